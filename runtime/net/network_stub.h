@@ -1,0 +1,5 @@
+// Networking settings written by the command line (stub until networking lands).
+#pragma once
+
+// "-networkdebug": the socket layer prints every packet ("RCV : ", "WRI : ").
+extern bool g_NetworkDebug;

@@ -1,0 +1,37 @@
+#include "runtime/platform/platform_hooks.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "runtime/audio/audio_stub.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/engine_string.h"
+#include "runtime/platform/http_stub.h"
+
+namespace {
+char* s_exeName = nullptr;
+}
+
+const char* Platform_GetExeName() {
+  if (s_exeName != nullptr) return s_exeName;
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n < 0) {
+    std::perror("/proc/self/exe");
+    s_exeName = EngineString_Dup("", "Linux/CorvantisM", 123);
+    return s_exeName != nullptr ? s_exeName : "";
+  }
+  // readlink does not terminate; a target that fills the buffer is cut to fit.
+  buffer[n] = '\0';
+  s_exeName = EngineString_Dup(buffer, "Linux/CorvantisM", 123);
+  if (s_exeName == nullptr) return "";
+  g_Console->Output("ExeName= %s\n", s_exeName);
+  return s_exeName;
+}
+
+void Platform_EmptyHook() {}
+void Platform_EarlyInitHook() {}
+bool Platform_SplashEnabled() { return false; }
+void Platform_QuitAudio() { Audio_Quit(); }
+void Platform_Shutdown() { HTTP_Shutdown(); }

@@ -1,0 +1,22 @@
+// The engine clock: microseconds on the monotonic clock since the time base set at
+// start-up, and a sleep that can be exact to the microsecond.
+#pragma once
+
+#include <cstdint>
+
+// Sets the time base (and the start time that random seeding reads).
+void Timing_Init();
+// Microseconds since the time base.
+int64_t Timing_GetMicroseconds();
+// The time base itself (monotonic microseconds when Timing_Init ran).
+int64_t Timing_GetStartTime();
+
+// Sleeps us microseconds (capped at 3 seconds; nothing for us <= 0). Precise: sleeps
+// in 1000 us steps while more than 1000 us remain, then spins out the rest.
+void Timing_Sleep(int64_t us, bool precise);
+// The frame loop's wait; forwards to Timing_Sleep.
+void Timing_Wait(int64_t us, bool precise);
+
+// The system sleep used for non-precise sleeps and the 1000 us steps. Replaceable so
+// tests can observe the steps.
+extern void (*g_TimingSystemSleep)(int64_t us);

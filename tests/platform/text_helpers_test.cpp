@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "runtime/platform/csv.h"
+#include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/loadsave_save_stub.h"
+#include "runtime/platform/text_helpers.h"
+#include "runtime/platform/utf8.h"
+
+namespace {
+
+// ---- UTF-8 ----------------------------------------------------------------
+
+struct DecodeCase {
+  const char* text;
+  int code_point;
+  int advance;
+};
+
+TEST(Utf8, DecodeTable) {
+  const DecodeCase cases[] = {
+      {"A", 'A', 1},
+      {"\xC3\xA9", 0xE9, 2},               // é
+      {"\xE2\x82\xAC", 0x20AC, 3},         // €
+      {"\xF0\x9F\x98\x80", 0x1F600, 4},    // emoji
+      {"", 0, 0},                          // the terminator is not passed
+      // Invalid sequences decode by the lead byte alone, no validation.
+      {"\x80\x41", 0x01, 2},               // lone continuation byte, 2-byte form
+      {"\xC3\x41", 0xC1, 2},               // bad continuation byte keeps its low bits
+      {"\xFF\x80\x80", 0xF000, 3},         // 0xFF is read as a 3-byte lead
+      // Cut short by the NUL: replacement character, cursor stops on the NUL.
+      {"\xE2\x82", 0xFFFD, 2},
+      {"\xF0", 0xFFFD, 1},
+      {"\xC3", 0xFFFD, 1},
+  };
+  for (const DecodeCase& c : cases) {
+    const char* cursor = c.text;
+    EXPECT_EQ(Utf8_DecodeChar(&cursor), c.code_point) << "text of " << std::strlen(c.text) << " bytes";
+    EXPECT_EQ(cursor - c.text, c.advance);
+    EXPECT_EQ(Utf8_DecodeChar(c.text), c.code_point);
+  }
+}
+
+TEST(Utf8, TruncatedSequenceEndsTheScan) {
+  const char* cursor = "a\xE2\x82";
+  EXPECT_EQ(Utf8_DecodeChar(&cursor), 'a');
+  EXPECT_EQ(Utf8_DecodeChar(&cursor), 0xFFFD);
+  EXPECT_EQ(Utf8_DecodeChar(&cursor), 0);
+  EXPECT_EQ(Utf8_DecodeChar(&cursor), 0);  // stays on the terminator
+}
+
+TEST(Utf8, EncodeTableRoundTrips) {
+  const struct {
+    int code_point;
+    const char* bytes;
+  } cases[] = {
+      {0x41, "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0x20AC, "\xE2\x82\xAC"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    char buffer[8] = {};
+    char* cursor = buffer;
+    Utf8_EncodeChar(&cursor, c.code_point);
+    EXPECT_STREQ(buffer, c.bytes) << std::hex << c.code_point;
+    EXPECT_EQ(cursor - buffer, static_cast<long>(std::strlen(c.bytes)));
+    EXPECT_EQ(Utf8_DecodeChar(buffer), c.code_point);
+  }
+}
+
+TEST(Utf8, Length) {
+  EXPECT_EQ(Utf8_Length(""), 0);
+  EXPECT_EQ(Utf8_Length("a\xC3\xA9\xE2\x82\xAC"), 3);  // a, é, €
+  EXPECT_EQ(Utf8_Length("\xF0\x9F\x98\x80!"), 2);
+  EXPECT_EQ(Utf8_Length("\x80\x80"), 0);  // continuation bytes only
+}
+
+TEST(Utf8, CompareNoCase) {
+  EXPECT_EQ(Utf8_CompareNoCase("Hello", "hELLO"), 0);
+  EXPECT_EQ(Utf8_CompareNoCase("", ""), 0);
+  EXPECT_LT(Utf8_CompareNoCase("abc", "abd"), 0);
+  EXPECT_GT(Utf8_CompareNoCase("abd", "ABC"), 0);
+  // The difference is taken from the unlowered code points.
+  EXPECT_EQ(Utf8_CompareNoCase("A", "b"), 'A' - 'b');
+  EXPECT_EQ(Utf8_CompareNoCase("ab", "a"), 'b');
+  EXPECT_EQ(Utf8_CompareNoCase("a", "ab"), -'b');
+  EXPECT_EQ(Utf8_CompareNoCase("\xE2\x82\xAC", "\xE2\x82\xAC"), 0);
+}
+
+TEST(Utf8, CompareNoCaseLimited) {
+  EXPECT_EQ(Utf8_CompareNoCaseN("/Home/User/x", "/home/user", 10), 0);
+  EXPECT_NE(Utf8_CompareNoCaseN("/Home/User/x", "/home/user", 11), 0);
+  EXPECT_EQ(Utf8_CompareNoCaseN("abc", "abd", 2), 0);
+  EXPECT_EQ(Utf8_CompareNoCaseN("abc", "xyz", 0), 0);
+  EXPECT_EQ(Utf8_CompareNoCaseN("a\xC3\xA9z", "A\xC3\xA9y", 2), 0);  // counts code points
+}
+
+TEST(Utf8, FindLastOf) {
+  const char* path = "dir\\sub/file.txt";
+  EXPECT_EQ(Utf8_FindLastOf(path, '/', '\\'), path + 7);
+  EXPECT_EQ(Utf8_FindLastOf(path, '\\', '\\'), path + 3);
+  EXPECT_EQ(Utf8_FindLastOf("name", '/', '\\'), nullptr);
+  // Matching is by code point: the byte 0xAF inside U+012F (C4 AF) is not U+00AF.
+  const char* text = "a/\xC4\xAF";
+  EXPECT_EQ(Utf8_FindLastOf(text, '/', 0xAF), text + 1);
+}
+
+// ---- integer to text and powers of two -------------------------------------
+
+TEST(IntToString, Table) {
+  const struct {
+    int32_t value;
+    int base;
+    const char* text;
+  } cases[] = {
+      {0, 10, "0"},
+      {255, 16, "ff"},
+      {-255, 16, "-ff"},
+      {5, 2, "101"},
+      {-5, 2, "-101"},
+      {35, 36, "z"},
+      {-35, 36, "-z"},
+      {123456789, 10, "123456789"},
+      {INT32_MAX, 2, "1111111111111111111111111111111"},
+      {INT32_MIN, 2, "-10000000000000000000000000000000"},
+      {INT32_MIN, 10, "-2147483648"},
+      {INT32_MIN, 16, "-80000000"},
+      {10, 1, ""},
+      {10, 37, ""},
+      {10, 0, ""},
+      {10, -2, ""},
+  };
+  for (const auto& c : cases) {
+    char buffer[kIntToStringBufferSize];
+    std::memset(buffer, 'X', sizeof buffer);
+    EXPECT_STREQ(Support_IntToString(c.value, buffer, c.base), c.text) << c.value << " base " << c.base;
+  }
+}
+
+TEST(NextPowerOfTwo, Table) {
+  const struct {
+    uint32_t n;
+    uint32_t result;
+  } cases[] = {
+      {0, 0}, {1, 1}, {2, 2}, {3, 4}, {5, 8}, {64, 64}, {65, 128},
+      {0x40000001u, 0x80000000u}, {0x80000000u, 0x80000000u}, {0x80000001u, 0}, {0xFFFFFFFFu, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Support_NextPowerOfTwo(c.n), c.result) << c.n;
+}
+
+// ---- CSV -------------------------------------------------------------------
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct CsvCase {
+  const char* name;
+  std::string text;
+  bool parsed;
+  int columns;
+  Rows rows;
+};
+
+TEST(Csv, ParseTable) {
+  const CsvCase cases[] = {
+      {"quoted comma and doubled quotes; extra field dropped",
+       "a,\"b,\"\"c\"\"\"\n1,2,3\n", true, 2, {{"a", "b,\"c\""}, {"1", "2"}}},
+      {"last row without a line end", "x,y\r\nz,w", true, 2, {{"x", "y"}, {"z", "w"}}},
+      {"CR LF and blank lines make no rows", "\r\n\r\na\r\n\r\n\nb\r\n", true, 1, {{"a"}, {"b"}}},
+      {"only blank lines", "\n\r\n\r\r\n", false, 0, {}},
+      {"empty", "", false, 0, {}},
+      {"byte-order mark skipped", "\xEF\xBB\xBFk,v\n", true, 2, {{"k", "v"}}},
+      {"only a byte-order mark", "\xEF\xBB\xBF", false, 0, {}},
+      {"line end inside quotes stays in the field", "\"two\nlines\",b\nc,d\n", true, 2,
+       {{"two\nlines", "b"}, {"c", "d"}}},
+      {"short row keeps only its fields", "a,b,c\n1\n", true, 3, {{"a", "b", "c"}, {"1"}}},
+      {"empty fields", ",,\n", true, 3, {{"", "", ""}}},
+      {"quotes in the middle of a field group text", "a\"b,c\"d,e\n", true, 2, {{"ab,cd", "e"}}},
+      {"empty quoted field", "\"\",x\n", true, 2, {{"", "x"}}},
+      {"unclosed quote runs to the end", "a,\"b\nc\n", true, 2, {{"a", "b\nc\n"}}},
+      {"spaces are kept", " a , b \n", true, 2, {{" a ", " b "}}},
+  };
+  for (const CsvCase& c : cases) {
+    CsvTable table;
+    EXPECT_EQ(Csv_Parse(c.text.data(), c.text.size(), &table), c.parsed) << c.name;
+    EXPECT_EQ(table.columns, c.columns) << c.name;
+    EXPECT_EQ(table.rows, c.rows) << c.name;
+  }
+}
+
+TEST(Csv, UsesLengthNotTerminator) {
+  const char text[] = "a,b\nc,d";
+  CsvTable table;
+  ASSERT_TRUE(Csv_Parse(text, 4, &table));
+  EXPECT_EQ(table.rows, (Rows{{"a", "b"}}));
+}
+
+class CsvFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orv_csv_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    std::filesystem::create_directories(root_ + "/bundle");
+    std::filesystem::create_directories(root_ + "/save");
+    old_bundle_ = LoadSave_GetBundleRoot();
+    old_save_ = LoadSaveStub_GetSaveArea();
+    LoadSave_SetBundleRoot((root_ + "/bundle/").c_str());
+    LoadSaveStub_SetSaveArea((root_ + "/save/").c_str());
+  }
+  void TearDown() override {
+    LoadSave_SetBundleRoot(old_bundle_.c_str());
+    LoadSaveStub_SetSaveArea(old_save_.c_str());
+    std::filesystem::remove_all(root_);
+  }
+  void Put(const std::string& where, const std::string& name, const std::string& text) {
+    std::ofstream(root_ + "/" + where + "/" + name, std::ios::binary) << text;
+  }
+
+  std::string root_;
+  std::string old_bundle_;
+  std::string old_save_;
+};
+
+TEST_F(CsvFiles, SaveAreaBeforeBundle) {
+  Put("bundle", "table.csv", "from,bundle\n");
+  CsvTable table;
+  ASSERT_TRUE(Csv_LoadTable("table.csv", &table));
+  EXPECT_EQ(table.rows, (Rows{{"from", "bundle"}}));
+  Put("save", "table.csv", "\xEF\xBB\xBF" "from,save\r\nlast,row");
+  ASSERT_TRUE(Csv_LoadTable("table.csv", &table));
+  EXPECT_EQ(table.rows, (Rows{{"from", "save"}, {"last", "row"}}));
+}
+
+TEST_F(CsvFiles, MissingOrRowlessFilesGiveNoGrid) {
+  CsvTable table;
+  EXPECT_FALSE(Csv_LoadTable("missing.csv", &table));
+  EXPECT_EQ(Csv_Load("missing.csv"), -1);
+  Put("bundle", "blank.csv", "\n\r\n\n");
+  EXPECT_FALSE(Csv_LoadTable("blank.csv", &table));
+  EXPECT_EQ(Csv_Load("blank.csv"), -1);
+  EXPECT_FALSE(Csv_LoadTable(nullptr, &table));
+}
+
+}  // namespace

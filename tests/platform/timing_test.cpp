@@ -1,0 +1,151 @@
+#include "runtime/platform/timing.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/platform/game_timer.h"
+
+namespace {
+
+std::vector<int64_t> g_sleeps;
+bool g_reallySleep = true;
+void (*g_realSleep)(int64_t) = nullptr;
+
+void RecordingSleep(int64_t us) {
+  g_sleeps.push_back(us);
+  if (g_reallySleep) g_realSleep(us);
+}
+
+// Records every system sleep the clock makes while installed.
+class TimingSleepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_realSleep = g_TimingSystemSleep;
+    g_TimingSystemSleep = &RecordingSleep;
+    g_sleeps.clear();
+    g_reallySleep = true;
+  }
+  void TearDown() override { g_TimingSystemSleep = g_realSleep; }
+};
+
+TEST_F(TimingSleepTest, SystemSleepsMadePerRequest) {
+  const struct {
+    int64_t us;
+    bool precise;
+    std::vector<int64_t> sleeps;
+  } cases[] = {
+      {0, false, {}},
+      {-5, true, {}},
+      {700, false, {700}},
+      {700, true, {}},         // under one step: spun out entirely
+      {1500, true, {1000}},    // one step, then spinning
+      {1500, false, {1500}},
+      {5000000, false, {3000000}},  // capped at 3 seconds
+  };
+  g_reallySleep = false;  // only the calls matter here
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.us << (c.precise ? " precise" : ""));
+    g_sleeps.clear();
+    Timing_Sleep(c.us, c.precise);
+    if (c.precise && c.us == 1500) {
+      // The recorded step did not really sleep, so more steps may follow; what
+      // matters is that every step is exactly 1000 us.
+      ASSERT_FALSE(g_sleeps.empty());
+      for (int64_t s : g_sleeps) EXPECT_EQ(s, 1000);
+    } else {
+      EXPECT_EQ(g_sleeps, c.sleeps);
+    }
+  }
+}
+
+TEST_F(TimingSleepTest, PreciseSleepOfFifteenHundredIsOneStepAndASpin) {
+  int64_t t0 = Timing_GetMicroseconds();
+  Timing_Sleep(1500, true);
+  int64_t elapsed = Timing_GetMicroseconds() - t0;
+  EXPECT_EQ(g_sleeps, std::vector<int64_t>{1000});
+  EXPECT_GE(elapsed, 1500);
+  EXPECT_LT(elapsed, 50000);
+}
+
+TEST_F(TimingSleepTest, PreciseSleepIsNotShort) {
+  for (int64_t us : {2500, 10000, 33333}) {
+    int64_t t0 = Timing_GetMicroseconds();
+    Timing_Sleep(us, true);
+    int64_t elapsed = Timing_GetMicroseconds() - t0;
+    EXPECT_GE(elapsed, us);
+    EXPECT_LT(elapsed, us + 50000);
+  }
+}
+
+TEST_F(TimingSleepTest, LongSleepIsCappedAtThreeSeconds) {
+  g_TimingSystemSleep = g_realSleep;
+  int64_t t0 = Timing_GetMicroseconds();
+  Timing_Wait(5000000, false);
+  int64_t elapsed = Timing_GetMicroseconds() - t0;
+  EXPECT_GE(elapsed, 3000000);
+  EXPECT_LT(elapsed, 4000000);
+}
+
+TEST(TimingTest, ClockCountsMicrosecondsFromTheTimeBase) {
+  Timing_Init();
+  int64_t first = Timing_GetMicroseconds();
+  EXPECT_GE(first, 0);
+  EXPECT_LT(first, 100000);
+  EXPECT_GT(Timing_GetStartTime(), 0);
+  Timing_Sleep(20000, false);
+  int64_t second = Timing_GetMicroseconds();
+  EXPECT_GE(second - first, 20000);
+  EXPECT_LT(second - first, 1000000);
+}
+
+TEST(GameTimerTest, FixedStepAdvancesByOnePeriodWhateverTheRealTime) {
+  GameTimer timer;
+  timer.SetFPS(60);
+  EXPECT_TRUE(timer.GetFixedStep());
+  int64_t start = timer.GetLast();
+  for (int i = 1; i <= 3; ++i) {
+    Timing_Sleep(i * 5000, false);  // uneven real frames
+    timer.Tick();
+    EXPECT_EQ(timer.GetDelta(), 16666);
+    EXPECT_EQ(timer.GetTotal(), 16666 * i);
+    EXPECT_EQ(timer.GetLast(), start + 16666 * i);
+  }
+  EXPECT_DOUBLE_EQ(timer.GetFPS(), 60.0);
+}
+
+TEST(GameTimerTest, MeasuredRateWithoutFixedStep) {
+  GameTimer timer;
+  timer.SetFixedStep(false);
+  timer.SetFPS(60);
+  EXPECT_DOUBLE_EQ(timer.GetFPS(), 30.0) << "no delta yet";
+  Timing_Sleep(20000, true);
+  timer.Tick();
+  int64_t delta = timer.GetDelta();
+  EXPECT_GE(delta, 20000);
+  EXPECT_LT(delta, 1000000);
+  EXPECT_EQ(timer.GetTotal(), delta);
+  EXPECT_DOUBLE_EQ(timer.GetFPS(), 1000000.0 / double(delta));
+}
+
+TEST(GameTimerTest, ResetAndSetFPSRestartTheClock) {
+  GameTimer timer;
+  EXPECT_DOUBLE_EQ(timer.GetTargetFPS(), 0.0);
+  EXPECT_EQ(timer.GetLast(), 0);
+  timer.SetFPS(30);
+  timer.Tick();
+  timer.Tick();
+  EXPECT_EQ(timer.GetTotal(), 2 * 33333);
+  timer.Reset();
+  EXPECT_EQ(timer.GetTotal(), 0);
+  EXPECT_EQ(timer.GetDelta(), 0);
+  EXPECT_DOUBLE_EQ(timer.GetTargetFPS(), 30.0) << "reset keeps the target";
+  EXPECT_GT(timer.GetLast(), 0);
+  timer.SetFPS(0);
+  EXPECT_EQ(timer.GetLast(), 0) << "no positive target: last is 0";
+  EXPECT_FALSE(timer.IsPaused());
+  // Without a positive target even fixed step measures real time.
+  EXPECT_DOUBLE_EQ(timer.GetFPS(), 30.0);
+}
+
+}  // namespace
