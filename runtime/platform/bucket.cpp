@@ -128,8 +128,10 @@ void* CBucketBase::Alloc(bool clear) {
     if (!m_freeList && !AddBlock()) return nullptr;
     e = m_freeList;
     m_freeList = LoadLink(e);
-    m_free.fetch_sub(1, std::memory_order_relaxed);
-    m_inUse.fetch_add(1, std::memory_order_relaxed);
+    // The counts change under the bucket lock only; plain stores keep locked
+    // instructions off the hot path while readers still get whole values.
+    m_free.store(m_free.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    m_inUse.store(m_inUse.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     Pool_Unpoison(e, m_elementSize);
   }
   if (clear) std::memset(e, 0, m_elementSize);
@@ -145,8 +147,8 @@ void CBucketBase::PushFree(void* element) {
   StoreLink(element, m_freeList);
   m_freeList = element;
   Pool_Poison(element, m_elementSize);
-  m_free.fetch_add(1, std::memory_order_relaxed);
-  m_inUse.fetch_sub(1, std::memory_order_relaxed);
+  m_free.store(m_free.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  m_inUse.store(m_inUse.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
 bool CBucketBase::FreeInBlock(void* element, const void* blockStart) {

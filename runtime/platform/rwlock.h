@@ -1,8 +1,10 @@
-// Reader-writer lock over POSIX threads. The engine takes it in write mode only, as an
-// exclusive lock; read mode exists for callers that want shared readers.
+// Reader-writer lock on a single futex word. The engine takes it in write mode on
+// every pool operation, so the uncontended paths are one atomic operation each;
+// waiting threads sleep in the kernel.
 #pragma once
 
-#include <pthread.h>
+#include <atomic>
+#include <cstdint>
 
 class RWLock {
  public:
@@ -12,18 +14,60 @@ class RWLock {
   RWLock(const RWLock&) = delete;
   RWLock& operator=(const RWLock&) = delete;
 
-  // Re-initialises the lock with default attributes (for storage from malloc).
-  void Init() { pthread_rwlock_init(&m_lock, nullptr); }
-  void WriteLock() { pthread_rwlock_wrlock(&m_lock); }
-  void ReadLock() { pthread_rwlock_rdlock(&m_lock); }
-  bool TryWriteLock() { return pthread_rwlock_trywrlock(&m_lock) == 0; }
-  void Unlock() { pthread_rwlock_unlock(&m_lock); }
-  void Destroy() { pthread_rwlock_destroy(&m_lock); }
+  // Resets the lock to unlocked (for storage from malloc).
+  void Init() { m_state.store(0, std::memory_order_relaxed); }
+
+  void WriteLock() {
+    uint32_t expected = 0;
+    if (!m_state.compare_exchange_strong(expected, kWriter, std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
+      WriteLockSlow();
+    }
+  }
+
+  void ReadLock() {
+    uint32_t s = m_state.load(std::memory_order_relaxed);
+    if ((s & (kWriter | kWaiters)) != 0 ||
+        !m_state.compare_exchange_strong(s, s + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+      ReadLockSlow();
+    }
+  }
+
+  bool TryWriteLock() {
+    uint32_t expected = 0;
+    return m_state.compare_exchange_strong(expected, kWriter, std::memory_order_acquire,
+                                           std::memory_order_relaxed);
+  }
+
+  void Unlock() {
+    uint32_t s = m_state.load(std::memory_order_relaxed);
+    if (s & kWriter) {
+      if (m_state.exchange(0, std::memory_order_release) & kWaiters) WakeAll();
+      return;
+    }
+    uint32_t prev = m_state.fetch_sub(1, std::memory_order_release);
+    if ((prev & kReaderMask) == 1 && (prev & kWaiters)) {
+      uint32_t waiting = kWaiters;
+      // Fails only when a writer took the lock meanwhile; it wakes the rest itself.
+      if (m_state.compare_exchange_strong(waiting, 0, std::memory_order_relaxed)) WakeAll();
+    }
+  }
+
+  void Destroy() {}
 
  private:
+  static constexpr uint32_t kWriter = 1u << 31;
+  static constexpr uint32_t kWaiters = 1u << 30;  // someone sleeps: unlock must wake
+  static constexpr uint32_t kReaderMask = kWaiters - 1;
+
+  void WriteLockSlow();
+  void ReadLockSlow();
+  void WaitWhile(uint32_t value);
+  void WakeAll();
+
   // No destructor on purpose: static locks must stay usable by allocations made
   // from other static destructors at exit.
-  pthread_rwlock_t m_lock = PTHREAD_RWLOCK_INITIALIZER;
+  std::atomic<uint32_t> m_state{0};
 };
 
 // Holds a lock in write mode for a scope.
