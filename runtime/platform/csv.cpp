@@ -4,7 +4,7 @@
 
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/loadsave_bundle.h"
-#include "runtime/platform/loadsave_save_stub.h"
+#include "runtime/platform/loadsave_save.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ bool Csv_LoadTable(const char* name, CsvTable* out) {
   out->rows.clear();
   if (name == nullptr) return false;
   size_t size = 0;
-  char* text = LoadSaveStub_SaveFileExists(name) ? LoadSaveStub_ReadSaveFile(name, &size)
+  char* text = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
                                                  : LoadSave_ReadBundleFile(name, &size);
   if (text == nullptr) return false;
   const bool parsed = Csv_Parse(text, size, out);

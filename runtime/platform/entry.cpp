@@ -16,7 +16,11 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/startup.h"
-#include "runtime/platform/window_stub.h"
+#include "runtime/platform/clipboard.h"
+#include "runtime/platform/dialog.h"
+#include "runtime/platform/display.h"
+#include "runtime/platform/window.h"
+#include "runtime/platform/x11_events.h"
 #include "runtime/run/run_loop_stub.h"
 
 char* g_CommandLineText = nullptr;
@@ -150,9 +154,9 @@ int Runner_Main(int argc, char** argv) {
 }
 
 void Runner_MainLoopPass() {
-  bool monitorsChanged = Window_ProcessEvents();
+  bool monitorsChanged = Window_DispatchEvents();
   if (Dialog_IsOpen()) Dialog_ProcessOnce();
-  if (monitorsChanged) Display_UpdateMonitors();
+  if (monitorsChanged) Display_UpdateMonitors(false);
   Run_Frame();
   if (Window_IsDoubleBuffered() && g_GR_SwapLeftToMainLoop) Window_SwapBuffers();
 }

@@ -7,7 +7,7 @@
 
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/loadsave_bundle.h"
-#include "runtime/platform/loadsave_save_stub.h"
+#include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
@@ -83,8 +83,8 @@ bool IniFile::ReadTextFromFiles(bool bundle_only) {
   if (m_fileName == nullptr) return false;
   size_t size = 0;
   char* text = nullptr;
-  if (!bundle_only && LoadSaveStub_SaveFileExists(m_fileName)) {
-    text = LoadSaveStub_ReadSaveFile(m_fileName, &size);
+  if (!bundle_only && LoadSave_SaveFileExists(m_fileName)) {
+    text = LoadSave_ReadSaveFile(m_fileName, &size);
   } else {
     text = LoadSave_ReadBundleFile(m_fileName, &size);
   }
@@ -400,7 +400,7 @@ char* IniFile::GetText() {
     }
   }
 
-  if (m_dirty && m_fileName != nullptr && LoadSaveStub_WriteSaveFile(m_fileName, text, total)) {
+  if (m_dirty && m_fileName != nullptr && LoadSave_WriteSaveFile(m_fileName, text, total)) {
     m_dirty = false;
   }
   *out = '\0';

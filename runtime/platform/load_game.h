@@ -1,14 +1,37 @@
-// Reading the game data file into memory at start-up.
+// Reading the game data file into memory at start-up, with "options.ini" and the
+// debug side file beside it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-// Reads the game data file named by the game path whole into memory. Ends the
-// process with status 1 when no game path is set or the file cannot be read.
+class IniFile;
+
+// Reads the game data file named by the game path whole into memory (from the
+// bundle, else the save area), applies "options.ini" and reads the debug side file.
+// Ends the process with status 1 when no game path is set or the file cannot be read.
 void RunnerLoadGame();
-// Frees the game data block of this pass.
+// Forgets the block, the link record, the side file and every table kept from them.
 void UnloadGameData();
 
 // The game data block of this pass (null before RunnerLoadGame) and its size.
-const char* GameData_Block();
+uint8_t* GameData_Block();
 size_t GameData_Size();
+// The path the block was read from (kept copy of the game path), or null.
+const char* GameData_Path();
+
+// "options.ini" as read for this pass, or null when there was none.
+IniFile* GameData_OptionsIni();
+// Applies an options file: click-on-tap, display name, pre-graphics extension
+// calls, orientations, debug overlay and trace.
+void Options_ApplyIni(IniFile* ini, const char* text);
+
+// The debug side file's entry for a code unit, or null when the index or its entry
+// number is out of range (or there is no side file).
+const uint8_t* LoadGameData_GetDebugInfo(int32_t codeIndex);
+// Side-file tables: instance names (INST data) and script names (SCPT after its
+// first word); null when absent.
+const uint8_t* GameData_DebugInstanceNames(uint32_t* length);
+const uint8_t* GameData_DebugScriptNames(uint32_t* length);
+// Reads a side file block (takes ownership); false when its size does not match.
+bool GameData_ReadDebugSideFile(uint8_t* block, size_t size);

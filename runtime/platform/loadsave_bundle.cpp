@@ -4,12 +4,33 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "runtime/platform/engine_string.h"
+#include "runtime/platform/file_locations.h"
+#include "runtime/platform/loadsave_save.h"
 
 namespace {
+
+constexpr size_t kReadBufferSize = 32768;
+
 char* s_bundleRoot = nullptr;
+
+const char* StripPrefix(const char* name, const char* prefix) {
+  size_t length = std::strlen(prefix);
+  return length > 0 && std::strncmp(name, prefix, length) == 0 ? name + length : name;
 }
+
+bool CopyOut(const std::string& path, char* out, size_t outSize) {
+  if (path.size() >= outSize) {
+    out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
+
+}  // namespace
 
 const char* LoadSave_GetBundleRoot() { return s_bundleRoot != nullptr ? s_bundleRoot : "assets/"; }
 
@@ -18,49 +39,71 @@ void LoadSave_SetBundleRoot(const char* root) {
 }
 
 int LoadSave_GetBundlePath(char* out, const char* name) {
-  if (name == nullptr) {
-    out[0] = '\0';
-    return -1;
-  }
+  out[0] = '\0';
+  if (name == nullptr) return -1;
   const char* root = LoadSave_GetBundleRoot();
-  size_t rootLen = std::strlen(root);
-  if (std::strncmp(name, root, rootLen) == 0) name += rootLen;
-  std::snprintf(out, kLoadSavePathSize, "%s%s", root, name);
-  return 0;
+  const char* rest = StripPrefix(name, root);
+  // The bundle is read-only game data: a name never climbs out of it.
+  if (Path_HasParentReference(rest)) return -1;
+  return CopyOut(root + Path_Normalise(rest, true, true), out, kLoadSavePathSize) ? 0 : -1;
+}
+
+bool LoadSave_ResolveBundlePath(const char* name, char* out, size_t outSize) {
+  if (outSize == 0) return false;
+  out[0] = '\0';
+  if (name == nullptr) return false;
+  const char* root = LoadSave_GetBundleRoot();
+  const char* rest = name;
+  const char* workingDirectory = LoadSave_GetWorkingDirectory();
+  if (workingDirectory[0] != '\0' && std::strncmp(rest, workingDirectory, std::strlen(workingDirectory)) == 0) {
+    rest += std::strlen(workingDirectory);
+  } else {
+    rest = StripPrefix(rest, root);
+  }
+  if (Path_HasParentReference(rest)) return false;
+  if (!CopyOut(root + Path_Normalise(rest, false, false), out, outSize)) return false;
+  if (File_IsRegularFile(out)) return true;
+  if (!CopyOut(root + Path_Normalise(rest, true, true), out, outSize)) return false;
+  return File_IsRegularFile(out);
 }
 
 bool LoadSave_BundleFileExists(const char* name) {
   char path[kLoadSavePathSize];
-  if (LoadSave_GetBundlePath(path, name) != 0) return false;
-  struct stat st;
-  return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+  return LoadSave_GetBundlePath(path, name) == 0 && File_IsRegularFile(path);
 }
 
 char* LoadSave_ReadFile(const char* path, size_t* size) {
   if (size != nullptr) *size = 0;
   if (path == nullptr) return nullptr;
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return nullptr;
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
   struct stat st;
   // Only regular files have a size to read whole; a directory opens but cannot be read.
-  if (::fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(file);
     return nullptr;
   }
-  size_t length = static_cast<size_t>(st.st_size);
+  std::setvbuf(file, nullptr, _IOFBF, kReadBufferSize);
+  std::fseek(file, 0, SEEK_END);
+  long end = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  size_t length = end > 0 ? static_cast<size_t>(end) : 0;
   char* block = static_cast<char*>(EngineMemory_Alloc(length + 1, __FILE__, __LINE__, false));
   if (block == nullptr) {
-    std::fclose(f);
+    std::fclose(file);
     return nullptr;
   }
-  size_t got = std::fread(block, 1, length, f);
-  std::fclose(f);
-  if (got != length) {
-    EngineMemory_Free(block);
-    return nullptr;
+  size_t got = 0;
+  while (got < length) {
+    size_t n = std::fread(block + got, 1, length - got, file);
+    if (n == 0) break;
+    if (n < length - got) std::printf("read underflow detected");
+    got += n;
   }
-  block[length] = '\0';
-  if (size != nullptr) *size = length;
+  std::fclose(file);
+  // A file that shrank while it was read gives what was there, never stale bytes.
+  block[got] = '\0';
+  if (size != nullptr) *size = got;
   return block;
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/entry.h"
+#include "runtime/platform/game_file.h"
 #include "runtime/platform/load_game.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/thread.h"
@@ -32,6 +33,8 @@ void Runner_StartUp() {
   Thread_MarkMainThread();
   g_DebugConsole->Output("Create Error Form\n");
   RunnerLoadGame();
+  g_DebugConsole->Output("Get Resolution\n");
+  LoadGameData_PreScan(GameData_Block(), GameData_Size());
   g_DebugConsole->Output("IO Init\n");
   IO_Init();
   g_DebugConsole->Output("Process Messages\n");
@@ -47,6 +50,10 @@ void Runner_StartUp() {
 
 // Stub until the start-up sequence lands: there is no game data to prepare yet.
 bool Runner_StartGame() {
+  if (!LoadGameData()) {
+    g_Console->Output("Failed to load the game\n");
+    return false;
+  }
   g_Console->Output("Run_Start\n");
   Run_Start();
   return true;

@@ -114,7 +114,8 @@ class EntryTest : public testing::Test {
   }
   std::string WriteGame(const std::string& name) {
     std::string path = Path(name);
-    std::ofstream(path, std::ios::binary) << "FORM....";
+    // An empty but sound container: "FORM" and a length of 0.
+    std::ofstream(path, std::ios::binary) << std::string("FORM\0\0\0\0", 8);
     return path;
   }
 
@@ -132,7 +133,9 @@ TEST_F(EntryTest, MissingGameFileIsReportedAndEndsWithStatusOne) {
       << r.out;
   EXPECT_NE(r.out.find("MemoryManager allocated: "), std::string::npos);
   EXPECT_NE(r.out.find("Error resolving game path: No such file or directory\n"), std::string::npos);
-  EXPECT_NE(r.out.find("FAILED to load File " + missing + "\n"), std::string::npos) << r.out;
+  // Not in the bundle: looked up in the save area, which is "" before the game
+  // header names the project, so the name is re-rooted from the game's directory.
+  EXPECT_NE(r.out.find("FAILED to load File missing.unx\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ShowMessage: Unable to find game!!: " + missing + "\n"), std::string::npos);
 }
 
@@ -141,7 +144,7 @@ TEST_F(EntryTest, ArgumentWithBlankIsQuotedAndReadBackWhole) {
   RunResult r = RunRunner({"-game", missing, "tab\tbed"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("CommandLine: -game \"" + missing + "\" \"tab\tbed\" \n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("FAILED to load File " + missing + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("FAILED to load File missing game.unx\n"), std::string::npos) << r.out;
 }
 
 TEST_F(EntryTest, HeadlessWithoutGamePathEndsWithStatusOne) {
@@ -157,7 +160,7 @@ TEST_F(EntryTest, WithoutGameSwitchTheDefaultGameBesideTheProgramIsUsed) {
   EXPECT_NE(r.out.find("CommandLine: \n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("-game not provided, defaulting to game.unx\n"), std::string::npos);
   EXPECT_NE(r.out.find("ExeName= "), std::string::npos);
-  EXPECT_NE(r.out.find("FAILED to load File assets/game.unx\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("FAILED to load File game.unx\n"), std::string::npos) << r.out;
 }
 
 TEST_F(EntryTest, ReadableGameRunsAndTheProcessEndsWithStatusZero) {
@@ -184,7 +187,7 @@ TEST_F(EntryTest, ExitRunsTheSecondGameInTheSameProcess) {
   EXPECT_EQ(Count(r.out, "MemoryManager allocated: "), 2u) << r.out;
   EXPECT_EQ(Count(r.out, "CommandLine: "), 1u);
   size_t firstRan = r.out.find("Game path: " + first + "\n");
-  size_t secondFailed = r.out.find("FAILED to load File " + missing + "\n");
+  size_t secondFailed = r.out.find("FAILED to load File second.unx\n");
   ASSERT_NE(firstRan, std::string::npos) << r.out;
   ASSERT_NE(secondFailed, std::string::npos) << r.out;
   EXPECT_LT(firstRan, secondFailed);
@@ -221,7 +224,7 @@ TEST_F(EntryTest, ArgumentsBeyondTheCommandLineBlockAreLeftOutWhole) {
             std::string::npos)
       << r.out.substr(0, 300);
   // The parameters that did fit are all parsed.
-  EXPECT_NE(r.out.find("FAILED to load File assets/game.unx\n"), std::string::npos);
+  EXPECT_NE(r.out.find("FAILED to load File game.unx\n"), std::string::npos);
 }
 
 // Runner_PrepareRestart on its own: the command line of the next pass.

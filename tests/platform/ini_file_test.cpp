@@ -11,7 +11,7 @@
 #include <string>
 
 #include "runtime/platform/loadsave_bundle.h"
-#include "runtime/platform/loadsave_save_stub.h"
+#include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
@@ -181,13 +181,13 @@ class IniFiles : public ::testing::Test {
     std::filesystem::create_directories(root_ + "/bundle");
     std::filesystem::create_directories(root_ + "/save");
     old_bundle_ = LoadSave_GetBundleRoot();
-    old_save_ = LoadSaveStub_GetSaveArea();
+    old_save_ = LoadSave_GetSaveArea();
     LoadSave_SetBundleRoot((root_ + "/bundle/").c_str());
-    LoadSaveStub_SetSaveArea((root_ + "/save/").c_str());
+    LoadSave_SetSaveArea((root_ + "/save/").c_str());
   }
   void TearDown() override {
     LoadSave_SetBundleRoot(old_bundle_.c_str());
-    LoadSaveStub_SetSaveArea(old_save_.c_str());
+    LoadSave_SetSaveArea(old_save_.c_str());
     std::filesystem::remove_all(root_);
   }
   void Put(const std::string& where, const std::string& name, const std::string& text) {

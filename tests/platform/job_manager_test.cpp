@@ -1,6 +1,9 @@
 #include "runtime/platform/job_manager.h"
+#include "runtime/script/code_error.h"
 
 #include <gtest/gtest.h>
+
+#include "support/capture_console.h"
 
 #include <atomic>
 #include <chrono>
@@ -348,10 +351,23 @@ TEST(TaskTokens, CountsAndReports) {
   manager.ReleaseTaskToken(token);
   EXPECT_FALSE(manager.IsTaskTokenActive(token));
 
-  testing::internal::CaptureStderr();
-  manager.ReleaseTaskToken(token);
-  EXPECT_FALSE(manager.AcquireTaskToken(token));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  // Outside a running game errors are shown on the console (each once: the abort
+  // flag is cleared between them) rather than raised.
+  Code_SetVariableTablesReady(false);
+  std::string errors;
+  {
+    g_CodeErrorAbort = false;
+    CaptureConsole console;
+    manager.ReleaseTaskToken(token);
+    errors += console.text;
+  }
+  {
+    g_CodeErrorAbort = false;
+    CaptureConsole console;
+    EXPECT_FALSE(manager.AcquireTaskToken(token));
+    errors += console.text;
+  }
+  g_CodeErrorAbort = false;
   EXPECT_NE(errors.find("JobManager::ReleaseTaskToken() - token " + std::to_string(token) + " doesn't exist\n"),
             std::string::npos);
   EXPECT_NE(errors.find("JobManager::AcquireTaskToken() - token " + std::to_string(token) + " doesn't exist\n"),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture_console.h"
+
 #include <array>
 #include <atomic>
 #include <cstdarg>
@@ -16,30 +18,12 @@
 
 #include "runtime/platform/bucket.h"
 #include "runtime/platform/console.h"
+#include "runtime/script/code_error.h"
 
 namespace {
 
 const size_t kClasses[] = {8, 16, 32, 64, 128, 256, 512, 16384};
 
-// Collects console output while installed.
-class CaptureConsole : public tagIConsole {
- public:
-  CaptureConsole() : m_previous(g_Console) { g_Console = this; }
-  ~CaptureConsole() override { g_Console = m_previous; }
-  bool IsAvailable() override { return true; }
-  void Output(const char* format, ...) override {
-    char buffer[2048];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    text += buffer;
-  }
-  std::string text;
-
- private:
-  tagIConsole* m_previous;
-};
 
 uint32_t HeaderWord(const void* p, int offsetFromBlockStart) {
   uint32_t v;
@@ -256,29 +240,33 @@ TEST_F(MemoryManagerTest, ImpossibleSizeReportsAndGivesNull) {
          return q;
        }},
   };
+  // Outside a running game the error is shown on the console rather than raised.
+  auto expectReported = [&](const std::string& text) {
+    EXPECT_NE(text.find("Total memory used = "), std::string::npos) << "the usage report comes first\n" << text;
+    EXPECT_NE(text.find(expected.substr(0, expected.size() - 1)), std::string::npos) << text;
+  };
+  Code_SetVariableTablesReady(false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    g_CodeErrorAbort = false;
     CaptureConsole console;
-    testing::internal::CaptureStderr();
     void* p = c.call(huge);
-    std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(p, nullptr);
-    EXPECT_NE(err.find(expected), std::string::npos) << err;
-    // The usage report went to the console first.
-    EXPECT_NE(console.text.find("Total memory used = "), std::string::npos) << console.text;
+    expectReported(console.text);
   }
   {
+    g_CodeErrorAbort = false;
     CaptureConsole console;
-    testing::internal::CaptureStderr();
     EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(expected), std::string::npos);
+    expectReported(console.text);
   }
   {
+    g_CodeErrorAbort = false;
     CaptureConsole console;
-    testing::internal::CaptureStderr();
     EXPECT_EQ(MemoryManager_calloc(SIZE_MAX / 2, 4), nullptr) << "count x size overflow";
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Memory allocation failed"), std::string::npos);
+    EXPECT_NE(console.text.find("Memory allocation failed"), std::string::npos) << console.text;
   }
+  g_CodeErrorAbort = false;
 }
 
 TEST_F(MemoryManagerTest, ReportUsageCallbackAndText) {

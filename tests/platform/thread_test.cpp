@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture_console.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -18,26 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class CaptureConsole : public tagIConsole {
- public:
-  CaptureConsole() : m_previous(g_Console) { g_Console = this; }
-  ~CaptureConsole() override { g_Console = m_previous; }
-  bool IsAvailable() override { return true; }
-  void Output(const char* format, ...) override {
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    text += buffer;
-  }
-  std::string text;
-
- private:
-  std::mutex m_mutex;
-  tagIConsole* m_previous;
-};
 
 // Runs fn on another thread; true when it finished within the limit.
 template <class Fn>

@@ -1,0 +1,7 @@
+// The debugger link as error reports use it. Stub until the debugger server lands:
+// no client is ever connected.
+#pragma once
+
+bool Debug_IsConnected();
+// Hands an error text to the connected debugger and serves it until it resumes.
+void Debug_RunModalLoop(const char* text);

@@ -1,0 +1,60 @@
+// Bounds-checked reading of one chunk of the game data block: every field read is
+// checked against the chunk, every text offset against the block, so a damaged file
+// can never make a reader step outside the memory it was given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The text at a file offset: null for offset 0, an offset outside the block, or a
+// text that runs to the end of the block without its NUL.
+inline const char* GameData_TextAt(const uint8_t* block, size_t blockSize, uint32_t offset) {
+  if (offset == 0 || block == nullptr || offset >= blockSize) return nullptr;
+  const void* nul = std::memchr(block + offset, 0, blockSize - offset);
+  return nul != nullptr ? reinterpret_cast<const char*>(block + offset) : nullptr;
+}
+
+struct ChunkReader {
+  const uint8_t* block;
+  size_t blockSize;
+  const uint8_t* data;  // chunk data (inside the block)
+  uint32_t length;      // chunk data length
+  const char* tag;      // for the damage message
+  mutable bool damaged = false;
+
+  bool Has(uint64_t offset, uint64_t bytes) const { return offset + bytes <= length; }
+  // Each reader gives 0 for a field outside the chunk and marks the chunk damaged.
+  uint8_t U8(uint64_t offset) const { return Check(offset, 1) ? data[offset] : 0; }
+  uint32_t U32(uint64_t offset) const {
+    uint32_t v = 0;
+    if (Check(offset, 4)) std::memcpy(&v, data + offset, 4);
+    return v;
+  }
+  uint64_t U64(uint64_t offset) const {
+    uint64_t v = 0;
+    if (Check(offset, 8)) std::memcpy(&v, data + offset, 8);
+    return v;
+  }
+  float F32(uint64_t offset) const {
+    float v = 0;
+    if (Check(offset, 4)) std::memcpy(&v, data + offset, 4);
+    return v;
+  }
+  // The text whose file offset is stored at `offset` (null: none or outside the block).
+  const char* Text(uint64_t offset) const { return GameData_TextAt(block, blockSize, U32(offset)); }
+  // A file offset of a record of `bytes` bytes that lies wholly inside the block.
+  bool RecordInBlock(uint32_t fileOffset, uint64_t bytes) const {
+    return fileOffset != 0 && uint64_t(fileOffset) + bytes <= blockSize;
+  }
+
+ private:
+  bool Check(uint64_t offset, uint64_t bytes) const {
+    if (Has(offset, bytes)) return true;
+    damaged = true;
+    return false;
+  }
+};
+
+// Prints the damage message once per chunk (through the main console).
+void ChunkReader_ReportDamage(const ChunkReader& reader);

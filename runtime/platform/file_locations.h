@@ -1,0 +1,49 @@
+// Directory helpers and the engine's own directories outside the bundle and the
+// save area: the per-user cache directory and the per-run temporary directory,
+// plus the name helpers shared by the file builtins.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Makes the directory and every missing parent; true when it exists afterwards.
+// Empty or null: false. Other failures print "Error creating directory %s: %s\n".
+bool File_CreateDirectory(const char* path);
+// True when the path exists and is a directory.
+bool File_IsDirectory(const char* path);
+// True when the path exists and is a regular file.
+bool File_IsRegularFile(const char* path);
+
+// The cache directory (XDG_CACHE_HOME/<project>/ or HOME/.cache/<project>/), made on
+// the first call that succeeds; null when there is no project name, no environment
+// to build it from, or it cannot be made.
+const char* Platform_GetCacheDirectory();
+// Forgets the cache directory (tests; the next call builds it again).
+void Platform_ResetCacheDirectory();
+
+// Makes the per-run temporary directory "/tmp/<project>.XXXXXX/" (start-up).
+void Platform_CreateTempDirectory();
+// The temporary directory with its final "/", or null when it was not made.
+const char* Platform_GetTempDirectory();
+// Deletes the temporary directory with everything in it (shutdown); only when made.
+void Platform_RemoveTempDirectory();
+
+// Name helpers; each result is a new engine-memory string (EngineMemory_Free).
+// The text before the last slash or backslash (plus it when keep); "" without one.
+char* Path_GetDirectory(const char* path, bool keep);
+// The text after the last slash or backslash; the whole name without one.
+char* Path_GetFileName(const char* path);
+// The file name's text from its last full stop on; "" without one.
+char* Path_GetExtension(const char* path);
+// The drive part: the whole name (there are no drives here).
+char* Path_GetDrive(const char* path);
+
+// Byte position of the last slash or backslash (searched by code point), or npos.
+size_t Path_LastSeparator(const char* path);
+
+// The path rules' lower-casing: code point by code point, A to Z become a to z,
+// everything else is re-encoded unchanged. blanksToUnderscore also turns " " into
+// "_"; every backslash becomes a slash.
+std::string Path_Normalise(const char* text, bool lowerCase, bool blanksToUnderscore);
+// True when a slash- or backslash-separated component of the text is "..".
+bool Path_HasParentReference(const char* text);

@@ -1,0 +1,228 @@
+#include "runtime/platform/game_header.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/builtins/store_flag_stub.h"
+#include "runtime/platform/chunk_reader.h"
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/engine_string.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/platform/gamedata/layout.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/views.h"
+#include "runtime/run/run_loop_stub.h"
+#include "runtime/script/variable_ids.h"
+
+GameHeader g_GameHeader;
+GameOptions g_Options;
+
+namespace {
+
+// "options.ini" DisplayName wins over the header's, whichever is read first.
+char* s_iniDisplayName = nullptr;
+
+constexpr uint64_t kResetOptionBits = (1ull << kOptionShowCursor) | (1ull << 9) | (1ull << kOptionShowErrors);
+
+void FreeConstants() {
+  for (int32_t i = 0; i < g_Options.constantCount; ++i) {
+    if (g_Options.constantNames != nullptr) MemoryManager::Free(g_Options.constantNames[i]);
+    if (g_Options.constantValues != nullptr) MemoryManager::Free(g_Options.constantValues[i]);
+  }
+  MemoryManager::Free(g_Options.constantNames);
+  MemoryManager::Free(g_Options.constantValues);
+  g_Options.constantNames = nullptr;
+  g_Options.constantValues = nullptr;
+  g_Options.constantCount = 0;
+}
+
+// Both arrays sized for `count` entries, cleared.
+bool SizeConstants(int32_t count) {
+  FreeConstants();
+  if (count <= 0) return true;
+  size_t bytes = sizeof(char*) * static_cast<size_t>(count);
+  g_Options.constantNames = static_cast<char**>(MemoryManager::Alloc(bytes, "Files/Option/Option_Main", 214, true));
+  g_Options.constantValues = static_cast<char**>(MemoryManager::Alloc(bytes, "Files/Option/Option_Main", 215, true));
+  return g_Options.constantNames != nullptr && g_Options.constantValues != nullptr;
+}
+
+char* CopyText(const char* text) {
+  size_t length = std::strlen(text);
+  char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+  if (copy != nullptr) std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void SetRoomOrder(const ChunkReader& r, uint32_t roomCountAt) {
+  MemoryManager::Free(g_GameHeader.roomOrder);
+  g_GameHeader.roomOrder = nullptr;
+  g_GameHeader.roomCount = 0;
+  uint32_t n = r.U32(roomCountAt);
+  if (!r.Has(uint64_t(roomCountAt) + 4, uint64_t(n) * 4)) {
+    r.damaged = true;
+    return;
+  }
+  if (n == 0) return;
+  auto* order = static_cast<int32_t*>(MemoryManager::Alloc(sizeof(int32_t) * n, __FILE__, __LINE__, false));
+  if (order == nullptr) return;
+  for (uint32_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(r.U32(uint64_t(roomCountAt) + 4 + 4ull * i));
+  g_GameHeader.roomOrder = order;
+  g_GameHeader.roomCount = static_cast<int32_t>(n);
+}
+
+void ReadWindow(const ChunkReader& r, uint8_t v) {
+  if (v < gamedata::VERSION_WINDOW) return;
+  g_GameHeader.windowWidth = r.U32(gamedata::GEN8_WINDOW_WIDTH);
+  g_GameHeader.windowHeight = r.U32(gamedata::GEN8_WINDOW_HEIGHT);
+  g_GameHeader.windowFlags = r.U32(gamedata::GEN8_WINDOW_FLAGS);
+  if (g_CommandLine.inAWindow) g_GameHeader.windowFlags &= ~gamedata::WINDOW_FULLSCREEN;
+}
+
+// The fields every read takes: flag byte, version, names, id counters, game id.
+void ReadAlways(const ChunkReader& r) {
+  g_GameHeader.flagByte = r.U8(gamedata::GEN8_FLAGS);
+  g_GameHeader.formatVersion = r.U8(gamedata::GEN8_VERSION);
+  const char* config = r.Text(gamedata::GEN8_CONFIG_NAME);
+  g_GameHeader.configName = config != nullptr ? config : "Default";
+  g_GameHeader.instanceIdCounter = r.U32(gamedata::GEN8_ID_COUNTER);
+  g_GameHeader.secondIdCounter = r.U32(gamedata::GEN8_SECOND_COUNTER);
+  g_GameHeader.gameId = r.U32(gamedata::GEN8_GAME_ID);
+  g_GameHeader.projectName = r.Text(gamedata::GEN8_PROJECT_NAME);
+  g_GameHeader.loaded = true;
+}
+
+// Room order and, from version 14, the game speed; returns the speed offset or 0.
+uint32_t ReadRoomsAndSpeed(const ChunkReader& r, uint8_t v) {
+  uint32_t at = gamedata::Gen8RoomCountOffset(v);
+  SetRoomOrder(r, at);
+  if (v < gamedata::VERSION_GEN8_SPEED) return 0;
+  uint32_t speedAt = at + 44 + 4 * static_cast<uint32_t>(g_GameHeader.roomCount);
+  g_GameHeader.gameSpeed = r.F32(speedAt);
+  return speedAt;
+}
+
+}  // namespace
+
+void ChunkReader_ReportDamage(const ChunkReader& reader) {
+  if (reader.damaged) {
+    g_Console->Output("Damaged game data: chunk %s is shorter than its fields; missing fields read as 0\n",
+                      reader.tag);
+  }
+}
+
+const char* GameHeader_GetProjectName() { return g_GameHeader.projectName; }
+
+bool GameHeader_DebugMode() { return (g_GameHeader.flagByte & gamedata::GEN8_FLAG_NO_DEBUG) == 0; }
+
+void GameHeader_Read(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
+  ChunkReader r{block, blockSize, chunk, length, "GEN8"};
+  ReadAlways(r);
+  uint8_t v = g_GameHeader.formatVersion;
+  Variable_SetBytecodeVersion(v);
+  ReadWindow(r, v);
+  if (g_GameHeader.windowFlags & gamedata::WINDOW_STORE) g_StoreFlag = true;
+  g_GameHeader.displayName = s_iniDisplayName;
+  if (s_iniDisplayName == nullptr && v >= gamedata::VERSION_DISPLAY_NAME) {
+    g_GameHeader.displayName = r.Text(gamedata::GEN8_DISPLAY_NAME);
+  }
+  g_GameHeader.optionFlagsWord = v >= gamedata::VERSION_OPTION_FLAGS ? r.U64(gamedata::GEN8_OPTION_FLAGS) : ~0ull;
+  g_GameHeader.debuggerPort = v >= 14 ? r.U32(gamedata::GEN8_DEBUGGER_PORT) : 0;
+  ReadRoomsAndSpeed(r, v);
+  ChunkReader_ReportDamage(r);
+}
+
+bool GEN8_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
+  ChunkReader r{block, blockSize, chunk, length, "GEN8"};
+  ReadAlways(r);
+  uint8_t v = g_GameHeader.formatVersion;
+  ReadWindow(r, v);
+  if (ReadRoomsAndSpeed(r, v) != 0) g_GameTimer.SetFPS(g_GameHeader.gameSpeed);
+  ChunkReader_ReportDamage(r);
+  return true;
+}
+
+void Options_Reset() {
+  FreeConstants();
+  g_Options.bits = kResetOptionBits;
+  g_Options.windowColour = 0xFFFFFF;
+  g_Options.drawColourSet = false;
+  g_Options.drawColour = 0;
+  g_Options.versionMajor = g_Options.versionMinor = g_Options.versionBuild = g_Options.versionRevision = 0;
+  // The reset turns the error dialog back on, whatever "-noerrors" said.
+  g_CommandLine.errorDialog = true;
+}
+
+bool OPTN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
+  ChunkReader r{block, blockSize, chunk, length, "OPTN"};
+  if (static_cast<int32_t>(r.U32(gamedata::OPTN_MARKER)) >= 0) {
+    SizeConstants(g_Options.constantCount);
+    return true;
+  }
+  if (r.U32(gamedata::OPTN_VERSION) != gamedata::OPTN_VERSION_VALUE) return false;
+
+  uint64_t bits = r.U64(gamedata::OPTN_BITS);
+  if (g_CommandLine.inAWindow) bits &= ~(1ull << kOptionFullScreenKept);
+  if (g_CommandLine.wallpaper) bits &= ~(1ull << kOptionSavePathsAsGiven);
+  g_Options.bits = bits;
+  g_Options.windowColour = r.U32(gamedata::OPTN_WINDOW_COLOUR);
+  Window_SetColour(g_Options.windowColour);
+
+  uint32_t count = r.U32(gamedata::OPTN_CONSTANT_COUNT);
+  if (!r.Has(gamedata::OPTN_CONSTANTS, uint64_t(count) * 8)) {
+    r.damaged = true;
+    count = (length > gamedata::OPTN_CONSTANTS ? length - gamedata::OPTN_CONSTANTS : 0) / 8;
+  }
+  auto nameAt = [&](uint32_t i) { return r.Text(gamedata::OPTN_CONSTANTS + 8ull * i); };
+  auto valueAt = [&](uint32_t i) { return r.Text(gamedata::OPTN_CONSTANTS + 8ull * i + 4); };
+  auto isApplied = [](const char* name) {
+    return std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0;
+  };
+
+  int32_t userCount = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* name = nameAt(i);
+    const char* value = valueAt(i);
+    if (name == nullptr) continue;
+    if (value == nullptr) value = "";
+    if (std::strcmp(name, "@@SleepMargin") == 0) {
+      g_SleepMargin = std::atoi(value);
+    } else if (std::strcmp(name, "@@DrawColour") == 0) {
+      g_Options.drawColour = static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
+      g_Options.drawColourSet = true;
+    } else {
+      ++userCount;
+    }
+  }
+  SizeConstants(userCount);
+  int32_t stored = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* name = nameAt(i);
+    const char* value = valueAt(i);
+    if (name == nullptr || isApplied(name)) continue;
+    if (value == nullptr) value = "";
+    if (std::strcmp(name, "@@VersionMajor") == 0) g_Options.versionMajor = std::atoi(value);
+    else if (std::strcmp(name, "@@VersionMinor") == 0) g_Options.versionMinor = std::atoi(value);
+    else if (std::strcmp(name, "@@VersionBuild") == 0) g_Options.versionBuild = std::atoi(value);
+    else if (std::strcmp(name, "@@VersionRevision") == 0) g_Options.versionRevision = std::atoi(value);
+    if (g_Options.constantNames == nullptr || stored >= userCount) continue;
+    g_Options.constantNames[stored] = CopyText(name);
+    g_Options.constantValues[stored] = CopyText(value);
+    ++stored;
+  }
+  g_Options.constantCount = stored;
+  ChunkReader_ReportDamage(r);
+  return true;
+}
+
+void GameHeader_SetDisplayName(const char* name) {
+  EngineString_Set(s_iniDisplayName, name, __FILE__, __LINE__);
+  g_GameHeader.displayName = s_iniDisplayName;
+}
+
+void GameHeader_Free() {
+  MemoryManager::Free(g_GameHeader.roomOrder);
+  EngineString_Free(s_iniDisplayName);
+  FreeConstants();
+  g_GameHeader = GameHeader{};
+}

@@ -1,0 +1,16 @@
+// Rollback multiplayer state that the variable access and the builtin-variable
+// registry read. Stub until rollback multiplayer lands: nothing starts a
+// rollback game, so the checks stay off and the variables read their idle values.
+#pragma once
+
+#include <cstdint>
+
+// On while a rollback game runs (create/join set it, leave clears it).
+extern bool g_RollbackManagedChecks;
+// Above 0 while managed objects must not change, with the reason shown.
+extern int32_t g_RollbackReadOnly;
+extern const char* g_RollbackReadOnlyReason;
+
+// Registers rollback_current_frame, rollback_confirmed_frame, rollback_event_id,
+// rollback_event_param, rollback_game_running and rollback_api_server (read-only).
+void Rollback_RegisterVariables();

@@ -1,0 +1,67 @@
+// Stub of the current room and runner data until the run loop and rooms land.
+#include "runtime/run/room_stub.h"
+
+#include <cstring>
+
+#include "runtime/platform/memory_manager.h"
+#include "runtime/run/run_loop_stub.h"
+
+CRoom* g_RunRoom = nullptr;
+int32_t g_RoomStubLastGoto = -1;
+int32_t g_RoomStubEventCount = 0;
+int32_t g_RoomStubLastEventType = -1;
+int32_t g_RoomStubLastEventNumber = -1;
+int32_t g_RoomViewCurrent = 0;
+int32_t g_RunFramesLastSecond = 0;
+
+int32_t g_RunScore = 0;
+int32_t g_RunLives = -1;
+double g_RunHealth = 100.0;
+bool g_RunShowScore = true;
+bool g_RunShowScoreSaved = true;
+bool g_RunShowLives = false;
+bool g_RunShowHealth = false;
+int32_t g_RunCursorSprite = -1;
+int32_t g_RunTransitionKind = 0;
+RefString* g_RunCaptionScore = nullptr;
+RefString* g_RunCaptionLives = nullptr;
+RefString* g_RunCaptionHealth = nullptr;
+
+int32_t Room_First() { return 0; }
+int32_t Room_Last() { return 0; }
+
+void Room_Goto(int32_t room) { g_RoomStubLastGoto = room; }
+
+void Room_PerformEventAll(int32_t type, int32_t number) {
+  ++g_RoomStubEventCount;
+  g_RoomStubLastEventType = type;
+  g_RoomStubLastEventNumber = number;
+}
+
+namespace {
+
+RefString* MakeCaption(RefString* old, const char* text) {
+  if (old != nullptr) RefString_Release(old);
+  size_t length = std::strlen(text);
+  auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+  if (copy != nullptr) std::memcpy(copy, text, length + 1);
+  return new RefString{copy, 1, copy != nullptr ? int32_t(length) : 0};
+}
+
+}  // namespace
+
+void Run_InitScoreCaptions() {
+  g_RunCaptionScore = MakeCaption(g_RunCaptionScore, "Score: ");
+  g_RunCaptionLives = MakeCaption(g_RunCaptionLives, "Lives: ");
+  g_RunCaptionHealth = MakeCaption(g_RunCaptionHealth, "Health: ");
+  g_GameRunning = false;
+  g_RunScore = 0;
+  g_RunLives = -1;
+  g_RunHealth = 100.0;
+  g_RunShowScore = true;
+  g_RunShowScoreSaved = true;
+  g_RunShowLives = false;
+  g_RunShowHealth = false;
+  g_RunCursorSprite = -1;
+  g_RunTransitionKind = 0;
+}

@@ -1,0 +1,285 @@
+#include "runtime/script/exception.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/builtins/json_stringify_stub.h"
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/startup.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/array_access_stub.h"
+#include "runtime/script/call_stack.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/error_report.h"
+#include "runtime/script/function_registry.h"
+#include "runtime/script/method_stub.h"
+#include "runtime/script/string_helpers.h"
+#include "runtime/script/variable_stub.h"
+#include "runtime/value/gc_stub.h"
+#include "runtime/value/qk_object.h"
+#include "runtime/value/struct_stub.h"
+#include "runtime/value/to_string_stub.h"
+
+int32_t g_ExitStatus = 0;
+
+namespace {
+
+RValue g_UnhandledHandler = {{0}, 0, VALUE_UNDEFINED};
+
+constexpr const char* kErrorClass = "QkKwLException";
+
+bool IsFunctionObjectValue(const RValue* v) {
+  return RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_objectKind == OBJECT_KIND_SCRIPTREF;
+}
+
+bool IsErrorStruct(const RValue* v) {
+  return RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->m_className != nullptr &&
+         std::strcmp(v->obj->m_className, kErrorClass) == 0;
+}
+
+const RValue* Member(const RValue* v, const char* name) {
+  if (RValue_Kind(v) != VALUE_OBJECT || v->obj == nullptr) return nullptr;
+  const RValue* slot = v->obj->FindSlot(Variable_GetOrAddId(name));
+  return slot != nullptr && !RValue_IsUnset(slot) ? slot : nullptr;
+}
+
+const char* StringOf(const RValue* v) {
+  if (v == nullptr || RValue_Kind(v) != VALUE_STRING || v->str == nullptr || v->str->text == nullptr) return "";
+  return v->str->text;
+}
+
+QkObjectBase* NewPlainStruct() {
+  QkObjectBase* object = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  Struct_Init(object);
+  return object;
+}
+
+}  // namespace
+
+void ScriptException_BuildValue(RValue* out, const char* message, const char* longMessage, const char* script,
+                                int32_t line, char** entries, int32_t count) {
+  RValue_Free(out);
+  RValue_SetUndefined(out);
+  QkObjectBase* error = NewPlainStruct();
+
+  // A prototype of its own for this one value, holding the default text routine.
+  Struct_CreateBasePrototype();  // caches the id of "toString"
+  const int32_t toStringId = g_StructToStringId >= 0 ? g_StructToStringId : Variable_GetOrAddId("toString");
+  QkObjectBase* prototype = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+  prototype->m_className = "[[QkKwLException]]";
+  prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  prototype->m_prototype = nullptr;
+  prototype->m_getOwnProperty = Struct_GetOwnPropertyHook;
+  prototype->AddObjectMemberById(toStringId, Function_CreateNative(Struct_DefaultToString, 0, false),
+                                 MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  error->m_prototype = prototype;
+  GC_WriteBarrier(error, prototype);
+  error->m_className = kErrorClass;
+
+  error->AddStringMember("message", message != nullptr ? message : "", 0);
+  error->AddStringMember("longMessage", longMessage != nullptr ? longMessage : "", 0);
+  error->AddStringMember("script", script != nullptr ? script : "", 0);
+  error->AddRealMember("line", double(line), 0);
+
+  // Filled from the last entry to the first: element i is entry i.
+  RValue trace;
+  trace.arr = ArrayRef_Create();
+  trace.flags = 0;
+  trace.kind = VALUE_ARRAY;
+  ArrayRef* array = trace.arr;
+  if (count > 0) {
+    array->items =
+        static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * size_t(count), __FILE__, __LINE__, true));
+    if (array->items != nullptr) {
+      array->length = count;
+      array->capacity = count;
+    }
+  }
+  for (int32_t i = count - 1; i >= 0; --i) {
+    if (array->items != nullptr) RValue_SetString(&array->items[i], entries[i]);
+    MemoryManager::Free(entries[i]);
+    entries[i] = nullptr;
+  }
+  error->AddValueMember("stacktrace", &trace, 0);
+  RValue_Free(&trace);
+
+  out->obj = error;
+  out->flags = 0;
+  out->kind = VALUE_OBJECT;
+}
+
+void Code_HandleUnhandledException(const RValue* value) {
+  int32_t status = 1;
+  if (IsFunctionObjectValue(&g_UnhandledHandler)) {
+    RValue result;
+    RValue_SetReal(&result, 1.0);
+    RValue argument;
+    RValue_CopyNew(&argument, value);
+    RValue* args[1] = {&argument};
+    // The global object stands for self and other; it does not exist yet.
+    Code_CallMethod(nullptr, nullptr, &result, 1, &g_UnhandledHandler, args);
+    g_CodeErrorSwallow = true;  // nothing more is reported while the process ends
+    status = RValue_ToInt32(&result);
+    RValue_Free(&result);
+    RValue_Free(&argument);
+  } else if (g_CommandLine.jsonErrors) {
+    RValue json;
+    RValue_SetUndefined(&json);
+    RValue args[2];
+    RValue_CopyNew(&args[0], value);
+    args[1].real = 1.0;
+    args[1].flags = 0;
+    args[1].kind = VALUE_BOOL;
+    F_JsonStringify(json, nullptr, nullptr, 2, args);
+    std::fprintf(stderr, "FATAL ERROR:\n%s\n", StringOf(&json));
+    std::fflush(stderr);
+    RValue_Free(&json);
+    RValue_Free(&args[0]);
+  } else {
+    auto* report = new TErrStreamConsole();
+    if (IsErrorStruct(value)) {
+      static const char kHashes[] =
+          "############################################################################################\n";
+      report->Output("%s", kHashes);
+      report->Output("%s", StringOf(Member(value, "longMessage")));
+      report->Output("%s", kHashes);
+      const RValue* trace = Member(value, "stacktrace");
+      if (trace != nullptr && RValue_Kind(trace) == VALUE_ARRAY && trace->arr != nullptr) {
+        for (int32_t i = 0; i < trace->arr->length; ++i) report->Output("%s\n", StringOf(&trace->arr->items[i]));
+      }
+    } else {
+      RValue text;
+      RValue_SetUnset(&text);
+      JS_ToString(&text, value);
+      report->Output("%s\n", StringOf(&text));
+      RValue_Free(&text);
+    }
+    Code_ShowError(report->Text());
+    delete report;
+  }
+  g_ExitStatus = status;
+  try {
+    Runner_Shutdown();
+  } catch (...) {
+    // The process ends with the stored status whatever shutdown throws.
+  }
+  std::fflush(stdout);
+  std::exit(g_ExitStatus);
+}
+
+void Exception_Throw(const RValue* value) {
+  // No interpreter frame can take it (the bytecode interpreter keeps its own try
+  // records): the fallback.
+  if (IsErrorStruct(value)) {
+    RValue copy;
+    RValue_CopyNew(&copy, value);
+    throw QkKwLException(copy);
+  }
+  RValue text;
+  RValue_SetUnset(&text);
+  if (!JS_ToString(&text, value)) return;  // no string form: nothing is raised
+  const RValue* callstack = Member(value, "callstack");
+  if (callstack != nullptr) {
+    RValue stackText;
+    RValue_SetUnset(&stackText);
+    JS_ToString(&stackText, callstack);
+    char message[1024];
+    std::snprintf(message, sizeof message, "Unable to find a handler for exception %s\n%s\n", StringOf(&text),
+                  StringOf(&stackText));
+    RValue_Free(&stackText);
+    RValue_Free(&text);
+    Code_ErrorText(message);
+    return;
+  }
+  char message[1024];
+  std::snprintf(message, sizeof message, "Unable to find a handler for exception %s\n", StringOf(&text));
+  RValue_Free(&text);
+  Code_ErrorText(message);
+}
+
+void ThrowReferenceError(const char* message) {
+  QkObjectBase* error = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  error->m_className = "Error";
+  error->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  error->m_getOwnProperty = Struct_GetOwnPropertyHook;
+  error->m_deleteProperty = Struct_DeletePropertyHook;
+  error->m_defineOwnProperty = Struct_DefineOwnPropertyHook;
+  error->m_prototype = nullptr;  // the error kinds' prototypes are not made in this system
+  error->AddStringMember("message", message != nullptr ? message : "", 0);
+  error->AddStringMember("name", "ReferenceError", 0);
+  error->AddStringMember("callstack", VM_GetCallstackText(), 0);
+  QkObjectBase* holder = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  holder->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  holder->m_className = "Object";
+  holder->m_prototype = Struct_CreateBasePrototype();
+  GC_WriteBarrier(holder, holder->m_prototype);
+  holder->AddObjectMember("constructor", error, MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  error->AddObjectMemberById(0, holder, MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  RValue thrown;
+  thrown.obj = error;
+  thrown.flags = 0;
+  thrown.kind = VALUE_OBJECT;
+  Exception_Throw(&thrown);
+}
+
+const RValue* Exception_GetUnhandledHandler() { return &g_UnhandledHandler; }
+
+void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  RValue undefined;
+  RValue_SetUndefined(&undefined);
+  const RValue* argument = argc >= 1 ? &args[0] : &undefined;
+  RValue next;
+  RValue_SetUndefined(&next);
+  switch (RValue_Kind(argument)) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_REF: {
+      const int32_t index = RValue_ToInt32(argument);
+      // Only builtins can be named until the script table and extensions land.
+      if (index < 0 || index >= Function_Count()) {
+        Code_Error("attempting to call invalid function with script index %d", index);
+        return;
+      }
+      Method_CreateForIndex(&next, index);
+      break;
+    }
+    case VALUE_UNDEFINED:
+      break;
+    case VALUE_OBJECT:
+      if (!IsFunctionObjectValue(argument)) {
+        Code_Error("argument needs to be callable");
+        return;
+      }
+      RValue_CopyNew(&next, argument);
+      break;
+    case VALUE_STRING:
+    case VALUE_NULL:
+    case VALUE_UNSET:
+      Code_Error("argument needs to be callable");
+      return;
+    default:
+      Code_Error("unhandled type for JS_IsCallable %d", int(RValue_Kind(argument)));
+      Code_Error("argument needs to be callable");
+      return;
+  }
+  // The handler's object stays reachable from the root container.
+  if (RValue_Kind(&next) == VALUE_OBJECT && next.obj != nullptr) GCRootContainer_Add(next.obj);
+  RValue_Free(&result);
+  RValue_CopyNew(&result, &g_UnhandledHandler);
+  RValue_Free(&g_UnhandledHandler);
+  g_UnhandledHandler = next;
+}
+
+void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+  if (argc < 1) return;
+  Exception_Throw(&args[0]);
+}
+
+void Exception_RegisterBuiltins() {
+  Function_Add("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, false);
+  Function_Add("@@throw@@", F_Throw, 1, false);
+}

@@ -1,0 +1,84 @@
+#include "runtime/script/string_helpers.h"
+
+#include <cstring>
+
+#include "runtime/platform/memory_manager.h"
+
+namespace {
+
+constexpr const char* kTag = "Files/Code/VM_Exec";
+
+RefString* NewRecord(char* text, int32_t size) {
+  // Records are released with delete (RefString_Release); operator new is the
+  // memory manager's.
+  return new RefString{text, 1, size};
+}
+
+void SetRecord(RValue* out, RefString* record) {
+  out->str = record;
+  out->flags = 0;
+  out->kind = VALUE_STRING;
+}
+
+}  // namespace
+
+void RValue_SetConstString(RValue* out, const char* text) {
+  int32_t size = 0;
+  if (text != nullptr) size = int32_t(uint32_t(std::strlen(text)) | 0x80000000u);
+  SetRecord(out, NewRecord(const_cast<char*>(text), size));
+}
+
+void RValue_SetString(RValue* out, const char* text) {
+  char* copy = nullptr;
+  int32_t size = 0;
+  if (text != nullptr) {
+    const size_t length = std::strlen(text);
+    copy = static_cast<char*>(MemoryManager::Alloc(length + 1, kTag, __LINE__, false));
+    if (copy != nullptr) {
+      std::memcpy(copy, text, length + 1);
+      size = int32_t(length);
+    }
+  }
+  SetRecord(out, NewRecord(copy, size));
+}
+
+void RValue_AppendString(RValue* out, const RValue* source) {
+  RefString* a = RValue_Kind(out) == VALUE_STRING ? out->str : nullptr;
+  RefString* b = RValue_Kind(source) == VALUE_STRING ? source->str : nullptr;
+  const size_t la = a != nullptr && a->text != nullptr ? size_t(RefString_Length(a)) : 0;
+  const size_t lb = b != nullptr && b->text != nullptr ? size_t(RefString_Length(b)) : 0;
+  auto* text = static_cast<char*>(MemoryManager::Alloc(la + lb + 1, kTag, __LINE__, false));
+  int32_t size = 0;
+  if (text != nullptr) {
+    if (la != 0) std::memcpy(text, a->text, la);
+    if (lb != 0) std::memcpy(text + la, b->text, lb);
+    text[la + lb] = '\0';
+    size = int32_t(la + lb);
+  }
+  // The source may be out itself: the old record goes only after the copy.
+  RefString* record = NewRecord(text, size);
+  if (a != nullptr) RefString_Release(a);
+  SetRecord(out, record);
+}
+
+void RValue_SetStringShared(RValue* out, RefString* record) {
+  RValue_Free(out);
+  if (record != nullptr) ++record->refcount;
+  SetRecord(out, record);
+}
+
+char* Memory_StrDup(const char* text) {
+  if (text == nullptr) return nullptr;
+  const size_t length = std::strlen(text);
+  auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, kTag, __LINE__, false));
+  if (copy != nullptr) std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void Memory_FreeBlock(void* block) { MemoryManager::Free(block); }
+
+size_t Memory_BoundedLength(const char* text, size_t limit) {
+  if (text == nullptr) return 0;
+  const void* nul = std::memchr(text, '\0', limit);
+  return nul == nullptr ? limit : size_t(static_cast<const char*>(nul) - text);
+}

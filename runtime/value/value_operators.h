@@ -1,0 +1,74 @@
+// The operators that compiled code evaluates on values: compound assignments,
+// increments, value-and-number forms and comparisons against numbers. Each
+// dispatches once on the target's kind, widens int32 to int64 and integers to
+// reals by fixed rules, and raises a script error (Code_Error) for kinds it
+// cannot handle; a refused operation leaves the target unchanged.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/value/qk_object.h"
+#include "runtime/value/rvalue.h"
+
+// The comparison epsilon (math_set_epsilon; 0.00001 at start). Stub home until
+// the core builtins land.
+extern double g_MathEpsilon;
+
+// General comparison: -1, 0 or 1 by order; -2 when either side is undefined.
+// Numbers are equal within epsilon; strings compare by strcmp; a number against
+// a string converts the string; pointers and objects compare by address. An
+// unset side raises "Cannot compare unset variables", an array with
+// arraysAreErrors "Illegal array use". Stub of the data-structure area's routine
+// until it lands.
+int RValue_Compare(const RValue* a, const RValue* b, bool arraysAreErrors, double epsilon);
+
+// In place: target op= rhs; returns target.
+RValue* RValue_AddAssign(RValue* target, const RValue* rhs);
+RValue* RValue_SubAssign(RValue* target, const RValue* rhs);
+RValue* RValue_MulAssign(RValue* target, const RValue* rhs);
+RValue* RValue_DivAssign(RValue* target, const RValue* rhs);
+RValue* RValue_ModAssign(RValue* target, const RValue* rhs);
+RValue* RValue_AddAssignInt(RValue* target, int32_t n);
+RValue* RValue_AddAssignReal(RValue* target, double x);
+RValue* RValue_OrAssignInt(RValue* target, int32_t n);
+// result receives a counted copy of x's old value (result's old value is not
+// released), then x is incremented / decremented.
+void RValue_PostIncrement(RValue* result, RValue* x);
+void RValue_PostDecrement(RValue* result, RValue* x);
+
+// result = lhs op number: a counted copy of lhs (result's old value is not
+// released) and the in-place operator with a temporary right operand.
+void RValue_AddInt(RValue* result, const RValue* lhs, int32_t n);
+void RValue_SubInt(RValue* result, const RValue* lhs, int32_t n);
+void RValue_MulInt(RValue* result, const RValue* lhs, int32_t n);
+void RValue_MulIntThunk(RValue* result, const RValue* lhs, int32_t n);
+void RValue_ModInt(RValue* result, const RValue* lhs, int32_t n);
+void RValue_SubReal(RValue* result, const RValue* lhs, double x);
+void RValue_MulReal(RValue* result, const RValue* lhs, double x);
+void RValue_DivReal(RValue* result, const RValue* lhs, double x);
+void RValue_SubFloat(RValue* result, const RValue* lhs, float x);
+
+// lhs compared with a number (or an object) through RValue_Compare.
+bool RValue_CompareEqInt(const RValue* lhs, int32_t n);
+bool RValue_CompareLtInt(const RValue* lhs, int32_t n);
+bool RValue_CompareLeInt(const RValue* lhs, int32_t n);
+bool RValue_CompareGtInt(const RValue* lhs, int32_t n);
+bool RValue_CompareGeInt(const RValue* lhs, int32_t n);
+bool RValue_CompareLtReal(const RValue* lhs, double x);
+bool RValue_CompareGeReal(const RValue* lhs, double x);
+bool RValue_CompareGtReal(const RValue* lhs, double x);
+bool RValue_CompareEqObject(const RValue* lhs, QkObjectBase* object);
+
+// A growable text buffer (memory-manager block).
+struct StringBuilder {
+  char* text;
+  int32_t capacity;
+  int32_t length;
+};
+void StringBuilder_Append(StringBuilder* builder, const char* text);
+// Appends the value's text form.
+void StringBuilder_AppendValue(StringBuilder* builder, const RValue* value);
+void StringBuilder_Free(StringBuilder* builder);
+
+// Raises "invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)".
+void RValue_ThrowTypeError(const char* op, const RValue* lhs, const RValue* rhs);

@@ -1,0 +1,23 @@
+#include "runtime/world/world_chunks_stub.h"
+
+#include "runtime/platform/console.h"
+
+// Stubs: the owning area reads these chunks when it lands.
+bool BGND_Load(const uint8_t*, uint32_t length, const uint8_t*) {
+  g_DebugConsole->Output("BGND_Load: %u bytes read past (not built yet)\n", length);
+  return true;
+}
+bool PATH_Load(const uint8_t*, uint32_t length, const uint8_t*) {
+  g_DebugConsole->Output("PATH_Load: %u bytes read past (not built yet)\n", length);
+  return true;
+}
+bool TMLN_Load(const uint8_t*, uint32_t length, const uint8_t*) {
+  g_DebugConsole->Output("TMLN_Load: %u bytes read past (not built yet)\n", length);
+  return true;
+}
+bool TAGS_Load(const uint8_t*, uint32_t length, const uint8_t*) {
+  g_DebugConsole->Output("TAGS_Load: %u bytes read past (not built yet)\n", length);
+  return true;
+}
+// Stub: there are no world tables yet.
+void World_ResetAssetTables() {}

@@ -1,0 +1,280 @@
+// Game header and options chunks, and "options.ini", applied to the settings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/builtins/store_flag_stub.h"
+#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/input/options_ini_stub.h"
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/game_file.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/platform/ini_file.h"
+#include "runtime/platform/load_game.h"
+#include "runtime/platform/views.h"
+#include "runtime/run/run_loop_stub.h"
+#include "tools/builder/builder.h"
+
+namespace {
+
+std::string g_log;
+void Capture(const char* text) { g_log += text; }
+
+class GameHeaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameHeader_Free();
+    Options_Reset();
+    g_CommandLine.inAWindow = false;
+    g_CommandLine.wallpaper = false;
+    g_StoreFlag = false;
+    g_log.clear();
+    Console_EnableDebugOutput();
+    g_ConsoleLogHook = Capture;
+  }
+  void TearDown() override {
+    g_ConsoleLogHook = nullptr;
+    GameData_ForgetTables();
+    GameHeader_Free();
+    Options_Reset();
+    g_CommandLine.inAWindow = false;
+    g_CommandLine.wallpaper = false;
+    g_StoreFlag = false;
+  }
+  // Builds, pre-scans and processes a file; the bytes stay alive in file_.
+  void Load(const orvbuild::GameFileBuilder& b) {
+    file_ = b.build();
+    ASSERT_TRUE(LoadGameData_PreScan(file_.data(), file_.size()));
+    ASSERT_TRUE(LoadGameData_ProcessChunks(file_.data(), file_.size()));
+  }
+  std::vector<uint8_t> file_;
+};
+
+void PutU32(std::vector<uint8_t>& v, size_t at, uint32_t x) { std::memcpy(v.data() + at, &x, 4); }
+
+TEST_F(GameHeaderTest, HeaderFieldsFromTheBuilder) {
+  orvbuild::GameFileBuilder b;
+  auto& h = b.header();
+  h.project = "HeaderGame";
+  h.display_name = "Header Game";
+  h.config = "Release";
+  h.game_id = 4242;
+  h.window_width = 800;
+  h.window_height = 600;
+  h.window_flags = gamedata::WINDOW_FULLSCREEN | gamedata::WINDOW_RESIZABLE | gamedata::WINDOW_STORE;
+  h.option_flags = 0x1234;
+  h.debugger_port = 6502;
+  h.fps = 30.0f;
+  b.add_room(0, "r0", 64, 64);
+  b.add_room(1, "r1", 64, 64);
+  h.room_order = std::vector<int>{1, 0};
+  Load(b);
+  const GameHeader& g = g_GameHeader;
+  EXPECT_EQ(g.formatVersion, gamedata::FORMAT_VERSION);
+  EXPECT_STREQ(g.projectName, "HeaderGame");
+  EXPECT_STREQ(g.displayName, "Header Game");
+  EXPECT_STREQ(g.configName, "Release");
+  EXPECT_EQ(g.gameId, 4242u);
+  EXPECT_EQ(g.windowWidth, 800u);
+  EXPECT_EQ(g.windowHeight, 600u);
+  EXPECT_EQ(g.windowFlags, h.window_flags);
+  EXPECT_EQ(g.optionFlagsWord, 0x1234u);
+  EXPECT_EQ(g.debuggerPort, 6502u);
+  ASSERT_EQ(g.roomCount, 2);
+  EXPECT_EQ(g.roomOrder[0], 1);
+  EXPECT_EQ(g.roomOrder[1], 0);
+  EXPECT_FLOAT_EQ(g.gameSpeed, 30.0f);
+  EXPECT_DOUBLE_EQ(g_GameTimer.GetTargetFPS(), 30.0);
+  EXPECT_TRUE(g_StoreFlag);
+  EXPECT_FALSE(GameHeader_DebugMode());
+  EXPECT_STREQ(GameHeader_GetProjectName(), "HeaderGame");
+  // The texts are used in place, inside the block.
+  EXPECT_TRUE(GameData_Contains(g.projectName));
+}
+
+TEST_F(GameHeaderTest, InAWindowClearsTheFullScreenBit) {
+  orvbuild::GameFileBuilder b;
+  b.header().window_flags = gamedata::WINDOW_FULLSCREEN | gamedata::WINDOW_F11_TOGGLES;
+  b.header().debug = true;
+  g_CommandLine.inAWindow = true;
+  Load(b);
+  EXPECT_EQ(g_GameHeader.windowFlags, gamedata::WINDOW_F11_TOGGLES);
+  EXPECT_TRUE(GameHeader_DebugMode());
+}
+
+// A raw header chunk of `size` bytes inside a block that is the chunk itself.
+std::vector<uint8_t> RawHeader(uint8_t version, size_t size) {
+  std::vector<uint8_t> v(size, 0);
+  v[1] = version;
+  return v;
+}
+
+TEST_F(GameHeaderTest, OlderVersionsReadTheirRoomOrderElsewhere) {
+  // Version 9: room order at 100, no display name, no game speed.
+  std::vector<uint8_t> v9 = RawHeader(9, 160);
+  PutU32(v9, 60, 320);
+  PutU32(v9, 100, 2);
+  PutU32(v9, 104, 5);
+  PutU32(v9, 108, 6);
+  GameHeader_Read(v9.data(), static_cast<uint32_t>(v9.size()), v9.data(), v9.size());
+  EXPECT_EQ(g_GameHeader.displayName, nullptr);
+  EXPECT_EQ(g_GameHeader.windowWidth, 320u);
+  ASSERT_EQ(g_GameHeader.roomCount, 2);
+  EXPECT_EQ(g_GameHeader.roomOrder[0], 5);
+  EXPECT_EQ(g_GameHeader.roomOrder[1], 6);
+  EXPECT_EQ(g_GameHeader.optionFlagsWord, ~0ull);  // below version 12
+
+  // Version 14 with 3 rooms: the game speed sits at 128 + 44 + 12 = 184.
+  std::vector<uint8_t> v14 = RawHeader(14, 188);
+  PutU32(v14, 128, 3);
+  float speed = 50.0f;
+  std::memcpy(v14.data() + 184, &speed, 4);
+  GameHeader_Read(v14.data(), static_cast<uint32_t>(v14.size()), v14.data(), v14.size());
+  EXPECT_EQ(g_GameHeader.roomCount, 3);
+  EXPECT_FLOAT_EQ(g_GameHeader.gameSpeed, 50.0f);
+}
+
+TEST_F(GameHeaderTest, ShortOrDamagedHeadersReadNothingOutsideTheChunk) {
+  // 20 bytes of header: everything past it reads as 0 and the damage is reported.
+  std::vector<uint8_t> block(64, 0);
+  block[1] = 17;
+  PutU32(block, 8, 1000);  // config name offset outside the block
+  PutU32(block, 40, 0);
+  GameHeader_Read(block.data(), 20, block.data(), block.size());
+  EXPECT_STREQ(g_GameHeader.configName, "Default");
+  EXPECT_EQ(g_GameHeader.windowWidth, 0u);
+  EXPECT_EQ(g_GameHeader.roomCount, 0);
+  EXPECT_NE(g_log.find("Damaged game data: chunk GEN8"), std::string::npos) << g_log;
+  // A room count larger than the chunk gives no room order.
+  std::vector<uint8_t> v = RawHeader(17, 200);
+  PutU32(v, 128, 0x40000000u);
+  GameHeader_Read(v.data(), static_cast<uint32_t>(v.size()), v.data(), v.size());
+  EXPECT_EQ(g_GameHeader.roomCount, 0);
+  EXPECT_EQ(g_GameHeader.roomOrder, nullptr);
+}
+
+TEST_F(GameHeaderTest, OptionsTable) {
+  const struct {
+    const char* what;
+    std::vector<orvbuild::OptionConstant> constants;
+    int32_t userConstants;
+    int sleepMargin;
+    bool drawSet;
+    uint32_t drawColour;
+    int versionMajor;
+  } cases[] = {
+      {"applied only", {{"@@SleepMargin", "7"}, {"@@DrawColour", "0x00FF00"}}, 0, 7, true, 0xFF00, 0},
+      {"decimal colour", {{"@@DrawColour", "255"}}, 0, -1, true, 255, 0},
+      {"user and version", {{"@@VersionMajor", "3"}, {"MyConst", "hello"}}, 2, -1, false, 0, 3},
+  };
+  for (const auto& c : cases) {
+    g_SleepMargin = -1;
+    orvbuild::GameFileBuilder b;
+    b.options().bits = (1ull << 4) | (1ull << 27) | (1ull << 35);
+    b.options().window_colour = 0x123456;
+    b.options().constants = c.constants;
+    Load(b);
+    EXPECT_EQ(g_Options.constantCount, c.userConstants) << c.what;
+    EXPECT_EQ(g_SleepMargin, c.sleepMargin) << c.what;
+    EXPECT_EQ(g_Options.drawColourSet, c.drawSet) << c.what;
+    EXPECT_EQ(g_Options.drawColour, c.drawColour) << c.what;
+    EXPECT_EQ(g_Options.versionMajor, c.versionMajor) << c.what;
+    EXPECT_EQ(g_Options.bits, b.options().bits) << c.what;
+    EXPECT_TRUE(Options_Flag(kOptionCollisionMode));
+    EXPECT_EQ(g_Options.windowColour, 0x123456u);
+    EXPECT_EQ(Window_GetColour(), 0x123456u);
+    if (c.userConstants == 2) {
+      EXPECT_STREQ(g_Options.constantNames[1], "MyConst");
+      EXPECT_STREQ(g_Options.constantValues[1], "hello");
+    }
+  }
+}
+
+TEST_F(GameHeaderTest, SwitchesMaskOptionBits) {
+  orvbuild::GameFileBuilder b;
+  b.options().bits = 1ull | (1ull << kOptionSavePathsAsGiven) | (1ull << 4);
+  g_CommandLine.inAWindow = true;
+  g_CommandLine.wallpaper = true;
+  Load(b);
+  EXPECT_EQ(g_Options.bits, 1ull << 4);
+}
+
+TEST_F(GameHeaderTest, OtherOptionFormatsChangeNothing) {
+  Options_Reset();
+  const uint64_t before = g_Options.bits;
+  std::vector<uint8_t> chunk(64, 0);
+  PutU32(chunk, 0, 0x80000000u);
+  PutU32(chunk, 4, 1);  // version 1
+  PutU32(chunk, 8, 0xFFFFFFFFu);
+  EXPECT_FALSE(OPTN_Load(chunk.data(), 64, chunk.data(), chunk.size()));
+  EXPECT_EQ(g_Options.bits, before);
+  PutU32(chunk, 0, 5);  // an older form: nothing is read
+  PutU32(chunk, 4, 2);
+  EXPECT_TRUE(OPTN_Load(chunk.data(), 64, chunk.data(), chunk.size()));
+  EXPECT_EQ(g_Options.bits, before);
+}
+
+TEST_F(GameHeaderTest, ResetDefaultsAndTheErrorDialog) {
+  g_Options.bits = ~0ull;
+  g_CommandLine.errorDialog = false;
+  Options_Reset();
+  EXPECT_EQ(g_Options.bits, (1ull << 4) | (1ull << 9) | (1ull << 21));
+  EXPECT_EQ(g_Options.windowColour, 0xFFFFFFu);
+  EXPECT_EQ(g_Options.constantCount, 0);
+  EXPECT_TRUE(g_CommandLine.errorDialog);
+}
+
+TEST_F(GameHeaderTest, OptionsIniTable) {
+  const struct {
+    const char* text;
+    bool clickOnTap;
+    const char* displayName;  // null: unchanged
+    uint32_t overlay;
+    bool trace;
+    const char* message;  // expected console text, or null
+  } cases[] = {
+      {"[IPAD_OPTIONS]\nCLICK_ON_TAP=1\n", true, nullptr, 0, false, nullptr},
+      {"[Linux]\nDisplayName=My Game\nDebug=1\nTrace=1\n", false, "My Game", 0x40000002u, true,
+       "INI DisplayName=My Game\n"},
+      {"[Linux]\nDebug=0\nTrace=0\nOrientPortrait=True\n", false, nullptr, 0, false, nullptr},
+      {"[Any]\nPreGraphicsInitFile=a.so|b.so\nPreGraphicsInitArg=x\n", false, nullptr, 0, false,
+       "Failed to initialized extension, tried files: a.so|b.so.\n"},
+  };
+  for (const auto& c : cases) {
+    g_ClickOnTap = false;
+    g_DebugOverlayFlags[0] = 0;
+    g_CommandLine.trace = true;
+    GameHeader_SetDisplayName(nullptr);
+    g_log.clear();
+    IniFile ini;
+    ASSERT_TRUE(ini.InitFromText(c.text));
+    Options_ApplyIni(&ini, c.text);
+    EXPECT_EQ(g_ClickOnTap, c.clickOnTap) << c.text;
+    if (c.displayName != nullptr) {
+      EXPECT_STREQ(g_GameHeader.displayName, c.displayName) << c.text;
+    }
+    EXPECT_EQ(g_DebugOverlayFlags[0], c.overlay) << c.text;
+    // Trace is only touched when the key is there.
+    bool hasTrace = std::strstr(c.text, "Trace=") != nullptr;
+    EXPECT_EQ(g_CommandLine.trace, hasTrace ? c.trace : true) << c.text;
+    if (c.message != nullptr) {
+      EXPECT_NE(g_log.find(c.message), std::string::npos) << g_log;
+    }
+  }
+  g_CommandLine.trace = false;
+  g_DebugOverlayFlags[0] = 0;
+}
+
+TEST_F(GameHeaderTest, IniDisplayNameSurvivesTheHeaderRead) {
+  GameHeader_SetDisplayName("From Ini");
+  orvbuild::GameFileBuilder b;
+  b.header().display_name = "From Header";
+  Load(b);
+  EXPECT_STREQ(g_GameHeader.displayName, "From Ini");
+}
+
+}  // namespace

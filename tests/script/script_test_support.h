@@ -1,0 +1,57 @@
+// Shared helpers of the script runtime tests: errors raised as exceptions, and
+// reading the members of the error struct.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "runtime/platform/thread.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/exception.h"
+#include "runtime/script/string_helpers.h"
+#include "runtime/script/variable_stub.h"
+#include "runtime/value/qk_object.h"
+
+namespace script_test {
+
+// Errors are raised (not shown) on the main thread once the variable tables exist.
+inline void EnableRaising() {
+  Thread_MarkMainThread();
+  Code_SetVariableTablesReady(true);
+  g_CodeErrorSwallow = false;
+  g_CodeErrorAbort = false;
+}
+
+inline const RValue* Member(const RValue& v, const char* name) {
+  if (RValue_Kind(&v) != VALUE_OBJECT || v.obj == nullptr) return nullptr;
+  return v.obj->FindSlot(Variable_GetOrAddId(name));
+}
+
+inline std::string StringMember(const RValue& v, const char* name) {
+  const RValue* m = Member(v, name);
+  if (m == nullptr || RValue_Kind(m) != VALUE_STRING || m->str == nullptr || m->str->text == nullptr) return "<none>";
+  return m->str->text;
+}
+
+// The message of the runtime error the call raises, or "" when it raises none.
+inline std::string ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (QkKwLException& e) {
+    return StringMember(*Code_GetCaughtValue(e), "message");
+  }
+  return "";
+}
+
+inline RValue Real(double d) {
+  RValue v;
+  RValue_SetReal(&v, d);
+  return v;
+}
+inline RValue Str(const char* text) {
+  RValue v;
+  RValue_SetString(&v, text);
+  return v;
+}
+
+}  // namespace script_test
