@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "harness.h"
-#include "runtime/script/string_value_stub.h"
-#include "runtime/value/gc_stub.h"
+#include "runtime/script/string_helpers.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/qk_object.h"
 
 namespace {

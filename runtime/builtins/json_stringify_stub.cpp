@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/script/builtin_variables.h"
 #include "runtime/script/string_helpers.h"
-#include "runtime/script/variable_stub.h"
+#include "runtime/script/variable_ids.h"
 #include "runtime/value/number_format.h"
 #include "runtime/value/qk_object.h"
 

@@ -8,7 +8,6 @@ bool ReadPast(const char* reader, uint32_t length) {
   g_DebugConsole->Output("%s: %u bytes read past (not built yet)\n", reader, length);
   return true;
 }
-int32_t s_nextTexture = 0;
 }  // namespace
 
 bool SPRT_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("SPRT_Load", length); }
@@ -17,7 +16,6 @@ bool SHDR_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPas
 bool FEDS_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("FEDS_Load", length); }
 bool EMBI_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("EMBI_Load", length); }
 bool TGIN_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("TGIN_Load", length); }
-int32_t GR_Texture_CreateFromTXTR(const uint8_t*, uint32_t, int32_t, bool) { return s_nextTexture++; }
 void TextureGroup_LinkPages() {}
 void Font_InitRenderer() {}
-void Sprite_ResetTable() { s_nextTexture = 0; }
+void Sprite_ResetTable() {}

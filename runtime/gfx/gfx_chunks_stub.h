@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
+#include "runtime/gfx/texture_table.h"
+
 bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 bool FONT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 bool FEDS_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 bool EMBI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-// Creates the texture of a texture page; returns its texture id (stub: the page number).
-int32_t GR_Texture_CreateFromTXTR(const uint8_t* data, uint32_t length, int32_t flags, bool flag0);
 void TextureGroup_LinkPages();
 void Font_InitRenderer();
 void Sprite_ResetTable();

@@ -7,13 +7,17 @@
 #include "runtime/audio/audio_stub.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/debug/debug_overlay_stub.h"
-#include "runtime/gfx/graphics_stub.h"
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/input/input_stub.h"
 #include "runtime/io/extension_stub.h"
 #include "runtime/net/network_stub.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
-#include "runtime/run/run_loop_stub.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/value/gc.h"
 
 CommandLineSettings g_CommandLine;
 
@@ -189,6 +193,9 @@ void Runner_ParseCommandLine(const char* text) {
       Console_EnableDebugOutput();
     } else if (is("-headless")) {
       g_CommandLine.headless = true;
+      // No full collection at shutdown and no collector at all without a head.
+      g_GCHeadless = true;
+      GC_Enable(false);
     } else if (is("-profiledump")) {
       g_ProfileDumpFile = next();
       g_ProfileDumpCount = std::atoi(next());

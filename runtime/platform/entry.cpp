@@ -9,19 +9,22 @@
 #include <cstring>
 
 #include "runtime/audio/audio_stub.h"
-#include "runtime/gfx/graphics_stub.h"
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/platform/clipboard.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/dialog.h"
+#include "runtime/platform/display.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/startup.h"
-#include "runtime/platform/clipboard.h"
-#include "runtime/platform/dialog.h"
-#include "runtime/platform/display.h"
 #include "runtime/platform/window.h"
 #include "runtime/platform/x11_events.h"
-#include "runtime/run/run_loop_stub.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
 
 char* g_CommandLineText = nullptr;
 bool g_CommandLineInCHeap = false;
@@ -186,21 +189,14 @@ void Runner_LoadSplash(int frame) {
   GR_D3D_SetViewport(0, 0, width, height);
   GR_D3D_SetView(0, 0, width, height, 0.0f);
 
-  // Two triangles over the whole window: position, colour, texture coordinates.
-  struct SplashVertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-  };
-  static_assert(sizeof(SplashVertex) == 24);
-  auto* v = static_cast<SplashVertex*>(
-      Graphics::AllocVerts(4, s_splashTexture, sizeof(SplashVertex), 6));
+  // Two triangles over the whole window, white, the texture stretched across.
+  auto* v = static_cast<VertexTCP*>(Graphics::AllocVerts(4, s_splashTexture, sizeof(VertexTCP), 6));
   if (v == nullptr) return;
   const float w = static_cast<float>(width);
   const float h = static_cast<float>(height);
-  const SplashVertex quad[6] = {
-      {0, 0, 0, 0xFFFFFFFFu, 0, 0}, {w, 0, 0, 0xFFFFFFFFu, 1, 0}, {w, h, 0, 0xFFFFFFFFu, 1, 1},
-      {w, h, 0, 0xFFFFFFFFu, 1, 1}, {0, h, 0, 0xFFFFFFFFu, 0, 1}, {0, 0, 0, 0xFFFFFFFFu, 0, 0},
+  const VertexTCP quad[6] = {
+      {0, 0, 0xFFFFFFFFu, 0, 0, 0}, {1, 0, 0xFFFFFFFFu, w, 0, 0}, {1, 1, 0xFFFFFFFFu, w, h, 0},
+      {1, 1, 0xFFFFFFFFu, w, h, 0}, {0, 1, 0xFFFFFFFFu, 0, h, 0}, {0, 0, 0xFFFFFFFFu, 0, 0, 0},
   };
   std::memcpy(v, quad, sizeof quad);
 }

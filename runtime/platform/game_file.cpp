@@ -13,20 +13,21 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/gamedata/layout.h"
-#include "runtime/platform/init_functions_stub.h"
+#include "runtime/platform/init_functions.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/timing.h"
 #include "runtime/run/room_chunks_stub.h"
 #include "runtime/script/code_error.h"
-#include "runtime/script/code_link_stub.h"
+#include "runtime/script/code_link.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/script/script_table.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/script/vm_operand_stub.h"
 #include "runtime/sequence/sequence_chunks_stub.h"
 #include "runtime/ui/ui_chunks_stub.h"
-#include "runtime/value/gc_stub.h"
-#include "runtime/value/object_chunk_stub.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/object_def.h"
 #include "runtime/world/world_chunks_stub.h"
 
 using namespace gamedata;
@@ -244,7 +245,7 @@ bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
   World_ResetAssetTables();
   Script_Init();
   Font_InitRenderer();
-  Object_ResetTable();
+  Object_CreateTable();
   Room_ResetTable();
   Options_Reset();
   Camera_ResetCurrent();
@@ -254,10 +255,12 @@ bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
     Variable_AssignCodeIds(link->variableRefs, link->globalNameCount, link->variableNameCapacity,
                            g_GlobalObject != nullptr);
   }
-  g_GCAllocGeneration = 4;
+  GC_BeginLoading();
   if (g_GlobalObject == nullptr) {
     int32_t slots = std::max(Variable_GetGlobalNameCount(), link != nullptr ? link->variableNameCapacity : 0);
     Variable_CreateGlobalObject(slots);
+    // Globals are the collector's root: everything a game keeps hangs off them.
+    GCRootContainer_Create(g_GlobalObject);
   }
 
   bool result = true;
@@ -364,7 +367,7 @@ bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
                                  link->functionRefs, CompiledCode_CountFunctionRefs(link->functionRefs),
                                  link->variableNameCapacity, link->scriptCount, scriptMs);
   }
-  g_GCAllocGeneration = 0;
+  GC_EndLoading(g_GlobalObject);
   return result;
 }
 

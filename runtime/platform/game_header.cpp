@@ -12,7 +12,8 @@
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
-#include "runtime/run/run_loop_stub.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
 #include "runtime/script/variable_ids.h"
 
 GameHeader g_GameHeader;

@@ -22,7 +22,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/timing.h"
-#include "runtime/script/code_link_stub.h"
+#include "runtime/script/code_link.h"
 
 namespace {
 

@@ -1,12 +1,24 @@
-// Start-up and shutdown of one pass of the restart loop.
+// Start-up and shutdown of one pass of the restart loop, in their fixed order:
+// early init, start-up (game file, pre-scan, window, graphics, game start with
+// PrepareGame), and after the main loop the end of the game and the shutdown.
+// Each step prints its trace line on the start-up trace console (or, where the
+// step says so, the main console). Main thread only.
 #pragma once
+
+#include <string>
+#include <vector>
 
 // Early set-up before the game file is read; always true.
 bool Runner_EarlyInit();
 // Loads the game, creates window and graphics, and starts the game.
 void Runner_StartUp();
-// Prepares and starts the loaded game; true when it runs.
+// Loads the chunks, prepares and starts the game; true when it runs.
 bool Runner_StartGame();
+// Audio, gamepads, game, scripts (with the global scripts), time lines, objects,
+// rooms and sequences; false (after ShowMessage) when a step fails.
+bool PrepareGame();
+// GR_D3D_Init, tileset and sprite textures; false when the device cannot start.
+bool Runner_InitGraphics();
 // The platform splash step (there is none on Linux).
 void Runner_ShowSplash();
 // End of the game: input closed, profile dump written.
@@ -16,3 +28,10 @@ void Runner_Shutdown();
 // When a next game is pending, builds the next command line (-game "file"),
 // sets the restart flag and forgets the pending file; otherwise does nothing.
 void Runner_PrepareRestart();
+
+// Release mode: stored and handed to the builtins that have two implementations.
+void Runner_SetReleaseMode(bool release);
+bool Runner_GetReleaseMode();
+
+// Tests: while set, every start-up and shutdown step appends its name.
+void Runner_SetStepLog(std::vector<std::string>* log);

@@ -12,13 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/gfx/graphics_stub.h"
-#include "runtime/gfx/window_gfx_stub.h"
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/png_decode.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/platform/clipboard.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/dialog.h"
-#include "runtime/platform/engine_string.h"
 #include "runtime/platform/display.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"

@@ -13,7 +13,8 @@
 #include "runtime/platform/display.h"
 #include "runtime/platform/entry.h"
 #include "runtime/platform/window.h"
-#include "runtime/run/run_loop_stub.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
 #include "runtime/script/code_error.h"
 
 bool g_PauseRequested = false;

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "runtime/platform/memory_manager.h"
-#include "runtime/run/run_loop_stub.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/value/instance.h"
 
-CRoom* g_RunRoom = nullptr;
 int32_t g_RoomStubLastGoto = -1;
 int32_t g_RoomStubEventCount = 0;
 int32_t g_RoomStubLastEventType = -1;
@@ -27,12 +28,10 @@ RefString* g_RunCaptionScore = nullptr;
 RefString* g_RunCaptionLives = nullptr;
 RefString* g_RunCaptionHealth = nullptr;
 
-int32_t Room_First() { return 0; }
-int32_t Room_Last() { return 0; }
+// Weak: room flow and event dispatch replace these when they land.
+__attribute__((weak)) void Room_Goto(int32_t room) { g_RoomStubLastGoto = room; }
 
-void Room_Goto(int32_t room) { g_RoomStubLastGoto = room; }
-
-void Room_PerformEventAll(int32_t type, int32_t number) {
+__attribute__((weak)) void Room_PerformEventAll(int32_t type, int32_t number) {
   ++g_RoomStubEventCount;
   g_RoomStubLastEventType = type;
   g_RoomStubLastEventNumber = number;
@@ -65,3 +64,4 @@ void Run_InitScoreCaptions() {
   g_RunCursorSprite = -1;
   g_RunTransitionKind = 0;
 }
+

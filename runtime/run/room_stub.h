@@ -1,43 +1,16 @@
-// The current room, its views and the runner's process-wide data (score, lives,
-// health, captions, show flags, cursor sprite, transition kind) as the script
-// runtime's builtin variables read and write them. Stub until the run loop and
-// rooms land: a room is whatever a caller installs in g_RunRoom, room changes
-// and events are only recorded.
+// The runner's process-wide data (score, lives, health, captions, show flags,
+// cursor sprite, transition kind) and the room-flow requests as the script
+// runtime's builtin variables use them. Rooms themselves are in room.h (included
+// here for the callers); room changes and room-wide events are only recorded
+// until room flow lands (stub).
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/value/ref_string.h"
 
-class CInstance;
+#include "runtime/run/room.h"
 
-struct CView {
-  bool visible = false;
-  float xview = 0, yview = 0, wview = 0, hview = 0;
-  int32_t xport = 0, yport = 0, wport = 0, hport = 0;
-  float angle = 0;
-  int32_t hborder = 0, vborder = 0;
-  int32_t hspeed = 0, vspeed = 0;
-  int32_t object = -1;
-  int32_t surfaceId = -1;
-  int32_t cameraId = -1;
-};
-
-struct CRoom {
-  int32_t width = 0;
-  int32_t height = 0;
-  char* caption = nullptr;  // owned by the room (memory manager), freed when replaced
-  bool persistent = false;
-  bool viewsEnabled = false;
-  CView* views[8] = {};
-  int32_t instanceCount = 0;
-};
-
-// The current room, or null when no room is current.
-extern CRoom* g_RunRoom;
-// The room order's first and last room.
-int32_t Room_First();
-int32_t Room_Last();
 // Requests a change to the room (stub: records the request).
 void Room_Goto(int32_t room);
 extern int32_t g_RoomStubLastGoto;

@@ -1,4 +1,5 @@
 #include "runtime/script/builtin_variables.h"
+#include "runtime/script/instance_variables.h"
 
 #include <climits>
 #include <cmath>
@@ -9,8 +10,8 @@
 
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
-#include "runtime/platform/game_timer.h"
 #include "runtime/platform/file_locations.h"
+#include "runtime/platform/game_timer.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/platform_hooks.h"
@@ -20,12 +21,12 @@
 #include "runtime/run/instance_lists_stub.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/script/arguments.h"
-#include "runtime/script/array_access_stub.h"
+#include "runtime/script/array_access.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
-#include "runtime/value/instance_stub.h"
+#include "runtime/value/instance.h"
 
 BuiltinVariable g_BuiltinVariables[kBuiltinVariableCapacity];
 int32_t g_BuiltinVariableCount = 0;
@@ -447,50 +448,8 @@ bool GetAudioBusMain(CInstance*, int32_t, RValue* out) { return YieldUndefined(o
 
 // ---- Per-instance variables ------------------------------------------------------------------
 
-// Stub until the instance variables land: the names hold their indices; reads
-// give undefined and writes to the writable ones are accepted and dropped.
-bool InstanceVariableStub_Get(CInstance*, int32_t, RValue* out) { return YieldUndefined(out); }
-bool InstanceVariableStub_Set(CInstance*, int32_t, RValue*) { return true; }
-
-struct InstanceVariableName {
-  const char* name;
-  bool writable;
-};
-
-constexpr InstanceVariableName kInstanceVariables[] = {
-    {"x", true}, {"y", true}, {"xprevious", true}, {"yprevious", true}, {"xstart", true}, {"ystart", true},
-    {"hspeed", true}, {"vspeed", true}, {"direction", true}, {"speed", true}, {"friction", true},
-    {"gravity", true}, {"gravity_direction", true}, {"in_collision_tree", false}, {"object_index", false},
-    {"id", false}, {"alarm", true}, {"solid", true}, {"visible", true}, {"managed", false},
-    {"collision_space", false}, {"persistent", true}, {"depth", true}, {"bbox_left", false},
-    {"bbox_right", false}, {"bbox_top", false}, {"bbox_bottom", false}, {"sprite_index", true},
-    {"image_index", true}, {"image_single", true}, {"image_number", false}, {"sprite_width", false},
-    {"sprite_height", false}, {"sprite_xoffset", false}, {"sprite_yoffset", false}, {"image_xscale", true},
-    {"image_yscale", true}, {"image_angle", true}, {"image_alpha", true}, {"image_blend", true},
-    {"image_speed", true}, {"mask_index", true}, {"path_index", false}, {"path_position", true},
-    {"path_positionprevious", true}, {"path_speed", true}, {"path_scale", true}, {"path_orientation", true},
-    {"path_endaction", true}, {"timeline_index", true}, {"timeline_position", true}, {"timeline_speed", true},
-    {"timeline_running", true}, {"timeline_loop", true}, {"async_load", false}, {"event_data", false},
-    {"iap_data", false}, {"phy_rotation", true}, {"phy_position_x", true}, {"phy_position_y", true},
-    {"phy_angular_velocity", true}, {"phy_linear_velocity_x", true}, {"phy_linear_velocity_y", true},
-    {"phy_speed_x", true}, {"phy_speed_y", true}, {"phy_angular_damping", true}, {"phy_linear_damping", true},
-    {"phy_bullet", true}, {"phy_fixed_rotation", true}, {"phy_active", true}, {"phy_mass", false},
-    {"phy_inertia", false}, {"phy_com_x", false}, {"phy_com_y", false}, {"phy_speed", false},
-    {"phy_dynamic", false}, {"phy_kinematic", false}, {"phy_sleeping", false},
-    {"phy_position_xprevious", false}, {"phy_position_yprevious", false}, {"phy_collision_points", false},
-    {"phy_collision_x", false}, {"phy_collision_y", false}, {"phy_col_normal_x", false},
-    {"phy_col_normal_y", false}, {"display_aa", false}, {"delta_time", false}, {"webgl_enabled", false},
-    {"layer", true}, {"on_ui_layer", false}, {"in_sequence", false}, {"sequence_instance", false},
-    {"drawn_by_sequence", true},
-};
-static_assert(sizeof(kInstanceVariables) / sizeof(kInstanceVariables[0]) == 93, "93 per-instance variables");
-
-void InstanceVariables_RegisterStubs() {
-  for (const InstanceVariableName& entry : kInstanceVariables) {
-    BuiltinVariable_Add(entry.name, InstanceVariableStub_Get, entry.writable ? InstanceVariableStub_Set : nullptr,
-                        true);
-  }
-}
+// The 93 per-instance variables are registered by InstanceVariables_Register
+// (instance_variables.cpp).
 
 // ---- Families registered by other areas ------------------------------------------------------
 
@@ -625,7 +584,7 @@ void BuiltinVariable_Init() {
     entry = BuiltinVariable{};
   }
   g_BuiltinVariableCount = 0;
-  InstanceVariables_RegisterStubs();
+  InstanceVariables_Register();
   RegisterProcessVariables();
 }
 

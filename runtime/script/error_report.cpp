@@ -7,7 +7,7 @@
 
 #include "runtime/audio/audio_stub.h"
 #include "runtime/debug/debugger_link_stub.h"
-#include "runtime/gfx/modal_dialog_stub.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/input/io_clear_stub.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/memory_manager.h"
@@ -19,7 +19,7 @@
 #include "runtime/script/runtime_hash_map.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/vm_frame_stub.h"
-#include "runtime/value/instance_stub.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/ref_string.h"
 
 ErrorForm g_ErrorForm = {nullptr, false};

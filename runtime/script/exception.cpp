@@ -9,18 +9,20 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/startup.h"
 #include "runtime/script/arguments.h"
-#include "runtime/script/array_access_stub.h"
+#include "runtime/script/array_access.h"
+#include "runtime/script/builtin_variables.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/error_report.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/method_stub.h"
 #include "runtime/script/string_helpers.h"
-#include "runtime/script/variable_stub.h"
-#include "runtime/value/gc_stub.h"
+#include "runtime/script/variable_ids.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/object_semantics.h"
 #include "runtime/value/qk_object.h"
-#include "runtime/value/struct_stub.h"
-#include "runtime/value/to_string_stub.h"
+#include "runtime/value/struct.h"
 
 int32_t g_ExitStatus = 0;
 
@@ -179,7 +181,7 @@ void Exception_Throw(const RValue* value) {
   }
   RValue text;
   RValue_SetUnset(&text);
-  if (!JS_ToString(&text, value)) return;  // no string form: nothing is raised
+  if (JS_ToString(&text, value) != 0) return;  // no string form: nothing is raised
   const RValue* callstack = Member(value, "callstack");
   if (callstack != nullptr) {
     RValue stackText;

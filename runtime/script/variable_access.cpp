@@ -8,14 +8,16 @@
 #include "runtime/run/instance_lists_stub.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/script/arguments.h"
-#include "runtime/script/array_access_stub.h"
+#include "runtime/script/array_access.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_ids.h"
-#include "runtime/value/gc_stub.h"
-#include "runtime/value/instance_stub.h"
-#include "runtime/value/struct_stub.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/object_semantics.h"
+#include "runtime/value/struct.h"
 
 bool g_VariableIndexOutOfRange = false;
 int32_t g_VariableOutOfRangeIndex = 0;

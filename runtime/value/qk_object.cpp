@@ -7,13 +7,16 @@
 #include "runtime/platform/bucket.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/murmur_hash.h"
-#include "runtime/run/run_loop_stub.h"
-#include "runtime/script/array_access_stub.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/script/array_access.h"
 #include "runtime/script/builtin_variables.h"
-#include "runtime/script/string_value_stub.h"
+#include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
-#include "runtime/value/gc_stub.h"
-#include "runtime/value/struct_stub.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/object_semantics.h"
+#include "runtime/value/struct.h"
 
 namespace {
 

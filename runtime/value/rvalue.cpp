@@ -1,7 +1,7 @@
 #include "runtime/value/rvalue.h"
 
 #include "runtime/platform/memory_manager.h"
-#include "runtime/value/gc_stub.h"
+#include "runtime/value/gc.h"
 
 bool g_ArrayCopyOnWrite = true;
 void* g_ArrayOwnerToken = nullptr;

@@ -11,14 +11,17 @@
 #include "runtime/audio/audio_stub.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/debug/debug_overlay_stub.h"
-#include "runtime/gfx/graphics_stub.h"
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/input/input_stub.h"
 #include "runtime/io/extension_stub.h"
 #include "runtime/net/network_stub.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
-#include "runtime/run/run_loop_stub.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
 
 namespace {
 

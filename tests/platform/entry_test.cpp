@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,12 +35,12 @@ struct RunResult {
   std::string out;  // standard output
 };
 
-// Runs the built runner with `args` (no shell), collecting its standard output.
-RunResult RunRunner(const std::vector<std::string>& args) {
+// Runs a runner (the built one by default) with `args` (no shell), collecting its
+// standard output.
+RunResult RunRunner(const std::vector<std::string>& args, std::string exe = std::string(ORV_BUILD_DIR) + "/orvolith") {
   RunResult result;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return result;
-  std::string exe = std::string(ORV_BUILD_DIR) + "/orvolith";
   std::vector<char*> argv{exe.data()};
   std::vector<std::string> copies(args);
   for (std::string& a : copies) argv.push_back(a.data());
@@ -112,6 +113,13 @@ class EntryTest : public testing::Test {
     dirs_.push_back(d);
     return d;
   }
+  // A copy of the runner alone in the test directory: the build directory holds the
+  // game's default data file, which the runner finds beside itself.
+  std::string LoneRunner() {
+    std::string exe = Path("orvolith");
+    std::filesystem::copy_file(std::string(ORV_BUILD_DIR) + "/orvolith", exe);
+    return exe;
+  }
   std::string WriteGame(const std::string& name) {
     std::string path = Path(name);
     // An empty but sound container: "FORM" and a length of 0.
@@ -155,7 +163,7 @@ TEST_F(EntryTest, HeadlessWithoutGamePathEndsWithStatusOne) {
 }
 
 TEST_F(EntryTest, WithoutGameSwitchTheDefaultGameBesideTheProgramIsUsed) {
-  RunResult r = RunRunner({});
+  RunResult r = RunRunner({}, LoneRunner());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("CommandLine: \n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("-game not provided, defaulting to game.unx\n"), std::string::npos);
@@ -213,7 +221,7 @@ TEST_F(EntryTest, ExitWithTwoReadableGamesEndsWithStatusZeroAfterBoth) {
 
 TEST_F(EntryTest, ArgumentsBeyondTheCommandLineBlockAreLeftOutWhole) {
   const std::string arg(100, 'x');
-  RunResult r = RunRunner(std::vector<std::string>(100, arg));
+  RunResult r = RunRunner(std::vector<std::string>(100, arg), LoneRunner());
   EXPECT_EQ(r.status, 1);
   // 81 arguments of 101 bytes fit the 8192-byte block; the console then cuts the
   // printed line to its 4095-character buffer, line end included.

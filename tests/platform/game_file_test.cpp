@@ -144,7 +144,7 @@ TEST_F(GameFileTest, EveryChunkOfABuiltFileIsDispatched) {
   ASSERT_TRUE(LoadGameData_ProcessChunks(file.data(), file.size()));
   EXPECT_EQ(CountOf(g_log, "Process Chunk: "), chunks);
   EXPECT_NE(g_log.find("Process Chunk: GEN8   "), std::string::npos);
-  EXPECT_NE(g_log.find("ROOM_Load: "), std::string::npos);  // read past by its stub
+  EXPECT_NE(g_log.find("Process Chunk: ROOM"), std::string::npos);
   EXPECT_GE(g_GameData.stringCount, 1);
   EXPECT_STREQ(GameData_GetString(0), "hello");
   EXPECT_EQ(GameData_GetString(-1), nullptr);
@@ -162,7 +162,7 @@ TEST_F(GameFileTest, UnknownAndEmptyChunksDoNotStopTheWalk) {
   EXPECT_FALSE(LoadGameData_ProcessChunks(file.data(), file.size()));
   EXPECT_EQ(CountOf(g_log, "unknown Chunk QQQ"), 2);
   EXPECT_EQ(CountOf(g_log, "SPRT_Load:"), 0);
-  EXPECT_EQ(CountOf(g_log, "ROOM_Load:"), 2);  // the built one and the one after the unknowns
+  EXPECT_EQ(CountOf(g_log, "Process Chunk: ROOM"), 2);  // the built one and the one after the unknowns
 }
 
 TEST_F(GameFileTest, FeatureListKeepsTextsAndSkipsBadOffsets) {
@@ -347,8 +347,8 @@ TEST(RunnerProgram, StartsOnABuiltFileAndFailsOnAMissingOne) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   std::string root = pattern;
   orvbuild::GameFileBuilder b;
+  // No room: the game ends as soon as it starts, so the runner returns by itself.
   b.header().project = "RunTest";
-  b.add_room(0, "room_a", 64, 64);
   Bytes bytes = b.build();
   std::ofstream(root + "/game.unx", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

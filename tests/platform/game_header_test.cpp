@@ -16,7 +16,8 @@
 #include "runtime/platform/ini_file.h"
 #include "runtime/platform/load_game.h"
 #include "runtime/platform/views.h"
-#include "runtime/run/run_loop_stub.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
 #include "tools/builder/builder.h"
 
 namespace {

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/texture.h"
 #include "runtime/platform/display.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
-#include "runtime/gfx/graphics_stub.h"
 #include "runtime/run/error_context_stub.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the test framework.

@@ -16,7 +16,8 @@
 #include "runtime/platform/entry.h"
 #include "runtime/platform/window.h"
 #include "runtime/platform/x11_events.h"
-#include "runtime/run/run_loop_stub.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the test framework.
 #include <X11/Xatom.h>

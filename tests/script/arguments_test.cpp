@@ -12,10 +12,10 @@
 #include "runtime/platform/crc32.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
-#include "runtime/script/array_access_stub.h"
+#include "runtime/script/array_access.h"
 #include "runtime/script/function_registry.h"
-#include "runtime/value/gc_stub.h"
-#include "runtime/value/instance_stub.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/instance.h"
 #include "script_test_support.h"
 
 using namespace script_test;
@@ -93,9 +93,7 @@ RValue Arr(std::vector<RValue> items) {
 }
 
 QkObjectBase* Instance(int32_t id) {
-  QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_INSTANCE);
-  CInstance_StubSetId(o, id);
-  return o;
+  return new CInstance(0, 0, id, -1, false);
 }
 QkObjectBase* Struct() {
   QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);

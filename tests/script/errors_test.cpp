@@ -49,7 +49,7 @@ TEST(RuntimeErrors, LongMessageHeadersByContext) {
   {
     EventContext step(3, 0, 0, -1);
     EXPECT_EQ(LongMessageOf([] { Code_Error("bad %d", 7); }),
-              "ERROR in action number 1\nof Step Event for object <undefined>:\nbad 7\n");
+              "ERROR in action number 1\nof  Step Event0 for object <undefined>:\nbad 7\n");
   }
   {
     EventContext room(-2, 0, -1, 0);

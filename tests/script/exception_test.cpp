@@ -191,7 +191,8 @@ TEST(ScriptExceptionsDeathTest, ReportTexts) {
         RValue five = Real(5);
         std::atexit([] {
           const std::string out = testing::internal::GetCapturedStdout();
-          std::_Exit(out == "ERROR!!! :: 5\n\n" ? 7 : 8);
+          // The report comes first; the shutdown that follows prints its own lines.
+          std::_Exit(out.rfind("ERROR!!! :: 5\n\n", 0) == 0 ? 7 : 8);
         });
         Code_HandleUnhandledException(&five);
       },
@@ -206,7 +207,7 @@ TEST(ScriptExceptionsDeathTest, ReportTexts) {
           const std::string hashes(92, '#');
           const std::string expected = "ERROR!!! :: " + hashes + "\nERROR in action number 1\nof Create Event for object "
                                        "<undefined>:\nfatal two\n" + hashes + "\nkwl_Script_r\n\n";
-          std::_Exit(out == expected ? 7 : 8);
+          std::_Exit(out.rfind(expected, 0) == 0 ? 7 : 8);
         });
         try {
           CompiledFrameScope frame("kwl_Script_r", -1);

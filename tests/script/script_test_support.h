@@ -6,10 +6,11 @@
 #include <string>
 
 #include "runtime/platform/thread.h"
+#include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/string_helpers.h"
-#include "runtime/script/variable_stub.h"
+#include "runtime/script/variable_ids.h"
 #include "runtime/value/qk_object.h"
 
 namespace script_test {

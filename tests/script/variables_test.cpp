@@ -13,13 +13,14 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/murmur_hash.h"
 #include "runtime/rollback/rollback_stub.h"
+#include "runtime/run/event.h"
 #include "runtime/run/instance_lists_stub.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
-#include "runtime/value/instance_stub.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/qk_object.h"
 #include "script_test_support.h"
 
@@ -288,8 +289,21 @@ TEST(BuiltinVariables, ConstantsAndPointers) {
   EXPECT_EQ(null.ptr, nullptr);
 }
 
+namespace {
+// Room-wide event requests seen by the dispatcher's observer.
+int g_RoomEvents = 0;
+int g_RoomEventType = -1;
+int g_RoomEventNumber = -1;
+void CountRoomEvent(int32_t type, int32_t number) {
+  ++g_RoomEvents;
+  g_RoomEventType = type;
+  g_RoomEventNumber = number;
+}
+}  // namespace
+
 TEST(BuiltinVariables, ScoreLivesAndHealth) {
   EnsureBuiltins();
+  g_RoomPerformEventAllObserver = CountRoomEvent;
   Run_InitScoreCaptions();
   EXPECT_EQ(Read("score").real, 0.0);
   EXPECT_EQ(Read("lives").real, -1.0);
@@ -305,24 +319,25 @@ TEST(BuiltinVariables, ScoreLivesAndHealth) {
   };
   for (Case c : {Case{1, 0, 1}, Case{0, -1, 0}, Case{3, 2, 0}, Case{2, 0.4, 1}}) {
     g_RunLives = int32_t(c.from);
-    int before = g_RoomStubEventCount;
+    int before = g_RoomEvents;
     Write("lives", Real(c.to));
-    EXPECT_EQ(g_RoomStubEventCount - before, c.events) << c.from << " -> " << c.to;
+    EXPECT_EQ(g_RoomEvents - before, c.events) << c.from << " -> " << c.to;
     if (c.events) {
-      EXPECT_EQ(g_RoomStubLastEventType, 7);
-      EXPECT_EQ(g_RoomStubLastEventNumber, 6);
+      EXPECT_EQ(g_RoomEventType, 7);
+      EXPECT_EQ(g_RoomEventNumber, 6);
     }
   }
   for (Case c : {Case{5, 0, 1}, Case{0, -3, 0}, Case{5, 0.5, 0}}) {
     g_RunHealth = c.from;
-    int before = g_RoomStubEventCount;
+    int before = g_RoomEvents;
     Write("health", Real(c.to));
-    EXPECT_EQ(g_RoomStubEventCount - before, c.events) << c.from << " -> " << c.to;
+    EXPECT_EQ(g_RoomEvents - before, c.events) << c.from << " -> " << c.to;
     if (c.events) {
-      EXPECT_EQ(g_RoomStubLastEventNumber, 9);
+      EXPECT_EQ(g_RoomEventNumber, 9);
     }
   }
   EXPECT_EQ(g_RunHealth, 0.5);
+  g_RoomPerformEventAllObserver = nullptr;
 }
 
 TEST(BuiltinVariables, RoomSpeed) {

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "runtime/platform/memory_manager.h"
-#include "runtime/run/run_loop_stub.h"
-#include "runtime/script/string_value_stub.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
-#include "runtime/value/gc_stub.h"
+#include "runtime/value/gc.h"
 
 namespace {
 
@@ -209,14 +210,17 @@ TEST_F(ObjectTest, SettersOnANonExtensibleObjectChangeNothing) {
 TEST_F(ObjectTest, ValueMemberRunsTheCopyWithTheObjectAsOwner) {
   QkObjectBase* o = NewStruct();
   QkObjectBase* stored = NewStruct();
+  o->m_generation = 4;
   stored->m_generation = 2;
   RValue value;
   value.obj = stored;
   value.flags = 0;
   value.kind = VALUE_OBJECT;
   o->AddValueMember("child", &value, 7);
-  EXPECT_EQ(g_GCStubLastBarrier.container, o);
-  EXPECT_EQ(g_GCStubLastBarrier.stored, stored);
+  // The barrier saw this object as the container: the stored struct is remembered
+  // in its generation, the object in the generation between.
+  EXPECT_TRUE(g_GCGenerations[2].remembered->Contains(stored));
+  EXPECT_TRUE(g_GCGenerations[3].remembered->Contains(o));
   EXPECT_EQ(GC_OwnerCount(), 0);
   // Undefined over the struct gives the collector its hint; the member keeps the given flags.
   g_GCDroppedRefHint = -1;
@@ -381,11 +385,11 @@ TEST(ObjectWeakRefs, ClearingSetsEveryTargetToNull) {
   QkObjectBase* target = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   CWeakRef* first = new CWeakRef();
   CWeakRef* second = new CWeakRef();
+  target->m_generation = 1;
   for (CWeakRef* w : {first, second}) {
     w->m_target = target;
     target->AddWeakRef(w);
-    EXPECT_EQ(g_GCStubLastBarrier.container, target);
-    EXPECT_EQ(g_GCStubLastBarrier.stored, w);
+    EXPECT_TRUE(g_GCGenerations[0].remembered->Contains(w)) << "the barrier saw the weak reference stored";
   }
   EXPECT_EQ(target->m_weakRefCount, 2u);
   target->Release(false);  // dies: its weak references read null

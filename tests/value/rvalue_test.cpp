@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "runtime/platform/memory_manager.h"
-#include "runtime/script/array_access_stub.h"
-#include "runtime/script/string_value_stub.h"
-#include "runtime/value/gc_stub.h"
+#include "runtime/script/array_access.h"
+#include "runtime/script/string_helpers.h"
+#include "runtime/value/gc.h"
 
 namespace {
 
@@ -180,9 +180,13 @@ TEST(RValue, ArrayCountsStayZeroWithCopyOnWriteOff) {
   g_ArrayOwnerToken = &frame;
   ArrayRef* array = ArrayRef_Create();
   RValue held = Array(array), x, y = Real(0);
-  uint64_t barriers = g_GCStubBarrierCount;
+  QkObjectBase* owner = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  owner->m_generation = 1;
+  GC_PushOwner(owner);
   RValue_CopyNew(&x, &held);
-  EXPECT_EQ(g_GCStubBarrierCount, barriers + 1) << "the holder is still reachable through the copy";
+  GC_PopOwners(1);
+  EXPECT_TRUE(g_GCGenerations[0].remembered->Contains(array->owner))
+      << "the holder is still reachable through the copy";
   RValue_Assign(&y, &held);
   RValue_Free(&x);
   RValue_Free(&y);
@@ -191,13 +195,17 @@ TEST(RValue, ArrayCountsStayZeroWithCopyOnWriteOff) {
   EXPECT_EQ(ArrayRef_IncCount(array), 0);
   g_ArrayOwnerToken = savedToken;
   array->owner->Release(false);
+  owner->Release(false);
 }
 
 TEST(RValue, CopiesApplyTheWriteBarrierWithTheTopOwner) {
   CopyOnWrite on(true);
+  // An owner older than what is stored in it: the barrier remembers the stored
+  // object in its generation's set and the owner in the sets in between.
   QkObjectBase* owner = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   QkObjectBase* stored = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   ArrayRef* array = ArrayRef_Create();
+  owner->m_generation = 2;
   struct Case {
     const char* what;
     RValue value;
@@ -208,22 +216,26 @@ TEST(RValue, CopiesApplyTheWriteBarrierWithTheTopOwner) {
       {"array", Array(array), array->owner},
   };
   for (const Case& c : cases) {
+    GC_ForgetRemembered(owner);
     GC_PushOwner(owner);
-    uint64_t before = g_GCStubBarrierCount;
     RValue copy;
     RValue_CopyNew(&copy, &c.value);
     GC_PopOwners(1);
-    EXPECT_EQ(g_GCStubBarrierCount, before + 1) << c.what;
-    EXPECT_EQ(g_GCStubLastBarrier.container, owner) << c.what;
-    EXPECT_EQ(g_GCStubLastBarrier.stored, c.expectedStored) << c.what;
+    EXPECT_TRUE(g_GCGenerations[0].remembered->Contains(c.expectedStored)) << c.what;
+    EXPECT_NE(c.expectedStored->m_flags & OBJECT_FLAG_REMEMBERED, 0u) << c.what;
+    EXPECT_TRUE(g_GCGenerations[1].remembered->Contains(owner)) << c.what;
     RValue_Free(&copy);
+    GC_ForgetRemembered(c.expectedStored);
   }
   // Accessors are neither counted nor barriered; a null object is skipped.
-  uint64_t before = g_GCStubBarrierCount;
+  GC_ForgetRemembered(owner);
+  GC_PushOwner(owner);
   RValue accessor = Object(stored, VALUE_ACCESSOR), nullObject = Object(nullptr), copy;
   RValue_CopyNew(&copy, &accessor);
   RValue_CopyNew(&copy, &nullObject);
-  EXPECT_EQ(g_GCStubBarrierCount, before);
+  GC_PopOwners(1);
+  EXPECT_FALSE(g_GCGenerations[0].remembered->Contains(stored));
+  EXPECT_FALSE(g_GCGenerations[1].remembered->Contains(owner));
   EXPECT_EQ(GC_TopOwner(), nullptr);
   array->owner->Release(false);
   owner->Release(false);

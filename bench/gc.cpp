@@ -1,0 +1,167 @@
+// Collector benchmark: 1,000,000 small structs (object kind 0 with two members)
+// made and dropped over 200 frames while 100,000 objects stay reachable, one
+// per-tick collection per frame with the GC thread freeing. Prints the
+// collection pause per frame (median and worst) and the allocation throughput
+// against plain new/delete of a same-sized object in the same run.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/thread.h"
+#include "runtime/platform/timing.h"
+#include "runtime/script/array_access.h"
+#include "runtime/script/variable_ids.h"
+#include "runtime/value/gc.h"
+
+namespace {
+
+constexpr int kLive = 100000;
+constexpr int kFrames = 200;
+constexpr int kPerFrame = 5000;  // 1,000,000 in all
+
+using Clock = std::chrono::steady_clock;
+
+double Micros(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+// The baseline object: as big as a script object, two numbers written into it.
+struct Plain {
+  unsigned char body[sizeof(QkObjectBase)];
+  double x;
+  double y;
+};
+
+QkObjectBase* MakeWorld() {
+  GC_BeginLoading();
+  QkObjectBase* global = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  GCRootContainer_Create(global);
+  g_GCAllocGeneration = 0;
+  global->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
+  g_GCGenerations[4].remembered->Insert(global);
+  return global;
+}
+
+}  // namespace
+
+int main() {
+  Timing_Init();
+  MemoryManager::Init();
+  Thread_MarkMainThread();
+  MakeWorld();
+  const int32_t idX = Variable_GetOrAddId("x");
+  const int32_t idY = Variable_GetOrAddId("y");
+
+  // 100,000 live structs held by one rooted array.
+  ArrayRef* live = ArrayRef_Create();
+  GCRootContainer_Add(live->owner);
+  live->items = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * kLive, __FILE__, __LINE__, true));
+  live->capacity = kLive;
+  GC_PushOwner(live->owner);
+  for (int i = 0; i < kLive; ++i) {
+    QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    o->AddRealMemberById(idX, i, 7);
+    o->AddRealMemberById(idY, -i, 7);
+    RValue v;
+    v.obj = o;
+    v.flags = 0;
+    v.kind = VALUE_OBJECT;
+    RValue_CopyNew(&live->items[i], &v);
+    live->length = i + 1;
+  }
+  GC_PopOwners(1);
+  // Let the live set settle into the older generations.
+  for (int i = 0; i < 4; ++i) GC_Collect(4);
+
+  struct Result {
+    double median, p90, worst, allocNs, totalNs;
+    int completed;
+  };
+  // One run of the frames; the GC thread frees when `thread` is set, else the
+  // sweep frees on the main thread. idleMicros: the frame's wait at its end (a
+  // paced game waits for its next frame; the GC thread works meanwhile). Idle
+  // time is not counted in the per-object cost.
+  auto runFrames = [&](bool thread, int64_t idleMicros) {
+    double slept = 0;
+    g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = thread;
+    GCStats before;
+    GC_GetStats(&before);
+    std::vector<double> pauses;
+    pauses.reserve(kFrames);
+    double allocMicros = 0;
+    const auto begin = Clock::now();
+    for (int frame = 0; frame < kFrames; ++frame) {
+      GC_NurseryReset();
+      const auto a0 = Clock::now();
+      for (int i = 0; i < kPerFrame; ++i) {
+        QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        o->AddRealMemberById(idX, i, 7);
+        o->AddRealMemberById(idY, frame, 7);
+        bench::keep(o);
+      }
+      const auto a1 = Clock::now();
+      allocMicros += Micros(a0, a1);
+      GC_Collect(-1);
+      pauses.push_back(Micros(a1, Clock::now()));
+      if (idleMicros > 0) {
+        const auto s0 = Clock::now();
+        Timing_Sleep(idleMicros, false);
+        slept += Micros(s0, Clock::now());
+      }
+    }
+    // Whatever the last frames left is reclaimed before the clock stops.
+    GC_WaitThread();
+    GC_Collect(0);
+    GC_WaitThread();
+    GC_FlushDecRefList();
+    const double totalMicros = Micros(begin, Clock::now()) - slept;
+    GCStats after;
+    GC_GetStats(&after);
+    std::sort(pauses.begin(), pauses.end());
+    const double objects = double(kFrames) * kPerFrame;
+    return Result{pauses[pauses.size() / 2], pauses[pauses.size() * 9 / 10], pauses.back(),
+                  allocMicros * 1000.0 / objects, totalMicros * 1000.0 / objects, after.gcFrame - before.gcFrame};
+  };
+
+  GC_StartThread();
+  const Result paced = runFrames(true, 2000);
+  const Result withThread = runFrames(true, 0);
+  const Result mainOnly = runFrames(false, 0);
+  GC_StopThread();
+
+  // Baseline: plain new/delete of a same-sized object, same count, same two writes.
+  const double baseline = bench::ns_per_op(
+      [] {
+        for (int i = 0; i < kPerFrame * 20; ++i) {
+          Plain* p = new Plain;
+          p->x = i;
+          p->y = -i;
+          bench::keep(p);
+          delete p;
+        }
+      },
+      kPerFrame * 20, 5);
+
+  std::printf("gc: %d frames, %d structs (2 members) made and dropped per frame, %d live objects\n", kFrames,
+              kPerFrame, kLive);
+  for (const auto& [name, r] : {std::pair<const char*, Result>{"GC thread, 2 ms idle per frame", paced},
+                                std::pair<const char*, Result>{"GC thread, frames back to back", withThread},
+                                std::pair<const char*, Result>{"main thread frees, back to back", mainOnly}}) {
+    std::printf("%s: collection pause per frame median %.1f us, 90th percentile %.1f us, worst %.1f us; "
+                "%d collections completed\n",
+                name, r.median, r.p90, r.worst, r.completed);
+    char label[128];
+    std::snprintf(label, sizeof label, "alloc + 2 members (%s)", name);
+    bench::report(label, r.allocNs, "new/delete", baseline);
+    std::snprintf(label, sizeof label, "alloc + members + reclaim (%s)", name);
+    bench::report(label, r.totalNs, "new/delete", baseline);
+  }
+  std::printf("throughput (busy time): %.2f M structs/s with reclaim (GC thread, paced), %.2f M (main thread "
+              "frees), %.2f M new/delete per s\n",
+              1000.0 / paced.totalNs, 1000.0 / mainOnly.totalNs, 1000.0 / baseline);
+  return 0;
+}

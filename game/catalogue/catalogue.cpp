@@ -1,0 +1,372 @@
+#include "game/catalogue/catalogue.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "game/catalogue/terrain.h"
+#include "runtime/platform/gamedata/layout.h"
+
+namespace orvgame {
+
+namespace {
+
+std::string Join(const std::string& dir, const char* file) { return dir + "/" + file; }
+
+bool Flag(const TsvTable& t, const TsvRow& r, const char* column) {
+  int v = t.GetInt(r, column);
+  if (v != 0 && v != 1) t.Fail(r, std::string("column ") + column + " must be 0 or 1");
+  return v == 1;
+}
+
+std::string Optional(const TsvTable& t, const TsvRow& r, const char* column) {
+  const std::string& v = t.Get(r, column);
+  return v == "-" ? std::string() : v;
+}
+
+template <typename Entry>
+void CheckDense(const std::vector<Entry>& entries, const std::string& what, size_t at_least) {
+  std::set<std::string> names;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].index != int(i))
+      throw CatalogueError(what + ": index " + std::to_string(entries[i].index) + " where " + std::to_string(i) +
+                           " is due (indices run 0, 1, 2, ... in order)");
+    if (!names.insert(entries[i].name).second) throw CatalogueError(what + ": \"" + entries[i].name + "\" is named twice");
+  }
+  if (entries.size() < at_least)
+    throw CatalogueError(what + ": " + std::to_string(entries.size()) + " entries, the game needs " + std::to_string(at_least));
+}
+
+uint32_t EngineToRgba(uint32_t bgr, uint8_t alpha = 255) {
+  uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
+  return r << 24 | g << 16 | b << 8 | alpha;
+}
+
+// A character placeholder: an ellipse of horizontal bands, one per pattern colour of
+// its palette owner, shifted by one band per frame so the animation shows. Every band
+// holds its colour exactly, so the palette swap has something to replace.
+orvbuild::Image PaletteFrame(int w, int h, const std::vector<uint32_t>& colours, int frame) {
+  orvbuild::Image img(w, h);
+  const int n = int(colours.size());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      double dx = (x + 0.5 - w / 2.0) / (w / 2.0), dy = (y + 0.5 - h / 2.0) / (h / 2.0);
+      if (dx * dx + dy * dy >= 1.0) continue;
+      int band = (y * n / h + frame) % n;
+      img.set(x, y, EngineToRgba(colours[size_t(band)]));
+    }
+  }
+  return img;
+}
+
+const char* const kVertex =
+    "attribute vec3 in_Position;\nattribute vec4 in_Colour;\nattribute vec2 in_TextureCoord;\n"
+    "varying vec2 v_vTexcoord;\nvarying vec4 v_vColour;\nuniform mat4 kw_Matrices[5];\n"
+    "void main() {\n  gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0);\n  v_vColour = in_Colour;\n"
+    "  v_vTexcoord = in_TextureCoord;\n}\n";
+const char* const kPassFragment =
+    "varying vec2 v_vTexcoord;\nvarying vec4 v_vColour;\nuniform sampler2D kw_BaseTexture;\n"
+    "void main() {\n  gl_FragColor = v_vColour * texture2D(kw_BaseTexture, v_vTexcoord);\n}\n";
+const char* const kBlackWhiteFragment =
+    "varying vec2 v_vTexcoord;\nvarying vec4 v_vColour;\nuniform sampler2D kw_BaseTexture;\n"
+    "void main() {\n  vec4 c = v_vColour * texture2D(kw_BaseTexture, v_vTexcoord);\n"
+    "  float l = dot(c.rgb, vec3(0.299, 0.587, 0.114));\n  gl_FragColor = vec4(l, l, l, c.a);\n}\n";
+// Palette swap: a texel equal (within half a colour step) to pattern colour k, for k
+// below u_ColourCount, is drawn in replacement colour k; 32 colours at most.
+const char* const kPaletteFragment =
+    "varying vec2 v_vTexcoord;\nvarying vec4 v_vColour;\nuniform sampler2D kw_BaseTexture;\n"
+    "uniform vec4 u_Pattern[32];\nuniform vec4 u_Replacements[32];\nuniform int u_ColourCount;\n"
+    "void main() {\n  vec4 c = texture2D(kw_BaseTexture, v_vTexcoord);\n"
+    "  for (int k = 0; k < 32; ++k) {\n    if (k >= u_ColourCount) break;\n"
+    "    vec4 d = abs(c - u_Pattern[k]);\n"
+    "    if (max(max(d.r, d.g), max(d.b, d.a)) < 0.002) { c = u_Replacements[k]; break; }\n  }\n"
+    "  gl_FragColor = v_vColour * c;\n}\n";
+// Distortion of the application surface around u_point (in view pixels).
+const char* const kDistortionFragment =
+    "varying vec2 v_vTexcoord;\nvarying vec4 v_vColour;\nuniform sampler2D kw_BaseTexture;\n"
+    "uniform vec2 u_point;\nuniform vec2 u_scale;\nuniform float u_radius;\n"
+    "void main() {\n  vec2 p = u_point * u_scale / vec2(480.0 * u_scale.x, 270.0 * u_scale.y);\n"
+    "  vec2 d = v_vTexcoord - p;\n  float r = length(d * vec2(480.0, 270.0));\n"
+    "  vec2 uv = v_vTexcoord;\n  if (u_radius > 0.0 && r < u_radius) uv = p + d * (0.5 + 0.5 * r / u_radius);\n"
+    "  gl_FragColor = v_vColour * texture2D(kw_BaseTexture, uv);\n}\n";
+
+}  // namespace
+
+int Catalogue::ObjectIndex(const std::string& name) const {
+  for (const ObjectEntry& o : objects)
+    if (o.name == name) return o.index;
+  return -1;
+}
+
+int Catalogue::RoomIndex(const std::string& name) const {
+  for (const RoomEntry& r : rooms)
+    if (r.name == name) return r.index;
+  return -1;
+}
+
+Catalogue LoadCatalogue(const std::string& dir) {
+  Catalogue c;
+  c.data_dir = dir;
+  c.code = LoadCodeTable(ReadTsv(Join(dir, "code.tsv")));
+
+  TsvTable t = ReadTsv(Join(dir, "objects.tsv"));
+  for (const TsvRow& r : t.rows)
+    c.objects.push_back(ObjectEntry{t.GetInt(r, "index"), t.Get(r, "name"), Optional(t, r, "parent"), t.GetInt(r, "sprite"),
+                                    Flag(t, r, "visible"), Flag(t, r, "solid"), Flag(t, r, "persistent"), t.GetInt(r, "depth")});
+  CheckDense(c.objects, t.path, 299);
+
+  t = ReadTsv(Join(dir, "rooms.tsv"));
+  for (const TsvRow& r : t.rows)
+    c.rooms.push_back(RoomEntry{t.GetInt(r, "index"), t.Get(r, "name"), t.Get(r, "kind"), Optional(t, r, "creation_code"),
+                                t.GetInt(r, "width"), t.GetInt(r, "height")});
+  CheckDense(c.rooms, t.path, 30);
+  for (size_t i = 1; i < c.rooms.size(); ++i)
+    if (!(c.rooms[i - 1].name < c.rooms[i].name))
+      throw CatalogueError(t.path + ": \"" + c.rooms[i].name + "\" does not sort after \"" + c.rooms[i - 1].name +
+                           "\" (room indices follow the alphabetical order of the names)");
+
+  t = ReadTsv(Join(dir, "sprites.tsv"));
+  for (const TsvRow& r : t.rows)
+    c.sprites.push_back(SpriteEntry{t.GetInt(r, "index"), t.Get(r, "name"), t.GetInt(r, "width"), t.GetInt(r, "height"),
+                                    t.GetInt(r, "frames"), t.GetInt(r, "origin_x"), t.GetInt(r, "origin_y"), t.Get(r, "look"),
+                                    t.Get(r, "collision"), t.Get(r, "group")});
+  CheckDense(c.sprites, t.path, 896);
+
+  t = ReadTsv(Join(dir, "sounds.tsv"));
+  for (const TsvRow& r : t.rows)
+    c.sounds.push_back(SoundEntry{t.GetInt(r, "index"), t.Get(r, "name"), t.GetReal(r, "frequency"), t.GetReal(r, "seconds")});
+  CheckDense(c.sounds, t.path, 215);
+
+  t = ReadTsv(Join(dir, "layers.tsv"));
+  for (const TsvRow& r : t.rows) {
+    c.layers.push_back(LayerEntry{t.Get(r, "room"), t.Get(r, "name"), t.Get(r, "kind"), t.GetInt(r, "depth"),
+                                  Flag(t, r, "visible"), t.GetInt(r, "sprite")});
+    if (c.RoomIndex(c.layers.back().room) < 0) t.Fail(r, "no room \"" + c.layers.back().room + "\"");
+    const std::string& kind = c.layers.back().kind;
+    if (kind != "instances" && kind != "background") t.Fail(r, "layer kind \"" + kind + "\" is neither instances nor background");
+  }
+
+  t = ReadTsv(Join(dir, "instances.tsv"));
+  std::set<std::pair<std::string, int>> numbered;
+  for (const TsvRow& r : t.rows) {
+    InstanceEntry e{t.Get(r, "room"), -1, t.Get(r, "object"), t.Get(r, "layer")};
+    if (t.Get(r, "n") != "-") e.n = t.GetInt(r, "n");
+    if (c.RoomIndex(e.room) < 0) t.Fail(r, "no room \"" + e.room + "\"");
+    if (c.ObjectIndex(e.object) < 0) t.Fail(r, "no object \"" + e.object + "\"");
+    if (e.n >= 0 && !numbered.insert({e.room, e.n}).second)
+      t.Fail(r, "instance code number " + std::to_string(e.n) + " of " + e.room + " is given twice");
+    bool layer_found = e.layer == "Instances";
+    for (const LayerEntry& l : c.layers)
+      if (l.room == e.room && l.name == e.layer && l.kind == "instances") layer_found = true;
+    if (!layer_found) t.Fail(r, "room " + e.room + " has no instance layer \"" + e.layer + "\"");
+    c.instances.push_back(std::move(e));
+  }
+
+  // Every object event names an object (and a collision partner); every instance code
+  // row belongs to a numbered instance of its room, and the other way round.
+  for (const CodeRow& row : c.code.rows) {
+    auto fail = [&](const std::string& why) {
+      throw CatalogueError(Join(dir, "code.tsv") + ": row " + std::to_string(row.row) + " \"" + row.name + "\": " + why);
+    };
+    switch (row.kind) {
+      case CodeKind::ObjectEvent:
+        if (c.ObjectIndex(row.owner) < 0) fail("no object \"" + row.owner + "\"");
+        if (!row.other.empty() && c.ObjectIndex(row.other) < 0) fail("no object \"" + row.other + "\"");
+        break;
+      case CodeKind::RoomCreate: {
+        int room = c.RoomIndex(row.owner);
+        if (room < 0) fail("no room \"" + row.owner + "\"");
+        if (c.rooms[size_t(room)].creation_code != row.name) fail("rooms.tsv does not give it to " + row.owner);
+        break;
+      }
+      case CodeKind::InstancePreCreate:
+      case CodeKind::InstanceCreate:
+        if (c.RoomIndex(row.owner) < 0) fail("no room \"" + row.owner + "\"");
+        if (!numbered.count({row.owner, row.instance})) fail("instances.tsv places no instance with that number");
+        break;
+      default:
+        break;
+    }
+  }
+  for (const RoomEntry& r : c.rooms)
+    if (!r.creation_code.empty() && c.code.Find(r.creation_code) < 0)
+      throw CatalogueError(Join(dir, "rooms.tsv") + ": " + r.name + ": no code row \"" + r.creation_code + "\"");
+  for (const auto& [room, n] : numbered) {
+    std::string base = "kwl_RoomCC_" + room + "_" + std::to_string(n);
+    if (c.code.Find(base + "_PreCreate") < 0 && c.code.Find(base + "_Create") < 0)
+      throw CatalogueError(Join(dir, "instances.tsv") + ": instance " + std::to_string(n) + " of " + room +
+                           " has no code row " + base + "_PreCreate or _Create");
+  }
+  for (const ObjectEntry& o : c.objects) {
+    if (!o.parent.empty() && c.ObjectIndex(o.parent) < 0)
+      throw CatalogueError(Join(dir, "objects.tsv") + ": " + o.name + ": no parent object \"" + o.parent + "\"");
+    if (o.sprite < -1 || o.sprite >= int(c.sprites.size()))
+      throw CatalogueError(Join(dir, "objects.tsv") + ": " + o.name + ": no sprite " + std::to_string(o.sprite));
+  }
+  return c;
+}
+
+void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
+  using namespace orvbuild;
+  Header& h = b.header();
+  h.project = "Orvolith";
+  h.display_name = "Orvolith";
+  h.game_id = 0x4F52564F;  // "ORVO"
+  h.window_width = 480;
+  h.window_height = 270;
+  h.window_flags = gamedata::WINDOW_RESIZABLE | gamedata::WINDOW_F11_TOGGLES;
+  h.fps = 60.0f;
+  // The game begins in the start room, which holds the logo and the run-long objects.
+  int start = c.RoomIndex("room_logo");
+  std::vector<int> order;
+  if (start >= 0) order.push_back(start);
+  for (const RoomEntry& r : c.rooms)
+    if (r.index != start) order.push_back(r.index);
+  h.room_order = order;
+  b.options().window_colour = 0x000000;
+  b.options().constants = {{"@@VersionMajor", "1"}, {"@@VersionMinor", "1"}, {"@@VersionBuild", "0"}, {"@@VersionRevision", "1"}};
+
+  // Code: every row of the table, scripts in row order, global scripts in row order.
+  int script_index = 0;
+  for (const CodeRow& row : c.code.rows) {
+    b.add_code(row.row, row.name);
+    if (row.kind == CodeKind::Script) b.add_script(script_index++, row.name, row.row, row.constructor);
+    if (row.kind == CodeKind::GlobalScript) b.add_global_script(row.row);
+  }
+
+  // Texture groups: the default, "Game" and one per map.
+  b.add_texture_group(0, "Default");
+  b.add_texture_group(1, "Game");
+  for (const MapEntry& m : kMaps) b.add_texture_group(2 + m.map, m.group);
+
+  // Sprites.
+  std::map<int, const LevelSplit*> splits;
+  for (const LevelSplit& s : kLevelSplits) splits[s.sprite] = &s;
+  std::map<std::string, Terrain> terrains;
+  for (const RoomEntry& r : c.rooms)
+    if (r.kind == "map") terrains.emplace(r.name, MakeTerrain(c, r));
+  std::set<std::pair<std::string, int>> drawn;  // (room, offset) already given a terrain picture
+  for (const SpriteEntry& s : c.sprites) {
+    Sprite* sp = nullptr;
+    if (s.look.rfind("palette ", 0) == 0) {
+      const std::vector<uint32_t>& colours = PaletteColours(std::stoi(s.look.substr(8)));
+      if (colours.empty()) throw CatalogueError("sprites.tsv: " + s.name + ": palette owner without colours");
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PaletteFrame(s.width, s.height, colours, f));
+    } else if (s.look == "level") {
+      auto split = splits.find(s.index);
+      if (split == splits.end()) throw CatalogueError("sprites.tsv: " + s.name + ": no level split cuts this sprite");
+      const LevelSplit& ls = *split->second;
+      // Pictures of the terrain for the room's first image behind the players at
+      // each offset; the other images (foreground, shadows) stay small placeholders.
+      bool behind = ls.layer ? std::string(ls.layer) == "Tiles" : ls.depth > 0;
+      if (behind && drawn.insert({ls.room, ls.offset}).second) {
+        const Terrain& tr = terrains.at(ls.room);
+        Image img = DrawTerrain(tr, ls.offset, int(h.page_size));
+        sp = &b.add_sprite(s.index, s.name, img.width, img.height);
+        sp->frames.push_back(std::move(img));
+      } else {
+        sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, Placeholder(Shape::Outline));
+      }
+    } else {
+      Shape shape = Shape::Rect;
+      if (!ParseShape(s.look, shape)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown look \"" + s.look + "\"");
+      Placeholder look(shape);
+      if (s.width >= 24 && s.height >= 12 && s.frames <= 12) look.label = std::to_string(s.index);
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, look);
+    }
+    sp->origin(s.origin_x, s.origin_y);
+    if (s.collision == "precise") sp->precise();
+    else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");
+    sp->group = s.group;
+  }
+
+  // Sounds (audio group 0), font 0, shaders 0 to 6.
+  for (const SoundEntry& s : c.sounds) b.add_tone(s.index, s.name, s.frequency, s.seconds, 0.3);
+  b.add_font(0, "fnt_main", kLabelFontPath, 12);
+  for (int i = 0; i < 4; ++i) b.add_shader(i, "sh_plain_" + std::to_string(i), kVertex, kPassFragment);
+  b.add_shader(4, "sh_blackwhite", kVertex, kBlackWhiteFragment);
+  b.add_shader(5, "sh_palette_swap", kVertex, kPaletteFragment);
+  b.add_shader(6, "sh_distortion", kVertex, kDistortionFragment);
+
+  // The network extension: its library is built separately and ships beside the data file.
+  ExtensionPackage& net = b.add_extension(0, "quelnet", "quelnet");
+  ExtensionFile file;
+  file.name = "quelnet.so";
+  const int S = gamedata::EXTN_KIND_STRING, R = gamedata::EXTN_KIND_REAL;
+  file.functions = {
+      {"quelnet_connect", "", 1, gamedata::EXTN_CALL_KIND_CDECL, R, {S, R}},
+      {"quelnet_send", "", 2, gamedata::EXTN_CALL_KIND_CDECL, R, {S, R, R}},
+      {"quelnet_poll", "", 3, gamedata::EXTN_CALL_KIND_CDECL, R, {S}},
+      {"quelnet_reset", "", 4, gamedata::EXTN_CALL_KIND_CDECL, R, {}},
+  };
+  net.files.push_back(std::move(file));
+
+  // Objects and their events.
+  for (const ObjectEntry& o : c.objects) {
+    Object& obj = b.add_object(o.index, o.name);
+    obj.sprite = o.sprite;
+    obj.visible = o.visible;
+    obj.solid = o.solid;
+    obj.persistent = o.persistent;
+    obj.depth = o.depth;
+    obj.parent = o.parent.empty() ? -1 : c.ObjectIndex(o.parent);
+  }
+  for (const CodeRow& row : c.code.rows) {
+    if (row.kind != CodeKind::ObjectEvent) continue;
+    int number = row.other.empty() ? row.event_number : c.ObjectIndex(row.other);
+    b.object(c.ObjectIndex(row.owner)).on(row.event_type, number, row.row);
+  }
+
+  // Rooms: layers, the listed instances, and the generated terrain of the maps.
+  for (const RoomEntry& r : c.rooms) {
+    Room& room = b.add_room(r.index, r.name, r.width, r.height);
+    room.caption = "Orvolith";
+    room.creation_code = r.creation_code.empty() ? -1 : c.code.Find(r.creation_code);
+    View& v = room.add_view();
+    v.port_width = 480;
+    v.port_height = 270;
+    int layer_id = 1;
+    room.add_layer("Instances", layer_id++, gamedata::LAYER_INSTANCES, 0);
+    for (const LayerEntry& l : c.layers) {
+      if (l.room != r.name) continue;
+      Layer& layer = room.add_layer(l.name, layer_id++,
+                                    l.kind == "background" ? gamedata::LAYER_BACKGROUND : gamedata::LAYER_INSTANCES, l.depth);
+      layer.visible = l.visible;
+      if (l.kind == "background") {
+        layer.bg_sprite = l.sprite;
+        layer.bg_htiled = true;
+        layer.bg_colour = 0xFFFFFFFF;
+      }
+    }
+    PlaceRoomInstances(c, r, terrains.count(r.name) ? &terrains.at(r.name) : nullptr, room);
+  }
+}
+
+std::string LinkTableSource(const CodeTable& code) {
+  std::string out;
+  out += "// Generated from game/data/code.tsv by orvolith-catalogue: do not edit.\n";
+  out += "// One row per code unit; a row is bound to its compiled function once the game\n";
+  out += "// defines it (weak reference), otherwise the runtime's not-built stub runs it.\n";
+  out += "#include \"game/link/game_script_table.h\"\n\n";
+  out += "#include \"runtime/script/code_link.h\"\n\nclass CInstance;\n\n";
+  for (const CodeRow& row : code.rows) {
+    std::string id = CodeRowIdentifier(row.name);
+    if (row.kind == CodeKind::Script || row.kind == CodeKind::GlobalScript)
+      out += "RValue* " + id + "(CInstance*, CInstance*, RValue*, int, RValue**) __attribute__((weak));\n";
+    else
+      out += "void " + id + "(CInstance*, CInstance*) __attribute__((weak));\n";
+  }
+  out += "\nnamespace {\nScriptRef s_refs[" + std::to_string(code.rows.size()) + "] = {\n";
+  for (const CodeRow& row : code.rows)
+    out += "    {\"" + CodeRowIdentifier(row.name) + "\", " + std::to_string(100000 + row.row) + "},\n";
+  out += "};\n}  // namespace\n\n";
+  out += "const int32_t g_GameScriptCount = " + std::to_string(code.rows.size()) + ";\n";
+  out += "ScriptTableRow g_GameScriptTable[" + std::to_string(code.rows.size()) + "] = {\n";
+  for (const CodeRow& row : code.rows)
+    out += "    KwlRow(\"" + row.name + "\", &" + CodeRowIdentifier(row.name) + ", &s_refs[" + std::to_string(row.row) + "]),\n";
+  out += "};\n";
+  return out;
+}
+
+}  // namespace orvgame

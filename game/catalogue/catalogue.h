@@ -1,0 +1,102 @@
+// The game's data catalogue: the tables of game/data read into memory and turned into
+// the default game data file ("assets/game.unx") through the data-file builder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/catalogue/code_table.h"
+#include "tools/builder/builder.h"
+
+namespace orvgame {
+
+struct ObjectEntry {
+  int index;
+  std::string name, parent;
+  int sprite;
+  bool visible, solid, persistent;
+  int depth;
+};
+
+struct RoomEntry {
+  int index;
+  std::string name, kind, creation_code;
+  int width, height;
+};
+
+struct SpriteEntry {
+  int index;
+  std::string name;
+  int width, height, frames, origin_x, origin_y;
+  std::string look, collision, group;
+};
+
+struct SoundEntry {
+  int index;
+  std::string name;
+  double frequency, seconds;
+};
+
+struct LayerEntry {
+  std::string room, name, kind;
+  int depth;
+  bool visible;
+  int sprite;
+};
+
+struct InstanceEntry {
+  std::string room;
+  int n;  // instance code number, -1 for none
+  std::string object, layer;
+};
+
+// One level split call of a map room's creation code: the level image, and whether
+// the pieces go to a depth or a named layer, with the vertical offset.
+struct LevelSplit {
+  const char* room;
+  int sprite;
+  int depth;           // when layer is null
+  const char* layer;   // splitl
+  int offset;
+};
+extern const std::vector<LevelSplit> kLevelSplits;
+
+// The map registry: map number -> texture group, room, backdrop sprite, music, chase music.
+struct MapEntry {
+  int map;
+  const char* group;
+  const char* room;
+  int room_index, bg, music, chase_music;
+};
+extern const std::vector<MapEntry> kMaps;
+
+// Pattern colours (engine colour 0xBBGGRR) per palette owner: survivor c = c, its
+// demon form c + 20, killer k = 40 + k.
+const std::vector<uint32_t>& PaletteColours(int owner);
+
+struct Catalogue {
+  std::string data_dir;
+  CodeTable code;
+  std::vector<ObjectEntry> objects;
+  std::vector<RoomEntry> rooms;
+  std::vector<SpriteEntry> sprites;
+  std::vector<SoundEntry> sounds;
+  std::vector<LayerEntry> layers;
+  std::vector<InstanceEntry> instances;
+
+  int ObjectIndex(const std::string& name) const;  // -1 when absent
+  int RoomIndex(const std::string& name) const;
+};
+
+// Reads every table of the directory and checks that they agree with one another
+// (names unique, indices dense, references resolvable). Throws CatalogueError.
+Catalogue LoadCatalogue(const std::string& data_dir);
+
+// Puts the whole catalogue into the builder.
+void FillBuilder(const Catalogue& catalogue, orvbuild::GameFileBuilder& builder);
+
+// C++ source of the executable's link table: one ScriptTableRow per code row, each
+// bound to the row's compiled function when the game defines it (weak reference).
+std::string LinkTableSource(const CodeTable& code);
+
+}  // namespace orvgame

@@ -1,0 +1,170 @@
+#include "game/catalogue/terrain.h"
+
+#include <algorithm>
+#include <map>
+
+namespace orvgame {
+
+namespace {
+
+int Need(const Catalogue& c, const char* name) {
+  int index = c.ObjectIndex(name);
+  if (index < 0) throw CatalogueError(std::string("objects.tsv: the catalogue needs an object \"") + name + "\"");
+  return index;
+}
+
+// Two floors in rooms taller than 1536 pixels, one otherwise. Every map gets the same
+// pattern, shifted a little by its room index so the maps are told apart.
+void AddStorey(Terrain& t, int floor_y, int shift, bool with_gap) {
+  const int w = t.width;
+  auto block = [&](int x, int y, int bw, int bh) { t.pieces.push_back({PieceKind::Block, x, y, bw, bh}); };
+  if (with_gap) {
+    // A floor with a drop to the storey below near the right wall.
+    block(32, floor_y, w - 32 - 320, 32);
+  } else {
+    block(0, floor_y, w, t.height - floor_y);
+  }
+  // A hill: slope up, plateau, slope down (128 x 64 slopes).
+  int hx = w / 4 + shift;
+  t.pieces.push_back({PieceKind::SlopeUp, hx, floor_y - 64, 128, 64});
+  block(hx + 128, floor_y - 64, 256, 64);
+  t.pieces.push_back({PieceKind::SlopeDown, hx + 384, floor_y - 64, 128, 64});
+  // A gentle bump (64 x 32 slopes) and a low wall to jump over.
+  int bx = w / 2 + 160 + shift;
+  t.pieces.push_back({PieceKind::SlopeUp, bx, floor_y - 32, 64, 32});
+  t.pieces.push_back({PieceKind::SlopeDown, bx + 64, floor_y - 32, 64, 32});
+  block(w * 7 / 8 - 160 + shift / 2, floor_y - 96, 32, 96);
+  // One-way platforms, reachable from the floor and from one another.
+  t.pieces.push_back({PieceKind::Platform, w / 8 + shift, floor_y - 112, 192, 8});
+  t.pieces.push_back({PieceKind::Platform, w / 8 + 224 + shift, floor_y - 208, 160, 8});
+  t.pieces.push_back({PieceKind::Platform, w / 2 - 96 + shift, floor_y - 160, 192, 8});
+  t.pieces.push_back({PieceKind::Platform, w * 3 / 4 + shift, floor_y - 128, 160, 8});
+}
+
+void Fill(orvbuild::Image& img, int x0, int y0, int x1, int y1, uint32_t rgba) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, img.width);
+  y1 = std::min(y1, img.height);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) img.set(x, y, rgba);
+}
+
+}  // namespace
+
+Terrain MakeTerrain(const Catalogue&, const RoomEntry& room) {
+  Terrain t;
+  t.width = room.width;
+  t.height = room.height;
+  const int shift = (room.index * 37) % 96;
+  auto block = [&](int x, int y, int bw, int bh) { t.pieces.push_back({PieceKind::Block, x, y, bw, bh}); };
+  block(0, 0, t.width, 32);                        // ceiling
+  block(0, 32, 32, t.height - 32);                 // left wall
+  block(t.width - 32, 32, 32, t.height - 32);      // right wall
+  t.floor_y = t.height - 64;
+  AddStorey(t, t.floor_y, shift, false);
+  for (int upper = t.floor_y - 768; upper >= 512; upper -= 768) AddStorey(t, upper, shift + 48, true);
+  return t;
+}
+
+orvbuild::Image DrawTerrain(const Terrain& t, int top, int limit) {
+  const int w = std::min(t.width, limit), h = std::max(1, std::min(t.height - top, limit));
+  orvbuild::Image img(w, h);
+  Fill(img, 0, 0, w, h, 0x18203080);  // dim sky, half transparent
+  for (const TerrainPiece& p : t.pieces) {
+    const int y0 = p.y - top;
+    switch (p.kind) {
+      case PieceKind::Block:
+        Fill(img, p.x, y0, p.x + p.width, y0 + p.height, 0x5A4632FF);
+        Fill(img, p.x, y0, p.x + p.width, y0 + 4, 0x3CA03CFF);  // grass line
+        break;
+      case PieceKind::Platform:
+        Fill(img, p.x, y0, p.x + p.width, y0 + p.height, 0xC8B45AFF);
+        break;
+      case PieceKind::SlopeUp:
+      case PieceKind::SlopeDown:
+        for (int yy = 0; yy < p.height; ++yy)
+          for (int xx = 0; xx < p.width; ++xx) {
+            bool solid = p.kind == PieceKind::SlopeUp ? (yy + 0.5) * p.width >= (p.width - (xx + 0.5)) * p.height
+                                                     : (yy + 0.5) * p.width >= (xx + 0.5) * p.height;
+            if (solid) img.set(p.x + xx, y0 + yy, 0x5A4632FF);
+          }
+        break;
+    }
+  }
+  return img;
+}
+
+void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t, orvbuild::Room& out) {
+  using orvbuild::Instance;
+  auto code_of = [&](int n, const char* kind) {
+    return n < 0 ? -1 : c.code.Find("kwl_RoomCC_" + r.name + "_" + std::to_string(n) + kind);
+  };
+  // Listed instances: in a map room spread along the main floor, elsewhere in a grid
+  // per layer (the menu's widgets of one page together).
+  std::map<std::string, int> per_layer;
+  int along = 0;
+  for (const InstanceEntry& e : c.instances) {
+    if (e.room != r.name) continue;
+    int x, y;
+    if (t != nullptr) {
+      x = 96 + (along * 72) % std::max(1, t->width - 192);
+      y = t->floor_y - 32 - 48 * ((along * 72) / std::max(1, t->width - 192));
+      ++along;
+    } else {
+      int k = per_layer[e.layer]++;
+      x = 24 + (k % 9) * 48;
+      y = 24 + (k / 9) * 40;
+    }
+    Instance& i = out.place(c.ObjectIndex(e.object), x, y);
+    i.layer = e.layer;
+    i.pre_creation_code = code_of(e.n, "_PreCreate");
+    i.creation_code = code_of(e.n, "_Create");
+  }
+  if (t == nullptr) return;
+
+  // Map furniture: start positions, ring spawners, respawn points, exit-ring spawn
+  // points and the parallax mover.
+  const int w = t->width, fy = t->floor_y;
+  for (int k = 0; k < 6; ++k) out.place(Need(c, "obj_spawnpoint"), w * (k + 1) / 8, fy - 40).layer = "Instances";
+  out.place(Need(c, "obj_exespawn"), w / 2 + 32, fy - 40).layer = "Instances";
+  out.place(Need(c, "obj_exespawn"), w - 160, fy - 40).layer = "Instances";
+  for (int k = 0; k < 8; ++k) out.place(Need(c, "obj_ring_spawner"), 80 + k * (w - 160) / 8, fy - 24).layer = "Instances";
+  out.place(Need(c, "obj_respawn"), 96, fy - 40).layer = "Instances";
+  out.place(Need(c, "obj_respawn"), w - 96, fy - 40).layer = "Instances";
+  out.place(Need(c, "obj_respawn_fallback"), w / 2, fy - 40).layer = "Instances";
+  out.place(Need(c, "obj_bigring_spawn"), w / 3, fy - 48).layer = "Instances";
+  out.place(Need(c, "obj_bigring_spawn"), w * 2 / 3, fy - 48).layer = "Instances";
+  bool parallax = false;
+  for (const LayerEntry& l : c.layers)
+    if (l.room == r.name && l.kind == "background") parallax = true;
+  if (parallax) out.place(Need(c, "obj_parallax"), 0, 0).layer = "Instances";
+
+  // Terrain: sprites are scaled to their piece.
+  const int block = Need(c, "obj_solid_block2"), up = Need(c, "obj_ghz_slope"), down = Need(c, "obj_ghz_slope2"),
+            platform = Need(c, "obj_platform");
+  for (const TerrainPiece& p : t->pieces) {
+    Instance* i = nullptr;
+    switch (p.kind) {
+      case PieceKind::Block:
+        i = &out.place(block, p.x, p.y);
+        i->scale_x = float(p.width) / kBlockSprite;
+        i->scale_y = float(p.height) / kBlockSprite;
+        break;
+      case PieceKind::SlopeUp:
+      case PieceKind::SlopeDown:
+        i = &out.place(p.kind == PieceKind::SlopeUp ? up : down, p.x, p.y);
+        i->scale_x = float(p.width) / kSlopeSpriteW;
+        i->scale_y = float(p.height) / kSlopeSpriteH;
+        break;
+      case PieceKind::Platform:
+        i = &out.place(platform, p.x, p.y);
+        i->scale_x = float(p.width) / kPlatformSpriteW;
+        i->scale_y = float(p.height) / kPlatformSpriteH;
+        break;
+    }
+    i->layer = "Instances";
+  }
+}
+
+}  // namespace orvgame

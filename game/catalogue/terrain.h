@@ -1,0 +1,36 @@
+// Generated placeholder terrain for the map rooms (floors, slopes both ways, one-way
+// platforms, walls and a ceiling, all descending from the terrain parent) and the
+// layout of every room's placed instances.
+#pragma once
+
+#include <vector>
+
+#include "game/catalogue/catalogue.h"
+
+namespace orvgame {
+
+enum class PieceKind { Block, SlopeUp, SlopeDown, Platform };
+
+struct TerrainPiece {
+  PieceKind kind;
+  int x, y, width, height;  // the area it covers in the room
+};
+
+struct Terrain {
+  int width = 0, height = 0;
+  int floor_y = 0;  // top of the main floor
+  std::vector<TerrainPiece> pieces;
+};
+
+// Sizes of the terrain sprites (the instances scale them to their piece).
+constexpr int kBlockSprite = 32;
+constexpr int kSlopeSpriteW = 64, kSlopeSpriteH = 32;
+constexpr int kPlatformSpriteW = 32, kPlatformSpriteH = 8;
+
+Terrain MakeTerrain(const Catalogue& catalogue, const RoomEntry& room);
+// Picture of the terrain from vertical offset `top`, at most limit x limit pixels.
+orvbuild::Image DrawTerrain(const Terrain& terrain, int top, int limit);
+// Places the instances of instances.tsv, the map furniture and the terrain.
+void PlaceRoomInstances(const Catalogue& catalogue, const RoomEntry& room, const Terrain* terrain, orvbuild::Room& out);
+
+}  // namespace orvgame

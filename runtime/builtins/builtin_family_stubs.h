@@ -1,0 +1,76 @@
+// Registrars of the builtin families that are not built yet. Stub until each
+// family lands: every registrar adds its family's builtins under their real names
+// with one shared body that says the builtin is not built yet and returns
+// undefined, so game data naming any of them resolves. A family that lands
+// replaces its registrar here with its own.
+#pragma once
+
+#include "runtime/value/rvalue.h"
+
+class CInstance;
+class Mutex;
+
+// The shared body: prints "<name> is not built yet" (once per builtin and run)
+// and leaves the result undefined.
+void Builtin_NotBuilt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Forgets which builtins already said so (a new run).
+void Builtin_ResetNotBuiltReports();
+
+// Registrars in the order of the builtin registration (stubs; each also runs the
+// registrars of its builtins that exist already).
+void Game_RegisterBuiltins();
+void Math_RegisterBuiltins();
+void Graphics_RegisterBuiltins();
+void File_RegisterBuiltins();
+void Resource_RegisterBuiltins();
+void Interaction_RegisterBuiltins();
+void Matrix_RegisterBuiltins();
+void Particle_RegisterBuiltins();
+void Misc_RegisterBuiltins();  // external_define/call/free only without the store flag
+void Time_RegisterBuiltins();
+void DS_RegisterBuiltins();
+void Sound_RegisterBuiltins();
+void Physics_RegisterBuiltins();
+void Gamepad_RegisterBuiltins();
+void Buffer_RegisterBuiltins();  // creates g_pBufferMutex
+void VertexBuffer_RegisterBuiltins();
+void Network_RegisterBuiltins();  // creates "SocketMutex"
+void Shader_RegisterBuiltins();
+void VertexFormat_RegisterBuiltins();
+void Platform_RegisterServiceBuiltins();
+void Platform_RegisterOtherPlatformBuiltins();
+void Layer_RegisterBuiltins();
+void Rollback_RegisterBuiltins();
+void Wallpaper_RegisterBuiltins();
+// Run by the early start-up, before the families.
+void Camera_RegisterBuiltins();
+
+extern Mutex* g_pBufferMutex;
+extern Mutex* g_pSocketMutex;
+
+// The name lists (null-terminated) the stub registrars add.
+extern const char* const kStubNamesGame[];
+extern const char* const kStubNamesMath[];
+extern const char* const kStubNamesGraphics[];
+extern const char* const kStubNamesFile[];
+extern const char* const kStubNamesResource[];
+extern const char* const kStubNamesInteraction[];
+extern const char* const kStubNamesMatrix[];
+extern const char* const kStubNamesParticle[];
+extern const char* const kStubNamesMisc[];
+extern const char* const kStubNamesTime[];
+extern const char* const kStubNamesDS[];
+extern const char* const kStubNamesSound[];
+extern const char* const kStubNamesPhysics[];
+extern const char* const kStubNamesGamepad[];
+extern const char* const kStubNamesBuffer[];
+extern const char* const kStubNamesVertexBuffer[];
+extern const char* const kStubNamesNetwork[];
+extern const char* const kStubNamesShader[];
+extern const char* const kStubNamesVertexFormat[];
+extern const char* const kStubNamesService[];
+extern const char* const kStubNamesOtherPlatform[];
+extern const char* const kStubNamesLayer[];
+extern const char* const kStubNamesRollback[];
+extern const char* const kStubNamesWallpaper[];
+extern const char* const kStubNamesCamera[];

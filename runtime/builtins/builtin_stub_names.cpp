@@ -1,0 +1,374 @@
+// Names of the builtins whose families are not built yet, by registrar. Each is
+// registered as a stub so that game data naming it resolves; the family's own
+// registrar replaces its list when the family lands. Lists end with null.
+#include "runtime/builtins/builtin_family_stubs.h"
+
+const char* const kStubNamesGame[] = {
+    "game_change", "instance_activate_layer", "collision_point", "collision_point_list",
+    "collision_rectangle", "collision_rectangle_list", "collision_circle", "collision_circle_list",
+    "collision_ellipse", "collision_ellipse_list", "collision_line", "collision_line_list",
+    "instance_position", "instance_position_list", "instance_place", "instance_place_list", "place_meeting",
+    "place_free", "place_empty", "position_meeting", "position_empty", "mp_linear_step",
+    "mp_linear_step_object", "mp_potential_step", "mp_potential_step_object", "mp_linear_path",
+    "mp_linear_path_object", "mp_potential_path", "mp_potential_path_object", "mp_potential_settings",
+    "game_restart", "path_start", "instance_create_depth", "instance_destroy", "distance_to_object",
+    "instance_exists", "point_in_rectangle", "game_end", "instance_create_layer", "instance_number",
+    "instance_find", "instance_nearest", "room_goto", "distance_to_point", "point_in_circle", "room_restart",
+    "room_get_info", "game_set_speed", "room_set_background_colour", "room_duplicate", "room_instance_add",
+    "instance_deactivate_layer", "instance_id_get", "instance_furthest", "instance_copy", "instance_change",
+    "move_random", "place_snapped", "move_snap", "move_towards_point", "move_contact_solid",
+    "move_outside_solid", "move_bounce_solid", "move_and_collide", "move_wrap", "motion_set", "motion_add",
+    "path_end", "mp_grid_create", "mp_grid_destroy", "mp_grid_clear_all", "mp_grid_clear_cell",
+    "mp_grid_add_cell", "mp_grid_get_cell", "mp_grid_add_rectangle", "mp_grid_add_instances", "mp_grid_path",
+    "mp_grid_draw", "mp_grid_to_ds_grid", "instance_deactivate_all", "instance_deactivate_object",
+    "instance_deactivate_region", "instance_activate_all", "instance_activate_object",
+    "instance_activate_region", "room_goto_previous", "room_goto_next", "room_previous", "room_next",
+    "game_save", "game_load", "game_save_buffer", "game_load_buffer", "point_in_triangle", nullptr,
+};
+
+const char* const kStubNamesMath[] = {
+    "random", "random_range", "irandom", "irandom_range", "random_set_seed", "random_get_seed", "randomize",
+    "choose", "abs", "round", "floor", "ceil", "sign", "frac", "sqrt", "sqr", "exp", "ln", "log2", "log10",
+    "logn", "power", "sin", "dsin", "arcsin", "darcsin", "arctan", "darctan", "arctan2", "darctan2",
+    "degtorad", "radtodeg", "min", "mean", "median", "clamp", "lerp", "real", "bool", "int64", "ptr",
+    "string_length", "string_byte_length", "string_pos", "string_pos_ext", "string_last_pos",
+    "string_last_pos_ext", "string_copy", "string_char_at", "string_ord_at", "ord", "chr", "ansi_char",
+    "string_byte_at", "string_set_byte_at", "string_delete", "string_insert", "string_lower", "string_repeat",
+    "string_letters", "string_digits", "string_lettersdigits", "string_replace", "string_replace_all",
+    "string_count", "string_hash_to_newline", "string_trim_start", "string_trim_end", "string_trim",
+    "string_starts_with", "string_ends_with", "string", "string_ext", "string_format", "string_split",
+    "string_split_ext", "string_join", "string_join_ext", "string_concat", "string_concat_ext",
+    "string_foreach", "handle_parse", "point_distance", "point_distance_3d", "point_direction", "lengthdir_x",
+    "lengthdir_y", "dot_product", "dot_product_3d", "dot_product_normalised", "dot_product_3d_normalised",
+    "angle_difference", "math_set_epsilon", "math_get_epsilon", "typeof", "instanceof", "is_instanceof",
+    "weak_ref_create", "weak_ref_alive", "weak_ref_any_alive", "is_debug_overlay_open", "variable_clone",
+    "array_length", "is_layer", "is_undefined", "array_push", "array_delete", "array_contains", "array_copy",
+    "array_create", "array_foreach", "is_nan", "is_infinity", "is_cheating", "method_call",
+    "variable_struct_get_names", "array_equals", "array_resize", "array_insert", "array_sort",
+    "array_shuffle_ext", "array_reduce", "array_contains_ext", "array_concat", "array_union",
+    "array_intersection", "array_create_ext", "variable_get_hash", "struct_foreach", "method_get_self",
+    "variable_instance_exists", "method", "is_method", "is_callable", "is_struct", "is_array", "is_string", "is_real", "is_bool",
+    "is_numeric", "is_int32", "is_int64", "is_ptr", "is_handle",
+    nullptr,
+};
+
+const char* const kStubNamesGraphics[] = {
+    "window_handle", "window_device", "texture_is_ready", "texture_prefetch", "texture_flush",
+    "texture_debug_messages", "draw_set_colour", "draw_get_colour", "draw_set_alpha", "draw_get_alpha",
+    "make_colour_rgb", "make_colour_hsv", "colour_get_red", "colour_get_green", "colour_get_blue",
+    "colour_get_hue", "colour_get_saturation", "colour_get_value", "merge_colour", "draw_clear",
+    "draw_clear_alpha", "draw_clear_depth", "draw_clear_stencil", "draw_clear_ext", "draw_set_font",
+    "draw_get_font", "draw_set_halign", "draw_get_halign", "draw_set_valign", "draw_get_valign",
+    "string_width", "string_height", "string_width_ext", "string_height_ext", "draw_text", "draw_text_ext",
+    "draw_text_transformed", "draw_text_ext_transformed", "draw_text_colour", "draw_text_transformed_colour",
+    "draw_text_ext_colour", "draw_text_ext_transformed_colour", "texture_global_scale", "texture_get_uvs",
+    "draw_texture_flush", "draw_flush", "draw_highscore", "window_has_focus", "display_get_dpi_x",
+    "display_set_gui_size", "display_set_gui_maximise", "display_get_gui_width",
+    "application_surface_draw_enable", "application_surface_is_draw_enabled", "application_surface_enable",
+    "application_surface_is_enabled", "application_get_position", "display_set_timing_method",
+    "window_mouse_set_locked", "draw_sprite_ext", "draw_sprite", "draw_self", "draw_sprite_part_ext",
+    "draw_clock", "draw_text_color", "display_reset", "window_center", "draw_line_color",
+    "draw_sprite_stretched", "surface_save_part", "draw_tile", "draw_path", "window_set_colour",
+    "window_get_colour", "window_minimise", "window_get_visible_rects", "window_set_size",
+    "draw_point_colour", "draw_line_colour", "draw_line_width_colour", "draw_rectangle_colour",
+    "draw_roundrect_colour", "draw_roundrect_colour_ext", "draw_triangle_colour", "draw_circle_colour",
+    "draw_ellipse_colour", "draw_vertex_colour", "draw_vertex_texture_colour", "draw_getpixel",
+    "draw_getpixel_ext", "surface_resize", "surface_set_target", "surface_set_target_ext",
+    "surface_depth_disable", "surface_save", "surface_getpixel_ext", "surface_copy", "surface_copy_part",
+    "draw_skeleton", "draw_skeleton_instance", "draw_skeleton_collision", "window_set_fullscreen",
+    "draw_tilemap", "draw_surface_stretched", "draw_text_transformed_color", "window_get_width",
+    "window_get_height", nullptr,
+};
+
+const char* const kStubNamesFile[] = {
+    "file_bin_open", "file_bin_rewrite", "file_bin_close", "file_bin_position", "file_bin_size",
+    "file_bin_seek", "file_bin_read_byte", "file_bin_write_byte", "file_text_open_from_string",
+    "file_text_open_read", "file_text_open_write", "file_text_open_append", "file_text_close",
+    "file_text_read_string", "file_text_read_real", "file_text_readln", "file_text_eof", "file_text_eoln",
+    "file_text_write_string", "file_text_write_real", "file_text_writeln", "file_exists", "file_delete",
+    "file_rename", "file_copy", "directory_exists", "directory_create", "directory_destroy",
+    "file_find_first", "file_find_next", "file_find_close", "file_attributes", "filename_name",
+    "filename_path", "filename_dir", "filename_drive", "filename_ext", "filename_change_ext", "load_csv",
+    "ini_open_from_string", "ini_open", "ini_close", "ini_read_string", "ini_read_real", "ini_write_string",
+    "ini_write_real", "ini_key_exists", "ini_section_exists", "ini_key_delete", "ini_section_delete",
+    "zip_unzip", "zip_unzip_async", "zip_create", "zip_add_file", "zip_save", "base64_encode",
+    "json_stringify", "json_parse", "json_strict_parsing", "json_encode", "json_decode", nullptr,
+};
+
+const char* const kStubNamesResource[] = {
+    "asset_get_index", "asset_get_type", "asset_get_ids", "tag_get_asset_ids", "tag_get_assets",
+    "asset_get_tags", "asset_add_tags", "asset_remove_tags", "asset_has_tags", "asset_has_any_tag",
+    "asset_clear_tags", "sprite_get_tpe", "sprite_set_cache_size", "sprite_set_cache_size_ext",
+    "font_set_cache_size", "animcurve_get", "animcurve_get_channel", "animcurve_get_channel_index",
+    "animcurve_channel_evaluate", "animcurve_create", "animcurve_destroy", "animcurve_exists",
+    "animcurve_channel_new", "animcurve_point_new", "sequence_create", "sequence_destroy", "sequence_get",
+    "sequence_exists", "sequence_track_new", "sequence_keyframe_new", "sequence_keyframedata_new",
+    "sequence_get_objects", "sequence_instance_override_object", "texturegroup_get_textures",
+    "texturegroup_get_sprites", "texturegroup_get_fonts", "texturegroup_get_tilesets",
+    "texturegroup_get_names", "texturegroup_load", "texturegroup_unload", "texturegroup_get_status",
+    "texturegroup_set_mode", "texturegroup_exists", "font_enable_sdf", "font_get_sdf_enabled",
+    "font_sdf_spread", "font_get_sdf_spread", "font_enable_effects", "font_cache_glyph",
+    "sprite_get_convex_hull", "sprite_get_width", "sprite_get_height", "sprite_get_speed", "sprite_prefetch",
+    "sprite_collision_mask", "font_add", "font_add_enable_aa", "script_execute", "script_execute_ext",
+    "object_is_ancestor", "sprite_get_number", "sequence_instance_exists", "sprite_get_info", "font_get_info",
+    "font_index", "sprite_flush", nullptr,
+};
+
+const char* const kStubNamesInteraction[] = {
+    "keyboard_get_numlock", "keyboard_key_press", "keyboard_check_direct", "keyboard_virtual_show",
+    "keyboard_virtual_height", "mouse_check_button", "clipboard_has_text", "clipboard_get_text",
+    "clipboard_set_text", "show_message", "show_question", "show_message_async", "show_question_async",
+    "show_error", "get_integer", "get_integer_async", "get_string", "get_string_async", "get_login_async",
+    "get_open_filename", "get_save_filename", "get_open_filename_ext", "get_save_filename_ext",
+    "keyboard_set_numlock", "keyboard_key_release", "keyboard_set_map", "keyboard_get_map",
+    "keyboard_unset_map", "keyboard_check", "keyboard_check_pressed", "keyboard_check_released",
+    "mouse_check_button_pressed", "mouse_check_button_released", "mouse_wheel_up", "mouse_wheel_down",
+    "keyboard_virtual_hide", "keyboard_virtual_status", "keyboard_virtual_set_position", "keyboard_clear",
+    "mouse_clear", "io_clear", nullptr,
+};
+
+const char* const kStubNamesMatrix[] = {
+    "matrix_get", "matrix_set", "matrix_build_identity", "matrix_build", "matrix_build_lookat",
+    "matrix_build_projection_ortho", "matrix_build_projection_perspective",
+    "matrix_build_projection_perspective_fov", "matrix_multiply", "matrix_transform_vertex", "matrix_inverse",
+    "matrix_stack_push", "matrix_stack_pop", "matrix_stack_set", "matrix_stack_clear", "matrix_stack_top",
+    "matrix_stack_is_empty", "draw_set_lighting", "draw_get_lighting", "draw_light_define_ambient",
+    "draw_light_get_ambient", "draw_light_define_direction", "draw_light_define_point", "draw_light_enable",
+    "draw_light_get", "gpu_set_sprite_cull", "gpu_set_tex_filter_ext", "gpu_set_tex_repeat_ext",
+    "gpu_set_tex_mip_filter_ext", "gpu_set_tex_mip_bias_ext", "gpu_set_tex_min_mip_ext",
+    "gpu_set_tex_max_mip_ext", "gpu_set_tex_max_aniso_ext", "gpu_set_tex_mip_enable_ext",
+    "gpu_get_tex_repeat_ext", "gpu_get_tex_mip_enable_ext", "gpu_push_state", "gpu_pop_state",
+    "gpu_set_state", "gpu_set_scissor", "gpu_set_blendmode", "gpu_set_blendmode_ext",
+    "gpu_set_blendmode_ext_sepalpha", "gpu_set_blendequation", "gpu_set_fog", "gpu_set_texrepeat",
+    "gpu_get_tex_mip_bias_ext", "gpu_set_tex_max_aniso", nullptr,
+};
+
+const char* const kStubNamesParticle[] = {
+    "part_type_create", "part_type_destroy", "part_type_exists", "part_type_clear", "part_type_shape",
+    "part_type_sprite", "part_type_subimage", "part_type_size", "part_type_size_x", "part_type_size_y",
+    "part_type_scale", "part_type_life", "part_type_step", "part_type_death", "part_type_speed",
+    "part_type_direction", "part_type_orientation", "part_type_gravity", "part_type_color_mix",
+    "part_type_color_rgb", "part_type_color_hsv", "part_type_color1", "part_type_color2", "part_type_color3",
+    "part_type_alpha1", "part_type_alpha2", "part_type_alpha3", "part_type_blend", "effect_create_below",
+    "effect_create_above", "effect_create_layer", "effect_create_depth", "effect_clear", "part_system_drawit",
+    "part_system_create", "part_system_create_layer", "part_system_update", "part_type_colour_mix",
+    "part_type_colour_rgb", "part_type_colour_hsv", "part_type_colour1", "part_type_colour2",
+    "part_type_colour3", "part_system_destroy", "part_system_exists", "part_system_clear",
+    "part_system_draw_order", "part_system_depth", "part_system_color", "part_system_colour",
+    "part_system_position", "part_system_angle", "part_system_automatic_update", "part_system_automatic_draw",
+    "part_system_get_layer", "part_system_layer", "part_system_global_space", "part_system_get_info",
+    "part_particles_create", "part_particles_create_color", "part_particles_create_colour",
+    "part_particles_burst", "part_particles_clear", "part_particles_count", "part_emitter_create",
+    "part_emitter_destroy", "part_emitter_destroy_all", "part_emitter_enable", "part_emitter_exists",
+    "part_emitter_clear", "part_emitter_region", "part_emitter_burst", "part_emitter_stream",
+    "part_emitter_delay", "part_emitter_interval", "part_emitter_relative", nullptr,
+};
+
+const char* const kStubNamesMisc[] = {
+    "@@new@@", "@@instanceof@@", "@@typeof@@", "@@delete@@", "@@try_hook@@", "environment_get_variable",
+    "event_inherited", "event_perform", "event_perform_async", "event_user", "event_perform_object",
+    "external_define", "external_call", "external_free", "show_debug_message", "show_debug_message_ext",
+    "show_debug_overlay", "show_debug_log", "debug_event", "date_current_datetime", "date_create_datetime",
+    "date_valid_datetime", "date_inc_year", "date_inc_week", "date_get_year", "date_get_month",
+    "date_get_day", "date_get_hour", "date_get_weekday", "date_get_week", "date_get_day_of_year",
+    "date_get_hour_of_year", "date_get_minute_of_year", "date_get_second_of_year", "date_year_span",
+    "date_month_span", "date_week_span", "date_day_span", "date_hour_span", "date_compare_datetime",
+    "date_compare_date", "date_compare_time", "date_date_of", "date_time_of", "date_datetime_string",
+    "date_date_string", "date_time_string", "date_days_in_month", "date_days_in_year", "date_leap_year",
+    "date_is_today", "date_set_timezone", "date_get_timezone", "show_info", "load_info", "highscore_clear",
+    "highscore_add", "highscore_value", "highscore_name", "browser_input_capture", "gesture_drag_time",
+    "gesture_drag_distance", "gesture_tap_count", "lin_to_db", "db_to_lin", "parameter_count",
+    "parameter_string", "http_post_string", "http_get", "http_get_file", "http_request",
+    "http_get_request_crossorigin", "http_set_request_crossorigin", "http_get_connect_timeout",
+    "http_set_connect_timeout", "url_get_domain", "url_open", "url_open_ext", "url_open_full", "get_timer",
+    "code_is_compiled", "debug_input_record", "debug_input_save", "debug_input_playback", "kwl_release_mode",
+    "extension_stubfunc_string", "particle_type", "particle_system_instance", "particle_emitter",
+    "particle_system_resource", "flexpanel_create_node", "flexpanel_delete_node",
+    "flexpanel_node_insert_child", "flexpanel_node_remove_child", "flexpanel_node_remove_all_children",
+    "flexpanel_node_get_num_children", "flexpanel_node_get_child", "flexpanel_node_get_child_hash",
+    "flexpanel_node_get_struct", "flexpanel_node_get_parent", "flexpanel_node_get_name",
+    "flexpanel_node_set_name", "flexpanel_node_get_data", "flexpanel_node_set_data",
+    "flexpanel_node_get_measure_function", "flexpanel_node_set_measure_function",
+    "flexpanel_calculate_layout", "flexpanel_node_layout_get_position", "flexpanel_set_rounding_scale",
+    "flexpanel_get_rounding_scale", "flexpanel_node_style_get_align_content",
+    "flexpanel_node_style_get_align_items", "flexpanel_node_style_get_align_self",
+    "flexpanel_node_style_get_aspect_ratio", "flexpanel_node_style_get_display",
+    "flexpanel_node_style_get_flex", "flexpanel_node_style_get_flex_grow",
+    "flexpanel_node_style_get_flex_shrink", "flexpanel_node_style_get_flex_basis",
+    "flexpanel_node_style_get_flex_direction", "flexpanel_node_style_get_flex_wrap",
+    "flexpanel_node_style_get_gap", "flexpanel_node_style_get_position",
+    "flexpanel_node_style_get_justify_content", "flexpanel_node_style_get_direction",
+    "flexpanel_node_style_get_margin", "flexpanel_node_style_get_padding", "flexpanel_node_style_get_border",
+    "flexpanel_node_style_get_position_type", "flexpanel_node_style_get_min_width",
+    "flexpanel_node_style_get_max_width", "flexpanel_node_style_get_min_height",
+    "flexpanel_node_style_get_max_height", "flexpanel_node_style_get_width",
+    "flexpanel_node_style_get_height", "debug_get_callstack", nullptr,
+};
+
+const char* const kStubNamesTime[] = {
+    "time_source_create", "time_source_destroy", "time_source_start", "time_source_stop", "time_source_pause",
+    "time_source_resume", "time_source_reset", "time_source_reconfigure", "time_source_get_period",
+    "time_source_get_reps_completed", "time_source_get_reps_remaining", "time_source_get_units",
+    "time_source_get_time_remaining", "time_source_get_state", "time_source_get_parent",
+    "time_source_get_children", "time_source_exists", "time_seconds_to_bpm", "time_bpm_to_seconds",
+    "call_later", "call_cancel", nullptr,
+};
+
+const char* const kStubNamesDS[] = {
+    "ds_set_precision", "ds_map_create", "ds_map_destroy", "ds_map_clear", "ds_map_copy", "ds_map_size",
+    "ds_map_empty", "ds_map_add", "ds_map_set", "ds_map_set_pre", "ds_map_set_post", "ds_map_add_list",
+    "ds_map_add_map", "ds_map_replace", "ds_map_replace_list", "ds_map_replace_map", "ds_map_delete",
+    "ds_map_exists", "ds_map_keys_to_array", "ds_map_values_to_array", "ds_map_find_value", "ds_map_is_map",
+    "ds_map_is_list", "ds_map_find_previous", "ds_map_find_next", "ds_map_find_first", "ds_map_find_last",
+    "ds_map_write", "ds_map_read", "ds_map_secure_save", "ds_map_secure_load", "ds_map_secure_load_buffer",
+    "ds_map_secure_save_buffer", "ds_exists", "ds_grid_get", "ds_list_create", "ds_list_find_value",
+    "ds_list_destroy", "ds_list_set", "ds_list_size", "ds_grid_to_mp_grid", "ds_list_insert",
+    "ds_grid_create", "ds_grid_set", nullptr,
+};
+
+const char* const kStubNamesSound[] = {
+    "audio_system", "audio_system_is_available", "audio_system_is_initialised", "audio_channel_num",
+    "audio_falloff_set_model", "audio_debug", "audio_throw_on_error", "audio_group_load",
+    "audio_group_unload", "audio_group_is_loaded", "audio_group_load_progress", "audio_group_name",
+    "audio_group_stop_all", "audio_group_set_gain", "audio_group_get_gain", "audio_group_get_assets",
+    "audio_play_sound", "audio_play_sound_ext", "audio_emitter_gain", "audio_effect_create",
+    "audio_stop_sound", "audio_is_playing", "audio_stop_all", "audio_play_sound_on", "audio_sound_gain",
+    "audio_emitter_create", "audio_emitter_free", "audio_emitter_falloff", "audio_emitter_position",
+    "audio_emitter_get_x", "audio_emitter_get_y", "audio_listener_orientation", "audio_listener_position",
+    "audio_emitter_exists", nullptr,
+};
+
+const char* const kStubNamesPhysics[] = {
+    "physics_world_create", "physics_world_gravity", "physics_world_update_speed",
+    "physics_world_update_iterations", "physics_world_draw_debug", "physics_pause_enable", "physics_debug",
+    "physics_fixture_bind_ext", "physics_joint_delete", "physics_raycast", "physics_test_overlap",
+    "physics_remove_fixture", "physics_particle_delete_region_poly", "physics_particle_group_polygon",
+    "physics_particle_group_circle", "physics_particle_group_box", "physics_particle_group_add_point",
+    "physics_particle_get_data_particle", "physics_fixture_bind", "physics_joint_distance_create", nullptr,
+};
+
+const char* const kStubNamesGamepad[] = {
+    "gamepad_is_supported", "gamepad_get_device_count", "gamepad_is_connected", "gamepad_get_description",
+    "gamepad_get_button_threshold", "gamepad_set_button_threshold", "gamepad_get_axis_deadzone",
+    "gamepad_set_axis_deadzone", "gamepad_button_count", "gamepad_button_check",
+    "gamepad_button_check_pressed", "gamepad_button_check_released", "gamepad_button_value",
+    "gamepad_axis_count", "gamepad_axis_value", "gamepad_hat_value", "gamepad_hat_count",
+    "gamepad_remove_mapping", "gamepad_test_mapping", "gamepad_get_mapping", "gamepad_get_guid",
+    "gamepad_set_vibration", "gamepad_enumerate", "gamepad_get_hardware_mappings", "gamepad_set_color",
+    "gamepad_set_colour", "gamepad_set_option", "gamepad_get_option",
+    "gamepad_add_hardware_mapping_from_string", "gamepad_add_hardware_mapping_from_file", nullptr,
+};
+
+const char* const kStubNamesBuffer[] = {
+    "buffer_create", "buffer_delete", "buffer_write", "buffer_read", "buffer_poke", "buffer_peek",
+    "buffer_seek", "buffer_save", "buffer_save_ext", "buffer_load", "buffer_load_ext", "buffer_load_partial",
+    "buffer_save_async", "buffer_load_async", "buffer_async_group_begin", "buffer_async_group_end",
+    "buffer_async_group_option", "buffer_copy", "buffer_copy_stride", "buffer_exists", "buffer_get_type",
+    "buffer_get_alignment", "buffer_fill", "buffer_get_size", "buffer_tell", "buffer_resize", "buffer_md5",
+    "buffer_sha1", "buffer_crc32", "buffer_base64_encode", "buffer_base64_decode", "buffer_base64_decode_ext",
+    "buffer_sizeof", "buffer_get_address", "buffer_get_surface", "buffer_get_surface_depth",
+    "buffer_set_surface", "buffer_set_surface_depth", "buffer_get_used_size", "buffer_set_used_size",
+    "buffer_create_from_vertex_buffer", "buffer_create_from_vertex_buffer_ext",
+    "buffer_copy_from_vertex_buffer", "buffer_compress", "buffer_decompress", "buffer_read_s",
+    "buffer_seek_start", "buffer_seek_end", "buffer_seek_relative", "buffer_text", nullptr,
+};
+
+const char* const kStubNamesVertexBuffer[] = {
+    "vertex_create_buffer", "vertex_create_buffer_ext", "vertex_delete_buffer", "vertex_begin", "vertex_end",
+    "vertex_position", "vertex_position_3d", "vertex_normal", "vertex_texcoord", "vertex_colour",
+    "vertex_argb", "vertex_float1", "vertex_ubyte4", "vertex_submit", "vertex_submit_ext", "vertex_freeze",
+    "vertex_get_number", "vertex_get_buffer_size", "vertex_buffer_exists", "vertex_color",
+    "vertex_create_buffer_from_buffer", "vertex_create_buffer_from_buffer_ext",
+    "vertex_update_buffer_from_buffer", "vertex_update_buffer_from_vertex", nullptr,
+};
+
+const char* const kStubNamesNetwork[] = {
+    "network_send_packet", "network_create_socket", "network_create_socket_ext", "network_create_server",
+    "network_create_server_raw", "network_connect", "network_connect_raw", "network_connect_async",
+    "network_connect_raw_async", "network_send_raw", "network_send_udp", "network_send_udp_raw",
+    "network_send_broadcast", "network_destroy", "network_set_timeout", "network_set_config",
+    "network_resolve",
+    nullptr,
+};
+
+const char* const kStubNamesShader[] = {
+    "shader_enable_corner_id", "shader_reset", "shader_set", "shader_get_uniform",
+    "shader_set_uniform_f_array", "shader_set_uniform_i", "shader_set_uniform_f", nullptr,
+};
+
+const char* const kStubNamesVertexFormat[] = {
+    "vertex_format_begin", "vertex_format_add_position", "vertex_format_add_position_3d",
+    "vertex_format_add_normal", "vertex_format_add_colour", "vertex_format_add_texcoord",
+    "vertex_format_add_custom", "vertex_format_end", "vertex_format_delete", "vertex_format_exists",
+    "vertex_format_get_info", nullptr,
+};
+
+const char* const kStubNamesService[] = {
+    "device_mouse_check_button", "device_mouse_x", "shop_leave_rating", "os_lock_orientation",
+    "os_get_language", "os_get_region", "os_is_network_connected", "cloud_file_save", "os_get_info",
+    "device_mouse_dbclick_enable", "virtual_key_add", "virtual_key_delete", "virtual_key_show",
+    "cloud_string_save", "cloud_synchronise", "device_get_tilt_x", "os_get_config", "os_request_permission",
+    "os_is_paused", "device_is_keypad_open", "device_mouse_raw_x", "device_mouse_x_to_gui",
+    "os_powersave_enable", "os_set_orientation_lock", nullptr,
+};
+
+const char* const kStubNamesOtherPlatform[] = {
+    "win8_livetile_tile_notification", "win8_livetile_tile_clear", "win8_livetile_badge_notification",
+    "win8_livetile_badge_clear", "win8_livetile_queue_enable", "win8_secondarytile_pin",
+    "win8_secondarytile_badge_notification", "win8_secondarytile_delete", "win8_livetile_notification_begin",
+    "win8_livetile_notification_secondary_begin", "win8_livetile_notification_expiry",
+    "win8_livetile_notification_tag", "win8_livetile_notification_text_add",
+    "win8_livetile_notification_image_add", "win8_livetile_notification_end", "win8_appbar_enable",
+    "win8_appbar_add_element", "win8_appbar_remove_element", "win8_settingscharm_add_entry",
+    "win8_settingscharm_add_html_entry", "win8_settingscharm_add_xaml_entry",
+    "win8_settingscharm_set_xaml_property", "win8_settingscharm_get_xaml_property",
+    "win8_settingscharm_remove_entry", "win8_share_image", "win8_share_screenshot", "win8_share_file",
+    "win8_share_url", "win8_share_text", "win8_search_enable", "win8_search_disable",
+    "win8_search_add_suggestions", "win8_device_touchscreen_available", "win8_license_initialize_sandbox",
+    "win8_license_trial_version",
+    nullptr,
+};
+
+const char* const kStubNamesLayer[] = {
+    "layer_get_id", "layer_get_id_at_depth", "layer_get_depth", "layer_create", "layer_destroy",
+    "layer_destroy_instances", "layer_add_instance", "layer_has_instance", "layer_set_visible",
+    "layer_get_visible", "layer_exists", "layer_x", "layer_get_x", "layer_hspeed", "layer_get_hspeed",
+    "layer_get_flexpanel_node", "layer_script_begin", "layer_get_script_begin", "layer_shader",
+    "layer_get_shader", "layer_set_target_room", "layer_get_target_room", "layer_reset_target_room",
+    "layer_tile_change", "layer_tile_xscale", "layer_tile_yscale", "layer_tile_blend", "layer_tile_alpha",
+    "layer_tile_x", "layer_tile_y", "layer_tile_visible", "layer_tile_region", "layer_sequence_x",
+    "layer_sequence_y", "layer_sequence_angle", "layer_sequence_xscale", "layer_sequence_yscale",
+    "layer_sequence_alpha", "layer_sequence_blend", "layer_particle_xscale", "layer_particle_yscale",
+    "layer_particle_angle", "layer_particle_blend", "layer_particle_alpha", "layer_particle_x",
+    "layer_particle_y", "layer_get_y", "layer_text_y", "layer_y", "layer_background_get_id",
+    "layer_background_sprite", "layer_background_index", "layer_get_fx", "layer_background_blend",
+    "layer_background_alpha", "layer_background_change", "layer_background_destroy",
+    "layer_background_create", "layer_sprite_x", "layer_sprite_destroy", "layer_tilemap_create",
+    "layer_tilemap_destroy", "layer_instance_get_instance", "layer_element_move",
+    "layer_background_get_speed", "layer_sprite_get_y", "tilemap_get_tileset", "layer_particle_get_y",
+    "layer_text_get_wrapmode", "layer_is_draw_depth_forced", "layer_get_forced_depth", "layer_get_type",
+    "layer_sprite_y", "layer_tilemap_get_colmask", "layer_tilemap_set_colmask", "tilemap_get_global_mask",
+    "layer_text_yscale", "layer_text_get_y", "layer_tile_get_visible", "layer_text_create", "layer_text_font",
+    "tile_set_empty", "tilemap_set_global_mask", "layer_background_get_sprite", nullptr,
+};
+
+const char* const kStubNamesRollback[] = {
+    "rollback_use_manual_start", "rollback_use_late_join", "rollback_chat", "rollback_use_player_prefs",
+    "rollback_set_player_prefs", "rollback_get_player_prefs", "rollback_define_player",
+    "rollback_define_input", "rollback_define_mock_input", "rollback_define_input_frame_delay",
+    "rollback_define_extra_network_latency", "rollback_create_game", "rollback_join_game",
+    "rollback_start_game", "rollback_leave_game", "rollback_get_input", "rollback_get_info",
+    "rollback_use_random_input", "rollback_display_events", "rollback_sync_on_frame", "rollback_api_server",
+    "rollback_event_id", "rollback_event_param", nullptr,
+};
+
+const char* const kStubNamesWallpaper[] = {
+    "wallpaper_set_config", "wallpaper_set_subscriptions",
+    nullptr,
+};
+
+const char* const kStubNamesCamera[] = {
+    "camera_create", "camera_create_view", "camera_destroy", "camera_apply", "camera_copy_transforms",
+    "camera_get_active", "camera_get_default", "camera_set_default", "camera_set_view_pos",
+    "camera_get_view_x", "camera_get_view_y", "camera_set_view_size", nullptr,
+};

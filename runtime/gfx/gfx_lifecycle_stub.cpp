@@ -1,0 +1,16 @@
+#include "runtime/gfx/gfx_lifecycle_stub.h"
+
+#include "runtime/gfx/render_state.h"
+
+bool g_GR_D3D_InitFailsStub = false;
+
+// Stubs until built-in images, 2D primitives, the page loader, sprites and fonts land.
+void BuiltinImages_Register() {}
+void GR_Draw_InitCircleTable() {}
+void TextureLoadManager_Create() {}
+void Sprite_InitTextures() {}
+void Sprite_FreeAll() {}
+void Font_FreeAll() {}
+void Font_ResetDefault() {}
+
+void RenderStateManager_SaveStates() { g_States.SaveStates(); }

@@ -1,0 +1,24 @@
+// Graphics services of start-up and shutdown. The device steps are real (see
+// device_frame.h); the ones whose areas are not built yet are stubs that succeed
+// and do nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/gfx/device_frame.h"
+
+// Registers the 17 built-in images ({size, offset}) for Graphics_LoadBuiltinImage.
+void BuiltinImages_Register();
+// Circle precision 24 and its sine and cosine table.
+void GR_Draw_InitCircleTable();
+// Creates and initialises the texture-load manager ("TextureLoadMutex").
+void TextureLoadManager_Create();
+// Test hook: makes GR_D3D_Init fail (tests of the failing start).
+extern bool g_GR_D3D_InitFailsStub;
+void Sprite_InitTextures();
+// Saves the render state at the end of PrepareGame.
+void RenderStateManager_SaveStates();
+void Sprite_FreeAll();
+void Font_FreeAll();
+// The default font released and the current font set to -1.
+void Font_ResetDefault();

@@ -1,0 +1,450 @@
+#include "runtime/gfx/texture_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_state_stub.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/page_loader_stub.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_table.h"
+
+namespace {
+struct Quad {
+  float x[4], y[4];  // top-left, top-right, bottom-right, bottom-left
+  float u0, v0, u1, v1;
+};
+
+constexpr uint32_t kCornerCodes[4] = {0x000000, 0x000001, 0x010000, 0x010001};
+
+void WriteQuad(Texture* texture, const Quad& q, const uint32_t colours[4]) {
+  auto* v = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, texture, kLayoutTextureColourPosition, 6));
+  const float z = GR_Draw_GetDepth();
+  const float us[4] = {q.u0, q.u1, q.u1, q.u0};
+  const float vs[4] = {q.v0, q.v0, q.v1, q.v1};
+  static const int kOrder[6] = {0, 1, 2, 2, 3, 0};
+  for (int i = 0; i < 6; ++i) {
+    const int c = kOrder[i];
+    v[i] = VertexTCP{us[c], vs[c], colours[c], q.x[c], q.y[c], z};
+  }
+}
+
+// Corner offsets (dx, dy) from (x, y), rotated when the angle is not negligible.
+void Place(Quad& q, float x, float y, const float dx[4], const float dy[4], float angle, float threshold) {
+  if (std::fabs(angle) < threshold) {
+    for (int i = 0; i < 4; ++i) {
+      q.x[i] = x + dx[i];
+      q.y[i] = y + dy[i];
+    }
+    return;
+  }
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  for (int i = 0; i < 4; ++i) {
+    q.x[i] = x + dx[i] * c + dy[i] * s;
+    q.y[i] = y - dx[i] * s + dy[i] * c;
+  }
+}
+
+void Rectangle(Quad& q, float left, float top, float right, float bottom) {
+  q.x[0] = q.x[3] = left;
+  q.x[1] = q.x[2] = right;
+  q.y[0] = q.y[1] = top;
+  q.y[2] = q.y[3] = bottom;
+}
+
+uint32_t AlphaByteTruncated(float alpha) {
+  const float a = alpha * 255.0f;
+  return a <= 0.0f ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
+}
+
+uint32_t AlphaByteRounded(float alpha) {
+  const float a = std::nearbyint(alpha * 255.0f);
+  return a <= 0.0f ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
+}
+
+void GeneralColours(const uint32_t in[4], uint32_t alphaByte, uint32_t out[4]) {
+  const bool cornerId = GR_Draw_CornerIdMode();
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t c = (alphaByte << 24) | (in[i] & 0xFFFFFFu);
+    out[i] = cornerId ? ((c & ~0x010001u) | kCornerCodes[i]) : c;
+  }
+}
+
+// The record of a whole-texture draw: only resident pages are drawn.
+TexturePage* WholeTexture(int32_t id) {
+  if (!GR_Texture_RequestLoad(id, false, false, false, true)) return nullptr;
+  TexturePage* p = GR_Texture_Get(id, false, false, false, true);
+  if (p == nullptr) return nullptr;
+  if (p->pageWidth == 0 || p->pageHeight == 0) {
+    p->pageWidth = p->pageHeight = 8;
+    p->texelWidth = p->texelHeight = 0.125f;
+    p->textureWidth = p->textureHeight = 8;
+  }
+  return p;
+}
+
+TexturePage* EntryTexture(TPageEntry* e) {
+  if (e == nullptr) return nullptr;
+  TexturePage* p = GR_Texture_Get(e->texture, false, false, false, true);
+  if (p == nullptr) return nullptr;
+  if (e->cropWidth == 0) e->cropWidth = 1;
+  if (e->cropHeight == 0) e->cropHeight = 1;
+  return p;
+}
+
+void EntryUV(const TexturePage* p, const TPageEntry* e, Quad& q) {
+  q.u0 = e->x * p->texelWidth;
+  q.v0 = e->y * p->texelHeight;
+  q.u1 = (e->x + e->w) * p->texelWidth;
+  q.v1 = (e->y + e->h) * p->texelHeight;
+}
+}  // namespace
+
+bool GR_Texture_DrawDevice(Texture* texture, const uint32_t colours[4], const float corners[8], float u0, float v0,
+                           float u1, float v1) {
+  Quad q;
+  for (int i = 0; i < 4; ++i) {
+    q.x[i] = corners[2 * i];
+    q.y[i] = corners[2 * i + 1];
+  }
+  q.u0 = u0;
+  q.v0 = v0;
+  q.u1 = u1;
+  q.v1 = v1;
+  WriteQuad(texture, q, colours);
+  return true;
+}
+
+bool GR_Texture_Draw_Simple(int32_t id, float x, float y) {
+  TexturePage* p = WholeTexture(id);
+  if (p == nullptr) return false;
+  Quad q;
+  Rectangle(q, x, y, x + p->pageWidth, y + p->pageHeight);
+  q.u0 = q.v0 = 0.0f;
+  q.u1 = p->pageWidth * p->texelWidth;
+  q.v1 = p->pageHeight * p->texelHeight;
+  uint32_t colours[4];
+  GR_Draw_QuadColours(0xFFFFFF, GR_Draw_GetAlpha(), colours);
+  WriteQuad(p->texture, q, colours);
+  return true;
+}
+
+bool GR_Texture_Draw_Stretched(int32_t id, uint32_t colour, float x, float y, float width, float height, float alpha) {
+  TexturePage* p = WholeTexture(id);
+  if (p == nullptr) return false;
+  Quad q;
+  Rectangle(q, x, y, x + width, y + height);
+  q.u0 = q.v0 = 0.0f;
+  q.u1 = p->pageWidth * p->texelWidth;
+  q.v1 = p->pageHeight * p->texelHeight;
+  const uint32_t c = (AlphaByteTruncated(alpha) << 24) | (colour & 0xFFFFFFu);
+  const uint32_t colours[4] = {c, c, c, c};
+  WriteQuad(p->texture, q, colours);
+  return true;
+}
+
+bool GR_Texture_Draw(int32_t id, uint32_t colour, float xOrigin, float yOrigin, float x, float y, float xScale,
+                     float yScale, float angle, float alpha) {
+  TexturePage* p = WholeTexture(id);
+  if (p == nullptr) return false;
+  const float left = -(xOrigin * xScale);
+  const float top = -(yOrigin * yScale);
+  const float right = p->pageWidth * xScale + left;
+  const float bottom = p->pageHeight * yScale + top;
+  const float dx[4] = {left, right, right, left};
+  const float dy[4] = {top, top, bottom, bottom};
+  Quad q;
+  Place(q, x, y, dx, dy, angle, 0.001f);
+  q.u0 = q.v0 = 0.0f;
+  q.u1 = p->pageWidth * p->texelWidth;
+  q.v1 = p->pageHeight * p->texelHeight;
+  uint32_t colours[4];
+  GR_Draw_QuadColours(colour, alpha, colours);
+  WriteQuad(p->texture, q, colours);
+  return true;
+}
+
+bool GR_Texture_Draw_Part(int32_t id, uint32_t colour, float left, float top, float width, float height, float x,
+                          float y, float xScale, float yScale, float alpha) {
+  TexturePage* p = WholeTexture(id);
+  if (p == nullptr) return false;
+  Quad q;
+  Rectangle(q, x, y, x + width * xScale, y + height * yScale);
+  q.u0 = left * p->texelWidth;
+  q.u1 = (left + width) * p->texelWidth;
+  q.v0 = top * p->texelHeight;
+  q.v1 = (top + height) * p->texelHeight;
+  uint32_t colours[4];
+  GR_Draw_QuadColours(colour, alpha, colours);
+  WriteQuad(p->texture, q, colours);
+  return true;
+}
+
+bool GR_Texture_Draw_General(int32_t id, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float left, float top,
+                             float width, float height, float x, float y, float xScale, float yScale, float angle,
+                             float alpha) {
+  TexturePage* p = WholeTexture(id);
+  if (p == nullptr) return false;
+  const float w = width * xScale;
+  const float h = height * yScale;
+  const float dx[4] = {0, w, w, 0};
+  const float dy[4] = {0, 0, h, h};
+  Quad q;
+  Place(q, x, y, dx, dy, angle, 0.0001f);
+  q.u0 = left * p->texelWidth;
+  q.u1 = (left + width) * p->texelWidth;
+  q.v0 = top * p->texelHeight;
+  q.v1 = (top + height) * p->texelHeight;
+  const uint32_t in[4] = {c1, c2, c3, c4};
+  uint32_t colours[4];
+  GeneralColours(in, AlphaByteTruncated(alpha), colours);
+  WriteQuad(p->texture, q, colours);
+  return true;
+}
+
+bool GR_Texture_Draw_Tiled(int32_t id, bool horizontal, bool vertical, uint32_t colour, float xOrigin, float yOrigin,
+                           float x, float y, float xScale, float yScale, float regionLeft, float regionTop,
+                           float regionWidth, float regionHeight, float alpha) {
+  TexturePage* p = WholeTexture(id);
+  if (p == nullptr) return false;
+  const int32_t tileW = static_cast<int32_t>(p->pageWidth * xScale);
+  const int32_t tileH = static_cast<int32_t>(p->pageHeight * yScale);
+  if (tileW <= 0 || tileH <= 0) return false;
+  uint32_t colours[4];
+  GR_Draw_QuadColours(colour, alpha, colours);
+  const float u1 = p->pageWidth * p->texelWidth;
+  const float v1 = p->pageHeight * p->texelHeight;
+
+  int32_t X = static_cast<int32_t>(std::lrint(x));
+  if (horizontal) {
+    const int32_t r = X % tileW;
+    X = r > 0 ? r - tileW : r;
+    while (regionLeft > static_cast<float>(X + tileW)) X += tileW;
+  }
+  while (regionLeft + regionWidth > static_cast<float>(X)) {
+    int32_t Y = static_cast<int32_t>(std::lrint(y));
+    if (vertical) {
+      const int32_t r = Y % tileH;
+      Y = r > 0 ? r - tileH : r;
+      while (regionTop > static_cast<float>(Y + tileH)) Y += tileH;
+    }
+    while (regionTop + regionHeight > static_cast<float>(Y)) {
+      const float left = static_cast<float>(X) - xOrigin * xScale;
+      const float right = left + p->pageWidth * xScale;
+      const float top = static_cast<float>(Y) - yOrigin * yScale;
+      const float bottom = top + p->pageHeight * yScale;
+      auto* v = static_cast<VertexTCP*>(
+          Graphics::AllocVerts(kPrimTriangleFan, p->texture, kLayoutTextureColourPosition, 4));
+      const float z = GR_Draw_GetDepth();
+      v[0] = {0.0f, 0.0f, colours[0], left, top, z};
+      v[1] = {u1, 0.0f, colours[1], right, top, z};
+      v[2] = {u1, v1, colours[2], right, bottom, z};
+      v[3] = {0.0f, v1, colours[3], left, bottom, z};
+      if (!vertical) break;
+      Y += tileH;
+    }
+    if (!horizontal) break;
+    X += tileW;
+  }
+  return true;
+}
+
+bool GR_TPE_Draw_Simple(TPageEntry* e, float x, float y) {
+  TexturePage* p = EntryTexture(e);
+  if (p == nullptr) return false;
+  Quad q;
+  const float left = x + e->xOffset;
+  const float top = y + e->yOffset;
+  Rectangle(q, left, top, left + e->cropWidth, top + e->cropHeight);
+  EntryUV(p, e, q);
+  uint32_t colours[4];
+  GR_Draw_QuadColours(0xFFFFFF, GR_Draw_GetAlpha(), colours);
+  WriteQuad(p->texture, q, colours);
+  return true;
+}
+
+bool GR_TPE_Draw_Pos(TPageEntry* e, uint32_t colour, float x1, float y1, float x2, float y2, float x3, float y3,
+                     float x4, float y4, float alpha) {
+  TexturePage* p = EntryTexture(e);
+  if (p == nullptr) return false;
+  Quad q = {{x1, x2, x3, x4}, {y1, y2, y3, y4}, 0, 0, 0, 0};
+  EntryUV(p, e, q);
+  uint32_t colours[4];
+  GR_Draw_QuadColours(colour, alpha, colours);
+  WriteQuad(p->texture, q, colours);
+  return true;
+}
+
+bool GR_TPE_Draw(TPageEntry* e, uint32_t colour, float xOrigin, float yOrigin, float x, float y, float xScale,
+                 float yScale, float angle, float alpha) {
+  TexturePage* p = EntryTexture(e);
+  if (p == nullptr) return false;
+  const float left = -((xOrigin - e->xOffset) * xScale);
+  const float top = -((yOrigin - e->yOffset) * yScale);
+  const float right = e->cropWidth * xScale + left;
+  const float bottom = e->cropHeight * yScale + top;
+  const float dx[4] = {left, right, right, left};
+  const float dy[4] = {top, top, bottom, bottom};
+  Quad q;
+  Place(q, x, y, dx, dy, angle, 0.001f);
+  EntryUV(p, e, q);
+  uint32_t colours[4];
+  GR_Draw_QuadColours(colour, alpha, colours);
+  WriteQuad(p->texture, q, colours);
+  return true;
+}
+
+bool GR_TPE_Draw_Part(TPageEntry* e, uint32_t colour, float left, float top, float width, float height, float x,
+                      float y, float xScale, float yScale, float alpha) {
+  TexturePage* p = EntryTexture(e);
+  if (p == nullptr) return false;
+  float l;
+  if (left < e->xOffset) {
+    width -= e->xOffset - left;
+    x += (e->xOffset - left) * xScale;
+    l = 0.0f;
+  } else {
+    l = left - e->xOffset;
+  }
+  float t;
+  if (top < e->yOffset) {
+    height -= e->yOffset - top;
+    y += (e->yOffset - top) * yScale;
+    t = 0.0f;
+  } else {
+    t = top - e->yOffset;
+  }
+  const float w = width + l > e->cropWidth ? e->cropWidth - l : width;
+  const float h = height + t > e->cropHeight ? e->cropHeight - t : height;
+  if (w <= 0.0f || h <= 0.0f) return true;
+  const float kx = static_cast<float>(e->w) / e->cropWidth;
+  const float ky = static_cast<float>(e->h) / e->cropHeight;
+  Quad q;
+  Rectangle(q, x, y, x + w * xScale, y + h * yScale);
+  q.u0 = (e->x + l * kx) * p->texelWidth;
+  q.u1 = (e->x + l * kx + w * kx) * p->texelWidth;
+  q.v0 = (e->y + t * ky) * p->texelHeight;
+  q.v1 = (e->y + t * ky + h * ky) * p->texelHeight;
+  uint32_t colours[4];
+  GR_Draw_QuadColours(colour, alpha, colours);
+  WriteQuad(p->texture, q, colours);
+  return true;
+}
+
+bool GR_TPE_Draw_General(TPageEntry* e, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float left, float top,
+                         float width, float height, float x, float y, float xScale, float yScale, float angle,
+                         float alpha) {
+  TexturePage* p = EntryTexture(e);
+  if (p == nullptr) return false;
+  const bool rotated = std::fabs(angle) >= 0.0001f;
+  const float c = rotated ? std::cos(angle) : 1.0f;
+  const float s = rotated ? std::sin(angle) : 0.0f;
+  // The anchor moves by the rotated offset of what is clipped away.
+  auto move = [&](float dx, float dy) {
+    x += dx * c + dy * s;
+    y += -dx * s + dy * c;
+  };
+  if (left < e->xOffset) {
+    const float d = e->xOffset - left;
+    width -= d;
+    move(d * xScale, 0.0f);
+    left = e->xOffset;
+  }
+  if (top < e->yOffset) {
+    const float d = e->yOffset - top;
+    height -= d;
+    move(0.0f, d * yScale);
+    top = e->yOffset;
+  }
+  const float l = left - e->xOffset;
+  const float t = top - e->yOffset;
+  const float w = std::min(width, e->cropWidth - l);
+  const float h = std::min(height, e->cropHeight - t);
+  if (w <= 0.0f || h <= 0.0f) return true;
+  const float dx[4] = {0, w * xScale, w * xScale, 0};
+  const float dy[4] = {0, 0, h * yScale, h * yScale};
+  Quad q;
+  Place(q, x, y, dx, dy, angle, 0.0001f);
+  q.u0 = (e->x + l) * p->texelWidth;
+  q.u1 = (e->x + l + w) * p->texelWidth;
+  q.v0 = (e->y + t) * p->texelHeight;
+  q.v1 = (e->y + t + h) * p->texelHeight;
+  const uint32_t in[4] = {c1, c2, c3, c4};
+  uint32_t colours[4];
+  GeneralColours(in, AlphaByteRounded(alpha), colours);
+  WriteQuad(p->texture, q, colours);
+  return true;
+}
+
+bool GR_TPE_Draw_Tiled(TPageEntry* e, bool horizontal, bool vertical, uint32_t colour, float xOrigin, float yOrigin,
+                       float x, float y, float xScale, float yScale, float alpha) {
+  if (e == nullptr) return false;
+  if (std::fabs(xScale) < 0.0001f || std::fabs(yScale) < 0.0001f) return true;
+  TexturePage* p = EntryTexture(e);
+  if (p == nullptr) return false;
+  if (GR_ActiveCameraIsPerspective()) horizontal = vertical = false;
+  if (!horizontal && !vertical) {
+    GR_TPE_Draw(e, colour, xOrigin, yOrigin, x, y, xScale, yScale, 0.0f, alpha);
+    return true;
+  }
+  float viewLeft, viewTop, viewRight, viewBottom;
+  GR_D3D_GetCullArea(&viewLeft, &viewTop, &viewRight, &viewBottom);
+  const float W = e->frameWidth * std::fabs(xScale);
+  const float H = e->frameHeight * std::fabs(yScale);
+  if (W <= 0.0f || H <= 0.0f) return true;
+  float startX = x;
+  float spanX = W;
+  if (horizontal) {
+    startX = std::fmod(x - viewLeft, W) + viewLeft - (xScale >= 0.0f ? W : 0.0f);
+    spanX = ((W - 1 + viewRight - viewLeft) / W + 2) * W;
+  }
+  float startY = y;
+  float spanY = H;
+  if (vertical) {
+    startY = std::fmod(y - viewTop, H) + viewTop - (yScale >= 0.0f ? H : 0.0f);
+    spanY = ((H - 1 + viewBottom - viewTop) / H + 2) * H;
+  }
+  const int32_t columns = static_cast<int32_t>(spanX / W);
+  const int32_t rows = static_cast<int32_t>(spanY / H);
+  if (columns <= 0 || rows <= 0) return true;
+
+  uint32_t colours[4];
+  GR_Draw_QuadColours(colour, alpha, colours);
+  Quad uv;
+  EntryUV(p, e, uv);
+  const float tileW = e->cropWidth * xScale;
+  const float tileH = e->cropHeight * yScale;
+  const float z = GR_Draw_GetDepth();
+  int64_t remaining = int64_t(rows) * columns * 6;
+  VertexTCP* v = nullptr;
+  int32_t room = 0;
+  for (int32_t row = 0; row < rows; ++row) {
+    const float top = startY + row * H + e->yOffset * std::fabs(yScale);
+    for (int32_t column = 0; column < columns; ++column) {
+      if (room == 0) {
+        int64_t chunk = std::min<int64_t>(Graphics::GetMaxVerts(), remaining);
+        if (chunk > 6) chunk -= chunk % 6;
+        v = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, p->texture, kLayoutTextureColourPosition,
+                                                          static_cast<int32_t>(chunk)));
+        room = static_cast<int32_t>(chunk);
+        remaining -= chunk;
+      }
+      const float left = startX + column * W + e->xOffset * std::fabs(xScale);
+      const VertexTCP tl{uv.u0, uv.v0, colours[0], left, top, z};
+      const VertexTCP tr{uv.u1, uv.v0, colours[1], left + tileW, top, z};
+      const VertexTCP br{uv.u1, uv.v1, colours[2], left + tileW, top + tileH, z};
+      const VertexTCP bl{uv.u0, uv.v1, colours[3], left, top + tileH, z};
+      v[0] = tl;
+      v[1] = tr;
+      v[2] = br;
+      v[3] = tl;
+      v[4] = br;
+      v[5] = bl;
+      v += 6;
+      room -= 6;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,5 @@
+#include "runtime/input/input_lifecycle_stub.h"
+
+// Stubs: gamepads and gestures are not built yet.
+void Gamepad_InitLinux() {}
+void Gesture_Shutdown() {}

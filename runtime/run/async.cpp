@@ -1,0 +1,141 @@
+// Asynchronous event dispatch: the request queue drain and the main-thread callbacks.
+#include "runtime/run/async.h"
+
+#include <vector>
+
+#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/platform/mutex.h"
+#include "runtime/run/event.h"
+#include "runtime/run/step.h"
+#include "runtime/script/method_stub.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/value/qk_object.h"
+
+int32_t g_AsyncLoadMap = -1;
+int32_t g_EventDataMap = -1;
+
+namespace {
+
+// Recursive, so an event that posts another request does not block itself.
+Mutex& HttpMutex() {
+  static Mutex* mutex = new Mutex("HttpMutex");
+  return *mutex;
+}
+
+HTTP_REQ_CONTEXT* g_QueueHead = nullptr;
+
+struct MainThreadCallback {
+  RValue callable;
+  RValue argument;
+};
+std::vector<MainThreadCallback>* g_Callbacks = nullptr;
+
+bool Dispatchable(int32_t n) { return (n >= 60 && n <= 64) || (n >= 66 && n <= 75) || n == 80; }
+
+}  // namespace
+
+void Http_QueueRequest(HTTP_REQ_CONTEXT* entry) {
+  MutexGuard guard(HttpMutex());
+  entry->next = nullptr;
+  HTTP_REQ_CONTEXT** link = &g_QueueHead;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = entry;
+}
+
+int32_t Http_QueueCount() {
+  MutexGuard guard(HttpMutex());
+  int32_t n = 0;
+  for (HTTP_REQ_CONTEXT* e = g_QueueHead; e != nullptr; e = e->next) ++n;
+  return n;
+}
+
+void Http_ClearQueue() {
+  MutexGuard guard(HttpMutex());
+  while (g_QueueHead != nullptr) {
+    HTTP_REQ_CONTEXT* e = g_QueueHead;
+    g_QueueHead = e->next;
+    delete e;
+  }
+}
+
+void Run_DispatchAsyncEvent(int32_t number) {
+  if (!Dispatchable(number)) return;
+  Run_WalkEvent(EVENT_OTHER, number, 0, [&](CInstance* inst) {
+    PerformEvent(inst, inst, inst->i_objindex, EVENT_OTHER, number);
+  });
+}
+
+void Run_QueueMainThreadCallback(const RValue* callable, const char* json) {
+  MutexGuard guard(HttpMutex());
+  if (g_Callbacks == nullptr) g_Callbacks = new std::vector<MainThreadCallback>();
+  MainThreadCallback record;
+  RValue_SetUndefined(&record.callable);
+  RValue_SetUndefined(&record.argument);
+  RValue_CopyNew(&record.callable, callable);
+  // JSON arguments need the JSON reader (not built yet); the argument stays undefined.
+  (void)json;
+  g_Callbacks->push_back(record);
+}
+
+void Run_HttpAsyncEvents() {
+  MutexGuard guard(HttpMutex());
+  if (g_Callbacks != nullptr && !g_Callbacks->empty()) {
+    std::vector<MainThreadCallback> callbacks;
+    callbacks.swap(*g_Callbacks);
+    for (MainThreadCallback& c : callbacks) {
+      RValue result;
+      RValue_SetUndefined(&result);
+      RValue* args[1] = {&c.argument};
+      auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+      Code_CallMethod(global, global, &result, 1, &c.callable, args);
+      RValue_Free(&result);
+      RValue_Free(&c.callable);
+      RValue_Free(&c.argument);
+    }
+  }
+  HTTP_REQ_CONTEXT* previous = nullptr;
+  HTTP_REQ_CONTEXT* entry = g_QueueHead;
+  while (entry != nullptr) {
+    if (!entry->active) {
+      previous = entry;
+      entry = entry->next;
+      continue;
+    }
+    if (entry->process != nullptr) entry->process(entry);
+    const int32_t status = entry->status;
+    if (status == kHttpStatusFinished) {
+      if (previous == nullptr) {
+        g_QueueHead = entry->next;
+      } else {
+        previous->next = entry->next;
+      }
+      g_AsyncLoadMap = -1;
+      if (entry->result != nullptr) {
+        int32_t number = entry->result(entry, entry->userData, &g_AsyncLoadMap);
+        if (number >= 60) Run_DispatchAsyncEvent(number);
+        if (g_AsyncLoadMap >= 0) DestroyDsMap(g_AsyncLoadMap, false);
+      }
+      g_AsyncLoadMap = -1;
+      if (entry->cleanup != nullptr) entry->cleanup(entry);
+      delete entry;
+      // The events may have changed the queue: start again from its head.
+      previous = nullptr;
+      entry = g_QueueHead;
+      continue;
+    }
+    if (status == kHttpStatusInProgress && entry->result != nullptr) {
+      int32_t map = CreateDsMap();
+      DsMap_AddReal(map, "id", entry->id);
+      DsMap_AddReal(map, "status", 1);
+      DsMap_AddString(map, "url", entry->url);
+      DsMap_AddReal(map, "contentLength", entry->contentLength);
+      DsMap_AddReal(map, "sizeDownloaded", entry->downloaded);
+      g_AsyncLoadMap = map;
+      Run_DispatchAsyncEvent(OTHER_ASYNC_HTTP);
+      DestroyDsMap(map, false);
+      g_AsyncLoadMap = -1;
+    }
+    previous = entry;
+    entry = entry->next;
+  }
+}

@@ -1,0 +1,37 @@
+// Collision and position queries: which instances occupy a point, a rectangle,
+// an ellipse or a line, the nearest and furthest instance, and instance counts.
+// Rectangle and line queries search the spatial index when they can; the others
+// scan candidates directly. Targets: -3 all, 0..99999 an object with its
+// descendants, above 99999 an instance id. Main thread only; not reentrant.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class QkObjectBase;
+struct RValue;
+
+// Where list queries put every hit: a pointer value (kind 3) holding the
+// instance. The builtins hand in their ds_list through this.
+class CollisionList {
+ public:
+  virtual ~CollisionList() = default;
+  virtual void Add(RValue* value) = 0;
+};
+// Appends the instance as a pointer value.
+void CollisionList_AddInstance(CollisionList* list, CInstance* instance);
+
+CInstance* Collision_Point(QkObjectBase* self, int32_t target, bool precise, bool notme, CollisionList* list,
+                           float x, float y);
+CInstance* Collision_Rectangle(QkObjectBase* self, int32_t tree, int32_t target, bool precise, bool notme,
+                               CollisionList* list, float x1, float y1, float x2, float y2);
+// The ellipse inscribed in the rectangle.
+CInstance* Collision_Ellipse(QkObjectBase* self, int32_t target, bool precise, bool notme, CollisionList* list,
+                             float x1, float y1, float x2, float y2);
+CInstance* Collision_Line(QkObjectBase* self, int32_t tree, int32_t target, bool precise, bool notme,
+                          CollisionList* list, float x1, float y1, float x2, float y2);
+// Precise, no notme.
+CInstance* Instance_Position(int32_t tree, int32_t target, CollisionList* list, float x, float y);
+int32_t Instance_Number(int32_t target);
+CInstance* Instance_Nearest(int32_t target, float x, float y);
+CInstance* Instance_Furthest(int32_t target, float x, float y);

@@ -1,0 +1,295 @@
+// The frame loop: pacing, the frame mutex, one tick (step and draw) and the
+// end-of-frame room change.
+#include "runtime/run/frame.h"
+
+#include "runtime/audio/audio_tick_stub.h"
+#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/gfx/device_frame.h"
+#include "runtime/input/input_step_stub.h"
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/engine_string.h"
+#include "runtime/platform/entry.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/platform/job_manager.h"
+#include "runtime/platform/mutex.h"
+#include "runtime/platform/timing.h"
+#include "runtime/run/async.h"
+#include "runtime/run/collision_events.h"
+#include "runtime/run/event.h"
+#include "runtime/run/frame_draw_stub.h"
+#include "runtime/run/instance_create.h"
+#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/run/room_stub.h"
+#include "runtime/run/step.h"
+#include "runtime/script/exception.h"
+#include "runtime/value/gc.h"
+
+bool g_GameRunning = false;
+int g_SleepMargin = 10;
+std::string g_ProfileDumpFile;
+int g_ProfileDumpCount = 0;
+RunTiming g_RunTiming;
+int64_t g_RunDeltaTime = 0;
+bool g_KeepSpatialEntries = false;
+bool g_SpatialIndexInUse = false;
+bool g_DrawEventsEnabled = true;
+
+namespace {
+
+RunTickOverride g_TickOverride = nullptr;
+void* g_TickOverrideArgument = nullptr;
+int64_t g_RollbackFrame = 0;
+int64_t g_ConfirmedRollbackFrame = 0;
+bool g_RollbackManaged = false;
+
+// The frame mutex: held from the end of the wait to the end of the frame.
+Mutex* FrameMutex() {
+  if (g_pBufferMutex == nullptr) g_pBufferMutex = new Mutex("g_pBufferMutex");
+  return g_pBufferMutex;
+}
+
+struct FrameLock {
+  Mutex* mutex = FrameMutex();
+  FrameLock() { mutex->Lock(); }
+  ~FrameLock() { mutex->Unlock(); }
+};
+
+// Runs a guarded section: a script exception escaping it goes to the last-chance handler.
+template <typename Fn>
+void Guarded(Fn fn) {
+  try {
+    fn();
+  } catch (QkKwLException& e) {
+    Code_HandleUnhandledException(&e.value);
+  }
+}
+
+// "Check" of the step: deferred work, then whether the step must stop.
+bool CheckStop() {
+  Run_ProcessDeferred();
+  return g_NewRoom != ROOM_PENDING_NONE;
+}
+
+}  // namespace
+
+void Run_ResetTiming() {
+  g_RunTiming = RunTiming{};
+  g_TickOverride = nullptr;
+  g_TickOverrideArgument = nullptr;
+}
+
+int Run_Frame() {
+  RunTiming& t = g_RunTiming;
+  int64_t budget = 0;
+  Guarded([&] {
+    int64_t now = Timing_GetMicroseconds();
+    t.lastFrameCall = now;
+    if (now < t.frameStart) t.frameStart = now;
+    g_GameTimer.Tick();
+    if (g_GameTimer.GetFixedStep()) {
+      t.targetRate = int32_t(g_GameTimer.GetFPS());
+      t.fixedRate = true;
+    } else {
+      t.targetRate = 60;
+      t.fixedRate = false;
+    }
+    if (t.fixedRate && t.targetRate > 0) {
+      int64_t elapsed = t.lastFrameCall - t.frameStart;
+      float b = 1000000.0f / float(t.targetRate) - float(elapsed);
+      if (b < 0) b = 0;
+      budget = int64_t(b);
+      if (budget > 1000000) budget = 1000000;
+    }
+  });
+  if (t.pacingEnabled && t.displayTimingMethod != 2) {
+    Guarded([&] {
+      if (g_pJobManager != nullptr) budget = g_pJobManager->ProcessMainThreadJobs(budget);
+      int64_t remaining = budget > 0 ? budget : 0;
+      if (remaining > 0) {
+        // Pooled objects are freed by the collector's own trim (value area);
+        // the wait spends what is left.
+        int64_t start = Timing_GetMicroseconds();
+        remaining = start + budget - Timing_GetMicroseconds();
+        if (remaining < 0) remaining = 0;
+      }
+      Timing_Wait(remaining, true);
+    });
+  }
+  int64_t now = Timing_GetMicroseconds();
+  t.frameStart = now;
+  if (now < t.secondStart) t.secondStart = now;
+  if (now / 1000000 > t.secondStart / 1000000) {
+    t.fps = t.framesThisSecond;
+    g_RunFramesLastSecond = t.fps;
+    t.framesThisSecond = 0;
+    t.secondStart = now;
+  }
+  t.framesThisSecond += 1;
+  t.totalFrames += 1;
+  GC_NoteFrameStart(now);
+
+  FrameLock lock;
+  Guarded([] { Audio_Tick(); });
+  if (t.waitingForDebugger) return int(g_GameTimer.GetFPS());
+  bool ended = false;
+  Guarded([&] {
+    if (t.graphicsResetCountdown > 1) {
+      --t.graphicsResetCountdown;
+    } else if (t.graphicsResetCountdown == 1) {
+      t.graphicsResetCountdown = 0;
+    }
+    GR_D3D_StartFrame();
+    Run_GameTick();
+    GR_D3D_EndFrame(g_DrawEventsEnabled && g_NewRoom < 0);
+    int64_t end = GR_D3D_GetFrameEndTime();
+    t.frameWorkTime = end > 0 ? end - t.frameStart : 0;
+    if (g_PendingGameFile != nullptr) g_NewRoom = ROOM_PENDING_ABORT;
+    ended = Run_ApplyRoomChange();
+  });
+  if (ended) return 60;
+  Guarded([&] {
+    int64_t end = Timing_GetMicroseconds();
+    if (t.lastFrameEnd == -1) {
+      double period = t.targetRate < 1 ? 16666.666 : 1000000.0 / t.targetRate;
+      t.lastFrameEnd = end - int64_t(period);
+    }
+    g_RunDeltaTime = end - t.lastFrameEnd;
+    t.lastFrameEnd = end;
+    t.frameEndCount += 1;
+    GC_NoteFrameEnd(end);
+  });
+  return int(g_GameTimer.GetFPS());
+}
+
+void Run_GameTick() {
+  if (g_TickOverride != nullptr) {
+    g_TickOverride(g_TickOverrideArgument);
+    return;
+  }
+  IO_StepInput();
+  Run_Step();
+  Run_Draw();
+  if (g_NewRoom == ROOM_PENDING_NONE) GC_Collect(-1);
+}
+
+void Run_Step() {
+  CRoom* room = g_RunRoom;
+  if (room == nullptr) return;
+  bool anyPath = false;
+  bool anyTimeline = false;
+  for (CInstance* inst = room->active.head; inst != nullptr; inst = inst->i_roomnext) {
+    inst->i_xprevious = inst->i_x;
+    inst->i_yprevious = inst->i_y;
+    if (CPathAndTimeline* pt = inst->i_pathtimeline) {
+      pt->pathPositionPrevious = pt->pathPosition;
+      if (pt->pathIndex >= 0) anyPath = true;
+    }
+    if ((inst->i_flags & INSTANCE_FLAG_TIMELINE_RUNNING) != 0) anyTimeline = true;
+    Run_AnimationUpdate(inst);
+  }
+  room = g_RunRoom;
+  if (room != nullptr) room->StepLayers();
+  Run_StepEvents(STEP_BEGIN);
+  if (CheckStop()) return;
+  // Network sockets: no networking yet.
+  if (CheckStop()) return;
+  if (anyTimeline) Run_TimelineStep();
+  if (CheckStop()) return;
+  Run_TimeSourcesTick();
+  if (CheckStop()) return;
+  Run_AlarmEvents();
+  if (CheckStop()) return;
+  Run_KeyboardEvents();
+  if (CheckStop()) return;
+  // Joystick events: an empty phase.
+  if (CheckStop()) return;
+  Run_MouseEvents();
+  if (CheckStop()) return;
+  Run_StepEvents(STEP_NORMAL);
+  if (CheckStop()) return;
+  bool physicsStepped = Run_Motion(anyPath);
+  if (CheckStop()) return;
+  Run_OutsideEvents();
+  if (CheckStop()) return;
+  Run_HttpAsyncEvents();
+  if (CheckStop()) return;
+  if (!physicsStepped) {
+    Run_CollisionEvents();
+    if (CheckStop()) return;
+  }
+  Run_StepEvents(STEP_END);
+  if (CheckStop()) return;
+}
+
+void Run_Draw() {
+  if (g_NewRoom != ROOM_PENDING_NONE) return;
+  if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(false);
+  if (g_DrawEventsEnabled) {
+    Room_Draw();
+    Run_ProcessDeferred();
+  }
+  Run_ProcessDeferred();
+  g_RunTiming.framesDrawn += 1;
+}
+
+void Run_ProcessDeferred() {
+  if (g_RunRoom != nullptr && ActivationChangeSet_Count() > 0) g_RunRoom->ApplyActivationChanges();
+  Run_ApplyObjectChanges();
+  if (Run_DepthChangedCount() > 0) {
+    for (int32_t i = 0; i < Run_DepthChangedCount(); ++i) {
+      CInstance* inst = Run_DepthChangedAt(i);
+      if (inst != nullptr && g_RunRoom != nullptr) g_RunRoom->UpdateInstanceDepth(inst);
+    }
+    Run_ClearDepthChanged();
+  }
+  if (g_RunRoom != nullptr) Layer_ProcessPendingDestroy(g_RunRoom);
+  Audio_SubTick();
+}
+
+void Run_Start() {
+  if (!g_GameRunning) {
+    g_GameRunning = true;
+    Run_Init(false);
+  }
+  int64_t now = Timing_GetMicroseconds();
+  g_RunTiming.waitingForDebugger = false;
+  g_RunTiming.frameStart = g_RunTiming.secondStart = now;
+  g_RunTiming.fps = 0;
+  g_RunTiming.framesThisSecond = 0;
+  g_Console->Output("**********************************.\n");
+  g_Console->Output("Entering main loop.\n");
+  g_Console->Output("**********************************.\n");
+  g_RunTiming.lastFrameEnd = now;
+}
+
+void Run_SetTickOverride(RunTickOverride callback, void* argument) {
+  g_TickOverride = callback;
+  g_TickOverrideArgument = argument;
+}
+void* Run_GetTickOverrideArgument() { return g_TickOverrideArgument; }
+void Run_SetRollbackFrame(int64_t frame) { g_RollbackFrame = frame; }
+int64_t Rollback_GetFrame() { return g_RollbackFrame; }
+void Run_SetConfirmedRollbackFrame(int64_t frame) { g_ConfirmedRollbackFrame = frame; }
+int64_t Run_GetConfirmedRollbackFrame() { return g_ConfirmedRollbackFrame; }
+void Run_SetRollbackManaged(bool managed) { g_RollbackManaged = managed; }
+bool Run_GetRollbackManaged() { return g_RollbackManaged; }
+
+void Runner_ResetGlobals() {
+  EngineString_Free(g_CommandLine.gamePath);
+  g_GameRunning = false;
+}
+
+void RunState_StubReset() {
+  g_EventPassCounter = 0;
+  g_KeepSpatialEntries = false;
+  g_InstanceListsChanged[0] = g_InstanceListsChanged[1] = false;
+  g_SpatialIndexInUse = false;
+  g_AsyncLoadMap = -1;
+  g_EventDataMap = -1;
+  g_RunDeltaTime = 0;
+  Run_ClearDepthChanged();
+}

@@ -1,0 +1,322 @@
+// The layer records of the room data: each becomes a CLayer of the room asset
+// with its elements (not started; the live room gets copies).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/platform/game_file.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/run/room.h"
+
+namespace {
+constexpr const char* kLayerTag = "Files/Room/Room_Layers";
+
+bool g_LayerSystemStarted = false;
+
+int32_t I32(const uint8_t* p, size_t at) {
+  int32_t v;
+  std::memcpy(&v, p + at, 4);
+  return v;
+}
+uint32_t U32(const uint8_t* p, size_t at) { return uint32_t(I32(p, at)); }
+float F32(const uint8_t* p, size_t at) {
+  float v;
+  std::memcpy(&v, p + at, 4);
+  return v;
+}
+
+// Offsets are from the start of the data block; null for 0 and outside the block.
+struct Data {
+  const uint8_t* base;
+  const uint8_t* end;  // null: trusted
+  const uint8_t* At(uint32_t offset, size_t bytes) const {
+    if (offset == 0) return nullptr;
+    if (end != nullptr && size_t(offset) + bytes > size_t(end - base)) return nullptr;
+    return base + offset;
+  }
+  const char* Text(uint32_t offset) const {
+    const uint8_t* p = At(offset, 1);
+    if (p == nullptr) return nullptr;
+    if (end != nullptr && std::memchr(p, 0, size_t(end - p)) == nullptr) return nullptr;
+    return reinterpret_cast<const char*>(p);
+  }
+};
+
+char* CopyText(const char* text) {
+  if (text == nullptr) return nullptr;
+  size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kLayerTag, __LINE__, false));
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+void SplitColour(uint32_t colour, uint32_t* blend, float* alpha) {
+  *blend = colour & 0xFFFFFF;
+  *alpha = float(colour >> 24) / 255.0f;
+}
+
+bool UsableEntry(const Data& d, const uint8_t* entry) {
+  const char* value = d.Text(U32(entry, 8));
+  return value != nullptr && std::strstr(value, ".png") == nullptr && std::strstr(value, ".jpg") == nullptr;
+}
+
+LayerEffectInfo* LoadEffect(const Data& d, const uint8_t* rec, int32_t entries) {
+  const char* typeName = d.Text(U32(rec, 40));
+  if (typeName == nullptr) return nullptr;
+  auto* info = static_cast<LayerEffectInfo*>(MemoryManager::Alloc(sizeof(LayerEffectInfo), kLayerTag, __LINE__, true));
+  info->typeName = CopyText(typeName);
+  info->affectsSingleLayer = 1;
+  // Parameters are runs of entries with the same name; a name that comes back
+  // after another starts a new parameter, so count runs (never more than fit).
+  int32_t runs = 0;
+  uint32_t lastName = 0;
+  for (int32_t i = 0; i < entries; ++i) {
+    const uint8_t* e = rec + 48 + 12 * size_t(i);
+    if (!UsableEntry(d, e)) continue;
+    if (runs == 0 || U32(e, 4) != lastName) ++runs;
+    lastName = U32(e, 4);
+  }
+  if (runs > 0) {
+    info->params = static_cast<LayerEffectParam*>(
+        MemoryManager::Alloc(sizeof(LayerEffectParam) * size_t(runs), kLayerTag, __LINE__, true));
+  }
+  LayerEffectParam* current = nullptr;
+  lastName = 0;
+  for (int32_t i = 0; i < entries; ++i) {
+    const uint8_t* e = rec + 48 + 12 * size_t(i);
+    if (!UsableEntry(d, e)) continue;
+    const int32_t type = I32(e, 0);
+    if (current == nullptr || U32(e, 4) != lastName) {
+      current = &info->params[info->paramCount++];
+      current->name = CopyText(d.Text(U32(e, 4)));
+      current->type = type == 2 ? 4 : 1;
+    }
+    lastName = U32(e, 4);
+    const char* text = d.Text(U32(e, 8));
+    const int32_t add = type == 1 ? 4 : 1;
+    const size_t width = current->type == 4 ? sizeof(char*) : 4;
+    current->values = MemoryManager::ReAlloc(current->values, width * size_t(current->valueCount + add), kLayerTag,
+                                             __LINE__, true);
+    if (current->type == 4) {
+      auto** texts = static_cast<char**>(current->values);
+      texts[current->valueCount] = type == 2 ? CopyText(text) : nullptr;
+    } else {
+      auto* values = static_cast<float*>(current->values);
+      for (int32_t k = 0; k < add; ++k) values[current->valueCount + k] = 0;
+      if (type == 0) {
+        values[current->valueCount] = float(std::strtod(text, nullptr));
+      } else if (type == 1 && text[0] == '#') {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "0x%s", text + 1);
+        const uint32_t n = uint32_t(std::strtoul(buffer, nullptr, 16));
+        for (int32_t k = 0; k < 4; ++k) values[current->valueCount + k] = float((n >> (8 * k)) & 0xFF) / 255.0f;
+      }
+    }
+    current->valueCount += add;
+  }
+  return info;
+}
+
+void Link(CRoom* room, CLayer* layer, CLayerElementBase* element) {
+  element->id = Layer_NextElementId();
+  room->LinkElementToLayer(layer, element, false);
+}
+
+void LoadAssets(CRoom* room, CLayer* layer, const Data& d, const uint8_t* data) {
+  const size_t sizes[5] = {48, 44, 44, 36, 80};
+  for (int list = 0; list < 5; ++list) {
+    const uint8_t* l = d.At(U32(data, 4 * size_t(list)), 4);
+    if (l == nullptr) continue;
+    const int32_t n = I32(l, 0);
+    if (n <= 0 || d.At(U32(data, 4 * size_t(list)) + 4, 4 * size_t(n)) == nullptr) continue;
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* r = d.At(U32(l, 4 + 4 * size_t(i)), sizes[list]);
+      if (r == nullptr) continue;
+      switch (list) {
+        case 0: {
+          CLayerTileElement* t = Layer_NewTileElement();
+          t->x = float(I32(r, 0));
+          t->y = float(I32(r, 4));
+          t->backgroundIndex = I32(r, 8);
+          t->left = I32(r, 12);
+          t->top = I32(r, 16);
+          t->width = I32(r, 20);
+          t->height = I32(r, 24);
+          t->xscale = F32(r, 36);
+          t->yscale = F32(r, 40);
+          SplitColour(U32(r, 44), &t->blend, &t->alpha);
+          t->tileVisible = 1;
+          Link(room, layer, t);
+          break;
+        }
+        case 1: {
+          CLayerSpriteElement* s = Layer_NewSpriteElement();
+          s->name = d.Text(U32(r, 0));
+          s->spriteIndex = I32(r, 4);
+          s->x = float(I32(r, 8));
+          s->y = float(I32(r, 12));
+          s->xscale = F32(r, 16);
+          s->yscale = F32(r, 20);
+          SplitColour(U32(r, 24), &s->blend, &s->alpha);
+          s->imageSpeed = F32(r, 28);
+          s->speedType = I32(r, 32);
+          s->imageIndex = F32(r, 36);
+          s->animTime = s->imageIndex;
+          s->angle = F32(r, 40);
+          Link(room, layer, s);
+          break;
+        }
+        case 2: {
+          CLayerSequenceElement* s = Layer_NewSequenceElement();
+          s->name = d.Text(U32(r, 0));
+          s->sequenceIndex = I32(r, 4);
+          s->x = float(I32(r, 8));
+          s->y = float(I32(r, 12));
+          s->xscale = F32(r, 16);
+          s->yscale = F32(r, 20);
+          SplitColour(U32(r, 24), &s->blend, &s->alpha);
+          s->speedScale = F32(r, 28);
+          s->speedType = I32(r, 32);
+          s->headPosition = F32(r, 36);
+          s->angle = F32(r, 40);
+          Link(room, layer, s);
+          break;
+        }
+        case 3: {
+          CLayerParticleElement* p = Layer_NewParticleSystemElement();
+          p->name = d.Text(U32(r, 0));
+          p->systemHandle = I32(r, 4);
+          p->systemAsset = I32(r, 8);
+          p->x = float(I32(r, 12));
+          p->y = float(I32(r, 16));
+          p->xscale = F32(r, 20);
+          p->yscale = F32(r, 24);
+          SplitColour(U32(r, 28), &p->blend, &p->alpha);
+          p->angle = F32(r, 32);
+          Link(room, layer, p);
+          break;
+        }
+        default: {
+          CLayerTextElement* t = Layer_NewTextElement();
+          t->name = d.Text(U32(r, 0));
+          t->x = float(I32(r, 4));
+          t->y = float(I32(r, 8));
+          t->font = I32(r, 12);
+          t->xscale = F32(r, 16);
+          t->yscale = F32(r, 20);
+          t->angle = F32(r, 24);
+          SplitColour(U32(r, 28), &t->blend, &t->alpha);
+          t->xorigin = F32(r, 32);
+          t->yorigin = F32(r, 36);
+          t->text = d.Text(U32(r, 40));
+          t->alignment = I32(r, 44);
+          t->charSpacing = F32(r, 48);
+          t->lineSpacing = F32(r, 52);
+          t->paragraphSpacing = F32(r, 56);
+          t->frameWidth = F32(r, 60);
+          t->frameHeight = F32(r, 64);
+          t->wrap = I32(r, 68) != 0;
+          t->wrapMode = I32(r, 72);
+          t->origin = I32(r, 76);
+          Link(room, layer, t);
+          break;
+        }
+      }
+    }
+  }
+}
+}  // namespace
+
+void Layer_SetSystemStarted(bool started) { g_LayerSystemStarted = started; }
+
+void CRoom::LoadLayers(const uint8_t* layerList) {
+  if (layerList == nullptr) return;
+  const uint8_t* block = GameData_RememberedBlock();
+  const bool inBlock = dataBase != nullptr && dataBase == block;
+  const Data d{dataBase, inBlock ? block + GameData_RememberedSize() : nullptr};
+  const int32_t count = I32(layerList, 0);
+  if (count < 1) return;
+  if (!g_LayerSystemStarted) {
+    Layer_InitPools();
+    g_LayerSystemStarted = true;
+  }
+  const uint32_t listAt = uint32_t(layerList - dataBase);
+  if (d.At(listAt + 4, 4 * size_t(count)) == nullptr) return;
+  for (int32_t li = 0; li < count; ++li) {
+    const uint32_t recAt = U32(layerList, 4 + 4 * size_t(li));
+    const uint8_t* rec = d.At(recAt, 48);
+    if (rec == nullptr) continue;
+    const int32_t entries = I32(rec, 44);
+    if (entries < 0 || d.At(recAt + 48, 12 * size_t(entries)) == nullptr) continue;
+    CLayer* layer = g_LayerPool.Alloc();
+    layer->name = d.Text(U32(rec, 0));
+    layer->id = I32(rec, 4);
+    const int32_t kind = I32(rec, 8);
+    layer->depth = I32(rec, 12);
+    layer->x = F32(rec, 16);
+    layer->y = F32(rec, 20);
+    layer->hspeed = F32(rec, 24);
+    layer->vspeed = F32(rec, 28);
+    layer->visible = I32(rec, 32) != 0;
+    layer->effectEnabled = layer->effectRequested = I32(rec, 36) != 0;
+    layer->effectInfo = LoadEffect(d, rec, entries);
+    const uint32_t dataAt = recAt + 48 + 12 * uint32_t(entries);
+    switch (kind) {
+      case 1:
+        if (const uint8_t* b = d.At(dataAt, 40)) {
+          CLayerBackgroundElement* e = Layer_NewBackgroundElement();
+          auto* bg = static_cast<LayerBackground*>(MemoryManager::Alloc(sizeof(LayerBackground), kLayerTag, __LINE__, false));
+          *bg = LayerBackground();
+          bg->visible = I32(b, 0) != 0;
+          bg->foreground = I32(b, 4) != 0;
+          bg->spriteIndex = I32(b, 8);
+          bg->htiled = I32(b, 12) != 0;
+          bg->vtiled = I32(b, 16) != 0;
+          bg->stretch = I32(b, 20) != 0;
+          SplitColour(U32(b, 24), &bg->blend, &bg->alpha);
+          bg->imageIndex = F32(b, 28);
+          bg->imageSpeed = F32(b, 32);
+          bg->speedType = I32(b, 36);
+          e->background = bg;
+          e->name = layer->name;
+          Link(this, layer, e);
+        }
+        break;
+      case 2:
+        if (const uint8_t* b = d.At(dataAt, 4)) {
+          const int32_t n = I32(b, 0);
+          if (n > 0 && d.At(dataAt + 4, 4 * size_t(n)) != nullptr) {
+            for (int32_t i = 0; i < n; ++i) {
+              CLayerInstanceElement* e = Layer_NewInstanceElement();
+              e->instanceId = I32(b, 4 + 4 * size_t(i));
+              Link(this, layer, e);
+            }
+          }
+        }
+        break;
+      case 3:
+        if (const uint8_t* b = d.At(dataAt, 20)) LoadAssets(this, layer, d, b);
+        break;
+      case 4:
+        if (const uint8_t* b = d.At(dataAt, 12)) {
+          if (I32(b, 0) >= 0) {
+            CLayerTilemapElement* e = Layer_NewTilemapElement();
+            e->tileset = I32(b, 0);
+            e->width = I32(b, 4);
+            e->height = I32(b, 8);
+            e->name = layer->name;
+            e->cells = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(b + 12));
+            Link(this, layer, e);
+          }
+        }
+        break;
+      case 6:
+        if (layer->effectInfo != nullptr) layer->effectInfo->affectsSingleLayer = 0;
+        break;
+      default:
+        break;
+    }
+    InsertLayer(layer);
+    if (layer->id > Layer_GetLastLayerId()) Layer_SetLastLayerId(layer->id);
+  }
+}

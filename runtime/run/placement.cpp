@@ -1,0 +1,279 @@
+// Placement tests (what self would touch standing at x, y) and the move helpers
+// built on them. Self is moved there for the duration of a test and put back.
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/rollback/rollback_stub.h"
+#include "runtime/run/collision_queries.h"
+#include "runtime/run/collision_room_access.h"
+#include "runtime/run/spatial_index.h"
+#include "runtime/script/code_error.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/object_def.h"
+
+namespace {
+
+constexpr uint32_t kGoneOrOff = INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROYED_KEPT;
+constexpr float kPi = 3.1415927f;
+
+CInstance* SelfInstance(QkObjectBase* self) {
+  CInstance* instance = Instance_Cast(self);
+  if (instance == nullptr) Code_Error("current self is not an instance");
+  return instance;
+}
+
+bool TargetMatches(const CInstance* instance, int32_t target) {
+  if (target == kTargetAll) return true;
+  if (target >= kTargetFirstInstanceId) return instance->i_id == target;
+  return instance->i_objindex == target || (instance->i_object != nullptr && instance->i_object->IsDescendantOf(target));
+}
+
+// Whole-number rounding with ties to even (the current rounding mode's default).
+float RoundEven(float v) { return std::nearbyint(v); }
+
+enum class Mode { Place, Empty, Free };
+
+// The state of one placement search, shared with the tree callback.
+struct Placement {
+  CInstance* self;
+  int32_t target;
+  CollisionList* list;
+  Mode mode;
+  CInstance* result = nullptr;
+  bool blocked = false;  // Empty and Free: an obstacle was found
+};
+
+bool PlacementCandidate(CInstance* candidate, void* user) {
+  Placement& p = *static_cast<Placement*>(user);
+  if (candidate == nullptr || !Object_IsInstance(candidate)) return true;
+  if ((candidate->i_flags & kGoneOrOff) != 0) return true;
+  if (candidate == p.self || candidate->i_id == p.self->i_id) return true;
+  if (p.mode == Mode::Free) {
+    if ((candidate->i_flags & INSTANCE_FLAG_SOLID) == 0) return true;
+  } else if (!TargetMatches(candidate, p.target)) {
+    return true;
+  }
+  if (!candidate->CollisionInstance(p.self, false)) return true;
+  if (p.mode != Mode::Place) {
+    p.blocked = true;
+    return false;
+  }
+  if (p.list == nullptr) {
+    p.result = candidate;
+    return false;
+  }
+  CollisionList_AddInstance(p.list, candidate);
+  return true;
+}
+
+void SearchAroundSelf(Placement& p) {
+  SpatialIndex_Search(SpatialIndex_TreeIndexFor(p.self), SpatialIndex_RectOf(p.self), PlacementCandidate, &p);
+}
+
+// Direct test of one candidate (boxes refreshed); false stops the walk.
+bool DirectCandidate(Placement& p, CInstance* candidate) {
+  if ((candidate->i_flags & kGoneOrOff) != 0) return true;
+  if (SpatialIndex_TreeIndexFor(candidate) != SpatialIndex_TreeIndexFor(p.self)) return true;
+  if (!candidate->CollisionInstance(p.self, true)) return true;
+  if (p.mode != Mode::Place) {
+    p.blocked = true;
+    return false;
+  }
+  if (p.list == nullptr) {
+    p.result = candidate;
+    return false;
+  }
+  CollisionList_AddInstance(p.list, candidate);
+  return true;
+}
+
+void DirectWalk(Placement& p) {
+  if (p.target >= kTargetFirstInstanceId) {
+    if (CInstance* instance = CInstance_Find(p.target)) DirectCandidate(p, instance);
+  } else if (p.target >= 0) {
+    if (const CObjectDef* object = Object_Get(p.target)) {
+      CollisionRoom_ForEachOfObject(object, [&](CInstance* instance) { return DirectCandidate(p, instance); });
+    }
+  } else if (p.target == kTargetAll) {
+    CollisionRoom_ForEachActive([&](CInstance* instance) { return DirectCandidate(p, instance); });
+  }
+}
+
+CInstance* PlaceTest(CInstance* self, int32_t target, CollisionList* list, float x, float y) {
+  if (g_RunRoom == nullptr) return nullptr;
+  const int32_t how = SpatialIndex_PrepareObject(target, nullptr);
+  if (how == -1) return nullptr;
+  Placement p{self, target, list, Mode::Place};
+  const float oldX = self->i_x, oldY = self->i_y;
+  if (how == 1) {
+    SpatialIndex_ProcessQueued();
+    if ((self->i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) self->ComputeBoundingBox(true);
+    float saved[4];
+    std::copy(self->i_bbox, self->i_bbox + 4, saved);
+    self->SetPosition(x, y);
+    if ((self->i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) self->ComputeBoundingBox(false);
+    SearchAroundSelf(p);
+    self->SetPosition(oldX, oldY);
+    std::copy(saved, saved + 4, self->i_bbox);
+  } else {
+    self->SetPosition(x, y);
+    DirectWalk(p);
+    self->SetPosition(oldX, oldY);
+  }
+  return list == nullptr ? p.result : nullptr;
+}
+
+bool EmptyTest(CInstance* self, int32_t target, float x, float y) {
+  if (g_RunRoom == nullptr) return true;
+  const int32_t how = SpatialIndex_PrepareObject(target, nullptr);
+  Placement p{self, target, nullptr, Mode::Empty};
+  const float oldX = self->i_x, oldY = self->i_y;
+  if (how == 1) {
+    SpatialIndex_ProcessQueued();
+    self->SetPosition(x, y);
+    self->UpdateBoundingBox(true);
+    SearchAroundSelf(p);
+  } else {
+    self->SetPosition(x, y);
+    DirectWalk(p);
+  }
+  self->SetPosition(oldX, oldY);
+  return !p.blocked;
+}
+
+bool FreeTest(CInstance* self, float x, float y) {
+  if (g_RunRoom == nullptr) return true;
+  Placement p{self, kTargetAll, nullptr, Mode::Free};
+  const float oldX = self->i_x, oldY = self->i_y;
+  if (!g_RollbackManagedChecks) {
+    SpatialIndex_ProcessQueued();
+    self->SetPosition(x, y);
+    self->UpdateBoundingBox(true);
+    SearchAroundSelf(p);
+  } else {
+    // Managed instances stay out of the trees during rollback games.
+    self->SetPosition(x, y);
+    const int32_t tree = SpatialIndex_TreeIndexFor(self);
+    CollisionRoom_ForEachActive([&](CInstance* candidate) {
+      if ((candidate->i_flags & INSTANCE_FLAG_SOLID) == 0 || candidate == self) return true;
+      if (SpatialIndex_TreeIndexFor(candidate) != tree) return true;
+      if (candidate->CollisionInstance(self, true)) {
+        p.blocked = true;
+        return false;
+      }
+      return true;
+    });
+  }
+  self->SetPosition(oldX, oldY);
+  return !p.blocked;
+}
+
+bool FreeAt(CInstance* self, bool all, float x, float y) {
+  return all ? EmptyTest(self, kTargetAll, x, y) : FreeTest(self, x, y);
+}
+
+int32_t StepCount(float maxDistance) { return maxDistance <= 0 ? 1000 : int32_t(RoundEven(maxDistance)); }
+
+}  // namespace
+
+CInstance* CInstance::InstancePlace(QkObjectBase* self, int32_t target, CollisionList* list, float x, float y) {
+  CInstance* instance = SelfInstance(self);
+  return instance != nullptr ? PlaceTest(instance, target, list, x, y) : nullptr;
+}
+
+bool CInstance::PlaceMeeting(QkObjectBase* self, int32_t target, float x, float y) {
+  return InstancePlace(self, target, nullptr, x, y) != nullptr;
+}
+
+bool CInstance::PlaceEmpty(QkObjectBase* self, int32_t target, float x, float y) {
+  CInstance* instance = SelfInstance(self);
+  return instance != nullptr ? EmptyTest(instance, target, x, y) : true;
+}
+
+bool CInstance::PlaceFree(QkObjectBase* self, float x, float y) {
+  CInstance* instance = SelfInstance(self);
+  return instance != nullptr ? FreeTest(instance, x, y) : true;
+}
+
+void CInstance::MoveContact(QkObjectBase* self, bool all, float direction, float maxDistance) {
+  CInstance* s = SelfInstance(self);
+  if (s == nullptr) return;
+  const int32_t n = StepCount(maxDistance);
+  const float a = direction * kPi / 180.0f;
+  const float sx = std::cos(a), sy = -std::sin(a);
+  if (!FreeAt(s, all, s->i_x, s->i_y)) return;
+  for (int32_t i = 0; i < n; ++i) {
+    const float nx = s->i_x + sx, ny = s->i_y + sy;
+    if (!FreeAt(s, all, nx, ny)) break;
+    s->SetPosition(nx, ny);
+  }
+}
+
+void CInstance::MoveOutside(QkObjectBase* self, bool all, float direction, float maxDistance) {
+  CInstance* s = SelfInstance(self);
+  if (s == nullptr) return;
+  const int32_t n = StepCount(maxDistance);
+  const float a = direction * kPi / 180.0f;
+  const float sx = std::cos(a), sy = -std::sin(a);
+  for (int32_t i = 0; i < n && !FreeAt(s, all, s->i_x, s->i_y); ++i) s->SetPosition(s->i_x + sx, s->i_y + sy);
+}
+
+void CInstance::MoveBounce(QkObjectBase* self, bool advanced, bool all) {
+  CInstance* s = SelfInstance(self);
+  if (s == nullptr) return;
+  bool contact = false;
+  if (!FreeAt(s, all, s->i_x, s->i_y)) {
+    s->SetPosition(s->i_xprevious, s->i_yprevious);
+    contact = true;
+  }
+  const float x = s->i_x, y = s->i_y;
+  if (!advanced) {
+    const bool h = FreeAt(s, all, x + s->i_hspeed, y);
+    const bool v = FreeAt(s, all, x, y + s->i_vspeed);
+    const bool hv = FreeAt(s, all, x + s->i_hspeed, y + s->i_vspeed);
+    if ((!h && !v) || (h && v && !hv)) {
+      s->SetHSpeed(-s->i_hspeed);
+      s->SetVSpeed(-s->i_vspeed);
+    } else if (!h) {
+      s->SetHSpeed(-s->i_hspeed);
+    } else if (!v) {
+      s->SetVSpeed(-s->i_vspeed);
+    }
+    return;
+  }
+  const float d = RoundEven(s->i_direction / 10.0f) * 10.0f;
+  const float speed = s->i_speed;
+  auto freeToward = [&](float angle) {
+    const float r = angle * kPi / 180.0f;
+    return FreeAt(s, all, x + std::cos(r) * speed, y - std::sin(r) * speed);
+  };
+  float e = d, g = d;
+  for (int32_t i = 1; i <= 35; ++i) {
+    e = d - 10.0f * float(i);
+    if (freeToward(e)) break;
+    contact = true;
+  }
+  for (int32_t i = 1; i <= 35; ++i) {
+    g = d + 10.0f * float(i);
+    if (freeToward(g)) break;
+    contact = true;
+  }
+  if (contact) s->SetDirection(e + g + 180.0f - d);
+}
+
+void CInstance::MoveSnap(QkObjectBase* self, float hsnap, float vsnap) {
+  CInstance* s = SelfInstance(self);
+  if (s == nullptr) return;
+  float x = s->i_x, y = s->i_y;
+  if (hsnap > 0) x = RoundEven(x / hsnap) * hsnap;
+  if (vsnap > 0) y = RoundEven(y / vsnap) * vsnap;
+  s->SetPosition(x, y);
+}
+
+void CInstance::MoveTowardsPoint(QkObjectBase* self, float x, float y, float speed) {
+  CInstance* s = SelfInstance(self);
+  if (s == nullptr) return;
+  s->SetHSpeed(x - s->i_x);
+  s->SetVSpeed(y - s->i_y);
+  s->SetSpeed(speed);
+}

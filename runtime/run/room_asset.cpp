@@ -1,0 +1,481 @@
+// Room assets: the room table, the room names, the room order (kept by the game
+// header), the ROOM chunk reader, and room_add / room_duplicate / room_assign /
+// room_instance_add.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/physics/physics_stub.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/game_file.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/run/room.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/code_execute.h"
+
+namespace {
+
+constexpr const char* kRoomTag = "Files/Room/Room_Main";
+
+std::vector<CRoom*>* g_Rooms = nullptr;      // room table (null slots allowed)
+std::vector<char*>* g_RoomNames = nullptr;   // parallel names (memory manager)
+std::vector<CRoom*>* g_LiveRooms = nullptr;  // live rooms by index
+int32_t g_InstanceIdCounter = 0;
+int32_t g_SecondIdCounter = 0;
+
+std::vector<CRoom*>& Rooms() {
+  if (g_Rooms == nullptr) g_Rooms = new std::vector<CRoom*>();
+  return *g_Rooms;
+}
+std::vector<char*>& Names() {
+  if (g_RoomNames == nullptr) g_RoomNames = new std::vector<char*>();
+  return *g_RoomNames;
+}
+std::vector<CRoom*>* g_RetiredRooms = nullptr;  // assets replaced by room_assign
+std::vector<CRoom*>& Retired() {
+  if (g_RetiredRooms == nullptr) g_RetiredRooms = new std::vector<CRoom*>();
+  return *g_RetiredRooms;
+}
+std::vector<CRoom*>& Live() {
+  if (g_LiveRooms == nullptr) g_LiveRooms = new std::vector<CRoom*>();
+  return *g_LiveRooms;
+}
+
+char* CopyName(const char* text) {
+  if (text == nullptr) return nullptr;
+  size_t n = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kRoomTag, __LINE__, false));
+  if (copy != nullptr) std::memcpy(copy, text, n);
+  return copy;
+}
+
+void FreeName(char* name) {
+  if (name != nullptr && !GameData_Contains(name)) MemoryManager::Free(name);
+}
+
+void DeleteRoom(CRoom* room) {
+  if (room == nullptr) return;
+  room->Clear();
+  delete room;
+}
+
+void ResizeRooms(size_t n) {
+  std::vector<CRoom*>& rooms = Rooms();
+  for (size_t i = n; i < rooms.size(); ++i) {
+    DeleteRoom(rooms[i]);
+    rooms[i] = nullptr;
+  }
+  rooms.resize(n, nullptr);
+}
+
+void SetNamesLength(size_t n) {
+  std::vector<char*>& names = Names();
+  if (n == 0) {
+    for (char* name : names) FreeName(name);
+    names.clear();
+    return;
+  }
+  for (size_t i = n; i < names.size(); ++i) FreeName(names[i]);
+  names.resize(n, nullptr);
+}
+
+// Bounds of the data the record lives in (null end: trusted).
+struct DataSpan {
+  const uint8_t* base;
+  const uint8_t* end;
+  bool Has(uint32_t offset, size_t bytes) const {
+    if (end == nullptr) return true;
+    return offset != 0 && size_t(offset) + bytes <= size_t(end - base);
+  }
+  bool HasText(uint32_t offset) const {
+    if (end == nullptr) return true;
+    if (!Has(offset, 1)) return false;
+    return std::memchr(base + offset, 0, size_t(end - base) - offset) != nullptr;
+  }
+};
+
+DataSpan SpanFor(const uint8_t* base) {
+  if (base != nullptr && base == GameData_RememberedBlock()) return {base, base + GameData_RememberedSize()};
+  return {base, nullptr};
+}
+
+uint32_t U32(const uint8_t* p, uint32_t at) {
+  uint32_t v;
+  std::memcpy(&v, p + at, 4);
+  return v;
+}
+int32_t I32(const uint8_t* p, uint32_t at) { return int32_t(U32(p, at)); }
+float F32(const uint8_t* p, uint32_t at) {
+  float v;
+  std::memcpy(&v, p + at, 4);
+  return v;
+}
+const char* Text(const DataSpan& s, uint32_t offset) {
+  if (offset == 0 || !s.HasText(offset)) return nullptr;
+  return reinterpret_cast<const char*>(s.base + offset);
+}
+// A list: {u32 count, count u32 offsets}; false when it does not fit.
+bool ListAt(const DataSpan& s, uint32_t offset, uint32_t* count, const uint8_t** items) {
+  *count = 0;
+  *items = nullptr;
+  if (offset == 0) return true;
+  if (!s.Has(offset, 4)) return false;
+  uint32_t n = U32(s.base, offset);
+  if (!s.Has(offset + 4, size_t(n) * 4)) return false;
+  *count = n;
+  *items = s.base + offset + 4;
+  return true;
+}
+
+}  // namespace
+
+CRoom* g_RunRoom = nullptr;
+bool g_FirstRoomStarted = false;
+
+// ---- record ----
+
+void CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base) {
+  Reset();
+  layerMap.Create();
+  elementMap.Create();
+  instanceElementMap.Create();
+  sourceRecord = record;
+  dataBase = base;
+  const DataSpan span = SpanFor(base);
+  const uint32_t flags = U32(record, 36);
+  const int32_t version = int32_t(flags) >> 16;
+
+  MemoryManager::Free(name);
+  name = CopyName(Text(span, U32(record, 0)));
+  MemoryManager::Free(caption);
+  caption = CopyName(Text(span, U32(record, 4)));
+  width = I32(record, 8);
+  height = I32(record, 12);
+  speed = I32(record, 16);
+  persistent = U32(record, 20) != 0;
+
+  const int32_t code = I32(record, 32);
+  MemoryManager::Free(creationCodeName);
+  creationCodeName = CopyName("");
+  creationCode = code != -1 ? Code_Get(Code_Add(code, 0)) : nullptr;
+
+  viewsEnabled = (flags & 1) != 0;
+  viewClear = (flags & 2) != 0;
+  displayClear = (flags & 4) == 0;
+  hasPhysicsWorld = false;
+  if (g_GameHeader.formatVersion >= 6) {
+    hasPhysicsWorld = U32(record, 60) != 0;
+    gravityX = int32_t(std::trunc(F32(record, 80)));
+    gravityY = int32_t(std::trunc(F32(record, 84)));
+    pixelsToMetres = F32(record, 88);
+    if (hasPhysicsWorld) {
+      physicsWorld = new CPhysicsWorld();
+      physicsWorld->scale = pixelsToMetres;
+    }
+  }
+
+  uint32_t n = 0;
+  const uint8_t* items = nullptr;
+  if (ListAt(span, U32(record, 40), &n, &items) && n != 0) Code_Error("Background found");
+
+  if (!ListAt(span, U32(record, 44), &n, &items)) {
+    g_DebugConsole->Output("ROOM: views of room \"%s\" lie outside the data\n", name != nullptr ? name : "");
+    n = 0;
+  }
+  for (uint32_t i = 0; i < n && i < 8; ++i) {
+    const uint32_t at = U32(items, 4 * i);
+    if (!span.Has(at, 56)) continue;
+    const uint8_t* v = base + at;
+    CView* view = views[i];
+    view->visible = U32(v, 0) != 0;
+    view->xview = float(I32(v, 4));
+    view->yview = float(I32(v, 8));
+    view->wview = float(I32(v, 12));
+    view->hview = float(I32(v, 16));
+    view->xport = I32(v, 20);
+    view->yport = I32(v, 24);
+    view->wport = I32(v, 28);
+    view->hport = I32(v, 32);
+    view->hborder = I32(v, 36);
+    view->vborder = I32(v, 40);
+    view->hspeed = I32(v, 44);
+    view->vspeed = I32(v, 48);
+    view->object = I32(v, 52);
+    view->angle = 0;
+    view->cameraId = -1;  // no camera manager yet: views carry no camera
+  }
+
+  if (!ListAt(span, U32(record, 48), &n, &items)) {
+    g_DebugConsole->Output("ROOM: instances of room \"%s\" lie outside the data\n", name != nullptr ? name : "");
+    n = 0;
+  }
+  ClearInstanceEntries();
+  if (n != 0) {
+    instanceEntries = new RoomInstanceEntries();
+    instanceEntries->ownsEntries = true;
+    instanceEntries->entries = static_cast<RoomInstanceEntry**>(
+        MemoryManager::Alloc(sizeof(RoomInstanceEntry*) * n, kRoomTag, __LINE__, true));
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t at = U32(items, 4 * i);
+      if (!span.Has(at, sizeof(RoomInstanceEntry))) continue;
+      // A private copy: the code fields become code-table slots, and the game data
+      // stays as read so that a second load sees the same record.
+      auto* entry = static_cast<RoomInstanceEntry*>(
+          MemoryManager::Alloc(sizeof(RoomInstanceEntry), kRoomTag, __LINE__, false));
+      std::memcpy(entry, base + at, sizeof(RoomInstanceEntry));
+      entry->creationCode = Code_Add(entry->creationCode, 0);
+      entry->preCreationCode = Code_Add(entry->preCreationCode, 0);
+      instanceEntries->entries[instanceEntries->count++] = entry;
+    }
+  }
+
+  if (ListAt(span, U32(record, 52), &n, &items) && n != 0) Code_Error("Room tiles found\n");
+
+  if (version >= 4) {
+    const uint32_t at = U32(record, 56);
+    if (at != 0 && span.Has(at, 4)) {
+      const uint32_t count = U32(base, at);
+      if (span.Has(at + 4, size_t(count) * 4)) {
+        creationOrder.reserve(creationOrder.size() + count);
+        for (uint32_t i = 0; i < count; ++i) creationOrder.push_back(I32(base, at + 4 + 4 * i));
+      }
+    }
+  }
+  if (version >= 2) {
+    const uint32_t at = U32(record, 92);
+    if (at != 0 && span.Has(at, 4)) LoadLayers(base + at);
+  }
+  // Sequences (record version 3) have no sequence manager to go to yet.
+}
+
+// ---- table ----
+
+void Room_Init() {
+  ResizeRooms(0);
+  SetNamesLength(0);
+}
+
+bool ROOM_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
+  if (length < 4) {
+    g_DebugConsole->Output("ROOM: chunk too short\n");
+    return true;
+  }
+  uint32_t n = U32(chunk, 0);
+  if (size_t(n) * 4 + 4 > length) {
+    g_DebugConsole->Output("ROOM: %u rooms do not fit in a chunk of %u bytes\n", n, length);
+    n = (length - 4) / 4;
+  }
+  const DataSpan span = SpanFor(block);
+  ResizeRooms(n);
+  SetNamesLength(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t at = U32(chunk, 4 + 4 * i);
+    CRoom* room = nullptr;
+    char* roomName = nullptr;
+    if (at != 0) {
+      if (!span.Has(at, 100)) {
+        g_DebugConsole->Output("ROOM: record of room %u lies outside the data\n", i);
+      } else {
+        room = new CRoom();
+        room->LoadFromChunk(block + at, block);
+        roomName = CopyName(room->name != nullptr ? room->name : "");
+      }
+    }
+    DeleteRoom(Rooms()[i]);
+    FreeName(Names()[i]);
+    Rooms()[i] = room;
+    Names()[i] = roomName;
+  }
+  return true;
+}
+
+bool RoomOrder_Load() { return true; }  // the game header keeps the order itself
+bool Room_Prepare() { return true; }
+
+int32_t Room_Count() { return int32_t(Rooms().size()); }
+bool Room_Exists(int32_t index) { return Room_Data(index) != nullptr; }
+CRoom* Room_Data(int32_t index) {
+  if (index < 0 || size_t(index) >= Rooms().size()) return nullptr;
+  return Rooms()[size_t(index)];
+}
+const char* Room_Name(int32_t index) {
+  if (Room_Data(index) == nullptr || size_t(index) >= Names().size() || Names()[size_t(index)] == nullptr) {
+    return "<undefined>";
+  }
+  return Names()[size_t(index)];
+}
+int32_t Room_Find(const char* roomName) {
+  if (roomName == nullptr) return -1;
+  for (size_t i = 0; i < Rooms().size() && i < Names().size(); ++i) {
+    if (Rooms()[i] != nullptr && Names()[i] != nullptr && std::strcmp(Names()[i], roomName) == 0) return int32_t(i);
+  }
+  return -1;
+}
+int32_t Room_CountDefined() {
+  int32_t n = 0;
+  for (CRoom* room : Rooms()) n += room != nullptr ? 1 : 0;
+  return n;
+}
+void Room_CollectIds(std::vector<int32_t>& out) {
+  for (size_t i = 0; i < Rooms().size(); ++i) {
+    if (Rooms()[i] != nullptr) out.push_back(int32_t(i));
+  }
+}
+
+int32_t Room_First() { return g_GameHeader.roomCount > 0 ? g_GameHeader.roomOrder[0] : -1; }
+int32_t Room_Last() {
+  return g_GameHeader.roomCount > 0 ? g_GameHeader.roomOrder[g_GameHeader.roomCount - 1] : -1;
+}
+int32_t Room_Previous(int32_t room) {
+  const int32_t n = g_GameHeader.roomCount;
+  const int32_t* p = g_GameHeader.roomOrder;
+  if (n < 2) return -1;
+  for (int32_t j = 1; j < n; ++j) {
+    if (p[j] == room) return p[j - 1];
+  }
+  return p[n - 2];
+}
+int32_t Room_Next(int32_t room) {
+  const int32_t n = g_GameHeader.roomCount;
+  const int32_t* p = g_GameHeader.roomOrder;
+  if (n < 2) return -1;
+  for (int32_t j = n - 2; j >= 0; --j) {
+    if (p[j] == room) return p[j + 1];
+  }
+  return p[1];
+}
+bool Room_IsFirstInOrder(const CRoom* room) {
+  if (room == nullptr || g_GameHeader.roomCount < 1) return false;
+  const CRoom* first = Room_Data(g_GameHeader.roomOrder[0]);
+  return first != nullptr && first->sourceRecord != nullptr && first->sourceRecord == room->sourceRecord;
+}
+
+namespace {
+int32_t AppendRoom(CRoom* room) {
+  const int32_t k = int32_t(Names().size());
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "__newroom%d", k);
+  Names().push_back(CopyName(buffer));
+  if (Rooms().size() < size_t(k) + 1) Rooms().resize(size_t(k) + 1, nullptr);
+  Rooms()[size_t(k)] = room;
+  MemoryManager::Free(room->name);
+  room->name = CopyName(buffer);
+  return k;
+}
+}  // namespace
+
+int32_t Room_Add() {
+  auto* room = new CRoom();
+  room->ownsRecord = true;
+  room->privateSpeed = 30;
+  return AppendRoom(room);
+}
+
+int32_t Room_Duplicate(int32_t index) {
+  CRoom* source = Room_Data(index);
+  if (source == nullptr) return -1;
+  auto* room = new CRoom();
+  room->ownsRecord = true;
+  const int32_t k = AppendRoom(room);
+  room->CopyFrom(source, false, false);
+  return k;
+}
+
+bool Room_Assign(int32_t target, int32_t source) {
+  CRoom* from = Room_Data(source);
+  if (Room_Data(target) == nullptr || from == nullptr) return false;
+  auto* room = new CRoom();
+  room->CopyFrom(from, false, true);
+  // Live rooms may still share the replaced asset's record: it is retired, not
+  // torn down, and freed with the room table.
+  Retired().push_back(Rooms()[size_t(target)]);
+  Rooms()[size_t(target)] = room;
+  return true;
+}
+
+void Instance_SetIdCounter(int32_t value) { g_InstanceIdCounter = value; }
+int32_t Instance_GetIdCounter() { return g_InstanceIdCounter; }
+int32_t Instance_NextId() { return ++g_InstanceIdCounter; }
+void Room_SetSecondIdCounter(int32_t value) { g_SecondIdCounter = value; }
+int32_t Room_GetSecondIdCounter() { return g_SecondIdCounter; }
+
+CRoom* Room_GetLive(int32_t index) {
+  if (index < 0 || size_t(index) >= Live().size()) return nullptr;
+  return Live()[size_t(index)];
+}
+void Room_SetLive(int32_t index, CRoom* room) {
+  if (index < 0) return;
+  if (Live().size() <= size_t(index)) Live().resize(size_t(index) + 1, nullptr);
+  Live()[size_t(index)] = room;
+}
+void Room_FreeLive() {
+  for (CRoom*& room : Live()) {
+    if (room == g_RunRoom) g_RunRoom = nullptr;
+    DeleteRoom(room);
+    room = nullptr;
+  }
+  Live().clear();
+}
+
+void Room_Free() {
+  Room_FreeLive();
+  for (CRoom* room : Retired()) DeleteRoom(room);
+  Retired().clear();
+  ResizeRooms(0);
+  SetNamesLength(0);
+}
+
+void Room_Shutdown() { Room_Free(); }
+
+// ---- instance entries ----
+
+int32_t CRoom::AddInstanceEntry(int32_t object, int32_t x, int32_t y) {
+  const int32_t old = instanceEntries != nullptr ? instanceEntries->count : 0;
+  auto** grown = static_cast<RoomInstanceEntry**>(
+      MemoryManager::Alloc(sizeof(RoomInstanceEntry*) * size_t(old + 1), kRoomTag, __LINE__, true));
+  for (int32_t i = 0; i < old; ++i) {
+    grown[i] = static_cast<RoomInstanceEntry*>(MemoryManager::Alloc(sizeof(RoomInstanceEntry), kRoomTag, __LINE__, false));
+    *grown[i] = *instanceEntries->entries[i];
+  }
+  ClearInstanceEntries();
+  instanceEntries = new RoomInstanceEntries();
+  instanceEntries->ownsEntries = true;
+  instanceEntries->entries = grown;
+  ownsRecord = ownsRecord || sourceRecord == nullptr;
+  instanceEntries->count = old;
+  auto* entry = static_cast<RoomInstanceEntry*>(MemoryManager::Alloc(sizeof(RoomInstanceEntry), kRoomTag, __LINE__, true));
+  entry->id = Instance_NextId();
+  entry->object = object;
+  entry->x = x;
+  entry->y = y;
+  entry->xscale = entry->yscale = 1;
+  entry->imageSpeed = 1;
+  entry->frame = 0;
+  entry->colour = 0xFFFFFFFF;
+  entry->angle = 0;
+  // Slot -1 holds no code (Code_Get gives null), unlike slot 0, which may.
+  entry->creationCode = -1;
+  entry->preCreationCode = -1;
+  grown[instanceEntries->count++] = entry;
+  if (!g_FirstRoomStarted && Room_IsFirstInOrder(this)) {
+    if (creationOrder.capacity() == 0) creationOrder.reserve(256);
+    creationOrder.push_back(entry->id);
+  }
+  return entry->id;
+}
+
+void CRoom::ClearInstanceEntries() {
+  if (instanceEntries == nullptr) return;
+  if (entriesShared) {
+    instanceEntries = nullptr;
+    entriesShared = false;
+    return;
+  }
+  if (instanceEntries->ownsEntries) {
+    for (int32_t i = 0; i < instanceEntries->count; ++i) MemoryManager::Free(instanceEntries->entries[i]);
+  }
+  MemoryManager::Free(instanceEntries->entries);
+  delete instanceEntries;
+  instanceEntries = nullptr;
+}

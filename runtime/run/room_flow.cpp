@@ -1,0 +1,488 @@
+// Room flow: requests, the end-of-frame room change, room start and end,
+// persistent rooms and carried instances, the game's start, restart and end.
+#include "runtime/run/room_flow.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/input/io_clear_stub.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/run/event.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/instance_create.h"
+#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
+#include "runtime/run/spatial_index.h"
+#include "runtime/run/step.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/code_execute.h"
+#include "runtime/script/exception.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/object_def.h"
+#include "runtime/value/qk_object.h"
+
+int32_t g_NewRoom = ROOM_PENDING_NONE;
+int32_t g_CurrentRoomIndex = -1;
+
+
+namespace {
+
+// Carried instances and the layer each was on (empty: none).
+struct Carried {
+  CInstance* instance;
+  std::string layerName;
+  bool hasLayer;
+};
+std::vector<Carried> g_Carried;
+
+const int32_t* g_GameEndScripts = nullptr;
+int32_t g_GameEndCount = 0;
+bool g_GameEndRunning = false;
+
+// Carried instances join at the head of a list.
+void PutAtHead(CInstanceList& list, CInstance* inst) {
+  inst->i_roomprev = nullptr;
+  inst->i_roomnext = list.head;
+  if (list.head != nullptr) {
+    list.head->i_roomprev = inst;
+  } else {
+    list.tail = inst;
+  }
+  list.head = inst;
+  ++list.count;
+}
+
+template <typename Fn>
+void Guarded(Fn fn) {
+  try {
+    fn();
+  } catch (QkKwLException& e) {
+    Code_HandleUnhandledException(&e.value);
+  }
+}
+
+// Runs a code unit with the event variables set for the duration.
+void RunCodeAs(CInstance* self, CInstance* other, CCode* code, int32_t object, int32_t type, int32_t number) {
+  const int32_t savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber, savedObject = g_CurrentObjectIndex;
+  g_CurrentObjectIndex = object;
+  g_CurrentEventType = type;
+  g_CurrentEventNumber = number;
+  RValue result;
+  RValue_SetUndefined(&result);
+  try {
+    Code_Execute(self, other, code, &result, 0);
+  } catch (...) {
+    g_CurrentEventType = savedType, g_CurrentEventNumber = savedNumber, g_CurrentObjectIndex = savedObject;
+    RValue_Free(&result);
+    throw;
+  }
+  RValue_Free(&result);
+  g_CurrentEventType = savedType, g_CurrentEventNumber = savedNumber, g_CurrentObjectIndex = savedObject;
+}
+
+void DestructionPass(bool force) {
+  if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(force);
+}
+
+bool CodeRunAllowed(CInstance* inst) {
+  return g_RunRoom != nullptr &&
+         (g_NewRoom == ROOM_PENDING_NONE ||
+          (inst->i_flags & (INSTANCE_FLAG_PERSISTENT | INSTANCE_FLAG_UI_SPACE)) != 0 || g_RunRoom->persistent);
+}
+
+const char* LayerNameOf(CInstance* inst, bool* found) {
+  *found = false;
+  if (g_RunRoom == nullptr || (inst->i_flags & INSTANCE_FLAG_ON_LAYER) == 0) return nullptr;
+  CLayer* layer = g_RunRoom->GetLayerFromID(inst->i_layerid);
+  if (layer == nullptr || layer->dynamic || layer->name == nullptr) return nullptr;
+  *found = true;
+  return layer->name;
+}
+
+// Brings the carried instances into the room just started.
+void BringInCarried() {
+  CRoom* room = g_RunRoom;
+  for (Carried& c : g_Carried) {
+    CInstance* carried = c.instance;
+    CLayer* target = nullptr;
+    if (c.hasLayer) {
+      target = room->GetLayerFromName(c.layerName.c_str());
+      if (target == nullptr) target = room->CreateLayer(int32_t(carried->i_depth), c.layerName.c_str(), LAYER_TYPE_ROOM);
+    }
+    CInstance* placed = nullptr;
+    for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
+      if (i != carried && i->i_id == carried->i_id) {
+        placed = i;
+        break;
+      }
+    }
+    if (placed != nullptr) {
+      // The instance placed in the room takes the carried state and is not created again.
+      placed->i_depth = carried->i_depth;
+      room->RemoveInstanceFromLayer(placed);
+      placed->CopyFrom(carried, true);
+      placed->i_flags &= ~0x6000400u;
+      placed->i_flags |= 0x100;
+      placed->i_layerid = target != nullptr ? target->id : -1;
+      room->PlaceInstance(placed);
+      placed->i_flags &= ~uint32_t(INSTANCE_FLAG_IN_TREE);
+      continue;
+    }
+    if (carried->i_object == nullptr) carried->i_object = Object_Get(carried->i_objindex);
+    if ((carried->i_flags & INSTANCE_FLAG_DEACTIVATED) == 0 && carried->i_object != nullptr) {
+      carried->i_object->AddInstance(carried);
+    }
+    carried->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+    carried->QueueSpatialUpdate();
+    if ((carried->i_flags & INSTANCE_FLAG_UI_SPACE) != 0) {
+      if ((carried->i_flags & INSTANCE_FLAG_DEACTIVATED) != 0) {
+        PutAtHead(room->deactivated, carried);
+      } else {
+        PutAtHead(room->active, carried);
+        room->instanceCount = room->active.count;
+      }
+      Instance_TableAdd(carried);
+    } else {
+      room->RemoveInstanceFromLayer(carried);
+      PutAtHead(room->active, carried);
+      room->instanceCount = room->active.count;
+      Instance_TableAdd(carried);
+      carried->i_flags &= ~uint32_t(INSTANCE_FLAG_ON_LAYER);
+      carried->i_layerid = target != nullptr ? target->id : -1;
+      room->PlaceInstance(carried);
+    }
+    carried->i_flags &= ~0x8100u;
+    carried->i_flags |= 0x100;
+    CObjectDef* object = carried->i_object;
+    if (object != nullptr && (object->m_flags & 0x28) == 0) {
+      for (CObjectDef* a = object->m_parent; a != nullptr; a = a->m_parent) {
+        if ((a->m_flags & 0x28) != 0) {
+          object->m_flags |= OBJECT_DEF_FLAG_TRACKED;
+          break;
+        }
+      }
+    }
+  }
+  g_Carried.clear();
+}
+
+void CollectCarried() {
+  CRoom* room = g_RunRoom;
+  g_Carried.clear();
+  g_Carried.reserve(10);
+  auto carry = [](CInstance* inst) {
+    bool found = false;
+    const char* name = LayerNameOf(inst, &found);
+    g_Carried.push_back({inst, found ? std::string(name) : std::string(), found});
+  };
+  for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
+    if ((i->i_flags & INSTANCE_FLAG_UI_SPACE) != 0 ||
+        ((i->i_flags & INSTANCE_FLAG_PERSISTENT) != 0 && (i->i_flags & 0x100003u) == 0)) {
+      carry(i);
+    }
+  }
+  for (CInstance* i = room->deactivated.head; i != nullptr; i = i->i_roomnext) {
+    if ((i->i_flags & INSTANCE_FLAG_UI_SPACE) != 0) carry(i);
+  }
+  // Carried instances leave the room's lists whatever the room's kind, so that
+  // tearing the room down cannot free them.
+  for (Carried& c : g_Carried) room->DetachInstance(c.instance, true);
+}
+
+}  // namespace
+
+// ---- Requests ----------------------------------------------------------------------
+
+void Room_Goto(int32_t room) {
+  if (g_NewRoom == ROOM_PENDING_END || g_NewRoom == ROOM_PENDING_ABORT) {
+    g_Console->Output("Unable to change room when exiting the game\n");
+    return;
+  }
+  g_NewRoom = room;
+  g_RunTransitionKind = 0;
+  if (!Room_Exists(room)) {
+    g_NewRoom = ROOM_PENDING_ABORT;
+    Code_Error("Unexisting room number: %d", room);
+  }
+}
+
+void Room_GotoNext() {
+  if (g_CurrentRoomIndex == Room_Last()) {
+    g_NewRoom = ROOM_PENDING_ABORT;
+    Code_Error("Moving to next room after the last room.");
+    return;
+  }
+  Room_Goto(Room_Next(g_CurrentRoomIndex));
+}
+
+void Room_GotoPrevious() {
+  if (g_CurrentRoomIndex == Room_First()) {
+    g_NewRoom = ROOM_PENDING_ABORT;
+    Code_Error("Moving to previous room before the first room.");
+    return;
+  }
+  Room_Goto(Room_Previous(g_CurrentRoomIndex));
+}
+
+void Room_Restart() { Room_Goto(g_CurrentRoomIndex); }
+
+void Run_SetGameEndScripts(const int32_t* list) {
+  g_GameEndScripts = list != nullptr ? list + 1 : nullptr;
+  g_GameEndCount = list != nullptr ? list[0] : 0;
+}
+
+void Game_EndRequest() {
+  if (g_GameEndRunning) return;
+  g_GameEndRunning = true;
+  struct Done {
+    ~Done() { g_GameEndRunning = false; }
+  } done;
+  for (int32_t i = 0; g_GameEndScripts != nullptr && i < g_GameEndCount; ++i) {
+    CCode code(g_GameEndScripts[i], 0);
+    auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+    RValue result;
+    RValue_SetUndefined(&result);
+    Code_Execute(global, global, &code, &result, 0);
+    RValue_Free(&result);
+  }
+  g_GameEndCount = -1;
+  g_NewRoom = ROOM_PENDING_END;
+}
+
+void Command_GameRestart() { g_NewRoom = ROOM_PENDING_RESTART; }
+
+// ---- Applying a change -------------------------------------------------------------
+
+bool Run_ApplyRoomChange() {
+  switch (g_NewRoom) {
+    case ROOM_PENDING_NONE:
+      return false;
+    case ROOM_PENDING_END:
+    case ROOM_PENDING_ABORT:
+      g_GameRunning = false;
+      return true;
+    case ROOM_PENDING_LOAD:
+      // Saved games are not built yet: the request is dropped.
+      g_NewRoom = ROOM_PENDING_NONE;
+      IO_Clear();
+      return false;
+    case ROOM_PENDING_RESTART:
+      Run_End();
+      Run_Init(true);
+      return false;
+    default:
+      Room_Switch(g_NewRoom);
+      return false;
+  }
+}
+
+void Room_Switch(int32_t index) {
+  Room_EndRoom(false);
+  Room_StartRoom(index, false);
+}
+
+void Room_StartRoom(int32_t index, bool gameStart) {
+  g_NewRoom = ROOM_PENDING_NONE;
+  if (gameStart) IO_Clear();
+  g_CurrentRoomIndex = index;
+  CRoom* room = Room_GetLive(index);
+  const bool isNew = room == nullptr;
+  if (!isNew) {
+    g_RunRoom = room;
+    for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
+      if (i->i_object != nullptr) i->i_object->AddInstance(i);
+      Instance_TableAdd(i);
+      i->i_flags &= ~uint32_t(INSTANCE_FLAG_IN_TREE);
+    }
+    for (CInstance* i = room->deactivated.head; i != nullptr; i = i->i_roomnext) {
+      i->i_flags &= ~uint32_t(INSTANCE_FLAG_IN_TREE);
+    }
+  } else {
+    room = new CRoom();
+    Room_SetLive(index, room);
+    g_RunRoom = room;
+    room->CopyFrom(Room_Data(index), false, true);
+  }
+  SpatialIndex_Rebuild(false);
+  room->InsertKeptLayers();
+  BringInCarried();
+  room->StartAllElements();
+
+  if (isNew) {
+    std::vector<int32_t> order;
+    order.swap(room->creationOrder);
+    for (int32_t id : order) {
+      CInstance* inst = CInstance_Find(id);
+      if (inst == nullptr) continue;
+      if ((inst->i_flags & 0x100) != 0) {
+        inst->i_flags &= ~0x100u;
+        continue;
+      }
+      if ((inst->i_flags & (INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DESTROYED_KEPT)) != 0) continue;
+      Guarded([&] {
+        Instance_PerformEventObject(inst, inst, inst->i_objindex, EVENT_PRECREATE, 0, false);
+        if (inst->i_precreatecode != nullptr && CodeRunAllowed(inst)) {
+          RunCodeAs(inst, inst, inst->i_precreatecode, inst->i_objindex, EVENT_PRECREATE, 0);
+        }
+        inst->i_flags |= INSTANCE_FLAG_CREATED;
+        Instance_PerformEventObject(inst, inst, inst->i_objindex, EVENT_CREATE, 0, false);
+        if (inst->i_createcode != nullptr && CodeRunAllowed(inst)) {
+          RValue result;
+          RValue_SetUndefined(&result);
+          Code_Execute(inst, inst, inst->i_createcode, &result, 0);
+          RValue_Free(&result);
+        }
+      });
+    }
+  }
+  Run_ProcessDeferred();
+  DestructionPass(false);
+  if (gameStart) {
+    Guarded([] { Room_PerformEventAll(EVENT_OTHER, OTHER_GAME_START); });
+    Run_ProcessDeferred();
+    DestructionPass(false);
+  }
+  if (isNew && room->creationCode != nullptr) {
+    Guarded([&] {
+      QkObjectBase* self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+      Struct_Init(self);
+      auto* s = reinterpret_cast<CInstance*>(self);
+      RunCodeAs(s, s, room->creationCode, -1, -2, -1);
+    });
+  }
+  Guarded([] { Room_PerformEventAll(EVENT_OTHER, OTHER_ROOM_START); });
+  Run_ProcessDeferred();
+  DestructionPass(false);
+}
+
+void Room_EndRoom(bool gameEnd) {
+  CRoom* room = g_RunRoom;
+  if (room == nullptr) return;
+  Run_ProcessDeferred();
+  DestructionPass(true);
+  const int32_t saved = g_NewRoom;
+  g_NewRoom = ROOM_PENDING_NONE;
+  Guarded([] { Room_PerformEventAll(EVENT_OTHER, OTHER_ROOM_END); });
+  Run_ProcessDeferred();
+  DestructionPass(true);
+  if (gameEnd) {
+    Guarded([&] {
+      Room_PerformEventAll(EVENT_OTHER, OTHER_GAME_END);
+      room->CleanUpPersistentInstances();
+    });
+    Run_ProcessDeferred();
+    DestructionPass(true);
+  }
+  g_NewRoom = saved;
+  if (ActivationChangeSet_Count() > 0) room->ApplyActivationChanges();
+  CollectCarried();
+  Run_ProcessDeferred();
+  DestructionPass(true);
+  if (room->persistent) {
+    room->DetachKeptLayers();
+    for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
+      if ((i->i_flags & (0x1 | 0x2 | 0x40 | 0x100000 | 0x2000000)) != 0) continue;
+      if (i->i_object != nullptr) i->i_object->RemoveInstance(i);
+      Instance_TableRemove(i);
+    }
+    room->StopAllElements();
+    SpatialIndex_Reset();
+  } else {
+    room->StopAllElements();
+    room->Clear();
+    delete room;
+    Room_SetLive(g_CurrentRoomIndex, nullptr);
+  }
+  g_RunRoom = nullptr;
+}
+
+// ---- Game start and end --------------------------------------------------------------
+
+bool Run_Init(bool restart) {
+  g_GCRootProvider = Run_AddCollectorRoots;
+  ObjectEventLists_Build();
+  g_Console->Output("Done ObjectLists\n");
+  if (!g_Carried.empty()) {
+    g_Console->Output("Doing Persistent Instances\n");
+    std::vector<Carried> kept;
+    for (Carried& c : g_Carried) {
+      const bool drop = !restart || (c.instance->i_flags & INSTANCE_FLAG_PERSISTENT) != 0;
+      if (drop) {
+        Instance_TableRemove(c.instance);
+        if (c.instance->i_object != nullptr) c.instance->i_object->RemoveInstance(c.instance);
+        delete c.instance;
+      } else {
+        kept.push_back(c);
+      }
+    }
+    g_Carried.swap(kept);
+    g_Console->Output("Done Persistent Instances\n");
+    if (!restart) g_Carried.clear();
+  }
+  if (g_NewRoom == ROOM_PENDING_END || g_NewRoom == ROOM_PENDING_ABORT) {
+    g_Console->Output("Game ended before loading first room\n");
+    g_GameRunning = false;
+    return true;
+  }
+  // A game without a startable first room ends here instead of starting nothing.
+  if (Room_Count() == 0 || !Room_Exists(Room_First())) {
+    g_Console->Output("Game ended before loading first room\n");
+    g_GameRunning = false;
+    return true;
+  }
+  g_Console->Output("About to startroom\n");
+  Room_StartRoom(Room_First(), true);
+  if (g_NewRoom >= 0) Room_Switch(g_NewRoom);
+  return true;
+}
+
+void Run_End() {
+  Guarded([] { Room_EndRoom(true); });
+  Guarded([] {
+    Room_FreeLive();
+    g_RunRoom = nullptr;
+  });
+  Guarded([] { SpatialIndex_Reset(); });
+}
+
+void Game_Prepare() {
+  if (g_GameHeader.gameSpeed > 0) g_GameTimer.SetFPS(g_GameHeader.gameSpeed);
+  g_RunTransitionKind = 0;
+  g_RunTiming.framesDrawn = 0;
+}
+
+void Run_FreeInstances() {
+  for (Carried& c : g_Carried) {
+    if (CInstance_Find(c.instance->i_id) == c.instance) Instance_TableRemove(c.instance);
+    delete c.instance;
+  }
+  g_Carried.clear();
+}
+
+int32_t Run_CarriedCount() { return int32_t(g_Carried.size()); }
+
+// Instances are held by the rooms, not by script references: every live room's
+// lists and the carried instances are roots of each collection.
+void Run_AddCollectorRoots() {
+  auto addList = [](const CInstanceList& list) {
+    for (CInstance* i = list.head; i != nullptr; i = i->i_roomnext) GC_AddRoot(i);
+  };
+  bool runningSeen = false;
+  for (int32_t r = 0; r < Room_Count(); ++r) {
+    CRoom* room = Room_GetLive(r);
+    if (room == nullptr) continue;
+    runningSeen = runningSeen || room == g_RunRoom;
+    addList(room->active);
+    addList(room->deactivated);
+  }
+  if (g_RunRoom != nullptr && !runningSeen) {
+    addList(g_RunRoom->active);
+    addList(g_RunRoom->deactivated);
+  }
+  for (Carried& c : g_Carried) GC_AddRoot(c.instance);
+}

@@ -1,0 +1,53 @@
+// Room flow: room requests only set the pending-room code; the frame applies it at
+// its end (Run_ApplyRoomChange). Room start (persistent rooms, carried instances,
+// the creation pass), room end, the game's first start (Run_Init), restart and the
+// game's end (Run_End). Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// Pending-room codes besides room indices.
+enum : int32_t {
+  ROOM_PENDING_NONE = -1,
+  ROOM_PENDING_END = -100,
+  ROOM_PENDING_RESTART = -200,
+  ROOM_PENDING_LOAD = -300,
+  ROOM_PENDING_ABORT = -400,
+};
+// The room to change to at the end of the frame (-1 none).
+extern int32_t g_NewRoom;
+// The running room's index (-1 before the first room).
+extern int32_t g_CurrentRoomIndex;
+// transition_kind.
+extern int32_t g_RunTransitionKind;
+
+// Requests (room_goto and its variants). Errors are raised through Code_Error.
+void Room_Goto(int32_t room);
+void Room_GotoNext();
+void Room_GotoPrevious();
+void Room_Restart();
+// game_end: runs the game-end scripts, then requests the end.
+void Game_EndRequest();
+// game_restart.
+void Command_GameRestart();
+// The game-end scripts (code indices of the "KWEN" chunk: count, then indices).
+void Run_SetGameEndScripts(const int32_t* list);
+
+// Applies the pending code; true when the game has ended.
+bool Run_ApplyRoomChange();
+void Room_StartRoom(int32_t index, bool gameStart);
+void Room_EndRoom(bool gameEnd);
+void Room_Switch(int32_t index);
+bool Run_Init(bool restart);
+void Run_End();
+// Run-state reset at game preparation (start-up).
+void Game_Prepare();
+// Shutdown of the carried instances.
+void Run_FreeInstances();
+// Adds every room-held instance to the collection being marked (the collector's
+// root provider while the game runs).
+void Run_AddCollectorRoots();
+// Number of carried instances waiting for the next room.
+int32_t Run_CarriedCount();

@@ -1,0 +1,8 @@
+#include "runtime/run/run_lifecycle_stub.h"
+
+// Stubs: the high-score table is not built yet.
+void HighScore_ResetNames() {}
+void Run_ResetCounters() {}
+void HighScore_Save() {}
+// Stub until rooms free their live table here.
+void Room_FreeAll() {}

@@ -1,0 +1,295 @@
+// Step phases: object event lists, alarms, step events, time lines, keyboard and
+// mouse events, motion and the per-instance animation update.
+#include "runtime/run/step.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/input/input_step_stub.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/run/event.h"
+#include "runtime/run/room.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/sprite/sprite_stub.h"
+#include "runtime/world/timeline_stub.h"
+
+uint64_t g_EventPassCounter = 0;
+
+namespace {
+
+std::unordered_map<uint64_t, std::vector<int32_t>>* g_EventLists = nullptr;
+
+const std::vector<int32_t>* ListFor(int32_t type, int32_t number) {
+  if (g_EventLists == nullptr) return nullptr;
+  auto it = g_EventLists->find(Object_EventKey(uint32_t(type), number));
+  return it == g_EventLists->end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+// ---- Object event lists --------------------------------------------------------------
+
+void ObjectEventLists_Build() {
+  ObjectEventLists_Free();
+  g_EventLists = new std::unordered_map<uint64_t, std::vector<int32_t>>();
+  std::vector<int32_t> objects;
+  Object_GetIndices(objects);
+  std::sort(objects.begin(), objects.end());
+  for (int32_t index : objects) {
+    CObjectDef* object = Object_Get(index);
+    if (object == nullptr) continue;
+    object->m_events.ForEach([&](uint64_t key, CEvent*) { (*g_EventLists)[key].push_back(index); });
+  }
+}
+
+void ObjectEventLists_Free() {
+  delete g_EventLists;
+  g_EventLists = nullptr;
+}
+
+int32_t ObjectEventList_Count(int32_t type, int32_t number) {
+  const std::vector<int32_t>* list = ListFor(type, number);
+  return list != nullptr ? int32_t(list->size()) : 0;
+}
+
+const int32_t* ObjectEventList_Items(int32_t type, int32_t number) {
+  const std::vector<int32_t>* list = ListFor(type, number);
+  return list != nullptr ? list->data() : nullptr;
+}
+
+// ---- Step, alarms --------------------------------------------------------------------
+
+void Run_StepEvents(int32_t number) {
+  Run_WalkEvent(EVENT_STEP, number, 0, [&](CInstance* inst) { Instance_PerformEvent(inst, inst, EVENT_STEP, number); });
+}
+
+void Run_AlarmEvents() {
+  // One pass for all twelve alarms: an instance made by an alarm event is not counted down this step.
+  const uint64_t pass = g_EventPassCounter++;
+  for (int32_t a = 0; a < 12; ++a) {
+    const int32_t count = ObjectEventList_Count(EVENT_ALARM, a);
+    const int32_t* objects = ObjectEventList_Items(EVENT_ALARM, a);
+    for (int32_t k = 0; k < count; ++k) {
+      CObjectDef* object = Object_Get(objects[k]);
+      if (object == nullptr) continue;
+      for (ObjectInstanceNode* node = object->m_ownInstances.head; node != nullptr;) {
+        ObjectInstanceNode* next = node->next;
+        CInstance* inst = node->instance;
+        if (inst != nullptr && (inst->i_flags & kWalkSkipFlags) == 0 && inst->i_eventstamp <= pass) {
+          int32_t value = inst->i_timer[a];
+          if (value >= 0) {
+            inst->i_timer[a] = value - 1;
+            if (value - 1 == 0) Instance_PerformEvent(inst, inst, EVENT_ALARM, a);
+          }
+        }
+        node = next;
+      }
+    }
+  }
+}
+
+// ---- Time lines ------------------------------------------------------------------------
+
+namespace {
+
+int32_t FirstAtOrAfter(const CTimeLine* line, float t) {
+  int32_t n = line->MomentCount();
+  for (int32_t i = 0; i < n; ++i) {
+    if (float(line->GetMomentTime(i)) >= t) return i;
+  }
+  return n;
+}
+
+int32_t LastAtOrBefore(const CTimeLine* line, float t) {
+  for (int32_t i = line->MomentCount() - 1; i >= 0; --i) {
+    if (float(line->GetMomentTime(i)) <= t) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void Run_TimelineStep() {
+  CRoom* room = g_RunRoom;
+  if (room == nullptr) return;
+  const uint64_t pass = g_EventPassCounter++;
+  for (CInstance* inst = room->active.head; inst != nullptr;) {
+    CInstance* next = inst->i_roomnext;
+    CPathAndTimeline* pt = inst->i_pathtimeline;
+    if ((inst->i_flags & kWalkSkipFlags) == 0 && inst->i_eventstamp <= pass &&
+        (inst->i_flags & INSTANCE_FLAG_TIMELINE_RUNNING) != 0 && pt != nullptr && pt->timelineIndex >= 0) {
+      CTimeLine* line = TimeLine_Get(pt->timelineIndex);
+      if (line != nullptr && line->MomentCount() > 0) {
+        const float s = pt->timelinePosition;
+        const float v = pt->timelineSpeed;
+        const float s0 = pt->timelinePositionPrevious;
+        if (v > 0) {
+          int32_t end = FirstAtOrAfter(line, s + v);
+          for (int32_t m = FirstAtOrAfter(line, s); m < end; ++m) TimeLine_PerformMoment(inst, inst, pt->timelineIndex, m);
+        } else if (v < 0) {
+          int32_t end = FirstAtOrAfter(line, s + v);
+          for (int32_t m = LastAtOrBefore(line, s); m >= end && m >= 0; --m) {
+            TimeLine_PerformMoment(inst, inst, pt->timelineIndex, m);
+          }
+        } else {
+          int32_t end = FirstAtOrAfter(line, s);
+          for (int32_t m = FirstAtOrAfter(line, s0); m < end; ++m) TimeLine_PerformMoment(inst, inst, pt->timelineIndex, m);
+        }
+        if (pt->timelinePosition == s) pt->timelinePosition = s + v;
+        pt->timelinePositionPrevious = s;
+        if ((inst->i_flags & INSTANCE_FLAG_TIMELINE_LOOP) != 0) {
+          const float last = float(line->GetMomentTime(line->MomentCount() - 1));
+          if (v < 0) {
+            if (pt->timelinePosition < 0) pt->timelinePosition = last;
+          } else if (pt->timelinePosition > last) {
+            pt->timelinePosition = 0;
+          }
+        }
+      }
+    }
+    inst = next;
+  }
+}
+
+// Time sources: not built yet (their ticks are a no-op until they land).
+void Run_TimeSourcesTick() {}
+
+// ---- Keyboard and mouse -------------------------------------------------------------
+
+void Run_KeyboardEvents() {
+  const IOStepState& io = g_IOStep;
+  bool anyHeld = false, anyPressed = false, anyReleased = false;
+  for (int32_t code = 8; code < 256; ++code) {
+    const bool held = io.keyHeld[code] != 0, pressed = io.keyPressed[code] != 0, released = io.keyReleased[code] != 0;
+    if (held || pressed) {
+      anyHeld = true;
+      Run_WalkEvent(EVENT_KEYBOARD, code, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYBOARD, code); });
+    }
+    if (pressed) {
+      anyPressed = true;
+      Run_WalkEvent(EVENT_KEYPRESS, code, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYPRESS, code); });
+    }
+    if (released) {
+      anyReleased = true;
+      Run_WalkEvent(EVENT_KEYRELEASE, code, 0,
+                    [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYRELEASE, code); });
+    }
+  }
+  const int32_t keyboard = anyHeld ? 1 : 0, press = anyPressed ? 1 : 0, release = anyReleased ? 1 : 0;
+  Run_WalkEvent(EVENT_KEYBOARD, keyboard, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYBOARD, keyboard); });
+  Run_WalkEvent(EVENT_KEYPRESS, press, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYPRESS, press); });
+  Run_WalkEvent(EVENT_KEYRELEASE, release, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYRELEASE, release); });
+}
+
+namespace {
+
+// Instance-local mouse events run where the instance contains the mouse point.
+void MouseLocal(int32_t number) {
+  const float mx = g_IOStep.mouseRoomX, my = g_IOStep.mouseRoomY;
+  Run_WalkEvent(EVENT_MOUSE, number, 0, [&](CInstance* i) {
+    if (i->CollisionPoint(mx, my, true)) Instance_PerformEvent(i, i, EVENT_MOUSE, number);
+  });
+}
+
+void MouseGlobal(int32_t number) {
+  Run_WalkEvent(EVENT_MOUSE, number, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_MOUSE, number); });
+}
+
+}  // namespace
+
+void Run_MouseEvents() {
+  const IOStepState& io = g_IOStep;
+  if (!io.windowVisible) return;
+  for (int32_t b = 1; b <= 3; ++b) {
+    if (io.buttonPressed[b] != 0) {
+      MouseLocal(3 + b);
+      MouseGlobal(52 + b);
+    }
+  }
+  bool anyDown = false;
+  for (int32_t b = 1; b <= 3; ++b) {
+    if (io.buttonHeld[b] != 0 || io.buttonPressed[b] != 0) {
+      anyDown = true;
+      MouseLocal(b - 1);
+      MouseGlobal(49 + b);
+    }
+  }
+  if (!anyDown) MouseLocal(3);
+  for (int32_t b = 1; b <= 3; ++b) {
+    if (io.buttonReleased[b] != 0) {
+      MouseLocal(6 + b);
+      MouseGlobal(55 + b);
+    }
+  }
+  // Enter and leave: states first (each instance once), then the two event passes.
+  const float mx = io.mouseRoomX, my = io.mouseRoomY;
+  std::vector<CInstance*> seen;
+  for (int32_t number : {10, 11}) {
+    Run_WalkEvent(EVENT_MOUSE, number, 0, [&](CInstance* i) {
+      if (std::find(seen.begin(), seen.end(), i) != seen.end()) return;
+      seen.push_back(i);
+      const uint16_t s = i->CollisionPoint(mx, my, true) ? 1 : 2;
+      const uint16_t previous = i->i_mousestate & 3;
+      i->i_mousestate = uint16_t(s | ((previous ^ s) << 2));
+    });
+  }
+  Run_WalkEvent(EVENT_MOUSE, 10, 0, [&](CInstance* i) {
+    if ((i->i_mousestate & 5) == 5) Instance_PerformEvent(i, i, EVENT_MOUSE, 10);
+  });
+  Run_WalkEvent(EVENT_MOUSE, 11, 0, [&](CInstance* i) {
+    if ((i->i_mousestate & 10) == 10) Instance_PerformEvent(i, i, EVENT_MOUSE, 11);
+  });
+  if (io.wheelUp) MouseGlobal(60);
+  if (io.wheelDown) MouseGlobal(61);
+}
+
+// ---- Motion and animation -------------------------------------------------------------
+
+bool Run_Motion(bool anyPath) {
+  CRoom* room = g_RunRoom;
+  if (room == nullptr) return false;
+  // A physics world would step here and report its own collisions; the physics
+  // stub has no world step, so motion always runs below.
+  const uint64_t pass = g_EventPassCounter++;
+  for (CInstance* inst = room->active.head; inst != nullptr;) {
+    CInstance* next = inst->i_roomnext;
+    inst->ApplyFrictionAndGravity();
+    if (anyPath && inst->i_pathtimeline != nullptr && inst->i_pathtimeline->pathIndex >= 0) {
+      if (inst->StepPath() && inst->i_eventstamp <= pass) {
+        Instance_PerformEvent(inst, inst, EVENT_OTHER, OTHER_END_OF_PATH);
+      }
+    }
+    if (inst->i_hspeed != 0 || inst->i_vspeed != 0) inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
+    inst = next;
+  }
+  return false;
+}
+
+void Run_AnimationUpdate(CInstance* inst) {
+  const CSprite* sprite = Sprite_Get(inst->i_spriteindex);
+  if (sprite != nullptr) {
+    if (sprite->playbackSpeedType == 1) {
+      inst->i_imageindex += inst->i_imagespeed * sprite->playbackSpeed;
+    } else {
+      const double fps = g_GameTimer.GetFPS();
+      if (fps != 0) inst->i_imageindex += float(inst->i_imagespeed * sprite->playbackSpeed / fps);
+    }
+  } else {
+    inst->i_imageindex += inst->i_imagespeed;
+  }
+  const float n = inst->GetImageNumber();
+  if (n == 0) {
+    Instance_PerformEvent(inst, inst, EVENT_OTHER, OTHER_ANIMATION_END);
+    return;
+  }
+  const float index = inst->i_imageindex;
+  if (index >= n || index < 0) {
+    float wrapped = std::fmod(index, n);
+    if (wrapped < 0) wrapped += n;
+    inst->i_imageindexdelta += index - wrapped;
+    inst->i_imageindex = wrapped;
+    Instance_PerformEvent(inst, inst, EVENT_OTHER, OTHER_ANIMATION_END);
+  }
+}

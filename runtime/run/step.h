@@ -1,0 +1,53 @@
+// Step phases: instance animation, time lines, time sources, alarms, the three
+// step events, keyboard and mouse events and motion. Each phase is a walk over the
+// objects that have the event, with the event-pass filter. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/value/instance.h"
+#include "runtime/value/object_def.h"
+
+// Every walker takes the counter's value and increments it; instances stamped
+// later (created during the pass) are skipped.
+extern uint64_t g_EventPassCounter;
+// Instance flags that keep an instance out of every walker.
+constexpr uint32_t kWalkSkipFlags = 0x100003;
+
+// Object event lists: the objects whose table has (type, number), own or inherited.
+void ObjectEventLists_Build();
+void ObjectEventLists_Free();
+int32_t ObjectEventList_Count(int32_t type, int32_t number);
+const int32_t* ObjectEventList_Items(int32_t type, int32_t number);
+
+// Calls f(instance) for every instance of the objects with (type, number) that
+// passes the filter of a new pass; `extraSkip` adds flags to the filter.
+template <typename F>
+void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
+  const uint64_t pass = g_EventPassCounter++;
+  const int32_t count = ObjectEventList_Count(type, number);
+  const int32_t* objects = ObjectEventList_Items(type, number);
+  const uint32_t skip = kWalkSkipFlags | extraSkip;
+  for (int32_t k = 0; k < count; ++k) {
+    CObjectDef* object = Object_Get(objects[k]);
+    if (object == nullptr) continue;
+    for (ObjectInstanceNode* node = object->m_ownInstances.head; node != nullptr;) {
+      ObjectInstanceNode* next = node->next;
+      CInstance* instance = node->instance;
+      if (instance != nullptr && (instance->i_flags & skip) == 0 && instance->i_eventstamp <= pass) f(instance);
+      node = next;
+    }
+  }
+}
+
+void Run_StepEvents(int32_t number);
+void Run_AlarmEvents();
+void Run_TimelineStep();
+void Run_TimeSourcesTick();
+void Run_KeyboardEvents();
+void Run_MouseEvents();
+// True when a physics world stepped.
+bool Run_Motion(bool anyPath);
+void Run_AnimationUpdate(CInstance* instance);
+// Outside-room and boundary events.
+void Run_OutsideEvents();

@@ -1,0 +1,51 @@
+#include "runtime/script/code_call.h"
+
+#include <alloca.h>
+
+#include <cstring>
+
+#include "runtime/builtins/string_builtin_stub.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/function_registry.h"
+
+namespace {
+
+// Copies the values bit for bit (no reference added: the callee only borrows
+// them) into a contiguous array on the caller's stack.
+inline void CopyArguments(RValue* array, int argc, RValue** args) {
+  for (int k = 0; k < argc; ++k) std::memcpy(&array[k], args[k], sizeof(RValue));
+}
+
+inline void ResetResult(RValue* result) {
+  RValue_Free(result);
+  RValue_SetUndefined(result);
+}
+
+}  // namespace
+
+RValue* Code_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int index, RValue** args) {
+  BuiltinFunction* entry = Function_GetEntry(index);
+  if (entry == nullptr) {
+    // An unresolved reference (-1) or a stale index: never reach past the table.
+    Code_Error("unable to call builtin with function index %d", index);
+    return result;
+  }
+  if (argc < 0) argc = 0;
+  auto* array = static_cast<RValue*>(alloca(sizeof(RValue) * size_t(argc > 0 ? argc : 1)));
+  CopyArguments(array, argc, args);
+  ResetResult(result);
+  BuiltinFunction* saved = g_CurrentBuiltin;
+  g_CurrentBuiltin = entry;
+  entry->function(*result, self, other, argc, array);
+  g_CurrentBuiltin = saved;
+  return result;
+}
+
+RValue* Code_FormatString(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  if (argc < 0) argc = 0;
+  auto* array = static_cast<RValue*>(alloca(sizeof(RValue) * size_t(argc > 0 ? argc : 1)));
+  CopyArguments(array, argc, args);
+  ResetResult(result);
+  F_String(*result, self, other, argc, array);
+  return result;
+}

@@ -1,0 +1,148 @@
+#include "runtime/script/code_execute.h"
+
+#include <cstring>
+
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/game_file.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/gc_containers.h"
+#include "runtime/value/qk_object.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/object_semantics.h"
+#include "runtime/value/struct.h"
+
+namespace {
+
+CCode* s_listHead = nullptr;
+int32_t s_listedCount = 0;
+
+CCode** s_table = nullptr;
+int32_t s_tableCount = 0;
+int32_t s_tableCapacity = 0;
+
+}  // namespace
+
+CCode::CCode(int32_t codeIndex, int32_t kind)
+    : m_next(nullptr),
+      m_kind(kind + 1),
+      m_source(""),
+      m_bytecode(nullptr),
+      m_debugLines(nullptr),
+      m_currentSource(nullptr),
+      m_name(nullptr),
+      m_codeIndex(codeIndex & 0x7FFFFFFF),
+      m_row(nullptr),
+      m_unlisted(false),
+      m_isScript(0),
+      m_localsCount(0),
+      m_argumentCount(0),
+      m_flags(static_cast<uint32_t>(codeIndex) & kCodeFlagConstructor),
+      m_staticStruct(nullptr) {
+  // This executable always carries compiled code: the unit runs its row (a stub
+  // row when the table has none for the index).
+  m_row = CompiledCode_GetRow(m_codeIndex);
+  m_name = m_row != nullptr ? m_row->name : nullptr;
+  m_isScript = ScriptRow_NameIsScript(m_name) ? 1 : 0;
+  m_currentSource = m_source;
+  RValue_SetUnset(&m_constant);
+  m_next = s_listHead;
+  s_listHead = this;
+  ++s_listedCount;
+}
+
+CCode::~CCode() {
+  if (!m_unlisted) {
+    for (CCode** link = &s_listHead; *link != nullptr; link = &(*link)->m_next) {
+      if (*link == this) {
+        *link = m_next;
+        --s_listedCount;
+        break;
+      }
+    }
+  }
+  RValue_Free(&m_constant);
+}
+
+QkObjectBase* CCode::GetStaticStruct() {
+  if (m_staticStruct == nullptr) m_staticStruct = Struct_CreateStatic();
+  return m_staticStruct;
+}
+
+QkObjectBase* Struct_CreateStatic() {
+  QkObjectBase* prototype = Struct_CreateBasePrototype();
+  QkObjectBase* object = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  if (object == nullptr) return nullptr;
+  object->m_prototype = prototype;
+  GC_WriteBarrier(object, prototype);
+  object->m_className = "[[Method]]";
+  object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  object->m_getOwnProperty = Struct_GetOwnPropertyHook;
+  GCRootContainer_Add(object);
+  return object;
+}
+
+int32_t Code_Add(int32_t codeIndex, int32_t kind) {
+  if (s_tableCount >= s_tableCapacity) {
+    int32_t capacity = s_tableCapacity;
+    if (capacity == 0) capacity = g_GameData.codeCount;
+    capacity = (3 * capacity + 1) / 2;
+    // A game without code entries still needs room for the one being added.
+    if (capacity <= s_tableCount) capacity = s_tableCount + 1;
+    auto* grown = static_cast<CCode**>(
+        MemoryManager::ReAlloc(s_table, sizeof(CCode*) * size_t(capacity), __FILE__, __LINE__, false));
+    if (grown == nullptr) return 0;
+    s_table = grown;
+    s_tableCapacity = capacity;
+  }
+  CCode* code = codeIndex == -1 ? nullptr : new CCode(codeIndex, kind);
+  s_table[s_tableCount] = code;
+  return s_tableCount++;
+}
+
+CCode* Code_Get(int32_t position) {
+  if (position < 0 || position >= s_tableCount) return nullptr;
+  return s_table[position];
+}
+
+int32_t Code_GetCount() { return s_tableCount; }
+
+void Code_FreeTable() {
+  for (int32_t i = 0; i < s_tableCount; ++i) delete s_table[i];
+  MemoryManager::Free(s_table);
+  s_table = nullptr;
+  s_tableCount = 0;
+  s_tableCapacity = 0;
+}
+
+int32_t Code_ListedCount() { return s_listedCount; }
+CCode* Code_ListHead() { return s_listHead; }
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*flag*/) {
+  if (!g_CommandLine.codeExecution || code == nullptr) return true;
+  switch (code->m_kind) {
+    case kCodeKindCompiled:
+    case kCodeKindCompiledAlt: {
+      const ScriptTableRow* row = code->m_row;
+      if (row == nullptr) return true;  // neither compiled nor bytecode: nothing to run
+      if (g_CommandLine.trace) g_Console->Output("script = %s\n", code->m_name != nullptr ? code->m_name : "");
+      g_CompiledRowCalling = row;
+      if (code->m_isScript) {
+        // A caller without a result still gives the script somewhere to write.
+        RValue scratch;
+        RValue_SetUndefined(&scratch);
+        ScriptRow_ScriptFn(row)(self, other, result != nullptr ? result : &scratch, 0, nullptr);
+        RValue_Free(&scratch);
+      } else {
+        ScriptRow_EventFn(row)(self, other);
+      }
+      return true;
+    }
+    case kCodeKindConstant:
+      if (result != nullptr) RValue_Assign(result, &code->m_constant);
+      return true;
+    default:
+      return true;
+  }
+}

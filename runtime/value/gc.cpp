@@ -1,0 +1,1042 @@
+// The generational collector: object table, owner stack, write barrier,
+// remembered sets, incremental marking, sweep with dispose calls, promotion and
+// table packing, and the planner that picks the next collection's generations.
+#include "runtime/value/gc.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "runtime/platform/game_timer.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/thread.h"
+#include "runtime/platform/timing.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/function_registry.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/script/variable_ids.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
+
+uint32_t g_GCEpoch = 1;
+int32_t g_GCDroppedRefHint = -1;
+int32_t g_GCAllocGeneration = 0;
+int32_t g_GCCycleOldestGeneration = 5;
+bool g_GCMarkForced = false;
+int32_t g_GCMarkedCount = 0;
+GCSettings g_GCSettings;
+GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
+bool g_GCHeadless = false;
+void (*g_GCRootProvider)() = nullptr;
+
+namespace {
+
+// ---- Small helpers ---------------------------------------------------------------
+
+// Doubles a memory-manager array (from `first`) until it holds `needed` entries.
+template <class T>
+bool GrowArray(T** array, int32_t* capacity, int32_t needed, int32_t first = 1) {
+  if (needed <= *capacity) return true;
+  int32_t next = *capacity > 0 ? *capacity : first;
+  while (next < needed) next *= 2;
+  T* grown = static_cast<T*>(MemoryManager::ReAlloc(*array, sizeof(T) * size_t(next), __FILE__, __LINE__, false));
+  if (grown == nullptr) return false;
+  *array = grown;
+  *capacity = next;
+  return true;
+}
+
+inline int64_t Now() { return Timing_GetMicroseconds(); }
+
+// Thread checks are diagnostics of a running game; tests and tools that never
+// mark a main thread would otherwise print them for every object.
+bool g_ThreadChecks = false;
+
+// ---- Owner stack ----------------------------------------------------------------------
+
+QkObjectBase** g_OwnerStack = nullptr;
+int32_t g_OwnerCount = 0;
+int32_t g_OwnerCapacity = 0;
+
+// ---- Object table ---------------------------------------------------------------------
+
+struct FreeRange {
+  int32_t first;
+  int32_t last;
+};
+
+struct ObjectTable {
+  QkObjectBase** objects = nullptr;
+  int32_t capacity = 0;
+  int32_t count = 0;
+  FreeRange* ranges = nullptr;
+  int32_t rangeCount = 0;
+  int32_t rangeCapacity = 0;
+  int32_t lowestFree = 0;
+  uint32_t* usedBits = nullptr;
+  uint32_t* markBits = nullptr;
+  int32_t markWords = 0;
+};
+ObjectTable g_Table;
+
+inline int32_t Words(int32_t bits) { return (bits + 31) / 32; }
+inline bool BitTest(const uint32_t* bits, int32_t i) { return (bits[i >> 5] >> (i & 31)) & 1u; }
+inline void BitSet(uint32_t* bits, int32_t i) { bits[i >> 5] |= 1u << (i & 31); }
+inline void BitClear(uint32_t* bits, int32_t i) { bits[i >> 5] &= ~(1u << (i & 31)); }
+
+void PushRange(int32_t first, int32_t last) {
+  if (!GrowArray(&g_Table.ranges, &g_Table.rangeCapacity, g_Table.rangeCount + 1, 4)) return;
+  g_Table.ranges[g_Table.rangeCount++] = FreeRange{first, last};
+}
+
+bool ResizeTable(int32_t capacity) {
+  ObjectTable& t = g_Table;
+  auto* objects = static_cast<QkObjectBase**>(
+      MemoryManager::ReAlloc(t.objects, sizeof(QkObjectBase*) * size_t(capacity), __FILE__, __LINE__, true));
+  if (objects == nullptr) return false;
+  t.objects = objects;
+  auto* used = static_cast<uint32_t*>(
+      MemoryManager::ReAlloc(t.usedBits, sizeof(uint32_t) * size_t(Words(capacity)), __FILE__, __LINE__, true));
+  if (used == nullptr) return false;
+  t.usedBits = used;
+  t.capacity = capacity;
+  return true;
+}
+
+void EnsureTable() {
+  if (g_Table.capacity != 0) return;
+  if (!ResizeTable(128)) return;
+  PushRange(0, 127);
+}
+
+// ---- Generations ------------------------------------------------------------------------
+
+bool g_GenerationsReady = false;
+
+void ResetGenerationRecord(GCGeneration& g, int32_t number) {
+  if (g.remembered == nullptr) {
+    g.remembered = ObjectSet::Create(16);
+  } else {
+    g.remembered->Clear();
+  }
+  g.rootCount = 0;
+  g.number = number;
+  g.lowestSlot = INT_MAX;
+  g.highestSlot = -1;
+  g.lastCollection = -1;
+  g.baselineTouched = 0;
+  g.baselineCollected = 0;
+  g.objectsTouched = 0;
+  g.objectsCollected = 0;
+  g.decayRatio = 4096.0f;
+  g.baselineAge = 0;
+  g.age = 0;
+  g.plannedGeneration = 0;
+  g.traversalTime = 0;
+  g.previousTraversalTime = 0;
+}
+
+inline void EnsureGenerations() {
+  if (g_GenerationsReady) return;
+  g_GenerationsReady = true;
+  for (int32_t i = 0; i < GC_GENERATION_COUNT; ++i) ResetGenerationRecord(g_GCGenerations[i], i);
+}
+
+inline int32_t ClampGeneration(int32_t g) { return g < 0 ? 0 : (g >= GC_GENERATION_COUNT ? GC_GENERATION_COUNT - 1 : g); }
+
+// ---- Collector state ----------------------------------------------------------------------
+
+struct MarkEntry {
+  QkObjectBase* object;
+  bool isValue;
+  bool forced;
+};
+
+struct CollectorState {
+  int32_t state = GC_STATE_IDLE;
+  int32_t cycleGeneration = 5;
+  int32_t sweepFirst = 0;
+  int32_t sweepEnd = 0;  // last + 1
+  int32_t planned = 0;
+  int32_t lastCollected = -1;
+  int32_t counter = 0;
+  bool requested = false;
+  bool completed = false;
+  bool anyCompleted = false;
+  MarkEntry* queue = nullptr;
+  int32_t queueCount = 0;
+  int32_t queueCapacity = 0;
+  int32_t queuePosition = 0;
+  int32_t previousObjectCount = -1;
+  double quota = 0.0;
+  int32_t slices = 0;    // calls of the cycle in progress that returned early
+  int32_t noteAge = 0;   // largest age of the seeded remembered objects
+  int32_t disposeId = -1;
+  bool inCollection = false;
+  // Adaptive budget.
+  int64_t frameStart = 0;
+  int64_t frameEndOffset = 0;
+  int64_t collectionStartOffset = 0;
+  int64_t lastSliceTime = 0;
+  int64_t previousAfterCollection = 0;
+  // Dead objects of the sweep.
+  QkObjectBase** dead = nullptr;
+  int32_t deadCount = 0;
+  int32_t deadCapacity = 0;
+  uint64_t stressCounter = 0;
+};
+CollectorState g_C;
+
+void ClearQueue() {
+  for (int32_t i = g_C.queuePosition; i < g_C.queueCount; ++i) {
+    if (g_C.queue[i].object != nullptr) g_C.queue[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
+  }
+  g_C.queueCount = 0;
+  g_C.queuePosition = 0;
+}
+
+void AppendQueue(QkObjectBase* object, bool isValue, bool forced) {
+  if (g_C.queuePosition > 0 && g_C.queuePosition == g_C.queueCount) {
+    g_C.queuePosition = 0;
+    g_C.queueCount = 0;
+  }
+  if (!GrowArray(&g_C.queue, &g_C.queueCapacity, g_C.queueCount + 1)) return;
+  object->m_flags |= OBJECT_FLAG_QUEUED;
+  g_C.queue[g_C.queueCount++] = MarkEntry{object, isValue, forced};
+}
+
+inline QkObjectBase* ValueObject(const RValue* value) {
+  switch (RValue_Kind(value)) {
+    case VALUE_ARRAY:
+      return value->arr != nullptr ? reinterpret_cast<QkObjectBase*>(value->arr->owner) : nullptr;
+    case VALUE_OBJECT:
+    case VALUE_ACCESSOR:
+      return value->obj;
+    default:
+      return nullptr;
+  }
+}
+
+// The incremental guard: a store into an object this cycle has already dealt
+// with (marked, made during the cycle, or older than the cycle covers, whose
+// references the remembered sets stand for) shades the stored object.
+inline bool BarrierGuard(QkObjectBase* a, QkObjectBase* b) {
+  const uint32_t epoch = g_GCEpoch;
+  if (b->m_creationEpoch == epoch || b->m_markEpoch == epoch) return false;
+  if (b->m_generation > g_GCCycleOldestGeneration) return false;
+  if (a->m_markEpoch != epoch && a->m_creationEpoch != epoch && a->m_generation <= g_GCCycleOldestGeneration) {
+    return false;
+  }
+  GC_QueueMark(b, false);
+  return true;
+}
+
+void StressCollect();
+
+// ---- Marking -----------------------------------------------------------------------------------
+
+void EnsureMarkBits(bool keep) {
+  ObjectTable& t = g_Table;
+  const int32_t words = Words(t.capacity);
+  if (words != t.markWords) {
+    auto* bits = static_cast<uint32_t*>(
+        MemoryManager::ReAlloc(t.markBits, sizeof(uint32_t) * size_t(words), __FILE__, __LINE__, false));
+    if (bits == nullptr) return;
+    if (keep && words > t.markWords) std::memset(bits + t.markWords, 0, sizeof(uint32_t) * size_t(words - t.markWords));
+    t.markBits = bits;
+    t.markWords = words;
+    if (keep) return;
+  }
+  if (!keep && t.markBits != nullptr) std::memset(t.markBits, 0, sizeof(uint32_t) * size_t(t.markWords));
+}
+
+void AddRootsAndQueue(GCGeneration& rec) {
+  rec.rootCount = 0;
+  if (g_GCRootProvider != nullptr) g_GCRootProvider();
+  // Objects being written into are reachable from the code writing them.
+  for (int32_t i = 0; i < g_OwnerCount; ++i) {
+    if (g_OwnerStack[i] != nullptr) GC_AddRoot(g_OwnerStack[i]);
+  }
+  for (int32_t i = 0; i < rec.rootCount; ++i) {
+    QkObjectBase* o = rec.roots[i];
+    if ((o->m_flags & OBJECT_FLAG_QUEUED) == 0 && o->m_markEpoch != g_GCEpoch) GC_QueueMark(o, true);
+  }
+}
+
+void CallDispose(QkObjectBase* object, RValue* method, std::exception_ptr* error) {
+  RValue result;
+  RValue_SetUndefined(&result);
+  RValue callee = *method;
+  try {
+    Method_CallIfCallable(reinterpret_cast<CInstance*>(object), &result, &callee, 0, nullptr);
+  } catch (...) {
+    // The collector finishes its bookkeeping first; the error is raised after.
+    if (!*error) *error = std::current_exception();
+  }
+  RValue_Free(&result);
+}
+
+int32_t DisposeId() {
+  if (g_C.disposeId < 0) g_C.disposeId = Variable_FindCodeId("@@Dispose@@");
+  return g_C.disposeId;
+}
+
+inline bool UsingThread() { return g_GCSettings.useGCThread && GC_ThreadRunning(); }
+
+void RemoveFromRememberedSets(QkObjectBase* o) {
+  if ((o->m_flags & OBJECT_FLAG_REMEMBERED) == 0) return;
+  const int32_t gen = ClampGeneration(o->m_generation);
+  if (o->m_flags & OBJECT_FLAG_REMEMBERED_MANY) {
+    for (int32_t g = 0; g <= gen; ++g) g_GCGenerations[g].remembered->Remove(o);
+  } else {
+    g_GCGenerations[gen].remembered->Remove(o);
+  }
+  o->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY);
+}
+
+inline void TableClearSlot(int32_t slot) {
+  ObjectTable& t = g_Table;
+  t.objects[slot] = nullptr;
+  BitClear(t.usedBits, slot);
+  PushRange(slot, slot);
+  if (slot < t.lowestFree) t.lowestFree = slot;
+  --t.count;
+}
+
+// Steps 13 and 14 of a completed sweep: remembered sets and generations follow
+// promotion, and the live objects are packed towards the start of the table.
+void PromoteAndPack(int32_t m, int32_t lowestFreed) {
+  ObjectTable& t = g_Table;
+  GCGeneration* gens = g_GCGenerations;
+  if (m >= 2) {
+    ObjectSet* older = gens[m - 2].remembered;
+    older->ForEach([&](QkObjectBase* o) { gens[m - 1].remembered->Insert(o); });
+    for (int32_t g = m - 3; g >= 0; --g) gens[g + 1].remembered = gens[g].remembered;
+    gens[0].remembered = older;
+    older->Clear();
+  }
+  int32_t live = 0;
+  for (int32_t s = g_C.sweepFirst; s < g_C.sweepEnd; ++s) live += BitTest(t.usedBits, s) ? 1 : 0;
+  const int32_t span = g_C.sweepEnd - g_C.sweepFirst;
+  if (!(m >= 2 || live * 2 < span)) return;
+  const int32_t resetTop = m >= 2 ? m - 2 : m;
+  int32_t lo = INT_MAX;
+  int32_t hi = -1;
+  for (int32_t g = 0; g <= resetTop; ++g) {
+    if (gens[g].lowestSlot < lo) lo = gens[g].lowestSlot;
+    if (gens[g].highestSlot > hi) hi = gens[g].highestSlot;
+    gens[g].lowestSlot = INT_MAX;
+    gens[g].highestSlot = -1;
+  }
+  if (lowestFreed < lo) lo = lowestFreed;
+  if (hi >= t.capacity) hi = t.capacity - 1;
+  if (lo == INT_MAX || hi < 0 || lo > hi) {
+    // Nothing to pack; the generations just reset still need their live objects' slots.
+    return;
+  }
+  int32_t dst = lo;
+  for (int32_t s = lo; s <= hi; ++s) {
+    QkObjectBase* o = t.objects[s];
+    if (o == nullptr) continue;
+    if (o->m_generation < m - 1) ++o->m_generation;
+    if (s != dst) {
+      t.objects[dst] = o;
+      BitSet(t.usedBits, dst);
+      t.objects[s] = nullptr;
+      BitClear(t.usedBits, s);
+      o->m_tableSlot = dst;
+    }
+    GCGeneration::NoteSlot(o->m_generation, dst);
+    ++dst;
+  }
+  t.rangeCount = 0;
+  if (dst < t.capacity) PushRange(dst, t.capacity - 1);
+  t.lowestFree = dst < t.capacity ? dst : 0;
+}
+
+void FinishStatistics(int32_t m, int32_t counter, int64_t elapsed) {
+  GCGeneration& rec = g_GCGenerations[m];
+  const int32_t marked = g_GCMarkedCount;
+  if (rec.lastCollection == -1) {
+    rec.baselineTouched = marked;
+    rec.baselineCollected = rec.objectsCollected;
+    rec.plannedGeneration = m;
+  } else if (rec.lastCollection + 1 < counter) {
+    rec.plannedGeneration = m;
+    for (int32_t g = m + 1; g < GC_GENERATION_COUNT; ++g) {
+      if (g_GCGenerations[g].lastCollection <= rec.lastCollection) continue;
+      rec.baselineTouched = marked;
+      rec.decayRatio = marked > 0 ? float(double(rec.objectsCollected) / marked) : 4096.0f;
+      rec.baselineAge = rec.age;
+      rec.plannedGeneration = g;
+    }
+  }
+  rec.age = g_C.noteAge;
+  rec.lastCollection = counter;
+  rec.objectsTouched = marked;
+  rec.traversalTime += elapsed;
+  g_C.state = GC_STATE_IDLE;
+  g_C.sweepFirst = g_C.sweepEnd = 0;
+  g_C.completed = true;
+  g_C.anyCompleted = true;
+}
+
+// The core of a collection step (see GC_Collect).
+void MarkAndSweep(int32_t m, int32_t counter, bool full) {
+  ObjectTable& t = g_Table;
+  const int64_t start = Now();
+  EnsureMarkBits(g_C.state == GC_STATE_MARKING);
+
+  if (g_C.state == GC_STATE_IDLE) {
+    if (m > 4) return;
+    g_C.cycleGeneration = m;
+    ++g_GCEpoch;
+    GCGeneration& rec = g_GCGenerations[m];
+    rec.previousTraversalTime = rec.traversalTime;
+    rec.traversalTime = 0;
+    rec.objectsCollected = 0;
+    int32_t first = INT_MAX;
+    int32_t last = -1;
+    for (int32_t g = 0; g <= m; ++g) {
+      if (g_GCGenerations[g].lowestSlot < first) first = g_GCGenerations[g].lowestSlot;
+      if (g_GCGenerations[g].highestSlot > last) last = g_GCGenerations[g].highestSlot;
+    }
+    if (last >= t.capacity) last = t.capacity - 1;
+    g_C.sweepFirst = first == INT_MAX ? 0 : first;
+    g_C.sweepEnd = last < 0 ? 0 : last + 1;
+    ClearQueue();
+    g_C.state = GC_STATE_MARKING;
+    g_GCMarkedCount = 0;
+    g_GCCycleOldestGeneration = m;
+    g_C.slices = 0;
+    int32_t age = 0;
+    rec.remembered->ForEach([&](QkObjectBase* o) {
+      GC_QueueMark(o, true);
+      if (o->m_generation == m) {
+        int32_t a = int32_t(g_GCEpoch - o->m_creationEpoch);
+        if (a > age) age = a;
+      }
+    });
+    g_C.noteAge = age;
+  } else {
+    m = g_C.cycleGeneration;
+  }
+  GCGeneration& rec = g_GCGenerations[m];
+
+  // Budget.
+  int64_t budget = g_GCSettings.timeBudget;
+  if (budget < 0) {
+    const double fps = g_GameTimer.GetTargetFPS();
+    const int64_t floor = -budget;
+    if (g_GameTimer.GetFixedStep() && fps > 0 && g_C.frameStart > 0) {
+      int64_t left = g_C.frameStart + int64_t(1000000.0 / fps) - start;
+      if (g_C.previousAfterCollection > 0) left -= g_C.previousAfterCollection;
+      left -= g_GCSettings.adaptiveMargin;
+      budget = left > floor ? left : floor;
+    } else {
+      budget = floor;
+    }
+  }
+  g_C.collectionStartOffset = g_C.frameStart > 0 ? start - g_C.frameStart : 0;
+  const int64_t deadline = start + budget;
+
+  AddRootsAndQueue(rec);
+
+  // Quota of entries before the clock is first read.
+  const int32_t registered = t.count;
+  if (g_C.previousObjectCount != -1) {
+    int32_t growth = registered - g_C.previousObjectCount;
+    if (growth < 0) growth = 0;
+    g_C.quota = growth * g_GCSettings.quotaFactor * g_GCSettings.quotaSmoothing +
+                (1.0 - g_GCSettings.quotaSmoothing) * g_C.quota;
+  } else {
+    g_C.quota = 0.0;
+  }
+  g_C.previousObjectCount = registered;
+
+  const bool hadWork = g_C.queuePosition < g_C.queueCount;
+  const int32_t interval = g_GCSettings.clockCheckInterval > 0 ? g_GCSettings.clockCheckInterval : 32;
+  int64_t processed = 0;
+  while (g_C.queuePosition < g_C.queueCount) {
+    MarkEntry e = g_C.queue[g_C.queuePosition++];
+    if (e.object != nullptr) {
+      if (e.isValue) {
+        g_C.queue[g_C.queuePosition - 1].object = nullptr;
+        e.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+        g_GCMarkForced = false;
+        e.object->Mark(t.markBits, t.capacity);
+      } else {
+        e.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+        g_GCMarkForced = e.forced;
+        e.object->Mark(t.markBits, t.capacity);
+        g_GCMarkForced = false;
+      }
+    }
+    ++processed;
+    if (!full && processed >= int64_t(g_C.quota) && (processed % interval) == 0 && Now() > deadline) {
+      const int64_t spent = Now() - start;
+      rec.traversalTime += spent;
+      g_C.lastSliceTime = spent;
+      ++g_C.slices;
+      return;
+    }
+  }
+  if (g_C.queuePosition == g_C.queueCount) g_C.queuePosition = g_C.queueCount = 0;
+
+  // A long cycle sweeps in the next tick when this tick's budget could not cover it.
+  if (!full && hadWork && g_C.slices > 0 && budget < rec.previousTraversalTime - rec.traversalTime) {
+    const int64_t spent = Now() - start;
+    rec.traversalTime += spent;
+    g_C.lastSliceTime = spent;
+    ++g_C.slices;
+    return;
+  }
+
+  if (!GC_ThreadIdle()) {
+    if (UsingThread() && !full) {
+      const int64_t spent = Now() - start;
+      rec.traversalTime += spent;
+      g_C.lastSliceTime = spent;
+      ++g_C.slices;
+      return;
+    }
+    GC_WaitThread();
+  }
+  GC_FlushDecRefList();
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested;
+  g_GCCycleOldestGeneration = 5;
+
+  // Dead list.
+  g_C.deadCount = 0;
+  const uint32_t epoch = g_GCEpoch;
+  const int32_t sweepEnd = g_C.sweepEnd < t.capacity ? g_C.sweepEnd : t.capacity;
+  for (int32_t s = g_C.sweepFirst; s < sweepEnd;) {
+    const int32_t w = s >> 5;
+    uint32_t dead = t.usedBits[w] & ~t.markBits[w];
+    const int32_t base = w << 5;
+    if (dead == 0) {
+      s = base + 32;
+      continue;
+    }
+    for (int32_t b = s - base; b < 32 && base + b < sweepEnd; ++b) {
+      if (((dead >> b) & 1u) == 0) continue;
+      QkObjectBase* o = t.objects[base + b];
+      if (o == nullptr || o->m_generation > m || o->m_creationEpoch == epoch) continue;
+      if (!GrowArray(&g_C.dead, &g_C.deadCapacity, g_C.deadCount + 1, 64)) break;
+      g_C.dead[g_C.deadCount++] = o;
+    }
+    s = base + 32;
+  }
+
+  // Dispose: the first collection that finds an object dead calls its method and
+  // frees nothing; a later one frees it.
+  if (DisposeId() >= 0) {
+    bool anyCalled = false;
+    std::exception_ptr error;
+    for (int32_t i = 0; i < g_C.deadCount; ++i) {
+      QkObjectBase* o = g_C.dead[i];
+      if (o->m_flags & OBJECT_FLAG_DISPOSED) continue;
+      RValue* method = o->FindDisposeMethod();
+      if (method == nullptr || RValue_IsUnset(method)) continue;
+      o->m_flags |= OBJECT_FLAG_DISPOSED;
+      anyCalled = true;
+      CallDispose(o, method, &error);
+    }
+    if (anyCalled) {
+      g_C.state = GC_STATE_DISPOSED;
+      g_C.sweepFirst = g_C.sweepEnd = 0;
+      g_C.deadCount = 0;
+      rec.traversalTime += Now() - start;
+      if (error) std::rethrow_exception(error);
+      return;
+    }
+  }
+
+  // Free.
+  const bool handOver = UsingThread() && !full;
+  int32_t lowestFreed = INT_MAX;
+  for (int32_t i = g_C.deadCount; i-- > 0;) {
+    QkObjectBase* o = g_C.dead[i];
+    RemoveFromRememberedSets(o);
+    o->m_flags &= ~OBJECT_FLAG_QUEUED;
+    const int32_t slot = o->m_tableSlot;
+    if (slot < lowestFreed) lowestFreed = slot;
+    ++rec.objectsCollected;
+    if (handOver) {
+      o->ClearWeakRefs();
+      if (slot >= 0 && slot < t.capacity && t.objects[slot] == o) TableClearSlot(slot);
+      o->m_tableSlot = -1;
+      GC_PushHandOver(o);
+    } else if (o->m_objectKind != OBJECT_KIND_ARRAY) {
+      o->Release(false);
+      g_C.dead[i] = nullptr;
+    }
+  }
+  if (!handOver) {
+    // Array holders go last: releasing a dead object's array value (or a dead
+    // array's element that is an array) still touches that array's record, so
+    // every record must outlive every release. First the elements of all dead
+    // holders, then the holders themselves.
+    for (int32_t i = 0; i < g_C.deadCount; ++i) {
+      auto* holder = static_cast<GCArrayThing*>(g_C.dead[i]);
+      if (holder == nullptr || holder->m_array == nullptr) continue;
+      ArrayRef* array = holder->m_array;
+      for (int32_t e = 0; e < array->length; ++e) {
+        RValue_Free(&array->items[e]);
+        RValue_SetUndefined(&array->items[e]);
+      }
+      array->length = 0;
+    }
+    for (int32_t i = 0; i < g_C.deadCount; ++i) {
+      if (g_C.dead[i] != nullptr) g_C.dead[i]->Release(false);
+    }
+  }
+  g_C.deadCount = 0;
+  if (handOver) GC_HandOver();
+
+  PromoteAndPack(m, lowestFreed);
+  const int64_t spent = Now() - start;
+  g_C.lastSliceTime = spent;
+  FinishStatistics(m, counter, spent);
+}
+
+void Collect(int n) {
+  EnsureTable();
+  EnsureGenerations();
+  g_C.completed = false;
+  if (!g_C.requested && !g_GCSettings.collectEveryTick) return;
+  bool full = false;
+  if (n >= 0 || g_C.requested) {
+    if (g_C.state == GC_STATE_MARKING) {
+      // Abandoned: the next cycle starts with a new epoch and an empty queue.
+      g_C.state = GC_STATE_IDLE;
+      g_GCCycleOldestGeneration = 5;
+    }
+    g_C.requested = false;
+    full = true;
+  }
+  if (n >= 0) {
+    g_C.planned = n;
+  } else {
+    int32_t hinted = g_GCDroppedRefHint + 1;
+    if (hinted > 3) hinted = 3;
+    if (hinted > g_C.planned) g_C.planned = hinted;
+    g_GCDroppedRefHint = -1;
+  }
+  for (int32_t g = 0; g < g_C.planned && g < GC_GENERATION_COUNT; ++g) {
+    ObjectSet* set = g_GCGenerations[g].remembered;
+    if (set->capacity >= 17 && set->capacity > 16 * set->used) set->Compact(16);
+  }
+  g_C.inCollection = true;
+  try {
+    MarkAndSweep(g_C.planned, g_C.counter, full);
+  } catch (...) {
+    g_C.inCollection = false;
+    if (g_C.state == GC_STATE_DISPOSED) {
+      g_C.lastCollected = g_C.planned;
+      ++g_C.counter;
+      g_C.state = GC_STATE_IDLE;
+    }
+    throw;
+  }
+  g_C.inCollection = false;
+  if (g_C.state == GC_STATE_DISPOSED) {
+    g_C.lastCollected = g_C.planned;
+    ++g_C.counter;
+    g_C.state = GC_STATE_IDLE;
+    return;
+  }
+  if (g_C.state == GC_STATE_MARKING || !g_C.completed) return;
+
+  // Planner: which generations the next collection covers.
+  const int32_t planned = g_C.planned > 4 ? 4 : g_C.planned;
+  g_C.lastCollected = planned;
+  GCGeneration& rec = g_GCGenerations[planned];
+  const GCSettings& s = g_GCSettings;
+  if (rec.objectsTouched <= s.touchedLimit && rec.traversalTime <= s.timeLimit) {
+    g_C.planned = 0;
+  } else {
+    bool promote = false;
+    const double touched = rec.objectsTouched;
+    const double collected = rec.objectsCollected;
+    const double baseline = double(rec.baselineTouched) - double(rec.baselineCollected);
+    const double growth = baseline > 0 ? (touched - collected) / baseline : 0.0;
+    if (growth > s.growthLimit) {
+      promote = true;
+    } else if (planned <= 2 && touched > 0) {
+      const double share = collected / touched;
+      if (rec.decayRatio == 0.0f || (share < s.collectedShareLimit && share / rec.decayRatio < s.decayLimit)) {
+        promote = true;
+        if (rec.decayRatio > 0.0f) rec.decayRatio = float(rec.decayRatio * s.decayFactor);
+      }
+    }
+    if (!promote && (planned == 1 || planned == 2)) {
+      const int64_t younger = g_GCGenerations[planned - 1].traversalTime;
+      if (younger > 0 && double(rec.traversalTime) / double(younger) > s.olderTimeRatio) promote = true;
+    }
+    if (promote) {
+      g_C.planned = planned + 1;
+      if (g_C.planned > 3) {
+        g_C.planned = 3;
+        g_GCGenerations[3].baselineTouched = g_GCGenerations[3].objectsTouched;
+      }
+    } else {
+      g_C.planned = 0;
+    }
+  }
+  ++g_C.counter;
+}
+
+// Stress mode: a full collection before every registration, cycling through the
+// generations so partial collections and their remembered sets are exercised.
+void StressCollect() {
+  if (g_C.inCollection) return;
+  const int n = int(g_C.stressCounter++ % GC_GENERATION_COUNT);
+  const bool every = g_GCSettings.collectEveryTick;
+  g_GCSettings.collectEveryTick = true;
+  Collect(n);
+  g_GCSettings.collectEveryTick = every;
+}
+
+bool StressFromEnvironment() {
+  const char* v = std::getenv("ORVOLITH_GC_STRESS");
+  return v != nullptr && v[0] != '\0' && std::strcmp(v, "0") != 0;
+}
+
+// ---- Builtins -------------------------------------------------------------------------------------
+
+void F_GcCollect(RValue&, CInstance*, CInstance*, int, RValue*) { GC_RequestCollection(); }
+void F_GcEnable(RValue&, CInstance*, CInstance*, int, RValue* args) { GC_Enable(QkGetBool(args, 0)); }
+void F_GcIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  result.real = GC_IsEnabled() ? 1.0 : 0.0;
+  result.flags = 0;
+  result.kind = VALUE_BOOL;
+}
+void F_GcTargetFrameTime(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  GC_SetTargetFrameTime(QkGetInt64(args, 0));
+}
+void F_GcGetStats(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  GCStats st;
+  GC_GetStats(&st);
+  QkObjectBase* stats = Struct_New();
+  GC_PushOwner(stats);
+  const uint32_t kMember = MEMBER_ENUMERABLE | MEMBER_CONFIGURABLE | MEMBER_WRITABLE;
+  stats->AddRealMember("objects_touched", st.objectsTouched, kMember);
+  stats->AddRealMember("objects_collected", st.objectsCollected, kMember);
+  stats->AddRealMember("traversal_time", double(st.traversalTime), kMember);
+  stats->AddRealMember("collection_time", double(st.collectionTime), kMember);
+  stats->AddRealMember("gc_frame", st.gcFrame, kMember);
+  stats->AddRealMember("generation_collected", st.generationCollected, kMember);
+  stats->AddRealMember("num_generations", st.numGenerations, kMember);
+  RValue counts[GC_GENERATION_COUNT];
+  for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) RValue_SetReal(&counts[g], st.objectsInGeneration[g]);
+  RValue array;
+  RValue_SetUndefined(&array);
+  Array_CreateLiteral(&array, stats, GC_GENERATION_COUNT, &counts[0], &counts[1], &counts[2], &counts[3],
+                      &counts[4]);
+  stats->AddValueMember("num_objects_in_generation", &array, kMember);
+  RValue_Free(&array);
+  GC_PopOwners(1);
+  result.obj = stats;
+  result.flags = 0;
+  result.kind = VALUE_OBJECT;
+}
+void F_GcGetTargetFrameTime(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetReal(&result, double(GC_GetTargetFrameTime()));
+}
+
+}  // namespace
+
+// ---- Owner stack ----------------------------------------------------------------------------------
+
+void GC_PushOwner(QkObjectBase* object) {
+  if (!GrowArray(&g_OwnerStack, &g_OwnerCapacity, g_OwnerCount + 1)) return;
+  g_OwnerStack[g_OwnerCount++] = object;
+}
+
+void GC_PopOwners(int n) {
+  g_OwnerCount -= n;
+  if (g_OwnerCount < 0) g_OwnerCount = 0;
+}
+
+QkObjectBase* GC_TopOwner() { return g_OwnerCount > 0 ? g_OwnerStack[g_OwnerCount - 1] : nullptr; }
+
+int GC_OwnerCount() { return g_OwnerCount; }
+
+// ---- Barrier ----------------------------------------------------------------------------------------
+
+void GC_WriteBarrier(QkObjectBase* container, QkObjectBase* stored) {
+  if (g_ThreadChecks) {
+    Thread_CheckMainThread(
+        "You are copying a struct/array to another struct/array or a data structure on a thread");
+  }
+  if (container == nullptr || stored == nullptr) return;
+  bool queued = false;
+  if (g_C.state == GC_STATE_MARKING) queued = BarrierGuard(container, stored);
+  const int32_t a = container->m_generation;
+  const int32_t b = stored->m_generation;
+  if (a <= b) return;
+  EnsureGenerations();
+  stored->m_flags |= OBJECT_FLAG_REMEMBERED;
+  g_GCGenerations[ClampGeneration(b)].remembered->Insert(stored);
+  if (!queued && g_C.state == GC_STATE_MARKING) BarrierGuard(container, stored);
+  container->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
+  for (int32_t g = b + 1; g < a && g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].remembered->Insert(container);
+}
+
+void GC_NoteDroppedRef(QkObjectBase* object) {
+  if (object != nullptr && object->m_generation > g_GCDroppedRefHint) g_GCDroppedRefHint = object->m_generation;
+}
+
+int32_t GC_AllocGeneration() { return g_GCAllocGeneration; }
+
+void GC_ForgetRemembered(QkObjectBase* object) {
+  if (object == nullptr) return;
+  EnsureGenerations();
+  // Every set, not only 0..its generation: an object whose generation was changed
+  // by hand must not leave an entry behind that outlives it.
+  for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].remembered->Remove(object);
+  object->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY);
+}
+
+// ---- Object table -----------------------------------------------------------------------------------
+
+int32_t GCObjectTable_Add(QkObjectBase* object) {
+  if (g_ThreadChecks) {
+    Thread_CheckMainThread(
+        "You are allocating a struct/array on a thread - this can also be caused by putting an object\\array "
+        "into a data structure (i.e. a ds_map) on a thread");
+  }
+  if (g_GCSettings.stress) StressCollect();
+  EnsureTable();
+  EnsureGenerations();
+  ObjectTable& t = g_Table;
+  if (t.count == t.capacity) {
+    const int32_t old = t.capacity;
+    const int32_t grown = (old * 3 + 3) / 2;
+    if (!ResizeTable(grown)) return -1;
+    PushRange(old, grown - 1);
+  }
+  int32_t slot = -1;
+  while (t.rangeCount > 0) {
+    FreeRange& r = t.ranges[t.rangeCount - 1];
+    const int32_t candidate = r.first++;
+    if (r.first > r.last) --t.rangeCount;
+    if (candidate >= 0 && candidate < t.capacity && !BitTest(t.usedBits, candidate)) {
+      slot = candidate;
+      break;
+    }
+  }
+  if (slot < 0) {
+    int32_t i = t.lowestFree < t.capacity && t.lowestFree >= 0 ? t.lowestFree : 0;
+    for (int32_t tries = 0; tries < t.capacity; ++tries) {
+      if (!BitTest(t.usedBits, i)) {
+        slot = i;
+        break;
+      }
+      i = i + 1 == t.capacity ? 0 : i + 1;
+    }
+    if (slot < 0) return -1;
+  }
+  t.objects[slot] = object;
+  t.lowestFree = slot;
+  BitSet(t.usedBits, slot);
+  ++t.count;
+  // Callers note the slot for the generation they give; the allocation generation
+  // is noted here as well so no registered object falls outside every sweep range.
+  GCGeneration::NoteSlot(g_GCAllocGeneration, slot);
+  return slot;
+}
+
+void GCObjectTable_Remove(QkObjectBase* object) {
+  if (object == nullptr) return;
+  ObjectTable& t = g_Table;
+  const int32_t slot = object->m_tableSlot;
+  if (slot < 0 || slot >= t.capacity || t.objects[slot] != object) return;
+  TableClearSlot(slot);
+  if (object->m_flags & OBJECT_FLAG_QUEUED) {
+    for (int32_t i = g_C.queuePosition; i < g_C.queueCount; ++i) {
+      if (g_C.queue[i].object == object) g_C.queue[i].object = nullptr;
+    }
+    object->m_flags &= ~OBJECT_FLAG_QUEUED;
+  }
+  if (object->m_flags & OBJECT_FLAG_REMEMBERED) GC_ForgetRemembered(object);
+}
+
+QkObjectBase* GCObjectTable_Get(int32_t slot) {
+  return slot >= 0 && slot < g_Table.capacity ? g_Table.objects[slot] : nullptr;
+}
+
+int32_t GCObjectTable_Count() { return g_Table.count; }
+
+int32_t GCObjectTable_Capacity() { return g_Table.capacity; }
+
+bool GCObjectTable_Contains(const QkObjectBase* object) {
+  if (object == nullptr) return false;
+  for (int32_t i = 0; i < g_Table.capacity; ++i) {
+    if (g_Table.objects[i] == object) return true;
+  }
+  return false;
+}
+
+void GCGeneration::NoteSlot(int32_t generation, int32_t slot) {
+  if (slot < 0) return;
+  GCGeneration& g = g_GCGenerations[ClampGeneration(generation)];
+  if (slot < g.lowestSlot) g.lowestSlot = slot;
+  if (slot > g.highestSlot) g.highestSlot = slot;
+}
+
+void GCGeneration_NoteSlot(int32_t generation, int32_t slot) {
+  EnsureGenerations();
+  GCGeneration::NoteSlot(generation, slot);
+}
+
+// ---- Marking ------------------------------------------------------------------------------------------
+
+void GC_QueueMark(QkObjectBase* object, bool forced) {
+  if (object == nullptr) return;
+  if ((object->m_flags & OBJECT_FLAG_QUEUED) || object->m_markEpoch == g_GCEpoch) return;
+  if (!forced && object->m_generation > g_GCCycleOldestGeneration) return;
+  AppendQueue(object, false, forced);
+}
+
+void GC_MarkValue(const RValue* value, QkObjectBase*) {
+  QkObjectBase* o = ValueObject(value);
+  if (o == nullptr) return;
+  if ((o->m_flags & OBJECT_FLAG_QUEUED) || o->m_markEpoch == g_GCEpoch) return;
+  if (o->m_generation > g_GCCycleOldestGeneration) return;
+  AppendQueue(o, false, false);
+}
+
+void GC_MarkValueThisOnly(const RValue* value) {
+  const uint32_t kind = RValue_Kind(value);
+  if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->obj != nullptr) {
+    value->obj->MarkThisOnly(g_Table.markBits, g_Table.markWords * 32 < g_Table.capacity ? g_Table.markWords * 32
+                                                                                         : g_Table.capacity);
+  }
+}
+
+void GC_GatherValueObject(const RValue* value, QkObjectBase*** list, int32_t* count, int32_t* capacity) {
+  const uint32_t kind = RValue_Kind(value);
+  if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || value->obj == nullptr) return;
+  if (!GrowArray(list, capacity, *count + 1)) return;
+  (*list)[(*count)++] = value->obj;
+}
+
+void GC_AddRoot(QkObjectBase* object) {
+  if (object == nullptr) return;
+  EnsureGenerations();
+  const int32_t m = g_C.cycleGeneration >= 0 && g_C.cycleGeneration < GC_GENERATION_COUNT ? g_C.cycleGeneration : 0;
+  GCGeneration& rec = g_GCGenerations[m];
+  if (!GrowArray(&rec.roots, &rec.rootCapacity, rec.rootCount + 1)) return;
+  rec.roots[rec.rootCount++] = object;
+}
+
+// ---- Collection ---------------------------------------------------------------------------------------
+
+void GC_Collect(int n) { Collect(n); }
+
+void GC_CollectAllAndDispose() {
+  if (g_GCHeadless) return;
+  const bool every = g_GCSettings.collectEveryTick;
+  g_GCSettings.collectEveryTick = true;
+  GC_Collect(4);
+  GC_WaitThread();
+  GC_FlushDecRefList();
+  // Array holders the last batch queued are deleted by one more pass.
+  if (g_GCDeferredList.arrayCount > 0) {
+    GC_HandOver();
+    GC_WaitThread();
+  }
+  g_GCSettings.collectEveryTick = every;
+}
+
+void GC_ResetGenerations() {
+  GC_WaitThread();
+  GC_FlushDecRefList();
+  EnsureGenerations();
+  g_C.planned = 0;
+  g_C.counter = 0;
+  for (int32_t i = 0; i < GC_GENERATION_COUNT; ++i) ResetGenerationRecord(g_GCGenerations[i], i);
+}
+
+void GC_ReleaseRoots() {
+  GC_WaitThread();
+  GC_FlushDecRefList();
+  if (g_GlobalObject != nullptr) GC_ForgetRemembered(g_GlobalObject);
+  g_GlobalObject = nullptr;
+  g_GCRootContainer = nullptr;
+  Struct_ResetPrototypes();
+  Function_ResetPrototype();
+}
+
+void GC_BeginLoading() { g_GCAllocGeneration = 4; }
+
+void GC_EndLoading(QkObjectBase* globalObject) {
+  g_GCAllocGeneration = 0;
+  EnsureGenerations();
+  if (globalObject != nullptr) {
+    globalObject->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
+    g_GCGenerations[4].remembered->Insert(globalObject);
+  }
+  g_ThreadChecks = Thread_IsMainThread();
+  if (StressFromEnvironment()) g_GCSettings.stress = true;
+  GC_StartThread();
+}
+
+void GC_NoteFrameStart(int64_t startMicroseconds) { g_C.frameStart = startMicroseconds; }
+
+void GC_NoteFrameEnd(int64_t endMicroseconds) {
+  if (g_C.frameStart <= 0) return;
+  g_C.frameEndOffset = endMicroseconds - g_C.frameStart;
+  const int64_t after = g_C.frameEndOffset - g_C.collectionStartOffset - g_C.lastSliceTime;
+  g_C.previousAfterCollection = after > 0 ? after : 0;
+}
+
+int32_t GC_State() { return g_C.state; }
+
+bool GC_CollectionCompleted() { return g_C.completed; }
+
+// ---- Statistics and controls ----------------------------------------------------------------------------
+
+void GC_GetStats(GCStats* stats) {
+  *stats = GCStats{};
+  if (g_C.anyCompleted && g_C.lastCollected >= 0 && g_C.lastCollected < GC_GENERATION_COUNT) {
+    const GCGeneration& rec = g_GCGenerations[g_C.lastCollected];
+    stats->objectsTouched = rec.objectsTouched;
+    stats->objectsCollected = rec.objectsCollected;
+    stats->traversalTime = rec.traversalTime;
+  }
+  stats->collectionTime = GC_ThreadWorkTime();
+  stats->gcFrame = g_C.counter;
+  stats->generationCollected = g_C.lastCollected;
+  stats->numGenerations = GC_GENERATION_COUNT;
+  for (int32_t i = 0; i < g_Table.capacity; ++i) {
+    if (QkObjectBase* o = g_Table.objects[i]) ++stats->objectsInGeneration[ClampGeneration(o->m_generation)];
+  }
+}
+
+void GC_RequestCollection() {
+  g_C.requested = true;
+  g_C.planned = 3;
+}
+
+void GC_Enable(bool on) { g_GCSettings.collectEveryTick = on; }
+
+bool GC_IsEnabled() { return g_GCSettings.collectEveryTick; }
+
+void GC_SetTargetFrameTime(int64_t us) { g_GCSettings.timeBudget = us; }
+
+int64_t GC_GetTargetFrameTime() { return g_GCSettings.timeBudget; }
+
+void GC_RequestThreadUse(bool on) { g_GCSettings.useGCThreadRequested = on; }
+
+void GC_RegisterBuiltins() {
+  Function_Add("gc_collect", F_GcCollect, 0, false);
+  Function_Add("gc_enable", F_GcEnable, 1, false);
+  Function_Add("gc_is_enabled", F_GcIsEnabled, 0, false);
+  Function_Add("gc_get_stats", F_GcGetStats, 0, false);
+  Function_Add("gc_target_frame_time", F_GcTargetFrameTime, 1, false);
+  Function_Add("gc_get_target_frame_time", F_GcGetTargetFrameTime, 0, false);
+}

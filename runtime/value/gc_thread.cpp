@@ -1,0 +1,273 @@
+// The GC thread and the deferred-release list.
+#include "runtime/value/gc_thread.h"
+
+#include <atomic>
+#include <typeinfo>
+
+#include "runtime/platform/console.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/mutex.h"
+#include "runtime/platform/thread.h"
+#include "runtime/platform/timing.h"
+#include "runtime/value/gc.h"
+
+GCDeferredList g_GCDeferredList = {};
+
+namespace {
+
+// Pooled kinds freed by the thread wait here until the main thread's flush puts
+// them back into their pools (the pools themselves are main-thread only).
+struct PendingList {
+  QkObjectBase* head;
+  QkObjectBase* tail;
+};
+PendingList g_Pending[OBJECT_KIND_COUNT] = {};
+
+// Hand-over: written by the main thread while the thread is idle.
+QkObjectBase** g_HandOver = nullptr;
+int32_t g_HandOverCount = 0;
+int32_t g_HandOverCapacity = 0;
+int32_t g_HandOverSnapshot = 0;
+
+std::atomic<int32_t> g_Requested{0};
+std::atomic<int32_t> g_Done{0};
+std::atomic<int64_t> g_LastWorkTime{0};
+
+Thread* g_GCThread = nullptr;
+
+bool IsPooledKind(int32_t kind) {
+  return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY;
+}
+
+// Doubles a memory-manager array (from 1) until it holds `needed` entries.
+template <class T>
+bool Grow(T** array, int32_t* capacity, int32_t needed) {
+  if (needed <= *capacity) return true;
+  int32_t next = *capacity > 0 ? *capacity : 1;
+  while (next < needed) next *= 2;
+  T* grown = static_cast<T*>(MemoryManager::ReAlloc(*array, sizeof(T) * size_t(next), __FILE__, __LINE__, false));
+  if (grown == nullptr) return false;
+  *array = grown;
+  *capacity = next;
+  return true;
+}
+
+// One batch: the array holders queued by the previous batch, then the objects.
+void WorkBatch() {
+  GCDeferredList& list = g_GCDeferredList;
+  for (int32_t i = 0; i < list.arrayCount; ++i) {
+    GCArrayThing* holder = list.arrays[i];
+    if (holder == nullptr) {
+      g_Console->Output("NULL array found in free list\n");
+      continue;
+    }
+    if (holder->m_array == nullptr) g_Console->Output("Array in free list is malformed\n");
+    delete holder;
+  }
+  list.arrayCount = 0;
+  for (int32_t i = 0; i < g_HandOverSnapshot; ++i) QkObjectBase_ReleaseDeferred(g_HandOver[i]);
+}
+
+void GC_ThreadMain(void* arg) {
+  auto* self = static_cast<Thread*>(arg);
+  bool havePrevious = false;
+  bool haveWake = false;
+  bool firstSleep = true;
+  int64_t previousPass = 0;
+  int64_t wakeTime = 0;
+  double sleep = 0.0;
+  while (!self->TerminateRequested()) {
+    const int64_t d = Timing_GetMicroseconds();
+    const bool pending = g_Done.load() < g_Requested.load();
+    if (havePrevious) {
+      double fps = g_GameTimer.GetFPS();
+      if (fps < 2.0) fps = 1.0;
+      int64_t period = int64_t(1000000.0 / fps);
+      int64_t interval = period;
+      if (pending && d - previousPass < interval) interval = d - previousPass;
+      if (interval > 40000) interval = 40000;
+      wakeTime = d + interval;
+      haveWake = true;
+    }
+    if (pending) {
+      WorkBatch();
+      g_Done.fetch_add(1);
+    }
+    previousPass = d;
+    havePrevious = true;
+    if (!haveWake) continue;
+    const int64_t now = Timing_GetMicroseconds();
+    g_LastWorkTime.store(now - d);
+    const double r = double(wakeTime - now);
+    if (firstSleep) {
+      sleep = 0.0;
+      firstSleep = false;
+    } else if (sleep > g_GCSettings.threadSleepFactor * r) {
+      sleep = g_GCSettings.threadSleepFactor * r;
+    } else {
+      sleep += (r - sleep) * g_GCSettings.threadSleepSmoothing;
+    }
+    if (sleep < 0) sleep = 0;
+    // A hand-over wakes the thread early (Thread::Wake); otherwise it polls. The
+    // counters are read under the wake lock, so a hand-over made after this read
+    // finds the thread waiting and its wake is not lost.
+    self->LockWake();
+    if (g_Done.load() >= g_Requested.load()) {
+      self->WaitForWake(int64_t(sleep));
+    } else {
+      self->UnlockWake();
+    }
+  }
+}
+
+}  // namespace
+
+// ---- Deferred list ---------------------------------------------------------------
+
+void GCDeferredList_QueueValue(GCDeferredList* list, RValue* value, bool returnSlot) {
+  if (list->valueCount == list->valueCapacity) {
+    int32_t capacity = list->valueCapacity;
+    int32_t flagsCapacity = list->valueCapacity;
+    if (!Grow(&list->values, &capacity, list->valueCount + 1)) return;
+    if (!Grow(&list->returnSlot, &flagsCapacity, list->valueCount + 1)) return;
+    list->valueCapacity = capacity;
+  }
+  list->values[list->valueCount] = value;
+  list->returnSlot[list->valueCount] = returnSlot ? 1 : 0;
+  ++list->valueCount;
+}
+
+void GCDeferredList_QueueArray(GCDeferredList* list, GCArrayThing* holder) {
+  if (!Grow(&list->arrays, &list->arrayCapacity, list->arrayCount + 1)) return;
+  list->arrays[list->arrayCount++] = holder;
+}
+
+namespace {
+
+// Pending pooled objects go back into their pools (their variables are gone
+// already; Release only resets them and pools them).
+void SplicePending() {
+  for (PendingList& p : g_Pending) {
+    if (p.head == nullptr || p.tail == nullptr) continue;
+    QkObjectBase* o = p.head;
+    p.head = p.tail = nullptr;
+    while (o != nullptr) {
+      QkObjectBase* next = o->m_next;
+      o->m_next = nullptr;
+      o->Release(false);
+      o = next;
+    }
+  }
+}
+
+}  // namespace
+
+void GCDeferredList_Flush(GCDeferredList* list) {
+  for (int32_t i = list->valueCount; i-- > 0;) {
+    RValue* v = list->values[i];
+    switch (RValue_Kind(v)) {
+      case VALUE_STRING:
+        RValue_Free(v);
+        break;
+      case VALUE_ARRAY:
+        if (g_ArrayCopyOnWrite && v->arr != nullptr) --v->arr->cowCount;
+        break;
+      default:
+        g_Console->Output("Invalid rval found in decref list\n");
+        break;
+    }
+    RValue_SetUnset(v);
+    if (list->returnSlot[i]) GCSlotList_Push(v, list);
+  }
+  list->valueCount = 0;
+  while (list->slotHead != nullptr) {
+    RValue* slot = list->slotHead;
+    list->slotHead = slot->next;
+    GCSlotList_Push(slot, nullptr);
+  }
+  list->slotTail = nullptr;
+  list->slotCount = 0;
+}
+
+void GC_FlushDecRefList() {
+  SplicePending();
+  GCDeferredList_Flush(&g_GCDeferredList);
+  g_HandOverCount = 0;
+  g_HandOverSnapshot = 0;
+}
+
+void QkObjectBase_ReleaseDeferred(QkObjectBase* object) {
+  // Read before FreeDeferred: subclasses delete themselves in it.
+  const bool plain = typeid(*object) == typeid(QkObjectBase);
+  const int32_t kind = object->m_objectKind;
+  object->FreeDeferred(false, &g_GCDeferredList);
+  if (!plain) return;
+  if (IsPooledKind(kind)) {
+    PendingList& p = g_Pending[kind];
+    object->m_next = p.head;
+    if (p.head == nullptr) p.tail = object;
+    p.head = object;
+  } else {
+    // A plain object of a kind that is not pooled would otherwise never be freed.
+    delete object;
+  }
+}
+
+// ---- Thread -----------------------------------------------------------------------
+
+void GC_StartThread() {
+  if (g_GCThread != nullptr) return;
+  auto* thread = new Thread;
+  thread->passSelf = true;
+  thread->terminateMutex = new Mutex("TermMutex");
+  if (!thread->Start(&GC_ThreadMain, nullptr, "GC Thread")) {
+    Thread::StopAndDelete(thread);
+    return;
+  }
+  g_GCThread = thread;
+}
+
+void GC_StopThread() {
+  if (g_GCThread == nullptr) return;
+  Thread* thread = g_GCThread;
+  g_GCThread = nullptr;
+  Thread::StopAndDelete(thread);
+}
+
+bool GC_ThreadRunning() { return g_GCThread != nullptr; }
+
+void GC_PushHandOver(QkObjectBase* object) {
+  if (object == nullptr) return;
+  if (!Grow(&g_HandOver, &g_HandOverCapacity, g_HandOverCount + 1)) return;
+  g_HandOver[g_HandOverCount++] = object;
+}
+
+int32_t GC_HandOverPending() { return g_HandOverCount; }
+
+void GC_HandOver() {
+  if (g_HandOverCount > 0 || g_GCDeferredList.arrayCount > 0) {
+    g_HandOverSnapshot = g_HandOverCount;
+    g_Requested.fetch_add(1);
+    if (g_GCThread != nullptr) g_GCThread->Wake();
+  } else {
+    g_LastWorkTime.store(0);
+  }
+}
+
+bool GC_ThreadIdle() { return g_Done.load() >= g_Requested.load(); }
+
+void GC_WaitThread() {
+  while (!GC_ThreadIdle()) {
+    if (g_GCThread == nullptr) {
+      // No thread to do it (stopped with a batch open): work it here.
+      WorkBatch();
+      g_Done.fetch_add(1);
+      continue;
+    }
+    g_GCThread->Wake();
+    Timing_Sleep(20, false);
+  }
+}
+
+int64_t GC_ThreadWorkTime() { return g_LastWorkTime.load(); }

@@ -1,0 +1,506 @@
+// Instance geometry: the collision sprite, the bounding box, image index and
+// count, the scale and angle setters, and the point, rectangle, ellipse, line and
+// instance collision tests.
+#include "runtime/value/instance_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/physics/physics_stub.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/run/room_stub.h"
+#include "runtime/script/code_error.h"
+#include "runtime/sprite/sprite_stub.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+bool WholePixels() { return Options_Flag(kOptionCollisionMode); }
+
+// The mask sprite when a mask is set, else the instance's own sprite.
+CSprite* CollisionSprite(const CInstance* instance) {
+  return Sprite_Get(instance->i_maskindex >= 0 ? instance->i_maskindex : instance->i_spriteindex);
+}
+
+bool Gone(const CInstance* instance) {
+  return (instance->i_flags & (INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DESTROYED_KEPT)) != 0;
+}
+
+struct Interval {
+  float lo, hi;
+};
+
+Interval Project(const OrientedPoint* points, int count, float ax, float ay) {
+  Interval r{points[0].x * ax + points[0].y * ay, points[0].x * ax + points[0].y * ay};
+  for (int i = 1; i < count; ++i) {
+    float p = points[i].x * ax + points[i].y * ay;
+    r.lo = std::min(r.lo, p);
+    r.hi = std::max(r.hi, p);
+  }
+  return r;
+}
+
+// Unit normal of the edge a -> b; false for a zero-length edge (no axis).
+bool EdgeNormal(const OrientedPoint& a, const OrientedPoint& b, float* nx, float* ny) {
+  float dx = b.x - a.x;
+  float dy = b.y - a.y;
+  float length = std::sqrt(dx * dx + dy * dy);
+  if (length == 0) return false;
+  *nx = -dy / length;
+  *ny = dx / length;
+  return true;
+}
+
+bool Separated(Interval a, Interval b) { return a.hi < b.lo || b.hi < a.lo; }
+
+}  // namespace
+
+// ---- Oriented boxes -----------------------------------------------------------------------
+
+OrientedBox OrientedBox_FromRect(float left, float top, float right, float bottom) {
+  return OrientedBox{{{left, top}, {right, top}, {right, bottom}, {left, bottom}}};
+}
+
+bool OrientedBox_Overlap(const OrientedBox& a, const OrientedBox& b) {
+  const OrientedBox* boxes[2] = {&a, &b};
+  for (const OrientedBox* box : boxes) {
+    for (int e = 0; e < 2; ++e) {
+      float nx, ny;
+      if (!EdgeNormal(box->p[e], box->p[e + 1], &nx, &ny)) continue;
+      if (Separated(Project(a.p, 4, nx, ny), Project(b.p, 4, nx, ny))) return false;
+    }
+  }
+  return true;
+}
+
+bool OrientedBox_ContainsPoint(const OrientedBox& box, float x, float y) {
+  OrientedPoint point{x, y};
+  for (int e = 0; e < 2; ++e) {
+    float nx, ny;
+    if (!EdgeNormal(box.p[e], box.p[e + 1], &nx, &ny)) continue;
+    if (Separated(Project(box.p, 4, nx, ny), Project(&point, 1, nx, ny))) return false;
+  }
+  return true;
+}
+
+bool OrientedBox_OverlapsEllipse(const OrientedBox& box, float cx, float cy, float rx, float ry) {
+  // Scaling x by |ry / rx| turns the ellipse into a circle of radius |ry|.
+  const float k = rx != 0 ? std::fabs(ry / rx) : 1.0f;
+  OrientedBox scaled = box;
+  for (OrientedPoint& p : scaled.p) p.x *= k;
+  OrientedPoint centre{cx * k, cy};
+  const float radius = std::fabs(ry);
+  for (int e = 0; e < 2; ++e) {
+    float nx, ny;
+    if (!EdgeNormal(scaled.p[e], scaled.p[e + 1], &nx, &ny)) continue;
+    float c = centre.x * nx + centre.y * ny;
+    if (Separated(Project(scaled.p, 4, nx, ny), Interval{c - radius, c + radius})) return false;
+  }
+  return true;
+}
+
+bool OrientedBox_OverlapsLine(const OrientedBox& box, float x1, float y1, float x2, float y2) {
+  OrientedPoint segment[2] = {{x1, y1}, {x2, y2}};
+  for (int e = 0; e < 3; ++e) {
+    float nx, ny;
+    bool axis = e < 2 ? EdgeNormal(box.p[e], box.p[e + 1], &nx, &ny) : EdgeNormal(segment[0], segment[1], &nx, &ny);
+    if (!axis) continue;
+    if (Separated(Project(box.p, 4, nx, ny), Project(segment, 2, nx, ny))) return false;
+  }
+  return true;
+}
+
+OrientedBox CInstance::ComputeOrientedBox() {
+  const CSprite* sprite = CollisionSprite(this);
+  if (sprite == nullptr) return OrientedBox_FromRect(i_x, i_y, i_x, i_y);
+  const float L = (std::min(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX)) * i_imagescalex;
+  const float R = (std::max(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX) + 1) * i_imagescalex;
+  const float T = (std::min(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY)) * i_imagescaley;
+  const float B = (std::max(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY) + 1) * i_imagescaley;
+  const float c = std::cos(-i_imageangle * kPi / 180.0f);
+  const float s = std::sin(-i_imageangle * kPi / 180.0f);
+  auto map = [&](float u, float v) { return OrientedPoint{i_x + u * c - v * s, i_y + v * c + u * s}; };
+  return OrientedBox{{map(L, T), map(R, T), map(R, B), map(L, B)}};
+}
+
+// ---- Bounding box ---------------------------------------------------------------------------
+
+void CInstance::ComputeBoundingBox(bool updateTree) {
+  const float old[4] = {i_bbox[0], i_bbox[1], i_bbox[2], i_bbox[3]};
+  const CSprite* sprite = CollisionSprite(this);
+  if (sprite == nullptr) {
+    i_bbox[0] = i_bbox[2] = i_x;
+    i_bbox[1] = i_bbox[3] = i_y;
+    i_flags &= ~(INSTANCE_FLAG_PRECISE_BBOX | INSTANCE_FLAG_BBOX_DIRTY);
+    return;
+  }
+  const bool whole = WholePixels();
+  float left, top, right, bottom;
+  if (i_imageangle != 0) {
+    const float L = (std::min(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX)) * i_imagescalex;
+    const float R = (std::max(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX) + 1) * i_imagescalex;
+    const float T = (std::min(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY)) * i_imagescaley;
+    const float B = (std::max(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY) + 1) * i_imagescaley;
+    const float c = std::cos(i_imageangle * kPi / 180.0f);
+    const float s = std::sin(i_imageangle * kPi / 180.0f);
+    left = i_x + std::min(R * c, L * c) + std::min(B * s, T * s);
+    right = i_x + std::max(R * c, L * c) + std::max(B * s, T * s);
+    top = i_y + std::min(B * c, T * c) - std::max(R * s, L * s);
+    bottom = i_y + std::max(B * c, T * c) - std::min(R * s, L * s);
+    if (whole) {
+      left = float(std::lrint(left));
+      top = float(std::lrint(top));
+      right = float(std::lrint(right)) - 1;
+      bottom = float(std::lrint(bottom)) - 1;
+    }
+  } else {
+    left = (sprite->bboxLeft - float(sprite->originX)) * i_imagescalex + i_x;
+    right = (sprite->bboxRight - sprite->bboxLeft + 1) * i_imagescalex + left;
+    top = (sprite->bboxTop - float(sprite->originY)) * i_imagescaley + i_y;
+    bottom = (sprite->bboxBottom - sprite->bboxTop + 1) * i_imagescaley + top;
+    if (whole) {
+      left = float(std::lrint(left));
+      right = float(std::lrint(right));
+      top = float(std::lrint(top));
+      bottom = float(std::lrint(bottom));
+    }
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    if (whole) {
+      right -= 1;
+      bottom -= 1;
+    }
+  }
+  i_bbox[0] = left;
+  i_bbox[1] = top;
+  i_bbox[2] = right;
+  i_bbox[3] = bottom;
+  if (sprite->collisionKind == SPRITE_COLLISION_PRECISE) i_flags |= INSTANCE_FLAG_PRECISE_BBOX;
+  else i_flags &= ~INSTANCE_FLAG_PRECISE_BBOX;
+  i_flags &= ~INSTANCE_FLAG_BBOX_DIRTY;
+  if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) {
+    if (i_object != nullptr) {
+      Code_Error("Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
+                 "left %f right %f\n",
+                 i_id, i_objindex, Object_GetName(i_objindex), double(top), double(bottom), double(left),
+                 double(right));
+    } else {
+      Code_Error("Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f left %f "
+                 "right %f\n",
+                 i_id, i_objindex, double(top), double(bottom), double(left), double(right));
+    }
+    return;
+  }
+  if (updateTree) UpdateSpatialEntry(old);
+}
+
+void CInstance::UpdateBoundingBox(bool updateTree) {
+  // Skeleton sprites do not exist yet, so only an out-of-date box is recomputed.
+  if ((i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) ComputeBoundingBox(updateTree);
+}
+
+// ---- Sprite, mask, image -----------------------------------------------------------------------
+
+CSkeletonInstance* CInstance::GetSkeletonInstance() { return HasSkeleton() ? i_skeleton : nullptr; }
+CSkeletonInstance* CInstance::GetMaskSkeleton() { return nullptr; }
+bool CInstance::HasSkeleton() {
+  i_skeleton = nullptr;  // no skeleton sprites exist, so no state is ever kept
+  return false;
+}
+
+void CInstance::SetImageIndexRaw(float index) { i_imageindex = index; }
+
+float CInstance::GetImageIndex() { return m_objectKind == OBJECT_KIND_INSTANCE ? i_imageindex : 0.0f; }
+
+float CInstance::GetImageNumber() {
+  const CSprite* sprite = Sprite_Get(i_spriteindex);
+  return sprite != nullptr ? float(sprite->frameCount) : 0.0f;
+}
+
+void CInstance::SetSpriteIndex(int32_t sprite) {
+  if (sprite == i_spriteindex) return;
+  i_lastframecount = -1;
+  i_spriteindex = sprite;
+  i_skeleton = nullptr;
+  const CSprite* s = Sprite_Get(sprite);
+  const int32_t frames = s != nullptr ? s->frameCount : 0;
+  if (int64_t(i_imageindex) >= frames) SetImageIndexRaw(0);
+  i_imageindexdelta = 0;
+  i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  QueueSpatialUpdate();
+}
+
+void CInstance::SetMaskIndex(int32_t sprite) {
+  if (sprite == i_maskindex) return;
+  i_maskindex = sprite;
+  i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  QueueSpatialUpdate();
+}
+
+void CInstance::UpdateSimpleDraw() {
+  if (i_imagescalex == 1 && i_imagescaley == 1 && i_imageangle == 0 && i_imageblend == 0xFFFFFF && i_imagealpha == 1) {
+    i_flags |= INSTANCE_FLAG_SIMPLE_DRAW;
+  } else {
+    i_flags &= ~INSTANCE_FLAG_SIMPLE_DRAW;
+  }
+}
+
+void CInstance::SetImageXScale(float scale) {
+  if (scale == i_imagescalex) return;
+  i_imagescalex = scale;
+  UpdateSimpleDraw();
+  i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  QueueSpatialUpdate();
+}
+
+void CInstance::SetImageYScale(float scale) {
+  if (scale == i_imagescaley) return;
+  i_imagescaley = scale;
+  UpdateSimpleDraw();
+  i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  QueueSpatialUpdate();
+}
+
+void CInstance::SetImageAngle(float angle) {
+  if (angle == i_imageangle) return;
+  if (std::isnan(angle)) Code_Error("Attempting to set image angle to NaN");
+  i_imageangle = angle;
+  UpdateSimpleDraw();
+  i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  QueueSpatialUpdate();
+}
+
+// ---- Collision tests --------------------------------------------------------------------------
+
+bool CInstance::CollisionPoint(float px, float py, bool precise) {
+  if (Gone(this)) return false;
+  UpdateBoundingBox(true);
+  const CSprite* sprite = CollisionSprite(this);
+  if (sprite == nullptr || sprite->frameCount <= 0) return false;
+  const bool whole = WholePixels();
+  const float e = whole ? 1.0f : 0.0f;
+  if (px >= i_bbox[2] + e || px < i_bbox[0] || py >= i_bbox[3] + e || py < i_bbox[1]) return false;
+  if (sprite->collisionKind == SPRITE_COLLISION_ROTATED && !OrientedBox_ContainsPoint(ComputeOrientedBox(), px, py)) {
+    return false;
+  }
+  if (!precise || sprite->collisionKind != SPRITE_COLLISION_PRECISE) return true;
+  const int32_t frame = int32_t(std::floor(i_imageindex));
+  if (whole) {
+    return sprite->PointCollision(frame, float(std::lrint(i_x)), float(std::lrint(i_y)), float(std::lrint(px)),
+                                  float(std::lrint(py)));
+  }
+  return sprite->PointCollision(frame, std::trunc(i_x), std::trunc(i_y), px, py);
+}
+
+bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
+  if (Gone(this)) return false;
+  UpdateBoundingBox(true);
+  const CSprite* sprite = CollisionSprite(this);
+  if (sprite == nullptr || sprite->frameCount <= 0) return false;
+  const bool whole = WholePixels();
+  const float e = whole ? 1.0f : 0.0f;
+  const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
+  const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
+  if (minX >= i_bbox[2] + e || maxX < i_bbox[0] || minY >= i_bbox[3] + e || maxY < i_bbox[1]) return false;
+  if (sprite->collisionKind == SPRITE_COLLISION_ROTATED &&
+      !OrientedBox_Overlap(ComputeOrientedBox(), OrientedBox_FromRect(minX, minY, maxX, maxY))) {
+    return false;
+  }
+  if (!precise || (i_flags & INSTANCE_FLAG_PRECISE_BBOX) == 0) {
+    if (!whole) {
+      // The clipped overlap must not round away to nothing.
+      const float ox1 = std::max(minX, i_bbox[0]), ox2 = std::min(maxX, i_bbox[2]);
+      const float oy1 = std::max(minY, i_bbox[1]), oy2 = std::min(maxY, i_bbox[3]);
+      if (std::floor(ox1 + 0.5f) == std::floor(ox2 + 0.5f) || std::floor(oy1 + 0.5f) == std::floor(oy2 + 0.5f)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  return sprite->RectangleCollision(int32_t(std::floor(i_imageindex)), minX, minY, maxX, maxY);
+}
+
+bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
+  if (Gone(this)) return false;
+  UpdateBoundingBox(true);
+  const CSprite* sprite = CollisionSprite(this);
+  if (sprite == nullptr || sprite->frameCount <= 0) return false;
+  const bool whole = WholePixels();
+  const float e = whole ? 1.0f : -0.00001f;
+  if (std::lrint(x1) == std::lrint(x2) || std::lrint(y1) == std::lrint(y2)) {
+    return CollisionRectangle(x1, y1, x2, y2, precise);
+  }
+  if (whole) {
+    x1 = float(std::lrint(x1));
+    y1 = float(std::lrint(y1));
+    x2 = float(std::lrint(x2));
+    y2 = float(std::lrint(y2));
+  }
+  const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
+  const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
+  if (minX >= i_bbox[2] + e || maxX < i_bbox[0] || minY >= i_bbox[3] + e || maxY < i_bbox[1]) return false;
+  const float cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
+  const float rx = (maxX - minX) / 2, ry = (maxY - minY) / 2;
+  const bool outsideX = cx < i_bbox[0] || cx > i_bbox[2];
+  const bool outsideY = cy < i_bbox[1] || cy > i_bbox[3];
+  if (outsideX && outsideY) {
+    bool anyInside = false;
+    for (float px : {i_bbox[0], i_bbox[2]}) {
+      for (float py : {i_bbox[1], i_bbox[3]}) {
+        const float u = (cx - px) / rx, v = (cy - py) / ry;
+        if (u * u + v * v <= 1) anyInside = true;
+      }
+    }
+    if (!anyInside) return false;
+  }
+  if (sprite->collisionKind == SPRITE_COLLISION_ROTATED &&
+      !OrientedBox_OverlapsEllipse(ComputeOrientedBox(), cx, cy, rx, ry)) {
+    return false;
+  }
+  if (!precise || (i_flags & INSTANCE_FLAG_PRECISE_BBOX) == 0) return true;
+  return sprite->EllipseCollision(int32_t(std::floor(i_imageindex)), minX, minY, maxX, maxY);
+}
+
+bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
+  if (Gone(this)) return false;
+  UpdateBoundingBox(true);
+  const CSprite* sprite = CollisionSprite(this);
+  if (sprite == nullptr || sprite->frameCount <= 0) return false;
+  const bool whole = WholePixels();
+  const float boxE = whole ? 1.0f : 0.0f;
+  const float left = i_bbox[0], top = i_bbox[1], right = i_bbox[2], bottom = i_bbox[3];
+  if (std::min(x1, x2) >= right + boxE || std::max(x1, x2) < left || std::min(y1, y2) >= bottom + boxE ||
+      std::max(y1, y2) < top) {
+    return false;
+  }
+  // Clip the segment to the box's x range and look at its y span there.
+  const float clipE = whole ? 1.0f : -0.00001f;
+  float ax = x1, ay = y1, bx = x2, by = y2;
+  if (ax > bx) {
+    std::swap(ax, bx);
+    std::swap(ay, by);
+  }
+  if (bx != ax) {
+    const float slope = (by - ay) / (bx - ax);
+    if (ax < left) {
+      ay += (left - ax) * slope;
+      ax = left;
+    }
+    if (bx > right + clipE) {
+      by -= (bx - (right + clipE)) * slope;
+      bx = right + clipE;
+    }
+  }
+  if (ay < top && by < top) return false;
+  if (whole ? (ay >= bottom + 1 && by >= bottom + 1) : (ay > bottom && by > bottom)) return false;
+  if (sprite->collisionKind == SPRITE_COLLISION_ROTATED &&
+      !OrientedBox_OverlapsLine(ComputeOrientedBox(), x1, y1, x2, y2)) {
+    return false;
+  }
+  if (!precise || (i_flags & INSTANCE_FLAG_PRECISE_BBOX) == 0) return true;
+  return sprite->LineCollision(int32_t(std::floor(i_imageindex)), x1, y1, x2, y2);
+}
+
+bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
+  CInstance* a = this;
+  CInstance* b = other;
+  if (b == nullptr || a == b || Gone(a) || Gone(b)) return false;
+  if (refreshBoxes) {
+    a->UpdateBoundingBox(true);
+    b->UpdateBoundingBox(true);
+  }
+  const bool whole = WholePixels();
+  const float e = whole ? 1.0f : 0.0f;
+  if (a->i_bbox[2] + e <= b->i_bbox[0] || b->i_bbox[2] + e <= a->i_bbox[0] || a->i_bbox[3] + e <= b->i_bbox[1] ||
+      b->i_bbox[3] + e <= a->i_bbox[1]) {
+    return false;
+  }
+  const CSprite* sa = CollisionSprite(a);
+  const CSprite* sb = CollisionSprite(b);
+  if (sa == nullptr || sb == nullptr || sa->frameCount <= 0 || sb->frameCount <= 0) return false;
+  const bool anyRotated = sa->collisionKind == SPRITE_COLLISION_ROTATED || sb->collisionKind == SPRITE_COLLISION_ROTATED;
+  const bool anyPrecise = sa->collisionKind == SPRITE_COLLISION_PRECISE || sb->collisionKind == SPRITE_COLLISION_PRECISE;
+  if (anyRotated || (anyPrecise && (a->i_imageangle != 0 || b->i_imageangle != 0))) {
+    if (!OrientedBox_Overlap(a->ComputeOrientedBox(), b->ComputeOrientedBox())) return false;
+  }
+  if (anyPrecise) {
+    return sa->InstanceCollision(int32_t(std::floor(a->i_imageindex)), sb, int32_t(std::floor(b->i_imageindex)));
+  }
+  if (anyRotated) return true;
+  if (!whole) {
+    const float l = std::max(a->i_bbox[0], b->i_bbox[0]), r = std::min(a->i_bbox[2], b->i_bbox[2]);
+    const float t = std::max(a->i_bbox[1], b->i_bbox[1]), btm = std::min(a->i_bbox[3], b->i_bbox[3]);
+    if (std::floor(l + 0.49999f) == std::floor(r + 0.5f) || std::floor(t + 0.49999f) == std::floor(btm + 0.5f)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CInstance::CollisionSkeleton(CInstance*, bool) {
+  // No instance collides through a skeleton until skeleton sprites exist.
+  return false;
+}
+
+// ---- Physics fixture ------------------------------------------------------------------------------
+
+void CInstance::BuildPhysicsFixture(CRoom* room) {
+  if (i_object == nullptr || !i_object->m_usesPhysics || !Sprite_Exists(i_spriteindex) || room == nullptr ||
+      room->physicsWorld == nullptr) {
+    return;
+  }
+  const CObjectDef* object = i_object;
+  if (object->m_vertexCount <= 0 || object->m_physicsVertices == nullptr) {
+    g_Console->Output("Physics data with no vertices found, ignoring\n");
+    return;
+  }
+  CPhysicsWorld* world = room->physicsWorld;
+  CPhysicsFixture* fixture = PhysicsFixture_Create();
+  const float s = world->scale;
+  const float* v = object->m_physicsVertices;
+  float offsetX = 0, offsetY = 0;
+  if (object->m_shape == 1 || object->m_shape == 2) {
+    fixture->SetPolygonShape();
+    const bool reverse = i_imagescalex * i_imagescaley < 0;
+    for (int32_t k = 0; k < object->m_vertexCount; ++k) {
+      const int32_t i = reverse ? object->m_vertexCount - 1 - k : k;
+      fixture->AddPoint(v[2 * i] * s * i_imagescalex, v[2 * i + 1] * s * i_imagescaley);
+    }
+  } else if (object->m_shape == 0) {
+    if (object->m_vertexCount < 2) {
+      Code_Error("Corrupt shape data for %s\n", Object_GetName(i_objindex));
+      PhysicsFixture_Delete(fixture->id);
+      return;
+    }
+    if (std::fabs(i_imagescalex - i_imagescaley) >= 0.0001f) {
+      Code_Error("Image scale for physics object using circle collision should not vary across axes: %s\n",
+                 Object_GetName(i_objindex));
+      PhysicsFixture_Delete(fixture->id);
+      return;
+    }
+    fixture->SetCircleShape(v[2] * s * i_imagescalex);
+    offsetX = -(v[0] * i_imagescalex);
+    offsetY = -(v[1] * i_imagescalex);
+  }
+  fixture->linearDamping = object->m_linearDamping;
+  fixture->angularDamping = object->m_angularDamping;
+  fixture->sensor = object->m_sensor;
+  fixture->collisionGroup = object->m_collisionGroup;
+  fixture->density = object->m_density;
+  fixture->restitution = object->m_restitution;
+  fixture->friction = object->m_friction;
+  fixture->awake = object->m_awake;
+  fixture->kinematic = object->m_kinematic;
+  world->BindFixture(fixture, this, 0, offsetX, offsetY);
+  PhysicsFixture_Delete(fixture->id);
+}
+
+void CInstance::RebuildPhysics(CRoom* room) {
+  if (room != nullptr && room->physicsWorld != nullptr && i_physicsobject != nullptr) {
+    room->physicsWorld->DestroyBody(i_physicsobject);
+    i_physicsobject = nullptr;
+  }
+  if (i_object != nullptr && i_object->m_usesPhysics) BuildPhysicsFixture(room);
+}

@@ -1,0 +1,407 @@
+#include "runtime/value/method_value.h"
+
+#include "runtime/platform/memory_manager.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_execute.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/function_registry.h"
+#include "runtime/script/runtime_hash_map.h"
+#include "runtime/script/script_table.h"
+#include "runtime/script/variable_ids.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/object_semantics.h"
+#include "runtime/value/struct.h"
+
+namespace {
+
+// A function object (object kind 3): what a method value holds, and what the
+// CScriptRef pointers of the interface point at. Fields in the collector's order
+// for function values; marking covers the captured scope and the bound self as
+// values and queues the static struct.
+class FunctionObject final : public QkObjectBase {
+ public:
+  FunctionObject(int32_t slotCount, uint32_t defaultKind) : QkObjectBase(slotCount, defaultKind) {
+    m_objectKind = OBJECT_KIND_SCRIPTREF;
+    m_tableSlot = GCObjectTable_Add(this);
+    m_generation = GC_AllocGeneration();
+    GCGeneration_NoteSlot(m_generation, m_tableSlot);
+    RValue_SetUnset(&m_capturedScope);
+    RValue_SetUnset(&m_boundSelf);
+  }
+  ~FunctionObject() override { GCObjectTable_Remove(this); }
+
+  bool Mark(uint32_t* markBits, int32_t bitCount) override {
+    if (!QkObjectBase::Mark(markBits, bitCount)) return false;
+    GC_MarkValue(&m_capturedScope, this);
+    GC_MarkValue(&m_boundSelf, this);
+    if (m_staticStruct != nullptr) GC_QueueMark(m_staticStruct, false);
+    return true;
+  }
+  void Free(bool keepMap) override {
+    ClearWeakRefs();
+    FreeVariables(this, keepMap, nullptr);
+    delete this;
+  }
+  void FreeDeferred(bool keepMap, GCDeferredList* list) override {
+    FreeVariables(this, keepMap, list);
+    delete this;
+  }
+
+  void* m_bytecodeFunction = nullptr;
+  void* m_nativeFunction = nullptr;
+  void* m_compiledFunction = nullptr;
+  RValue m_capturedScope;
+  RValue m_boundSelf;
+  QkObjectBase* m_staticStruct = nullptr;
+  void* m_hasInstanceHook = nullptr;
+  void* m_constructHook = nullptr;
+  const char* m_extensionName = nullptr;
+  int32_t m_extensionIndex = -1;
+};
+
+inline FunctionObject* Impl(CScriptRef* f) { return reinterpret_cast<FunctionObject*>(f); }
+inline FunctionObject* Impl(QkObjectBase* f) { return static_cast<FunctionObject*>(f); }
+inline CScriptRef* Ref(QkObjectBase* f) { return reinterpret_cast<CScriptRef*>(f); }
+
+}  // namespace
+
+namespace {
+
+QkObjectBase* g_FunctionPrototype = nullptr;
+// Unbound method values made for a function index, shared per index.
+RuntimeHashMap* g_IndexMethodCache = nullptr;
+
+inline CInstance* AsInstance(QkObjectBase* object) { return reinterpret_cast<CInstance*>(object); }
+inline QkObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<QkObjectBase*>(instance); }
+
+void SetObject(RValue* out, QkObjectBase* object) {
+  out->obj = object;
+  out->flags = 0;
+  out->kind = VALUE_OBJECT;
+}
+
+CScriptRef* AsScriptRef(QkObjectBase* object) {
+  return object != nullptr && object->m_objectKind == OBJECT_KIND_SCRIPTREF ? Ref(object)
+                                                                           : nullptr;
+}
+
+void InstallDefaultHooks(QkObjectBase* object) {
+  object->m_getOwnProperty = Struct_GetOwnPropertyHook;
+  object->m_deleteProperty = Struct_DeletePropertyHook;
+  object->m_defineOwnProperty = Struct_DefineOwnPropertyHook;
+}
+
+int32_t LengthId() {
+  if (g_StructLengthId < 0) g_StructLengthId = Variable_GetOrAddId("length");
+  return g_StructLengthId;
+}
+
+// Calls a compiled script function with a pointer array over args.
+void CallCompiled(CompiledScriptFunction function, CInstance* self, CInstance* other, RValue* result, int argc,
+                  RValue* args) {
+  RValue* pointers[32];
+  RValue** list = pointers;
+  if (argc > 32) {
+    list = static_cast<RValue**>(MemoryManager::Alloc(sizeof(RValue*) * size_t(argc), __FILE__, __LINE__, false));
+    if (list == nullptr) return;
+  }
+  for (int i = 0; i < argc; ++i) list[i] = &args[i];
+  function(self, other, result, argc, argc > 0 ? list : nullptr);
+  if (list != pointers) MemoryManager::Free(list);
+}
+
+}  // namespace
+
+// ---- Parts of a function object ------------------------------------------------
+
+QkObjectBase* Method_StaticStruct(CScriptRef* f) { return f != nullptr ? Impl(f)->m_staticStruct : nullptr; }
+QkObjectBase* Method_BoundSelf(CScriptRef* f) {
+  return f != nullptr && RValue_Kind(&Impl(f)->m_boundSelf) == VALUE_OBJECT ? Impl(f)->m_boundSelf.obj : nullptr;
+}
+CompiledScriptFunction Method_CompiledFunction(CScriptRef* f) {
+  return f != nullptr ? reinterpret_cast<CompiledScriptFunction>(Impl(f)->m_compiledFunction) : nullptr;
+}
+NativeFunction Method_NativeFunction(CScriptRef* f) {
+  return f != nullptr ? reinterpret_cast<NativeFunction>(Impl(f)->m_nativeFunction) : nullptr;
+}
+ConstructHook Method_ConstructHook(CScriptRef* f) {
+  return f != nullptr ? reinterpret_cast<ConstructHook>(Impl(f)->m_constructHook) : nullptr;
+}
+HasInstanceHook Method_HasInstanceHook(CScriptRef* f) {
+  return f != nullptr ? reinterpret_cast<HasInstanceHook>(Impl(f)->m_hasInstanceHook) : nullptr;
+}
+
+// ---- Making function objects ---------------------------------------------------
+
+QkObjectBase* Function_GetPrototype() {
+  // The script table makes the shared one when scripts are prepared.
+  if (QkObjectBase* prepared = Script_GetMethodPrototype()) return prepared;
+  if (g_FunctionPrototype != nullptr) return g_FunctionPrototype;
+  QkObjectBase* prototype = QkObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+  prototype->m_className = "[[Method]]";
+  prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  InstallDefaultHooks(prototype);
+  // Set first: the toString function made below takes this prototype.
+  g_FunctionPrototype = prototype;
+  GCRootContainer_Add(prototype);
+  QkObjectBase* toString = Function_CreateNative(Method_ToString, 0, false);
+  prototype->AddObjectMember("toString", toString, MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  return prototype;
+}
+
+void Function_ResetPrototype() {
+  g_FunctionPrototype = nullptr;
+  if (g_IndexMethodCache != nullptr) {
+    RuntimeHashMap_Destroy(g_IndexMethodCache);
+    g_IndexMethodCache = nullptr;
+  }
+}
+
+void CScriptRef_CreateEmpty(RValue* out) {
+  // The prototype first: making it allocates, and the new function is not
+  // reachable from anything yet.
+  QkObjectBase* prototype = Function_GetPrototype();
+  auto* function = new FunctionObject(2, VALUE_UNSET);
+  if (prototype != function) {
+    function->m_prototype = prototype;
+    GC_WriteBarrier(function, prototype);
+  }
+  SetObject(out, function);
+}
+
+void CScriptRef_CreateMethod(RValue* out, CompiledScriptFunction compiled, QkObjectBase* boundSelf) {
+  CScriptRef_CreateEmpty(out);
+  FunctionObject* function = Impl(out->obj);
+  function->m_className = "Function";
+  InstallDefaultHooks(function);
+  if (boundSelf != nullptr) {
+    SetObject(&function->m_boundSelf, boundSelf);
+    GC_WriteBarrier(function, boundSelf);
+  }
+  function->m_compiledFunction = reinterpret_cast<decltype(function->m_compiledFunction)>(compiled);
+  // instanceof asks a constructor's method whether its static struct is on a
+  // value's prototype chain.
+  function->m_hasInstanceHook = reinterpret_cast<decltype(function->m_hasInstanceHook)>(&Function_HasInstance);
+  const StructScriptServices& s = g_StructScriptServices;
+  const int32_t scriptIndex =
+      s.findByFunction != nullptr ? s.findByFunction(reinterpret_cast<void*>(compiled)) : -1;
+  if (scriptIndex < 0) return;
+  if (s.isConstructor != nullptr && s.isConstructor(scriptIndex)) function->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
+  QkObjectBase** field = s.staticStructField != nullptr ? s.staticStructField(scriptIndex) : nullptr;
+  if (field == nullptr) return;
+  if (*field == nullptr) {
+    GC_PushOwner(function);  // keeps the new function alive while the struct is made
+    *field = Struct_CreateStatic();
+    GC_PopOwners(1);
+    if (*field != nullptr && s.name != nullptr) (*field)->m_className = s.name(scriptIndex);
+  }
+  function->m_staticStruct = *field;
+  GC_WriteBarrier(function, *field);
+}
+
+QkObjectBase* Function_CreateNative(NativeFunction native, uint32_t length, bool constructible) {
+  RValue made;
+  CScriptRef_CreateEmpty(&made);
+  FunctionObject* function = Impl(made.obj);
+  function->m_className = "Function";
+  function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  InstallDefaultHooks(function);
+  function->m_nativeFunction = reinterpret_cast<decltype(function->m_nativeFunction)>(native);
+  function->m_hasInstanceHook = reinterpret_cast<decltype(function->m_hasInstanceHook)>(&Function_HasInstance);
+  if (constructible) {
+    function->m_constructHook = reinterpret_cast<decltype(function->m_constructHook)>(&Struct_Construct);
+  }
+  function->AddRealMemberById(LengthId(), double(length), 0);
+  return function;
+}
+
+// Extension functions are not offered: no native extension is ever loaded here.
+void Method_CreateForIndex(RValue* out, int32_t index) {
+  RValue_SetUndefined(out);
+  if (g_IndexMethodCache != nullptr) {
+    if (void* hit = RuntimeHashMap_FindInt(g_IndexMethodCache, index)) {
+      SetObject(out, static_cast<QkObjectBase*>(hit));
+      return;
+    }
+  }
+  const StructScriptServices& s = g_StructScriptServices;
+  if (index >= 0 && index < Function_Count()) {
+    BuiltinFunction* entry = Function_GetEntry(index);
+    if (entry == nullptr) return;
+    QkObjectBase* function = Function_CreateNative(entry->function, entry->argc > 0 ? uint32_t(entry->argc) : 0, false);
+    SetObject(out, function);
+  } else if (index >= kFunctionIndexScriptBase && index < kFunctionIndexExtensionBase) {
+    const int32_t scriptIndex = index - kFunctionIndexScriptBase;
+    if (s.exists == nullptr || !s.exists(scriptIndex) || s.compiledFunction == nullptr) return;
+    CScriptRef_CreateMethod(out, reinterpret_cast<CompiledScriptFunction>(s.compiledFunction(scriptIndex)), nullptr);
+  } else {
+    return;
+  }
+  if (g_IndexMethodCache == nullptr) g_IndexMethodCache = RuntimeHashMap_Create(8, nullptr);
+  if (g_IndexMethodCache != nullptr) {
+    // Shared for the life of the run: the root container keeps it.
+    GCRootContainer_Add(out->obj);
+    RuntimeHashMap_InsertInt(g_IndexMethodCache, index, out->obj);
+  }
+}
+
+// ---- Tests --------------------------------------------------------------------
+
+bool IsScriptRefObject(const QkObjectBase* object) {
+  return object != nullptr && object->m_objectKind == OBJECT_KIND_SCRIPTREF;
+}
+
+bool Method_IsMethod(const RValue* value) {
+  return RValue_Kind(value) == VALUE_OBJECT && IsScriptRefObject(value->obj);
+}
+
+bool JS_IsCallable(const RValue* value) {
+  const uint32_t kind = RValue_Kind(value);
+  switch (kind) {
+    case VALUE_REAL:
+    case VALUE_STRING:
+    case VALUE_UNDEFINED:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_NULL:
+    case VALUE_BOOL:
+    case VALUE_REF:
+    case VALUE_UNSET:
+      return false;
+    case VALUE_OBJECT:
+      return IsScriptRefObject(value->obj);
+    default:
+      Code_Error("unhandled type for JS_IsCallable %d", int(kind));
+      return false;
+  }
+}
+
+// ---- Calls ----------------------------------------------------------------------
+
+int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other, RValue* result, int argc,
+                        RValue* args) {
+  if (function == nullptr) return 0;
+  if (NativeFunction native = Method_NativeFunction(function)) {
+    GC_PushOwner(AsObject(self));
+    native(*result, self, other, argc, args);
+    GC_PopOwners(1);
+    return 0;
+  }
+  if (CompiledScriptFunction compiled = Method_CompiledFunction(function)) {
+    GC_PushOwner(AsObject(self));
+    CallCompiled(compiled, self, other, result, argc, args);
+    GC_PopOwners(1);
+    return 0;
+  }
+  // Bytecode functions need the interpreter and extension functions the native
+  // extensions; neither exists in this runtime, so nothing runs.
+  return 0;
+}
+
+int32_t Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue* callee, int argc,
+                    RValue* args) {
+  if (!Method_IsMethod(callee)) return 1;
+  CScriptRef* function = Ref(callee->obj);
+  if (QkObjectBase* bound = Method_BoundSelf(function)) {
+    other = self;
+    self = AsInstance(bound);
+  }
+  return CScriptRef_Call(function, self, other, result, argc, args);
+}
+
+int32_t Method_CallIfCallable(CInstance* self, RValue* result, const RValue* callee, int argc, RValue* args) {
+  return Method_Call(self, self, result, callee, argc, args);
+}
+
+int32_t Function_HasInstance(QkObjectBase* function, const RValue* value) {
+  if (RValue_Kind(value) != VALUE_OBJECT) return 0;
+  QkObjectBase* prototype = nullptr;
+  if (function != nullptr) {
+    const RValue* slot = function->FindSlot(0);
+    if (slot != nullptr && RValue_Kind(slot) == VALUE_OBJECT) prototype = slot->obj;
+    // Methods of constructor scripts: the static struct is the prototype.
+    if (prototype == nullptr) prototype = Method_StaticStruct(AsScriptRef(function));
+  }
+  if (prototype == nullptr) return 2;
+  int depth = 0;
+  for (QkObjectBase* p = value->obj != nullptr ? value->obj->m_prototype : nullptr; p != nullptr && depth < 1024;
+       p = p->m_prototype, ++depth) {
+    if (p == prototype) return 1;
+  }
+  return 0;
+}
+
+// ---- Accessor pairs -------------------------------------------------------------
+
+QkObjectBase* AccessorPair_Create(const RValue* getter, const RValue* setter) {
+  QkObjectBase* pair = QkObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR);
+  const RValue* functions[2] = {getter, setter};
+  for (int i = 0; i < 2; ++i) {
+    if (!Method_IsMethod(functions[i])) continue;
+    RValue* slot = pair->FindOrAllocSlot(i);
+    if (slot == nullptr) continue;
+    slot->obj = functions[i]->obj;
+    slot->flags = 0;
+    slot->kind = VALUE_ACCESSOR;
+    GC_WriteBarrier(pair, functions[i]->obj);
+  }
+  return pair;
+}
+
+namespace {
+
+CScriptRef* AccessorFunction(const RValue* property, int32_t which) {
+  if (!Property_IsAccessor(property)) return nullptr;
+  const RValue* slot = property->obj->FindSlot(which);
+  if (slot == nullptr || RValue_Kind(slot) == VALUE_UNSET || RValue_Kind(slot) == VALUE_UNDEFINED) return nullptr;
+  return AsScriptRef(slot->obj);
+}
+
+// Runs one half of an accessor pair with the object as self and other.
+void RunAccessor(QkObjectBase* object, CScriptRef* function, RValue* out, const RValue* argument) {
+  RValue argumentCopy;
+  int argc = 0;
+  if (argument != nullptr) {
+    RValue_CopyNew(&argumentCopy, argument);
+    argc = 1;
+  }
+  RValue scratch;
+  RValue_SetUndefined(&scratch);
+  RValue* result = out != nullptr ? out : &scratch;
+  if (NativeFunction native = Method_NativeFunction(function)) {
+    GC_PushOwner(object);
+    native(*result, AsInstance(object), AsInstance(object), argc, argc > 0 ? &argumentCopy : nullptr);
+    GC_PopOwners(1);
+  } else if (CompiledScriptFunction compiled = Method_CompiledFunction(function)) {
+    GC_PushOwner(object);
+    CallCompiled(compiled, AsInstance(object), AsInstance(object), result, argc, &argumentCopy);
+    GC_PopOwners(1);
+  } else if (const RValue* pointer = Impl(function)->FindMember("[[Call_Cpp_Builtin]]");
+             pointer != nullptr && RValue_Kind(pointer) == VALUE_PTR && pointer->ptr != nullptr) {
+    using CppAccessor = void (*)(QkObjectBase* object, int32_t unused, RValue* value);
+    auto cpp = reinterpret_cast<CppAccessor>(pointer->ptr);
+    cpp(object, 0, argument != nullptr ? &argumentCopy : result);
+  }
+  RValue_Free(&scratch);
+  if (argc > 0) RValue_Free(&argumentCopy);
+}
+
+}  // namespace
+
+void Accessor_Get(QkObjectBase* object, RValue* out, const RValue* property) {
+  if (!Property_IsAccessor(property)) return;
+  CScriptRef* getter = AccessorFunction(property, 0);
+  if (getter == nullptr) {
+    RValue_Free(out);
+    RValue_SetUndefined(out);
+    return;
+  }
+  RunAccessor(object, getter, out, nullptr);
+}
+
+void Accessor_Set(QkObjectBase* object, const RValue* value, const RValue* property) {
+  CScriptRef* setter = AccessorFunction(property, 1);
+  if (setter != nullptr) RunAccessor(object, setter, nullptr, value);
+}
+
+bool Accessor_HasSetter(const RValue* property) { return AccessorFunction(property, 1) != nullptr; }

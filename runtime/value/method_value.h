@@ -1,0 +1,79 @@
+// Method values: struct values (kind 6) whose object is a function object
+// (CScriptRef, object kind 3) running a compiled script, a native builtin or an
+// extension function, optionally bound to a self. How they are made, how a call
+// picks self and other, and how the call reaches the code.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/value/qk_object.h"
+#include "runtime/value/rvalue.h"
+
+class CInstance;
+class CScriptRef;
+
+// Builtin signature (native functions of method values).
+using NativeFunction = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Compiled script signature.
+using CompiledScriptFunction = RValue* (*)(CInstance* self, CInstance* other, RValue* result, int argc,
+                                           RValue** args);
+// `@@instanceof@@`'s question to a function: 0 no, 1 yes, 2 the left side is
+// not an object.
+using HasInstanceHook = int32_t (*)(QkObjectBase* function, const RValue* value);
+// `@@new@@`'s construction through a function.
+using ConstructHook = void (*)(RValue* result, QkObjectBase* function, CInstance* other, int argc, RValue* args);
+
+// out becomes a struct value holding a new, empty function object.
+void CScriptRef_CreateEmpty(RValue* out);
+// A method value for a compiled script, bound to boundSelf when not null. The
+// script's constructor flag and static struct come from the script table.
+void CScriptRef_CreateMethod(RValue* out, CompiledScriptFunction function, QkObjectBase* boundSelf);
+// A native "Function" object (prototype the Function prototype, member "length").
+QkObjectBase* Function_CreateNative(NativeFunction function, uint32_t length, bool constructible);
+// The shared prototype of function objects (class "[[Method]]", object kind 29).
+QkObjectBase* Function_GetPrototype();
+// Forgets the Function prototype (the collector's tables are torn down).
+void Function_ResetPrototype();
+
+bool IsScriptRefObject(const QkObjectBase* object);
+// A struct holding a function object. Arrays, pointers, vectors, accessors and
+// iterators raise "unhandled type for JS_IsCallable %d" and answer false.
+bool JS_IsCallable(const RValue* value);
+// Whether the value is a struct holding a function object (no error).
+bool Method_IsMethod(const RValue* value);
+
+// Runs the function with self and other as given; 2 when an interpreted
+// exception is unwinding, else 0.
+int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other, RValue* result, int argc,
+                        RValue* args);
+// The binding rule: a bound method runs with its bound self, other becomes the
+// caller's self. 1 without calling when callee is not a method.
+int32_t Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue* callee, int argc,
+                    RValue* args);
+int32_t Method_CallIfCallable(CInstance* self, RValue* result, const RValue* callee, int argc, RValue* args);
+
+// Has-instance hook of function objects: slot 0 holds the prototype object
+// that the value's prototype chain is searched for.
+int32_t Function_HasInstance(QkObjectBase* function, const RValue* value);
+
+// Accessor pairs (object kind 2): slot 0 getter, slot 1 setter.
+QkObjectBase* AccessorPair_Create(const RValue* getter, const RValue* setter);
+// Runs the getter of an accessor property with the object as self and other
+// (undefined without a getter); the setter with one argument.
+void Accessor_Get(QkObjectBase* object, RValue* out, const RValue* property);
+void Accessor_Set(QkObjectBase* object, const RValue* value, const RValue* property);
+// Whether an accessor property has a setter.
+bool Accessor_HasSetter(const RValue* property);
+
+// Parts of a function object that calls read (null / none when absent).
+QkObjectBase* Method_StaticStruct(CScriptRef* function);
+QkObjectBase* Method_BoundSelf(CScriptRef* function);
+CompiledScriptFunction Method_CompiledFunction(CScriptRef* function);
+NativeFunction Method_NativeFunction(CScriptRef* function);
+ConstructHook Method_ConstructHook(CScriptRef* function);
+HasInstanceHook Method_HasInstanceHook(CScriptRef* function);
+
+// What the `method` builtin does with (undefined, index): an unbound method for
+// a function index (builtin, script or extension function); out is undefined
+// when the index names nothing callable.
+void Method_CreateForIndex(RValue* out, int32_t functionIndex);

@@ -1,0 +1,12 @@
+// Paths, tilesets, time lines, grids and backgrounds at start-up and shutdown.
+// Stub until the game world lands.
+#pragma once
+
+void Path_ClearTable();
+void Tileset_InitTextures();
+// False when the actions of a time line cannot be prepared.
+bool TimeLine_Prepare();
+void MPGrid_FreeAll();
+void ObjectLists_Free();
+void Background_FreeAll();
+void TimeLine_FreeAll();

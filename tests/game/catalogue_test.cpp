@@ -1,0 +1,418 @@
+// The game's data catalogue: the default data file built from game/data links
+// completely (every code row, object event, room and instance code and extension
+// function resolves), the indices the game code names hold the assets it names, the
+// executable's link table matches the data file row for row, and building is
+// deterministic.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/catalogue/catalogue.h"
+#include "game/catalogue/terrain.h"
+#include "game/link/game_script_table.h"
+#include "runtime/platform/gamedata/layout.h"
+#include "tools/builder/builder.h"
+
+namespace {
+
+using namespace orvgame;
+
+const std::string kData = std::string(ORV_SOURCE_DIR) + "/game/data";
+
+const Catalogue& TheCatalogue() {
+  static const Catalogue c = LoadCatalogue(kData);
+  return c;
+}
+
+std::vector<uint8_t> BuildBytes() {
+  orvbuild::GameFileBuilder b;
+  FillBuilder(TheCatalogue(), b);
+  return b.build();
+}
+
+// The default data file the build made with the catalogue command (test_game
+// depends on it); building it again in every test process would dominate the suite.
+std::vector<uint8_t> ReadBuiltFile() {
+  std::ifstream in(std::string(ORV_BUILD_DIR) + "/assets/game.unx", std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const std::vector<uint8_t>& TheFile() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> built = ReadBuiltFile();
+    return built.empty() ? BuildBytes() : built;
+  }();
+  return bytes;
+}
+
+// A minimal reader of the built file, independent of the runtime's loaders.
+struct FileView {
+  const std::vector<uint8_t>& bytes;
+  std::map<uint32_t, orvbuild::ChunkInfo> chunks;
+
+  explicit FileView(const std::vector<uint8_t>& b) : bytes(b) {
+    for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(b)) chunks[c.tag] = c;
+  }
+  uint32_t U32(uint64_t at) const {
+    EXPECT_LE(at + 4, bytes.size());
+    uint32_t v = 0;
+    if (at + 4 <= bytes.size()) std::memcpy(&v, &bytes[at], 4);
+    return v;
+  }
+  int32_t I32(uint64_t at) const { return int32_t(U32(at)); }
+  std::string Text(uint32_t at) const {
+    if (at == 0 || at >= bytes.size()) return "";
+    return std::string(reinterpret_cast<const char*>(&bytes[at]));
+  }
+  uint32_t Data(uint32_t tag) const {
+    auto found = chunks.find(tag);
+    EXPECT_NE(found, chunks.end()) << orvbuild::TagName(tag);
+    return found == chunks.end() ? 0 : found->second.offset + gamedata::CHUNK_HEADER_SIZE;
+  }
+  // {count, count offsets} at `at`.
+  std::vector<uint32_t> List(uint32_t at) const {
+    std::vector<uint32_t> out;
+    uint32_t n = U32(at);
+    for (uint32_t i = 0; i < n; ++i) out.push_back(U32(at + 4 + 4ull * i));
+    return out;
+  }
+};
+
+TEST(GameCatalogue, ScriptTableHasTheGamesRowCounts) {
+  std::map<CodeKind, int> counts;
+  for (const CodeRow& row : TheCatalogue().code.rows) counts[row.kind]++;
+  EXPECT_EQ(TheCatalogue().code.rows.size(), 1762u);
+  EXPECT_EQ(counts[CodeKind::Script], 201);
+  EXPECT_EQ(counts[CodeKind::GlobalScript], 59);
+  EXPECT_EQ(counts[CodeKind::ObjectEvent] + counts[CodeKind::UnplacedEvent], 765);
+  EXPECT_EQ(counts[CodeKind::InstancePreCreate], 644);
+  EXPECT_EQ(counts[CodeKind::InstanceCreate], 69);
+  EXPECT_EQ(counts[CodeKind::RoomCreate], 24);
+}
+
+TEST(GameCatalogue, RowNamesParseIntoTheirParts) {
+  struct Case {
+    const char* name;
+    CodeKind kind;
+    const char* owner;
+    int type, number, instance;
+    const char* other;
+  };
+  const Case cases[] = {
+      {"kwl_Object_obj_act9_wall_PreCreate_0", CodeKind::ObjectEvent, "obj_act9_wall", gamedata::EV_PRECREATE, 0, -1, ""},
+      {"kwl_Object_obj_lobby_KeyPress_84", CodeKind::ObjectEvent, "obj_lobby", gamedata::EV_KEYPRESS, 84, -1, ""},
+      {"kwl_Object_obj_tails_projectile_Collision_obj_solid_parent", CodeKind::ObjectEvent, "obj_tails_projectile",
+       gamedata::EV_COLLISION, -1, -1, "obj_solid_parent"},
+      {"kwl_RoomCC_room_you_are_failure_12_Create", CodeKind::InstanceCreate, "room_you_are_failure", -1, -1, 12, ""},
+      {"kwl_RoomCC_room_menu_0_PreCreate", CodeKind::InstancePreCreate, "room_menu", -1, -1, 0, ""},
+      {"kwl_Room_room_you_are_failure_Create", CodeKind::RoomCreate, "room_you_are_failure", -1, -1, -1, ""},
+      {"kwl_Script____struct___5", CodeKind::Script, "", -1, -1, -1, ""},
+      {"kwl_Object_unplaced_7", CodeKind::UnplacedEvent, "", -1, -1, -1, ""},
+  };
+  for (const Case& c : cases) {
+    CodeRow row;
+    std::string error;
+    ASSERT_TRUE(ParseCodeRowName(c.name, row, error)) << c.name << ": " << error;
+    EXPECT_EQ(row.kind, c.kind) << c.name;
+    EXPECT_EQ(row.owner, c.owner) << c.name;
+    EXPECT_EQ(row.event_type, c.type) << c.name;
+    EXPECT_EQ(row.event_number, c.number) << c.name;
+    EXPECT_EQ(row.instance, c.instance) << c.name;
+    EXPECT_EQ(row.other, c.other) << c.name;
+  }
+  for (const char* bad : {"kwl_Object_obj_a_Fly_0", "kwl_RoomCC_room_a_Create", "kwl_Room_", "scr_x", "kwl_Script_a b",
+                          "kwl_Object_obj_a_Step_x"}) {
+    CodeRow row;
+    std::string error;
+    EXPECT_FALSE(ParseCodeRowName(bad, row, error)) << bad;
+    EXPECT_FALSE(error.empty());
+  }
+  CodeRow ctor;
+  std::string error;
+  ASSERT_TRUE(ParseCodeRowName("kwl_Script____struct___28@___struct___27@kwl_Object_obj_config_Create_0", ctor, error));
+  EXPECT_TRUE(ctor.constructor);
+  EXPECT_EQ(CodeRowIdentifier(ctor.name), "kwl_Script____struct___28_40____struct___27_40_kwl_Object_obj_config_Create_0");
+}
+
+TEST(GameCatalogue, DamagedTablesAreRefusedWithTheirPlace) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"row\tname\tsource\n0\tkwl_Script_a\tx\n2\tkwl_Script_b\tx\n", "t.tsv:3: row 2 where row 1 is due"},
+      {"row\tname\tsource\n0\tkwl_Script_a\tx\n1\tkwl_Script_a\tx\n", "t.tsv:3: \"kwl_Script_a\" is named twice"},
+      {"row\tname\tsource\n0\tkwl_Script_a\n", "t.tsv:2: 2 fields where the header names 3"},
+      {"row\tname\tsource\nzero\tkwl_Script_a\tx\n", "t.tsv:2: column row: \"zero\" is not a whole number"},
+      {"row\tname\tsource\n0\tobj_a\tx\n", "t.tsv:2: \"obj_a\" follows none of the row forms"},
+  };
+  for (const Case& c : cases) {
+    try {
+      LoadCodeTable(ParseTsv(c.text, "t.tsv"));
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const CatalogueError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(GameCatalogue, EveryCodeRecordOfTheFileResolvesToItsRow) {
+  const Catalogue& cat = TheCatalogue();
+  FileView f(TheFile());
+  const std::vector<CodeRow>& rows = cat.code.rows;
+
+  // CODE: one entry per row, in row order, under the row's name.
+  std::vector<uint32_t> code = f.List(f.Data(gamedata::TAG_CODE));
+  ASSERT_EQ(code.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(f.Text(f.U32(code[i] + gamedata::CODE_NAME)), rows[i].name);
+
+  // SCPT: every script row once, under its own name, constructors marked.
+  std::vector<uint32_t> scripts = f.List(f.Data(gamedata::TAG_SCPT));
+  std::set<int> script_rows;
+  for (uint32_t at : scripts) {
+    uint32_t index = f.U32(at + gamedata::SCPT_CODE_INDEX);
+    int row = int(index & ~gamedata::SCPT_CONSTRUCTOR_BIT);
+    ASSERT_LT(row, int(rows.size()));
+    EXPECT_EQ(rows[size_t(row)].kind, CodeKind::Script);
+    EXPECT_EQ(f.Text(f.U32(at + gamedata::SCPT_NAME)), rows[size_t(row)].name);
+    EXPECT_EQ((index & gamedata::SCPT_CONSTRUCTOR_BIT) != 0, rows[size_t(row)].constructor);
+    EXPECT_TRUE(script_rows.insert(row).second);
+  }
+  EXPECT_EQ(script_rows.size(), 201u);
+
+  // GLOB: every global-script row once.
+  uint32_t glob = f.Data(gamedata::TAG_GLOB);
+  std::set<int> global_rows;
+  for (uint32_t i = 0; i < f.U32(glob); ++i) {
+    int row = f.I32(glob + 4 + 4ull * i);
+    ASSERT_GE(row, 0);
+    ASSERT_LT(row, int(rows.size()));
+    EXPECT_EQ(rows[size_t(row)].kind, CodeKind::GlobalScript);
+    EXPECT_TRUE(global_rows.insert(row).second);
+  }
+  EXPECT_EQ(global_rows.size(), 59u);
+
+  // OBJT: each event's code row names that object and that event.
+  std::vector<uint32_t> objects = f.List(f.Data(gamedata::TAG_OBJT));
+  ASSERT_EQ(objects.size(), cat.objects.size());
+  std::set<int> event_rows;
+  for (size_t o = 0; o < objects.size(); ++o) {
+    uint32_t at = objects[o];
+    std::string name = f.Text(f.U32(at + gamedata::OBJT_NAME));
+    EXPECT_EQ(name, cat.objects[o].name);
+    uint32_t vertices = f.U32(at + gamedata::OBJT_VERTEX_COUNT);
+    uint32_t types_at = at + gamedata::OBJT_FIXED_SIZE + 8 * vertices;
+    std::vector<uint32_t> types = f.List(types_at);
+    ASSERT_EQ(types.size(), gamedata::OBJT_EVENT_TYPE_COUNT);
+    for (size_t type = 0; type < types.size(); ++type) {
+      for (uint32_t ev : f.List(types[type])) {
+        int number = f.I32(ev + gamedata::EVENT_NUMBER);
+        uint32_t action = f.U32(ev + gamedata::EVENT_FIRST_ACTION);
+        int row = f.I32(action + gamedata::ACTION_CODE_INDEX);
+        ASSERT_GE(row, 0);
+        ASSERT_LT(row, int(rows.size()));
+        const CodeRow& r = rows[size_t(row)];
+        EXPECT_EQ(r.kind, CodeKind::ObjectEvent) << r.name;
+        EXPECT_EQ(r.owner, name) << r.name;
+        EXPECT_EQ(r.event_type, int(type)) << r.name;
+        EXPECT_EQ(r.other.empty() ? r.event_number : cat.ObjectIndex(r.other), number) << r.name;
+        EXPECT_TRUE(event_rows.insert(row).second) << r.name;
+      }
+    }
+  }
+  // ROOM: room creation code and every placed instance's code name that room.
+  std::vector<uint32_t> room_list = f.List(f.Data(gamedata::TAG_ROOM));
+  ASSERT_EQ(room_list.size(), 30u);
+  std::set<int> room_rows, instance_rows;
+  for (size_t r = 0; r < room_list.size(); ++r) {
+    uint32_t at = room_list[r];
+    std::string name = f.Text(f.U32(at + gamedata::ROOM_NAME));
+    int cc = f.I32(at + gamedata::ROOM_CREATION_CODE);
+    if (cc >= 0) {
+      ASSERT_LT(cc, int(rows.size()));
+      EXPECT_EQ(rows[size_t(cc)].kind, CodeKind::RoomCreate);
+      EXPECT_EQ(rows[size_t(cc)].owner, name);
+      EXPECT_TRUE(room_rows.insert(cc).second);
+    }
+    for (uint32_t inst : f.List(f.U32(at + gamedata::ROOM_INSTANCES))) {
+      int obj = f.I32(inst + gamedata::INSTANCE_OBJECT);
+      EXPECT_GE(obj, 0);
+      EXPECT_LT(obj, int(cat.objects.size()));
+      for (uint32_t field : {gamedata::INSTANCE_PRE_CREATION_CODE, gamedata::INSTANCE_CREATION_CODE}) {
+        int row = f.I32(inst + field);
+        if (row < 0) continue;
+        ASSERT_LT(row, int(rows.size()));
+        const CodeRow& code_row = rows[size_t(row)];
+        EXPECT_EQ(code_row.kind, field == gamedata::INSTANCE_CREATION_CODE ? CodeKind::InstanceCreate
+                                                                           : CodeKind::InstancePreCreate)
+            << code_row.name;
+        EXPECT_EQ(code_row.owner, name) << code_row.name;
+        EXPECT_TRUE(instance_rows.insert(row).second) << code_row.name;
+      }
+    }
+  }
+  // Every row of each kind is used exactly once; no other row is.
+  for (const CodeRow& r : rows) {
+    bool used = event_rows.count(r.row) || room_rows.count(r.row) || instance_rows.count(r.row) ||
+                script_rows.count(r.row) || global_rows.count(r.row);
+    EXPECT_EQ(used, r.kind != CodeKind::UnplacedEvent) << r.name;
+  }
+}
+
+TEST(GameCatalogue, NetworkExtensionDeclaresItsFourFunctions) {
+  FileView f(TheFile());
+  std::vector<uint32_t> packages = f.List(f.Data(gamedata::TAG_EXTN));
+  ASSERT_EQ(packages.size(), 1u);
+  EXPECT_NE(f.Text(f.U32(packages[0] + gamedata::EXTN_PACKAGE_IDENTIFIER)), gamedata::EXTN_MAKER_IDENTIFIER);
+  std::vector<uint32_t> files = f.List(f.U32(packages[0] + gamedata::EXTN_PACKAGE_FILES));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(f.Text(f.U32(files[0] + gamedata::EXTN_FILE_NAME)), "quelnet.so");
+  EXPECT_NE(f.U32(files[0] + gamedata::EXTN_FILE_KIND), uint32_t(gamedata::EXTN_FILE_KIND_NOT_CALLED));
+  const int S = gamedata::EXTN_KIND_STRING, R = gamedata::EXTN_KIND_REAL;
+  const std::map<std::string, std::pair<int, std::vector<int>>> expected = {
+      {"quelnet_connect", {1, {S, R}}}, {"quelnet_send", {2, {S, R, R}}}, {"quelnet_poll", {3, {S}}}, {"quelnet_reset", {4, {}}}};
+  uint32_t count = f.U32(files[0] + gamedata::EXTN_FILE_FUNCTION_COUNT);
+  ASSERT_EQ(count, expected.size());
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t at = f.U32(files[0] + gamedata::EXTN_FILE_FIXED_SIZE + 4 * i);
+    std::string name = f.Text(f.U32(at + gamedata::EXTN_FUNCTION_NAME));
+    auto found = expected.find(name);
+    ASSERT_NE(found, expected.end()) << name;
+    EXPECT_EQ(f.Text(f.U32(at + gamedata::EXTN_FUNCTION_EXTERNAL_NAME)), name);
+    EXPECT_EQ(f.I32(at + gamedata::EXTN_FUNCTION_ID), found->second.first);
+    EXPECT_EQ(f.I32(at + gamedata::EXTN_FUNCTION_RESULT_KIND), R);
+    std::vector<int> args;
+    for (uint32_t a = 0; a < f.U32(at + gamedata::EXTN_FUNCTION_ARG_COUNT); ++a)
+      args.push_back(f.I32(at + gamedata::EXTN_FUNCTION_FIXED_SIZE + 4 * a));
+    EXPECT_EQ(args, found->second.second) << name;
+  }
+}
+
+TEST(GameCatalogue, IndicesTheGameNamesHoldTheNamedAssets) {
+  const Catalogue& cat = TheCatalogue();
+  FileView f(TheFile());
+  std::vector<uint32_t> objects = f.List(f.Data(gamedata::TAG_OBJT));
+  std::vector<uint32_t> rooms = f.List(f.Data(gamedata::TAG_ROOM));
+  TsvTable named = ReadTsv(std::string(ORV_SOURCE_DIR) + "/tests/game/named_assets.tsv");
+  ASSERT_GT(named.rows.size(), 100u);
+  for (const TsvRow& r : named.rows) {
+    const std::string& kind = named.Get(r, "kind");
+    size_t index = size_t(named.GetInt(r, "index"));
+    const std::vector<uint32_t>& list = kind == "object" ? objects : rooms;
+    ASSERT_LT(index, list.size()) << kind << " " << index;
+    EXPECT_EQ(f.Text(f.U32(list[index])), named.Get(r, "name")) << kind << " " << index;
+  }
+  // The map registry: each map's room, texture group, backdrop sprite and music.
+  std::vector<uint32_t> sprites = f.List(f.Data(gamedata::TAG_SPRT));
+  std::vector<uint32_t> sounds = f.List(f.Data(gamedata::TAG_SOND));
+  EXPECT_EQ(sprites.size(), 896u);
+  EXPECT_EQ(sounds.size(), 215u);
+  for (const MapEntry& m : kMaps) {
+    EXPECT_EQ(f.Text(f.U32(rooms[size_t(m.room_index)])), m.room) << m.group;
+    EXPECT_NE(sprites[size_t(m.bg)], 0u);
+    EXPECT_NE(sounds[size_t(m.music)], 0u);
+    EXPECT_NE(sounds[size_t(m.chase_music)], 0u);
+    EXPECT_TRUE(cat.RoomIndex(m.room) >= 0 && cat.rooms[size_t(m.room_index)].kind == "map") << m.room;
+  }
+  // Every level image the map rooms cut is a sprite of that map's texture group.
+  for (const LevelSplit& s : kLevelSplits) {
+    const SpriteEntry& e = cat.sprites[size_t(s.sprite)];
+    EXPECT_EQ(e.look, "level") << s.sprite;
+    bool group_ok = false;
+    for (const MapEntry& m : kMaps)
+      if (std::string(m.room) == s.room) group_ok = e.group == m.group;
+    EXPECT_TRUE(group_ok) << s.sprite;
+  }
+  // The start room comes first; the sensor objects sit where the movement code looks.
+  EXPECT_EQ(cat.rooms[13].name, "room_logo");
+  EXPECT_EQ(cat.objects[95].name, "obj_floor_parent");
+  EXPECT_EQ(cat.objects[221].name, "obj_platform");
+  EXPECT_EQ(cat.objects[221].parent, "obj_floor_parent");
+}
+
+TEST(GameCatalogue, CharacterSpritesCarryTheirPaletteColoursExactly) {
+  orvbuild::GameFileBuilder b;
+  FillBuilder(TheCatalogue(), b);
+  struct Case {
+    int sprite, owner;
+  };
+  // Standing sprites of a survivor, its demon form and a killer.
+  for (const Case& c : {Case{844, 1}, Case{338, 21}, Case{503, 2}, Case{788, 6}, Case{356, 40}, Case{390, 43}}) {
+    const orvbuild::Sprite& s = b.sprite(c.sprite);
+    std::set<uint32_t> present;
+    for (const orvbuild::Image& img : s.frames)
+      for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+          const uint8_t* p = img.at(x, y);
+          if (p[3] == 255) present.insert(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+        }
+    for (uint32_t colour : PaletteColours(c.owner)) EXPECT_TRUE(present.count(colour)) << c.sprite << " lacks " << colour;
+  }
+}
+
+TEST(GameCatalogue, MapTerrainHasEveryKindOfGroundInsideTheRoom) {
+  const Catalogue& cat = TheCatalogue();
+  int maps = 0;
+  for (const RoomEntry& r : cat.rooms) {
+    if (r.kind != "map") continue;
+    ++maps;
+    EXPECT_GE(r.width, 480);
+    EXPECT_GE(r.height, 270);
+    Terrain t = MakeTerrain(cat, r);
+    std::map<PieceKind, int> kinds;
+    bool ceiling = false, left = false, right = false, floor = false;
+    for (const TerrainPiece& p : t.pieces) {
+      kinds[p.kind]++;
+      EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + p.width <= r.width && p.y + p.height <= r.height) << r.name;
+      if (p.kind != PieceKind::Block) continue;
+      ceiling |= p.y == 0 && p.width == r.width;
+      left |= p.x == 0 && p.height >= r.height - 32;
+      right |= p.x + p.width == r.width && p.height >= r.height - 32;
+      floor |= p.y == t.floor_y && p.width == r.width;
+    }
+    EXPECT_TRUE(ceiling && left && right && floor) << r.name;
+    EXPECT_GE(kinds[PieceKind::SlopeUp], 2) << r.name;
+    EXPECT_GE(kinds[PieceKind::SlopeDown], 2) << r.name;
+    EXPECT_GE(kinds[PieceKind::Platform], 3) << r.name;
+  }
+  EXPECT_EQ(maps, 21);
+  // The points the game teleports players to lie inside their rooms.
+  const RoomEntry& np = cat.rooms[size_t(cat.RoomIndex("room_notperfect"))];
+  EXPECT_GE(np.width, 2 * 2904);
+  EXPECT_GE(np.height, 2 * 1368);
+  const RoomEntry& weed = cat.rooms[size_t(cat.RoomIndex("room_weedzone"))];
+  EXPECT_GT(weed.width, 3968);
+}
+
+TEST(GameCatalogue, LinkTableMatchesTheDataFileRowForRow) {
+  const CodeTable& code = TheCatalogue().code;
+  ASSERT_EQ(g_GameScriptCount, int32_t(code.rows.size()));
+  const CompiledCodeModule* module = CompiledCode_GetModule();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->scriptTable, g_GameScriptTable);
+  EXPECT_EQ(module->scriptCount, g_GameScriptCount);
+  for (const CodeRow& r : code.rows) {
+    const ScriptTableRow& row = g_GameScriptTable[r.row];
+    EXPECT_STREQ(row.name, r.name.c_str());
+    ASSERT_NE(row.ref, nullptr);
+    EXPECT_EQ(row.ref->name, CodeRowIdentifier(r.name));
+    EXPECT_EQ(std::strchr(row.ref->name, '@'), nullptr);
+  }
+}
+
+// The library in this process against the command's file of the build: the same
+// tables give the same bytes.
+TEST(GameCatalogue, BuildingTwiceGivesTheSameBytes) {
+  std::vector<uint8_t> again = BuildBytes();
+  ASSERT_EQ(again.size(), TheFile().size());
+  EXPECT_TRUE(again == TheFile());
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// Quads drawn through the vertex batch reach the window: solid, textured (raw
+// texels and PNG), blended and scissored, read back from the back buffer; and
+// the batch draws once per run of equal type, texture, layout and state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gfx_test_support.h"
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_draw.h"
+#include "runtime/gfx/texture_table.h"
+#include "runtime/platform/memory_manager.h"
+#include "tools/builder/image.h"
+
+using namespace gfxtest;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFFFF0000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+void SolidQuad(float x0, float y0, float x1, float y1, uint32_t colour) {
+  auto* v = static_cast<VertexPC*>(Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionColour, 6));
+  const VertexPC quad[6] = {{x0, y0, 0, colour}, {x1, y0, 0, colour}, {x1, y1, 0, colour},
+                            {x1, y1, 0, colour}, {x0, y1, 0, colour}, {x0, y0, 0, colour}};
+  std::memcpy(v, quad, sizeof quad);
+}
+
+// The batch block only grows, breaking batches while it does; tests of where
+// batches break start from a grown block (16384 vertices of the largest layout).
+void WarmBatch() {
+  Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionNormalColourTex, Graphics::GetMaxVerts() - 4);
+  Graphics::UnallocVerts(Graphics::GetMaxVerts() - 4);
+  Graphics::Flush();
+}
+
+// A 2 x 2 texture: red, green / blue, white.
+int32_t FourColourTexture() {
+  const uint32_t texels[4] = {kRed, kGreen, kBlue, kWhite};
+  return GR_Texture_CreateFromPixels(2, 2, texels, sizeof texels, kSurfaceRGBA8, 0);
+}
+
+TEST_F(GLTest, SolidQuadCoversExactlyItsRectangle) {
+  SolidQuad(10, 20, 50, 60, kRed);
+  Graphics::Flush();
+  EXPECT_EQ(Pixel(10, 20), kRed);
+  EXPECT_EQ(Pixel(49, 59), kRed);
+  EXPECT_EQ(Pixel(30, 40), kRed);
+  EXPECT_EQ(Pixel(9, 30), kBlack);
+  EXPECT_EQ(Pixel(50, 30), kBlack);
+  EXPECT_EQ(Pixel(30, 19), kBlack);
+  EXPECT_EQ(Pixel(30, 60), kBlack);
+}
+
+TEST_F(GLTest, TexturedQuadShowsEachTexelInItsQuarter) {
+  const int32_t id = FourColourTexture();
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(GR_Texture_Draw_Stretched(id, 0xFFFFFF, 100, 100, 40, 40, 1.0f));
+  Graphics::Flush();
+  EXPECT_EQ(Pixel(105, 105), kRed);
+  EXPECT_EQ(Pixel(135, 105), kGreen);
+  EXPECT_EQ(Pixel(105, 135), kBlue);
+  EXPECT_EQ(Pixel(135, 135), kWhite);
+  EXPECT_EQ(Pixel(99, 105), kBlack);
+  EXPECT_EQ(Pixel(140, 135), kBlack);
+  GR_Texture_Free(id);
+}
+
+TEST_F(GLTest, VertexColourTintsTheTexture) {
+  const int32_t id = FourColourTexture();
+  // Green tint: only the green channel of each texel survives.
+  ASSERT_TRUE(GR_Texture_Draw(id, 0x00FF00, 0, 0, 0, 0, 20, 20, 0.0f, 1.0f));
+  Graphics::Flush();
+  EXPECT_EQ(Pixel(5, 5), kBlack);
+  EXPECT_EQ(Pixel(25, 5), kGreen);
+  EXPECT_EQ(Pixel(35, 35), kGreen);
+  GR_Texture_Free(id);
+}
+
+TEST_F(GLTest, PngTextureDrawsItsPixels) {
+  orvbuild::Image image(4, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) image.set(x, y, y < 2 ? 0xFF8000FFu : 0x0080FFFFu);
+  }
+  const std::vector<uint8_t> png = orvbuild::EncodePng(image);
+  auto* bytes = static_cast<uint8_t*>(MemoryManager::Alloc(png.size(), __FILE__, __LINE__, false));
+  std::memcpy(bytes, png.data(), png.size());
+  const int32_t id = GR_Texture_CreateFromFile(bytes, static_cast<int32_t>(png.size()));
+  ASSERT_GE(id, 0);
+  const TexturePage* page = GR_Texture_Lookup(id);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->pageWidth, 4);
+  EXPECT_EQ(page->pageHeight, 4);
+  EXPECT_FLOAT_EQ(page->texelWidth, 0.25f);
+  ASSERT_TRUE(GR_Texture_Draw(id, 0xFFFFFF, 0, 0, 200, 100, 10, 10, 0.0f, 1.0f));
+  Graphics::Flush();
+  EXPECT_EQ(Pixel(205, 105), 0xFF0080FFu);
+  EXPECT_EQ(Pixel(235, 135), 0xFFFF8000u);
+  GR_Texture_Free(id);
+}
+
+TEST_F(GLTest, HalfAlphaBlendsOverTheBackground) {
+  SolidQuad(0, 0, kWidth, kHeight, kBlue);
+  SolidQuad(10, 10, 30, 30, 0x80FFFFFFu);
+  Graphics::Flush();
+  const uint32_t p = Pixel(20, 20);
+  EXPECT_NEAR(Channel(p, 0), 128, 2);
+  EXPECT_NEAR(Channel(p, 1), 128, 2);
+  EXPECT_EQ(Channel(p, 2), 255);
+  EXPECT_EQ(Pixel(5, 5), kBlue);
+
+  // With blending off the same colour replaces the background.
+  g_States.SetRenderState(kRS_BlendEnable, 0);
+  SolidQuad(40, 10, 60, 30, 0x80FFFFFFu);
+  Graphics::Flush();
+  EXPECT_EQ(Channel(Pixel(50, 20), 0), 255);
+}
+
+TEST_F(GLTest, AdditiveBlendModeAddsTheColour) {
+  SolidQuad(0, 0, 40, 40, 0xFF000080u);
+  GR_SetBlendMode(1);
+  SolidQuad(0, 0, 40, 40, 0xFF000040u);
+  Graphics::Flush();
+  EXPECT_NEAR(Channel(Pixel(20, 20), 0), 0xC0, 1);
+}
+
+TEST_F(GLTest, ScissorLimitsDrawingToItsRectangle) {
+  Graphics::SetScissor(20, 30, 10, 5);
+  SolidQuad(0, 0, kWidth, kHeight, kGreen);
+  Graphics::Flush();
+  EXPECT_EQ(Pixel(20, 30), kGreen);
+  EXPECT_EQ(Pixel(29, 34), kGreen);
+  EXPECT_EQ(Pixel(19, 30), kBlack);
+  EXPECT_EQ(Pixel(30, 30), kBlack);
+  EXPECT_EQ(Pixel(25, 29), kBlack);
+  EXPECT_EQ(Pixel(25, 35), kBlack);
+}
+
+TEST_F(GLTest, ViewportAndViewMapRoomCoordinatesOntoTheWindow) {
+  // A 2D view of half the room stretched over the whole window.
+  GR_D3D_SetView(0, 0, kWidth / 2, kHeight / 2, 0);
+  SolidQuad(10, 10, 20, 20, kRed);
+  Graphics::Flush();
+  EXPECT_EQ(Pixel(21, 21), kRed);
+  EXPECT_EQ(Pixel(39, 39), kRed);
+  EXPECT_EQ(Pixel(41, 41), kBlack);
+}
+
+TEST_F(GLTest, ClearFillsTheTargetWithTheColour) {
+  GR_Draw_Clear(0xFF336699u);
+  EXPECT_EQ(Pixel(0, 0), 0xFF336699u);
+  EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1), 0xFF336699u);
+}
+
+TEST_F(GLTest, QuadClearOfTheIntelSwitchGivesTheSameResult) {
+  g_GR_IntelClearWorkaround = true;
+  Graphics::Clear(0xFF224466u, 0, 7, 1.0f);
+  g_GR_IntelClearWorkaround = false;
+  EXPECT_EQ(Pixel(1, 1), 0xFF224466u);
+  EXPECT_EQ(Pixel(kWidth - 2, kHeight - 2), 0xFF224466u);
+  // Matrices and states come back: a quad still lands where the view puts it.
+  SolidQuad(10, 10, 20, 20, kRed);
+  Graphics::Flush();
+  EXPECT_EQ(Pixel(15, 15), kRed);
+}
+
+// The splash sequence of the process entry: a PNG from memory stretched over the
+// window between the frame bracket, shown by the swap.
+TEST_F(GLTest, SplashFrameShowsThePngOverTheWholeWindow) {
+  orvbuild::Image image(8, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) image.set(x, y, x < 4 ? 0x20C040FFu : 0xE0E0E0FFu);
+  }
+  const std::vector<uint8_t> png = orvbuild::EncodePng(image);
+  Texture* splash = nullptr;
+  ASSERT_TRUE(Texture::CreateFromFile(png.data(), png.size(), &splash, 0, 1));
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->width, 8);
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    GR_Draw_Clear(0xFF000000u);
+    GR_D3D_SetViewport(0, 0, kWidth, kHeight);
+    GR_D3D_SetView(0, 0, kWidth, kHeight, 0.0f);
+    auto* v = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, splash, kLayoutTextureColourPosition, 6));
+    const float w = kWidth;
+    const float h = kHeight;
+    const VertexTCP quad[6] = {{0, 0, kWhite, 0, 0, 0}, {1, 0, kWhite, w, 0, 0}, {1, 1, kWhite, w, h, 0},
+                               {1, 1, kWhite, w, h, 0}, {0, 1, kWhite, 0, h, 0}, {0, 0, kWhite, 0, 0, 0}};
+    std::memcpy(v, quad, sizeof quad);
+    if (frame == 2) {
+      Graphics::Flush();
+      EXPECT_EQ(Pixel(10, 10), 0xFF40C020u);
+      EXPECT_EQ(Pixel(kWidth - 10, kHeight - 10), 0xFFE0E0E0u);
+    }
+    ASSERT_TRUE(GR_D3D_EndFrame(true));
+    EXPECT_FALSE(Graphics::InFrame());
+  }
+  Texture::Free(splash);
+}
+
+// ---- batching ----
+
+TEST_F(GLTest, EqualQuadsShareOneDrawAndChangesBreakTheBatch) {
+  const int32_t a = FourColourTexture();
+  const int32_t b = FourColourTexture();
+  WarmBatch();
+  InstallCounters();
+  for (int i = 0; i < 5; ++i) GR_Texture_Draw_Stretched(a, 0xFFFFFF, i * 10.0f, 0, 8, 8, 1.0f);
+  Graphics::Flush();
+  EXPECT_EQ(g_calls.count[kDrawArrays], 1);
+  EXPECT_EQ(g_calls.lastDrawCount, 30);
+
+  g_calls.Reset();
+  GR_Texture_Draw_Stretched(a, 0xFFFFFF, 0, 0, 8, 8, 1.0f);
+  GR_Texture_Draw_Stretched(b, 0xFFFFFF, 0, 0, 8, 8, 1.0f);  // texture change
+  GR_Texture_Draw_Stretched(b, 0xFFFFFF, 0, 0, 8, 8, 1.0f);
+  g_States.SetRenderState(kRS_AlphaRef, 40);                 // state change
+  GR_Texture_Draw_Stretched(b, 0xFFFFFF, 0, 0, 8, 8, 1.0f);
+  SolidQuad(0, 0, 4, 4, kRed);                               // layout change
+  Graphics::Flush();
+  EXPECT_EQ(g_calls.drawCounts, (std::vector<int32_t>{6, 12, 6, 6}));
+
+  // Setting a state to the value it already has does not break the batch.
+  g_calls.Reset();
+  GR_Texture_Draw_Stretched(a, 0xFFFFFF, 0, 0, 8, 8, 1.0f);
+  g_States.SetRenderState(kRS_AlphaRef, 40);
+  g_States.SetRenderState(kRS_ZTestEnable, 1);
+  g_States.SetRenderState(kRS_ZTestEnable, 0);
+  GR_Texture_Draw_Stretched(a, 0xFFFFFF, 0, 0, 8, 8, 1.0f);
+  Graphics::Flush();
+  EXPECT_EQ(g_calls.drawCounts, (std::vector<int32_t>{12}));
+  GR_Texture_Free(a);
+  GR_Texture_Free(b);
+}
+
+TEST_F(GLTest, TriangleStripsJoinThroughDegenerateVertices) {
+  struct Case {
+    int first, second, drawn;
+  };
+  WarmBatch();
+  for (const Case& c : {Case{4, 4, 10}, Case{3, 4, 10}, Case{5, 3, 11}}) {
+    InstallCounters();
+    g_calls.Reset();
+    auto* a = static_cast<VertexPC*>(Graphics::AllocVerts(kPrimTriangleStrip, nullptr, kLayoutPositionColour, c.first));
+    for (int i = 0; i < c.first; ++i) a[i] = {float(i), 0, 0, kRed};
+    auto* b = static_cast<VertexPC*>(Graphics::AllocVerts(kPrimTriangleStrip, nullptr, kLayoutPositionColour, c.second));
+    for (int i = 0; i < c.second; ++i) b[i] = {100.0f + i, 0, 0, kGreen};
+    Graphics::CloseStripJoin();
+    // The joining copies: the previous strip's last vertex, then the new strip's first.
+    const auto* v = reinterpret_cast<const VertexPC*>(Graphics::BatchMemory());
+    EXPECT_EQ(v[c.first].x, float(c.first - 1)) << c.first;
+    EXPECT_EQ(v[c.drawn - c.second - 1].x, 100.0f) << c.first;
+    EXPECT_EQ(v[c.drawn - c.second].x, 100.0f) << c.first;
+    Graphics::Flush();
+    EXPECT_EQ(g_calls.drawCounts, (std::vector<int32_t>{c.drawn})) << c.first << "+" << c.second;
+    RemoveCounters();
+  }
+}
+
+TEST_F(GLTest, LineStripsAndFansAreNeverMerged) {
+  InstallCounters();
+  for (int type : {kPrimLineStrip, kPrimTriangleFan}) {
+    g_calls.Reset();
+    for (int i = 0; i < 3; ++i) {
+      auto* v = static_cast<VertexPC*>(Graphics::AllocVerts(type, nullptr, kLayoutPositionColour, 3));
+      for (int k = 0; k < 3; ++k) v[k] = {float(k), float(k * 2), 0, kRed};
+    }
+    Graphics::Flush();
+    EXPECT_EQ(g_calls.drawCounts, (std::vector<int32_t>{3, 3, 3})) << type;
+  }
+}
+
+TEST_F(GLTest, UnreservedBatchBindsButDoesNotDraw) {
+  InstallCounters();
+  Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionColour, 6);
+  Graphics::UnallocVerts(6);
+  const int64_t before = g_BatchStats.drawCalls;
+  Graphics::Flush();
+  EXPECT_EQ(g_calls.count[kDrawArrays], 0);
+  EXPECT_EQ(g_BatchStats.drawCalls, before + 1);
+}
+
+TEST_F(GLTest, ReservationBeyondTheHeadroomFlushesFirst) {
+  WarmBatch();
+  InstallCounters();
+  // The warmed block holds 29127 vertices of 36 bytes; 3 stay free for strip joins.
+  const int capacity = 29127;
+  for (int n : {20000, capacity - 3 - 20000, 1}) {
+    void* v = Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionNormalColourTex, n);
+    std::memset(v, 0, size_t(n) * 36);
+  }
+  Graphics::Flush();
+  EXPECT_EQ(g_calls.drawCounts, (std::vector<int32_t>{capacity - 3, 1}));
+  EXPECT_GE(g_BatchStats.largestBatch, capacity - 3);
+}
+
+TEST_F(GLTest, FlushOfAnEmptyBatchStillSendsDirtyStates) {
+  InstallCounters();
+  g_States.SetRenderState(kRS_ZTestEnable, 1);
+  Graphics::Flush();
+  EXPECT_EQ(g_calls.count[kDrawArrays], 0);
+  EXPECT_EQ(g_calls.enables, (std::vector<uint32_t>{GL_DEPTH_TEST}));
+  g_States.SetRenderState(kRS_ZTestEnable, 0);
+  Graphics::Flush();
+}
+
+TEST_F(GLTest, FrozenVertexBufferDrawsFromItsGLBuffer) {
+  const VertexPC quad[6] = {{60, 60, 0, kGreen}, {80, 60, 0, kGreen}, {80, 80, 0, kGreen},
+                            {80, 80, 0, kGreen}, {60, 80, 0, kGreen}, {60, 60, 0, kGreen}};
+  DeviceVertexBuffer buffer;
+  ASSERT_TRUE(buffer.CreateDeviceBuffer(kLayoutPositionColour, 6, 0));
+  buffer.UploadDeviceBuffer(quad, sizeof quad);
+  EXPECT_TRUE(buffer.HasDeviceBuffer());
+  Graphics::DrawVertexBuffer(kPrimTriangleList, 6, 0, kLayoutPositionColour, nullptr, &buffer);
+  EXPECT_EQ(Pixel(70, 70), kGreen);
+  buffer.FreeDeviceBuffer();
+  EXPECT_FALSE(buffer.HasDeviceBuffer());
+}
+
+}  // namespace

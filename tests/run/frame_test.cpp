@@ -1,0 +1,133 @@
+// The frame and its step phases traced over small generated games: phase order,
+// destruction during a step, instances created during a pass, alarms, the
+// outside-room event, and frame timing bookkeeping.
+#include <algorithm>
+
+#include "run_fixture.h"
+
+using runtest::RunTrace;
+using runtest::TheTrace;
+using Lines = std::vector<std::string>;
+
+namespace {
+int32_t IdOf(CInstance* i) { return CInstance_GetId(reinterpret_cast<QkObjectBase*>(i)); }
+}  // namespace
+
+TEST_F(RunTrace, StepPhasesRunInTheirFixedOrder) {
+  Start(runtest::DefaultGame());
+  Take();
+  const int64_t drawn = g_RunTiming.framesDrawn;
+  Run_Frame();
+  EXPECT_EQ(Take(), (Lines{"a.begin:100001", "a.begin:100002", "a.step:100001", "a.step:100002", "p.step:100003",
+                           "a.end:100001", "a.end:100002"}));
+  EXPECT_EQ(g_RunTiming.framesDrawn, drawn + 1);
+  EXPECT_TRUE(g_GameRunning);
+}
+
+TEST_F(RunTrace, InstanceDestroyedInStepGetsNoLaterEventsAndLeavesBeforeDrawing) {
+  Start(runtest::DefaultGame());
+  Take();
+  On("a.step", [](CInstance* self) {
+    if (IdOf(self) == 100001) Instance_Destroy(CInstance_Find(100002));
+  });
+  Run_Frame();
+  EXPECT_EQ(Take(), (Lines{"a.begin:100001", "a.begin:100002", "a.step:100001", "a.destroy:100002",
+                           "a.cleanup:100002", "p.step:100003", "a.end:100001"}));
+  EXPECT_EQ(CInstance_Find(100002), nullptr);  // gone after the destruction pass
+  EXPECT_EQ(g_RunRoom->active.count, 2);
+}
+
+TEST_F(RunTrace, DestroyingTwiceRunsDestroyAndCleanUpOnce) {
+  Start(runtest::DefaultGame());
+  Take();
+  On("a.destroy", [](CInstance* self) { Instance_Destroy(self); });  // again, from its own Destroy
+  CInstance* a = CInstance_Find(100001);
+  Instance_Destroy(a);
+  Instance_Destroy(a);
+  EXPECT_EQ(Take(), (Lines{"a.destroy:100001", "a.cleanup:100001"}));
+  EXPECT_NE(a->i_flags & INSTANCE_FLAG_MARKED, 0u);
+  EXPECT_EQ(CInstance_Find(100001), a);  // still there until the destruction pass
+}
+
+TEST_F(RunTrace, InstanceCreatedDuringAPassDoesNotReceiveThatPassesEvent) {
+  Start(runtest::DefaultGame());
+  Take();
+  int32_t made = -1;
+  On("a.step", [&](CInstance* self) {
+    if (IdOf(self) == 100001) made = IdOf(Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, 5, 5));
+  });
+  Run_Frame();
+  const std::string m = std::to_string(made);
+  EXPECT_EQ(Take(), (Lines{"a.begin:100001", "a.begin:100002", "a.step:100001", "a.precreate:" + m, "a.create:" + m,
+                           "a.step:100002", "p.step:100003", "a.end:100001", "a.end:100002", "a.end:" + m}));
+}
+
+TEST_F(RunTrace, AlarmsCountDownAndFireOnceAtZero) {
+  Start(runtest::DefaultGame());
+  Take();
+  CInstance* a = CInstance_Find(100001);
+  a->i_timer[0] = 2;
+  CInstance* b = CInstance_Find(100002);
+  b->i_timer[0] = 0;  // becomes -1 without firing
+  TheTrace().recordOff = true;
+  Run_Frame();
+  TheTrace().recordOff = false;
+  EXPECT_EQ(a->i_timer[0], 1);
+  EXPECT_EQ(b->i_timer[0], -1);
+  // An instance made by the alarm event is not counted down in that step.
+  CInstance* made = nullptr;
+  On("a.alarm0", [&](CInstance*) {
+    made = Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, 1, 1);
+    made->i_timer[0] = 1;
+  });
+  TheTrace().recordOff = true;
+  Run_Frame();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(a->i_timer[0], 0);
+  EXPECT_EQ(made->i_timer[0], 1);
+}
+
+TEST_F(RunTrace, OutsideRoomRunsOncePerExcursion) {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  b.object(runtest::OBJ_A).on(gamedata::EV_OTHER, 0, runtest::R_A_OUTSIDE);
+  Start(b);
+  CInstance* a = CInstance_Find(100001);
+  const struct {
+    float x;
+    bool fires;
+  } path[] = {{-5, true}, {-6, false}, {10, false}, {400, true}, {320, false}, {-1, true}};
+  for (const auto& step : path) {
+    Take();
+    a->SetPosition(step.x, 10);
+    Run_OutsideEvents();
+    Lines lines = Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "a.outside:100001"), step.fires ? 1 : 0) << step.x;
+  }
+}
+
+TEST_F(RunTrace, MotionMovesBySpeedAndRecordsThePreviousPosition) {
+  Start(runtest::DefaultGame());
+  CInstance* a = CInstance_Find(100001);
+  a->SetHSpeed(3);
+  a->SetVSpeed(-2);
+  TheTrace().recordOff = true;
+  Run_Frame();
+  EXPECT_EQ(a->i_x, 13.0f);
+  EXPECT_EQ(a->i_y, 8.0f);
+  EXPECT_EQ(a->i_xprevious, 10.0f);
+  EXPECT_EQ(a->i_yprevious, 10.0f);
+}
+
+TEST_F(RunTrace, FrameEndMeasuresDeltaTimeAndGameEndStopsTheLoop) {
+  Start(runtest::DefaultGame());
+  Run_Start();
+  TheTrace().recordOff = true;
+  const int64_t ends = g_RunTiming.frameEndCount;
+  Run_Frame();
+  EXPECT_EQ(g_RunTiming.frameEndCount, ends + 1);
+  EXPECT_GE(g_RunDeltaTime, 0);
+  g_NewRoom = ROOM_PENDING_END;
+  EXPECT_EQ(Run_Frame(), 60);
+  EXPECT_FALSE(g_GameRunning);
+  g_NewRoom = ROOM_PENDING_NONE;
+}

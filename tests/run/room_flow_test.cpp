@@ -1,0 +1,120 @@
+// Room flow traced over small generated games: the first room's start, a room
+// change requested mid-step, persistent instances and persistent rooms.
+#include <algorithm>
+
+#include "run_fixture.h"
+
+using runtest::RunTrace;
+using runtest::TheTrace;
+using Lines = std::vector<std::string>;
+
+TEST_F(RunTrace, FirstRoomStartsWithCreationOrderThenGameStartCodeAndRoomStart) {
+  Start(runtest::DefaultGame());
+  EXPECT_EQ(Take(), (Lines{
+                        "a.precreate:100001", "a.create:100001", "inst.code:100001",  // creation pass, in order
+                        "a.precreate:100002", "a.create:100002",                      //
+                        "p.create:100003",                                            //
+                        "a.gamestart:100001", "a.gamestart:100002",                   // Game Start to all
+                        "room0.code:-1",                                              // room creation code
+                        "a.roomstart:100001", "a.roomstart:100002", "p.roomstart:100003",
+                    }));
+  EXPECT_EQ(g_CurrentRoomIndex, 0);
+  ASSERT_NE(g_RunRoom, nullptr);
+  EXPECT_EQ(g_RunRoom->active.count, 3);
+  CInstance* first = CInstance_Find(100001);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->i_flags & INSTANCE_FLAG_CREATED, 0u);
+}
+
+TEST_F(RunTrace, RoomChangeInBeginStepSkipsTheRestOfTheStepAndDrawing) {
+  Start(runtest::DefaultGame());
+  Take();
+  On("a.begin", [](CInstance* self) {
+    if (CInstance_GetId(reinterpret_cast<QkObjectBase*>(self)) == 100001) Room_Goto(1);
+  });
+  const int64_t drawn = g_RunTiming.framesDrawn;
+  Run_Frame();
+  EXPECT_EQ(Take(), (Lines{
+                        "a.begin:100001",  // the change gates the rest of Begin Step
+                        "a.roomend:100001", "a.roomend:100002", "p.roomend:100003",
+                        "a.cleanup:100001", "a.cleanup:100002",  // the room's teardown
+                        "a.precreate:100004", "a.create:100004", "b.create:100005",
+                        "p.roomstart:100003", "a.roomstart:100004",  // carried instances join at the head
+                    }));
+  EXPECT_EQ(g_RunTiming.framesDrawn, drawn);
+  EXPECT_EQ(g_CurrentRoomIndex, 1);
+  EXPECT_EQ(g_NewRoom, ROOM_PENDING_NONE);
+  EXPECT_EQ(CInstance_Find(100001), nullptr);
+  // The persistent instance arrived with its state and is not created again.
+  CInstance* p = CInstance_Find(100003);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->i_x, 30.0f);
+  EXPECT_NE(p->i_flags & INSTANCE_FLAG_CREATED, 0u);
+}
+
+TEST_F(RunTrace, RoomChangeRequestedDuringTheFirstRoomStartIsAppliedBeforeTheFirstFrame) {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  On("room0.code", [](CInstance*) { Room_Goto(1); });
+  Start(b);
+  EXPECT_EQ(g_CurrentRoomIndex, 1);
+  Lines lines = Take();
+  // Room Start of room 0 is gated by the pending change; room 1 starts at once.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "a.roomstart:100001"), 0);
+  EXPECT_EQ(lines.back(), "a.roomstart:100004");
+}
+
+TEST_F(RunTrace, PersistentRoomKeepsItsInstancesAndRunsNoCreationAgain) {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  b.room(0).persistent = true;
+  Start(b);
+  CInstance* a = CInstance_Find(100002);
+  ASSERT_NE(a, nullptr);
+  a->i_x = 99;
+  Room_Goto(1);
+  Run_ApplyRoomChange();
+  Take();
+  Room_Goto(0);
+  Run_ApplyRoomChange();
+  // Back in room 0: Room Start only; no Create, no creation code.
+  EXPECT_EQ(Take(), (Lines{"p.roomend:100003", "a.roomend:100004", "a.cleanup:100004", "p.roomstart:100003",
+                           "a.roomstart:100001", "a.roomstart:100002"}));
+  EXPECT_EQ(CInstance_Find(100002), a);
+  EXPECT_EQ(a->i_x, 99.0f);
+}
+
+TEST_F(RunTrace, RequestsValidateTheirTargets) {
+  Start(runtest::DefaultGame());
+  g_CodeErrorSwallow = true;
+  struct Case {
+    void (*request)();
+    int32_t pending;
+  } cases[] = {
+      {[] { Room_Goto(7); }, ROOM_PENDING_ABORT},   // no such room
+      {[] { Room_GotoPrevious(); }, ROOM_PENDING_ABORT},  // before the first room
+      {[] { Room_GotoNext(); }, 1},
+      {[] { Room_Restart(); }, 0},
+  };
+  for (const Case& c : cases) {
+    g_NewRoom = ROOM_PENDING_NONE;
+    g_CodeErrorFlag = false;
+    c.request();
+    EXPECT_EQ(g_NewRoom, c.pending);
+    EXPECT_EQ(g_CodeErrorFlag, c.pending == ROOM_PENDING_ABORT);
+  }
+  // While the game is ending no request changes anything.
+  g_NewRoom = ROOM_PENDING_END;
+  Room_Goto(1);
+  EXPECT_EQ(g_NewRoom, ROOM_PENDING_END);
+  EXPECT_TRUE(Run_ApplyRoomChange());
+  EXPECT_FALSE(g_GameRunning);
+  g_NewRoom = ROOM_PENDING_NONE;
+}
+
+TEST_F(RunTrace, GameEndCleansUpPersistentInstancesOnly) {
+  Start(runtest::DefaultGame());
+  Take();
+  Run_End();
+  Lines lines = Take();
+  EXPECT_EQ(lines, (Lines{"a.roomend:100001", "a.roomend:100002", "p.roomend:100003", "p.cleanup:100003",
+                          "a.cleanup:100001", "a.cleanup:100002"}));
+}

@@ -1,0 +1,393 @@
+// Rooms and layers: the ROOM chunk read from a builder-made file, layer and
+// element lookups, tilemap cell decoding, and layer lifetime across a room change.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/platform/game_file.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/run/room.h"
+#include "runtime/run/tilemap.h"
+#include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/sprite/sprite_stub.h"
+#include "runtime/value/instance.h"
+#include "tools/builder/builder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A game with two rooms (slot 1 empty), views, instances and every layer kind the
+// builder writes.
+Bytes BuildGame() {
+  orvbuild::GameFileBuilder b;
+  b.add_sprite(0, "spr", 16, 16, 4, {orvbuild::Shape::Rect});
+  b.add_tileset(0, "ts", 16, 16, 4, 8);
+  b.add_object(0, "obj");
+  orvbuild::Room& r = b.add_room(0, "room_main", 320, 240);
+  r.caption = "Main";
+  r.speed = 50;
+  r.persistent = true;
+  r.view_clear = true;
+  r.clear_display = false;
+  orvbuild::View& v = r.add_view();
+  v.x = 10, v.y = 20, v.width = 160, v.height = 120;
+  v.port_x = 1, v.port_y = 2, v.port_width = 320, v.port_height = 240;
+  v.border_x = 8, v.border_y = 9, v.speed_x = 3, v.speed_y = 4, v.follow = 0;
+  orvbuild::Instance& i1 = r.place(0, 16, 32);
+  i1.scale_x = 2.0f;
+  i1.colour = 0x80FF0000;
+  i1.angle = 45.0f;
+  i1.frame = 2;
+  i1.image_speed = 0.5f;
+  i1.layer = "Instances";
+  r.place(0, 48, 64).layer = "Instances";
+  orvbuild::Layer& inst = r.add_layer("Instances", 10, gamedata::LAYER_INSTANCES, 100);
+  (void)inst;
+  orvbuild::Layer& bg = r.add_layer("Background", 11, gamedata::LAYER_BACKGROUND, 300);
+  bg.bg_sprite = 0;
+  bg.bg_colour = 0xFF00FF00;
+  bg.bg_speed = 2.0f;
+  bg.bg_speed_type = 1;
+  bg.bg_htiled = true;
+  bg.hspeed = 1.5f;
+  orvbuild::Layer& assets = r.add_layer("Assets", 12, gamedata::LAYER_ASSETS, 200);
+  assets.sprites.push_back(orvbuild::LayerSprite{"sprA", 0, 5, 6, 1.0f, 1.0f, 0xFFFFFFFF, 1.0f, 0, 1.0f, 0.0f});
+  assets.sprites.push_back(orvbuild::LayerSprite{"sprB", 0, 7, 8, 2.0f, 3.0f, 0x7F0000FF, 0.5f, 1, 0.0f, 90.0f});
+  orvbuild::LayerTile tile{};
+  tile.x = 32, tile.y = 48, tile.sprite = 0, tile.left = 16, tile.top = 0, tile.colour = 0xFFFFFFFF;
+  assets.tiles.push_back(tile);
+  orvbuild::Layer& map = r.add_layer("Tiles", 13, gamedata::LAYER_TILEMAP, 400);
+  map.tileset = 0;
+  map.map_width = 5;
+  map.map_height = 2;
+  map.cells = {1, 1, 1, 1, 1, 2 | gamedata::TILE_MIRROR, 3, 0, 0, 7};
+  orvbuild::Room& r2 = b.add_room(2, "room_two", 640, 480);
+  r2.place(0, 1, 1).layer = "Instances";
+  r2.add_layer("Instances", 500, gamedata::LAYER_INSTANCES, 0);
+  b.header().room_order = std::vector<int>{0, 2};
+  return b.build();
+}
+
+class Rooms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_file = BuildGame();
+    ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
+    for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(m_file)) {
+      if (c.tag == gamedata::TAG_ROOM) {
+        Room_Init();
+        ASSERT_TRUE(ROOM_Load(m_file.data() + c.offset + 8, c.length, m_file.data()));
+      }
+    }
+    ASSERT_EQ(Room_Count(), 3);
+  }
+  void TearDown() override {
+    Room_Free();
+    g_RunRoom = nullptr;
+    g_FirstRoomStarted = false;
+    Layer_Shutdown();
+  }
+  Bytes m_file;
+};
+
+TEST_F(Rooms, RoomRecordRoundTrip) {
+  CRoom* r = Room_Data(0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(Room_Name(0), "room_main");
+  EXPECT_STREQ(r->caption, "Main");
+  EXPECT_EQ(r->width, 320);
+  EXPECT_EQ(r->height, 240);
+  EXPECT_EQ(r->speed, 50);
+  EXPECT_TRUE(r->persistent);
+  EXPECT_TRUE(r->viewsEnabled);
+  EXPECT_TRUE(r->viewClear);
+  EXPECT_FALSE(r->displayClear);
+  const CView* v = r->views[0];
+  EXPECT_TRUE(v->visible);
+  EXPECT_EQ(v->xview, 10.0f);
+  EXPECT_EQ(v->hview, 120.0f);
+  EXPECT_EQ(v->xport, 1);
+  EXPECT_EQ(v->hport, 240);
+  EXPECT_EQ(v->hborder, 8);
+  EXPECT_EQ(v->vborder, 9);
+  EXPECT_EQ(v->hspeed, 3);
+  EXPECT_EQ(v->vspeed, 4);
+  EXPECT_EQ(v->object, 0);
+  EXPECT_FALSE(r->views[1]->visible);
+  EXPECT_EQ(r->views[1]->hborder, 32);  // defaults for views the record does not list
+  ASSERT_NE(r->instanceEntries, nullptr);
+  ASSERT_EQ(r->instanceEntries->count, 2);
+  const RoomInstanceEntry& e = *r->instanceEntries->entries[0];
+  EXPECT_EQ(e.x, 16);
+  EXPECT_EQ(e.y, 32);
+  EXPECT_EQ(e.object, 0);
+  EXPECT_EQ(e.xscale, 2.0f);
+  EXPECT_EQ(e.colour, 0x80FF0000u);
+  EXPECT_EQ(e.angle, 45.0f);
+  EXPECT_EQ(e.frame, 2);
+  EXPECT_EQ(e.imageSpeed, 0.5f);
+  EXPECT_GE(e.id, gamedata::FIRST_INSTANCE_ID);
+  ASSERT_EQ(r->creationOrder.size(), 2u);
+  EXPECT_EQ(r->creationOrder[0], e.id);
+
+  // Null slot, lookups and the order.
+  EXPECT_FALSE(Room_Exists(1));
+  EXPECT_STREQ(Room_Name(1), "<undefined>");
+  EXPECT_EQ(Room_Find("room_two"), 2);
+  EXPECT_EQ(Room_Find("ROOM_TWO"), -1);
+  EXPECT_EQ(Room_CountDefined(), 2);
+  EXPECT_EQ(Room_First(), 0);
+  EXPECT_EQ(Room_Last(), 2);
+  EXPECT_EQ(Room_Next(0), 2);
+  EXPECT_EQ(Room_Previous(2), 0);
+  EXPECT_TRUE(Room_IsFirstInOrder(Room_Data(0)));
+  EXPECT_FALSE(Room_IsFirstInOrder(Room_Data(2)));
+}
+
+TEST_F(Rooms, LayersAndElementsOfTheAsset) {
+  CRoom* r = Room_Data(0);
+  // Ascending depth.
+  std::vector<int32_t> depths;
+  for (CLayer* l = r->layerHead; l != nullptr; l = l->next) depths.push_back(l->depth);
+  EXPECT_EQ(depths, (std::vector<int32_t>{100, 200, 300, 400}));
+
+  struct Case {
+    const char* name;
+    int32_t id;
+    int32_t depth;
+    int32_t elements;
+  } cases[] = {{"instances", 10, 100, 2}, {"BACKGROUND", 11, 300, 1}, {"Assets", 12, 200, 3}, {"tiles", 13, 400, 1}};
+  for (const Case& c : cases) {
+    CLayer* byName = r->GetLayerFromName(c.name);
+    ASSERT_NE(byName, nullptr) << c.name;
+    EXPECT_EQ(byName, r->GetLayerFromID(c.id)) << c.name;
+    EXPECT_EQ(r->GetLayerDepth(c.id), c.depth) << c.name;
+    EXPECT_EQ(byName->elementCount, c.elements) << c.name;
+  }
+  EXPECT_EQ(r->GetLayerFromID(99), nullptr);
+  EXPECT_EQ(r->GetLayerDepth(99), -1);
+  EXPECT_EQ(r->GetLayerAtDepth(200, false), r->GetLayerFromID(12));
+  EXPECT_EQ(r->GetLayerAtDepth(200, true), nullptr);
+  EXPECT_EQ(r->GetLayerByIndex(3), r->GetLayerFromID(13));
+  EXPECT_EQ(r->GetLayerByIndex(4), nullptr);
+
+  CLayer* bgLayer = r->GetLayerFromID(11);
+  EXPECT_EQ(bgLayer->hspeed, 1.5f);
+  auto* bg = static_cast<CLayerBackgroundElement*>(bgLayer->elementHead);
+  ASSERT_EQ(LayerElement_Kind(bg->kind), LAYER_ELEMENT_BACKGROUND);
+  EXPECT_EQ(bg->background->spriteIndex, 0);
+  EXPECT_EQ(bg->background->blend, 0x00FF00u);
+  EXPECT_EQ(bg->background->alpha, 1.0f);
+  EXPECT_TRUE(bg->background->htiled);
+  EXPECT_EQ(bg->background->speedType, 1);
+
+  // Elements by name (any case) and by id through the map and its cache.
+  CLayer* found = nullptr;
+  auto* sprB = static_cast<CLayerSpriteElement*>(r->FindElementByName("SPRB", &found));
+  ASSERT_NE(sprB, nullptr);
+  EXPECT_EQ(found, r->GetLayerFromID(12));
+  EXPECT_EQ(sprB->x, 7.0f);
+  EXPECT_EQ(sprB->xscale, 2.0f);
+  EXPECT_EQ(sprB->blend, 0x0000FFu);
+  EXPECT_NEAR(sprB->alpha, 127.0f / 255.0f, 1e-6);
+  EXPECT_EQ(sprB->angle, 90.0f);
+  EXPECT_EQ(r->GetElementFromID(sprB->id), sprB);
+  EXPECT_EQ(r->GetElementFromID(sprB->id), sprB);  // cached
+  EXPECT_EQ(r->GetElementFromID(-5), nullptr);
+  // Non-instance elements: newest first.
+  CLayer* assets = r->GetLayerFromID(12);
+  EXPECT_EQ(assets->elementHead, static_cast<CLayerElementBase*>(sprB));
+  EXPECT_EQ(LayerElement_Kind(assets->elementTail->kind), LAYER_ELEMENT_TILE);
+  auto* tile = static_cast<CLayerTileElement*>(assets->FindLastElementOfKind(LAYER_ELEMENT_TILE));
+  EXPECT_EQ(tile->x, 32.0f);
+  EXPECT_EQ(tile->left, 16);
+
+  // The asset's tilemap points at packed cells in the data.
+  auto* tm = static_cast<CLayerTilemapElement*>(r->GetLayerFromID(13)->elementHead);
+  EXPECT_EQ(tm->width, 5);
+  EXPECT_EQ(tm->height, 2);
+  EXPECT_TRUE(GameData_Contains(tm->cells));
+}
+
+TEST(Tilemap, UnpackTable) {
+  auto u32 = [](std::vector<uint8_t>& v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> packed;
+    int32_t count;
+    std::vector<uint32_t> cells;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"one repeat of four", {0x83}, 4, {9, 9, 9, 9}};
+    u32(c.packed, 9);
+    cases.push_back(c);
+  }
+  {
+    Case c{"empty literal then repeat", {0x00, 0x81}, 2, {5, 5}};
+    u32(c.packed, 5);
+    cases.push_back(c);
+  }
+  {
+    Case c{"literal then repeat", {0x02}, 5, {1, 2, 3, 3, 3}};
+    u32(c.packed, 1);
+    u32(c.packed, 2);
+    c.packed.push_back(0x82);
+    u32(c.packed, 3);
+    cases.push_back(c);
+  }
+  {
+    Case c{"repeat past the end is cut", {0x85}, 3, {4, 4, 4}};
+    u32(c.packed, 4);
+    cases.push_back(c);
+  }
+  {
+    Case c{"literal past the end is cut", {0x03}, 2, {6, 7}};
+    u32(c.packed, 6);
+    u32(c.packed, 7);
+    u32(c.packed, 8);
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    std::vector<uint32_t> out(size_t(c.count) + 2, 0xDEADBEEF);
+    const int32_t written = Tilemap_UnpackCells(c.packed.data(), out.data(), c.count, c.packed.data() + c.packed.size());
+    EXPECT_EQ(written, c.count) << c.name;
+    EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + c.count), c.cells) << c.name;
+    EXPECT_EQ(out[size_t(c.count)], 0xDEADBEEFu) << c.name;  // nothing written beyond
+  }
+  // Data that ends early stops without reading past it.
+  std::vector<uint8_t> truncated = {0x84, 1, 2};
+  std::vector<uint32_t> out(5, 0);
+  EXPECT_EQ(Tilemap_UnpackCells(truncated.data(), out.data(), 5, truncated.data() + truncated.size()), 0);
+
+  struct CellCase {
+    uint32_t cell;
+    bool empty;
+    uint32_t index;
+  } cells[] = {{0, true, 0}, {TILE_CELL_MIRROR | TILE_CELL_FLIP | TILE_CELL_ROTATE, true, 0},
+               {5 | TILE_CELL_ROTATE, false, 5}, {0x7FFFF, false, 0x7FFFF}, {0x80000, true, 0}};
+  for (const CellCase& c : cells) {
+    EXPECT_EQ(Tile_IsEmpty(c.cell), c.empty) << c.cell;
+    EXPECT_EQ(Tile_GetIndex(c.cell), c.index) << c.cell;
+  }
+  EXPECT_EQ(Tile_SetIndex(0xFFF80001u, 9), 0xFFF80009u);
+}
+
+TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
+  // Room 0 starts: a live copy with instances and started elements.
+  auto* live = new CRoom();
+  live->CopyFrom(Room_Data(0), false, true);
+  Room_SetLive(0, live);
+  g_RunRoom = live;
+  EXPECT_TRUE(g_FirstRoomStarted);
+  EXPECT_EQ(live->active.count, 2);
+  live->StartAllElements();
+  CLayer* instLayer = live->GetLayerFromID(10);
+  ASSERT_NE(instLayer, nullptr);
+  for (CInstance* i = live->active.head; i != nullptr; i = i->i_roomnext) {
+    EXPECT_EQ(i->i_layerid, 10);
+    EXPECT_NE(i->i_flags & INSTANCE_FLAG_ON_LAYER, 0u);
+    EXPECT_EQ(i->i_depth, 100.0f);
+  }
+  // Room data element ids are kept by the copy; the cells are unpacked.
+  CLayerElementBase* assetSprite = Room_Data(0)->FindElementByName("sprA");
+  EXPECT_EQ(live->FindElementByName("sprA")->id, assetSprite->id);
+  auto* tm = static_cast<CLayerTilemapElement*>(live->GetLayerFromID(13)->elementHead);
+  EXPECT_FALSE(GameData_Contains(tm->cells));
+  EXPECT_EQ(std::vector<uint32_t>(tm->cells, tm->cells + 10),
+            (std::vector<uint32_t>{1, 1, 1, 1, 1, 2 | gamedata::TILE_MIRROR, 3, 0, 0, 7}));
+  tm->cells[0] = 4;  // the asset does not change
+  auto* assetMap = static_cast<CLayerTilemapElement*>(Room_Data(0)->GetLayerFromID(13)->elementHead);
+  EXPECT_TRUE(GameData_Contains(assetMap->cells));
+
+  // A GUI layer made at run time, with an id above every room-data id.
+  CLayer* gui = live->CreateLayer(-50, "hud", LAYER_TYPE_GUI);
+  EXPECT_EQ(gui->id, 501);  // room 2's data holds layer id 500
+  EXPECT_EQ(live->layerHead, gui);  // non-room layers precede room layers
+  CLayerSpriteElement* hudSprite = Layer_NewSpriteElement();
+  const int32_t hudId = live->AddElementToLayer(gui, hudSprite, true);
+
+  // A depth change moves an instance onto a dynamic layer, and a small change moves
+  // the dynamic layer itself.
+  CInstance* mover = live->active.head;
+  mover->i_depth = 40;
+  live->UpdateInstanceDepth(mover);
+  CLayer* dyn = live->GetLayerFromID(mover->i_layerid);
+  ASSERT_NE(dyn, nullptr);
+  EXPECT_TRUE(dyn->dynamic);
+  EXPECT_EQ(dyn->depth, 40);
+  const int32_t dynId = dyn->id;
+  mover->i_depth = 50;
+  live->UpdateInstanceDepth(mover);
+  EXPECT_EQ(mover->i_layerid, dynId);
+  EXPECT_EQ(live->GetLayerDepth(dynId), 50);
+  mover->i_depth = 100;
+  live->UpdateInstanceDepth(mover);  // too far: back onto... a dynamic layer at 100
+  EXPECT_EQ(live->GetLayerFromID(dynId), nullptr);  // emptied dynamic layer deleted
+  EXPECT_TRUE(live->GetLayerFromID(mover->i_layerid)->dynamic);
+
+  // Scrolling and animation per step.
+  CLayer* bgLayer = live->GetLayerFromID(11);
+  auto* bg = static_cast<CLayerBackgroundElement*>(bgLayer->elementHead);
+  bg->background->imageIndex = 3.0f;
+  TilesetStub_Set(0, TilesetAnimation{4, 100000});
+  CSprite fourFrames;
+  fourFrames.frameCount = 4;
+  SpriteStub_Set(0, &fourFrames);
+  live->StepLayers();
+  SpriteStub_Reset();
+  EXPECT_EQ(bgLayer->x, 1.5f);
+  EXPECT_EQ(bg->background->imageIndex, 1.0f);  // 3 + 2 wraps at the sprite's 4 frames
+  TilesetStub_Reset();
+
+  // Room end: elements stop, the GUI layer is kept; the next room takes it back.
+  live->StopAllElements();
+  live->DetachKeptLayers();
+  EXPECT_EQ(live->GetLayerFromID(gui->id), nullptr);
+  EXPECT_EQ(Layer_KeptCount(), 1);
+  Room_SetLive(0, nullptr);
+  live->Clear();
+  delete live;
+
+  auto* next = new CRoom();
+  next->CopyFrom(Room_Data(2), false, true);
+  g_RunRoom = next;
+  next->StartAllElements();
+  next->InsertKeptLayers();
+  EXPECT_EQ(Layer_KeptCount(), 0);
+  EXPECT_EQ(next->GetLayerFromID(501), gui);
+  EXPECT_EQ(next->layerHead, gui);
+  EXPECT_EQ(next->GetElementFromID(hudId), static_cast<CLayerElementBase*>(hudSprite));
+  EXPECT_EQ(next->active.count, 1);
+  EXPECT_EQ(next->active.head->i_layerid, 500);
+  next->DeleteLayer(gui->id);
+  g_RunRoom = nullptr;
+  next->Clear();
+  delete next;
+}
+
+TEST_F(Rooms, AddDuplicateAndInstanceEntries) {
+  const int32_t k = Room_Add();
+  EXPECT_EQ(k, 3);
+  EXPECT_STREQ(Room_Name(k), "__newroom3");
+  EXPECT_EQ(Room_Data(k)->width, 640);
+  EXPECT_EQ(Room_Duplicate(1), -1);
+  const int32_t d = Room_Duplicate(0);
+  EXPECT_EQ(d, 4);
+  ASSERT_NE(Room_Data(d)->instanceEntries, nullptr);
+  EXPECT_EQ(Room_Data(d)->instanceEntries->count, 2);
+  EXPECT_EQ(Room_Data(d)->GetLayerCount(), 4);
+  Instance_SetIdCounter(200000);
+  EXPECT_EQ(Room_Data(k)->AddInstanceEntry(0, 3, 4), 200001);
+  EXPECT_EQ(Room_Data(k)->instanceEntries->entries[0]->colour, 0xFFFFFFFFu);
+  EXPECT_TRUE(Room_Assign(2, 0));
+  EXPECT_EQ(Room_Data(2)->width, 320);
+  EXPECT_FALSE(Room_Assign(1, 0));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// Code units and Code_Execute: compiled events and scripts called with self and
+// other, the -trace and -oldexec switches, constant units and the code table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/game_file.h"
+#include "runtime/script/code_call.h"
+#include "runtime/script/code_execute.h"
+#include "runtime/script/code_link.h"
+#include "runtime/script/string_helpers.h"
+#include "runtime/value/qk_object.h"
+
+namespace {
+
+struct Call {
+  std::string what;
+  CInstance* self;
+  CInstance* other;
+  int argc;
+  RValue** args;
+};
+std::vector<Call> g_calls;
+std::string g_log;
+void Capture(const char* text) { g_log += text; }
+
+void kwl_Object_obj_a_Create_0(CInstance* self, CInstance* other) { g_calls.push_back({"create", self, other, -1, nullptr}); }
+
+RValue* kwl_Script_answer(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  g_calls.push_back({"answer", self, other, argc, args});
+  RValue_Free(result);
+  RValue_SetReal(result, 42);
+  return result;
+}
+
+RValue* kwl_GlobalScript_setup(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  g_calls.push_back({"setup", self, other, argc, args});
+  return result;
+}
+
+void kwl_Room_room_a_Create(CInstance* self, CInstance* other) { g_calls.push_back({"room", self, other, -1, nullptr}); }
+
+ScriptTableRow g_Table[] = {
+    KwlRow("kwl_Object_obj_a_Create_0", kwl_Object_obj_a_Create_0, nullptr),
+    KwlRow("kwl_Script_answer", kwl_Script_answer, nullptr),
+    KwlRow("kwl_GlobalScript_setup", kwl_GlobalScript_setup, nullptr),
+    KwlRow("kwl_Room_room_a_Create", kwl_Room_room_a_Create, nullptr),
+};
+const CompiledCodeModule kModule = {nullptr, 0, 0, 0, 4, nullptr, nullptr, g_Table, nullptr};
+
+class CodeExecuteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls.clear();
+    g_log.clear();
+    g_ConsoleLogHook = Capture;
+    g_CommandLine.codeExecution = true;
+    g_CommandLine.trace = false;
+    CompiledCode_SetModule(&kModule);
+    CompiledCode_InitLink(&m_link);
+    GameData_SetLink(&m_link);
+    m_self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    m_other = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  }
+  void TearDown() override {
+    Code_FreeTable();
+    GameData_SetLink(nullptr);
+    CompiledCode_SetModule(nullptr);
+    g_ConsoleLogHook = nullptr;
+    g_CommandLine.codeExecution = true;
+    g_CommandLine.trace = false;
+  }
+  CInstance* Self() { return reinterpret_cast<CInstance*>(m_self); }
+  CInstance* Other() { return reinterpret_cast<CInstance*>(m_other); }
+
+  CompiledCodeLink m_link;
+  QkObjectBase* m_self = nullptr;
+  QkObjectBase* m_other = nullptr;
+};
+
+TEST_F(CodeExecuteTest, UnitsCallTheirRowsWithSelfAndOther) {
+  const struct {
+    int32_t codeIndex;
+    const char* what;
+    int32_t isScript;
+    int argc;  // -1: event form
+  } cases[] = {
+      {0, "create", 0, -1},
+      {1, "answer", 1, 0},  // a script run as a unit gets no arguments
+      {2, "setup", 1, 0},
+      {3, "room", 0, -1},
+  };
+  for (const auto& c : cases) {
+    g_calls.clear();
+    CCode code(c.codeIndex, 0);
+    EXPECT_EQ(code.m_kind, kCodeKindCompiled);
+    EXPECT_EQ(code.m_isScript, c.isScript) << c.what;
+    EXPECT_STREQ(code.m_name, g_Table[c.codeIndex].name);
+    EXPECT_STREQ(code.m_source, "");
+    RValue result;
+    RValue_SetUndefined(&result);
+    EXPECT_TRUE(Code_Execute(Self(), Other(), &code, &result, 0));
+    ASSERT_EQ(g_calls.size(), 1u) << c.what;
+    EXPECT_EQ(g_calls[0].what, c.what);
+    EXPECT_EQ(g_calls[0].self, Self());
+    EXPECT_EQ(g_calls[0].other, Other());
+    EXPECT_EQ(g_calls[0].argc, c.argc);
+    if (c.argc == 0) {
+      EXPECT_EQ(g_calls[0].args, nullptr);
+    }
+  }
+}
+
+TEST_F(CodeExecuteTest, TraceNamesEveryUnitAndOldExecRunsNothing) {
+  CCode event(0, 0);
+  CCode script(1, 0);
+  RValue result;
+  RValue_SetUndefined(&result);
+  g_CommandLine.trace = true;
+  Code_Execute(Self(), Other(), &event, &result, 0);
+  Code_Execute(Self(), Other(), &script, &result, 0);
+  EXPECT_EQ(g_log, "script = kwl_Object_obj_a_Create_0\nscript = kwl_Script_answer\n");
+  EXPECT_EQ(result.real, 42.0);
+
+  g_CommandLine.codeExecution = false;  // -oldexec
+  g_calls.clear();
+  g_log.clear();
+  EXPECT_TRUE(Code_Execute(Self(), Other(), &event, &result, 0));
+  EXPECT_TRUE(Code_Execute(Self(), Other(), &script, nullptr, 0));
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(g_log, "");
+}
+
+TEST_F(CodeExecuteTest, AConstantUnitCopiesItsValueWithAReference) {
+  CCode constant(0, 2);
+  ASSERT_EQ(constant.m_kind, kCodeKindConstant);
+  EXPECT_TRUE(RValue_IsUnset(&constant.m_constant));
+  RValue_SetString(&constant.m_constant, "kept");
+  RValue result;
+  RValue_SetReal(&result, 1);
+  EXPECT_TRUE(Code_Execute(Self(), Other(), &constant, &result, 0));
+  ASSERT_EQ(RValue_Kind(&result), VALUE_STRING);
+  EXPECT_STREQ(result.str->text, "kept");
+  EXPECT_EQ(result.str, constant.m_constant.str);
+  EXPECT_EQ(result.str->refcount, 2);
+  RValue_Free(&result);
+  EXPECT_TRUE(g_calls.empty());
+  // Any other kind runs nothing.
+  CCode other(0, 5);
+  EXPECT_TRUE(Code_Execute(Self(), Other(), &other, &result, 0));
+  EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(CodeExecuteTest, ConstructorBitAndTheListOfUnits) {
+  const int32_t before = Code_ListedCount();
+  {
+    CCode constructor(static_cast<int32_t>(0x80000001u), 0);
+    EXPECT_EQ(constructor.m_codeIndex, 1);
+    EXPECT_EQ(constructor.m_flags & kCodeFlagConstructor, kCodeFlagConstructor);
+    EXPECT_EQ(constructor.m_row, &g_Table[1]);
+    EXPECT_EQ(Code_ListHead(), &constructor);
+    EXPECT_EQ(Code_ListedCount(), before + 1);
+    QkObjectBase* statics = constructor.GetStaticStruct();
+    ASSERT_NE(statics, nullptr);
+    EXPECT_EQ(constructor.GetStaticStruct(), statics);
+    EXPECT_STREQ(statics->m_className, "[[Method]]");
+    EXPECT_TRUE(statics->m_flags & OBJECT_FLAG_EXTENSIBLE);
+  }
+  EXPECT_EQ(Code_ListedCount(), before);
+}
+
+TEST_F(CodeExecuteTest, TheCodeTableKeepsPositionsAndNullEntries) {
+  const int32_t a = Code_Add(0, 0);
+  const int32_t none = Code_Add(-1, 0);
+  const int32_t b = Code_Add(3, 0);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(none, 1);
+  EXPECT_EQ(b, 2);
+  ASSERT_NE(Code_Get(a), nullptr);
+  EXPECT_STREQ(Code_Get(a)->m_name, "kwl_Object_obj_a_Create_0");
+  EXPECT_EQ(Code_Get(none), nullptr);
+  EXPECT_EQ(Code_Get(-1), nullptr);
+  EXPECT_EQ(Code_Get(Code_GetCount()), nullptr);
+  // The table grows past any initial size.
+  for (int i = 0; i < 40; ++i) Code_Add(i % 4, 0);
+  EXPECT_EQ(Code_GetCount(), 43);
+  EXPECT_STREQ(Code_Get(42)->m_name, g_Table[39 % 4].name);
+  Code_Execute(Self(), Other(), Code_Get(b), nullptr, 0);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].what, "room");
+}
+
+}  // namespace

@@ -1,0 +1,1067 @@
+#include "runtime/value/gc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "runtime/platform/memory_manager.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/script/array_access.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/function_registry.h"
+#include "runtime/script/string_helpers.h"
+#include "runtime/script/variable_ids.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
+
+namespace {
+
+// ---- World ------------------------------------------------------------------------
+// What the game-data loader sets up: a global-variables object in generation 4,
+// the root container as its member, and the global object in generation 4's
+// remembered set. Made once per process.
+QkObjectBase* World() {
+  static QkObjectBase* global = [] {
+    const int32_t saved = g_GCAllocGeneration;
+    GC_BeginLoading();
+    QkObjectBase* g = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    g->m_className = "global";
+    GCRootContainer_Create(g);
+    g_GCAllocGeneration = saved;
+    g->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
+    g_GCGenerations[4].remembered->Insert(g);
+    return g;
+  }();
+  return global;
+}
+
+std::map<QkObjectBase*, int> g_DisposeCalls;
+
+// Every registered object (one table scan).
+std::unordered_set<const QkObjectBase*> Registered() {
+  std::unordered_set<const QkObjectBase*> all;
+  for (int32_t i = 0; i < GCObjectTable_Capacity(); ++i) {
+    if (QkObjectBase* o = GCObjectTable_Get(i)) all.insert(o);
+  }
+  return all;
+}
+
+void CountDispose(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+  ++g_DisposeCalls[reinterpret_cast<QkObjectBase*>(self)];
+  RValue_SetUndefined(&result);
+}
+
+int32_t DisposeBuiltin() {
+  int32_t index = Function_FindBuiltin("gc_test_count_dispose");
+  if (index < 0) {
+    Function_Add("gc_test_count_dispose", CountDispose, 0, false);
+    index = Function_FindBuiltin("gc_test_count_dispose");
+  }
+  return index;
+}
+
+// Each test runs with the objects that other tests left registered pinned (they
+// may be caches such as the shared struct prototypes), default settings, no GC
+// thread, and the game marked running so dispose methods are found.
+class CollectorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    World();
+    savedAllocGeneration_ = g_GCAllocGeneration;
+    g_GCAllocGeneration = 0;
+    saved_ = g_GCSettings;
+    g_GCSettings = GCSettings{};
+    g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = false;
+    // Per-tick collections finish in one call unless a test asks for a small budget.
+    g_GCSettings.timeBudget = 10000000;
+    savedRunning_ = g_GameRunning;
+    g_GameRunning = true;
+    Variable_GetOrAddId("@@Dispose@@");
+    Struct_GetSharedPrototype();
+    Struct_CreateBasePrototype();
+    pin_ = new GCObjectContainer();
+    GCRootContainer_Add(pin_);
+    for (int32_t i = 0; i < GCObjectTable_Capacity(); ++i) {
+      QkObjectBase* o = GCObjectTable_Get(i);
+      if (o != nullptr && o != pin_ && o != World() && o != g_GCRootContainer) pin_->Add(o);
+    }
+    temps_ = new GCObjectContainer();
+    GCRootContainer_Add(temps_);
+    g_DisposeCalls.clear();
+    ownerBase_ = GC_OwnerCount();
+  }
+
+  void TearDown() override {
+    g_GCSettings.stress = false;
+    GC_PopOwners(GC_OwnerCount() - ownerBase_);
+    GC_StopThread();
+    GC_WaitThread();
+    GC_FlushDecRefList();
+    temps_->m_set->Clear();
+    GCRootContainer_Remove(temps_);
+    g_GCSettings.collectEveryTick = true;
+    g_GCSettings.timeBudget = 100;
+    // Everything this test made goes (a second pass after dispose calls).
+    GC_Collect(4);
+    GC_Collect(4);
+    pin_->m_set->Clear();
+    GCRootContainer_Remove(pin_);
+    g_GameRunning = savedRunning_;
+    g_GCSettings = saved_;
+    g_GCAllocGeneration = savedAllocGeneration_;
+  }
+
+  QkObjectBase* NewStruct() {
+    QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    Struct_Init(o);
+    temps_->Add(o);
+    return o;
+  }
+  void DropTemps() { temps_->m_set->Clear(); }
+  static bool Alive(const QkObjectBase* o) { return GCObjectTable_Contains(o); }
+  static void Link(QkObjectBase* from, const char* member, QkObjectBase* to) {
+    RValue v;
+    if (to == nullptr) {
+      RValue_SetUndefined(&v);
+    } else {
+      v.obj = to;
+      v.flags = 0;
+      v.kind = VALUE_OBJECT;
+    }
+    from->AddValueMember(member, &v, 7);
+  }
+  static void GiveDispose(QkObjectBase* o) {
+    RValue method;
+    Method_CreateForIndex(&method, DisposeBuiltin());
+    o->AddValueMember("@@Dispose@@", &method, 7);
+  }
+  static void PushElement(ArrayRef* array, const RValue* value) {
+    if (array->length == array->capacity) {
+      int32_t capacity = array->capacity > 0 ? array->capacity * 2 : 4;
+      array->items = static_cast<RValue*>(
+          MemoryManager::ReAlloc(array->items, sizeof(RValue) * size_t(capacity), __FILE__, __LINE__, true));
+      array->capacity = capacity;
+    }
+    GC_PushOwner(array->owner);
+    RValue_CopyNew(&array->items[array->length++], value);
+    GC_PopOwners(1);
+  }
+  static RValue StringValue(const char* text) {
+    RValue v;
+    RValue_SetUndefined(&v);
+    RValue_SetString(&v, text);
+    return v;
+  }
+
+  GCSettings saved_;
+  int32_t savedAllocGeneration_ = 0;
+  bool savedRunning_ = false;
+  GCObjectContainer* pin_ = nullptr;
+  GCObjectContainer* temps_ = nullptr;
+  int ownerBase_ = 0;
+};
+
+// ---- Scenario table -------------------------------------------------------------------
+
+enum class Op {
+  New,         // a: a struct (held as a temporary until Drop)
+  NewOld,      // a: a struct made in generation 4
+  NewArray,    // a: an array holder
+  NewWeak,     // a: a weak reference to b
+  Link,        // a.member = b (b null: undefined)
+  Element,     // a (array) gets element b
+  ArrayValue,  // a.member = the array of holder b (or, when a is an array, a gets it as element)
+  Root,        // a into the root container
+  Unroot,      // a out of the root container
+  OwnerPush,   // a on the owner stack
+  OwnerPop,
+  Dispose,     // a gets a "@@Dispose@@" method
+  Drop,        // temporaries no longer held
+  Collect,     // GC_Collect(n)
+  Alive,       // a registered
+  Dead,        // a gone
+  DeadYoung,   // a gone (not checked under stress: its collections may have promoted a
+               // before a young-only collection, which then rightly keeps it)
+  WeakTarget,  // a (weak) reads b through "ref" (b null: undefined)
+  Disposed,    // a's dispose method ran n times
+  Generation,  // a is in generation n (not checked under stress, which collects on its own)
+};
+
+struct Step {
+  Op op;
+  const char* a = nullptr;
+  const char* b = nullptr;
+  int n = 0;
+  const char* member = "x";
+};
+
+struct Scenario {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+const std::vector<Scenario>& Scenarios() {
+  static const std::vector<Scenario> table = {
+      {"unreachable cycle is freed",
+       {{Op::New, "a"}, {Op::New, "b"}, {Op::Link, "a", "b"}, {Op::Link, "b", "a"}, {Op::Drop},
+        {Op::Collect, nullptr, nullptr, 0}, {Op::DeadYoung, "a"}, {Op::DeadYoung, "b"},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Dead, "a"}, {Op::Dead, "b"}}},
+      {"unreachable cycle in an old generation is freed by a full collection",
+       {{Op::New, "a"}, {Op::New, "b"}, {Op::Link, "a", "b"}, {Op::Link, "b", "a"}, {Op::Root, "a"}, {Op::Drop},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Collect, nullptr, nullptr, 4}, {Op::Collect, nullptr, nullptr, 4},
+        {Op::Alive, "b"}, {Op::Unroot, "a"}, {Op::Collect, nullptr, nullptr, 4}, {Op::Dead, "a"}, {Op::Dead, "b"}}},
+      {"root keeps its graph alive",
+       {{Op::New, "a"}, {Op::Root, "a"}, {Op::New, "b"}, {Op::Link, "a", "b"}, {Op::Drop},
+        {Op::Collect, nullptr, nullptr, 0}, {Op::Alive, "a"}, {Op::Alive, "b"}, {Op::Collect, nullptr, nullptr, 4},
+        {Op::Alive, "a"}, {Op::Alive, "b"}, {Op::Unroot, "a"}, {Op::Collect, nullptr, nullptr, 4},
+        {Op::Dead, "a"}, {Op::Dead, "b"}}},
+      {"struct held in an array lives with the array",
+       {{Op::NewArray, "arr"}, {Op::Root, "arr"}, {Op::New, "s"}, {Op::Element, "arr", "s"}, {Op::New, "t"},
+        {Op::Link, "s", "t"}, {Op::Drop}, {Op::Collect, nullptr, nullptr, 0}, {Op::Collect, nullptr, nullptr, 4},
+        {Op::Alive, "s"}, {Op::Alive, "t"}, {Op::Unroot, "arr"}, {Op::Collect, nullptr, nullptr, 4},
+        {Op::Dead, "arr"}, {Op::Dead, "s"}, {Op::Dead, "t"}}},
+      {"struct, its array and a nested array die together",
+       {{Op::New, "s"}, {Op::NewArray, "outer"}, {Op::NewArray, "inner"}, {Op::ArrayValue, "outer", "inner"},
+        {Op::ArrayValue, "s", "outer"}, {Op::ArrayValue, "s", "inner", 0, "y"}, {Op::Drop},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Dead, "s"}, {Op::Dead, "outer"}, {Op::Dead, "inner"}}},
+      {"array held by a struct lives with the struct",
+       {{Op::New, "s"}, {Op::Root, "s"}, {Op::NewArray, "arr"}, {Op::ArrayValue, "s", "arr"}, {Op::New, "t"},
+        {Op::Element, "arr", "t"}, {Op::Drop}, {Op::Collect, nullptr, nullptr, 0}, {Op::Collect, nullptr, nullptr, 4},
+        {Op::Alive, "arr"}, {Op::Alive, "t"}, {Op::Unroot, "s"}, {Op::Collect, nullptr, nullptr, 4},
+        {Op::Dead, "s"}, {Op::Dead, "arr"}, {Op::Dead, "t"}}},
+      {"owner-stack entry keeps its object alive",
+       {{Op::New, "a"}, {Op::New, "b"}, {Op::Link, "a", "b"}, {Op::OwnerPush, "a"}, {Op::Drop},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Alive, "a"}, {Op::Alive, "b"}, {Op::OwnerPop},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Dead, "a"}, {Op::Dead, "b"}}},
+      {"weak reference is cleared when its target dies",
+       {{Op::New, "t"}, {Op::NewWeak, "w", "t"}, {Op::Root, "w"}, {Op::WeakTarget, "w", "t"}, {Op::Drop},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Dead, "t"}, {Op::Alive, "w"}, {Op::WeakTarget, "w", nullptr}}},
+      {"weak reference lives with its target and does not keep it",
+       {{Op::New, "t"}, {Op::Root, "t"}, {Op::NewWeak, "w", "t"}, {Op::Drop}, {Op::Collect, nullptr, nullptr, 0},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Alive, "t"}, {Op::Alive, "w"}, {Op::WeakTarget, "w", "t"},
+        {Op::Unroot, "t"}, {Op::Collect, nullptr, nullptr, 4}, {Op::Dead, "t"}, {Op::Dead, "w"}}},
+      {"dispose runs once, the object is freed by the next collection",
+       {{Op::New, "a"}, {Op::Dispose, "a"}, {Op::New, "b"}, {Op::Link, "a", "b"}, {Op::Drop},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Disposed, "a", nullptr, 1}, {Op::Alive, "a"}, {Op::Alive, "b"},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Dead, "a"}, {Op::Dead, "b"}, {Op::Disposed, "a", nullptr, 1}}},
+      {"reachable object with a dispose method is never disposed",
+       {{Op::New, "a"}, {Op::Dispose, "a"}, {Op::Root, "a"}, {Op::Drop}, {Op::Collect, nullptr, nullptr, 4},
+        {Op::Collect, nullptr, nullptr, 0}, {Op::Alive, "a"}, {Op::Disposed, "a", nullptr, 0}}},
+      {"struct stored only in a generation-4 object survives a generation-0 collection",
+       {{Op::NewOld, "inst"}, {Op::Root, "inst"}, {Op::New, "s"}, {Op::Link, "inst", "s"}, {Op::Drop},
+        {Op::Generation, "inst", nullptr, 4}, {Op::Collect, nullptr, nullptr, 0}, {Op::Alive, "s"},
+        {Op::Collect, nullptr, nullptr, 1}, {Op::Alive, "s"}, {Op::Link, "inst", nullptr},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Dead, "s"}, {Op::Alive, "inst"}}},
+      {"generations promote as collections widen",
+       {{Op::New, "a"}, {Op::Root, "a"}, {Op::Drop}, {Op::Generation, "a", nullptr, 0},
+        {Op::Collect, nullptr, nullptr, 0}, {Op::Generation, "a", nullptr, 0}, {Op::Collect, nullptr, nullptr, 1},
+        {Op::Generation, "a", nullptr, 0}, {Op::Collect, nullptr, nullptr, 2}, {Op::Generation, "a", nullptr, 1},
+        {Op::Collect, nullptr, nullptr, 2}, {Op::Generation, "a", nullptr, 1}, {Op::Collect, nullptr, nullptr, 3},
+        {Op::Generation, "a", nullptr, 2}, {Op::Collect, nullptr, nullptr, 4}, {Op::Generation, "a", nullptr, 3},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::Generation, "a", nullptr, 3}, {Op::Alive, "a"}}},
+      {"young object stored in a promoted one survives partial collections",
+       {{Op::New, "old"}, {Op::Root, "old"}, {Op::Drop}, {Op::Collect, nullptr, nullptr, 4},
+        {Op::Collect, nullptr, nullptr, 4}, {Op::New, "young"}, {Op::Link, "old", "young"}, {Op::Drop},
+        {Op::Collect, nullptr, nullptr, 0}, {Op::Collect, nullptr, nullptr, 1}, {Op::Collect, nullptr, nullptr, 2},
+        {Op::Alive, "young"}, {Op::Collect, nullptr, nullptr, 3}, {Op::Collect, nullptr, nullptr, 0},
+        {Op::Alive, "young"}, {Op::Link, "old", nullptr}, {Op::Collect, nullptr, nullptr, 4}, {Op::Dead, "young"}}},
+  };
+  return table;
+}
+
+struct Mode {
+  const char* name;
+  bool stress;
+};
+
+class CollectorScenarios : public CollectorTest, public testing::WithParamInterface<Mode> {
+ protected:
+  void Run(const Scenario& s) {
+    std::map<std::string, QkObjectBase*> objects;
+    auto at = [&](const char* name) -> QkObjectBase* {
+      if (name == nullptr) return nullptr;
+      auto it = objects.find(name);
+      return it == objects.end() ? nullptr : it->second;
+    };
+    g_GCSettings.stress = GetParam().stress;
+    g_DisposeCalls.clear();  // addresses come back from the pool
+    int owners = 0;
+    int index = 0;
+    std::vector<QkObjectBase*> rooted;
+    for (const Step& step : s.steps) {
+      SCOPED_TRACE(testing::Message() << s.name << ", step " << index++);
+      switch (step.op) {
+        case Op::New:
+          objects[step.a] = NewStruct();
+          break;
+        case Op::NewOld: {
+          const int32_t saved = g_GCAllocGeneration;
+          g_GCAllocGeneration = 4;
+          objects[step.a] = NewStruct();
+          g_GCAllocGeneration = saved;
+          break;
+        }
+        case Op::NewArray: {
+          ArrayRef* array = ArrayRef_Create();
+          temps_->Add(array->owner);
+          objects[step.a] = array->owner;
+          break;
+        }
+        case Op::NewWeak: {
+          CWeakRef* w = WeakRef_Create(at(step.b));
+          temps_->Add(w);
+          objects[step.a] = w;
+          break;
+        }
+        case Op::Link:
+          Link(at(step.a), step.member, at(step.b));
+          break;
+        case Op::Element: {
+          RValue v;
+          v.obj = at(step.b);
+          v.flags = 0;
+          v.kind = VALUE_OBJECT;
+          PushElement(static_cast<GCArrayThing*>(at(step.a))->m_array, &v);
+          break;
+        }
+        case Op::ArrayValue: {
+          RValue v;
+          v.arr = static_cast<GCArrayThing*>(at(step.b))->m_array;
+          v.flags = 0;
+          v.kind = VALUE_ARRAY;
+          QkObjectBase* to = at(step.a);
+          if (to->m_objectKind == OBJECT_KIND_ARRAY) {
+            PushElement(static_cast<GCArrayThing*>(to)->m_array, &v);
+          } else {
+            to->AddValueMember(step.member, &v, 7);
+          }
+          break;
+        }
+        case Op::Root:
+          GCRootContainer_Add(at(step.a));
+          rooted.push_back(at(step.a));
+          break;
+        case Op::Unroot:
+          GCRootContainer_Remove(at(step.a));
+          rooted.erase(std::remove(rooted.begin(), rooted.end(), at(step.a)), rooted.end());
+          break;
+        case Op::OwnerPush:
+          GC_PushOwner(at(step.a));
+          ++owners;
+          break;
+        case Op::OwnerPop:
+          GC_PopOwners(1);
+          --owners;
+          break;
+        case Op::Dispose:
+          GiveDispose(at(step.a));
+          break;
+        case Op::Drop:
+          DropTemps();
+          break;
+        case Op::Collect:
+          GC_Collect(step.n);
+          break;
+        case Op::Alive:
+          EXPECT_TRUE(Alive(at(step.a))) << step.a;
+          break;
+        case Op::Dead:
+          EXPECT_FALSE(Alive(at(step.a))) << step.a;
+          break;
+        case Op::DeadYoung:
+          if (!GetParam().stress) {
+            EXPECT_FALSE(Alive(at(step.a))) << step.a;
+          }
+          break;
+        case Op::WeakTarget: {
+          QkObjectBase* w = at(step.a);
+          ASSERT_TRUE(Alive(w));
+          RValue* ref = w->GetSlot(Variable_FindId("ref"));
+          ASSERT_NE(ref, nullptr);
+          if (step.b == nullptr) {
+            EXPECT_EQ(RValue_Kind(ref), VALUE_UNDEFINED);
+          } else {
+            EXPECT_EQ(RValue_Kind(ref), VALUE_OBJECT);
+            EXPECT_EQ(ref->obj, at(step.b));
+          }
+          GC_NurseryReset();
+          break;
+        }
+        case Op::Disposed:
+          EXPECT_EQ(g_DisposeCalls[at(step.a)], step.n) << step.a;
+          break;
+        case Op::Generation:
+          if (!GetParam().stress) {
+            EXPECT_EQ(at(step.a)->m_generation, step.n) << step.a;
+          }
+          break;
+      }
+    }
+    GC_PopOwners(owners);
+    for (QkObjectBase* o : rooted) GCRootContainer_Remove(o);
+  }
+};
+
+TEST_P(CollectorScenarios, Table) {
+  for (const Scenario& s : Scenarios()) {
+    Run(s);
+    // Scenarios leave nothing for the next one.
+    g_GCSettings.stress = false;
+    DropTemps();
+    GC_Collect(4);
+    GC_Collect(4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CollectorScenarios,
+                         testing::Values(Mode{"normal", false}, Mode{"stress", true}),
+                         [](const testing::TestParamInfo<Mode>& info) { return std::string(info.param.name); });
+
+// ---- Random graphs against a model -----------------------------------------------------
+// Random stores, drops and collections of every kind (full, per-tick with a tiny
+// budget so marking spans several ticks, stress) checked after every step: every
+// object the model reaches is registered; after full collections nothing it
+// cannot reach is.
+
+struct RandomMode {
+  const char* name;
+  bool stress;
+  int64_t budget;
+};
+
+class CollectorRandom : public CollectorTest, public testing::WithParamInterface<RandomMode> {};
+
+TEST_P(CollectorRandom, ModelReachabilityHolds) {
+  std::mt19937 rng(1234);
+  const int kMembers = 3;
+  const char* names[kMembers] = {"m0", "m1", "m2"};
+  struct Node {
+    QkObjectBase* object;
+    int edges[3];
+    bool rooted;
+    bool dead;
+  };
+  std::vector<Node> nodes;
+  g_GCSettings.timeBudget = GetParam().budget;
+  g_GCSettings.stress = GetParam().stress;
+
+  auto reachable = [&]() {
+    std::vector<char> seen(nodes.size(), 0);
+    std::vector<int> stack;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].rooted) {
+        seen[i] = 1;
+        stack.push_back(int(i));
+      }
+    }
+    while (!stack.empty()) {
+      int i = stack.back();
+      stack.pop_back();
+      for (int e : nodes[i].edges) {
+        if (e >= 0 && !seen[e]) {
+          seen[e] = 1;
+          stack.push_back(e);
+        }
+      }
+    }
+    return seen;
+  };
+  auto check = [&](bool complete, int step) {
+    std::vector<char> seen = reachable();
+    const std::unordered_set<const QkObjectBase*> registered = Registered();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].dead) {
+        ASSERT_FALSE(seen[i]) << "step " << step << ": a reachable object was freed";
+        continue;
+      }
+      const bool alive = registered.count(nodes[i].object) != 0;
+      if (seen[i]) {
+        ASSERT_TRUE(alive) << "step " << step << ": reachable node " << i << " was freed";
+      } else if (!alive) {
+        nodes[i].dead = true;
+      } else if (complete) {
+        ADD_FAILURE() << "step " << step << ": unreachable node " << i << " survived a full collection";
+      }
+    }
+  };
+  auto pickLive = [&](const std::vector<char>& seen) {
+    std::vector<int> live;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      if (seen[i]) live.push_back(int(i));
+    }
+    return live;
+  };
+
+  for (int step = 0; step < 1500; ++step) {
+    std::vector<char> seen = reachable();
+    std::vector<int> live = pickLive(seen);
+    const int action = int(rng() % 100);
+    if (action < 30 || live.empty()) {
+      // New node, stored in a live node or rooted.
+      QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+      // An address handed out again means its old object was freed.
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i].dead && nodes[i].object == o) {
+          ASSERT_FALSE(seen[i]) << "step " << step << ": reachable node " << i << " was reused";
+          nodes[i].dead = true;
+        }
+      }
+      Node n{o, {-1, -1, -1}, false, false};
+      nodes.push_back(n);
+      const int id = int(nodes.size()) - 1;
+      if (live.empty() || rng() % 4 == 0) {
+        GCRootContainer_Add(o);
+        nodes[id].rooted = true;
+      } else {
+        const int from = live[rng() % live.size()];
+        const int member = int(rng() % kMembers);
+        Link(nodes[from].object, names[member], o);
+        nodes[from].edges[member] = id;
+      }
+    } else if (action < 60) {
+      // Store one live node into another (or undefined).
+      const int from = live[rng() % live.size()];
+      const int member = int(rng() % kMembers);
+      const int to = rng() % 5 == 0 ? -1 : live[rng() % live.size()];
+      Link(nodes[from].object, names[member], to < 0 ? nullptr : nodes[to].object);
+      nodes[from].edges[member] = to;
+    } else if (action < 75) {
+      // Unroot.
+      std::vector<int> rooted;
+      for (int i : live) {
+        if (nodes[i].rooted) rooted.push_back(i);
+      }
+      if (!rooted.empty()) {
+        const int i = rooted[rng() % rooted.size()];
+        GCRootContainer_Remove(nodes[i].object);
+        nodes[i].rooted = false;
+      }
+    } else if (action < 95) {
+      GC_Collect(-1);
+    } else {
+      GC_Collect(int(rng() % 5));
+    }
+    check(false, step);
+    if (HasFatalFailure()) return;
+  }
+  // Unroot everything still rooted except a few, then collect fully.
+  g_GCSettings.stress = false;
+  GC_Collect(4);
+  GC_Collect(4);
+  check(true, -1);
+  for (Node& n : nodes) {
+    if (!n.dead && n.rooted) GCRootContainer_Remove(n.object);
+    n.rooted = false;
+  }
+  GC_Collect(4);
+  check(true, -2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CollectorRandom,
+                         testing::Values(RandomMode{"budget100", false, 100}, RandomMode{"tinyBudget", false, 0},
+                                         RandomMode{"stress", true, 0}),
+                         [](const testing::TestParamInfo<RandomMode>& info) { return std::string(info.param.name); });
+
+// ---- Incremental marking ------------------------------------------------------------------
+
+TEST_F(CollectorTest, IncrementalCycleKeepsObjectsMovedBehindTheMarker) {
+  // A rooted chain long enough that a zero budget spreads marking over ticks.
+  QkObjectBase* head = NewStruct();
+  GCRootContainer_Add(head);
+  std::vector<QkObjectBase*> chain{head};
+  for (int i = 0; i < 2000; ++i) {
+    QkObjectBase* next = NewStruct();
+    Link(chain.back(), "next", next);
+    chain.push_back(next);
+  }
+  DropTemps();
+  GC_SetTargetFrameTime(0);
+  GC_Collect(-1);
+  ASSERT_EQ(GC_State(), GC_STATE_MARKING) << "marking should not finish in one zero-budget tick";
+  // Move a part of the chain that marking has not reached yet (not marked, not
+  // queued) behind an object that is already marked.
+  size_t cut = 0;
+  for (size_t i = 1; i < chain.size(); ++i) {
+    if (chain[i]->m_markEpoch != g_GCEpoch) {
+      cut = i + 5;
+      break;
+    }
+  }
+  ASSERT_GT(cut, 5u);
+  ASSERT_LT(cut, chain.size());
+  ASSERT_NE(chain[cut]->m_markEpoch, g_GCEpoch);
+  ASSERT_EQ(chain[cut]->m_flags & OBJECT_FLAG_QUEUED, 0u);
+  ASSERT_EQ(head->m_markEpoch, g_GCEpoch);
+  Link(head, "moved", chain[cut]);
+  Link(chain[cut - 1], "next", nullptr);
+  // An object made during the cycle and held by nothing.
+  QkObjectBase* fresh = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  int ticks = 0;
+  while (GC_State() == GC_STATE_MARKING && ticks < 10000) {
+    GC_Collect(-1);
+    ++ticks;
+  }
+  EXPECT_GT(ticks, 0);
+  for (size_t i = 0; i < chain.size(); ++i) ASSERT_TRUE(Alive(chain[i])) << i;
+  EXPECT_TRUE(Alive(fresh)) << "made during the cycle, so not freed by it";
+  GC_SetTargetFrameTime(100);
+  GC_Collect(4);
+  EXPECT_FALSE(Alive(fresh));
+  GCRootContainer_Remove(head);
+}
+
+TEST_F(CollectorTest, IncrementalCycleKeepsObjectsMovedIntoAnOlderGeneration) {
+  // The older object is outside every per-tick cycle and never marked by one: a
+  // store into it during marking must still keep the stored object.
+  const int32_t saved = g_GCAllocGeneration;
+  g_GCAllocGeneration = 4;
+  QkObjectBase* old = NewStruct();
+  g_GCAllocGeneration = saved;
+  GCRootContainer_Add(old);
+  QkObjectBase* head = NewStruct();
+  GCRootContainer_Add(head);
+  std::vector<QkObjectBase*> chain{head};
+  for (int i = 0; i < 2000; ++i) {
+    QkObjectBase* next = NewStruct();
+    Link(chain.back(), "next", next);
+    chain.push_back(next);
+  }
+  DropTemps();
+  GC_SetTargetFrameTime(0);
+  GC_Collect(-1);
+  ASSERT_EQ(GC_State(), GC_STATE_MARKING);
+  ASSERT_LT(g_GCCycleOldestGeneration, old->m_generation);
+  size_t cut = 0;
+  for (size_t i = 1; i < chain.size(); ++i) {
+    if (chain[i]->m_markEpoch != g_GCEpoch) {
+      cut = i + 5;
+      break;
+    }
+  }
+  ASSERT_GT(cut, 5u);
+  ASSERT_LT(cut, chain.size());
+  ASSERT_EQ(chain[cut]->m_flags & OBJECT_FLAG_QUEUED, 0u);
+  Link(old, "held", chain[cut]);
+  Link(chain[cut - 1], "next", nullptr);
+  int ticks = 0;
+  while (GC_State() == GC_STATE_MARKING && ticks < 10000) {
+    GC_Collect(-1);
+    ++ticks;
+  }
+  for (size_t i = 0; i < chain.size(); ++i) ASSERT_TRUE(Alive(chain[i])) << i;
+  GC_SetTargetFrameTime(100);
+  GCRootContainer_Remove(head);
+  GCRootContainer_Remove(old);
+}
+
+// ---- Collection requests and the planner --------------------------------------------------
+
+TEST_F(CollectorTest, RequestRunsFullOverGenerationsZeroToThreeEvenWhenDisabled) {
+  GC_Enable(false);
+  GCStats before;
+  GC_GetStats(&before);
+  GC_Collect(-1);
+  GCStats after;
+  GC_GetStats(&after);
+  EXPECT_EQ(after.gcFrame, before.gcFrame) << "disabled: no per-tick collection";
+  EXPECT_FALSE(GC_IsEnabled());
+  GC_RequestCollection();
+  GC_Collect(-1);
+  GC_GetStats(&after);
+  EXPECT_EQ(after.generationCollected, 3);
+  EXPECT_EQ(after.gcFrame, before.gcFrame + 1);
+  EXPECT_EQ(after.numGenerations, 5);
+  GC_Enable(true);
+}
+
+TEST_F(CollectorTest, ScriptControls) {
+  if (Function_FindBuiltin("gc_collect") < 0) GC_RegisterBuiltins();
+  auto call = [](const char* name, std::vector<RValue> args) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    EXPECT_TRUE(Function_CallBuiltin(Function_FindBuiltin(name), result, nullptr, nullptr, int(args.size()),
+                                     args.data()))
+        << name;
+    return result;
+  };
+  RValue no;
+  RValue_SetReal(&no, 0);
+  call("gc_enable", {no});
+  EXPECT_EQ(call("gc_is_enabled", {}).real, 0.0);
+  EXPECT_FALSE(GC_IsEnabled());
+  RValue yes;
+  RValue_SetReal(&yes, 1);
+  call("gc_enable", {yes});
+  EXPECT_TRUE(GC_IsEnabled());
+  RValue budget;
+  RValue_SetReal(&budget, 250);
+  call("gc_target_frame_time", {budget});
+  EXPECT_EQ(call("gc_get_target_frame_time", {}).real, 250.0);
+  call("gc_collect", {});
+  GC_Collect(-1);
+  RValue stats = call("gc_get_stats", {});
+  ASSERT_EQ(RValue_Kind(&stats), VALUE_OBJECT);
+  temps_->Add(stats.obj);
+  EXPECT_EQ(stats.obj->FindMember("generation_collected")->real, 3.0);
+  EXPECT_EQ(stats.obj->FindMember("num_generations")->real, 5.0);
+  const RValue* counts = stats.obj->FindMember("num_objects_in_generation");
+  ASSERT_NE(counts, nullptr);
+  ASSERT_EQ(RValue_Kind(counts), VALUE_ARRAY);
+  EXPECT_EQ(counts->arr->length, 5);
+  double total = 0;
+  for (int i = 0; i < 5; ++i) total += counts->arr->items[i].real;
+  EXPECT_EQ(total, double(GCObjectTable_Count() - 2)) << "all but the stats struct and its array";
+}
+
+TEST_F(CollectorTest, StatsCountObjectsPerGeneration) {
+  QkObjectBase* a = NewStruct();
+  GCStats before;
+  GC_GetStats(&before);
+  a->m_generation = 2;
+  GCStats after;
+  GC_GetStats(&after);
+  EXPECT_EQ(after.objectsInGeneration[2], before.objectsInGeneration[2] + 1);
+  EXPECT_EQ(after.objectsInGeneration[0], before.objectsInGeneration[0] - 1);
+  a->m_generation = 0;
+}
+
+TEST_F(CollectorTest, DroppedReferenceHintWidensTheNextTick) {
+  QkObjectBase* a = NewStruct();
+  GC_Collect(4);  // a finished cycle; the planner's choice is replaced below
+  a->m_generation = 1;
+  g_GCDroppedRefHint = -1;
+  GC_NoteDroppedRef(a);
+  GC_NoteDroppedRef(nullptr);
+  EXPECT_EQ(g_GCDroppedRefHint, 1);
+  a->m_generation = 0;
+  GC_Collect(-1);
+  EXPECT_EQ(g_GCDroppedRefHint, -1);
+  GCStats stats;
+  GC_GetStats(&stats);
+  EXPECT_GE(stats.generationCollected, 2) << "hint + 1";
+}
+
+// ---- Write barrier -------------------------------------------------------------------------
+
+TEST_F(CollectorTest, BarrierRemembersYoungObjectsStoredInOlderOnes) {
+  struct Case {
+    int32_t container;
+    int32_t stored;
+    std::vector<int32_t> containerSets;  // sets that hold the container afterwards
+    bool storedRemembered;
+  };
+  const Case cases[] = {
+      {0, 0, {}, false},
+      {1, 3, {}, false},
+      {1, 0, {}, true},
+      {4, 0, {1, 2, 3}, true},
+      {3, 1, {2}, true},
+  };
+  for (const Case& c : cases) {
+    QkObjectBase* a = NewStruct();
+    QkObjectBase* b = NewStruct();
+    a->m_generation = c.container;
+    b->m_generation = c.stored;
+    GC_WriteBarrier(a, b);
+    SCOPED_TRACE(testing::Message() << c.container << " <- " << c.stored);
+    EXPECT_EQ((b->m_flags & OBJECT_FLAG_REMEMBERED) != 0, c.storedRemembered);
+    EXPECT_EQ(g_GCGenerations[c.stored].remembered->Contains(b), c.storedRemembered);
+    for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
+      bool expected = false;
+      for (int32_t s : c.containerSets) expected |= s == g;
+      EXPECT_EQ(g_GCGenerations[g].remembered->Contains(a), expected) << "set " << g;
+    }
+    GC_ForgetRemembered(a);
+    GC_ForgetRemembered(b);
+    a->m_generation = b->m_generation = 0;
+  }
+  GC_WriteBarrier(nullptr, NewStruct());
+  GC_WriteBarrier(NewStruct(), nullptr);
+}
+
+TEST_F(CollectorTest, OwnerStackNeverGoesBelowEmpty) {
+  QkObjectBase* a = NewStruct();
+  const int base = GC_OwnerCount();
+  GC_PushOwner(a);
+  EXPECT_EQ(GC_TopOwner(), a);
+  GC_PopOwners(1);
+  EXPECT_EQ(GC_OwnerCount(), base);
+  if (base == 0) {
+    GC_PopOwners(3);
+    EXPECT_EQ(GC_OwnerCount(), 0);
+    EXPECT_EQ(GC_TopOwner(), nullptr);
+  }
+}
+
+TEST_F(CollectorTest, DirectReleaseLeavesNoDanglingRememberedEntry) {
+  QkObjectBase* old = NewStruct();
+  QkObjectBase* young = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  old->m_generation = 2;
+  GC_WriteBarrier(old, young);
+  ASSERT_TRUE(g_GCGenerations[0].remembered->Contains(young));
+  young->Release(false);
+  EXPECT_FALSE(g_GCGenerations[0].remembered->Contains(young));
+  GC_ForgetRemembered(old);
+  old->m_generation = 0;
+}
+
+// ---- Containers and sets ----------------------------------------------------------------------
+
+TEST(ObjectSetTest, ContainerShrinksWhenMostlyEmpty) {
+  GCObjectContainer* c = new GCObjectContainer();
+  std::vector<QkObjectBase*> objects;
+  for (int i = 0; i < 30; ++i) objects.push_back(QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+  for (QkObjectBase* o : objects) c->m_set->InsertInContainer(o);
+  EXPECT_EQ(c->m_set->capacity, 64);
+  for (int i = 1; i < 30; ++i) c->m_set->Remove(objects[i]);
+  EXPECT_EQ(c->m_set->used, 1);
+  EXPECT_EQ(c->m_set->capacity, 64);
+  c->Remove(objects[0]);
+  EXPECT_EQ(c->m_set->capacity, 8) << "removing the only element of a 64-entry set";
+  c->Remove(objects[0]);  // not held: nothing
+  EXPECT_EQ(c->m_set->used, 0);
+  for (QkObjectBase* o : objects) o->Release(false);
+  c->Release(false);
+}
+
+TEST(ObjectSetTest, InsertRemoveAndProbeRulesKeepEveryMember) {
+  ObjectSet* set = ObjectSet::Create(16);
+  // Addresses 64 bytes apart collide heavily in the low bits of the hash.
+  std::vector<char> storage(64 * 400 + 64);
+  auto at = [&](int i) { return reinterpret_cast<QkObjectBase*>(storage.data() + 64 * i); };
+  std::mt19937 rng(7);
+  std::unordered_set<int> held;
+  for (int round = 0; round < 4000; ++round) {
+    const int i = int(rng() % 400);
+    if (rng() % 3 == 0) {
+      EXPECT_EQ(set->Remove(at(i)), held.erase(i) == 1);
+    } else {
+      set->Insert(at(i));
+      held.insert(i);
+    }
+    ASSERT_EQ(set->used, int32_t(held.size()));
+  }
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(set->Contains(at(i)), held.count(i) == 1) << i;
+  ObjectSet::Destroy(set);
+}
+
+TEST(ObjectSetTest, CompactionShrinksToAPowerOfTwoAboveTheFloor) {
+  ObjectSet* set = ObjectSet::Create(16);
+  std::vector<char> storage(64 * 40);
+  auto at = [&](int i) { return reinterpret_cast<QkObjectBase*>(storage.data() + 64 * i); };
+  for (int i = 0; i < 39; ++i) set->Insert(at(i));
+  ASSERT_EQ(set->capacity, 64);
+  for (int i = 3; i < 39; ++i) set->Remove(at(i));
+  set->Compact(16);
+  EXPECT_EQ(set->capacity, 16) << "64 entries holding 3";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(set->Contains(at(i)));
+  set->Compact(16);
+  EXPECT_EQ(set->capacity, 16) << "never below the floor";
+  ObjectSet::Destroy(set);
+}
+
+TEST_F(CollectorTest, SparseRememberedSetsAreCompactedBeforeACollection) {
+  ObjectSet* set = g_GCGenerations[0].remembered;
+  std::vector<QkObjectBase*> objects;
+  for (int i = 0; i < 80; ++i) objects.push_back(NewStruct());
+  for (QkObjectBase* o : objects) set->Insert(o);
+  ASSERT_GE(set->capacity, 128);
+  for (QkObjectBase* o : objects) set->Remove(o);
+  GC_Collect(1);
+  set = g_GCGenerations[0].remembered;
+  EXPECT_FALSE(set->capacity >= 17 && set->capacity > 16 * set->used) << set->capacity << " " << set->used;
+}
+
+// ---- Weak references -------------------------------------------------------------------------
+
+TEST_F(CollectorTest, WeakRefSetTargetAndIndexing) {
+  QkObjectBase* t = NewStruct();
+  QkObjectBase* u = NewStruct();
+  CWeakRef* w = WeakRef_Create(t);
+  temps_->Add(w);
+  EXPECT_STREQ(w->m_className, "WeakRef");
+  EXPECT_EQ(w->m_objectKind, OBJECT_KIND_WEAKREF);
+  ASSERT_EQ(t->m_weakRefCount, 1u);
+  w->SetTarget(t);
+  EXPECT_EQ(t->m_weakRefCount, 1u) << "same target: lists unchanged";
+  w->SetTarget(u);
+  u->AddWeakRef(w);
+  EXPECT_EQ(t->m_weakRefCount, 0u);
+  EXPECT_EQ(u->m_weakRefCount, 1u);
+  // Indexing "ref" as an array is an error.
+  RValue* property = w->FindMember("ref");
+  ASSERT_NE(property, nullptr);
+  ASSERT_EQ(RValue_Kind(property), VALUE_OBJECT);
+  ASSERT_EQ(property->obj->m_objectKind, OBJECT_KIND_PROPERTY);
+  CodeErrorSwallowScope swallow;
+  g_CodeErrorFlag = false;
+  RValue out;
+  RValue_SetUndefined(&out);
+  RValue_GetProperty(&out, property, reinterpret_cast<CInstance*>(w), 3);
+  EXPECT_TRUE(g_CodeErrorFlag);
+  EXPECT_EQ(RValue_Kind(&out), VALUE_UNDEFINED);
+}
+
+// ---- GC thread and deferred releases -----------------------------------------------------
+
+TEST_F(CollectorTest, StringsOfObjectsFreedOnTheThreadWaitForTheFlush) {
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
+  GC_StartThread();
+  ASSERT_TRUE(GC_ThreadRunning());
+  RValue text = StringValue("held by a dead struct");
+  RValue element = StringValue("held by a dead array");
+  QkObjectBase* a = NewStruct();
+  a->AddValueMember("s", &text, 7);
+  ArrayRef* array = ArrayRef_Create();
+  temps_->Add(array->owner);
+  PushElement(array, &element);
+  Link(a, "arr", array->owner);
+  ASSERT_EQ(text.str->refcount, 2);
+  ASSERT_EQ(element.str->refcount, 2);
+  DropTemps();
+  GC_Collect(-1);
+  ASSERT_TRUE(GC_CollectionCompleted());
+  EXPECT_FALSE(Alive(a));
+  EXPECT_FALSE(Alive(array->owner));
+  GC_WaitThread();
+  EXPECT_EQ(text.str->refcount, 2) << "released only by the main thread's flush";
+  EXPECT_EQ(element.str->refcount, 2);
+  // The next collection flushes before it sweeps.
+  GC_Collect(-1);
+  EXPECT_EQ(text.str->refcount, 1);
+  EXPECT_EQ(element.str->refcount, 1);
+  GC_WaitThread();  // the holder itself goes on the thread's next pass
+  GC_FlushDecRefList();
+  RValue_Free(&text);
+  RValue_Free(&element);
+}
+
+TEST_F(CollectorTest, ThreadTurnedOffFreesAtOnce) {
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
+  GC_StartThread();
+  GC_RequestThreadUse(false);
+  RValue text = StringValue("freed at once");
+  QkObjectBase* a = NewStruct();
+  a->AddValueMember("s", &text, 7);
+  DropTemps();
+  GC_Collect(-1);
+  ASSERT_TRUE(GC_CollectionCompleted());
+  EXPECT_FALSE(Alive(a));
+  EXPECT_EQ(text.str->refcount, 1);
+  EXPECT_FALSE(g_GCSettings.useGCThread);
+  RValue_Free(&text);
+}
+
+TEST_F(CollectorTest, PooledObjectsFreedOnTheThreadReturnToTheirPool) {
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
+  GC_StartThread();
+  QkObjectBase* a = NewStruct();
+  DropTemps();
+  GC_Collect(-1);
+  ASSERT_FALSE(Alive(a));
+  GC_WaitThread();
+  GC_FlushDecRefList();
+  bool pooled = false;
+  for (QkObjectBase* o = QkObjectBase_PoolHead(OBJECT_KIND_STRUCT); o != nullptr; o = o->m_next) pooled |= o == a;
+  EXPECT_TRUE(pooled);
+  EXPECT_EQ(a->m_tableSlot, -1);
+  EXPECT_EQ(a->m_variables, nullptr);
+}
+
+TEST_F(CollectorTest, CollectAllAndDisposeLeavesNothingPendingUnlessHeadless) {
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
+  GC_StartThread();
+  // A batch on the thread with an array holder that needs a second pass.
+  ArrayRef* array = ArrayRef_Create();
+  GCArrayThing* holder = array->owner;
+  DropTemps();
+  GC_Collect(-1);
+  ASSERT_FALSE(Alive(holder));
+  GC_Enable(false);
+  g_GCHeadless = true;
+  GC_CollectAllAndDispose();
+  EXPECT_FALSE(GC_ThreadIdle() && g_GCDeferredList.arrayCount == 0 && GC_HandOverPending() == 0)
+      << "headless: nothing done";
+  g_GCHeadless = false;
+  QkObjectBase* dead = NewStruct();
+  DropTemps();
+  GC_CollectAllAndDispose();
+  EXPECT_FALSE(Alive(dead));
+  EXPECT_TRUE(GC_ThreadIdle());
+  EXPECT_EQ(g_GCDeferredList.arrayCount, 0);
+  EXPECT_EQ(GC_HandOverPending(), 0);
+  EXPECT_FALSE(GC_IsEnabled()) << "the collect-every-tick setting is restored";
+  GC_Enable(true);
+}
+
+TEST(DeferredListTest, ArrayElementsWaitForTheFlush) {
+  ArrayRef* array = ArrayRef_Create();
+  RValue text;
+  RValue_SetUndefined(&text);
+  RValue_SetString(&text, "element");
+  array->items = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * 2, __FILE__, __LINE__, true));
+  array->capacity = 2;
+  RValue_CopyNew(&array->items[0], &text);
+  RValue_SetReal(&array->items[1], 2);
+  array->length = 2;
+  GCArrayThing* holder = array->owner;
+  GCObjectTable_Remove(holder);
+  holder->m_tableSlot = -1;
+  GCDeferredList list = {};
+  holder->FreeDeferred(false, &list);
+  EXPECT_EQ(array->length, 0);
+  EXPECT_EQ(text.str->refcount, 2);
+  ASSERT_EQ(list.arrayCount, 1);
+  EXPECT_EQ(list.arrays[0], holder);
+  GCDeferredList_Flush(&list);
+  EXPECT_EQ(text.str->refcount, 1);
+  delete holder;
+  RValue_Free(&text);
+  MemoryManager::Free(list.values);
+  MemoryManager::Free(list.returnSlot);
+  MemoryManager::Free(list.arrays);
+}
+
+// ---- Scratch arena ---------------------------------------------------------------------------
+
+TEST(ScratchArenaTest, GrowsByChainingThenSettlesOnOneBlock) {
+  GC_NurseryReset();
+  const size_t before = GC_NurseryCurrentSize();
+  const size_t big = before + 4096;
+  void* p = GC_NurseryAlloc(big);
+  ASSERT_NE(p, nullptr);
+  const size_t grown = GC_NurseryCurrentSize();
+  EXPECT_GE(grown, big * 3 / 2);
+  std::memset(p, 0xAB, big);
+  GC_NurseryReset();
+  EXPECT_EQ(GC_NurseryCurrentSize(), grown);
+  EXPECT_EQ(GC_NurseryRemaining(), grown) << "one block of the grown size serves the next frame";
+  void* q = GC_NurseryAlloc(big);
+  EXPECT_EQ(GC_NurseryCurrentSize(), grown) << "no new block needed";
+  std::memset(q, 0xCD, big);
+  GC_NurseryReset();
+}
+
+TEST(ScratchArenaTest, OnlyTheMostRecentAllocationIsGivenBack) {
+  GC_NurseryReset();
+  void* first = GC_NurseryAlloc(32);
+  void* second = GC_NurseryAlloc(48);
+  const size_t left = GC_NurseryRemaining();
+  GC_NurseryRelease(first);
+  EXPECT_EQ(GC_NurseryRemaining(), left) << "not the most recent: nothing";
+  GC_NurseryRelease(second);
+  EXPECT_EQ(GC_NurseryRemaining(), left + 48);
+  EXPECT_EQ(GC_NurseryAlloc(16), second);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 16, 0u);
+  GC_NurseryReset();
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "runtime/value/method_value.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../script/script_test_support.h"
+#include "runtime/script/code_call.h"
+#include "runtime/script/function_registry.h"
+#include "runtime/value/object_semantics.h"
+#include "runtime/value/struct.h"
+#include "struct_test_scripts.h"
+
+using script_test::ErrorOf;
+using script_test::Real;
+using script_test::Str;
+using namespace struct_test;
+
+namespace {
+
+RValue ObjectValue(QkObjectBase* o) {
+  RValue v;
+  v.obj = o;
+  v.flags = 0;
+  v.kind = VALUE_OBJECT;
+  return v;
+}
+
+CInstance* AsInstance(QkObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
+
+CInstance* g_BuiltinSelf = nullptr;
+CInstance* g_BuiltinOther = nullptr;
+double g_BuiltinArg = 0;
+void TestBuiltin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+  g_BuiltinSelf = self;
+  g_BuiltinOther = other;
+  g_BuiltinArg = argc > 0 ? args[0].real : -1;
+  RValue_SetReal(&result, 123);
+}
+
+int32_t TestBuiltinIndex() {
+  int32_t index = Function_FindBuiltin("structs_test_builtin");
+  if (index < 0) {
+    Function_Add("structs_test_builtin", TestBuiltin, 1, false);
+    index = Function_FindBuiltin("structs_test_builtin");
+  }
+  return index;
+}
+
+class MethodTest : public ScriptTableFixture {};
+
+TEST_F(MethodTest, BindingRule) {
+  QkObjectBase* a = Struct_New();
+  QkObjectBase* b = Struct_New();
+  QkObjectBase* x = Struct_New();
+  RValue bound;
+  CScriptRef_CreateMethod(&bound, Helper, a);
+  RValue unbound;
+  CScriptRef_CreateMethod(&unbound, Helper, nullptr);
+  struct Case {
+    const char* what;
+    RValue* callee;
+    bool ifCallable;
+    QkObjectBase* self;
+    QkObjectBase* other;
+  };
+  const std::vector<Case> cases = {
+      {"bound, called from B", &bound, false, a, b},
+      {"unbound, called from B", &unbound, false, b, x},
+      {"unbound, if callable: other is self", &unbound, true, b, b},
+      {"bound, if callable", &bound, true, a, b},
+  };
+  for (const Case& c : cases) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    RValue args[2] = {Real(1), Real(2)};
+    const int32_t answer = c.ifCallable ? Method_CallIfCallable(AsInstance(b), &result, c.callee, 2, args)
+                                        : Method_Call(AsInstance(b), AsInstance(x), &result, c.callee, 2, args);
+    EXPECT_EQ(answer, 0) << c.what;
+    EXPECT_EQ(g_LastSelf, AsInstance(c.self)) << c.what;
+    EXPECT_EQ(g_LastOther, AsInstance(c.other)) << c.what;
+    EXPECT_EQ(g_LastArgc, 2) << c.what;
+    EXPECT_EQ(result.real, 2.0) << c.what;
+  }
+  RValue result;
+  RValue_SetUndefined(&result);
+  RValue notMethod = Real(3);
+  EXPECT_EQ(Method_Call(AsInstance(b), AsInstance(x), &result, &notMethod, 0, nullptr), 1);
+  EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
+}
+
+TEST_F(MethodTest, BuiltinMethodValues) {
+  const int32_t index = TestBuiltinIndex();
+  RValue method;
+  Method_CreateForIndex(&method, index);
+  ASSERT_TRUE(Method_IsMethod(&method));
+  RValue again;
+  Method_CreateForIndex(&again, index);
+  EXPECT_EQ(again.obj, method.obj);  // shared per index
+  QkObjectBase* self = Struct_New();
+  RValue result;
+  RValue_SetUndefined(&result);
+  RValue arg = Real(6);
+  Method_Call(AsInstance(self), nullptr, &result, &method, 1, &arg);
+  EXPECT_EQ(result.real, 123.0);
+  EXPECT_EQ(g_BuiltinSelf, AsInstance(self));
+  EXPECT_EQ(g_BuiltinArg, 6.0);
+  const RValue* length = method.obj->FindMember("length");
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(length->real, 1.0);
+}
+
+TEST_F(MethodTest, CallingValuesFromCompiledCode) {
+  QkObjectBase* self = Struct_New();
+  QkObjectBase* other = Struct_New();
+  RValue arg = Real(4);
+  RValue* args[1] = {&arg};
+  RValue result;
+  RValue_SetUndefined(&result);
+
+  RValue scriptNumber = Real(kFunctionIndexScriptBase + kHelper);
+  Code_CallMethod(AsInstance(self), AsInstance(other), &result, 1, &scriptNumber, args);
+  EXPECT_EQ(g_LastSelf, AsInstance(self));
+  EXPECT_EQ(g_LastOther, AsInstance(other));
+  EXPECT_EQ(result.real, 1.0);
+
+  RValue builtinNumber = Real(TestBuiltinIndex());
+  Code_CallMethod(AsInstance(self), AsInstance(other), &result, 1, &builtinNumber, args);
+  EXPECT_EQ(result.real, 123.0);
+  EXPECT_EQ(g_BuiltinArg, 4.0);
+
+  struct Case {
+    RValue callee;
+    const char* error;
+  };
+  std::vector<Case> cases = {
+      {Real(500000), "attempting to call invalid function with script index 500000"},
+      {Real(-1), "attempting to call invalid function with script index -1"},
+      {Real(kFunctionIndexScriptBase + 77), "attempting to call invalid function with script index 100077"},
+      {Str("text"), "argument is not a method, unable to call"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { Code_CallMethod(AsInstance(self), AsInstance(other), &result, 1, &c.callee, args); }),
+              c.error);
+  }
+  EXPECT_TRUE(Code_IsCallable(&scriptNumber));
+  EXPECT_FALSE(Code_IsCallable(&cases[0].callee));
+  for (Case& c : cases) RValue_Free(&c.callee);
+}
+
+TEST_F(MethodTest, CallableTest) {
+  RValue method = MethodFor(kHelper);
+  RValue plain = ObjectValue(Struct_New());
+  RValue undefinedValue;
+  RValue_SetUndefined(&undefinedValue);
+  RValue unset;
+  RValue_SetUnset(&unset);
+  RValue array = {{0}, 0, VALUE_ARRAY};
+  RValue vec3 = {{0}, 0, VALUE_VEC3};
+  struct Case {
+    RValue value;
+    bool callable;
+    const char* error;
+  };
+  std::vector<Case> cases = {
+      {method, true, ""},
+      {plain, false, ""},
+      {Real(1), false, ""},
+      {Str("f"), false, ""},
+      {undefinedValue, false, ""},
+      {unset, false, ""},
+      {array, false, "unhandled type for JS_IsCallable 2"},
+      {vec3, false, "unhandled type for JS_IsCallable 4"},
+  };
+  for (const Case& c : cases) {
+    bool answer = !c.callable;
+    EXPECT_EQ(ErrorOf([&] { answer = JS_IsCallable(&c.value); }), c.error) << RValue_Kind(&c.value);
+    if (*c.error == '\0') {
+      EXPECT_EQ(answer, c.callable) << RValue_Kind(&c.value);
+    }
+  }
+  for (Case& c : cases) RValue_Free(&c.value);
+}
+
+TEST_F(MethodTest, ConstructorMethodCarriesFlagAndStaticStruct) {
+  RValue point = MethodFor(kPoint);
+  ASSERT_TRUE(Method_IsMethod(&point));
+  EXPECT_TRUE(point.obj->m_flags & OBJECT_FLAG_CONSTRUCTOR);
+  auto* ref = reinterpret_cast<CScriptRef*>(point.obj);
+  ASSERT_NE(Method_StaticStruct(ref), nullptr);
+  EXPECT_EQ(Method_StaticStruct(ref), g_StaticFields[kPoint]);
+  EXPECT_STREQ(Method_StaticStruct(ref)->m_className, "Point");
+  EXPECT_EQ(Method_CompiledFunction(ref), &PointConstructor);
+  EXPECT_EQ(Method_BoundSelf(ref), nullptr);
+  RValue helper = MethodFor(kHelper);
+  EXPECT_FALSE(helper.obj->m_flags & OBJECT_FLAG_CONSTRUCTOR);
+}
+
+TEST_F(MethodTest, NativeFunctionObjects) {
+  QkObjectBase* f = Function_CreateNative(TestBuiltin, 3, true);
+  EXPECT_STREQ(f->m_className, "Function");
+  EXPECT_EQ(f->m_objectKind, OBJECT_KIND_SCRIPTREF);
+  EXPECT_EQ(f->m_prototype, Function_GetPrototype());
+  EXPECT_STREQ(Function_GetPrototype()->m_className, "[[Method]]");
+  const RValue* length = f->FindMember("length");
+  ASSERT_NE(length, nullptr);
+  EXPECT_EQ(length->real, 3.0);
+  EXPECT_EQ(length->flags, 0u);
+  auto* ref = reinterpret_cast<CScriptRef*>(f);
+  EXPECT_NE(Method_ConstructHook(ref), nullptr);
+  EXPECT_EQ(Method_HasInstanceHook(ref), &Function_HasInstance);
+  EXPECT_EQ(Method_ConstructHook(reinterpret_cast<CScriptRef*>(Function_CreateNative(TestBuiltin, 0, false))),
+            nullptr);
+}
+
+TEST_F(MethodTest, HasInstanceHook) {
+  QkObjectBase* function = Function_CreateNative(TestBuiltin, 0, true);
+  QkObjectBase* prototype = Struct_New();
+  QkObjectBase* child = Struct_New();
+  child->m_prototype = prototype;
+  QkObjectBase* grandchild = Struct_New();
+  grandchild->m_prototype = child;
+  QkObjectBase* stranger = Struct_New();
+  RValue number = Real(1);
+  // Without a prototype object in slot 0 (and no static struct) the question is refused.
+  RValue g = ObjectValue(grandchild);
+  EXPECT_EQ(Function_HasInstance(function, &g), 2);
+  EXPECT_EQ(Function_HasInstance(function, &number), 0);
+  RValue* slot0 = function->FindOrAllocSlot(0);
+  *slot0 = ObjectValue(prototype);
+  struct Case {
+    QkObjectBase* value;
+    int32_t answer;
+  };
+  for (const Case& c : std::vector<Case>{{grandchild, 1}, {child, 1}, {prototype, 0}, {stranger, 0}}) {
+    RValue v = ObjectValue(c.value);
+    EXPECT_EQ(Function_HasInstance(function, &v), c.answer);
+  }
+}
+
+double g_Stored = 0;
+void PairGetter(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+  g_BuiltinSelf = self;
+  RValue_SetReal(&result, g_Stored);
+}
+void PairSetter(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+  if (argc > 0) g_Stored = args[0].real;
+}
+
+TEST_F(MethodTest, AccessorPropertiesRunTheirPair) {
+  RValue getter = ObjectValue(Function_CreateNative(PairGetter, 0, false));
+  RValue setter = ObjectValue(Function_CreateNative(PairSetter, 1, false));
+  RValue args[2] = {setter, getter};  // setter first, as the builtin takes them
+  RValue pair;
+  RValue_SetUndefined(&pair);
+  F_NewProperty(pair, nullptr, nullptr, 2, args);
+  ASSERT_TRUE(Property_IsAccessor(&pair));
+  EXPECT_EQ(RValue_Kind(pair.obj->FindSlot(0)), VALUE_ACCESSOR);
+  EXPECT_EQ(pair.obj->FindSlot(0)->obj, getter.obj);
+  EXPECT_EQ(pair.obj->FindSlot(1)->obj, setter.obj);
+  EXPECT_TRUE(Accessor_HasSetter(&pair));
+
+  QkObjectBase* o = Struct_New();
+  RValue seven = Real(7);
+  Accessor_Set(o, &seven, &pair);
+  EXPECT_EQ(g_Stored, 7.0);
+  RValue out;
+  RValue_SetUndefined(&out);
+  Accessor_Get(o, &out, &pair);
+  EXPECT_EQ(out.real, 7.0);
+  EXPECT_EQ(g_BuiltinSelf, AsInstance(o));
+
+  RValue none;
+  RValue_SetUnset(&none);
+  RValue setterOnlyArgs[2] = {setter, none};
+  RValue setterOnly;
+  RValue_SetUndefined(&setterOnly);
+  F_NewProperty(setterOnly, nullptr, nullptr, 2, setterOnlyArgs);
+  out = Real(5);
+  Accessor_Get(o, &out, &setterOnly);
+  EXPECT_EQ(RValue_Kind(&out), VALUE_UNDEFINED);
+}
+
+}  // namespace
