@@ -22,40 +22,6 @@ using namespace script_test;
 
 namespace {
 
-RValue Bool(bool b) {
-  RValue v;
-  v.real = b ? 1.0 : 0.0;
-  v.flags = 0;
-  v.kind = VALUE_BOOL;
-  return v;
-}
-RValue I32(int32_t n) {
-  RValue v;
-  v.i64 = 0;
-  v.i32 = n;
-  v.flags = 0;
-  v.kind = VALUE_INT32;
-  return v;
-}
-RValue I64(int64_t n) {
-  RValue v;
-  v.i64 = n;
-  v.flags = 0;
-  v.kind = VALUE_INT64;
-  return v;
-}
-RValue Ptr(void* p) {
-  RValue v;
-  v.ptr = p;
-  v.flags = 0;
-  v.kind = VALUE_PTR;
-  return v;
-}
-RValue Undef() {
-  RValue v;
-  RValue_SetUndefined(&v);
-  return v;
-}
 RValue Unset() {
   RValue v;
   RValue_SetUnset(&v);

@@ -22,40 +22,6 @@ using namespace script_test;
 
 namespace {
 
-RValue Bool(bool b) {
-  RValue v;
-  v.real = b ? 1.0 : 0.0;
-  v.flags = 0;
-  v.kind = VALUE_BOOL;
-  return v;
-}
-RValue I32(int32_t n) {
-  RValue v;
-  v.i64 = 0;
-  v.i32 = n;
-  v.flags = 0;
-  v.kind = VALUE_INT32;
-  return v;
-}
-RValue I64(int64_t n) {
-  RValue v;
-  v.i64 = n;
-  v.flags = 0;
-  v.kind = VALUE_INT64;
-  return v;
-}
-RValue Undef() {
-  RValue v;
-  RValue_SetUndefined(&v);
-  return v;
-}
-RValue Ptr(intptr_t p) {
-  RValue v;
-  v.i64 = p;
-  v.flags = 0;
-  v.kind = VALUE_PTR;
-  return v;
-}
 
 // What an operation should leave: a kind and value, or the exact error text.
 struct Expect {
@@ -147,7 +113,7 @@ TEST_F(ValueOperators, InPlaceOperatorsKindByKind) {
   auto N32 = [](int32_t n) { return [n] { return I32(n); }; };
   auto N64 = [](int64_t n) { return [n] { return I64(n); }; };
   auto U = [] { return Undef(); };
-  auto P = [] { return Ptr(0x10); };
+  auto P = [] { return Ptr(reinterpret_cast<void*>(0x10)); };
   Row rows[] = {
       // +=
       {"real += real", RValue_AddAssign, R(1.5), R(2), Real(3.5)},
@@ -274,7 +240,7 @@ TEST_F(ValueOperators, IncrementsKeepTheOldValue) {
       {"int64 --", false, [] { return I64(0); }, Int64(-1)},
       {"real --", false, [] { return script_test::Real(0.5); }, Real(-0.5)},
       {"undefined ++", true, [] { return Undef(); }, Error("invalid type for ++ lhs=undefined (type=5), rhs=undefined (type=5)")},
-      {"ptr --", false, [] { return Ptr(0x20); }, Error("invalid type for -- lhs=0x20 (type=3), rhs=0x20 (type=3)")},
+      {"ptr --", false, [] { return Ptr(reinterpret_cast<void*>(0x20)); }, Error("invalid type for -- lhs=0x20 (type=3), rhs=0x20 (type=3)")},
   };
   for (Row& row : rows) {
     RValue x = row.x();

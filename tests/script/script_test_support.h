@@ -55,4 +55,44 @@ inline RValue Str(const char* text) {
   return v;
 }
 
+// Values of the kinds that have no setter of their own.
+inline RValue Bool(bool b) {
+  RValue v;
+  v.real = b ? 1.0 : 0.0;
+  v.flags = 0;
+  v.kind = VALUE_BOOL;
+  return v;
+}
+
+inline RValue I32(int32_t n) {
+  RValue v;
+  v.i64 = 0;
+  v.i32 = n;
+  v.flags = 0;
+  v.kind = VALUE_INT32;
+  return v;
+}
+
+inline RValue I64(int64_t n) {
+  RValue v;
+  v.i64 = n;
+  v.flags = 0;
+  v.kind = VALUE_INT64;
+  return v;
+}
+
+inline RValue Ptr(void* p) {
+  RValue v;
+  v.ptr = p;
+  v.flags = 0;
+  v.kind = VALUE_PTR;
+  return v;
+}
+
+inline RValue Undef() {
+  RValue v;
+  RValue_SetUndefined(&v);
+  return v;
+}
+
 }  // namespace script_test
