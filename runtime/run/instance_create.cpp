@@ -66,6 +66,8 @@ void Run_ApplyObjectChanges() {
     inst->i_previousobject = nullptr;
     inst->i_flags &= ~uint32_t(INSTANCE_FLAG_OBJECT_CHANGED);
   }
+  // Applied: a kept entry would outlive its instance and grow every frame.
+  Run_ClearChangedObjectInstances();
 }
 
 void Run_AddDepthChanged(CInstance* instance) { AddOnce(DepthChanged(), instance); }

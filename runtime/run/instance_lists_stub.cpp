@@ -137,6 +137,8 @@ void Run_AddChangedObjectInstance(CInstance* instance) {
   if (std::find(changed.begin(), changed.end(), instance) == changed.end()) changed.push_back(instance);
 }
 
+void Run_ClearChangedObjectInstances() { Tables().changed.clear(); }
+
 void ActivationChangeSet_Add(CInstance* instance) {
   if (!ActivationChangeSet_Contains(instance)) Tables().activation.push_back(instance);
 }

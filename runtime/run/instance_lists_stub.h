@@ -44,6 +44,8 @@ CInstance* Run_GetChangedObjectInstance(int32_t position);
 CInstance* Run_GetPendingInstance(int32_t position);
 // Appends an instance to the changed-object list once (instance_change).
 void Run_AddChangedObjectInstance(CInstance* instance);
+// Empties the changed-object list once its changes are applied.
+void Run_ClearChangedObjectInstances();
 
 // The activation-change set, in the order instances joined it.
 void ActivationChangeSet_Add(CInstance* instance);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "run_fixture.h"
+#include "runtime/run/instance_lists_stub.h"
 
 using runtest::RunTrace;
 using runtest::TheTrace;
@@ -66,6 +67,7 @@ TEST_F(RunTrace, ChangeObjectWithEventsAndIntoItsOwnObject) {
   EXPECT_EQ(a->i_objindex, runtest::OBJ_B);
   Run_ProcessDeferred();
   EXPECT_EQ(a->i_flags & INSTANCE_FLAG_OBJECT_CHANGED, 0u);
+  EXPECT_EQ(Run_GetChangedObjectInstance(0), nullptr) << "the applied list is emptied";
   EXPECT_EQ(Object_Get(runtest::OBJ_B)->m_ownInstances.count, 1);
   // The next step walks it as an obj_b.
   Run_Frame();
