@@ -15,6 +15,22 @@ inline const char* GameData_TextAt(const uint8_t* block, size_t blockSize, uint3
   return nul != nullptr ? reinterpret_cast<const char*>(block + offset) : nullptr;
 }
 
+// Unchecked little-endian fields at a byte offset, for readers that have already
+// checked the record against its bounds.
+namespace chunk_le {
+inline uint32_t U32(const uint8_t* p, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, p + at, 4);
+  return v;
+}
+inline int32_t I32(const uint8_t* p, size_t at) { return int32_t(U32(p, at)); }
+inline float F32(const uint8_t* p, size_t at) {
+  float v;
+  std::memcpy(&v, p + at, 4);
+  return v;
+}
+}  // namespace chunk_le
+
 struct ChunkReader {
   const uint8_t* block;
   size_t blockSize;

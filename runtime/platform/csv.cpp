@@ -5,6 +5,7 @@
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/memory_manager.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ bool Csv_LoadTable(const char* name, CsvTable* out) {
                                                  : LoadSave_ReadBundleFile(name, &size);
   if (text == nullptr) return false;
   const bool parsed = Csv_Parse(text, size, out);
-  EngineMemory_Free(text);
+  MemoryManager::Free(text);
   return parsed;
 }
 

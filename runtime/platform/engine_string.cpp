@@ -4,16 +4,6 @@
 
 #include "runtime/platform/memory_manager.h"
 
-void EngineMemory_Init() { MemoryManager::Init(); }
-
-long long EngineMemory_BytesInUse() { return MemoryManager::GetBytesInUse(); }
-
-void* EngineMemory_Alloc(size_t size, const char* file, int line, bool clear) {
-  return MemoryManager::Alloc(size, file, line, clear);
-}
-
-void EngineMemory_Free(void* block) { MemoryManager::Free(block); }
-
 char* EngineString_Dup(const char* text, const char* file, int line) {
   if (text == nullptr) return nullptr;
   size_t n = std::strlen(text) + 1;

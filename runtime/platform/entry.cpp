@@ -19,6 +19,7 @@
 #include "runtime/platform/display.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/startup.h"
 #include "runtime/platform/window.h"
@@ -48,14 +49,14 @@ void ApplyDefaultGamePath() {
   const char* slash = std::strrchr(exe, '/');
   if (slash == nullptr) return;
   size_t length = static_cast<size_t>(slash - exe) + 1;
-  char* directory = static_cast<char*>(EngineMemory_Alloc(length + 1, __FILE__, __LINE__, false));
+  char* directory = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
   if (directory == nullptr) return;
   std::memcpy(directory, exe, length);
   directory[length] = '\0';
   if (::chdir(directory) != 0) {
     g_Console->Output("Error changing directory to %s: %s\n", directory, std::strerror(errno));
   }
-  EngineMemory_Free(directory);
+  MemoryManager::Free(directory);
 }
 
 // Makes the game path absolute and puts the bundle root beside it.
@@ -91,8 +92,8 @@ void ShowSplashFrames() {
 }
 
 void RunPass() {
-  EngineMemory_Init();
-  g_Console->Output("MemoryManager allocated: %d\n", static_cast<int>(EngineMemory_BytesInUse()));
+  MemoryManager::Init();
+  g_Console->Output("MemoryManager allocated: %d\n", static_cast<int>(MemoryManager::GetBytesInUse()));
   Runner_ParseCommandLine(g_CommandLineText);
   if (g_FirstPass && g_CommandLine.gamePath == nullptr) ApplyDefaultGamePath();
   ResolveGamePath();
@@ -127,7 +128,7 @@ void CommandLine_FreeBlock() {
   if (g_CommandLineInCHeap) {
     std::free(g_CommandLineText);
   } else {
-    EngineMemory_Free(g_CommandLineText);
+    MemoryManager::Free(g_CommandLineText);
   }
   g_CommandLineText = nullptr;
   g_CommandLineInCHeap = false;
@@ -166,7 +167,7 @@ void Runner_MainLoopPass() {
 
 void Runner_LoadSplash(int frame) {
   if (frame == -1) {
-    EngineMemory_Free(s_splashData);
+    MemoryManager::Free(s_splashData);
     s_splashData = nullptr;
     s_splashSize = 0;
     return;

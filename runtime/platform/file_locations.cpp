@@ -13,6 +13,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/game_header.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/platform/utf8.h"
 
 namespace {
@@ -25,7 +26,7 @@ char s_tempDirectory[kDirectoryBufferSize];
 bool s_tempDirectoryMade = false;
 
 char* CopyRange(const char* text, size_t length) {
-  char* copy = static_cast<char*>(EngineMemory_Alloc(length + 1, __FILE__, __LINE__, false));
+  char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
   if (copy == nullptr) return nullptr;
   std::memcpy(copy, text, length);
   copy[length] = '\0';

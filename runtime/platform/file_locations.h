@@ -28,7 +28,7 @@ const char* Platform_GetTempDirectory();
 // Deletes the temporary directory with everything in it (shutdown); only when made.
 void Platform_RemoveTempDirectory();
 
-// Name helpers; each result is a new engine-memory string (EngineMemory_Free).
+// Name helpers; each result is a new engine-memory string (MemoryManager::Free).
 // The text before the last slash or backslash (plus it when keep); "" without one.
 char* Path_GetDirectory(const char* path, bool keep);
 // The text after the last slash or backslash; the whole name without one.

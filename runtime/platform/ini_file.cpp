@@ -70,7 +70,7 @@ void IniFile::FreeSection(IniSection* section) {
 
 void IniFile::FreeText() {
   if (m_textFromEngineMemory) {
-    EngineMemory_Free(m_text);
+    MemoryManager::Free(m_text);
   } else {
     MemoryManager::Free(m_text);
   }

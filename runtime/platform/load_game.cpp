@@ -51,7 +51,7 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 
 void ForgetSideFile() {
-  EngineMemory_Free(s_sideData);
+  MemoryManager::Free(s_sideData);
   s_sideData = nullptr;
   s_sideSize = 0;
   s_dbgiEntryCount = s_dbgiOffsetCount = 0;
@@ -108,7 +108,7 @@ void ReadOptionsIni(const char* gamePath) {
   size_t size = 0;
   char* text = LoadSave_ReadBundleFile(iniPath.c_str(), &size);
   Options_ApplyIni(s_optionsIni, text);
-  EngineMemory_Free(text);
+  MemoryManager::Free(text);
 }
 
 void ReadSideFile(const char* gamePath) {
@@ -152,7 +152,7 @@ bool GameData_ReadDebugSideFile(uint8_t* block, size_t size) {
   if (block == nullptr) return false;
   if (!GameData_SizeMatches(block, size)) {
     // A side file that does not match is ignored.
-    EngineMemory_Free(block);
+    MemoryManager::Free(block);
     return false;
   }
   s_sideData = block;
@@ -252,7 +252,7 @@ void RunnerLoadGame() {
     ShowMessage(message);
     std::exit(1);
   }
-  if (s_gameData != nullptr && s_gameData != data) EngineMemory_Free(s_gameData);
+  if (s_gameData != nullptr && s_gameData != data) MemoryManager::Free(s_gameData);
   s_gameData = data;
   s_gameDataSize = size;
   if (s_gamePathCopy == nullptr) s_gamePathCopy = EngineString_Dup(usePath, __FILE__, __LINE__);
@@ -261,7 +261,7 @@ void RunnerLoadGame() {
 void UnloadGameData() {
   GameData_ForgetTables();
   GameHeader_Free();
-  if (s_link == nullptr || s_gameData != s_link->embeddedData) EngineMemory_Free(s_gameData);
+  if (s_link == nullptr || s_gameData != s_link->embeddedData) MemoryManager::Free(s_gameData);
   s_gameData = nullptr;
   s_gameDataSize = 0;
   delete s_link;

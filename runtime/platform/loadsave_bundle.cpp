@@ -9,6 +9,7 @@
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/file_locations.h"
 #include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/memory_manager.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ char* LoadSave_ReadFile(const char* path, size_t* size) {
   long end = std::ftell(file);
   std::fseek(file, 0, SEEK_SET);
   size_t length = end > 0 ? static_cast<size_t>(end) : 0;
-  char* block = static_cast<char*>(EngineMemory_Alloc(length + 1, __FILE__, __LINE__, false));
+  char* block = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
   if (block == nullptr) {
     std::fclose(file);
     return nullptr;

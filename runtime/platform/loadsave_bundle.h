@@ -27,7 +27,7 @@ bool LoadSave_ResolveBundlePath(const char* name, char* out, size_t outSize);
 bool LoadSave_BundleFileExists(const char* name);
 
 // Reads a whole file into a new engine-memory block with a NUL after the data
-// (the caller frees it with EngineMemory_Free); null when it cannot be opened or
+// (the caller frees it with MemoryManager::Free); null when it cannot be opened or
 // is not a regular file. *size (when given) is the number of bytes read.
 char* LoadSave_ReadFile(const char* path, size_t* size);
 char* LoadSave_ReadBundleFile(const char* name, size_t* size);

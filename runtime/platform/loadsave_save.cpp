@@ -13,6 +13,7 @@
 #include "runtime/platform/file_locations.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/memory_manager.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ const char* LoadSave_GetSaveArea() {
   const char* project = GameHeader_GetProjectName();
   if (home == nullptr || project == nullptr || project[0] == '\0') return "";
   int length = std::snprintf(nullptr, 0, "%s/.config/%s//", home, project);
-  char* area = static_cast<char*>(EngineMemory_Alloc(static_cast<size_t>(length) + 1, __FILE__, __LINE__, false));
+  char* area = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(length) + 1, __FILE__, __LINE__, false));
   if (area == nullptr) return "";
   std::snprintf(area, static_cast<size_t>(length) + 1, "%s/.config/%s//", home, project);
   File_CreateDirectory(area);

@@ -370,7 +370,7 @@ void Runner_Shutdown() { RunGuarded(ShutdownSteps); }
 void Runner_PrepareRestart() {
   if (g_PendingGameFile == nullptr) return;
   char* block = static_cast<char*>(
-      EngineMemory_Alloc(kRestartCommandLineSize, "Corvantis", 1054, false));
+      MemoryManager::Alloc(kRestartCommandLineSize, "Corvantis", 1054, false));
   if (block == nullptr) {
     // No command line for the next game: the process ends after this pass.
     EngineString_Free(g_PendingGameFile);

@@ -125,7 +125,7 @@ unsigned long* BuildIcon(int* count) {
   int32_t width = 0;
   int32_t height = 0;
   uint8_t* pixels = PNG_Decode(file, size, &width, &height, 0);
-  EngineMemory_Free(file);
+  MemoryManager::Free(file);
   if (pixels == nullptr || width <= 0 || height <= 0) {
     PNG_FreePixels(pixels);
     return nullptr;

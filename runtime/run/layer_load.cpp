@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/room.h"
@@ -13,17 +14,9 @@ constexpr const char* kLayerTag = "Files/Room/Room_Layers";
 
 bool g_LayerSystemStarted = false;
 
-int32_t I32(const uint8_t* p, size_t at) {
-  int32_t v;
-  std::memcpy(&v, p + at, 4);
-  return v;
-}
-uint32_t U32(const uint8_t* p, size_t at) { return uint32_t(I32(p, at)); }
-float F32(const uint8_t* p, size_t at) {
-  float v;
-  std::memcpy(&v, p + at, 4);
-  return v;
-}
+using chunk_le::F32;
+using chunk_le::I32;
+using chunk_le::U32;
 
 // Offsets are from the start of the data block; null for 0 and outside the block.
 struct Data {

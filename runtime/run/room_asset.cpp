@@ -7,6 +7,7 @@
 
 #include "runtime/physics/physics_stub.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/memory_manager.h"
@@ -100,17 +101,9 @@ DataSpan SpanFor(const uint8_t* base) {
   return {base, nullptr};
 }
 
-uint32_t U32(const uint8_t* p, uint32_t at) {
-  uint32_t v;
-  std::memcpy(&v, p + at, 4);
-  return v;
-}
-int32_t I32(const uint8_t* p, uint32_t at) { return int32_t(U32(p, at)); }
-float F32(const uint8_t* p, uint32_t at) {
-  float v;
-  std::memcpy(&v, p + at, 4);
-  return v;
-}
+using chunk_le::F32;
+using chunk_le::I32;
+using chunk_le::U32;
 const char* Text(const DataSpan& s, uint32_t offset) {
   if (offset == 0 || !s.HasText(offset)) return nullptr;
   return reinterpret_cast<const char*>(s.base + offset);

@@ -231,7 +231,7 @@ bool GetCacheDirectory(CInstance*, int32_t, RValue* out) {
 bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {
   char* dir = Path_GetDirectory(Platform_GetExeName(), true);
   YieldDirectory(out, dir);
-  EngineMemory_Free(dir);
+  MemoryManager::Free(dir);
   return true;
 }
 

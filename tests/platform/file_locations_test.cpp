@@ -16,6 +16,7 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/memory_manager.h"
 
 namespace {
 
@@ -204,12 +205,12 @@ TEST_F(FileLocations, ReadFileGivesTheBytesWithATerminator) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(block[0], '\0');
-  EngineMemory_Free(block);
+  MemoryManager::Free(block);
   block = LoadSave_ReadBundleFile("Five.BIN", &size);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(std::string(block, size), std::string("ab\0cd", 5));
   EXPECT_EQ(block[5], '\0');
-  EngineMemory_Free(block);
+  MemoryManager::Free(block);
   EXPECT_EQ(LoadSave_ReadBundleFile("missing.bin", &size), nullptr);
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(LoadSave_ReadFile(bundle_.c_str(), &size), nullptr);  // a directory
@@ -224,7 +225,7 @@ TEST_F(FileLocations, SaveFilesWriteReadAndDelete) {
   char* block = LoadSave_ReadSaveFile("Slots/Slot One.SAV", &size);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(std::string(block, size), text);
-  EngineMemory_Free(block);
+  MemoryManager::Free(block);
   // Replacing keeps only the new bytes, and leaves no temporary file behind.
   ASSERT_TRUE(LoadSave_WriteSaveFile("Slots/Slot One.SAV", "x", 1));
   EXPECT_EQ(Read(save_ + "slots/slot one.sav"), "x");
@@ -324,19 +325,19 @@ TEST(PathHelpers, NameParts) {
   for (const auto& c : cases) {
     char* s = Path_GetDirectory(c.path, true);
     EXPECT_STREQ(s, c.dirKeep) << c.path;
-    EngineMemory_Free(s);
+    MemoryManager::Free(s);
     s = Path_GetDirectory(c.path, false);
     EXPECT_STREQ(s, c.dir) << c.path;
-    EngineMemory_Free(s);
+    MemoryManager::Free(s);
     s = Path_GetFileName(c.path);
     EXPECT_STREQ(s, c.name) << c.path;
-    EngineMemory_Free(s);
+    MemoryManager::Free(s);
     s = Path_GetExtension(c.path);
     EXPECT_STREQ(s, c.ext) << c.path;
-    EngineMemory_Free(s);
+    MemoryManager::Free(s);
     s = Path_GetDrive(c.path);
     EXPECT_STREQ(s, c.path);
-    EngineMemory_Free(s);
+    MemoryManager::Free(s);
   }
 }
 

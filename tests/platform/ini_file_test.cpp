@@ -1,6 +1,8 @@
 #include "runtime/platform/ini_file.h"
 
 #include <gtest/gtest.h>
+
+#include "support/file_areas.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -172,42 +174,7 @@ TEST(IniFromText, OnlyForAnUnnamedFile) {
 
 // ---- files in the bundle and the save area --------------------------------------
 
-class IniFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orv_ini_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ + "/bundle");
-    std::filesystem::create_directories(root_ + "/save");
-    old_bundle_ = LoadSave_GetBundleRoot();
-    old_save_ = LoadSave_GetSaveArea();
-    LoadSave_SetBundleRoot((root_ + "/bundle/").c_str());
-    LoadSave_SetSaveArea((root_ + "/save/").c_str());
-  }
-  void TearDown() override {
-    LoadSave_SetBundleRoot(old_bundle_.c_str());
-    LoadSave_SetSaveArea(old_save_.c_str());
-    std::filesystem::remove_all(root_);
-  }
-  void Put(const std::string& where, const std::string& name, const std::string& text) {
-    std::ofstream(root_ + "/" + where + "/" + name, std::ios::binary) << text;
-  }
-  std::string Get(const std::string& where, const std::string& name) {
-    std::ifstream in(root_ + "/" + where + "/" + name, std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool Exists(const std::string& where, const std::string& name) {
-    return std::filesystem::exists(root_ + "/" + where + "/" + name);
-  }
-
-  std::string root_;
-  std::string old_bundle_;
-  std::string old_save_;
-};
+using IniFiles = FileAreasTest;
 
 TEST_F(IniFiles, SaveAreaBeforeBundleUnlessBundleOnly) {
   Put("bundle", "game.ini", "[s]\nfrom=bundle\n");

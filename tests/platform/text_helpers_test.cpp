@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/file_areas.h"
 #include <stdlib.h>
 
 #include <cstring>
@@ -205,32 +207,7 @@ TEST(Csv, UsesLengthNotTerminator) {
   EXPECT_EQ(table.rows, (Rows{{"a", "b"}}));
 }
 
-class CsvFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orv_csv_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ + "/bundle");
-    std::filesystem::create_directories(root_ + "/save");
-    old_bundle_ = LoadSave_GetBundleRoot();
-    old_save_ = LoadSave_GetSaveArea();
-    LoadSave_SetBundleRoot((root_ + "/bundle/").c_str());
-    LoadSave_SetSaveArea((root_ + "/save/").c_str());
-  }
-  void TearDown() override {
-    LoadSave_SetBundleRoot(old_bundle_.c_str());
-    LoadSave_SetSaveArea(old_save_.c_str());
-    std::filesystem::remove_all(root_);
-  }
-  void Put(const std::string& where, const std::string& name, const std::string& text) {
-    std::ofstream(root_ + "/" + where + "/" + name, std::ios::binary) << text;
-  }
-
-  std::string root_;
-  std::string old_bundle_;
-  std::string old_save_;
-};
+using CsvFiles = FileAreasTest;
 
 TEST_F(CsvFiles, SaveAreaBeforeBundle) {
   Put("bundle", "table.csv", "from,bundle\n");
