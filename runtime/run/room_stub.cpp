@@ -8,10 +8,6 @@
 #include "runtime/run/room_flow.h"
 #include "runtime/value/instance.h"
 
-int32_t g_RoomStubLastGoto = -1;
-int32_t g_RoomStubEventCount = 0;
-int32_t g_RoomStubLastEventType = -1;
-int32_t g_RoomStubLastEventNumber = -1;
 int32_t g_RoomViewCurrent = 0;
 int32_t g_RunFramesLastSecond = 0;
 
@@ -27,15 +23,6 @@ int32_t g_RunTransitionKind = 0;
 RefString* g_RunCaptionScore = nullptr;
 RefString* g_RunCaptionLives = nullptr;
 RefString* g_RunCaptionHealth = nullptr;
-
-// Weak: room flow and event dispatch replace these when they land.
-__attribute__((weak)) void Room_Goto(int32_t room) { g_RoomStubLastGoto = room; }
-
-__attribute__((weak)) void Room_PerformEventAll(int32_t type, int32_t number) {
-  ++g_RoomStubEventCount;
-  g_RoomStubLastEventType = type;
-  g_RoomStubLastEventNumber = number;
-}
 
 namespace {
 
