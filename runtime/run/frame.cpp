@@ -19,7 +19,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/frame_draw_stub.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
@@ -237,8 +237,12 @@ void Run_Draw() {
 }
 
 void Run_ProcessDeferred() {
-  if (g_RunRoom != nullptr && ActivationChangeSet_Count() > 0) g_RunRoom->ApplyActivationChanges();
+  if (ActivationChangeSet_Count() > 0) {
+    if (g_RunRoom != nullptr) g_RunRoom->ApplyActivationChanges();
+    ActivationChangeSet_Clear();
+  }
   Run_ApplyObjectChanges();
+  Run_FilePendingInstances();
   if (Run_DepthChangedCount() > 0) {
     for (int32_t i = 0; i < Run_DepthChangedCount(); ++i) {
       CInstance* inst = Run_DepthChangedAt(i);

@@ -35,6 +35,7 @@ struct CInstanceList {
   int32_t deleteMode = 1;
 
   void Append(CInstance* instance);
+  void Prepend(CInstance* instance);
   void Unlink(CInstance* instance);
   bool Contains(const CInstance* instance) const;
 };

@@ -12,7 +12,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/spatial_index.h"
@@ -43,19 +43,6 @@ std::vector<Carried> g_Carried;
 const int32_t* g_GameEndScripts = nullptr;
 int32_t g_GameEndCount = 0;
 bool g_GameEndRunning = false;
-
-// Carried instances join at the head of a list.
-void PutAtHead(CInstanceList& list, CInstance* inst) {
-  inst->i_roomprev = nullptr;
-  inst->i_roomnext = list.head;
-  if (list.head != nullptr) {
-    list.head->i_roomprev = inst;
-  } else {
-    list.tail = inst;
-  }
-  list.head = inst;
-  ++list.count;
-}
 
 template <typename Fn>
 void Guarded(Fn fn) {
@@ -141,15 +128,15 @@ void BringInCarried() {
     carried->QueueSpatialUpdate();
     if ((carried->i_flags & INSTANCE_FLAG_UI_SPACE) != 0) {
       if ((carried->i_flags & INSTANCE_FLAG_DEACTIVATED) != 0) {
-        PutAtHead(room->deactivated, carried);
+        room->deactivated.Prepend(carried);
       } else {
-        PutAtHead(room->active, carried);
+        room->active.Prepend(carried);
         room->instanceCount = room->active.count;
       }
       Instance_TableAdd(carried);
     } else {
       room->RemoveInstanceFromLayer(carried);
-      PutAtHead(room->active, carried);
+      room->active.Prepend(carried);
       room->instanceCount = room->active.count;
       Instance_TableAdd(carried);
       carried->i_flags &= ~uint32_t(INSTANCE_FLAG_ON_LAYER);
@@ -380,6 +367,7 @@ void Room_EndRoom(bool gameEnd) {
   }
   g_NewRoom = saved;
   if (ActivationChangeSet_Count() > 0) room->ApplyActivationChanges();
+  ActivationChangeSet_Clear();
   CollectCarried();
   Run_ProcessDeferred();
   DestructionPass(true);
@@ -398,6 +386,7 @@ void Room_EndRoom(bool gameEnd) {
     delete room;
     Room_SetLive(g_CurrentRoomIndex, nullptr);
   }
+  ActivationChangeSet_Clear();
   g_RunRoom = nullptr;
 }
 
@@ -405,6 +394,7 @@ void Room_EndRoom(bool gameEnd) {
 
 bool Run_Init(bool restart) {
   g_GCRootProvider = Run_AddCollectorRoots;
+  Run_ResetInstanceLists();
   ObjectEventLists_Build();
   g_Console->Output("Done ObjectLists\n");
   if (!g_Carried.empty()) {

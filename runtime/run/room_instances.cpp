@@ -8,7 +8,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/instance_lists.h"
 #include "runtime/run/room.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/script/code_error.h"
@@ -70,6 +70,7 @@ void CView::Reset() {
 // ---- instance lists ----
 
 void CInstanceList::Append(CInstance* instance) {
+  ++g_InstanceListEdits;
   instance->i_roomnext = nullptr;
   instance->i_roomprev = tail;
   if (tail != nullptr) tail->i_roomnext = instance;
@@ -78,7 +79,18 @@ void CInstanceList::Append(CInstance* instance) {
   ++count;
 }
 
+void CInstanceList::Prepend(CInstance* instance) {
+  ++g_InstanceListEdits;
+  instance->i_roomprev = nullptr;
+  instance->i_roomnext = head;
+  if (head != nullptr) head->i_roomprev = instance;
+  else tail = instance;
+  head = instance;
+  ++count;
+}
+
 void CInstanceList::Unlink(CInstance* instance) {
+  ++g_InstanceListEdits;
   if (instance->i_roomprev != nullptr) instance->i_roomprev->i_roomnext = instance->i_roomnext;
   else head = instance->i_roomnext;
   if (instance->i_roomnext != nullptr) instance->i_roomnext->i_roomprev = instance->i_roomprev;

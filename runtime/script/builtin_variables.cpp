@@ -18,7 +18,7 @@
 #include "runtime/platform/timing.h"
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/run/error_context_stub.h"
-#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/instance_lists.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"

@@ -48,8 +48,8 @@ void SetFlag(CInstance* instance, uint32_t bit, bool on) {
   if (on) instance->i_flags |= bit; else instance->i_flags &= ~bit;
 }
 
-// Declares a getter and setter body over a real instance `in`; stand-ins and
-// other objects read undefined and accept writes without effect.
+// Declares a getter and setter body over an instance `in`; other objects read
+// undefined and accept writes without effect.
 #define GETTER(name) \
   bool name##_Get(CInstance* self_, int32_t arrayIndex, RValue* out) { \
     (void)arrayIndex; \

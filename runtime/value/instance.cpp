@@ -4,7 +4,7 @@
 
 #include "runtime/builtins/variable_clone_stub.h"
 #include "runtime/physics/physics_stub.h"
-#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/instance_lists.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/run/run_state_stub.h"
 #include "runtime/value/gc.h"
@@ -367,9 +367,7 @@ CInstance* Instance_FromWithNode(InstanceListNode* node) {
 }
 
 int32_t CInstance_GetId(const QkObjectBase* instance) {
-  if (!Object_IsInstance(instance)) return -1;
-  if (auto* real = dynamic_cast<const CInstance*>(instance)) return real->i_id;
-  return StubInstances_GetId(instance);
+  return Object_IsInstance(instance) ? static_cast<const CInstance*>(instance)->i_id : -1;
 }
 
 void Instance_TableAdd(CInstance* instance) {

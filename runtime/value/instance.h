@@ -251,7 +251,8 @@ CInstance* Instance_FromWithNode(InstanceListNode* node);
 
 // Whether the object is a real instance.
 inline CInstance* Instance_Cast(QkObjectBase* object) {
-  return object != nullptr && object->m_objectKind == OBJECT_KIND_INSTANCE ? dynamic_cast<CInstance*>(object)
+  // Only instances carry the instance kind.
+  return object != nullptr && object->m_objectKind == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(object)
                                                                            : nullptr;
 }
 inline bool Object_IsInstance(const QkObjectBase* object) {

@@ -253,9 +253,12 @@ template struct RobinHoodMap<int32_t, CObjectDef>;
 
 // ---- CObjectDef ------------------------------------------------------------------------
 
+uint64_t g_InstanceListEdits = 0;
+
 namespace {
 
 void ListAppend(ObjectInstanceList& list, CInstance* instance) {
+  ++g_InstanceListEdits;
   auto* node = static_cast<ObjectInstanceNode*>(MemoryManager::Alloc(sizeof(ObjectInstanceNode), __FILE__, __LINE__, true));
   if (node == nullptr) return;
   node->instance = instance;
@@ -267,6 +270,7 @@ void ListAppend(ObjectInstanceList& list, CInstance* instance) {
 }
 
 void ListRemove(ObjectInstanceList& list, CInstance* instance) {
+  ++g_InstanceListEdits;
   for (ObjectInstanceNode* n = list.head; n != nullptr; n = n->next) {
     if (n->instance != instance) continue;
     if (n->prev != nullptr) n->prev->next = n->next; else list.head = n->next;
@@ -278,6 +282,7 @@ void ListRemove(ObjectInstanceList& list, CInstance* instance) {
 }
 
 void ListEmpty(ObjectInstanceList& list) {
+  ++g_InstanceListEdits;
   for (ObjectInstanceNode* n = list.head; n != nullptr;) {
     ObjectInstanceNode* next = n->next;
     MemoryManager::Free(n);

@@ -123,6 +123,10 @@ struct ObjectInstanceList {
   int32_t count = 0;
 };
 
+// Counts changes of any instance list (objects' and rooms'): a remembered place
+// in a list stays valid while the count is unchanged.
+extern uint64_t g_InstanceListEdits;
+
 // Event table key: (type << 32) | number.
 inline uint64_t Object_EventKey(uint32_t type, int32_t number) {
   return (uint64_t(type) << 32) | uint32_t(number);

@@ -15,7 +15,7 @@
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/run/collision_events.h"
 #include "runtime/run/event.h"
-#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/instance_lists.h"
 #include "runtime/run/room.h"
 #include "runtime/run/run_state_stub.h"
 #include "runtime/run/spatial_index.h"
@@ -43,7 +43,7 @@ class CollisionFixture : public ::testing::Test {
     g_CodeErrorSwallow = false;
     Object_CreateTable();
     SpriteStub_Reset();
-    StubInstances_Reset();
+    Run_ResetInstanceLists();
     RunState_StubReset();
     m_savedRoom = g_RunRoom;
     m_savedOptions = g_Options.bits;
@@ -73,7 +73,7 @@ class CollisionFixture : public ::testing::Test {
     m_room = nullptr;
     SpatialIndex_Reset();
     SpatialIndex_SetIndexAll(false);
-    StubInstances_Reset();
+    Run_ResetInstanceLists();
     SpriteStub_Reset();
     Object_DeleteAll();
     m_events.clear();

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "run_fixture.h"
-#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/instance_lists.h"
 
 using runtest::RunTrace;
 using runtest::TheTrace;

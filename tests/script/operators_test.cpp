@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/instance_lists.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/call_stack.h"

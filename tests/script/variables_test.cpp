@@ -14,7 +14,7 @@
 #include "runtime/platform/murmur_hash.h"
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/run/event.h"
-#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/instance_lists.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/function_registry.h"
@@ -23,6 +23,7 @@
 #include "runtime/value/instance.h"
 #include "runtime/value/qk_object.h"
 #include "script_test_support.h"
+#include "value/instance_fixture.h"
 
 using namespace script_test;
 
@@ -364,7 +365,6 @@ TEST(BuiltinVariables, RoomAndViews) {
   EXPECT_TRUE(Write("room_width", Real(5)));
 
   g_RunRoom = &room;
-  StubInstances_Reset();
   EXPECT_TRUE(Write("room_width", Real(640.5)));
   EXPECT_EQ(room.width, 640);  // lrint: to even
   EXPECT_TRUE(Write("view_xview", Real(12.25), 9));  // index out of 0..7 selects view 0
@@ -381,17 +381,15 @@ TEST(BuiltinVariables, RoomAndViews) {
   EXPECT_EQ(Text(Read("room_caption")), "");
 
   // instance_id[k]: the k-th instance of the room, or instance -4 past the end.
-  QkObjectBase* a = QkObjectBase_Alloc(4, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  QkObjectBase* b = QkObjectBase_Alloc(4, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  StubInstances_Add(a, 100001, 0, INSTANCE_FLAG_CREATED);
-  StubInstances_Add(b, 100002, 0, INSTANCE_FLAG_CREATED);
+  // The room deletes its instances when it ends.
+  for (int32_t id : {100001, 100002}) room.active.Append(new CInstance(0, 0, id, 0, false));
+  room.instanceCount = room.active.count;
   EXPECT_EQ(Read("instance_count").real, 2.0);
   RValue second = Read("instance_id", 1);
   EXPECT_EQ(second.kind, VALUE_REF);
   EXPECT_EQ(second.i64, (int64_t(0x04000001) << 32) | 100002);
   RValue past = Read("instance_id", 2);
   EXPECT_EQ(int32_t(uint32_t(past.bits)), -4);
-  StubInstances_Reset();
   g_RunRoom = saved;
 }
 
@@ -574,21 +572,18 @@ TEST_F(VariableFixup, AssignGrowsAnUndersizedNameArray) {
 
 // ---- Variable access -------------------------------------------------------------
 
-class VariableAccess : public ::testing::Test {
+class VariableAccess : public InstanceFixture {
  protected:
   void SetUp() override {
+    InstanceFixture::SetUp();
     EnsureBuiltins();
     EnableRaising();
     if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
-    StubInstances_Reset();
-    m_savedRoom = g_RunRoom;
-    g_RunRoom = &m_room;
     m_score = Variable_GetOrAddId("access_score");
     m_name = Variable_GetOrAddId("access_name");
   }
   void TearDown() override {
-    StubInstances_Reset();
-    g_RunRoom = m_savedRoom;
+    InstanceFixture::TearDown();
     g_RollbackManagedChecks = false;
     g_RollbackReadOnly = 0;
   }
@@ -597,18 +592,27 @@ class VariableAccess : public ::testing::Test {
     Struct_Init(s);
     return s;
   }
+  // Where an instance is found: the room (and its object's lists), the
+  // changed-object list or the pending set (neither filed under its object).
+  enum class Where { Room, Changed, Pending };
   QkObjectBase* NewInstance(int32_t id, int32_t objectIndex, uint32_t flags = INSTANCE_FLAG_CREATED,
-                            StubInstanceList list = StubInstanceList::Room) {
-    QkObjectBase* o = QkObjectBase_Alloc(4, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    StubInstances_Add(o, id, objectIndex, flags, list);
-    return o;
+                            Where where = Where::Room) {
+    CInstance* instance = Make(objectIndex, 0, 0, id, where == Where::Room);
+    instance->i_flags = (instance->i_flags & ~uint32_t(INSTANCE_FLAG_CREATED)) | flags;
+    if (where == Where::Room) InRoom(instance);
+    if (where == Where::Changed) Run_AddChangedObjectInstance(instance);
+    if (where == Where::Pending) Run_AddPendingInstance(instance);
+    return instance;
+  }
+  // An object with flags and parent, linked to it.
+  void AddLinkedObject(int32_t index, uint32_t flags, int32_t parent) {
+    AddObject(index, parent, flags);
+    Resolve();
   }
   static double SlotReal(QkObjectBase* o, int32_t id) {
     RValue* slot = o->FindSlot(id);
     return slot != nullptr && RValue_Kind(slot) == VALUE_REAL ? slot->real : NAN;
   }
-  CRoom m_room;
-  CRoom* m_savedRoom = nullptr;
   int32_t m_score = -1;
   int32_t m_name = -1;
 };
@@ -707,7 +711,7 @@ TEST_F(VariableAccess, InstanceBuiltinsGoToTheRegistry) {
 }
 
 TEST_F(VariableAccess, TargetNumbers) {
-  StubObjects_Add(3, 0, -1);
+  AddLinkedObject(3, 0, -1);
   QkObjectBase* a = NewInstance(100001, 3);
   QkObjectBase* b = NewInstance(100002, 3, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_DEACTIVATED);
   QkObjectBase* c = NewInstance(100003, 3);
@@ -772,7 +776,7 @@ TEST_F(VariableAccess, TargetNumbers) {
 }
 
 TEST_F(VariableAccess, ReadFailuresAreReported) {
-  StubObjects_Add(4, 0, -1);
+  AddLinkedObject(4, 0, -1);
   RValue out;
   RValue_SetUndefined(&out);
   struct Case {
@@ -795,7 +799,7 @@ TEST_F(VariableAccess, ReadFailuresAreReported) {
 }
 
 TEST_F(VariableAccess, CheckedWritesReportMissingInstances) {
-  StubObjects_Add(5, 0, -1);
+  AddLinkedObject(5, 0, -1);
   RValue one = Real(1);
   EXPECT_EQ(ErrorOf([&] { Variable_SetValueByIdChecked(100500, m_score, INT_MIN, &one); }),
             "Unable to find any instance for object index '100500'");
@@ -806,7 +810,7 @@ TEST_F(VariableAccess, CheckedWritesReportMissingInstances) {
   EXPECT_EQ(ErrorOf([&] { Variable_SetValueByIdChecked(5, m_score, INT_MIN, &one); }),
             "Unable to find any instance for object index '5' name '<undefined>'");
   // A matching pending instance that is not live still counts as a match: no report.
-  NewInstance(100501, 5, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_MARKED, StubInstanceList::Pending);
+  NewInstance(100501, 5, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_MARKED, Where::Pending);
   bool result = true;
   EXPECT_EQ(ErrorOf([&] { result = Variable_SetValueByIdChecked(5, m_score, INT_MIN, &one); }), "");
   EXPECT_FALSE(result);
@@ -815,19 +819,19 @@ TEST_F(VariableAccess, CheckedWritesReportMissingInstances) {
   EXPECT_FALSE(Variable_SetValueChecked(&text, m_score, INT_MIN, &one));
   RValue_Free(&text);
   // Live instances, including one of a child object on the changed list.
-  StubObjects_Add(6, 0, 5);
-  QkObjectBase* child = NewInstance(100502, 6, INSTANCE_FLAG_CREATED, StubInstanceList::Changed);
+  AddLinkedObject(6, 0, 5);
+  QkObjectBase* child = NewInstance(100502, 6, INSTANCE_FLAG_CREATED, Where::Changed);
   EXPECT_TRUE(Variable_SetValueByIdChecked(5, m_score, INT_MIN, &one));
   EXPECT_EQ(SlotReal(child, m_score), 1.0);
 }
 
 TEST_F(VariableAccess, ResolvePrefersPendingThenChangedThenListed) {
-  StubObjects_Add(8, 0, -1);
+  AddLinkedObject(8, 0, -1);
   QkObjectBase* listed = NewInstance(100801, 8);
   EXPECT_EQ(Instance_Resolve(8), Instance_FromObject(listed));
-  QkObjectBase* changed = NewInstance(100802, 8, INSTANCE_FLAG_CREATED, StubInstanceList::Changed);
+  QkObjectBase* changed = NewInstance(100802, 8, INSTANCE_FLAG_CREATED, Where::Changed);
   EXPECT_EQ(Instance_Resolve(8), Instance_FromObject(changed));
-  QkObjectBase* pending = NewInstance(100803, 8, INSTANCE_FLAG_CREATED, StubInstanceList::Pending);
+  QkObjectBase* pending = NewInstance(100803, 8, INSTANCE_FLAG_CREATED, Where::Pending);
   EXPECT_EQ(Instance_Resolve(8), Instance_FromObject(pending));
   // An id resolves whatever the instance's state.
   QkObjectBase* dying = NewInstance(100804, 8, INSTANCE_FLAG_MARKED);
@@ -836,8 +840,8 @@ TEST_F(VariableAccess, ResolvePrefersPendingThenChangedThenListed) {
 }
 
 TEST_F(VariableAccess, ManagedObjectsRefuseWritesWhileReadOnly) {
-  StubObjects_Add(9, OBJECT_DEF_FLAG_MANAGED, -1);
-  StubObjects_Add(10, 0, -1);
+  AddLinkedObject(9, OBJECT_DEF_FLAG_MANAGED, -1);
+  AddLinkedObject(10, 0, -1);
   QkObjectBase* managed = NewInstance(100901, 9, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_MANAGED);
   NewInstance(100902, 10);  // an unmanaged instance
   g_RollbackManagedChecks = true;
@@ -868,7 +872,7 @@ TEST_F(VariableAccess, TargetNames) {
   scripted->m_className = "kwl_Script_Player";
   QkObjectBase* anonymous = NewStruct();
   anonymous->m_className = "___struct___12";
-  StubObjects_Add(11, 0, -1);
+  AddLinkedObject(11, 0, -1);
   QkObjectBase* inst = NewInstance(101101, 11);
   struct Case {
     QkObjectBase* self;

@@ -25,7 +25,7 @@ class WithLoops : public InstanceFixture {
     a = Make(0);
     b = Make(1);
     c = Make(2);
-    for (CInstance* i : {a, b, c}) StubInstances_AddInstance(i, StubInstanceList::Room);
+    for (CInstance* i : {a, b, c}) InRoom(i);
   }
 
   struct Run {
@@ -102,7 +102,7 @@ TEST_F(WithLoops, InactiveInstancesAreNotVisited) {
   c->i_flags |= INSTANCE_FLAG_MARKED;
   d = Make(0);
   d->i_flags &= ~INSTANCE_FLAG_CREATED;  // not yet created
-  StubInstances_AddInstance(d, StubInstanceList::Room);
+  InRoom(d);
   EXPECT_EQ(With(Real(-3), a, b).visited, "a");
   EXPECT_EQ(With(Real(0), a, b).visited, "a");
   EXPECT_EQ(With(Real(100002), a, b).result, 0);  // deactivated
@@ -113,12 +113,12 @@ TEST_F(WithLoops, ChangedAndPendingInstancesAreGatheredOnce) {
   // c changed into C (a child of P) this step: still listed under Q, found through
   // the changed list, visited once even when it is also pending.
   c->ChangeObject(1);
-  d = Make(1);
-  StubInstances_AddInstance(d, StubInstanceList::Pending);
-  StubInstances_AddInstance(c, StubInstanceList::Pending);
+  d = Make(1, 0, 0, -1, false);  // made this step, not yet filed under C
+  Run_AddPendingInstance(d);
+  Run_AddPendingInstance(c);
   Run run = With(Real(0), a, b);
   EXPECT_EQ(run.result, 4);
-  EXPECT_EQ(run.visited, "cdba");  // gathered a, b, d, then c moved to the end
+  EXPECT_EQ(run.visited, "cdba");  // gathered a, b (listed), c (changed), d (pending); c again moves to the end
 }
 
 TEST_F(WithLoops, TheSetIsFixedAtTheStart) {
@@ -128,7 +128,7 @@ TEST_F(WithLoops, TheSetIsFixedAtTheStart) {
     if (self == c) {
       b->i_flags |= INSTANCE_FLAG_MARKED;
       e = Make(0);
-      StubInstances_AddInstance(e, StubInstanceList::Room);
+      InRoom(e);
     }
   };
   EXPECT_EQ(With(Real(-3), a, b).visited, "cba");

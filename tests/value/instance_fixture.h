@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/platform/game_header.h"
-#include "runtime/run/instance_lists_stub.h"
+#include "runtime/run/instance_lists.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/run/run_state_stub.h"
 #include "runtime/sprite/sprite_stub.h"
@@ -20,16 +20,20 @@ class InstanceFixture : public ::testing::Test {
   void SetUp() override {
     Object_CreateTable();
     SpriteStub_Reset();
-    StubInstances_Reset();
+    Run_ResetInstanceLists();
     RunState_StubReset();
     m_savedRoom = g_RunRoom;
     m_savedOptions = g_Options.bits;
     g_RunRoom = &m_room;
   }
   void TearDown() override {
-    for (CInstance* instance : m_instances) delete instance;
+    // The room deletes what its lists still hold: take the fixture's own out.
+    for (CInstance* instance : m_instances) {
+      m_room.UnlinkInstance(instance);
+      delete instance;
+    }
     m_instances.clear();
-    StubInstances_Reset();
+    Run_ResetInstanceLists();
     SpriteStub_Reset();
     Object_DeleteAll();
     g_RunRoom = m_savedRoom;
@@ -72,6 +76,16 @@ class InstanceFixture : public ::testing::Test {
     Instance_TableAdd(instance);
     m_instances.push_back(instance);
     return instance;
+  }
+  // Puts an instance at the end of the running room's active list.
+  void InRoom(CInstance* instance) {
+    m_room.active.Append(instance);
+    m_room.instanceCount = m_room.active.count;
+  }
+  // Puts an instance at the end of the running room's deactivated list.
+  void InDeactivatedList(CInstance* instance) {
+    instance->i_flags |= INSTANCE_FLAG_IN_DEACTIVATED_LIST;
+    m_room.deactivated.Append(instance);
   }
   // Deletes an instance made by Make before the test ends.
   void Delete(CInstance* instance) {

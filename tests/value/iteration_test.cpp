@@ -21,7 +21,7 @@ class Iteration : public InstanceFixture {
     c = Make(2);  // 100003
     d = Make(0);  // 100004
     e = Make(2);  // 100005, changed into C this frame
-    for (CInstance* i : {a, b, c, d, e}) StubInstances_AddInstance(i, StubInstanceList::Room);
+    for (CInstance* i : {a, b, c, d, e}) InRoom(i);
     e->ChangeObject(1);
     // f: held in the deactivated list and re-activated this frame.
     // The next three are kept off their objects' lists, so each shows only in
@@ -31,8 +31,8 @@ class Iteration : public InstanceFixture {
     ActivationChangeSet_Add(f);
     // g: deactivated, in the room's deactivated list.
     g = Make(0, 0, 0, -1, false);  // 100007
-    g->i_flags |= INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_IN_DEACTIVATED_LIST;
-    StubInstances_AddInstance(g, StubInstanceList::Deactivated);
+    g->i_flags |= INSTANCE_FLAG_DEACTIVATED;
+    InDeactivatedList(g);
     // h: re-activated too, but of an unrelated object.
     h = Make(2, 0, 0, -1, false);
     h->i_flags |= INSTANCE_FLAG_IN_DEACTIVATED_LIST;
