@@ -148,7 +148,7 @@ double RuntimeFps(int n, bool collisions, int frames, double* msPerFrame) {
   *msPerFrame = seconds * 1000 / frames;
   Run_End();
   Run_FreeInstances();
-  ObjectEventLists_Free();
+  ObjectLists_Free();
   Instance_DeleteAll();
   Room_Free();
   Layer_Shutdown();

@@ -56,6 +56,7 @@
 #include "runtime/value/object_def.h"
 #include "runtime/value/ref_string.h"
 #include "runtime/value/struct.h"
+#include "runtime/world/object_lists.h"
 #include "runtime/world/world_lifecycle_stub.h"
 
 namespace {

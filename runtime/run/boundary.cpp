@@ -150,13 +150,13 @@ void Run_OutsideEvents() {
     areas[n] = BuildViewArea(view);
   }
   for (int n = 0; n < 8; ++n) {
-    if (!visible[n] || ObjectEventList_Count(EVENT_OTHER, OTHER_OUTSIDE_VIEW0 + n) == 0) continue;
+    if (!visible[n] || ObjectLists_Count(EVENT_OTHER, OTHER_OUTSIDE_VIEW0 + n) == 0) continue;
     Run_WalkEvent(EVENT_OTHER, OTHER_OUTSIDE_VIEW0 + n, INSTANCE_FLAG_UI_SPACE, [&](CInstance* inst) {
       if (OutsideView(areas[n], AreaOf(inst))) Instance_PerformEvent(inst, inst, EVENT_OTHER, OTHER_OUTSIDE_VIEW0 + n);
     });
   }
   for (int n = 0; n < 8; ++n) {
-    if (!visible[n] || ObjectEventList_Count(EVENT_OTHER, OTHER_BOUNDARY_VIEW0 + n) == 0) continue;
+    if (!visible[n] || ObjectLists_Count(EVENT_OTHER, OTHER_BOUNDARY_VIEW0 + n) == 0) continue;
     Run_WalkEvent(EVENT_OTHER, OTHER_BOUNDARY_VIEW0 + n, INSTANCE_FLAG_UI_SPACE, [&](CInstance* inst) {
       const Area a = AreaOf(inst);
       if (a.box && CrossesView(areas[n], a)) Instance_PerformEvent(inst, inst, EVENT_OTHER, OTHER_BOUNDARY_VIEW0 + n);

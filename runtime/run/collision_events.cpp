@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "runtime/sprite/sprite_stub.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "runtime/world/object_lists.h"
 
 namespace {
 
@@ -64,27 +64,13 @@ void RunCollidingPair(CInstance* a, CInstance* b) {
   }
 }
 
-// The object pairs that have a collision event, keyed {lower, higher}.
-std::set<std::pair<int32_t, int32_t>> ObjectCollisionPairs() {
-  std::set<std::pair<int32_t, int32_t>> pairs;
-  for (int32_t i = 0; i < g_ObjectNextIndex; ++i) {
-    CObjectDef* object = Object_Get(i);
-    if (object == nullptr || object->m_events.entries == nullptr) continue;
-    object->m_events.ForEach([&](uint64_t key, CEvent*) {
-      if ((key >> 32) != uint64_t(EVENT_COLLISION)) return;
-      const int32_t other = int32_t(uint32_t(key));
-      pairs.emplace(std::min(i, other), std::max(i, other));
-    });
-  }
-  return pairs;
-}
-
 // Rollback games keep managed instances out of the trees: their pairs are found
 // by walking the instance lists of every colliding object pair.
 void ManagedPass() {
-  for (const auto& [lower, higher] : ObjectCollisionPairs()) {
-    CObjectDef* a = Object_Get(lower);
-    CObjectDef* b = Object_Get(higher);
+  for (int32_t k = 0; k < CollisionPairs_Count(); ++k) {
+    const uint64_t pair = CollisionPairs_At(k);
+    CObjectDef* a = Object_Get(int32_t(uint32_t(pair)));
+    CObjectDef* b = Object_Get(int32_t(pair >> 32));
     if (a == nullptr || b == nullptr) continue;
     if (((a->m_flags | b->m_flags) & OBJECT_DEF_FLAG_MANAGED) == 0) continue;
     std::vector<CInstance*> first, second;

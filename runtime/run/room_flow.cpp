@@ -395,7 +395,7 @@ void Room_EndRoom(bool gameEnd) {
 bool Run_Init(bool restart) {
   g_GCRootProvider = Run_AddCollectorRoots;
   Run_ResetInstanceLists();
-  ObjectEventLists_Build();
+  ObjectLists_Build();
   g_Console->Output("Done ObjectLists\n");
   if (!g_Carried.empty()) {
     g_Console->Output("Doing Persistent Instances\n");

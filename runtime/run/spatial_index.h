@@ -16,10 +16,6 @@ class CInstance;
 class CObjectDef;
 struct InstanceListNode;
 
-// Object flag 0x10: box changes of the object's instances reach the trees (set
-// on every object by default).
-constexpr uint32_t OBJECT_DEF_FLAG_BOX_TRACKED = 0x10;
-
 // Instance query targets.
 constexpr int32_t kTargetAll = -3;
 constexpr int32_t kTargetFirstInstanceId = 100000;  // above 99999: an instance id

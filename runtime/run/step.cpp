@@ -1,10 +1,9 @@
-// Step phases: object event lists, alarms, step events, time lines, keyboard and
+// Step phases: alarms, step events, time lines, keyboard and
 // mouse events, motion and the per-instance animation update.
 #include "runtime/run/step.h"
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/input/input_step_stub.h"
@@ -17,48 +16,6 @@
 
 uint64_t g_EventPassCounter = 0;
 
-namespace {
-
-std::unordered_map<uint64_t, std::vector<int32_t>>* g_EventLists = nullptr;
-
-const std::vector<int32_t>* ListFor(int32_t type, int32_t number) {
-  if (g_EventLists == nullptr) return nullptr;
-  auto it = g_EventLists->find(Object_EventKey(uint32_t(type), number));
-  return it == g_EventLists->end() ? nullptr : &it->second;
-}
-
-}  // namespace
-
-// ---- Object event lists --------------------------------------------------------------
-
-void ObjectEventLists_Build() {
-  ObjectEventLists_Free();
-  g_EventLists = new std::unordered_map<uint64_t, std::vector<int32_t>>();
-  std::vector<int32_t> objects;
-  Object_GetIndices(objects);
-  std::sort(objects.begin(), objects.end());
-  for (int32_t index : objects) {
-    CObjectDef* object = Object_Get(index);
-    if (object == nullptr) continue;
-    object->m_events.ForEach([&](uint64_t key, CEvent*) { (*g_EventLists)[key].push_back(index); });
-  }
-}
-
-void ObjectEventLists_Free() {
-  delete g_EventLists;
-  g_EventLists = nullptr;
-}
-
-int32_t ObjectEventList_Count(int32_t type, int32_t number) {
-  const std::vector<int32_t>* list = ListFor(type, number);
-  return list != nullptr ? int32_t(list->size()) : 0;
-}
-
-const int32_t* ObjectEventList_Items(int32_t type, int32_t number) {
-  const std::vector<int32_t>* list = ListFor(type, number);
-  return list != nullptr ? list->data() : nullptr;
-}
-
 // ---- Step, alarms --------------------------------------------------------------------
 
 void Run_StepEvents(int32_t number) {
@@ -69,8 +26,8 @@ void Run_AlarmEvents() {
   // One pass for all twelve alarms: an instance made by an alarm event is not counted down this step.
   const uint64_t pass = g_EventPassCounter++;
   for (int32_t a = 0; a < 12; ++a) {
-    const int32_t count = ObjectEventList_Count(EVENT_ALARM, a);
-    const int32_t* objects = ObjectEventList_Items(EVENT_ALARM, a);
+    const int32_t count = ObjectLists_Count(EVENT_ALARM, a);
+    const int32_t* objects = ObjectLists_Items(EVENT_ALARM, a);
     for (int32_t k = 0; k < count; ++k) {
       CObjectDef* object = Object_Get(objects[k]);
       if (object == nullptr) continue;

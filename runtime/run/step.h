@@ -7,6 +7,7 @@
 
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "runtime/world/object_lists.h"
 
 // Every walker takes the counter's value and increments it; instances stamped
 // later (created during the pass) are skipped.
@@ -14,19 +15,14 @@ extern uint64_t g_EventPassCounter;
 // Instance flags that keep an instance out of every walker.
 constexpr uint32_t kWalkSkipFlags = 0x100003;
 
-// Object event lists: the objects whose table has (type, number), own or inherited.
-void ObjectEventLists_Build();
-void ObjectEventLists_Free();
-int32_t ObjectEventList_Count(int32_t type, int32_t number);
-const int32_t* ObjectEventList_Items(int32_t type, int32_t number);
 
 // Calls f(instance) for every instance of the objects with (type, number) that
 // passes the filter of a new pass; `extraSkip` adds flags to the filter.
 template <typename F>
 void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
   const uint64_t pass = g_EventPassCounter++;
-  const int32_t count = ObjectEventList_Count(type, number);
-  const int32_t* objects = ObjectEventList_Items(type, number);
+  const int32_t count = ObjectLists_Count(type, number);
+  const int32_t* objects = ObjectLists_Items(type, number);
   const uint32_t skip = kWalkSkipFlags | extraSkip;
   for (int32_t k = 0; k < count; ++k) {
     CObjectDef* object = Object_Get(objects[k]);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,7 +24,7 @@ struct StubRow {
   ScriptRef ref;
   std::string name;
 };
-std::unordered_map<int32_t, StubRow*> s_stubRows;
+std::unordered_map<int32_t, std::unique_ptr<StubRow>> s_stubRows;
 // Rows whose stub already said so (once per row and load).
 std::unordered_set<const ScriptTableRow*> s_stubReported;
 
@@ -110,7 +111,8 @@ ScriptTableRow* CompiledCode_GetRow(int32_t codeIndex) {
 
   // A data file that names more code than this executable carries: the unit runs
   // a stub rather than whatever lies past the end of the table.
-  auto* stub = new StubRow{};
+  auto owned = std::make_unique<StubRow>();
+  StubRow* stub = owned.get();
   const char* name = CodeChunkName(codeIndex);
   if (name != nullptr) {
     stub->name = name;
@@ -119,12 +121,11 @@ ScriptTableRow* CompiledCode_GetRow(int32_t codeIndex) {
   }
   stub->ref = ScriptRef{stub->name.c_str(), 100000 + codeIndex};
   stub->row = ScriptTableRow{stub->name.c_str(), StubFor(stub->name.c_str()), &stub->ref};
-  s_stubRows.emplace(codeIndex, stub);
+  s_stubRows.emplace(codeIndex, std::move(owned));
   return &stub->row;
 }
 
 void CompiledCode_ForgetStubRows() {
-  for (auto& entry : s_stubRows) delete entry.second;
   s_stubRows.clear();
   s_stubReported.clear();
 }

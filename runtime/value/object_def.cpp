@@ -573,7 +573,9 @@ void ReadRecord(CObjectDef* object, const BlockReader& r, uint64_t at) {
     sprite &= 0x7FFFFFFFu;
   }
   object->m_spriteIndex = int32_t(sprite);
-  uint32_t flags = 0;
+  // The record has no field for box tracking: every object keeps it from its
+  // reset state, or no loaded object's instances would ever reach the trees.
+  uint32_t flags = OBJECT_DEF_FLAG_BOX_TRACKED;
   if (r.U32(at + gamedata::OBJT_VISIBLE) != 0) flags |= OBJECT_DEF_FLAG_VISIBLE;
   if (r.U32(at + gamedata::OBJT_MANAGED) != 0) {
     flags |= OBJECT_DEF_FLAG_MANAGED;

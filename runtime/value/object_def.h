@@ -18,6 +18,7 @@ enum : uint32_t {
   OBJECT_DEF_FLAG_VISIBLE = 0x2,
   OBJECT_DEF_FLAG_PERSISTENT = 0x4,
   OBJECT_DEF_FLAG_COLLISIONS = 0x8,   // has collision events (collision-pair tables)
+  OBJECT_DEF_FLAG_BOX_TRACKED = 0x10, // box changes of its instances reach the spatial trees
   OBJECT_DEF_FLAG_TRACKED = 0x20,     // tracked by the spatial index
   OBJECT_DEF_FLAG_PROPAGATED = 0x40,  // collision events propagated (load)
   OBJECT_DEF_FLAG_MANAGED = 0x80,

@@ -5,6 +5,5 @@ void Path_ClearTable() {}
 void Tileset_InitTextures() {}
 bool TimeLine_Prepare() { return true; }
 void MPGrid_FreeAll() {}
-void ObjectLists_Free() {}
 void Background_FreeAll() {}
 void TimeLine_FreeAll() {}

@@ -7,6 +7,5 @@ void Tileset_InitTextures();
 // False when the actions of a time line cannot be prepared.
 bool TimeLine_Prepare();
 void MPGrid_FreeAll();
-void ObjectLists_Free();
 void Background_FreeAll();
 void TimeLine_FreeAll();

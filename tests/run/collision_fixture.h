@@ -25,6 +25,7 @@
 #include "runtime/sprite/sprite_stub.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "runtime/world/object_lists.h"
 
 // One Collision event as its code saw it.
 struct CollisionTraceEntry {
@@ -75,6 +76,8 @@ class CollisionFixture : public ::testing::Test {
     SpatialIndex_SetIndexAll(false);
     Run_ResetInstanceLists();
     SpriteStub_Reset();
+    ObjectLists_Free();
+    g_ObjectAnyManaged = false;
     Object_DeleteAll();
     m_events.clear();
     GameData_SetLink(nullptr);
@@ -90,18 +93,18 @@ class CollisionFixture : public ::testing::Test {
     object->m_parentIndex = parent;
     object->m_flags = flags;
     Object_Add(object);
+    if ((flags & OBJECT_DEF_FLAG_MANAGED) != 0) g_ObjectAnyManaged = true;  // as the loader does
     return object;
   }
-  // A Collision event of `object` with `other`, recording into the trace; both
-  // objects are marked as having collision events (the collision-pair tables).
+  // A Collision event of `object` with `other`, recording into the trace; the
+  // collision-pair tables are built again, marking both objects.
   void AddCollisionEvent(int32_t object, int32_t other) {
     auto event = std::make_unique<CEvent>();
     event->code = new CCode(0, 0);
     event->objectIndex = object;
     Object_Get(object)->m_events.Insert(Object_EventKey(EVENT_COLLISION, other), event.get());
-    Object_Get(object)->m_flags |= OBJECT_DEF_FLAG_COLLISIONS;
-    Object_Get(other)->m_flags |= OBJECT_DEF_FLAG_COLLISIONS;
     m_events.push_back(std::move(event));
+    CreateColPairs();
   }
   CSprite* AddSprite(int32_t index, int32_t width, int32_t height, int32_t originX = 0, int32_t originY = 0,
                      int32_t kind = SPRITE_COLLISION_RECT, int32_t frames = 1) {

@@ -182,7 +182,7 @@ class RunTrace : public ::testing::Test {
       TheTrace().recordOff = true;
       Run_End();
       Run_FreeInstances();
-      ObjectEventLists_Free();
+      ObjectLists_Free();
       Instance_DeleteAll();
       Room_Free();
       Layer_Shutdown();

@@ -90,7 +90,7 @@ TEST_F(ObjectDefs, RoundTripFromBuilderFile) {
   EXPECT_EQ(w->m_maskIndex, 4);
   EXPECT_EQ(w->m_depth, -20);
   EXPECT_EQ(w->m_parentIndex, -1);
-  EXPECT_EQ(w->m_flags & 0xFF, uint32_t(OBJECT_DEF_FLAG_SOLID | OBJECT_DEF_FLAG_PROPAGATED));
+  EXPECT_EQ(w->m_flags & 0xFF, uint32_t(OBJECT_DEF_FLAG_SOLID | OBJECT_DEF_FLAG_BOX_TRACKED | OBJECT_DEF_FLAG_PROPAGATED));
   EXPECT_EQ(CodeOf(0, EV_CREATE, 0), create);
   EXPECT_EQ(CodeOf(0, EV_STEP, 2), step);
   EXPECT_FALSE(w->HasEvent(EV_STEP, 0));
@@ -106,7 +106,7 @@ TEST_F(ObjectDefs, RoundTripFromBuilderFile) {
   EXPECT_EQ(g->m_parent, w);
   EXPECT_EQ(w->m_children.Find(2), g);
   EXPECT_EQ(g->m_flags & 0xFF,
-            uint32_t(OBJECT_DEF_FLAG_VISIBLE | OBJECT_DEF_FLAG_PERSISTENT | OBJECT_DEF_FLAG_MANAGED |
+            uint32_t(OBJECT_DEF_FLAG_VISIBLE | OBJECT_DEF_FLAG_PERSISTENT | OBJECT_DEF_FLAG_MANAGED | OBJECT_DEF_FLAG_BOX_TRACKED |
                      OBJECT_DEF_FLAG_PROPAGATED));
   EXPECT_TRUE(g_ObjectAnyManaged);
   // Inherited entries share the parent's event.
