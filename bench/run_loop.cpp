@@ -131,9 +131,6 @@ double RuntimeFps(int n, bool collisions, int frames, double* msPerFrame) {
   g_sprite.bboxRight = g_sprite.bboxBottom = 7;
   g_sprite.width = g_sprite.height = 8;
   SpriteStub_Set(0, &g_sprite);
-  // The object loader does not derive the collision-events flag from the event
-  // table yet; the benchmark sets it so the spatial index tracks the movers.
-  if (collisions) Object_Get(0)->m_flags |= OBJECT_DEF_FLAG_COLLISIONS;
   for (const Start& s : Starts(n)) {
     CInstance* i = Instance_CreateDepth(0, 0, nullptr, nullptr, s.x, s.y);
     if (collisions) i->SetSpriteIndex(0);
