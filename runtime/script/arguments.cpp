@@ -224,10 +224,8 @@ void AppendArray(char** cursor, char** buffer, int* capacity, ArrayRef* array) {
   --g_PrintQuoteDepth;
 }
 
-int32_t ToStringId() {
-  static int32_t id = Variable_GetOrAddId("toString");
-  return id;
-}
+// Not cached here: ids are assigned afresh for each game loaded.
+int32_t ToStringId() { return Variable_GetOrAddId("toString"); }
 
 // Own slot, then the prototype chain.
 RValue* FindInherited(QkObjectBase* object, int32_t id) {

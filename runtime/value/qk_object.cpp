@@ -581,6 +581,8 @@ QkObjectBase* Struct_GetSharedPrototype() {
   return g_SharedStructPrototype;
 }
 
+void Struct_ForgetSharedPrototype() { g_SharedStructPrototype = nullptr; }
+
 void Struct_Init(QkObjectBase* object) {
   object->m_className = "Object";
   object->m_flags |= OBJECT_FLAG_EXTENSIBLE;

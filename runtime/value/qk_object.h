@@ -201,6 +201,8 @@ QkObjectBase* QkObjectBase_PoolHead(int32_t objectKind);
 void Struct_Init(QkObjectBase* object);
 // The shared prototype of plain structs (class "___struct___"), made on first use.
 QkObjectBase* Struct_GetSharedPrototype();
+// Forgets it (the collector frees it once it is no longer a root).
+void Struct_ForgetSharedPrototype();
 
 // Pushes a freed slot on the global slot free list, or on a deferred list's own.
 void GCSlotList_Push(RValue* slot, GCDeferredList* list);

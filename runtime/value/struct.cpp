@@ -155,6 +155,9 @@ QkObjectBase* Struct_CreateBasePrototype() {
 
 void Struct_ResetPrototypes() {
   g_BaseStructPrototype = nullptr;
+  g_StructToStringId = -1;
+  g_StructLengthId = -1;
+  Struct_ForgetSharedPrototype();
   Function_ResetPrototype();
   if (g_StaticStructCache != nullptr) {
     RuntimeHashMap_Destroy(g_StaticStructCache);

@@ -12,6 +12,7 @@
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/error_context_stub.h"
+#include "runtime/run/room.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_call.h"
 #include "runtime/script/code_execute.h"
@@ -19,6 +20,7 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/value/struct.h"
 #include "tools/builder/builder.h"
 
 namespace {
@@ -149,7 +151,10 @@ class CodeLinkTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // What the runner's shutdown does: the next game (test) starts clean.
     Script_Free();
+    Room_Free();
+    Struct_ResetPrototypes();
     Code_FreeTable();
     GameData_ForgetTables();
     GameData_SetLink(nullptr);

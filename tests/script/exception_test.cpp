@@ -22,13 +22,12 @@ void kwl_handler_three(RValue& result, CInstance*, CInstance*, int argc, RValue*
   RValue_SetReal(&result, isError ? 3 : 9);
 }
 
+// Registers the handler and the exception builtins unless the table has them
+// (a game loaded by another test starts the table afresh).
 int32_t HandlerIndex() {
-  static int32_t index = [] {
-    Function_Add("exc_handler", kwl_handler_three, 1, false);
-    Exception_RegisterBuiltins();
-    return Function_FindBuiltin("exc_handler");
-  }();
-  return index;
+  if (Function_FindBuiltin("exc_handler") < 0) Function_Add("exc_handler", kwl_handler_three, 1, false);
+  if (Function_FindBuiltin("exception_unhandled_handler") < 0) Exception_RegisterBuiltins();
+  return Function_FindBuiltin("exc_handler");
 }
 
 RValue CaughtError(const char* message) {

@@ -64,6 +64,23 @@ TEST_F(StructTest, PlainStructsAndTheBasePrototype) {
   EXPECT_EQ(length->real, 0.0);
 }
 
+// A game that ends forgets every prototype, so the next one builds its own under
+// the ids it assigns (a kept one would carry the last game's ids and, no longer
+// a root, be collected under it).
+TEST_F(StructTest, AResetForgetsEveryPrototype) {
+  QkObjectBase* base = Struct_CreateBasePrototype();
+  QkObjectBase* shared = Struct_GetSharedPrototype();
+  Struct_ResetPrototypes();
+  EXPECT_EQ(g_StructToStringId, -1);
+  QkObjectBase* newBase = Struct_CreateBasePrototype();
+  QkObjectBase* newShared = Struct_GetSharedPrototype();
+  EXPECT_NE(newBase, base);
+  EXPECT_NE(newShared, shared);
+  const int32_t toString = Variable_GetOrAddId("toString");
+  EXPECT_NE(newBase->FindSlot(toString), nullptr);
+  EXPECT_NE(newShared->FindSlot(toString), nullptr);
+}
+
 TEST_F(StructTest, DefaultText) {
   QkObjectBase* empty = Struct_New();
   EXPECT_EQ(TextOf(empty), "{  }");
