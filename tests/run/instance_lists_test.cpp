@@ -17,10 +17,7 @@ class InstanceLists : public InstanceFixture {
  protected:
   void SetUp() override {
     InstanceFixture::SetUp();
-    AddObject(0);     // P
-    AddObject(1, 0);  // C, child of P
-    AddObject(2);     // Q
-    Resolve();
+    AddFamily();
   }
   // The active list read by rising positions, as letters by id (100001 = a).
   static std::string ActiveByPosition() {

@@ -18,10 +18,7 @@ class WithLoops : public InstanceFixture {
   void SetUp() override {
     InstanceFixture::SetUp();
     EnableRaising();
-    AddObject(0);     // P
-    AddObject(1, 0);  // C, child of P
-    AddObject(2);     // Q
-    Resolve();
+    AddFamily();
     a = Make(0);
     b = Make(1);
     c = Make(2);

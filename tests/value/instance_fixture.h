@@ -49,6 +49,13 @@ class InstanceFixture : public ::testing::Test {
   }
   // Links parents (and merges events) after the objects are added.
   void Resolve() { Object_ResolveAll(); }
+  // Objects 0 (P), 1 (C, a child of P) and 2 (Q), linked.
+  void AddFamily() {
+    AddObject(0);
+    AddObject(1, 0);
+    AddObject(2);
+    Resolve();
+  }
 
   CSprite* AddSprite(int32_t index, int32_t width, int32_t height, int32_t originX = 0, int32_t originY = 0,
                      int32_t kind = SPRITE_COLLISION_RECT) {

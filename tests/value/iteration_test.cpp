@@ -12,10 +12,7 @@ class Iteration : public InstanceFixture {
  protected:
   void SetUp() override {
     InstanceFixture::SetUp();
-    AddObject(0);     // P
-    AddObject(1, 0);  // C, child of P
-    AddObject(2);     // Q
-    Resolve();
+    AddFamily();
     a = Make(0);  // 100001
     b = Make(1);  // 100002
     c = Make(2);  // 100003
