@@ -153,13 +153,66 @@ void TextToNumber(const char* text, bool keepInt64, RValue* out) {
 }
 
 // A string that the numeric getters accept: record and text present, first
-// character a decimal digit.
-bool DigitLed(const RValue* v) {
-  return v->str != nullptr && v->str->text != nullptr && IsDigit(v->str->text[0]);
+// character a decimal digit (or, where signed texts are taken, '-' and a digit).
+bool NumericText(const RValue* v, bool signedText) {
+  if (v->str == nullptr || v->str->text == nullptr) return false;
+  const char* t = v->str->text;
+  return IsDigit(t[0]) || (signedText && t[0] == '-' && IsDigit(t[1]));
 }
 
 void ArgTypeError(const char* format, int index, const RValue* v) {
   Code_Error(format, BuiltinName(), index + 1, RValue_GetKindName(v));
+}
+
+// What sets the numeric getters apart, besides how a real becomes their type.
+struct NumberRule {
+  const char* error;        // type error format
+  bool keepInt64 = false;   // hex texts stay int64
+  bool signedText = false;  // texts may start with '-'
+  bool instances = true;    // an instance gives its id
+};
+
+// The numeric getters' shared walk: a text that looks like a number is converted
+// and looked at again; integers and instance ids are cast to T.
+template <typename T, typename FromReal>
+T NumberArg(const RValue* args, int index, const NumberRule& rule, FromReal fromReal) {
+  const RValue* v = &args[index];
+  RValue converted;
+  for (;;) {
+    switch (RValue_Kind(v)) {
+      case VALUE_REAL:
+      case VALUE_BOOL:
+        return fromReal(v->real);
+      case VALUE_STRING:
+        if (!NumericText(v, rule.signedText)) break;
+        TextToNumber(v->str->text, rule.keepInt64, &converted);
+        v = &converted;
+        continue;
+      case VALUE_OBJECT:
+        if (rule.instances && Object_IsInstance(v->obj)) return T(CInstance_GetId(v->obj));
+        break;
+      case VALUE_INT32:
+      case VALUE_REF:
+        return T(Low32(v));
+      case VALUE_INT64:
+        return T(v->i64);
+      default:
+        break;
+    }
+    ArgTypeError(rule.error, index, &args[index]);
+    return T(0);
+  }
+}
+
+// A conversion's string case: no text reads as zero, text the parser refuses is
+// an error (format takes the text).
+template <typename T>
+T ParsedText(const RValue* value, bool (*parse)(const char*, T*), const char* format) {
+  if (value->str == nullptr || value->str->text == nullptr) return T(0);
+  T parsed = T(0);
+  if (parse(value->str->text, &parsed)) return parsed;
+  Code_Error(format, value->str->text);
+  return T(0);
 }
 
 // ---- text form buffer ----
@@ -339,147 +392,34 @@ int32_t RefType_FindTag(const char* name) {
 // ---- argument getters ----
 
 int32_t QkGetInt32(const RValue* args, int index) {
-  const RValue* v = &args[index];
-  RValue converted;
-  for (;;) {
-    switch (RValue_Kind(v)) {
-      case VALUE_REAL:
-      case VALUE_BOOL:
-        return int32_t(uint32_t(uint64_t(Trunc64(v->real))));
-      case VALUE_STRING:
-        if (!DigitLed(v)) break;
-        TextToNumber(v->str->text, false, &converted);
-        v = &converted;
-        continue;
-      case VALUE_OBJECT:
-        if (Object_IsInstance(v->obj)) return CInstance_GetId(v->obj);
-        break;
-      case VALUE_INT32:
-      case VALUE_INT64:
-      case VALUE_REF:
-        return Low32(v);
-      default:
-        break;
-    }
-    ArgTypeError("%s argument %d incorrect type (%s) expecting a Number (QkGI32)", index, v);
-    return 0;
-  }
+  static constexpr NumberRule kRule{.error = "%s argument %d incorrect type (%s) expecting a Number (QkGI32)"};
+  return NumberArg<int32_t>(args, index, kRule, [](double d) { return int32_t(uint32_t(uint64_t(Trunc64(d)))); });
 }
 
 uint32_t QkGetUint32(const RValue* args, int index) {
-  const RValue* v = &args[index];
-  RValue converted;
-  for (;;) {
-    switch (RValue_Kind(v)) {
-      case VALUE_REAL:
-      case VALUE_BOOL:
-        if (v->real < 0.0) return uint32_t(Trunc32(v->real));
-        return uint32_t(uint64_t(Trunc64(v->real)));
-      case VALUE_STRING:
-        if (!DigitLed(v)) break;
-        TextToNumber(v->str->text, false, &converted);
-        v = &converted;
-        continue;
-      case VALUE_OBJECT:
-        if (Object_IsInstance(v->obj)) return uint32_t(CInstance_GetId(v->obj));
-        break;
-      case VALUE_INT32:
-      case VALUE_INT64:
-      case VALUE_REF:
-        return uint32_t(Low32(v));
-      default:
-        break;
-    }
-    ArgTypeError("%s argument %d incorrect type (%s) expecting a Number (QkGU32)", index, &args[index]);
-    return 0;
-  }
+  static constexpr NumberRule kRule{.error = "%s argument %d incorrect type (%s) expecting a Number (QkGU32)"};
+  return NumberArg<uint32_t>(args, index, kRule, [](double d) {
+    if (d < 0.0) return uint32_t(Trunc32(d));
+    return uint32_t(uint64_t(Trunc64(d)));
+  });
 }
 
 int64_t QkGetInt64(const RValue* args, int index) {
-  const RValue* v = &args[index];
-  RValue converted;
-  for (;;) {
-    switch (RValue_Kind(v)) {
-      case VALUE_REAL:
-      case VALUE_BOOL:
-        return Trunc64(v->real);
-      case VALUE_STRING:
-        if (!DigitLed(v)) break;
-        TextToNumber(v->str->text, true, &converted);
-        v = &converted;
-        continue;
-      case VALUE_OBJECT:
-        if (Object_IsInstance(v->obj)) return CInstance_GetId(v->obj);
-        break;
-      case VALUE_INT32:
-      case VALUE_REF:
-        return Low32(v);
-      case VALUE_INT64:
-        return v->i64;
-      default:
-        break;
-    }
-    ArgTypeError("%s argument %d incorrect type (%s) expecting a Number", index, &args[index]);
-    return 0;
-  }
+  static constexpr NumberRule kRule{.error = "%s argument %d incorrect type (%s) expecting a Number",
+                                    .keepInt64 = true};
+  return NumberArg<int64_t>(args, index, kRule, [](double d) { return Trunc64(d); });
 }
 
 double QkGetReal(const RValue* args, int index) {
-  const RValue* v = &args[index];
-  RValue converted;
-  for (;;) {
-    switch (RValue_Kind(v)) {
-      case VALUE_REAL:
-      case VALUE_BOOL:
-        return v->real;
-      case VALUE_STRING:
-        if (!DigitLed(v)) break;
-        TextToNumber(v->str->text, false, &converted);
-        v = &converted;
-        continue;
-      case VALUE_INT32:
-      case VALUE_REF:
-        return double(Low32(v));
-      case VALUE_INT64:
-        return double(v->i64);
-      default:
-        break;
-    }
-    ArgTypeError("%s argument %d incorrect type (%s) expecting a Number (QkGR)", index, &args[index]);
-    return 0.0;
-  }
+  static constexpr NumberRule kRule{.error = "%s argument %d incorrect type (%s) expecting a Number (QkGR)",
+                                    .instances = false};
+  return NumberArg<double>(args, index, kRule, [](double d) { return d; });
 }
 
 float QkGetFloat(const RValue* args, int index) {
-  const RValue* v = &args[index];
-  RValue converted;
-  for (;;) {
-    switch (RValue_Kind(v)) {
-      case VALUE_REAL:
-      case VALUE_BOOL:
-        return float(v->real);
-      case VALUE_STRING: {
-        if (v->str == nullptr || v->str->text == nullptr) break;
-        const char* t = v->str->text;
-        if (!(IsDigit(t[0]) || (t[0] == '-' && IsDigit(t[1])))) break;
-        TextToNumber(t, false, &converted);
-        v = &converted;
-        continue;
-      }
-      case VALUE_OBJECT:
-        if (Object_IsInstance(v->obj)) return float(CInstance_GetId(v->obj));
-        break;
-      case VALUE_INT32:
-      case VALUE_REF:
-        return float(Low32(v));
-      case VALUE_INT64:
-        return float(v->i64);
-      default:
-        break;
-    }
-    ArgTypeError("%s argument %d incorrect type (%s) expecting a Number (QkGF)", index, &args[index]);
-    return 0.0f;
-  }
+  static constexpr NumberRule kRule{.error = "%s argument %d incorrect type (%s) expecting a Number (QkGF)",
+                                    .signedText = true};
+  return NumberArg<float>(args, index, kRule, [](double d) { return float(d); });
 }
 
 bool QkGetBool(const RValue* args, int index) {
@@ -656,13 +596,8 @@ double RValue_ToReal(const RValue* value) {
     case VALUE_REAL:
     case VALUE_BOOL:
       return value->real;
-    case VALUE_STRING: {
-      if (value->str == nullptr || value->str->text == nullptr) return 0.0;
-      double d = 0.0;
-      if (String_ParseReal(value->str->text, &d)) return d;
-      Code_Error("unable to convert string \"%s\" to number", value->str->text);
-      return 0.0;
-    }
+    case VALUE_STRING:
+      return ParsedText(value, String_ParseReal, "unable to convert string \"%s\" to number");
     case VALUE_INT32:
     case VALUE_REF:
       return double(Low32(value));
@@ -687,13 +622,8 @@ int32_t RValue_ToInt32(const RValue* value) {
     case VALUE_REAL:
     case VALUE_BOOL:
       return Trunc32(value->real);
-    case VALUE_STRING: {
-      if (value->str == nullptr || value->str->text == nullptr) return 0;
-      int32_t n = 0;
-      if (String_ParseInt32(value->str->text, &n)) return n;
-      Code_Error("unable to convert string \"%s\" to integer", value->str->text);
-      return 0;
-    }
+    case VALUE_STRING:
+      return ParsedText(value, String_ParseInt32, "unable to convert string \"%s\" to integer");
     case VALUE_INT32:
     case VALUE_REF:
     case VALUE_INT64:
@@ -729,13 +659,8 @@ int64_t RValue_ToInt64(const RValue* value) {
       if (d == -INFINITY) return INT64_MIN;
       return Trunc64(d);
     }
-    case VALUE_STRING: {
-      if (value->str == nullptr || value->str->text == nullptr) return 0;
-      int64_t n = 0;
-      if (String_ParseInt64(value->str->text, &n)) return n;
-      Code_Error("unable to convert string \"%s\" to int64", value->str->text);
-      return 0;
-    }
+    case VALUE_STRING:
+      return ParsedText(value, String_ParseInt64, "unable to convert string \"%s\" to int64");
     case VALUE_INT32:
     case VALUE_REF:
       return Low32(value);
@@ -767,13 +692,8 @@ bool RValue_ToBool(const RValue* value) {
     case VALUE_REAL:
     case VALUE_BOOL:
       return value->real > 0.5;
-    case VALUE_STRING: {
-      if (value->str == nullptr || value->str->text == nullptr) return false;
-      bool b = false;
-      if (String_ParseBool(value->str->text, &b)) return b;
-      Code_Error("unable to convert string \"%s\" to bool", value->str->text);
-      return false;
-    }
+    case VALUE_STRING:
+      return ParsedText(value, String_ParseBool, "unable to convert string \"%s\" to bool");
     case VALUE_INT32:
     case VALUE_REF:
       return Low32(value) > 0;

@@ -80,6 +80,23 @@ bool DivisorIsZero(int64_t divisor, const char* message) {
   return true;
 }
 
+// / and % of an integer target by an integer: int32 by int32 stays int32, any
+// int64 makes an int64; a zero divisor is refused with `zero`. False (t left
+// alone) when r is no integer.
+template <int32_t (*Op32)(int32_t, int32_t), int64_t (*Op64)(int64_t, int64_t)>
+bool IntegerDivide(RValue* t, const RValue* r, const char* zero) {
+  const uint32_t rk = RValue_Kind(r);
+  if (rk != VALUE_INT32 && rk != VALUE_INT64) return false;
+  if (RValue_Kind(t) == VALUE_INT32 && rk == VALUE_INT32) {
+    if (!DivisorIsZero(r->i32, zero)) SetInt32(t, Op32(t->i32, r->i32));
+    return true;
+  }
+  const int64_t a = RValue_Kind(t) == VALUE_INT32 ? t->i32 : t->i64;
+  const int64_t b = rk == VALUE_INT64 ? r->i64 : r->i32;
+  if (!DivisorIsZero(b, zero)) SetInt64(t, Op64(a, b));
+  return true;
+}
+
 // Additive operators share everything but the operation.
 template <bool Subtract>
 RValue* AddOrSub(RValue* t, const RValue* r, const char* op) {
@@ -226,21 +243,14 @@ RValue* RValue_DivAssign(RValue* t, const RValue* r) {
       return t;
     }
     case VALUE_INT32:
-      if (rk == VALUE_INT64) {
-        if (!DivisorIsZero(r->i64, "divide by zero")) SetInt64(t, Div64(t->i32, r->i64));
-      } else if (rk == VALUE_INT32) {
-        if (!DivisorIsZero(r->i32, "divide by zero")) SetInt32(t, Div32(t->i32, r->i32));
-      } else {
+      if (!IntegerDivide<Div32, Div64>(t, r, "divide by zero")) {
         double b = RealOf(r);
         SetReal(t, double(t->i32) / b);
       }
       return t;
     case VALUE_INT64:
       if (rk == VALUE_PTR) break;
-      if (rk == VALUE_INT64 || rk == VALUE_INT32) {
-        int64_t b = rk == VALUE_INT64 ? r->i64 : r->i32;
-        if (!DivisorIsZero(b, "divide by zero")) SetInt64(t, Div64(t->i64, b));
-      } else {
+      if (!IntegerDivide<Div32, Div64>(t, r, "divide by zero")) {
         double b = RealOf(r);
         SetReal(t, double(t->i64) / b);
       }
@@ -279,20 +289,13 @@ RValue* RValue_ModAssign(RValue* t, const RValue* r) {
       return t;
     case VALUE_INT32:
       if (rk == VALUE_PTR) break;
-      if (rk == VALUE_INT64) {
-        if (!DivisorIsZero(r->i64, "unable to mod by 0")) SetInt64(t, Rem64(t->i32, r->i64));
-      } else if (rk == VALUE_INT32) {
-        if (!DivisorIsZero(r->i32, "unable to mod by 0")) SetInt32(t, Rem32(t->i32, r->i32));
-      } else if (RealDivisor(r, &d)) {
+      if (!IntegerDivide<Rem32, Rem64>(t, r, "unable to mod by 0") && RealDivisor(r, &d)) {
         SetReal(t, std::fmod(double(t->i32), d));
       }
       return t;
     case VALUE_INT64:
       if (rk == VALUE_PTR) break;
-      if (rk == VALUE_INT64 || rk == VALUE_INT32) {
-        int64_t b = rk == VALUE_INT64 ? r->i64 : r->i32;
-        if (!DivisorIsZero(b, "unable to mod by 0")) SetInt64(t, Rem64(t->i64, b));
-      } else if (RealDivisor(r, &d)) {
+      if (!IntegerDivide<Rem32, Rem64>(t, r, "unable to mod by 0") && RealDivisor(r, &d)) {
         SetReal(t, std::fmod(double(t->i64), d));
       }
       return t;
@@ -301,29 +304,6 @@ RValue* RValue_ModAssign(RValue* t, const RValue* r) {
   }
   RValue_ThrowTypeError("%=", t, r);
   return t;
-}
-
-RValue* RValue_AddAssignInt(RValue* t, int32_t n) {
-  switch (RValue_Kind(t)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-      SetReal(t, t->real + double(n));
-      return t;
-    case VALUE_INT32:
-      SetInt32(t, Add32(t->i32, n));
-      return t;
-    case VALUE_INT64:
-      SetInt64(t, Add64(t->i64, n));
-      return t;
-    case VALUE_STRING:
-      Code_Error("unable to add a number to string");
-      return t;
-    default: {
-      RValue shown = TempReal(n);
-      RValue_ThrowTypeError("+=", t, &shown);
-      return t;
-    }
-  }
 }
 
 RValue* RValue_AddAssignReal(RValue* t, double x) {
@@ -346,6 +326,20 @@ RValue* RValue_AddAssignReal(RValue* t, double x) {
       RValue_ThrowTypeError("+=", t, &shown);
       return t;
     }
+  }
+}
+
+// Integer targets stay integers; the rest is += of the real.
+RValue* RValue_AddAssignInt(RValue* t, int32_t n) {
+  switch (RValue_Kind(t)) {
+    case VALUE_INT32:
+      SetInt32(t, Add32(t->i32, n));
+      return t;
+    case VALUE_INT64:
+      SetInt64(t, Add64(t->i64, n));
+      return t;
+    default:
+      return RValue_AddAssignReal(t, double(n));
   }
 }
 
@@ -400,42 +394,23 @@ void RValue_PostDecrement(RValue* result, RValue* x) { PostStep(result, x, -1, "
 
 // ---- Value-and-number forms --------------------------------------------------------------
 
-void RValue_AddInt(RValue* result, const RValue* lhs, int32_t n) {
+namespace {
+// result = a copy of lhs with the in-place operator applied to the number.
+template <RValue* (*Assign)(RValue*, const RValue*)>
+void Apply(RValue* result, const RValue* lhs, RValue number) {
   RValue_CopyNew(result, lhs);
-  RValue temp = TempInt32(n);
-  RValue_AddAssign(result, &temp);
+  Assign(result, &number);
 }
-void RValue_SubInt(RValue* result, const RValue* lhs, int32_t n) {
-  RValue_CopyNew(result, lhs);
-  RValue temp = TempInt32(n);
-  RValue_SubAssign(result, &temp);
-}
-void RValue_MulInt(RValue* result, const RValue* lhs, int32_t n) {
-  RValue_CopyNew(result, lhs);
-  RValue temp = TempInt32(n);
-  RValue_MulAssign(result, &temp);
-}
+}  // namespace
+
+void RValue_AddInt(RValue* result, const RValue* lhs, int32_t n) { Apply<RValue_AddAssign>(result, lhs, TempInt32(n)); }
+void RValue_SubInt(RValue* result, const RValue* lhs, int32_t n) { Apply<RValue_SubAssign>(result, lhs, TempInt32(n)); }
+void RValue_MulInt(RValue* result, const RValue* lhs, int32_t n) { Apply<RValue_MulAssign>(result, lhs, TempInt32(n)); }
 void RValue_MulIntThunk(RValue* result, const RValue* lhs, int32_t n) { RValue_MulInt(result, lhs, n); }
-void RValue_ModInt(RValue* result, const RValue* lhs, int32_t n) {
-  RValue_CopyNew(result, lhs);
-  RValue temp = TempInt32(n);
-  RValue_ModAssign(result, &temp);
-}
-void RValue_SubReal(RValue* result, const RValue* lhs, double x) {
-  RValue_CopyNew(result, lhs);
-  RValue temp = TempReal(x);
-  RValue_SubAssign(result, &temp);
-}
-void RValue_MulReal(RValue* result, const RValue* lhs, double x) {
-  RValue_CopyNew(result, lhs);
-  RValue temp = TempReal(x);
-  RValue_MulAssign(result, &temp);
-}
-void RValue_DivReal(RValue* result, const RValue* lhs, double x) {
-  RValue_CopyNew(result, lhs);
-  RValue temp = TempReal(x);
-  RValue_DivAssign(result, &temp);
-}
+void RValue_ModInt(RValue* result, const RValue* lhs, int32_t n) { Apply<RValue_ModAssign>(result, lhs, TempInt32(n)); }
+void RValue_SubReal(RValue* result, const RValue* lhs, double x) { Apply<RValue_SubAssign>(result, lhs, TempReal(x)); }
+void RValue_MulReal(RValue* result, const RValue* lhs, double x) { Apply<RValue_MulAssign>(result, lhs, TempReal(x)); }
+void RValue_DivReal(RValue* result, const RValue* lhs, double x) { Apply<RValue_DivAssign>(result, lhs, TempReal(x)); }
 void RValue_SubFloat(RValue* result, const RValue* lhs, float x) { RValue_SubReal(result, lhs, double(x)); }
 
 // ---- Comparisons against numbers -----------------------------------------------------------
@@ -445,24 +420,18 @@ int CompareWithReal(const RValue* lhs, double x, bool arraysAreErrors) {
   RValue temp = TempReal(x);
   return RValue_Compare(lhs, &temp, arraysAreErrors, g_MathEpsilon);
 }
+// -2 (not comparable) is neither.
+bool LessOrEqual(int c) { return c == -1 || c == 0; }
+bool GreaterOrEqual(int c) { return c == 0 || c == 1; }
 }  // namespace
 
 bool RValue_CompareEqInt(const RValue* lhs, int32_t n) { return CompareWithReal(lhs, n, false) == 0; }
 bool RValue_CompareLtInt(const RValue* lhs, int32_t n) { return CompareWithReal(lhs, n, true) == -1; }
-bool RValue_CompareLeInt(const RValue* lhs, int32_t n) {
-  int c = CompareWithReal(lhs, n, true);
-  return c == -1 || c == 0;
-}
+bool RValue_CompareLeInt(const RValue* lhs, int32_t n) { return LessOrEqual(CompareWithReal(lhs, n, true)); }
 bool RValue_CompareGtInt(const RValue* lhs, int32_t n) { return CompareWithReal(lhs, n, true) == 1; }
-bool RValue_CompareGeInt(const RValue* lhs, int32_t n) {
-  int c = CompareWithReal(lhs, n, true);
-  return c == 0 || c == 1;
-}
+bool RValue_CompareGeInt(const RValue* lhs, int32_t n) { return GreaterOrEqual(CompareWithReal(lhs, n, true)); }
 bool RValue_CompareLtReal(const RValue* lhs, double x) { return CompareWithReal(lhs, x, true) == -1; }
-bool RValue_CompareGeReal(const RValue* lhs, double x) {
-  int c = CompareWithReal(lhs, x, true);
-  return c == 0 || c == 1;
-}
+bool RValue_CompareGeReal(const RValue* lhs, double x) { return GreaterOrEqual(CompareWithReal(lhs, x, true)); }
 bool RValue_CompareGtReal(const RValue* lhs, double x) { return CompareWithReal(lhs, x, true) == 1; }
 bool RValue_CompareEqObject(const RValue* lhs, QkObjectBase* object) {
   RValue temp;
