@@ -1,5 +1,7 @@
 #include "runtime/gfx/builtin_shaders.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -94,72 +96,57 @@ void DoFog(inout vec4 c, float fog) {
 }
 )";
 
-const char kVertexTextured[] = R"(attribute vec3 in_Position;
-attribute vec4 in_Colour;
-attribute vec2 in_TextureCoord;
-varying vec2 v_vTexcoord;
-varying vec4 v_vColour;
-varying float v_fFog;
-void main() {
+// The bodies share their varyings and the start and end of main; each is joined
+// from the pieces at compile time.
+template <size_t... N>
+constexpr auto JoinText(const char (&... parts)[N]) {
+  std::array<char, (N + ...) - sizeof...(N) + 1> text{};
+  size_t at = 0;
+  ((std::copy_n(parts, N - 1, text.begin() + at), at += N - 1), ...);
+  return text;
+}
+
+constexpr char kColourFogVaryings[] = "varying vec4 v_vColour;\nvarying float v_fFog;\n";
+constexpr char kVertexMainStart[] = R"(void main() {
   vec4 p = vec4(in_Position, 1.0);
   gl_Position = kw_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * p;
   gl_PointSize = 1.0;
-  v_vColour = in_Colour;
-  v_vTexcoord = in_TextureCoord;
-  v_fFog = CalcFogFactor(p);
+)";
+constexpr char kVertexMainEnd[] = "  v_fFog = CalcFogFactor(p);\n}\n";
+constexpr char kFragmentMainEnd[] = R"(  DoAlphaTest(c);
+  DoFog(c, v_fFog);
+  gl_FragColor = c;
 }
 )";
 
-const char kVertexLit[] = R"(attribute vec3 in_Position;
+constexpr auto kVertexTextured = JoinText(R"(attribute vec3 in_Position;
+attribute vec4 in_Colour;
+attribute vec2 in_TextureCoord;
+varying vec2 v_vTexcoord;
+)", kColourFogVaryings, kVertexMainStart, R"(  v_vColour = in_Colour;
+  v_vTexcoord = in_TextureCoord;
+)", kVertexMainEnd);
+
+constexpr auto kVertexLit = JoinText(R"(attribute vec3 in_Position;
 attribute vec3 in_Normal;
 attribute vec4 in_Colour;
 attribute vec2 in_TextureCoord;
 varying vec2 v_vTexcoord;
-varying vec4 v_vColour;
-varying float v_fFog;
-void main() {
-  vec4 p = vec4(in_Position, 1.0);
-  gl_Position = kw_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * p;
-  gl_PointSize = 1.0;
-  v_vColour = DoLighting(in_Colour, p, in_Normal);
+)", kColourFogVaryings, kVertexMainStart, R"(  v_vColour = DoLighting(in_Colour, p, in_Normal);
   v_vTexcoord = in_TextureCoord;
-  v_fFog = CalcFogFactor(p);
-}
-)";
+)", kVertexMainEnd);
 
-const char kVertexColour[] = R"(attribute vec3 in_Position;
+constexpr auto kVertexColour = JoinText(R"(attribute vec3 in_Position;
 attribute vec4 in_Colour;
-varying vec4 v_vColour;
-varying float v_fFog;
-void main() {
-  vec4 p = vec4(in_Position, 1.0);
-  gl_Position = kw_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * p;
-  gl_PointSize = 1.0;
-  v_vColour = in_Colour;
-  v_fFog = CalcFogFactor(p);
-}
-)";
+)", kColourFogVaryings, kVertexMainStart, "  v_vColour = in_Colour;\n", kVertexMainEnd);
 
-const char kFragmentTextured[] = R"(varying vec2 v_vTexcoord;
-varying vec4 v_vColour;
-varying float v_fFog;
-void main() {
+constexpr auto kFragmentTextured = JoinText("varying vec2 v_vTexcoord;\n", kColourFogVaryings, R"(void main() {
   vec4 c = v_vColour * texture2D(kw_BaseTexture, v_vTexcoord);
-  DoAlphaTest(c);
-  DoFog(c, v_fFog);
-  gl_FragColor = c;
-}
-)";
+)", kFragmentMainEnd);
 
-const char kFragmentColour[] = R"(varying vec4 v_vColour;
-varying float v_fFog;
-void main() {
+constexpr auto kFragmentColour = JoinText(kColourFogVaryings, R"(void main() {
   vec4 c = v_vColour;
-  DoAlphaTest(c);
-  DoFog(c, v_fFog);
-  gl_FragColor = c;
-}
-)";
+)", kFragmentMainEnd);
 
 // Attribute bits of a layout.
 constexpr uint32_t kAttrPosition = 1, kAttrColour = 2, kAttrNormal = 4, kAttrTexCoord = 8;
@@ -305,9 +292,11 @@ char* BuildShaderSource(int32_t family, int32_t variant, bool fragment) {
   const char* header = fragment ? kFragmentHeader : kVertexHeader;
   const char* body;
   if (fragment) {
-    body = family == kFamilyColour ? kFragmentColour : kFragmentTextured;
+    body = family == kFamilyColour ? kFragmentColour.data() : kFragmentTextured.data();
   } else {
-    body = family == kFamilyColour ? kVertexColour : family == kFamilyLit ? kVertexLit : kVertexTextured;
+    body = family == kFamilyColour ? kVertexColour.data()
+           : family == kFamilyLit  ? kVertexLit.data()
+                                   : kVertexTextured.data();
   }
   const size_t n = std::strlen(prefix) + std::strlen(defines) + std::strlen(header) + std::strlen(body) + 1;
   auto* text = static_cast<char*>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));

@@ -43,6 +43,22 @@ struct Placement {
   bool blocked = false;  // Empty and Free: an obstacle was found
 };
 
+// Tests a candidate against self: Empty and Free stop at the first hit, Place
+// keeps the first or lists them all. False stops the search.
+bool Collide(Placement& p, CInstance* candidate, bool refreshBoxes) {
+  if (!candidate->CollisionInstance(p.self, refreshBoxes)) return true;
+  if (p.mode != Mode::Place) {
+    p.blocked = true;
+    return false;
+  }
+  if (p.list == nullptr) {
+    p.result = candidate;
+    return false;
+  }
+  CollisionList_AddInstance(p.list, candidate);
+  return true;
+}
+
 bool PlacementCandidate(CInstance* candidate, void* user) {
   Placement& p = *static_cast<Placement*>(user);
   if (candidate == nullptr || !Object_IsInstance(candidate)) return true;
@@ -53,38 +69,26 @@ bool PlacementCandidate(CInstance* candidate, void* user) {
   } else if (!TargetMatches(candidate, p.target)) {
     return true;
   }
-  if (!candidate->CollisionInstance(p.self, false)) return true;
-  if (p.mode != Mode::Place) {
-    p.blocked = true;
-    return false;
-  }
-  if (p.list == nullptr) {
-    p.result = candidate;
-    return false;
-  }
-  CollisionList_AddInstance(p.list, candidate);
-  return true;
+  return Collide(p, candidate, false);
 }
 
 void SearchAroundSelf(Placement& p) {
   SpatialIndex_Search(SpatialIndex_TreeIndexFor(p.self), SpatialIndex_RectOf(p.self), PlacementCandidate, &p);
 }
 
+// Tree search with self moved to x, y and its box brought up to date.
+void SearchTreeAt(Placement& p, float x, float y) {
+  SpatialIndex_ProcessQueued();
+  p.self->SetPosition(x, y);
+  p.self->UpdateBoundingBox(true);
+  SearchAroundSelf(p);
+}
+
 // Direct test of one candidate (boxes refreshed); false stops the walk.
 bool DirectCandidate(Placement& p, CInstance* candidate) {
   if ((candidate->i_flags & kGoneOrOff) != 0) return true;
   if (SpatialIndex_TreeIndexFor(candidate) != SpatialIndex_TreeIndexFor(p.self)) return true;
-  if (!candidate->CollisionInstance(p.self, true)) return true;
-  if (p.mode != Mode::Place) {
-    p.blocked = true;
-    return false;
-  }
-  if (p.list == nullptr) {
-    p.result = candidate;
-    return false;
-  }
-  CollisionList_AddInstance(p.list, candidate);
-  return true;
+  return Collide(p, candidate, true);
 }
 
 void DirectWalk(Placement& p) {
@@ -129,10 +133,7 @@ bool EmptyTest(CInstance* self, int32_t target, float x, float y) {
   Placement p{self, target, nullptr, Mode::Empty};
   const float oldX = self->i_x, oldY = self->i_y;
   if (how == 1) {
-    SpatialIndex_ProcessQueued();
-    self->SetPosition(x, y);
-    self->UpdateBoundingBox(true);
-    SearchAroundSelf(p);
+    SearchTreeAt(p, x, y);
   } else {
     self->SetPosition(x, y);
     DirectWalk(p);
@@ -146,10 +147,7 @@ bool FreeTest(CInstance* self, float x, float y) {
   Placement p{self, kTargetAll, nullptr, Mode::Free};
   const float oldX = self->i_x, oldY = self->i_y;
   if (!g_RollbackManagedChecks) {
-    SpatialIndex_ProcessQueued();
-    self->SetPosition(x, y);
-    self->UpdateBoundingBox(true);
-    SearchAroundSelf(p);
+    SearchTreeAt(p, x, y);
   } else {
     // Managed instances stay out of the trees during rollback games.
     self->SetPosition(x, y);
@@ -172,7 +170,16 @@ bool FreeAt(CInstance* self, bool all, float x, float y) {
   return all ? EmptyTest(self, kTargetAll, x, y) : FreeTest(self, x, y);
 }
 
-int32_t StepCount(float maxDistance) { return maxDistance <= 0 ? 1000 : int32_t(RoundEven(maxDistance)); }
+// Unit steps along a direction (degrees, y up); no distance limit means 1000 steps.
+struct Steps {
+  int32_t count;
+  float dx, dy;
+};
+
+Steps StepsAlong(float direction, float maxDistance) {
+  const float a = direction * kPi / 180.0f;
+  return Steps{maxDistance <= 0 ? 1000 : int32_t(RoundEven(maxDistance)), std::cos(a), -std::sin(a)};
+}
 
 }  // namespace
 
@@ -198,12 +205,10 @@ bool CInstance::PlaceFree(QkObjectBase* self, float x, float y) {
 void CInstance::MoveContact(QkObjectBase* self, bool all, float direction, float maxDistance) {
   CInstance* s = SelfInstance(self);
   if (s == nullptr) return;
-  const int32_t n = StepCount(maxDistance);
-  const float a = direction * kPi / 180.0f;
-  const float sx = std::cos(a), sy = -std::sin(a);
+  const Steps steps = StepsAlong(direction, maxDistance);
   if (!FreeAt(s, all, s->i_x, s->i_y)) return;
-  for (int32_t i = 0; i < n; ++i) {
-    const float nx = s->i_x + sx, ny = s->i_y + sy;
+  for (int32_t i = 0; i < steps.count; ++i) {
+    const float nx = s->i_x + steps.dx, ny = s->i_y + steps.dy;
     if (!FreeAt(s, all, nx, ny)) break;
     s->SetPosition(nx, ny);
   }
@@ -212,10 +217,10 @@ void CInstance::MoveContact(QkObjectBase* self, bool all, float direction, float
 void CInstance::MoveOutside(QkObjectBase* self, bool all, float direction, float maxDistance) {
   CInstance* s = SelfInstance(self);
   if (s == nullptr) return;
-  const int32_t n = StepCount(maxDistance);
-  const float a = direction * kPi / 180.0f;
-  const float sx = std::cos(a), sy = -std::sin(a);
-  for (int32_t i = 0; i < n && !FreeAt(s, all, s->i_x, s->i_y); ++i) s->SetPosition(s->i_x + sx, s->i_y + sy);
+  const Steps steps = StepsAlong(direction, maxDistance);
+  for (int32_t i = 0; i < steps.count && !FreeAt(s, all, s->i_x, s->i_y); ++i) {
+    s->SetPosition(s->i_x + steps.dx, s->i_y + steps.dy);
+  }
 }
 
 void CInstance::MoveBounce(QkObjectBase* self, bool advanced, bool all) {

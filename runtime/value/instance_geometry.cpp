@@ -55,6 +55,63 @@ bool EdgeNormal(const OrientedPoint& a, const OrientedPoint& b, float* nx, float
 
 bool Separated(Interval a, Interval b) { return a.hi < b.lo || b.hi < a.lo; }
 
+// The scaled collision box relative to the instance's position (right and bottom
+// take in the last pixel).
+struct LocalBox {
+  float left, right, top, bottom;
+};
+
+LocalBox ScaledLocalBox(const CSprite* sprite, float scaleX, float scaleY) {
+  return LocalBox{(std::min(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX)) * scaleX,
+                  (std::max(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX) + 1) * scaleX,
+                  (std::min(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY)) * scaleY,
+                  (std::max(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY) + 1) * scaleY};
+}
+
+void RoundToWholePixels(float& left, float& top, float& right, float& bottom) {
+  left = float(std::lrint(left));
+  top = float(std::lrint(top));
+  right = float(std::lrint(right));
+  bottom = float(std::lrint(bottom));
+}
+
+// The box needs recomputing and the spatial index must hear of it.
+void MarkBoxChanged(CInstance* instance) {
+  instance->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  instance->QueueSpatialUpdate();
+}
+
+// A new scale or angle: the simple-draw flag and the box follow it.
+void SetTransform(CInstance* instance, float& field, float value) {
+  if (value == field) return;
+  field = value;
+  instance->UpdateSimpleDraw();
+  MarkBoxChanged(instance);
+}
+
+// The sprite a collision test runs against, with the box brought up to date;
+// null when the instance is gone or has nothing to collide with.
+const CSprite* SpriteToTest(CInstance* instance) {
+  if (Gone(instance)) return nullptr;
+  instance->UpdateBoundingBox(true);
+  const CSprite* sprite = CollisionSprite(instance);
+  if (sprite == nullptr || sprite->frameCount <= 0) return nullptr;
+  return sprite;
+}
+
+// Whether the span misses the instance's box; e widens the box's right and bottom.
+bool OutsideBox(const CInstance* instance, float minX, float minY, float maxX, float maxY, float e) {
+  const float* box = instance->i_bbox;
+  return minX >= box[2] + e || maxX < box[0] || minY >= box[3] + e || maxY < box[1];
+}
+
+int32_t CurrentFrame(const CInstance* instance) { return int32_t(std::floor(instance->i_imageindex)); }
+
+// Without precise testing (or a precise box) the box tests already decided.
+bool BoxDecides(const CInstance* instance, bool precise) {
+  return !precise || (instance->i_flags & INSTANCE_FLAG_PRECISE_BBOX) == 0;
+}
+
 }  // namespace
 
 // ---- Oriented boxes -----------------------------------------------------------------------
@@ -115,14 +172,11 @@ bool OrientedBox_OverlapsLine(const OrientedBox& box, float x1, float y1, float 
 OrientedBox CInstance::ComputeOrientedBox() {
   const CSprite* sprite = CollisionSprite(this);
   if (sprite == nullptr) return OrientedBox_FromRect(i_x, i_y, i_x, i_y);
-  const float L = (std::min(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX)) * i_imagescalex;
-  const float R = (std::max(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX) + 1) * i_imagescalex;
-  const float T = (std::min(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY)) * i_imagescaley;
-  const float B = (std::max(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY) + 1) * i_imagescaley;
+  const LocalBox b = ScaledLocalBox(sprite, i_imagescalex, i_imagescaley);
   const float c = std::cos(-i_imageangle * kPi / 180.0f);
   const float s = std::sin(-i_imageangle * kPi / 180.0f);
   auto map = [&](float u, float v) { return OrientedPoint{i_x + u * c - v * s, i_y + v * c + u * s}; };
-  return OrientedBox{{map(L, T), map(R, T), map(R, B), map(L, B)}};
+  return OrientedBox{{map(b.left, b.top), map(b.right, b.top), map(b.right, b.bottom), map(b.left, b.bottom)}};
 }
 
 // ---- Bounding box ---------------------------------------------------------------------------
@@ -138,40 +192,30 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   }
   const bool whole = WholePixels();
   float left, top, right, bottom;
-  if (i_imageangle != 0) {
-    const float L = (std::min(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX)) * i_imagescalex;
-    const float R = (std::max(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX) + 1) * i_imagescalex;
-    const float T = (std::min(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY)) * i_imagescaley;
-    const float B = (std::max(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY) + 1) * i_imagescaley;
+  const bool rotated = i_imageangle != 0;
+  if (rotated) {
+    const LocalBox b = ScaledLocalBox(sprite, i_imagescalex, i_imagescaley);
     const float c = std::cos(i_imageangle * kPi / 180.0f);
     const float s = std::sin(i_imageangle * kPi / 180.0f);
-    left = i_x + std::min(R * c, L * c) + std::min(B * s, T * s);
-    right = i_x + std::max(R * c, L * c) + std::max(B * s, T * s);
-    top = i_y + std::min(B * c, T * c) - std::max(R * s, L * s);
-    bottom = i_y + std::max(B * c, T * c) - std::min(R * s, L * s);
-    if (whole) {
-      left = float(std::lrint(left));
-      top = float(std::lrint(top));
-      right = float(std::lrint(right)) - 1;
-      bottom = float(std::lrint(bottom)) - 1;
-    }
+    left = i_x + std::min(b.right * c, b.left * c) + std::min(b.bottom * s, b.top * s);
+    right = i_x + std::max(b.right * c, b.left * c) + std::max(b.bottom * s, b.top * s);
+    top = i_y + std::min(b.bottom * c, b.top * c) - std::max(b.right * s, b.left * s);
+    bottom = i_y + std::max(b.bottom * c, b.top * c) - std::min(b.right * s, b.left * s);
   } else {
     left = (sprite->bboxLeft - float(sprite->originX)) * i_imagescalex + i_x;
     right = (sprite->bboxRight - sprite->bboxLeft + 1) * i_imagescalex + left;
     top = (sprite->bboxTop - float(sprite->originY)) * i_imagescaley + i_y;
     bottom = (sprite->bboxBottom - sprite->bboxTop + 1) * i_imagescaley + top;
-    if (whole) {
-      left = float(std::lrint(left));
-      right = float(std::lrint(right));
-      top = float(std::lrint(top));
-      bottom = float(std::lrint(bottom));
-    }
+  }
+  if (whole) RoundToWholePixels(left, top, right, bottom);
+  if (!rotated) {
+    // A negative scale flips the unrotated box; the rotated edges come from min and max.
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
-    if (whole) {
-      right -= 1;
-      bottom -= 1;
-    }
+  }
+  if (whole) {
+    right -= 1;
+    bottom -= 1;
   }
   i_bbox[0] = left;
   i_bbox[1] = top;
@@ -228,15 +272,13 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   const int32_t frames = s != nullptr ? s->frameCount : 0;
   if (int64_t(i_imageindex) >= frames) SetImageIndexRaw(0);
   i_imageindexdelta = 0;
-  i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
-  QueueSpatialUpdate();
+  MarkBoxChanged(this);
 }
 
 void CInstance::SetMaskIndex(int32_t sprite) {
   if (sprite == i_maskindex) return;
   i_maskindex = sprite;
-  i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
-  QueueSpatialUpdate();
+  MarkBoxChanged(this);
 }
 
 void CInstance::UpdateSimpleDraw() {
@@ -247,46 +289,29 @@ void CInstance::UpdateSimpleDraw() {
   }
 }
 
-void CInstance::SetImageXScale(float scale) {
-  if (scale == i_imagescalex) return;
-  i_imagescalex = scale;
-  UpdateSimpleDraw();
-  i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
-  QueueSpatialUpdate();
-}
+void CInstance::SetImageXScale(float scale) { SetTransform(this, i_imagescalex, scale); }
 
-void CInstance::SetImageYScale(float scale) {
-  if (scale == i_imagescaley) return;
-  i_imagescaley = scale;
-  UpdateSimpleDraw();
-  i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
-  QueueSpatialUpdate();
-}
+void CInstance::SetImageYScale(float scale) { SetTransform(this, i_imagescaley, scale); }
 
 void CInstance::SetImageAngle(float angle) {
-  if (angle == i_imageangle) return;
+  // Reported on every attempt: NaN never equals the current angle.
   if (std::isnan(angle)) Code_Error("Attempting to set image angle to NaN");
-  i_imageangle = angle;
-  UpdateSimpleDraw();
-  i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
-  QueueSpatialUpdate();
+  SetTransform(this, i_imageangle, angle);
 }
 
 // ---- Collision tests --------------------------------------------------------------------------
 
 bool CInstance::CollisionPoint(float px, float py, bool precise) {
-  if (Gone(this)) return false;
-  UpdateBoundingBox(true);
-  const CSprite* sprite = CollisionSprite(this);
-  if (sprite == nullptr || sprite->frameCount <= 0) return false;
+  const CSprite* sprite = SpriteToTest(this);
+  if (sprite == nullptr) return false;
   const bool whole = WholePixels();
   const float e = whole ? 1.0f : 0.0f;
-  if (px >= i_bbox[2] + e || px < i_bbox[0] || py >= i_bbox[3] + e || py < i_bbox[1]) return false;
+  if (OutsideBox(this, px, py, px, py, e)) return false;
   if (sprite->collisionKind == SPRITE_COLLISION_ROTATED && !OrientedBox_ContainsPoint(ComputeOrientedBox(), px, py)) {
     return false;
   }
   if (!precise || sprite->collisionKind != SPRITE_COLLISION_PRECISE) return true;
-  const int32_t frame = int32_t(std::floor(i_imageindex));
+  const int32_t frame = CurrentFrame(this);
   if (whole) {
     return sprite->PointCollision(frame, float(std::lrint(i_x)), float(std::lrint(i_y)), float(std::lrint(px)),
                                   float(std::lrint(py)));
@@ -295,20 +320,18 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
-  if (Gone(this)) return false;
-  UpdateBoundingBox(true);
-  const CSprite* sprite = CollisionSprite(this);
-  if (sprite == nullptr || sprite->frameCount <= 0) return false;
+  const CSprite* sprite = SpriteToTest(this);
+  if (sprite == nullptr) return false;
   const bool whole = WholePixels();
   const float e = whole ? 1.0f : 0.0f;
   const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
   const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
-  if (minX >= i_bbox[2] + e || maxX < i_bbox[0] || minY >= i_bbox[3] + e || maxY < i_bbox[1]) return false;
+  if (OutsideBox(this, minX, minY, maxX, maxY, e)) return false;
   if (sprite->collisionKind == SPRITE_COLLISION_ROTATED &&
       !OrientedBox_Overlap(ComputeOrientedBox(), OrientedBox_FromRect(minX, minY, maxX, maxY))) {
     return false;
   }
-  if (!precise || (i_flags & INSTANCE_FLAG_PRECISE_BBOX) == 0) {
+  if (BoxDecides(this, precise)) {
     if (!whole) {
       // The clipped overlap must not round away to nothing.
       const float ox1 = std::max(minX, i_bbox[0]), ox2 = std::min(maxX, i_bbox[2]);
@@ -319,14 +342,12 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     }
     return true;
   }
-  return sprite->RectangleCollision(int32_t(std::floor(i_imageindex)), minX, minY, maxX, maxY);
+  return sprite->RectangleCollision(CurrentFrame(this), minX, minY, maxX, maxY);
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
-  if (Gone(this)) return false;
-  UpdateBoundingBox(true);
-  const CSprite* sprite = CollisionSprite(this);
-  if (sprite == nullptr || sprite->frameCount <= 0) return false;
+  const CSprite* sprite = SpriteToTest(this);
+  if (sprite == nullptr) return false;
   const bool whole = WholePixels();
   const float e = whole ? 1.0f : -0.00001f;
   if (std::lrint(x1) == std::lrint(x2) || std::lrint(y1) == std::lrint(y2)) {
@@ -340,7 +361,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   }
   const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
   const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
-  if (minX >= i_bbox[2] + e || maxX < i_bbox[0] || minY >= i_bbox[3] + e || maxY < i_bbox[1]) return false;
+  if (OutsideBox(this, minX, minY, maxX, maxY, e)) return false;
   const float cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
   const float rx = (maxX - minX) / 2, ry = (maxY - minY) / 2;
   const bool outsideX = cx < i_bbox[0] || cx > i_bbox[2];
@@ -359,22 +380,17 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
       !OrientedBox_OverlapsEllipse(ComputeOrientedBox(), cx, cy, rx, ry)) {
     return false;
   }
-  if (!precise || (i_flags & INSTANCE_FLAG_PRECISE_BBOX) == 0) return true;
-  return sprite->EllipseCollision(int32_t(std::floor(i_imageindex)), minX, minY, maxX, maxY);
+  if (BoxDecides(this, precise)) return true;
+  return sprite->EllipseCollision(CurrentFrame(this), minX, minY, maxX, maxY);
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
-  if (Gone(this)) return false;
-  UpdateBoundingBox(true);
-  const CSprite* sprite = CollisionSprite(this);
-  if (sprite == nullptr || sprite->frameCount <= 0) return false;
+  const CSprite* sprite = SpriteToTest(this);
+  if (sprite == nullptr) return false;
   const bool whole = WholePixels();
   const float boxE = whole ? 1.0f : 0.0f;
   const float left = i_bbox[0], top = i_bbox[1], right = i_bbox[2], bottom = i_bbox[3];
-  if (std::min(x1, x2) >= right + boxE || std::max(x1, x2) < left || std::min(y1, y2) >= bottom + boxE ||
-      std::max(y1, y2) < top) {
-    return false;
-  }
+  if (OutsideBox(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), boxE)) return false;
   // Clip the segment to the box's x range and look at its y span there.
   const float clipE = whole ? 1.0f : -0.00001f;
   float ax = x1, ay = y1, bx = x2, by = y2;
@@ -399,8 +415,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
       !OrientedBox_OverlapsLine(ComputeOrientedBox(), x1, y1, x2, y2)) {
     return false;
   }
-  if (!precise || (i_flags & INSTANCE_FLAG_PRECISE_BBOX) == 0) return true;
-  return sprite->LineCollision(int32_t(std::floor(i_imageindex)), x1, y1, x2, y2);
+  if (BoxDecides(this, precise)) return true;
+  return sprite->LineCollision(CurrentFrame(this), x1, y1, x2, y2);
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
@@ -426,7 +442,7 @@ bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
     if (!OrientedBox_Overlap(a->ComputeOrientedBox(), b->ComputeOrientedBox())) return false;
   }
   if (anyPrecise) {
-    return sa->InstanceCollision(int32_t(std::floor(a->i_imageindex)), sb, int32_t(std::floor(b->i_imageindex)));
+    return sa->InstanceCollision(CurrentFrame(a), sb, CurrentFrame(b));
   }
   if (anyRotated) return true;
   if (!whole) {
