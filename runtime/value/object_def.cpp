@@ -267,18 +267,29 @@ void ListAppend(ObjectInstanceList& list, CInstance* instance) {
   if (list.tail != nullptr) list.tail->next = node; else list.head = node;
   list.tail = node;
   ++list.count;
+  if (!list.firstNode.try_emplace(instance, node).second) ++list.repeats;
 }
 
+// Removes the instance's first node.
 void ListRemove(ObjectInstanceList& list, CInstance* instance) {
+  auto first = list.firstNode.find(instance);
+  if (first == list.firstNode.end()) return;
   ++g_InstanceListEdits;
-  for (ObjectInstanceNode* n = list.head; n != nullptr; n = n->next) {
-    if (n->instance != instance) continue;
-    if (n->prev != nullptr) n->prev->next = n->next; else list.head = n->next;
-    if (n->next != nullptr) n->next->prev = n->prev; else list.tail = n->prev;
-    MemoryManager::Free(n);
-    --list.count;
-    return;
+  ObjectInstanceNode* n = first->second;
+  ObjectInstanceNode* later = nullptr;
+  if (list.repeats > 0) {
+    for (later = n->next; later != nullptr && later->instance != instance;) later = later->next;
   }
+  if (later != nullptr) {
+    first->second = later;
+    --list.repeats;
+  } else {
+    list.firstNode.erase(first);
+  }
+  if (n->prev != nullptr) n->prev->next = n->next; else list.head = n->next;
+  if (n->next != nullptr) n->next->prev = n->prev; else list.tail = n->prev;
+  MemoryManager::Free(n);
+  --list.count;
 }
 
 void ListEmpty(ObjectInstanceList& list) {

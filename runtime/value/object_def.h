@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class CInstance;
@@ -122,6 +123,11 @@ struct ObjectInstanceList {
   ObjectInstanceNode* head = nullptr;
   ObjectInstanceNode* tail = nullptr;
   int32_t count = 0;
+  // Each instance's first node, so that leaving costs the same wherever the
+  // instance stands (instances die in any order); `repeats` counts nodes of an
+  // instance listed more than once.
+  std::unordered_map<CInstance*, ObjectInstanceNode*> firstNode;
+  int32_t repeats = 0;
 };
 
 // Counts changes of any instance list (objects' and rooms'): a remembered place

@@ -300,3 +300,40 @@ TEST(EventMap, ManyKeysStayFindable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list's instances in order, as letters (instance n is stored as address 16n).
+std::string Letters(const ObjectInstanceList& list) {
+  std::string out;
+  for (const ObjectInstanceNode* n = list.head; n != nullptr; n = n->next) {
+    out += char('a' - 1 + int(reinterpret_cast<uintptr_t>(n->instance) / 16));
+  }
+  return out;
+}
+CInstance* Fake(int n) { return reinterpret_cast<CInstance*>(uintptr_t(16 * n)); }
+
+}  // namespace
+
+TEST(ObjectInstanceLists, LeavingTakesTheFirstNodeWhereverItStands) {
+  CObjectDef parent(0), child(1);
+  child.m_parent = &parent;
+  for (int n : {1, 2, 3, 2, 4}) child.AddInstance(Fake(n));  // b listed twice
+  struct Step {
+    int leaving;
+    const char* own;
+  };
+  for (const Step& s : {Step{3, "abbd"}, Step{2, "abd"}, Step{2, "ad"}, Step{2, "ad"}, Step{4, "a"}, Step{9, "a"}}) {
+    child.RemoveInstance(Fake(s.leaving));
+    EXPECT_EQ(Letters(child.m_ownInstances), s.own) << "after " << s.leaving;
+    EXPECT_EQ(Letters(child.m_allInstances), s.own) << "after " << s.leaving;
+    EXPECT_EQ(Letters(parent.m_allInstances), s.own) << "after " << s.leaving;
+    EXPECT_EQ(child.m_ownInstances.count, int32_t(std::strlen(s.own)));
+  }
+  child.RemoveInstance(Fake(1));
+  EXPECT_EQ(child.m_ownInstances.head, nullptr);
+  EXPECT_EQ(parent.m_allInstances.tail, nullptr);
+  child.AddInstance(Fake(5));  // the lists work again once empty
+  EXPECT_EQ(Letters(parent.m_allInstances), "e");
+  child.RemoveInstance(Fake(5));
+}
