@@ -495,6 +495,11 @@ void LayerIdMap::Free() {
 }
 
 void* LayerIdMap::Find(int32_t key) const {
+  const Slot* s = FindSlot(key);
+  return s != nullptr ? s->value : nullptr;
+}
+
+LayerIdMap::Slot* LayerIdMap::FindSlot(int32_t key) const {
   if (slots == nullptr) return nullptr;
   const uint32_t h = HashKey(key);
   const int32_t mask = capacity - 1;
@@ -503,7 +508,7 @@ void* LayerIdMap::Find(int32_t key) const {
     if (s.hash == 0) return nullptr;
     const int32_t sdist = (i - (int32_t(s.hash) & mask)) & mask;
     if (sdist < dist) return nullptr;
-    if (s.hash == h && s.key == key) return s.value;
+    if (s.hash == h && s.key == key) return &slots[i];
   }
   return nullptr;
 }
@@ -522,7 +527,10 @@ void LayerIdMap::Resize(int32_t newCapacity) {
 
 void LayerIdMap::Insert(int32_t key, void* value) {
   if (slots == nullptr) Create();
-  if (Find(key) != nullptr) Erase(key);
+  if (Slot* held = FindSlot(key)) {
+    held->value = value;
+    return;
+  }
   if ((count + 1) * 10 > capacity * 6) Resize(capacity * 2);
   Slot incoming{key, HashKey(key), value};
   const int32_t mask = capacity - 1;
@@ -567,7 +575,9 @@ void LayerIdMap::Erase(int32_t key) {
   }
   slots[i] = Slot{0, 0, nullptr};
   --count;
-  if (capacity > 8 && count * 10 < capacity * 4) Resize(capacity / 2);
+  // Shrink well below the growth point: halving must not land above it, or
+  // every later insert and erase would rebuild the table.
+  if (capacity > 8 && count * 10 < capacity * 2) Resize(capacity / 2);
 }
 
 // ---- CRoom: layers ----

@@ -241,6 +241,7 @@ struct LayerIdMap {
 
  private:
   void Resize(int32_t newCapacity);
+  Slot* FindSlot(int32_t key) const;
 };
 
 // ---- pools ----
