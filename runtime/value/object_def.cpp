@@ -95,7 +95,32 @@ bool ChainedHashMap<V>::Insert(int32_t key, V* value) {
   }
   bucket.tail = node;
   ++count;
+  // Chains stay short however many instances a room holds.
+  if (count > 2 * (mask + 1)) Rehash(2 * (mask + 1));
   return true;
+}
+
+template <typename V>
+void ChainedHashMap<V>::Rehash(int32_t bucketCount) {
+  auto* fresh = static_cast<ChainedHashBucket<V>*>(
+      MemoryManager::Alloc(sizeof(ChainedHashBucket<V>) * size_t(bucketCount), __FILE__, __LINE__, true));
+  if (fresh == nullptr) return;  // longer chains, still correct
+  const int32_t freshMask = bucketCount - 1;
+  // Walking the old buckets in order keeps each key's nodes in their order.
+  for (int32_t b = 0; b <= mask; ++b) {
+    for (ChainedHashNode<V>* n = buckets[b].head; n != nullptr;) {
+      ChainedHashNode<V>* next = n->next;
+      ChainedHashBucket<V>& to = fresh[n->key & freshMask];
+      n->prev = to.tail;
+      n->next = nullptr;
+      if (to.tail != nullptr) to.tail->next = n; else to.head = n;
+      to.tail = n;
+      n = next;
+    }
+  }
+  MemoryManager::Free(buckets);
+  buckets = fresh;
+  mask = freshMask;
 }
 
 template <typename V>

@@ -49,7 +49,7 @@ struct ChainedHashMap {
   int32_t mask = 0;
   int32_t count = 0;
 
-  bool Create(int32_t bucketCount);  // power of two
+  bool Create(int32_t bucketCount);  // power of two; doubles past two nodes a bucket
   void Destroy();                    // frees nodes and buckets, not the values
   V* Find(int32_t key) const;
   bool Insert(int32_t key, V* value);
@@ -57,6 +57,7 @@ struct ChainedHashMap {
   V* Remove(int32_t key, const V* value = nullptr);
   // Removes the first node holding the value, whatever its key (a scan).
   bool RemoveValue(const V* value);
+  void Rehash(int32_t bucketCount);
   // Calls f(key, value) in table order (bucket order, then chain order).
   template <typename F>
   void ForEach(F f) const {

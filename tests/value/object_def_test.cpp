@@ -337,3 +337,21 @@ TEST(ObjectInstanceLists, LeavingTakesTheFirstNodeWhereverItStands) {
   EXPECT_EQ(Letters(parent.m_allInstances), "e");
   child.RemoveInstance(Fake(5));
 }
+
+TEST(ChainedHashMaps, GrowingKeepsEveryEntryAndTheOrderOfRepeatedKeys) {
+  ChainedHashMap<CInstance> map;
+  ASSERT_TRUE(map.Create(4));
+  // A repeated key: the first node inserted is found and removed first.
+  map.Insert(5, Fake(1));
+  map.Insert(5, Fake(2));
+  for (int32_t key = 100000; key < 110000; ++key) map.Insert(key, Fake(key - 99990));
+  EXPECT_GT(map.mask + 1, 4) << "the buckets grew";
+  EXPECT_EQ(map.count, 10002);
+  bool all = true;
+  for (int32_t key = 100000; key < 110000; ++key) all = all && map.Find(key) == Fake(key - 99990);
+  EXPECT_TRUE(all);
+  EXPECT_EQ(map.Remove(5), Fake(1));
+  EXPECT_EQ(map.Find(5), Fake(2));
+  EXPECT_EQ(map.Find(99999), nullptr);
+  map.Destroy();
+}
