@@ -436,11 +436,14 @@ void CRoom::RemoveDestroyedInstances(bool force) {
       --g_PendingDestroyCount;
     }
   }
-  // Count what is marked: destruction may mark instances without counting them.
-  int32_t marked = 0;
-  for (CInstance* i = active.head; i != nullptr; i = i->i_roomnext) marked += (i->i_flags & INSTANCE_FLAG_MARKED) != 0;
-  for (CInstance* i = deactivated.head; i != nullptr; i = i->i_roomnext) marked += (i->i_flags & INSTANCE_FLAG_MARKED) != 0;
-  g_ToFreeCount = marked;
+  // Every marking is counted (by Instance_Destroy and above): a frame without
+  // destruction does not walk the lists.
+  g_ToFreeCount += g_DestroyedInstanceCount;
+  g_DestroyedInstanceCount = 0;
+  if (g_ToFreeCount <= 0) {
+    g_ToFreeCount = 0;
+    return;
+  }
   const int32_t t = g_ToFreeCount;
   if (t >= 251) SpatialIndex_DropTrees();
   for (CInstanceList* list : {&active, &deactivated}) {
