@@ -130,8 +130,10 @@ void Run_FilePendingInstances() {
   OrderedInstanceSet& pending = Sets().pending;
   if (room == nullptr || pending.Count() == 0) return;
   for (int32_t i = 0; CInstance* instance = pending.At(i); ++i) {
-    room->AddInstance(instance);
-    if (instance->i_object != nullptr) instance->i_object->AddInstance(instance);
+    // Filed once: a second link would break the room's list.
+    if (!LooksLinked(instance, room->active) && !LooksLinked(instance, room->deactivated)) room->AddInstance(instance);
+    CObjectDef* object = instance->i_object;
+    if (object != nullptr && object->m_ownInstances.firstNode.count(instance) == 0) object->AddInstance(instance);
   }
   pending.Clear();
 }

@@ -130,6 +130,11 @@ TEST_F(InstanceLists, PendingInstancesAreFoundAndThenFiled) {
   EXPECT_EQ(ActiveByPosition(), "ab");
   EXPECT_EQ(ObjectByPosition(0), "ab");
   EXPECT_EQ(ObjectByPosition(1), "b");
+  // An instance already filed is not filed twice.
+  Run_AddPendingInstance(listed);
+  Run_FilePendingInstances();
+  EXPECT_EQ(ActiveByPosition(), "ab");
+  EXPECT_EQ(ObjectByPosition(0), "ab");
   // Without a running room the set is kept for the room to come.
   CInstance* later = Make(2, 0, 0, -1, false);
   Run_AddPendingInstance(later);
