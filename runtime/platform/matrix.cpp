@@ -11,6 +11,16 @@ constexpr float kDegToRad = 0.017453292f;
 
 void Zero(float* out) { std::memset(out, 0, 16 * sizeof(float)); }
 
+// A left-handed perspective projection with the given x and y scales.
+void Perspective(float* out, float xscale, float yscale, float znear, float zfar) {
+  Zero(out);
+  out[0] = xscale;
+  out[5] = yscale;
+  out[10] = zfar / (zfar - znear);
+  out[11] = 1.0f;
+  out[14] = -znear * zfar / (zfar - znear);
+}
+
 struct Vec3 {
   float x, y, z;
 };
@@ -141,12 +151,7 @@ void Matrix_BuildPerspectiveFov(float* out, float fov, float aspect, float znear
     return;
   }
   const float e = std::tan(fov / 2.0f);
-  Zero(out);
-  out[0] = 1.0f / e / aspect;
-  out[5] = 1.0f / e;
-  out[10] = zfar / (zfar - znear);
-  out[11] = 1.0f;
-  out[14] = -znear * zfar / (zfar - znear);
+  Perspective(out, 1.0f / e / aspect, 1.0f / e, znear, zfar);
 }
 
 void Matrix_BuildPerspective(float* out, float width, float height, float znear, float zfar) {
@@ -154,12 +159,7 @@ void Matrix_BuildPerspective(float* out, float width, float height, float znear,
     Matrix_BuildIdentity(out);
     return;
   }
-  Zero(out);
-  out[0] = 2.0f * znear / width;
-  out[5] = 2.0f * znear / height;
-  out[10] = zfar / (zfar - znear);
-  out[11] = 1.0f;
-  out[14] = -znear * zfar / (zfar - znear);
+  Perspective(out, 2.0f * znear / width, 2.0f * znear / height, znear, zfar);
 }
 
 void Matrix_BuildOrtho(float* out, float width, float height, float znear, float zfar) {

@@ -138,6 +138,38 @@ class CollectorTest : public testing::Test {
     }
     from->AddValueMember(member, &v, 7);
   }
+  // A rooted chain of 2000 structs, long enough that a zero budget spreads its
+  // marking over ticks; the first tick has run when this returns.
+  std::vector<QkObjectBase*> StartMarkingLongChain() {
+    QkObjectBase* head = NewStruct();
+    GCRootContainer_Add(head);
+    std::vector<QkObjectBase*> chain{head};
+    for (int i = 0; i < 2000; ++i) {
+      QkObjectBase* next = NewStruct();
+      Link(chain.back(), "next", next);
+      chain.push_back(next);
+    }
+    DropTemps();
+    GC_SetTargetFrameTime(0);
+    GC_Collect(-1);
+    return chain;
+  }
+  // Five links past the first one marking has not reached (0 when none).
+  static size_t CutBeyondTheMarker(const std::vector<QkObjectBase*>& chain) {
+    for (size_t i = 1; i < chain.size(); ++i) {
+      if (chain[i]->m_markEpoch != g_GCEpoch) return i + 5;
+    }
+    return 0;
+  }
+  // Ticks until marking ends; the number of ticks.
+  static int FinishMarking() {
+    int ticks = 0;
+    while (GC_State() == GC_STATE_MARKING && ticks < 10000) {
+      GC_Collect(-1);
+      ++ticks;
+    }
+    return ticks;
+  }
   static void GiveDispose(QkObjectBase* o) {
     RValue method;
     Method_CreateForIndex(&method, DisposeBuiltin());
@@ -573,28 +605,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, CollectorRandom,
 // ---- Incremental marking ------------------------------------------------------------------
 
 TEST_F(CollectorTest, IncrementalCycleKeepsObjectsMovedBehindTheMarker) {
-  // A rooted chain long enough that a zero budget spreads marking over ticks.
-  QkObjectBase* head = NewStruct();
-  GCRootContainer_Add(head);
-  std::vector<QkObjectBase*> chain{head};
-  for (int i = 0; i < 2000; ++i) {
-    QkObjectBase* next = NewStruct();
-    Link(chain.back(), "next", next);
-    chain.push_back(next);
-  }
-  DropTemps();
-  GC_SetTargetFrameTime(0);
-  GC_Collect(-1);
+  std::vector<QkObjectBase*> chain = StartMarkingLongChain();
+  QkObjectBase* head = chain.front();
   ASSERT_EQ(GC_State(), GC_STATE_MARKING) << "marking should not finish in one zero-budget tick";
   // Move a part of the chain that marking has not reached yet (not marked, not
   // queued) behind an object that is already marked.
-  size_t cut = 0;
-  for (size_t i = 1; i < chain.size(); ++i) {
-    if (chain[i]->m_markEpoch != g_GCEpoch) {
-      cut = i + 5;
-      break;
-    }
-  }
+  const size_t cut = CutBeyondTheMarker(chain);
   ASSERT_GT(cut, 5u);
   ASSERT_LT(cut, chain.size());
   ASSERT_NE(chain[cut]->m_markEpoch, g_GCEpoch);
@@ -604,12 +620,7 @@ TEST_F(CollectorTest, IncrementalCycleKeepsObjectsMovedBehindTheMarker) {
   Link(chain[cut - 1], "next", nullptr);
   // An object made during the cycle and held by nothing.
   QkObjectBase* fresh = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  int ticks = 0;
-  while (GC_State() == GC_STATE_MARKING && ticks < 10000) {
-    GC_Collect(-1);
-    ++ticks;
-  }
-  EXPECT_GT(ticks, 0);
+  EXPECT_GT(FinishMarking(), 0);
   for (size_t i = 0; i < chain.size(); ++i) ASSERT_TRUE(Alive(chain[i])) << i;
   EXPECT_TRUE(Alive(fresh)) << "made during the cycle, so not freed by it";
   GC_SetTargetFrameTime(100);
@@ -626,36 +637,17 @@ TEST_F(CollectorTest, IncrementalCycleKeepsObjectsMovedIntoAnOlderGeneration) {
   QkObjectBase* old = NewStruct();
   g_GCAllocGeneration = saved;
   GCRootContainer_Add(old);
-  QkObjectBase* head = NewStruct();
-  GCRootContainer_Add(head);
-  std::vector<QkObjectBase*> chain{head};
-  for (int i = 0; i < 2000; ++i) {
-    QkObjectBase* next = NewStruct();
-    Link(chain.back(), "next", next);
-    chain.push_back(next);
-  }
-  DropTemps();
-  GC_SetTargetFrameTime(0);
-  GC_Collect(-1);
+  std::vector<QkObjectBase*> chain = StartMarkingLongChain();
+  QkObjectBase* head = chain.front();
   ASSERT_EQ(GC_State(), GC_STATE_MARKING);
   ASSERT_LT(g_GCCycleOldestGeneration, old->m_generation);
-  size_t cut = 0;
-  for (size_t i = 1; i < chain.size(); ++i) {
-    if (chain[i]->m_markEpoch != g_GCEpoch) {
-      cut = i + 5;
-      break;
-    }
-  }
+  const size_t cut = CutBeyondTheMarker(chain);
   ASSERT_GT(cut, 5u);
   ASSERT_LT(cut, chain.size());
   ASSERT_EQ(chain[cut]->m_flags & OBJECT_FLAG_QUEUED, 0u);
   Link(old, "held", chain[cut]);
   Link(chain[cut - 1], "next", nullptr);
-  int ticks = 0;
-  while (GC_State() == GC_STATE_MARKING && ticks < 10000) {
-    GC_Collect(-1);
-    ++ticks;
-  }
+  FinishMarking();
   for (size_t i = 0; i < chain.size(); ++i) ASSERT_TRUE(Alive(chain[i])) << i;
   GC_SetTargetFrameTime(100);
   GCRootContainer_Remove(head);
