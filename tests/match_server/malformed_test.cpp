@@ -1,0 +1,131 @@
+// Untrusted input at the server: a table of malformed and forged messages sent by one
+// connection while another player sits in the lobby. Each is dropped (and recorded
+// with the reason) or rewritten, the server goes on, and the other player loses
+// nothing: a chat line sent after each case reaches it.
+#include <gtest/gtest.h>
+
+#include "extensions/quelnet/protocol/message_table.h"
+#include "tests/match_server/drive.h"
+#include "tests/match_server/raw_peer.h"
+#include "tests/match_server/server_process.h"
+
+namespace {
+
+namespace msg = quelnet::msg;
+using quelnet::Bytes;
+using quelnet::FrameType;
+using matchclient::ScriptedClient;
+
+Bytes Frame(FrameType type, const Bytes& payload) {
+  Bytes f;
+  quelnet::AppendFrame(f, type, payload.data(), payload.size());
+  return f;
+}
+
+// The chat lines the honest player received: (sender id, text).
+std::vector<std::pair<int, std::string>> Chat(const ScriptedClient& c) {
+  std::vector<std::pair<int, std::string>> lines;
+  for (const matchclient::Received& r : c.received())
+    if (r.event == 3 && r.id == msg::kChat) lines.emplace_back(int(r.message.fields[0].value.i), r.message.fields[1].value.s);
+  return lines;
+}
+
+TEST(MatchUntrustedInput, MalformedAndForgedMessagesHarmNoOne) {
+  orvtest::ServerProcess server({"--no-udp", "--bots", "1", "--countdown", "600", "--rate", "100", "--burst", "200"});
+  ASSERT_TRUE(server.running());
+  matchclient::InProcessTransport transport;
+  matchclient::ClientChoices choices;
+  choices.ready = false;
+  ScriptedClient honest(transport, choices);
+  ASSERT_TRUE(honest.Join("127.0.0.1", server.port()));
+  ASSERT_TRUE(orvtest::StepUntil({&honest}, [&] { return honest.Count(3, msg::kLobbyEntered) == 1; }, 10));
+
+  orvtest::RawPeer attacker;
+  ASSERT_TRUE(attacker.Connect(server.port()));
+  uint16_t nid = attacker.JoinLobby("mallory");
+  ASSERT_NE(nid, 0);
+
+  Bytes flood;
+  for (int i = 0; i < 1000; ++i) {
+    Bytes f = Frame(FrameType::Reliable, {0, msg::kReady, uint8_t(i & 1)});
+    flood.insert(flood.end(), f.begin(), f.end());
+  }
+  Bytes forged_chat;
+  quelnet::Encode(quelnet::Direction::ToServer, quelnet::Channel::Reliable, msg::kChat, {honest.nid(), "i am you"},
+                  forged_chat);
+
+  struct Case {
+    const char* what;
+    Bytes stream;         // written as one piece
+    const char* verdict;  // recorded for it
+  };
+  const std::vector<Case> cases = {
+      {"truncated", Frame(FrameType::Reliable, {0, msg::kReady}), "layout"},
+      {"a bool of 7", Frame(FrameType::Reliable, {0, msg::kReady, 7}), "layout"},
+      {"text that is not UTF-8", Frame(FrameType::Reliable, {1, msg::kChat, uint8_t(nid), 0, 0xFF, 0xFE, 0}), "layout"},
+      {"unknown id", Frame(FrameType::Reliable, {0, 250}), "unknown id"},
+      {"an id on the wrong channel", Frame(FrameType::Unreliable, {0, msg::kReturnToLobby}), "unknown id"},
+      {"the wrong flag", Frame(FrameType::Reliable, {1, msg::kReturnToLobby}), "flag"},
+      {"shorter than a message", Frame(FrameType::Reliable, {0}), "size"},
+      {"longer than a message", Frame(FrameType::Reliable, Bytes(300, 1)), "oversize"},
+      {"a flood over the rate", flood, "rate"},
+      {"a chat line in another player's name", Frame(FrameType::Reliable, forged_chat), "ok"},
+  };
+  int marker = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    attacker.Write(c.stream);
+    std::string text = "marker " + std::to_string(++marker);
+    // The flood used up the attacker's rate: let it refill before the marker.
+    if (c.stream.size() > 1000) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    attacker.SendMessage(msg::kChat, {nid, text});
+    bool seen = orvtest::StepUntil({&honest}, [&] { return !Chat(honest).empty() && Chat(honest).back().second == text; }, 5);
+    EXPECT_TRUE(seen) << server.Log();
+    EXPECT_EQ(honest.error_code(), -1);
+  }
+  // The forged line reached the honest player under the sender's own id.
+  std::vector<std::pair<int, std::string>> chat = Chat(honest);
+  bool forged_seen = false;
+  for (const auto& [from, text] : chat)
+    if (text == "i am you") {
+      forged_seen = true;
+      EXPECT_EQ(from, nid);
+    }
+  EXPECT_TRUE(forged_seen);
+
+  // A stream that breaks the framing ends only that connection; the others hear it left.
+  attacker.Write({0, 0, 1});
+  EXPECT_TRUE(orvtest::StepUntil({&honest}, [&] { return honest.Count(3, msg::kPlayerLeft) == 1; }, 5));
+  EXPECT_EQ(honest.error_code(), -1);
+  EXPECT_TRUE(honest.connected());
+
+  ASSERT_EQ(server.Stop(), 0);
+  std::vector<orvtest::RecordLine> record = server.Record();
+  for (const Case& c : cases) {
+    bool found = false;
+    for (const orvtest::RecordLine& l : record) found = found || (l.nid == nid && l.verdict == c.verdict);
+    EXPECT_TRUE(found) << c.what << ": no record line with verdict " << c.verdict;
+  }
+  EXPECT_NE(server.Log().find("1 forged"), std::string::npos) << server.Log();
+}
+
+TEST(MatchUntrustedInput, ASilentConnectionIsClosedAndTheOthersGoOn) {
+  orvtest::ServerProcess server({"--no-udp", "--bots", "1", "--countdown", "600", "--idle-timeout", "1.5"});
+  ASSERT_TRUE(server.running());
+  matchclient::InProcessTransport transport;
+  ScriptedClient honest(transport, {});
+  ASSERT_TRUE(honest.Join("127.0.0.1", server.port()));
+  ASSERT_TRUE(orvtest::StepUntil({&honest}, [&] { return honest.Count(3, msg::kLobbyEntered) == 1; }, 10));
+  orvtest::RawPeer silent;
+  ASSERT_TRUE(silent.Connect(server.port()));
+  uint16_t nid = silent.JoinLobby("quiet");
+  ASSERT_NE(nid, 0);
+  // It answers no ping and sends nothing more.
+  ASSERT_TRUE(orvtest::StepUntil({&honest}, [&] { return honest.Count(3, msg::kPlayerLeft) == 1; }, 5));
+  EXPECT_EQ(honest.error_code(), -1);
+  // The honest one, which answers pings, outlives the limit.
+  orvtest::StepUntil({&honest}, [] { return false; }, 1.5);
+  EXPECT_TRUE(honest.connected()) << server.Log();
+}
+
+}  // namespace
