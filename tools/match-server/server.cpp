@@ -34,7 +34,8 @@ void MatchServer::Run(const std::atomic<bool>& stop) {
   const auto step = std::chrono::nanoseconds(1000000000 / 60);
   Clock::time_point next = Clock::now();
   while (!stop.load(std::memory_order_relaxed)) {
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+    // Rounded up: a wait cut short of the step would spin until it comes.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     m_transport.Wait(int(std::max<long long>(wait, 0)));
     Clock::time_point now = Clock::now();
     // Catch up on missed steps, but after a long stall start the clock afresh.

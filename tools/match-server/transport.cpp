@@ -220,7 +220,7 @@ void Transport::Deliver(Peer& p, Channel channel, const uint8_t* data, size_t si
     return m_events->OnRefused(p.id, channel, data, size, Refusal::Rate, quelnet::DecodeError::None);
   }
   p.rate_tokens -= 1;
-  quelnet::Message m;
+  quelnet::Message& m = m_scratch;  // kept, so its field list keeps its room
   quelnet::DecodeError e = quelnet::Decode(quelnet::Direction::ToServer, channel, data, size, &m);
   if (e != quelnet::DecodeError::None) {
     ++m_counters.malformed;

@@ -136,6 +136,7 @@ class Transport {
   size_t m_gone = 0;
   Clock::time_point m_next_ping{};
   TransportCounters m_counters;
+  quelnet::Message m_scratch;
 };
 
 }  // namespace matchserver
