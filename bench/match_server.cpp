@@ -312,14 +312,34 @@ struct Result {
   uint64_t delivered = 0;
 };
 
-Result Summarise(LoadClients& clients, double cpu, double wall) {
+// Runs a server (`run` on its own thread until told to stop), lets the clients settle
+// in, then measures the server thread's CPU and the clients' latencies.
+template <class Serve>
+Result Measure(int port, bool relay, Serve&& run) {
+  std::atomic<bool> stop{false};
+  std::thread thread([&] { run(stop); });
   Result r;
-  std::vector<double>& l = clients.latencies_us();
-  std::sort(l.begin(), l.end());
-  r.cpu_per_second = cpu / wall;
-  r.median_us = l.empty() ? 0 : l[l.size() / 2];
-  r.p99_us = l.empty() ? 0 : l[l.size() * 99 / 100];
-  r.delivered = l.size();
+  {
+    LoadClients clients(port, relay);
+    for (int i = 0; i < 200 && !clients.all_ready(); ++i) clients.Run(0.05, false);
+    if (!clients.all_ready()) {
+      std::fprintf(stderr, "bench_match_server: the match did not start\n");
+      std::exit(1);
+    }
+    clients.Run(1, false);  // settle
+    double cpu0 = ThreadCpuSeconds(thread.native_handle());
+    Clock::time_point t0 = Clock::now();
+    clients.Run(kMeasureSeconds, true);
+    r.cpu_per_second = (ThreadCpuSeconds(thread.native_handle()) - cpu0) /
+                       std::chrono::duration<double>(Clock::now() - t0).count();
+    std::vector<double>& l = clients.latencies_us();
+    std::sort(l.begin(), l.end());
+    r.median_us = l.empty() ? 0 : l[l.size() / 2];
+    r.p99_us = l.empty() ? 0 : l[l.size() * 99 / 100];
+    r.delivered = l.size();
+  }
+  stop = true;
+  thread.join();
   return r;
 }
 
@@ -343,39 +363,12 @@ Result MeasureMatchServer() {
     std::fprintf(stderr, "bench_match_server: %s\n", error.c_str());
     std::exit(1);
   }
-  std::atomic<bool> stop{false};
-  std::thread thread([&] { server.Run(stop); });
-  LoadClients clients(server.port(), true);
-  for (int i = 0; i < 20 * 10 && !clients.all_ready(); ++i) clients.Run(0.05, false);
-  if (!clients.all_ready()) {
-    std::fprintf(stderr, "bench_match_server: the match did not start\n");
-    std::exit(1);
-  }
-  clients.Run(1, false);  // settle
-  double cpu0 = ThreadCpuSeconds(thread.native_handle());
-  Clock::time_point t0 = Clock::now();
-  clients.Run(kMeasureSeconds, true);
-  double cpu = ThreadCpuSeconds(thread.native_handle()) - cpu0;
-  double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  stop = true;
-  thread.join();
-  return Summarise(clients, cpu, wall);
+  return Measure(server.port(), true, [&](const std::atomic<bool>& stop) { server.Run(stop); });
 }
 
 Result MeasureFanOut() {
   FanOut fan;
-  std::atomic<bool> stop{false};
-  std::thread thread([&] { fan.Run(stop); });
-  LoadClients clients(fan.port(), false);
-  clients.Run(1, false);
-  double cpu0 = ThreadCpuSeconds(thread.native_handle());
-  Clock::time_point t0 = Clock::now();
-  clients.Run(kMeasureSeconds, true);
-  double cpu = ThreadCpuSeconds(thread.native_handle()) - cpu0;
-  double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  stop = true;
-  thread.join();
-  return Summarise(clients, cpu, wall);
+  return Measure(fan.port(), false, [&](const std::atomic<bool>& stop) { fan.Run(stop); });
 }
 
 }  // namespace

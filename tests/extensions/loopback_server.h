@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "extensions/quelnet/protocol/frame.h"
+#include "support/frame_socket.h"
 
 namespace orvtest {
 
@@ -36,40 +37,23 @@ class LoopbackServer {
     pollfd p{m_listen, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) != 1) return false;
     HangUp();
-    m_conn = accept(m_listen, nullptr, nullptr);
-    m_reader = quelnet::FrameReader{};
-    return m_conn >= 0;
+    m_conn.Reset(accept(m_listen, nullptr, nullptr));
+    return m_conn.fd() >= 0;
   }
   void HangUp() {
-    if (m_conn >= 0) close(m_conn);
-    m_conn = -1;
+    if (m_conn.fd() >= 0) close(m_conn.fd());
+    m_conn.Reset(-1);
   }
   void Write(const quelnet::Bytes& bytes) {
-    if (m_conn >= 0) send(m_conn, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (m_conn.fd() >= 0) send(m_conn.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
 
-  // The next frame from the client other than pongs (unless `type` asks for one);
-  // false when none comes in time.
+  // The next frame from the client other than pongs (unless `want_pong`); false when
+  // none comes in time.
   bool ReadFrame(quelnet::FrameType* type, quelnet::Bytes* payload, int timeout_ms, bool want_pong = false) {
-    for (;;) {
-      while (!m_frames.empty()) {
-        auto f = m_frames.front();
-        m_frames.erase(m_frames.begin());
-        if (f.first == quelnet::FrameType::Pong && !want_pong) continue;
-        *type = f.first;
-        *payload = f.second;
-        return true;
-      }
-      pollfd p{m_conn, POLLIN, 0};
-      if (m_conn < 0 || poll(&p, 1, timeout_ms) != 1) return false;
-      uint8_t buf[4096];
-      ssize_t r = recv(m_conn, buf, sizeof buf, 0);
-      if (r <= 0) return false;
-      m_reader.Feed(buf, size_t(r), [&](const quelnet::Frame& f) {
-        m_frames.emplace_back(f.type, quelnet::Bytes(f.payload, f.payload + f.size));
-        return true;
-      });
-    }
+    while (m_conn.Next(type, payload, timeout_ms))
+      if (*type != quelnet::FrameType::Pong || want_pong) return true;
+    return false;
   }
 
   bool ReadDatagram(quelnet::Bytes* out, int timeout_ms) {
@@ -100,10 +84,9 @@ class LoopbackServer {
     return fd;
   }
 
-  int m_listen = -1, m_udp = -1, m_refusing = -1, m_conn = -1;
+  int m_listen = -1, m_udp = -1, m_refusing = -1;
+  FrameSocket m_conn;
   uint16_t m_port = 0, m_udp_port = 0, m_refusing_port = 0;
-  quelnet::FrameReader m_reader;
-  std::vector<std::pair<quelnet::FrameType, quelnet::Bytes>> m_frames;
   sockaddr_storage m_peer{};
   socklen_t m_peer_len = 0;
 };

@@ -13,6 +13,7 @@
 
 #include "extensions/quelnet/protocol/codec.h"
 #include "extensions/quelnet/protocol/frame.h"
+#include "support/frame_socket.h"
 
 namespace orvtest {
 
@@ -24,6 +25,7 @@ class RawPeer {
 
   bool Connect(int port) {
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_conn.Reset(m_fd);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
@@ -54,26 +56,15 @@ class RawPeer {
   // ends or the time runs out (false).
   bool WaitFor(uint8_t id, quelnet::Message* out, int timeout_ms = 5000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    quelnet::FrameType type;
+    quelnet::Bytes payload;
     for (;;) {
-      for (size_t i = 0; i < m_frames.size(); ++i) {
-        const auto& [type, payload] = m_frames[i];
-        if (type == quelnet::FrameType::Reliable && payload.size() >= 2 && payload[1] == id) {
-          quelnet::Decode(quelnet::Direction::ToClient, quelnet::Channel::Reliable, payload.data(), payload.size(), out);
-          m_frames.erase(m_frames.begin(), m_frames.begin() + ptrdiff_t(i) + 1);
-          return true;
-        }
-      }
-      m_frames.clear();
       int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
-      pollfd p{m_fd, POLLIN, 0};
-      if (left <= 0 || poll(&p, 1, left) != 1) return false;
-      uint8_t buf[4096];
-      ssize_t r = recv(m_fd, buf, sizeof buf, 0);
-      if (r <= 0) return false;
-      m_reader.Feed(buf, size_t(r), [&](const quelnet::Frame& f) {
-        m_frames.emplace_back(f.type, quelnet::Bytes(f.payload, f.payload + f.size));
+      if (!m_conn.Next(&type, &payload, left)) return false;
+      if (type == quelnet::FrameType::Reliable && payload.size() >= 2 && payload[1] == id) {
+        quelnet::Decode(quelnet::Direction::ToClient, quelnet::Channel::Reliable, payload.data(), payload.size(), out);
         return true;
-      });
+      }
     }
   }
 
@@ -90,8 +81,7 @@ class RawPeer {
 
  private:
   int m_fd = -1;
-  quelnet::FrameReader m_reader;
-  std::vector<std::pair<quelnet::FrameType, quelnet::Bytes>> m_frames;
+  FrameSocket m_conn;
 };
 
 }  // namespace orvtest
