@@ -128,4 +128,50 @@ TEST(MatchUntrustedInput, ASilentConnectionIsClosedAndTheOthersGoOn) {
   EXPECT_TRUE(honest.connected()) << server.Log();
 }
 
+TEST(MatchUntrustedInput, AClientThatStopsReadingIsDroppedWithoutHoldingUpOthers) {
+  orvtest::ServerProcess server({"--no-udp", "--bots", "1", "--countdown", "600", "--rate", "5000", "--burst", "5000",
+                                 "--max-queue", "65536"});
+  ASSERT_TRUE(server.running());
+  matchclient::InProcessTransport transport;
+  matchclient::ClientChoices choices;
+  choices.ready = false;
+  ScriptedClient honest(transport, choices);
+  ASSERT_TRUE(honest.Join("127.0.0.1", server.port()));
+  ASSERT_TRUE(orvtest::StepUntil({&honest}, [&] { return honest.Count(3, msg::kLobbyEntered) == 1; }, 10));
+  orvtest::RawPeer stalled, talker;
+  ASSERT_TRUE(stalled.Connect(server.port(), 2048));
+  uint16_t stalled_nid = stalled.JoinLobby("stalled");
+  ASSERT_NE(stalled_nid, 0);
+  ASSERT_TRUE(talker.Connect(server.port()));
+  uint16_t talker_nid = talker.JoinLobby("talker");
+  ASSERT_NE(talker_nid, 0);
+
+  // About 800 KB of chat over two seconds, far more than the stalled peer's buffers
+  // and its queue hold; it reads none of it, the honest player all of it.
+  Bytes lines;
+  Bytes line;
+  quelnet::Encode(quelnet::Direction::ToServer, quelnet::Channel::Reliable, msg::kChat, {talker_nid, std::string(200, 'x')}, line);
+  for (int i = 0; i < 100; ++i) {
+    Bytes f = Frame(FrameType::Reliable, line);
+    lines.insert(lines.end(), f.begin(), f.end());
+  }
+  const int kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    talker.Write(lines);
+    orvtest::StepUntil({&honest}, [] { return false; }, 0.05);
+  }
+  talker.SendMessage(msg::kChat, {talker_nid, "last"});
+  EXPECT_TRUE(orvtest::StepUntil(
+      {&honest}, [&] { return !Chat(honest).empty() && Chat(honest).back().second == "last"; }, 10))
+      << server.Log();
+  EXPECT_EQ(Chat(honest).size(), size_t(kRounds * 100 + 1));  // nothing lost for the one that reads
+  EXPECT_TRUE(orvtest::StepUntil({&honest}, [&] { return honest.Count(3, msg::kPlayerLeft) == 1; }, 5));
+  const matchclient::Received* left = nullptr;
+  for (const matchclient::Received& r : honest.received())
+    if (r.event == 3 && r.id == msg::kPlayerLeft) left = &r;
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->message.fields[0].value.i, stalled_nid);
+  EXPECT_NE(server.Log().find("does not take what is sent"), std::string::npos) << server.Log();
+}
+
 }  // namespace

@@ -23,8 +23,10 @@ class RawPeer {
     if (m_fd >= 0) close(m_fd);
   }
 
-  bool Connect(int port) {
+  // receive_buffer: a small kernel buffer makes a peer that stops reading stall soon.
+  bool Connect(int port, int receive_buffer = 0) {
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receive_buffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     m_conn.Reset(m_fd);
     sockaddr_in a{};
     a.sin_family = AF_INET;

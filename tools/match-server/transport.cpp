@@ -24,6 +24,7 @@ constexpr uint64_t kDatagramKey = ~uint64_t(0);
 constexpr size_t kReadBudget = 64 * 1024;        // per peer per wake, so one peer cannot starve the rest
 constexpr size_t kUnreliableBacklog = 32 * 1024;  // stream bytes above which unreliable messages are dropped
 constexpr int kMaxDatagramsPerWake = 512;
+constexpr int kSocketSendBuffer = 128 * 1024;
 
 uint64_t NewToken() {
   uint64_t t = 0;
@@ -139,6 +140,9 @@ void Transport::Accept() {
     if (fd < 0) return;  // EAGAIN, or a connection gone before it was taken
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A fixed kernel buffer (instead of one that grows to megabytes) keeps a stalled
+    // peer's backlog, and so the time to notice it, small.
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
     PeerId id = m_next_id++;
     if (m_next_id == PeerId(kDatagramKey) || m_next_id == 0) m_next_id = 1;
     Peer& p = m_peers[id];
@@ -287,9 +291,14 @@ void Transport::Send(PeerId id, Channel channel, const uint8_t* message, size_t 
   }
   quelnet::AppendFrame(p->out, channel == Channel::Reliable ? FrameType::Reliable : FrameType::Unreliable, message, size);
   if (!p->dirty) m_dirty.push_back(id), p->dirty = true;
+  // Over the cap: first see what the socket takes now; only a peer whose socket is
+  // full as well has stopped taking what is sent.
   if (p->out.size() - p->out_sent > m_config.max_queue_bytes) {
-    ++m_counters.stalled;
-    Lose(*p, "does not take what is sent");
+    FlushPeer(*p);
+    if (p->state == State::Open && p->out.size() - p->out_sent > m_config.max_queue_bytes) {
+      ++m_counters.stalled;
+      Lose(*p, "does not take what is sent");
+    }
   }
 }
 
