@@ -34,8 +34,10 @@ struct RecordLine {
 class ServerProcess {
  public:
   explicit ServerProcess(std::vector<std::string> args) {
-    char dir[] = "/tmp/orv-match-XXXXXX";
-    m_dir = mkdtemp(dir);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/orv-match-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;  // running() stays false
+    m_dir = pattern;
     std::vector<std::string> all = {ORV_BUILD_DIR "/orvolith-match-server", "--port", "0", "--log", m_dir + "/log",
                                      "--record", m_dir + "/record"};
     all.insert(all.end(), args.begin(), args.end());
@@ -61,6 +63,7 @@ class ServerProcess {
   }
   ~ServerProcess() {
     Stop();
+    if (m_dir.empty()) return;
     std::string rm = "rm -rf '" + m_dir + "'";
     if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", m_dir.c_str());
   }

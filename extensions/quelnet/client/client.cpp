@@ -84,9 +84,11 @@ void Client::Send(const uint8_t* data, double length, double reliable) {
     AppendFrame(m_out, FrameType::Reliable, data, size);
     ++m_stats.sent_reliable;
   } else if (m_udp_ready) {
-    Bytes d;
-    AppendDatagram(d, m_token, DatagramType::Message, data, size);
-    if (send(m_udp, d.data(), d.size(), MSG_DONTWAIT | MSG_NOSIGNAL) == ssize_t(d.size())) {
+    uint8_t d[kMaxDatagram];
+    PutU64(d, m_token);
+    d[8] = uint8_t(DatagramType::Message);
+    std::memcpy(d + kDatagramHeader, data, size);
+    if (send(m_udp, d, kDatagramHeader + size, MSG_DONTWAIT | MSG_NOSIGNAL) == ssize_t(kDatagramHeader + size)) {
       ++m_stats.sent_unreliable;
       ++m_stats.datagram_sent;
     } else {
