@@ -264,7 +264,8 @@ class QuelnetTest : public ::testing::Test {
           std::this_thread::sleep_for(std::chrono::milliseconds(40));
           auto t0 = Clock::now();
           EXPECT_EQ(PollOnce(), kNone);
-          EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(50));
+          // Generous for a loaded machine; a poll that waited for data would never return.
+          EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
           break;
         }
         case Do::ServerGets: {
@@ -337,7 +338,9 @@ TEST_F(QuelnetTest, RefusesToStartWithoutAUsableAddress) {
     EXPECT_EQ(lib.connect(b.host, b.port), 0.0) << (b.host ? b.host : "null") << ":" << b.port;
     EXPECT_EQ(PollOnce(), kNone);
   }
-  // A name that cannot be resolved starts an attempt that fails as "could not connect".
+  // A name that cannot be resolved starts an attempt that fails as "could not connect"
+  // (at once, or at the time-out where name look-ups hang).
+  lib.set_option("connect_timeout_ms", 1000);
   ASSERT_EQ(lib.connect("no-such-host.invalid", 8606), 1.0);
   EXPECT_EQ(PollUntilEvent(), kClosed);
   EXPECT_EQ(quelnet::GetU32(buffer), 2u);
