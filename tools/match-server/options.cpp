@@ -37,12 +37,12 @@ bool ParsePhase(const std::string& text, Phase* out) {
 }
 
 // KIND[=ARG][@PHASE[+SECONDS]]
-bool ParseFault(const std::string& spec, Fault* out, std::string* error) {
-  std::string body = spec, when;
-  size_t at = spec.rfind('@');
+bool ParseFault(const std::string& text, Fault* out, std::string* error) {
+  std::string body = text, when;
+  size_t at = text.rfind('@');
   if (at != std::string::npos) {
-    body = spec.substr(0, at);
-    when = spec.substr(at + 1);
+    body = text.substr(0, at);
+    when = text.substr(at + 1);
   }
   std::string kind = body, arg;
   size_t eq = body.find('=');

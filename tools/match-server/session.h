@@ -91,8 +91,6 @@ class Session : public ITransportEvents {
   uint16_t NewNid();
   void Remove(Player& p, const char* why);
   void Purge();
-  bool InLobby(const Player& p) const { return p.stage == Player::Stage::Lobby; }
-  bool InRound(const Player& p) const { return p.stage == Player::Stage::Round && m_phase >= Phase::Vote; }
   int CountReal(Player::Stage stage) const;
   // Real players who see the round: in it, or waiting for its results.
   int Audience() const { return CountReal(Player::Stage::Round) + CountReal(Player::Stage::Waiting); }

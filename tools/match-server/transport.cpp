@@ -426,9 +426,4 @@ std::string Transport::Address(PeerId id) const {
   return p != nullptr ? p->address : std::string("?");
 }
 
-bool Transport::HasDatagramPath(PeerId id) const {
-  const Peer* p = Find(id);
-  return p != nullptr && p->udp_len != 0;
-}
-
 }  // namespace matchserver

@@ -80,7 +80,6 @@ class Transport {
   // Round-trip time from the last answered ping, in milliseconds (0 before one).
   int RoundTripMs(PeerId peer) const;
   std::string Address(PeerId peer) const;
-  bool HasDatagramPath(PeerId peer) const;
 
   const TransportCounters& counters() const { return m_counters; }
 
