@@ -29,8 +29,7 @@ constexpr EffectMaker kMakers[] = {
 AudioEffect::AudioEffect() : m_id(g_NextEffectId++) {}
 
 void AudioEffect::SetBypass(double value) {
-  double v = std::fmin(1.0, value);
-  v = std::fmax(v, 0.0);  // NaN gives 0
+  double v = std::isnan(value) ? 0.0 : std::fmax(std::fmin(1.0, value), 0.0);
   m_bypass = v != 0.0;
 }
 
