@@ -45,7 +45,7 @@ class CompressedAudioStream {
   int64_t GetLoopStart() const { return m_loopStart; }
   int64_t GetLoopEnd() const { return m_loopEnd; }
   bool GetLooping() const { return m_looping; }
-  AudioStreamInfo GetInfo() const { return m_info; }
+  AudioStreamInfo GetStreamInfo() const { return m_info; }
 
  protected:
   void* m_source = nullptr;

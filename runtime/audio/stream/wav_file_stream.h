@@ -12,7 +12,8 @@
 class WavFileStream : public CompressedAudioStream {
  public:
   explicit WavFileStream(const char* path) : m_path(path) {}
-  ~WavFileStream() override = default;
+  // A stream deleted while open still gives its file back.
+  ~WavFileStream() override { Release(); }
 
   void Open() override;
   void Close() override;
