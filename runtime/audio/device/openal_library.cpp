@@ -14,6 +14,7 @@ std::string g_Name = "libopenal.so.1";
 void* g_Handle = nullptr;
 OpenALLibrary g_Library;
 bool g_Loaded = false;
+bool g_Refused = false;  // reported once per library name
 
 template <class F>
 bool Bind(F& field, const char* symbol) {
@@ -58,12 +59,11 @@ bool BindAll() {
 const OpenALLibrary* OpenAL_Get() {
   std::lock_guard<std::mutex> hold(g_Lock);
   if (g_Loaded) return &g_Library;
+  if (g_Refused) return nullptr;
   if (!g_Handle) g_Handle = dlopen(g_Name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!g_Handle) {
-    QkAL_Log(2, "Error: Cannot load %s - system OpenAL output not available\n", g_Name.c_str());
-    return nullptr;
-  }
-  g_Loaded = BindAll();
+  if (!g_Handle) QkAL_Log(2, "Error: Cannot load %s - system OpenAL output not available\n", g_Name.c_str());
+  g_Loaded = g_Handle && BindAll();
+  g_Refused = !g_Loaded;
   return g_Loaded ? &g_Library : nullptr;
 }
 
@@ -71,6 +71,7 @@ void OpenAL_SetLibraryName(const char* name) {
   std::lock_guard<std::mutex> hold(g_Lock);
   g_Name = name;
   g_Loaded = false;
+  g_Refused = false;
   g_Handle = nullptr;  // the old library stays mapped: its threads may still run
 }
 
