@@ -11,6 +11,16 @@ void Mixer_MixToOutput(const ALCdevice_struct*, int32_t m, const float* source, 
   const float k = rampLength >= 1 ? 1.0f / float(rampLength) : 0.0f;
   const float* src = source + long(firstFrame) * m;
   float* dst = destination + long(firstFrame) * channels;
+  // A mono source on stereo output at steady gains: both sides in one pass.
+  if (m == 1 && channels == 2 && std::fabs((target[0] - current[0]) * k) <= 1.1920929e-7f &&
+      std::fabs((target[1] - current[1]) * k) <= 1.1920929e-7f) {
+    const float gl = current[0], gr = current[1];
+    for (int32_t t = 0; t < count; ++t) {
+      dst[2 * t] += gl * src[t];
+      dst[2 * t + 1] += gr * src[t];
+    }
+    return;
+  }
   for (int32_t i = 0; i < m; ++i) {
     for (int32_t j = 0; j < channels; ++j) {
       const float weight = m == 1 ? 1.0f : Mixer_StereoSourceFactor(channels, i, j);

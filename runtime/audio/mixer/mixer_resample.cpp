@@ -70,6 +70,18 @@ bool StepCursor(Cursor& at, int32_t whole, bool looping) {
   return true;
 }
 
+// Frames after `at` that can be read and stepped without meeting the loop end or
+// the end of the buffer: positions 0..n all have their next frame right after them.
+int32_t InteriorRun(Cursor at, int32_t fraction, int32_t step, bool looping, int32_t most) {
+  const ALbuffer* b = at.buffer;
+  int32_t limit = looping && at.frame < b->loopEnd ? b->loopEnd : b->frameCount;
+  int64_t room = int64_t(limit - 1 - at.frame) << kMixerFractionBits;
+  if (room - fraction <= 0) return 0;
+  if (step == 0) return most;
+  int64_t count = (room - fraction - 1) / step;  // positions 1..count stay inside
+  return int32_t(count < most ? count : most);
+}
+
 template <int Channels, class Decode>
 int32_t Resample(float* out, int32_t frames, const ALbuffer* buffer, const ALsource* s, const ALCdevice_struct* d) {
   constexpr int kFrameBytes = Channels * Decode::kBytes;
@@ -78,10 +90,42 @@ int32_t Resample(float* out, int32_t frames, const ALbuffer* buffer, const ALsou
   Cursor at{buffer, s->sampleOffset};
   if (at.frame < 0 || !StepCursor(at, 0, false) || frames <= 0) return 0;
   int32_t fraction = s->positionFraction;
-  Cursor next = NextSample(at, looping);
-  const uint8_t* cur = at.buffer->data + size_t(at.frame) * kFrameBytes;
-  const uint8_t* nxt = next.buffer->data + size_t(next.frame) * kFrameBytes;
-  for (int32_t i = 0;; ++i) {
+  for (int32_t i = 0;;) {
+    // The straight stretch: plain indexing, no boundary checks.
+    int32_t run = InteriorRun(at, fraction, step, looping, frames - 1 - i);
+    if (run > 0) {
+      const uint8_t* base = at.buffer->data + size_t(at.frame) * kFrameBytes;
+      int64_t acc = fraction;
+      float* o = out + size_t(i) * Channels;
+      if (step == kMixerFractionOne) {
+        // Same rate, pitch 1: a fixed weight over consecutive frames (vectorises).
+        const float w = float(fraction) * (1.0f / kMixerFractionOne);
+        for (int32_t k = 0; k < run * Channels; ++k) {
+          float a = Decode::At(base + size_t(k) * Decode::kBytes);
+          float b = Decode::At(base + size_t(k) * Decode::kBytes + kFrameBytes);
+          o[k] = b * w + a * (1.0f - w);
+        }
+        acc += int64_t(run) * step;
+      } else {
+        for (int32_t k = 0; k < run; ++k) {
+          const uint8_t* cur = base + size_t(acc >> kMixerFractionBits) * kFrameBytes;
+          const float w = float(acc & (kMixerFractionOne - 1)) * (1.0f / kMixerFractionOne);
+          for (int c = 0; c < Channels; ++c) {
+            float a = Decode::At(cur + c * Decode::kBytes);
+            float b = Decode::At(cur + kFrameBytes + c * Decode::kBytes);
+            o[k * Channels + c] = b * w + a * (1.0f - w);
+          }
+          acc += step;
+        }
+      }
+      at.frame += int32_t(acc >> kMixerFractionBits);
+      fraction = int32_t(acc & (kMixerFractionOne - 1));
+      i += run;
+    }
+    // One frame at a boundary (or the last of the block): the general read and step.
+    Cursor next = NextSample(at, looping);
+    const uint8_t* cur = at.buffer->data + size_t(at.frame) * kFrameBytes;
+    const uint8_t* nxt = next.buffer->data + size_t(next.frame) * kFrameBytes;
     const float w = float(fraction) * (1.0f / kMixerFractionOne);
     for (int c = 0; c < Channels; ++c) {
       float a = Decode::At(cur + c * Decode::kBytes);
@@ -90,14 +134,8 @@ int32_t Resample(float* out, int32_t frames, const ALbuffer* buffer, const ALsou
     }
     int32_t sum = fraction + step;
     fraction = sum & (kMixerFractionOne - 1);
-    int32_t whole = sum >> kMixerFractionBits;
-    if (whole != 0) {
-      if (!StepCursor(at, whole, looping)) return i;
-      next = NextSample(at, looping);
-      cur = at.buffer->data + size_t(at.frame) * kFrameBytes;
-      nxt = next.buffer->data + size_t(next.frame) * kFrameBytes;
-    }
-    if (i + 1 >= frames) return frames;
+    if (!StepCursor(at, sum >> kMixerFractionBits, looping)) return i;
+    if (++i >= frames) return frames;
   }
 }
 
