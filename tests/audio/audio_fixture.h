@@ -85,6 +85,13 @@ class AudioContextTest : public ::testing::Test {
     return id;
   }
   ALsource* Source(int32_t id) { return context->FindSource(id); }
+  // A source heard equally on both channels at its gain, given a buffer, not started.
+  int32_t NonSpatialSource(int32_t buffer) {
+    int32_t s = NewSource();
+    qkalSourcei(s, 0xE000, 1);
+    qkalSourcei(s, 0x1009, buffer);
+    return s;
+  }
   // A source made to play its buffer, started and through the refill step.
   int32_t PlayingSource(int32_t buffer) {
     int32_t s = NewSource();

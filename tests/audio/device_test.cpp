@@ -15,6 +15,7 @@
 #include "audio_fixture.h"
 #include "runtime/audio/al/al_numbers.h"
 #include "runtime/audio/al/audio_gain.h"
+#include "runtime/audio/device/capture_device.h"
 #include "runtime/audio/device/capture_ring_buffer.h"
 #include "runtime/audio/device/debug_signal_buffer.h"
 #include "runtime/audio/device/null_device.h"
@@ -295,6 +296,29 @@ TEST_F(PulseDeviceTest, DeviceQueriesAnswerOnlyWhatTheyKnow) {
   EXPECT_EQ(out, 42);
   EXPECT_TRUE(log.Has("1:VeDevuRi qkalcGetIntegerv currently does not support parameter 785\n"));
   EXPECT_EQ(qkalcGetString(&null, al::kCaptureDeviceSpecifier), nullptr);
+}
+
+TEST(Capture, RecordsTheServersSineSourceAt16kHz) {
+  ASSERT_TRUE(PulseServer());
+  ALCdevice_struct* capture = ALCdevice_OpenCapture(nullptr, 16000, al::kMono16);
+  ALCdevice_StartCapture(capture);
+  int32_t available = 0;
+  for (int i = 0; i < 300 && available < 4096; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qkalcGetIntegerv(capture, al::kCaptureSamples, 1, &available);
+  }
+  std::vector<int16_t> samples(4096);
+  int32_t bytes = ALCdevice_ReadCapture(capture, samples.data(), 4096);
+  ALCdevice_CloseCapture(capture);
+  delete capture;
+  ASSERT_EQ(bytes, 4096 * 2) << "the capture thread moved too little";
+  int peak = 0, crossings = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    peak = std::max(peak, std::abs(int(samples[i])));
+    if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
+  }
+  EXPECT_GT(peak, 4000);
+  EXPECT_NEAR(crossings * 16000.0 / 4096, 440, 30);  // the server's 440 Hz sine source
 }
 
 TEST(CaptureRing, KeepsOneByteFreeAndWrapsAround) {

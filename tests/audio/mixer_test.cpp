@@ -98,11 +98,9 @@ TEST_F(MixerTest, ResamplerInterpolatesAndWrapsAtTheLoopEnd) {
   for (const LoopRow& row : rows) {
     SCOPED_TRACE(row.pitch);
     int32_t b = NewBuffer(0x10010, data, 48000);
-    int32_t s = NewSource();
-    qkalSourcei(s, al::kNonSpatial, 1);
+    int32_t s = NonSpatialSource(b);
     qkalSourcei(s, al::kLooping, 1);
     qkalSourcef(s, al::kPitch, row.pitch);
-    qkalSourcei(s, al::kBuffer, b);
     qkalSourcePlay(s);
     std::vector<float> out = Render(int32_t(row.expected.size()));
     for (size_t i = 0; i < row.expected.size(); ++i) {
@@ -117,9 +115,7 @@ TEST_F(MixerTest, ResamplerInterpolatesAndWrapsAtTheLoopEnd) {
 TEST_F(MixerTest, StaticSourceThatRunsOutStopsAndIsReportedEnded) {
   std::vector<uint8_t> data = SamplesFloat({0.5f, 0.5f, 0.5f});
   int32_t b = NewBuffer(0x10010, data, 48000);
-  int32_t s = NewSource();
-  qkalSourcei(s, al::kNonSpatial, 1);
-  qkalSourcei(s, al::kBuffer, b);
+  int32_t s = NonSpatialSource(b);
   qkalSourcePlay(s);
   std::vector<float> out = Render(8);
   // The end is found when stepping past frame 2: frames 0 and 1 count.
@@ -161,10 +157,8 @@ TEST_F(MixerTest, LoopingAdvanceWrapsPastTheLoopEnd) {
 TEST_F(MixerTest, GainChangeRampsOverOneBlockButAFreshStartDoesNot) {
   std::vector<uint8_t> data = SamplesFloat({0.5f});
   int32_t b = NewBuffer(0x10010, data, 48000);
-  int32_t s = NewSource();
-  qkalSourcei(s, al::kNonSpatial, 1);
+  int32_t s = NonSpatialSource(b);
   qkalSourcei(s, al::kLooping, 1);
-  qkalSourcei(s, al::kBuffer, b);
   qkalSourcef(s, al::kGain, 0.8f);
   qkalSourcePlay(s);
   std::vector<float> first = Render(100);
@@ -185,9 +179,7 @@ TEST_F(MixerTest, SourceStartedBetweenPassesBeginsAtItsOwnFrame) {
   int64_t lastMix = 1'000'000'000;
   Mixer_SetLastMixTime(lastMix);
   Audio_SetLastTickTime(lastMix + 10'000'000);  // 10 ms later: 480 frames
-  int32_t s = NewSource();
-  qkalSourcei(s, al::kNonSpatial, 1);
-  qkalSourcei(s, al::kBuffer, b);
+  int32_t s = NonSpatialSource(b);
   qkalSourcePlay(s);
   Source(s)->BufferNewData(context);
   std::vector<float> out(1600 * 2);
@@ -206,9 +198,7 @@ TEST_F(MixerTest, SixteenBitOutputClipsAndTruncates) {
   qkalcSetContextsDevice(context, device);
   std::vector<uint8_t> data = SamplesFloat({1.5f, -1.5f, 0.99999f, -0.5f, 0.0f, 0.0f});
   int32_t b = NewBuffer(0x10010, data, 48000);
-  int32_t s = NewSource();
-  qkalSourcei(s, al::kNonSpatial, 1);
-  qkalSourcei(s, al::kBuffer, b);
+  int32_t s = NonSpatialSource(b);
   qkalSourcePlay(s);
   std::vector<int16_t> out(8 * 2);
   device->RenderSamples(out.data(), 8);
@@ -225,9 +215,7 @@ TEST_F(MixerTest, BufferWithoutAMixingFunctionIsSkippedWithAMessageButAdvances) 
   int32_t b = NewBuffer(0x1101, data, 48000);
   context->FindBuffer(b)->format = 0x1205;  // four channels of 16 bits
   context->FindBuffer(b)->frameCount = 100;
-  int32_t s = NewSource();
-  qkalSourcei(s, al::kNonSpatial, 1);
-  qkalSourcei(s, al::kBuffer, b);
+  int32_t s = NonSpatialSource(b);
   qkalSourcePlay(s);
   std::vector<float> out = Render(16);
   EXPECT_TRUE(log.Has("2:no mixing function for 4 source channels 2 source bytes\n"));
@@ -247,9 +235,7 @@ TEST_F(MixerTest, ResamplerTableHasOnlyTheSixFormats) {
 TEST_F(MixerTest, StereoSourceChannelsReachOnlyTheirOwnSide) {
   std::vector<uint8_t> data = Bytes({255, 128, 128, 0, 128, 128});
   int32_t b = NewBuffer(0x1102, data, 48000);
-  int32_t s = NewSource();
-  qkalSourcei(s, al::kNonSpatial, 1);
-  qkalSourcei(s, al::kBuffer, b);
+  int32_t s = NonSpatialSource(b);
   qkalSourcePlay(s);
   std::vector<float> out = Render(2);
   EXPECT_FLOAT_EQ(out[0], 0.9921875f);

@@ -67,7 +67,7 @@ TEST_F(WavStreamTest, DamagedOrUnsupportedHeadersAreRefusedWithTheirMessage) {
   std::vector<uint8_t> notRiff = PcmWav(1, 44100, 16, Samples16({1}));
   notRiff[0] = 'X';
   std::vector<uint8_t> pastEnd = PcmWav(1, 44100, 16, Samples16({1, 2, 3, 4}));
-  pastEnd.resize(pastEnd.size() - 3);
+  pastEnd.erase(pastEnd.end() - 3, pastEnd.end());
   std::vector<uint8_t> tinyRiff = PcmWav(1, 44100, 16, Samples16({1}));
   tinyRiff[4] = 2;
   tinyRiff[5] = tinyRiff[6] = tinyRiff[7] = 0;

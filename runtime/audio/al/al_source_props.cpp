@@ -20,6 +20,23 @@ void SetOffset(ALsource* s, int32_t parameter, float value) {
   s->sampleOffset = int32_t(std::min<int64_t>(frames, b->frameCount));
 }
 
+// The source a setter names; null when there is nothing to do (no context or an
+// unknown source, which setters ignore).
+ALsource* SetterTarget(const ALContextCall& call, int32_t id) { return call.get() ? call.get()->FindSource(id) : nullptr; }
+
+// The source a getter names; null after recording why (null out, unknown source).
+ALsource* GetterTarget(const ALContextCall& call, int32_t id, const void* out) {
+  ALCcontext_struct* c = call.get();
+  if (!c) return nullptr;
+  if (!out) {
+    qkalSetError(c, al::kInvalidValue);
+    return nullptr;
+  }
+  ALsource* s = c->FindSource(id);
+  if (!s) qkalSetError(c, al::kInvalidName);
+  return s;
+}
+
 bool Audible(const ALsource* s) {
   return s->state != al::kInitial && s->state != al::kStopped && s->state != al::kStopping;
 }
@@ -60,10 +77,9 @@ bool ReadShared(const ALsource* s, int32_t parameter, float* out) {
 
 void qkalSourcef(int32_t source, int32_t parameter, float value) {
   ALContextCall call;
-  ALCcontext_struct* c = call.get();
-  if (!c) return;
-  ALsource* s = c->FindSource(source);
+  ALsource* s = SetterTarget(call, source);
   if (!s) return;
+  ALCcontext_struct* c = call.get();
   auto set = [&](float& field, bool ok) {
     if (ok)
       field = value;
@@ -98,10 +114,9 @@ void qkalSourcef(int32_t source, int32_t parameter, float value) {
 
 void qkalSourcei(int32_t source, int32_t parameter, int32_t value) {
   ALContextCall call;
-  ALCcontext_struct* c = call.get();
-  if (!c) return;
-  ALsource* s = c->FindSource(source);
+  ALsource* s = SetterTarget(call, source);
   if (!s) return;
+  ALCcontext_struct* c = call.get();
   auto flag = [&](bool& field) {
     if (value == 0 || value == 1)
       field = value == 1;
@@ -139,10 +154,9 @@ void qkalSourcei(int32_t source, int32_t parameter, int32_t value) {
 
 void qkalSource3f(int32_t source, int32_t parameter, float x, float y, float z) {
   ALContextCall call;
-  ALCcontext_struct* c = call.get();
-  if (!c) return;
-  ALsource* s = c->FindSource(source);
+  ALsource* s = SetterTarget(call, source);
   if (!s) return;
+  ALCcontext_struct* c = call.get();
   float* target = parameter == al::kPosition ? s->position
                   : parameter == al::kDirection ? s->direction
                   : parameter == al::kVelocity ? s->velocity
@@ -155,10 +169,9 @@ void qkalSource3f(int32_t source, int32_t parameter, float x, float y, float z) 
 
 void qkalSourced(int32_t source, int32_t parameter, double seconds) {
   ALContextCall call;
-  ALCcontext_struct* c = call.get();
-  if (!c) return;
-  ALsource* s = c->FindSource(source);
+  ALsource* s = SetterTarget(call, source);
   if (!s) return;
+  ALCcontext_struct* c = call.get();
   if (parameter != al::kLoopStart && parameter != al::kLoopEnd) return (void)qkalSetError(c, al::kInvalidEnum);
   if (!s->currentBuffer) return;
   if (parameter == al::kLoopStart)
@@ -183,11 +196,9 @@ void qkalSourcePointer(int32_t source, int32_t parameter, void* object) {
 
 void qkalGetSourcei(int32_t source, int32_t parameter, int32_t* out) {
   ALContextCall call;
+  ALsource* s = GetterTarget(call, source, out);
+  if (!s) return;
   ALCcontext_struct* c = call.get();
-  if (!c) return;
-  if (!out) return (void)qkalSetError(c, al::kInvalidValue);
-  ALsource* s = c->FindSource(source);
-  if (!s) return (void)qkalSetError(c, al::kInvalidName);
   float shared = 0;
   if (parameter == al::kSampleOffset) {
     *out = OffsetFrames(s);
@@ -215,11 +226,9 @@ void qkalGetSourcei(int32_t source, int32_t parameter, int32_t* out) {
 
 void qkalGetSourcef(int32_t source, int32_t parameter, float* out) {
   ALContextCall call;
+  ALsource* s = GetterTarget(call, source, out);
+  if (!s) return;
   ALCcontext_struct* c = call.get();
-  if (!c) return;
-  if (!out) return (void)qkalSetError(c, al::kInvalidValue);
-  ALsource* s = c->FindSource(source);
-  if (!s) return (void)qkalSetError(c, al::kInvalidName);
   if (ReadShared(s, parameter, out)) return;
   switch (parameter) {
     case al::kPitch: *out = s->pitch; return;
@@ -233,7 +242,5 @@ void qkalGetSourcef(int32_t source, int32_t parameter, float* out) {
 
 void qkalSourceSetListenerMask(int32_t source, int32_t mask) {
   ALContextCall call;
-  ALCcontext_struct* c = call.get();
-  if (!c) return;
-  if (ALsource* s = c->FindSource(source)) s->listenerMask = mask;
+  if (ALsource* s = SetterTarget(call, source)) s->listenerMask = mask;
 }
