@@ -109,6 +109,21 @@ TEST_F(BusTest, EmittersRouteTheirVoicesSourcesAndFollowMovedBuses) {
   Audio_SourceIdTable().clear();
 }
 
+TEST_F(BusTest, EmitterThatGoesLeavesItsBusAndOutlivesTheRegistry) {
+  AudioBus* bus = registry->FindBus(registry->CreateBus());
+  {
+    AudioEmitter gone;
+    registry->MoveEmitter(&gone, bus);
+    EXPECT_EQ(bus->GetEmitters().size(), 1u);
+  }
+  EXPECT_TRUE(bus->GetEmitters().empty());
+  registry->DestroyBus(bus);  // would touch the gone emitter if it were still listed
+  AudioEmitter survivor;
+  AudioBusRegistry_Destroy();
+  registry = AudioBusRegistry_Create();
+  EXPECT_EQ(survivor.GetBus(), nullptr);
+}
+
 TEST_F(BusTest, BusCreationTakesAnEffectIdForItsGainStage) {
   double values[] = {0, 1.0};
   int32_t a = registry->AddEffect(GainEffectKind, values);

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "runtime/audio/mixer/audio_emitter.h"
 #include "runtime/audio/mixer/bus_registry.h"
 
 AudioBus::AudioBus(uint32_t handle, AudioBusRegistry* registry, bool isMain)
     : m_handle(handle), m_registry(registry), m_isMain(isMain) {}
+
+AudioBus::~AudioBus() {
+  for (AudioEmitter* emitter : m_emitters)
+    if (emitter->GetBus() == this) emitter->ForgetBus();
+}
 
 std::shared_ptr<AudioEffect> AudioBus::GetEffect(int slot) const {
   if (slot < 0 || slot >= kSlots) return nullptr;

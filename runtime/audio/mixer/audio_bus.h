@@ -17,6 +17,7 @@ class AudioBus {
   static constexpr int kSlots = 8;
 
   AudioBus(uint32_t handle, AudioBusRegistry* registry, bool isMain);
+  ~AudioBus();
   AudioBus(const AudioBus&) = delete;
   AudioBus& operator=(const AudioBus&) = delete;
 

@@ -10,7 +10,15 @@ AudioEmitter::AudioEmitter() {
   if (AudioBusRegistry* registry = AudioBusRegistry_Get()) registry->AddEmitter(this);
 }
 
-AudioEmitter::~AudioEmitter() { AudioGain_CancelFade(&gain); }
+// An emitter that goes leaves its bus's list, which would otherwise name it when
+// the bus is destroyed or the emitter moved.
+AudioEmitter::~AudioEmitter() {
+  AudioGain_CancelFade(&gain);
+  AudioBusRegistry* registry = AudioBusRegistry_Get();
+  if (!m_bus || !registry) return;
+  QkALLock hold(registry->GetLock());
+  m_bus->RemoveEmitter(this);
+}
 
 void AudioEmitter::SetDefaults() {
   for (int i = 0; i < 3; ++i) position[i] = velocity[i] = 0.0f;

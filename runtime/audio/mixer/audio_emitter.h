@@ -25,6 +25,8 @@ class AudioEmitter {
   // Stores the bus and routes the sources of the voices to it.
   void SetBus(AudioBus* bus);
   const std::vector<AudioNoise*>& GetVoices() const { return m_voices; }
+  // The bus is being deleted with its registry: the emitter no longer names it.
+  void ForgetBus() { m_bus = nullptr; }
 
   float position[3] = {};
   float velocity[3] = {};
