@@ -13,6 +13,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/struct.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Thread_MarkMainThread();
     // Errors are recorded, not raised: a failed parse must simply fail.
     g_CodeErrorSwallow = true;
+    // The shared struct prototype outlives every input (the game's roots would
+    // hold it); the structs made from each input are collected.
+    g_GCRootProvider = [] { GC_AddRoot(Struct_CreateBasePrototype()); };
     return true;
   }();
   (void)ready;
@@ -47,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Nothing holds the structs and arrays made: collect them now and then, so
   // memory stays bounded over a long run.
   static int runs = 0;
-  if (++runs % 256 == 0) GC_Collect(GC_GENERATION_COUNT - 1);
+  if (++runs % 256 == 0) GC_CollectAllAndDispose();
   return 0;
 }

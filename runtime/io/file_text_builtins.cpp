@@ -87,8 +87,13 @@ void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int, RValue* ar
   const int handle = File_AllocateTextSlot();
   if (handle < 0) return;
   const std::string path = File_SavePath(name);
-  if (!path.empty()) File_CreatePathDirectories(path);
-  Attach(result, handle, path.empty() ? nullptr : LoadSave_FOpen(path.c_str(), "w"), path, TEXT_FILE_WRITE);
+  // A refused name has no path: it is named as the script gave it.
+  if (path.empty()) {
+    g_Console->Output(kFailedToOpen, name);
+    return;
+  }
+  File_CreatePathDirectories(path);
+  Attach(result, handle, LoadSave_FOpen(path.c_str(), "w"), path, TEXT_FILE_WRITE);
 }
 
 void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int, RValue* args) {
