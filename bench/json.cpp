@@ -3,6 +3,8 @@
 // value mapping adds on top of the library.
 #include <json-c/json.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 
@@ -34,6 +36,11 @@ std::string MakeDocument() {
 }  // namespace
 
 int main() {
+  // Keep freed memory in the process: otherwise each round of the library's own
+  // parse hands its pages back and faults them in again, which the side that
+  // keeps objects alive never pays.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
   Timing_Init();
   MemoryManager::Init();
   Thread_MarkMainThread();

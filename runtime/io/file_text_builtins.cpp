@@ -81,7 +81,11 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int, RValue* arg
   Attach(result, handle, LoadSave_FOpen(path.c_str(), "rt"), path, TEXT_FILE_READ);
 }
 
-void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+namespace {
+
+// Opens the save-area file of a name for writing with the mode; with copyShipped
+// a file only the bundle has is first copied into the save area.
+void OpenForWriting(RValue& result, RValue* args, const char* mode, bool copyShipped) {
   RValue_SetReal(&result, -1);
   const char* name = QkGetString(args, 0);
   const int handle = File_AllocateTextSlot();
@@ -92,22 +96,7 @@ void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int, RValue* ar
     g_Console->Output(kFailedToOpen, name);
     return;
   }
-  File_CreatePathDirectories(path);
-  Attach(result, handle, LoadSave_FOpen(path.c_str(), "w"), path, TEXT_FILE_WRITE);
-}
-
-void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  RValue_SetReal(&result, -1);
-  const char* name = QkGetString(args, 0);
-  const int handle = File_AllocateTextSlot();
-  if (handle < 0) return;
-  const std::string path = File_SavePath(name);
-  if (path.empty()) {
-    g_Console->Output(kFailedToOpen, name);
-    return;
-  }
-  // Appending to a shipped file appends to a save-area copy of it.
-  if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
+  if (copyShipped && !LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
     size_t size = 0;
     if (char* bytes = LoadSave_ReadBundleFile(name, &size)) {
       LoadSave_WriteSaveFile(path.c_str(), bytes, size);
@@ -115,7 +104,18 @@ void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int, RValue* a
     }
   }
   File_CreatePathDirectories(path);
-  Attach(result, handle, LoadSave_FOpen(path.c_str(), "a+"), path, TEXT_FILE_WRITE);
+  Attach(result, handle, LoadSave_FOpen(path.c_str(), mode), path, TEXT_FILE_WRITE);
+}
+
+}  // namespace
+
+void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  OpenForWriting(result, args, "w", false);
+}
+
+// Appending to a shipped file appends to a save-area copy of it.
+void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  OpenForWriting(result, args, "a+", true);
 }
 
 void F_FileTextClose(RValue& result, CInstance*, CInstance*, int, RValue* args) {

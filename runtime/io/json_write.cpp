@@ -64,18 +64,21 @@ class VisitGuard {
 const void* MapKey(int32_t index) { return reinterpret_cast<const void*>(uintptr_t(1) << 62 | uint32_t(index)); }
 const void* ListKey(int32_t index) { return reinterpret_cast<const void*>(uintptr_t(1) << 61 | uint32_t(index)); }
 
+// Data structures are read under "DsMutex" (other threads may fill maps).
 json_object* WriteMarkedMap(int32_t index) {
+  DsLock lock;
   if (!DsMap_Exists(index)) return nullptr;
   VisitGuard guard(MapKey(index));
   return guard.entered() ? DsMap_ToJsonObject(index) : nullptr;
 }
 
 json_object* WriteMarkedList(int32_t index) {
+  DsLock lock;
   if (!DsList_Exists(index)) return nullptr;
   VisitGuard guard(ListKey(index));
   if (!guard.entered()) return nullptr;
-  JsonOwner array(json_object_new_array());
   const int32_t size = DsList_Size(index);
+  JsonOwner array(json_object_new_array_ext(size));
   for (int32_t i = 0; i < size; ++i) {
     char key[16];
     std::snprintf(key, sizeof key, "%d", i);
@@ -103,7 +106,7 @@ json_object* WriteInt64(int64_t v) {
 json_object* WriteArray(const ArrayRef* array) {
   VisitGuard guard(array);
   if (!guard.entered()) return nullptr;
-  JsonOwner list(json_object_new_array());
+  JsonOwner list(json_object_new_array_ext(array->length));
   for (int32_t i = 0; i < array->length; ++i) {
     char key[16];
     std::snprintf(key, sizeof key, "%d", i);
@@ -141,12 +144,16 @@ json_object* WriteReference(const RValue* value) {
   text += RefType_GetName(tag);
   const uint32_t family = uint32_t(tag) & 0xFF000000u;
   if (family == 0x01000000u) {
+    // Assets by name.
     const char* name = Asset_GetName(index, tag & 0xFFFFFF);
-    text += "(";
+    text += '(';
     text += name != nullptr ? name : "-1";
-    text += ")";
+    text += ')';
   } else if (family == 0x02000000u || family == 0x04000000u || family == 0x08000000u) {
-    text += "(" + std::to_string(index) + ")";
+    // Data structures, instances and resource handles by index.
+    char number[16];
+    std::snprintf(number, sizeof number, "(%d)", index);
+    text += number;
   }
   return json_object_new_string(text.c_str());
 }
@@ -192,14 +199,13 @@ json_object* Json_FromRValue(const char* key, const RValue* value) {
     RValue_SetString(&held[0], key != nullptr ? key : "");
     RValue_CopyNew(&held[1], value);
     Method_CallIfCallable(reinterpret_cast<CInstance*>(g_GlobalObject), &held[2], replacer, 2, &held[0]);
-    DsLock lock;
     return WriteValue(&held[2]);
   }
-  DsLock lock;
   return WriteValue(value);
 }
 
 json_object* DsMap_ToJsonObject(int32_t map) {
+  DsLock lock;
   JsonOwner object(json_object_new_object());
   const int32_t size = DsMap_Size(map);
   for (int32_t i = 0; i < size; ++i) {
