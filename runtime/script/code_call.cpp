@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "runtime/builtins/string_builtin_stub.h"
+#include "runtime/builtins/string_builtins.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
 
