@@ -320,6 +320,20 @@ int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other,
                         RValue* args) {
   if (function == nullptr) return 0;
   if (NativeFunction native = Method_NativeFunction(function)) {
+    // A builtin reads the arguments it declares: missing ones are undefined.
+    const RValue* length = Impl(function)->FindSlot(LengthId());
+    const int declared = length != nullptr && RValue_Kind(length) == VALUE_REAL ? int(length->real) : 0;
+    RValue padded[16];
+    if (argc < declared && declared <= 16) {
+      for (int i = 0; i < declared; ++i) {
+        if (i < argc) {
+          padded[i] = args[i];
+        } else {
+          RValue_SetUndefined(&padded[i]);
+        }
+      }
+      args = padded;
+    }
     GC_PushOwner(AsObject(self));
     native(*result, self, other, argc, args);
     GC_PopOwners(1);

@@ -171,6 +171,9 @@ TEST_F(TypeAndMethodBuiltins, MethodCallTakesArgumentsFromAnArrayRange) {
   }
   Call("method_call", {f.Copy(), Arr({}), Real(0), Real(-1)});
   EXPECT_EQ(g_Args, "f()");
+  // A builtin called with fewer arguments than it declares reads undefined for the rest.
+  Held length = Call("method", {Undef(), Real(Index("string_length"))});
+  EXPECT_EQ(Call("method_call", {length.Copy(), Arr({})}).v.real, 9);  // the text "undefined"
   EXPECT_EQ(ErrorOf("method_call", {}), "method_call : wrong number of arguments");
   EXPECT_EQ(ErrorOf("method_call", {f.Copy(), Real(1)}), "method_call : argument 1 must be an array");
 }
