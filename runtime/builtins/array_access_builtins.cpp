@@ -214,43 +214,43 @@ void F_ArrayGet2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 
 enum class SetForm { Plain, Pre, Post };
 
-void Set2D(RValue& result, int argc, RValue* args, SetForm form, const TwoDNames& names, const char* writeName) {
+struct SetForm2D {
+  TwoDNames names;
+  const char* writeName;
+};
+
+// By SetForm.
+constexpr SetForm2D kSetForms[] = {
+    {{"array_set_2d :: takes 4 arguments", "array_set_2d :: argument 0 is not an array",
+      "array_set_2D :: first referenced entry is not an array", "array_set_2d :: variable Index [%d] out of range [%d]"},
+     "array_set_2d"},
+    {{"array_set_2d_pre :: takes 4 arguments", "array_set_2d_pre :: argument 0 is not an array",
+      "array_set_2D_pre :: first referenced entry is not an array",
+      "array_set_2d_pre :: variable Index [%d] out of range [%d]"},
+     "array_set_2d_pre"},
+    {{"array_set_2d_post :: takes 4 arguments", "array_set_2d_post :: argument 0 is not an array",
+      "array_set_2D_post :: first referenced entry is not an array",
+      "array_set_2d_post :: variable Index [%d] out of range [%d]"},
+     "array_set_2d_post"},
+};
+
+template <SetForm Form>
+void F_ArraySet2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  const SetForm2D& form = kSetForms[int(Form)];
+  const TwoDNames& names = form.names;
   RValue* array = TwoDTarget(argc, 4, args, names);
   if (array == nullptr || array->arr == nullptr) return;
   const int32_t i = QkGetInt32(args, 1);
   const int32_t j = QkGetInt32(args, 2);
   ArrayRef* row = RowForWrite(array->arr, i, names);
   if (row == nullptr) return;
-  if (form == SetForm::Post && j >= 0 && j < row->length) RValue_Assign(&result, &row->items[j]);
+  if (Form == SetForm::Post && j >= 0 && j < row->length) RValue_Assign(&result, &row->items[j]);
   if (j < 0) {
     Code_Error(names.index, j, row->length);
     return;
   }
-  if (!WriteElement(row, j, &args[3], writeName)) return;
-  if (form == SetForm::Pre) RValue_Assign(&result, &args[3]);
-}
-
-void F_ArraySet2D(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  static constexpr TwoDNames kNames{"array_set_2d :: takes 4 arguments", "array_set_2d :: argument 0 is not an array",
-                                    "array_set_2D :: first referenced entry is not an array",
-                                    "array_set_2d :: variable Index [%d] out of range [%d]"};
-  Set2D(result, argc, args, SetForm::Plain, kNames, "array_set_2d");
-}
-
-void F_ArraySet2DPre(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  static constexpr TwoDNames kNames{"array_set_2d_pre :: takes 4 arguments",
-                                    "array_set_2d_pre :: argument 0 is not an array",
-                                    "array_set_2D_pre :: first referenced entry is not an array",
-                                    "array_set_2d_pre :: variable Index [%d] out of range [%d]"};
-  Set2D(result, argc, args, SetForm::Pre, kNames, "array_set_2d_pre");
-}
-
-void F_ArraySet2DPost(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  static constexpr TwoDNames kNames{"array_set_2d_post :: takes 4 arguments",
-                                    "array_set_2d_post :: argument 0 is not an array",
-                                    "array_set_2D_post :: first referenced entry is not an array",
-                                    "array_set_2d_post :: variable Index [%d] out of range [%d]"};
-  Set2D(result, argc, args, SetForm::Post, kNames, "array_set_2d_post");
+  if (!WriteElement(row, j, &args[3], form.writeName)) return;
+  if (Form == SetForm::Pre) RValue_Assign(&result, &args[3]);
 }
 
 void F_ArraySetOwner(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -317,9 +317,9 @@ const BuiltinRow kRows[] = {
     {"array_set_pre", F_ArraySetPre, 3},
     {"array_set_post", F_ArraySetPost, 3},
     {"@@array_get_2D@@", F_ArrayGet2D, 2},
-    {"array_set_2D", F_ArraySet2D, 3},
-    {"array_set_2D_pre", F_ArraySet2DPre, 3},
-    {"array_set_2D_post", F_ArraySet2DPost, 3},
+    {"array_set_2D", F_ArraySet2D<SetForm::Plain>, 3},
+    {"array_set_2D_pre", F_ArraySet2D<SetForm::Pre>, 3},
+    {"array_set_2D_post", F_ArraySet2D<SetForm::Post>, 3},
     {"@@array_set_owner@@", F_ArraySetOwner, 1},
     {"array_equals", F_ArrayEquals, 2},
     {"array_create", F_ArrayCreate, -1},

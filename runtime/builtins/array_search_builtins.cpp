@@ -63,6 +63,23 @@ bool Range(int argc, RValue* args, int offsetIndex, const ArrayRef* array, const
   return ArrayRange_Compute(length, offset, count, name, range, how);
 }
 
+// The array, callback and range of a walk that runs a callback.
+struct Walk {
+  ArrayRef* array = nullptr;
+  const RValue* callback = nullptr;
+  ArrayRange range{};
+};
+
+// Reads the array (argument 0), the callback (1) and the range (offset at
+// offsetArg); false when any of them is wrong or the offset is outside.
+bool BeginWalk(int argc, RValue* args, CInstance* self, CInstance* other, bool mutableArray, int offsetArg,
+               const char* name, Walk* walk, RangeWarning how = RangeWarning::Warning) {
+  walk->array = ArrayArg(argc, args, 0, mutableArray);
+  if (walk->array == nullptr) return false;
+  walk->callback = CallableArg(argc, args, 1, self, other);
+  return walk->callback != nullptr && Range(argc, args, offsetArg, walk->array, name, &walk->range, how);
+}
+
 // The callback's result for (element at index, index) into out. False when a
 // callback shortened the array so that the element is gone (the walk ends).
 bool CallOnElement(CInstance* self, CInstance* other, const RValue* callback, const ArrayRef* array, int32_t index,
@@ -101,10 +118,9 @@ int32_t FirstWhere(CInstance* self, CInstance* other, const RValue* callback, co
 
 void F_ArrayFindIndex(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
   Result_SetReal(result, -1);
-  ArrayRef* array = ArrayArg(argc, args, 0, false);
-  const RValue* callback = array != nullptr ? CallableArg(argc, args, 1, self, other) : nullptr;
-  ArrayRange range;
-  if (callback == nullptr || !Range(argc, args, 2, array, "array_find_index", &range)) return;
+  Walk walk;
+  if (!BeginWalk(argc, args, self, other, false, 2, "array_find_index", &walk)) return;
+  auto& [array, callback, range] = walk;
   const int32_t at = FirstWhere(self, other, callback, array, range, true);
   if (at >= 0) Result_SetReal(result, ArrayRange_At(range, at));
 }
@@ -163,27 +179,24 @@ void F_ArrayContainsExt(RValue& result, CInstance*, CInstance*, int argc, RValue
 
 void F_ArrayAny(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
   Result_SetBool(result, false);
-  ArrayRef* array = ArrayArg(argc, args, 0, false);
-  const RValue* callback = array != nullptr ? CallableArg(argc, args, 1, self, other) : nullptr;
-  ArrayRange range;
-  if (callback == nullptr || !Range(argc, args, 2, array, "array_any", &range)) return;
+  Walk walk;
+  if (!BeginWalk(argc, args, self, other, false, 2, "array_any", &walk)) return;
+  auto& [array, callback, range] = walk;
   Result_SetBool(result, FirstWhere(self, other, callback, array, range, true) >= 0);
 }
 
 void F_ArrayAll(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
   Result_SetBool(result, true);
-  ArrayRef* array = ArrayArg(argc, args, 0, false);
-  const RValue* callback = array != nullptr ? CallableArg(argc, args, 1, self, other) : nullptr;
-  ArrayRange range;
-  if (callback == nullptr || !Range(argc, args, 2, array, "array_all", &range)) return;
+  Walk walk;
+  if (!BeginWalk(argc, args, self, other, false, 2, "array_all", &walk)) return;
+  auto& [array, callback, range] = walk;
   Result_SetBool(result, FirstWhere(self, other, callback, array, range, false) < 0);
 }
 
 void F_ArrayForeach(RValue&, CInstance* self, CInstance* other, int argc, RValue* args) {
-  ArrayRef* array = ArrayArg(argc, args, 0, false);
-  const RValue* callback = array != nullptr ? CallableArg(argc, args, 1, self, other) : nullptr;
-  ArrayRange range;
-  if (callback == nullptr || !Range(argc, args, 2, array, "array_for_each", &range)) return;
+  Walk walk;
+  if (!BeginWalk(argc, args, self, other, false, 2, "array_for_each", &walk)) return;
+  auto& [array, callback, range] = walk;
   for (int32_t i = 0; i < range.count; ++i) {
     RValue ignored;
     RValue_SetUndefined(&ignored);
@@ -194,10 +207,9 @@ void F_ArrayForeach(RValue&, CInstance* self, CInstance* other, int argc, RValue
 }
 
 void F_ArrayReduce(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-  ArrayRef* array = ArrayArg(argc, args, 0, false);
-  const RValue* callback = array != nullptr ? CallableArg(argc, args, 1, self, other) : nullptr;
-  ArrayRange range;
-  if (callback == nullptr || !Range(argc, args, 3, array, "array_reduce", &range, RangeWarning::Console)) return;
+  Walk walk;
+  if (!BeginWalk(argc, args, self, other, false, 3, "array_reduce", &walk, RangeWarning::Console)) return;
+  auto& [array, callback, range] = walk;
   RValue accumulator;
   int32_t first = 0;
   if (argc >= 3) {
@@ -235,10 +247,9 @@ void F_ArrayReduce(RValue& result, CInstance* self, CInstance* other, int argc, 
 void FilterInto(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args, const char* name,
                 bool stopAtFirstFalse) {
   ArrayRef* kept = Array_NewValue(&result, 0);
-  ArrayRef* array = ArrayArg(argc, args, 0, false);
-  const RValue* callback = array != nullptr ? CallableArg(argc, args, 1, self, other) : nullptr;
-  ArrayRange range;
-  if (kept == nullptr || callback == nullptr || !Range(argc, args, 2, array, name, &range)) return;
+  Walk walk;
+  if (kept == nullptr || !BeginWalk(argc, args, self, other, false, 2, name, &walk)) return;
+  auto& [array, callback, range] = walk;
   if (!ArrayRef_Reserve(kept, range.count)) return;
   KeepAlive keep(&result);
   int32_t stored = 0;
@@ -264,10 +275,9 @@ void F_ArrayCopyWhile(RValue& result, CInstance* self, CInstance* other, int arg
 
 void F_ArrayFilterExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
   Result_SetReal(result, 0);
-  ArrayRef* array = ArrayArg(argc, args, 0, true);
-  const RValue* callback = array != nullptr ? CallableArg(argc, args, 1, self, other) : nullptr;
-  ArrayRange range;
-  if (callback == nullptr || !Range(argc, args, 2, array, "array_filter_ext", &range)) return;
+  Walk walk;
+  if (!BeginWalk(argc, args, self, other, true, 2, "array_filter_ext", &walk)) return;
+  auto& [array, callback, range] = walk;
   int32_t written = 0;
   for (int32_t i = 0; i < range.count; ++i) {
     const int32_t index = ArrayRange_At(range, i);
@@ -287,10 +297,9 @@ void F_ArrayMap(RValue& result, CInstance* self, CInstance* other, int argc, RVa
     Code_Error("array_map : requires at least 2 arguments");
     return;
   }
-  ArrayRef* array = ArrayArg(argc, args, 0, false);
-  const RValue* callback = array != nullptr ? CallableArg(argc, args, 1, self, other) : nullptr;
-  ArrayRange range;
-  if (mapped == nullptr || callback == nullptr || !Range(argc, args, 2, array, "array_map", &range)) return;
+  Walk walk;
+  if (mapped == nullptr || !BeginWalk(argc, args, self, other, false, 2, "array_map", &walk)) return;
+  auto& [array, callback, range] = walk;
   if (!ArrayRef_Reserve(mapped, range.count)) return;
   mapped->length = range.count;
   KeepAlive keep(&result);
@@ -306,10 +315,9 @@ void F_ArrayMap(RValue& result, CInstance* self, CInstance* other, int argc, RVa
 
 void F_ArrayMapExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
   Result_SetReal(result, 0);
-  ArrayRef* array = ArrayArg(argc, args, 0, true);
-  const RValue* callback = array != nullptr ? CallableArg(argc, args, 1, self, other) : nullptr;
-  ArrayRange range;
-  if (callback == nullptr || !Range(argc, args, 2, array, "array_map_ext", &range)) return;
+  Walk walk;
+  if (!BeginWalk(argc, args, self, other, true, 2, "array_map_ext", &walk)) return;
+  auto& [array, callback, range] = walk;
   int32_t visited = 0;
   for (int32_t i = 0; i < range.count; ++i) {
     const int32_t index = ArrayRange_At(range, i);

@@ -106,17 +106,6 @@ void TextBuilder::MoveToResult(RValue& result) {
 
 // ---- Arrays ---------------------------------------------------------------------
 
-bool ArrayRef_Reserve(ArrayRef* array, int32_t capacity) {
-  if (capacity <= array->capacity) return true;
-  RValue* items = array->items;
-  if (MemoryManager::ReAllocPtr(&items, sizeof(RValue) * size_t(capacity), __FILE__, __LINE__) == nullptr) {
-    return false;
-  }
-  array->items = items;
-  array->capacity = capacity;
-  return true;
-}
-
 ArrayRef* Array_NewValue(RValue* out, int32_t length) {
   RValue_Free(out);
   ArrayRef* array = ArrayRef_Create();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/script/array_access.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/rvalue.h"
 
@@ -51,9 +52,6 @@ class TextBuilder {
   bool m_failed = false;
 };
 
-// Sets the array's capacity to at least `capacity` slots (new slots zero, which
-// reads as real 0). False when memory ran out.
-bool ArrayRef_Reserve(ArrayRef* array, int32_t capacity);
 // out becomes a new array of `length` elements of real 0, carrying the current
 // copy-on-write owner mark; out's old value is released. Null when it could not
 // be made.

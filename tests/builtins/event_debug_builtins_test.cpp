@@ -49,22 +49,8 @@ TEST_F(EventAndDebugBuiltins, MessagesAreFormattedAndPrinted) {
 }
 
 TEST_F(EventAndDebugBuiltins, LongMessagesArePrintedInPieces) {
-  struct Pieces : public tagIConsole {
-    std::vector<std::string> calls;
-    bool IsAvailable() override { return true; }
-    void Output(const char* format, ...) override {
-      char buffer[4096];
-      va_list args;
-      va_start(args, format);
-      std::vsnprintf(buffer, sizeof buffer, format, args);
-      va_end(args);
-      calls.emplace_back(buffer);
-    }
-  } pieces;
-  tagIConsole* saved = g_Console;
-  g_Console = &pieces;
+  CaptureConsole pieces;
   DebugMessage_Print(std::string(2500, 'm').c_str());
-  g_Console = saved;
   ASSERT_EQ(pieces.calls.size(), 3u);
   EXPECT_EQ(pieces.calls[0].size(), 1023u);
   EXPECT_EQ(pieces.calls[1].size(), 1023u);
