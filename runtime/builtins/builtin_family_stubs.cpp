@@ -37,7 +37,6 @@ void Builtin_ResetNotBuiltReports() { s_reported.clear(); }
 void Game_RegisterBuiltins() { AddAll(kStubNamesGame); }
 void Math_RegisterBuiltins() { Function_Math_Init(); }
 void Graphics_RegisterBuiltins() { AddAll(kStubNamesGraphics); }
-void File_RegisterBuiltins() { AddAll(kStubNamesFile); }
 void Resource_RegisterBuiltins() { Function_Resource_Init(); }
 void Interaction_RegisterBuiltins() { AddAll(kStubNamesInteraction); }
 void Matrix_RegisterBuiltins() { AddAll(kStubNamesMatrix); }
@@ -65,7 +64,6 @@ void Network_RegisterBuiltins() {
 
 void Shader_RegisterBuiltins() { AddAll(kStubNamesShader); }
 void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
-void Platform_RegisterServiceBuiltins() { AddAll(kStubNamesService); }
 void Platform_RegisterOtherPlatformBuiltins() { AddAll(kStubNamesOtherPlatform); }
 void Layer_RegisterBuiltins() { AddAll(kStubNamesLayer); }
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }

@@ -13,7 +13,11 @@ int32_t Empty(int32_t* highest, int32_t* slots) {
 }
 }  // namespace
 
-bool DS_Exists(int32_t type, int32_t index) { return type == 1 && DsMap_Exists(index); }
+bool DS_Exists(int32_t type, int32_t index) {
+  if (type == 1) return DsMap_Exists(index);
+  if (type == 2) return DsList_Exists(index);
+  return false;
+}
 
 int32_t DsList_GetUsage(int32_t* highest, int32_t* slots) { return Empty(highest, slots); }
 int32_t DsMap_GetUsage(int32_t* highest, int32_t* slots) {

@@ -1,6 +1,7 @@
 // What other builtins ask of the buffer and data-structure tables: whether a
 // structure exists and how full each table is. Stub until buffers and data
-// structures land: maps come from the ds_map stand-in, other kinds do not exist.
+// structures land: maps and lists come from their stand-ins, other kinds do
+// not exist.
 #pragma once
 
 #include <cstdint>

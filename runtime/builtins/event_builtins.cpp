@@ -3,7 +3,7 @@
 
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/input/async_post_stub.h"
-#include "runtime/io/dll_stub.h"
+#include "runtime/io/dll_binding.h"
 #include "runtime/run/event.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -47,19 +47,19 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     Code_Error("DLL functions can have at most 16 arguments");
     return;
   }
-  bool flags[16] = {};
+  int32_t flags[kDllMaxArgs + 1] = {};
   for (int32_t i = 0; i < n; ++i) {
     const int32_t type = QkGetInt32(args, 5 + i);
     if (n > 4 && type != 0) {
       Code_Error("DLL functions with more than 4 arguments cannot have string arguments");
       return;
     }
-    flags[i] = type == 1;
+    flags[i] = type == 1 ? 1 : 0;
   }
   const char* library = QkGetString(args, 0);
   const char* function = QkGetString(args, 1);
   const int32_t id =
-      DLL_Define(library, function, QkGetInt32(args, 2), n, flags, QkGetInt32(args, 3) == 1);
+      DLL_BindInLibrary(library, function, QkGetInt32(args, 2), n, flags, QkGetInt32(args, 3) == 1);
   Result_SetReal(result, id);
   if (id == -1) Code_Error("Error defining an external function.");
 }
@@ -73,7 +73,7 @@ void F_ExternalCall(RValue& result, CInstance* self, CInstance* other, int argc,
   DLL_Call(self, other, id, argc - 1, args + 1, &result);
 }
 
-void F_ExternalFree(RValue&, CInstance*, CInstance*, int, RValue* args) { DLL_Free(QkGetString(args, 0)); }
+void F_ExternalFree(RValue&, CInstance*, CInstance*, int, RValue* args) { DLL_CloseLibrary(QkGetString(args, 0)); }
 
 const BuiltinRow kRows[] = {
     {"event_inherited", F_EventInherited, 0},
