@@ -38,7 +38,6 @@ void Game_RegisterBuiltins() { AddAll(kStubNamesGame); }
 void Math_RegisterBuiltins() { Function_Math_Init(); }
 void Graphics_RegisterBuiltins() { AddAll(kStubNamesGraphics); }
 void Resource_RegisterBuiltins() { Function_Resource_Init(); }
-void Interaction_RegisterBuiltins() { AddAll(kStubNamesInteraction); }
 void Matrix_RegisterBuiltins() { AddAll(kStubNamesMatrix); }
 void Particle_RegisterBuiltins() { AddAll(kStubNamesParticle); }
 
@@ -48,7 +47,6 @@ void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
 void DS_RegisterBuiltins() { AddAll(kStubNamesDS); }
 void Sound_RegisterBuiltins() { AddAll(kStubNamesSound); }
 void Physics_RegisterBuiltins() { AddAll(kStubNamesPhysics); }
-void Gamepad_RegisterBuiltins() { AddAll(kStubNamesGamepad); }
 
 void Buffer_RegisterBuiltins() {
   if (g_pBufferMutex == nullptr) g_pBufferMutex = new Mutex("BufferMutex");

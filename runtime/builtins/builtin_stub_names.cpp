@@ -89,19 +89,6 @@ const char* const kStubNamesResourceSequence[] = {
     "sequence_instance_override_object", "sequence_instance_exists", nullptr,
 };
 
-const char* const kStubNamesInteraction[] = {
-    "keyboard_get_numlock", "keyboard_key_press", "keyboard_check_direct", "keyboard_virtual_show",
-    "keyboard_virtual_height", "mouse_check_button", "clipboard_has_text", "clipboard_get_text",
-    "clipboard_set_text", "show_message", "show_question", "show_message_async", "show_question_async",
-    "show_error", "get_integer", "get_integer_async", "get_string", "get_string_async", "get_login_async",
-    "get_open_filename", "get_save_filename", "get_open_filename_ext", "get_save_filename_ext",
-    "keyboard_set_numlock", "keyboard_key_release", "keyboard_set_map", "keyboard_get_map",
-    "keyboard_unset_map", "keyboard_check", "keyboard_check_pressed", "keyboard_check_released",
-    "mouse_check_button_pressed", "mouse_check_button_released", "mouse_wheel_up", "mouse_wheel_down",
-    "keyboard_virtual_hide", "keyboard_virtual_status", "keyboard_virtual_set_position", "keyboard_clear",
-    "mouse_clear", "io_clear", nullptr,
-};
-
 const char* const kStubNamesMatrix[] = {
     "matrix_get", "matrix_set", "matrix_build_identity", "matrix_build", "matrix_build_lookat",
     "matrix_build_projection_ortho", "matrix_build_projection_perspective",
@@ -215,18 +202,6 @@ const char* const kStubNamesPhysics[] = {
     "physics_remove_fixture", "physics_particle_delete_region_poly", "physics_particle_group_polygon",
     "physics_particle_group_circle", "physics_particle_group_box", "physics_particle_group_add_point",
     "physics_particle_get_data_particle", "physics_fixture_bind", "physics_joint_distance_create", nullptr,
-};
-
-const char* const kStubNamesGamepad[] = {
-    "gamepad_is_supported", "gamepad_get_device_count", "gamepad_is_connected", "gamepad_get_description",
-    "gamepad_get_button_threshold", "gamepad_set_button_threshold", "gamepad_get_axis_deadzone",
-    "gamepad_set_axis_deadzone", "gamepad_button_count", "gamepad_button_check",
-    "gamepad_button_check_pressed", "gamepad_button_check_released", "gamepad_button_value",
-    "gamepad_axis_count", "gamepad_axis_value", "gamepad_hat_value", "gamepad_hat_count",
-    "gamepad_remove_mapping", "gamepad_test_mapping", "gamepad_get_mapping", "gamepad_get_guid",
-    "gamepad_set_vibration", "gamepad_enumerate", "gamepad_get_hardware_mappings", "gamepad_set_color",
-    "gamepad_set_colour", "gamepad_set_option", "gamepad_get_option",
-    "gamepad_add_hardware_mapping_from_string", "gamepad_add_hardware_mapping_from_file", nullptr,
 };
 
 const char* const kStubNamesBuffer[] = {

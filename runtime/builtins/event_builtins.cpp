@@ -2,7 +2,7 @@
 #include "runtime/builtins/event_builtins.h"
 
 #include "runtime/builtins/builtin_support.h"
-#include "runtime/input/async_post_stub.h"
+#include "runtime/input/async_queue.h"
 #include "runtime/io/dll_binding.h"
 #include "runtime/run/event.h"
 #include "runtime/script/arguments.h"

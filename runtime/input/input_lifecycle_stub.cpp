@@ -1,5 +1,4 @@
 #include "runtime/input/input_lifecycle_stub.h"
 
-// Stubs: gamepads and gestures are not built yet.
-void Gamepad_InitLinux() {}
+// Stub: gestures are not built yet.
 void Gesture_Shutdown() {}

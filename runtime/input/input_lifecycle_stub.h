@@ -1,6 +1,4 @@
-// Gamepad and gesture services of start-up and shutdown. Stub until gamepads
-// and gestures land.
+// Gesture service of shutdown. Stub until gestures land.
 #pragma once
 
-void Gamepad_InitLinux();
 void Gesture_Shutdown();

@@ -1,5 +1,5 @@
-// Input settings written by the command line and the input start/end steps
-// (stubs until input lands).
+// Input recording and playback settings written by the command line. Stub until
+// recording lands: the flags are kept, nothing records or plays back.
 #pragma once
 
 #include <string>
@@ -10,6 +10,3 @@ extern bool g_IO_Playback;
 extern std::string g_IO_RecordFileName;
 // "-nodirectinput": accepted, nothing reads it.
 extern bool g_IO_NoDirectInput;
-
-void IO_Init();
-void IO_End();

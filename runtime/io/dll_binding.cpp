@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/input/async_post_stub.h"
+#include "runtime/input/async_queue.h"
 #include "runtime/io/runner_interface.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/loadsave_bundle.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/input/keyboard_mouse_stub.h"
+#include "runtime/input/input_state.h"
 #include "runtime/io/runner_interface.h"
 #include "runtime/platform/display.h"
 #include "runtime/platform/views.h"

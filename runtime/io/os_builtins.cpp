@@ -5,7 +5,7 @@
 
 #include "runtime/builtins/ds_map_stub.h"
 #include "runtime/gfx/gl_api.h"
-#include "runtime/input/async_post_stub.h"
+#include "runtime/input/async_queue.h"
 #include "runtime/io/json_support.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"

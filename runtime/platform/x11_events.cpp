@@ -6,7 +6,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
-#include "runtime/input/keyboard_mouse_stub.h"
+#include "runtime/input/input_state.h"
 #include "runtime/platform/clipboard.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/dialog.h"
@@ -36,8 +36,8 @@ void QueryPointerIntoMouse() {
   int y = 0;
   unsigned int mask = 0;
   if (XQueryPointer(g_Window.display, g_Window.window, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
-    g_MouseWindowX[0] = x;
-    g_MouseWindowY[0] = y;
+    g_IOEventMouseX = x;
+    g_IOEventMouseY = y;
   }
 }
 
@@ -51,8 +51,8 @@ void OnKeyPress(XKeyEvent* key) {
     if (status == XBufferOverflow || length < 0) length = 0;
     text[length] = '\0';
   }
-  IO_KeyDown(static_cast<uint32_t>(keysym), key->keycode);
-  IO_CharInput(static_cast<uint32_t>(keysym), key->keycode, text);
+  IO_KeyDownEvent(static_cast<uint32_t>(keysym), key->keycode);
+  IO_CharEvent(static_cast<uint32_t>(keysym), key->keycode, text);
   if (keysym == XK_F11 && (g_WindowSettings.windowFlags & kWindowFlagF11Fullscreen) != 0) {
     Window_SetFullscreen(!g_Window.fullscreen);
   }
@@ -68,18 +68,18 @@ void OnKeyRelease(XKeyEvent* key) {
       return;
     }
   }
-  IO_KeyUp(static_cast<uint32_t>(XLookupKeysym(key, 0)), key->keycode);
+  IO_KeyUpEvent(static_cast<uint32_t>(XLookupKeysym(key, 0)), key->keycode);
 }
 
 void OnButton(XButtonEvent* button, bool down) {
-  g_MouseWindowX[0] = button->x;
-  g_MouseWindowY[0] = button->y;
+  g_IOEventMouseX = button->x;
+  g_IOEventMouseY = button->y;
   const int32_t code = Mouse_MapXButton(static_cast<int32_t>(button->button));
   if (code == 0) return;
   if (down) {
-    IO_MouseButtonDown(code);
+    IO_MouseDownEvent(code);
   } else {
-    IO_MouseButtonUp(code);
+    IO_MouseUpEvent(code);
   }
 }
 
@@ -153,8 +153,8 @@ void Window_DispatchEvent(_XEvent* event, bool* monitorsChanged) {
       OnButton(&event->xbutton, false);
       break;
     case MotionNotify:
-      g_MouseWindowX[0] = event->xmotion.x;
-      g_MouseWindowY[0] = event->xmotion.y;
+      g_IOEventMouseX = event->xmotion.x;
+      g_IOEventMouseY = event->xmotion.y;
       break;
     case FocusIn:
       g_Window.hasFocus = true;

@@ -42,6 +42,12 @@ void Http_QueueRequest(HTTP_REQ_CONTEXT* entry) {
   *link = entry;
 }
 
+void Http_QueueRequestFirst(HTTP_REQ_CONTEXT* entry) {
+  MutexGuard guard(HttpMutex());
+  entry->next = g_QueueHead;
+  g_QueueHead = entry;
+}
+
 int32_t Http_QueueCount() {
   MutexGuard guard(HttpMutex());
   int32_t n = 0;

@@ -33,6 +33,8 @@ extern int32_t g_EventDataMap;
 
 // Appends a request to the queue (any thread).
 void Http_QueueRequest(HTTP_REQ_CONTEXT* entry);
+// Links a request in front of everything queued (any thread).
+void Http_QueueRequestFirst(HTTP_REQ_CONTEXT* entry);
 // Entries waiting in the queue.
 int32_t Http_QueueCount();
 // Destroys every queued entry (shutdown, tests).

@@ -6,7 +6,7 @@
 #include "runtime/audio/audio_tick_stub.h"
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/gfx/device_frame.h"
-#include "runtime/input/input_step_stub.h"
+#include "runtime/input/input_state.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/input/io_clear_stub.h"
+#include "runtime/input/input_state.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"

@@ -6,8 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "runtime/input/input_step_stub.h"
+#include "runtime/input/input_state.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/views.h"
 #include "runtime/run/event.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
@@ -115,11 +116,13 @@ void Run_TimeSourcesTick() {}
 
 // ---- Keyboard and mouse -------------------------------------------------------------
 
+int32_t g_RunMouseRoomX = 0;
+int32_t g_RunMouseRoomY = 0;
+
 void Run_KeyboardEvents() {
-  const IOStepState& io = g_IOStep;
   bool anyHeld = false, anyPressed = false, anyReleased = false;
   for (int32_t code = 8; code < 256; ++code) {
-    const bool held = io.keyHeld[code] != 0, pressed = io.keyPressed[code] != 0, released = io.keyReleased[code] != 0;
+    const bool held = IO_KeyHeld(code), pressed = IO_KeyPressed(code), released = IO_KeyReleased(code);
     if (held || pressed) {
       anyHeld = true;
       Run_WalkEvent(EVENT_KEYBOARD, code, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYBOARD, code); });
@@ -144,7 +147,7 @@ namespace {
 
 // Instance-local mouse events run where the instance contains the mouse point.
 void MouseLocal(int32_t number) {
-  const float mx = g_IOStep.mouseRoomX, my = g_IOStep.mouseRoomY;
+  const float mx = float(g_RunMouseRoomX), my = float(g_RunMouseRoomY);
   Run_WalkEvent(EVENT_MOUSE, number, 0, [&](CInstance* i) {
     if (i->CollisionPoint(mx, my, true)) Instance_PerformEvent(i, i, EVENT_MOUSE, number);
   });
@@ -157,17 +160,17 @@ void MouseGlobal(int32_t number) {
 }  // namespace
 
 void Run_MouseEvents() {
-  const IOStepState& io = g_IOStep;
-  if (!io.windowVisible) return;
+  g_RunMouseRoomX = Window_DeviceMouseRoomX(0);
+  g_RunMouseRoomY = Window_DeviceMouseRoomY(0);
   for (int32_t b = 1; b <= 3; ++b) {
-    if (io.buttonPressed[b] != 0) {
+    if (IO_MouseButtonPressed(b, 0)) {
       MouseLocal(3 + b);
       MouseGlobal(52 + b);
     }
   }
   bool anyDown = false;
   for (int32_t b = 1; b <= 3; ++b) {
-    if (io.buttonHeld[b] != 0 || io.buttonPressed[b] != 0) {
+    if (IO_MouseButtonHeld(b, 0) || IO_MouseButtonPressed(b, 0)) {
       anyDown = true;
       MouseLocal(b - 1);
       MouseGlobal(49 + b);
@@ -175,13 +178,13 @@ void Run_MouseEvents() {
   }
   if (!anyDown) MouseLocal(3);
   for (int32_t b = 1; b <= 3; ++b) {
-    if (io.buttonReleased[b] != 0) {
+    if (IO_MouseButtonReleased(b, 0)) {
       MouseLocal(6 + b);
       MouseGlobal(55 + b);
     }
   }
   // Enter and leave: states first (each instance once), then the two event passes.
-  const float mx = io.mouseRoomX, my = io.mouseRoomY;
+  const float mx = float(g_RunMouseRoomX), my = float(g_RunMouseRoomY);
   std::vector<CInstance*> seen;
   for (int32_t number : {10, 11}) {
     Run_WalkEvent(EVENT_MOUSE, number, 0, [&](CInstance* i) {
@@ -198,8 +201,8 @@ void Run_MouseEvents() {
   Run_WalkEvent(EVENT_MOUSE, 11, 0, [&](CInstance* i) {
     if ((i->i_mousestate & 10) == 10) Instance_PerformEvent(i, i, EVENT_MOUSE, 11);
   });
-  if (io.wheelUp) MouseGlobal(60);
-  if (io.wheelDown) MouseGlobal(61);
+  if (IO_WheelUp(0)) MouseGlobal(60);
+  if (IO_WheelDown(0)) MouseGlobal(61);
 }
 
 // ---- Motion and animation -------------------------------------------------------------

@@ -41,6 +41,9 @@ void Run_AlarmEvents();
 void Run_TimelineStep();
 void Run_TimeSourcesTick();
 void Run_KeyboardEvents();
+// Device 0's room position, stored by Run_MouseEvents for its hit tests.
+extern int32_t g_RunMouseRoomX;
+extern int32_t g_RunMouseRoomY;
 void Run_MouseEvents();
 // True when a physics world stepped.
 bool Run_Motion(bool anyPath);

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <limits>
 
+#include "runtime/input/input_state.h"
+#include "runtime/io/gui_display.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/file_locations.h"
@@ -17,6 +19,8 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/timing.h"
+#include "runtime/platform/utf8.h"
+#include "runtime/platform/views.h"
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/run/error_context_stub.h"
 #include "runtime/run/instance_lists.h"
@@ -348,11 +352,60 @@ bool SetViewCamera(CInstance*, int32_t k, RValue* value) {
 
 // ---- Input (the input area is not built yet: idle device values) -----------------------
 
-bool GetMouseX(CInstance*, int32_t, RValue* out) { return YieldReal(out, 0); }
-bool GetMouseY(CInstance*, int32_t, RValue* out) { return YieldReal(out, 0); }
-bool GetIdleZero(CInstance*, int32_t, RValue* out) { return YieldReal(out, 0); }
-bool SetIgnored(CInstance*, int32_t, RValue*) { return true; }
-bool GetEmptyText(CInstance*, int32_t, RValue* out) { return YieldText(out, ""); }
+// An instance drawn in GUI space reads the mouse in GUI coordinates.
+bool InGuiSpace(CInstance* self) { return self != nullptr && (self->i_flags & INSTANCE_FLAG_GUI_SPACE) != 0; }
+bool GetMouseX(CInstance* self, int32_t, RValue* out) {
+  if (InGuiSpace(self)) {
+    return YieldReal(out, Display_WindowToGuiX(float(g_MouseWindowX[0]), float(g_MouseWindowY[0])));
+  }
+  return YieldReal(out, Window_DeviceMouseRoomX(0));
+}
+bool GetMouseY(CInstance* self, int32_t, RValue* out) {
+  if (InGuiSpace(self)) {
+    return YieldReal(out, Display_WindowToGuiY(float(g_MouseWindowX[0]), float(g_MouseWindowY[0])));
+  }
+  return YieldReal(out, Window_DeviceMouseRoomY(0));
+}
+bool GetMouseButton(CInstance*, int32_t, RValue* out) { return YieldReal(out, IO_GetMouseButton(0)); }
+bool SetMouseButton(CInstance*, int32_t, RValue* value) {
+  IO_SetMouseButton(int32_t(SetterInt(value)), 0);
+  return true;
+}
+bool GetMouseLastButton(CInstance*, int32_t, RValue* out) { return YieldReal(out, IO_GetMouseLastButton(0)); }
+bool SetMouseLastButton(CInstance*, int32_t, RValue* value) {
+  IO_SetMouseLastButton(int32_t(SetterInt(value)), 0);
+  return true;
+}
+bool GetKeyboardKey(CInstance*, int32_t, RValue* out) { return YieldReal(out, IO_GetCurrentKey()); }
+bool SetKeyboardKey(CInstance*, int32_t, RValue* value) {
+  const long key = SetterInt(value);
+  if (key >= 0 && key <= 255) IO_SetCurrentKey(int32_t(key));
+  return true;
+}
+bool GetKeyboardLastKey(CInstance*, int32_t, RValue* out) { return YieldReal(out, IO_GetLastKey()); }
+bool SetKeyboardLastKey(CInstance*, int32_t, RValue* value) {
+  IO_SetLastKey(int32_t(SetterInt(value)));
+  return true;
+}
+bool GetKeyboardLastChar(CInstance*, int32_t, RValue* out) {
+  char text[5] = {};
+  char* cursor = text;
+  const uint32_t c = IO_GetLastChar();
+  if (c != 0) Utf8_EncodeChar(&cursor, int(c));
+  return YieldText(out, text);
+}
+bool SetKeyboardLastChar(CInstance*, int32_t, RValue* value) {
+  if (RValue_Kind(value) == VALUE_STRING && value->str != nullptr && value->str->text != nullptr) {
+    IO_SetLastChar(uint8_t(value->str->text[0]));
+  }
+  return true;
+}
+bool GetKeyboardString(CInstance*, int32_t, RValue* out) { return YieldText(out, IO_GetKeyboardString()); }
+bool SetKeyboardString(CInstance*, int32_t, RValue* value) {
+  const bool text = RValue_Kind(value) == VALUE_STRING && value->str != nullptr && value->str->text != nullptr;
+  IO_SetKeyboardString(text ? value->str->text : "");
+  return true;
+}
 
 // ---- Display of score, lives, health ----------------------------------------------------
 
@@ -529,12 +582,12 @@ void RegisterProcessVariables() {
   BuiltinVariable_Add("view_camera", GetViewCamera, SetViewCamera, true);
   BuiltinVariable_Add("mouse_x", GetMouseX, nullptr, false);
   BuiltinVariable_Add("mouse_y", GetMouseY, nullptr, false);
-  BuiltinVariable_Add("mouse_button", GetIdleZero, SetIgnored, true);
-  BuiltinVariable_Add("mouse_lastbutton", GetIdleZero, SetIgnored, true);
-  BuiltinVariable_Add("keyboard_key", GetIdleZero, SetIgnored, true);
-  BuiltinVariable_Add("keyboard_lastkey", GetIdleZero, SetIgnored, true);
-  BuiltinVariable_Add("keyboard_lastchar", GetEmptyText, SetIgnored, true);
-  BuiltinVariable_Add("keyboard_string", GetEmptyText, SetIgnored, true);
+  BuiltinVariable_Add("mouse_button", GetMouseButton, SetMouseButton, true);
+  BuiltinVariable_Add("mouse_lastbutton", GetMouseLastButton, SetMouseLastButton, true);
+  BuiltinVariable_Add("keyboard_key", GetKeyboardKey, SetKeyboardKey, true);
+  BuiltinVariable_Add("keyboard_lastkey", GetKeyboardLastKey, SetKeyboardLastKey, true);
+  BuiltinVariable_Add("keyboard_lastchar", GetKeyboardLastChar, SetKeyboardLastChar, true);
+  BuiltinVariable_Add("keyboard_string", GetKeyboardString, SetKeyboardString, true);
   BuiltinVariable_Add("cursor_sprite", GetCursorSprite, SetCursorSprite, true);
   BuiltinVariable_Add("show_score", GetShowScore, SetShowScore, true);
   BuiltinVariable_Add("show_lives", GetShowLives, SetShowLives, true);

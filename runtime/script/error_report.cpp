@@ -8,7 +8,7 @@
 #include "runtime/audio/audio_stub.h"
 #include "runtime/debug/debugger_link_stub.h"
 #include "runtime/gfx/gl_device.h"
-#include "runtime/input/io_clear_stub.h"
+#include "runtime/input/input_state.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/thread.h"

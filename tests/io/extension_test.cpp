@@ -10,7 +10,7 @@
 
 #include "io/io_test_support.h"
 #include "runtime/builtins/ds_map_stub.h"
-#include "runtime/input/async_post_stub.h"
+#include "runtime/input/async_queue.h"
 #include "runtime/io/dll_binding.h"
 #include "runtime/io/extension_calls.h"
 #include "runtime/io/extension_main.h"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "io/io_test_support.h"
-#include "runtime/input/allowed_paths_stub.h"
+#include "runtime/input/allowed_paths.h"
 #include "runtime/io/file_builtins.h"
 #include "runtime/io/file_handles.h"
 #include "support/capture_console.h"

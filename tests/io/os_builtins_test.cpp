@@ -2,7 +2,7 @@
 // and the registration order of the two families built here.
 #include "io/io_test_support.h"
 #include "runtime/builtins/ds_map_stub.h"
-#include "runtime/input/keyboard_mouse_stub.h"
+#include "runtime/input/input_state.h"
 #include "runtime/io/file_functions.h"
 #include "runtime/io/gui_display.h"
 #include "runtime/io/orvo_functions.h"

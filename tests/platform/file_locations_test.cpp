@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/input/allowed_paths_stub.h"
+#include "runtime/input/allowed_paths.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/file_locations.h"
 #include "runtime/platform/game_header.h"

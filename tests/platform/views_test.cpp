@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/gfx/camera_stub.h"
-#include "runtime/input/keyboard_mouse_stub.h"
+#include "runtime/input/input_state.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
 #include "runtime/run/room_stub.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "runtime/input/keyboard_mouse_stub.h"
+#include "runtime/input/input_state.h"
 #include "runtime/platform/clipboard.h"
 #include "runtime/platform/display.h"
 #include "runtime/platform/entry.h"
@@ -69,7 +69,8 @@ class X11EventsTest : public ::testing::Test {
     Display_Open(320, 240);
     XSync(g_Window.display, False);
     Window_DispatchEvents();  // map, expose and configure events of the new window
-    g_IOStubCalls.clear();
+    IO_Init();
+    IO_StepInput();
     g_GameRunning = true;
     g_PauseRequested = false;
   }
@@ -214,35 +215,59 @@ TEST_F(X11EventsTest, SplashPumpAlsoSeesTheWindowClose) {
 TEST_F(X11EventsTest, KeysGoToInputWithTextUnlessCtrlOrAlt) {
   Dispatch({KeyEvent(KeyPress, XK_a, 0, 10), KeyEvent(KeyPress, XK_c, ControlMask, 11),
             KeyEvent(KeyPress, XK_x, Mod1Mask, 12)});
-  ASSERT_EQ(g_IOStubCalls.size(), 6u);
-  EXPECT_EQ(g_IOStubCalls[0].kind, IOStubCallKind::KeyDown);
-  EXPECT_EQ(g_IOStubCalls[0].keysym, static_cast<uint32_t>(XK_a));
-  EXPECT_EQ(g_IOStubCalls[1].kind, IOStubCallKind::CharInput);
-  EXPECT_EQ(g_IOStubCalls[1].text, "a");
-  EXPECT_EQ(g_IOStubCalls[2].kind, IOStubCallKind::KeyDown);
-  EXPECT_EQ(g_IOStubCalls[2].keysym, static_cast<uint32_t>(XK_c));
-  EXPECT_EQ(g_IOStubCalls[3].kind, IOStubCallKind::CharInput);
-  EXPECT_EQ(g_IOStubCalls[3].text, "");  // Ctrl+C types nothing
-  EXPECT_EQ(g_IOStubCalls[5].text, "");  // nor does Alt+X
+  IO_StepInput();
+  EXPECT_TRUE(IO_KeyHeld('A'));
+  EXPECT_TRUE(IO_KeyHeld('C'));
+  EXPECT_TRUE(IO_KeyHeld('X'));
+  EXPECT_STREQ(IO_GetKeyboardString(), "a");  // Ctrl+C and Alt+X type nothing
+  EXPECT_EQ(IO_GetLastKey(), 'X');
 }
 
 TEST_F(X11EventsTest, HeldKeyRepeatsAreDroppedUntilRelease) {
   Dispatch({KeyEvent(KeyPress, XK_a, 0, 100), KeyEvent(KeyRelease, XK_a, 0, 200), KeyEvent(KeyPress, XK_a, 0, 200),
-            KeyEvent(KeyRelease, XK_a, 0, 300), KeyEvent(KeyPress, XK_a, 0, 300),
-            KeyEvent(KeyRelease, XK_a, 0, 400)});
-  ASSERT_EQ(g_IOStubCalls.size(), 3u);
-  EXPECT_EQ(g_IOStubCalls[0].kind, IOStubCallKind::KeyDown);
-  EXPECT_EQ(g_IOStubCalls[1].kind, IOStubCallKind::CharInput);
-  EXPECT_EQ(g_IOStubCalls[2].kind, IOStubCallKind::KeyUp);
+            KeyEvent(KeyRelease, XK_a, 0, 300), KeyEvent(KeyPress, XK_a, 0, 300)});
+  IO_StepInput();
+  EXPECT_TRUE(IO_KeyPressed('A'));
+  EXPECT_TRUE(IO_KeyHeld('A'));
+  EXPECT_FALSE(IO_KeyReleased('A'));
+  EXPECT_STREQ(IO_GetKeyboardString(), "a");  // one press, one character
 
   // A release followed by a press of another key, or at another time, is real.
-  g_IOStubCalls.clear();
   Dispatch({KeyEvent(KeyRelease, XK_a, 0, 500), KeyEvent(KeyPress, XK_b, 0, 500), KeyEvent(KeyRelease, XK_b, 0, 600),
             KeyEvent(KeyPress, XK_b, 0, 601)});
-  ASSERT_EQ(g_IOStubCalls.size(), 6u);
-  EXPECT_EQ(g_IOStubCalls[0].kind, IOStubCallKind::KeyUp);
-  EXPECT_EQ(g_IOStubCalls[3].kind, IOStubCallKind::KeyUp);
-  EXPECT_EQ(g_IOStubCalls[4].kind, IOStubCallKind::KeyDown);
+  IO_StepInput();
+  EXPECT_TRUE(IO_KeyReleased('A'));
+  EXPECT_FALSE(IO_KeyHeld('A'));
+  EXPECT_TRUE(IO_KeyHeld('B'));
+  EXPECT_STREQ(IO_GetKeyboardString(), "abb");
+}
+
+// A key sent by another client goes through the server like a typed one.
+TEST_F(X11EventsTest, KeySentByAnotherClientReachesTheKeyboardCheck) {
+  XEvent press{};
+  press.xkey.type = KeyPress;
+  press.xkey.display = other_;
+  press.xkey.window = g_Window.window;
+  press.xkey.root = DefaultRootWindow(other_);
+  press.xkey.keycode = XKeysymToKeycode(other_, XK_Left);
+  press.xkey.time = 1000;
+  press.xkey.same_screen = True;
+  XSendEvent(other_, g_Window.window, True, KeyPressMask, &press);
+  XSync(other_, False);
+  EXPECT_TRUE(PumpUntil([] {
+    IO_StepInput();
+    return IO_KeyboardCheckHeld(37);
+  }));
+  XEvent release = press;
+  release.xkey.type = KeyRelease;
+  release.xkey.time = 1001;
+  XSendEvent(other_, g_Window.window, True, KeyReleaseMask, &release);
+  XSync(other_, False);
+  EXPECT_TRUE(PumpUntil([] {
+    IO_StepInput();
+    return !IO_KeyboardCheckHeld(37);
+  }));
+  EXPECT_TRUE(IO_KeyboardCheckHeld(0));  // no key held any more
 }
 
 TEST_F(X11EventsTest, F11TogglesFullScreenWhenTheGameAllowsIt) {
@@ -260,18 +285,15 @@ TEST_F(X11EventsTest, ButtonsAndMotionSetTheMouse) {
             ButtonEvent(ButtonPress, 3, 12, 22), ButtonEvent(ButtonPress, 6, 13, 23),
             ButtonEvent(ButtonPress, 7, 14, 24), ButtonEvent(ButtonPress, 8, 15, 25),
             ButtonEvent(ButtonRelease, 1, 16, 26)});
-  struct Expected {
-    IOStubCallKind kind;
-    int32_t button;
-  };
-  const Expected expected[] = {{IOStubCallKind::MouseDown, 1}, {IOStubCallKind::MouseDown, 3},
-                               {IOStubCallKind::MouseDown, 2}, {IOStubCallKind::MouseDown, 8},
-                               {IOStubCallKind::MouseUp, 1}};
-  ASSERT_EQ(g_IOStubCalls.size(), std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_EQ(g_IOStubCalls[i].kind, expected[i].kind) << i;
-    EXPECT_EQ(g_IOStubCalls[i].button, expected[i].button) << i;
-  }
+  IO_StepInput();
+  // X middle is button 3 and X right is 2; X 6 and 7 only move the pointer; X 8 is side button 4.
+  EXPECT_TRUE(IO_MouseButtonReleased(1, 0));
+  EXPECT_FALSE(IO_MouseButtonPressed(1, 0));  // released before any step saw it
+  EXPECT_TRUE(IO_MouseButtonHeld(2, 0));
+  EXPECT_TRUE(IO_MouseButtonHeld(3, 0));
+  EXPECT_TRUE(IO_MouseButtonHeld(4, 0));
+  EXPECT_FALSE(IO_MouseButtonHeld(5, 0));
+  EXPECT_EQ(IO_GetMouseLastButton(0), 4);
   EXPECT_EQ(g_MouseWindowX[0], 16);
   EXPECT_EQ(g_MouseWindowY[0], 26);
 
@@ -281,6 +303,8 @@ TEST_F(X11EventsTest, ButtonsAndMotionSetTheMouse) {
   motion.xmotion.x = 99;
   motion.xmotion.y = 77;
   Dispatch({motion});
+  EXPECT_EQ(g_MouseWindowX[0], 16);  // the step state moves only with the next step
+  IO_StepInput();
   EXPECT_EQ(g_MouseWindowX[0], 99);
   EXPECT_EQ(g_MouseWindowY[0], 77);
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/builtins/ds_map_stub.h"
-#include "runtime/input/input_step_stub.h"
+#include "runtime/input/input_state.h"
 #include "runtime/run/async.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/game_file.h"
@@ -161,7 +161,7 @@ class RunTrace : public ::testing::Test {
     g_NewRoom = ROOM_PENDING_NONE;
     g_CurrentRoomIndex = -1;
     g_RunTiming.pacingEnabled = false;
-    IOStep_Reset();
+    IO_Init();
   }
 
   // Loads a game and starts its first room.

@@ -1,4 +1,4 @@
-#include "runtime/input/async_post_stub.h"
+#include "runtime/input/async_queue.h"
 
 #include "runtime/builtins/buffer_stub.h"
 #include "runtime/run/async.h"
@@ -22,13 +22,16 @@ int32_t DeliverPosted(HTTP_REQ_CONTEXT* entry, void*, int32_t* asyncLoad) {
 void DeletePostedBuffer(HTTP_REQ_CONTEXT* entry) {
   auto* posted = static_cast<PostedEvent*>(entry);
   if (posted->buffer >= 0) Buffer_Delete(posted->buffer);
+  posted->buffer = -1;
 }
 
 }  // namespace
 
+int32_t Async_TakeRequestId() { return __atomic_fetch_add(&g_AsyncNextRequestId, 1, __ATOMIC_SEQ_CST); }
+
 void Async_PostEventWithBuffer(int32_t map, int32_t buffer, int32_t eventKind) {
   auto* posted = new PostedEvent;
-  posted->id = g_AsyncNextRequestId++;
+  posted->id = Async_TakeRequestId();
   posted->map = map;
   posted->eventKind = eventKind;
   posted->buffer = buffer;
@@ -39,3 +42,12 @@ void Async_PostEventWithBuffer(int32_t map, int32_t buffer, int32_t eventKind) {
 }
 
 void Async_PostEvent(int32_t map, int32_t eventKind) { Async_PostEventWithBuffer(map, -1, eventKind); }
+
+void Async_PostCallback(int32_t (*process)(HTTP_REQ_CONTEXT*, void*, int32_t*), void* userData) {
+  auto* entry = new HTTP_REQ_CONTEXT;
+  entry->id = Async_TakeRequestId();
+  entry->status = kHttpStatusFinished;
+  entry->result = process;
+  entry->userData = userData;
+  Http_QueueRequestFirst(entry);
+}

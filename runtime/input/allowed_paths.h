@@ -1,16 +1,17 @@
 // The two lists of paths granted for reading and for writing outside the save area
-// (file dialogs, native extensions, the cache and temporary directories). Stub until
-// the input area lands: a plain list per kind with the same matching rule.
+// (the cache and temporary directories, native extensions). A directory entry
+// grants what lies beneath it, a file entry only itself; both compare by code
+// point ignoring case. Paths are compared after "." and ".." are resolved, so a
+// name cannot climb out of a granted directory.
 #pragma once
 
 enum AllowedPathList { kAllowedPathsRead = 0, kAllowedPathsWrite = 1 };
 
-// Prepends a copy of the path to the list; a directory entry matches by prefix, a
-// file entry only whole.
+// Puts a copy of the path at the head of the list.
 void LoadSave_AddAllowedPath(int list, const char* path, bool isDirectory);
-// True when an entry of the list matches the path.
+// True when an entry of the list grants the path.
 bool LoadSave_IsPathAllowed(int list, const char* path);
 // The same with the directory entries only.
 bool LoadSave_IsPathInAllowedDirectory(int list, const char* path);
-// Stub only: empties both lists (tests).
+// Empties both lists (tests).
 void LoadSave_ClearAllowedPaths();
