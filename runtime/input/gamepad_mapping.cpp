@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +52,12 @@ int FindKey(const char* key) {
   return -1;
 }
 
+// A decimal number as atoi reads it, clamped so that a long run of digits stays defined.
+int32_t ReadNumber(const char* text) {
+  const long value = std::strtol(text, nullptr, 10);
+  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+}
+
 // The value of one field: [+|-] then b<n>, a<n>[~] or h<n>.<mask>.
 void ParseValue(const char* value, GamepadMappingEntry* entry) {
   const char* p = value;
@@ -64,11 +72,11 @@ void ParseValue(const char* value, GamepadMappingEntry* entry) {
   switch (*p) {
     case 'b':
       entry->type = kEntryButton;
-      entry->index = std::atoi(p + 1);
+      entry->index = ReadNumber(p + 1);
       break;
     case 'a':
       entry->type = kEntryAxis;
-      entry->index = std::atoi(p + 1);
+      entry->index = ReadNumber(p + 1);
       // '~' follows the index; scanning past the digits also takes two-digit axes.
       {
         const char* q = p + 1;
@@ -78,9 +86,9 @@ void ParseValue(const char* value, GamepadMappingEntry* entry) {
       break;
     case 'h': {
       entry->type = kEntryHat;
-      entry->index = std::atoi(p + 1);
+      entry->index = ReadNumber(p + 1);
       const char* dot = std::strchr(p, '.');
-      entry->hatMask = dot != nullptr ? std::atoi(dot + 1) : 0;
+      entry->hatMask = dot != nullptr ? ReadNumber(dot + 1) : 0;
       break;
     }
     default:

@@ -2,7 +2,7 @@
 // back whole when it is closed.
 #include <cstring>
 
-#include "runtime/input/loadsave_file_stub.h"
+#include "runtime/input/loadsave_file.h"
 #include "runtime/io/file_builtins.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/platform/console.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/input/loadsave_file_stub.h"
+#include "runtime/input/loadsave_file.h"
 #include "runtime/platform/file_locations.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"

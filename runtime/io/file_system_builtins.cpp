@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/input/loadsave_file_stub.h"
+#include "runtime/input/loadsave_file.h"
 #include "runtime/io/file_builtins.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/platform/console.h"

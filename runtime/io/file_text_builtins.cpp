@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/input/loadsave_file_stub.h"
+#include "runtime/input/loadsave_file.h"
 #include "runtime/io/file_builtins.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/platform/console.h"

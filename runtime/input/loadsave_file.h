@@ -1,8 +1,8 @@
 // Files emulated over memory: opening reads the whole file, reads, writes and
 // seeks act on the copy, and closing a writable file writes the copy back whole
 // (through the save area's replace-by-rename, so a failed write keeps the old
-// file). Also the file-search expansion of the file builtins. Stub until input
-// lands: a byte vector stands in for the grow buffer.
+// file). Also the file-search expansion of the file builtins. The bytes are held
+// in a vector rather than a grow buffer, which nothing outside needs to see.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "runtime/input/loadsave_file_stub.h"
+#include "runtime/input/loadsave_file.h"
 
 #include <glob.h>
 #include <iconv.h>
