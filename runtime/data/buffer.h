@@ -50,7 +50,10 @@ constexpr int32_t kBufferRefused = -4;
 constexpr double kBufferReadPastEnd = -3.0;
 
 // Bytes of a data type (0 for string, text and unknown types).
-int32_t Buffer_SizeOf(int32_t type);
+inline int32_t Buffer_SizeOf(int32_t type) {
+  constexpr int32_t kSizes[] = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8, 1, 0, 8, 0};
+  return type >= 0 && type <= BUFFER_TEXT ? kSizes[type] : 0;
+}
 // A requested alignment rounded up to a power of two within 1..1024.
 int32_t Buffer_RoundAlignment(int32_t requested);
 // IEEE binary16 bits of a value (rounded to binary32 first), and back.

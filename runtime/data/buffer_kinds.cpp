@@ -17,11 +17,6 @@ uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
 
 }  // namespace
 
-int32_t Buffer_SizeOf(int32_t type) {
-  static const int32_t kSizes[] = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8, 1, 0, 8, 0};
-  return type >= 0 && type <= BUFFER_TEXT ? kSizes[type] : 0;
-}
-
 int32_t Buffer_RoundAlignment(int32_t requested) {
   int32_t a = 1;
   while (a < requested && a < 1024) a <<= 1;

@@ -63,7 +63,7 @@ int32_t Buffer_Adopt(IBuffer* buffer) {
 }
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
-  if (type < BUFFER_FIXED || type > BUFFER_VBUFFER) {
+  if (type < int32_t(BUFFER_FIXED) || type > int32_t(BUFFER_VBUFFER)) {
     Code_Error("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
     return -1;
   }

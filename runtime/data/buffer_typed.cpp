@@ -232,11 +232,26 @@ void SetStringFrom(RValue* out, const uint8_t* start, uint32_t limit, uint32_t* 
 
 constexpr uint32_t kMaxPosition = 0x7FFFFFFF;
 
+// The bytes of an encoded value at `to`: fixed sizes without a library call
+// (every field of a network message goes through here).
+void Store(uint8_t* to, const Encoded& e) {
+  switch (e.n) {
+    case 1: *to = e.p[0]; break;
+    case 2: std::memcpy(to, e.p, 2); break;
+    case 4: std::memcpy(to, e.p, 4); break;
+    case 8: std::memcpy(to, e.p, 8); break;
+    default:
+      if (e.n > 0) std::memcpy(to, e.p, size_t(e.n));
+      break;
+  }
+}
+
 }  // namespace
 
 // ---- Position ---------------------------------------------------------------
 
 void IBuffer::AlignPosition() {
+  if (alignment == 1) return;
   const uint64_t a = uint64_t(alignment);
   const uint64_t logical = (uint64_t(position) + wrapOffset + a - 1) & ~(a - 1);
   position = uint32_t(std::min<uint64_t>(logical - wrapOffset, kMaxPosition));
@@ -323,7 +338,7 @@ int32_t IBuffer::Write(int32_t t, const RValue* value) {
     Resize(int32_t(std::min<int64_t>(grown, INT32_MAX)));
     if (end > int64_t(size)) return kBufferNoFit;  // memory refused
   }
-  if (e.n > 0) std::memcpy(data + position, e.p, size_t(e.n));
+  Store(data + position, e);
   position = uint32_t(end);
   Touch(position);
   return kBufferOk;
@@ -356,7 +371,13 @@ int32_t IBuffer::Read(int32_t t, RValue* out) {
       AdvanceWrapped(1);
     }
   } else {
-    if (n > 0) std::memcpy(bytes, data + position, size_t(n));
+    switch (n) {
+      case 1: bytes[0] = data[position]; break;
+      case 2: std::memcpy(bytes, data + position, 2); break;
+      case 4: std::memcpy(bytes, data + position, 4); break;
+      case 8: std::memcpy(bytes, data + position, 8); break;
+      default: break;
+    }
     position += uint32_t(n);
   }
   if (n == 0) return kBufferBadType;

@@ -43,7 +43,10 @@ void DS_CombineValue(int32_t op, RValue* cell, const RValue* value) {
     case DS_COMBINE_ADD: {
       const uint32_t kc = RValue_Kind(cell);
       const uint32_t kv = RValue_Kind(value);
-      if (kc == VALUE_STRING && kv == VALUE_STRING) {
+      if (kc == VALUE_REAL && kv == VALUE_REAL) {
+        cell->real += value->real;
+        cell->kind = VALUE_REAL;  // the sum carries no marks
+      } else if (kc == VALUE_STRING && kv == VALUE_STRING) {
         char joined[1024];
         std::snprintf(joined, sizeof joined, "%s%s", TextOf(cell), TextOf(value));
         RValue_Free(cell);
@@ -105,10 +108,26 @@ void CDS_Grid::CombineArea(int32_t op, const DsGridArea& area, const RValue* val
   if (cells == nullptr || area.x0 > area.x1 || area.y0 > area.y1) return;
   if (DS_ValueNeedsProxy(value)) DS_EnsureProxy(&gcProxy, DS_KIND_GRID, this, value);
   GC_PushOwner(gcProxy);
-  Visit(*this, area, [&](int32_t, int32_t, RValue* cell) {
-    DS_CombineValue(op, cell, value);
-    return true;
-  });
+  if (area.disk) {
+    Visit(*this, area, [&](int32_t, int32_t, RValue* cell) {
+      DS_CombineValue(op, cell, value);
+      return true;
+    });
+  } else {
+    // Cells are independent here, so a rectangle goes row by row through memory;
+    // a number added to a number cell needs no general combination.
+    const bool addNumber = op == DS_COMBINE_ADD && RValue_Kind(value) == VALUE_REAL;
+    for (int32_t y = area.y0; y <= area.y1; ++y) {
+      RValue* row = Cell(0, y);
+      for (int32_t x = area.x0; x <= area.x1; ++x) {
+        if (addNumber && row[x].kind == VALUE_REAL) {
+          row[x].real += value->real;
+        } else {
+          DS_CombineValue(op, &row[x], value);
+        }
+      }
+    }
+  }
   GC_PopOwners(1);
 }
 
@@ -154,7 +173,7 @@ double CDS_Grid::GetSum(const DsGridArea& area, int32_t* cellCount) const {
   double sum = 0;
   int32_t n = 0;
   Visit(*this, area, [&](int32_t, int32_t, RValue* cell) {
-    sum += QkGetReal(cell, 0);
+    sum += RValue_Kind(cell) == VALUE_REAL ? cell->real : QkGetReal(cell, 0);
     ++n;
     return true;
   });
