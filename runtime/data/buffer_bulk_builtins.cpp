@@ -290,10 +290,12 @@ DATA_BUILTIN(F_BufferSetSurfaceDepth) {
   if (SurfaceArgs(args, &b, &surface)) Builtin_SetBool(result, b->SetSurfaceDepth(surface, QkGetInt32(args, 2)));
 }
 
-DATA_BUILTIN(F_BufferCreateFromVertexBuffer) {
+// buffer_create_from_vertex_buffer (all vertices) and its _ext twin (a range).
+template <bool Ext>
+void CreateFromVertexBuffer(RValue& result, int argc, RValue* args) {
   Buffer_SetRef(result, -1);
-  if (!Builtin_CheckArgc(argc, 3)) return;
-  const char* prefix = "buffer_create_from_vertex_buffer: ";
+  if (!Builtin_CheckArgc(argc, Ext ? 5 : 3)) return;
+  const char* prefix = Ext ? "buffer_create_from_vertex_buffer_ext: " : "buffer_create_from_vertex_buffer: ";
   int32_t vertexSize = 0;
   VertexBuffer* vb = VertexSource(args, prefix, false, &vertexSize);
   if (vb == nullptr) return;
@@ -302,30 +304,16 @@ DATA_BUILTIN(F_BufferCreateFromVertexBuffer) {
     Code_Error("%sIllegal alignment size", prefix);
     return;
   }
-  // A vertex buffer whose format is gone has no vertex size to copy by.
-  if (vertexSize <= 0) {
-    Code_Error("%svertex format is invalid.", prefix);
-    return;
-  }
-  CreateFromVertices(result, vb, vertexSize, 0, vb->vertexCount, QkGetInt32(args, 1), alignment);
+  // Without _ext the whole buffer; a vertex buffer whose format is gone has no
+  // vertex size to copy by in either form.
+  const int32_t start = Ext ? QkGetInt32(args, 3) : 0;
+  int32_t n = 0;
+  if (!VertexRange(vb, vertexSize, start, Ext ? QkGetInt32(args, 4) : vb->vertexCount, prefix, &n)) return;
+  CreateFromVertices(result, vb, vertexSize, start, n, QkGetInt32(args, 1), alignment);
 }
 
-DATA_BUILTIN(F_BufferCreateFromVertexBufferExt) {
-  Buffer_SetRef(result, -1);
-  if (!Builtin_CheckArgc(argc, 5)) return;
-  const char* prefix = "buffer_create_from_vertex_buffer_ext: ";
-  int32_t vertexSize = 0;
-  VertexBuffer* vb = VertexSource(args, prefix, false, &vertexSize);
-  if (vb == nullptr) return;
-  const int32_t alignment = QkGetInt32(args, 2);
-  if (alignment < 1 || alignment > 1024) {
-    Code_Error("%sIllegal alignment size", prefix);
-    return;
-  }
-  int32_t n = 0;
-  if (!VertexRange(vb, vertexSize, QkGetInt32(args, 3), QkGetInt32(args, 4), prefix, &n)) return;
-  CreateFromVertices(result, vb, vertexSize, QkGetInt32(args, 3), n, QkGetInt32(args, 1), alignment);
-}
+DATA_BUILTIN(F_BufferCreateFromVertexBuffer) { CreateFromVertexBuffer<false>(result, argc, args); }
+DATA_BUILTIN(F_BufferCreateFromVertexBufferExt) { CreateFromVertexBuffer<true>(result, argc, args); }
 
 DATA_BUILTIN(F_BufferCopyFromVertexBuffer) {
   if (!Builtin_CheckArgc(argc, 5)) return;

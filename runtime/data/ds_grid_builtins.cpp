@@ -1,6 +1,6 @@
 // The ds_grid builtin family.
-#include "runtime/data/builtin_support.h"
 #include "runtime/data/ds_builtins.h"
+#include "runtime/data/ds_family.h"
 #include "runtime/data/ds_grid.h"
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/data/ds_tables.h"
@@ -14,9 +14,9 @@ namespace {
 const char kWriting[] = "Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n";
 const char kReading[] = "Grid %d, index out of bounds reading [%d,%d] - size is [%d,%d]\n";
 
-CDS_Grid* Grid(RValue* args, int i = 0, int32_t* index = nullptr) {
-  return DS_ResolveArg(args, i, g_DsGrids, kRefTagDsGrid, index);
-}
+using Family = DsFamily<CDS_Grid, &g_DsGrids, kRefTagDsGrid>;
+
+CDS_Grid* Grid(RValue* args, int i = 0, int32_t* index = nullptr) { return Family::Arg(args, i, index); }
 
 // The grid and the cell (x, y) of args 0, 1, 2.
 struct CellArgs {
@@ -59,22 +59,9 @@ DATA_BUILTIN(F_DsGridCreate) {
   DS_SetRef(&result, kRefTagDsGrid, index);
 }
 
-DATA_BUILTIN(F_DsGridDestroy) {
-  if (!Builtin_CheckArgc(argc, 1)) return;
-  int32_t index = -1;
-  if (Grid(args, 0, &index) != nullptr) DS_DestroyGrid(index);
-}
-
 DATA_BUILTIN(F_DsGridResize) {
   if (!Builtin_CheckArgc(argc, 3)) return;
   if (CDS_Grid* g = Grid(args)) g->Resize(QkGetInt32(args, 1), QkGetInt32(args, 2));
-}
-
-DATA_BUILTIN(F_DsGridCopy) {
-  if (!Builtin_CheckArgc(argc, 2)) return;
-  CDS_Grid* destination = Grid(args);
-  if (destination == nullptr) return;
-  if (CDS_Grid* source = Grid(args, 1)) destination->CopyFrom(source);
 }
 
 template <bool Width>
@@ -244,22 +231,6 @@ DATA_BUILTIN(F_DsGridSort) {
   if (CDS_Grid* g = Grid(args)) g->SortByColumn(QkGetInt32(args, 1), QkGetBool(args, 2));
 }
 
-DATA_BUILTIN(F_DsGridWrite) {
-  if (!Builtin_CheckArgc(argc, 1)) return;
-  CDS_Grid* g = Grid(args);
-  if (g == nullptr) return;
-  char* text = nullptr;
-  g->WriteToString(&text);
-  Builtin_SetStringTaking(result, text);
-}
-
-DATA_BUILTIN(F_DsGridRead) {
-  if (!Builtin_CheckArgc(argc, 2, 3)) return;
-  CDS_Grid* g = Grid(args);
-  if (g == nullptr) return;
-  g->ReadFromString(QkGetString(args, 1), argc > 2 && QkGetInt32(args, 2) > 0);
-}
-
 DATA_BUILTIN(F_DsGridToMpGrid) {
   if (!Builtin_CheckArgc(argc, 2, 3)) return;
   const int32_t dsGrid = int32_t(QkGetReal(args, 0));
@@ -270,9 +241,9 @@ DATA_BUILTIN(F_DsGridToMpGrid) {
 
 const BuiltinFunction kRows[] = {
     {"ds_grid_create", F_DsGridCreate, 2},
-    {"ds_grid_destroy", F_DsGridDestroy, 1},
+    {"ds_grid_destroy", Family::Destroy, 1},
     {"ds_grid_resize", F_DsGridResize, 3},
-    {"ds_grid_copy", F_DsGridCopy, 2},
+    {"ds_grid_copy", Family::Copy, 2},
     {"ds_grid_width", F_DsGridDimension<true>, 1},
     {"ds_grid_height", F_DsGridDimension<false>, 1},
     {"ds_grid_clear", F_DsGridClear, 2},
@@ -307,8 +278,8 @@ const BuiltinFunction kRows[] = {
     {"ds_grid_value_disk_y", F_DsGridValueDisk<2>, 5},
     {"ds_grid_shuffle", F_DsGridShuffle, 1},
     {"ds_grid_sort", F_DsGridSort, 3},
-    {"ds_grid_write", F_DsGridWrite, 1},
-    {"ds_grid_read", F_DsGridRead, 2},
+    {"ds_grid_write", Family::Write, 1},
+    {"ds_grid_read", Family::Read<false>, 2},
     {"ds_grid_to_mp_grid", F_DsGridToMpGrid, -1},
 };
 

@@ -1,5 +1,6 @@
 #include "runtime/data/ds_lifecycle.h"
 
+#include "runtime/data/buffer_async.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_grid.h"
 #include "runtime/data/ds_list.h"
@@ -19,13 +20,6 @@ namespace {
 uint32_t s_serialCounter = 1;
 uint32_t s_listSerial = 1;
 uint32_t s_mapSerial = 1;
-
-template <class T>
-T* TakeSlot(DsTable<T>& table, int32_t index) {
-  T* s = table.Get(index);
-  if (s != nullptr) table.slots[index] = nullptr;
-  return s;
-}
 
 // Only number-like values name a structure; anything else is skipped rather than
 // converted (a conversion error must not interrupt a clear half way).
@@ -58,18 +52,18 @@ void CascadeInto(DsTable<T>& table, int32_t index, uint32_t* kindSerial) {
 
 void DS_DestroyList(int32_t index) {
   DsLock lock;
-  delete TakeSlot(g_DsLists, index);
+  DS_DestroyIn(g_DsLists, index);
 }
 
 void DS_DestroyMap(int32_t index) {
   DsLock lock;
-  delete TakeSlot(g_DsMaps, index);
+  DS_DestroyIn(g_DsMaps, index);
 }
 
-void DS_DestroyGrid(int32_t index) { delete TakeSlot(g_DsGrids, index); }
-void DS_DestroyQueue(int32_t index) { delete TakeSlot(g_DsQueues, index); }
-void DS_DestroyStack(int32_t index) { delete TakeSlot(g_DsStacks, index); }
-void DS_DestroyPriority(int32_t index) { delete TakeSlot(g_DsPriorities, index); }
+void DS_DestroyGrid(int32_t index) { DS_DestroyIn(g_DsGrids, index); }
+void DS_DestroyQueue(int32_t index) { DS_DestroyIn(g_DsQueues, index); }
+void DS_DestroyStack(int32_t index) { DS_DestroyIn(g_DsStacks, index); }
+void DS_DestroyPriority(int32_t index) { DS_DestroyIn(g_DsPriorities, index); }
 
 void DS_CascadeMarkedValue(const RValue* value) {
   const uint32_t marks = value->kind & (kDsMarkMap | kDsMarkList);
@@ -95,4 +89,7 @@ void DS_DestroyAll() {
 }
 
 void DS_FreeAll() { DS_DestroyAll(); }
-void Buffer_FreeAll() { Buffer_DeleteAll(); }
+void Buffer_FreeAll() {
+  Buffer_AsyncReset();
+  Buffer_DeleteAll();
+}

@@ -5,10 +5,20 @@
 
 #include <cstdint>
 
+#include "runtime/data/ds_tables.h"
 #include "runtime/value/rvalue.h"
 
-// Each empties the slot first, then destroys the structure; an empty slot or an
-// index outside the table is ignored.
+// Empties a slot, then destroys its structure; an empty slot or an index outside
+// the table is ignored.
+template <class T>
+void DS_DestroyIn(DsTable<T>& table, int32_t index) {
+  T* s = table.Get(index);
+  if (s == nullptr) return;
+  table.slots[index] = nullptr;
+  delete s;
+}
+
+// The same for each kind (lists and maps holding "DsMutex").
 void DS_DestroyList(int32_t index);
 void DS_DestroyMap(int32_t index);
 void DS_DestroyGrid(int32_t index);

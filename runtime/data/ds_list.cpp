@@ -137,13 +137,7 @@ bool CDS_List::ReadFromString(const char* text, bool legacy) {
   if (!r.Take(n)) return false;
   Clear();
   if (!EnsureCapacity(n, n)) return false;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!r.ReadInto(&items[i], &gcProxy, DS_KIND_LIST, this)) {
-      count = int32_t(i) + 1;
-      Clear();
-      return false;
-    }
-    count = int32_t(i) + 1;
-  }
-  return true;
+  if (r.ReadValues(items, n, &count, &gcProxy, DS_KIND_LIST, this)) return true;
+  Clear();
+  return false;
 }

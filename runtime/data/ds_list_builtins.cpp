@@ -1,6 +1,6 @@
 // The ds_list builtin family.
-#include "runtime/data/builtin_support.h"
 #include "runtime/data/ds_builtins.h"
+#include "runtime/data/ds_family.h"
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/data/ds_list.h"
 #include "runtime/data/ds_tables.h"
@@ -9,9 +9,9 @@
 
 namespace {
 
-CDS_List* List(RValue* args, int32_t* index = nullptr) {
-  return DS_ResolveArg(args, 0, g_DsLists, kRefTagDsList, index);
-}
+using Family = DsFamily<CDS_List, &g_DsLists, kRefTagDsList>;
+
+CDS_List* List(RValue* args, int32_t* index = nullptr) { return Family::Arg(args, 0, index); }
 
 DATA_BUILTIN(F_DsListCreate) {
   if (!Builtin_CheckArgc(argc, 0)) return;
@@ -32,23 +32,6 @@ DATA_BUILTIN(F_DsListDestroy) {
 DATA_BUILTIN(F_DsListClear) {
   if (!Builtin_CheckArgc(argc, 1)) return;
   if (CDS_List* list = List(args)) list->Clear();
-}
-
-DATA_BUILTIN(F_DsListCopy) {
-  if (!Builtin_CheckArgc(argc, 2)) return;
-  CDS_List* destination = List(args);
-  if (destination == nullptr) return;
-  if (CDS_List* source = DS_ResolveArg(args, 1, g_DsLists, kRefTagDsList)) destination->CopyFrom(source);
-}
-
-DATA_BUILTIN(F_DsListSize) {
-  if (!Builtin_CheckArgc(argc, 1)) return;
-  if (CDS_List* list = List(args)) Builtin_SetReal(result, list->Size());
-}
-
-DATA_BUILTIN(F_DsListEmpty) {
-  if (!Builtin_CheckArgc(argc, 1)) return;
-  if (CDS_List* list = List(args)) Builtin_SetReal(result, list->Size() == 0 ? 1 : 0);
 }
 
 DATA_BUILTIN(F_DsListAdd) {
@@ -145,30 +128,13 @@ DATA_BUILTIN(F_DsListShuffle) {
   if (CDS_List* list = List(args)) list->Shuffle();
 }
 
-DATA_BUILTIN(F_DsListWrite) {
-  if (!Builtin_CheckArgc(argc, 1)) return;
-  CDS_List* list = List(args);
-  if (list == nullptr) return;
-  char* text = nullptr;
-  list->WriteToString(&text);
-  Builtin_SetStringTaking(result, text);
-}
-
-DATA_BUILTIN(F_DsListRead) {
-  if (!Builtin_CheckArgc(argc, 2, 3)) return;
-  CDS_List* list = List(args);
-  if (list == nullptr) return;
-  const bool legacy = argc > 2 && QkGetInt32(args, 2) > 0;
-  list->ReadFromString(QkGetString(args, 1), legacy);
-}
-
 const BuiltinFunction kRows[] = {
     {"ds_list_create", F_DsListCreate, 0},
     {"ds_list_destroy", F_DsListDestroy, 1},
     {"ds_list_clear", F_DsListClear, 1},
-    {"ds_list_copy", F_DsListCopy, 2},
-    {"ds_list_size", F_DsListSize, 1},
-    {"ds_list_empty", F_DsListEmpty, 1},
+    {"ds_list_copy", Family::Copy, 2},
+    {"ds_list_size", Family::Size, 1},
+    {"ds_list_empty", Family::Empty, 1},
     {"ds_list_add", F_DsListAdd, -1},
     {"ds_list_insert", F_DsListInsert, 3},
     {"ds_list_set", F_DsListSet, 3},
@@ -184,8 +150,8 @@ const BuiltinFunction kRows[] = {
     {"ds_list_mark_as_map", F_DsListMarkAs<kDsMarkMap>, 2},
     {"ds_list_sort", F_DsListSort, 2},
     {"ds_list_shuffle", F_DsListShuffle, 1},
-    {"ds_list_write", F_DsListWrite, 1},
-    {"ds_list_read", F_DsListRead, 2},
+    {"ds_list_write", Family::Write, 1},
+    {"ds_list_read", Family::Read<false>, 2},
 };
 
 }  // namespace

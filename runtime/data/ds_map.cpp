@@ -119,12 +119,17 @@ DsMapNode* CDS_Map::NewNode(const RValue* key, uint32_t hash, const RValue* valu
   auto* node = static_cast<DsMapNode*>(MemoryManager::Alloc(sizeof(DsMapNode), __FILE__, __LINE__, false));
   if (node == nullptr) return nullptr;
   node->hash = hash;
-  if (DS_ValueNeedsProxy(key)) DS_EnsureProxy(&gcProxy, DS_KIND_MAP, this, key);
-  if (DS_ValueNeedsProxy(value)) DS_EnsureProxy(&gcProxy, DS_KIND_MAP, this, value);
-  GC_PushOwner(gcProxy);
+  // Event maps are filled on producer threads: numbers and strings need neither
+  // the proxy nor the collector's (main-thread) owner stack.
+  const bool collected = DS_ValueNeedsProxy(key) || DS_ValueNeedsProxy(value);
+  if (collected) {
+    if (DS_ValueNeedsProxy(key)) DS_EnsureProxy(&gcProxy, DS_KIND_MAP, this, key);
+    if (DS_ValueNeedsProxy(value)) DS_EnsureProxy(&gcProxy, DS_KIND_MAP, this, value);
+    GC_PushOwner(gcProxy);
+  }
   RValue_CopyNew(&node->key, key);
   RValue_CopyNew(&node->value, value);
-  GC_PopOwners(1);
+  if (collected) GC_PopOwners(1);
   Link(node);
   return node;
 }

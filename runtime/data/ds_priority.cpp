@@ -122,9 +122,8 @@ bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
   }
   // Counted from the start, so the collector sees what is already read.
   count = int32_t(n);
-  bool ok = true;
-  for (uint32_t i = 0; ok && i < n; ++i) ok = r.ReadInto(&priorities[i], &gcProxy, DS_KIND_PRIORITY, this);
-  for (uint32_t i = 0; ok && i < n; ++i) ok = r.ReadInto(&values[i], &gcProxy, DS_KIND_PRIORITY, this);
+  const bool ok = r.ReadValues(priorities, n, nullptr, &gcProxy, DS_KIND_PRIORITY, this) &&
+                  r.ReadValues(values, n, nullptr, &gcProxy, DS_KIND_PRIORITY, this);
   if (!ok) Clear();
   return ok;
 }

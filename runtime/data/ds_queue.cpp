@@ -91,11 +91,9 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
   if (!DS_ResizeValues(&items, &size, int32_t(newCapacity))) return false;
   allocated_ = size;
   capacity = int32_t(newCapacity);
-  for (uint32_t i = 0; i < newCapacity; ++i) {
-    if (!r.ReadInto(&items[i], &gcProxy, DS_KIND_QUEUE, this)) {
-      Clear();
-      return false;
-    }
+  if (!r.ReadValues(items, newCapacity, nullptr, &gcProxy, DS_KIND_QUEUE, this)) {
+    Clear();
+    return false;
   }
   tail = int32_t(newTail);
   head = int32_t(newHead);

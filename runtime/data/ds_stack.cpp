@@ -55,12 +55,7 @@ bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
   if (!r.Take(n)) return false;
   Clear();
   if (!DS_GrowValues(&items, &capacity, n)) return false;
-  for (uint32_t i = 0; i < n; ++i) {
-    count = int32_t(i) + 1;
-    if (!r.ReadInto(&items[i], &gcProxy, DS_KIND_STACK, this)) {
-      Clear();
-      return false;
-    }
-  }
-  return true;
+  if (r.ReadValues(items, n, &count, &gcProxy, DS_KIND_STACK, this)) return true;
+  Clear();
+  return false;
 }

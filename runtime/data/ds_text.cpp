@@ -240,6 +240,15 @@ bool DsTextReader::ReadInto(RValue* slot, DS_GCProxy** proxy, int32_t kindCode, 
   return ok;
 }
 
+bool DsTextReader::ReadValues(RValue* slots, uint32_t n, int32_t* counted, DS_GCProxy** proxy, int32_t kindCode,
+                              void* structure) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (counted != nullptr) *counted = int32_t(i) + 1;
+    if (!ReadInto(&slots[i], proxy, kindCode, structure)) return false;
+  }
+  return true;
+}
+
 bool ReadValue(RValue* out, CStream* stream, int version) {
   DsTextReader reader(stream, version);
   const bool ok = reader.ReadValue(out);

@@ -59,6 +59,10 @@ struct DsTextReader {
   // Reads one value into a structure's slot, making the structure's proxy first
   // when the value needs it.
   bool ReadInto(RValue* slot, DS_GCProxy** proxy, int32_t kindCode, void* structure);
+  // Reads n values into consecutive slots. *counted (when given) counts each slot
+  // before it is filled, so the structure's collector proxy sees what is read.
+  bool ReadValues(RValue* slots, uint32_t n, int32_t* counted, DS_GCProxy** proxy, int32_t kindCode,
+                  void* structure);
 };
 
 // ReadValue(out, stream, version): out is released, then receives the value.

@@ -4,7 +4,6 @@
 
 #include "data_test_support.h"
 #include "runtime/data/ds_event_maps.h"
-#include "support/file_areas.h"
 
 using namespace datatest;
 
@@ -29,18 +28,13 @@ int32_t Capture(HTTP_REQ_CONTEXT* context, void* userData, int32_t* asyncLoad) {
 
 RValue B(int32_t i) { return Ref(kRefTagBuffer, i); }
 
-class BufferAsync : public FileAreasTest {
+class BufferAsync : public DataFilesTest {
  protected:
   void SetUp() override {
-    FileAreasTest::SetUp();
-    DataSetUp();
+    DataFilesTest::SetUp();
     g_seen = Seen();
     std::filesystem::create_directories(root_ + "/save/default");
     std::filesystem::create_directories(root_ + "/save/slot");
-  }
-  void TearDown() override {
-    DataTearDown();
-    FileAreasTest::TearDown();
   }
   int32_t Holding(const std::string& text) {
     const int32_t index = Buffer_Create(64, BUFFER_FIXED, 1);

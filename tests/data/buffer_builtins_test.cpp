@@ -154,3 +154,15 @@ TEST_F(BufferBuiltins, DeleteRefusesABufferWithLoadsInFlight) {
   Buffer_Delete(0);  // the engine's delete does not look
   EXPECT_EQ(Buffer_Get(0), nullptr);
 }
+
+TEST_F(BufferBuiltins, TransfersCheckTheirSurfaceAndVertexBuffer) {
+  Create(16, BUFFER_GROW, 1);
+  EXPECT_EQ(ErrorIn("buffer_get_surface", {BufferRef(0), Real(3), Real(0)}), "surface does not exist 3");
+  EXPECT_EQ(ErrorIn("buffer_set_surface_depth", {BufferRef(0), Real(3), Real(0)}), "surface does not exist 3");
+  EXPECT_EQ(ErrorIn("buffer_create_from_vertex_buffer", {Real(0), Real(BUFFER_GROW), Real(1)}),
+            "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");
+  EXPECT_EQ(ErrorIn("buffer_create_from_vertex_buffer_ext", {Real(0), Real(BUFFER_GROW), Real(1), Real(0), Real(1)}),
+            "buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.");
+  EXPECT_EQ(ErrorIn("buffer_copy_from_vertex_buffer", {Real(0), Real(0), Real(1), BufferRef(0), Real(0)}),
+            "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");
+}

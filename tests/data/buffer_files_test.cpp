@@ -4,22 +4,13 @@
 #include <filesystem>
 
 #include "data_test_support.h"
-#include "support/file_areas.h"
 
 using namespace datatest;
 
 namespace {
 
-class BufferFiles : public FileAreasTest {
+class BufferFiles : public DataFilesTest {
  protected:
-  void SetUp() override {
-    FileAreasTest::SetUp();
-    DataSetUp();
-  }
-  void TearDown() override {
-    DataTearDown();
-    FileAreasTest::TearDown();
-  }
   // A buffer holding the bytes of `text` (used size = its length).
   int32_t Holding(const std::string& text, uint32_t kind = BUFFER_GROW, int32_t size = -1) {
     const int32_t index = Buffer_Create(size < 0 ? int32_t(text.size()) : size, int32_t(kind), 1);

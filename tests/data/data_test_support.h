@@ -23,6 +23,7 @@
 #include "runtime/value/gc.h"
 #include "script/script_test_support.h"
 #include "support/capture_console.h"
+#include "support/file_areas.h"
 
 namespace datatest {
 
@@ -118,6 +119,19 @@ class DataTest : public ::testing::Test {
  protected:
   void SetUp() override { DataSetUp(); }
   void TearDown() override { DataTearDown(); }
+};
+
+// The same with a private bundle and save area.
+class DataFilesTest : public FileAreasTest {
+ protected:
+  void SetUp() override {
+    FileAreasTest::SetUp();
+    DataSetUp();
+  }
+  void TearDown() override {
+    DataTearDown();
+    FileAreasTest::TearDown();
+  }
 };
 
 }  // namespace datatest

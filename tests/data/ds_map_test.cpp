@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <set>
+#include <thread>
 
 #include "data_test_support.h"
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/data/ds_ext.h"
+#include "runtime/data/ds_list.h"
 #include "runtime/data/ds_map.h"
 #include "runtime/data/ds_map_secure.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/array_access.h"
-#include "support/file_areas.h"
 
 using namespace datatest;
 
@@ -226,6 +229,32 @@ TEST_F(DsMap, EventMapsForAsynchronousResults) {
                               std::to_string(map) + "\n");
 }
 
+TEST_F(DsMap, EventMapsArePublishedWholeFromManyThreads) {
+  constexpr int kThreads = 4;
+  constexpr int kMaps = 100;
+  std::vector<std::vector<int32_t>> made(kThreads);
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t) {
+    producers.emplace_back([t, &made] {
+      for (int i = 0; i < kMaps; ++i) {
+        made[size_t(t)].push_back(CreateDsMap(2, "thread", double(t), nullptr, "n", double(i), nullptr));
+      }
+    });
+  }
+  // Meanwhile the main thread keeps using the table.
+  for (int i = 0; i < 50; ++i) Call("ds_map_destroy", {M(Create())});
+  for (std::thread& p : producers) p.join();
+  std::set<int32_t> indices;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kMaps; ++i) {
+      const int32_t map = made[size_t(t)][size_t(i)];
+      EXPECT_TRUE(indices.insert(map).second);
+      EXPECT_EQ(DsMap_GetReal(map, "thread"), t);
+      EXPECT_EQ(DsMap_GetReal(map, "n"), i);
+    }
+  }
+}
+
 TEST_F(DsMap, ShutdownDestroysEverythingAndForgetsAsyncLoad) {
   Create();
   Call("ds_list_create");
@@ -245,17 +274,34 @@ TEST_F(DsMap, ShutdownDestroysEverythingAndForgetsAsyncLoad) {
   EXPECT_EQ(g_AsyncLoadMap, -1);
 }
 
-class DsMapSecure : public FileAreasTest {
- protected:
-  void SetUp() override {
-    FileAreasTest::SetUp();
-    DataSetUp();
-  }
-  void TearDown() override {
-    DataTearDown();
-    FileAreasTest::TearDown();
-  }
-};
+TEST_F(DsMap, NativeCallersGetTheBuiltinsBehaviour) {
+  const int32_t list = DsExt_ListCreate();
+  ASSERT_GE(list, 0);
+  const int32_t map = Create();
+  DsExt_ListAddMap(list, map);
+  DsExt_ListAddInt64(list, int64_t(1) << 40);
+  CDS_List* l = g_DsLists.Get(list);
+  ASSERT_EQ(l->count, 2);
+  EXPECT_NE(l->items[0].kind & kDsMarkMap, 0u);
+  EXPECT_EQ(RValue_Kind(&l->items[1]), uint32_t(VALUE_INT64));
+  const int32_t holder = Create();
+  DsExt_MapAddList(holder, "items", list);
+  RValue five = Real(5);
+  DsExt_MapAddValue(holder, "n", &five);
+  EXPECT_EQ(DsMap_GetReal(holder, "n"), 5);
+  EXPECT_TRUE(Call("ds_map_is_list", {M(holder), Str("items")}).Number());
+  // The builtins' errors, naming the builtin whose work is done.
+  EXPECT_EQ(ErrorOf([] { DsExt_ListAddInt64(5000, 1); })
+                .rfind("ds_list_add argument 1 invalid reference to (ds_list) - requested 5000", 0),
+            0u);
+  // Clearing the holder takes the list and, through it, the map.
+  DsExt_MapClear(holder);
+  EXPECT_EQ(g_DsLists.Get(list), nullptr);
+  EXPECT_EQ(g_DsMaps.Get(map), nullptr);
+  DsExt_ListClear(DsExt_ListCreate());
+}
+
+class DsMapSecure : public DataFilesTest {};
 
 TEST_F(DsMapSecure, SavedMapsLoadOnlyOnThisMachine) {
   const int32_t map = Call("ds_map_create").Index();
