@@ -67,12 +67,24 @@ void BenchGrid(int side) {
   const long cells = long(side) * side;
   char label[64];
 
-  std::snprintf(label, sizeof label, "ds_grid_add_region (%dx%d)", side, side);
+  std::snprintf(label, sizeof label, "ds_grid_set_region (%dx%d)", side, side);
   double ours = bench::ns_per_op(
-      [&] { grid.CombineArea(DS_COMBINE_ADD, grid.Rectangle(0, 0, side - 1, side - 1), &one); }, cells);
+      [&] { grid.CombineArea(DS_COMBINE_SET, grid.Rectangle(0, 0, side - 1, side - 1), &one); }, cells);
   double base = bench::ns_per_op(
       [&] {
+        for (size_t i = 0; i < plain.size(); ++i) plain[i] = 1.0;
+        bench::keep(plain[0]);
+      },
+      cells);
+  bench::report(label, ours, "plain loop", base);
+
+  std::snprintf(label, sizeof label, "ds_grid_add_region (%dx%d)", side, side);
+  ours = bench::ns_per_op(
+      [&] { grid.CombineArea(DS_COMBINE_ADD, grid.Rectangle(0, 0, side - 1, side - 1), &one); }, cells);
+  base = bench::ns_per_op(
+      [&] {
         for (size_t i = 0; i < plain.size(); ++i) plain[i] += 1.0;
+        bench::keep(plain[0]);
         bench::keep(plain[0]);
       },
       cells);

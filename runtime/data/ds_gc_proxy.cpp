@@ -81,6 +81,9 @@ void DS_GCProxy::FreeDeferred(bool keepMap, GCDeferredList* list) {
   delete this;
 }
 
+DsOwnerScope::DsOwnerScope(QkObjectBase* owner) { GC_PushOwner(owner); }
+DsOwnerScope::~DsOwnerScope() { GC_PopOwners(1); }
+
 DsKeepAlive::DsKeepAlive(const RValue* value) {
   if (value == nullptr) return;
   QkObjectBase* object = nullptr;
@@ -112,9 +115,8 @@ void DS_DetachProxy(DS_GCProxy** proxy) {
 }
 
 void DS_StoreValue(DS_GCProxy* proxy, RValue* slot, const RValue* value) {
-  GC_PushOwner(proxy);
+  DsOwnerScope owner(proxy);
   RValue_Assign(slot, value);
-  GC_PopOwners(1);
 }
 
 void DS_StoreValueEnsuring(DS_GCProxy** proxy, int32_t kindCode, void* structure, RValue* slot,

@@ -44,6 +44,16 @@ inline bool DS_ValueNeedsProxy(const RValue* v) {
   return k == VALUE_ARRAY || k == VALUE_OBJECT || k == VALUE_ACCESSOR;
 }
 
+// The collector's current owner for a scope (a structure's proxy, null allowed),
+// popped also when a conversion error unwinds the scope.
+class DsOwnerScope {
+ public:
+  explicit DsOwnerScope(QkObjectBase* owner);
+  ~DsOwnerScope();
+  DsOwnerScope(const DsOwnerScope&) = delete;
+  DsOwnerScope& operator=(const DsOwnerScope&) = delete;
+};
+
 // Keeps the array, struct or accessor a value refers to alive for a scope (as a
 // collector owner): for values held only on the C++ stack while a collection may run.
 class DsKeepAlive {

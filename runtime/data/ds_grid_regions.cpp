@@ -33,6 +33,29 @@ void Visit(const CDS_Grid& grid, const DsGridArea& area, F&& f) {
   }
 }
 
+// Whether adding or multiplying a number into some cell of a rectangle can raise
+// (a cell that does not convert to a number).
+bool AnyCellMayFail(const CDS_Grid& grid, const DsGridArea& area) {
+  for (int32_t y = area.y0; y <= area.y1; ++y) {
+    const RValue* row = grid.Cell(0, y);
+    for (int32_t x = area.x0; x <= area.x1; ++x) {
+      switch (RValue_Kind(&row[x])) {
+        case VALUE_REAL:
+        case VALUE_STRING:
+        case VALUE_OBJECT:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+        case VALUE_REF:
+          break;
+        default:
+          return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void DS_CombineValue(int32_t op, RValue* cell, const RValue* value) {
@@ -74,9 +97,8 @@ void DS_CombineValue(int32_t op, RValue* cell, const RValue* value) {
 
 void CDS_Grid::Combine(int32_t op, RValue* cell, const RValue* value) {
   if (DS_ValueNeedsProxy(value)) DS_EnsureProxy(&gcProxy, DS_KIND_GRID, this, value);
-  GC_PushOwner(gcProxy);
+  DsOwnerScope owner(gcProxy);
   DS_CombineValue(op, cell, value);
-  GC_PopOwners(1);
 }
 
 DsGridArea CDS_Grid::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
@@ -107,28 +129,31 @@ void CDS_Grid::CombineCell(int32_t op, int32_t x, int32_t y, const RValue* value
 void CDS_Grid::CombineArea(int32_t op, const DsGridArea& area, const RValue* value) {
   if (cells == nullptr || area.x0 > area.x1 || area.y0 > area.y1) return;
   if (DS_ValueNeedsProxy(value)) DS_EnsureProxy(&gcProxy, DS_KIND_GRID, this, value);
-  GC_PushOwner(gcProxy);
-  if (area.disk) {
-    Visit(*this, area, [&](int32_t, int32_t, RValue* cell) {
+  DsOwnerScope owner(gcProxy);
+  // Cells are independent: where no cell can fail, a rectangle goes row by row
+  // through memory. A conversion error part way must leave the cells the visit
+  // order reached, so a rectangle holding a cell that can fail keeps that order.
+  const bool addNumber = op == DS_COMBINE_ADD && RValue_Kind(value) == VALUE_REAL;
+  auto combine = [&](RValue* cell) {
+    if (op == DS_COMBINE_SET) {
+      RValue_Assign(cell, value);
+    } else if (addNumber && cell->kind == VALUE_REAL) {
+      cell->real += value->real;
+    } else {
       DS_CombineValue(op, cell, value);
-      return true;
-    });
-  } else {
-    // Cells are independent here, so a rectangle goes row by row through memory;
-    // a number added to a number cell needs no general combination.
-    const bool addNumber = op == DS_COMBINE_ADD && RValue_Kind(value) == VALUE_REAL;
+    }
+  };
+  if (!area.disk && (op == DS_COMBINE_SET || !AnyCellMayFail(*this, area))) {
     for (int32_t y = area.y0; y <= area.y1; ++y) {
       RValue* row = Cell(0, y);
-      for (int32_t x = area.x0; x <= area.x1; ++x) {
-        if (addNumber && row[x].kind == VALUE_REAL) {
-          row[x].real += value->real;
-        } else {
-          DS_CombineValue(op, &row[x], value);
-        }
-      }
+      for (int32_t x = area.x0; x <= area.x1; ++x) combine(&row[x]);
     }
+    return;
   }
-  GC_PopOwners(1);
+  Visit(*this, area, [&](int32_t, int32_t, RValue* cell) {
+    combine(cell);
+    return true;
+  });
 }
 
 void CDS_Grid::CombineGridRegion(int32_t op, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
@@ -146,7 +171,7 @@ void CDS_Grid::CombineGridRegion(int32_t op, const CDS_Grid* source, int32_t x1,
   sy1 = std::min<int64_t>(sy1, sy0 + (height - 1 - dy0));
   if (sx0 > sx1 || sy0 > sy1) return;
   if (source->gcProxy != nullptr) DS_EnsureProxy(&gcProxy, DS_KIND_GRID, this);
-  GC_PushOwner(gcProxy);
+  DsOwnerScope owner(gcProxy);
   // Within one grid, each source cell is read before the copy overwrites it.
   const bool backX = sx0 < dx0;
   const bool backY = sy0 < dy0;
@@ -166,7 +191,6 @@ void CDS_Grid::CombineGridRegion(int32_t op, const CDS_Grid* source, int32_t x1,
       RValue_Free(&v);
     }
   }
-  GC_PopOwners(1);
 }
 
 double CDS_Grid::GetSum(const DsGridArea& area, int32_t* cellCount) const {

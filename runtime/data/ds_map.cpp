@@ -121,15 +121,16 @@ DsMapNode* CDS_Map::NewNode(const RValue* key, uint32_t hash, const RValue* valu
   node->hash = hash;
   // Event maps are filled on producer threads: numbers and strings need neither
   // the proxy nor the collector's (main-thread) owner stack.
-  const bool collected = DS_ValueNeedsProxy(key) || DS_ValueNeedsProxy(value);
-  if (collected) {
+  if (DS_ValueNeedsProxy(key) || DS_ValueNeedsProxy(value)) {
     if (DS_ValueNeedsProxy(key)) DS_EnsureProxy(&gcProxy, DS_KIND_MAP, this, key);
     if (DS_ValueNeedsProxy(value)) DS_EnsureProxy(&gcProxy, DS_KIND_MAP, this, value);
-    GC_PushOwner(gcProxy);
+    DsOwnerScope owner(gcProxy);
+    RValue_CopyNew(&node->key, key);
+    RValue_CopyNew(&node->value, value);
+  } else {
+    RValue_CopyNew(&node->key, key);
+    RValue_CopyNew(&node->value, value);
   }
-  RValue_CopyNew(&node->key, key);
-  RValue_CopyNew(&node->value, value);
-  if (collected) GC_PopOwners(1);
   Link(node);
   return node;
 }

@@ -142,7 +142,7 @@ bool ReadArray(DsTextReader* r, RValue* out, int64_t n, Element element) {
   if (ok) {
     SetKind(out, VALUE_ARRAY, 0);
     out->arr = a;
-    GC_PushOwner(reinterpret_cast<QkObjectBase*>(a->owner));
+    DsOwnerScope owner(reinterpret_cast<QkObjectBase*>(a->owner));
     for (int64_t i = 0; ok && i < n; ++i) {
       ok = element(&a->items[i]);
       const uint32_t k = RValue_Kind(&a->items[i]);
@@ -150,7 +150,6 @@ bool ReadArray(DsTextReader* r, RValue* out, int64_t n, Element element) {
         GC_WriteBarrier(a->owner, a->items[i].arr->owner);
       }
     }
-    GC_PopOwners(1);
   }
   --r->depth;
   return ok;

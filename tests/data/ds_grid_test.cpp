@@ -96,6 +96,17 @@ TEST_F(DsGrid, CombiningCellsByKind) {
   EXPECT_EQ(console.text, "");
 }
 
+TEST_F(DsGrid, AFailingCellStopsARegionInVisitOrder) {
+  const int32_t g = Create(2, 2);
+  Call("ds_grid_set", {G(g), Real(1), Real(0), Undef()});
+  EXPECT_EQ(ErrorIn("ds_grid_add_region", {G(g), Real(0), Real(0), Real(1), Real(1), Real(5)}),
+            "REAL argument incorrect type undefined");
+  // Column 0 was done before the undefined cell at (1, 0); (1, 1) was not reached.
+  EXPECT_EQ(At(g, 0, 0), 5);
+  EXPECT_EQ(At(g, 0, 1), 5);
+  EXPECT_EQ(At(g, 1, 1), 0);
+}
+
 TEST_F(DsGrid, GridRegionsCopyWithoutOverwritingTheirSource) {
   const int32_t g = Create(5, 1);
   for (int x = 0; x < 5; ++x) Call("ds_grid_set", {G(g), Real(x), Real(0), Real(x + 1)});
