@@ -164,7 +164,9 @@ TEST_F(BufferFiles, CompressionRoundTripsAndRefusesDamage) {
   }
   EXPECT_NE(console.text.find("inflate failed with error:"), std::string::npos);
   EXPECT_EQ(Call("buffer_decompress", {BufferRef(Buffer_Create(0, BUFFER_GROW, 1))}).Index(), -1);
-  EXPECT_EQ(ErrorIn("buffer_compress", {BufferRef(60), Real(0), Real(-1)}),
+  const int32_t gone = Buffer_Create(1, BUFFER_GROW, 1);
+  Buffer_Delete(gone);
+  EXPECT_EQ(ErrorIn("buffer_compress", {BufferRef(gone), Real(0), Real(-1)}),
             "Error in buffer_compress(): Illegal Buffer Index");
 }
 
@@ -196,8 +198,10 @@ TEST_F(BufferFiles, CopiesPlainAndStrided) {
   const int32_t target = Buffer_Create(6, BUFFER_FIXED, 1);
   EXPECT_EQ(ErrorIn("buffer_copy", {BufferRef(source), Real(0), Real(4), BufferRef(source), Real(0)}),
             "Source and Destination buffers can't be the same");
-  EXPECT_EQ(ErrorIn("buffer_copy", {BufferRef(source), Real(0), Real(4), BufferRef(40), Real(0)}),
-            "Illegal Destination Buffer Index 40");
+  const int32_t gone = Buffer_Create(1, BUFFER_GROW, 1);
+  Buffer_Delete(gone);
+  EXPECT_EQ(ErrorIn("buffer_copy", {BufferRef(source), Real(0), Real(4), BufferRef(gone), Real(0)}),
+            "Illegal Destination Buffer Index " + std::to_string(gone));
   Call("buffer_copy", {BufferRef(source), Real(2), Real(4), BufferRef(target), Real(1)});
   EXPECT_EQ(Bytes(target), std::string("\0002345\0", 6));
   // A source with nothing used copies nothing.
