@@ -7,6 +7,7 @@
 #include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/input/allowed_paths_stub.h"
+#include "runtime/input/async_post_stub.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
@@ -205,7 +206,7 @@ int32_t Buffer_QueueAsyncRequest(bool isSave, AsyncFileNode* nodes, const char* 
   c->group = groupFlag;
   c->userValue = userValue;
   c->status = kRequestStarted;
-  c->id = Http_NewRequestId();
+  c->id = g_AsyncNextRequestId++;  // the counter every asynchronous request shares
   c->process = Buffer_AsyncWork;
   c->result = callback != nullptr ? callback : Buffer_AsyncProcess;
   const int32_t id = c->id;

@@ -47,5 +47,17 @@ int32_t Buffer_WriteValue(int32_t index, int32_t type, const RValue* value);
 // IBuffer::WriteBlock(1, ...) on a buffer; the same error for a bad index.
 int32_t Buffer_WriteRaw(int32_t index, const void* bytes, int32_t count);
 
+// What the native-extension interface reads of a buffer: its bytes, the used
+// size and the position.
+inline uint8_t* IBuffer_Data(IBuffer* buffer) { return buffer->data; }
+inline int32_t IBuffer_UsedSize(IBuffer* buffer) { return int32_t(buffer->usedSize); }
+inline int32_t IBuffer_Position(IBuffer* buffer) { return int32_t(buffer->position); }
+// Copies size bytes to the offset (a grow buffer grows when grow is set, the
+// buffer wraps when wrap is set); the end offset, or -1.
+inline int32_t IBuffer_CopyFromMemory(IBuffer* buffer, const void* data, int32_t size, int32_t offset, bool grow,
+                                      bool wrap) {
+  return IBuffer::CopyFromMemory(buffer, data, size, 0, size, offset, grow, wrap, false);
+}
+
 // "Buffer_Alloc" (made by the registrar, or on first use).
 Mutex& Buffer_AllocMutex();

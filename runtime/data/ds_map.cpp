@@ -1,5 +1,6 @@
 #include "runtime/data/ds_map.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "runtime/data/ds_lifecycle.h"
@@ -68,7 +69,13 @@ DsMapBucket* NewBuckets(int32_t n) {
 
 }  // namespace
 
+void CDS_Map::Stamp() {
+  static std::atomic<uint64_t> s_stamps{0};
+  stamp = ++s_stamps;
+}
+
 CDS_Map::CDS_Map(int32_t bucketCount) {
+  Stamp();
   if (bucketCount < 1) bucketCount = kDsMapDefaultBuckets;
   table.buckets = NewBuckets(bucketCount);
   if (table.buckets == nullptr && bucketCount != kDsMapDefaultBuckets) {
@@ -87,6 +94,7 @@ CDS_Map::~CDS_Map() {
 }
 
 void CDS_Map::Link(DsMapNode* node) {
+  Stamp();
   DsMapBucket& b = table.buckets[node->hash & uint32_t(table.mask)];
   node->next = nullptr;
   node->prev = b.last;
@@ -100,6 +108,7 @@ void CDS_Map::Link(DsMapNode* node) {
 }
 
 void CDS_Map::Unlink(DsMapNode* node) {
+  Stamp();
   DsMapBucket& b = table.buckets[node->hash & uint32_t(table.mask)];
   if (node->prev != nullptr) {
     node->prev->next = node->next;
@@ -185,11 +194,24 @@ void CDS_Map::Delete(const RValue* key) {
   FreeNode(n);
 }
 
-const RValue* CDS_Map::FindFirst() const {
+const DsMapNode* CDS_Map::FirstNode() const {
   for (int32_t b = 0; b <= table.mask; ++b) {
-    if (table.buckets[b].first != nullptr) return &table.buckets[b].first->key;
+    if (table.buckets[b].first != nullptr) return table.buckets[b].first;
   }
   return nullptr;
+}
+
+const DsMapNode* CDS_Map::NextNode(const DsMapNode* node) const {
+  if (node->next != nullptr) return node->next;
+  for (int32_t b = int32_t(node->hash & uint32_t(table.mask)) + 1; b <= table.mask; ++b) {
+    if (table.buckets[b].first != nullptr) return table.buckets[b].first;
+  }
+  return nullptr;
+}
+
+const RValue* CDS_Map::FindFirst() const {
+  const DsMapNode* n = FirstNode();
+  return n != nullptr ? &n->key : nullptr;
 }
 
 const RValue* CDS_Map::FindLast() const {
@@ -203,11 +225,8 @@ const RValue* CDS_Map::FindNext(const RValue* key) const {
   // The first matching pair in walking order is the first in its own bucket.
   const DsMapNode* n = Find(key);
   if (n == nullptr) return nullptr;
-  if (n->next != nullptr) return &n->next->key;
-  for (int32_t b = int32_t(n->hash & uint32_t(table.mask)) + 1; b <= table.mask; ++b) {
-    if (table.buckets[b].first != nullptr) return &table.buckets[b].first->key;
-  }
-  return nullptr;
+  const DsMapNode* next = NextNode(n);
+  return next != nullptr ? &next->key : nullptr;
 }
 
 const RValue* CDS_Map::FindPrevious(const RValue* key) const {
@@ -240,6 +259,7 @@ bool CDS_Map::AddKeyValue(const char* key, const char* text, double number) {
 void CDS_Map::Append(const RValue* key, const RValue* value) { NewNode(key, DsMap_HashKey(key), value); }
 
 void CDS_Map::EmptyTable() {
+  Stamp();
   for (int32_t b = table.mask; b >= 0; --b) {
     DsMapNode* n = table.buckets[b].first;
     table.buckets[b].first = nullptr;

@@ -87,6 +87,10 @@ class CDS_Map {
   // holding "DsMutex") and detaches the proxy. The bucket count stays.
   void Clear();
 
+  // Walking order node by node (null at the end).
+  const DsMapNode* FirstNode() const;
+  const DsMapNode* NextNode(const DsMapNode* node) const;
+
   // Calls f(node) for every pair in walking order.
   template <class F>
   void ForEach(F&& f) const {
@@ -105,10 +109,14 @@ class CDS_Map {
   void MarkValues(QkObjectBase* owner) const;
 
   ChainedHashMap table;
+  // Changes with every pair linked or unlinked, and differs between maps: walks
+  // that resume (DsMap_KeyAt) know their place is still good.
+  uint64_t stamp = 0;
   uint32_t destroySerial = 0;
   DS_GCProxy* gcProxy = nullptr;
 
  private:
+  void Stamp();
   void Link(DsMapNode* node);
   void Unlink(DsMapNode* node);
   DsMapNode* NewNode(const RValue* key, uint32_t hash, const RValue* value);

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/io/base64_stub.h"
-#include "runtime/io/json_map_stub.h"
+#include "runtime/io/base64.h"
+#include "runtime/io/json_convert.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/os_services.h"
 #include "runtime/platform/sha1.h"
@@ -60,9 +60,9 @@ bool DS_MapSecureTagMatches(const char* characters) {
 }
 
 char* DS_MapSecureText(int32_t map) {
-  char* json = nullptr;
+  std::string json;
   DsMap_ToJsonText(map, &json);
-  const char* text = json != nullptr ? json : "{ }";
+  const char* text = !json.empty() ? json.c_str() : "{ }";
   const size_t length = std::strlen(text) + 1;  // the NUL is encoded too
   const size_t capacity = 4 * ((length + 2) / 3) + 1;
   auto* out = static_cast<char*>(MemoryManager::Alloc(kTagLength + capacity, __FILE__, __LINE__, false));
@@ -70,7 +70,6 @@ char* DS_MapSecureText(int32_t map) {
     std::memcpy(out, TagText().c_str(), kTagLength);
     base64_encode(text, length, out + kTagLength, capacity);
   }
-  MemoryManager::Free(json);
   return out;
 }
 

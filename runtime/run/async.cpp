@@ -1,7 +1,6 @@
 // Asynchronous event dispatch: the request queue drain and the main-thread callbacks.
 #include "runtime/run/async.h"
 
-#include <atomic>
 #include <vector>
 
 #include "runtime/data/ds_event_maps.h"
@@ -34,11 +33,6 @@ std::vector<MainThreadCallback>* g_Callbacks = nullptr;
 bool Dispatchable(int32_t n) { return (n >= 60 && n <= 64) || (n >= 66 && n <= 75) || n == 80; }
 
 }  // namespace
-
-int32_t Http_NewRequestId() {
-  static std::atomic<int32_t> next{0};
-  return next.fetch_add(1);
-}
 
 void Http_QueueRequest(HTTP_REQ_CONTEXT* entry) {
   MutexGuard guard(HttpMutex());

@@ -31,8 +31,6 @@ constexpr int32_t kHttpStatusFinished = 7;
 extern int32_t g_AsyncLoadMap;
 extern int32_t g_EventDataMap;
 
-// The next request id (one counter for every kind of request; any thread).
-int32_t Http_NewRequestId();
 // Appends a request to the queue (any thread).
 void Http_QueueRequest(HTTP_REQ_CONTEXT* entry);
 // Entries waiting in the queue.
