@@ -105,6 +105,19 @@ int32_t CreateFromVertices(RValue& result, const VertexBuffer* vb, int32_t verte
   return index;
 }
 
+// One side of a copy: its buffer, or null after "Illegal <side> Buffer Index %d".
+IBuffer* CopySide(int32_t index, const char* side) {
+  IBuffer* b = Buffer_Get(index);
+  if (b == nullptr) Code_Error("Illegal %s Buffer Index %d", side, index);
+  return b;
+}
+
+bool Distinct(const IBuffer* source, const IBuffer* destination) {
+  if (source != destination) return true;
+  Code_Error("Source and Destination buffers can't be the same");
+  return false;
+}
+
 }  // namespace
 
 DATA_BUILTIN(F_BufferSave) {
@@ -174,34 +187,19 @@ DATA_BUILTIN(F_BufferAsyncGroupOption) {
 DATA_BUILTIN(F_BufferCopy) {
   Builtin_SetReal(result, 0);
   if (!Builtin_CheckArgc(argc, 5)) return;
-  const int32_t si = QkGetRef(args, 0, kRefTagBuffer, Buffer_Capacity(), nullptr, false, false);
-  IBuffer* source = Buffer_Get(si);
-  if (source == nullptr) {
-    Code_Error("Illegal Source Buffer Index %d", si);
-    return;
-  }
-  const int32_t di = QkGetRef(args, 3, kRefTagBuffer, Buffer_Capacity(), nullptr, false, false);
-  IBuffer* destination = Buffer_Get(di);
-  if (destination == nullptr) {
-    Code_Error("Illegal Destination Buffer Index %d", di);
-    return;
-  }
-  if (source == destination) {
-    Code_Error("Source and Destination buffers can't be the same");
-    return;
-  }
+  IBuffer* source = CopySide(QkGetRef(args, 0, kRefTagBuffer, Buffer_Capacity(), nullptr, false, false), "Source");
+  if (source == nullptr) return;
+  IBuffer* destination =
+      CopySide(QkGetRef(args, 3, kRefTagBuffer, Buffer_Capacity(), nullptr, false, false), "Destination");
+  if (destination == nullptr || !Distinct(source, destination)) return;
   source->CopyTo(QkGetInt32(args, 1), QkGetInt32(args, 2), destination, QkGetInt32(args, 4), true);
 }
 
 DATA_BUILTIN(F_BufferCopyStride) {
   Builtin_SetReal(result, 0);
   if (!Builtin_CheckArgc(argc, 8)) return;
-  const int32_t si = QkGetInt32(args, 0);
-  IBuffer* source = Buffer_Get(si);
-  if (source == nullptr) {
-    Code_Error("Illegal Source Buffer Index %d", si);
-    return;
-  }
+  IBuffer* source = CopySide(QkGetInt32(args, 0), "Source");
+  if (source == nullptr) return;
   const int32_t size = QkGetInt32(args, 2);
   if (size < 0) {
     Code_Error("Size cannot be a negative number");
@@ -212,16 +210,8 @@ DATA_BUILTIN(F_BufferCopyStride) {
     Code_Error("Count cannot be a negative number");
     return;
   }
-  const int32_t di = QkGetInt32(args, 5);
-  IBuffer* destination = Buffer_Get(di);
-  if (destination == nullptr) {
-    Code_Error("Illegal Destination Buffer Index %d", di);
-    return;
-  }
-  if (source == destination) {
-    Code_Error("Source and Destination buffers can't be the same");
-    return;
-  }
+  IBuffer* destination = CopySide(QkGetInt32(args, 5), "Destination");
+  if (destination == nullptr || !Distinct(source, destination)) return;
   Buffer_CopyStride(source, QkGetInt32(args, 1), size, QkGetInt32(args, 3), count, destination, QkGetInt32(args, 6),
                     QkGetInt32(args, 7));
 }
