@@ -15,27 +15,14 @@ DATA_BUILTIN(F_DsSetPrecision) {
 }
 
 // A handle of another type, or one that is no number, is simply not a structure.
-template <class T>
-bool Live(const DsTable<T>& table, int32_t tag, const RValue* handle) {
-  return table.Get(Builtin_QuietIndex(handle, 0, tag)) != nullptr;
-}
-
 DATA_BUILTIN(F_DsExists) {
   if (!Builtin_CheckArgc(argc, 2)) return;
   Builtin_SetBool(result, false);
   if (RValue_Kind(&args[0]) == VALUE_UNDEFINED) return;
-  DsLock lock;
-  bool live = false;
-  switch (QkGetInt32(args, 1)) {
-    case DS_TYPE_MAP: live = Live(g_DsMaps, kRefTagDsMap, &args[0]); break;
-    case DS_TYPE_LIST: live = Live(g_DsLists, kRefTagDsList, &args[0]); break;
-    case DS_TYPE_STACK: live = Live(g_DsStacks, kRefTagDsStack, &args[0]); break;
-    case DS_TYPE_QUEUE: live = Live(g_DsQueues, kRefTagDsQueue, &args[0]); break;
-    case DS_TYPE_GRID: live = Live(g_DsGrids, kRefTagDsGrid, &args[0]); break;
-    case DS_TYPE_PRIORITY: live = Live(g_DsPriorities, kRefTagDsPriority, &args[0]); break;
-    default: break;
-  }
-  Builtin_SetBool(result, live);
+  const int32_t type = QkGetInt32(args, 1);
+  const int32_t tag = DS_TypeTag(type);
+  if (tag == 0) return;
+  Builtin_SetBool(result, DS_Exists(type, Builtin_QuietIndex(args, 0, tag)));
 }
 
 const BuiltinFunction kRows[] = {

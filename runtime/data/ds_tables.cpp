@@ -66,6 +66,31 @@ int DS_CountMaps(int* maxIndex, int* slotCount) {
 int DS_CountGrids(int* maxIndex, int* slotCount) { return Count(g_DsGrids, maxIndex, slotCount); }
 int DS_CountPriorities(int* maxIndex, int* slotCount) { return Count(g_DsPriorities, maxIndex, slotCount); }
 
+int32_t DS_TypeTag(int32_t type) {
+  switch (type) {
+    case DS_TYPE_MAP: return kRefTagDsMap;
+    case DS_TYPE_LIST: return kRefTagDsList;
+    case DS_TYPE_STACK: return kRefTagDsStack;
+    case DS_TYPE_QUEUE: return kRefTagDsQueue;
+    case DS_TYPE_GRID: return kRefTagDsGrid;
+    case DS_TYPE_PRIORITY: return kRefTagDsPriority;
+    default: return 0;
+  }
+}
+
+bool DS_Exists(int32_t type, int32_t index) {
+  DsLock lock;
+  switch (type) {
+    case DS_TYPE_MAP: return g_DsMaps.Get(index) != nullptr;
+    case DS_TYPE_LIST: return g_DsLists.Get(index) != nullptr;
+    case DS_TYPE_STACK: return g_DsStacks.Get(index) != nullptr;
+    case DS_TYPE_QUEUE: return g_DsQueues.Get(index) != nullptr;
+    case DS_TYPE_GRID: return g_DsGrids.Get(index) != nullptr;
+    case DS_TYPE_PRIORITY: return g_DsPriorities.Get(index) != nullptr;
+    default: return false;
+  }
+}
+
 int32_t DS_NewListIndex() {
   DsLock lock;
   return g_DsLists.Reserve();

@@ -136,6 +136,11 @@ int DS_CountMaps(int* maxIndex, int* slotCount);
 int DS_CountGrids(int* maxIndex, int* slotCount);
 int DS_CountPriorities(int* maxIndex, int* slotCount);
 
+// The reference tag of a ds_exists type code (0 for an unknown code), and
+// whether a structure of that type lives at the index.
+int32_t DS_TypeTag(int32_t type);
+bool DS_Exists(int32_t type, int32_t index);
+
 // Reserves a list slot (the JSON decoder then stores a new CDS_List in it).
 int32_t DS_NewListIndex();
 // The list of an index; "Data structure with index does not exist." and null
