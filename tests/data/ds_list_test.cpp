@@ -2,6 +2,7 @@
 
 #include "data_test_support.h"
 #include "runtime/data/ds_list.h"
+#include "runtime/builtins/method_builtins.h"
 #include "runtime/data/ds_map.h"
 #include "runtime/platform/random.h"
 #include "runtime/script/array_access.h"
@@ -201,6 +202,36 @@ TEST_F(DsList, HandlesAreCheckedByKindAndTable) {
   Call("ds_list_destroy", {Real(l)});
   EXPECT_EQ(Create(), l);
   EXPECT_EQ(Create(), l + 1);
+}
+
+// What other areas ask of the tables (handle checks in text formatting and the
+// JSON reader): a structure is valid while it lives, under its own kind only.
+TEST_F(DsList, OtherAreasSeeStructuresWhileTheyLive) {
+  const struct {
+    const char* create;
+    const char* destroy;
+    int32_t tag;
+  } kinds[] = {
+      {"ds_map_create", "ds_map_destroy", kRefTagDsMap},
+      {"ds_list_create", "ds_list_destroy", kRefTagDsList},
+      {"ds_stack_create", "ds_stack_destroy", kRefTagDsStack},
+      {"ds_queue_create", "ds_queue_destroy", kRefTagDsQueue},
+      {"ds_priority_create", "ds_priority_destroy", kRefTagDsPriority},
+  };
+  for (const auto& k : kinds) {
+    const int32_t i = Call(k.create).Index();
+    EXPECT_TRUE(Ref_IsValid(uint32_t(k.tag), i)) << k.create;
+    EXPECT_FALSE(Ref_IsValid(uint32_t(k.tag), i + 1)) << k.create;
+    Call(k.destroy, {Real(i)});
+    EXPECT_FALSE(Ref_IsValid(uint32_t(k.tag), i)) << k.destroy;
+  }
+  const int32_t grid = Call("ds_grid_create", {Real(2), Real(2)}).Index();
+  EXPECT_TRUE(Ref_IsValid(uint32_t(kRefTagDsGrid), grid));
+  EXPECT_FALSE(Ref_IsValid(uint32_t(kRefTagDsMap), grid));
+  // Buffers are checked against the table's slot count.
+  const int32_t b = Buffer_Create(8, BUFFER_FIXED, 1);
+  EXPECT_TRUE(Ref_IsValid(uint32_t(kRefTagBuffer), b));
+  EXPECT_FALSE(Ref_IsValid(uint32_t(kRefTagBuffer), Buffer_Capacity()));
 }
 
 TEST_F(DsList, ArraysStoredInListsStayAlive) {
