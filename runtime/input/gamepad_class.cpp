@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/input/async_queue.h"
 #include "runtime/input/gamepad_mapping.h"
 #include "runtime/platform/console.h"
