@@ -86,7 +86,6 @@ void Network_RegisterBuiltins() {
   AddAll(kStubNamesNetwork);
 }
 
-void Shader_RegisterBuiltins() { AddAll(kStubNamesShader); }
 void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
 void Platform_RegisterServiceBuiltins() { AddAll(kStubNamesService); }
 void Platform_RegisterOtherPlatformBuiltins() { AddAll(kStubNamesOtherPlatform); }

@@ -15,6 +15,7 @@
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
+#include "runtime/run/room_draw.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/run/step.h"
 #include "runtime/script/code_error.h"
@@ -296,6 +297,7 @@ void Room_StartRoom(int32_t index, bool gameStart) {
     room->CopyFrom(Room_Data(index), false, true);
   }
   SpatialIndex_Rebuild(false);
+  Room_SetDisplaySize();
   room->InsertKeptLayers();
   BringInCarried();
   room->StartAllElements();

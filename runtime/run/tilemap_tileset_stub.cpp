@@ -1,4 +1,4 @@
-// Stub of the tile-set table until the world builtins land.
+// Stub of the tile-set table until tilesets land.
 #include "runtime/run/tilemap_tileset_stub.h"
 
 #include <map>
@@ -14,5 +14,6 @@ const TilesetAnimation* Background_Get(int32_t index) {
   auto it = Table().find(index);
   return it != Table().end() ? &it->second : nullptr;
 }
+bool Background_Exists(int32_t index) { return Background_Get(index) != nullptr; }
 void TilesetStub_Set(int32_t index, const TilesetAnimation& animation) { Table()[index] = animation; }
 void TilesetStub_Reset() { Table().clear(); }

@@ -1,0 +1,34 @@
+// Drawing a frame of the running room: into the application surface (or the back
+// buffer), pre-draw, every visible view through its camera (or the whole room),
+// post-draw, the application surface onto the back buffer, the GUI pass, the
+// surface-stack check and the cursor sprite. Main thread, inside the frame mutex.
+#pragma once
+
+#include <cstdint>
+
+struct RoomDrawState {
+  bool applicationSurfaceEnabled = true;  // application_surface_enable
+  bool applicationSurfaceDrawEnabled = true;  // application_surface_draw_enable
+  int32_t applicationSurfaceWidth = -1, applicationSurfaceHeight = -1;
+  int32_t rememberedWidth = -1, rememberedHeight = -1;
+  bool pendingResize = false;
+  int32_t pendingWidth = -1, pendingHeight = -1;
+  float viewportScaleX = 1.0f, viewportScaleY = 1.0f;
+  int32_t cursorFrame = 0;
+  bool inGuiPass = false;
+  const void* viewSurfaceMarker = nullptr;
+  int64_t clearMicroseconds = 0;  // the frame's clear-time statistic
+};
+extern RoomDrawState g_RoomDraw;
+
+void Room_Draw();
+// area: left, top, right, bottom of the current camera's view.
+void Room_DrawView(const float area[4], float width, float height);
+void Room_PrepareViews();
+void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect,
+                                 bool resetStates);
+// Sizes the drawing surface for the running room (room start, saved-game load).
+void Room_SetDisplaySize();
+void Room_GetViewportScale(float* x, float* y);
+// Back to the start state (a game restarts).
+void Room_ResetDrawState();
