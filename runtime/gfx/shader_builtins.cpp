@@ -44,11 +44,11 @@ void SetUniformValues(RValue* args, int argc, bool integer) {
 
 // The array argument (kind exactly array) or null after "Illegal argument type".
 ArrayRef* ArrayArg(RValue* args, int index) {
-  if (RValue_Kind(&args[index]) != VALUE_ARRAY || args[index].ptr == nullptr) {
+  if (RValue_Kind(&args[index]) != VALUE_ARRAY || args[index].arr == nullptr) {
     Code_Error("Illegal argument type");
     return nullptr;
   }
-  return static_cast<ArrayRef*>(args[index].ptr);
+  return args[index].arr;
 }
 
 // The texture record of a handle: a resident texture id, the id of a missing
