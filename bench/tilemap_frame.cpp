@@ -27,6 +27,7 @@
 #include "runtime/run/room_flow.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_link.h"
+#include "tests/support/loaded_game.h"
 #include "tools/builder/builder.h"
 
 namespace {
@@ -184,14 +185,11 @@ int main() {
     layer.map_height = kRows;
     layer.cells = Cells(l);
   }
-  std::vector<uint8_t> file = b.build();
-  CompiledCodeLink link;
-  CompiledCode_InitLink(&link);
-  GameData_SetLink(&link);
-  LoadGameData_PreScan(file.data(), file.size());
-  LoadGameData_ProcessChunks(file.data(), file.size());
-  g_GameRunning = true;
-  Run_Init(false);
+  LoadedGame game;
+  if (!game.Load(b.build()) || !game.Start()) {
+    std::printf("bench_tilemap_frame: the room did not load\n");
+    return 1;
+  }
 
   HandLoop hand;
   hand.Init(image);
@@ -208,7 +206,7 @@ int main() {
     std::printf("  %d tile cells per frame (%d layers): %.2f ms per frame, %lld draw calls (hand loop %.2f ms)\n",
                 kQuadsPerFrame, kLayers, ours / 1e6, static_cast<long long>(calls), base / 1e6);
   }
-  Run_End();
+  game.Unload();
   GR_Texture_FreeAll();
   Graphics_Shutdown();
   Window_Destroy();

@@ -141,27 +141,9 @@ void TextureLoadManager::FreePageRequest(PageLoadRequest* r) {
   delete r;
 }
 
-void TextureLoadManager::AppendPage(PageLoadRequest* r) {
-  MutexGuard lock(m_mutex);
-  r->prev = m_pageTail;
-  r->next = nullptr;
-  if (m_pageTail != nullptr) m_pageTail->next = r; else m_pageHead = r;
-  m_pageTail = r;
-  ++m_pageCount;
-}
-
-void TextureLoadManager::AppendGroup(GroupLoadRequest* r) {
-  MutexGuard lock(m_mutex);
-  r->prev = m_groupTail;
-  r->next = nullptr;
-  if (m_groupTail != nullptr) m_groupTail->next = r; else m_groupHead = r;
-  m_groupTail = r;
-  ++m_groupCount;
-}
-
 bool TextureLoadManager::HasPageRequest(int32_t textureId, bool prefetchOnly) {
   MutexGuard lock(m_mutex);
-  for (PageLoadRequest* r = m_pageHead; r != nullptr; r = r->next) {
+  for (PageLoadRequest* r = m_pages.head; r != nullptr; r = r->next) {
     if (r->textureId == textureId && (!prefetchOnly || r->prefetch)) return true;
   }
   return false;
@@ -169,7 +151,7 @@ bool TextureLoadManager::HasPageRequest(int32_t textureId, bool prefetchOnly) {
 
 bool TextureLoadManager::HasGroupRequest(int32_t group, bool prefetchOnly) {
   MutexGuard lock(m_mutex);
-  for (GroupLoadRequest* r = m_groupHead; r != nullptr; r = r->next) {
+  for (GroupLoadRequest* r = m_groups.head; r != nullptr; r = r->next) {
     if (r->group == group && (!prefetchOnly || r->prefetch)) return true;
   }
   return false;
@@ -179,7 +161,7 @@ void TextureLoadManager::OnDecoded(uint8_t* pixels, int32_t width, int32_t heigh
   const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(user));
   TextureLoadManager& m = Get();
   MutexGuard lock(m.m_mutex);
-  for (PageLoadRequest* r = m.m_pageHead; r != nullptr; r = r->next) {
+  for (PageLoadRequest* r = m.m_pages.head; r != nullptr; r = r->next) {
     if (r->id != id || r->state.load() != kPageDecoding) continue;
     r->pixels = pixels;
     r->width = width;
@@ -199,7 +181,10 @@ void TextureLoadManager::StepPage(PageLoadRequest* r, bool async) {
         r->state = kPageInvalid;
       } else {
         r->state = kPageStart;
-        if (async) AppendPage(r);
+        if (async) {
+          MutexGuard lock(m_mutex);
+          m_pages.Append(r);
+        }
       }
       return;
     case kPageStart: {
@@ -322,15 +307,23 @@ void TextureLoadManager::StepPage(PageLoadRequest* r, bool async) {
   }
 }
 
-void TextureLoadManager::RunPage(PageLoadRequest* r, bool async) {
+namespace {
+// Asynchronously a request is queued by its first step and stepped once per call
+// after that; a new one that was not queued (nothing to load) ends at once.
+// Synchronously it runs from its start to its end in one call.
+template <class T, class Step>
+void RunRequest(T* r, bool async, int32_t fresh, int32_t queued, int32_t finished, Step step) {
   if (async) {
-    const bool fresh = r->state.load() == kPageNew;
-    StepPage(r, true);
-    // A new request that was not queued (no record) ends at once.
-    if (!fresh || r->state.load() == kPageStart) return;
+    const bool isNew = r->state.load() == fresh;
+    step(r, true);
+    if (!isNew || r->state.load() == queued) return;
   }
-  // Synchronous: from the start to the end in one call.
-  for (int guard = 0; guard < 32 && r->state.load() != kPageFinished; ++guard) StepPage(r, false);
+  for (int guard = 0; guard < 32 && r->state.load() != finished; ++guard) step(r, false);
+}
+}  // namespace
+
+void TextureLoadManager::RunPage(PageLoadRequest* r, bool async) {
+  RunRequest(r, async, kPageNew, kPageStart, kPageFinished, [this](PageLoadRequest* q, bool a) { StepPage(q, a); });
 }
 
 void TextureLoadManager::StepGroup(GroupLoadRequest* r, bool async) {
@@ -345,7 +338,10 @@ void TextureLoadManager::StepGroup(GroupLoadRequest* r, bool async) {
         if (page->state.load() == kPageFinished) FreePageRequest(page);
       }
       r->state = kGroupWaiting;
-      if (async) AppendGroup(r);
+      if (async) {
+        MutexGuard lock(m_mutex);
+        m_groups.Append(r);
+      }
       return;
     case kGroupWaiting:
       if (r->cancelled) { r->state = kGroupCancelled; return; }
@@ -372,38 +368,31 @@ void TextureLoadManager::StepGroup(GroupLoadRequest* r, bool async) {
 }
 
 void TextureLoadManager::RunGroup(GroupLoadRequest* r, bool async) {
-  if (async) {
-    const bool fresh = r->state.load() == kGroupStart;
-    StepGroup(r, true);
-    if (!fresh || r->state.load() == kGroupWaiting) return;
-  }
-  for (int guard = 0; guard < 8 && r->state.load() != kGroupFinished; ++guard) StepGroup(r, false);
+  RunRequest(r, async, kGroupStart, kGroupWaiting, kGroupFinished,
+             [this](GroupLoadRequest* q, bool a) { StepGroup(q, a); });
 }
+
+namespace {
+// Steps every queued request once and frees those that finished.
+template <class T, class Step, class Free>
+void PumpList(RequestList<T>& list, int32_t finished, Step step, Free free) {
+  for (T* r = list.head; r != nullptr;) {
+    T* next = r->next;
+    step(r);
+    if (r->state.load() == finished) {
+      list.Remove(r);
+      free(r);
+    }
+    r = next;
+  }
+}
+}  // namespace
 
 void TextureLoadManager::Pump() {
   MutexGuard lock(m_mutex);
-  for (PageLoadRequest* r = m_pageHead; r != nullptr;) {
-    PageLoadRequest* next = r->next;
-    RunPage(r, true);
-    if (r->state.load() == kPageFinished) {
-      if (r->prev != nullptr) r->prev->next = r->next; else m_pageHead = r->next;
-      if (r->next != nullptr) r->next->prev = r->prev; else m_pageTail = r->prev;
-      --m_pageCount;
-      FreePageRequest(r);
-    }
-    r = next;
-  }
-  for (GroupLoadRequest* r = m_groupHead; r != nullptr;) {
-    GroupLoadRequest* next = r->next;
-    RunGroup(r, true);
-    if (r->state.load() == kGroupFinished) {
-      if (r->prev != nullptr) r->prev->next = r->next; else m_groupHead = r->next;
-      if (r->next != nullptr) r->next->prev = r->prev; else m_groupTail = r->prev;
-      --m_groupCount;
-      delete r;
-    }
-    r = next;
-  }
+  PumpList(m_pages, kPageFinished, [this](PageLoadRequest* r) { RunPage(r, true); }, FreePageRequest);
+  PumpList(m_groups, kGroupFinished, [this](GroupLoadRequest* r) { RunGroup(r, true); },
+           [](GroupLoadRequest* r) { delete r; });
 }
 
 bool TextureLoadManager::RequestLoad(int32_t id, bool countValid, bool explicitLoad, bool synchronous, bool groupAware) {
@@ -504,13 +493,13 @@ bool TextureLoadManager::UnloadGroup(const char* name) {
 
 void TextureLoadManager::CancelTexture(int32_t textureId, bool cascade) {
   MutexGuard lock(m_mutex);
-  for (PageLoadRequest* r = m_pageHead; r != nullptr; r = r->next) {
+  for (PageLoadRequest* r = m_pages.head; r != nullptr; r = r->next) {
     if (r->textureId != textureId) continue;
     r->cancelled = true;
     if (!cascade) continue;
     const TexturePage* p = GR_Texture_Lookup(textureId);
     if (p == nullptr) continue;
-    for (GroupLoadRequest* q = m_groupHead; q != nullptr; q = q->next) {
+    for (GroupLoadRequest* q = m_groups.head; q != nullptr; q = q->next) {
       if (q->group == p->group) q->cancelled = true;
     }
   }
@@ -518,12 +507,12 @@ void TextureLoadManager::CancelTexture(int32_t textureId, bool cascade) {
 
 void TextureLoadManager::CancelGroup(int32_t group, bool cascade) {
   MutexGuard lock(m_mutex);
-  for (GroupLoadRequest* q = m_groupHead; q != nullptr; q = q->next) {
+  for (GroupLoadRequest* q = m_groups.head; q != nullptr; q = q->next) {
     if (q->group == group) q->cancelled = true;
   }
   const TextureGroup* g = TextureGroup_Get(group);
   if (!cascade || g == nullptr) return;
-  for (PageLoadRequest* r = m_pageHead; r != nullptr; r = r->next) {
+  for (PageLoadRequest* r = m_pages.head; r != nullptr; r = r->next) {
     for (int32_t k = 0; k < g->pageCount; ++k) {
       if (g->pages[k] == r->textureId) r->cancelled = true;
     }
@@ -536,26 +525,25 @@ void TextureLoadManager::FreeAll() {
     bool running = false;
     {
       MutexGuard lock(m_mutex);
-      for (PageLoadRequest* r = m_pageHead; r != nullptr; r = r->next) running |= r->state.load() == kPageDecoding;
+      for (PageLoadRequest* r = m_pages.head; r != nullptr; r = r->next) running |= r->state.load() == kPageDecoding;
     }
     if (!running) break;
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
   MutexGuard lock(m_mutex);
-  while (m_pageHead != nullptr) {
-    PageLoadRequest* r = m_pageHead;
-    m_pageHead = r->next;
+  while (m_pages.head != nullptr) {
+    PageLoadRequest* r = m_pages.head;
+    m_pages.head = r->next;
     FreePageRequest(r);
   }
-  while (m_groupHead != nullptr) {
-    GroupLoadRequest* r = m_groupHead;
-    m_groupHead = r->next;
+  while (m_groups.head != nullptr) {
+    GroupLoadRequest* r = m_groups.head;
+    m_groups.head = r->next;
     delete r;
   }
-  m_pageTail = nullptr;
-  m_groupTail = nullptr;
-  m_pageCount = m_groupCount = 0;
+  m_pages = {};
+  m_groups = {};
 }
 
 bool GR_Texture_RequestLoad(int32_t id, bool countValid, bool explicitLoad, bool synchronous, bool groupAware) {

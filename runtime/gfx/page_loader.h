@@ -69,6 +69,27 @@ enum : int32_t {
   kGroupFailed = 6,
 };
 
+// A doubly linked list of queued requests, oldest first.
+template <class T>
+struct RequestList {
+  T* head = nullptr;
+  T* tail = nullptr;
+  int32_t count = 0;
+
+  void Append(T* r) {
+    r->prev = tail;
+    r->next = nullptr;
+    if (tail != nullptr) tail->next = r; else head = r;
+    tail = r;
+    ++count;
+  }
+  void Remove(T* r) {
+    if (r->prev != nullptr) r->prev->next = r->next; else head = r->next;
+    if (r->next != nullptr) r->next->prev = r->prev; else tail = r->prev;
+    --count;
+  }
+};
+
 class TextureLoadManager {
  public:
   // The one manager (made by TextureLoadManager_Create, or on first use).
@@ -90,8 +111,8 @@ class TextureLoadManager {
   // Whether a page or group request is queued (with prefetch on, when asked).
   bool HasPageRequest(int32_t textureId, bool prefetchOnly);
   bool HasGroupRequest(int32_t group, bool prefetchOnly);
-  int32_t PageRequestCount() const { return m_pageCount; }
-  int32_t GroupRequestCount() const { return m_groupCount; }
+  int32_t PageRequestCount() const { return m_pages.count; }
+  int32_t GroupRequestCount() const { return m_groups.count; }
   // Frees every queued request (shutdown, tests); waits for running decode jobs.
   void FreeAll();
   Mutex& Lock() { return m_mutex; }
@@ -112,17 +133,11 @@ class TextureLoadManager {
  private:
   void StepPage(PageLoadRequest* r, bool asynchronous);
   void StepGroup(GroupLoadRequest* r, bool asynchronous);
-  void AppendPage(PageLoadRequest* r);
-  void AppendGroup(GroupLoadRequest* r);
   static void OnDecoded(uint8_t* pixels, int32_t width, int32_t height, void* user);
 
   Mutex m_mutex{"TextureLoadMutex"};
-  PageLoadRequest* m_pageHead = nullptr;
-  PageLoadRequest* m_pageTail = nullptr;
-  int32_t m_pageCount = 0;
-  GroupLoadRequest* m_groupHead = nullptr;
-  GroupLoadRequest* m_groupTail = nullptr;
-  int32_t m_groupCount = 0;
+  RequestList<PageLoadRequest> m_pages;
+  RequestList<GroupLoadRequest> m_groups;
   int32_t m_nextPageId = 0;
   int32_t m_nextGroupId = 0;
 };

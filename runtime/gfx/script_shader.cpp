@@ -69,11 +69,7 @@ bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   const size_t blockSize = TextureChunks_BlockSize(block, chunk, length);
   ChunkReader r{block, blockSize, chunk, length, "SHDR"};
   Shader_FreeTable();
-  uint32_t count = r.U32(0);
-  if (!r.Has(4, uint64_t(count) * 4)) {
-    r.damaged = true;
-    count = length >= 4 ? (length - 4) / 4 : 0;
-  }
+  const uint32_t count = r.TableCount(0, 4);
   if (count > 0) {
     s_table = static_cast<Shader**>(MemoryManager::Alloc(sizeof(Shader*) * count, "Platform/MemoryManager", __LINE__, true));
     if (s_table == nullptr) return true;

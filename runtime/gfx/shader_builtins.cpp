@@ -111,8 +111,10 @@ void F_ShaderSetUniformF(RValue& result, CInstance*, CInstance*, int argc, RValu
   SetUniformValues(args, argc, false);
 }
 
-void F_ShaderSetUniformIArray(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  RValue_SetUndefined(&result);
+// The array forms: the elements after the preamble, with `pad` zeros after the
+// last one (so that a partial last vector of the float form reads zeros).
+template <class T, class Convert, class Send>
+void SetUniformArray(RValue* args, size_t pad, Convert convert, Send send) {
   ArrayRef* a = ArrayArg(args, 1);
   if (a == nullptr) return;
   const int32_t handle = QkGetInt32(args, 0);
@@ -121,25 +123,20 @@ void F_ShaderSetUniformIArray(RValue& result, CInstance*, CInstance*, int, RValu
     Code_Error("Illegal array count");
     return;
   }
-  std::vector<int32_t> values(size_t(a->length));
-  for (int32_t i = 0; i < a->length; ++i) values[size_t(i)] = RValue_ToInt32(ArrayRef_ItemAt(a, i));
-  Shader_SetUniformIArray(handle, a->length, values.data());
+  std::vector<T> values(size_t(a->length) + pad, T{});
+  for (int32_t i = 0; i < a->length; ++i) values[size_t(i)] = convert(ArrayRef_ItemAt(a, i));
+  send(handle, a->length, values.data());
+}
+
+void F_ShaderSetUniformIArray(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetUndefined(&result);
+  SetUniformArray<int32_t>(args, 0, RValue_ToInt32, Shader_SetUniformIArray);
 }
 
 void F_ShaderSetUniformFArray(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetUndefined(&result);
-  ArrayRef* a = ArrayArg(args, 1);
-  if (a == nullptr) return;
-  const int32_t handle = QkGetInt32(args, 0);
-  UniformPreamble();
-  if (a->length <= 0) {
-    Code_Error("Illegal array count");
-    return;
-  }
-  // Four zeros after the last value, so a partial last vector reads zeros.
-  std::vector<float> values(size_t(a->length) + 4, 0.0f);
-  for (int32_t i = 0; i < a->length; ++i) values[size_t(i)] = float(RValue_ToReal(ArrayRef_ItemAt(a, i)));
-  Shader_SetUniformF(handle, a->length, values.data());
+  SetUniformArray<float>(
+      args, 4, [](const RValue* v) { return float(RValue_ToReal(v)); }, Shader_SetUniformF);
 }
 
 void F_ShaderSetUniformMatrix(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -20,14 +20,9 @@ EmbeddedImage* s_embedded = nullptr;
 int32_t s_embeddedCount = 0;
 const TPageEntry* s_fallback = nullptr;
 
-// {u32 count, count x u32} at the chunk start; the table lies inside the chunk.
+// {u32 count, count x u32} at `at` of the chunk; the table is cut to the chunk.
 int32_t CountedTable(const ChunkReader& r, uint64_t at, const uint8_t** table) {
-  const uint32_t count = r.U32(at);
-  if (!r.Has(at + 4, uint64_t(count) * 4)) {
-    r.damaged = true;
-    *table = nullptr;
-    return 0;
-  }
+  const uint32_t count = r.TableCount(at, 4);
   *table = r.data + at + 4;
   return int32_t(count);
 }
@@ -163,11 +158,7 @@ bool EMBI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   s_embedded = nullptr;
   s_embeddedCount = 0;
   s_fallback = nullptr;
-  uint32_t count = r.U32(4);
-  if (!r.Has(8, uint64_t(count) * 8)) {
-    r.damaged = true;
-    count = length >= 8 ? (length - 8) / 8 : 0;
-  }
+  const uint32_t count = r.TableCount(4, 8);
   if (count > 0) {
     s_embedded = static_cast<EmbeddedImage*>(
         MemoryManager::Alloc(sizeof(EmbeddedImage) * count, __FILE__, __LINE__, true));

@@ -67,11 +67,7 @@ bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   const uint32_t version = r.U32(0);
   if (version > 1) return false;
   TextureGroup_FreeAll();
-  uint32_t count = r.U32(4);
-  if (!r.Has(8, uint64_t(count) * 4)) {
-    r.damaged = true;
-    count = uint32_t(length >= 8 ? (length - 8) / 4 : 0);
-  }
+  const uint32_t count = r.TableCount(4, 4);
   if (count == 0) {
     ChunkReader_ReportDamage(r);
     return true;

@@ -41,6 +41,24 @@ void PointDefaultCamera(float x, float y, float w, float h) {
   g_CameraManager->SetActiveCamera(camera->GetID());
 }
 
+// The active camera draws the view: its begin script, its matrices, and the view
+// size becomes its view's (else the given size stays).
+CCamera* BeginActiveCamera(float* width, float* height) {
+  CCamera* camera = g_CameraManager->GetActiveCamera();
+  if (camera == nullptr) return nullptr;
+  camera->RunBeginScript();
+  camera->Apply();
+  *width = camera->GetViewWidth();
+  *height = camera->GetViewHeight();
+  return camera;
+}
+
+void DrawCurrentView(float width, float height) {
+  float area[4];
+  CurrentArea(area);
+  Room_DrawView(area, width, height);
+}
+
 // A pop of the surface stack during the GUI pass brings GUI space back.
 bool ReapplyGuiSpace() {
   if (!g_RoomDraw.inGuiPass) return false;
@@ -104,15 +122,9 @@ void DrawViews(CRoom* room) {
       vw = float(v->wport);
       vh = float(v->hport);
     }
-    if (CCamera* camera = g_CameraManager->SetActiveCamera(v->cameraId)) {
-      camera->RunBeginScript();
-      camera->Apply();
-      vw = camera->GetViewWidth();
-      vh = camera->GetViewHeight();
-    }
-    float area[4];
-    CurrentArea(area);
-    Room_DrawView(area, vw, vh);
+    g_CameraManager->SetActiveCamera(v->cameraId);
+    BeginActiveCamera(&vw, &vh);
+    DrawCurrentView(vw, vh);
     if (CCamera* camera = g_CameraManager->SetActiveCamera(v->cameraId)) camera->RunEndScript();
     g_CameraManager->SetActiveCamera(-1);
     if (d.viewSurfaceMarker != nullptr) {
@@ -132,16 +144,8 @@ void DrawWholeRoom(CRoom* room) {
   GR_D3D_SetViewport(0, 0, d.applicationSurfaceWidth, d.applicationSurfaceHeight);
   PointDefaultCamera(0, 0, float(room->width), float(room->height));
   float vw = float(d.applicationSurfaceWidth), vh = float(d.applicationSurfaceHeight);
-  CCamera* camera = g_CameraManager->GetActiveCamera();
-  if (camera != nullptr) {
-    camera->RunBeginScript();
-    camera->Apply();
-    vw = camera->GetViewWidth();
-    vh = camera->GetViewHeight();
-  }
-  float area[4];
-  CurrentArea(area);
-  Room_DrawView(area, vw, vh);
+  CCamera* camera = BeginActiveCamera(&vw, &vh);
+  DrawCurrentView(vw, vh);
   if (camera != nullptr) camera->RunEndScript();
   g_CameraManager->SetActiveCamera(-1);
 }

@@ -13,11 +13,7 @@ bool BGND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   const size_t blockSize = TextureChunks_BlockSize(block, chunk, length);
   ChunkReader r{block, blockSize, chunk, length, "BGND"};
   TilesetStub_Reset();
-  uint32_t count = r.U32(0);
-  if (!r.Has(4, uint64_t(count) * 4)) {
-    r.damaged = true;
-    count = length >= 4 ? (length - 4) / 4 : 0;
-  }
+  const uint32_t count = r.TableCount(0, 4);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = r.U32(4 + 4ull * i);
     if (at == 0) continue;

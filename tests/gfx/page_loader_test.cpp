@@ -25,6 +25,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/code_link.h"
 #include "support/file_areas.h"
+#include "support/loaded_game.h"
 #include "tools/builder/builder.h"
 #include "tools/builder/page_encode.h"
 
@@ -69,15 +70,8 @@ class PageLoaderTest : public FileAreasTest {
 
   void TearDown() override {
     g_ConsoleLogHook = nullptr;
-    if (m_loaded) {
-      TextureLoadManager::Get().FreeAll();
-      for (int32_t i = 0; i < TXTR_Count(); ++i) GR_Texture_Free(TXTR_TextureId(i));
-      TextureGroup_FreeAll();
-      TextureChunks_Free();
-      GameData_ForgetTables();
-      GameData_SetLink(nullptr);
-      GameHeader_Free();
-    }
+    if (m_game.loaded) TextureLoadManager::Get().FreeAll();
+    m_game.Unload();
     FileAreasTest::TearDown();
   }
 
@@ -108,12 +102,7 @@ class PageLoaderTest : public FileAreasTest {
       std::ofstream(root_ + "/bundle/" + f.path, std::ios::binary)
           .write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
     }
-    m_file = std::move(out.data);
-    CompiledCode_InitLink(&m_link);
-    GameData_SetLink(&m_link);
-    ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
-    ASSERT_TRUE(LoadGameData_ProcessChunks(m_file.data(), m_file.size()));
-    m_loaded = true;
+    ASSERT_TRUE(m_game.Load(std::move(out.data)));
   }
 
   // Texture id of page k of the named group.
@@ -156,9 +145,7 @@ class PageLoaderTest : public FileAreasTest {
     }
   }
 
-  std::vector<uint8_t> m_file;
-  CompiledCodeLink m_link;
-  bool m_loaded = false;
+  LoadedGame m_game;
 };
 
 TEST_F(PageLoaderTest, PagesInsideTheFileOfEveryFormatAreResidentAndDrawTheirPixels) {
@@ -179,7 +166,6 @@ TEST_F(PageLoaderTest, PagesInsideTheFileOfEveryFormatAreResidentAndDrawTheirPix
           << c.format << " channel " << ch;
     }
     TearDown();
-    m_loaded = false;
     SetUp();
   }
 }

@@ -40,6 +40,7 @@
 #include "runtime/script/code_link.h"
 #include "runtime/value/instance.h"
 #include "runtime/world/object_lists.h"
+#include "support/loaded_game.h"
 #include "support/raised_error.h"
 #include "tools/builder/builder.h"
 
@@ -103,24 +104,12 @@ class RoomDrawTest : public GLTest {
   }
 
   void TearDown() override {
-    if (m_loaded) {
+    if (m_game.loaded) {
       Trace().actions.clear();
       while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
-      Run_End();
-      Run_FreeInstances();
-      ObjectLists_Free();
-      Instance_DeleteAll();
-      Room_Free();
-      Layer_Shutdown();
-      Code_FreeTable();
+      m_game.Unload();
       GR_Surface_Free(g_ApplicationSurface, true);
       Room_ResetDrawState();
-      for (int32_t i = 0; i < TXTR_Count(); ++i) GR_Texture_Free(TXTR_TextureId(i));
-      TextureGroup_FreeAll();
-      TextureChunks_Free();
-      GameData_ForgetTables();
-      GameData_SetLink(nullptr);
-      GameHeader_Free();
     }
     CompiledCode_SetModule(nullptr);
     g_RunRoom = nullptr;
@@ -145,14 +134,8 @@ class RoomDrawTest : public GLTest {
   }
 
   void Start(const orvbuild::GameFileBuilder& b) {
-    m_file = b.build();
-    CompiledCode_InitLink(&m_link);
-    GameData_SetLink(&m_link);
-    ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
-    ASSERT_TRUE(LoadGameData_ProcessChunks(m_file.data(), m_file.size()));
-    m_loaded = true;
-    g_GameRunning = true;
-    ASSERT_TRUE(Run_Init(false));
+    ASSERT_TRUE(m_game.Load(b.build()));
+    ASSERT_TRUE(m_game.Start());
   }
 
   void Draw() {
@@ -161,9 +144,7 @@ class RoomDrawTest : public GLTest {
     Graphics::Flush();
   }
 
-  std::vector<uint8_t> m_file;
-  CompiledCodeLink m_link;
-  bool m_loaded = false;
+  LoadedGame m_game;
 };
 
 TEST_F(RoomDrawTest, ABackgroundWithoutASpriteFillsTheWindowWithItsColour) {

@@ -18,6 +18,7 @@
 #include "runtime/script/code_link.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
+#include "support/loaded_game.h"
 #include "support/raised_error.h"
 #include "tools/builder/builder.h"
 
@@ -43,23 +44,14 @@ class ScriptShaderTest : public GLTest {
     b.header().project = "Shaders";
     b.add_shader(0, "sh_tint", kVertex, kTint);
     b.add_shader(2, "sh_broken", kVertex, kBroken);  // slot 1 stays empty
-    m_file = b.build();
-    CompiledCode_InitLink(&m_link);
-    GameData_SetLink(&m_link);
-    g_ConsoleLogHook = gfxtest::CaptureConsole;
-    ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
-    ASSERT_TRUE(LoadGameData_ProcessChunks(m_file.data(), m_file.size()));
+    g_ConsoleLogHook = gfxtest::CaptureConsole;  // the broken shader's compiler log
+    const bool loaded = m_game.Load(b.build());
     g_ConsoleLogHook = nullptr;
-    m_loaded = true;
+    ASSERT_TRUE(loaded);
   }
   void TearDown() override {
-    if (m_loaded) {
-      Shader_Reset();
-      Shader_FreeTable();
-      GameData_ForgetTables();
-      GameData_SetLink(nullptr);
-      GameHeader_Free();
-    }
+    if (m_game.loaded) Shader_Reset();
+    m_game.Unload();
     GLTest::TearDown();
   }
   // Calls a registered builtin by name.
@@ -81,9 +73,7 @@ class ScriptShaderTest : public GLTest {
     return v;
   }
 
-  std::vector<uint8_t> m_file;
-  CompiledCodeLink m_link;
-  bool m_loaded = false;
+  LoadedGame m_game;
 };
 
 TEST_F(ScriptShaderTest, TheTableHoldsTheShadersOfTheGameData) {
