@@ -340,7 +340,9 @@ void Room_GetViewportScale(float* x, float* y) {
 
 void Room_ResetDrawState() {
   g_RoomDraw = RoomDrawState{};
+  if (GR_Surface_Exists(g_ApplicationSurface)) GR_Surface_Free(g_ApplicationSurface, true);
   GR_Surface_SetApplicationSurface(kNoApplicationSurface);
+  GUI_ResetSettings();
   g_RunCursorSprite = -1;
   g_RoomViewCurrent = 0;
 }

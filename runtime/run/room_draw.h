@@ -30,5 +30,6 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
 // Sizes the drawing surface for the running room (room start, saved-game load).
 void Room_SetDisplaySize();
 void Room_GetViewportScale(float* x, float* y);
-// Back to the start state (a game restarts).
+// Back to the start state (the game ends or restarts): the application surface
+// freed, GUI settings back to their defaults.
 void Room_ResetDrawState();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gfx/draw_state.h"
 #include "runtime/input/io_clear_stub.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
@@ -440,6 +441,8 @@ void Run_End() {
     g_RunRoom = nullptr;
   });
   Guarded([] { SpatialIndex_Reset(); });
+  GR_Draw_ResetState();
+  Room_ResetDrawState();
 }
 
 void Game_Prepare() {

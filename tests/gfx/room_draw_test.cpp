@@ -108,8 +108,6 @@ class RoomDrawTest : public GLTest {
       Trace().actions.clear();
       while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
       m_game.Unload();
-      GR_Surface_Free(g_ApplicationSurface, true);
-      Room_ResetDrawState();
     }
     CompiledCode_SetModule(nullptr);
     g_RunRoom = nullptr;
