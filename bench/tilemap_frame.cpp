@@ -13,6 +13,8 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/display.h"
@@ -143,6 +145,24 @@ struct HandLoop {
   }
 };
 
+// A checksum of the back buffer: both loops must have drawn the same picture.
+uint64_t Picture() {
+  std::vector<uint8_t> px(size_t(kWidth) * kHeight * 4);
+  g_GL.ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t b : px) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// The hand loop changes GL state behind the engine's caches: forget them.
+void GiveTheDeviceBack() {
+  Shader_ForgetProgramInUse();
+  Graphics::ResetStages();
+  g_States.ApplyAllStates();
+  Graphics::RestoreViewportGL();
+  g_GL.Enable(GL_SCISSOR_TEST);
+}
+
 void EngineFrame() {
   GR_D3D_StartFrame();
   Room_Draw();
@@ -176,6 +196,7 @@ int main() {
   b.header().project = "TilemapBench";
   b.header().window_width = kWidth;
   b.header().window_height = kHeight;
+  b.options().window_colour = 0;  // black, as the hand loop clears
   b.add_tileset(0, "ts", kTile, kTile, kSetColumns, kSetColumns * kSetColumns).image = image;
   orvbuild::Room& room = b.add_room(0, "tiles", kWidth, kHeight);
   for (int l = 0; l < kLayers; ++l) {
@@ -199,12 +220,18 @@ int main() {
     const int64_t before = g_BatchStats.drawCalls;
     EngineFrame();
     const int64_t calls = g_BatchStats.drawCalls - before;
+    const uint64_t ourPicture = Picture();
+    hand.Frame();
+    const bool same = Picture() == ourPicture;
+    GiveTheDeviceBack();
     const double ours = bench::ns_per_op([] { EngineFrame(); }, 1, 9);
     const double base = bench::ns_per_op([&] { hand.Frame(); }, 1, 9);
+    GiveTheDeviceBack();
     bench::report(surface ? "Room_Draw via the application surface" : "Room_Draw straight to the window", ours,
                   "hand GL loop, same quads", base);
-    std::printf("  %d tile cells per frame (%d layers): %.2f ms per frame, %lld draw calls (hand loop %.2f ms)\n",
-                kQuadsPerFrame, kLayers, ours / 1e6, static_cast<long long>(calls), base / 1e6);
+    std::printf("  %d tile cells per frame (%d layers): %.2f ms per frame, %lld draw calls (hand loop %.2f ms); %s\n",
+                kQuadsPerFrame, kLayers, ours / 1e6, static_cast<long long>(calls), base / 1e6,
+                same ? "the same picture" : "PICTURES DIFFER");
   }
   game.Unload();
   GR_Texture_FreeAll();

@@ -293,6 +293,13 @@ TEST_F(RoomDrawTest, WithTheApplicationSurfaceOffTheRoomDrawsStraightToTheWindow
   EXPECT_EQ(g_ApplicationSurface, kNoApplicationSurface);
   EXPECT_FALSE(g_ApplicationSurfaceInUse);
   EXPECT_EQ(WindowRGBA(100, 100), kBlue);
+  // Enabled again: a new surface, and the frame reaches the window through it.
+  g_ApplicationSurfaceEnabled = true;
+  gfxtest::ResetDeviceForTest();
+  Draw();
+  EXPECT_TRUE(g_ApplicationSurfaceInUse);
+  EXPECT_TRUE(GR_Surface_Exists(g_ApplicationSurface));
+  EXPECT_EQ(WindowRGBA(100, 100), kBlue);
 }
 
 TEST(CameraCache, ARepeatedRectangleIsCopiedAndTheOldestSlotMakesRoom) {
