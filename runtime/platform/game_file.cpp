@@ -7,7 +7,7 @@
 
 #include "runtime/audio/audio_chunks_stub.h"
 #include "runtime/gfx/gfx_chunks_stub.h"
-#include "runtime/io/extension_load_stub.h"
+#include "runtime/io/extension_main.h"
 #include "runtime/particle/particle_chunks_stub.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
@@ -223,7 +223,7 @@ bool LoadGameData_PreScan(uint8_t* block, size_t size) {
         g_GameData.variWords = c.length / 4;
         break;
       case TAG_EXTN:
-        Extension_Load(c.data, c.length, block);
+        Extension_Load(c.data, c.length, block, size);
         Extension_LoadNativeLibraries();
         break;
       default:
