@@ -5,10 +5,10 @@
 // (vertices rebuilt every frame, one draw per layer, blending on as tiles need).
 // Needs an X display (the test script's Xvfb, or any other).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "gl_window.h"
 #include "harness.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_api.h"
@@ -17,10 +17,8 @@
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/command_line.h"
-#include "runtime/platform/display.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
-#include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
 #include "runtime/run/frame.h"
@@ -78,18 +76,8 @@ struct HandLoop {
   std::vector<std::vector<uint32_t>> layers;
   std::vector<HandVertex> verts;
 
-  static GLuint Compile(GLenum type, const char* text) {
-    GLuint s = g_GL.CreateShader(type);
-    g_GL.ShaderSource(s, 1, &text, nullptr);
-    g_GL.CompileShader(s);
-    return s;
-  }
-
-  void Init(const orvbuild::Image& img) {
-    program = g_GL.CreateProgram();
-    g_GL.AttachShader(program, Compile(GL_VERTEX_SHADER, kVertex));
-    g_GL.AttachShader(program, Compile(GL_FRAGMENT_SHADER, kFragment));
-    g_GL.LinkProgram(program);
+    void Init(const orvbuild::Image& img) {
+    program = bench::LinkProgram(kVertex, kFragment);
     pos = g_GL.GetAttribLocation(program, "pos");
     uv = g_GL.GetAttribLocation(program, "uv");
     g_GL.GenTextures(1, &texture);
@@ -173,20 +161,7 @@ void EngineFrame() {
 }  // namespace
 
 int main() {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') {
-    std::printf("bench_tilemap_frame: no X display (set DISPLAY, e.g. an Xvfb), nothing measured\n");
-    return 0;
-  }
-  MemoryManager::Init();
-  g_WindowSettings.windowWidth = kWidth;
-  g_WindowSettings.windowHeight = kHeight;
-  Display_Open(kWidth, kHeight);
-  if (!GR_D3D_Init(g_Window.display, kWidth, kHeight, 0)) {
-    std::printf("bench_tilemap_frame: the graphics device did not start\n");
-    return 1;
-  }
-  std::printf("renderer: %s\n", reinterpret_cast<const char*>(g_GL.GetString(GL_RENDERER)));
+  if (const int status = bench::OpenWindowDevice("bench_tilemap_frame", kWidth, kHeight); status >= 0) return status;
   g_CommandLine.codeExecution = true;
   if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
   g_RunTiming.pacingEnabled = false;

@@ -79,6 +79,26 @@ void UpdateGroupOf(int32_t textureId) {
 // After a page became resident (or was found resident): 7 to upload when prefetching.
 int32_t ResidentNext(const PageLoadRequest* r) { return r->prefetch ? kPageUpload : kPageDone; }
 
+// The read bytes become the page's texture (in *made, when asked; null if it
+// could not be made). False: the read gave nothing, and the request has failed.
+bool AttachReadPage(PageLoadRequest* r, TexturePage* p, Texture** made = nullptr) {
+  if (r->data == nullptr || r->size == 0) {
+    p->loadFailed = -1;
+    r->state = kPageReadFailed;
+    return false;
+  }
+  g_DebugConsole->Output("Loaded texture - %s - %d(%08x)\n", r->fileName != nullptr ? r->fileName : "",
+                         int32_t(r->size), r->size);
+  Texture* t = Texture::CreateFromFile(r->data, int32_t(r->size), nullptr, kSurfaceRGBA8, false);
+  if (t != nullptr) {
+    r->data = nullptr;
+    r->size = 0;
+    Attach(p, r->textureId, t);
+  }
+  if (made != nullptr) *made = t;
+  return true;
+}
+
 }  // namespace
 
 TextureLoadManager& TextureLoadManager::Get() {
@@ -247,33 +267,17 @@ void TextureLoadManager::StepPage(PageLoadRequest* r, bool async) {
       if (r->cancelled) { FreeData(r); r->state = kPageCancelled; return; }
       if (p == nullptr) { r->state = kPageInvalid; return; }
       if (Resident(p)) { FreeData(r); r->state = ResidentNext(r); return; }
-      if (r->data == nullptr || r->size == 0) { p->loadFailed = -1; r->state = kPageReadFailed; return; }
-      g_DebugConsole->Output("Loaded texture - %s - %d(%08x)\n", r->fileName != nullptr ? r->fileName : "",
-                             int32_t(r->size), r->size);
       // The texture takes the bytes and decodes them when it is uploaded.
-      Texture* t = Texture::CreateFromFile(r->data, int32_t(r->size), nullptr, kSurfaceRGBA8, false);
-      if (t != nullptr) {
-        r->data = nullptr;
-        r->size = 0;
-        Attach(p, r->textureId, t);
-      }
-      r->state = ResidentNext(r);
+      if (AttachReadPage(r, p)) r->state = ResidentNext(r);
       return;
     }
     case kPageDecoded: {
       if (r->cancelled) { FreeData(r); FreePixels(r); r->state = kPageCancelled; return; }
       if (p == nullptr) { r->state = kPageInvalid; return; }
       if (Resident(p)) { FreeData(r); FreePixels(r); r->state = kPageDone; return; }
-      if (r->data == nullptr || r->size == 0) { p->loadFailed = -1; r->state = kPageReadFailed; return; }
-      g_DebugConsole->Output("Loaded texture - %s - %d(%08x)\n", r->fileName != nullptr ? r->fileName : "",
-                             int32_t(r->size), r->size);
-      Texture* t = Texture::CreateFromFile(r->data, int32_t(r->size), nullptr, kSurfaceRGBA8, false);
-      if (t != nullptr) {
-        r->data = nullptr;
-        r->size = 0;
-        Attach(p, r->textureId, t);
-        t->EnsureUploadedWith(r->pixels, r->width, r->height);
-      }
+      Texture* t = nullptr;
+      if (!AttachReadPage(r, p, &t)) return;
+      if (t != nullptr) t->EnsureUploadedWith(r->pixels, r->width, r->height);
       FreePixels(r);
       r->state = kPageDone;
       return;

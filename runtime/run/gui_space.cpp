@@ -12,11 +12,7 @@
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
 
-GuiSettings g_GuiSettings;
-float g_WindowToGui[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 namespace {
-constexpr float kNoOffset = 2147483648.0f;
 
 struct Mapping {
   float scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
@@ -36,17 +32,20 @@ void VisibleArea(const Mapping& m, float area[4]) {
 
 void ViewAndArea() {
   float view[16];
-  GUI_BuildTransform(view, g_WindowToGui, &s_current.scaleX, &s_current.scaleY, &s_current.offsetX, &s_current.offsetY);
+  GUI_BuildTransform(view, &s_current.scaleX, &s_current.scaleY, &s_current.offsetX, &s_current.offsetY);
   float area[4];
   VisibleArea(s_current, area);
   GR_SetMatrix(kMatrixView, view);
   GR_D3D_SetViewArea(area[0], area[1], area[2], area[3]);
+  Display_BuildGuiTransform();  // the window or its letterbox may have changed
 }
+
+// A zero scale counts as 1 (as the GUI builtins read it).
+float ScaleOrOne(float scale) { return scale == 0.0f ? 1.0f : scale; }
 }  // namespace
 
-void GUI_BuildTransform(float view[16], float inverse[16], float* sx, float* sy, float* ox, float* oy) {
+void GUI_BuildTransform(float view[16], float* sx, float* sy, float* ox, float* oy) {
   Matrix_BuildIdentity(view);
-  Matrix_BuildIdentity(inverse);
   const bool noSurface = g_ApplicationSurface == kNoApplicationSurface;
   float gw = float(g_GuiSettings.width);
   float gh = float(g_GuiSettings.height);
@@ -57,10 +56,10 @@ void GUI_BuildTransform(float view[16], float inverse[16], float* sx, float* sy,
   if (g_GuiSettings.maximise) {
     const float hw = std::floor(WindowWidth() * 0.5f);
     const float hh = std::floor(WindowHeight() * 0.5f);
-    *ox = (g_GuiSettings.offsetX == kNoOffset ? -0.0f : g_GuiSettings.offsetX) - hw;
-    *oy = (g_GuiSettings.offsetY == kNoOffset ? -0.0f : g_GuiSettings.offsetY) - hh;
-    *sx = g_GuiSettings.scaleX;
-    *sy = g_GuiSettings.scaleY;
+    *ox = (g_GuiSettings.xOffset == kGuiOffsetNotGiven ? -0.0f : g_GuiSettings.xOffset) - hw;
+    *oy = (g_GuiSettings.yOffset == kGuiOffsetNotGiven ? -0.0f : g_GuiSettings.yOffset) - hh;
+    *sx = ScaleOrOne(g_GuiSettings.xScale);
+    *sy = ScaleOrOne(g_GuiSettings.yScale);
   } else {
     *sx = float(r - l) / gw;
     *sy = float(b - t) / gh;
@@ -72,10 +71,6 @@ void GUI_BuildTransform(float view[16], float inverse[16], float* sx, float* sy,
   view[12] += *ox;
   view[13] += *oy;
   view[14] += 16000.0f;
-  for (int i : {0, 4, 8}) inverse[i] *= 1.0f / *sx;
-  for (int i : {1, 5, 9}) inverse[i] *= 1.0f / *sy;
-  inverse[12] -= (WindowWidth() * 0.5f + *ox) / *sx;
-  inverse[13] -= (WindowHeight() * 0.5f + *oy) / *sy;
 }
 
 void GUI_SetupPass() {
@@ -88,15 +83,12 @@ void GUI_SetupPass() {
 
 void GUI_ApplyTransform() { ViewAndArea(); }
 
-void GUI_GetDisplayArea(float* view, float* inverse, float area[4]) {
-  float localView[16], localInverse[16];
+void GUI_GetDisplayArea(float* view, float area[4]) {
+  float localView[16];
   Mapping m;
-  GUI_BuildTransform(view != nullptr ? view : localView, inverse != nullptr ? inverse : localInverse, &m.scaleX,
-                     &m.scaleY, &m.offsetX, &m.offsetY);
+  GUI_BuildTransform(view != nullptr ? view : localView, &m.scaleX, &m.scaleY, &m.offsetX, &m.offsetY);
   VisibleArea(m, area);
 }
 
 float Display_GuiToWindowX(float x) { return x * s_current.scaleX + s_current.offsetX + WindowWidth() * 0.5f; }
 float Display_GuiToWindowY(float y) { return y * s_current.scaleY + s_current.offsetY + WindowHeight() * 0.5f; }
-
-void GUI_ResetSettings() { g_GuiSettings = GuiSettings{}; }

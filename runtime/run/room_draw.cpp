@@ -61,7 +61,7 @@ void DrawCurrentView(float width, float height) {
 
 // A pop of the surface stack during the GUI pass brings GUI space back.
 bool ReapplyGuiSpace() {
-  if (!g_RoomDraw.inGuiPass) return false;
+  if (!g_GuiPassRunning) return false;
   GUI_SetupPass();
   return true;
 }
@@ -73,9 +73,9 @@ void PrepareApplicationSurface() {
     d.applicationSurfaceHeight = Window_GetBackBufferHeight() > 0 ? Window_GetBackBufferHeight() : WindowHeight();
   }
   if (g_ApplicationSurfaceEnabled) {
-    if (!g_ApplicationSurfaceInUse && d.rememberedWidth > 0 && d.rememberedHeight > 0) {
-      d.applicationSurfaceWidth = d.rememberedWidth;
-      d.applicationSurfaceHeight = d.rememberedHeight;
+    if (!g_ApplicationSurfaceInUse && g_ApplicationSurfaceKeptWidth > 0 && g_ApplicationSurfaceKeptHeight > 0) {
+      d.applicationSurfaceWidth = g_ApplicationSurfaceKeptWidth;
+      d.applicationSurfaceHeight = g_ApplicationSurfaceKeptHeight;
     }
     if (g_ApplicationSurface < 0 || !GR_Surface_Exists(g_ApplicationSurface)) {
       const int32_t id = GR_Surface_Create(d.applicationSurfaceWidth, d.applicationSurfaceHeight, -1, kSurfaceRGBA8);
@@ -151,7 +151,7 @@ void DrawWholeRoom(CRoom* room) {
 }
 
 void GuiPass() {
-  g_RoomDraw.inGuiPass = true;
+  g_GuiPassRunning = true;
   GUI_SetupPass();
   float area[4];
   CurrentArea(area);
@@ -168,7 +168,7 @@ void GuiPass() {
   Run_ProcessDeferred();
   Room_LayerEventPass(area, 8, 75, kLayerMaskRoomAndView);
   Run_ProcessDeferred();
-  g_RoomDraw.inGuiPass = false;
+  g_GuiPassRunning = false;
 }
 
 }  // namespace
@@ -218,7 +218,7 @@ void Room_Draw() {
   d.viewportScaleX = sx;
   d.viewportScaleY = sy;
   GR_SetDrawDepth(0);
-  if (d.applicationSurfaceDrawEnabled && g_ApplicationSurfaceInUse) {
+  if (g_ApplicationSurfaceDrawEnabled && g_ApplicationSurfaceInUse) {
     Room_DrawApplicationSurface(g_ApplicationSurface, 0, 0, ww, wh, Graphics::KeepAspectRatio(), true);
   }
   GuiPass();
@@ -342,7 +342,7 @@ void Room_ResetDrawState() {
   g_RoomDraw = RoomDrawState{};
   if (GR_Surface_Exists(g_ApplicationSurface)) GR_Surface_Free(g_ApplicationSurface, true);
   GR_Surface_SetApplicationSurface(kNoApplicationSurface);
-  GUI_ResetSettings();
+  GuiDisplay_Reset();
   g_RunCursorSprite = -1;
   g_RoomViewCurrent = 0;
 }

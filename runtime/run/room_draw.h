@@ -7,15 +7,14 @@
 #include <cstdint>
 
 struct RoomDrawState {
-  bool applicationSurfaceEnabled = true;  // application_surface_enable
-  bool applicationSurfaceDrawEnabled = true;  // application_surface_draw_enable
+  // The switches application_surface_enable and application_surface_draw_enable
+  // set, the size kept when the surface was switched off and the GUI-pass flag
+  // live with the GUI builtins (runtime/io/gui_display.h).
   int32_t applicationSurfaceWidth = -1, applicationSurfaceHeight = -1;
-  int32_t rememberedWidth = -1, rememberedHeight = -1;
   bool pendingResize = false;
   int32_t pendingWidth = -1, pendingHeight = -1;
   float viewportScaleX = 1.0f, viewportScaleY = 1.0f;
   int32_t cursorFrame = 0;
-  bool inGuiPass = false;
   const void* viewSurfaceMarker = nullptr;
   int64_t clearMicroseconds = 0;  // the frame's clear-time statistic
 };
@@ -31,5 +30,5 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
 void Room_SetDisplaySize();
 void Room_GetViewportScale(float* x, float* y);
 // Back to the start state (the game ends or restarts): the application surface
-// freed, GUI settings back to their defaults.
+// freed, GUI settings and application-surface switches back to their defaults.
 void Room_ResetDrawState();

@@ -114,7 +114,7 @@ class RoomDrawTest : public GLTest {
     g_FirstRoomStarted = false;
     g_GameRunning = false;
     g_ApplicationSurfaceEnabled = true;
-    GUI_ResetSettings();
+    GuiDisplay_Reset();
     Trace() = DrawTrace{};
     GLTest::TearDown();
   }
@@ -343,33 +343,38 @@ TEST(CameraCache, APerspectiveCameraLooksFromItsWidthAway) {
 
 TEST_F(RoomDrawTest, GuiSpaceMapsOntoTheWindow) {
   // No GUI size: the application surface's (here none: the window's).
-  float view[16], inverse[16], sx, sy, ox, oy;
-  GUI_BuildTransform(view, inverse, &sx, &sy, &ox, &oy);
+  float view[16], sx, sy, ox, oy;
+  GUI_BuildTransform(view, &sx, &sy, &ox, &oy);
   EXPECT_FLOAT_EQ(sx, 1);
   EXPECT_FLOAT_EQ(ox, -gfxtest::kWidth * 0.5f);
   float area[4];
-  GUI_GetDisplayArea(nullptr, nullptr, area);
+  GUI_GetDisplayArea(nullptr, area);
   EXPECT_FLOAT_EQ(area[0], 0);
   EXPECT_FLOAT_EQ(area[2], gfxtest::kWidth);
   // A GUI half the window's size: scale 2, and window pixels map back.
   g_GuiSettings.width = gfxtest::kWidth / 2;
   g_GuiSettings.height = gfxtest::kHeight / 2;
-  GUI_BuildTransform(view, inverse, &sx, &sy, &ox, &oy);
+  GUI_BuildTransform(view, &sx, &sy, &ox, &oy);
   EXPECT_FLOAT_EQ(sx, 2);
   EXPECT_FLOAT_EQ(sy, 2);
-  const float gx = 100 * inverse[0] + inverse[12];  // window pixel 100 in GUI units
-  EXPECT_FLOAT_EQ(gx, 50);
+  // The mouse builtins' mapping follows: window pixel 100 is GUI 50.
+  GUI_ApplyTransform();
+  EXPECT_FLOAT_EQ(Display_WindowToGuiX(100, 0), 50);
   // Maximise with unit scales and no offsets: GUI (0, 0) is the window's top-left pixel.
   g_GuiSettings.maximise = true;
   GUI_ApplyTransform();
   EXPECT_FLOAT_EQ(Display_GuiToWindowX(0), 0);
   EXPECT_FLOAT_EQ(Display_GuiToWindowY(0), 0);
   EXPECT_FLOAT_EQ(Display_GuiToWindowX(10), 10);
-  g_GuiSettings.offsetX = 2147483648.0f;  // "none" is 0
-  g_GuiSettings.scaleX = 2;
+  g_GuiSettings.xOffset = kGuiOffsetNotGiven;  // "none" is 0
+  g_GuiSettings.xScale = 2;
   GUI_ApplyTransform();
   EXPECT_FLOAT_EQ(Display_GuiToWindowX(10), 20);
-  GUI_ResetSettings();
+  EXPECT_FLOAT_EQ(Display_WindowToGuiX(20, 0), 10);
+  g_GuiSettings.xScale = 0;  // counts as 1, as the GUI builtins read it
+  GUI_ApplyTransform();
+  EXPECT_FLOAT_EQ(Display_GuiToWindowX(10), 10);
+  GuiDisplay_Reset();
 }
 
 }  // namespace
