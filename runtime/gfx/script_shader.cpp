@@ -152,6 +152,12 @@ const char* Shader_GetName(int32_t index) {
   return s != nullptr && s->name != nullptr ? s->name : "<undefined>";
 }
 
+void Shader_List(std::vector<int32_t>* out) {
+  for (int32_t i = 0; i < s_count; ++i) {
+    if (s_table[i] != nullptr) out->push_back(i);
+  }
+}
+
 void Shader_Request(Shader* shader) {
   if (shader == s_requested) return;
   s_pending = shader != s_applied;

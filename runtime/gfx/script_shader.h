@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Standard-uniform handles of a shader, in this order.
 enum ShaderHandle : int32_t {
@@ -52,6 +53,8 @@ Shader* Shader_Get(int32_t index);
 bool Shader_Exists(int32_t index);
 int32_t Shader_Find(const char* name);
 const char* Shader_GetName(int32_t index);
+// Appends every shader index in use, ascending.
+void Shader_List(std::vector<int32_t>* out);
 
 // Records the shader to draw with next (nothing drawn or bound).
 void Shader_Request(Shader* shader);

@@ -14,6 +14,5 @@ const TilesetAnimation* Background_Get(int32_t index) {
   auto it = Table().find(index);
   return it != Table().end() ? &it->second : nullptr;
 }
-bool Background_Exists(int32_t index) { return Background_Get(index) != nullptr; }
 void TilesetStub_Set(int32_t index, const TilesetAnimation& animation) { Table()[index] = animation; }
 void TilesetStub_Reset() { Table().clear(); }

@@ -22,6 +22,5 @@ struct TilesetAnimation {
 
 // The tile set, or null when there is no such tile set.
 const TilesetAnimation* Background_Get(int32_t index);
-bool Background_Exists(int32_t index);
 void TilesetStub_Set(int32_t index, const TilesetAnimation& animation);
 void TilesetStub_Reset();

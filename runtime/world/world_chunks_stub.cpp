@@ -59,9 +59,5 @@ bool TMLN_Load(const uint8_t*, uint32_t length, const uint8_t*) {
   g_DebugConsole->Output("TMLN_Load: %u bytes read past (not built yet)\n", length);
   return true;
 }
-bool TAGS_Load(const uint8_t*, uint32_t length, const uint8_t*) {
-  g_DebugConsole->Output("TAGS_Load: %u bytes read past (not built yet)\n", length);
-  return true;
-}
 // Stub: the tile sets are the only world table yet.
 void World_ResetAssetTables() { TilesetStub_Reset(); }
