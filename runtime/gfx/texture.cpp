@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/builtins/texture_builtins.h"
 #include "runtime/gfx/builtin_image_stub.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
@@ -60,6 +61,7 @@ void ReportNonResident(Texture* t) {
   if ((t->flags & kTexResident) == 0) return;
   t->flags &= ~kTexResident;
   g_DebugConsole->Output("Texture flushed: %d\n", t->textureId);
+  if (g_TextureDebugLevel != 0) Texture_DebugFlushed(t->textureId, t->width, t->height);
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 // mip-enable sampler state changes; texel-block copies and sub-rectangle updates.
 #include <cstring>
 
+#include "runtime/builtins/texture_builtins.h"
 #include "runtime/gfx/gif_decode.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
@@ -163,6 +164,7 @@ bool Texture::Upload(bool bindDefaultFirst, int32_t mipMode, const uint8_t* texe
   if ((flags & kTexResident) == 0) {
     flags |= kTexResident;
     g_DebugConsole->Output("Texture unpacked: %d\n", textureId);
+    if (g_TextureDebugLevel != 0) Texture_DebugUnpacked(textureId, width, height);
     if (textureId >= 0) GR_Texture_NotifyUploaded(textureId);
   }
   CheckPowerOfTwo();

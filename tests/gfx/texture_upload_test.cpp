@@ -3,10 +3,13 @@
 // data that are uploaded or only measured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gfx_test_support.h"
+#include "runtime/builtins/texture_builtins.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/pixel_transfer.h"
 #include "runtime/gfx/texture.h"
@@ -52,6 +55,33 @@ TEST_F(TextureUploadTest, AMipChainHalvesEachSideDownToOne) {
     EXPECT_EQ(h, expected[level][1]) << level;
   }
   Graphics::MarkActiveStageDirty();
+}
+
+TEST_F(TextureUploadTest, GoingOnAndOffTheGpuIsTracedWhenAsked) {
+  Texture* t = FromPixels(4, 2, 9);
+  t->textureId = 77;  // in no texture group
+  using gfxtest::g_console;
+  g_ConsoleLogHook = gfxtest::CaptureConsole;
+  g_console.clear();
+  ASSERT_TRUE(t->Upload(true, 0, nullptr, 0, 0));
+  t->ReleaseDevice();  // level 0: no trace
+  g_TextureDebugLevel = 2;
+  ASSERT_TRUE(t->Upload(true, 0, nullptr, 0, 0));
+  t->ReleaseDevice();
+  t->ReleaseDevice();  // already off the GPU: nothing more
+  g_TextureDebugLevel = 0;
+  g_ConsoleLogHook = nullptr;
+  // Only the trace lines (the debug console notes the same events in its own words).
+  std::string trace;
+  for (size_t at = 0; at < g_console.size();) {
+    const size_t end = std::min(g_console.find('\n', at), g_console.size() - 1) + 1;
+    const std::string line = g_console.substr(at, end - at);
+    if (line.find(" - Group: ") != std::string::npos) trace += line;
+    at = end;
+  }
+  EXPECT_EQ(trace,
+            "Texture unpacked - Group: None, Texture ID: 77, Width: 4, Height 2\n"
+            "Texture flushed - Group: None, Texture ID: 77, Width: 4, Height 2\n");
 }
 
 TEST_F(TextureUploadTest, TheMipEnableStateDecidesWhenToUploadAgain) {
