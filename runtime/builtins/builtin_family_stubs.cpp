@@ -56,7 +56,6 @@ void Network_RegisterBuiltins() {
   AddAll(kStubNamesNetwork);
 }
 
-void Shader_RegisterBuiltins() { AddAll(kStubNamesShader); }
 void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
 void Platform_RegisterOtherPlatformBuiltins() { AddAll(kStubNamesOtherPlatform); }
 void Layer_RegisterBuiltins() { AddAll(kStubNamesLayer); }

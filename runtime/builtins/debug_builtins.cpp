@@ -10,7 +10,7 @@
 #include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_tables.h"
 #include "runtime/debug/debug_overlay_stub.h"
-#include "runtime/gfx/font_shader_names_stub.h"
+#include "runtime/gfx/font_names_stub.h"
 #include "runtime/gfx/gfx_usage_stub.h"
 #include "runtime/particle/particle_usage_stub.h"
 #include "runtime/platform/console.h"

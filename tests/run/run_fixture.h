@@ -31,6 +31,7 @@
 #include "runtime/script/code_link.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "support/loaded_game.h"
 #include "tools/builder/builder.h"
 
 namespace runtest {
@@ -166,30 +167,15 @@ class RunTrace : public ::testing::Test {
 
   // Loads a game and starts its first room.
   void Start(const orvbuild::GameFileBuilder& b) {
-    m_file = b.build();
-    CompiledCode_InitLink(&m_link);
-    GameData_SetLink(&m_link);
-    ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
-    ASSERT_TRUE(LoadGameData_ProcessChunks(m_file.data(), m_file.size()));
-    m_loaded = true;
-    g_GameRunning = true;
-    ASSERT_TRUE(Run_Init(false));
+    ASSERT_TRUE(m_game.Load(b.build()));
+    ASSERT_TRUE(m_game.Start());
   }
 
   void TearDown() override {
-    if (m_loaded) {
+    if (m_game.loaded) {
       TheTrace().actions.clear();
       TheTrace().recordOff = true;
-      Run_End();
-      Run_FreeInstances();
-      ObjectLists_Free();
-      Instance_DeleteAll();
-      Room_Free();
-      Layer_Shutdown();
-      Code_FreeTable();
-      GameData_ForgetTables();
-      GameData_SetLink(nullptr);
-      GameHeader_Free();
+      m_game.Unload();
     }
     CompiledCode_SetModule(nullptr);
     g_RunRoom = nullptr;
@@ -209,9 +195,7 @@ class RunTrace : public ::testing::Test {
     return out;
   }
 
-  std::vector<uint8_t> m_file;
-  CompiledCodeLink m_link;
-  bool m_loaded = false;
+  LoadedGame m_game;
 };
 
 }  // namespace runtest

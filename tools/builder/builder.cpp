@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tools/builder/audio.h"
+#include "tools/builder/page_encode.h"
 #include "tools/builder/fontsheet.h"
 #include "tools/builder/writer.h"
 
@@ -115,6 +116,11 @@ Font& GameFileBuilder::add_font(int index, std::string name, std::string ttf_fil
   f.size = size;
   m_fonts.push_back(std::move(f));
   return m_fonts.back();
+}
+
+EmbeddedImage& GameFileBuilder::add_embedded_image(std::string name, Image image) {
+  m_embedded.push_back({std::move(name), std::move(image)});
+  return m_embedded.back();
 }
 
 Shader& GameFileBuilder::add_shader(int index, std::string name, std::string vertex, std::string fragment) {
@@ -345,7 +351,7 @@ struct SpriteData {
 
 struct PackItem {
   int group;
-  int kind;  // 0 sprite, 1 tileset, 2 font: also the TPAG order
+  int kind;  // 0 sprite, 1 tileset, 2 font, 3 embedded image: also the TPAG order
   int asset, frame;
   const Image* src;
   int cx, cy, cw, ch;  // crop in the source image
@@ -359,7 +365,7 @@ struct Page {
   int index_in_group = 0;
   int width = 0, height = 0;
   std::vector<int> items;
-  std::vector<uint8_t> png;
+  std::vector<uint8_t> bytes;  // the encoded page
   int label = -1, data_label = -1;
 };
 
@@ -438,6 +444,7 @@ class Build {
   void font();
   void objt();
   void room();
+  void embi();
   void tpag();
   void tgin();
   void codechunk();
@@ -520,6 +527,8 @@ void Build::validate() {
       Fail(e, "page file names may not contain '/' outside the directory");
     if (g->directory.find("..") != std::string::npos || (!g->directory.empty() && g->directory[0] == '/'))
       Fail(e, "page directory must stay beside the data file");
+    PageFormat format;
+    if (!ParsePageFormat(g->format, format)) Fail(e, "unknown page format \"" + g->format + "\"");
   }
 
   sprites = IndexTable<Sprite>(B.m_sprites, "sprite", [](const Sprite& s) { return s.name; });
@@ -844,13 +853,19 @@ void Build::pack() {
     item_of[{2, i}] = int(items.size());
     items.push_back({group_index(f->group, ""), 2, i, 0, &im, 0, 0, im.width, im.height, im.width, im.height});
   }
+  for (size_t i = 0; i < B.m_embedded.size(); ++i) {
+    const Image& im = B.m_embedded[i].image;
+    item_of[{3, int(i)}] = int(items.size());
+    items.push_back({0, 3, int(i), 0, &im, 0, 0, im.width, im.height, im.width, im.height});
+  }
   for (PackItem& it : items) {
     it.label = W.label();
     if (it.cw > limit || it.ch > limit) {
-      const char* kind = it.kind == 0 ? "sprite" : it.kind == 1 ? "tileset" : "font";
+      const char* kind = it.kind == 0 ? "sprite" : it.kind == 1 ? "tileset" : it.kind == 2 ? "font" : "embedded image";
       std::string name = it.kind == 0 ? sprites.at(it.asset)->name
                          : it.kind == 1 ? tilesets.at(it.asset)->name
-                                        : fonts.at(it.asset)->name;
+                         : it.kind == 2 ? fonts.at(it.asset)->name
+                                        : B.m_embedded[size_t(it.asset)].name;
       Fail(Entry(kind, it.asset, name), "bad size: image " + std::to_string(it.cw) + " x " + std::to_string(it.ch) +
                                             " does not fit a " + std::to_string(limit) + "-pixel texture page");
     }
@@ -903,7 +918,9 @@ void Build::pack() {
         std::memcpy(img.at(it.px, it.py + row), it.src->at(it.cx, it.cy + row), size_t(it.cw) * 4);
     }
     out.pixel_bytes += img.rgba.size();
-    p.png = EncodePng(img);
+    PageFormat format = PageFormat::Png;
+    ParsePageFormat(tgroups.at(p.group)->format, format);
+    p.bytes = EncodePage(img, format);
     p.label = W.label();
     p.data_label = W.label();
   }
@@ -1500,6 +1517,18 @@ void Build::room() {
   end_chunk();
 }
 
+void Build::embi() {
+  if (B.m_embedded.empty()) return;
+  begin_chunk(TAG_EMBI);
+  W.u32(EMBI_VERSION_VALUE);
+  W.u32(uint32_t(B.m_embedded.size()));
+  for (size_t i = 0; i < B.m_embedded.size(); ++i) {
+    S.ref(W, B.m_embedded[i].name);
+    W.ref(items[size_t(item_of.at({3, int(i)}))].label);
+  }
+  end_chunk();
+}
+
 void Build::tpag() {
   if (items.empty()) return;
   begin_chunk(TAG_TPAG);
@@ -1624,7 +1653,7 @@ void Build::txtr() {
     W.place(p.label);
     W.u32(0);
     W.u32(0);
-    W.u32(external ? 0 : uint32_t(p.png.size()));
+    W.u32(external ? 0 : uint32_t(p.bytes.size()));
     W.u32(uint32_t(p.width));
     W.u32(uint32_t(p.height));
     W.u32(uint32_t(p.index_in_group));
@@ -1635,11 +1664,11 @@ void Build::txtr() {
     const TextureGroup* g = tgroups.at(p.group);
     if (g->load_type != TEXGROUP_DEFAULT) {
       std::string file = g->name + "_" + std::to_string(p.index_in_group) + g->extension;
-      out.side_files.push_back({g->directory.empty() ? file : g->directory + "/" + file, p.png});
+      out.side_files.push_back({g->directory.empty() ? file : g->directory + "/" + file, p.bytes});
       continue;
     }
     W.place(p.data_label);
-    W.bytes(p.png.data(), p.png.size());
+    W.bytes(p.bytes.data(), p.bytes.size());
     W.align();
   }
   end_chunk();
@@ -1707,6 +1736,7 @@ BuildOutput Build::run() {
   font();
   objt();
   room();
+  embi();
   tpag();
   tgin();
   codechunk();

@@ -87,6 +87,14 @@ struct TextureGroup {
   int load_type = gamedata::TEXGROUP_DEFAULT;  // 1/2: pages become side files
   std::string directory;
   std::string extension = ".png";
+  std::string format = "png";  // page encoding: png, qoif, qoz2, jpeg, gif
+};
+
+// A named image the engine looks up by name (EMBI chunk), e.g. "fallbacktexture",
+// placed uncropped on a page of group 0.
+struct EmbeddedImage {
+  std::string name;
+  Image image;
 };
 
 struct Sprite {
@@ -363,6 +371,7 @@ class GameFileBuilder {
   Tileset& add_tileset(int index, std::string name, int tile_width, int tile_height, int columns, int tile_count);
   Font& add_font(int index, std::string name, std::string ttf_file, int size);
   Shader& add_shader(int index, std::string name, std::string vertex, std::string fragment);
+  EmbeddedImage& add_embedded_image(std::string name, Image image);
 
   AudioGroup& add_audio_group(int index, std::string name, std::string file);
   Sound& add_sound(int index, std::string name, std::vector<uint8_t> wav);
@@ -395,6 +404,7 @@ class GameFileBuilder {
   std::deque<Tileset> m_tilesets;
   std::deque<Font> m_fonts;
   std::deque<Shader> m_shaders;
+  std::deque<EmbeddedImage> m_embedded;
   std::deque<AudioGroup> m_audio_groups;
   std::deque<Sound> m_sounds;
   std::deque<ExtensionPackage> m_extensions;

@@ -778,10 +778,11 @@ void ReadCode(Ctx& c, const Obj& top) {
     c.B.add_function(it.index, it.name);
   }
   for (Item& it : Items(c, top, "texture_groups", "texture group")) {
-    it.o.keys({"index", "name", "load_type", "directory", "extension"});
+    it.o.keys({"index", "name", "load_type", "directory", "extension", "format"});
     TextureGroup& g = c.B.add_texture_group(it.index, it.name, it.o.integer("load_type", TEXGROUP_DEFAULT));
     g.directory = it.o.text("directory", "");
     g.extension = it.o.text("extension", ".png");
+    g.format = it.o.text("format", "png");
   }
 }
 

@@ -78,7 +78,7 @@ constexpr uint32_t TAG_STAT = MakeTag('S', 'T', 'A', 'T');
 // written (the game has no game-end code).
 constexpr uint32_t WRITE_ORDER[] = {
     TAG_GEN8, TAG_OPTN, TAG_EXTN, TAG_SOND, TAG_AGRP, TAG_SPRT, TAG_BGND, TAG_SCPT,
-    TAG_GLOB, TAG_SHDR, TAG_FONT, TAG_OBJT, TAG_ROOM, TAG_TPAG, TAG_TGIN, TAG_CODE,
+    TAG_GLOB, TAG_SHDR, TAG_FONT, TAG_OBJT, TAG_ROOM, TAG_EMBI, TAG_TPAG, TAG_TGIN, TAG_CODE,
     TAG_VARI, TAG_FUNC, TAG_STRG, TAG_TXTR, TAG_AUDO,
 };
 
@@ -471,8 +471,9 @@ constexpr uint32_t TXTR_WIDTH = 12;
 constexpr uint32_t TXTR_HEIGHT = 16;
 constexpr uint32_t TXTR_INDEX_IN_GROUP = 20;
 constexpr uint32_t TXTR_DATA = 24;       // 0 = external page file
-// Writer choice: embedded pages are PNG images (RGBA, 8 bits per channel, no
-// timestamp or text chunks), flags 0 (exact size).
+// Writer choice: pages are PNG images (RGBA, 8 bits per channel, no timestamp or
+// text chunks) unless their texture group names another page format (qoif, qoz2,
+// JPEG, GIF); flags 0 (exact size).
 
 constexpr uint32_t TGIN_VERSION_VALUE = 1;  // body: u32 version, u32 count, count x offset
 constexpr uint32_t TGIN_ENTRY_SIZE = 32;
@@ -487,7 +488,7 @@ constexpr uint32_t TGIN_TILESETS = 28;
 enum TextureLoadType : int32_t { TEXGROUP_DEFAULT = 0, TEXGROUP_WHOLE = 1, TEXGROUP_PAGED = 2 };
 // Page files of dynamic groups: "<directory>/<group>_<index in group><extension>", or
 // "<group>_<index in group><extension>" without a directory.
-constexpr uint32_t EMBI_VERSION_VALUE = 1;
+constexpr uint32_t EMBI_VERSION_VALUE = 1;  // body: u32 version, u32 count, count x {text name, TPAG offset}
 
 // ---------------------------------------------------------------------------------
 // BGND: tilesets (what tilemap layers draw from)
