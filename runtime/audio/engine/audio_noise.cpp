@@ -19,8 +19,8 @@ namespace {
 
 constexpr const char* kFile = "QkAL/src/Audio_Noise";
 
-void Check(const char* action, const char* function, std::source_location where = std::source_location::current()) {
-  Audio_CheckALStep(action, kFile, function, where);
+void Check(const char* action, const char* function, int line = __builtin_LINE()) {
+  Audio_CheckALStep(action, kFile, function, line);
 }
 
 // A sound that plays through a decode task: streamed from a file or compressed.

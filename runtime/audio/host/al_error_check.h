@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 int32_t Audio_CheckALError(const char* action, const char* file, const char* function, int line);
 
-// The same, with the caller's line.
+// The same, with the caller's line. (The builtin rather than std::source_location:
+// clang's builds over this standard library lack the latter.)
 inline int32_t Audio_CheckALStep(const char* action, const char* file, const char* function,
-                                 std::source_location where = std::source_location::current()) {
-  return Audio_CheckALError(action, file, function, int(where.line()));
+                                 int line = __builtin_LINE()) {
+  return Audio_CheckALError(action, file, function, line);
 }

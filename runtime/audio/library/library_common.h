@@ -20,9 +20,8 @@ constexpr const char* kVoiceWithoutSound = "Sound instance did not map to a vali
 inline QkALResult Fail(QkALResult code, const char* message) { return QkAL_SetLastError(code, "%s", message); }
 
 // The AL check after one step of an entry point, with the caller's line.
-inline void Check(const char* action, const char* function,
-                  std::source_location where = std::source_location::current()) {
-  Audio_CheckALStep(action, kMainFile, function, where);
+inline void Check(const char* action, const char* function, int line = __builtin_LINE()) {
+  Audio_CheckALStep(action, kMainFile, function, line);
 }
 
 }  // namespace qkal
