@@ -242,7 +242,9 @@ TEST_F(StreamedVoiceTest, DamagedStreamStopsItsVoiceWithTheMessage) {
   EXPECT_FALSE(IsPlaying(voice));
   EXPECT_TRUE(log.Has("2:Error: Invalid Vorbis bitstream header.\n"));
   // One end for the voice (stopped when the tick saw the failure first, ended when
-  // the mixer saw the queue's end first).
+  // the mixer saw the queue's end first). A tick that stops the voice reports it at
+  // the next one; further ticks report nothing more.
+  for (int i = 0; i < 3; ++i) QkAL_Tick();
   std::vector<std::pair<int32_t, bool>> events = Events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].first, voice);
