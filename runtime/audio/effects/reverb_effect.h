@@ -1,4 +1,4 @@
-// The reverberator, on the public-domain Freeverb design: per channel eight damped
+// The reverberator, a Schroeder-Moorer network: per channel eight damped
 // comb filters in parallel, then four all-pass filters in series, with the left
 // and right tunings alternating over the channels. All in single precision, with
 // denormals flushed; the tails keep decaying while the effect is bypassed.

@@ -28,15 +28,25 @@ VoicePlayRequest VoicePlayRequest::ForEmitter(int32_t index, int32_t id, bool lo
   return r;
 }
 
-VoicePlayRequest VoicePlayRequest::AtPosition(int32_t id, bool looping, const VoicePosition& p, float prio) {
-  VoicePlayRequest r = ForSound(id, looping, prio);
-  r.positioning = kAtPosition;
+namespace {
+
+// The place and falloff of a positioned play, from a position or the play parameters.
+template <class Position>
+void TakePosition(VoicePlayRequest& r, const Position& p) {
   r.x = p.x;
   r.y = p.y;
   r.z = p.z;
   r.falloffReference = p.falloffReference;
   r.falloffMaximum = p.falloffMaximum;
   r.falloffFactor = p.falloffFactor;
+}
+
+}  // namespace
+
+VoicePlayRequest VoicePlayRequest::AtPosition(int32_t id, bool looping, const VoicePosition& p, float prio) {
+  VoicePlayRequest r = ForSound(id, looping, prio);
+  r.positioning = kAtPosition;
+  TakePosition(r, p);
   return r;
 }
 
@@ -49,12 +59,7 @@ VoicePlayRequest VoicePlayRequest::FromPlayParams(const AudioPlayParams& p) {
   r.offset = float(p.offset);
   r.pitch = float(p.pitch);
   r.listenerMask = p.listenerMask;
-  r.x = p.x;
-  r.y = p.y;
-  r.z = p.z;
-  r.falloffReference = p.falloffReference;
-  r.falloffMaximum = p.falloffMaximum;
-  r.falloffFactor = p.falloffFactor;
+  TakePosition(r, p);
   return r;
 }
 

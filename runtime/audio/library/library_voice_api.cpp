@@ -44,6 +44,37 @@ SoundRecord* SoundOf(int32_t id, QkALResult* failure) {
   return s;
 }
 
+// Runs onVoice on the voice a voice id names, or onSound on the sound another id
+// names; either one missing is the failure.
+template <class OnVoice, class OnSound>
+QkALResult VoiceOrSound(int32_t id, OnVoice onVoice, OnSound onSound) {
+  if (Audio_IsVoiceId(id)) {
+    AudioNoise* v = Audio_FindVoice(id);
+    if (!v) return NoVoice();
+    onVoice(v);
+    return Ok;
+  }
+  SoundRecord* s = Audio_LookupAsset(id);
+  if (!s) return NoAsset();
+  onSound(s);
+  return Ok;
+}
+
+// Runs act on the voice a voice id names (missing: the failure), or on every voice
+// of the sound another id names.
+template <class Act>
+QkALResult OnVoiceOrVoicesOf(int32_t id, Act act) {
+  if (Audio_IsVoiceId(id)) {
+    AudioNoise* v = Audio_FindVoice(id);
+    if (!v) return NoVoice();
+    act(v);
+    return Ok;
+  }
+  for (AudioNoise* v : Voices())
+    if (v->soundId == id) act(v);
+  return Ok;
+}
+
 void SetSourceGain(AudioNoise* v, const char* operation) {
   if (!v->active || v->fadingOut || v->sourceSlot < 0) return;
   qkalSourcef(v->SourceId(), al::kGain, v->ComputeGain());
@@ -92,29 +123,9 @@ QkALResult QkAL_AudioStopAll(uint8_t immediate) {
   return Ok;
 }
 
-QkALResult QkAL_AudioPause(int32_t id) {
-  if (Audio_IsVoiceId(id)) {
-    AudioNoise* v = Audio_FindVoice(id);
-    if (!v) return NoVoice();
-    Audio_PauseSoundNoise(v);
-    return Ok;
-  }
-  for (AudioNoise* v : Voices())
-    if (v->soundId == id) Audio_PauseSoundNoise(v);
-  return Ok;
-}
+QkALResult QkAL_AudioPause(int32_t id) { return OnVoiceOrVoicesOf(id, Audio_PauseSoundNoise); }
 
-QkALResult QkAL_AudioResume(int32_t id) {
-  if (Audio_IsVoiceId(id)) {
-    AudioNoise* v = Audio_FindVoice(id);
-    if (!v) return NoVoice();
-    Audio_ResumeSoundNoise(v);
-    return Ok;
-  }
-  for (AudioNoise* v : Voices())
-    if (v->soundId == id) Audio_ResumeSoundNoise(v);
-  return Ok;
-}
+QkALResult QkAL_AudioResume(int32_t id) { return OnVoiceOrVoicesOf(id, Audio_ResumeSoundNoise); }
 
 QkALResult QkAL_AudioPauseAll() {
   AudioEngine* engine = *AudioEngine_GetInstance();
@@ -168,65 +179,45 @@ QkALResult QkAL_AudioExists(int32_t id, uint8_t* out) {
 
 QkALResult QkAL_AudioGetGain(int32_t id, float* out) {
   if (!out) return NullArgument_();
-  if (Audio_IsVoiceId(id)) {
-    AudioNoise* v = Audio_FindVoice(id);
-    if (!v) return NoVoice();
-    *out = v->gain.Get();
-    return Ok;
-  }
-  SoundRecord* s = Audio_LookupAsset(id);
-  if (!s) return NoAsset();
-  *out = s->gain.Get();
-  return Ok;
+  return VoiceOrSound(
+      id, [&](AudioNoise* v) { *out = v->gain.Get(); }, [&](SoundRecord* s) { *out = s->gain.Get(); });
 }
 
 QkALResult QkAL_AudioSetGain(int32_t id, int32_t milliseconds, float gain) {
   if (!(gain > 0.0f)) gain = 0.0f;
-  if (Audio_IsVoiceId(id)) {
-    AudioNoise* v = Audio_FindVoice(id);
-    if (!v) return NoVoice();
-    v->gain.Set(milliseconds, gain);
-    if (milliseconds == 0) SetSourceGain(v, "setGainForNoiseImmediate");
-    return Ok;
-  }
-  SoundRecord* s = Audio_LookupAsset(id);
-  if (!s) return NoAsset();
-  s->gain.Set(milliseconds, gain);
-  if (milliseconds == 0)
-    for (AudioNoise* v : Voices())
-      if (v->soundId == id) SetSourceGain(v, "setGainForSoundImmediate");
-  return Ok;
+  return VoiceOrSound(
+      id,
+      [&](AudioNoise* v) {
+        v->gain.Set(milliseconds, gain);
+        if (milliseconds == 0) SetSourceGain(v, "setGainForNoiseImmediate");
+      },
+      [&](SoundRecord* s) {
+        s->gain.Set(milliseconds, gain);
+        if (milliseconds == 0)
+          for (AudioNoise* v : Voices())
+            if (v->soundId == id) SetSourceGain(v, "setGainForSoundImmediate");
+      });
 }
 
 QkALResult QkAL_AudioGetPitch(int32_t id, float* out) {
   if (!out) return NullArgument_();
-  if (Audio_IsVoiceId(id)) {
-    AudioNoise* v = Audio_FindVoice(id);
-    if (!v) return NoVoice();
-    *out = v->pitch;
-    return Ok;
-  }
-  SoundRecord* s = Audio_LookupAsset(id);
-  if (!s) return NoAsset();
-  *out = s->pitch;
-  return Ok;
+  return VoiceOrSound(
+      id, [&](AudioNoise* v) { *out = v->pitch; }, [&](SoundRecord* s) { *out = s->pitch; });
 }
 
 QkALResult QkAL_AudioSetPitch(int32_t id, float pitch) {
   if (!(pitch > FLT_MIN)) pitch = FLT_MIN;
-  if (Audio_IsVoiceId(id)) {
-    AudioNoise* v = Audio_FindVoice(id);
-    if (!v) return NoVoice();
-    v->pitch = pitch;
-    SetSourcePitch(v);
-    return Ok;
-  }
-  SoundRecord* s = Audio_LookupAsset(id);
-  if (!s) return NoAsset();
-  s->pitch = pitch;
-  for (AudioNoise* v : Voices())
-    if (v->soundId == id && v->active && !v->fadingOut) SetSourcePitch(v);
-  return Ok;
+  return VoiceOrSound(
+      id,
+      [&](AudioNoise* v) {
+        v->pitch = pitch;
+        SetSourcePitch(v);
+      },
+      [&](SoundRecord* s) {
+        s->pitch = pitch;
+        for (AudioNoise* v : Voices())
+          if (v->soundId == id && v->active && !v->fadingOut) SetSourcePitch(v);
+      });
 }
 
 QkALResult QkAL_AudioGetListenerMask(int32_t id, uint32_t* out) {
@@ -330,16 +321,9 @@ namespace {
 
 QkALResult GetLoopPoint(int32_t id, double* out, bool end) {
   if (!out) return NullArgument_();
-  if (Audio_IsVoiceId(id)) {
-    AudioNoise* v = Audio_FindVoice(id);
-    if (!v) return NoVoice();
-    *out = end ? v->GetLoopEnd() : v->GetLoopStart();
-    return Ok;
-  }
-  SoundRecord* s = Audio_LookupAsset(id);
-  if (!s) return NoAsset();
-  *out = end ? s->loopEnd : s->loopStart;
-  return Ok;
+  return VoiceOrSound(
+      id, [&](AudioNoise* v) { *out = end ? v->GetLoopEnd() : v->GetLoopStart(); },
+      [&](SoundRecord* s) { *out = end ? s->loopEnd : s->loopStart; });
 }
 
 // A sound's loop start clipped to 0 .. its loop end (or duration), with warnings.
