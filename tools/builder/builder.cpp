@@ -14,6 +14,7 @@
 #include "tools/builder/audio.h"
 #include "tools/builder/page_encode.h"
 #include "tools/builder/fontsheet.h"
+#include "tools/builder/ogg.h"
 #include "tools/builder/writer.h"
 
 namespace orvbuild {
@@ -405,7 +406,7 @@ class Build {
   int code_count = 0;
   std::map<int, SpriteData> sprite_data;
   std::map<int, FontSheet> font_sheets;
-  std::map<int, std::vector<uint8_t>> sound_data;     // WAV per sound with data
+  std::map<int, std::vector<uint8_t>> sound_data;     // stored bytes (WAV or Ogg) per sound in AUDO
   std::map<int, float> sound_duration;
   std::map<int, int> sound_entry;                     // entry index within its group
   std::map<int, RoomData> room_data;
@@ -635,28 +636,46 @@ void Build::validate() {
   prepare_sprites();
 }
 
+// WAV sounds are stored as given; the Ogg kinds store an Ogg Vorbis stream, encoding
+// a WAV image first. Kind 100 with data becomes a side file of its own.
 void Build::prepare_sounds() {
   std::map<int, int> next_entry;
   for (auto& [i, s] : sounds) {
     std::string e = Entry("sound", i, s->name);
     if (!agroups.count(s->group)) Fail(e, "unknown audio group " + std::to_string(s->group));
-    if (s->kind == SOUND_KIND_OGG_FILE) {
-      if (s->file_name.empty()) Fail(e, "kind 100 needs a file name");
+    const bool ogg_kind = s->kind == SOUND_KIND_OGG_FILE || s->kind == SOUND_KIND_OGG_MEMORY ||
+                          s->kind == SOUND_KIND_OGG_DECODED;
+    if (s->kind == SOUND_KIND_OGG_FILE && s->file_name.empty()) Fail(e, "kind 100 needs a file name");
+    if (s->data.empty()) {
+      if (s->kind != SOUND_KIND_OGG_FILE) Fail(e, "no sound data");
       if (!s->duration) Fail(e, "kind 100 needs a duration");
       sound_duration[i] = *s->duration;
       sound_entry[i] = -1;
       continue;
     }
-    if (s->data.empty()) Fail(e, "no sound data");
-    if (s->kind == SOUND_KIND_WAV) {
-      double secs = 0;
-      std::string err;
-      if (!CheckWav(s->data, secs, err)) Fail(e, err);
-      sound_duration[i] = s->duration ? *s->duration : float(secs);
-    } else {
-      if (!s->duration) Fail(e, "kind " + std::to_string(s->kind) + " needs a duration");
-      sound_duration[i] = *s->duration;
+    std::vector<uint8_t> bytes = s->data;
+    double secs = 0;
+    std::string err;
+    if (ogg_kind) {
+      if (!IsOgg(bytes)) {
+        if (!CheckWav(bytes, secs, err)) Fail(e, err);
+        std::vector<uint8_t> ogg;
+        if (!EncodeOgg(bytes, s->ogg_quality, uint32_t(i) + 1, ogg, err)) Fail(e, err);
+        bytes = std::move(ogg);
+      }
+      if (!OggDuration(bytes, secs, err)) Fail(e, err);
+    } else if (s->kind == SOUND_KIND_WAV) {
+      if (!CheckWav(bytes, secs, err)) Fail(e, err);
+    } else if (!s->duration) {
+      Fail(e, "kind " + std::to_string(s->kind) + " needs a duration");
     }
+    sound_duration[i] = s->duration ? *s->duration : float(secs);
+    if (s->kind == SOUND_KIND_OGG_FILE) {
+      out.side_files.push_back({s->file_name, std::move(bytes)});
+      sound_entry[i] = -1;
+      continue;
+    }
+    sound_data[i] = std::move(bytes);
     sound_entry[i] = next_entry[s->group]++;
   }
 }
@@ -1686,10 +1705,10 @@ void Build::audo() {
       for (size_t k = 0; k < list.size(); ++k) el.push_back(W.label());
       table(int(el.size()), [&](int k) { return el[size_t(k)]; });
       for (size_t k = 0; k < list.size(); ++k) {
-        const Sound* s = sounds.at(list[k]);
+        const std::vector<uint8_t>& data = sound_data.at(list[k]);
         W.place(el[k]);
-        W.u32(uint32_t(s->data.size()));
-        W.bytes(s->data.data(), s->data.size());
+        W.u32(uint32_t(data.size()));
+        W.bytes(data.data(), data.size());
         W.align();
       }
       end_chunk();
@@ -1704,10 +1723,10 @@ void Build::audo() {
       gw.u32(uint32_t(el.size()));
       for (int l : el) gw.ref(l);
       for (size_t k = 0; k < list.size(); ++k) {
-        const Sound* s = sounds.at(list[k]);
+        const std::vector<uint8_t>& data = sound_data.at(list[k]);
         gw.place(el[k]);
-        gw.u32(uint32_t(s->data.size()));
-        gw.bytes(s->data.data(), s->data.size());
+        gw.u32(uint32_t(data.size()));
+        gw.bytes(data.data(), data.size());
         gw.align();
       }
       if (!gw.resolve()) throw BuildError("internal fault: unplaced label in an audio group file");

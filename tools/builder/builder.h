@@ -157,11 +157,14 @@ struct Sound {
   int index;
   std::string name;
   int kind = gamedata::SOUND_KIND_WAV;
-  std::vector<uint8_t> data;  // WAV image (kind 0)
-  std::string file_name;      // kind 100 only
+  // A WAV image, or for the Ogg kinds (100, 102, 103) a WAV image to encode or an
+  // Ogg Vorbis stream. Kind 100 with data writes it as the side file file_name.
+  std::vector<uint8_t> data;
+  std::string file_name;  // kind 100 only
   float gain = 1.0f;
   int group = 0;
-  std::optional<float> duration;  // default: from the WAV data
+  std::optional<float> duration;  // default: from the data
+  float ogg_quality = 0.4f;       // when a WAV image is encoded (-0.1 .. 1)
 };
 
 // ---- extensions -----------------------------------------------------------------

@@ -572,10 +572,13 @@ constexpr uint32_t SOND_GROUP = 28;
 constexpr uint32_t SOND_ENTRY = 32;       // position among the group's AUDO entries
 constexpr uint32_t SOND_DURATION = 36;    // f32 seconds
 constexpr int32_t SOUND_KIND_WAV = 0;
-constexpr int32_t SOUND_KIND_OGG_FILE = 100;
+constexpr int32_t SOUND_KIND_OGG_FILE = 100;     // Ogg Vorbis streamed from its own file
+constexpr int32_t SOUND_KIND_OGG_MEMORY = 102;   // Ogg Vorbis in AUDO, decoded while it plays
+constexpr int32_t SOUND_KIND_OGG_DECODED = 103;  // Ogg Vorbis in AUDO, decoded whole when loaded
 constexpr uint32_t AGRP_RECORD_SIZE = 8;  // text name, text file name
 // AUDO entry: u32 byte length, then the bytes (WAV: RIFF/WAVE, PCM tag 1, 8 or 16
-// bits, 1 or 2 channels, "fmt " before "data"). Group 0's entries are in the AUDO
+// bits, 1 or 2 channels, "fmt " before "data"; kinds 102 and 103: an Ogg Vorbis
+// stream). Group 0's entries are in the AUDO
 // chunk; every other group's in its own file: FORM, length, "AUDO", length, u32 n,
 // n x offset from the start of that file. Writer choice: entries are 4-byte aligned
 // and ordered by sound index; a file with sounds always has audio group 0 (named
