@@ -8,6 +8,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/script/exception.h"
+#include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/struct.h"
@@ -65,6 +66,8 @@ void Misc_RegisterBuiltins() {
     if (g_StoreFlag && IsExternalCall(*name)) continue;
     AddStub(*name);
   }
+  // Built by the script runtime; its row stays where this family puts it.
+  Function_Replace("debug_get_callstack", F_DebugGetCallstack);
 }
 
 void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
