@@ -29,6 +29,7 @@
 #include "runtime/ui/ui_chunks_stub.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/object_def.h"
+#include "runtime/world/tag_manager.h"
 #include "runtime/world/world_chunks_stub.h"
 
 using namespace gamedata;
@@ -253,6 +254,7 @@ bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
   g_DebugConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(block), static_cast<unsigned>(size));
   Sprite_ResetTable();
   World_ResetAssetTables();
+  TagManager_Reset();
   Script_Init();
   Font_InitRenderer();
   Object_CreateTable();
@@ -305,7 +307,7 @@ bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
         case TAG_FEDS: FEDS_Load(c.data, c.length, block); break;
         case TAG_ACRV: ACRV_Load(c.data, c.length, block); break;
         case TAG_SEQN: SEQN_Load(c.data, c.length, block); break;
-        case TAG_TAGS: TAGS_Load(c.data, c.length, block); break;
+        case TAG_TAGS: TAGS_Load(c.data, c.length, block, size); break;
         case TAG_ROOM: ROOM_Load(c.data, c.length, block); break;
         case TAG_DAFL: break;
         case TAG_EMBI:

@@ -81,6 +81,12 @@ CCode* Method_BytecodeUnit(CScriptRef* function);
 // The native extension function id, -1 when none.
 int32_t Method_ExtensionIndex(CScriptRef* function);
 
+// Binds a function object to self (null unbinds), with the write barrier.
+void Method_SetBoundSelf(CScriptRef* function, QkObjectBase* self);
+// A new function object with every field of the source (code pointers, bound
+// self, captured scope, static struct, hooks, class name and prototype).
+QkObjectBase* Method_Clone(QkObjectBase* source);
+
 // What the `method` builtin does with (undefined, index): an unbound method for
 // a function index (builtin, compiled or bytecode script, or extension function
 // above 500000); out is undefined when the index names nothing callable.
