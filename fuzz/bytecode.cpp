@@ -16,6 +16,7 @@
 #include "runtime/script/code_execute.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/vm_buffer.h"
 #include "runtime/script/vm_interpreter.h"
@@ -23,6 +24,7 @@
 #include "runtime/script/vm_prepared.h"
 #include "runtime/script/vm_try.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/gc_containers.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/struct.h"
 
@@ -35,16 +37,19 @@ void SetUpOnce() {
   MemoryManager::Init();
   Thread_MarkMainThread();
   BuiltinVariable_Init();
+  // Globals are the collector's root, as in a loaded game: the prototypes and
+  // caches hang off them.
   Variable_CreateGlobalObject(16);
+  GCRootContainer_Create(g_GlobalObject);
+  g_GCRootProvider = [] { GC_AddRoot(g_GlobalObject); };
   Code_SetVariableTablesReady(true);
   g_CodeErrorSwallow = false;
   g_CodeErrorAbort = false;
-  Exception_RegisterBuiltins();
-  VMTry_RegisterBuiltins();
-  Struct_RegisterBuiltins();
-  // The shared struct prototype outlives every input, as the game's roots would
-  // keep it; what each input makes is collected.
-  g_GCRootProvider = [] { GC_AddRoot(Struct_CreateBasePrototype()); };
+  // The builtins interpreted code reaches for first (exceptions, try statements,
+  // new structs); each registers once.
+  if (Function_FindBuiltin("exception_unhandled_handler") < 0) Exception_RegisterBuiltins();
+  if (Function_FindBuiltin("@@try_hook@@") < 0) VMTry_RegisterBuiltins();
+  if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();
 }
 
 bool BranchesBackwards(const VMPrepared* p) {
@@ -59,6 +64,11 @@ bool BranchesBackwards(const VMPrepared* p) {
 }
 
 }  // namespace
+
+// Code may ask for any amount of memory (an array index of two billion): a
+// large block is refused as on a machine without it, and the runtime must turn
+// that into a runtime error.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=256"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetUpOnce();

@@ -11,7 +11,7 @@
 
 class CInstance;
 class QkObjectBase;
-struct VMBuffer;
+class VMBuffer;
 
 // Unit kinds: every loader makes kind 1; 2 runs the same way; 3 yields a constant.
 constexpr int32_t kCodeKindCompiled = 1;

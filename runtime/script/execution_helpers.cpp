@@ -9,9 +9,9 @@
 #include "runtime/script/array_access.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/function_registry.h"
-#include "runtime/script/script_table.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
 
 void Code_CallExtension(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t f, RValue** args) {
   if (argc < 0) argc = 0;
@@ -42,7 +42,9 @@ void Code_CallExtension(CInstance* self, CInstance* other, RValue* result, int32
 bool Code_IsFunctionIndex(int32_t index) {
   if (index >= 0 && index < Function_Count()) return true;
   if (index >= kFunctionIndexScriptBase && index < kFunctionIndexExtensionBase) {
-    return Script_Get(index - kFunctionIndexScriptBase) != nullptr;
+    // The same existence test as the method values made for an index.
+    const auto exists = g_StructScriptServices.exists;
+    return exists != nullptr && exists(index - kFunctionIndexScriptBase);
   }
   return index > kFunctionIndexExtensionBase && Extension_GetFunctionName(index - kFunctionIndexExtensionBase) != nullptr;
 }

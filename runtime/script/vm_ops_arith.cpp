@@ -244,21 +244,23 @@ bool CheckOperand(const Arith& a, const Num& n, int position, VMExec* ctx) {
   return false;
 }
 
+// The number a string operand reads as; a text that is no number is a runtime
+// error naming the handler (when errors are swallowed, the number is 0).
+double StringOperand(const RefString* s, VMExec* ctx, const char* handler, const char* where) {
+  double d = 0;
+  if (!String_ParseReal(TextOf(s), &d)) {
+    Code_Error("unable to convert string \"%s\" to float", TextOf(s));
+    Code_FatalError(ctx, "%s %s Execution Engine - Cannot operate on string type", handler, where);
+    d = 0;
+  }
+  return d;
+}
+
 // A string operand of the handlers that read it as a number.
 Num ParsedString(const Arith& a, const Num& n, int position, VMExec* ctx) {
   Num r;
   r.kind = N::Double;
-  double d = 0;
-  if (!String_ParseReal(TextOf(n.s), &d)) {
-    Code_Error("unable to convert string \"%s\" to float", TextOf(n.s));
-    if ((a.op == kOpDiv || a.op == kOpRem) && position == 1) {
-      Code_FatalError(ctx, "%s :1: Execution Engine - Cannot operate on string type", a.name);
-    } else {
-      Code_FatalError(ctx, "%s :: Execution Engine - Cannot operate on string type", a.name);
-    }
-    d = 0;
-  }
-  r.d = d;
+  r.d = StringOperand(n.s, ctx, a.name, (a.op == kOpDiv || a.op == kOpRem) && position == 1 ? ":1:" : "::");
   return r;
 }
 
@@ -518,13 +520,8 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
       Item_Set<int64_t>(sp, int64_t(0ull - uint64_t(Item_Get<int64_t>(sp))));
       return sp;
     case kTypeString: {
-      double d = 0;
       RefString* s = Item_String(sp);
-      if (!String_ParseReal(TextOf(s), &d)) {
-        Code_Error("unable to convert string \"%s\" to float", TextOf(s));
-        Code_FatalError(ctx, "DoNeg :: Execution Engine - Cannot operate on string type");
-        d = 0;
-      }
+      const double d = StringOperand(s, ctx, "DoNeg", "::");
       if (s != nullptr) RefString_Release(s);
       Item_Set<double>(sp, -d);
       return sp;
@@ -545,12 +542,7 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
       v->i64 = int64_t(0ull - uint64_t(v->i64));
       return sp;
     case VALUE_STRING: {
-      double d = 0;
-      if (!String_ParseReal(TextOf(v->str), &d)) {
-        Code_Error("unable to convert string \"%s\" to float", TextOf(v->str));
-        Code_FatalError(ctx, "DoNeg :: Execution Engine - Cannot operate on string type");
-        d = 0;
-      }
+      const double d = StringOperand(v->str, ctx, "DoNeg", "::");
       RValue_Free(v);
       RValue_SetReal(v, -d);
       return sp;
@@ -592,13 +584,8 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
       Item_Set<int32_t>(sp, Item_Get<int32_t>(sp) == 0 ? 1 : 0);
       return sp;
     case kTypeString: {
-      double d = 0;
       RefString* s = Item_String(sp);
-      if (!String_ParseReal(TextOf(s), &d)) {
-        Code_Error("unable to convert string \"%s\" to float", TextOf(s));
-        Code_FatalError(ctx, "DoNot :: Execution Engine - Cannot operate on string type");
-        d = 0;
-      }
+      const double d = StringOperand(s, ctx, "DoNot", "::");
       if (s != nullptr) RefString_Release(s);
       Item_Set<double>(sp, double(~VM_ToInt64(d)));
       return sp;
@@ -619,12 +606,7 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
       v->i64 = ~v->i64;
       return sp;
     case VALUE_STRING: {
-      double d = 0;
-      if (!String_ParseReal(TextOf(v->str), &d)) {
-        Code_Error("unable to convert string \"%s\" to float", TextOf(v->str));
-        Code_FatalError(ctx, "DoNot :: Execution Engine - Cannot operate on string type");
-        d = 0;
-      }
+      const double d = StringOperand(v->str, ctx, "DoNot", "::");
       RValue_Free(v);
       RValue_SetReal(v, double(~VM_ToInt64(d)));
       return sp;

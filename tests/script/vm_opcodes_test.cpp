@@ -9,6 +9,7 @@
 
 #include "runtime/script/arguments.h"
 #include "runtime/script/string_helpers.h"
+#include "runtime/script/variable_access.h"
 #include "runtime/value/struct.h"
 #include "vm_test_support.h"
 
@@ -60,6 +61,7 @@ class VMOpcodes : public ::testing::Test {
     RegisterBuiltins();
     if (Function_FindBuiltin("vmt_str") < 0) Function_Add("vmt_str", VmtStr, 1, false);
     if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();
+    if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
     m_self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     Struct_Init(m_self);
   }
