@@ -64,7 +64,8 @@ struct Options {
 
 struct CodeEntry {
   int index;
-  std::string name;  // row name of the compiled script table
+  std::string name;      // row name of the compiled script table
+  std::string bytecode;  // assembly text (bytecode_assembler.h); empty: a names-only entry
 };
 
 struct Script {
@@ -360,6 +361,9 @@ class GameFileBuilder {
   // The compiled script table: row names by code index.
   int add_code(std::string row_name);  // next free index
   CodeEntry& add_code(int index, std::string row_name);
+  // A code entry carrying bytecode assembled from text (for rows the executable
+  // has no compiled function for); returns its index.
+  int add_bytecode(std::string name, std::string assembly);
   Script& add_script(int index, std::string name, int code, bool constructor = false);
   void add_global_script(int code) { m_globals.push_back(code); }
   NamedEntry& add_string(int index, std::string text);

@@ -759,8 +759,8 @@ void ReadRooms(Ctx& c, const Obj& top) {
 
 void ReadCode(Ctx& c, const Obj& top) {
   for (Item& it : Items(c, top, "code", "code row")) {
-    it.o.keys({"index", "name"});
-    c.B.add_code(it.index, it.name);
+    it.o.keys({"index", "name", "bytecode", "bytecode_file"});
+    c.B.add_code(it.index, it.name).bytecode = ReadTextOrFile(c, it.o, "bytecode", "bytecode_file");
   }
   for (Item& it : Items(c, top, "scripts", "script")) {
     it.o.keys({"index", "name", "code", "constructor"});
