@@ -13,9 +13,9 @@
 
 #include "tools/builder/audio.h"
 #include "tools/builder/bytecode_assembler.h"
-#include "tools/builder/page_encode.h"
 #include "tools/builder/fontsheet.h"
 #include "tools/builder/ogg.h"
+#include "tools/builder/page_encode.h"
 #include "tools/builder/writer.h"
 
 namespace orvbuild {
