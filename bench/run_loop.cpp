@@ -12,6 +12,7 @@
 
 #include "harness.h"
 #include "runtime/platform/command_line.h"
+#include "runtime/boot/chunk_dispatch.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/frame.h"

@@ -25,13 +25,7 @@ bool s_cacheDirectoryMade = false;
 char s_tempDirectory[kDirectoryBufferSize];
 bool s_tempDirectoryMade = false;
 
-char* CopyRange(const char* text, size_t length) {
-  char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
-  if (copy == nullptr) return nullptr;
-  std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
+char* CopyRange(const char* text, size_t length) { return EngineString_DupRange(text, length, __FILE__, __LINE__); }
 
 std::string DirectoryPart(const char* path, bool keep) {
   size_t at = Path_LastSeparator(path);

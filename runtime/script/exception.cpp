@@ -7,7 +7,6 @@
 #include "runtime/builtins/json_stringify_stub.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/platform/startup.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/builtin_variables.h"
@@ -25,6 +24,7 @@
 #include "runtime/value/struct.h"
 
 int32_t g_ExitStatus = 0;
+void (*g_UnhandledExceptionShutdown)() = nullptr;
 
 namespace {
 
@@ -163,7 +163,7 @@ void Code_HandleUnhandledException(const RValue* value) {
   }
   g_ExitStatus = status;
   try {
-    Runner_Shutdown();
+    if (g_UnhandledExceptionShutdown != nullptr) g_UnhandledExceptionShutdown();
   } catch (...) {
     // The process ends with the stored status whatever shutdown throws.
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/boot/chunk_dispatch.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/room.h"
@@ -79,7 +80,7 @@ class Rooms : public ::testing::Test {
     for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(m_file)) {
       if (c.tag == gamedata::TAG_ROOM) {
         Room_Init();
-        ASSERT_TRUE(ROOM_Load(m_file.data() + c.offset + 8, c.length, m_file.data()));
+        ASSERT_TRUE(ROOM_Load(m_file.data() + c.offset + 8, c.length, m_file.data(), m_file.size()));
       }
     }
     ASSERT_EQ(Room_Count(), 3);
@@ -205,11 +206,14 @@ TEST_F(Rooms, LayersAndElementsOfTheAsset) {
   EXPECT_EQ(tile->x, 32.0f);
   EXPECT_EQ(tile->left, 16);
 
-  // The asset's tilemap points at packed cells in the data.
+  // The asset's tilemap holds its cells unpacked, in memory of its own.
   auto* tm = static_cast<CLayerTilemapElement*>(r->GetLayerFromID(13)->elementHead);
   EXPECT_EQ(tm->width, 5);
   EXPECT_EQ(tm->height, 2);
-  EXPECT_TRUE(GameData_Contains(tm->cells));
+  ASSERT_NE(tm->cells, nullptr);
+  EXPECT_FALSE(GameData_Contains(tm->cells));
+  EXPECT_EQ(std::vector<uint32_t>(tm->cells, tm->cells + 10),
+            (std::vector<uint32_t>{1, 1, 1, 1, 1, 2 | gamedata::TILE_MIRROR, 3, 0, 0, 7}));
 }
 
 TEST(Tilemap, UnpackTable) {
@@ -265,6 +269,31 @@ TEST(Tilemap, UnpackTable) {
   std::vector<uint32_t> out(5, 0);
   EXPECT_EQ(Tilemap_UnpackCells(truncated.data(), out.data(), 5, truncated.data() + truncated.size()), 0);
 
+  // What the runs describe, and the bytes they take, without writing: an empty
+  // literal run is skipped, a second one in a row ends the data (a block of zeros
+  // is not walked to its end).
+  struct MeasureCase {
+    const char* name;
+    std::vector<uint8_t> packed;
+    int64_t count;
+    int64_t described;
+    size_t bytes;
+  };
+  std::vector<uint8_t> zeros(4096, 0);
+  const MeasureCase measures[] = {
+      {"repeat runs", {0x83, 1, 0, 0, 0, 0x81, 2, 0, 0, 0}, 6, 6, 10},
+      {"stops once the count is described", {0x83, 1, 0, 0, 0, 0x81, 2, 0, 0, 0}, 4, 4, 5},
+      {"empty run skipped", {0x00, 0x81, 5, 0, 0, 0}, 2, 2, 6},
+      {"two empty runs end the data", {0x81, 5, 0, 0, 0, 0x00, 0x00, 0x81, 5, 0, 0, 0}, 4, 2, 6},
+      {"zeros", zeros, 1000000, 0, 1},
+      {"literal longer than the data", {0x02, 1, 0, 0, 0}, 2, 0, 0},
+  };
+  for (const MeasureCase& m : measures) {
+    const PackedCells got = Tilemap_MeasureCells(m.packed.data(), m.packed.data() + m.packed.size(), m.count);
+    EXPECT_EQ(got.described, m.described) << m.name;
+    EXPECT_EQ(got.bytes, m.bytes) << m.name;
+  }
+
   struct CellCase {
     uint32_t cell;
     bool empty;
@@ -298,12 +327,12 @@ TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
   CLayerElementBase* assetSprite = Room_Data(0)->FindElementByName("sprA");
   EXPECT_EQ(live->FindElementByName("sprA")->id, assetSprite->id);
   auto* tm = static_cast<CLayerTilemapElement*>(live->GetLayerFromID(13)->elementHead);
-  EXPECT_FALSE(GameData_Contains(tm->cells));
   EXPECT_EQ(std::vector<uint32_t>(tm->cells, tm->cells + 10),
             (std::vector<uint32_t>{1, 1, 1, 1, 1, 2 | gamedata::TILE_MIRROR, 3, 0, 0, 7}));
   tm->cells[0] = 4;  // the asset does not change
   auto* assetMap = static_cast<CLayerTilemapElement*>(Room_Data(0)->GetLayerFromID(13)->elementHead);
-  EXPECT_TRUE(GameData_Contains(assetMap->cells));
+  EXPECT_NE(assetMap->cells, tm->cells);
+  EXPECT_EQ(assetMap->cells[0], 1u);
 
   // A GUI layer made at run time, with an id above every room-data id.
   CLayer* gui = live->CreateLayer(-50, "hud", LAYER_TYPE_GUI);

@@ -15,6 +15,7 @@
 #include "runtime/input/input_step_stub.h"
 #include "runtime/run/async.h"
 #include "runtime/platform/command_line.h"
+#include "runtime/boot/chunk_dispatch.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/event.h"

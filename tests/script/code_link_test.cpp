@@ -9,6 +9,7 @@
 
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
+#include "runtime/boot/chunk_dispatch.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/error_context_stub.h"
