@@ -22,6 +22,7 @@
 #include "runtime/platform/crc32.h"
 #include "runtime/platform/file_locations.h"
 #include "runtime/platform/game_file.h"
+#include "runtime/platform/game_timer.h"
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/timing.h"
@@ -72,12 +73,13 @@ void ShutdownCollector() {
   GC_StopThread();
   GC_CollectAllAndDispose();
   Object_DeleteAll();
+  // The global object and the prototypes stop being roots before the last
+  // collection, so it frees them and all that hangs off them; the next pass makes
+  // its own.
+  GC_ReleaseRoots();
+  Script_ForgetMethodPrototype();
   GC_CollectAllAndDispose();
   GC_ResetGenerations();
-  GC_ReleaseRoots();
-  // The prototypes went with the collection; the next pass makes its own.
-  Struct_ResetPrototypes();
-  Script_ForgetMethodPrototype();
 }
 const AreaChunk kObjectChunks[] = {{TAG_OBJT, Load, ReadSized<OBJT_Load>}};
 
@@ -99,6 +101,13 @@ void StartPlatform() {
   std::setlocale(LC_NUMERIC, "C");
   std::setlocale(LC_TIME, "");
   ViewTable_Init();
+}
+
+void ResetPlatform() {
+  Window_ResetSettings();
+  // The next game sets its own speed; until then the clock has no target.
+  g_GameTimer.SetFixedStep(true);
+  g_GameTimer.SetFPS(0);
 }
 
 // ---- render targets ----
@@ -264,7 +273,7 @@ const AreaChunk kSequenceChunks[] = {
 const AreaEntry kAreas[] = {
     {"collector and objects", nullptr, Object_CreateTable, nullptr, nullptr, ShutdownCollector, kObjectChunks},
     {"buffers and data structures", nullptr, nullptr, nullptr, nullptr, ShutdownDataStructures, {}},
-    {"platform services", StartPlatform, nullptr, nullptr, Window_ResetSettings, Platform_Shutdown, {}},
+    {"platform services", StartPlatform, nullptr, nullptr, ResetPlatform, Platform_Shutdown, {}},
     {"render targets", nullptr, nullptr, nullptr, nullptr, ShutdownSurfaces, {}},
     {"audio", nullptr, nullptr, nullptr, nullptr, Audio_Quit, kAudioChunks},
     {"UI panels and profiler", nullptr, nullptr, nullptr, nullptr, ShutdownPanels, kPanelChunks},

@@ -170,6 +170,9 @@ const char* Platform_GetTempDirectory() { return s_tempDirectoryMade ? s_tempDir
 void Platform_RemoveTempDirectory() {
   if (!s_tempDirectoryMade) return;
   RemoveTree(s_tempDirectory);
+  // A removed directory is no longer granted: the next pass makes and grants its own.
+  LoadSave_RemoveAllowedPath(kAllowedPathsRead, s_tempDirectory);
+  LoadSave_RemoveAllowedPath(kAllowedPathsWrite, s_tempDirectory);
   s_tempDirectoryMade = false;
   s_tempDirectory[0] = '\0';
 }

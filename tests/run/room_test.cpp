@@ -2,6 +2,7 @@
 // element lookups, tilemap cell decoding, and layer lifetime across a room change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "runtime/boot/chunk_dispatch.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/run/tilemap_tileset_stub.h"
@@ -86,10 +88,9 @@ class Rooms : public ::testing::Test {
     ASSERT_EQ(Room_Count(), 3);
   }
   void TearDown() override {
-    Room_Free();
-    g_RunRoom = nullptr;
-    g_FirstRoomStarted = false;
-    Layer_Shutdown();
+    // The rooms' own shutdown and reset between games.
+    Room_FreeAll();
+    Room_ResetBetweenGames();
   }
   Bytes m_file;
 };
@@ -417,6 +418,69 @@ TEST_F(Rooms, AddDuplicateAndInstanceEntries) {
   EXPECT_TRUE(Room_Assign(2, 0));
   EXPECT_EQ(Room_Data(2)->width, 320);
   EXPECT_FALSE(Room_Assign(1, 0));
+}
+
+// ---- damaged room data --------------------------------------------------------
+
+// The ROOM chunk of a file, for readers called on their own.
+struct RoomChunk {
+  Bytes file;
+  orvbuild::ChunkInfo chunk{};
+  const uint8_t* Data() const { return file.data() + chunk.offset + 8; }
+};
+RoomChunk FindRoomChunk(Bytes file) {
+  RoomChunk r{std::move(file)};
+  for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(r.file)) {
+    if (c.tag == gamedata::TAG_ROOM) r.chunk = c;
+  }
+  return r;
+}
+
+class DamagedRooms : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    // The rooms' own shutdown and reset between games.
+    Room_FreeAll();
+    Room_ResetBetweenGames();
+    GameData_ForgetTables();
+  }
+};
+
+// The records of the rooms lie in the chunk: a chunk cut to its room table reads
+// no room, whatever block the loader remembers (here none).
+TEST_F(DamagedRooms, RoomRecordsOutsideTheChunkAreRefused) {
+  RoomChunk r = FindRoomChunk(BuildGame());
+  GameData_ForgetTables();
+  const uint32_t tableOnly = 4 + 4 * 3;
+  ASSERT_TRUE(ROOM_Load(r.Data(), tableOnly, r.file.data(), r.file.size()));
+  EXPECT_EQ(Room_Count(), 3);
+  EXPECT_EQ(Room_CountDefined(), 0);
+}
+
+// A tilemap whose width x height its packed cells cannot fill has no cells: its
+// size is not taken on trust, neither by the asset nor by a live copy of it.
+TEST_F(DamagedRooms, ATilemapLargerThanItsDataHasNoCells) {
+  RoomChunk r = FindRoomChunk(BuildGame());
+  // The 5 x 2 tilemap's header {tileset 0, width 5, height 2} becomes 16000 x 16000.
+  const int32_t header[3] = {0, 5, 2};
+  uint8_t* begin = r.file.data() + r.chunk.offset + 8;
+  uint8_t* found = std::search(begin, begin + r.chunk.length, reinterpret_cast<const uint8_t*>(header),
+                               reinterpret_cast<const uint8_t*>(header) + sizeof header);
+  ASSERT_NE(found, begin + r.chunk.length);
+  const int32_t huge[2] = {16000, 16000};
+  std::memcpy(found + 4, huge, sizeof huge);
+  ASSERT_TRUE(LoadGameData_PreScan(r.file.data(), r.file.size()));
+  const int64_t before = MemoryManager::GetBytesInUse();
+  ASSERT_TRUE(ROOM_Load(r.Data(), r.chunk.length, r.file.data(), r.file.size()));
+  auto* asset = static_cast<CLayerTilemapElement*>(Room_Data(0)->GetLayerFromID(13)->elementHead);
+  EXPECT_EQ(asset->cells, nullptr);
+  EXPECT_EQ(asset->width, 0);
+  auto* live = new CRoom();
+  live->CopyFrom(Room_Data(0), false, false);
+  Room_SetLive(0, live);
+  auto* copy = static_cast<CLayerTilemapElement*>(live->GetLayerFromID(13)->elementHead);
+  EXPECT_EQ(copy->cells, nullptr);
+  EXPECT_LT(MemoryManager::GetBytesInUse() - before, int64_t(16) << 20);
 }
 
 }  // namespace
