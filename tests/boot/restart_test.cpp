@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/boot/boot_games.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using bootgames::Joined;
 using bootgames::RunnerRun;
 using bootgames::RunRunner;
@@ -22,13 +21,11 @@ using bootgames::WriteFile;
 class Restart : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orv_restart.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    m_dir = m_temp.Path();
+    ASSERT_FALSE(m_dir.empty());
     m_a = WriteFile(m_dir + "/a.unx", bootgames::GameA());
     m_b = WriteFile(m_dir + "/b.unx", bootgames::GameB());
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   RunnerRun Run(const std::vector<std::string>& args, bool window = false) {
     std::vector<std::string> all{"-headless"};
@@ -36,6 +33,7 @@ class Restart : public ::testing::Test {
     return RunRunner(m_dir, all, window);
   }
 
+  TempDir m_temp{"orv_restart"};
   std::string m_dir, m_a, m_b;
 };
 

@@ -11,17 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "runtime/boot/init_functions.h"
+#include "runtime/boot/startup.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/gfx/gfx_lifecycle_stub.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
-#include "runtime/boot/init_functions.h"
 #include "runtime/platform/loadsave_bundle.h"
-#include "runtime/boot/startup.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/function_registry.h"
+#include "tests/boot/run_program.h"
+#include "tests/support/temp_dir.h"
 #include "tools/builder/builder.h"
 
 #include <X11/Xatom.h>
@@ -146,12 +148,10 @@ TEST(StartUp, ReleaseModeIsKept) {
 class StartUpPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orv_startup.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    ASSERT_FALSE(m_temp.Path().empty());
+    m_dir = m_temp.Path();
     m_game = WriteGame(m_dir, "StartTest", 320, 240);
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   // In the child: one pass, its trace in g_log.
   void RunPass(bool failGraphics) {
@@ -167,6 +167,7 @@ class StartUpPassTest : public ::testing::Test {
     Runner_Shutdown();
   }
 
+  TempDir m_temp{"orv_startup"};
   std::string m_dir;
   std::string m_game;
 };
@@ -201,15 +202,6 @@ TEST_F(StartUpPassTest, AFailingGraphicsStartEndsTheStartUp) {
 
 // ---- The runner program ------------------------------------------------------
 
-int RunProgram(const std::string& arguments, std::string* output) {
-  std::string command = std::string(ORV_BUILD_DIR) + "/orvolith " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output->append(buffer, n);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(RunnerProgram, RunsABuiltGameThenTheExitGameInTheSameProcess) {
   if (!fs::exists(std::string(ORV_BUILD_DIR) + "/orvolith")) GTEST_SKIP() << "runner not built";
