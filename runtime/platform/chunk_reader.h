@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 
 // The text at a file offset: null for offset 0, an offset outside the block, or a
@@ -28,6 +29,14 @@ inline float F32(const uint8_t* p, size_t at) {
   float v;
   std::memcpy(&v, p + at, 4);
   return v;
+}
+// The whole part of a float field as an i32: NaN gives 0, values beyond the i32
+// range give its nearest end (a file's float may hold any bits).
+inline int32_t TruncF32(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return int32_t(v);
 }
 }  // namespace chunk_le
 

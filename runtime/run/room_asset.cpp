@@ -116,8 +116,8 @@ void CRoom::LoadFromChunk(const uint8_t* record, const RoomData& data) {
   hasPhysicsWorld = false;
   if (g_GameHeader.formatVersion >= 6) {
     hasPhysicsWorld = U32(record, 60) != 0;
-    gravityX = int32_t(std::trunc(F32(record, 80)));
-    gravityY = int32_t(std::trunc(F32(record, 84)));
+    gravityX = chunk_le::TruncF32(F32(record, 80));
+    gravityY = chunk_le::TruncF32(F32(record, 84));
     pixelsToMetres = F32(record, 88);
     if (hasPhysicsWorld) {
       physicsWorld = new CPhysicsWorld();

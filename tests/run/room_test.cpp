@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -455,6 +456,22 @@ TEST_F(DamagedRooms, RoomRecordsOutsideTheChunkAreRefused) {
   ASSERT_TRUE(ROOM_Load(r.Data(), tableOnly, r.file.data(), r.file.size()));
   EXPECT_EQ(Room_Count(), 3);
   EXPECT_EQ(Room_CountDefined(), 0);
+}
+
+// Float fields of a room record may hold any bits: the gravity that becomes a
+// whole number is NaN-safe and kept in range.
+TEST_F(DamagedRooms, GravityOfAnyBitsBecomesAWholeNumberInRange) {
+  RoomChunk r = FindRoomChunk(BuildGame());
+  uint32_t record = 0;
+  std::memcpy(&record, r.Data() + 4, 4);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), huge = 1e30f;
+  std::memcpy(r.file.data() + record + 80, &nan, 4);
+  std::memcpy(r.file.data() + record + 84, &huge, 4);
+  ASSERT_TRUE(LoadGameData_PreScan(r.file.data(), r.file.size()));
+  ASSERT_TRUE(ROOM_Load(r.Data(), r.chunk.length, r.file.data(), r.file.size()));
+  ASSERT_NE(Room_Data(0), nullptr);
+  EXPECT_EQ(Room_Data(0)->gravityX, 0);
+  EXPECT_EQ(Room_Data(0)->gravityY, INT32_MAX);
 }
 
 // A tilemap whose width x height its packed cells cannot fill has no cells: its
