@@ -80,6 +80,9 @@ class Rooms : public ::testing::Test {
   void SetUp() override {
     m_file = BuildGame();
     ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
+    LoadRooms();
+  }
+  void LoadRooms() {
     for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(m_file)) {
       if (c.tag == gamedata::TAG_ROOM) {
         Room_Init();
@@ -419,6 +422,27 @@ TEST_F(Rooms, AddDuplicateAndInstanceEntries) {
   EXPECT_TRUE(Room_Assign(2, 0));
   EXPECT_EQ(Room_Data(2)->width, 320);
   EXPECT_FALSE(Room_Assign(1, 0));
+}
+
+// The rooms' shutdown frees every room the game made: assets, live rooms and the
+// assets room_assign replaced, which live rooms may still have shared.
+TEST_F(Rooms, TheRoomsShutdownFreesAssignedAndLiveRoomsToo) {
+  auto game = [] {
+    auto* live = new CRoom();
+    live->CopyFrom(Room_Data(0), false, false);
+    Room_SetLive(0, live);
+    ASSERT_TRUE(Room_Assign(2, 0));
+    ASSERT_TRUE(Room_Assign(2, 0));
+    Room_FreeAll();
+  };
+  // Once through, so that what lives for the process (pools, table capacity) exists.
+  game();
+  const int64_t empty = MemoryManager::GetBytesInUse();
+  LoadRooms();
+  game();
+  EXPECT_EQ(Room_Count(), 0);
+  EXPECT_EQ(Room_GetLive(0), nullptr);
+  EXPECT_EQ(MemoryManager::GetBytesInUse(), empty);
 }
 
 // ---- damaged room data --------------------------------------------------------
