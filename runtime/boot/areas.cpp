@@ -15,7 +15,7 @@
 #include "runtime/gfx/gfx_lifecycle_stub.h"
 #include "runtime/gfx/txtr_chunk.h"
 #include "runtime/input/input_lifecycle_stub.h"
-#include "runtime/io/file_lifecycle_stub.h"
+#include "runtime/io/file_handles.h"
 #include "runtime/net/network_lifecycle_stub.h"
 #include "runtime/particle/particle_chunks_stub.h"
 #include "runtime/particle/particle_lifecycle_stub.h"

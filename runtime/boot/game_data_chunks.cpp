@@ -2,7 +2,7 @@
 
 #include "runtime/boot/init_functions.h"
 #include "runtime/builtins/store_flag_stub.h"
-#include "runtime/io/extension_load_stub.h"
+#include "runtime/io/extension_main.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -102,7 +102,7 @@ bool GameData_ReadNineSlices(const GameChunk&) {
 }
 
 bool GameData_ReadExtensions(const GameChunk& c) {
-  Extension_Load(c.data, c.length, c.block);
+  Extension_Load(c.data, c.length, c.block, c.blockSize);
   Extension_LoadNativeLibraries();
   return true;
 }

@@ -45,7 +45,6 @@ namespace {
 
 constexpr size_t kRestartCommandLineSize = 4096;
 
-bool s_releaseMode = false;
 bool s_startFailed = false;
 
 void Trace(const char* line) { g_DebugConsole->Output("%s", line); }
@@ -230,8 +229,3 @@ void Runner_PrepareRestart() {
   g_RunnerRestart = true;
   EngineString_Free(g_PendingGameFile);
 }
-
-// The data-structure builtins and the vertex writers rebind themselves when they
-// land; until then the flag is only kept.
-void Runner_SetReleaseMode(bool release) { s_releaseMode = release; }
-bool Runner_GetReleaseMode() { return s_releaseMode; }

@@ -31,7 +31,4 @@ void Runner_PrepareRestart();
 // True when this pass's game could not start (graphics, load or preparation
 // failed); cleared by Runner_EarlyInit.
 bool Runner_StartFailed();
-
-// Release mode: stored and handed to the builtins that have two implementations.
-void Runner_SetReleaseMode(bool release);
-bool Runner_GetReleaseMode();
+// Runner_SetReleaseMode, Runner_GetReleaseMode: runtime/platform/platform_hooks.h.

@@ -51,7 +51,6 @@ void Math_RegisterBuiltins() {
   AddAll(kStubNamesMath);
 }
 void Graphics_RegisterBuiltins() { AddAll(kStubNamesGraphics); }
-void File_RegisterBuiltins() { AddAll(kStubNamesFile); }
 void Resource_RegisterBuiltins() { AddAll(kStubNamesResource); }
 void Interaction_RegisterBuiltins() { AddAll(kStubNamesInteraction); }
 void Matrix_RegisterBuiltins() { AddAll(kStubNamesMatrix); }
@@ -88,7 +87,6 @@ void Network_RegisterBuiltins() {
 
 void Shader_RegisterBuiltins() { AddAll(kStubNamesShader); }
 void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
-void Platform_RegisterServiceBuiltins() { AddAll(kStubNamesService); }
 void Platform_RegisterOtherPlatformBuiltins() { AddAll(kStubNamesOtherPlatform); }
 void Layer_RegisterBuiltins() { AddAll(kStubNamesLayer); }
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }

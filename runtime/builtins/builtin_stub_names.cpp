@@ -62,10 +62,10 @@ const char* const kStubNamesGraphics[] = {
     "string_width", "string_height", "string_width_ext", "string_height_ext", "draw_text", "draw_text_ext",
     "draw_text_transformed", "draw_text_ext_transformed", "draw_text_colour", "draw_text_transformed_colour",
     "draw_text_ext_colour", "draw_text_ext_transformed_colour", "texture_global_scale", "texture_get_uvs",
-    "draw_texture_flush", "draw_flush", "draw_highscore", "window_has_focus", "display_get_dpi_x",
-    "display_set_gui_size", "display_set_gui_maximise", "display_get_gui_width",
-    "application_surface_draw_enable", "application_surface_is_draw_enabled", "application_surface_enable",
-    "application_surface_is_enabled", "application_get_position", "display_set_timing_method",
+    "draw_texture_flush", "draw_flush", "draw_highscore", 
+    
+    
+    "display_set_timing_method",
     "window_mouse_set_locked", "draw_sprite_ext", "draw_sprite", "draw_self", "draw_sprite_part_ext",
     "draw_clock", "draw_text_color", "display_reset", "window_center", "draw_line_color",
     "draw_sprite_stretched", "surface_save_part", "draw_tile", "draw_path", "window_set_colour",
@@ -78,21 +78,6 @@ const char* const kStubNamesGraphics[] = {
     "draw_skeleton", "draw_skeleton_instance", "draw_skeleton_collision", "window_set_fullscreen",
     "draw_tilemap", "draw_surface_stretched", "draw_text_transformed_color", "window_get_width",
     "window_get_height", nullptr,
-};
-
-const char* const kStubNamesFile[] = {
-    "file_bin_open", "file_bin_rewrite", "file_bin_close", "file_bin_position", "file_bin_size",
-    "file_bin_seek", "file_bin_read_byte", "file_bin_write_byte", "file_text_open_from_string",
-    "file_text_open_read", "file_text_open_write", "file_text_open_append", "file_text_close",
-    "file_text_read_string", "file_text_read_real", "file_text_readln", "file_text_eof", "file_text_eoln",
-    "file_text_write_string", "file_text_write_real", "file_text_writeln", "file_exists", "file_delete",
-    "file_rename", "file_copy", "directory_exists", "directory_create", "directory_destroy",
-    "file_find_first", "file_find_next", "file_find_close", "file_attributes", "filename_name",
-    "filename_path", "filename_dir", "filename_drive", "filename_ext", "filename_change_ext", "load_csv",
-    "ini_open_from_string", "ini_open", "ini_close", "ini_read_string", "ini_read_real", "ini_write_string",
-    "ini_write_real", "ini_key_exists", "ini_section_exists", "ini_key_delete", "ini_section_delete",
-    "zip_unzip", "zip_unzip_async", "zip_create", "zip_add_file", "zip_save", "base64_encode",
-    "json_stringify", "json_parse", "json_strict_parsing", "json_encode", "json_decode", nullptr,
 };
 
 const char* const kStubNamesResource[] = {
@@ -165,7 +150,7 @@ const char* const kStubNamesParticle[] = {
 };
 
 const char* const kStubNamesMisc[] = {
-    "@@new@@", "@@instanceof@@", "@@typeof@@", "@@delete@@", "@@try_hook@@", "environment_get_variable",
+    "@@new@@", "@@instanceof@@", "@@typeof@@", "@@delete@@", "@@try_hook@@", 
     "event_inherited", "event_perform", "event_perform_async", "event_user", "event_perform_object",
     "external_define", "external_call", "external_free", "show_debug_message", "show_debug_message_ext",
     "show_debug_overlay", "show_debug_log", "debug_event", "date_current_datetime", "date_create_datetime",
@@ -177,12 +162,12 @@ const char* const kStubNamesMisc[] = {
     "date_date_string", "date_time_string", "date_days_in_month", "date_days_in_year", "date_leap_year",
     "date_is_today", "date_set_timezone", "date_get_timezone", "show_info", "load_info", "highscore_clear",
     "highscore_add", "highscore_value", "highscore_name", "browser_input_capture", "gesture_drag_time",
-    "gesture_drag_distance", "gesture_tap_count", "lin_to_db", "db_to_lin", "parameter_count",
-    "parameter_string", "http_post_string", "http_get", "http_get_file", "http_request",
-    "http_get_request_crossorigin", "http_set_request_crossorigin", "http_get_connect_timeout",
-    "http_set_connect_timeout", "url_get_domain", "url_open", "url_open_ext", "url_open_full", "get_timer",
-    "code_is_compiled", "debug_input_record", "debug_input_save", "debug_input_playback", "kwl_release_mode",
-    "extension_stubfunc_string", "particle_type", "particle_system_instance", "particle_emitter",
+    "gesture_drag_distance", "gesture_tap_count", "lin_to_db", "db_to_lin", 
+    
+    
+    
+    
+    "particle_type", "particle_system_instance", "particle_emitter",
     "particle_system_resource", "flexpanel_create_node", "flexpanel_delete_node",
     "flexpanel_node_insert_child", "flexpanel_node_remove_child", "flexpanel_node_remove_all_children",
     "flexpanel_node_get_num_children", "flexpanel_node_get_child", "flexpanel_node_get_child_hash",
@@ -301,15 +286,6 @@ const char* const kStubNamesVertexFormat[] = {
     "vertex_format_add_normal", "vertex_format_add_colour", "vertex_format_add_texcoord",
     "vertex_format_add_custom", "vertex_format_end", "vertex_format_delete", "vertex_format_exists",
     "vertex_format_get_info", nullptr,
-};
-
-const char* const kStubNamesService[] = {
-    "device_mouse_check_button", "device_mouse_x", "shop_leave_rating", "os_lock_orientation",
-    "os_get_language", "os_get_region", "os_is_network_connected", "cloud_file_save", "os_get_info",
-    "device_mouse_dbclick_enable", "virtual_key_add", "virtual_key_delete", "virtual_key_show",
-    "cloud_string_save", "cloud_synchronise", "device_get_tilt_x", "os_get_config", "os_request_permission",
-    "os_is_paused", "device_is_keypad_open", "device_mouse_raw_x", "device_mouse_x_to_gui",
-    "os_powersave_enable", "os_set_orientation_lock", nullptr,
 };
 
 const char* const kStubNamesOtherPlatform[] = {

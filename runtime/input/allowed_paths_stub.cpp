@@ -23,16 +23,22 @@ void LoadSave_RemoveAllowedPath(int list, const char* path) {
   std::erase_if(s_lists[list], [path](const AllowedPath& entry) { return entry.path == path; });
 }
 
-bool LoadSave_IsPathAllowed(int list, const char* path) {
+namespace {
+bool Matches(int list, const char* path, bool directoriesOnly) {
   if ((list != kAllowedPathsRead && list != kAllowedPathsWrite) || path == nullptr) return false;
   for (const AllowedPath& entry : s_lists[list]) {
     if (entry.isDirectory ? std::strncmp(path, entry.path.c_str(), entry.path.size()) == 0
-                          : entry.path == path) {
+                          : !directoriesOnly && entry.path == path) {
       return true;
     }
   }
   return false;
 }
+}  // namespace
+
+bool LoadSave_IsPathAllowed(int list, const char* path) { return Matches(list, path, false); }
+
+bool LoadSave_IsPathInAllowedDirectory(int list, const char* path) { return Matches(list, path, true); }
 
 void LoadSave_ClearAllowedPaths() {
   s_lists[0].clear();

@@ -50,3 +50,12 @@ void Platform_EarlyInitHook() {}
 bool Platform_SplashEnabled() { return false; }
 void Platform_QuitAudio() { g_PlatformHooks.quitAudio(); }
 void Platform_Shutdown() { HTTP_Shutdown(); }
+
+namespace {
+bool s_releaseMode = false;
+}  // namespace
+
+// The data-structure builtins and the vertex writers rebind themselves when they
+// land; until then the flag is only kept.
+void Runner_SetReleaseMode(bool release) { s_releaseMode = release; }
+bool Runner_GetReleaseMode() { return s_releaseMode; }

@@ -36,3 +36,8 @@ bool Platform_SplashEnabled();
 void Platform_QuitAudio();
 // Platform part of the shutdown: the HTTP back end.
 void Platform_Shutdown();
+
+// Release mode (the release_mode builtin): a process-wide flag, stored here for
+// the builtins that have two implementations to read.
+void Runner_SetReleaseMode(bool release);
+bool Runner_GetReleaseMode();

@@ -19,6 +19,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/platform_hooks.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/function_registry.h"

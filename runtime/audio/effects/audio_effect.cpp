@@ -1,0 +1,43 @@
+#include "runtime/audio/effects/audio_effect.h"
+
+#include <cmath>
+
+#include "runtime/audio/effects/bitcrusher_effect.h"
+#include "runtime/audio/effects/effect_kinds_stub.h"
+#include "runtime/audio/effects/gain_effect.h"
+#include "runtime/audio/effects/tremolo_effect.h"
+
+namespace {
+// Effects are made on the main thread only.
+uint32_t g_NextEffectId = 0;
+
+using EffectMaker = std::shared_ptr<AudioEffect> (*)(const double*, const AudioDeviceProperties*);
+
+template <class Effect>
+std::shared_ptr<AudioEffect> Make(const double* values, const AudioDeviceProperties* device) {
+  return std::make_shared<Effect>(values, device);
+}
+
+// Indexed by kind.
+constexpr EffectMaker kMakers[] = {
+    Make<BitcrusherEffect>, AudioEffect_CreateDelay,  Make<GainEffect>,          AudioEffect_CreateHPF2,
+    AudioEffect_CreateLPF2, AudioEffect_CreateReverb, Make<TremoloEffect>,       AudioEffect_CreatePeakEQ,
+    AudioEffect_CreateHiShelf, AudioEffect_CreateLoShelf, AudioEffect_CreateEQ, AudioEffect_CreateCompressor,
+};
+}  // namespace
+
+AudioEffect::AudioEffect() : m_id(g_NextEffectId++) {}
+
+void AudioEffect::SetBypass(double value) {
+  double v = std::isnan(value) ? 0.0 : std::fmax(std::fmin(1.0, value), 0.0);
+  m_bypass = v != 0.0;
+}
+
+uint32_t AudioEffect_PeekNextId() { return g_NextEffectId; }
+
+std::shared_ptr<AudioEffect> AudioEffect_Create(uint32_t kind, const double* values,
+                                                const AudioDeviceProperties* device) {
+  if (kind >= sizeof kMakers / sizeof kMakers[0]) return nullptr;
+  static const AudioDeviceProperties kNoDevice;
+  return kMakers[kind](values, device ? device : &kNoDevice);
+}

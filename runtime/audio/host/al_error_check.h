@@ -1,0 +1,8 @@
+// The check that follows every call of the library into the software audio layer:
+// a pending AL error is taken, logged with where it happened, and returned. It
+// never changes the caller's result.
+#pragma once
+
+#include <cstdint>
+
+int32_t Audio_CheckALError(const char* action, const char* file, const char* function, int line);
