@@ -15,6 +15,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/script/code_execute.h"
 #include "runtime/sprite/sprite_stub.h"
 #include "runtime/value/instance.h"
 #include "tools/builder/builder.h"
@@ -434,6 +435,8 @@ TEST_F(Rooms, TheRoomsShutdownFreesAssignedAndLiveRoomsToo) {
     ASSERT_TRUE(Room_Assign(2, 0));
     ASSERT_TRUE(Room_Assign(2, 0));
     Room_FreeAll();
+    // The code table the room records added to belongs to the scripts' shutdown.
+    Code_FreeTable();
   };
   // Once through, so that what lives for the process (pools, table capacity) exists.
   game();
