@@ -425,6 +425,27 @@ TEST_F(Rooms, AddDuplicateAndInstanceEntries) {
   EXPECT_FALSE(Room_Assign(1, 0));
 }
 
+// Names, texts and cells of layers and elements belong to their records: they
+// outlive the game data they were read from, and freeing them never frees (or
+// reads) that data, whatever block the loader remembers at that time.
+TEST_F(Rooms, NamesAndCellsOutliveTheGameDataTheyWereReadFrom) {
+  auto* live = new CRoom();
+  live->CopyFrom(Room_Data(0), false, false);
+  Room_SetLive(0, live);
+  GameData_ForgetTables();
+  std::fill(m_file.begin(), m_file.end(), uint8_t{0xA5});
+  Bytes().swap(m_file);  // the data block is gone
+  for (CRoom* room : {Room_Data(0), live}) {
+    EXPECT_STREQ(room->GetLayerFromID(10)->name, "Instances");
+    auto* sprite = static_cast<CLayerSpriteElement*>(room->FindElementByName("sprA"));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_STREQ(sprite->name, "sprA");
+    auto* map = static_cast<CLayerTilemapElement*>(room->GetLayerFromID(13)->elementHead);
+    EXPECT_EQ(map->cells[6], 3u);
+  }
+  // TearDown frees both through the rooms' shutdown.
+}
+
 // The rooms' shutdown frees every room the game made: assets, live rooms and the
 // assets room_assign replaced, which live rooms may still have shared.
 TEST_F(Rooms, TheRoomsShutdownFreesAssignedAndLiveRoomsToo) {
