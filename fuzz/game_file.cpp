@@ -25,7 +25,9 @@ void KeepGoing(const char*) {}
 bool SetUp() {
   static DummyConsole quiet;
   g_Console = &quiet;
-  Runner_ParseCommandLine("-headless");
+  // Not headless: the collector's shutdown then frees what each input made, so
+  // every input ends with the memory it started with.
+  Runner_ParseCommandLine("");
   Boot_ApplyCommandLine();
   g_GameDataFatal = KeepGoing;
   // Script errors raised while loading (a background list, a bad size) are noted, not thrown.
