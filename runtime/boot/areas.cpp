@@ -49,6 +49,7 @@
 #include "runtime/value/object_def.h"
 #include "runtime/value/struct.h"
 #include "runtime/world/object_lists.h"
+#include "runtime/world/tag_manager.h"
 #include "runtime/world/world_chunks_stub.h"
 #include "runtime/world/world_lifecycle_stub.h"
 
@@ -251,8 +252,17 @@ const AreaChunk kRoomChunks[] = {
 
 const AreaChunk kWorldChunks[] = {
     {TAG_PATH, Load, ReadInBlock<PATH_Load>},
-    {TAG_TAGS, Load, ReadInBlock<TAGS_Load>},
+    {TAG_TAGS, Load, ReadSized<TAGS_Load>},
 };
+
+void BeginWorldLoad() {
+  World_ResetAssetTables();
+  TagManager_Reset();
+}
+void ShutdownWorld() {
+  MPGrid_FreeAll();
+  TagManager_Reset();
+}
 
 // ---- run data: score captions, counters, high scores ----
 
@@ -294,8 +304,7 @@ const AreaEntry kAreas[] = {
     {"carried instances and the run loop", nullptr, nullptr, nullptr, Run_ResetBetweenGames, Run_FreeInstances, {}},
     {"instance ids", nullptr, nullptr, nullptr, Instance_ResetIdCounters, Instance_DeleteAll, {}},
     {"rooms and layers", nullptr, Room_ResetTable, nullptr, Room_ResetBetweenGames, Room_FreeAll, kRoomChunks},
-    {"paths, tags and motion grids", Path_ClearTable, World_ResetAssetTables, nullptr, nullptr, MPGrid_FreeAll,
-     kWorldChunks},
+    {"paths, tags and motion grids", Path_ClearTable, BeginWorldLoad, nullptr, nullptr, ShutdownWorld, kWorldChunks},
     {"builtin functions", nullptr, nullptr, nullptr, nullptr, Function_Reset, {}},
     {"run data and high scores", StartRunData, nullptr, nullptr, nullptr, HighScore_Save, {}},
     {"sequences", nullptr, nullptr, nullptr, nullptr, Sequence_Shutdown, kSequenceChunks},

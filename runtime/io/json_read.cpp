@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "runtime/builtins/ref_valid_stub.h"
+#include "runtime/builtins/method_builtins.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/io/json_support.h"
 #include "runtime/platform/game_header.h"
@@ -50,12 +50,12 @@ void DecodeReference(const char* text, RValue* out) {
   if ((uint32_t(tag) & 0xFF000000u) == 0x01000000u) {
     int32_t type = 0;
     const int32_t index = g_AssetFinder != nullptr ? g_AssetFinder(argument.c_str(), &type) : -1;
-    const bool found = index >= 0 && (0x01000000 | type) == tag && Ref_IsValid(tag, index);
+    const bool found = index >= 0 && (0x01000000 | type) == tag && Ref_IsValid(uint32_t(tag), index);
     RValue_SetRef(out, tag, found ? index : -1);
     return;
   }
   const int32_t index = std::atoi(argument.c_str());
-  RValue_SetRef(out, tag, Ref_IsValid(tag, index) ? index : (tag == kRefTagInstance ? -4 : -1));
+  RValue_SetRef(out, tag, Ref_IsValid(uint32_t(tag), index) ? index : (tag == kRefTagInstance ? -4 : -1));
 }
 
 void CallReviver(RValue* out, const char* key) {

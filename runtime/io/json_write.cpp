@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/builtins/asset_name_stub.h"
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/ds_map_stub.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/io/json_support.h"

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "runtime/world/world_names_stub.h"
+
 namespace {
 std::vector<std::unique_ptr<CTimeLine>>& Table() {
   static std::vector<std::unique_ptr<CTimeLine>> table;
@@ -30,7 +32,10 @@ CTimeLine* TimeLine_Get(int32_t index) {
   return index >= 0 && size_t(index) < table.size() ? table[size_t(index)].get() : nullptr;
 }
 
-const char* TimeLine_GetName(int32_t index) { return TimeLine_Get(index) != nullptr ? "<timeline>" : "<undefined>"; }
+const char* TimeLine_GetName(int32_t index) {
+  if (const char* named = TimeLineNamesStub_Get(index)) return named;
+  return TimeLine_Get(index) != nullptr ? "<timeline>" : "<undefined>";
+}
 
 CTimeLine* TimeLineStub_Add(int32_t index) {
   auto& table = Table();

@@ -15,9 +15,5 @@ bool TMLN_Load(const uint8_t*, uint32_t length, const uint8_t*) {
   g_DebugConsole->Output("TMLN_Load: %u bytes read past (not built yet)\n", length);
   return true;
 }
-bool TAGS_Load(const uint8_t*, uint32_t length, const uint8_t*) {
-  g_DebugConsole->Output("TAGS_Load: %u bytes read past (not built yet)\n", length);
-  return true;
-}
 // Stub: there are no world tables yet.
 void World_ResetAssetTables() {}

@@ -1,4 +1,4 @@
-// World chunk readers (backgrounds, paths, time lines, tags). Stubs until the world builtins land: the chunks are read past.
+// World chunk readers (backgrounds, paths, time lines). Stubs until the world builtins land: the chunks are read past.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,5 @@
 bool BGND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 bool PATH_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 bool TMLN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-bool TAGS_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 // Resets the background, path and time-line tables before a load.
 void World_ResetAssetTables();

@@ -1,0 +1,41 @@
+// Builtin families as tables: each family file lists its builtins as
+// {name, function, argument count} rows, and a registrar merges the groups of
+// its family in their fixed order. A name listed twice is reported and
+// registered once, so a slip in one table cannot shift every later index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/script/function_registry.h"
+
+struct BuiltinRow {
+  const char* name;
+  BuiltinFn function;
+  int32_t argc;  // -1: any number
+};
+
+// One group of a family: rows of a built family, or (rows null) the names of
+// builtins not built yet, which are registered with the shared not-built body.
+struct BuiltinGroup {
+  const BuiltinRow* rows;
+  size_t count;
+  const char* const* stubNames;  // null-terminated; used when rows is null
+};
+
+template <size_t N>
+constexpr BuiltinGroup BuiltinGroup_Of(const BuiltinRow (&rows)[N]) {
+  return BuiltinGroup{rows, N, nullptr};
+}
+constexpr BuiltinGroup BuiltinGroup_Stubs(const char* const* names) { return BuiltinGroup{nullptr, 0, names}; }
+
+// Registers the groups in order. Names already in the table (registered by an
+// area that exists) and names listed twice are skipped; a name listed twice is
+// reported on the console with the family's name. Returns the number of
+// duplicates found.
+int Builtin_RegisterFamily(const char* family, const BuiltinGroup* groups, size_t groupCount);
+
+template <size_t N>
+int Builtin_RegisterFamily(const char* family, const BuiltinGroup (&groups)[N]) {
+  return Builtin_RegisterFamily(family, groups, N);
+}
