@@ -8,12 +8,15 @@
 #include "runtime/boot/game_data_chunks.h"
 #include "runtime/boot/load_game.h"
 #include "runtime/builtins/builtin_family_stubs.h"
-#include "runtime/builtins/ds_lifecycle_stub.h"
+#include "runtime/data/ds_lifecycle.h"
 #include "runtime/debug/debug_lifecycle_stub.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gfx_chunks_stub.h"
 #include "runtime/gfx/gfx_lifecycle_stub.h"
-#include "runtime/gfx/txtr_chunk.h"
+#include "runtime/gfx/script_shader.h"
+#include "runtime/gfx/texture_chunks.h"
+#include "runtime/gfx/texture_groups.h"
 #include "runtime/input/input_lifecycle_stub.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/net/network_lifecycle_stub.h"
@@ -186,6 +189,7 @@ void ShutdownCode() {
   Script_Free();
   // The code table points at rows of this load; a restart builds its own.
   Code_FreeTable();
+  VARI_ForgetOccurrences();
   BuiltinVariable_Reset();
 }
 const AreaChunk kCodeChunks[] = {
@@ -218,6 +222,8 @@ const AreaChunk kTextureChunks[] = {
 // ---- graphics device ----
 
 void ShutdownDevice() {
+  // The shader records go while their programs can still be deselected.
+  Shader_FreeTable();
   VertexFormat_FreeAll();
   Graphics_Shutdown();
 }

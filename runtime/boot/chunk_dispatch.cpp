@@ -5,6 +5,7 @@
 #include "runtime/boot/area_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
+#include "runtime/script/code_chunks.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_link.h"
 #include "runtime/script/variable_access.h"
@@ -39,12 +40,14 @@ bool Dispatch(uint8_t* block, size_t size, ChunkPhase phase, int* unknown) {
   });
 }
 
-// Variable ids of the compiled code's globals, then the global object that holds
-// them (the collector's root).
-void PrepareGlobals(CompiledCodeLink* link) {
+// Variable ids of the compiled code's globals (the code's variable references
+// written again with them), then the global object that holds them (the
+// collector's root).
+void PrepareGlobals(CompiledCodeLink* link, uint8_t* block, size_t size) {
   if (link != nullptr) {
     Variable_AssignCodeIds(link->variableRefs, link->globalNameCount, link->variableNameCapacity,
                            g_GlobalObject != nullptr);
+    VARI_Rebind(block, size);
   }
   GC_BeginLoading();
   if (g_GlobalObject == nullptr) {
@@ -58,6 +61,8 @@ void PrepareGlobals(CompiledCodeLink* link) {
 
 bool LoadGameData_PreScan(uint8_t* block, size_t size) {
   GameData_Remember(block, size);
+  // Occurrences of an earlier file must not be written into this one.
+  VARI_ForgetOccurrences();
   if (!GameData_SizeMatches(block, size)) {
     Code_Error("Error attempting to load wad file with unexpected size %d szFORM %d\n", static_cast<int>(size),
                static_cast<int>(GameData_FormLength(block, size)));
@@ -77,7 +82,7 @@ bool LoadGameData() {
 bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
   g_DebugConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(block), static_cast<unsigned>(size));
   Boot_BeginLoad();
-  PrepareGlobals(GameData_GetLink());
+  PrepareGlobals(GameData_GetLink(), block, size);
 
   bool result = false;
   // A file whose size the pre-scan refused loads nothing, and has not loaded.

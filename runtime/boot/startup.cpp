@@ -32,7 +32,7 @@
 #include "runtime/run/frame.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
-#include "runtime/script/breakpoints_stub.h"
+#include "runtime/script/breakpoints.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/variable_access.h"

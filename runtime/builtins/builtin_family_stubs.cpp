@@ -5,6 +5,7 @@
 #include "runtime/builtins/core_families.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
+#include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
 
 Mutex* g_pBufferMutex = nullptr;
@@ -42,18 +43,16 @@ void Interaction_RegisterBuiltins() { AddAll(kStubNamesInteraction); }
 void Matrix_RegisterBuiltins() { AddAll(kStubNamesMatrix); }
 void Particle_RegisterBuiltins() { AddAll(kStubNamesParticle); }
 
-void Misc_RegisterBuiltins() { Function_Misc_Init(); }
+void Misc_RegisterBuiltins() {
+  Function_Misc_Init();
+  // Built by the script runtime; its row stays where this family puts it.
+  Function_Replace("debug_get_callstack", F_DebugGetCallstack);
+}
 
 void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
-void DS_RegisterBuiltins() { AddAll(kStubNamesDS); }
 void Sound_RegisterBuiltins() { AddAll(kStubNamesSound); }
 void Physics_RegisterBuiltins() { AddAll(kStubNamesPhysics); }
 void Gamepad_RegisterBuiltins() { AddAll(kStubNamesGamepad); }
-
-void Buffer_RegisterBuiltins() {
-  if (g_pBufferMutex == nullptr) g_pBufferMutex = new Mutex("BufferMutex");
-  AddAll(kStubNamesBuffer);
-}
 
 void VertexBuffer_RegisterBuiltins() { AddAll(kStubNamesVertexBuffer); }
 
@@ -62,10 +61,11 @@ void Network_RegisterBuiltins() {
   AddAll(kStubNamesNetwork);
 }
 
-void Shader_RegisterBuiltins() { AddAll(kStubNamesShader); }
 void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
 void Platform_RegisterOtherPlatformBuiltins() { AddAll(kStubNamesOtherPlatform); }
 void Layer_RegisterBuiltins() { AddAll(kStubNamesLayer); }
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }
 void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
 void Camera_RegisterBuiltins() { AddAll(kStubNamesCamera); }
+
+void Builtin_AddStubs(const char* const* names) { AddAll(names); }

@@ -5,7 +5,7 @@
 
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
-#include "runtime/gfx/script_shader_stub.h"
+#include "runtime/gfx/script_shader.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"

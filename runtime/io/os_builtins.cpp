@@ -3,7 +3,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_builtins.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/input/async_post_stub.h"
 #include "runtime/io/json_support.h"
@@ -213,9 +214,11 @@ void F_OsLockOrientation(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 void F_KwlReleaseMode(RValue&, CInstance*, CInstance*, int, RValue* args) {
   if (g_CommandLine.wallpaper) return;
-  // The checked and unchecked forms of the grid and vertex builtins are one body
-  // until those families land; the mode is kept for them.
-  Runner_SetReleaseMode(QkGetReal(args, 0) >= 0.5);
+  // Release mode takes the unchecked forms of the grid builtins; the vertex
+  // writers keep one body until they land.
+  const bool release = QkGetReal(args, 0) >= 0.5;
+  Runner_SetReleaseMode(release);
+  DS_SetGridChecks(!release);
 }
 
 void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int, RValue*) { SetResultText(result, ""); }

@@ -68,6 +68,14 @@ struct ChunkReader {
   }
   // The text whose file offset is stored at `offset` (null: none or outside the block).
   const char* Text(uint64_t offset) const { return GameData_TextAt(block, blockSize, U32(offset)); }
+  // The u32 count at `at` of the table of `entrySize`-byte entries that follows it;
+  // a table running past the chunk is cut to what fits and the chunk marked damaged.
+  uint32_t TableCount(uint64_t at, uint64_t entrySize) const {
+    const uint32_t count = U32(at);
+    if (Has(at + 4, uint64_t(count) * entrySize)) return count;
+    damaged = true;
+    return length >= at + 4 ? uint32_t((length - at - 4) / entrySize) : 0;
+  }
   // A file offset of a record of `bytes` bytes that lies wholly inside the block.
   bool RecordInBlock(uint32_t fileOffset, uint64_t bytes) const {
     return fileOffset != 0 && uint64_t(fileOffset) + bytes <= blockSize;

@@ -55,7 +55,6 @@ namespace {
 bool s_releaseMode = false;
 }  // namespace
 
-// The data-structure builtins and the vertex writers rebind themselves when they
-// land; until then the flag is only kept.
+// Only the flag: the builtin that sets release mode rebinds the checked builtins.
 void Runner_SetReleaseMode(bool release) { s_releaseMode = release; }
 bool Runner_GetReleaseMode() { return s_releaseMode; }

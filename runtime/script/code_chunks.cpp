@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
@@ -13,7 +14,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_ids.h"
-#include "runtime/script/vm_operand_stub.h"
+#include "runtime/script/vm_operand.h"
 
 using namespace gamedata;
 
@@ -34,6 +35,14 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 
 void WriteU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Where VARI wrote each variable's id into the code, so that the ids can be
+// written again when the compiled link starts the variable ids afresh.
+struct VariOccurrences {
+  const char* name;
+  std::vector<uint32_t> words;
+};
+std::vector<VariOccurrences> s_variOccurrences;
 
 // Every reference word of the code is patched once, so one chunk's chains can
 // never patch more words than the block holds; a chain that goes round in a
@@ -142,6 +151,7 @@ bool CODE_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
 
 bool VARI_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize) {
   ChunkReader r{block, blockSize, chunk, length, "VARI"};
+  VARI_ForgetOccurrences();
   if (length <= 31) {
     Variable_ResetIds(0, 0);
     return true;
@@ -177,14 +187,37 @@ bool VARI_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
     const int32_t id = newFormat ? Variable_AssignId(name) : Variable_FindOrAddCodeName(name);
     if (id < 0) Fatal("Error on load\nUnable to find variable %s\n", name);
     const int bits = newFormat ? 28 : 29;
+    s_variOccurrences.push_back({name, {}});
+    std::vector<uint32_t>& words = s_variOccurrences.back().words;
     const bool chained = PatchChain(
         block, blockSize, 4ull + first, count, budget, [&](uint32_t old) { return SignExtend(old, bits); },
-        [&](uint32_t old, uint64_t) { return (old & ~0x07FFFFFFu) | (static_cast<uint32_t>(id) & 0x07FFFFFFu); });
+        [&](uint32_t old, uint64_t wordAt) {
+          words.push_back(static_cast<uint32_t>(wordAt));
+          return (old & ~0x07FFFFFFu) | (static_cast<uint32_t>(id) & 0x07FFFFFFu);
+        });
     if (!chained) r.damaged = true;
     at += entrySize;
   }
   ChunkReader_ReportDamage(r);
   return true;
+}
+
+void VARI_Rebind(uint8_t* block, size_t blockSize) {
+  const bool newFormat = g_GameHeader.formatVersion > 14;
+  for (const VariOccurrences& v : s_variOccurrences) {
+    const int32_t id = newFormat ? Variable_GetOrAddId(v.name) : Variable_FindOrAddCodeName(v.name);
+    if (id < 0) continue;
+    for (const uint32_t at : v.words) {
+      if (uint64_t(at) + 4 > blockSize) continue;
+      const uint32_t old = ReadU32(block + at);
+      WriteU32(block + at, (old & ~0x07FFFFFFu) | (static_cast<uint32_t>(id) & 0x07FFFFFFu));
+    }
+  }
+}
+
+void VARI_ForgetOccurrences() {
+  s_variOccurrences.clear();
+  s_variOccurrences.shrink_to_fit();
 }
 
 bool FUNC_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize) {
@@ -213,10 +246,9 @@ bool FUNC_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
         block, blockSize, first, count, budget, [](uint32_t old) { return SignExtend(old, 32); },
         [&](uint32_t, uint64_t wordAt) {
           uint32_t value = static_cast<uint32_t>(id);
-          if (newFormat && wordAt >= 4) {
-            uint16_t marker;
-            std::memcpy(&marker, block + wordAt - 4, 2);
-            if (marker == 0xFFF5) value |= 0x5000000u;
+          // A function reference of a pushref instruction becomes a script reference.
+          if (newFormat && wordAt >= 4 && (ReadU32(block + wordAt - 4) & 0xFF00FFFFu) == 0xFF00FFF5u) {
+            value |= 0x5000000u;
           }
           return value;
         });

@@ -14,6 +14,11 @@ bool CODE_KeepTable(const uint8_t* chunk, uint32_t length, uint8_t* block, size_
 bool VARI_PreScan(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
 bool CODE_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
 bool VARI_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
+// Writes VARI's variables into the code again with the ids they have now (the
+// compiled link starts the variable ids afresh after VARI gave them).
+void VARI_Rebind(uint8_t* block, size_t blockSize);
+// Forgets where VARI wrote its ids (a new file, or the code freed).
+void VARI_ForgetOccurrences();
 bool FUNC_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
 
 // Called when a variable or function name of the code cannot be resolved: raises

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/input/input_step_stub.h"
 #include "runtime/run/async.h"
 #include "runtime/platform/command_line.h"
@@ -34,6 +34,7 @@
 #include "runtime/script/code_link.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "support/loaded_game.h"
 #include "tools/builder/builder.h"
 
 namespace runtest {
@@ -171,24 +172,17 @@ class RunTrace : public ::testing::Test {
 
   // Loads a game and starts its first room.
   void Start(const orvbuild::GameFileBuilder& b) {
-    m_file = b.build();
-    CompiledCode_InitLink(&m_link);
-    GameData_SetLink(&m_link);
-    ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
-    ASSERT_TRUE(LoadGameData_ProcessChunks(m_file.data(), m_file.size()));
-    m_loaded = true;
-    g_GameRunning = true;
-    ASSERT_TRUE(Run_Init(false));
+    ASSERT_TRUE(m_game.Load(b.build()));
+    ASSERT_TRUE(m_game.Start());
   }
 
   void TearDown() override {
-    if (m_loaded) {
+    if (m_game.loaded) {
       TheTrace().actions.clear();
       TheTrace().recordOff = true;
-      Run_End();
     }
-    Runner_Shutdown();
-    Boot_ResetAreas();
+    // The pass ends whether or not a game was loaded in it.
+    m_game.EndPass();
     CompiledCode_SetModule(nullptr);
     g_GameRunning = false;
     g_CodeErrorSwallow = false;
@@ -204,9 +198,7 @@ class RunTrace : public ::testing::Test {
     return out;
   }
 
-  std::vector<uint8_t> m_file;
-  CompiledCodeLink m_link;
-  bool m_loaded = false;
+  LoadedGame m_game;
 };
 
 }  // namespace runtest
