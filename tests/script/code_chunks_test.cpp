@@ -88,4 +88,41 @@ TEST_F(CodeChunks, ReferenceChainsPatchNoMoreWordsThanTheBlockHolds) {
   Function_Reset();
 }
 
+// The compiled link starts the variable ids afresh after VARI gave them: the
+// rebinding writes each occurrence again with the id its name has now, keeping
+// the instruction bits, and writes nothing once the occurrences are forgotten
+// (a later file's block must not take an earlier file's places).
+TEST_F(CodeChunks, VariableOccurrencesAreWrittenAgainWithTheIdsTheNamesHaveNow) {
+  const uint32_t names = 16, chunk = 64, word = 160;
+  std::vector<uint8_t> block(192, 0);
+  std::memcpy(block.data() + names, "alpha", 6);
+  Put(block, chunk, 1);  // one global
+  const uint32_t entry = chunk + gamedata::VARI_HEADER_SIZE;
+  Put(block, entry, names);
+  Put(block, entry + gamedata::VARI_ENTRY_SIZE - 8, 1);         // one occurrence
+  Put(block, entry + gamedata::VARI_ENTRY_SIZE - 4, word - 4);  // at 4 + first
+  Put(block, word, 0xA0000000u);
+  const uint32_t length = gamedata::VARI_HEADER_SIZE + 2 * gamedata::VARI_ENTRY_SIZE;
+  VARI_Load(block.data() + chunk, length, block.data(), block.size());
+  uint32_t loaded = 0;
+  std::memcpy(&loaded, block.data() + word, 4);
+  ASSERT_EQ(loaded & 0x07FFFFFFu, uint32_t(Variable_FindId("alpha")));
+
+  // Fresh ids in which another name comes first.
+  Variable_ResetIds(2, 8);
+  Variable_GetOrAddId("zeta");
+  const int32_t now = Variable_GetOrAddId("alpha");
+  ASSERT_NE(uint32_t(now), loaded & 0x07FFFFFFu);
+  VARI_Rebind(block.data(), block.size());
+  uint32_t rebound = 0;
+  std::memcpy(&rebound, block.data() + word, 4);
+  EXPECT_EQ(rebound, 0xA0000000u | uint32_t(now));
+
+  VARI_ForgetOccurrences();
+  Put(block, word, 0xA0000000u);
+  VARI_Rebind(block.data(), block.size());
+  std::memcpy(&rebound, block.data() + word, 4);
+  EXPECT_EQ(rebound, 0xA0000000u);
+}
+
 }  // namespace
