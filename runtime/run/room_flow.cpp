@@ -18,6 +18,7 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
+#include "runtime/run/run_state_stub.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/run/step.h"
 #include "runtime/script/code_error.h"
@@ -245,6 +246,16 @@ void Game_EndRequest() {
 }
 
 void Command_GameRestart() { g_NewRoom = ROOM_PENDING_RESTART; }
+
+void Run_ResetBetweenGames() {
+  g_NewRoom = ROOM_PENDING_NONE;
+  g_CurrentRoomIndex = -1;
+  g_GameEndScripts = nullptr;
+  g_GameEndCount = 0;
+  g_RunTransitionKind = 0;
+  Run_ResetTiming();
+  RunState_StubReset();
+}
 
 // ---- Applying a change -------------------------------------------------------------
 
