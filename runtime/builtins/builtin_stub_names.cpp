@@ -215,11 +215,6 @@ const char* const kStubNamesNetwork[] = {
     nullptr,
 };
 
-const char* const kStubNamesShader[] = {
-    "shader_enable_corner_id", "shader_reset", "shader_set", "shader_get_uniform",
-    "shader_set_uniform_f_array", "shader_set_uniform_i", "shader_set_uniform_f", nullptr,
-};
-
 const char* const kStubNamesVertexFormat[] = {
     "vertex_format_begin", "vertex_format_add_position", "vertex_format_add_position_3d",
     "vertex_format_add_normal", "vertex_format_add_colour", "vertex_format_add_texcoord",

@@ -91,6 +91,13 @@ void LoadSave_AddAllowedPath(int list, const char* path, bool isDirectory) {
   s_lists[list].push_front(std::move(entry));
 }
 
+void LoadSave_RemoveAllowedPath(int list, const char* path) {
+  if (!ValidList(list) || path == nullptr) return;
+  const std::u32string wanted = Normalise(path);
+  MutexGuard guard(ListMutex());
+  std::erase_if(s_lists[list], [&wanted](const AllowedPath& entry) { return entry.path == wanted; });
+}
+
 bool LoadSave_IsPathAllowed(int list, const char* path) { return Matches(list, path, false); }
 
 bool LoadSave_IsPathInAllowedDirectory(int list, const char* path) { return Matches(list, path, true); }

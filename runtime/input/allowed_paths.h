@@ -9,6 +9,9 @@ enum AllowedPathList { kAllowedPathsRead = 0, kAllowedPathsWrite = 1 };
 
 // Puts a copy of the path at the head of the list.
 void LoadSave_AddAllowedPath(int list, const char* path, bool isDirectory);
+// Removes every entry of the list that names this path (after the same
+// resolution and case folding the checks use).
+void LoadSave_RemoveAllowedPath(int list, const char* path);
 // True when an entry of the list grants the path.
 bool LoadSave_IsPathAllowed(int list, const char* path);
 // The same with the directory entries only.

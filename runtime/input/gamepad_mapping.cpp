@@ -203,6 +203,14 @@ GamepadMapping* GamepadMapping_FindByGUID(const uint8_t guid[16]) {
 
 GamepadMapping* GamepadMapping_ListHead() { return s_head; }
 
+void GamepadMapping_FreeList() {
+  while (s_head != nullptr) {
+    GamepadMapping* next = s_head->next;
+    delete s_head;
+    s_head = next;
+  }
+}
+
 namespace {
 void MarkUsed(const GamepadMapping* mapping, int32_t type, uint8_t* flags, int length) {
   std::memset(flags, 0, size_t(length));

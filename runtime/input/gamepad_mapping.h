@@ -48,6 +48,8 @@ char* GamepadMapping_ToString(const GamepadMapping* mapping);
 // written as hex, ignoring case.
 GamepadMapping* GamepadMapping_FindByGUID(const uint8_t guid[16]);
 GamepadMapping* GamepadMapping_ListHead();
+// Deletes every listed record (shutdown; no pad may still point at one).
+void GamepadMapping_FreeList();
 
 // Flags the device buttons (axes) that the mapping uses, for indices below length.
 void GamepadMapping_MarkUsedButtons(const GamepadMapping* mapping, uint8_t* flags, int length);

@@ -1,11 +1,20 @@
 // The interaction family: keyboard and mouse builtins over the step state, the
-// file-name dialogs this platform does not have, and the remaining simple entries.
+// modal and asynchronous dialogs, the clipboard, the file-name dialogs this
+// platform does not have, and the remaining simple entries.
 #include "runtime/input/interaction_builtins.h"
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include <cstdlib>
+#include <string>
+
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/input/input_query.h"
 #include "runtime/input/input_state.h"
+#include "runtime/platform/clipboard.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/dialog_requests_stub.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/platform/views.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 
@@ -80,6 +89,78 @@ void F_IoClear(RValue& result, CInstance*, CInstance*, int, RValue*) {
   SetNothing(result);
 }
 
+// ---- Dialogs ----
+
+// The title of every dialog: the game's display name when the family registered.
+std::string s_caption;
+
+constexpr size_t kInputFieldMax = 8193;
+
+// Any value, as text.
+std::string ArgumentText(RValue* args, int index) {
+  TextBuilder text(16);
+  text.AppendValueText(&args[index]);
+  return std::string(text.Data(), text.Length());
+}
+
+void F_ShowMessage(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  ShowMessage(ArgumentText(args, 0).c_str());
+  IO_Clear();
+  SetNothing(result);
+}
+void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const int answer = Dialog_QuestionModal(s_caption.c_str(), ArgumentText(args, 0).c_str());
+  IO_Clear();
+  Result_SetReal(result, answer);
+}
+// The text-input box's answer, the field starting with the default text.
+std::string AskModal(RValue* args) {
+  const char* prompt = QkGetString(args, 0);
+  std::string defaultText = ArgumentText(args, 1);
+  if (defaultText.size() > kInputFieldMax) defaultText.resize(kInputFieldMax);
+  std::string answer = Dialog_InputModal(s_caption.c_str(), prompt, defaultText.c_str());
+  IO_Clear();
+  return answer;
+}
+void F_GetString(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  Result_SetText(result, AskModal(args).c_str());
+}
+void F_GetInteger(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  Result_SetReal(result, std::atof(AskModal(args).c_str()));
+}
+
+void F_ShowMessageAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const int32_t id = InputQuery_RequestMessage(s_caption.c_str(), ArgumentText(args, 0).c_str());
+  IO_Clear();
+  Result_SetReal(result, id);
+}
+void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const int32_t id = InputQuery_RequestQuestion(s_caption.c_str(), ArgumentText(args, 0).c_str());
+  IO_Clear();
+  Result_SetReal(result, id);
+}
+void F_GetInputAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const std::string prompt = QkGetString(args, 0);
+  const std::string defaultText = ArgumentText(args, 1);
+  Result_SetReal(result, InputQuery_RequestInput(s_caption.c_str(), prompt.c_str(), defaultText.c_str()));
+}
+void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const std::string userName = QkGetString(args, 0);
+  const std::string password = QkGetString(args, 1);
+  Result_SetReal(result, InputQuery_RequestLogin(userName.c_str(), password.c_str()));
+}
+
+void F_ClipboardHasText(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  Result_SetBool(result, Clipboard_HasText());
+}
+void F_ClipboardGetText(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  Result_SetText(result, Clipboard_GetText());
+}
+void F_ClipboardSetText(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  Clipboard_SetText(QkGetString(args, 0));
+  SetNothing(result);
+}
+
 void F_DoesNothing(RValue& result, CInstance*, CInstance*, int, RValue*) { SetNothing(result); }
 void F_ReturnsZero(RValue& result, CInstance*, CInstance*, int, RValue*) { Result_SetReal(result, 0); }
 
@@ -96,8 +177,7 @@ void F_ShowError(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   Code_Error("%s", text);
 }
 
-// In the family's registration order, which fixes the function indices. The
-// dialogs and the clipboard are not built yet and keep the not-built body.
+// In the family's registration order, which fixes the function indices.
 const BuiltinRow kRows[] = {
     {"keyboard_get_numlock", F_DoesNothing, 0},
     {"keyboard_key_press", F_KeyboardKeyPress, 1},
@@ -105,19 +185,19 @@ const BuiltinRow kRows[] = {
     {"keyboard_virtual_show", F_DoesNothing, 4},
     {"keyboard_virtual_height", F_ReturnsZero, 0},
     {"mouse_check_button", F_MouseCheckButton, 1},
-    {"clipboard_has_text", Builtin_NotBuilt, -1},
-    {"clipboard_get_text", Builtin_NotBuilt, -1},
-    {"clipboard_set_text", Builtin_NotBuilt, -1},
-    {"show_message", Builtin_NotBuilt, -1},
-    {"show_question", Builtin_NotBuilt, -1},
-    {"show_message_async", Builtin_NotBuilt, -1},
-    {"show_question_async", Builtin_NotBuilt, -1},
+    {"clipboard_has_text", F_ClipboardHasText, 0},
+    {"clipboard_get_text", F_ClipboardGetText, 0},
+    {"clipboard_set_text", F_ClipboardSetText, 1},
+    {"show_message", F_ShowMessage, 1},
+    {"show_question", F_ShowQuestion, 1},
+    {"show_message_async", F_ShowMessageAsync, 1},
+    {"show_question_async", F_ShowQuestionAsync, 1},
     {"show_error", F_ShowError, 2},
-    {"get_integer", Builtin_NotBuilt, -1},
-    {"get_integer_async", Builtin_NotBuilt, -1},
-    {"get_string", Builtin_NotBuilt, -1},
-    {"get_string_async", Builtin_NotBuilt, -1},
-    {"get_login_async", Builtin_NotBuilt, -1},
+    {"get_integer", F_GetInteger, 2},
+    {"get_integer_async", F_GetInputAsync, 2},
+    {"get_string", F_GetString, 2},
+    {"get_string_async", F_GetInputAsync, 2},
+    {"get_login_async", F_GetLoginAsync, 2},
     {"get_open_filename", F_NoFileDialog, 2},
     {"get_save_filename", F_NoFileDialog, 2},
     {"get_open_filename_ext", F_NoFileDialog, 4},
@@ -144,7 +224,32 @@ const BuiltinRow kRows[] = {
 
 }  // namespace
 
+// ---- The device-mouse rows of the "Orvo.." family ----
+
+bool g_IODoubleClickEnabled = false;
+
+void F_DeviceMouseCheckButton(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  Result_SetBool(result, IO_MouseCheckButton(QkGetInt32(args, 1), QkGetInt32(args, 0)));
+}
+void F_DeviceMouseCheckButtonPressed(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  Result_SetBool(result, IO_MouseCheckButtonPressed(QkGetInt32(args, 1), QkGetInt32(args, 0)));
+}
+void F_DeviceMouseCheckButtonReleased(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  Result_SetBool(result, IO_MouseCheckButtonReleased(QkGetInt32(args, 1), QkGetInt32(args, 0)));
+}
+void F_DeviceMouseX(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  Result_SetReal(result, Window_DeviceMouseRoomX(QkGetInt32(args, 0)));
+}
+void F_DeviceMouseY(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  Result_SetReal(result, Window_DeviceMouseRoomY(QkGetInt32(args, 0)));
+}
+void F_DeviceMouseDbclickEnable(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  if (argc > 0) g_IODoubleClickEnabled = QkGetBool(args, 0);
+  SetNothing(result);
+}
+
 void Interaction_RegisterBuiltins() {
+  s_caption = g_GameHeader.displayName != nullptr ? g_GameHeader.displayName : "";
   const BuiltinGroup groups[] = {BuiltinGroup_Of(kRows)};
   Builtin_RegisterFamily("Interaction", groups);
 }

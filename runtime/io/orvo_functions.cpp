@@ -2,6 +2,7 @@
 #include "runtime/io/orvo_functions.h"
 
 #include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/input/interaction_builtins.h"
 #include "runtime/io/gui_display.h"
 #include "runtime/io/hash_builtins.h"
 #include "runtime/io/os_builtins.h"
@@ -9,17 +10,17 @@
 
 namespace {
 
-// Services of other areas that are not built yet (input's mouse buttons,
-// virtual keys and recorder): their names hold their places.
+// Services of other areas that are not built yet (input's virtual keys and
+// recorder): their names hold their places.
 constexpr BuiltinFn kNotBuilt = &Builtin_NotBuilt;
 
 const BuiltinFunction kOrvoFunctions[] = {
-    {"device_mouse_check_button", kNotBuilt, 2},
-    {"device_mouse_check_button_pressed", kNotBuilt, 2},
-    {"device_mouse_check_button_released", kNotBuilt, 2},
-    {"device_mouse_x", kNotBuilt, 1},
-    {"device_mouse_y", kNotBuilt, 1},
-    {"device_mouse_dbclick_enable", kNotBuilt, 1},
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
+    {"device_mouse_x", F_DeviceMouseX, 1},
+    {"device_mouse_y", F_DeviceMouseY, 1},
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1},
     {"virtual_key_add", kNotBuilt, 5},
     {"virtual_key_delete", kNotBuilt, 1},
     {"virtual_key_show", kNotBuilt, 1},

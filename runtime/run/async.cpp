@@ -55,6 +55,17 @@ int32_t Http_QueueCount() {
   return n;
 }
 
+bool Http_WithQueued(int32_t id, void (*fn)(HTTP_REQ_CONTEXT*, void*), void* data) {
+  MutexGuard guard(HttpMutex());
+  for (HTTP_REQ_CONTEXT* e = g_QueueHead; e != nullptr; e = e->next) {
+    if (e->id == id) {
+      fn(e, data);
+      return true;
+    }
+  }
+  return false;
+}
+
 void Http_ClearQueue() {
   MutexGuard guard(HttpMutex());
   while (g_QueueHead != nullptr) {

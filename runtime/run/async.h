@@ -37,6 +37,9 @@ void Http_QueueRequest(HTTP_REQ_CONTEXT* entry);
 void Http_QueueRequestFirst(HTTP_REQ_CONTEXT* entry);
 // Entries waiting in the queue.
 int32_t Http_QueueCount();
+// Runs fn on the queued request with the id while holding "HttpMutex"; false
+// when no queued request has it.
+bool Http_WithQueued(int32_t id, void (*fn)(HTTP_REQ_CONTEXT* entry, void* data), void* data);
 // Destroys every queued entry (shutdown, tests).
 void Http_ClearQueue();
 

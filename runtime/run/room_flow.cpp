@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gfx/draw_state.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
@@ -16,6 +17,8 @@
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
+#include "runtime/run/room_draw.h"
+#include "runtime/run/run_state_stub.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/run/step.h"
 #include "runtime/script/code_error.h"
@@ -244,6 +247,16 @@ void Game_EndRequest() {
 
 void Command_GameRestart() { g_NewRoom = ROOM_PENDING_RESTART; }
 
+void Run_ResetBetweenGames() {
+  g_NewRoom = ROOM_PENDING_NONE;
+  g_CurrentRoomIndex = -1;
+  g_GameEndScripts = nullptr;
+  g_GameEndCount = 0;
+  g_RunTransitionKind = 0;
+  Run_ResetTiming();
+  RunState_StubReset();
+}
+
 // ---- Applying a change -------------------------------------------------------------
 
 bool Run_ApplyRoomChange() {
@@ -297,6 +310,7 @@ void Room_StartRoom(int32_t index, bool gameStart) {
     room->CopyFrom(Room_Data(index), false, true);
   }
   SpatialIndex_Rebuild(false);
+  Room_SetDisplaySize();
   room->InsertKeptLayers();
   BringInCarried();
   room->StartAllElements();
@@ -441,6 +455,10 @@ void Run_End() {
     g_RunRoom = nullptr;
   });
   Guarded([] { SpatialIndex_Reset(); });
+  Guarded([] {
+    GR_Draw_ResetState();
+    Room_ResetDrawState();
+  });
   Guarded([] { Extension_Finalize(); });
 }
 

@@ -1,4 +1,4 @@
-// Stub of the tile-set table until the world builtins land.
+// Stub of the tile-set table until tilesets land.
 #include "runtime/run/tilemap_tileset_stub.h"
 
 #include <map>

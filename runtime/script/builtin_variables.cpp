@@ -350,7 +350,7 @@ bool SetViewCamera(CInstance*, int32_t k, RValue* value) {
   return true;
 }
 
-// ---- Input (the input area is not built yet: idle device values) -----------------------
+// ---- Input -------------------------------------------------------------------------------
 
 // An instance drawn in GUI space reads the mouse in GUI coordinates.
 bool InGuiSpace(CInstance* self) { return self != nullptr && (self->i_flags & INSTANCE_FLAG_GUI_SPACE) != 0; }

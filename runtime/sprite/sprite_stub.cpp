@@ -17,6 +17,8 @@ bool CSprite::EllipseCollision(int32_t, float, float, float, float) const { retu
 bool CSprite::LineCollision(int32_t, float, float, float, float) const { return true; }
 bool CSprite::InstanceCollision(int32_t, const CSprite*, int32_t) const { return true; }
 
+int32_t Sprite_GetFirstFrameTexture(int32_t) { return -1; }
+
 CSprite* Sprite_Get(int32_t index) {
   return index >= 0 && size_t(index) < Table().size() ? Table()[size_t(index)] : nullptr;
 }

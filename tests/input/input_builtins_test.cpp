@@ -5,6 +5,7 @@
 #include "runtime/input/gamepad_mapping.h"
 #include "runtime/input/input_state.h"
 #include "runtime/input/interaction_builtins.h"
+#include "runtime/run/async.h"
 
 namespace {
 
@@ -60,6 +61,56 @@ TEST_F(InputBuiltins, MouseClearOfAllButtonsTouchesOnlyDeviceZero) {
   Call(Builtin("mouse_clear"), {Real(-1)});
   EXPECT_EQ(Call(Builtin("mouse_check_button"), {Real(-1)}).real(), 0);
   EXPECT_EQ(Call(Builtin("mouse_check_button"), {Real(0)}).real(), 1);
+}
+
+TEST_F(InputBuiltins, DeviceMouseTakesTheDeviceFirst) {
+  IO_MouseDownEvent(2);
+  g_IOEventMouseX = 31;
+  g_IOEventMouseY = 47;
+  IO_StepInput();
+  const struct {
+    BuiltinFn fn;
+    double device, button, expected;
+  } cases[] = {
+      {F_DeviceMouseCheckButton, 0, 2, 1},         {F_DeviceMouseCheckButton, 0, 1, 0},
+      {F_DeviceMouseCheckButton, 1, 2, 0},         {F_DeviceMouseCheckButton, 2, 0, 1},
+      {F_DeviceMouseCheckButtonPressed, 0, 2, 1},  {F_DeviceMouseCheckButtonPressed, 0, -1, 1},
+      {F_DeviceMouseCheckButtonReleased, 0, 2, 0}, {F_DeviceMouseCheckButton, 10, 2, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Call(c.fn, {Real(c.device), Real(c.button)}).real(), c.expected) << c.device << "," << c.button;
+  }
+  // Without a room the room position is the window position.
+  EXPECT_EQ(Call(F_DeviceMouseX, {Real(0)}).real(), 31);
+  EXPECT_EQ(Call(F_DeviceMouseY, {Real(0)}).real(), 47);
+  EXPECT_EQ(Call(F_DeviceMouseX, {Real(12)}).real(), 0);
+}
+
+TEST_F(InputBuiltins, ModalInputWithoutDialogsAnswersTheDefault) {
+  // Until native dialogs exist the text box closes at once on its default text.
+  EXPECT_EQ(Call(Builtin("get_string"), {Str("Name?"), Str("Ann")}).text(), "Ann");
+  const struct {
+    const char* answer;
+    double value;
+  } cases[] = {{"12abc", 12}, {"abc", 0}, {"-2.5", -2.5}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Call(Builtin("get_integer"), {Str("How many?"), Str(c.answer)}).real(), c.value) << c.answer;
+  }
+  EXPECT_EQ(Call(Builtin("get_integer"), {Str("How many?"), Real(42)}).real(), 42);
+  EXPECT_EQ(Call(Builtin("show_question"), {Str("Sure?")}).real(), 0);
+}
+
+TEST_F(InputBuiltins, AsyncDialogsReturnIncreasingIdsAndClearInputOnlyForBoxes) {
+  IO_KeyDownCode('K');
+  IO_StepInput();
+  const double first = Call(Builtin("get_string_async"), {Str("Name?"), Str("")}).real();
+  EXPECT_EQ(Call(Builtin("keyboard_check"), {Real('K')}).real(), 1) << "text requests keep the input";
+  const double second = Call(Builtin("show_message_async"), {Str("Hello")}).real();
+  EXPECT_EQ(Call(Builtin("keyboard_check"), {Real('K')}).real(), 0) << "a message box clears it";
+  const double third = Call(Builtin("get_login_async"), {Str("ann"), Str("pw")}).real();
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  Http_ClearQueue();
 }
 
 TEST_F(InputBuiltins, GamepadSlotsAndTheirDefaults) {

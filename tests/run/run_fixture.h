@@ -15,6 +15,9 @@
 #include "runtime/input/input_state.h"
 #include "runtime/run/async.h"
 #include "runtime/platform/command_line.h"
+#include "runtime/boot/area_table.h"
+#include "runtime/boot/chunk_dispatch.h"
+#include "runtime/boot/startup.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/event.h"
@@ -31,6 +34,7 @@
 #include "runtime/script/code_link.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "support/loaded_game.h"
 #include "tools/builder/builder.h"
 
 namespace runtest {
@@ -69,12 +73,13 @@ inline const RowInfo kRows[] = {
     {"kwl_Object_obj_p_CleanUp_0", "p.cleanup"},
     {"kwl_Object_obj_b_Other_62", "b.http"},
     {"kwl_Object_obj_b_Other_65", "b.async65"},
+    {"kwl_Object_obj_b_Other_63", "b.dialog"},
 };
 enum Row : int {
   R_A_PRECREATE, R_A_CREATE, R_A_BEGIN, R_A_STEP, R_A_END, R_A_DESTROY, R_A_CLEANUP, R_A_ROOMSTART,
   R_A_ROOMEND, R_A_GAMESTART, R_P_CREATE, R_P_ROOMSTART, R_P_ROOMEND, R_P_STEP, R_ROOM0_CODE, R_INST_CODE,
   R_A_USER0, R_A_ALARM0, R_B_CREATE, R_B_STEP, R_A_OUTSIDE, R_A_ANIMEND, R_P_CLEANUP, R_B_HTTP, R_B_ASYNC65,
-  R_COUNT
+  R_B_DIALOG, R_COUNT
 };
 
 // The trace and the per-label actions of the running test.
@@ -138,6 +143,7 @@ inline orvbuild::GameFileBuilder DefaultGame() {
   orvbuild::Object& ob = b.add_object(OBJ_B, "obj_b");
   ob.on(gamedata::EV_CREATE, 0, R_B_CREATE).on(gamedata::EV_STEP, 0, R_B_STEP);
   ob.on(gamedata::EV_OTHER, 62, R_B_HTTP).on(gamedata::EV_OTHER, 65, R_B_ASYNC65);
+  ob.on(gamedata::EV_OTHER, 63, R_B_DIALOG);
   orvbuild::Room& r0 = b.add_room(0, "room0", 320, 240);
   r0.creation_code = R_ROOM0_CODE;
   r0.place(OBJ_A, 10, 10).creation_code = R_INST_CODE;  // 100001
@@ -156,7 +162,9 @@ class RunTrace : public ::testing::Test {
     g_CommandLine.headless = true;
     g_CommandLine.codeExecution = true;
     g_CommandLine.trace = false;
-    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+    // Each test is one pass of the areas' life: started here, shut down and reset
+    // in TearDown by the runner's own steps.
+    Boot_StartAreas();
     CompiledCode_SetModule(Module());
     g_NewRoom = ROOM_PENDING_NONE;
     g_CurrentRoomIndex = -1;
@@ -166,35 +174,18 @@ class RunTrace : public ::testing::Test {
 
   // Loads a game and starts its first room.
   void Start(const orvbuild::GameFileBuilder& b) {
-    m_file = b.build();
-    CompiledCode_InitLink(&m_link);
-    GameData_SetLink(&m_link);
-    ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
-    ASSERT_TRUE(LoadGameData_ProcessChunks(m_file.data(), m_file.size()));
-    m_loaded = true;
-    g_GameRunning = true;
-    ASSERT_TRUE(Run_Init(false));
+    ASSERT_TRUE(m_game.Load(b.build()));
+    ASSERT_TRUE(m_game.Start());
   }
 
   void TearDown() override {
-    if (m_loaded) {
+    if (m_game.loaded) {
       TheTrace().actions.clear();
       TheTrace().recordOff = true;
-      Run_End();
-      Run_FreeInstances();
-      ObjectLists_Free();
-      Instance_DeleteAll();
-      Room_Free();
-      Layer_Shutdown();
-      Code_FreeTable();
-      GameData_ForgetTables();
-      GameData_SetLink(nullptr);
-      GameHeader_Free();
     }
+    // The pass ends whether or not a game was loaded in it.
+    m_game.EndPass();
     CompiledCode_SetModule(nullptr);
-    g_RunRoom = nullptr;
-    g_FirstRoomStarted = false;
-    g_NewRoom = ROOM_PENDING_NONE;
     g_GameRunning = false;
     g_CodeErrorSwallow = false;
     g_CodeErrorFlag = false;
@@ -209,9 +200,7 @@ class RunTrace : public ::testing::Test {
     return out;
   }
 
-  std::vector<uint8_t> m_file;
-  CompiledCodeLink m_link;
-  bool m_loaded = false;
+  LoadedGame m_game;
 };
 
 }  // namespace runtest
