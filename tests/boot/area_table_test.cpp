@@ -47,7 +47,9 @@ TEST(AreaTable, EveryChunkTheBuilderWritesHasExactlyOneReader) {
 TEST(AreaTable, EveryAreaThatStartsOrLoadsShutsDown) {
   for (const AreaEntry& area : Boot_Areas()) {
     const bool makes = area.start != nullptr || area.beginLoad != nullptr || !area.chunks.empty();
-    if (makes) EXPECT_NE(area.shutdown, nullptr) << area.name;
+    if (makes) {
+      EXPECT_NE(area.shutdown, nullptr) << area.name;
+    }
   }
 }
 
