@@ -44,7 +44,8 @@ void Builtin_NotBuilt(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 void Builtin_ResetNotBuiltReports() { s_reported.clear(); }
 
-void Game_RegisterBuiltins() { AddAll(kStubNamesGame); }
+void Builtin_AddStubNames(const char* const* names) { AddAll(names); }
+
 void Math_RegisterBuiltins() {
   // Object expressions (new, typeof, instanceof, ...) exist already.
   if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();

@@ -15,9 +15,14 @@ class Mutex;
 void Builtin_NotBuilt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Forgets which builtins already said so (a new run).
 void Builtin_ResetNotBuiltReports();
+// Registers each name of a null-terminated list that is not registered yet with
+// the shared body.
+void Builtin_AddStubNames(const char* const* names);
 
 // Registrars in the order of the builtin registration (stubs; each also runs the
-// registrars of its builtins that exist already).
+// registrars of its builtins that exist already). Game_RegisterBuiltins and
+// Layer_RegisterBuiltins are built (runtime/builtins/game_builtins.cpp and
+// layer_registrar.cpp).
 void Game_RegisterBuiltins();
 void Math_RegisterBuiltins();
 void Graphics_RegisterBuiltins();

@@ -4,26 +4,7 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 
 const char* const kStubNamesGame[] = {
-    "game_change", "instance_activate_layer", "collision_point", "collision_point_list",
-    "collision_rectangle", "collision_rectangle_list", "collision_circle", "collision_circle_list",
-    "collision_ellipse", "collision_ellipse_list", "collision_line", "collision_line_list",
-    "instance_position", "instance_position_list", "instance_place", "instance_place_list", "place_meeting",
-    "place_free", "place_empty", "position_meeting", "position_empty", "mp_linear_step",
-    "mp_linear_step_object", "mp_potential_step", "mp_potential_step_object", "mp_linear_path",
-    "mp_linear_path_object", "mp_potential_path", "mp_potential_path_object", "mp_potential_settings",
-    "game_restart", "path_start", "instance_create_depth", "instance_destroy", "distance_to_object",
-    "instance_exists", "point_in_rectangle", "game_end", "instance_create_layer", "instance_number",
-    "instance_find", "instance_nearest", "room_goto", "distance_to_point", "point_in_circle", "room_restart",
-    "room_get_info", "game_set_speed", "room_set_background_colour", "room_duplicate", "room_instance_add",
-    "instance_deactivate_layer", "instance_id_get", "instance_furthest", "instance_copy", "instance_change",
-    "move_random", "place_snapped", "move_snap", "move_towards_point", "move_contact_solid",
-    "move_outside_solid", "move_bounce_solid", "move_and_collide", "move_wrap", "motion_set", "motion_add",
-    "path_end", "mp_grid_create", "mp_grid_destroy", "mp_grid_clear_all", "mp_grid_clear_cell",
-    "mp_grid_add_cell", "mp_grid_get_cell", "mp_grid_add_rectangle", "mp_grid_add_instances", "mp_grid_path",
-    "mp_grid_draw", "mp_grid_to_ds_grid", "instance_deactivate_all", "instance_deactivate_object",
-    "instance_deactivate_region", "instance_activate_all", "instance_activate_object",
-    "instance_activate_region", "room_goto_previous", "room_goto_next", "room_previous", "room_next",
-    "game_save", "game_load", "game_save_buffer", "game_load_buffer", "point_in_triangle", nullptr,
+    "room_get_info", "game_set_speed", "room_set_background_colour", "room_duplicate", "room_instance_add", nullptr,
 };
 
 const char* const kStubNamesMath[] = {

@@ -28,7 +28,10 @@
 #include "runtime/ui/ui_chunks_stub.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/object_def.h"
+#include "runtime/world/path.h"
+#include "runtime/world/timeline.h"
 #include "runtime/world/world_chunks_stub.h"
+#include "runtime/world/world_tables.h"
 
 using namespace gamedata;
 

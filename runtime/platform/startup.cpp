@@ -57,6 +57,8 @@
 #include "runtime/value/ref_string.h"
 #include "runtime/value/struct.h"
 #include "runtime/world/object_lists.h"
+#include "runtime/world/path.h"
+#include "runtime/world/timeline.h"
 #include "runtime/world/world_lifecycle_stub.h"
 
 namespace {

@@ -7,17 +7,9 @@ bool BGND_Load(const uint8_t*, uint32_t length, const uint8_t*) {
   g_DebugConsole->Output("BGND_Load: %u bytes read past (not built yet)\n", length);
   return true;
 }
-bool PATH_Load(const uint8_t*, uint32_t length, const uint8_t*) {
-  g_DebugConsole->Output("PATH_Load: %u bytes read past (not built yet)\n", length);
-  return true;
-}
-bool TMLN_Load(const uint8_t*, uint32_t length, const uint8_t*) {
-  g_DebugConsole->Output("TMLN_Load: %u bytes read past (not built yet)\n", length);
-  return true;
-}
 bool TAGS_Load(const uint8_t*, uint32_t length, const uint8_t*) {
   g_DebugConsole->Output("TAGS_Load: %u bytes read past (not built yet)\n", length);
   return true;
 }
-// Stub: there are no world tables yet.
-void World_ResetAssetTables() {}
+// Stub: there is no background table yet.
+void Background_ResetTable() {}

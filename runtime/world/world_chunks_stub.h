@@ -1,11 +1,10 @@
-// World chunk readers (backgrounds, paths, time lines, tags). Stubs until the world builtins land: the chunks are read past.
+// Background and tag chunk readers. Stubs until backgrounds and asset tags land:
+// the chunks are read past.
 #pragma once
 
 #include <cstdint>
 
 bool BGND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-bool PATH_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-bool TMLN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 bool TAGS_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-// Resets the background, path and time-line tables before a load.
-void World_ResetAssetTables();
+// Empties the background table before a load.
+void Background_ResetTable();

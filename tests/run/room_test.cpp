@@ -335,7 +335,10 @@ TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
   CLayer* bgLayer = live->GetLayerFromID(11);
   auto* bg = static_cast<CLayerBackgroundElement*>(bgLayer->elementHead);
   bg->background->imageIndex = 3.0f;
-  TilesetStub_Set(0, TilesetAnimation{4, 100000});
+  CBackground animated;
+  animated.framesPerTile = 4;
+  animated.frameLength = 100000;
+  TilesetStub_Set(0, animated);
   CSprite fourFrames;
   fourFrames.frameCount = 4;
   SpriteStub_Set(0, &fourFrames);

@@ -1,0 +1,42 @@
+// The "Game.." family of the builtin registration: instances, collision queries,
+// motion, motion planning, activation, rooms and game control, and geometry
+// tests, in that order.
+#include "runtime/builtins/activation_builtins.h"
+#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_rows.h"
+#include "runtime/builtins/collision_builtins.h"
+#include "runtime/builtins/game_control_builtins.h"
+#include "runtime/builtins/geometry_builtins.h"
+#include "runtime/builtins/instance_builtins.h"
+#include "runtime/builtins/motion_builtins.h"
+
+namespace {
+
+// Motion planning and its grids are not built yet: their names hold their places.
+const BuiltinRow kMotionPlanningBuiltins[] = {
+    {"mp_linear_step", nullptr, 4},       {"mp_linear_path", nullptr, 5},
+    {"mp_linear_step_object", nullptr, 4}, {"mp_linear_path_object", nullptr, 5},
+    {"mp_potential_settings", nullptr, 4}, {"mp_potential_step", nullptr, 4},
+    {"mp_potential_path", nullptr, 6},     {"mp_potential_step_object", nullptr, 4},
+    {"mp_potential_path_object", nullptr, 6}, {"mp_grid_create", nullptr, 6},
+    {"mp_grid_destroy", nullptr, 1},       {"mp_grid_clear_all", nullptr, 1},
+    {"mp_grid_clear_cell", nullptr, 3},    {"mp_grid_clear_rectangle", nullptr, 5},
+    {"mp_grid_add_cell", nullptr, 3},      {"mp_grid_get_cell", nullptr, 3},
+    {"mp_grid_add_rectangle", nullptr, 5}, {"mp_grid_add_instances", nullptr, 3},
+    {"mp_grid_path", nullptr, 7},          {"mp_grid_draw", nullptr, 1},
+    {"mp_grid_to_ds_grid", nullptr, 1},
+};
+
+}  // namespace
+
+void Game_RegisterBuiltins() {
+  Builtin_AddRows(kInstanceBuiltins, kInstanceBuiltinCount);
+  Builtin_AddRows(kCollisionBuiltins, kCollisionBuiltinCount);
+  Builtin_AddRows(kMotionBuiltins, kMotionBuiltinCount);
+  Builtin_AddRows(kMotionPlanningBuiltins);
+  Builtin_AddRows(kActivationBuiltins, kActivationBuiltinCount);
+  Builtin_AddRows(kGameControlBuiltins, kGameControlBuiltinCount);
+  Builtin_AddRows(kGeometryBuiltins, kGeometryBuiltinCount);
+  // Builtins of families not built yet that this step holds for now.
+  Builtin_AddStubNames(kStubNamesGame);
+}
