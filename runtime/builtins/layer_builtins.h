@@ -1,0 +1,14 @@
+// Layer builtins: lookup, the target room, layer properties, scripts and shader,
+// and the layer form of instance activation.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/builtins/builtin_rows.h"
+
+extern const BuiltinRow kLayerBuiltins[];
+extern const size_t kLayerBuiltinCount;
+extern const BuiltinRow kLayerTargetRoomBuiltins[];
+extern const size_t kLayerTargetRoomBuiltinCount;
+extern const BuiltinRow kLayerActivationBuiltins[];
+extern const size_t kLayerActivationBuiltinCount;
