@@ -15,9 +15,6 @@ class Mutex;
 void Builtin_NotBuilt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Forgets which builtins already said so (a new run).
 void Builtin_ResetNotBuiltReports();
-// Registers each name of a null-terminated list that is not registered yet with
-// the shared body.
-void Builtin_AddStubNames(const char* const* names);
 
 // Registrars in the order of the builtin registration (stubs; each also runs the
 // registrars of its builtins that exist already). Game_RegisterBuiltins and
@@ -26,12 +23,11 @@ void Builtin_AddStubNames(const char* const* names);
 void Game_RegisterBuiltins();
 void Math_RegisterBuiltins();
 void Graphics_RegisterBuiltins();
-void File_RegisterBuiltins();
 void Resource_RegisterBuiltins();
 void Interaction_RegisterBuiltins();
 void Matrix_RegisterBuiltins();
 void Particle_RegisterBuiltins();
-void Misc_RegisterBuiltins();  // external_define/call/free only without the store flag
+void Misc_RegisterBuiltins();
 void Time_RegisterBuiltins();
 void DS_RegisterBuiltins();
 void Sound_RegisterBuiltins();
@@ -42,7 +38,6 @@ void VertexBuffer_RegisterBuiltins();
 void Network_RegisterBuiltins();  // creates "SocketMutex"
 void Shader_RegisterBuiltins();
 void VertexFormat_RegisterBuiltins();
-void Platform_RegisterServiceBuiltins();
 void Platform_RegisterOtherPlatformBuiltins();
 void Layer_RegisterBuiltins();
 void Rollback_RegisterBuiltins();
@@ -57,11 +52,15 @@ extern Mutex* g_pSocketMutex;
 extern const char* const kStubNamesGame[];
 extern const char* const kStubNamesMath[];
 extern const char* const kStubNamesGraphics[];
-extern const char* const kStubNamesFile[];
-extern const char* const kStubNamesResource[];
+extern const char* const kStubNamesResourceSprite[];
+extern const char* const kStubNamesResourceFont[];
+extern const char* const kStubNamesResourceScript[];
+extern const char* const kStubNamesResourceRoomInfo[];
+extern const char* const kStubNamesResourceSequence[];
 extern const char* const kStubNamesInteraction[];
 extern const char* const kStubNamesMatrix[];
 extern const char* const kStubNamesParticle[];
+extern const char* const kStubNamesFlexPanel[];
 extern const char* const kStubNamesMisc[];
 extern const char* const kStubNamesTime[];
 extern const char* const kStubNamesDS[];
@@ -73,7 +72,6 @@ extern const char* const kStubNamesVertexBuffer[];
 extern const char* const kStubNamesNetwork[];
 extern const char* const kStubNamesShader[];
 extern const char* const kStubNamesVertexFormat[];
-extern const char* const kStubNamesService[];
 extern const char* const kStubNamesOtherPlatform[];
 extern const char* const kStubNamesLayer[];
 extern const char* const kStubNamesRollback[];

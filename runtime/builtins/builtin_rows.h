@@ -1,8 +1,7 @@
-// Builtin family tables: each family file lists its builtins as {name, function,
-// registered argument count} rows in registration order, and its registrar adds
-// them with Function_Add. A row without a function stands for a builtin whose
-// body is not built yet: it is registered under its name with the shared
-// not-built body, so its place in the order (and its index) is already its own.
+// Builtin families as tables: each family file lists its builtins as
+// {name, function, argument count} rows, and a registrar merges the groups of
+// its family in their fixed order. A name listed twice is reported and
+// registered once, so a slip in one table cannot shift every later index.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +11,31 @@
 
 struct BuiltinRow {
   const char* name;
-  BuiltinFn function;  // null: not built yet
-  int32_t argc;        // recorded only; -1 any number
+  BuiltinFn function;  // null: not built yet (registered with the not-built body)
+  int32_t argc;  // -1: any number
 };
 
-// Adds the rows in order. A name that is registered already keeps its entry.
-void Builtin_AddRows(const BuiltinRow* rows, size_t count);
+// One group of a family: rows of a built family, or (rows null) the names of
+// builtins not built yet, which are registered with the shared not-built body.
+struct BuiltinGroup {
+  const BuiltinRow* rows;
+  size_t count;
+  const char* const* stubNames;  // null-terminated; used when rows is null
+};
+
 template <size_t N>
-void Builtin_AddRows(const BuiltinRow (&rows)[N]) {
-  Builtin_AddRows(rows, N);
+constexpr BuiltinGroup BuiltinGroup_Of(const BuiltinRow (&rows)[N]) {
+  return BuiltinGroup{rows, N, nullptr};
+}
+constexpr BuiltinGroup BuiltinGroup_Stubs(const char* const* names) { return BuiltinGroup{nullptr, 0, names}; }
+
+// Registers the groups in order. Names already in the table (registered by an
+// area that exists) and names listed twice are skipped; a name listed twice is
+// reported on the console with the family's name. Returns the number of
+// duplicates found.
+int Builtin_RegisterFamily(const char* family, const BuiltinGroup* groups, size_t groupCount);
+
+template <size_t N>
+int Builtin_RegisterFamily(const char* family, const BuiltinGroup (&groups)[N]) {
+  return Builtin_RegisterFamily(family, groups, N);
 }

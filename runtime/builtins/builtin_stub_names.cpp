@@ -4,7 +4,7 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 
 const char* const kStubNamesGame[] = {
-    "room_get_info", "game_set_speed", "room_set_background_colour", "room_duplicate", "room_instance_add", nullptr,
+    "room_get_info", "game_set_speed", nullptr,
 };
 
 const char* const kStubNamesMath[] = {
@@ -12,30 +12,13 @@ const char* const kStubNamesMath[] = {
     "choose", "abs", "round", "floor", "ceil", "sign", "frac", "sqrt", "sqr", "exp", "ln", "log2", "log10",
     "logn", "power", "sin", "dsin", "arcsin", "darcsin", "arctan", "darctan", "arctan2", "darctan2",
     "degtorad", "radtodeg", "min", "mean", "median", "clamp", "lerp", "real", "bool", "int64", "ptr",
-    "string_length", "string_byte_length", "string_pos", "string_pos_ext", "string_last_pos",
-    "string_last_pos_ext", "string_copy", "string_char_at", "string_ord_at", "ord", "chr", "ansi_char",
-    "string_byte_at", "string_set_byte_at", "string_delete", "string_insert", "string_lower", "string_repeat",
-    "string_letters", "string_digits", "string_lettersdigits", "string_replace", "string_replace_all",
-    "string_count", "string_hash_to_newline", "string_trim_start", "string_trim_end", "string_trim",
-    "string_starts_with", "string_ends_with", "string", "string_ext", "string_format", "string_split",
-    "string_split_ext", "string_join", "string_join_ext", "string_concat", "string_concat_ext",
-    "string_foreach", "handle_parse", "point_distance", "point_distance_3d", "point_direction", "lengthdir_x",
-    "lengthdir_y", "dot_product", "dot_product_3d", "dot_product_normalised", "dot_product_3d_normalised",
-    "angle_difference", "math_set_epsilon", "math_get_epsilon", "typeof", "instanceof", "is_instanceof",
-    "weak_ref_create", "weak_ref_alive", "weak_ref_any_alive", "is_debug_overlay_open", "variable_clone",
-    "array_length", "is_layer", "is_undefined", "array_push", "array_delete", "array_contains", "array_copy",
-    "array_create", "array_foreach", "is_nan", "is_infinity", "is_cheating", "method_call",
-    "variable_struct_get_names", "array_equals", "array_resize", "array_insert", "array_sort",
-    "array_shuffle_ext", "array_reduce", "array_contains_ext", "array_concat", "array_union",
-    "array_intersection", "array_create_ext", "variable_get_hash", "struct_foreach", "method_get_self",
-    "variable_instance_exists", "method", "is_method", "is_callable", "is_struct", "is_array", "is_string", "is_real", "is_bool",
-    "is_numeric", "is_int32", "is_int64", "is_ptr", "is_handle",
+    "is_layer", "is_cheating",
     nullptr,
 };
 
 const char* const kStubNamesGraphics[] = {
-    "window_handle", "window_device", "texture_is_ready", "texture_prefetch", "texture_flush",
-    "texture_debug_messages", "draw_set_colour", "draw_get_colour", "draw_set_alpha", "draw_get_alpha",
+    "window_handle", "window_device",
+    "draw_set_colour", "draw_get_colour", "draw_set_alpha", "draw_get_alpha",
     "make_colour_rgb", "make_colour_hsv", "colour_get_red", "colour_get_green", "colour_get_blue",
     "colour_get_hue", "colour_get_saturation", "colour_get_value", "merge_colour", "draw_clear",
     "draw_clear_alpha", "draw_clear_depth", "draw_clear_stencil", "draw_clear_ext", "draw_set_font",
@@ -43,10 +26,8 @@ const char* const kStubNamesGraphics[] = {
     "string_width", "string_height", "string_width_ext", "string_height_ext", "draw_text", "draw_text_ext",
     "draw_text_transformed", "draw_text_ext_transformed", "draw_text_colour", "draw_text_transformed_colour",
     "draw_text_ext_colour", "draw_text_ext_transformed_colour", "texture_global_scale", "texture_get_uvs",
-    "draw_texture_flush", "draw_flush", "draw_highscore", "window_has_focus", "display_get_dpi_x",
-    "display_set_gui_size", "display_set_gui_maximise", "display_get_gui_width",
-    "application_surface_draw_enable", "application_surface_is_draw_enabled", "application_surface_enable",
-    "application_surface_is_enabled", "application_get_position", "display_set_timing_method",
+    "draw_texture_flush", "draw_flush", "draw_highscore", 
+    "display_set_timing_method",
     "window_mouse_set_locked", "draw_sprite_ext", "draw_sprite", "draw_self", "draw_sprite_part_ext",
     "draw_clock", "draw_text_color", "display_reset", "window_center", "draw_line_color",
     "draw_sprite_stretched", "surface_save_part", "draw_tile", "draw_path", "window_set_colour",
@@ -61,38 +42,32 @@ const char* const kStubNamesGraphics[] = {
     "window_get_height", nullptr,
 };
 
-const char* const kStubNamesFile[] = {
-    "file_bin_open", "file_bin_rewrite", "file_bin_close", "file_bin_position", "file_bin_size",
-    "file_bin_seek", "file_bin_read_byte", "file_bin_write_byte", "file_text_open_from_string",
-    "file_text_open_read", "file_text_open_write", "file_text_open_append", "file_text_close",
-    "file_text_read_string", "file_text_read_real", "file_text_readln", "file_text_eof", "file_text_eoln",
-    "file_text_write_string", "file_text_write_real", "file_text_writeln", "file_exists", "file_delete",
-    "file_rename", "file_copy", "directory_exists", "directory_create", "directory_destroy",
-    "file_find_first", "file_find_next", "file_find_close", "file_attributes", "filename_name",
-    "filename_path", "filename_dir", "filename_drive", "filename_ext", "filename_change_ext", "load_csv",
-    "ini_open_from_string", "ini_open", "ini_close", "ini_read_string", "ini_read_real", "ini_write_string",
-    "ini_write_real", "ini_key_exists", "ini_section_exists", "ini_key_delete", "ini_section_delete",
-    "zip_unzip", "zip_unzip_async", "zip_create", "zip_add_file", "zip_save", "base64_encode",
-    "json_stringify", "json_parse", "json_strict_parsing", "json_encode", "json_decode", nullptr,
+// The resource family, group by group: what its registrar places between the
+// groups that are built.
+const char* const kStubNamesResourceSprite[] = {
+    "sprite_get_convex_hull", "sprite_get_width", "sprite_get_height", "sprite_get_speed", "sprite_prefetch",
+    "sprite_collision_mask", "sprite_get_number", "sprite_get_info", "sprite_flush", nullptr,
 };
 
-const char* const kStubNamesResource[] = {
-    "asset_get_index", "asset_get_type", "asset_get_ids", "tag_get_asset_ids", "tag_get_assets",
-    "asset_get_tags", "asset_add_tags", "asset_remove_tags", "asset_has_tags", "asset_has_any_tag",
-    "asset_clear_tags", "sprite_get_tpe", "sprite_set_cache_size", "sprite_set_cache_size_ext",
-    "font_set_cache_size", "animcurve_get", "animcurve_get_channel", "animcurve_get_channel_index",
-    "animcurve_channel_evaluate", "animcurve_create", "animcurve_destroy", "animcurve_exists",
-    "animcurve_channel_new", "animcurve_point_new", "sequence_create", "sequence_destroy", "sequence_get",
-    "sequence_exists", "sequence_track_new", "sequence_keyframe_new", "sequence_keyframedata_new",
-    "sequence_get_objects", "sequence_instance_override_object", "texturegroup_get_textures",
-    "texturegroup_get_sprites", "texturegroup_get_fonts", "texturegroup_get_tilesets",
-    "texturegroup_get_names", "texturegroup_load", "texturegroup_unload", "texturegroup_get_status",
-    "texturegroup_set_mode", "texturegroup_exists", "font_enable_sdf", "font_get_sdf_enabled",
-    "font_sdf_spread", "font_get_sdf_spread", "font_enable_effects", "font_cache_glyph",
-    "sprite_get_convex_hull", "sprite_get_width", "sprite_get_height", "sprite_get_speed", "sprite_prefetch",
-    "sprite_collision_mask", "font_add", "font_add_enable_aa", "script_execute", "script_execute_ext",
-    "object_is_ancestor", "sprite_get_number", "sequence_instance_exists", "sprite_get_info", "font_get_info",
-    "font_index", "sprite_flush", nullptr,
+const char* const kStubNamesResourceFont[] = {
+    "font_enable_sdf", "font_get_sdf_enabled", "font_sdf_spread", "font_get_sdf_spread", "font_enable_effects",
+    "font_cache_glyph", "font_add", "font_add_enable_aa", "font_get_info", "font_index", nullptr,
+};
+
+const char* const kStubNamesResourceScript[] = {
+    "script_execute", "script_execute_ext", nullptr,
+};
+
+const char* const kStubNamesResourceRoomInfo[] = {
+    "room_get_info", nullptr,
+};
+
+const char* const kStubNamesResourceSequence[] = {
+    "animcurve_get", "animcurve_get_channel", "animcurve_get_channel_index", "animcurve_channel_evaluate",
+    "animcurve_create", "animcurve_destroy", "animcurve_exists", "animcurve_channel_new", "animcurve_point_new",
+    "sequence_create", "sequence_destroy", "sequence_get", "sequence_exists", "sequence_track_new",
+    "sequence_keyframe_new", "sequence_keyframedata_new", "sequence_get_objects",
+    "sequence_instance_override_object", "sequence_instance_exists", nullptr,
 };
 
 const char* const kStubNamesInteraction[] = {
@@ -145,45 +120,40 @@ const char* const kStubNamesParticle[] = {
     "part_emitter_delay", "part_emitter_interval", "part_emitter_relative", nullptr,
 };
 
-const char* const kStubNamesMisc[] = {
-    "@@new@@", "@@instanceof@@", "@@typeof@@", "@@delete@@", "@@try_hook@@", "environment_get_variable",
-    "event_inherited", "event_perform", "event_perform_async", "event_user", "event_perform_object",
-    "external_define", "external_call", "external_free", "show_debug_message", "show_debug_message_ext",
-    "show_debug_overlay", "show_debug_log", "debug_event", "date_current_datetime", "date_create_datetime",
-    "date_valid_datetime", "date_inc_year", "date_inc_week", "date_get_year", "date_get_month",
-    "date_get_day", "date_get_hour", "date_get_weekday", "date_get_week", "date_get_day_of_year",
-    "date_get_hour_of_year", "date_get_minute_of_year", "date_get_second_of_year", "date_year_span",
-    "date_month_span", "date_week_span", "date_day_span", "date_hour_span", "date_compare_datetime",
-    "date_compare_date", "date_compare_time", "date_date_of", "date_time_of", "date_datetime_string",
-    "date_date_string", "date_time_string", "date_days_in_month", "date_days_in_year", "date_leap_year",
-    "date_is_today", "date_set_timezone", "date_get_timezone", "show_info", "load_info", "highscore_clear",
-    "highscore_add", "highscore_value", "highscore_name", "browser_input_capture", "gesture_drag_time",
-    "gesture_drag_distance", "gesture_tap_count", "lin_to_db", "db_to_lin", "parameter_count",
-    "parameter_string", "http_post_string", "http_get", "http_get_file", "http_request",
-    "http_get_request_crossorigin", "http_set_request_crossorigin", "http_get_connect_timeout",
-    "http_set_connect_timeout", "url_get_domain", "url_open", "url_open_ext", "url_open_full", "get_timer",
-    "code_is_compiled", "debug_input_record", "debug_input_save", "debug_input_playback", "kwl_release_mode",
-    "extension_stubfunc_string", "particle_type", "particle_system_instance", "particle_emitter",
-    "particle_system_resource", "flexpanel_create_node", "flexpanel_delete_node",
-    "flexpanel_node_insert_child", "flexpanel_node_remove_child", "flexpanel_node_remove_all_children",
-    "flexpanel_node_get_num_children", "flexpanel_node_get_child", "flexpanel_node_get_child_hash",
-    "flexpanel_node_get_struct", "flexpanel_node_get_parent", "flexpanel_node_get_name",
-    "flexpanel_node_set_name", "flexpanel_node_get_data", "flexpanel_node_set_data",
-    "flexpanel_node_get_measure_function", "flexpanel_node_set_measure_function",
-    "flexpanel_calculate_layout", "flexpanel_node_layout_get_position", "flexpanel_set_rounding_scale",
-    "flexpanel_get_rounding_scale", "flexpanel_node_style_get_align_content",
-    "flexpanel_node_style_get_align_items", "flexpanel_node_style_get_align_self",
-    "flexpanel_node_style_get_aspect_ratio", "flexpanel_node_style_get_display",
-    "flexpanel_node_style_get_flex", "flexpanel_node_style_get_flex_grow",
+// The miscellaneous family: flex panels first, then what follows the built groups.
+const char* const kStubNamesFlexPanel[] = {
+    "flexpanel_create_node", "flexpanel_delete_node", "flexpanel_node_insert_child", "flexpanel_node_remove_child",
+    "flexpanel_node_remove_all_children", "flexpanel_node_get_num_children", "flexpanel_node_get_child",
+    "flexpanel_node_get_child_hash", "flexpanel_node_get_struct", "flexpanel_node_get_parent",
+    "flexpanel_node_get_name", "flexpanel_node_set_name", "flexpanel_node_get_data", "flexpanel_node_set_data",
+    "flexpanel_node_get_measure_function", "flexpanel_node_set_measure_function", "flexpanel_calculate_layout",
+    "flexpanel_node_layout_get_position", "flexpanel_set_rounding_scale", "flexpanel_get_rounding_scale",
+    "flexpanel_node_style_get_align_content", "flexpanel_node_style_get_align_items",
+    "flexpanel_node_style_get_align_self", "flexpanel_node_style_get_aspect_ratio",
+    "flexpanel_node_style_get_display", "flexpanel_node_style_get_flex", "flexpanel_node_style_get_flex_grow",
     "flexpanel_node_style_get_flex_shrink", "flexpanel_node_style_get_flex_basis",
-    "flexpanel_node_style_get_flex_direction", "flexpanel_node_style_get_flex_wrap",
-    "flexpanel_node_style_get_gap", "flexpanel_node_style_get_position",
-    "flexpanel_node_style_get_justify_content", "flexpanel_node_style_get_direction",
-    "flexpanel_node_style_get_margin", "flexpanel_node_style_get_padding", "flexpanel_node_style_get_border",
-    "flexpanel_node_style_get_position_type", "flexpanel_node_style_get_min_width",
-    "flexpanel_node_style_get_max_width", "flexpanel_node_style_get_min_height",
-    "flexpanel_node_style_get_max_height", "flexpanel_node_style_get_width",
-    "flexpanel_node_style_get_height", "debug_get_callstack", nullptr,
+    "flexpanel_node_style_get_flex_direction", "flexpanel_node_style_get_flex_wrap", "flexpanel_node_style_get_gap",
+    "flexpanel_node_style_get_position", "flexpanel_node_style_get_justify_content",
+    "flexpanel_node_style_get_direction", "flexpanel_node_style_get_margin", "flexpanel_node_style_get_padding",
+    "flexpanel_node_style_get_border", "flexpanel_node_style_get_position_type",
+    "flexpanel_node_style_get_min_width", "flexpanel_node_style_get_max_width",
+    "flexpanel_node_style_get_min_height", "flexpanel_node_style_get_max_height", "flexpanel_node_style_get_width",
+    "flexpanel_node_style_get_height", nullptr,
+};
+
+const char* const kStubNamesMisc[] = {
+    "@@new@@", "@@instanceof@@", "@@typeof@@", "@@delete@@", "@@try_hook@@",
+    "date_current_datetime", "date_create_datetime", "date_valid_datetime", "date_inc_year", "date_inc_week",
+    "date_get_year", "date_get_month", "date_get_day", "date_get_hour", "date_get_weekday", "date_get_week",
+    "date_get_day_of_year", "date_get_hour_of_year", "date_get_minute_of_year", "date_get_second_of_year",
+    "date_year_span", "date_month_span", "date_week_span", "date_day_span", "date_hour_span",
+    "date_compare_datetime", "date_compare_date", "date_compare_time", "date_date_of", "date_time_of",
+    "date_datetime_string", "date_date_string", "date_time_string", "date_days_in_month", "date_days_in_year",
+    "date_leap_year", "date_is_today", "date_set_timezone", "date_get_timezone", "show_info", "load_info",
+    "highscore_clear", "highscore_add", "highscore_value", "highscore_name", "browser_input_capture",
+    "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count", "lin_to_db", "db_to_lin",
+    "particle_type", "particle_system_instance", "particle_emitter",
+    "particle_system_resource", "debug_get_callstack", nullptr,
 };
 
 const char* const kStubNamesTime[] = {
@@ -284,15 +254,6 @@ const char* const kStubNamesVertexFormat[] = {
     "vertex_format_get_info", nullptr,
 };
 
-const char* const kStubNamesService[] = {
-    "device_mouse_check_button", "device_mouse_x", "shop_leave_rating", "os_lock_orientation",
-    "os_get_language", "os_get_region", "os_is_network_connected", "cloud_file_save", "os_get_info",
-    "device_mouse_dbclick_enable", "virtual_key_add", "virtual_key_delete", "virtual_key_show",
-    "cloud_string_save", "cloud_synchronise", "device_get_tilt_x", "os_get_config", "os_request_permission",
-    "os_is_paused", "device_is_keypad_open", "device_mouse_raw_x", "device_mouse_x_to_gui",
-    "os_powersave_enable", "os_set_orientation_lock", nullptr,
-};
-
 const char* const kStubNamesOtherPlatform[] = {
     "win8_livetile_tile_notification", "win8_livetile_tile_clear", "win8_livetile_badge_notification",
     "win8_livetile_badge_clear", "win8_livetile_queue_enable", "win8_secondarytile_pin",
@@ -311,26 +272,18 @@ const char* const kStubNamesOtherPlatform[] = {
 };
 
 const char* const kStubNamesLayer[] = {
-    "layer_get_id", "layer_get_id_at_depth", "layer_get_depth", "layer_create", "layer_destroy",
-    "layer_destroy_instances", "layer_add_instance", "layer_has_instance", "layer_set_visible",
-    "layer_get_visible", "layer_exists", "layer_x", "layer_get_x", "layer_hspeed", "layer_get_hspeed",
-    "layer_get_flexpanel_node", "layer_script_begin", "layer_get_script_begin", "layer_shader",
-    "layer_get_shader", "layer_set_target_room", "layer_get_target_room", "layer_reset_target_room",
     "layer_tile_change", "layer_tile_xscale", "layer_tile_yscale", "layer_tile_blend", "layer_tile_alpha",
     "layer_tile_x", "layer_tile_y", "layer_tile_visible", "layer_tile_region", "layer_sequence_x",
     "layer_sequence_y", "layer_sequence_angle", "layer_sequence_xscale", "layer_sequence_yscale",
     "layer_sequence_alpha", "layer_sequence_blend", "layer_particle_xscale", "layer_particle_yscale",
     "layer_particle_angle", "layer_particle_blend", "layer_particle_alpha", "layer_particle_x",
-    "layer_particle_y", "layer_get_y", "layer_text_y", "layer_y", "layer_background_get_id",
-    "layer_background_sprite", "layer_background_index", "layer_get_fx", "layer_background_blend",
-    "layer_background_alpha", "layer_background_change", "layer_background_destroy",
-    "layer_background_create", "layer_sprite_x", "layer_sprite_destroy", "layer_tilemap_create",
-    "layer_tilemap_destroy", "layer_instance_get_instance", "layer_element_move",
-    "layer_background_get_speed", "layer_sprite_get_y", "tilemap_get_tileset", "layer_particle_get_y",
-    "layer_text_get_wrapmode", "layer_is_draw_depth_forced", "layer_get_forced_depth", "layer_get_type",
-    "layer_sprite_y", "layer_tilemap_get_colmask", "layer_tilemap_set_colmask", "tilemap_get_global_mask",
-    "layer_text_yscale", "layer_text_get_y", "layer_tile_get_visible", "layer_text_create", "layer_text_font",
-    "tile_set_empty", "tilemap_set_global_mask", "layer_background_get_sprite", nullptr,
+    "layer_particle_y", "layer_text_y", "layer_background_get_id", "layer_background_sprite",
+    "layer_background_index", "layer_get_fx", "layer_background_blend", "layer_background_alpha",
+    "layer_background_change", "layer_background_destroy", "layer_background_create", "layer_sprite_x",
+    "layer_sprite_destroy", "layer_instance_get_instance", "layer_background_get_speed",
+    "layer_sprite_get_y", "layer_particle_get_y", "layer_text_get_wrapmode",
+    "layer_sprite_y", "layer_text_yscale", "layer_text_get_y",
+    "layer_tile_get_visible", "layer_text_create", "layer_text_font", "layer_background_get_sprite", nullptr,
 };
 
 const char* const kStubNamesRollback[] = {

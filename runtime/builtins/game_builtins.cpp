@@ -6,7 +6,7 @@
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/collision_builtins.h"
 #include "runtime/builtins/game_control_builtins.h"
-#include "runtime/builtins/geometry_builtins.h"
+#include "runtime/builtins/geometry_test_builtins.h"
 #include "runtime/builtins/instance_builtins.h"
 #include "runtime/builtins/motion_builtins.h"
 
@@ -30,13 +30,16 @@ const BuiltinRow kMotionPlanningBuiltins[] = {
 }  // namespace
 
 void Game_RegisterBuiltins() {
-  Builtin_AddRows(kInstanceBuiltins, kInstanceBuiltinCount);
-  Builtin_AddRows(kCollisionBuiltins, kCollisionBuiltinCount);
-  Builtin_AddRows(kMotionBuiltins, kMotionBuiltinCount);
-  Builtin_AddRows(kMotionPlanningBuiltins);
-  Builtin_AddRows(kActivationBuiltins, kActivationBuiltinCount);
-  Builtin_AddRows(kGameControlBuiltins, kGameControlBuiltinCount);
-  Builtin_AddRows(kGeometryBuiltins, kGeometryBuiltinCount);
-  // Builtins of families not built yet that this step holds for now.
-  Builtin_AddStubNames(kStubNamesGame);
+  const BuiltinGroup groups[] = {
+      {kInstanceBuiltins, kInstanceBuiltinCount, nullptr},
+      {kCollisionBuiltins, kCollisionBuiltinCount, nullptr},
+      {kMotionBuiltins, kMotionBuiltinCount, nullptr},
+      BuiltinGroup_Of(kMotionPlanningBuiltins),
+      {kActivationBuiltins, kActivationBuiltinCount, nullptr},
+      {kGameControlBuiltins, kGameControlBuiltinCount, nullptr},
+      {kGeometryBuiltins, kGeometryBuiltinCount, nullptr},
+      // Builtins of families not built yet that this step holds for now.
+      BuiltinGroup_Stubs(kStubNamesGame),
+  };
+  Builtin_RegisterFamily("Game", groups);
 }

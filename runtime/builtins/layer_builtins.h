@@ -1,5 +1,5 @@
 // Layer builtins: lookup, the target room, layer properties, scripts and shader,
-// and the layer form of instance activation.
+// enumeration and element moves, and the layer form of instance activation.
 #pragma once
 
 #include <cstddef>
@@ -10,5 +10,8 @@ extern const BuiltinRow kLayerBuiltins[];
 extern const size_t kLayerBuiltinCount;
 extern const BuiltinRow kLayerTargetRoomBuiltins[];
 extern const size_t kLayerTargetRoomBuiltinCount;
+// Enumeration, element operations, depth and the forced draw depth.
+extern const BuiltinRow kLayerElementBuiltins[];
+extern const size_t kLayerElementBuiltinCount;
 extern const BuiltinRow kLayerActivationBuiltins[];
 extern const size_t kLayerActivationBuiltinCount;

@@ -2,10 +2,16 @@
 // are built, then the names of those still to come.
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/builtins/layer_builtins.h"
+#include "runtime/builtins/tilemap_builtins.h"
 
 void Layer_RegisterBuiltins() {
-  Builtin_AddRows(kLayerBuiltins, kLayerBuiltinCount);
-  Builtin_AddRows(kLayerTargetRoomBuiltins, kLayerTargetRoomBuiltinCount);
-  Builtin_AddRows(kLayerActivationBuiltins, kLayerActivationBuiltinCount);
-  Builtin_AddStubNames(kStubNamesLayer);
+  const BuiltinGroup groups[] = {
+      {kLayerBuiltins, kLayerBuiltinCount, nullptr},
+      {kLayerTargetRoomBuiltins, kLayerTargetRoomBuiltinCount, nullptr},
+      {kLayerElementBuiltins, kLayerElementBuiltinCount, nullptr},
+      {kLayerActivationBuiltins, kLayerActivationBuiltinCount, nullptr},
+      {kTilemapBuiltins, kTilemapBuiltinCount, nullptr},
+      BuiltinGroup_Stubs(kStubNamesLayer),
+  };
+  Builtin_RegisterFamily("Layer", groups);
 }

@@ -1,6 +1,14 @@
 #include "runtime/debug/debug_overlay_stub.h"
 
 uint32_t g_DebugOverlayFlags[2] = {0, 0};
+float g_DebugOverlayScale = 1.0f;
+float g_DebugOverlayAlpha = 0.8f;
+uint8_t g_DebugOverlayGamepadInput = 1;
+int32_t g_DebugOverlayGamepadIndex = -1;
+int32_t g_DbgRefCount = 0;
 
 // Stub until the profiler lands: there is nothing to dump.
 void Profiler_DumpReport() {}
+
+// Stub until the debugger link lands: there is no timeline to record into.
+void Debug_AddEvent(int32_t, const char*, ...) {}

@@ -18,16 +18,22 @@ void LoadSave_AddAllowedPath(int list, const char* path, bool isDirectory) {
   s_lists[list].push_front({path, isDirectory});
 }
 
-bool LoadSave_IsPathAllowed(int list, const char* path) {
+namespace {
+bool Matches(int list, const char* path, bool directoriesOnly) {
   if ((list != kAllowedPathsRead && list != kAllowedPathsWrite) || path == nullptr) return false;
   for (const AllowedPath& entry : s_lists[list]) {
     if (entry.isDirectory ? std::strncmp(path, entry.path.c_str(), entry.path.size()) == 0
-                          : entry.path == path) {
+                          : !directoriesOnly && entry.path == path) {
       return true;
     }
   }
   return false;
 }
+}  // namespace
+
+bool LoadSave_IsPathAllowed(int list, const char* path) { return Matches(list, path, false); }
+
+bool LoadSave_IsPathInAllowedDirectory(int list, const char* path) { return Matches(list, path, true); }
 
 void LoadSave_ClearAllowedPaths() {
   s_lists[0].clear();

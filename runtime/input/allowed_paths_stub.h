@@ -10,5 +10,7 @@ enum AllowedPathList { kAllowedPathsRead = 0, kAllowedPathsWrite = 1 };
 void LoadSave_AddAllowedPath(int list, const char* path, bool isDirectory);
 // True when an entry of the list matches the path.
 bool LoadSave_IsPathAllowed(int list, const char* path);
+// The same with the directory entries only.
+bool LoadSave_IsPathInAllowedDirectory(int list, const char* path);
 // Stub only: empties both lists (tests).
 void LoadSave_ClearAllowedPaths();

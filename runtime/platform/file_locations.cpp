@@ -67,6 +67,12 @@ void RemoveTree(const char* directory) {
 
 }  // namespace
 
+bool File_DeleteDirectoryTree(const char* path) {
+  if (path == nullptr || path[0] == '\0') return false;
+  RemoveTree(path);
+  return !File_IsDirectory(path);
+}
+
 size_t Path_LastSeparator(const char* path) {
   if (path == nullptr) return std::string::npos;
   const char* at = Utf8_FindLastOf(path, '/', '\\');

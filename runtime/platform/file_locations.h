@@ -13,6 +13,9 @@ bool File_CreateDirectory(const char* path);
 bool File_IsDirectory(const char* path);
 // True when the path exists and is a regular file.
 bool File_IsRegularFile(const char* path);
+// Removes the directory with everything below it (symbolic links are unlinked,
+// never followed); true when it is gone afterwards. Empty or null: false.
+bool File_DeleteDirectoryTree(const char* path);
 
 // The cache directory (XDG_CACHE_HOME/<project>/ or HOME/.cache/<project>/), made on
 // the first call that succeeds; null when there is no project name, no environment

@@ -7,7 +7,7 @@
 
 #include "runtime/audio/audio_chunks_stub.h"
 #include "runtime/gfx/gfx_chunks_stub.h"
-#include "runtime/io/extension_load_stub.h"
+#include "runtime/io/extension_main.h"
 #include "runtime/particle/particle_chunks_stub.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
@@ -29,6 +29,7 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/path.h"
+#include "runtime/world/tag_manager.h"
 #include "runtime/world/timeline.h"
 #include "runtime/world/world_chunks_stub.h"
 #include "runtime/world/world_tables.h"
@@ -226,7 +227,7 @@ bool LoadGameData_PreScan(uint8_t* block, size_t size) {
         g_GameData.variWords = c.length / 4;
         break;
       case TAG_EXTN:
-        Extension_Load(c.data, c.length, block);
+        Extension_Load(c.data, c.length, block, size);
         Extension_LoadNativeLibraries();
         break;
       default:
@@ -246,6 +247,7 @@ bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
   g_DebugConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(block), static_cast<unsigned>(size));
   Sprite_ResetTable();
   World_ResetAssetTables();
+  TagManager_Reset();
   Script_Init();
   Font_InitRenderer();
   Object_CreateTable();
@@ -297,7 +299,7 @@ bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
         case TAG_FEDS: FEDS_Load(c.data, c.length, block); break;
         case TAG_ACRV: ACRV_Load(c.data, c.length, block); break;
         case TAG_SEQN: SEQN_Load(c.data, c.length, block); break;
-        case TAG_TAGS: TAGS_Load(c.data, c.length, block); break;
+        case TAG_TAGS: TAGS_Load(c.data, c.length, block, size); break;
         case TAG_ROOM: ROOM_Load(c.data, c.length, block); break;
         case TAG_DAFL: break;
         case TAG_EMBI:

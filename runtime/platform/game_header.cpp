@@ -13,6 +13,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
 #include "runtime/run/frame.h"
+#include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/variable_ids.h"
 
@@ -119,6 +120,9 @@ bool GameHeader_DebugMode() { return (g_GameHeader.flagByte & gamedata::GEN8_FLA
 void GameHeader_Read(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
   ChunkReader r{block, blockSize, chunk, length, "GEN8"};
   ReadAlways(r);
+  // Instances made at run time are numbered after those placed in rooms.
+  Instance_SetIdCounter(int32_t(g_GameHeader.instanceIdCounter));
+  Room_SetSecondIdCounter(int32_t(g_GameHeader.secondIdCounter));
   uint8_t v = g_GameHeader.formatVersion;
   Variable_SetBytecodeVersion(v);
   ReadWindow(r, v);
@@ -136,6 +140,9 @@ void GameHeader_Read(const uint8_t* chunk, uint32_t length, const uint8_t* block
 bool GEN8_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
   ChunkReader r{block, blockSize, chunk, length, "GEN8"};
   ReadAlways(r);
+  // Instances made at run time are numbered after those placed in rooms.
+  Instance_SetIdCounter(int32_t(g_GameHeader.instanceIdCounter));
+  Room_SetSecondIdCounter(int32_t(g_GameHeader.secondIdCounter));
   uint8_t v = g_GameHeader.formatVersion;
   ReadWindow(r, v);
   if (ReadRoomsAndSpeed(r, v) != 0) g_GameTimer.SetFPS(g_GameHeader.gameSpeed);

@@ -1,6 +1,8 @@
 #include "runtime/platform/init_functions.h"
 
 #include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/io/file_functions.h"
+#include "runtime/io/orvo_functions.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/function_registry.h"
 
@@ -18,7 +20,7 @@ const Family kFamilies[] = {
     {"Game..", {Game_RegisterBuiltins}},
     {"Math..", {Math_RegisterBuiltins}},
     {"Graphic..", {Graphics_RegisterBuiltins}},
-    {"File..", {File_RegisterBuiltins}},
+    {"File..", {InitFileFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_RegisterBuiltins}},
     {"3D..", {Matrix_RegisterBuiltins}},
@@ -32,7 +34,7 @@ const Family kFamilies[] = {
     {"Buffers..", {Buffer_RegisterBuiltins, VertexBuffer_RegisterBuiltins}},
     {"Networking..", {Network_RegisterBuiltins}},
     {"Shaders..", {Shader_RegisterBuiltins, VertexFormat_RegisterBuiltins}},
-    {"Orvo..", {Platform_RegisterServiceBuiltins, Platform_RegisterOtherPlatformBuiltins, Layer_RegisterBuiltins}},
+    {"Orvo..", {OrvoFunctions_Init, Platform_RegisterOtherPlatformBuiltins, Layer_RegisterBuiltins}},
     {"Multiplayer..", {Rollback_RegisterBuiltins, Wallpaper_RegisterBuiltins}},
 };
 

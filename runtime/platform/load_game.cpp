@@ -9,7 +9,7 @@
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/debug/memory_figures_stub.h"
 #include "runtime/input/options_ini_stub.h"
-#include "runtime/io/extension_load_stub.h"
+#include "runtime/io/extension_calls.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"

@@ -17,7 +17,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/input/input_lifecycle_stub.h"
 #include "runtime/input/input_stub.h"
-#include "runtime/io/file_lifecycle_stub.h"
+#include "runtime/io/file_handles.h"
 #include "runtime/net/network_lifecycle_stub.h"
 #include "runtime/particle/particle_lifecycle_stub.h"
 #include "runtime/platform/command_line.h"

@@ -1,5 +1,6 @@
 // The frame loop: pacing, the frame mutex, one tick (step and draw) and the
 // end-of-frame room change.
+#include "runtime/io/os_builtins.h"
 #include "runtime/run/frame.h"
 
 #include "runtime/audio/audio_tick_stub.h"
@@ -171,6 +172,7 @@ void Run_GameTick() {
     return;
   }
   IO_StepInput();
+  Platform_UpdatePauseEvent();
   Run_Step();
   Run_Draw();
   if (g_NewRoom == ROOM_PENDING_NONE) GC_Collect(-1);

@@ -1,5 +1,6 @@
 // Room flow: requests, the end-of-frame room change, room start and end,
 // persistent rooms and carried instances, the game's start, restart and end.
+#include "runtime/io/extension_calls.h"
 #include "runtime/run/room_flow.h"
 
 #include <cstring>
@@ -402,6 +403,8 @@ bool Run_Init(bool restart) {
   Run_ResetInstanceLists();
   ObjectLists_Build();
   g_Console->Output("Done ObjectLists\n");
+  if (!Extension_Initialize()) return false;
+  g_Console->Output("Done Extension_Initialize\n");
   if (!g_Carried.empty()) {
     g_Console->Output("Doing Persistent Instances\n");
     std::vector<Carried> kept;
@@ -443,6 +446,7 @@ void Run_End() {
     g_RunRoom = nullptr;
   });
   Guarded([] { SpatialIndex_Reset(); });
+  Guarded([] { Extension_Finalize(); });
 }
 
 void Game_Prepare() {

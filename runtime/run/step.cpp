@@ -68,7 +68,7 @@ void Run_TimelineStep() {
           for (int32_t m = line->FindMomentAtOrAfter(s); m < end; ++m) TimeLine_PerformMoment(inst, inst, pt->timelineIndex, m);
         } else if (v < 0) {
           int32_t end = line->FindMomentAtOrAfter(s + v);
-          for (int32_t m = line->FindMomentAtOrBefore(s); m >= end && m >= 0; --m) {
+          for (int32_t m = line->FindMomentAtOrBefore(s); m > end && m >= 0; --m) {
             TimeLine_PerformMoment(inst, inst, pt->timelineIndex, m);
           }
         } else {

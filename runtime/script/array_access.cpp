@@ -39,18 +39,6 @@ void SetRealZero(RValue* out) {
   RValue_SetReal(out, 0.0);
 }
 
-// Resizes the element block to `capacity` slots; added slots are all zero
-// bytes, which read as the real 0.
-bool ResizeItems(ArrayRef* array, int32_t capacity) {
-  RValue* items = array->items;
-  if (MemoryManager::ReAllocPtr(&items, sizeof(RValue) * size_t(capacity), __FILE__, __LINE__) == nullptr) {
-    return false;
-  }
-  array->items = items;
-  array->capacity = capacity;
-  return true;
-}
-
 // Growth for a write at index >= length.
 bool GrowForWrite(ArrayRef* array, int32_t index, bool geometric) {
   if (index >= array->capacity) {
@@ -60,7 +48,7 @@ bool GrowForWrite(ArrayRef* array, int32_t index, bool geometric) {
       if (wider > capacity) capacity = wider;
     }
     if (capacity > INT_MAX) capacity = INT_MAX;
-    if (!ResizeItems(array, int32_t(capacity))) return false;
+    if (!ArrayRef_Reserve(array, int32_t(capacity))) return false;
   }
   array->length = index + 1;
   return true;
@@ -98,6 +86,17 @@ PropertyAccessor PropertyFunction(QkObjectBase* property, int32_t slot) {
 
 // ---- Creation -----------------------------------------------------------------
 
+bool ArrayRef_Reserve(ArrayRef* array, int32_t capacity) {
+  if (capacity <= array->capacity) return true;
+  RValue* items = array->items;
+  if (MemoryManager::ReAllocPtr(&items, sizeof(RValue) * size_t(capacity), __FILE__, __LINE__) == nullptr) {
+    return false;
+  }
+  array->items = items;
+  array->capacity = capacity;
+  return true;
+}
+
 ArrayRef* ArrayRef_Create() {
   auto* holder = new GCArrayThing();
   if (holder->m_array == nullptr) return nullptr;
@@ -115,7 +114,7 @@ ArrayRef* ArrayRef_CopyRange(ArrayRef* source, void* ownerToken, int32_t start, 
   if (copy == nullptr) return nullptr;
   copy->ownerMarker = ownerToken;
   GC_PushOwner(holder);
-  if (count > 0 && ResizeItems(copy, count)) {
+  if (count > 0 && ArrayRef_Reserve(copy, count)) {
     copy->length = count;
     for (int32_t i = 0; i < count; ++i) {
       const int64_t from = int64_t(start) + i;

@@ -36,6 +36,9 @@ extern GCArrayThing* g_ArrayElementContainer;
 // payload is the address of an element slot.
 constexpr uint32_t kArrayElementRefMark = 0x4000;
 
+// Makes room for at least `capacity` elements (added slots are zero bytes,
+// which read as the real 0). False when memory ran out.
+bool ArrayRef_Reserve(ArrayRef* array, int32_t capacity);
 // A new holder and its empty record, owner marker null (share count 1 when
 // copy on write is on).
 ArrayRef* ArrayRef_Create();

@@ -1,3 +1,4 @@
+#include "runtime/io/os_builtins.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/instance_variables.h"
 
@@ -453,12 +454,6 @@ bool GetAudioBusMain(CInstance*, int32_t, RValue* out) { return YieldUndefined(o
 
 // ---- Families registered by other areas ------------------------------------------------------
 
-// Stub of the OS area's registrar until it lands: the names hold their indices.
-void OS_RegisterVariablesStub() {
-  for (const char* name : {"os_type", "os_device", "os_version", "os_browser", "browser_width", "browser_height"}) {
-    BuiltinVariable_Add(name, GetIdleZero, nullptr, false);
-  }
-}
 // Stub of the live-wallpaper registrar until networking lands.
 void LiveWallpaper_RegisterVariablesStub() {
   BuiltinVariable_Add("wallpaper_config", GetUndefined, nullptr, false);
@@ -567,7 +562,7 @@ void RegisterProcessVariables() {
   BuiltinVariable_Add("font_texture_page_size", GetFontTexturePageSize, SetFontTexturePageSize, true);
   BuiltinVariable_Add("audio_bus_main", GetAudioBusMain, nullptr, false);
 
-  OS_RegisterVariablesStub();
+  OrvoFunctions_InitVariables();
   Rollback_RegisterVariables();
   LiveWallpaper_RegisterVariablesStub();
 }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "runtime/builtins/string_builtin_stub.h"
+#include "runtime/builtins/string_builtins.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
 
@@ -31,8 +31,11 @@ RValue* Code_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int 
     return result;
   }
   if (argc < 0) argc = 0;
-  auto* array = static_cast<RValue*>(alloca(sizeof(RValue) * size_t(argc > 0 ? argc : 1)));
+  // A builtin reads the arguments it declares: missing ones are undefined.
+  const int slots = entry->argc > argc ? entry->argc : argc;
+  auto* array = static_cast<RValue*>(alloca(sizeof(RValue) * size_t(slots > 0 ? slots : 1)));
   CopyArguments(array, argc, args);
+  for (int k = argc; k < slots; ++k) RValue_SetUndefined(&array[k]);
   ResetResult(result);
   BuiltinFunction* saved = g_CurrentBuiltin;
   g_CurrentBuiltin = entry;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/builtins/json_stringify_stub.h"
+#include "runtime/io/json_builtins.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/startup.h"

@@ -194,6 +194,18 @@ bool Function_CallBuiltin(int32_t index, RValue& result, CInstance* self, CInsta
   if (e == nullptr || e->function == nullptr) return false;
   RValue_SetUndefined(&result);
   CurrentBuiltinScope scope(e);
+  // A builtin reads the arguments it declares: missing ones are undefined.
+  RValue padded[17];
+  if (argc < e->argc && e->argc <= 17) {
+    for (int i = 0; i < e->argc; ++i) {
+      if (i < argc) {
+        padded[i] = args[i];
+      } else {
+        RValue_SetUndefined(&padded[i]);
+      }
+    }
+    args = padded;
+  }
   e->function(result, self, other, argc, args);
   return true;
 }

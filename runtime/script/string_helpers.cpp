@@ -42,6 +42,10 @@ void RValue_SetString(RValue* out, const char* text) {
   SetRecord(out, NewRecord(copy, size));
 }
 
+void RValue_AdoptString(RValue* out, char* text, size_t length) {
+  SetRecord(out, NewRecord(text, text != nullptr ? int32_t(length) : 0));
+}
+
 void RValue_AppendString(RValue* out, const RValue* source) {
   RefString* a = RValue_Kind(out) == VALUE_STRING ? out->str : nullptr;
   RefString* b = RValue_Kind(source) == VALUE_STRING ? source->str : nullptr;

@@ -13,6 +13,9 @@ void RValue_SetConstString(RValue* out, const char* text);
 // out becomes a string with a new record holding a copy of the text (count 1);
 // null text gives an empty record. out's old value is not released.
 void RValue_SetString(RValue* out, const char* text);
+// out becomes a string with a new record that takes over text, a memory-manager
+// block holding length bytes and a NUL. out's old value is not released.
+void RValue_AdoptString(RValue* out, char* text, size_t length);
 // out (a string) becomes a new record holding out's text followed by source's
 // text; out's old record is released.
 void RValue_AppendString(RValue* out, const RValue* source);

@@ -5,3 +5,5 @@ VMExec* VM_CurrentFrame() { return nullptr; }
 const char* VM_FrameScriptName(VMExec*) { return nullptr; }
 bool VM_FrameDebugInfo(VMExec*, int32_t*, const char**) { return false; }
 void VM_LeaveCode(VMExec*) {}
+
+bool g_VMBadRefsIgnore = false;

@@ -15,3 +15,6 @@ const char* VM_FrameScriptName(VMExec* frame);
 bool VM_FrameDebugInfo(VMExec* frame, int32_t* position, const char** source);
 // Leaves the current code: code position to its end, pending count to zero.
 void VM_LeaveCode(VMExec* frame);
+// debug_event "VMBadRefsIgnore" / "VMBadRefsCrash": what the interpreter does
+// with a reference to a freed object.
+extern bool g_VMBadRefsIgnore;

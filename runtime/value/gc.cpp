@@ -704,48 +704,6 @@ bool StressFromEnvironment() {
   return v != nullptr && v[0] != '\0' && std::strcmp(v, "0") != 0;
 }
 
-// ---- Builtins -------------------------------------------------------------------------------------
-
-void F_GcCollect(RValue&, CInstance*, CInstance*, int, RValue*) { GC_RequestCollection(); }
-void F_GcEnable(RValue&, CInstance*, CInstance*, int, RValue* args) { GC_Enable(QkGetBool(args, 0)); }
-void F_GcIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  result.real = GC_IsEnabled() ? 1.0 : 0.0;
-  result.flags = 0;
-  result.kind = VALUE_BOOL;
-}
-void F_GcTargetFrameTime(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  GC_SetTargetFrameTime(QkGetInt64(args, 0));
-}
-void F_GcGetStats(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  GCStats st;
-  GC_GetStats(&st);
-  QkObjectBase* stats = Struct_New();
-  GC_PushOwner(stats);
-  const uint32_t kMember = MEMBER_ENUMERABLE | MEMBER_CONFIGURABLE | MEMBER_WRITABLE;
-  stats->AddRealMember("objects_touched", st.objectsTouched, kMember);
-  stats->AddRealMember("objects_collected", st.objectsCollected, kMember);
-  stats->AddRealMember("traversal_time", double(st.traversalTime), kMember);
-  stats->AddRealMember("collection_time", double(st.collectionTime), kMember);
-  stats->AddRealMember("gc_frame", st.gcFrame, kMember);
-  stats->AddRealMember("generation_collected", st.generationCollected, kMember);
-  stats->AddRealMember("num_generations", st.numGenerations, kMember);
-  RValue counts[GC_GENERATION_COUNT];
-  for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) RValue_SetReal(&counts[g], st.objectsInGeneration[g]);
-  RValue array;
-  RValue_SetUndefined(&array);
-  Array_CreateLiteral(&array, stats, GC_GENERATION_COUNT, &counts[0], &counts[1], &counts[2], &counts[3],
-                      &counts[4]);
-  stats->AddValueMember("num_objects_in_generation", &array, kMember);
-  RValue_Free(&array);
-  GC_PopOwners(1);
-  result.obj = stats;
-  result.flags = 0;
-  result.kind = VALUE_OBJECT;
-}
-void F_GcGetTargetFrameTime(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetReal(&result, double(GC_GetTargetFrameTime()));
-}
-
 }  // namespace
 
 // ---- Owner stack ----------------------------------------------------------------------------------
@@ -1032,11 +990,3 @@ int64_t GC_GetTargetFrameTime() { return g_GCSettings.timeBudget; }
 
 void GC_RequestThreadUse(bool on) { g_GCSettings.useGCThreadRequested = on; }
 
-void GC_RegisterBuiltins() {
-  Function_Add("gc_collect", F_GcCollect, 0, false);
-  Function_Add("gc_enable", F_GcEnable, 1, false);
-  Function_Add("gc_is_enabled", F_GcIsEnabled, 0, false);
-  Function_Add("gc_get_stats", F_GcGetStats, 0, false);
-  Function_Add("gc_target_frame_time", F_GcTargetFrameTime, 1, false);
-  Function_Add("gc_get_target_frame_time", F_GcGetTargetFrameTime, 0, false);
-}

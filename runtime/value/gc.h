@@ -189,5 +189,3 @@ void GC_SetTargetFrameTime(int64_t us);
 int64_t GC_GetTargetFrameTime();
 // debug_event "MultithreadGCOn" / "MultithreadGCOff": applied at the end of a collection.
 void GC_RequestThreadUse(bool on);
-// Registers the gc_* builtins.
-void GC_RegisterBuiltins();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/builtins/variable_clone_stub.h"
+#include "runtime/builtins/variable_builtins.h"
 #include "runtime/physics/physics_stub.h"
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/room_stub.h"
@@ -311,7 +311,7 @@ void CInstance::CopyFrom(CInstance* source, bool addToObjectLists) {
     QkObjectBase::FreeVariables(this, false, nullptr);
     m_prototype = Instance_GetPrototype();  // FreeVariables drops it
     m_variables = VariableMap_Create(8);
-    Variable_CloneInto(this, source, 1);
+    Object_CloneVariables(this, source, 1);
   }
 
   i_flags = source->i_flags;

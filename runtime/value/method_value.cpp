@@ -215,6 +215,44 @@ QkObjectBase* Function_CreateNative(NativeFunction native, uint32_t length, bool
   return function;
 }
 
+void Method_SetBoundSelf(CScriptRef* f, QkObjectBase* self) {
+  if (f == nullptr) return;
+  FunctionObject* function = Impl(f);
+  if (self == nullptr) {
+    RValue_SetUnset(&function->m_boundSelf);
+    return;
+  }
+  SetObject(&function->m_boundSelf, self);
+  GC_WriteBarrier(function, self);
+}
+
+QkObjectBase* Method_Clone(QkObjectBase* source) {
+  if (source == nullptr || source->m_objectKind != OBJECT_KIND_SCRIPTREF) return nullptr;
+  FunctionObject* from = Impl(source);
+  auto* copy = new FunctionObject(2, VALUE_UNSET);
+  copy->m_className = from->m_className;
+  copy->m_flags = from->m_flags & (OBJECT_FLAG_EXTENSIBLE | OBJECT_FLAG_CONSTRUCTOR);
+  copy->m_getOwnProperty = from->m_getOwnProperty;
+  copy->m_deleteProperty = from->m_deleteProperty;
+  copy->m_defineOwnProperty = from->m_defineOwnProperty;
+  copy->m_bytecodeFunction = from->m_bytecodeFunction;
+  copy->m_nativeFunction = from->m_nativeFunction;
+  copy->m_compiledFunction = from->m_compiledFunction;
+  copy->m_hasInstanceHook = from->m_hasInstanceHook;
+  copy->m_constructHook = from->m_constructHook;
+  copy->m_extensionName = from->m_extensionName;
+  copy->m_extensionIndex = from->m_extensionIndex;
+  GC_PushOwner(copy);
+  RValue_CopyNew(&copy->m_capturedScope, &from->m_capturedScope);
+  RValue_CopyNew(&copy->m_boundSelf, &from->m_boundSelf);
+  GC_PopOwners(1);
+  copy->m_prototype = from->m_prototype;
+  GC_WriteBarrier(copy, copy->m_prototype);
+  copy->m_staticStruct = from->m_staticStruct;
+  GC_WriteBarrier(copy, copy->m_staticStruct);
+  return copy;
+}
+
 // Extension functions are not offered: no native extension is ever loaded here.
 void Method_CreateForIndex(RValue* out, int32_t index) {
   RValue_SetUndefined(out);
@@ -282,6 +320,20 @@ int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other,
                         RValue* args) {
   if (function == nullptr) return 0;
   if (NativeFunction native = Method_NativeFunction(function)) {
+    // A builtin reads the arguments it declares: missing ones are undefined.
+    const RValue* length = Impl(function)->FindSlot(LengthId());
+    const int declared = length != nullptr && RValue_Kind(length) == VALUE_REAL ? int(length->real) : 0;
+    RValue padded[16];
+    if (argc < declared && declared <= 16) {
+      for (int i = 0; i < declared; ++i) {
+        if (i < argc) {
+          padded[i] = args[i];
+        } else {
+          RValue_SetUndefined(&padded[i]);
+        }
+      }
+      args = padded;
+    }
     GC_PushOwner(AsObject(self));
     native(*result, self, other, argc, args);
     GC_PopOwners(1);

@@ -73,6 +73,12 @@ NativeFunction Method_NativeFunction(CScriptRef* function);
 ConstructHook Method_ConstructHook(CScriptRef* function);
 HasInstanceHook Method_HasInstanceHook(CScriptRef* function);
 
+// Binds a function object to self (null unbinds), with the write barrier.
+void Method_SetBoundSelf(CScriptRef* function, QkObjectBase* self);
+// A new function object with every field of the source (code pointers, bound
+// self, captured scope, static struct, hooks, class name and prototype).
+QkObjectBase* Method_Clone(QkObjectBase* source);
+
 // What the `method` builtin does with (undefined, index): an unbound method for
 // a function index (builtin, script or extension function); out is undefined
 // when the index names nothing callable.

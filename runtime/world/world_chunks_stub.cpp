@@ -7,9 +7,5 @@ bool BGND_Load(const uint8_t*, uint32_t length, const uint8_t*) {
   g_DebugConsole->Output("BGND_Load: %u bytes read past (not built yet)\n", length);
   return true;
 }
-bool TAGS_Load(const uint8_t*, uint32_t length, const uint8_t*) {
-  g_DebugConsole->Output("TAGS_Load: %u bytes read past (not built yet)\n", length);
-  return true;
-}
 // Stub: there is no background table yet.
 void Background_ResetTable() {}

@@ -26,6 +26,10 @@
 
 namespace {
 
+// How long a test waits for the X server's answer: generous, because a loaded
+// machine running sanitized tests in parallel can take seconds to deliver one.
+constexpr std::chrono::seconds kPatience{15};
+
 TEST(MouseButtons, XButtonsMapToEngineCodes) {
   const int32_t expected[11] = {0, 1, 3, 2, 4, 5, 0, 0, 8, 9, 0};  // X buttons 0 to 10
   for (int32_t b = 0; b <= 10; ++b) EXPECT_EQ(Mouse_MapXButton(b), expected[b]) << b;
@@ -117,7 +121,7 @@ class X11EventsTest : public ::testing::Test {
   // Runs the engine's pump and the other client's (events of the other client go
   // to `handle`) until `done` holds or two seconds pass.
   bool PumpUntil(const std::function<bool()>& done, const std::function<void(XEvent&)>& handle = {}) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
       Window_DispatchEvents();
       while (XPending(other_) > 0) {
@@ -199,7 +203,7 @@ TEST_F(X11EventsTest, SplashPumpAlsoSeesTheWindowClose) {
   g_SplashActive = true;
   SendClientMessage(XInternAtom(other_, "WM_DELETE_WINDOW", False));
   XSync(g_Window.display, False);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (g_GameRunning && std::chrono::steady_clock::now() < deadline) {
     Window_ProcessEvents();  // returns after one round: no dialog is open
     usleep(1000);
@@ -309,7 +313,7 @@ TEST_F(X11EventsTest, FocusLossToAnotherWindowRequestsAPause) {
 TEST_F(X11EventsTest, ResizeUpdatesSizesAndMarksTheMonitors) {
   Window_SetSize(400, 300);
   bool marked = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (g_DeviceWidth != 400 && std::chrono::steady_clock::now() < deadline) {
     marked = Window_DispatchEvents() || marked;
     usleep(1000);
@@ -359,7 +363,7 @@ TEST_F(X11EventsTest, AnotherOwnerClearsAndThenFillsTheClipboardText) {
   XFlush(other_);
 
   // The engine lets go of its text as soon as it sees the new owner...
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (Clipboard_HasText() && std::chrono::steady_clock::now() < deadline) {
     Window_DispatchEvents();
     usleep(1000);

@@ -145,8 +145,8 @@ TEST_F(CodeCallTest, FormattingCallsTheStringBuiltinWithoutMakingItCurrent) {
   KwlValue format("{0}"), value(3.0), result(1.0);
   Kwl_Format(Self(), Other(), &result, &format, &value);
   EXPECT_EQ(g_CurrentBuiltin, before);
-  // Text formatting lands with the text builtins; until then it yields undefined.
-  EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
+  ASSERT_EQ(RValue_Kind(&result), VALUE_STRING);
+  EXPECT_STREQ(result.str->text, "3");
 }
 
 TEST_F(CodeCallTest, CallableValuesReachBuiltinsAndBadCalleesAreErrors) {

@@ -159,8 +159,8 @@ TEST(ScriptExceptionsDeathTest, JsonErrorsWriteTheValueToStandardError) {
         std::exit(100);
       },
       testing::ExitedWithCode(1),
-      "FATAL ERROR:\n\\{\n  \"message\": \"json \\\\\"quoted\\\\\"\",\n  \"longMessage\": .*"
-      "\"script\": \"kwl_Script_json\",\n  \"line\": 0,\n  \"stacktrace\": \\[\n    "
+      "FATAL ERROR:\n\\{\n  \"message\":\"json \\\\\"quoted\\\\\"\",\n  \"longMessage\":.*"
+      "\"script\":\"kwl_Script_json\",\n  \"line\":0.0,\n  \"stacktrace\":\\[\n    "
       "\"kwl_Script_json \\(line 2\\)\"\n  \\]\n\\}\n");
 }
 

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "runtime/platform/console.h"
 
@@ -23,9 +24,11 @@ class CaptureConsole : public tagIConsole {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     text += buffer;
+    calls.emplace_back(buffer);
   }
 
   std::string text;
+  std::vector<std::string> calls;  // one entry per Output call
 
  private:
   tagIConsole* m_previous;

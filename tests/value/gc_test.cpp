@@ -674,45 +674,6 @@ TEST_F(CollectorTest, RequestRunsFullOverGenerationsZeroToThreeEvenWhenDisabled)
   GC_Enable(true);
 }
 
-TEST_F(CollectorTest, ScriptControls) {
-  if (Function_FindBuiltin("gc_collect") < 0) GC_RegisterBuiltins();
-  auto call = [](const char* name, std::vector<RValue> args) {
-    RValue result;
-    RValue_SetUndefined(&result);
-    EXPECT_TRUE(Function_CallBuiltin(Function_FindBuiltin(name), result, nullptr, nullptr, int(args.size()),
-                                     args.data()))
-        << name;
-    return result;
-  };
-  RValue no;
-  RValue_SetReal(&no, 0);
-  call("gc_enable", {no});
-  EXPECT_EQ(call("gc_is_enabled", {}).real, 0.0);
-  EXPECT_FALSE(GC_IsEnabled());
-  RValue yes;
-  RValue_SetReal(&yes, 1);
-  call("gc_enable", {yes});
-  EXPECT_TRUE(GC_IsEnabled());
-  RValue budget;
-  RValue_SetReal(&budget, 250);
-  call("gc_target_frame_time", {budget});
-  EXPECT_EQ(call("gc_get_target_frame_time", {}).real, 250.0);
-  call("gc_collect", {});
-  GC_Collect(-1);
-  RValue stats = call("gc_get_stats", {});
-  ASSERT_EQ(RValue_Kind(&stats), VALUE_OBJECT);
-  temps_->Add(stats.obj);
-  EXPECT_EQ(stats.obj->FindMember("generation_collected")->real, 3.0);
-  EXPECT_EQ(stats.obj->FindMember("num_generations")->real, 5.0);
-  const RValue* counts = stats.obj->FindMember("num_objects_in_generation");
-  ASSERT_NE(counts, nullptr);
-  ASSERT_EQ(RValue_Kind(counts), VALUE_ARRAY);
-  EXPECT_EQ(counts->arr->length, 5);
-  double total = 0;
-  for (int i = 0; i < 5; ++i) total += counts->arr->items[i].real;
-  EXPECT_EQ(total, double(GCObjectTable_Count() - 2)) << "all but the stats struct and its array";
-}
-
 TEST_F(CollectorTest, StatsCountObjectsPerGeneration) {
   QkObjectBase* a = NewStruct();
   GCStats before;

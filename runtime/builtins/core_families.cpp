@@ -1,0 +1,65 @@
+#include "runtime/builtins/core_families.h"
+
+#include "runtime/builtins/array_builtins.h"
+#include "runtime/builtins/asset_builtins.h"
+#include "runtime/builtins/asset_lookup.h"
+#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/event_builtins.h"
+#include "runtime/builtins/geometry_builtins.h"
+#include "runtime/builtins/method_builtins.h"
+#include "runtime/builtins/store_flag_stub.h"
+#include "runtime/builtins/string_builtins.h"
+#include "runtime/builtins/texture_builtins.h"
+#include "runtime/builtins/variable_builtins.h"
+#include "runtime/script/exception.h"
+#include "runtime/script/variable_ids.h"
+#include "runtime/value/struct.h"
+
+void Function_Math_Init() {
+  // Object expressions (new, typeof, instanceof, ...) of the value model come first.
+  if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();
+  const BuiltinGroup groups[] = {
+      Type_CheckBuiltins(),        Method_Builtins(),         Array_AccessBuiltins(),
+      Array_EditBuiltins(),        Array_SearchBuiltins(),    BuiltinGroup_Stubs(kStubNamesMath),
+      String_InspectionBuiltins(), String_EditingBuiltins(),  String_FormattingBuiltins(),
+      String_SplitJoinBuiltins(),  String_HandleBuiltins(),   Geometry_Builtins(),
+      TypeQuery_Builtins(),        WeakRef_Builtins(),
+  };
+  Builtin_RegisterFamily("Math", groups);
+}
+
+void Function_Misc_Init() {
+  if (Function_FindBuiltin("exception_unhandled_handler") < 0) Exception_RegisterBuiltins();
+  // Store builds do not offer calls into native libraries.
+  const BuiltinGroup external = g_StoreFlag ? BuiltinGroup{} : Event_ExternalBuiltins();
+  const BuiltinGroup groups[] = {
+      BuiltinGroup_Stubs(kStubNamesFlexPanel),
+      Event_Builtins(),
+      external,
+      Debug_Builtins(),
+      Variable_Builtins(),
+      Variable_CloneBuiltins(),
+      Variable_CollectorBuiltins(),
+      BuiltinGroup_Stubs(kStubNamesMisc),
+  };
+  Builtin_RegisterFamily("Misc", groups);
+}
+
+void Function_Resource_Init() {
+  // Asset names resolve across every kind from here on.
+  g_AssetFinder = Asset_FindByName;
+  const BuiltinGroup groups[] = {
+      BuiltinGroup_Stubs(kStubNamesResourceSprite),
+      Asset_CacheBuiltins(),
+      Texture_Builtins(),
+      BuiltinGroup_Stubs(kStubNamesResourceFont),
+      BuiltinGroup_Stubs(kStubNamesResourceScript),
+      Object_Builtins(),
+      Room_Builtins(),
+      BuiltinGroup_Stubs(kStubNamesResourceRoomInfo),
+      Asset_LookupBuiltins(),
+      BuiltinGroup_Stubs(kStubNamesResourceSequence),
+      Asset_TagBuiltins(),
+  };
+  Builtin_RegisterFamily("Resource", groups);
+}

@@ -1,0 +1,220 @@
+// Method values from scripts' point of view: making them bound or unbound,
+// calling them with arguments from an array, and reading back their function
+// index and bound self.
+#include "runtime/builtins/method_builtins.h"
+
+#include "runtime/builtins/asset_lookup.h"
+#include "runtime/builtins/builtin_support.h"
+#include "runtime/builtins/ds_usage_stub.h"
+#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/gfx/gfx_usage_stub.h"
+#include "runtime/particle/particle_usage_stub.h"
+#include "runtime/run/room.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/method_stub.h"
+#include "runtime/script/script_table.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/instance_iteration.h"
+#include "runtime/value/method_value.h"
+
+namespace {
+
+inline CScriptRef* AsFunction(QkObjectBase* object) { return reinterpret_cast<CScriptRef*>(object); }
+
+// A method value for a script: a compiled script's method, class "method".
+void MakeScriptMethod(RValue* out, CScript* script, QkObjectBase* bound) {
+  const auto compiled =
+      script->m_row != nullptr ? reinterpret_cast<CompiledScriptFunction>(script->m_row->function) : nullptr;
+  CScriptRef_CreateMethod(out, compiled, bound);
+  if (RValue_Kind(out) == VALUE_OBJECT && out->obj != nullptr) out->obj->m_className = "method";
+}
+
+// `method` with a function index g and a bound self (or none).
+void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
+  if (bound == nullptr) {
+    Method_CreateForIndex(&result, g);
+    if (RValue_Kind(&result) != VALUE_UNDEFINED) return;
+  }
+  const int32_t i = g & 0xFFFFFF;
+  if (g != -1 && i < Function_Count()) {
+    if (bound == nullptr) {
+      Method_CreateForIndex(&result, i);  // a builtin index with flag bits above it
+      return;
+    }
+    BuiltinFunction* entry = Function_GetEntry(i);
+    if (entry == nullptr) return;
+    QkObjectBase* function = Function_CreateNative(entry->function, entry->argc > 0 ? uint32_t(entry->argc) : 0, false);
+    Method_SetBoundSelf(AsFunction(function), bound);
+    Result_SetObject(result, function);
+    return;
+  }
+  if ((uint32_t(g) & 0x01000000u) != 0) return;
+  CScript* script = i >= kFunctionIndexScriptBase ? Script_Get(i - kFunctionIndexScriptBase) : Script_FindByCodeIndex(i);
+  if (script != nullptr) {
+    MakeScriptMethod(&result, script, bound);
+    return;
+  }
+  // Nothing callable: a struct value that holds no object.
+  Result_SetObject(result, nullptr);
+}
+
+void F_Method(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+  const RValue& context = args[0];
+  QkObjectBase* bound = nullptr;
+  if (RValue_Kind(&context) == VALUE_OBJECT) {
+    bound = context.obj;
+  } else if (RValue_Kind(&context) != VALUE_UNDEFINED) {
+    const int32_t id = QkGetInt32(args, 0);
+    WithIterator it;
+    WithIterator::Init(&it, id, self, other, false);
+    bound = WithIterator::Current(&it);
+    if (bound == nullptr && id != -16) {
+      Code_Error("Unable to find instance for id %d", id);
+      return;
+    }
+  }
+  const RValue& function = args[1];
+  if (RValue_Kind(&function) == VALUE_OBJECT) {
+    if (function.obj == nullptr || !IsScriptRefObject(function.obj)) return;
+    const auto compiled = Method_CompiledFunction(AsFunction(function.obj));
+    CScript* script =
+        compiled != nullptr ? Script_FindByFunction(reinterpret_cast<CompiledFn>(compiled)) : nullptr;
+    if (script != nullptr) {
+      GC_PushOwner(bound);
+      MakeScriptMethod(&result, script, bound);
+      GC_PopOwners(1);
+    } else {
+      RValue_Assign(&result, &function);  // a builtin's or extension's method, as it is
+    }
+    return;
+  }
+  const int32_t g = QkGetInt32(args, 1);
+  GC_PushOwner(bound);
+  MethodForIndex(result, g, bound);
+  GC_PopOwners(1);
+}
+
+void F_MethodCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+  if (argc < 1) {
+    Code_Error("method_call : wrong number of arguments");
+    return;
+  }
+  const ArrayRef* array = nullptr;
+  if (argc >= 2) {
+    if (args[1].kind != VALUE_ARRAY) {
+      Code_Error("method_call : argument 1 must be an array");
+    } else {
+      array = args[1].arr;
+    }
+  }
+  const int32_t length = array != nullptr ? array->length : 0;
+  const int32_t offset = argc > 2 ? QkGetInt32(args, 2) : 0;
+  const int32_t count = argc > 3 ? QkGetInt32(args, 3) : length;
+  int64_t s = offset < 0 ? int64_t(offset) + length : offset;
+  if (s < 0) s = 0;
+  if (s > length) s = length;
+  int64_t start = s;
+  int64_t step = 1;
+  int64_t n = 0;
+  if (count >= 0) {
+    n = count < length - s ? count : length - s;
+  } else if (length > 0) {
+    start = s < length - 1 ? s : length - 1;
+    step = -1;
+    n = -int64_t(count) < start + 1 ? -int64_t(count) : start + 1;
+  }
+  RValue* onStack[16];
+  RValue** pointers = n <= 16 ? onStack : new RValue*[size_t(n)];
+  for (int64_t k = 0; k < n; ++k) pointers[k] = &array->items[start + step * k];
+  Code_CallMethod(self, other, &result, int(n), &args[0], n > 0 ? pointers : nullptr);
+  if (pointers != onStack) delete[] pointers;
+}
+
+void F_MethodGetIndex(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  if (!Method_IsMethod(&args[0])) return;
+  Result_SetRef(result, kRefTagScript, Method_GetIndex(&args[0]));
+}
+
+void F_MethodGetSelf(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  if (!Method_IsMethod(&args[0])) return;
+  QkObjectBase* bound = Method_BoundSelf(AsFunction(args[0].obj));
+  if (bound == nullptr) return;
+  if (Object_IsInstance(bound)) {
+    Result_SetRef(result, kRefTagInstance, CInstance_GetId(bound));
+  } else {
+    Result_SetObject(result, bound);
+  }
+}
+
+const BuiltinRow kRows[] = {
+    {"method", F_Method, 2},
+    {"method_call", F_MethodCall, -1},
+    {"method_get_index", F_MethodGetIndex, 1},
+    {"method_get_self", F_MethodGetSelf, 1},
+};
+
+}  // namespace
+
+int32_t Method_GetIndex(const RValue* method) {
+  if (!Method_IsMethod(method)) return -1;
+  CScriptRef* function = AsFunction(method->obj);
+  if (const auto compiled = Method_CompiledFunction(function)) {
+    for (int32_t i = Script_GetCount() - 1; i >= 0; --i) {
+      CScript* script = Script_Get(i);
+      if (script == nullptr || script->m_row == nullptr) continue;
+      if (reinterpret_cast<void*>(script->m_row->function) == reinterpret_cast<void*>(compiled)) {
+        return kFunctionIndexScriptBase + i;
+      }
+    }
+    return -1;
+  }
+  const NativeFunction native = Method_NativeFunction(function);
+  for (int32_t i = Function_Count() - 1; native != nullptr && i >= 0; --i) {
+    const BuiltinFunction* entry = Function_GetEntry(i);
+    if (entry != nullptr && entry->function == native) return i;
+  }
+  return -1;
+}
+
+bool Ref_IsValid(uint32_t tag, int32_t index) {
+  switch (tag >> 24) {
+    case 0x01:
+      return Asset_GetName(index, int32_t(tag & 0xFFFFFF)) != nullptr;
+    case 0x02: {
+      // ds_map 1, ds_list 2, ds_stack 3, ds_queue 4, ds_grid 5, ds_priority 6.
+      int32_t type = 0;
+      switch (tag) {
+        case 0x02000002: type = 1; break;
+        case 0x02000001: type = 2; break;
+        case 0x02000010: type = 3; break;
+        case 0x02000008: type = 4; break;
+        case 0x02000004: type = 5; break;
+        case 0x02000020: type = 6; break;
+        default: return false;
+      }
+      return DS_Exists(type, index);
+    }
+    case 0x04:
+    case 0x08:
+      switch (tag) {
+        case 0x04000001:
+          if (index == -4) return true;
+          return index >= 100000 && index <= Instance_GetIdCounter();
+        case 0x04000002: return index < g_DbgRefCount;
+        case 0x04000004: return index < ParticleSystem_Count();
+        case 0x04000010: return index < ParticleType_Count();
+        case 0x08000001: return index < g_BufferCount;
+        case 0x08000002: return index < g_VertexBufferCount;
+        case 0x08000003: return index < g_VertexFormatCount;
+        case 0x08000004: return index < g_SurfaceCount;
+        case 0x08000005: return TimeSource_Exists(index);
+        default: return true;
+      }
+    default:
+      return true;
+  }
+}
+
+BuiltinGroup Method_Builtins() { return BuiltinGroup_Of(kRows); }

@@ -1,0 +1,41 @@
+#include "runtime/input/async_post_stub.h"
+
+#include "runtime/builtins/buffer_stub.h"
+#include "runtime/run/async.h"
+
+int32_t g_AsyncNextRequestId = 0;
+
+namespace {
+
+struct PostedEvent : HTTP_REQ_CONTEXT {
+  int32_t map = -1;
+  int32_t eventKind = 0;
+  int32_t buffer = -1;
+};
+
+int32_t DeliverPosted(HTTP_REQ_CONTEXT* entry, void*, int32_t* asyncLoad) {
+  auto* posted = static_cast<PostedEvent*>(entry);
+  *asyncLoad = posted->map;
+  return posted->eventKind;
+}
+
+void DeletePostedBuffer(HTTP_REQ_CONTEXT* entry) {
+  auto* posted = static_cast<PostedEvent*>(entry);
+  if (posted->buffer >= 0) Buffer_Delete(posted->buffer);
+}
+
+}  // namespace
+
+void Async_PostEventWithBuffer(int32_t map, int32_t buffer, int32_t eventKind) {
+  auto* posted = new PostedEvent;
+  posted->id = g_AsyncNextRequestId++;
+  posted->map = map;
+  posted->eventKind = eventKind;
+  posted->buffer = buffer;
+  posted->status = kHttpStatusFinished;
+  posted->result = DeliverPosted;
+  posted->cleanup = DeletePostedBuffer;
+  Http_QueueRequest(posted);
+}
+
+void Async_PostEvent(int32_t map, int32_t eventKind) { Async_PostEventWithBuffer(map, -1, eventKind); }

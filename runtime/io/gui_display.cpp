@@ -1,0 +1,174 @@
+#include "runtime/io/gui_display.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "runtime/input/keyboard_mouse_stub.h"
+#include "runtime/io/runner_interface.h"
+#include "runtime/platform/display.h"
+#include "runtime/platform/views.h"
+#include "runtime/platform/window.h"
+#include "runtime/script/arguments.h"
+
+GuiSettings g_GuiSettings;
+bool g_GuiPassRunning = false;
+float g_GuiTransform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+bool g_ApplicationSurfaceDrawEnabled = true;
+int32_t g_ApplicationSurfaceKeptWidth = 0;
+int32_t g_ApplicationSurfaceKeptHeight = 0;
+
+namespace {
+
+// The size the GUI layer has when no size was set: the window when maximised or
+// without an application surface, else the application surface (the back buffer).
+int32_t DefaultGuiWidth() {
+  return g_GuiSettings.maximise || !g_ApplicationSurfaceEnabled ? g_WindowWidth : Window_GetBackBufferWidth();
+}
+int32_t DefaultGuiHeight() {
+  return g_GuiSettings.maximise || !g_ApplicationSurfaceEnabled ? g_WindowHeight : Window_GetBackBufferHeight();
+}
+
+float Offset(float offset) { return offset == kGuiOffsetNotGiven ? 0.0f : offset; }
+
+// Settings changes take effect at once (there is no separate GUI pass to wait for).
+void SettingsChanged() { Display_BuildGuiTransform(); }
+
+float ScaleOrOne(float scale) { return scale == 0.0f ? 1.0f : scale; }
+
+void SetMouseToGui(RValue& result, RValue* args, bool wantX) {
+  const int32_t device = QkGetInt32(args, 0);
+  if (device < 0 || device > 9) return;
+  const float x = float(g_MouseWindowX[device]);
+  const float y = float(g_MouseWindowY[device]);
+  RValue_SetReal(&result, std::floor(wantX ? Display_WindowToGuiX(x, y) : Display_WindowToGuiY(x, y)));
+}
+
+}  // namespace
+
+void Display_BuildGuiTransform() {
+  float* m = g_GuiTransform;
+  std::memset(m, 0, sizeof g_GuiTransform);
+  m[10] = m[15] = 1.0f;
+  if (g_GuiSettings.maximise) {
+    // The whole window, scaled and shifted as the settings say.
+    m[0] = 1.0f / ScaleOrOne(g_GuiSettings.xScale);
+    m[5] = 1.0f / ScaleOrOne(g_GuiSettings.yScale);
+    m[12] = -Offset(g_GuiSettings.xOffset) * m[0];
+    m[13] = -Offset(g_GuiSettings.yOffset) * m[5];
+    return;
+  }
+  // The GUI layer covers the application surface's place in the window.
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  Window_GetLetterbox(&left, &top, &right, &bottom);
+  const float spanX = float(right - left);
+  const float spanY = float(bottom - top);
+  const float w = float(g_GuiSettings.width >= 0 ? g_GuiSettings.width : DefaultGuiWidth());
+  const float h = float(g_GuiSettings.height >= 0 ? g_GuiSettings.height : DefaultGuiHeight());
+  m[0] = spanX > 0 ? w / spanX : 1.0f;
+  m[5] = spanY > 0 ? h / spanY : 1.0f;
+  m[12] = -float(left) * m[0];
+  m[13] = -float(top) * m[5];
+}
+
+float Display_WindowToGuiX(float x, float y) {
+  const float* m = g_GuiTransform;
+  return x * m[0] + y * m[4] + m[12];
+}
+
+float Display_WindowToGuiY(float x, float y) {
+  const float* m = g_GuiTransform;
+  return x * m[1] + y * m[5] + m[13];
+}
+
+void Display_WindowToGui(float* outX, float* outY, float x, float y) {
+  *outX = Display_WindowToGuiX(x, y);
+  *outY = Display_WindowToGuiY(x, y);
+}
+
+void GuiDisplay_Reset() {
+  g_GuiSettings = GuiSettings();
+  g_GuiPassRunning = false;
+  g_ApplicationSurfaceDrawEnabled = true;
+  Display_BuildGuiTransform();
+}
+
+void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetReal(&result, 0);
+  g_GuiSettings = GuiSettings();
+  g_GuiSettings.width = QkGetInt32(args, 0);
+  g_GuiSettings.height = QkGetInt32(args, 1);
+  SettingsChanged();
+}
+
+void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+  g_GuiSettings = GuiSettings();
+  g_GuiSettings.maximise = true;
+  if (argc == 2) {
+    // (-1, -1) keeps the scales at 1.
+    const float x = QkGetFloat(args, 0);
+    const float y = QkGetFloat(args, 1);
+    if (x != -1.0f || y != -1.0f) {
+      g_GuiSettings.xScale = x;
+      g_GuiSettings.yScale = y;
+    }
+  } else {
+    if (argc >= 1) g_GuiSettings.xScale = QkGetFloat(args, 0);
+    if (argc >= 2) g_GuiSettings.yScale = QkGetFloat(args, 1);
+    if (argc >= 3) g_GuiSettings.xOffset = QkGetFloat(args, 2);
+    if (argc >= 4) g_GuiSettings.yOffset = QkGetFloat(args, 3);
+  }
+  SettingsChanged();
+}
+
+void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  const int32_t w = g_GuiSettings.width >= 0 ? g_GuiSettings.width : DefaultGuiWidth();
+  RValue_SetReal(&result, double(int32_t(float(w) / ScaleOrOne(g_GuiSettings.xScale))));
+}
+
+void F_DisplayGetGuiHeight(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  const int32_t h = g_GuiSettings.height >= 0 ? g_GuiSettings.height : DefaultGuiHeight();
+  RValue_SetReal(&result, double(int32_t(float(h) / ScaleOrOne(g_GuiSettings.yScale))));
+}
+
+void F_DeviceMouseXToGui(RValue& result, CInstance*, CInstance*, int, RValue* args) { SetMouseToGui(result, args, true); }
+void F_DeviceMouseYToGui(RValue& result, CInstance*, CInstance*, int, RValue* args) { SetMouseToGui(result, args, false); }
+
+void F_DeviceMouseRawX(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const int32_t device = QkGetInt32(args, 0);
+  RValue_SetReal(&result, device >= 0 && device <= 9 ? g_MouseWindowX[device] : 0);
+}
+
+void F_DeviceMouseRawY(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const int32_t device = QkGetInt32(args, 0);
+  RValue_SetReal(&result, device >= 0 && device <= 9 ? g_MouseWindowY[device] : 0);
+}
+
+void F_DisplayGetDpiX(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, Display_GetDpiX()); }
+void F_DisplayGetDpiY(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, Display_GetDpiY()); }
+
+void F_ApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  g_ApplicationSurfaceDrawEnabled = QkGetReal(args, 0) > 0.5;
+}
+
+void F_ApplicationSurfaceIsDrawEnabled(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetReal(&result, g_ApplicationSurfaceDrawEnabled ? 1 : 0);
+}
+
+void F_ApplicationSurfaceEnable(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  if (g_ApplicationSurfaceInUse) {
+    g_ApplicationSurfaceKeptWidth = Window_GetBackBufferWidth();
+    g_ApplicationSurfaceKeptHeight = Window_GetBackBufferHeight();
+  }
+  g_ApplicationSurfaceEnabled = QkGetReal(args, 0) > 0.5;
+}
+
+void F_ApplicationSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetReal(&result, g_ApplicationSurfaceEnabled ? 1 : 0);
+}
+
+void F_ApplicationGetPosition(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  Window_GetLetterbox(&left, &top, &right, &bottom);
+  const double box[4] = {double(left), double(top), double(right - left), double(bottom - top)};
+  RValue_MakeRealArrayFrom(&result, 4, box);
+}

@@ -1,0 +1,57 @@
+// The GUI layer's size settings, the transform from window pixels to GUI
+// positions built from them, and the builtins that set and read them.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/value/rvalue.h"
+
+class CInstance;
+
+// An offset that was not given.
+constexpr float kGuiOffsetNotGiven = 2147483648.0f;
+
+struct GuiSettings {
+  int32_t width = -1;  // -1: not set
+  int32_t height = -1;
+  float xOffset = kGuiOffsetNotGiven;
+  float yOffset = kGuiOffsetNotGiven;
+  float xScale = 1.0f;
+  float yScale = 1.0f;
+  bool maximise = false;
+};
+extern GuiSettings g_GuiSettings;
+// Set by the renderer while it draws the GUI layer.
+extern bool g_GuiPassRunning;
+// Window pixels to GUI positions: x' = x m[0] + y m[4] + m[12], y' = x m[1] + y m[5] + m[13].
+extern float g_GuiTransform[16];
+
+// Rebuilds g_GuiTransform from the settings, the window and the application
+// surface's place in it (the letterbox).
+void Display_BuildGuiTransform();
+float Display_WindowToGuiX(float x, float y);
+float Display_WindowToGuiY(float x, float y);
+void Display_WindowToGui(float* outX, float* outY, float x, float y);
+// Back to the start-up settings (tests, a new game).
+void GuiDisplay_Reset();
+
+void F_DisplaySetGuiSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DisplaySetGuiMaximise(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DisplayGetGuiWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DisplayGetGuiHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DeviceMouseXToGui(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DeviceMouseYToGui(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DeviceMouseRawX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DeviceMouseRawY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DisplayGetDpiX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DisplayGetDpiY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ApplicationSurfaceDrawEnable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ApplicationSurfaceIsDrawEnabled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ApplicationSurfaceEnable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ApplicationSurfaceIsEnabled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ApplicationGetPosition(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Whether drawing into the application surface is on, and the surface size kept
+// when it was last switched (read by the renderer).
+extern bool g_ApplicationSurfaceDrawEnabled;
+extern int32_t g_ApplicationSurfaceKeptWidth, g_ApplicationSurfaceKeptHeight;

@@ -1,0 +1,53 @@
+// Small scope holders shared by the JSON conversions: each releases what it
+// holds when a script error raised by a replacer or reviver unwinds through it.
+#pragma once
+
+#include <json-c/json.h>
+
+#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/value/rvalue.h"
+
+// Owns a json-c value until it is handed on.
+class JsonOwner {
+ public:
+  explicit JsonOwner(json_object* object) : m_object(object) {}
+  ~JsonOwner() { json_object_put(m_object); }
+  JsonOwner(const JsonOwner&) = delete;
+  JsonOwner& operator=(const JsonOwner&) = delete;
+  json_object* get() const { return m_object; }
+  json_object* release() {
+    json_object* object = m_object;
+    m_object = nullptr;
+    return object;
+  }
+
+ private:
+  json_object* m_object;
+};
+
+// Holds "DsMutex" for its scope.
+class DsLock {
+ public:
+  DsLock() { DsMutex_Lock(); }
+  ~DsLock() { DsMutex_Unlock(); }
+  DsLock(const DsLock&) = delete;
+  DsLock& operator=(const DsLock&) = delete;
+};
+
+// N values, undefined at first, released at the end of the scope.
+template <int N>
+class HeldValues {
+ public:
+  HeldValues() {
+    for (RValue& v : m_values) RValue_SetUndefined(&v);
+  }
+  ~HeldValues() {
+    for (RValue& v : m_values) RValue_Free(&v);
+  }
+  HeldValues(const HeldValues&) = delete;
+  HeldValues& operator=(const HeldValues&) = delete;
+  RValue& operator[](int i) { return m_values[i]; }
+
+ private:
+  RValue m_values[N];
+};

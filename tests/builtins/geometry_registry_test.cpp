@@ -1,0 +1,150 @@
+// Geometry builtins and their typed shortcuts, the maths epsilon, weak
+// references, and the registration of the families.
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "builtin_test_support.h"
+#include "runtime/builtins/builtin_rows.h"
+#include "runtime/builtins/geometry_builtins.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/struct.h"
+
+using namespace builtin_test;
+
+namespace {
+
+class GeometryBuiltins : public ::testing::Test {
+ protected:
+  void SetUp() override { SetUpBuiltins(); }
+};
+
+TEST_F(GeometryBuiltins, DirectionsDistancesAndDotProducts) {
+  const struct {
+    const char* name;
+    std::vector<double> args;
+    double expected;
+  } cases[] = {
+      {"point_direction", {0, 0, 10, 0}, 0},
+      {"point_direction", {0, 0, 0, 10}, 270},
+      {"point_direction", {0, 0, 0, -10}, 90},
+      {"point_direction", {0, 0, -10, 0}, 180},
+      {"point_direction", {5, 5, 5, 5}, 0},
+      {"point_direction", {0, 0, 10, 10}, 315},
+      {"lengthdir_y", {10, 90}, -10},
+      {"lengthdir_x", {10, 0}, 10},
+      {"lengthdir_x", {10, 180}, -10},
+      {"angle_difference", {10, 350}, 20},
+      {"angle_difference", {350, 10}, -20},
+      {"angle_difference", {180, 0}, -180},
+      {"point_distance", {0, 0, 3, 4}, 5},
+      {"point_distance_3d", {0, 0, 0, 2, 3, 6}, 7},
+      {"dot_product", {1, 2, 3, 4}, 11},
+      {"dot_product_3d", {1, 2, 3, 4, 5, 6}, 32},
+      {"dot_product_normalised", {2, 0, 0, 5}, 0},
+      {"dot_product_normalized", {3, 0, 7, 0}, 1},
+      {"dot_product_3d_normalised", {0, 0, 2, 0, 0, -9}, -1},
+  };
+  for (const auto& c : cases) {
+    std::vector<RValue> args;
+    for (double d : c.args) args.push_back(Real(d));
+    Held r = Call(c.name, args);
+    EXPECT_FLOAT_EQ(float(r.v.real), float(c.expected)) << c.name << " case " << (&c - cases);
+  }
+  // lengthdir_x(10, 90) snaps to a negative zero rather than a tiny number.
+  const double snapped = Call("lengthdir_x", {Real(10), Real(90)}).v.real;
+  EXPECT_EQ(snapped, 0.0);
+  EXPECT_TRUE(std::signbit(snapped));
+  EXPECT_EQ(Math_PointDirection(0, 0, 10, 10), 315.0f);
+  EXPECT_EQ(Math_LengthDirY(10, 90), -10.0f);
+  EXPECT_TRUE(std::isnan(Call("dot_product_normalised", {Real(0), Real(0), Real(1), Real(1)}).v.real));
+}
+
+TEST_F(GeometryBuiltins, Epsilon) {
+  Call("math_set_epsilon", {Real(0)});
+  EXPECT_EQ(Call("math_get_epsilon").v.real, 1e-11);
+  Call("math_set_epsilon", {Real(1)});
+  EXPECT_EQ(Call("math_get_epsilon").v.real, 1e-11);
+  Call("math_set_epsilon", {Real(0.25)});
+  EXPECT_EQ(Call("array_equals", {Arr({Real(1)}), Arr({Real(1.2)})}).v.real, 1);
+  Call("math_set_epsilon", {Real(0.00001)});
+}
+
+TEST_F(GeometryBuiltins, WeakReferences) {
+  QkObjectBase* target = Struct_New();
+  Held weak = Call("weak_ref_create", {Obj(target)});
+  Held alive = Call("weak_ref_alive", {weak.Copy()});
+  EXPECT_EQ(alive.v.kind, VALUE_BOOL);
+  EXPECT_EQ(alive.v.real, 1);
+  QkObjectBase* gone = Struct_New();
+  Held dead = Call("weak_ref_create", {Obj(gone)});
+  static_cast<CWeakRef*>(dead.v.obj)->SetTarget(nullptr);  // as when the target is freed
+  EXPECT_EQ(Call("weak_ref_alive", {dead.Copy()}).v.real, 0);
+  EXPECT_EQ(RValue_Kind(Call("weak_ref_alive", {Real(1)}).get()), VALUE_UNDEFINED);
+
+  Held mixed = Call("weak_ref_any_alive", {Arr({weak.Copy(), Real(3)})});
+  EXPECT_EQ(RValue_Kind(mixed.get()), VALUE_UNDEFINED);
+  EXPECT_EQ(Call("weak_ref_any_alive", {Arr({dead.Copy(), weak.Copy()})}).v.real, 1);
+  EXPECT_EQ(Call("weak_ref_any_alive", {Arr({dead.Copy()})}).v.real, 0);
+  EXPECT_EQ(Call("weak_ref_any_alive", {Arr({dead.Copy(), weak.Copy()}), Real(0), Real(1)}).v.real, 0);
+  EXPECT_EQ(RValue_Kind(Call("weak_ref_any_alive", {Arr({weak.Copy()}), Real(1)}).get()), VALUE_UNDEFINED);
+
+  EXPECT_EQ(ErrorOf("weak_ref_create", {}), "incorrect number of arguments to weak_ref_create");
+  EXPECT_EQ(ErrorOf("weak_ref_create", {Real(123456)}), "invalid argument passed to weak_ref_create");
+  EXPECT_EQ(ErrorOf("weak_ref_alive", {}), "incorrect number of arguments to weak_ref_alive");
+  EXPECT_EQ(ErrorOf("weak_ref_any_alive", {Real(1)}), "first argument to weak_ref_any_alive is not an array");
+  EXPECT_EQ(ErrorOf("weak_ref_any_alive", {Arr({})}), "array passed to weak_ref_any_alive is invalid");
+}
+
+void One(RValue& result, CInstance*, CInstance*, int, RValue*) { Result_SetReal(result, 1); }
+
+TEST(BuiltinFamilies, EveryNameOnceAndInItsFamilysOrder) {
+  SetUpBuiltins();
+  std::set<std::string> names;
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    EXPECT_TRUE(names.insert(Function_GetEntry(i)->name).second) << Function_GetEntry(i)->name << " twice";
+  }
+  // Groups in their family's order: type checks, arrays, maths, strings, geometry.
+  const char* const math[] = {"is_real", "method", "array_length", "array_copy", "array_find_index", "random",
+                              "string_length", "string_delete", "string", "string_split", "handle_parse",
+                              "point_distance", "typeof", "weak_ref_create"};
+  const char* const resource[] = {"sprite_collision_mask", "sprite_get_tpe", "texture_is_ready", "font_add",
+                                  "object_exists", "room_exists", "asset_get_index", "sequence_create",
+                                  "tag_get_asset_ids"};
+  const char* const misc[] = {"event_inherited", "external_define", "show_debug_message", "variable_global_exists",
+                              "variable_clone", "gc_collect", "date_current_datetime"};
+  for (const auto& family : {std::vector<const char*>(std::begin(math), std::end(math)),
+                             std::vector<const char*>(std::begin(resource), std::end(resource)),
+                             std::vector<const char*>(std::begin(misc), std::end(misc))}) {
+    for (size_t i = 1; i < family.size(); ++i) {
+      EXPECT_LT(Function_FindBuiltin(family[i - 1]), Function_FindBuiltin(family[i])) << family[i - 1] << " / " << family[i];
+    }
+  }
+  // Argument counts as the families list them (-1: any).
+  const std::pair<const char*, int32_t> counts[] = {
+      {"angle_difference", 1}, {"string_trim", 1}, {"method_call", -1}, {"gc_get_target_frame_time", 1},
+      {"array_set_2D", 3},     {"array_create_ext", 2}, {"room_set_viewport", 7}, {"texturegroup_set_mode", -1},
+  };
+  for (const auto& [name, argc] : counts) {
+    const int32_t index = Function_FindBuiltin(name);
+    ASSERT_GE(index, 0) << name;
+    EXPECT_EQ(Function_GetEntry(index)->argc, argc) << name;
+  }
+}
+
+TEST(BuiltinFamilies, ADuplicatedNameIsReportedAndRegisteredOnce) {
+  SetUpBuiltins();
+  static const BuiltinRow rows[] = {{"test_family_one", One, 0}, {"test_family_two", One, 0}, {"test_family_one", One, 1}};
+  static const char* const stubs[] = {"test_family_two", "test_family_three", nullptr};
+  const BuiltinGroup groups[] = {BuiltinGroup_Of(rows), BuiltinGroup_Stubs(stubs)};
+  CaptureConsole console;
+  const int32_t before = Function_Count();
+  EXPECT_EQ(Builtin_RegisterFamily("Test", groups), 2);
+  EXPECT_EQ(Function_Count(), before + 3);
+  EXPECT_EQ(Function_GetEntry(Function_FindBuiltin("test_family_one"))->argc, 0);
+  EXPECT_NE(console.text.find("Builtin family Test lists test_family_one twice"), std::string::npos);
+  EXPECT_NE(console.text.find("Builtin family Test lists test_family_two twice"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Asset tags (the TAGS chunk and the tag builtins with their argument rules)
+// and the texture-group builtins.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "builtin_test_support.h"
+#include "runtime/builtins/texture_builtins.h"
+#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/gfx/texture_group_stub.h"
+#include "runtime/sprite/sprite_names_stub.h"
+#include "runtime/sprite/sprite_stub.h"
+#include "runtime/world/tag_manager.h"
+
+using namespace builtin_test;
+
+namespace {
+
+class TagBuiltins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpBuiltins();
+    TagManager_Reset();
+    SpriteNamesStub_Set(3, "spr_hero");
+    SpriteNamesStub_Set(4, "spr_foe");
+  }
+  void TearDown() override {
+    TagManager_Reset();
+    SpriteNamesStub_Reset();
+  }
+  static RValue Tags(std::initializer_list<const char*> tags) {
+    std::vector<RValue> items;
+    for (const char* t : tags) items.push_back(Str(t));
+    return Arr(items);
+  }
+};
+
+TEST_F(TagBuiltins, AddRemoveQueryAndClear) {
+  EXPECT_EQ(Call("asset_add_tags", {Str("spr_hero"), Tags({"a", "a", "b"})}).v.real, 1);
+  EXPECT_EQ(Items(Call("asset_get_tags", {Str("spr_hero")})), "a,b");
+  EXPECT_EQ(Call("asset_add_tags", {Str("spr_hero"), Str("a")}).v.real, 0);  // nothing new
+  Call("asset_add_tags", {Real(3), Str("c"), Real(1)});
+  EXPECT_EQ(Items(Call("asset_get_tags", {Ref(0x01000001, 3)})), "a,b,c");
+  EXPECT_EQ(Call("asset_has_tags", {Str("spr_hero"), Tags({"a", "c"})}).v.real, 1);
+  EXPECT_EQ(Call("asset_has_tags", {Str("spr_hero"), Tags({"a", "unknown"})}).v.real, 0);
+  EXPECT_EQ(Call("asset_has_any_tag", {Str("spr_hero"), Tags({"unknown", "b"})}).v.real, 1);
+  EXPECT_EQ(Call("asset_has_tags", {Str("spr_hero"), Tags({})}).v.real, 0);  // an array without items
+  EXPECT_EQ(Call("asset_has_tags", {Str("spr_foe"), Str("a")}).v.real, 0);
+
+  Call("asset_add_tags", {Str("spr_foe"), Str("b")});
+  Held ids = Call("tag_get_asset_ids", {Str("b"), Real(1)});
+  EXPECT_EQ(Items(ids), "3,4");
+  EXPECT_EQ(uint64_t(ids.v.arr->items[0].i64) >> 32, 0x01000001u);
+  Held names = Call("tag_get_assets", {Tags({"c", "b"})});
+  EXPECT_EQ(Items(names), "spr_hero,spr_foe");
+
+  // The last tag takes the place of a removed one.
+  EXPECT_EQ(Call("asset_remove_tags", {Str("spr_hero"), Str("a")}).v.real, 1);
+  EXPECT_EQ(Items(Call("asset_get_tags", {Str("spr_hero")})), "c,b");
+  EXPECT_EQ(Call("asset_remove_tags", {Str("spr_hero"), Str("zzz")}).v.real, 0);
+  EXPECT_EQ(Call("asset_clear_tags", {Str("spr_hero")}).v.real, 1);
+  EXPECT_EQ(Items(Call("asset_get_tags", {Str("spr_hero")})), "");
+  const TagList* cleared = TagManager_GetAssetTags(3, 1);
+  ASSERT_NE(cleared, nullptr);
+  EXPECT_EQ(cleared->count, 0);
+  EXPECT_EQ(Call("asset_clear_tags", {Ref(0x04000001, 100001)}).v.real, 0);
+}
+
+TEST_F(TagBuiltins, ArgumentRulesAndMessages) {
+  const struct {
+    const char* name;
+    std::vector<RValue> (*args)();
+    const char* message;
+  } errors[] = {
+      {"asset_get_tags", [] { return std::vector<RValue>{Real(3)}; },
+       "asset_get_tags() - asset type argument is required for numeric asset indexes"},
+      {"asset_add_tags", [] { return std::vector<RValue>{Str("spr_hero"), Str("t"), Real(0)}; },
+       "asset_add_tags() - asset 'spr_hero' is a sprite, but optional asset type argument specified a object"},
+      {"asset_has_any_tag", [] { return std::vector<RValue>{Str("spr_hero"), Str("t"), Real(13)}; },
+       "asset_has_any_tag() - asset 'spr_hero' is a sprite, but optional asset type argument specified a tile set"},
+      {"tag_get_assets", [] { return std::vector<RValue>{}; }, "tag_get_assets() - wrong number of arguments"},
+      {"asset_clear_tags", [] { return std::vector<RValue>{Real(1), Real(1), Real(1)}; },
+       "asset_clear_tags() - wrong number of arguments"},
+  };
+  for (const auto& e : errors) EXPECT_EQ(ErrorOf(e.name, e.args()), e.message) << e.name;
+
+  CaptureConsole console;
+  Held answer = Call("asset_has_tags", {Str("spr_hero"), Real(5)});
+  EXPECT_EQ(answer.v.real, 0);
+  EXPECT_EQ(console.text, "asset_has_tag: parameter 2 should be string or array of strings\n");
+  console.text.clear();
+  Held empty = Call("tag_get_asset_ids", {Arr({}), Real(1)});
+  EXPECT_EQ(Items(empty), "");
+  EXPECT_EQ(console.text, "tag_get_asset_ids: array parameter 1 invalid\n");
+}
+
+// A TAGS chunk as the data file holds it: file offsets of the names and entries.
+std::vector<uint8_t> TagsFile(uint32_t version) {
+  std::vector<uint8_t> file(8, 0);  // the file's first bytes, before the chunk
+  auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto text = [&](const char* t) {
+    const uint32_t at = uint32_t(file.size());
+    file.insert(file.end(), t, t + std::strlen(t) + 1);
+    return at;
+  };
+  const uint32_t enemy = text("enemy");
+  const uint32_t boss = text("boss");
+  const uint32_t entry = uint32_t(file.size());
+  put((1u << 24) | 4);  // sprite 4
+  put(2);
+  put(enemy);
+  put(boss);
+  const uint32_t broken = uint32_t(file.size());
+  put((1u << 24) | 3);
+  put(1000);  // claims more tags than the file holds
+  const uint32_t chunk = uint32_t(file.size());
+  put(version);
+  put(2);
+  put(enemy);
+  put(boss);
+  put(2);
+  put(entry);
+  put(broken);
+  file.push_back(uint8_t(chunk));  // the chunk's start, for the test
+  return file;
+}
+
+TEST_F(TagBuiltins, TagsChunkLoadsAndDamagedOneIsSurvived) {
+  std::vector<uint8_t> file = TagsFile(1);
+  const uint32_t chunk = file.back();
+  file.pop_back();
+  ASSERT_TRUE(TAGS_Load(file.data() + chunk, uint32_t(file.size() - chunk), file.data(), file.size()));
+  EXPECT_EQ(Items(Call("asset_get_tags", {Str("spr_foe")})), "enemy,boss");
+  EXPECT_EQ(Items(Call("asset_get_tags", {Str("spr_hero")})), "");
+
+  std::vector<uint8_t> other = TagsFile(2);
+  const uint32_t at = other.back();
+  other.pop_back();
+  CaptureConsole console;
+  TAGS_Load(other.data() + at, uint32_t(other.size() - at), other.data(), other.size());
+  EXPECT_EQ(console.text, "unknown TAGS_VERSION:2 expected:1\n");
+  EXPECT_EQ(Items(Call("asset_get_tags", {Str("spr_foe")})), "");
+  // A chunk cut short anywhere is read as far as it goes.
+  for (size_t cut = 0; cut < file.size() - chunk; ++cut) {
+    TAGS_Load(file.data() + chunk, uint32_t(cut), file.data(), file.size());
+  }
+}
+
+class TextureBuiltins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpBuiltins();
+    TextureGroupStub_Reset();
+    TextureGroup level;
+    level.name = "Level";
+    level.textures = {7, 8};
+    level.sprites = {3};
+    level.fonts = {1, 2};
+    TextureGroupStub_Add(level);
+    TextureGroup unused;
+    unused.name = "Hidden";
+    unused.used = false;
+    TextureGroupStub_Add(unused);
+    TextureGroup empty;
+    empty.name = "Empty";
+    TextureGroupStub_Add(empty);
+    g_TextureLoadSettings = TextureLoadSettings{};
+  }
+  void TearDown() override {
+    TextureGroupStub_Reset();
+    g_TextureDebugLevel = 0;
+    g_DebugOverlayFlags[0] = 0;
+  }
+};
+
+TEST_F(TextureBuiltins, GroupsByName) {
+  Held textures = Call("texturegroup_get_textures", {Str("level")});  // names ignore case
+  ASSERT_EQ(textures.v.arr->length, 2);
+  EXPECT_EQ(textures.v.arr->items[1].kind, VALUE_PTR);
+  EXPECT_EQ(intptr_t(textures.v.arr->items[1].ptr), 8);
+  Held fonts = Call("texturegroup_get_fonts", {Str("Level")});
+  EXPECT_EQ(Items(fonts), "1,2");
+  EXPECT_EQ(uint64_t(fonts.v.arr->items[0].i64) >> 32, 0x01000006u);
+  EXPECT_EQ(Items(Call("texturegroup_get_sprites", {Str("Hidden")})), "");
+  EXPECT_EQ(Items(Call("texturegroup_get_names")), "Level,Empty");
+  EXPECT_EQ(ErrorOf("texturegroup_get_tilesets", {}), "texturegroup_get_tilesets() - needs the name of the texture group");
+  EXPECT_EQ(Call("texturegroup_exists", {Str("EMPTY")}).v.real, 1);
+  EXPECT_EQ(Call("texturegroup_exists", {Real(0)}).v.real, 0);
+  EXPECT_EQ(Call("texture_is_ready", {Str("Empty")}).v.real, 1);  // no pages
+  EXPECT_EQ(Call("texture_is_ready", {Str("Level")}).v.real, 0);   // pages not made
+
+  EXPECT_EQ(Call("texturegroup_load", {Str("Level")}).v.real, 0);
+  EXPECT_EQ(Call("texturegroup_get_status", {Str("Level")}).v.real, 1);
+  EXPECT_EQ(Call("texturegroup_unload", {Str("Level")}).v.real, 0);
+  EXPECT_EQ(Call("texturegroup_load", {Real(3)}).v.real, -1);
+  CaptureConsole console;
+  EXPECT_EQ(Call("texturegroup_load", {Str("nope")}).v.real, -1);
+  EXPECT_EQ(Call("texture_is_ready", {Str("nope")}).v.real, 0);
+  EXPECT_EQ(console.text,
+            "texturegroup_load(): Texture group \"nope\" not found\ntexture_is_ready(): Texture group nope not found\n");
+}
+
+TEST_F(TextureBuiltins, ModeAndTrace) {
+  CaptureConsole console;
+  Call("texturegroup_set_mode", {Bool(true), Bool(false), Real(42)});
+  EXPECT_FALSE(g_TextureLoadSettings.automatic);
+  EXPECT_EQ(g_DebugOverlayFlags[0] & 0x80u, 0u);
+  EXPECT_EQ(g_TextureLoadSettings.defaultSprite, -1);
+  EXPECT_EQ(console.text, "texturegroup_mode: Specified sprite 42 does not exist, switching back to default\n");
+  Call("texturegroup_set_mode", {Bool(false), Bool(true)});
+  EXPECT_TRUE(g_TextureLoadSettings.automatic);
+  EXPECT_EQ(g_DebugOverlayFlags[0] & 0x40000080u, 0x40000080u);
+
+  console.text.clear();
+  Call("texture_debug_messages", {Real(1)});
+  Texture_DebugFlushed(99, 4, 4);  // no group: only from level 2
+  Texture_DebugUnpacked(8, 16, 32);
+  Texture_DebugUnpacked(-1, 1, 1);
+  Call("texture_debug_messages", {Real(2)});
+  Texture_DebugFlushed(99, 4, 4);
+  EXPECT_EQ(console.text,
+            "Texture unpacked - Group: \"Level\", Texture ID: 8, Width: 16, Height 32\n"
+            "Texture flushed - Group: None, Texture ID: 99, Width: 4, Height 4\n");
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The server's command line: values, ranges and fault specifications.
+#include <gtest/gtest.h>
+
+#include "tools/match-server/options.h"
+
+namespace {
+
+using matchserver::Fault;
+using matchserver::Phase;
+using matchserver::ServerOptions;
+
+bool Parse(std::vector<const char*> args, ServerOptions* o, std::string* error) {
+  args.insert(args.begin(), "orvolith-match-server");
+  bool help = false;
+  return matchserver::ParseServerOptions(int(args.size()), args.data(), o, error, &help);
+}
+
+TEST(MatchServerOptions, ReadsValuesAndFaults) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--host", "0.0.0.0", "--port", "9000", "--no-udp", "--bots", "3", "--match", "90.5",
+                     "--vote-maps", "1,2,3", "--killer", "client", "--fault", "error=full house@vote+1.5",
+                     "--fault", "close=6", "--fault", "udp-silence", "--fault", "redirect=7000@lobby"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.host, "0.0.0.0");
+  EXPECT_EQ(o.port, 9000);
+  EXPECT_FALSE(o.datagrams);
+  EXPECT_EQ(o.bots, 3);
+  EXPECT_DOUBLE_EQ(o.match_s, 90.5);
+  EXPECT_EQ(o.vote_maps, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(o.killer, ServerOptions::KillerChoice::Client);
+  ASSERT_EQ(o.faults.size(), 4u);
+  EXPECT_EQ(o.faults[0].kind, Fault::Kind::Error);
+  EXPECT_EQ(o.faults[0].text, "full house");
+  EXPECT_EQ(o.faults[0].phase, Phase::Vote);
+  EXPECT_EQ(o.faults[0].delay_steps, 90);
+  EXPECT_EQ(o.faults[1].number, 6);
+  EXPECT_EQ(o.faults[1].phase, Phase::Lobby);
+  EXPECT_EQ(o.faults[2].phase, Phase::Match);  // silence belongs to a match unless told otherwise
+  EXPECT_EQ(o.faults[3].number, 7000);
+}
+
+TEST(MatchServerOptions, RefusesWhatItCannotUse) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {{"--port", "70000"}, "--port: \"70000\" is not a whole number from 0 to 65535"},
+      {{"--port"}, "--port needs a value"},
+      {{"--bots", "7"}, "--bots: \"7\" is not a whole number from 0 to 6"},
+      {{"--bots", "6", "--max-players", "6"}, "--bots leaves no room for a player under --max-players"},
+      {{"--match", "-1"}, "--match: bad number of seconds \"-1\""},
+      {{"--match", "nan"}, "--match: bad number of seconds \"nan\""},
+      {{"--vote-maps", "1,2"}, "--vote-maps: three maps 0..20"},
+      {{"--vote-maps", "1,2,21"}, "--vote-maps: three maps 0..20"},
+      {{"--killer", "everyone"}, "--killer: random, client or bot"},
+      {{"--fault", "explode"}, "--fault explode: unknown fault \"explode\""},
+      {{"--fault", "close=1"}, "--fault close=1: close needs a reason of 2 or more"},
+      {{"--fault", "error=x@nowhere"}, "--fault error=x@nowhere: unknown phase \"nowhere\""},
+      {{"--frobnicate"}, "unknown option \"--frobnicate\""},
+  };
+  for (const Case& c : cases) {
+    ServerOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, &o, &error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace

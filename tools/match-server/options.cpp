@@ -1,0 +1,259 @@
+#include "tools/match-server/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace matchserver {
+namespace {
+
+constexpr const char* kPhaseNames[] = {"lobby", "countdown", "vote", "select", "loading", "match", "ending", "results"};
+
+bool ParseNumber(const std::string& text, double lo, double hi, double* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != 0 || !std::isfinite(v) || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseInt(const std::string& text, int64_t lo, int64_t hi, int64_t* out) {
+  double v;
+  if (!ParseNumber(text, double(lo), double(hi), &v) || v != std::floor(v)) return false;
+  *out = int64_t(v);
+  return true;
+}
+
+bool ParsePhase(const std::string& text, Phase* out) {
+  for (size_t i = 0; i < std::size(kPhaseNames); ++i)
+    if (text == kPhaseNames[i]) {
+      *out = Phase(i);
+      return true;
+    }
+  return false;
+}
+
+// KIND[=ARG][@PHASE[+SECONDS]]
+bool ParseFault(const std::string& text, Fault* out, std::string* error) {
+  std::string body = text, when;
+  size_t at = text.rfind('@');
+  if (at != std::string::npos) {
+    body = text.substr(0, at);
+    when = text.substr(at + 1);
+  }
+  std::string kind = body, arg;
+  size_t eq = body.find('=');
+  if (eq != std::string::npos) {
+    kind = body.substr(0, eq);
+    arg = body.substr(eq + 1);
+  }
+  Fault f;
+  int64_t n = 0;
+  if (kind == "error") {
+    f.kind = Fault::Kind::Error;
+    f.text = arg.empty() ? "server error" : arg;
+  } else if (kind == "close") {
+    if (!ParseInt(arg, 2, 0xFFFFFFFE, &n)) return *error = "close needs a reason of 2 or more", false;
+    f.kind = Fault::Kind::Close;
+    f.number = n;
+  } else if (kind == "refuse") {
+    f.kind = Fault::Kind::Refuse;
+  } else if (kind == "udp-silence") {
+    f.kind = Fault::Kind::UdpSilence;
+    f.phase = Phase::Match;
+  } else if (kind == "redirect") {
+    if (!ParseInt(arg.empty() ? "0" : arg, 0, 65535, &n)) return *error = "redirect needs a port", false;
+    f.kind = Fault::Kind::Redirect;
+    f.number = n;
+  } else if (kind == "bot-leaves") {
+    f.kind = Fault::Kind::BotLeaves;
+    f.phase = Phase::Match;
+  } else {
+    return *error = "unknown fault \"" + kind + "\"", false;
+  }
+  if (!when.empty()) {
+    std::string phase = when, delay;
+    size_t plus = when.find('+');
+    if (plus != std::string::npos) {
+      phase = when.substr(0, plus);
+      delay = when.substr(plus + 1);
+    }
+    if (!ParsePhase(phase, &f.phase)) return *error = "unknown phase \"" + phase + "\"", false;
+    double s = 0;
+    if (!delay.empty() && !ParseNumber(delay, 0, 86400, &s)) return *error = "bad delay \"" + delay + "\"", false;
+    f.delay_steps = int(std::lround(s * 60));
+  }
+  *out = f;
+  return true;
+}
+
+}  // namespace
+
+const char* PhaseName(Phase phase) { return kPhaseNames[size_t(phase)]; }
+
+const char* ServerUsage() {
+  return "usage: orvolith-match-server [options]\n"
+         "  --host ADDR            address to listen on (default 127.0.0.1; 0.0.0.0 for every interface)\n"
+         "  --port N               stream and datagram port (default 8606; 0 picks a free one)\n"
+         "  --no-udp               carry unreliable messages on the stream only\n"
+         "  --log FILE             write the log there instead of standard output\n"
+         "  --record FILE          write every received message there, one line each\n"
+         "  --quiet                no log\n"
+         "  --bots N               virtual players (0..6)\n"
+         "  --min-players N        connected players needed to start a round (default 1)\n"
+         "  --max-players N        players in a round, virtual ones included (2..7, default 7)\n"
+         "  --wait-ready           start only when every connected player is ready\n"
+         "  --skip-vote            go from the lobby straight to character select\n"
+         "  --countdown S --vote S --select S --load-timeout S --match S --exit S\n"
+         "  --end-pause S --results S --ring-respawn S   phase lengths in seconds\n"
+         "  --rings N              rings placed at the start of a match (default 12)\n"
+         "  --killer random|client|bot\n"
+         "  --map N                the map every vote ends with (0..20)\n"
+         "  --vote-maps A,B,C      the three maps offered\n"
+         "  --end auto|killer|survivors|single     how a match ends\n"
+         "  --counted auto|yes|no  whether a match counts\n"
+         "  --seed N               random seed (default: from the clock)\n"
+         "  --rate N --burst N     messages per second kept per connection, and the burst\n"
+         "  --max-queue BYTES      unsent bytes before a connection counts as stalled\n"
+         "  --idle-timeout S       close connections silent this long (default 30)\n"
+         "  --fault SPEC           KIND[=ARG][@PHASE[+SECONDS]], repeatable; kinds: error=TEXT,\n"
+         "                         close=REASON, refuse, udp-silence, redirect=PORT, bot-leaves;\n"
+         "                         phases: lobby countdown vote select loading match ending results\n";
+}
+
+bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, std::string* error, bool* help) {
+  ServerOptions o;
+  *help = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string* v) {
+      if (i + 1 >= argc) return *error = a + " needs a value", false;
+      *v = argv[++i];
+      return true;
+    };
+    auto seconds = [&](double* s) {
+      std::string v;
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, 0, 86400, s)) return *error = a + ": bad number of seconds \"" + v + "\"", false;
+      return true;
+    };
+    auto integer = [&](int64_t lo, int64_t hi, int64_t* n) {
+      std::string v;
+      if (!value(&v)) return false;
+      if (!ParseInt(v, lo, hi, n))
+        return *error = a + ": \"" + v + "\" is not a whole number from " + std::to_string(lo) + " to " +
+                        std::to_string(hi), false;
+      return true;
+    };
+    int64_t n = 0;
+    std::string v;
+    bool ok = true;
+    if (a == "--help" || a == "-h") {
+      *help = true;
+      return true;
+    } else if (a == "--host") {
+      ok = value(&o.host);
+    } else if (a == "--port") {
+      ok = integer(0, 65535, &n), o.port = uint16_t(n);
+    } else if (a == "--no-udp") {
+      o.datagrams = false;
+    } else if (a == "--log") {
+      ok = value(&o.log_path);
+    } else if (a == "--record") {
+      ok = value(&o.record_path);
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--bots") {
+      ok = integer(0, 6, &n), o.bots = int(n);
+    } else if (a == "--min-players") {
+      ok = integer(0, 7, &n), o.min_players = int(n);
+    } else if (a == "--max-players") {
+      ok = integer(2, 7, &n), o.max_players = int(n);
+    } else if (a == "--wait-ready") {
+      o.wait_ready = true;
+    } else if (a == "--skip-vote") {
+      o.skip_vote = true;
+    } else if (a == "--countdown") {
+      ok = seconds(&o.countdown_s);
+    } else if (a == "--vote") {
+      ok = seconds(&o.vote_s);
+    } else if (a == "--select") {
+      ok = seconds(&o.select_s);
+    } else if (a == "--load-timeout") {
+      ok = seconds(&o.load_timeout_s);
+    } else if (a == "--match") {
+      ok = seconds(&o.match_s);
+    } else if (a == "--exit") {
+      ok = seconds(&o.exit_s);
+    } else if (a == "--end-pause") {
+      ok = seconds(&o.end_pause_s);
+    } else if (a == "--results") {
+      ok = seconds(&o.results_s);
+    } else if (a == "--ring-respawn") {
+      ok = seconds(&o.ring_respawn_s);
+    } else if (a == "--rings") {
+      ok = integer(0, 255, &n), o.rings = int(n);
+    } else if (a == "--killer") {
+      ok = value(&v);
+      if (ok && v == "random") o.killer = ServerOptions::KillerChoice::Random;
+      else if (ok && v == "client") o.killer = ServerOptions::KillerChoice::Client;
+      else if (ok && v == "bot") o.killer = ServerOptions::KillerChoice::Bot;
+      else if (ok) ok = (*error = "--killer: random, client or bot", false);
+    } else if (a == "--map") {
+      ok = integer(0, 20, &n), o.map = int(n);
+    } else if (a == "--vote-maps") {
+      ok = value(&v);
+      o.vote_maps.clear();
+      size_t start = 0;
+      while (ok) {
+        size_t comma = v.find(',', start);
+        int64_t m = 0;
+        if (!ParseInt(v.substr(start, comma - start), 0, 20, &m)) ok = (*error = "--vote-maps: three maps 0..20", false);
+        else o.vote_maps.push_back(int(m));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      if (ok && o.vote_maps.size() != 3) ok = (*error = "--vote-maps: three maps 0..20", false);
+    } else if (a == "--end") {
+      ok = value(&v);
+      if (ok && v == "auto") o.end = ServerOptions::EndChoice::Auto;
+      else if (ok && v == "killer") o.end = ServerOptions::EndChoice::KillerWin;
+      else if (ok && v == "survivors") o.end = ServerOptions::EndChoice::Survivors;
+      else if (ok && v == "single") o.end = ServerOptions::EndChoice::SingleScreen;
+      else if (ok) ok = (*error = "--end: auto, killer, survivors or single", false);
+    } else if (a == "--counted") {
+      ok = value(&v);
+      if (ok && v == "auto") o.counted = ServerOptions::Counted::Auto;
+      else if (ok && v == "yes") o.counted = ServerOptions::Counted::Yes;
+      else if (ok && v == "no") o.counted = ServerOptions::Counted::No;
+      else if (ok) ok = (*error = "--counted: auto, yes or no", false);
+    } else if (a == "--seed") {
+      ok = integer(0, 0xFFFFFFFF, &n), o.seed = uint32_t(n);
+    } else if (a == "--rate") {
+      ok = integer(1, 100000, &n), o.rate_per_s = int(n);
+    } else if (a == "--burst") {
+      ok = integer(1, 100000, &n), o.rate_burst = int(n);
+    } else if (a == "--max-queue") {
+      ok = integer(4096, int64_t(1) << 30, &n), o.max_queue_bytes = size_t(n);
+    } else if (a == "--idle-timeout") {
+      ok = seconds(&o.idle_timeout_s);
+    } else if (a == "--fault") {
+      Fault f;
+      ok = value(&v) && ParseFault(v, &f, error);
+      if (ok) o.faults.push_back(f);
+      else if (error->rfind("--fault", 0) != 0) *error = "--fault " + v + ": " + *error;
+    } else {
+      *error = "unknown option \"" + a + "\"";
+      return false;
+    }
+    if (!ok) return false;
+  }
+  if (o.bots + 1 > o.max_players) return *error = "--bots leaves no room for a player under --max-players", false;
+  *out = o;
+  return true;
+}
+
+}  // namespace matchserver

@@ -1,0 +1,72 @@
+// Command-line options of the match server: where it listens, how long each phase
+// lasts, the virtual players, the choices a scenario fixes, and injected faults.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace matchserver {
+
+// The phases a session goes through; faults name the one they fire in.
+enum class Phase : uint8_t { Lobby, Countdown, Vote, Select, Loading, Match, Ending, Results };
+const char* PhaseName(Phase phase);
+
+struct Fault {
+  enum class Kind : uint8_t {
+    Error,       // message 4 with a text to every admitted player
+    Close,       // close every connection with a reason
+    Refuse,      // refuse admission until a round has ended
+    UdpSilence,  // no unreliable messages to players any more
+    Redirect,    // message 21 with a port (0: this server's)
+    BotLeaves,   // one virtual player leaves
+  };
+  Kind kind;
+  std::string text;      // Error
+  int64_t number = 0;    // Close reason, Redirect port
+  Phase phase = Phase::Lobby;
+  int delay_steps = 0;   // steps after the phase began
+};
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  uint16_t port = 8606;              // 0: any free port (printed when listening)
+  bool datagrams = true;             // offer the unreliable channel over UDP (same port number)
+  std::string log_path;              // empty: standard output
+  std::string record_path;           // every received message, one line each
+  bool quiet = false;                // no log at all (benchmarks)
+
+  int bots = 0;
+  int min_players = 1;               // connected players needed to start a round
+  int max_players = 7;               // one killer and six survivors
+  bool wait_ready = false;           // start only when every connected player is ready
+  bool skip_vote = false;            // go from the lobby straight to character select
+
+  double countdown_s = 5, vote_s = 20, select_s = 30, load_timeout_s = 15;
+  double match_s = 180, exit_s = 60, end_pause_s = 3, results_s = 10;
+  int rings = 12;
+  double ring_respawn_s = 10;
+
+  enum class KillerChoice : uint8_t { Random, Client, Bot } killer = KillerChoice::Random;
+  int map = -1;                      // fixed outcome of the vote; -1: the most voted
+  std::vector<int> vote_maps;        // the three candidates; empty: drawn at random
+  enum class EndChoice : uint8_t { Auto, KillerWin, Survivors, SingleScreen } end = EndChoice::Auto;
+  enum class Counted : uint8_t { Auto, Yes, No } counted = Counted::Auto;
+  uint32_t seed = 0;                 // 0: from the clock
+
+  // Limits on each connection.
+  int rate_per_s = 400;              // messages per second kept; more are dropped
+  int rate_burst = 800;
+  size_t max_queue_bytes = 512 * 1024;  // unsent bytes before a connection counts as stalled
+  double idle_timeout_s = 30;
+  double ping_interval_s = 1;
+
+  std::vector<Fault> faults;
+};
+
+// Fills `out` from the arguments (argv[0] is skipped). False with a message naming
+// the argument at fault; `help` is set for --help.
+bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, std::string* error, bool* help);
+const char* ServerUsage();
+
+}  // namespace matchserver

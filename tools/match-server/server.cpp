@@ -1,0 +1,61 @@
+#include "tools/match-server/server.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace matchserver {
+
+MatchServer::MatchServer(ServerOptions options) : m_options(std::move(options)) {}
+
+bool MatchServer::Start(std::string* error) {
+  if (!m_log.Open(m_options.log_path, m_options.quiet)) return *error = "cannot open the log " + m_options.log_path, false;
+  if (!m_options.record_path.empty() && !m_record.Open(m_options.record_path))
+    return *error = "cannot open the record " + m_options.record_path, false;
+  TransportConfig t;
+  t.host = m_options.host;
+  t.port = m_options.port;
+  t.datagrams = m_options.datagrams;
+  t.rate_per_s = m_options.rate_per_s;
+  t.rate_burst = m_options.rate_burst;
+  t.max_queue_bytes = m_options.max_queue_bytes;
+  t.idle_timeout_ms = int(m_options.idle_timeout_s * 1000);
+  // Pings keep a quiet but healthy client heard: several within every silence limit.
+  t.ping_interval_ms = int(std::min(m_options.ping_interval_s, m_options.idle_timeout_s / 4) * 1000);
+  m_session = std::make_unique<Session>(m_options, m_transport, m_log, m_record);
+  if (!m_transport.Open(t, m_session.get(), error)) return false;
+  m_log.Line("listening on %s port %u (datagrams %s)", m_options.host.c_str(), unsigned(port()),
+             datagram_port() != 0 ? "on" : "off");
+  m_session->Start();
+  return true;
+}
+
+void MatchServer::Run(const std::atomic<bool>& stop) {
+  using Clock = std::chrono::steady_clock;
+  const auto step = std::chrono::nanoseconds(1000000000 / 60);
+  Clock::time_point next = Clock::now();
+  while (!stop.load(std::memory_order_relaxed)) {
+    // Rounded up: a wait cut short of the step would spin until it comes.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    m_transport.Wait(int(std::max<long long>(wait, 0)));
+    Clock::time_point now = Clock::now();
+    // Catch up on missed steps, but after a long stall start the clock afresh.
+    for (int n = 0; now >= next && n < 5; ++n) {
+      m_session->Step();
+      m_transport.Tick();
+      next += step;
+    }
+    if (now >= next) next = now + step;
+    m_transport.Flush();
+  }
+  m_session->Shutdown();
+  m_transport.Flush();
+  const TransportCounters& c = m_transport.counters();
+  const SessionCounters& s = m_session->counters();
+  m_log.Line("stopped: %llu connections, %llu messages in, %llu out; dropped: %llu malformed, %llu oversize, "
+             "%llu over the rate, %llu forged; %llu stalled and %llu silent connections closed",
+             (unsigned long long)c.accepted, (unsigned long long)c.messages_in, (unsigned long long)c.messages_out,
+             (unsigned long long)c.malformed, (unsigned long long)c.oversize, (unsigned long long)c.rate_dropped,
+             (unsigned long long)s.forged, (unsigned long long)c.stalled, (unsigned long long)c.silent);
+}
+
+}  // namespace matchserver

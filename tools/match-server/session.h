@@ -1,0 +1,216 @@
+// One game session on the server: admission, the lobby with its roster and chat,
+// the countdown, the map vote, character select, the match (clock, rings, exit,
+// relays of the players' state streams) and the results, then the lobby again.
+// Virtual players take part in every phase, so one real client sees a full room.
+//
+// Files: session.cpp (players, admission, lobby, dispatch, faults), session_round.cpp
+// (countdown, vote, character select, loading), session_match.cpp (match, end,
+// results), bots.cpp (what the virtual players do).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/match-server/options.h"
+#include "tools/match-server/server_log.h"
+#include "tools/match-server/transport.h"
+
+namespace matchserver {
+
+// What a player did in a match, for its results record.
+struct Tally {
+  int rings = 0, kills = 0, damage = 0, damage_taken = 0, stun_time = 0, stuns = 0, health_restored = 0;
+};
+
+struct Player {
+  enum class Stage : uint8_t {
+    Pending,   // connected, identity not yet given
+    Waiting,   // refused while a round runs; joins at its results
+    Admitted,  // accepted, not yet in the lobby room
+    Lobby,     // in the lobby
+    Round,     // in the current round (vote to results)
+  };
+  PeerId peer = 0;  // 0: a virtual player
+  uint16_t nid = 0;
+  Stage stage = Stage::Pending;
+  std::string nickname;
+  int icon = 0, pet = -1;
+  int32_t want_lobby = -1;
+  bool ready = false;
+  // The round.
+  int character = -1;    // 0 the killer, 1..6 survivors
+  int killer_kind = -1;  // 0..3 once the killer has chosen
+  int vote = -1;
+  bool loaded = false, escaped = false, dead = false;
+  bool results_sent = false;
+  int alive_steps = 0;
+  Tally tally;
+  int bot_number = 0;  // virtual players: 1, 2, ...
+  // Left; taken out of the list at the next step, so that no walk over the list is
+  // disturbed by a connection lost in the middle of it.
+  bool gone = false;
+
+  bool bot() const { return peer == 0; }
+  bool survivor() const { return character >= 1 && character <= 6; }
+};
+
+struct SessionCounters {
+  uint64_t forged = 0;        // named a player that is not there, or spoke for another
+  uint64_t out_of_turn = 0;   // valid messages that the current phase has no use for
+  uint64_t rounds = 0, matches = 0;
+};
+
+class Session : public ITransportEvents {
+ public:
+  Session(const ServerOptions& options, Transport& transport, ServerLog& log, MessageRecord& record);
+
+  // Creates the virtual players.
+  void Start();
+  // One step of the session's clock (60 per second).
+  void Step();
+  // Tells every client the server is going away.
+  void Shutdown();
+
+  Phase phase() const { return m_phase; }
+  const SessionCounters& counters() const { return m_counters; }
+  const std::vector<Player>& players() const { return m_players; }
+
+  void OnJoin(PeerId peer) override;
+  void OnMessage(PeerId peer, const quelnet::Message& message, const uint8_t* bytes, size_t size) override;
+  void OnRefused(PeerId peer, quelnet::Channel channel, const uint8_t* bytes, size_t size, Refusal why,
+                 quelnet::DecodeError error) override;
+  void OnLeave(PeerId peer, const char* why) override;
+
+ private:
+  // ---- players ------------------------------------------------------------------
+  Player* ByPeer(PeerId peer);
+  Player* ByNid(uint16_t nid);
+  uint16_t NewNid();
+  void Remove(Player& p, const char* why);
+  void Purge();
+  int CountReal(Player::Stage stage) const;
+  // Real players who see the round: in it, or waiting for its results.
+  int Audience() const { return CountReal(Player::Stage::Round) + CountReal(Player::Stage::Waiting); }
+
+  // ---- sending --------------------------------------------------------------------
+  // Encodes a server message; an encoding failure is a fault of this server, logged.
+  bool Build(quelnet::Channel channel, uint8_t id, std::initializer_list<quelnet::Value> values, quelnet::Bytes& out);
+  void SendTo(const Player& p, quelnet::Channel channel, const quelnet::Bytes& message);
+  void Tell(const Player& p, uint8_t id, std::initializer_list<quelnet::Value> values);
+  // To every real player in `stage` (other than `except`).
+  void TellStage(Player::Stage stage, uint8_t id, std::initializer_list<quelnet::Value> values, const Player* except = nullptr);
+  void SendStage(Player::Stage stage, quelnet::Channel channel, const quelnet::Bytes& message, const Player* except = nullptr);
+  void TellAdmitted(uint8_t id, std::initializer_list<quelnet::Value> values, const Player* except = nullptr);
+
+  // ---- admission and lobby (session.cpp) -----------------------------------------
+  void OnIdentity(Player& p, const quelnet::Message& m);
+  void OnEnterLobby(Player& p);
+  void OnLobbyMessage(Player& p, const quelnet::Message& m);
+  void OnChat(Player& p, const quelnet::Message& m);
+  void TellChance();
+  // The round's players, to the waiting players (or to one of them).
+  void TellWaitingRoster(const Player* only = nullptr);
+  void SetPhase(Phase phase);
+
+  // ---- faults ---------------------------------------------------------------------
+  void StepFaults();
+  bool FaultArmed(const Fault& f) const;
+  void FireFault(const Fault& f);
+
+  // ---- round (session_round.cpp) ---------------------------------------------------
+  bool CanStartRound() const;
+  void StepLobby();
+  void StepCountdown();
+  void StartRound();
+  void StepVote();
+  void OnVote(Player& p, const quelnet::Message& m);
+  void ChooseKiller();
+  void EnterSelect();
+  void StepSelect();
+  void OnPick(Player& p, const quelnet::Message& m);
+  void ConfirmPick(Player& p, bool tell_picker);
+  int FreeSurvivor();
+  void StepLoading();
+  void AbortRound(const char* why);
+  void EndRound();
+
+  // ---- match and results (session_match.cpp) --------------------------------------
+  void StartMatch();
+  void StepMatch();
+  void OnMatchMessage(Player& p, const quelnet::Message& m, const uint8_t* bytes, size_t size);
+  void Relay(Player& p, const quelnet::Message& m, const uint8_t* bytes, size_t size);
+  void RelayState(Player& p, const uint8_t* bytes, size_t size);
+  void PlaceRing(int spawner, bool red);
+  void OnTakeRing(Player& p, const quelnet::Message& m);
+  void OnEscape(Player& p);
+  void OnStatistic(Player& p, const quelnet::Message& m);
+  void SendPings();
+  bool MatchOver(const char** why) const;
+  void EndMatch(const char* why);
+  void StepEnding();
+  void StepResults();
+  void AddResult(const Player& p, bool left);
+  void SendResults(Player& p);
+
+  // ---- virtual players (bots.cpp) --------------------------------------------------
+  void AddBots();
+  void BotsVote();
+  void BotsPick();
+  void BotsSendState();
+  void BotsSendPalettes();
+
+  struct Ring {
+    int spawner = 0;
+    bool red = false;
+  };
+  struct ResultRecord {
+    std::string nickname;
+    int character = 0, record_type = 0;
+    bool greyed = false;
+    int alive_steps = 0;
+    Tally tally;
+  };
+  struct FaultState {
+    Fault fault;
+    bool fired = false;
+    int64_t armed_at = -1;  // session step at which its phase and audience were first there
+  };
+
+  const ServerOptions& m_options;
+  Transport& m_transport;
+  ServerLog& m_log;
+  MessageRecord& m_record;
+  std::mt19937 m_random;
+
+  std::vector<Player> m_players;  // in order of arrival
+  uint16_t m_next_nid = 1;
+  Phase m_phase = Phase::Lobby;
+  int64_t m_step = 0;        // steps since start
+  int64_t m_phase_step = 0;  // steps since the phase began
+  bool m_round_completed = false;
+  bool m_unreliable_silenced = false;
+
+  // The round.
+  int m_vote_maps[3] = {0, 1, 2};
+  int m_map = 0;
+  uint16_t m_killer = 0;
+  int64_t m_all_picked_at = -1;
+  int m_match_steps = 0;
+  int m_clock = 0;
+  int m_exit_step = -1;
+  bool m_exit_open = false;
+  std::map<uint16_t, Ring> m_rings;       // by ring id
+  std::multimap<int64_t, int> m_respawns;  // step -> spawner
+  uint16_t m_next_ring_id = 1;
+  uint16_t m_next_clone_id = 1;
+  int m_result_code = 0;
+  std::vector<ResultRecord> m_results;
+
+  std::vector<FaultState> m_faults;
+  SessionCounters m_counters;
+};
+
+}  // namespace matchserver

@@ -1,0 +1,311 @@
+// The match, its end and the results.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "tools/match-server/session.h"
+
+namespace matchserver {
+
+using quelnet::Channel;
+using quelnet::Message;
+using quelnet::Value;
+namespace msg = quelnet::msg;
+
+namespace {
+
+int Steps(double seconds) { return int(std::lround(seconds * 60)); }
+int Clamp16(int v) { return std::clamp(v, 0, 0xFFFF); }
+
+// Messages a player sends for the others to handle: relayed to them as they are,
+// with the flag byte 0. `sender` is the field that names the sender (rewritten with
+// the connection's own id), `target` one that names another player (who must be in
+// the round); -1 for none.
+struct RelayRule {
+  uint8_t id;
+  int sender;
+  int target;
+};
+constexpr RelayRule kRelays[] = {
+    {msg::kPlayerCredit, -1, 0}, {msg::kRingPieces, -1, -1},   {msg::kSpringEcho, 0, -1},
+    {msg::kShardMoved, -1, -1},  {msg::kStompShake, -1, 0},    {msg::kNetSound, 0, -1},
+    {msg::kHealPlayer, -1, 0},   {msg::kHealParticle, -1, -1}, {msg::kQuickEffect, -1, -1},
+    {msg::kPlayerPalette, 1, -1}, {msg::kPetPalette, 1, -1},   {msg::kPotatoHolder, -1, 1},
+};
+
+// Results: who won, and how each player's match ended.
+constexpr int kKillerWon = 0, kSurvivorsWon = 1;
+constexpr int kRecordKiller = 0, kRecordEscaped = 1, kRecordSurvived = 2, kRecordDied = 3, kRecordLeft = 4;
+
+}  // namespace
+
+void Session::StartMatch() {
+  ++m_counters.matches;
+  SetPhase(Phase::Match);
+  m_match_steps = Steps(m_options.match_s);
+  m_clock = m_match_steps;
+  m_exit_step = std::max(1, m_match_steps - Steps(m_options.exit_s));
+  m_next_ring_id = 1;
+  TellStage(Player::Stage::Round, msg::kServerReady, {});
+  for (int i = 0; i < m_options.rings; ++i) PlaceRing(i, i % 6 == 5);
+  TellStage(Player::Stage::Round, msg::kMatchClock, {m_clock});
+  TellWaitingRoster();
+  BotsSendPalettes();
+}
+
+void Session::PlaceRing(int spawner, bool red) {
+  uint16_t id = m_next_ring_id++;
+  if (m_next_ring_id == 0) m_next_ring_id = 1;
+  m_rings[id] = Ring{spawner, red};
+  TellStage(Player::Stage::Round, msg::kRingUpdate, {0, spawner, id, red});
+}
+
+void Session::StepMatch() {
+  --m_clock;
+  for (Player& p : m_players)
+    if (!p.gone && p.stage == Player::Stage::Round && p.survivor() && !p.dead && !p.escaped) ++p.alive_steps;
+  BotsSendState();
+  if (m_phase_step % 60 == 0) {
+    quelnet::Bytes clock;
+    if (Build(Channel::Reliable, msg::kMatchClock, {std::max(m_clock, 0)}, clock)) {
+      SendStage(Player::Stage::Round, Channel::Reliable, clock);
+      SendStage(Player::Stage::Waiting, Channel::Reliable, clock);
+    }
+    SendPings();
+  }
+  for (auto it = m_respawns.begin(); it != m_respawns.end() && it->first <= m_step;) {
+    PlaceRing(it->second, false);
+    it = m_respawns.erase(it);
+  }
+  int elapsed = m_match_steps - m_clock;
+  if (elapsed == m_exit_step)
+    TellStage(Player::Stage::Round, msg::kExitRing, {false, int(m_random() % 4)});
+  if (elapsed == m_exit_step + 60) {
+    m_exit_open = true;
+    TellStage(Player::Stage::Round, msg::kExitRing, {true});
+  }
+  const char* why = nullptr;
+  if (MatchOver(&why)) EndMatch(why);
+}
+
+bool Session::MatchOver(const char** why) const {
+  int survivors_in_play = 0;
+  bool killer_here = false;
+  for (const Player& p : m_players) {
+    if (p.gone || p.stage != Player::Stage::Round) continue;
+    killer_here = killer_here || p.character == 0;
+    survivors_in_play += p.survivor() && !p.dead && !p.escaped;
+  }
+  if (Audience() == 0) return *why = "no players left", true;
+  if (m_clock <= 0) return *why = "time is up", true;
+  if (!killer_here) return *why = "the killer left", true;
+  if (survivors_in_play == 0) return *why = "no survivor left in play", true;
+  return false;
+}
+
+void Session::EndMatch(const char* why) {
+  int survivors_ok = 0;
+  for (const Player& p : m_players)
+    if (!p.gone && p.stage == Player::Stage::Round) survivors_ok += p.survivor() && !p.dead;
+  if (Audience() == 0) return AbortRound(why);
+  int real = CountReal(Player::Stage::Round);
+  bool survivors_win = survivors_ok > 0;
+  uint8_t id = survivors_win ? msg::kEndSurvivors : msg::kEndKillerWin;
+  switch (m_options.end) {
+    case ServerOptions::EndChoice::KillerWin: id = msg::kEndKillerWin, survivors_win = false; break;
+    case ServerOptions::EndChoice::Survivors: id = msg::kEndSurvivors, survivors_win = true; break;
+    case ServerOptions::EndChoice::SingleScreen: id = msg::kEndSingleScreen; break;
+    case ServerOptions::EndChoice::Auto: break;
+  }
+  bool counted = m_options.counted == ServerOptions::Counted::Yes ||
+                 (m_options.counted == ServerOptions::Counted::Auto && real >= 2);
+  m_result_code = survivors_win ? kSurvivorsWon : kKillerWon;
+  m_log.Line("match over (%s): %s win%s", why, survivors_win ? "survivors" : "killer", counted ? ", counted" : "");
+  TellStage(Player::Stage::Round, id, {counted});
+  for (const Player& p : m_players)
+    if (!p.gone && p.stage == Player::Stage::Round) AddResult(p, false);
+  SetPhase(Phase::Ending);
+}
+
+void Session::StepEnding() {
+  // The clients fall back to the lobby on their own 420 steps after the end message;
+  // the results must come well before.
+  if (m_phase_step < std::min(Steps(m_options.end_pause_s), 360)) return;
+  quelnet::Bytes results;
+  if (Build(Channel::Reliable, msg::kGotoResults, {m_map}, results)) {
+    SendStage(Player::Stage::Round, Channel::Reliable, results);
+    SendStage(Player::Stage::Waiting, Channel::Reliable, results);
+  }
+  for (Player& p : m_players)
+    if (!p.gone && p.stage == Player::Stage::Waiting) p.stage = Player::Stage::Round;
+  SetPhase(Phase::Results);
+}
+
+void Session::StepResults() {
+  if (m_phase_step < Steps(m_options.results_s)) return;
+  TellStage(Player::Stage::Round, msg::kSendToLobby, {});
+  m_log.Line("round over");
+  EndRound();
+}
+
+void Session::AddResult(const Player& p, bool left) {
+  ResultRecord r;
+  r.nickname = p.nickname;
+  r.character = p.character == 0 ? std::max(p.killer_kind, 0) : std::max(p.character - 1, 0);
+  r.record_type = p.character == 0 ? kRecordKiller
+                  : left           ? kRecordLeft
+                  : p.escaped      ? kRecordEscaped
+                  : p.dead         ? kRecordDied
+                                   : kRecordSurvived;
+  r.greyed = left || p.dead;
+  r.alive_steps = p.alive_steps;
+  r.tally = p.tally;
+  m_results.push_back(r);
+}
+
+void Session::SendResults(Player& p) {
+  if (p.results_sent) return;
+  p.results_sent = true;
+  int seconds = (m_match_steps - std::max(m_clock, 0)) / 60;
+  for (const ResultRecord& r : m_results)
+    Tell(p, msg::kResultRecord,
+         {r.nickname, r.character, m_result_code, Clamp16(seconds), r.greyed, r.record_type, Clamp16(r.tally.rings),
+          Clamp16(r.tally.kills), Clamp16(r.tally.damage), Clamp16(r.tally.damage_taken), Clamp16(r.tally.stun_time),
+          Clamp16(r.tally.stuns), Clamp16(r.tally.health_restored), double(r.alive_steps), 0.0});
+}
+
+void Session::SendPings() {
+  for (const Player& p : m_players) {
+    if (p.gone || p.bot() || p.stage != Player::Stage::Round) continue;
+    quelnet::Bytes m;
+    if (Build(Channel::Unreliable, msg::kOwnPing, {Clamp16(m_transport.RoundTripMs(p.peer))}, m)) SendTo(p, Channel::Unreliable, m);
+    for (const Player& q : m_players) {
+      if (&q == &p || q.gone || q.stage != Player::Stage::Round) continue;
+      int ping = q.bot() ? 0 : m_transport.RoundTripMs(q.peer);
+      if (Build(Channel::Unreliable, msg::kPeerPing, {q.nid, Clamp16(ping)}, m)) SendTo(p, Channel::Unreliable, m);
+    }
+  }
+}
+
+// ---- what players send during the match -------------------------------------------
+
+void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, size_t size) {
+  if (m.id == msg::kPlayerState) {
+    p.loaded = true;  // its first state says the map is loaded
+    return RelayState(p, bytes, size);
+  }
+  if (m.id == msg::kKeepAlive) return;
+  for (const RelayRule& r : kRelays)
+    if (r.id == m.id) return Relay(p, m, bytes, size);
+  if (m_phase != Phase::Match) return void(++m_counters.out_of_turn);
+  switch (m.id) {
+    case msg::kTakeRing:
+      return OnTakeRing(p, m);
+    case msg::kEscape:
+      return OnEscape(p);
+    case msg::kDeathState: {
+      bool dead = m.fields[0].value.i != 0;
+      if (!p.survivor() || dead == p.dead) return;
+      p.dead = dead;
+      if (dead)
+        for (Player& k : m_players)
+          if (!k.gone && k.stage == Player::Stage::Round && k.character == 0) ++k.tally.kills;
+      return;
+    }
+    case msg::kPlayerStat:
+      return OnStatistic(p, m);
+    case msg::kTailsProjectile:
+      TellStage(Player::Stage::Round, msg::kProjectile,
+                {0, m.fields[0].value.i, m.fields[1].value.i, p.nid, m.fields[2].value.i, m.fields[3].value.i,
+                 m.fields[4].value.i, m.fields[5].value.i});
+      return;
+    case msg::kProjectileBroke:
+      TellStage(Player::Stage::Round, msg::kProjectile, {2});
+      return;
+    case msg::kStompBalls:
+      TellStage(Player::Stage::Round, msg::kStompBalls, {m.fields[0].value.d, m.fields[1].value.d});
+      return;
+    case msg::kPlaceClone: {
+      uint16_t clone = m_next_clone_id++;
+      TellStage(Player::Stage::Round, msg::kClone,
+                {0, clone, p.nid, m.fields[0].value.i, m.fields[1].value.i, m.fields[2].value.i});
+      return;
+    }
+    case msg::kUseClone:
+      TellStage(Player::Stage::Round, msg::kClone, {1, m.fields[0].value.i});
+      return;
+    default:
+      return;  // requests of stages and abilities this server does not run
+  }
+}
+
+void Session::Relay(Player& p, const Message& m, const uint8_t* bytes, size_t size) {
+  const RelayRule* rule = nullptr;
+  for (const RelayRule& r : kRelays)
+    if (r.id == m.id) rule = &r;
+  quelnet::Bytes out(bytes, bytes + size);
+  out[0] = 0;
+  if (rule->sender >= 0) {
+    if (uint16_t(m.fields[size_t(rule->sender)].value.i) != p.nid) ++m_counters.forged;
+    quelnet::PutU16(out.data() + m.fields[size_t(rule->sender)].offset, p.nid);
+  }
+  if (rule->target >= 0) {
+    Player* target = ByNid(uint16_t(m.fields[size_t(rule->target)].value.i));
+    if (target == nullptr || target->stage != Player::Stage::Round) {
+      ++m_counters.forged;
+      return;
+    }
+  }
+  // What goes out must be what the clients accept.
+  if (quelnet::Decode(quelnet::Direction::ToClient, Channel::Reliable, out.data(), out.size(), nullptr) !=
+      quelnet::DecodeError::None) {
+    m_log.Line("internal fault: relay of message %d does not fit the client's table", m.id);
+    return;
+  }
+  SendStage(Player::Stage::Round, Channel::Reliable, out, &p);
+}
+
+void Session::RelayState(Player& p, const uint8_t* bytes, size_t size) {
+  // The sender's id goes in after the message id.
+  uint8_t out[quelnet::kMaxMessage + 2];
+  out[0] = 0;
+  out[1] = msg::kPlayerState;
+  if (size + 2 > quelnet::kMaxMessage) return;
+  quelnet::PutU16(out + 2, p.nid);
+  std::memcpy(out + 4, bytes + 2, size - 2);
+  quelnet::Bytes m(out, out + size + 2);
+  SendStage(Player::Stage::Round, Channel::Unreliable, m, &p);
+}
+
+void Session::OnTakeRing(Player& p, const Message& m) {
+  uint16_t id = uint16_t(m.fields[1].value.i);
+  auto it = m_rings.find(id);
+  if (it == m_rings.end()) return;  // taken already, or never there
+  Ring ring = it->second;
+  m_rings.erase(it);
+  ++p.tally.rings;
+  Tell(p, msg::kRingCollected, {ring.spawner, id, ring.red, false});
+  TellStage(Player::Stage::Round, msg::kRingUpdate, {1, 0, id});
+  m_respawns.emplace(m_step + Steps(m_options.ring_respawn_s), ring.spawner);
+}
+
+void Session::OnEscape(Player& p) {
+  // The client repeats its request every step until it is answered: once is enough.
+  if (!m_exit_open || !p.survivor() || p.escaped || p.dead) return;
+  p.escaped = true;
+  m_log.Line("player %u escaped", unsigned(p.nid));
+  Tell(p, msg::kEscapeConfirmed, {});
+  TellStage(Player::Stage::Round, msg::kPlayerEscaped, {p.nid}, &p);
+}
+
+void Session::OnStatistic(Player& p, const Message& m) {
+  auto field = [&](size_t i) { return int(m.fields[i].value.i); };
+  switch (field(0)) {
+    case 0: ++p.tally.health_restored; break;
+    case 1: ++p.tally.stuns, p.tally.stun_time += field(3); break;
+    case 2: p.tally.damage += field(2); break;
+    case 3: p.tally.damage_taken += field(1); break;
+  }
+}
+
+}  // namespace matchserver

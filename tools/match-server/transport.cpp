@@ -1,0 +1,429 @@
+#include "tools/match-server/transport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace matchserver {
+namespace {
+
+using quelnet::Channel;
+using quelnet::FrameType;
+
+constexpr uint64_t kListenKey = 0;
+constexpr uint64_t kDatagramKey = ~uint64_t(0);
+constexpr size_t kReadBudget = 64 * 1024;        // per peer per wake, so one peer cannot starve the rest
+constexpr size_t kUnreliableBacklog = 32 * 1024;  // stream bytes above which unreliable messages are dropped
+constexpr int kMaxDatagramsPerWake = 512;
+constexpr int kSocketSendBuffer = 128 * 1024;
+
+uint64_t NewToken() {
+  uint64_t t = 0;
+  while (t == 0)
+    if (getrandom(&t, sizeof t, 0) != sizeof t) t = uint64_t(Clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
+  return t;
+}
+
+std::string AddressText(const sockaddr_storage& a) {
+  char host[INET6_ADDRSTRLEN] = "?";
+  uint16_t port = 0;
+  if (a.ss_family == AF_INET) {
+    auto* in = reinterpret_cast<const sockaddr_in*>(&a);
+    inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
+    port = ntohs(in->sin_port);
+  } else if (a.ss_family == AF_INET6) {
+    auto* in = reinterpret_cast<const sockaddr_in6*>(&a);
+    inet_ntop(AF_INET6, &in->sin6_addr, host, sizeof host);
+    port = ntohs(in->sin6_port);
+  }
+  return std::string(host) + ":" + std::to_string(port);
+}
+
+int Milliseconds(Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
+
+}  // namespace
+
+Transport::~Transport() {
+  for (auto& [id, p] : m_peers)
+    if (p.fd >= 0) close(p.fd);
+  for (int fd : {m_listen, m_udp, m_epoll})
+    if (fd >= 0) close(fd);
+}
+
+bool Transport::Open(const TransportConfig& config, ITransportEvents* events, std::string* error) {
+  m_config = config;
+  m_events = events;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(config.port);
+  int r = getaddrinfo(config.host.empty() ? nullptr : config.host.c_str(), service.c_str(), &hints, &found);
+  if (r != 0) return *error = "cannot use address \"" + config.host + "\": " + gai_strerror(r), false;
+  sockaddr_storage addr{};
+  socklen_t addr_len = socklen_t(found->ai_addrlen);
+  std::memcpy(&addr, found->ai_addr, found->ai_addrlen);
+  freeaddrinfo(found);
+
+  m_listen = socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), addr_len) != 0 || listen(m_listen, 64) != 0)
+    return *error = "cannot listen on " + AddressText(addr) + ": " + std::strerror(errno), false;
+  getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &addr_len);
+  m_port = addr.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+                                     : ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+  if (config.datagrams) {
+    m_udp = socket(addr.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_udp < 0 || bind(m_udp, reinterpret_cast<sockaddr*>(&addr), addr_len) != 0)
+      return *error = "cannot bind the datagram port " + AddressText(addr) + ": " + std::strerror(errno), false;
+  }
+  m_epoll = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.u64 = kListenKey;
+  epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &ev);
+  if (m_udp >= 0) {
+    ev.data.u64 = kDatagramKey;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_udp, &ev);
+  }
+  m_next_ping = Clock::now();
+  return true;
+}
+
+Transport::Peer* Transport::Find(PeerId id) {
+  auto it = m_peers.find(id);
+  return it == m_peers.end() || it->second.state != State::Open ? nullptr : &it->second;
+}
+const Transport::Peer* Transport::Find(PeerId id) const {
+  auto it = m_peers.find(id);
+  return it == m_peers.end() || it->second.state != State::Open ? nullptr : &it->second;
+}
+
+void Transport::Wait(int timeout_ms) {
+  epoll_event events[64];
+  int n = epoll_wait(m_epoll, events, 64, std::max(timeout_ms, 0));
+  for (int i = 0; i < n; ++i) {
+    uint64_t key = events[i].data.u64;
+    if (key == kListenKey) {
+      Accept();
+    } else if (key == kDatagramKey) {
+      ReadDatagrams();
+    } else if (auto it = m_peers.find(PeerId(key)); it != m_peers.end()) {
+      Peer& p = it->second;
+      if ((events[i].events & EPOLLOUT) && p.state != State::Gone) FlushPeer(p);
+      if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+        if (p.state == State::Open) ReadPeer(p);
+        else if (p.state == State::Closing) Drain(p);
+      }
+    }
+  }
+  Flush();
+  Bury();
+}
+
+void Transport::Accept() {
+  for (;;) {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    int fd = accept4(m_listen, reinterpret_cast<sockaddr*>(&a), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;  // EAGAIN, or a connection gone before it was taken
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A fixed kernel buffer (instead of one that grows to megabytes) keeps a stalled
+    // peer's backlog, and so the time to notice it, small.
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+    PeerId id = m_next_id++;
+    if (m_next_id == PeerId(kDatagramKey) || m_next_id == 0) m_next_id = 1;
+    Peer& p = m_peers[id];
+    p.id = id;
+    p.fd = fd;
+    p.token = NewToken();
+    p.address = AddressText(a);
+    p.last_heard = p.rate_time = Clock::now();
+    p.rate_tokens = m_config.rate_burst;
+    m_by_token[p.token] = id;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = id;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+    ++m_counters.accepted;
+    quelnet::AppendWelcome(p.out, {quelnet::kTransportVersion, p.token, datagram_port()});
+    if (!p.dirty) m_dirty.push_back(id), p.dirty = true;
+    m_events->OnJoin(id);
+  }
+}
+
+void Transport::ReadPeer(Peer& p) {
+  uint8_t chunk[16384];
+  size_t total = 0;
+  while (total < kReadBudget && p.state == State::Open) {
+    ssize_t r = recv(p.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      return Lose(p, std::strerror(errno));
+    }
+    if (r == 0) return Lose(p, "closed by the client");
+    total += size_t(r);
+    p.last_heard = Clock::now();
+    bool ok = true;
+    auto status = p.reader.Feed(chunk, size_t(r), [&](const quelnet::Frame& f) {
+      ok = HandleFrame(p, f);
+      return ok && p.state == State::Open;
+    });
+    if (p.state != State::Open) return;
+    if (!ok || status == quelnet::FrameReader::Status::Violation) {
+      ++m_counters.violations;
+      return Lose(p, "broke the transport framing");
+    }
+  }
+}
+
+bool Transport::HandleFrame(Peer& p, const quelnet::Frame& f) {
+  switch (f.type) {
+    case FrameType::Reliable:
+    case FrameType::Unreliable:
+      Deliver(p, f.type == FrameType::Reliable ? Channel::Reliable : Channel::Unreliable, f.payload, f.size);
+      return true;
+    case FrameType::Ping:
+      if (f.size != quelnet::kPingPayload) return false;
+      quelnet::AppendPing(p.out, FrameType::Pong, quelnet::GetU64(f.payload));
+      if (!p.dirty) m_dirty.push_back(p.id), p.dirty = true;
+      return true;
+    case FrameType::Pong:
+      if (f.size != quelnet::kPingPayload) return false;
+      if (quelnet::GetU64(f.payload) == p.ping_nonce) p.rtt_ms = Milliseconds(Clock::now() - p.ping_sent);
+      return true;
+    default:
+      return false;  // welcome and close travel the other way; anything else is unknown
+  }
+}
+
+void Transport::Deliver(Peer& p, Channel channel, const uint8_t* data, size_t size) {
+  if (size > quelnet::kMaxMessage) {
+    ++m_counters.oversize;
+    return m_events->OnRefused(p.id, channel, data, size, Refusal::Oversize, quelnet::DecodeError::Size);
+  }
+  Clock::time_point now = Clock::now();
+  p.rate_tokens = std::min<double>(m_config.rate_burst,
+                                   p.rate_tokens + m_config.rate_per_s * std::chrono::duration<double>(now - p.rate_time).count());
+  p.rate_time = now;
+  if (p.rate_tokens < 1) {
+    ++m_counters.rate_dropped;
+    return m_events->OnRefused(p.id, channel, data, size, Refusal::Rate, quelnet::DecodeError::None);
+  }
+  p.rate_tokens -= 1;
+  quelnet::Message& m = m_scratch;  // kept, so its field list keeps its room
+  quelnet::DecodeError e = quelnet::Decode(quelnet::Direction::ToServer, channel, data, size, &m);
+  if (e != quelnet::DecodeError::None) {
+    ++m_counters.malformed;
+    return m_events->OnRefused(p.id, channel, data, size, Refusal::Malformed, e);
+  }
+  ++m_counters.messages_in;
+  m_events->OnMessage(p.id, m, data, size);
+}
+
+void Transport::ReadDatagrams() {
+  uint8_t buf[quelnet::kMaxDatagram + 1];
+  for (int i = 0; i < kMaxDatagramsPerWake; ++i) {
+    sockaddr_storage from{};
+    socklen_t len = sizeof from;
+    ssize_t r = recvfrom(m_udp, buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &len);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    quelnet::Datagram d;
+    auto token = m_by_token.end();
+    if (size_t(r) <= quelnet::kMaxDatagram && quelnet::ParseDatagram(buf, size_t(r), &d))
+      token = m_by_token.find(d.token);
+    Peer* p = token != m_by_token.end() ? Find(token->second) : nullptr;
+    if (p == nullptr) {
+      ++m_counters.stray_datagrams;
+      continue;
+    }
+    // The latest address a session's datagrams come from is where its replies go.
+    p->udp_addr = from;
+    p->udp_len = len;
+    p->last_heard = Clock::now();
+    if (d.type == quelnet::DatagramType::Hello) {
+      quelnet::Bytes ack;
+      quelnet::AppendDatagram(ack, p->token, quelnet::DatagramType::HelloAck, nullptr, 0);
+      sendto(m_udp, ack.data(), ack.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), len);
+    } else if (d.type == quelnet::DatagramType::Message) {
+      Deliver(*p, Channel::Unreliable, d.payload, d.size);
+    } else {
+      ++m_counters.stray_datagrams;
+    }
+  }
+}
+
+void Transport::Send(PeerId id, Channel channel, const uint8_t* message, size_t size) {
+  Peer* p = Find(id);
+  if (p == nullptr) return;
+  ++m_counters.messages_out;
+  if (channel == Channel::Unreliable) {
+    if (p->udp_len != 0) {
+      uint8_t d[quelnet::kMaxDatagram];
+      quelnet::PutU64(d, p->token);
+      d[8] = uint8_t(quelnet::DatagramType::Message);
+      std::memcpy(d + quelnet::kDatagramHeader, message, size);
+      if (sendto(m_udp, d, quelnet::kDatagramHeader + size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&p->udp_addr),
+                 p->udp_len) < 0)
+        ++m_counters.unreliable_dropped;
+      return;
+    }
+    if (p->out.size() - p->out_sent > kUnreliableBacklog) {
+      ++m_counters.unreliable_dropped;
+      return;
+    }
+  }
+  quelnet::AppendFrame(p->out, channel == Channel::Reliable ? FrameType::Reliable : FrameType::Unreliable, message, size);
+  if (!p->dirty) m_dirty.push_back(id), p->dirty = true;
+  // Over the cap: first see what the socket takes now; only a peer whose socket is
+  // full as well has stopped taking what is sent.
+  if (p->out.size() - p->out_sent > m_config.max_queue_bytes) {
+    FlushPeer(*p);
+    if (p->state == State::Open && p->out.size() - p->out_sent > m_config.max_queue_bytes) {
+      ++m_counters.stalled;
+      Lose(*p, "does not take what is sent");
+    }
+  }
+}
+
+void Transport::Flush() {
+  for (size_t i = 0; i < m_dirty.size(); ++i) {
+    auto it = m_peers.find(m_dirty[i]);
+    if (it == m_peers.end()) continue;
+    it->second.dirty = false;
+    if (it->second.state != State::Gone) FlushPeer(it->second);
+  }
+  m_dirty.clear();
+}
+
+void Transport::FlushPeer(Peer& p) {
+  while (p.out_sent < p.out.size()) {
+    ssize_t r = send(p.fd, p.out.data() + p.out_sent, p.out.size() - p.out_sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      if (p.state == State::Closing) {
+        p.state = State::Gone;
+        ++m_gone;
+        return;
+      }
+      return Lose(p, std::strerror(errno));
+    }
+    p.out_sent += size_t(r);
+  }
+  bool pending = p.out_sent < p.out.size();
+  if (!pending && p.state == State::Closing) shutdown(p.fd, SHUT_WR);
+  if (!pending) {
+    p.out.clear();
+    p.out_sent = 0;
+  } else if (p.out_sent > 65536) {
+    p.out.erase(p.out.begin(), p.out.begin() + ptrdiff_t(p.out_sent));
+    p.out_sent = 0;
+  }
+  if (pending != p.want_write) {
+    epoll_event ev{};
+    ev.events = EPOLLIN | (pending ? uint32_t(EPOLLOUT) : 0u);
+    ev.data.u64 = p.id;
+    epoll_ctl(m_epoll, EPOLL_CTL_MOD, p.fd, &ev);
+    p.want_write = pending;
+  }
+}
+
+void Transport::Tick() {
+  Clock::time_point now = Clock::now();
+  bool ping = now >= m_next_ping;
+  if (ping) m_next_ping = now + std::chrono::milliseconds(m_config.ping_interval_ms);
+  for (auto& [id, p] : m_peers) {
+    if (p.state == State::Closing && now >= p.closing_until) {
+      p.state = State::Gone;
+      ++m_gone;
+    }
+    if (p.state != State::Open) continue;
+    if (now - p.last_heard > std::chrono::milliseconds(m_config.idle_timeout_ms)) {
+      ++m_counters.silent;
+      Lose(p, "silent too long");
+      continue;
+    }
+    if (ping) {
+      p.ping_nonce = m_next_nonce++;
+      p.ping_sent = now;
+      quelnet::AppendPing(p.out, FrameType::Ping, p.ping_nonce);
+      if (!p.dirty) m_dirty.push_back(id), p.dirty = true;
+    }
+  }
+  Bury();
+}
+
+void Transport::Close(PeerId id, uint32_t reason) {
+  Peer* p = Find(id);
+  if (p == nullptr) return;
+  quelnet::AppendClose(p->out, reason);
+  p->state = State::Closing;
+  p->closing_until = Clock::now() + std::chrono::seconds(1);
+  m_by_token.erase(p->token);
+  FlushPeer(*p);
+}
+
+void Transport::Drain(Peer& p) {
+  uint8_t sink[4096];
+  for (;;) {
+    ssize_t r = recv(p.fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (r > 0) continue;
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      p.state = State::Gone;
+      ++m_gone;
+    }
+    return;
+  }
+}
+
+void Transport::Lose(Peer& p, const char* why) {
+  if (p.state != State::Open) return;
+  p.state = State::Gone;
+  ++m_gone;
+  m_events->OnLeave(p.id, why);
+}
+
+void Transport::Bury() {
+  if (m_gone == 0) return;
+  m_gone = 0;
+  for (auto it = m_peers.begin(); it != m_peers.end();) {
+    if (it->second.state != State::Gone) {
+      ++it;
+      continue;
+    }
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    close(it->second.fd);
+    m_by_token.erase(it->second.token);
+    it = m_peers.erase(it);
+  }
+}
+
+int Transport::RoundTripMs(PeerId id) const {
+  const Peer* p = Find(id);
+  return p != nullptr ? p->rtt_ms : 0;
+}
+
+std::string Transport::Address(PeerId id) const {
+  const Peer* p = Find(id);
+  return p != nullptr ? p->address : std::string("?");
+}
+
+}  // namespace matchserver
