@@ -26,6 +26,7 @@
 #include "runtime/platform/x11_events.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/script/exception.h"
 
 char* g_CommandLineText = nullptr;
 bool g_CommandLineInCHeap = false;
@@ -154,7 +155,8 @@ int Runner_Main(int argc, char** argv) {
 
   g_RunnerRestart = true;
   while (g_RunnerRestart) RunPass();
-  return 0;
+  // 0 unless the game ended with a status of its own (game_end).
+  return g_ExitStatus;
 }
 
 void Runner_MainLoopPass() {

@@ -11,6 +11,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/script/code_error.h"
+#include "runtime/world/named_slots.h"
 
 namespace {
 
@@ -279,20 +280,14 @@ void CPath::Recompute() {
 
 namespace {
 
-struct PathSlot {
-  std::unique_ptr<CPath> path;
-  std::string name;
-};
+using PathSlot = NamedSlot<CPath>;
 
 std::vector<PathSlot>& Table() {
   static auto* table = new std::vector<PathSlot>();
   return *table;
 }
 
-PathSlot* SlotAt(int32_t index) {
-  std::vector<PathSlot>& t = Table();
-  return index >= 0 && size_t(index) < t.size() ? &t[size_t(index)] : nullptr;
-}
+PathSlot* SlotAt(int32_t index) { return NamedSlots_At(Table(), index); }
 
 std::string NewPathName(int32_t index) {
   char text[32];
@@ -351,7 +346,7 @@ bool PATH_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
     path->LoadFromChunk(chunk_le::I32(record, 4), chunk_le::U32(record, 8) != 0, chunk_le::I32(record, 12),
                         list.data(), int32_t(points));
     const char* name = GameData_TextAt(block, blockSize, chunk_le::U32(record, 0));
-    table[i].path = std::move(path);
+    table[i].item = std::move(path);
     table[i].name = name != nullptr ? name : "";
   }
   ChunkReader_ReportDamage(r);
@@ -364,29 +359,14 @@ bool Path_Exists(int32_t index) { return Path_Get(index) != nullptr; }
 
 CPath* Path_Get(int32_t index) {
   PathSlot* slot = SlotAt(index);
-  return slot != nullptr ? slot->path.get() : nullptr;
+  return slot != nullptr ? slot->item.get() : nullptr;
 }
 
-const char* Path_GetName(int32_t index) {
-  PathSlot* slot = SlotAt(index);
-  return slot != nullptr && slot->path != nullptr ? slot->name.c_str() : "<undefined>";
-}
+const char* Path_GetName(int32_t index) { return NamedSlots_Name(Table(), index); }
 
-int32_t Path_Find(const char* name) {
-  if (name == nullptr) return -1;
-  const std::vector<PathSlot>& t = Table();
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i].path != nullptr && t[i].name == name) return int32_t(i);
-  }
-  return -1;
-}
+int32_t Path_Find(const char* name) { return NamedSlots_Find(Table(), name); }
 
-void Path_CollectIds(std::vector<int32_t>& out) {
-  const std::vector<PathSlot>& t = Table();
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i].path != nullptr) out.push_back(int32_t(i));
-  }
-}
+void Path_CollectIds(std::vector<int32_t>& out) { NamedSlots_CollectIds(Table(), out); }
 
 int32_t Path_Add() { return AppendSlot(std::make_unique<CPath>()); }
 
@@ -406,28 +386,18 @@ bool Path_Assign(int32_t dest, int32_t src) {
     Code_Error("ERROR: Can not assign a path to itself!");
     return false;
   }
-  if (slot->path == nullptr) {
-    slot->path = std::make_unique<CPath>();
+  if (slot->item == nullptr) {
+    slot->item = std::make_unique<CPath>();
     // An empty slot has no name of its own: it gets the name of an added path.
     slot->name = NewPathName(dest);
   }
-  slot->path->Assign(*source);
+  slot->item->Assign(*source);
   return true;
 }
 
-bool Path_Delete(int32_t index) {
-  PathSlot* slot = SlotAt(index);
-  if (slot == nullptr || slot->path == nullptr) return false;
-  slot->path.reset();
-  slot->name.clear();
-  return true;
-}
+bool Path_Delete(int32_t index) { return NamedSlots_Delete(Table(), index); }
 
-int32_t Path_CountExisting() {
-  int32_t n = 0;
-  for (const PathSlot& s : Table()) n += s.path != nullptr ? 1 : 0;
-  return n;
-}
+int32_t Path_CountExisting() { return NamedSlots_CountExisting(Table()); }
 
 void Path_FreeAll() { std::vector<PathSlot>().swap(Table()); }
 

@@ -8,6 +8,7 @@
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/run/event.h"
+#include "runtime/world/named_slots.h"
 
 // ---- CTimeLine ----
 
@@ -104,10 +105,7 @@ void CTimeLine::ClearMoment(int32_t time) {
 
 namespace {
 
-struct TimeLineSlot {
-  std::unique_ptr<CTimeLine> line;
-  std::string name;
-};
+using TimeLineSlot = NamedSlot<CTimeLine>;
 
 std::vector<TimeLineSlot>*& TablePointer() {
   static std::vector<TimeLineSlot>* table = nullptr;
@@ -120,10 +118,7 @@ std::vector<TimeLineSlot>& Table() {
   return *table;
 }
 
-TimeLineSlot* SlotAt(int32_t index) {
-  std::vector<TimeLineSlot>& t = Table();
-  return index >= 0 && size_t(index) < t.size() ? &t[size_t(index)] : nullptr;
-}
+TimeLineSlot* SlotAt(int32_t index) { return NamedSlots_At(Table(), index); }
 
 constexpr uint32_t kRecordHeader = 8;  // name, moment count
 
@@ -160,7 +155,7 @@ bool TMLN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
     auto line = std::make_unique<CTimeLine>();
     if (!line->LoadFromChunk(block + at, block, blockSize)) r.damaged = true;
     const char* name = GameData_TextAt(block, blockSize, chunk_le::U32(block + at, 0));
-    table[i].line = std::move(line);
+    table[i].item = std::move(line);
     table[i].name = name != nullptr ? name : "";
   }
   ChunkReader_ReportDamage(r);
@@ -173,29 +168,14 @@ bool TimeLine_Exists(int32_t index) { return TimeLine_Get(index) != nullptr; }
 
 CTimeLine* TimeLine_Get(int32_t index) {
   TimeLineSlot* slot = SlotAt(index);
-  return slot != nullptr ? slot->line.get() : nullptr;
+  return slot != nullptr ? slot->item.get() : nullptr;
 }
 
-const char* TimeLine_GetName(int32_t index) {
-  TimeLineSlot* slot = SlotAt(index);
-  return slot != nullptr && slot->line != nullptr ? slot->name.c_str() : "<undefined>";
-}
+const char* TimeLine_GetName(int32_t index) { return NamedSlots_Name(Table(), index); }
 
-int32_t TimeLine_Find(const char* name) {
-  if (name == nullptr) return -1;
-  const std::vector<TimeLineSlot>& t = Table();
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i].line != nullptr && t[i].name == name) return int32_t(i);
-  }
-  return -1;
-}
+int32_t TimeLine_Find(const char* name) { return NamedSlots_Find(Table(), name); }
 
-void TimeLine_CollectIds(std::vector<int32_t>& out) {
-  const std::vector<TimeLineSlot>& t = Table();
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i].line != nullptr) out.push_back(int32_t(i));
-  }
-}
+void TimeLine_CollectIds(std::vector<int32_t>& out) { NamedSlots_CollectIds(Table(), out); }
 
 int32_t TimeLine_Add() {
   std::vector<TimeLineSlot>& t = Table();
@@ -206,13 +186,7 @@ int32_t TimeLine_Add() {
   return index;
 }
 
-bool TimeLine_Delete(int32_t index) {
-  TimeLineSlot* slot = SlotAt(index);
-  if (slot == nullptr || slot->line == nullptr) return false;
-  slot->line.reset();
-  slot->name.clear();
-  return true;
-}
+bool TimeLine_Delete(int32_t index) { return NamedSlots_Delete(Table(), index); }
 
 bool TimeLine_Prepare() {
   const int32_t savedObject = g_CurrentObjectIndex;
@@ -227,11 +201,7 @@ bool TimeLine_Prepare() {
   return ok;
 }
 
-int32_t TimeLine_CountExisting() {
-  int32_t n = 0;
-  for (const TimeLineSlot& s : Table()) n += s.line != nullptr ? 1 : 0;
-  return n;
-}
+int32_t TimeLine_CountExisting() { return NamedSlots_CountExisting(Table()); }
 
 void TimeLine_FreeAll() { TimeLine_Shutdown(); }
 

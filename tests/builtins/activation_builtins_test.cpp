@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "builtin_test_support.h"
-#include "run/run_fixture.h"
+#include "live_game_fixture.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 
@@ -15,14 +14,8 @@ namespace {
 
 // room0 holds 100001 (obj_a at 10,10), 100002 (obj_a at 20,20) and 100003
 // (persistent obj_p at 30,30); none has a sprite, so boxes are their positions.
-class ActivationBuiltins : public runtest::RunTrace {
+class ActivationBuiltins : public LiveGame {
  protected:
-  void SetUp() override {
-    RunTrace::SetUp();
-    SetUpBuiltins();
-    Start(runtest::DefaultGame());
-    Take();
-  }
   static std::string Deactivated() {
     std::string out;
     for (int32_t id : {100001, 100002, 100003}) {

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "builtin_test_support.h"
-#include "run/run_fixture.h"
+#include "live_game_fixture.h"
 #include "runtime/run/room.h"
+#include "runtime/run/room_flow.h"
 #include "runtime/run/step.h"
+#include "runtime/script/exception.h"
 
 using namespace builtin_test;
 using runtest::OBJ_A;
@@ -16,14 +17,8 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class InstanceBuiltins : public runtest::RunTrace {
+class InstanceBuiltins : public LiveGame {
  protected:
-  void SetUp() override {
-    RunTrace::SetUp();
-    SetUpBuiltins();
-    Start(runtest::DefaultGame());
-    Take();
-  }
   static double Num(const Held& h) { return RValue_ToReal(&h.v); }
   static int32_t Id(const Held& h) {
     return RValue_Kind(&h.v) == VALUE_REF ? int32_t(uint32_t(h.v.i64)) : int32_t(RValue_ToReal(&h.v));
@@ -100,6 +95,62 @@ TEST_F(InstanceBuiltins, DestroyingAWholeObjectDuringItsOwnWalk) {
                            "a.cleanup:100002", "p.step:100003"}));
   Run_ProcessDeferred();
   EXPECT_EQ(Num(Call("instance_number", {Real(OBJ_A)})), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// game_end from code: the status it is given, the game-end code run once, the
+// pending end and its console line; game_restart and leaving the room order.
+class GameControlBuiltins : public runtest::RunTrace {
+ protected:
+  void SetUp() override {
+    RunTrace::SetUp();
+    SetUpBuiltins();
+    g_ExitStatus = 0;
+    orvbuild::GameFileBuilder b = runtest::DefaultGame();
+    b.add_game_end_code(runtest::R_A_USER0);
+    Start(b);
+    Game_Prepare();  // takes the game-end code list, as start-up does
+    Take();
+  }
+  void TearDown() override {
+    g_ExitStatus = 0;
+    Run_SetGameEndScripts(0, nullptr);
+    RunTrace::TearDown();
+  }
+};
+
+TEST_F(GameControlBuiltins, GameEndKeepsItsStatusAndRunsTheEndCodeOnce) {
+  CInstance* a = CInstance_Find(100001);
+  // The game-end code itself calls game_end again: it does not run twice.
+  On("a.user0", [](CInstance* self) { CallWith(self, self, "game_end", {}); });
+  CaptureConsole console;
+  CallWith(a, a, "game_end", {Real(3)});
+  EXPECT_EQ(Take().size(), 1u);
+  EXPECT_EQ(g_NewRoom, ROOM_PENDING_END);
+  EXPECT_NE(console.text.find("###game_end###3\n"), std::string::npos) << console.text;
+  CallWith(a, a, "game_end", {});
+  EXPECT_EQ(Take(), Lines{});
+  EXPECT_EQ(g_ExitStatus, 3);
+  // While the game is ending the room cannot change.
+  CallWith(a, a, "room_goto", {Real(1)});
+  EXPECT_EQ(g_NewRoom, ROOM_PENDING_END);
+}
+
+TEST_F(GameControlBuiltins, RestartAndTheEndsOfTheRoomOrder) {
+  CInstance* a = CInstance_Find(100001);
+  CallWith(a, a, "game_restart", {});
+  EXPECT_EQ(g_NewRoom, ROOM_PENDING_RESTART);
+  g_NewRoom = ROOM_PENDING_NONE;
+  EXPECT_EQ(int32_t(uint32_t(CallWith(a, a, "room_next", {Real(0)}).v.i64)), 1);
+  EXPECT_EQ(int32_t(uint32_t(CallWith(a, a, "room_next", {Real(1)}).v.i64)), -1);
+  EXPECT_EQ(int32_t(uint32_t(CallWith(a, a, "room_previous", {Real(0)}).v.i64)), -1);
+  CallWith(a, a, "room_goto_next", {});
+  EXPECT_EQ(g_NewRoom, 1);
+  g_NewRoom = ROOM_PENDING_NONE;
+  EXPECT_EQ(ErrorOf("room_goto_previous", {}), "Moving to previous room before the first room.");
 }
 
 }  // namespace

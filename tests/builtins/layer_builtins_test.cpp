@@ -3,8 +3,7 @@
 // tilemap cells with their flag bits, ranges and masks.
 #include <string>
 
-#include "builtin_test_support.h"
-#include "run/run_fixture.h"
+#include "live_game_fixture.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap_tileset_stub.h"
@@ -16,18 +15,12 @@ namespace {
 constexpr int32_t kLayerTag = 0x08000006;
 constexpr int32_t kTilemapTag = 0x0100000C;
 
-class LayerBuiltins : public runtest::RunTrace {
+class LayerBuiltins : public LiveGame {
  protected:
-  void SetUp() override {
-    RunTrace::SetUp();
-    SetUpBuiltins();
-    Start(runtest::DefaultGame());
-    Take();
-  }
   void TearDown() override {
     TilesetStub_Reset();
     g_TilemapGlobalMask = 0x7FFFFFFF;
-    RunTrace::TearDown();
+    LiveGame::TearDown();
   }
   static int32_t Low(const Held& h) { return int32_t(uint32_t(h.v.i64)); }
   static double Num(const Held& h) { return RValue_ToReal(&h.v); }
