@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "harness.h"
-#include "runtime/builtins/ds_list_stub.h"
+#include "runtime/data/ds_ext.h"
+#include "runtime/data/ds_lifecycle.h"
+#include "runtime/data/ds_list.h"
+#include "runtime/data/ds_tables.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"

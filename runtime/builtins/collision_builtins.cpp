@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/builtins/ds_list_stub.h"
+#include "runtime/data/ds_list.h"
+#include "runtime/data/ds_tables.h"
 #include "runtime/builtins/world_builtin_support.h"
 #include "runtime/run/collision_queries.h"
 #include "runtime/run/instance_lists.h"

@@ -7,7 +7,10 @@
 
 #include "collision_fixture.h"
 #include "runtime/builtins/builtin_family_stubs.h"
-#include "runtime/builtins/ds_list_stub.h"
+#include "runtime/data/ds_ext.h"
+#include "runtime/data/ds_lifecycle.h"
+#include "runtime/data/ds_list.h"
+#include "runtime/data/ds_tables.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
@@ -34,7 +37,7 @@ class CollisionQueryBuiltins : public CollisionFixture {
     me = Make(0, 60, 0);
   }
   void TearDown() override {
-    DsListStub_FreeAll();
+    DS_FreeAll();
     CollisionFixture::TearDown();
   }
 
@@ -59,7 +62,7 @@ class CollisionQueryBuiltins : public CollisionFixture {
   static std::vector<int32_t> ListIds(int32_t list) {
     std::vector<int32_t> ids;
     CDS_List* l = DS_GetList(list);
-    for (int32_t i = 0; i < l->GetCount(); ++i) ids.push_back(Id(*l->GetItem(i)));
+    for (int32_t i = 0; i < l->Size(); ++i) ids.push_back(Id(*l->GetItem(i)));
     return ids;
   }
 
