@@ -7,6 +7,7 @@
 
 #include "collision_fixture.h"
 #include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/data/ds_builtins.h"
 #include "runtime/data/ds_ext.h"
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/data/ds_list.h"
@@ -25,6 +26,7 @@ class CollisionQueryBuiltins : public CollisionFixture {
   void SetUp() override {
     CollisionFixture::SetUp();
     Game_RegisterBuiltins();
+    DS_RegisterBuiltins();  // the list forms fill data-structure lists
     AddSprite(0, 10, 10);
     for (int32_t object : {0, 1, 2}) AddObject(object, OBJECT_DEF_FLAG_VISIBLE | OBJECT_DEF_FLAG_BOX_TRACKED,
                                                object == 1 ? 0 : -1)->m_spriteIndex = 0;
