@@ -3,10 +3,10 @@
 // hand-written GL loop in the same run and under the same renderer. Needs an X
 // display (the test script's Xvfb, or any other).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "gl_window.h"
 #include "harness.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_api.h"
@@ -14,8 +14,6 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
-#include "runtime/platform/display.h"
-#include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
 
 namespace {
@@ -29,13 +27,6 @@ const char* kVertex =
 const char* kFragment =
     "#version 120\nuniform sampler2D tex;\nvarying vec2 v_uv;\nvoid main() { gl_FragColor = texture2D(tex, v_uv); }\n";
 
-GLuint Compile(GLenum type, const char* text) {
-  GLuint s = g_GL.CreateShader(type);
-  g_GL.ShaderSource(s, 1, &text, nullptr);
-  g_GL.CompileShader(s);
-  return s;
-}
-
 struct HandQuad {
   float x, y, u, v;
 };
@@ -48,10 +39,7 @@ struct HandLoop {
   std::vector<HandQuad> verts;
 
   void Init() {
-    program = g_GL.CreateProgram();
-    g_GL.AttachShader(program, Compile(GL_VERTEX_SHADER, kVertex));
-    g_GL.AttachShader(program, Compile(GL_FRAGMENT_SHADER, kFragment));
-    g_GL.LinkProgram(program);
+    program = bench::LinkProgram(kVertex, kFragment);
     pos = g_GL.GetAttribLocation(program, "pos");
     uv = g_GL.GetAttribLocation(program, "uv");
     const uint32_t texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
@@ -113,20 +101,7 @@ void EngineFrame(int32_t a, int32_t b, bool alternate) {
 }  // namespace
 
 int main() {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') {
-    std::printf("bench_gfx: no X display (set DISPLAY, e.g. an Xvfb), nothing measured\n");
-    return 0;
-  }
-  MemoryManager::Init();
-  g_WindowSettings.windowWidth = kWidth;
-  g_WindowSettings.windowHeight = kHeight;
-  Display_Open(kWidth, kHeight);
-  if (!GR_D3D_Init(g_Window.display, kWidth, kHeight, 0)) {
-    std::printf("bench_gfx: the graphics device did not start\n");
-    return 1;
-  }
-  std::printf("renderer: %s\n", reinterpret_cast<const char*>(g_GL.GetString(GL_RENDERER)));
+  if (const int status = bench::OpenWindowDevice("bench_gfx", kWidth, kHeight); status >= 0) return status;
   const uint32_t texels[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
   const int32_t a = GR_Texture_CreateFromPixels(2, 2, texels, sizeof texels, 6, 0);
   const int32_t b = GR_Texture_CreateFromPixels(2, 2, texels, sizeof texels, 6, 0);

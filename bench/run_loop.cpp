@@ -12,11 +12,8 @@
 
 #include "harness.h"
 #include "runtime/platform/command_line.h"
-#include "runtime/platform/game_file.h"
-#include "runtime/platform/game_header.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/step.h"
@@ -26,6 +23,7 @@
 #include "runtime/sprite/sprite_stub.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "tests/support/loaded_game.h"
 #include "tools/builder/builder.h"
 
 namespace {
@@ -120,14 +118,11 @@ double RuntimeFps(int n, bool collisions, int frames, double* msPerFrame) {
   o.on(gamedata::EV_STEP, 0, 0);
   if (collisions) o.on(gamedata::EV_COLLISION, 0, 1);
   b.add_room(0, "arena", kRoomSize, kRoomSize);
-  std::vector<uint8_t> file = b.build();
-  CompiledCodeLink link;
-  CompiledCode_InitLink(&link);
-  GameData_SetLink(&link);
-  LoadGameData_PreScan(file.data(), file.size());
-  LoadGameData_ProcessChunks(file.data(), file.size());
-  g_GameRunning = true;
-  Run_Init(false);
+  // One pass of the runner's areas per measurement, ended by their own duties.
+  Boot_StartAreas();
+  LoadedGame game;
+  game.Load(b.build());
+  game.Start();
   g_sprite.bboxRight = g_sprite.bboxBottom = 7;
   g_sprite.width = g_sprite.height = 8;
   SpriteStub_Set(0, &g_sprite);
@@ -143,18 +138,8 @@ double RuntimeFps(int n, bool collisions, int frames, double* msPerFrame) {
   for (int f = 0; f < frames; ++f) Run_Frame();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   *msPerFrame = seconds * 1000 / frames;
-  Run_End();
-  Run_FreeInstances();
-  ObjectLists_Free();
-  Instance_DeleteAll();
-  Room_Free();
-  Layer_Shutdown();
-  Code_FreeTable();
-  GameData_ForgetTables();
-  GameData_SetLink(nullptr);
-  GameHeader_Free();
+  game.EndPass();
   SpriteStub_Reset();
-  g_RunRoom = nullptr;
   g_FirstRoomStarted = false;
   g_NewRoom = ROOM_PENDING_NONE;
   return frames / seconds;

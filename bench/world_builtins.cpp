@@ -4,6 +4,7 @@
 // vector), and collision_rectangle_list over 10,000 instances (baseline: a loop
 // testing the same 8x8 boxes against the rectangle and appending the hits).
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "harness.h"
@@ -12,9 +13,6 @@
 #include "runtime/data/ds_list.h"
 #include "runtime/data/ds_tables.h"
 #include "runtime/platform/command_line.h"
-#include "runtime/platform/game_file.h"
-#include "runtime/platform/game_header.h"
-#include "runtime/platform/init_functions.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/layer.h"
@@ -28,6 +26,7 @@
 #include "runtime/sprite/sprite_stub.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "tests/support/loaded_game.h"
 #include "tools/builder/builder.h"
 
 namespace {
@@ -68,21 +67,17 @@ std::vector<Box> Positions(int n) {
 }
 
 CSprite g_sprite;
-std::vector<uint8_t> g_file;
-CompiledCodeLink g_link;
+LoadedGame g_game;
 
 void StartGame() {
   orvbuild::GameFileBuilder b;
   b.header().project = "WorldBuiltinsBench";
   b.add_object(0, "thing");
   b.add_room(0, "arena", kRoomSize, kRoomSize);
-  g_file = b.build();
-  CompiledCode_InitLink(&g_link);
-  GameData_SetLink(&g_link);
-  LoadGameData_PreScan(g_file.data(), g_file.size());
-  LoadGameData_ProcessChunks(g_file.data(), g_file.size());
-  g_GameRunning = true;
-  Run_Init(false);
+  if (!g_game.Load(b.build()) || !g_game.Start()) {
+    std::fprintf(stderr, "the benchmark game did not start\n");
+    std::exit(1);
+  }
   g_sprite.bboxRight = g_sprite.bboxBottom = 7;
   g_sprite.width = g_sprite.height = 8;
   SpriteStub_Set(0, &g_sprite);
@@ -102,7 +97,6 @@ int main() {
   if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
   CompiledCode_SetModule(&kModule);
   g_RunTiming.pacingEnabled = false;
-  InitKwLFunctions();
   StartGame();
   const int32_t create = Function_FindBuiltin("instance_create_depth");
   const int32_t destroy = Function_FindBuiltin("instance_destroy");

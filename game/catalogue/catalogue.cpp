@@ -5,6 +5,7 @@
 #include <set>
 
 #include "game/catalogue/terrain.h"
+#include "game/catalogue/tile_frame.h"
 #include "runtime/platform/gamedata/layout.h"
 
 namespace orvgame {
@@ -140,10 +141,15 @@ Catalogue LoadCatalogue(const std::string& dir) {
   t = ReadTsv(Join(dir, "layers.tsv"));
   for (const TsvRow& r : t.rows) {
     c.layers.push_back(LayerEntry{t.Get(r, "room"), t.Get(r, "name"), t.Get(r, "kind"), t.GetInt(r, "depth"),
-                                  Flag(t, r, "visible"), t.GetInt(r, "sprite")});
+                                  Flag(t, r, "visible"), t.GetInt(r, "sprite"), t.Get(r, "colour")});
     if (c.RoomIndex(c.layers.back().room) < 0) t.Fail(r, "no room \"" + c.layers.back().room + "\"");
     const std::string& kind = c.layers.back().kind;
-    if (kind != "instances" && kind != "background") t.Fail(r, "layer kind \"" + kind + "\" is neither instances nor background");
+    if (kind != "instances" && kind != "background" && kind != "tilemap")
+      t.Fail(r, "layer kind \"" + kind + "\" is not instances, background or tilemap");
+    const std::string& colour = c.layers.back().colour;
+    if (colour != "-" && (colour.size() != 7 || colour[0] != '#' ||
+                          colour.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos))
+      t.Fail(r, "colour \"" + colour + "\" is not #RRGGBB");
   }
 
   t = ReadTsv(Join(dir, "instances.tsv"));
@@ -282,7 +288,12 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
   }
 
   // Sounds (audio group 0), font 0, shaders 0 to 6.
-  for (const SoundEntry& s : c.sounds) b.add_tone(s.index, s.name, s.frequency, s.seconds, 0.3);
+  // Music tracks (the long tones) are kept as Ogg Vorbis and decoded while they play;
+  // the short effects stay WAV.
+  for (const SoundEntry& s : c.sounds) {
+    Sound& sound = b.add_tone(s.index, s.name, s.frequency, s.seconds, 0.3);
+    if (s.seconds >= 1.0) sound.kind = gamedata::SOUND_KIND_OGG_MEMORY;
+  }
   b.add_font(0, "fnt_main", kLabelFontPath, 12);
   for (int i = 0; i < 4; ++i) b.add_shader(i, "sh_plain_" + std::to_string(i), kVertex, kPassFragment);
   b.add_shader(4, "sh_blackwhite", kVertex, kBlackWhiteFragment);
@@ -318,6 +329,13 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     b.object(c.ObjectIndex(row.owner)).on(row.event_type, number, row.row);
   }
 
+  // The frame tileset, when a room has a tile frame.
+  for (const LayerEntry& l : c.layers) {
+    if (l.kind != "tilemap") continue;
+    b.add_tileset(0, "ts_frame", kFrameTile, kFrameTile, kFrameTileCount, kFrameTileCount).image = FrameTilesetImage();
+    break;
+  }
+
   // Rooms: layers, the listed instances, and the generated terrain of the maps.
   for (const RoomEntry& r : c.rooms) {
     Room& room = b.add_room(r.index, r.name, r.width, r.height);
@@ -330,13 +348,29 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     room.add_layer("Instances", layer_id++, gamedata::LAYER_INSTANCES, 0);
     for (const LayerEntry& l : c.layers) {
       if (l.room != r.name) continue;
-      Layer& layer = room.add_layer(l.name, layer_id++,
-                                    l.kind == "background" ? gamedata::LAYER_BACKGROUND : gamedata::LAYER_INSTANCES, l.depth);
+      const int kind = l.kind == "background" ? gamedata::LAYER_BACKGROUND
+                       : l.kind == "tilemap"  ? gamedata::LAYER_TILEMAP
+                                              : gamedata::LAYER_INSTANCES;
+      Layer& layer = room.add_layer(l.name, layer_id++, kind, l.depth);
       layer.visible = l.visible;
       if (l.kind == "background") {
         layer.bg_sprite = l.sprite;
         layer.bg_htiled = true;
-        layer.bg_colour = 0xFFFFFFFF;
+        // A sprite is drawn untinted; without one the layer fills the view with
+        // its colour, or with nothing.
+        if (l.sprite >= 0) {
+          layer.bg_colour = 0xFFFFFFFF;
+        } else if (l.colour == "-") {
+          layer.bg_colour = 0;
+        } else {
+          const uint32_t rgb = uint32_t(std::stoul(l.colour.substr(1), nullptr, 16));
+          layer.bg_colour = 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
+        }
+      } else if (l.kind == "tilemap") {
+        layer.tileset = 0;
+        layer.map_width = (r.width + kFrameTile - 1) / kFrameTile;
+        layer.map_height = (r.height + kFrameTile - 1) / kFrameTile;
+        layer.cells = FrameCells(layer.map_width, layer.map_height);
       }
     }
     PlaceRoomInstances(c, r, terrains.count(r.name) ? &terrains.at(r.name) : nullptr, room);

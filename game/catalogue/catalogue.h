@@ -42,6 +42,7 @@ struct LayerEntry {
   int depth;
   bool visible;
   int sprite;
+  std::string colour;  // "#RRGGBB" fill of a background without sprite, "-" none
 };
 
 struct InstanceEntry {

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "runtime/audio/sound_table_stub.h"
-#include "runtime/gfx/font_shader_names_stub.h"
+#include "runtime/gfx/font_names_stub.h"
+#include "runtime/gfx/script_shader.h"
 #include "runtime/particle/particle_usage_stub.h"
 #include "runtime/run/room.h"
 #include "runtime/script/function_registry.h"

@@ -5,6 +5,7 @@
 #include "runtime/builtins/core_families.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
+#include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
 
 Mutex* g_pBufferMutex = nullptr;
@@ -41,7 +42,11 @@ void Interaction_RegisterBuiltins() { AddAll(kStubNamesInteraction); }
 void Matrix_RegisterBuiltins() { AddAll(kStubNamesMatrix); }
 void Particle_RegisterBuiltins() { AddAll(kStubNamesParticle); }
 
-void Misc_RegisterBuiltins() { Function_Misc_Init(); }
+void Misc_RegisterBuiltins() {
+  Function_Misc_Init();
+  // Built by the script runtime; its row stays where this family puts it.
+  Function_Replace("debug_get_callstack", F_DebugGetCallstack);
+}
 
 void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
 void Sound_RegisterBuiltins() { AddAll(kStubNamesSound); }
@@ -55,7 +60,6 @@ void Network_RegisterBuiltins() {
   AddAll(kStubNamesNetwork);
 }
 
-void Shader_RegisterBuiltins() { AddAll(kStubNamesShader); }
 void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
 void Platform_RegisterOtherPlatformBuiltins() { AddAll(kStubNamesOtherPlatform); }
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }

@@ -70,7 +70,6 @@ extern const char* const kStubNamesGamepad[];
 extern const char* const kStubNamesBuffer[];
 extern const char* const kStubNamesVertexBuffer[];
 extern const char* const kStubNamesNetwork[];
-extern const char* const kStubNamesShader[];
 extern const char* const kStubNamesVertexFormat[];
 extern const char* const kStubNamesOtherPlatform[];
 extern const char* const kStubNamesLayer[];

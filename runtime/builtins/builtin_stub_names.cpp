@@ -221,11 +221,6 @@ const char* const kStubNamesNetwork[] = {
     nullptr,
 };
 
-const char* const kStubNamesShader[] = {
-    "shader_enable_corner_id", "shader_reset", "shader_set", "shader_get_uniform",
-    "shader_set_uniform_f_array", "shader_set_uniform_i", "shader_set_uniform_f", nullptr,
-};
-
 const char* const kStubNamesVertexFormat[] = {
     "vertex_format_begin", "vertex_format_add_position", "vertex_format_add_position_3d",
     "vertex_format_add_normal", "vertex_format_add_colour", "vertex_format_add_texcoord",
@@ -256,13 +251,10 @@ const char* const kStubNamesLayer[] = {
     "layer_sequence_y", "layer_sequence_angle", "layer_sequence_xscale", "layer_sequence_yscale",
     "layer_sequence_alpha", "layer_sequence_blend", "layer_particle_xscale", "layer_particle_yscale",
     "layer_particle_angle", "layer_particle_blend", "layer_particle_alpha", "layer_particle_x",
-    "layer_particle_y", "layer_text_y", "layer_background_get_id", "layer_background_sprite",
-    "layer_background_index", "layer_get_fx", "layer_background_blend", "layer_background_alpha",
-    "layer_background_change", "layer_background_destroy", "layer_background_create", "layer_sprite_x",
-    "layer_sprite_destroy", "layer_instance_get_instance", "layer_background_get_speed",
-    "layer_sprite_get_y", "layer_particle_get_y", "layer_text_get_wrapmode",
-    "layer_sprite_y", "layer_text_yscale", "layer_text_get_y",
-    "layer_tile_get_visible", "layer_text_create", "layer_text_font", "layer_background_get_sprite", nullptr,
+    "layer_particle_y", "layer_text_y", "layer_get_fx", "layer_sprite_x", "layer_sprite_destroy",
+    "layer_instance_get_instance", "layer_sprite_get_y", "layer_particle_get_y", "layer_text_get_wrapmode",
+    "layer_sprite_y", "layer_text_yscale", "layer_text_get_y", "layer_tile_get_visible", "layer_text_create",
+    "layer_text_font", nullptr,
 };
 
 const char* const kStubNamesRollback[] = {

@@ -13,5 +13,7 @@ extern const size_t kLayerTargetRoomBuiltinCount;
 // Enumeration, element operations, depth and the forced draw depth.
 extern const BuiltinRow kLayerElementBuiltins[];
 extern const size_t kLayerElementBuiltinCount;
+extern const BuiltinRow kLayerBackgroundBuiltins[];
+extern const size_t kLayerBackgroundBuiltinCount;
 extern const BuiltinRow kLayerActivationBuiltins[];
 extern const size_t kLayerActivationBuiltinCount;

@@ -9,6 +9,7 @@ void Layer_RegisterBuiltins() {
       {kLayerBuiltins, kLayerBuiltinCount, nullptr},
       {kLayerTargetRoomBuiltins, kLayerTargetRoomBuiltinCount, nullptr},
       {kLayerElementBuiltins, kLayerElementBuiltinCount, nullptr},
+      {kLayerBackgroundBuiltins, kLayerBackgroundBuiltinCount, nullptr},
       {kLayerActivationBuiltins, kLayerActivationBuiltinCount, nullptr},
       {kTilemapBuiltins, kTilemapBuiltinCount, nullptr},
       BuiltinGroup_Stubs(kStubNamesLayer),

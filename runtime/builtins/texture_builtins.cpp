@@ -3,13 +3,15 @@
 // loading mode and a console trace of pages as they go on and off the GPU.
 #include "runtime/builtins/texture_builtins.h"
 
+#include <span>
+
 #include "runtime/builtins/asset_builtins.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/debug/debug_overlay_stub.h"
-#include "runtime/gfx/page_loader_stub.h"
+#include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture.h"
-#include "runtime/gfx/texture_group_stub.h"
+#include "runtime/gfx/texture_groups.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
@@ -40,13 +42,13 @@ TexturePage* PresentPage(int32_t id) {
 
 bool PageReady(int32_t id) {
   const TexturePage* page = PresentPage(id);
-  return page != nullptr && Texture_IsUnpacked(page->texture);
+  return page != nullptr && page->texture != nullptr && page->texture->HasGLTexture();
 }
 
 void PrefetchPage(int32_t id) {
   GR_Texture_Get(id, true, true, false, false);
   TexturePage* page = PresentPage(id);
-  if (page != nullptr && page->texture != nullptr) Texture_EnsureCreated(page->texture);
+  if (page != nullptr && page->texture != nullptr) page->texture->EnsureUploaded(0);
   if (page != nullptr) TextureGroup_UpdateStatus(page->group);
 }
 
@@ -59,9 +61,15 @@ void FlushPage(int32_t id) {
 // not found" on the console when a message is given).
 TextureGroup* GroupArg(const RValue* args, int index, int32_t* groupIndex, const char* notFound) {
   const char* name = QkGetString(args, index);
-  TextureGroup* group = TextureGroup_FindByName(name, groupIndex);
+  *groupIndex = TextureGroup_FindByName(name);
+  TextureGroup* group = TextureGroup_Get(*groupIndex);
   if (group == nullptr && notFound != nullptr) g_Console->Output(notFound, name);
   return group;
+}
+
+// The page ids of a group.
+std::span<const int32_t> PagesOf(const TextureGroup* group) {
+  return {group->pages, size_t(group->pages != nullptr ? group->pageCount : 0)};
 }
 
 void F_TextureIsReady(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -70,7 +78,7 @@ void F_TextureIsReady(RValue& result, CInstance*, CInstance*, int, RValue* args)
     int32_t index = -1;
     const TextureGroup* group = GroupArg(args, 0, &index, "texture_is_ready(): Texture group %s not found\n");
     if (group == nullptr) return;
-    for (int32_t id : group->textures) {
+    for (int32_t id : PagesOf(group)) {
       if (!PageReady(id)) return;
     }
     Result_SetReal(result, 1);
@@ -85,7 +93,7 @@ void F_TexturePrefetch(RValue& result, CInstance*, CInstance*, int, RValue* args
     int32_t index = -1;
     const TextureGroup* group = GroupArg(args, 0, &index, "texture_prefetch(): Texture group %s not found\n");
     if (group == nullptr) return;
-    for (int32_t id : group->textures) PrefetchPage(id);
+    for (int32_t id : PagesOf(group)) PrefetchPage(id);
     TextureGroup_UpdateStatus(index);
     return;
   }
@@ -98,12 +106,12 @@ void F_TextureFlush(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     int32_t index = -1;
     const TextureGroup* group = GroupArg(args, 0, &index, "texture_flush(): Texture group %s not found\n");
     if (group == nullptr) return;
-    TextureLoadManager_CancelGroupRequests(index);
-    for (int32_t id : group->textures) FlushPage(id);
+    TextureLoadManager::Get().CancelGroup(index, true);
+    for (int32_t id : PagesOf(group)) FlushPage(id);
     return;
   }
   const int32_t id = TextureArg(args, 0);
-  TextureLoadManager_CancelPageRequests(id);
+  TextureLoadManager::Get().CancelTexture(id, false);
   FlushPage(id);
 }
 
@@ -119,10 +127,10 @@ void ListGroup(RValue& result, int argc, const RValue* args, GroupList which, co
   int32_t index = -1;
   const TextureGroup* group = GroupArg(args, 0, &index, nullptr);
   if (group == nullptr) return;
-  const std::vector<int32_t>& ids = which == GroupList::Textures  ? group->textures
-                                    : which == GroupList::Sprites ? group->sprites
-                                    : which == GroupList::Fonts   ? group->fonts
-                                                                  : group->tilesets;
+  const std::span<const int32_t> ids = which == GroupList::Textures  ? PagesOf(group)
+                                       : which == GroupList::Sprites ? std::span(group->sprites, size_t(group->spriteCount))
+                                       : which == GroupList::Fonts   ? std::span(group->fonts, size_t(group->fontCount))
+                                                                     : std::span(group->tilesets, size_t(group->tilesetCount));
   ArrayRef* array = Array_NewValue(&result, int32_t(ids.size()));
   for (size_t i = 0; array != nullptr && i < ids.size(); ++i) {
     RValue& item = array->items[i];
@@ -161,12 +169,12 @@ void F_TextureGroupGetTilesets(RValue& result, CInstance*, CInstance*, int argc,
 
 void F_TextureGroupGetNames(RValue& result, CInstance*, CInstance*, int, RValue*) {
   int32_t used = 0;
-  for (int32_t i = 0; i < TextureGroup_Count(); ++i) used += TextureGroup_Get(i)->used ? 1 : 0;
+  for (int32_t i = 0; i < TextureGroup_Count(); ++i) used += TextureGroup_Get(i) != nullptr ? 1 : 0;
   ArrayRef* array = Array_NewValue(&result, used);
   // Filled from the end so the array is sized once; the names stay in table order.
   for (int32_t i = TextureGroup_Count() - 1, at = used - 1; array != nullptr && i >= 0; --i) {
     const TextureGroup* group = TextureGroup_Get(i);
-    if (!group->used) continue;
+    if (group == nullptr) continue;
     RValue name;
     RValue_SetUndefined(&name);
     Result_SetText(name, group->name != nullptr ? group->name : "");
@@ -180,7 +188,8 @@ void F_TextureGroupLoad(RValue& result, CInstance*, CInstance*, int argc, RValue
   const bool prefetch = argc > 1 ? QkGetBool(args, 1) : true;
   int32_t index = -1;
   if (GroupArg(args, 0, &index, "texturegroup_load(): Texture group \"%s\" not found\n") == nullptr) return;
-  if (TextureLoadManager_LoadGroup(index, prefetch, g_TextureLoadSettings.loadFlag)) Result_SetReal(result, 0);
+  TextureLoadManager& loader = TextureLoadManager::Get();
+  if (loader.LoadGroup(index, prefetch, loader.asynchronous)) Result_SetReal(result, 0);
 }
 
 void F_TextureGroupUnload(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -188,7 +197,7 @@ void F_TextureGroupUnload(RValue& result, CInstance*, CInstance*, int, RValue* a
   if (RValue_Kind(&args[0]) != VALUE_STRING) return;
   int32_t index = -1;
   if (GroupArg(args, 0, &index, "texturegroup_unload(): Texture group \"%s\" not found\n") == nullptr) return;
-  if (TextureLoadManager_UnloadGroup(index)) Result_SetReal(result, 0);
+  if (TextureLoadManager::Get().UnloadGroup(index)) Result_SetReal(result, 0);
 }
 
 void F_TextureGroupGetStatus(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -207,10 +216,11 @@ void F_TextureGroupGetStatus(RValue& result, CInstance*, CInstance*, int, RValue
 
 void F_TextureGroupSetMode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   Result_SetReal(result, -1);
-  if (argc >= 1) g_TextureLoadSettings.automatic = !QkGetBool(args, 0);
+  TextureLoadManager& loader = TextureLoadManager::Get();
+  if (argc >= 1) loader.implicitLoading = !QkGetBool(args, 0);
   if (argc >= 2) {
-    g_TextureLoadSettings.debug = QkGetBool(args, 1);
-    if (g_TextureLoadSettings.debug) {
+    loader.debug = QkGetBool(args, 1);
+    if (loader.debug) {
       g_DebugOverlayFlags[0] |= kOverlayTextureWindow;
     } else {
       g_DebugOverlayFlags[0] &= ~(kOverlayTextureWindow & 0xFFFFu);
@@ -219,10 +229,10 @@ void F_TextureGroupSetMode(RValue& result, CInstance*, CInstance*, int argc, RVa
   if (argc >= 3) {
     const int32_t sprite = QkGetInt32(args, 2);
     if (Sprite_Exists(sprite)) {
-      g_TextureLoadSettings.defaultSprite = sprite;
+      loader.loadingSprite = sprite;
     } else {
       g_Console->Output("texturegroup_mode: Specified sprite %d does not exist, switching back to default\n", sprite);
-      g_TextureLoadSettings.defaultSprite = -1;
+      loader.loadingSprite = -1;
     }
   }
 }
@@ -242,8 +252,8 @@ void TracePage(int32_t textureId, int32_t width, int32_t height, const char* wha
   if (g_TextureDebugLevel == 0 || textureId == -1) return;
   for (int32_t i = 0; i < TextureGroup_Count(); ++i) {
     const TextureGroup* group = TextureGroup_Get(i);
-    if (!group->used) continue;
-    for (int32_t id : group->textures) {
+    if (group == nullptr) continue;
+    for (int32_t id : PagesOf(group)) {
       if (id != textureId) continue;
       g_Console->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what,
                         group->name != nullptr ? group->name : "", textureId, width, height);

@@ -1,7 +1,7 @@
 // Tilemap elements and tile data: find, create and destroy tilemaps, read and
 // write cells by cell or by pixel, resize and clear maps, the tile masks, and
-// building and taking apart tile data. Drawing maps and single tiles and the
-// collision-mask sprite wait for the renderer's tile drawing.
+// building and taking apart tile data, and drawing maps and single tiles. The
+// collision-mask sprite waits for sprite sizes from the sprite area.
 #include "runtime/builtins/tilemap_builtins.h"
 
 #include <algorithm>
@@ -9,12 +9,16 @@
 #include <cstring>
 
 #include "runtime/builtins/layer_builtin_support.h"
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
+#include "runtime/run/tilemap_draw.h"
 #include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/value/instance.h"
 #include "runtime/world/tilemap_access.h"
 
 namespace {
@@ -42,7 +46,7 @@ void FreeCells(uint32_t* cells) {
 
 // The tile index a datum names once both masks apply is one the tile set has.
 bool IndexInSet(const CLayerTilemapElement* map, uint32_t datum) {
-  const CBackground* tileset = Background_Get(map->tileset);
+  const TilesetAnimation* tileset = Background_Get(map->tileset);
   return tileset == nullptr || Tile_GetIndex(Tilemap_MaskedCell(map, datum)) < uint32_t(std::max(tileset->tileCount, 0));
 }
 
@@ -147,7 +151,7 @@ void TileSize(RValue& result, int argc, RValue* args, const char* name, bool wid
   if (Builtin_WrongCount(argc, 1, name)) return;
   CLayerTilemapElement* map = Map(args);
   if (map == nullptr) return;
-  if (const CBackground* tileset = Background_Get(map->tileset)) {
+  if (const TilesetAnimation* tileset = Background_Get(map->tileset)) {
     RValue_SetReal(&result, width ? tileset->tileWidth : tileset->tileHeight);
   }
 }
@@ -257,7 +261,7 @@ bool CellAtPixel(const char* name, const RValue* args, PixelCell* out) {
     Code_Error("%s() - tilemap element corrupted", name);
     return false;
   }
-  const CBackground* tileset = Background_Get(map->tileset);
+  const TilesetAnimation* tileset = Background_Get(map->tileset);
   if (tileset == nullptr || tileset->tileWidth <= 0 || tileset->tileHeight <= 0) {
     Code_Error("%s() - could not find tileset for this map", name);
     return false;
@@ -419,6 +423,53 @@ void F_TileGetRotate(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
   GetBit(r, argc, a, "tilemap_tile_get_rotate() - wrong number of arguments", kRotateBit);
 }
 
+// ---- drawing ----
+
+// The view the drawing builtins cull against.
+void CullArea(float area[4]) { GR_D3D_GetCullArea(&area[0], &area[1], &area[2], &area[3]); }
+
+void F_DrawTilemap(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  RValue_SetReal(&result, -1);
+  if (Builtin_WrongCount(argc, 3, "draw_tilemap")) return;
+  CLayerTilemapElement* map = Map(args);
+  if (map == nullptr) {
+    Code_Warning("draw_tilemap() - couldn't find specified tilemap\n");
+    return;
+  }
+  if (!Tilemap_EnsureCells(map)) {
+    Code_Error("draw_tilemap() - tilemap element corrupted");
+    return;
+  }
+  const float x = QkGetFloat(args, 1), y = QkGetFloat(args, 2);
+  const float depth = Layer_IsDrawDepthForced() ? Layer_GetForcedDrawDepth() : GR_ClampDepth(GR_Draw_GetDepth());
+  float area[4];
+  CullArea(area);
+  // At (x, y): the map's own position and its layer's offsets are not used.
+  Tilemap_Draw(area, nullptr, map, x, y, depth);
+}
+
+void F_DrawTile(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+  RValue_SetReal(&result, -1);
+  if (Builtin_WrongCount(argc, 5, "draw_tile")) return;
+  const TilesetAnimation* tileset = Background_Get(QkGetInt32(args, 0));
+  const uint32_t datum = uint32_t(QkGetInt32(args, 1));
+  const int32_t frame = QkGetInt32(args, 2);
+  const float x = QkGetFloat(args, 3), y = QkGetFloat(args, 4);
+  if (tileset == nullptr) {
+    Code_Warning("draw_tile() - couldn't find specified tilemap\n");
+    return;
+  }
+  if (Tile_GetIndex(datum) >= uint32_t(std::max(tileset->tileCount, 0))) {
+    Code_Warning("draw_tile() - tile index outside tile set count\n");
+    return;
+  }
+  float depth = Layer_GetForcedDrawDepth();
+  if (!Layer_IsDrawDepthForced()) depth = GR_ClampDepth(self != nullptr ? Object_GetDrawDepth(self) : GR_Draw_GetDepth());
+  float area[4];
+  CullArea(area);
+  Tilemap_DrawTileValue(area, tileset, datum, frame, x, y, depth);
+}
+
 }  // namespace
 
 const BuiltinRow kTilemapBuiltins[] = {
@@ -453,9 +504,8 @@ const BuiltinRow kTilemapBuiltins[] = {
     {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3},
     {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3},
     {"tilemap_clear", F_TilemapClear, 2},
-    // Drawing a map or a single tile waits for the renderer's tile drawing.
-    {"draw_tilemap", nullptr, 3},
-    {"draw_tile", nullptr, 5},
+    {"draw_tilemap", F_DrawTilemap, 3},
+    {"draw_tile", F_DrawTile, 5},
     {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1},
     {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0},
     {"tilemap_set_mask", F_TilemapSetMask, 2},

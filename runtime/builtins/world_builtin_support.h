@@ -32,6 +32,15 @@ inline int32_t RValue_RefTag(const RValue* v) {
   return RValue_Kind(v) == VALUE_REF ? int32_t(uint64_t(v->i64) >> 32) : 0;
 }
 
+// The index a probing builtin (the _exists family) reads: range and kind are
+// checked quietly, and anything refused becomes -1.
+inline int32_t Builtin_QuietRef(const RValue* args, int index, int32_t tag, int32_t max) {
+  CodeErrorSwallowScope quiet;
+  g_CodeErrorFlag = false;
+  const int32_t value = QkGetRef(args, index, tag, max, nullptr, true, true);
+  return g_CodeErrorFlag ? -1 : value;
+}
+
 // A bool result (kind 13, the number in the payload).
 inline void World_SetBool(RValue& v, bool b) {
   v.real = b ? 1.0 : 0.0;

@@ -1,29 +1,201 @@
 #include "runtime/gfx/camera_stub.h"
 
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
+
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/matrices.h"
+#include "runtime/gfx/surface.h"
+#include "runtime/gfx/target_stack.h"
+#include "runtime/platform/matrix.h"
+#include "runtime/platform/memory_manager.h"
 
 namespace {
 CCameraManager s_cameraManager;
+
+void InvertInto(float* out, const float* m) {
+  std::memcpy(out, m, 16 * sizeof(float));
+  Matrix_Invert(out, out);  // a singular matrix leaves its own copy
 }
+}  // namespace
 
 CCameraManager* g_CameraManager = &s_cameraManager;
+int32_t g_DefaultCameraID = -1;
 
-// Stub until cameras land: there is no view to build matrices from.
-void CCamera::BuildMatricesFromView() {
-  m_needsUpdate = false;
-  ++m_rebuildCount;
+CCamera::CCamera() {
+  for (float* m : {m_projection, m_view, m_viewProj, m_invProjection, m_invView, m_invViewProj}) {
+    Matrix_BuildIdentity(m);
+  }
 }
 
+void CCamera::Derive() {
+  InvertInto(m_invProjection, m_projection);
+  InvertInto(m_invView, m_view);
+  Matrix_Multiply(m_viewProj, m_view, m_projection);
+  InvertInto(m_invViewProj, m_viewProj);
+  const float* p = m_projection;
+  m_orthographic = p[11] == 0.0f && p[4] == 0.0f && p[8] == 0.0f && p[1] == 0.0f && p[9] == 0.0f &&
+                   p[2] == 0.0f && p[6] == 0.0f && m_view[2] == 0.0f && m_view[6] == 0.0f;
+}
+
+void CCamera::SetViewMat(const float* m) {
+  std::memcpy(m_view, m, sizeof m_view);
+  Derive();
+}
+
+void CCamera::SetProjMat(const float* m) {
+  std::memcpy(m_projection, m, sizeof m_projection);
+  Derive();
+}
+
+void CCamera::GetViewMat(float* out) const { std::memcpy(out, m_view, sizeof m_view); }
+void CCamera::GetProjMat(float* out) const { std::memcpy(out, m_projection, sizeof m_projection); }
+void CCamera::GetViewProjMat(float* out) const { std::memcpy(out, m_viewProj, sizeof m_viewProj); }
 void CCamera::GetInvViewProjMat(float* out) const { std::memcpy(out, m_invViewProj, sizeof m_invViewProj); }
 
-void CCamera::GetViewProjMat(float* out) const { std::memcpy(out, m_viewProj, sizeof m_viewProj); }
+void CCamera::BuildMatricesFromView(float cx, float cy) {
+  const float a = m_angle * -0.017453292f;
+  const float eye[3] = {cx, cy, -16000.0f};
+  const float at[3] = {cx, cy, 0.0f};
+  const float up[3] = {std::sin(a), std::cos(a), 0.0f};
+  Matrix_BuildLookAt(m_view, eye, at, up);
+  Matrix_BuildOrtho(m_projection, m_viewWidth, m_viewHeight, 0.0f, 32000.0f);
+  Derive();
+  m_dirty = false;
+}
 
-// Stub until cameras land: a fixed table of caller-installed cameras.
+void CCamera::BuildPerspectiveFromView(float cx, float cy) {
+  const float a = m_angle * -0.017453292f;
+  const float eye[3] = {cx, cy, -m_viewWidth};
+  const float at[3] = {cx, cy, 0.0f};
+  const float up[3] = {std::sin(a), std::cos(a), 0.0f};
+  Matrix_BuildLookAt(m_view, eye, at, up);
+  Matrix_BuildPerspective(m_projection, 1.0f, m_viewWidth != 0.0f ? -m_viewHeight / m_viewWidth : 0.0f, 1.0f,
+                          32000.0f);
+  Derive();
+  m_dirty = false;
+}
+
+void CCamera::BuildMatricesFromView() { BuildMatricesFromView(m_viewX + 0.5f * m_viewWidth, m_viewY + 0.5f * m_viewHeight); }
+
+void CCamera::RebuildMatrices() {
+  const float cx = m_viewX + 0.5f * m_viewWidth;
+  const float cy = m_viewY + 0.5f * m_viewHeight;
+  if (m_projection[11] != 0.0f || std::isnan(m_projection[11])) {
+    BuildPerspectiveFromView(cx, cy);
+  } else {
+    BuildMatricesFromView(cx, cy);
+  }
+}
+
+void CCamera::Apply() {
+  if (m_dirty) RebuildMatrices();
+  GR_D3D_DeriveViewArea(m_view, m_projection, m_invView, m_invViewProj);
+  float projection[16];
+  std::memcpy(projection, m_projection, sizeof projection);
+  if (Graphics::IsBackBufferTarget()) {
+    // projection x F, F the identity with element 5 = -1: the back buffer is bottom-up.
+    for (int r = 0; r < 4; ++r) projection[r * 4 + 1] = -projection[r * 4 + 1];
+  }
+  GR_SetMatrix(kMatrixView, m_view);
+  GR_SetMatrix(kMatrixProjection, projection);
+}
+
+void CCamera::CopyTransforms(const CCamera& o) {
+  std::memcpy(m_projection, o.m_projection, sizeof m_projection);
+  std::memcpy(m_view, o.m_view, sizeof m_view);
+  std::memcpy(m_viewProj, o.m_viewProj, sizeof m_viewProj);
+  std::memcpy(m_invProjection, o.m_invProjection, sizeof m_invProjection);
+  std::memcpy(m_invView, o.m_invView, sizeof m_invView);
+  std::memcpy(m_invViewProj, o.m_invViewProj, sizeof m_invViewProj);
+  m_viewX = o.m_viewX;
+  m_viewY = o.m_viewY;
+  m_viewWidth = o.m_viewWidth;
+  m_viewHeight = o.m_viewHeight;
+  m_angle = o.m_angle;
+  m_orthographic = o.m_orthographic;
+  m_dirty = o.m_dirty;
+}
+
+void CCamera::Update() {
+  if (m_dirty) RebuildMatrices();
+}
+
+CCameraManager::~CCameraManager() {
+  for (int32_t i = 0; i < m_capacity; ++i) {
+    if (m_owned[i]) delete m_table[i];
+  }
+  MemoryManager::Free(m_table);
+  MemoryManager::Free(m_owned);
+}
+
+CCamera* CCameraManager::CreateCamera() {
+  int32_t slot = 0;
+  while (slot < m_capacity && m_table[slot] != nullptr) ++slot;
+  if (slot == m_capacity) SetCamera(slot, nullptr);  // grows the table
+  if (slot >= m_capacity) return nullptr;
+  auto* camera = new CCamera();
+  camera->m_id = slot;
+  m_table[slot] = camera;
+  m_owned[slot] = true;
+  return camera;
+}
+
 CCamera* CCameraManager::GetCamera(int32_t id) const {
-  if (id < 0 || id >= kMaxCameras) return nullptr;
-  return m_cameras[id];
+  if (id < 0 || id >= m_capacity) return nullptr;
+  return m_table[id];
 }
 
 void CCameraManager::SetCamera(int32_t id, CCamera* camera) {
-  if (id >= 0 && id < kMaxCameras) m_cameras[id] = camera;
+  if (id < 0) return;
+  if (id >= m_capacity) {
+    const int32_t capacity = id < 2 * m_capacity ? 2 * m_capacity : id + 16;
+    MemoryManager::ReAllocPtr(&m_table, sizeof(CCamera*) * size_t(capacity), __FILE__, __LINE__);
+    MemoryManager::ReAllocPtr(&m_owned, sizeof(bool) * size_t(capacity), __FILE__, __LINE__);
+    if (m_table == nullptr || m_owned == nullptr) {
+      m_capacity = 0;
+      return;
+    }
+    for (int32_t i = m_capacity; i < capacity; ++i) {
+      m_table[i] = nullptr;
+      m_owned[i] = false;
+    }
+    m_capacity = capacity;
+  }
+  if (m_table[id] != nullptr && m_table[id] != camera) DestroyCamera(id);
+  m_table[id] = camera;
+  m_owned[id] = false;
+  if (camera != nullptr) camera->m_id = id;
+}
+
+CCamera* CCameraManager::SetActiveCamera(int32_t id) {
+  m_active = GetCamera(id);
+  return m_active;
+}
+
+CCamera* CCameraManager::GetDefaultCamera() {
+  if (m_fallback == nullptr) m_fallback = CreateCamera();
+  return m_fallback;
+}
+
+void CCameraManager::DestroyCamera(int32_t id) {
+  CCamera* camera = GetCamera(id);
+  if (camera == nullptr) return;
+  if (camera == m_active) m_active = nullptr;
+  if (camera == m_fallback) m_fallback = nullptr;
+  GR_Surface_ForgetCamera(id);
+  if (m_owned[id]) delete camera;
+  m_table[id] = nullptr;
+  m_owned[id] = false;
+}
+
+void CCameraManager::Reset() {
+  for (int32_t i = 0; i < m_capacity; ++i) {
+    if (m_owned[i]) delete m_table[i];
+    m_table[i] = nullptr;
+    m_owned[i] = false;
+  }
+  m_active = nullptr;
+  m_fallback = nullptr;
 }

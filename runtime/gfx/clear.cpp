@@ -1,15 +1,14 @@
-// Clearing the current target and reading the back buffer. Only the parts the
-// device start-up, the splash and the tests need: the direct and quad clears and
-// the screen read-back.
+// Clearing the current target: the direct clear, and the full-target quad that
+// "-intel" asks for instead.
 #include <cstring>
 
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/script_shader_stub.h"
+#include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
-#include "runtime/gfx/target_stack_stub.h"
+#include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/platform/memory_manager.h"
@@ -115,24 +114,4 @@ void Clear(uint32_t colour, int32_t stencil, uint32_t flags, float depth) {
   ++g_BatchStats.clears;
 }
 
-uint8_t* ReadScreenPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* format) {
-  if (!IsInitialised() || width <= 0 || height <= 0) return nullptr;
-  Flush();
-  const size_t row = size_t(width) * 4;
-  auto* result = static_cast<uint8_t*>(MemoryManager::Alloc(row * size_t(height), __FILE__, __LINE__, false));
-  auto* scratch = static_cast<uint8_t*>(MemoryManager::Alloc(row * size_t(height), __FILE__, __LINE__, false));
-  if (result == nullptr || scratch == nullptr) {
-    MemoryManager::Free(result);
-    MemoryManager::Free(scratch);
-    return nullptr;
-  }
-  g_GL.ReadPixels(x, Window_GetHeight() - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scratch);
-  for (int32_t i = 0; i < height; ++i) std::memcpy(result + row * size_t(i), scratch + row * size_t(height - 1 - i), row);
-  MemoryManager::Free(scratch);
-  if (format != nullptr) *format = kSurfaceRGBA8;
-  return result;
-}
-
 }  // namespace Graphics
-
-void GR_Draw_Clear(uint32_t colour) { Graphics::Clear(colour, 0, 3, 1.0f); }

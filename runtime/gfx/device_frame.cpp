@@ -7,9 +7,12 @@
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
+#include "runtime/gfx/pixel_transfer.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/surface_stub.h"
-#include "runtime/gfx/target_stack_stub.h"
+#include "runtime/gfx/surface.h"
+#include "runtime/gfx/target_stack.h"
+#include "runtime/gfx/texture_chunks.h"
+#include "runtime/gfx/texture_groups.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/display.h"
 #include "runtime/platform/matrix.h"
@@ -54,32 +57,9 @@ void SetCull(float x, float y, float w, float h, float angle) {
   s_cull[3] = y + (h + bh) / 2;
 }
 
-// General 4 x 4 inverse; false (and the identity) for a singular matrix.
-bool Invert(const float* m, float* out) {
-  float inv[16];
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-  const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-  if (det == 0.0f) {
-    Matrix_BuildIdentity(out);
-    return false;
-  }
-  for (int i = 0; i < 16; ++i) out[i] = inv[i] / det;
-  return true;
+// The inverse, or the identity for a singular matrix.
+void Invert(const float* m, float* out) {
+  if (!Matrix_Invert(out, m)) Matrix_BuildIdentity(out);
 }
 
 void ComputeFrustum() {
@@ -115,6 +95,7 @@ bool GR_D3D_Init(_XDisplay* display, int32_t width, int32_t height, uint32_t fla
   s_deviceWidth = w;
   s_deviceHeight = h;
   const bool ok = Graphics::Init(display, w, h, flags);
+  Graphics::ResetTargetStack();
   float identity[16];
   Matrix_BuildIdentity(identity);
   GR_SetMatrix(kMatrixWorld, identity);
@@ -205,6 +186,13 @@ void GR_D3D_GetViewport(int32_t* x, int32_t* y, int32_t* width, int32_t* height)
 }
 
 void GR_D3D_SetCullArea(float x, float y, float width, float height, float angle) { SetCull(x, y, width, height, angle); }
+
+void GR_D3D_SetViewArea(float left, float top, float right, float bottom) {
+  s_cull[0] = left;
+  s_cull[1] = top;
+  s_cull[2] = right;
+  s_cull[3] = bottom;
+}
 
 void GR_D3D_GetCullArea(float* left, float* top, float* right, float* bottom) {
   *left = s_cull[0];
@@ -351,7 +339,12 @@ void Graphics_Shutdown() {
   Graphics::Shutdown();
 }
 
-void Texture_FreeAll() { GR_Texture_FreeAll(); }
+void Texture_FreeAll() {
+  if (TextureLoadManager::Exists()) TextureLoadManager::Get().FreeAll();
+  GR_Texture_FreeAll();
+  TextureGroup_FreeAll();
+  TextureChunks_Free();
+}
 void Surface_FreeAll() { GR_Surface_FreeAll(); }
 // Stub until vertex formats land: there are none to free.
 void VertexFormat_FreeAll() {}

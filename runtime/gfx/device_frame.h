@@ -25,6 +25,8 @@ void GR_D3D_GetView(float* x, float* y, float* width, float* height, float* angl
 void GR_D3D_SetCullArea(float x, float y, float width, float height, float angle);
 // Culling rectangle (the current view area): left, top, right, bottom.
 void GR_D3D_GetCullArea(float* left, float* top, float* right, float* bottom);
+// Sets the current view area as it is (no margins): left, top, right, bottom.
+void GR_D3D_SetViewArea(float left, float top, float right, float bottom);
 void GR_D3D_DeriveViewArea(const float* view, const float* projection, const float* inverseView,
                            const float* inverseViewProjection);
 // The 6 planes (a, b, c, d), recomputed when the view or projection changed.

@@ -12,10 +12,6 @@ bool ReadPast(const char* reader, uint32_t length) {
 
 bool SPRT_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("SPRT_Load", length); }
 bool FONT_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("FONT_Load", length); }
-bool SHDR_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("SHDR_Load", length); }
 bool FEDS_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("FEDS_Load", length); }
-bool EMBI_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("EMBI_Load", length); }
-bool TGIN_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("TGIN_Load", length); }
-void TextureGroup_LinkPages() {}
 void Font_InitRenderer() {}
 void Sprite_ResetTable() {}

@@ -4,10 +4,8 @@
 
 bool g_GR_D3D_InitFailsStub = false;
 
-// Stubs until built-in images, 2D primitives, the page loader, sprites and fonts land.
+// Stubs until built-in images, sprites and fonts land.
 void BuiltinImages_Register() {}
-void GR_Draw_InitCircleTable() {}
-void TextureLoadManager_Create() {}
 void Sprite_InitTextures() {}
 void Sprite_FreeAll() {}
 void Font_FreeAll() {}

@@ -6,13 +6,11 @@
 #include <cstdint>
 
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/page_loader.h"
 
 // Registers the 17 built-in images ({size, offset}) for Graphics_LoadBuiltinImage.
 void BuiltinImages_Register();
-// Circle precision 24 and its sine and cosine table.
-void GR_Draw_InitCircleTable();
-// Creates and initialises the texture-load manager ("TextureLoadMutex").
-void TextureLoadManager_Create();
 // Test hook: makes GR_D3D_Init fail (tests of the failing start).
 extern bool g_GR_D3D_InitFailsStub;
 void Sprite_InitTextures();

@@ -92,7 +92,10 @@
   X(BindRenderbuffer, void (*)(GLenum, GLuint))                                                        \
   X(RenderbufferStorage, void (*)(GLenum, GLenum, GLsizei, GLsizei))                                   \
   X(FramebufferRenderbuffer, void (*)(GLenum, GLenum, GLenum, GLuint))                                 \
-  X(GenerateMipmap, void (*)(GLenum))
+  X(GenerateMipmap, void (*)(GLenum))                                                                  \
+  X(DrawBuffer, void (*)(GLenum))                                                                      \
+  X(DrawBuffers, void (*)(GLsizei, const GLenum*))                                                     \
+  X(GetFramebufferAttachmentParameteriv, void (*)(GLenum, GLenum, GLenum, GLint*))
 
 // Before a context is loaded every entry does nothing (and answers zero), so
 // code that runs without a device never calls through a null pointer.

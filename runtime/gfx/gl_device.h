@@ -196,13 +196,12 @@ void ResetStages();
 // ---- clear and read-back ----
 // flags: bit 0 colour, bit 1 depth, bit 2 stencil; colour bytes R, G, B, A; depth -1..1.
 void Clear(uint32_t colour, int32_t stencil, uint32_t flags, float depth);
-// Reads (x, y, w, h) of the back buffer (top-down rows) in format 6; the block is
-// the memory manager's (caller frees); null when nothing can be read.
-uint8_t* ReadScreenPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* format);
+// Read-back and pixel transfer: pixel_transfer.h.
 
 }  // namespace Graphics
 
-// Clears the current target to a colour (0xAABBGGRR) with depth 1 and stencil 0.
+// Clears the current target to a colour (0xAABBGGRR) with depth 1 and stencil 0
+// (primitives.h).
 void GR_Draw_Clear(uint32_t colour);
 
 // "-intel": Graphics::Clear draws a full-target quad instead of glClear.

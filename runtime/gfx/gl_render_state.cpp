@@ -5,7 +5,7 @@
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/target_stack_stub.h"
+#include "runtime/gfx/target_stack.h"
 #include "runtime/platform/window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/script_shader_stub.h"
+#include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/platform/matrix.h"
 
@@ -30,7 +30,7 @@ void SetOne(int32_t slot, const float* m) {
   std::memcpy(s_matrices[slot], m, sizeof s_matrices[slot]);
   Recompute(slot);
   Shader* applied = Shader_GetApplied();
-  if (applied != nullptr) Shader_SetUniformMatrix(applied->matricesUniform, kMatrixCount, &s_matrices[0][0]);
+  if (applied != nullptr) Shader_SetUniformMatrix(applied->handles[kSH_Matrices], kMatrixCount, &s_matrices[0][0]);
   ++s_generation;
   if (slot == kMatrixView || slot == kMatrixProjection) s_frustumStale = true;
 }

@@ -5,13 +5,13 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "runtime/gfx/half_texture.h"
+#include "runtime/gfx/image_kind.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
 constexpr size_t kSignatureSize = 8;
-// Images beyond this many pixels per side are refused rather than allocated.
-constexpr uint32_t kMaxSide = 16384;
 
 struct ReadState {
   const uint8_t* data;
@@ -27,6 +27,7 @@ void ReadBytes(png_structp png, png_bytep out, png_size_t count) {
 }
 
 void ReportError(png_structp png, png_const_charp message) {
+  g_Console->Output("ReadPNG :: a PNG error occured\n");
   g_Console->Output("PNG: %s\n", message);
   png_longjmp(png, 1);
 }
@@ -59,7 +60,9 @@ bool DecodeInto(const uint8_t* bytes, size_t length, uint8_t** out, uint32_t* ou
   png_read_info(png, info);
   const uint32_t width = png_get_image_width(png, info);
   const uint32_t height = png_get_image_height(png, info);
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) png_error(png, "image size out of range");
+  if (width == 0 || height == 0 || width > uint32_t(kImageMaxSide) || height > uint32_t(kImageMaxSide)) {
+    png_error(png, "image size out of range");
+  }
   const int colourType = png_get_color_type(png, info);
   const int bitDepth = png_get_bit_depth(png, info);
   if (bitDepth == 16) png_set_strip_16(png);
@@ -101,22 +104,28 @@ bool PNG_ReadHeader(const void* bytes, size_t length, int32_t* width, int32_t* h
   if (std::memcmp(p + 12, "IHDR", 4) != 0) return false;
   const uint32_t w = ReadBE32(p + 16);
   const uint32_t h = ReadBE32(p + 20);
-  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) return false;
+  if (w == 0 || h == 0 || w > uint32_t(kImageMaxSide) || h > uint32_t(kImageMaxSide)) return false;
   *width = static_cast<int32_t>(w);
   *height = static_cast<int32_t>(h);
   return true;
 }
 
-uint8_t* PNG_Decode(const void* bytes, size_t length, int32_t* width, int32_t* height, int32_t) {
-  if (width != nullptr) *width = 0;
-  if (height != nullptr) *height = 0;
-  if (!PNG_IsPNG(bytes, length)) return nullptr;
+uint8_t* PNG_Decode(const void* bytes, size_t length, int32_t* width, int32_t* height, int32_t halve) {
+  if (width != nullptr) *width = -1;
+  if (height != nullptr) *height = -1;
+  if (!PNG_IsPNG(bytes, length)) {
+    g_Console->Output("Not a PNG\n");
+    return nullptr;
+  }
   uint8_t* pixels = nullptr;
   uint32_t w = 0;
   uint32_t h = 0;
   if (!DecodeInto(static_cast<const uint8_t*>(bytes), length, &pixels, &w, &h)) return nullptr;
-  if (width != nullptr) *width = static_cast<int32_t>(w);
-  if (height != nullptr) *height = static_cast<int32_t>(h);
+  int32_t sw = static_cast<int32_t>(w);
+  int32_t sh = static_cast<int32_t>(h);
+  if (halve != 0) Texture_ApplyGlobalScale(pixels, &sw, &sh);
+  if (width != nullptr) *width = sw;
+  if (height != nullptr) *height = sh;
   return pixels;
 }
 

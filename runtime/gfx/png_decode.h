@@ -9,9 +9,9 @@
 bool PNG_IsPNG(const void* bytes, size_t length);
 // Width and height from the IHDR chunk; false when the header is not readable.
 bool PNG_ReadHeader(const void* bytes, size_t length, int32_t* width, int32_t* height);
-// Decoded pixels from the memory manager (free with PNG_FreePixels), or null.
-// mipLimit is accepted for the callers' form and not used.
-uint8_t* PNG_Decode(const void* bytes, size_t length, int32_t* width, int32_t* height, int32_t mipLimit);
+// Decoded pixels from the memory manager (free with PNG_FreePixels), or null with
+// width and height -1. With `halve` set the image is reduced by the texture scale.
+uint8_t* PNG_Decode(const void* bytes, size_t length, int32_t* width, int32_t* height, int32_t halve);
 void PNG_FreePixels(uint8_t* pixels);
 // The decoder keeps nothing between calls, so there is nothing to free.
 void PNG_FreeDecoder();

@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "runtime/builtins/texture_builtins.h"
 #include "runtime/gfx/builtin_image_stub.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/jpeg_decode.h"
 #include "runtime/gfx/png_decode.h"
+#include "runtime/gfx/qoif_decode.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/target_stack_stub.h"
+#include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
@@ -43,25 +46,6 @@ void Unlink(Texture* t) {
   }
 }
 
-// Size of a JPEG from its first start-of-frame marker; false when none is found.
-bool ReadJpegSize(const uint8_t* p, size_t n, int32_t* width, int32_t* height) {
-  size_t i = 2;
-  while (i + 9 < n) {
-    if (p[i] != 0xFF) return false;
-    const uint8_t marker = p[i + 1];
-    const size_t length = (size_t{p[i + 2]} << 8) | p[i + 3];
-    const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (sof) {
-      *height = (p[i + 5] << 8) | p[i + 6];
-      *width = (p[i + 7] << 8) | p[i + 8];
-      return true;
-    }
-    if (length < 2) return false;
-    i += 2 + length;
-  }
-  return false;
-}
-
 void DeleteGLObjects(Texture* t) {
   if (!GLApi_Loaded()) {
     t->glTexture = t->framebuffer = t->stencilBuffer = kGLNone;
@@ -77,6 +61,7 @@ void ReportNonResident(Texture* t) {
   if ((t->flags & kTexResident) == 0) return;
   t->flags &= ~kTexResident;
   g_DebugConsole->Output("Texture flushed: %d\n", t->textureId);
+  if (g_TextureDebugLevel != 0) Texture_DebugFlushed(t->textureId, t->width, t->height);
 }
 }  // namespace
 
@@ -168,6 +153,7 @@ Texture* Texture::CreateFromFile(const void* data, int32_t length, TextureInfo* 
   t->format = format;
   t->encoded = static_cast<const uint8_t*>(data);
   t->encodedLength = length;
+  t->ownsEncoded = data != nullptr && !GameData_Contains(data) && !Graphics_IsBuiltinImage(data);
   if (!allowShrink) t->flags |= kTexExactSize;
   Link(t);
   t->ReadInfo();
@@ -224,8 +210,14 @@ void Texture::ReadInfo() {
     format = kSurfaceRGBA8;
     return;
   }
+  if (QOIF_ReadHeader(p, n, &w, &h)) {
+    width = w;
+    height = h;
+    format = kSurfaceRGBA8;
+    return;
+  }
   if (p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) {
-    if (ReadJpegSize(p, n, &w, &h)) {
+    if (JPEG_ReadHeader(p, n, &w, &h)) {
       width = w;
       height = h;
       format = kSurfaceRGBA8;
@@ -273,7 +265,7 @@ Texture* Texture::CreateFromPixels(const void* texels, int32_t byteSize, int32_t
     info->extra = -1;
   }
   Texture* t = CreateRenderTarget(width, height, 0, flags, format);
-  if ((flags & kTargetNoData) == 0 && texels != nullptr) Graphics::CopySurface(t, texels, byteSize);
+  if ((flags & kTargetNoData) == 0 && texels != nullptr) Graphics::CopySurface(t, width, height, texels, byteSize, format);
   return t;
 }
 
@@ -299,6 +291,7 @@ Texture* Texture::CreateRenderTarget(int32_t width, int32_t height, int32_t mipV
   const bool gl = GLApi_Loaded() && Graphics::IsInitialised();
   if ((flags & kTargetDepth) != 0) {
     t->flags |= kTexDepthTarget;
+    t->uncleared = true;
     if (!gl) return t;
     g_GL.GenTextures(1, &t->glTexture);
     g_GL.BindTexture(GL_TEXTURE_2D, t->glTexture);
@@ -404,10 +397,9 @@ void Texture::Free(Texture* t) {
   if (t == s_defaultTexture) s_defaultTexture = nullptr;
   ReportNonResident(t);
   DeleteGLObjects(t);
-  if (t->encoded != nullptr && !GameData_Contains(t->encoded) && !Graphics_IsBuiltinImage(t->encoded)) {
-    MemoryManager::Free(const_cast<uint8_t*>(t->encoded));
-  }
+  if (t->ownsEncoded) MemoryManager::Free(const_cast<uint8_t*>(t->encoded));
   t->encoded = nullptr;
+  t->ownsEncoded = false;
   MemoryManager::Free(t->pixelBlock);
   t->pixelBlock = t->pixels = nullptr;
   Unlink(t);

@@ -65,10 +65,13 @@ class Texture {
   uint8_t* pixels = nullptr;
   const uint8_t* encoded = nullptr;
   int32_t encodedLength = 0;
+  // Decided when the bytes are handed over: game-data and builtin images are not ours.
+  bool ownsEncoded = false;
   Texture* next = nullptr;
   SamplerCache sampler;
   bool samplerInvalid = true;
   bool decodeFailed = false;  // the data could not be decoded: not tried again
+  bool uncleared = false;     // a depth target not yet cleared since it was made
   uint32_t samplerGeneration = 0xFFFFFFFFu;
 
   bool HasGLTexture() const { return glTexture != kGLNone && glTexture != 0; }
@@ -92,12 +95,30 @@ class Texture {
   static void Free(Texture* texture);
   void CheckPowerOfTwo();
 
-  // Uploads level 0 (and a mip chain when `mips`); false when the data cannot be decoded.
-  bool Upload(bool mips);
-  // Uploads when there is no GL texture or the mip chain does not match the
-  // mip-enable state `mipEnable`; true when a GL texture exists afterwards.
+  // ---- upload (texture_upload.cpp) ----
+  // Makes the GL texture: from `texels` (w x h RGBA8, decoded elsewhere) when
+  // given, else from the encoded data or the texel block. `mipMode` is the
+  // mip-enable sampler state (0 off, 1 on, 2 per texture) or -1 for none. With
+  // `bindDefaultFirst` the default texture is bound first so that the upload
+  // never disturbs a texture in use. False when nothing could be uploaded.
+  bool Upload(bool bindDefaultFirst, int32_t mipMode, const uint8_t* texels, int32_t w, int32_t h);
+  // Whether the GL texture must be (re)made for mip-enable state m.
+  bool NeedsUpload(int32_t m) const;
+  // Builds and uploads levels 1.. from level 0 (2 x 2 box filter down to 1 x 1).
+  void BuildMipChain(const uint8_t* level0, int32_t w, int32_t h);
+  // Re-makes the GL texture when the re-upload test asks; true when one exists.
   bool EnsureUploaded(uint32_t mipEnable);
-  bool WantsMips(uint32_t mipEnable) const;
+  // The same with texels decoded elsewhere, under stage 0's mip-enable state.
+  bool EnsureUploadedWith(const uint8_t* texels, int32_t w, int32_t h);
+  void Prefetch();
+  // Re-sends a rectangle of the texel block (clipped); false without texel block.
+  bool UpdateRegion(int32_t x, int32_t y, int32_t w, int32_t h);
+  // Texels for read-back: the texel block, the texels of "RAW " data, or a decoded
+  // copy (then *mustFree is set). Null when none can be had.
+  uint8_t* DecodeToPixels(bool* mustFree);
+  // Uploads RGB (colour type 2) or RGBA texels with a software chain down to 4.
+  void UploadDecodedImage(int32_t colourType, int32_t w, int32_t h, int32_t stride, int32_t bitDepth,
+                          uint8_t* texels);
 };
 
 // Head of the list of all textures (newest first).
@@ -113,8 +134,10 @@ int32_t ClampTextureSize(int32_t n);
 bool GetSurfaceFormatGL(int32_t format, uint32_t* internalFormat, uint32_t* glFormat, uint32_t* type);
 int32_t BytesPerTexel(int32_t format);
 bool IsSurfaceFormatSupported(int32_t format);
-// Copies texels into a texture's CPU block (and its GL texture when it has one).
-bool CopySurface(Texture* texture, const void* texels, int32_t byteSize);
+// Copies a w x h block of texels of `format` into a texture's texel block (a
+// smaller block zeroes the rest first); uploads when there is no GL texture yet.
+// False on a format or size mismatch.
+bool CopySurface(Texture* texture, int32_t w, int32_t h, const void* texels, int32_t byteSize, int32_t format);
 }  // namespace Graphics
 
 bool IsPowerOfTwo(int32_t n);

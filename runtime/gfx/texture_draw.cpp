@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "runtime/gfx/device_frame.h"
-#include "runtime/gfx/draw_state_stub.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
-#include "runtime/gfx/page_loader_stub.h"
+#include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
 

@@ -7,7 +7,7 @@
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/target_stack_stub.h"
+#include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/console.h"
 
@@ -105,7 +105,7 @@ void SetTexture(int32_t stage, Texture* texture) {
   } else {
     bound = Texture::GetDefault();
     if (bound == nullptr) return;
-    if (!bound->HasGLTexture()) bound->Upload(false);
+    if (!bound->HasGLTexture()) bound->Upload(false, -1, nullptr, 0, 0);
     BindGL(bound);
   }
   s_stageTextures[s_activeStage] = bound;
@@ -139,7 +139,7 @@ void RebindDirtyStages(int32_t samplerCount) {
 void BindDefaultTexture() {
   Texture* t = Texture::GetDefault();
   if (t == nullptr || !IsInitialised()) return;
-  if (!t->HasGLTexture()) t->Upload(false);
+  if (!t->HasGLTexture()) t->Upload(false, -1, nullptr, 0, 0);
   g_States.SetTexture(s_activeStage, t);
   BindGL(t);
   s_stageTextures[s_activeStage] = t;

@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "runtime/gfx/gl_device.h"
-#include "runtime/gfx/page_loader_stub.h"
-#include "runtime/gfx/surface_stub.h"
+#include "runtime/gfx/page_loader.h"
+#include "runtime/gfx/texture_chunks.h"
+#include "runtime/gfx/texture_groups.h"
+#include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/sprite/sprite_stub.h"
 
 namespace {
 const char kTag[] = "Files/Graphics/Graphics_Texture";
@@ -135,7 +138,7 @@ int32_t GR_Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t
     pixels[4 * i + 3] = alpha[i];
   }
   Texture* t = Texture::CreateRenderTarget(width, height, 0, 0, kSurfaceRGBA8);
-  const bool copied = Graphics::CopySurface(t, pixels, static_cast<int32_t>(n * 4));
+  const bool copied = Graphics::CopySurface(t, width, height, pixels, static_cast<int32_t>(n * 4), kSurfaceRGBA8);
   MemoryManager::Free(pixels);
   const int32_t id = NewWithTexture(t, width, height);
   if (!copied) {

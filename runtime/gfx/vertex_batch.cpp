@@ -9,7 +9,7 @@
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/script_shader_stub.h"
+#include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_format_stub.h"
@@ -77,11 +77,7 @@ uint32_t GLMode(int32_t type) {
   }
 }
 
-int32_t BaseTextureStage() {
-  Shader* applied = Shader_GetApplied();
-  if (applied != nullptr && Shader_GetRequested() >= 0) return applied->baseTextureStage < 0 ? 0 : applied->baseTextureStage;
-  return 0;
-}
+int32_t BaseTextureStage() { return Shader_GetRequested() >= 0 ? Shader_BaseTextureStage() : 0; }
 
 void Pointer(int32_t location, int32_t components, uint32_t type, bool normalised, int32_t stride, const uint8_t* base,
              int32_t offset) {

@@ -8,6 +8,8 @@ void Matrix_Multiply(float* out, const float* a, const float* b);
 void Matrix_MultiplySIMD(float* out, const float* a, const float* b);
 
 void Matrix_BuildIdentity(float* out);
+// out = the inverse of m (out may be m); false (out untouched) for a singular matrix.
+bool Matrix_Invert(float* out, const float* m);
 // Angles in degrees.
 void Matrix_BuildRotationX(float* out, float angle);
 void Matrix_BuildRotationY(float* out, float angle);

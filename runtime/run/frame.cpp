@@ -6,11 +6,11 @@
 #include "runtime/audio/audio_tick_stub.h"
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/page_loader.h"
 #include "runtime/input/input_step_stub.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
-#include "runtime/platform/entry.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/job_manager.h"
 #include "runtime/platform/mutex.h"
@@ -18,11 +18,11 @@
 #include "runtime/run/async.h"
 #include "runtime/run/collision_events.h"
 #include "runtime/run/event.h"
-#include "runtime/run/frame_draw_stub.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
+#include "runtime/run/room_draw.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/run/step.h"
@@ -30,7 +30,7 @@
 #include "runtime/value/gc.h"
 
 bool g_GameRunning = false;
-int g_SleepMargin = 10;
+int g_SleepMargin = kRunDefaultSleepMargin;
 std::string g_ProfileDumpFile;
 int g_ProfileDumpCount = 0;
 RunTiming g_RunTiming;
@@ -229,6 +229,7 @@ void Run_Step() {
 
 void Run_Draw() {
   if (g_NewRoom != ROOM_PENDING_NONE) return;
+  TextureLoadManager_Pump();
   if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(false);
   if (g_DrawEventsEnabled) {
     Room_Draw();

@@ -44,10 +44,10 @@ void CRoom::StepLayers() {
         s->imageIndex = Wrap(s->imageIndex, Layer_SpriteFrameCount(s->spriteIndex));
       } else if (kind == LAYER_ELEMENT_TILEMAP) {
         auto* t = static_cast<CLayerTilemapElement*>(e);
-        const CBackground* set = Background_Get(t->tileset);
-        if (set == nullptr || set->framesPerTile <= 0 || set->frameLength == 0 || fps == 0) continue;
-        t->animFrame = float(double(t->animFrame) + 1000000.0 / double(set->frameLength) / double(fps));
-        t->animFrame = std::fmod(t->animFrame, float(set->framesPerTile));
+        const TilesetAnimation* set = Background_Get(t->tileset);
+        if (set == nullptr || set->frameCount <= 0 || set->frameTimeUs == 0 || fps == 0) continue;
+        t->animFrame = float(double(t->animFrame) + 1000000.0 / double(set->frameTimeUs) / double(fps));
+        t->animFrame = std::fmod(t->animFrame, float(set->frameCount));
       }
     }
   }

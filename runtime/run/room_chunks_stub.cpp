@@ -8,5 +8,3 @@ bool LANG_Load(const uint8_t*, uint32_t length, const uint8_t*) {
   return true;
 }
 void Room_ResetTable() { Room_Init(); }
-// Stub: there are no cameras yet.
-void Camera_ResetCurrent() {}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gfx/draw_state.h"
 #include "runtime/input/io_clear_stub.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
@@ -18,6 +19,8 @@
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
+#include "runtime/run/room_draw.h"
+#include "runtime/run/run_state_stub.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/run/step.h"
 #include "runtime/script/code_error.h"
@@ -249,6 +252,16 @@ bool Game_EndRequest() {
 
 void Command_GameRestart() { g_NewRoom = ROOM_PENDING_RESTART; }
 
+void Run_ResetBetweenGames() {
+  g_NewRoom = ROOM_PENDING_NONE;
+  g_CurrentRoomIndex = -1;
+  g_GameEndScripts = nullptr;
+  g_GameEndCount = 0;
+  g_RunTransitionKind = 0;
+  Run_ResetTiming();
+  RunState_StubReset();
+}
+
 // ---- Applying a change -------------------------------------------------------------
 
 bool Run_ApplyRoomChange() {
@@ -302,6 +315,7 @@ void Room_StartRoom(int32_t index, bool gameStart) {
     room->CopyFrom(Room_Data(index), false, true);
   }
   SpatialIndex_Rebuild(false);
+  Room_SetDisplaySize();
   room->InsertKeptLayers();
   BringInCarried();
   room->StartAllElements();
@@ -446,6 +460,10 @@ void Run_End() {
     g_RunRoom = nullptr;
   });
   Guarded([] { SpatialIndex_Reset(); });
+  Guarded([] {
+    GR_Draw_ResetState();
+    Room_ResetDrawState();
+  });
   Guarded([] { Extension_Finalize(); });
 }
 

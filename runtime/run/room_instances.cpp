@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/physics/physics_stub.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
@@ -19,13 +20,7 @@
 namespace {
 constexpr const char* kRoomTag = "Files/Room/Room_Main";
 
-char* CopyText(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kRoomTag, __LINE__, false));
-  if (copy != nullptr) std::memcpy(copy, text, n);
-  return copy;
-}
+char* CopyText(const char* text) { return EngineString_Dup(text, kRoomTag, __LINE__); }
 
 // Flag 0x20 on the object when an ancestor is tracked (0x8 or 0x20).
 void TrackFromAncestors(CInstance* instance) {

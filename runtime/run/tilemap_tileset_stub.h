@@ -1,23 +1,27 @@
-// Tile sets (background assets) as tilemaps read them: the tile grid of the
-// image, the animation of each tile and the sprite whose frames give the tiles'
-// collision shapes. Stub until backgrounds and tile sets land: a table that tests
-// fill (the frame table is the caller's storage).
+// Tile sets (background assets) as tilemap animation, drawing and collision read
+// them. Stub until tilesets land: a table that the BGND reader stub and tests fill.
 #pragma once
 
 #include <cstdint>
 
-struct CBackground {
+struct TPageEntry;
+
+struct TilesetAnimation {
+  int32_t frameCount = 0;     // animation frames per tile
+  int64_t frameTimeUs = 0;    // microseconds per frame
+  // What drawing reads.
+  const TPageEntry* entry = nullptr;  // the image on its page (game data), or null
+  int32_t textureId = -1;             // the image as a whole texture when there is no entry
+  int32_t imageWidth = 0, imageHeight = 0;
   int32_t tileWidth = 0, tileHeight = 0;
-  int32_t horizontalSeparator = 0, verticalSeparator = 0;  // output gaps between tiles
-  uint32_t columns = 0;
-  int32_t framesPerTile = 0;
+  int32_t borderX = 0, borderY = 0;
+  uint32_t columns = 1;
   int32_t tileCount = 0;
-  int32_t spriteIndex = -1;
-  int64_t frameLength = 0;              // microseconds per animation frame
-  const uint32_t* tileFrames = nullptr;  // [tile * framesPerTile + frame] = tile shown
+  const uint32_t* tileFrames = nullptr;  // tileCount x frameCount tile ids (game data)
+  int32_t spriteIndex = -1;              // the sprite whose frames give the tiles' collision shapes
 };
 
 // The tile set, or null when there is no such tile set.
-CBackground* Background_Get(int32_t index);
-void TilesetStub_Set(int32_t index, const CBackground& tileset);
+const TilesetAnimation* Background_Get(int32_t index);
+void TilesetStub_Set(int32_t index, const TilesetAnimation& animation);
 void TilesetStub_Reset();

@@ -20,6 +20,8 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/script/runtime_hash_map.h"
+#include "runtime/script/vm_buffer.h"
+#include "runtime/script/vm_code_entry.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_containers.h"
 #include "runtime/value/qk_object.h"
@@ -147,8 +149,17 @@ bool CScript::LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t 
 }
 
 bool CScript::Prepare() {
-  m_row = CompiledCode_GetRow(static_cast<int32_t>(static_cast<uint32_t>(m_codeIndex) & 0x7FFFFFFFu));
-  return m_row != nullptr;
+  const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(m_codeIndex) & 0x7FFFFFFFu);
+  // A script whose code the file does not hold cannot be bound.
+  if (!Code_IndexInTable(index)) return false;
+  m_row = CompiledCode_GetRow(index);
+  // Without a built row, the script's bytecode (when its code entry has some) runs.
+  BytecodeEntry entry;
+  if ((m_row == nullptr || ScriptRow_IsStub(m_row)) && m_code == nullptr && Code_ReadBytecodeEntry(index, &entry)) {
+    m_code = new CCode(m_codeIndex, 0);
+    if (m_code->m_bytecode != nullptr) m_row = nullptr;
+  }
+  return m_row != nullptr || m_code != nullptr;
 }
 
 // ---- Tables ----------------------------------------------------------------
@@ -165,8 +176,7 @@ void Script_Init() {
   s_capacity = 0;
 }
 
-bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  const size_t blockSize = GameData_RememberedBlock() == block ? GameData_RememberedSize() : 0;
+bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
   uint32_t count = 0;
   if (length >= 4) std::memcpy(&count, chunk, 4);
   // A count whose offset table would run past the chunk is cut to what is there.
@@ -241,9 +251,14 @@ bool Script_Prepare() {
     s_globalCount = count;
   }
   for (int32_t i = 0; i < count && g_NewRoom != -100; ++i) {
-    uint32_t codeIndex;
+    int32_t codeIndex;
     std::memcpy(&codeIndex, g_GameData.globalInitIds + 4 * size_t(i), 4);
-    CCode* code = new CCode(static_cast<int32_t>(codeIndex), 0);
+    if (!Code_IndexInTable(codeIndex)) {
+      g_Console->Output("Damaged game data: global script %d names code %d outside the code table\n",
+                        static_cast<int>(i), static_cast<int>(codeIndex));
+      continue;
+    }
+    CCode* code = new CCode(codeIndex, 0);
     s_globalCode[i] = code;
     auto* globalSelf = reinterpret_cast<CInstance*>(g_GlobalObject);
     RValue result;
@@ -360,8 +375,9 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
     CScript* script = Script_Get(index - kFunctionIndexScriptBase);
     if (script == nullptr) return false;
     if (script->m_code != nullptr) {
-      // Bytecode form: this executable has no interpreter, so a unit either
-      // carries a compiled row or has nothing to run.
+      CCode* code = script->m_code;
+      if (code->m_row != nullptr || code->m_bytecode == nullptr || code->m_bytecode->m_size == 0) return true;
+      Code_Execute(self, other, code, result, self != nullptr ? 1 : 0);
       return true;
     }
     if (script->m_row == nullptr) return false;

@@ -21,6 +21,8 @@ bool CSprite::TestMaskPixel(const uint8_t*, int32_t x, int32_t y, float, float) 
   return x >= 0 && y >= 0 && x < width && y < height;
 }
 
+int32_t Sprite_GetFirstFrameTexture(int32_t) { return -1; }
+
 CSprite* Sprite_Get(int32_t index) {
   return index >= 0 && size_t(index) < Table().size() ? Table()[size_t(index)] : nullptr;
 }

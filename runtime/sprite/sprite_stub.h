@@ -43,6 +43,9 @@ CSprite* Sprite_Get(int32_t index);
 bool Sprite_Exists(int32_t index);
 int32_t Sprite_Count();
 
+// Texture id of a sprite's first frame, -1 when the sprite has none (stub: none).
+int32_t Sprite_GetFirstFrameTexture(int32_t sprite);
+
 // Filling the stub (the table keeps the pointers; Reset forgets them).
 void SpriteStub_Set(int32_t index, CSprite* sprite);
 void SpriteStub_Reset();

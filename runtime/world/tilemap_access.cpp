@@ -31,16 +31,16 @@ uint32_t Tilemap_MaskedCell(const CLayerTilemapElement* tilemap, uint32_t cell) 
   return cell & tilemap->tileMask & g_TilemapGlobalMask;
 }
 
-uint32_t Tilemap_ShownTile(const CLayerTilemapElement* tilemap, const CBackground* tileset, uint32_t cell) {
+uint32_t Tilemap_ShownTile(const CLayerTilemapElement* tilemap, const TilesetAnimation* tileset, uint32_t cell) {
   const uint32_t index = Tile_GetIndex(Tilemap_MaskedCell(tilemap, cell));
   if (index == 0) return 0;
   // A tile beyond the set draws and collides as nothing.
   const bool beyond = index >= uint32_t(tileset->tileCount > 0 ? tileset->tileCount : 0);
-  if (tileset->tileFrames == nullptr || tileset->framesPerTile < 1) return beyond && tileset->tileCount > 0 ? 0 : index;
+  if (tileset->tileFrames == nullptr || tileset->frameCount < 1) return beyond && tileset->tileCount > 0 ? 0 : index;
   if (beyond) return 0;
   int32_t frame = int32_t(tilemap->animFrame);
-  if (frame < 0 || frame >= tileset->framesPerTile) frame = 0;
-  return tileset->tileFrames[size_t(index) * size_t(tileset->framesPerTile) + size_t(frame)];
+  if (frame < 0 || frame >= tileset->frameCount) frame = 0;
+  return tileset->tileFrames[size_t(index) * size_t(tileset->frameCount) + size_t(frame)];
 }
 
 void Tilemap_Origin(const CLayerTilemapElement* tilemap, float* x, float* y) {
@@ -48,15 +48,15 @@ void Tilemap_Origin(const CLayerTilemapElement* tilemap, float* x, float* y) {
   *y = tilemap->y + (tilemap->layer != nullptr ? tilemap->layer->y : 0.0f);
 }
 
-TileSource Tileset_TileSource(const CBackground* tileset, int32_t imageWidth, uint32_t tile) {
-  const int32_t stepX = tileset->tileWidth + tileset->horizontalSeparator;
-  const int32_t stepY = tileset->tileHeight + tileset->verticalSeparator;
-  const int32_t perRow = stepX > 0 ? imageWidth / stepX : 0;
-  const int32_t column = perRow > 0 ? int32_t(tile % uint32_t(perRow)) : 0;
-  const int32_t row = perRow > 0 ? int32_t(tile / uint32_t(perRow)) : 0;
+TileSource Tileset_TileSource(const TilesetAnimation* tileset, int32_t imageWidth, uint32_t tile) {
+  // Tiles lie in rows of `columns`, each framed by its border on every side, as drawing reads them.
+  const int32_t stepX = tileset->tileWidth + 2 * tileset->borderX;
+  const int32_t stepY = tileset->tileHeight + 2 * tileset->borderY;
+  uint32_t columns = tileset->columns;
+  if (columns == 0) columns = stepX > 0 && imageWidth >= stepX ? uint32_t(imageWidth / stepX) : 1;
   TileSource s;
-  s.left = column * stepX;
-  s.top = row * stepY;
+  s.left = int32_t(tile % columns) * stepX + tileset->borderX;
+  s.top = int32_t(tile / columns) * stepY + tileset->borderY;
   s.right = s.left + tileset->tileWidth;
   s.bottom = s.top + tileset->tileHeight;
   return s;

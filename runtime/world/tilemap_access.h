@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct CBackground;
+struct TilesetAnimation;
 struct CRoom;
 struct CLayerTilemapElement;
 
@@ -19,7 +19,7 @@ bool Tilemap_EnsureCells(CLayerTilemapElement* tilemap);
 // The global tile mask and the map's own mask applied to a cell.
 uint32_t Tilemap_MaskedCell(const CLayerTilemapElement* tilemap, uint32_t cell);
 // The image tile a cell shows in the map's current animation frame; 0 = empty.
-uint32_t Tilemap_ShownTile(const CLayerTilemapElement* tilemap, const CBackground* tileset, uint32_t cell);
+uint32_t Tilemap_ShownTile(const CLayerTilemapElement* tilemap, const TilesetAnimation* tileset, uint32_t cell);
 // The map's top-left corner in the room (its position plus its layer's offset).
 void Tilemap_Origin(const CLayerTilemapElement* tilemap, float* x, float* y);
 
@@ -27,4 +27,4 @@ void Tilemap_Origin(const CLayerTilemapElement* tilemap, float* x, float* y);
 struct TileSource {
   int32_t left, top, right, bottom;  // right and bottom exclusive
 };
-TileSource Tileset_TileSource(const CBackground* tileset, int32_t imageWidth, uint32_t tile);
+TileSource Tileset_TileSource(const TilesetAnimation* tileset, int32_t imageWidth, uint32_t tile);

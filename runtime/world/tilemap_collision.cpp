@@ -20,7 +20,7 @@ constexpr int32_t kTilemapTag = 0x0100000C;
 // What every test needs of one tilemap.
 struct TileGrid {
   CLayerTilemapElement* map = nullptr;
-  const CBackground* set = nullptr;
+  const TilesetAnimation* set = nullptr;
   const CSprite* image = nullptr;
   const uint8_t* mask = nullptr;  // frame 0 of the image
   bool imagePrecise = false;
@@ -66,7 +66,7 @@ struct TileGrid {
 bool Prepare(int32_t elementId, const char* noTileset, TileGrid* g) {
   CLayerTilemapElement* map = Tilemap_Find(Layer_GetTargetRoom(), elementId);
   if (map == nullptr || map->layer == nullptr || !Tilemap_EnsureCells(map)) return false;
-  const CBackground* set = Background_Get(map->tileset);
+  const TilesetAnimation* set = Background_Get(map->tileset);
   if (set == nullptr) {
     Code_ErrorText(noTileset);
     return false;

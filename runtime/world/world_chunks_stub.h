@@ -1,8 +1,7 @@
-// Background chunk reader. Stub until backgrounds land: the chunk is read past.
+// Background chunk reader. Stub until tilesets land: only what tilemap drawing,
+// animation and collision read is kept.
 #pragma once
 
 #include <cstdint>
 
 bool BGND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-// Empties the background table before a load.
-void Background_ResetTable();

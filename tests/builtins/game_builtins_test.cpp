@@ -7,7 +7,7 @@
 #include "runtime/audio/sound_table_stub.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/data/ds_event_maps.h"
-#include "runtime/gfx/font_shader_names_stub.h"
+#include "runtime/gfx/font_names_stub.h"
 #include "runtime/particle/particle_usage_stub.h"
 #include "runtime/run/async.h"
 #include "runtime/run/room.h"
@@ -33,7 +33,7 @@ class GameBuiltins : public runtest::RunTrace {
     SpriteNamesStub_Reset();
     SoundTableStub_Reset();
     WorldNamesStub_Reset();
-    FontShaderNamesStub_Reset();
+    FontNamesStub_Reset();
     SequenceNamesStub_Reset();
     ParticleSystemStub_Reset();
     RunTrace::TearDown();
@@ -87,12 +87,12 @@ TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
   // A name two kinds share resolves to the earlier kind: paths before rooms.
   game.add_path(1, "room1").point(0, 0).point(10, 0);
   game.add_timeline(5, "tl_five");
+  game.add_shader(6, "sh_six", "void main() {}", "void main() {}");
   Start(game);
   SpriteNamesStub_Set(2, "spr_two");
   SoundTableStub_Set(1, "snd_one");
   WorldNamesStub_SetBackground(4, "ts_four");
-  FontShaderNamesStub_SetFont(3, "fnt_three");
-  FontShaderNamesStub_SetShader(6, "sh_six");
+  FontNamesStub_Set(3, "fnt_three");
   SequenceNamesStub_SetSequence(7, "seq_seven");
   SequenceNamesStub_SetCurve(8, "ac_eight");
   static const ParticleSystemAsset kParticles{"ps_one", 1};

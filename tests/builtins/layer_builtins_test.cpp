@@ -119,7 +119,7 @@ class TilemapBuiltins : public LayerBuiltins {
  protected:
   void SetUp() override {
     LayerBuiltins::SetUp();
-    CBackground tileset;
+    TilesetAnimation tileset;
     tileset.tileWidth = 16;
     tileset.tileHeight = 8;
     tileset.tileCount = 10;

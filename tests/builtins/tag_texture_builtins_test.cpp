@@ -7,7 +7,9 @@
 #include "builtin_test_support.h"
 #include "runtime/builtins/texture_builtins.h"
 #include "runtime/debug/debug_overlay_stub.h"
-#include "runtime/gfx/texture_group_stub.h"
+#include "runtime/gfx/page_loader.h"
+#include "runtime/gfx/texture_groups.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/sprite/sprite_names_stub.h"
 #include "runtime/sprite/sprite_stub.h"
 #include "runtime/world/tag_manager.h"
@@ -150,29 +152,47 @@ TEST_F(TagBuiltins, TagsChunkLoadsAndDamagedOneIsSurvived) {
 
 class TextureBuiltins : public ::testing::Test {
  protected:
+  // A dynamic group of page files, as the game data would hold it.
+  static int32_t AddGroup(const char* name, std::vector<int32_t> pages, const std::vector<int32_t>& sprites,
+                          const std::vector<int32_t>& fonts) {
+    int32_t index = -1;
+    TextureGroup* g = TextureGroup_AddSlot(&index);
+    g->name = name;
+    g->loadType = kTexGroupPaged;
+    if (!pages.empty()) {
+      g->pages = static_cast<int32_t*>(MemoryManager::Alloc(sizeof(int32_t) * pages.size(), __FILE__, __LINE__, false));
+      std::memcpy(g->pages, pages.data(), sizeof(int32_t) * pages.size());
+      g->pageCount = int32_t(pages.size());
+    }
+    g->sprites = sprites.data();
+    g->spriteCount = int32_t(sprites.size());
+    g->fonts = fonts.data();
+    g->fontCount = int32_t(fonts.size());
+    return index;
+  }
   void SetUp() override {
     SetUpBuiltins();
-    TextureGroupStub_Reset();
-    TextureGroup level;
-    level.name = "Level";
-    level.textures = {7, 8};
-    level.sprites = {3};
-    level.fonts = {1, 2};
-    TextureGroupStub_Add(level);
-    TextureGroup unused;
-    unused.name = "Hidden";
-    unused.used = false;
-    TextureGroupStub_Add(unused);
-    TextureGroup empty;
-    empty.name = "Empty";
-    TextureGroupStub_Add(empty);
-    g_TextureLoadSettings = TextureLoadSettings{};
+    TextureGroup_FreeAll();
+    TextureLoadManager_Create();
+    AddGroup("Level", {7, 8}, m_levelSprites, m_levelFonts);
+    AddGroup("Empty", {}, {}, {});
+    // A group deleted at run time is no longer found by name.
+    const int32_t hidden = AddGroup("Hidden", {9}, m_levelSprites, {});
+    TextureGroup_Get(hidden)->loadType = kTexGroupRunTime;
+    TextureGroup_Delete(hidden);
+    TextureLoadManager& loader = TextureLoadManager::Get();
+    loader.implicitLoading = true;
+    loader.debug = false;
+    loader.loadingSprite = -1;
   }
   void TearDown() override {
-    TextureGroupStub_Reset();
+    TextureLoadManager::Get().FreeAll();
+    TextureGroup_FreeAll();
     g_TextureDebugLevel = 0;
     g_DebugOverlayFlags[0] = 0;
   }
+  const std::vector<int32_t> m_levelSprites{3};
+  const std::vector<int32_t> m_levelFonts{1, 2};
 };
 
 TEST_F(TextureBuiltins, GroupsByName) {
@@ -205,12 +225,13 @@ TEST_F(TextureBuiltins, GroupsByName) {
 TEST_F(TextureBuiltins, ModeAndTrace) {
   CaptureConsole console;
   Call("texturegroup_set_mode", {Bool(true), Bool(false), Real(42)});
-  EXPECT_FALSE(g_TextureLoadSettings.automatic);
+  TextureLoadManager& loader = TextureLoadManager::Get();
+  EXPECT_FALSE(loader.implicitLoading);
   EXPECT_EQ(g_DebugOverlayFlags[0] & 0x80u, 0u);
-  EXPECT_EQ(g_TextureLoadSettings.defaultSprite, -1);
+  EXPECT_EQ(loader.loadingSprite, -1);
   EXPECT_EQ(console.text, "texturegroup_mode: Specified sprite 42 does not exist, switching back to default\n");
   Call("texturegroup_set_mode", {Bool(false), Bool(true)});
-  EXPECT_TRUE(g_TextureLoadSettings.automatic);
+  EXPECT_TRUE(loader.implicitLoading);
   EXPECT_EQ(g_DebugOverlayFlags[0] & 0x40000080u, 0x40000080u);
 
   console.text.clear();

@@ -13,7 +13,7 @@
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/png_decode.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/script_shader_stub.h"
+#include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_format_stub.h"
@@ -133,8 +133,8 @@ TEST(PngDecode, PixelsHeaderAndDamagedData) {
   g_ConsoleLogHook = CaptureConsole;
   g_console.clear();
   EXPECT_EQ(PNG_Decode(png.data(), png.size() / 2, &w, &h, 0), nullptr);
-  EXPECT_EQ(w, 0);
-  EXPECT_NE(g_console.find("PNG: "), std::string::npos);
+  EXPECT_EQ(w, -1);
+  EXPECT_NE(g_console.find("ReadPNG :: a PNG error occured\n"), std::string::npos);
   const char notPng[] = "\x89PNX....";
   EXPECT_EQ(PNG_Decode(notPng, sizeof notPng, &w, &h, 0), nullptr);
   g_ConsoleLogHook = nullptr;

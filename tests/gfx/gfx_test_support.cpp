@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "runtime/gfx/device_frame.h"
-#include "runtime/gfx/draw_state_stub.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/render_state.h"

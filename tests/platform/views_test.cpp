@@ -64,10 +64,11 @@ class ViewsTest : public ::testing::Test {
 
 // An orthographic camera showing the room area (x, y, w, h), y down.
 void SetOrthoCamera(CCamera& camera, float x, float y, float w, float h) {
-  float inv[16] = {w / 2, 0, 0, 0, 0, h / 2, 0, 0, 0, 0, 1, 0, x + w / 2, y + h / 2, 0, 1};
-  float fwd[16] = {2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, 1, 0, -(2 * x + w) / w, -(2 * y + h) / h, 0, 1};
-  std::memcpy(camera.m_invViewProj, inv, sizeof inv);
-  std::memcpy(camera.m_viewProj, fwd, sizeof fwd);
+  camera.SetViewX(x);
+  camera.SetViewY(y);
+  camera.SetViewWidth(w);
+  camera.SetViewHeight(h);
+  camera.BuildMatricesFromView();
 }
 
 TEST_F(ViewsTest, LetterboxFitsTheDesignIntoTheWindow) {
@@ -219,8 +220,13 @@ TEST_F(ViewsTest, ScreenToRoomWithoutViewsOrRoom) {
 
 TEST_F(ViewsTest, ViewToRoomThroughPortAndCamera) {
   CCamera camera;
-  SetOrthoCamera(camera, 1024, 2048, 256, 128);
-  camera.m_needsUpdate = true;
+  // Matrices built for another area; the view moved since, so they are stale.
+  SetOrthoCamera(camera, 0, 0, 10, 10);
+  camera.SetViewX(1024);
+  camera.SetViewY(2048);
+  camera.SetViewWidth(256);
+  camera.SetViewHeight(128);
+  camera.MarkDirty();
   g_CameraManager->SetCamera(1, &camera);
   SetWindow(1280, 720, 1280, 720);
   AddView(0, 100, 50, 640, 480, -1, 1);
@@ -234,13 +240,12 @@ TEST_F(ViewsTest, ViewToRoomThroughPortAndCamera) {
   Window_ViewToRoom(0, 420, 290, &x, &y, true);  // centre of the port
   EXPECT_EQ(x, 1152);
   EXPECT_EQ(y, 2112);
-  EXPECT_EQ(camera.m_rebuildCount, 1);
   EXPECT_FALSE(camera.NeedsMatrixUpdate());
 
   Window_ViewToRoom(0, 100, 50, &x, &y, true);  // top-left corner of the port
   EXPECT_EQ(x, 1024);
   EXPECT_EQ(y, 2048);
-  EXPECT_EQ(camera.m_rebuildCount, 1);
+  g_CameraManager->SetCamera(1, nullptr);
 }
 
 TEST_F(ViewsTest, ViewToRoomWritesNothingForHiddenOrEmptyViews) {

@@ -15,6 +15,9 @@
 #include "runtime/input/input_step_stub.h"
 #include "runtime/run/async.h"
 #include "runtime/platform/command_line.h"
+#include "runtime/boot/area_table.h"
+#include "runtime/boot/chunk_dispatch.h"
+#include "runtime/boot/startup.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/event.h"
@@ -31,6 +34,7 @@
 #include "runtime/script/code_link.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "support/loaded_game.h"
 #include "tools/builder/builder.h"
 
 namespace runtest {
@@ -156,7 +160,9 @@ class RunTrace : public ::testing::Test {
     g_CommandLine.headless = true;
     g_CommandLine.codeExecution = true;
     g_CommandLine.trace = false;
-    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+    // Each test is one pass of the areas' life: started here, shut down and reset
+    // in TearDown by the runner's own steps.
+    Boot_StartAreas();
     CompiledCode_SetModule(Module());
     g_NewRoom = ROOM_PENDING_NONE;
     g_CurrentRoomIndex = -1;
@@ -166,35 +172,18 @@ class RunTrace : public ::testing::Test {
 
   // Loads a game and starts its first room.
   void Start(const orvbuild::GameFileBuilder& b) {
-    m_file = b.build();
-    CompiledCode_InitLink(&m_link);
-    GameData_SetLink(&m_link);
-    ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
-    ASSERT_TRUE(LoadGameData_ProcessChunks(m_file.data(), m_file.size()));
-    m_loaded = true;
-    g_GameRunning = true;
-    ASSERT_TRUE(Run_Init(false));
+    ASSERT_TRUE(m_game.Load(b.build()));
+    ASSERT_TRUE(m_game.Start());
   }
 
   void TearDown() override {
-    if (m_loaded) {
+    if (m_game.loaded) {
       TheTrace().actions.clear();
       TheTrace().recordOff = true;
-      Run_End();
-      Run_FreeInstances();
-      ObjectLists_Free();
-      Instance_DeleteAll();
-      Room_Free();
-      Layer_Shutdown();
-      Code_FreeTable();
-      GameData_ForgetTables();
-      GameData_SetLink(nullptr);
-      GameHeader_Free();
     }
+    // The pass ends whether or not a game was loaded in it.
+    m_game.EndPass();
     CompiledCode_SetModule(nullptr);
-    g_RunRoom = nullptr;
-    g_FirstRoomStarted = false;
-    g_NewRoom = ROOM_PENDING_NONE;
     g_GameRunning = false;
     g_CodeErrorSwallow = false;
     g_CodeErrorFlag = false;
@@ -209,9 +198,7 @@ class RunTrace : public ::testing::Test {
     return out;
   }
 
-  std::vector<uint8_t> m_file;
-  CompiledCodeLink m_link;
-  bool m_loaded = false;
+  LoadedGame m_game;
 };
 
 }  // namespace runtest

@@ -495,6 +495,30 @@ TEST(BuilderTextures, GroupsListTheirPagesAndAssetsAndDynamicPagesBecomeSideFile
   EXPECT_EQ(uint32_t(img.width), v.u32(e + TXTR_WIDTH));
 }
 
+TEST(BuilderTextures, PagesTakeTheirGroupsFormatAndEmbeddedImagesAreNamed) {
+  GameFileBuilder b;
+  b.add_texture_group(0, "Default").format = "qoz2";
+  b.add_texture_group(1, "Packed", TEXGROUP_PAGED).format = "qoif";
+  b.add_sprite(0, "spr_a", 8, 8, 1, {});
+  b.add_sprite(1, "spr_b", 8, 8, 1, {}).group = "Packed";
+  b.add_embedded_image("fallbacktexture", Image(4, 4));
+  BuildOutput out = b.build_all();
+  FileView v(out.data);
+  // Group 0's page is inside the file, packed and wrapped in bzip2.
+  uint32_t e = v.entry(v.at(TAG_TXTR), 0);
+  ASSERT_NE(v.u32(e + TXTR_DATA), 0u);
+  EXPECT_EQ(v.text(v.u32(e + TXTR_DATA)).substr(0, 4), "2zoq");
+  ASSERT_EQ(out.side_files.size(), 1u);
+  EXPECT_EQ(std::string(out.side_files[0].bytes.begin(), out.side_files[0].bytes.begin() + 4), "fioq");
+  // EMBI: version 1, one pair naming the image and its texture-page entry.
+  uint32_t em = v.at(TAG_EMBI);
+  EXPECT_EQ(v.u32(em), EMBI_VERSION_VALUE);
+  ASSERT_EQ(v.u32(em + 4), 1u);
+  EXPECT_EQ(v.text(v.u32(em + 8)), "fallbacktexture");
+  uint32_t entry = v.u32(em + 12);
+  EXPECT_EQ(v.i16(entry + TPAG_SOURCE_W), 4);
+}
+
 TEST(BuilderFonts, GlyphsSortedWithinTheSheetAndLineHeightSet) {
   BuildOutput out = SmallGame().build_all();
   FileView v(out.data);
@@ -662,6 +686,9 @@ TEST(BuilderErrors, ApiFaultsNameTheEntry) {
          b.add_sprite(0, "spr_big", 40, 8, 1, {});
        },
        "sprite 0 \"spr_big\": bad size: image 40 x 8 does not fit a 32-pixel texture page"},
+      {"unknown page format",
+       [](GameFileBuilder& b) { b.add_texture_group(1, "Level", TEXGROUP_PAGED).format = "webp"; },
+       "texture group 1 \"Level\": unknown page format \"webp\""},
   };
   for (const Case& c : cases) {
     GameFileBuilder b;

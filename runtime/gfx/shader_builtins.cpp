@@ -1,0 +1,224 @@
+// The script functions of shaders and texture stages ("Shaders.." family).
+#include <vector>
+
+#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/matrices.h"
+#include "runtime/gfx/page_loader.h"
+#include "runtime/gfx/script_shader.h"
+#include "runtime/gfx/shader_manager.h"
+#include "runtime/gfx/texture_table.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/function_registry.h"
+#include "runtime/script/string_helpers.h"
+#include "runtime/value/array_ref.h"
+
+namespace {
+
+constexpr int32_t kRefTagShader = 0x1000008;
+
+// A shader argument checked against the table (the getter's reference errors).
+Shader* ShaderArg(RValue* args, int index) {
+  return Shader_Get(QkGetRef(args, index, kRefTagShader, Shader_Count(), nullptr, false, false));
+}
+
+// Flush, and apply a change that is still pending, before a uniform is sent.
+void UniformPreamble() {
+  Graphics::Flush();
+  if (Shader_ChangePending()) Shader_Apply();
+}
+
+void SetUniformValues(RValue* args, int argc, bool integer) {
+  const int32_t handle = QkGetInt32(args, 0);
+  double values[4] = {};
+  const int32_t n = argc - 1 < 4 ? argc - 1 : 4;
+  for (int32_t i = 0; i < n; ++i) values[i] = QkGetReal(args, i + 1);
+  UniformPreamble();
+  if (integer) {
+    Shader_SetUniformI(handle, n, values);
+  } else {
+    Shader_SetUniformFValues(handle, n, values);
+  }
+}
+
+// The array argument (kind exactly array) or null after "Illegal argument type".
+ArrayRef* ArrayArg(RValue* args, int index) {
+  if (RValue_Kind(&args[index]) != VALUE_ARRAY || args[index].arr == nullptr) {
+    Code_Error("Illegal argument type");
+    return nullptr;
+  }
+  return args[index].arr;
+}
+
+// The texture record of a handle: a resident texture id, the id of a missing
+// texture below the count, or the address of a texture-page entry.
+const TexturePage* TextureOfHandle(intptr_t handle) {
+  if (handle == -1) return nullptr;
+  if (handle >= 0 && handle < GR_Texture_Count()) {
+    if (!GR_Texture_RequestLoad(int32_t(handle), false, true, true, true)) return nullptr;
+    return GR_Texture_Get(int32_t(handle), false, true, true, true);
+  }
+  if (handle <= 0x4000) return nullptr;
+  const auto* entry = reinterpret_cast<const TPageEntry*>(handle);
+  if (!GR_Texture_RequestLoad(entry->texture, false, true, true, true)) return nullptr;
+  return GR_Texture_Get(entry->texture, false, true, true, true);
+}
+
+void F_ShaderSet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetUndefined(&result);
+  Shader_Set(RValue_Kind(&args[0]) == VALUE_REF ? int32_t(args[0].i64 & 0xFFFFFFFF) : RValue_ToInt32(&args[0]));
+}
+
+void F_ShaderGetName(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const int32_t index = QkGetRef(args, 0, kRefTagShader, Shader_Count(), nullptr, false, false);
+  RValue_SetString(&result, Shader_GetName(index));
+}
+
+void F_ShaderReset(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetUndefined(&result);
+  Shader_Reset();
+}
+
+void F_ShaderCurrent(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  const Shader* s = Shader_GetRequestedShader();
+  if (s == nullptr || Shader_Get(s->index) != s) {
+    RValue_SetReal(&result, -1);
+  } else {
+    RValue_SetRef(&result, kRefTagShader, s->index);
+  }
+}
+
+void F_ShaderGetUniform(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const Shader* s = ShaderArg(args, 0);
+  const char* name = QkGetString(args, 1);
+  RValue_SetReal(&result, s != nullptr ? Shader_GetUniformIndex(s, name) : -1);
+}
+
+void F_ShaderGetSamplerIndex(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const Shader* s = ShaderArg(args, 0);
+  const char* name = QkGetString(args, 1);
+  RValue_SetReal(&result, s != nullptr ? Shader_GetSamplerIndex(s, name) : -1);
+}
+
+void F_ShaderSetUniformI(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  RValue_SetUndefined(&result);
+  SetUniformValues(args, argc, true);
+}
+
+void F_ShaderSetUniformF(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  RValue_SetUndefined(&result);
+  SetUniformValues(args, argc, false);
+}
+
+// The array forms: the elements after the preamble, with `pad` zeros after the
+// last one (so that a partial last vector of the float form reads zeros).
+template <class T, class Convert, class Send>
+void SetUniformArray(RValue* args, size_t pad, Convert convert, Send send) {
+  ArrayRef* a = ArrayArg(args, 1);
+  if (a == nullptr) return;
+  const int32_t handle = QkGetInt32(args, 0);
+  UniformPreamble();
+  if (a->length <= 0) {
+    Code_Error("Illegal array count");
+    return;
+  }
+  std::vector<T> values(size_t(a->length) + pad, T{});
+  for (int32_t i = 0; i < a->length; ++i) values[size_t(i)] = convert(ArrayRef_ItemAt(a, i));
+  send(handle, a->length, values.data());
+}
+
+void F_ShaderSetUniformIArray(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetUndefined(&result);
+  SetUniformArray<int32_t>(args, 0, RValue_ToInt32, Shader_SetUniformIArray);
+}
+
+void F_ShaderSetUniformFArray(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetUndefined(&result);
+  SetUniformArray<float>(
+      args, 4, [](const RValue* v) { return float(RValue_ToReal(v)); }, Shader_SetUniformF);
+}
+
+void F_ShaderSetUniformMatrix(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetUndefined(&result);
+  const int32_t handle = QkGetInt32(args, 0);
+  UniformPreamble();
+  float world[16];
+  GR_GetMatrix(kMatrixWorld, world);
+  Shader_SetUniformMatrix(handle, 1, world);
+}
+
+void F_ShaderSetUniformMatrixArray(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetUndefined(&result);
+  ArrayRef* a = ArrayArg(args, 1);
+  if (a == nullptr) return;
+  const int32_t handle = QkGetInt32(args, 0);
+  UniformPreamble();
+  const int32_t count = a->length / 16 * 16;
+  if (count <= 0) {
+    Code_Error("Illegal array count");
+    return;
+  }
+  std::vector<float> values(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) values[size_t(i)] = float(RValue_ToReal(ArrayRef_ItemAt(a, i)));
+  Shader_SetUniformMatrix(handle, count / 16, values.data());
+}
+
+void F_ShaderIsCompiled(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const Shader* s = ShaderArg(args, 0);
+  RValue_SetReal(&result, s != nullptr && s->errorText == nullptr ? 1 : 0);
+}
+
+void F_ShadersAreSupported(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  RValue_SetReal(&result, Graphics::IsInitialised() ? 1 : 0);
+}
+
+void F_TextureSetStage(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetUndefined(&result);
+  if (RValue_Kind(&args[1]) == VALUE_REF) {
+    Code_Error("texture_set_stage argument 2 incorrect type (ref) expecting a Number or Pointer");
+    return;
+  }
+  const intptr_t handle = QkGetPtrOrInt(args, 1);
+  Graphics::Flush();
+  const TexturePage* p = TextureOfHandle(handle);
+  Graphics::SetTexture(QkGetInt32(args, 0), p != nullptr && !p->borrowed ? p->texture : nullptr);
+}
+
+void F_TextureGetTexelWidth(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const TexturePage* p = TextureOfHandle(QkGetPtrOrInt(args, 0));
+  RValue_SetReal(&result, p != nullptr ? p->texelWidth : 1.0);
+}
+
+void F_TextureGetTexelHeight(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const TexturePage* p = TextureOfHandle(QkGetPtrOrInt(args, 0));
+  RValue_SetReal(&result, p != nullptr ? p->texelHeight : 1.0);
+}
+
+}  // namespace
+
+void Shader_RegisterBuiltins() {
+  if (Function_FindBuiltin("shader_set") >= 0) return;
+  Function_Add("shader_set", F_ShaderSet, 1, false);
+  Function_Add("shader_get_name", F_ShaderGetName, 1, false);
+  Function_Add("shader_reset", F_ShaderReset, 1, false);
+  Function_Add("shader_current", F_ShaderCurrent, 0, false);
+  Function_Add("shader_get_uniform", F_ShaderGetUniform, 2, false);
+  Function_Add("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2, false);
+  Function_Add("shader_set_uniform_i", F_ShaderSetUniformI, -1, false);
+  Function_Add("shader_set_uniform_f", F_ShaderSetUniformF, -1, false);
+  Function_Add("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2, false);
+  Function_Add("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2, false);
+  Function_Add("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, false);
+  Function_Add("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, false);
+  Function_Add("shader_is_compiled", F_ShaderIsCompiled, 1, false);
+  Function_Add("shaders_are_supported", F_ShadersAreSupported, 0, false);
+  Function_Add("texture_set_stage", F_TextureSetStage, 2, false);
+  Function_Add("texture_get_texel_width", F_TextureGetTexelWidth, 1, false);
+  Function_Add("texture_get_texel_height", F_TextureGetTexelHeight, 1, false);
+  // Not built yet: corner ids (sprites) and the buffer form (buffers).
+  if (Function_FindBuiltin("shader_enable_corner_id") < 0) Function_Add("shader_enable_corner_id", Builtin_NotBuilt, -1, false);
+  if (Function_FindBuiltin("shader_set_uniform_f_buffer") < 0) {
+    Function_Add("shader_set_uniform_f_buffer", Builtin_NotBuilt, 4, false);
+  }
+}

@@ -1,0 +1,94 @@
+#include "runtime/run/gui_space.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/matrices.h"
+#include "runtime/gfx/surface.h"
+#include "runtime/gfx/target_stack.h"
+#include "runtime/platform/matrix.h"
+#include "runtime/platform/views.h"
+#include "runtime/platform/window.h"
+
+namespace {
+
+struct Mapping {
+  float scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+};
+Mapping s_current;
+
+float WindowWidth() { return float(Window_GetWidth()); }
+float WindowHeight() { return float(Window_GetHeight()); }
+
+void VisibleArea(const Mapping& m, float area[4]) {
+  const float w = WindowWidth(), h = WindowHeight();
+  area[0] = float(int32_t(std::floor((-(w * 0.5f) - m.offsetX) / m.scaleX)));
+  area[1] = float(int32_t(std::floor((-(h * 0.5f) - m.offsetY) / m.scaleY)));
+  area[2] = float(int32_t(std::ceil((w * 0.5f - m.offsetX) / m.scaleX)));
+  area[3] = float(int32_t(std::ceil((h * 0.5f - m.offsetY) / m.scaleY)));
+}
+
+void ViewAndArea() {
+  float view[16];
+  GUI_BuildTransform(view, &s_current.scaleX, &s_current.scaleY, &s_current.offsetX, &s_current.offsetY);
+  float area[4];
+  VisibleArea(s_current, area);
+  GR_SetMatrix(kMatrixView, view);
+  GR_D3D_SetViewArea(area[0], area[1], area[2], area[3]);
+  Display_BuildGuiTransform();  // the window or its letterbox may have changed
+}
+
+// A zero scale counts as 1 (as the GUI builtins read it).
+float ScaleOrOne(float scale) { return scale == 0.0f ? 1.0f : scale; }
+}  // namespace
+
+void GUI_BuildTransform(float view[16], float* sx, float* sy, float* ox, float* oy) {
+  Matrix_BuildIdentity(view);
+  const bool noSurface = g_ApplicationSurface == kNoApplicationSurface;
+  float gw = float(g_GuiSettings.width);
+  float gh = float(g_GuiSettings.height);
+  if (g_GuiSettings.width < 0) gw = noSurface ? WindowWidth() : float(GR_Surface_GetWidth(g_ApplicationSurface));
+  if (g_GuiSettings.height < 0) gh = noSurface ? WindowHeight() : float(GR_Surface_GetHeight(g_ApplicationSurface));
+  int32_t l, t, r, b;
+  Window_GetLetterbox(&l, &t, &r, &b);
+  if (g_GuiSettings.maximise) {
+    const float hw = std::floor(WindowWidth() * 0.5f);
+    const float hh = std::floor(WindowHeight() * 0.5f);
+    *ox = (g_GuiSettings.xOffset == kGuiOffsetNotGiven ? -0.0f : g_GuiSettings.xOffset) - hw;
+    *oy = (g_GuiSettings.yOffset == kGuiOffsetNotGiven ? -0.0f : g_GuiSettings.yOffset) - hh;
+    *sx = ScaleOrOne(g_GuiSettings.xScale);
+    *sy = ScaleOrOne(g_GuiSettings.yScale);
+  } else {
+    *sx = float(r - l) / gw;
+    *sy = float(b - t) / gh;
+    *ox = -float(r - l) * 0.5f;
+    *oy = -float(b - t) * 0.5f;
+  }
+  for (int i : {0, 4, 8}) view[i] *= *sx;
+  for (int i : {1, 5, 9}) view[i] *= *sy;
+  view[12] += *ox;
+  view[13] += *oy;
+  view[14] += 16000.0f;
+}
+
+void GUI_SetupPass() {
+  GR_D3D_SetViewport(0, 0, Window_GetWidth(), Window_GetHeight());
+  float projection[16];
+  Matrix_BuildOrtho(projection, WindowWidth(), -(WindowHeight() * float(Graphics::TargetFlip())), 1.0f, 32000.0f);
+  GR_SetMatrix(kMatrixProjection, projection);
+  ViewAndArea();
+}
+
+void GUI_ApplyTransform() { ViewAndArea(); }
+
+void GUI_GetDisplayArea(float* view, float area[4]) {
+  float localView[16];
+  Mapping m;
+  GUI_BuildTransform(view != nullptr ? view : localView, &m.scaleX, &m.scaleY, &m.offsetX, &m.offsetY);
+  VisibleArea(m, area);
+}
+
+float Display_GuiToWindowX(float x) { return x * s_current.scaleX + s_current.offsetX + WindowWidth() * 0.5f; }
+float Display_GuiToWindowY(float y) { return y * s_current.scaleY + s_current.offsetY + WindowHeight() * 0.5f; }

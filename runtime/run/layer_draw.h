@@ -1,0 +1,38 @@
+// The layer passes of room drawing: the draw-type events (draw begin, draw end,
+// pre- and post-draw, the GUI events) run through the layers whose type is in a
+// mask, and the draw pass draws every element of those layers (performing the
+// Draw event of their instances). Around each layer: its effect, shader, begin
+// and end scripts and, for view layers, view-local coordinates.
+//
+// Pass order: the room's layer list backwards (room layers from the greatest
+// depth to the smallest, then view and GUI layers likewise); within a layer the
+// elements forwards.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/value/rvalue.h"
+
+class CInstance;
+struct CLayer;
+
+// Type masks: 3 room and view layers, 4 GUI layers.
+constexpr int32_t kLayerMaskRoomAndView = 3;
+constexpr int32_t kLayerMaskGui = 4;
+
+// area: left, top, right, bottom of the view being drawn.
+void Room_LayerEventPass(const float area[4], int32_t type, int32_t number, int32_t mask);
+// The pre-draw variant; true when it cleared the back buffer (just before the
+// first event it performed).
+bool Room_PreDrawPass(const float area[4], int32_t type, int32_t number, bool clear);
+void Room_DrawLayers(const float area[4], int32_t mask);
+// A layer's begin or end script (a method value or a script index; -1 none).
+void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t number);
+
+// The layer id, event type and number scripts see while a layer's script or
+// effect method runs.
+int32_t Layer_GetCurrentLayerId();
+// The layer-script host once a numeric layer script has run (null before).
+CInstance* Layer_GetScriptHost();
+// Forgets the host (game end).
+void Layer_ResetScriptHost();

@@ -1,0 +1,380 @@
+// Room drawing end to end on the live device (these tests need the window, so
+// they live with the graphics tests): rooms made with the builder are started and
+// drawn with Room_Draw, and the window is read back. Background colours, tilemaps
+// with mirrored, flipped and rotated cells, views through cameras, the order of
+// the draw passes, the GUI pass and the surface-stack check; also the camera
+// cache and the GUI space transform.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gfx_test_support.h"
+#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/primitives.h"
+#include "runtime/gfx/surface.h"
+#include "runtime/gfx/texture_chunks.h"
+#include "runtime/gfx/texture_groups.h"
+#include "runtime/gfx/texture_table.h"
+#include "runtime/gfx/view_camera.h"
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/game_file.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/platform/matrix.h"
+#include "runtime/platform/views.h"
+#include "runtime/platform/window.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/gui_space.h"
+#include "runtime/run/room.h"
+#include "runtime/run/room_draw.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/run/room_stub.h"
+#include "runtime/script/builtin_variables.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/code_execute.h"
+#include "runtime/script/code_link.h"
+#include "runtime/value/instance.h"
+#include "runtime/world/object_lists.h"
+#include "support/loaded_game.h"
+#include "support/raised_error.h"
+#include "tools/builder/builder.h"
+
+using gfxtest::Pixel;
+
+namespace {
+
+// Draw events of obj_a by number; each row records "<number>:<instance id>".
+constexpr int kDrawNumbers[] = {0, 64, 72, 73, 74, 75, 76, 77};
+constexpr int kRowCount = int(sizeof kDrawNumbers / sizeof kDrawNumbers[0]);
+
+struct DrawTrace {
+  std::vector<std::string> lines;
+  std::map<int, std::function<void(CInstance*)>> actions;  // by event number
+};
+DrawTrace& Trace() {
+  static DrawTrace t;
+  return t;
+}
+
+template <int Row>
+void DrawFn(CInstance* self, CInstance*) {
+  const int number = kDrawNumbers[Row];
+  Trace().lines.push_back(std::to_string(number) + ":" + std::to_string(self->i_id));
+  auto it = Trace().actions.find(number);
+  if (it != Trace().actions.end()) it->second(self);
+}
+
+template <int... Rows>
+std::vector<ScriptTableRow> MakeRows(std::integer_sequence<int, Rows...>) {
+  static const std::string names[] = {("kwl_Object_obj_a_Draw_" + std::to_string(kDrawNumbers[Rows]))...};
+  return {KwlRow(names[Rows].c_str(), DrawFn<Rows>, nullptr)...};
+}
+
+const CompiledCodeModule* Module() {
+  static std::vector<ScriptTableRow> rows = MakeRows(std::make_integer_sequence<int, kRowCount>());
+  static CompiledCodeModule module = {nullptr, 0, 0, 0, kRowCount, nullptr, nullptr, rows.data(), nullptr};
+  return &module;
+}
+
+// RGBA of a tile image quadrant colour, and the same as read from the window.
+constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlue = 0x0000FFFFu, kWhite = 0xFFFFFFFFu;
+uint32_t WindowRGBA(int x, int y) {
+  const uint32_t p = Pixel(x, y);
+  return (uint32_t(gfxtest::Channel(p, 0)) << 24) | (uint32_t(gfxtest::Channel(p, 1)) << 16) |
+         (uint32_t(gfxtest::Channel(p, 2)) << 8) | 0xFFu;
+}
+
+class RoomDrawTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    if (IsSkipped()) return;
+    Trace() = DrawTrace{};
+    g_CommandLine.codeExecution = true;
+    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+    CompiledCode_SetModule(Module());
+    g_NewRoom = ROOM_PENDING_NONE;
+    g_CurrentRoomIndex = -1;
+    g_RunTiming.pacingEnabled = false;
+  }
+
+  void TearDown() override {
+    if (m_game.loaded) {
+      Trace().actions.clear();
+      while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
+      m_game.Unload();
+    }
+    CompiledCode_SetModule(nullptr);
+    g_RunRoom = nullptr;
+    g_FirstRoomStarted = false;
+    g_GameRunning = false;
+    g_ApplicationSurfaceEnabled = true;
+    GuiDisplay_Reset();
+    Trace() = DrawTrace{};
+    GLTest::TearDown();
+  }
+
+  // A game whose obj_a has every draw event, and room 0 as given.
+  orvbuild::GameFileBuilder Game() {
+    orvbuild::GameFileBuilder b;
+    b.header().project = "RoomDraw";
+    b.header().window_width = gfxtest::kWidth;
+    b.header().window_height = gfxtest::kHeight;
+    for (int r = 0; r < kRowCount; ++r) b.add_code("kwl_Object_obj_a_Draw_" + std::to_string(kDrawNumbers[r]));
+    orvbuild::Object& a = b.add_object(0, "obj_a");
+    for (int r = 0; r < kRowCount; ++r) a.on(gamedata::EV_DRAW, kDrawNumbers[r], r);
+    return b;
+  }
+
+  void Start(const orvbuild::GameFileBuilder& b) {
+    ASSERT_TRUE(m_game.Load(b.build()));
+    ASSERT_TRUE(m_game.Start());
+  }
+
+  void Draw() {
+    Trace().lines.clear();
+    Room_Draw();
+    Graphics::Flush();
+  }
+
+  LoadedGame m_game;
+};
+
+TEST_F(RoomDrawTest, ABackgroundWithoutASpriteFillsTheWindowWithItsColour) {
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& bg = r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100);
+  bg.bg_colour = 0xFF00C080u;  // opaque, red 0x80, green 0xC0
+  Start(b);
+  Draw();
+  for (auto [x, y] : {std::pair{0, 0}, {gfxtest::kWidth - 1, gfxtest::kHeight - 1}, {160, 120}}) {
+    EXPECT_EQ(WindowRGBA(x, y), 0x80C000FFu) << x << "," << y;
+  }
+  EXPECT_TRUE(g_ApplicationSurfaceInUse);
+  EXPECT_GE(g_ApplicationSurface, 0);
+  EXPECT_EQ(GR_Surface_StackDepth(), 0);
+}
+
+TEST_F(RoomDrawTest, TilemapCellsAreMirroredFlippedAndRotated) {
+  orvbuild::GameFileBuilder b = Game();
+  // Tile 1: four coloured quadrants (tile 0 is the empty tile).
+  orvbuild::Tileset& ts = b.add_tileset(0, "ts_quad", 16, 16, 2, 2);
+  orvbuild::Image img(32, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 16; x < 32; ++x) {
+      const bool right = x >= 24, bottom = y >= 8;
+      img.set(x, y, bottom ? (right ? kWhite : kBlue) : (right ? kGreen : kRed));
+    }
+  }
+  ts.image = img;
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& tiles = r.add_layer("Tiles", 1, gamedata::LAYER_TILEMAP, 0);
+  tiles.tileset = 0;
+  tiles.map_width = 6;
+  tiles.map_height = 1;
+  tiles.cells = {1, 1 | gamedata::TILE_MIRROR, 1 | gamedata::TILE_FLIP, 1 | gamedata::TILE_ROTATE,
+                 1 | gamedata::TILE_MIRROR | gamedata::TILE_FLIP | gamedata::TILE_ROTATE, 0};
+  Start(b);
+  Draw();
+  struct Case {
+    const char* what;
+    uint32_t tl, tr, bl, br;
+  };
+  const Case cases[] = {
+      {"plain", kRed, kGreen, kBlue, kWhite},
+      {"mirrored", kGreen, kRed, kWhite, kBlue},
+      {"flipped", kBlue, kWhite, kRed, kGreen},
+      {"rotated clockwise: the left column becomes the top row, read bottom to top", kBlue, kRed, kWhite, kGreen},
+      {"mirrored and flipped, then rotated", kGreen, kWhite, kRed, kBlue},
+  };
+  for (int cell = 0; cell < 5; ++cell) {
+    const Case& c = cases[cell];
+    const int x = cell * 16;
+    EXPECT_EQ(WindowRGBA(x + 4, 4), c.tl) << c.what;
+    EXPECT_EQ(WindowRGBA(x + 12, 4), c.tr) << c.what;
+    EXPECT_EQ(WindowRGBA(x + 4, 12), c.bl) << c.what;
+    EXPECT_EQ(WindowRGBA(x + 12, 12), c.br) << c.what;
+  }
+  // The empty cell and beyond the map: nothing drawn.
+  EXPECT_EQ(WindowRGBA(5 * 16 + 8, 8), 0x000000FFu);
+  EXPECT_EQ(WindowRGBA(8, 30), 0x000000FFu);
+}
+
+TEST_F(RoomDrawTest, EveryPassRunsInItsOrderAndLayersFromDeepestToNearest) {
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.place(0, 10, 10).layer = "Near";  // 100001
+  r.place(0, 20, 20).layer = "Far";   // 100002
+  r.place(0, 30, 30).layer = "Mid";   // 100003
+  r.add_layer("Near", 1, gamedata::LAYER_INSTANCES, -100);
+  r.add_layer("Far", 2, gamedata::LAYER_INSTANCES, 100);
+  r.add_layer("Mid", 3, gamedata::LAYER_INSTANCES, 0);
+  Start(b);
+  Draw();
+  const std::vector<std::string> expected = {
+      "76:100002", "76:100003", "76:100001",  // pre-draw
+      "72:100002", "72:100003", "72:100001",  // draw begin
+      "0:100002",  "0:100003",  "0:100001",   // draw, deepest layer first
+      "73:100002", "73:100003", "73:100001",  // draw end
+      "77:100002", "77:100003", "77:100001",  // post-draw
+      "74:100002", "74:100003", "74:100001",  // GUI begin
+      "64:100002", "64:100003", "64:100001",  // GUI
+      "75:100002", "75:100003", "75:100001",  // GUI end
+  };
+  EXPECT_EQ(Trace().lines, expected);
+}
+
+TEST_F(RoomDrawTest, DrawingFollowsTheViewsCameraAndTheGuiPassTheWindow) {
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Room& r = b.add_room(0, "room0", 1000, 800);
+  r.place(0, 0, 0);
+  orvbuild::View& v = r.add_view();
+  v.x = 100;
+  v.y = 50;
+  v.width = 160;
+  v.height = 120;
+  v.port_width = gfxtest::kWidth;
+  v.port_height = gfxtest::kHeight;
+  Start(b);
+  // The view's camera shows room (100, 50)-(260, 170) at twice its size.
+  CCamera* camera = g_CameraManager->CreateCamera();
+  camera->SetViewX(100);
+  camera->SetViewY(50);
+  camera->SetViewWidth(160);
+  camera->SetViewHeight(120);
+  camera->BuildMatricesFromView();
+  g_RunRoom->views[0]->cameraId = camera->GetID();
+  Trace().actions[0] = [](CInstance*) {
+    GR_Draw_SetColour(0x0000FF);
+    GR_Draw_Rectangle(false, 100, 50, 120, 70);  // the view's top-left corner
+  };
+  Trace().actions[64] = [](CInstance*) {
+    GR_Draw_SetColour(0x00FF00);
+    GR_Draw_Rectangle(false, 300, 220, 310, 230);  // GUI space: the window's pixels here
+  };
+  Draw();
+  EXPECT_EQ(WindowRGBA(2, 2), kRed);
+  EXPECT_EQ(WindowRGBA(38, 38), kRed);
+  EXPECT_EQ(WindowRGBA(42, 42), 0x000000FFu);
+  EXPECT_EQ(WindowRGBA(305, 225), kGreen);
+  EXPECT_EQ(g_RoomViewCurrent, 0);
+  g_CameraManager->DestroyCamera(camera->GetID());
+}
+
+TEST_F(RoomDrawTest, ASurfaceLeftOnTheStackIsReportedAtTheEndOfTheFrame) {
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.place(0, 0, 0);
+  Start(b);
+  const int32_t s = GR_Surface_Create(8, 8, -1, 6);
+  Trace().actions[0] = [s](CInstance*) { GR_Surface_SetTarget(0, s, -1); };
+  EXPECT_EQ(RaisedErrorOf([this] { Draw(); }),
+            "Unbalanced surface stack. You MUST use surface_reset_target() for each set. {1}\n");
+  while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
+  GR_Surface_Free(s, true);
+}
+
+TEST_F(RoomDrawTest, WithTheApplicationSurfaceOffTheRoomDrawsStraightToTheWindow) {
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& bg = r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100);
+  bg.bg_colour = 0xFFFF0000u;  // blue
+  Start(b);
+  Draw();
+  const int32_t surface = g_ApplicationSurface;
+  g_ApplicationSurfaceEnabled = false;
+  Draw();
+  EXPECT_FALSE(GR_Surface_Exists(surface));
+  EXPECT_EQ(g_ApplicationSurface, kNoApplicationSurface);
+  EXPECT_FALSE(g_ApplicationSurfaceInUse);
+  EXPECT_EQ(WindowRGBA(100, 100), kBlue);
+  // Enabled again: a new surface, and the frame reaches the window through it.
+  g_ApplicationSurfaceEnabled = true;
+  gfxtest::ResetDeviceForTest();
+  Draw();
+  EXPECT_TRUE(g_ApplicationSurfaceInUse);
+  EXPECT_TRUE(GR_Surface_Exists(g_ApplicationSurface));
+  EXPECT_EQ(WindowRGBA(100, 100), kBlue);
+}
+
+TEST(CameraCache, ARepeatedRectangleIsCopiedAndTheOldestSlotMakesRoom) {
+  CameraCache_Reset();
+  CCamera camera;
+  const int64_t before = CameraCache_Builds();
+  camera.SetupView(0, 0, 640, 480, 0);
+  camera.SetupView(0, 0, 640, 480, 0);
+  EXPECT_EQ(CameraCache_Builds() - before, 1);
+  // Within the comparison epsilon: a hit; beyond it: a miss.
+  camera.SetupView(0.000005f, 0, 640, 480, 0);
+  EXPECT_EQ(CameraCache_Builds() - before, 1);
+  camera.SetupView(0.001f, 0, 640, 480, 0);
+  EXPECT_EQ(CameraCache_Builds() - before, 2);
+  // 17 rectangles in one frame: the 17th takes slot 0, the first one's.
+  CameraCache_Reset();
+  for (int i = 0; i < 17; ++i) camera.SetupView(float(i), 0, 100, 100, 0);
+  EXPECT_EQ(CameraCache_Find(0, 0, 100, 100, 0), nullptr);
+  EXPECT_NE(CameraCache_Find(16, 0, 100, 100, 0), nullptr);
+  EXPECT_NE(CameraCache_Find(1, 0, 100, 100, 0), nullptr);
+  CameraCache_Reset();
+}
+
+TEST(CameraCache, APerspectiveCameraLooksFromItsWidthAway) {
+  CCamera camera;
+  float projection[16];
+  Matrix_BuildPerspective(projection, 1, -1, 1, 32000);
+  camera.SetProjMat(projection);
+  ASSERT_FALSE(camera.IsOrthographic());
+  camera.SetupView(0, 0, 800, 600, 0);
+  float view[16], inverse[16];
+  camera.GetViewMat(view);
+  ASSERT_TRUE(Matrix_Invert(inverse, view));
+  EXPECT_NEAR(inverse[12], 400, 1e-2);
+  EXPECT_NEAR(inverse[13], 300, 1e-2);
+  EXPECT_NEAR(inverse[14], -800, 1e-2);
+  float p[16];
+  camera.GetProjMat(p);
+  EXPECT_FALSE(camera.IsOrthographic());
+}
+
+TEST_F(RoomDrawTest, GuiSpaceMapsOntoTheWindow) {
+  // No GUI size: the application surface's (here none: the window's).
+  float view[16], sx, sy, ox, oy;
+  GUI_BuildTransform(view, &sx, &sy, &ox, &oy);
+  EXPECT_FLOAT_EQ(sx, 1);
+  EXPECT_FLOAT_EQ(ox, -gfxtest::kWidth * 0.5f);
+  float area[4];
+  GUI_GetDisplayArea(nullptr, area);
+  EXPECT_FLOAT_EQ(area[0], 0);
+  EXPECT_FLOAT_EQ(area[2], gfxtest::kWidth);
+  // A GUI half the window's size: scale 2, and window pixels map back.
+  g_GuiSettings.width = gfxtest::kWidth / 2;
+  g_GuiSettings.height = gfxtest::kHeight / 2;
+  GUI_BuildTransform(view, &sx, &sy, &ox, &oy);
+  EXPECT_FLOAT_EQ(sx, 2);
+  EXPECT_FLOAT_EQ(sy, 2);
+  // The mouse builtins' mapping follows: window pixel 100 is GUI 50.
+  GUI_ApplyTransform();
+  EXPECT_FLOAT_EQ(Display_WindowToGuiX(100, 0), 50);
+  // Maximise with unit scales and no offsets: GUI (0, 0) is the window's top-left pixel.
+  g_GuiSettings.maximise = true;
+  GUI_ApplyTransform();
+  EXPECT_FLOAT_EQ(Display_GuiToWindowX(0), 0);
+  EXPECT_FLOAT_EQ(Display_GuiToWindowY(0), 0);
+  EXPECT_FLOAT_EQ(Display_GuiToWindowX(10), 10);
+  g_GuiSettings.xOffset = kGuiOffsetNotGiven;  // "none" is 0
+  g_GuiSettings.xScale = 2;
+  GUI_ApplyTransform();
+  EXPECT_FLOAT_EQ(Display_GuiToWindowX(10), 20);
+  EXPECT_FLOAT_EQ(Display_WindowToGuiX(20, 0), 10);
+  g_GuiSettings.xScale = 0;  // counts as 1, as the GUI builtins read it
+  GUI_ApplyTransform();
+  EXPECT_FLOAT_EQ(Display_GuiToWindowX(10), 10);
+  GuiDisplay_Reset();
+}
+
+}  // namespace

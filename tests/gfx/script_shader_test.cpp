@@ -1,0 +1,162 @@
+// Script shaders from the game data: the SHDR table, choosing the shader that
+// draws (request, apply, reset), a uniform set from script reaching the pixels,
+// the builtins' argument rules and a shader that does not compile.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gfx_test_support.h"
+#include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/primitives.h"
+#include "runtime/gfx/script_shader.h"
+#include "runtime/gfx/shader_manager.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/game_file.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_link.h"
+#include "runtime/script/function_registry.h"
+#include "runtime/script/string_helpers.h"
+#include "support/loaded_game.h"
+#include "support/raised_error.h"
+#include "tools/builder/builder.h"
+
+using gfxtest::Channel;
+using gfxtest::Pixel;
+
+namespace {
+
+const char* const kVertex =
+    "attribute vec3 in_Position;\nattribute vec4 in_Colour;\nattribute vec2 in_TextureCoord;\n"
+    "varying vec4 v_vColour;\nuniform mat4 kw_Matrices[5];\n"
+    "void main() {\n  gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0);\n  v_vColour = in_Colour;\n}\n";
+// Draws the uniform's colour, whatever the vertices say.
+const char* const kTint = "uniform vec4 u_Tint;\nvarying vec4 v_vColour;\nvoid main() { gl_FragColor = u_Tint; }\n";
+const char* const kBroken = "void main() { gl_FragColor = undefined_thing; }\n";
+
+class ScriptShaderTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    if (IsSkipped()) return;
+    orvbuild::GameFileBuilder b;
+    b.header().project = "Shaders";
+    b.add_shader(0, "sh_tint", kVertex, kTint);
+    b.add_shader(2, "sh_broken", kVertex, kBroken);  // slot 1 stays empty
+    g_ConsoleLogHook = gfxtest::CaptureConsole;  // the broken shader's compiler log
+    const bool loaded = m_game.Load(b.build());
+    g_ConsoleLogHook = nullptr;
+    ASSERT_TRUE(loaded);
+  }
+  void TearDown() override {
+    if (m_game.loaded) Shader_Reset();
+    m_game.Unload();
+    GLTest::TearDown();
+  }
+  // Calls a registered builtin by name.
+  RValue Call(const char* name, std::vector<RValue> args) {
+    const int32_t index = Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    const char* found = nullptr;
+    BuiltinFn fn = nullptr;
+    int32_t argc = 0;
+    Function_GetBuiltin(index, &found, &fn, &argc);
+    RValue result;
+    RValue_SetUndefined(&result);
+    fn(result, nullptr, nullptr, int(args.size()), args.data());
+    return result;
+  }
+  static RValue Real(double d) {
+    RValue v;
+    RValue_SetReal(&v, d);
+    return v;
+  }
+
+  LoadedGame m_game;
+};
+
+TEST_F(ScriptShaderTest, TheTableHoldsTheShadersOfTheGameData) {
+  EXPECT_EQ(Shader_Count(), 3);
+  EXPECT_EQ(Shader_Find("sh_tint"), 0);
+  EXPECT_EQ(Shader_Find("sh_broken"), 2);
+  EXPECT_EQ(Shader_Find("SH_TINT"), -1);
+  EXPECT_FALSE(Shader_Exists(1));
+  EXPECT_STREQ(Shader_GetName(1), "<undefined>");
+  EXPECT_STREQ(Shader_GetName(7), "<undefined>");
+  EXPECT_EQ(Shader_Get(0)->attribCount, 3);
+  EXPECT_GE(Shader_Get(0)->handles[kSH_Matrices], 0);
+  EXPECT_EQ(Shader_Get(0)->handles[kSH_FogColour], -1);
+}
+
+TEST_F(ScriptShaderTest, AUniformSetFromScriptColoursWhatTheShaderDraws) {
+  RValue shader = Real(0);
+  Call("shader_set", {shader});
+  const double handle = Call("shader_get_uniform", {shader, [] {
+                                                      RValue s;
+                                                      RValue_SetString(&s, "u_Tint");
+                                                      return s;
+                                                    }()}).real;
+  ASSERT_GE(handle, 0);
+  Call("shader_set_uniform_f", {Real(handle), Real(0), Real(1), Real(0), Real(1), Real(9)});  // the fifth is not read
+  GR_Draw_SetColour(0x0000FF);  // red vertices: the shader ignores them
+  GR_Draw_Rectangle(false, 10, 10, 50, 50);
+  Graphics::Flush();
+  EXPECT_EQ(Channel(Pixel(30, 30), 0), 0);
+  EXPECT_EQ(Channel(Pixel(30, 30), 1), 255);
+  // Back to the built-in programs: the vertex colour again.
+  Call("shader_reset", {Real(0)});
+  GR_Draw_Rectangle(false, 60, 10, 100, 50);
+  Graphics::Flush();
+  EXPECT_EQ(Channel(Pixel(80, 30), 0), 255);
+  GR_Draw_SetColour(0);
+}
+
+TEST_F(ScriptShaderTest, RequestingTheSameShaderAgainChangesNothing) {
+  Shader_Set(0);
+  EXPECT_EQ(Shader_GetApplied(), Shader_Get(0));
+  EXPECT_FALSE(Shader_ChangePending());
+  RValue current = Call("shader_current", {});
+  EXPECT_EQ(RValue_Kind(&current), uint32_t(VALUE_REF));
+  EXPECT_EQ(int32_t(current.i64 & 0xFFFFFFFF), 0);
+  Shader_Set(1);  // an empty slot changes nothing
+  EXPECT_EQ(Shader_GetApplied(), Shader_Get(0));
+  Shader_Request(Shader_Get(2));
+  EXPECT_TRUE(Shader_ChangePending());
+  Shader_Request(Shader_Get(0));  // back to the applied one: nothing pending
+  EXPECT_FALSE(Shader_ChangePending());
+  Shader_Reset();
+  EXPECT_EQ(Shader_GetApplied(), nullptr);
+  current = Call("shader_current", {});
+  EXPECT_EQ(current.real, -1);
+  EXPECT_EQ(RaisedErrorOf([] { Shader_Set(3); }), "Illegal shader handle");
+  EXPECT_EQ(RaisedErrorOf([] { Shader_Set(-7); }), "Illegal shader handle");
+}
+
+TEST_F(ScriptShaderTest, AShaderThatDoesNotCompileKeepsItsLogAndDrawsNothingOfItsOwn) {
+  const Shader* broken = Shader_Get(2);
+  ASSERT_NE(broken, nullptr);
+  EXPECT_NE(broken->errorText, nullptr);
+  EXPECT_EQ(broken->program, -1);
+  EXPECT_EQ(Call("shader_is_compiled", {Real(2)}).real, 0);
+  EXPECT_EQ(Call("shader_is_compiled", {Real(0)}).real, 1);
+  // Applying it is allowed; its uniforms are not found.
+  Shader_Set(2);
+  RValue name;
+  RValue_SetString(&name, "u_Tint");
+  EXPECT_EQ(Call("shader_get_uniform", {Real(2), name}).real, -1);
+  Shader_Reset();
+}
+
+TEST_F(ScriptShaderTest, ArrayAndTextureArgumentsAreChecked) {
+  Shader_Set(0);
+  EXPECT_EQ(RaisedErrorOf([&] { Call("shader_set_uniform_f_array", {Real(0), Real(5)}); }), "Illegal argument type");
+  EXPECT_EQ(Call("texture_get_texel_width", {Real(-1)}).real, 1);
+  RValue ref;
+  RValue_SetRef(&ref, 0x1000001, 0);
+  EXPECT_EQ(RaisedErrorOf([&] { Call("texture_set_stage", {Real(0), ref}); }),
+            "texture_set_stage argument 2 incorrect type (ref) expecting a Number or Pointer");
+  Shader_Reset();
+}
+
+}  // namespace
