@@ -34,7 +34,7 @@ void F_PathGetName(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 // The queries of one path: `missing` when the path is not there.
-template <auto Query, double Missing>
+template <auto Query, int Missing>
 void F_PathQuery(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   const CPath* path = PathArg(args, 0);
   Result_SetReal(result, path != nullptr ? double(Query(*path)) : Missing);
@@ -219,11 +219,11 @@ void F_TimeLineMaxMoment(RValue& result, CInstance*, CInstance*, int, RValue* ar
 const BuiltinRow kPathRows[] = {
     {"path_exists", F_PathExists, 1},
     {"path_get_name", F_PathGetName, 1},
-    {"path_get_length", F_PathQuery<Length, -1.0>, 1},
-    {"path_get_kind", F_PathQuery<Kind, -1.0>, 1},
-    {"path_get_closed", F_PathQuery<Closed, 0.0>, 1},
-    {"path_get_precision", F_PathQuery<Precision, -1.0>, 1},
-    {"path_get_number", F_PathQuery<Number, -1.0>, 1},
+    {"path_get_length", F_PathQuery<Length, -1>, 1},
+    {"path_get_kind", F_PathQuery<Kind, -1>, 1},
+    {"path_get_closed", F_PathQuery<Closed, 0>, 1},
+    {"path_get_precision", F_PathQuery<Precision, -1>, 1},
+    {"path_get_number", F_PathQuery<Number, -1>, 1},
     {"path_get_point_x", F_PathPoint<&CPathPoint::x>, 2},
     {"path_get_point_y", F_PathPoint<&CPathPoint::y>, 2},
     {"path_get_point_speed", F_PathPoint<&CPathPoint::speed>, 2},
