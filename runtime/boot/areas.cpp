@@ -52,9 +52,12 @@
 #include "runtime/value/object_def.h"
 #include "runtime/value/struct.h"
 #include "runtime/world/object_lists.h"
+#include "runtime/world/path.h"
 #include "runtime/world/tag_manager.h"
+#include "runtime/world/timeline.h"
 #include "runtime/world/world_chunks_stub.h"
 #include "runtime/world/world_lifecycle_stub.h"
+#include "runtime/world/world_tables.h"
 
 namespace {
 
@@ -267,6 +270,7 @@ void BeginWorldLoad() {
 }
 void ShutdownWorld() {
   MPGrid_FreeAll();
+  Path_FreeAll();
   TagManager_Reset();
 }
 

@@ -26,6 +26,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/script/exception.h"
 
 bool g_RunnerRestart = false;
 bool g_FirstPass = true;
@@ -141,7 +142,8 @@ int Runner_Main(int argc, char** argv) {
   g_RunnerRestart = true;
   while (g_RunnerRestart) RunPass();
   CommandLine_FreeBlock();
-  return s_exitStatus;
+  // 1 when a game could not start; otherwise the status the game ended with (game_end), 0 by default.
+  return s_exitStatus != 0 ? s_exitStatus : g_ExitStatus;
 }
 
 void Runner_MainLoopPass() {

@@ -12,7 +12,8 @@
 #include "runtime/sequence/sequence_names_stub.h"
 #include "runtime/sprite/sprite_names_stub.h"
 #include "runtime/value/object_def.h"
-#include "runtime/world/timeline_stub.h"
+#include "runtime/world/path.h"
+#include "runtime/world/timeline.h"
 #include "runtime/world/world_names_stub.h"
 
 namespace {
@@ -135,7 +136,7 @@ void Asset_List(int32_t type, std::vector<int32_t>* out) {
       Room_CollectIds(*out);
       break;
     case ASSET_PATH:
-      Path_List(out);
+      Path_CollectIds(*out);
       break;
     case ASSET_SCRIPT:
       for (int32_t i = 0; i < Script_GetCount(); ++i) {
@@ -146,7 +147,7 @@ void Asset_List(int32_t type, std::vector<int32_t>* out) {
       Font_List(out);
       break;
     case ASSET_TIMELINE:
-      TimeLine_List(out);
+      TimeLine_CollectIds(*out);
       break;
     case ASSET_SHADER:
       Shader_List(out);

@@ -35,7 +35,6 @@ void Builtin_NotBuilt(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 void Builtin_ResetNotBuiltReports() { s_reported.clear(); }
 
-void Game_RegisterBuiltins() { AddAll(kStubNamesGame); }
 void Math_RegisterBuiltins() { Function_Math_Init(); }
 void Graphics_RegisterBuiltins() { AddAll(kStubNamesGraphics); }
 void Resource_RegisterBuiltins() { Function_Resource_Init(); }
@@ -61,7 +60,6 @@ void Network_RegisterBuiltins() {
 
 void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
 void Platform_RegisterOtherPlatformBuiltins() { AddAll(kStubNamesOtherPlatform); }
-void Layer_RegisterBuiltins() { AddAll(kStubNamesLayer); }
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }
 void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
 void Camera_RegisterBuiltins() { AddAll(kStubNamesCamera); }

@@ -20,7 +20,9 @@ void Builtin_ResetNotBuiltReports();
 void Builtin_AddStubs(const char* const* names);
 
 // Registrars in the order of the builtin registration (stubs; each also runs the
-// registrars of its builtins that exist already).
+// registrars of its builtins that exist already). Game_RegisterBuiltins and
+// Layer_RegisterBuiltins are built (runtime/builtins/game_builtins.cpp and
+// layer_registrar.cpp).
 void Game_RegisterBuiltins();
 void Math_RegisterBuiltins();
 void Graphics_RegisterBuiltins();

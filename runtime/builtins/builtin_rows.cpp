@@ -29,7 +29,9 @@ int Builtin_RegisterFamily(const char* family, const BuiltinGroup* groups, size_
           ++duplicates;
           continue;
         }
-        if (Function_FindBuiltin(row.name) < 0) Function_Add(row.name, row.function, row.argc, false);
+        if (Function_FindBuiltin(row.name) >= 0) continue;
+        // A row without a body holds the place of a builtin not built yet.
+        Function_Add(row.name, row.function != nullptr ? row.function : &Builtin_NotBuilt, row.argc, false);
       }
     } else if (group.stubNames != nullptr) {
       for (const char* const* name = group.stubNames; *name != nullptr; ++name) {

@@ -11,7 +11,7 @@
 
 struct BuiltinRow {
   const char* name;
-  BuiltinFn function;
+  BuiltinFn function;  // null: not built yet (registered with the not-built body)
   int32_t argc;  // -1: any number
 };
 

@@ -4,26 +4,7 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 
 const char* const kStubNamesGame[] = {
-    "game_change", "instance_activate_layer", "collision_point", "collision_point_list",
-    "collision_rectangle", "collision_rectangle_list", "collision_circle", "collision_circle_list",
-    "collision_ellipse", "collision_ellipse_list", "collision_line", "collision_line_list",
-    "instance_position", "instance_position_list", "instance_place", "instance_place_list", "place_meeting",
-    "place_free", "place_empty", "position_meeting", "position_empty", "mp_linear_step",
-    "mp_linear_step_object", "mp_potential_step", "mp_potential_step_object", "mp_linear_path",
-    "mp_linear_path_object", "mp_potential_path", "mp_potential_path_object", "mp_potential_settings",
-    "game_restart", "path_start", "instance_create_depth", "instance_destroy", "distance_to_object",
-    "instance_exists", "point_in_rectangle", "game_end", "instance_create_layer", "instance_number",
-    "instance_find", "instance_nearest", "room_goto", "distance_to_point", "point_in_circle", "room_restart",
-    "game_set_speed",
-    "instance_deactivate_layer", "instance_id_get", "instance_furthest", "instance_copy", "instance_change",
-    "move_random", "place_snapped", "move_snap", "move_towards_point", "move_contact_solid",
-    "move_outside_solid", "move_bounce_solid", "move_and_collide", "move_wrap", "motion_set", "motion_add",
-    "path_end", "mp_grid_create", "mp_grid_destroy", "mp_grid_clear_all", "mp_grid_clear_cell",
-    "mp_grid_add_cell", "mp_grid_get_cell", "mp_grid_add_rectangle", "mp_grid_add_instances", "mp_grid_path",
-    "mp_grid_draw", "mp_grid_to_ds_grid", "instance_deactivate_all", "instance_deactivate_object",
-    "instance_deactivate_region", "instance_activate_all", "instance_activate_object",
-    "instance_activate_region", "room_goto_previous", "room_goto_next", "room_previous", "room_next",
-    "game_save", "game_load", "game_save_buffer", "game_load_buffer", "point_in_triangle", nullptr,
+    "room_get_info", "game_set_speed", nullptr,
 };
 
 const char* const kStubNamesMath[] = {
@@ -240,26 +221,15 @@ const char* const kStubNamesOtherPlatform[] = {
 };
 
 const char* const kStubNamesLayer[] = {
-    "layer_get_id", "layer_get_id_at_depth", "layer_get_depth", "layer_create", "layer_destroy",
-    "layer_destroy_instances", "layer_add_instance", "layer_has_instance", "layer_set_visible",
-    "layer_get_visible", "layer_exists", "layer_x", "layer_get_x", "layer_hspeed", "layer_get_hspeed",
-    "layer_get_flexpanel_node", "layer_script_begin", "layer_get_script_begin", "layer_shader",
-    "layer_get_shader", "layer_set_target_room", "layer_get_target_room", "layer_reset_target_room",
     "layer_tile_change", "layer_tile_xscale", "layer_tile_yscale", "layer_tile_blend", "layer_tile_alpha",
     "layer_tile_x", "layer_tile_y", "layer_tile_visible", "layer_tile_region", "layer_sequence_x",
     "layer_sequence_y", "layer_sequence_angle", "layer_sequence_xscale", "layer_sequence_yscale",
     "layer_sequence_alpha", "layer_sequence_blend", "layer_particle_xscale", "layer_particle_yscale",
     "layer_particle_angle", "layer_particle_blend", "layer_particle_alpha", "layer_particle_x",
-    "layer_particle_y", "layer_get_y", "layer_text_y", "layer_y", "layer_background_get_id",
-    "layer_background_sprite", "layer_background_index", "layer_get_fx", "layer_background_blend",
-    "layer_background_alpha", "layer_background_change", "layer_background_destroy",
-    "layer_background_create", "layer_sprite_x", "layer_sprite_destroy", "layer_tilemap_create",
-    "layer_tilemap_destroy", "layer_instance_get_instance", "layer_element_move",
-    "layer_background_get_speed", "layer_sprite_get_y", "tilemap_get_tileset", "layer_particle_get_y",
-    "layer_text_get_wrapmode", "layer_is_draw_depth_forced", "layer_get_forced_depth", "layer_get_type",
-    "layer_sprite_y", "layer_tilemap_get_colmask", "layer_tilemap_set_colmask", "tilemap_get_global_mask",
-    "layer_text_yscale", "layer_text_get_y", "layer_tile_get_visible", "layer_text_create", "layer_text_font",
-    "tile_set_empty", "tilemap_set_global_mask", "layer_background_get_sprite", nullptr,
+    "layer_particle_y", "layer_text_y", "layer_get_fx", "layer_sprite_x", "layer_sprite_destroy",
+    "layer_instance_get_instance", "layer_sprite_get_y", "layer_particle_get_y", "layer_text_get_wrapmode",
+    "layer_sprite_y", "layer_text_yscale", "layer_text_get_y", "layer_tile_get_visible", "layer_text_create",
+    "layer_text_font", nullptr,
 };
 
 const char* const kStubNamesRollback[] = {

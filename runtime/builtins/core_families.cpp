@@ -7,6 +7,7 @@
 #include "runtime/builtins/event_builtins.h"
 #include "runtime/builtins/geometry_builtins.h"
 #include "runtime/builtins/method_builtins.h"
+#include "runtime/builtins/path_timeline_builtins.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/builtins/string_builtins.h"
 #include "runtime/builtins/texture_builtins.h"
@@ -54,6 +55,8 @@ void Function_Resource_Init() {
       Texture_Builtins(),
       BuiltinGroup_Stubs(kStubNamesResourceFont),
       BuiltinGroup_Stubs(kStubNamesResourceScript),
+      Path_Builtins(),
+      TimeLine_Builtins(),
       Object_Builtins(),
       Room_Builtins(),
       BuiltinGroup_Stubs(kStubNamesResourceRoomInfo),

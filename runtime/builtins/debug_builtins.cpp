@@ -25,6 +25,8 @@
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 #include "runtime/value/struct.h"
+#include "runtime/world/path.h"
+#include "runtime/world/timeline.h"
 #include "runtime/world/world_names_stub.h"
 
 namespace {
@@ -171,10 +173,10 @@ void ResourceCounts(QkObjectBase* into, bool quiet) {
   }
   AddSingle(into, "timeSourceCount", TimeSource_Count(), "Time Sources: %d\n", quiet);
   AddSingle(into, "spriteCount", Sprite_CountUsed(), "Sprites: %d\n", quiet);
-  AddSingle(into, "pathCount", Path_CountUsed(), "Paths: %d\n", quiet);
+  AddSingle(into, "pathCount", Path_CountExisting(), "Paths: %d\n", quiet);
   AddSingle(into, "fontCount", Font_CountUsed(), "Fonts: %d\n", quiet);
   AddSingle(into, "roomCount", Room_CountDefined(), "Rooms: %d\n", quiet);
-  AddSingle(into, "timelineCount", TimeLine_CountUsed(), "Timelines: %d\n", quiet);
+  AddSingle(into, "timelineCount", TimeLine_CountExisting(), "Timelines: %d\n", quiet);
   if (g_RunRoom != nullptr) AddSingle(into, "instanceCount", g_RunRoom->instanceCount, "Instances: %d\n", quiet);
 }
 

@@ -3,6 +3,7 @@
 // rooms, and a room's instance-creation list.
 #include "runtime/builtins/asset_builtins.h"
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/builtins/world_builtin_support.h"
 #include "runtime/run/room.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -32,16 +33,8 @@ CView* ViewArg(CRoom* room, const RValue* args, int index) {
   return room->views[view];
 }
 
-// The _exists builtins read their argument quietly: a wrong kind is "no".
-int32_t QuietIndex(const RValue* args, int32_t tag, int32_t max) {
-  CodeErrorSwallowScope quiet;
-  g_CodeErrorFlag = false;
-  const int32_t index = QkGetRef(args, 0, tag, max, nullptr, true, true);
-  return g_CodeErrorFlag ? -1 : index;
-}
-
 void F_ObjectExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  const int32_t index = QuietIndex(args, kObjectTag, g_ObjectNextIndex);
+  const int32_t index = Builtin_QuietRef(args, 0, kObjectTag, g_ObjectNextIndex);
   Result_SetBool(result, Object_Exists(index));
 }
 
@@ -115,7 +108,7 @@ void F_ObjectSetFlag(RValue&, CInstance*, CInstance*, int, RValue* args) {
 // ---- Rooms ------------------------------------------------------------------------
 
 void F_RoomExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  Result_SetReal(result, Room_Exists(QuietIndex(args, kRoomTag, Room_Count())) ? 1 : 0);
+  Result_SetReal(result, Room_Exists(Builtin_QuietRef(args, 0, kRoomTag, Room_Count())) ? 1 : 0);
 }
 
 void F_RoomGetName(RValue& result, CInstance*, CInstance*, int, RValue* args) {

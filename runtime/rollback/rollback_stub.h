@@ -10,6 +10,8 @@ extern bool g_RollbackManagedChecks;
 // Above 0 while managed objects must not change, with the reason shown.
 extern int32_t g_RollbackReadOnly;
 extern const char* g_RollbackReadOnlyReason;
+// The session's current frame (stamped on managed instances whose destruction waits).
+extern int64_t g_RollbackCurrentFrame;
 
 // Registers rollback_current_frame, rollback_confirmed_frame, rollback_event_id,
 // rollback_event_param, rollback_game_running and rollback_api_server (read-only).

@@ -16,7 +16,7 @@
 #include "runtime/script/script_table.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
-#include "runtime/world/timeline_stub.h"
+#include "runtime/world/timeline.h"
 
 int32_t g_CurrentEventType = 0;
 int32_t g_CurrentEventNumber = 0;

@@ -28,6 +28,7 @@ CLayer* g_KeptHead = nullptr;
 CLayer* g_KeptTail = nullptr;
 int32_t g_KeptCount = 0;
 float g_ForcedDrawDepth = 0;
+bool g_DrawDepthForced = false;
 std::vector<CLayerElementBase*>* g_PendingDestroy = nullptr;
 
 std::vector<CLayerElementBase*>& PendingSet() {
@@ -278,6 +279,8 @@ CLayer* Layer_TakeKeptHead() {
 
 void Layer_SetForcedDrawDepth(float depth) { g_ForcedDrawDepth = std::clamp(depth, -16000.0f, 16000.0f); }
 float Layer_GetForcedDrawDepth() { return g_ForcedDrawDepth; }
+void Layer_SetDrawDepthForced(bool forced) { g_DrawDepthForced = forced; }
+bool Layer_IsDrawDepthForced() { return g_DrawDepthForced; }
 
 void Layer_MarkPendingDestroy(CLayerElementBase* element) {
   if (element == nullptr) return;

@@ -296,9 +296,12 @@ int32_t Layer_KeptCount();
 CLayer* Layer_KeptHead();
 // Unlinks and returns the head of the kept-layer list (null when empty).
 CLayer* Layer_TakeKeptHead();
-// Forced draw depth (clamped to -16000..16000).
+// Forced draw depth (clamped to -16000..16000); while forced, layers and the
+// tile drawing builtins draw at it instead of their own depth.
 void Layer_SetForcedDrawDepth(float depth);
 float Layer_GetForcedDrawDepth();
+void Layer_SetDrawDepthForced(bool forced);
+bool Layer_IsDrawDepthForced();
 // Global tile mask (tilemap_set_global_mask).
 extern uint32_t g_TilemapGlobalMask;
 // Deferred element destruction: mark now, remove after the event pass.

@@ -3,12 +3,14 @@
 #include "runtime/io/extension_calls.h"
 #include "runtime/run/room_flow.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "runtime/gfx/draw_state.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/run/event.h"
@@ -44,7 +46,7 @@ struct Carried {
 };
 std::vector<Carried> g_Carried;
 
-const int32_t* g_GameEndScripts = nullptr;
+const uint8_t* g_GameEndScripts = nullptr;  // little-endian code indices
 int32_t g_GameEndCount = 0;
 bool g_GameEndRunning = false;
 
@@ -222,19 +224,21 @@ void Room_GotoPrevious() {
 
 void Room_Restart() { Room_Goto(g_CurrentRoomIndex); }
 
-void Run_SetGameEndScripts(const int32_t* list) {
-  g_GameEndScripts = list != nullptr ? list + 1 : nullptr;
-  g_GameEndCount = list != nullptr ? list[0] : 0;
+void Run_SetGameEndScripts(int32_t count, const uint8_t* codeIndices) {
+  g_GameEndScripts = codeIndices;
+  g_GameEndCount = codeIndices != nullptr ? count : 0;
 }
 
-void Game_EndRequest() {
-  if (g_GameEndRunning) return;
+bool Game_EndRequest() {
+  if (g_GameEndRunning) return false;
   g_GameEndRunning = true;
   struct Done {
     ~Done() { g_GameEndRunning = false; }
   } done;
   for (int32_t i = 0; g_GameEndScripts != nullptr && i < g_GameEndCount; ++i) {
-    CCode code(g_GameEndScripts[i], 0);
+    int32_t codeIndex;
+    std::memcpy(&codeIndex, g_GameEndScripts + 4 * size_t(i), 4);
+    CCode code(codeIndex, 0);
     auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
     RValue result;
     RValue_SetUndefined(&result);
@@ -243,6 +247,7 @@ void Game_EndRequest() {
   }
   g_GameEndCount = -1;
   g_NewRoom = ROOM_PENDING_END;
+  return true;
 }
 
 void Command_GameRestart() { g_NewRoom = ROOM_PENDING_RESTART; }
@@ -464,6 +469,7 @@ void Run_End() {
 
 void Game_Prepare() {
   if (g_GameHeader.gameSpeed > 0) g_GameTimer.SetFPS(g_GameHeader.gameSpeed);
+  Run_SetGameEndScripts(g_GameData.gameEndCount, g_GameData.gameEndIds);
   g_RunTransitionKind = 0;
   g_RunTiming.framesDrawn = 0;
 }

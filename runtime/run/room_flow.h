@@ -28,12 +28,14 @@ void Room_Goto(int32_t room);
 void Room_GotoNext();
 void Room_GotoPrevious();
 void Room_Restart();
-// game_end: runs the game-end scripts, then requests the end.
-void Game_EndRequest();
+// game_end: runs the game-end scripts once, then requests the end. False (and
+// nothing done) while the game-end scripts are running.
+bool Game_EndRequest();
 // game_restart.
 void Command_GameRestart();
-// The game-end scripts (code indices of the "KWEN" chunk: count, then indices).
-void Run_SetGameEndScripts(const int32_t* list);
+// The game-end scripts: count little-endian code indices (the game data's
+// game-end chunk); Game_Prepare installs the loaded list.
+void Run_SetGameEndScripts(int32_t count, const uint8_t* codeIndices);
 
 // Applies the pending code; true when the game has ended.
 bool Run_ApplyRoomChange();

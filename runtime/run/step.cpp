@@ -13,7 +13,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/sprite/sprite_stub.h"
-#include "runtime/world/timeline_stub.h"
+#include "runtime/world/timeline.h"
 
 uint64_t g_EventPassCounter = 0;
 
@@ -50,25 +50,6 @@ void Run_AlarmEvents() {
 
 // ---- Time lines ------------------------------------------------------------------------
 
-namespace {
-
-int32_t FirstAtOrAfter(const CTimeLine* line, float t) {
-  int32_t n = line->MomentCount();
-  for (int32_t i = 0; i < n; ++i) {
-    if (float(line->GetMomentTime(i)) >= t) return i;
-  }
-  return n;
-}
-
-int32_t LastAtOrBefore(const CTimeLine* line, float t) {
-  for (int32_t i = line->MomentCount() - 1; i >= 0; --i) {
-    if (float(line->GetMomentTime(i)) <= t) return i;
-  }
-  return -1;
-}
-
-}  // namespace
-
 void Run_TimelineStep() {
   CRoom* room = g_RunRoom;
   if (room == nullptr) return;
@@ -79,26 +60,26 @@ void Run_TimelineStep() {
     if ((inst->i_flags & kWalkSkipFlags) == 0 && inst->i_eventstamp <= pass &&
         (inst->i_flags & INSTANCE_FLAG_TIMELINE_RUNNING) != 0 && pt != nullptr && pt->timelineIndex >= 0) {
       CTimeLine* line = TimeLine_Get(pt->timelineIndex);
-      if (line != nullptr && line->MomentCount() > 0) {
+      if (line != nullptr && line->GetMomentCount() > 0) {
         const float s = pt->timelinePosition;
         const float v = pt->timelineSpeed;
         const float s0 = pt->timelinePositionPrevious;
         if (v > 0) {
-          int32_t end = FirstAtOrAfter(line, s + v);
-          for (int32_t m = FirstAtOrAfter(line, s); m < end; ++m) TimeLine_PerformMoment(inst, inst, pt->timelineIndex, m);
+          int32_t end = line->FindMomentAtOrAfter(s + v);
+          for (int32_t m = line->FindMomentAtOrAfter(s); m < end; ++m) TimeLine_PerformMoment(inst, inst, pt->timelineIndex, m);
         } else if (v < 0) {
-          int32_t end = FirstAtOrAfter(line, s + v);
-          for (int32_t m = LastAtOrBefore(line, s); m >= end && m >= 0; --m) {
+          int32_t end = line->FindMomentAtOrAfter(s + v);
+          for (int32_t m = line->FindMomentAtOrBefore(s); m > end && m >= 0; --m) {
             TimeLine_PerformMoment(inst, inst, pt->timelineIndex, m);
           }
         } else {
-          int32_t end = FirstAtOrAfter(line, s);
-          for (int32_t m = FirstAtOrAfter(line, s0); m < end; ++m) TimeLine_PerformMoment(inst, inst, pt->timelineIndex, m);
+          int32_t end = line->FindMomentAtOrAfter(s);
+          for (int32_t m = line->FindMomentAtOrAfter(s0); m < end; ++m) TimeLine_PerformMoment(inst, inst, pt->timelineIndex, m);
         }
         if (pt->timelinePosition == s) pt->timelinePosition = s + v;
         pt->timelinePositionPrevious = s;
         if ((inst->i_flags & INSTANCE_FLAG_TIMELINE_LOOP) != 0) {
-          const float last = float(line->GetMomentTime(line->MomentCount() - 1));
+          const float last = float(line->GetMomentTime(line->GetMomentCount() - 1));
           if (v < 0) {
             if (pt->timelinePosition < 0) pt->timelinePosition = last;
           } else if (pt->timelinePosition > last) {

@@ -1,5 +1,5 @@
-// Tile sets (background assets) as tilemap animation and drawing read them. Stub
-// until tilesets land: a table that the BGND reader stub and tests fill.
+// Tile sets (background assets) as tilemap animation, drawing and collision read
+// them. Stub until tilesets land: a table that the BGND reader stub and tests fill.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ struct TilesetAnimation {
   uint32_t columns = 1;
   int32_t tileCount = 0;
   const uint32_t* tileFrames = nullptr;  // tileCount x frameCount tile ids (game data)
+  int32_t spriteIndex = -1;              // the sprite whose frames give the tiles' collision shapes
 };
 
 // The tile set, or null when there is no such tile set.

@@ -16,6 +16,10 @@ bool CSprite::RectangleCollision(int32_t, float, float, float, float) const { re
 bool CSprite::EllipseCollision(int32_t, float, float, float, float) const { return true; }
 bool CSprite::LineCollision(int32_t, float, float, float, float) const { return true; }
 bool CSprite::InstanceCollision(int32_t, const CSprite*, int32_t) const { return true; }
+const uint8_t* CSprite::GetMaskData(int32_t) const { return nullptr; }
+bool CSprite::TestMaskPixel(const uint8_t*, int32_t x, int32_t y, float, float) const {
+  return x >= 0 && y >= 0 && x < width && y < height;
+}
 
 int32_t Sprite_GetFirstFrameTexture(int32_t) { return -1; }
 

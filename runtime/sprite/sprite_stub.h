@@ -23,6 +23,10 @@ class CSprite {
   bool EllipseCollision(int32_t frame, float x1, float y1, float x2, float y2) const;
   bool LineCollision(int32_t frame, float x1, float y1, float x2, float y2) const;
   bool InstanceCollision(int32_t frame, const CSprite* other, int32_t otherFrame) const;
+  // A frame's collision mask bits (stub: none, every pixel is set), and the bit at
+  // a pixel of the sprite (false outside the sprite).
+  const uint8_t* GetMaskData(int32_t frame) const;
+  bool TestMaskPixel(const uint8_t* mask, int32_t x, int32_t y, float xscale, float yscale) const;
 
   int32_t kind = SPRITE_KIND_BITMAP;
   int32_t collisionKind = SPRITE_COLLISION_RECT;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "runtime/value/instance.h"
-#include "runtime/world/path_stub.h"
+#include "runtime/world/path.h"
 
 namespace {
 
@@ -175,8 +175,9 @@ bool CInstance::StepPath() {
         else if (atEnd) position -= 1;
         break;
       case 2: {
-        const CPathPoint& first = path->points.front();
-        const CPathPoint& last = path->points.back();
+        // The path's own displacement from its first to its last point.
+        const CPathComputedPoint& first = path->ComputedPoint(0);
+        const CPathComputedPoint& last = path->ComputedPoint(path->ComputedCount() - 1);
         const float dx = last.x - first.x, dy = last.y - first.y;
         const float ox = (so * dy + co * dx) * record->pathScale;
         const float oy = (co * dy - so * dx) * record->pathScale;
@@ -209,8 +210,8 @@ bool CInstance::StepPath() {
   }
 
   path->GetPosition(record->pathPosition, &px, &py, &factor);
-  px -= path->points.front().x;
-  py -= path->points.front().y;
+  px -= path->ComputedPoint(0).x;
+  py -= path->ComputedPoint(0).y;
   const float tx = record->pathOriginX + (so * py + co * px) * record->pathScale;
   const float ty = record->pathOriginY + (co * py - so * px) * record->pathScale;
 

@@ -51,13 +51,3 @@ bool BGND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   ChunkReader_ReportDamage(r);
   return true;
 }
-bool PATH_Load(const uint8_t*, uint32_t length, const uint8_t*) {
-  g_DebugConsole->Output("PATH_Load: %u bytes read past (not built yet)\n", length);
-  return true;
-}
-bool TMLN_Load(const uint8_t*, uint32_t length, const uint8_t*) {
-  g_DebugConsole->Output("TMLN_Load: %u bytes read past (not built yet)\n", length);
-  return true;
-}
-// Stub: the tile sets are the only world table yet.
-void World_ResetAssetTables() { TilesetStub_Reset(); }

@@ -83,21 +83,21 @@ TEST_F(GameBuiltins, EventsRunByHand) {
 
 TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
   orvbuild::GameFileBuilder game = Game();
+  game.add_path(0, "pth_zero").point(0, 0).point(10, 0);
+  // A name two kinds share resolves to the earlier kind: paths before rooms.
+  game.add_path(1, "room1").point(0, 0).point(10, 0);
+  game.add_timeline(5, "tl_five");
   game.add_shader(6, "sh_six", "void main() {}", "void main() {}");
   Start(game);
   SpriteNamesStub_Set(2, "spr_two");
   SoundTableStub_Set(1, "snd_one");
   WorldNamesStub_SetBackground(4, "ts_four");
-  WorldNamesStub_SetPath(0, "pth_zero");
   FontNamesStub_Set(3, "fnt_three");
-  WorldNamesStub_SetTimeLine(5, "tl_five");
   SequenceNamesStub_SetSequence(7, "seq_seven");
   SequenceNamesStub_SetCurve(8, "ac_eight");
   static const ParticleSystemAsset kParticles{"ps_one", 1};
   ParticleSystemStub_Add(nullptr);
   ParticleSystemStub_Add(&kParticles);
-  // A name two kinds share resolves to the earlier kind: paths before rooms.
-  WorldNamesStub_SetPath(1, "room1");
 
   const struct {
     const char* name;

@@ -16,7 +16,7 @@
 #include "runtime/platform/thread.h"
 #include "runtime/value/gather_list.h"
 #include "runtime/value/instance_geometry.h"
-#include "runtime/world/path_stub.h"
+#include "runtime/world/path.h"
 
 namespace {
 
@@ -413,14 +413,16 @@ class Paths : public InstanceFixture {
  protected:
   void SetUp() override {
     InstanceFixture::SetUp();
-    m_line.points = {{0, 0, 100}, {100, 0, 100}};
-    PathStub_Set(0, &m_line);
+    Path_FreeAll();
+    CPath* line = Path_Get(Path_Add());  // path 0: an open line of length 100
+    line->SetClosed(false);
+    line->AddPoint(0, 0, 100);
+    line->AddPoint(100, 0, 100);
   }
   void TearDown() override {
-    PathStub_Reset();
+    Path_FreeAll();
     InstanceFixture::TearDown();
   }
-  CPath m_line;
 };
 
 TEST_F(Paths, EndActions) {

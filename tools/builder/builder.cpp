@@ -116,6 +116,22 @@ Tileset& GameFileBuilder::add_tileset(int index, std::string name, int tile_widt
   return m_tilesets.back();
 }
 
+Path& GameFileBuilder::add_path(int index, std::string name) {
+  Path p;
+  p.index = index;
+  p.name = std::move(name);
+  m_paths.push_back(std::move(p));
+  return m_paths.back();
+}
+
+Timeline& GameFileBuilder::add_timeline(int index, std::string name) {
+  Timeline t;
+  t.index = index;
+  t.name = std::move(name);
+  m_timelines.push_back(std::move(t));
+  return m_timelines.back();
+}
+
 Font& GameFileBuilder::add_font(int index, std::string name, std::string ttf_file, int size) {
   Font f;
   f.index = index;
@@ -413,6 +429,8 @@ class Build {
   std::map<int, const ExtensionPackage*> extensions;
   std::map<int, const Object*> objects;
   std::map<int, const Room*> rooms;
+  std::map<int, const Path*> paths;
+  std::map<int, const Timeline*> timelines;
 
   int code_count = 0;
   std::map<int, SpriteData> sprite_data;
@@ -450,10 +468,13 @@ class Build {
   void agrp();
   void sprt();
   void bgnd();
+  void path();
   void scpt();
   void glob();
+  void gmen();
   void shdr();
   void font();
+  void tmln();
   void objt();
   void room();
   void embi();
@@ -632,6 +653,28 @@ void Build::validate() {
       if (ev.code < 0) Fail(e, en + "event without code");
       check_code(ev.code, e, en);
     }
+  }
+
+  paths = IndexTable<Path>(B.m_paths, "path", [](const Path& p) { return p.name; });
+  for (auto& [i, p] : paths) {
+    if (p->kind != 0 && p->kind != 1) Fail(Entry("path", i, p->name), "unknown kind " + std::to_string(p->kind));
+    if (p->precision < 0 || p->precision > 8)
+      Fail(Entry("path", i, p->name), "precision " + std::to_string(p->precision) + " is outside 0..8");
+  }
+  timelines = IndexTable<Timeline>(B.m_timelines, "time line", [](const Timeline& t) { return t.name; });
+  for (auto& [i, t] : timelines) {
+    std::string e = Entry("time line", i, t->name);
+    for (size_t k = 0; k < t->moments.size(); ++k) {
+      const Moment& m = t->moments[k];
+      std::string me = "moment " + std::to_string(m.time) + ": ";
+      if (k > 0 && m.time <= t->moments[k - 1].time) Fail(e, me + "moments must come in ascending time, each once");
+      check_code(m.code, e, me);
+    }
+  }
+  for (size_t i = 0; i < B.m_game_end.size(); ++i) {
+    std::string e = "game-end code " + std::to_string(i);
+    if (B.m_game_end[i] < 0) Fail(e, "game-end entry without code");
+    check_code(B.m_game_end[i], e, "");
   }
 
   agroups = IndexTable<AudioGroup>(B.m_audio_groups, "audio group", [](const AudioGroup& g) { return g.name; });
@@ -1299,6 +1342,71 @@ void Build::font() {
   end_chunk();
 }
 
+void Build::path() {
+  if (paths.empty()) return;
+  begin_chunk(TAG_PATH);
+  int n = SlotCount(paths);
+  auto pl = Labels(W, paths, n);
+  table(n, [&](int k) { return pl[size_t(k)]; });
+  for (auto& [i, p] : paths) {
+    W.place(pl[size_t(i)]);
+    S.ref(W, p->name);
+    W.u32(uint32_t(p->kind));
+    W.u32(p->closed ? 1 : 0);
+    W.u32(uint32_t(p->precision));
+    W.u32(uint32_t(p->points.size()));
+    for (const PathPoint& pt : p->points) {
+      W.f32(pt.x);
+      W.f32(pt.y);
+      W.f32(pt.speed);
+    }
+  }
+  end_chunk();
+}
+
+void Build::gmen() {
+  if (B.m_game_end.empty()) return;
+  begin_chunk(TAG_GMEN);
+  list_of_ints(B.m_game_end);
+  end_chunk();
+}
+
+void Build::tmln() {
+  if (timelines.empty()) return;
+  begin_chunk(TAG_TMLN);
+  int n = SlotCount(timelines);
+  auto tl = Labels(W, timelines, n);
+  table(n, [&](int k) { return tl[size_t(k)]; });
+  for (auto& [i, t] : timelines) {
+    W.place(tl[size_t(i)]);
+    S.ref(W, t->name);
+    W.i32(int32_t(t->moments.size()));
+    std::vector<int> actions;
+    for (const Moment& m : t->moments) {
+      W.i32(m.time);
+      if (m.code < 0) {
+        actions.push_back(-1);
+        W.u32(0);
+      } else {
+        actions.push_back(W.label());
+        W.ref(actions.back());
+      }
+    }
+    // Each moment's action list: one action record carrying the code index.
+    for (size_t k = 0; k < t->moments.size(); ++k) {
+      if (actions[k] < 0) continue;
+      W.place(actions[k]);
+      W.u32(1);
+      int action = W.label();
+      W.ref(action);
+      W.place(action);
+      W.zeros(ACTION_CODE_INDEX);
+      W.i32(t->moments[k].code);
+    }
+  }
+  end_chunk();
+}
+
 void Build::objt() {
   if (objects.empty()) return;
   begin_chunk(TAG_OBJT);
@@ -1841,10 +1949,13 @@ BuildOutput Build::run() {
   agrp();
   sprt();
   bgnd();
+  path();
   scpt();
   glob();
+  gmen();
   shdr();
   font();
+  tmln();
   objt();
   room();
   embi();

@@ -223,6 +223,37 @@ struct Object {
   Object& on(int type, int number, int code) { events.push_back({type, number, code}); return *this; }
 };
 
+// ---- paths and time lines ---------------------------------------------------------
+
+struct PathPoint {
+  float x = 0, y = 0;
+  float speed = 100.0f;  // speed factor, 100 = normal
+};
+
+struct Path {
+  int index;
+  std::string name;
+  int kind = 0;  // 0 straight, 1 smooth
+  bool closed = true;
+  int precision = 4;
+  std::vector<PathPoint> points;
+
+  Path& point(float x, float y, float speed = 100.0f) { points.push_back({x, y, speed}); return *this; }
+};
+
+struct Moment {
+  int time;
+  int code;  // code index of its action; -1: a moment without action
+};
+
+struct Timeline {
+  int index;
+  std::string name;
+  std::vector<Moment> moments;  // written in ascending time
+
+  Timeline& at(int time, int code) { moments.push_back({time, code}); return *this; }
+};
+
 // ---- rooms ----------------------------------------------------------------------
 
 struct View {
@@ -388,6 +419,10 @@ class GameFileBuilder {
   ExtensionPackage& add_extension(int index, std::string identifier, std::string name);
   Object& add_object(int index, std::string name);
   Room& add_room(int index, std::string name, int width, int height);
+  Path& add_path(int index, std::string name);
+  Timeline& add_timeline(int index, std::string name);
+  // Code run once when the game ends (global object as self), in order.
+  void add_game_end_code(int code) { m_game_end.push_back(code); }
 
   // Lookups of entries already added (the last one with that index); throw when absent.
   Object& object(int index);
@@ -417,6 +452,9 @@ class GameFileBuilder {
   std::deque<ExtensionPackage> m_extensions;
   std::deque<Object> m_objects;
   std::deque<Room> m_rooms;
+  std::deque<Path> m_paths;
+  std::deque<Timeline> m_timelines;
+  std::vector<int> m_game_end;
 };
 
 // Lists the chunks of a data file; throws BuildError when the container is damaged.

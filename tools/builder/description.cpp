@@ -41,12 +41,13 @@ const Kind kKinds[] = {
     {"sprites", "sprite"},     {"tilesets", "tileset"},     {"fonts", "font"},
     {"shaders", "shader"},     {"audio_groups", "audio group"}, {"sounds", "sound"},
     {"extensions", "extension"}, {"objects", "object"},     {"rooms", "room"},
+    {"paths", "path"},         {"timelines", "time line"},
 };
 
 const char* const kTopKeys[] = {"header",  "options", "code",   "scripts", "globals",        "strings",
                                 "variables", "functions", "texture_groups", "sprites", "tilesets",
                                 "fonts",   "shaders", "audio_groups", "sounds", "extensions", "objects",
-                                "rooms"};
+                                "rooms",   "paths",   "timelines", "game_end"};
 
 struct EventName {
   const char* name;
@@ -600,6 +601,33 @@ void ReadObjects(Ctx& c, const Obj& top) {
   }
 }
 
+void ReadPathsAndTimelines(Ctx& c, const Obj& top) {
+  for (Item& it : Items(c, top, "paths", "path")) {
+    const Obj& o = it.o;
+    o.keys({"index", "name", "smooth", "closed", "precision", "points"});
+    Path& p = c.B.add_path(it.index, it.name);
+    p.kind = o.boolean("smooth", false) ? 1 : 0;
+    p.closed = o.boolean("closed", true);
+    p.precision = o.integer("precision", 4);
+    for (J pv : o.array("points")) {
+      Obj pt(c, pv, o.entry() + ": point");
+      pt.keys({"x", "y", "speed"});
+      p.point(float(pt.number("x", 0)), float(pt.number("y", 0)), float(pt.number("speed", 100)));
+    }
+  }
+  for (Item& it : Items(c, top, "timelines", "time line")) {
+    const Obj& o = it.o;
+    o.keys({"index", "name", "moments"});
+    Timeline& t = c.B.add_timeline(it.index, it.name);
+    for (J mv : o.array("moments")) {
+      Obj m(c, mv, o.entry() + ": moment");
+      m.keys({"time", "code"});
+      t.at(m.integer("time", 0), m.ref("code", "code", -1));
+    }
+  }
+  for (J g : top.array("game_end")) c.B.add_game_end_code(top.ref(g, "code", "game-end code"));
+}
+
 void ReadRooms(Ctx& c, const Obj& top) {
   for (Item& it : Items(c, top, "rooms", "room")) {
     const Obj& r = it.o;
@@ -811,6 +839,7 @@ void Read(Ctx& c, J root) {
   ReadExtensions(c, top);
   ReadObjects(c, top);
   ReadRooms(c, top);
+  ReadPathsAndTimelines(c, top);
 }
 
 std::string DirOf(const std::string& path) {

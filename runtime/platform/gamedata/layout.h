@@ -74,12 +74,12 @@ constexpr uint32_t TAG_STAT = MakeTag('S', 'T', 'A', 'T');
 
 // Writer choice: the fixed chunk order of every file the builder writes. The readers
 // need TPAG and TGIN before TXTR (TXTR patches both) and SOND before AGRP and AUDO;
-// the rest is one fixed order so files are reproducible. GEN7/GENL and GMEN are never
-// written (the game has no game-end code).
+// the rest is one fixed order so files are reproducible. GEN7/GENL are never
+// written; PATH, GMEN and TMLN only when there are paths, game-end code or time lines.
 constexpr uint32_t WRITE_ORDER[] = {
-    TAG_GEN8, TAG_OPTN, TAG_EXTN, TAG_SOND, TAG_AGRP, TAG_SPRT, TAG_BGND, TAG_SCPT,
-    TAG_GLOB, TAG_SHDR, TAG_FONT, TAG_OBJT, TAG_ROOM, TAG_EMBI, TAG_TPAG, TAG_TGIN, TAG_CODE,
-    TAG_VARI, TAG_FUNC, TAG_STRG, TAG_TXTR, TAG_AUDO,
+    TAG_GEN8, TAG_OPTN, TAG_EXTN, TAG_SOND, TAG_AGRP, TAG_SPRT, TAG_BGND, TAG_PATH, TAG_SCPT,
+    TAG_GLOB, TAG_GMEN, TAG_SHDR, TAG_FONT, TAG_TMLN, TAG_OBJT, TAG_ROOM, TAG_EMBI, TAG_TPAG,
+    TAG_TGIN, TAG_CODE, TAG_VARI, TAG_FUNC, TAG_STRG, TAG_TXTR, TAG_AUDO,
 };
 
 // Writer choice: records, lists and chunk bodies start on 4-byte boundaries; chunk

@@ -1,0 +1,25 @@
+// What every layer, element and tilemap builtin shares: the target room, a layer
+// named by its argument, layer references, and destroying an element (at once in
+// a room that is not running, after the event pass in the running one).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/builtins/world_builtin_support.h"
+
+struct CRoom;
+struct CLayer;
+struct CLayerElementBase;
+
+// The layer an argument names in the room: a text names it (first match ignoring
+// case), anything else is a layer reference or id. Null when none.
+CLayer* LayerBuiltin_Layer(CRoom* room, const RValue* args, int index);
+// The layer-element setters and getters act on the element only when its kind
+// word is exactly `kind` (an element waiting for removal has none).
+CLayerElementBase* LayerBuiltin_Element(CRoom* room, int32_t id, int32_t kind);
+// The element of a layer a builtin looks for by type: the first element named
+// like the layer when it is of that type, else the last one of that type.
+CLayerElementBase* LayerBuiltin_NamedOrLast(const CLayer* layer, int32_t kind);
+void LayerBuiltin_DestroyElement(CRoom* room, int32_t id);
+
+inline void LayerBuiltin_SetLayerRef(RValue& result, int32_t id) { RValue_SetRef(&result, world_ref::kLayer, id); }

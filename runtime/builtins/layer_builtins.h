@@ -1,0 +1,19 @@
+// Layer builtins: lookup, the target room, layer properties, scripts and shader,
+// enumeration and element moves, and the layer form of instance activation.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/builtins/builtin_rows.h"
+
+extern const BuiltinRow kLayerBuiltins[];
+extern const size_t kLayerBuiltinCount;
+extern const BuiltinRow kLayerTargetRoomBuiltins[];
+extern const size_t kLayerTargetRoomBuiltinCount;
+// Enumeration, element operations, depth and the forced draw depth.
+extern const BuiltinRow kLayerElementBuiltins[];
+extern const size_t kLayerElementBuiltinCount;
+extern const BuiltinRow kLayerBackgroundBuiltins[];
+extern const size_t kLayerBackgroundBuiltinCount;
+extern const BuiltinRow kLayerActivationBuiltins[];
+extern const size_t kLayerActivationBuiltinCount;
