@@ -4,7 +4,9 @@
 // frames back to back or with idle time. Prints the collection pause per frame
 // (median, 99th percentile and worst; the target is under 1 ms), the time of a
 // full collection of the 100,000 live objects, and the allocation throughput
-// against plain new/delete of a same-sized object in the same run.
+// against plain new/delete of a same-sized object in the same run. The pause is
+// also given in the main thread's CPU time: on a loaded shared machine the wall
+// time of a pause includes time slices lost to other processes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -80,7 +82,7 @@ int main() {
   for (int i = 0; i < 4; ++i) GC_Collect(4);
 
   struct Result {
-    double median, p99, worst, allocNs, totalNs;
+    double median, p99, worst, cpuP99, cpuWorst, allocNs, totalNs;
     int completed;
   };
   // One run of the frames; the GC thread frees when `thread` is set, else the
@@ -92,8 +94,9 @@ int main() {
     g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = thread;
     GCStats before;
     GC_GetStats(&before);
-    std::vector<double> pauses;
+    std::vector<double> pauses, cpuPauses;
     pauses.reserve(kFrames);
+    cpuPauses.reserve(kFrames);
     double allocMicros = 0;
     const auto begin = Clock::now();
     for (int frame = 0; frame < kFrames; ++frame) {
@@ -107,7 +110,9 @@ int main() {
       }
       const auto a1 = Clock::now();
       allocMicros += Micros(a0, a1);
+      const double c0 = bench::thread_cpu_ns();
       GC_Collect(-1);
+      cpuPauses.push_back((bench::thread_cpu_ns() - c0) / 1000.0);
       pauses.push_back(Micros(a1, Clock::now()));
       if (idleMicros > 0) {
         const auto s0 = Clock::now();
@@ -124,8 +129,10 @@ int main() {
     GCStats after;
     GC_GetStats(&after);
     std::sort(pauses.begin(), pauses.end());
+    std::sort(cpuPauses.begin(), cpuPauses.end());
     const double objects = double(kFrames) * kPerFrame;
     return Result{pauses[pauses.size() / 2], pauses[pauses.size() * 99 / 100], pauses.back(),
+                  cpuPauses[cpuPauses.size() * 99 / 100], cpuPauses.back(),
                   allocMicros * 1000.0 / objects, totalMicros * 1000.0 / objects, after.gcFrame - before.gcFrame};
   };
 
@@ -167,8 +174,9 @@ int main() {
                                 std::pair<const char*, Result>{"main thread frees, 2 ms idle per frame", mainPaced},
                                 std::pair<const char*, Result>{"main thread frees, back to back", mainOnly}}) {
     std::printf("%s: collection pause per frame median %.1f us, 99th percentile %.1f us, worst %.1f us "
-                "(target < 1000 us); %d collections completed\n",
-                name, r.median, r.p99, r.worst, r.completed);
+                "(target < 1000 us); main-thread CPU time of the pause: 99th percentile %.1f us, worst %.1f us; "
+                "%d collections completed\n",
+                name, r.median, r.p99, r.worst, r.cpuP99, r.cpuWorst, r.completed);
     char label[128];
     std::snprintf(label, sizeof label, "alloc + 2 members (%s)", name);
     bench::report(label, r.allocNs, "new/delete", baseline);
