@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/rollback/rollback_stub.h"
@@ -110,6 +111,14 @@ class CompiledAccess : public InstanceFixture {
     return s;
   }
   QkObjectBase* NewInstance() { return Instance_AsObject(Make(3)); }
+  // Two objects of one kind in the same state, for the fast and the full path.
+  std::pair<QkObjectBase*, QkObjectBase*> Twins(bool instance, int32_t id, const Held* inSlot) {
+    QkObjectBase* fast = instance ? NewInstance() : NewStruct();
+    QkObjectBase* full = instance ? NewInstance() : NewStruct();
+    Fill(fast, id, inSlot, 1);
+    Fill(full, id, inSlot, 1);
+    return {fast, full};
+  }
   // A slot holding `held` (with member flags 7), or none for a missing one.
   static void Fill(QkObjectBase* object, int32_t id, const Held* held, int n) {
     if (held == nullptr) return;
@@ -129,10 +138,7 @@ TEST_F(CompiledAccess, MemberReadsAndWritesMatchTheFullPathForEveryKind) {
                                 (inSlot ? std::to_string(int(*inSlot)) : "missing");
       // Reads, into a value that held each kind before.
       for (Held before : kEveryKind) {
-        QkObjectBase* fast = instance ? NewInstance() : NewStruct();
-        QkObjectBase* full = instance ? NewInstance() : NewStruct();
-        Fill(fast, id, inSlot, 1);
-        Fill(full, id, inSlot, 1);
+        auto [fast, full] = Twins(instance, id, inSlot);
         RValue a = ValueOf(before, 2), b = ValueOf(before, 2);
         Kwl_GetSelfVar(Instance_FromObject(fast), VariableRef{"compiled_access_member", id}, &a);
         Variable_GetFromObject(full, id, INT_MIN, &b, false, false);
@@ -142,10 +148,7 @@ TEST_F(CompiledAccess, MemberReadsAndWritesMatchTheFullPathForEveryKind) {
       }
       // Writes of each kind.
       for (Held written : kEveryKind) {
-        QkObjectBase* fast = instance ? NewInstance() : NewStruct();
-        QkObjectBase* full = instance ? NewInstance() : NewStruct();
-        Fill(fast, id, inSlot, 1);
-        Fill(full, id, inSlot, 1);
+        auto [fast, full] = Twins(instance, id, inSlot);
         RValue a = ValueOf(written, 3), b = ValueOf(written, 3);
         Kwl_SetSelfVar(Instance_FromObject(fast), VariableRef{"compiled_access_member", id}, &a);
         Variable_SetOnObject(full, id, INT_MIN, &b);
