@@ -1,8 +1,12 @@
-// Collector benchmark: 1,000,000 small structs (object kind 0 with two members)
-// made and dropped over 200 frames while 100,000 objects stay reachable, one
-// per-tick collection per frame with the GC thread freeing. Prints the
-// collection pause per frame (median and worst) and the allocation throughput
-// against plain new/delete of a same-sized object in the same run.
+// Collector benchmark: 5,000 small structs (object kind 0 with two members) made
+// and dropped in each of 1,000 frames while 100,000 objects stay reachable, one
+// per-tick collection per frame, freeing on the GC thread or on the main thread,
+// frames back to back or with idle time. Prints the collection pause per frame
+// (median, 99th percentile and worst; the target is under 1 ms), the time of a
+// full collection of the 100,000 live objects, and the allocation throughput
+// against plain new/delete of a same-sized object in the same run. The pause is
+// also given in the main thread's CPU time: on a loaded shared machine the wall
+// time of a pause includes time slices lost to other processes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,8 +24,8 @@
 namespace {
 
 constexpr int kLive = 100000;
-constexpr int kFrames = 200;
-constexpr int kPerFrame = 5000;  // 1,000,000 in all
+constexpr int kFrames = 1000;
+constexpr int kPerFrame = 5000;  // 5,000,000 in all
 
 using Clock = std::chrono::steady_clock;
 
@@ -78,7 +82,7 @@ int main() {
   for (int i = 0; i < 4; ++i) GC_Collect(4);
 
   struct Result {
-    double median, p90, worst, allocNs, totalNs;
+    double median, p99, worst, cpuP99, cpuWorst, allocNs, totalNs;
     int completed;
   };
   // One run of the frames; the GC thread frees when `thread` is set, else the
@@ -90,8 +94,9 @@ int main() {
     g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = thread;
     GCStats before;
     GC_GetStats(&before);
-    std::vector<double> pauses;
+    std::vector<double> pauses, cpuPauses;
     pauses.reserve(kFrames);
+    cpuPauses.reserve(kFrames);
     double allocMicros = 0;
     const auto begin = Clock::now();
     for (int frame = 0; frame < kFrames; ++frame) {
@@ -105,7 +110,9 @@ int main() {
       }
       const auto a1 = Clock::now();
       allocMicros += Micros(a0, a1);
+      const double c0 = bench::thread_cpu_ns();
       GC_Collect(-1);
+      cpuPauses.push_back((bench::thread_cpu_ns() - c0) / 1000.0);
       pauses.push_back(Micros(a1, Clock::now()));
       if (idleMicros > 0) {
         const auto s0 = Clock::now();
@@ -122,14 +129,26 @@ int main() {
     GCStats after;
     GC_GetStats(&after);
     std::sort(pauses.begin(), pauses.end());
+    std::sort(cpuPauses.begin(), cpuPauses.end());
     const double objects = double(kFrames) * kPerFrame;
-    return Result{pauses[pauses.size() / 2], pauses[pauses.size() * 9 / 10], pauses.back(),
+    return Result{pauses[pauses.size() / 2], pauses[pauses.size() * 99 / 100], pauses.back(),
+                  cpuPauses[cpuPauses.size() * 99 / 100], cpuPauses.back(),
                   allocMicros * 1000.0 / objects, totalMicros * 1000.0 / objects, after.gcFrame - before.gcFrame};
   };
+
+  // A full collection of the live set (nothing to free: every object survives).
+  std::vector<double> fulls;
+  for (int i = 0; i < 5; ++i) {
+    const auto f0 = Clock::now();
+    GC_Collect(4);
+    fulls.push_back(Micros(f0, Clock::now()));
+  }
+  std::sort(fulls.begin(), fulls.end());
 
   GC_StartThread();
   const Result paced = runFrames(true, 2000);
   const Result withThread = runFrames(true, 0);
+  const Result mainPaced = runFrames(false, 2000);
   const Result mainOnly = runFrames(false, 0);
   GC_StopThread();
 
@@ -148,12 +167,16 @@ int main() {
 
   std::printf("gc: %d frames, %d structs (2 members) made and dropped per frame, %d live objects\n", kFrames,
               kPerFrame, kLive);
+  std::printf("full collection of %d live objects: median %.1f us, worst %.1f us\n", kLive, fulls[fulls.size() / 2],
+              fulls.back());
   for (const auto& [name, r] : {std::pair<const char*, Result>{"GC thread, 2 ms idle per frame", paced},
                                 std::pair<const char*, Result>{"GC thread, frames back to back", withThread},
+                                std::pair<const char*, Result>{"main thread frees, 2 ms idle per frame", mainPaced},
                                 std::pair<const char*, Result>{"main thread frees, back to back", mainOnly}}) {
-    std::printf("%s: collection pause per frame median %.1f us, 90th percentile %.1f us, worst %.1f us; "
+    std::printf("%s: collection pause per frame median %.1f us, 99th percentile %.1f us, worst %.1f us "
+                "(target < 1000 us); main-thread CPU time of the pause: 99th percentile %.1f us, worst %.1f us; "
                 "%d collections completed\n",
-                name, r.median, r.p90, r.worst, r.completed);
+                name, r.median, r.p99, r.worst, r.cpuP99, r.cpuWorst, r.completed);
     char label[128];
     std::snprintf(label, sizeof label, "alloc + 2 members (%s)", name);
     bench::report(label, r.allocNs, "new/delete", baseline);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -28,6 +30,34 @@ double ns_per_op(Body&& body, long ops, int rounds = 7) {
   }
   std::sort(samples.begin(), samples.end());
   return samples[samples.size() / 2];
+}
+
+// CPU time of the calling thread in ns: on a loaded shared machine a time slice
+// lost to another process does not count against the body being timed.
+inline double thread_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// Two single-threaded bodies of `ops` operations each, timed in alternation by
+// the thread's CPU time so that both meet the same load of a shared machine; the
+// least ns per operation of each over the rounds (after one warm-up of each).
+template <class A, class B>
+std::pair<double, double> paired_ns_per_op(A&& a, B&& b, long ops, int rounds = 9) {
+  a();
+  b();
+  double bestA = 1e300, bestB = 1e300;
+  auto time = [ops](auto& body) {
+    const double t0 = thread_cpu_ns();
+    body();
+    return (thread_cpu_ns() - t0) / double(ops);
+  };
+  for (int r = 0; r < rounds; ++r) {
+    bestA = std::min(bestA, time(a));
+    bestB = std::min(bestB, time(b));
+  }
+  return {bestA, bestB};
 }
 
 inline void report(const char* what, double ours, const char* baseline_name, double baseline) {

@@ -29,103 +29,15 @@
 #include "runtime/value/struct.h"
 #include "runtime/value/value_operators.h"
 #include "tools/builder/bytecode_assembler.h"
+#include "logic_scene.h"
 
 namespace {
 
 constexpr long kObjects = 10000;
 constexpr int kUpdates = 50;
 
-// ---- Plain C++, dynamic values ---------------------------------------------------
+using namespace logic_scene;
 
-struct Value {
-  enum Tag : uint8_t { Undef, Real, Int } tag = Undef;
-  union {
-    double r;
-    int64_t i;
-  };
-  Value() : r(0) {}
-  static Value real(double d) {
-    Value v;
-    v.tag = Real;
-    v.r = d;
-    return v;
-  }
-};
-[[gnu::noinline]] double ToRealSlow(const Value& v) {
-  if (v.tag == Value::Int) return double(v.i);
-  std::fprintf(stderr, "type error\n");
-  std::exit(3);
-}
-inline double Num(const Value& v) { return v.tag == Value::Real ? v.r : ToRealSlow(v); }
-inline Value Add(const Value& a, const Value& b) { return Value::real(Num(a) + Num(b)); }
-inline Value Neg(const Value& a) { return Value::real(-Num(a)); }
-
-enum Var : uint32_t { X, HSPEED, TIMER, PERIOD, COUNT, NVARS };
-struct PlainInstance;
-struct PlainType {
-  void (*step)(PlainInstance&);
-};
-struct PlainInstance {
-  const PlainType* type;
-  std::vector<Value> vars;
-};
-void PlainStep(PlainInstance& self) {
-  Value* v = self.vars.data();
-  v[TIMER] = Add(v[TIMER], Value::real(1));
-  v[X] = Add(v[X], v[HSPEED]);
-  if (Num(v[X]) > 1000) {
-    v[X] = Value::real(1000);
-    v[HSPEED] = Neg(v[HSPEED]);
-  } else if (Num(v[X]) < 0) {
-    v[X] = Value::real(0);
-    v[HSPEED] = Neg(v[HSPEED]);
-  }
-  if (Num(v[TIMER]) >= Num(v[PERIOD])) {
-    v[TIMER] = Value::real(0);
-    v[COUNT] = Add(v[COUNT], Value::real(1));
-  }
-}
-const PlainType kPlainType{PlainStep};
-
-double StartX(long i) { return double(i % 1000); }
-double StartSpeed(long i) { return 1 + double(i % 7) * 0.5; }
-double StartPeriod(long i) { return double(30 + i % 60); }
-
-// ---- Compiled step code ------------------------------------------------------------
-
-VariableRef g_Variables[] = {{"ent_x", -1},      {"ent_hspeed", -1}, {"ent_timer", -1},
-                             {"ent_period", -1}, {"ent_count", -1},  {nullptr, -1}};
-enum { VAR_x, VAR_hspeed, VAR_timer, VAR_period, VAR_count };
-
-// timer += 1; x += hspeed;
-// if (x > 1000) { x = 1000; hspeed = -hspeed } else if (x < 0) { x = 0; hspeed = -hspeed }
-// if (timer >= period) { timer = 0; count += 1 }
-void kwl_Object_ent_Step_0(CInstance* self, CInstance*) {
-  KwlValue timer, x, hspeed, period, count;
-  Kwl_GetSelfVar(self, g_Variables[VAR_timer], &timer);
-  RValue_AddAssignInt(&timer, 1);
-  Kwl_SetSelfVar(self, g_Variables[VAR_timer], &timer);
-  Kwl_GetSelfVar(self, g_Variables[VAR_x], &x);
-  Kwl_GetSelfVar(self, g_Variables[VAR_hspeed], &hspeed);
-  RValue_AddAssign(&x, &hspeed);
-  Kwl_SetSelfVar(self, g_Variables[VAR_x], &x);
-  const bool high = RValue_CompareGtInt(&x, 1000);
-  if (high || RValue_CompareLtInt(&x, 0)) {
-    x = high ? 1000.0 : 0.0;
-    Kwl_SetSelfVar(self, g_Variables[VAR_x], &x);
-    KwlValue negated;
-    RValue_MulReal(&negated, &hspeed, -1);
-    Kwl_SetSelfVar(self, g_Variables[VAR_hspeed], &negated);
-  }
-  Kwl_GetSelfVar(self, g_Variables[VAR_period], &period);
-  if (RValue_Compare(&timer, &period, false, 0) >= 0) {
-    timer = 0.0;
-    Kwl_SetSelfVar(self, g_Variables[VAR_timer], &timer);
-    Kwl_GetSelfVar(self, g_Variables[VAR_count], &count);
-    RValue_AddAssignInt(&count, 1);
-    Kwl_SetSelfVar(self, g_Variables[VAR_count], &count);
-  }
-}
 void (*volatile g_compiledStep)(CInstance*, CInstance*) = kwl_Object_ent_Step_0;
 
 // ---- The same step as bytecode -----------------------------------------------------
@@ -253,13 +165,7 @@ int main() {
 
   std::vector<std::unique_ptr<PlainInstance>> plain;
   for (long i = 0; i < kObjects; ++i) {
-    auto* in = new PlainInstance{&kPlainType, std::vector<Value>(NVARS)};
-    in->vars[X] = Value::real(StartX(i));
-    in->vars[HSPEED] = Value::real(StartSpeed(i));
-    in->vars[TIMER] = Value::real(0);
-    in->vars[PERIOD] = Value::real(StartPeriod(i));
-    in->vars[COUNT] = Value::real(0);
-    plain.emplace_back(in);
+    plain.emplace_back(NewPlainInstance(&kPlainType, i));
   }
   const double dynamic = bench::ns_per_op(
       [&] {

@@ -1,13 +1,20 @@
 // The hottest path of compiled code: variable reads, writes and additions by id
-// through the variable access and the value operators, against the same loop
-// over plain C++ doubles, measured in the same run.
-#include <climits>
+// through the helpers compiled code calls (Kwl_GetSelfVar, Kwl_SetSelfVar and the
+// global ones) and the value operators, on a struct member, an instance member
+// and a global, against the same read-modify-write of a plain C++ struct field
+// in the same run. The plain side reloads its pointer every iteration (an opaque
+// pointer, as the runtime's object is to compiled code) so that its field goes
+// through memory like the runtime's slot does.
 #include <cstdio>
+#include <string>
+#include <tuple>
 
 #include "harness.h"
 #include "runtime/script/builtin_variables.h"
+#include "runtime/script/code_call.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/value_operators.h"
 
@@ -20,86 +27,96 @@ struct PlainStruct {
   double speed;
 };
 
+// The pointer as the optimiser must see it: unknown each time it is used.
+template <class T>
+T* Opaque(T* p) {
+  asm volatile("" : "+r"(p));
+  return p;
+}
+
 }  // namespace
 
 int main() {
   BuiltinVariable_Init();
   Variable_CreateGlobalObject(64);
-  const int32_t counterId = Variable_GetOrAddId("counter");
-  const int32_t xId = Variable_GetOrAddId("pos_x");
-  const int32_t speedId = Variable_GetOrAddId("pos_speed");
+  VariableRef counter{"counter", Variable_GetOrAddId("counter")};
+  VariableRef x{"pos_x", Variable_GetOrAddId("pos_x")};
+  VariableRef speed{"pos_speed", Variable_GetOrAddId("pos_speed")};
 
-  QkObjectBase* self = QkObjectBase_Alloc(8, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  Struct_Init(self);
-  for (int i = 0; i < 6; ++i) self->AddRealMemberById(Variable_GetOrAddId(("member_" + std::to_string(i)).c_str()), i, 7);
-  self->AddRealMemberById(xId, 0, 7);
-  self->AddRealMemberById(speedId, 0.5, 7);
-  RValue zero;
-  RValue_SetReal(&zero, 0);
-  Variable_SetGlobal(counterId, INT_MIN, &zero);
+  QkObjectBase* structure = QkObjectBase_Alloc(8, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  Struct_Init(structure);
+  auto* instance = new CInstance(0, 0, 100001, -1, false);
+  for (QkObjectBase* o : {structure, reinterpret_cast<QkObjectBase*>(instance)}) {
+    for (int i = 0; i < 6; ++i) o->AddRealMemberById(Variable_GetOrAddId(("member_" + std::to_string(i)).c_str()), i, 7);
+    o->AddRealMemberById(x.id, 0, 7);
+    o->AddRealMemberById(speed.id, 0.5, 7);
+  }
+  KwlValue zero(0.0);
+  Kwl_SetGlobalVar(counter, &zero);
+
+  PlainStruct plain{0, 0.5};
+  auto plainAdd = [&] {
+    for (long i = 0; i < kOps; ++i) {
+      PlainStruct* p = Opaque(&plain);
+      p->x = p->x + p->speed;
+    }
+  };
+  // self.x += self.speed (two reads, one addition, one write), as compiled code does it.
+  auto memberAdd = [&](CInstance* self) {
+    return [&, self] {
+      for (long i = 0; i < kOps; ++i) {
+        KwlValue vx, vs;
+        Kwl_GetSelfVar(self, x, &vx);
+        Kwl_GetSelfVar(self, speed, &vs);
+        RValue_AddAssign(&vx, &vs);
+        Kwl_SetSelfVar(self, x, &vx);
+      }
+    };
+  };
+  auto [ours, base] = bench::paired_ns_per_op(memberAdd(reinterpret_cast<CInstance*>(structure)), plainAdd, kOps);
+  bench::report("struct member x += speed", ours, "struct field", base);
+  std::tie(ours, base) = bench::paired_ns_per_op(memberAdd(instance), plainAdd, kOps);
+  bench::report("instance member x += speed", ours, "struct field", base);
 
   // global.counter += 1
-  double ours = bench::ns_per_op(
+  std::tie(ours, base) = bench::paired_ns_per_op(
       [&] {
         for (long i = 0; i < kOps; ++i) {
-          RValue v;
-          RValue_SetUndefined(&v);
-          Variable_GetGlobal(counterId, INT_MIN, &v, false, false);
+          KwlValue v;
+          Kwl_GetGlobalVar(counter, &v);
           RValue_AddAssignInt(&v, 1);
-          Variable_SetGlobal(counterId, INT_MIN, &v);
+          Kwl_SetGlobalVar(counter, &v);
         }
       },
-      kOps);
-  volatile double plainCounter = 0;
-  double base = bench::ns_per_op(
-      [&] {
-        for (long i = 0; i < kOps; ++i) plainCounter = plainCounter + 1;
-      },
-      kOps);
-  bench::report("global read, += 1, write", ours, "double", base);
-
-  // self.x += self.speed (two reads, one addition, one write)
-  ours = bench::ns_per_op(
       [&] {
         for (long i = 0; i < kOps; ++i) {
-          RValue x, speed;
-          RValue_SetUndefined(&x);
-          RValue_SetUndefined(&speed);
-          Variable_GetFromObject(self, xId, INT_MIN, &x, false, false);
-          Variable_GetFromObject(self, speedId, INT_MIN, &speed, false, false);
-          RValue_AddAssign(&x, &speed);
-          Variable_SetOnObject(self, xId, INT_MIN, &x);
+          PlainStruct* p = Opaque(&plain);
+          p->x = p->x + 1;
         }
       },
       kOps);
-  PlainStruct plain{0, 0.5};
-  PlainStruct* volatile plainPtr = &plain;
-  base = bench::ns_per_op(
-      [&] {
-        for (long i = 0; i < kOps; ++i) plainPtr->x = plainPtr->x + plainPtr->speed;
-      },
-      kOps);
-  bench::report("member x += speed", ours, "struct of doubles", base);
+  bench::report("global += 1", ours, "struct field += 1", base);
 
   // Local arithmetic only: sum += i with the operators.
-  ours = bench::ns_per_op(
+  std::tie(ours, base) = bench::paired_ns_per_op(
       [&] {
         RValue sum;
         RValue_SetReal(&sum, 0);
         for (long i = 0; i < kOps; ++i) RValue_AddAssignReal(&sum, double(i));
         bench::keep(sum.real);
       },
-      kOps);
-  base = bench::ns_per_op(
       [&] {
-        volatile double sum = 0;
-        for (long i = 0; i < kOps; ++i) sum = sum + double(i);
+        double sum = 0;
+        for (long i = 0; i < kOps; ++i) {
+          sum = sum + double(i);
+          bench::keep(sum);
+        }
       },
       kOps);
   bench::report("local sum += i", ours, "double", base);
 
-  RValue check;
-  Variable_GetGlobal(counterId, INT_MIN, &check, false, false);
-  std::printf("(counter reached %.0f)\n", check.real);
+  KwlValue check;
+  Kwl_GetGlobalVar(counter, &check);
+  std::printf("(least of 9 alternating rounds, thread CPU time; counter reached %.0f, plain x %.1f)\n", check.real, plain.x);
   return 0;
 }

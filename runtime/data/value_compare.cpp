@@ -19,13 +19,8 @@ int EpsilonTest(double d, double epsilon) {
   return d < 0 ? -1 : 1;
 }
 
-// A difference of two reals: the same infinity on both sides is equal, any other
-// NaN difference gives `nanResult`.
 int RealDifference(double a, double b, double epsilon, int nanResult) {
-  double d = a - b;
-  if (std::isnan(d) && std::isinf(a) && std::isinf(b)) d = 0;
-  if (std::isnan(d)) return nanResult;
-  return EpsilonTest(d, epsilon);
+  return RValue_CompareRealDifference(a, b, epsilon, nanResult);
 }
 
 template <class T>
@@ -69,7 +64,7 @@ int IllegalArray(bool report) {
 
 }  // namespace
 
-int RValue_Compare(const RValue* a, const RValue* b, bool report, double epsilon) {
+int RValue_CompareAny(const RValue* a, const RValue* b, bool report, double epsilon) {
   const uint32_t ka = RValue_Kind(a);
   const uint32_t kb = RValue_Kind(b);
 

@@ -96,11 +96,10 @@ bool PassesRoomChangeGate(CInstance* self, int32_t type) {
 
 }  // namespace
 
-void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
-  CObjectDef* object = Object_Get(objectIndex);
-  if (object == nullptr) return;
-  CEvent* event = object->FindEvent(uint32_t(type), number);
-  if (event == nullptr) return;
+namespace {
+
+// PerformEvent once its event is found.
+void RunEvent(CInstance* self, CInstance* other, CEvent* event, int32_t type, int32_t number) {
   int32_t depth = g_EventDepth;
   EventScope scope;
   if (depth >= kEventMaxDepth) {
@@ -111,6 +110,16 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
   g_CurrentEventType = type;
   g_CurrentEventNumber = number;
   if (event->code != nullptr) event->Execute(self, other);
+}
+
+}  // namespace
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  CObjectDef* object = Object_Get(objectIndex);
+  if (object == nullptr) return;
+  CEvent* event = object->FindEvent(uint32_t(type), number);
+  if (event == nullptr) return;
+  RunEvent(self, other, event, type, number);
 }
 
 bool Instance_PerformEventObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
@@ -128,6 +137,21 @@ bool Instance_PerformEventObject(CInstance* self, CInstance* other, int32_t obje
   }
   try {
     PerformEvent(self, other, objectIndex, type, number);
+  } catch (QkKwLException& e) {
+    Code_HandleUnhandledException(&e.value);
+  }
+  return true;
+}
+
+bool Instance_PerformListedEvent(CInstance* self, const CObjectDef* object, CEvent* event, int32_t type,
+                                 int32_t number) {
+  if (event == nullptr || type == EVENT_CLEANUP || self == nullptr || !Object_IsInstance(self) ||
+      self->i_objindex != object->m_index) {
+    return Instance_PerformEvent(self, self, type, number);
+  }
+  if (g_RunRoom == nullptr || !PassesRoomChangeGate(self, type)) return false;
+  try {
+    RunEvent(self, self, event, type, number);
   } catch (QkKwLException& e) {
     Code_HandleUnhandledException(&e.value);
   }

@@ -83,6 +83,14 @@ bool Instance_PerformEvent(CInstance* self, CInstance* other, int32_t type, int3
 // The same with an explicit object's table; force skips the room-change gate.
 bool Instance_PerformEventObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
                                  int32_t number, bool force);
+// Instance_PerformEvent(self, self, type, number) for an instance met in the own
+// instance list of `object`, whose (type, number) event the caller found once for
+// the whole list. An instance whose object changed since it was listed
+// (instance_change during the pass) takes the full path.
+class CObjectDef;
+struct CEvent;
+bool Instance_PerformListedEvent(CInstance* self, const CObjectDef* object, CEvent* event, int32_t type,
+                                 int32_t number);
 // The event on every active instance of the running room.
 void Room_PerformEventAll(int32_t type, int32_t number);
 // Observer of every room-wide request, dispatched or not (tracing, tests).

@@ -19,9 +19,19 @@ uint64_t g_EventPassCounter = 0;
 
 // ---- Step, alarms --------------------------------------------------------------------
 
-void Run_StepEvents(int32_t number) {
-  Run_WalkEvent(EVENT_STEP, number, 0, [&](CInstance* inst) { Instance_PerformEvent(inst, inst, EVENT_STEP, number); });
+void Run_PerformWalkedEvent(int32_t type, int32_t number, uint32_t extraSkip) {
+  const CObjectDef* found = nullptr;
+  CEvent* event = nullptr;
+  Run_WalkEvent(type, number, extraSkip, [&](CInstance* instance, CObjectDef* object) {
+    if (object != found) {
+      found = object;
+      event = object->FindEvent(uint32_t(type), number);
+    }
+    Instance_PerformListedEvent(instance, object, event, type, number);
+  });
 }
+
+void Run_StepEvents(int32_t number) { Run_PerformWalkedEvent(EVENT_STEP, number, 0); }
 
 void Run_AlarmEvents() {
   // One pass for all twelve alarms: an instance made by an alarm event is not counted down this step.
@@ -106,11 +116,11 @@ void Run_KeyboardEvents() {
     const bool held = IO_KeyHeld(code), pressed = IO_KeyPressed(code), released = IO_KeyReleased(code);
     if (held || pressed) {
       anyHeld = true;
-      Run_WalkEvent(EVENT_KEYBOARD, code, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYBOARD, code); });
+      Run_PerformWalkedEvent(EVENT_KEYBOARD, code, 0);
     }
     if (pressed) {
       anyPressed = true;
-      Run_WalkEvent(EVENT_KEYPRESS, code, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYPRESS, code); });
+      Run_PerformWalkedEvent(EVENT_KEYPRESS, code, 0);
     }
     if (released) {
       anyReleased = true;
@@ -119,9 +129,9 @@ void Run_KeyboardEvents() {
     }
   }
   const int32_t keyboard = anyHeld ? 1 : 0, press = anyPressed ? 1 : 0, release = anyReleased ? 1 : 0;
-  Run_WalkEvent(EVENT_KEYBOARD, keyboard, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYBOARD, keyboard); });
-  Run_WalkEvent(EVENT_KEYPRESS, press, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYPRESS, press); });
-  Run_WalkEvent(EVENT_KEYRELEASE, release, 0, [&](CInstance* i) { Instance_PerformEvent(i, i, EVENT_KEYRELEASE, release); });
+  Run_PerformWalkedEvent(EVENT_KEYBOARD, keyboard, 0);
+  Run_PerformWalkedEvent(EVENT_KEYPRESS, press, 0);
+  Run_PerformWalkedEvent(EVENT_KEYRELEASE, release, 0);
 }
 
 namespace {

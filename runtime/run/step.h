@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
@@ -16,8 +17,9 @@ extern uint64_t g_EventPassCounter;
 constexpr uint32_t kWalkSkipFlags = 0x100003;
 
 
-// Calls f(instance) for every instance of the objects with (type, number) that
-// passes the filter of a new pass; `extraSkip` adds flags to the filter.
+// Calls f(instance), or f(instance, object) with the object whose list holds
+// it, for every instance of the objects with (type, number) that passes the
+// filter of a new pass; `extraSkip` adds flags to the filter.
 template <typename F>
 void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
   const uint64_t pass = g_EventPassCounter++;
@@ -30,11 +32,21 @@ void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
     for (ObjectInstanceNode* node = object->m_ownInstances.head; node != nullptr;) {
       ObjectInstanceNode* next = node->next;
       CInstance* instance = node->instance;
-      if (instance != nullptr && (instance->i_flags & skip) == 0 && instance->i_eventstamp <= pass) f(instance);
+      if (instance != nullptr && (instance->i_flags & skip) == 0 && instance->i_eventstamp <= pass) {
+        if constexpr (std::is_invocable_v<F, CInstance*, CObjectDef*>) {
+          f(instance, object);
+        } else {
+          f(instance);
+        }
+      }
       node = next;
     }
   }
 }
+
+// Runs the (type, number) event of every instance a walk visits, the event found
+// once per object.
+void Run_PerformWalkedEvent(int32_t type, int32_t number, uint32_t extraSkip);
 
 void Run_StepEvents(int32_t number);
 void Run_AlarmEvents();

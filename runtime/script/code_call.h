@@ -102,17 +102,17 @@ inline RValue* Kwl_Format(CInstance* self, CInstance* other, RValue* result, Val
 // Reads and writes a variable of self (an instance or struct) by the id its
 // variable reference holds: the whole value, as a plain assignment does.
 inline RValue* Kwl_GetSelfVar(CInstance* self, const VariableRef& variable, RValue* out) {
-  Variable_GetFromObject(reinterpret_cast<QkObjectBase*>(self), variable.id, kArrayIndexWhole, out, false, false);
+  Variable_GetFromObjectWhole(reinterpret_cast<QkObjectBase*>(self), variable.id, out);
   return out;
 }
 inline void Kwl_SetSelfVar(CInstance* self, const VariableRef& variable, RValue* value) {
-  Variable_SetOnObject(reinterpret_cast<QkObjectBase*>(self), variable.id, kArrayIndexWhole, value);
+  Variable_SetOnObjectWhole(reinterpret_cast<QkObjectBase*>(self), variable.id, value);
 }
 // Global variables (global.name).
 inline RValue* Kwl_GetGlobalVar(const VariableRef& variable, RValue* out) {
-  Variable_GetGlobal(variable.id, kArrayIndexWhole, out, false, false);
+  Variable_GetGlobalWhole(variable.id, out);
   return out;
 }
 inline void Kwl_SetGlobalVar(const VariableRef& variable, RValue* value) {
-  Variable_SetGlobal(variable.id, kArrayIndexWhole, value);
+  Variable_SetGlobalWhole(variable.id, value);
 }

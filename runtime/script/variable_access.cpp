@@ -248,6 +248,8 @@ bool Variable_GetFromObject(QkObjectBase* object, int32_t id, int32_t index, RVa
   }
   if (slot == nullptr) {
     if (!w) {
+      // What the reader's value held is released, not dropped.
+      RValue_Free(out);
       RValue_SetUnset(out);
       g_VariableCurrentOwner = savedOwner;
       return false;

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "runtime/rollback/rollback_stub.h"
+#include "runtime/script/builtin_variables.h"
+#include "runtime/script/variable_ids.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/rvalue.h"
 
@@ -80,3 +83,74 @@ const char* Variable_GetTargetName(CInstance* self, CInstance* other, int32_t ta
 bool Variable_IsMarkedGlobal(int32_t id);
 void Variable_Global_Init();
 void Variable_Global_Free();
+
+// ---- Fast paths of compiled code ----------------------------------------------
+//
+// The whole-value read and write of an object's own slot when neither side holds
+// a reference (numbers, booleans, int32/int64, refs of kind 15): a copy of 16
+// bytes, with exactly the result of the full path. Anything else (a missing or
+// inherited member, an instance builtin, a property, arrays, strings, structs,
+// undefined, a rollback-managed instance) takes the full path.
+
+// Plain-memory copy between these two kinds gives what RValue_Assign gives.
+inline bool Variable_PlainCopy(uint32_t fromKind, uint32_t toKind) {
+  return !RValue_KindHoldsRef(fromKind) && !RValue_KindHoldsRef(toKind) && (fromKind & KIND_MASK) != VALUE_UNDEFINED;
+}
+// An id that never names an instance builtin on this object.
+inline bool Variable_IsScriptIdOn(const QkObjectBase* object, int32_t id) {
+  return id > kBuiltinVariableIdLast || id < 0 || id >= g_InstanceVariableCount ||
+         object->m_objectKind != OBJECT_KIND_INSTANCE;
+}
+
+inline bool Variable_GetFromObjectWhole(QkObjectBase* object, int32_t id, RValue* out) {
+  if (Variable_IsScriptIdOn(object, id)) {
+    RValue* slot = object->FindSlot(id);
+    if (slot != nullptr && Variable_PlainCopy(slot->kind, out->kind)) {
+      std::memcpy(out, slot, sizeof(RValue));
+      return true;
+    }
+  }
+  return Variable_GetFromObject(object, id, kArrayIndexWhole, out, false, false);
+}
+
+inline bool Variable_SetOnObjectWhole(QkObjectBase* object, int32_t id, RValue* value) {
+  if (object != nullptr && Variable_IsScriptIdOn(object, id) &&
+      !(g_RollbackManagedChecks && object->m_objectKind == OBJECT_KIND_INSTANCE)) {
+    RValue* slot = object->FindSlot(id);
+    if (slot != nullptr && Variable_PlainCopy(value->kind, slot->kind)) {
+      if (slot != value) std::memcpy(slot, value, sizeof(RValue));
+      return true;
+    }
+  }
+  return Variable_SetOnObject(object, id, kArrayIndexWhole, value);
+}
+
+// Globals: an unset global takes the full path (it may read as a builtin
+// function), and a write keeps the slot's member flags as the full path does.
+inline bool Variable_GetGlobalWhole(int32_t id, RValue* out) {
+  QkObjectBase* global = g_GlobalObject;
+  if (global != nullptr && global->m_slotCount != 0) {
+    RValue* slot = global->FindSlot(id);
+    if (slot != nullptr && !RValue_IsUnset(slot) && Variable_PlainCopy(slot->kind, out->kind)) {
+      std::memcpy(out, slot, sizeof(RValue));
+      g_VariableCurrentOwner = nullptr;
+      return true;
+    }
+  }
+  return Variable_GetGlobal(id, kArrayIndexWhole, out, false, false);
+}
+
+inline void Variable_SetGlobalWhole(int32_t id, RValue* value) {
+  QkObjectBase* global = g_GlobalObject;
+  if (global != nullptr && global->m_slotCount != 0) {
+    RValue* slot = global->FindSlot(id);
+    if (slot != nullptr && !RValue_IsUnset(slot) && Variable_PlainCopy(value->kind, slot->kind)) {
+      if (slot != value) {
+        slot->bits = value->bits;
+        slot->kind = value->kind;
+      }
+      return;
+    }
+  }
+  Variable_SetGlobal(id, kArrayIndexWhole, value);
+}

@@ -149,7 +149,7 @@ RValue* AddOrSub(RValue* t, const RValue* r, const char* op) {
 
 // ---- In-place operators ---------------------------------------------------------------
 
-RValue* RValue_AddAssign(RValue* target, const RValue* rhs) { return AddOrSub<false>(target, rhs, "+="); }
+RValue* RValue_AddAssignAny(RValue* target, const RValue* rhs) { return AddOrSub<false>(target, rhs, "+="); }
 RValue* RValue_SubAssign(RValue* target, const RValue* rhs) { return AddOrSub<true>(target, rhs, "-="); }
 
 RValue* RValue_MulAssign(RValue* t, const RValue* r) {
@@ -272,7 +272,7 @@ RValue* RValue_ModAssign(RValue* t, const RValue* r) {
   return t;
 }
 
-RValue* RValue_AddAssignReal(RValue* t, double x) {
+RValue* RValue_AddAssignRealAny(RValue* t, double x) {
   switch (RValue_Kind(t)) {
     case VALUE_REAL:
     case VALUE_BOOL:
@@ -296,7 +296,7 @@ RValue* RValue_AddAssignReal(RValue* t, double x) {
 }
 
 // Integer targets stay integers; the rest is += of the real.
-RValue* RValue_AddAssignInt(RValue* t, int32_t n) {
+RValue* RValue_AddAssignIntAny(RValue* t, int32_t n) {
   switch (RValue_Kind(t)) {
     case VALUE_INT32:
       SetInt32(t, Add32(t->i32, n));
@@ -305,7 +305,7 @@ RValue* RValue_AddAssignInt(RValue* t, int32_t n) {
       SetInt64(t, Add64(t->i64, n));
       return t;
     default:
-      return RValue_AddAssignReal(t, double(n));
+      return RValue_AddAssignRealAny(t, double(n));
   }
 }
 

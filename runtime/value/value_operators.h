@@ -16,13 +16,36 @@
 extern double g_MathEpsilon;
 
 // In place: target op= rhs; returns target.
-RValue* RValue_AddAssign(RValue* target, const RValue* rhs);
+// Every kind pair (the inline forms below keep two reals out of the call).
+RValue* RValue_AddAssignAny(RValue* target, const RValue* rhs);
 RValue* RValue_SubAssign(RValue* target, const RValue* rhs);
 RValue* RValue_MulAssign(RValue* target, const RValue* rhs);
 RValue* RValue_DivAssign(RValue* target, const RValue* rhs);
 RValue* RValue_ModAssign(RValue* target, const RValue* rhs);
-RValue* RValue_AddAssignInt(RValue* target, int32_t n);
-RValue* RValue_AddAssignReal(RValue* target, double x);
+RValue* RValue_AddAssignIntAny(RValue* target, int32_t n);
+RValue* RValue_AddAssignRealAny(RValue* target, double x);
+// A real target: the sum, kind and flags as the general forms leave them.
+inline RValue* RValue_AddAssign(RValue* target, const RValue* rhs) {
+  if (target->kind == VALUE_REAL && rhs->kind == VALUE_REAL) {
+    target->real += rhs->real;
+    return target;
+  }
+  return RValue_AddAssignAny(target, rhs);
+}
+inline RValue* RValue_AddAssignReal(RValue* target, double x) {
+  if (target->kind == VALUE_REAL) {
+    target->real += x;
+    return target;
+  }
+  return RValue_AddAssignRealAny(target, x);
+}
+inline RValue* RValue_AddAssignInt(RValue* target, int32_t n) {
+  if (target->kind == VALUE_REAL) {
+    target->real += double(n);
+    return target;
+  }
+  return RValue_AddAssignIntAny(target, n);
+}
 RValue* RValue_OrAssignInt(RValue* target, int32_t n);
 // result receives a counted copy of x's old value (result's old value is not
 // released), then x is incremented / decremented.

@@ -62,6 +62,40 @@ TEST_F(RunTrace, InstanceCreatedDuringAPassDoesNotReceiveThatPassesEvent) {
                            "a.step:100002", "p.step:100003", "a.end:100001", "a.end:100002", "a.end:" + m}));
 }
 
+TEST_F(RunTrace, InstanceChangedDuringTheStepPassRunsItsNewObjectsStep) {
+  Start(runtest::DefaultGame());
+  Take();
+  // 100002 becomes an obj_b while obj_a's list is being walked: it is still in
+  // that list and receives the Step of the object it now is, once.
+  On("a.step", [](CInstance* self) {
+    if (IdOf(self) == 100001) Instance_ChangeObject(CInstance_Find(100002), runtest::OBJ_B, false);
+  });
+  Run_Frame();
+  EXPECT_EQ(Take(), (Lines{"a.begin:100001", "a.begin:100002", "a.step:100001", "b.step:100002", "p.step:100003",
+                           "a.end:100001"}));
+  // The next frame walks it as an obj_b.
+  On("a.step", [](CInstance*) {});
+  Run_Frame();
+  EXPECT_EQ(Take(), (Lines{"a.begin:100001", "a.step:100001", "p.step:100003", "b.step:100002", "a.end:100001"}));
+}
+
+TEST_F(RunTrace, RoomChangeAskedDuringTheStepPassStopsTheRestOfIt) {
+  Start(runtest::DefaultGame());
+  Take();
+  On("a.step", [](CInstance* self) {
+    if (IdOf(self) == 100001) g_NewRoom = 1;
+  });
+  Run_Frame();
+  Lines lines = Take();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ((Lines{lines[0], lines[1], lines[2]}), (Lines{"a.begin:100001", "a.begin:100002", "a.step:100001"}));
+  // Neither the other obj_a nor the persistent obj_p gets its Step once the change is pending.
+  for (const std::string& line : lines) {
+    EXPECT_NE(line, "a.step:100002");
+    EXPECT_NE(line, "p.step:100003");
+  }
+}
+
 TEST_F(RunTrace, AlarmsCountDownAndFireOnceAtZero) {
   Start(runtest::DefaultGame());
   Take();

@@ -1,0 +1,285 @@
+// Variable access from compiled code (Kwl_GetSelfVar, Kwl_SetSelfVar and the
+// global helpers, which copy plain values without the full path) against the full
+// variable access: for every kind a slot can hold, every kind written and every
+// kind the reader's value held before, both reach the same values and flags.
+// Also the paths around the plain copy: instance builtins, inherited members,
+// properties, instance_change, variables added at run time, managed instances.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/rollback/rollback_stub.h"
+#include "runtime/run/instance_lists.h"
+#include "runtime/script/array_access.h"
+#include "runtime/script/builtin_variables.h"
+#include "runtime/script/code_call.h"
+#include "runtime/script/function_registry.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/script/variable_ids.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/qk_object.h"
+#include "script_test_support.h"
+#include "value/instance_fixture.h"
+
+using namespace script_test;
+
+namespace {
+
+void kwl_compiled_access_fn(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 1); }
+
+// What a slot or a read value holds, comparable across twins.
+std::string Describe(const RValue* v) {
+  if (v == nullptr) return "<no slot>";
+  const uint32_t kind = RValue_Kind(v);
+  std::string text = "kind " + std::to_string(kind) + " flags " + std::to_string(v->flags) + " ";
+  switch (kind) {
+    case VALUE_STRING:
+      return text + (v->str != nullptr && v->str->text != nullptr ? v->str->text : "<null>");
+    case VALUE_ARRAY:
+      return text + "array of " + std::to_string(v->arr != nullptr ? v->arr->length : -1);
+    case VALUE_OBJECT:
+      return text + (v->obj != nullptr ? "object" : "null object");
+    case VALUE_UNSET:
+      return text + "unset";
+    default:
+      return text + std::to_string(v->bits);
+  }
+}
+
+// The kinds of value the table puts in slots, writes and reads into.
+enum class Held { Real, Int32, Int64, Bool, Ref, Ptr, String, Undefined, Array };
+const Held kEveryKind[] = {Held::Real,   Held::Int32,     Held::Int64, Held::Bool, Held::Ref,
+                           Held::Ptr,    Held::String,    Held::Undefined, Held::Array};
+
+RValue ValueOf(Held held, int n) {
+  switch (held) {
+    case Held::Real:
+      return Real(n + 0.5);
+    case Held::Int32:
+      return I32(n);
+    case Held::Int64:
+      return I64(int64_t(n) << 33);
+    case Held::Bool:
+      return Bool(n % 2 == 1);
+    case Held::Ref: {
+      RValue v = I64((int64_t(0x04000001) << 32) | n);
+      v.kind = VALUE_REF;
+      return v;
+    }
+    case Held::Ptr:
+      return Ptr(reinterpret_cast<void*>(uintptr_t(0x1000 + n)));
+    case Held::String:
+      return Str(("text " + std::to_string(n)).c_str());
+    case Held::Undefined:
+      return Undef();
+    case Held::Array: {
+      RValue v;
+      v.arr = ArrayRef_Create();
+      v.flags = 0;
+      v.kind = VALUE_ARRAY;
+      return v;
+    }
+  }
+  return Undef();
+}
+
+class CompiledAccess : public InstanceFixture {
+ protected:
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+    EnableRaising();
+    if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
+    AddObject(3);
+    AddObject(4);
+    Resolve();
+  }
+  void TearDown() override {
+    g_RollbackManagedChecks = false;
+    g_RollbackReadOnly = 0;
+    InstanceFixture::TearDown();
+  }
+  QkObjectBase* NewStruct() {
+    QkObjectBase* s = QkObjectBase_Alloc(4, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    Struct_Init(s);
+    GC_AddRoot(s);
+    return s;
+  }
+  QkObjectBase* NewInstance() { return Instance_AsObject(Make(3)); }
+  // Two objects of one kind in the same state, for the fast and the full path.
+  std::pair<QkObjectBase*, QkObjectBase*> Twins(bool instance, int32_t id, const Held* inSlot) {
+    QkObjectBase* fast = instance ? NewInstance() : NewStruct();
+    QkObjectBase* full = instance ? NewInstance() : NewStruct();
+    Fill(fast, id, inSlot, 1);
+    Fill(full, id, inSlot, 1);
+    return {fast, full};
+  }
+  // A slot holding `held` (with member flags 7), or none for a missing one.
+  static void Fill(QkObjectBase* object, int32_t id, const Held* held, int n) {
+    if (held == nullptr) return;
+    RValue v = ValueOf(*held, n);
+    object->AddValueMemberById(id, &v, 7);
+    RValue_Free(&v);
+  }
+};
+
+TEST_F(CompiledAccess, MemberReadsAndWritesMatchTheFullPathForEveryKind) {
+  const int32_t id = Variable_GetOrAddId("compiled_access_member");
+  std::vector<const Held*> slotStates = {nullptr};
+  for (const Held& h : kEveryKind) slotStates.push_back(&h);
+  for (bool instance : {false, true}) {
+    for (const Held* inSlot : slotStates) {
+      const std::string where = std::string(instance ? "instance" : "struct") + ", slot " +
+                                (inSlot ? std::to_string(int(*inSlot)) : "missing");
+      // Reads, into a value that held each kind before.
+      for (Held before : kEveryKind) {
+        auto [fast, full] = Twins(instance, id, inSlot);
+        RValue a = ValueOf(before, 2), b = ValueOf(before, 2);
+        Kwl_GetSelfVar(Instance_FromObject(fast), VariableRef{"compiled_access_member", id}, &a);
+        Variable_GetFromObject(full, id, INT_MIN, &b, false, false);
+        EXPECT_EQ(Describe(&a), Describe(&b)) << where << ", read into " << int(before);
+        RValue_Free(&a);
+        RValue_Free(&b);
+      }
+      // Writes of each kind.
+      for (Held written : kEveryKind) {
+        auto [fast, full] = Twins(instance, id, inSlot);
+        RValue a = ValueOf(written, 3), b = ValueOf(written, 3);
+        Kwl_SetSelfVar(Instance_FromObject(fast), VariableRef{"compiled_access_member", id}, &a);
+        Variable_SetOnObject(full, id, INT_MIN, &b);
+        EXPECT_EQ(Describe(fast->FindSlot(id)), Describe(full->FindSlot(id))) << where << ", wrote " << int(written);
+        RValue_Free(&a);
+        RValue_Free(&b);
+      }
+    }
+  }
+}
+
+TEST_F(CompiledAccess, GlobalReadsAndWritesMatchTheFullPathForEveryKind) {
+  std::vector<const Held*> slotStates = {nullptr};
+  for (const Held& h : kEveryKind) slotStates.push_back(&h);
+  int serial = 0;
+  for (const Held* inSlot : slotStates) {
+    for (Held other : kEveryKind) {
+      for (bool write : {false, true}) {
+        // Twin globals in the same state; the second one's slot flags differ
+        // from the defaults, which a write must keep.
+        const int32_t fastId = Variable_GetOrAddId(("compiled_access_fast_" + std::to_string(serial)).c_str());
+        const int32_t fullId = Variable_GetOrAddId(("compiled_access_full_" + std::to_string(serial)).c_str());
+        ++serial;
+        Fill(g_GlobalObject, fastId, inSlot, 1);
+        Fill(g_GlobalObject, fullId, inSlot, 1);
+        RValue a = ValueOf(other, 2), b = ValueOf(other, 2);
+        const std::string where = "slot " + (inSlot ? std::to_string(int(*inSlot)) : std::string("missing")) +
+                                  (write ? ", wrote " : ", read into ") + std::to_string(int(other));
+        if (write) {
+          Kwl_SetGlobalVar(VariableRef{"fast", fastId}, &a);
+          Variable_SetGlobal(fullId, INT_MIN, &b);
+          EXPECT_EQ(Describe(g_GlobalObject->FindSlot(fastId)), Describe(g_GlobalObject->FindSlot(fullId))) << where;
+        } else {
+          Kwl_GetGlobalVar(VariableRef{"fast", fastId}, &a);
+          Variable_GetGlobal(fullId, INT_MIN, &b, false, false);
+          EXPECT_EQ(Describe(&a), Describe(&b)) << where;
+        }
+        RValue_Free(&a);
+        RValue_Free(&b);
+      }
+    }
+  }
+}
+
+TEST_F(CompiledAccess, PathsAroundThePlainCopy) {
+  const VariableRef score{"compiled_access_score", Variable_GetOrAddId("compiled_access_score")};
+  RValue out = Undef();
+
+  // An instance builtin (x) is the instance's field, never a slot; on a struct it is a member.
+  CInstance* inst = Make(3, 10, 20);
+  RValue five = Real(5);
+  const VariableRef x{"x", 0};
+  Kwl_SetSelfVar(inst, x, &five);
+  EXPECT_EQ(inst->i_x, 5.0f);
+  EXPECT_EQ(Instance_AsObject(inst)->FindSlot(0), nullptr);
+  EXPECT_EQ(Kwl_GetSelfVar(inst, x, &out)->real, 5.0);
+  QkObjectBase* s = NewStruct();
+  Kwl_SetSelfVar(Instance_FromObject(s), x, &five);
+  ASSERT_NE(s->FindSlot(0), nullptr);
+  EXPECT_EQ(s->FindSlot(0)->real, 5.0);
+
+  // A member of the prototype reads through; a write makes an own slot and leaves the prototype's.
+  QkObjectBase* proto = NewStruct();
+  s->m_prototype = proto;
+  proto->AddRealMemberById(score.id, 8, 7);
+  EXPECT_EQ(Kwl_GetSelfVar(Instance_FromObject(s), score, &out)->real, 8.0);
+  RValue nine = Real(9);
+  Kwl_SetSelfVar(Instance_FromObject(s), score, &nine);
+  EXPECT_EQ(s->FindSlot(score.id)->real, 9.0);
+  EXPECT_EQ(proto->FindSlot(score.id)->real, 8.0);
+
+  // A missing member reads as unset and is not created by the read.
+  const VariableRef missing{"compiled_access_missing", Variable_GetOrAddId("compiled_access_missing")};
+  Kwl_GetSelfVar(inst, missing, &out);
+  EXPECT_TRUE(RValue_IsUnset(&out));
+  EXPECT_EQ(Instance_AsObject(inst)->FindSlot(missing.id), nullptr);
+
+  // instance_change keeps the instance's variables; compiled reads and writes still reach them.
+  Kwl_SetSelfVar(inst, score, &nine);
+  inst->ChangeObject(4);
+  EXPECT_EQ(Kwl_GetSelfVar(inst, score, &out)->real, 9.0);
+  RValue ten = Real(10);
+  Kwl_SetSelfVar(inst, score, &ten);
+  EXPECT_EQ(Kwl_GetSelfVar(inst, score, &out)->real, 10.0);
+
+  // Variables added at run time, enough to grow the instance's map: every one
+  // written is read back, and the first slot never moved.
+  RValue* first = Instance_AsObject(inst)->FindSlot(score.id);
+  for (int i = 0; i < 40; ++i) {
+    const VariableRef added{"added", Variable_GetOrAddId(("compiled_access_added_" + std::to_string(i)).c_str())};
+    RValue v = Real(i);
+    Kwl_SetSelfVar(inst, added, &v);
+  }
+  for (int i = 0; i < 40; ++i) {
+    const VariableRef added{"added", Variable_FindId(("compiled_access_added_" + std::to_string(i)).c_str())};
+    EXPECT_EQ(Kwl_GetSelfVar(inst, added, &out)->real, double(i)) << i;
+  }
+  EXPECT_EQ(Instance_AsObject(inst)->FindSlot(score.id), first);
+  EXPECT_EQ(Kwl_GetSelfVar(inst, score, &out)->real, 10.0);
+}
+
+TEST_F(CompiledAccess, ManagedInstancesRefusePlainWritesWhileReadOnly) {
+  AddObject(9, -1, OBJECT_DEF_FLAG_MANAGED);
+  Resolve();
+  CInstance* managed = Make(9);
+  managed->i_flags |= INSTANCE_FLAG_MANAGED;
+  const VariableRef score{"compiled_access_score", Variable_GetOrAddId("compiled_access_score")};
+  RValue one = Real(1), two = Real(2);
+  Kwl_SetSelfVar(managed, score, &one);  // checks off: written
+  g_RollbackManagedChecks = true;
+  g_RollbackReadOnly = 1;
+  g_RollbackReadOnlyReason = "read-only for the test";
+  EXPECT_EQ(ErrorOf([&] { Kwl_SetSelfVar(managed, score, &two); }),
+            "Writing to variable 'compiled_access_score' in managed object '<undefined>' which is read-only. "
+            "read-only for the test");
+  EXPECT_EQ(Instance_AsObject(managed)->FindSlot(score.id)->real, 1.0);
+  g_RollbackReadOnlyReason = "No error";
+}
+
+TEST_F(CompiledAccess, AnUnsetGlobalNamedLikeABuiltinReadsAsTheFunction) {
+  Function_Add("compiled_access_fn", kwl_compiled_access_fn, 0, false);
+  const VariableRef fn{"compiled_access_fn", Variable_GetOrAddId("compiled_access_fn")};
+  RValue out = Undef();
+  Kwl_GetGlobalVar(fn, &out);
+  EXPECT_EQ(RValue_Kind(&out), VALUE_OBJECT);
+  // Written, it is an ordinary global with the default member flags.
+  RValue three = Real(3);
+  Kwl_SetGlobalVar(fn, &three);
+  ASSERT_NE(g_GlobalObject->FindSlot(fn.id), nullptr);
+  EXPECT_EQ(g_GlobalObject->FindSlot(fn.id)->flags, MEMBER_ENUMERABLE | MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  EXPECT_EQ(Kwl_GetGlobalVar(fn, &out)->real, 3.0);
+}
+
+}  // namespace
