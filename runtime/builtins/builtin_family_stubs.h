@@ -62,7 +62,6 @@ extern const char* const kStubNamesParticle[];
 extern const char* const kStubNamesFlexPanel[];
 extern const char* const kStubNamesMisc[];
 extern const char* const kStubNamesTime[];
-extern const char* const kStubNamesSound[];
 extern const char* const kStubNamesPhysics[];
 extern const char* const kStubNamesGamepad[];
 extern const char* const kStubNamesBuffer[];
