@@ -39,11 +39,15 @@ void ReadOptionalSettings(AudioPlayParams& p, int argc, const RValue* args, int 
   if (given(k)) p.gain = AudioPlay_ClampGain(QkGetReal(args, k));
 }
 
+// False, after the error, when a play builtin has fewer arguments than it needs.
+bool HasMinimum(int argc, int minimum, const char* builtin) {
+  if (argc >= minimum) return true;
+  Code_Error("%s requires at least %d arguments", builtin, minimum);
+  return false;
+}
+
 SOUND_BUILTIN(F_AudioPlaySound) {
-  if (argc < 3) {
-    Code_Error("audio_play_sound requires at least 3 arguments");
-    return;
-  }
+  if (!HasMinimum(argc, 3, "audio_play_sound")) return;
   AudioPlayParams p;
   p.sound = SoundArg(args, 0);
   p.priority = QkGetReal(args, 1);
@@ -53,10 +57,7 @@ SOUND_BUILTIN(F_AudioPlaySound) {
 }
 
 SOUND_BUILTIN(F_AudioPlaySoundOn) {
-  if (argc < 4) {
-    Code_Error("audio_play_sound_on requires at least 4 arguments");
-    return;
-  }
+  if (!HasMinimum(argc, 4, "audio_play_sound_on")) return;
   AudioPlayParams p;
   p.positioning = 2;
   p.emitter = QkGetInt32(args, 0);
@@ -69,10 +70,7 @@ SOUND_BUILTIN(F_AudioPlaySoundOn) {
 }
 
 SOUND_BUILTIN(F_AudioPlaySoundAt) {
-  if (argc < 9) {
-    Code_Error("audio_play_sound_at requires at least 9 arguments");
-    return;
-  }
+  if (!HasMinimum(argc, 9, "audio_play_sound_at")) return;
   AudioPlayParams p;
   p.positioning = 1;
   p.sound = SoundArg(args, 0);
