@@ -2,8 +2,8 @@
 // shutdown column is the shutdown sequence: input first, the collector last.
 #include <clocale>
 
-#include "runtime/audio/audio_chunks_stub.h"
-#include "runtime/audio/audio_stub.h"
+#include "runtime/audio/audio.h"
+#include "runtime/audio/audio_chunks.h"
 #include "runtime/boot/area_table.h"
 #include "runtime/boot/game_data_chunks.h"
 #include "runtime/boot/load_game.h"
@@ -127,9 +127,9 @@ void ShutdownSurfaces() {
 // ---- audio ----
 
 const AreaChunk kAudioChunks[] = {
-    {TAG_SOND, Load, ReadInBlock<SOND_Load>},
-    {TAG_AGRP, Load, ReadInBlock<AGRP_Load>},
-    {TAG_AUDO, Load, ReadInBlock<AUDO_Load>},
+    {TAG_SOND, Load, ReadSized<SOND_Load>},
+    {TAG_AGRP, Load, ReadSized<AGRP_Load>},
+    {TAG_AUDO, Load, ReadSized<AUDO_Load>},
 };
 
 // ---- UI panels and the profiler ----
@@ -295,7 +295,7 @@ const AreaEntry kAreas[] = {
     {"buffers and data structures", nullptr, nullptr, nullptr, nullptr, ShutdownDataStructures, {}},
     {"platform services", StartPlatform, nullptr, nullptr, ResetPlatform, Platform_Shutdown, {}},
     {"render targets", nullptr, nullptr, nullptr, nullptr, ShutdownSurfaces, {}},
-    {"audio", nullptr, nullptr, nullptr, nullptr, Audio_Quit, kAudioChunks},
+    {"audio", nullptr, nullptr, nullptr, Audio_ResetBetweenGames, Audio_Quit, kAudioChunks},
     {"UI panels and profiler", nullptr, nullptr, nullptr, nullptr, ShutdownPanels, kPanelChunks},
     {"game data", nullptr, GameData_BeginLoad, nullptr, nullptr, UnloadGameData, kGameDataChunks},
     {"time lines and time sources", TimeSource_Init, nullptr, nullptr, nullptr, ShutdownTimeLines, kTimeLineChunks},

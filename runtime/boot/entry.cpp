@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/audio/audio_stub.h"
+#include "runtime/audio/audio.h"
 #include "runtime/boot/area_table.h"
 #include "runtime/boot/command_line_apply.h"
 #include "runtime/boot/startup.h"

@@ -2,7 +2,7 @@
 // when the program starts: platform errors become script errors, a closed window
 // or a fatal error ends the game, an exposed window draws a frame, and an
 // unhandled script exception shuts the runner down.
-#include "runtime/audio/audio_stub.h"
+#include "runtime/audio/audio.h"
 #include "runtime/boot/entry.h"
 #include "runtime/boot/startup.h"
 #include "runtime/platform/platform_hooks.h"

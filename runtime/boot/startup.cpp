@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "runtime/audio/audio_lifecycle_stub.h"
+#include "runtime/audio/audio.h"
+#include "runtime/audio/audio_tick.h"
 #include "runtime/boot/area_table.h"
 #include "runtime/boot/chunk_dispatch.h"
 #include "runtime/boot/entry.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/audio/sound_table_stub.h"
+#include "runtime/audio/sound_table.h"
 #include "runtime/gfx/font_names_stub.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/particle/particle_usage_stub.h"

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "runtime/audio/builtins/sound_builtins.h"
 #include "runtime/builtins/core_families.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
@@ -48,7 +49,7 @@ void Misc_RegisterBuiltins() {
 }
 
 void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
-void Sound_RegisterBuiltins() { AddAll(kStubNamesSound); }
+void Sound_RegisterBuiltins() { Sound_RegisterFunctions(); }
 void Physics_RegisterBuiltins() { AddAll(kStubNamesPhysics); }
 
 void VertexBuffer_RegisterBuiltins() { AddAll(kStubNamesVertexBuffer); }

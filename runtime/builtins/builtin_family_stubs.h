@@ -61,7 +61,6 @@ extern const char* const kStubNamesParticle[];
 extern const char* const kStubNamesFlexPanel[];
 extern const char* const kStubNamesMisc[];
 extern const char* const kStubNamesTime[];
-extern const char* const kStubNamesSound[];
 extern const char* const kStubNamesPhysics[];
 extern const char* const kStubNamesBuffer[];
 extern const char* const kStubNamesVertexBuffer[];

@@ -152,18 +152,6 @@ const char* const kStubNamesTime[] = {
     "call_later", "call_cancel", nullptr,
 };
 
-const char* const kStubNamesSound[] = {
-    "audio_system", "audio_system_is_available", "audio_system_is_initialised", "audio_channel_num",
-    "audio_falloff_set_model", "audio_debug", "audio_throw_on_error", "audio_group_load",
-    "audio_group_unload", "audio_group_is_loaded", "audio_group_load_progress", "audio_group_name",
-    "audio_group_stop_all", "audio_group_set_gain", "audio_group_get_gain", "audio_group_get_assets",
-    "audio_play_sound", "audio_play_sound_ext", "audio_emitter_gain", "audio_effect_create",
-    "audio_stop_sound", "audio_is_playing", "audio_stop_all", "audio_play_sound_on", "audio_sound_gain",
-    "audio_emitter_create", "audio_emitter_free", "audio_emitter_falloff", "audio_emitter_position",
-    "audio_emitter_get_x", "audio_emitter_get_y", "audio_listener_orientation", "audio_listener_position",
-    "audio_emitter_exists", nullptr,
-};
-
 const char* const kStubNamesPhysics[] = {
     "physics_world_create", "physics_world_gravity", "physics_world_update_speed",
     "physics_world_update_iterations", "physics_world_draw_debug", "physics_pause_enable", "physics_debug",

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/audio/sound_table_stub.h"
+#include "runtime/audio/sound_table.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/builtins/event_builtins.h"
 #include "runtime/builtins/string_builtins.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/audio/audio.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -163,6 +164,7 @@ bool OPTN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
   if (g_CommandLine.inAWindow) bits &= ~(1ull << kOptionFullScreenKept);
   if (g_CommandLine.wallpaper) bits &= ~(1ull << kOptionSavePathsAsGiven);
   g_Options.bits = bits;
+  Audio_SetThrowOnError((bits >> kOptionAudioErrorsQuiet & 1) == 0);
   g_Options.windowColour = r.U32(gamedata::OPTN_WINDOW_COLOUR);
   Window_SetColour(g_Options.windowColour);
 

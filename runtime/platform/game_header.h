@@ -50,6 +50,7 @@ enum : int {
   kOptionCollisionMode = 27,
   kOptionSavePathsAsGiven = 28,
   kOptionArraysCopyOnWrite = 29,
+  kOptionAudioErrorsQuiet = 33,  // clear: audio library errors raise runtime errors
 };
 inline bool Options_Flag(int bit) { return bit >= 0 && bit < 64 && (g_Options.bits >> bit & 1) != 0; }
 

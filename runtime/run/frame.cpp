@@ -3,7 +3,7 @@
 #include "runtime/io/os_builtins.h"
 #include "runtime/run/frame.h"
 
-#include "runtime/audio/audio_tick_stub.h"
+#include "runtime/audio/audio_tick.h"
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/page_loader.h"

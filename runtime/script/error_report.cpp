@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/audio/audio_stub.h"
+#include "runtime/audio/audio.h"
 #include "runtime/debug/debugger_link_stub.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/input/input_state.h"

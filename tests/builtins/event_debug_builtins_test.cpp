@@ -6,6 +6,7 @@
 #include <string>
 
 #include "builtin_test_support.h"
+#include "runtime/audio/audio.h"
 #include "runtime/builtins/event_builtins.h"
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/platform/console.h"
@@ -119,6 +120,8 @@ TEST_F(EventAndDebugBuiltins, DebugEventCommands) {
   Held used = Call("debug_event", {Str("GetUsedMem")});
   EXPECT_EQ(used.v.obj->FindMember("usedMem")->real, -1);
   {
+    // A runner without audio: the emitter count is asked quietly.
+    g_NoAudio = true;
     CaptureConsole console;
     Held counts = Call("debug_event", {Str("ResourceCounts"), Bool(true)});
     EXPECT_EQ(console.text, "");
@@ -128,6 +131,7 @@ TEST_F(EventAndDebugBuiltins, DebugEventCommands) {
     EXPECT_NE(counts.v.obj->FindMember("timelineCount"), nullptr);
     Call("debug_event", {Str("ResourceCounts")});
     EXPECT_EQ(console.text.rfind("Resource Counts\nDS Lists: 0 (Max Index -1 Allocated Size 0)\n", 0), 0u);
+    g_NoAudio = false;
   }
   AddObject(2)->SetName("obj_a");
   CInstance* a = Make(2);

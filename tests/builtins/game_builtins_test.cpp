@@ -4,7 +4,7 @@
 
 #include "builtin_test_support.h"
 #include "run/run_fixture.h"
-#include "runtime/audio/sound_table_stub.h"
+#include "runtime/audio/audio.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/gfx/font_names_stub.h"
@@ -31,7 +31,6 @@ class GameBuiltins : public runtest::RunTrace {
   }
   void TearDown() override {
     SpriteNamesStub_Reset();
-    SoundTableStub_Reset();
     WorldNamesStub_Reset();
     FontNamesStub_Reset();
     SequenceNamesStub_Reset();
@@ -88,9 +87,11 @@ TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
   game.add_path(1, "room1").point(0, 0).point(10, 0);
   game.add_timeline(5, "tl_five");
   game.add_shader(6, "sh_six", "void main() {}", "void main() {}");
+  game.add_tone(1, "snd_one", 440, 0.05);
   Start(game);
+  // Sounds are found through the running audio library.
+  Audio_Init();
   SpriteNamesStub_Set(2, "spr_two");
-  SoundTableStub_Set(1, "snd_one");
   WorldNamesStub_SetBackground(4, "ts_four");
   FontNamesStub_Set(3, "fnt_three");
   SequenceNamesStub_SetSequence(7, "seq_seven");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/audio/audio_stub.h"
+#include "runtime/audio/audio.h"
 #include "runtime/boot/command_line_apply.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/debug/debug_overlay_stub.h"
