@@ -9,7 +9,7 @@
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_event_maps.h"
-#include "runtime/input/async_post_stub.h"
+#include "runtime/input/async_queue.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 
