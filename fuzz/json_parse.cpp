@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/io/json_builtins.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/platform/memory_manager.h"

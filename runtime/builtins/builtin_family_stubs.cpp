@@ -45,15 +45,9 @@ void Particle_RegisterBuiltins() { AddAll(kStubNamesParticle); }
 void Misc_RegisterBuiltins() { Function_Misc_Init(); }
 
 void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
-void DS_RegisterBuiltins() { AddAll(kStubNamesDS); }
 void Sound_RegisterBuiltins() { AddAll(kStubNamesSound); }
 void Physics_RegisterBuiltins() { AddAll(kStubNamesPhysics); }
 void Gamepad_RegisterBuiltins() { AddAll(kStubNamesGamepad); }
-
-void Buffer_RegisterBuiltins() {
-  if (g_pBufferMutex == nullptr) g_pBufferMutex = new Mutex("BufferMutex");
-  AddAll(kStubNamesBuffer);
-}
 
 void VertexBuffer_RegisterBuiltins() { AddAll(kStubNamesVertexBuffer); }
 
@@ -68,3 +62,5 @@ void Layer_RegisterBuiltins() { AddAll(kStubNamesLayer); }
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }
 void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
 void Camera_RegisterBuiltins() { AddAll(kStubNamesCamera); }
+
+void Builtin_AddStubs(const char* const* names) { AddAll(names); }

@@ -15,6 +15,9 @@ class Mutex;
 void Builtin_NotBuilt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Forgets which builtins already said so (a new run).
 void Builtin_ResetNotBuiltReports();
+// Registers the names (null-terminated list) that no built family registered yet
+// as stubs.
+void Builtin_AddStubs(const char* const* names);
 
 // Registrars in the order of the builtin registration (stubs; each also runs the
 // registrars of its builtins that exist already).
@@ -27,11 +30,9 @@ void Matrix_RegisterBuiltins();
 void Particle_RegisterBuiltins();
 void Misc_RegisterBuiltins();
 void Time_RegisterBuiltins();
-void DS_RegisterBuiltins();
 void Sound_RegisterBuiltins();
 void Physics_RegisterBuiltins();
 void Gamepad_RegisterBuiltins();
-void Buffer_RegisterBuiltins();  // creates g_pBufferMutex
 void VertexBuffer_RegisterBuiltins();
 void Network_RegisterBuiltins();  // creates "SocketMutex"
 void Shader_RegisterBuiltins();
@@ -61,7 +62,6 @@ extern const char* const kStubNamesParticle[];
 extern const char* const kStubNamesFlexPanel[];
 extern const char* const kStubNamesMisc[];
 extern const char* const kStubNamesTime[];
-extern const char* const kStubNamesDS[];
 extern const char* const kStubNamesSound[];
 extern const char* const kStubNamesPhysics[];
 extern const char* const kStubNamesGamepad[];

@@ -184,18 +184,6 @@ const char* const kStubNamesTime[] = {
     "call_later", "call_cancel", nullptr,
 };
 
-const char* const kStubNamesDS[] = {
-    "ds_set_precision", "ds_map_create", "ds_map_destroy", "ds_map_clear", "ds_map_copy", "ds_map_size",
-    "ds_map_empty", "ds_map_add", "ds_map_set", "ds_map_set_pre", "ds_map_set_post", "ds_map_add_list",
-    "ds_map_add_map", "ds_map_replace", "ds_map_replace_list", "ds_map_replace_map", "ds_map_delete",
-    "ds_map_exists", "ds_map_keys_to_array", "ds_map_values_to_array", "ds_map_find_value", "ds_map_is_map",
-    "ds_map_is_list", "ds_map_find_previous", "ds_map_find_next", "ds_map_find_first", "ds_map_find_last",
-    "ds_map_write", "ds_map_read", "ds_map_secure_save", "ds_map_secure_load", "ds_map_secure_load_buffer",
-    "ds_map_secure_save_buffer", "ds_exists", "ds_grid_get", "ds_list_create", "ds_list_find_value",
-    "ds_list_destroy", "ds_list_set", "ds_list_size", "ds_grid_to_mp_grid", "ds_list_insert",
-    "ds_grid_create", "ds_grid_set", nullptr,
-};
-
 const char* const kStubNamesSound[] = {
     "audio_system", "audio_system_is_available", "audio_system_is_initialised", "audio_channel_num",
     "audio_falloff_set_model", "audio_debug", "audio_throw_on_error", "audio_group_load",
@@ -229,18 +217,9 @@ const char* const kStubNamesGamepad[] = {
     "gamepad_add_hardware_mapping_from_string", "gamepad_add_hardware_mapping_from_file", nullptr,
 };
 
+// The names the game data gives after the buffer family's own builtins.
 const char* const kStubNamesBuffer[] = {
-    "buffer_create", "buffer_delete", "buffer_write", "buffer_read", "buffer_poke", "buffer_peek",
-    "buffer_seek", "buffer_save", "buffer_save_ext", "buffer_load", "buffer_load_ext", "buffer_load_partial",
-    "buffer_save_async", "buffer_load_async", "buffer_async_group_begin", "buffer_async_group_end",
-    "buffer_async_group_option", "buffer_copy", "buffer_copy_stride", "buffer_exists", "buffer_get_type",
-    "buffer_get_alignment", "buffer_fill", "buffer_get_size", "buffer_tell", "buffer_resize", "buffer_md5",
-    "buffer_sha1", "buffer_crc32", "buffer_base64_encode", "buffer_base64_decode", "buffer_base64_decode_ext",
-    "buffer_sizeof", "buffer_get_address", "buffer_get_surface", "buffer_get_surface_depth",
-    "buffer_set_surface", "buffer_set_surface_depth", "buffer_get_used_size", "buffer_set_used_size",
-    "buffer_create_from_vertex_buffer", "buffer_create_from_vertex_buffer_ext",
-    "buffer_copy_from_vertex_buffer", "buffer_compress", "buffer_decompress", "buffer_read_s",
-    "buffer_seek_start", "buffer_seek_end", "buffer_seek_relative", "buffer_text", nullptr,
+    "buffer_read_s", "buffer_seek_start", "buffer_seek_end", "buffer_seek_relative", "buffer_text", nullptr,
 };
 
 const char* const kStubNamesVertexBuffer[] = {

@@ -5,9 +5,10 @@
 
 #include "runtime/audio/sound_table_stub.h"
 #include "runtime/builtins/builtin_support.h"
-#include "runtime/builtins/ds_usage_stub.h"
 #include "runtime/builtins/event_builtins.h"
 #include "runtime/builtins/string_builtins.h"
+#include "runtime/data/buffer_table.h"
+#include "runtime/data/ds_tables.h"
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/gfx/font_names_stub.h"
 #include "runtime/gfx/gfx_usage_stub.h"
@@ -143,14 +144,14 @@ void AddSingle(QkObjectBase* into, const char* name, int32_t value, const char* 
 
 void ResourceCounts(QkObjectBase* into, bool quiet) {
   static const UsageRow kTables[] = {
-      {"list", DsList_GetUsage, "DS Lists: %d (Max Index %d Allocated Size %d)\n"},
-      {"map", DsMap_GetUsage, "DS Maps: %d (Max Index %d Allocated Size %d)\n"},
-      {"queue", DsQueue_GetUsage, "DS Queues: %d (Max Index %d Allocated Size %d)\n"},
-      {"grid", DsGrid_GetUsage, "DS Grids: %d (Max Index %d Allocated Size %d)\n"},
-      {"priority", DsPriority_GetUsage, "DS Priority: %d (Max Index %d Allocated Size %d)\n"},
-      {"stack", DsStack_GetUsage, "DS Stacks: %d (Max Index %d Allocated Size %d)\n"},
+      {"list", DS_CountLists, "DS Lists: %d (Max Index %d Allocated Size %d)\n"},
+      {"map", DS_CountMaps, "DS Maps: %d (Max Index %d Allocated Size %d)\n"},
+      {"queue", DS_CountQueues, "DS Queues: %d (Max Index %d Allocated Size %d)\n"},
+      {"grid", DS_CountGrids, "DS Grids: %d (Max Index %d Allocated Size %d)\n"},
+      {"priority", DS_CountPriorities, "DS Priority: %d (Max Index %d Allocated Size %d)\n"},
+      {"stack", DS_CountStacks, "DS Stacks: %d (Max Index %d Allocated Size %d)\n"},
       {"mpGrid", MpGrid_GetUsage, "MPGrids : %d (Max Index %d Allocated Size %d)\n"},
-      {"buffer", Buffer_GetUsage, "Buffers : %d (Max Index %d Allocated Size %d)\n"},
+      {"buffer", Buffer_CountLive, "Buffers : %d (Max Index %d Allocated Size %d)\n"},
       {"vertexBuffer", VertexBuffer_GetUsage, "VertexBuffers : %d (Max Index %d Allocated Size %d)\n"},
       {"audioEmitter", Audio_EngineGetNumEmitters, "Audio Emitters : %d (Max Index %d Allocated Size %d)\n"},
       {"partSystem", ParticleSystem_GetUsage, "Particle Systems : %d (Max Index %d Allocated Size %d)\n"},

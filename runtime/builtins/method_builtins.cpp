@@ -5,7 +5,8 @@
 
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_support.h"
-#include "runtime/builtins/ds_usage_stub.h"
+#include "runtime/data/buffer_table.h"
+#include "runtime/data/ds_tables.h"
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/gfx/gfx_usage_stub.h"
 #include "runtime/particle/particle_usage_stub.h"
@@ -205,7 +206,7 @@ bool Ref_IsValid(uint32_t tag, int32_t index) {
         case 0x04000002: return index < g_DbgRefCount;
         case 0x04000004: return index < ParticleSystem_Count();
         case 0x04000010: return index < ParticleType_Count();
-        case 0x08000001: return index < g_BufferCount;
+        case 0x08000001: return index < Buffer_Capacity();
         case 0x08000002: return index < g_VertexBufferCount;
         case 0x08000003: return index < g_VertexFormatCount;
         case 0x08000004: return index < g_SurfaceCount;

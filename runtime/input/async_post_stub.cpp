@@ -1,6 +1,6 @@
 #include "runtime/input/async_post_stub.h"
 
-#include "runtime/builtins/buffer_stub.h"
+#include "runtime/data/buffer_table.h"
 #include "runtime/run/async.h"
 
 int32_t g_AsyncNextRequestId = 0;

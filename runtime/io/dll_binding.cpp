@@ -14,7 +14,7 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/string_helpers.h"
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 
 bool g_ExtensionCallsDisabled = false;
 

@@ -4,7 +4,7 @@
 
 #include <json-c/json.h>
 
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/value/rvalue.h"
 
 // Owns a json-c value until it is handed on.
@@ -23,15 +23,6 @@ class JsonOwner {
 
  private:
   json_object* m_object;
-};
-
-// Holds "DsMutex" for its scope.
-class DsLock {
- public:
-  DsLock() { DsMutex_Lock(); }
-  ~DsLock() { DsMutex_Unlock(); }
-  DsLock(const DsLock&) = delete;
-  DsLock& operator=(const DsLock&) = delete;
 };
 
 // N values, undefined at first, released at the end of the scope.

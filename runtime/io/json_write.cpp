@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/builtins/asset_lookup.h"
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/io/json_support.h"
 #include "runtime/script/arguments.h"
@@ -160,8 +160,9 @@ json_object* WriteReference(const RValue* value) {
 
 json_object* WriteValue(const RValue* value) {
   // Marked reals name a ds_map or ds_list that belongs to the container.
-  if ((value->kind & KIND_MARK_MAP) != 0) return WriteMarkedMap(int32_t(value->real));
-  if ((value->kind & KIND_MARK_LIST) != 0) return WriteMarkedList(int32_t(value->real));
+  // The index may be held as a number or as a reference.
+  if ((value->kind & KIND_MARK_MAP) != 0) return WriteMarkedMap(RValue_ToInt32(value));
+  if ((value->kind & KIND_MARK_LIST) != 0) return WriteMarkedList(RValue_ToInt32(value));
   switch (RValue_Kind(value)) {
     case VALUE_REAL:
       return WriteReal(value->real);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/input/async_post_stub.h"
 #include "runtime/io/json_support.h"

@@ -9,9 +9,9 @@
 #include <map>
 #include <string>
 
-#include "runtime/builtins/buffer_stub.h"
+#include "runtime/data/buffer_table.h"
 #include "runtime/builtins/builtin_family_stubs.h"
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/input/allowed_paths_stub.h"
 #include "runtime/input/async_post_stub.h"
 #include "runtime/io/extension_main.h"

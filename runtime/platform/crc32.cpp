@@ -31,13 +31,14 @@ void CRC32_InitTable() {
 
 bool CRC32_TableBuilt() { return g_TableBuilt; }
 
-uint32_t CRC32_Buffer(const void* bytes, int64_t length) {
-  uint32_t crc = 0xFFFFFFFFu;
+uint32_t CRC32_Update(uint32_t crc, const void* bytes, int64_t length) {
   if (bytes == nullptr || length <= 0) return crc;
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
   for (int64_t i = 0; i < length; ++i) crc = Step(crc, p[i]);
   return crc;
 }
+
+uint32_t CRC32_Buffer(const void* bytes, int64_t length) { return CRC32_Update(0xFFFFFFFFu, bytes, length); }
 
 uint32_t CRC32_HashString(const char* text) {
   uint32_t crc = 0xFFFFFFFFu;

@@ -16,5 +16,8 @@ bool CRC32_TableBuilt();
 // CRC of `length` bytes; 0xFFFFFFFF for a length of 0 or less or a null pointer.
 uint32_t CRC32_Buffer(const void* bytes, int64_t length);
 
+// Continues a register over more bytes (CRC32_Buffer starts from 0xFFFFFFFF).
+uint32_t CRC32_Update(uint32_t crc, const void* bytes, int64_t length);
+
 // CRC of the bytes of a NUL-terminated string (the NUL excluded); 0xFFFFFFFF for null.
 uint32_t CRC32_HashString(const char* text);

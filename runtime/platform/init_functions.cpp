@@ -1,6 +1,8 @@
 #include "runtime/platform/init_functions.h"
 
 #include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/data/buffer_builtins.h"
+#include "runtime/data/ds_builtins.h"
 #include "runtime/io/file_functions.h"
 #include "runtime/io/orvo_functions.h"
 #include "runtime/platform/console.h"

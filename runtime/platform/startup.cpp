@@ -8,7 +8,8 @@
 #include "runtime/audio/audio_lifecycle_stub.h"
 #include "runtime/audio/audio_stub.h"
 #include "runtime/builtins/builtin_family_stubs.h"
-#include "runtime/builtins/ds_lifecycle_stub.h"
+#include "runtime/data/ds_builtins.h"
+#include "runtime/data/ds_lifecycle.h"
 #include "runtime/debug/debug_lifecycle_stub.h"
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/gfx/device_frame.h"
@@ -387,7 +388,10 @@ void Runner_PrepareRestart() {
 
 // The data-structure builtins and the vertex writers rebind themselves when they
 // land; until then the flag is only kept.
-void Runner_SetReleaseMode(bool release) { s_releaseMode = release; }
+void Runner_SetReleaseMode(bool release) {
+  s_releaseMode = release;
+  DS_SetGridChecks(!release);
+}
 bool Runner_GetReleaseMode() { return s_releaseMode; }
 
 void Runner_SetStepLog(std::vector<std::string>* log) { s_stepLog = log; }

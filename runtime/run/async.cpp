@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/run/event.h"
 #include "runtime/run/step.h"

@@ -147,40 +147,6 @@ RValue* AddOrSub(RValue* t, const RValue* r, const char* op) {
 
 }  // namespace
 
-// ---- Comparison ---------------------------------------------------------------------
-
-int RValue_Compare(const RValue* a, const RValue* b, bool arraysAreErrors, double epsilon) {
-  const uint32_t ka = RValue_Kind(a);
-  const uint32_t kb = RValue_Kind(b);
-  if (ka == VALUE_UNSET || kb == VALUE_UNSET) {
-    Code_Error("Cannot compare unset variables");
-    return -2;
-  }
-  if (ka == VALUE_UNDEFINED || kb == VALUE_UNDEFINED) return -2;
-  if (arraysAreErrors && (ka == VALUE_ARRAY || kb == VALUE_ARRAY)) {
-    Code_Error("Illegal array use");
-    return -2;
-  }
-  const bool na = IsNumberKind(ka);
-  const bool nb = IsNumberKind(kb);
-  if (ka == VALUE_INT64 && kb == VALUE_INT64) return a->i64 < b->i64 ? -1 : (a->i64 > b->i64 ? 1 : 0);
-  if ((na || ka == VALUE_STRING) && (nb || kb == VALUE_STRING) && (na || nb)) {
-    double x = RValue_ToReal(a);
-    double y = RValue_ToReal(b);
-    if (std::fabs(x - y) <= epsilon) return 0;
-    return x < y ? -1 : 1;
-  }
-  if (ka == VALUE_STRING && kb == VALUE_STRING) {
-    const char* x = a->str != nullptr && a->str->text != nullptr ? a->str->text : "";
-    const char* y = b->str != nullptr && b->str->text != nullptr ? b->str->text : "";
-    int c = std::strcmp(x, y);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  // Pointers, objects, arrays, refs: by kind, then by address.
-  if (ka != kb) return ka < kb ? -1 : 1;
-  return a->bits < b->bits ? -1 : (a->bits > b->bits ? 1 : 0);
-}
-
 // ---- In-place operators ---------------------------------------------------------------
 
 RValue* RValue_AddAssign(RValue* target, const RValue* rhs) { return AddOrSub<false>(target, rhs, "+="); }

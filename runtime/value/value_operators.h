@@ -7,20 +7,13 @@
 
 #include <cstdint>
 
+#include "runtime/data/value_compare.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/rvalue.h"
 
 // The comparison epsilon (math_set_epsilon; 0.00001 at start). Stub home until
 // the core builtins land.
 extern double g_MathEpsilon;
-
-// General comparison: -1, 0 or 1 by order; -2 when either side is undefined.
-// Numbers are equal within epsilon; strings compare by strcmp; a number against
-// a string converts the string; pointers and objects compare by address. An
-// unset side raises "Cannot compare unset variables", an array with
-// arraysAreErrors "Illegal array use". Stub of the data-structure area's routine
-// until it lands.
-int RValue_Compare(const RValue* a, const RValue* b, bool arraysAreErrors, double epsilon);
 
 // In place: target op= rhs; returns target.
 RValue* RValue_AddAssign(RValue* target, const RValue* rhs);

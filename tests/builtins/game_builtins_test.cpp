@@ -6,7 +6,7 @@
 #include "run/run_fixture.h"
 #include "runtime/audio/sound_table_stub.h"
 #include "runtime/builtins/asset_lookup.h"
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/gfx/font_names_stub.h"
 #include "runtime/particle/particle_usage_stub.h"
 #include "runtime/run/async.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "io/io_test_support.h"
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/input/async_post_stub.h"
 #include "runtime/io/dll_binding.h"
 #include "runtime/io/extension_calls.h"

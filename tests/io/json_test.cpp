@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "io/io_test_support.h"
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/io/json_builtins.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/platform/game_header.h"
@@ -289,7 +289,8 @@ TEST_F(JsonTest, DecodeMakesMapsWithMarkedChildren) {
   const int32_t innerMap = int32_t(inner->real);
   EXPECT_TRUE(std::isnan(DsMap_Find(innerMap, "c")->real));
   // Encoding writes the structure back; destroying the map frees its children.
-  EXPECT_EQ(Call(F_JsonEncode, {Real(map)}).text(), "{\"a\":2.0,\"b\":[1.0,{\"c\":\"@@nan$$\"}],\"n\":null,\"t\":1.0}");
+  // Members come in the map's walking order (its hash buckets, then insertion).
+  EXPECT_EQ(Call(F_JsonEncode, {Real(map)}).text(), "{\"b\":[1.0,{\"c\":\"@@nan$$\"}],\"n\":null,\"t\":1.0,\"a\":2.0}");
   DestroyDsMap(map, false);
   EXPECT_FALSE(DsList_Exists(list));
   EXPECT_FALSE(DsMap_Exists(innerMap));
@@ -331,7 +332,7 @@ TEST_F(JsonTest, MapTextRoundTripForSecureSaves) {
   ASSERT_GE(map, 0);
   std::string text = "unchanged";
   DsMap_ToJsonText(map, &text);
-  EXPECT_EQ(text, "{ \"k\": \"v\", \"n\": 3.0 }");
+  EXPECT_EQ(text, "{ \"n\": 3.0, \"k\": \"v\" }");  // the map's walking order
   EXPECT_EQ(Json_TextToDsMap("{\"extra\":1}", map), -1);
   EXPECT_EQ(DsMap_Find(map, "extra")->real, 1);
   EXPECT_EQ(Json_TextToDsMap("{broken", -1), -1);

@@ -1,7 +1,7 @@
 // The "Orvo.." family: the GUI layer's size, URLs, OS queries, the pause event
 // and the registration order of the two families built here.
 #include "io/io_test_support.h"
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/input/keyboard_mouse_stub.h"
 #include "runtime/io/file_functions.h"
 #include "runtime/io/gui_display.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/builtins/ds_map_stub.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/input/input_step_stub.h"
 #include "runtime/run/async.h"
 #include "runtime/platform/command_line.h"

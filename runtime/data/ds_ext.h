@@ -1,0 +1,17 @@
+// Data-structure functions for native callers (the runner interface table of
+// native extensions, the networking code): plain integers and texts in, the
+// builtins' behaviour (and their errors) out.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/value/rvalue.h"
+
+void DsExt_MapClear(int32_t map);
+void DsExt_MapAddValue(int32_t map, const char* key, const RValue* value);
+void DsExt_MapAddList(int32_t map, const char* key, int32_t list);
+int32_t DsExt_ListCreate();
+void DsExt_ListClear(int32_t list);
+void DsExt_ListAddInt64(int32_t list, int64_t value);
+// Appends the map index as a number marked as a nested map.
+void DsExt_ListAddMap(int32_t list, int32_t map);
