@@ -24,6 +24,7 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/script/vm_operand_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/sequence/sequence_chunks_stub.h"
 #include "runtime/ui/ui_chunks_stub.h"
 #include "runtime/value/gc.h"
@@ -242,7 +243,7 @@ bool LoadGameData() {
 
 bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
   g_DebugConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(block), static_cast<unsigned>(size));
-  Sprite_ResetTable();
+  Sprite_Init();
   World_ResetAssetTables();
   TagManager_Reset();
   Script_Init();
@@ -375,6 +376,7 @@ bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
 
 void GameData_ForgetTables() {
   FreeTables();
+  Sprite_Init();  // sprites read their frames and masks in place
   s_block = nullptr;
   s_size = 0;
 }

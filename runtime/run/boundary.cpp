@@ -6,7 +6,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/room.h"
 #include "runtime/run/step.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "runtime/run/async.h"
 #include "runtime/run/room.h"
 #include "runtime/sequence/sequence_names_stub.h"
-#include "runtime/sprite/sprite_names_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/world_names_stub.h"
 
@@ -30,7 +30,7 @@ class GameBuiltins : public runtest::RunTrace {
     SetUpBuiltins();
   }
   void TearDown() override {
-    SpriteNamesStub_Reset();
+    Sprite_Init();
     SoundTableStub_Reset();
     WorldNamesStub_Reset();
     FontNamesStub_Reset();
@@ -85,7 +85,7 @@ TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
   orvbuild::GameFileBuilder game = Game();
   game.add_shader(6, "sh_six", "void main() {}", "void main() {}");
   Start(game);
-  SpriteNamesStub_Set(2, "spr_two");
+  Sprite_Put(2, nullptr, "spr_two", true);
   SoundTableStub_Set(1, "snd_one");
   WorldNamesStub_SetBackground(4, "ts_four");
   WorldNamesStub_SetPath(0, "pth_zero");

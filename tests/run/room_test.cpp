@@ -11,7 +11,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/run/tilemap_tileset_stub.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "tools/builder/builder.h"
 
@@ -338,9 +338,9 @@ TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
   TilesetStub_Set(0, TilesetAnimation{4, 100000});
   CSprite fourFrames;
   fourFrames.frameCount = 4;
-  SpriteStub_Set(0, &fourFrames);
+  Sprite_Put(0, &fourFrames, nullptr, false);
   live->StepLayers();
-  SpriteStub_Reset();
+  Sprite_Init();
   EXPECT_EQ(bgLayer->x, 1.5f);
   EXPECT_EQ(bg->background->imageIndex, 1.0f);  // 3 + 2 wraps at the sprite's 4 frames
   TilesetStub_Reset();
