@@ -61,6 +61,5 @@ void Platform_RegisterOtherPlatformBuiltins() { AddAll(kStubNamesOtherPlatform);
 void Layer_RegisterBuiltins() { AddAll(kStubNamesLayer); }
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }
 void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
-void Camera_RegisterBuiltins() { AddAll(kStubNamesCamera); }
 
 void Builtin_AddStubs(const char* const* names) { AddAll(names); }

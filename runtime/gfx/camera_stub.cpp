@@ -114,6 +114,10 @@ void CCamera::CopyTransforms(const CCamera& o) {
   m_viewWidth = o.m_viewWidth;
   m_viewHeight = o.m_viewHeight;
   m_angle = o.m_angle;
+  m_speedX = o.m_speedX;
+  m_speedY = o.m_speedY;
+  m_borderX = o.m_borderX;
+  m_borderY = o.m_borderY;
   m_orthographic = o.m_orthographic;
   m_dirty = o.m_dirty;
 }

@@ -24,6 +24,15 @@ class CCamera {
   void SetViewWidth(float v) { m_viewWidth = v; }
   void SetViewHeight(float v) { m_viewHeight = v; }
   void SetViewAngle(float v) { m_angle = v; }
+  // Follow settings (stored for the builtins; nothing follows a target yet).
+  float GetViewSpeedX() const { return m_speedX; }
+  float GetViewSpeedY() const { return m_speedY; }
+  float GetViewBorderX() const { return m_borderX; }
+  float GetViewBorderY() const { return m_borderY; }
+  int32_t GetViewTarget() const { return m_target; }
+  void SetViewSpeed(float x, float y) { m_speedX = x, m_speedY = y; }
+  void SetViewBorder(float x, float y) { m_borderX = x, m_borderY = y; }
+  void SetViewTarget(int32_t target) { m_target = target; }
   // The view rectangle or angle changed: matrices are rebuilt before use.
   void MarkDirty() { m_dirty = true; }
   bool NeedsMatrixUpdate() const { return m_dirty; }
@@ -69,6 +78,8 @@ class CCamera {
   float m_invViewProj[16];
   float m_viewX = 0, m_viewY = 0, m_viewWidth = 0, m_viewHeight = 0;
   float m_angle = 0;
+  float m_speedX = -1, m_speedY = -1, m_borderX = 0, m_borderY = 0;
+  int32_t m_target = -1;
   bool m_orthographic = true;
   bool m_dirty = false;
 };

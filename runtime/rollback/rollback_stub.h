@@ -10,6 +10,9 @@ extern bool g_RollbackManagedChecks;
 // Above 0 while managed objects must not change, with the reason shown.
 extern int32_t g_RollbackReadOnly;
 extern const char* g_RollbackReadOnlyReason;
+// Set while the session replays game code on its own generator state:
+// reseeding the random generator is refused.
+extern bool g_RandomSeedReadOnly;
 
 // Registers rollback_current_frame, rollback_confirmed_frame, rollback_event_id,
 // rollback_event_param, rollback_game_running and rollback_api_server (read-only).
