@@ -1,8 +1,10 @@
-// Mixing 64 and 256 playing voices into one 48 kHz stereo period (1024 frames):
-// the mixer's full pass (refill, spatial gains, resampling, bus graph, output
-// conversion, source advance) against a plain C++ loop that sums the same 16-bit
-// buffers with the same per-channel gains. Also prints the headroom: periods the
-// mixer renders per second on one core, and how many times real time that is.
+// Mixing 64, 128 and 256 playing voices into one 48 kHz stereo period (1024
+// frames): the mixer's full pass (refill, spatial gains, resampling, bus graph,
+// output conversion, source advance) against a plain C++ loop that sums the same
+// 16-bit buffers with the same per-channel gains. The 128 voices also play with a
+// reverb and a compressor on the main bus (the baseline stays the bare sum, so the
+// ratio shows what the effects add). Also prints the headroom: periods the mixer
+// renders per second on one core, and how many times real time that is.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "runtime/audio/al/al_numbers.h"
 #include "runtime/audio/al/al_source.h"
 #include "runtime/audio/device/alc_device.h"
+#include "runtime/audio/effects/audio_effect.h"
 #include "runtime/audio/mixer/bus_registry.h"
 
 namespace {
@@ -29,11 +32,17 @@ class BenchDevice : public ALCdevice_struct {
   }
 };
 
-void Run(int voices) {
+void Run(int voices, bool effects = false) {
   BenchDevice device;
   ALCcontext_struct* context = qkalcCreateContext(&device);
   qkalcMakeContextCurrent(context);
-  AudioBusRegistry_Create();
+  AudioBusRegistry* registry = AudioBusRegistry_Create();
+  if (effects) {
+    const double reverb[] = {0, 0.7, 0.5, 0.3};                   // bypass, size, damp, mix
+    const double compressor[] = {0, 1, 0.3, 4, 0.005, 0.1, 1};  // bypass, ingain, threshold, ratio, attack, release, outgain
+    registry->GetMainBus()->SetEffect(0, registry->FindEffect(registry->AddEffect(Reverb1EffectKind, reverb)));
+    registry->GetMainBus()->SetEffect(1, registry->FindEffect(registry->AddEffect(CompressorEffectKind, compressor)));
+  }
 
   const size_t count = static_cast<size_t>(voices);
   std::vector<std::vector<int16_t>> data(count, std::vector<int16_t>(kBufferFrames));
@@ -92,7 +101,8 @@ void Run(int voices) {
       1, 31);
 
   char what[64];
-  std::snprintf(what, sizeof what, "mix %d voices, 1024-frame period", voices);
+  std::snprintf(what, sizeof what, "mix %d voices%s, 1024-frame period", voices,
+                effects ? " + reverb, compressor" : "");
   bench::report(what, mixer, "plain summing loop", baseline);
   double periodsPerSecond = 1e9 / mixer;
   std::printf("  %.1f us per period; headroom %.0f periods/s on one core = %.0fx real time\n", mixer / 1000.0,
@@ -107,6 +117,8 @@ void Run(int voices) {
 
 int main() {
   Run(64);
+  Run(128);
+  Run(128, true);
   Run(256);
   return 0;
 }

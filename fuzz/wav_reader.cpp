@@ -8,7 +8,7 @@
 #include "runtime/audio/al/al_buffer.h"
 #include "runtime/audio/al/al_context.h"
 #include "runtime/audio/al/audio_data_buffer.h"
-#include "runtime/audio/engine/audio_engine_stub.h"
+#include "runtime/audio/engine/audio_engine.h"
 #include "runtime/audio/host/qkal_host.h"
 #include "runtime/audio/stream/wav_file_stream.h"
 
@@ -32,6 +32,7 @@ struct Setup {
     static const QkALFileSystemFunctions files{OpenInput, CloseInput, ReadInput, SeekInput, TellInput};
     QkAL_SetFileSystem(&files);
     AudioEngine_Create();
+    (*AudioEngine_GetInstance())->Init();
     context = qkalcCreateContext(nullptr);
     qkalcMakeContextCurrent(context);
   }

@@ -288,7 +288,12 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
   }
 
   // Sounds (audio group 0), font 0, shaders 0 to 6.
-  for (const SoundEntry& s : c.sounds) b.add_tone(s.index, s.name, s.frequency, s.seconds, 0.3);
+  // Music tracks (the long tones) are kept as Ogg Vorbis and decoded while they play;
+  // the short effects stay WAV.
+  for (const SoundEntry& s : c.sounds) {
+    Sound& sound = b.add_tone(s.index, s.name, s.frequency, s.seconds, 0.3);
+    if (s.seconds >= 1.0) sound.kind = gamedata::SOUND_KIND_OGG_MEMORY;
+  }
   b.add_font(0, "fnt_main", kLabelFontPath, 12);
   for (int i = 0; i < 4; ++i) b.add_shader(i, "sh_plain_" + std::to_string(i), kVertex, kPassFragment);
   b.add_shader(4, "sh_blackwhite", kVertex, kBlackWhiteFragment);

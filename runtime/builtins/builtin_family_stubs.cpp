@@ -5,6 +5,7 @@
 #include "runtime/builtins/core_families.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
+#include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
 
 Mutex* g_pBufferMutex = nullptr;
@@ -42,7 +43,11 @@ void Interaction_RegisterBuiltins() { AddAll(kStubNamesInteraction); }
 void Matrix_RegisterBuiltins() { AddAll(kStubNamesMatrix); }
 void Particle_RegisterBuiltins() { AddAll(kStubNamesParticle); }
 
-void Misc_RegisterBuiltins() { Function_Misc_Init(); }
+void Misc_RegisterBuiltins() {
+  Function_Misc_Init();
+  // Built by the script runtime; its row stays where this family puts it.
+  Function_Replace("debug_get_callstack", F_DebugGetCallstack);
+}
 
 void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
 void Sound_RegisterBuiltins() { AddAll(kStubNamesSound); }

@@ -19,7 +19,7 @@
 #include "runtime/run/room.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
-#include "runtime/script/vm_frame_stub.h"
+#include "runtime/script/vm_context.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"

@@ -5,7 +5,7 @@
 #include "runtime/data/buffer_async.h"
 #include "runtime/data/buffer_builtins.h"
 #include "runtime/data/buffer_table.h"
-#include "runtime/gfx/surface_pixels_stub.h"
+#include "runtime/gfx/surface.h"
 #include "runtime/gfx/vertex_buffer_stub.h"
 #include "runtime/gfx/vertex_format_stub.h"
 #include "runtime/platform/console.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/audio/audio_chunks_stub.h"
 #include "runtime/gfx/gfx_chunks_stub.h"
@@ -23,7 +24,7 @@
 #include "runtime/script/script_table.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
-#include "runtime/script/vm_operand_stub.h"
+#include "runtime/script/vm_operand.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sequence/sequence_chunks_stub.h"
 #include "runtime/ui/ui_chunks_stub.h"
@@ -42,6 +43,14 @@ namespace {
 uint8_t* s_block = nullptr;
 size_t s_size = 0;
 CompiledCodeLink* s_link = nullptr;
+
+// Where VARI wrote each variable's id into the code, so that the ids can be
+// written again when the compiled link starts the variable ids afresh.
+struct VariOccurrences {
+  const char* name;
+  std::vector<uint32_t> words;
+};
+std::vector<VariOccurrences> s_variOccurrences;
 
 // A fatal load error is shown (console, dialog) rather than thrown: nothing could
 // catch it while the game loads, and the process ends with status 1 either way.
@@ -77,6 +86,7 @@ int32_t CountedTable(const ChunkReader& r, uint32_t at, const uint8_t** table) {
 }
 
 void FreeTables() {
+  s_variOccurrences.clear();
   MemoryManager::Free(g_GameData.features);
   MemoryManager::Free(g_GameData.texturePageIds);
   g_GameData = GameDataTables{};
@@ -257,6 +267,7 @@ bool LoadGameData_ProcessChunks(uint8_t* block, size_t size) {
   if (link != nullptr) {
     Variable_AssignCodeIds(link->variableRefs, link->globalNameCount, link->variableNameCapacity,
                            g_GlobalObject != nullptr);
+    VARI_Rebind(block, size);
   }
   GC_BeginLoading();
   if (g_GlobalObject == nullptr) {
@@ -430,14 +441,32 @@ bool VARI_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
     int32_t id = newFormat ? Variable_AssignId(name) : Variable_FindOrAddCodeName(name);
     if (id < 0) Fatal("Error on load\nUnable to find variable %s\n", name);
     const int bits = newFormat ? 28 : 29;
+    s_variOccurrences.push_back({name, {}});
+    std::vector<uint32_t>& words = s_variOccurrences.back().words;
     bool chained = PatchChain(
         block, blockSize, 4ull + first, count, [&](uint32_t old) { return SignExtend(old, bits); },
-        [&](uint32_t old, uint64_t) { return (old & ~0x07FFFFFFu) | (static_cast<uint32_t>(id) & 0x07FFFFFFu); });
+        [&](uint32_t old, uint64_t at) {
+          words.push_back(static_cast<uint32_t>(at));
+          return (old & ~0x07FFFFFFu) | (static_cast<uint32_t>(id) & 0x07FFFFFFu);
+        });
     if (!chained) r.damaged = true;
     at += entrySize;
   }
   ChunkReader_ReportDamage(r);
   return true;
+}
+
+void VARI_Rebind(uint8_t* block, size_t blockSize) {
+  const bool newFormat = g_GameHeader.formatVersion > 14;
+  for (const VariOccurrences& v : s_variOccurrences) {
+    const int32_t id = newFormat ? Variable_GetOrAddId(v.name) : Variable_FindOrAddCodeName(v.name);
+    if (id < 0) continue;
+    for (uint32_t at : v.words) {
+      if (uint64_t(at) + 4 > blockSize) continue;
+      const uint32_t old = ReadU32(block + at);
+      WriteU32(block + at, (old & ~0x07FFFFFFu) | (static_cast<uint32_t>(id) & 0x07FFFFFFu));
+    }
+  }
 }
 
 bool FUNC_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize) {
@@ -465,10 +494,9 @@ bool FUNC_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
         block, blockSize, first, count, [](uint32_t old) { return SignExtend(old, 32); },
         [&](uint32_t, uint64_t wordAt) {
           uint32_t value = static_cast<uint32_t>(id);
-          if (newFormat && wordAt >= 4) {
-            uint16_t marker;
-            std::memcpy(&marker, block + wordAt - 4, 2);
-            if (marker == 0xFFF5) value |= 0x5000000u;
+          // A function reference of a pushref instruction becomes a script reference.
+          if (newFormat && wordAt >= 4 && (ReadU32(block + wordAt - 4) & 0xFF00FFFFu) == 0xFF00FFF5u) {
+            value |= 0x5000000u;
           }
           return value;
         });

@@ -83,6 +83,9 @@ const char* GameData_GetString(int32_t index);
 // they patch the block in place (bytecode operands, texture-page numbers).
 bool CODE_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
 bool VARI_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
+// Writes VARI's variables into the code again with the ids they have now (the
+// compiled link starts the variable ids afresh after VARI gave them).
+void VARI_Rebind(uint8_t* block, size_t blockSize);
 bool FUNC_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
 bool TXTR_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
 

@@ -42,7 +42,7 @@
 #include "runtime/run/room_flow.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/run/run_lifecycle_stub.h"
-#include "runtime/script/breakpoints_stub.h"
+#include "runtime/script/breakpoints.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/exception.h"

@@ -7,7 +7,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/error_report.h"
-#include "runtime/script/vm_frame_stub.h"
+#include "runtime/script/vm_frame.h"
 
 bool g_CodeErrorSwallow = false;
 bool g_CodeErrorFlag = false;

@@ -6,6 +6,10 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/script/builtin_variables.h"
+#include "runtime/script/vm_buffer.h"
+#include "runtime/script/vm_code_entry.h"
+#include "runtime/script/vm_interpreter.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_containers.h"
 #include "runtime/value/qk_object.h"
@@ -40,11 +44,22 @@ CCode::CCode(int32_t codeIndex, int32_t kind)
       m_argumentCount(0),
       m_flags(static_cast<uint32_t>(codeIndex) & kCodeFlagConstructor),
       m_staticStruct(nullptr) {
-  // This executable always carries compiled code: the unit runs its row (a stub
-  // row when the table has none for the index).
+  // A unit runs its compiled row; without a built one, the bytecode its code
+  // entry carries; without either, the row's not-built stub.
   m_row = CompiledCode_GetRow(m_codeIndex);
-  m_name = m_row != nullptr ? m_row->name : nullptr;
-  m_isScript = ScriptRow_NameIsScript(m_name) ? 1 : 0;
+  BytecodeEntry entry;
+  if ((m_row == nullptr || ScriptRow_IsStub(m_row)) && Code_ReadBytecodeEntry(m_codeIndex, &entry)) {
+    m_row = nullptr;
+    m_name = entry.name;
+    m_bytecode = new VMBuffer(entry.code, entry.length, entry.localsCount, entry.argumentsAndFlags, false);
+    m_isScript = entry.startOffset;  // the start offset, for bytecode units
+    m_localsCount = entry.localsCount;
+    m_argumentCount = entry.argumentsAndFlags & 0x1FFF;
+    m_flags |= uint32_t(entry.argumentsAndFlags) >> 13;
+  } else {
+    m_name = m_row != nullptr ? m_row->name : nullptr;
+    m_isScript = ScriptRow_NameIsScript(m_name) ? 1 : 0;
+  }
   m_currentSource = m_source;
   RValue_SetUnset(&m_constant);
   m_next = s_listHead;
@@ -63,6 +78,35 @@ CCode::~CCode() {
     }
   }
   RValue_Free(&m_constant);
+  delete m_bytecode;
+  m_bytecode = nullptr;
+}
+
+CCode::CCode(VMBuffer* bytecode, const char* name, int32_t startOffset)
+    : m_next(nullptr),
+      m_kind(kCodeKindCompiled),
+      m_source(""),
+      m_bytecode(bytecode),
+      m_debugLines(nullptr),
+      m_currentSource(nullptr),
+      m_name(name),
+      m_codeIndex(0),
+      m_row(nullptr),
+      m_unlisted(false),
+      m_isScript(startOffset),
+      m_localsCount(bytecode != nullptr ? bytecode->m_localsCount : 0),
+      m_argumentCount(bytecode != nullptr ? (bytecode->m_argumentsAndFlags & 0x1FFF) : 0),
+      m_flags(bytecode != nullptr ? uint32_t(bytecode->m_argumentsAndFlags) >> 13 : 0),
+      m_staticStruct(nullptr) {
+  m_currentSource = m_source;
+  RValue_SetUnset(&m_constant);
+  m_next = s_listHead;
+  s_listHead = this;
+  ++s_listedCount;
+}
+
+CCode* Code_NewBytecodeUnit(const char* name, VMBuffer* bytecode, int32_t startOffset) {
+  return new CCode(bytecode, name, startOffset);
 }
 
 QkObjectBase* CCode::GetStaticStruct() {
@@ -119,13 +163,21 @@ void Code_FreeTable() {
 int32_t Code_ListedCount() { return s_listedCount; }
 CCode* Code_ListHead() { return s_listHead; }
 
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int /*flag*/) {
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
   if (!g_CommandLine.codeExecution || code == nullptr) return true;
   switch (code->m_kind) {
     case kCodeKindCompiled:
     case kCodeKindCompiledAlt: {
       const ScriptTableRow* row = code->m_row;
-      if (row == nullptr) return true;  // neither compiled nor bytecode: nothing to run
+      if (row == nullptr) {
+        // The flag hands the current argument block to the unit (scripts run by
+        // index); events and creation code run without arguments.
+        if (code->m_bytecode != nullptr && code->m_bytecode->m_size > 0) {
+          const ArgumentBlock args = flag != 0 ? g_CurrentArguments : ArgumentBlock{nullptr, 0};
+          VM_Execute(code, self, other, result, nullptr, args.count, args.values);
+        }
+        return true;
+      }
       if (g_CommandLine.trace) g_Console->Output("script = %s\n", code->m_name != nullptr ? code->m_name : "");
       g_CompiledRowCalling = row;
       if (code->m_isScript) {

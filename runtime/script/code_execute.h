@@ -11,7 +11,7 @@
 
 class CInstance;
 class QkObjectBase;
-struct VMBuffer;
+class VMBuffer;
 
 // Unit kinds: every loader makes kind 1; 2 runs the same way; 3 yields a constant.
 constexpr int32_t kCodeKindCompiled = 1;
@@ -24,6 +24,8 @@ class CCode {
  public:
   // A unit for code index (codeIndex & 0x7FFFFFFF) of kind kind + 1.
   CCode(int32_t codeIndex, int32_t kind);
+  // A bytecode unit not from the game data (it owns the buffer).
+  CCode(VMBuffer* bytecode, const char* name, int32_t startOffset);
   virtual ~CCode();
   CCode(const CCode&) = delete;
   CCode& operator=(const CCode&) = delete;
@@ -36,19 +38,24 @@ class CCode {
   int32_t m_kind;
   const char* m_source;      // "" for compiled units
   RValue m_constant;         // kind 3 only; unset at construction
-  VMBuffer* m_bytecode;      // null: compiled units have no bytecode
+  VMBuffer* m_bytecode;      // null: compiled units have no bytecode (owned)
   VMBuffer* m_debugLines;
   const char* m_currentSource;
   const char* m_name;        // the row name
   int32_t m_codeIndex;
   ScriptTableRow* m_row;
   bool m_unlisted;           // set: destruction leaves the list alone
-  int32_t m_isScript;        // 1 for "kwl_Script..." / "kwl_GlobalScript..." rows
+  int32_t m_isScript;        // compiled: 1 for "kwl_Script..." / "kwl_GlobalScript..." rows;
+                             // bytecode: the unit's start offset inside its buffer
   int32_t m_localsCount;
   int32_t m_argumentCount;
-  uint32_t m_flags;          // bit 31 constructor
+  uint32_t m_flags;          // bit 31 constructor; bits 2-0 the code entry's flags (bit 2: shares its caller's locals)
   QkObjectBase* m_staticStruct;
 };
+
+// A bytecode unit not from the game data (the debugger link's code, tests): it
+// owns the buffer; locals, argument count and flags come from the buffer.
+CCode* Code_NewBytecodeUnit(const char* name, VMBuffer* bytecode, int32_t startOffset);
 
 // Code table: position -> unit (null entries are places without code).
 // Appends a unit for codeIndex (null entry for -1) and returns its position; 0 and
@@ -64,9 +71,10 @@ void Code_FreeTable();
 int32_t Code_ListedCount();
 CCode* Code_ListHead();
 
-// Runs a unit (see the flag below); always true. A compiled script unit is called
-// with no arguments; events and creation code as fn(self, other). A kind-3 unit
-// copies its constant into result. `flag` is for the interpreter.
+// Runs a unit; always true. A compiled script unit is called with no arguments;
+// events and creation code as fn(self, other); a bytecode unit in the
+// interpreter, with the current argument block when flag is not 0. A kind-3 unit
+// copies its constant into result.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);
 
 // A static struct: class "[[Method]]", extensible, with the base struct prototype,

@@ -18,7 +18,7 @@
 #include "runtime/script/exception.h"
 #include "runtime/script/runtime_hash_map.h"
 #include "runtime/script/string_helpers.h"
-#include "runtime/script/vm_frame_stub.h"
+#include "runtime/script/vm_frame.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/ref_string.h"
 

@@ -18,6 +18,7 @@
 #include "runtime/script/method_stub.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/script/vm_try.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_semantics.h"
@@ -172,8 +173,10 @@ void Code_HandleUnhandledException(const RValue* value) {
 }
 
 void Exception_Throw(const RValue* value) {
-  // No interpreter frame can take it (the bytecode interpreter keeps its own try
-  // records): the fallback.
+  // A try statement of running interpreted code takes any value as it is (and a
+  // compiled catch on the way takes it first).
+  if (VMTry_AnyHandler()) throw QkKwLException(*value);
+  // No interpreted try statement can take it: the fallback.
   if (IsErrorStruct(value)) {
     RValue copy;
     RValue_CopyNew(&copy, value);
@@ -284,4 +287,5 @@ void F_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 void Exception_RegisterBuiltins() {
   Function_Add("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, false);
   Function_Add("@@throw@@", F_Throw, 1, false);
+  VMTry_RegisterBuiltins();
 }

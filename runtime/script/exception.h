@@ -36,10 +36,11 @@ void ScriptException_BuildValue(RValue* out, const char* message, const char* lo
 // The value a compiled catch takes.
 inline RValue* Code_GetCaughtValue(QkKwLException& caught) { return &caught.value; }
 
-// Throws a value as script code's throw does. Without an interpreter frame to
-// take it: an error struct is thrown as a QkKwLException; any other value raises
-// "Unable to find a handler for exception %s\n" over its string form; a value
-// without a string form raises nothing and the call returns.
+// Throws a value as script code's throw does. When a try statement of running
+// interpreted code can take it, the value travels as it is. Otherwise an error
+// struct is thrown as a QkKwLException; any other value raises "Unable to find a
+// handler for exception %s\n" over its string form; a value without a string
+// form raises nothing and the call returns.
 void Exception_Throw(const RValue* value);
 // Makes a ReferenceError object with the message and throws it as above.
 void ThrowReferenceError(const char* message);
@@ -52,5 +53,6 @@ extern int32_t g_ExitStatus;
 // Builtins.
 void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_Throw(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Registers exception_unhandled_handler and @@throw@@.
+// Registers exception_unhandled_handler, @@throw@@ and the try builtins of
+// interpreted code.
 void Exception_RegisterBuiltins();

@@ -24,15 +24,6 @@ bool IsFunctionIndexKind(const RValue* v) {
 
 }  // namespace
 
-bool Code_IsCallable(const RValue* value) {
-  if (value == nullptr) return false;
-  if (RValue_Kind(value) == VALUE_OBJECT) return Method_IsMethod(value);
-  if (!IsFunctionIndexKind(value)) return false;
-  RValue made;
-  Method_CreateForIndex(&made, RValue_ToInt32(value));
-  return Method_IsMethod(&made);
-}
-
 RValue* Code_CallMethod(CInstance* self, CInstance* other, RValue* result, int argc, const RValue* callee,
                         RValue** args) {
   RValue made;

@@ -4,14 +4,11 @@
 
 #include <cstdint>
 
+#include "runtime/script/execution_helpers.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/rvalue.h"
 
 class CInstance;
-
-// Whether the value can be called: a method value, or a number / script ref
-// naming a builtin, an existing script or an extension function.
-bool Code_IsCallable(const RValue* value);
 // Calls a callable value (a method value or a function index) into result.
 RValue* Code_CallMethod(CInstance* self, CInstance* other, RValue* result, int argc, const RValue* callee,
                         RValue** args);

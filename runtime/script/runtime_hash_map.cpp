@@ -115,3 +115,21 @@ void RuntimeHashMap_Compact(RuntimeHashMap* map) {
   if (capacity > map->capacity) return;
   Rebuild(map, capacity, true);
 }
+
+bool RuntimeHashMap_Remove(RuntimeHashMap* map, uint64_t key, uint32_t hash) {
+  RuntimeHashSlot* found = RuntimeHashMap_Find(map, key, hash);
+  if (found == nullptr) return false;
+  // Backward shift: each follower that is away from its home slot moves back one,
+  // so lookups never meet a hole inside a probe run.
+  int32_t slot = int32_t(found - map->slots);
+  for (;;) {
+    const int32_t next = (slot + 1) & map->mask;
+    RuntimeHashSlot& n = map->slots[next];
+    if (n.hash == 0 || int32_t(n.hash & uint32_t(map->mask)) == next) break;
+    map->slots[slot] = n;
+    slot = next;
+  }
+  map->slots[slot] = RuntimeHashSlot{nullptr, 0, 0};
+  --map->count;
+  return true;
+}

@@ -36,6 +36,8 @@ void RuntimeHashMap_Destroy(RuntimeHashMap* map);
 // Insert or overwrite with a precomputed hash (0 is taken as 1).
 void RuntimeHashMap_Insert(RuntimeHashMap* map, uint64_t key, uint32_t hash, void* value);
 RuntimeHashSlot* RuntimeHashMap_Find(const RuntimeHashMap* map, uint64_t key, uint32_t hash);
+// Removes the key (backward-shift deletion); false when absent.
+bool RuntimeHashMap_Remove(RuntimeHashMap* map, uint64_t key, uint32_t hash);
 // Rebuilds at the smallest power of two >= max(16, count x 1.6666666) when that
 // is not above the current capacity.
 void RuntimeHashMap_Compact(RuntimeHashMap* map);

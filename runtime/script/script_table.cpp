@@ -20,6 +20,8 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/script/runtime_hash_map.h"
+#include "runtime/script/vm_buffer.h"
+#include "runtime/script/vm_code_entry.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_containers.h"
 #include "runtime/value/qk_object.h"
@@ -147,8 +149,15 @@ bool CScript::LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t 
 }
 
 bool CScript::Prepare() {
-  m_row = CompiledCode_GetRow(static_cast<int32_t>(static_cast<uint32_t>(m_codeIndex) & 0x7FFFFFFFu));
-  return m_row != nullptr;
+  const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(m_codeIndex) & 0x7FFFFFFFu);
+  m_row = CompiledCode_GetRow(index);
+  // Without a built row, the script's bytecode (when its code entry has some) runs.
+  BytecodeEntry entry;
+  if ((m_row == nullptr || ScriptRow_IsStub(m_row)) && m_code == nullptr && Code_ReadBytecodeEntry(index, &entry)) {
+    m_code = new CCode(m_codeIndex, 0);
+    if (m_code->m_bytecode != nullptr) m_row = nullptr;
+  }
+  return m_row != nullptr || m_code != nullptr;
 }
 
 // ---- Tables ----------------------------------------------------------------
@@ -360,8 +369,9 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
     CScript* script = Script_Get(index - kFunctionIndexScriptBase);
     if (script == nullptr) return false;
     if (script->m_code != nullptr) {
-      // Bytecode form: this executable has no interpreter, so a unit either
-      // carries a compiled row or has nothing to run.
+      CCode* code = script->m_code;
+      if (code->m_row != nullptr || code->m_bytecode == nullptr || code->m_bytecode->m_size == 0) return true;
+      Code_Execute(self, other, code, result, self != nullptr ? 1 : 0);
       return true;
     }
     if (script->m_row == nullptr) return false;

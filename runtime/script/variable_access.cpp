@@ -13,6 +13,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/script/vm_frame.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
@@ -31,10 +32,9 @@ namespace {
 uint8_t* g_GlobalFlags = nullptr;
 int32_t g_GlobalFlagCount = 0;
 
-// Code units are not built yet: no code is running, so there is no running
-// self and no static struct of a running unit.
-CInstance* RunningCodeSelf() { return nullptr; }
-QkObjectBase* RunningCodeStaticStruct() { return nullptr; }
+// What interpreted code is running as (compiled code keeps its own).
+CInstance* RunningCodeSelf() { return VM_RunningSelf(); }
+QkObjectBase* RunningCodeStaticStruct() { return VM_RunningStaticStruct(); }
 
 void ClearReadFlags() {
   g_VariableIndexOutOfRange = false;
@@ -206,6 +206,12 @@ bool Variable_GetValueByIdQuiet(int32_t target, int32_t id, int32_t index, RValu
   return ReadInstance(instance, id, index, out, w, g);
 }
 
+bool Variable_GetByIdChecked(int32_t target, int32_t id, int32_t index, RValue* out) {
+  if (Variable_GetValueByIdQuiet(target, id, index, out, false, false)) return true;
+  ReportGetById(target, id, index);
+  return false;
+}
+
 bool Variable_GetValueSelfOther(RValue* target, int32_t id, int32_t index, RValue* out, CInstance* self,
                                 CInstance* other) {
   uint32_t kind = RValue_Kind(target);
@@ -214,9 +220,7 @@ bool Variable_GetValueSelfOther(RValue* target, int32_t id, int32_t index, RValu
     int32_t t = RValue_ToInt32(target);
     if (t == -1 && self != nullptr) t = InstanceId(self);
     if (t == -2 && other != nullptr) t = InstanceId(other);
-    if (Variable_GetValueByIdQuiet(t, id, index, out, false, false)) return true;
-    ReportGetById(t, id, index);
-    return false;
+    return Variable_GetByIdChecked(t, id, index, out);
   }
   if (kind == VALUE_OBJECT && target->obj != nullptr) {
     return Variable_GetFromObject(target->obj, id, index, out, false, false);

@@ -40,6 +40,10 @@ bool Variable_GetValueById(int32_t target, int32_t id, int32_t index, RValue* ou
 // The interpreter's read: no report, the no-instance flag on failure.
 bool Variable_GetValueByIdQuiet(int32_t target, int32_t id, int32_t index, RValue* out, bool prepareForWrite,
                                 bool grow);
+// The read by target number that reports its failure ("Variable Index [%d] out
+// of range [%d] - ...", "Unable to find any instance for object index ...",
+// "Variable Get %d (%d, %d)").
+bool Variable_GetByIdChecked(int32_t target, int32_t id, int32_t index, RValue* out);
 // A read with -1 and -2 resolved to self's and other's ids.
 bool Variable_GetValueSelfOther(RValue* target, int32_t id, int32_t index, RValue* out, CInstance* self,
                                 CInstance* other);

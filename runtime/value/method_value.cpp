@@ -1,5 +1,7 @@
 #include "runtime/value/method_value.h"
 
+#include "runtime/io/extension_calls.h"
+#include "runtime/io/extension_main.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_execute.h"
@@ -8,6 +10,7 @@
 #include "runtime/script/runtime_hash_map.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/script/vm_interpreter.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/object_semantics.h"
 #include "runtime/value/struct.h"
@@ -110,6 +113,47 @@ void CallCompiled(CompiledScriptFunction function, CInstance* self, CInstance* o
   if (list != pointers) MemoryManager::Free(list);
 }
 
+// Runs a bytecode function with its own locals (scoped in the captured scope when
+// it holds a struct) and at least its declared number of arguments.
+void CallBytecode(FunctionObject* function, CCode* code, CInstance* self, CInstance* other, RValue* result, int argc,
+                  RValue* args) {
+  QkObjectBase* locals = VM_CreateLocals(code->m_localsCount);
+  if (locals != nullptr && RValue_Kind(&function->m_capturedScope) == VALUE_OBJECT) {
+    locals->m_prototype = function->m_capturedScope.obj;
+    GC_WriteBarrier(locals, locals->m_prototype);
+  }
+  const RValue* length = function->FindSlot(LengthId());
+  const int declared = length != nullptr && RValue_Kind(length) == VALUE_REAL ? int(length->real) : 0;
+  RValue* padded = nullptr;
+  if (declared > argc) {
+    padded = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * size_t(declared), __FILE__, __LINE__, true));
+    if (padded != nullptr) {
+      for (int i = 0; i < declared; ++i) {
+        if (i < argc) {
+          padded[i] = args[i];
+        } else {
+          RValue_SetUndefined(&padded[i]);
+        }
+      }
+      args = padded;
+      argc = declared;
+    }
+  }
+  struct Cleanup {
+    RValue* padded;
+    QkObjectBase* locals;
+    bool keep;
+    ~Cleanup() {
+      MemoryManager::Free(padded);
+      if (locals != nullptr && !keep) {
+        GC_ForgetRemembered(locals);
+        locals->Release(false);
+      }
+    }
+  } cleanup{padded, locals, (code->m_flags & 0x6) != 0};
+  VM_Execute(code, self, other, result, locals, argc, args);
+}
+
 }  // namespace
 
 // ---- Parts of a function object ------------------------------------------------
@@ -130,6 +174,8 @@ ConstructHook Method_ConstructHook(CScriptRef* f) {
 HasInstanceHook Method_HasInstanceHook(CScriptRef* f) {
   return f != nullptr ? reinterpret_cast<HasInstanceHook>(Impl(f)->m_hasInstanceHook) : nullptr;
 }
+CCode* Method_BytecodeUnit(CScriptRef* f) { return f != nullptr ? static_cast<CCode*>(Impl(f)->m_bytecodeFunction) : nullptr; }
+int32_t Method_ExtensionIndex(CScriptRef* f) { return f != nullptr ? Impl(f)->m_extensionIndex : -1; }
 
 // ---- Making function objects ---------------------------------------------------
 
@@ -215,6 +261,27 @@ QkObjectBase* Function_CreateNative(NativeFunction native, uint32_t length, bool
   return function;
 }
 
+void CScriptRef_CreateBytecode(RValue* out, CCode* code, QkObjectBase* boundSelf) {
+  CScriptRef_CreateEmpty(out);
+  FunctionObject* function = Impl(out->obj);
+  function->m_className = "Function";
+  function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  InstallDefaultHooks(function);
+  if (boundSelf != nullptr) {
+    SetObject(&function->m_boundSelf, boundSelf);
+    GC_WriteBarrier(function, boundSelf);
+  }
+  function->m_bytecodeFunction = code;
+  function->m_hasInstanceHook = reinterpret_cast<decltype(function->m_hasInstanceHook)>(&Function_HasInstance);
+  if (code != nullptr && (code->m_flags & kCodeFlagConstructor) != 0) {
+    function->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
+    QkObjectBase* statics = code->GetStaticStruct();
+    function->m_staticStruct = statics;
+    GC_WriteBarrier(function, statics);
+  }
+  function->AddRealMemberById(LengthId(), code != nullptr ? double(code->m_argumentCount) : 0.0, 0);
+}
+
 void Method_SetBoundSelf(CScriptRef* f, QkObjectBase* self) {
   if (f == nullptr) return;
   FunctionObject* function = Impl(f);
@@ -253,7 +320,6 @@ QkObjectBase* Method_Clone(QkObjectBase* source) {
   return copy;
 }
 
-// Extension functions are not offered: no native extension is ever loaded here.
 void Method_CreateForIndex(RValue* out, int32_t index) {
   RValue_SetUndefined(out);
   if (g_IndexMethodCache != nullptr) {
@@ -270,8 +336,29 @@ void Method_CreateForIndex(RValue* out, int32_t index) {
     SetObject(out, function);
   } else if (index >= kFunctionIndexScriptBase && index < kFunctionIndexExtensionBase) {
     const int32_t scriptIndex = index - kFunctionIndexScriptBase;
-    if (s.exists == nullptr || !s.exists(scriptIndex) || s.compiledFunction == nullptr) return;
-    CScriptRef_CreateMethod(out, reinterpret_cast<CompiledScriptFunction>(s.compiledFunction(scriptIndex)), nullptr);
+    if (s.exists == nullptr || !s.exists(scriptIndex)) return;
+    if (void* compiled = s.compiledFunction != nullptr ? s.compiledFunction(scriptIndex) : nullptr) {
+      CScriptRef_CreateMethod(out, reinterpret_cast<CompiledScriptFunction>(compiled), nullptr);
+    } else if (CScript* script = Script_Get(scriptIndex); script != nullptr && script->m_code != nullptr &&
+                                                           script->m_code->m_bytecode != nullptr) {
+      CScriptRef_CreateBytecode(out, script->m_code, nullptr);
+    } else {
+      return;
+    }
+  } else if (index > kFunctionIndexExtensionBase) {
+    // A native extension function: 500000 itself names none.
+    const int32_t id = index - kFunctionIndexExtensionBase;
+    const char* name = Extension_GetFunctionName(id);
+    if (name == nullptr) return;
+    CScriptRef_CreateEmpty(out);
+    FunctionObject* function = Impl(out->obj);
+    function->m_className = "Function";
+    function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    InstallDefaultHooks(function);
+    function->m_extensionIndex = id;
+    function->m_extensionName = name;
+    const int32_t count = Extension_GetFunctionArgCount(id);
+    function->AddRealMemberById(LengthId(), count > 0 ? double(count) : 0.0, 0);
   } else {
     return;
   }
@@ -345,8 +432,12 @@ int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other,
     GC_PopOwners(1);
     return 0;
   }
-  // Bytecode functions need the interpreter and extension functions the native
-  // extensions; neither exists in this runtime, so nothing runs.
+  if (CCode* code = Method_BytecodeUnit(function)) {
+    CallBytecode(Impl(function), code, self, other, result, argc, args);
+    return 0;
+  }
+  const int32_t extension = Method_ExtensionIndex(function);
+  if (extension >= 0) Extension_Call(self, other, extension, argc, args, result);
   return 0;
 }
 
@@ -428,6 +519,8 @@ void RunAccessor(QkObjectBase* object, CScriptRef* function, RValue* out, const 
     GC_PushOwner(object);
     CallCompiled(compiled, AsInstance(object), AsInstance(object), result, argc, &argumentCopy);
     GC_PopOwners(1);
+  } else if (CCode* code = Method_BytecodeUnit(function)) {
+    CallBytecode(Impl(function), code, AsInstance(object), AsInstance(object), result, argc, &argumentCopy);
   } else if (const RValue* pointer = Impl(function)->FindMember("[[Call_Cpp_Builtin]]");
              pointer != nullptr && RValue_Kind(pointer) == VALUE_PTR && pointer->ptr != nullptr) {
     using CppAccessor = void (*)(QkObjectBase* object, int32_t unused, RValue* value);

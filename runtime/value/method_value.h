@@ -9,6 +9,7 @@
 #include "runtime/value/qk_object.h"
 #include "runtime/value/rvalue.h"
 
+class CCode;
 class CInstance;
 class CScriptRef;
 
@@ -28,6 +29,9 @@ void CScriptRef_CreateEmpty(RValue* out);
 // A method value for a compiled script, bound to boundSelf when not null. The
 // script's constructor flag and static struct come from the script table.
 void CScriptRef_CreateMethod(RValue* out, CompiledScriptFunction function, QkObjectBase* boundSelf);
+// A method value for a bytecode unit (interpreted), bound to boundSelf when not
+// null; its "length" is the unit's declared argument count.
+void CScriptRef_CreateBytecode(RValue* out, CCode* code, QkObjectBase* boundSelf);
 // A native "Function" object (prototype the Function prototype, member "length").
 QkObjectBase* Function_CreateNative(NativeFunction function, uint32_t length, bool constructible);
 // The shared prototype of function objects (class "[[Method]]", object kind 29).
@@ -42,8 +46,9 @@ bool JS_IsCallable(const RValue* value);
 // Whether the value is a struct holding a function object (no error).
 bool Method_IsMethod(const RValue* value);
 
-// Runs the function with self and other as given; 2 when an interpreted
-// exception is unwinding, else 0.
+// Runs the function with self and other as given: native, compiled, bytecode
+// (in the interpreter) or a native extension function. 0 (an exception that
+// unwinds leaves as a native exception).
 int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other, RValue* result, int argc,
                         RValue* args);
 // The binding rule: a bound method runs with its bound self, other becomes the
@@ -72,6 +77,9 @@ CompiledScriptFunction Method_CompiledFunction(CScriptRef* function);
 NativeFunction Method_NativeFunction(CScriptRef* function);
 ConstructHook Method_ConstructHook(CScriptRef* function);
 HasInstanceHook Method_HasInstanceHook(CScriptRef* function);
+CCode* Method_BytecodeUnit(CScriptRef* function);
+// The native extension function id, -1 when none.
+int32_t Method_ExtensionIndex(CScriptRef* function);
 
 // Binds a function object to self (null unbinds), with the write barrier.
 void Method_SetBoundSelf(CScriptRef* function, QkObjectBase* self);
@@ -80,6 +88,6 @@ void Method_SetBoundSelf(CScriptRef* function, QkObjectBase* self);
 QkObjectBase* Method_Clone(QkObjectBase* source);
 
 // What the `method` builtin does with (undefined, index): an unbound method for
-// a function index (builtin, script or extension function); out is undefined
-// when the index names nothing callable.
+// a function index (builtin, compiled or bytecode script, or extension function
+// above 500000); out is undefined when the index names nothing callable.
 void Method_CreateForIndex(RValue* out, int32_t functionIndex);

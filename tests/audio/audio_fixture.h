@@ -15,7 +15,7 @@
 #include "runtime/audio/al/al_error.h"
 #include "runtime/audio/al/al_source.h"
 #include "runtime/audio/device/alc_device.h"
-#include "runtime/audio/engine/audio_engine_stub.h"
+#include "runtime/audio/engine/audio_engine.h"
 #include "runtime/audio/host/qkal_host.h"
 #include "runtime/audio/mixer/bus_registry.h"
 #include "runtime/audio/mixer/mixer_render.h"

@@ -2,7 +2,8 @@
 // and emitters, moving emitters and destroying buses, effects in slots.
 #include "audio_fixture.h"
 #include "runtime/audio/al/al_numbers.h"
-#include "runtime/audio/engine/audio_noise_stub.h"
+#include "runtime/audio/engine/audio_noise.h"
+#include "runtime/audio/library/audio_library.h"
 #include "runtime/audio/mixer/audio_emitter.h"
 
 using namespace audiotest;
@@ -83,7 +84,10 @@ TEST_F(BusTest, RemovedEffectKeepsRunningInItsSlot) {
 TEST_F(BusTest, EmittersRouteTheirVoicesSourcesAndFollowMovedBuses) {
   int32_t s1 = NewSource(), s2 = NewSource();
   Audio_SourceIdTable() = {s1, s2};
-  AudioNoise v1{true, 0, nullptr}, v2{true, 1, nullptr};
+  AudioNoise v1, v2;
+  v1.active = v2.active = true;
+  v1.sourceSlot = 0;
+  v2.sourceSlot = 1;
   AudioEmitter emitter;
   EXPECT_EQ(emitter.GetBus(), registry->GetMainBus());
   emitter.AddVoice(&v1);
@@ -101,7 +105,9 @@ TEST_F(BusTest, EmittersRouteTheirVoicesSourcesAndFollowMovedBuses) {
   EXPECT_EQ(emitter.GetBus(), registry->GetMainBus());
   // A voice slot that is free again is reused before the list grows.
   v1.active = false;
-  AudioNoise v3{true, 0, nullptr};
+  AudioNoise v3;
+  v3.active = true;
+  v3.sourceSlot = 0;
   emitter.AddVoice(&v3);
   EXPECT_EQ(emitter.GetVoices().size(), 2u);
   emitter.RemoveVoice(&v3);
@@ -130,7 +136,7 @@ TEST_F(BusTest, BusCreationTakesAnEffectIdForItsGainStage) {
   registry->CreateBus();
   int32_t b = registry->AddEffect(GainEffectKind, values);
   EXPECT_EQ(b - a, 2);
-  EXPECT_EQ(registry->AddEffect(DelayEffectKind, values), -1);  // not built: refused
+  EXPECT_EQ(registry->AddEffect(12, values), -1);  // no such kind: refused
 }
 
 }  // namespace

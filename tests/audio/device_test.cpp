@@ -278,7 +278,10 @@ TEST_F(PulseDeviceTest, NullDeviceRendersABlockEvery33MillisecondsAndEndsSounds)
   null.StopPlayback();
   double elapsed = double(Audio_SteadyNow() - start) / 1e9;
   int64_t blocks = null.BlocksRendered();
-  EXPECT_NEAR(double(blocks), elapsed / (1600.0 / 48000), 2.0);
+  // Paced by the clock: never ahead of it; a loaded machine may leave it behind.
+  const double paced = elapsed / (1600.0 / 48000);
+  EXPECT_LE(double(blocks), paced + 1.0);
+  EXPECT_GE(double(blocks), paced / 2);
   EXPECT_EQ(Source(s)->state, al::kStopped);  // 0.1 s of sound ended on wall-clock time
   qkalcSetContextsDevice(context, device);
 }

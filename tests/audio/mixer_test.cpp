@@ -5,8 +5,8 @@
 
 #include "audio_fixture.h"
 #include "runtime/audio/al/al_numbers.h"
-#include "runtime/audio/engine/end_of_playback_stub.h"
-#include "runtime/audio/engine/library_tick_stub.h"
+#include "runtime/audio/engine/end_of_playback.h"
+#include "runtime/audio/library/audio_library.h"
 #include "runtime/audio/mixer/mixer_resample.h"
 
 using namespace audiotest;
@@ -116,6 +116,12 @@ TEST_F(MixerTest, StaticSourceThatRunsOutStopsAndIsReportedEnded) {
   std::vector<uint8_t> data = SamplesFloat({0.5f, 0.5f, 0.5f});
   int32_t b = NewBuffer(0x10010, data, 48000);
   int32_t s = NonSpatialSource(b);
+  AudioLibrary& lib = Audio_Library();
+  lib.sourceIds = {s};
+  lib.sourcesMade = true;
+  EndOfPlaybackQueue records;
+  lib.endOfPlayback = &records;
+  records.OnVoiceStarted(0, 400123, 7);
   qkalSourcePlay(s);
   std::vector<float> out = Render(8);
   // The end is found when stepping past frame 2: frames 0 and 1 count.
@@ -124,8 +130,16 @@ TEST_F(MixerTest, StaticSourceThatRunsOutStopsAndIsReportedEnded) {
   EXPECT_FLOAT_EQ(out[4], 0.0f);
   EXPECT_FLOAT_EQ(out[14], 0.0f);
   EXPECT_EQ(Source(s)->state, al::kStopped);
-  EXPECT_EQ(Audio_GetEndOfPlaybackQueue()->lastEnded, std::vector<int32_t>{s});
   EXPECT_TRUE(context->stoppedSourceIds.empty());
+  records.Collect();
+  EndOfPlaybackRecord ended(0, 0);
+  ASSERT_TRUE(records.PopOutput(&ended));
+  EXPECT_EQ(ended.GetVoiceId(), 400123);
+  EXPECT_EQ(ended.GetSoundId(), 7);
+  EXPECT_FALSE(ended.WasStopped());
+  lib.endOfPlayback = nullptr;
+  lib.sourceIds.clear();
+  lib.sourcesMade = false;
 }
 
 TEST_F(MixerTest, StepAndAdvanceFollowTheFixedPointFormula) {

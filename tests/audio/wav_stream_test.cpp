@@ -18,6 +18,7 @@ class WavStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AudioEngine_Create();
+    (*AudioEngine_GetInstance())->Init();
     char pattern[] = "/tmp/orv-wav-XXXXXX";
     dir = mkdtemp(pattern);
   }

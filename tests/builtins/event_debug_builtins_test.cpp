@@ -9,7 +9,7 @@
 #include "runtime/builtins/event_builtins.h"
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/platform/console.h"
-#include "runtime/script/vm_frame_stub.h"
+#include "runtime/script/vm_context.h"
 #include "value/instance_fixture.h"
 
 using namespace builtin_test;

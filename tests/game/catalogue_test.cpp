@@ -319,6 +319,7 @@ TEST(GameCatalogue, IndicesTheGameNamesHoldTheNamedAssets) {
     EXPECT_NE(sprites[size_t(m.bg)], 0u);
     EXPECT_NE(sounds[size_t(m.music)], 0u);
     EXPECT_NE(sounds[size_t(m.chase_music)], 0u);
+    EXPECT_EQ(f.U32(sounds[size_t(m.music)] + gamedata::SOND_KIND), uint32_t(gamedata::SOUND_KIND_OGG_MEMORY)) << m.group;
     EXPECT_TRUE(cat.RoomIndex(m.room) >= 0 && cat.rooms[size_t(m.room_index)].kind == "map") << m.room;
   }
   // Every level image the map rooms cut is a sprite of that map's texture group.

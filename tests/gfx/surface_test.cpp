@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "gfx_test_support.h"
+#include "runtime/data/buffer.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
@@ -266,6 +268,27 @@ TEST_F(SurfaceTest, CopyingPartOfATextureIntoAnotherTarget) {
   EXPECT_EQ(SurfacePixel(to, 4, 4), kGreen);
   EXPECT_EQ(SurfacePixel(to, 5, 5), kRed);
   EXPECT_TRUE(Graphics::IsBackBufferTarget());
+}
+
+// Buffers move whole surfaces: bytes written into a surface come back out in
+// the same rows, and a buffer too short for the surface leaves it untouched.
+TEST_F(SurfaceTest, BufferBytesRoundTripThroughASurface) {
+  const int32_t s = Make(4, 2);
+  GR_Surface_SetTarget(0, s, -1);
+  GR_Draw_Clear(kBlue);
+  GR_Surface_ResetTarget();
+
+  std::unique_ptr<IBuffer> in(Buffer_NewObject(4 * 2 * 4, BUFFER_FIXED, 1));
+  for (int32_t i = 0; i < 4 * 2 * 4; ++i) in->Data()[i] = uint8_t(i * 7 + 1);
+  std::unique_ptr<IBuffer> tooShort(Buffer_NewObject(4 * 2 * 4 - 1, BUFFER_FIXED, 1));
+  tooShort->SetSurface(s, 0);
+  EXPECT_EQ(SurfacePixel(s, 0, 0), kBlue);
+
+  in->SetSurface(s, 0);
+  std::unique_ptr<IBuffer> out(Buffer_NewObject(0, BUFFER_GROW, 1));
+  out->GetSurface(s);
+  ASSERT_EQ(out->Seek(BUFFER_SEEK_RELATIVE, 0), 4 * 2 * 4);  // just after the appended rows
+  EXPECT_EQ(std::memcmp(out->Data(), in->Data(), 4 * 2 * 4), 0);
 }
 
 }  // namespace

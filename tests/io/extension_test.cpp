@@ -23,9 +23,11 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/run/async.h"
 #include "runtime/script/arguments.h"
+#include "runtime/script/execution_helpers.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "support/capture_console.h"
+#include "script/vm_test_support.h"
 #include "tools/builder/builder.h"
 
 namespace {
@@ -497,6 +499,53 @@ TEST_F(ExtensionTest, RunnerInterfaceSlots) {
   EXPECT_EQ(t->Extension_GetOptionReal("orvtest", "none"), 0);
   EXPECT_STREQ(t->Extension_GetVersionByName("orvtest"), "1.0.0");
   EXPECT_EQ(t->Extension_GetVersionByName("nobody"), nullptr);
+}
+
+// Compiled code calls an extension function by function index (500000 + id)
+// with pointers to its values: plain C functions and runner-signature ones
+// alike, the caller's values untouched; interpreted code reaches the same
+// functions through its call instruction.
+TEST_F(ExtensionTest, CompiledAndInterpretedCodeCallByFunctionIndex) {
+  LoadTestLibrary();
+  RValue n = Real(21), text = Str("abc");
+  struct Case {
+    int32_t index;
+    std::vector<RValue*> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {kFunctionIndexExtensionBase + 2, {&n}, "real 42"},                     // plain C, a real
+      {kFunctionIndexExtensionBase + 3, {&text}, "text <abc>"},               // plain C, a text
+      {kFunctionIndexExtensionBase + 19, {&n}, "real 42"},                    // its script name differs
+      {kFunctionIndexExtensionBase + 14, {&n, &text}, "text number,string"},  // runner signature
+      {kFunctionIndexExtensionBase + 99, {&n}, "real 7"},                     // no such function: no call
+      {kFunctionIndexExtensionBase, {}, "real 7"},                            // 500000 names none
+  };
+  for (const Case& c : cases) {
+    Result r;
+    RValue_SetReal(&r.v, 7);
+    std::vector<RValue*> args = c.args;
+    Code_CallExtension(nullptr, nullptr, &r.v, int32_t(args.size()), c.index, args.data());
+    const std::string got = r.kind() == VALUE_STRING ? "text " + r.text() : "real " + std::to_string(int(r.real()));
+    EXPECT_EQ(got, c.expected) << c.index;
+  }
+  EXPECT_EQ(n.real, 21);
+  EXPECT_EQ(text.str->refcount, 1);
+  RValue_Free(&text);
+
+  vm_test::RegisterBuiltins();
+  // tx_rrr(1, 2, 3) + tx_real1(2), arguments pushed last first.
+  auto num = [](int k) { return "push.d " + std::to_string(k) + "\nconv.d.v\n"; };
+  auto call = [](int id, int argc) {
+    return "call.i #" + std::to_string(kFunctionIndexExtensionBase + id) + " " + std::to_string(argc) + "\n";
+  };
+  vm_test::Unit unit =
+      vm_test::Assemble(num(3) + num(2) + num(1) + call(6, 3) + num(2) + call(2, 1) + "add.v.v\nret.v\n");
+  ASSERT_NE(unit, nullptr);
+  RValue result = vm_test::RunUnit(unit.get());
+  EXPECT_EQ(RValue_Kind(&result), VALUE_REAL);
+  EXPECT_EQ(result.real, 127);
+  RValue_Free(&result);
 }
 
 }  // namespace

@@ -212,7 +212,8 @@ TEST_F(GameFileTest, AFunctionReferencePatchesItsOccurrences) {
   // Two call sites in a code run appended after the chunks: {instruction, operand}
   // twice; the operand words chain by their byte distance.
   size_t runAt = file.size() + 8;
-  AppendChunk(file, gamedata::MakeTag('D', 'A', 'F', 'L'), Words({0x0000FFF5u, 8, 0x12340000u, 0}));
+  // The first call site is a pushref (the break word with sub-code 0xFFF5).
+  AppendChunk(file, gamedata::MakeTag('D', 'A', 'F', 'L'), Words({0xFF00FFF5u, 8, 0x12340000u, 0}));
   uint32_t funcAt = 8;
   while (GetU32(file, funcAt) != gamedata::TAG_FUNC) funcAt += 8 + GetU32(file, funcAt + 4);
   PutU32(file, funcAt + 8 + 4 + 4, 2);                                       // occurrences

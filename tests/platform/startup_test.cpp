@@ -290,6 +290,9 @@ TEST(RunnerProgram, ClosingTheWindowEndsTheMainLoop) {
   std::thread closer([] {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return;
+    // Windows of tests running beside this one come and go during the search;
+    // Xlib's default handler would end this process at the first vanished one.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     unsigned long window = 0;
     while (window == 0 && std::chrono::steady_clock::now() < until) {

@@ -342,6 +342,9 @@ TEST_F(X11EventsTest, ClipboardTextIsServedToAnotherClient) {
   Clipboard_SetText("h\xC3\xA9llo w\xC3\xB6rld");
   EXPECT_TRUE(Clipboard_IsOwned());
   EXPECT_STREQ(Clipboard_GetText(), "h\xC3\xA9llo w\xC3\xB6rld");
+  // Requests of two clients reach the server in no fixed order: the ownership
+  // must be in place before the other client asks, or the server answers "no owner".
+  XSync(g_Window.display, False);
 
   std::string text;
   Atom type = None;

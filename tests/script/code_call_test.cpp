@@ -8,8 +8,11 @@
 
 #include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
+#include "runtime/script/call_stack.h"
 #include "runtime/script/code_call.h"
+#include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/value/array_ref.h"
 #include "runtime/value/qk_object.h"
 #include "script/script_test_support.h"
 
@@ -193,6 +196,39 @@ TEST_F(CodeCallTest, HandWrittenCompiledFunctionsReadLikeTheirScripts) {
   EXPECT_EQ(RValue_Kind(&g_seen.first), VALUE_UNDEFINED);
   // Each compiled function left the call stack as it found it.
   EXPECT_EQ(CallStack_Top(), nullptr);
+}
+
+// debug_get_callstack(): innermost first, "name" for builtin frames and
+// "name:line" (line counted from 1) for the others, then the real 0.
+TEST_F(CodeCallTest, TheCallStackBuiltinListsFramesInnermostFirst) {
+  CompiledFrameScope outer("kwl_Script_outer", 4);
+  CompiledFrameScope builtin("show_message", -1);
+  struct Case {
+    std::vector<RValue> args;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{}, {"show_message", "kwl_Script_outer:5", "0"}},
+      {{script_test::Real(1)}, {"show_message", "0"}},
+      {{script_test::Real(0)}, {"0"}},
+      {{script_test::Real(-3)}, {"0"}},
+      {{script_test::Real(10)}, {"show_message", "kwl_Script_outer:5", "0"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<RValue> args = c.args;
+    RValue result;
+    RValue_SetUndefined(&result);
+    F_DebugGetCallstack(result, Self(), Other(), int(args.size()), args.data());
+    ASSERT_EQ(RValue_Kind(&result), VALUE_ARRAY);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < result.arr->length; ++i) {
+      const RValue& item = result.arr->items[i];
+      got.push_back(RValue_Kind(&item) == VALUE_STRING ? item.str->text
+                                                       : (RValue_Kind(&item) == VALUE_REAL && item.real == 0 ? "0" : "?"));
+    }
+    EXPECT_EQ(got, c.expected) << args.size();
+    RValue_Free(&result);
+  }
 }
 
 }  // namespace

@@ -473,6 +473,9 @@ TEST(VariableIds, FunctionFindPrefersScriptsThenExtensionsThenBuiltins) {
   Function_Add("shared_name", kwl_shared_name, 0, false);
   int32_t builtin = Function_FindBuiltin("shared_name");
   ASSERT_GE(builtin, 0);
+  // The runtime's own finders come back afterwards: later tests load games.
+  const NameIndexFinder savedScripts = g_ScriptIndexFinder;
+  const NameIndexFinder savedExtensions = g_ExtensionFunctionFinder;
   struct Case {
     NameIndexFinder scripts, extensions;
     const char* name;
@@ -491,8 +494,8 @@ TEST(VariableIds, FunctionFindPrefersScriptsThenExtensionsThenBuiltins) {
     EXPECT_EQ(Function_Find(c.name, &out), c.found) << (c.name ? c.name : "(null)");
     EXPECT_EQ(out, c.index);
   }
-  g_ScriptIndexFinder = nullptr;
-  g_ExtensionFunctionFinder = nullptr;
+  g_ScriptIndexFinder = savedScripts;
+  g_ExtensionFunctionFinder = savedExtensions;
 
   g_AssetFinder = AssetFinderForTest;
   RValue ref;

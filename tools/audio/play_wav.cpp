@@ -17,7 +17,7 @@
 #include "runtime/audio/device/alc_device.h"
 #include "runtime/audio/device/openal_library.h"
 #include "runtime/audio/device/output_device.h"
-#include "runtime/audio/engine/audio_engine_stub.h"
+#include "runtime/audio/engine/audio_engine.h"
 #include "runtime/audio/host/qkal_host.h"
 #include "runtime/audio/mixer/bus_registry.h"
 #include "runtime/audio/stream/buffer_queue.h"
@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
   static const QkALLoggerFunctions logger{PrintLine};
   QkAL_SetLogger(&logger);
   AudioEngine_Create();
+  (*AudioEngine_GetInstance())->Init();  // its file system opens the file
   WavFileStream stream(path);
   stream.Open();
   if (stream.GetState() != CompressedAudioStream::kOpen) {

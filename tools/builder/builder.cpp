@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include "tools/builder/audio.h"
-#include "tools/builder/page_encode.h"
+#include "tools/builder/bytecode_assembler.h"
 #include "tools/builder/fontsheet.h"
+#include "tools/builder/ogg.h"
+#include "tools/builder/page_encode.h"
 #include "tools/builder/writer.h"
 
 namespace orvbuild {
@@ -25,13 +27,19 @@ using namespace gamedata;
 int GameFileBuilder::add_code(std::string row_name) {
   int next = 0;
   for (const auto& c : m_code) next = std::max(next, c.index + 1);
-  m_code.push_back({next, std::move(row_name)});
+  m_code.push_back({next, std::move(row_name), {}});
   return next;
 }
 
 CodeEntry& GameFileBuilder::add_code(int index, std::string row_name) {
-  m_code.push_back({index, std::move(row_name)});
+  m_code.push_back({index, std::move(row_name), {}});
   return m_code.back();
+}
+
+int GameFileBuilder::add_bytecode(std::string name, std::string assembly) {
+  const int index = add_code(std::move(name));
+  m_code.back().bytecode = std::move(assembly);
+  return index;
 }
 
 Script& GameFileBuilder::add_script(int index, std::string name, int code, bool constructor) {
@@ -387,6 +395,10 @@ class Build {
   BuildOutput out;
 
   std::map<int, const CodeEntry*> code;
+  std::map<int, Assembly> assembled;               // code index -> its bytecode
+  std::vector<std::pair<uint32_t, std::string>> string_operands;  // file offset, text
+  std::map<std::string, std::vector<uint32_t>> variable_uses, function_uses;  // file offsets of operand words
+  std::vector<std::string> variable_order, function_order;                    // names first used by bytecode
   std::map<int, const Script*> scripts;
   std::map<int, const NamedEntry*> strings, variables, functions;
   std::map<int, const TextureGroup*> tgroups;
@@ -405,7 +417,7 @@ class Build {
   int code_count = 0;
   std::map<int, SpriteData> sprite_data;
   std::map<int, FontSheet> font_sheets;
-  std::map<int, std::vector<uint8_t>> sound_data;     // WAV per sound with data
+  std::map<int, std::vector<uint8_t>> sound_data;     // stored bytes (WAV or Ogg) per sound in AUDO
   std::map<int, float> sound_duration;
   std::map<int, int> sound_entry;                     // entry index within its group
   std::map<int, RoomData> room_data;
@@ -480,6 +492,11 @@ void Build::validate() {
 
   code = IndexTable<CodeEntry>(B.m_code, "code row", [](const CodeEntry& c) { return c.name; });
   code_count = SlotCount(code);
+  for (auto& [i, c] : code) {
+    if (c->bytecode.empty()) continue;
+    std::string error;
+    if (!AssembleBytecode(c->bytecode, &assembled[i], &error)) Fail(Entry("code row", i, c->name), "bytecode " + error);
+  }
   scripts = IndexTable<Script>(B.m_scripts, "script", [](const Script& s) { return s.name; });
   for (auto& [i, s] : scripts) {
     std::string e = Entry("script", i, s->name);
@@ -635,28 +652,46 @@ void Build::validate() {
   prepare_sprites();
 }
 
+// WAV sounds are stored as given; the Ogg kinds store an Ogg Vorbis stream, encoding
+// a WAV image first. Kind 100 with data becomes a side file of its own.
 void Build::prepare_sounds() {
   std::map<int, int> next_entry;
   for (auto& [i, s] : sounds) {
     std::string e = Entry("sound", i, s->name);
     if (!agroups.count(s->group)) Fail(e, "unknown audio group " + std::to_string(s->group));
-    if (s->kind == SOUND_KIND_OGG_FILE) {
-      if (s->file_name.empty()) Fail(e, "kind 100 needs a file name");
+    const bool ogg_kind = s->kind == SOUND_KIND_OGG_FILE || s->kind == SOUND_KIND_OGG_MEMORY ||
+                          s->kind == SOUND_KIND_OGG_DECODED;
+    if (s->kind == SOUND_KIND_OGG_FILE && s->file_name.empty()) Fail(e, "kind 100 needs a file name");
+    if (s->data.empty()) {
+      if (s->kind != SOUND_KIND_OGG_FILE) Fail(e, "no sound data");
       if (!s->duration) Fail(e, "kind 100 needs a duration");
       sound_duration[i] = *s->duration;
       sound_entry[i] = -1;
       continue;
     }
-    if (s->data.empty()) Fail(e, "no sound data");
-    if (s->kind == SOUND_KIND_WAV) {
-      double secs = 0;
-      std::string err;
-      if (!CheckWav(s->data, secs, err)) Fail(e, err);
-      sound_duration[i] = s->duration ? *s->duration : float(secs);
-    } else {
-      if (!s->duration) Fail(e, "kind " + std::to_string(s->kind) + " needs a duration");
-      sound_duration[i] = *s->duration;
+    std::vector<uint8_t> bytes = s->data;
+    double secs = 0;
+    std::string err;
+    if (ogg_kind) {
+      if (!IsOgg(bytes)) {
+        if (!CheckWav(bytes, secs, err)) Fail(e, err);
+        std::vector<uint8_t> ogg;
+        if (!EncodeOgg(bytes, s->ogg_quality, uint32_t(i) + 1, ogg, err)) Fail(e, err);
+        bytes = std::move(ogg);
+      }
+      if (!OggDuration(bytes, secs, err)) Fail(e, err);
+    } else if (s->kind == SOUND_KIND_WAV) {
+      if (!CheckWav(bytes, secs, err)) Fail(e, err);
+    } else if (!s->duration) {
+      Fail(e, "kind " + std::to_string(s->kind) + " needs a duration");
     }
+    sound_duration[i] = s->duration ? *s->duration : float(secs);
+    if (s->kind == SOUND_KIND_OGG_FILE) {
+      out.side_files.push_back({s->file_name, std::move(bytes)});
+      sound_entry[i] = -1;
+      continue;
+    }
+    sound_data[i] = std::move(bytes);
     sound_entry[i] = next_entry[s->group]++;
   }
 }
@@ -1590,34 +1625,103 @@ void Build::codechunk() {
   begin_chunk(TAG_CODE);
   auto cl = Labels(W, code, code_count);
   table(code_count, [&](int k) { return cl[size_t(k)]; });
+  std::map<int, uint32_t> position_fields;
   for (auto& [i, c] : code) {
     W.place(cl[size_t(i)]);
     S.ref(W, c->name);
-    W.zeros(CODE_ENTRY_SIZE - 4);
+    auto a = assembled.find(i);
+    if (a == assembled.end()) {
+      W.zeros(CODE_ENTRY_SIZE - 4);
+      continue;
+    }
+    const Assembly& code_of = a->second;
+    W.u32(uint32_t(code_of.code.size()));
+    W.u16(uint16_t(code_of.locals));
+    W.u16(uint16_t((code_of.args & 0x1FFF) | (code_of.flags & 7) << 13));
+    position_fields[i] = W.pos();
+    W.u32(0);  // bytecode position, relative to this field
+    W.u32(0);  // start offset
+  }
+  // The bytecode follows the entries; variable and function operands are chained
+  // by file offset for the VARI and FUNC chunks, string operands patched with the
+  // string table's order.
+  for (auto& [i, a] : assembled) {
+    W.align(4);
+    const uint32_t at = W.pos();
+    W.patch_u32(position_fields[i], at - position_fields[i]);
+    W.bytes(a.code.data(), a.code.size());
+    for (const BytecodeReference& r : a.variables) {
+      if (!variable_uses.count(r.name)) variable_order.push_back(r.name);
+      variable_uses[r.name].push_back(at + r.offset);
+    }
+    for (const BytecodeReference& r : a.functions) {
+      if (!function_uses.count(r.name)) function_order.push_back(r.name);
+      function_uses[r.name].push_back(at + r.offset);
+    }
+    for (const BytecodeReference& r : a.strings) {
+      S.entry(W, r.name);
+      string_operands.push_back({at + r.offset, r.name});
+    }
   }
   end_chunk();
 }
 
+// Threads the operand words of one name into a chain: each holds the distance to
+// the next (VARI keeps the reference flags in bits 28-31). The first offset.
+uint32_t Chain(Writer& w, const std::vector<uint32_t>& uses, bool keep_flags) {
+  for (size_t k = 0; k < uses.size(); ++k) {
+    const uint32_t distance = k + 1 < uses.size() ? uses[k + 1] - uses[k] : 0;
+    uint32_t word = 0;
+    std::memcpy(&word, w.buf.data() + uses[k], 4);
+    w.patch_u32(uses[k], keep_flags ? (word & 0xF0000000u) | (distance & 0x0FFFFFFFu) : distance);
+  }
+  return uses.empty() ? 0 : uses[0];
+}
+
 void Build::vari() {
-  if (variables.empty()) return;
+  std::vector<std::string> names;
+  for (auto& [i, v] : variables) names.push_back(v->text);
+  for (const std::string& n : variable_order) {
+    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  }
+  if (names.empty()) return;
   begin_chunk(TAG_VARI);
-  W.u32(uint32_t(variables.size()));
-  W.u32(uint32_t(variables.size()));
+  W.u32(uint32_t(names.size()));
+  W.u32(uint32_t(names.size()));
   W.u32(0);
-  for (auto& [i, v] : variables) {
-    S.ref(W, v->text);
-    W.zeros(VARI_ENTRY_SIZE - 4);
+  for (const std::string& n : names) {
+    S.ref(W, n);
+    W.zeros(8);
+    auto uses = variable_uses.find(n);
+    if (uses == variable_uses.end()) {
+      W.zeros(8);
+      continue;
+    }
+    W.u32(uint32_t(uses->second.size()));
+    // The first occurrence is given 4 bytes before its operand word.
+    W.u32(Chain(W, uses->second, true) - 4);
   }
   end_chunk();
 }
 
 void Build::func() {
-  if (functions.empty()) return;
+  std::vector<std::string> names;
+  for (auto& [i, f] : functions) names.push_back(f->text);
+  for (const std::string& n : function_order) {
+    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  }
+  if (names.empty()) return;
   begin_chunk(TAG_FUNC);
-  W.u32(uint32_t(functions.size()));
-  for (auto& [i, f] : functions) {
-    S.ref(W, f->text);
-    W.zeros(FUNC_ENTRY_SIZE - 4);
+  W.u32(uint32_t(names.size()));
+  for (const std::string& n : names) {
+    S.ref(W, n);
+    auto uses = function_uses.find(n);
+    if (uses == function_uses.end()) {
+      W.zeros(FUNC_ENTRY_SIZE - 4);
+      continue;
+    }
+    W.u32(uint32_t(uses->second.size()));
+    W.u32(Chain(W, uses->second, false));
   }
   end_chunk();
 }
@@ -1633,6 +1737,13 @@ void Build::strg() {
   for (const std::string& t : S.order())
     if (!explicit_texts.count(t)) table_labels.push_back(S.entry(W, t));
   table(int(table_labels.size()), [&](int k) { return table_labels[size_t(k)]; });
+  // String operands of bytecode hold their text's position in this table.
+  for (const auto& [at, text] : string_operands) {
+    const int label = S.entry(W, text);
+    for (size_t k = 0; k < table_labels.size(); ++k) {
+      if (table_labels[k] == label) W.patch_u32(at, uint32_t(k));
+    }
+  }
   for (const std::string& t : S.order()) {
     W.place(S.entry(W, t));
     W.u32(uint32_t(t.size()));
@@ -1686,10 +1797,10 @@ void Build::audo() {
       for (size_t k = 0; k < list.size(); ++k) el.push_back(W.label());
       table(int(el.size()), [&](int k) { return el[size_t(k)]; });
       for (size_t k = 0; k < list.size(); ++k) {
-        const Sound* s = sounds.at(list[k]);
+        const std::vector<uint8_t>& data = sound_data.at(list[k]);
         W.place(el[k]);
-        W.u32(uint32_t(s->data.size()));
-        W.bytes(s->data.data(), s->data.size());
+        W.u32(uint32_t(data.size()));
+        W.bytes(data.data(), data.size());
         W.align();
       }
       end_chunk();
@@ -1704,10 +1815,10 @@ void Build::audo() {
       gw.u32(uint32_t(el.size()));
       for (int l : el) gw.ref(l);
       for (size_t k = 0; k < list.size(); ++k) {
-        const Sound* s = sounds.at(list[k]);
+        const std::vector<uint8_t>& data = sound_data.at(list[k]);
         gw.place(el[k]);
-        gw.u32(uint32_t(s->data.size()));
-        gw.bytes(s->data.data(), s->data.size());
+        gw.u32(uint32_t(data.size()));
+        gw.bytes(data.data(), data.size());
         gw.align();
       }
       if (!gw.resolve()) throw BuildError("internal fault: unplaced label in an audio group file");

@@ -64,7 +64,8 @@ struct Options {
 
 struct CodeEntry {
   int index;
-  std::string name;  // row name of the compiled script table
+  std::string name;      // row name of the compiled script table
+  std::string bytecode;  // assembly text (bytecode_assembler.h); empty: a names-only entry
 };
 
 struct Script {
@@ -157,11 +158,14 @@ struct Sound {
   int index;
   std::string name;
   int kind = gamedata::SOUND_KIND_WAV;
-  std::vector<uint8_t> data;  // WAV image (kind 0)
-  std::string file_name;      // kind 100 only
+  // A WAV image, or for the Ogg kinds (100, 102, 103) a WAV image to encode or an
+  // Ogg Vorbis stream. Kind 100 with data writes it as the side file file_name.
+  std::vector<uint8_t> data;
+  std::string file_name;  // kind 100 only
   float gain = 1.0f;
   int group = 0;
-  std::optional<float> duration;  // default: from the WAV data
+  std::optional<float> duration;  // default: from the data
+  float ogg_quality = 0.4f;       // when a WAV image is encoded (-0.1 .. 1)
 };
 
 // ---- extensions -----------------------------------------------------------------
@@ -357,6 +361,9 @@ class GameFileBuilder {
   // The compiled script table: row names by code index.
   int add_code(std::string row_name);  // next free index
   CodeEntry& add_code(int index, std::string row_name);
+  // A code entry carrying bytecode assembled from text (for rows the executable
+  // has no compiled function for); returns its index.
+  int add_bytecode(std::string name, std::string assembly);
   Script& add_script(int index, std::string name, int code, bool constructor = false);
   void add_global_script(int code) { m_globals.push_back(code); }
   NamedEntry& add_string(int index, std::string text);

@@ -477,7 +477,7 @@ void ReadSounds(Ctx& c, const Obj& top) {
   }
   for (Item& it : Items(c, top, "sounds", "sound")) {
     const Obj& s = it.o;
-    s.keys({"index", "name", "file", "tone", "kind", "file_name", "gain", "group", "duration"});
+    s.keys({"index", "name", "file", "tone", "kind", "file_name", "gain", "group", "duration", "quality"});
     int kind = s.integer("kind", SOUND_KIND_WAV);
     std::vector<uint8_t> data;
     if (s.has("file") && s.has("tone")) s.fail("give \"file\" or \"tone\", not both");
@@ -486,7 +486,8 @@ void ReadSounds(Ctx& c, const Obj& top) {
       std::string err;
       if (access(c.path(f).c_str(), R_OK) != 0) s.fail("missing file \"" + f + "\"");
       if (!ReadFileBytes(c.path(f), data, err)) s.fail(err);
-    } else if (kind == SOUND_KIND_WAV) {
+    } else if (kind == SOUND_KIND_WAV || kind == SOUND_KIND_OGG_MEMORY || kind == SOUND_KIND_OGG_DECODED ||
+               (kind == SOUND_KIND_OGG_FILE && s.has("tone"))) {
       double freq = 440, secs = 0.15, vol = 0.5;
       if (J tv = s.get("tone")) {
         Obj t(c, tv, s.entry() + ": tone");
@@ -505,6 +506,8 @@ void ReadSounds(Ctx& c, const Obj& top) {
     snd.gain = float(s.number("gain", 1.0));
     snd.group = s.ref("group", "audio_groups", 0);
     if (s.has("duration")) snd.duration = float(s.number("duration", 0));
+    snd.ogg_quality = float(s.number("quality", snd.ogg_quality));
+    if (!(snd.ogg_quality >= -0.1f && snd.ogg_quality <= 1.0f)) s.fail("quality must be between -0.1 and 1");
   }
 }
 
@@ -756,8 +759,8 @@ void ReadRooms(Ctx& c, const Obj& top) {
 
 void ReadCode(Ctx& c, const Obj& top) {
   for (Item& it : Items(c, top, "code", "code row")) {
-    it.o.keys({"index", "name"});
-    c.B.add_code(it.index, it.name);
+    it.o.keys({"index", "name", "bytecode", "bytecode_file"});
+    c.B.add_code(it.index, it.name).bytecode = ReadTextOrFile(c, it.o, "bytecode", "bytecode_file");
   }
   for (Item& it : Items(c, top, "scripts", "script")) {
     it.o.keys({"index", "name", "code", "constructor"});

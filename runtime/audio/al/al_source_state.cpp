@@ -4,7 +4,7 @@
 #include "runtime/audio/al/al_context.h"
 #include "runtime/audio/al/al_error.h"
 #include "runtime/audio/al/al_source.h"
-#include "runtime/audio/engine/library_tick_stub.h"
+#include "runtime/audio/library/audio_library.h"
 #include "runtime/audio/host/al_error_check.h"
 #include "runtime/audio/stream/buffer_queue.h"
 

@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "runtime/audio/effects/biquad_filter_effect.h"
 #include "runtime/audio/effects/bitcrusher_effect.h"
-#include "runtime/audio/effects/effect_kinds_stub.h"
+#include "runtime/audio/effects/compressor_effect.h"
+#include "runtime/audio/effects/delay_effect.h"
+#include "runtime/audio/effects/eq_effect.h"
 #include "runtime/audio/effects/gain_effect.h"
+#include "runtime/audio/effects/reverb_effect.h"
 #include "runtime/audio/effects/tremolo_effect.h"
 
 namespace {
@@ -20,9 +24,9 @@ std::shared_ptr<AudioEffect> Make(const double* values, const AudioDevicePropert
 
 // Indexed by kind.
 constexpr EffectMaker kMakers[] = {
-    Make<BitcrusherEffect>, AudioEffect_CreateDelay,  Make<GainEffect>,          AudioEffect_CreateHPF2,
-    AudioEffect_CreateLPF2, AudioEffect_CreateReverb, Make<TremoloEffect>,       AudioEffect_CreatePeakEQ,
-    AudioEffect_CreateHiShelf, AudioEffect_CreateLoShelf, AudioEffect_CreateEQ, AudioEffect_CreateCompressor,
+    Make<BitcrusherEffect>, Make<DelayEffect>,   Make<GainEffect>,    Make<HPF2Effect>,
+    Make<LPF2Effect>,       Make<Reverb1Effect>, Make<TremoloEffect>, Make<PeakEQEffect>,
+    Make<HiShelfEffect>,    Make<LoShelfEffect>, Make<EQEffect>,      Make<CompressorEffect>,
 };
 }  // namespace
 

@@ -4,6 +4,7 @@
 // lock; parameters are set from the game thread one whole field at a time.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -61,10 +62,12 @@ class AudioEffect : public DeviceDependent {
 // The next effect id (every constructed effect takes one, bus gain stages too).
 uint32_t AudioEffect_PeekNextId();
 
-// A new effect of the kind with one value per parameter; empty for an unknown kind
-// or one not built.
+// A new effect of the kind with one value per parameter; empty for an unknown kind.
 std::shared_ptr<AudioEffect> AudioEffect_Create(uint32_t kind, const double* values,
                                                 const AudioDeviceProperties* device);
+
+// v limited to low..high; NaN gives low.
+inline double Effect_Clamp(double v, double low, double high) { return std::fmin(std::fmax(v, low), high); }
 
 // One-pole smoother towards a target, stepped once per frame.
 struct SmoothedValue {

@@ -1,6 +1,6 @@
 #include "runtime/audio/engine/audio_file_system.h"
 
-#include "runtime/audio/engine/audio_engine_stub.h"
+#include "runtime/audio/engine/audio_engine.h"
 
 namespace {
 

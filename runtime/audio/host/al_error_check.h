@@ -6,3 +6,10 @@
 #include <cstdint>
 
 int32_t Audio_CheckALError(const char* action, const char* file, const char* function, int line);
+
+// The same, with the caller's line. (The builtin rather than std::source_location:
+// clang's builds over this standard library lack the latter.)
+inline int32_t Audio_CheckALStep(const char* action, const char* file, const char* function,
+                                 int line = __builtin_LINE()) {
+  return Audio_CheckALError(action, file, function, line);
+}

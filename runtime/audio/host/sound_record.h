@@ -10,19 +10,11 @@
 #include <vector>
 
 #include "runtime/audio/al/audio_gain.h"
+#include "runtime/audio/stream/audio_stream_info.h"
 
 struct AudioNoise;
 
-struct EncodedAudioData {
-  uint32_t size = 0;
-  std::unique_ptr<uint8_t[]> bytes;
-};
-
-struct SoundInfo {
-  double duration = -1.0;
-  int32_t sampleRate = 0;
-  int32_t channels = 0;
-};
+using SoundInfo = AudioStreamInfo;
 
 struct SoundRecord {
   std::string name;
@@ -30,7 +22,8 @@ struct SoundRecord {
   float pitch = 1.0f;
   double loopStart = 0.0;
   double loopEnd = 0.0;  // 0 or less: the duration
-  std::unique_ptr<EncodedAudioData> encoded;
+  // The caller's block {u32 byte count, bytes} (a data-file or group-file entry).
+  const uint8_t* encoded = nullptr;
   int32_t userBufferId = 0;
   int32_t entryIndex = 0;
   int32_t alBuffer = 0;  // 0 or -1 when none
@@ -49,6 +42,15 @@ struct SoundRecord {
   AudioNoise* queueVoice = nullptr;
   bool isQueue = false;
   bool queueEvents = false;
+
+  // Readies the sound for playing (library side, see the library's sound code):
+  // decodes it whole, makes its AL buffer from a WAVE image, or keeps its
+  // compressed bytes for decoding while it plays.
+  void Prepare();
+  // Deletes the AL buffer (id -1); FreeALBuffer also drops the queue voice and the
+  // gain's fade.
+  void DeleteALBuffer();
+  void FreeALBuffer();
 };
 
 constexpr int32_t kSoundIdBlock = 100000;

@@ -1,6 +1,6 @@
 #include "runtime/audio/host/stream_file.h"
 
-#include "runtime/audio/engine/audio_engine_stub.h"
+#include "runtime/audio/engine/audio_engine.h"
 
 namespace {
 AudioFileSystem* Files() {

@@ -2,7 +2,8 @@
 
 #include "runtime/audio/al/al_numbers.h"
 #include "runtime/audio/al/al_source.h"
-#include "runtime/audio/engine/audio_noise_stub.h"
+#include "runtime/audio/engine/audio_noise.h"
+#include "runtime/audio/library/audio_library.h"
 #include "runtime/audio/mixer/bus_registry.h"
 
 AudioEmitter::AudioEmitter() {

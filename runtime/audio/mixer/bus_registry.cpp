@@ -15,7 +15,11 @@ void AddInto(float* destination, const float* source, long count) {
 }
 }  // namespace
 
-AudioBusRegistry::AudioBusRegistry() : m_main(new AudioBus(g_NextBusHandle++, this, true)) {
+// Handle 0 names the main bus of every registry: the numbering starts again with
+// each one, so a library started a second time still finds its main bus at 0.
+AudioBusRegistry::AudioBusRegistry() {
+  g_NextBusHandle = 0;
+  m_main = new AudioBus(g_NextBusHandle++, this, true);
   m_effects.max_load_factor(1.0f);
 }
 

@@ -7,13 +7,9 @@
 #include <cstdint>
 #include <string>
 
-class AudioDataBuffer;
+#include "runtime/audio/stream/audio_stream_info.h"
 
-struct AudioStreamInfo {
-  double duration = -1.0;
-  int32_t sampleRate = 0;
-  int32_t channels = 0;
-};
+class AudioDataBuffer;
 
 class CompressedAudioStream {
  public:

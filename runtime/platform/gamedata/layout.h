@@ -207,9 +207,10 @@ constexpr uint32_t SCPT_CONSTRUCTOR_BIT = 0x80000000u;
 
 // GLOB body: u32 count, count x u32 code indices, run in that order.
 
-// CODE entry (format version > 14). Writer choice: the builder writes the names-only
-// form, one entry per row of the compiled script table: length 0, no locals, no
-// arguments, bytecode position 0, start offset 0.
+// CODE entry (format version > 14). Writer choice: a row without bytecode gets
+// the names-only form (length 0, no locals, no arguments, bytecode position 0,
+// start offset 0); a row with bytecode gets its own block, placed after the
+// entries in the same chunk (4-byte aligned), start offset 0.
 constexpr uint32_t CODE_ENTRY_SIZE = 20;
 constexpr uint32_t CODE_NAME = 0;
 constexpr uint32_t CODE_LENGTH = 4;
@@ -221,13 +222,18 @@ constexpr uint32_t CODE_START_OFFSET = 16;
 // VARI (format version > 14): header {global count, instance count, most locals},
 // then 20-byte entries {text name, i32, i32, u32 occurrences, u32 first occurrence}.
 // A chunk of 31 bytes or less means no variables. Writer choice: global count =
-// instance count = number of entries, most locals 0, both i32 fields 0, no
-// occurrences (there is no bytecode to patch).
+// instance count = number of entries, most locals 0, both i32 fields 0; the
+// declared variables first, then the names bytecode uses in order of first use,
+// each bytecode name's operand words chained in file order (the first
+// occurrence given 4 bytes before its word, bits 28-31 of each word its
+// reference flags, bits 27-0 the distance to the next; the last 0).
 constexpr uint32_t VARI_HEADER_SIZE = 12;
 constexpr uint32_t VARI_ENTRY_SIZE = 20;
 constexpr uint32_t VARI_MIN_SIZE = 32;
 // FUNC (format version > 14): u32 count, then 12-byte entries {text name, u32
-// occurrences, u32 first occurrence}. Writer choice: no occurrences.
+// occurrences, u32 first occurrence}. Writer choice: the declared functions, then
+// the names bytecode calls, each chained like VARI's (whole words, first
+// occurrence at its word).
 constexpr uint32_t FUNC_ENTRY_SIZE = 12;
 
 // STRG: u32 count, count x offset of entries {u32 length, text, NUL}. A STRG table
@@ -572,10 +578,13 @@ constexpr uint32_t SOND_GROUP = 28;
 constexpr uint32_t SOND_ENTRY = 32;       // position among the group's AUDO entries
 constexpr uint32_t SOND_DURATION = 36;    // f32 seconds
 constexpr int32_t SOUND_KIND_WAV = 0;
-constexpr int32_t SOUND_KIND_OGG_FILE = 100;
+constexpr int32_t SOUND_KIND_OGG_FILE = 100;     // Ogg Vorbis streamed from its own file
+constexpr int32_t SOUND_KIND_OGG_MEMORY = 102;   // Ogg Vorbis in AUDO, decoded while it plays
+constexpr int32_t SOUND_KIND_OGG_DECODED = 103;  // Ogg Vorbis in AUDO, decoded whole when loaded
 constexpr uint32_t AGRP_RECORD_SIZE = 8;  // text name, text file name
 // AUDO entry: u32 byte length, then the bytes (WAV: RIFF/WAVE, PCM tag 1, 8 or 16
-// bits, 1 or 2 channels, "fmt " before "data"). Group 0's entries are in the AUDO
+// bits, 1 or 2 channels, "fmt " before "data"; kinds 102 and 103: an Ogg Vorbis
+// stream). Group 0's entries are in the AUDO
 // chunk; every other group's in its own file: FORM, length, "AUDO", length, u32 n,
 // n x offset from the start of that file. Writer choice: entries are 4-byte aligned
 // and ordered by sound index; a file with sounds always has audio group 0 (named

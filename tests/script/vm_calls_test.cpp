@@ -1,0 +1,319 @@
+// Calls, frames, with blocks, exceptions and breakpoints of interpreted code:
+// functions calling each other inside one context and through native code,
+// deep recursion, try statements against exceptions from every direction.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/console.h"
+#include "runtime/script/breakpoints.h"
+#include "runtime/script/call_stack.h"
+#include "runtime/script/code_call.h"
+#include "runtime/script/execution_helpers.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/script/vm_context.h"
+#include "runtime/script/vm_frame.h"
+#include "runtime/script/vm_opcodes.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
+#include "value/instance_fixture.h"
+#include "vm_test_support.h"
+
+using namespace script_test;
+using namespace vm_test;
+
+namespace {
+
+std::string g_log;
+void Capture(const char* text) { g_log += text; }
+
+// vmt_call(f, x): calls the function value f with x from native code, as compiled
+// code would.
+void VmtCall(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+  RValue* pointers[1] = {&args[1]};
+  Code_CallMethod(self, other, &result, 1, &args[0], pointers);
+}
+
+// vmt_guard(f): calls f and catches what it throws, answering "caught <message>".
+void VmtGuard(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+  try {
+    Code_CallMethod(self, other, &result, 0, &args[0], nullptr);
+  } catch (QkKwLException& e) {
+    RValue_Free(&result);
+    RValue_SetString(&result, ("caught " + StringMember(*Code_GetCaughtValue(e), "message")).c_str());
+  }
+}
+
+std::string Num(double x) { return "push.d " + std::to_string(x) + "\nconv.d.v\n"; }
+
+class VMCalls : public InstanceFixture {
+ protected:
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    EnableRaising();
+    RegisterBuiltins();
+    if (Function_FindBuiltin("vmt_call") < 0) Function_Add("vmt_call", VmtCall, 2, false);
+    if (Function_FindBuiltin("vmt_guard") < 0) Function_Add("vmt_guard", VmtGuard, 1, false);
+    if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();
+    if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
+    m_self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    Struct_Init(m_self);
+    g_log.clear();
+  }
+  void TearDown() override {
+    g_ConsoleLogHook = nullptr;
+    g_CommandLine.trace = false;
+    VM_SetDebuggerAttached(false);
+    g_VMBreakpointHook = nullptr;
+    Breakpoints_Clear();
+    InstanceFixture::TearDown();
+  }
+
+  // Stores a function value running the unit in the global variable `name`.
+  CCode* Function(const char* name, const std::string& text) {
+    m_units.push_back(Assemble(text, name));
+    RValue method;
+    CScriptRef_CreateBytecode(&method, m_units.back().get(), nullptr);
+    Variable_SetGlobal(Variable_GetOrAddId(name), INT_MIN, &method);
+    return m_units.back().get();
+  }
+  RValue Global(const char* name) {
+    RValue v;
+    RValue_SetUnset(&v);
+    Variable_GetGlobal(Variable_GetOrAddId(name), INT_MIN, &v, false, false);
+    return v;
+  }
+  RValue Member(QkObjectBase* object, const char* name) {
+    const RValue* slot = object->FindSlot(Variable_GetOrAddId(name));
+    RValue v;
+    RValue_SetUnset(&v);
+    if (slot != nullptr) v = *slot;
+    return v;
+  }
+  double RunReal(const std::string& text) {
+    Unit unit = Assemble(text);
+    RValue r = RunUnit(unit.get(), m_self, m_self);
+    const double value = RValue_Kind(&r) == VALUE_REAL ? r.real : -12345;
+    RValue_Free(&r);
+    return value;
+  }
+
+  QkObjectBase* m_self = nullptr;
+  std::vector<Unit> m_units;
+};
+
+// A value call of global `f` with the values pushed by `args` (last argument first).
+std::string CallGlobal(const char* f, const std::string& args, int argc) {
+  return args + "push.i -1\nconv.i.v\npush.v global." + f + "\ncall.v " + std::to_string(argc) + "\n";
+}
+
+TEST_F(VMCalls, RecursionRunsInOneContextAndGrowsTheStack) {
+  // sum(n) = n <= 0 ? 0 : n + sum(n - 1)
+  Function("vmt_sum",
+           ".args 1\n"
+           "push.v arg.argument0\n" + Num(0) + "set.v.v le\nbf more\n" + Num(0) + "ret.v\n"
+           "more:\npush.v arg.argument0\n" +
+               CallGlobal("vmt_sum", "push.v arg.argument0\n" + Num(1) + "sub.v.v\n", 1) + "add.v.v\nret.v\n");
+  EXPECT_EQ(RunReal(CallGlobal("vmt_sum", Num(10), 1) + "ret.v"), 55);
+  // 3000 frames: the stack block is replaced by larger ones on the way down.
+  EXPECT_EQ(RunReal(CallGlobal("vmt_sum", Num(3000), 1) + "ret.v"), 3000.0 * 3001 / 2);
+  EXPECT_EQ(VM_ContextCount(), 0);
+}
+
+TEST_F(VMCalls, HowACalledFunctionEndsDecidesItsResult) {
+  Function("vmt_ret", Num(4) + "ret.v");
+  Function("vmt_exit", "exit.e");
+  Function("vmt_falls", Num(4) + "popz.v");
+  // Declared with three arguments, called with one: the others are undefined.
+  Function("vmt_third", ".args 3\npush.v arg.argument2\nret.v");
+  Function("vmt_count", ".args 3\npush.b.v builtin.argument_count\nret.v");
+  const struct {
+    const char* f;
+    const char* expected;
+  } cases[] = {
+      {"vmt_ret", "real 4"}, {"vmt_exit", "undefined"}, {"vmt_falls", "real 0"}, {"vmt_third", "undefined"},
+      {"vmt_count", "real 3"},
+  };
+  for (const auto& c : cases) {
+    Unit unit = Assemble(CallGlobal(c.f, Num(1), 1) + "ret.v");
+    RValue r = RunUnit(unit.get(), m_self);
+    std::string seen = RValue_Kind(&r) == VALUE_UNDEFINED ? "undefined"
+                       : RValue_Kind(&r) == VALUE_REAL    ? "real " + std::to_string(int(r.real))
+                                                          : "kind " + std::to_string(RValue_Kind(&r));
+    EXPECT_EQ(seen, c.expected) << c.f;
+    RValue_Free(&r);
+  }
+}
+
+TEST_F(VMCalls, NativeCodeInBetweenEntersTheInterpreterAgain) {
+  // vmt_double(x) = 2x, called from interpreted code through a native builtin.
+  Function("vmt_double", ".args 1\npush.v arg.argument0\npush.v arg.argument0\nadd.v.v\nret.v");
+  EXPECT_EQ(RunReal(Num(21) + "push.v global.vmt_double\ncall.i vmt_call 2\nret.v"), 42);
+  // Self and other pass through: the function sees the caller's self.
+  Function("vmt_mark", Num(7) + "pop.v.v self.vmt_marked\nexit.e");
+  RunReal(Num(0) + "push.v global.vmt_mark\ncall.i vmt_call 2\nret.v");
+  EXPECT_EQ(Member(m_self, "vmt_marked").real, 7);
+}
+
+TEST_F(VMCalls, TryStatementsTakeExceptionsFromEveryDirection) {
+  // A function that throws 5, and one that divides by zero.
+  Function("vmt_throw5", Num(5) + "call.i @@throw@@ 1\npopz.v\nexit.e");
+  Function("vmt_divide", "push.i 1\npush.i 0\ndiv.i.i\nconv.i.v\nret.v");
+  const std::string catchAndReturn =
+      "catch local.vmt_e\nuntry\npush.v local.vmt_e\nret.v\n";
+  const struct {
+    const char* what;
+    std::string code;
+    std::string expected;
+  } cases[] = {
+      {"a throw in the same function", ".locals 1\ntry handler -1\n" + Num(5) + "call.i @@throw@@ 1\npopz.v\nuntry\n" +
+                                           Num(0) + "ret.v\nhandler:\n" + catchAndReturn,
+       "real 5"},
+      {"a throw in a called function", ".locals 1\ntry handler -1\n" + CallGlobal("vmt_throw5", "", 0) + "popz.v\nuntry\n" +
+                                           Num(0) + "ret.v\nhandler:\n" + catchAndReturn,
+       "real 5"},
+      {"a throw with native code in between",
+       ".locals 1\ntry handler -1\n" + Num(0) + "push.v global.vmt_throw5\ncall.i vmt_call 2\npopz.v\nuntry\n" + Num(0) +
+           "ret.v\nhandler:\n" + catchAndReturn,
+       "real 5"},
+      {"a runtime error", ".locals 1\ntry handler -1\n" + CallGlobal("vmt_divide", "", 0) + "popz.v\nuntry\n" + Num(0) +
+                              "ret.v\nhandler:\n" + "catch local.vmt_e\nuntry\npush.v local.vmt_e\nret.v\n",
+       "error struct DoDiv :: Divide by zero"},
+      {"a compiled catch on the way", Num(0) + "pop.v.v self.vmt_unused\npush.v global.vmt_throw5\ncall.i vmt_guard 1\nret.v",
+       "string caught Unable to find a handler for exception 5\n"},
+  };
+  for (const auto& c : cases) {
+    Unit unit = Assemble(c.code);
+    std::string seen;
+    const std::string error = ErrorOf([&] {
+      RValue r = RunUnit(unit.get(), m_self);
+      if (RValue_Kind(&r) == VALUE_REAL) seen = "real " + std::to_string(int(r.real));
+      if (RValue_Kind(&r) == VALUE_STRING) seen = std::string("string ") + r.str->text;
+      if (RValue_Kind(&r) == VALUE_OBJECT) seen = "error struct " + StringMember(r, "message");
+      RValue_Free(&r);
+    });
+    EXPECT_EQ(error, "") << c.what;
+    EXPECT_EQ(seen, c.expected) << c.what;
+  }
+  EXPECT_EQ(VM_ContextCount(), 0);
+}
+
+TEST_F(VMCalls, FinallyRunsAndTheExceptionGoesOn) {
+  Unit unit = Assemble(".locals 1\ntry -1 fin\n" + Num(7) + "call.i @@throw@@ 1\npopz.v\nuntry\n"
+                       "fin:\n" + Num(1) + "pop.v.v global.vmt_ran\nendfinally\n" + Num(0) + "ret.v");
+  // Nothing outside the function takes a plain number: it becomes a runtime error.
+  EXPECT_EQ(ErrorRunning(unit.get(), m_self), "Unable to find a handler for exception 7\n");
+  EXPECT_EQ(Global("vmt_ran").real, 1);
+  // Without an exception the finally block runs once and the function goes on.
+  Unit quiet = Assemble(".locals 1\n" + Num(0) + "pop.v.v global.vmt_ran\ntry -1 fin\nuntry\nb fin\nfin:\n"
+                        "push.v global.vmt_ran\n" + Num(1) + "add.v.v\npop.v.v global.vmt_ran\nendfinally\n" + Num(3) + "ret.v");
+  RValue r = RunUnit(quiet.get(), m_self);
+  EXPECT_EQ(r.real, 3);
+  EXPECT_EQ(Global("vmt_ran").real, 1);
+}
+
+TEST_F(VMCalls, CatchThenFinallyThenOn) {
+  // try { throw 2 } catch (e) { global.vmt_log = e * 10 } finally { global.vmt_log += 1 }; return global.vmt_log
+  Unit unit = Assemble(".locals 1\ntry handler fin\n" + Num(2) + "call.i @@throw@@ 1\npopz.v\nuntry\nb fin\n"
+                       "handler:\ncatch local.vmt_e\npush.v local.vmt_e\n" + Num(10) + "mul.v.v\npop.v.v global.vmt_log\nuntry\n"
+                       "fin:\npush.v global.vmt_log\n" + Num(1) + "add.v.v\npop.v.v global.vmt_log\nendfinally\n"
+                       "push.v global.vmt_log\nret.v");
+  RValue r = RunUnit(unit.get(), m_self);
+  EXPECT_EQ(r.real, 21);
+}
+
+TEST_F(VMCalls, AnExceptionNothingTakesLeavesAsANativeException) {
+  Unit unit = Assemble(Num(1) + "pop.v.v self.vmt_before\npush.i 1\npush.i 0\ndiv.i.i\nconv.i.v\nret.v");
+  EXPECT_EQ(ErrorRunning(unit.get(), m_self), "DoDiv :: Divide by zero");
+  EXPECT_EQ(Member(m_self, "vmt_before").real, 1);
+  EXPECT_EQ(VM_ContextCount(), 0);
+  EXPECT_EQ(VM_CurrentFrame(), nullptr);
+}
+
+TEST_F(VMCalls, WithBlocksVisitTargetsAndRestoreSelf) {
+  AddFamily();
+  CInstance* a = Make(0);
+  CInstance* b = Make(1);
+  CInstance* c = Make(2);
+  for (CInstance* i : {a, b, c}) InRoom(i);
+  // Each pass numbers its self; afterwards the count is written on the caller's self.
+  const std::string body =
+      "push.v global.vmt_count\n" + Num(1) + "add.v.v\ndup.v 0\npop.v.v global.vmt_count\npop.v.v self.vmt_seen\n";
+  auto with = [&](const std::string& target) {
+    return Num(0) + "pop.v.v global.vmt_count\n" + target + "pushenv end\nbody:\n" + body +
+           "end:\npopenv body\npush.v global.vmt_count\npop.v.v self.vmt_after\npush.v global.vmt_count\nret.v";
+  };
+  EXPECT_EQ(RunReal(with("push.i 0\n")), 2);  // object 0 and its child
+  EXPECT_EQ(Member(Instance_AsObject(b), "vmt_seen").real, 1);  // as compiled code: last found first
+  EXPECT_EQ(Member(Instance_AsObject(a), "vmt_seen").real, 2);
+  EXPECT_EQ(Member(m_self, "vmt_after").real, 2);
+  EXPECT_EQ(RunReal(with("push.i -3\n")), 3);  // all
+  EXPECT_EQ(RunReal(with("push.i -4\n")), 0);  // noone
+  EXPECT_EQ(RunReal(with("push.i 100099\n")), 0);  // no such instance
+  // A struct on the stack.
+  EXPECT_EQ(RunReal(Num(0) + "pop.v.v global.vmt_count\ncall.i @@NewKwLObject@@ 0\npushenv value end\nbody:\n" + body +
+                    "end:\npopenv body\npush.v global.vmt_count\nret.v"),
+            1);
+  Unit global = Assemble("push.i -5\npushenv end\nbody:\nend:\npopenv body\nexit.e");
+  EXPECT_EQ(ErrorRunning(global.get(), m_self), "Cannot use global in with statement");
+}
+
+TEST_F(VMCalls, BreakingOutOfAWithAndThrowingOutOfOne) {
+  AddFamily();
+  for (int k = 0; k < 5; ++k) InRoom(Make(0));
+  // Leave after the first pass: the other targets are dropped, self restored.
+  Unit early = Assemble(Num(0) + "pop.v.v global.vmt_count\npush.i 0\npushenv end\nbody:\n"
+                        "push.v global.vmt_count\n" + Num(1) + "add.v.v\npop.v.v global.vmt_count\npopenv break\nb out\n"
+                        "end:\npopenv body\nout:\n" + Num(1) + "pop.v.v self.vmt_out\npush.v global.vmt_count\nret.v");
+  RValue r = RunUnit(early.get(), m_self);
+  EXPECT_EQ(r.real, 1);
+  EXPECT_EQ(Member(m_self, "vmt_out").real, 1);
+  // An exception out of the body: the catch runs as the caller's self again, and
+  // the record's target list goes with the unwound stack.
+  Unit thrown = Assemble(".locals 1\ntry handler -1\npush.i 0\npushenv end\nbody:\n" + Num(9) +
+                         "call.i @@throw@@ 1\npopz.v\nend:\npopenv body\nuntry\nexit.e\n"
+                         "handler:\ncatch local.vmt_e\nuntry\npush.v local.vmt_e\npop.v.v self.vmt_caught\nexit.e");
+  RunUnit(thrown.get(), m_self);
+  EXPECT_EQ(Member(m_self, "vmt_caught").real, 9);
+}
+
+TEST_F(VMCalls, TraceNamesUnitsAndCalls) {
+  g_ConsoleLogHook = Capture;
+  g_CommandLine.trace = true;
+  Function("vmt_traced", "exit.e");
+  Unit unit = Assemble(CallGlobal("vmt_traced", "", 0) + "ret.v", "outer_unit");
+  RValue r = RunUnit(unit.get(), m_self);
+  EXPECT_EQ(g_log, "script = outer_unit\nscript call = vmt_traced\n");
+  RValue_Free(&r);
+}
+
+int g_hits = 0;
+int32_t g_hitEntry = -2;
+void OnBreakpoint(const uint32_t*, int32_t entry) {
+  ++g_hits;
+  g_hitEntry = entry;
+}
+
+TEST_F(VMCalls, TheDebugLoopStopsAtArmedBreakpoints) {
+  Unit unit = Assemble(Num(2) + Num(3) + "add.v.v\nret.v");
+  auto* add = reinterpret_cast<uint32_t*>(unit->m_bytecode->m_code + 32);  // after two 16-byte pushes
+  Breakpoints_Clear();
+  ASSERT_EQ(Breakpoints_Add(add, 0, nullptr), 0);
+  Breakpoints_Arm();
+  g_hits = 0;
+  g_VMBreakpointHook = OnBreakpoint;
+  // Without the debugger the armed word changes nothing: what runs was verified.
+  RValue r = RunUnit(unit.get(), m_self);
+  EXPECT_EQ(r.real, 5);
+  EXPECT_EQ(g_hits, 0);
+  VM_SetDebuggerAttached(true);
+  r = RunUnit(unit.get(), m_self);
+  EXPECT_EQ(r.real, 5);  // the replaced instruction still ran
+  EXPECT_EQ(g_hits, 1);
+  EXPECT_EQ(g_hitEntry, 0);
+  EXPECT_NE(*add, vm::kBreakWord);  // lifted again
+}
+
+}  // namespace

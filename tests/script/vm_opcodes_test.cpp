@@ -1,0 +1,199 @@
+// Opcodes of the interpreter, one small piece of bytecode per case: the value it
+// leaves, or the exact text of the runtime error it raises.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/script/arguments.h"
+#include "runtime/script/string_helpers.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/value/struct.h"
+#include "vm_test_support.h"
+
+using namespace script_test;
+using namespace vm_test;
+
+namespace {
+
+const char* const kTexts[] = {"ab", "abc", "abd", "TRUE", "yes", "3", "3.7", "hello"};
+
+// vmt_str(k): one of the texts above, so that code without a data file has strings.
+void VmtStr(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetString(&result, kTexts[int(args[0].real)]);
+}
+
+std::string Str(int k) { return "push.d " + std::to_string(k) + "\nconv.d.v\ncall.i vmt_str 1\n"; }
+std::string Num(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "push.d %.17g\nconv.d.v\n", x);
+  return text;
+}
+
+// "kind value" of a result.
+std::string Describe(const RValue& v) {
+  char text[256];
+  switch (RValue_Kind(&v)) {
+    case VALUE_REAL:
+      std::snprintf(text, sizeof text, "real %.10g", v.real);
+      return text;
+    case VALUE_BOOL:
+      return std::string("bool ") + (v.real != 0 ? "1" : "0");
+    case VALUE_INT32:
+      return "int32 " + std::to_string(v.i32);
+    case VALUE_INT64:
+      return "int64 " + std::to_string(v.i64);
+    case VALUE_STRING:
+      return std::string("string ") + (v.str != nullptr && v.str->text != nullptr ? v.str->text : "");
+    case VALUE_UNDEFINED:
+      return "undefined";
+    default:
+      return "kind " + std::to_string(RValue_Kind(&v));
+  }
+}
+
+class VMOpcodes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnableRaising();
+    RegisterBuiltins();
+    if (Function_FindBuiltin("vmt_str") < 0) Function_Add("vmt_str", VmtStr, 1, false);
+    if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();
+    if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
+    m_self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    Struct_Init(m_self);
+  }
+
+  // The result of the code, or "error: <message>".
+  std::string Outcome(const std::string& text) {
+    Unit unit = Assemble(text);
+    if (unit == nullptr) return "did not assemble";
+    std::string described;
+    const std::string error = ErrorOf([&] {
+      RValue r = RunUnit(unit.get(), m_self, m_self);
+      described = Describe(r);
+      RValue_Free(&r);
+    });
+    return error.empty() ? described : "error: " + error;
+  }
+
+  QkObjectBase* m_self = nullptr;
+};
+
+struct Case {
+  const char* what;
+  std::string code;
+  std::string expected;
+};
+
+TEST_F(VMOpcodes, ArithmeticComparisonAndConversionTable) {
+  const std::vector<Case> cases = {
+      {"real plus numeric string on top", Num(2) + Str(5) + "add.v.v\nret.v", "real 5"},
+      {"the string is truncated to an integer", Num(2) + Str(6) + "add.v.v\nret.v", "real 5"},
+      {"string below a number", Str(5) + Num(2) + "add.v.v\nret.v", "error: DoAdd :: Execution Error"},
+      {"strings join", Str(0) + Str(1) + "add.v.v\nret.v", "string ababc"},
+      {"a count repeats a string", Num(3) + Str(0) + "mul.v.v\nret.v", "string ababab"},
+      {"a count of 0", Num(0) + Str(0) + "mul.v.v\nret.v", "string "},
+      {"a negative count", Num(-2) + Str(0) + "mul.v.v\nret.v", "string "},
+      {"a string count", Str(0) + Num(3) + "mul.v.v\nret.v", "error: DoMul :: Execution Error"},
+      {"rem is integer division", "push.d 7.9\npush.d 2.0\nrem.d.d\nconv.d.v\nret.v", "real 3"},
+      {"rem by less than one", "push.d 5\npush.d 0.5\nrem.d.d\nconv.d.v\nret.v", "error: DoRem :: Divide by zero"},
+      {"mod of reals", "push.d 5.5\npush.d 2\nmod.d.d\nconv.d.v\nret.v", "real 1.5"},
+      {"mod of int32 by 0", "push.i 5\npush.i 0\nmod.i.i\nconv.i.v\nret.v", "error: DoMod :: Divide by zero"},
+      {"int32 division truncates", "push.i 7\npush.i 2\ndiv.i.i\nconv.i.v\nret.v", "real 3"},
+      {"int32 division by 0", "push.i 7\npush.i 0\ndiv.i.i\nconv.i.v\nret.v", "error: DoDiv :: Divide by zero"},
+      {"the one overflowing quotient", "push.i -2147483648\npush.i -1\ndiv.i.i\nconv.i.v\nret.v",
+       "real -2147483648"},
+      {"real division by 0", "push.d 1\npush.d 0\ndiv.d.d\nconv.d.v\nret.v", "real inf"},
+      {"int64 arithmetic", "push.l 9000000000\npush.i 2\nmul.i.l\nconv.l.v\nret.v", "int64 18000000000"},
+      {"undefined operand", "push.b.v builtin.undefined\n" + Num(1) + "add.v.v\nret.v", "error: DoAdd :2: undefined value"},
+      {"sub names its own errors", Num(1) + "push.b.v builtin.undefined\nsub.v.v\nret.v",
+       "error: DoSub :1: undefined value"},
+      {"unparsable string in sub", Str(1) + Num(1) + "sub.v.v\nret.v", "error: unable to convert string \"abc\" to float"},
+      {"bool and bool", "push.b true\npush.b false\nor.b.b\nconv.b.v\nret.v", "bool 1"},
+      {"shr with the mask bit", "push.i -8\npush.i 1\n.word 0x14228000\nconv.i.v\nret.v", "real 2147483644"},
+      {"shl of int32", "push.i 3\npush.i 4\nshl.i.i\nconv.i.v\nret.v", "real 48"},
+      {"neg", "push.d 2\nneg.d\nconv.d.v\nret.v", "real -2"},
+      {"not of int32", "push.i 5\nnot.i\nconv.i.v\nret.v", "real -6"},
+      {"neg of a word", Str(1) + "neg.v\nret.v", "error: unable to convert string \"abc\" to float"},
+      {"sum within epsilon", "push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nset.d.d eq\nconv.b.v\nret.v", "bool 1"},
+      {"strings differ", Str(1) + Str(2) + "set.v.v eq\nconv.b.v\nret.v", "bool 0"},
+      {"strings order", Str(1) + Str(2) + "set.v.v lt\nconv.b.v\nret.v", "bool 1"},
+      {"undefined equals undefined", "push.b.v builtin.undefined\npush.b.v builtin.undefined\nset.v.v eq\nconv.b.v\nret.v",
+       "bool 1"},
+      {"a word against a number: equal", Str(1) + Num(1) + "set.v.v eq\nconv.b.v\nret.v", "bool 0"},
+      {"a word against a number: not equal", Str(1) + Num(1) + "set.v.v ne\nconv.b.v\nret.v", "bool 1"},
+      {"a word against a number: less", Str(1) + Num(1) + "set.v.v lt\nconv.b.v\nret.v",
+       "error: unable to convert string \"abc\" to float"},
+      {"TRUE to bool", Str(3) + "conv.v.b\nconv.b.v\nret.v", "bool 1"},
+      {"yes to bool", Str(4) + "conv.v.s\nconv.s.b\nconv.b.v\nret.v", "error: unable to convert string \"yes\" to bool"},
+      {"-1 to bool", "push.i -1\nconv.i.b\nconv.b.v\nret.v", "bool 0"},
+      {"float 2.7 to double", "push.f 2.7\nconv.f.d\nconv.d.v\nret.v", "real 2"},
+      {"a real as text", "push.d 2.5\nconv.d.s\nconv.s.v\nret.v", "string 2.5"},
+      {"text of a value", Num(12) + "conv.v.s\nconv.s.v\nret.v", "string 12"},
+      {"int64 to value", "push.l 5\nconv.l.v\nret.v", "int64 5"},
+      {"a bad conversion", "push.b.v builtin.undefined\nconv.v.d\nconv.d.v\nret.v",
+       "error: DoConv :1: illegal undefined/null use"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Outcome(c.code), c.expected) << c.what;
+}
+
+TEST_F(VMOpcodes, StackAndVariableTable) {
+  const int32_t x = Variable_GetOrAddId("vmt_x");
+  char unsetLocal[160];
+  std::snprintf(unsetLocal, sizeof unsetLocal, "error: Variable local.vmt_x(%d, %d) not set before reading it.", x, INT_MIN);
+  char unsetPushLocal[160];
+  std::snprintf(unsetPushLocal, sizeof unsetPushLocal, "error: local variable vmt_x(%d) not set before reading it.", x);
+  const std::vector<Case> cases = {
+      {"dup doubles", Num(4) + "dup.v 0\nadd.v.v\nret.v", "real 8"},
+      {"dup swap exchanges", Num(1) + Num(2) + "dup.v swap 1 1\nsub.v.v\nret.v", "real 1"},
+      {"without the swap", Num(1) + Num(2) + "sub.v.v\nret.v", "real -1"},
+      {"a string dup is a copy", Str(0) + "conv.v.s\ndup.s 0\nadd.s.s\nconv.s.v\nret.v", "string abab"},
+      {"pop swap puts the top under the next word", "push.i 10\npush.i 3\npopv.e.i 1 0\nsub.i.i\nconv.i.v\nret.v",
+       "real -7"},
+      {"locals", ".locals 1\n" + Num(6) + "pop.v.v local.vmt_x\npush.v local.vmt_x\npush.l.v local.vmt_x\nadd.v.v\nret.v",
+       "real 12"},
+      {"an unset local", ".locals 1\npush.v local.vmt_x\nret.v", unsetLocal},
+      {"an unset local, fast form", ".locals 1\npush.l.v local.vmt_x\nret.v", unsetPushLocal},
+      {"self", Num(3) + "pop.v.v self.vmt_x\npush.v self.vmt_x\nret.v", "real 3"},
+      {"globals", Num(9) + "pop.v.v global.vmt_x\npush.g.v global.vmt_x\nret.v", "real 9"},
+      {"array element write and read",
+       ".locals 1\npush.i 2\n" + Num(5) + "pop.v.v local.vmt_x[]\npush.i 2\npush.v local.vmt_x[]\nret.v", "real 5"},
+      {"element out of range",
+       ".locals 1\npush.i 0\n" + Num(5) + "pop.v.v local.vmt_x[]\npush.i 3\npush.v local.vmt_x[]\nret.v",
+       "error: Push :: Execution Error - Variable Index [3] out of range [1] - -7.vmt_x(" + std::to_string(x) + ",3)"},
+      {"index check passes 31999", "push.i 31999\nchkindex\npopz.i\n" + Num(1) + "ret.v", "real 1"},
+      {"index check at 32000", "push.i 32000\nchkindex\npopz.i\n" + Num(1) + "ret.v", "error: Array index must be < 32000"},
+      {"negative index", "push.i -1\nchkindex\npopz.i\n" + Num(1) + "ret.v", "error: Array index must be positive"},
+      {"pushref", "pushref 3 7\nret.v", "kind 15"},
+      {"isnullish", ".locals 1\npush.b.v builtin.undefined\nisnullish\nconv.b.v\npop.v.v local.vmt_x\npopz.v\n"
+                    "push.v local.vmt_x\nret.v",
+       "bool 1"},
+      {"unknown break", "break 0x1234\n" + Num(1) + "ret.v", "error: Unhandled break instruction ff0f1234"},
+      {"falling off the end leaves the top value", Num(4), "real 4"},
+      {"exit leaves nothing", Num(4) + "popz.v\nexit.e", "undefined"},
+      {"branches", "push.b false\nbt skip\n" + Num(1) + "ret.v\nskip:\n" + Num(2) + "ret.v", "real 1"},
+      {"taken branch", "push.b true\nbt skip\n" + Num(1) + "ret.v\nskip:\n" + Num(2) + "ret.v", "real 2"},
+      {"an invalid builtin index", "call.i #99998 0\nret.v", "error: attempting to call invalid function with script index 99998"},
+      {"an invalid value call", "push.i -1\nconv.i.v\n" + Num(99997) + "call.v 0\nret.v",
+       "error: attempting to call invalid function with script index 99997"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Outcome(c.code), c.expected) << c.what;
+}
+
+TEST_F(VMOpcodes, ASwallowedErrorEndsTheFunction) {
+  // While errors are swallowed the function ends at the next dispatch: the store
+  // after the failing read never runs.
+  Unit unit = Assemble(".locals 1\npush.v local.vmt_x\npopz.v\n" + Num(1) + "pop.v.v self.vmt_after\n");
+  g_CodeErrorSwallow = true;
+  g_CodeErrorFlag = false;
+  RValue r = RunUnit(unit.get(), m_self);
+  g_CodeErrorSwallow = false;
+  EXPECT_TRUE(g_CodeErrorFlag);
+  EXPECT_EQ(m_self->FindSlot(Variable_GetOrAddId("vmt_after")), nullptr);
+  RValue_Free(&r);
+}
+
+}  // namespace
