@@ -112,8 +112,8 @@ TEST_F(SpriteDrawTest, OffViewSpritesAreCulledUnlessCullingIsOff) {
   EXPECT_EQ(s->boundingRadius, 6);
   EXPECT_EQ(drawsOf(-7, 1), 0);   // sphere wholly left of the view
   EXPECT_GT(drawsOf(-5, 1), 0);   // sphere reaches in
-  EXPECT_EQ(drawsOf(-25, 3), 0);  // radius 18: still outside
-  EXPECT_GT(drawsOf(-25, -4), 0); // radius 24 by the absolute scale: reaches in
+  EXPECT_EQ(drawsOf(-20, 3), 0);  // radius 18: still outside
+  EXPECT_GT(drawsOf(-20, -4), 0); // radius 24 by the absolute scale: reaches in
   GR_SetSpriteCulling(false);
   EXPECT_GT(drawsOf(-100, 1), 0);
 }
