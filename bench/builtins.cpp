@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "harness.h"
+#include "runtime/boot/init_functions.h"
 #include "runtime/builtins/builtin_support.h"
-#include "runtime/platform/init_functions.h"
 #include "runtime/platform/thread.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"

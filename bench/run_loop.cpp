@@ -118,6 +118,8 @@ double RuntimeFps(int n, bool collisions, int frames, double* msPerFrame) {
   o.on(gamedata::EV_STEP, 0, 0);
   if (collisions) o.on(gamedata::EV_COLLISION, 0, 1);
   b.add_room(0, "arena", kRoomSize, kRoomSize);
+  // One pass of the runner's areas per measurement, ended by their own duties.
+  Boot_StartAreas();
   LoadedGame game;
   game.Load(b.build());
   game.Start();
@@ -138,8 +140,7 @@ double RuntimeFps(int n, bool collisions, int frames, double* msPerFrame) {
   for (int f = 0; f < frames; ++f) Run_Frame();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   *msPerFrame = seconds * 1000 / frames;
-  game.Unload();
-  Sprite_Init();
+  game.EndPass();
   g_FirstRoomStarted = false;
   g_NewRoom = ROOM_PENDING_NONE;
   return frames / seconds;

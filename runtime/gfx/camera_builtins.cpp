@@ -1,13 +1,15 @@
-// Camera builtins: creating, applying and destroying cameras, their view
-// rectangle, angle, follow settings and matrices. Every camera builtin but
+// Camera and view builtins: creating, applying and destroying cameras, their
+// view rectangle, angle, follow settings, scripts and matrices, and the ports,
+// cameras and surfaces of the running room's views. Every camera builtin but
 // camera_set_default answers -1 on failure and from its setters; an id that
 // names no camera does nothing.
 #include <cstring>
 
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/builtins/builtin_support.h"
-#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/script/arguments.h"
+#include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/value/array_ref.h"
@@ -220,6 +222,64 @@ ORV_CAMERA_GETTER(F_GetViewBorderY, "camera_get_view_border_y", &CCamera::GetVie
 ORV_CAMERA_GETTER(F_GetViewAngle, "camera_get_view_angle", &CCamera::GetViewAngle)
 #undef ORV_CAMERA_GETTER
 
+// Scripts of a camera.
+template <void (CCamera::*Set)(const RValue&)>
+void SetScript(RValue& r, CInstance*, CInstance*, int argc, RValue* args, const char* name) {
+  CCamera* c = CameraArg(r, name, argc, 2, args);
+  if (c != nullptr) (c->*Set)(args[1]);
+}
+template <const RValue& (CCamera::*Get)() const>
+void GetScript(RValue& r, CInstance*, CInstance*, int argc, RValue* args, const char* name) {
+  CCamera* c = CameraArg(r, name, argc, 1, args);
+  if (c != nullptr) RValue_Assign(&r, &(c->*Get)());
+}
+#define ORV_CAMERA_SCRIPT(setFn, getFn, setName, getName, set, get)                                      \
+  void setFn(RValue& r, CInstance* s, CInstance* o, int argc, RValue* args) {                             \
+    SetScript<set>(r, s, o, argc, args, setName);                                                         \
+  }                                                                                                       \
+  void getFn(RValue& r, CInstance* s, CInstance* o, int argc, RValue* args) {                             \
+    GetScript<get>(r, s, o, argc, args, getName);                                                         \
+  }
+ORV_CAMERA_SCRIPT(F_SetUpdateScript, F_GetUpdateScript, "camera_set_update_script", "camera_get_update_script",
+                  &CCamera::SetUpdateScript, &CCamera::GetUpdateScript)
+ORV_CAMERA_SCRIPT(F_SetBeginScript, F_GetBeginScript, "camera_set_begin_script", "camera_get_begin_script",
+                  &CCamera::SetBeginScript, &CCamera::GetBeginScript)
+ORV_CAMERA_SCRIPT(F_SetEndScript, F_GetEndScript, "camera_set_end_script", "camera_get_end_script",
+                  &CCamera::SetEndScript, &CCamera::GetEndScript)
+#undef ORV_CAMERA_SCRIPT
+
+// The view builtins forward to the view variables, the view number as the index
+// (their getters and setters map numbers outside 0..7 to view 0).
+struct ViewVariable {
+  BuiltinGetter get;
+  BuiltinSetter set;
+};
+ViewVariable ViewVariableOf(const char* variable) {
+  const int32_t index = BuiltinVariable_Find(variable);
+  if (index < 0) return {nullptr, nullptr};
+  return {g_BuiltinVariables[index].getter, g_BuiltinVariables[index].setter};
+}
+template <const char* Variable>
+void ViewGet(RValue& r, CInstance* self, CInstance*, int, RValue* args) {
+  const ViewVariable v = ViewVariableOf(Variable);
+  if (v.get != nullptr) v.get(self, QkGetInt32(args, 0), &r);
+}
+template <const char* Variable>
+void ViewSet(RValue&, CInstance* self, CInstance*, int, RValue* args) {
+  const ViewVariable v = ViewVariableOf(Variable);
+  if (v.set == nullptr) return;
+  RValue value;
+  RValue_SetReal(&value, QkGetReal(args, 1));
+  v.set(self, QkGetInt32(args, 0), &value);
+}
+constexpr char kViewCamera[] = "view_camera";
+constexpr char kViewVisible[] = "view_visible";
+constexpr char kViewXport[] = "view_xport";
+constexpr char kViewYport[] = "view_yport";
+constexpr char kViewWport[] = "view_wport";
+constexpr char kViewHport[] = "view_hport";
+constexpr char kViewSurface[] = "view_surface_id";
+
 const struct {
   const char* name;
   BuiltinFn fn;
@@ -235,6 +295,9 @@ const struct {
     {"camera_set_default", F_SetDefault, 1},
     {"camera_set_view_mat", F_SetMatrix<true>, 2},
     {"camera_set_proj_mat", F_SetMatrix<false>, 2},
+    {"camera_set_update_script", F_SetUpdateScript, 2},
+    {"camera_set_begin_script", F_SetBeginScript, 2},
+    {"camera_set_end_script", F_SetEndScript, 2},
     {"camera_set_view_pos", F_SetViewPos, 3},
     {"camera_set_view_size", F_SetViewSize, 3},
     {"camera_set_view_speed", F_SetViewSpeed, 3},
@@ -243,6 +306,9 @@ const struct {
     {"camera_set_view_target", F_SetViewTarget, 2},
     {"camera_get_view_mat", F_GetMatrix<true>, 1},
     {"camera_get_proj_mat", F_GetMatrix<false>, 1},
+    {"camera_get_update_script", F_GetUpdateScript, 1},
+    {"camera_get_begin_script", F_GetBeginScript, 1},
+    {"camera_get_end_script", F_GetEndScript, 1},
     {"camera_get_view_x", F_GetViewX, 1},
     {"camera_get_view_y", F_GetViewY, 1},
     {"camera_get_view_width", F_GetViewWidth, 1},
@@ -253,6 +319,20 @@ const struct {
     {"camera_get_view_border_y", F_GetViewBorderY, 1},
     {"camera_get_view_angle", F_GetViewAngle, 1},
     {"camera_get_view_target", F_GetViewTarget, 1},
+    {"view_get_camera", ViewGet<kViewCamera>, 1},
+    {"view_get_visible", ViewGet<kViewVisible>, 1},
+    {"view_get_xport", ViewGet<kViewXport>, 1},
+    {"view_get_yport", ViewGet<kViewYport>, 1},
+    {"view_get_wport", ViewGet<kViewWport>, 1},
+    {"view_get_hport", ViewGet<kViewHport>, 1},
+    {"view_get_surface_id", ViewGet<kViewSurface>, 1},
+    {"view_set_camera", ViewSet<kViewCamera>, 2},
+    {"view_set_visible", ViewSet<kViewVisible>, 2},
+    {"view_set_xport", ViewSet<kViewXport>, 2},
+    {"view_set_yport", ViewSet<kViewYport>, 2},
+    {"view_set_wport", ViewSet<kViewWport>, 2},
+    {"view_set_hport", ViewSet<kViewHport>, 2},
+    {"view_set_surface_id", ViewSet<kViewSurface>, 2},
 };
 
 }  // namespace

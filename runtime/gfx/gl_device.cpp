@@ -11,10 +11,10 @@
 #include "runtime/gfx/builtin_shaders.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/render_state.h"
-#include "runtime/gfx/sanitizer_support.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/gl_driver_pin.h"
 #include "runtime/platform/window.h"
 
 GLCapabilities g_GLCaps;
@@ -197,7 +197,7 @@ bool Init(void*, int32_t width, int32_t height, uint32_t flags) {
     s_initialised = false;
     return false;
   }
-  GfxSanitizer_KeepDriverLoaded();
+  Platform_KeepGLDriverLoaded();
   Shader_ForgetProgramInUse();
   ResetStages();
   ResetBatch();

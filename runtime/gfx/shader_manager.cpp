@@ -7,6 +7,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
@@ -29,13 +30,7 @@ const char* const kStandardNames[kU_StandardCount] = {
     "u_LightEnv.m_pointLights_diffusecol",
 };
 
-char* CopyText(const char* text) {
-  if (text == nullptr) return nullptr;
-  const size_t n = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
-  if (copy != nullptr) std::memcpy(copy, text, n);
-  return copy;
-}
+char* CopyText(const char* text) { return EngineString_Dup(text, __FILE__, __LINE__); }
 
 void StoreError(char** errorOut, const char* text) {
   if (errorOut == nullptr) return;

@@ -153,6 +153,7 @@ Texture* Texture::CreateFromFile(const void* data, int32_t length, TextureInfo* 
   t->format = format;
   t->encoded = static_cast<const uint8_t*>(data);
   t->encodedLength = length;
+  t->ownsEncoded = data != nullptr && !GameData_Contains(data) && !Graphics_IsBuiltinImage(data);
   if (!allowShrink) t->flags |= kTexExactSize;
   Link(t);
   t->ReadInfo();
@@ -396,10 +397,9 @@ void Texture::Free(Texture* t) {
   if (t == s_defaultTexture) s_defaultTexture = nullptr;
   ReportNonResident(t);
   DeleteGLObjects(t);
-  if (t->encoded != nullptr && !GameData_Contains(t->encoded) && !Graphics_IsBuiltinImage(t->encoded)) {
-    MemoryManager::Free(const_cast<uint8_t*>(t->encoded));
-  }
+  if (t->ownsEncoded) MemoryManager::Free(const_cast<uint8_t*>(t->encoded));
   t->encoded = nullptr;
+  t->ownsEncoded = false;
   MemoryManager::Free(t->pixelBlock);
   t->pixelBlock = t->pixels = nullptr;
   Unlink(t);

@@ -65,6 +65,8 @@ class Texture {
   uint8_t* pixels = nullptr;
   const uint8_t* encoded = nullptr;
   int32_t encodedLength = 0;
+  // Decided when the bytes are handed over: game-data and builtin images are not ours.
+  bool ownsEncoded = false;
   Texture* next = nullptr;
   SamplerCache sampler;
   bool samplerInvalid = true;

@@ -12,8 +12,9 @@ struct TPageEntry;
 // block, else the end of the chunk itself.
 size_t TextureChunks_BlockSize(const uint8_t* block, const uint8_t* chunk, uint32_t length);
 
-// TXTR_Load (chunk, length, block, block size) is declared with the other readers
-// in runtime/platform/game_file.h.
+// Makes a texture per page, turns the page numbers of the TPAG items (kept by the
+// loader) into texture ids and wires the texture groups' pages.
+bool TXTR_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
 
 // The TXTR table: the texture id made for each page index (-1 out of range).
 int32_t TXTR_TextureId(int32_t page);

@@ -18,6 +18,11 @@ void LoadSave_AddAllowedPath(int list, const char* path, bool isDirectory) {
   s_lists[list].push_front({path, isDirectory});
 }
 
+void LoadSave_RemoveAllowedPath(int list, const char* path) {
+  if ((list != kAllowedPathsRead && list != kAllowedPathsWrite) || path == nullptr) return;
+  std::erase_if(s_lists[list], [path](const AllowedPath& entry) { return entry.path == path; });
+}
+
 namespace {
 bool Matches(int list, const char* path, bool directoriesOnly) {
   if ((list != kAllowedPathsRead && list != kAllowedPathsWrite) || path == nullptr) return false;

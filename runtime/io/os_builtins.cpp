@@ -3,6 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "runtime/data/ds_builtins.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/input/async_post_stub.h"
@@ -14,7 +15,7 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/os_services.h"
-#include "runtime/platform/startup.h"
+#include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/timing.h"
 #include "runtime/platform/window.h"
 #include "runtime/platform/x11_events.h"
@@ -213,9 +214,11 @@ void F_OsLockOrientation(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 void F_KwlReleaseMode(RValue&, CInstance*, CInstance*, int, RValue* args) {
   if (g_CommandLine.wallpaper) return;
-  // The checked and unchecked forms of the grid and vertex builtins are one body
-  // until those families land; the mode is kept for them.
-  Runner_SetReleaseMode(QkGetReal(args, 0) >= 0.5);
+  // Release mode takes the unchecked forms of the grid builtins; the vertex
+  // writers keep one body until they land.
+  const bool release = QkGetReal(args, 0) >= 0.5;
+  Runner_SetReleaseMode(release);
+  DS_SetGridChecks(!release);
 }
 
 void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int, RValue*) { SetResultText(result, ""); }

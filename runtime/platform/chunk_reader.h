@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 
 // The text at a file offset: null for offset 0, an offset outside the block, or a
@@ -28,6 +29,14 @@ inline float F32(const uint8_t* p, size_t at) {
   float v;
   std::memcpy(&v, p + at, 4);
   return v;
+}
+// The whole part of a float field as an i32: NaN gives 0, values beyond the i32
+// range give its nearest end (a file's float may hold any bits).
+inline int32_t TruncF32(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return int32_t(v);
 }
 }  // namespace chunk_le
 
@@ -71,12 +80,47 @@ struct ChunkReader {
   bool RecordInBlock(uint32_t fileOffset, uint64_t bytes) const {
     return fileOffset != 0 && uint64_t(fileOffset) + bytes <= blockSize;
   }
+  // A file offset of a record of `bytes` bytes that lies wholly inside this chunk.
+  bool RecordInChunk(uint32_t fileOffset, uint64_t bytes) const {
+    const uint64_t begin = uint64_t(data - block);
+    return fileOffset != 0 && fileOffset >= begin && uint64_t(fileOffset) + bytes <= begin + length;
+  }
+  // A u32 count at `offset` followed by that many u32 words; the count is cut to
+  // what the chunk holds (and the chunk marked damaged) when it claims more.
+  int32_t CountedTable(uint64_t offset, const uint8_t** table) const {
+    uint64_t count = U32(offset);
+    const uint64_t room = length > offset + 4 ? (length - offset - 4) / 4 : 0;
+    if (count > room) {
+      damaged = true;
+      count = room;
+    }
+    *table = data + offset + 4;
+    return static_cast<int32_t>(count);
+  }
 
  private:
   bool Check(uint64_t offset, uint64_t bytes) const {
     if (Has(offset, bytes)) return true;
     damaged = true;
     return false;
+  }
+};
+
+// What a reader may build from one chunk. Every record it turns into engine data
+// spends its size here; a sound file uses each record once, so twice the chunk's
+// length is never reached, while a damaged file whose offsets point at the same
+// records again and again runs out instead of multiplying work and memory.
+struct ChunkBudget {
+  uint64_t bytes;
+  explicit ChunkBudget(uint32_t chunkLength) : bytes(2 * uint64_t(chunkLength)) {}
+  // False (and nothing left) when the budget cannot pay for `n` more bytes.
+  bool Spend(uint64_t n) {
+    if (n > bytes) {
+      bytes = 0;
+      return false;
+    }
+    bytes -= n;
+    return true;
   }
 };
 

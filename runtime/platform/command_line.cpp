@@ -4,22 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/audio/audio_stub.h"
-#include "runtime/builtins/store_flag_stub.h"
-#include "runtime/debug/debug_overlay_stub.h"
-#include "runtime/gfx/device_frame.h"
-#include "runtime/gfx/gl_device.h"
-#include "runtime/gfx/texture.h"
-#include "runtime/input/input_stub.h"
-#include "runtime/io/dll_binding.h"
-#include "runtime/net/network_stub.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
-#include "runtime/run/frame.h"
-#include "runtime/run/room_flow.h"
-#include "runtime/value/gc.h"
+#include "runtime/platform/memory_manager.h"
 
 CommandLineSettings g_CommandLine;
+char* g_CommandLineText = nullptr;
+bool g_CommandLineInCHeap = false;
+char* g_PendingGameFile = nullptr;
 
 namespace {
 char s_token[kCommandLineTokenSize];
@@ -46,6 +38,16 @@ void KeepParameter(const char* token) {
   if (copy != nullptr) s_parameters[s_parameterCount++] = copy;
 }
 }  // namespace
+
+void CommandLine_FreeBlock() {
+  if (g_CommandLineInCHeap) {
+    std::free(g_CommandLineText);
+  } else {
+    MemoryManager::Free(g_CommandLineText);
+  }
+  g_CommandLineText = nullptr;
+  g_CommandLineInCHeap = false;
+}
 
 int CommandLine_Join(int argc, const char* const* argv, char* out, size_t size) {
   if (size == 0) return argc > 1 ? argc - 1 : 0;
@@ -106,13 +108,13 @@ void Runner_ParseCommandLine(const char* text) {
       kRunnerVersion[0], kRunnerVersion[1], kRunnerVersion[2], kRunnerVersion[3]);
 
   // Switches that every pass starts from, so a restart does not inherit them.
-  g_ExtensionCallsDisabled = false;
-  g_IO_Record = false;
-  g_IO_Playback = false;
+  g_CommandLine.extensionCallsDisabled = false;
+  g_CommandLine.record = false;
+  g_CommandLine.playback = false;
   g_CommandLine.codeExecution = true;
-  g_NoAudio = false;
+  g_CommandLine.noAudio = false;
   g_CommandLine.inAWindow = false;
-  g_DebugOverlayFlags[0] = 0;
+  g_CommandLine.debugOverlayFlags[0] = 0;
   if (text == nullptr || text[0] == '\0') return;
 
   ResetParameters();
@@ -130,21 +132,21 @@ void Runner_ParseCommandLine(const char* text) {
     if (is("-debug")) {
       // Only before "-game": a game named first keeps the overlay closed.
       if (g_CommandLine.gamePath == nullptr) {
-        g_DebugOverlayFlags[0] = kOverlayOpen;
-        g_DebugOverlayFlags[1] = kOverlayOpen;
+        g_CommandLine.debugOverlayFlags[0] = kOverlayOpen;
+        g_CommandLine.debugOverlayFlags[1] = kOverlayOpen;
       }
     } else if (is("-trace")) {
       g_CommandLine.trace = true;
     } else if (is("-vmtrace")) {
       g_CommandLine.vmTrace = true;
     } else if (is("-ext")) {
-      g_ExtensionCallsDisabled = true;
+      g_CommandLine.extensionCallsDisabled = true;
     } else if (is("-noerrors")) {
       g_CommandLine.errorDialog = false;
     } else if (is("-oldexec")) {
       g_CommandLine.codeExecution = false;
     } else if (is("-noaudio")) {
-      g_NoAudio = true;
+      g_CommandLine.noAudio = true;
     } else if (is("-inawindow")) {
       g_CommandLine.inAWindow = true;
     } else if (is("-minidump")) {
@@ -166,24 +168,23 @@ void Runner_ParseCommandLine(const char* text) {
     } else if (is("-qkdebugpath")) {
       g_CommandLine.qkDebugPath = next();
     } else if (is("-record")) {
-      g_IO_Record = true;
-      g_IO_RecordFileName = next();
+      g_CommandLine.record = true;
+      g_CommandLine.recordFile = next();
     } else if (is("-steam")) {
-      g_StoreFlag = true;
+      g_CommandLine.storeFlag = true;
     } else if (is("-software")) {
       g_CommandLine.softwareRendering = true;
     } else if (is("-intel")) {
-      g_GR_IntelClearWorkaround = true;
-      g_GR_IntelWorkaround = true;
+      g_CommandLine.intelWorkaround = true;
     } else if (is("-audiodebug")) {
-      g_DebugOverlayFlags[0] |= kOverlayAudio;
+      g_CommandLine.debugOverlayFlags[0] |= kOverlayAudio;
     } else if (is("-networkdebug")) {
-      g_NetworkDebug = true;
+      g_CommandLine.networkDebug = true;
     } else if (is("-vanillaGFX")) {
       g_CommandLine.vanillaGFX = true;
     } else if (is("-playback")) {
-      g_IO_Playback = true;
-      g_IO_RecordFileName = next();
+      g_CommandLine.playback = true;
+      g_CommandLine.recordFile = next();
     } else if (is("-output")) {
       g_OutputFile.on = true;
       g_OutputFile.path = next();
@@ -193,14 +194,12 @@ void Runner_ParseCommandLine(const char* text) {
       Console_EnableDebugOutput();
     } else if (is("-headless")) {
       g_CommandLine.headless = true;
-      // No full collection at shutdown and no collector at all without a head.
-      g_GCHeadless = true;
-      GC_Enable(false);
     } else if (is("-profiledump")) {
-      g_ProfileDumpFile = next();
-      g_ProfileDumpCount = std::atoi(next());
+      g_CommandLine.profileDumpFile = next();
+      g_CommandLine.profileDumpCount = std::atoi(next());
     } else if (is("-sleepmargin")) {
-      g_SleepMargin = std::atoi(next());
+      g_CommandLine.sleepMarginSet = true;
+      g_CommandLine.sleepMargin = std::atoi(next());
     } else if (is("-multivb")) {
       g_CommandLine.multiVB[0] = g_CommandLine.multiVB[1] = true;
     } else if (is("-novb")) {
@@ -210,7 +209,7 @@ void Runner_ParseCommandLine(const char* text) {
     } else if (is("-manualvsync")) {
       g_CommandLine.manualVSync = true;
     } else if (is("-nodirectinput")) {
-      g_IO_NoDirectInput = true;
+      g_CommandLine.noDirectInput = true;
     } else if (is("-runTest")) {
       g_CommandLine.runTest = true;
     } else if (is("-nosteamrestart")) {

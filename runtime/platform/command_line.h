@@ -3,17 +3,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Size of the first command-line block that main builds from the process arguments.
 constexpr size_t kCommandLineBlockSize = 8192;
+
+// The command-line block that the next parse reads. The first block comes from
+// the C heap (built from the process arguments), later ones from engine memory
+// (built for a restart); g_CommandLineInCHeap says which.
+extern char* g_CommandLineText;
+extern bool g_CommandLineInCHeap;
+// Frees the command-line block from whichever heap it came from.
+void CommandLine_FreeBlock();
+// The game to run in the next pass (the "-exit" file once the game ended).
+extern char* g_PendingGameFile;
 // Limits of the parameter list and of one token; longer input is cut, never overrun.
 constexpr int kCommandLineMaxParameters = 100;
 constexpr size_t kCommandLineTokenSize = 4096;
 
-// Switch settings whose reader is the platform layer, the script runtime or the
-// collector, or that nothing reads. Settings of other areas live in those areas
-// (audio, input, graphics, run loop, debug overlay, networking, extensions, builtins).
+// Every switch's setting. The parser only records them here; start-up hands the
+// settings that other areas read to those areas (audio, input, graphics, run loop,
+// debug overlay, networking, extensions, builtins, collector) once per pass.
 struct CommandLineSettings {
   char* gamePath = nullptr;      // "-game": engine-memory string, null when not given
   char* exitFile = nullptr;      // "-exit": game run next in the same process
@@ -41,6 +52,22 @@ struct CommandLineSettings {
   bool jsonErrors = false;         // "-jsonErrors"
   int monitorChoice = 0;           // "-monitor": 0 "main", 1 a number, 2 "span"
   int monitorNumber = 0;
+  // Read by other areas. Those marked "per parse" start from their default in
+  // every pass; the others stay in force after a restart.
+  bool extensionCallsDisabled = false;  // "-ext" (per parse)
+  bool record = false;                  // "-record" (per parse)
+  bool playback = false;                // "-playback" (per parse)
+  std::string recordFile;               // the file of "-record" or "-playback"
+  bool noAudio = false;                 // "-noaudio" (per parse)
+  uint32_t debugOverlayFlags[2] = {0, 0};  // "-debug", "-audiodebug" ([0] per parse)
+  bool storeFlag = false;               // "-steam"
+  bool intelWorkaround = false;         // "-intel"
+  bool networkDebug = false;            // "-networkdebug"
+  std::string profileDumpFile;          // "-profiledump" file
+  int profileDumpCount = 0;             // and its frame count
+  bool sleepMarginSet = false;          // "-sleepmargin" given
+  int sleepMargin = 0;
+  bool noDirectInput = false;           // "-nodirectinput"
 };
 extern CommandLineSettings g_CommandLine;
 

@@ -6,9 +6,14 @@
 
 char* EngineString_Dup(const char* text, const char* file, int line) {
   if (text == nullptr) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(MemoryManager::Alloc(n, file, line, false));
-  if (copy != nullptr) std::memcpy(copy, text, n);
+  return EngineString_DupRange(text, std::strlen(text), file, line);
+}
+
+char* EngineString_DupRange(const char* text, size_t length, const char* file, int line) {
+  char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, file, line, false));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
   return copy;
 }
 

@@ -25,13 +25,7 @@ bool s_cacheDirectoryMade = false;
 char s_tempDirectory[kDirectoryBufferSize];
 bool s_tempDirectoryMade = false;
 
-char* CopyRange(const char* text, size_t length) {
-  char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
-  if (copy == nullptr) return nullptr;
-  std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
+char* CopyRange(const char* text, size_t length) { return EngineString_DupRange(text, length, __FILE__, __LINE__); }
 
 std::string DirectoryPart(const char* path, bool keep) {
   size_t at = Path_LastSeparator(path);
@@ -182,6 +176,9 @@ const char* Platform_GetTempDirectory() { return s_tempDirectoryMade ? s_tempDir
 void Platform_RemoveTempDirectory() {
   if (!s_tempDirectoryMade) return;
   RemoveTree(s_tempDirectory);
+  // A removed directory is no longer granted: the next pass makes and grants its own.
+  LoadSave_RemoveAllowedPath(kAllowedPathsRead, s_tempDirectory);
+  LoadSave_RemoveAllowedPath(kAllowedPathsWrite, s_tempDirectory);
   s_tempDirectoryMade = false;
   s_tempDirectory[0] = '\0';
 }

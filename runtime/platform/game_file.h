@@ -1,7 +1,7 @@
-// The game data file in memory: the FORM container, the pre-scan of the chunks that
-// must be known before the window exists, and the chunk dispatcher that resets the
-// asset tables and hands every chunk to its reader. The block stays in memory while
-// the game runs: readers keep pointers into it and use its texts in place.
+// The game data file in memory: the FORM container and its chunk walk, the block
+// the loader remembers, and the tables kept from its chunks. The block stays in
+// memory while the game runs: readers may read its texts in place. Which reader
+// gets which chunk is decided above the areas (runtime/boot).
 #pragma once
 
 #include <cstddef>
@@ -26,19 +26,12 @@ bool GameData_SizeMatches(const uint8_t* block, size_t size);
 // The FORM length field (0 for a block shorter than 8 bytes).
 uint32_t GameData_FormLength(const uint8_t* block, size_t size);
 
-// Remembers the block and reads the header, code, string, variable and extension
-// chunks. A size that differs from the FORM length + 8 raises "Error attempting to
-// load wad file with unexpected size %d szFORM %d\n" and stops; returns false then.
-bool LoadGameData_PreScan(uint8_t* block, size_t size);
-// Prints "LoadGameData()\n" and processes the chunks of the remembered block.
-bool LoadGameData();
-// Resets the asset tables and dispatches every chunk; true when every chunk was
-// known and the container was sound.
-bool LoadGameData_ProcessChunks(uint8_t* block, size_t size);
+// Forgets the tables of an earlier block and remembers this one.
+void GameData_Remember(uint8_t* block, size_t size);
 // Forgets the block's tables (the block itself belongs to the file reader).
 void GameData_ForgetTables();
 
-// True when p lies inside the loaded game data block (such memory is never freed).
+// True when p lies inside the loaded game data block.
 bool GameData_Contains(const void* p);
 // The block remembered by the pre-scan.
 uint8_t* GameData_RememberedBlock();
@@ -78,21 +71,6 @@ extern bool g_GameDataLoadCode;
 bool LoadGameData_HasFeature(const char* name);
 // Kept code-chunk strings: the text of string table entry i, or null.
 const char* GameData_GetString(int32_t index);
-
-// Readers of the code and reference chunks (chunk data, length, block, block size);
-// they patch the block in place (bytecode operands, texture-page numbers).
-bool CODE_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
-bool VARI_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
-// Writes VARI's variables into the code again with the ids they have now (the
-// compiled link starts the variable ids afresh after VARI gave them).
-void VARI_Rebind(uint8_t* block, size_t blockSize);
-bool FUNC_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
-bool TXTR_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);
-
-// Called when a variable or function name of the code cannot be resolved: raises the
-// message as a fatal error and ends the process with status 1. Replaceable in tests.
-using GameDataFatalHandler = void (*)(const char* message);
-extern GameDataFatalHandler g_GameDataFatal;
 
 // The four characters of a tag as text.
 struct TagText {

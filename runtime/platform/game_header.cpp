@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/builtins/store_flag_stub.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -12,9 +11,6 @@
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
-#include "runtime/run/frame.h"
-#include "runtime/run/room_flow.h"
-#include "runtime/script/variable_ids.h"
 
 GameHeader g_GameHeader;
 GameOptions g_Options;
@@ -51,12 +47,7 @@ bool SizeConstants(int32_t count) {
   return g_Options.constantNames != nullptr && g_Options.constantValues != nullptr;
 }
 
-char* CopyText(const char* text) {
-  size_t length = std::strlen(text);
-  char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
-  if (copy != nullptr) std::memcpy(copy, text, length + 1);
-  return copy;
-}
+char* CopyText(const char* text) { return EngineString_Dup(text, __FILE__, __LINE__); }
 
 void SetRoomOrder(const ChunkReader& r, uint32_t roomCountAt) {
   MemoryManager::Free(g_GameHeader.roomOrder);
@@ -103,6 +94,12 @@ uint32_t ReadRoomsAndSpeed(const ChunkReader& r, uint8_t v) {
   if (v < gamedata::VERSION_GEN8_SPEED) return 0;
   uint32_t speedAt = at + 44 + 4 * static_cast<uint32_t>(g_GameHeader.roomCount);
   g_GameHeader.gameSpeed = r.F32(speedAt);
+  if (!GameTimer::UsableFPS(g_GameHeader.gameSpeed)) {
+    // No game runs at that speed: the field is damage, and the game runs unpaced.
+    r.damaged = true;
+    g_GameHeader.gameSpeed = 0.0f;
+    return 0;
+  }
   return speedAt;
 }
 
@@ -123,9 +120,7 @@ void GameHeader_Read(const uint8_t* chunk, uint32_t length, const uint8_t* block
   ChunkReader r{block, blockSize, chunk, length, "GEN8"};
   ReadAlways(r);
   uint8_t v = g_GameHeader.formatVersion;
-  Variable_SetBytecodeVersion(v);
   ReadWindow(r, v);
-  if (g_GameHeader.windowFlags & gamedata::WINDOW_STORE) g_StoreFlag = true;
   g_GameHeader.displayName = s_iniDisplayName;
   if (s_iniDisplayName == nullptr && v >= gamedata::VERSION_DISPLAY_NAME) {
     g_GameHeader.displayName = r.Text(gamedata::GEN8_DISPLAY_NAME);
@@ -152,6 +147,8 @@ void Options_Reset() {
   g_Options.windowColour = 0xFFFFFF;
   g_Options.drawColourSet = false;
   g_Options.drawColour = 0;
+  g_Options.sleepMarginSet = false;
+  g_Options.sleepMargin = 0;
   g_Options.versionMajor = g_Options.versionMinor = g_Options.versionBuild = g_Options.versionRevision = 0;
   // The reset turns the error dialog back on, whatever "-noerrors" said.
   g_CommandLine.errorDialog = true;
@@ -190,7 +187,8 @@ bool OPTN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
     if (name == nullptr) continue;
     if (value == nullptr) value = "";
     if (std::strcmp(name, "@@SleepMargin") == 0) {
-      g_SleepMargin = std::atoi(value);
+      g_Options.sleepMargin = std::atoi(value);
+      g_Options.sleepMarginSet = true;
     } else if (std::strcmp(name, "@@DrawColour") == 0) {
       g_Options.drawColour = static_cast<uint32_t>(std::strtoul(value, nullptr, 0));
       g_Options.drawColourSet = true;

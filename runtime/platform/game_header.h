@@ -33,6 +33,8 @@ struct GameOptions {
   uint32_t windowColour = 0xFFFFFF;  // engine colour; the window adds alpha 0xFF
   bool drawColourSet = false;
   uint32_t drawColour = 0;         // "@@DrawColour"
+  bool sleepMarginSet = false;     // "@@SleepMargin" given (the run loop takes it)
+  int sleepMargin = 0;
   int versionMajor = 0, versionMinor = 0, versionBuild = 0, versionRevision = 0;
   int32_t constantCount = 0;       // user constants: parallel arrays of text copies
   char** constantNames = nullptr;

@@ -1,5 +1,7 @@
 #include "runtime/platform/game_timer.h"
 
+#include <cmath>
+
 #include "runtime/platform/timing.h"
 
 GameTimer g_GameTimer;
@@ -13,8 +15,12 @@ void GameTimer::Restart() {
 
 void GameTimer::Reset() { Restart(); }
 
+bool GameTimer::UsableFPS(double fps) { return std::isfinite(fps) && fps >= kMinFPS && fps <= kMaxFPS; }
+
 void GameTimer::SetFPS(double fps) {
-  m_targetFps.store(fps);
+  // A rate outside the usable range would make a frame's length overflow the clock:
+  // the timer then measures frames instead of stepping by a target.
+  m_targetFps.store(UsableFPS(fps) ? fps : 0.0);
   Restart();
 }
 

@@ -11,8 +11,12 @@ class GameTimer {
   // Restarts the clock keeping the target rate.
   void Reset();
   void Tick();
-  // Stores the target rate and restarts the clock.
+  // Stores the target rate (0, no target, for a rate that is not finite or lies
+  // outside kMinFPS to kMaxFPS) and restarts the clock.
   void SetFPS(double fps);
+  static constexpr double kMinFPS = 0.01;
+  static constexpr double kMaxFPS = 100000.0;
+  static bool UsableFPS(double fps);
   // The target when it is positive and fixed step is on; otherwise the measured rate
   // (1,000,000 / delta), or 30 before there is a positive delta.
   double GetFPS() const;

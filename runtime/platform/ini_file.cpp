@@ -20,13 +20,7 @@ bool IsCommentStart(char c) {
   return c == ';' || c == '#';
 }
 
-char* CopyBytes(const char* bytes, size_t length) {
-  char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
-  if (copy == nullptr) return nullptr;
-  std::memcpy(copy, bytes, length);
-  copy[length] = '\0';
-  return copy;
-}
+char* CopyBytes(const char* bytes, size_t length) { return EngineString_DupRange(bytes, length, __FILE__, __LINE__); }
 
 char* CopyString(const char* text) {
   return CopyBytes(text, std::strlen(text));

@@ -9,7 +9,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/thread.h"
 #include "runtime/platform/timing.h"
-#include "runtime/script/code_error.h"
+#include "runtime/platform/platform_hooks.h"
 
 JobManager* g_pJobManager = nullptr;
 std::atomic<int64_t> g_JobWorkerRestartMicroseconds{0};
@@ -538,7 +538,7 @@ bool JobManager::AcquireTaskToken(int32_t token) {
   if (entry != nullptr) ++entry->count;
   m_tokenMutex.Unlock();
   // Reported outside the lock: the report may not return.
-  if (entry == nullptr) Code_Error("JobManager::AcquireTaskToken() - token %d doesn't exist\n", token);
+  if (entry == nullptr) Platform_ReportError("JobManager::AcquireTaskToken() - token %d doesn't exist\n", token);
   return entry != nullptr;
 }
 
@@ -556,9 +556,9 @@ void JobManager::ReleaseTaskToken(int32_t token) {
   }
   m_tokenMutex.Unlock();
   if (entry == nullptr) {
-    Code_Error("JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
+    Platform_ReportError("JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
   } else if (count < 1) {
-    Code_Error("JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an acquire?\n",
+    Platform_ReportError("JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an acquire?\n",
                token, count - 1);
   }
 }

@@ -11,8 +11,9 @@
 
 #include "runtime/platform/bucket.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/rwlock.h"
-#include "runtime/script/code_error.h"
+#include "runtime/platform/platform_hooks.h"
 
 // The value-slot pool's reserve (value area); absent until that area is linked in.
 int64_t GCSlots_ReserveBytes() __attribute__((weak));
@@ -376,10 +377,7 @@ bool MemoryManager::BucketCorruptionReported() { return g_corruptionReported.loa
 
 void MemoryManager::OutOfMemory(size_t size) {
   ReportUsage(nullptr, nullptr, false);
-  char message[1024];
-  std::snprintf(message, sizeof message, "Memory allocation failed: Attempting to allocate %llu bytes\n",
-                (unsigned long long)size);
-  Code_Error("%s", message);
+  Platform_ReportError("Memory allocation failed: Attempting to allocate %llu bytes\n", (unsigned long long)size);
 }
 
 int64_t MemoryManager::GetBytesInUse() { return g_bytesInUse.load(std::memory_order_relaxed); }
@@ -413,13 +411,7 @@ void* MemoryManager_calloc(size_t count, size_t size) {
 
 void MemoryManager_free(void* p) { MemoryManager::Free(p); }
 
-char* MemoryManager_strdup(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, "MemoryManager", 0, false));
-  if (copy) std::memcpy(copy, text, n);
-  return copy;
-}
+char* MemoryManager_strdup(const char* text) { return EngineString_Dup(text, "MemoryManager", 0); }
 
 void* MemoryManager_realloc(void* p, size_t size) {
   return MemoryManager::ReAlloc(p, size, "MemoryManager", 98, true);

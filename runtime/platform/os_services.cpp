@@ -11,17 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
 
-char* CopyText(const char* text, size_t length) {
-  char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
-  if (copy == nullptr) return nullptr;
-  std::memcpy(copy, text, length);
-  copy[length] = '\0';
-  return copy;
-}
+char* CopyText(const char* text, size_t length) { return EngineString_DupRange(text, length, __FILE__, __LINE__); }
 
 char s_language[3] = "en";
 

@@ -2,15 +2,30 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 
-#include "runtime/audio/audio_stub.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/http_stub.h"
 
 namespace {
 char* s_exeName = nullptr;
+
+void ReportToStandardError(const char* message) { std::fputs(message, stderr); }
+void Nothing() {}
+bool Never() { return false; }
+}  // namespace
+
+PlatformHooks g_PlatformHooks = {ReportToStandardError, Nothing, Nothing, Nothing, Never};
+
+void Platform_ReportError(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  g_PlatformHooks.reportError(message);
 }
 
 const char* Platform_GetExeName() {
@@ -33,5 +48,13 @@ const char* Platform_GetExeName() {
 void Platform_EmptyHook() {}
 void Platform_EarlyInitHook() {}
 bool Platform_SplashEnabled() { return false; }
-void Platform_QuitAudio() { Audio_Quit(); }
+void Platform_QuitAudio() { g_PlatformHooks.quitAudio(); }
 void Platform_Shutdown() { HTTP_Shutdown(); }
+
+namespace {
+bool s_releaseMode = false;
+}  // namespace
+
+// Only the flag: the builtin that sets release mode rebinds the checked builtins.
+void Runner_SetReleaseMode(bool release) { s_releaseMode = release; }
+bool Runner_GetReleaseMode() { return s_releaseMode; }

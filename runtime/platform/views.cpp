@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/input/keyboard_mouse_stub.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
@@ -257,6 +257,15 @@ void Window_SetCaption(const char* text, bool) {
 const char* Window_GetCaption() { return s_caption != nullptr ? s_caption : ""; }
 
 void Window_SetColour(uint32_t colour) { s_colour = colour | 0xFF000000u; }
+
+void Window_ResetSettings() {
+  g_WindowSettings = WindowSettings{};
+  MemoryManager_free(s_caption);
+  s_caption = nullptr;
+  s_colour = 0xFF000000u;
+  s_minWidth = s_maxWidth = s_minHeight = s_maxHeight = 0;
+  g_KeepAspectRatio = false;
+}
 uint32_t Window_GetColour() { return s_colour & 0xFFFFFFu; }
 
 void Window_SetMinWidth(int32_t value) { s_minWidth = value; }

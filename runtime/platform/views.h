@@ -73,6 +73,9 @@ void Window_SetCaption(const char* text, bool force);
 const char* Window_GetCaption();
 
 void Window_SetColour(uint32_t colour);
+// Between two games: the window settings, caption, colour and size limits back to
+// their start values, so nothing points into an earlier game's data.
+void Window_ResetSettings();
 uint32_t Window_GetColour();
 
 // Stored only: this platform does not limit the window size.

@@ -20,6 +20,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/dialog.h"
 #include "runtime/platform/display.h"
+#include "runtime/platform/gl_driver_pin.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/memory_manager.h"
@@ -152,6 +153,8 @@ XVisualInfo* ChooseVisual(Display* display, int screen) {
                           GLX_DEPTH_SIZE,    24,               GLX_STENCIL_SIZE, 8, None};
   int singleBuffered[] = {GLX_RGBA, GLX_RED_SIZE, 4, GLX_GREEN_SIZE, 4, GLX_BLUE_SIZE, 4, GLX_DEPTH_SIZE, 16, None};
   XVisualInfo* visual = glXChooseVisual(display, screen, doubleBuffered);
+  // The first GLX call loads the driver: it stays until the process ends.
+  Platform_KeepGLDriverLoaded();
   if (visual != nullptr) {
     g_Window.doubleBuffered = true;
     g_Console->Output("Got Doublebuffered Visual!\n");

@@ -11,11 +11,8 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/dialog.h"
 #include "runtime/platform/display.h"
-#include "runtime/platform/entry.h"
+#include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/window.h"
-#include "runtime/run/frame.h"
-#include "runtime/run/room_flow.h"
-#include "runtime/script/code_error.h"
 
 bool g_PauseRequested = false;
 const int32_t MouseButtonMap[9] = {1, 3, 2, 4, 5, 0, 0, 8, 9};
@@ -170,7 +167,7 @@ void Window_DispatchEvent(_XEvent* event, bool* monitorsChanged) {
     case Expose:
       if (event->xexpose.count == 0) {
         QueryPointerIntoMouse();
-        Run_Frame();
+        g_PlatformHooks.windowExposed();
         if (g_Window.doubleBuffered) Window_SwapBuffers();
       }
       break;
@@ -189,7 +186,7 @@ void Window_DispatchEvent(_XEvent* event, bool* monitorsChanged) {
     case ClientMessage:
       if (IsWindowClose(event)) {
         g_Console->Output("Window closed\n");
-        g_GameRunning = false;
+        g_PlatformHooks.closeRequested();
       }
       break;
     default:
@@ -217,8 +214,7 @@ bool Window_DispatchEvents() {
 void Window_ProcessEvents() {
   bool noDialogOpen = false;
   for (;;) {
-    if (!g_GameRunning && !g_SplashActive) return;
-    if (noDialogOpen || g_CodeErrorAbort) return;
+    if (noDialogOpen || !g_PlatformHooks.keepProcessingEvents()) return;
 
     Display* display = g_Window.display;
     if (display != nullptr) {
@@ -229,7 +225,7 @@ void Window_ProcessEvents() {
           Dialog_HandleEvent(&event);
         } else if (IsWindowClose(&event)) {
           g_Console->Output("Window closed\n");
-          g_GameRunning = false;
+          g_PlatformHooks.closeRequested();
         } else if (event.type == Expose && event.xexpose.count == 0) {
           QueryPointerIntoMouse();
           if (g_Window.doubleBuffered) Window_SwapBuffers();

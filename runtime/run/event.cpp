@@ -39,7 +39,12 @@ bool CEvent::LoadFromChunk(const uint8_t* record, const uint8_t* base, size_t ba
   if (count == 0 || first == 0) return true;
   if (uint64_t(first) + gamedata::ACTION_RECORD_SIZE > baseSize) return false;
   std::memcpy(&codeIndex, base + first + gamedata::ACTION_CODE_INDEX, 4);
-  if (codeIndex != -1 && CompiledCode_GetModule() != nullptr) code = new CCode(codeIndex, 0);
+  if (codeIndex == -1) return true;
+  if (!Code_IndexInTable(codeIndex)) {
+    codeIndex = -1;
+    return false;
+  }
+  if (CompiledCode_GetModule() != nullptr) code = new CCode(codeIndex, 0);
   return true;
 }
 

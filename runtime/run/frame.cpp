@@ -11,7 +11,6 @@
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
-#include "runtime/platform/entry.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/job_manager.h"
 #include "runtime/platform/mutex.h"
@@ -31,7 +30,7 @@
 #include "runtime/value/gc.h"
 
 bool g_GameRunning = false;
-int g_SleepMargin = 10;
+int g_SleepMargin = kRunDefaultSleepMargin;
 std::string g_ProfileDumpFile;
 int g_ProfileDumpCount = 0;
 RunTiming g_RunTiming;

@@ -11,6 +11,7 @@
 extern bool g_GameRunning;
 // "-sleepmargin": the frame wait's sleep margin in milliseconds.
 extern int g_SleepMargin;
+constexpr int kRunDefaultSleepMargin = 10;
 // "-profiledump": the report file and the count given after it.
 extern std::string g_ProfileDumpFile;
 extern int g_ProfileDumpCount;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "runtime/platform/game_file.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/room.h"
@@ -35,19 +35,7 @@ std::vector<CLayerElementBase*>& PendingSet() {
   return *g_PendingDestroy;
 }
 
-bool InGameData(const void* p) { return p != nullptr && GameData_Contains(p); }
-
-void FreeOwnedText(const char* text) {
-  if (text != nullptr && !InGameData(text)) MemoryManager::Free(const_cast<char*>(text));
-}
-
-char* CopyText(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kLayerTag, __LINE__, false));
-  if (copy != nullptr) std::memcpy(copy, text, n);
-  return copy;
-}
+char* CopyText(const char* text) { return EngineString_Dup(text, kLayerTag, __LINE__); }
 
 uint32_t HashKey(int32_t key) { return ((uint32_t(key) * 0x9E3779B1u) + 1u) & 0x7FFFFFFFu; }
 
@@ -151,6 +139,7 @@ template <typename T>
 CLayerElementBase* CloneFrom(CLayerPool<T>& pool, const CLayerElementBase* source) {
   T* copy = pool.Alloc();
   *copy = *static_cast<const T*>(source);
+  copy->name = CopyText(source->name);
   copy->layer = nullptr;
   copy->next = copy->prev = nullptr;
   copy->started = 0;
@@ -188,7 +177,45 @@ CLayerTileElement* Layer_NewTileElement() { return NewElement(g_TileElementPool,
 CLayerSequenceElement* Layer_NewSequenceElement() { return NewElement(g_SequencePool, LAYER_ELEMENT_SEQUENCE); }
 CLayerTextElement* Layer_NewTextElement() { return NewElement(g_TextPool, LAYER_ELEMENT_TEXT); }
 
+namespace {
+// What an element owns besides its record.
+void ReleaseOwned(CLayerElementBase* element) {
+  MemoryManager::Free(element->name);
+  element->name = nullptr;
+  switch (LayerElement_Kind(element->kind)) {
+    case LAYER_ELEMENT_BACKGROUND: {
+      auto* be = static_cast<CLayerBackgroundElement*>(element);
+      MemoryManager::Free(be->background);
+      be->background = nullptr;
+      break;
+    }
+    case LAYER_ELEMENT_TILE_BATCH: {
+      auto* tb = static_cast<CLayerTileBatchElement*>(element);
+      MemoryManager::Free(tb->tiles);
+      tb->tiles = nullptr;
+      TileBatch_ReleaseChunks(tb);
+      break;
+    }
+    case LAYER_ELEMENT_TILEMAP: {
+      auto* tm = static_cast<CLayerTilemapElement*>(element);
+      MemoryManager::Free(tm->cells);
+      tm->cells = nullptr;
+      break;
+    }
+    case LAYER_ELEMENT_TEXT: {
+      auto* te = static_cast<CLayerTextElement*>(element);
+      MemoryManager::Free(te->text);
+      te->text = nullptr;
+      break;
+    }
+    default:
+      break;
+  }
+}
+}  // namespace
+
 void Layer_FreeElement(CLayerElementBase* element) {
+  ReleaseOwned(element);
   switch (LayerElement_Kind(element->kind)) {
     case LAYER_ELEMENT_BACKGROUND: ResetAndPool(g_BackgroundPool, element); break;
     case LAYER_ELEMENT_INSTANCE: ResetAndPool(g_InstanceElementPool, element); break;
@@ -296,6 +323,15 @@ int32_t Layer_SpriteFrameCount(int32_t spriteIndex) {
   return sprite->frameCount;
 }
 
+void Layer_ResetCounters() {
+  g_ElementCounter = 0;
+  g_LastRoomDataLayerId = 0;
+  g_LastRuntimeLayerId = 0;
+  g_ForcedDrawDepth = 0;
+  g_TilemapGlobalMask = 0x7FFFFFFF;
+  g_LayerTargetRoom = -1;
+}
+
 void Layer_Shutdown() {
   while (CLayer* layer = g_KeptHead) {
     g_KeptHead = layer->next;
@@ -377,12 +413,13 @@ void CLayer::ResetToDefaults() {
 }
 
 void CLayer::SetName(const char* newName) {
-  FreeOwnedText(name);
-  name = CopyText(newName);
+  char* copy = CopyText(newName);
+  MemoryManager::Free(name);
+  name = copy;
 }
 
 void CLayer::Release() {
-  FreeOwnedText(name);
+  MemoryManager::Free(name);
   name = nullptr;
   LayerEffectInfo_Free(effectInfo);
   effectInfo = nullptr;
@@ -824,12 +861,6 @@ void CRoom::RemoveElementFromLayer(CLayer* layer, CLayerElementBase* element, bo
   if (elementCache == element) elementCache = nullptr;
   StopElement(element);
   switch (kind) {
-    case LAYER_ELEMENT_BACKGROUND: {
-      auto* be = static_cast<CLayerBackgroundElement*>(element);
-      MemoryManager::Free(be->background);
-      be->background = nullptr;
-      break;
-    }
     case LAYER_ELEMENT_INSTANCE: {
       auto* ie = static_cast<CLayerInstanceElement*>(element);
       if (instanceElementMap.Find(ie->instanceId) == ie) instanceElementMap.Erase(ie->instanceId);
@@ -839,25 +870,6 @@ void CRoom::RemoveElementFromLayer(CLayer* layer, CLayerElementBase* element, bo
         inst->i_flags &= ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_UI_SPACE);
       }
       if (destroyInstances && ie->instanceId != -14 && inst != nullptr) Instance_Destroy(inst);
-      break;
-    }
-    case LAYER_ELEMENT_TILE_BATCH: {
-      auto* tb = static_cast<CLayerTileBatchElement*>(element);
-      MemoryManager::Free(tb->tiles);
-      tb->tiles = nullptr;
-      TileBatch_ReleaseChunks(tb);
-      break;
-    }
-    case LAYER_ELEMENT_TILEMAP: {
-      auto* tm = static_cast<CLayerTilemapElement*>(element);
-      if (!InGameData(tm->cells)) MemoryManager::Free(tm->cells);
-      tm->cells = nullptr;
-      break;
-    }
-    case LAYER_ELEMENT_TEXT: {
-      auto* te = static_cast<CLayerTextElement*>(element);
-      FreeOwnedText(te->text);
-      te->text = nullptr;
       break;
     }
     default:

@@ -36,7 +36,7 @@ struct CLayerElementBase {
   uint8_t visible = 1;
   uint8_t started = 0;
   int32_t orderKey = 0;
-  const char* name = nullptr;  // may point into the game data
+  char* name = nullptr;        // owned copy (memory manager), or null
   float* clipRect = nullptr;   // left, top, right, bottom; set by UI layers
   CLayer* layer = nullptr;
   CLayerElementBase* next = nullptr;
@@ -99,7 +99,7 @@ struct CLayerTilemapElement : CLayerElementBase {
   float x = 0, y = 0;
   int32_t width = 0, height = 0;  // in cells
   float animFrame = 0;
-  uint32_t* cells = nullptr;  // packed when inside the game data, else owned plain cells
+  uint32_t* cells = nullptr;  // owned plain cells, width x height (null when there are none)
   uint32_t tileMask = 0x7FFFFFFF;
 };
 
@@ -148,7 +148,7 @@ struct CLayerTextElement : CLayerElementBase {
   float alpha = 1;
   float xorigin = 0, yorigin = 0;
   int32_t origin = 0;
-  const char* text = nullptr;  // may point into the game data
+  char* text = nullptr;        // owned copy (memory manager), or null
   int32_t alignment = 0;       // low byte horizontal, next byte vertical
   float charSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
   float frameWidth = -1, frameHeight = -1;
@@ -183,7 +183,7 @@ struct CLayer {
   float savedCameraView[4] = {0, 0, 0, 0};
   uint8_t dynamic = 0;
   int32_t type = LAYER_TYPE_ROOM;
-  const char* name = nullptr;  // game data or memory-manager memory
+  char* name = nullptr;  // owned copy (memory manager), or null
   RValue scriptBegin;
   RValue scriptEnd;
   uint8_t effectEnabled = 1;
@@ -276,9 +276,11 @@ CLayerParticleElement* Layer_NewParticleSystemElement();
 CLayerTileElement* Layer_NewTileElement();
 CLayerSequenceElement* Layer_NewSequenceElement();
 CLayerTextElement* Layer_NewTextElement();
-// Resets an element to its kind's defaults and returns it to its pool.
+// Frees what the element owns (name, background, tiles, cells, text), resets it to
+// its kind's defaults and returns it to its pool.
 void Layer_FreeElement(CLayerElementBase* element);
-// A copy of an element of the same kind, with its id kept and no links.
+// A copy of an element of the same kind, with its id and a copy of its name kept
+// and no links; what else it owns is still the source's (the caller copies it).
 CLayerElementBase* Layer_CloneElement(const CLayerElementBase* source);
 
 // ---- process-wide state ----
@@ -312,5 +314,9 @@ CRoom* Layer_GetTargetRoom();
 int32_t Layer_SpriteFrameCount(int32_t spriteIndex);
 // The link flags and layer id of an instance attached to a layer.
 void Layer_ApplyInstanceLinkFlags(CInstance* instance, const CLayer* layer);
-// Shutdown of the layer system (the next layer load fills the pools again).
+// Shutdown of the layer system: kept layers and pending destroys freed (the pools
+// stay filled for the next game).
 void Layer_Shutdown();
+// Between two games: element and layer ids, forced depth, global tile mask and
+// target room back to their start values.
+void Layer_ResetCounters();

@@ -3,7 +3,7 @@
 // stopping them and parking kept layers at room end, and taking kept layers back.
 #include <cstring>
 
-#include "runtime/platform/game_file.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
@@ -12,16 +12,7 @@
 namespace {
 constexpr const char* kLayerTag = "Files/Room/Room_Layers";
 
-char* CopyText(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kLayerTag, __LINE__, false));
-  if (copy != nullptr) std::memcpy(copy, text, n);
-  return copy;
-}
-const char* ShareOrCopy(const char* text) {
-  return text == nullptr || GameData_Contains(text) ? text : CopyText(text);
-}
+char* CopyText(const char* text) { return EngineString_Dup(text, kLayerTag, __LINE__); }
 
 // The copy of one element (keeps the source's id); null for a skipped element.
 CLayerElementBase* CopyElement(const CLayerElementBase* source) {
@@ -40,7 +31,7 @@ CLayerElementBase* CopyElement(const CLayerElementBase* source) {
     case LAYER_ELEMENT_BACKGROUND: {
       auto* c = static_cast<CLayerBackgroundElement*>(copy);
       auto* bg = static_cast<LayerBackground*>(MemoryManager::Alloc(sizeof(LayerBackground), kLayerTag, __LINE__, false));
-      *bg = *c->background;
+      if (bg != nullptr) *bg = *c->background;
       c->background = bg;
       break;
     }
@@ -55,10 +46,10 @@ CLayerElementBase* CopyElement(const CLayerElementBase* source) {
       c->tiles = nullptr;
       c->chunkHead = c->chunkTail = nullptr;
       c->chunkCount = 0;
-      if (s->tiles != nullptr) {
-        const int32_t n = s->tiles[0];
-        const size_t bytes = 8 + sizeof(TileRecord*) * size_t(n) + sizeof(TileRecord) * size_t(n);
-        auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(bytes, kLayerTag, __LINE__, true));
+      const int32_t n = s->tiles != nullptr ? s->tiles[0] : 0;
+      const size_t bytes = 8 + sizeof(TileRecord*) * size_t(n) + sizeof(TileRecord) * size_t(n);
+      auto* block = n > 0 ? static_cast<uint8_t*>(MemoryManager::Alloc(bytes, kLayerTag, __LINE__, true)) : nullptr;
+      if (block != nullptr) {
         std::memcpy(block, &n, 4);
         auto** ptrs = reinterpret_cast<TileRecord**>(block + 8);
         auto* records = reinterpret_cast<TileRecord*>(block + 8 + sizeof(TileRecord*) * size_t(n));
@@ -86,7 +77,7 @@ CLayerElementBase* CopyElement(const CLayerElementBase* source) {
     }
     case LAYER_ELEMENT_TEXT: {
       auto* c = static_cast<CLayerTextElement*>(copy);
-      c->text = ShareOrCopy(c->text);
+      c->text = CopyText(static_cast<const CLayerTextElement*>(source)->text);
       break;
     }
     case LAYER_ELEMENT_TILEMAP: {
@@ -96,15 +87,11 @@ CLayerElementBase* CopyElement(const CLayerElementBase* source) {
       c->tileMask = 0x7FFFFFFF;
       c->cells = nullptr;
       const int64_t count = int64_t(s->width) * int64_t(s->height);
-      if (count > 0 && count < (int64_t(1) << 28)) {
-        c->cells = static_cast<uint32_t*>(MemoryManager::Alloc(size_t(count) * 4, kLayerTag, __LINE__, true));
-        if (s->cells != nullptr && GameData_Contains(s->cells)) {
-          const uint8_t* end = GameData_RememberedBlock() + GameData_RememberedSize();
-          Tilemap_UnpackCells(reinterpret_cast<const uint8_t*>(s->cells), c->cells, int32_t(count), end);
-        } else if (s->cells != nullptr) {
-          std::memcpy(c->cells, s->cells, size_t(count) * 4);
-        }
+      if (count > 0 && s->cells != nullptr) {
+        c->cells = static_cast<uint32_t*>(MemoryManager::Alloc(size_t(count) * 4, kLayerTag, __LINE__, false));
+        if (c->cells != nullptr) std::memcpy(c->cells, s->cells, size_t(count) * 4);
       }
+      if (c->cells == nullptr) c->width = c->height = 0;
       break;
     }
     case LAYER_ELEMENT_SEQUENCE: {
@@ -168,7 +155,7 @@ void CRoom::CopyLayersFrom(CRoom* source) {
     layer->SetEffect(s->effect);
     layer->shader = s->shader;
     layer->effectInfo = LayerEffectInfo_Copy(s->effectInfo);
-    layer->name = ShareOrCopy(s->name);
+    layer->name = CopyText(s->name);
     for (CLayerElementBase* e = s->elementHead; e != nullptr; e = e->next) {
       if (CLayerElementBase* copy = CopyElement(e)) LinkElementToLayer(layer, copy, false);
     }

@@ -5,12 +5,22 @@
 #include <cstring>
 
 #include "runtime/platform/chunk_reader.h"
-#include "runtime/platform/game_file.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/room.h"
+#include "runtime/run/room_data.h"
+#include "runtime/run/tilemap.h"
 
 namespace {
 constexpr const char* kLayerTag = "Files/Room/Room_Layers";
+// Sizes of the layer sub-records.
+constexpr uint64_t kLayerRecordSize = 48;
+constexpr uint64_t kEffectEntrySize = 12;
+constexpr uint64_t kBackgroundDataSize = 40;
+constexpr uint64_t kTilemapHeaderSize = 12;
+// A tilemap larger than this many cells is taken as damage whatever its data says.
+constexpr int64_t kMaxTilemapCells = int64_t(1) << 28;
 
 bool g_LayerSystemStarted = false;
 
@@ -18,45 +28,23 @@ using chunk_le::F32;
 using chunk_le::I32;
 using chunk_le::U32;
 
-// Offsets are from the start of the data block; null for 0 and outside the block.
-struct Data {
-  const uint8_t* base;
-  const uint8_t* end;  // null: trusted
-  const uint8_t* At(uint32_t offset, size_t bytes) const {
-    if (offset == 0) return nullptr;
-    if (end != nullptr && size_t(offset) + bytes > size_t(end - base)) return nullptr;
-    return base + offset;
-  }
-  const char* Text(uint32_t offset) const {
-    const uint8_t* p = At(offset, 1);
-    if (p == nullptr) return nullptr;
-    if (end != nullptr && std::memchr(p, 0, size_t(end - p)) == nullptr) return nullptr;
-    return reinterpret_cast<const char*>(p);
-  }
-};
-
-char* CopyText(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kLayerTag, __LINE__, false));
-  std::memcpy(copy, text, n);
-  return copy;
-}
+char* CopyText(const char* text) { return EngineString_Dup(text, kLayerTag, __LINE__); }
 
 void SplitColour(uint32_t colour, uint32_t* blend, float* alpha) {
   *blend = colour & 0xFFFFFF;
   *alpha = float(colour >> 24) / 255.0f;
 }
 
-bool UsableEntry(const Data& d, const uint8_t* entry) {
+bool UsableEntry(const RoomData& d, const uint8_t* entry) {
   const char* value = d.Text(U32(entry, 8));
   return value != nullptr && std::strstr(value, ".png") == nullptr && std::strstr(value, ".jpg") == nullptr;
 }
 
-LayerEffectInfo* LoadEffect(const Data& d, const uint8_t* rec, int32_t entries) {
+LayerEffectInfo* LoadEffect(const RoomData& d, const uint8_t* rec, int32_t entries) {
   const char* typeName = d.Text(U32(rec, 40));
   if (typeName == nullptr) return nullptr;
   auto* info = static_cast<LayerEffectInfo*>(MemoryManager::Alloc(sizeof(LayerEffectInfo), kLayerTag, __LINE__, true));
+  if (info == nullptr) return nullptr;
   info->typeName = CopyText(typeName);
   info->affectsSingleLayer = 1;
   // Parameters are runs of entries with the same name; a name that comes back
@@ -72,6 +60,7 @@ LayerEffectInfo* LoadEffect(const Data& d, const uint8_t* rec, int32_t entries) 
   if (runs > 0) {
     info->params = static_cast<LayerEffectParam*>(
         MemoryManager::Alloc(sizeof(LayerEffectParam) * size_t(runs), kLayerTag, __LINE__, true));
+    if (info->params == nullptr) return info;
   }
   LayerEffectParam* current = nullptr;
   lastName = 0;
@@ -88,8 +77,10 @@ LayerEffectInfo* LoadEffect(const Data& d, const uint8_t* rec, int32_t entries) 
     const char* text = d.Text(U32(e, 8));
     const int32_t add = type == 1 ? 4 : 1;
     const size_t width = current->type == 4 ? sizeof(char*) : 4;
-    current->values = MemoryManager::ReAlloc(current->values, width * size_t(current->valueCount + add), kLayerTag,
-                                             __LINE__, true);
+    void* grown = MemoryManager::ReAlloc(current->values, width * size_t(current->valueCount + add), kLayerTag,
+                                         __LINE__, true);
+    if (grown == nullptr) break;
+    current->values = grown;
     if (current->type == 4) {
       auto** texts = static_cast<char**>(current->values);
       texts[current->valueCount] = type == 2 ? CopyText(text) : nullptr;
@@ -115,16 +106,15 @@ void Link(CRoom* room, CLayer* layer, CLayerElementBase* element) {
   room->LinkElementToLayer(layer, element, false);
 }
 
-void LoadAssets(CRoom* room, CLayer* layer, const Data& d, const uint8_t* data) {
-  const size_t sizes[5] = {48, 44, 44, 36, 80};
+void LoadAssets(CRoom* room, CLayer* layer, const RoomData& d, const uint8_t* data) {
+  const uint64_t sizes[5] = {48, 44, 44, 36, 80};
   for (int list = 0; list < 5; ++list) {
-    const uint8_t* l = d.At(U32(data, 4 * size_t(list)), 4);
-    if (l == nullptr) continue;
-    const int32_t n = I32(l, 0);
-    if (n <= 0 || d.At(U32(data, 4 * size_t(list)) + 4, 4 * size_t(n)) == nullptr) continue;
-    for (int32_t i = 0; i < n; ++i) {
-      const uint8_t* r = d.At(U32(l, 4 + 4 * size_t(i)), sizes[list]);
-      if (r == nullptr) continue;
+    uint32_t n = 0;
+    const uint8_t* items = nullptr;
+    if (!d.List(U32(data, 4 * size_t(list)), &n, &items)) continue;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* r = d.At(U32(items, 4 * size_t(i)), sizes[list]);
+      if (r == nullptr || !d.Spend(sizes[list])) continue;
       switch (list) {
         case 0: {
           CLayerTileElement* t = Layer_NewTileElement();
@@ -144,7 +134,7 @@ void LoadAssets(CRoom* room, CLayer* layer, const Data& d, const uint8_t* data) 
         }
         case 1: {
           CLayerSpriteElement* s = Layer_NewSpriteElement();
-          s->name = d.Text(U32(r, 0));
+          s->name = CopyText(d.Text(U32(r, 0)));
           s->spriteIndex = I32(r, 4);
           s->x = float(I32(r, 8));
           s->y = float(I32(r, 12));
@@ -161,7 +151,7 @@ void LoadAssets(CRoom* room, CLayer* layer, const Data& d, const uint8_t* data) 
         }
         case 2: {
           CLayerSequenceElement* s = Layer_NewSequenceElement();
-          s->name = d.Text(U32(r, 0));
+          s->name = CopyText(d.Text(U32(r, 0)));
           s->sequenceIndex = I32(r, 4);
           s->x = float(I32(r, 8));
           s->y = float(I32(r, 12));
@@ -177,7 +167,7 @@ void LoadAssets(CRoom* room, CLayer* layer, const Data& d, const uint8_t* data) 
         }
         case 3: {
           CLayerParticleElement* p = Layer_NewParticleSystemElement();
-          p->name = d.Text(U32(r, 0));
+          p->name = CopyText(d.Text(U32(r, 0)));
           p->systemHandle = I32(r, 4);
           p->systemAsset = I32(r, 8);
           p->x = float(I32(r, 12));
@@ -191,7 +181,7 @@ void LoadAssets(CRoom* room, CLayer* layer, const Data& d, const uint8_t* data) 
         }
         default: {
           CLayerTextElement* t = Layer_NewTextElement();
-          t->name = d.Text(U32(r, 0));
+          t->name = CopyText(d.Text(U32(r, 0)));
           t->x = float(I32(r, 4));
           t->y = float(I32(r, 8));
           t->font = I32(r, 12);
@@ -201,7 +191,7 @@ void LoadAssets(CRoom* room, CLayer* layer, const Data& d, const uint8_t* data) 
           SplitColour(U32(r, 28), &t->blend, &t->alpha);
           t->xorigin = F32(r, 32);
           t->yorigin = F32(r, 36);
-          t->text = d.Text(U32(r, 40));
+          t->text = CopyText(d.Text(U32(r, 40)));
           t->alignment = I32(r, 44);
           t->charSpacing = F32(r, 48);
           t->lineSpacing = F32(r, 52);
@@ -218,31 +208,52 @@ void LoadAssets(CRoom* room, CLayer* layer, const Data& d, const uint8_t* data) 
     }
   }
 }
+
+// A tilemap's cells, unpacked into an owned array; null (and the data damaged) when
+// the packed runs that follow the header cannot fill width x height cells.
+uint32_t* LoadCells(const RoomData& d, uint64_t packedAt, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  const int64_t count = int64_t(width) * int64_t(height);
+  if (count > kMaxTilemapCells || packedAt >= d.chunkEnd) {
+    d.damaged = true;
+    return nullptr;
+  }
+  const uint8_t* packed = d.block + packedAt;
+  const uint8_t* end = d.block + d.chunkEnd;
+  const PackedCells measured = Tilemap_MeasureCells(packed, end, count);
+  if (measured.described < count || !d.Spend(measured.bytes)) {
+    d.damaged = true;
+    return nullptr;
+  }
+  auto* cells = static_cast<uint32_t*>(MemoryManager::Alloc(size_t(count) * 4, kLayerTag, __LINE__, true));
+  if (cells != nullptr) Tilemap_UnpackCells(packed, cells, int32_t(count), end);
+  return cells;
+}
+
 }  // namespace
 
 void Layer_SetSystemStarted(bool started) { g_LayerSystemStarted = started; }
 
-void CRoom::LoadLayers(const uint8_t* layerList) {
-  if (layerList == nullptr) return;
-  const uint8_t* block = GameData_RememberedBlock();
-  const bool inBlock = dataBase != nullptr && dataBase == block;
-  const Data d{dataBase, inBlock ? block + GameData_RememberedSize() : nullptr};
-  const int32_t count = I32(layerList, 0);
-  if (count < 1) return;
+void CRoom::LoadLayers(const RoomData& d, uint32_t listOffset) {
+  uint32_t count = 0;
+  const uint8_t* items = nullptr;
+  if (!d.List(listOffset, &count, &items) || count < 1) return;
   if (!g_LayerSystemStarted) {
     Layer_InitPools();
     g_LayerSystemStarted = true;
   }
-  const uint32_t listAt = uint32_t(layerList - dataBase);
-  if (d.At(listAt + 4, 4 * size_t(count)) == nullptr) return;
-  for (int32_t li = 0; li < count; ++li) {
-    const uint32_t recAt = U32(layerList, 4 + 4 * size_t(li));
-    const uint8_t* rec = d.At(recAt, 48);
+  for (uint32_t li = 0; li < count; ++li) {
+    const uint32_t recAt = U32(items, 4 * size_t(li));
+    const uint8_t* rec = d.At(recAt, kLayerRecordSize);
     if (rec == nullptr) continue;
     const int32_t entries = I32(rec, 44);
-    if (entries < 0 || d.At(recAt + 48, 12 * size_t(entries)) == nullptr) continue;
+    if (entries < 0 || (entries > 0 && d.At(recAt + kLayerRecordSize, kEffectEntrySize * uint64_t(entries)) == nullptr)) {
+      d.damaged = true;
+      continue;
+    }
+    if (!d.Spend(kLayerRecordSize + kEffectEntrySize * uint64_t(entries))) break;
     CLayer* layer = g_LayerPool.Alloc();
-    layer->name = d.Text(U32(rec, 0));
+    layer->name = CopyText(d.Text(U32(rec, 0)));
     layer->id = I32(rec, 4);
     const int32_t kind = I32(rec, 8);
     layer->depth = I32(rec, 12);
@@ -253,12 +264,12 @@ void CRoom::LoadLayers(const uint8_t* layerList) {
     layer->visible = I32(rec, 32) != 0;
     layer->effectEnabled = layer->effectRequested = I32(rec, 36) != 0;
     layer->effectInfo = LoadEffect(d, rec, entries);
-    const uint32_t dataAt = recAt + 48 + 12 * uint32_t(entries);
+    const uint64_t dataAt = recAt + kLayerRecordSize + kEffectEntrySize * uint64_t(entries);
     switch (kind) {
       case 1:
-        if (const uint8_t* b = d.At(dataAt, 40)) {
-          CLayerBackgroundElement* e = Layer_NewBackgroundElement();
+        if (const uint8_t* b = d.At(dataAt, kBackgroundDataSize)) {
           auto* bg = static_cast<LayerBackground*>(MemoryManager::Alloc(sizeof(LayerBackground), kLayerTag, __LINE__, false));
+          if (bg == nullptr) break;
           *bg = LayerBackground();
           bg->visible = I32(b, 0) != 0;
           bg->foreground = I32(b, 4) != 0;
@@ -270,20 +281,20 @@ void CRoom::LoadLayers(const uint8_t* layerList) {
           bg->imageIndex = F32(b, 28);
           bg->imageSpeed = F32(b, 32);
           bg->speedType = I32(b, 36);
+          CLayerBackgroundElement* e = Layer_NewBackgroundElement();
           e->background = bg;
-          e->name = layer->name;
+          e->name = CopyText(layer->name);
           Link(this, layer, e);
         }
         break;
       case 2:
         if (const uint8_t* b = d.At(dataAt, 4)) {
-          const int32_t n = I32(b, 0);
-          if (n > 0 && d.At(dataAt + 4, 4 * size_t(n)) != nullptr) {
-            for (int32_t i = 0; i < n; ++i) {
-              CLayerInstanceElement* e = Layer_NewInstanceElement();
-              e->instanceId = I32(b, 4 + 4 * size_t(i));
-              Link(this, layer, e);
-            }
+          const uint32_t n = U32(b, 0);
+          if (n == 0 || d.At(dataAt + 4, 4 * uint64_t(n)) == nullptr || !d.Spend(4 * uint64_t(n))) break;
+          for (uint32_t i = 0; i < n; ++i) {
+            CLayerInstanceElement* e = Layer_NewInstanceElement();
+            e->instanceId = I32(b, 4 + 4 * size_t(i));
+            Link(this, layer, e);
           }
         }
         break;
@@ -291,14 +302,15 @@ void CRoom::LoadLayers(const uint8_t* layerList) {
         if (const uint8_t* b = d.At(dataAt, 20)) LoadAssets(this, layer, d, b);
         break;
       case 4:
-        if (const uint8_t* b = d.At(dataAt, 12)) {
+        if (const uint8_t* b = d.At(dataAt, kTilemapHeaderSize)) {
           if (I32(b, 0) >= 0) {
             CLayerTilemapElement* e = Layer_NewTilemapElement();
             e->tileset = I32(b, 0);
-            e->width = I32(b, 4);
-            e->height = I32(b, 8);
-            e->name = layer->name;
-            e->cells = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(b + 12));
+            e->cells = LoadCells(d, dataAt + kTilemapHeaderSize, I32(b, 4), I32(b, 8));
+            // A tilemap whose cells could not be read has none.
+            e->width = e->cells != nullptr ? I32(b, 4) : 0;
+            e->height = e->cells != nullptr ? I32(b, 8) : 0;
+            e->name = CopyText(layer->name);
             Link(this, layer, e);
           }
         }

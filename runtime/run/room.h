@@ -11,6 +11,7 @@
 class CInstance;
 class CPhysicsWorld;
 class CCode;
+struct RoomData;
 
 struct CView {
   bool visible = false;  // enabled
@@ -109,7 +110,8 @@ struct CRoom {
   std::vector<int32_t> effectLayerIds;
 
   // ---- assets (room_asset.cpp) ----
-  void LoadFromChunk(const uint8_t* record, const uint8_t* base);
+  // Reads a room record (inside the chunk data describes).
+  void LoadFromChunk(const uint8_t* record, const RoomData& data);
   int32_t AddInstanceEntry(int32_t object, int32_t x, int32_t y);
   void ClearInstanceEntries();
 
@@ -160,7 +162,8 @@ struct CRoom {
   CLayerElementBase* FindElementByName(const char* elementName, CLayer** outLayer = nullptr);
 
   // ---- room data layers (layer_load.cpp) ----
-  void LoadLayers(const uint8_t* layerList);
+  // Builds the layers of the layer list at a file offset (0: none).
+  void LoadLayers(const RoomData& data, uint32_t listOffset);
 
   // ---- tile batches (tilemap.cpp) ----
   void StartTileBatch(CLayerTileBatchElement* element);
@@ -193,7 +196,7 @@ struct CRoom {
 
 // ---- room table (room_asset.cpp) ----
 void Room_Init();
-bool ROOM_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
+bool ROOM_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize);
 // The room order lives in the game header (g_GameHeader.roomOrder / roomCount).
 bool RoomOrder_Load();
 bool Room_Prepare();
@@ -219,6 +222,12 @@ void Room_SetSecondIdCounter(int32_t value);
 int32_t Room_GetSecondIdCounter();
 void Room_Free();
 void Room_Shutdown();
+// Shutdown: every room (assets, live and retired) and the kept layers freed.
+void Room_FreeAll();
+// Between two games: no first room started, layer and element ids from the start.
+void Room_ResetBetweenGames();
+// Between two games: both instance id counters back to 0.
+void Instance_ResetIdCounters();
 
 // ---- live rooms ----
 // The running room (null before the first room starts).

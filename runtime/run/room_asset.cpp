@@ -5,19 +5,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/gfx/camera.h"
 #include "runtime/physics/physics_stub.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/chunk_reader.h"
-#include "runtime/platform/game_file.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/room.h"
+#include "runtime/run/room_data.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
 
 namespace {
 
 constexpr const char* kRoomTag = "Files/Room/Room_Main";
+// Bytes of a room record: the fields up to the layer list's offset at 92, and the
+// sequence list after it.
+constexpr uint64_t kRoomRecordSize = 100;
 
 std::vector<CRoom*>* g_Rooms = nullptr;      // room table (null slots allowed)
 std::vector<char*>* g_RoomNames = nullptr;   // parallel names (memory manager)
@@ -43,17 +48,7 @@ std::vector<CRoom*>& Live() {
   return *g_LiveRooms;
 }
 
-char* CopyName(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kRoomTag, __LINE__, false));
-  if (copy != nullptr) std::memcpy(copy, text, n);
-  return copy;
-}
-
-void FreeName(char* name) {
-  if (name != nullptr && !GameData_Contains(name)) MemoryManager::Free(name);
-}
+char* CopyName(const char* text) { return EngineString_Dup(text, kRoomTag, __LINE__); }
 
 void DeleteRoom(CRoom* room) {
   if (room == nullptr) return;
@@ -73,53 +68,17 @@ void ResizeRooms(size_t n) {
 void SetNamesLength(size_t n) {
   std::vector<char*>& names = Names();
   if (n == 0) {
-    for (char* name : names) FreeName(name);
+    for (char* name : names) MemoryManager::Free(name);
     names.clear();
     return;
   }
-  for (size_t i = n; i < names.size(); ++i) FreeName(names[i]);
+  for (size_t i = n; i < names.size(); ++i) MemoryManager::Free(names[i]);
   names.resize(n, nullptr);
-}
-
-// Bounds of the data the record lives in (null end: trusted).
-struct DataSpan {
-  const uint8_t* base;
-  const uint8_t* end;
-  bool Has(uint32_t offset, size_t bytes) const {
-    if (end == nullptr) return true;
-    return offset != 0 && size_t(offset) + bytes <= size_t(end - base);
-  }
-  bool HasText(uint32_t offset) const {
-    if (end == nullptr) return true;
-    if (!Has(offset, 1)) return false;
-    return std::memchr(base + offset, 0, size_t(end - base) - offset) != nullptr;
-  }
-};
-
-DataSpan SpanFor(const uint8_t* base) {
-  if (base != nullptr && base == GameData_RememberedBlock()) return {base, base + GameData_RememberedSize()};
-  return {base, nullptr};
 }
 
 using chunk_le::F32;
 using chunk_le::I32;
 using chunk_le::U32;
-const char* Text(const DataSpan& s, uint32_t offset) {
-  if (offset == 0 || !s.HasText(offset)) return nullptr;
-  return reinterpret_cast<const char*>(s.base + offset);
-}
-// A list: {u32 count, count u32 offsets}; false when it does not fit.
-bool ListAt(const DataSpan& s, uint32_t offset, uint32_t* count, const uint8_t** items) {
-  *count = 0;
-  *items = nullptr;
-  if (offset == 0) return true;
-  if (!s.Has(offset, 4)) return false;
-  uint32_t n = U32(s.base, offset);
-  if (!s.Has(offset + 4, size_t(n) * 4)) return false;
-  *count = n;
-  *items = s.base + offset + 4;
-  return true;
-}
 
 }  // namespace
 
@@ -128,21 +87,20 @@ bool g_FirstRoomStarted = false;
 
 // ---- record ----
 
-void CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base) {
+void CRoom::LoadFromChunk(const uint8_t* record, const RoomData& data) {
   Reset();
   layerMap.Create();
   elementMap.Create();
   instanceElementMap.Create();
   sourceRecord = record;
-  dataBase = base;
-  const DataSpan span = SpanFor(base);
+  dataBase = data.block;
   const uint32_t flags = U32(record, 36);
   const int32_t version = int32_t(flags) >> 16;
 
   MemoryManager::Free(name);
-  name = CopyName(Text(span, U32(record, 0)));
+  name = EngineString_Dup(data.Text(U32(record, 0)), kRoomTag, __LINE__);
   MemoryManager::Free(caption);
-  caption = CopyName(Text(span, U32(record, 4)));
+  caption = EngineString_Dup(data.Text(U32(record, 4)), kRoomTag, __LINE__);
   width = I32(record, 8);
   height = I32(record, 12);
   speed = I32(record, 16);
@@ -150,7 +108,7 @@ void CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base) {
 
   const int32_t code = I32(record, 32);
   MemoryManager::Free(creationCodeName);
-  creationCodeName = CopyName("");
+  creationCodeName = EngineString_Dup("", kRoomTag, __LINE__);
   creationCode = code != -1 ? Code_Get(Code_Add(code, 0)) : nullptr;
 
   viewsEnabled = (flags & 1) != 0;
@@ -159,8 +117,8 @@ void CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base) {
   hasPhysicsWorld = false;
   if (g_GameHeader.formatVersion >= 6) {
     hasPhysicsWorld = U32(record, 60) != 0;
-    gravityX = int32_t(std::trunc(F32(record, 80)));
-    gravityY = int32_t(std::trunc(F32(record, 84)));
+    gravityX = chunk_le::TruncF32(F32(record, 80));
+    gravityY = chunk_le::TruncF32(F32(record, 84));
     pixelsToMetres = F32(record, 88);
     if (hasPhysicsWorld) {
       physicsWorld = new CPhysicsWorld();
@@ -170,16 +128,14 @@ void CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base) {
 
   uint32_t n = 0;
   const uint8_t* items = nullptr;
-  if (ListAt(span, U32(record, 40), &n, &items) && n != 0) Code_Error("Background found");
+  if (data.List(U32(record, 40), &n, &items) && n != 0) Code_Error("Background found");
 
-  if (!ListAt(span, U32(record, 44), &n, &items)) {
+  if (!data.List(U32(record, 44), &n, &items)) {
     g_DebugConsole->Output("ROOM: views of room \"%s\" lie outside the data\n", name != nullptr ? name : "");
-    n = 0;
   }
   for (uint32_t i = 0; i < n && i < 8; ++i) {
-    const uint32_t at = U32(items, 4 * i);
-    if (!span.Has(at, 56)) continue;
-    const uint8_t* v = base + at;
+    const uint8_t* v = data.At(U32(items, 4 * i), 56);
+    if (v == nullptr) continue;
     CView* view = views[i];
     view->visible = U32(v, 0) != 0;
     view->xview = float(I32(v, 4));
@@ -196,12 +152,12 @@ void CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base) {
     view->vspeed = I32(v, 48);
     view->object = I32(v, 52);
     view->angle = 0;
-    view->cameraId = -1;  // no camera manager yet: views carry no camera
+    CCamera* camera = g_CameraManager->CreateCameraFromView(*view);
+    view->cameraId = camera != nullptr ? camera->GetID() : -1;
   }
 
-  if (!ListAt(span, U32(record, 48), &n, &items)) {
+  if (!data.List(U32(record, 48), &n, &items)) {
     g_DebugConsole->Output("ROOM: instances of room \"%s\" lie outside the data\n", name != nullptr ? name : "");
-    n = 0;
   }
   ClearInstanceEntries();
   if (n != 0) {
@@ -210,35 +166,29 @@ void CRoom::LoadFromChunk(const uint8_t* record, const uint8_t* base) {
     instanceEntries->entries = static_cast<RoomInstanceEntry**>(
         MemoryManager::Alloc(sizeof(RoomInstanceEntry*) * n, kRoomTag, __LINE__, true));
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t at = U32(items, 4 * i);
-      if (!span.Has(at, sizeof(RoomInstanceEntry))) continue;
+      const uint8_t* at = data.At(U32(items, 4 * i), sizeof(RoomInstanceEntry));
+      if (at == nullptr || !data.Spend(sizeof(RoomInstanceEntry))) continue;
       // A private copy: the code fields become code-table slots, and the game data
       // stays as read so that a second load sees the same record.
       auto* entry = static_cast<RoomInstanceEntry*>(
           MemoryManager::Alloc(sizeof(RoomInstanceEntry), kRoomTag, __LINE__, false));
-      std::memcpy(entry, base + at, sizeof(RoomInstanceEntry));
+      std::memcpy(entry, at, sizeof(RoomInstanceEntry));
       entry->creationCode = Code_Add(entry->creationCode, 0);
       entry->preCreationCode = Code_Add(entry->preCreationCode, 0);
       instanceEntries->entries[instanceEntries->count++] = entry;
     }
   }
 
-  if (ListAt(span, U32(record, 52), &n, &items) && n != 0) Code_Error("Room tiles found\n");
+  if (data.List(U32(record, 52), &n, &items) && n != 0) Code_Error("Room tiles found\n");
 
   if (version >= 4) {
     const uint32_t at = U32(record, 56);
-    if (at != 0 && span.Has(at, 4)) {
-      const uint32_t count = U32(base, at);
-      if (span.Has(at + 4, size_t(count) * 4)) {
-        creationOrder.reserve(creationOrder.size() + count);
-        for (uint32_t i = 0; i < count; ++i) creationOrder.push_back(I32(base, at + 4 + 4 * i));
-      }
+    if (data.List(at, &n, &items) && n != 0 && data.Spend(4 * uint64_t(n))) {
+      creationOrder.reserve(creationOrder.size() + n);
+      for (uint32_t i = 0; i < n; ++i) creationOrder.push_back(I32(items, 4 * i));
     }
   }
-  if (version >= 2) {
-    const uint32_t at = U32(record, 92);
-    if (at != 0 && span.Has(at, 4)) LoadLayers(base + at);
-  }
+  if (version >= 2) LoadLayers(data, U32(record, 92));
   // Sequences (record version 3) have no sequence manager to go to yet.
 }
 
@@ -249,37 +199,36 @@ void Room_Init() {
   SetNamesLength(0);
 }
 
-bool ROOM_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  if (length < 4) {
-    g_DebugConsole->Output("ROOM: chunk too short\n");
-    return true;
-  }
-  uint32_t n = U32(chunk, 0);
-  if (size_t(n) * 4 + 4 > length) {
-    g_DebugConsole->Output("ROOM: %u rooms do not fit in a chunk of %u bytes\n", n, length);
-    n = (length - 4) / 4;
-  }
-  const DataSpan span = SpanFor(block);
+bool ROOM_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
+  ChunkReader r{block, blockSize, chunk, length, "ROOM"};
+  const uint8_t* table = nullptr;
+  const uint32_t n = uint32_t(r.CountedTable(0, &table));
+  ChunkBudget budget(length);
+  const uint64_t begin = uint64_t(chunk - block);
+  const RoomData data{block, blockSize, begin, begin + length, &budget};
   ResizeRooms(n);
   SetNamesLength(n);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t at = U32(chunk, 4 + 4 * i);
     CRoom* room = nullptr;
     char* roomName = nullptr;
+    const uint32_t at = U32(table, 4 * i);
     if (at != 0) {
-      if (!span.Has(at, 100)) {
+      const uint8_t* record = data.At(at, kRoomRecordSize);
+      if (record == nullptr || !data.Spend(kRoomRecordSize)) {
         g_DebugConsole->Output("ROOM: record of room %u lies outside the data\n", i);
       } else {
         room = new CRoom();
-        room->LoadFromChunk(block + at, block);
-        roomName = CopyName(room->name != nullptr ? room->name : "");
+        room->LoadFromChunk(record, data);
+        roomName = EngineString_Dup(room->name != nullptr ? room->name : "", kRoomTag, __LINE__);
       }
     }
     DeleteRoom(Rooms()[i]);
-    FreeName(Names()[i]);
+    MemoryManager::Free(Names()[i]);
     Rooms()[i] = room;
     Names()[i] = roomName;
   }
+  if (data.damaged) r.damaged = true;
+  ChunkReader_ReportDamage(r);
   return true;
 }
 
@@ -420,6 +369,22 @@ void Room_Free() {
 }
 
 void Room_Shutdown() { Room_Free(); }
+
+void Room_FreeAll() {
+  Room_Free();
+  Layer_Shutdown();
+}
+
+void Room_ResetBetweenGames() {
+  g_RunRoom = nullptr;
+  g_FirstRoomStarted = false;
+  Layer_ResetCounters();
+}
+
+void Instance_ResetIdCounters() {
+  g_InstanceIdCounter = 0;
+  g_SecondIdCounter = 0;
+}
 
 // ---- instance entries ----
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gfx/camera.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/input/io_clear_stub.h"
 #include "runtime/platform/console.h"
@@ -18,6 +19,7 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
+#include "runtime/run/run_state_stub.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/run/step.h"
 #include "runtime/script/code_error.h"
@@ -246,6 +248,16 @@ void Game_EndRequest() {
 
 void Command_GameRestart() { g_NewRoom = ROOM_PENDING_RESTART; }
 
+void Run_ResetBetweenGames() {
+  g_NewRoom = ROOM_PENDING_NONE;
+  g_CurrentRoomIndex = -1;
+  g_GameEndScripts = nullptr;
+  g_GameEndCount = 0;
+  g_RunTransitionKind = 0;
+  Run_ResetTiming();
+  RunState_StubReset();
+}
+
 // ---- Applying a change -------------------------------------------------------------
 
 bool Run_ApplyRoomChange() {
@@ -303,6 +315,7 @@ void Room_StartRoom(int32_t index, bool gameStart) {
   room->InsertKeptLayers();
   BringInCarried();
   room->StartAllElements();
+  g_CameraManager->RoomStart();
 
   if (isNew) {
     std::vector<int32_t> order;
@@ -375,6 +388,11 @@ void Room_EndRoom(bool gameEnd) {
   CollectCarried();
   Run_ProcessDeferred();
   DestructionPass(true);
+  // A persistent room keeps its views' cameras for its return.
+  for (const CView* v : room->views) {
+    if (CCamera* camera = g_CameraManager->GetCamera(v->cameraId)) camera->m_keep = room->persistent;
+  }
+  g_CameraManager->RoomEnd();
   if (room->persistent) {
     room->DetachKeptLayers();
     for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {

@@ -46,6 +46,9 @@ void Run_End();
 void Game_Prepare();
 // Shutdown of the carried instances.
 void Run_FreeInstances();
+// Between two games: no pending room, no running room index, no game-end list,
+// timing back to its start values.
+void Run_ResetBetweenGames();
 // Adds every room-held instance to the collection being marked (the collector's
 // root provider while the game runs).
 void Run_AddCollectorRoots();

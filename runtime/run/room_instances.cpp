@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/gfx/camera.h"
 #include "runtime/physics/physics_stub.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
@@ -19,13 +21,7 @@
 namespace {
 constexpr const char* kRoomTag = "Files/Room/Room_Main";
 
-char* CopyText(const char* text) {
-  if (text == nullptr) return nullptr;
-  size_t n = std::strlen(text) + 1;
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(n, kRoomTag, __LINE__, false));
-  if (copy != nullptr) std::memcpy(copy, text, n);
-  return copy;
-}
+char* CopyText(const char* text) { return EngineString_Dup(text, kRoomTag, __LINE__); }
 
 // Flag 0x20 on the object when an ancestor is tracked (0x8 or 0x20).
 void TrackFromAncestors(CInstance* instance) {
@@ -210,7 +206,8 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
   displayClear = source->displayClear;
   for (int i = 0; i < 8; ++i) {
     *views[i] = *source->views[i];
-    views[i]->cameraId = -1;  // no camera manager yet to clone the source's camera
+    CCamera* camera = g_CameraManager->CloneCamera(source->views[i]->cameraId);
+    views[i]->cameraId = camera != nullptr ? camera->GetID() : -1;
   }
   if (source->physicsWorld != nullptr && source->hasPhysicsWorld) {
     physicsWorld = new CPhysicsWorld();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
@@ -28,10 +29,8 @@ namespace {
 
 RefString* MakeCaption(RefString* old, const char* text) {
   if (old != nullptr) RefString_Release(old);
-  size_t length = std::strlen(text);
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
-  if (copy != nullptr) std::memcpy(copy, text, length + 1);
-  return new RefString{copy, 1, copy != nullptr ? int32_t(length) : 0};
+  char* copy = EngineString_Dup(text, __FILE__, __LINE__);
+  return new RefString{copy, 1, copy != nullptr ? int32_t(std::strlen(copy)) : 0};
 }
 
 }  // namespace

@@ -4,5 +4,3 @@
 void HighScore_ResetNames() {}
 void Run_ResetCounters() {}
 void HighScore_Save() {}
-// Stub until rooms free their live table here.
-void Room_FreeAll() {}

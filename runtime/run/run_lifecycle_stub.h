@@ -9,4 +9,4 @@ void Run_ResetCounters();
 // Room_Prepare: runtime/run/room.h. Game_Prepare, Run_FreeInstances: room_flow.h.
 // Writes "hiscore.dat" when the table changed.
 void HighScore_Save();
-void Room_FreeAll();
+// Room_FreeAll: runtime/run/room.h.

@@ -22,34 +22,61 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 }  // namespace
 
-int32_t Tilemap_UnpackCells(const uint8_t* packed, uint32_t* cells, int32_t cellCount, const uint8_t* packedEnd) {
-  int32_t remaining = cellCount;
-  int32_t written = 0;
-  int32_t described = 0;
+namespace {
+
+// Walks the runs, handing each cell to `put` (index, value); stops once cellCount
+// cells are described, at the data's end or at a second empty run in a row.
+template <class Put>
+PackedCells WalkRuns(const uint8_t* packed, const uint8_t* packedEnd, int64_t cellCount, Put put) {
+  PackedCells result;
   const uint8_t* p = packed;
-  while (remaining > 0) {
-    if (packedEnd != nullptr && p >= packedEnd) break;
-    const uint8_t b = *p++;
-    int32_t run;
+  bool lastEmpty = false;
+  while (result.described < cellCount && p < packedEnd) {
+    const uint8_t b = *p;
     if ((b & 0x80) != 0) {
-      run = (b & 0x7F) + 1;
-      if (packedEnd != nullptr && p + 4 > packedEnd) break;
-      const uint32_t cell = ReadU32(p);
-      p += 4;
-      for (int32_t i = 0; i < run && written < cellCount; ++i) cells[written++] = cell;
-    } else {
-      run = b & 0x7F;
-      if (packedEnd != nullptr && p + 4 * size_t(run) > packedEnd) break;
-      for (int32_t i = 0; i < run; ++i) {
-        if (written < cellCount) cells[written++] = ReadU32(p);
-        p += 4;
-      }
+      if (packedEnd - p < 5) break;
+      const uint32_t cell = ReadU32(p + 1);
+      const int64_t run = (b & 0x7F) + 1;
+      for (int64_t i = 0; i < run; ++i) put(result.described + i, cell);
+      result.described += run;
+      p += 5;
+      lastEmpty = false;
+      continue;
     }
-    described += run;
-    remaining -= run;
+    const int64_t run = b & 0x7F;
+    if (run == 0) {
+      if (lastEmpty) break;
+      lastEmpty = true;
+      ++p;
+      continue;
+    }
+    if (packedEnd - p - 1 < 4 * run) break;
+    for (int64_t i = 0; i < run; ++i) put(result.described + i, ReadU32(p + 1 + 4 * i));
+    result.described += run;
+    p += 1 + 4 * run;
+    lastEmpty = false;
   }
-  if (remaining < 0) {
-    g_DebugConsole->Output("size mismatch got %d expected %d - sz=%d\n", described, cellCount, remaining);
+  result.bytes = size_t(p - packed);
+  return result;
+}
+
+}  // namespace
+
+PackedCells Tilemap_MeasureCells(const uint8_t* packed, const uint8_t* packedEnd, int64_t cellCount) {
+  return WalkRuns(packed, packedEnd, cellCount, [](int64_t, uint32_t) {});
+}
+
+int32_t Tilemap_UnpackCells(const uint8_t* packed, uint32_t* cells, int32_t cellCount, const uint8_t* packedEnd) {
+  int32_t written = 0;
+  const PackedCells walked = WalkRuns(packed, packedEnd, cellCount, [&](int64_t at, uint32_t cell) {
+    if (at < cellCount) {
+      cells[at] = cell;
+      ++written;
+    }
+  });
+  if (walked.described > cellCount) {
+    g_DebugConsole->Output("size mismatch got %d expected %d - sz=%d\n", int32_t(walked.described), cellCount,
+                           int32_t(cellCount - walked.described));
   }
   return written;
 }

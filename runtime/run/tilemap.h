@@ -17,11 +17,20 @@ inline uint32_t Tile_GetIndex(uint32_t cell) { return cell & TILE_CELL_INDEX; }
 // tile_set_index / tile_set_empty keep bits 19-31.
 inline uint32_t Tile_SetIndex(uint32_t cell, uint32_t index) { return (cell & ~TILE_CELL_INDEX) | (index & TILE_CELL_INDEX); }
 
+// What the packed runs at `packed` hold before `packedEnd`, read up to cellCount
+// cells: the cells they describe (the last run may reach past cellCount) and the
+// bytes they take. A literal run of 0 cells is skipped, but a second one in a row
+// ends the data: packed cells never need two, and a block of zeros would otherwise
+// be walked to its end.
+struct PackedCells {
+  int64_t described = 0;
+  size_t bytes = 0;
+};
+PackedCells Tilemap_MeasureCells(const uint8_t* packed, const uint8_t* packedEnd, int64_t cellCount);
 // Unpacks run-length packed cells into exactly cellCount cells; returns the cells
-// written. `packedEnd` (null: unknown) bounds the reads. Runs that describe more
-// cells than the array holds are cut at its end and reported on the console.
-int32_t Tilemap_UnpackCells(const uint8_t* packed, uint32_t* cells, int32_t cellCount,
-                            const uint8_t* packedEnd = nullptr);
+// written. Nothing at or after `packedEnd` is read. Runs that describe more cells
+// than the array holds are cut at its end and reported on the console.
+int32_t Tilemap_UnpackCells(const uint8_t* packed, uint32_t* cells, int32_t cellCount, const uint8_t* packedEnd);
 
 // 48-byte tile record of the room data (tile lists of tile batches).
 struct TileRecord {

@@ -127,7 +127,13 @@ QkObjectBase* Struct_CreateStatic() {
   return object;
 }
 
+bool Code_IndexInTable(int32_t codeIndex) { return codeIndex >= 0 && codeIndex < g_GameData.codeCount; }
+
 int32_t Code_Add(int32_t codeIndex, int32_t kind) {
+  if (codeIndex != -1 && !Code_IndexInTable(codeIndex)) {
+    g_Console->Output("Damaged game data: code index %d is not in the code table\n", static_cast<int>(codeIndex));
+    codeIndex = -1;
+  }
   if (s_tableCount >= s_tableCapacity) {
     int32_t capacity = s_tableCapacity;
     if (capacity == 0) capacity = g_GameData.codeCount;

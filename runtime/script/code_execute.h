@@ -53,13 +53,16 @@ class CCode {
   QkObjectBase* m_staticStruct;
 };
 
+// Whether a code index read from the game file names an entry of its code table.
+bool Code_IndexInTable(int32_t codeIndex);
 // A bytecode unit not from the game data (the debugger link's code, tests): it
 // owns the buffer; locals, argument count and flags come from the buffer.
 CCode* Code_NewBytecodeUnit(const char* name, VMBuffer* bytecode, int32_t startOffset);
 
 // Code table: position -> unit (null entries are places without code).
-// Appends a unit for codeIndex (null entry for -1) and returns its position; 0 and
-// nothing added when the table cannot grow.
+// Appends a unit for codeIndex (a null entry for -1 and, after a note on the
+// console, for an index outside the game file's code table) and returns its
+// position; 0 and nothing added when the table cannot grow.
 int32_t Code_Add(int32_t codeIndex, int32_t kind);
 // The unit at a position; null outside the table.
 CCode* Code_Get(int32_t position);

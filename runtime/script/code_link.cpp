@@ -10,10 +10,14 @@
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
+#include "runtime/platform/timing.h"
+#include "runtime/script/function_registry.h"
 
 const ScriptTableRow* g_CompiledRowCalling = nullptr;
 
 namespace {
+
+constexpr int32_t kLastScriptCodeIndex = 400000;
 
 const CompiledCodeModule* s_module = nullptr;
 
@@ -119,7 +123,8 @@ ScriptTableRow* CompiledCode_GetRow(int32_t codeIndex) {
   } else {
     stub->name = "<code " + std::to_string(codeIndex) + ">";
   }
-  stub->ref = ScriptRef{stub->name.c_str(), 100000 + codeIndex};
+  // Script ids run from 100000 to 500000; an index beyond them has no id.
+  stub->ref = ScriptRef{stub->name.c_str(), codeIndex <= kLastScriptCodeIndex ? 100000 + codeIndex : -1};
   stub->row = ScriptTableRow{stub->name.c_str(), StubFor(stub->name.c_str()), &stub->ref};
   s_stubRows.emplace(codeIndex, std::move(owned));
   return &stub->row;
@@ -133,6 +138,22 @@ void CompiledCode_ForgetStubRows() {
 bool ScriptRow_IsStub(const ScriptTableRow* row) {
   return row != nullptr && (row->function == reinterpret_cast<CompiledFn>(&NotBuiltScript) ||
                             row->function == reinterpret_cast<CompiledFn>(&NotBuiltEvent));
+}
+
+void CompiledCode_FixUpReferences(CompiledCodeLink* link) {
+  if (link == nullptr) return;
+  const int64_t start = Timing_GetMicroseconds();
+  const int32_t scriptCount = link->scriptTable != nullptr ? link->scriptCount : 0;
+  for (int32_t i = 0; i < scriptCount; ++i) {
+    ScriptTableRow& row = link->scriptTable[i];
+    if (row.ref == nullptr || row.name == nullptr) continue;
+    int32_t index = -1;
+    if (Function_Find(row.name, &index) && index > 0) row.ref->id = index;
+  }
+  const int32_t scriptMs = static_cast<int32_t>((Timing_GetMicroseconds() - start) / 1000);
+  Variable_PatchCodeReferences(link->variableRefs, CompiledCode_CountVariableRefs(link->variableRefs),
+                               link->functionRefs, CompiledCode_CountFunctionRefs(link->functionRefs),
+                               link->variableNameCapacity, link->scriptCount, scriptMs);
 }
 
 int32_t CompiledCode_CountVariableRefs(const VariableRef* refs) {

@@ -107,6 +107,11 @@ bool ScriptRow_IsStub(const ScriptTableRow* row);
 // the not-built stub names it.
 extern const ScriptTableRow* g_CompiledRowCalling;
 
+// After a load: every script row's reference gets the function index of the
+// script it names, and the compiled code's variable and function references
+// their ids. Does nothing without a link.
+void CompiledCode_FixUpReferences(CompiledCodeLink* link);
+
 // Entries of a reference list up to its null name.
 int32_t CompiledCode_CountVariableRefs(const VariableRef* refs);
 int32_t CompiledCode_CountFunctionRefs(const FunctionRef* refs);

@@ -7,7 +7,6 @@
 #include "runtime/io/json_builtins.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/platform/startup.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/builtin_variables.h"
@@ -26,6 +25,7 @@
 #include "runtime/value/struct.h"
 
 int32_t g_ExitStatus = 0;
+void (*g_UnhandledExceptionShutdown)() = nullptr;
 
 namespace {
 
@@ -164,7 +164,7 @@ void Code_HandleUnhandledException(const RValue* value) {
   }
   g_ExitStatus = status;
   try {
-    Runner_Shutdown();
+    if (g_UnhandledExceptionShutdown != nullptr) g_UnhandledExceptionShutdown();
   } catch (...) {
     // The process ends with the stored status whatever shutdown throws.
   }

@@ -49,6 +49,8 @@ void ThrowReferenceError(const char* message);
 const RValue* Exception_GetUnhandledHandler();
 // The status main returns; set before the last-chance shutdown.
 extern int32_t g_ExitStatus;
+// The last-chance shutdown, installed by the start-up layer (null: none).
+extern void (*g_UnhandledExceptionShutdown)();
 
 // Builtins.
 void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -150,6 +150,8 @@ bool CScript::LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t 
 
 bool CScript::Prepare() {
   const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(m_codeIndex) & 0x7FFFFFFFu);
+  // A script whose code the file does not hold cannot be bound.
+  if (!Code_IndexInTable(index)) return false;
   m_row = CompiledCode_GetRow(index);
   // Without a built row, the script's bytecode (when its code entry has some) runs.
   BytecodeEntry entry;
@@ -174,8 +176,7 @@ void Script_Init() {
   s_capacity = 0;
 }
 
-bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  const size_t blockSize = GameData_RememberedBlock() == block ? GameData_RememberedSize() : 0;
+bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
   uint32_t count = 0;
   if (length >= 4) std::memcpy(&count, chunk, 4);
   // A count whose offset table would run past the chunk is cut to what is there.
@@ -250,9 +251,14 @@ bool Script_Prepare() {
     s_globalCount = count;
   }
   for (int32_t i = 0; i < count && g_NewRoom != -100; ++i) {
-    uint32_t codeIndex;
+    int32_t codeIndex;
     std::memcpy(&codeIndex, g_GameData.globalInitIds + 4 * size_t(i), 4);
-    CCode* code = new CCode(static_cast<int32_t>(codeIndex), 0);
+    if (!Code_IndexInTable(codeIndex)) {
+      g_Console->Output("Damaged game data: global script %d names code %d outside the code table\n",
+                        static_cast<int>(i), static_cast<int>(codeIndex));
+      continue;
+    }
+    CCode* code = new CCode(codeIndex, 0);
     s_globalCode[i] = code;
     auto* globalSelf = reinterpret_cast<CInstance*>(g_GlobalObject);
     RValue result;

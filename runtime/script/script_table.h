@@ -41,7 +41,7 @@ class CScript {
 // Empties the script tables (nothing to do before the first load).
 void Script_Init();
 // Builds the script array and the names list from the SCPT chunk; true.
-bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
+bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize);
 // Binds every script, makes the method prototype once and runs the global scripts
 // in GLOB order (until one ends the game); false when a script cannot be bound.
 bool Script_Prepare();

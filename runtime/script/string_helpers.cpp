@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
@@ -71,13 +72,7 @@ void RValue_SetStringShared(RValue* out, RefString* record) {
   SetRecord(out, record);
 }
 
-char* Memory_StrDup(const char* text) {
-  if (text == nullptr) return nullptr;
-  const size_t length = std::strlen(text);
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, kTag, __LINE__, false));
-  if (copy != nullptr) std::memcpy(copy, text, length + 1);
-  return copy;
-}
+char* Memory_StrDup(const char* text) { return EngineString_Dup(text, kTag, __LINE__); }
 
 void Memory_FreeBlock(void* block) { MemoryManager::Free(block); }
 

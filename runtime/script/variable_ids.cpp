@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/platform/console.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/murmur_hash.h"
 #include "runtime/platform/timing.h"
@@ -187,12 +188,7 @@ int32_t g_GlobalNameCount = 0;
 int32_t g_NameCapacity = 0;
 int32_t g_BytecodeVersion = 17;
 
-char* CopyName(const char* name) {
-  size_t length = std::strlen(name);
-  auto* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
-  if (copy != nullptr) std::memcpy(copy, name, length + 1);
-  return copy;
-}
+char* CopyName(const char* name) { return EngineString_Dup(name, __FILE__, __LINE__); }
 
 void ReleaseOwnedKey(NameMapEntry* entry) {
   MemoryManager::Free(const_cast<char*>(entry->key));

@@ -31,6 +31,15 @@ namespace {
 
 inline void Jump(VMExec* ctx, uint32_t word) { VM_JumpTo(ctx, ctx->currentPc + 4 * BranchWords(word)); }
 
+// A call's result, freed if the call unwinds before handing it to the stack.
+struct PendingResult {
+  RValue* result;
+  bool done = false;
+  ~PendingResult() {
+    if (!done) RValue_Free(result);
+  }
+};
+
 // The builtin is running for the duration of the call: named on the call stack,
 // current for its argument errors, its arguments known to the try builtins.
 uint8_t* CallBuiltin(BuiltinFunction* entry, int argc, uint8_t* sp, VMExec* ctx, bool ownerEntry) {
@@ -71,13 +80,7 @@ uint8_t* Undefined(uint8_t* sp, int argc) {
 uint8_t* CallExtension(int32_t id, int argc, uint8_t* sp, VMExec* ctx) {
   RValue result;
   RValue_SetUndefined(&result);
-  struct Guard {
-    RValue* result;
-    bool done = false;
-    ~Guard() {
-      if (!done) RValue_Free(result);
-    }
-  } guard{&result};
+  PendingResult guard{&result};
   Extension_Call(ctx->self, ctx->other, id, argc, Item_Value(sp), &result);
   g_VMCurrent = ctx;
   guard.done = true;
@@ -244,13 +247,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* ctx) {
   }
   RValue result;
   RValue_SetUndefined(&result);
-  struct Guard {
-    RValue* result;
-    bool done = false;
-    ~Guard() {
-      if (!done) RValue_Free(result);
-    }
-  } guard{&result};
+  PendingResult guard{&result};
   ctx->builtinArgs = nullptr;
   CScriptRef_Call(ref, self, other, &result, argc, argc > 0 ? Item_Value(args) : nullptr);
   g_VMCurrent = ctx;

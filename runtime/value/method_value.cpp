@@ -10,6 +10,7 @@
 #include "runtime/script/runtime_hash_map.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/argument_pointers.h"
 #include "runtime/script/vm_interpreter.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/object_semantics.h"
@@ -102,15 +103,9 @@ int32_t LengthId() {
 // Calls a compiled script function with a pointer array over args.
 void CallCompiled(CompiledScriptFunction function, CInstance* self, CInstance* other, RValue* result, int argc,
                   RValue* args) {
-  RValue* pointers[32];
-  RValue** list = pointers;
-  if (argc > 32) {
-    list = static_cast<RValue**>(MemoryManager::Alloc(sizeof(RValue*) * size_t(argc), __FILE__, __LINE__, false));
-    if (list == nullptr) return;
-  }
-  for (int i = 0; i < argc; ++i) list[i] = &args[i];
-  function(self, other, result, argc, argc > 0 ? list : nullptr);
-  if (list != pointers) MemoryManager::Free(list);
+  ArgumentPointers<32> list(args, argc);
+  if (!list.Ready(argc)) return;
+  function(self, other, result, argc, list.List());
 }
 
 // Runs a bytecode function with its own locals (scoped in the captured scope when

@@ -7,6 +7,7 @@
 
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/engine_string.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/gamedata/layout.h"
@@ -360,9 +361,7 @@ void CObjectDef::SetName(const char* name) {
   MemoryManager::Free(m_name);
   m_name = nullptr;
   if (name == nullptr || name[0] == '\0') return;
-  size_t n = std::strlen(name) + 1;
-  m_name = static_cast<char*>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
-  if (m_name != nullptr) std::memcpy(m_name, name, n);
+  m_name = EngineString_Dup(name, "Files/Object/Object_Class", 280);
 }
 
 CEvent* CObjectDef::FindEvent(uint32_t type, int32_t number) const {
@@ -577,13 +576,22 @@ void Object_ResolveAll() {
 
 namespace {
 
+// Reads the records of the OBJT chunk: every record, list and event of an object
+// lies inside the chunk (file offsets [begin, end)).
 struct BlockReader {
   const uint8_t* block;
-  size_t size;
+  uint64_t begin;
+  uint64_t end;
   bool* damaged;
+  ChunkBudget* budget;
 
   bool Has(uint64_t at, uint64_t bytes) const {
-    if (at + bytes <= size) return true;
+    if (at >= begin && at + bytes <= end) return true;
+    *damaged = true;
+    return false;
+  }
+  bool Spend(uint64_t bytes) const {
+    if (budget->Spend(bytes)) return true;
     *damaged = true;
     return false;
   }
@@ -599,6 +607,9 @@ struct BlockReader {
     return v;
   }
 };
+
+// An event record: its number and its action list (count, offset of the first).
+constexpr uint64_t kEventRecordSize = 12;
 
 void ReadRecord(CObjectDef* object, const BlockReader& r, uint64_t at) {
   object->Clear();
@@ -671,11 +682,12 @@ void ReadRecord(CObjectDef* object, const BlockReader& r, uint64_t at) {
     if (!r.Has(uint64_t(list) + 4, uint64_t(count) * 4)) continue;
     for (uint32_t k = 0; k < count; ++k) {
       uint32_t record = r.U32(uint64_t(list) + 4 + 4 * uint64_t(k));
-      if (record == 0 || !r.Has(record, 4)) continue;
+      if (record == 0 || !r.Has(record, kEventRecordSize)) continue;
+      if (!r.Spend(kEventRecordSize)) return;
       int32_t number = r.I32(record);
       auto* event = new CEvent();
       event->objectIndex = object->m_index;
-      if (!event->LoadFromChunk(r.block + record + 4, r.block, r.size)) *r.damaged = true;
+      if (!event->LoadFromChunk(r.block + record + 4, r.block, size_t(r.end))) *r.damaged = true;
       OwnedEvents().push_back(event);
       object->m_events.Insert(Object_EventKey(type, number), event);
     }
@@ -684,22 +696,13 @@ void ReadRecord(CObjectDef* object, const BlockReader& r, uint64_t at) {
 
 }  // namespace
 
-bool OBJT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  size_t size = 0;
-  if (block == GameData_RememberedBlock()) {
-    size = GameData_RememberedSize();
-  } else if (chunk >= block) {
-    // Without the loader's block the records can only be trusted up to the chunk's end.
-    size = size_t(chunk - block) + length;
-  }
-  return OBJT_LoadSized(chunk, length, block, size);
-}
-
-bool OBJT_LoadSized(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
+bool OBJT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
   if (g_ObjectTable == nullptr) Object_CreateTable();
   ChunkReader chunkReader{block, blockSize, chunk, length, "OBJT"};
   bool damaged = false;
-  BlockReader r{block, blockSize, &damaged};
+  ChunkBudget budget(length);
+  const uint64_t begin = uint64_t(chunk - block);
+  BlockReader r{block, begin, begin + length, &damaged, &budget};
 
   uint32_t count = chunkReader.U32(0);
   if (!chunkReader.Has(4, uint64_t(count) * 4)) count = chunkReader.length >= 4 ? (chunkReader.length - 4) / 4 : 0;
@@ -707,7 +710,7 @@ bool OBJT_LoadSized(const uint8_t* chunk, uint32_t length, const uint8_t* block,
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t at = chunkReader.U32(4 + 4 * uint64_t(i));
     if (at == 0) continue;
-    if (!r.Has(at, gamedata::OBJT_USES_PHYSICS + 4)) continue;
+    if (!r.Has(at, gamedata::OBJT_USES_PHYSICS + 4) || !r.Spend(gamedata::OBJT_USES_PHYSICS + 4)) continue;
     auto* object = new CObjectDef(int32_t(i));
     ReadRecord(object, r, at);
     object->SetName(GameData_TextAt(block, blockSize, r.U32(at + gamedata::OBJT_NAME)));

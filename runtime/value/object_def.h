@@ -196,10 +196,9 @@ class CObjectDef {
 
 // Empty table of 512 buckets, next index 0 (deletes a previous table).
 void Object_CreateTable();
-// Reads the OBJT chunk; `block` is the start of the game data file. Always true.
-bool OBJT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-// The same with the block's size given (records and texts beyond it are refused).
-bool OBJT_LoadSized(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize);
+// Reads the OBJT chunk of the game data block [block, block + blockSize). Records
+// and event lists must lie inside the chunk; texts anywhere in the block. Always true.
+bool OBJT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize);
 
 CObjectDef* Object_Get(int32_t objectIndex);
 bool Object_Exists(int32_t objectIndex);

@@ -16,6 +16,7 @@
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/argument_pointers.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance_iteration.h"
 #include "runtime/value/method_value.h"
@@ -390,15 +391,9 @@ void F_NewKwLObject(RValue& result, CInstance* self, CInstance*, int argc, RValu
   RValue discarded;
   RValue_SetUndefined(&discarded);
   if (CompiledScriptFunction compiled = Method_CompiledFunction(ref)) {
-    RValue* pointers[64];
-    RValue** list = pointers;
-    if (callArgc > 64) {
-      list = static_cast<RValue**>(MemoryManager::Alloc(sizeof(RValue*) * size_t(callArgc), __FILE__, __LINE__, false));
-      if (list == nullptr) return;
-    }
-    for (int i = 0; i < callArgc; ++i) list[i] = &args[i + 1];
-    compiled(AsInstance(made), callOther, &discarded, callArgc, list);
-    if (list != pointers) MemoryManager::Free(list);
+    ArgumentPointers<64> list(args + 1, callArgc);
+    if (!list.Ready(callArgc)) return;
+    compiled(AsInstance(made), callOther, &discarded, callArgc, list.List());
   } else {
     CScriptRef_Call(ref, AsInstance(made), callOther, &discarded, callArgc, callArgc > 0 ? &args[1] : nullptr);
   }

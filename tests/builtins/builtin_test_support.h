@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/boot/init_functions.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/builtin_variables.h"
-#include "runtime/platform/init_functions.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"

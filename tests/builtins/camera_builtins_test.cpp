@@ -5,9 +5,11 @@
 
 #include "builtin_test_support.h"
 #include "runtime/builtins/builtin_family_stubs.h"
-#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/platform/matrix.h"
+#include "runtime/run/room.h"
+#include "runtime/script/arguments.h"
 
 using namespace builtin_test;
 
@@ -163,6 +165,52 @@ TEST_F(CameraBuiltins, ErrorTexts) {
   ASSERT_EQ(m.size(), 16u);
   EXPECT_EQ(m[0], 2);
   EXPECT_EQ(m[1], 0);
+}
+
+TEST_F(CameraBuiltins, ScriptsAreStoredAsGivenAndCheckedByName) {
+  const int32_t id = Id(Call("camera_create"));
+  EXPECT_EQ(Call("camera_get_begin_script", {Real(id)})->real, -1);
+  EXPECT_EQ(Call("camera_set_begin_script", {Real(id), Real(4)})->real, -1);
+  EXPECT_EQ(Call("camera_get_begin_script", {Real(id)})->real, 4);
+  RValue ref;
+  ref.kind = VALUE_REF;
+  ref.flags = 0;
+  ref.i64 = (int64_t(kRefTagScript) << 32) | 9;
+  Call("camera_set_end_script", {Real(id), ref});
+  Held end = Call("camera_get_end_script", {Real(id)});
+  EXPECT_EQ(RValue_Kind(end.get()), VALUE_REF);
+  EXPECT_EQ(end->i64, ref.i64);
+  // Anything that cannot name a script is refused with the builtin's name, and
+  // the old value stays.
+  Call("camera_set_update_script", {Real(id), Real(2)});
+  EXPECT_NE(ErrorOf("camera_set_update_script", {Real(id), Arr({Real(1)})})
+                .find("camera_set_update_script :: invalid script reference"),
+            std::string::npos);
+  EXPECT_EQ(Call("camera_get_update_script", {Real(id)})->real, 2);
+  EXPECT_NE(ErrorOf("camera_get_end_script", {}).find("camera_get_end_script() - wrong number of arguments"),
+            std::string::npos);
+  EXPECT_EQ(Call("camera_get_end_script", {Real(99)})->real, -1);
+}
+
+TEST_F(CameraBuiltins, ViewBuiltinsReachTheRunningRoomsViews) {
+  CRoom room;
+  CRoom* saved = g_RunRoom;
+  g_RunRoom = &room;
+  Call("view_set_xport", {Real(1), Real(33)});
+  Call("view_set_hport", {Real(2), Real(120)});
+  Call("view_set_visible", {Real(3), Real(1)});
+  Call("view_set_camera", {Real(4), Real(6)});
+  EXPECT_EQ(room.views[1]->xport, 33);
+  EXPECT_EQ(room.views[2]->hport, 120);
+  EXPECT_TRUE(room.views[3]->visible);
+  EXPECT_EQ(room.views[4]->cameraId, 6);
+  EXPECT_EQ(Call("view_get_xport", {Real(1)})->real, 33);
+  EXPECT_EQ(Call("view_get_camera", {Real(4)})->real, 6);
+  // View numbers outside 0..7 address view 0.
+  Call("view_set_wport", {Real(9), Real(77)});
+  EXPECT_EQ(room.views[0]->wport, 77);
+  EXPECT_EQ(Call("view_get_wport", {Real(-1)})->real, 77);
+  g_RunRoom = saved;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "extensions/quelnet/protocol/frame.h"
 #include "extensions/quelnet/protocol/message_table.h"
+#include "runtime/boot/chunk_dispatch.h"
 #include "runtime/io/dll_binding.h"
 #include "runtime/io/extension_calls.h"
 #include "runtime/io/extension_main.h"

@@ -13,6 +13,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
 #include "tools/builder/image.h"
 
@@ -104,6 +105,25 @@ TEST_F(GLTest, PngTextureDrawsItsPixels) {
   EXPECT_EQ(Pixel(205, 105), 0xFF0080FFu);
   EXPECT_EQ(Pixel(235, 135), 0xFFFF8000u);
   GR_Texture_Free(id);
+}
+
+// A texture read from the game data points into the data block. Whether the
+// texture owns its bytes is settled when it is made: freed after the block is
+// gone, it must not free (or even look at) the block's memory.
+TEST_F(GLTest, ATextureOfTheGameDataFreesNothingOnceTheBlockIsGone) {
+  orvbuild::Image image(2, 2);
+  const std::vector<uint8_t> png = orvbuild::EncodePng(image);
+  // Past the memory manager's pooled sizes: a block of the heap, as a data file is.
+  const size_t at = 64 * 1024;
+  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(at + png.size(), __FILE__, __LINE__, true));
+  std::memcpy(block + at, png.data(), png.size());
+  GameData_Remember(block, at + png.size());
+  Texture* t = Texture::CreateFromFile(block + at, static_cast<int32_t>(png.size()), nullptr, kSurfaceRGBA8, false);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width, 2);
+  GameData_ForgetTables();
+  MemoryManager::Free(block);
+  Texture::Free(t);
 }
 
 TEST_F(GLTest, HalfAlphaBlendsOverTheBackground) {

@@ -17,6 +17,7 @@
 #include "runtime/io/extension_package.h"
 #include "runtime/io/runner_interface.h"
 #include "runtime/platform/console.h"
+#include "runtime/boot/chunk_dispatch.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/loadsave_bundle.h"

@@ -2,12 +2,13 @@
 // and the registration order of the two families built here.
 #include "io/io_test_support.h"
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/data/ds_tables.h"
 #include "runtime/input/keyboard_mouse_stub.h"
 #include "runtime/io/file_functions.h"
 #include "runtime/io/gui_display.h"
 #include "runtime/io/orvo_functions.h"
 #include "runtime/io/os_builtins.h"
-#include "runtime/platform/startup.h"
+#include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/window.h"
 #include "runtime/platform/x11_events.h"
 #include "runtime/script/arguments.h"
@@ -139,8 +140,10 @@ TEST_F(OsBuiltinsTest, APauseEventLastsOneTick) {
 TEST_F(OsBuiltinsTest, ReleaseModeSwitchesTheCheckedMode) {
   Call(F_KwlReleaseMode, {Real(1)});
   EXPECT_TRUE(Runner_GetReleaseMode());
+  EXPECT_FALSE(DS_CheckedMode);  // grid builtins take their unchecked bodies
   Call(F_KwlReleaseMode, {Real(0.4)});
   EXPECT_FALSE(Runner_GetReleaseMode());
+  EXPECT_TRUE(DS_CheckedMode);
 }
 
 TEST(FamilyRegistrationTest, FileAndOrvoFamiliesKeepTheirOrder) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/audio/audio_stub.h"
+#include "runtime/boot/command_line_apply.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/gfx/device_frame.h"
@@ -50,10 +51,12 @@ std::vector<std::string> Parameters() {
   return list;
 }
 
-// Parses quietly: the parser's banner goes to standard output.
+// Parses quietly (the parser's banner goes to standard output) and hands the
+// settings to the areas that read them, as every pass of the runner does.
 void Parse(const char* text) {
   testing::internal::CaptureStdout();
   Runner_ParseCommandLine(text);
+  Boot_ApplyCommandLine();
   testing::internal::GetCapturedStdout();
 }
 

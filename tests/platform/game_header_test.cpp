@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,12 @@
 #include "runtime/input/options_ini_stub.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
+#include "runtime/boot/chunk_dispatch.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/ini_file.h"
-#include "runtime/platform/load_game.h"
+#include "runtime/boot/load_game.h"
 #include "runtime/platform/views.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
@@ -137,6 +139,22 @@ TEST_F(GameHeaderTest, OlderVersionsReadTheirRoomOrderElsewhere) {
   GameHeader_Read(v14.data(), static_cast<uint32_t>(v14.size()), v14.data(), v14.size());
   EXPECT_EQ(g_GameHeader.roomCount, 3);
   EXPECT_FLOAT_EQ(g_GameHeader.gameSpeed, 50.0f);
+}
+
+// No game runs at a speed the game clock cannot step by: such a speed is damage,
+// and neither the header nor the clock keep it.
+TEST_F(GameHeaderTest, AGameSpeedOutsideTheClocksRangeIsDamage) {
+  for (float speed : {1e-30f, 0.0f, -30.0f, 1e12f, std::numeric_limits<float>::infinity()}) {
+    g_log.clear();
+    g_GameTimer.SetFPS(60);
+    std::vector<uint8_t> v = RawHeader(17, 200);
+    PutU32(v, 128, 0);
+    std::memcpy(v.data() + 172, &speed, 4);
+    ASSERT_TRUE(GEN8_Load(v.data(), static_cast<uint32_t>(v.size()), v.data(), v.size()));
+    EXPECT_EQ(g_GameHeader.gameSpeed, 0.0f) << speed;
+    EXPECT_DOUBLE_EQ(g_GameTimer.GetTargetFPS(), 60.0) << speed;
+    EXPECT_NE(g_log.find("Damaged game data: chunk GEN8"), std::string::npos) << speed;
+  }
 }
 
 TEST_F(GameHeaderTest, ShortOrDamagedHeadersReadNothingOutsideTheChunk) {

@@ -1,6 +1,7 @@
 #include "runtime/platform/thread.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/capture_console.h"
 
@@ -218,7 +219,10 @@ TEST(ThreadTest, SleepAndHardwareConcurrency) {
   int64_t t0 = Timing_GetMicroseconds();
   Thread::Sleep(20);
   EXPECT_GE(Timing_GetMicroseconds() - t0, 19000);
-  EXPECT_GE(Thread::HardwareConcurrency(), 1u);
+  // The processors the system has online, as it reports them itself.
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  ASSERT_GT(online, 0);
+  EXPECT_EQ(Thread::HardwareConcurrency(), static_cast<unsigned>(online));
 }
 
 TEST(MainThreadMarkerTest, OnlyTheMarkedThreadPasses) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vector>
 
 #include "runtime/platform/game_timer.h"
@@ -126,6 +128,25 @@ TEST(GameTimerTest, MeasuredRateWithoutFixedStep) {
   EXPECT_LT(delta, 1000000);
   EXPECT_EQ(timer.GetTotal(), delta);
   EXPECT_DOUBLE_EQ(timer.GetFPS(), 1000000.0 / double(delta));
+}
+
+// A rate whose frame length the clock cannot hold (or no number at all) sets no
+// target: the frames are measured, and ticking stays in range.
+TEST(GameTimerTest, RatesOutsideTheUsableRangeSetNoTarget) {
+  for (double fps : {1e-30, 1e-3, -60.0, 1e9, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+    GameTimer timer;
+    timer.SetFPS(fps);
+    EXPECT_DOUBLE_EQ(timer.GetTargetFPS(), 0.0) << fps;
+    for (int i = 0; i < 3; ++i) timer.Tick();
+    EXPECT_GE(timer.GetDelta(), 0) << fps;
+    EXPECT_LT(timer.GetDelta(), int64_t(1) << 62) << fps;
+  }
+  for (double fps : {GameTimer::kMinFPS, 1.0, GameTimer::kMaxFPS}) {
+    GameTimer timer;
+    timer.SetFPS(fps);
+    EXPECT_DOUBLE_EQ(timer.GetTargetFPS(), fps);
+  }
 }
 
 TEST(GameTimerTest, ResetAndSetFPSRestartTheClock) {

@@ -3,8 +3,10 @@
 // cursors and monitors.
 #include <gtest/gtest.h>
 
+#include <link.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +14,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/display.h"
+#include "runtime/platform/gl_driver_pin.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
@@ -248,6 +251,52 @@ TEST_F(WindowTest, OpensWithCaptionSizeContextAndMonitorsThenCloses) {
   Window_Destroy();  // a second destroy finds nothing to do
 }
 
+// Count of loaded libraries that are GL drivers or GLX vendor libraries.
+int LoadedGLDrivers() {
+  int count = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* n) {
+        if (Platform_IsGLDriverPath(info->dlpi_name)) ++*static_cast<int*>(n);
+        return 0;
+      },
+      &count);
+  return count;
+}
+
+// In sanitizer builds the driver the window's GLX calls loaded outlives every
+// display, so its one-time allocations stay reachable for the leak checker.
+TEST_F(WindowTest, TheGLDriverStaysLoadedAfterTheDisplaysClose) {
+  const int loaded = LoadedGLDrivers();
+  ASSERT_GT(loaded, 0);
+  Window_Destroy();
+  opened_ = false;
+  XCloseDisplay(keeper_);
+  keeper_ = nullptr;
+#if defined(ORV_SANITIZE)
+  EXPECT_EQ(LoadedGLDrivers(), loaded);
+#endif
+}
+
+TEST(GLDriverPin, DriversAreKnownByWhatIsLoadedNotByOneName) {
+  const struct {
+    const char* path;
+    bool driver;
+  } cases[] = {
+      {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", true},
+      {"/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so", true},
+      {"/usr/lib/x86_64-linux-gnu/dri/iris_dri.so", true},
+      {"/usr/lib/x86_64-linux-gnu/libgallium-24.2.8-1.so", true},
+      {"/usr/lib/x86_64-linux-gnu/libGLX_mesa.so.0", true},
+      {"/usr/lib/x86_64-linux-gnu/libGLX_nvidia.so.0", true},
+      {"/usr/lib/x86_64-linux-gnu/libGLX.so.0", false},
+      {"/usr/lib/x86_64-linux-gnu/libGL.so.1", false},
+      {"/usr/lib/x86_64-linux-gnu/libX11.so.6", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Platform_IsGLDriverPath(c.path), c.driver) << (c.path ? c.path : "null");
+}
+
 TEST_F(WindowTest, CaptionChangesReachTheWindow) {
   Window_SetCaption("Second caption", false);
   char* name = nullptr;
@@ -347,11 +396,20 @@ TEST_F(WindowTest, CursorsAreMadeOnceAndHiddenByTheMouseLock) {
 }
 
 TEST_F(WindowTest, MonitorCheckKeepsTheDisplayModeUnlessForced) {
+  // A size that differs is taken with or without force.
   const int32_t width = g_DisplayWidth;
   g_DisplayWidth = 1;  // as if the window had been on another monitor
   Display_UpdateMonitors(false);
   EXPECT_EQ(g_DisplayWidth, width);
+  // A rate that rounds to the same whole number is the same mode: only force
+  // stores the measured one.
+  const float rate = g_RefreshRate;
+  const float near = rate + (std::lround(rate + 0.3f) == std::lround(rate) ? 0.3f : -0.3f);
+  g_RefreshRate = near;
+  Display_UpdateMonitors(false);
+  EXPECT_EQ(g_RefreshRate, near);
   Display_UpdateMonitors(true);
+  EXPECT_EQ(g_RefreshRate, rate);
   EXPECT_EQ(g_DisplayWidth, width);
   double* block = nullptr;
   EXPECT_EQ(Display_GetVisibleRects(&block, 0, 0, 100, 100), static_cast<int32_t>(g_Monitors.size()));

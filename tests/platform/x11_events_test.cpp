@@ -13,7 +13,7 @@
 #include "runtime/input/keyboard_mouse_stub.h"
 #include "runtime/platform/clipboard.h"
 #include "runtime/platform/display.h"
-#include "runtime/platform/entry.h"
+#include "runtime/boot/entry.h"
 #include "runtime/platform/window.h"
 #include "runtime/platform/x11_events.h"
 #include "runtime/run/frame.h"

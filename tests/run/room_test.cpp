@@ -2,15 +2,21 @@
 // element lookups, tilemap cell decoding, and layer lifetime across a room change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "runtime/gfx/camera.h"
+#include "runtime/boot/chunk_dispatch.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/script/code_execute.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "tools/builder/builder.h"
@@ -76,19 +82,21 @@ class Rooms : public ::testing::Test {
   void SetUp() override {
     m_file = BuildGame();
     ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
+    LoadRooms();
+  }
+  void LoadRooms() {
     for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(m_file)) {
       if (c.tag == gamedata::TAG_ROOM) {
         Room_Init();
-        ASSERT_TRUE(ROOM_Load(m_file.data() + c.offset + 8, c.length, m_file.data()));
+        ASSERT_TRUE(ROOM_Load(m_file.data() + c.offset + 8, c.length, m_file.data(), m_file.size()));
       }
     }
     ASSERT_EQ(Room_Count(), 3);
   }
   void TearDown() override {
-    Room_Free();
-    g_RunRoom = nullptr;
-    g_FirstRoomStarted = false;
-    Layer_Shutdown();
+    // The rooms' own shutdown and reset between games.
+    Room_FreeAll();
+    Room_ResetBetweenGames();
   }
   Bytes m_file;
 };
@@ -205,11 +213,14 @@ TEST_F(Rooms, LayersAndElementsOfTheAsset) {
   EXPECT_EQ(tile->x, 32.0f);
   EXPECT_EQ(tile->left, 16);
 
-  // The asset's tilemap points at packed cells in the data.
+  // The asset's tilemap holds its cells unpacked, in memory of its own.
   auto* tm = static_cast<CLayerTilemapElement*>(r->GetLayerFromID(13)->elementHead);
   EXPECT_EQ(tm->width, 5);
   EXPECT_EQ(tm->height, 2);
-  EXPECT_TRUE(GameData_Contains(tm->cells));
+  ASSERT_NE(tm->cells, nullptr);
+  EXPECT_FALSE(GameData_Contains(tm->cells));
+  EXPECT_EQ(std::vector<uint32_t>(tm->cells, tm->cells + 10),
+            (std::vector<uint32_t>{1, 1, 1, 1, 1, 2 | gamedata::TILE_MIRROR, 3, 0, 0, 7}));
 }
 
 TEST(Tilemap, UnpackTable) {
@@ -265,6 +276,31 @@ TEST(Tilemap, UnpackTable) {
   std::vector<uint32_t> out(5, 0);
   EXPECT_EQ(Tilemap_UnpackCells(truncated.data(), out.data(), 5, truncated.data() + truncated.size()), 0);
 
+  // What the runs describe, and the bytes they take, without writing: an empty
+  // literal run is skipped, a second one in a row ends the data (a block of zeros
+  // is not walked to its end).
+  struct MeasureCase {
+    const char* name;
+    std::vector<uint8_t> packed;
+    int64_t count;
+    int64_t described;
+    size_t bytes;
+  };
+  std::vector<uint8_t> zeros(4096, 0);
+  const MeasureCase measures[] = {
+      {"repeat runs", {0x83, 1, 0, 0, 0, 0x81, 2, 0, 0, 0}, 6, 6, 10},
+      {"stops once the count is described", {0x83, 1, 0, 0, 0, 0x81, 2, 0, 0, 0}, 4, 4, 5},
+      {"empty run skipped", {0x00, 0x81, 5, 0, 0, 0}, 2, 2, 6},
+      {"two empty runs end the data", {0x81, 5, 0, 0, 0, 0x00, 0x00, 0x81, 5, 0, 0, 0}, 4, 2, 6},
+      {"zeros", zeros, 1000000, 0, 1},
+      {"literal longer than the data", {0x02, 1, 0, 0, 0}, 2, 0, 0},
+  };
+  for (const MeasureCase& m : measures) {
+    const PackedCells got = Tilemap_MeasureCells(m.packed.data(), m.packed.data() + m.packed.size(), m.count);
+    EXPECT_EQ(got.described, m.described) << m.name;
+    EXPECT_EQ(got.bytes, m.bytes) << m.name;
+  }
+
   struct CellCase {
     uint32_t cell;
     bool empty;
@@ -298,12 +334,12 @@ TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
   CLayerElementBase* assetSprite = Room_Data(0)->FindElementByName("sprA");
   EXPECT_EQ(live->FindElementByName("sprA")->id, assetSprite->id);
   auto* tm = static_cast<CLayerTilemapElement*>(live->GetLayerFromID(13)->elementHead);
-  EXPECT_FALSE(GameData_Contains(tm->cells));
   EXPECT_EQ(std::vector<uint32_t>(tm->cells, tm->cells + 10),
             (std::vector<uint32_t>{1, 1, 1, 1, 1, 2 | gamedata::TILE_MIRROR, 3, 0, 0, 7}));
   tm->cells[0] = 4;  // the asset does not change
   auto* assetMap = static_cast<CLayerTilemapElement*>(Room_Data(0)->GetLayerFromID(13)->elementHead);
-  EXPECT_TRUE(GameData_Contains(assetMap->cells));
+  EXPECT_NE(assetMap->cells, tm->cells);
+  EXPECT_EQ(assetMap->cells[0], 1u);
 
   // A GUI layer made at run time, with an id above every room-data id.
   CLayer* gui = live->CreateLayer(-50, "hud", LAYER_TYPE_GUI);
@@ -388,6 +424,131 @@ TEST_F(Rooms, AddDuplicateAndInstanceEntries) {
   EXPECT_TRUE(Room_Assign(2, 0));
   EXPECT_EQ(Room_Data(2)->width, 320);
   EXPECT_FALSE(Room_Assign(1, 0));
+}
+
+// Names, texts and cells of layers and elements belong to their records: they
+// outlive the game data they were read from, and freeing them never frees (or
+// reads) that data, whatever block the loader remembers at that time.
+TEST_F(Rooms, NamesAndCellsOutliveTheGameDataTheyWereReadFrom) {
+  auto* live = new CRoom();
+  live->CopyFrom(Room_Data(0), false, false);
+  Room_SetLive(0, live);
+  GameData_ForgetTables();
+  std::fill(m_file.begin(), m_file.end(), uint8_t{0xA5});
+  Bytes().swap(m_file);  // the data block is gone
+  for (CRoom* room : {Room_Data(0), live}) {
+    EXPECT_STREQ(room->GetLayerFromID(10)->name, "Instances");
+    auto* sprite = static_cast<CLayerSpriteElement*>(room->FindElementByName("sprA"));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_STREQ(sprite->name, "sprA");
+    auto* map = static_cast<CLayerTilemapElement*>(room->GetLayerFromID(13)->elementHead);
+    EXPECT_EQ(map->cells[6], 3u);
+  }
+  // TearDown frees both through the rooms' shutdown.
+}
+
+// The rooms' shutdown frees every room the game made: assets, live rooms and the
+// assets room_assign replaced, which live rooms may still have shared.
+TEST_F(Rooms, TheRoomsShutdownFreesAssignedAndLiveRoomsToo) {
+  auto game = [] {
+    auto* live = new CRoom();
+    live->CopyFrom(Room_Data(0), false, false);
+    Room_SetLive(0, live);
+    ASSERT_TRUE(Room_Assign(2, 0));
+    ASSERT_TRUE(Room_Assign(2, 0));
+    Room_FreeAll();
+    // The code table the room records added to belongs to the scripts' shutdown,
+    // the cameras of their views to the cameras'.
+    Code_FreeTable();
+    g_CameraManager->Reset();
+  };
+  // Once through, so that what lives for the process (pools, table capacity) exists.
+  game();
+  const int64_t empty = MemoryManager::GetBytesInUse();
+  LoadRooms();
+  game();
+  EXPECT_EQ(Room_Count(), 0);
+  EXPECT_EQ(Room_GetLive(0), nullptr);
+  EXPECT_EQ(MemoryManager::GetBytesInUse(), empty);
+}
+
+// ---- damaged room data --------------------------------------------------------
+
+// The ROOM chunk of a file, for readers called on their own.
+struct RoomChunk {
+  Bytes file;
+  orvbuild::ChunkInfo chunk{};
+  const uint8_t* Data() const { return file.data() + chunk.offset + 8; }
+};
+RoomChunk FindRoomChunk(Bytes file) {
+  RoomChunk r{std::move(file)};
+  for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(r.file)) {
+    if (c.tag == gamedata::TAG_ROOM) r.chunk = c;
+  }
+  return r;
+}
+
+class DamagedRooms : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    // The rooms' own shutdown and reset between games.
+    Room_FreeAll();
+    Room_ResetBetweenGames();
+    GameData_ForgetTables();
+  }
+};
+
+// The records of the rooms lie in the chunk: a chunk cut to its room table reads
+// no room, whatever block the loader remembers (here none).
+TEST_F(DamagedRooms, RoomRecordsOutsideTheChunkAreRefused) {
+  RoomChunk r = FindRoomChunk(BuildGame());
+  GameData_ForgetTables();
+  const uint32_t tableOnly = 4 + 4 * 3;
+  ASSERT_TRUE(ROOM_Load(r.Data(), tableOnly, r.file.data(), r.file.size()));
+  EXPECT_EQ(Room_Count(), 3);
+  EXPECT_EQ(Room_CountDefined(), 0);
+}
+
+// Float fields of a room record may hold any bits: the gravity that becomes a
+// whole number is NaN-safe and kept in range.
+TEST_F(DamagedRooms, GravityOfAnyBitsBecomesAWholeNumberInRange) {
+  RoomChunk r = FindRoomChunk(BuildGame());
+  uint32_t record = 0;
+  std::memcpy(&record, r.Data() + 4, 4);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), huge = 1e30f;
+  std::memcpy(r.file.data() + record + 80, &nan, 4);
+  std::memcpy(r.file.data() + record + 84, &huge, 4);
+  ASSERT_TRUE(LoadGameData_PreScan(r.file.data(), r.file.size()));
+  ASSERT_TRUE(ROOM_Load(r.Data(), r.chunk.length, r.file.data(), r.file.size()));
+  ASSERT_NE(Room_Data(0), nullptr);
+  EXPECT_EQ(Room_Data(0)->gravityX, 0);
+  EXPECT_EQ(Room_Data(0)->gravityY, INT32_MAX);
+}
+
+// A tilemap whose width x height its packed cells cannot fill has no cells: its
+// size is not taken on trust, neither by the asset nor by a live copy of it.
+TEST_F(DamagedRooms, ATilemapLargerThanItsDataHasNoCells) {
+  RoomChunk r = FindRoomChunk(BuildGame());
+  // The 5 x 2 tilemap's header {tileset 0, width 5, height 2} becomes 16000 x 16000.
+  const int32_t header[3] = {0, 5, 2};
+  uint8_t* begin = r.file.data() + r.chunk.offset + 8;
+  uint8_t* found = std::search(begin, begin + r.chunk.length, reinterpret_cast<const uint8_t*>(header),
+                               reinterpret_cast<const uint8_t*>(header) + sizeof header);
+  ASSERT_NE(found, begin + r.chunk.length);
+  const int32_t huge[2] = {16000, 16000};
+  std::memcpy(found + 4, huge, sizeof huge);
+  ASSERT_TRUE(LoadGameData_PreScan(r.file.data(), r.file.size()));
+  const int64_t before = MemoryManager::GetBytesInUse();
+  ASSERT_TRUE(ROOM_Load(r.Data(), r.chunk.length, r.file.data(), r.file.size()));
+  auto* asset = static_cast<CLayerTilemapElement*>(Room_Data(0)->GetLayerFromID(13)->elementHead);
+  EXPECT_EQ(asset->cells, nullptr);
+  EXPECT_EQ(asset->width, 0);
+  auto* live = new CRoom();
+  live->CopyFrom(Room_Data(0), false, false);
+  Room_SetLive(0, live);
+  auto* copy = static_cast<CLayerTilemapElement*>(live->GetLayerFromID(13)->elementHead);
+  EXPECT_EQ(copy->cells, nullptr);
+  EXPECT_LT(MemoryManager::GetBytesInUse() - before, int64_t(16) << 20);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "runtime/input/input_step_stub.h"
 #include "runtime/run/async.h"
 #include "runtime/platform/command_line.h"
+#include "runtime/boot/area_table.h"
+#include "runtime/boot/chunk_dispatch.h"
+#include "runtime/boot/startup.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/event.h"
@@ -157,7 +160,9 @@ class RunTrace : public ::testing::Test {
     g_CommandLine.headless = true;
     g_CommandLine.codeExecution = true;
     g_CommandLine.trace = false;
-    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+    // Each test is one pass of the areas' life: started here, shut down and reset
+    // in TearDown by the runner's own steps.
+    Boot_StartAreas();
     CompiledCode_SetModule(Module());
     g_NewRoom = ROOM_PENDING_NONE;
     g_CurrentRoomIndex = -1;
@@ -175,12 +180,10 @@ class RunTrace : public ::testing::Test {
     if (m_game.loaded) {
       TheTrace().actions.clear();
       TheTrace().recordOff = true;
-      m_game.Unload();
     }
+    // The pass ends whether or not a game was loaded in it.
+    m_game.EndPass();
     CompiledCode_SetModule(nullptr);
-    g_RunRoom = nullptr;
-    g_FirstRoomStarted = false;
-    g_NewRoom = ROOM_PENDING_NONE;
     g_GameRunning = false;
     g_CodeErrorSwallow = false;
     g_CodeErrorFlag = false;

@@ -2,6 +2,8 @@
 // other, the -trace and -oldexec switches, constant units and the code table.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -67,6 +69,7 @@ class CodeExecuteTest : public ::testing::Test {
   }
   void TearDown() override {
     Code_FreeTable();
+    g_GameData.codeCount = 0;
     GameData_SetLink(nullptr);
     CompiledCode_SetModule(nullptr);
     g_ConsoleLogHook = nullptr;
@@ -173,12 +176,20 @@ TEST_F(CodeExecuteTest, ConstructorBitAndTheListOfUnits) {
 }
 
 TEST_F(CodeExecuteTest, TheCodeTableKeepsPositionsAndNullEntries) {
+  // The game file's code table holds the four rows.
+  g_GameData.codeCount = 4;
   const int32_t a = Code_Add(0, 0);
   const int32_t none = Code_Add(-1, 0);
   const int32_t b = Code_Add(3, 0);
   EXPECT_EQ(a, 0);
   EXPECT_EQ(none, 1);
   EXPECT_EQ(b, 2);
+  // An index the file's code table does not hold is a place without code, whether
+  // it lies past the table or is negative (and never wraps into a script id).
+  for (int32_t outside : {4, -2, INT32_MIN, INT32_MAX}) {
+    const int32_t at = Code_Add(outside, 0);
+    EXPECT_EQ(Code_Get(at), nullptr) << outside;
+  }
   ASSERT_NE(Code_Get(a), nullptr);
   EXPECT_STREQ(Code_Get(a)->m_name, "kwl_Object_obj_a_Create_0");
   EXPECT_EQ(Code_Get(none), nullptr);
@@ -186,8 +197,8 @@ TEST_F(CodeExecuteTest, TheCodeTableKeepsPositionsAndNullEntries) {
   EXPECT_EQ(Code_Get(Code_GetCount()), nullptr);
   // The table grows past any initial size.
   for (int i = 0; i < 40; ++i) Code_Add(i % 4, 0);
-  EXPECT_EQ(Code_GetCount(), 43);
-  EXPECT_STREQ(Code_Get(42)->m_name, g_Table[39 % 4].name);
+  EXPECT_EQ(Code_GetCount(), 47);
+  EXPECT_STREQ(Code_Get(46)->m_name, g_Table[39 % 4].name);
   Code_Execute(Self(), Other(), Code_Get(b), nullptr, 0);
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0].what, "room");

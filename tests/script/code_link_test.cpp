@@ -9,6 +9,9 @@
 
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
+#include "runtime/boot/area_table.h"
+#include "runtime/boot/chunk_dispatch.h"
+#include "runtime/boot/startup.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/error_context_stub.h"
@@ -137,8 +140,8 @@ class CodeLinkTest : public ::testing::Test {
     g_NewRoom = 0;
     g_Variables[0].id = -1;
     g_Functions[0].id = g_Functions[1].id = -1;
+    Boot_StartAreas();
     if (Function_FindBuiltin("link_test_twice") < 0) Function_Add("link_test_twice", Twice, 1, false);
-    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
     CompiledCode_SetModule(&kModule);
   }
 
@@ -151,14 +154,9 @@ class CodeLinkTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // What the runner's shutdown does: the next game (test) starts clean.
-    Script_Free();
-    Room_Free();
-    Struct_ResetPrototypes();
-    Code_FreeTable();
-    GameData_ForgetTables();
-    GameData_SetLink(nullptr);
-    GameHeader_Free();
+    // The runner's own shutdown: the next game (test) starts clean.
+    Runner_Shutdown();
+    Boot_ResetAreas();
     CompiledCode_SetModule(nullptr);
     CallStack_SetHead(nullptr);
     g_ConsoleLogHook = nullptr;

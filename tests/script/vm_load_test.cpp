@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/boot/chunk_dispatch.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"

@@ -1,12 +1,17 @@
 // Test and benchmark helper: a data file made with the builder, loaded through
 // the game-data loader (pre-scan and every chunk), optionally started, and
-// everything the load and the run made freed again.
+// everything the load and the run made freed again: by the runner's own end of a
+// pass (EndPass), or, where the process keeps one graphics device for all its
+// tests, by freeing only what the load and the run made (Unload).
 #pragma once
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "runtime/boot/area_table.h"
+#include "runtime/boot/chunk_dispatch.h"
+#include "runtime/boot/startup.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_groups.h"
@@ -17,8 +22,10 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/script/code_chunks.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/world/object_lists.h"
 
@@ -42,6 +49,17 @@ struct LoadedGame {
     started = Run_Init(false);
     return started;
   }
+  // The end of a pass as the runner has it: the game ends, every area's shutdown
+  // duty runs and the areas are reset for the next game. The caller started the
+  // areas (Boot_StartAreas) before loading.
+  void EndPass() {
+    if (started) Run_End();
+    Runner_Shutdown();
+    Boot_ResetAreas();
+    loaded = started = false;
+  }
+  // Frees what the load and the run made and nothing else (the graphics device,
+  // its surfaces and the collector's roots stay for the next test).
   void Unload() {
     if (started) {
       Run_End();
@@ -57,7 +75,9 @@ struct LoadedGame {
       TextureGroup_FreeAll();
       TextureChunks_Free();
       Shader_FreeTable();
+      Sprite_Init();  // sprites read their frames and masks in place
       GameData_ForgetTables();
+      VARI_ForgetOccurrences();
       GameData_SetLink(nullptr);
       GameHeader_Free();
     }

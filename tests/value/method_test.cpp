@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../script/script_test_support.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/script/code_call.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/value/object_semantics.h"
@@ -147,6 +149,54 @@ TEST_F(MethodTest, CallingValuesFromCompiledCode) {
   EXPECT_TRUE(Code_IsCallable(&scriptNumber));
   EXPECT_FALSE(Code_IsCallable(&cases[0].callee));
   for (Case& c : cases) RValue_Free(&c.callee);
+}
+
+// Engine bytes a call leaves behind, per call, when the called function throws.
+template <class Call>
+int64_t BytesLeftPerThrowingCall(Call call) {
+  constexpr int kCalls = 8;
+  try {
+    call();  // first-use caches are not counted
+  } catch (QkKwLException& e) {
+    RValue_Free(&e.value);
+  }
+  const int64_t before = MemoryManager::GetBytesInUse();
+  for (int i = 0; i < kCalls; ++i) {
+    try {
+      call();
+    } catch (QkKwLException& e) {
+      RValue_Free(&e.value);
+    }
+  }
+  return (MemoryManager::GetBytesInUse() - before) / kCalls;
+}
+
+// Calls with more arguments than the inline list holds keep their pointer list in
+// engine memory; a throw from the called function frees it all the same.
+TEST_F(MethodTest, LongArgumentListsAreFreedWhenTheCallThrows) {
+  std::vector<RValue> args(120);
+  for (RValue& a : args) RValue_SetReal(&a, 1);
+  RValue result;
+  RValue_SetUndefined(&result);
+  RValue method = MethodFor(kThrower);
+  auto methodCall = [&](int argc) {
+    return BytesLeftPerThrowingCall([&] { Method_Call(Self(), Self(), &result, &method, argc, args.data()); });
+  };
+  // A list left behind would be 100 pointers a call; the calls' own bookkeeping
+  // differs by a few bytes at most.
+  constexpr int64_t kList = int64_t(sizeof(RValue*)) * 100;
+  EXPECT_LT(std::llabs(methodCall(100) - methodCall(3)), kList / 4);
+  // "new" with the constructor as the first argument, then its arguments.
+  args[0] = method;
+  auto construct = [&](int argc) {
+    return BytesLeftPerThrowingCall([&] {
+      RValue made;
+      RValue_SetUndefined(&made);
+      F_NewKwLObject(made, Self(), Self(), argc, args.data());
+    });
+  };
+  EXPECT_LT(std::llabs(construct(100) - construct(3)), kList / 4);
+  RValue_Free(&method);
 }
 
 TEST_F(MethodTest, CallableTest) {

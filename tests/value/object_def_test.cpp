@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/game_file.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/run/event.h"
@@ -24,12 +26,16 @@ class ObjectDefs : public ::testing::Test {
   void SetUp() override {
     m_savedVersion = g_GameHeader.formatVersion;
     g_GameHeader.formatVersion = gamedata::FORMAT_VERSION;
+    // The events name code indices of a code table these files do not carry.
+    g_GameData.codeCount = kCodeTableSize;
     Object_CreateTable();
   }
   void TearDown() override {
     Object_DeleteAll();
     g_GameHeader.formatVersion = m_savedVersion;
+    g_GameData.codeCount = 0;
   }
+  static constexpr int32_t kCodeTableSize = 64;
 
   // Builds the file, lets the caller patch its OBJT chunk (the chunk data and
   // the whole file), then reads the chunk.
@@ -39,7 +45,7 @@ class ObjectDefs : public ::testing::Test {
     for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(m_file)) {
       if (c.tag != gamedata::TAG_OBJT) continue;
       if (patch) patch(m_file.data() + c.offset + 8, m_file);
-      OBJT_LoadSized(m_file.data() + c.offset + 8, c.length, m_file.data(), m_file.size());
+      OBJT_Load(m_file.data() + c.offset + 8, c.length, m_file.data(), m_file.size());
       return;
     }
     FAIL() << "no OBJT chunk";
@@ -221,7 +227,7 @@ TEST_F(ObjectDefs, Version5RecordsHaveTheEventTableAfterTheMask) {
   std::vector<uint8_t> block = SmallBlock(true);
   g_GameHeader.formatVersion = 5;
   g_ObjectSpriteMarker = false;
-  OBJT_LoadSized(block.data() + 16, 8, block.data(), block.size());
+  OBJT_Load(block.data() + 16, uint32_t(block.size() - 16), block.data(), block.size());
   CObjectDef* o = Object_Get(0);
   ASSERT_NE(o, nullptr);
   EXPECT_STREQ(o->m_name, "old_one");
@@ -239,12 +245,54 @@ TEST_F(ObjectDefs, DamagedChunksLoadWhatIsSoundAndNeverReadOutside) {
   put(16, 1000000);
   put(24, 0x7FFFFFF0u);
   put(64 + gamedata::OBJT_FIXED_SIZE, 0x40000000u);
-  OBJT_LoadSized(block.data() + 16, 12, block.data(), block.size());
+  const uint32_t length = uint32_t(block.size() - 16);
+  OBJT_Load(block.data() + 16, length, block.data(), block.size());
   ASSERT_TRUE(Object_Exists(0));
   EXPECT_FALSE(Object_Get(0)->HasEvent(EV_CREATE, 0));
   EXPECT_FALSE(Object_Exists(1));
   // The internal object still follows the chunk's entries that fit.
-  EXPECT_EQ(g_ObjectInternalIndex, 2);
+  EXPECT_EQ(g_ObjectInternalIndex, int32_t((length - 4) / 4));
+}
+
+TEST_F(ObjectDefs, RecordsAndEventsOutsideTheObjectChunkAreRefused) {
+  // The record of object 0 lies past the chunk's end, inside the file.
+  std::vector<uint8_t> block = SmallBlock(false);
+  OBJT_Load(block.data() + 16, 8, block.data(), block.size());
+  EXPECT_FALSE(Object_Exists(0));
+
+  // The record is inside, but its Create event's list lies past the chunk.
+  Object_CreateTable();
+  OBJT_Load(block.data() + 16, 256 - 16, block.data(), block.size());
+  ASSERT_TRUE(Object_Exists(0));
+  EXPECT_FALSE(Object_Get(0)->HasEvent(EV_CREATE, 0));
+}
+
+TEST_F(ObjectDefs, EventListsSharedByManyTypesDoNotMultiplyTheEvents) {
+  // Every one of T event types names the same list of M event records, all the
+  // same record: read as trusted counts this builds T x M events.
+  constexpr uint32_t kTypes = 1000, kEvents = 1000;
+  std::vector<uint8_t> block(16 + 8 + gamedata::OBJT_FIXED_SIZE + 4 + 4 * kTypes + 4 + 4 * kEvents + 64, 0);
+  auto put = [&](uint32_t at, uint32_t v) { std::memcpy(block.data() + at, &v, 4); };
+  const uint32_t chunk = 16, record = 24, types = record + gamedata::OBJT_FIXED_SIZE;
+  const uint32_t list = types + 4 + 4 * kTypes, event = list + 4 + 4 * kEvents, action = event + 12;
+  put(chunk, 1);
+  put(chunk + 4, record);
+  put(record + gamedata::OBJT_PARENT, 0xFFFFFFFFu);
+  put(types, kTypes);
+  for (uint32_t t = 0; t < kTypes; ++t) put(types + 4 + 4 * t, list);
+  put(list, kEvents);
+  for (uint32_t k = 0; k < kEvents; ++k) put(list + 4 + 4 * k, event);
+  put(event + 4, 1);
+  put(event + 8, action);
+  block.resize(action + gamedata::ACTION_RECORD_SIZE, 0);
+  put(action + gamedata::ACTION_CODE_INDEX, 7);
+  const uint32_t length = uint32_t(block.size() - chunk);
+  const int64_t before = MemoryManager::GetBytesInUse();
+  OBJT_Load(block.data() + chunk, length, block.data(), block.size());
+  ASSERT_TRUE(Object_Exists(0));
+  EXPECT_TRUE(Object_Get(0)->HasEvent(EV_CREATE, 0));
+  // What the events take stays within a small multiple of the chunk.
+  EXPECT_LT(MemoryManager::GetBytesInUse() - before, int64_t(64) * length);
 }
 
 TEST_F(ObjectDefs, ParentLoopsAreRefused) {

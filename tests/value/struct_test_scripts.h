@@ -13,7 +13,7 @@
 
 namespace struct_test {
 
-enum : int32_t { kPoint = 0, kLine = 1, kHelper = 2, kScriptCount = 3 };
+enum : int32_t { kPoint = 0, kLine = 1, kHelper = 2, kThrower = 3, kScriptCount = 4 };
 
 inline CInstance* g_LastConstructorOther = nullptr;
 inline CInstance* g_LastSelf = nullptr;
@@ -55,6 +55,14 @@ inline RValue* Helper(CInstance* self, CInstance* other, RValue* result, int arg
   return result;
 }
 
+// A constructor that leaves by a script exception (a thrown number: nothing allocated).
+inline RValue* ThrowingConstructor(CInstance*, CInstance*, RValue* result, int, RValue**) {
+  RValue thrown;
+  RValue_SetReal(&thrown, 13);
+  throw QkKwLException(thrown);
+  return result;
+}
+
 struct FakeScript {
   const char* name;
   const char* row;
@@ -65,6 +73,7 @@ inline const FakeScript kScripts[kScriptCount] = {
     {"Point", "kwl_Script_Point", PointConstructor, true},
     {"Line", "kwl_Script_Line", LineConstructor, true},
     {"helper", "kwl_Script_helper", Helper, false},
+    {"Thrower", "kwl_Script_Thrower", ThrowingConstructor, true},
 };
 
 inline bool FakeExists(int32_t i) { return i >= 0 && i < kScriptCount; }

@@ -162,6 +162,7 @@ void DecodeWorkerPool::Resume() {
     std::lock_guard<Lockable> hold(l);
     m_paused.store(0);
     m_pause.store(false);
+    ++m_resumes;
   }
   m_wake.notify_all();
 }
@@ -171,7 +172,8 @@ void DecodeWorkerPool::CheckPause() {
   std::unique_lock<Lockable> hold(l);
   if (!m_pause.load()) return;
   if (++m_paused >= int64_t(m_workers.size())) m_wake.notify_all();
-  m_wake.wait(hold, [this] { return !m_pause.load() || m_stopping.load(); });
+  const int64_t resumes = m_resumes;
+  m_wake.wait(hold, [&] { return m_resumes != resumes || m_stopping.load(); });
 }
 
 void DecodeWorkerPool::WaitForNextPass(const DecodeWorker* worker, int64_t deadline) {

@@ -99,6 +99,9 @@ class DecodeWorkerPool {
   QkALMutex m_lock;
   std::atomic<int64_t> m_paused{0};
   std::atomic<bool> m_pause{false};
+  // Bumped by each resume (under the lock), so a paused worker leaves even when
+  // the next pause is asked for before it wakes.
+  int64_t m_resumes = 0;
   std::atomic<bool> m_stopping{false};
   std::condition_variable_any m_wake;
   int m_mode;

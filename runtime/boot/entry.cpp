@@ -1,17 +1,16 @@
-#include "runtime/platform/entry.h"
+#include "runtime/boot/entry.h"
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/audio/audio_stub.h"
-#include "runtime/gfx/device_frame.h"
-#include "runtime/gfx/gl_device.h"
-#include "runtime/gfx/texture.h"
+#include "runtime/boot/area_table.h"
+#include "runtime/boot/command_line_apply.h"
+#include "runtime/boot/startup.h"
 #include "runtime/platform/clipboard.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -21,25 +20,20 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/platform_hooks.h"
-#include "runtime/platform/startup.h"
 #include "runtime/platform/window.h"
 #include "runtime/platform/x11_events.h"
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
 
-char* g_CommandLineText = nullptr;
-bool g_CommandLineInCHeap = false;
 bool g_RunnerRestart = false;
 bool g_FirstPass = true;
 bool g_SplashActive = false;
-char* g_PendingGameFile = nullptr;
 
 namespace {
-constexpr int kSplashFrames = 180;
 
-char* s_splashData = nullptr;
-size_t s_splashSize = 0;
-Texture* s_splashTexture = nullptr;
+int s_exitStatus = 0;
 
 // First pass without "-game": the default game beside the program itself.
 void ApplyDefaultGamePath() {
@@ -48,7 +42,7 @@ void ApplyDefaultGamePath() {
   const char* exe = Platform_GetExeName();
   const char* slash = std::strrchr(exe, '/');
   if (slash == nullptr) return;
-  size_t length = static_cast<size_t>(slash - exe) + 1;
+  const size_t length = static_cast<size_t>(slash - exe) + 1;
   char* directory = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
   if (directory == nullptr) return;
   std::memcpy(directory, exe, length);
@@ -77,31 +71,35 @@ void ResolveGamePath() {
   std::free(resolved);
 }
 
-void ShowSplashFrames() {
-  if (!LoadSave_BundleFileExists("splash.png")) return;
-  g_SplashActive = true;
-  // Paced only by the buffer swap of each frame.
-  for (int frame = 0; frame < kSplashFrames; ++frame) {
-    GR_D3D_StartFrame();
-    Runner_LoadSplash(1);
-    GR_D3D_EndFrame(true);
-    Window_ProcessEvents();
+// The "-exit" file becomes the next game; it replaces any game already pending.
+// A game that could not start ends the process instead, with status 1.
+void ChooseNextGame() {
+  if (Runner_StartFailed()) {
+    s_exitStatus = 1;
+    EngineString_Free(g_CommandLine.exitFile);
+    EngineString_Free(g_PendingGameFile);
+    return;
   }
-  Runner_LoadSplash(-1);
-  g_SplashActive = false;
+  if (g_CommandLine.exitFile != nullptr) {
+    EngineString_Free(g_PendingGameFile);
+    g_PendingGameFile = g_CommandLine.exitFile;
+    g_CommandLine.exitFile = nullptr;
+  }
+  Runner_PrepareRestart();
 }
 
 void RunPass() {
   MemoryManager::Init();
   g_Console->Output("MemoryManager allocated: %d\n", static_cast<int>(MemoryManager::GetBytesInUse()));
   Runner_ParseCommandLine(g_CommandLineText);
+  Boot_ApplyCommandLine();
   if (g_FirstPass && g_CommandLine.gamePath == nullptr) ApplyDefaultGamePath();
   ResolveGamePath();
   g_RunnerRestart = false;
 
   Runner_EarlyInit();
   Runner_StartUp();
-  ShowSplashFrames();
+  Runner_ShowSplashFrames();
   if (Clipboard_AtomsExist()) Clipboard_RequestText();
 
   while (g_GameRunning) Runner_MainLoopPass();
@@ -112,27 +110,14 @@ void RunPass() {
   Runner_Shutdown();
   Window_Destroy();
 
-  // The "-exit" file becomes the next game; it replaces any game already pending.
-  if (g_CommandLine.exitFile != nullptr) {
-    EngineString_Free(g_PendingGameFile);
-    g_PendingGameFile = g_CommandLine.exitFile;
-    g_CommandLine.exitFile = nullptr;
-  }
-  Runner_PrepareRestart();
+  ChooseNextGame();
+  // The next game starts from the state a new process would have.
+  Boot_ResetAreas();
   Runner_ResetGlobals();
   g_FirstPass = false;
 }
-}  // namespace
 
-void CommandLine_FreeBlock() {
-  if (g_CommandLineInCHeap) {
-    std::free(g_CommandLineText);
-  } else {
-    MemoryManager::Free(g_CommandLineText);
-  }
-  g_CommandLineText = nullptr;
-  g_CommandLineInCHeap = false;
-}
+}  // namespace
 
 int Runner_Main(int argc, char** argv) {
   g_Console->Output(
@@ -145,59 +130,24 @@ int Runner_Main(int argc, char** argv) {
     return 1;
   }
   g_CommandLineInCHeap = true;
-  int leftOut = CommandLine_Join(argc, argv, g_CommandLineText, kCommandLineBlockSize);
+  const int leftOut = CommandLine_Join(argc, argv, g_CommandLineText, kCommandLineBlockSize);
   g_Console->Output("CommandLine: %s\n", g_CommandLineText);
   if (leftOut > 0) {
-    g_Console->Output("CommandLine: %d argument(s) ignored, the command line is limited to %d bytes\n",
-                      leftOut, static_cast<int>(kCommandLineBlockSize));
+    g_Console->Output("CommandLine: %d argument(s) ignored, the command line is limited to %d bytes\n", leftOut,
+                      static_cast<int>(kCommandLineBlockSize));
   }
 
+  s_exitStatus = 0;
   g_RunnerRestart = true;
   while (g_RunnerRestart) RunPass();
-  return 0;
+  CommandLine_FreeBlock();
+  return s_exitStatus;
 }
 
 void Runner_MainLoopPass() {
-  bool monitorsChanged = Window_DispatchEvents();
+  const bool monitorsChanged = Window_DispatchEvents();
   if (Dialog_IsOpen()) Dialog_ProcessOnce();
   if (monitorsChanged) Display_UpdateMonitors(false);
   Run_Frame();
   if (Window_IsDoubleBuffered() && g_GR_SwapLeftToMainLoop) Window_SwapBuffers();
-}
-
-void Runner_LoadSplash(int frame) {
-  if (frame == -1) {
-    MemoryManager::Free(s_splashData);
-    s_splashData = nullptr;
-    s_splashSize = 0;
-    return;
-  }
-  if (frame < 0) return;
-
-  if (s_splashData == nullptr) {
-    s_splashData = LoadSave_ReadBundleFile("splash.png", &s_splashSize);
-    if (s_splashData == nullptr) {
-      std::fputs("Unable to load the splash file\n", stderr);
-      std::exit(1);
-    }
-    Texture::CreateFromFile(s_splashData, s_splashSize, &s_splashTexture, 0, 1);
-  }
-
-  int width = 0;
-  int height = 0;
-  Window_GetSize(&width, &height);
-  GR_Draw_Clear(0xFF000000u);
-  GR_D3D_SetViewport(0, 0, width, height);
-  GR_D3D_SetView(0, 0, width, height, 0.0f);
-
-  // Two triangles over the whole window, white, the texture stretched across.
-  auto* v = static_cast<VertexTCP*>(Graphics::AllocVerts(4, s_splashTexture, sizeof(VertexTCP), 6));
-  if (v == nullptr) return;
-  const float w = static_cast<float>(width);
-  const float h = static_cast<float>(height);
-  const VertexTCP quad[6] = {
-      {0, 0, 0xFFFFFFFFu, 0, 0, 0}, {1, 0, 0xFFFFFFFFu, w, 0, 0}, {1, 1, 0xFFFFFFFFu, w, h, 0},
-      {1, 1, 0xFFFFFFFFu, w, h, 0}, {0, 1, 0xFFFFFFFFu, 0, h, 0}, {0, 0, 0xFFFFFFFFu, 0, 0, 0},
-  };
-  std::memcpy(v, quad, sizeof quad);
 }

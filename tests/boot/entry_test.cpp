@@ -20,9 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/boot/entry.h"
+#include "runtime/boot/startup.h"
+#include "runtime/platform/command_line.h"
 #include "runtime/platform/engine_string.h"
-#include "runtime/platform/entry.h"
-#include "runtime/platform/startup.h"
 
 namespace {
 

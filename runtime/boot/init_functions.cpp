@@ -1,4 +1,4 @@
-#include "runtime/platform/init_functions.h"
+#include "runtime/boot/init_functions.h"
 
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/data/buffer_builtins.h"

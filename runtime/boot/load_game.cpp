@@ -1,4 +1,4 @@
-#include "runtime/platform/load_game.h"
+#include "runtime/boot/load_game.h"
 
 #include <cstdio>
 #include <cstdlib>

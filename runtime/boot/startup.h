@@ -1,14 +1,13 @@
 // Start-up and shutdown of one pass of the restart loop, in their fixed order:
 // early init, start-up (game file, pre-scan, window, graphics, game start with
 // PrepareGame), and after the main loop the end of the game and the shutdown.
-// Each step prints its trace line on the start-up trace console (or, where the
-// step says so, the main console). Main thread only.
+// The areas' own duties come from the area table (area_table.h); the steps here
+// are the ones with trace lines and failure messages of their own. Each step
+// prints its trace line on the start-up trace console (or, where the step says
+// so, the main console). Main thread only.
 #pragma once
 
-#include <string>
-#include <vector>
-
-// Early set-up before the game file is read; always true.
+// Early set-up before the game file is read: every area's start; always true.
 bool Runner_EarlyInit();
 // Loads the game, creates window and graphics, and starts the game.
 void Runner_StartUp();
@@ -23,15 +22,13 @@ bool Runner_InitGraphics();
 void Runner_ShowSplash();
 // End of the game: input closed, profile dump written.
 void Runner_EndGame();
-// Frees everything the pass made.
+// Every area's shutdown, in reverse table order.
 void Runner_Shutdown();
 // When a next game is pending, builds the next command line (-game "file"),
 // sets the restart flag and forgets the pending file; otherwise does nothing.
 void Runner_PrepareRestart();
 
-// Release mode: stored and handed to the builtins that have two implementations.
-void Runner_SetReleaseMode(bool release);
-bool Runner_GetReleaseMode();
-
-// Tests: while set, every start-up and shutdown step appends its name.
-void Runner_SetStepLog(std::vector<std::string>* log);
+// True when this pass's game could not start (graphics, load or preparation
+// failed); cleared by Runner_EarlyInit.
+bool Runner_StartFailed();
+// Runner_SetReleaseMode, Runner_GetReleaseMode: runtime/platform/platform_hooks.h.

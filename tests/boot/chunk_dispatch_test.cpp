@@ -14,9 +14,11 @@
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
+#include "runtime/boot/chunk_dispatch.h"
+#include "tests/boot/run_program.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
-#include "runtime/platform/load_game.h"
+#include "runtime/boot/load_game.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/script/code_error.h"
@@ -353,15 +355,7 @@ TEST(RunnerProgram, StartsOnABuiltFileAndFailsOnAMissingOne) {
   Bytes bytes = b.build();
   std::ofstream(root + "/game.unx", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  auto run = [&](const std::string& game, std::string* output) {
-    std::string command = std::string(ORV_BUILD_DIR) + "/orvolith -headless -game " + game + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output->append(buffer, n);
-    int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  auto run = [&](const std::string& game, std::string* output) { return RunProgram("-headless -game " + game, output); };
   if (!fs::exists(std::string(ORV_BUILD_DIR) + "/orvolith")) GTEST_SKIP() << "runner not built";
   std::string out;
   EXPECT_EQ(run(root + "/game.unx", &out), 0) << out;

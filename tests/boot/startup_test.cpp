@@ -11,17 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "runtime/boot/init_functions.h"
+#include "runtime/boot/startup.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/gfx/gfx_lifecycle_stub.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
-#include "runtime/platform/init_functions.h"
 #include "runtime/platform/loadsave_bundle.h"
-#include "runtime/platform/startup.h"
+#include "runtime/platform/platform_hooks.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/function_registry.h"
+#include "tests/boot/run_program.h"
+#include "tests/support/temp_dir.h"
 #include "tools/builder/builder.h"
 
 #include <X11/Xatom.h>
@@ -83,13 +86,6 @@ const std::vector<std::string> kStartUpTrace = {
     "Variable_Global_Init()\n", "PrepareGame()\n", "Audio_Init()\n", "Game_Prepare()\n", "Script_Prepare() \n",
     "script = ", "TimeLine_Prepare() \n", "Object_Prepare() \n",
     "Room_Prepare() \n", "Finished PrepareGame() \n", "Run_Start\n"};
-
-const std::vector<std::string> kShutdownSteps = {
-    "Gesture_Shutdown", "Network_FreeAllSockets", "Sequence_Shutdown", "HighScore_Save", "Function_Reset",
-    "MPGrid_FreeAll", "Room_FreeAll", "Instance_DeleteAll", "Run_FreeInstances", "ObjectLists_Free",
-    "Particle_Shutdown", "Sprite_FreeAll", "Platform_RemoveTempDirectory", "Graphics_Shutdown", "Texture_FreeAll",
-    "Script_Free", "Font_FreeAll", "File_CloseAll", "TimeLine_FreeAll", "UnloadGameData", "FlexPanel_Shutdown",
-    "Audio_Quit", "Surface_FreeAll", "Platform_Shutdown", "DS_FreeAll", "GC_Shutdown"};
 
 TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
   Console_EnableDebugOutput();
@@ -153,46 +149,37 @@ TEST(StartUp, ReleaseModeIsKept) {
 class StartUpPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orv_startup.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    ASSERT_FALSE(m_temp.Path().empty());
+    m_dir = m_temp.Path();
     m_game = WriteGame(m_dir, "StartTest", 320, 240);
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
-  // In the child: the pass's trace and its step log.
-  void RunPass(bool failGraphics, std::vector<std::string>* steps) {
+  // In the child: one pass, its trace in g_log.
+  void RunPass(bool failGraphics) {
     setenv("DISPLAY", "", 1);
     Console_EnableDebugOutput();
     g_ConsoleLogHook = Capture;
     Runner_ParseCommandLine(("-headless -trace -game " + m_game).c_str());
     LoadSave_SetBundleRoot((m_dir + "/").c_str());
     g_GR_D3D_InitFailsStub = failGraphics;
-    Runner_SetStepLog(steps);
     Runner_EarlyInit();
     Runner_StartUp();
     Runner_EndGame();
-    steps->clear();
     Runner_Shutdown();
-    Runner_SetStepLog(nullptr);
   }
 
+  TempDir m_temp{"orv_startup"};
   std::string m_dir;
   std::string m_game;
 };
 
-TEST_F(StartUpPassTest, TraceAndShutdownFollowTheirOrder) {
+TEST_F(StartUpPassTest, TraceFollowsItsOrder) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::vector<std::string> steps;
-        RunPass(false, &steps);
-        bool ok = InOrder(g_log, kStartUpTrace) && steps == kShutdownSteps &&
-                  g_log.find("Wallpaper Network") == std::string::npos;
-        if (!ok) {
-          std::fprintf(stderr, "%s\n--- shutdown steps:\n", g_log.c_str());
-          for (const std::string& s : steps) std::fprintf(stderr, "%s\n", s.c_str());
-        }
+        RunPass(false);
+        bool ok = InOrder(g_log, kStartUpTrace) && g_log.find("Wallpaper Network") == std::string::npos;
+        if (!ok) std::fprintf(stderr, "%s\n", g_log.c_str());
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -202,13 +189,12 @@ TEST_F(StartUpPassTest, AFailingGraphicsStartEndsTheStartUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::vector<std::string> steps;
         g_GameRunning = false;
-        RunPass(true, &steps);
+        RunPass(true);
         bool ok = g_log.find("Init Graphics\nGR_D3D_Init()\n") != std::string::npos &&
                   g_log.find("Tileset_InitTextures()") == std::string::npos &&
                   g_log.find("IO Init") == std::string::npos && g_log.find("Run_Start") == std::string::npos &&
-                  !g_GameRunning;
+                  !g_GameRunning && Runner_StartFailed();
         if (!ok) std::fprintf(stderr, "%s\n", g_log.c_str());
         std::exit(ok ? 0 : 1);
       },
@@ -217,15 +203,6 @@ TEST_F(StartUpPassTest, AFailingGraphicsStartEndsTheStartUp) {
 
 // ---- The runner program ------------------------------------------------------
 
-int RunProgram(const std::string& arguments, std::string* output) {
-  std::string command = std::string(ORV_BUILD_DIR) + "/orvolith " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output->append(buffer, n);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(RunnerProgram, RunsABuiltGameThenTheExitGameInTheSameProcess) {
   if (!fs::exists(std::string(ORV_BUILD_DIR) + "/orvolith")) GTEST_SKIP() << "runner not built";

@@ -1,0 +1,37 @@
+#include "runtime/boot/command_line_apply.h"
+
+#include "runtime/audio/audio_stub.h"
+#include "runtime/builtins/store_flag_stub.h"
+#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/input/input_stub.h"
+#include "runtime/io/dll_binding.h"
+#include "runtime/net/network_stub.h"
+#include "runtime/platform/command_line.h"
+#include "runtime/run/frame.h"
+#include "runtime/value/gc.h"
+
+void Boot_ApplyCommandLine() {
+  const CommandLineSettings& c = g_CommandLine;
+  g_ExtensionCallsDisabled = c.extensionCallsDisabled;
+  g_IO_Record = c.record;
+  g_IO_Playback = c.playback;
+  g_IO_RecordFileName = c.recordFile;
+  g_IO_NoDirectInput = c.noDirectInput;
+  g_NoAudio = c.noAudio;
+  g_DebugOverlayFlags[0] = c.debugOverlayFlags[0];
+  g_DebugOverlayFlags[1] = c.debugOverlayFlags[1];
+  // The game header can add the store flag; the pre-scan decides per game.
+  g_StoreFlag = c.storeFlag;
+  g_GR_IntelClearWorkaround = c.intelWorkaround;
+  g_GR_IntelWorkaround = c.intelWorkaround;
+  g_NetworkDebug = c.networkDebug;
+  g_ProfileDumpFile = c.profileDumpFile;
+  g_ProfileDumpCount = c.profileDumpCount;
+  g_SleepMargin = c.sleepMarginSet ? c.sleepMargin : kRunDefaultSleepMargin;
+  if (c.headless) {
+    // No full collection at shutdown and no collector at all without a head.
+    g_GCHeadless = true;
+    GC_Enable(false);
+  }
+}

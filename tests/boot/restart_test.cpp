@@ -1,0 +1,121 @@
+// Games that start, stop and start again in one process: two different games with
+// rooms, layers, tilemaps and instances run one after the other (-exit) must start
+// exactly as each does alone, without a sanitizer report; a game that cannot be
+// loaded ends the process with status 1.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/boot/boot_games.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using bootgames::Joined;
+using bootgames::RunnerRun;
+using bootgames::RunRunner;
+using bootgames::WriteFile;
+
+class Restart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = m_temp.Path();
+    ASSERT_FALSE(m_dir.empty());
+    m_a = WriteFile(m_dir + "/a.unx", bootgames::GameA());
+    m_b = WriteFile(m_dir + "/b.unx", bootgames::GameB());
+  }
+
+  RunnerRun Run(const std::vector<std::string>& args, bool window = false) {
+    std::vector<std::string> all{"-headless"};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunRunner(m_dir, all, window);
+  }
+
+  TempDir m_temp{"orv_restart"};
+  std::string m_dir, m_a, m_b;
+};
+
+TEST_F(Restart, EachGameAloneWalksItsRoomsAndEnds) {
+  const RunnerRun a = Run({"-game", m_a});
+  ASSERT_EQ(a.status, 0) << a.log;
+  // The header's instance counter is applied: instances made at run time take
+  // the numbers after the rooms' (100001 to 100005).
+  const std::vector<std::string> firstRoom = {
+      "create 100001 obj_actor",
+      "create 100002 obj_actor",
+      "room a_first caption Game A",
+      "instances 100001 100002 100003",
+  };
+  ASSERT_GE(a.lines.size(), firstRoom.size()) << a.log;
+  EXPECT_EQ(std::vector<std::string>(a.lines.begin(), a.lines.begin() + 4), firstRoom);
+  auto has = [](const RunnerRun& r, const std::string& line) {
+    return std::find(r.lines.begin(), r.lines.end(), line) != r.lines.end();
+  };
+  EXPECT_TRUE(has(a, "create 100006 obj_marker") || has(a, "made instance 100006")) << a.log;
+  EXPECT_TRUE(has(a, "external_call absent")) << a.log;  // the store flag of its header
+  EXPECT_TRUE(has(a, "sleep margin 3 speed 60")) << a.log;
+  EXPECT_TRUE(has(a, "room a_second caption Game A")) << a.log;
+
+  const RunnerRun b = Run({"-game", m_b});
+  ASSERT_EQ(b.status, 0) << b.log;
+  EXPECT_TRUE(has(b, "room b_only caption Game B")) << b.log;
+  EXPECT_TRUE(has(b, "external_call registered")) << b.log;
+  EXPECT_TRUE(has(b, "sleep margin 10 speed 30")) << b.log;
+  EXPECT_TRUE(has(b, "room b_last caption Game B")) << b.log;
+}
+
+// The second game of a process sees nothing of the first: not its names, ids,
+// layers, pending game end, store flag, sleep margin or caption.
+TEST_F(Restart, TwoGamesInOneProcessStartAsEachAlone) {
+  const RunnerRun a = Run({"-game", m_a});
+  const RunnerRun b = Run({"-game", m_b});
+  ASSERT_EQ(a.status, 0) << a.log;
+  ASSERT_EQ(b.status, 0) << b.log;
+  const RunnerRun ab = Run({"-game", m_a, "-exit", m_b});
+  EXPECT_EQ(ab.status, 0) << ab.log;
+  EXPECT_EQ(ab.lines, Joined(a.lines, b.lines)) << ab.log;
+  const RunnerRun ba = Run({"-game", m_b, "-exit", m_a});
+  EXPECT_EQ(ba.status, 0) << ba.log;
+  EXPECT_EQ(ba.lines, Joined(b.lines, a.lines)) << ba.log;
+}
+
+TEST_F(Restart, TwoGamesInOneProcessWithAWindow) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') GTEST_SKIP() << "no X display";
+  const RunnerRun a = Run({"-game", m_a}, true);
+  const RunnerRun b = Run({"-game", m_b}, true);
+  ASSERT_EQ(a.status, 0) << a.log;
+  ASSERT_EQ(b.status, 0) << b.log;
+  const RunnerRun ab = Run({"-game", m_a, "-exit", m_b}, true);
+  EXPECT_EQ(ab.status, 0) << ab.log;
+  EXPECT_EQ(ab.lines, Joined(a.lines, b.lines)) << ab.log;
+}
+
+// A game without a header after one with a caption: the caption of the first
+// game's data (freed with it) is not what the second one sees.
+TEST_F(Restart, AGameWithoutHeaderDoesNotSeeTheCaptionOfTheOneBefore) {
+  const std::string c = WriteFile(m_dir + "/c.unx", bootgames::GameWithoutHeader());
+  const RunnerRun alone = Run({"-game", c});
+  ASSERT_EQ(alone.status, 0) << alone.log;
+  EXPECT_EQ(alone.lines, std::vector<std::string>{"global script, caption (none)"}) << alone.log;
+  const RunnerRun after = Run({"-game", m_a, "-exit", c});
+  EXPECT_EQ(after.status, 0) << after.log;
+  ASSERT_FALSE(after.lines.empty()) << after.log;
+  EXPECT_EQ(after.lines.back(), "global script, caption (none)") << after.log;
+}
+
+TEST_F(Restart, AGameThatCannotLoadEndsWithStatusOneAndNoNextGame) {
+  // A chunk no area reads: the load fails ("Failed to load the game").
+  std::vector<uint8_t> damaged = bootgames::GameA();
+  bootgames::RenameChunk(damaged, gamedata::TAG_OBJT, gamedata::MakeTag('Z', 'Z', 'Z', 'Z'));
+  const std::string bad = WriteFile(m_dir + "/bad.unx", damaged);
+  const RunnerRun r = Run({"-game", bad, "-exit", m_b});
+  EXPECT_EQ(r.status, 1) << r.log;
+  EXPECT_NE(r.log.find("unknown Chunk ZZZZ"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("Failed to load the game\n"), std::string::npos) << r.log;
+  EXPECT_TRUE(r.lines.empty()) << r.log;  // neither game ran a room
+}
+
+}  // namespace

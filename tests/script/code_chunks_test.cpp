@@ -1,0 +1,128 @@
+// Readers of the code's reference chunks on damaged data: counts and chains are
+// held to what the chunk and the block can hold.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/boot/init_functions.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/platform/gamedata/layout.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/script/builtin_variables.h"
+#include "runtime/script/code_chunks.h"
+#include "runtime/script/function_registry.h"
+#include "runtime/script/variable_ids.h"
+#include "tests/support/capture_console.h"
+
+namespace {
+
+void Put(std::vector<uint8_t>& block, size_t at, uint32_t value) { std::memcpy(block.data() + at, &value, 4); }
+
+class CodeChunks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_version = g_GameHeader.formatVersion;
+    g_GameHeader.formatVersion = gamedata::FORMAT_VERSION;
+    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+  }
+  void TearDown() override {
+    g_GameHeader.formatVersion = m_version;
+    Variable_ResetIds(0, 0);
+  }
+  uint8_t m_version = 0;
+};
+
+// The global count of the variable chunk sizes the name list: a count far beyond
+// the entries the chunk holds is damage, cut to those entries.
+TEST_F(CodeChunks, AGlobalCountBeyondTheVariableEntriesIsCutToThem) {
+  constexpr uint32_t kEntries = 2;
+  std::vector<uint8_t> block(64 + gamedata::VARI_HEADER_SIZE + kEntries * gamedata::VARI_ENTRY_SIZE + 16, 0);
+  const uint32_t chunk = 64, names = 16;
+  std::memcpy(block.data() + names, "alpha\0beta", 11);
+  Put(block, chunk, 0xFFFFFFF0u);  // global count
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    const uint32_t entry = chunk + gamedata::VARI_HEADER_SIZE + i * gamedata::VARI_ENTRY_SIZE;
+    Put(block, entry, names + 6 * i);  // "alpha", "beta"; no occurrences
+  }
+  const uint32_t length = gamedata::VARI_HEADER_SIZE + kEntries * gamedata::VARI_ENTRY_SIZE;
+  CaptureConsole console;
+  const int64_t before = MemoryManager::GetBytesInUse();
+  VARI_Load(block.data() + chunk, length, block.data(), block.size());
+  EXPECT_LT(MemoryManager::GetBytesInUse() - before, int64_t(1) << 20);
+  EXPECT_EQ(Variable_GetGlobalNameCount(), int32_t(kEntries));
+  EXPECT_NE(console.text.find("Damaged game data: chunk VARI"), std::string::npos) << console.text;
+  EXPECT_EQ(console.text.find("Memory allocation failed"), std::string::npos) << console.text;
+}
+
+// Every reference word of the code is patched once: chains that walk the same
+// words again (here two entries over one chain whose patched words still lead on)
+// are cut once a block's worth of words is patched, and the chunk is damaged.
+TEST_F(CodeChunks, ReferenceChainsPatchNoMoreWordsThanTheBlockHolds) {
+  Function_Reset();
+  InitKwLFunctions();
+  // A builtin whose index is 4: its patched words keep the distance 4.
+  BuiltinFunction* entry = Function_GetEntry(4);
+  ASSERT_NE(entry, nullptr);
+  constexpr uint32_t kWords = 256;
+  const uint32_t name = 16, chunk = 64, chain = 128;
+  std::vector<uint8_t> block(chain + 4 * kWords, 0);
+  std::memcpy(block.data() + name, entry->name, std::strlen(entry->name) + 1);
+  for (uint32_t w = 0; w < kWords; ++w) Put(block, chain + 4 * w, 4);
+  Put(block, chunk, 2);
+  for (uint32_t e = 0; e < 2; ++e) {
+    const uint32_t at = chunk + 4 + e * gamedata::FUNC_ENTRY_SIZE;
+    Put(block, at, name);
+    Put(block, at + 4, kWords);
+    Put(block, at + 8, chain);
+  }
+  CaptureConsole console;
+  FUNC_Load(block.data() + chunk, 4 + 2 * gamedata::FUNC_ENTRY_SIZE, block.data(), block.size());
+  EXPECT_NE(console.text.find("Damaged game data: chunk FUNC"), std::string::npos) << console.text;
+  // One chain alone is sound.
+  console.text.clear();
+  Put(block, chunk, 1);
+  FUNC_Load(block.data() + chunk, 4 + gamedata::FUNC_ENTRY_SIZE, block.data(), block.size());
+  EXPECT_EQ(console.text, "");
+  Function_Reset();
+}
+
+// The compiled link starts the variable ids afresh after VARI gave them: the
+// rebinding writes each occurrence again with the id its name has now, keeping
+// the instruction bits, and writes nothing once the occurrences are forgotten
+// (a later file's block must not take an earlier file's places).
+TEST_F(CodeChunks, VariableOccurrencesAreWrittenAgainWithTheIdsTheNamesHaveNow) {
+  const uint32_t names = 16, chunk = 64, word = 160;
+  std::vector<uint8_t> block(192, 0);
+  std::memcpy(block.data() + names, "alpha", 6);
+  Put(block, chunk, 1);  // one global
+  const uint32_t entry = chunk + gamedata::VARI_HEADER_SIZE;
+  Put(block, entry, names);
+  Put(block, entry + gamedata::VARI_ENTRY_SIZE - 8, 1);         // one occurrence
+  Put(block, entry + gamedata::VARI_ENTRY_SIZE - 4, word - 4);  // at 4 + first
+  Put(block, word, 0xA0000000u);
+  const uint32_t length = gamedata::VARI_HEADER_SIZE + 2 * gamedata::VARI_ENTRY_SIZE;
+  VARI_Load(block.data() + chunk, length, block.data(), block.size());
+  uint32_t loaded = 0;
+  std::memcpy(&loaded, block.data() + word, 4);
+  ASSERT_EQ(loaded & 0x07FFFFFFu, uint32_t(Variable_FindId("alpha")));
+
+  // Fresh ids in which another name comes first.
+  Variable_ResetIds(2, 8);
+  Variable_GetOrAddId("zeta");
+  const int32_t now = Variable_GetOrAddId("alpha");
+  ASSERT_NE(uint32_t(now), loaded & 0x07FFFFFFu);
+  VARI_Rebind(block.data(), block.size());
+  uint32_t rebound = 0;
+  std::memcpy(&rebound, block.data() + word, 4);
+  EXPECT_EQ(rebound, 0xA0000000u | uint32_t(now));
+
+  VARI_ForgetOccurrences();
+  Put(block, word, 0xA0000000u);
+  VARI_Rebind(block.data(), block.size());
+  std::memcpy(&rebound, block.data() + word, 4);
+  EXPECT_EQ(rebound, 0xA0000000u);
+}
+
+}  // namespace
