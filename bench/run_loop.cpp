@@ -20,7 +20,7 @@
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 #include "tests/support/loaded_game.h"
@@ -125,7 +125,9 @@ double RuntimeFps(int n, bool collisions, int frames, double* msPerFrame) {
   game.Start();
   g_sprite.bboxRight = g_sprite.bboxBottom = 7;
   g_sprite.width = g_sprite.height = 8;
-  SpriteStub_Set(0, &g_sprite);
+  g_sprite.frameCount = 1;
+  g_sprite.collisionKind = SPRITE_COLLISION_RECT;
+  Sprite_Put(0, &g_sprite, nullptr, false);
   for (const Start& s : Starts(n)) {
     CInstance* i = Instance_CreateDepth(0, 0, nullptr, nullptr, s.x, s.y);
     if (collisions) i->SetSpriteIndex(0);
@@ -139,7 +141,6 @@ double RuntimeFps(int n, bool collisions, int frames, double* msPerFrame) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   *msPerFrame = seconds * 1000 / frames;
   game.EndPass();
-  SpriteStub_Reset();
   g_FirstRoomStarted = false;
   g_NewRoom = ROOM_PENDING_NONE;
   return frames / seconds;

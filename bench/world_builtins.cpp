@@ -23,7 +23,7 @@
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
 #include "runtime/script/function_registry.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 #include "tests/support/loaded_game.h"

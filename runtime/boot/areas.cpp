@@ -10,6 +10,7 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/debug/debug_lifecycle_stub.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gfx_chunks_stub.h"
@@ -238,8 +239,12 @@ const AreaChunk kDeviceChunks[] = {
 // ---- sprites and cameras ----
 
 void BeginSpriteLoad() {
-  Sprite_ResetTable();
+  Sprite_Init();
   Camera_ResetCurrent();
+}
+void ShutdownSprites() {
+  Sprite_FreeAll();
+  g_CameraManager->Reset();
 }
 const AreaChunk kSpriteChunks[] = {{TAG_SPRT, Load, ReadInBlock<SPRT_Load>}};
 
@@ -307,7 +312,7 @@ const AreaEntry kAreas[] = {
     {"graphics device", GR_Draw_InitCircleTable, nullptr, nullptr, nullptr, ShutdownDevice, kDeviceChunks},
     {"temporary directory", Platform_CreateTempDirectory, nullptr, nullptr, nullptr, Platform_RemoveTempDirectory,
      {}},
-    {"sprites and cameras", Camera_RegisterBuiltins, BeginSpriteLoad, nullptr, nullptr, Sprite_FreeAll,
+    {"sprites and cameras", Camera_RegisterBuiltins, BeginSpriteLoad, nullptr, nullptr, ShutdownSprites,
      kSpriteChunks},
     {"particles", Particle_InitSystems, nullptr, nullptr, nullptr, Particle_Shutdown, kParticleChunks},
     {"object lists", nullptr, nullptr, nullptr, nullptr, ObjectLists_Free, {}},

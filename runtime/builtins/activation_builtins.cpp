@@ -6,7 +6,7 @@
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/room.h"
 #include "runtime/run/spatial_index.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/instance_iteration.h"
 

@@ -10,7 +10,7 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/script_table.h"
 #include "runtime/sequence/sequence_names_stub.h"
-#include "runtime/sprite/sprite_names_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/path.h"
 #include "runtime/world/timeline.h"
@@ -91,7 +91,7 @@ const char* Asset_GetName(int32_t index, int32_t type) {
     case ASSET_OBJECT:
       return Object_Exists(index) ? Named(Object_GetName(index)) : nullptr;
     case ASSET_SPRITE:
-      return Sprite_GetName(index);
+      return Sprite_Exists(index) ? Sprite_GetName(index) : nullptr;
     case ASSET_SOUND:
       return Audio_SoundExists(index) ? Audio_SoundGetName(index) : nullptr;
     case ASSET_ROOM:

@@ -63,6 +63,5 @@ void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
 void Platform_RegisterOtherPlatformBuiltins() { AddAll(kStubNamesOtherPlatform); }
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }
 void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
-void Camera_RegisterBuiltins() { AddAll(kStubNamesCamera); }
 
 void Builtin_AddStubs(const char* const* names) { AddAll(names); }

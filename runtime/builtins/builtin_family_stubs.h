@@ -70,4 +70,3 @@ extern const char* const kStubNamesOtherPlatform[];
 extern const char* const kStubNamesLayer[];
 extern const char* const kStubNamesRollback[];
 extern const char* const kStubNamesWallpaper[];
-extern const char* const kStubNamesCamera[];

@@ -8,10 +8,6 @@ const char* const kStubNamesGame[] = {
 };
 
 const char* const kStubNamesMath[] = {
-    "random", "random_range", "irandom", "irandom_range", "random_set_seed", "random_get_seed", "randomize",
-    "choose", "abs", "round", "floor", "ceil", "sign", "frac", "sqrt", "sqr", "exp", "ln", "log2", "log10",
-    "logn", "power", "sin", "dsin", "arcsin", "darcsin", "arctan", "darctan", "arctan2", "darctan2",
-    "degtorad", "radtodeg", "min", "mean", "median", "clamp", "lerp", "real", "bool", "int64", "ptr",
     "is_layer", "is_cheating",
     nullptr,
 };
@@ -235,8 +231,3 @@ const char* const kStubNamesWallpaper[] = {
     nullptr,
 };
 
-const char* const kStubNamesCamera[] = {
-    "camera_create", "camera_create_view", "camera_destroy", "camera_apply", "camera_copy_transforms",
-    "camera_get_active", "camera_get_default", "camera_set_default", "camera_set_view_pos",
-    "camera_get_view_x", "camera_get_view_y", "camera_set_view_size", nullptr,
-};

@@ -6,6 +6,7 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/builtins/event_builtins.h"
 #include "runtime/builtins/geometry_builtins.h"
+#include "runtime/builtins/maths_builtins.h"
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/builtins/path_timeline_builtins.h"
 #include "runtime/builtins/store_flag_stub.h"
@@ -21,7 +22,8 @@ void Function_Math_Init() {
   if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();
   const BuiltinGroup groups[] = {
       Type_CheckBuiltins(),        Method_Builtins(),         Array_AccessBuiltins(),
-      Array_EditBuiltins(),        Array_SearchBuiltins(),    BuiltinGroup_Stubs(kStubNamesMath),
+      Array_EditBuiltins(),        Array_SearchBuiltins(),    Maths_Builtins(),
+      BuiltinGroup_Stubs(kStubNamesMath),
       String_InspectionBuiltins(), String_EditingBuiltins(),  String_FormattingBuiltins(),
       String_SplitJoinBuiltins(),  String_HandleBuiltins(),   Geometry_Builtins(),
       TypeQuery_Builtins(),        WeakRef_Builtins(),

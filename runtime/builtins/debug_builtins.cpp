@@ -20,7 +20,7 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/vm_context.h"
-#include "runtime/sprite/sprite_names_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"

@@ -10,7 +10,7 @@
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/room.h"
 #include "runtime/script/array_access.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/instance_iteration.h"
 #include "runtime/value/value_operators.h"

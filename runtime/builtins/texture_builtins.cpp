@@ -16,7 +16,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 
 int32_t g_TextureDebugLevel = 0;
 

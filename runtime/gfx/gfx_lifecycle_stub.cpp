@@ -4,10 +4,8 @@
 
 bool g_GR_D3D_InitFailsStub = false;
 
-// Stubs until built-in images, sprites and fonts land.
+// Stubs until built-in images and fonts land.
 void BuiltinImages_Register() {}
-void Sprite_InitTextures() {}
-void Sprite_FreeAll() {}
 void Font_FreeAll() {}
 void Font_ResetDefault() {}
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"

@@ -10,7 +10,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 
 namespace {
 const char kTag[] = "Files/Graphics/Graphics_Texture";

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"

@@ -12,6 +12,9 @@ extern int32_t g_RollbackReadOnly;
 extern const char* g_RollbackReadOnlyReason;
 // The session's current frame (stamped on managed instances whose destruction waits).
 extern int64_t g_RollbackCurrentFrame;
+// Set while the session replays game code on its own generator state:
+// reseeding the random generator is refused.
+extern bool g_RandomSeedReadOnly;
 
 // Registers rollback_current_frame, rollback_confirmed_frame, rollback_event_id,
 // rollback_event_param, rollback_game_running and rollback_api_server (read-only).

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/run/event.h"
 #include "runtime/run/room.h"
 #include "runtime/run/step.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 
 namespace {
 

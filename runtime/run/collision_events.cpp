@@ -13,7 +13,7 @@
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/run/event.h"
 #include "runtime/run/spatial_index.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/object_lists.h"

@@ -8,7 +8,7 @@
 #include "runtime/run/room_flow.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/variable_access.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"

@@ -14,7 +14,7 @@
 #include "runtime/run/tilemap.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/string_helpers.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 
 namespace {

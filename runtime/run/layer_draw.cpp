@@ -1,6 +1,6 @@
 #include "runtime/run/layer_draw.h"
 
-#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
@@ -8,7 +8,7 @@
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/view_camera.h"
 #include "runtime/platform/views.h"
-#include "runtime/run/element_draw_stub.h"
+#include "runtime/run/element_draw.h"
 #include "runtime/run/event.h"
 #include "runtime/run/gui_space.h"
 #include "runtime/run/layer.h"

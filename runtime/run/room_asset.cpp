@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/gfx/camera.h"
 #include "runtime/physics/physics_stub.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/chunk_reader.h"
@@ -151,7 +152,8 @@ void CRoom::LoadFromChunk(const uint8_t* record, const RoomData& data) {
     view->vspeed = I32(v, 48);
     view->object = I32(v, 52);
     view->angle = 0;
-    view->cameraId = -1;  // no camera manager yet: views carry no camera
+    CCamera* camera = g_CameraManager->CreateCameraFromView(*view);
+    view->cameraId = camera != nullptr ? camera->GetID() : -1;
   }
 
   if (!data.List(U32(record, 48), &n, &items)) {

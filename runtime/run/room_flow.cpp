@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gfx/camera.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/console.h"
@@ -319,6 +320,7 @@ void Room_StartRoom(int32_t index, bool gameStart) {
   room->InsertKeptLayers();
   BringInCarried();
   room->StartAllElements();
+  g_CameraManager->RoomStart();
 
   if (isNew) {
     std::vector<int32_t> order;
@@ -391,6 +393,11 @@ void Room_EndRoom(bool gameEnd) {
   CollectCarried();
   Run_ProcessDeferred();
   DestructionPass(true);
+  // A persistent room keeps its views' cameras for its return.
+  for (const CView* v : room->views) {
+    if (CCamera* camera = g_CameraManager->GetCamera(v->cameraId)) camera->m_keep = room->persistent;
+  }
+  g_CameraManager->RoomEnd();
   if (room->persistent) {
     room->DetachKeptLayers();
     for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {

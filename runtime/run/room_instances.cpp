@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/gfx/camera.h"
 #include "runtime/physics/physics_stub.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
@@ -205,7 +206,8 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
   displayClear = source->displayClear;
   for (int i = 0; i < 8; ++i) {
     *views[i] = *source->views[i];
-    views[i]->cameraId = -1;  // no camera manager yet to clone the source's camera
+    CCamera* camera = g_CameraManager->CloneCamera(source->views[i]->cameraId);
+    views[i]->cameraId = camera != nullptr ? camera->GetID() : -1;
   }
   if (source->physicsWorld != nullptr && source->hasPhysicsWorld) {
     physicsWorld = new CPhysicsWorld();

@@ -12,7 +12,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/world/timeline.h"
 
 uint64_t g_EventPassCounter = 0;

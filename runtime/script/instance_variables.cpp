@@ -9,7 +9,7 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 
 namespace {

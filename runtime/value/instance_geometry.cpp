@@ -11,7 +11,7 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/script/code_error.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 
 namespace {
 
@@ -106,6 +106,14 @@ bool OutsideBox(const CInstance* instance, float minX, float minY, float maxX, f
 }
 
 int32_t CurrentFrame(const CInstance* instance) { return int32_t(std::floor(instance->i_imageindex)); }
+
+// Where the instance puts its frame, with the position as the test wants it.
+MaskPlace PlaceOf(const CInstance* instance, float x, float y) {
+  const float* b = instance->i_bbox;
+  return MaskPlace{x, y, instance->i_imagescalex, instance->i_imagescaley, instance->i_imageangle, {b[0], b[1], b[2], b[3]}};
+}
+
+float Rounded(float v) { return float(std::lrint(v)); }
 
 // Without precise testing (or a precise box) the box tests already decided.
 bool BoxDecides(const CInstance* instance, bool precise) {
@@ -312,11 +320,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   }
   if (!precise || sprite->collisionKind != SPRITE_COLLISION_PRECISE) return true;
   const int32_t frame = CurrentFrame(this);
-  if (whole) {
-    return sprite->PointCollision(frame, float(std::lrint(i_x)), float(std::lrint(i_y)), float(std::lrint(px)),
-                                  float(std::lrint(py)));
-  }
-  return sprite->PointCollision(frame, std::trunc(i_x), std::trunc(i_y), px, py);
+  if (whole) return sprite->CollidePointInclusive(frame, PlaceOf(this, Rounded(i_x), Rounded(i_y)), Rounded(px), Rounded(py));
+  return sprite->CollidePoint(frame, PlaceOf(this, std::trunc(i_x), std::trunc(i_y)), px, py);
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
@@ -342,7 +347,11 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     }
     return true;
   }
-  return sprite->RectangleCollision(CurrentFrame(this), minX, minY, maxX, maxY);
+  if (whole) {
+    return sprite->CollideRectangleInclusive(CurrentFrame(this), PlaceOf(this, Rounded(i_x), Rounded(i_y)), minX, minY,
+                                             maxX, maxY);
+  }
+  return sprite->CollideRectangle(CurrentFrame(this), PlaceOf(this, i_x, i_y), minX, minY, maxX, maxY);
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
@@ -381,7 +390,8 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     return false;
   }
   if (BoxDecides(this, precise)) return true;
-  return sprite->EllipseCollision(CurrentFrame(this), minX, minY, maxX, maxY);
+  const float px = whole ? Rounded(i_x) : i_x, py = whole ? Rounded(i_y) : i_y;
+  return sprite->CollideEllipse(CurrentFrame(this), PlaceOf(this, px, py), minX, minY, maxX, maxY);
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
@@ -416,7 +426,11 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     return false;
   }
   if (BoxDecides(this, precise)) return true;
-  return sprite->LineCollision(CurrentFrame(this), x1, y1, x2, y2);
+  if (whole) {
+    return sprite->CollideLineInclusive(CurrentFrame(this), PlaceOf(this, Rounded(i_x), Rounded(i_y)), Rounded(x1),
+                                        Rounded(y1), Rounded(x2), Rounded(y2));
+  }
+  return sprite->CollideLine(CurrentFrame(this), PlaceOf(this, i_x, i_y), x1, y1, x2, y2);
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
@@ -442,7 +456,9 @@ bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
     if (!OrientedBox_Overlap(a->ComputeOrientedBox(), b->ComputeOrientedBox())) return false;
   }
   if (anyPrecise) {
-    return sa->InstanceCollision(CurrentFrame(a), sb, CurrentFrame(b));
+    const MaskPlace pa = PlaceOf(a, a->i_x, a->i_y), pb = PlaceOf(b, b->i_x, b->i_y);
+    if (whole) return sa->CollideSpriteInclusive(CurrentFrame(a), pa, sb, CurrentFrame(b), pb);
+    return sa->CollideSprite(CurrentFrame(a), pa, sb, CurrentFrame(b), pb);
   }
   if (anyRotated) return true;
   if (!whole) {

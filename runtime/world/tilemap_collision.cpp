@@ -9,7 +9,7 @@
 #include "runtime/run/tilemap.h"
 #include "runtime/run/tilemap_tileset_stub.h"
 #include "runtime/script/code_error.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/world/tilemap_access.h"
 
@@ -53,7 +53,7 @@ struct TileGrid {
     }
     const int32_t sx = std::clamp(int32_t(std::lrint(fx)), src.left, src.right - 1);
     const int32_t sy = std::clamp(int32_t(std::lrint(fy)), src.top, src.bottom - 1);
-    return image->TestMaskPixel(mask, sx, sy, 1, 1);
+    return image->TestMaskPixel(mask, false, float(sx), float(sy));
   }
   // The same for a room point inside the cell.
   bool MaskAtPoint(int32_t column, int32_t row, float x, float y) const {

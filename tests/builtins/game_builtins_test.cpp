@@ -12,7 +12,7 @@
 #include "runtime/run/async.h"
 #include "runtime/run/room.h"
 #include "runtime/sequence/sequence_names_stub.h"
-#include "runtime/sprite/sprite_names_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/world_names_stub.h"
 
@@ -30,7 +30,7 @@ class GameBuiltins : public runtest::RunTrace {
     SetUpBuiltins();
   }
   void TearDown() override {
-    SpriteNamesStub_Reset();
+    Sprite_Init();
     WorldNamesStub_Reset();
     FontNamesStub_Reset();
     SequenceNamesStub_Reset();
@@ -91,7 +91,7 @@ TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
   Start(game);
   // Sounds are found through the running audio library.
   Audio_Init();
-  SpriteNamesStub_Set(2, "spr_two");
+  Sprite_Put(2, nullptr, "spr_two", true);
   WorldNamesStub_SetBackground(4, "ts_four");
   FontNamesStub_Set(3, "fnt_three");
   SequenceNamesStub_SetSequence(7, "seq_seven");

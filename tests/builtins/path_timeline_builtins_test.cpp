@@ -6,7 +6,7 @@
 #include "live_game_fixture.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/world/path.h"
 #include "runtime/world/timeline.h"
 

@@ -7,8 +7,7 @@
 
 #include "builtin_test_support.h"
 #include "runtime/builtins/string_builtins.h"
-#include "runtime/sprite/sprite_names_stub.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 
 using namespace builtin_test;
 
@@ -368,9 +367,8 @@ TEST_F(StringBuiltins, ForeachWalksCharactersEitherWay) {
 }
 
 TEST_F(StringBuiltins, HandleParse) {
-  SpriteNamesStub_Set(3, "spr_three");
   CSprite sprite;
-  SpriteStub_Set(3, &sprite);
+  Sprite_Put(3, &sprite, "spr_three", false);
   Held byIndex = Call("handle_parse", Args({"ref sprite 3"}));
   Held byName = Call("handle_parse", Args({"ref sprite spr_three"}));
   Held missingSprite = Call("handle_parse", Args({"ref sprite 9"}));
@@ -385,8 +383,7 @@ TEST_F(StringBuiltins, HandleParse) {
   EXPECT_EQ(refOf(instance), (std::pair{0x04000001, -4}));
   EXPECT_EQ(RValue_Kind(unknown.get()), VALUE_UNDEFINED);
   EXPECT_EQ(RValue_Kind(noPrefix.get()), VALUE_UNDEFINED);
-  SpriteNamesStub_Reset();
-  SpriteStub_Reset();
+  Sprite_Init();
 }
 
 }  // namespace

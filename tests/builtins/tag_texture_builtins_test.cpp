@@ -10,8 +10,7 @@
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture_groups.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/sprite/sprite_names_stub.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/world/tag_manager.h"
 
 using namespace builtin_test;
@@ -23,12 +22,12 @@ class TagBuiltins : public ::testing::Test {
   void SetUp() override {
     SetUpBuiltins();
     TagManager_Reset();
-    SpriteNamesStub_Set(3, "spr_hero");
-    SpriteNamesStub_Set(4, "spr_foe");
+    Sprite_Put(3, nullptr, "spr_hero", true);
+    Sprite_Put(4, nullptr, "spr_foe", true);
   }
   void TearDown() override {
     TagManager_Reset();
-    SpriteNamesStub_Reset();
+    Sprite_Init();
   }
   static RValue Tags(std::initializer_list<const char*> tags) {
     std::vector<RValue> items;

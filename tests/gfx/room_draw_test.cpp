@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gfx_test_support.h"
-#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"

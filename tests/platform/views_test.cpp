@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"

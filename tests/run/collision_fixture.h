@@ -22,7 +22,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/object_lists.h"
@@ -43,7 +43,7 @@ class CollisionFixture : public ::testing::Test {
     Thread_MarkMainThread();
     g_CodeErrorSwallow = false;
     Object_CreateTable();
-    SpriteStub_Reset();
+    Sprite_Init();
     Run_ResetInstanceLists();
     RunState_StubReset();
     m_savedRoom = g_RunRoom;
@@ -75,7 +75,7 @@ class CollisionFixture : public ::testing::Test {
     SpatialIndex_Reset();
     SpatialIndex_SetIndexAll(false);
     Run_ResetInstanceLists();
-    SpriteStub_Reset();
+    Sprite_Init();
     ObjectLists_Free();
     g_ObjectAnyManaged = false;
     Object_DeleteAll();
@@ -118,7 +118,7 @@ class CollisionFixture : public ::testing::Test {
     s->originY = originY;
     s->collisionKind = kind;
     s->frameCount = frames;
-    SpriteStub_Set(index, s);
+    Sprite_Put(index, s, nullptr, false);
     return s;
   }
   // A created instance of the running room, in the instance table and the index.

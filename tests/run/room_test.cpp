@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gfx/camera.h"
 #include "runtime/boot/chunk_dispatch.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
@@ -16,7 +17,7 @@
 #include "runtime/run/tilemap.h"
 #include "runtime/run/tilemap_tileset_stub.h"
 #include "runtime/script/code_execute.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "tools/builder/builder.h"
 
@@ -373,9 +374,9 @@ TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
   TilesetStub_Set(0, TilesetAnimation{4, 100000});
   CSprite fourFrames;
   fourFrames.frameCount = 4;
-  SpriteStub_Set(0, &fourFrames);
+  Sprite_Put(0, &fourFrames, nullptr, false);
   live->StepLayers();
-  SpriteStub_Reset();
+  Sprite_Init();
   EXPECT_EQ(bgLayer->x, 1.5f);
   EXPECT_EQ(bg->background->imageIndex, 1.0f);  // 3 + 2 wraps at the sprite's 4 frames
   TilesetStub_Reset();
@@ -456,8 +457,10 @@ TEST_F(Rooms, TheRoomsShutdownFreesAssignedAndLiveRoomsToo) {
     ASSERT_TRUE(Room_Assign(2, 0));
     ASSERT_TRUE(Room_Assign(2, 0));
     Room_FreeAll();
-    // The code table the room records added to belongs to the scripts' shutdown.
+    // The code table the room records added to belongs to the scripts' shutdown,
+    // the cameras of their views to the cameras'.
     Code_FreeTable();
+    g_CameraManager->Reset();
   };
   // Once through, so that what lives for the process (pools, table capacity) exists.
   game();

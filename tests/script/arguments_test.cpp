@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/sprite/sprite_names_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/platform/crc32.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
@@ -217,13 +217,12 @@ TEST(ArgumentGetters, Table) {
 
 TEST(ArgumentGetters, AssetRefsAndRecursiveArrays) {
   EnableRaising();
-  SpriteNamesStub_Set(3, "spr_x");
-  SpriteNamesStub_Set(4, "<undefined>");
+  Sprite_Put(3, nullptr, "spr_x", true);
   RValue refs[3] = {Ref(kRefTagSprite, 3), Ref(kRefTagSprite, 4), Ref(kRefTagSprite, -1)};
   EXPECT_STREQ(QkGetString(refs, 0), "ref sprite spr_x");
   EXPECT_STREQ(QkGetString(refs, 1), "ref sprite 4");
   EXPECT_STREQ(QkGetString(refs, 2), "ref sprite -1");
-  SpriteNamesStub_Reset();
+  Sprite_Init();
 
   // An array holding itself prints the warning in its own place.
   RValue self = Arr({Real(1), Real(0), Real(3)});

@@ -11,7 +11,7 @@
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/room_stub.h"
 #include "runtime/run/run_state_stub.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 
@@ -19,7 +19,7 @@ class InstanceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     Object_CreateTable();
-    SpriteStub_Reset();
+    Sprite_Init();
     Run_ResetInstanceLists();
     RunState_StubReset();
     m_savedRoom = g_RunRoom;
@@ -34,7 +34,7 @@ class InstanceFixture : public ::testing::Test {
     }
     m_instances.clear();
     Run_ResetInstanceLists();
-    SpriteStub_Reset();
+    Sprite_Init();
     Object_DeleteAll();
     g_RunRoom = m_savedRoom;
     g_Options.bits = m_savedOptions;
@@ -71,7 +71,7 @@ class InstanceFixture : public ::testing::Test {
     s->originY = originY;
     s->collisionKind = kind;
     s->frameCount = 2;
-    SpriteStub_Set(index, s);
+    Sprite_Put(index, s, nullptr, false);
     return s;
   }
 

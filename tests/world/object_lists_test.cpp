@@ -12,7 +12,6 @@
 #include "runtime/run/collision_events.h"
 #include "runtime/run/event.h"
 #include "runtime/script/code_execute.h"
-#include "runtime/sprite/sprite_stub.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/object_lists.h"
 #include "support/capture_console.h"
@@ -140,15 +139,10 @@ TEST_F(RunTrace, CollisionEventsReachTheObjectsThatHaveThem) {
   room.place(runtest::OBJ_A, 10, 10);   // 100001, overlaps the obj_b
   room.place(runtest::OBJ_A, 100, 100); // 100002, alone
   room.place(runtest::OBJ_B, 20, 20);   // 100003
-  CSprite box;
-  box.width = box.height = 16;
-  box.bboxRight = box.bboxBottom = 15;
-  SpriteStub_Set(0, &box);
   Start(b);
   Run_Frame();
   Run_Frame();
   EXPECT_EQ(Take(), (std::vector<std::string>{"a.user0:100001", "a.user0:100001"}));
-  SpriteStub_Reset();
 }
 
 }  // namespace

@@ -1,16 +1,25 @@
 // Cameras as room drawing, views and surfaces use them: a camera is a 2D view
 // rectangle with an angle and the view and projection matrices built from it
 // (with their product and inverses), applied to the device for drawing; the
-// manager hands out ids and keeps the active and default cameras. Stub until
-// sprites, fonts, text and cameras land: no follow targets, no camera scripts,
-// no room view cameras, no saved-game records.
+// manager hands out ids, keeps the active and default cameras, and makes and
+// sweeps the cameras of rooms' views. A camera follows a target (an object's
+// first live instance or an instance id) inside a border at a limited speed, and
+// can run begin, end and update scripts. Not built: saved-game records.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/value/rvalue.h"
+
+class CInstance;
+class Camera_GCProxy;
+struct CView;
+
 class CCamera {
  public:
   CCamera();
+  CCamera(const CCamera&) = delete;
+  CCamera& operator=(const CCamera&) = delete;
 
   int32_t GetID() const { return m_id; }
   float GetViewX() const { return m_viewX; }
@@ -24,6 +33,16 @@ class CCamera {
   void SetViewWidth(float v) { m_viewWidth = v; }
   void SetViewHeight(float v) { m_viewHeight = v; }
   void SetViewAngle(float v) { m_angle = v; }
+  // Follow settings: a negative speed jumps at once; target -1 none, below
+  // 100000 an object index, else an instance id.
+  float GetViewSpeedX() const { return m_speedX; }
+  float GetViewSpeedY() const { return m_speedY; }
+  float GetViewBorderX() const { return m_borderX; }
+  float GetViewBorderY() const { return m_borderY; }
+  int32_t GetViewTarget() const { return m_target; }
+  void SetViewSpeed(float x, float y) { m_speedX = x, m_speedY = y; }
+  void SetViewBorder(float x, float y) { m_borderX = x, m_borderY = y; }
+  void SetViewTarget(int32_t target) { m_target = target; }
   // The view rectangle or angle changed: matrices are rebuilt before use.
   void MarkDirty() { m_dirty = true; }
   bool NeedsMatrixUpdate() const { return m_dirty; }
@@ -48,18 +67,38 @@ class CCamera {
   void Apply();
   // Copies the matrices, view rectangle and angle (not the id).
   void CopyTransforms(const CCamera& other);
-  // Stub: cameras have no scripts yet; nothing runs.
-  bool RunBeginScript() { return false; }
-  bool RunEndScript() { return false; }
-  // Stub: no follow target; only a dirty camera is rebuilt.
+  // Scripts: a script index or reference, or a function value; -1 none. The
+  // setters raise "<builtin> :: invalid script reference" for anything else
+  // (stored anyway while errors are swallowed).
+  void SetBeginScript(const RValue& script) { StoreScript(&m_beginScript, script, "camera_set_begin_script"); }
+  void SetEndScript(const RValue& script) { StoreScript(&m_endScript, script, "camera_set_end_script"); }
+  void SetUpdateScript(const RValue& script) { StoreScript(&m_updateScript, script, "camera_set_update_script"); }
+  const RValue& GetBeginScript() const { return m_beginScript; }
+  const RValue& GetEndScript() const { return m_endScript; }
+  const RValue& GetUpdateScript() const { return m_updateScript; }
+  // True when a script ran (event_object reads the camera id meanwhile).
+  bool RunBeginScript() { return RunScript(m_beginScript); }
+  bool RunEndScript() { return RunScript(m_endScript); }
+  // Once per drawn frame: the update script, else following the target; a
+  // camera still dirty afterwards is rebuilt.
   void Update();
+  // Drops the scripts and the collector proxy that keeps function values alive.
+  void Release();
+  ~CCamera();
   // Room drawing's view set-up (pointing at a rectangle, with its state cache).
   void SetupView(float x, float y, float width, float height, float angle);
 
   int32_t m_id = -1;
+  bool m_roomCreated = false;  // a live room's clone, swept when the room ends
+  bool m_keep = false;         // a persistent room's view camera: survives the sweep
 
  private:
+  friend class Camera_GCProxy;
+  friend class CCameraManager;
   void Derive();
+  void StoreScript(RValue* slot, const RValue& script, const char* builtin);
+  bool RunScript(const RValue& script);
+  void Follow();
 
   float m_projection[16];
   float m_view[16];
@@ -69,6 +108,10 @@ class CCamera {
   float m_invViewProj[16];
   float m_viewX = 0, m_viewY = 0, m_viewWidth = 0, m_viewHeight = 0;
   float m_angle = 0;
+  float m_speedX = 0, m_speedY = 0, m_borderX = 0, m_borderY = 0;
+  int32_t m_target = -1;
+  RValue m_beginScript, m_endScript, m_updateScript;
+  Camera_GCProxy* m_proxy = nullptr;
   bool m_orthographic = true;
   bool m_dirty = false;
 };
@@ -91,6 +134,16 @@ class CCameraManager {
   void DestroyCamera(int32_t id);
   // Drops every camera (game data reloaded).
   void Reset();
+  // The camera of a room asset's view (view rectangle, border, speed, target).
+  CCamera* CreateCameraFromView(const CView& view);
+  // A copy of a camera for a live room (null when the id names none).
+  CCamera* CloneCamera(int32_t id);
+  // Room start: the instance camera scripts run as. Room end: it goes, and every
+  // room-made camera not kept is destroyed.
+  void RoomStart();
+  void RoomEnd();
+  // Self and other of camera scripts (null outside a room).
+  CInstance* GetScriptInstance() const { return m_scriptInstance; }
 
  private:
   CCamera** m_table = nullptr;
@@ -98,7 +151,12 @@ class CCameraManager {
   int32_t m_capacity = 0;
   CCamera* m_active = nullptr;
   CCamera* m_fallback = nullptr;
+  CInstance* m_scriptInstance = nullptr;
 };
+
+// Raises "<builtin> :: invalid script reference" unless the value can name a
+// script: a number, a bool, a function value or a script reference.
+bool ScriptRef_Validate(const RValue& value, const char* builtin);
 
 extern CCameraManager* g_CameraManager;
 // The default camera's id (camera_get_default); -1 until the game data made it.

@@ -1,4 +1,7 @@
-#include "runtime/run/element_draw_stub.h"
+#include "runtime/run/element_draw.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
@@ -7,11 +10,13 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/run/event.h"
 #include "runtime/run/layer.h"
-#include "runtime/sprite/sprite_stub.h"
+#include "runtime/run/room.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 
@@ -52,12 +57,25 @@ void FillTarget(uint32_t colour) {
 }
 }  // namespace
 
-void Layer_DrawBackground(const float*, const CLayer*, CLayerBackgroundElement* element) {
+void Layer_DrawBackground(const float*, const CLayer* layer, CLayerBackgroundElement* element) {
   const LayerBackground* b = element->background;
   if (b == nullptr || !b->visible) return;
-  // A background with a sprite is sprite drawing (not built yet).
-  if (Sprite_Get(b->spriteIndex) != nullptr) return;
-  FillTarget(Colour_WithAlpha(b->blend, Colour_AlphaToByte(b->alpha)));
+  const CSprite* sprite = Sprite_Get(b->spriteIndex);
+  if (sprite == nullptr) {
+    FillTarget(Colour_WithAlpha(b->blend, Colour_AlphaToByte(b->alpha)));
+    return;
+  }
+  if (sprite->frameCount < 1) return;
+  float xscale = b->xscale, yscale = b->yscale;
+  if (b->stretch && g_RunRoom != nullptr && sprite->width > 0 && sprite->height > 0) {
+    xscale = float(g_RunRoom->width) / float(sprite->width);
+    yscale = float(g_RunRoom->height) / float(sprite->height);
+  }
+  // Backgrounds are placed by their top-left corner, whatever the sprite's origin.
+  TPageEntry* entry = sprite->GetFrameTPE(sprite->FrameOf(std::trunc(b->imageIndex)));
+  if (entry == nullptr) return;
+  GR_TPE_Draw_Tiled(entry, b->htiled != 0, b->vtiled != 0, b->blend, 0, 0, layer->x, layer->y, xscale, yscale,
+                    b->alpha);
 }
 
 void Layer_DrawInstance(CLayerInstanceElement* element) {
@@ -68,9 +86,29 @@ void Layer_DrawInstance(CLayerInstanceElement* element) {
     Instance_PerformEvent(inst, inst, 8, 0);
     return;
   }
-  // Default drawing of the instance's sprite: sprite drawing (not built yet).
+  const CSprite* sprite = Sprite_Get(inst->i_spriteindex);
+  if (sprite == nullptr) return;
+  if ((inst->i_flags & INSTANCE_FLAG_SIMPLE_DRAW) != 0) sprite->DrawSimpleInstance(inst);
+  else sprite->DrawInstance(inst);
 }
 
 void Layer_DrawTileBatch(const float*, const CLayer*, CLayerTileBatchElement*) {}
-void Layer_DrawSprite(const CLayer*, CLayerSpriteElement*) {}
-void Layer_DrawTile(const float*, const CLayer*, CLayerTileElement*) {}
+void Layer_DrawSprite(const CLayer* layer, CLayerSpriteElement* e) {
+  const CSprite* sprite = Sprite_Get(e->spriteIndex);
+  if (sprite == nullptr) return;
+  sprite->Draw(e->blend, e->imageIndex, e->x + layer->x, e->y + layer->y, e->xscale, e->yscale, e->angle, e->alpha);
+}
+
+void Layer_DrawTile(const float* area, const CLayer* layer, CLayerTileElement* t) {
+  if (!t->tileVisible) return;
+  const CSprite* sprite = Sprite_Get(t->backgroundIndex);
+  if (sprite == nullptr) return;
+  // Culled where the tile stands in the room, drawn with the layer's offset.
+  const float x2 = t->x + float(t->width) * t->xscale, y2 = t->y + float(t->height) * t->yscale;
+  if (std::min(t->x, x2) > area[2] || std::min(t->y, y2) > area[3] || std::max(t->x, x2) < area[0] ||
+      std::max(t->y, y2) < area[1]) {
+    return;
+  }
+  sprite->DrawPart(t->blend, 0, float(t->left), float(t->top), float(t->width), float(t->height), t->x + layer->x,
+                   t->y + layer->y, t->xscale, t->yscale, t->alpha);
+}

@@ -1,7 +1,7 @@
 // Drawing of background, instance, tile-batch, sprite and legacy-tile layer
-// elements, as the layer draw pass calls it. Stub until sprite drawing lands:
-// instances run their Draw event and a background without a sprite fills the
-// target with its colour; everything that would draw a sprite draws nothing.
+// elements, as the layer draw pass calls it. Instances without a Draw event
+// draw their sprite; a background without a sprite fills the target with its
+// colour. Tile batches draw nothing yet.
 #pragma once
 
 struct CLayer;

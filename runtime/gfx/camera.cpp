@@ -1,4 +1,4 @@
-#include "runtime/gfx/camera_stub.h"
+#include "runtime/gfx/camera.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,6 +26,10 @@ int32_t g_DefaultCameraID = -1;
 CCamera::CCamera() {
   for (float* m : {m_projection, m_view, m_viewProj, m_invProjection, m_invView, m_invViewProj}) {
     Matrix_BuildIdentity(m);
+  }
+  for (RValue* v : {&m_beginScript, &m_endScript, &m_updateScript}) {
+    v->flags = 0;
+    RValue_SetReal(v, -1);
   }
 }
 
@@ -114,12 +118,12 @@ void CCamera::CopyTransforms(const CCamera& o) {
   m_viewWidth = o.m_viewWidth;
   m_viewHeight = o.m_viewHeight;
   m_angle = o.m_angle;
+  m_speedX = o.m_speedX;
+  m_speedY = o.m_speedY;
+  m_borderX = o.m_borderX;
+  m_borderY = o.m_borderY;
   m_orthographic = o.m_orthographic;
   m_dirty = o.m_dirty;
-}
-
-void CCamera::Update() {
-  if (m_dirty) RebuildMatrices();
 }
 
 CCameraManager::~CCameraManager() {

@@ -1,0 +1,230 @@
+// Camera scripts and following: the script values a camera keeps (alive through
+// a collected proxy), running them, the per-frame update that follows a target,
+// and the cameras the manager makes for rooms' views.
+#include <cmath>
+
+#include "runtime/gfx/camera.h"
+#include "runtime/run/event.h"
+#include "runtime/run/room.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/script_table.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/gc_containers.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/object_def.h"
+#include "runtime/value/qk_object.h"
+
+// The collected object through which a camera's function-valued scripts stay
+// alive: it sits in the root container while its camera lives.
+class Camera_GCProxy : public QkObjectBase {
+ public:
+  explicit Camera_GCProxy(CCamera* camera) : QkObjectBase(0, VALUE_UNSET), m_camera(camera) {
+    m_objectKind = 7;
+    m_tableSlot = GCObjectTable_Add(this);
+    m_generation = GC_AllocGeneration();
+    GCGeneration_NoteSlot(m_generation, m_tableSlot);
+    GCRootContainer_Add(this);
+  }
+  ~Camera_GCProxy() override {
+    if (m_camera != nullptr) m_camera->m_proxy = nullptr;
+    if (m_tableSlot >= 0) GCObjectTable_Remove(this);
+  }
+  bool Mark(uint32_t* markBits, int32_t bitCount) override {
+    if (!QkObjectBase::Mark(markBits, bitCount)) return false;
+    if (m_camera != nullptr) {
+      GC_MarkValue(&m_camera->m_beginScript, this);
+      GC_MarkValue(&m_camera->m_endScript, this);
+      GC_MarkValue(&m_camera->m_updateScript, this);
+    }
+    return true;
+  }
+  void Free(bool keepMap) override {
+    FreeVariables(this, keepMap, nullptr);
+    delete this;
+  }
+  void FreeDeferred(bool keepMap, GCDeferredList* list) override {
+    FreeVariables(this, keepMap, list);
+    delete this;
+  }
+
+  CCamera* m_camera;
+};
+
+bool ScriptRef_Validate(const RValue& value, const char* builtin) {
+  switch (RValue_Kind(&value)) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+      return true;
+    case VALUE_OBJECT:
+      if (IsScriptRefObject(value.obj)) return true;
+      break;
+    case VALUE_REF:
+      if (int32_t(value.i64 >> 32) == kRefTagScript) return true;
+      break;
+    default:
+      break;
+  }
+  Code_Error("%s :: invalid script reference", builtin);
+  return false;
+}
+
+CCamera::~CCamera() { Release(); }
+
+void CCamera::Release() {
+  if (m_proxy != nullptr) {
+    // The collector frees the detached proxy.
+    m_proxy->m_camera = nullptr;
+    GCRootContainer_Remove(m_proxy);
+    m_proxy = nullptr;
+  }
+  for (RValue* v : {&m_beginScript, &m_endScript, &m_updateScript}) {
+    RValue_Free(v);
+    v->kind = VALUE_UNDEFINED;
+    v->bits = 0;
+  }
+}
+
+void CCamera::StoreScript(RValue* slot, const RValue& script, const char* builtin) {
+  // A failed check stores nothing unless errors are being swallowed.
+  if (!ScriptRef_Validate(script, builtin) && !g_CodeErrorSwallow) return;
+  if (RValue_Kind(&script) == VALUE_OBJECT && m_proxy == nullptr) m_proxy = new Camera_GCProxy(this);
+  GC_PushOwner(m_proxy);
+  RValue_Assign(slot, &script);
+  GC_PopOwners(1);
+}
+
+bool CCamera::RunScript(const RValue& script) {
+  const int32_t savedObject = g_CurrentObjectIndex;
+  g_CurrentObjectIndex = m_id;
+  CInstance* self = g_CameraManager->GetScriptInstance();
+  RValue result;
+  RValue_SetReal(&result, 0);
+  bool ran = true;
+  if (RValue_Kind(&script) == VALUE_OBJECT) {
+    if (self != nullptr) Method_CallIfCallable(self, &result, &script, 0, nullptr);
+  } else {
+    RValue copy = script;
+    int32_t id = QkGetInt32(&copy, 0);
+    if (id == -1) {
+      ran = false;
+    } else if (self != nullptr) {
+      if (id < 100000) id += 100000;
+      Script_Perform(id, self, self, 0, &result, nullptr);
+    }
+  }
+  RValue_Free(&result);
+  g_CurrentObjectIndex = savedObject;
+  return ran;
+}
+
+namespace {
+
+// The instance a target names, unless it is deactivated or being destroyed.
+CInstance* TargetInstance(int32_t target) {
+  constexpr uint32_t kGone = INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DEACTIVATED | 0x100000;
+  if (target >= 100000) {
+    CInstance* i = CInstance_Find(target);
+    return i != nullptr && (i->i_flags & kGone) == 0 ? i : nullptr;
+  }
+  CObjectDef* object = Object_Get(target);
+  if (object == nullptr) return nullptr;
+  for (ObjectInstanceNode* n = object->m_allInstances.head; n != nullptr; n = n->next) {
+    if ((n->instance->i_flags & kGone) == 0) return n->instance;
+  }
+  return nullptr;
+}
+
+// One axis of following: keep the target inside the border, within the room,
+// moving at most `speed` (negative: at once).
+float FollowAxis(float view, float size, float border, float speed, float at, float roomSize, bool inRoom) {
+  float next;
+  if (2 * border >= size) next = at - 0.5f * size;
+  else if (view > at - border) next = at - border;
+  else if (at + border > view + size) next = at + border - size;
+  else next = view;
+  next = std::max(0.0f, next);
+  if (inRoom && next + size > roomSize) next = roomSize - size;
+  if (speed >= 0) {
+    if (next < view && view - next > speed) next = view - speed;
+    if (next > view && next - view > speed) next = view + speed;
+  }
+  return next;
+}
+
+}  // namespace
+
+void CCamera::Follow() {
+  if (m_target < 0) return;
+  CInstance* target = TargetInstance(m_target);
+  if (target == nullptr) return;
+  if ((target->i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) target->ComputeBoundingBox(true);
+  const float ix = std::floor(target->i_x);
+  const float iy = std::floor(target->i_y);
+  const bool inRoom = g_RunRoom != nullptr;
+  const float roomW = inRoom ? float(g_RunRoom->width) : 0;
+  const float roomH = inRoom ? float(g_RunRoom->height) : 0;
+  const float nx = FollowAxis(m_viewX, m_viewWidth, m_borderX, m_speedX, ix, roomW, inRoom);
+  const float ny = FollowAxis(m_viewY, m_viewHeight, m_borderY, m_speedY, iy, roomH, inRoom);
+  m_viewX = nx;
+  m_viewY = ny;
+  m_dirty = true;
+  RebuildMatrices();
+}
+
+void CCamera::Update() {
+  if (!RunScript(m_updateScript)) Follow();
+  if (m_dirty) RebuildMatrices();
+}
+
+// ---- Room cameras ------------------------------------------------------------------
+
+CCamera* CCameraManager::CreateCameraFromView(const CView& view) {
+  CCamera* c = CreateCamera();
+  if (c == nullptr) return nullptr;
+  c->SetViewX(view.xview);
+  c->SetViewY(view.yview);
+  c->SetViewWidth(view.wview);
+  c->SetViewHeight(view.hview);
+  c->SetViewBorder(float(view.hborder), float(view.vborder));
+  c->SetViewSpeed(float(view.hspeed), float(view.vspeed));
+  c->SetViewTarget(view.object);
+  c->SetViewAngle(0);
+  c->BuildMatricesFromView();
+  return c;
+}
+
+CCamera* CCameraManager::CloneCamera(int32_t id) {
+  const CCamera* source = GetCamera(id);
+  if (source == nullptr) return nullptr;
+  CCamera* c = CreateCamera();
+  if (c == nullptr) return nullptr;
+  c->CopyTransforms(*source);
+  c->SetViewTarget(source->GetViewTarget());
+  c->SetUpdateScript(source->GetUpdateScript());
+  c->SetBeginScript(source->GetBeginScript());
+  c->SetEndScript(source->GetEndScript());
+  c->m_roomCreated = true;
+  c->m_keep = source->m_keep;
+  c->m_dirty = false;
+  return c;
+}
+
+void CCameraManager::RoomStart() {
+  if (m_scriptInstance != nullptr) return;
+  // Rooted while the room runs; the collector frees it after the room ends.
+  m_scriptInstance = new CInstance(0, 0, 0, -1, false);
+  GCRootContainer_Add(m_scriptInstance);
+}
+
+void CCameraManager::RoomEnd() {
+  if (m_scriptInstance != nullptr) GCRootContainer_Remove(m_scriptInstance);
+  m_scriptInstance = nullptr;
+  for (int32_t i = 0; i < m_capacity; ++i) {
+    CCamera* c = m_table[i];
+    if (c != nullptr && c->m_roomCreated && !c->m_keep) DestroyCamera(i);
+  }
+}

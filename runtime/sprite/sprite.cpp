@@ -1,0 +1,72 @@
+// A sprite's own state: clearing, frame lookup, bounding radius and mask choice.
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/gfx/texture_table.h"
+#include "runtime/sprite/sprite.h"
+
+namespace {
+int32_t Wrap(int32_t frame, int32_t count) { return ((frame % count) + count) % count; }
+}  // namespace
+
+CSprite::CSprite() { Clear(); }
+CSprite::~CSprite() { Clear(); }
+
+void CSprite::Clear() {
+  frameEntries.clear();
+  ownedMasks.clear();
+  frameCount = 0;
+  bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+  transparent = true;
+  smooth = false;
+  preload = true;
+  bboxMode = SPRITE_BBOX_AUTOMATIC;
+  collisionKind = SPRITE_COLLISION_PRECISE;
+  width = height = 1;
+  originX = originY = 0;
+  name = nullptr;
+  index = 0;
+  kind = SPRITE_KIND_BITMAP;
+}
+
+TPageEntry* CSprite::GetFrameTPE(int32_t frame) const {
+  if (kind == SPRITE_KIND_SWF || kind == SPRITE_KIND_SVG || frameEntries.empty()) return nullptr;
+  return frameEntries[size_t(Wrap(frame, int32_t(frameEntries.size())))];
+}
+
+uint32_t CSprite::MaskRowBytes() const { return (uint32_t(int32_t(bboxRight - bboxLeft + 1)) + 7) >> 3; }
+uint32_t CSprite::MaskRows() const { return uint32_t(int32_t(bboxBottom - bboxTop + 1)); }
+
+const uint8_t* CSprite::GetMaskData(int32_t frame) const {
+  if (!ownedMasks.empty()) {
+    const size_t at = separateMasks ? size_t(Wrap(frame, int32_t(ownedMasks.size()))) : 0;
+    return ownedMasks[at].data();
+  }
+  if (storedMasks == nullptr || storedMaskCount <= 0) return nullptr;
+  const size_t at = separateMasks ? size_t(Wrap(frame, storedMaskCount)) : 0;
+  return storedMasks + at * MaskRowBytes() * MaskRows();
+}
+
+bool CSprite::TestMaskPixel(const uint8_t* mask, bool floor, float x, float y) const {
+  if (mask == nullptr) return true;
+  if (floor) {
+    x = std::floor(x);
+    y = std::floor(y);
+  }
+  // Outside the integer range (or NaN) is outside every box.
+  if (!(std::fabs(x) < 2.0e9f && std::fabs(y) < 2.0e9f)) return false;
+  const int32_t xi = int32_t(x), yi = int32_t(y);
+  if (float(xi) < bboxLeft || float(xi) > bboxRight || float(yi) < bboxTop || float(yi) > bboxBottom) return false;
+  const uint32_t dx = uint32_t(xi - int32_t(bboxLeft));
+  const uint32_t dy = uint32_t(yi - int32_t(bboxTop));
+  return (mask[(dx >> 3) + dy * MaskRowBytes()] & (0x80u >> (dx & 7))) != 0;
+}
+
+void CSprite::ComputeBoundingRadius() {
+  const float w = float(width), h = float(height), ox = float(originX), oy = float(originY);
+  const float d[4] = {std::sqrt(ox * ox + oy * oy), std::sqrt(oy * oy + (w - ox) * (w - ox)),
+                      std::sqrt(ox * ox + (h - oy) * (h - oy)), std::sqrt((w - ox) * (w - ox) + (h - oy) * (h - oy))};
+  int32_t r = 0;
+  for (float v : d) r = std::max(r, int32_t(std::ceil(v)));
+  boundingRadius = r;
+}

@@ -1,0 +1,168 @@
+// Sprites: the sprite resource (frames on texture pages, origin, bounding box,
+// collision masks) and the sprite table that maps an index to its sprite and name.
+//
+// Errors: lookups with a bad index answer null, false, -1 or "<undefined>"; a
+// damaged SPRT record is reported on the console and leaves its slot empty.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct TPageEntry;
+class CInstance;
+
+// Sprite kinds and collision kinds.
+enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_SWF = 1, SPRITE_KIND_SKELETON = 2, SPRITE_KIND_SVG = 3 };
+enum : int32_t {
+  SPRITE_COLLISION_RECT = 0,
+  SPRITE_COLLISION_PRECISE = 1,
+  SPRITE_COLLISION_ROTATED = 2,
+  SPRITE_COLLISION_SKELETON = 3,
+};
+// Mask kinds of sprite_collision_mask.
+enum : int32_t {
+  MASK_KIND_PRECISE = 0,
+  MASK_KIND_RECTANGLE = 1,
+  MASK_KIND_ELLIPSE = 2,
+  MASK_KIND_DIAMOND = 3,
+  MASK_KIND_SKELETON = 4,
+};
+enum : int32_t { SPRITE_BBOX_AUTOMATIC = 0, SPRITE_BBOX_FULL_IMAGE = 1, SPRITE_BBOX_MANUAL = 2 };
+
+// Where an instance puts a sprite frame in the room, for the mask tests.
+struct MaskPlace {
+  float x, y;
+  float xscale, yscale;
+  float angle;     // degrees, counter-clockwise
+  float box[4];    // the instance's bounding box: left, top, right, bottom
+};
+
+class CSprite {
+ public:
+  CSprite();
+  ~CSprite();
+  CSprite(const CSprite&) = delete;
+  CSprite& operator=(const CSprite&) = delete;
+
+  void Clear();
+
+  // The frame's page entry (frames wrap, negative ones too); null when none.
+  TPageEntry* GetFrameTPE(int32_t frame) const;
+  // The mask bits a frame tests against; null means the whole box is solid.
+  const uint8_t* GetMaskData(int32_t frame) const;
+  // Bytes per mask row and rows per mask, from the bounding box.
+  uint32_t MaskRowBytes() const;
+  uint32_t MaskRows() const;
+  // One mask bit at frame pixel (x, y); floor rounds negative fractions down.
+  bool TestMaskPixel(const uint8_t* mask, bool floor, float x, float y) const;
+  void ComputeBoundingRadius();
+  // Builds one mask over the bounding box: from the frame's pixels (ARGB, one
+  // word per pixel, row length `width`) for the precise kind, whose alpha must
+  // exceed `tolerance` (already shifted into the top byte); from the box's shape
+  // for the others. A previous mask is joined in.
+  void BuildShapeMask(const uint8_t* previous, std::vector<uint8_t>* mask, const uint32_t* pixels,
+                      size_t pixelCount, int32_t maskKind, uint32_t tolerance) const;
+
+  // Mask tests of a placed frame; each is true at the first solid pixel it
+  // shares with the shape. The plain forms sample pixel centres, the Inclusive
+  // forms whole pixels of rounded positions.
+  bool CollidePoint(int32_t frame, const MaskPlace& at, float px, float py) const;
+  bool CollidePointInclusive(int32_t frame, const MaskPlace& at, float px, float py) const;
+  bool CollideRectangle(int32_t frame, const MaskPlace& at, float x1, float y1, float x2, float y2) const;
+  bool CollideRectangleInclusive(int32_t frame, const MaskPlace& at, float x1, float y1, float x2,
+                                 float y2) const;
+  bool CollideEllipse(int32_t frame, const MaskPlace& at, float x1, float y1, float x2, float y2) const;
+  bool CollideLine(int32_t frame, const MaskPlace& at, float x1, float y1, float x2, float y2) const;
+  bool CollideLineInclusive(int32_t frame, const MaskPlace& at, float x1, float y1, float x2, float y2) const;
+  bool CollideSprite(int32_t frame, const MaskPlace& at, const CSprite* other, int32_t otherFrame,
+                     const MaskPlace& otherAt) const;
+  bool CollideSpriteInclusive(int32_t frame, const MaskPlace& at, const CSprite* other, int32_t otherFrame,
+                              const MaskPlace& otherAt) const;
+
+  // Drawing of a frame into the vertex batch; the frame wraps (floor rule), a
+  // frame whose page is missing prints a message and draws nothing. Draw and
+  // the simple forms are culled against the view frustum unless culling is off.
+  void Draw(uint32_t colour, float subimage, float x, float y, float xscale, float yscale, float angle,
+            float alpha) const;
+  void DrawSimple(float subimage, float x, float y) const;
+  void DrawInstance(CInstance* instance) const;
+  void DrawSimpleInstance(CInstance* instance) const;
+  void DrawStretched(uint32_t colour, float subimage, float x, float y, float width, float height,
+                     float alpha) const;
+  void DrawPart(uint32_t colour, float subimage, float left, float top, float width, float height, float x, float y,
+                float xscale, float yscale, float alpha) const;
+  void DrawPos(uint32_t colour, float subimage, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+               float y4, float alpha) const;
+  void DrawGeneral(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float subimage, float left, float top,
+                   float width, float height, float x, float y, float xscale, float yscale, float angle,
+                   float alpha) const;
+  void DrawTiled(bool horizontal, bool vertical, uint32_t colour, float subimage, float x, float y, float xscale,
+                 float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha) const;
+  // The frame a sub-image shows (floor, wrapped into the frame count).
+  int32_t FrameOf(float subimage) const;
+
+  // Frame entries: borrowed from the game data, or owned (made at run time).
+  std::vector<TPageEntry*> frameEntries;
+  // Masks: stored ones lie in the game data; owned ones are the sprite's.
+  const uint8_t* storedMasks = nullptr;
+  int32_t storedMaskCount = 0;
+  std::vector<std::vector<uint8_t>> ownedMasks;
+  const char* name = nullptr;  // the table's name text
+  int32_t bboxMode = SPRITE_BBOX_AUTOMATIC;
+  float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;  // inclusive, frame pixels
+  int32_t frameCount = 0;
+  int32_t width = 1, height = 1;
+  int32_t originX = 0, originY = 0;
+  int32_t boundingRadius = 0;
+  int32_t index = 0;
+  float playbackSpeed = 30;
+  int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
+  int32_t kind = SPRITE_KIND_BITMAP;
+  int32_t collisionKind = SPRITE_COLLISION_PRECISE;
+  bool fromGameData = false;
+  bool transparent = true;
+  bool smooth = false;
+  bool preload = true;
+  bool separateMasks = true;
+};
+
+// ---- The sprite table -----------------------------------------------------------
+
+// The slot's sprite; null out of range or for an empty slot.
+CSprite* Sprite_Get(int32_t index);
+bool Sprite_Exists(int32_t index);
+// The slot's name; "<undefined>" out of range or for an empty slot.
+const char* Sprite_GetName(int32_t index);
+// The sprite whose name hashes like this one (the latest made); -1 when none.
+int32_t Sprite_Find(const char* name);
+// Appends an empty sprite named `name` (or "__newsprite" and its index).
+int32_t Sprite_New(const char* name);
+// Deletes a slot's sprite; its index is never reused. False for a bad index.
+bool Sprite_Delete(int32_t index);
+int32_t Sprite_Count();
+int32_t Sprite_LoadedCount();
+int32_t Sprite_CountUsed();
+// Appends every slot holding a sprite, ascending.
+void Sprite_List(std::vector<int32_t>* out);
+// Empties the table (before the SPRT chunk is read, and between games).
+void Sprite_Init();
+// Frees every sprite and the name map (runner shutdown).
+void Sprite_FreeAll();
+// After graphics start: sprites whose frames lie on the data file's pages need
+// no textures of their own, and no others exist yet.
+void Sprite_InitTextures();
+// Sizes the table to the data file's slot count, all kept below it.
+void Sprite_SetLoadedCount(int32_t count);
+// Puts a sprite built by hand into a slot, growing the table (tests and
+// benchmarks). With `owned` off the caller keeps the sprite; a null sprite makes
+// an empty owned one. The name may be null ("__newsprite" and the index).
+CSprite* Sprite_Put(int32_t index, CSprite* sprite, const char* name, bool owned);
+
+// Whether a sphere reaches into the current view frustum.
+bool ViewFrustum_IntersectsSphere(const float* frustum, float x, float y, float z, float radius);
+
+// Texture id of a sprite's first frame, -1 when it has none.
+int32_t Sprite_GetFirstFrameTexture(int32_t sprite);
+
+// Reads the SPRT chunk into the table.
+bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);

@@ -1,0 +1,128 @@
+// The SPRT chunk: one record per sprite slot, read in place from the game data.
+// Frame entries and stored masks are used where they lie; a record that runs
+// out of the data is reported and its slot left empty.
+#include <algorithm>
+
+#include "runtime/gfx/texture_chunks.h"
+#include "runtime/gfx/texture_table.h"
+#include "runtime/platform/chunk_reader.h"
+#include "runtime/platform/console.h"
+#include "runtime/sprite/sprite.h"
+
+namespace {
+
+constexpr int32_t kVersionedMarker = -1;
+
+// A record's fields, bounds-checked against the block; a read past it marks
+// the record bad.
+struct RecordReader {
+  const uint8_t* block;
+  size_t blockSize;
+  uint64_t base;
+  mutable bool bad = false;
+
+  bool Has(uint64_t at, uint64_t bytes) const {
+    if (base + at + bytes <= blockSize) return true;
+    bad = true;
+    return false;
+  }
+  int32_t I32(uint64_t at) const { return Has(at, 4) ? chunk_le::I32(block, size_t(base + at)) : 0; }
+  uint32_t U32(uint64_t at) const { return uint32_t(I32(at)); }
+  float F32(uint64_t at) const { return Has(at, 4) ? chunk_le::F32(block, size_t(base + at)) : 0.0f; }
+};
+
+// The frame entry table at `at`: `count` absolute offsets (0 gives a null entry).
+bool ReadEntries(const RecordReader& r, uint64_t at, int32_t count, CSprite* s) {
+  if (count < 0 || !r.Has(at, uint64_t(count) * 4)) return false;
+  s->frameEntries.assign(size_t(count), nullptr);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t offset = r.U32(at + 4ull * uint64_t(i));
+    if (offset == 0) continue;
+    if (uint64_t(offset) + sizeof(TPageEntry) > r.blockSize) return false;
+    s->frameEntries[size_t(i)] = reinterpret_cast<TPageEntry*>(const_cast<uint8_t*>(r.block) + offset);
+  }
+  return true;
+}
+
+// Frame entries from `at`, then the mask count and the stored masks.
+bool ReadBitmapPayload(const RecordReader& r, uint64_t at, int32_t frames, CSprite* s) {
+  if (!ReadEntries(r, at, frames, s)) return false;
+  s->frameCount = frames;
+  at += 4ull * uint64_t(frames);
+  const int32_t masks = r.I32(at);
+  if (r.bad) return false;
+  if (masks > 0) {
+    const uint64_t bytes = uint64_t(s->MaskRowBytes()) * s->MaskRows() * uint64_t(masks);
+    if (!r.Has(at + 4, bytes)) return false;
+    s->storedMasks = r.block + r.base + at + 4;
+    s->storedMaskCount = masks;
+    s->separateMasks = masks == frames;
+  }
+  return true;
+}
+
+bool LoadRecord(const RecordReader& r, CSprite* s) {
+  s->Clear();
+  s->width = r.I32(4);
+  s->height = r.I32(8);
+  s->bboxLeft = float(r.I32(12));
+  s->bboxRight = float(r.I32(16));
+  s->bboxBottom = float(r.I32(20));
+  s->bboxTop = float(r.I32(24));
+  s->transparent = r.U32(28) != 0;
+  s->smooth = r.U32(32) != 0;
+  s->preload = r.U32(36) != 0;
+  s->bboxMode = r.I32(40);
+  s->collisionKind = r.I32(44);
+  s->originX = r.I32(48);
+  s->originY = r.I32(52);
+  s->fromGameData = true;
+  const int32_t marker = r.I32(56);
+  if (r.bad || s->width < 0 || s->height < 0 || s->bboxRight < s->bboxLeft || s->bboxBottom < s->bboxTop) {
+    return false;
+  }
+  bool ok = true;
+  if (marker != kVersionedMarker) {
+    s->kind = SPRITE_KIND_BITMAP;
+    ok = marker != 0 ? ReadBitmapPayload(r, 60, marker, s) : ReadBitmapPayload(r, 64, r.I32(60), s);
+  } else {
+    const int32_t version = std::max(r.I32(60), 1);
+    s->kind = r.I32(64);
+    s->playbackSpeed = r.F32(68);
+    s->playbackSpeedType = r.I32(72);
+    const uint64_t payload = version == 1 ? 76 : version == 2 ? 80 : 84;
+    s->frameCount = 0;
+    // Vector, skeleton and later kinds keep no frames here: those payloads are
+    // not read by this runtime.
+    if (s->kind == SPRITE_KIND_BITMAP) ok = ReadBitmapPayload(r, payload + 4, r.I32(payload), s);
+  }
+  if (!ok || r.bad) return false;
+  s->ComputeBoundingRadius();
+  return true;
+}
+
+}  // namespace
+
+bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
+  const size_t blockSize = TextureChunks_BlockSize(block, chunk, length);
+  ChunkReader r{block, blockSize, chunk, length, "SPRT"};
+  Sprite_Init();
+  const uint32_t count = r.TableCount(0, 4);
+  Sprite_SetLoadedCount(int32_t(count));
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t at = r.U32(4 + 4ull * i);
+    if (at == 0) continue;
+    RecordReader rec{block, blockSize, at};
+    CSprite* s = new CSprite();
+    const char* name = GameData_TextAt(block, blockSize, rec.U32(0));
+    if (name == nullptr || !LoadRecord(rec, s)) {
+      g_Console->Output("SPRT: sprite record %u is damaged and was skipped\n", unsigned(i));
+      delete s;
+      r.damaged = true;
+      continue;
+    }
+    Sprite_Put(int32_t(i), s, name, true);
+  }
+  ChunkReader_ReportDamage(r);
+  return true;
+}

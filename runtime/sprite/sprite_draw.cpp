@@ -1,0 +1,174 @@
+// Drawing a sprite frame: frame choice, culling against the view frustum and
+// the quad drawers of the texture pages. Only bitmap frames draw here; vector
+// and skeleton sprites have no frames in this runtime yet.
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/matrices.h"
+#include "runtime/gfx/texture_draw.h"
+#include "runtime/gfx/texture_table.h"
+#include "runtime/platform/console.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/value/instance.h"
+
+namespace {
+
+constexpr float kDegToRad = 3.1415927f / 180.0f;
+
+// The largest axis scale of the world matrix (NaN lengths passed over).
+float WorldScale(const float* w) {
+  float s = 0;
+  for (int c = 0; c < 3; ++c) {
+    const float len = std::sqrt(w[c] * w[c] + w[c + 4] * w[c + 4] + w[c + 8] * w[c + 8]);
+    if (!std::isnan(len)) s = std::max(s, len);
+  }
+  return s;
+}
+
+// False when culling is on and the sphere around (x, y) lies outside the view.
+bool Visible(float x, float y, float radius) {
+  if (!GR_SpriteCulling()) return true;
+  float w[16];
+  GR_GetMatrix(kMatrixWorld, w);
+  const float z = GR_Draw_GetDepth();
+  const float cx = x * w[0] + y * w[4] + z * w[8] + w[12];
+  const float cy = x * w[1] + y * w[5] + z * w[9] + w[13];
+  const float cz = x * w[2] + y * w[6] + z * w[10] + w[14];
+  return ViewFrustum_IntersectsSphere(GR_GetViewFrustum(), cx, cy, cz, radius * WorldScale(w));
+}
+
+}  // namespace
+
+bool ViewFrustum_IntersectsSphere(const float* f, float x, float y, float z, float radius) {
+  if (f == nullptr) return true;
+  for (int p = 0; p < 6; ++p) {
+    const float* plane = f + 4 * p;
+    if (plane[0] * x + plane[1] * y + plane[2] * z + plane[3] < -radius) return false;
+  }
+  return true;
+}
+
+int32_t CSprite::FrameOf(float subimage) const {
+  const int32_t f = int32_t(std::clamp(std::floor(subimage), -2147483648.0f, 2147483520.0f));
+  const int32_t r = f % frameCount;
+  return r < 0 ? r + frameCount : r;
+}
+
+namespace {
+// The frame's entry, or null after the "not loaded" message.
+TPageEntry* EntryOrReport(const CSprite* s, int32_t frame) {
+  TPageEntry* e = frame < int32_t(s->frameEntries.size()) ? s->frameEntries[size_t(frame)] : nullptr;
+  if (e == nullptr) g_Console->Output("Error: Texture page for %s is not loaded\n", s->name != nullptr ? s->name : "");
+  return e;
+}
+
+bool Bitmap(const CSprite* s) { return s->kind == SPRITE_KIND_BITMAP || s->kind == SPRITE_KIND_SKELETON; }
+
+void Report(const CSprite* s, const char* form) {
+  g_Console->Output(form, s->name != nullptr ? s->name : "");
+}
+}  // namespace
+
+void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xscale, float yscale, float angle,
+                   float alpha) const {
+  if (frameCount < 1 || !Bitmap(this)) return;
+  const float scale = std::max(std::fabs(xscale), std::fabs(yscale));
+  if (!Visible(x, y, float(boundingRadius) * scale)) return;
+  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
+  if (e == nullptr) return;
+  if (!GR_TPE_Draw(e, colour, float(originX), float(originY), x, y, xscale, yscale, angle * kDegToRad, alpha)) {
+    Report(this, "Error attempting to draw sprite %s\n");
+  }
+}
+
+void CSprite::DrawInstance(CInstance* in) const {
+  if (frameCount < 1 || !Bitmap(this)) return;
+  const float scale = std::max(std::fabs(in->i_imagescalex), std::fabs(in->i_imagescaley));
+  if (!Visible(in->i_x, in->i_y, float(boundingRadius) * scale)) return;
+  TPageEntry* e = EntryOrReport(this, FrameOf(in->GetImageIndex()));
+  if (e == nullptr) return;
+  if (!GR_TPE_Draw(e, in->i_imageblend, float(originX), float(originY), in->i_x, in->i_y, in->i_imagescalex,
+                   in->i_imagescaley, in->i_imageangle * kDegToRad, in->i_imagealpha)) {
+    Report(this, "Error attempting to draw sprite (3) %s\n");
+  }
+}
+
+void CSprite::DrawSimple(float subimage, float x, float y) const {
+  if (frameCount < 1 || !Bitmap(this)) return;
+  if (!Visible(x, y, float(boundingRadius))) return;
+  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
+  if (e == nullptr) return;
+  if (!GR_TPE_Draw_Simple(e, x - float(originX), y - float(originY))) {
+    Report(this, "Error attempting to draw sprite (7) %s\n");
+  }
+}
+
+void CSprite::DrawSimpleInstance(CInstance* in) const {
+  if (!Visible(in->i_x, in->i_y, float(boundingRadius))) return;
+  if (frameCount < 1 || !Bitmap(this)) return;
+  // Truncated toward zero, then wrapped.
+  const int32_t f = int32_t(std::clamp(std::trunc(in->GetImageIndex()), -2147483648.0f, 2147483520.0f));
+  const int32_t r = f % frameCount;
+  TPageEntry* e = EntryOrReport(this, r < 0 ? r + frameCount : r);
+  if (e == nullptr) return;
+  if (!GR_TPE_Draw_Simple(e, in->i_x - float(originX), in->i_y - float(originY))) {
+    Report(this, "Error attempting to draw sprite (9) %s\n");
+  }
+}
+
+void CSprite::DrawStretched(uint32_t colour, float subimage, float x, float y, float w, float h, float alpha) const {
+  if (frameCount < 1 || !Bitmap(this) || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
+  if (e == nullptr) return;
+  if (!GR_TPE_Draw(e, colour, 0, 0, x, y, w / float(width), h / float(height), 0, alpha)) {
+    Report(this, "Error attempting to draw sprite (10) %s\n");
+  }
+}
+
+void CSprite::DrawPart(uint32_t colour, float subimage, float left, float top, float w, float h, float x, float y,
+                       float xscale, float yscale, float alpha) const {
+  if (frameCount < 1 || kind != SPRITE_KIND_BITMAP) return;
+  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
+  if (e == nullptr) return;
+  if (!GR_TPE_Draw_Part(e, colour, left, top, w, h, x, y, xscale, yscale, alpha)) {
+    Report(this, "Error attempting to draw sprite (12) %s\n");
+  }
+}
+
+void CSprite::DrawPos(uint32_t colour, float subimage, float x1, float y1, float x2, float y2, float x3, float y3,
+                      float x4, float y4, float alpha) const {
+  if (frameCount < 1 || frameEntries.empty()) return;
+  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
+  if (e == nullptr) return;
+  if (!GR_TPE_Draw_Pos(e, colour, x1, y1, x2, y2, x3, y3, x4, y4, alpha)) {
+    Report(this, "Error attempting to draw sprite (5) %s\n");
+  }
+}
+
+void CSprite::DrawGeneral(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float subimage, float left, float top,
+                          float w, float h, float x, float y, float xscale, float yscale, float angle,
+                          float alpha) const {
+  if (frameCount < 1 || kind != SPRITE_KIND_BITMAP) return;
+  const float dw = float(width) * xscale, dh = float(height) * yscale, t = angle * kDegToRad;
+  const float cx = x + (dw * std::cos(t) + dh * std::sin(t)) / 2, cy = y + (dh * std::cos(t) - dw * std::sin(t)) / 2;
+  if (!Visible(cx, cy, 0.5f * std::sqrt(dw * dw + dh * dh))) return;
+  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
+  if (e == nullptr) return;
+  if (!GR_TPE_Draw_General(e, c1, c2, c3, c4, left, top, w, h, x, y, xscale, yscale, t, alpha)) {
+    Report(this, "Error attempting to draw sprite (14) %s\n");
+  }
+}
+
+void CSprite::DrawTiled(bool horizontal, bool vertical, uint32_t colour, float subimage, float x, float y,
+                        float xscale, float yscale, float, float, float, float, float alpha) const {
+  // The page drawer covers the current view area itself.
+  if (frameCount < 1 || !Bitmap(this)) return;
+  TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
+  if (e == nullptr) return;
+  if (!GR_TPE_Draw_Tiled(e, horizontal, vertical, colour, float(originX), float(originY), x, y, xscale, yscale,
+                         alpha)) {
+    Report(this, "Error attempting to draw sprite (16) %s\n");
+  }
+}

@@ -1,0 +1,234 @@
+// The sprite table: slots of sprites and their names, and the name map that
+// finds a slot by the hash of its name.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/gfx/texture_table.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/murmur_hash.h"
+#include "runtime/sprite/sprite.h"
+
+namespace {
+
+struct Slot {
+  CSprite* sprite;
+  char* name;
+  bool owned;
+};
+
+// Open addressing with Robin Hood placement, keyed by the 31-bit name hash only
+// (two names with one hash share an entry: the later one wins).
+struct NameEntry {
+  int32_t hash;  // -1 empty
+  int32_t index;
+};
+
+struct Table {
+  Slot* slots = nullptr;
+  int32_t count = 0;
+  int32_t loaded = 0;
+  NameEntry* names = nullptr;
+  int32_t capacity = 0;
+  int32_t used = 0;
+};
+
+Table g_table;
+
+int32_t NameHash(const char* name) {
+  return int32_t(Hash_MurmurHash3(name, std::strlen(name), 0) & kMurmurNameMask);
+}
+
+int32_t Distance(int32_t hash, int32_t at) {
+  const int32_t mask = g_table.capacity - 1;
+  return (at - (hash & mask) + g_table.capacity) & mask;
+}
+
+void MapInsertRaw(int32_t hash, int32_t index);
+
+void MapGrow() {
+  NameEntry* old = g_table.names;
+  const int32_t oldCapacity = g_table.capacity;
+  g_table.capacity = oldCapacity == 0 ? 64 : oldCapacity * 2;
+  g_table.names = static_cast<NameEntry*>(
+      MemoryManager::Alloc(sizeof(NameEntry) * size_t(g_table.capacity), __FILE__, __LINE__, false));
+  for (int32_t i = 0; i < g_table.capacity; ++i) g_table.names[i].hash = -1;
+  g_table.used = 0;
+  for (int32_t i = 0; i < oldCapacity; ++i) {
+    if (old[i].hash >= 0) MapInsertRaw(old[i].hash, old[i].index);
+  }
+  MemoryManager::Free(old);
+}
+
+int32_t MapFindSlot(int32_t hash) {
+  if (g_table.capacity == 0) return -1;
+  const int32_t mask = g_table.capacity - 1;
+  for (int32_t d = 0, at = hash & mask;; ++d, at = (at + 1) & mask) {
+    const NameEntry& e = g_table.names[at];
+    if (e.hash < 0 || Distance(e.hash, at) < d) return -1;
+    if (e.hash == hash) return at;
+  }
+}
+
+void MapInsertRaw(int32_t hash, int32_t index) {
+  const int32_t existing = MapFindSlot(hash);
+  if (existing >= 0) {
+    g_table.names[existing].index = index;
+    return;
+  }
+  if ((g_table.used + 1) * 10 > g_table.capacity * 6) MapGrow();
+  const int32_t mask = g_table.capacity - 1;
+  NameEntry carry{hash, index};
+  for (int32_t d = 0, at = hash & mask;; ++d, at = (at + 1) & mask) {
+    NameEntry& e = g_table.names[at];
+    if (e.hash < 0) {
+      e = carry;
+      ++g_table.used;
+      return;
+    }
+    const int32_t theirs = Distance(e.hash, at);
+    if (theirs < d) {
+      std::swap(e, carry);
+      d = theirs;
+    }
+  }
+}
+
+void MapErase(int32_t hash) {
+  int32_t at = MapFindSlot(hash);
+  if (at < 0) return;
+  const int32_t mask = g_table.capacity - 1;
+  for (;;) {
+    const int32_t next = (at + 1) & mask;
+    const NameEntry& n = g_table.names[next];
+    if (n.hash < 0 || Distance(n.hash, next) == 0) break;
+    g_table.names[at] = n;
+    at = next;
+  }
+  g_table.names[at].hash = -1;
+  --g_table.used;
+}
+
+char* CopyName(const char* text) {
+  const size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
+  std::memcpy(copy, text, n);
+  return copy;
+}
+
+void Grow(int32_t count) {
+  if (count <= g_table.count) return;
+  MemoryManager::ReAllocPtr(&g_table.slots, sizeof(Slot) * size_t(count), __FILE__, __LINE__);
+  for (int32_t i = g_table.count; i < count; ++i) g_table.slots[i] = Slot{nullptr, nullptr, false};
+  g_table.count = count;
+}
+
+void EmptySlot(int32_t index) {
+  Slot& s = g_table.slots[index];
+  if (s.owned) delete s.sprite;
+  if (s.name != nullptr) {
+    // Only the slot the name map points at loses the entry.
+    const int32_t at = MapFindSlot(NameHash(s.name));
+    if (at >= 0) MapErase(NameHash(s.name));
+    MemoryManager::Free(s.name);
+  }
+  s = Slot{nullptr, nullptr, false};
+}
+
+}  // namespace
+
+CSprite* Sprite_Put(int32_t index, CSprite* sprite, const char* name, bool owned) {
+  if (index < 0) return nullptr;
+  Grow(index + 1);
+  if (g_table.slots[index].sprite != nullptr || g_table.slots[index].name != nullptr) EmptySlot(index);
+  if (sprite == nullptr) {
+    sprite = new CSprite();
+    owned = true;
+  }
+  char generated[32];
+  if (name == nullptr) {
+    std::snprintf(generated, sizeof generated, "__newsprite%d", int(index));
+    name = generated;
+  }
+  Slot& s = g_table.slots[index];
+  s.sprite = sprite;
+  s.owned = owned;
+  s.name = CopyName(name);
+  MapInsertRaw(NameHash(s.name), index);
+  sprite->index = index;
+  sprite->name = s.name;
+  return sprite;
+}
+
+CSprite* Sprite_Get(int32_t index) {
+  return index >= 0 && index < g_table.count ? g_table.slots[index].sprite : nullptr;
+}
+
+bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
+
+const char* Sprite_GetName(int32_t index) {
+  return Sprite_Exists(index) ? g_table.slots[index].name : "<undefined>";
+}
+
+int32_t Sprite_Find(const char* name) {
+  if (name == nullptr) return -1;
+  const int32_t at = MapFindSlot(NameHash(name));
+  return at >= 0 ? g_table.names[at].index : -1;
+}
+
+int32_t Sprite_New(const char* name) {
+  const int32_t index = g_table.count;
+  Sprite_Put(index, nullptr, name, true);
+  return index;
+}
+
+bool Sprite_Delete(int32_t index) {
+  if (!Sprite_Exists(index)) return false;
+  EmptySlot(index);
+  return true;
+}
+
+int32_t Sprite_Count() { return g_table.count; }
+int32_t Sprite_LoadedCount() { return g_table.loaded; }
+
+int32_t Sprite_CountUsed() {
+  int32_t n = 0;
+  for (int32_t i = 0; i < g_table.count; ++i) n += g_table.slots[i].sprite != nullptr;
+  return n;
+}
+
+void Sprite_List(std::vector<int32_t>* out) {
+  for (int32_t i = 0; i < g_table.count; ++i) {
+    if (g_table.slots[i].sprite != nullptr) out->push_back(i);
+  }
+}
+
+void Sprite_Init() {
+  for (int32_t i = 0; i < g_table.count; ++i) EmptySlot(i);
+  MemoryManager::Free(g_table.slots);
+  g_table.slots = nullptr;
+  g_table.count = 0;
+  g_table.loaded = 0;
+  for (int32_t i = 0; i < g_table.capacity; ++i) g_table.names[i].hash = -1;
+  g_table.used = 0;
+}
+
+void Sprite_InitTextures() {}
+
+void Sprite_FreeAll() {
+  Sprite_Init();
+  MemoryManager::Free(g_table.names);
+  g_table.names = nullptr;
+  g_table.capacity = 0;
+}
+
+void Sprite_SetLoadedCount(int32_t count) {
+  Grow(count);
+  g_table.loaded = count;
+}
+
+int32_t Sprite_GetFirstFrameTexture(int32_t index) {
+  const CSprite* s = Sprite_Get(index);
+  if (s == nullptr || s->frameEntries.empty() || s->frameEntries[0] == nullptr) return -1;
+  return s->frameEntries[0]->texture;
+}

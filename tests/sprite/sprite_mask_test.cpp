@@ -1,0 +1,222 @@
+// Collision masks: the masks each shape builds, and the mask tests of a placed
+// frame against points, rectangles, ellipses, segments and another frame.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/sprite/sprite.h"
+
+namespace {
+
+constexpr int kSize = 10;
+
+// An "L": the left column and the bottom row are solid; pixel (5, 5) is half
+// transparent (below a tolerance of 0x80).
+std::vector<uint32_t> LPixels() {
+  std::vector<uint32_t> px(kSize * kSize, 0);
+  for (int i = 0; i < kSize; ++i) {
+    px[size_t(i * kSize)] = 0xFF00FF00u;
+    px[size_t((kSize - 1) * kSize + i)] = 0xFF00FF00u;
+  }
+  px[5 + 5 * kSize] = 0x40FFFFFFu;
+  return px;
+}
+
+// A 10 x 10 one-frame sprite whose whole frame is its box, with a mask of that kind.
+std::unique_ptr<CSprite> MaskSprite(int32_t maskKind, int originX = 0, int originY = 0) {
+  auto s = std::make_unique<CSprite>();
+  s->width = s->height = kSize;
+  s->bboxRight = s->bboxBottom = kSize - 1;
+  s->originX = originX;
+  s->originY = originY;
+  s->frameCount = 1;
+  if (maskKind != MASK_KIND_RECTANGLE) {
+    const std::vector<uint32_t> px = LPixels();
+    s->ownedMasks.resize(1);
+    s->BuildShapeMask(nullptr, &s->ownedMasks[0], px.data(), px.size(), maskKind, 0x80000000u);
+  }
+  return s;
+}
+
+// Where a sprite lies at (x, y) with scale and angle, its box as the instance
+// side computes it for an unrotated, unscaled placement.
+MaskPlace At(const CSprite& s, float x, float y, float scale = 1, float angle = 0) {
+  const float l = x + (s.bboxLeft - float(s.originX)) * scale, t = y + (s.bboxTop - float(s.originY)) * scale;
+  const float r = l + (s.bboxRight - s.bboxLeft + 1) * scale, b = t + (s.bboxBottom - s.bboxTop + 1) * scale;
+  if (angle != 0) return MaskPlace{x, y, scale, scale, angle, {x - 20, y - 20, x + 20, y + 20}};
+  return MaskPlace{x, y, scale, scale, angle, {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)}};
+}
+
+std::string Bits(const CSprite& s) {
+  std::string out;
+  const uint8_t* m = s.GetMaskData(0);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) out += s.TestMaskPixel(m, false, float(x), float(y)) ? '#' : '.';
+    out += '\n';
+  }
+  return out;
+}
+
+TEST(SpriteMask, ShapesBuildTheirMasks) {
+  EXPECT_EQ(Bits(*MaskSprite(MASK_KIND_PRECISE)),
+            "#.........\n#.........\n#.........\n#.........\n#.........\n"
+            "#.........\n#.........\n#.........\n#.........\n##########\n");
+  // Centre 4.5, radii 5: the corners stay clear, the middle of each edge is set.
+  EXPECT_EQ(Bits(*MaskSprite(MASK_KIND_ELLIPSE)),
+            "...####...\n.########.\n.########.\n##########\n##########\n"
+            "##########\n##########\n.########.\n.########.\n...####...\n");
+  EXPECT_EQ(Bits(*MaskSprite(MASK_KIND_DIAMOND)),
+            "..........\n....##....\n...####...\n..######..\n.########.\n"
+            ".########.\n..######..\n...####...\n....##....\n..........\n");
+  // No mask at all: every pixel of the box is solid.
+  EXPECT_EQ(Bits(*MaskSprite(MASK_KIND_RECTANGLE)), std::string(kSize, '#').append("\n").append([] {
+    std::string rest;
+    for (int i = 1; i < kSize; ++i) rest += std::string(kSize, '#') + "\n";
+    return rest;
+  }()));
+}
+
+TEST(SpriteMask, RowLayoutAndFrameSelection) {
+  // A 10 x 3 box: two bytes a row; pixel (left + 9, top) is bit 6 of byte 1.
+  CSprite s;
+  s.width = 20;
+  s.height = 10;
+  s.bboxLeft = 5;
+  s.bboxRight = 14;
+  s.bboxTop = 2;
+  s.bboxBottom = 4;
+  EXPECT_EQ(s.MaskRowBytes(), 2u);
+  EXPECT_EQ(s.MaskRows(), 3u);
+  const uint8_t mask[6] = {0, 0x40, 0, 0, 0, 0};
+  EXPECT_TRUE(s.TestMaskPixel(mask, false, 14, 2));
+  EXPECT_FALSE(s.TestMaskPixel(mask, false, 13, 2));
+  // Floored, x = right + 0.99 still reads the last column; right + 1 is outside.
+  EXPECT_TRUE(s.TestMaskPixel(mask, true, 14.99f, 2));
+  EXPECT_FALSE(s.TestMaskPixel(mask, true, 15, 2));
+
+  // Four owned masks, separate: frame -1 picks the last; combined: always the first.
+  s.ownedMasks = {{1}, {2}, {3}, {4}};
+  EXPECT_EQ(*s.GetMaskData(-1), 4);
+  EXPECT_EQ(*s.GetMaskData(5), 2);
+  s.separateMasks = false;
+  EXPECT_EQ(*s.GetMaskData(3), 1);
+}
+
+struct Case {
+  const char* what;
+  int32_t maskKind;
+  char query;  // p point, P inclusive point, r rectangle, R inclusive rectangle, e ellipse, l line, L inclusive line
+  float angle;
+  float x1, y1, x2, y2;  // room coordinates; the sprite lies at (100, 100)
+  bool hit;
+};
+
+TEST(SpriteMask, PlacedFrameTests) {
+  const Case cases[] = {
+      // Points: pixel centres of the L's frame pixels.
+      {"L column", MASK_KIND_PRECISE, 'p', 0, 100.5f, 104.5f, 0, 0, true},
+      {"L inside gap", MASK_KIND_PRECISE, 'p', 0, 104.5f, 104.5f, 0, 0, false},
+      {"L below tolerance", MASK_KIND_PRECISE, 'p', 0, 105.5f, 105.5f, 0, 0, false},
+      {"L last column, far edge", MASK_KIND_PRECISE, 'p', 0, 109.99f, 109.5f, 0, 0, true},
+      {"L past the box", MASK_KIND_PRECISE, 'p', 0, 110.0f, 109.5f, 0, 0, false},
+      {"L left of the box", MASK_KIND_PRECISE, 'p', 0, 99.5f, 104.5f, 0, 0, false},
+      {"ellipse corner", MASK_KIND_ELLIPSE, 'p', 0, 100.5f, 100.5f, 0, 0, false},
+      {"ellipse edge middle", MASK_KIND_ELLIPSE, 'p', 0, 100.5f, 104.5f, 0, 0, true},
+      {"ellipse inner corner", MASK_KIND_ELLIPSE, 'p', 0, 101.5f, 101.5f, 0, 0, true},
+      {"diamond edge middle", MASK_KIND_DIAMOND, 'p', 0, 100.5f, 104.5f, 0, 0, false},
+      {"diamond one in", MASK_KIND_DIAMOND, 'p', 0, 101.5f, 104.5f, 0, 0, true},
+      {"rectangle corner", MASK_KIND_RECTANGLE, 'p', 0, 100.0f, 100.0f, 0, 0, true},
+      // Rotated by 90 degrees: frame (u, v) shows at room (100 + v, 100 - u).
+      {"rotated L column", MASK_KIND_PRECISE, 'p', 90, 105.5f, 99.5f, 0, 0, true},
+      {"rotated L gap", MASK_KIND_PRECISE, 'p', 90, 105.5f, 95.5f, 0, 0, false},
+      {"rotated L bottom row", MASK_KIND_PRECISE, 'p', 90, 109.5f, 95.5f, 0, 0, true},
+      {"rotated unrotated spot", MASK_KIND_PRECISE, 'p', 90, 100.5f, 104.5f, 0, 0, false},
+      // Inclusive points sample the whole pixel's centre.
+      {"whole-pixel L column", MASK_KIND_PRECISE, 'P', 0, 100, 104, 0, 0, true},
+      {"whole-pixel gap", MASK_KIND_PRECISE, 'P', 0, 104, 104, 0, 0, false},
+      // Rectangles.
+      {"rect in the gap", MASK_KIND_PRECISE, 'r', 0, 102, 102, 107, 107, false},
+      {"rect reaching the column", MASK_KIND_PRECISE, 'r', 0, 100.2f, 102, 107, 107, true},
+      {"rect touching bottom row", MASK_KIND_PRECISE, 'r', 0, 102, 102, 107, 109.6f, true},
+      {"rect ellipse corner only", MASK_KIND_ELLIPSE, 'r', 0, 90, 90, 101, 101, false},
+      {"rect ellipse inner corner", MASK_KIND_ELLIPSE, 'r', 0, 90, 90, 101.6f, 101.6f, true},
+      {"whole rect in the gap", MASK_KIND_PRECISE, 'R', 0, 102, 102, 107, 107, false},
+      {"whole rect on the column", MASK_KIND_PRECISE, 'R', 0, 100, 102, 101, 103, true},
+      // Ellipses given by their box: corners of the box do not count.
+      {"ellipse over the corner", MASK_KIND_PRECISE, 'e', 0, 98, 106, 106, 114, true},
+      {"ellipse box corner only", MASK_KIND_PRECISE, 'e', 0, 92, 92, 101, 101, false},
+      // Segments.
+      {"line through the gap", MASK_KIND_PRECISE, 'l', 0, 102, 102, 108, 107, false},
+      {"line crossing the column", MASK_KIND_PRECISE, 'l', 0, 95, 103, 106, 104, true},
+      {"line down to the bottom row", MASK_KIND_PRECISE, 'l', 0, 105, 101, 105, 109.5f, true},
+      {"whole line right to left", MASK_KIND_PRECISE, 'L', 0, 106, 103, 95, 104, true},
+      {"whole line left to right", MASK_KIND_PRECISE, 'L', 0, 95, 104, 106, 103, true},
+      {"whole line in the gap", MASK_KIND_PRECISE, 'L', 0, 102, 102, 108, 107, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto s = MaskSprite(c.maskKind);
+    const MaskPlace at = At(*s, 100, 100, 1, c.angle);
+    bool hit = false;
+    switch (c.query) {
+      case 'p': hit = s->CollidePoint(0, at, c.x1, c.y1); break;
+      case 'P': hit = s->CollidePointInclusive(0, at, c.x1, c.y1); break;
+      case 'r': hit = s->CollideRectangle(0, at, c.x1, c.y1, c.x2, c.y2); break;
+      case 'R': hit = s->CollideRectangleInclusive(0, at, c.x1, c.y1, c.x2, c.y2); break;
+      case 'e': hit = s->CollideEllipse(0, at, c.x1, c.y1, c.x2, c.y2); break;
+      case 'l': hit = s->CollideLine(0, at, c.x1, c.y1, c.x2, c.y2); break;
+      case 'L': hit = s->CollideLineInclusive(0, at, c.x1, c.y1, c.x2, c.y2); break;
+    }
+    EXPECT_EQ(hit, c.hit);
+  }
+}
+
+TEST(SpriteMask, FrameAgainstFrame) {
+  const auto l = MaskSprite(MASK_KIND_PRECISE);
+  const auto ellipse = MaskSprite(MASK_KIND_ELLIPSE);
+  const struct {
+    const char* what;
+    float bx, by;  // where the ellipse sprite lies; the L lies at (100, 100)
+    bool hit;
+  } cases[] = {
+      {"ellipse inside the L's gap", 102, 99, false},  // boxes overlap, masks do not
+      {"ellipse over the column", 96, 100, true},
+      {"ellipse's clear corner on the L's corner", 109, 109, false},
+      {"ellipse's edge on the bottom row", 103, 107, true},
+      {"apart", 120, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MaskPlace a = At(*l, 100, 100), b = At(*ellipse, c.bx, c.by);
+    EXPECT_EQ(l->CollideSprite(0, a, ellipse.get(), 0, b), c.hit);
+    EXPECT_EQ(ellipse->CollideSprite(0, b, l.get(), 0, a), c.hit);
+    // Whole-pixel form: boxes include their far edge, so shrink them by one.
+    MaskPlace ia = a, ib = b;
+    ia.box[2] -= 1, ia.box[3] -= 1, ib.box[2] -= 1, ib.box[3] -= 1;
+    EXPECT_EQ(l->CollideSpriteInclusive(0, ia, ellipse.get(), 0, ib), c.hit);
+  }
+  // A zero scale never collides; a sprite without frames never collides.
+  MaskPlace flat = At(*l, 100, 100);
+  flat.xscale = 0;
+  EXPECT_FALSE(l->CollideSprite(0, flat, ellipse.get(), 0, At(*ellipse, 96, 100)));
+  CSprite empty;
+  EXPECT_FALSE(empty.CollidePoint(0, At(empty, 0, 0), 0.5f, 0.5f));
+}
+
+TEST(SpriteMask, ScaledAndMirroredFrames) {
+  const auto l = MaskSprite(MASK_KIND_PRECISE, 5, 5);
+  // Scale 2 around the origin (5, 5): frame column 0 covers room 90..92.
+  MaskPlace at = At(*l, 100, 100, 2);
+  EXPECT_TRUE(l->CollidePoint(0, at, 91.5f, 100));
+  EXPECT_FALSE(l->CollidePoint(0, at, 92.5f, 100));
+  // Mirrored: frame column 0 now lies right of the origin, room 104..105.
+  at = At(*l, 100, 100, -1);
+  at.yscale = 1;
+  at.box[1] = 95, at.box[3] = 105;
+  EXPECT_TRUE(l->CollidePoint(0, at, 104.5f, 100.5f));
+  EXPECT_FALSE(l->CollidePoint(0, at, 95.5f, 100.5f));
+}
+
+}  // namespace
