@@ -80,7 +80,7 @@ void StartGame() {
   }
   g_sprite.bboxRight = g_sprite.bboxBottom = 7;
   g_sprite.width = g_sprite.height = 8;
-  SpriteStub_Set(0, &g_sprite);
+  Sprite_Put(0, &g_sprite, nullptr, false);
   Object_Get(0)->m_spriteIndex = 0;
 }
 

@@ -10,7 +10,7 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/target_stack.h"
-#include "runtime/input/loadsave_file_stub.h"
+#include "runtime/input/loadsave_file.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/platform/memory_manager.h"

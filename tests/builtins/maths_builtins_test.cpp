@@ -127,7 +127,9 @@ TEST_F(MathsBuiltins, RandomRangesAndSeeds) {
       }
       seen.insert(v);
     }
-    if (!r.values.empty()) EXPECT_EQ(seen, r.values);
+    if (!r.values.empty()) {
+      EXPECT_EQ(seen, r.values);
+    }
   }
 
   // randomize reports the seed it set.

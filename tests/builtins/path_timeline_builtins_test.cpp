@@ -165,10 +165,10 @@ class BackgroundBuiltins : public PathTimeLineBuiltins {
   void SetUp() override {
     PathTimeLineBuiltins::SetUp();
     sprite_.frameCount = 4;
-    SpriteStub_Set(0, &sprite_);
+    Sprite_Put(0, &sprite_, nullptr, false);
   }
   void TearDown() override {
-    SpriteStub_Set(0, nullptr);
+    Sprite_Init();
     PathTimeLineBuiltins::TearDown();
   }
   CSprite sprite_;
