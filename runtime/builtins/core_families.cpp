@@ -9,6 +9,7 @@
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/builtins/string_builtins.h"
+#include "runtime/builtins/text_builtins.h"
 #include "runtime/builtins/texture_builtins.h"
 #include "runtime/builtins/variable_builtins.h"
 #include "runtime/script/exception.h"
@@ -52,6 +53,7 @@ void Function_Resource_Init() {
       BuiltinGroup_Stubs(kStubNamesResourceSprite),
       Asset_CacheBuiltins(),
       Texture_Builtins(),
+      Font_Builtins(),
       BuiltinGroup_Stubs(kStubNamesResourceFont),
       BuiltinGroup_Stubs(kStubNamesResourceScript),
       Object_Builtins(),

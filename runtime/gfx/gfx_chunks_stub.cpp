@@ -11,7 +11,5 @@ bool ReadPast(const char* reader, uint32_t length) {
 }  // namespace
 
 bool SPRT_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("SPRT_Load", length); }
-bool FONT_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("FONT_Load", length); }
 bool FEDS_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("FEDS_Load", length); }
-void Font_InitRenderer() {}
 void Sprite_ResetTable() {}

@@ -1,4 +1,4 @@
-// Game-data chunk readers and load steps of sprites, fonts, shaders and effects.
+// Game-data chunk readers and load steps of sprites, shaders and effects.
 // Stubs until those areas land: each reader notes on the trace console that its
 // chunk was read past, and the load steps do nothing. The texture chunks' readers
 // are real (texture_chunks.h, texture_groups.h).
@@ -12,7 +12,5 @@
 #include "runtime/gfx/texture_table.h"
 
 bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-bool FONT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 bool FEDS_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-void Font_InitRenderer();
 void Sprite_ResetTable();

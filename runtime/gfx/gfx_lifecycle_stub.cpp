@@ -4,11 +4,9 @@
 
 bool g_GR_D3D_InitFailsStub = false;
 
-// Stubs until built-in images, sprites and fonts land.
+// Stubs until built-in images and sprites land.
 void BuiltinImages_Register() {}
 void Sprite_InitTextures() {}
 void Sprite_FreeAll() {}
-void Font_FreeAll() {}
-void Font_ResetDefault() {}
 
 void RenderStateManager_SaveStates() { g_States.SaveStates(); }

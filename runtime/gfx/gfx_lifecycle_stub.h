@@ -8,6 +8,7 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/page_loader.h"
+#include "runtime/text/font_table.h"
 
 // Registers the 17 built-in images ({size, offset}) for Graphics_LoadBuiltinImage.
 void BuiltinImages_Register();
@@ -17,6 +18,3 @@ void Sprite_InitTextures();
 // Saves the render state at the end of PrepareGame.
 void RenderStateManager_SaveStates();
 void Sprite_FreeAll();
-void Font_FreeAll();
-// The default font released and the current font set to -1.
-void Font_ResetDefault();

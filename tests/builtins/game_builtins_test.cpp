@@ -7,12 +7,12 @@
 #include "runtime/audio/sound_table_stub.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/data/ds_event_maps.h"
-#include "runtime/gfx/font_names_stub.h"
 #include "runtime/particle/particle_usage_stub.h"
 #include "runtime/run/async.h"
 #include "runtime/run/room.h"
 #include "runtime/sequence/sequence_names_stub.h"
 #include "runtime/sprite/sprite_names_stub.h"
+#include "runtime/text/font_table.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/world_names_stub.h"
 
@@ -33,7 +33,6 @@ class GameBuiltins : public runtest::RunTrace {
     SpriteNamesStub_Reset();
     SoundTableStub_Reset();
     WorldNamesStub_Reset();
-    FontNamesStub_Reset();
     SequenceNamesStub_Reset();
     ParticleSystemStub_Reset();
     RunTrace::TearDown();
@@ -84,12 +83,12 @@ TEST_F(GameBuiltins, EventsRunByHand) {
 TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
   orvbuild::GameFileBuilder game = Game();
   game.add_shader(6, "sh_six", "void main() {}", "void main() {}");
+  game.add_font(3, "fnt_three", orvbuild::kLabelFontPath, 12);
   Start(game);
   SpriteNamesStub_Set(2, "spr_two");
   SoundTableStub_Set(1, "snd_one");
   WorldNamesStub_SetBackground(4, "ts_four");
   WorldNamesStub_SetPath(0, "pth_zero");
-  FontNamesStub_Set(3, "fnt_three");
   WorldNamesStub_SetTimeLine(5, "tl_five");
   SequenceNamesStub_SetSequence(7, "seq_seven");
   SequenceNamesStub_SetCurve(8, "ac_eight");

@@ -25,6 +25,7 @@
 #include "runtime/script/code_chunks.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
+#include "runtime/text/font_table.h"
 #include "runtime/value/instance.h"
 #include "runtime/world/object_lists.h"
 
@@ -74,6 +75,7 @@ struct LoadedGame {
       TextureGroup_FreeAll();
       TextureChunks_Free();
       Shader_FreeTable();
+      Font_FreeAll();
       GameData_ForgetTables();
       VARI_ForgetOccurrences();
       GameData_SetLink(nullptr);
