@@ -67,7 +67,7 @@ const char* const kStubNamesResourceSprite[] = {
 };
 
 const char* const kStubNamesResourceFont[] = {
-    "font_get_info", "font_index", nullptr,
+    "font_index", nullptr,
 };
 
 const char* const kStubNamesResourceScript[] = {

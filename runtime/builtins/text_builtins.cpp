@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/utf8.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/text/font.h"
@@ -173,6 +175,120 @@ BUILTIN(F_FontAdd) {
 
 BUILTIN(F_FontAddEnableAa) { Font_SetAddAntiAlias(QkGetBool(args, 0)); }
 
+
+// The texture a font draws from: its page entry, else its own texture id.
+void* FontTexture(const CFontKw* font) {
+  if (font->GetPageEntry() != nullptr) return font->GetPageEntry();
+  return reinterpret_cast<void*>(static_cast<intptr_t>(font->OwnTexture()));
+}
+
+void SetPtr(RValue* v, void* p) {
+  RValue_Free(v);
+  v->ptr = p;
+  v->flags = 0;
+  v->kind = VALUE_PTR;
+}
+
+CFontKw* ExistingFont(const RValue* args) {
+  const int32_t index = FontArg(args, 0, false);
+  return Font_Exists(index) ? Font_Get(index) : nullptr;
+}
+
+BUILTIN(F_FontGetTexture) {
+  CFontKw* font = ExistingFont(args);
+  if (font == nullptr) {
+    Code_Error("trying to get texture from non-existing font");
+    return;
+  }
+  SetPtr(&result, FontTexture(font));
+}
+
+BUILTIN(F_FontGetUvs) {
+  CFontKw* font = ExistingFont(args);
+  if (font == nullptr) {
+    Code_Error("trying to get texture from non-existing font");
+    return;
+  }
+  float uv[4] = {0, 0, 1, 1};
+  const TPageEntry* e = font->GetPageEntry();
+  const TexturePage* page = e != nullptr ? GR_Texture_Get(e->texture, false, false, false, true) : nullptr;
+  if (page != nullptr && page->textureWidth > 0 && page->textureHeight > 0) {
+    const float tw = 1.0f / page->textureWidth;
+    const float th = 1.0f / page->textureHeight;
+    uv[0] = e->x * tw;
+    uv[1] = e->y * th;
+    uv[2] = (e->x + e->w) * tw;
+    uv[3] = (e->y + e->h) * th;
+  }
+  ArrayRef* a = Array_NewValue(&result, 4);
+  if (a != nullptr) {
+    for (int i = 0; i < 4; ++i) RValue_SetReal(&a->items[i], uv[i]);
+  }
+}
+
+QkObjectBase* GlyphInfo(const CFontGlyph* g, const TPageEntry* e) {
+  QkObjectBase* s = Struct_New();
+  if (s == nullptr) return nullptr;
+  s->AddRealMember("char", g->code, 0);
+  s->AddRealMember("x", g->x + (e != nullptr ? e->x : 0), 0);
+  s->AddRealMember("y", g->y + (e != nullptr ? e->y : 0), 0);
+  s->AddIntMember("w", g->width, 0);
+  s->AddIntMember("h", g->height, 0);
+  s->AddIntMember("shift", g->shift, 0);
+  s->AddIntMember("offset", g->xOffset, 0);
+  s->AddIntMember("yoffset", g->yOffset, 0);
+  if (g->kerningCount > 0) {
+    RValue* slot = s->GetOrAddMember("kerning");
+    ArrayRef* a = slot != nullptr ? Array_NewValue(slot, 2 * g->kerningCount) : nullptr;
+    for (int32_t k = 0; a != nullptr && k < g->kerningCount; ++k) {
+      RValue_SetReal(&a->items[2 * k], g->Kerning()[k].code);
+      RValue_SetReal(&a->items[2 * k + 1], g->Kerning()[k].amount);
+    }
+  }
+  return s;
+}
+
+BUILTIN(F_FontGetInfo) {
+  const int32_t index = FontArg(args, 0, false);
+  if (!Font_Exists(index)) return;
+  CFontKw* font = Font_Get(index);
+  QkObjectBase* s = Struct_New();
+  if (s == nullptr) return;
+  const TPageEntry* e = font->GetPageEntry();
+  s->AddIntMember("ascenderOffset", font->TopOffset(), 0);
+  s->AddIntMember("ascender", font->Baseline(), 0);
+  s->AddRealMember("size", font->GetSize(), 0);
+  RValue* sprite = s->GetOrAddMember("spriteIndex");
+  if (sprite != nullptr) {
+    RValue_Free(sprite);
+    RValue_SetRef(sprite, 0x01000001, font->SpriteIndex());
+  }
+  s->AddRealMember("texture", e != nullptr ? e->texture : font->OwnTexture(), 0);
+  s->AddStringMember("name", font->GetFaceName(), 0);
+  s->AddBoolMember("bold", font->GetBold(), 0);
+  s->AddBoolMember("italic", font->GetItalic(), 0);
+  s->AddBoolMember("freetype", font->HasFace(), 0);
+  s->AddRealMember("sdfSpread", font->GetSDFSpread(), 0);
+  s->AddBoolMember("sdfEnabled", font->IsSDF(), 0);
+  s->AddBoolMember("effectsEnabled", font->Effects().enabled, 0);
+  s->AddObjectMember("effectParams", FontEffects_Get(font->Effects()), 0);
+  QkObjectBase* glyphs = Struct_New();
+  for (int32_t i = 0; glyphs != nullptr && i < font->GlyphCount(); ++i) {
+    const CFontGlyph* g = font->GlyphAt(i);
+    char key[16];
+    if (g->code == 0) {
+      std::snprintf(key, sizeof key, "NP%d", i);
+    } else {
+      char* at = key;
+      Utf8_EncodeChar(&at, g->code);
+      *at = '\0';
+    }
+    glyphs->AddObjectMember(key, GlyphInfo(g, e), 0);
+  }
+  s->AddObjectMember("glyphs", glyphs, 0);
+  Result_SetObject(result, s);
+}
+
 const BuiltinRow kDrawRows[] = {
     {"draw_set_font", F_DrawSetFont, 1},
     {"draw_get_font", F_DrawGetFont, 0},
@@ -207,6 +323,9 @@ const BuiltinRow kFontRows[] = {
     {"font_cache_glyph", F_FontCacheGlyph, 2},
     {"font_add", F_FontAdd, 6},
     {"font_add_enable_aa", F_FontAddEnableAa, 1},
+    {"font_get_info", F_FontGetInfo, 1},
+    {"font_get_texture", F_FontGetTexture, 1},
+    {"font_get_uvs", F_FontGetUvs, 2},
 };
 
 }  // namespace

@@ -94,6 +94,7 @@ class CFontKw {
   int32_t GetFirst() const { return m_first; }
   int32_t GetLast() const { return m_last; }
   bool HasFace() const { return m_cache != nullptr; }
+  GlyphCache* Cache() const { return m_cache; }
   bool IsSDF() const { return m_sdf; }
   int32_t GetSDFSpread() const { return m_sdfSpread; }
   bool IsValid() const { return m_valid; }

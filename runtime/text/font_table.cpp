@@ -147,9 +147,10 @@ CFontKw* Font_Default() {
 }
 
 void Font_ResetDefault() {
+  // Selecting -1 makes the default font when there is none, so it goes after.
+  GR_Text_SetFont(-1);
   delete s_default;
   s_default = nullptr;
-  GR_Text_SetFont(-1);
 }
 
 CFontKw* Font_Current() {

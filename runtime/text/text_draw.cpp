@@ -69,6 +69,22 @@ void Rect(float left, float top, float right, float bottom, float out[8]) {
   for (int i = 0; i < 8; ++i) out[i] = c[i];
 }
 
+// An unrotated glyph: its cell grown by a pixel, offsets and size scaled.
+void PlaceGlyph(const GlyphSource& s, const CFontGlyph* g, float pen, float y, float sx, float sy,
+                const uint32_t colours[4]) {
+  if (g->width * g->height <= 0) return;
+  const float left = pen + (g->xOffset - s.spread) * sx - 1.0f;
+  const float top = y + (g->yOffset - s.spread) * sy - 1.0f;
+  float corners[8];
+  Rect(left, top, left + (g->width + 2) * sx, top + (g->height + 2) * sy, corners);
+  Quad(s, g, corners, colours);
+}
+
+void SolidColours(uint32_t colour, float alpha, uint32_t out[4]) {
+  const uint32_t in[4] = {colour, colour, colour, colour};
+  Colours(in, alpha, out);
+}
+
 // Local (dx, dy) of a rotated, scaled line to the screen.
 struct Frame {
   float x, y, xs, ys, c, s;
@@ -119,19 +135,12 @@ void Font_DrawLine(CFontKw* font, const uint32_t* line, uint32_t colour, float x
   const float sx = font->ScaleX();
   const float sy = font->ScaleY();
   y -= static_cast<float>(font->TopOffset()) * sy;
-  const uint32_t in[4] = {colour, colour, colour, colour};
   uint32_t colours[4];
-  Colours(in, alpha, colours);
+  SolidColours(colour, alpha, colours);
   float pen = x;
   EachGlyph(font, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
     pen += static_cast<float>(kern) * sx;
-    if (g->width * g->height > 0) {
-      const float left = pen + (g->xOffset - s.spread) * sx - 1.0f;
-      const float top = y + (g->yOffset - s.spread) * sy - 1.0f;
-      float corners[8];
-      Rect(left, top, left + (g->width + 2) * sx, top + (g->height + 2) * sy, corners);
-      Quad(s, g, corners, colours);
-    }
+    PlaceGlyph(s, g, pen, y, sx, sy, colours);
     pen += g->shift * sx;
   });
 }
@@ -143,9 +152,8 @@ void Font_DrawLineSpaced(CFontKw* font, const uint32_t* line, uint32_t colour, b
   const float sx = font->ScaleX();
   const float sy = font->ScaleY();
   if (baseline) y += static_cast<float>(font->RawLineHeight() - font->TopOffset() - font->Baseline()) * sy;
-  const uint32_t in[4] = {colour, colour, colour, colour};
   uint32_t colours[4];
-  Colours(in, alpha, colours);
+  SolidColours(colour, alpha, colours);
   float pen = x;
   uint32_t previous = 0;
   bool havePrevious = false;
@@ -153,13 +161,7 @@ void Font_DrawLineSpaced(CFontKw* font, const uint32_t* line, uint32_t colour, b
     CFontGlyph* g = font->GetGlyph(*p, true);
     if (g != nullptr) {
       if (havePrevious && g->kerningCount > 0) pen += CFontKw::Kerning(g, previous) * sx;
-      if (g->width * g->height > 0) {
-        const float left = pen + (g->xOffset - s.spread) * sx - 1.0f;
-        const float top = y + (g->yOffset - s.spread) * sy - 1.0f;
-        float corners[8];
-        Rect(left, top, left + (g->width + 2) * sx, top + (g->height + 2) * sy, corners);
-        Quad(s, g, corners, colours);
-      }
+      PlaceGlyph(s, g, pen, y, sx, sy, colours);
       pen += g->shift * sx;
       previous = *p;
       havePrevious = true;
@@ -173,9 +175,8 @@ void Font_DrawLineTransformed(CFontKw* font, const uint32_t* line, uint32_t colo
                               float ys, float angle, float alpha) {
   GlyphSource s;
   if (!Source(font, &s)) return;
-  const uint32_t in[4] = {colour, colour, colour, colour};
   uint32_t colours[4];
-  Colours(in, alpha, colours);
+  SolidColours(colour, alpha, colours);
   const float top = static_cast<float>(font->TopOffset());
   if (!Rotated(angle)) {
     y -= top * ys;
@@ -367,7 +368,6 @@ void DrawTransformedLines(const char* text, int32_t separation, int32_t wrapWidt
   const int32_t halign = GR_Text_GetHAlign();
   const float xs = xScale * font->ScaleX();
   const float ys = yScale * font->ScaleY();
-  const FontEffects& fx = font->Effects();
   Passes(font, nullptr, [&](float dx, float dy) {
     // The shadow offset scales and turns with the text.
     const float ox = dx * xs;
@@ -384,7 +384,6 @@ void DrawTransformedLines(const char* text, int32_t separation, int32_t wrapWidt
       ly += sep * c;
     }
   });
-  (void)fx;
 }
 
 }  // namespace

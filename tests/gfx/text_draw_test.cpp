@@ -11,12 +11,14 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/script/arguments.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/text/font.h"
 #include "runtime/text/font_sdf.h"
 #include "runtime/text/font_table.h"
 #include "runtime/text/text_draw.h"
+#include "runtime/value/qk_object.h"
 #include "support/loaded_game.h"
 #include "../text/test_font.h"
 #include "tools/builder/builder.h"
@@ -68,17 +70,16 @@ class TextDrawTest : public GLTest {
     GR_Text_SetFont(index);
     return index;
   }
-  void CallBuiltin(const char* name, std::vector<RValue> args) {
-    const int32_t index = Function_FindBuiltin(name);
-    ASSERT_GE(index, 0) << name;
-    const char* found = nullptr;
-    BuiltinFn fn = nullptr;
-    int32_t argc = 0;
-    Function_GetBuiltin(index, &found, &fn, &argc);
+  // The builtin's result (the caller frees it).
+  RValue CallBuiltin(const char* name, std::vector<RValue> args) {
     RValue result;
     RValue_SetUndefined(&result);
-    fn(result, nullptr, nullptr, int(args.size()), args.data());
-    RValue_Free(&result);
+    const int32_t index = Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    if (index < 0) return result;
+    Function_CallBuiltin(index, result, nullptr, nullptr, int(args.size()), args.data());
+    for (RValue& v : args) RValue_Free(&v);
+    return result;
   }
   static RValue Real(double d) {
     RValue v;
@@ -99,9 +100,8 @@ class TextDrawTest : public GLTest {
 TEST_F(TextDrawTest, DrawTextExtWrapsSeparatesAndTintsTheGlyphs) {
   SquareFont();
   GR_Draw_SetColour(0x0000FF);
-  std::vector<RValue> args = {Real(10), Real(20), Text("aa a"), Real(20), Real(10)};
-  CallBuiltin("draw_text_ext", args);
-  for (RValue& v : args) RValue_Free(&v);
+  RValue none = CallBuiltin("draw_text_ext", {Real(10), Real(20), Text("aa a"), Real(20), Real(10)});
+  RValue_Free(&none);
   Graphics::Flush();
   struct Probe {
     int x, y;
@@ -114,6 +114,32 @@ TEST_F(TextDrawTest, DrawTextExtWrapsSeparatesAndTintsTheGlyphs) {
       {11, 40, kRed},   {13, 43, kRed},   {16, 41, kBlack}, {11, 39, kBlack}, {11, 44, kBlack},
   };
   for (const Probe& p : probes) EXPECT_EQ(Pixel(p.x, p.y), p.expected) << p.x << "," << p.y;
+}
+
+TEST_F(TextDrawTest, FontInfoDescribesEveryGlyph) {
+  const int32_t index = SquareFont();
+  RValue info = CallBuiltin("font_get_info", {Real(index)});
+  ASSERT_EQ(RValue_Kind(&info), VALUE_OBJECT);
+  const RValue* glyphs = info.obj->FindMember("glyphs");
+  ASSERT_NE(glyphs, nullptr);
+  ASSERT_EQ(RValue_Kind(glyphs), VALUE_OBJECT);
+  EXPECT_TRUE(glyphs->obj->HasMember(" "));
+  const RValue* a = glyphs->obj->FindMember("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(RValue_ToReal(a->obj->FindMember("char")), 'a');
+  EXPECT_EQ(RValue_ToReal(a->obj->FindMember("x")), 2);
+  EXPECT_EQ(RValue_ToReal(a->obj->FindMember("w")), 4);
+  EXPECT_EQ(RValue_ToReal(a->obj->FindMember("shift")), 5);
+  EXPECT_FALSE(RValue_ToBool(info.obj->FindMember("freetype")));
+  const RValue* fx = info.obj->FindMember("effectParams");
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(RValue_ToReal(fx->obj->FindMember("outlineColour")), 4294967295.0);
+  EXPECT_EQ(RValue_ToReal(fx->obj->FindMember("dropShadowColour")), 4278190080.0);
+  RValue_Free(&info);
+  // A deleted font gives nothing.
+  ASSERT_TRUE(Font_Delete(index));
+  RValue none = CallBuiltin("font_get_info", {Real(index)});
+  EXPECT_EQ(RValue_Kind(&none), VALUE_UNDEFINED);
 }
 
 TEST_F(TextDrawTest, AlignmentMovesTheBlockAsTheDrawFormsSay) {
