@@ -38,6 +38,9 @@
 #include "runtime/run/room_stub.h"
 #include "runtime/run/run_lifecycle_stub.h"
 #include "runtime/script/builtin_variables.h"
+#include "runtime/text/font_freetype.h"
+#include "runtime/text/font_sdf.h"
+#include "runtime/text/font_table.h"
 #include "runtime/script/code_chunks.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
@@ -183,8 +186,9 @@ const AreaChunk kFileChunks[] = {
 void ShutdownFonts() {
   Font_FreeAll();
   Font_ResetDefault();
+  Font_FreeTypeShutdown();
 }
-const AreaChunk kFontChunks[] = {{TAG_FONT, Load, ReadInBlock<FONT_Load>}};
+const AreaChunk kFontChunks[] = {{TAG_FONT, Load, ReadSized<FONT_Load>}};
 
 // ---- scripts and code ----
 
@@ -305,7 +309,7 @@ const AreaEntry kAreas[] = {
     {"game data", nullptr, GameData_BeginLoad, nullptr, nullptr, UnloadGameData, kGameDataChunks},
     {"time lines and time sources", TimeSource_Init, nullptr, nullptr, nullptr, ShutdownTimeLines, kTimeLineChunks},
     {"files and extensions", nullptr, nullptr, nullptr, nullptr, File_CloseAll, kFileChunks},
-    {"fonts", nullptr, Font_InitRenderer, Font_InitRenderer, nullptr, ShutdownFonts, kFontChunks},
+    {"fonts", Font_Init, Font_FreeAll, Font_InitSDFShaders, nullptr, ShutdownFonts, kFontChunks},
     {"scripts and code", BuiltinVariable_Init, Script_Init, EndCodeLoad, nullptr, ShutdownCode, kCodeChunks},
     {"textures and backgrounds", BuiltinImages_Register, nullptr, TextureGroup_LinkPages, nullptr, ShutdownTextures,
      kTextureChunks},

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "runtime/audio/sound_table.h"
-#include "runtime/gfx/font_names_stub.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/particle/particle_usage_stub.h"
 #include "runtime/run/room.h"
@@ -11,6 +10,7 @@
 #include "runtime/script/script_table.h"
 #include "runtime/sequence/sequence_names_stub.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/text/font_table.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/path.h"
 #include "runtime/world/timeline.h"

@@ -3,7 +3,11 @@
 #include <unordered_set>
 
 #include "runtime/audio/builtins/sound_builtins.h"
+#include "runtime/builtins/colour_builtins.h"
 #include "runtime/builtins/core_families.h"
+#include "runtime/builtins/gpu_state_builtins.h"
+#include "runtime/builtins/matrix_builtins.h"
+#include "runtime/builtins/text_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/script/execution_helpers.h"
@@ -37,9 +41,21 @@ void Builtin_NotBuilt(RValue& result, CInstance*, CInstance*, int, RValue*) {
 void Builtin_ResetNotBuiltReports() { s_reported.clear(); }
 
 void Math_RegisterBuiltins() { Function_Math_Init(); }
-void Graphics_RegisterBuiltins() { AddAll(kStubNamesGraphics); }
+void Graphics_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {
+      BuiltinGroup_Stubs(kStubNamesGraphicsHead),
+      Colour_Builtins(),
+      Text_DrawBuiltins(),
+      BuiltinGroup_Stubs(kStubNamesGraphics),
+  };
+  Builtin_RegisterFamily("Graphics", groups);
+}
 void Resource_RegisterBuiltins() { Function_Resource_Init(); }
-void Matrix_RegisterBuiltins() { AddAll(kStubNamesMatrix); }
+void Matrix_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {Matrix_Builtins(), Gpu_Builtins(), BuiltinGroup_Stubs(kStubNamesMatrix)};
+  Builtin_RegisterFamily("Matrix", groups);
+  MatrixStack_Reset();
+}
 void Particle_RegisterBuiltins() { AddAll(kStubNamesParticle); }
 
 void Misc_RegisterBuiltins() {

@@ -50,6 +50,7 @@ extern Mutex* g_pSocketMutex;
 // The name lists (null-terminated) the stub registrars add.
 extern const char* const kStubNamesGame[];
 extern const char* const kStubNamesMath[];
+extern const char* const kStubNamesGraphicsHead[];
 extern const char* const kStubNamesGraphics[];
 extern const char* const kStubNamesResourceSprite[];
 extern const char* const kStubNamesResourceFont[];

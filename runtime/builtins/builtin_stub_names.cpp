@@ -12,20 +12,18 @@ const char* const kStubNamesMath[] = {
     nullptr,
 };
 
+// Before the colour and text rows.
+const char* const kStubNamesGraphicsHead[] = {
+    "window_handle", "window_device", nullptr,
+};
+
+// After the text rows.
 const char* const kStubNamesGraphics[] = {
-    "window_handle", "window_device",
-    "draw_set_colour", "draw_get_colour", "draw_set_alpha", "draw_get_alpha",
-    "make_colour_rgb", "make_colour_hsv", "colour_get_red", "colour_get_green", "colour_get_blue",
-    "colour_get_hue", "colour_get_saturation", "colour_get_value", "merge_colour", "draw_clear",
-    "draw_clear_alpha", "draw_clear_depth", "draw_clear_stencil", "draw_clear_ext", "draw_set_font",
-    "draw_get_font", "draw_set_halign", "draw_get_halign", "draw_set_valign", "draw_get_valign",
-    "string_width", "string_height", "string_width_ext", "string_height_ext", "draw_text", "draw_text_ext",
-    "draw_text_transformed", "draw_text_ext_transformed", "draw_text_colour", "draw_text_transformed_colour",
-    "draw_text_ext_colour", "draw_text_ext_transformed_colour", "texture_global_scale", "texture_get_uvs",
+    "texture_global_scale", "texture_get_uvs",
     "draw_texture_flush", "draw_flush", "draw_highscore", 
     "display_set_timing_method",
     "window_mouse_set_locked", "draw_sprite_ext", "draw_sprite", "draw_self", "draw_sprite_part_ext",
-    "draw_clock", "draw_text_color", "display_reset", "window_center", "draw_line_color",
+    "draw_clock", "display_reset", "window_center", "draw_line_color",
     "draw_sprite_stretched", "surface_save_part", "draw_tile", "draw_path", "window_set_colour",
     "window_get_colour", "window_minimise", "window_get_visible_rects", "window_set_size",
     "draw_point_colour", "draw_line_colour", "draw_line_width_colour", "draw_rectangle_colour",
@@ -34,7 +32,7 @@ const char* const kStubNamesGraphics[] = {
     "draw_getpixel_ext", "surface_resize", "surface_set_target", "surface_set_target_ext",
     "surface_depth_disable", "surface_save", "surface_getpixel_ext", "surface_copy", "surface_copy_part",
     "draw_skeleton", "draw_skeleton_instance", "draw_skeleton_collision", "window_set_fullscreen",
-    "draw_tilemap", "draw_surface_stretched", "draw_text_transformed_color", "window_get_width",
+    "draw_tilemap", "draw_surface_stretched", "window_get_width",
     "window_get_height", nullptr,
 };
 
@@ -46,8 +44,7 @@ const char* const kStubNamesResourceSprite[] = {
 };
 
 const char* const kStubNamesResourceFont[] = {
-    "font_enable_sdf", "font_get_sdf_enabled", "font_sdf_spread", "font_get_sdf_spread", "font_enable_effects",
-    "font_cache_glyph", "font_add", "font_add_enable_aa", "font_get_info", "font_index", nullptr,
+    "font_index", nullptr,
 };
 
 const char* const kStubNamesResourceScript[] = {
@@ -67,19 +64,9 @@ const char* const kStubNamesResourceSequence[] = {
 };
 
 const char* const kStubNamesMatrix[] = {
-    "matrix_get", "matrix_set", "matrix_build_identity", "matrix_build", "matrix_build_lookat",
-    "matrix_build_projection_ortho", "matrix_build_projection_perspective",
-    "matrix_build_projection_perspective_fov", "matrix_multiply", "matrix_transform_vertex", "matrix_inverse",
-    "matrix_stack_push", "matrix_stack_pop", "matrix_stack_set", "matrix_stack_clear", "matrix_stack_top",
-    "matrix_stack_is_empty", "draw_set_lighting", "draw_get_lighting", "draw_light_define_ambient",
-    "draw_light_get_ambient", "draw_light_define_direction", "draw_light_define_point", "draw_light_enable",
-    "draw_light_get", "gpu_set_sprite_cull", "gpu_set_tex_filter_ext", "gpu_set_tex_repeat_ext",
-    "gpu_set_tex_mip_filter_ext", "gpu_set_tex_mip_bias_ext", "gpu_set_tex_min_mip_ext",
-    "gpu_set_tex_max_mip_ext", "gpu_set_tex_max_aniso_ext", "gpu_set_tex_mip_enable_ext",
-    "gpu_get_tex_repeat_ext", "gpu_get_tex_mip_enable_ext", "gpu_push_state", "gpu_pop_state",
-    "gpu_set_state", "gpu_set_scissor", "gpu_set_blendmode", "gpu_set_blendmode_ext",
-    "gpu_set_blendmode_ext_sepalpha", "gpu_set_blendequation", "gpu_set_fog", "gpu_set_texrepeat",
-    "gpu_get_tex_mip_bias_ext", "gpu_set_tex_max_aniso", nullptr,
+    // After the matrix and GPU-state rows.
+    "draw_set_lighting", "draw_get_lighting", "draw_light_define_ambient", "draw_light_get_ambient",
+    "draw_light_define_direction", "draw_light_define_point", "draw_light_enable", "draw_light_get", nullptr,
 };
 
 const char* const kStubNamesParticle[] = {

@@ -11,6 +11,7 @@
 #include "runtime/builtins/path_timeline_builtins.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/builtins/string_builtins.h"
+#include "runtime/builtins/text_builtins.h"
 #include "runtime/builtins/texture_builtins.h"
 #include "runtime/builtins/variable_builtins.h"
 #include "runtime/script/exception.h"
@@ -55,6 +56,7 @@ void Function_Resource_Init() {
       BuiltinGroup_Stubs(kStubNamesResourceSprite),
       Asset_CacheBuiltins(),
       Texture_Builtins(),
+      Font_Builtins(),
       BuiltinGroup_Stubs(kStubNamesResourceFont),
       BuiltinGroup_Stubs(kStubNamesResourceScript),
       Path_Builtins(),

@@ -5,6 +5,7 @@
 
 #include "runtime/gfx/camera.h"
 #include "runtime/platform/game_header.h"
+#include "runtime/text/font_table.h"
 
 namespace {
 uint32_t s_colour = 0xFF000000u;
@@ -124,7 +125,17 @@ bool GR_ActiveCameraIsPerspective() {
 }
 
 int32_t GR_Text_GetFont() { return s_font; }
-void GR_Text_SetFont(int32_t font) { s_font = font; }
+void GR_Text_SetFont(int32_t font) {
+  // An index with no font selects the built-in default font.
+  if (Font_Exists(font)) {
+    s_font = font;
+    return;
+  }
+  Font_Default();
+  s_font = -1;
+}
+void GR_Text_SetHAlign(int32_t value) { s_halign = value == 1 || value == 2 ? value : 0; }
+void GR_Text_SetVAlign(int32_t value) { s_valign = value == 1 || value == 2 ? value : 0; }
 int32_t GR_Text_GetHAlign() { return s_halign; }
 int32_t GR_Text_GetVAlign() { return s_valign; }
 void GR_Text_SetAlign(int32_t horizontal, int32_t vertical) {

@@ -71,3 +71,6 @@ void GR_Text_SetFont(int32_t font);
 int32_t GR_Text_GetHAlign();
 int32_t GR_Text_GetVAlign();
 void GR_Text_SetAlign(int32_t horizontal, int32_t vertical);
+// 1 and 2 are kept, anything else stores 0.
+void GR_Text_SetHAlign(int32_t value);
+void GR_Text_SetVAlign(int32_t value);

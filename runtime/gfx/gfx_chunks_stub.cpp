@@ -10,6 +10,4 @@ bool ReadPast(const char* reader, uint32_t length) {
 }
 }  // namespace
 
-bool FONT_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("FONT_Load", length); }
 bool FEDS_Load(const uint8_t*, uint32_t length, const uint8_t*) { return ReadPast("FEDS_Load", length); }
-void Font_InitRenderer() {}

@@ -1,4 +1,4 @@
-// Game-data chunk readers and load steps of fonts, shaders and effects.
+// Game-data chunk readers of effects.
 // Stubs until those areas land: each reader notes on the trace console that its
 // chunk was read past, and the load steps do nothing. The texture chunks' readers
 // are real (texture_chunks.h, texture_groups.h).
@@ -12,6 +12,4 @@
 #include "runtime/gfx/texture_table.h"
 #include "runtime/sprite/sprite.h"
 
-bool FONT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 bool FEDS_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-void Font_InitRenderer();

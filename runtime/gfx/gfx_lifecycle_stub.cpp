@@ -4,9 +4,7 @@
 
 bool g_GR_D3D_InitFailsStub = false;
 
-// Stubs until built-in images and fonts land.
+// Stub until built-in images land.
 void BuiltinImages_Register() {}
-void Font_FreeAll() {}
-void Font_ResetDefault() {}
 
 void RenderStateManager_SaveStates() { g_States.SaveStates(); }

@@ -9,6 +9,7 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/text/font_table.h"
 
 // Registers the 17 built-in images ({size, offset}) for Graphics_LoadBuiltinImage.
 void BuiltinImages_Register();
@@ -16,6 +17,3 @@ void BuiltinImages_Register();
 extern bool g_GR_D3D_InitFailsStub;
 // Saves the render state at the end of PrepareGame.
 void RenderStateManager_SaveStates();
-void Font_FreeAll();
-// The default font released and the current font set to -1.
-void Font_ResetDefault();

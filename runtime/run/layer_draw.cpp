@@ -12,6 +12,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/gui_space.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/layer_text_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/room_stub.h"
@@ -253,8 +254,9 @@ void DrawElement(const float area[4], CLayer* layer, CLayerElementBase* e, bool*
       Tilemap_Draw(area, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0);
       break;
     case LAYER_ELEMENT_TILE: Layer_DrawTile(area, layer, static_cast<CLayerTileElement*>(e)); break;
+    case LAYER_ELEMENT_TEXT: Layer_DrawText(static_cast<CLayerTextElement*>(e)); break;
     default:
-      // Particle systems, sequences and texts draw once their areas land.
+      // Particle systems and sequences draw once their areas land.
       break;
   }
 }

@@ -7,12 +7,12 @@
 #include "runtime/audio/audio.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/data/ds_event_maps.h"
-#include "runtime/gfx/font_names_stub.h"
 #include "runtime/particle/particle_usage_stub.h"
 #include "runtime/run/async.h"
 #include "runtime/run/room.h"
 #include "runtime/sequence/sequence_names_stub.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/text/font_table.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/world_names_stub.h"
 
@@ -32,7 +32,6 @@ class GameBuiltins : public runtest::RunTrace {
   void TearDown() override {
     Sprite_Init();
     WorldNamesStub_Reset();
-    FontNamesStub_Reset();
     SequenceNamesStub_Reset();
     ParticleSystemStub_Reset();
     RunTrace::TearDown();
@@ -88,12 +87,12 @@ TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
   game.add_timeline(5, "tl_five");
   game.add_shader(6, "sh_six", "void main() {}", "void main() {}");
   game.add_tone(1, "snd_one", 440, 0.05);
+  game.add_font(3, "fnt_three", orvbuild::kLabelFontPath, 12);
   Start(game);
   // Sounds are found through the running audio library.
   Audio_Init();
   Sprite_Put(2, nullptr, "spr_two", true);
   WorldNamesStub_SetBackground(4, "ts_four");
-  FontNamesStub_Set(3, "fnt_three");
   SequenceNamesStub_SetSequence(7, "seq_seven");
   SequenceNamesStub_SetCurve(8, "ac_eight");
   static const ParticleSystemAsset kParticles{"ps_one", 1};

@@ -26,6 +26,7 @@
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/text/font_table.h"
 #include "runtime/value/instance.h"
 #include "runtime/world/object_lists.h"
 
@@ -76,6 +77,7 @@ struct LoadedGame {
       TextureChunks_Free();
       Shader_FreeTable();
       Sprite_Init();  // sprites read their frames and masks in place
+      Font_FreeAll();
       GameData_ForgetTables();
       VARI_ForgetOccurrences();
       GameData_SetLink(nullptr);

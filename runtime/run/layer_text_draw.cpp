@@ -1,0 +1,87 @@
+#include "runtime/run/layer_text_draw.h"
+
+#include <cmath>
+
+#include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/matrices.h"
+#include "runtime/platform/matrix.h"
+#include "runtime/run/layer.h"
+#include "runtime/text/text_draw.h"
+#include "runtime/text/text_lines.h"
+
+namespace {
+
+// Draws one text item with its own font, colour and alpha; the draw state is
+// put back afterwards. A framed text that overflows its frame is drawn whole
+// (clipping to the frame is not built).
+void Text_DrawItem(const CLayerTextElement* e, float frameWidth, float frameHeight) {
+  const int32_t font = GR_Text_GetFont();
+  const uint32_t colour = GR_Draw_GetColour();
+  const float alpha = GR_Draw_GetAlpha();
+  GR_Text_SetFont(e->font);
+  GR_Draw_SetColour(e->blend);
+  GR_Draw_SetAlpha(e->alpha);
+  TextLineList lines;
+  GR_Text_Layout(e->text, &lines, frameWidth, frameHeight, e->alignment, e->wrap != 0, e->charSpacing,
+                 e->lineSpacing, e->paragraphSpacing, e->wrapMode, nullptr, nullptr);
+  GR_Text_DrawLayout(&lines, nullptr, false, 0.0f, 0.0f, e->charSpacing);
+  GR_Text_SetFont(font);
+  GR_Draw_SetColour(colour & 0xFFFFFFu);
+  GR_Draw_SetAlpha(alpha);
+}
+
+}  // namespace
+
+void Layer_DrawText(CLayerTextElement* e) {
+  if (e == nullptr || e->text == nullptr) return;
+  float ox = e->xorigin;
+  float oy = e->yorigin;
+  const float frameWidth = std::trunc(e->frameWidth);
+  const float frameHeight = std::trunc(e->frameHeight);
+  if (e->origin != 0) {
+    float w = frameWidth;
+    float h = frameHeight;
+    if (e->wrap == 0) GR_Text_Measure(e->text, e->font, &w, &h, e->charSpacing, e->lineSpacing, e->paragraphSpacing);
+    ox += static_cast<float>(e->origin % 3) * w * 0.5f;
+    oy += static_cast<float>(e->origin / 3) * h * 0.5f;
+  }
+  float m[16];
+  float step[16];
+  Matrix_BuildIdentity(m);
+  bool moved = false;
+  if (ox != 0.0f || oy != 0.0f) {
+    m[12] = -ox;
+    m[13] = -oy;
+    moved = true;
+  }
+  if (e->xscale != 1.0f || e->yscale != 1.0f) {
+    Matrix_BuildIdentity(step);
+    step[0] = e->xscale;
+    step[5] = e->yscale;
+    Matrix_Multiply(m, m, step);
+    moved = true;
+  }
+  if (e->angle != 0.0f) {
+    Matrix_BuildRotationZ(step, e->angle);
+    Matrix_Multiply(m, m, step);
+    moved = true;
+  }
+  if (e->x != 0.0f || e->y != 0.0f) {
+    Matrix_BuildIdentity(step);
+    step[12] = e->x;
+    step[13] = e->y;
+    Matrix_Multiply(m, m, step);
+    moved = true;
+  }
+  if (!moved) {
+    Text_DrawItem(e, frameWidth, frameHeight);
+    return;
+  }
+  float world[16];
+  GR_GetMatrix(kMatrixWorld, world);
+  float placed[16];
+  Matrix_Multiply(placed, m, world);
+  GR_SetMatrix(kMatrixWorld, placed);
+  Text_DrawItem(e, frameWidth, frameHeight);
+  GR_SetMatrix(kMatrixWorld, world);
+}

@@ -1,0 +1,12 @@
+// The process's FreeType library and its SDF spread setting.
+#pragma once
+
+#include <cstdint>
+
+typedef struct FT_LibraryRec_* FT_Library;
+
+// Started on first need; null (with a console message) when it cannot start.
+FT_Library Font_FreeTypeLibrary();
+// Sets the SDF renderer's spread when it differs from the current one.
+void Font_SetFreeTypeSpread(int32_t spread);
+void Font_FreeTypeShutdown();

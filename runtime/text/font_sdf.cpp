@@ -1,0 +1,198 @@
+#include "runtime/text/font_sdf.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/script_shader.h"
+#include "runtime/gfx/shader_manager.h"
+#include "runtime/script/arguments.h"
+#include "runtime/text/font.h"
+#include "runtime/value/qk_object.h"
+#include "runtime/value/struct.h"
+
+namespace {
+
+enum Uniform : int {
+  kDistUV,
+  kDrawGlow,
+  kGlowMinMax,
+  kGlowCol,
+  kDrawOutline,
+  kOutlineThresh,
+  kOutlineCol,
+  kCoreThresh,
+  kCoreCol,
+  kBlurMinMax,
+  kBlurCol,
+  kUniformCount,
+};
+constexpr const char* kUniformNames[kUniformCount] = {
+    "kw_SDF_Dist_UV",     "kw_SDF_DrawGlow",    "kw_SDF_Glow_MinMax", "kw_SDF_Glow_Col",
+    "kw_SDF_DrawOutline", "kw_SDF_Outline_Thresh", "kw_SDF_Outline_Col", "kw_SDF_Core_Thresh",
+    "kw_SDF_Core_Col",    "kw_SDF_Blur_MinMax", "kw_SDF_Blur_Col",
+};
+
+struct SDFShader {
+  int32_t index = -1;
+  int32_t uniforms[kUniformCount];
+};
+SDFShader s_shaders[3];
+int32_t s_active = -1;
+Shader* s_previous = nullptr;
+uint32_t s_savedMag = 0, s_savedMin = 0;
+
+void Colour(int32_t uniform, uint32_t colour, float alpha) {
+  const float v[4] = {float(colour & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                      float((colour >> 16) & 0xFF) / 255.0f, alpha};
+  Shader_SetUniformF(uniform, 4, v);
+}
+void Floats(int32_t uniform, float a) { Shader_SetUniformF(uniform, 1, &a); }
+void Floats(int32_t uniform, float a, float b) {
+  const float v[2] = {a, b};
+  Shader_SetUniformF(uniform, 2, v);
+}
+
+}  // namespace
+
+void Font_InitSDFShaders() {
+  const char* names[3] = {kSDFShaderName, kSDFEffectShaderName, kSDFBlurShaderName};
+  for (int i = 0; i < 3; ++i) {
+    SDFShader& s = s_shaders[i];
+    s.index = Shader_Find(names[i]);
+    const Shader* shader = s.index >= 0 ? Shader_Get(s.index) : nullptr;
+    for (int u = 0; u < kUniformCount; ++u) {
+      s.uniforms[u] = shader != nullptr ? Shader_GetUniformIndex(shader, kUniformNames[u]) : -1;
+    }
+  }
+}
+
+bool Font_UseSDFEffects(CFontKw* font, const FontEffects* block) {
+  if (font == nullptr || !font->IsSDF() || Shader_GetRequestedShader() != nullptr) return false;
+  const FontEffects& fx = block != nullptr ? *block : font->Effects();
+  return fx.enabled && fx.dropShadowEnable;
+}
+
+void Font_BeginSDFDraw(CFontKw* font, bool shadowPass, const FontEffects* block) {
+  const FontEffects& fx = block != nullptr ? *block : font->Effects();
+  // A user shader draws the distances as they are.
+  if (Shader_GetRequestedShader() != nullptr) return;
+  const int32_t slot = !fx.enabled ? 0 : (shadowPass && fx.dropShadowEnable ? 2 : 1);
+  Shader* shader = Shader_Get(s_shaders[slot].index);
+  if (shader == nullptr) return;
+  Graphics::Flush();
+  s_previous = Shader_GetRequestedShader();
+  Shader_Request(shader);
+  Shader_Apply();
+  s_active = slot;
+  const int32_t stage = Shader_BaseTextureStage();
+  s_savedMag = g_States.GetSamplerState(stage, kSS_MagFilter);
+  s_savedMin = g_States.GetSamplerState(stage, kSS_MinFilter);
+  g_States.SetSamplerState(stage, kSS_MagFilter, 1);
+  g_States.SetSamplerState(stage, kSS_MinFilter, 1);
+  const int32_t* u = s_shaders[slot].uniforms;
+  const float spread = static_cast<float>(std::max(font->GetSDFSpread(), 1));
+  if (u[kDistUV] >= 0) Floats(u[kDistUV], spread, 1.0f / spread);
+  if (slot == 1) {
+    Floats(u[kDrawGlow], fx.glowEnable ? 1.0f : 0.0f);
+    Floats(u[kGlowMinMax], fx.glowStart, fx.glowEnd);
+    Colour(u[kGlowCol], fx.glowColour, fx.glowAlpha);
+    Floats(u[kDrawOutline], fx.outlineEnable ? 1.0f : 0.0f);
+    Floats(u[kOutlineThresh], fx.outlineDistance);
+    Colour(u[kOutlineCol], fx.outlineColour, fx.outlineAlpha);
+    Floats(u[kCoreThresh], fx.thickness);
+    Colour(u[kCoreCol], fx.coreColour, fx.coreAlpha);
+  } else if (slot == 2) {
+    Floats(u[kBlurMinMax], fx.thickness, fx.thickness + fx.dropShadowSoftness);
+    Colour(u[kBlurCol], fx.dropShadowColour, fx.dropShadowAlpha);
+  }
+}
+
+void Font_EndSDFDraw() {
+  if (s_active < 0) return;
+  Graphics::Flush();
+  const int32_t stage = Shader_BaseTextureStage();
+  g_States.SetSamplerState(stage, kSS_MagFilter, s_savedMag);
+  g_States.SetSamplerState(stage, kSS_MinFilter, s_savedMin);
+  Shader_Request(s_previous);
+  Shader_Apply();
+  s_previous = nullptr;
+  s_active = -1;
+}
+
+namespace {
+
+// The value of a member, the Colour spelling first for colours.
+const RValue* Member(QkObjectBase* o, const char* name, const char* alternative = nullptr) {
+  if (o->HasMember(name)) return o->FindMember(name);
+  if (alternative != nullptr && o->HasMember(alternative)) return o->FindMember(alternative);
+  return nullptr;
+}
+
+void Real(QkObjectBase* o, const char* name, float* field, float low, float high) {
+  const RValue* v = Member(o, name);
+  if (v == nullptr) return;
+  const float f = QkGetFloat(v, 0);
+  *field = std::isnan(f) ? high : std::clamp(f, low, high);
+}
+void Unbounded(QkObjectBase* o, const char* name, float* field) {
+  const RValue* v = Member(o, name);
+  if (v != nullptr) *field = QkGetFloat(v, 0);
+}
+void Colour(QkObjectBase* o, const char* name, const char* alternative, uint32_t* field) {
+  const RValue* v = Member(o, name, alternative);
+  if (v != nullptr) *field = QkGetUint32(v, 0);
+}
+void Flag(QkObjectBase* o, const char* name, bool* field) {
+  const RValue* v = Member(o, name);
+  if (v != nullptr) *field = QkGetBool(v, 0);
+}
+
+}  // namespace
+
+void FontEffects_Set(FontEffects* fx, QkObjectBase* o) {
+  if (o == nullptr) return;
+  Real(o, "thickness", &fx->thickness, -32.0f, 32.0f);
+  Colour(o, "coreColour", "coreColor", &fx->coreColour);
+  Real(o, "coreAlpha", &fx->coreAlpha, 0.0f, 1.0f);
+  Flag(o, "glowEnable", &fx->glowEnable);
+  Real(o, "glowStart", &fx->glowStart, 0.0f, 64.0f);
+  Real(o, "glowEnd", &fx->glowEnd, 0.0f, 64.0f);
+  Colour(o, "glowColour", "glowColor", &fx->glowColour);
+  Real(o, "glowAlpha", &fx->glowAlpha, 0.0f, 1.0f);
+  Flag(o, "outlineEnable", &fx->outlineEnable);
+  Real(o, "outlineDistance", &fx->outlineDistance, 0.0f, 64.0f);
+  Colour(o, "outlineColour", "outlineColor", &fx->outlineColour);
+  Real(o, "outlineAlpha", &fx->outlineAlpha, 0.0f, 1.0f);
+  Flag(o, "dropShadowEnable", &fx->dropShadowEnable);
+  Real(o, "dropShadowSoftness", &fx->dropShadowSoftness, 0.0f, 64.0f);
+  Unbounded(o, "dropShadowOffsetX", &fx->dropShadowOffsetX);
+  Unbounded(o, "dropShadowOffsetY", &fx->dropShadowOffsetY);
+  Colour(o, "dropShadowColour", "dropShadowColor", &fx->dropShadowColour);
+  Real(o, "dropShadowAlpha", &fx->dropShadowAlpha, 0.0f, 1.0f);
+}
+
+QkObjectBase* FontEffects_Get(const FontEffects& fx) {
+  QkObjectBase* o = Struct_New();
+  if (o == nullptr) return nullptr;
+  o->AddRealMember("thickness", fx.thickness, 0);
+  o->AddRealMember("coreColour", fx.coreColour, 0);
+  o->AddRealMember("coreAlpha", fx.coreAlpha, 0);
+  o->AddBoolMember("glowEnable", fx.glowEnable, 0);
+  o->AddRealMember("glowStart", fx.glowStart, 0);
+  o->AddRealMember("glowEnd", fx.glowEnd, 0);
+  o->AddRealMember("glowColour", fx.glowColour, 0);
+  o->AddRealMember("glowAlpha", fx.glowAlpha, 0);
+  o->AddBoolMember("outlineEnable", fx.outlineEnable, 0);
+  o->AddRealMember("outlineDistance", fx.outlineDistance, 0);
+  o->AddRealMember("outlineColour", fx.outlineColour, 0);
+  o->AddRealMember("outlineAlpha", fx.outlineAlpha, 0);
+  o->AddBoolMember("dropShadowEnable", fx.dropShadowEnable, 0);
+  o->AddRealMember("dropShadowSoftness", fx.dropShadowSoftness, 0);
+  o->AddRealMember("dropShadowOffsetX", fx.dropShadowOffsetX, 0);
+  o->AddRealMember("dropShadowOffsetY", fx.dropShadowOffsetY, 0);
+  o->AddRealMember("dropShadowColour", fx.dropShadowColour, 0);
+  o->AddRealMember("dropShadowAlpha", fx.dropShadowAlpha, 0);
+  return o;
+}
