@@ -20,7 +20,7 @@ const char* const kStubNamesGraphicsHead[] = {
 // After the text rows.
 const char* const kStubNamesGraphics[] = {
     "texture_global_scale", "texture_get_uvs",
-    "draw_texture_flush", "draw_flush", "draw_highscore", 
+    "draw_texture_flush", "draw_flush",
     "display_set_timing_method",
     "window_mouse_set_locked", "draw_sprite_ext", "draw_sprite", "draw_self", "draw_sprite_part_ext",
     "draw_clock", "display_reset", "window_center", "draw_line_color",
@@ -119,9 +119,8 @@ const char* const kStubNamesMisc[] = {
     "date_year_span", "date_month_span", "date_week_span", "date_day_span", "date_hour_span",
     "date_compare_datetime", "date_compare_date", "date_compare_time", "date_date_of", "date_time_of",
     "date_datetime_string", "date_date_string", "date_time_string", "date_days_in_month", "date_days_in_year",
-    "date_leap_year", "date_is_today", "date_set_timezone", "date_get_timezone", "show_info", "load_info",
-    "highscore_clear", "highscore_add", "highscore_value", "highscore_name", "browser_input_capture",
-    "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count", "lin_to_db", "db_to_lin",
+    "date_leap_year", "date_is_today", "date_set_timezone", "date_get_timezone",
+    "browser_input_capture", "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count", "lin_to_db", "db_to_lin",
     "particle_type", "particle_system_instance", "particle_emitter",
     "particle_system_resource", "debug_get_callstack", nullptr,
 };

@@ -15,8 +15,11 @@
 #include "runtime/platform/dialog_requests_stub.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/views.h"
+#include "runtime/run/high_score.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
+#include "runtime/text/text_draw.h"
+#include "runtime/text/text_lines.h"
 
 namespace {
 
@@ -177,6 +180,61 @@ void F_ShowError(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   Code_Error("%s", text);
 }
 
+void F_ShowInfo(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  g_Console->Output("show_info(str) not supported\n");
+  IO_Clear();
+  SetNothing(result);
+}
+void F_LoadInfo(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  g_Console->Output("load_info(str) not supported\n");
+  Result_SetReal(result, 0);
+}
+
+// ---- High scores ----
+
+// The file is read once, by the first high-score builtin that needs the table.
+bool s_highScoresLoaded = false;
+
+void EnsureHighScoresLoaded() {
+  if (s_highScoresLoaded) return;
+  s_highScoresLoaded = true;
+  HighScore_Load();
+}
+
+void F_HighscoreClear(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  s_highScoresLoaded = true;
+  HighScore_Clear();
+  SetNothing(result);
+}
+void F_HighscoreAdd(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  EnsureHighScoresLoaded();
+  const std::string name = QkGetString(args, 0);
+  HighScore_Add(name.c_str(), QkGetInt32(args, 1));
+  SetNothing(result);
+}
+void F_HighscoreValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  EnsureHighScoresLoaded();
+  Result_SetReal(result, HighScore_Value(QkGetInt32(args, 0)));
+}
+void F_HighscoreName(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  EnsureHighScoresLoaded();
+  Result_SetText(result, HighScore_Name(QkGetInt32(args, 0)).c_str());
+}
+// Names at x1, scores right-aligned at x2, ten rows spread over y1..y2.
+void F_DrawHighscore(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  EnsureHighScoresLoaded();
+  const int32_t x1 = QkGetInt32(args, 0), y1 = QkGetInt32(args, 1);
+  const int32_t x2 = QkGetInt32(args, 2), y2 = QkGetInt32(args, 3);
+  const int32_t step = (y2 - y1) / kHighScorePlaces;
+  int32_t y = y1;
+  for (int32_t place = 1; place <= kHighScorePlaces; ++place, y += step) {
+    GR_Text_Draw(HighScore_Name(place).c_str(), -1, -1, float(x1), float(y));
+    const std::string score = std::to_string(HighScore_Value(place));
+    GR_Text_Draw(score.c_str(), -1, -1, float(x2 - GR_Text_Width(score.c_str(), -1, 0.0f)), float(y));
+  }
+  SetNothing(result);
+}
+
 // In the family's registration order, which fixes the function indices.
 const BuiltinRow kRows[] = {
     {"keyboard_get_numlock", F_DoesNothing, 0},
@@ -193,6 +251,13 @@ const BuiltinRow kRows[] = {
     {"show_message_async", F_ShowMessageAsync, 1},
     {"show_question_async", F_ShowQuestionAsync, 1},
     {"show_error", F_ShowError, 2},
+    {"show_info", F_ShowInfo, 0},
+    {"load_info", F_LoadInfo, 1},
+    {"highscore_clear", F_HighscoreClear, 0},
+    {"highscore_add", F_HighscoreAdd, 2},
+    {"highscore_value", F_HighscoreValue, 1},
+    {"highscore_name", F_HighscoreName, 1},
+    {"draw_highscore", F_DrawHighscore, 4},
     {"get_integer", F_GetInteger, 2},
     {"get_integer_async", F_GetInputAsync, 2},
     {"get_string", F_GetString, 2},

@@ -1,6 +1,4 @@
 #include "runtime/run/run_lifecycle_stub.h"
 
-// Stubs: the high-score table is not built yet.
-void HighScore_ResetNames() {}
+// Stub: the run counters are not built yet.
 void Run_ResetCounters() {}
-void HighScore_Save() {}
