@@ -120,7 +120,7 @@ const char* const kStubNamesMisc[] = {
     "date_compare_datetime", "date_compare_date", "date_compare_time", "date_date_of", "date_time_of",
     "date_datetime_string", "date_date_string", "date_time_string", "date_days_in_month", "date_days_in_year",
     "date_leap_year", "date_is_today", "date_set_timezone", "date_get_timezone",
-    "browser_input_capture", "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count", "lin_to_db", "db_to_lin",
+    "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count", "lin_to_db", "db_to_lin",
     "particle_type", "particle_system_instance", "particle_emitter",
     "particle_system_resource", "debug_get_callstack", nullptr,
 };

@@ -185,6 +185,8 @@ void F_ShowInfo(RValue& result, CInstance*, CInstance*, int, RValue*) {
   IO_Clear();
   SetNothing(result);
 }
+// Capturing input is a browser's concern; a desktop window always has it.
+void F_BrowserInputCapture(RValue& result, CInstance*, CInstance*, int, RValue*) { SetNothing(result); }
 void F_LoadInfo(RValue& result, CInstance*, CInstance*, int, RValue*) {
   g_Console->Output("load_info(str) not supported\n");
   Result_SetReal(result, 0);
@@ -253,6 +255,7 @@ const BuiltinRow kRows[] = {
     {"show_error", F_ShowError, 2},
     {"show_info", F_ShowInfo, 0},
     {"load_info", F_LoadInfo, 1},
+    {"browser_input_capture", F_BrowserInputCapture, 1},
     {"highscore_clear", F_HighscoreClear, 0},
     {"highscore_add", F_HighscoreAdd, 2},
     {"highscore_value", F_HighscoreValue, 1},

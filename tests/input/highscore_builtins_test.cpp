@@ -158,13 +158,30 @@ TEST_F(HighScores, ADamagedFileLeavesTheTableAsItWas) {
 
 TEST(InteractionUnsupported, InfoBuiltinsOnlySayTheyAreNotSupported) {
   CaptureConsole console;
+  IO_Clear();
+  IO_StepInput();  // the first step takes no events
   IO_KeyDownCode('A');
+  IO_StepInput();
+  ASSERT_TRUE(IO_KeyboardCheck('A'));
   Result shown = Call(Builtin("show_info"));
   EXPECT_FALSE(IO_KeyboardCheck('A')) << "show_info clears input";
   Result loaded = Call(Builtin("load_info"), {Str("game.info")});
   EXPECT_EQ(loaded.kind(), VALUE_REAL);
   EXPECT_EQ(loaded.real(), 0);
   EXPECT_EQ(console.text, "show_info(str) not supported\nload_info(str) not supported\n");
+}
+
+// A desktop window always has the input: capturing it does nothing and says nothing.
+TEST(InteractionUnsupported, BrowserInputCaptureDoesNothing) {
+  CaptureConsole console;
+  IO_Clear();
+  IO_StepInput();  // the first step takes no events
+  IO_KeyDownCode('A');
+  IO_StepInput();
+  Call(Builtin("browser_input_capture"), {Real(1)});
+  EXPECT_TRUE(IO_KeyboardCheck('A'));
+  EXPECT_EQ(console.text, "");
+  IO_Clear();
 }
 
 }  // namespace
