@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "compiled_runner.h"
 #include "gl_window.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/run/frame.h"
@@ -137,10 +138,7 @@ int main(int argc, char** argv) {
   }
   const int opened = bench::OpenWindowDevice("bunnymark", kWidth, kHeight);
   if (opened >= 0) return opened;
-  g_CommandLine.codeExecution = true;
-  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
-  CompiledCode_SetModule(&kModule);
-  g_RunTiming.pacingEnabled = false;
+  bench::PrepareCompiledRunner(&kModule);
   std::printf("%10s %14s %14s %8s\n", "bunnies", "runtime ms", "cpp_bunny ms", "ratio");
   for (int n : counts) {
     const double ours = RuntimeFrameMs(picture, n);

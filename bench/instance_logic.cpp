@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "compiled_runner.h"
 #include "harness.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/run/frame.h"
@@ -135,10 +136,7 @@ std::pair<double, double> Measure(RuntimeScene& runtime, PlainScene& plain, long
 
 int main() {
   g_CommandLine.headless = true;
-  g_CommandLine.codeExecution = true;
-  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
-  CompiledCode_SetModule(&kModule);
-  g_RunTiming.pacingEnabled = false;
+  bench::PrepareCompiledRunner(&kModule);
   bool same = true;
   std::vector<std::string> lines;
   for (int objectIndex : {0, 1}) {

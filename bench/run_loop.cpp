@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "compiled_runner.h"
 #include "harness.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/run/frame.h"
@@ -162,10 +163,7 @@ double PlainFps(int n, bool collisions, int frames, double* msPerFrame) {
 
 int main() {
   g_CommandLine.headless = true;
-  g_CommandLine.codeExecution = true;
-  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
-  CompiledCode_SetModule(&kModule);
-  g_RunTiming.pacingEnabled = false;
+  bench::PrepareCompiledRunner(&kModule);
   for (bool collisions : {false, true}) {
     std::printf("\n%s\n", collisions ? "moving instances with Step and collision events (self collisions, 8x8 boxes)"
                                      : "moving instances with Step events");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gl_window.h"
+#include "compiled_runner.h"
 #include "harness.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_api.h"
@@ -162,9 +163,7 @@ void EngineFrame() {
 
 int main() {
   if (const int status = bench::OpenWindowDevice("bench_tilemap_frame", kWidth, kHeight); status >= 0) return status;
-  g_CommandLine.codeExecution = true;
-  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
-  g_RunTiming.pacingEnabled = false;
+  bench::PrepareCompiledRunner(nullptr);
 
   const orvbuild::Image image = TilesetImage();
   orvbuild::GameFileBuilder b;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "compiled_runner.h"
 #include "harness.h"
 #include "runtime/data/ds_ext.h"
 #include "runtime/data/ds_lifecycle.h"
@@ -93,10 +94,7 @@ struct PlainThing {
 
 int main() {
   g_CommandLine.headless = true;
-  g_CommandLine.codeExecution = true;
-  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
-  CompiledCode_SetModule(&kModule);
-  g_RunTiming.pacingEnabled = false;
+  bench::PrepareCompiledRunner(&kModule);
   StartGame();
   const int32_t create = Function_FindBuiltin("instance_create_depth");
   const int32_t destroy = Function_FindBuiltin("instance_destroy");
