@@ -86,13 +86,13 @@ int main() {
     }
   }
   long hitsRuntime = 0, hitsPlain = 0;
-  const double ours = bench::ns_per_op(
+  // Alternating rounds timed by thread CPU time: a shared machine's load falls
+  // on both sides alike.
+  const auto [ours, plain] = bench::paired_ns_per_op(
       [&] {
         hitsRuntime = 0;
         for (const Pair& p : pairs) hitsRuntime += instances[size_t(p.a)]->CollisionInstance(instances[size_t(p.b)], false);
       },
-      long(pairs.size()));
-  const double plain = bench::ns_per_op(
       [&] {
         hitsPlain = 0;
         for (const Pair& p : pairs) {
@@ -101,10 +101,30 @@ int main() {
         }
       },
       long(pairs.size()));
+  // The same checks with every pair on the per-pixel path (how they ran before
+  // the word-wise rows).
+  long hitsPixel = 0;
+  g_SpriteMaskWordPath = false;
+  const auto [pixel, plain2] = bench::paired_ns_per_op(
+      [&] {
+        hitsPixel = 0;
+        for (const Pair& p : pairs) hitsPixel += instances[size_t(p.a)]->CollisionInstance(instances[size_t(p.b)], false);
+      },
+      [&] {
+        long h = 0;
+        for (const Pair& p : pairs) {
+          h += BruteForce(bits, int(at[size_t(p.a)].first), int(at[size_t(p.a)].second), int(at[size_t(p.b)].first),
+                          int(at[size_t(p.b)].second));
+        }
+        bench::keep(h);
+      },
+      long(pairs.size()));
+  g_SpriteMaskWordPath = true;
   std::printf("%zu overlapping box pairs of 32x32 discs; hits %ld (runtime) / %ld (brute force)\n", pairs.size(),
               hitsRuntime, hitsPlain);
   bench::report("precise instance collision check", ours, "brute-force bit loop", plain);
+  bench::report("  the same, per-pixel path only", pixel, "brute-force bit loop", plain2);
   std::printf("checks per second: runtime %.0f, brute force %.0f\n", 1e9 / ours, 1e9 / plain);
   game.Unload();
-  return hitsRuntime == hitsPlain ? 0 : 1;
+  return hitsRuntime == hitsPlain && hitsPixel == hitsPlain ? 0 : 1;
 }

@@ -37,6 +37,11 @@ struct MaskPlace {
   float box[4];    // the instance's bounding box: left, top, right, bottom
 };
 
+// Pair tests of unscaled, unrotated frames compare mask rows a word at a time
+// (on by default; off, every pair takes the per-pixel path the two are checked
+// against).
+extern bool g_SpriteMaskWordPath;
+
 class CSprite {
  public:
   CSprite();

@@ -3,6 +3,7 @@
 // bounding boxes overlap; these walk the shared pixels and stop at the first
 // solid one. Room coordinates are expected within +-32768.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "runtime/sprite/sprite.h"
@@ -25,7 +26,8 @@ struct Transform {
 
   Transform(const CSprite* sprite, const MaskPlace& at, bool rotate)
       : x(at.x), y(at.y), ox(float(sprite->originX)), oy(float(sprite->originY)), xs(at.xscale),
-        ys(at.yscale), rotated(rotate) {
+        ys(at.yscale), s(0), c(1), rotated(rotate) {
+    if (!rotate) return;  // Map reads no angle then
     const float a = at.angle * -kPi / 180.0f;
     s = std::sin(a);
     c = std::cos(a);
@@ -205,6 +207,109 @@ bool CSprite::CollideLineInclusive(int32_t frame, const MaskPlace& at, float x1,
   });
 }
 
+
+bool g_SpriteMaskWordPath = true;
+
+namespace {
+// ---- Word-wise pair test ----
+// For unscaled, unrotated placements the mask bit a room pixel reads moves by
+// one column per pixel, so a row of the overlap is two runs of mask bits that
+// can be ANDed 57 at a time instead of one pixel at a time.
+
+// One side of a pair: room pixel (i, j) reads mask bit (i + dx, j + dy) for i in
+// [i0, i1] and j in [j0, j1]; outside that it reads nothing. A null mask is
+// solid over the range.
+struct WordSide {
+  const uint8_t* mask;
+  uint32_t rowBytes;
+  int32_t dx, dy;
+  int32_t i0, i1, j0, j1;
+};
+
+// Up to 57 mask bits of a row from bit `start`, most significant first.
+uint64_t RowBits(const uint8_t* row, uint32_t start, uint32_t n) {
+  const uint8_t* p = row + (start >> 3);
+  const uint32_t shift = start & 7u, bytes = (shift + n + 7) >> 3;
+  uint64_t v = 0;
+  for (uint32_t k = 0; k < bytes; ++k) v |= uint64_t(p[k]) << (56 - 8 * k);
+  return (v << shift) & (~uint64_t{0} << (64 - n));
+}
+
+bool OverlapWords(const WordSide& a, const WordSide& b, int32_t left, int32_t right, int32_t top, int32_t bottom) {
+  const int32_t i0 = std::max({left, a.i0, b.i0}), i1 = std::min({right, a.i1, b.i1});
+  const int32_t j0 = std::max({top, a.j0, b.j0}), j1 = std::min({bottom, a.j1, b.j1});
+  if (i0 > i1 || j0 > j1) return false;
+  if (a.mask == nullptr && b.mask == nullptr) return true;
+  const uint32_t width = uint32_t(i1 - i0 + 1);
+  for (int32_t j = j0; j <= j1; ++j) {
+    const uint8_t* ra = a.mask != nullptr ? a.mask + size_t(j + a.dy) * a.rowBytes : nullptr;
+    const uint8_t* rb = b.mask != nullptr ? b.mask + size_t(j + b.dy) * b.rowBytes : nullptr;
+    for (uint32_t k = 0; k < width; k += 57) {
+      const uint32_t n = std::min(57u, width - k);
+      const uint64_t all = ~uint64_t{0} << (64 - n);
+      const uint64_t wa = ra != nullptr ? RowBits(ra, uint32_t(i0 + a.dx) + k, n) : all;
+      const uint64_t wb = rb != nullptr ? RowBits(rb, uint32_t(i0 + b.dx) + k, n) : all;
+      if ((wa & wb) != 0) return true;
+    }
+  }
+  return false;
+}
+
+bool WholeNonNegative(float v) { return v >= 0 && v < 65536.0f && v == float(int32_t(v)); }
+
+bool WordBox(const CSprite* s) {
+  return WholeNonNegative(s->bboxLeft) && WholeNonNegative(s->bboxTop) && WholeNonNegative(s->bboxRight) &&
+         WholeNonNegative(s->bboxBottom) && s->bboxRight >= s->bboxLeft && s->bboxBottom >= s->bboxTop;
+}
+
+// Pixel k of [from, to], sampled at k + 0.5, maps to the frame coordinate
+// origin + ((k + 0.5) - pos) in float. When every such sum is exact its floor
+// is k + shift for one integer shift; false when rounding could break that.
+bool ExactShift(float pos, int32_t origin, int32_t from, int32_t to, int32_t* shift) {
+  if (from <= -(1 << 22) || to >= (1 << 22) || origin <= -(1 << 22) || origin >= (1 << 22)) return false;
+  // pos is a multiple of 2^(e - 150 + z) (e its biased exponent, z the zero
+  // bits that end its significand) and the pixel centres of 0.5, so every
+  // difference and sum is a multiple of the smaller, and exact below 2^24 of
+  // them: 2^(e - 126 + z), at most 2^23.
+  double limit = 8388608.0;
+  if (pos != 0) {
+    const uint32_t bits = std::bit_cast<uint32_t>(pos);
+    const int32_t e = int32_t((bits >> 23) & 0xFFu);
+    if (e == 0xFF || e == 0) return false;  // not finite, or too small to matter
+    const int32_t p = e - 126 + std::countr_zero((bits & 0x7FFFFFu) | 0x800000u);
+    if (p < 1) return false;
+    if (p < 23) limit = double(uint32_t{1} << p);
+  }
+  for (const int32_t k : {from, to}) {
+    const double d = double(k) + 0.5 - double(pos);
+    if (std::fabs(d) >= limit || std::fabs(double(origin) + d) >= limit) return false;
+  }
+  *shift = int32_t(std::floor(double(origin) + 0.5 - double(pos)));
+  return true;
+}
+
+// The word side of a placement sampled at pixel centres (the plain pair test),
+// or false when it is scaled, rotated or placed where float rounding matters.
+bool CentreSide(const CSprite* s, const uint8_t* mask, const MaskPlace& at, int32_t left, int32_t right, int32_t top,
+                int32_t bottom, WordSide* out) {
+  if (at.xscale != 1 || at.yscale != 1 || AngleOutsideEps(at.angle) || !WordBox(s)) return false;
+  int32_t sx, sy;
+  if (!ExactShift(at.x, s->originX, left, right, &sx) || !ExactShift(at.y, s->originY, top, bottom, &sy)) return false;
+  // Frame column k + sx must lie in the box; the mask starts at its left edge.
+  const int32_t l = int32_t(s->bboxLeft), t = int32_t(s->bboxTop), r = int32_t(s->bboxRight), b = int32_t(s->bboxBottom);
+  *out = WordSide{mask, s->MaskRowBytes(), sx - l, sy - t, l - sx, r - sx, t - sy, b - sy};
+  return true;
+}
+
+// The word side of a whole-pixel placement at integer offset (ax, ay).
+WordSide WholeSide(const CSprite* s, const uint8_t* mask, int32_t ax, int32_t ay) {
+  if (mask == nullptr) return WordSide{nullptr, 0, 0, 0, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
+  const int32_t l = int32_t(s->bboxLeft), t = int32_t(s->bboxTop);
+  return WordSide{mask, s->MaskRowBytes(), -ax - l, -ay - t, l + ax, int32_t(s->bboxRight) + ax, t + ay,
+                  int32_t(s->bboxBottom) + ay};
+}
+}  // namespace
+
 bool CSprite::CollideSprite(int32_t frame, const MaskPlace& at, const CSprite* other, int32_t otherFrame,
                             const MaskPlace& otherAt) const {
   if (!Framed(this) || !Framed(other)) return false;
@@ -217,6 +322,13 @@ bool CSprite::CollideSprite(int32_t frame, const MaskPlace& at, const CSprite* o
   const int32_t right = CeilInt(std::min(at.box[2], otherAt.box[2]));
   const int32_t top = FloorInt(std::max(at.box[1], otherAt.box[1]));
   const int32_t bottom = CeilInt(std::min(at.box[3], otherAt.box[3]));
+  if (g_SpriteMaskWordPath && left < right && top < bottom) {
+    WordSide a, b;
+    if (CentreSide(this, maskA, at, left, right - 1, top, bottom - 1, &a) &&
+        CentreSide(other, maskB, otherAt, left, right - 1, top, bottom - 1, &b)) {
+      return OverlapWords(a, b, left, right - 1, top, bottom - 1);
+    }
+  }
   for (int32_t j = top; j < bottom; ++j) {
     const float py = float(j) + 0.5f;
     for (int32_t i = left; i < right; ++i) {
@@ -259,6 +371,9 @@ bool CSprite::CollideSpriteInclusive(int32_t frame, const MaskPlace& at, const C
     const int32_t ax = int32_t(std::lrint(at.x)) - originX, ay = int32_t(std::lrint(at.y)) - originY;
     const int32_t bx = int32_t(std::lrint(otherAt.x)) - other->originX;
     const int32_t by = int32_t(std::lrint(otherAt.y)) - other->originY;
+    if (g_SpriteMaskWordPath && WordBox(this) && WordBox(other)) {
+      return OverlapWords(WholeSide(this, maskA, ax, ay), WholeSide(other, maskB, bx, by), left, right, top, bottom);
+    }
     for (int32_t j = top; j <= bottom; ++j) {
       for (int32_t i = left; i <= right; ++i) {
         if (TestMaskPixel(maskA, false, float(i - ax), float(j - ay)) &&

@@ -219,4 +219,82 @@ TEST(SpriteMask, ScaledAndMirroredFrames) {
   EXPECT_FALSE(l->CollidePoint(0, at, 95.5f, 100.5f));
 }
 
+
+// A sprite of `frames` frames whose box is (left, top)-(right, bottom) inside a
+// width x height frame; frame f's pixel (x, y) is solid when (x * 7 + y * 3 + f)
+// % 5 < 2, a scatter with no long runs, so a wrong column or row shows.
+std::unique_ptr<CSprite> ScatterSprite(int w, int h, float left, float top, float right, float bottom, int originX,
+                                       int originY, int frames) {
+  auto s = std::make_unique<CSprite>();
+  s->width = w, s->height = h;
+  s->bboxLeft = left, s->bboxTop = top, s->bboxRight = right, s->bboxBottom = bottom;
+  s->originX = originX, s->originY = originY;
+  s->frameCount = frames;
+  s->ownedMasks.resize(size_t(frames));
+  for (int f = 0; f < frames; ++f) {
+    std::vector<uint32_t> px(size_t(w * h), 0);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) px[size_t(y * w + x)] = (x * 7 + y * 3 + f) % 5 < 2 ? 0xFF000000u : 0;
+    }
+    s->BuildShapeMask(nullptr, &s->ownedMasks[size_t(f)], px.data(), px.size(), MASK_KIND_PRECISE, 0);
+  }
+  return s;
+}
+
+// Box of a placement at (x, y), scale 1, as the instance side computes it.
+MaskPlace PlainAt(const CSprite& s, float x, float y, bool whole) {
+  const float l = x + s.bboxLeft - float(s.originX), t = y + s.bboxTop - float(s.originY);
+  const float r = l + s.bboxRight - s.bboxLeft + (whole ? 0 : 1), b = t + s.bboxBottom - s.bboxTop + (whole ? 0 : 1);
+  return MaskPlace{x, y, 1, 1, 0, {l, t, r, b}};
+}
+
+// The word-wise rows of unscaled, unrotated pairs give what the per-pixel path
+// gives, over offsets that put every edge of one box on the other, frames,
+// boxes inside the frame, an origin, rows wider than one word, fractional and
+// far-off positions and a maskless (whole box) side.
+TEST(SpriteMask, WordRowsMatchThePixelPath) {
+  std::vector<std::unique_ptr<CSprite>> sprites;
+  sprites.push_back(MaskSprite(MASK_KIND_PRECISE));
+  sprites.push_back(MaskSprite(MASK_KIND_ELLIPSE, 4, 6));
+  sprites.push_back(MaskSprite(MASK_KIND_RECTANGLE));
+  sprites.push_back(ScatterSprite(24, 20, 3, 2, 20, 17, 5, 9, 3));     // box inside the frame, three frames
+  sprites.push_back(ScatterSprite(150, 6, 0, 0, 149, 5, 75, 3, 2));    // rows of three words
+  sprites.push_back(ScatterSprite(70, 70, 1, 0, 64, 66, 0, 0, 1));     // one column past a word
+  const float fractions[] = {0, 0.5f, 0.3f};
+  const float bases[] = {100, 4093.5f, 40000.125f};
+  int hits = 0, misses = 0;
+  auto check = [&](const CSprite& a, int fa, const CSprite& b, int fb, float ax, float ay, float bx, float by) {
+    for (const bool whole : {false, true}) {
+      const MaskPlace pa = PlainAt(a, ax, ay, whole), pb = PlainAt(b, bx, by, whole);
+      g_SpriteMaskWordPath = false;
+      const bool expected = whole ? a.CollideSpriteInclusive(fa, pa, &b, fb, pb) : a.CollideSprite(fa, pa, &b, fb, pb);
+      g_SpriteMaskWordPath = true;
+      const bool got = whole ? a.CollideSpriteInclusive(fa, pa, &b, fb, pb) : a.CollideSprite(fa, pa, &b, fb, pb);
+      if (got != expected) {
+        ADD_FAILURE() << "whole " << whole << " a " << ax << "," << ay << " frame " << fa << " b " << bx << "," << by
+                      << " frame " << fb << ": word path " << got << ", pixel path " << expected;
+      }
+      (expected ? hits : misses) += 1;
+    }
+  };
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    for (size_t k = 0; k < sprites.size(); ++k) {
+      const CSprite& a = *sprites[i];
+      const CSprite& b = *sprites[k];
+      const int reachX = a.width + b.width, reachY = a.height + b.height;
+      for (float base : bases) {
+        for (float fraction : fractions) {
+          const float ax = base + fraction, ay = base - fraction;
+          for (int dy = -reachY; dy <= reachY; dy += (reachY > 40 ? 7 : 1)) {
+            for (int dx = -reachX; dx <= reachX; dx += (reachX > 40 ? 5 : 1)) {
+              check(a, dx & 3, b, dy & 3, ax, ay, base + float(dx), base + float(dy) + fraction);
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, 1000);
+  EXPECT_GT(misses, 1000);
+}
 }  // namespace
