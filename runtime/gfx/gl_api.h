@@ -50,6 +50,8 @@
   X(DeleteBuffers, void (*)(GLsizei, const GLuint*))                                                   \
   X(BindBuffer, void (*)(GLenum, GLuint))                                                              \
   X(BufferData, void (*)(GLenum, GLsizeiptr, const void*, GLenum))                                     \
+  X(MapBufferRange, void* (*)(GLenum, GLintptr, GLsizeiptr, GLbitfield))                               \
+  X(UnmapBuffer, GLboolean (*)(GLenum))                                                                \
   X(CreateShader, GLuint (*)(GLenum))                                                                  \
   X(ShaderSource, void (*)(GLuint, GLsizei, const GLchar* const*, const GLint*))                       \
   X(CompileShader, void (*)(GLuint))                                                                   \

@@ -201,6 +201,7 @@ bool Init(void*, int32_t width, int32_t height, uint32_t flags) {
   Shader_ForgetProgramInUse();
   ResetStages();
   ResetBatch();
+  ForgetVertexStream();
   g_GL.DepthRange(0.0, 1.0);
   g_GL.Enable(GL_SCISSOR_TEST);
   g_GL.Disable(GL_BLEND);
@@ -250,6 +251,7 @@ bool Present() {
 }
 
 void ReleaseDeviceObjects() {
+  ReleaseVertexStream();
   Shader_ReleaseAll();
   Texture::FreeDefault();
   s_releasingAll = true;

@@ -95,6 +95,10 @@ void DrawVertexBuffer(int32_t primitiveType, int32_t count, int32_t byteOffset, 
                       DeviceVertexBuffer* buffer);
 void DrawIfAny(int32_t primitiveType, int32_t count, const void* data, int32_t layout);
 void ResetBatch();
+// The streaming buffer of memory draws: forgotten when a new context starts,
+// deleted with the device objects.
+void ForgetVertexStream();
+void ReleaseVertexStream();
 void CloseStripJoin();
 // Stride of a layout value; an unknown format handle prints its message and gives 1.
 int32_t LayoutStride(int32_t layout);

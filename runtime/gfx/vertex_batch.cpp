@@ -2,6 +2,7 @@
 // texture, layout) triple and write them; the batch is drawn with one GL call
 // when any of those, or a render state, or the program changes. Triangle strips
 // merge through degenerate vertices instead of breaking the batch.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -76,6 +77,66 @@ uint32_t GLMode(int32_t type) {
     default: return GL_TRIANGLES;
   }
 }
+
+// Vertices drawn from memory go through one streaming buffer: each draw's bytes
+// are written past the previous ones through an unsynchronised map (nothing in
+// flight reads that range), and a full buffer is orphaned, so the driver hands
+// out fresh storage while draws in flight keep the old. Client-side arrays made
+// the driver allocate and copy on every draw, which cost more than the draw.
+struct VertexStream {
+  GLuint buffer = 0;
+  size_t size = 0;
+  size_t used = 0;
+  bool failed = false;
+};
+VertexStream s_stream;
+constexpr size_t kStreamBytes = size_t{4} << 20;
+
+bool StreamUsable() { return g_GLCaps.vbos && g_GLCaps.major >= 3 && !s_stream.failed; }
+
+// Binds the stream and copies `bytes` into it; the offset, or -1 (nothing
+// bound) when the driver refused, after which draws use client arrays again.
+intptr_t StreamUpload(const void* data, size_t bytes) {
+  VertexStream& s = s_stream;
+  if (s.buffer == 0) g_GL.GenBuffers(1, &s.buffer);
+  if (s.buffer == 0) {
+    s.failed = true;
+    return -1;
+  }
+  g_GL.BindBuffer(GL_ARRAY_BUFFER, s.buffer);
+  if (s.used + bytes > s.size) {
+    size_t grown = std::max(s.size, kStreamBytes);
+    while (grown < bytes) grown *= 2;
+    s.size = grown;
+    g_GL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.size), nullptr, GL_STREAM_DRAW);
+    s.used = 0;
+  }
+  void* to = g_GL.MapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(s.used), static_cast<GLsizeiptr>(bytes),
+                                 GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  if (to == nullptr) {
+    g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    s.failed = true;
+    return -1;
+  }
+  std::memcpy(to, data, bytes);
+  if (g_GL.UnmapBuffer(GL_ARRAY_BUFFER) == GL_FALSE) {
+    // The store was lost (a display change): start over in fresh storage.
+    s.size = 0;
+    g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    return -1;
+  }
+  const size_t at = s.used;
+  s.used += (bytes + 63) & ~size_t{63};
+  return static_cast<intptr_t>(at);
+}
+
+// Unbinds the stream at the end of a draw that used it.
+struct StreamBinding {
+  bool bound = false;
+  ~StreamBinding() {
+    if (bound) g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+};
 
 int32_t BaseTextureStage() { return Shader_GetRequested() >= 0 ? Shader_BaseTextureStage() : 0; }
 
@@ -230,6 +291,21 @@ void DrawPrimitives(int32_t type, int32_t n, int32_t first, const void* data, in
   ShaderProgram* p = SelectProgram(layout);
   if (p == nullptr) return;
   const auto* base = static_cast<const uint8_t*>(data);
+  StreamBinding streamed;
+  if (base != nullptr && StreamUsable()) {
+    const VertexFormat* f = (layout & kVertexFormatHandleBit) != 0 ? VertexFormat_Find(layout) : nullptr;
+    const int32_t stride = f != nullptr ? f->vertexSize : (layout & kVertexFormatHandleBit) == 0 ? LayoutStride(layout) : 0;
+    if (stride > 0) {
+      const size_t from = static_cast<size_t>(first) * static_cast<size_t>(stride);
+      const intptr_t at = StreamUpload(base + from, static_cast<size_t>(n) * static_cast<size_t>(stride));
+      if (at >= 0) {
+        // With the stream bound the attribute pointers are offsets into it.
+        streamed.bound = true;
+        base = reinterpret_cast<const uint8_t*>(at);
+        first = 0;
+      }
+    }
+  }
   if ((layout & kVertexFormatHandleBit) == 0) {
     if (layout == kLayoutPositionColour) {
       Pointer(p->positionLocation, 3, GL_FLOAT, false, 16, base, 0);
@@ -302,6 +378,13 @@ void DrawVertexBuffer(int32_t type, int32_t n, int32_t byteOffset, int32_t layou
   DrawPrimitives(type, n, byteOffset / stride, nullptr, layout);
   g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
   ++g_BatchStats.drawCalls;
+}
+
+void ForgetVertexStream() { s_stream = VertexStream{}; }
+
+void ReleaseVertexStream() {
+  if (s_stream.buffer != 0 && GLApi_Loaded()) g_GL.DeleteBuffers(1, &s_stream.buffer);
+  ForgetVertexStream();
 }
 
 void ResetBatch() {
