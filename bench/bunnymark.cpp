@@ -4,7 +4,12 @@
 // through Run_Frame with pacing off. The plain C++ peer (`cpp_bunny`,
 // batch@4096) runs the same scene as a child process in the same run; the
 // ratio is our frame time over its frame time at N = 1,000, 10,000, 50,000.
+// Each side runs three times, alternating, and its best run counts (a loaded
+// machine only ever slows a run down). The last column is the runtime with the
+// application surface off (the room drawn straight to the back buffer, as the
+// peer draws), which shows what the surface's full-window pass costs.
 //   bench_bunnymark [N ...]   (needs an X display; the peer needs SDL2)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +20,7 @@
 #include "compiled_runner.h"
 #include "gl_window.h"
 #include "runtime/platform/command_line.h"
+#include "runtime/platform/views.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/room.h"
@@ -75,7 +81,7 @@ ScriptTableRow g_Table[] = {KwlRow("kwl_Object_bunny_Step_0", kwl_Object_bunny_S
 const CompiledCodeModule kModule = {nullptr, 0, 0, 0, 1, nullptr, nullptr, g_Table, nullptr};
 
 // Milliseconds per measured frame of the runtime's scene.
-double RuntimeFrameMs(const orvbuild::Image& picture, int n) {
+double RuntimeFrameMs(const orvbuild::Image& picture, int n, bool applicationSurface) {
   orvbuild::GameFileBuilder b;
   b.header().project = "Bunnymark";
   b.header().window_width = kWidth;
@@ -89,6 +95,7 @@ double RuntimeFrameMs(const orvbuild::Image& picture, int n) {
   b.add_room(0, "arena", kWidth, kHeight);
   LoadedGame game;
   if (!game.Load(b.build()) || !game.Start()) return -1;
+  g_ApplicationSurfaceEnabled = applicationSurface;
   g_rng = Rng{12345};
   g_velocity.clear();
   for (int i = 0; i < n; ++i) {
@@ -102,6 +109,7 @@ double RuntimeFrameMs(const orvbuild::Image& picture, int n) {
   for (int f = 0; f < kFrames; ++f) Run_Frame();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   game.Unload();
+  g_ApplicationSurfaceEnabled = true;
   g_FirstRoomStarted = false;
   g_NewRoom = ROOM_PENDING_NONE;
   return ms / kFrames;
@@ -139,15 +147,22 @@ int main(int argc, char** argv) {
   const int opened = bench::OpenWindowDevice("bunnymark", kWidth, kHeight);
   if (opened >= 0) return opened;
   bench::PrepareCompiledRunner(&kModule);
-  std::printf("%10s %14s %14s %8s\n", "bunnies", "runtime ms", "cpp_bunny ms", "ratio");
+  std::printf("%10s %14s %14s %8s %18s %8s\n", "bunnies", "runtime ms", "cpp_bunny ms", "ratio", "no app surface ms",
+              "ratio");
   for (int n : counts) {
-    const double ours = RuntimeFrameMs(picture, n);
-    const double peer = PeerFrameMs(n);
-    if (peer > 0) {
-      std::printf("%10d %14.3f %14.3f %7.2fx\n", n, ours, peer, ours / peer);
-    } else {
-      std::printf("%10d %14.3f %14s %8s\n", n, ours, "(no peer)", "-");
+    double ours = 1e300, peer = 1e300, bare = 1e300;
+    for (int run = 0; run < 3; ++run) {
+      const double a = RuntimeFrameMs(picture, n, true), p = PeerFrameMs(n), c = RuntimeFrameMs(picture, n, false);
+      if (a > 0) ours = std::min(ours, a);
+      if (p > 0) peer = std::min(peer, p);
+      if (c > 0) bare = std::min(bare, c);
     }
+    if (peer < 1e300) {
+      std::printf("%10d %14.3f %14.3f %7.2fx %18.3f %7.2fx\n", n, ours, peer, ours / peer, bare, bare / peer);
+    } else {
+      std::printf("%10d %14.3f %14s %8s %18.3f %8s\n", n, ours, "(no peer)", "-", bare, "-");
+    }
+    std::fflush(stdout);
   }
   return 0;
 }
