@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/platform/command_line.h"
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/room.h"
@@ -152,6 +153,47 @@ bool Instance_PerformListedEvent(CInstance* self, const CObjectDef* object, CEve
   if (g_RunRoom == nullptr || !PassesRoomChangeGate(self, type)) return false;
   try {
     RunEvent(self, self, event, type, number);
+  } catch (QkKwLException& e) {
+    Code_HandleUnhandledException(&e.value);
+  }
+  return true;
+}
+
+ListedEventCall Event_PrepareListedCall(CEvent* event, int32_t type) {
+  ListedEventCall call;
+  call.event = event;
+  if (event == nullptr || type == EVENT_CLEANUP) return call;
+  const CCode* code = event->code;
+  if (code == nullptr || (code->m_kind != kCodeKindCompiled && code->m_kind != kCodeKindCompiledAlt) ||
+      code->m_row == nullptr || code->m_isScript) {
+    return call;
+  }
+  call.row = code->m_row;
+  call.fn = ScriptRow_EventFn(code->m_row);
+  return call;
+}
+
+bool Instance_PerformListedCall(CInstance* self, const CObjectDef* object, const ListedEventCall& call,
+                                int32_t type, int32_t number) {
+  // What RunEvent, CEvent::Execute and Code_Execute do for such an event, with
+  // their decisions that hold for the whole walk taken once by the caller.
+  if (call.fn == nullptr || self->m_objectKind != OBJECT_KIND_INSTANCE || self->i_objindex != object->m_index ||
+      g_NewRoom != -1 || g_RunRoom == nullptr || g_EventDepth >= kEventMaxDepth ||
+      !g_CommandLine.codeExecution || g_CommandLine.trace) {
+    return Instance_PerformListedEvent(self, object, call.event, type, number);
+  }
+  try {
+    EventScope scope;
+    g_CurrentObjectIndex = call.event->objectIndex;
+    g_CurrentEventType = type;
+    g_CurrentEventNumber = number;
+    struct Restore {
+      bool saved = g_ArgumentRelative;
+      ~Restore() { g_ArgumentRelative = saved; }
+    } restore;
+    g_ArgumentRelative = false;
+    g_CompiledRowCalling = call.row;
+    call.fn(self, self);
   } catch (QkKwLException& e) {
     Code_HandleUnhandledException(&e.value);
   }

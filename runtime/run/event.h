@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/script/code_link.h"
+
 class CCode;
 class CInstance;
 
@@ -91,6 +93,21 @@ class CObjectDef;
 struct CEvent;
 bool Instance_PerformListedEvent(CInstance* self, const CObjectDef* object, CEvent* event, int32_t type,
                                  int32_t number);
+// A listed event prepared once per object for a walk: its compiled event
+// function when it is one the walk may call directly (compiled event code with
+// its script-table row), else null.
+struct ListedEventCall {
+  CEvent* event = nullptr;
+  const ScriptTableRow* row = nullptr;
+  CompiledEventFn fn = nullptr;
+};
+ListedEventCall Event_PrepareListedCall(CEvent* event, int32_t type);
+// Instance_PerformListedEvent with the event prepared: the same gates, event
+// variables, depth limit and exception handling in one call; anything out of
+// the ordinary (changed object, room change pending, code off, tracing) takes
+// the full path.
+bool Instance_PerformListedCall(CInstance* self, const CObjectDef* object, const ListedEventCall& call,
+                                int32_t type, int32_t number);
 // The event on every active instance of the running room.
 void Room_PerformEventAll(int32_t type, int32_t number);
 // Observer of every room-wide request, dispatched or not (tracing, tests).

@@ -21,13 +21,13 @@ uint64_t g_EventPassCounter = 0;
 
 void Run_PerformWalkedEvent(int32_t type, int32_t number, uint32_t extraSkip) {
   const CObjectDef* found = nullptr;
-  CEvent* event = nullptr;
+  ListedEventCall call;
   Run_WalkEvent(type, number, extraSkip, [&](CInstance* instance, CObjectDef* object) {
     if (object != found) {
       found = object;
-      event = object->FindEvent(uint32_t(type), number);
+      call = Event_PrepareListedCall(object->FindEvent(uint32_t(type), number), type);
     }
-    Instance_PerformListedEvent(instance, object, event, type, number);
+    Instance_PerformListedCall(instance, object, call, type, number);
   });
 }
 

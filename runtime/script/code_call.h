@@ -102,11 +102,11 @@ inline RValue* Kwl_Format(CInstance* self, CInstance* other, RValue* result, Val
 // Reads and writes a variable of self (an instance or struct) by the id its
 // variable reference holds: the whole value, as a plain assignment does.
 inline RValue* Kwl_GetSelfVar(CInstance* self, const VariableRef& variable, RValue* out) {
-  Variable_GetFromObjectWhole(reinterpret_cast<QkObjectBase*>(self), variable.id, out);
+  Variable_GetFromObjectWhole(reinterpret_cast<QkObjectBase*>(self), variable, out);
   return out;
 }
 inline void Kwl_SetSelfVar(CInstance* self, const VariableRef& variable, RValue* value) {
-  Variable_SetOnObjectWhole(reinterpret_cast<QkObjectBase*>(self), variable.id, value);
+  Variable_SetOnObjectWhole(reinterpret_cast<QkObjectBase*>(self), variable, value);
 }
 // Global variables (global.name).
 inline RValue* Kwl_GetGlobalVar(const VariableRef& variable, RValue* out) {

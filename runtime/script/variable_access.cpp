@@ -553,3 +553,17 @@ void Variable_Global_Free() {
   g_GlobalFlags = nullptr;
   g_GlobalFlagCount = 0;
 }
+
+RValue* Variable_FindOwnSlot(QkObjectBase* object, const VariableRef& ref) {
+  CInstance* instance = Instance_Cast(object);
+  if (instance == nullptr) return object->FindSlot(ref.id);
+  uint32_t layout = kSlotLayoutNone;
+  int32_t position = 0;
+  RValue* slot = instance->FindSlotCaching(ref.id, &layout, &position);
+  if (layout != kSlotLayoutNone) {
+    ref.cacheLayout = layout;
+    ref.cacheId = ref.id;
+    ref.cachePosition = position;
+  }
+  return slot;
+}

@@ -12,6 +12,7 @@
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/qk_object.h"
+#include "runtime/value/slot_cache.h"
 #include "runtime/value/rvalue.h"
 
 class CInstance;
@@ -92,6 +93,17 @@ void Variable_Global_Free();
 // inherited member, an instance builtin, a property, arrays, strings, structs,
 // undefined, a rollback-managed instance) takes the full path.
 
+// The plain copy of the fast paths, as two 8-byte words: compiled code writes a
+// local's number alone (8 bytes) just before storing the local, and a 16-byte
+// load of it would wait for that store to reach the cache instead of taking the
+// value from the store buffer.
+inline void Variable_CopyPlain(RValue* dst, const RValue* src) {
+  uint64_t words[2];
+  std::memcpy(words, src, sizeof words);
+  asm("" : "+r"(words[0]), "+r"(words[1]));  // keeps the two words apart
+  std::memcpy(dst, words, sizeof words);
+}
+
 // Plain-memory copy between these two kinds gives what RValue_Assign gives.
 inline bool Variable_PlainCopy(uint32_t fromKind, uint32_t toKind) {
   return !RValue_KindHoldsRef(fromKind) && !RValue_KindHoldsRef(toKind) && (fromKind & KIND_MASK) != VALUE_UNDEFINED;
@@ -102,11 +114,47 @@ inline bool Variable_IsScriptIdOn(const QkObjectBase* object, int32_t id) {
          object->m_objectKind != OBJECT_KIND_INSTANCE;
 }
 
+// The own slot of a variable from the reference's cache: only an instance
+// whose layout the reference last resolved, for the same id, with the slot
+// cached; null otherwise. The cache holds script ids only, so a hit needs no
+// builtin check.
+inline RValue* Variable_CachedOwnSlot(QkObjectBase* object, const VariableRef& ref) {
+  if (object->m_objectKind != OBJECT_KIND_INSTANCE) return nullptr;
+  const SlotCache* cache = SlotCache_OfInstance(object);
+  if (cache->layout != ref.cacheLayout || ref.cacheId != ref.id) return nullptr;
+  return cache->slots[ref.cachePosition];
+}
+// The own slot of a script variable (the caller checked the id is one):
+// exactly FindSlot(id), filling the instance's and the reference's caches.
+RValue* Variable_FindOwnSlot(QkObjectBase* object, const VariableRef& ref);
+
+inline bool Variable_GetFromObjectWhole(QkObjectBase* object, const VariableRef& ref, RValue* out) {
+  RValue* slot = Variable_CachedOwnSlot(object, ref);
+  if (slot == nullptr && Variable_IsScriptIdOn(object, ref.id)) slot = Variable_FindOwnSlot(object, ref);
+  if (slot != nullptr && Variable_PlainCopy(slot->kind, out->kind)) {
+    Variable_CopyPlain(out, slot);
+    return true;
+  }
+  return Variable_GetFromObject(object, ref.id, kArrayIndexWhole, out, false, false);
+}
+
+inline bool Variable_SetOnObjectWhole(QkObjectBase* object, const VariableRef& ref, RValue* value) {
+  if (object != nullptr && !(g_RollbackManagedChecks && object->m_objectKind == OBJECT_KIND_INSTANCE)) {
+    RValue* slot = Variable_CachedOwnSlot(object, ref);
+    if (slot == nullptr && Variable_IsScriptIdOn(object, ref.id)) slot = Variable_FindOwnSlot(object, ref);
+    if (slot != nullptr && Variable_PlainCopy(value->kind, slot->kind)) {
+      if (slot != value) Variable_CopyPlain(slot, value);
+      return true;
+    }
+  }
+  return Variable_SetOnObject(object, ref.id, kArrayIndexWhole, value);
+}
+
 inline bool Variable_GetFromObjectWhole(QkObjectBase* object, int32_t id, RValue* out) {
   if (Variable_IsScriptIdOn(object, id)) {
     RValue* slot = object->FindSlot(id);
     if (slot != nullptr && Variable_PlainCopy(slot->kind, out->kind)) {
-      std::memcpy(out, slot, sizeof(RValue));
+      Variable_CopyPlain(out, slot);
       return true;
     }
   }
@@ -118,7 +166,7 @@ inline bool Variable_SetOnObjectWhole(QkObjectBase* object, int32_t id, RValue* 
       !(g_RollbackManagedChecks && object->m_objectKind == OBJECT_KIND_INSTANCE)) {
     RValue* slot = object->FindSlot(id);
     if (slot != nullptr && Variable_PlainCopy(value->kind, slot->kind)) {
-      if (slot != value) std::memcpy(slot, value, sizeof(RValue));
+      if (slot != value) Variable_CopyPlain(slot, value);
       return true;
     }
   }
@@ -132,7 +180,7 @@ inline bool Variable_GetGlobalWhole(int32_t id, RValue* out) {
   if (global != nullptr && global->m_slotCount != 0) {
     RValue* slot = global->FindSlot(id);
     if (slot != nullptr && !RValue_IsUnset(slot) && Variable_PlainCopy(slot->kind, out->kind)) {
-      std::memcpy(out, slot, sizeof(RValue));
+      Variable_CopyPlain(out, slot);
       g_VariableCurrentOwner = nullptr;
       return true;
     }

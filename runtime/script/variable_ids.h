@@ -66,9 +66,14 @@ inline int32_t NameMap_ProbeDistance(const NameMap* map, int32_t i) {
 // ---- Compiled-code reference tables ---------------------------------------
 
 // One entry of the compiled code's variable-reference list; id -1 until fixed up.
+// The rest is the call sites' own-slot cache (runtime/value/slot_cache.h): the
+// layout, id and position last resolved through this reference.
 struct VariableRef {
   const char* name;
   int32_t id;
+  mutable uint32_t cacheLayout = 0;
+  mutable int32_t cacheId = -1;
+  mutable int32_t cachePosition = 0;
 };
 // One entry of the function-reference list; id -1 until fixed up.
 struct FunctionRef {

@@ -1,6 +1,7 @@
 #include "runtime/value/instance.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "runtime/builtins/variable_builtins.h"
 #include "runtime/physics/physics_stub.h"
@@ -48,15 +49,16 @@ QkObjectBase* Instance_GetPrototype() {
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists)
     : QkObjectBase(0, VALUE_UNSET),
+      i_slotcache{kSlotLayoutNone, 0, {}},
       i_eventstamp(g_EventPassCounter),
+      i_flags(INSTANCE_FLAG_DRAWN_BY_SEQUENCE),
+      i_objindex(objectIndex),
       i_object(nullptr),
+      i_id(id),
       i_physicsobject(nullptr),
       i_skeleton(nullptr),
       i_maskskeleton(nullptr),
       i_sequenceinstance(nullptr),
-      i_flags(INSTANCE_FLAG_DRAWN_BY_SEQUENCE),
-      i_id(id),
-      i_objindex(objectIndex),
       i_spriteindex(0),
       i_sequencepos(0),
       i_sequenceposprevious(0),
@@ -308,6 +310,7 @@ void CInstance::CopyFrom(CInstance* source, bool addToObjectLists) {
   std::copy(std::begin(source->i_timer), std::end(source->i_timer), std::begin(i_timer));
 
   if (source->m_variables != nullptr) {
+    ForgetSlotCache();
     QkObjectBase::FreeVariables(this, false, nullptr);
     m_prototype = Instance_GetPrototype();  // FreeVariables drops it
     m_variables = VariableMap_Create(8);
@@ -397,4 +400,27 @@ void Instance_DeleteAll() {
 float Object_GetDrawDepth(QkObjectBase* object) {
   if (CInstance* instance = Instance_Cast(object)) return instance->i_depth;
   return g_GlobalDrawDepth;
+}
+
+// ---- Own-slot cache ---------------------------------------------------------------------
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CInstance, i_slotcache) == sizeof(QkObjectBase), "SlotCache_OfInstance finds it there");
+#pragma GCC diagnostic pop
+
+RValue* CInstance::FindSlotCaching(int32_t id, uint32_t* layout, int32_t* position) {
+  RValue* slot = FindSlot(id);
+  SlotCache& cache = i_slotcache;
+  if (cache.layout == kSlotLayoutNone) cache.layout = i_object != nullptr ? i_object->m_slotLayout : kSlotLayoutShared;
+  const int32_t k = SlotLayout_Position(cache.layout, id);
+  if (k < 0) return slot;
+  *layout = cache.layout;
+  *position = k;
+  cache.slots[k] = slot;
+  return slot;
+}
+
+void CInstance::ForgetSlotCache() {
+  for (RValue*& slot : i_slotcache.slots) slot = nullptr;
 }

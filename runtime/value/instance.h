@@ -12,6 +12,7 @@
 
 #include "runtime/value/object_def.h"
 #include "runtime/value/qk_object.h"
+#include "runtime/value/slot_cache.h"
 
 class CObjectDef;
 class CPhysicsObject;
@@ -190,16 +191,25 @@ class CInstance : public QkObjectBase {
   void SetPathPosition(float position);
   void SetPathPositionPrevious(float position);
 
-  // Fields after the base part.
+  // ---- Own-slot cache of compiled code (slot_cache.h) ----
+  // The own slot of a script variable id at a layout position, cached on the way;
+  // null when the instance has no own slot for it.
+  RValue* FindSlotCaching(int32_t id, uint32_t* layout, int32_t* position);
+  // Forgets every cached slot (before the variable map is rebuilt).
+  void ForgetSlotCache();
+
+  // Fields after the base part: first what every event walk and compiled
+  // variable access touches, so that they share as few cache lines as possible.
+  SlotCache i_slotcache;  // first: see SlotCache_OfInstance
   uint64_t i_eventstamp;
+  uint32_t i_flags;
+  int32_t i_objindex;
   CObjectDef* i_object;
+  int32_t i_id;
   CPhysicsObject* i_physicsobject;
   CSkeletonInstance* i_skeleton;
   CSkeletonInstance* i_maskskeleton;
   QkObjectBase* i_sequenceinstance;
-  uint32_t i_flags;
-  int32_t i_id;
-  int32_t i_objindex;
   int32_t i_spriteindex;
   float i_sequencepos;
   float i_sequenceposprevious;

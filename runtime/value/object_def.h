@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/value/slot_cache.h"
+
 class CInstance;
 struct CEvent;
 
@@ -181,6 +183,7 @@ class CObjectDef {
   ObjectInstanceList m_ownInstances;
   ObjectInstanceList m_allInstances;
   uint32_t m_flags = 0x12;
+  uint32_t m_slotLayout = SlotLayout_New();  // the slot-cache layout its instances take (slot_cache.h)
   int32_t m_spriteIndex = -1;
   int32_t m_depth = 0;
   int32_t m_parentIndex = -1;

@@ -381,24 +381,11 @@ void RValue_SubFloat(RValue* result, const RValue* lhs, float x) { RValue_SubRea
 
 // ---- Comparisons against numbers -----------------------------------------------------------
 
-namespace {
-int CompareWithReal(const RValue* lhs, double x, bool arraysAreErrors) {
+int RValue_CompareWithRealAny(const RValue* lhs, double x, bool report) {
   RValue temp = TempReal(x);
-  return RValue_Compare(lhs, &temp, arraysAreErrors, g_MathEpsilon);
+  return RValue_Compare(lhs, &temp, report, g_MathEpsilon);
 }
-// -2 (not comparable) is neither.
-bool LessOrEqual(int c) { return c == -1 || c == 0; }
-bool GreaterOrEqual(int c) { return c == 0 || c == 1; }
-}  // namespace
 
-bool RValue_CompareEqInt(const RValue* lhs, int32_t n) { return CompareWithReal(lhs, n, false) == 0; }
-bool RValue_CompareLtInt(const RValue* lhs, int32_t n) { return CompareWithReal(lhs, n, true) == -1; }
-bool RValue_CompareLeInt(const RValue* lhs, int32_t n) { return LessOrEqual(CompareWithReal(lhs, n, true)); }
-bool RValue_CompareGtInt(const RValue* lhs, int32_t n) { return CompareWithReal(lhs, n, true) == 1; }
-bool RValue_CompareGeInt(const RValue* lhs, int32_t n) { return GreaterOrEqual(CompareWithReal(lhs, n, true)); }
-bool RValue_CompareLtReal(const RValue* lhs, double x) { return CompareWithReal(lhs, x, true) == -1; }
-bool RValue_CompareGeReal(const RValue* lhs, double x) { return GreaterOrEqual(CompareWithReal(lhs, x, true)); }
-bool RValue_CompareGtReal(const RValue* lhs, double x) { return CompareWithReal(lhs, x, true) == 1; }
 bool RValue_CompareEqObject(const RValue* lhs, QkObjectBase* object) {
   RValue temp;
   temp.obj = object;

@@ -64,15 +64,31 @@ void RValue_MulReal(RValue* result, const RValue* lhs, double x);
 void RValue_DivReal(RValue* result, const RValue* lhs, double x);
 void RValue_SubFloat(RValue* result, const RValue* lhs, float x);
 
-// lhs compared with a number (or an object) through RValue_Compare.
-bool RValue_CompareEqInt(const RValue* lhs, int32_t n);
-bool RValue_CompareLtInt(const RValue* lhs, int32_t n);
-bool RValue_CompareLeInt(const RValue* lhs, int32_t n);
-bool RValue_CompareGtInt(const RValue* lhs, int32_t n);
-bool RValue_CompareGeInt(const RValue* lhs, int32_t n);
-bool RValue_CompareLtReal(const RValue* lhs, double x);
-bool RValue_CompareGeReal(const RValue* lhs, double x);
-bool RValue_CompareGtReal(const RValue* lhs, double x);
+// lhs compared with a number (or an object) through RValue_Compare; a real lhs
+// is compared inline, exactly as RValue_Compare compares two reals.
+int RValue_CompareWithRealAny(const RValue* lhs, double x, bool report);
+inline int RValue_CompareWithReal(const RValue* lhs, double x, bool report) {
+  if (lhs->kind == VALUE_REAL) return RValue_CompareRealDifference(lhs->real, x, g_MathEpsilon, kCompareIncomparable);
+  return RValue_CompareWithRealAny(lhs, x, report);
+}
+// -2 (not comparable) is neither.
+inline bool RValue_CompareEqInt(const RValue* lhs, int32_t n) { return RValue_CompareWithReal(lhs, n, false) == 0; }
+inline bool RValue_CompareLtInt(const RValue* lhs, int32_t n) { return RValue_CompareWithReal(lhs, n, true) == -1; }
+inline bool RValue_CompareLeInt(const RValue* lhs, int32_t n) {
+  const int c = RValue_CompareWithReal(lhs, n, true);
+  return c == -1 || c == 0;
+}
+inline bool RValue_CompareGtInt(const RValue* lhs, int32_t n) { return RValue_CompareWithReal(lhs, n, true) == 1; }
+inline bool RValue_CompareGeInt(const RValue* lhs, int32_t n) {
+  const int c = RValue_CompareWithReal(lhs, n, true);
+  return c == 0 || c == 1;
+}
+inline bool RValue_CompareLtReal(const RValue* lhs, double x) { return RValue_CompareWithReal(lhs, x, true) == -1; }
+inline bool RValue_CompareGeReal(const RValue* lhs, double x) {
+  const int c = RValue_CompareWithReal(lhs, x, true);
+  return c == 0 || c == 1;
+}
+inline bool RValue_CompareGtReal(const RValue* lhs, double x) { return RValue_CompareWithReal(lhs, x, true) == 1; }
 bool RValue_CompareEqObject(const RValue* lhs, QkObjectBase* object);
 
 // A growable text buffer (memory-manager block).

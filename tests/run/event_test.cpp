@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "run_fixture.h"
+#include "runtime/script/builtin_variables.h"
 
 using runtest::RunTrace;
 using runtest::TheTrace;
@@ -70,6 +71,37 @@ TEST_F(RunTrace, GatesForCleanUpAndPendingRoomChanges) {
   for (const auto& c : cases) EXPECT_EQ(Instance_PerformEvent(c.who, c.who, c.type, 0), c.runs) << c.type;
   EXPECT_TRUE(Instance_PerformEventObject(a, a, runtest::OBJ_A, EVENT_STEP, 0, true));  // forced
   g_NewRoom = ROOM_PENDING_NONE;
+}
+
+// The step walk calls compiled event functions directly: each call still sees
+// its own event, one level deeper, with argument_relative cleared, and leaves
+// the event state of whoever ran the walk as it was.
+TEST_F(RunTrace, AWalkedStepSeesItsEventAndRestoresTheEventState) {
+  Start(runtest::DefaultGame());
+  Take();
+  std::vector<std::string> seen;
+  On("a.step", [&](CInstance* self) {
+    seen.push_back(std::to_string(self->i_id) + " " + std::to_string(g_CurrentObjectIndex) + "/" +
+                   std::to_string(g_CurrentEventType) + "/" + std::to_string(g_CurrentEventNumber) + " depth " +
+                   std::to_string(g_EventDepth) + (g_ArgumentRelative ? " relative" : ""));
+    g_ArgumentRelative = true;  // as an action might; undone when the event ends
+    g_CurrentEventNumber = 99;
+  });
+  g_CurrentEventType = EVENT_OTHER;
+  g_CurrentEventNumber = 12;
+  g_CurrentObjectIndex = runtest::OBJ_B;
+  g_ArgumentRelative = true;
+  Run_StepEvents(0);
+  EXPECT_EQ(seen, (Lines{"100001 0/3/0 depth 1", "100002 0/3/0 depth 1"}));
+  EXPECT_EQ(g_CurrentEventType, EVENT_OTHER);
+  EXPECT_EQ(g_CurrentEventNumber, 12);
+  EXPECT_EQ(g_CurrentObjectIndex, runtest::OBJ_B);
+  EXPECT_TRUE(g_ArgumentRelative);
+  EXPECT_EQ(g_EventDepth, 0);
+  g_CurrentEventType = 0;
+  g_CurrentEventNumber = 0;
+  g_CurrentObjectIndex = -1;
+  g_ArgumentRelative = false;
 }
 
 TEST(EventNames, FormatsOfEveryType) {

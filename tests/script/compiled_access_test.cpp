@@ -23,6 +23,7 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/qk_object.h"
+#include "runtime/value/slot_cache.h"
 #include "script_test_support.h"
 #include "value/instance_fixture.h"
 
@@ -248,6 +249,62 @@ TEST_F(CompiledAccess, PathsAroundThePlainCopy) {
   }
   EXPECT_EQ(Instance_AsObject(inst)->FindSlot(score.id), first);
   EXPECT_EQ(Kwl_GetSelfVar(inst, score, &out)->real, 10.0);
+}
+
+// One call site (one long-lived reference, as compiled code keeps them) meets
+// many instances: its cached slot position must never hand one instance
+// another's slot, another variable's slot or a slot freed by instance_copy.
+TEST_F(CompiledAccess, OneCallSiteServesEveryInstanceItMeets) {
+  static const VariableRef score{"compiled_access_site", Variable_GetOrAddId("compiled_access_site")};
+  RValue out = Undef();
+  auto write = [](CInstance* inst, const VariableRef& ref, double v) {
+    RValue value = Real(v);
+    Kwl_SetSelfVar(inst, ref, &value);
+  };
+
+  // Instances of two objects (two layouts) and a struct, met in turn.
+  std::vector<CInstance*> met = {Make(3), Make(4), Make(3), Make(4)};
+  met.push_back(Instance_FromObject(NewStruct()));
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < met.size(); ++i) write(met[i], score, double(round * 10 + int(i)));
+    for (size_t i = 0; i < met.size(); ++i) {
+      EXPECT_EQ(Kwl_GetSelfVar(met[i], score, &out)->real, double(round * 10 + int(i))) << round << " " << i;
+    }
+  }
+
+  // More variables on one object than an instance caches: every one still its own.
+  std::vector<VariableRef> many;
+  for (int i = 0; i < 3 * kSlotCacheSize; ++i) {
+    const std::string name = "compiled_access_many_" + std::to_string(i);
+    many.push_back(VariableRef{"many", Variable_GetOrAddId(name.c_str())});
+  }
+  for (CInstance* inst : {met[0], met[2]}) {
+    for (size_t i = 0; i < many.size(); ++i) write(inst, many[i], double(i) + (inst == met[0] ? 0 : 100));
+  }
+  for (CInstance* inst : {met[0], met[2]}) {
+    for (size_t i = 0; i < many.size(); ++i) {
+      EXPECT_EQ(Kwl_GetSelfVar(inst, many[i], &out)->real, double(i) + (inst == met[0] ? 0 : 100)) << i;
+    }
+  }
+
+  // The reference fixed up to another id (a new link) reaches the new variable.
+  VariableRef site{"compiled_access_site", score.id};
+  EXPECT_EQ(Kwl_GetSelfVar(met[0], site, &out)->real, 20.0);
+  site.id = many[1].id;
+  EXPECT_EQ(Kwl_GetSelfVar(met[0], site, &out)->real, 1.0);
+
+  // instance_copy rebuilds the copy's variables: the copy reads the source's
+  // values, and writing the copy leaves the source alone.
+  CInstance* copy = met[2];
+  CInstance* source = Make(3);
+  write(source, score, 77);
+  ASSERT_EQ(Kwl_GetSelfVar(copy, score, &out)->real, 22.0);  // cached before the copy
+  copy->CopyFrom(source, false);
+  EXPECT_EQ(Kwl_GetSelfVar(copy, score, &out)->real, 77.0);
+  write(copy, score, 78);
+  EXPECT_EQ(Kwl_GetSelfVar(source, score, &out)->real, 77.0);
+  EXPECT_EQ(Instance_AsObject(copy)->FindSlot(score.id)->real, 78.0);
+  EXPECT_NE(Instance_AsObject(copy)->FindSlot(score.id), Instance_AsObject(source)->FindSlot(score.id));
 }
 
 TEST_F(CompiledAccess, ManagedInstancesRefusePlainWritesWhileReadOnly) {

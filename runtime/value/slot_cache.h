@@ -1,0 +1,45 @@
+// The own-slot cache of instances, for compiled code's variable access: each
+// instance keeps the slot pointers of up to kSlotCacheSize of its variables in
+// a small array, at positions its layout assigns. A layout is an append-only
+// list of variable ids, one per object (instances take their object's layout
+// when first cached and keep it through instance_change), so a position once
+// given to an id means that id for every instance of the layout. A call site
+// remembers (layout, id, position) and reaches the slot with two loads instead
+// of a map probe. Slots never move while the instance lives, so a cached
+// pointer stays the map's slot for the id until the variables are freed
+// (teardown, or instance_copy rebuilding the map, which clears the cache).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/value/qk_object.h"
+#include "runtime/value/rvalue.h"
+
+constexpr int32_t kSlotCacheSize = 8;
+
+// Layout numbers are never reused, so a call site's remembered number can
+// never name a different layout. 0: none assigned yet; 1: the layout shared by
+// instances without an object.
+constexpr uint32_t kSlotLayoutNone = 0;
+constexpr uint32_t kSlotLayoutShared = 1;
+
+// A new layout's number.
+uint32_t SlotLayout_New();
+// The position of id in the layout, appended when there is room; -1 when the
+// layout is full.
+int32_t SlotLayout_Position(uint32_t layout, int32_t id);
+
+// An instance's cache: its layout and the own slots at their positions (null
+// when not cached).
+struct SlotCache {
+  uint32_t layout;  // kSlotLayoutNone until the first slot is cached
+  int32_t spare;
+  RValue* slots[kSlotCacheSize];
+};
+
+// Every instance keeps its cache right after its QkObjectBase part (instance.cpp
+// checks it), so that code which only knows an object is an instance reaches
+// the cache without the instance's whole class.
+inline SlotCache* SlotCache_OfInstance(QkObjectBase* instance) {
+  return reinterpret_cast<SlotCache*>(reinterpret_cast<char*>(instance) + sizeof(QkObjectBase));
+}
