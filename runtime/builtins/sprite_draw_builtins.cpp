@@ -76,6 +76,16 @@ const CSprite* Target(const Form& form, CInstance* self, const RValue* args, flo
 
 uint32_t Colour(const RValue* args, int i) { return static_cast<uint32_t>(QkGetInt32(args, i)); }
 
+// N float arguments from index `from`, read in order.
+template <int N>
+struct Floats {
+  float v[N];
+  Floats(const RValue* args, int from) {
+    for (int i = 0; i < N; ++i) v[i] = QkGetFloat(args, from + i);
+  }
+  float operator[](int i) const { return v[i]; }
+};
+
 BUILTIN(F_DrawSelf) { Draw_Self(self); }
 
 BUILTIN(F_DrawSprite) {
@@ -97,8 +107,7 @@ BUILTIN(F_DrawSpritePos) {
   float frame;
   const CSprite* s = Target(kPos, self, args, &frame);
   if (s == nullptr) return;
-  float p[9];
-  for (int i = 0; i < 9; ++i) p[i] = QkGetFloat(args, 2 + i);
+  const Floats<9> p(args, 2);
   s->DrawPos(0xFFFFFFFFu, frame, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
 }
 
@@ -106,8 +115,7 @@ BUILTIN(F_DrawSpritePart) {
   float frame;
   const CSprite* s = Target(kPart, self, args, &frame);
   if (s == nullptr) return;
-  float p[6];
-  for (int i = 0; i < 6; ++i) p[i] = QkGetFloat(args, 2 + i);
+  const Floats<6> p(args, 2);
   s->DrawPart(kWhite, frame, p[0], p[1], p[2], p[3], p[4], p[5], 1, 1, GR_Draw_GetAlpha());
 }
 
@@ -115,8 +123,7 @@ BUILTIN(F_DrawSpritePartExt) {
   float frame;
   const CSprite* s = Target(kPartExt, self, args, &frame);
   if (s == nullptr) return;
-  float p[8];
-  for (int i = 0; i < 8; ++i) p[i] = QkGetFloat(args, 2 + i);
+  const Floats<8> p(args, 2);
   const uint32_t colour = Colour(args, 10);
   s->DrawPart(colour, frame, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], QkGetFloat(args, 11));
 }
@@ -125,8 +132,7 @@ BUILTIN(F_DrawSpriteGeneral) {
   float frame;
   const CSprite* s = Target(kGeneral, self, args, &frame);
   if (s == nullptr) return;
-  float p[9];
-  for (int i = 0; i < 9; ++i) p[i] = QkGetFloat(args, 2 + i);
+  const Floats<9> p(args, 2);
   uint32_t c[4];
   for (int i = 0; i < 4; ++i) c[i] = Colour(args, 11 + i);
   s->DrawGeneral(c[0], c[1], c[2], c[3], frame, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8],
@@ -137,8 +143,7 @@ BUILTIN(F_DrawSpriteStretched) {
   float frame;
   const CSprite* s = Target(kStretched, self, args, &frame);
   if (s == nullptr) return;
-  float p[4];
-  for (int i = 0; i < 4; ++i) p[i] = QkGetFloat(args, 2 + i);
+  const Floats<4> p(args, 2);
   s->DrawStretched(kWhite, frame, p[0], p[1], p[2], p[3], GR_Draw_GetAlpha());
 }
 
@@ -146,8 +151,7 @@ BUILTIN(F_DrawSpriteStretchedExt) {
   float frame;
   const CSprite* s = Target(kStretchedExt, self, args, &frame);
   if (s == nullptr) return;
-  float p[4];
-  for (int i = 0; i < 4; ++i) p[i] = QkGetFloat(args, 2 + i);
+  const Floats<4> p(args, 2);
   const uint32_t colour = Colour(args, 6);
   s->DrawStretched(colour, frame, p[0], p[1], p[2], p[3], QkGetFloat(args, 7));
 }

@@ -29,14 +29,15 @@ struct Frame {
   }
 };
 
-// Corner colours (top-left, top-right, bottom-right, bottom-left) of a glyph
-// spanning [s0, s1] of a line w wide; a line measuring 0 takes its left colours.
-void Gradient(const uint32_t c[4], float s0, float s1, float w, uint32_t out[4]) {
-  const float t0 = w > 0 ? s0 / w : 0, t1 = w > 0 ? s1 / w : 0;
-  out[0] = Colour_Merge(c[0], c[1], t0);
-  out[1] = Colour_Merge(c[0], c[1], t1);
-  out[2] = Colour_Merge(c[3], c[2], t1);
-  out[3] = Colour_Merge(c[3], c[2], t0);
+// A glyph's whole frame, its corners coloured for the span [s0, s0 + step] of a
+// line w wide (top-left, top-right, bottom-right, bottom-left); a line that
+// measures 0 takes its left colours.
+void DrawShaded(const CSprite* s, const CFontGlyph& g, const uint32_t c[4], float s0, float step, float w, float x,
+                float y, float xs, float ys, float angle, float alpha) {
+  const float t0 = w > 0 ? s0 / w : 0, t1 = w > 0 ? (s0 + step) / w : 0;
+  s->DrawGeneral(Colour_Merge(c[0], c[1], t0), Colour_Merge(c[0], c[1], t1), Colour_Merge(c[3], c[2], t1),
+                 Colour_Merge(c[3], c[2], t0), g.width, 0, 0, float(s->width), float(s->height), x, y, xs, ys, angle,
+                 alpha);
 }
 
 }  // namespace
@@ -97,12 +98,7 @@ void SpriteFont_DrawLineColour(CFontKw* font, const uint32_t* line, const uint32
   float sum = 0;
   EachGlyph(font, line, [&](const CFontGlyph& g, bool draw) {
     const float step = g.shift * sx;
-    if (draw) {
-      uint32_t k[4];
-      Gradient(c, sum, sum + step, w, k);
-      s->DrawGeneral(k[0], k[1], k[2], k[3], g.width, 0, 0, float(s->width), float(s->height), pen + g.xOffset * sx,
-                     y + g.yOffset * sy, sx, sy, 0, alpha);
-    }
+    if (draw) DrawShaded(s, g, c, sum, step, w, pen + g.xOffset * sx, y + g.yOffset * sy, sx, sy, 0, alpha);
     sum += step;
     pen += step;
   });
@@ -122,12 +118,9 @@ void SpriteFont_DrawLineTransformedColour(CFontKw* font, const uint32_t* line, c
   EachGlyph(font, line, [&](const CFontGlyph& g, bool draw) {
     const float step = g.shift * sx;
     if (draw) {
-      uint32_t k[4];
-      Gradient(c, sum, sum + step, w, k);
       float px, py;
       f.Map(pen + g.xOffset, top + g.yOffset, &px, &py);
-      s->DrawGeneral(k[0], k[1], k[2], k[3], g.width, 0, 0, float(s->width), float(s->height), px, py, xs, ys, angle,
-                     alpha);
+      DrawShaded(s, g, c, sum, step, w, px, py, xs, ys, angle, alpha);
     }
     sum += step;
     pen += g.shift;
