@@ -201,6 +201,9 @@ TEST_F(SpriteBuiltinsDrawTest, SpriteFontTextDrawsFramesAndSkipsSpaces) {
   ASSERT_EQ(RValue_Kind(&font), uint32_t(VALUE_REF));
   const int32_t index = int32_t(uint32_t(font.i64));
   ASSERT_GE(index, 0);
+  // Text takes the draw colour: white leaves the frames' own colours.
+  GR_Draw_SetColour(0xFFFFFF);
+  GR_Draw_SetAlpha(1);
   GR_Text_SetFont(index);
   GR_Text_Draw("AB D", -1, -1, 10, 150);
   GR_Text_DrawTransformed("AB", -1, -1, 10, 170, 2, 2, 0);
