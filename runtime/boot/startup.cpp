@@ -42,7 +42,7 @@
 #include "runtime/value/object_def.h"
 #include "runtime/value/ref_string.h"
 #include "runtime/world/timeline.h"
-#include "runtime/world/world_lifecycle_stub.h"
+#include "runtime/world/background.h"
 
 namespace {
 

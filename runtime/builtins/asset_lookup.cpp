@@ -14,7 +14,7 @@
 #include "runtime/value/object_def.h"
 #include "runtime/world/path.h"
 #include "runtime/world/timeline.h"
-#include "runtime/world/world_names_stub.h"
+#include "runtime/world/background.h"
 
 namespace {
 

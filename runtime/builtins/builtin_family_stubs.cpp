@@ -7,6 +7,7 @@
 #include "runtime/builtins/core_families.h"
 #include "runtime/builtins/gpu_state_builtins.h"
 #include "runtime/builtins/matrix_builtins.h"
+#include "runtime/builtins/sprite_draw_builtins.h"
 #include "runtime/builtins/text_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
@@ -46,6 +47,7 @@ void Graphics_RegisterBuiltins() {
       BuiltinGroup_Stubs(kStubNamesGraphicsHead),
       Colour_Builtins(),
       Text_DrawBuiltins(),
+      Sprite_DrawBuiltins(),
       BuiltinGroup_Stubs(kStubNamesGraphics),
   };
   Builtin_RegisterFamily("Graphics", groups);

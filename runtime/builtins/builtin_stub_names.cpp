@@ -22,9 +22,9 @@ const char* const kStubNamesGraphics[] = {
     "texture_global_scale", "texture_get_uvs",
     "draw_texture_flush", "draw_flush",
     "display_set_timing_method",
-    "window_mouse_set_locked", "draw_sprite_ext", "draw_sprite", "draw_self", "draw_sprite_part_ext",
+    "window_mouse_set_locked",
     "draw_clock", "display_reset", "window_center", "draw_line_color",
-    "draw_sprite_stretched", "surface_save_part", "draw_tile", "draw_path", "window_set_colour",
+    "surface_save_part", "draw_tile", "draw_path", "window_set_colour",
     "window_get_colour", "window_minimise", "window_get_visible_rects", "window_set_size",
     "draw_point_colour", "draw_line_colour", "draw_line_width_colour", "draw_rectangle_colour",
     "draw_roundrect_colour", "draw_roundrect_colour_ext", "draw_triangle_colour", "draw_circle_colour",
@@ -40,7 +40,7 @@ const char* const kStubNamesGraphics[] = {
 // groups that are built.
 const char* const kStubNamesResourceSprite[] = {
     "sprite_get_convex_hull", "sprite_get_width", "sprite_get_height", "sprite_get_speed", "sprite_prefetch",
-    "sprite_collision_mask", "sprite_get_number", "sprite_get_info", "sprite_flush", nullptr,
+    "sprite_collision_mask", "sprite_get_number", "sprite_flush", nullptr,
 };
 
 const char* const kStubNamesResourceFont[] = {

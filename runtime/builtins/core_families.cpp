@@ -9,6 +9,7 @@
 #include "runtime/builtins/maths_builtins.h"
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/builtins/path_timeline_builtins.h"
+#include "runtime/builtins/sprite_info_builtins.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/builtins/string_builtins.h"
 #include "runtime/builtins/text_builtins.h"
@@ -54,6 +55,7 @@ void Function_Resource_Init() {
   g_AssetFinder = Asset_FindByName;
   const BuiltinGroup groups[] = {
       BuiltinGroup_Stubs(kStubNamesResourceSprite),
+      Sprite_InfoBuiltins(),
       Asset_CacheBuiltins(),
       Texture_Builtins(),
       Font_Builtins(),

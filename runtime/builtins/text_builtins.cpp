@@ -5,12 +5,14 @@
 #include <cstdio>
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/builtins/texture_info.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/utf8.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/text/font.h"
 #include "runtime/text/font_sdf.h"
 #include "runtime/text/font_table.h"
@@ -176,19 +178,6 @@ BUILTIN(F_FontAdd) {
 BUILTIN(F_FontAddEnableAa) { Font_SetAddAntiAlias(QkGetBool(args, 0)); }
 
 
-// The texture a font draws from: its page entry, else its own texture id.
-void* FontTexture(const CFontKw* font) {
-  if (font->GetPageEntry() != nullptr) return font->GetPageEntry();
-  return reinterpret_cast<void*>(static_cast<intptr_t>(font->OwnTexture()));
-}
-
-void SetPtr(RValue* v, void* p) {
-  RValue_Free(v);
-  v->ptr = p;
-  v->flags = 0;
-  v->kind = VALUE_PTR;
-}
-
 CFontKw* ExistingFont(const RValue* args) {
   const int32_t index = FontArg(args, 0, false);
   return Font_Exists(index) ? Font_Get(index) : nullptr;
@@ -200,7 +189,8 @@ BUILTIN(F_FontGetTexture) {
     Code_Error("trying to get texture from non-existing font");
     return;
   }
-  SetPtr(&result, FontTexture(font));
+  if (font->GetPageEntry() != nullptr) Result_SetTexture(result, font->GetPageEntry());
+  else Result_SetTextureId(result, font->OwnTexture());
 }
 
 BUILTIN(F_FontGetUvs) {
@@ -209,21 +199,7 @@ BUILTIN(F_FontGetUvs) {
     Code_Error("trying to get texture from non-existing font");
     return;
   }
-  float uv[4] = {0, 0, 1, 1};
-  const TPageEntry* e = font->GetPageEntry();
-  const TexturePage* page = e != nullptr ? GR_Texture_Get(e->texture, false, false, false, true) : nullptr;
-  if (page != nullptr && page->textureWidth > 0 && page->textureHeight > 0) {
-    const float tw = 1.0f / page->textureWidth;
-    const float th = 1.0f / page->textureHeight;
-    uv[0] = e->x * tw;
-    uv[1] = e->y * th;
-    uv[2] = (e->x + e->w) * tw;
-    uv[3] = (e->y + e->h) * th;
-  }
-  ArrayRef* a = Array_NewValue(&result, 4);
-  if (a != nullptr) {
-    for (int i = 0; i < 4; ++i) RValue_SetReal(&a->items[i], uv[i]);
-  }
+  Result_SetUvs(result, font->GetPageEntry(), 4);
 }
 
 QkObjectBase* GlyphInfo(const CFontGlyph* g, const TPageEntry* e) {
@@ -246,6 +222,36 @@ QkObjectBase* GlyphInfo(const CFontGlyph* g, const TPageEntry* e) {
     }
   }
   return s;
+}
+
+// A sprite font's record keeps its frame in the fourth word, which is what its
+// "char" reports.
+QkObjectBase* SpriteGlyphInfo(const CFontGlyph* g) {
+  QkObjectBase* s = Struct_New();
+  if (s != nullptr) s->AddIntMember("char", g->width, 0);
+  return s;
+}
+
+BUILTIN(F_FontAddSprite) {
+  const int32_t sprite = QkGetInt32(args, 0);
+  if (!Sprite_Exists(sprite)) {
+    Code_Error("Trying to create font from non-existing sprite.");
+    return;
+  }
+  const int32_t first = QkGetInt32(args, 1);
+  const bool proportional = QkGetBool(args, 2);
+  Result_SetRef(result, kRefTagFont, Font_AddSprite(sprite, first, proportional, QkGetInt32(args, 3)));
+}
+
+BUILTIN(F_FontAddSpriteExt) {
+  const int32_t sprite = QkGetInt32(args, 0);
+  if (!Sprite_Exists(sprite)) {
+    Code_Error("Trying to create font from non-existing sprite.");
+    return;
+  }
+  const char* map = QkGetString(args, 1);
+  const bool proportional = QkGetBool(args, 2);
+  Result_SetRef(result, kRefTagFont, Font_AddSpriteExt(sprite, map, proportional, QkGetInt32(args, 3)));
 }
 
 BUILTIN(F_FontGetInfo) {
@@ -283,7 +289,7 @@ BUILTIN(F_FontGetInfo) {
       Utf8_EncodeChar(&at, g->code);
       *at = '\0';
     }
-    glyphs->AddObjectMember(key, GlyphInfo(g, e), 0);
+    glyphs->AddObjectMember(key, font->IsSpriteFont() ? SpriteGlyphInfo(g) : GlyphInfo(g, e), 0);
   }
   s->AddObjectMember("glyphs", glyphs, 0);
   Result_SetObject(result, s);
@@ -323,6 +329,8 @@ const BuiltinRow kFontRows[] = {
     {"font_cache_glyph", F_FontCacheGlyph, 2},
     {"font_add", F_FontAdd, 6},
     {"font_add_enable_aa", F_FontAddEnableAa, 1},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
     {"font_get_info", F_FontGetInfo, 1},
     {"font_get_texture", F_FontGetTexture, 1},
     {"font_get_uvs", F_FontGetUvs, 2},

@@ -1,7 +1,7 @@
 // Tilemap elements and tile data: find, create and destroy tilemaps, read and
 // write cells by cell or by pixel, resize and clear maps, the tile masks, and
-// building and taking apart tile data, and drawing maps and single tiles. The
-// collision-mask sprite waits for sprite sizes from the sprite area.
+// building and taking apart tile data, drawing maps and single tiles, and the
+// collision-mask sprite.
 #include "runtime/builtins/tilemap_builtins.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/builtins/layer_builtin_support.h"
+#include "runtime/builtins/tileset_builtins.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/platform/game_file.h"
@@ -17,7 +18,9 @@
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/run/tilemap_draw.h"
-#include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/script/arguments.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/world/background.h"
 #include "runtime/value/instance.h"
 #include "runtime/world/tilemap_access.h"
 
@@ -138,6 +141,35 @@ void F_TilemapGetX(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
 }
 void F_TilemapGetY(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
   GetPosition<&CLayerTilemapElement::y>(r, argc, a, "tilemap_get_y");
+}
+
+// A tilemap's own collision shapes: a sprite the size of its tile set's sprite.
+void F_LayerTilemapSetColmask(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetReal(&result, -1);
+  CLayerTilemapElement* map = Map(args);
+  if (map == nullptr || map->layer == nullptr || !Tilemap_EnsureCells(map)) return;
+  const int32_t sprite = QkGetRef(args, 1, kRefTagSprite, Sprite_Count(), nullptr, false, false);
+  const CSprite* mask = Sprite_Get(sprite);
+  const CBackground* tileset = Background_Get(map->tileset);
+  const CSprite* tiles = tileset != nullptr ? Sprite_Get(tileset->spriteIndex) : nullptr;
+  if (mask == nullptr || tiles == nullptr) return;
+  if (mask->width != tiles->width || mask->height != tiles->height) {
+    Code_Error("layer_tilemap_set_colmask size mismatch, expecting %d by %d and received %d by %d\n", tiles->width,
+               tiles->height, mask->width, mask->height);
+  }
+  map->collisionMask = sprite;
+  RValue_SetReal(&result, 0);
+}
+
+void F_LayerTilemapGetColmask(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetRef(&result, kRefTagSprite, -1);
+  CLayerTilemapElement* map = Map(args);
+  if (map == nullptr || map->layer == nullptr || !Tilemap_EnsureCells(map)) return;
+  if (map->collisionMask != -1) {
+    RValue_SetRef(&result, kRefTagSprite, map->collisionMask);
+  } else if (const CBackground* tileset = Background_Get(map->tileset)) {
+    RValue_SetRef(&result, kRefTagSprite, tileset->spriteIndex);
+  }
 }
 
 void F_TilemapGetTileset(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -477,19 +509,17 @@ const BuiltinRow kTilemapBuiltins[] = {
     {"layer_tilemap_exists", F_LayerTilemapExists, 2},
     {"layer_tilemap_create", F_LayerTilemapCreate, 6},
     {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1},
-    // The collision-mask sprite waits for sprite sizes from the sprite area.
-    {"layer_tilemap_set_colmask", nullptr, 2},
-    {"layer_tilemap_get_colmask", nullptr, 1},
+    {"layer_tilemap_set_colmask", F_LayerTilemapSetColmask, 2},
+    {"layer_tilemap_get_colmask", F_LayerTilemapGetColmask, 1},
     {"tilemap_tileset", F_TilemapTileset, 2},
     {"tilemap_x", F_TilemapX, 2},
     {"tilemap_y", F_TilemapY, 2},
     {"tilemap_set", F_TilemapSet, 4},
     {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4},
-    // Tile-set queries whose bodies belong to the tile-set and texture areas.
-    {"tileset_get_texture", nullptr, 1},
-    {"tileset_get_uvs", nullptr, 1},
-    {"tileset_get_name", nullptr, 1},
-    {"tileset_get_info", nullptr, 1},
+    {"tileset_get_texture", F_TilesetGetTexture, 1},
+    {"tileset_get_uvs", F_TilesetGetUvs, 1},
+    {"tileset_get_name", F_TilesetGetName, 1},
+    {"tileset_get_info", F_TilesetGetInfo, 1},
     {"tilemap_get_tileset", F_TilemapGetTileset, 1},
     {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1},
     {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1},

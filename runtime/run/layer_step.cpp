@@ -4,7 +4,7 @@
 
 #include "runtime/platform/game_timer.h"
 #include "runtime/run/room.h"
-#include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/world/background.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 

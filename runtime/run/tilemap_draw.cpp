@@ -11,7 +11,7 @@
 #include "runtime/gfx/texture_table.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/tilemap.h"
-#include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/world/background.h"
 
 namespace {
 

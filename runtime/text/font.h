@@ -61,6 +61,9 @@ class CFontKw {
   CFontKw();
   // Rasterised from a font file (save area first, then the bundle).
   CFontKw(const char* fileName, bool bold, bool italic, int32_t first, int32_t last, float size);
+  // One glyph per frame of a sprite, for the characters of a UTF-8 map (a space
+  // is added when the map has none); invalid when the sprite does not exist.
+  CFontKw(int32_t sprite, const char* characterMap, bool proportional, int32_t separation);
   virtual ~CFontKw();
   CFontKw(const CFontKw&) = delete;
   CFontKw& operator=(const CFontKw&) = delete;
@@ -70,6 +73,9 @@ class CFontKw {
   bool LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t blockSize, uint8_t formatVersion);
   // The built-in default font: 96 monospace glyphs (codes 32 to 127).
   void MakeDefault();
+  // A sprite font for `count` code points (the sprite constructor's work);
+  // invalid when the sprite does not exist.
+  void MakeSpriteFont(int32_t sprite, const uint32_t* codes, int32_t count, bool proportional, int32_t separation);
   // Releases everything owned and restores the defaults.
   void Clear();
 
@@ -111,6 +117,7 @@ class CFontKw {
   int32_t GlyphCount() const { return m_glyphCount; }
   CFontGlyph* GlyphAt(int32_t i) { return m_glyphs[i]; }
   int32_t SpriteIndex() const { return m_sprite; }
+  bool IsSpriteFont() const { return m_sprite >= 0; }
   int32_t TopOffset() const { return m_topOffset; }
   int32_t Baseline() const { return m_baseline; }
   int32_t RawLineHeight() const { return m_lineHeight; }

@@ -7,6 +7,7 @@
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/game_header.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/text/font.h"
 
 namespace {
@@ -110,6 +111,21 @@ int32_t Font_AddMade(CFontKw* font) {
 
 int32_t Font_Add(const char* file, float size, bool bold, bool italic, int32_t first, int32_t last) {
   return Font_AddMade(new CFontKw(file, bold, italic, first, last, size));
+}
+
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+  const CSprite* s = Sprite_Get(sprite);
+  if (s == nullptr) return -1;
+  // Code points, not UTF-8 text: a first character of 0 must not end the map.
+  std::vector<uint32_t> codes(size_t(s->frameCount > 0 ? s->frameCount : 0));
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = uint32_t(first) + uint32_t(i);
+  auto* font = new CFontKw();
+  font->MakeSpriteFont(sprite, codes.data(), int32_t(codes.size()), proportional, separation);
+  return Font_AddMade(font);
+}
+
+int32_t Font_AddSpriteExt(int32_t sprite, const char* characterMap, bool proportional, int32_t separation) {
+  return Font_AddMade(new CFontKw(sprite, characterMap, proportional, separation));
 }
 
 bool Font_Delete(int32_t index) {

@@ -25,6 +25,10 @@ void Font_RestoreChunkFont(int32_t index);
 // invalid one is deleted and -1 returned.
 int32_t Font_AddMade(CFontKw* font);
 int32_t Font_Add(const char* file, float size, bool bold, bool italic, int32_t first, int32_t last);
+// Sprite fonts: one glyph per frame for the characters first, first + 1, ...
+// or for the characters of a UTF-8 map; -1 when the sprite does not exist.
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
+int32_t Font_AddSpriteExt(int32_t sprite, const char* characterMap, bool proportional, int32_t separation);
 bool Font_Delete(int32_t index);
 // Deletes every font and name (shutdown, new game).
 void Font_FreeAll();

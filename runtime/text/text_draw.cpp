@@ -8,6 +8,7 @@
 #include "runtime/text/font.h"
 #include "runtime/text/font_sdf.h"
 #include "runtime/text/font_table.h"
+#include "runtime/text/sprite_font_draw.h"
 #include "runtime/text/text_lines.h"
 
 namespace {
@@ -130,6 +131,7 @@ int32_t Separation(CFontKw* font, int32_t separation) { return separation < 0 ? 
 }  // namespace
 
 void Font_DrawLine(CFontKw* font, const uint32_t* line, uint32_t colour, float x, float y, float alpha) {
+  if (font->IsSpriteFont()) return SpriteFont_DrawLine(font, line, colour, x, y, alpha);
   GlyphSource s;
   if (!Source(font, &s)) return;
   const float sx = font->ScaleX();
@@ -147,11 +149,12 @@ void Font_DrawLine(CFontKw* font, const uint32_t* line, uint32_t colour, float x
 
 void Font_DrawLineSpaced(CFontKw* font, const uint32_t* line, uint32_t colour, bool baseline, float x, float y,
                          float alpha, float cs, float ws) {
-  GlyphSource s;
-  if (!Source(font, &s)) return;
   const float sx = font->ScaleX();
   const float sy = font->ScaleY();
   if (baseline) y += static_cast<float>(font->RawLineHeight() - font->TopOffset() - font->Baseline()) * sy;
+  if (font->IsSpriteFont()) return SpriteFont_DrawLineSpaced(font, line, colour, x, y, alpha, cs);
+  GlyphSource s;
+  if (!Source(font, &s)) return;
   uint32_t colours[4];
   SolidColours(colour, alpha, colours);
   float pen = x;
@@ -173,6 +176,7 @@ void Font_DrawLineSpaced(CFontKw* font, const uint32_t* line, uint32_t colour, b
 
 void Font_DrawLineTransformed(CFontKw* font, const uint32_t* line, uint32_t colour, float x, float y, float xs,
                               float ys, float angle, float alpha) {
+  if (font->IsSpriteFont()) return SpriteFont_DrawLineTransformed(font, line, colour, x, y, xs, ys, angle, alpha);
   GlyphSource s;
   if (!Source(font, &s)) return;
   uint32_t colours[4];
@@ -231,6 +235,7 @@ void GradientColours(const uint32_t c[4], float s0, float s1, float w, float alp
 }  // namespace
 
 void Font_DrawLineColour(CFontKw* font, const uint32_t* line, const uint32_t c[4], float x, float y, float alpha) {
+  if (font->IsSpriteFont()) return SpriteFont_DrawLineColour(font, line, c, x, y, alpha);
   GlyphSource s;
   if (!Source(font, &s)) return;
   const float sx = font->ScaleX();
@@ -258,6 +263,9 @@ void Font_DrawLineColour(CFontKw* font, const uint32_t* line, const uint32_t c[4
 
 void Font_DrawLineTransformedColour(CFontKw* font, const uint32_t* line, const uint32_t c[4], float x, float y,
                                     float xs, float ys, float angle, float alpha) {
+  if (font->IsSpriteFont()) {
+    return SpriteFont_DrawLineTransformedColour(font, line, c, x, y, xs, ys, angle, alpha);
+  }
   GlyphSource s;
   if (!Source(font, &s)) return;
   const float sx = font->ScaleX();

@@ -5,7 +5,7 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
-#include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/world/background.h"
 
 CLayerTilemapElement* Tilemap_Find(CRoom* room, int32_t elementId) {
   if (room == nullptr) return nullptr;

@@ -7,7 +7,7 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
-#include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/world/background.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"

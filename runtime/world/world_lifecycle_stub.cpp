@@ -1,6 +1,4 @@
 #include "runtime/world/world_lifecycle_stub.h"
 
-// Stubs: tilesets, grids and backgrounds are not built yet.
-void Tileset_InitTextures() {}
+// Stub: motion-planning grids are not built yet.
 void MPGrid_FreeAll() {}
-void Background_FreeAll() {}

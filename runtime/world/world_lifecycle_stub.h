@@ -1,7 +1,4 @@
-// Tilesets, motion-planning grids and backgrounds at start-up and shutdown.
-// Stub until they land.
+// Motion-planning grids at shutdown. Stub until they land.
 #pragma once
 
-void Tileset_InitTextures();
 void MPGrid_FreeAll();
-void Background_FreeAll();

@@ -14,7 +14,7 @@
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font_table.h"
 #include "runtime/value/object_def.h"
-#include "runtime/world/world_names_stub.h"
+#include "runtime/world/background.h"
 
 using namespace builtin_test;
 using runtest::OBJ_A;
@@ -31,7 +31,7 @@ class GameBuiltins : public runtest::RunTrace {
   }
   void TearDown() override {
     Sprite_Init();
-    WorldNamesStub_Reset();
+    Background_ResetTable();
     SequenceNamesStub_Reset();
     ParticleSystemStub_Reset();
     RunTrace::TearDown();
@@ -92,7 +92,7 @@ TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
   // Sounds are found through the running audio library.
   Audio_Init();
   Sprite_Put(2, nullptr, "spr_two", true);
-  WorldNamesStub_SetBackground(4, "ts_four");
+  Background_Put(4, "ts_four");
   SequenceNamesStub_SetSequence(7, "seq_seven");
   SequenceNamesStub_SetCurve(8, "ac_eight");
   static const ParticleSystemAsset kParticles{"ps_one", 1};

@@ -6,7 +6,8 @@
 #include "live_game_fixture.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
-#include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/world/background.h"
 
 using namespace builtin_test;
 
@@ -18,7 +19,7 @@ constexpr int32_t kTilemapTag = 0x0100000C;
 class LayerBuiltins : public LiveGame {
  protected:
   void TearDown() override {
-    TilesetStub_Reset();
+    Background_ResetTable();
     g_TilemapGlobalMask = 0x7FFFFFFF;
     LiveGame::TearDown();
   }
@@ -119,11 +120,10 @@ class TilemapBuiltins : public LayerBuiltins {
  protected:
   void SetUp() override {
     LayerBuiltins::SetUp();
-    TilesetAnimation tileset;
-    tileset.tileWidth = 16;
-    tileset.tileHeight = 8;
-    tileset.tileCount = 10;
-    TilesetStub_Set(0, tileset);
+    CBackground* tileset = Background_Put(0, "ts_tiles");
+    tileset->tileWidth = 16;
+    tileset->tileHeight = 8;
+    tileset->tileCount = 10;
     layer = NewLayer(0, "tiles");
     Held created = Call("layer_tilemap_create", {Real(layer), Real(100), Real(50), Real(0), Real(4), Real(3)});
     EXPECT_EQ(int32_t(uint64_t(created.v.i64) >> 32), kTilemapTag);
@@ -244,6 +244,71 @@ TEST_F(TilemapBuiltins, ResizingKeepsTheOverlapAndClearFillsEveryCell) {
   // Destroyed in the running room: gone for the builtins at once, removed after the pass.
   Call("layer_tilemap_destroy", {Map()});
   EXPECT_EQ(Num(Call("tilemap_get_width", {Map()})), -1);
+}
+
+TEST_F(TilemapBuiltins, CollisionMaskSpriteMustMatchTheTileSetsSprite) {
+  constexpr int32_t kSpriteTag = 0x01000001;
+  const int32_t tiles = Sprite_Count(), same = tiles + 1, other = tiles + 2;
+  for (int32_t i : {tiles, same, other}) {
+    CSprite* s = Sprite_Put(i, nullptr, nullptr, true);
+    s->width = i == other ? 8 : 64;
+    s->height = 32;
+  }
+  auto maskOf = [&] {
+    Held m = Call("layer_tilemap_get_colmask", {Map()});
+    EXPECT_EQ(int32_t(uint64_t(m.v.i64) >> 32), kSpriteTag);
+    return Low(m);
+  };
+  // Without a sprite on the tile set there is nothing to match: left alone.
+  EXPECT_EQ(maskOf(), -1);
+  EXPECT_EQ(Num(Call("layer_tilemap_set_colmask", {Map(), Real(same)})), -1);
+  Background_Get(0)->spriteIndex = tiles;
+  EXPECT_EQ(maskOf(), tiles);  // the tile set's sprite stands in
+  EXPECT_EQ(ErrorOf("layer_tilemap_set_colmask", {Map(), Real(other)}),
+            "layer_tilemap_set_colmask size mismatch, expecting 64 by 32 and received 8 by 32\n");
+  EXPECT_EQ(maskOf(), tiles);
+  EXPECT_EQ(Num(Call("layer_tilemap_set_colmask", {Map(), Real(same)})), 0);
+  EXPECT_EQ(maskOf(), same);
+  EXPECT_NE(ErrorOf("layer_tilemap_set_colmask", {Map(), Real(other + 5)}).find("invalid reference"),
+            std::string::npos);
+}
+
+TEST_F(TilemapBuiltins, TileSetInformation) {
+  // Tile 1 cycles 1, 2 and stops at the empty frame; tile 2 only shows itself.
+  static const uint32_t kFrames[] = {0, 0, 0, 1, 2, 0, 2, 2, 2};
+  CBackground* ts = Background_Get(0);
+  ts->tileFrames = kFrames;
+  ts->frameCount = 3;
+  ts->tileCount = 3;
+  ts->frameTimeUs = 1500;
+  ts->separatorX = 2;
+  Held info = Call("tileset_get_info", {Real(0)});
+  ASSERT_EQ(RValue_Kind(&info.v), uint32_t(VALUE_OBJECT));
+  struct Member {
+    const char* key;
+    double value;
+  };
+  const Member members[] = {{"tile_width", 16}, {"tile_height", 8}, {"tile_horizontal_separator", 2},
+                            {"tile_count", 3},  {"frame_count", 3}, {"frame_length_ms", 1.5},
+                            {"sprite_index", -1}, {"texture", -1}, {"width", 0}};
+  for (const Member& m : members) EXPECT_EQ(RValue_ToReal(info->obj->FindMember(m.key)), m.value) << m.key;
+  const RValue* frames = info->obj->FindMember("frames");
+  ASSERT_NE(frames, nullptr);
+  ASSERT_EQ(RValue_Kind(frames), uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(Items(frames->obj->FindMember("1")), "1,2");
+  EXPECT_EQ(frames->obj->FindMember("2"), nullptr);
+  EXPECT_EQ(frames->obj->FindMember("0"), nullptr);
+
+  EXPECT_EQ(Text(Call("tileset_get_name", {Real(0)})), "ts_tiles");
+  EXPECT_EQ(Text(Call("tileset_get_name", {Real(5)})), "<undefined>");
+  EXPECT_EQ(RValue_Kind(Call("tileset_get_info", {Real(5)}).get()), uint32_t(VALUE_UNDEFINED));
+  // No image on a page: the texture id stands in and the UVs are the defaults.
+  Held texture = Call("tileset_get_texture", {Real(0)});
+  ASSERT_EQ(RValue_Kind(&texture.v), uint32_t(VALUE_PTR));
+  EXPECT_EQ(texture.v.ptr, reinterpret_cast<void*>(intptr_t(-1)));
+  EXPECT_EQ(Items(Call("tileset_get_uvs", {Real(0)})), "0,0,1,1,0,0,1,1");
+  EXPECT_EQ(ErrorOf("tileset_get_uvs", {Real(5)}), "Trying to get texture from non-existing tileset.");
+  EXPECT_EQ(ErrorOf("tileset_get_texture", {Real(-1)}), "Trying to get texture from non-existing tileset.");
 }
 
 }  // namespace

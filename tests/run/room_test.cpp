@@ -15,7 +15,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
-#include "runtime/run/tilemap_tileset_stub.h"
+#include "runtime/world/background.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
@@ -371,7 +371,9 @@ TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
   CLayer* bgLayer = live->GetLayerFromID(11);
   auto* bg = static_cast<CLayerBackgroundElement*>(bgLayer->elementHead);
   bg->background->imageIndex = 3.0f;
-  TilesetStub_Set(0, TilesetAnimation{4, 100000});
+  CBackground* tileset = Background_Put(0, nullptr);
+  tileset->frameCount = 4;
+  tileset->frameTimeUs = 100000;
   CSprite fourFrames;
   fourFrames.frameCount = 4;
   Sprite_Put(0, &fourFrames, nullptr, false);
@@ -379,7 +381,7 @@ TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
   Sprite_Init();
   EXPECT_EQ(bgLayer->x, 1.5f);
   EXPECT_EQ(bg->background->imageIndex, 1.0f);  // 3 + 2 wraps at the sprite's 4 frames
-  TilesetStub_Reset();
+  Background_ResetTable();
 
   // Room end: elements stop, the GUI layer is kept; the next room takes it back.
   live->StopAllElements();

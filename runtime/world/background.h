@@ -1,0 +1,75 @@
+// Backgrounds: the tile sets tilemaps draw from, read from the BGND chunk. Each
+// holds its image (a texture page entry of the data file, or a texture of its
+// own), the tile grid and the animation frames of every tile. The table maps an
+// index to its background and name; slots beyond the data file's count may be
+// added at run time and put back or deleted when texture groups unload.
+//
+// Errors: lookups with a bad index answer null, false, -1 or "<undefined>"; a
+// damaged BGND record is reported on the console and leaves its slot empty.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct TPageEntry;
+
+// What tilemap animation, drawing and collision read of a tile set.
+struct TilesetAnimation {
+  int32_t frameCount = 0;     // animation frames per tile
+  int64_t frameTimeUs = 0;    // microseconds per frame
+  const TPageEntry* entry = nullptr;  // the image on its page (game data), or null
+  int32_t textureId = -1;             // the image as a whole texture when there is no entry
+  int32_t imageWidth = 0, imageHeight = 0;
+  int32_t tileWidth = 0, tileHeight = 0;
+  int32_t borderX = 0, borderY = 0;
+  uint32_t columns = 1;
+  int32_t tileCount = 0;
+  const uint32_t* tileFrames = nullptr;  // tileCount x frameCount tile ids (game data)
+  int32_t spriteIndex = -1;              // the sprite whose frames give the tiles' collision shapes
+};
+
+class CBackground : public TilesetAnimation {
+ public:
+  CBackground() = default;
+  ~CBackground();
+  CBackground(const CBackground&) = delete;
+  CBackground& operator=(const CBackground&) = delete;
+
+  // Fills the background from a BGND record lying inside the block; false when
+  // the record or its frame table runs past the block.
+  bool LoadFromChunk(const uint8_t* block, size_t blockSize, uint32_t recordOffset);
+  // The entry when there is one, else the texture id (what texture handles hold).
+  const void* GetTexturePageEntry() const;
+  int32_t GetWidth() const { return imageWidth; }
+  int32_t GetHeight() const { return imageHeight; }
+  void FreeTexture();
+
+  bool transparent = false, smooth = false, preload = false;
+  int32_t separatorX = 0, separatorY = 0;
+
+ private:
+  uint32_t* m_ownedFrames = nullptr;  // the frame table, when the record is not word-aligned
+};
+
+void Background_ResetTable();
+bool BGND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
+int32_t Background_Count();
+int32_t Background_GetLoadedCount();
+bool Background_Exists(int32_t index);
+CBackground* Background_Get(int32_t index);
+const char* Background_GetName(int32_t index);
+// Lowest index of an existing background with exactly that name; -1.
+int32_t Background_Find(const char* name);
+// Appends every existing index, ascending.
+void Background_List(std::vector<int32_t>* out);
+// Puts the background the data file made back into its slot (below the loaded count).
+void Background_RestoreLoaded(int32_t index);
+bool Background_Delete(int32_t index);
+// Puts a new empty background into a slot, growing the table (run-time tile
+// sets, tests). The name may be null ("__newbackground" and the index).
+CBackground* Background_Put(int32_t index, const char* name);
+// Start-up, once graphics run: textures for backgrounds that carry their own image.
+void Tileset_InitTextures();
+// Shutdown: every background and name freed.
+void Background_FreeAll();
