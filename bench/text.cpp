@@ -137,6 +137,15 @@ struct HandLoop {
   }
 };
 
+// Pixels of the back buffer with any red: a check that a measured frame drew.
+long InkedPixels() {
+  std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+  g_GL.ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  long inked = 0;
+  for (size_t i = 0; i < rgba.size(); i += 4) inked += rgba[i] > 64 ? 1 : 0;
+  return inked;
+}
+
 void EngineFrame(const std::string& text) {
   GR_D3D_StartFrame();
   GR_Text_Draw(text.c_str(), -1, -1, 0, 0);
@@ -161,8 +170,10 @@ int main() {
   const std::string text = ScreenText();
 
   EngineFrame(text);
+  const long inked = InkedPixels();
   const double ours = bench::ns_per_op([&] { EngineFrame(text); }, kGlyphs);
   const double base = bench::ns_per_op([&] { hand.Draw(); }, kGlyphs);
+  std::printf("  inked pixels of one frame: %ld (hand loop %ld)\n", inked, InkedPixels());
   bench::report("draw_text, bitmap font, full window", ours, "hand GL glyph quads", base);
   std::printf("  %d glyphs per frame: %.0f glyphs/s (hand loop %.0f glyphs/s)\n", kGlyphs, 1e9 / ours, 1e9 / base);
 
@@ -207,8 +218,10 @@ int main() {
       HandLoop sdfHand;
       sdfHand.Init(sheet, kSdfFragment);
       EngineFrame(text);
+      const long sdfInked = InkedPixels();
       const double sdfOurs = bench::ns_per_op([&] { EngineFrame(text); }, kGlyphs);
       const double sdfBase = bench::ns_per_op([&] { sdfHand.Draw(); }, kGlyphs);
+      std::printf("  inked pixels of one frame: %ld (hand loop %ld)\n", sdfInked, InkedPixels());
       bench::report("draw_text, SDF font, full window", sdfOurs, "hand GL distance-field quads", sdfBase);
       std::printf("  %d glyphs per frame: %.0f glyphs/s (hand loop %.0f glyphs/s)\n", kGlyphs, 1e9 / sdfOurs,
                   1e9 / sdfBase);
