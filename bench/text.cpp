@@ -17,9 +17,13 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
 #include "runtime/text/font.h"
+#include "runtime/text/font_sdf.h"
 #include "runtime/text/font_table.h"
 #include "runtime/text/text_draw.h"
 #include "runtime/text/text_lines.h"
+#include "tests/support/loaded_game.h"
+#include "tools/builder/builder.h"
+#include "tools/builder/sdf_shaders.h"
 
 namespace {
 constexpr int kWidth = 640;
@@ -37,6 +41,11 @@ const char* kVertex =
 const char* kFragment =
     "#version 120\nuniform sampler2D tex;\nvarying vec2 v_uv;\nvarying vec4 v_colour;\n"
     "void main() { gl_FragColor = v_colour * texture2D(tex, v_uv); }\n";
+// The distance-field peer: the edge at alpha one half, smoothed over a pixel.
+const char* kSdfFragment =
+    "#version 120\nuniform sampler2D tex;\nvarying vec2 v_uv;\nvarying vec4 v_colour;\n"
+    "void main() { float d = texture2D(tex, v_uv).a; float w = fwidth(d);\n"
+    "  gl_FragColor = vec4(v_colour.rgb, v_colour.a * smoothstep(0.5 - w, 0.5 + w, d)); }\n";
 
 struct HandVertex {
   float x, y, u, v;
@@ -77,8 +86,8 @@ struct HandLoop {
   std::vector<HandVertex> verts;
   std::string text;
 
-  void Init(const std::vector<uint32_t>& sheet) {
-    program = bench::LinkProgram(kVertex, kFragment);
+  void Init(const std::vector<uint32_t>& sheet, const char* fragment) {
+    program = bench::LinkProgram(kVertex, fragment);
     pos = g_GL.GetAttribLocation(program, "pos");
     uv = g_GL.GetAttribLocation(program, "uv");
     colour = g_GL.GetAttribLocation(program, "colour");
@@ -128,6 +137,15 @@ struct HandLoop {
   }
 };
 
+// Pixels of the back buffer with any red: a check that a measured frame drew.
+long InkedPixels() {
+  std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+  g_GL.ReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  long inked = 0;
+  for (size_t i = 0; i < rgba.size(); i += 4) inked += rgba[i] > 64 ? 1 : 0;
+  return inked;
+}
+
 void EngineFrame(const std::string& text) {
   GR_D3D_StartFrame();
   GR_Text_Draw(text.c_str(), -1, -1, 0, 0);
@@ -148,12 +166,14 @@ int main() {
   GR_Text_SetFont(Font_AddMade(MakeFont(texture)));
   GR_Draw_SetColour(0xFFFFFF);
   HandLoop hand;
-  hand.Init(sheet);
+  hand.Init(sheet, kFragment);
   const std::string text = ScreenText();
 
   EngineFrame(text);
+  const long inked = InkedPixels();
   const double ours = bench::ns_per_op([&] { EngineFrame(text); }, kGlyphs);
   const double base = bench::ns_per_op([&] { hand.Draw(); }, kGlyphs);
+  std::printf("  inked pixels of one frame: %ld (hand loop %ld)\n", inked, InkedPixels());
   bench::report("draw_text, bitmap font, full window", ours, "hand GL glyph quads", base);
   std::printf("  %d glyphs per frame: %.0f glyphs/s (hand loop %.0f glyphs/s)\n", kGlyphs, 1e9 / ours, 1e9 / base);
 
@@ -179,6 +199,37 @@ int main() {
       10000);
   bench::keep(sink);
   bench::report("string_width, 10,000 short strings", width, "advance table loop", plain);
+
+  // The same screen with the font's sheet read as distance fields, through the
+  // SDF shader of a data file, against a hand loop with a distance-field shader.
+  {
+    orvbuild::GameFileBuilder b;
+    b.header().project = "TextBench";
+    orvbuild::AddSDFShaders(b, 0);
+    LoadedGame game;
+    if (game.Load(b.build())) {
+      Font_InitSDFShaders();
+      // Loading a game starts the texture and font tables afresh.
+      const int32_t sdfTexture = GR_Texture_CreateFromPixels(160, 60, sheet.data(), int32_t(sheet.size() * 4), 6, 0);
+      CFontKw* sdf = MakeFont(sdfTexture);
+      sdf->SetSDFState(true, 1);
+      GR_Text_SetFont(Font_AddMade(sdf));
+      GR_Draw_SetColour(0xFFFFFF);
+      HandLoop sdfHand;
+      sdfHand.Init(sheet, kSdfFragment);
+      EngineFrame(text);
+      const long sdfInked = InkedPixels();
+      const double sdfOurs = bench::ns_per_op([&] { EngineFrame(text); }, kGlyphs);
+      const double sdfBase = bench::ns_per_op([&] { sdfHand.Draw(); }, kGlyphs);
+      std::printf("  inked pixels of one frame: %ld (hand loop %ld)\n", sdfInked, InkedPixels());
+      bench::report("draw_text, SDF font, full window", sdfOurs, "hand GL distance-field quads", sdfBase);
+      std::printf("  %d glyphs per frame: %.0f glyphs/s (hand loop %.0f glyphs/s)\n", kGlyphs, 1e9 / sdfOurs,
+                  1e9 / sdfBase);
+      game.Unload();
+    } else {
+      std::printf("draw_text, SDF font: the shader data did not load, not measured\n");
+    }
+  }
 
   Font_FreeAll();
   GR_Texture_FreeAll();

@@ -5,6 +5,7 @@
 #include "runtime/audio/builtins/sound_builtins.h"
 #include "runtime/builtins/colour_builtins.h"
 #include "runtime/builtins/core_families.h"
+#include "runtime/builtins/display_builtins.h"
 #include "runtime/builtins/gpu_state_builtins.h"
 #include "runtime/builtins/matrix_builtins.h"
 #include "runtime/builtins/sprite_draw_builtins.h"
@@ -48,6 +49,7 @@ void Graphics_RegisterBuiltins() {
       Colour_Builtins(),
       Text_DrawBuiltins(),
       Sprite_DrawBuiltins(),
+      Display_Builtins(),
       BuiltinGroup_Stubs(kStubNamesGraphics),
   };
   Builtin_RegisterFamily("Graphics", groups);

@@ -20,20 +20,15 @@ const char* const kStubNamesGraphicsHead[] = {
 // After the text rows.
 const char* const kStubNamesGraphics[] = {
     "texture_global_scale", "texture_get_uvs",
-    "draw_texture_flush", "draw_flush",
-    "display_set_timing_method",
-    "window_mouse_set_locked",
-    "draw_clock", "display_reset", "window_center", "draw_line_color",
-    "surface_save_part", "draw_tile", "draw_path", "window_set_colour",
-    "window_get_colour", "window_minimise", "window_get_visible_rects", "window_set_size",
+    "draw_clock", "draw_line_color",
+    "surface_save_part", "draw_tile", "draw_path",
     "draw_point_colour", "draw_line_colour", "draw_line_width_colour", "draw_rectangle_colour",
     "draw_roundrect_colour", "draw_roundrect_colour_ext", "draw_triangle_colour", "draw_circle_colour",
     "draw_ellipse_colour", "draw_vertex_colour", "draw_vertex_texture_colour", "draw_getpixel",
     "draw_getpixel_ext", "surface_resize", "surface_set_target", "surface_set_target_ext",
     "surface_depth_disable", "surface_save", "surface_getpixel_ext", "surface_copy", "surface_copy_part",
-    "draw_skeleton", "draw_skeleton_instance", "draw_skeleton_collision", "window_set_fullscreen",
-    "draw_tilemap", "draw_surface_stretched", "window_get_width",
-    "window_get_height", nullptr,
+    "draw_skeleton", "draw_skeleton_instance", "draw_skeleton_collision",
+    "draw_tilemap", "draw_surface_stretched", nullptr,
 };
 
 // The resource family, group by group: what its registrar places between the
@@ -41,10 +36,6 @@ const char* const kStubNamesGraphics[] = {
 const char* const kStubNamesResourceSprite[] = {
     "sprite_get_convex_hull", "sprite_get_width", "sprite_get_height", "sprite_get_speed", "sprite_prefetch",
     "sprite_collision_mask", "sprite_get_number", "sprite_flush", nullptr,
-};
-
-const char* const kStubNamesResourceFont[] = {
-    "font_index", nullptr,
 };
 
 const char* const kStubNamesResourceScript[] = {

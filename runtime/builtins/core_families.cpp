@@ -59,7 +59,6 @@ void Function_Resource_Init() {
       Asset_CacheBuiltins(),
       Texture_Builtins(),
       Font_Builtins(),
-      BuiltinGroup_Stubs(kStubNamesResourceFont),
       BuiltinGroup_Stubs(kStubNamesResourceScript),
       Path_Builtins(),
       TimeLine_Builtins(),

@@ -4,9 +4,13 @@
 #include <cstring>
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/debug/debugger_link_stub.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/surface.h"
+#include "runtime/gfx/texture_table.h"
+#include "runtime/platform/game_header.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -311,6 +315,20 @@ BUILTIN(F_MatrixInverse) {
   Output(result, argc, args, 1, inverse, "matrix_inverse");
 }
 
+BUILTIN(F_DrawFlush) {
+  Result_SetReal(result, 0);
+  Graphics::Flush();
+}
+
+// Device copies of every texture not marked to keep are dropped; their images
+// stay and are uploaded again when next drawn.
+BUILTIN(F_DrawTextureFlush) {
+  Result_SetReal(result, 0);
+  Graphics::Flush();
+  GR_Texture_ReleaseAll(false);
+  if (g_GameHeader.flagByte == 0) Debug_PostText(4, "Flushed all textures");
+}
+
 // A matrix argument of the stack builtins, or false after the error.
 bool StackMatrix(const RValue& v, float m[16], const char* notArray, const char* notValid) {
   ArrayRef* a = ArrayOf(v);
@@ -377,6 +395,8 @@ const BuiltinRow kRows[] = {
     {"matrix_multiply", F_MatrixMultiply, -1},
     {"matrix_transform_vertex", F_MatrixTransformVertex, 4},
     {"matrix_inverse", F_MatrixInverse, -1},
+    {"draw_texture_flush", F_DrawTextureFlush, 0},
+    {"draw_flush", F_DrawFlush, 0},
     {"matrix_stack_push", F_MatrixStackPush, 0},
     {"matrix_stack_pop", F_MatrixStackPop, 0},
     {"matrix_stack_set", F_MatrixStackSet, 1},

@@ -320,6 +320,18 @@ const BuiltinRow kDrawRows[] = {
     {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
 };
 
+// The font a name, reference or number stands for, as its index; -1 for none.
+BUILTIN(F_FontIndex) {
+  int32_t index = -1;
+  if (RValue_Kind(&args[0]) == VALUE_STRING) {
+    index = Font_Find(QkGetString(args, 0));
+  } else {
+    index = FontArg(args, 0, true);
+    if (!Font_Exists(index)) index = -1;
+  }
+  Result_SetReal(result, index);
+}
+
 const BuiltinRow kFontRows[] = {
     {"font_enable_sdf", F_FontEnableSdf, 2},
     {"font_get_sdf_enabled", F_FontGetSdfEnabled, 1},
@@ -334,6 +346,7 @@ const BuiltinRow kFontRows[] = {
     {"font_get_info", F_FontGetInfo, 1},
     {"font_get_texture", F_FontGetTexture, 1},
     {"font_get_uvs", F_FontGetUvs, 2},
+    {"font_index", F_FontIndex, 1},
 };
 
 }  // namespace

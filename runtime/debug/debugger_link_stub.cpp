@@ -3,3 +3,4 @@
 
 bool Debug_IsConnected() { return false; }
 void Debug_RunModalLoop(const char*) {}
+void Debug_PostText(int, const char*) {}

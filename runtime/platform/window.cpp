@@ -592,9 +592,10 @@ int32_t Window_CursorShape(int32_t cursor) {
 
 void Window_SetCursor(int32_t cursor) {
   if (!g_WindowSettings.showCursor) cursor = -1;
-  if (g_Window.display == nullptr || g_Window.window == 0) return;
   if (cursor < -22 || cursor > 0 || cursor == g_Window.lastCursor) return;
+  // Kept without a window too: window_get_cursor answers the constant last set.
   g_Window.lastCursor = cursor;
+  if (g_Window.display == nullptr || g_Window.window == 0) return;
   ApplyCursor(cursor);
 }
 

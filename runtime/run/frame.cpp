@@ -6,6 +6,7 @@
 #include "runtime/audio/audio_tick.h"
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/command_line.h"
@@ -15,6 +16,7 @@
 #include "runtime/platform/job_manager.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/platform/timing.h"
+#include "runtime/platform/window.h"
 #include "runtime/run/async.h"
 #include "runtime/run/collision_events.h"
 #include "runtime/run/event.h"
@@ -76,6 +78,17 @@ bool CheckStop() {
 }
 
 }  // namespace
+
+void Run_ConsumeDisplayReset() {
+  if (g_GraphicsResetRequested > 1) {
+    --g_GraphicsResetRequested;
+    return;
+  }
+  if (g_GraphicsResetRequested != 1) return;
+  g_GraphicsResetRequested = 0;
+  // Without a running device there is no back buffer to rebuild.
+  if (GR_D3D_Running()) Graphics::ResetDisplay();
+}
 
 void Run_ResetTiming() {
   g_RunTiming = RunTiming{};
@@ -146,6 +159,7 @@ int Run_Frame() {
     GR_D3D_StartFrame();
     Run_GameTick();
     GR_D3D_EndFrame(g_DrawEventsEnabled && g_NewRoom < 0);
+    Run_ConsumeDisplayReset();
     int64_t end = GR_D3D_GetFrameEndTime();
     t.frameWorkTime = end > 0 ? end - t.frameStart : 0;
     if (g_PendingGameFile != nullptr) g_NewRoom = ROOM_PENDING_ABORT;

@@ -33,7 +33,7 @@ struct RunTiming {
   bool pacingEnabled = true;
   bool waitingForDebugger = false;
   int32_t graphicsResetCountdown = 0;
-  int32_t displayTimingMethod = 0;  // display_set_timing_method; 2 = no wait
+  int32_t displayTimingMethod = 1;  // display_set_timing_method: 0 or 1 wait, 2 no wait
 };
 extern RunTiming g_RunTiming;
 // delta_time: microseconds between the last two frame ends.
@@ -71,3 +71,6 @@ bool Run_GetRollbackManaged();
 void Runner_ResetGlobals();
 // Clears timing and the tick override (tests, restart).
 void Run_ResetTiming();
+// End of a frame: the display-reset request (window_set_size, display_reset)
+// counts down; at 1 the back buffer is rebuilt at the requested window size.
+void Run_ConsumeDisplayReset();

@@ -6,14 +6,14 @@
 #include "runtime/gfx/matrices.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/run/layer.h"
+#include "runtime/text/text_clip.h"
 #include "runtime/text/text_draw.h"
 #include "runtime/text/text_lines.h"
 
 namespace {
 
 // Draws one text item with its own font, colour and alpha; the draw state is
-// put back afterwards. A framed text that overflows its frame is drawn whole
-// (clipping to the frame is not built).
+// put back afterwards. A framed text that overflows its frame is clipped to it.
 void Text_DrawItem(const CLayerTextElement* e, float frameWidth, float frameHeight) {
   const int32_t font = GR_Text_GetFont();
   const uint32_t colour = GR_Draw_GetColour();
@@ -22,9 +22,14 @@ void Text_DrawItem(const CLayerTextElement* e, float frameWidth, float frameHeig
   GR_Draw_SetColour(e->blend);
   GR_Draw_SetAlpha(e->alpha);
   TextLineList lines;
+  float width = 0.0f;
+  float height = 0.0f;
   GR_Text_Layout(e->text, &lines, frameWidth, frameHeight, e->alignment, e->wrap != 0, e->charSpacing,
-                 e->lineSpacing, e->paragraphSpacing, e->wrapMode, nullptr, nullptr);
+                 e->lineSpacing, e->paragraphSpacing, e->wrapMode, &width, &height);
+  const bool clip = e->wrap != 0 && TextClip_Needed(width, height, frameWidth, frameHeight);
+  if (clip) TextClip_Begin(frameWidth, frameHeight);
   GR_Text_DrawLayout(&lines, nullptr, false, 0.0f, 0.0f, e->charSpacing);
+  if (clip) TextClip_End(frameWidth, frameHeight);
   GR_Text_SetFont(font);
   GR_Draw_SetColour(colour & 0xFFFFFFu);
   GR_Draw_SetAlpha(alpha);

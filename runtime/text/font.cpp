@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/text/default_font_sheet.h"
 #include "runtime/text/glyph_cache.h"
 
 namespace {
@@ -59,6 +61,8 @@ void CFontKw::Clear() {
   MemoryManager_free(m_slots);
   m_slots = nullptr;
   FreeTexture();
+  MemoryManager_free(m_sheetPage);
+  m_sheetPage = nullptr;
   m_page = nullptr;
   m_pageWidth = m_pageHeight = 0;
   m_lineHeight = 0;
@@ -68,6 +72,7 @@ void CFontKw::Clear() {
 void CFontKw::FreeTexture() {
   if (m_ownTexture >= 0) GR_Texture_Free(m_ownTexture);
   m_ownTexture = -1;
+  if (m_sheetPage != nullptr) m_sheetPage->texture = -1;
 }
 
 void CFontKw::TallestLine() {
@@ -153,29 +158,58 @@ void CFontKw::MakeDefault() {
   m_faceName = EngineString_Dup("Roboto Mono", __FILE__, __LINE__);
   m_size = 11.0f;
   m_bold = true;
-  m_first = 32;
-  m_last = 127;
+  m_first = kDefaultFontFirst;
+  m_last = kDefaultFontFirst + kDefaultFontCount - 1;
   m_charset = 1;
   m_antiAlias = 2;
-  constexpr int32_t kCount = 96;
-  auto* records = static_cast<CFontGlyph*>(MemoryManager_calloc(kCount, sizeof(CFontGlyph)));
-  auto** table = static_cast<CFontGlyph**>(MemoryManager_calloc(kCount, sizeof(CFontGlyph*)));
-  if (records == nullptr || table == nullptr) {
+  auto* records = static_cast<CFontGlyph*>(MemoryManager_calloc(kDefaultFontCount, sizeof(CFontGlyph)));
+  auto** table = static_cast<CFontGlyph**>(MemoryManager_calloc(kDefaultFontCount, sizeof(CFontGlyph*)));
+  auto* page = static_cast<TPageEntry*>(MemoryManager_calloc(1, sizeof(TPageEntry)));
+  if (records == nullptr || table == nullptr || page == nullptr) {
     MemoryManager_free(records);
     MemoryManager_free(table);
+    MemoryManager_free(page);
     return;
   }
-  // No sheet image is bundled: the cells measure as the monospace face does
-  // (advance 9, line height 21) and draw nothing.
-  for (int32_t i = 0; i < kCount; ++i) {
-    records[i].code = static_cast<uint16_t>(32 + i);
-    records[i].shift = 9;
-    table[i] = &records[i];
+  for (int32_t i = 0; i < kDefaultFontCount; ++i) {
+    const DefaultFontCell& cell = kDefaultFontCells[i];
+    CFontGlyph& g = records[i];
+    g.code = static_cast<uint16_t>(kDefaultFontFirst + i);
+    g.x = cell.x;
+    g.y = cell.y;
+    g.width = cell.width;
+    g.height = cell.height;
+    g.shift = static_cast<int16_t>(kDefaultFontAdvance);
+    g.xOffset = cell.xOffset;
+    g.yOffset = cell.yOffset;
+    table[i] = &g;
   }
+  const auto w = static_cast<int16_t>(kDefaultFontSheetWidth);
+  const auto h = static_cast<int16_t>(kDefaultFontSheetHeight);
+  *page = TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, -1};
+  m_sheetPage = page;
+  m_page = page;
+  m_pageWidth = w;
+  m_pageHeight = h;
   m_glyphs = table;
   m_glyphBlock = records;
-  m_glyphCount = kCount;
-  m_lineHeight = 21;
+  m_glyphCount = kDefaultFontCount;
+  m_lineHeight = kDefaultFontLineHeight;
+  EnsureSheetTexture();
+}
+
+bool CFontKw::EnsureSheetTexture() {
+  if (m_sheetPage == nullptr) return false;
+  if (m_sheetPage->texture >= 0) return true;
+  if (!GR_D3D_Running()) return false;
+  const int32_t id = GR_Texture_CreateFromAlpha8(kDefaultFontSheetWidth, kDefaultFontSheetHeight, kDefaultFontSheetAlpha);
+  if (id < 0 || id > INT16_MAX) {
+    if (id >= 0) GR_Texture_Free(id);
+    return false;
+  }
+  m_ownTexture = id;
+  m_sheetPage->texture = static_cast<int16_t>(id);
+  return true;
 }
 
 void CFontKw::SetGlyphs(CFontGlyph** glyphs, int32_t count, void* ownedBlock, TPageEntry* page, int32_t lineHeight) {

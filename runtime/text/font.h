@@ -71,11 +71,15 @@ class CFontKw {
   // Fills the font from a FONT record at `record` (inside `block`); false when
   // the record or its glyphs do not lie inside the block.
   bool LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t blockSize, uint8_t formatVersion);
-  // The built-in default font: 96 monospace glyphs (codes 32 to 127).
+  // The built-in default font: 96 monospace glyphs (codes 32 to 127) on the
+  // sheet made at build time, drawn from a page entry of its own.
   void MakeDefault();
   // A sprite font for `count` code points (the sprite constructor's work);
   // invalid when the sprite does not exist.
   void MakeSpriteFont(int32_t sprite, const uint32_t* codes, int32_t count, bool proportional, int32_t separation);
+  // Makes the built-in sheet's texture when the font has one and it is missing
+  // (the font can be made before the graphics device runs); false without it.
+  bool EnsureSheetTexture();
   // Releases everything owned and restores the defaults.
   void Clear();
 
@@ -153,6 +157,7 @@ class CFontKw {
   TPageEntry* m_page = nullptr;
   CFontGlyph** m_glyphs = nullptr;
   void* m_glyphBlock = nullptr;  // owned records (default, sprite and test fonts)
+  TPageEntry* m_sheetPage = nullptr;  // the default font's own entry (owned)
   bool m_ownsRecords = false;    // rasterised fonts: each record allocated alone
   uint8_t* m_fileBytes = nullptr;
   GlyphCache* m_cache = nullptr;

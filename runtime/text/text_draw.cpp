@@ -25,6 +25,7 @@ struct GlyphSource {
 };
 
 bool Source(CFontKw* font, GlyphSource* s) {
+  font->EnsureSheetTexture();
   const TPageEntry* e = font->GetPageEntry();
   const int32_t id = e != nullptr ? e->texture : font->OwnTexture();
   if (id < 0) return false;

@@ -325,6 +325,29 @@ float GR_Text_Layout(const char* text, TextLineList* list, float boxWidth, float
 }
 
 int32_t GR_Text_Width(const char* text, int32_t wrapWidth, float charSpacing) {
+  // Unwrapped short text (what scripts measure most): the same lines as
+  // GR_Text_SplitLines gives, measured in a buffer on the stack.
+  constexpr int32_t kStackRoom = 256;
+  if (wrapWidth < 0 && text != nullptr) {
+    const int32_t n = Utf8_Length(text);
+    if (n + 2 <= kStackRoom) {
+      uint32_t buf[kStackRoom];
+      int32_t count = 0;
+      for (const char* p = text; *p != '\0' && count < n;) buf[count++] = static_cast<uint32_t>(Utf8_DecodeChar(&p));
+      buf[count] = 0;
+      CFontKw* font = Font_Current();
+      int32_t widest = 0;
+      for (int32_t pos = 0; pos < count;) {
+        int32_t end = pos;
+        while (end < count && !IsBreak(buf[end])) ++end;
+        const int32_t next = end < count ? AfterBreak(buf, count, end) : count;
+        buf[end] = 0;
+        widest = std::max(widest, font->LineWidth(buf + pos, charSpacing));
+        pos = next;
+      }
+      return widest;
+    }
+  }
   TextLineList lines;
   GR_Text_SplitLines(text, wrapWidth, &lines);
   CFontKw* font = Font_Current();

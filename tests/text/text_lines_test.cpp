@@ -120,6 +120,18 @@ TEST_F(TextLinesTest, MissingCharactersMeasureAsTheStandInGlyph) {
   EXPECT_EQ(GR_Text_Width("a\xC3\xA9" "a", -1, 0.0f), 10);
 }
 
+TEST_F(TextLinesTest, LongAndShortTextsMeasureAlike) {
+  // Short texts are measured on the stack, long ones through the line list.
+  for (size_t length : {250u, 253u, 254u, 255u, 600u}) {
+    std::string wide(length, 'b');
+    const std::string text = "a\r\n" + wide + "\n\rab";
+    SCOPED_TRACE(length);
+    EXPECT_EQ(GR_Text_Width(text.c_str(), -1, 0.0f), int32_t(7 * length));
+    EXPECT_EQ(GR_Text_Width(text.c_str(), -1, 1.0f), int32_t(8 * length - 1));
+    EXPECT_EQ(GR_Text_Width(("ab" + wide).c_str(), -1, 0.0f), int32_t(7 * length + 12));
+  }
+}
+
 TEST_F(TextLinesTest, AnUnknownFontMeasuresWithTheDefaultFont) {
   GR_Text_SetFont(7);
   EXPECT_EQ(GR_Text_GetFont(), -1);
