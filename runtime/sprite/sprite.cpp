@@ -15,6 +15,7 @@ CSprite::~CSprite() { Clear(); }
 void CSprite::Clear() {
   frameEntries.clear();
   ownedMasks.clear();
+  nineSlice.reset();
   frameCount = 0;
   bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
   transparent = true;

@@ -2,6 +2,7 @@
 // Frame entries and stored masks are used where they lie; a record that runs
 // out of the data is reported and its slot left empty.
 #include <algorithm>
+#include <memory>
 
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_table.h"
@@ -61,6 +62,18 @@ bool ReadBitmapPayload(const RecordReader& r, uint64_t at, int32_t frames, CSpri
   return true;
 }
 
+// The nine-slice record at an absolute offset: insets, enabled flag, tile modes.
+bool ReadNineSlice(const RecordReader& head, uint32_t offset, CSprite* s) {
+  const RecordReader r{head.block, head.blockSize, offset};
+  if (!r.Has(0, 40)) return false;
+  auto n = std::make_unique<CNineSliceData>();
+  n->SetInsets(r.I32(0), r.I32(4), r.I32(8), r.I32(12));
+  n->enabled = r.U32(16) != 0;
+  for (int32_t i = 0; i < 5; ++i) n->SetTileMode(i, r.I32(20 + 4 * uint64_t(i)));
+  s->nineSlice = std::move(n);
+  return true;
+}
+
 bool LoadRecord(const RecordReader& r, CSprite* s) {
   s->Clear();
   s->width = r.I32(4);
@@ -91,6 +104,8 @@ bool LoadRecord(const RecordReader& r, CSprite* s) {
     s->playbackSpeed = r.F32(68);
     s->playbackSpeedType = r.I32(72);
     const uint64_t payload = version == 1 ? 76 : version == 2 ? 80 : 84;
+    const uint32_t nineSlice = version >= 3 ? r.U32(80) : 0;
+    if (nineSlice != 0 && !ReadNineSlice(r, nineSlice, s)) return false;
     s->frameCount = 0;
     // Vector, skeleton and later kinds keep no frames here: those payloads are
     // not read by this runtime.

@@ -1210,16 +1210,29 @@ void Build::sprt() {
     W.i32(s->origin_x);
     W.i32(s->origin_y);
     W.i32(SPRT_MARKER_VERSIONED);
-    W.i32(SPRT_WRITTEN_VERSION);
+    // Nine-slice settings need the record version that carries their offset.
+    const int nine = s->nine_slice ? W.label() : -1;
+    W.i32(nine >= 0 ? SPRT_NINE_SLICE_VERSION : SPRT_WRITTEN_VERSION);
     W.i32(SPRITE_BITMAP);
     W.f32(s->speed);
     W.i32(s->speed_type);
+    if (nine >= 0) {
+      W.u32(0);  // no sequence
+      W.ref(nine);
+    }
     W.i32(int32_t(s->frames.size()));
     int first = item_of.count({0, i}) ? item_of.at({0, i}) : 0;
     for (size_t f = 0; f < s->frames.size(); ++f) W.ref(items[size_t(first) + f].label);
     W.i32(sd.mask_count);
     W.bytes(sd.masks.data(), sd.masks.size());
     W.align();
+    if (nine >= 0) {
+      const NineSlice& n = *s->nine_slice;
+      W.place(nine);
+      for (int v : {n.left, n.top, n.right, n.bottom}) W.i32(v);
+      W.u32(n.enabled ? 1 : 0);
+      for (int m : n.modes) W.i32(m);
+    }
   }
   end_chunk();
 }

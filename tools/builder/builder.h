@@ -98,6 +98,15 @@ struct EmbeddedImage {
   Image image;
 };
 
+// Nine-slice settings of a bitmap sprite: insets in frame pixels and the tile
+// modes of the left, top, right and bottom edges and the centre (0 stretch,
+// 1 repeat, 2 mirror, 3 single, 4 hide).
+struct NineSlice {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool enabled = true;
+  int modes[5] = {0, 0, 0, 0, 0};
+};
+
 struct Sprite {
   int index;
   std::string name;
@@ -112,6 +121,7 @@ struct Sprite {
   float speed = 1.0f;
   int speed_type = 0;
   std::string group;  // texture group name; empty = group 0
+  std::optional<NineSlice> nine_slice;
 
   Sprite& precise() { collision = gamedata::COLLISION_PRECISE; return *this; }
   Sprite& origin(int x, int y) { origin_x = x; origin_y = y; return *this; }
