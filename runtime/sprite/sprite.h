@@ -12,6 +12,7 @@
 #include "runtime/sprite/nine_slice.h"
 
 struct TPageEntry;
+struct VectorData;
 class CInstance;
 
 // Sprite kinds and collision kinds.
@@ -118,6 +119,7 @@ class CSprite {
   int32_t storedMaskCount = 0;
   std::vector<std::vector<uint8_t>> ownedMasks;
   std::unique_ptr<CNineSliceData> nineSlice;  // null: none
+  std::unique_ptr<VectorData> vector;          // vector kinds only
   const char* name = nullptr;  // the table's name text
   int32_t bboxMode = SPRITE_BBOX_AUTOMATIC;
   float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;  // inclusive, frame pixels

@@ -1,6 +1,7 @@
 // Drawing a sprite frame: frame choice, culling against the view frustum, the
 // quad drawers of the texture pages and the nine-slice layout. Only bitmap
-// frames draw here; skeleton sprites have no frames in this runtime yet.
+// and vector frames draw here; skeleton sprites have no frames in this runtime
+// yet.
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +13,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/sprite/vector_draw.h"
 #include "runtime/value/instance.h"
 
 namespace {
@@ -66,6 +68,7 @@ TPageEntry* EntryOrReport(const CSprite* s, int32_t frame) {
 }
 
 bool Bitmap(const CSprite* s) { return s->kind == SPRITE_KIND_BITMAP || s->kind == SPRITE_KIND_SKELETON; }
+bool Vector(const CSprite* s) { return s->kind == SPRITE_KIND_SWF || s->kind == SPRITE_KIND_SVG; }
 
 void Report(const CSprite* s, const char* form) {
   g_Console->Output(form, s->name != nullptr ? s->name : "");
@@ -88,9 +91,14 @@ void DrawNineSlice(const CSprite* s, uint32_t colour, int32_t frame, bool origin
 
 void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xscale, float yscale, float angle,
                    float alpha) const {
-  if (frameCount < 1 || !Bitmap(this)) return;
+  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   const float scale = std::max(std::fabs(xscale), std::fabs(yscale));
   if (!Visible(x, y, float(boundingRadius) * scale)) return;
+  if (Vector(this)) {
+    Vector_DrawFrame(this, FrameOf(subimage), colour, float(originX), float(originY), x, y, xscale, yscale, angle,
+                     alpha);
+    return;
+  }
   if (NineSliceActive()) {
     DrawNineSlice(this, colour, FrameOf(subimage), false, x, y, float(width) * xscale, float(height) * yscale, angle,
                   alpha);
@@ -104,9 +112,14 @@ void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xsca
 }
 
 void CSprite::DrawInstance(CInstance* in) const {
-  if (frameCount < 1 || !Bitmap(this)) return;
+  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   const float scale = std::max(std::fabs(in->i_imagescalex), std::fabs(in->i_imagescaley));
   if (!Visible(in->i_x, in->i_y, float(boundingRadius) * scale)) return;
+  if (Vector(this)) {
+    Vector_DrawFrame(this, FrameOf(in->GetImageIndex()), in->i_imageblend, float(originX), float(originY), in->i_x,
+                     in->i_y, in->i_imagescalex, in->i_imagescaley, in->i_imageangle, in->i_imagealpha);
+    return;
+  }
   if (NineSliceActive()) {
     DrawNineSlice(this, in->i_imageblend, FrameOf(in->GetImageIndex()), false, in->i_x, in->i_y,
                   float(width) * in->i_imagescalex, float(height) * in->i_imagescaley, in->i_imageangle,
@@ -122,8 +135,12 @@ void CSprite::DrawInstance(CInstance* in) const {
 }
 
 void CSprite::DrawSimple(float subimage, float x, float y) const {
-  if (frameCount < 1 || !Bitmap(this)) return;
+  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   if (!Visible(x, y, float(boundingRadius))) return;
+  if (Vector(this)) {
+    Vector_DrawFrame(this, FrameOf(subimage), 0xFFFFFFFFu, float(originX), float(originY), x, y, 1, 1, 0, 1);
+    return;
+  }
   if (NineSliceActive()) {
     DrawNineSlice(this, 0xFFFFFFFFu, FrameOf(subimage), false, x, y, float(width), float(height), 0, 1);
     return;
@@ -137,7 +154,12 @@ void CSprite::DrawSimple(float subimage, float x, float y) const {
 
 void CSprite::DrawSimpleInstance(CInstance* in) const {
   if (!Visible(in->i_x, in->i_y, float(boundingRadius))) return;
-  if (frameCount < 1 || !Bitmap(this)) return;
+  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
+  if (Vector(this)) {
+    Vector_DrawFrame(this, FrameOf(std::trunc(in->GetImageIndex())), 0xFFFFFFFFu, float(originX), float(originY),
+                     in->i_x, in->i_y, 1, 1, 0, 1);
+    return;
+  }
   if (NineSliceActive()) {
     // The index wraps as a real first, so -0.5 shows the last frame.
     const double n = frameCount;
@@ -157,7 +179,13 @@ void CSprite::DrawSimpleInstance(CInstance* in) const {
 }
 
 void CSprite::DrawStretched(uint32_t colour, float subimage, float x, float y, float w, float h, float alpha) const {
-  if (frameCount < 1 || !Bitmap(this) || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+  if (frameCount < 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+  if (Vector(this)) {
+    Vector_DrawFrame(this, FrameOf(std::trunc(subimage)), colour, 0, 0, x, y, w / float(width), h / float(height), 0,
+                     alpha);
+    return;
+  }
+  if (!Bitmap(this)) return;
   if (NineSliceActive()) {
     DrawNineSlice(this, colour, FrameOf(subimage), true, x, y, w, h, 0, alpha);
     return;
@@ -204,9 +232,16 @@ void CSprite::DrawGeneral(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, fl
 }
 
 void CSprite::DrawTiled(bool horizontal, bool vertical, uint32_t colour, float subimage, float x, float y,
-                        float xscale, float yscale, float, float, float, float, float alpha) const {
+                        float xscale, float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                        float alpha) const {
   // The page drawer covers the current view area itself.
-  if (frameCount < 1 || !Bitmap(this) || RefuseNineSlice(this)) return;
+  if (frameCount < 1) return;
+  if (Vector(this)) {
+    Vector_DrawTiled(this, FrameOf(subimage), horizontal, vertical, colour, x, y, xscale, yscale, areaLeft, areaTop,
+                     areaWidth, areaHeight, alpha);
+    return;
+  }
+  if (!Bitmap(this) || RefuseNineSlice(this)) return;
   TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
   if (e == nullptr) return;
   if (!GR_TPE_Draw_Tiled(e, horizontal, vertical, colour, float(originX), float(originY), x, y, xscale, yscale,

@@ -7,8 +7,12 @@
 #include "gfx_test_support.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/primitives.h"
+#include "runtime/run/frame.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/sprite/vector_cache.h"
+#include "runtime/sprite/vector_draw.h"
 #include "support/loaded_game.h"
 #include "support/raised_error.h"
 #include "tools/builder/builder.h"
@@ -26,6 +30,9 @@ class SpriteDrawTest : public GLTest {
   void TearDown() override {
     if (m_game.loaded) m_game.Unload();
     GR_SetSpriteCulling(true);
+    VectorCache_Clear();
+    VectorCache_SetLimit(33554432);
+    g_VectorDraw.svgAntialias = false;
     GLTest::TearDown();
   }
   // Sprite 0: an 8 x 8 frame in four coloured quadrants, origin at its centre.
@@ -60,6 +67,11 @@ class SpriteDrawTest : public GLTest {
     settings.modes[NINESLICE_CENTRE] = NINESLICE_REPEAT;
     b.add_sprite(3, "spr_nine_tiled", 8, 8).frames.push_back(nine);
     b.sprite(3).nine_slice = settings;
+    // Sprite 4: vector frames, a red 10 x 10 square and a green right triangle
+    // (its right angle top left), origin at the centre.
+    orvbuild::Sprite& vec = b.add_sprite(4, "spr_vector", 10, 10).origin(5, 5);
+    vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kRed));
+    vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {0, 10}}, kGreen));
     b.add_object(0, "obj_a");
     b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
     ASSERT_TRUE(m_game.Load(b.build()));
@@ -239,6 +251,68 @@ TEST_F(SpriteDrawTest, MasksRemadeFromPixelsReadBackFromThePage) {
   EXPECT_TRUE(made.TestMaskPixel(mask, false, 11, 3));
   EXPECT_FALSE(made.TestMaskPixel(mask, false, 2, 3));
   EXPECT_FALSE(made.TestMaskPixel(mask, false, 11, 8));
+}
+
+TEST_F(SpriteDrawTest, VectorFramesDrawTheirShapes) {
+  Load();
+  const CSprite* s = Sprite_Get(4);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->kind, SPRITE_KIND_SVG);
+  EXPECT_EQ(s->frameCount, 2);
+  for (int32_t limit : {33554432, 0}) {  // from the cache, then drawn directly
+    VectorCache_Clear();
+    VectorCache_SetLimit(limit);
+    GR_Draw_Clear(0);
+    // Frame 0 doubled about its centre: the square covers 140..160.
+    s->Draw(0xFFFFFF, 0, 150, 150, 2, 2, 0, 1);
+    // Frame 1 at (150, 100): the triangle's right angle at (145, 95).
+    s->Draw(0xFFFFFF, 1, 150, 100, 1, 1, 0, 1);
+    // Frame 1 turned 90 degrees counter-clockwise about (200, 100): the right
+    // angle moves to the bottom left.
+    s->Draw(0xFFFFFF, 1, 200, 100, 1, 1, 90, 1);
+    Graphics::Flush();
+    ExpectColour(141, 141, 255, 0, 0);
+    ExpectColour(158, 158, 255, 0, 0);
+    ExpectColour(162, 150, 0, 0, 0);
+    ExpectColour(146, 96, 0, 255, 0);
+    ExpectColour(153, 103, 0, 0, 0);
+    ExpectColour(196, 103, 0, 255, 0);
+    ExpectColour(203, 96, 0, 0, 0);
+    EXPECT_EQ(VectorCache_EntryCount(), limit > 0 ? 2 : 0) << limit;
+  }
+}
+
+TEST_F(SpriteDrawTest, VectorCacheKeepsOneEntryPerScaleBand) {
+  Load();
+  const CSprite* s = Sprite_Get(4);
+  ASSERT_NE(s, nullptr);
+  VectorCache_Clear();
+  // Without anti-aliasing one entry serves every scale.
+  s->Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1);
+  s->Draw(0xFFFFFF, 0, 100, 100, 3, 3, 0, 1);
+  EXPECT_EQ(VectorCache_EntryCount(), 1);
+  // Another colour is another key.
+  s->Draw(0x0000FF, 0, 100, 100, 1, 1, 0, 1);
+  EXPECT_EQ(VectorCache_EntryCount(), 2);
+  // With anti-aliasing the fringe depends on the scale: 1.0 and 1.2 share an
+  // entry, 1.3 needs its own.
+  VectorCache_Clear();
+  g_VectorDraw.svgAntialias = true;
+  s->Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1);
+  s->Draw(0xFFFFFF, 0, 100, 100, 1.2f, 1.2f, 0, 1);
+  EXPECT_EQ(VectorCache_EntryCount(), 1);
+  s->Draw(0xFFFFFF, 0, 100, 100, 1.3f, 1.3f, 0, 1);
+  EXPECT_EQ(VectorCache_EntryCount(), 2);
+  EXPECT_GT(VectorCache_Used(), 0);
+  EXPECT_EQ(VectorCache_OldestEntryAge(), 0);
+  // A limit of 0 set while the entries are in use only detaches them; they go
+  // once they are 3 frames old.
+  VectorCache_SetLimit(0);
+  EXPECT_EQ(VectorCache_EntryCount(), 2);
+  g_RunTiming.totalFrames += 4;
+  VectorCache_FrameTrim();
+  EXPECT_EQ(VectorCache_EntryCount(), 0);
+  EXPECT_EQ(VectorCache_OldestEntryAge(), -1);
 }
 
 }  // namespace
