@@ -388,7 +388,7 @@ void ReadSprites(Ctx& c, const Obj& top) {
     const Obj& s = it.o;
     s.keys({"index", "name", "width", "height", "frames", "origin", "image", "images", "placeholder", "collision",
             "bbox", "separate_masks", "speed", "speed_type", "group", "transparent", "smooth", "preload",
-            "nineslice"});
+            "nineslice", "vector"});
     int frames = s.integer("frames", 1);
     if (frames < 0 || frames > 4096) s.fail("bad size: " + std::to_string(frames) + " frames");
     std::vector<Image> images;
@@ -415,7 +415,9 @@ void ReadSprites(Ctx& c, const Obj& top) {
     if (w < 1 || h < 1 || w > 0x7FFF || h > 0x7FFF) s.fail("bad size " + std::to_string(w) + " x " + std::to_string(h));
     Sprite* sp;
     if (images.empty()) {
-      sp = &c.B.add_sprite(it.index, it.name, w, h, frames, ReadPlaceholder(s));
+      // Vector sprites draw their shapes, not placeholder frames.
+      sp = s.has("vector") ? &c.B.add_sprite(it.index, it.name, w, h)
+                           : &c.B.add_sprite(it.index, it.name, w, h, frames, ReadPlaceholder(s));
     } else {
       if (s.has("placeholder")) s.fail("give an image or a placeholder, not both");
       sp = &c.B.add_sprite(it.index, it.name, w, h);
@@ -449,6 +451,21 @@ void ReadSprites(Ctx& c, const Obj& top) {
     sp->smooth = s.boolean("smooth", false);
     sp->preload = s.boolean("preload", true);
     if (J nv = s.get("nineslice")) sp->nine_slice = ReadNineSlice(Obj(c, nv, s.entry() + ": nineslice"), w, h);
+    for (J fv : s.array("vector")) {
+      // One filled convex polygon per frame: {"polygon": [[x, y], ...], "colour": "#RRGGBB[AA]"}.
+      Obj f(c, fv, s.entry() + ": vector frame " + std::to_string(sp->vector_shapes.size()));
+      f.keys({"polygon", "colour"});
+      std::vector<std::pair<float, float>> points;
+      for (J pv : f.array("polygon")) {
+        if (!json_object_is_type(pv, json_type_array) || json_object_array_length(pv) != 2)
+          f.fail("polygon points must be [x, y] pairs");
+        points.emplace_back(float(f.number(json_object_array_get_idx(pv, 0), "x")),
+                            float(f.number(json_object_array_get_idx(pv, 1), "y")));
+      }
+      if (points.size() < 3 || points.size() > 4096) f.fail("a polygon needs 3 to 4096 points");
+      sp->vector_shapes.push_back(VectorPolygon(points, f.rgba(f.need("colour"), "field \"colour\"")));
+    }
+    if (!sp->vector_shapes.empty() && !sp->frames.empty()) s.fail("give bitmap frames or vector frames, not both");
   }
 }
 
