@@ -48,6 +48,7 @@
 #include "runtime/script/script_table.h"
 #include "runtime/sequence/sequence_chunks_stub.h"
 #include "runtime/sequence/sequence_lifecycle_stub.h"
+#include "runtime/sprite/vector_draw.h"
 #include "runtime/ui/ui_chunks_stub.h"
 #include "runtime/ui/ui_lifecycle_stub.h"
 #include "runtime/value/gc.h"
@@ -248,6 +249,7 @@ void BeginSpriteLoad() {
 }
 void ShutdownSprites() {
   Sprite_FreeAll();
+  VectorSprites_Reset();
   g_CameraManager->Reset();
 }
 const AreaChunk kSpriteChunks[] = {{TAG_SPRT, Load, ReadInBlock<SPRT_Load>}};

@@ -17,6 +17,7 @@
 #include "runtime/builtins/variable_builtins.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/sprite/sprite_mask_builtins.h"
 #include "runtime/value/struct.h"
 
 void Function_Math_Init() {
@@ -54,6 +55,7 @@ void Function_Resource_Init() {
   // Asset names resolve across every kind from here on.
   g_AssetFinder = Asset_FindByName;
   const BuiltinGroup groups[] = {
+      Sprite_MaskBuiltins(),
       BuiltinGroup_Stubs(kStubNamesResourceSprite),
       Sprite_InfoBuiltins(),
       Asset_CacheBuiltins(),

@@ -10,7 +10,8 @@
 #include "runtime/platform/window.h"
 #include "runtime/run/frame.h"
 #include "runtime/script/arguments.h"
-#include "runtime/sprite/vector_sprite_cache_stub.h"
+#include "runtime/sprite/vector_cache.h"
+#include "runtime/sprite/vector_draw.h"
 
 #define BUILTIN(name)                                                                           \
   void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
@@ -27,6 +28,7 @@ void SetInt32(RValue& result, int32_t value) {
 }
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+int32_t ClampToInt32(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); }
 
 // ---- display and frame pacing ----
 
@@ -61,23 +63,23 @@ BUILTIN(F_DrawEnableDrawevent) { g_DrawEventsEnabled = QkGetBool(args, 0); }
 
 // ---- vector sprites ----
 
-BUILTIN(F_DrawEnableSwfAa) { g_VectorSpriteSettings.swfAntialias = QkGetBool(args, 0); }
-BUILTIN(F_DrawSetSwfAaLevel) { g_VectorSpriteSettings.swfAntialiasLevel = Clamp01(QkGetFloat(args, 0)); }
-BUILTIN(F_DrawGetSwfAaLevel) { Result_SetReal(result, g_VectorSpriteSettings.swfAntialiasLevel); }
-BUILTIN(F_DrawEnableSvgAa) { g_VectorSpriteSettings.svgAntialias = QkGetBool(args, 0); }
-BUILTIN(F_DrawSetSvgAaLevel) { g_VectorSpriteSettings.svgAntialiasLevel = Clamp01(QkGetFloat(args, 0)); }
-BUILTIN(F_DrawGetSvgAaLevel) { Result_SetReal(result, g_VectorSpriteSettings.svgAntialiasLevel); }
-BUILTIN(F_VectorSpriteCacheLimit) { VectorSpriteCache_SetLimit(QkGetInt32(args, 0)); }
-BUILTIN(F_VectorSpriteCachePruneFraction) { g_VectorSpriteSettings.pruneFraction = Clamp01(QkGetFloat(args, 0)); }
-BUILTIN(F_VectorSpriteCachePruneAge) { g_VectorSpriteSettings.pruneAge = QkGetInt32(args, 0); }
-BUILTIN(F_VectorSpriteCacheGetLimit) { SetInt32(result, VectorSpriteCache_GetLimit()); }
-BUILTIN(F_VectorSpriteCacheGetPruneFraction) { Result_SetReal(result, g_VectorSpriteSettings.pruneFraction); }
-BUILTIN(F_VectorSpriteCacheGetPruneAge) {
-  SetInt32(result, static_cast<int32_t>(static_cast<uint32_t>(g_VectorSpriteSettings.pruneAge)));
-}
-BUILTIN(F_VectorSpriteCacheGetUsed) { SetInt32(result, VectorSpriteCache_GetUsed()); }
-BUILTIN(F_VectorSpriteCacheGetMaxUsed) { SetInt32(result, VectorSpriteCache_GetMaxUsed()); }
-BUILTIN(F_VectorSpriteCacheGetOldestEntryAge) { Result_SetInt64(result, VectorSpriteCache_GetOldestEntryAge()); }
+BUILTIN(F_DrawEnableSwfAa) { g_VectorDraw.swfAntialias = QkGetBool(args, 0); }
+BUILTIN(F_DrawSetSwfAaLevel) { g_VectorDraw.swfLevel = Clamp01(QkGetFloat(args, 0)); }
+BUILTIN(F_DrawGetSwfAaLevel) { Result_SetReal(result, g_VectorDraw.swfLevel); }
+BUILTIN(F_DrawEnableSvgAa) { g_VectorDraw.svgAntialias = QkGetBool(args, 0); }
+BUILTIN(F_DrawSetSvgAaLevel) { g_VectorDraw.svgLevel = Clamp01(QkGetFloat(args, 0)); }
+BUILTIN(F_DrawGetSvgAaLevel) { Result_SetReal(result, g_VectorDraw.svgLevel); }
+BUILTIN(F_VectorSpriteCacheLimit) { VectorCache_SetLimit(QkGetInt32(args, 0)); }
+BUILTIN(F_VectorSpriteCachePruneFraction) { g_VectorCache.pruneFraction = Clamp01(QkGetFloat(args, 0)); }
+BUILTIN(F_VectorSpriteCachePruneAge) { g_VectorCache.pruneAge = QkGetInt32(args, 0); }
+BUILTIN(F_VectorSpriteCacheGetLimit) { SetInt32(result, g_VectorCache.limit); }
+BUILTIN(F_VectorSpriteCacheGetPruneFraction) { Result_SetReal(result, g_VectorCache.pruneFraction); }
+BUILTIN(F_VectorSpriteCacheGetPruneAge) { SetInt32(result, g_VectorCache.pruneAge); }
+// The byte figures are 32-bit results; the cache's limit is 32-bit, so only a
+// cache overdrawn by detached entries could exceed it.
+BUILTIN(F_VectorSpriteCacheGetUsed) { SetInt32(result, ClampToInt32(VectorCache_Used())); }
+BUILTIN(F_VectorSpriteCacheGetMaxUsed) { SetInt32(result, ClampToInt32(VectorCache_Peak())); }
+BUILTIN(F_VectorSpriteCacheGetOldestEntryAge) { Result_SetInt64(result, VectorCache_OldestEntryAge()); }
 
 // ---- the window ----
 

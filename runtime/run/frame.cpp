@@ -29,6 +29,7 @@
 #include "runtime/run/room_stub.h"
 #include "runtime/run/step.h"
 #include "runtime/script/exception.h"
+#include "runtime/sprite/vector_cache.h"
 #include "runtime/value/gc.h"
 
 bool g_GameRunning = false;
@@ -145,6 +146,7 @@ int Run_Frame() {
   t.framesThisSecond += 1;
   t.totalFrames += 1;
   GC_NoteFrameStart(now);
+  VectorCache_FrameTrim();
 
   FrameLock lock;
   Guarded([] { Audio_Tick(); });

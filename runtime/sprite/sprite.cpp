@@ -4,6 +4,7 @@
 
 #include "runtime/gfx/texture_table.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/sprite/vector_shape.h"
 
 namespace {
 int32_t Wrap(int32_t frame, int32_t count) { return ((frame % count) + count) % count; }
@@ -15,6 +16,8 @@ CSprite::~CSprite() { Clear(); }
 void CSprite::Clear() {
   frameEntries.clear();
   ownedMasks.clear();
+  nineSlice.reset();
+  vector.reset();
   frameCount = 0;
   bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
   transparent = true;

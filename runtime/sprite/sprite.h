@@ -6,9 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "runtime/sprite/nine_slice.h"
+
 struct TPageEntry;
+struct VectorData;
 class CInstance;
 
 // Sprite kinds and collision kinds.
@@ -67,6 +71,11 @@ class CSprite {
   // for the others. A previous mask is joined in.
   void BuildShapeMask(const uint8_t* previous, std::vector<uint8_t>* mask, const uint32_t* pixels,
                       size_t pixelCount, int32_t maskKind, uint32_t tolerance) const;
+  // Remakes the box (by mode) and the masks (by kind) of a bitmap sprite made at
+  // run time; the frames' pixels are read back from their pages when the kind or
+  // mode needs them. Sprites of the data file keep their stored masks.
+  void SetCollisionMask(bool separate, int32_t bboxMode, float left, float top, float right, float bottom,
+                        int32_t maskKind, uint32_t tolerance);
 
   // Mask tests of a placed frame; each is true at the first solid pixel it
   // shares with the shape. The plain forms sample pixel centres, the Inclusive
@@ -105,6 +114,8 @@ class CSprite {
                  float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha) const;
   // The frame a sub-image shows (floor, wrapped into the frame count).
   int32_t FrameOf(float subimage) const;
+  // Nine-slice drawing in use (settings present and enabled).
+  bool NineSliceActive() const { return nineSlice != nullptr && nineSlice->enabled; }
 
   // Frame entries: borrowed from the game data, or owned (made at run time).
   std::vector<TPageEntry*> frameEntries;
@@ -112,6 +123,8 @@ class CSprite {
   const uint8_t* storedMasks = nullptr;
   int32_t storedMaskCount = 0;
   std::vector<std::vector<uint8_t>> ownedMasks;
+  std::unique_ptr<CNineSliceData> nineSlice;  // null: none
+  std::unique_ptr<VectorData> vector;          // vector kinds only
   const char* name = nullptr;  // the table's name text
   int32_t bboxMode = SPRITE_BBOX_AUTOMATIC;
   float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;  // inclusive, frame pixels
@@ -165,6 +178,10 @@ CSprite* Sprite_Put(int32_t index, CSprite* sprite, const char* name, bool owned
 
 // Whether a sphere reaches into the current view frustum.
 bool ViewFrustum_IntersectsSphere(const float* frustum, float x, float y, float z, float radius);
+
+// Marks the running room's instances that collide with the sprite (their mask,
+// else their sprite) for a bounding-box update.
+void Sprite_RefreshInstanceBoxes(int32_t sprite);
 
 // Texture id of a sprite's first frame, -1 when it has none.
 int32_t Sprite_GetFirstFrameTexture(int32_t sprite);

@@ -2,12 +2,15 @@
 // Frame entries and stored masks are used where they lie; a record that runs
 // out of the data is reported and its slot left empty.
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/sprite/vector_shape.h"
 
 namespace {
 
@@ -61,6 +64,39 @@ bool ReadBitmapPayload(const RecordReader& r, uint64_t at, int32_t frames, CSpri
   return true;
 }
 
+// The nine-slice record at an absolute offset: insets, enabled flag, tile modes.
+bool ReadNineSlice(const RecordReader& head, uint32_t offset, CSprite* s) {
+  const RecordReader r{head.block, head.blockSize, offset};
+  if (!r.Has(0, 40)) return false;
+  auto n = std::make_unique<CNineSliceData>();
+  n->SetInsets(r.I32(0), r.I32(4), r.I32(8), r.I32(12));
+  n->enabled = r.U32(16) != 0;
+  for (int32_t i = 0; i < 5; ++i) n->SetTileMode(i, r.I32(20 + 4 * uint64_t(i)));
+  s->nineSlice = std::move(n);
+  return true;
+}
+
+// The vector version, the page entries the artwork uses, then the vector data,
+// which runs at most to the end of the block.
+bool ReadVectorPayload(const RecordReader& r, uint64_t at, CSprite* s) {
+  const int32_t version = r.I32(at);
+  at += 4;
+  if (version >= (s->kind == SPRITE_KIND_SWF ? 8 : 1)) {
+    const int32_t entries = r.I32(at);
+    if (r.bad || !ReadEntries(r, at + 4, std::max(entries, 0), s)) return false;
+    at += 4 + 4ull * uint64_t(std::max(entries, 0));
+  }
+  if (r.bad || !r.Has(at, 0)) return false;
+  const uint8_t* data = r.block + r.base + at;
+  const size_t length = r.blockSize - size_t(r.base + at);
+  std::string error;
+  const bool ok = s->kind == SPRITE_KIND_SWF
+                      ? Vector_LoadAnimation(s, data, length, s->originX, s->originY, &error)
+                      : Vector_LoadShapes(s, data, length, s->originX, s->originY, version, &error);
+  if (!ok) g_Console->Output("SPRT: vector data refused: %s\n", error.c_str());
+  return ok;
+}
+
 bool LoadRecord(const RecordReader& r, CSprite* s) {
   s->Clear();
   s->width = r.I32(4);
@@ -91,13 +127,16 @@ bool LoadRecord(const RecordReader& r, CSprite* s) {
     s->playbackSpeed = r.F32(68);
     s->playbackSpeedType = r.I32(72);
     const uint64_t payload = version == 1 ? 76 : version == 2 ? 80 : 84;
+    const uint32_t nineSlice = version >= 3 ? r.U32(80) : 0;
+    if (nineSlice != 0 && !ReadNineSlice(r, nineSlice, s)) return false;
     s->frameCount = 0;
-    // Vector, skeleton and later kinds keep no frames here: those payloads are
-    // not read by this runtime.
+    // Skeleton and later kinds keep no frames here: those payloads are not read
+    // by this runtime.
     if (s->kind == SPRITE_KIND_BITMAP) ok = ReadBitmapPayload(r, payload + 4, r.I32(payload), s);
+    if (s->kind == SPRITE_KIND_SWF || s->kind == SPRITE_KIND_SVG) ok = ReadVectorPayload(r, payload, s);
   }
   if (!ok || r.bad) return false;
-  s->ComputeBoundingRadius();
+  if (s->vector == nullptr) s->ComputeBoundingRadius();
   return true;
 }
 

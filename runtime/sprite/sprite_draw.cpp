@@ -1,6 +1,7 @@
-// Drawing a sprite frame: frame choice, culling against the view frustum and
-// the quad drawers of the texture pages. Only bitmap frames draw here; vector
-// and skeleton sprites have no frames in this runtime yet.
+// Drawing a sprite frame: frame choice, culling against the view frustum, the
+// quad drawers of the texture pages and the nine-slice layout. Only bitmap
+// and vector frames draw here; skeleton sprites have no frames in this runtime
+// yet.
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +11,9 @@
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/sprite/vector_draw.h"
 #include "runtime/value/instance.h"
 
 namespace {
@@ -65,17 +68,42 @@ TPageEntry* EntryOrReport(const CSprite* s, int32_t frame) {
 }
 
 bool Bitmap(const CSprite* s) { return s->kind == SPRITE_KIND_BITMAP || s->kind == SPRITE_KIND_SKELETON; }
+bool Vector(const CSprite* s) { return s->kind == SPRITE_KIND_SWF || s->kind == SPRITE_KIND_SVG; }
 
 void Report(const CSprite* s, const char* form) {
   g_Console->Output(form, s->name != nullptr ? s->name : "");
+}
+
+// Operations that cannot lay out nine slices refuse such sprites.
+bool RefuseNineSlice(const CSprite* s) {
+  if (!s->NineSliceActive()) return false;
+  Code_Error("This function can't be used to draw sprites that have nine-slice drawing enabled");
+  return true;
+}
+
+// A nine-slice frame, unless its page slot is empty (reported).
+void DrawNineSlice(const CSprite* s, uint32_t colour, int32_t frame, bool originIgnored, float x, float y, float w,
+                   float h, float angle, float alpha) {
+  if (EntryOrReport(s, frame) == nullptr) return;
+  s->nineSlice->Draw(colour, frame, s, originIgnored, x, y, w, h, angle, alpha);
 }
 }  // namespace
 
 void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xscale, float yscale, float angle,
                    float alpha) const {
-  if (frameCount < 1 || !Bitmap(this)) return;
+  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   const float scale = std::max(std::fabs(xscale), std::fabs(yscale));
   if (!Visible(x, y, float(boundingRadius) * scale)) return;
+  if (Vector(this)) {
+    Vector_DrawFrame(this, FrameOf(subimage), colour, float(originX), float(originY), x, y, xscale, yscale, angle,
+                     alpha);
+    return;
+  }
+  if (NineSliceActive()) {
+    DrawNineSlice(this, colour, FrameOf(subimage), false, x, y, float(width) * xscale, float(height) * yscale, angle,
+                  alpha);
+    return;
+  }
   TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
   if (e == nullptr) return;
   if (!GR_TPE_Draw(e, colour, float(originX), float(originY), x, y, xscale, yscale, angle * kDegToRad, alpha)) {
@@ -84,9 +112,20 @@ void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xsca
 }
 
 void CSprite::DrawInstance(CInstance* in) const {
-  if (frameCount < 1 || !Bitmap(this)) return;
+  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   const float scale = std::max(std::fabs(in->i_imagescalex), std::fabs(in->i_imagescaley));
   if (!Visible(in->i_x, in->i_y, float(boundingRadius) * scale)) return;
+  if (Vector(this)) {
+    Vector_DrawFrame(this, FrameOf(in->GetImageIndex()), in->i_imageblend, float(originX), float(originY), in->i_x,
+                     in->i_y, in->i_imagescalex, in->i_imagescaley, in->i_imageangle, in->i_imagealpha);
+    return;
+  }
+  if (NineSliceActive()) {
+    DrawNineSlice(this, in->i_imageblend, FrameOf(in->GetImageIndex()), false, in->i_x, in->i_y,
+                  float(width) * in->i_imagescalex, float(height) * in->i_imagescaley, in->i_imageangle,
+                  in->i_imagealpha);
+    return;
+  }
   TPageEntry* e = EntryOrReport(this, FrameOf(in->GetImageIndex()));
   if (e == nullptr) return;
   if (!GR_TPE_Draw(e, in->i_imageblend, float(originX), float(originY), in->i_x, in->i_y, in->i_imagescalex,
@@ -96,8 +135,16 @@ void CSprite::DrawInstance(CInstance* in) const {
 }
 
 void CSprite::DrawSimple(float subimage, float x, float y) const {
-  if (frameCount < 1 || !Bitmap(this)) return;
+  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   if (!Visible(x, y, float(boundingRadius))) return;
+  if (Vector(this)) {
+    Vector_DrawFrame(this, FrameOf(subimage), 0xFFFFFFFFu, float(originX), float(originY), x, y, 1, 1, 0, 1);
+    return;
+  }
+  if (NineSliceActive()) {
+    DrawNineSlice(this, 0xFFFFFFFFu, FrameOf(subimage), false, x, y, float(width), float(height), 0, 1);
+    return;
+  }
   TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
   if (e == nullptr) return;
   if (!GR_TPE_Draw_Simple(e, x - float(originX), y - float(originY))) {
@@ -107,7 +154,20 @@ void CSprite::DrawSimple(float subimage, float x, float y) const {
 
 void CSprite::DrawSimpleInstance(CInstance* in) const {
   if (!Visible(in->i_x, in->i_y, float(boundingRadius))) return;
-  if (frameCount < 1 || !Bitmap(this)) return;
+  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
+  if (Vector(this)) {
+    Vector_DrawFrame(this, FrameOf(std::trunc(in->GetImageIndex())), 0xFFFFFFFFu, float(originX), float(originY),
+                     in->i_x, in->i_y, 1, 1, 0, 1);
+    return;
+  }
+  if (NineSliceActive()) {
+    // The index wraps as a real first, so -0.5 shows the last frame.
+    const double n = frameCount;
+    const double wrapped = std::fmod(std::fmod(double(in->GetImageIndex()), n) + n, n);
+    DrawNineSlice(this, 0xFFFFFFFFu, std::clamp(int32_t(wrapped), 0, frameCount - 1), false, in->i_x, in->i_y,
+                  float(width), float(height), 0, 1);
+    return;
+  }
   // Truncated toward zero, then wrapped.
   const int32_t f = int32_t(std::clamp(std::trunc(in->GetImageIndex()), -2147483648.0f, 2147483520.0f));
   const int32_t r = f % frameCount;
@@ -119,7 +179,17 @@ void CSprite::DrawSimpleInstance(CInstance* in) const {
 }
 
 void CSprite::DrawStretched(uint32_t colour, float subimage, float x, float y, float w, float h, float alpha) const {
-  if (frameCount < 1 || !Bitmap(this) || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+  if (frameCount < 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+  if (Vector(this)) {
+    Vector_DrawFrame(this, FrameOf(std::trunc(subimage)), colour, 0, 0, x, y, w / float(width), h / float(height), 0,
+                     alpha);
+    return;
+  }
+  if (!Bitmap(this)) return;
+  if (NineSliceActive()) {
+    DrawNineSlice(this, colour, FrameOf(subimage), true, x, y, w, h, 0, alpha);
+    return;
+  }
   TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
   if (e == nullptr) return;
   if (!GR_TPE_Draw(e, colour, 0, 0, x, y, w / float(width), h / float(height), 0, alpha)) {
@@ -129,7 +199,7 @@ void CSprite::DrawStretched(uint32_t colour, float subimage, float x, float y, f
 
 void CSprite::DrawPart(uint32_t colour, float subimage, float left, float top, float w, float h, float x, float y,
                        float xscale, float yscale, float alpha) const {
-  if (frameCount < 1 || kind != SPRITE_KIND_BITMAP) return;
+  if (frameCount < 1 || kind != SPRITE_KIND_BITMAP || RefuseNineSlice(this)) return;
   TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
   if (e == nullptr) return;
   if (!GR_TPE_Draw_Part(e, colour, left, top, w, h, x, y, xscale, yscale, alpha)) {
@@ -139,7 +209,7 @@ void CSprite::DrawPart(uint32_t colour, float subimage, float left, float top, f
 
 void CSprite::DrawPos(uint32_t colour, float subimage, float x1, float y1, float x2, float y2, float x3, float y3,
                       float x4, float y4, float alpha) const {
-  if (frameCount < 1 || frameEntries.empty()) return;
+  if (frameCount < 1 || RefuseNineSlice(this) || frameEntries.empty()) return;
   TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
   if (e == nullptr) return;
   if (!GR_TPE_Draw_Pos(e, colour, x1, y1, x2, y2, x3, y3, x4, y4, alpha)) {
@@ -153,7 +223,7 @@ void CSprite::DrawGeneral(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, fl
   if (frameCount < 1 || kind != SPRITE_KIND_BITMAP) return;
   const float dw = float(width) * xscale, dh = float(height) * yscale, t = angle * kDegToRad;
   const float cx = x + (dw * std::cos(t) + dh * std::sin(t)) / 2, cy = y + (dh * std::cos(t) - dw * std::sin(t)) / 2;
-  if (!Visible(cx, cy, 0.5f * std::sqrt(dw * dw + dh * dh))) return;
+  if (!Visible(cx, cy, 0.5f * std::sqrt(dw * dw + dh * dh)) || RefuseNineSlice(this)) return;
   TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
   if (e == nullptr) return;
   if (!GR_TPE_Draw_General(e, c1, c2, c3, c4, left, top, w, h, x, y, xscale, yscale, t, alpha)) {
@@ -162,9 +232,16 @@ void CSprite::DrawGeneral(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, fl
 }
 
 void CSprite::DrawTiled(bool horizontal, bool vertical, uint32_t colour, float subimage, float x, float y,
-                        float xscale, float yscale, float, float, float, float, float alpha) const {
+                        float xscale, float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                        float alpha) const {
   // The page drawer covers the current view area itself.
-  if (frameCount < 1 || !Bitmap(this)) return;
+  if (frameCount < 1) return;
+  if (Vector(this)) {
+    Vector_DrawTiled(this, FrameOf(subimage), horizontal, vertical, colour, x, y, xscale, yscale, areaLeft, areaTop,
+                     areaWidth, areaHeight, alpha);
+    return;
+  }
+  if (!Bitmap(this) || RefuseNineSlice(this)) return;
   TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
   if (e == nullptr) return;
   if (!GR_TPE_Draw_Tiled(e, horizontal, vertical, colour, float(originX), float(originY), x, y, xscale, yscale,

@@ -15,7 +15,7 @@
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
 #include "runtime/run/frame.h"
-#include "runtime/sprite/vector_sprite_cache_stub.h"
+#include "runtime/sprite/vector_draw.h"
 
 // Xlib last: its macros would clash with the test framework.
 #include <X11/Xlib.h>
@@ -30,7 +30,7 @@ class DisplayBuiltins : public ::testing::Test {
   void SetUp() override {
     SetUpBuiltins();
     Run_ResetTiming();
-    VectorSpriteCache_Reset();
+    VectorSprites_Reset();
     Window_ResetSettings();
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     // A second connection keeps a server started without -noreset alive.
@@ -53,7 +53,7 @@ class DisplayBuiltins : public ::testing::Test {
   void TearDown() override {
     if (keeper_ != nullptr) XCloseDisplay(keeper_);
     Run_ResetTiming();
-    VectorSpriteCache_Reset();
+    VectorSprites_Reset();
   }
   static double Num(const char* name, std::vector<RValue> args = {}) {
     return RValue_ToReal(Call(name, std::move(args)).get());

@@ -7,9 +7,14 @@
 #include "gfx_test_support.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/primitives.h"
+#include "runtime/run/frame.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/sprite/vector_cache.h"
+#include "runtime/sprite/vector_draw.h"
 #include "support/loaded_game.h"
+#include "support/raised_error.h"
 #include "tools/builder/builder.h"
 
 using gfxtest::Channel;
@@ -18,12 +23,16 @@ using gfxtest::Pixel;
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlue = 0x0000FFFFu, kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kYellow = 0xFFFF00FFu;
 
 class SpriteDrawTest : public GLTest {
  protected:
   void TearDown() override {
     if (m_game.loaded) m_game.Unload();
     GR_SetSpriteCulling(true);
+    VectorCache_Clear();
+    VectorCache_SetLimit(33554432);
+    g_VectorDraw.svgAntialias = false;
     GLTest::TearDown();
   }
   // Sprite 0: an 8 x 8 frame in four coloured quadrants, origin at its centre.
@@ -41,6 +50,28 @@ class SpriteDrawTest : public GLTest {
       for (int x = 10; x < 14; ++x) block.set(x, y, kGreen);
     }
     b.add_sprite(1, "spr_block", 16, 16).frames.push_back(block);
+    // Sprites 2 and 3: 8 x 8 nine-slice frames with 2-pixel insets: red corners,
+    // green top and bottom edges, white side edges, a centre blue on its left
+    // half and yellow on its right; sprite 3 repeats its centre.
+    orvbuild::Image nine(8, 8);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool midX = x >= 2 && x < 6, midY = y >= 2 && y < 6;
+        nine.set(x, y, !midX && !midY ? kRed : !midY ? kGreen : !midX ? kWhite : x < 4 ? kBlue : kYellow);
+      }
+    }
+    orvbuild::NineSlice settings;
+    settings.left = settings.top = settings.right = settings.bottom = 2;
+    b.add_sprite(2, "spr_nine", 8, 8).frames.push_back(nine);
+    b.sprite(2).nine_slice = settings;
+    settings.modes[NINESLICE_CENTRE] = NINESLICE_REPEAT;
+    b.add_sprite(3, "spr_nine_tiled", 8, 8).frames.push_back(nine);
+    b.sprite(3).nine_slice = settings;
+    // Sprite 4: vector frames, a red 10 x 10 square and a green right triangle
+    // (its right angle top left), origin at the centre.
+    orvbuild::Sprite& vec = b.add_sprite(4, "spr_vector", 10, 10).origin(5, 5);
+    vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kRed));
+    vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {0, 10}}, kGreen));
     b.add_object(0, "obj_a");
     b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
     ASSERT_TRUE(m_game.Load(b.build()));
@@ -116,6 +147,172 @@ TEST_F(SpriteDrawTest, OffViewSpritesAreCulledUnlessCullingIsOff) {
   EXPECT_GT(drawsOf(-20, -4), 0); // radius 24 by the absolute scale: reaches in
   GR_SetSpriteCulling(false);
   EXPECT_GT(drawsOf(-100, 1), 0);
+}
+
+TEST_F(SpriteDrawTest, NineSliceKeepsCornersAndStretchesTheRest) {
+  Load();
+  const CSprite* s = Sprite_Get(2);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->NineSliceActive());
+  EXPECT_EQ(s->nineSlice->left, 2);
+  // 20 x 12 at (50, 50): 2-pixel corners, a 16 x 8 centre.
+  s->Draw(0xFFFFFF, 0, 50, 50, 2.5f, 1.5f, 0, 1);
+  Graphics::Flush();
+  ExpectColour(50, 50, 255, 0, 0);
+  ExpectColour(51, 51, 255, 0, 0);
+  ExpectColour(69, 61, 255, 0, 0);
+  ExpectColour(60, 50, 0, 255, 0);    // top edge
+  ExpectColour(60, 61, 0, 255, 0);    // bottom edge
+  ExpectColour(50, 55, 255, 255, 255);  // left edge
+  ExpectColour(53, 55, 0, 0, 255);    // centre, first half
+  ExpectColour(66, 55, 255, 255, 0);  // centre, second half
+  ExpectColour(70, 55, 0, 0, 0);
+  ExpectColour(60, 62, 0, 0, 0);
+
+  // A negative x scale mirrors about the origin (here the left edge): the
+  // frame covers 180..200, its first corner on the right.
+  s->Draw(0xFFFFFF, 0, 200, 50, -2.5f, 1.5f, 0, 1);
+  Graphics::Flush();
+  ExpectColour(199, 50, 255, 0, 0);
+  ExpectColour(194, 55, 0, 0, 255);
+  ExpectColour(185, 55, 255, 255, 0);
+  ExpectColour(180, 55, 255, 255, 255);
+  ExpectColour(200, 55, 0, 0, 0);
+}
+
+TEST_F(SpriteDrawTest, NineSliceRepeatedCentreAndItsCache) {
+  Load();
+  CSprite* s = Sprite_Get(3);
+  ASSERT_NE(s, nullptr);
+  // Stretched to 20 x 12 with its origin ignored: 4-pixel centre tiles, blue
+  // then yellow, from x 102 on.
+  s->DrawStretched(0xFFFFFF, 0, 100, 50, 20, 12, 1);
+  Graphics::Flush();
+  ExpectColour(102, 55, 0, 0, 255);
+  ExpectColour(104, 55, 255, 255, 0);
+  ExpectColour(106, 55, 0, 0, 255);
+  ExpectColour(109, 55, 255, 255, 0);
+  ExpectColour(110, 55, 0, 0, 255);
+  ExpectColour(117, 55, 255, 255, 0);  // the fourth tile ends the centre
+  ExpectColour(118, 55, 255, 255, 255);
+
+  // The tiles are kept: switching the settings off and on keeps them, an inset
+  // change rebuilds them.
+  CNineSliceData& n = *s->nineSlice;
+  EXPECT_FALSE(n.GeometryDirty());
+  const int32_t vertices = n.CachedVertexCount();
+  EXPECT_GT(vertices, 54);
+  n.enabled = false;
+  n.enabled = true;
+  EXPECT_FALSE(n.GeometryDirty());
+  n.SetInsets(1, 1, 1, 1);
+  EXPECT_TRUE(n.GeometryDirty());
+  s->DrawStretched(0xFFFFFF, 0, 100, 100, 20, 12, 1);
+  EXPECT_FALSE(n.GeometryDirty());
+  EXPECT_NE(n.CachedVertexCount(), vertices);
+}
+
+TEST_F(SpriteDrawTest, NineSliceSpritesRefuseDrawsThatCannotLayThemOut) {
+  Load();
+  const CSprite* s = Sprite_Get(2);
+  ASSERT_NE(s, nullptr);
+  const std::string refused = "This function can't be used to draw sprites that have nine-slice drawing enabled";
+  EXPECT_EQ(RaisedErrorOf([&] { s->DrawPart(0xFFFFFF, 0, 0, 0, 4, 4, 10, 10, 1, 1, 1); }), refused);
+  EXPECT_EQ(RaisedErrorOf([&] { s->DrawGeneral(0, 0, 0, 0, 0, 0, 0, 4, 4, 10, 10, 1, 1, 0, 1); }), refused);
+  EXPECT_EQ(RaisedErrorOf([&] { s->DrawPos(0xFFFFFF, 0, 0, 0, 8, 0, 8, 8, 0, 8, 1); }), refused);
+  EXPECT_EQ(RaisedErrorOf([&] { s->DrawTiled(true, false, 0xFFFFFF, 0, 0, 0, 1, 1, 0, 0, 64, 64, 1); }), refused);
+  // Switched off, the same sprite draws as a plain frame.
+  s->nineSlice->enabled = false;
+  EXPECT_EQ(RaisedErrorOf([&] { s->DrawPart(0xFFFFFF, 0, 0, 0, 4, 4, 10, 10, 1, 1, 1); }), "");
+}
+
+TEST_F(SpriteDrawTest, MasksRemadeFromPixelsReadBackFromThePage) {
+  Load();
+  // A sprite made at run time on sprite 1's page entry (a 4 x 4 block at
+  // (10, 2) of a 16 x 16 frame).
+  CSprite made;
+  made.width = made.height = 16;
+  made.frameCount = 1;
+  made.frameEntries.assign(1, Sprite_Get(1)->frameEntries[0]);
+  made.SetCollisionMask(true, SPRITE_BBOX_AUTOMATIC, 0, 0, 0, 0, MASK_KIND_PRECISE, 0);
+  EXPECT_EQ(made.bboxLeft, 10);
+  EXPECT_EQ(made.bboxTop, 2);
+  EXPECT_EQ(made.bboxRight, 13);
+  EXPECT_EQ(made.bboxBottom, 5);
+  ASSERT_EQ(made.ownedMasks.size(), 1u);
+  const uint8_t* mask = made.GetMaskData(0);
+  EXPECT_TRUE(made.TestMaskPixel(mask, false, 10, 2));
+  EXPECT_TRUE(made.TestMaskPixel(mask, false, 13, 5));
+  EXPECT_FALSE(made.TestMaskPixel(mask, false, 9, 2));
+  // The full image with the precise kind: only the block's pixels are solid.
+  made.SetCollisionMask(true, SPRITE_BBOX_FULL_IMAGE, 0, 0, 0, 0, MASK_KIND_PRECISE, 0);
+  mask = made.GetMaskData(0);
+  EXPECT_EQ(made.bboxRight, 15);
+  EXPECT_TRUE(made.TestMaskPixel(mask, false, 11, 3));
+  EXPECT_FALSE(made.TestMaskPixel(mask, false, 2, 3));
+  EXPECT_FALSE(made.TestMaskPixel(mask, false, 11, 8));
+}
+
+TEST_F(SpriteDrawTest, VectorFramesDrawTheirShapes) {
+  Load();
+  const CSprite* s = Sprite_Get(4);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->kind, SPRITE_KIND_SVG);
+  EXPECT_EQ(s->frameCount, 2);
+  for (int32_t limit : {33554432, 0}) {  // from the cache, then drawn directly
+    VectorCache_Clear();
+    VectorCache_SetLimit(limit);
+    GR_Draw_Clear(0);
+    // Frame 0 doubled about its centre: the square covers 140..160.
+    s->Draw(0xFFFFFF, 0, 150, 150, 2, 2, 0, 1);
+    // Frame 1 at (150, 100): the triangle's right angle at (145, 95).
+    s->Draw(0xFFFFFF, 1, 150, 100, 1, 1, 0, 1);
+    // Frame 1 turned 90 degrees counter-clockwise about (200, 100): the right
+    // angle moves to the bottom left.
+    s->Draw(0xFFFFFF, 1, 200, 100, 1, 1, 90, 1);
+    Graphics::Flush();
+    ExpectColour(141, 141, 255, 0, 0);
+    ExpectColour(158, 158, 255, 0, 0);
+    ExpectColour(162, 150, 0, 0, 0);
+    ExpectColour(146, 96, 0, 255, 0);
+    ExpectColour(153, 103, 0, 0, 0);
+    ExpectColour(196, 103, 0, 255, 0);
+    ExpectColour(203, 96, 0, 0, 0);
+    EXPECT_EQ(VectorCache_EntryCount(), limit > 0 ? 2 : 0) << limit;
+  }
+}
+
+TEST_F(SpriteDrawTest, VectorCacheKeepsOneEntryPerScaleBand) {
+  Load();
+  const CSprite* s = Sprite_Get(4);
+  ASSERT_NE(s, nullptr);
+  VectorCache_Clear();
+  // Without anti-aliasing one entry serves every scale.
+  s->Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1);
+  s->Draw(0xFFFFFF, 0, 100, 100, 3, 3, 0, 1);
+  EXPECT_EQ(VectorCache_EntryCount(), 1);
+  // Another colour is another key.
+  s->Draw(0x0000FF, 0, 100, 100, 1, 1, 0, 1);
+  EXPECT_EQ(VectorCache_EntryCount(), 2);
+  // With anti-aliasing the fringe depends on the scale: 1.0 and 1.2 share an
+  // entry, 1.3 needs its own.
+  VectorCache_Clear();
+  g_VectorDraw.svgAntialias = true;
+  s->Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1);
+  s->Draw(0xFFFFFF, 0, 100, 100, 1.2f, 1.2f, 0, 1);
+  EXPECT_EQ(VectorCache_EntryCount(), 1);
+  s->Draw(0xFFFFFF, 0, 100, 100, 1.3f, 1.3f, 0, 1);
+  EXPECT_EQ(VectorCache_EntryCount(), 2);
+  EXPECT_GT(VectorCache_Used(), 0);
+  EXPECT_EQ(VectorCache_OldestEntryAge(), 0);
+  // A limit of 0 set while the entries are in use only detaches them; they go
+  // once they are 3 frames old.
+  VectorCache_SetLimit(0);
+  EXPECT_EQ(VectorCache_EntryCount(), 2);
+  g_RunTiming.totalFrames += 4;
+  VectorCache_FrameTrim();
+  EXPECT_EQ(VectorCache_EntryCount(), 0);
+  EXPECT_EQ(VectorCache_OldestEntryAge(), -1);
 }
 
 }  // namespace

@@ -156,6 +156,15 @@ TEST(Description, MalformedDescriptionsAreRejectedWithTheirReason) {
       {R"({"sprites": [{"index": 0, "name": "spr_a", "width": 8, "height": 8,
                         "placeholder": {"shape": "hexagon"}}]})",
        "sprite 0 \"spr_a\": unknown placeholder shape \"hexagon\""},
+      {R"({"sprites": [{"index": 0, "name": "spr_a", "width": 8, "height": 8,
+                        "nineslice": {"insets": [4, 2, 5, 2]}}]})",
+       "sprite 0 \"spr_a\": nineslice: insets 4, 2, 5, 2 do not fit the 8 x 8 frame"},
+      {R"({"sprites": [{"index": 0, "name": "spr_a", "width": 8, "height": 8,
+                        "nineslice": {"insets": [2, 2, 2, 2], "modes": ["stretch", "tile", 0, 0, 0]}}]})",
+       "sprite 0 \"spr_a\": nineslice: unknown tile mode (stretch, repeat, mirror, single or hide)"},
+      {R"({"sprites": [{"index": 0, "name": "spr_a", "width": 8, "height": 8,
+                        "vector": [{"polygon": [[0, 0], [8, 0]], "colour": "#FF0000"}]}]})",
+       "sprite 0 \"spr_a\": vector frame 0: a polygon needs 3 to 4096 points"},
   };
   std::string dir = TempDir("bad");
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "tools/builder/builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -467,6 +468,7 @@ class Build {
   void sond();
   void agrp();
   void sprt();
+  void write_vector_shapes(const Sprite& s);
   void bgnd();
   void path();
   void scpt();
@@ -869,7 +871,16 @@ void Build::validate_rooms() {
 void Build::prepare_sprites() {
   for (auto& [i, s] : sprites) {
     SpriteData sd;
-    if (s->bbox_mode == BBOX_FULL_IMAGE) {
+    if (!s->vector_shapes.empty()) {
+      // The shapes' bounds; vector sprites collide by that box.
+      float l = s->vector_shapes[0].min_x, t = s->vector_shapes[0].min_y;
+      float r = s->vector_shapes[0].max_x, b = s->vector_shapes[0].max_y;
+      for (const VectorArt& a : s->vector_shapes) {
+        l = std::min(l, a.min_x), t = std::min(t, a.min_y), r = std::max(r, a.max_x), b = std::max(b, a.max_y);
+      }
+      sd.left = int(std::floor(l)), sd.top = int(std::floor(t));
+      sd.right = std::max(sd.left, int(std::ceil(r)) - 1), sd.bottom = std::max(sd.top, int(std::ceil(b)) - 1);
+    } else if (s->bbox_mode == BBOX_FULL_IMAGE) {
       sd.left = 0, sd.top = 0, sd.right = s->width - 1, sd.bottom = s->height - 1;
     } else if (s->bbox_mode == BBOX_MANUAL) {
       sd.left = std::clamp(s->bbox_left, 0, s->width - 1);
@@ -1210,18 +1221,92 @@ void Build::sprt() {
     W.i32(s->origin_x);
     W.i32(s->origin_y);
     W.i32(SPRT_MARKER_VERSIONED);
-    W.i32(SPRT_WRITTEN_VERSION);
+    // Nine-slice settings need the record version that carries their offset.
+    const int nine = s->nine_slice && s->vector_shapes.empty() ? W.label() : -1;
+    W.i32(nine >= 0 ? SPRT_NINE_SLICE_VERSION : SPRT_WRITTEN_VERSION);
+    if (!s->vector_shapes.empty()) {
+      W.i32(SPRITE_VECTOR_SVG);
+      W.f32(s->speed);
+      W.i32(s->speed_type);
+      write_vector_shapes(*s);
+      continue;
+    }
     W.i32(SPRITE_BITMAP);
     W.f32(s->speed);
     W.i32(s->speed_type);
+    if (nine >= 0) {
+      W.u32(0);  // no sequence
+      W.ref(nine);
+    }
     W.i32(int32_t(s->frames.size()));
     int first = item_of.count({0, i}) ? item_of.at({0, i}) : 0;
     for (size_t f = 0; f < s->frames.size(); ++f) W.ref(items[size_t(first) + f].label);
     W.i32(sd.mask_count);
     W.bytes(sd.masks.data(), sd.masks.size());
     W.align();
+    if (nine >= 0) {
+      const NineSlice& n = *s->nine_slice;
+      W.place(nine);
+      for (int v : {n.left, n.top, n.right, n.bottom}) W.i32(v);
+      W.u32(n.enabled ? 1 : 0);
+      for (int m : n.modes) W.i32(m);
+    }
   }
   end_chunk();
+}
+
+// The shape-list payload: version 4 (frame table), no page entries, one shape
+// per frame of one subshape each, no masks.
+void Build::write_vector_shapes(const Sprite& s) {
+  const uint32_t n = uint32_t(s.vector_shapes.size());
+  W.i32(4);
+  W.i32(0);
+  W.u32(n);
+  for (uint32_t k = 0; k < n; ++k) W.u32(k);
+  W.u32(n);
+  for (const VectorArt& a : s.vector_shapes) {
+    W.u32(0);
+    for (float f : {a.min_x, a.max_x, a.min_y, a.max_y}) W.f32(f);
+    W.u32(1);
+    W.u32(uint32_t(a.fills.size()));
+    W.u32(uint32_t(a.line_colours.size()));
+    W.u32(uint32_t(a.parts.size()));
+    // Colours are stored red in the lowest byte.
+    auto abgr = [](uint32_t rgba) {
+      return (rgba >> 24) | ((rgba >> 8) & 0xFF00u) | ((rgba << 8) & 0xFF0000u) | (rgba << 24);
+    };
+    for (uint32_t c : a.fills) {
+      W.u32(1);
+      W.u32(abgr(c));
+    }
+    for (uint32_t c : a.line_colours) W.u32(abgr(c));
+    for (const VectorPart& p : a.parts) {
+      const uint32_t header[13] = {0,
+                                   uint32_t(p.fill),
+                                   uint32_t(p.line),
+                                   uint32_t(p.vertices.size() / 2),
+                                   0,
+                                   0,
+                                   uint32_t(p.triangles.size() / 3),
+                                   uint32_t(p.line_vertices.size() / 2),
+                                   uint32_t(p.line_triangles.size() / 3),
+                                   uint32_t(p.edges.size() / 2),
+                                   uint32_t(p.normals.size() / 2),
+                                   0,
+                                   0};
+      for (uint32_t h : header) W.u32(h);
+      for (float f : p.vertices) W.f32(f);
+      for (uint16_t i : p.triangles) W.u32(i);
+      for (float f : p.line_vertices) W.f32(f);
+      for (uint16_t i : p.line_triangles) W.u32(i);
+      for (uint16_t i : p.edges) W.u32(i);
+      for (float f : p.normals) W.f32(f);
+    }
+  }
+  W.u32(0);
+  W.u32(0);
+  W.u32(0);
+  W.align();
 }
 
 void Build::bgnd() {
@@ -1989,6 +2074,37 @@ bool GameFileBuilder::try_build(BuildOutput& out, std::string& error) const {
     error = e.what();
     return false;
   }
+}
+
+VectorArt VectorPolygon(const std::vector<std::pair<float, float>>& points, uint32_t rgba) {
+  VectorArt a;
+  a.fills.push_back(rgba);
+  VectorPart p;
+  p.fill = 0;
+  const size_t n = points.size();
+  if (n >= 3) {
+    a.min_x = a.max_x = points[0].first;
+    a.min_y = a.max_y = points[0].second;
+  }
+  float cx = 0, cy = 0;
+  for (const auto& [x, y] : points) {
+    p.vertices.push_back(x);
+    p.vertices.push_back(y);
+    cx += x / float(n), cy += y / float(n);
+    a.min_x = std::min(a.min_x, x), a.max_x = std::max(a.max_x, x);
+    a.min_y = std::min(a.min_y, y), a.max_y = std::max(a.max_y, y);
+  }
+  for (size_t k = 1; k + 1 < n; ++k) p.triangles.insert(p.triangles.end(), {0, uint16_t(k), uint16_t(k + 1)});
+  for (size_t k = 0; k < n; ++k) {
+    p.edges.insert(p.edges.end(), {uint16_t(k), uint16_t((k + 1) % n)});
+    // Away from the centre, one unit long.
+    const float dx = points[k].first - cx, dy = points[k].second - cy;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    p.normals.push_back(len > 0 ? dx / len : 0);
+    p.normals.push_back(len > 0 ? dy / len : 0);
+  }
+  if (n >= 3) a.parts.push_back(std::move(p));
+  return a;
 }
 
 }  // namespace orvbuild

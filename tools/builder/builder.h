@@ -98,6 +98,38 @@ struct EmbeddedImage {
   Image image;
 };
 
+// Nine-slice settings of a bitmap sprite: insets in frame pixels and the tile
+// modes of the left, top, right and bottom edges and the centre (0 stretch,
+// 1 repeat, 2 mirror, 3 single, 4 hide).
+struct NineSlice {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool enabled = true;
+  int modes[5] = {0, 0, 0, 0, 0};
+};
+
+// Vector artwork (the shape-list form, in pixels): triangles filled with a
+// solid colour, optional line triangles, and outline edges with outward
+// normals for the anti-alias fringe.
+struct VectorPart {
+  int fill = -1;  // index into the shape's fills; -1 none
+  int line = -1;  // index into the shape's line colours; -1 none
+  std::vector<float> vertices;  // x, y pairs
+  std::vector<uint16_t> triangles;
+  std::vector<float> line_vertices;
+  std::vector<uint16_t> line_triangles;
+  std::vector<uint16_t> edges;   // outline: vertex index pairs
+  std::vector<float> normals;    // one (x, y) per vertex
+};
+struct VectorArt {
+  float min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+  std::vector<uint32_t> fills;         // solid colours, 0xRRGGBBAA
+  std::vector<uint32_t> line_colours;  // 0xRRGGBBAA
+  std::vector<VectorPart> parts;
+};
+// A convex polygon filled with one colour (a triangle fan), its outline
+// carrying outward normals.
+VectorArt VectorPolygon(const std::vector<std::pair<float, float>>& points, uint32_t rgba);
+
 struct Sprite {
   int index;
   std::string name;
@@ -112,6 +144,9 @@ struct Sprite {
   float speed = 1.0f;
   int speed_type = 0;
   std::string group;  // texture group name; empty = group 0
+  std::optional<NineSlice> nine_slice;
+  // Non-empty: a vector sprite drawing shape k as frame k (no bitmap frames).
+  std::vector<VectorArt> vector_shapes;
 
   Sprite& precise() { collision = gamedata::COLLISION_PRECISE; return *this; }
   Sprite& origin(int x, int y) { origin_x = x; origin_y = y; return *this; }

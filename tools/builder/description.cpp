@@ -349,11 +349,46 @@ Image LoadImage(const Ctx& c, const Obj& o, const std::string& file) {
   return img;
 }
 
+// {"insets": [left, top, right, bottom], "modes": [left, top, right, bottom,
+// centre], "enabled": true}; modes by name or number.
+NineSlice ReadNineSlice(const Obj& o, int width, int height) {
+  o.keys({"insets", "modes", "enabled"});
+  NineSlice n;
+  auto in = o.numbers("insets", {0, 0, 0, 0});
+  for (double v : in) {
+    if (v < 0 || v != std::floor(v)) o.fail("insets must be whole numbers of 0 or more");
+  }
+  n.left = int(in[0]), n.top = int(in[1]), n.right = int(in[2]), n.bottom = int(in[3]);
+  if (n.left + n.right > width || n.top + n.bottom > height)
+    o.fail("insets " + std::to_string(n.left) + ", " + std::to_string(n.top) + ", " + std::to_string(n.right) + ", " +
+           std::to_string(n.bottom) + " do not fit the " + std::to_string(width) + " x " + std::to_string(height) +
+           " frame");
+  static const char* const kModes[] = {"stretch", "repeat", "mirror", "single", "hide"};
+  std::vector<J> modes = o.array("modes");
+  if (!modes.empty() && modes.size() != 5) o.fail("field \"modes\" must hold 5 tile modes (left, top, right, bottom, centre)");
+  for (size_t i = 0; i < modes.size(); ++i) {
+    int m = -1;
+    if (json_object_is_type(modes[i], json_type_string)) {
+      const std::string name = json_object_get_string(modes[i]);
+      for (int k = 0; k < 5; ++k) {
+        if (name == kModes[k]) m = k;
+      }
+    } else {
+      m = int(o.integer(modes[i], "tile mode"));
+    }
+    if (m < 0 || m > 4) o.fail("unknown tile mode (stretch, repeat, mirror, single or hide)");
+    n.modes[i] = m;
+  }
+  n.enabled = o.boolean("enabled", true);
+  return n;
+}
+
 void ReadSprites(Ctx& c, const Obj& top) {
   for (Item& it : Items(c, top, "sprites", "sprite")) {
     const Obj& s = it.o;
     s.keys({"index", "name", "width", "height", "frames", "origin", "image", "images", "placeholder", "collision",
-            "bbox", "separate_masks", "speed", "speed_type", "group", "transparent", "smooth", "preload"});
+            "bbox", "separate_masks", "speed", "speed_type", "group", "transparent", "smooth", "preload",
+            "nineslice", "vector"});
     int frames = s.integer("frames", 1);
     if (frames < 0 || frames > 4096) s.fail("bad size: " + std::to_string(frames) + " frames");
     std::vector<Image> images;
@@ -380,7 +415,9 @@ void ReadSprites(Ctx& c, const Obj& top) {
     if (w < 1 || h < 1 || w > 0x7FFF || h > 0x7FFF) s.fail("bad size " + std::to_string(w) + " x " + std::to_string(h));
     Sprite* sp;
     if (images.empty()) {
-      sp = &c.B.add_sprite(it.index, it.name, w, h, frames, ReadPlaceholder(s));
+      // Vector sprites draw their shapes, not placeholder frames.
+      sp = s.has("vector") ? &c.B.add_sprite(it.index, it.name, w, h)
+                           : &c.B.add_sprite(it.index, it.name, w, h, frames, ReadPlaceholder(s));
     } else {
       if (s.has("placeholder")) s.fail("give an image or a placeholder, not both");
       sp = &c.B.add_sprite(it.index, it.name, w, h);
@@ -413,6 +450,22 @@ void ReadSprites(Ctx& c, const Obj& top) {
     sp->transparent = s.boolean("transparent", true);
     sp->smooth = s.boolean("smooth", false);
     sp->preload = s.boolean("preload", true);
+    if (J nv = s.get("nineslice")) sp->nine_slice = ReadNineSlice(Obj(c, nv, s.entry() + ": nineslice"), w, h);
+    for (J fv : s.array("vector")) {
+      // One filled convex polygon per frame: {"polygon": [[x, y], ...], "colour": "#RRGGBB[AA]"}.
+      Obj f(c, fv, s.entry() + ": vector frame " + std::to_string(sp->vector_shapes.size()));
+      f.keys({"polygon", "colour"});
+      std::vector<std::pair<float, float>> points;
+      for (J pv : f.array("polygon")) {
+        if (!json_object_is_type(pv, json_type_array) || json_object_array_length(pv) != 2)
+          f.fail("polygon points must be [x, y] pairs");
+        points.emplace_back(float(f.number(json_object_array_get_idx(pv, 0), "x")),
+                            float(f.number(json_object_array_get_idx(pv, 1), "y")));
+      }
+      if (points.size() < 3 || points.size() > 4096) f.fail("a polygon needs 3 to 4096 points");
+      sp->vector_shapes.push_back(VectorPolygon(points, f.rgba(f.need("colour"), "field \"colour\"")));
+    }
+    if (!sp->vector_shapes.empty() && !sp->frames.empty()) s.fail("give bitmap frames or vector frames, not both");
   }
 }
 

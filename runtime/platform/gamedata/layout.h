@@ -433,6 +433,10 @@ constexpr uint32_t SPRT_NINE_SLICE = 80;  // version >= 3
 // Writer choice: record version 1 (no sequence, no nine-slice): the bitmap payload
 // {i32 F, F x TPAG offset, i32 M, M masks} starts at 76.
 constexpr int32_t SPRT_WRITTEN_VERSION = 1;
+// Sprites with nine-slice settings: version 3, {u32 sequence = 0, u32 nine-slice
+// offset} then the payload at 84; the record {4 x i32 insets, u32 enabled,
+// 5 x i32 tile modes} follows the sprite's own record.
+constexpr int32_t SPRT_NINE_SLICE_VERSION = 3;
 constexpr uint32_t SprtPayloadOffset(int32_t version) { return version <= 1 ? 76 : version == 2 ? 80 : 84; }
 enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR_SWF = 1, SPRITE_SKELETON = 2, SPRITE_VECTOR_SVG = 3 };
 enum BBoxMode : int32_t { BBOX_AUTOMATIC = 0, BBOX_FULL_IMAGE = 1, BBOX_MANUAL = 2 };

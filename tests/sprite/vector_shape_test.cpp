@@ -1,0 +1,230 @@
+// Vector payloads: what the two forms read into a sprite (versions, dictionary
+// items, fills, masks), gradients, and refusal of damaged payloads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/vector_shape.h"
+
+namespace {
+
+// A payload written word by word.
+struct Words {
+  std::vector<uint8_t> bytes;
+  Words& u(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    return *this;
+  }
+  Words& f(float v) {
+    uint32_t x;
+    std::memcpy(&x, &v, 4);
+    return u(x);
+  }
+  Words& fs(std::initializer_list<float> vs) {
+    for (float v : vs) f(v);
+    return *this;
+  }
+  Words& us(std::initializer_list<uint32_t> vs) {
+    for (uint32_t v : vs) u(v);
+    return *this;
+  }
+};
+
+// One subshape: a solid red fill and a bitmap fill naming item id `bitmapId`,
+// one triangle filled with `fillIndex`; primitive headers of `headerWords`.
+void Subshape(Words& w, int headerWords, uint32_t fillIndex, uint32_t bitmapId, bool aa) {
+  w.us({2, 1, 1});  // fills, line colours, primitives
+  w.us({1, 0xFF0000FFu});
+  w.us({3, 0, bitmapId}).fs({1, 0, 0, 0, 1, 0}).us({0, 0, 0});
+  w.u(0xFF00FF00u);  // line colour
+  uint32_t header[13] = {0, fillIndex, 0xFFFFFFFFu, 3, 0, 0, 1, 0, 0, aa ? 3u : 0u, aa ? 3u : 0u, 0, 0};
+  for (int i = 0; i < headerWords; ++i) w.u(header[i]);
+  w.fs({0, 0, 200, 0, 0, 200});
+  w.us({0, 1, 2});
+  if (aa) {
+    w.us({0, 1, 1, 2, 2, 0});
+    w.fs({-1, -1, 1, -1, -1, 1});
+  }
+}
+
+// An animation payload of the given version: a bitmap (id 7), a shape, an item
+// of an unknown type, one frame placing the shape.
+std::vector<uint8_t> Animation(int version, uint32_t bitmapId = 7, uint32_t masks = 0) {
+  Words w;
+  if (version == 4) {
+    w.u(0);  // no JPEG tables, version 4
+  } else {
+    w.u(0x80000000u).u(uint32_t(version));
+  }
+  w.u(3);
+  w.us({2, 7, 6, 1, 1});  // bitmap: raw RGBA 1 x 1
+  if (version >= 8) {
+    w.u(0);
+  } else {
+    w.us({4, 0, 0}).u(0xFFFFFFFFu);
+  }
+  w.us({1, 1}).fs({0, 200, 0, 200}).u(1);
+  const int headerWords = version >= 6 ? 13 : version == 5 ? 11 : 9;
+  Subshape(w, headerWords, 1, bitmapId, version >= 5);
+  w.us({9, 2});  // an item of another type: two words
+  // Timeline: kept word, 1 frame, bounds (twips), masks.
+  w.u(0).u(1).fs({0, 200, 0, 400}).us({masks, 2, 2});
+  w.u(1).fs({0, 200, 0, 200});
+  w.us({1, 1, 1, 0, 256, 256, 256, 256, 0, 0, 0, 0}).fs({0, 200, 0, 200}).fs({1, 0, 0, 0, 1, 0}).us({0, 0, 0});
+  for (uint32_t m = 0; m < masks; ++m) w.us({1, 0x80u | 0x02u});  // 3 solid bits, then padding
+  return w.bytes;
+}
+
+TEST(VectorPayload, AnimationVersionsReadTheirLayouts) {
+  struct Case {
+    int version;
+    size_t edges;  // anti-alias edges read (versions 5 and later)
+  } cases[] = {{4, 0}, {5, 6}, {6, 6}, {8, 6}};
+  for (const Case& c : cases) {
+    CSprite s;
+    std::string error;
+    const std::vector<uint8_t> p = Animation(c.version);
+    ASSERT_TRUE(Vector_LoadAnimation(&s, p.data(), p.size(), 0, 0, &error)) << c.version << ": " << error;
+    ASSERT_NE(s.vector, nullptr);
+    const VectorData& v = *s.vector;
+    ASSERT_EQ(v.items.size(), 3u);
+    EXPECT_EQ(v.items[0].type, VECTOR_ITEM_BITMAP);
+    EXPECT_EQ(v.items[0].bitmap.pageEntry, c.version >= 8 ? 0 : -1);
+    EXPECT_EQ(v.items[0].bitmap.pixels.size(), c.version >= 8 ? 0u : 1u);
+    EXPECT_EQ(v.items[2].type, VECTOR_ITEM_EMPTY);
+    const VectorShape& shape = *v.items[1].shape;
+    const VectorPrimitive& pr = shape.subshapes[0].primitives[0];
+    EXPECT_EQ(pr.fillEdges.size(), c.edges) << c.version;
+    EXPECT_EQ(pr.fillTriangles.size(), 3u);
+    // The bitmap fill found item 0 by its id; bitmap fills need texture coordinates.
+    EXPECT_EQ(shape.subshapes[0].fills[1].bitmapItem, 0);
+    EXPECT_TRUE(shape.needsTexCoords);
+    EXPECT_EQ(shape.triangleVertexCount, 3u);
+    EXPECT_EQ(shape.totalVertexCount, 3u + 3u * c.edges);
+    // Twips become pixels for the timeline; no masks: the size is its far corner.
+    EXPECT_EQ(s.frameCount, 1);
+    EXPECT_EQ(s.width, 10);
+    EXPECT_EQ(s.height, 20);
+    EXPECT_FLOAT_EQ(v.timeline.frames[0].objects[0].bounds[1], 10.0f);
+    EXPECT_EQ(v.timeline.frames[0].objects[0].item, 1);
+  }
+}
+
+TEST(VectorPayload, UnresolvedBitmapFillsStayUnresolved) {
+  CSprite s;
+  const std::vector<uint8_t> p = Animation(6, 99);
+  ASSERT_TRUE(Vector_LoadAnimation(&s, p.data(), p.size(), 0, 0, nullptr));
+  EXPECT_EQ(s.vector->items[1].shape->subshapes[0].fills[1].bitmapItem, -1);
+}
+
+TEST(VectorPayload, MasksComeFromTheirRunsAndSetTheSize) {
+  CSprite s;
+  const std::vector<uint8_t> p = Animation(6, 7, 2);
+  ASSERT_TRUE(Vector_LoadAnimation(&s, p.data(), p.size(), 0, 0, nullptr));
+  // The mask header's size wins over the bounds.
+  EXPECT_EQ(s.width, 2);
+  EXPECT_EQ(s.height, 2);
+  EXPECT_TRUE(s.separateMasks);
+  ASSERT_EQ(s.ownedMasks.size(), 2u);
+  // Box 0..10 x 0..20: 2 bytes a row; the run of 3 set bits fills row 0's first three.
+  EXPECT_EQ(s.ownedMasks[1][0], 0xE0);
+  EXPECT_EQ(s.ownedMasks[1][1], 0x00);
+}
+
+TEST(VectorPayload, DamagedPayloadsAreRefusedWhole) {
+  const std::vector<uint8_t> good = Animation(8);
+  // Every shorter payload ends early somewhere: refused, never read past.
+  for (size_t n = 4; n < good.size(); n += 4) {
+    CSprite s;
+    std::vector<uint8_t> cut(good.begin(), good.begin() + ptrdiff_t(n));
+    std::string error;
+    EXPECT_FALSE(Vector_LoadAnimation(&s, cut.data(), cut.size(), 0, 0, &error)) << n;
+    EXPECT_FALSE(error.empty()) << n;
+    EXPECT_EQ(s.vector, nullptr);
+  }
+  // A triangle naming a vertex that is not there.
+  std::vector<uint8_t> bad = good;
+  const uint32_t nine = 9;
+  for (size_t at = 0; at + 12 <= bad.size(); at += 4) {
+    // The triangle list 0, 1, 2 follows the three vertices.
+    if (std::memcmp(&bad[at], "\0\0\0\0\1\0\0\0\2\0\0\0", 12) == 0) {
+      std::memcpy(&bad[at + 8], &nine, 4);
+      break;
+    }
+  }
+  CSprite s;
+  std::string error;
+  EXPECT_FALSE(Vector_LoadAnimation(&s, bad.data(), bad.size(), 0, 0, &error));
+  EXPECT_NE(error.find("fill triangle index"), std::string::npos) << error;
+  // A count far beyond the data.
+  Words huge;
+  huge.u(0x80000000u).u(8).u(0x7FFFFFFF);
+  EXPECT_FALSE(Vector_LoadAnimation(&s, huge.bytes.data(), huge.bytes.size(), 0, 0, &error));
+  EXPECT_NE(error.find("runs past the data"), std::string::npos) << error;
+  EXPECT_FALSE(Vector_LoadAnimation(&s, nullptr, 0, 0, 0, &error));
+}
+
+TEST(VectorPayload, ShapeListVersions) {
+  // Version 3: one shape, no frame table.
+  Words w3;
+  w3.u(0).fs({2, 12, 4, 9}).u(1);
+  Subshape(w3, 13, 0, 0, false);
+  w3.us({0, 0, 0});
+  CSprite old;
+  ASSERT_TRUE(Vector_LoadShapes(&old, w3.bytes.data(), w3.bytes.size(), 0, 0, 3, nullptr));
+  EXPECT_EQ(old.frameCount, 1);
+  EXPECT_EQ(old.width, 10);
+  EXPECT_EQ(old.height, 5);
+  EXPECT_FALSE(old.vector->shapes[0]->needsTexCoords);  // its bitmap fill is not used
+  // Version 4: three frames over two shapes; a frame naming shape 5 is refused.
+  Words w4;
+  w4.u(3).us({1, 0, 1}).u(2);
+  for (int k = 0; k < 2; ++k) {
+    w4.u(0).fs({0, 8, 0, 8}).u(1);
+    Subshape(w4, 13, 0, 0, false);
+  }
+  w4.us({0, 0, 0});
+  CSprite s;
+  ASSERT_TRUE(Vector_LoadShapes(&s, w4.bytes.data(), w4.bytes.size(), 4, 4, 4, nullptr));
+  EXPECT_EQ(s.frameCount, 3);
+  EXPECT_EQ(s.vector->frameShapes[2], 1);
+  EXPECT_EQ(s.originX, 4);
+  EXPECT_EQ(s.boundingRadius, 6);  // corner distance from (4, 4), rounded up
+  std::vector<uint8_t> bad = w4.bytes;
+  const uint32_t five = 5;
+  std::memcpy(&bad[8], &five, 4);
+  CSprite refused;
+  std::string error;
+  EXPECT_FALSE(Vector_LoadShapes(&refused, bad.data(), bad.size(), 0, 0, 4, &error));
+  EXPECT_NE(error.find("names shape 5"), std::string::npos) << error;
+}
+
+TEST(VectorGradient, SamplesBetweenAndBeyondStops) {
+  VectorFill g;
+  g.type = VECTOR_FILL_GRADIENT;
+  g.stops = {{64, 0xFF000000u}, {192, 0xFF0000FFu}};
+  struct Case {
+    int32_t ratio;
+    uint32_t colour;
+  } cases[] = {{0, 0xFF000000u}, {64, 0xFF000000u}, {192, 0xFF0000FFu}, {255, 0xFF0000FFu},
+               {128, 0xFE00007Fu}, {-20, 0xFF000000u}, {900, 0xFF0000FFu}};
+  for (const Case& c : cases) EXPECT_EQ(VectorGradient_Sample(g, c.ratio), c.colour) << c.ratio;
+  EXPECT_EQ(VectorGradient_Sample(VectorFill{}, 10), 0u);
+  int32_t w, h;
+  const std::vector<uint32_t> linear = VectorGradient_Ramp(g, &w, &h);
+  EXPECT_EQ(w, 256);
+  EXPECT_EQ(h, 1);
+  EXPECT_EQ(linear[200], 0xFF0000FFu);
+  g.gradientKind = 1;
+  const std::vector<uint32_t> radial = VectorGradient_Ramp(g, &w, &h);
+  ASSERT_EQ(radial.size(), 64u * 64u);
+  EXPECT_EQ(radial[31 * 64 + 31], 0xFF000000u);  // the centre: ratio 0
+  EXPECT_EQ(radial[0], 0xFF0000FFu);             // a corner lies beyond radius 31
+  g.gradientKind = 5;
+  EXPECT_TRUE(VectorGradient_Ramp(g, &w, &h).empty());
+}
+
+}  // namespace
