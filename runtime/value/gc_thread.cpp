@@ -2,6 +2,8 @@
 #include "runtime/value/gc_thread.h"
 
 #include <atomic>
+#include <cstring>
+#include <utility>
 #include <typeinfo>
 
 #include "runtime/platform/console.h"
@@ -24,10 +26,15 @@ struct PendingList {
 };
 PendingList g_Pending[OBJECT_KIND_COUNT] = {};
 
-// Hand-over: written by the main thread while the thread is idle.
-QkObjectBase** g_HandOver = nullptr;
-int32_t g_HandOverCount = 0;
-int32_t g_HandOverCapacity = 0;
+// Objects for the thread: the waiting list is the main thread's, filled at any
+// time; the batch is the thread's while it is open. A hand-over swaps them.
+struct ObjectList {
+  QkObjectBase** objects;
+  int32_t count;
+  int32_t capacity;
+};
+ObjectList g_Waiting = {};
+ObjectList g_Batch = {};
 int32_t g_HandOverSnapshot = 0;
 
 std::atomic<int32_t> g_Requested{0};
@@ -66,7 +73,7 @@ void WorkBatch() {
     delete holder;
   }
   list.arrayCount = 0;
-  for (int32_t i = 0; i < g_HandOverSnapshot; ++i) QkObjectBase_ReleaseDeferred(g_HandOver[i]);
+  for (int32_t i = 0; i < g_HandOverSnapshot; ++i) QkObjectBase_ReleaseDeferred(g_Batch.objects[i]);
 }
 
 void GC_ThreadMain(void* arg) {
@@ -145,26 +152,29 @@ void GCDeferredList_QueueArray(GCDeferredList* list, GCArrayThing* holder) {
 
 namespace {
 
+// Each step below does at most *units pieces of work and says whether it is done.
+
 // Pending pooled objects go back into their pools (their variables are gone
 // already; Release only resets them and pools them).
-void SplicePending() {
+bool SplicePending(int64_t* units) {
   for (PendingList& p : g_Pending) {
-    if (p.head == nullptr || p.tail == nullptr) continue;
-    QkObjectBase* o = p.head;
-    p.head = p.tail = nullptr;
-    while (o != nullptr) {
-      QkObjectBase* next = o->m_next;
+    while (p.head != nullptr) {
+      if ((*units)-- <= 0) return false;
+      QkObjectBase* o = p.head;
+      p.head = o->m_next;
+      if (p.head == nullptr) p.tail = nullptr;
       o->m_next = nullptr;
       o->Release(false);
-      o = next;
     }
+    p.tail = nullptr;
   }
+  return true;
 }
 
-}  // namespace
-
-void GCDeferredList_Flush(GCDeferredList* list) {
-  for (int32_t i = list->valueCount; i-- > 0;) {
+bool FlushList(GCDeferredList* list, int64_t* units) {
+  while (list->valueCount > 0) {
+    if ((*units)-- <= 0) return false;
+    const int32_t i = --list->valueCount;
     RValue* v = list->values[i];
     switch (RValue_Kind(v)) {
       case VALUE_STRING:
@@ -180,21 +190,31 @@ void GCDeferredList_Flush(GCDeferredList* list) {
     RValue_SetUnset(v);
     if (list->returnSlot[i]) GCSlotList_Push(v, list);
   }
-  list->valueCount = 0;
   while (list->slotHead != nullptr) {
+    if ((*units)-- <= 0) return false;
     RValue* slot = list->slotHead;
     list->slotHead = slot->next;
     GCSlotList_Push(slot, nullptr);
   }
   list->slotTail = nullptr;
   list->slotCount = 0;
+  return true;
 }
 
-void GC_FlushDecRefList() {
-  SplicePending();
-  GCDeferredList_Flush(&g_GCDeferredList);
-  g_HandOverCount = 0;
+}  // namespace
+
+void GCDeferredList_Flush(GCDeferredList* list) {
+  int64_t units = INT64_MAX;
+  FlushList(list, &units);
+}
+
+void GC_FlushDecRefList() { GC_FlushDecRefListSome(INT64_MAX); }
+
+bool GC_FlushDecRefListSome(int64_t units) {
+  if (!SplicePending(&units) || !FlushList(&g_GCDeferredList, &units)) return false;
+  g_Batch.count = 0;
   g_HandOverSnapshot = 0;
+  return true;
 }
 
 void QkObjectBase_ReleaseDeferred(QkObjectBase* object) {
@@ -239,15 +259,17 @@ bool GC_ThreadRunning() { return g_GCThread != nullptr; }
 
 void GC_PushHandOver(QkObjectBase* object) {
   if (object == nullptr) return;
-  if (!Grow(&g_HandOver, &g_HandOverCapacity, g_HandOverCount + 1)) return;
-  g_HandOver[g_HandOverCount++] = object;
+  if (!Grow(&g_Waiting.objects, &g_Waiting.capacity, g_Waiting.count + 1)) return;
+  g_Waiting.objects[g_Waiting.count++] = object;
 }
 
-int32_t GC_HandOverPending() { return g_HandOverCount; }
+int32_t GC_HandOverPending() { return g_Waiting.count + g_Batch.count; }
 
 void GC_HandOver() {
-  if (g_HandOverCount > 0 || g_GCDeferredList.arrayCount > 0) {
-    g_HandOverSnapshot = g_HandOverCount;
+  if (g_Waiting.count > 0 || g_GCDeferredList.arrayCount > 0) {
+    std::swap(g_Waiting, g_Batch);
+    g_Waiting.count = 0;
+    g_HandOverSnapshot = g_Batch.count;
     g_Requested.fetch_add(1);
     if (g_GCThread != nullptr) g_GCThread->Wake();
   } else {
