@@ -3,8 +3,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <utility>
 #include <typeinfo>
+#include <utility>
 
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_timer.h"
@@ -13,6 +13,7 @@
 #include "runtime/platform/thread.h"
 #include "runtime/platform/timing.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/pool_splice.h"
 
 GCDeferredList g_GCDeferredList = {};
 
@@ -154,19 +155,15 @@ namespace {
 
 // Each step below does at most *units pieces of work and says whether it is done.
 
-// Pending pooled objects go back into their pools (their variables are gone
-// already; Release only resets them and pools them).
+// Pending pooled objects go back into their pools, a whole list at a time (the
+// thread left them as Release would).
 bool SplicePending(int64_t* units) {
-  for (PendingList& p : g_Pending) {
-    while (p.head != nullptr) {
-      if ((*units)-- <= 0) return false;
-      QkObjectBase* o = p.head;
-      p.head = o->m_next;
-      if (p.head == nullptr) p.tail = nullptr;
-      o->m_next = nullptr;
-      o->Release(false);
-    }
-    p.tail = nullptr;
+  for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+    PendingList& p = g_Pending[kind];
+    if (p.head == nullptr) continue;
+    if ((*units)-- <= 0) return false;
+    QkObjectBase_PoolSplice(kind, p.head, p.tail);
+    p.head = p.tail = nullptr;
   }
   return true;
 }
@@ -190,13 +187,8 @@ bool FlushList(GCDeferredList* list, int64_t* units) {
     RValue_SetUnset(v);
     if (list->returnSlot[i]) GCSlotList_Push(v, list);
   }
-  while (list->slotHead != nullptr) {
-    if ((*units)-- <= 0) return false;
-    RValue* slot = list->slotHead;
-    list->slotHead = slot->next;
-    GCSlotList_Push(slot, nullptr);
-  }
-  list->slotTail = nullptr;
+  GCSlotList_Splice(list->slotHead, list->slotTail, list->slotCount);
+  list->slotHead = list->slotTail = nullptr;
   list->slotCount = 0;
   return true;
 }
@@ -224,6 +216,12 @@ void QkObjectBase_ReleaseDeferred(QkObjectBase* object) {
   object->FreeDeferred(false, &g_GCDeferredList);
   if (!plain) return;
   if (IsPooledKind(kind)) {
+    // What Release would still do before pooling it: its variables and
+    // prototype are gone already, its weak references were cleared on the main
+    // thread. The flush then pools the whole list at once.
+    object->m_className = nullptr;
+    object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    object->m_prototype = nullptr;
     PendingList& p = g_Pending[kind];
     object->m_next = p.head;
     if (p.head == nullptr) p.tail = object;

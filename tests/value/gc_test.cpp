@@ -828,6 +828,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, CycleEndSweep,
                                          SweepCase{"gcThreadFullMidway", true, true}),
                          [](const testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
+TEST_F(CycleEndTest, CollectionsKeepUpWithAllocationWhateverTheBudget) {
+  // Each call still owes work for what was made since the previous one: with a
+  // zero budget, garbage made every tick must not pile up tick after tick.
+  g_GCSettings.timeBudget = 0;
+  const int kPerTick = 300;
+  const int32_t base = GCObjectTable_Count();
+  int32_t most = 0;
+  for (int tick = 0; tick < 60; ++tick) {
+    for (int i = 0; i < kPerTick; ++i) NewUnheld();
+    GC_Collect(-1);
+    most = std::max(most, GCObjectTable_Count() - base);
+  }
+  EXPECT_LT(most, kPerTick * 6);
+}
+
 TEST_F(CycleEndTest, DisposeCallsOverSeveralTicksComeBeforeAnyFree) {
   MakeWorld(200);
   // The last dead object in the table has the dispose method; the sweep meets
@@ -1170,16 +1185,23 @@ TEST_F(CollectorTest, PooledObjectsFreedOnTheThreadReturnToTheirPool) {
   g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
   GC_StartThread();
   QkObjectBase* a = NewStruct();
+  a->AddRealMemberById(Variable_GetOrAddId("px"), 1, 7);
+  a->AddRealMemberById(Variable_GetOrAddId("py"), 2, 7);
   DropTemps();
   GC_Collect(-1);
   ASSERT_FALSE(Alive(a));
   GC_WaitThread();
+  const int64_t freeSlots = GCSlots_FreeCount();
   GC_FlushDecRefList();
+  EXPECT_GE(GCSlots_FreeCount(), freeSlots + 2) << "its variable slots are free again";
   bool pooled = false;
   for (QkObjectBase* o = QkObjectBase_PoolHead(OBJECT_KIND_STRUCT); o != nullptr; o = o->m_next) pooled |= o == a;
   EXPECT_TRUE(pooled);
   EXPECT_EQ(a->m_tableSlot, -1);
   EXPECT_EQ(a->m_variables, nullptr);
+  EXPECT_EQ(a->m_prototype, nullptr);
+  EXPECT_EQ(a->m_className, nullptr) << "pooled as a direct release would leave it";
+  EXPECT_EQ(a->m_flags, uint32_t(OBJECT_FLAG_EXTENSIBLE));
 }
 
 TEST_F(CollectorTest, CollectAllAndDisposeLeavesNothingPendingUnlessHeadless) {
