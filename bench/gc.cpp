@@ -4,7 +4,9 @@
 // frames back to back or with idle time. Prints the collection pause per frame
 // (median, 99th percentile and worst; the target is under 1 ms), the time of a
 // full collection of the 100,000 live objects, and the allocation throughput
-// against plain new/delete of a same-sized object in the same run. The pause is
+// against plain new/delete of a same-sized object in the same run. A last run
+// makes only 200 structs per frame: with so little owed to allocation, each
+// pause should stay within the configured per-call budget (100 us by default). The pause is
 // also given in the main thread's CPU time: on a loaded shared machine the wall
 // time of a pause includes time slices lost to other processes.
 #include <algorithm>
@@ -89,7 +91,7 @@ int main() {
   // sweep frees on the main thread. idleMicros: the frame's wait at its end (a
   // paced game waits for its next frame; the GC thread works meanwhile). Idle
   // time is not counted in the per-object cost.
-  auto runFrames = [&](bool thread, int64_t idleMicros) {
+  auto runFrames = [&](bool thread, int64_t idleMicros, int perFrame = kPerFrame) {
     double slept = 0;
     g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = thread;
     GCStats before;
@@ -102,7 +104,7 @@ int main() {
     for (int frame = 0; frame < kFrames; ++frame) {
       GC_NurseryReset();
       const auto a0 = Clock::now();
-      for (int i = 0; i < kPerFrame; ++i) {
+      for (int i = 0; i < perFrame; ++i) {
         QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
         o->AddRealMemberById(idX, i, 7);
         o->AddRealMemberById(idY, frame, 7);
@@ -130,7 +132,7 @@ int main() {
     GC_GetStats(&after);
     std::sort(pauses.begin(), pauses.end());
     std::sort(cpuPauses.begin(), cpuPauses.end());
-    const double objects = double(kFrames) * kPerFrame;
+    const double objects = double(kFrames) * perFrame;
     return Result{pauses[pauses.size() / 2], pauses[pauses.size() * 99 / 100], pauses.back(),
                   cpuPauses[cpuPauses.size() * 99 / 100], cpuPauses.back(),
                   allocMicros * 1000.0 / objects, totalMicros * 1000.0 / objects, after.gcFrame - before.gcFrame};
@@ -150,6 +152,7 @@ int main() {
   const Result withThread = runFrames(true, 0);
   const Result mainPaced = runFrames(false, 2000);
   const Result mainOnly = runFrames(false, 0);
+  const Result light = runFrames(true, 2000, 200);
   GC_StopThread();
 
   // Baseline: plain new/delete of a same-sized object, same count, same two writes.
@@ -183,6 +186,11 @@ int main() {
     std::snprintf(label, sizeof label, "alloc + members + reclaim (%s)", name);
     bench::report(label, r.totalNs, "new/delete", baseline);
   }
+  std::printf("200 structs per frame (GC thread, 2 ms idle): pause median %.1f us, 99th percentile %.1f us, worst "
+              "%.1f us; main-thread CPU time 99th percentile %.1f us, worst %.1f us (budget %lld us); %d collections "
+              "completed\n",
+              light.median, light.p99, light.worst, light.cpuP99, light.cpuWorst,
+              static_cast<long long>(g_GCSettings.timeBudget), light.completed);
   std::printf("throughput (busy time): %.2f M structs/s with reclaim (GC thread, paced), %.2f M (main thread "
               "frees), %.2f M new/delete per s\n",
               1000.0 / paced.totalNs, 1000.0 / mainOnly.totalNs, 1000.0 / baseline);

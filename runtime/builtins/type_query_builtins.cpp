@@ -147,7 +147,10 @@ void F_WeakRefAlive(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     Code_Error("incorrect number of arguments to weak_ref_alive");
     return;
   }
-  if (const CWeakRef* weak = AsWeakRef(&args[0])) Result_SetBool(result, weak->m_target != nullptr);
+  // A target the running sweep is about to free is gone already, as "ref" reads it.
+  if (const CWeakRef* weak = AsWeakRef(&args[0])) {
+    Result_SetBool(result, weak->m_target != nullptr && !GC_IsCondemned(weak->m_target));
+  }
 }
 
 void F_WeakRefAnyAlive(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -180,7 +183,7 @@ void F_WeakRefAnyAlive(RValue& result, CInstance*, CInstance*, int argc, RValue*
       undefinedSeen = true;
       RValue_Free(&result);
       RValue_SetUndefined(&result);
-    } else if (!undefinedSeen && weak->m_target != nullptr) {
+    } else if (!undefinedSeen && weak->m_target != nullptr && !GC_IsCondemned(weak->m_target)) {
       Result_SetBool(result, true);
     }
   }

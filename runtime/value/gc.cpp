@@ -12,6 +12,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/thread.h"
 #include "runtime/platform/timing.h"
+#include "runtime/run/frame.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_access.h"
@@ -180,13 +181,48 @@ struct CollectorState {
   int64_t collectionStartOffset = 0;
   int64_t lastSliceTime = 0;
   int64_t previousAfterCollection = 0;
-  // Dead objects of the sweep.
-  QkObjectBase** dead = nullptr;
-  int32_t deadCount = 0;
-  int32_t deadCapacity = 0;
+  // The end of a cycle (sweeping and packing states), carried across calls.
+  int32_t phase = 0;            // SweepPhase while sweeping
+  int32_t cursor = 0;           // next slot the phase looks at
+  int32_t lowestFreed = INT_MAX;
+  int32_t deadHolders = 0;      // array holders a main-thread sweep releases last
+  bool handOver = false;        // this sweep's frees go to the GC thread
+  bool anyDisposed = false;
+  std::exception_ptr disposeError;
+  int32_t packHi = -1;          // last slot of the pack range
+  int32_t packDst = 0;          // where the next live object goes
+  int32_t promoteBelow = 0;     // packed objects of a lower generation move up one
   uint64_t stressCounter = 0;
+  int64_t registrations = 0;      // objects ever registered
+  int64_t lastRegistrations = 0;  // ... at the previous call
 };
+
+enum SweepPhase : int32_t {
+  PHASE_DISPOSE,         // dispose methods of the dead objects, nothing freed yet
+  PHASE_FREE,            // dead objects freed or handed to the GC thread
+  PHASE_ARRAY_ELEMENTS,  // main-thread frees: elements of the dead array holders
+  PHASE_ARRAY_HOLDERS,   // ... then the holders themselves
+};
+
 CollectorState g_C;
+
+// While packing, an object the pack has not reached yet is already counted in
+// the generation it is about to be promoted to: the remembered sets moved with
+// the promotion when packing began, so the barrier must file it there.
+inline int32_t Gen(const QkObjectBase* o) {
+  int32_t g = o->m_generation;
+  if (g_C.state == GC_STATE_PACKING && g < g_C.promoteBelow && o->m_tableSlot >= g_C.cursor &&
+      o->m_tableSlot <= g_C.packHi) {
+    ++g;
+  }
+  return g;
+}
+
+// While packing, the slots from the cursor to the end of the pack range are not
+// handed out: an object made there would be promoted and moved as an old one.
+inline bool SlotFenced(int32_t slot) {
+  return g_C.state == GC_STATE_PACKING && slot >= g_C.cursor && slot <= g_C.packHi;
+}
 
 void ClearQueue() {
   for (int32_t i = g_C.queuePosition; i < g_C.queueCount; ++i) {
@@ -304,57 +340,6 @@ inline void TableClearSlot(int32_t slot) {
   --t.count;
 }
 
-// Steps 13 and 14 of a completed sweep: remembered sets and generations follow
-// promotion, and the live objects are packed towards the start of the table.
-void PromoteAndPack(int32_t m, int32_t lowestFreed) {
-  ObjectTable& t = g_Table;
-  GCGeneration* gens = g_GCGenerations;
-  if (m >= 2) {
-    ObjectSet* older = gens[m - 2].remembered;
-    older->ForEach([&](QkObjectBase* o) { gens[m - 1].remembered->Insert(o); });
-    for (int32_t g = m - 3; g >= 0; --g) gens[g + 1].remembered = gens[g].remembered;
-    gens[0].remembered = older;
-    older->Clear();
-  }
-  int32_t live = 0;
-  for (int32_t s = g_C.sweepFirst; s < g_C.sweepEnd; ++s) live += BitTest(t.usedBits, s) ? 1 : 0;
-  const int32_t span = g_C.sweepEnd - g_C.sweepFirst;
-  if (!(m >= 2 || live * 2 < span)) return;
-  const int32_t resetTop = m >= 2 ? m - 2 : m;
-  int32_t lo = INT_MAX;
-  int32_t hi = -1;
-  for (int32_t g = 0; g <= resetTop; ++g) {
-    if (gens[g].lowestSlot < lo) lo = gens[g].lowestSlot;
-    if (gens[g].highestSlot > hi) hi = gens[g].highestSlot;
-    gens[g].lowestSlot = INT_MAX;
-    gens[g].highestSlot = -1;
-  }
-  if (lowestFreed < lo) lo = lowestFreed;
-  if (hi >= t.capacity) hi = t.capacity - 1;
-  if (lo == INT_MAX || hi < 0 || lo > hi) {
-    // Nothing to pack; the generations just reset still need their live objects' slots.
-    return;
-  }
-  int32_t dst = lo;
-  for (int32_t s = lo; s <= hi; ++s) {
-    QkObjectBase* o = t.objects[s];
-    if (o == nullptr) continue;
-    if (o->m_generation < m - 1) ++o->m_generation;
-    if (s != dst) {
-      t.objects[dst] = o;
-      BitSet(t.usedBits, dst);
-      t.objects[s] = nullptr;
-      BitClear(t.usedBits, s);
-      o->m_tableSlot = dst;
-    }
-    GCGeneration::NoteSlot(o->m_generation, dst);
-    ++dst;
-  }
-  t.rangeCount = 0;
-  if (dst < t.capacity) PushRange(dst, t.capacity - 1);
-  t.lowestFree = dst < t.capacity ? dst : 0;
-}
-
 void FinishStatistics(int32_t m, int32_t counter, int64_t elapsed) {
   GCGeneration& rec = g_GCGenerations[m];
   const int32_t marked = g_GCMarkedCount;
@@ -382,11 +367,325 @@ void FinishStatistics(int32_t m, int32_t counter, int64_t elapsed) {
   g_C.anyCompleted = true;
 }
 
+
+// ---- The end of a cycle ---------------------------------------------------------------
+// Sweeping and packing advance in slices like marking. Between slices the game
+// runs, so each slice re-reads the table: the dead are the used, unmarked slots
+// of the sweep range holding an object of a swept generation made before the
+// cycle. Nothing can reach them again (weak references read undefined while they
+// wait), slots freed meanwhile are empty, and objects made meanwhile carry the
+// cycle's epoch.
+
+inline bool DiesThisCycle(const QkObjectBase* o) {
+  return o != nullptr && o->m_generation <= g_C.cycleGeneration && o->m_creationEpoch != g_GCEpoch;
+}
+
+// Work of one call: at least the quota of units, then until the deadline (the
+// clock read every interval units); a full collection never stops.
+struct Slice {
+  int64_t deadline;
+  int64_t quota;
+  int32_t interval;
+  bool full;
+  int64_t units = 0;
+
+  bool Spent(int64_t work = 1) {
+    const int64_t before = units;
+    units += work;
+    if (full || units < quota) return false;
+    if (before / interval == units / interval) return false;
+    return Now() > deadline;
+  }
+};
+
+// Calls visit(o) for each dead object from the cursor on, in slot order, until
+// visit returns false (the cursor is then past that object). True when the
+// sweep range is done. Unmarked objects of older generations in the range are
+// looked at too (a cache miss each), so they count against the slice.
+template <class F>
+bool ForEachDead(Slice& slice, F&& visit) {
+  ObjectTable& t = g_Table;
+  const int32_t end = g_C.sweepEnd;
+  while (g_C.cursor < end) {
+    const int32_t s = g_C.cursor;
+    const int32_t w = s >> 5;
+    const uint32_t dead = (t.usedBits[w] & ~t.markBits[w]) >> (s & 31);
+    if (dead == 0) {
+      g_C.cursor = (w + 1) << 5;
+      continue;
+    }
+    const int32_t slot = s + __builtin_ctz(dead);
+    if (slot >= end) break;
+    g_C.cursor = slot + 1;
+    QkObjectBase* o = t.objects[slot];
+    if (!DiesThisCycle(o)) {
+      if (slice.Spent()) return false;
+      continue;
+    }
+    if (!visit(o)) return false;
+  }
+  g_C.cursor = end;
+  return true;
+}
+
+void BeginSweep(bool full) {
+  g_C.state = GC_STATE_SWEEPING;
+  g_C.cursor = g_C.sweepFirst;
+  g_C.lowestFreed = INT_MAX;
+  g_C.deadHolders = 0;
+  g_C.anyDisposed = false;
+  g_C.disposeError = nullptr;
+  g_C.handOver = UsingThread() && !full;
+  g_C.phase = DisposeId() >= 0 && g_GameRunning ? PHASE_DISPOSE : PHASE_FREE;
+}
+
+// Keeps the GC thread fed without waiting for it: once it is idle, its last
+// batch is flushed (in steps) and the objects sweeps queued since are handed
+// over. False when the slice ran out first.
+bool FeedThread(Slice& slice) {
+  if (!GC_ThreadIdle()) {
+    if (GC_ThreadRunning()) return true;
+    GC_WaitThread();  // stopped with a batch open: worked here
+  }
+  // Most pieces of a flush are a slot put back on a list: four make a unit.
+  constexpr int64_t kChunk = 64;
+  while (!GC_FlushDecRefListSome(kChunk)) {
+    if (slice.Spent(kChunk / 4)) return false;
+  }
+  if (GC_HandOverPending() > 0 || g_GCDeferredList.arrayCount > 0) GC_HandOver();
+  return true;
+}
+
+// Frees one dead object, or hands it to the GC thread. A main-thread sweep
+// keeps array holders for its last two passes: releasing a dead object's array
+// value (or a dead array's element that is an array) still touches that array's
+// record, so every record must outlive every release.
+void FreeDead(QkObjectBase* o, GCGeneration& rec) {
+  ObjectTable& t = g_Table;
+  RemoveFromRememberedSets(o);
+  o->m_flags &= ~OBJECT_FLAG_QUEUED;
+  const int32_t slot = o->m_tableSlot;
+  if (slot < g_C.lowestFreed) g_C.lowestFreed = slot;
+  ++rec.objectsCollected;
+  if (g_C.handOver) {
+    o->ClearWeakRefs();
+    if (slot >= 0 && slot < t.capacity && t.objects[slot] == o) TableClearSlot(slot);
+    o->m_tableSlot = -1;
+    GC_PushHandOver(o);
+  } else if (o->m_objectKind != OBJECT_KIND_ARRAY) {
+    o->Release(false);
+  } else {
+    ++g_C.deadHolders;
+  }
+}
+
+// Remembered sets follow promotion; when the cycle promotes or the live objects
+// fill less than half the sweep range, packing starts. False when it does not.
+bool BeginPack(int32_t m) {
+  ObjectTable& t = g_Table;
+  GCGeneration* gens = g_GCGenerations;
+  if (m >= 2) {
+    ObjectSet* older = gens[m - 2].remembered;
+    older->ForEach([&](QkObjectBase* o) { gens[m - 1].remembered->Insert(o); });
+    for (int32_t g = m - 3; g >= 0; --g) gens[g + 1].remembered = gens[g].remembered;
+    gens[0].remembered = older;
+    older->Clear();
+  }
+  int32_t live = 0;
+  for (int32_t s = g_C.sweepFirst; s < g_C.sweepEnd;) {
+    const int32_t w = s >> 5;
+    uint32_t bits = t.usedBits[w] >> (s & 31);
+    const int32_t left = g_C.sweepEnd - s;
+    if (left < 32) bits &= (1u << left) - 1u;
+    live += __builtin_popcount(bits);
+    s = (w + 1) << 5;
+  }
+  const int32_t span = g_C.sweepEnd - g_C.sweepFirst;
+  if (!(m >= 2 || live * 2 < span)) return false;
+  const int32_t resetTop = m >= 2 ? m - 2 : m;
+  int32_t lo = INT_MAX;
+  int32_t hi = -1;
+  for (int32_t g = 0; g <= resetTop; ++g) {
+    if (gens[g].lowestSlot < lo) lo = gens[g].lowestSlot;
+    if (gens[g].highestSlot > hi) hi = gens[g].highestSlot;
+    gens[g].lowestSlot = INT_MAX;
+    gens[g].highestSlot = -1;
+  }
+  if (g_C.lowestFreed < lo) lo = g_C.lowestFreed;
+  if (hi >= t.capacity) hi = t.capacity - 1;
+  if (lo == INT_MAX || hi < 0 || lo > hi) return false;
+  g_C.state = GC_STATE_PACKING;
+  g_C.cursor = lo;
+  g_C.packDst = lo;
+  g_C.packHi = hi;
+  g_C.promoteBelow = m - 1;
+  // New objects go above the pack range until it is done (see SlotFenced).
+  t.rangeCount = 0;
+  if (hi + 1 < t.capacity) PushRange(hi + 1, t.capacity - 1);
+  t.lowestFree = hi + 1 < t.capacity ? hi + 1 : 0;
+  return true;
+}
+
+// Promotes and moves live objects down, from the cursor to the end of the pack
+// range. Objects made meanwhile sit below the cursor or above the range, never
+// in what is left of it. True when done.
+void EndPack() {
+  ObjectTable& t = g_Table;
+  const int32_t dst = g_C.packDst;
+  t.rangeCount = 0;
+  if (dst < t.capacity) PushRange(dst, t.capacity - 1);
+  t.lowestFree = dst < t.capacity ? dst : 0;
+  g_C.packHi = -1;
+}
+
+bool PackStep(Slice& slice) {
+  ObjectTable& t = g_Table;
+  while (g_C.cursor <= g_C.packHi) {
+    int32_t s = g_C.cursor;
+    const uint32_t used = t.usedBits[s >> 5] >> (s & 31);
+    if (used == 0) {
+      g_C.cursor = ((s >> 5) + 1) << 5;
+      continue;
+    }
+    s += __builtin_ctz(used);
+    if (s > g_C.packHi) break;
+    g_C.cursor = s + 1;
+    QkObjectBase* o = t.objects[s];
+    if (o == nullptr) continue;
+    if (o->m_generation < g_C.promoteBelow) ++o->m_generation;
+    int32_t dst = g_C.packDst;
+    while (dst < s && t.objects[dst] != nullptr) ++dst;
+    if (dst < s) {
+      t.objects[dst] = o;
+      BitSet(t.usedBits, dst);
+      t.objects[s] = nullptr;
+      BitClear(t.usedBits, s);
+      o->m_tableSlot = dst;
+    } else {
+      dst = s;
+    }
+    GCGeneration::NoteSlot(o->m_generation, dst);
+    g_C.packDst = dst + 1;
+    if (slice.Spent() && g_C.cursor <= g_C.packHi) return false;
+  }
+  EndPack();
+  return true;
+}
+
+// Sweeping and packing for one call; true when the cycle's end is done.
+bool SweepStep(GCGeneration& rec, Slice& slice) {
+  if (g_C.state == GC_STATE_SWEEPING && g_C.phase == PHASE_DISPOSE) {
+    // The first collection that finds an object dead calls its method and frees
+    // nothing; a later one frees it. Every call comes before any free: a dispose
+    // method may read the other dead objects.
+    const bool done = ForEachDead(slice, [&](QkObjectBase* o) {
+      if ((o->m_flags & OBJECT_FLAG_DISPOSED) == 0) {
+        RValue* method = o->FindDisposeMethod();
+        if (method != nullptr && !RValue_IsUnset(method)) {
+          o->m_flags |= OBJECT_FLAG_DISPOSED;
+          g_C.anyDisposed = true;
+          CallDispose(o, method, &g_C.disposeError);
+        }
+      }
+      return !slice.Spent();
+    });
+    if (!done) return false;
+    if (g_C.anyDisposed) {
+      g_C.state = GC_STATE_DISPOSED;
+      g_C.sweepFirst = g_C.sweepEnd = 0;
+      return true;
+    }
+    g_C.phase = PHASE_FREE;
+    g_C.cursor = g_C.sweepFirst;
+  }
+  if (g_C.state == GC_STATE_SWEEPING && g_C.phase == PHASE_FREE) {
+    if (!ForEachDead(slice, [&](QkObjectBase* o) {
+          FreeDead(o, rec);
+          return !slice.Spent();
+        })) {
+      return false;
+    }
+    if (g_C.handOver) FeedThread(slice);
+    g_C.phase = g_C.deadHolders > 0 ? PHASE_ARRAY_ELEMENTS : -1;
+    g_C.cursor = g_C.sweepFirst;
+  }
+  if (g_C.state == GC_STATE_SWEEPING && g_C.phase == PHASE_ARRAY_ELEMENTS) {
+    // Only dead array holders are left: first the elements of them all.
+    if (!ForEachDead(slice, [&](QkObjectBase* o) {
+          if (o->m_objectKind != OBJECT_KIND_ARRAY) return true;
+          ArrayRef* array = static_cast<GCArrayThing*>(o)->m_array;
+          const int32_t length = array != nullptr ? array->length : 0;
+          for (int32_t e = 0; e < length; ++e) {
+            RValue_Free(&array->items[e]);
+            RValue_SetUndefined(&array->items[e]);
+          }
+          if (array != nullptr) array->length = 0;
+          return !slice.Spent(1 + length / 16);
+        })) {
+      return false;
+    }
+    g_C.phase = PHASE_ARRAY_HOLDERS;
+    g_C.cursor = g_C.sweepFirst;
+  }
+  if (g_C.state == GC_STATE_SWEEPING && g_C.phase == PHASE_ARRAY_HOLDERS) {
+    if (!ForEachDead(slice, [&](QkObjectBase* o) {
+          o->Release(false);
+          return !slice.Spent();
+        })) {
+      return false;
+    }
+  }
+  if (g_C.state == GC_STATE_SWEEPING && !BeginPack(g_C.cycleGeneration)) return true;
+  return PackStep(slice);
+}
+
+// The per-call budget (us) and where the call starts in the frame.
+int64_t CallBudget(int64_t start) {
+  int64_t budget = g_GCSettings.timeBudget;
+  if (budget < 0) {
+    const double fps = g_GameTimer.GetTargetFPS();
+    const int64_t floor = -budget;
+    if (g_GameTimer.GetFixedStep() && fps > 0 && g_C.frameStart > 0) {
+      int64_t left = g_C.frameStart + int64_t(1000000.0 / fps) - start;
+      if (g_C.previousAfterCollection > 0) left -= g_C.previousAfterCollection;
+      left -= g_GCSettings.adaptiveMargin;
+      budget = left > floor ? left : floor;
+    } else {
+      budget = floor;
+    }
+  }
+  g_C.collectionStartOffset = g_C.frameStart > 0 ? start - g_C.frameStart : 0;
+  return budget;
+}
+
+// Work owed for the objects registered since the last call.
+void UpdateQuota() {
+  const int32_t registered = g_Table.count;
+  if (g_C.previousObjectCount != -1) {
+    int32_t growth = registered - g_C.previousObjectCount;
+    if (growth < 0) growth = 0;
+    g_C.quota = growth * g_GCSettings.quotaFactor * g_GCSettings.quotaSmoothing +
+                (1.0 - g_GCSettings.quotaSmoothing) * g_C.quota;
+  } else {
+    g_C.quota = 0.0;
+  }
+  g_C.previousObjectCount = registered;
+}
+
+// The least work of a call: the marking quota, and never less than what the
+// objects registered since the previous call owe.
+int64_t CallQuota() {
+  const int64_t made = g_C.registrations - g_C.lastRegistrations;
+  g_C.lastRegistrations = g_C.registrations;
+  const int64_t owed = int64_t(double(made) * g_GCSettings.allocationWorkFactor);
+  return owed > int64_t(g_C.quota) ? owed : int64_t(g_C.quota);
+}
+
 // The core of a collection step (see GC_Collect).
 void MarkAndSweep(int32_t m, int32_t counter, bool full) {
   ObjectTable& t = g_Table;
   const int64_t start = Now();
-  EnsureMarkBits(g_C.state == GC_STATE_MARKING);
+  EnsureMarkBits(g_C.state != GC_STATE_IDLE);
 
   if (g_C.state == GC_STATE_IDLE) {
     if (m > 4) return;
@@ -423,211 +722,88 @@ void MarkAndSweep(int32_t m, int32_t counter, bool full) {
     m = g_C.cycleGeneration;
   }
   GCGeneration& rec = g_GCGenerations[m];
-
-  // Budget.
-  int64_t budget = g_GCSettings.timeBudget;
-  if (budget < 0) {
-    const double fps = g_GameTimer.GetTargetFPS();
-    const int64_t floor = -budget;
-    if (g_GameTimer.GetFixedStep() && fps > 0 && g_C.frameStart > 0) {
-      int64_t left = g_C.frameStart + int64_t(1000000.0 / fps) - start;
-      if (g_C.previousAfterCollection > 0) left -= g_C.previousAfterCollection;
-      left -= g_GCSettings.adaptiveMargin;
-      budget = left > floor ? left : floor;
-    } else {
-      budget = floor;
-    }
-  }
-  g_C.collectionStartOffset = g_C.frameStart > 0 ? start - g_C.frameStart : 0;
-  const int64_t deadline = start + budget;
-
-  AddRootsAndQueue(rec);
-
-  // Quota of entries before the clock is first read.
-  const int32_t registered = t.count;
-  if (g_C.previousObjectCount != -1) {
-    int32_t growth = registered - g_C.previousObjectCount;
-    if (growth < 0) growth = 0;
-    g_C.quota = growth * g_GCSettings.quotaFactor * g_GCSettings.quotaSmoothing +
-                (1.0 - g_GCSettings.quotaSmoothing) * g_C.quota;
-  } else {
-    g_C.quota = 0.0;
-  }
-  g_C.previousObjectCount = registered;
-
-  const bool hadWork = g_C.queuePosition < g_C.queueCount;
+  const int64_t budget = CallBudget(start);
+  UpdateQuota();
   const int32_t interval = g_GCSettings.clockCheckInterval > 0 ? g_GCSettings.clockCheckInterval : 32;
-  int64_t processed = 0;
-  while (g_C.queuePosition < g_C.queueCount) {
-    MarkEntry e = g_C.queue[g_C.queuePosition++];
-    if (e.object != nullptr) {
-      if (e.isValue) {
-        g_C.queue[g_C.queuePosition - 1].object = nullptr;
-        e.object->m_flags &= ~OBJECT_FLAG_QUEUED;
-        g_GCMarkForced = false;
-        e.object->Mark(t.markBits, t.capacity);
-      } else {
-        e.object->m_flags &= ~OBJECT_FLAG_QUEUED;
-        g_GCMarkForced = e.forced;
-        e.object->Mark(t.markBits, t.capacity);
-        g_GCMarkForced = false;
-      }
-    }
-    ++processed;
-    if (!full && processed >= int64_t(g_C.quota) && (processed % interval) == 0 && Now() > deadline) {
-      const int64_t spent = Now() - start;
-      rec.traversalTime += spent;
-      g_C.lastSliceTime = spent;
-      ++g_C.slices;
-      return;
-    }
-  }
-  if (g_C.queuePosition == g_C.queueCount) g_C.queuePosition = g_C.queueCount = 0;
-
-  // A long cycle sweeps in the next tick when this tick's budget could not cover it.
-  if (!full && hadWork && g_C.slices > 0 && budget < rec.previousTraversalTime - rec.traversalTime) {
+  Slice slice{start + budget, CallQuota(), interval, full};
+  auto pause = [&]() {
     const int64_t spent = Now() - start;
     rec.traversalTime += spent;
     g_C.lastSliceTime = spent;
     ++g_C.slices;
+  };
+  if (!full && !FeedThread(slice)) {
+    pause();
     return;
   }
 
-  if (!GC_ThreadIdle()) {
-    if (UsingThread() && !full) {
-      const int64_t spent = Now() - start;
-      rec.traversalTime += spent;
-      g_C.lastSliceTime = spent;
-      ++g_C.slices;
-      return;
-    }
-    GC_WaitThread();
-  }
-  GC_FlushDecRefList();
-  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested;
-  g_GCCycleOldestGeneration = 5;
-
-  // Dead list.
-  g_C.deadCount = 0;
-  const uint32_t epoch = g_GCEpoch;
-  const int32_t sweepEnd = g_C.sweepEnd < t.capacity ? g_C.sweepEnd : t.capacity;
-  for (int32_t s = g_C.sweepFirst; s < sweepEnd;) {
-    const int32_t w = s >> 5;
-    uint32_t dead = t.usedBits[w] & ~t.markBits[w];
-    const int32_t base = w << 5;
-    if (dead == 0) {
-      s = base + 32;
-      continue;
-    }
-    for (int32_t b = s - base; b < 32 && base + b < sweepEnd; ++b) {
-      if (((dead >> b) & 1u) == 0) continue;
-      QkObjectBase* o = t.objects[base + b];
-      if (o == nullptr || o->m_generation > m || o->m_creationEpoch == epoch) continue;
-      if (!GrowArray(&g_C.dead, &g_C.deadCapacity, g_C.deadCount + 1, 64)) break;
-      g_C.dead[g_C.deadCount++] = o;
-    }
-    s = base + 32;
-  }
-
-  // Dispose: the first collection that finds an object dead calls its method and
-  // frees nothing; a later one frees it.
-  if (DisposeId() >= 0) {
-    bool anyCalled = false;
-    std::exception_ptr error;
-    for (int32_t i = 0; i < g_C.deadCount; ++i) {
-      QkObjectBase* o = g_C.dead[i];
-      if (o->m_flags & OBJECT_FLAG_DISPOSED) continue;
-      RValue* method = o->FindDisposeMethod();
-      if (method == nullptr || RValue_IsUnset(method)) continue;
-      o->m_flags |= OBJECT_FLAG_DISPOSED;
-      anyCalled = true;
-      CallDispose(o, method, &error);
-    }
-    if (anyCalled) {
-      g_C.state = GC_STATE_DISPOSED;
-      g_C.sweepFirst = g_C.sweepEnd = 0;
-      g_C.deadCount = 0;
-      rec.traversalTime += Now() - start;
-      if (error) std::rethrow_exception(error);
-      return;
-    }
-  }
-
-  // Free.
-  const bool handOver = UsingThread() && !full;
-  int32_t lowestFreed = INT_MAX;
-  for (int32_t i = g_C.deadCount; i-- > 0;) {
-    QkObjectBase* o = g_C.dead[i];
-    RemoveFromRememberedSets(o);
-    o->m_flags &= ~OBJECT_FLAG_QUEUED;
-    const int32_t slot = o->m_tableSlot;
-    if (slot < lowestFreed) lowestFreed = slot;
-    ++rec.objectsCollected;
-    if (handOver) {
-      o->ClearWeakRefs();
-      if (slot >= 0 && slot < t.capacity && t.objects[slot] == o) TableClearSlot(slot);
-      o->m_tableSlot = -1;
-      GC_PushHandOver(o);
-    } else if (o->m_objectKind != OBJECT_KIND_ARRAY) {
-      o->Release(false);
-      g_C.dead[i] = nullptr;
-    }
-  }
-  if (!handOver) {
-    // Array holders go last: releasing a dead object's array value (or a dead
-    // array's element that is an array) still touches that array's record, so
-    // every record must outlive every release. First the elements of all dead
-    // holders, then the holders themselves.
-    for (int32_t i = 0; i < g_C.deadCount; ++i) {
-      auto* holder = static_cast<GCArrayThing*>(g_C.dead[i]);
-      if (holder == nullptr || holder->m_array == nullptr) continue;
-      ArrayRef* array = holder->m_array;
-      for (int32_t e = 0; e < array->length; ++e) {
-        RValue_Free(&array->items[e]);
-        RValue_SetUndefined(&array->items[e]);
+  if (g_C.state == GC_STATE_MARKING) {
+    AddRootsAndQueue(rec);
+    const bool hadWork = g_C.queuePosition < g_C.queueCount;
+    while (g_C.queuePosition < g_C.queueCount) {
+      MarkEntry e = g_C.queue[g_C.queuePosition++];
+      if (e.object != nullptr) {
+        if (e.isValue) {
+          g_C.queue[g_C.queuePosition - 1].object = nullptr;
+          e.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+          g_GCMarkForced = false;
+          e.object->Mark(t.markBits, t.capacity);
+        } else {
+          e.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+          g_GCMarkForced = e.forced;
+          e.object->Mark(t.markBits, t.capacity);
+          g_GCMarkForced = false;
+        }
       }
-      array->length = 0;
+      // An array holder's elements are all looked at by its one entry.
+      int64_t work = 1;
+      if (e.object != nullptr && e.object->m_objectKind == OBJECT_KIND_ARRAY) {
+        const ArrayRef* array = static_cast<GCArrayThing*>(e.object)->m_array;
+        if (array != nullptr) work += array->length / 16;
+      }
+      if (slice.Spent(work) && g_C.queuePosition < g_C.queueCount) {
+        pause();
+        return;
+      }
     }
-    for (int32_t i = 0; i < g_C.deadCount; ++i) {
-      if (g_C.dead[i] != nullptr) g_C.dead[i]->Release(false);
-    }
-  }
-  g_C.deadCount = 0;
-  if (handOver) GC_HandOver();
+    if (g_C.queuePosition == g_C.queueCount) g_C.queuePosition = g_C.queueCount = 0;
 
-  PromoteAndPack(m, lowestFreed);
+    // A long cycle sweeps in the next tick when this tick's budget could not cover it.
+    if (!full && hadWork && g_C.slices > 0 && budget < rec.previousTraversalTime - rec.traversalTime) {
+      pause();
+      return;
+    }
+
+    // The sweep does not wait for a GC thread still busy with the previous
+    // batch (garbage would pile up for as long as the thread lags): its frees
+    // queue behind that batch. A full collection frees here and now, after
+    // whatever was queued for the thread.
+    if (full) GC_DrainThread();
+    g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested;
+    g_GCCycleOldestGeneration = 5;
+    BeginSweep(full);
+  }
+
+  const bool sweptAll = SweepStep(rec, slice);
+  if (!sweptAll) {
+    pause();
+    return;
+  }
+  if (g_C.state == GC_STATE_DISPOSED) {
+    rec.traversalTime += Now() - start;
+    std::exception_ptr error = g_C.disposeError;
+    g_C.disposeError = nullptr;
+    if (error) std::rethrow_exception(error);
+    return;
+  }
   const int64_t spent = Now() - start;
   g_C.lastSliceTime = spent;
   FinishStatistics(m, counter, spent);
 }
 
-void Collect(int n) {
-  EnsureTable();
-  EnsureGenerations();
-  g_C.completed = false;
-  if (!g_C.requested && !g_GCSettings.collectEveryTick) return;
-  bool full = false;
-  if (n >= 0 || g_C.requested) {
-    if (g_C.state == GC_STATE_MARKING) {
-      // Abandoned: the next cycle starts with a new epoch and an empty queue.
-      g_C.state = GC_STATE_IDLE;
-      g_GCCycleOldestGeneration = 5;
-    }
-    g_C.requested = false;
-    full = true;
-  }
-  if (n >= 0) {
-    g_C.planned = n;
-  } else {
-    int32_t hinted = g_GCDroppedRefHint + 1;
-    if (hinted > 3) hinted = 3;
-    if (hinted > g_C.planned) g_C.planned = hinted;
-    g_GCDroppedRefHint = -1;
-  }
-  for (int32_t g = 0; g < g_C.planned && g < GC_GENERATION_COUNT; ++g) {
-    ObjectSet* set = g_GCGenerations[g].remembered;
-    if (set->capacity >= 17 && set->capacity > 16 * set->used) set->Compact(16);
-  }
+// One call of MarkAndSweep over the planned generation, then the bookkeeping of
+// a finished cycle and the planner.
+void RunStep(bool full) {
   g_C.inCollection = true;
   try {
     MarkAndSweep(g_C.planned, g_C.counter, full);
@@ -647,7 +823,7 @@ void Collect(int n) {
     g_C.state = GC_STATE_IDLE;
     return;
   }
-  if (g_C.state == GC_STATE_MARKING || !g_C.completed) return;
+  if (g_C.state != GC_STATE_IDLE || !g_C.completed) return;
 
   // Planner: which generations the next collection covers.
   const int32_t planned = g_C.planned > 4 ? 4 : g_C.planned;
@@ -686,6 +862,48 @@ void Collect(int n) {
     }
   }
   ++g_C.counter;
+}
+
+// A cycle whose end is under way is finished before anything that needs the
+// collector at rest: its frees and moves cannot be abandoned halfway.
+void FinishPendingEnd() {
+  if (g_C.state != GC_STATE_SWEEPING && g_C.state != GC_STATE_PACKING) return;
+  const int32_t wanted = g_C.planned;
+  g_C.planned = g_C.cycleGeneration;
+  RunStep(true);
+  g_C.planned = wanted;
+  g_C.completed = false;
+}
+
+void Collect(int n) {
+  EnsureTable();
+  EnsureGenerations();
+  g_C.completed = false;
+  if (!g_C.requested && !g_GCSettings.collectEveryTick) return;
+  bool full = false;
+  if (n >= 0 || g_C.requested) {
+    FinishPendingEnd();
+    if (g_C.state == GC_STATE_MARKING) {
+      // Abandoned: the next cycle starts with a new epoch and an empty queue.
+      g_C.state = GC_STATE_IDLE;
+      g_GCCycleOldestGeneration = 5;
+    }
+    g_C.requested = false;
+    full = true;
+  }
+  if (n >= 0) {
+    g_C.planned = n;
+  } else {
+    int32_t hinted = g_GCDroppedRefHint + 1;
+    if (hinted > 3) hinted = 3;
+    if (hinted > g_C.planned) g_C.planned = hinted;
+    g_GCDroppedRefHint = -1;
+  }
+  for (int32_t g = 0; g < g_C.planned && g < GC_GENERATION_COUNT; ++g) {
+    ObjectSet* set = g_GCGenerations[g].remembered;
+    if (set->capacity >= 17 && set->capacity > 16 * set->used) set->Compact(16);
+  }
+  RunStep(full);
 }
 
 // Stress mode: a full collection before every registration, cycling through the
@@ -732,8 +950,8 @@ void GC_WriteBarrier(QkObjectBase* container, QkObjectBase* stored) {
   if (container == nullptr || stored == nullptr) return;
   bool queued = false;
   if (g_C.state == GC_STATE_MARKING) queued = BarrierGuard(container, stored);
-  const int32_t a = container->m_generation;
-  const int32_t b = stored->m_generation;
+  const int32_t a = Gen(container);
+  const int32_t b = Gen(stored);
   if (a <= b) return;
   EnsureGenerations();
   stored->m_flags |= OBJECT_FLAG_REMEMBERED;
@@ -744,7 +962,7 @@ void GC_WriteBarrier(QkObjectBase* container, QkObjectBase* stored) {
 }
 
 void GC_NoteDroppedRef(QkObjectBase* object) {
-  if (object != nullptr && object->m_generation > g_GCDroppedRefHint) g_GCDroppedRefHint = object->m_generation;
+  if (object != nullptr && Gen(object) > g_GCDroppedRefHint) g_GCDroppedRefHint = Gen(object);
 }
 
 int32_t GC_AllocGeneration() { return g_GCAllocGeneration; }
@@ -770,35 +988,54 @@ int32_t GCObjectTable_Add(QkObjectBase* object) {
   EnsureTable();
   EnsureGenerations();
   ObjectTable& t = g_Table;
-  if (t.count == t.capacity) {
+  auto grow = [&t]() {
     const int32_t old = t.capacity;
     const int32_t grown = (old * 3 + 3) / 2;
-    if (!ResizeTable(grown)) return -1;
+    if (!ResizeTable(grown)) return false;
     PushRange(old, grown - 1);
-  }
+    return true;
+  };
+  if (t.count == t.capacity && !grow()) return -1;
   int32_t slot = -1;
   while (t.rangeCount > 0) {
     FreeRange& r = t.ranges[t.rangeCount - 1];
     const int32_t candidate = r.first++;
     if (r.first > r.last) --t.rangeCount;
-    if (candidate >= 0 && candidate < t.capacity && !BitTest(t.usedBits, candidate)) {
+    if (candidate >= 0 && candidate < t.capacity && !BitTest(t.usedBits, candidate) && !SlotFenced(candidate)) {
       slot = candidate;
       break;
     }
   }
   if (slot < 0) {
     int32_t i = t.lowestFree < t.capacity && t.lowestFree >= 0 ? t.lowestFree : 0;
-    for (int32_t tries = 0; tries < t.capacity; ++tries) {
-      if (!BitTest(t.usedBits, i)) {
-        slot = i;
-        break;
+    if (g_C.state == GC_STATE_PACKING) {
+      // Only above the pack range: the search neither wraps into it nor rescans it.
+      for (i = i > g_C.packHi ? i : g_C.packHi + 1; i < t.capacity; ++i) {
+        if (!BitTest(t.usedBits, i)) {
+          slot = i;
+          break;
+        }
       }
-      i = i + 1 == t.capacity ? 0 : i + 1;
+    } else {
+      for (int32_t tries = 0; tries < t.capacity; ++tries) {
+        if (!BitTest(t.usedBits, i)) {
+          slot = i;
+          break;
+        }
+        i = i + 1 == t.capacity ? 0 : i + 1;
+      }
+    }
+    // Every free slot is in the pack range: the table grows instead.
+    if (slot < 0 && grow()) {
+      FreeRange& r = t.ranges[t.rangeCount - 1];
+      slot = r.first++;
+      if (r.first > r.last) --t.rangeCount;
     }
     if (slot < 0) return -1;
   }
   t.objects[slot] = object;
   t.lowestFree = slot;
+  ++g_C.registrations;
   BitSet(t.usedBits, slot);
   ++t.count;
   // Callers note the slot for the generation they give; the allocation generation
@@ -895,24 +1132,28 @@ void GC_AddRoot(QkObjectBase* object) {
 
 void GC_Collect(int n) { Collect(n); }
 
+void GC_DrainThread() {
+  // Array holders a batch queued are deleted by one more pass.
+  for (;;) {
+    GC_WaitThread();
+    GC_FlushDecRefList();
+    if (GC_HandOverPending() == 0 && g_GCDeferredList.arrayCount == 0) break;
+    GC_HandOver();
+  }
+}
+
 void GC_CollectAllAndDispose() {
   if (g_GCHeadless) return;
   const bool every = g_GCSettings.collectEveryTick;
   g_GCSettings.collectEveryTick = true;
   GC_Collect(4);
-  GC_WaitThread();
-  GC_FlushDecRefList();
-  // Array holders the last batch queued are deleted by one more pass.
-  if (g_GCDeferredList.arrayCount > 0) {
-    GC_HandOver();
-    GC_WaitThread();
-  }
+  GC_DrainThread();
   g_GCSettings.collectEveryTick = every;
 }
 
 void GC_ResetGenerations() {
-  GC_WaitThread();
-  GC_FlushDecRefList();
+  FinishPendingEnd();
+  GC_DrainThread();
   EnsureGenerations();
   g_C.planned = 0;
   g_C.counter = 0;
@@ -920,8 +1161,7 @@ void GC_ResetGenerations() {
 }
 
 void GC_ReleaseRoots() {
-  GC_WaitThread();
-  GC_FlushDecRefList();
+  GC_DrainThread();
   if (g_GlobalObject != nullptr) GC_ForgetRemembered(g_GlobalObject);
   g_GlobalObject = nullptr;
   g_GCRootContainer = nullptr;
@@ -954,6 +1194,14 @@ void GC_NoteFrameEnd(int64_t endMicroseconds) {
 
 int32_t GC_State() { return g_C.state; }
 
+bool GC_IsCondemned(const QkObjectBase* object) {
+  if (g_C.state != GC_STATE_SWEEPING || object == nullptr) return false;
+  const ObjectTable& t = g_Table;
+  const int32_t slot = object->m_tableSlot;
+  if (slot < g_C.sweepFirst || slot >= g_C.sweepEnd || slot >= t.capacity || t.objects[slot] != object) return false;
+  return !BitTest(t.markBits, slot) && DiesThisCycle(object);
+}
+
 bool GC_CollectionCompleted() { return g_C.completed; }
 
 // ---- Statistics and controls ----------------------------------------------------------------------------
@@ -971,7 +1219,7 @@ void GC_GetStats(GCStats* stats) {
   stats->generationCollected = g_C.lastCollected;
   stats->numGenerations = GC_GENERATION_COUNT;
   for (int32_t i = 0; i < g_Table.capacity; ++i) {
-    if (QkObjectBase* o = g_Table.objects[i]) ++stats->objectsInGeneration[ClampGeneration(o->m_generation)];
+    if (QkObjectBase* o = g_Table.objects[i]) ++stats->objectsInGeneration[ClampGeneration(Gen(o))];
   }
 }
 

@@ -6,7 +6,8 @@
 // references; a collection marks from the remembered set and the root list of the
 // oldest generation it covers, sweeps the unmarked objects of the covered
 // generations (calling their "@@Dispose@@" method once first), promotes the
-// survivors and packs the table. Freeing is handed to the GC thread
+// survivors and packs the table; marking, sweeping and packing each advance in
+// slices under the per-call budget. Freeing is handed to the GC thread
 // (gc_thread.h). The owner stack tells the barrier which object is being written.
 //
 // Including this header gives the whole collector API: containers and array
@@ -45,6 +46,10 @@ struct GCSettings {
   int32_t clockCheckInterval = 32; // queue entries between clock reads (power of two)
   double quotaFactor = 3.0;
   double quotaSmoothing = 0.02;
+  // Work units (mark entries, dead objects, packed objects) a call owes for each
+  // object registered since the previous call, budget or not; above 1 so that
+  // collections keep up with any allocation rate.
+  double allocationWorkFactor = 3.0;
   int32_t touchedLimit = 200;      // planner: a cheap collection touched at most this many
   int64_t timeLimit = 500;         // planner: ... and took at most this long (us)
   double growthLimit = 2.0;
@@ -162,10 +167,21 @@ void GC_NoteFrameEnd(int64_t endMicroseconds);
 // "-headless": GC_CollectAllAndDispose does nothing.
 extern bool g_GCHeadless;
 
-// Collection state.
-enum : int32_t { GC_STATE_IDLE = 0, GC_STATE_MARKING = 1, GC_STATE_DISPOSED = 2 };
+// Collection state. A cycle's end runs over several calls too: sweeping (dispose
+// calls, then frees) and packing (promotion and table packing), each under the
+// per-call budget. A full collection finishes a pending end first.
+enum : int32_t {
+  GC_STATE_IDLE = 0,
+  GC_STATE_MARKING = 1,
+  GC_STATE_DISPOSED = 2,
+  GC_STATE_SWEEPING = 3,
+  GC_STATE_PACKING = 4,
+};
 int32_t GC_State();
 bool GC_CollectionCompleted();
+// Whether the object is unreachable and waits to be freed by the sweep under way.
+// Such an object must not be handed out again (weak references read undefined).
+bool GC_IsCondemned(const QkObjectBase* object);
 
 // ---- Statistics and script controls ----------------------------------------
 struct GCStats {

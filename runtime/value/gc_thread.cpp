@@ -2,7 +2,9 @@
 #include "runtime/value/gc_thread.h"
 
 #include <atomic>
+#include <cstring>
 #include <typeinfo>
+#include <utility>
 
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_timer.h"
@@ -11,6 +13,7 @@
 #include "runtime/platform/thread.h"
 #include "runtime/platform/timing.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/pool_splice.h"
 
 GCDeferredList g_GCDeferredList = {};
 
@@ -24,10 +27,15 @@ struct PendingList {
 };
 PendingList g_Pending[OBJECT_KIND_COUNT] = {};
 
-// Hand-over: written by the main thread while the thread is idle.
-QkObjectBase** g_HandOver = nullptr;
-int32_t g_HandOverCount = 0;
-int32_t g_HandOverCapacity = 0;
+// Objects for the thread: the waiting list is the main thread's, filled at any
+// time; the batch is the thread's while it is open. A hand-over swaps them.
+struct ObjectList {
+  QkObjectBase** objects;
+  int32_t count;
+  int32_t capacity;
+};
+ObjectList g_Waiting = {};
+ObjectList g_Batch = {};
 int32_t g_HandOverSnapshot = 0;
 
 std::atomic<int32_t> g_Requested{0};
@@ -66,7 +74,7 @@ void WorkBatch() {
     delete holder;
   }
   list.arrayCount = 0;
-  for (int32_t i = 0; i < g_HandOverSnapshot; ++i) QkObjectBase_ReleaseDeferred(g_HandOver[i]);
+  for (int32_t i = 0; i < g_HandOverSnapshot; ++i) QkObjectBase_ReleaseDeferred(g_Batch.objects[i]);
 }
 
 void GC_ThreadMain(void* arg) {
@@ -145,26 +153,25 @@ void GCDeferredList_QueueArray(GCDeferredList* list, GCArrayThing* holder) {
 
 namespace {
 
-// Pending pooled objects go back into their pools (their variables are gone
-// already; Release only resets them and pools them).
-void SplicePending() {
-  for (PendingList& p : g_Pending) {
-    if (p.head == nullptr || p.tail == nullptr) continue;
-    QkObjectBase* o = p.head;
+// Each step below does at most *units pieces of work and says whether it is done.
+
+// Pending pooled objects go back into their pools, a whole list at a time (the
+// thread left them as Release would).
+bool SplicePending(int64_t* units) {
+  for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+    PendingList& p = g_Pending[kind];
+    if (p.head == nullptr) continue;
+    if ((*units)-- <= 0) return false;
+    QkObjectBase_PoolSplice(kind, p.head, p.tail);
     p.head = p.tail = nullptr;
-    while (o != nullptr) {
-      QkObjectBase* next = o->m_next;
-      o->m_next = nullptr;
-      o->Release(false);
-      o = next;
-    }
   }
+  return true;
 }
 
-}  // namespace
-
-void GCDeferredList_Flush(GCDeferredList* list) {
-  for (int32_t i = list->valueCount; i-- > 0;) {
+bool FlushList(GCDeferredList* list, int64_t* units) {
+  while (list->valueCount > 0) {
+    if ((*units)-- <= 0) return false;
+    const int32_t i = --list->valueCount;
     RValue* v = list->values[i];
     switch (RValue_Kind(v)) {
       case VALUE_STRING:
@@ -180,21 +187,26 @@ void GCDeferredList_Flush(GCDeferredList* list) {
     RValue_SetUnset(v);
     if (list->returnSlot[i]) GCSlotList_Push(v, list);
   }
-  list->valueCount = 0;
-  while (list->slotHead != nullptr) {
-    RValue* slot = list->slotHead;
-    list->slotHead = slot->next;
-    GCSlotList_Push(slot, nullptr);
-  }
-  list->slotTail = nullptr;
+  GCSlotList_Splice(list->slotHead, list->slotTail, list->slotCount);
+  list->slotHead = list->slotTail = nullptr;
   list->slotCount = 0;
+  return true;
 }
 
-void GC_FlushDecRefList() {
-  SplicePending();
-  GCDeferredList_Flush(&g_GCDeferredList);
-  g_HandOverCount = 0;
+}  // namespace
+
+void GCDeferredList_Flush(GCDeferredList* list) {
+  int64_t units = INT64_MAX;
+  FlushList(list, &units);
+}
+
+void GC_FlushDecRefList() { GC_FlushDecRefListSome(INT64_MAX); }
+
+bool GC_FlushDecRefListSome(int64_t units) {
+  if (!SplicePending(&units) || !FlushList(&g_GCDeferredList, &units)) return false;
+  g_Batch.count = 0;
   g_HandOverSnapshot = 0;
+  return true;
 }
 
 void QkObjectBase_ReleaseDeferred(QkObjectBase* object) {
@@ -204,6 +216,12 @@ void QkObjectBase_ReleaseDeferred(QkObjectBase* object) {
   object->FreeDeferred(false, &g_GCDeferredList);
   if (!plain) return;
   if (IsPooledKind(kind)) {
+    // What Release would still do before pooling it: its variables and
+    // prototype are gone already, its weak references were cleared on the main
+    // thread. The flush then pools the whole list at once.
+    object->m_className = nullptr;
+    object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    object->m_prototype = nullptr;
     PendingList& p = g_Pending[kind];
     object->m_next = p.head;
     if (p.head == nullptr) p.tail = object;
@@ -239,15 +257,17 @@ bool GC_ThreadRunning() { return g_GCThread != nullptr; }
 
 void GC_PushHandOver(QkObjectBase* object) {
   if (object == nullptr) return;
-  if (!Grow(&g_HandOver, &g_HandOverCapacity, g_HandOverCount + 1)) return;
-  g_HandOver[g_HandOverCount++] = object;
+  if (!Grow(&g_Waiting.objects, &g_Waiting.capacity, g_Waiting.count + 1)) return;
+  g_Waiting.objects[g_Waiting.count++] = object;
 }
 
-int32_t GC_HandOverPending() { return g_HandOverCount; }
+int32_t GC_HandOverPending() { return g_Waiting.count + g_Batch.count; }
 
 void GC_HandOver() {
-  if (g_HandOverCount > 0 || g_GCDeferredList.arrayCount > 0) {
-    g_HandOverSnapshot = g_HandOverCount;
+  if (g_Waiting.count > 0 || g_GCDeferredList.arrayCount > 0) {
+    std::swap(g_Waiting, g_Batch);
+    g_Waiting.count = 0;
+    g_HandOverSnapshot = g_Batch.count;
     g_Requested.fetch_add(1);
     if (g_GCThread != nullptr) g_GCThread->Wake();
   } else {

@@ -35,22 +35,31 @@ void GCDeferredList_Flush(GCDeferredList* list);
 // The collector's flush (only while the thread is idle): pending pooled objects
 // back into their pools, then the global list flushed and the hand-over emptied.
 void GC_FlushDecRefList();
+// The same flush in steps of at most `units` pieces of work (an object pooled, a
+// value released, a slot given back); true once it is complete. No batch may be
+// handed over before it is.
+bool GC_FlushDecRefListSome(int64_t units);
 
 // Starts "GC Thread" once (nothing when it exists).
 void GC_StartThread();
 // Wakes, stops and joins the thread; nothing when there is none.
 void GC_StopThread();
 bool GC_ThreadRunning();
-// Appends to the thread's object list (null is ignored).
+// Appends to the list of objects waiting for the thread (null is ignored); safe
+// while the thread works a batch.
 void GC_PushHandOver(QkObjectBase* object);
-// Objects handed over but not yet given to the thread.
+// Objects waiting for the thread or in its batch not yet flushed.
 int32_t GC_HandOverPending();
-// Gives the thread the waiting batch (requested + 1).
+// Gives the thread the waiting objects as its batch (requested + 1). Only while
+// the thread is idle and its last batch is flushed.
 void GC_HandOver();
 bool GC_ThreadIdle();
 // Waits until the thread has worked every batch handed to it. Without a running
 // thread the batch is worked here, on the calling thread.
 void GC_WaitThread();
+// Works, flushes and hands over until nothing is left for the thread (the
+// objects sweeps queued, then the array holders their batch queued).
+void GC_DrainThread();
 // The thread's last work time (us): the "collection_time" statistic.
 int64_t GC_ThreadWorkTime();
 

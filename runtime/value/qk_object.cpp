@@ -16,6 +16,7 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_semantics.h"
+#include "runtime/value/pool_splice.h"
 #include "runtime/value/struct.h"
 
 namespace {
@@ -166,6 +167,13 @@ void GCSlotList_Push(RValue* slot, GCDeferredList* list) {
   if (list->slotHead == nullptr) list->slotTail = slot;
   list->slotHead = slot;
   ++list->slotCount;
+}
+
+void GCSlotList_Splice(RValue* first, RValue* last, uint64_t count) {
+  if (first == nullptr || last == nullptr) return;
+  last->next = g_SlotFreeList;
+  g_SlotFreeList = first;
+  g_SlotFreeCount += int64_t(count);
 }
 
 int64_t GCSlots_FreeCount() { return g_SlotFreeCount; }
@@ -409,6 +417,16 @@ void QkObjectBase_FreePools() {
 
 QkObjectBase* QkObjectBase_PoolHead(int32_t objectKind) {
   return objectKind >= 0 && objectKind < OBJECT_KIND_COUNT ? g_ObjectPools[objectKind] : nullptr;
+}
+
+void QkObjectBase_PoolSplice(int32_t objectKind, QkObjectBase* first, QkObjectBase* last) {
+  if (first == nullptr || last == nullptr || objectKind < 0 || objectKind >= OBJECT_KIND_COUNT) return;
+  // Only the head's previous link is kept up (PoolPush, PoolPop).
+  QkObjectBase*& head = g_ObjectPools[objectKind];
+  first->m_prev = nullptr;
+  last->m_next = head;
+  if (head != nullptr) head->m_prev = last;
+  head = first;
 }
 
 // ---- Members by name ------------------------------------------------------

@@ -33,7 +33,9 @@ void WeakRef_GetRef(CInstance* self, CInstance*, RValue* result, int argc, RValu
     return;
   }
   auto* weak = reinterpret_cast<CWeakRef*>(self);
-  if (weak != nullptr && weak->m_target != nullptr) {
+  // A target the running sweep is about to free is already gone for the script:
+  // handing it out would keep a pointer to freed memory.
+  if (weak != nullptr && weak->m_target != nullptr && !GC_IsCondemned(weak->m_target)) {
     result->obj = weak->m_target;
     result->flags = 0;
     result->kind = VALUE_OBJECT;

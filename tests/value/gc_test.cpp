@@ -151,6 +151,8 @@ class CollectorTest : public testing::Test {
     }
     DropTemps();
     GC_SetTargetFrameTime(0);
+    // Nothing owed for the 2000 objects just made, or the first tick would mark them all.
+    g_GCSettings.allocationWorkFactor = 0;
     GC_Collect(-1);
     return chain;
   }
@@ -654,6 +656,272 @@ TEST_F(CollectorTest, IncrementalCycleKeepsObjectsMovedIntoAnOlderGeneration) {
   GCRootContainer_Remove(old);
 }
 
+// ---- The end of a cycle over several ticks ------------------------------------------------
+// With a zero budget, sweeping and packing stop after every object, so the game
+// runs between each step. Live and dead structs alternate in the table so every
+// step has both around it.
+
+class CycleEndTest : public CollectorTest {
+ protected:
+  void SetUp() override {
+    CollectorTest::SetUp();
+    keep_ = new GCObjectContainer();
+    GCRootContainer_Add(keep_);
+    const int32_t saved = g_GCAllocGeneration;
+    g_GCAllocGeneration = 4;
+    old_ = NewStruct();
+    g_GCAllocGeneration = saved;
+    keep_->Add(old_);
+  }
+  void TearDown() override {
+    keep_->m_set->Clear();
+    GCRootContainer_Remove(keep_);
+    CollectorTest::TearDown();
+  }
+  // n live structs (held by the keep container) and n dead ones in between,
+  // each dead one holding a string and the next dead one.
+  void MakeWorld(int n) {
+    QkObjectBase* previous = nullptr;
+    for (int i = 0; i < n; ++i) {
+      QkObjectBase* l = NewStruct();
+      keep_->Add(l);
+      live_.push_back(l);
+      QkObjectBase* d = NewStruct();
+      RValue text = StringValue("held by a dead struct");
+      d->AddValueMember("s", &text, 7);
+      RValue_Free(&text);
+      if (previous != nullptr) Link(d, "next", previous);
+      previous = d;
+      dead_.push_back(d);
+    }
+    DropTemps();
+  }
+  // Every call stops after its first unit of work.
+  void Slow() {
+    g_GCSettings.timeBudget = 0;
+    g_GCSettings.clockCheckInterval = 1;
+    g_GCSettings.quotaFactor = 0;
+    g_GCSettings.allocationWorkFactor = 0;
+  }
+  // Per-tick collections until the state is reached (false when never).
+  static bool TickUntil(int32_t state) {
+    for (int i = 0; i < 100000; ++i) {
+      if (GC_State() == state) return true;
+      GC_Collect(-1);
+    }
+    return GC_State() == state;
+  }
+  static bool TickUntilIdle() { return TickUntil(GC_STATE_IDLE); }
+  QkObjectBase* NewUnheld() {
+    QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    Struct_Init(o);
+    return o;
+  }
+  static QkObjectBase* WeakTarget(QkObjectBase* weak) {
+    RValue* ref = weak->GetSlot(Variable_FindId("ref"));
+    QkObjectBase* target = ref != nullptr && RValue_Kind(ref) == VALUE_OBJECT ? ref->obj : nullptr;
+    GC_NurseryReset();
+    return target;
+  }
+
+  GCObjectContainer* keep_ = nullptr;
+  QkObjectBase* old_ = nullptr;  // generation 4
+  std::vector<QkObjectBase*> live_;
+  std::vector<QkObjectBase*> dead_;
+};
+
+struct SweepCase {
+  const char* name;
+  bool thread;
+  bool finishByFullCollection;
+};
+
+class CycleEndSweep : public CycleEndTest, public testing::WithParamInterface<SweepCase> {};
+
+TEST_P(CycleEndSweep, GameRunsSafelyBetweenSweepSteps) {
+  if (GetParam().thread) {
+    g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
+    GC_StartThread();
+  }
+  CWeakRef* toDead = WeakRef_Create(nullptr);
+  CWeakRef* toLive = WeakRef_Create(nullptr);
+  keep_->Add(toDead);
+  keep_->Add(toLive);
+  GC_Collect(4);  // the world settles; what follows is made after it
+  MakeWorld(300);
+  // Dead arrays: one holding a dead struct and a string, held as a value by a
+  // dead struct; a main-thread sweep frees array records last.
+  ArrayRef* array = ArrayRef_Create();
+  RValue element;
+  element.obj = dead_[5];
+  element.flags = 0;
+  element.kind = VALUE_OBJECT;
+  PushElement(array, &element);
+  RValue text = StringValue("element");
+  PushElement(array, &text);
+  RValue_Free(&text);
+  RValue held;
+  held.arr = array;
+  held.flags = 0;
+  held.kind = VALUE_ARRAY;
+  dead_[7]->AddValueMember("arr", &held, 7);
+  QkObjectBase* lastDead = dead_.back();
+  toDead->SetTarget(lastDead);
+  lastDead->AddWeakRef(toDead);
+  toLive->SetTarget(live_.back());
+  live_.back()->AddWeakRef(toLive);
+  // Dead and held by nothing at all.
+  QkObjectBase* loner = NewStruct();
+  DropTemps();
+
+  Slow();
+  ASSERT_TRUE(TickUntil(GC_STATE_SWEEPING));
+  ASSERT_TRUE(Alive(lastDead)) << "the sweep has not reached the last slots yet";
+  EXPECT_TRUE(GC_IsCondemned(lastDead));
+  EXPECT_FALSE(GC_IsCondemned(live_.back()));
+  EXPECT_EQ(WeakTarget(toDead), nullptr) << "a target waiting to be freed is not handed out";
+  EXPECT_EQ(WeakTarget(toLive), live_.back());
+  // Made and stored while sweeping: into an old object and a young one.
+  QkObjectBase* fresh = NewUnheld();
+  QkObjectBase* fresh2 = NewUnheld();
+  Link(old_, "fresh", fresh);
+  Link(live_[0], "fresh", fresh2);
+  // A live object moved: its old holder lets it go.
+  QkObjectBase* moved = live_[150];
+  Link(old_, "moved", moved);
+  keep_->Remove(moved);
+  // A dead object released directly by the game before the sweep gets to it.
+  ASSERT_TRUE(Alive(loner));
+  loner->Release(false);
+
+  if (GetParam().finishByFullCollection) {
+    GC_Collect(4);
+  } else {
+    ASSERT_TRUE(TickUntilIdle());
+  }
+  ASSERT_TRUE(GC_CollectionCompleted() || GC_State() == GC_STATE_IDLE);
+  GC_WaitThread();
+  GC_FlushDecRefList();
+  for (QkObjectBase* l : live_) EXPECT_TRUE(Alive(l));
+  EXPECT_TRUE(Alive(fresh));
+  EXPECT_TRUE(Alive(fresh2));
+  EXPECT_FALSE(Alive(dead_[10]));
+  EXPECT_FALSE(Alive(lastDead));
+  EXPECT_EQ(toDead->m_target, nullptr);
+  // Later young-only collections keep what the old object holds.
+  g_GCSettings.timeBudget = 10000000;
+  GC_Collect(0);
+  GC_Collect(1);
+  EXPECT_TRUE(Alive(fresh));
+  EXPECT_TRUE(Alive(moved));
+  EXPECT_TRUE(Alive(fresh2));
+  Link(old_, "fresh", nullptr);
+  Link(old_, "moved", nullptr);
+  GC_Collect(4);
+  EXPECT_FALSE(Alive(fresh));
+  EXPECT_FALSE(Alive(moved));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CycleEndSweep,
+                         testing::Values(SweepCase{"mainThread", false, false}, SweepCase{"gcThread", true, false},
+                                         SweepCase{"mainThreadFullMidway", false, true},
+                                         SweepCase{"gcThreadFullMidway", true, true}),
+                         [](const testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CycleEndTest, CollectionsKeepUpWithAllocationWhateverTheBudget) {
+  // Each call still owes work for what was made since the previous one: with a
+  // zero budget, garbage made every tick must not pile up tick after tick.
+  g_GCSettings.timeBudget = 0;
+  const int kPerTick = 300;
+  const int32_t base = GCObjectTable_Count();
+  int32_t most = 0;
+  for (int tick = 0; tick < 60; ++tick) {
+    for (int i = 0; i < kPerTick; ++i) NewUnheld();
+    GC_Collect(-1);
+    most = std::max(most, GCObjectTable_Count() - base);
+  }
+  EXPECT_LT(most, kPerTick * 6);
+}
+
+TEST_F(CycleEndTest, DisposeCallsOverSeveralTicksComeBeforeAnyFree) {
+  MakeWorld(200);
+  // The last dead object in the table has the dispose method; the sweep meets
+  // every other dead object first.
+  QkObjectBase* disposing = dead_.back();
+  GiveDispose(disposing);
+  Slow();
+  ASSERT_TRUE(TickUntil(GC_STATE_SWEEPING));
+  int ticks = 0;
+  while (GC_State() == GC_STATE_SWEEPING && ticks < 100000) {
+    // Made during the dispose pass and held by nothing but an old object.
+    if (ticks == 3) Link(old_, "fresh", NewUnheld());
+    GC_Collect(-1);
+    ++ticks;
+  }
+  EXPECT_GT(ticks, 3) << "the pass should span ticks at a zero budget";
+  EXPECT_EQ(GC_State(), GC_STATE_IDLE) << "dispose calls end the cycle";
+  EXPECT_EQ(g_DisposeCalls[disposing], 1);
+  for (QkObjectBase* d : dead_) ASSERT_TRUE(Alive(d)) << "nothing is freed by a cycle that called dispose";
+  ASSERT_TRUE(TickUntil(GC_STATE_SWEEPING));
+  ASSERT_TRUE(TickUntilIdle());
+  for (QkObjectBase* d : dead_) EXPECT_FALSE(Alive(d));
+  EXPECT_EQ(g_DisposeCalls[disposing], 1);
+  RValue* fresh = old_->FindMember("fresh");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(Alive(fresh->obj));
+}
+
+TEST_F(CycleEndTest, PromotionOverSeveralTicksKeepsTheBarrierRight) {
+  MakeWorld(300);
+  Slow();
+  // Widen the next tick's collection to generations 0..2: survivors of
+  // generation 0 are promoted while the table is packed.
+  g_GCDroppedRefHint = 1;
+  ASSERT_TRUE(TickUntil(GC_STATE_PACKING));
+  // A live object the pack has not reached: still in generation 0.
+  QkObjectBase* ahead = nullptr;
+  for (auto it = live_.rbegin(); it != live_.rend() && ahead == nullptr; ++it) {
+    if ((*it)->m_generation == 0) ahead = *it;
+  }
+  ASSERT_NE(ahead, nullptr) << "the pack should not finish in one zero-budget tick";
+  const int32_t aheadSlot = ahead->m_tableSlot;
+  // Made while packing, stored only in that object and in the old one.
+  QkObjectBase* young = NewUnheld();
+  QkObjectBase* young2 = NewUnheld();
+  Link(ahead, "young", young);
+  Link(old_, "young", young2);
+  // A live object released directly before the pack reaches it; its slot is
+  // not handed out again while the pack is under way.
+  QkObjectBase* gone = live_.back() == ahead ? live_[live_.size() - 2] : live_.back();
+  keep_->Remove(gone);
+  const int32_t goneSlot = gone->m_tableSlot;
+  gone->Release(false);
+  QkObjectBase* late = NewUnheld();
+  EXPECT_NE(late->m_tableSlot, goneSlot);
+  late->Release(false);
+  ASSERT_TRUE(TickUntilIdle());
+  EXPECT_EQ(ahead->m_generation, 1);
+  EXPECT_LE(ahead->m_tableSlot, aheadSlot);
+  EXPECT_EQ(young->m_generation, 0) << "made after the promotion";
+  for (QkObjectBase* l : live_) {
+    if (l != gone) {
+      EXPECT_EQ(l->m_generation, 1);
+    }
+  }
+  // Generation-0 collections now mark from the remembered sets only.
+  g_GCSettings.timeBudget = 10000000;
+  GC_Collect(0);
+  EXPECT_TRUE(Alive(young)) << "held by a promoted object";
+  EXPECT_TRUE(Alive(young2));
+  GC_Collect(1);
+  EXPECT_TRUE(Alive(young));
+  EXPECT_TRUE(Alive(young2));
+  Link(ahead, "young", nullptr);
+  Link(old_, "young", nullptr);
+  GC_Collect(4);
+  EXPECT_FALSE(Alive(young));
+}
+
 // ---- Collection requests and the planner --------------------------------------------------
 
 TEST_F(CollectorTest, RequestRunsFullOverGenerationsZeroToThreeEvenWhenDisabled) {
@@ -917,16 +1185,23 @@ TEST_F(CollectorTest, PooledObjectsFreedOnTheThreadReturnToTheirPool) {
   g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
   GC_StartThread();
   QkObjectBase* a = NewStruct();
+  a->AddRealMemberById(Variable_GetOrAddId("px"), 1, 7);
+  a->AddRealMemberById(Variable_GetOrAddId("py"), 2, 7);
   DropTemps();
   GC_Collect(-1);
   ASSERT_FALSE(Alive(a));
   GC_WaitThread();
+  const int64_t freeSlots = GCSlots_FreeCount();
   GC_FlushDecRefList();
+  EXPECT_GE(GCSlots_FreeCount(), freeSlots + 2) << "its variable slots are free again";
   bool pooled = false;
   for (QkObjectBase* o = QkObjectBase_PoolHead(OBJECT_KIND_STRUCT); o != nullptr; o = o->m_next) pooled |= o == a;
   EXPECT_TRUE(pooled);
   EXPECT_EQ(a->m_tableSlot, -1);
   EXPECT_EQ(a->m_variables, nullptr);
+  EXPECT_EQ(a->m_prototype, nullptr);
+  EXPECT_EQ(a->m_className, nullptr) << "pooled as a direct release would leave it";
+  EXPECT_EQ(a->m_flags, uint32_t(OBJECT_FLAG_EXTENSIBLE));
 }
 
 TEST_F(CollectorTest, CollectAllAndDisposeLeavesNothingPendingUnlessHeadless) {
