@@ -11,28 +11,12 @@
 #include "runtime/audio/effects/gain_effect.h"
 #include "runtime/audio/structs/audio_bus_struct.h"
 #include "runtime/value/gc.h"
-#include "runtime/value/gc_containers.h"
 #include "runtime/value/struct.h"
+#include "support/collector_world.h"
 
 using namespace builtin_test;
 
 namespace {
-
-// The collected world the loader makes: a global object holding the root
-// container, remembered in the oldest generation (once per process).
-void EnsureWorld() {
-  static QkObjectBase* global = [] {
-    const int32_t saved = g_GCAllocGeneration;
-    GC_BeginLoading();
-    QkObjectBase* g = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    GCRootContainer_Create(g);
-    g_GCAllocGeneration = saved;
-    g->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
-    g_GCGenerations[4].remembered->Insert(g);
-    return g;
-  }();
-  (void)global;
-}
 
 int32_t MemberId(const char* name) {
   const int32_t id = BuiltinVariable_Find(name);
@@ -73,7 +57,7 @@ class BusStructTest : public audiotest::LibraryTest {
  protected:
   void SetUp() override {
     SetUpBuiltins();
-    EnsureWorld();
+    EnsureCollectorWorld();
     Audio_Init();
     ASSERT_EQ(Audio_GetState(), AudioState::Running);
     context = qkalcGetCurrentContext();

@@ -117,21 +117,13 @@ void ForgetBusStruct(const AudioBusStruct* bus) {
 // ---- AudioBusStruct --------------------------------------------------------------
 
 AudioBusStruct::AudioBusStruct(int32_t handle)
-    : QkObjectBase(3, VALUE_UNSET), m_handle(handle), m_values{kBusParameters[0].defaultValue,
-                                                                kBusParameters[1].defaultValue} {
-  m_objectKind = kObjectKindAudioBus;
-  m_tableSlot = GCObjectTable_Add(this);
-  m_generation = GC_AllocGeneration();
-  GCGeneration_NoteSlot(m_generation, m_tableSlot);
-  // Registered but held by nobody yet: the prototype is made under this owner.
-  GC_PushOwner(this);
-  SetupClass(this, &g_BusPrototype, "AudioBus", "AudioBusPrototype", kBusMembers, 3);
-  GC_PopOwners(1);
-}
+    : AudioScriptStruct(3, kObjectKindAudioBus, &g_BusPrototype, "AudioBus", "AudioBusPrototype", kBusMembers, 3),
+      m_handle(handle),
+      m_values{kBusParameters[0].defaultValue, kBusParameters[1].defaultValue} {}
 
-AudioBusStruct::~AudioBusStruct() { ReleaseLibraryBus(); }
+AudioBusStruct::~AudioBusStruct() { ReleaseLibraryObjects(); }
 
-void AudioBusStruct::ReleaseLibraryBus() {
+void AudioBusStruct::ReleaseLibraryObjects() {
   if (m_released) return;
   m_released = true;
   if (g_MainBus == this) g_MainBus = nullptr;
@@ -155,22 +147,6 @@ bool AudioBusStruct::Mark(uint32_t* markBits, int32_t bitCount) {
   for (AudioEffectStruct* effect : m_effects)
     if (effect != nullptr) GC_QueueMark(effect, false);
   return true;
-}
-
-void AudioBusStruct::Free(bool keepMap) {
-  ClearWeakRefs();
-  FreeVariables(this, keepMap, nullptr);
-  delete this;
-}
-
-void AudioBusStruct::FreeDeferred(bool keepMap, GCDeferredList* list) {
-  FreeVariables(this, keepMap, list);
-  delete this;
-}
-
-void AudioBusStruct::ClearWeakRefs() {
-  ReleaseLibraryBus();
-  QkObjectBase::ClearWeakRefs();
 }
 
 const EffectParameterDescriptor* AudioBusStruct::GetParameterDescriptors(int32_t* count) {

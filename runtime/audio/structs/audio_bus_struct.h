@@ -12,18 +12,13 @@
 
 #include "runtime/audio/structs/audio_effect_struct.h"
 
-class AudioBusStruct final : public QkObjectBase {
+class AudioBusStruct final : public AudioScriptStruct {
  public:
   static constexpr int kSlots = 8;
 
   explicit AudioBusStruct(int32_t handle);
   ~AudioBusStruct() override;
   bool Mark(uint32_t* markBits, int32_t bitCount) override;
-  void Free(bool keepMap) override;
-  void FreeDeferred(bool keepMap, GCDeferredList* list) override;
-  // Runs when the collector finds the struct dead, on the main thread: the
-  // library bus and the bus map entry go there.
-  void ClearWeakRefs() override;
 
   int32_t GetHandle() const { return m_handle; }
   const std::vector<double>& GetParameterValues() const { return m_values; }
@@ -40,7 +35,8 @@ class AudioBusStruct final : public QkObjectBase {
   static const EffectParameterDescriptor* GetParameterDescriptors(int32_t* count);
 
  private:
-  void ReleaseLibraryBus();
+  // The library bus (never the main one) and the bus map entry.
+  void ReleaseLibraryObjects() override;
 
   int32_t m_handle;
   std::vector<double> m_values;

@@ -217,38 +217,15 @@ int64_t AudioProperty_Index(const RValue* index) {
 
 // ---- AudioEffectStruct ------------------------------------------------------------
 
-AudioEffectStruct::AudioEffectStruct(uint32_t kind) : QkObjectBase(0, VALUE_UNSET), m_kind(kind) {
-  m_objectKind = kObjectKindAudioEffect;
-  m_tableSlot = GCObjectTable_Add(this);
-  m_generation = GC_AllocGeneration();
-  GCGeneration_NoteSlot(m_generation, m_tableSlot);
-  const EffectClass& c = kClasses[kind];
-  // Registered but held by nobody yet: the prototype is made under this owner.
-  GC_PushOwner(this);
-  QkObjectBase::SetupClass(this, &g_Prototypes[kind], c.className, c.prototypeName, c.members, c.memberCount);
-  GC_PopOwners(1);
-  m_values.assign(size_t(c.parameterCount), 0.0);
-}
+AudioEffectStruct::AudioEffectStruct(uint32_t kind)
+    : AudioScriptStruct(0, kObjectKindAudioEffect, &g_Prototypes[kind], kClasses[kind].className,
+                        kClasses[kind].prototypeName, kClasses[kind].members, kClasses[kind].memberCount),
+      m_kind(kind),
+      m_values(size_t(kClasses[kind].parameterCount), 0.0) {}
 
-AudioEffectStruct::~AudioEffectStruct() { DestroyAllLibraryEffects(); }
+AudioEffectStruct::~AudioEffectStruct() { AudioEffectStruct::ReleaseLibraryObjects(); }
 
-void AudioEffectStruct::Free(bool keepMap) {
-  ClearWeakRefs();
-  FreeVariables(this, keepMap, nullptr);
-  delete this;
-}
-
-void AudioEffectStruct::FreeDeferred(bool keepMap, GCDeferredList* list) {
-  FreeVariables(this, keepMap, list);
-  delete this;
-}
-
-void AudioEffectStruct::ClearWeakRefs() {
-  DestroyAllLibraryEffects();
-  QkObjectBase::ClearWeakRefs();
-}
-
-void AudioEffectStruct::DestroyAllLibraryEffects() {
+void AudioEffectStruct::ReleaseLibraryObjects() {
   for (int32_t handle : m_handles) QkAL_EffectDestroy(handle);
   m_handles.clear();
 }

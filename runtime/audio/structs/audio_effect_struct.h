@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/value/qk_object.h"
+#include "runtime/audio/structs/audio_script_struct.h"
 
 // Object kinds of the audio structs.
 constexpr int32_t kObjectKindAudioBus = 26;
@@ -28,14 +28,9 @@ struct EffectParameterDescriptor {
 // Effect kinds scripts can make (the library's numbering).
 constexpr uint32_t kAudioEffectKindCount = 12;
 
-class AudioEffectStruct : public QkObjectBase {
+class AudioEffectStruct : public AudioScriptStruct {
  public:
   ~AudioEffectStruct() override;
-  void Free(bool keepMap) override;
-  void FreeDeferred(bool keepMap, GCDeferredList* list) override;
-  // Runs when the collector finds the struct dead, on the main thread: its
-  // library effects go there, whichever thread frees the memory later.
-  void ClearWeakRefs() override;
 
   // A new library effect for one bus placement; its handle, or -1.
   virtual int32_t CreateLibraryEffect();
@@ -60,7 +55,8 @@ class AudioEffectStruct : public QkObjectBase {
   explicit AudioEffectStruct(uint32_t kind);
   friend AudioEffectStruct* AudioEffectStruct_Create(uint32_t kind, QkObjectBase* parameters);
 
-  void DestroyAllLibraryEffects();
+  // Every library effect the struct still owns.
+  void ReleaseLibraryObjects() override;
 
   uint32_t m_kind;
   std::vector<double> m_values;
