@@ -197,6 +197,8 @@ void Audio_DetachBusStructs() {
   for (auto& [handle, bus] : g_BusMap) bus->Detach();
   g_BusMap.clear();
   if (g_MainBus != nullptr) g_MainBus->Detach();
+  g_BusPrototype = nullptr;
+  AudioEffectStruct_ForgetClasses();
 }
 
 AudioBusStruct* Audio_BusCreate() {

@@ -53,7 +53,9 @@ inline bool AudioBusStruct_Is(const QkObjectBase* object) {
 AudioBusStruct* Audio_GetMainBusStruct();
 void Audio_CreateMainBusStruct();
 // A library run ended: the structs of its buses name none from now on, so a later
-// run's bus with the same handle is never touched through them.
+// run's bus with the same handle is never touched through them, and the struct
+// classes are made afresh by the next run (their old prototypes go with the
+// collector's roots when the game ends).
 void Audio_DetachBusStructs();
 
 AudioBusStruct* Audio_BusCreate();

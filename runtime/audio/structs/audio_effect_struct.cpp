@@ -341,6 +341,10 @@ AudioEffectStruct* AudioEffectStruct_Create(uint32_t kind, QkObjectBase* paramet
   return effect;
 }
 
+void AudioEffectStruct_ForgetClasses() {
+  for (QkObjectBase*& prototype : g_Prototypes) prototype = nullptr;
+}
+
 AudioEffectStruct* Audio_EffectStructCreate(uint32_t kind, QkObjectBase* parameters) {
   if (!Audio_Guard("Audio_EffectStructCreate")) return nullptr;
   return AudioEffectStruct_Create(kind, parameters);

@@ -84,6 +84,11 @@ AudioEffectStruct* AudioEffectStruct_Create(uint32_t kind, QkObjectBase* paramet
 // The front end's road to it: nothing while the library cannot be called.
 AudioEffectStruct* Audio_EffectStructCreate(uint32_t kind, QkObjectBase* parameters);
 
+// The class prototypes are made again with the next struct: the collector frees
+// the old ones with its roots when the game ends (the structs still alive keep
+// theirs).
+void AudioEffectStruct_ForgetClasses();
+
 // Whether the object is an effect struct.
 inline bool AudioEffectStruct_Is(const QkObjectBase* object) {
   return object != nullptr && object->m_objectKind == kObjectKindAudioEffect;
