@@ -7,6 +7,7 @@
 #include "runtime/audio/host/audio_host.h"
 #include "runtime/audio/host/qkal_log.h"
 #include "runtime/audio/library/qkal.h"
+#include "runtime/audio/structs/audio_bus_struct.h"
 #include "runtime/script/code_error.h"
 
 bool g_NoAudio = false;
@@ -71,6 +72,7 @@ void Audio_Init() {
   Audio_ReportResult(AudioHost_InstallAll());
   Audio_ReportResult(QkAL_Init());
   s_state = AudioState::Running;
+  Audio_CreateMainBusStruct();
 }
 
 void Audio_Quit() {
@@ -81,6 +83,7 @@ void Audio_Quit() {
   }
   Audio_ReportResult(QkAL_Quit());
   s_state = AudioState::ShutDown;
+  Audio_DetachBusStructs();
 }
 
 void Audio_ResetBetweenGames() { Audio_FreeGameSounds(); }

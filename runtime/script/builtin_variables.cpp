@@ -9,6 +9,7 @@
 #include <ctime>
 #include <limits>
 
+#include "runtime/audio/structs/audio_bus_struct.h"
 #include "runtime/input/input_state.h"
 #include "runtime/io/gui_display.h"
 #include "runtime/platform/console.h"
@@ -497,8 +498,15 @@ bool SetFontTexturePageSize(CInstance*, int32_t, RValue* value) {
   g_FontTexturePageSize = QkGetInt32(value, 0);
   return true;
 }
-// The audio front end is not built yet: no main bus struct.
-bool GetAudioBusMain(CInstance*, int32_t, RValue* out) { return YieldUndefined(out); }
+// Undefined until audio has started.
+bool GetAudioBusMain(CInstance*, int32_t, RValue* out) {
+  QkObjectBase* bus = Audio_GetMainBusStruct();
+  if (bus == nullptr) return YieldUndefined(out);
+  out->obj = bus;
+  out->flags = 0;
+  out->kind = VALUE_OBJECT;
+  return true;
+}
 
 // ---- Per-instance variables ------------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "runtime/value/gc.h"
 #include "script/script_test_support.h"
 #include "support/capture_console.h"
+#include "support/collector_world.h"
 #include "support/file_areas.h"
 
 namespace datatest {
@@ -85,19 +86,7 @@ inline std::string ErrorIn(const char* name, std::vector<RValue> args = {}) {
 
 // Makes the collected world the loader would: a global object with the root
 // container (once per process).
-inline void EnsureWorld() {
-  static QkObjectBase* global = [] {
-    const int32_t saved = g_GCAllocGeneration;
-    GC_BeginLoading();
-    QkObjectBase* g = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    GCRootContainer_Create(g);
-    g_GCAllocGeneration = saved;
-    g->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
-    g_GCGenerations[4].remembered->Insert(g);
-    return g;
-  }();
-  (void)global;
-}
+inline void EnsureWorld() { EnsureCollectorWorld(); }
 
 // What each test starts and ends with.
 inline void DataSetUp() {

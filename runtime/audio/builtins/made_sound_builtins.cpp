@@ -125,19 +125,12 @@ const BuiltinRow kMadeSoundRows[] = {
     {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1},
 };
 
-// Buses and effect structs are not built yet; their names resolve to the shared
-// not-built body.
-const char* const kNotBuilt[] = {
-    "audio_bus_create",       "audio_effect_create",    "audio_emitter_bus", "audio_emitter_get_bus",
-    "audio_bus_get_emitters", "audio_bus_clear_emitters", nullptr,
-};
-
 }  // namespace
 
 BuiltinGroup Sound_MadeSoundBuiltins() { return BuiltinGroup_Of(kMadeSoundRows); }
 
 void Sound_RegisterFunctions() {
-  const BuiltinGroup groups[] = {Sound_PlayBuiltins(), Sound_MadeSoundBuiltins(), BuiltinGroup_Stubs(kNotBuilt)};
+  const BuiltinGroup groups[] = {Sound_PlayBuiltins(), Sound_MadeSoundBuiltins(), Sound_BusBuiltins()};
   Builtin_RegisterFamily("Sound", groups);
   // Names another family listed first (the gain conversions are in the maths
   // list) keep their rows and get the real builtin.

@@ -10,6 +10,8 @@
 BuiltinGroup Sound_PlayBuiltins();
 // Audio groups, buffer sounds, play queues, streams, recording and sync groups.
 BuiltinGroup Sound_MadeSoundBuiltins();
+// Buses and effect structs.
+BuiltinGroup Sound_BusBuiltins();
 void Sound_RegisterFunctions();
 
 // The builtin signature; a builtin need not read every parameter.
