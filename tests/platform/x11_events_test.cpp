@@ -426,7 +426,7 @@ TEST_F(X11EventsTest, AnotherOwnerClearsAndThenFillsTheClipboardText) {
   std::string text;
   Atom type = None;
   XSetSelectionOwner(g_Window.display, g_Window.clipboardAtom, g_Window.window, CurrentTime);
-  XFlush(g_Window.display);
+  XSync(g_Window.display, False);  // in place before the other client asks
   EXPECT_EQ(RequestClipboard(utf8_, &text, &type), static_cast<Atom>(None));
 }
 
