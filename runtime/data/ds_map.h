@@ -31,7 +31,7 @@ struct DsMapBucket {
   DsMapNode* last;
 };
 
-struct ChainedHashMap {
+struct DsMapTable {
   DsMapBucket* buckets;
   int32_t mask;   // bucket count - 1
   int32_t count;  // pairs stored
@@ -108,7 +108,7 @@ class CDS_Map {
   // Collector: marks every key and value with `owner`.
   void MarkValues(QkObjectBase* owner) const;
 
-  ChainedHashMap table;
+  DsMapTable table;
   // Changes with every pair linked or unlinked, and differs between maps: walks
   // that resume (DsMap_KeyAt) know their place is still good.
   uint64_t stamp = 0;
