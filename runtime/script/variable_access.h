@@ -127,10 +127,17 @@ inline RValue* Variable_CachedOwnSlot(QkObjectBase* object, const VariableRef& r
 // The own slot of a script variable (the caller checked the id is one):
 // exactly FindSlot(id), filling the instance's and the reference's caches.
 RValue* Variable_FindOwnSlot(QkObjectBase* object, const VariableRef& ref);
-
-inline bool Variable_GetFromObjectWhole(QkObjectBase* object, const VariableRef& ref, RValue* out) {
+// The own slot a whole-value access may copy: a struct's straight from its map
+// (kept inline, it is the struct fast path), an instance's through the caches.
+inline RValue* Variable_OwnSlotOf(QkObjectBase* object, const VariableRef& ref) {
+  if (object->m_objectKind != OBJECT_KIND_INSTANCE) return object->FindSlot(ref.id);
   RValue* slot = Variable_CachedOwnSlot(object, ref);
   if (slot == nullptr && Variable_IsScriptIdOn(object, ref.id)) slot = Variable_FindOwnSlot(object, ref);
+  return slot;
+}
+
+inline bool Variable_GetFromObjectWhole(QkObjectBase* object, const VariableRef& ref, RValue* out) {
+  RValue* slot = Variable_OwnSlotOf(object, ref);
   if (slot != nullptr && Variable_PlainCopy(slot->kind, out->kind)) {
     Variable_CopyPlain(out, slot);
     return true;
@@ -140,8 +147,7 @@ inline bool Variable_GetFromObjectWhole(QkObjectBase* object, const VariableRef&
 
 inline bool Variable_SetOnObjectWhole(QkObjectBase* object, const VariableRef& ref, RValue* value) {
   if (object != nullptr && !(g_RollbackManagedChecks && object->m_objectKind == OBJECT_KIND_INSTANCE)) {
-    RValue* slot = Variable_CachedOwnSlot(object, ref);
-    if (slot == nullptr && Variable_IsScriptIdOn(object, ref.id)) slot = Variable_FindOwnSlot(object, ref);
+    RValue* slot = Variable_OwnSlotOf(object, ref);
     if (slot != nullptr && Variable_PlainCopy(value->kind, slot->kind)) {
       if (slot != value) Variable_CopyPlain(slot, value);
       return true;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/gfx/png_decode.h"
+#include "runtime/platform/chunk_reader.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
 
@@ -269,8 +270,12 @@ void ReadMasks(Payload& p, uint32_t count, CSprite* s) {
   }
   s->ownedMasks.clear();
   if (count == 0 || !s->separateMasks) return;
+  // The box comes from the payload's floats: NaN and sizes no mask could have
+  // are refused before they are turned into byte counts.
+  const float boxW = s->bboxRight - s->bboxLeft + 1, boxH = s->bboxBottom - s->bboxTop + 1;
+  if (!(boxW >= 1 && boxH >= 1 && boxW <= 65536 && boxH <= 65536)) return;
   const uint64_t bytes = uint64_t(s->MaskRowBytes()) * s->MaskRows();
-  if (s->bboxRight < s->bboxLeft || s->bboxBottom < s->bboxTop || bytes > (1u << 26)) return;
+  if (bytes > (1u << 26)) return;
   s->ownedMasks.resize(count);
   for (uint32_t m = 0; m < count; ++m) {
     std::vector<uint8_t>& mask = s->ownedMasks[m];
@@ -312,7 +317,7 @@ int32_t CornerRadius(const CSprite* s, float l, float t, float r, float b, bool 
   for (float x : {l, r}) {
     for (float y : {t, b}) best = std::max(best, std::hypot(x - float(s->originX), y - float(s->originY)));
   }
-  return int32_t(ceil ? std::ceil(best) : best);
+  return chunk_le::TruncF32(ceil ? std::ceil(best) : best);  // the box may hold any floats
 }
 
 }  // namespace
@@ -401,8 +406,8 @@ bool Vector_LoadAnimation(CSprite* s, const uint8_t* data, size_t length, int32_
     return false;
   }
   const float box[4] = {tl.minX, tl.minY, tl.maxX, tl.maxY};
-  FinishSprite(p, s, masks, maskW, maskH, int32_t(tl.maxX), int32_t(tl.maxY), box, originX, originY,
-               int32_t(frames));
+  FinishSprite(p, s, masks, maskW, maskH, chunk_le::TruncF32(tl.maxX), chunk_le::TruncF32(tl.maxY), box,
+               originX, originY, int32_t(frames));
   if (p.Bad()) {
     if (error != nullptr) *error = p.Error();
     return false;
@@ -438,8 +443,8 @@ bool Vector_LoadShapes(CSprite* s, const uint8_t* data, size_t length, int32_t o
     v->shapes.push_back(std::make_unique<VectorShape>());
     VectorShape& shape = *v->shapes.back();
     if (!ReadShape(p, true, 13, &shape)) break;
-    w = std::max(w, int32_t(shape.maxX - shape.minX));
-    h = std::max(h, int32_t(shape.maxY - shape.minY));
+    w = std::max(w, chunk_le::TruncF32(shape.maxX - shape.minX));  // a file's floats may be anything
+    h = std::max(h, chunk_le::TruncF32(shape.maxY - shape.minY));
     if (i == 0) {
       box[0] = shape.minX, box[1] = shape.minY, box[2] = shape.maxX, box[3] = shape.maxY;
     } else {
