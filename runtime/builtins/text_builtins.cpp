@@ -240,7 +240,7 @@ BUILTIN(F_FontAddSprite) {
   }
   const int32_t first = QkGetInt32(args, 1);
   const bool proportional = QkGetBool(args, 2);
-  Result_SetRef(result, kRefTagFont, Font_AddSprite(sprite, first, proportional, QkGetInt32(args, 3)));
+  Result_SetRef(result, kRefTagFont, Font_AddFromSprite(sprite, first, proportional, QkGetInt32(args, 3)));
 }
 
 BUILTIN(F_FontAddSpriteExt) {
@@ -251,7 +251,7 @@ BUILTIN(F_FontAddSpriteExt) {
   }
   const char* map = QkGetString(args, 1);
   const bool proportional = QkGetBool(args, 2);
-  Result_SetRef(result, kRefTagFont, Font_AddSpriteExt(sprite, map, proportional, QkGetInt32(args, 3)));
+  Result_SetRef(result, kRefTagFont, Font_AddFromSpriteMap(sprite, map, proportional, QkGetInt32(args, 3)));
 }
 
 BUILTIN(F_FontGetInfo) {

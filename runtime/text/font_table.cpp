@@ -113,19 +113,50 @@ int32_t Font_Add(const char* file, float size, bool bold, bool italic, int32_t f
   return Font_AddMade(new CFontKw(file, bold, italic, first, last, size));
 }
 
-int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+namespace {
+// The sprite font for `first`, `first` + 1, ... one character a frame; null
+// when the sprite does not exist.
+CFontKw* MakeSpriteFont(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
   const CSprite* s = Sprite_Get(sprite);
-  if (s == nullptr) return -1;
+  if (s == nullptr) return nullptr;
   // Code points, not UTF-8 text: a first character of 0 must not end the map.
   std::vector<uint32_t> codes(size_t(s->frameCount > 0 ? s->frameCount : 0));
   for (size_t i = 0; i < codes.size(); ++i) codes[i] = uint32_t(first) + uint32_t(i);
   auto* font = new CFontKw();
   font->MakeSpriteFont(sprite, codes.data(), int32_t(codes.size()), proportional, separation);
-  return Font_AddMade(font);
+  return font;
 }
 
-int32_t Font_AddSpriteExt(int32_t sprite, const char* characterMap, bool proportional, int32_t separation) {
+// Puts a constructed font in a slot of the table; the slot's old font is
+// deleted only when the new one is valid, so a failed replace changes nothing.
+bool ReplaceWithMade(int32_t index, CFontKw* font) {
+  if (index < 0 || index >= Font_Count() || font == nullptr || !font->IsValid()) {
+    delete font;
+    return false;
+  }
+  FontSlot& s = s_fonts[size_t(index)];
+  if (index < Font_GetChunkCount() && s_chunkFonts[size_t(index)] == s.font) s_chunkFonts[size_t(index)] = nullptr;
+  delete s.font;
+  s.font = font;
+  return true;
+}
+}  // namespace
+
+int32_t Font_AddFromSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+  return Font_AddMade(MakeSpriteFont(sprite, first, proportional, separation));
+}
+
+int32_t Font_AddFromSpriteMap(int32_t sprite, const char* characterMap, bool proportional, int32_t separation) {
   return Font_AddMade(new CFontKw(sprite, characterMap, proportional, separation));
+}
+
+bool Font_ReplaceFromSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+  return ReplaceWithMade(index, MakeSpriteFont(sprite, first, proportional, separation));
+}
+
+bool Font_ReplaceFromSpriteMap(int32_t index, int32_t sprite, const char* characterMap, bool proportional,
+                               int32_t separation) {
+  return ReplaceWithMade(index, new CFontKw(sprite, characterMap, proportional, separation));
 }
 
 bool Font_Delete(int32_t index) {

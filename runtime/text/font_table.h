@@ -27,8 +27,14 @@ int32_t Font_AddMade(CFontKw* font);
 int32_t Font_Add(const char* file, float size, bool bold, bool italic, int32_t first, int32_t last);
 // Sprite fonts: one glyph per frame for the characters first, first + 1, ...
 // or for the characters of a UTF-8 map; -1 when the sprite does not exist.
-int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
-int32_t Font_AddSpriteExt(int32_t sprite, const char* characterMap, bool proportional, int32_t separation);
+int32_t Font_AddFromSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
+int32_t Font_AddFromSpriteMap(int32_t sprite, const char* characterMap, bool proportional, int32_t separation);
+// The same fonts put in place of the font in a slot (the slot keeps its name);
+// false, with the slot unchanged, when the slot is outside the table or the
+// sprite does not exist.
+bool Font_ReplaceFromSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation);
+bool Font_ReplaceFromSpriteMap(int32_t index, int32_t sprite, const char* characterMap, bool proportional,
+                               int32_t separation);
 bool Font_Delete(int32_t index);
 // Deletes every font and name (shutdown, new game).
 void Font_FreeAll();

@@ -76,8 +76,8 @@ TEST_F(SpriteFontTest, GlyphTables) {
        " :3/10/0 a:0/2/-4 b:1/6/-2 c:2/10/0"},
   };
   for (const Case& c : cases) {
-    const int32_t index = c.map == nullptr ? Font_AddSprite(c.sprite, '0', c.proportional, c.separation)
-                                           : Font_AddSpriteExt(c.sprite, c.map, c.proportional, c.separation);
+    const int32_t index = c.map == nullptr ? Font_AddFromSprite(c.sprite, '0', c.proportional, c.separation)
+                                           : Font_AddFromSpriteMap(c.sprite, c.map, c.proportional, c.separation);
     ASSERT_GE(index, 0) << c.what;
     EXPECT_EQ(Glyphs(index), c.glyphs) << c.what;
     const CFontKw* font = Font_Get(index);
@@ -88,7 +88,7 @@ TEST_F(SpriteFontTest, GlyphTables) {
 }
 
 TEST_F(SpriteFontTest, TextMeasuresByTheGlyphAdvances) {
-  const int32_t index = Font_AddSpriteExt(1, "abc", true, 1);
+  const int32_t index = Font_AddFromSpriteMap(1, "abc", true, 1);
   GR_Text_SetFont(index);
   // a 3, space 11 (the widest), c 11; a character the font lacks adds nothing.
   EXPECT_EQ(GR_Text_Width("a c", -1, 0.0f), 25);
@@ -96,12 +96,32 @@ TEST_F(SpriteFontTest, TextMeasuresByTheGlyphAdvances) {
   EXPECT_EQ(GR_Text_Height("a\nb", -1, -1), 12);
 }
 
+TEST_F(SpriteFontTest, ReplacingAFontKeepsItsSlotAndNameAndFailsWithoutChange) {
+  const int32_t index = Font_AddFromSpriteMap(1, "abc", true, 1);
+  ASSERT_EQ(index, 0);
+  const std::string before = Glyphs(index);
+  // A missing sprite or a slot outside the table leave everything as it was.
+  EXPECT_FALSE(Font_ReplaceFromSprite(index, 7, 'A', false, 0));
+  EXPECT_FALSE(Font_ReplaceFromSpriteMap(index, -1, "AB", false, 0));
+  EXPECT_FALSE(Font_ReplaceFromSprite(1, 0, '0', false, 0));
+  EXPECT_EQ(Glyphs(index), before);
+  EXPECT_EQ(Font_Count(), 1);
+  // The digits take the slot: same index and name, the new sprite's glyphs.
+  EXPECT_TRUE(Font_ReplaceFromSprite(index, 0, '0', false, 1));
+  EXPECT_EQ(Font_Count(), 1);
+  EXPECT_STREQ(Font_GetName(index), "__newfont0");
+  EXPECT_EQ(Font_Get(index)->SpriteIndex(), 0);
+  EXPECT_NE(Glyphs(index).find("9:9/9/0"), std::string::npos) << Glyphs(index);
+  EXPECT_TRUE(Font_ReplaceFromSpriteMap(index, 1, "abc", true, 1));
+  EXPECT_EQ(Glyphs(index), before);
+}
+
 TEST_F(SpriteFontTest, AMissingSpriteMakesNoFont) {
-  EXPECT_EQ(Font_AddSprite(7, 'A', false, 0), -1);
-  EXPECT_EQ(Font_AddSpriteExt(-1, "AB", false, 0), -1);
+  EXPECT_EQ(Font_AddFromSprite(7, 'A', false, 0), -1);
+  EXPECT_EQ(Font_AddFromSpriteMap(-1, "AB", false, 0), -1);
   EXPECT_EQ(Font_Count(), 0);
   // A font whose sprite went away measures but draws nothing (no crash).
-  const int32_t index = Font_AddSpriteExt(0, "AB", false, 0);
+  const int32_t index = Font_AddFromSpriteMap(0, "AB", false, 0);
   ASSERT_TRUE(Sprite_Delete(0));
   GR_Text_SetFont(index);
   EXPECT_EQ(GR_Text_Width("AB", -1, 0.0f), 16);
