@@ -13,22 +13,17 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/value/gc.h"
+#include "tests/support/collector_world.h"
 
 namespace {
 
-// The collected world the game loader makes: structures' proxies need the root
-// container, and arrays read from texts are collected now and then.
+// Structures' proxies need the root container, and arrays read from texts are
+// collected now and then.
 void EnsureWorld() {
   static bool made = [] {
     static DummyConsole quiet;
     g_Console = &quiet;
-    const int32_t generation = g_GCAllocGeneration;
-    GC_BeginLoading();
-    QkObjectBase* global = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    GCRootContainer_Create(global);
-    g_GCAllocGeneration = generation;
-    global->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
-    g_GCGenerations[4].remembered->Insert(global);
+    EnsureCollectorWorld();
     return true;
   }();
   (void)made;

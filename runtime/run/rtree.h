@@ -57,7 +57,7 @@ class RTree {
     Node* node;
     if (m_pool.freeList != nullptr) {
       node = m_pool.freeList;
-      std::memcpy(&m_pool.freeList, node, sizeof(Node*));
+      std::memcpy(&m_pool.freeList, static_cast<const void*>(node), sizeof m_pool.freeList);  // a free node holds the next
     } else {
       if (m_pool.nextUnused >= m_pool.nodesPerBlock) AddBlock();
       node = m_pool.blocks[m_pool.blockCount - 1] + m_pool.nextUnused++;
@@ -67,7 +67,7 @@ class RTree {
     return node;
   }
   void FreeNode(Node* node) {
-    std::memcpy(node, &m_pool.freeList, sizeof(Node*));
+    std::memcpy(static_cast<void*>(node), &m_pool.freeList, sizeof m_pool.freeList);
     m_pool.freeList = node;
   }
 

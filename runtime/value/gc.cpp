@@ -988,7 +988,7 @@ int32_t GCObjectTable_Add(QkObjectBase* object) {
   EnsureTable();
   EnsureGenerations();
   ObjectTable& t = g_Table;
-  auto grow = [&t]() {
+  auto grow = [&]() {
     const int32_t old = t.capacity;
     const int32_t grown = (old * 3 + 3) / 2;
     if (!ResizeTable(grown)) return false;
