@@ -386,6 +386,9 @@ TEST_F(X11EventsTest, ClipboardTextIsServedToAnotherClient) {
 
 TEST_F(X11EventsTest, AnotherOwnerClearsAndThenFillsTheClipboardText) {
   Clipboard_SetText("mine");
+  // The engine's ownership first: were the other client's request handled
+  // before it, the engine would end up the owner and nobody would answer.
+  XSync(g_Window.display, False);
   XSetSelectionOwner(other_, clipboard_, otherWindow_, CurrentTime);
   XFlush(other_);
 
