@@ -12,6 +12,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/render_values.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
@@ -34,10 +35,6 @@ namespace {
 constexpr float kTwip = 0.05f;
 constexpr size_t kMaxVerts = 65536;
 constexpr float kDegToRad = 3.1415927f / 180.0f;
-
-// Stencil and colour-write values of the render-state manager.
-constexpr uint32_t kCmpEqual = 3, kCmpAlways = 8;
-constexpr uint32_t kOpKeep = 1, kOpIncrement = 7, kOpDecrement = 8;
 
 struct Affine {
   float a, b, c, d, tx, ty;  // x' = a x + c y + tx, y' = b x + d y + ty

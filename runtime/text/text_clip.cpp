@@ -6,17 +6,10 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/render_values.h"
 #include "runtime/gfx/texture_table.h"
 
 namespace {
-
-// Comparison and stencil operation numbers of the render states.
-constexpr uint32_t kCmpEqual = 3;
-constexpr uint32_t kCmpLessEqual = 4;
-constexpr uint32_t kCmpGreater = 5;
-constexpr uint32_t kOpZero = 2;
-constexpr uint32_t kOpReplace = 3;
-constexpr uint32_t kOpIncrement = 7;
 
 std::vector<RenderStateBlock> s_scopes;
 RenderStateBlock s_saved;
