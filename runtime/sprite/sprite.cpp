@@ -66,10 +66,10 @@ bool CSprite::TestMaskPixel(const uint8_t* mask, bool floor, float x, float y) c
 }
 
 void CSprite::ComputeBoundingRadius() {
-  const float w = float(width), h = float(height), ox = float(originX), oy = float(originY);
-  const float d[4] = {std::sqrt(ox * ox + oy * oy), std::sqrt(oy * oy + (w - ox) * (w - ox)),
-                      std::sqrt(ox * ox + (h - oy) * (h - oy)), std::sqrt((w - ox) * (w - ox) + (h - oy) * (h - oy))};
-  int32_t r = 0;
-  for (float v : d) r = std::max(r, int32_t(std::ceil(v)));
-  boundingRadius = r;
+  // Doubles and a clamp: sizes and origins from a data file can be anything.
+  const double w = width, h = height, ox = originX, oy = originY;
+  const double d[4] = {std::hypot(ox, oy), std::hypot(oy, w - ox), std::hypot(ox, h - oy), std::hypot(w - ox, h - oy)};
+  double r = 0.0;
+  for (double v : d) r = std::max(r, std::ceil(v));
+  boundingRadius = int32_t(std::min(r, double(INT32_MAX)));
 }
