@@ -407,6 +407,8 @@ float Object_GetDrawDepth(QkObjectBase* object) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(CInstance, i_slotcache) == sizeof(QkObjectBase), "SlotCache_OfInstance finds it there");
+static_assert(offsetof(CInstance, m_objectKind) >= 64 && offsetof(CInstance, i_objindex) + sizeof(int32_t) <= 192,
+              "the kind, the slot cache and the walk fields share two cache lines");
 #pragma GCC diagnostic pop
 
 RValue* CInstance::FindSlotCaching(int32_t id, uint32_t* layout, int32_t* position) {
