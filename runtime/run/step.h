@@ -17,7 +17,7 @@ extern uint64_t g_EventPassCounter;
 constexpr uint32_t kWalkSkipFlags = 0x100003;
 // How many instances ahead a walk fetches: far enough for the memory latency
 // to pass during the events in between at 100,000 instances.
-constexpr int32_t kWalkLookahead = 4;
+constexpr int32_t kWalkLookahead = 8;
 
 // Starts loading the two cache lines of an instance that the walk and compiled
 // variable access read.
