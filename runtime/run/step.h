@@ -18,6 +18,8 @@ constexpr uint32_t kWalkSkipFlags = 0x100003;
 // How many instances ahead a walk fetches: far enough for the memory latency
 // to pass during the events in between at 100,000 instances.
 constexpr int32_t kWalkLookahead = 8;
+// How many instances later its cached slots are fetched.
+constexpr int32_t kWalkSlotDelay = 4;
 
 // Starts loading the two cache lines of an instance that the walk and compiled
 // variable access read.
@@ -52,8 +54,8 @@ void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
     ObjectInstanceNode* ahead = object->m_ownInstances.head;
     uint64_t aheadEdits = g_InstanceListEdits;
     for (int32_t a = 0; a < kWalkLookahead && ahead != nullptr; ++a) ahead = ahead->next;
-    CInstance* fetched[2] = {nullptr, nullptr};
-    int parity = 0;
+    CInstance* fetched[kWalkSlotDelay] = {};
+    int stage = 0;
     for (ObjectInstanceNode* node = object->m_ownInstances.head; node != nullptr;) {
       ObjectInstanceNode* next = node->next;
       CInstance* instance = node->instance;
@@ -61,19 +63,19 @@ void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
         aheadEdits = g_InstanceListEdits;
         ahead = node;
         for (int32_t a = 0; a < kWalkLookahead && ahead != nullptr; ++a) ahead = ahead->next;
-        fetched[0] = fetched[1] = nullptr;
+        for (CInstance*& f : fetched) f = nullptr;
       }
-      // Two stages: an instance's lines now, its cached slots two instances
+      // Two stages: an instance's lines now, its cached slots a few instances
       // later, when the lines holding their addresses have arrived.
-      CInstance* linesArrived = fetched[parity];
-      fetched[parity] = nullptr;
+      CInstance* linesArrived = fetched[stage];
+      fetched[stage] = nullptr;
       if (ahead != nullptr) {
-        fetched[parity] = ahead->instance;
+        fetched[stage] = ahead->instance;
         Instance_PrefetchWalkLines(ahead->instance);
         ahead = ahead->next;
       }
       if (linesArrived != nullptr) Instance_PrefetchCachedSlots(linesArrived);
-      parity ^= 1;
+      stage = (stage + 1) % kWalkSlotDelay;
       if (instance != nullptr && (instance->i_flags & skip) == 0 && instance->i_eventstamp <= pass) {
         if constexpr (std::is_invocable_v<F, CInstance*, CObjectDef*>) {
           f(instance, object);
