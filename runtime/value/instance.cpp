@@ -45,6 +45,8 @@ QkObjectBase* Instance_GetPrototype() {
   return g_InstancePrototype;
 }
 
+void Instance_ResetPrototype() { g_InstancePrototype = nullptr; }
+
 // ---- Construction and teardown ------------------------------------------------------
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists)

@@ -288,3 +288,5 @@ extern float g_GlobalDrawDepth;
 
 // The shared "[[Instance]]" prototype of all instances (made on first use).
 QkObjectBase* Instance_GetPrototype();
+// Forgets the prototype when a game's roots go (the collector frees it with them).
+void Instance_ResetPrototype();
