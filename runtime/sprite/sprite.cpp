@@ -16,7 +16,7 @@ CSprite::~CSprite() { Clear(); }
 void CSprite::Clear() {
   frameEntries.clear();
   ownedMasks.clear();
-  nineSlice.reset();
+  SetNineSlice(nullptr);
   vector.reset();
   frameCount = 0;
   bboxLeft = bboxTop = bboxRight = bboxBottom = 0;

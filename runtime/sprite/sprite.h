@@ -14,6 +14,7 @@
 struct TPageEntry;
 struct VectorData;
 class CInstance;
+class Sprite_GCProxy;
 
 // Sprite kinds and collision kinds.
 enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_SWF = 1, SPRITE_KIND_SKELETON = 2, SPRITE_KIND_SVG = 3 };
@@ -54,6 +55,11 @@ class CSprite {
   CSprite& operator=(const CSprite&) = delete;
 
   void Clear();
+
+  // Attaches nine-slice settings (null detaches them). The collector owns the
+  // struct: the sprite keeps it alive through its proxy while attached, and one
+  // struct may serve several sprites.
+  void SetNineSlice(CNineSliceData* settings);
 
   // The frame's page entry (frames wrap, negative ones too); null when none.
   TPageEntry* GetFrameTPE(int32_t frame) const;
@@ -123,7 +129,8 @@ class CSprite {
   const uint8_t* storedMasks = nullptr;
   int32_t storedMaskCount = 0;
   std::vector<std::vector<uint8_t>> ownedMasks;
-  std::unique_ptr<CNineSliceData> nineSlice;  // null: none
+  CNineSliceData* nineSlice = nullptr;  // null: none; set through SetNineSlice
+  Sprite_GCProxy* gcProxy = nullptr;     // present while nineSlice is
   std::unique_ptr<VectorData> vector;          // vector kinds only
   const char* name = nullptr;  // the table's name text
   int32_t bboxMode = SPRITE_BBOX_AUTOMATIC;
@@ -185,6 +192,10 @@ void Sprite_RefreshInstanceBoxes(int32_t sprite);
 
 // Texture id of a sprite's first frame, -1 when it has none.
 int32_t Sprite_GetFirstFrameTexture(int32_t sprite);
+
+// Forgets the nine-slice class between runs (its prototype goes with the
+// collector's roots).
+void NineSlice_ResetClass();
 
 // Reads the SPRT chunk into the table.
 bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);

@@ -217,6 +217,7 @@ void Sprite_InitTextures() {}
 
 void Sprite_FreeAll() {
   Sprite_Init();
+  NineSlice_ResetClass();
   MemoryManager::Free(g_table.names);
   g_table.names = nullptr;
   g_table.capacity = 0;
