@@ -69,7 +69,17 @@ class CSprite {
   uint32_t MaskRowBytes() const;
   uint32_t MaskRows() const;
   // One mask bit at frame pixel (x, y); floor rounds negative fractions down.
-  bool TestMaskPixel(const uint8_t* mask, bool floor, float x, float y) const;
+  // With nine-slice drawing in use the point is first moved to the frame pixel
+  // the sprite shows there when drawn at the scales (a hidden or emptied cell
+  // is never solid).
+  bool TestMaskPixel(const uint8_t* mask, bool floor, float x, float y, float xscale = 1,
+                     float yscale = 1) const;
+  // The collision box scaled, relative to the position: left, top, right,
+  // bottom, ordered (right and bottom past the last pixel). Nine-slice sprites
+  // keep their insets' size.
+  void GetScaledBBox(float xscale, float yscale, float out[4]) const;
+  // The nine-slice step of TestMaskPixel; false when the spot shows nothing.
+  bool NineSliceMaskPoint(float xscale, float yscale, float* x, float* y) const;
   void ComputeBoundingRadius();
   // Builds one mask over the bounding box: from the frame's pixels (ARGB, one
   // word per pixel, row length `width`) for the precise kind, whose alpha must
@@ -169,7 +179,8 @@ int32_t Sprite_LoadedCount();
 int32_t Sprite_CountUsed();
 // Appends every slot holding a sprite, ascending.
 void Sprite_List(std::vector<int32_t>* out);
-// Empties the table (before the SPRT chunk is read, and between games).
+// Empties the table (before the SPRT chunk is read, and between games) and
+// forgets the nine-slice class.
 void Sprite_Init();
 // Frees every sprite and the name map (runner shutdown).
 void Sprite_FreeAll();
@@ -193,8 +204,8 @@ void Sprite_RefreshInstanceBoxes(int32_t sprite);
 // Texture id of a sprite's first frame, -1 when it has none.
 int32_t Sprite_GetFirstFrameTexture(int32_t sprite);
 
-// Forgets the nine-slice class between runs (its prototype goes with the
-// collector's roots).
+// Forgets the nine-slice class (its prototype goes with the collector's roots);
+// Sprite_Init calls it.
 void NineSlice_ResetClass();
 
 // Reads the SPRT chunk into the table.
