@@ -5,6 +5,7 @@
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/builtins/texture_info.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
@@ -13,6 +14,7 @@
 
 #define BUILTIN(name) \
   void name(RValue& result, [[maybe_unused]] CInstance* self, CInstance*, int, RValue* args)
+#define BUILTIN_ARGC(name) void name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 
 namespace {
 
@@ -134,17 +136,68 @@ BUILTIN(F_SpriteGetInfo) {
     s->AddValueMember("frames", &list, 0);
     RValue_Free(&list);
   }
-  // Nine-slice settings and playback sequences are not carried by sprites here.
-  AddUndefined(s, "nineslice");
+  // The settings themselves, not a copy: writes through them change the sprite.
+  if (sp->nineSlice != nullptr) s->AddObjectMember("nineslice", sp->nineSlice, 0);
+  else AddUndefined(s, "nineslice");
+  // Playback sequences are not carried by sprites here.
   AddUndefined(s, "messages");
   AddUndefined(s, "frame_info");
   Result_SetObject(result, s);
+}
+
+// The sprite a nine-slice builtin names; null (after the message) when missing.
+CSprite* NineSliceSprite(const RValue* args) {
+  const int32_t index = SpriteArg(args);
+  CSprite* sp = Sprite_Get(index);
+  if (sp == nullptr) g_Console->Output("Sprite id %d not found\n", index);
+  return sp;
+}
+
+BUILTIN_ARGC(F_SpriteGetNineSlice) {
+  Result_SetReal(result, -1);
+  if (argc != 1) {
+    Code_Error("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+    return;
+  }
+  CSprite* sp = NineSliceSprite(args);
+  if (sp == nullptr) return;
+  // Made on first request, then the same struct every time.
+  if (sp->nineSlice == nullptr) sp->SetNineSlice(new CNineSliceData);
+  Result_SetObject(result, sp->nineSlice);
+}
+
+BUILTIN_ARGC(F_SpriteSetNineSlice) {
+  Result_SetReal(result, -1);
+  if (argc != 2) {
+    Code_Error("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+    return;
+  }
+  CSprite* sp = NineSliceSprite(args);
+  if (sp == nullptr) return;
+  const RValue* value = &args[1];
+  if (RValue_Kind(value) != VALUE_OBJECT) {
+    if (RValue_ToInt32(value) == -1) sp->SetNineSlice(nullptr);
+    return;
+  }
+  if (NineSlice_Is(value->obj)) {
+    sp->SetNineSlice(static_cast<CNineSliceData*>(value->obj));
+    return;
+  }
+  g_Console->Output("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+}
+
+void F_SpriteNineSliceCreate(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  // Held by nobody until the result has it: nothing allocates in between.
+  Result_SetObject(result, new CNineSliceData);
 }
 
 const BuiltinRow kRows[] = {
     {"sprite_get_texture", F_SpriteGetTexture, 2},
     {"sprite_get_uvs", F_SpriteGetUvs, 2},
     {"sprite_get_info", F_SpriteGetInfo, 1},
+    {"sprite_get_nineslice", F_SpriteGetNineSlice, -1},
+    {"sprite_set_nineslice", F_SpriteSetNineSlice, -1},
+    {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
 };
 
 }  // namespace

@@ -2,14 +2,24 @@
 // grid; drawn at another size the corners keep their pixel size, the edges fill
 // their length and the centre the rest, each by its tile mode.
 //
-// Errors: none raised here; bad insets (negative, or wider than the frame) are
-// drawn clipped to the frame's image, never read outside it.
+// The settings are a collected script struct ("NineSlice"): scripts read and
+// write its insets, "enabled" and "tilemode" as properties, and a sprite keeps
+// the struct it uses alive through its collector proxy (sprite.h).
+//
+// Errors: drawing raises none; bad insets (negative, or wider than the frame)
+// are drawn clipped to the frame's image, never read outside it. The property
+// setters raise the errors scripts see (nine_slice_struct.cpp).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "runtime/value/qk_object.h"
+
 class CSprite;
+
+// Object kind of nine-slice structs.
+constexpr int32_t kObjectKindNineSlice = 20;
 
 enum NineSliceTileMode : int32_t {
   NINESLICE_STRETCH = 0,
@@ -29,8 +39,16 @@ struct NineSliceQuad {
   float u0, v0, u1, v1;
 };
 
-class CNineSliceData {
+class CNineSliceData : public QkObjectBase {
  public:
+  // Registered with the collector and given its class; held by nobody yet, so
+  // the maker must store it (or push it as an owner) before anything else is
+  // allocated.
+  CNineSliceData();
+  ~CNineSliceData() override;
+  void Free(bool keepMap) override;
+  void FreeDeferred(bool keepMap, GCDeferredList* list) override;
+
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   bool enabled = false;
   int32_t tilemode[5] = {0, 0, 0, 0, 0};
@@ -67,3 +85,8 @@ class CNineSliceData {
   int32_t m_cachedSprite = -1, m_cachedFrame = -1;
   std::vector<CachedVertex> m_vertices;
 };
+
+// Whether a script object is a nine-slice struct.
+inline bool NineSlice_Is(const QkObjectBase* object) {
+  return object != nullptr && object->m_objectKind == kObjectKindNineSlice;
+}

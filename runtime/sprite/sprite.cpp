@@ -16,7 +16,7 @@ CSprite::~CSprite() { Clear(); }
 void CSprite::Clear() {
   frameEntries.clear();
   ownedMasks.clear();
-  nineSlice.reset();
+  SetNineSlice(nullptr);
   vector.reset();
   frameCount = 0;
   bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
@@ -50,8 +50,75 @@ const uint8_t* CSprite::GetMaskData(int32_t frame) const {
   return storedMasks + at * MaskRowBytes() * MaskRows();
 }
 
-bool CSprite::TestMaskPixel(const uint8_t* mask, bool floor, float x, float y) const {
+namespace {
+
+// Column (or row) of a frame coordinate drawn at scale s: 0 inside the near
+// inset, 2 inside the far one (the near one wins), else 1.
+int NineSliceBand(float x, float s, int32_t size, int32_t lo, int32_t hi) {
+  if (x < float(lo) / s) return 0;
+  return x >= float(size) - float(hi) / s ? 2 : 1;
+}
+
+// Moves one axis to the frame pixel shown there; false for an empty spot.
+bool NineSliceAxis(float* x, int band, int32_t mode, float s, int32_t size, int32_t lo, int32_t hi) {
+  const float near = float(lo) / s, span = (float(size) - float(hi) / s) - near;
+  if (band == 0) {
+    *x *= s;
+    return true;
+  }
+  if (band == 2) {
+    float d = float(size) - *x;
+    if (span < 0) d -= span;
+    *x = float(size) - s * d;
+    return true;
+  }
+  const float centre = float(size - hi - lo);
+  if (mode == NINESLICE_STRETCH) {
+    *x = span > 0 ? float(lo) + centre * ((*x - near) / span) : float(lo);
+    return true;
+  }
+  float v = (*x - near) * s;
+  if (s > 1) {
+    // Nothing repeats from an empty centre.
+    if (!(centre > 0)) return false;
+    const double n = std::trunc(double(v) / double(centre));
+    if (n > 0) {
+      if (mode == NINESLICE_REPEAT) {
+        v -= float(n * centre);
+      } else if (mode == NINESLICE_MIRROR) {
+        v -= float(n * centre);
+        if (std::fmod(n, 2.0) != 0) v = centre - v;
+      } else {
+        return false;  // drawn once (unknown modes draw so too)
+      }
+    }
+  }
+  *x = v + float(lo);
+  return true;
+}
+
+}  // namespace
+
+bool CSprite::NineSliceMaskPoint(float xscale, float yscale, float* x, float* y) const {
+  const CNineSliceData& n = *nineSlice;
+  const float sx = std::fabs(xscale), sy = std::fabs(yscale);
+  if (!(sx > 0) || !(sy > 0)) return false;
+  const int column = NineSliceBand(*x, sx, width, n.left, n.right);
+  const int row = NineSliceBand(*y, sy, height, n.top, n.bottom);
+  int32_t mode = NINESLICE_STRETCH;  // corners
+  if (row == 1) {
+    mode = n.tilemode[column == 0 ? NINESLICE_LEFT : column == 2 ? NINESLICE_RIGHT : NINESLICE_CENTRE];
+  } else if (column == 1) {
+    mode = n.tilemode[row == 0 ? NINESLICE_TOP : NINESLICE_BOTTOM];
+  }
+  if (mode == NINESLICE_HIDE) return false;
+  return NineSliceAxis(x, column, mode, sx, width, n.left, n.right) &&
+         NineSliceAxis(y, row, mode, sy, height, n.top, n.bottom);
+}
+
+bool CSprite::TestMaskPixel(const uint8_t* mask, bool floor, float x, float y, float xscale, float yscale) const {
   if (mask == nullptr) return true;
+  if (NineSliceActive() && !NineSliceMaskPoint(xscale, yscale, &x, &y)) return false;
   if (floor) {
     x = std::floor(x);
     y = std::floor(y);
@@ -63,6 +130,57 @@ bool CSprite::TestMaskPixel(const uint8_t* mask, bool floor, float x, float y) c
   const uint32_t dx = uint32_t(xi - int32_t(bboxLeft));
   const uint32_t dy = uint32_t(yi - int32_t(bboxTop));
   return (mask[(dx >> 3) + dy * MaskRowBytes()] & (0x80u >> (dx & 7))) != 0;
+}
+
+namespace {
+
+// A box edge of one axis as the nine-slice layout shows it at display size
+// `shown` (clamped to it).
+float NineSliceEdge(float x, float shown, int32_t size, int32_t lo, int32_t hi) {
+  float near = float(lo), centre = shown - float(lo) - float(hi);
+  if (float(lo) > shown) {
+    near = shown;
+    centre = 0;
+  } else if (centre < 0) {
+    centre = 0;
+  }
+  float d;
+  if (x <= float(lo)) {
+    d = x;
+  } else if (x >= float(size - hi)) {
+    d = x - float(size - hi) + centre + near;
+  } else {
+    const float source = float(size - lo - hi);
+    d = near + (source > 0 ? centre * (x - float(lo)) / source : 0.0f);
+  }
+  return std::min(d, shown);
+}
+
+}  // namespace
+
+void CSprite::GetScaledBBox(float xscale, float yscale, float out[4]) const {
+  const float sx = std::fabs(xscale), sy = std::fabs(yscale);
+  const float ox = float(originX) * sx, oy = float(originY) * sy;
+  float l, t, r, b;
+  if (NineSliceActive()) {
+    const CNineSliceData& n = *nineSlice;
+    const float dw = float(width) * sx, dh = float(height) * sy;
+    l = NineSliceEdge(bboxLeft, dw, width, n.left, n.right) - ox;
+    r = NineSliceEdge(bboxRight + 1, dw, width, n.left, n.right) - ox;
+    t = NineSliceEdge(bboxTop, dh, height, n.top, n.bottom) - oy;
+    b = NineSliceEdge(bboxBottom + 1, dh, height, n.top, n.bottom) - oy;
+  } else {
+    l = bboxLeft * sx - ox;
+    r = (bboxRight + 1) * sx - ox;
+    t = bboxTop * sy - oy;
+    b = (bboxBottom + 1) * sy - oy;
+  }
+  if (xscale < 0) l = -l, r = -r;
+  if (yscale < 0) t = -t, b = -b;
+  out[0] = std::min(l, r);
+  out[1] = std::min(t, b);
+  out[2] = std::max(l, r);
+  out[3] = std::max(t, b);
 }
 
 void CSprite::ComputeBoundingRadius() {

@@ -14,6 +14,7 @@
 struct TPageEntry;
 struct VectorData;
 class CInstance;
+class Sprite_GCProxy;
 
 // Sprite kinds and collision kinds.
 enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_SWF = 1, SPRITE_KIND_SKELETON = 2, SPRITE_KIND_SVG = 3 };
@@ -55,6 +56,11 @@ class CSprite {
 
   void Clear();
 
+  // Attaches nine-slice settings (null detaches them). The collector owns the
+  // struct: the sprite keeps it alive through its proxy while attached, and one
+  // struct may serve several sprites.
+  void SetNineSlice(CNineSliceData* settings);
+
   // The frame's page entry (frames wrap, negative ones too); null when none.
   TPageEntry* GetFrameTPE(int32_t frame) const;
   // The mask bits a frame tests against; null means the whole box is solid.
@@ -63,7 +69,17 @@ class CSprite {
   uint32_t MaskRowBytes() const;
   uint32_t MaskRows() const;
   // One mask bit at frame pixel (x, y); floor rounds negative fractions down.
-  bool TestMaskPixel(const uint8_t* mask, bool floor, float x, float y) const;
+  // With nine-slice drawing in use the point is first moved to the frame pixel
+  // the sprite shows there when drawn at the scales (a hidden or emptied cell
+  // is never solid).
+  bool TestMaskPixel(const uint8_t* mask, bool floor, float x, float y, float xscale = 1,
+                     float yscale = 1) const;
+  // The collision box scaled, relative to the position: left, top, right,
+  // bottom, ordered (right and bottom past the last pixel). Nine-slice sprites
+  // keep their insets' size.
+  void GetScaledBBox(float xscale, float yscale, float out[4]) const;
+  // The nine-slice step of TestMaskPixel; false when the spot shows nothing.
+  bool NineSliceMaskPoint(float xscale, float yscale, float* x, float* y) const;
   void ComputeBoundingRadius();
   // Builds one mask over the bounding box: from the frame's pixels (ARGB, one
   // word per pixel, row length `width`) for the precise kind, whose alpha must
@@ -123,7 +139,8 @@ class CSprite {
   const uint8_t* storedMasks = nullptr;
   int32_t storedMaskCount = 0;
   std::vector<std::vector<uint8_t>> ownedMasks;
-  std::unique_ptr<CNineSliceData> nineSlice;  // null: none
+  CNineSliceData* nineSlice = nullptr;  // null: none; set through SetNineSlice
+  Sprite_GCProxy* gcProxy = nullptr;     // present while nineSlice is
   std::unique_ptr<VectorData> vector;          // vector kinds only
   const char* name = nullptr;  // the table's name text
   int32_t bboxMode = SPRITE_BBOX_AUTOMATIC;
@@ -162,7 +179,8 @@ int32_t Sprite_LoadedCount();
 int32_t Sprite_CountUsed();
 // Appends every slot holding a sprite, ascending.
 void Sprite_List(std::vector<int32_t>* out);
-// Empties the table (before the SPRT chunk is read, and between games).
+// Empties the table (before the SPRT chunk is read, and between games) and
+// forgets the nine-slice class.
 void Sprite_Init();
 // Frees every sprite and the name map (runner shutdown).
 void Sprite_FreeAll();
@@ -185,6 +203,10 @@ void Sprite_RefreshInstanceBoxes(int32_t sprite);
 
 // Texture id of a sprite's first frame, -1 when it has none.
 int32_t Sprite_GetFirstFrameTexture(int32_t sprite);
+
+// Forgets the nine-slice class (its prototype goes with the collector's roots);
+// Sprite_Init calls it.
+void NineSlice_ResetClass();
 
 // Reads the SPRT chunk into the table.
 bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);

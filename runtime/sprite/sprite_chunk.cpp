@@ -68,11 +68,12 @@ bool ReadBitmapPayload(const RecordReader& r, uint64_t at, int32_t frames, CSpri
 bool ReadNineSlice(const RecordReader& head, uint32_t offset, CSprite* s) {
   const RecordReader r{head.block, head.blockSize, offset};
   if (!r.Has(0, 40)) return false;
-  auto n = std::make_unique<CNineSliceData>();
+  // Stored at once: the struct is held by nobody until the sprite has it.
+  auto* n = new CNineSliceData;
+  s->SetNineSlice(n);
   n->SetInsets(r.I32(0), r.I32(4), r.I32(8), r.I32(12));
   n->enabled = r.U32(16) != 0;
   for (int32_t i = 0; i < 5; ++i) n->SetTileMode(i, r.I32(20 + 4 * uint64_t(i)));
-  s->nineSlice = std::move(n);
   return true;
 }
 

@@ -45,8 +45,10 @@ struct Transform {
 
 bool AngleOutsideEps(float angle) { return angle < -Eps() || angle > Eps(); }
 
-// The box region a frame coordinate must fall in before its bit is read.
+// The region a frame coordinate must fall in before its bit is read: the box,
+// or the whole frame for a nine-slice sprite (its cells move the box).
 bool InRegion(const CSprite* s, float u, float v) {
+  if (s->NineSliceActive()) return u >= 0 && u < float(s->width) && v >= 0 && v < float(s->height);
   return u >= s->bboxLeft && u < s->bboxRight + 1 && v >= s->bboxTop && v < s->bboxBottom + 1;
 }
 
@@ -65,7 +67,7 @@ bool CSprite::CollidePoint(int32_t frame, const MaskPlace& at, float px, float p
   const Transform t(this, at, std::fabs(at.angle) >= 0.0001f);
   float u, v;
   t.Map(px, py, &u, &v);
-  return TestMaskPixel(GetMaskData(frame), true, u, v);
+  return TestMaskPixel(GetMaskData(frame), true, u, v, at.xscale, at.yscale);
 }
 
 bool CSprite::CollidePointInclusive(int32_t frame, const MaskPlace& at, float px, float py) const {
@@ -73,7 +75,7 @@ bool CSprite::CollidePointInclusive(int32_t frame, const MaskPlace& at, float px
   const Transform t(this, at, std::fabs(at.angle) >= 0.0001f);
   float u, v;
   t.Map(px + 0.5f, py + 0.5f, &u, &v);
-  return TestMaskPixel(GetMaskData(frame), true, u, v);
+  return TestMaskPixel(GetMaskData(frame), true, u, v, at.xscale, at.yscale);
 }
 
 bool CSprite::CollideRectangle(int32_t frame, const MaskPlace& at, float x1, float y1, float x2, float y2) const {
@@ -91,7 +93,7 @@ bool CSprite::CollideRectangle(int32_t frame, const MaskPlace& at, float x1, flo
       if (px < x1 || px > x2) continue;
       float u, v;
       t.Map(px, py, &u, &v);
-      if (InRegion(this, u, v) && TestMaskPixel(mask, false, u, v)) return true;
+      if (InRegion(this, u, v) && TestMaskPixel(mask, false, u, v, at.xscale, at.yscale)) return true;
     }
   }
   return false;
@@ -107,7 +109,7 @@ bool SampleWhole(const CSprite* s, const uint8_t* mask, const MaskPlace& at, con
   }
   float u, v;
   t.Map(at.x + rx, at.y + ry, &u, &v);
-  return s->TestMaskPixel(mask, true, u, v);
+  return s->TestMaskPixel(mask, true, u, v, at.xscale, at.yscale);
 }
 
 struct PixelSpan {
@@ -189,7 +191,7 @@ bool CSprite::CollideLine(int32_t frame, const MaskPlace& at, float x1, float y1
   return WalkSegment(at, x1, y1, x2, y2, [&](float px, float py) {
     float u, v;
     t.Map(px, py, &u, &v);
-    return TestMaskPixel(mask, true, u, v);
+    return TestMaskPixel(mask, true, u, v, at.xscale, at.yscale);
   });
 }
 
@@ -203,7 +205,7 @@ bool CSprite::CollideLineInclusive(int32_t frame, const MaskPlace& at, float x1,
   return WalkSegment(at, x1, y1, x2, y2, [&](float px, float py) {
     float u, v;
     t.Map(px + 0.5f, std::floor(py) + 0.5f, &u, &v);
-    return TestMaskPixel(mask, true, u, v);
+    return TestMaskPixel(mask, true, u, v, at.xscale, at.yscale);
   });
 }
 
@@ -257,9 +259,11 @@ bool OverlapWords(const WordSide& a, const WordSide& b, int32_t left, int32_t ri
 
 bool WholeNonNegative(float v) { return v >= 0 && v < 65536.0f && v == float(int32_t(v)); }
 
+// Nine-slice sprites read no straight run of mask bits (hidden cells).
 bool WordBox(const CSprite* s) {
-  return WholeNonNegative(s->bboxLeft) && WholeNonNegative(s->bboxTop) && WholeNonNegative(s->bboxRight) &&
-         WholeNonNegative(s->bboxBottom) && s->bboxRight >= s->bboxLeft && s->bboxBottom >= s->bboxTop;
+  return !s->NineSliceActive() && WholeNonNegative(s->bboxLeft) && WholeNonNegative(s->bboxTop) &&
+         WholeNonNegative(s->bboxRight) && WholeNonNegative(s->bboxBottom) && s->bboxRight >= s->bboxLeft &&
+         s->bboxBottom >= s->bboxTop;
 }
 
 // Pixel k of [from, to], sampled at k + 0.5, maps to the frame coordinate
@@ -335,9 +339,11 @@ bool CSprite::CollideSprite(int32_t frame, const MaskPlace& at, const CSprite* o
       const float px = float(i) + 0.5f;
       float u, v;
       ta.Map(px, py, &u, &v);
-      if (!InRegion(this, u, v) || !TestMaskPixel(maskA, false, u, v)) continue;
+      if (!InRegion(this, u, v) || !TestMaskPixel(maskA, false, u, v, at.xscale, at.yscale)) continue;
       tb.Map(px, py, &u, &v);
-      if (InRegion(other, u, v) && other->TestMaskPixel(maskB, false, u, v)) return true;
+      if (InRegion(other, u, v) && other->TestMaskPixel(maskB, false, u, v, otherAt.xscale, otherAt.yscale)) {
+        return true;
+      }
     }
   }
   return false;
@@ -394,9 +400,11 @@ bool CSprite::CollideSpriteInclusive(int32_t frame, const MaskPlace& at, const C
     for (int32_t i = left; i <= right; ++i) {
       float u, v;
       ta.Map(float(i), float(j), &u, &v);
-      if (!inFrame(this, rotA, u, v) || !TestMaskPixel(maskA, false, u, v)) continue;
+      if (!inFrame(this, rotA, u, v) || !TestMaskPixel(maskA, false, u, v, at.xscale, at.yscale)) continue;
       tb.Map(float(i), float(j), &u, &v);
-      if (inFrame(other, rotB, u, v) && other->TestMaskPixel(maskB, false, u, v)) return true;
+      if (inFrame(other, rotB, u, v) && other->TestMaskPixel(maskB, false, u, v, otherAt.xscale, otherAt.yscale)) {
+        return true;
+      }
     }
   }
   return false;

@@ -211,6 +211,9 @@ void Sprite_Init() {
   g_table.loaded = 0;
   for (int32_t i = 0; i < g_table.capacity; ++i) g_table.names[i].hash = -1;
   g_table.used = 0;
+  // Each game makes the class afresh: member ids and the collector's roots are
+  // the new game's.
+  NineSlice_ResetClass();
 }
 
 void Sprite_InitTextures() {}

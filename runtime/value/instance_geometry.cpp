@@ -62,6 +62,12 @@ struct LocalBox {
 };
 
 LocalBox ScaledLocalBox(const CSprite* sprite, float scaleX, float scaleY) {
+  if (sprite->NineSliceActive()) {
+    // Insets keep their size: the sprite scales the box (mirrored edges come ordered).
+    float b[4];
+    sprite->GetScaledBBox(scaleX, scaleY, b);
+    return LocalBox{b[0], b[2], b[1], b[3]};
+  }
   return LocalBox{(std::min(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX)) * scaleX,
                   (std::max(sprite->bboxLeft, sprite->bboxRight) - float(sprite->originX) + 1) * scaleX,
                   (std::min(sprite->bboxTop, sprite->bboxBottom) - float(sprite->originY)) * scaleY,
@@ -209,6 +215,12 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
     right = i_x + std::max(b.right * c, b.left * c) + std::max(b.bottom * s, b.top * s);
     top = i_y + std::min(b.bottom * c, b.top * c) - std::max(b.right * s, b.left * s);
     bottom = i_y + std::max(b.bottom * c, b.top * c) - std::min(b.right * s, b.left * s);
+  } else if (sprite->NineSliceActive()) {
+    const LocalBox b = ScaledLocalBox(sprite, i_imagescalex, i_imagescaley);
+    left = i_x + b.left;
+    right = i_x + b.right;
+    top = i_y + b.top;
+    bottom = i_y + b.bottom;
   } else {
     left = (sprite->bboxLeft - float(sprite->originX)) * i_imagescalex + i_x;
     right = (sprite->bboxRight - sprite->bboxLeft + 1) * i_imagescalex + left;

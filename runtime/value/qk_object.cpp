@@ -1,6 +1,7 @@
 #include "runtime/value/qk_object.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <typeinfo>
 
@@ -609,6 +610,19 @@ void Struct_Init(QkObjectBase* object) {
   object->m_defineOwnProperty = Struct_DefineOwnPropertyHook;
   object->m_prototype = Struct_GetSharedPrototype();
   GC_WriteBarrier(object, object->m_prototype);
+}
+
+int64_t ClassProperty_Index(const RValue* index) {
+  if (index == nullptr) return INT_MIN;
+  switch (RValue_Kind(index)) {
+    case VALUE_INT32: return index->i32;
+    case VALUE_INT64: return index->i64;
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      // Beyond the 64-bit range (or NaN) no element can be meant.
+      return std::fabs(index->real) < 9.0e18 ? int64_t(index->real) : -1;
+    default: return INT_MIN;
+  }
 }
 
 void QkObjectBase::SetupClass(QkObjectBase* object, QkObjectBase** prototypeHolder, const char* className,

@@ -88,6 +88,9 @@ struct ClassPropertyRow {
   PropertyAccessor getter;
   PropertyAccessor setter;
 };
+// The element index a class property's getter or setter was given (its index
+// argument); INT_MIN for the whole property.
+int64_t ClassProperty_Index(const RValue* index);
 
 // No state or operations of its own.
 class CInstanceBase {};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -140,6 +141,25 @@ inline RValue Obj(QkObjectBase* object) {
   v.flags = 0;
   v.kind = VALUE_OBJECT;
   return v;
+}
+
+// Reads object.name (or object.name[index]) as compiled code does.
+inline Held GetMember(const RValue& object, const char* name, int32_t index = INT_MIN) {
+  Held out;
+  RValue target = object;
+  const int32_t id = BuiltinVariable_Find(name);
+  Variable_GetValue(&target, id >= 0 ? id : Variable_GetOrAddId(name), index, &out.v, false, false);
+  return out;
+}
+// Writes object.name (or object.name[index]) as compiled code does; the value is
+// taken over. The error it raises, "" when none.
+inline std::string SetMember(const RValue& object, const char* name, RValue value, int32_t index = INT_MIN) {
+  Held held(value);
+  RValue target = object;
+  const int32_t id = BuiltinVariable_Find(name);
+  return script_test::ErrorOf([&] {
+    Variable_SetValue(&target, id >= 0 ? id : Variable_GetOrAddId(name), index, &held.v);
+  });
 }
 
 }  // namespace builtin_test

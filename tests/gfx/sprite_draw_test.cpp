@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "builtins/builtin_test_support.h"
 #include "gfx_test_support.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
@@ -210,6 +211,53 @@ TEST_F(SpriteDrawTest, NineSliceRepeatedCentreAndItsCache) {
   s->DrawStretched(0xFFFFFF, 0, 100, 100, 20, 12, 1);
   EXPECT_FALSE(n.GeometryDirty());
   EXPECT_NE(n.CachedVertexCount(), vertices);
+}
+
+TEST_F(SpriteDrawTest, WritesThroughTheScriptStructChangeHowTheSpriteDraws) {
+  using namespace builtin_test;
+  Load();
+  SetUpBuiltins();
+  const CSprite* s = Sprite_Get(2);
+  ASSERT_NE(s, nullptr);
+  Held settings = Call("sprite_get_nineslice", {Real(2)});
+  ASSERT_EQ(RValue_Kind(&settings.v), uint32_t(VALUE_OBJECT));
+  ASSERT_EQ(settings.v.obj, s->nineSlice) << "the sprite's own settings, as loaded";
+  EXPECT_EQ(RValue_ToReal(GetMember(settings.v, "left").get()), 2);
+
+  // The centre hidden, then repeated: the edges and corners stay, the centre
+  // first shows the cleared target, then its own 4-pixel tiles.
+  EXPECT_EQ(SetMember(settings.v, "tilemode", Real(NINESLICE_HIDE), NINESLICE_CENTRE), "");
+  s->Draw(0xFFFFFF, 0, 50, 50, 2.5f, 1.5f, 0, 1);
+  Graphics::Flush();
+  ExpectColour(50, 50, 255, 0, 0);
+  ExpectColour(60, 50, 0, 255, 0);
+  ExpectColour(53, 55, 0, 0, 0);
+  ExpectColour(66, 55, 0, 0, 0);
+  EXPECT_EQ(SetMember(settings.v, "tilemode", Real(NINESLICE_REPEAT), NINESLICE_CENTRE), "");
+  s->Draw(0xFFFFFF, 0, 50, 50, 2.5f, 1.5f, 0, 1);
+  Graphics::Flush();
+  ExpectColour(53, 55, 0, 0, 255);
+  ExpectColour(54, 55, 255, 255, 0);
+  ExpectColour(56, 55, 0, 0, 255);
+  ExpectColour(59, 55, 255, 255, 0);
+
+  // A wider left inset: the left column takes the first blue column, and the
+  // centre repeats its one yellow column pair.
+  EXPECT_EQ(SetMember(settings.v, "left", Real(4)), "");
+  s->Draw(0xFFFFFF, 0, 100, 50, 2.5f, 1.5f, 0, 1);
+  Graphics::Flush();
+  ExpectColour(102, 50, 0, 255, 0);
+  ExpectColour(102, 55, 0, 0, 255);
+  ExpectColour(104, 55, 255, 255, 0);
+  ExpectColour(111, 55, 255, 255, 0);
+
+  // Switched off: the frame is scaled whole, its red corner 2.5 x 1.5 times wider.
+  EXPECT_EQ(SetMember(settings.v, "enabled", Real(0)), "");
+  s->Draw(0xFFFFFF, 0, 150, 50, 2.5f, 1.5f, 0, 1);
+  Graphics::Flush();
+  ExpectColour(150, 50, 255, 0, 0);
+  ExpectColour(154, 52, 255, 0, 0);
+  ExpectColour(156, 50, 0, 255, 0);
 }
 
 TEST_F(SpriteDrawTest, NineSliceSpritesRefuseDrawsThatCannotLayThemOut) {

@@ -298,3 +298,118 @@ TEST(SpriteMask, WordRowsMatchThePixelPath) {
   EXPECT_GT(misses, 1000);
 }
 }  // namespace
+
+// ---- Nine-slice sprites ----
+
+// A 10 x 10 sprite with 2-pixel insets whose mask is solid only in frame
+// column 2 (the centre's first column), every mode of its cells `mode`.
+std::unique_ptr<CSprite> StripeNineSlice(int32_t centreMode) {
+  auto s = MaskSprite(MASK_KIND_RECTANGLE);
+  std::vector<uint32_t> px(kSize * kSize, 0);
+  for (int y = 0; y < kSize; ++y) px[size_t(2 + y * kSize)] = 0xFF000000u;
+  s->ownedMasks.resize(1);
+  s->BuildShapeMask(nullptr, &s->ownedMasks[0], px.data(), px.size(), MASK_KIND_PRECISE, 0);
+  auto* n = new CNineSliceData;
+  s->SetNineSlice(n);
+  n->SetInsets(2, 2, 2, 2);
+  n->SetTileMode(NINESLICE_CENTRE, centreMode);
+  n->enabled = true;
+  return s;
+}
+
+// The first display row of the centre (below the 2-pixel top inset) of a sprite
+// drawn `scale` times its size, '#' where the mask test is solid (display
+// pixel centres).
+std::string DisplayRow(const CSprite& s, float scale) {
+  std::string out;
+  const int shown = int(float(kSize) * scale);
+  for (int d = 0; d < shown; ++d) {
+    out += s.TestMaskPixel(s.GetMaskData(0), false, (float(d) + 0.5f) / scale, 2.5f / scale, scale, scale)
+               ? '#'
+               : '.';
+  }
+  return out;
+}
+
+TEST(SpriteMask, NineSliceMasksFollowTheDrawnCells) {
+  struct Case {
+    int32_t mode;
+    float scale;
+    const char* row;
+  };
+  const Case cases[] = {
+      // Drawn twice as large: the 6-pixel centre spans 16 display pixels.
+      {NINESLICE_STRETCH, 2, "..###..............."},
+      {NINESLICE_REPEAT, 2, "..#.....#.....#....."},
+      {NINESLICE_MIRROR, 2, "..#..........##....."},  // the second tile is flipped
+      {NINESLICE_SINGLE, 2, "..#................."},
+      {7, 2, "..#................."},  // unknown modes act as single
+      {NINESLICE_HIDE, 2, "...................."},
+      // Drawn at its own size every visible mode is the plain mask.
+      {NINESLICE_REPEAT, 1, "..#......."},
+      {NINESLICE_SINGLE, 1, "..#......."},
+      {NINESLICE_HIDE, 1, ".........."},
+      // Three times as large: one tile, then nothing to the centre's end.
+      {NINESLICE_SINGLE, 3, "..#..........................."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisplayRow(*StripeNineSlice(c.mode), c.scale), c.row) << "mode " << c.mode << " scale " << c.scale;
+  }
+  // Switched off, the sprite scales its mask as a whole.
+  auto off = StripeNineSlice(NINESLICE_REPEAT);
+  off->nineSlice->enabled = false;
+  EXPECT_EQ(DisplayRow(*off, 2), "....##..............");
+}
+
+TEST(SpriteMask, AHiddenCentreNeverCollidesEvenUnscaled) {
+  // A solid 10 x 10 nine-slice sprite and a 2 x 2 block over its centre only.
+  auto nine = StripeNineSlice(NINESLICE_HIDE);
+  const std::vector<uint32_t> solid(kSize * kSize, 0xFF000000u);
+  nine->BuildShapeMask(nullptr, &nine->ownedMasks[0], solid.data(), solid.size(), MASK_KIND_PRECISE, 0);
+  auto block = MaskSprite(MASK_KIND_RECTANGLE);
+  block->bboxRight = block->bboxBottom = 1;
+  const MaskPlace at = At(*nine, 100, 100), blockAt = At(*block, 104, 104);
+  for (bool words : {true, false}) {
+    g_SpriteMaskWordPath = words;
+    EXPECT_FALSE(nine->CollideSprite(0, at, block.get(), 0, blockAt)) << "word path " << words;
+    EXPECT_FALSE(nine->CollideSpriteInclusive(0, at, block.get(), 0, blockAt)) << "word path " << words;
+    nine->nineSlice->SetTileMode(NINESLICE_CENTRE, NINESLICE_STRETCH);
+    EXPECT_TRUE(nine->CollideSprite(0, at, block.get(), 0, blockAt)) << "word path " << words;
+    EXPECT_TRUE(nine->CollideSpriteInclusive(0, at, block.get(), 0, blockAt)) << "word path " << words;
+    nine->nineSlice->SetTileMode(NINESLICE_CENTRE, NINESLICE_HIDE);
+  }
+  g_SpriteMaskWordPath = true;
+}
+
+TEST(SpriteMask, ScaledBoxesKeepNineSliceInsets) {
+  struct Case {
+    bool nineSlice;
+    float left, right;  // the box's columns (rows are the same)
+    int32_t origin;
+    float scale;
+    float box[4];
+  };
+  const Case cases[] = {
+      {false, 3, 6, 0, 2, {6, 6, 14, 14}},
+      {true, 0, 9, 0, 2, {0, 0, 20, 20}},
+      // Inside the centre: 2 + 16 * (3 - 2) / 6 and 2 + 16 * (7 - 2) / 6.
+      {true, 3, 6, 0, 2, {2 + 16.0f / 6, 2 + 16.0f / 6, 2 + 80.0f / 6, 2 + 80.0f / 6}},
+      // Smaller than the insets: the right edge is cut at the shown size.
+      {true, 0, 9, 0, 0.3f, {0, 0, 3, 3}},
+      // Mirrored about the origin.
+      {true, 0, 9, 5, -2, {-10, -10, 10, 10}},
+      {false, 0, 9, 5, -2, {-10, -10, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    auto s = StripeNineSlice(NINESLICE_STRETCH);
+    s->nineSlice->enabled = c.nineSlice;
+    s->bboxLeft = s->bboxTop = c.left;
+    s->bboxRight = s->bboxBottom = c.right;
+    s->originX = s->originY = c.origin;
+    float box[4];
+    s->GetScaledBBox(c.scale, c.scale, box);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(box[i], c.box[i], 1e-4) << "nine-slice " << c.nineSlice << " scale " << c.scale << " edge " << i;
+    }
+  }
+}

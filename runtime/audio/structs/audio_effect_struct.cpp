@@ -204,16 +204,7 @@ class Member {
 
 }  // namespace
 
-int64_t AudioProperty_Index(const RValue* index) {
-  if (index == nullptr) return INT_MIN;
-  switch (RValue_Kind(index)) {
-    case VALUE_INT32: return index->i32;
-    case VALUE_INT64: return index->i64;
-    case VALUE_REAL:
-    case VALUE_BOOL: return int64_t(index->real);
-    default: return INT_MIN;
-  }
-}
+int64_t AudioProperty_Index(const RValue* index) { return ClassProperty_Index(index); }
 
 // ---- AudioEffectStruct ------------------------------------------------------------
 
