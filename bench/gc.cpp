@@ -6,9 +6,12 @@
 // full collection of the 100,000 live objects, and the allocation throughput
 // against plain new/delete of a same-sized object in the same run. A last run
 // makes only 200 structs per frame: with so little owed to allocation, each
-// pause should stay within the configured per-call budget (100 us by default). The pause is
-// also given in the main thread's CPU time: on a loaded shared machine the wall
-// time of a pause includes time slices lost to other processes.
+// pause should stay within the configured per-call budget (100 us by default).
+// The pause is also given in the main thread's CPU time: on a loaded shared
+// machine the wall time of a pause includes time slices lost to other
+// processes. Every 50th frame drops a reference to an old object, as a game
+// does, so the next cycles cover the older generations and mark the whole live
+// set (the 100,000-element array included) over several frames.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +31,7 @@ namespace {
 constexpr int kLive = 100000;
 constexpr int kFrames = 1000;
 constexpr int kPerFrame = 5000;  // 5,000,000 in all
+constexpr int kOldEvery = 50;    // frames between dropped references to old objects
 
 using Clock = std::chrono::steady_clock;
 
@@ -86,6 +90,7 @@ int main() {
   struct Result {
     double median, p99, worst, cpuP99, cpuWorst, allocNs, totalNs;
     int completed;
+    int oldFrames;  // frames that ended with an old-generation cycle still marking
   };
   // One run of the frames; the GC thread frees when `thread` is set, else the
   // sweep frees on the main thread. idleMicros: the frame's wait at its end (a
@@ -100,9 +105,11 @@ int main() {
     pauses.reserve(kFrames);
     cpuPauses.reserve(kFrames);
     double allocMicros = 0;
+    int oldFrames = 0;
     const auto begin = Clock::now();
     for (int frame = 0; frame < kFrames; ++frame) {
       GC_NurseryReset();
+      if (frame % kOldEvery == kOldEvery - 1) GC_NoteDroppedRef(live->owner);
       const auto a0 = Clock::now();
       for (int i = 0; i < perFrame; ++i) {
         QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -116,6 +123,7 @@ int main() {
       GC_Collect(-1);
       cpuPauses.push_back((bench::thread_cpu_ns() - c0) / 1000.0);
       pauses.push_back(Micros(a1, Clock::now()));
+      if (GC_State() == GC_STATE_MARKING && g_GCCycleOldestGeneration >= 3) ++oldFrames;
       if (idleMicros > 0) {
         const auto s0 = Clock::now();
         Timing_Sleep(idleMicros, false);
@@ -135,7 +143,8 @@ int main() {
     const double objects = double(kFrames) * perFrame;
     return Result{pauses[pauses.size() / 2], pauses[pauses.size() * 99 / 100], pauses.back(),
                   cpuPauses[cpuPauses.size() * 99 / 100], cpuPauses.back(),
-                  allocMicros * 1000.0 / objects, totalMicros * 1000.0 / objects, after.gcFrame - before.gcFrame};
+                  allocMicros * 1000.0 / objects, totalMicros * 1000.0 / objects, after.gcFrame - before.gcFrame,
+                  oldFrames};
   };
 
   // A full collection of the live set (nothing to free: every object survives).
@@ -178,8 +187,8 @@ int main() {
                                 std::pair<const char*, Result>{"main thread frees, back to back", mainOnly}}) {
     std::printf("%s: collection pause per frame median %.1f us, 99th percentile %.1f us, worst %.1f us "
                 "(target < 1000 us); main-thread CPU time of the pause: 99th percentile %.1f us, worst %.1f us; "
-                "%d collections completed\n",
-                name, r.median, r.p99, r.worst, r.cpuP99, r.cpuWorst, r.completed);
+                "%d collections completed; %d frames ended inside an old-generation cycle\n",
+                name, r.median, r.p99, r.worst, r.cpuP99, r.cpuWorst, r.completed, r.oldFrames);
     char label[128];
     std::snprintf(label, sizeof label, "alloc + 2 members (%s)", name);
     bench::report(label, r.allocNs, "new/delete", baseline);

@@ -14,6 +14,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/script/method_stub.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/gc_slices.h"
 #include "runtime/value/value_operators.h"
 
 namespace {
@@ -118,6 +119,7 @@ void F_ArrayShift(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   if (array == nullptr || array->length == 0) return;
   RValue_Assign(&result, &array->items[0]);
   RValue_Free(&array->items[0]);
+  GC_ArrayMoving(array, 1, array->length - 1, 0);
   std::memmove(&array->items[0], &array->items[1], sizeof(RValue) * size_t(array->length - 1));
   RValue_SetUnset(&array->items[array->length - 1]);
   --array->length;
@@ -151,6 +153,7 @@ void F_ArrayInsert(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     }
     if (capacity > INT_MAX) capacity = INT_MAX;
     if (!ArrayRef_Reserve(array, int32_t(capacity))) return;
+    GC_ArrayMoving(array, int32_t(at), length - int32_t(at), int32_t(at) + n);
     std::memmove(&array->items[at + n], &array->items[at], sizeof(RValue) * size_t(length - at));
     std::memset(static_cast<void*>(&array->items[at]), 0, sizeof(RValue) * size_t(n));
     array->length = int32_t(newLength);
@@ -183,6 +186,7 @@ void F_ArrayDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   }
   const int32_t after = length - (first + n);
   if (after > 0) {
+    GC_ArrayMoving(array, first + n, after, first);
     std::memmove(&array->items[first], &array->items[first + n], sizeof(RValue) * size_t(after));
     std::memset(static_cast<void*>(&array->items[length - n]), 0, sizeof(RValue) * size_t(n));
   }
@@ -295,6 +299,7 @@ void F_ArraySort(RValue&, CInstance* self, CInstance* other, int, RValue* args) 
 // 8 x k exchanges of two randomly drawn elements of the range.
 void ShuffleRange(ArrayRef* array, const ArrayRange& range) {
   const int32_t k = range.count;
+  GC_ArrayMoving(array, range.step > 0 ? range.start : range.start - k + 1, k, -1);
   for (int64_t n = 0; n < int64_t(k) * 8; ++n) {
     const int32_t i = int32_t(Random_NextBelow(k));
     const int32_t j = int32_t(Random_NextBelow(k));

@@ -11,6 +11,7 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/gc_slices.h"
 #include "runtime/value/method_value.h"
 
 namespace {
@@ -386,6 +387,7 @@ void F_ArrayReverseExt(RValue& result, CInstance*, CInstance*, int argc, RValue*
   ArrayRef* array = ArrayArg(argc, args, 0, true);
   ArrayRange range;
   if (array == nullptr || !Range(argc, args, 1, array, "array_reverse_ext", &range)) return;
+  GC_ArrayMoving(array, range.step > 0 ? range.start : range.start - range.count + 1, range.count, -1);
   for (int32_t i = 0; i < range.count / 2; ++i) {
     RValue& a = array->items[ArrayRange_At(range, i)];
     RValue& b = array->items[ArrayRange_At(range, range.count - 1 - i)];

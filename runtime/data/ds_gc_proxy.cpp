@@ -8,10 +8,68 @@
 #include "runtime/data/ds_stack.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/gc_slices.h"
+
+namespace {
+
+// Marks values [from, from + work) of a block of count.
+int32_t MarkBlock(DS_GCProxy* proxy, const RValue* items, int32_t count, int32_t from, int32_t work,
+                  int32_t* next, bool* done) {
+  if (items == nullptr) count = 0;
+  const int32_t end = count - from <= work ? count : from + work;
+  if (end > from) DS_MarkValues(items + from, end - from, proxy);
+  *next = end > from ? end : from;
+  *done = *next >= count;
+  return *next - from;
+}
+
+// The collector marks lists, stacks and queues (positions: values; code that
+// moves values down passes GC_ValuesMoving) and maps (positions: hash buckets,
+// which a pair never leaves; new pairs are stores through the barrier) in
+// slices. Grids and priority queues are marked whole by Mark.
+int32_t ProxySlice(QkObjectBase* object, int32_t from, int32_t work, int32_t* next, bool* done) {
+  auto* proxy = static_cast<DS_GCProxy*>(object);
+  if (proxy->m_structure == nullptr) return -1;
+  switch (proxy->m_kindCode) {
+    case DS_KIND_LIST: {
+      auto* s = static_cast<CDS_List*>(proxy->m_structure);
+      return MarkBlock(proxy, s->items, s->count, from, work, next, done);
+    }
+    case DS_KIND_STACK: {
+      auto* s = static_cast<CDS_Stack*>(proxy->m_structure);
+      return MarkBlock(proxy, s->items, s->count, from, work, next, done);
+    }
+    case DS_KIND_QUEUE: {
+      auto* s = static_cast<CDS_Queue*>(proxy->m_structure);
+      return MarkBlock(proxy, s->items, s->capacity, from, work, next, done);
+    }
+    case DS_KIND_MAP: {
+      const DsMapTable& t = static_cast<CDS_Map*>(proxy->m_structure)->table;
+      const int32_t buckets = t.buckets != nullptr ? t.mask + 1 : 0;
+      int32_t b = from;
+      int32_t looked = 0;
+      for (; b < buckets && looked < work; ++b) {
+        for (const DsMapNode* n = t.buckets[b].first; n != nullptr; n = n->next) {
+          GC_MarkValue(&n->key, proxy);
+          GC_MarkValue(&n->value, proxy);
+          ++looked;
+        }
+      }
+      *next = b;
+      *done = b >= buckets;
+      return looked;
+    }
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
 
 DS_GCProxy::DS_GCProxy(int32_t kindCode, void* structure)
     : QkObjectBase(0, VALUE_UNSET), m_kindCode(kindCode), m_structure(structure) {
   m_objectKind = kObjectKindDsProxy;
+  GC_SetSlicedKind(kObjectKindDsProxy, ProxySlice);
   m_tableSlot = GCObjectTable_Add(this);
   m_generation = GC_AllocGeneration();
   GCGeneration_NoteSlot(m_generation, m_tableSlot);

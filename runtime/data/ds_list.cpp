@@ -13,6 +13,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/stream.h"
 #include "runtime/script/code_error.h"
+#include "runtime/value/gc_slices.h"
 
 namespace {
 constexpr int32_t kListTag = 303;
@@ -90,6 +91,7 @@ void CDS_List::Replace(int32_t position, const RValue* value) {
 void CDS_List::Delete(int32_t position) {
   if (position < 0 || position >= count) return;
   RValue_Free(&items[position]);
+  GC_ValuesMoving(gcProxy, position + 1, count - position - 1, position);
   std::memmove(static_cast<void*>(&items[position]), &items[position + 1],
                sizeof(RValue) * size_t(count - position - 1));
   RValue_SetReal(&items[count - 1], 0);
@@ -103,10 +105,14 @@ int32_t CDS_List::FindIndex(const RValue* value) const {
   return -1;
 }
 
-void CDS_List::Sort(bool ascending) { DS_SortValues(items, count, ascending); }
+void CDS_List::Sort(bool ascending) {
+  GC_ValuesMoving(gcProxy, 0, count, -1);
+  DS_SortValues(items, count, ascending);
+}
 
 void CDS_List::Shuffle() {
   if (count <= 0) return;
+  GC_ValuesMoving(gcProxy, 0, count, -1);
   for (int64_t round = 0; round < int64_t(count) * 8; ++round) {
     const uint32_t i = Random_NextBelow(count);
     const uint32_t j = Random_NextBelow(count);

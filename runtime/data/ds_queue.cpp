@@ -5,6 +5,7 @@
 #include "runtime/data/ds_text.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/stream.h"
+#include "runtime/value/gc_slices.h"
 
 namespace {
 constexpr int32_t kQueueTag = 203;
@@ -37,6 +38,7 @@ bool CDS_Queue::Dequeue(RValue* out) {
   ++head;
   if (old >= 16 && old >= tail / 2) {
     const int32_t remaining = tail - head;
+    GC_ValuesMoving(gcProxy, head, remaining, 0);
     std::memmove(static_cast<void*>(items), &items[head], sizeof(RValue) * size_t(remaining));
     for (int32_t i = remaining; i < tail; ++i) RValue_SetReal(&items[i], 0);
     tail = remaining;

@@ -17,6 +17,7 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/gc_slices.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
@@ -31,6 +32,8 @@ GCSettings g_GCSettings;
 GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
 bool g_GCHeadless = false;
 void (*g_GCRootProvider)() = nullptr;
+const void* g_GCSlicedHolder = nullptr;
+const VariableMap* g_GCSlicedMap = nullptr;
 
 namespace {
 
@@ -196,6 +199,15 @@ struct CollectorState {
   uint64_t stressCounter = 0;
   int64_t registrations = 0;      // objects ever registered
   int64_t lastRegistrations = 0;  // ... at the previous call
+  // The holder whose values marking is part way through: those below scanNext
+  // have been looked at. Its value block (g_GCSlicedHolder is the same
+  // object), or with scanMap set its variable map (g_GCSlicedMap; the map is
+  // null when the one being looked at was freed).
+  QkObjectBase* scanHolder = nullptr;
+  int32_t scanNext = 0;
+  bool scanVariables = false;
+  const VariableMap* scanMap = nullptr;
+  bool inMarkLoop = false;  // a queue entry's Mark is running
 };
 
 enum SweepPhase : int32_t {
@@ -225,7 +237,42 @@ inline bool SlotFenced(int32_t slot) {
   return g_C.state == GC_STATE_PACKING && slot >= g_C.cursor && slot <= g_C.packHi;
 }
 
+// How holders of other kinds are marked in slices (see GC_SetSlicedKind).
+GCSliceFn g_SliceFns[OBJECT_KIND_COUNT] = {};
+
+inline GCSliceFn SliceFn(const QkObjectBase* holder) {
+  const int32_t kind = holder->m_objectKind;
+  return kind > OBJECT_KIND_ARRAY && kind < OBJECT_KIND_COUNT ? g_SliceFns[kind] : nullptr;
+}
+
+// Marks the holder's values from position `from`, about `work` of them (all
+// when `work` is negative), as GCSliceFn does; -1 when the holder is not marked
+// in slices.
+int32_t MarkValueRange(QkObjectBase* holder, int32_t from, int32_t work, int32_t* next, bool* done) {
+  if (holder->m_objectKind != OBJECT_KIND_ARRAY) {
+    GCSliceFn fn = SliceFn(holder);
+    return fn != nullptr ? fn(holder, from, work < 0 ? INT32_MAX : work, next, done) : -1;
+  }
+  const ArrayRef* array = static_cast<GCArrayThing*>(holder)->m_array;
+  const int32_t count = array != nullptr ? array->length : 0;
+  const int32_t end = work < 0 || count - from <= work ? count : from + work;
+  for (int32_t i = from; i < end; ++i) GC_MarkValue(&array->items[i], holder);
+  *next = end > from ? end : from;
+  *done = *next >= count;
+  return *next - from;
+}
+
+void EndValueScan() {
+  g_C.scanHolder = nullptr;
+  g_C.scanNext = 0;
+  g_C.scanVariables = false;
+  g_C.scanMap = nullptr;
+  g_GCSlicedHolder = nullptr;
+  g_GCSlicedMap = nullptr;
+}
+
 void ClearQueue() {
+  EndValueScan();
   for (int32_t i = g_C.queuePosition; i < g_C.queueCount; ++i) {
     if (g_C.queue[i].object != nullptr) g_C.queue[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
   }
@@ -381,6 +428,10 @@ inline bool DiesThisCycle(const QkObjectBase* o) {
   return o != nullptr && o->m_generation <= g_C.cycleGeneration && o->m_creationEpoch != g_GCEpoch;
 }
 
+// Values of one holder looked at (marking) or released (sweeping) between two
+// budget checks.
+constexpr int32_t kScanChunk = 256;
+
 // Work of one call: at least the quota of units, then until the deadline (the
 // clock read every interval units); a full collection never stops.
 struct Slice {
@@ -395,7 +446,7 @@ struct Slice {
     units += work;
     if (full || units < quota) return false;
     if (before / interval == units / interval) return false;
-    return Now() > deadline;
+    return Now() >= deadline;  // a zero budget stops at the first check
   }
 };
 
@@ -611,17 +662,28 @@ bool SweepStep(GCGeneration& rec, Slice& slice) {
     g_C.cursor = g_C.sweepFirst;
   }
   if (g_C.state == GC_STATE_SWEEPING && g_C.phase == PHASE_ARRAY_ELEMENTS) {
-    // Only dead array holders are left: first the elements of them all.
+    // Only dead array holders are left: first the elements of them all, a
+    // chunk at a time from the end (a long array takes several slices; nothing
+    // touches a dead array meanwhile).
     if (!ForEachDead(slice, [&](QkObjectBase* o) {
           if (o->m_objectKind != OBJECT_KIND_ARRAY) return true;
           ArrayRef* array = static_cast<GCArrayThing*>(o)->m_array;
-          const int32_t length = array != nullptr ? array->length : 0;
-          for (int32_t e = 0; e < length; ++e) {
-            RValue_Free(&array->items[e]);
-            RValue_SetUndefined(&array->items[e]);
+          if (array == nullptr) return !slice.Spent();
+          for (;;) {
+            const int32_t end = array->length;
+            const int32_t from = end > kScanChunk ? end - kScanChunk : 0;
+            for (int32_t e = from; e < end; ++e) {
+              RValue_Free(&array->items[e]);
+              RValue_SetUndefined(&array->items[e]);
+            }
+            array->length = from;
+            const bool spent = slice.Spent(1 + (end - from) / 16);
+            if (from == 0) return !spent;
+            if (spent) {
+              g_C.cursor = o->m_tableSlot;  // this holder again next time
+              return false;
+            }
           }
-          if (array != nullptr) array->length = 0;
-          return !slice.Spent(1 + length / 16);
         })) {
       return false;
     }
@@ -682,6 +744,69 @@ int64_t CallQuota() {
   return owed > int64_t(g_C.quota) ? owed : int64_t(g_C.quota);
 }
 
+// ---- Long holders marked in slices ---------------------------------------------
+// An array's elements (and the values of other holders whose kind says how, and
+// large variable maps) are looked at from the first up, a chunk at a time under the slice's budget,
+// so that one long holder never takes a whole pause. Between chunks the game
+// runs: stores into the holder pass the barrier (the holder is already marked,
+// so the stored object is queued), and code that moves values within it calls
+// GC_ValuesMoving first.
+
+// Looks at the next chunks of the holder being scanned; false when the slice
+// ran out with values left.
+bool ScanValueSlice(Slice& slice) {
+  while (g_C.scanHolder != nullptr) {
+    QkObjectBase* holder = g_C.scanHolder;
+    int32_t looked = 0;
+    bool done = true;
+    if (g_C.scanVariables) {
+      const VariableMap* map = holder->m_variables;
+      int32_t from = g_C.scanNext;
+      if (map != g_C.scanMap) {
+        // The map was replaced (its values went with it): the new one from the start.
+        g_C.scanMap = map;
+        g_GCSlicedMap = map;
+        from = 0;
+      }
+      const int32_t count = map != nullptr ? map->capacity : 0;
+      const int32_t end = count - from > kScanChunk ? from + kScanChunk : count;
+      for (int32_t i = from; i < end; ++i) {
+        if (map->entries[i].hash != 0) GC_MarkValue(map->entries[i].slot, holder);
+      }
+      looked = end - from;
+      g_C.scanNext = end;
+      done = end >= count;
+    } else {
+      int32_t next = g_C.scanNext;
+      looked = MarkValueRange(holder, g_C.scanNext, kScanChunk, &next, &done);
+      if (looked < 0) {
+        looked = 0;
+        done = true;
+      }
+      g_C.scanNext = next;
+    }
+    if (done) EndValueScan();
+    // The same cost the holder's single step had: a unit per 16 values.
+    if (slice.Spent(1 + looked / 16) && g_C.scanHolder != nullptr) return false;
+  }
+  return true;
+}
+
+// Marks a holder itself and starts looking at its values; false when its kind
+// is not marked in slices (its own Mark then does the whole of it).
+bool BeginValueScan(QkObjectBase* holder) {
+  int32_t next = 0;
+  bool done = true;
+  // Nothing marked with no work: only whether the kind is marked in slices.
+  if (MarkValueRange(holder, 0, 0, &next, &done) < 0) return false;
+  if (!holder->QkObjectBase::Mark(g_Table.markBits, g_Table.capacity)) return true;
+  if (done) return true;
+  g_C.scanHolder = holder;
+  g_C.scanNext = 0;
+  g_GCSlicedHolder = holder;
+  return true;
+}
+
 // The core of a collection step (see GC_Collect).
 void MarkAndSweep(int32_t m, int32_t counter, bool full) {
   ObjectTable& t = g_Table;
@@ -740,8 +865,13 @@ void MarkAndSweep(int32_t m, int32_t counter, bool full) {
 
   if (g_C.state == GC_STATE_MARKING) {
     AddRootsAndQueue(rec);
-    const bool hadWork = g_C.queuePosition < g_C.queueCount;
-    while (g_C.queuePosition < g_C.queueCount) {
+    const bool hadWork = g_C.queuePosition < g_C.queueCount || g_C.scanHolder != nullptr;
+    for (;;) {
+      if (!ScanValueSlice(slice)) {
+        pause();
+        return;
+      }
+      if (g_C.queuePosition >= g_C.queueCount) break;
       MarkEntry e = g_C.queue[g_C.queuePosition++];
       if (e.object != nullptr) {
         if (e.isValue) {
@@ -750,19 +880,18 @@ void MarkAndSweep(int32_t m, int32_t counter, bool full) {
           g_GCMarkForced = false;
           e.object->Mark(t.markBits, t.capacity);
         } else {
+          // A long holder's values follow in chunks (ScanValueSlice).
           e.object->m_flags &= ~OBJECT_FLAG_QUEUED;
           g_GCMarkForced = e.forced;
-          e.object->Mark(t.markBits, t.capacity);
+          if (!BeginValueScan(e.object)) {
+            g_C.inMarkLoop = true;
+            e.object->Mark(t.markBits, t.capacity);
+            g_C.inMarkLoop = false;
+          }
           g_GCMarkForced = false;
         }
       }
-      // An array holder's elements are all looked at by its one entry.
-      int64_t work = 1;
-      if (e.object != nullptr && e.object->m_objectKind == OBJECT_KIND_ARRAY) {
-        const ArrayRef* array = static_cast<GCArrayThing*>(e.object)->m_array;
-        if (array != nullptr) work += array->length / 16;
-      }
-      if (slice.Spent(work) && g_C.queuePosition < g_C.queueCount) {
+      if (slice.Spent() && g_C.queuePosition < g_C.queueCount) {
         pause();
         return;
       }
@@ -886,6 +1015,7 @@ void Collect(int n) {
     FinishPendingEnd();
     if (g_C.state == GC_STATE_MARKING) {
       // Abandoned: the next cycle starts with a new epoch and an empty queue.
+      EndValueScan();
       g_C.state = GC_STATE_IDLE;
       g_GCCycleOldestGeneration = 5;
     }
@@ -1051,6 +1181,7 @@ void GCObjectTable_Remove(QkObjectBase* object) {
   const int32_t slot = object->m_tableSlot;
   if (slot < 0 || slot >= t.capacity || t.objects[slot] != object) return;
   TableClearSlot(slot);
+  if (object == g_C.scanHolder) EndValueScan();
   if (object->m_flags & OBJECT_FLAG_QUEUED) {
     for (int32_t i = g_C.queuePosition; i < g_C.queueCount; ++i) {
       if (g_C.queue[i].object == object) g_C.queue[i].object = nullptr;
@@ -1118,6 +1249,58 @@ void GC_GatherValueObject(const RValue* value, QkObjectBase*** list, int32_t* co
   if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || value->obj == nullptr) return;
   if (!GrowArray(list, capacity, *count + 1)) return;
   (*list)[(*count)++] = value->obj;
+}
+
+void GC_ValuesMovingSlow(const void* holder, int32_t first, int32_t count, int32_t to) {
+  QkObjectBase* scanned = g_C.scanHolder;
+  if (scanned == nullptr || scanned != holder || g_C.scanVariables) return;
+  // Only a value not looked at yet that lands below the scan position could be
+  // missed; it is queued now.
+  const int32_t lo = first > g_C.scanNext ? first : g_C.scanNext;
+  int64_t hi = int64_t(first) + count;
+  if (to >= 0) {
+    if (to >= first) return;
+    const int64_t crossing = int64_t(g_C.scanNext) + (first - to);
+    if (crossing < hi) hi = crossing;
+  }
+  if (hi <= lo) return;
+  int32_t next = 0;
+  bool done = false;
+  MarkValueRange(scanned, lo, int32_t(hi - lo), &next, &done);
+}
+
+void GC_VariableMapChangingSlow(const VariableMap* map, bool destroyed) {
+  QkObjectBase* scanned = g_C.scanHolder;
+  if (scanned == nullptr || !g_C.scanVariables || g_C.scanMap != map) return;
+  if (destroyed) {
+    // Its values go with it; whatever map the object has next is looked at whole.
+    g_C.scanMap = nullptr;
+    g_GCSlicedMap = nullptr;
+    g_C.scanNext = 0;
+    return;
+  }
+  // Entries about to be moved: the ones not looked at yet are queued now.
+  for (int32_t i = g_C.scanNext; i < map->capacity; ++i) {
+    if (map->entries[i].hash != 0) GC_MarkValue(map->entries[i].slot, scanned);
+  }
+  EndValueScan();
+}
+
+bool GC_DeferVariables(QkObjectBase* object) {
+  if (!g_C.inMarkLoop || g_C.scanHolder != nullptr || object->m_variables == nullptr ||
+      object->m_variables->capacity <= GC_SLICED_MAP_CAPACITY) {
+    return false;
+  }
+  g_C.scanHolder = object;
+  g_C.scanNext = 0;
+  g_C.scanVariables = true;
+  g_C.scanMap = object->m_variables;
+  g_GCSlicedMap = object->m_variables;
+  return true;
+}
+
+void GC_SetSlicedKind(int32_t objectKind, GCSliceFn fn) {
+  if (objectKind > OBJECT_KIND_ARRAY && objectKind < OBJECT_KIND_COUNT) g_SliceFns[objectKind] = fn;
 }
 
 void GC_AddRoot(QkObjectBase* object) {

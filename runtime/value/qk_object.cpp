@@ -15,6 +15,7 @@
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/gc_slices.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_semantics.h"
 #include "runtime/value/pool_splice.h"
@@ -149,6 +150,7 @@ bool Grow(VariableMap* map) {
 }  // namespace
 
 void VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot) {
+  GC_VariableMapChanging(map, false);
   // A failed growth keeps inserting into the old block while it has room.
   if (map->used > map->growThreshold && !Grow(map) && map->used >= map->capacity) return;
   ++map->used;
@@ -276,7 +278,9 @@ bool QkObjectBase::Mark(uint32_t* markBits, int32_t bitCount) {
     markBits[m_tableSlot >> 5] |= 1u << (m_tableSlot & 31);
   }
   if (m_prototype != nullptr) GC_QueueMark(m_prototype, false);
-  if (m_variables != nullptr) {
+  // A large map is looked at by the collector's following slices.
+  if (m_variables != nullptr &&
+      (m_variables->capacity <= GC_SLICED_MAP_CAPACITY || !GC_DeferVariables(this))) {
     for (int32_t i = 0; i < m_variables->capacity; ++i) {
       if (m_variables->entries[i].hash != 0) GC_MarkValue(m_variables->entries[i].slot, this);
     }
@@ -333,6 +337,9 @@ RValue* QkObjectBase::FindDisposeMethod() {
 
 void QkObjectBase::FreeVariables(QkObjectBase* object, bool keepMap, GCDeferredList* list) {
   VariableMap* map = object->m_variables;
+  // On the main thread this may be a live object whose map marking is part way
+  // through (the GC thread only frees dead objects).
+  if (list == nullptr) GC_VariableMapChanging(map, true);
   if (map != nullptr) {
     for (int32_t i = 0; i < map->capacity; ++i) {
       VariableMapEntry& e = map->entries[i];

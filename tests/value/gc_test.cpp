@@ -11,6 +11,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/boot/init_functions.h"
+#include "runtime/data/ds_event_maps.h"
+#include "runtime/data/ds_list.h"
+#include "runtime/data/ds_map.h"
+#include "runtime/data/ds_queue.h"
+#include "runtime/data/ds_tables.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
@@ -19,6 +25,7 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/gc_slices.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 
@@ -921,6 +928,342 @@ TEST_F(CycleEndTest, PromotionOverSeveralTicksKeepsTheBarrierRight) {
   GC_Collect(4);
   EXPECT_FALSE(Alive(young));
 }
+
+// ---- Long holders marked in slices ---------------------------------------------------------
+// A rooted array (or ds list, ds queue, or struct with many members) of structs
+// that nothing else holds,
+// its marking stopped part way (at a zero budget every call looks at one chunk
+// of values); builtins then move, insert, delete, sort and store values before
+// marking goes on. Every struct the holder has when the cycle ends must have
+// survived it.
+
+void ByIndexDescending(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  auto index = [](const RValue& v) {
+    const RValue* i = RValue_Kind(&v) == VALUE_OBJECT ? v.obj->FindMember("i") : nullptr;
+    return i != nullptr ? i->real : -1.0;
+  };
+  RValue_SetReal(&result, index(args[1]) - index(args[0]));
+}
+
+enum class Holder { Array, List, Queue, Map, Struct };
+
+// What a case has at hand between two slices.
+struct SlicedScene {
+  RValue handle;      // the array value, the structure's reference, or the struct
+  int32_t cut = 0;    // the first value marking has not looked at
+  RValue comparator;  // method value of ByIndexDescending
+  RValue extra[2];    // structs made before marking began, held by nothing else
+};
+
+struct SlicedCase {
+  const char* name;
+  Holder holder;
+  void (*act)(SlicedScene& scene);
+};
+
+RValue Number(double d) {
+  RValue v;
+  RValue_SetReal(&v, d);
+  return v;
+}
+
+RValue Counted(const RValue& v) {
+  RValue copy;
+  RValue_CopyNew(&copy, &v);
+  return copy;
+}
+
+// Calls a builtin by name; the arguments are released after the call.
+RValue CallBuiltin(const char* name, std::vector<RValue> args) {
+  RValue result;
+  RValue_SetUndefined(&result);
+  const int32_t index = Function_FindBuiltin(name);
+  EXPECT_GE(index, 0) << name;
+  if (index >= 0) Function_CallBuiltin(index, result, nullptr, nullptr, int(args.size()), args.data());
+  for (RValue& a : args) RValue_Free(&a);
+  return result;
+}
+
+void CallAndDrop(const char* name, std::vector<RValue> args) {
+  RValue result = CallBuiltin(name, std::move(args));
+  RValue_Free(&result);
+}
+
+constexpr int32_t kSlicedLength = 1200;
+
+RValue Str(const char* text) {
+  RValue v;
+  RValue_SetUndefined(&v);
+  RValue_SetString(&v, text);
+  return v;
+}
+
+// "ds_list_create", "ds_queue_destroy", ...
+const char* DsName(Holder h, const char* verb) {
+  static std::string name;
+  name = std::string(h == Holder::List ? "ds_list_" : h == Holder::Queue ? "ds_queue_" : "ds_map_") + verb;
+  return name.c_str();
+}
+
+int32_t DsIndex(const RValue& handle) { return int32_t(uint32_t(uint64_t(handle.i64))); }
+
+// The holder's collected object and its values (a queue's from head to tail).
+QkObjectBase* HolderObject(Holder h, const RValue& handle) {
+  switch (h) {
+    case Holder::Array:
+      return handle.arr->owner;
+    case Holder::List:
+      return DS_GetList(DsIndex(handle))->gcProxy;
+    case Holder::Queue: {
+      int slots = 0;
+      return DS_GetQueueTable(&slots)[DsIndex(handle)]->gcProxy;
+    }
+    case Holder::Map:
+      return DS_GetMap(DsIndex(handle))->gcProxy;
+    case Holder::Struct:
+      return handle.obj;
+  }
+  return nullptr;
+}
+
+std::vector<RValue*> HeldValues(Holder h, const RValue& handle) {
+  std::vector<RValue*> values;
+  switch (h) {
+    case Holder::Array:
+      for (int32_t i = 0; i < handle.arr->length; ++i) values.push_back(&handle.arr->items[i]);
+      break;
+    case Holder::List: {
+      CDS_List* l = DS_GetList(DsIndex(handle));
+      for (int32_t i = 0; i < l->count; ++i) values.push_back(&l->items[i]);
+      break;
+    }
+    case Holder::Queue: {
+      int slots = 0;
+      CDS_Queue* q = DS_GetQueueTable(&slots)[DsIndex(handle)];
+      for (int32_t i = q->head; i < q->tail; ++i) values.push_back(&q->items[i]);
+      break;
+    }
+    case Holder::Map:
+      DS_GetMap(DsIndex(handle))->ForEach([&](DsMapNode* n) { values.push_back(&n->value); });
+      break;
+    case Holder::Struct: {
+      const VariableMap* map = handle.obj->m_variables;
+      for (int32_t i = 0; i < map->capacity; ++i) {
+        if (map->entries[i].hash != 0) values.push_back(map->entries[i].slot);
+      }
+      break;
+    }
+  }
+  return values;
+}
+
+const SlicedCase kSlicedCases[] = {
+    {"array: delete below the scan position", Holder::Array,
+     [](SlicedScene& s) { CallAndDrop("array_delete", {Counted(s.handle), Number(0), Number(20)}); }},
+    {"array: delete across the scan position", Holder::Array,
+     [](SlicedScene& s) { CallAndDrop("array_delete", {Counted(s.handle), Number(s.cut - 5), Number(10)}); }},
+    {"array: shift three times", Holder::Array,
+     [](SlicedScene& s) {
+       for (int i = 0; i < 3; ++i) CallAndDrop("array_shift", {Counted(s.handle)});
+     }},
+    {"array: insert at the front", Holder::Array,
+     [](SlicedScene& s) {
+       CallAndDrop("array_insert", {Counted(s.handle), Number(0), Counted(s.extra[0]), Counted(s.extra[1])});
+     }},
+    {"array: pop and insert at the front", Holder::Array,
+     [](SlicedScene& s) {
+       RValue last = CallBuiltin("array_pop", {Counted(s.handle)});
+       CallAndDrop("array_insert", {Counted(s.handle), Number(0), last});
+     }},
+    {"array: sort by a comparator (the order reversed)", Holder::Array,
+     [](SlicedScene& s) { CallAndDrop("array_sort", {Counted(s.handle), Counted(s.comparator)}); }},
+    {"array: reverse in place", Holder::Array,
+     [](SlicedScene& s) { CallAndDrop("array_reverse_ext", {Counted(s.handle)}); }},
+    {"array: shuffle in place", Holder::Array,
+     [](SlicedScene& s) { CallAndDrop("array_shuffle_ext", {Counted(s.handle)}); }},
+    {"array: store an element below, clear its place", Holder::Array,
+     [](SlicedScene& s) {
+       RValue moved = CallBuiltin("array_get", {Counted(s.handle), Number(s.cut + 7)});
+       CallAndDrop("array_set", {Counted(s.handle), Number(0), moved});
+       CallAndDrop("array_set", {Counted(s.handle), Number(s.cut + 7), Number(0)});
+     }},
+    {"array: copy a range below, then shrink", Holder::Array,
+     [](SlicedScene& s) {
+       CallAndDrop("array_copy", {Counted(s.handle), Number(0), Counted(s.handle), Number(s.cut), Number(50)});
+       CallAndDrop("array_resize", {Counted(s.handle), Number(s.cut)});
+     }},
+    {"array: new structs pushed, the looked-at part deleted", Holder::Array,
+     [](SlicedScene& s) {
+       CallAndDrop("array_push", {Counted(s.handle), Counted(s.extra[0]), Counted(s.extra[1])});
+       CallAndDrop("array_delete", {Counted(s.handle), Number(0), Number(s.cut)});
+     }},
+    {"ds list: delete below the scan position", Holder::List,
+     [](SlicedScene& s) {
+       for (int i = 0; i < 5; ++i) CallAndDrop("ds_list_delete", {Counted(s.handle), Number(0)});
+     }},
+    {"ds list: shuffle", Holder::List, [](SlicedScene& s) { CallAndDrop("ds_list_shuffle", {Counted(s.handle)}); }},
+    {"ds list: sort", Holder::List,
+     [](SlicedScene& s) { CallAndDrop("ds_list_sort", {Counted(s.handle), Number(0)}); }},
+    {"ds list: insert at the front", Holder::List,
+     [](SlicedScene& s) { CallAndDrop("ds_list_insert", {Counted(s.handle), Number(0), Counted(s.extra[0])}); }},
+    {"ds queue: dequeue until the values are packed down", Holder::Queue,
+     [](SlicedScene& s) {
+       for (int i = 0; i < 700; ++i) CallAndDrop("ds_queue_dequeue", {Counted(s.handle)});
+     }},
+    {"ds map: a value moved to another key, pairs deleted and added", Holder::Map,
+     [](SlicedScene& s) {
+       RValue far = CallBuiltin("ds_map_find_value", {Counted(s.handle), Number(kSlicedLength - 1)});
+       CallAndDrop("ds_map_replace", {Counted(s.handle), Number(0), far});
+       for (int i = 1; i < 100; ++i) CallAndDrop("ds_map_delete", {Counted(s.handle), Number(kSlicedLength - 1 - i)});
+       CallAndDrop("ds_map_add", {Counted(s.handle), Str("new0"), Counted(s.extra[0])});
+       CallAndDrop("ds_map_add", {Counted(s.handle), Str("new1"), Counted(s.extra[1])});
+     }},
+    {"struct: members added until its map grows", Holder::Struct,
+     [](SlicedScene& s) {
+       for (int i = 0; i < 1000; ++i) {
+         s.handle.obj->AddValueMember(("added" + std::to_string(i)).c_str(), &s.extra[i % 2], 7);
+       }
+     }},
+    {"struct: a value moved to a new member, its old member cleared", Holder::Struct,
+     [](SlicedScene& s) {
+       const std::vector<RValue*> values = HeldValues(Holder::Struct, s.handle);
+       RValue moved = *values[size_t(s.cut) + 7];
+       s.handle.obj->AddValueMember("moved", &moved, 7);
+       RValue none;
+       RValue_SetUndefined(&none);
+       RValue_Assign(values[size_t(s.cut) + 7], &none);
+     }},
+};
+
+struct SlicedMode {
+  const char* name;
+  bool stress;
+};
+
+class SlicedMarking : public CycleEndTest, public testing::WithParamInterface<SlicedMode> {
+ protected:
+  static void SetUpTestSuite() {
+    if (Function_FindBuiltin("array_delete") < 0) InitKwLFunctions();
+    if (Function_FindBuiltin("gc_test_by_index_desc") < 0) {
+      Function_Add("gc_test_by_index_desc", ByIndexDescending, 2, false);
+    }
+  }
+};
+
+TEST_P(SlicedMarking, ValuesMovedBetweenSlicesSurvive) {
+  constexpr int32_t kLength = kSlicedLength;
+  const int32_t idI = Variable_GetOrAddId("i");
+  for (const SlicedCase& c : kSlicedCases) {
+    SCOPED_TRACE(c.name);
+    g_GCSettings.stress = false;
+    g_GCSettings.timeBudget = 10000000;
+    GC_Collect(4);
+    GC_Collect(4);
+    SlicedScene scene;
+    if (c.holder == Holder::Array) {
+      ArrayRef* array = ArrayRef_Create();
+      GCRootContainer_Add(array->owner);
+      scene.handle.arr = array;
+      scene.handle.flags = 0;
+      scene.handle.kind = VALUE_ARRAY;
+    } else if (c.holder == Holder::Struct) {
+      scene.handle.obj = NewStruct();
+      scene.handle.flags = 0;
+      scene.handle.kind = VALUE_OBJECT;
+      GCRootContainer_Add(scene.handle.obj);
+    } else {
+      scene.handle = CallBuiltin(DsName(c.holder, "create"), {});
+    }
+    // Made unheld (not through the fixture's container, whose barrier would
+    // put them in the remembered set and so mark them from there).
+    for (int32_t i = 0; i < kLength; ++i) {
+      QkObjectBase* o = NewUnheld();
+      o->AddRealMemberById(idI, i, 7);
+      RValue v;
+      v.obj = o;
+      v.flags = 0;
+      v.kind = VALUE_OBJECT;
+      if (c.holder == Holder::Array) {
+        PushElement(scene.handle.arr, &v);
+      } else if (c.holder == Holder::Struct) {
+        scene.handle.obj->AddValueMember(("m" + std::to_string(i)).c_str(), &v, 7);
+      } else {
+        if (c.holder == Holder::Map) {
+          CallAndDrop("ds_map_add", {Counted(scene.handle), Number(i), v});
+        } else {
+          CallAndDrop(c.holder == Holder::List ? "ds_list_add" : "ds_queue_enqueue", {Counted(scene.handle), v});
+        }
+      }
+    }
+    for (RValue& e : scene.extra) {
+      e.obj = NewUnheld();
+      e.flags = 0;
+      e.kind = VALUE_OBJECT;
+      e.obj->AddRealMemberById(idI, -1, 7);
+    }
+    // Shared for the run and kept by the root container.
+    Method_CreateForIndex(&scene.comparator, Function_FindBuiltin("gc_test_by_index_desc"));
+    DropTemps();
+    QkObjectBase* holder = HolderObject(c.holder, scene.handle);
+    ASSERT_NE(holder, nullptr);
+    g_GCSettings.stress = GetParam().stress;
+
+    // Marking stops with the holder part way looked at: every call stops after
+    // its first chunk (nothing owed from the objects just made).
+    Slow();
+    g_GCSettings.quotaSmoothing = 1.0;
+    auto inside = [&] {
+      return g_GCSlicedHolder == holder || (g_GCSlicedMap != nullptr && g_GCSlicedMap == holder->m_variables);
+    };
+    // Until the holder's first value has been looked at and the rest not.
+    auto lookedAt = [](const RValue* v) {
+      return v->obj->m_markEpoch == g_GCEpoch || (v->obj->m_flags & OBJECT_FLAG_QUEUED) != 0;
+    };
+    for (int i = 0; i < 100000; ++i) {
+      GC_Collect(-1);
+      if (inside() && lookedAt(HeldValues(c.holder, scene.handle).front())) break;
+    }
+    ASSERT_TRUE(inside()) << "marking should stop inside the holder";
+    const std::vector<RValue*> before = HeldValues(c.holder, scene.handle);
+    while (scene.cut < int32_t(before.size()) && lookedAt(before[size_t(scene.cut)])) ++scene.cut;
+    ASSERT_GT(scene.cut, 20);
+    ASSERT_LT(scene.cut, kLength - 300);
+
+    c.act(scene);
+    ASSERT_TRUE(TickUntilIdle());
+    const std::unordered_set<const QkObjectBase*> registered = Registered();
+    const std::vector<RValue*> held = HeldValues(c.holder, scene.handle);
+    ASSERT_FALSE(held.empty());
+    for (size_t i = 0; i < held.size(); ++i) {
+      if (RValue_Kind(held[i]) != VALUE_OBJECT) continue;
+      ASSERT_EQ(registered.count(held[i]->obj), 1u) << "value " << i << " was freed";
+    }
+    // The next cycles keep them too (nothing was left half marked).
+    g_GCSettings.stress = false;
+    g_GCSettings.timeBudget = 10000000;
+    GC_Collect(0);
+    GC_Collect(4);
+    const std::unordered_set<const QkObjectBase*> after = Registered();
+    for (RValue* v : HeldValues(c.holder, scene.handle)) {
+      if (RValue_Kind(v) == VALUE_OBJECT) {
+        ASSERT_EQ(after.count(v->obj), 1u);
+      }
+    }
+    if (c.holder == Holder::Array) {
+      GCRootContainer_Remove(scene.handle.arr->owner);
+      RValue_Free(&scene.handle);
+    } else if (c.holder == Holder::Struct) {
+      GCRootContainer_Remove(scene.handle.obj);
+    } else {
+      CallAndDrop(DsName(c.holder, "destroy"), {scene.handle});
+    }
+    RValue_Free(&scene.comparator);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SlicedMarking,
+                         testing::Values(SlicedMode{"normal", false}, SlicedMode{"stress", true}),
+                         [](const testing::TestParamInfo<SlicedMode>& info) { return std::string(info.param.name); });
 
 // ---- Collection requests and the planner --------------------------------------------------
 
