@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
+#include "runtime/gfx/gif_decode.h"
+#include "runtime/gfx/jpeg_decode.h"
 #include "runtime/gfx/png_decode.h"
+#include "runtime/platform/stream.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
@@ -223,20 +228,76 @@ bool ReadShape(Payload& p, bool hasPageWord, int32_t headerWords, VectorShape* s
   return !p.Bad();
 }
 
-// Inline bitmap images: PNG, 8-bit palette indices (rows padded to 4 bytes)
-// and raw RGBA words. JPEG and GIF forms are kept without a texture.
-void DecodeBitmap(VectorBitmap* b, int32_t format, int32_t width, int32_t height, const uint8_t* image, size_t n,
-                  const uint8_t* palette, size_t paletteBytes) {
-  if (width <= 0 || height <= 0 || int64_t(width) * height > (1 << 24)) return;
-  b->pixels.clear();
-  if (format == 3) {
-    int32_t w = 0, h = 0;
-    uint8_t* px = PNG_IsPNG(image, n) ? PNG_Decode(image, n, &w, &h, 0) : nullptr;
-    if (px == nullptr) return;
+// Pixels from one of the decoders, copied into the bitmap and released.
+template <typename Free>
+void TakePixels(VectorBitmap* b, uint8_t* px, int32_t w, int32_t h, Free release) {
+  if (px == nullptr) return;
+  if (w > 0 && h > 0) {
     b->pixels.resize(size_t(w) * size_t(h));
     std::memcpy(b->pixels.data(), px, b->pixels.size() * 4);
-    PNG_FreePixels(px);
     b->width = w, b->height = h;
+  }
+  release(px);
+}
+
+// Shared tables and an image decode as one JPEG. Tables written as a stream of
+// their own end in an end-of-image marker and the image opens with a
+// start-of-image one; both are dropped so the decoder sees one stream.
+std::vector<uint8_t> JoinJpeg(const uint8_t* tables, size_t tableBytes, const uint8_t* image, size_t n) {
+  while (tableBytes > 0 && tables[tableBytes - 1] == 0) --tableBytes;  // the block's padding
+  if (tableBytes >= 2 && tables[tableBytes - 2] == 0xFF && tables[tableBytes - 1] == 0xD9 && n >= 2 &&
+      image[0] == 0xFF && image[1] == 0xD8) {
+    tableBytes -= 2;
+    image += 2, n -= 2;
+  }
+  std::vector<uint8_t> joined(tables, tables + tableBytes);
+  joined.insert(joined.end(), image, image + n);
+  return joined;
+}
+
+void DecodeJpeg(VectorBitmap* b, const uint8_t* data, size_t n) {
+  int32_t w = 0, h = 0;
+  uint8_t* px = ReadJPEG(data, n, &w, &h);
+  TakePixels(b, px, w, h, JPEG_FreePixels);
+}
+
+// The alpha plane is zlib data inflating to a byte per pixel.
+void ApplyAlphaPlane(VectorBitmap* b, const uint8_t* alpha, size_t f) {
+  if (b->pixels.empty() || f == 0 || f > size_t(INT32_MAX)) return;
+  CStream packed(0);
+  packed.WriteInteger(int32_t(f));
+  packed.Write(alpha, int64_t(f));
+  packed.Seek(0, 0);
+  std::unique_ptr<CStream> plane(ZDecompressStream(&packed));
+  if (plane == nullptr) return;
+  const size_t count = std::min(b->pixels.size(), size_t(plane->GetSize()));
+  const uint8_t* a = plane->GetData();
+  for (size_t i = 0; i < count; ++i) b->pixels[i] = (b->pixels[i] & 0x00FFFFFFu) | uint32_t(a[i]) << 24;
+}
+
+// Inline bitmap images by format: JPEG (with the payload's shared tables, whole,
+// or with a zlib alpha plane), PNG, GIF, 8-bit palette indices (rows padded to 4
+// bytes) and raw RGBA words. Anything else, or an image that does not decode,
+// keeps no pixels.
+void DecodeBitmap(VectorBitmap* b, int32_t format, int32_t width, int32_t height, const uint8_t* image, size_t n,
+                  const uint8_t* alpha, size_t f, const uint8_t* palette, size_t paletteBytes,
+                  const uint8_t* jpegTables, size_t tableBytes) {
+  if (width <= 0 || height <= 0 || int64_t(width) * height > (1 << 24)) return;
+  b->pixels.clear();
+  if (format == 0 && jpegTables != nullptr) {
+    const std::vector<uint8_t> joined = JoinJpeg(jpegTables, tableBytes, image, n);
+    DecodeJpeg(b, joined.data(), joined.size());
+  } else if (format == 0 || format == 1 || format == 2) {
+    DecodeJpeg(b, image, n);
+    if (format == 2) ApplyAlphaPlane(b, alpha, f);
+  } else if (format == 3) {
+    int32_t w = 0, h = 0;
+    uint8_t* px = PNG_IsPNG(image, n) ? PNG_Decode(image, n, &w, &h, 0) : nullptr;
+    TakePixels(b, px, w, h, PNG_FreePixels);
+  } else if (format == 4) {
+    int32_t w = 0, h = 0;
+    uint8_t* px = ReadGIF(image, n, &w, &h, false);
+    TakePixels(b, px, w, h, GIF_FreePixels);
   } else if (format == 5 || format == 8) {
     const size_t row = (size_t(width) + 3) & ~size_t(3);
     if (row * size_t(height) > n) return;
@@ -341,7 +402,6 @@ bool Vector_LoadAnimation(CSprite* s, const uint8_t* data, size_t length, int32_
   const uint32_t tables = head & 0x7FFFFFFFu;
   v->version = (head & 0x80000000u) != 0 ? p.I32() : 4;
   const uint8_t* jpegTables = tables != 0 ? p.Block(tables) : nullptr;
-  (void)jpegTables;  // JPEG images are not decoded (their bitmaps stay empty)
   const bool pageWords = v->version >= 8;
   const int32_t headerWords = v->version >= 6 ? 13 : v->version == 5 ? 11 : 9;
   const uint32_t items = p.Count(2, "dictionary item");
@@ -358,7 +418,10 @@ bool Vector_LoadAnimation(CSprite* s, const uint8_t* data, size_t length, int32_
       } else {
         const uint32_t n = p.U32(), f = p.U32(), t = p.U32();
         const uint8_t* block = p.Block(uint64_t(n) + f + t);
-        if (block != nullptr) DecodeBitmap(&it.bitmap, format, w, h, block, n, block + uint64_t(n) + f, t);
+        if (block != nullptr) {
+          DecodeBitmap(&it.bitmap, format, w, h, block, n, block + n, f, block + uint64_t(n) + f, t, jpegTables,
+                       jpegTables != nullptr ? tables : 0);
+        }
       }
     } else if (it.type == VECTOR_ITEM_SHAPE) {
       it.shape = std::make_unique<VectorShape>();

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
+#include "tools/builder/image.h"
+#include "tools/builder/page_encode.h"
 
 namespace {
 
@@ -110,6 +114,99 @@ TEST(VectorPayload, AnimationVersionsReadTheirLayouts) {
     EXPECT_EQ(s.height, 20);
     EXPECT_FLOAT_EQ(v.timeline.frames[0].objects[0].bounds[1], 10.0f);
     EXPECT_EQ(v.timeline.frames[0].objects[0].item, 1);
+  }
+}
+
+// An old-layout payload (version 6) whose only item is a bitmap of the given
+// format with its three blocks, optional shared JPEG tables, and no frames.
+std::vector<uint8_t> BitmapOnly(int32_t format, const std::vector<uint8_t>& image, const std::vector<uint8_t>& alpha,
+                                const std::vector<uint8_t>& tables = {}) {
+  Words w;
+  w.u(0x80000000u | uint32_t(tables.size())).u(6);
+  auto block = [&w](const std::vector<uint8_t>& b) {
+    w.bytes.insert(w.bytes.end(), b.begin(), b.end());
+    while (w.bytes.size() % 4 != 0) w.bytes.push_back(0);
+  };
+  block(tables);
+  w.u(1).us({2, 1, uint32_t(format), 4, 3}).us({uint32_t(image.size()), uint32_t(alpha.size()), 0});
+  std::vector<uint8_t> both = image;
+  both.insert(both.end(), alpha.begin(), alpha.end());
+  block(both);
+  w.u(0).u(0).fs({0, 80, 0, 60}).us({0, 0, 0});
+  return w.bytes;
+}
+
+// A complete JPEG split into a tables-only stream (quantisation and Huffman
+// tables) and an image stream without them, as shared-table payloads store them.
+void SplitJpeg(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>* tables, std::vector<uint8_t>* image) {
+  *tables = {0xFF, 0xD8};
+  *image = {0xFF, 0xD8};
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+    const size_t length = 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    const bool table = jpeg[at + 1] == 0xDB || jpeg[at + 1] == 0xC4;
+    std::vector<uint8_t>& to = table ? *tables : *image;
+    to.insert(to.end(), jpeg.begin() + long(at), jpeg.begin() + long(at + length));
+    at += length;
+  }
+  tables->insert(tables->end(), {0xFF, 0xD9});
+  image->insert(image->end(), jpeg.begin() + long(at), jpeg.end());
+}
+
+TEST(VectorPayload, InlineJpegAndGifBitmapsDecode) {
+  orvbuild::Image img(4, 3);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 4; ++x) img.set(x, y, 0x30A050FFu);
+  }
+  img.set(0, 0, 0x30A05000u);  // transparent corner (GIF keeps it; JPEG has no alpha)
+  const std::vector<uint8_t> jpeg = orvbuild::EncodeJpeg(img, 100);
+  const std::vector<uint8_t> gif = orvbuild::EncodeGif(img);
+  std::vector<uint8_t> tables, image;
+  SplitJpeg(jpeg, &tables, &image);
+  // Alpha plane: one byte per pixel, zlib-compressed.
+  std::vector<uint8_t> plane(12);
+  for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(i * 20);
+  std::vector<uint8_t> packed(compressBound(uLong(plane.size())));
+  uLongf packedSize = uLongf(packed.size());
+  ASSERT_EQ(compress(packed.data(), &packedSize, plane.data(), uLong(plane.size())), Z_OK);
+  packed.resize(packedSize);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> payload;
+    bool decodes;
+    int alphaStep;  // alpha of pixel i is i * alphaStep; 0: opaque
+  } cases[] = {
+      {"whole JPEG", BitmapOnly(1, jpeg, {}), true, 0},
+      {"format 0 without tables", BitmapOnly(0, jpeg, {}), true, 0},
+      {"format 0 with shared tables", BitmapOnly(0, image, {}, tables), true, 0},
+      {"image alone cannot decode", BitmapOnly(1, image, {}), false, 0},
+      {"JPEG with an alpha plane", BitmapOnly(2, jpeg, packed), true, 20},
+      {"damaged alpha plane keeps the colours", BitmapOnly(2, jpeg, {1, 2, 3}), true, 0},
+      {"GIF", BitmapOnly(4, gif, {}), true, -1},
+      {"format past the table", BitmapOnly(10, jpeg, {}), false, 0},
+  };
+  for (const Case& c : cases) {
+    CSprite s;
+    std::string error;
+    ASSERT_TRUE(Vector_LoadAnimation(&s, c.payload.data(), c.payload.size(), 0, 0, &error)) << c.name << ": " << error;
+    const VectorBitmap& b = s.vector->items[0].bitmap;
+    if (!c.decodes) {
+      EXPECT_TRUE(b.pixels.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(b.pixels.size(), 12u) << c.name;
+    EXPECT_EQ(b.width, 4) << c.name;
+    EXPECT_EQ(b.height, 3) << c.name;
+    for (size_t i = 1; i < 12; ++i) {
+      const uint32_t p = b.pixels[i];  // red in the lowest byte
+      EXPECT_NEAR(int(p & 0xFF), 0x30, 6) << c.name << " pixel " << i;
+      EXPECT_NEAR(int(p >> 8 & 0xFF), 0xA0, 6) << c.name << " pixel " << i;
+      EXPECT_NEAR(int(p >> 16 & 0xFF), 0x50, 6) << c.name << " pixel " << i;
+      const int alpha = c.alphaStep > 0 ? int(i) * c.alphaStep : 255;
+      EXPECT_EQ(int(p >> 24), alpha) << c.name << " pixel " << i;
+    }
+    if (c.alphaStep < 0) EXPECT_EQ(b.pixels[0] >> 24, 0u) << c.name;
   }
 }
 
