@@ -102,6 +102,17 @@ void GC_PopOwners(int n);
 QkObjectBase* GC_TopOwner();
 int GC_OwnerCount();
 
+// Pushes an owner for a scope that may raise a script error: the entry goes
+// when the scope is left either way (a stale entry would stay a root and the
+// barrier's owner for later stores).
+class GCOwnerScope {
+ public:
+  explicit GCOwnerScope(QkObjectBase* object) { GC_PushOwner(object); }
+  ~GCOwnerScope() { GC_PopOwners(1); }
+  GCOwnerScope(const GCOwnerScope&) = delete;
+  GCOwnerScope& operator=(const GCOwnerScope&) = delete;
+};
+
 // ---- Barrier and hints -----------------------------------------------------
 // Called for every store of a struct, method or array holder into another
 // collected object. Nothing when either is null.

@@ -416,15 +416,13 @@ int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other,
       }
       args = padded;
     }
-    GC_PushOwner(AsObject(self));
+    const GCOwnerScope owner(AsObject(self));
     native(*result, self, other, argc, args);
-    GC_PopOwners(1);
     return 0;
   }
   if (CompiledScriptFunction compiled = Method_CompiledFunction(function)) {
-    GC_PushOwner(AsObject(self));
+    const GCOwnerScope owner(AsObject(self));
     CallCompiled(compiled, self, other, result, argc, args);
-    GC_PopOwners(1);
     return 0;
   }
   if (CCode* code = Method_BytecodeUnit(function)) {
@@ -507,13 +505,11 @@ void RunAccessor(QkObjectBase* object, CScriptRef* function, RValue* out, const 
   RValue_SetUndefined(&scratch);
   RValue* result = out != nullptr ? out : &scratch;
   if (NativeFunction native = Method_NativeFunction(function)) {
-    GC_PushOwner(object);
+    const GCOwnerScope owner(object);
     native(*result, AsInstance(object), AsInstance(object), argc, argc > 0 ? &argumentCopy : nullptr);
-    GC_PopOwners(1);
   } else if (CompiledScriptFunction compiled = Method_CompiledFunction(function)) {
-    GC_PushOwner(object);
+    const GCOwnerScope owner(object);
     CallCompiled(compiled, AsInstance(object), AsInstance(object), result, argc, &argumentCopy);
-    GC_PopOwners(1);
   } else if (CCode* code = Method_BytecodeUnit(function)) {
     CallBytecode(Impl(function), code, AsInstance(object), AsInstance(object), result, argc, &argumentCopy);
   } else if (const RValue* pointer = Impl(function)->FindMember("[[Call_Cpp_Builtin]]");

@@ -207,10 +207,7 @@ void Struct_DeletePropertyHook(QkObjectBase* object, RValue* out, const char* na
 int32_t Struct_DefineOwnProperty(QkObjectBase* object, const char* name, const RValue* descriptor,
                                  bool throwOnRefuse) {
   if (object == nullptr || name == nullptr || descriptor == nullptr) return Refuse(throwOnRefuse);
-  GC_PushOwner(object);
-  struct PopOnExit {
-    ~PopOnExit() { GC_PopOwners(1); }
-  } pop;
+  const GCOwnerScope owner(object);
   RValue current;
   JS_GetOwnProperty(object, &current, name);
   const uint32_t kind = RValue_Kind(&current);

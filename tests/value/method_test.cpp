@@ -10,6 +10,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/code_call.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/object_semantics.h"
 #include "runtime/value/struct.h"
 #include "struct_test_scripts.h"
@@ -174,6 +175,7 @@ int64_t BytesLeftPerThrowingCall(Call call) {
 // Calls with more arguments than the inline list holds keep their pointer list in
 // engine memory; a throw from the called function frees it all the same.
 TEST_F(MethodTest, LongArgumentListsAreFreedWhenTheCallThrows) {
+  const int owners = GC_OwnerCount();
   std::vector<RValue> args(120);
   for (RValue& a : args) RValue_SetReal(&a, 1);
   RValue result;
@@ -197,6 +199,9 @@ TEST_F(MethodTest, LongArgumentListsAreFreedWhenTheCallThrows) {
   };
   EXPECT_LT(std::llabs(construct(100) - construct(3)), kList / 4);
   RValue_Free(&method);
+  // The calls' owner entries went with them (a stale one stays a root and the
+  // barrier's owner for later stores).
+  EXPECT_EQ(GC_OwnerCount(), owners);
 }
 
 TEST_F(MethodTest, CallableTest) {
