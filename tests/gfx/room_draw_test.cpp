@@ -17,6 +17,7 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_groups.h"
@@ -300,6 +301,65 @@ TEST_F(RoomDrawTest, WithTheApplicationSurfaceOffTheRoomDrawsStraightToTheWindow
   EXPECT_TRUE(g_ApplicationSurfaceInUse);
   EXPECT_TRUE(GR_Surface_Exists(g_ApplicationSurface));
   EXPECT_EQ(WindowRGBA(100, 100), kBlue);
+}
+
+// The application surface reaches the window by a plain copy when that is what
+// the draw would do, and by the textured draw otherwise; the window must look the
+// same either way: rows the right way up, blending off (a half-covered pixel
+// shows the surface's own colour, not a mix with the window's), write masks and
+// stretching honoured by falling back to the draw.
+TEST_F(RoomDrawTest, TheApplicationSurfaceReachesTheWindowTheSameByCopyAndByDraw) {
+  constexpr int W = gfxtest::kWidth, H = gfxtest::kHeight;
+  struct Case {
+    const char* what;
+    uint32_t writeMask;  // colour write enable during the post-draw pass
+    int32_t surfaceWidth, surfaceHeight;
+    bool copied;
+    uint32_t topLeft, bottomRight, halfGreen;  // window RGBA at (2, 2), (W - 3, H - 3), (104, 104)
+  };
+  const Case cases[] = {
+      {"same size, every channel written", 0xF, W, H, true, kRed, kBlue, 0x007F00FFu},
+      {"red not written: the window keeps the clear colour's red", 0xE, W, H, false, 0x000000FFu, kBlue, 0x007F00FFu},
+      {"half-size surface: stretched by the draw", 0xF, W / 2, H / 2, false, kRed, kBlue, 0x007F00FFu},
+  };
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Room& r = b.add_room(0, "room0", W, H);
+  r.place(0, 0, 0);
+  Start(b);
+  gfxtest::InstallCounters();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Trace().actions[0] = [&](CInstance*) {
+      // The surface is never cleared by the room: clear it here, then draw.
+      GR_Draw_Clear(0x00000000u);
+      GR_Draw_SetAlpha(1);
+      GR_Draw_SetColour(0x0000FF);
+      GR_Draw_Rectangle(false, 0, 0, 9, 9);
+      GR_Draw_SetColour(0xFF0000);
+      const float x = float(W - 10) * float(c.surfaceWidth) / W, y = float(H - 10) * float(c.surfaceHeight) / H;
+      GR_Draw_Rectangle(false, x, y, float(c.surfaceWidth - 1), float(c.surfaceHeight - 1));
+      GR_Draw_SetColour(0x00FF00);
+      GR_Draw_SetAlpha(0.5f);
+      GR_Draw_Rectangle(false, 0, 40, float(c.surfaceWidth / 2), float(c.surfaceHeight - 1));
+      GR_Draw_SetAlpha(1);
+    };
+    Trace().actions[77] = [&](CInstance*) { g_States.SetRenderState(kRS_ColourWriteEnable, c.writeMask); };
+    Trace().actions[64] = [](CInstance*) { g_States.SetRenderState(kRS_ColourWriteEnable, 0xF); };
+    g_RoomDraw.pendingResize = true;
+    g_RoomDraw.pendingWidth = c.surfaceWidth;
+    g_RoomDraw.pendingHeight = c.surfaceHeight;
+    gfxtest::g_calls.Reset();
+    Draw();
+    EXPECT_EQ(gfxtest::g_calls.count[gfxtest::kBlitFramebuffer], c.copied ? 1 : 0);
+    EXPECT_EQ(WindowRGBA(2, 2), c.topLeft);
+    EXPECT_EQ(WindowRGBA(W - 3, H - 3), c.bottomRight);
+    // The surface holds green at half alpha over transparent black; the window's
+    // clear colour (black here) must not be mixed in, nor the red block's row.
+    const uint32_t half = WindowRGBA(104, 104);
+    EXPECT_NEAR(int(half >> 16 & 0xFF), int(c.halfGreen >> 16 & 0xFF), 1);
+    EXPECT_EQ(half & 0xFF00FF00u, c.halfGreen & 0xFF00FF00u);
+  }
+  gfxtest::RemoveCounters();
 }
 
 TEST(CameraCache, ARepeatedRectangleIsCopiedAndTheOldestSlotMakesRoom) {
