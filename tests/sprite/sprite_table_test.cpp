@@ -58,6 +58,11 @@ TEST_F(SpriteTable, BoundingRadiusAndFrameWrap) {
   s.originX = s.originY = 0;
   s.ComputeBoundingRadius();
   EXPECT_EQ(s.boundingRadius, 46);
+  // Sizes and origins from a damaged data file saturate instead of overflowing.
+  s.width = INT32_MAX;
+  s.originX = INT32_MIN;
+  s.ComputeBoundingRadius();
+  EXPECT_EQ(s.boundingRadius, INT32_MAX);
   TPageEntry* frames[4] = {};
   s.frameEntries.assign(frames, frames + 4);
   s.frameEntries[3] = reinterpret_cast<TPageEntry*>(&s);  // any distinct address
