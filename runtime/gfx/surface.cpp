@@ -469,11 +469,12 @@ bool GR_Surface_CopyToBackBuffer(int32_t id, int32_t x, int32_t y) {
   if (!Graphics::IsBackBufferTarget() || (g_States.GetRenderState(kRS_ColourWriteEnable) & 0xF) != 0xF) return false;
   // Surface rows are stored top down and the back buffer's bottom up, so the copy
   // turns the rows over. The scissor applies to a copy as to a draw.
+  // The texture can be larger than the surface; the surface is its top-left part.
+  const int32_t w = GR_Surface_GetWidth(id), h = GR_Surface_GetHeight(id);
   const int32_t windowHeight = Window_GetHeight();
   g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, t->framebuffer);
   g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  g_GL.BlitFramebuffer(0, 0, t->width, t->height, x, windowHeight - y, x + t->width, windowHeight - y - t->height,
-                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  g_GL.BlitFramebuffer(0, 0, w, h, x, windowHeight - y, x + w, windowHeight - y - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   g_GL.BindFramebuffer(GL_FRAMEBUFFER, 0);
   return true;
 }
