@@ -80,29 +80,22 @@ inline VariableRef g_Variables[] = {{"ent_x", -1},      {"ent_hspeed", -1}, {"en
 enum { VAR_x, VAR_hspeed, VAR_timer, VAR_period, VAR_count };
 
 inline void kwl_Object_ent_Step_0(CInstance* self, CInstance*) {
-  KwlValue timer, x, hspeed, period, count;
-  Kwl_GetSelfVar(self, g_Variables[VAR_timer], &timer);
-  RValue_AddAssignInt(&timer, 1);
-  Kwl_SetSelfVar(self, g_Variables[VAR_timer], &timer);
-  Kwl_GetSelfVar(self, g_Variables[VAR_x], &x);
-  Kwl_GetSelfVar(self, g_Variables[VAR_hspeed], &hspeed);
-  RValue_AddAssign(&x, &hspeed);
-  Kwl_SetSelfVar(self, g_Variables[VAR_x], &x);
-  const bool high = RValue_CompareGtInt(&x, 1000);
-  if (high || RValue_CompareLtInt(&x, 0)) {
-    x = high ? 1000.0 : 0.0;
-    Kwl_SetSelfVar(self, g_Variables[VAR_x], &x);
-    KwlValue negated;
-    RValue_MulReal(&negated, &hspeed, -1);
-    Kwl_SetSelfVar(self, g_Variables[VAR_hspeed], &negated);
+  const VariableRef& timer = g_Variables[VAR_timer];
+  const VariableRef& x = g_Variables[VAR_x];
+  const VariableRef& hspeed = g_Variables[VAR_hspeed];
+  KwlValue scratch, scratch2;
+  Kwl_AddSelfVarInt(self, timer, 1);
+  Kwl_AddSelfVar(self, x, Kwl_PeekSelfVar(self, hspeed, &scratch));
+  const RValue* xNow = Kwl_PeekSelfVar(self, x, &scratch);
+  const bool high = RValue_CompareGtInt(xNow, 1000);
+  if (high || RValue_CompareLtInt(xNow, 0)) {
+    Kwl_SetSelfVarReal(self, x, high ? 1000.0 : 0.0);
+    Kwl_MulSelfVarReal(self, hspeed, -1);
   }
-  Kwl_GetSelfVar(self, g_Variables[VAR_period], &period);
-  if (RValue_Compare(&timer, &period, false, 0) >= 0) {
-    timer = 0.0;
-    Kwl_SetSelfVar(self, g_Variables[VAR_timer], &timer);
-    Kwl_GetSelfVar(self, g_Variables[VAR_count], &count);
-    RValue_AddAssignInt(&count, 1);
-    Kwl_SetSelfVar(self, g_Variables[VAR_count], &count);
+  if (RValue_Compare(Kwl_PeekSelfVar(self, timer, &scratch), Kwl_PeekSelfVar(self, g_Variables[VAR_period], &scratch2),
+                     false, 0) >= 0) {
+    Kwl_SetSelfVarReal(self, timer, 0.0);
+    Kwl_AddSelfVarInt(self, g_Variables[VAR_count], 1);
   }
 }
 

@@ -77,6 +77,20 @@ int main() {
   bench::report("struct member x += speed", ours, "struct field", base);
   std::tie(ours, base) = bench::paired_ns_per_op(memberAdd(instance), plainAdd, kOps);
   bench::report("instance member x += speed", ours, "struct field", base);
+  // The same as compiled code writes it with the in-place update: no copies.
+  auto memberAddInPlace = [&](CInstance* self) {
+    return [&, self] {
+      for (long i = 0; i < kOps; ++i) {
+        KwlValue scratch;
+        Kwl_AddSelfVar(self, x, Kwl_PeekSelfVar(self, speed, &scratch));
+      }
+    };
+  };
+  std::tie(ours, base) =
+      bench::paired_ns_per_op(memberAddInPlace(reinterpret_cast<CInstance*>(structure)), plainAdd, kOps);
+  bench::report("struct member x += speed in place", ours, "struct field", base);
+  std::tie(ours, base) = bench::paired_ns_per_op(memberAddInPlace(instance), plainAdd, kOps);
+  bench::report("instance member x += speed in place", ours, "struct field", base);
 
   // global.counter += 1
   std::tie(ours, base) = bench::paired_ns_per_op(

@@ -8,6 +8,7 @@
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/room.h"
+#include "runtime/run/step.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_call.h"
 #include "runtime/script/code_error.h"
@@ -173,8 +174,11 @@ ListedEventCall Event_PrepareListedCall(CEvent* event, int32_t type) {
   return call;
 }
 
-bool Instance_PerformListedCall(CInstance* self, const CObjectDef* object, const ListedEventCall& call,
-                                int32_t type, int32_t number) {
+namespace {
+
+// The body of Instance_PerformListedCall, inlined into the step walk below.
+inline bool PerformListedCall(CInstance* self, const CObjectDef* object, const ListedEventCall& call, int32_t type,
+                              int32_t number) {
   // What RunEvent, CEvent::Execute and Code_Execute do for such an event, with
   // their decisions that hold for the whole walk taken once by the caller.
   if (call.fn == nullptr || self->m_objectKind != OBJECT_KIND_INSTANCE || self->i_objindex != object->m_index ||
@@ -198,6 +202,26 @@ bool Instance_PerformListedCall(CInstance* self, const CObjectDef* object, const
     Code_HandleUnhandledException(&e.value);
   }
   return true;
+}
+
+}  // namespace
+
+bool Instance_PerformListedCall(CInstance* self, const CObjectDef* object, const ListedEventCall& call,
+                                int32_t type, int32_t number) {
+  return PerformListedCall(self, object, call, type, number);
+}
+
+// Here rather than with the other walks so that the per-instance call inlines.
+void Run_PerformWalkedEvent(int32_t type, int32_t number, uint32_t extraSkip) {
+  const CObjectDef* found = nullptr;
+  ListedEventCall call;
+  Run_WalkEvent(type, number, extraSkip, [&](CInstance* instance, CObjectDef* object) {
+    if (object != found) {
+      found = object;
+      call = Event_PrepareListedCall(object->FindEvent(uint32_t(type), number), type);
+    }
+    PerformListedCall(instance, object, call, type, number);
+  });
 }
 
 bool Instance_PerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t number) {

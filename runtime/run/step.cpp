@@ -19,18 +19,7 @@ uint64_t g_EventPassCounter = 0;
 
 // ---- Step, alarms --------------------------------------------------------------------
 
-void Run_PerformWalkedEvent(int32_t type, int32_t number, uint32_t extraSkip) {
-  const CObjectDef* found = nullptr;
-  ListedEventCall call;
-  Run_WalkEvent(type, number, extraSkip, [&](CInstance* instance, CObjectDef* object) {
-    if (object != found) {
-      found = object;
-      call = Event_PrepareListedCall(object->FindEvent(uint32_t(type), number), type);
-    }
-    Instance_PerformListedCall(instance, object, call, type, number);
-  });
-}
-
+// Run_PerformWalkedEvent is in event.cpp.
 void Run_StepEvents(int32_t number) { Run_PerformWalkedEvent(EVENT_STEP, number, 0); }
 
 void Run_AlarmEvents() {

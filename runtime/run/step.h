@@ -15,7 +15,26 @@
 extern uint64_t g_EventPassCounter;
 // Instance flags that keep an instance out of every walker.
 constexpr uint32_t kWalkSkipFlags = 0x100003;
+// How many instances ahead a walk fetches: far enough for the memory latency
+// to pass during the events in between at 100,000 instances.
+constexpr int32_t kWalkLookahead = 8;
+// How many instances later its cached slots are fetched.
+constexpr int32_t kWalkSlotDelay = 4;
 
+// Starts loading the two cache lines of an instance that the walk and compiled
+// variable access read.
+inline void Instance_PrefetchWalkLines(const CInstance* instance) {
+  const char* base = reinterpret_cast<const char*>(instance);
+  __builtin_prefetch(base + 64);
+  __builtin_prefetch(base + 128);
+}
+// Starts loading the variable slots compiled code reaches through the
+// instance's cache.
+inline void Instance_PrefetchCachedSlots(const CInstance* instance) {
+  for (const RValue* slot : instance->i_slotcache.slots) {
+    if (slot != nullptr) __builtin_prefetch(slot);
+  }
+}
 
 // Calls f(instance), or f(instance, object) with the object whose list holds
 // it, for every instance of the objects with (type, number) that passes the
@@ -29,9 +48,34 @@ void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
   for (int32_t k = 0; k < count; ++k) {
     CObjectDef* object = Object_Get(objects[k]);
     if (object == nullptr) continue;
+    // A node a few places ahead, whose instance's walk lines are fetched while
+    // the current event runs; found again from the current node whenever an
+    // event changed any list (its nodes may be gone).
+    ObjectInstanceNode* ahead = object->m_ownInstances.head;
+    uint64_t aheadEdits = g_InstanceListEdits;
+    for (int32_t a = 0; a < kWalkLookahead && ahead != nullptr; ++a) ahead = ahead->next;
+    CInstance* fetched[kWalkSlotDelay] = {};
+    int stage = 0;
     for (ObjectInstanceNode* node = object->m_ownInstances.head; node != nullptr;) {
       ObjectInstanceNode* next = node->next;
       CInstance* instance = node->instance;
+      if (aheadEdits != g_InstanceListEdits) {
+        aheadEdits = g_InstanceListEdits;
+        ahead = node;
+        for (int32_t a = 0; a < kWalkLookahead && ahead != nullptr; ++a) ahead = ahead->next;
+        for (CInstance*& f : fetched) f = nullptr;
+      }
+      // Two stages: an instance's lines now, its cached slots a few instances
+      // later, when the lines holding their addresses have arrived.
+      CInstance* linesArrived = fetched[stage];
+      fetched[stage] = nullptr;
+      if (ahead != nullptr) {
+        fetched[stage] = ahead->instance;
+        Instance_PrefetchWalkLines(ahead->instance);
+        ahead = ahead->next;
+      }
+      if (linesArrived != nullptr) Instance_PrefetchCachedSlots(linesArrived);
+      stage = (stage + 1) % kWalkSlotDelay;
       if (instance != nullptr && (instance->i_flags & skip) == 0 && instance->i_eventstamp <= pass) {
         if constexpr (std::is_invocable_v<F, CInstance*, CObjectDef*>) {
           f(instance, object);

@@ -52,3 +52,38 @@ RValue* Code_FormatString(CInstance* self, CInstance* other, RValue* result, int
   F_String(*result, self, other, argc, array);
   return result;
 }
+
+// ---- Compound assignments of compiled code, the general case -----------------------
+
+void Kwl_AddSelfVarSlow(CInstance* self, const VariableRef& variable, const RValue* operand) {
+  KwlValue value;
+  Kwl_GetSelfVar(self, variable, &value);
+  RValue_AddAssign(&value, operand);
+  Kwl_SetSelfVar(self, variable, &value);
+}
+
+void Kwl_AddSelfVarRealSlow(CInstance* self, const VariableRef& variable, double x) {
+  KwlValue value;
+  Kwl_GetSelfVar(self, variable, &value);
+  RValue_AddAssignReal(&value, x);
+  Kwl_SetSelfVar(self, variable, &value);
+}
+
+void Kwl_AddSelfVarIntSlow(CInstance* self, const VariableRef& variable, int32_t n) {
+  KwlValue value;
+  Kwl_GetSelfVar(self, variable, &value);
+  RValue_AddAssignInt(&value, n);
+  Kwl_SetSelfVar(self, variable, &value);
+}
+
+void Kwl_MulSelfVarRealSlow(CInstance* self, const VariableRef& variable, double x) {
+  KwlValue value, product;
+  Kwl_GetSelfVar(self, variable, &value);
+  RValue_MulReal(&product, &value, x);
+  Kwl_SetSelfVar(self, variable, &product);
+}
+
+void Kwl_SetSelfVarRealSlow(CInstance* self, const VariableRef& variable, double x) {
+  KwlValue value(x);
+  Kwl_SetSelfVar(self, variable, &value);
+}

@@ -26,6 +26,7 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/rvalue.h"
+#include "runtime/value/value_operators.h"
 
 class CInstance;
 
@@ -108,6 +109,72 @@ inline RValue* Kwl_GetSelfVar(CInstance* self, const VariableRef& variable, RVal
 inline void Kwl_SetSelfVar(CInstance* self, const VariableRef& variable, RValue* value) {
   Variable_SetOnObjectWhole(reinterpret_cast<QkObjectBase*>(self), variable, value);
 }
+
+// A read of self.variable without a copy: the own slot itself when it holds a
+// number, boolean or other value without a reference (valid until the next
+// write or call), else the value read into scratch as Kwl_GetSelfVar reads it.
+inline const RValue* Kwl_PeekSelfVar(CInstance* self, const VariableRef& variable, RValue* scratch) {
+  RValue* slot = Variable_OwnSlotOf(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && Variable_PlainCopy(slot->kind, VALUE_REAL)) return slot;
+  return Kwl_GetSelfVar(self, variable, scratch);
+}
+
+// Compound assignments and number stores on self.variable, in place: when the
+// variable is an own slot holding a real (and, for +=, the operand is a real)
+// the slot is updated directly, one lookup and no temporaries. Anything else
+// takes the read, the value operator and the write one after the other, with
+// their conversions, errors and setters, exactly as separate steps would.
+void Kwl_AddSelfVarSlow(CInstance* self, const VariableRef& variable, const RValue* operand);
+void Kwl_AddSelfVarRealSlow(CInstance* self, const VariableRef& variable, double x);
+void Kwl_AddSelfVarIntSlow(CInstance* self, const VariableRef& variable, int32_t n);
+void Kwl_MulSelfVarRealSlow(CInstance* self, const VariableRef& variable, double x);
+void Kwl_SetSelfVarRealSlow(CInstance* self, const VariableRef& variable, double x);
+
+inline void Kwl_AddSelfVar(CInstance* self, const VariableRef& variable, const RValue* operand) {
+  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && slot->kind == VALUE_REAL && operand->kind == VALUE_REAL) {
+    slot->real += operand->real;
+    return;
+  }
+  Kwl_AddSelfVarSlow(self, variable, operand);
+}
+inline void Kwl_AddSelfVarReal(CInstance* self, const VariableRef& variable, double x) {
+  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && slot->kind == VALUE_REAL) {
+    slot->real += x;
+    return;
+  }
+  Kwl_AddSelfVarRealSlow(self, variable, x);
+}
+// self.variable += n with an integer literal (a non-real variable widens as
+// the integer operator does).
+inline void Kwl_AddSelfVarInt(CInstance* self, const VariableRef& variable, int32_t n) {
+  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && slot->kind == VALUE_REAL) {
+    slot->real += double(n);
+    return;
+  }
+  Kwl_AddSelfVarIntSlow(self, variable, n);
+}
+// self.variable *= x (also the negation self.variable = -self.variable, x = -1).
+inline void Kwl_MulSelfVarReal(CInstance* self, const VariableRef& variable, double x) {
+  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && slot->kind == VALUE_REAL) {
+    slot->real *= x;
+    return;
+  }
+  Kwl_MulSelfVarRealSlow(self, variable, x);
+}
+// self.variable = x.
+inline void Kwl_SetSelfVarReal(CInstance* self, const VariableRef& variable, double x) {
+  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && Variable_PlainCopy(VALUE_REAL, slot->kind)) {
+    RValue_SetReal(slot, x);
+    return;
+  }
+  Kwl_SetSelfVarRealSlow(self, variable, x);
+}
+
 // Global variables (global.name).
 inline RValue* Kwl_GetGlobalVar(const VariableRef& variable, RValue* out) {
   Variable_GetGlobalWhole(variable.id, out);

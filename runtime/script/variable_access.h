@@ -136,6 +136,14 @@ inline RValue* Variable_OwnSlotOf(QkObjectBase* object, const VariableRef& ref) 
   return slot;
 }
 
+// The own slot a compound assignment may update in place: as above, for an
+// object that is there and whose writes are not checked by rollback (managed
+// instances validate every write on the full path).
+inline RValue* Variable_UpdatableOwnSlot(QkObjectBase* object, const VariableRef& ref) {
+  if (object == nullptr || (g_RollbackManagedChecks && object->m_objectKind == OBJECT_KIND_INSTANCE)) return nullptr;
+  return Variable_OwnSlotOf(object, ref);
+}
+
 inline bool Variable_GetFromObjectWhole(QkObjectBase* object, const VariableRef& ref, RValue* out) {
   RValue* slot = Variable_OwnSlotOf(object, ref);
   if (slot != nullptr && Variable_PlainCopy(slot->kind, out->kind)) {

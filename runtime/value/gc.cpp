@@ -17,6 +17,7 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 
@@ -1167,6 +1168,7 @@ void GC_ReleaseRoots() {
   g_GCRootContainer = nullptr;
   Struct_ResetPrototypes();
   Function_ResetPrototype();
+  Instance_ResetPrototype();
 }
 
 void GC_BeginLoading() { g_GCAllocGeneration = 4; }

@@ -45,6 +45,8 @@ QkObjectBase* Instance_GetPrototype() {
   return g_InstancePrototype;
 }
 
+void Instance_ResetPrototype() { g_InstancePrototype = nullptr; }
+
 // ---- Construction and teardown ------------------------------------------------------
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists)
@@ -407,6 +409,8 @@ float Object_GetDrawDepth(QkObjectBase* object) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(CInstance, i_slotcache) == sizeof(QkObjectBase), "SlotCache_OfInstance finds it there");
+static_assert(offsetof(CInstance, m_objectKind) >= 64 && offsetof(CInstance, i_objindex) + sizeof(int32_t) <= 192,
+              "the kind, the slot cache and the walk fields share two cache lines");
 #pragma GCC diagnostic pop
 
 RValue* CInstance::FindSlotCaching(int32_t id, uint32_t* layout, int32_t* position) {

@@ -107,7 +107,8 @@ struct OrientedBox {
   OrientedPoint p[4];  // left-top, right-top, right-bottom, left-bottom
 };
 
-class CInstance : public QkObjectBase {
+// Aligned to a cache line so that the fields the walks touch keep their two lines.
+class alignas(64) CInstance : public QkObjectBase {
  public:
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists);
   ~CInstance() override;
@@ -199,7 +200,8 @@ class CInstance : public QkObjectBase {
   void ForgetSlotCache();
 
   // Fields after the base part: first what every event walk and compiled
-  // variable access touches, so that they share as few cache lines as possible.
+  // variable access touches; with the base's kind they share the instance's
+  // second and third cache lines (instance.cpp checks it).
   SlotCache i_slotcache;  // first: see SlotCache_OfInstance
   uint64_t i_eventstamp;
   uint32_t i_flags;
@@ -286,3 +288,5 @@ extern float g_GlobalDrawDepth;
 
 // The shared "[[Instance]]" prototype of all instances (made on first use).
 QkObjectBase* Instance_GetPrototype();
+// Forgets the prototype when a game's roots go (the collector frees it with them).
+void Instance_ResetPrototype();

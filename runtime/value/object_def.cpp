@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
+#include "runtime/platform/bucket.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
@@ -283,9 +285,57 @@ uint64_t g_InstanceListEdits = 0;
 
 namespace {
 
+// List nodes come from blocks of consecutive nodes, so that a walk over
+// instances made one after another reads its nodes in address order (the
+// hardware fetches ahead) instead of chasing nodes strewn over the heap. A
+// freed node is reused first; blocks stay for the life of the process. An
+// instance may be torn down on the collector's thread, hence the lock.
+struct alignas(32) PooledNode {
+  ObjectInstanceNode node;
+};
+constexpr int32_t kNodesPerBlock = 1024;
+std::mutex g_NodePoolLock;
+PooledNode* g_NodeBlocks = nullptr;     // linked through their first entry
+PooledNode* g_NodeFree = nullptr;       // linked through node.next
+PooledNode* g_NodeBlockNext = nullptr;  // unused part of the newest block
+int32_t g_NodeBlockLeft = 0;
+
+ObjectInstanceNode* NodeAlloc() {
+  std::lock_guard<std::mutex> guard(g_NodePoolLock);
+  PooledNode* p = g_NodeFree;
+  if (p != nullptr) {
+    Pool_Unpoison(p, sizeof(PooledNode));
+    g_NodeFree = reinterpret_cast<PooledNode*>(p->node.next);
+  } else {
+    if (g_NodeBlockLeft == 0) {
+      void* block = MemoryManager::AllocAligned(sizeof(PooledNode) * kNodesPerBlock, alignof(PooledNode), __FILE__,
+                                                __LINE__, false);
+      if (block == nullptr) return nullptr;
+      // The first entry links the blocks, which keeps every block reachable.
+      auto* first = static_cast<PooledNode*>(block);
+      first->node.next = reinterpret_cast<ObjectInstanceNode*>(g_NodeBlocks);
+      g_NodeBlocks = first;
+      g_NodeBlockNext = first + 1;
+      g_NodeBlockLeft = kNodesPerBlock - 1;
+    }
+    p = g_NodeBlockNext++;
+    --g_NodeBlockLeft;
+  }
+  return &p->node;
+}
+
+void NodeFree(ObjectInstanceNode* node) {
+  std::lock_guard<std::mutex> guard(g_NodePoolLock);
+  auto* p = reinterpret_cast<PooledNode*>(node);
+  p->node.next = reinterpret_cast<ObjectInstanceNode*>(g_NodeFree);
+  g_NodeFree = p;
+  // A node used after its instance left the list is still caught.
+  Pool_Poison(p, sizeof(PooledNode));
+}
+
 void ListAppend(ObjectInstanceList& list, CInstance* instance) {
   ++g_InstanceListEdits;
-  auto* node = static_cast<ObjectInstanceNode*>(MemoryManager::Alloc(sizeof(ObjectInstanceNode), __FILE__, __LINE__, true));
+  ObjectInstanceNode* node = NodeAlloc();
   if (node == nullptr) return;
   node->instance = instance;
   node->next = nullptr;
@@ -314,7 +364,7 @@ void ListRemove(ObjectInstanceList& list, CInstance* instance) {
   }
   if (n->prev != nullptr) n->prev->next = n->next; else list.head = n->next;
   if (n->next != nullptr) n->next->prev = n->prev; else list.tail = n->prev;
-  MemoryManager::Free(n);
+  NodeFree(n);
   --list.count;
 }
 
@@ -322,7 +372,7 @@ void ListEmpty(ObjectInstanceList& list) {
   ++g_InstanceListEdits;
   for (ObjectInstanceNode* n = list.head; n != nullptr;) {
     ObjectInstanceNode* next = n->next;
-    MemoryManager::Free(n);
+    NodeFree(n);
     n = next;
   }
   list = ObjectInstanceList{};

@@ -15,7 +15,10 @@
 #include "runtime/value/qk_object.h"
 #include "runtime/value/rvalue.h"
 
-constexpr int32_t kSlotCacheSize = 8;
+// Six: with the cache's header, the instance's walk fields and the object
+// header's kind, everything the step walk and compiled access touch fits two
+// cache lines (instance.cpp checks it).
+constexpr int32_t kSlotCacheSize = 6;
 
 // Layout numbers are never reused, so a call site's remembered number can
 // never name a different layout. 0: none assigned yet; 1: the layout shared by

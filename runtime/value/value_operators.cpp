@@ -413,13 +413,16 @@ void StringBuilder_Append(StringBuilder* builder, const char* text) {
 
 void StringBuilder_AppendValue(StringBuilder* builder, const RValue* value) {
   int capacity = 256;
-  auto* buffer = static_cast<char*>(MemoryManager::Alloc(size_t(capacity), __FILE__, __LINE__, false));
-  if (buffer == nullptr) return;
-  buffer[0] = '\0';
-  char* cursor = buffer;
-  RValue_AppendText(&cursor, &buffer, &capacity, value);
-  StringBuilder_Append(builder, buffer);
-  MemoryManager::Free(buffer);
+  // Freed also when the text form raises (an unset value) and unwinds past here.
+  struct Buffer {
+    char* text;
+    ~Buffer() { MemoryManager::Free(text); }
+  } buffer{static_cast<char*>(MemoryManager::Alloc(size_t(capacity), __FILE__, __LINE__, false))};
+  if (buffer.text == nullptr) return;
+  buffer.text[0] = '\0';
+  char* cursor = buffer.text;
+  RValue_AppendText(&cursor, &buffer.text, &capacity, value);
+  StringBuilder_Append(builder, buffer.text);
 }
 
 void StringBuilder_Free(StringBuilder* builder) {
@@ -428,16 +431,23 @@ void StringBuilder_Free(StringBuilder* builder) {
 }
 
 void RValue_ThrowTypeError(const char* op, const RValue* lhs, const RValue* rhs) {
-  StringBuilder left{nullptr, 0, 0};
-  StringBuilder right{nullptr, 0, 0};
-  StringBuilder_AppendValue(&left, lhs);
-  StringBuilder_AppendValue(&right, rhs);
   char message[1024];
-  std::snprintf(message, sizeof message, "invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op,
-                left.text != nullptr ? left.text : "", int(RValue_Kind(lhs)), right.text != nullptr ? right.text : "",
-                int(RValue_Kind(rhs)));
-  // The texts go before raising: the error unwinds past this frame.
-  StringBuilder_Free(&left);
-  StringBuilder_Free(&right);
+  {
+    // Both texts are freed before raising, and also when forming the right one
+    // raises first (an unset operand).
+    struct Texts {
+      StringBuilder left{nullptr, 0, 0};
+      StringBuilder right{nullptr, 0, 0};
+      ~Texts() {
+        StringBuilder_Free(&left);
+        StringBuilder_Free(&right);
+      }
+    } texts;
+    StringBuilder_AppendValue(&texts.left, lhs);
+    StringBuilder_AppendValue(&texts.right, rhs);
+    std::snprintf(message, sizeof message, "invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op,
+                  texts.left.text != nullptr ? texts.left.text : "", int(RValue_Kind(lhs)),
+                  texts.right.text != nullptr ? texts.right.text : "", int(RValue_Kind(rhs)));
+  }
   Code_ErrorText(message);
 }

@@ -2,6 +2,8 @@
 // destruction during a step, instances created during a pass, alarms, the
 // outside-room event, and frame timing bookkeeping.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "run_fixture.h"
 
@@ -77,6 +79,36 @@ TEST_F(RunTrace, InstanceChangedDuringTheStepPassRunsItsNewObjectsStep) {
   On("a.step", [](CInstance*) {});
   Run_Frame();
   EXPECT_EQ(Take(), (Lines{"a.begin:100001", "a.step:100001", "p.step:100003", "b.step:100002", "a.end:100001"}));
+}
+
+// A walk over more instances than it fetches ahead: destroying, changing and
+// creating instances just ahead of the walk leaves exactly the expected Steps
+// (the walk's look-ahead follows every list change).
+TEST_F(RunTrace, ChangesJustAheadOfALongWalkLeaveExactlyTheExpectedSteps) {
+  Start(runtest::DefaultGame());
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 22; ++i) ids.push_back(IdOf(Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, i, 0)));
+  Take();
+  On("a.step", [&](CInstance* self) {
+    if (IdOf(self) == 100002) {
+      Instance_Destroy(CInstance_Find(ids[1]));
+      Instance_ChangeObject(CInstance_Find(ids[2]), runtest::OBJ_B, false);
+      Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, 0, 0);
+      Instance_Destroy(CInstance_Find(ids[4]));
+    }
+    if (IdOf(self) == ids[6]) Instance_Destroy(CInstance_Find(ids[12]));
+  });
+  Run_Frame();
+  Lines steps;
+  for (const std::string& line : Take()) {
+    if (line.find(".step:") != std::string::npos && line.rfind("p.", 0) != 0) steps.push_back(line);
+  }
+  Lines expected = {"a.step:100001", "a.step:100002"};
+  for (int i = 0; i < 22; ++i) {
+    if (i == 1 || i == 4 || i == 12) continue;
+    expected.push_back((i == 2 ? "b.step:" : "a.step:") + std::to_string(ids[i]));
+  }
+  EXPECT_EQ(steps, expected);
 }
 
 TEST_F(RunTrace, RoomChangeAskedDuringTheStepPassStopsTheRestOfIt) {

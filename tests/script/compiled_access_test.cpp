@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +159,80 @@ TEST_F(CompiledAccess, MemberReadsAndWritesMatchTheFullPathForEveryKind) {
         RValue_Free(&b);
       }
     }
+  }
+}
+
+// The in-place compound assignments against the same steps on the full path
+// (read, value operator, write): for every kind a slot can hold (or none) and
+// every operand kind, the slot ends the same and the same error is raised.
+TEST_F(CompiledAccess, InPlaceUpdatesMatchReadOperateWriteForEveryKind) {
+  const int32_t id = Variable_GetOrAddId("compiled_access_update");
+  const VariableRef ref{"compiled_access_update", id};
+  std::vector<const Held*> slotStates = {nullptr};
+  for (const Held& h : kEveryKind) slotStates.push_back(&h);
+  struct Update {
+    const char* name;
+    std::function<void(CInstance*, const RValue*)> inPlace;
+    std::function<void(RValue*, const RValue*)> op;  // on the value read, with the operand
+  };
+  const std::vector<Update> updates = {
+      {"+= operand", [&](CInstance* self, const RValue* operand) { Kwl_AddSelfVar(self, ref, operand); },
+       [](RValue* v, const RValue* operand) { RValue_AddAssign(v, operand); }},
+      {"+= 1", [&](CInstance* self, const RValue*) { Kwl_AddSelfVarInt(self, ref, 1); },
+       [](RValue* v, const RValue*) { RValue_AddAssignInt(v, 1); }},
+      {"+= 0.25", [&](CInstance* self, const RValue*) { Kwl_AddSelfVarReal(self, ref, 0.25); },
+       [](RValue* v, const RValue*) { RValue_AddAssignReal(v, 0.25); }},
+      {"*= -1", [&](CInstance* self, const RValue*) { Kwl_MulSelfVarReal(self, ref, -1); },
+       [](RValue* v, const RValue*) {
+         KwlValue product;  // holds a counted copy of v even when the operator raises
+         RValue_MulReal(&product, v, -1);
+         RValue_Assign(v, &product);
+       }},
+      {"= 1000", [&](CInstance* self, const RValue*) { Kwl_SetSelfVarReal(self, ref, 1000); },
+       [](RValue* v, const RValue*) {
+         RValue_Free(v);
+         *v = Real(1000);
+       }},
+  };
+  for (bool instance : {false, true}) {
+    for (const Held* inSlot : slotStates) {
+      for (const Update& update : updates) {
+        for (Held operandKind : {Held::Real, Held::Int32, Held::String, Held::Undefined}) {
+          const std::string where = std::string(instance ? "instance" : "struct") + ", slot " +
+                                    (inSlot ? std::to_string(int(*inSlot)) : "missing") + ", " + update.name +
+                                    ", operand " + std::to_string(int(operandKind));
+          auto [fast, full] = Twins(instance, id, inSlot);
+          RValue operand = ValueOf(operandKind, 4);
+          const std::string fastError = ErrorOf([&] { update.inPlace(Instance_FromObject(fast), &operand); });
+          const std::string fullError = ErrorOf([&] {
+            RValue v = Undef();
+            struct Release {
+              RValue* v;
+              ~Release() { RValue_Free(v); }
+            } release{&v};
+            Variable_GetFromObject(full, id, INT_MIN, &v, false, false);
+            update.op(&v, &operand);
+            Variable_SetOnObject(full, id, INT_MIN, &v);
+          });
+          EXPECT_EQ(fastError, fullError) << where;
+          EXPECT_EQ(Describe(fast->FindSlot(id)), Describe(full->FindSlot(id))) << where;
+          RValue_Free(&operand);
+        }
+      }
+    }
+  }
+  // A peek reads what a copy would, without one for plain values.
+  for (const Held* inSlot : slotStates) {
+    auto [fast, full] = Twins(true, id, inSlot);
+    RValue scratch = Undef(), copy = Undef();
+    const RValue* peeked = Kwl_PeekSelfVar(Instance_FromObject(fast), ref, &scratch);
+    Kwl_GetSelfVar(Instance_FromObject(full), ref, &copy);
+    EXPECT_EQ(Describe(peeked), Describe(&copy)) << (inSlot ? int(*inSlot) : -1);
+    if (inSlot != nullptr && (*inSlot == Held::Real || *inSlot == Held::Int64)) {
+      EXPECT_EQ(peeked, fast->FindSlot(id));
+    }
+    RValue_Free(&scratch);
+    RValue_Free(&copy);
   }
 }
 
@@ -321,6 +396,15 @@ TEST_F(CompiledAccess, ManagedInstancesRefusePlainWritesWhileReadOnly) {
   EXPECT_EQ(ErrorOf([&] { Kwl_SetSelfVar(managed, score, &two); }),
             "Writing to variable 'compiled_access_score' in managed object '<undefined>' which is read-only. "
             "read-only for the test");
+  EXPECT_EQ(Instance_AsObject(managed)->FindSlot(score.id)->real, 1.0);
+  // The in-place updates of compiled code check the same way.
+  const std::string refused =
+      "Writing to variable 'compiled_access_score' in managed object '<undefined>' which is read-only. "
+      "read-only for the test";
+  EXPECT_EQ(ErrorOf([&] { Kwl_AddSelfVar(managed, score, &two); }), refused);
+  EXPECT_EQ(ErrorOf([&] { Kwl_AddSelfVarInt(managed, score, 1); }), refused);
+  EXPECT_EQ(ErrorOf([&] { Kwl_SetSelfVarReal(managed, score, 5); }), refused);
+  EXPECT_EQ(ErrorOf([&] { Kwl_MulSelfVarReal(managed, score, -1); }), refused);
   EXPECT_EQ(Instance_AsObject(managed)->FindSlot(score.id)->real, 1.0);
   g_RollbackReadOnlyReason = "No error";
 }

@@ -114,6 +114,11 @@ TEST_F(ValueOperators, InPlaceOperatorsKindByKind) {
   auto N64 = [](int64_t n) { return [n] { return I64(n); }; };
   auto U = [] { return Undef(); };
   auto P = [] { return Ptr(reinterpret_cast<void*>(0x10)); };
+  auto Unset = [] {
+    RValue v = Undef();
+    v.kind = VALUE_UNSET;
+    return v;
+  };
   Row rows[] = {
       // +=
       {"real += real", RValue_AddAssign, R(1.5), R(2), Real(3.5)},
@@ -131,6 +136,9 @@ TEST_F(ValueOperators, InPlaceOperatorsKindByKind) {
       {"undefined += real", RValue_AddAssign, U, R(1),
        Error("invalid type for += lhs=undefined (type=5), rhs=1 (type=0)")},
       {"real += bad text", RValue_AddAssign, R(1), S("abc"), Error("unable to convert string \"abc\" to number")},
+      // The unset operand's text form raises first; the texts formed so far are freed.
+      {"ptr -= unset", RValue_SubAssign, P, Unset, Error("STRING argument is unset")},
+      {"unset += real", RValue_AddAssign, Unset, R(1), Error("STRING argument is unset")},
       // -=
       {"string -= real", RValue_SubAssign, S("10"), R(3), Real(7)},
       {"string -= string", RValue_SubAssign, S("10"), S("4"), Real(6)},
