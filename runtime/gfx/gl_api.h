@@ -88,6 +88,7 @@
   X(DeleteFramebuffers, void (*)(GLsizei, const GLuint*))                                              \
   X(BindFramebuffer, void (*)(GLenum, GLuint))                                                         \
   X(FramebufferTexture2D, void (*)(GLenum, GLenum, GLenum, GLuint, GLint))                             \
+  X(BlitFramebuffer, void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum)) \
   X(CheckFramebufferStatus, GLenum (*)(GLenum))                                                        \
   X(GenRenderbuffers, void (*)(GLsizei, GLuint*))                                                      \
   X(DeleteRenderbuffers, void (*)(GLsizei, const GLuint*))                                             \
@@ -98,6 +99,11 @@
   X(DrawBuffer, void (*)(GLenum))                                                                      \
   X(DrawBuffers, void (*)(GLsizei, const GLenum*))                                                     \
   X(GetFramebufferAttachmentParameteriv, void (*)(GLenum, GLenum, GLenum, GLint*))
+
+// Entries of later versions, used only when the capabilities say so: a missing
+// one leaves its do-nothing stand-in and does not fail the load.
+#define ORV_GL_OPTIONAL_FUNCTIONS(X)                                                                   \
+  X(BufferStorage, void (*)(GLenum, GLsizeiptr, const void*, GLbitfield))
 
 // Before a context is loaded every entry does nothing (and answers zero), so
 // code that runs without a device never calls through a null pointer.
@@ -113,6 +119,7 @@ struct GLNoOp<R (*)(A...)> {
 struct GLFunctions {
 #define ORV_GL_MEMBER(name, type) std::type_identity_t<type> name = &GLNoOp<std::type_identity_t<type>>::Call;
   ORV_GL_FUNCTIONS(ORV_GL_MEMBER)
+  ORV_GL_OPTIONAL_FUNCTIONS(ORV_GL_MEMBER)
 #undef ORV_GL_MEMBER
 };
 

@@ -132,6 +132,9 @@ void DetectCapabilitiesFrom(const char* version, const char* glsl, const char* e
     c.vbos = false;
   }
   if (!IsVersionAtLeast(2, 0)) c.npot = false;
+  // Version strings of GL ES contexts also read as 3.x, but ES names these entries apart.
+  const bool es = version != nullptr && std::strstr(version, "OpenGL ES") != nullptr;
+  c.bufferStorage = !es && (IsVersionAtLeast(4, 4) || HasExtension(extensions, "GL_ARB_buffer_storage"));
 
   if (IsVersionAtLeast(3, 0) || HasExtension(extensions, "GL_OES_packed_depth_stencil") ||
       HasExtension(extensions, "GL_EXT_packed_depth_stencil") || HasExtension(extensions, "WEBGL_depth_texture")) {

@@ -46,6 +46,8 @@ struct GLCapabilities {
   char glslVersion[64] = "0";
   int32_t maxTextureSize = 2048;
   bool vbos = true;
+  // Buffers mapped once for good (GL 4.4, or the extension).
+  bool bufferStorage = false;
   bool npot = true;
   bool depthTextures = true;
   bool packedDepthStencil = false;

@@ -5,9 +5,11 @@
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/pixel_transfer.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_draw.h"
@@ -15,6 +17,7 @@
 #include "runtime/gfx/view_camera.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/window.h"
 #include "runtime/script/code_error.h"
 
 int32_t g_ApplicationSurface = kNoApplicationSurface;
@@ -457,6 +460,23 @@ void GR_Surface_Draw_Tiled(int32_t id, bool horizontal, bool vertical, uint32_t 
   if (const Surface* s = GR_Surface_Get(id)) {
     GR_Texture_Draw_Tiled(s->colourTexture, horizontal, vertical, colour, xo, yo, x, y, xs, ys, rl, rt, rw, rh, alpha);
   }
+}
+
+bool GR_Surface_CopyToBackBuffer(int32_t id, int32_t x, int32_t y) {
+  Graphics::Flush();
+  const Texture* t = GR_Surface_GetDeviceTexture(id);
+  if (t == nullptr || !t->HasFramebuffer() || !GLApi_Loaded() || g_GLCaps.major < 3) return false;
+  if (!Graphics::IsBackBufferTarget() || (g_States.GetRenderState(kRS_ColourWriteEnable) & 0xF) != 0xF) return false;
+  // Surface rows are stored top down and the back buffer's bottom up, so the copy
+  // turns the rows over. The scissor applies to a copy as to a draw.
+  // The texture can be larger than the surface; the surface is its top-left part.
+  const int32_t w = GR_Surface_GetWidth(id), h = GR_Surface_GetHeight(id);
+  const int32_t windowHeight = Window_GetHeight();
+  g_GL.BindFramebuffer(GL_READ_FRAMEBUFFER, t->framebuffer);
+  g_GL.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  g_GL.BlitFramebuffer(0, 0, w, h, x, windowHeight - y, x + w, windowHeight - y - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  g_GL.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
 }
 
 uint8_t* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -85,6 +85,13 @@ void GR_Surface_Draw_Tiled(int32_t id, bool horizontal, bool vertical, uint32_t 
                            float x, float y, float xScale, float yScale, float regionLeft, float regionTop,
                            float regionWidth, float regionHeight, float alpha);
 
+// Copies the whole surface onto the back buffer with its top-left corner at
+// window pixel (x, y), as a blend-free 1:1 draw of it would; false (nothing done)
+// when a plain copy cannot stand in for that draw (another target is current,
+// channels are masked, no device copy). Callers switch blending and shaders off
+// first: the copy does neither.
+bool GR_Surface_CopyToBackBuffer(int32_t id, int32_t x, int32_t y);
+
 // ---- read-back ----
 // A new width x height x 4 block (rows top down; memory manager, caller frees)
 // holding that rectangle of the surface, transparent black outside it. Null when

@@ -307,7 +307,12 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
       left = (float(w) - dw) * 0.5f;
     }
   }
-  GR_Surface_Draw_Stretched(surface, 0xFFFFFF, float(x) + left, float(y) + top, dw, dh, 1.0f);
+  const float px = float(x) + left, py = float(y) + top;
+  // Unscaled at whole pixels with blending and shaders off, the draw is a plain
+  // copy, which costs the device about half as much as a textured pass.
+  const bool plainCopy = resetStates && dw == sw && dh == sh && px == float(int32_t(px)) && py == float(int32_t(py)) &&
+                         GR_Surface_CopyToBackBuffer(surface, int32_t(px), int32_t(py));
+  if (!plainCopy) GR_Surface_Draw_Stretched(surface, 0xFFFFFF, px, py, dw, dh, 1.0f);
   Graphics::Flush();
   if (resetStates) {
     g_States.ApplyAllStates();

@@ -58,6 +58,26 @@ TEST_F(CapabilityTest, TwoOneWithoutFloatExtensionsHasOnlyTheTwoBasicFormats) {
   EXPECT_FALSE(Graphics::IsSurfaceFormatSupported(12));
 }
 
+TEST_F(CapabilityTest, BuffersMappedForGoodNeedFourFourOrTheExtension) {
+  struct Case {
+    const char* version;
+    const char* extensions;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"4.5 (Compatibility Profile) Mesa 22.3.6", "", true},
+      {"4.4.0 NVIDIA", "", true},
+      {"4.3.0", "", false},
+      {"3.3.0", "GL_ARB_sync GL_ARB_buffer_storage", true},
+      {"3.3.0", "GL_ARB_buffer_storage_extra", false},  // a longer name is not the extension
+      {"OpenGL ES 3.2 Mesa", "GL_ARB_buffer_storage GL_ARB_sync", false},
+  };
+  for (const Case& c : cases) {
+    Graphics::DetectCapabilitiesFrom(c.version, "3.30", c.extensions, Refuse);
+    EXPECT_EQ(g_GLCaps.bufferStorage, c.expected) << c.version << " / " << c.extensions;
+  }
+}
+
 TEST_F(CapabilityTest, AnisotropyNeedsTheExtensionAndAnAcceptedProbe) {
   Graphics::DetectCapabilitiesFrom("4.5", "4.50", "GL_EXT_texture_filter_anisotropic", Refuse);
   EXPECT_FALSE(g_GLCaps.anisotropic);

@@ -331,6 +331,51 @@ TEST_F(GLTest, FlushOfAnEmptyBatchStillSendsDirtyStates) {
   Graphics::Flush();
 }
 
+// Streamed draws are written one after another through the stream buffer, which
+// is replaced when full, and a draw larger than the buffer grows it. Every draw
+// must still show its own vertices.
+TEST_F(GLTest, StreamedDrawsStayRightAcrossTheReplacementsOfTheStream) {
+  const int32_t texture = FourColourTexture();
+  WarmBatch();
+  auto cellColour = [](int i) { return 0xFF000000u | uint32_t(i * 37 % 256) << 16 | uint32_t(255 - i * 5) << 8 | 0x40u; };
+  constexpr int kRounds = 30;  // about 5.8 MB of vertices: the 4 MB stream is replaced once
+  for (int i = 0; i < kRounds; ++i) {
+    // A big batch (192,000 bytes) whose last quad marks cell i, then a textured
+    // quad (another layout, so each is a draw of its own) in the row below.
+    for (int q = 0; q < 1999; ++q) SolidQuad(-50, -50, -40, -40, kWhite);
+    const float x = float(i % 20 * 16), y = float(i / 20 * 16);
+    SolidQuad(x, y, x + 8, y + 8, cellColour(i));
+    ASSERT_TRUE(GR_Texture_Draw_Stretched(texture, 0xFFFFFF, x, y + 100, 8, 8, 1.0f));
+  }
+  Graphics::Flush();
+  for (int i = 0; i < kRounds; ++i) {
+    const int x = i % 20 * 16, y = i / 20 * 16;
+    EXPECT_EQ(Pixel(x + 4, y + 4), cellColour(i)) << "round " << i;
+    EXPECT_EQ(Pixel(x + 1, y + 101), kRed) << "round " << i;
+    EXPECT_EQ(Pixel(x + 6, y + 106), kWhite) << "round " << i;
+  }
+  // One draw larger than the stream (4.8 MB).
+  std::vector<VertexPC> big(300000, VertexPC{-50, -50, 0, kWhite});
+  const VertexPC last[6] = {{200, 200, 0, kGreen}, {220, 200, 0, kGreen}, {220, 220, 0, kGreen},
+                            {220, 220, 0, kGreen}, {200, 220, 0, kGreen}, {200, 200, 0, kGreen}};
+  std::memcpy(&big[big.size() - 6], last, sizeof last);
+  Graphics::DrawPrimitives(kPrimTriangleList, int32_t(big.size()), 0, big.data(), kLayoutPositionColour);
+  EXPECT_EQ(Pixel(210, 210), kGreen);
+  // Where buffers can be mapped for good, a streamed draw maps nothing.
+  if (g_GLCaps.bufferStorage) {
+    InstallCounters();
+    for (int i = 0; i < 4; ++i) {
+      SolidQuad(0, 0, 4, 4, kRed);
+      GR_Texture_Draw_Stretched(texture, 0xFFFFFF, 0, 0, 4, 4, 1.0f);
+    }
+    Graphics::Flush();
+    EXPECT_EQ(g_calls.count[kDrawArrays], 8);
+    EXPECT_EQ(g_calls.count[kMapBufferRange], 0);
+    RemoveCounters();
+  }
+  GR_Texture_Free(texture);
+}
+
 TEST_F(GLTest, FrozenVertexBufferDrawsFromItsGLBuffer) {
   const VertexPC quad[6] = {{60, 60, 0, kGreen}, {80, 60, 0, kGreen}, {80, 80, 0, kGreen},
                             {80, 80, 0, kGreen}, {60, 80, 0, kGreen}, {60, 60, 0, kGreen}};

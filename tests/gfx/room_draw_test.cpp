@@ -17,6 +17,7 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_groups.h"
@@ -300,6 +301,66 @@ TEST_F(RoomDrawTest, WithTheApplicationSurfaceOffTheRoomDrawsStraightToTheWindow
   EXPECT_TRUE(g_ApplicationSurfaceInUse);
   EXPECT_TRUE(GR_Surface_Exists(g_ApplicationSurface));
   EXPECT_EQ(WindowRGBA(100, 100), kBlue);
+}
+
+// The application surface reaches the window by a plain copy when that is what
+// the draw would do, and by the textured draw otherwise; the window must look the
+// same either way: rows the right way up, blending off (a half-covered pixel
+// shows the surface's own colour, not a mix with the window's), write masks and
+// stretching honoured by falling back to the draw.
+TEST_F(RoomDrawTest, TheApplicationSurfaceReachesTheWindowTheSameByCopyAndByDraw) {
+  constexpr int W = gfxtest::kWidth, H = gfxtest::kHeight;
+  struct Case {
+    const char* what;
+    uint32_t writeMask;  // colour write enable during the post-draw pass
+    int32_t surfaceWidth, surfaceHeight;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"same size, every channel written", 0xF, W, H, true},
+      {"red not written: the window keeps its clear colour's red", 0xE, W, H, false},
+      {"half-size surface: stretched by the draw", 0xF, W / 2, H / 2, false},
+  };
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Room& r = b.add_room(0, "room0", W, H);
+  r.place(0, 0, 0);
+  Start(b);
+  // The window is cleared with its colour before the room is drawn.
+  const uint32_t clearRed = Window_GetColour() & 0xFF;
+  gfxtest::InstallCounters();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Trace().actions[0] = [](CInstance*) {
+      // The room never clears the surface: the event does, then draws (room pixels).
+      GR_Draw_Clear(0x00000000u);
+      GR_Draw_SetAlpha(1);
+      GR_Draw_SetColour(0x0000FF);
+      GR_Draw_Rectangle(false, 0, 0, 9, 9);
+      GR_Draw_SetColour(0xFF0000);
+      GR_Draw_Rectangle(false, W - 10, H - 10, W - 1, H - 1);
+      GR_Draw_SetColour(0x00FF00);
+      GR_Draw_SetAlpha(0.5f);
+      GR_Draw_Rectangle(false, 0, 40, W / 2, H - 1);
+      GR_Draw_SetAlpha(1);
+    };
+    Trace().actions[77] = [&c](CInstance*) { g_States.SetRenderState(kRS_ColourWriteEnable, c.writeMask); };
+    Trace().actions[64] = [](CInstance*) { g_States.SetRenderState(kRS_ColourWriteEnable, 0xF); };
+    g_RoomDraw.pendingResize = true;
+    g_RoomDraw.pendingWidth = c.surfaceWidth;
+    g_RoomDraw.pendingHeight = c.surfaceHeight;
+    gfxtest::g_calls.Reset();
+    Draw();
+    EXPECT_EQ(gfxtest::g_calls.count[gfxtest::kBlitFramebuffer], c.copied ? 1 : 0);
+    const uint32_t red = (c.writeMask & 1) != 0 ? 0 : clearRed << 24;  // the red of the surface's own pixels is 0 but for its red block
+    EXPECT_EQ(WindowRGBA(2, 2), (c.writeMask & 1) != 0 ? kRed : (red | 0x000000FFu));
+    EXPECT_EQ(WindowRGBA(W - 3, H - 3), red | kBlue);
+    // The surface holds green at half alpha over transparent black; the window's
+    // colour must not be mixed in.
+    const uint32_t half = WindowRGBA(104, 104);
+    EXPECT_NEAR(int(half >> 16 & 0xFF), 127, 1);
+    EXPECT_EQ(half & 0xFF00FFFFu, red | 0xFFu);
+  }
+  gfxtest::RemoveCounters();
 }
 
 TEST(CameraCache, ARepeatedRectangleIsCopiedAndTheOldestSlotMakesRoom) {
