@@ -5,4 +5,22 @@ ORV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvolith-ccache}"
 export CCACHE_BASEDIR="$ORV_ROOT"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-ORV_JOBS="${ORV_JOBS:-$(nproc)}"
+export ORV_JOBS="${ORV_JOBS:-$(nproc)}"
+# The test programs share a precompiled header; these let ccache reuse what
+# includes it.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+
+# Configures the test tree: clang with AddressSanitizer and UBSan, the tests, tools
+# and fuzz programs built once from the same objects. The runtime is optimised
+# (the tests spend their time in it); everything else builds at -O0 with line
+# tables only, which saves most of the compile time. A tree that another compiler
+# configured is configured anew.
+orv_configure_test_tree() {
+  local build=$1
+  if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+  fi
+  CC=clang CXX=clang++ cmake -S "$ORV_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DORV_FUZZ=ON -DORV_FAST_LINK=ON -DORV_RUNTIME_FLAGS=-O1 \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O0 -gline-tables-only" >/dev/null
+}

@@ -139,7 +139,7 @@ void* CBucketBase::Alloc(bool clear) {
 }
 
 void CBucketBase::PushFree(void* element) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORV_ASAN)
   // A plain read of a poisoned (already free) element makes the sanitizer report
   // the double free here instead of letting it corrupt the free list.
   (void)*static_cast<volatile const char*>(element);

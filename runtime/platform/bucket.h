@@ -8,10 +8,11 @@
 #include <cstdint>
 
 #include "runtime/platform/rwlock.h"
+#include "runtime/platform/sanitizer.h"
 
 // Under AddressSanitizer free elements and block slack are poisoned so that
 // use-after-free and overflows into pooled memory are still caught.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORV_ASAN)
 #include <sanitizer/asan_interface.h>
 inline void Pool_Poison(const void* p, size_t n) { __asan_poison_memory_region(p, n); }
 inline void Pool_Unpoison(const void* p, size_t n) { __asan_unpoison_memory_region(p, n); }

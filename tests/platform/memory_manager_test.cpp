@@ -1,4 +1,5 @@
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -482,7 +483,7 @@ TEST_F(MemoryManagerTest, ValidateFreeListStopsOnAnEntryOutsideEveryBlock) {
       "corrupt pool free list entry");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORV_ASAN)
 TEST_F(MemoryManagerTest, SanitizerSeesUseAfterFreeOfPooledMemory) {
   ThreadsafeDeathTests style;
   EXPECT_DEATH(
