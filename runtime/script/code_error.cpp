@@ -22,6 +22,19 @@ bool g_VariableTablesReady = false;
 constexpr size_t kMessageSize = 1024;
 }  // namespace
 
+namespace {
+
+// A null format reads as empty.
+void FormatMessage(char (&message)[kMessageSize], const char* format, va_list args) {
+  if (format == nullptr) {
+    message[0] = '\0';
+    return;
+  }
+  std::vsnprintf(message, sizeof message, format, args);
+}
+
+}  // namespace
+
 void Code_SetVariableTablesReady(bool ready) { g_VariableTablesReady = ready; }
 bool Code_VariableTablesReady() { return g_VariableTablesReady; }
 
@@ -34,7 +47,7 @@ void Code_Error(const char* format, ...) {
   char message[kMessageSize];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format != nullptr ? format : "", args);
+  FormatMessage(message, format, args);
   va_end(args);
   if (!g_CodeErrorSwallow) Code_ReportError(message);
 }
@@ -59,7 +72,7 @@ void Code_FatalError(VMExec* frame, const char* format, ...) {
   char message[kMessageSize];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format != nullptr ? format : "", args);
+  FormatMessage(message, format, args);
   va_end(args);
   if (!g_CodeErrorSwallow) Code_ReportError(message);
   std::exit(-1);
@@ -72,7 +85,7 @@ void Code_Warning(const char* format, ...) {
   char message[kMessageSize];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format != nullptr ? format : "", args);
+  FormatMessage(message, format, args);
   va_end(args);
   if (g_WarningsAreErrors) {
     Code_ErrorText(message);
@@ -85,7 +98,7 @@ void Code_ExtensionPrint(const char* format, ...) {
   char message[kMessageSize];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format != nullptr ? format : "", args);
+  FormatMessage(message, format, args);
   va_end(args);
   g_Console->Output("%s", message);
 }

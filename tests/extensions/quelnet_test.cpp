@@ -359,14 +359,14 @@ void ConsolePrint(const char* format, ...) {
 TEST_F(QuelnetTest, LogsThroughTheRunnerConsole) {
   std::string& captured = g_console;
   captured.clear();
-  void* table[100] = {};
-  table[1] = reinterpret_cast<void*>(&ConsolePrint);
-  lib.initialise(table, sizeof table);
+  QkRunnerInterface table{};
+  table.Console_Print = &ConsolePrint;
+  lib.initialise(&table, sizeof table);
   orvtest::LoopbackServer server;
   ASSERT_EQ(lib.connect("127.0.0.1", server.refusing_port()), 1.0);
   EXPECT_EQ(PollUntilEvent(), kClosed);
-  void* none[100] = {};
-  lib.initialise(none, sizeof none);  // no printer: quiet again
+  const QkRunnerInterface none{};
+  lib.initialise(&none, sizeof none);  // no printer: quiet again
   EXPECT_NE(captured.find("quelnet: connecting to 127.0.0.1:"), std::string::npos) << captured;
   EXPECT_NE(captured.find("closed (2)"), std::string::npos) << captured;
 }

@@ -328,11 +328,12 @@ TEST(JobManager, ManyThreadsAddingWhileWorkersComeAndGo) {
 }
 
 TEST(JobManager, JobIdsGrowAcrossManagers) {
+  // Declared first so that it outlives the workers that increment it.
+  std::atomic<int> count{0};
   JobManager a;
   a.InitWithWorkers(1);
   JobManager b;
   b.InitWithWorkers(1);
-  std::atomic<int> count{0};
   const int64_t first = a.AddJob(Increment, nullptr, &count, -1, nullptr, 0, true);
   const int64_t second = b.AddJob(Increment, nullptr, &count, -1, nullptr, 0, true);
   EXPECT_GT(second, first);

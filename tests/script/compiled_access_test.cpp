@@ -201,7 +201,10 @@ TEST_F(CompiledAccess, InPlaceUpdatesMatchReadOperateWriteForEveryKind) {
           const std::string where = std::string(instance ? "instance" : "struct") + ", slot " +
                                     (inSlot ? std::to_string(int(*inSlot)) : "missing") + ", " + update.name +
                                     ", operand " + std::to_string(int(operandKind));
-          auto [fast, full] = Twins(instance, id, inSlot);
+          // Named copies: clang 14 does not let lambdas capture structured bindings.
+          const auto twins = Twins(instance, id, inSlot);
+          const auto fast = twins.first;
+          const auto full = twins.second;
           RValue operand = ValueOf(operandKind, 4);
           const std::string fastError = ErrorOf([&] { update.inPlace(Instance_FromObject(fast), &operand); });
           const std::string fullError = ErrorOf([&] {

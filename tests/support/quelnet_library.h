@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/io/qk_runner_interface.h"
+
 namespace orvtest {
 
 struct QuelnetLibrary {
@@ -16,7 +18,8 @@ struct QuelnetLibrary {
   double (*reset)() = nullptr;
   double (*set_option)(const char* name, double value) = nullptr;
   double (*get_stat)(const char* name) = nullptr;
-  void (*initialise)(const void* table, size_t size) = nullptr;
+  // Called through its own type: a call through another pointer type is undefined.
+  void (*initialise)(const QkRunnerInterface* table, size_t size) = nullptr;
   void* handle = nullptr;
 
   static const char* Path() { return ORV_BUILD_DIR "/assets/quelnet.so"; }
