@@ -108,7 +108,7 @@ TEST_F(MatchConnectionLimits, TricklesThatAreNotBeingHeardEndTheConnection) {
   quelnet::AppendFrame(chat_frame, quelnet::FrameType::Reliable, chat.data(), chat.size());
   const std::vector<Case> cases = {
       {"pings, never answering the server's",
-       {"--idle-timeout", "1"},
+       {"--idle-timeout", "1.5"},
        true,
        0,
        [](orvtest::RawPeer& p, int tick) { p.SendPing(uint64_t(tick) + 1); }},
