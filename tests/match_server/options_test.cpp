@@ -1,6 +1,8 @@
 // The server's command line: values, ranges and fault specifications.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tools/match-server/options.h"
 
 namespace {
@@ -41,6 +43,37 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_EQ(o.faults[3].number, 7000);
 }
 
+// Every limit and deadline is set from the command line and listed by --help; by
+// default it leaves room for a slow client on a slow machine (seconds of stall while
+// the game loads a room, a household behind one address).
+TEST(MatchServerOptions, LimitsAndDeadlinesAreOptions) {
+  struct Case {
+    const char* option;
+    const char* value;
+    std::function<double(const ServerOptions&)> field;
+    double least_default;
+  };
+  const std::vector<Case> cases = {
+      {"--idle-timeout", "2.5", [](const ServerOptions& o) { return o.idle_timeout_s; }, 15},
+      {"--identify-timeout", "2.5", [](const ServerOptions& o) { return o.identify_timeout_s; }, 10},
+      {"--frame-timeout", "2.5", [](const ServerOptions& o) { return o.frame_timeout_s; }, 10},
+      {"--max-connections", "5", [](const ServerOptions& o) { return o.max_connections; }, 16},
+      {"--max-per-address", "5", [](const ServerOptions& o) { return o.max_per_address; }, 4},
+      {"--rate", "5", [](const ServerOptions& o) { return o.rate_per_s; }, 120},
+      {"--max-queue", "5000", [](const ServerOptions& o) { return double(o.max_queue_bytes); }, 64 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    ServerOptions defaults, set;
+    std::string error;
+    ASSERT_TRUE(Parse({}, &defaults, &error));
+    ASSERT_TRUE(Parse({c.option, c.value}, &set, &error)) << error;
+    EXPECT_GE(c.field(defaults), c.least_default);
+    EXPECT_DOUBLE_EQ(c.field(set), std::stod(c.value));
+    EXPECT_NE(std::string(matchserver::ServerUsage()).find(std::string("  ") + c.option + " "), std::string::npos);
+  }
+}
+
 TEST(MatchServerOptions, RefusesWhatItCannotUse) {
   struct Case {
     std::vector<const char*> args;
@@ -59,6 +92,9 @@ TEST(MatchServerOptions, RefusesWhatItCannotUse) {
       {{"--fault", "explode"}, "--fault explode: unknown fault \"explode\""},
       {{"--fault", "close=1"}, "--fault close=1: close needs a reason of 2 or more"},
       {{"--fault", "error=x@nowhere"}, "--fault error=x@nowhere: unknown phase \"nowhere\""},
+      {{"--identify-timeout", "0"}, "--identify-timeout: a deadline must be longer than 0 seconds"},
+      {{"--frame-timeout", "-2"}, "--frame-timeout: bad number of seconds \"-2\""},
+      {{"--max-per-address", "0"}, "--max-per-address: \"0\" is not a whole number from 1 to 4096"},
       {{"--frobnicate"}, "unknown option \"--frobnicate\""},
   };
   for (const Case& c : cases) {

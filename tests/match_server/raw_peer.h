@@ -8,7 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "extensions/quelnet/protocol/codec.h"
@@ -70,8 +73,39 @@ class RawPeer {
     }
   }
 
+  FrameSocket& frames() { return m_conn; }
+
+  void SendPing(uint64_t nonce) {
+    quelnet::Bytes f;
+    quelnet::AppendPing(f, quelnet::FrameType::Ping, nonce);
+    Write(f);
+  }
+
+  // Reads (and answers nothing) until the server ends the connection; true when it
+  // did within the time. `reason` gets the reason of its close frame (0: none came).
+  // `tick` runs about every 100 ms meanwhile, for a peer that keeps sending.
+  bool WaitForEnd(uint32_t* reason, int timeout_ms, const std::function<void()>& tick = {}) {
+    *reason = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    quelnet::FrameType type;
+    quelnet::Bytes payload;
+    while (std::chrono::steady_clock::now() < until) {
+      if (tick) tick();
+      auto next_tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+      while (std::chrono::steady_clock::now() < next_tick) {
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(next_tick - std::chrono::steady_clock::now()).count());
+        if (m_conn.Next(&type, &payload, std::max(left, 0))) {
+          if (type == quelnet::FrameType::Close && payload.size() == quelnet::kClosePayload) *reason = quelnet::GetU32(payload.data());
+        } else if (m_conn.ended()) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
   // Identity and lobby entry; the player's id, or 0.
-  uint16_t JoinLobby(const char* nickname) {
+  uint16_t JoinLobby(const std::string& nickname) {
     quelnet::Message m;
     if (!WaitFor(quelnet::msg::kIdentityRequest, &m)) return 0;
     SendMessage(quelnet::msg::kIdentity, {quelnet::kGameProtocol, -1, nickname, "mod-raw", 0, -1, uint64_t(0), uint64_t(0)});

@@ -18,8 +18,11 @@ class FrameSocket {
     m_fd = fd;
     m_reader = quelnet::FrameReader{};
     m_frames.clear();
+    m_ended = false;
   }
   int fd() const { return m_fd; }
+  // The other end closed or reset the stream (as against a wait that ran out).
+  bool ended() const { return m_ended; }
 
   // The next frame, waiting at most timeout_ms for it; false when the stream ends or
   // the time runs out.
@@ -29,7 +32,10 @@ class FrameSocket {
       if (m_fd < 0 || timeout_ms < 0 || poll(&p, 1, timeout_ms) != 1) return false;
       uint8_t buf[4096];
       ssize_t r = recv(m_fd, buf, sizeof buf, 0);
-      if (r <= 0) return false;
+      if (r <= 0) {
+        m_ended = true;
+        return false;
+      }
       m_reader.Feed(buf, size_t(r), [&](const quelnet::Frame& f) {
         m_frames.emplace_back(f.type, quelnet::Bytes(f.payload, f.payload + f.size));
         return true;
@@ -43,6 +49,7 @@ class FrameSocket {
 
  private:
   int m_fd = -1;
+  bool m_ended = false;
   quelnet::FrameReader m_reader;
   std::deque<std::pair<quelnet::FrameType, quelnet::Bytes>> m_frames;
 };

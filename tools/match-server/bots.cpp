@@ -20,7 +20,7 @@ void Session::AddBots() {
     b.icon = i % 8;
     b.ready = true;
     m_players.push_back(b);
-    m_log.Line("virtual player %u \"%s\" in the lobby", unsigned(b.nid), b.nickname.c_str());
+    m_log.Line("virtual player %u %s in the lobby", unsigned(b.nid), Quoted(b.nickname).c_str());
   }
 }
 

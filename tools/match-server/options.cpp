@@ -116,9 +116,17 @@ const char* ServerUsage() {
          "  --end auto|killer|survivors|single     how a match ends\n"
          "  --counted auto|yes|no  whether a match counts\n"
          "  --seed N               random seed (default: from the clock)\n"
-         "  --rate N --burst N     messages per second kept per connection, and the burst\n"
-         "  --max-queue BYTES      unsent bytes before a connection counts as stalled\n"
-         "  --idle-timeout S       close connections silent this long (default 30)\n"
+         "  --rate N --burst N     messages and pings per second kept per connection, and the\n"
+         "                         burst (default 400 and 800)\n"
+         "  --max-queue BYTES      unsent bytes before a connection counts as stalled (default 524288)\n"
+         "  --idle-timeout S       close connections that neither send a message nor answer a ping\n"
+         "                         for this long (default 30)\n"
+         "  --identify-timeout S   close connections that have not identified after this long\n"
+         "                         (default 20)\n"
+         "  --frame-timeout S      close connections that leave a frame unfinished this long\n"
+         "                         (default 15)\n"
+         "  --max-connections N    connected players, identified or not (default 64)\n"
+         "  --max-per-address N    connections from one address, or one IPv6 /64 (default 8)\n"
          "  --fault SPEC           KIND[=ARG][@PHASE[+SECONDS]], repeatable; kinds: error=TEXT,\n"
          "                         close=REASON, refuse, udp-silence, redirect=PORT, bot-leaves;\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
@@ -138,6 +146,11 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       std::string v;
       if (!value(&v)) return false;
       if (!ParseNumber(v, 0, 86400, s)) return *error = a + ": bad number of seconds \"" + v + "\"", false;
+      return true;
+    };
+    auto deadline = [&](double* s) {
+      if (!seconds(s)) return false;
+      if (*s <= 0) return *error = a + ": a deadline must be longer than 0 seconds", false;
       return true;
     };
     auto integer = [&](int64_t lo, int64_t hi, int64_t* n) {
@@ -240,6 +253,14 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       ok = integer(4096, int64_t(1) << 30, &n), o.max_queue_bytes = size_t(n);
     } else if (a == "--idle-timeout") {
       ok = seconds(&o.idle_timeout_s);
+    } else if (a == "--identify-timeout") {
+      ok = deadline(&o.identify_timeout_s);
+    } else if (a == "--frame-timeout") {
+      ok = deadline(&o.frame_timeout_s);
+    } else if (a == "--max-connections") {
+      ok = integer(1, 4096, &n), o.max_connections = int(n);
+    } else if (a == "--max-per-address") {
+      ok = integer(1, 4096, &n), o.max_per_address = int(n);
     } else if (a == "--fault") {
       Fault f;
       ok = value(&v) && ParseFault(v, &f, error);

@@ -54,11 +54,17 @@ struct ServerOptions {
   enum class Counted : uint8_t { Auto, Yes, No } counted = Counted::Auto;
   uint32_t seed = 0;                 // 0: from the clock
 
-  // Limits on each connection.
-  int rate_per_s = 400;              // messages per second kept; more are dropped
+  // Limits on each connection. The deadlines leave a slow client on a slow machine
+  // (seconds of stall while the game loads a room) well inside them.
+  int rate_per_s = 400;              // messages and pings per second kept; more are dropped
   int rate_burst = 800;
   size_t max_queue_bytes = 512 * 1024;  // unsent bytes before a connection counts as stalled
-  double idle_timeout_s = 30;
+  double idle_timeout_s = 30;        // nothing heard (a message, or an answer to a ping) this long
+  double identify_timeout_s = 20;    // from connecting to the identity message
+  double frame_timeout_s = 15;       // from the first byte of a frame to its last
+  // Limits on connections.
+  int max_connections = 64;          // connected players, identified or not
+  int max_per_address = 8;           // connections from one address (an IPv6 /64)
   double ping_interval_s = 1;
 
   std::vector<Fault> faults;

@@ -19,6 +19,8 @@ bool MatchServer::Start(std::string* error) {
   t.rate_burst = m_options.rate_burst;
   t.max_queue_bytes = m_options.max_queue_bytes;
   t.idle_timeout_ms = int(m_options.idle_timeout_s * 1000);
+  t.frame_timeout_ms = int(m_options.frame_timeout_s * 1000);
+  t.max_per_address = size_t(m_options.max_per_address);
   // Pings keep a quiet but healthy client heard: several within every silence limit.
   t.ping_interval_ms = int(std::min(m_options.ping_interval_s, m_options.idle_timeout_s / 4) * 1000);
   m_session = std::make_unique<Session>(m_options, m_transport, m_log, m_record);
@@ -52,10 +54,12 @@ void MatchServer::Run(const std::atomic<bool>& stop) {
   const TransportCounters& c = m_transport.counters();
   const SessionCounters& s = m_session->counters();
   m_log.Line("stopped: %llu connections, %llu messages in, %llu out; dropped: %llu malformed, %llu oversize, "
-             "%llu over the rate, %llu forged; %llu stalled and %llu silent connections closed",
+             "%llu over the rate, %llu forged; %llu stalled, %llu silent and %llu with a frame unfinished closed; "
+             "%llu refused as too many from one address",
              (unsigned long long)c.accepted, (unsigned long long)c.messages_in, (unsigned long long)c.messages_out,
              (unsigned long long)c.malformed, (unsigned long long)c.oversize, (unsigned long long)c.rate_dropped,
-             (unsigned long long)s.forged, (unsigned long long)c.stalled, (unsigned long long)c.silent);
+             (unsigned long long)s.forged, (unsigned long long)c.stalled, (unsigned long long)c.silent,
+             (unsigned long long)c.unfinished_frames, (unsigned long long)c.refused_per_address);
 }
 
 }  // namespace matchserver

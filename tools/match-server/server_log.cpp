@@ -4,6 +4,23 @@
 
 namespace matchserver {
 
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + '"';
+}
+
 ServerLog::~ServerLog() {
   if (m_own) std::fclose(m_file);
 }
@@ -56,13 +73,7 @@ void MessageRecord::Add(uint32_t peer, uint16_t nid, const char* phase, quelnet:
       if (message->id == quelnet::msg::kIdentity && i == 3) {
         std::fputc('*', m_file);  // the device id stays out of files
       } else if (v.kind == quelnet::Value::Kind::Text) {
-        std::fputc('"', m_file);
-        for (unsigned char c : v.s) {
-          if (c == '"' || c == '\\') std::fprintf(m_file, "\\%c", c);
-          else if (c < 0x20) std::fprintf(m_file, "\\x%02x", c);
-          else std::fputc(c, m_file);
-        }
-        std::fputc('"', m_file);
+        std::fputs(Quoted(v.s).c_str(), m_file);
       } else if (v.kind == quelnet::Value::Kind::Real) {
         std::fprintf(m_file, "%.17g", v.d);
       } else {

@@ -5,10 +5,16 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "extensions/quelnet/protocol/codec.h"
 
 namespace matchserver {
+
+// A text from outside (a nickname, a chat line) as the log and the record show it: in
+// double quotes, with quotes and backslashes escaped and every control byte written
+// as \xNN, so no text can end a line early or forge one.
+std::string Quoted(std::string_view text);
 
 class ServerLog {
  public:

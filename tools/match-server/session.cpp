@@ -13,7 +13,6 @@ namespace msg = quelnet::msg;
 namespace {
 
 constexpr size_t kMaxNickname = 64;    // bytes; results records must still fit a message
-constexpr size_t kMaxConnections = 64;
 
 // Cuts a text to at most `max` bytes without splitting a UTF-8 sequence.
 std::string Clip(const std::string& s, size_t max) {
@@ -51,11 +50,7 @@ Player* Session::ByNid(uint16_t nid) {
   return nullptr;
 }
 
-uint16_t Session::NewNid() {
-  // Ids from 1, never reused while the server runs; 65535 would read as -1.
-  if (m_next_nid == 0xFFFF) return 0;
-  return m_next_nid++;
-}
+uint16_t Session::NewNid() { return m_nids.Take(); }
 
 int Session::CountReal(Player::Stage stage) const {
   int n = 0;
@@ -67,13 +62,14 @@ int Session::CountReal(Player::Stage stage) const {
 void Session::OnJoin(PeerId peer) {
   size_t connected = 0;
   for (const Player& p : m_players) connected += !p.gone && !p.bot();
-  if (connected >= kMaxConnections) {
+  if (connected >= size_t(m_options.max_connections)) {
     m_log.Line("connection from %s refused: server full", m_transport.Address(peer).c_str());
     m_transport.Close(peer, quelnet::close_reason::kServerFull);
     return;
   }
   Player p;
   p.peer = peer;
+  p.joined_step = m_step;
   m_players.push_back(p);
   m_log.Line("connection %u from %s", peer, m_transport.Address(peer).c_str());
   Tell(m_players.back(), msg::kIdentityRequest, {});
@@ -86,7 +82,7 @@ void Session::OnLeave(PeerId peer, const char* why) {
 void Session::Remove(Player& p, const char* why) {
   if (p.gone) return;
   p.gone = true;
-  m_log.Line("%s %u \"%s\" left (%s)", p.bot() ? "virtual player" : "player", unsigned(p.nid), p.nickname.c_str(), why);
+  m_log.Line("%s %u %s left (%s)", p.bot() ? "virtual player" : "player", unsigned(p.nid), Quoted(p.nickname).c_str(), why);
   if (p.nid != 0) TellAdmitted(msg::kPlayerLeft, {p.nid}, &p);
   if (p.stage == Player::Stage::Lobby) TellChance();
   // Results are taken at the end of the match; who leaves before appears as gone.
@@ -94,8 +90,22 @@ void Session::Remove(Player& p, const char* why) {
 }
 
 void Session::Purge() {
-  m_players.erase(std::remove_if(m_players.begin(), m_players.end(), [](const Player& p) { return p.gone; }),
+  m_players.erase(std::remove_if(m_players.begin(), m_players.end(),
+                                 [this](const Player& p) {
+                                   if (p.gone) m_nids.Give(p.nid);
+                                   return p.gone;
+                                 }),
                   m_players.end());
+}
+
+void Session::StepIdentityDeadline() {
+  const int64_t limit = int64_t(m_options.identify_timeout_s * 60);
+  for (Player& p : m_players) {
+    if (p.gone || p.bot() || p.stage != Player::Stage::Pending || m_step - p.joined_step < limit) continue;
+    m_log.Line("connection %u from %s did not identify in time: closed", p.peer, m_transport.Address(p.peer).c_str());
+    m_transport.Close(p.peer, quelnet::close_reason::kTimedOut);
+    Remove(p, "did not identify in time");
+  }
 }
 
 // ---- sending ----------------------------------------------------------------------
@@ -215,21 +225,21 @@ void Session::OnIdentity(Player& p, const Message& m) {
     if (f.fault.kind == Fault::Kind::Refuse && !m_round_completed) refused_by_fault = true;
   if (round_running || refused_by_fault) {
     p.stage = Player::Stage::Waiting;
-    m_log.Line("player %u \"%s\" waits (%s); asked for lobby %d", unsigned(p.nid), p.nickname.c_str(),
+    m_log.Line("player %u %s waits (%s); asked for lobby %d", unsigned(p.nid), Quoted(p.nickname).c_str(),
                round_running ? "a round is running" : "admission refused", int(p.want_lobby));
     Tell(p, msg::kAdmission, {false, p.nid});
     if (round_running) TellWaitingRoster(&p);
     return;
   }
   p.stage = Player::Stage::Admitted;
-  m_log.Line("player %u \"%s\" admitted; asked for lobby %d", unsigned(p.nid), p.nickname.c_str(), int(p.want_lobby));
+  m_log.Line("player %u %s admitted; asked for lobby %d", unsigned(p.nid), Quoted(p.nickname).c_str(), int(p.want_lobby));
   Tell(p, msg::kAdmission, {true, p.nid});
 }
 
 void Session::OnEnterLobby(Player& p) {
   p.stage = Player::Stage::Lobby;
   p.ready = false;
-  m_log.Line("player %u \"%s\" in the lobby", unsigned(p.nid), p.nickname.c_str());
+  m_log.Line("player %u %s in the lobby", unsigned(p.nid), Quoted(p.nickname).c_str());
   Tell(p, msg::kLobbyEntered, {});
   for (const Player& q : m_players)
     if (!q.gone && &q != &p && q.stage == Player::Stage::Lobby)
@@ -296,6 +306,7 @@ void Session::SetPhase(Phase phase) {
 
 void Session::Step() {
   Purge();
+  StepIdentityDeadline();
   StepFaults();
   switch (m_phase) {
     case Phase::Lobby: StepLobby(); break;
@@ -347,7 +358,7 @@ void Session::StepFaults() {
 void Session::FireFault(const Fault& f) {
   switch (f.kind) {
     case Fault::Kind::Error:
-      m_log.Line("fault: error text \"%s\"", f.text.c_str());
+      m_log.Line("fault: error text %s", Quoted(f.text).c_str());
       TellAdmitted(msg::kServerError, {f.text});
       break;
     case Fault::Kind::Close:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/match-server/options.h"
+#include "tools/match-server/player_ids.h"
 #include "tools/match-server/server_log.h"
 #include "tools/match-server/transport.h"
 
@@ -36,6 +37,7 @@ struct Player {
   PeerId peer = 0;  // 0: a virtual player
   uint16_t nid = 0;
   Stage stage = Stage::Pending;
+  int64_t joined_step = 0;  // session step of the connection; identity is due within a deadline
   std::string nickname;
   int icon = 0, pet = -1;
   int32_t want_lobby = -1;
@@ -90,6 +92,8 @@ class Session : public ITransportEvents {
   Player* ByNid(uint16_t nid);
   uint16_t NewNid();
   void Remove(Player& p, const char* why);
+  // Closes connections that have not identified within the deadline.
+  void StepIdentityDeadline();
   void Purge();
   int CountReal(Player::Stage stage) const;
   // Real players who see the round: in it, or waiting for its results.
@@ -186,7 +190,7 @@ class Session : public ITransportEvents {
   std::mt19937 m_random;
 
   std::vector<Player> m_players;  // in order of arrival
-  uint16_t m_next_nid = 1;
+  PlayerIds m_nids;
   Phase m_phase = Phase::Lobby;
   int64_t m_step = 0;        // steps since start
   int64_t m_phase_step = 0;  // steps since the phase began

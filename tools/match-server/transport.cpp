@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/match-server/peer_address.h"
+
 namespace matchserver {
 namespace {
 
@@ -25,27 +27,15 @@ constexpr size_t kReadBudget = 64 * 1024;        // per peer per wake, so one pe
 constexpr size_t kUnreliableBacklog = 32 * 1024;  // stream bytes above which unreliable messages are dropped
 constexpr int kMaxDatagramsPerWake = 512;
 constexpr int kSocketSendBuffer = 128 * 1024;
+// A pong answers one of the peer's latest pings, so a round trip longer than one ping
+// interval still counts; an answer to an old ping proves nothing about reading now.
+constexpr uint64_t kPongWindow = 4;
 
 uint64_t NewToken() {
   uint64_t t = 0;
   while (t == 0)
     if (getrandom(&t, sizeof t, 0) != sizeof t) t = uint64_t(Clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
   return t;
-}
-
-std::string AddressText(const sockaddr_storage& a) {
-  char host[INET6_ADDRSTRLEN] = "?";
-  uint16_t port = 0;
-  if (a.ss_family == AF_INET) {
-    auto* in = reinterpret_cast<const sockaddr_in*>(&a);
-    inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
-    port = ntohs(in->sin_port);
-  } else if (a.ss_family == AF_INET6) {
-    auto* in = reinterpret_cast<const sockaddr_in6*>(&a);
-    inet_ntop(AF_INET6, &in->sin6_addr, host, sizeof host);
-    port = ntohs(in->sin6_port);
-  }
-  return std::string(host) + ":" + std::to_string(port);
 }
 
 int Milliseconds(Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
@@ -138,6 +128,21 @@ void Transport::Accept() {
     socklen_t len = sizeof a;
     int fd = accept4(m_listen, reinterpret_cast<sockaddr*>(&a), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // EAGAIN, or a connection gone before it was taken
+    std::string key = AddressKey(a);
+    if (AddressFull(key)) {
+      // Turned away before it becomes a peer, so a flood of connections costs no
+      // memory. Whatever the client sent is read first: closing over unread bytes
+      // would reset the connection and lose the close frame.
+      ++m_counters.refused_per_address;
+      uint8_t sink[512];
+      while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+      }
+      quelnet::Bytes refusal;
+      quelnet::AppendClose(refusal, quelnet::close_reason::kServerFull);
+      if (send(fd, refusal.data(), refusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) shutdown(fd, SHUT_WR);
+      close(fd);
+      continue;
+    }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A fixed kernel buffer (instead of one that grows to megabytes) keeps a stalled
@@ -150,8 +155,10 @@ void Transport::Accept() {
     p.fd = fd;
     p.token = NewToken();
     p.address = AddressText(a);
+    p.address_key = std::move(key);
     p.last_heard = p.rate_time = Clock::now();
     p.rate_tokens = m_config.rate_burst;
+    p.ping_base = NewToken();
     m_by_token[p.token] = id;
     epoll_event ev{};
     ev.events = EPOLLIN;
@@ -159,9 +166,15 @@ void Transport::Accept() {
     epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
     ++m_counters.accepted;
     quelnet::AppendWelcome(p.out, {quelnet::kTransportVersion, p.token, datagram_port()});
-    if (!p.dirty) m_dirty.push_back(id), p.dirty = true;
+    Queued(p);  // a welcome alone is far below any cap
     m_events->OnJoin(id);
   }
+}
+
+bool Transport::AddressFull(const std::string& key) const {
+  size_t n = 0;
+  for (const auto& [id, p] : m_peers) n += p.state == State::Open && p.address_key == key;
+  return n >= m_config.max_per_address;
 }
 
 void Transport::ReadPeer(Peer& p) {
@@ -176,9 +189,10 @@ void Transport::ReadPeer(Peer& p) {
     }
     if (r == 0) return Lose(p, "closed by the client");
     total += size_t(r);
-    p.last_heard = Clock::now();
-    bool ok = true;
+    bool ok = true, whole = false;
+    bool was_partial = p.reader.buffered() > 0;
     auto status = p.reader.Feed(chunk, size_t(r), [&](const quelnet::Frame& f) {
+      whole = true;
       ok = HandleFrame(p, f);
       return ok && p.state == State::Open;
     });
@@ -187,6 +201,8 @@ void Transport::ReadPeer(Peer& p) {
       ++m_counters.violations;
       return Lose(p, "broke the transport framing");
     }
+    // The deadline runs from a frame's first byte, however slowly the rest trickles in.
+    if (p.reader.buffered() > 0 && (whole || !was_partial)) p.frame_started = Clock::now();
   }
 }
 
@@ -194,20 +210,45 @@ bool Transport::HandleFrame(Peer& p, const quelnet::Frame& f) {
   switch (f.type) {
     case FrameType::Reliable:
     case FrameType::Unreliable:
+      p.last_heard = Clock::now();
       Deliver(p, f.type == FrameType::Reliable ? Channel::Reliable : Channel::Unreliable, f.payload, f.size);
       return true;
     case FrameType::Ping:
+      // Answered within the rate like a message; it does not count as heard, since
+      // a peer can send pings without ever reading the answers.
       if (f.size != quelnet::kPingPayload) return false;
+      if (!TakeRate(p)) {
+        ++m_counters.rate_dropped;
+        return true;
+      }
       quelnet::AppendPing(p.out, FrameType::Pong, quelnet::GetU64(f.payload));
-      if (!p.dirty) m_dirty.push_back(p.id), p.dirty = true;
+      Queued(p);
       return true;
     case FrameType::Pong:
       if (f.size != quelnet::kPingPayload) return false;
-      if (quelnet::GetU64(f.payload) == p.ping_nonce) p.rtt_ms = Milliseconds(Clock::now() - p.ping_sent);
+      HandlePong(p, quelnet::GetU64(f.payload));
       return true;
     default:
       return false;  // welcome and close travel the other way; anything else is unknown
   }
+}
+
+void Transport::HandlePong(Peer& p, uint64_t nonce) {
+  uint64_t n = nonce - p.ping_base;  // which ping it answers, if it is one of ours
+  if (n == 0 || n > p.ping_count || p.ping_count - n >= kPongWindow) return;
+  Clock::time_point now = Clock::now();
+  p.last_heard = now;
+  if (n == p.ping_count) p.rtt_ms = Milliseconds(now - p.ping_sent);
+}
+
+bool Transport::TakeRate(Peer& p) {
+  Clock::time_point now = Clock::now();
+  p.rate_tokens = std::min<double>(m_config.rate_burst,
+                                   p.rate_tokens + m_config.rate_per_s * std::chrono::duration<double>(now - p.rate_time).count());
+  p.rate_time = now;
+  if (p.rate_tokens < 1) return false;
+  p.rate_tokens -= 1;
+  return true;
 }
 
 void Transport::Deliver(Peer& p, Channel channel, const uint8_t* data, size_t size) {
@@ -215,15 +256,10 @@ void Transport::Deliver(Peer& p, Channel channel, const uint8_t* data, size_t si
     ++m_counters.oversize;
     return m_events->OnRefused(p.id, channel, data, size, Refusal::Oversize, quelnet::DecodeError::Size);
   }
-  Clock::time_point now = Clock::now();
-  p.rate_tokens = std::min<double>(m_config.rate_burst,
-                                   p.rate_tokens + m_config.rate_per_s * std::chrono::duration<double>(now - p.rate_time).count());
-  p.rate_time = now;
-  if (p.rate_tokens < 1) {
+  if (!TakeRate(p)) {
     ++m_counters.rate_dropped;
     return m_events->OnRefused(p.id, channel, data, size, Refusal::Rate, quelnet::DecodeError::None);
   }
-  p.rate_tokens -= 1;
   quelnet::Message& m = m_scratch;  // kept, so its field list keeps its room
   quelnet::DecodeError e = quelnet::Decode(quelnet::Direction::ToServer, channel, data, size, &m);
   if (e != quelnet::DecodeError::None) {
@@ -258,6 +294,10 @@ void Transport::ReadDatagrams() {
     p->udp_len = len;
     p->last_heard = Clock::now();
     if (d.type == quelnet::DatagramType::Hello) {
+      if (!TakeRate(*p)) {
+        ++m_counters.rate_dropped;
+        continue;
+      }
       quelnet::Bytes ack;
       quelnet::AppendDatagram(ack, p->token, quelnet::DatagramType::HelloAck, nullptr, 0);
       sendto(m_udp, ack.data(), ack.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), len);
@@ -290,16 +330,21 @@ void Transport::Send(PeerId id, Channel channel, const uint8_t* message, size_t 
     }
   }
   quelnet::AppendFrame(p->out, channel == Channel::Reliable ? FrameType::Reliable : FrameType::Unreliable, message, size);
-  if (!p->dirty) m_dirty.push_back(id), p->dirty = true;
+  Queued(*p);
+}
+
+bool Transport::Queued(Peer& p) {
+  if (!p.dirty) m_dirty.push_back(p.id), p.dirty = true;
   // Over the cap: first see what the socket takes now; only a peer whose socket is
   // full as well has stopped taking what is sent.
-  if (p->out.size() - p->out_sent > m_config.max_queue_bytes) {
-    FlushPeer(*p);
-    if (p->state == State::Open && p->out.size() - p->out_sent > m_config.max_queue_bytes) {
+  if (p.out.size() - p.out_sent > m_config.max_queue_bytes) {
+    FlushPeer(p);
+    if (p.state == State::Open && p.out.size() - p.out_sent > m_config.max_queue_bytes) {
       ++m_counters.stalled;
-      Lose(*p, "does not take what is sent");
+      Lose(p, "does not take what is sent");
     }
   }
+  return p.state == State::Open;
 }
 
 void Transport::Flush() {
@@ -360,11 +405,15 @@ void Transport::Tick() {
       Lose(p, "silent too long");
       continue;
     }
+    if (p.reader.buffered() > 0 && now - p.frame_started > std::chrono::milliseconds(m_config.frame_timeout_ms)) {
+      ++m_counters.unfinished_frames;
+      Expel(p, "left a frame unfinished too long", quelnet::close_reason::kTimedOut);
+      continue;
+    }
     if (ping) {
-      p.ping_nonce = m_next_nonce++;
       p.ping_sent = now;
-      quelnet::AppendPing(p.out, FrameType::Ping, p.ping_nonce);
-      if (!p.dirty) m_dirty.push_back(id), p.dirty = true;
+      quelnet::AppendPing(p.out, FrameType::Ping, p.ping_base + ++p.ping_count);
+      Queued(p);
     }
   }
   Bury();
@@ -392,6 +441,13 @@ void Transport::Drain(Peer& p) {
     }
     return;
   }
+}
+
+void Transport::Expel(Peer& p, const char* why, uint32_t reason) {
+  if (p.state != State::Open) return;
+  PeerId id = p.id;
+  Close(id, reason);
+  m_events->OnLeave(id, why);
 }
 
 void Transport::Lose(Peer& p, const char* why) {

@@ -1,7 +1,9 @@
 // The server end of the transport: a listening stream socket, a datagram socket on
 // the same port number, and one peer per connection. Everything runs on one thread;
-// no socket call ever waits. Each peer's unsent bytes and message rate are capped, so
-// a slow, silent or flooding peer is dropped or throttled without holding up others.
+// no socket call ever waits. Each peer's unsent bytes (whatever frame they belong to)
+// and its rate of messages and pings are capped, a frame must arrive whole within a
+// deadline, and one address holds only so many connections, so a slow, silent,
+// flooding or trickling peer is dropped or throttled without holding up others.
 #pragma once
 
 #include <sys/socket.h>
@@ -32,7 +34,8 @@ class ITransportEvents {
   virtual void OnMessage(PeerId peer, const quelnet::Message& message, const uint8_t* bytes, size_t size) = 0;
   virtual void OnRefused(PeerId peer, quelnet::Channel channel, const uint8_t* bytes, size_t size, Refusal why,
                          quelnet::DecodeError error) = 0;
-  // The connection ended by itself (hang-up, violation, stall, silence), not by Close.
+  // The connection ended by itself (hang-up, violation, stall, silence, a frame left
+  // unfinished), not by Close.
   virtual void OnLeave(PeerId peer, const char* why) = 0;
 };
 
@@ -44,12 +47,15 @@ struct TransportConfig {
   int rate_burst = 800;
   size_t max_queue_bytes = 512 * 1024;
   int idle_timeout_ms = 30000;
+  int frame_timeout_ms = 15000;
   int ping_interval_ms = 1000;
+  size_t max_per_address = 8;
 };
 
 struct TransportCounters {
   uint64_t accepted = 0, malformed = 0, oversize = 0, rate_dropped = 0, stalled = 0, violations = 0,
-           silent = 0, stray_datagrams = 0, unreliable_dropped = 0, messages_in = 0, messages_out = 0;
+           silent = 0, stray_datagrams = 0, unreliable_dropped = 0, messages_in = 0, messages_out = 0,
+           unfinished_frames = 0, refused_per_address = 0;
 };
 
 class Transport {
@@ -96,15 +102,20 @@ class Transport {
     int fd = -1;
     uint64_t token = 0;
     std::string address;
+    std::string address_key;  // connections are counted per key
     quelnet::FrameReader reader;
+    Clock::time_point frame_started{};  // when the reader's unfinished frame began
     quelnet::Bytes out;
     size_t out_sent = 0;
     bool want_write = false;
     bool dirty = false;
     sockaddr_storage udp_addr{};
     socklen_t udp_len = 0;
+    // A message, or an answer to one of the latest pings: proof that the peer both
+    // sends and reads. Bytes alone or the peer's own pings are not.
     Clock::time_point last_heard{};
-    uint64_t ping_nonce = 0;
+    uint64_t ping_base = 0;  // nonces are base + count: unknown to a peer that does not read
+    uint64_t ping_count = 0;
     Clock::time_point ping_sent{};
     int rtt_ms = 0;
     double rate_tokens = 0;
@@ -112,12 +123,21 @@ class Transport {
   };
 
   void Accept();
+  bool AddressFull(const std::string& key) const;
   void ReadPeer(Peer& p);
   bool HandleFrame(Peer& p, const quelnet::Frame& frame);
   void Deliver(Peer& p, quelnet::Channel channel, const uint8_t* data, size_t size);
+  void HandlePong(Peer& p, uint64_t nonce);
+  // Takes one from the peer's rate allowance; false when it is spent.
+  bool TakeRate(Peer& p);
+  // Every frame queued for a peer passes here: marks it for the next flush and drops
+  // a peer whose backlog stays over the cap. False when the peer was dropped.
+  bool Queued(Peer& p);
   void ReadDatagrams();
   void FlushPeer(Peer& p);
   void Lose(Peer& p, const char* why);
+  // Like Lose, but tells the peer why with a close frame first.
+  void Expel(Peer& p, const char* why, uint32_t reason);
   void Drain(Peer& p);
   void Bury();
   Peer* Find(PeerId id);
@@ -128,7 +148,6 @@ class Transport {
   int m_epoll = -1, m_listen = -1, m_udp = -1;
   uint16_t m_port = 0;
   PeerId m_next_id = 1;
-  uint64_t m_next_nonce = 1;
   std::unordered_map<PeerId, Peer> m_peers;
   std::unordered_map<uint64_t, PeerId> m_by_token;
   std::vector<PeerId> m_dirty;

@@ -1,0 +1,245 @@
+// Connections that cost the server without playing: pings answered without limit, a
+// backlog of answers to a peer that never reads, trickles that keep a connection open
+// without identifying or finishing a frame, squatters on every free place, and too
+// many connections from one address. Each runs against the server process over real
+// sockets with short limits; an honest player nearby keeps its place throughout.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+
+#include <functional>
+#include <memory>
+
+#include "extensions/quelnet/protocol/message_table.h"
+#include "tests/match_server/drive.h"
+#include "tests/match_server/raw_peer.h"
+#include "tests/match_server/server_process.h"
+#include "tools/match-server/peer_address.h"
+
+namespace {
+
+namespace msg = quelnet::msg;
+using matchclient::ScriptedClient;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Polls the server's log until it holds `text` or the time runs out.
+bool LogSays(const orvtest::ServerProcess& server, const std::string& text, double seconds) {
+  auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < until) {
+    if (server.Log().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A server in its lobby with one honest player who answers pings as the game does.
+class MatchConnectionLimits : public ::testing::Test {
+ protected:
+  void Open(const std::vector<std::string>& limits) {
+    std::vector<std::string> args = {"--no-udp", "--bots", "1", "--countdown", "600"};
+    args.insert(args.end(), limits.begin(), limits.end());
+    honest.reset();  // a case of a table opens a fresh server and player
+    server = std::make_unique<orvtest::ServerProcess>(args);
+    ASSERT_TRUE(server->running());
+    matchclient::ClientChoices choices;
+    choices.ready = false;
+    transport = std::make_unique<matchclient::InProcessTransport>();
+    honest = std::make_unique<ScriptedClient>(*transport, choices);
+    ASSERT_TRUE(honest->Join("127.0.0.1", server->port()));
+    ASSERT_TRUE(orvtest::StepUntil({honest.get()}, [&] { return honest->Count(3, msg::kLobbyEntered) == 1; }, 10));
+  }
+  // Keeps the honest player polling (and so answering pings) for a while.
+  void Idle(double seconds) { orvtest::StepUntil({honest.get()}, [] { return false; }, seconds); }
+
+  std::unique_ptr<orvtest::ServerProcess> server;
+  std::unique_ptr<matchclient::InProcessTransport> transport;
+  std::unique_ptr<ScriptedClient> honest;  // declared after its transport: destroyed first
+};
+
+TEST_F(MatchConnectionLimits, PingsBeyondTheRateGoUnanswered) {
+  ASSERT_NO_FATAL_FAILURE(Open({"--rate", "10", "--burst", "10"}));
+  orvtest::RawPeer pinger;
+  Clock::time_point connected = Clock::now();
+  ASSERT_TRUE(pinger.Connect(server->port()));
+  quelnet::Bytes pings;
+  for (uint64_t i = 1; i <= 1000; ++i) quelnet::AppendPing(pings, quelnet::FrameType::Ping, i);
+  pinger.Write(pings);
+
+  // Read until the answers stop; the rate allows its burst and what refilled since.
+  int pongs = 0;
+  quelnet::FrameType type;
+  quelnet::Bytes payload;
+  orvtest::FrameSocket& in = pinger.frames();
+  while (in.Next(&type, &payload, 500)) pongs += type == quelnet::FrameType::Pong;
+  double allowed = 10 + 10 * SecondsSince(connected) + 1;
+  EXPECT_GT(pongs, 0);
+  EXPECT_LE(pongs, allowed);
+}
+
+TEST_F(MatchConnectionLimits, APeerThatPingsAndNeverReadsIsDroppedAtTheQueueCap) {
+  ASSERT_NO_FATAL_FAILURE(Open({"--rate", "100000", "--burst", "100000", "--max-queue", "4096"}));
+  orvtest::RawPeer pinger;
+  ASSERT_TRUE(pinger.Connect(server->port(), 2048));
+  // 1.1 MB of pings: their answers fill the kernel's buffers many times over.
+  quelnet::Bytes pings;
+  for (uint64_t i = 1; i <= 100000; ++i) quelnet::AppendPing(pings, quelnet::FrameType::Ping, i);
+  pinger.Write(pings);  // ends early once the server drops the connection
+  EXPECT_TRUE(LogSays(*server, "does not take what is sent", 10)) << server->Log();
+  Idle(0.2);
+  EXPECT_TRUE(honest->connected());
+  EXPECT_EQ(honest->error_code(), -1);
+}
+
+// A connection that sends a little now and then, but never what keeps a place: the
+// server must end it within its deadline while the honest player stays.
+TEST_F(MatchConnectionLimits, TricklesThatAreNotBeingHeardEndTheConnection) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> limits;
+    bool identify;           // enters the lobby before trickling
+    uint32_t reason;         // the close frame's reason; 0: the connection is dropped without one
+    std::function<void(orvtest::RawPeer&, int tick)> trickle;
+  };
+  quelnet::Bytes chat;
+  quelnet::Encode(quelnet::Direction::ToServer, quelnet::Channel::Reliable, msg::kChat, {0, std::string(200, 'x')}, chat);
+  quelnet::Bytes chat_frame;
+  quelnet::AppendFrame(chat_frame, quelnet::FrameType::Reliable, chat.data(), chat.size());
+  const std::vector<Case> cases = {
+      {"pings, never answering the server's",
+       {"--idle-timeout", "1.5"},
+       true,
+       0,
+       [](orvtest::RawPeer& p, int tick) { p.SendPing(uint64_t(tick) + 1); }},
+      {"a frame one byte at a time",
+       {"--frame-timeout", "0.5", "--idle-timeout", "60"},
+       true,
+       quelnet::close_reason::kTimedOut,
+       [&](orvtest::RawPeer& p, int tick) {
+         if (size_t(tick) < chat_frame.size()) p.Write({chat_frame[size_t(tick)]});
+       }},
+      {"pings without ever identifying",
+       {"--identify-timeout", "0.5"},
+       false,
+       quelnet::close_reason::kTimedOut,
+       [](orvtest::RawPeer& p, int tick) { p.SendPing(uint64_t(tick) + 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Open(c.limits));
+    orvtest::RawPeer trickler;
+    ASSERT_TRUE(trickler.Connect(server->port()));
+    if (c.identify) {
+      ASSERT_NE(trickler.JoinLobby("trickler"), 0);
+    }
+    int tick = 0;
+    uint32_t reason = 0;
+    bool ended = trickler.WaitForEnd(&reason, 5000, [&] {
+      c.trickle(trickler, tick++);
+      honest->Step();
+    });
+    EXPECT_TRUE(ended) << server->Log();
+    EXPECT_EQ(reason, c.reason);
+    if (c.identify) {
+      EXPECT_TRUE(orvtest::StepUntil({honest.get()}, [&] { return honest->Count(3, msg::kPlayerLeft) == 1; }, 5));
+    }
+    Idle(0.3);
+    EXPECT_TRUE(honest->connected());
+    EXPECT_EQ(honest->error_code(), -1);
+  }
+}
+
+TEST_F(MatchConnectionLimits, ConnectionsThatNeverIdentifyLockNoOneOut) {
+  // Every other place taken by connections that keep pinging and never say who they are.
+  ASSERT_NO_FATAL_FAILURE(Open({"--max-connections", "4", "--identify-timeout", "0.5", "--max-per-address", "100"}));
+  std::vector<std::unique_ptr<orvtest::RawPeer>> squatters;
+  for (int i = 0; i < 3; ++i) {
+    squatters.push_back(std::make_unique<orvtest::RawPeer>());
+    ASSERT_TRUE(squatters.back()->Connect(server->port()));
+  }
+  for (auto& s : squatters) {
+    uint32_t reason = 0;
+    EXPECT_TRUE(s->WaitForEnd(&reason, 5000, [&] {
+      for (auto& t : squatters) t->SendPing(1);
+      honest->Step();
+    })) << server->Log();
+    EXPECT_EQ(reason, quelnet::close_reason::kTimedOut);
+  }
+  // The honest player who identified at once outlived the deadline; a newcomer gets in.
+  matchclient::InProcessTransport newcomer_transport;
+  ScriptedClient newcomer(newcomer_transport, {});
+  ASSERT_TRUE(newcomer.Join("127.0.0.1", server->port()));
+  EXPECT_TRUE(orvtest::StepUntil({honest.get(), &newcomer}, [&] { return newcomer.Count(3, msg::kLobbyEntered) == 1; }, 5))
+      << "error " << newcomer.error_code() << "\n" << server->Log();
+  EXPECT_TRUE(honest->connected());
+  EXPECT_EQ(honest->error_code(), -1);
+}
+
+TEST_F(MatchConnectionLimits, OneAddressHoldsOnlySoManyConnections) {
+  // The honest player holds one of the address's two places.
+  ASSERT_NO_FATAL_FAILURE(Open({"--max-per-address", "2"}));
+  quelnet::Message m;
+  auto first = std::make_unique<orvtest::RawPeer>();
+  ASSERT_TRUE(first->Connect(server->port()));
+  ASSERT_TRUE(first->WaitFor(msg::kIdentityRequest, &m));
+
+  orvtest::RawPeer refused;
+  ASSERT_TRUE(refused.Connect(server->port()));
+  uint32_t reason = 0;
+  EXPECT_TRUE(refused.WaitForEnd(&reason, 5000));
+  EXPECT_EQ(reason, quelnet::close_reason::kServerFull);
+
+  // A place that frees up is taken again.
+  first.reset();
+  bool admitted = false;
+  for (int attempt = 0; attempt < 50 && !admitted; ++attempt) {
+    orvtest::RawPeer again;
+    ASSERT_TRUE(again.Connect(server->port()));
+    admitted = again.WaitFor(msg::kIdentityRequest, &m, 1000);
+    if (!admitted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(admitted);
+  EXPECT_TRUE(honest->connected());
+  ASSERT_EQ(server->Stop(), 0);
+  EXPECT_NE(server->Log().find(" refused as too many from one address"), std::string::npos) << server->Log();
+}
+
+sockaddr_storage Address(const char* text) {
+  sockaddr_storage a{};
+  auto* four = reinterpret_cast<sockaddr_in*>(&a);
+  auto* six = reinterpret_cast<sockaddr_in6*>(&a);
+  if (inet_pton(AF_INET, text, &four->sin_addr) == 1) {
+    four->sin_family = AF_INET;
+    four->sin_port = htons(4000);
+  } else if (inet_pton(AF_INET6, text, &six->sin6_addr) == 1) {
+    six->sin6_family = AF_INET6;
+    six->sin6_port = htons(4000);
+  }
+  return a;
+}
+
+TEST(MatchPeerAddress, ConnectionsAreCountedPerHostOrIPv6Prefix) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"192.0.2.1", "192.0.2.1", true},
+      {"192.0.2.1", "192.0.2.2", false},
+      {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:ffff", true},  // one /64
+      {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+      {"::ffff:192.0.2.1", "192.0.2.1", true},  // a mapped IPv4 address is that address
+      {"::ffff:192.0.2.1", "::ffff:192.0.2.2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    std::string a = matchserver::AddressKey(Address(c.a)), b = matchserver::AddressKey(Address(c.b));
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a == b, c.same) << a << " / " << b;
+  }
+  EXPECT_EQ(matchserver::AddressKey(sockaddr_storage{}), "");
+}
+
+}  // namespace
