@@ -22,9 +22,12 @@ namespace {
 
 std::unordered_set<const void*> s_reported;
 
-// A name some built area registered already keeps its real builtin.
+// A name registered already keeps its first entry; the stub is reported, as
+// the families' rows are.
 void AddStub(const char* name) {
-  if (Function_FindBuiltin(name) < 0) Function_Add(name, &Builtin_NotBuilt, -1, false);
+  if (!Function_AddIfNew(name, &Builtin_NotBuilt, -1)) {
+    g_Console->Output("Builtin stub %s is registered already\n", name);
+  }
 }
 
 void AddAll(const char* const* names) {
@@ -45,7 +48,6 @@ void Builtin_ResetNotBuiltReports() { s_reported.clear(); }
 void Math_RegisterBuiltins() { Function_Math_Init(); }
 void Graphics_RegisterBuiltins() {
   const BuiltinGroup groups[] = {
-      BuiltinGroup_Stubs(kStubNamesGraphicsHead),
       Colour_Builtins(),
       Text_DrawBuiltins(),
       Sprite_DrawBuiltins(),
@@ -80,7 +82,6 @@ void Network_RegisterBuiltins() {
 }
 
 void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
-void Platform_RegisterOtherPlatformBuiltins() { AddAll(kStubNamesOtherPlatform); }
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }
 void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
 

@@ -15,14 +15,15 @@ class Mutex;
 void Builtin_NotBuilt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Forgets which builtins already said so (a new run).
 void Builtin_ResetNotBuiltReports();
-// Registers the names (null-terminated list) that no built family registered yet
-// as stubs.
+// Registers the names (null-terminated list) as stubs. A name registered already
+// keeps its entry and is reported (Function_RegisteredTwice lists it).
 void Builtin_AddStubs(const char* const* names);
 
 // Registrars in the order of the builtin registration (stubs; each also runs the
-// registrars of its builtins that exist already). Game_RegisterBuiltins and
-// Layer_RegisterBuiltins are built (runtime/builtins/game_builtins.cpp and
-// layer_registrar.cpp).
+// registrars of its builtins that exist already). Game_RegisterBuiltins,
+// Layer_RegisterBuiltins and Platform_RegisterOtherPlatformBuiltins are built
+// (runtime/builtins/game_builtins.cpp, layer_registrar.cpp and
+// other_platform_builtins.cpp).
 void Game_RegisterBuiltins();
 void Math_RegisterBuiltins();
 void Graphics_RegisterBuiltins();
@@ -50,7 +51,6 @@ extern Mutex* g_pSocketMutex;
 // The name lists (null-terminated) the stub registrars add.
 extern const char* const kStubNamesGame[];
 extern const char* const kStubNamesMath[];
-extern const char* const kStubNamesGraphicsHead[];
 extern const char* const kStubNamesGraphics[];
 extern const char* const kStubNamesResourceSprite[];
 extern const char* const kStubNamesResourceScript[];
@@ -66,7 +66,6 @@ extern const char* const kStubNamesBuffer[];
 extern const char* const kStubNamesVertexBuffer[];
 extern const char* const kStubNamesNetwork[];
 extern const char* const kStubNamesVertexFormat[];
-extern const char* const kStubNamesOtherPlatform[];
 extern const char* const kStubNamesLayer[];
 extern const char* const kStubNamesRollback[];
 extern const char* const kStubNamesWallpaper[];

@@ -8,10 +8,17 @@
 
 namespace {
 
-// False (and a console line) for a name this family listed already.
-bool FirstListing(std::unordered_set<std::string_view>& seen, const char* family, const char* name) {
-  if (seen.insert(name).second) return true;
-  g_Console->Output("Builtin family %s lists %s twice\n", family, name);
+// Registers one name of the family; false (and a console line) when the name
+// is taken already, by this family or by one registered before it.
+bool AddOnce(std::unordered_set<std::string_view>& seen, const char* family, const char* name, BuiltinFn fn,
+             int32_t argc) {
+  const bool listedBefore = !seen.insert(name).second;
+  if (Function_AddIfNew(name, fn, argc)) return true;
+  if (listedBefore) {
+    g_Console->Output("Builtin family %s lists %s twice\n", family, name);
+  } else {
+    g_Console->Output("Builtin family %s lists %s, which another family registered first\n", family, name);
+  }
   return false;
 }
 
@@ -25,21 +32,13 @@ int Builtin_RegisterFamily(const char* family, const BuiltinGroup* groups, size_
     if (group.rows != nullptr) {
       for (size_t i = 0; i < group.count; ++i) {
         const BuiltinRow& row = group.rows[i];
-        if (!FirstListing(seen, family, row.name)) {
-          ++duplicates;
-          continue;
-        }
-        if (Function_FindBuiltin(row.name) >= 0) continue;
         // A row without a body holds the place of a builtin not built yet.
-        Function_Add(row.name, row.function != nullptr ? row.function : &Builtin_NotBuilt, row.argc, false);
+        const BuiltinFn fn = row.function != nullptr ? row.function : &Builtin_NotBuilt;
+        if (!AddOnce(seen, family, row.name, fn, row.argc)) ++duplicates;
       }
     } else if (group.stubNames != nullptr) {
       for (const char* const* name = group.stubNames; *name != nullptr; ++name) {
-        if (!FirstListing(seen, family, *name)) {
-          ++duplicates;
-          continue;
-        }
-        if (Function_FindBuiltin(*name) < 0) Function_Add(*name, &Builtin_NotBuilt, -1, false);
+        if (!AddOnce(seen, family, *name, &Builtin_NotBuilt, -1)) ++duplicates;
       }
     }
   }

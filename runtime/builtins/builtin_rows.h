@@ -1,6 +1,6 @@
 // Builtin families as tables: each family file lists its builtins as
 // {name, function, argument count} rows, and a registrar merges the groups of
-// its family in their fixed order. A name listed twice is reported and
+// its family in their fixed order. A name registered twice is reported and
 // registered once, so a slip in one table cannot shift every later index.
 #pragma once
 
@@ -29,10 +29,11 @@ constexpr BuiltinGroup BuiltinGroup_Of(const BuiltinRow (&rows)[N]) {
 }
 constexpr BuiltinGroup BuiltinGroup_Stubs(const char* const* names) { return BuiltinGroup{nullptr, 0, names}; }
 
-// Registers the groups in order. Names already in the table (registered by an
-// area that exists) and names listed twice are skipped; a name listed twice is
-// reported on the console with the family's name. Returns the number of
-// duplicates found.
+// Registers the groups in order. A name already in the table (listed twice by
+// this family, or registered by an earlier one) keeps its first entry and is
+// reported on the console with the family's name and in
+// Function_RegisteredTwice: the later row would never be reached. Returns the
+// number of such names.
 int Builtin_RegisterFamily(const char* family, const BuiltinGroup* groups, size_t groupCount);
 
 template <size_t N>

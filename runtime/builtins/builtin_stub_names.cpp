@@ -4,7 +4,7 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 
 const char* const kStubNamesGame[] = {
-    "room_get_info", "game_set_speed", nullptr,
+    "game_set_speed", nullptr,
 };
 
 const char* const kStubNamesMath[] = {
@@ -12,23 +12,18 @@ const char* const kStubNamesMath[] = {
     nullptr,
 };
 
-// Before the colour and text rows.
-const char* const kStubNamesGraphicsHead[] = {
-    "window_handle", "window_device", nullptr,
-};
-
 // After the text rows.
 const char* const kStubNamesGraphics[] = {
     "texture_global_scale", "texture_get_uvs",
     "draw_clock", "draw_line_color",
-    "surface_save_part", "draw_tile", "draw_path",
+    "surface_save_part", "draw_path",
     "draw_point_colour", "draw_line_colour", "draw_line_width_colour", "draw_rectangle_colour",
     "draw_roundrect_colour", "draw_roundrect_colour_ext", "draw_triangle_colour", "draw_circle_colour",
     "draw_ellipse_colour", "draw_vertex_colour", "draw_vertex_texture_colour", "draw_getpixel",
     "draw_getpixel_ext", "surface_resize", "surface_set_target", "surface_set_target_ext",
     "surface_depth_disable", "surface_save", "surface_getpixel_ext", "surface_copy", "surface_copy_part",
     "draw_skeleton", "draw_skeleton_instance", "draw_skeleton_collision",
-    "draw_tilemap", "draw_surface_stretched", nullptr,
+    "draw_surface_stretched", nullptr,
 };
 
 // The resource family, group by group: what its registrar places between the
@@ -103,7 +98,6 @@ const char* const kStubNamesFlexPanel[] = {
 };
 
 const char* const kStubNamesMisc[] = {
-    "@@new@@", "@@instanceof@@", "@@typeof@@", "@@delete@@", "@@try_hook@@",
     "date_current_datetime", "date_create_datetime", "date_valid_datetime", "date_inc_year", "date_inc_week",
     "date_get_year", "date_get_month", "date_get_day", "date_get_hour", "date_get_weekday", "date_get_week",
     "date_get_day_of_year", "date_get_hour_of_year", "date_get_minute_of_year", "date_get_second_of_year",
@@ -111,7 +105,7 @@ const char* const kStubNamesMisc[] = {
     "date_compare_datetime", "date_compare_date", "date_compare_time", "date_date_of", "date_time_of",
     "date_datetime_string", "date_date_string", "date_time_string", "date_days_in_month", "date_days_in_year",
     "date_leap_year", "date_is_today", "date_set_timezone", "date_get_timezone",
-    "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count", "lin_to_db", "db_to_lin",
+    "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count",
     "particle_type", "particle_system_instance", "particle_emitter",
     "particle_system_resource", "debug_get_callstack", nullptr,
 };
@@ -162,23 +156,6 @@ const char* const kStubNamesVertexFormat[] = {
     "vertex_format_add_normal", "vertex_format_add_colour", "vertex_format_add_texcoord",
     "vertex_format_add_custom", "vertex_format_end", "vertex_format_delete", "vertex_format_exists",
     "vertex_format_get_info", nullptr,
-};
-
-const char* const kStubNamesOtherPlatform[] = {
-    "win8_livetile_tile_notification", "win8_livetile_tile_clear", "win8_livetile_badge_notification",
-    "win8_livetile_badge_clear", "win8_livetile_queue_enable", "win8_secondarytile_pin",
-    "win8_secondarytile_badge_notification", "win8_secondarytile_delete", "win8_livetile_notification_begin",
-    "win8_livetile_notification_secondary_begin", "win8_livetile_notification_expiry",
-    "win8_livetile_notification_tag", "win8_livetile_notification_text_add",
-    "win8_livetile_notification_image_add", "win8_livetile_notification_end", "win8_appbar_enable",
-    "win8_appbar_add_element", "win8_appbar_remove_element", "win8_settingscharm_add_entry",
-    "win8_settingscharm_add_html_entry", "win8_settingscharm_add_xaml_entry",
-    "win8_settingscharm_set_xaml_property", "win8_settingscharm_get_xaml_property",
-    "win8_settingscharm_remove_entry", "win8_share_image", "win8_share_screenshot", "win8_share_file",
-    "win8_share_url", "win8_share_text", "win8_search_enable", "win8_search_disable",
-    "win8_search_add_suggestions", "win8_device_touchscreen_available", "win8_license_initialize_sandbox",
-    "win8_license_trial_version",
-    nullptr,
 };
 
 const char* const kStubNamesLayer[] = {

@@ -15,6 +15,7 @@
 #include "runtime/builtins/text_builtins.h"
 #include "runtime/builtins/texture_builtins.h"
 #include "runtime/builtins/variable_builtins.h"
+#include "runtime/builtins/window_handle_builtins.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/sprite/sprite_mask_builtins.h"
@@ -42,6 +43,7 @@ void Function_Misc_Init() {
       BuiltinGroup_Stubs(kStubNamesFlexPanel),
       Event_Builtins(),
       external,
+      Window_HandleBuiltins(),
       Debug_Builtins(),
       Variable_Builtins(),
       Variable_CloneBuiltins(),

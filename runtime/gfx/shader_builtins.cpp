@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/data/buffer_table.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/page_loader.h"
@@ -139,6 +140,40 @@ void F_ShaderSetUniformFArray(RValue& result, CInstance*, CInstance*, int, RValu
       args, 4, [](const RValue* v) { return float(RValue_ToReal(v)); }, Shader_SetUniformF);
 }
 
+// (handle, buffer, offset, count): count 32-bit floats read from the buffer at
+// offset, all of them inside its size.
+void F_ShaderSetUniformFBuffer(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  RValue_SetUndefined(&result);
+  const int32_t index = QkGetRefChecked(args, 1, kRefTagBuffer, nullptr, false, false);
+  IBuffer* buffer = Buffer_Get(index);
+  if (buffer == nullptr) {
+    Code_Error("Illegal Buffer Index %d", index);
+    return;
+  }
+  const int32_t offset = QkGetInt32(args, 2);
+  if (offset < 0) {
+    Code_Error("Illegal Buffer Offset %d", offset);
+    return;
+  }
+  const int32_t count = QkGetInt32(args, 3);
+  if (count <= 0 || int64_t(offset) + 4 * int64_t(count) > int64_t(buffer->size)) {
+    Code_Error("Illegal Buffer Count %d. Trying to read outside of the buffer.", count);
+    return;
+  }
+  const int32_t handle = QkGetInt32(args, 0);
+  UniformPreamble();
+  // Four zeros after the values, as the array form, for a partial last vector.
+  std::vector<float> values(size_t(count) + 4, 0.0f);
+  RValue value;
+  RValue_SetUndefined(&value);
+  for (int32_t i = 0; i < count; ++i) {
+    buffer->Peek(offset + 4 * i, BUFFER_F32, &value);
+    values[size_t(i)] = QkGetFloat(&value, 0);
+    RValue_Free(&value);
+  }
+  Shader_SetUniformF(handle, count, values.data());
+}
+
 void F_ShaderSetUniformMatrix(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetUndefined(&result);
   const int32_t handle = QkGetInt32(args, 0);
@@ -209,6 +244,7 @@ void Shader_RegisterBuiltins() {
   Function_Add("shader_set_uniform_f", F_ShaderSetUniformF, -1, false);
   Function_Add("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2, false);
   Function_Add("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2, false);
+  Function_Add("shader_set_uniform_f_buffer", F_ShaderSetUniformFBuffer, 4, false);
   Function_Add("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, false);
   Function_Add("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, false);
   Function_Add("shader_is_compiled", F_ShaderIsCompiled, 1, false);
@@ -216,9 +252,6 @@ void Shader_RegisterBuiltins() {
   Function_Add("texture_set_stage", F_TextureSetStage, 2, false);
   Function_Add("texture_get_texel_width", F_TextureGetTexelWidth, 1, false);
   Function_Add("texture_get_texel_height", F_TextureGetTexelHeight, 1, false);
-  // Not built yet: corner ids (sprites) and the buffer form (buffers).
-  if (Function_FindBuiltin("shader_enable_corner_id") < 0) Function_Add("shader_enable_corner_id", Builtin_NotBuilt, -1, false);
-  if (Function_FindBuiltin("shader_set_uniform_f_buffer") < 0) {
-    Function_Add("shader_set_uniform_f_buffer", Builtin_NotBuilt, 4, false);
-  }
+  // Not built yet: corner ids (sprites).
+  Function_AddIfNew("shader_enable_corner_id", Builtin_NotBuilt, -1);
 }

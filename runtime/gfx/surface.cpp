@@ -21,6 +21,8 @@
 #include "runtime/script/code_error.h"
 
 int32_t g_ApplicationSurface = kNoApplicationSurface;
+int32_t g_SurfaceCount = 0;
+int32_t g_SurfaceLiveCount = 0;
 bool (*g_SurfaceStackEmptiedHook)() = nullptr;
 
 namespace {
@@ -51,11 +53,17 @@ Node* FindNode(int32_t id) {
   return nullptr;
 }
 
+// Every node holds a record from its creation to its deletion here.
+void DeleteNode(Node* n) {
+  delete n->record;
+  delete n;
+  --g_SurfaceLiveCount;
+}
+
 void Unlink(Node* n) {
   if (n->prev != nullptr) n->prev->next = n->next; else Bucket(n->id) = n->next;
   if (n->next != nullptr) n->next->prev = n->prev;
-  delete n->record;
-  delete n;
+  DeleteNode(n);
 }
 
 bool IsCurrentTarget(int32_t id) {
@@ -86,6 +94,8 @@ int32_t CreateWith(int32_t width, int32_t height, int32_t reuseId, int32_t forma
     if (Bucket(id) != nullptr) Bucket(id)->prev = node;
     Bucket(id) = node;
     s_nextId = id + 1;
+    g_SurfaceCount = s_nextId;
+    ++g_SurfaceLiveCount;
   }
   const int32_t id = node->id;
   Surface* s = node->record;
@@ -254,8 +264,7 @@ void GR_Surface_FreeAll() {
         FreeTextures(n->record);
       }
       head = n->next;
-      delete n->record;
-      delete n;
+      DeleteNode(n);
     }
   }
 }

@@ -36,6 +36,12 @@ extern int32_t g_ApplicationSurface;
 void GR_Surface_SetApplicationSurface(int32_t id);
 
 // ---- table ----
+// Ids handed out so far (the next new id): a surface reference below it names a
+// slot of the table. Reference checks read it.
+extern int32_t g_SurfaceCount;
+// Surfaces that exist now (raised on creation, lowered on freeing); the
+// resource counts report it.
+extern int32_t g_SurfaceLiveCount;
 int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t reuseId, int32_t format);
 int32_t GR_Surface_CreateForVideo(int32_t width, int32_t height, int32_t reuseId, int32_t planeKind);
 Surface* GR_Surface_Get(int32_t id);

@@ -422,6 +422,9 @@ void Room_EndRoom(bool gameEnd) {
 bool Run_Init(bool restart) {
   g_GCRootProvider = Run_AddCollectorRoots;
   Run_ResetInstanceLists();
+  // The render-state manager is ready from its construction and the graphics
+  // start; there is no effects manager yet, whose line would come first.
+  g_Console->Output("Done RenderStateManager\n");
   ObjectLists_Build();
   g_Console->Output("Done ObjectLists\n");
   if (!Extension_Initialize()) return false;

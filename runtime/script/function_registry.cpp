@@ -1,6 +1,7 @@
 #include "runtime/script/function_registry.h"
 
 #include <cstring>
+#include <vector>
 
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/murmur_hash.h"
@@ -35,6 +36,7 @@ struct Table {
 };
 
 Table g_Table;
+std::vector<const char*> g_RegisteredTwice;
 
 uint32_t NameHash(const char* name) {
   uint32_t h = Hash_MurmurHash3(name, std::strlen(name), 0) & kMurmurNameMask;
@@ -135,6 +137,7 @@ void Function_Add(const char* name, BuiltinFn fn, int argc, bool) {
   ++t.count;
   if (name == nullptr) return;
   if (NameMap_Find(t.names, name) != nullptr) {
+    g_RegisteredTwice.push_back(name);
     // Mapped to the new entry all the same, even when the error is caught.
     NameMap_Put(t.names, name, t.count - 1);
     Code_Error("Function_Add being called twice for the same function name %s", name);
@@ -142,6 +145,17 @@ void Function_Add(const char* name, BuiltinFn fn, int argc, bool) {
   }
   NameMap_Put(t.names, name, t.count - 1);
 }
+
+bool Function_AddIfNew(const char* name, BuiltinFn fn, int argc) {
+  if (name != nullptr && NameMap_Find(g_Table.names, name) != nullptr) {
+    g_RegisteredTwice.push_back(name);
+    return false;
+  }
+  Function_Add(name, fn, argc, false);
+  return true;
+}
+
+std::span<const char* const> Function_RegisteredTwice() { return g_RegisteredTwice; }
 
 void Function_Replace(const char* name, BuiltinFn fn) {
   const NameEntry* e = NameMap_Find(g_Table.names, name);
@@ -164,6 +178,7 @@ void Function_Reset() {
   g_Table.count = 0;
   g_Table.capacity = 0;
   NameMap_Clear(g_Table.names);
+  g_RegisteredTwice.clear();
   g_CurrentBuiltin = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "runtime/value/rvalue.h"
 
@@ -28,6 +29,14 @@ constexpr int32_t kFunctionIndexExtensionBase = 500000;  // 500000 + n: extensio
 // twice raises "Function_Add being called twice for the same function name %s"
 // after the entry was added. The flag is accepted and ignored.
 void Function_Add(const char* name, BuiltinFn fn, int argc, bool flag);
+// For registrars that may meet a name another one registered first: adds the
+// entry and returns true when the name is new; otherwise keeps the first entry
+// (function indices after it stay put) and returns false.
+bool Function_AddIfNew(const char* name, BuiltinFn fn, int argc);
+// Every name offered to the table again since the last reset, in order, whether
+// Function_Add raised the error or Function_AddIfNew kept the first entry. Each
+// is a slip: one of the two registrations shadows the other.
+std::span<const char* const> Function_RegisteredTwice();
 // Re-binds the function of a registered name; an unknown name is ignored.
 void Function_Replace(const char* name, BuiltinFn fn);
 // The entry's name, or "Unknown Function" for null.
@@ -36,7 +45,8 @@ const char* Function_GetName(const BuiltinFunction* entry);
 // Function_Find).
 int32_t Function_FindBuiltin(const char* name);
 // Frees the entries and sets count and capacity to 0 (shutdown). The name map
-// is cleared too, so that a restart in the same process can register again.
+// is cleared too (and so is the list of names registered twice), so that a
+// restart in the same process can register again.
 void Function_Reset();
 
 // Number of registered builtins (the next function index).

@@ -14,6 +14,7 @@
 #include "runtime/boot/init_functions.h"
 #include "runtime/boot/startup.h"
 #include "runtime/builtins/store_flag_stub.h"
+#include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/gfx/gfx_lifecycle_stub.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -85,7 +86,8 @@ const std::vector<std::string> kStartUpTrace = {
     "Debug Init Remote Interface\n", "VM Init\n", "Create Load Form\n", "Do The Work\n", "LoadGameData()\n",
     "Variable_Global_Init()\n", "PrepareGame()\n", "Audio_Init()\n", "Game_Prepare()\n", "Script_Prepare() \n",
     "script = ", "TimeLine_Prepare() \n", "Object_Prepare() \n",
-    "Room_Prepare() \n", "Finished PrepareGame() \n", "Run_Start\n"};
+    "Room_Prepare() \n", "Finished PrepareGame() \n", "Run_Start\n", "Done RenderStateManager\n",
+    "Done ObjectLists\n", "Done Extension_Initialize\n"};
 
 TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
   Console_EnableDebugOutput();
@@ -135,6 +137,23 @@ TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
   EXPECT_LT(Function_FindBuiltin("external_call"), 0);
   EXPECT_GE(Function_FindBuiltin("show_debug_message"), 0);
   g_ConsoleLogHook = nullptr;
+}
+
+// The whole table as the runner builds it (the early start-up's camera builtins,
+// then every family), with and without the store flag: no name may be offered
+// twice, or one of its two rows (a stub before the real builtin, or two real
+// ones) can never be called.
+TEST(InitKwLFunctions, RegistersEveryNameOnce) {
+  for (const bool storeFlag : {false, true}) {
+    Function_Reset();
+    g_StoreFlag = storeFlag;
+    Camera_RegisterBuiltins();
+    InitKwLFunctions();
+    g_StoreFlag = false;
+    std::string twice;
+    for (const char* name : Function_RegisteredTwice()) twice += std::string(name) + " ";
+    EXPECT_EQ(twice, "") << "store flag " << storeFlag;
+  }
 }
 
 TEST(StartUp, ReleaseModeIsKept) {

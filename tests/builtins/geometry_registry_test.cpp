@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builtin_test_support.h"
+#include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/geometry_builtins.h"
 #include "runtime/value/gc.h"
@@ -139,12 +140,40 @@ TEST(BuiltinFamilies, ADuplicatedNameIsReportedAndRegisteredOnce) {
   static const char* const stubs[] = {"test_family_two", "test_family_three", nullptr};
   const BuiltinGroup groups[] = {BuiltinGroup_Of(rows), BuiltinGroup_Stubs(stubs)};
   CaptureConsole console;
+  const size_t twiceBefore = Function_RegisteredTwice().size();
   const int32_t before = Function_Count();
   EXPECT_EQ(Builtin_RegisterFamily("Test", groups), 2);
   EXPECT_EQ(Function_Count(), before + 3);
   EXPECT_EQ(Function_GetEntry(Function_FindBuiltin("test_family_one"))->argc, 0);
   EXPECT_NE(console.text.find("Builtin family Test lists test_family_one twice"), std::string::npos);
   EXPECT_NE(console.text.find("Builtin family Test lists test_family_two twice"), std::string::npos);
+  // A name an earlier family registered keeps its entry; the later row is reported.
+  static const BuiltinRow shadowed[] = {{"test_family_four", One, 0}, {"draw_tile", One, 5}};
+  const BuiltinGroup later[] = {BuiltinGroup_Of(shadowed)};
+  const int32_t drawTile = Function_FindBuiltin("draw_tile");
+  EXPECT_EQ(Builtin_RegisterFamily("Later", later), 1);
+  EXPECT_EQ(Function_FindBuiltin("draw_tile"), drawTile);
+  EXPECT_NE(Function_GetEntry(drawTile)->function, One);
+  EXPECT_NE(console.text.find("Builtin family Later lists draw_tile, which another family registered first"),
+            std::string::npos);
+  // The start-up's list holds every one of them, as the whole-table test reads it.
+  const auto added = Function_RegisteredTwice().subspan(twiceBefore);
+  const std::vector<std::string> twice(added.begin(), added.end());
+  EXPECT_EQ(twice, (std::vector<std::string>{"test_family_one", "test_family_two", "draw_tile"}));
+}
+
+// Builtins whose rows were once shadowed by a stub of the same name registered
+// before them: the real body answers.
+TEST(BuiltinFamilies, FormerlyShadowedBuiltinsAreTheRealOnes) {
+  SetUpBuiltins();
+  for (const char* name : {"draw_tile", "draw_tilemap", "lin_to_db", "db_to_lin", "window_handle", "window_device",
+                           "shader_set_uniform_f_buffer"}) {
+    const BuiltinFunction* entry = Function_GetEntry(Function_FindBuiltin(name));
+    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_NE(entry->function, &Builtin_NotBuilt) << name;
+  }
+  EXPECT_EQ(ErrorOf("draw_tile", {}), "draw_tile() - wrong number of arguments");
+  EXPECT_EQ(ErrorOf("draw_tilemap", {}), "draw_tilemap() - wrong number of arguments");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gfx_test_support.h"
+#include "runtime/data/buffer_table.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
@@ -110,6 +111,60 @@ TEST_F(ScriptShaderTest, AUniformSetFromScriptColoursWhatTheShaderDraws) {
   Graphics::Flush();
   EXPECT_EQ(Channel(Pixel(80, 30), 0), 255);
   GR_Draw_SetColour(0);
+}
+
+// The buffer form reads 32-bit floats from a script buffer, every one of them
+// inside the buffer's size; anything else is refused before a uniform is sent.
+TEST_F(ScriptShaderTest, AUniformSetFromABufferColoursWhatTheShaderDraws) {
+  RValue shader = Real(0);
+  Call("shader_set", {shader});
+  RValue name;
+  RValue_SetString(&name, "u_Tint");
+  const double handle = Call("shader_get_uniform", {shader, name}).real;
+  RValue_Free(&name);
+  ASSERT_GE(handle, 0);
+  // 20 bytes: a float of padding, then green as four floats up to the very end.
+  const int32_t index = Buffer_Create(20, BUFFER_FIXED, 1);
+  ASSERT_GE(index, 0);
+  const float floats[5] = {9, 0, 1, 0, 1};
+  for (int32_t i = 0; i < 5; ++i) {
+    const RValue v = Real(floats[i]);
+    Buffer_Get(index)->Poke(4 * i, BUFFER_F32, &v);
+  }
+  auto buffer = [&] {
+    RValue v;
+    RValue_SetRef(&v, kRefTagBuffer, index);
+    return v;
+  };
+
+  struct Refused {
+    RValue buffer;
+    int32_t offset, count;
+    std::string error;
+  };
+  const Refused refused[] = {
+      {Real(index + 7), 0, 4, "Illegal Buffer Index " + std::to_string(index + 7)},
+      {buffer(), -4, 4, "Illegal Buffer Offset -4"},
+      {buffer(), 4, 0, "Illegal Buffer Count 0. Trying to read outside of the buffer."},
+      {buffer(), 4, -1, "Illegal Buffer Count -1. Trying to read outside of the buffer."},
+      {buffer(), 5, 4, "Illegal Buffer Count 4. Trying to read outside of the buffer."},  // one byte past the end
+      {buffer(), 0, 0x7FFFFFFF, "Illegal Buffer Count 2147483647. Trying to read outside of the buffer."},
+  };
+  for (const Refused& r : refused) {
+    const std::string error = RaisedErrorOf([&] {
+      Call("shader_set_uniform_f_buffer", {Real(handle), r.buffer, Real(r.offset), Real(r.count)});
+    });
+    EXPECT_EQ(error, r.error);
+  }
+  EXPECT_EQ(RaisedErrorOf([&] { Call("shader_set_uniform_f_buffer", {Real(handle), buffer(), Real(4), Real(4)}); }), "");
+  GR_Draw_SetColour(0x0000FF);
+  GR_Draw_Rectangle(false, 10, 10, 50, 50);
+  Graphics::Flush();
+  EXPECT_EQ(Channel(Pixel(30, 30), 0), 0);
+  EXPECT_EQ(Channel(Pixel(30, 30), 1), 255);
+  Call("shader_reset", {Real(0)});
+  GR_Draw_SetColour(0);
+  Buffer_Delete(index);
 }
 
 TEST_F(ScriptShaderTest, RequestingTheSameShaderAgainChangesNothing) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx_test_support.h"
+#include "runtime/builtins/method_builtins.h"
 #include "runtime/data/buffer.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
@@ -84,6 +85,31 @@ TEST_F(SurfaceTest, IdsAreNeverHandedOutTwiceAndDepthFollowsTheSwitch) {
     EXPECT_STREQ(GR_Surface_FormatName(k.code), k.name);
     EXPECT_EQ(GR_Surface_IsValidFormat(k.code), k.valid) << k.code;
   }
+}
+
+// The resource counts and the reference checks read the table's two counters:
+// surfaces that exist now, and ids handed out (a surface reference below that
+// names a slot of the table).
+TEST_F(SurfaceTest, CreatingAndFreeingKeepsTheCountersTheOthersRead) {
+  constexpr uint32_t kSurfaceRef = 0x08000004;
+  const int32_t live = g_SurfaceLiveCount;
+  const int32_t a = Make(8, 8);
+  const int32_t b = Make(4, 4);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(g_SurfaceLiveCount, live + 2);
+  EXPECT_EQ(g_SurfaceCount, b + 1);
+  EXPECT_TRUE(Ref_IsValid(kSurfaceRef, a));
+  EXPECT_TRUE(Ref_IsValid(kSurfaceRef, b));
+  EXPECT_FALSE(Ref_IsValid(kSurfaceRef, b + 1));
+  // A resize refills the same record: nothing is created or freed.
+  EXPECT_TRUE(GR_Surface_Resize(a, 16, 16));
+  EXPECT_EQ(g_SurfaceLiveCount, live + 2);
+  GR_Surface_Free(a, false);
+  GR_Surface_Free(a, false);  // gone already: counted once
+  EXPECT_EQ(g_SurfaceLiveCount, live + 1);
+  EXPECT_EQ(g_SurfaceCount, b + 1);  // ids are not handed out again
+  GR_Surface_Free(b, false);
+  EXPECT_EQ(g_SurfaceLiveCount, live);
 }
 
 TEST_F(SurfaceTest, DrawnIntoReadBackAndDrawnOntoTheWindowTheRightWayUp) {
