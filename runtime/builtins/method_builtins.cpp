@@ -32,8 +32,11 @@ CCode* BytecodeUnitOf(CScript* script) {
 
 // The script whose bytecode unit this is; null for a unit outside the script table.
 CScript* ScriptOfUnit(CCode* code) {
-  CScript* script = Script_FindByCodeIndex(code->m_codeIndex);
-  return script != nullptr && script->m_code == code ? script : nullptr;
+  for (int32_t i = Script_GetCount() - 1; i >= 0; --i) {
+    CScript* script = Script_Get(i);
+    if (script != nullptr && script->m_code == code) return script;
+  }
+  return nullptr;
 }
 
 // A method value for a script, class "method": it runs the script's bytecode when
