@@ -12,6 +12,7 @@
 #include "runtime/particle/particle_usage_stub.h"
 #include "runtime/run/room.h"
 #include "runtime/script/arguments.h"
+#include "runtime/script/code_execute.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/method_stub.h"
 #include "runtime/script/script_table.h"
@@ -24,12 +25,64 @@ namespace {
 
 inline CScriptRef* AsFunction(QkObjectBase* object) { return reinterpret_cast<CScriptRef*>(object); }
 
-// A method value for a script: a compiled script's method, class "method".
+// The unit of a script that runs as bytecode; null for a compiled script.
+CCode* BytecodeUnitOf(CScript* script) {
+  return script->m_code != nullptr && script->m_code->m_bytecode != nullptr ? script->m_code : nullptr;
+}
+
+// The script whose bytecode unit this is; null for a unit outside the script table.
+CScript* ScriptOfUnit(CCode* code) {
+  for (int32_t i = Script_GetCount() - 1; i >= 0; --i) {
+    CScript* script = Script_Get(i);
+    if (script != nullptr && script->m_code == code) return script;
+  }
+  return nullptr;
+}
+
+// A method value for a script, class "method": it runs the script's bytecode when
+// the script has a unit, else its compiled function. The script and its unit
+// share one static struct, made here when neither has one yet.
 void MakeScriptMethod(RValue* out, CScript* script, QkObjectBase* bound) {
-  const auto compiled =
-      script->m_row != nullptr ? reinterpret_cast<CompiledScriptFunction>(script->m_row->function) : nullptr;
-  CScriptRef_CreateMethod(out, compiled, bound);
+  if (CCode* code = BytecodeUnitOf(script)) {
+    QkObjectBase* statics = script->m_staticStruct != nullptr ? script->m_staticStruct : code->m_staticStruct;
+    if (statics == nullptr) {
+      statics = Struct_CreateStatic();  // rooted: safe before the method exists
+      if (statics != nullptr && script->m_name != nullptr) statics->m_className = script->m_name;
+    }
+    script->m_staticStruct = statics;
+    code->m_staticStruct = statics;
+    CScriptRef_CreateBytecode(out, code, bound);
+  } else {
+    const auto compiled =
+        script->m_row != nullptr ? reinterpret_cast<CompiledScriptFunction>(script->m_row->function) : nullptr;
+    CScriptRef_CreateMethod(out, compiled, bound);
+  }
   if (RValue_Kind(out) == VALUE_OBJECT && out->obj != nullptr) out->obj->m_className = "method";
+}
+
+// `method` with a function value: a script's function is made afresh for the
+// script (bound to the context when there is one); a builtin's or extension's
+// comes back as it is.
+void MethodForValue(RValue& result, const RValue& function, QkObjectBase* bound) {
+  CScriptRef* ref = AsFunction(function.obj);
+  CScript* script = nullptr;
+  if (CCode* code = Method_BytecodeUnit(ref)) {
+    script = ScriptOfUnit(code);
+    if (script == nullptr) {
+      // Bytecode outside the script table: the same function, with the new binding.
+      QkObjectBase* copy = Method_Clone(function.obj);
+      Method_SetBoundSelf(AsFunction(copy), bound);
+      Result_SetObject(result, copy);
+      return;
+    }
+  } else if (const auto compiled = Method_CompiledFunction(ref)) {
+    script = Script_FindByFunction(reinterpret_cast<CompiledFn>(compiled));
+  }
+  if (script != nullptr) {
+    MakeScriptMethod(&result, script, bound);
+  } else {
+    RValue_Assign(&result, &function);
+  }
 }
 
 // `method` with a function index g and a bound self (or none).
@@ -57,6 +110,13 @@ void MethodForIndex(RValue& result, int32_t g, QkObjectBase* bound) {
     MakeScriptMethod(&result, script, bound);
     return;
   }
+  if (i > kFunctionIndexExtensionBase && bound != nullptr) {
+    Method_CreateExtension(&result, i - kFunctionIndexExtensionBase);
+    if (Method_IsMethod(&result)) {
+      Method_SetBoundSelf(AsFunction(result.obj), bound);
+      return;
+    }
+  }
   // Nothing callable: a struct value that holds no object.
   Result_SetObject(result, nullptr);
 }
@@ -79,16 +139,9 @@ void F_Method(RValue& result, CInstance* self, CInstance* other, int, RValue* ar
   const RValue& function = args[1];
   if (RValue_Kind(&function) == VALUE_OBJECT) {
     if (function.obj == nullptr || !IsScriptRefObject(function.obj)) return;
-    const auto compiled = Method_CompiledFunction(AsFunction(function.obj));
-    CScript* script =
-        compiled != nullptr ? Script_FindByFunction(reinterpret_cast<CompiledFn>(compiled)) : nullptr;
-    if (script != nullptr) {
-      GC_PushOwner(bound);
-      MakeScriptMethod(&result, script, bound);
-      GC_PopOwners(1);
-    } else {
-      RValue_Assign(&result, &function);  // a builtin's or extension's method, as it is
-    }
+    GC_PushOwner(bound);
+    MethodForValue(result, function, bound);
+    GC_PopOwners(1);
     return;
   }
   const int32_t g = QkGetInt32(args, 1);
@@ -161,13 +214,20 @@ const BuiltinRow kRows[] = {
 int32_t Method_GetIndex(const RValue* method) {
   if (!Method_IsMethod(method)) return -1;
   CScriptRef* function = AsFunction(method->obj);
-  if (const auto compiled = Method_CompiledFunction(function)) {
+  const auto compiled = Method_CompiledFunction(function);
+  CCode* unit = Method_BytecodeUnit(function);
+  if (compiled != nullptr || unit != nullptr) {
+    // A script with a unit is matched by the unit, one without by its compiled function.
     for (int32_t i = Script_GetCount() - 1; i >= 0; --i) {
       CScript* script = Script_Get(i);
-      if (script == nullptr || script->m_row == nullptr) continue;
-      if (reinterpret_cast<void*>(script->m_row->function) == reinterpret_cast<void*>(compiled)) {
-        return kFunctionIndexScriptBase + i;
-      }
+      if (script == nullptr) continue;
+      CCode* scriptUnit = BytecodeUnitOf(script);
+      const bool match =
+          scriptUnit != nullptr
+              ? scriptUnit == unit
+              : compiled != nullptr && script->m_row != nullptr &&
+                    reinterpret_cast<void*>(script->m_row->function) == reinterpret_cast<void*>(compiled);
+      if (match) return kFunctionIndexScriptBase + i;
     }
     return -1;
   }

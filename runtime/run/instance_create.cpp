@@ -90,12 +90,15 @@ void Instance_ApplyStructVariables(CInstance* instance, QkObjectBase* vars) {
     RValue* value = e.slot;
     if (RValue_Kind(value) == VALUE_OBJECT && value->obj != nullptr && IsScriptRefObject(value->obj)) {
       auto* ref = reinterpret_cast<CScriptRef*>(value->obj);
-      CompiledScriptFunction fn = Method_CompiledFunction(ref);
-      if (Method_BoundSelf(ref) == vars && fn != nullptr) {
-        // A method bound to the struct becomes a method bound to the instance, in both.
+      if (Method_BoundSelf(ref) == vars) {
+        // A method bound to the struct becomes a method bound to the instance, in
+        // both: the same function whatever runs it (compiled, bytecode, native).
+        QkObjectBase* copy = Method_Clone(value->obj);
+        Method_SetBoundSelf(reinterpret_cast<CScriptRef*>(copy), Instance_AsObject(instance));
         RValue rebound;
-        RValue_SetUndefined(&rebound);
-        CScriptRef_CreateMethod(&rebound, fn, instance);
+        rebound.obj = copy;
+        rebound.flags = 0;
+        rebound.kind = VALUE_OBJECT;
         Variable_SetOnObject(instance, e.id, kArrayIndexWhole, &rebound);
         RValue_Free(value);
         RValue_CopyNew(value, &rebound);

@@ -13,6 +13,7 @@
 #include "runtime/script/call_stack.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/error_report.h"
+#include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/method_stub.h"
 #include "runtime/script/string_helpers.h"
@@ -243,13 +244,13 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
     case VALUE_INT64:
     case VALUE_BOOL:
     case VALUE_REF: {
+      // A builtin, a script (100000 + index) or an extension function (500000 + id).
       const int32_t index = RValue_ToInt32(argument);
-      // Only builtins can be named until the script table and extensions land.
-      if (index < 0 || index >= Function_Count()) {
+      if (Code_IsFunctionIndex(index)) Method_CreateForIndex(&next, index);
+      if (!Method_IsMethod(&next)) {
         Code_Error("attempting to call invalid function with script index %d", index);
         return;
       }
-      Method_CreateForIndex(&next, index);
       break;
     }
     case VALUE_UNDEFINED:

@@ -1,6 +1,7 @@
 // Control opcodes: branches, calls of builtins, scripts, extension functions and
 // function values, with blocks and returns; and the table of handlers by slot.
 #include <cstring>
+#include <utility>
 
 #include "runtime/io/extension_calls.h"
 #include "runtime/io/extension_main.h"
@@ -296,6 +297,11 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     }
   }
   if (RValue_Kind(&target) != VALUE_UNDEFINED) count = Code_WithBegin(&state, &self, &other, &target);
+  if (count == 2 && state.targets != nullptr) {
+    // Interpreted code visits exactly two targets in the order found (the second
+    // waits alone); three or more go from the last found back to the first.
+    std::swap(self, state.targets[1]);
+  }
   if (count <= 0) {
     MemoryManager::Free(state.targets);
     state.savedSelf = ctx->self;

@@ -315,6 +315,21 @@ QkObjectBase* Method_Clone(QkObjectBase* source) {
   return copy;
 }
 
+void Method_CreateExtension(RValue* out, int32_t id) {
+  RValue_SetUndefined(out);
+  const char* name = Extension_GetFunctionName(id);
+  if (name == nullptr) return;
+  CScriptRef_CreateEmpty(out);
+  FunctionObject* function = Impl(out->obj);
+  function->m_className = "Function";
+  function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  InstallDefaultHooks(function);
+  function->m_extensionIndex = id;
+  function->m_extensionName = name;
+  const int32_t count = Extension_GetFunctionArgCount(id);
+  function->AddRealMemberById(LengthId(), count > 0 ? double(count) : 0.0, 0);
+}
+
 void Method_CreateForIndex(RValue* out, int32_t index) {
   RValue_SetUndefined(out);
   if (g_IndexMethodCache != nullptr) {
@@ -342,18 +357,8 @@ void Method_CreateForIndex(RValue* out, int32_t index) {
     }
   } else if (index > kFunctionIndexExtensionBase) {
     // A native extension function: 500000 itself names none.
-    const int32_t id = index - kFunctionIndexExtensionBase;
-    const char* name = Extension_GetFunctionName(id);
-    if (name == nullptr) return;
-    CScriptRef_CreateEmpty(out);
-    FunctionObject* function = Impl(out->obj);
-    function->m_className = "Function";
-    function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    InstallDefaultHooks(function);
-    function->m_extensionIndex = id;
-    function->m_extensionName = name;
-    const int32_t count = Extension_GetFunctionArgCount(id);
-    function->AddRealMemberById(LengthId(), count > 0 ? double(count) : 0.0, 0);
+    Method_CreateExtension(out, index - kFunctionIndexExtensionBase);
+    if (!Method_IsMethod(out)) return;
   } else {
     return;
   }

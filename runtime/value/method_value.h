@@ -87,6 +87,10 @@ void Method_SetBoundSelf(CScriptRef* function, QkObjectBase* self);
 // self, captured scope, static struct, hooks, class name and prototype).
 QkObjectBase* Method_Clone(QkObjectBase* source);
 
+// A new, unbound method value for native extension function id (out undefined
+// when no function has that id); not cached.
+void Method_CreateExtension(RValue* out, int32_t id);
+
 // What the `method` builtin does with (undefined, index): an unbound method for
 // a function index (builtin, compiled or bytecode script, or extension function
 // above 500000); out is undefined when the index names nothing callable.

@@ -1,7 +1,9 @@
 #include "runtime/value/struct.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
@@ -211,6 +213,30 @@ void AppendValue(char** cursor, char** buffer, int* capacity, const RValue* valu
 
 bool IsHiddenName(const char* name) { return name[0] == '@' && name[1] == '@'; }
 
+struct NamedSlot {
+  const char* name;
+  RValue* slot;
+};
+
+// The map's members that `wanted` accepts, by name. The map's slot order follows
+// the variable ids, and those depend on the order in which the whole process first
+// met each name, so it is no order to print in. Slots stay where they are while
+// the map grows, so the list outlives script code that adds members.
+template <typename Wanted>
+std::vector<NamedSlot> MembersByName(const VariableMap* map, Wanted wanted) {
+  std::vector<NamedSlot> members;
+  for (int32_t i = 0; map != nullptr && i < map->capacity; ++i) {
+    const VariableMapEntry& e = map->entries[i];
+    if (e.hash == 0 || !wanted(e.slot)) continue;
+    const char* name = Variable_GetName(e.id);
+    if (name == nullptr || IsHiddenName(name)) continue;
+    members.push_back({name, e.slot});
+  }
+  std::sort(members.begin(), members.end(),
+            [](const NamedSlot& a, const NamedSlot& b) { return std::strcmp(a.name, b.name) < 0; });
+  return members;
+}
+
 }  // namespace
 
 void Struct_DefaultToString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -225,38 +251,27 @@ void Struct_DefaultToString(RValue& result, CInstance* self, CInstance*, int, RV
   const bool guarded = object != nullptr && !PrintGuard_Contains(object);
   if (guarded) PrintGuard_Add(object);
   bool first = true;
-  if (object != nullptr && object->m_variables != nullptr) {
-    const VariableMap* map = object->m_variables;
-    for (int32_t i = 0; i < map->capacity; ++i) {
-      const VariableMapEntry& e = map->entries[i];
-      if (e.hash == 0 || RValue_IsUnset(e.slot)) continue;
-      const char* name = Variable_GetName(e.id);
-      if (IsHiddenName(name)) continue;
-      if (!first) AppendRaw(&cursor, &buffer, &capacity, ", ");
-      first = false;
-      AppendRaw(&cursor, &buffer, &capacity, name);
-      AppendRaw(&cursor, &buffer, &capacity, " : ");
-      AppendValue(&cursor, &buffer, &capacity, e.slot);
+  auto appendMember = [&](const char* name, const RValue* value) {
+    if (!first) AppendRaw(&cursor, &buffer, &capacity, ", ");
+    first = false;
+    AppendRaw(&cursor, &buffer, &capacity, name);
+    AppendRaw(&cursor, &buffer, &capacity, " : ");
+    AppendValue(&cursor, &buffer, &capacity, value);
+  };
+  if (object != nullptr) {
+    for (const NamedSlot& m : MembersByName(object->m_variables, [](const RValue* v) { return !RValue_IsUnset(v); })) {
+      if (!RValue_IsUnset(m.slot)) appendMember(m.name, m.slot);  // a member's toString may unset another
     }
   }
   // Native members ("Property" objects) of the prototype chain, read through them.
   int depth = 0;
   for (QkObjectBase* p = object != nullptr ? object->m_prototype : nullptr; p != nullptr && depth < 1024;
        p = p->m_prototype, ++depth) {
-    const VariableMap* map = p->m_variables;
-    for (int32_t i = 0; map != nullptr && i < map->capacity; ++i) {
-      const VariableMapEntry& e = map->entries[i];
-      if (e.hash == 0 || !RValue_IsProperty(e.slot)) continue;
-      const char* name = Variable_GetName(e.id);
-      if (IsHiddenName(name)) continue;
+    for (const NamedSlot& m : MembersByName(p->m_variables, [](const RValue* v) { return RValue_IsProperty(v); })) {
       RValue current;
       RValue_SetUndefined(&current);
-      RValue_GetProperty(&current, e.slot, self, INT_MIN);
-      if (!first) AppendRaw(&cursor, &buffer, &capacity, ", ");
-      first = false;
-      AppendRaw(&cursor, &buffer, &capacity, name);
-      AppendRaw(&cursor, &buffer, &capacity, " : ");
-      AppendValue(&cursor, &buffer, &capacity, &current);
+      RValue_GetProperty(&current, m.slot, self, INT_MIN);
+      appendMember(m.name, &current);
       RValue_Free(&current);
     }
   }

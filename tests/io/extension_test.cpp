@@ -24,9 +24,13 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/run/async.h"
 #include "runtime/script/arguments.h"
+#include "runtime/script/exception.h"
 #include "runtime/script/execution_helpers.h"
+#include "runtime/script/method_stub.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
 #include "support/capture_console.h"
 #include "script/vm_test_support.h"
 #include "tools/builder/builder.h"
@@ -547,6 +551,53 @@ TEST_F(ExtensionTest, CompiledAndInterpretedCodeCallByFunctionIndex) {
   EXPECT_EQ(RValue_Kind(&result), VALUE_REAL);
   EXPECT_EQ(result.real, 127);
   RValue_Free(&result);
+}
+
+// An extension function named by its index is a function value like any other:
+// `method` binds it, and it can be the unhandled-exception handler; both are
+// called here (tx_real1 doubles its argument).
+TEST_F(ExtensionTest, ExtensionFunctionsBecomeMethodsAndTheUnhandledHandler) {
+  LoadTestLibrary();
+  const int32_t index = kFunctionIndexExtensionBase + 2;
+  auto callBuiltin = [](const char* name, std::vector<RValue> args, std::string* error) {
+    ReleaseAll release{args};
+    Result r;
+    *error = ErrorOf([&] {
+      Function_CallBuiltin(Function_FindBuiltin(name), r.v, nullptr, nullptr, int(args.size()), args.data());
+    });
+    return r;
+  };
+  auto callValue = [](const RValue& callee) {
+    Result r;
+    RValue n = Real(21);
+    RValue* args[1] = {&n};
+    Code_CallMethod(nullptr, nullptr, &r.v, 1, &callee, args);
+    return r;
+  };
+  QkObjectBase* target = Struct_New();
+  RValue targetValue = {{0}, 0, VALUE_OBJECT};
+  targetValue.obj = target;
+  std::string error;
+  struct Case {
+    const char* what;
+    RValue context;
+  } cases[] = {{"unbound", Undef()}, {"bound to a struct", targetValue}};
+  for (const Case& c : cases) {
+    Result method = callBuiltin("method", {c.context, Real(index)}, &error);
+    EXPECT_EQ(error, "") << c.what;
+    ASSERT_TRUE(Method_IsMethod(&method.v)) << c.what;
+    EXPECT_EQ(callValue(method.v).real(), 42) << c.what;
+  }
+
+  callBuiltin("exception_unhandled_handler", {Real(index)}, &error);
+  EXPECT_EQ(error, "");
+  ASSERT_TRUE(Method_IsMethod(Exception_GetUnhandledHandler()));
+  EXPECT_EQ(callValue(*Exception_GetUnhandledHandler()).real(), 42);
+  // An id no package declares is refused.
+  callBuiltin("exception_unhandled_handler", {Real(kFunctionIndexExtensionBase + 99)}, &error);
+  EXPECT_EQ(error, "attempting to call invalid function with script index 500099");
+  callBuiltin("exception_unhandled_handler", {Undef()}, &error);
+  EXPECT_EQ(RValue_Kind(Exception_GetUnhandledHandler()), VALUE_UNDEFINED);
 }
 
 }  // namespace

@@ -3,10 +3,20 @@
 
 #include "run_fixture.h"
 #include "runtime/run/instance_lists.h"
+#include "runtime/script/method_stub.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
+#include "script/vm_test_support.h"
 
 using runtest::RunTrace;
 using runtest::TheTrace;
 using Lines = std::vector<std::string>;
+
+namespace {
+// Answers its self, as a pointer.
+void SelfOf(RValue& result, CInstance* self, CInstance*, int, RValue*) { result = script_test::Ptr(self); }
+}  // namespace
 
 TEST_F(RunTrace, CreateRunsPreCreateThenCreateAndJoinsTheRoom) {
   Start(runtest::DefaultGame());
@@ -73,4 +83,42 @@ TEST_F(RunTrace, ChangeObjectWithEventsAndIntoItsOwnObject) {
   Run_Frame();
   Lines lines = Take();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "b.step:100001"), lines.end());
+}
+
+// Methods bound to the struct of variables are bound to the new instance, in the
+// instance and in the struct, whatever runs them: native code or bytecode.
+TEST_F(RunTrace, MethodsBoundToTheCreationStructAreBoundToTheInstance) {
+  Start(runtest::DefaultGame());
+  Take();
+  vm_test::Unit unit = vm_test::Assemble("push.v self.mcv_tag\nret.v");
+  ASSERT_NE(unit, nullptr);
+  QkObjectBase* vars = Struct_New();
+  vars->AddRealMember("mcv_tag", 3, 7);
+  RValue bytecode;
+  CScriptRef_CreateBytecode(&bytecode, unit.get(), vars);
+  vars->AddValueMember("mcv_bytecode", &bytecode, 7);
+  vars->AddObjectMember("mcv_native", Function_CreateNative(SelfOf, 0, false), 7);
+  Method_SetBoundSelf(reinterpret_cast<CScriptRef*>(vars->FindMember("mcv_native")->obj), vars);
+  GCOwnerScope keep(vars);
+
+  CInstance* made = Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, vars, 1, 1);
+  ASSERT_NE(made, nullptr);
+  QkObjectBase* instance = Instance_AsObject(made);
+  instance->FindMember("mcv_tag")->real = 9;  // tells the two selves apart
+  auto call = [](const RValue* method) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    Code_CallMethod(nullptr, nullptr, &result, 0, method, nullptr);
+    return result;
+  };
+  for (QkObjectBase* holder : {instance, vars}) {
+    const char* who = holder == instance ? "the instance's" : "the struct's";
+    const RValue* native = holder->FindMember("mcv_native");
+    const RValue* interpreted = holder->FindMember("mcv_bytecode");
+    ASSERT_TRUE(Method_IsMethod(native) && Method_IsMethod(interpreted)) << who;
+    EXPECT_EQ(call(native).ptr, static_cast<void*>(made)) << who;
+    RValue tag = call(interpreted);
+    EXPECT_EQ(tag.real, 9) << who;
+    RValue_Free(&tag);
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -246,8 +247,8 @@ TEST_F(VMCalls, WithBlocksVisitTargetsAndRestoreSelf) {
            "end:\npopenv body\npush.v global.vmt_count\npop.v.v self.vmt_after\npush.v global.vmt_count\nret.v";
   };
   EXPECT_EQ(RunReal(with("push.i 0\n")), 2);  // object 0 and its child
-  EXPECT_EQ(Member(Instance_AsObject(b), "vmt_seen").real, 1);  // as compiled code: last found first
-  EXPECT_EQ(Member(Instance_AsObject(a), "vmt_seen").real, 2);
+  EXPECT_EQ(Member(Instance_AsObject(a), "vmt_seen").real, 1);  // two targets: in the order found
+  EXPECT_EQ(Member(Instance_AsObject(b), "vmt_seen").real, 2);
   EXPECT_EQ(Member(m_self, "vmt_after").real, 2);
   EXPECT_EQ(RunReal(with("push.i -3\n")), 3);  // all
   EXPECT_EQ(RunReal(with("push.i -4\n")), 0);  // noone
@@ -258,6 +259,45 @@ TEST_F(VMCalls, WithBlocksVisitTargetsAndRestoreSelf) {
             1);
   Unit global = Assemble("push.i -5\npushenv end\nbody:\nend:\npopenv body\nexit.e");
   EXPECT_EQ(ErrorRunning(global.get(), m_self), "Cannot use global in with statement");
+}
+
+// Unlike compiled code, which always goes from the last target found back to the
+// first, interpreted code visits exactly two targets in the order found.
+TEST_F(VMCalls, WithBlockOrderFollowsTheNumberOfTargets) {
+  struct Case {
+    const char* what;
+    int32_t target;
+    int instances;    // made for this case, in this order (the order found)
+    const char* order;  // the visits, by position in that order
+  } cases[] = {
+      {"one", 0, 1, "0"},
+      {"two", 1, 2, "01"},
+      {"three", 2, 3, "210"},
+      {"five", 3, 5, "43210"},
+      {"two in the room, all", -3, 2, "01"},
+  };
+  for (const Case& k : cases) {
+    if (k.target >= 0) AddObject(k.target);
+  }
+  Resolve();
+  const std::string body =
+      "push.v global.vmt_count\n" + Num(1) + "add.v.v\ndup.v 0\npop.v.v global.vmt_count\npop.v.v self.vmt_seen\n";
+  for (const Case& k : cases) {
+    std::vector<CInstance*> made;
+    for (int i = 0; i < k.instances; ++i) made.push_back(Make(k.target >= 0 ? k.target : 0));
+    if (k.target == -3) {
+      for (CInstance* i : made) InRoom(i);
+    }
+    const std::string text = Num(0) + "pop.v.v global.vmt_count\npush.i " + std::to_string(k.target) +
+                             "\npushenv end\nbody:\n" + body + "end:\npopenv body\npush.v global.vmt_count\nret.v";
+    EXPECT_EQ(RunReal(text), k.instances) << k.what;
+    std::string order(size_t(k.instances), '?');
+    for (int i = 0; i < k.instances; ++i) {
+      const int pass = int(Member(Instance_AsObject(made[size_t(i)]), "vmt_seen").real);
+      if (pass >= 1 && pass <= k.instances) order[size_t(pass - 1)] = char('0' + i);
+    }
+    EXPECT_EQ(order, k.order) << k.what;
+  }
 }
 
 TEST_F(VMCalls, BreakingOutOfAWithAndThrowingOutOfOne) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,23 @@ TEST_F(StructTest, DefaultText) {
   QkObjectBase* loop = Struct_New();
   loop->AddObjectMember("me", loop, 7);
   EXPECT_EQ(TextOf(loop), "{ me : \"Warning: recursive struct found\" }");
+}
+
+// Variable ids, and with them the map's slots, follow the order in which the
+// process first met each name (earlier tests, other games): the text must not.
+TEST_F(StructTest, DefaultTextListsMembersByNameWhateverOrderTheirIdsCameIn) {
+  const char* const idOrders[][4] = {
+      {"a", "b", "c", "d"}, {"d", "c", "b", "a"}, {"b", "d", "a", "c"},
+      {"c", "a", "d", "b"}, {"a", "d", "b", "c"}, {"d", "a", "c", "b"},
+  };
+  for (int k = 0; k < int(std::size(idOrders)); ++k) {
+    const std::string p = "dtk" + std::to_string(k) + "_";
+    for (const char* name : idOrders[k]) Variable_GetOrAddId((p + name).c_str());
+    QkObjectBase* o = Struct_New();
+    // Added in yet another order.
+    for (const char* name : {"c", "a", "d", "b"}) o->AddRealMember((p + name).c_str(), name[0] - 'a' + 1, 7);
+    EXPECT_EQ(TextOf(o), "{ " + p + "a : 1, " + p + "b : 2, " + p + "c : 3, " + p + "d : 4 }") << "id order " << k;
+  }
 }
 
 TEST_F(StructTest, ConstructorsShareTheirStaticStructAndRunTheirBody) {

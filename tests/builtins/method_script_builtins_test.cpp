@@ -1,0 +1,188 @@
+// Method values of a game's own scripts, compiled and interpreted alike: made by
+// `method` from an index or from another method value, bound or unbound, read
+// back with `method_get_index`, and installed as the unhandled-exception handler.
+// Every value made is called: a function value without code answers nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "builtin_test_support.h"
+#include "runtime/boot/chunk_dispatch.h"
+#include "runtime/builtins/method_builtins.h"
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/game_file.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/run/room.h"
+#include "runtime/script/call_stack.h"
+#include "runtime/script/code_call.h"
+#include "runtime/script/code_execute.h"
+#include "runtime/script/code_link.h"
+#include "runtime/script/exception.h"
+#include "runtime/script/method_stub.h"
+#include "runtime/script/script_table.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
+#include "tools/builder/builder.h"
+
+using namespace builtin_test;
+
+namespace {
+
+// The compiled side: script 0, twice(x) = 2 * x.
+VariableRef g_Variables[] = {{nullptr, -1}};
+FunctionRef g_Functions[] = {{nullptr, -1}};
+ScriptRef g_RefTwice{"kwl_Script_twice", 100000};
+
+RValue* kwl_Script_twice(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  CompiledFrameScope frame("kwl_Script_twice", 1);
+  const double x = argc > 0 && RValue_Kind(args[0]) == VALUE_REAL ? args[0]->real : 0;
+  RValue_Free(result);
+  RValue_SetReal(result, 2 * x);
+  return result;
+}
+
+ScriptTableRow g_Table[] = {KwlRow("kwl_Script_twice", kwl_Script_twice, &g_RefTwice)};
+CompiledFrame* g_Head = nullptr;
+const CompiledCodeModule kModule = {nullptr, 0, 1, 1, 1, g_Variables, g_Functions, g_Table, &g_Head};
+
+constexpr int32_t kTwice = kFunctionIndexScriptBase + 0;
+constexpr int32_t kInc = kFunctionIndexScriptBase + 1;  // interpreted: x + 1
+constexpr int32_t kTag = kFunctionIndexScriptBase + 2;  // interpreted: self.mst_tag
+
+class MethodScripts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script_test::EnableRaising();
+    // The loader resolves argument names against the builtin variables.
+    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+    g_CommandLine.headless = true;
+    g_CommandLine.codeExecution = true;
+    CompiledCode_SetModule(&kModule);
+    orvbuild::GameFileBuilder b;
+    b.add_code("kwl_Script_twice");
+    b.add_bytecode("interp_inc", ".args 1\npush.v arg.argument0\npush.d 1\nconv.d.v\nadd.v.v\nret.v");
+    b.add_bytecode("interp_tag", "push.v self.mst_tag\nret.v");
+    b.add_script(0, "kwl_Script_twice", 0);
+    b.add_script(1, "interp_inc", 1);
+    b.add_script(2, "interp_tag", 2);
+    b.add_room(0, "room_a", 64, 64);
+    m_file = b.build();
+    CompiledCode_InitLink(&m_link);
+    GameData_SetLink(&m_link);
+    ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
+    ASSERT_TRUE(LoadGameData_ProcessChunks(m_file.data(), m_file.size()));
+    ASSERT_TRUE(Script_Prepare());
+    ASSERT_NE(Script_Get(1)->m_code, nullptr);  // the two interpreted scripts run as bytecode
+    ASSERT_EQ(Script_Get(1)->m_row, nullptr);
+    SetUpBuiltins();
+    m_caller = Tagged(1);
+  }
+  void TearDown() override {
+    RValue undefined;
+    RValue_SetUndefined(&undefined);
+    Call("exception_unhandled_handler", {undefined});
+    Script_Free();
+    Room_Free();
+    Struct_ResetPrototypes();
+    Code_FreeTable();
+    GameData_ForgetTables();
+    GameData_SetLink(nullptr);
+    GameHeader_Free();
+    CompiledCode_SetModule(nullptr);
+    CallStack_SetHead(nullptr);
+  }
+
+  static QkObjectBase* Tagged(double tag) {
+    QkObjectBase* s = Struct_New();
+    s->AddRealMember("mst_tag", tag, 7);
+    return s;
+  }
+  // Calls the value with self the caller struct (tag 1) and one argument, 5.
+  RValue CallValue(const RValue& callee) {
+    RValue result;
+    RValue_SetUndefined(&result);
+    RValue five = Real(5);
+    RValue* args[1] = {&five};
+    CInstance* self = reinterpret_cast<CInstance*>(m_caller);
+    Code_CallMethod(self, self, &result, 1, &callee, args);
+    return result;
+  }
+  // method(context, function) run by the caller struct; the values are copied.
+  Held MethodOf(const RValue& context, const RValue& function) {
+    RValue args[2];
+    RValue_CopyNew(&args[0], &context);
+    RValue_CopyNew(&args[1], &function);
+    return CallWith(reinterpret_cast<CInstance*>(m_caller), reinterpret_cast<CInstance*>(m_caller), "method",
+                    {args[0], args[1]});
+  }
+
+  std::vector<uint8_t> m_file;
+  CompiledCodeLink m_link;
+  QkObjectBase* m_caller = nullptr;
+};
+
+TEST_F(MethodScripts, MethodsOfScriptsRunTheirCode) {
+  QkObjectBase* bound = Tagged(7);
+  Held interpreted = MethodOf(Undef(), Real(kTag));
+  Held compiled = MethodOf(Undef(), Real(kTwice));
+  const RValue toStruct = Obj(bound);
+  struct Case {
+    const char* what;
+    RValue context;
+    RValue function;
+    double expected;  // twice 10, inc 6; tag: 7 bound, 1 as the caller
+  } cases[] = {
+      {"compiled by index", Undef(), Real(kTwice), 10},
+      {"compiled by index, bound to a struct", toStruct, Real(kTwice), 10},
+      {"compiled method value, bound to a struct", toStruct, compiled.v, 10},
+      {"interpreted by index", Undef(), Real(kInc), 6},
+      {"interpreted by index, bound to a struct", toStruct, Real(kInc), 6},
+      {"interpreted by index, bound to self", Real(-1), Real(kInc), 6},
+      {"interpreted, unbound, runs as the caller", Undef(), Real(kTag), 1},
+      {"interpreted, bound to a struct, runs as it", toStruct, Real(kTag), 7},
+      {"interpreted method value, bound to a struct", toStruct, interpreted.v, 7},
+      {"interpreted method value, unbound", Undef(), interpreted.v, 1},
+  };
+  for (const Case& c : cases) {
+    Held method = MethodOf(c.context, c.function);
+    ASSERT_TRUE(Method_IsMethod(method.get())) << c.what;
+    RValue result = CallValue(method.v);
+    EXPECT_EQ(RValue_Kind(&result), VALUE_REAL) << c.what;
+    EXPECT_EQ(result.real, c.expected) << c.what;
+    RValue_Free(&result);
+    // Each reads back as its script's index.
+    const int32_t index = RValue_Kind(&c.function) == VALUE_REAL ? int32_t(c.function.real)
+                          : c.function.obj == interpreted.v.obj ? kTag
+                                                                 : kTwice;
+    EXPECT_EQ(Method_GetIndex(method.get()), index) << c.what;
+    Held ref = Call("method_get_index", {method.Copy()});
+    EXPECT_EQ(int32_t(uint32_t(ref.v.bits)), index) << c.what;
+  }
+  // A method value given a context is a new one; the one given stays unbound.
+  Held rebound = MethodOf(toStruct, interpreted.v);
+  EXPECT_NE(rebound.v.obj, interpreted.v.obj);
+  EXPECT_EQ(Call("method_get_self", {rebound.Copy()}).v.obj, bound);
+  EXPECT_EQ(RValue_Kind(Call("method_get_self", {interpreted.Copy()}).get()), VALUE_UNDEFINED);
+}
+
+TEST_F(MethodScripts, TheUnhandledHandlerTakesScriptIndices) {
+  struct Case {
+    int32_t index;
+    double expected;
+  } cases[] = {{kTwice, 10}, {kInc, 6}, {kTag, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf("exception_unhandled_handler", {Real(c.index)}), "") << c.index;
+    const RValue* handler = Exception_GetUnhandledHandler();
+    ASSERT_TRUE(Method_IsMethod(handler)) << c.index;
+    RValue result = CallValue(*handler);
+    EXPECT_EQ(result.real, c.expected) << c.index;
+    RValue_Free(&result);
+  }
+  // An index that names no script is still refused.
+  EXPECT_EQ(ErrorOf("exception_unhandled_handler", {Real(kFunctionIndexScriptBase + 3)}),
+            "attempting to call invalid function with script index 100003");
+  EXPECT_EQ(Method_GetIndex(Exception_GetUnhandledHandler()), kTag);  // the last one installed stays
+}
+
+}  // namespace
