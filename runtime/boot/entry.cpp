@@ -75,7 +75,8 @@ void ResolveGamePath() {
 }
 
 // The "-exit" file becomes the next game; it replaces any game already pending.
-// A game that could not start ends the process instead, with status 1.
+// A game that could not start still hands over to it, and the process keeps
+// status 1 for its end.
 void ChooseNextGame() {
   if (Platform_StopSignal() != 0) {
     // Asked to stop: the process ends after this game, whatever was to follow.
@@ -83,12 +84,7 @@ void ChooseNextGame() {
     EngineString_Free(g_PendingGameFile);
     return;
   }
-  if (Runner_StartFailed()) {
-    s_exitStatus = 1;
-    EngineString_Free(g_CommandLine.exitFile);
-    EngineString_Free(g_PendingGameFile);
-    return;
-  }
+  if (Runner_StartFailed()) s_exitStatus = 1;
   if (g_CommandLine.exitFile != nullptr) {
     EngineString_Free(g_PendingGameFile);
     g_PendingGameFile = g_CommandLine.exitFile;
