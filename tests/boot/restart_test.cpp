@@ -122,6 +122,8 @@ TEST_F(Restart, AGameThatCannotLoadHandsOverToTheExitGameAndTheProcessEndsWithSt
   ASSERT_NE(failed, std::string::npos) << r.log;
   EXPECT_LT(failed, r.log.find("game: ")) << r.log;  // the failure came first
   EXPECT_EQ(r.lines, b.lines) << r.log;
+  // Status 1 is also what a sanitizer report ends with: there must be none.
+  EXPECT_EQ(r.log.find("Sanitizer"), std::string::npos) << r.log;
 }
 
 }  // namespace
