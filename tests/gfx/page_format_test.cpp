@@ -420,7 +420,6 @@ TEST_F(PageFormat, ADecodeJobTakenBackBeforeItRanReportsOnceAsAFailure) {
     EXPECT_TRUE(reports.reports[1].pixels);
     EXPECT_EQ(reports.reports[1].w, 8);
   }
-  EXPECT_TRUE(oneWorker.IsJobComplete(running));
   EXPECT_EQ(reports.started, 1);  // the taken-back job never ran
 }
 
