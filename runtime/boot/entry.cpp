@@ -1,5 +1,6 @@
 #include "runtime/boot/entry.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/platform_hooks.h"
+#include "runtime/platform/stop_signals.h"
 #include "runtime/platform/window.h"
 #include "runtime/platform/x11_events.h"
 #include "runtime/gfx/device_frame.h"
@@ -73,14 +75,16 @@ void ResolveGamePath() {
 }
 
 // The "-exit" file becomes the next game; it replaces any game already pending.
-// A game that could not start ends the process instead, with status 1.
+// A game that could not start still hands over to it, and the process keeps
+// status 1 for its end.
 void ChooseNextGame() {
-  if (Runner_StartFailed()) {
-    s_exitStatus = 1;
+  if (Platform_StopSignal() != 0) {
+    // Asked to stop: the process ends after this game, whatever was to follow.
     EngineString_Free(g_CommandLine.exitFile);
     EngineString_Free(g_PendingGameFile);
     return;
   }
+  if (Runner_StartFailed()) s_exitStatus = 1;
   if (g_CommandLine.exitFile != nullptr) {
     EngineString_Free(g_PendingGameFile);
     g_PendingGameFile = g_CommandLine.exitFile;
@@ -121,6 +125,7 @@ void RunPass() {
 }  // namespace
 
 int Runner_Main(int argc, char** argv) {
+  Platform_InstallStopSignals();
   g_Console->Output(
       "\n***************************************\n*     Orvolith Linux Runner V1.3    *\n"
       "***************************************\t \n");
@@ -147,6 +152,11 @@ int Runner_Main(int argc, char** argv) {
 }
 
 void Runner_MainLoopPass() {
+  // SIGINT or SIGTERM: the game ends as if its window had been closed.
+  if (const int signal = Platform_TakeStopSignal()) {
+    g_Console->Output("%s received: ending the game\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+  }
+  if (Platform_StopSignal() != 0) g_PlatformHooks.closeRequested();
   const bool monitorsChanged = Window_DispatchEvents();
   if (Dialog_IsOpen()) Dialog_ProcessOnce();
   if (monitorsChanged) Display_UpdateMonitors(false);

@@ -6,6 +6,7 @@
 #include "runtime/boot/entry.h"
 #include "runtime/boot/startup.h"
 #include "runtime/platform/platform_hooks.h"
+#include "runtime/platform/stop_signals.h"
 #include "runtime/run/frame.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/exception.h"
@@ -15,7 +16,10 @@ namespace {
 void ReportAsScriptError(const char* message) { Code_Error("%s", message); }
 void EndTheGame() { g_GameRunning = false; }
 void DrawAFrame() { Run_Frame(); }
-bool EventLoopGoesOn() { return (g_GameRunning || g_SplashActive) && !g_CodeErrorAbort; }
+// A stop signal leaves a modal loop too, so that the main loop can end the game.
+bool EventLoopGoesOn() {
+  return (g_GameRunning || g_SplashActive) && !g_CodeErrorAbort && Platform_StopSignal() == 0;
+}
 
 bool Bind() {
   g_PlatformHooks.reportError = ReportAsScriptError;

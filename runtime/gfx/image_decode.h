@@ -15,13 +15,21 @@ void Image_FreePixels(uint8_t* pixels);
 // failed, with -1 and -1) and the user data.
 using DecodeCallback = void (*)(uint8_t* pixels, int32_t width, int32_t height, void* user);
 
-// Queue one decode job; true when queued. Null data, zero size or no callback
-// refuse. The data is read, never freed, and must outlive the job.
+// Queue one decode job; true when queued, with its job id in *job when asked
+// (-1 there otherwise). Null data, zero size or no callback refuse. The data is
+// read, never freed, and must outlive the job. A job the job manager drops
+// before it ran (cancelled, or its worker stopped) reports to its callback as a
+// failed decode, so every queued job reports exactly once.
 bool PNG_QueueDecode(const void* data, size_t length, DecodeCallback callback, void* user, int32_t taskToken,
-                     bool halve);
+                     bool halve, int64_t* job = nullptr);
 bool JPEG_QueueDecode(const void* data, size_t length, DecodeCallback callback, void* user, int32_t taskToken,
-                      bool flag);
+                      bool flag, int64_t* job = nullptr);
 bool GIF_QueueDecode(const void* data, size_t length, DecodeCallback callback, void* user, int32_t taskToken,
-                     bool fillEdges);
+                     bool fillEdges, int64_t* job = nullptr);
 bool QOIF_QueueDecode(const void* data, size_t length, DecodeCallback callback, void* user, int32_t taskToken,
-                      bool flag);
+                      bool flag, int64_t* job = nullptr);
+
+// Test seam: called on the worker at the start of every decode job with its
+// input (null: none).
+using DecodeJobHook = void (*)(const void* data, size_t length);
+void Image_SetDecodeJobHook(DecodeJobHook hook);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/image_decode.h"
@@ -13,6 +14,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/job_manager.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
@@ -254,11 +256,12 @@ void TextureLoadManager::StepPage(PageLoadRequest* r, bool async) {
       r->state = kPageDecoding;
       void* user = reinterpret_cast<void*>(static_cast<intptr_t>(r->id));
       bool queued = false;
+      int64_t* job = &r->decodeJob;
       switch (kind) {
-        case ImageKind::PNG: queued = PNG_QueueDecode(r->data, r->size, OnDecoded, user, -1, true); break;
-        case ImageKind::GIF: queued = GIF_QueueDecode(r->data, r->size, OnDecoded, user, -1, true); break;
-        case ImageKind::JPEG: queued = JPEG_QueueDecode(r->data, r->size, OnDecoded, user, -1, true); break;
-        default: queued = QOIF_QueueDecode(r->data, r->size, OnDecoded, user, -1, true); break;
+        case ImageKind::PNG: queued = PNG_QueueDecode(r->data, r->size, OnDecoded, user, -1, true, job); break;
+        case ImageKind::GIF: queued = GIF_QueueDecode(r->data, r->size, OnDecoded, user, -1, true, job); break;
+        case ImageKind::JPEG: queued = JPEG_QueueDecode(r->data, r->size, OnDecoded, user, -1, true, job); break;
+        default: queued = QOIF_QueueDecode(r->data, r->size, OnDecoded, user, -1, true, job); break;
       }
       if (!queued) r->state = kPageCreate;
       return;
@@ -523,18 +526,50 @@ void TextureLoadManager::CancelGroup(int32_t group, bool cascade) {
   }
 }
 
-void TextureLoadManager::FreeAll() {
-  // A running decode job reads its request's data: wait until every job reported.
-  for (int i = 0; i < 5000; ++i) {
-    bool running = false;
-    {
-      MutexGuard lock(m_mutex);
-      for (PageLoadRequest* r = m_pages.head; r != nullptr; r = r->next) running |= r->state.load() == kPageDecoding;
+void TextureLoadManager::WaitForDecode(int32_t id, int64_t job) {
+  auto decoding = [this, id] {
+    MutexGuard lock(m_mutex);
+    for (PageLoadRequest* r = m_pages.head; r != nullptr; r = r->next) {
+      if (r->id == id) return r->state.load() == kPageDecoding;
     }
-    if (!running) break;
+    return false;
+  };
+  while (decoding()) {
+    // A job that is neither queued nor running has reported, unless the job
+    // manager lost it: then nothing reads the data any more either.
+    if (job < 0 || g_pJobManager == nullptr || g_pJobManager->IsJobComplete(job)) {
+      MutexGuard lock(m_mutex);
+      for (PageLoadRequest* r = m_pages.head; r != nullptr; r = r->next) {
+        if (r->id == id && r->state.load() == kPageDecoding) r->state = kPageDecodeFailed;
+      }
+      return;
+    }
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
+}
+
+void TextureLoadManager::FreeAll() {
+  // A decode job reads its request's data until it reports. Those not started
+  // are taken back first (each reports as failed at once), so none starts now;
+  // the running ones are waited for, as long as they take.
+  struct Decode {
+    int32_t id;
+    int64_t job;
+  };
+  std::vector<Decode> decodes;
+  {
+    MutexGuard lock(m_mutex);
+    for (PageLoadRequest* r = m_pages.head; r != nullptr; r = r->next) {
+      if (r->state.load() == kPageDecoding) decodes.push_back({r->id, r->decodeJob});
+    }
+  }
+  if (g_pJobManager != nullptr) {
+    for (const Decode& d : decodes) {
+      if (d.job >= 0) g_pJobManager->CancelJob(d.job);
+    }
+  }
+  for (const Decode& d : decodes) WaitForDecode(d.id, d.job);
   MutexGuard lock(m_mutex);
   while (m_pages.head != nullptr) {
     PageLoadRequest* r = m_pages.head;

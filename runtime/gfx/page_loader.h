@@ -24,6 +24,7 @@ struct PageLoadRequest {
   uint8_t* pixels = nullptr;  // decoded by a job
   int32_t width = 0, height = 0;
   std::atomic<int32_t> state{0};
+  int64_t decodeJob = -1;  // the job manager's id of the decode job, while decoding
   bool cancelled = false;
   bool result = false;
   PageLoadRequest* next = nullptr;
@@ -113,7 +114,9 @@ class TextureLoadManager {
   bool HasGroupRequest(int32_t group, bool prefetchOnly);
   int32_t PageRequestCount() const { return m_pages.count; }
   int32_t GroupRequestCount() const { return m_groups.count; }
-  // Frees every queued request (shutdown, tests); waits for running decode jobs.
+  // Frees every queued request (shutdown, tests). A decode job reads its
+  // request's data: one not started yet is taken back, a running one is waited
+  // for, however long it takes.
   void FreeAll();
   Mutex& Lock() { return m_mutex; }
 
@@ -134,6 +137,8 @@ class TextureLoadManager {
   void StepPage(PageLoadRequest* r, bool asynchronous);
   void StepGroup(GroupLoadRequest* r, bool asynchronous);
   static void OnDecoded(uint8_t* pixels, int32_t width, int32_t height, void* user);
+  // Returns once the decode job of request `id` has reported (or can no longer).
+  void WaitForDecode(int32_t id, int64_t job);
 
   Mutex m_mutex{"TextureLoadMutex"};
   RequestList<PageLoadRequest> m_pages;

@@ -1,7 +1,7 @@
 // Games that start, stop and start again in one process: two different games with
 // rooms, layers, tilemaps and instances run one after the other (-exit) must start
 // exactly as each does alone, without a sanitizer report; a game that cannot be
-// loaded ends the process with status 1.
+// loaded hands over to the next one and the process ends with status 1.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -106,16 +106,24 @@ TEST_F(Restart, AGameWithoutHeaderDoesNotSeeTheCaptionOfTheOneBefore) {
   EXPECT_EQ(after.lines.back(), "global script, caption (none)") << after.log;
 }
 
-TEST_F(Restart, AGameThatCannotLoadEndsWithStatusOneAndNoNextGame) {
+// A game that cannot load still hands over to its "-exit" game, which starts as
+// it does alone; the process keeps status 1 for the failure.
+TEST_F(Restart, AGameThatCannotLoadHandsOverToTheExitGameAndTheProcessEndsWithStatusOne) {
   // A chunk no area reads: the load fails ("Failed to load the game").
   std::vector<uint8_t> damaged = bootgames::GameA();
   bootgames::RenameChunk(damaged, gamedata::TAG_OBJT, gamedata::MakeTag('Z', 'Z', 'Z', 'Z'));
   const std::string bad = WriteFile(m_dir + "/bad.unx", damaged);
+  const RunnerRun b = Run({"-game", m_b});
+  ASSERT_EQ(b.status, 0) << b.log;
   const RunnerRun r = Run({"-game", bad, "-exit", m_b});
   EXPECT_EQ(r.status, 1) << r.log;
   EXPECT_NE(r.log.find("unknown Chunk ZZZZ"), std::string::npos) << r.log;
-  EXPECT_NE(r.log.find("Failed to load the game\n"), std::string::npos) << r.log;
-  EXPECT_TRUE(r.lines.empty()) << r.log;  // neither game ran a room
+  const size_t failed = r.log.find("Failed to load the game\n");
+  ASSERT_NE(failed, std::string::npos) << r.log;
+  EXPECT_LT(failed, r.log.find("game: ")) << r.log;  // the failure came first
+  EXPECT_EQ(r.lines, b.lines) << r.log;
+  // Status 1 is also what a sanitizer report ends with: there must be none.
+  EXPECT_EQ(r.log.find("Sanitizer"), std::string::npos) << r.log;
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // codes) refused with a console line, the halving filters and the texture scale.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "runtime/gfx/jpeg_decode.h"
 #include "runtime/gfx/qoif_decode.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/job_manager.h"
 #include "runtime/platform/memory_manager.h"
 #include "tools/builder/image.h"
 #include "tools/builder/page_encode.h"
@@ -330,6 +334,93 @@ TEST_F(PageFormat, PngDecodedByAJobIsReducedByTheTextureScale) {
   whole.pixels = Image_Decode(png.data(), png.size(), &whole.w, &whole.h, false);
   ASSERT_NE(whole.pixels, nullptr);
   EXPECT_EQ(whole.w, 256);
+}
+
+// What decode jobs reported to their callback, and a gate that holds every job
+// on the worker until the test opens it.
+struct JobReports {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0;
+  bool open = false;
+  struct Report {
+    intptr_t job;
+    bool pixels;
+    int32_t w, h;
+  };
+  std::vector<Report> reports;
+};
+JobReports* g_reports = nullptr;
+
+void HoldJob(const void*, size_t) {
+  std::unique_lock<std::mutex> lock(g_reports->mutex);
+  ++g_reports->started;
+  g_reports->changed.notify_all();
+  g_reports->changed.wait(lock, [] { return g_reports->open; });
+}
+
+void Report(uint8_t* pixels, int32_t w, int32_t h, void* user) {
+  std::lock_guard<std::mutex> lock(g_reports->mutex);
+  g_reports->reports.push_back({reinterpret_cast<intptr_t>(user), pixels != nullptr, w, h});
+  g_reports->changed.notify_all();
+  Image_FreePixels(pixels);
+}
+
+// Every queued decode job reports exactly once: the one the job manager takes
+// back before it ran as a failure at once, the running one with its pixels.
+TEST_F(PageFormat, ADecodeJobTakenBackBeforeItRanReportsOnceAsAFailure) {
+  const Bytes png = orvbuild::EncodePage(TestImage(8, 8), orvbuild::PageFormat::Png);
+  JobManager oneWorker;
+  oneWorker.InitWithWorkers(1);
+  JobReports reports;
+  struct Restore {
+    JobManager* shared = g_pJobManager;
+    JobManager& own;
+    JobReports& reports;
+    ~Restore() {
+      {
+        std::lock_guard<std::mutex> lock(reports.mutex);
+        reports.open = true;
+        reports.changed.notify_all();
+      }
+      own.StopAll();
+      Image_SetDecodeJobHook(nullptr);
+      g_reports = nullptr;
+      g_pJobManager = shared;
+    }
+  } restore{g_pJobManager, oneWorker, reports};
+  g_pJobManager = &oneWorker;
+  g_reports = &reports;
+  Image_SetDecodeJobHook(HoldJob);
+
+  int64_t running = -1, queued = -1;
+  ASSERT_TRUE(PNG_QueueDecode(png.data(), png.size(), Report, reinterpret_cast<void*>(1), -1, false, &running));
+  {
+    std::unique_lock<std::mutex> lock(reports.mutex);
+    ASSERT_TRUE(reports.changed.wait_for(lock, std::chrono::seconds(60), [&] { return reports.started == 1; }));
+  }
+  ASSERT_TRUE(PNG_QueueDecode(png.data(), png.size(), Report, reinterpret_cast<void*>(2), -1, false, &queued));
+  EXPECT_GE(running, 0);
+  EXPECT_NE(queued, running);
+  ASSERT_TRUE(oneWorker.CancelJob(queued));
+  {
+    std::lock_guard<std::mutex> lock(reports.mutex);
+    ASSERT_EQ(reports.reports.size(), 1u);
+    EXPECT_EQ(reports.reports[0].job, 2);
+    EXPECT_FALSE(reports.reports[0].pixels);
+    EXPECT_EQ(reports.reports[0].w, -1);
+    EXPECT_EQ(reports.reports[0].h, -1);
+    reports.open = true;
+    reports.changed.notify_all();
+  }
+  {
+    std::unique_lock<std::mutex> lock(reports.mutex);
+    ASSERT_TRUE(reports.changed.wait_for(lock, std::chrono::seconds(60), [&] { return reports.reports.size() == 2; }));
+    EXPECT_EQ(reports.reports[1].job, 1);
+    EXPECT_TRUE(reports.reports[1].pixels);
+    EXPECT_EQ(reports.reports[1].w, 8);
+  }
+  EXPECT_EQ(reports.started, 1);  // the taken-back job never ran
 }
 
 }  // namespace

@@ -4,14 +4,19 @@
 // loads, missing and damaged page files, unloading and the group statuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx_test_support.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/image_decode.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/pixel_transfer.h"
 #include "runtime/gfx/texture.h"
@@ -271,6 +276,89 @@ TEST_F(PageLoaderTest, MissingAndDamagedPageFilesKeepTheSubstituteAndAreNotAsked
   EXPECT_NE(g_console.find("could not be decoded and is replaced by the substitute"), std::string::npos);
   // An explicit group load tries again and ends with false.
   EXPECT_FALSE(TextureLoadManager::Get().LoadGroup("Gone", false, false));
+}
+
+// Decode jobs held on the worker until the test lets them go.
+struct DecodeGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int entered = 0;
+  bool open = false;
+};
+DecodeGate* g_gate = nullptr;
+
+void HoldDecode(const void*, size_t) {
+  std::unique_lock<std::mutex> lock(g_gate->mutex);
+  ++g_gate->entered;
+  g_gate->changed.notify_all();
+  g_gate->changed.wait(lock, [] { return g_gate->open; });
+}
+
+// Freeing the queued requests while their pages decode: a decode not started is
+// taken back, a running one is waited for however long it takes, and nothing is
+// freed under it (a sanitizer build would report the decoder reading freed data).
+TEST_F(PageLoaderTest, FreeAllTakesBackQueuedDecodesAndWaitsForTheRunningOne) {
+  // One worker: the second page's decode queues behind the first, held one.
+  JobManager oneWorker;
+  oneWorker.InitWithWorkers(1);
+  DecodeGate gate;
+  // Undone on every way out, an early one included: the gate opens before the
+  // worker is stopped, so a held decode cannot keep the test from ending.
+  struct Restore {
+    JobManager* shared = g_pJobManager;
+    JobManager& own;
+    DecodeGate& gate;
+    ~Restore() {
+      {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.open = true;
+        gate.changed.notify_all();
+      }
+      own.StopAll();
+      Image_SetDecodeJobHook(nullptr);
+      g_gate = nullptr;
+      g_pJobManager = shared;
+    }
+  } restore{g_pJobManager, oneWorker, gate};
+  g_pJobManager = &oneWorker;
+  g_gate = &gate;
+  Image_SetDecodeJobHook(HoldDecode);
+
+  Load({{"Level", 2, "png", 0x30C060FF, 2}});
+  for (int k = 0; k < 2; ++k) GR_Texture_Get(Page("Level", k), false, false, false, true);
+  ASSERT_EQ(TextureLoadManager::Get().PageRequestCount(), 2);
+  // Read, then queued for decoding; the first decode then starts and is held.
+  for (int i = 0; i < 3; ++i) TextureLoadManager_Pump();
+  {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.entered == 1; }));
+  }
+
+  std::mutex doneMutex;
+  std::condition_variable doneChanged;
+  bool freed = false;
+  std::thread freeing([&] {
+    TextureLoadManager::Get().FreeAll();
+    std::lock_guard<std::mutex> lock(doneMutex);
+    freed = true;
+    doneChanged.notify_all();
+  });
+  {
+    // Longer than the 5 s the loader once gave a running decode before freeing
+    // its data anyway.
+    std::unique_lock<std::mutex> lock(doneMutex);
+    EXPECT_FALSE(doneChanged.wait_for(lock, std::chrono::milliseconds(6500), [&] { return freed; }))
+        << "FreeAll returned while a decode was running";
+  }
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.open = true;
+    gate.changed.notify_all();
+  }
+  freeing.join();
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(TextureLoadManager::Get().PageRequestCount(), 0);
+  EXPECT_EQ(gate.entered, 1);  // the queued decode never started
 }
 
 TEST_F(PageLoaderTest, WithImplicitLoadingOffADrawQueuesNothing) {
