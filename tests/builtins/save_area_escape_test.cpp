@@ -27,6 +27,8 @@ using namespace builtin_test;
 namespace fs = std::filesystem;
 
 constexpr const char* kSecret = "SECRET";
+// An overlong "..": one level up once decoded.
+const std::string kClimb = "\xC0\xAE\xC0\xAE/";
 
 // Printable form of a name for failure messages.
 std::string Shown(const std::string& name) {
@@ -186,6 +188,13 @@ TEST_F(SaveAreaEscape, NoBuiltinReachesOutsideTheSaveAreaOrTheBundle) {
          Run_HttpAsyncEvents();
          return std::string();
        }},
+      // Single requests keep their files in a folder ("default"), so these climb
+      // one level more to reach as far as the others.
+      {"buffer_save_async, one level deeper", plain, [](const std::string& n) {
+         Call("buffer_save_async", {BufferRef(Holding("new")), Str((kClimb + n).c_str()), Real(0), Real(3)});
+         Run_HttpAsyncEvents();
+         return std::string();
+       }},
       {"ds_map_secure_save", plain, [](const std::string& n) {
          Held map = Call("ds_map_create", {});
          Call("ds_map_secure_save", {map.Copy(), Str(n.c_str())});
@@ -253,10 +262,12 @@ TEST_F(SaveAreaEscape, NoBuiltinReachesOutsideTheSaveAreaOrTheBundle) {
       {"directory_exists", plain, [&](const std::string& n) {
          return found(Number(Call("directory_exists", {Str(n.c_str())})) != 0);
        }},
+      // Only links and src.txt are in the save area, and none of the names
+      // matches those: anything found was found outside.
       {"file_find_first", plain, [](const std::string& n) {
          std::string name = Text(Call("file_find_first", {Str(n.c_str()), Real(0)}));
          Call("file_find_close", {});
-         return name;
+         return name.empty() ? name : kSecret + (": " + name);
        }},
       {"buffer_load", plain, [](const std::string& n) {
          Held b = Call("buffer_load", {Str(n.c_str())});
@@ -275,6 +286,14 @@ TEST_F(SaveAreaEscape, NoBuiltinReachesOutsideTheSaveAreaOrTheBundle) {
       {"buffer_load_async", plain, [](const std::string& n) {
          const int32_t b = Buffer_Create(16, BUFFER_GROW, 1);
          Call("buffer_load_async", {BufferRef(b), Str(n.c_str()), Real(0), Real(-1)});
+         Run_HttpAsyncEvents();
+         return BufferText(b);
+       }},
+      {"buffer_load_async, one level deeper", plain, [this](const std::string& n) {
+         // The folder exists once anything was saved asynchronously.
+         fs::create_directories(root_ + "/save/default");
+         const int32_t b = Buffer_Create(16, BUFFER_GROW, 1);
+         Call("buffer_load_async", {BufferRef(b), Str((kClimb + n).c_str()), Real(0), Real(-1)});
          Run_HttpAsyncEvents();
          return BufferText(b);
        }},
