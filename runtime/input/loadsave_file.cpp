@@ -12,6 +12,7 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/path_rules.h"
 #include "runtime/script/string_helpers.h"
 
 LoadSaveFile* LoadSave_FOpen(const char* name, const char* mode) {
@@ -152,6 +153,9 @@ void FileFind_AddMatches(const char* savePattern, const char* bundlePattern, voi
     glob_t found;
     if (glob(pattern, 0, nullptr, &found) == 0) {
       for (size_t i = 0; i < found.gl_pathc; ++i) {
+        // A mask such as ".?" matches the ".." entry: nothing beyond the save area
+        // or the bundle is listed.
+        if (Path_HasParentReference(found.gl_pathv[i])) continue;
         const char* slash = std::strrchr(found.gl_pathv[i], '/');
         const char* name = slash != nullptr ? slash + 1 : found.gl_pathv[i];
         char converted[8192];

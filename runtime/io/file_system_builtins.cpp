@@ -1,7 +1,6 @@
 // Whole files, directories and the file-finding iterator. Writes go to the save
 // area only; a bundle file is never changed or removed.
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/path_rules.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/string_helpers.h"
 
@@ -46,14 +46,11 @@ void AddFound(const char* name) {
   g_Find.names.emplace_back(name);
 }
 
-// The save area itself ("", ".", "/" and the like resolve to it).
+// The save area itself ("", ".", "/" and the like resolve to it, and so does a link
+// to it).
 bool IsSaveAreaRoot(const std::string& path) {
-  auto normal = [](const std::string& p) {
-    std::string n = std::filesystem::path(p).lexically_normal().string();
-    while (n.size() > 1 && n.back() == '/') n.pop_back();
-    return n;
-  };
-  return normal(path) == normal(LoadSave_GetSaveArea());
+  const std::string root = Path_ResolveExisting(LoadSave_GetSaveArea());
+  return root.empty() || Path_ResolveExisting(path) == root;
 }
 
 }  // namespace

@@ -33,11 +33,6 @@ std::string DirectoryPart(const char* path, bool keep) {
   return std::string(path, keep ? at + 1 : at);
 }
 
-const char* ProjectNameOrNull() {
-  const char* name = GameHeader_GetProjectName();
-  return name != nullptr && name[0] != '\0' ? name : nullptr;
-}
-
 const char* NonEmptyEnv(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0' ? value : nullptr;
@@ -61,8 +56,22 @@ void RemoveTree(const char* directory) {
 
 }  // namespace
 
+const char* Platform_ProjectDirectoryName() {
+  const char* name = GameHeader_GetProjectName();
+  if (name == nullptr || name[0] == '\0' || !Utf8_IsWellFormed(name)) return nullptr;
+  // The name is one directory under HOME/.config, the cache or /tmp: damaged header
+  // text must not move the save area somewhere else.
+  if (std::strchr(name, '/') != nullptr || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+    return nullptr;
+  }
+  return name;
+}
+
 bool File_DeleteDirectoryTree(const char* path) {
   if (path == nullptr || path[0] == '\0') return false;
+  // A link to a directory goes itself; what it points to is not ours to empty.
+  struct stat st;
+  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) return ::unlink(path) == 0;
   RemoveTree(path);
   return !File_IsDirectory(path);
 }
@@ -71,37 +80,6 @@ size_t Path_LastSeparator(const char* path) {
   if (path == nullptr) return std::string::npos;
   const char* at = Utf8_FindLastOf(path, '/', '\\');
   return at == nullptr ? std::string::npos : static_cast<size_t>(at - path);
-}
-
-std::string Path_Normalise(const char* text, bool lowerCase, bool blanksToUnderscore) {
-  std::string out;
-  if (text == nullptr) return out;
-  out.reserve(std::strlen(text));
-  const char* cursor = text;
-  while (*cursor != '\0') {
-    int c = Utf8_DecodeChar(&cursor);
-    if (c == '\\') c = '/';
-    if (blanksToUnderscore && c == ' ') c = '_';
-    // The C library's single-character lower-casing in the "C" locale: A to Z only.
-    if (lowerCase && c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    char bytes[4];
-    char* end = bytes;
-    Utf8_EncodeChar(&end, c);
-    out.append(bytes, static_cast<size_t>(end - bytes));
-  }
-  return out;
-}
-
-bool Path_HasParentReference(const char* text) {
-  if (text == nullptr) return false;
-  const char* start = text;
-  for (const char* p = text;; ++p) {
-    if (*p == '/' || *p == '\\' || *p == '\0') {
-      if (p - start == 2 && start[0] == '.' && start[1] == '.') return true;
-      if (*p == '\0') return false;
-      start = p + 1;
-    }
-  }
 }
 
 bool File_IsDirectory(const char* path) {
@@ -127,7 +105,7 @@ bool File_CreateDirectory(const char* path) {
 
 const char* Platform_GetCacheDirectory() {
   if (s_cacheDirectoryMade) return s_cacheDirectory;
-  const char* project = ProjectNameOrNull();
+  const char* project = Platform_ProjectDirectoryName();
   if (project == nullptr) return nullptr;
   int written;
   if (const char* xdg = NonEmptyEnv("XDG_CACHE_HOME")) {
@@ -157,7 +135,7 @@ void Platform_ResetCacheDirectory() {
 }
 
 void Platform_CreateTempDirectory() {
-  const char* project = ProjectNameOrNull();
+  const char* project = Platform_ProjectDirectoryName();
   std::snprintf(s_tempDirectory, sizeof s_tempDirectory, "/tmp/%s.XXXXXX",
                 project != nullptr ? project : "Corvantis");
   if (::mkdtemp(s_tempDirectory) == nullptr) {

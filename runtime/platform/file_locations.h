@@ -14,8 +14,13 @@ bool File_IsDirectory(const char* path);
 // True when the path exists and is a regular file.
 bool File_IsRegularFile(const char* path);
 // Removes the directory with everything below it (symbolic links are unlinked,
-// never followed); true when it is gone afterwards. Empty or null: false.
+// never followed, the path itself included); true when it is gone afterwards.
+// Empty or null: false.
 bool File_DeleteDirectoryTree(const char* path);
+
+// The game's project name when it can name one directory (not empty, well-formed
+// UTF-8, no slash, not "." or ".."); null otherwise, as when it is missing.
+const char* Platform_ProjectDirectoryName();
 
 // The cache directory (XDG_CACHE_HOME/<project>/ or HOME/.cache/<project>/), made on
 // the first call that succeeds; null when there is no project name, no environment
@@ -44,9 +49,3 @@ char* Path_GetDrive(const char* path);
 // Byte position of the last slash or backslash (searched by code point), or npos.
 size_t Path_LastSeparator(const char* path);
 
-// The path rules' lower-casing: code point by code point, A to Z become a to z,
-// everything else is re-encoded unchanged. blanksToUnderscore also turns " " into
-// "_"; every backslash becomes a slash.
-std::string Path_Normalise(const char* text, bool lowerCase, bool blanksToUnderscore);
-// True when a slash- or backslash-separated component of the text is "..".
-bool Path_HasParentReference(const char* text);

@@ -10,6 +10,7 @@
 #include "runtime/platform/file_locations.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/path_rules.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ int LoadSave_GetBundlePath(char* out, const char* name) {
   out[0] = '\0';
   if (name == nullptr) return -1;
   const char* root = LoadSave_GetBundleRoot();
-  const char* rest = StripPrefix(name, root);
   // The bundle is read-only game data: a name never climbs out of it.
-  if (Path_HasParentReference(rest)) return -1;
-  return CopyOut(root + Path_Normalise(rest, true, true), out, kLoadSavePathSize) ? 0 : -1;
+  std::string rest;
+  if (!Path_CheckName(StripPrefix(name, root), true, true, false, &rest)) return -1;
+  return CopyOut(root + rest, out, kLoadSavePathSize) ? 0 : -1;
 }
 
 bool LoadSave_ResolveBundlePath(const char* name, char* out, size_t outSize) {
@@ -61,10 +62,10 @@ bool LoadSave_ResolveBundlePath(const char* name, char* out, size_t outSize) {
   } else {
     rest = StripPrefix(rest, root);
   }
-  if (Path_HasParentReference(rest)) return false;
-  if (!CopyOut(root + Path_Normalise(rest, false, false), out, outSize)) return false;
+  std::string spelling;
+  if (!Path_CheckName(rest, false, false, false, &spelling) || !CopyOut(root + spelling, out, outSize)) return false;
   if (File_IsRegularFile(out)) return true;
-  if (!CopyOut(root + Path_Normalise(rest, true, true), out, outSize)) return false;
+  if (!Path_CheckName(rest, true, true, false, &spelling) || !CopyOut(root + spelling, out, outSize)) return false;
   return File_IsRegularFile(out);
 }
 

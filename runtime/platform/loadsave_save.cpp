@@ -14,6 +14,8 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/path_rules.h"
+#include "runtime/platform/replace_file.h"
 
 namespace {
 
@@ -27,7 +29,6 @@ bool StartsWith(const char* text, const char* prefix) {
 
 // Where a save-area name goes: used as given, or re-rooted (save area + rest).
 struct SaveTarget {
-  bool refused = false;
   bool asGiven = false;
   std::string base;  // the save area when re-rooted
   const char* rest = nullptr;
@@ -50,18 +51,30 @@ SaveTarget ChooseTarget(const char* name) {
   } else if (LoadSave_IsPathAllowed(kAllowedPathsWrite, name)) {
     target.asGiven = true;
     target.rest = name;
-    // A granted directory matches by prefix, so ".." would lead out of it.
-    target.refused = Path_HasParentReference(name);
     return target;
   } else {
     target.rest = name;
   }
   target.base = saveArea;
-  // A script name never leaves the save area; without one, it never leaves the
-  // current directory.
-  target.refused = Path_HasParentReference(target.rest) ||
-                   (target.base.empty() && (target.rest[0] == '/' || target.rest[0] == '\\'));
   return target;
+}
+
+// The path of one spelling of the target's name (names used as given keep theirs),
+// or false when the name is refused: not UTF-8, a ".." component (allowed only when
+// the game turned the rules off; a granted directory matches by prefix, so ".."
+// would lead out of it), an absolute name with no save area to put it under, or a
+// re-rooted name that a symbolic link leads out of the save area.
+bool SpellingOf(const SaveTarget& target, bool lowerCase, bool blanksToUnderscore, std::string* path) {
+  if (target.asGiven) {
+    const bool rulesOff = Options_Flag(kOptionSavePathsAsGiven);
+    return Path_CheckName(target.rest, false, false, rulesOff, path);
+  }
+  std::string rest;
+  if (!Path_CheckName(target.rest, lowerCase, blanksToUnderscore, false, &rest)) return false;
+  // Without a save area a name never leaves the current directory.
+  if (target.base.empty() && !rest.empty() && rest[0] == '/') return false;
+  *path = target.base + rest;
+  return Path_StaysInside(target.base, *path);
 }
 
 bool CopyOut(const std::string& path, char* out, size_t outSize) {
@@ -85,13 +98,15 @@ bool SavePathOf(const char* name, std::string* path) {
 const char* LoadSave_GetSaveArea() {
   if (s_saveArea != nullptr) return s_saveArea;
   const char* home = std::getenv("HOME");
-  const char* project = GameHeader_GetProjectName();
-  if (home == nullptr || project == nullptr || project[0] == '\0') return "";
+  const char* project = Platform_ProjectDirectoryName();
+  if (home == nullptr || project == nullptr) return "";
   int length = std::snprintf(nullptr, 0, "%s/.config/%s//", home, project);
   char* area = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(length) + 1, __FILE__, __LINE__, false));
   if (area == nullptr) return "";
   std::snprintf(area, static_cast<size_t>(length) + 1, "%s/.config/%s//", home, project);
   File_CreateDirectory(area);
+  // Saves cut short by a crash or a power loss in an earlier run.
+  File_ClearStaleTemporaryFiles(area);
   g_Console->Output("SavePrePend %s \n", area);
   s_saveArea = area;
   return s_saveArea;
@@ -132,10 +147,8 @@ const char* LoadSave_GetWorkingDirectoryVariable() {
 int LoadSave_GetSavePath(char* out, const char* name) {
   out[0] = '\0';
   if (name == nullptr) return -1;
-  SaveTarget target = ChooseTarget(name);
-  if (target.refused) return -1;
-  std::string path = target.asGiven ? Path_Normalise(target.rest, false, false)
-                                    : target.base + Path_Normalise(target.rest, true, false);
+  std::string path;
+  if (!SpellingOf(ChooseTarget(name), true, false, &path)) return -1;
   return CopyOut(path, out, kLoadSavePathSize) ? 0 : -1;
 }
 
@@ -143,12 +156,12 @@ bool LoadSave_ResolveSavePath(const char* name, char* out, size_t outSize) {
   if (outSize == 0) return false;
   out[0] = '\0';
   if (name == nullptr) return false;
-  SaveTarget target = ChooseTarget(name);
-  if (target.refused) return false;
-  if (!CopyOut(target.base + Path_Normalise(target.rest, false, false), out, outSize)) return false;
+  const SaveTarget target = ChooseTarget(name);
+  std::string path;
+  if (!SpellingOf(target, false, false, &path) || !CopyOut(path, out, outSize)) return false;
   if (File_IsRegularFile(out)) return true;
   if (target.asGiven) return false;
-  if (!CopyOut(target.base + Path_Normalise(target.rest, true, true), out, outSize)) return false;
+  if (!SpellingOf(target, true, true, &path) || !CopyOut(path, out, outSize)) return false;
   return File_IsRegularFile(out);
 }
 
@@ -166,23 +179,7 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t length) {
   if (!SavePathOf(name, &path)) return false;
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) File_CreateDirectory(path.substr(0, slash).c_str());
-
-  std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  const char* bytes = static_cast<const char*>(data);
-  size_t written = 0;
-  while (written < length) {
-    size_t n = std::fwrite(bytes + written, 1, length - written, file);
-    if (n == 0) break;
-    written += n;
-  }
-  // A short write or a failed close would leave a file that differs from the data.
-  bool ok = written == length;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
-  return false;
+  return File_ReplaceWhole(path.c_str(), data, length);
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {

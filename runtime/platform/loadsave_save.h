@@ -6,8 +6,9 @@
 
 #include <cstddef>
 
-// The save area with its final "//", made on first use; "" while HOME or the project
-// name is missing (the next call tries again).
+// The save area with its final "//", made on first use (temporary files left there
+// by crashed saves are cleared then); "" while HOME or a usable project name is
+// missing (the next call tries again).
 const char* LoadSave_GetSaveArea();
 // Replaces the save area by a copy of `dir` (tests, embedders); null forgets it so
 // the next use builds it again.
@@ -27,8 +28,9 @@ const char* LoadSave_GetWorkingDirectoryVariable();
 // directory or the save area is re-rooted in the save area, a name granted for
 // writing is used as given, and any other name is put under the save area; the
 // re-rooted part is lower-cased. Backslashes become slashes. Returns 0, or -1 for
-// a null name or a refused one (a ".." component in a re-rooted or granted name,
-// an absolute name while there is no save area, or too long); out is then "".
+// a null name or a refused one (not well-formed UTF-8, a ".." component in a
+// re-rooted or granted name, an absolute name while there is no save area, a
+// symbolic link leading out of the save area, or too long); out is then "".
 int LoadSave_GetSavePath(char* out, const char* name);
 // The same choice of base without lower-casing: the exact spelling first, then (for
 // re-rooted names) the lower-cased one with blanks as "_". True when a regular file
@@ -36,9 +38,9 @@ int LoadSave_GetSavePath(char* out, const char* name);
 bool LoadSave_ResolveSavePath(const char* name, char* out, size_t outSize);
 
 char* LoadSave_ReadSaveFile(const char* name, size_t* size);
-// Replaces the save-area file with the bytes (its directory is made first). The new
-// contents go to a temporary file that is renamed over the old one, so a failed
-// write leaves the previous file intact. False when any step fails.
+// Replaces the save-area file with the bytes (its directory is made first) through
+// File_ReplaceWhole: flushed to the disk, and a failed write leaves the previous
+// file intact. False when any step fails.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t length);
 bool LoadSave_DeleteSaveFile(const char* name);
 bool LoadSave_SaveFileExists(const char* name);

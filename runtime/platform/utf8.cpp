@@ -79,6 +79,41 @@ void Utf8_EncodeChar(char** cursor, int code_point) {
   *cursor += length;
 }
 
+bool Utf8_IsWellFormed(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p != 0) {
+    const unsigned lead = *p;
+    if (lead < 0x80) {
+      ++p;
+      continue;
+    }
+    int length;
+    // The second byte's range rules out overlong forms (E0, F0), surrogates (ED)
+    // and code points past U+10FFFF (F4); C0, C1 and F5..FF never lead.
+    unsigned low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (p[1] < low || p[1] > high) return false;
+    // A NUL is no continuation byte, so nothing past the terminator is read.
+    for (int i = 2; i < length; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+    }
+    p += length;
+  }
+  return true;
+}
+
 int Utf8_Length(const char* text) {
   int count = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {

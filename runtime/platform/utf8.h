@@ -13,6 +13,12 @@ int Utf8_DecodeChar(const char* text);
 // Writes code point as 1 to 4 bytes at *cursor and moves the cursor past them.
 void Utf8_EncodeChar(char** cursor, int code_point);
 
+// True when the text up to its NUL is well-formed UTF-8: no stray continuation
+// bytes, no sequence cut short, no overlong form, no surrogate, nothing past
+// U+10FFFF. The decoder above accepts all of these; text that becomes a path must
+// pass this first, or "\xC0\xAE" would decode as "." behind a check on bytes.
+bool Utf8_IsWellFormed(const char* text);
+
 // Number of code points up to the NUL: bytes that are not continuation bytes.
 int Utf8_Length(const char* text);
 

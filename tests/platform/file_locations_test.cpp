@@ -17,6 +17,7 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/path_rules.h"
 
 namespace {
 
@@ -108,6 +109,13 @@ TEST_F(FileLocations, BundlePathTable) {
       {"sub\\..\\..\\secret.txt", "<refused>"},
       {"..", "<refused>"},
       {longName, "<refused>"},
+      // Spellings of "." and "/" that decode to them must not get past the check.
+      {"\xC0\xAE\xC0\xAE/secret.txt", "<refused>"},
+      {".\xC0\xAE/secret.txt", "<refused>"},
+      {"\xC0\xAE\xC0\xAE\xC0\xAFsecret.txt", "<refused>"},
+      {"\x80.\x80./secret.txt", "<refused>"},
+      {"sub/\xE0\x80\xAE\xE0\x80\xAE/x", "<refused>"},
+      {"caf\xC3\xA9 Menu.PNG", "caf\xC3\xA9_menu.png"},  // well-formed text is kept
   };
   for (const auto& c : cases) {
     std::string want = c.expected == "<refused>" ? c.expected : bundle_ + c.expected;
@@ -141,6 +149,19 @@ TEST_F(FileLocations, SavePathTable) {
       {true, "My Save.dat", "My Save.dat"},
       {true, "dir\\x.dat", "dir/x.dat"},
       {true, "../x.dat", "../x.dat"},  // the game turned the rules off
+      // Overlong, stray and cut-short bytes are refused under every rule.
+      {false, "\xC0\xAE\xC0\xAE/escape.txt", "<refused>"},
+      {false, "\xC0\xAE./escape.txt", "<refused>"},
+      {false, "a/\xC0\xAE\xC0\xAE/\xC0\xAE\xC0\xAE/escape.txt", "<refused>"},
+      {false, "..\xC1\x9C" "escape.txt", "<refused>"},
+      {false, "\xF0\x80\x80\xAE\xF0\x80\x80\xAE/escape.txt", "<refused>"},
+      {false, "\xC0.\xC0./escape.txt", "<refused>"},
+      {false, "name\xC3", "<refused>"},
+      {false, wd + "\xC0\xAE\xC0\xAE/escape.txt", "<refused>"},
+      {false, granted + "\xC0\xAE\xC0\xAE/escape.txt", "<refused>"},
+      {true, "\xC0\xAE\xC0\xAE/x.dat", "<refused>"},
+      {false, "\xC3\x9C" "ber.TXT", save_ + "\xC3\x9C" "ber.txt"},
+      {false, "a..b.txt", save_ + "a..b.txt"},
   };
   for (const auto& c : cases) {
     g_Options.bits = c.asGiven ? 1ull << kOptionSavePathsAsGiven : 0;
@@ -154,6 +175,92 @@ TEST_F(FileLocations, SavePathTable) {
     EXPECT_EQ(SavePath(c.name.c_str()), want) << c.name << " asGiven=" << c.asGiven;
   }
   EXPECT_EQ(SavePath(nullptr), "<refused>");
+}
+
+TEST_F(FileLocations, ResolveRefusesWhatTheBuildersRefuse) {
+  Put(root_ + "/secret.txt", "secret");
+  for (const char* name : {"\xC0\xAE\xC0\xAE/secret.txt", ".\xC0\xAE/secret.txt", "\x80.\x80./secret.txt",
+                           "../secret.txt"}) {
+    char out[kLoadSavePathSize];
+    EXPECT_FALSE(LoadSave_ResolveSavePath(name, out, sizeof out)) << out;
+    EXPECT_FALSE(LoadSave_ResolveBundlePath(name, out, sizeof out)) << out;
+    EXPECT_FALSE(LoadSave_SaveFileExists(name));
+    EXPECT_FALSE(LoadSave_BundleFileExists(name));
+    size_t size = 1;
+    EXPECT_EQ(LoadSave_ReadSaveFile(name, &size), nullptr);
+    EXPECT_EQ(LoadSave_ReadBundleFile(name, &size), nullptr);
+  }
+  EXPECT_EQ(Read(root_ + "/secret.txt"), "secret");
+}
+
+// A link in the save area that leads out of it is refused; one that stays inside,
+// and a save area that is itself reached through a link, are followed.
+TEST_F(FileLocations, LinksOutOfTheSaveAreaAreRefused) {
+  Put(root_ + "/outside/secret.txt", "secret");
+  Put(save_ + "inner/kept.txt", "kept");
+  fs::create_symlink(root_ + "/outside", save_ + "out");
+  fs::create_symlink(root_ + "/outside/secret.txt", save_ + "file");
+  fs::create_symlink(root_ + "/nowhere", save_ + "dangling");
+  fs::create_symlink(save_ + "inner", save_ + "in");
+  fs::create_symlink(save_ + "in", save_ + "chain");
+  const struct {
+    const char* name;
+    std::string expected;
+  } cases[] = {
+      {"out", "<refused>"},
+      {"out/secret.txt", "<refused>"},
+      {"out/new/deeper.txt", "<refused>"},
+      {"file", "<refused>"},
+      {"dangling", "<refused>"},
+      {"dangling/new.txt", "<refused>"},
+      {"in/kept.txt", save_ + "in/kept.txt"},
+      {"chain/new.txt", save_ + "chain/new.txt"},
+      {"fresh/new.txt", save_ + "fresh/new.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SavePath(c.name), c.expected) << c.name;
+  EXPECT_FALSE(LoadSave_WriteSaveFile("out/secret.txt", "x", 1));
+  EXPECT_FALSE(LoadSave_DeleteSaveFile("file"));
+  EXPECT_EQ(LoadSave_ReadSaveFile("file", nullptr), nullptr);
+  EXPECT_EQ(Read(root_ + "/outside/secret.txt"), "secret");
+  EXPECT_FALSE(fs::exists(root_ + "/nowhere"));
+
+  fs::create_symlink(save_, root_ + "/save-alias");
+  LoadSave_SetSaveArea((root_ + "/save-alias/").c_str());
+  EXPECT_TRUE(LoadSave_WriteSaveFile("via alias.txt", "y", 1));
+  EXPECT_EQ(Read(save_ + "via alias.txt"), "y");
+}
+
+TEST_F(FileLocations, DeletingALinkedTreeRemovesOnlyTheLink) {
+  Put(root_ + "/outside/keep.txt", "keep");
+  fs::create_symlink(root_ + "/outside", root_ + "/link");
+  EXPECT_TRUE(File_DeleteDirectoryTree((root_ + "/link").c_str()));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root_ + "/link")));
+  EXPECT_EQ(Read(root_ + "/outside/keep.txt"), "keep");
+}
+
+// The project name comes from the game file; a damaged one must not move the save
+// area, the cache or the temporary directory out of their parents.
+TEST_F(FileLocations, AProjectNameThatIsNoSingleDirectoryNameIsNotUsed) {
+  EnvGuard home("HOME", (root_ + "/home").c_str());
+  EnvGuard xdg("XDG_CACHE_HOME", (root_ + "/cache").c_str());
+  for (const char* project : {"../../escaped", "a/b", "..", ".", "bad\xC0\xAE"}) {
+    g_GameHeader.projectName = project;
+    LoadSave_SetSaveArea(nullptr);
+    Platform_ResetCacheDirectory();
+    EXPECT_STREQ(LoadSave_GetSaveArea(), "") << project;
+    EXPECT_EQ(Platform_GetCacheDirectory(), nullptr) << project;
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/escaped"));
+  EXPECT_FALSE(fs::exists(root_ + "/b"));
+  // The temporary directory falls back to the default name.
+  Platform_CreateTempDirectory();
+  ASSERT_NE(Platform_GetTempDirectory(), nullptr);
+  EXPECT_EQ(std::string(Platform_GetTempDirectory()).rfind("/tmp/Corvantis.", 0), 0u) << Platform_GetTempDirectory();
+  Platform_RemoveTempDirectory();
+  g_GameHeader.projectName = "Caf\xC3\xA9 Game";
+  LoadSave_SetSaveArea(nullptr);
+  EXPECT_EQ(std::string(LoadSave_GetSaveArea()), root_ + "/home/.config/Caf\xC3\xA9 Game//");
+  LoadSave_SetSaveArea(nullptr);
 }
 
 TEST_F(FileLocations, WithoutHomeTheSaveAreaIsEmptyAndAbsoluteNamesAreRefused) {

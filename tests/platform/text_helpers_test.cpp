@@ -81,6 +81,46 @@ TEST(Utf8, EncodeTableRoundTrips) {
   }
 }
 
+TEST(Utf8, WellFormedTable) {
+  const struct {
+    const char* text;
+    bool wellFormed;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII/name.txt", true},
+      {"caf\xC3\xA9", true},                  // U+00E9
+      {"\xC2\x80", true},                     // smallest two-byte
+      {"\xE0\xA0\x80", true},                 // smallest three-byte
+      {"\xED\x9F\xBF", true},                 // just below the surrogates
+      {"\xEF\xBF\xBF", true},                 // U+FFFF
+      {"\xF0\x90\x80\x80", true},             // smallest four-byte
+      {"\xF4\x8F\xBF\xBF", true},             // U+10FFFF
+      {"\xC0\xAE", false},                     // overlong "."
+      {"\xC0\xAF", false},                     // overlong "/"
+      {"\xC1\x9C", false},                     // overlong "\\"
+      {"\xC0\x80", false},                     // overlong NUL
+      {"\xE0\x80\xAE", false},                 // three-byte overlong
+      {"\xE0\x9F\xBF", false},
+      {"\xF0\x80\x80\xAE", false},             // four-byte overlong
+      {"\xF0\x8F\xBF\xBF", false},
+      {"\xED\xA0\x80", false},                 // a surrogate
+      {"\xF4\x90\x80\x80", false},             // past U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\xFF", false},
+      {"\x80", false},                         // stray continuation byte
+      {"a\x80.", false},
+      {"\xC3", false},                         // cut short by the end
+      {"\xE2\x82", false},
+      {"\xF0\x9F\x98", false},
+      {"\xC3\x41", false},                     // continuation missing
+      {"\xE2\x41\xAC", false},
+      {"\xE2\x82\x41", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8_IsWellFormed(c.text), c.wellFormed) << testing::PrintToString(std::string(c.text));
+  }
+}
+
 TEST(Utf8, Length) {
   EXPECT_EQ(Utf8_Length(""), 0);
   EXPECT_EQ(Utf8_Length("a\xC3\xA9\xE2\x82\xAC"), 3);  // a, é, €
