@@ -86,12 +86,15 @@ TEST(DeviceHandover, ChangeIsConsumedExactlyOnce) {
 }
 
 TEST(DeviceHandover, WaitForFramesReturnsTheSurplusAtOnce) {
-  Audio_SetHandoverState(Audio_SteadyNow() - 20'000'000, 0.0);  // pass ended 20 ms ago
+  // The pass ended 2 s ago and a second of frames is asked for: the surplus is
+  // there already, so the call must not sleep for it. The bounds leave a loaded
+  // machine half a second of slack, far less than the second a wait would take.
+  Audio_SetHandoverState(Audio_SteadyNow() - 2'000'000'000, 0.0);
   int64_t before = Audio_SteadyNow();
-  int32_t extra = Audio_WaitForFrames(480, 48000);
-  EXPECT_GE(extra, 480);
-  EXPECT_LT(extra, 480 + 480);  // within 10 ms of the call
-  EXPECT_LT(Audio_SteadyNow() - before, 5'000'000);
+  int32_t extra = Audio_WaitForFrames(48000, 48000);
+  EXPECT_GE(extra, 48000);  // two seconds of frames less the second asked for
+  EXPECT_LT(extra, 48000 + 24000);
+  EXPECT_LT(Audio_SteadyNow() - before, 500'000'000);
 }
 
 TEST(DeviceHandover, WaitForFramesWaitsForFramesStillToCome) {
