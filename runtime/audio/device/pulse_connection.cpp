@@ -69,15 +69,16 @@ PulseAudioConnection::PulseAudioConnection() {
     return;
   }
   pa_context_set_state_callback(g_Context, OnContextState, nullptr);
-  // The calls answer only -1 on failure; the cause is the context's error number.
+  // The call answers only -1 on failure; the cause is the context's error number.
   if (pa_context_connect(g_Context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
     pa_threaded_mainloop_unlock(g_MainLoop);
     QkAL_Log(2, "Error: PulseAudio context failed to connect: %s\n", pa_strerror(pa_context_errno(g_Context)));
     return;
   }
+  // Its only failure is a thread that could not be made (no error number).
   if (pa_threaded_mainloop_start(g_MainLoop) < 0) {
     pa_threaded_mainloop_unlock(g_MainLoop);
-    QkAL_Log(2, "Error: PulseAudio mainloop failed to start\n");
+    QkAL_Log(2, "Error: PulseAudio mainloop failed to start: %s\n", "its thread could not be started");
     return;
   }
   // The state callback signals on ready, failed and terminated; other states
