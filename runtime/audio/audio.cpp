@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "runtime/audio/audio_chunks.h"
+#include "runtime/audio/front/audio_wrappers.h"
 #include "runtime/audio/host/audio_host.h"
 #include "runtime/audio/host/qkal_log.h"
 #include "runtime/audio/library/qkal.h"
@@ -82,6 +83,8 @@ void Audio_Quit() {
     return;
   }
   Audio_ReportResult(QkAL_Quit());
+  // The mixer has stopped: blocks the buffers gave up meanwhile can go.
+  Audio_ReleaseBufferHolds();
   s_state = AudioState::ShutDown;
   Audio_DetachBusStructs();
 }

@@ -73,7 +73,7 @@ void Audio_GenerateQueueEvents() {
   std::vector<QkAL_QueueEvent> events(static_cast<size_t>(count));
   Audio_ReportResult(QkAL_QueueGetEvents(events.data()));
   for (const QkAL_QueueEvent& e : events) {
-    Audio_ReleaseBufferReference(e.userBufferId);
+    Audio_QueueBufferReturned(e.queueId, e.userBufferId);
     Async_PostEvent(CreateDsMap(3, "queue_id", double(e.queueId), nullptr, "buffer_id", double(e.userBufferId),
                                 nullptr, "queue_shutdown", e.freed ? 1.0 : 0.0, nullptr),
                     kAsyncEventAudioPlayback);

@@ -1,8 +1,10 @@
-// Buffer objects: construction, memory, resizing, and the fast kind.
+// Buffer objects: construction, memory, resizing, and the fast kind. A block
+// given up goes through Buffer_FreeBlock: the audio mixer may still be reading it.
 #include <algorithm>
 #include <cstring>
 
 #include "runtime/data/buffer.h"
+#include "runtime/data/buffer_hold.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 
@@ -38,7 +40,7 @@ IBuffer::IBuffer(int32_t newSize, uint32_t newType, int32_t requestedAlignment) 
 }
 
 IBuffer::~IBuffer() {
-  if (ownsBlock) MemoryManager::Free(block);
+  if (ownsBlock) Buffer_FreeBlock(block);
   RValue_Free(&scratch);
   block = nullptr;
   data = nullptr;
@@ -47,7 +49,7 @@ IBuffer::~IBuffer() {
 }
 
 void IBuffer::InitFromMemory(void* memory, int32_t newSize, uint32_t newType, int32_t requestedAlignment, bool owns) {
-  if (ownsBlock) MemoryManager::Free(block);
+  if (ownsBlock) Buffer_FreeBlock(block);
   alignment = Buffer_RoundAlignment(requestedAlignment);
   type = newType;
   block = static_cast<uint8_t*>(memory);
@@ -69,7 +71,7 @@ void IBuffer::Resize(int32_t newSize) {
   const uint32_t kept = std::min(size, uint32_t(newSize));
   if (kept > 0) std::memcpy(aligned, data, kept);
   std::memset(aligned + kept, 0, size_t(newSize) - kept);
-  if (ownsBlock) MemoryManager::Free(block);
+  if (ownsBlock) Buffer_FreeBlock(block);
   block = grown;
   blockSize = uint32_t(bytes);
   data = aligned;

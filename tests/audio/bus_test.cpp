@@ -1,5 +1,7 @@
 // Buses and the bus registry: handles, buffer sizing, the bus graph with bypass
 // and emitters, moving emitters and destroying buses, effects in slots.
+#include <algorithm>
+
 #include "audio_fixture.h"
 #include "runtime/audio/al/al_numbers.h"
 #include "runtime/audio/engine/audio_noise.h"
@@ -36,19 +38,32 @@ TEST_F(BusTest, HandlesCountUpAndAreNeverReused) {
   EXPECT_EQ(registry->FindBus(main), registry->GetMainBus());
 }
 
-TEST(AudioBufferTest, ResizeClearsAndReallocatesWhenACapacityIsShort) {
+TEST(AudioBufferTest, ResizeHoldsEveryRequestedSampleClearedAndKeepsItsLargestStorage) {
   AudioBuffer buffer;
   float* one = buffer.Resize(0, 0);
   EXPECT_EQ(buffer.GetChannels(), 1);
   EXPECT_EQ(buffer.GetFrames(), 1);
   EXPECT_EQ(one[0], 0.0f);
-  float* stereo = buffer.Resize(2, 800);
-  stereo[5] = 1.0f;
-  float* mono = buffer.Resize(1, 1600);  // same count, too few frames of capacity
-  EXPECT_NE(mono, stereo);
-  EXPECT_EQ(buffer.Resize(1, 10), mono);
-  EXPECT_EQ(buffer.GetSample(0, 10), 0.0f);  // outside the frames
-  buffer.SetSample(3, 0, 9.0f);               // ignored
+  // Each size in turn after the last was filled: every sample is there (a short
+  // store would be written past, which the address checker reports) and cleared.
+  struct Size {
+    int32_t channels, frames;
+  } sizes[] = {{2, 800}, {1, 1600}, {1, 2000}, {2, 1500}, {1, 10}};
+  for (const Size& s : sizes) {
+    float* data = buffer.Resize(s.channels, s.frames);
+    ASSERT_EQ(buffer.GetChannels(), s.channels);
+    ASSERT_EQ(buffer.GetFrames(), s.frames);
+    const int32_t count = s.channels * s.frames;
+    EXPECT_EQ(std::count(data, data + count, 0.0f), count) << s.channels << "x" << s.frames;
+    std::fill(data, data + count, 1.0f);
+    EXPECT_EQ(buffer.GetSample(s.channels - 1, s.frames - 1), 1.0f);
+  }
+  // Within the largest size so far the storage stays where it is.
+  float* kept = buffer.Resize(2, 1500);
+  EXPECT_EQ(buffer.Resize(1, 10), kept);
+  EXPECT_EQ(buffer.Resize(2, 1000), kept);
+  EXPECT_EQ(buffer.GetSample(0, 1000), 0.0f);  // outside the frames
+  buffer.SetSample(3, 0, 9.0f);                // ignored
   EXPECT_EQ(buffer.GetSample(0, 0), 0.0f);
 }
 

@@ -95,6 +95,7 @@ struct FallbackRow {
   const char* options;
   const char* chosen;
   bool firstWarning, secondWarning;
+  const char* pulseError;  // the line that says why PulseAudio was passed over ("" = none)
 };
 
 TEST(OutputFallback, ChoosesByWhatIsPresentAndPrintsTheChoice) {
@@ -102,14 +103,15 @@ TEST(OutputFallback, ChoosesByWhatIsPresentAndPrintsTheChoice) {
   std::string dir = TempDir();
   std::string wav = WriteFile(dir + "/tone.wav", ToneWav(0.2));
   const std::string tool = std::string(ORV_BUILD_DIR) + "/orvolith-play-wav";
+  const char* kRefused = "Error: PulseAudio context failed to connect: Connection refused\n";
   const std::vector<FallbackRow> rows = {
-      {"PulseAudio server up", "", "", "PulseAudio", false, false},
+      {"PulseAudio server up", "", "", "PulseAudio", false, false, ""},
       {"no server, system OpenAL present", "PULSE_SERVER=unix:/nonexistent ALSOFT_DRIVERS=null", "",
-       "system OpenAL", true, false},
+       "system OpenAL", true, false, kRefused},
       {"no server, OpenAL library missing", "PULSE_SERVER=unix:/nonexistent", "--openal-library libnothere.so.1",
-       "null device", true, true},
+       "null device", true, true, kRefused},
       {"no server, OpenAL without a usable back end", "PULSE_SERVER=unix:/nonexistent ALSOFT_DRIVERS=pulse", "",
-       "null device", true, true},
+       "null device", true, true, kRefused},
   };
   for (const FallbackRow& row : rows) {
     auto [out, status] = RunCommand(std::string("env ") + row.environment + " " + tool + " " + row.options + " " + wav);
@@ -120,6 +122,8 @@ TEST(OutputFallback, ChoosesByWhatIsPresentAndPrintsTheChoice) {
     EXPECT_EQ(out.find("Falling back to dummy device.\nNote: No audio will be heard.\n") != std::string::npos,
               row.secondWarning)
         << row.name;
+    if (row.pulseError[0] != '\0') EXPECT_NE(out.find(row.pulseError), std::string::npos) << row.name << "\n" << out;
+    else EXPECT_EQ(out.find("PulseAudio context failed"), std::string::npos) << row.name << "\n" << out;
   }
   std::remove(wav.c_str());
   rmdir(dir.c_str());

@@ -1,12 +1,16 @@
 // The engine object (lifetime, queue-pool sizes, suspension, sync-group slots, its
-// file system after the engine has gone), the end-of-playback records on their own,
-// and the audio-input table's handles.
+// file system after the engine has gone), what exists when the library opens its
+// device, the end-of-playback records on their own, and the audio-input table's
+// handles.
+#include <cstring>
+
 #include "audio_fixture.h"
 #include "runtime/audio/engine/audio_engine.h"
 #include "runtime/audio/engine/audio_input_registry.h"
 #include "runtime/audio/engine/end_of_playback.h"
 #include "runtime/audio/engine/sync_group.h"
 #include "runtime/audio/library/audio_library.h"
+#include "runtime/audio/library/qkal.h"
 #include "runtime/audio/stream/buffer_queue_pool.h"
 
 using namespace audiotest;
@@ -35,6 +39,30 @@ TEST_F(EngineTest, OnlyOneEngineAndItsStates) {
   engine->Shutdown();
   EXPECT_EQ(engine->GetState(), AudioEngine::kUninitialised);
   EXPECT_EQ(engine->GetFileSystem(), nullptr);
+}
+
+// The output device's callback starts rendering on its own thread as soon as the
+// device opens (the open logs the device's name once it plays): the bus registry
+// it renders through and the engine it asks for the debug copy must exist by then.
+TEST(LibraryStart, WhatTheDeviceCallbackReadsExistsBeforeTheDeviceOpens) {
+  struct Seen {
+    int opens = 0;
+    bool registry = false, engine = false;
+  };
+  static Seen seen;
+  static const QkALLoggerFunctions logger{[](int, const char* text) {
+    if (std::strncmp(text, "Audio output device: ", 21) != 0) return;
+    ++seen.opens;
+    seen.registry = AudioBusRegistry_Get() != nullptr && AudioBusRegistry_Get()->GetMainBus() != nullptr;
+    seen.engine = *AudioEngine_GetInstance() != nullptr;
+  }};
+  QkAL_SetLogger(&logger);
+  ASSERT_EQ(QkAL_Init(), Ok);
+  QkAL_Quit();
+  QkAL_SetLogger(nullptr);
+  ASSERT_EQ(seen.opens, 1);
+  EXPECT_TRUE(seen.registry);
+  EXPECT_TRUE(seen.engine);
 }
 
 TEST_F(EngineTest, VoiceCountSizesTheQueuePool) {

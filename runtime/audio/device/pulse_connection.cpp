@@ -69,16 +69,16 @@ PulseAudioConnection::PulseAudioConnection() {
     return;
   }
   pa_context_set_state_callback(g_Context, OnContextState, nullptr);
-  int rc = pa_context_connect(g_Context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
-  if (rc < 0) {
+  // The call answers only -1 on failure; the cause is the context's error number.
+  if (pa_context_connect(g_Context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
     pa_threaded_mainloop_unlock(g_MainLoop);
-    QkAL_Log(2, "Error: PulseAudio context failed to connect: %s\n", pa_strerror(rc));
+    QkAL_Log(2, "Error: PulseAudio context failed to connect: %s\n", pa_strerror(pa_context_errno(g_Context)));
     return;
   }
-  rc = pa_threaded_mainloop_start(g_MainLoop);
-  if (rc < 0) {
+  // Its only failure is a thread that could not be made (no error number).
+  if (pa_threaded_mainloop_start(g_MainLoop) < 0) {
     pa_threaded_mainloop_unlock(g_MainLoop);
-    QkAL_Log(2, "Error: PulseAudio mainloop failed to start: %s\n", pa_strerror(rc));
+    QkAL_Log(2, "Error: PulseAudio mainloop failed to start: %s\n", "its thread could not be started");
     return;
   }
   // The state callback signals on ready, failed and terminated; other states

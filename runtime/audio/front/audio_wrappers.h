@@ -129,3 +129,8 @@ double Audio_DbToLin(double decibels);
 // The buffer of an engine buffer's audio reference going down (a queue handing a
 // buffer back, a buffer sound freed); a buffer index that names none is skipped.
 void Audio_ReleaseBufferReference(int32_t buffer);
+// A queue handed a buffer back: its audio reference and the hold on the block
+// it played from (the earliest of that buffer's still queued) go.
+void Audio_QueueBufferReturned(int32_t queue, int32_t buffer);
+// Every hold the library's readers had on buffer blocks (the library has quit).
+void Audio_ReleaseBufferHolds();

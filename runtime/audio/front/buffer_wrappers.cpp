@@ -1,11 +1,17 @@
 // Wrappers on sounds made at run time: buffer sounds and play queues, which play
 // straight from engine buffers (each library reader holds one audio reference
-// on its buffer), and streams of files.
+// on its buffer, and a hold on the block it reads, so a resize or an engine
+// deletion of the buffer cannot free that memory under the mixer), and streams
+// of files.
+#include <deque>
+#include <unordered_map>
+
 #include "runtime/audio/front/audio_play.h"
 #include "runtime/audio/front/audio_wrappers.h"
 #include "runtime/audio/front/wrapper_call.h"
 #include "runtime/audio/audio_tick.h"
 #include "runtime/data/buffer.h"
+#include "runtime/data/buffer_hold.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/loadsave_bundle.h"
@@ -75,7 +81,44 @@ bool CheckedRange(const BufferCheckTexts& texts, const IBuffer* b, int32_t offse
   return true;
 }
 
+// The blocks the library reads (main thread): each buffer sound's, and each
+// queue's queued buffers in the order they play, which is the order they come back.
+struct QueuedBlock {
+  int32_t buffer;
+  uint8_t* block;
+};
+std::unordered_map<int32_t, uint8_t*>& SoundBlocks() {
+  static std::unordered_map<int32_t, uint8_t*> blocks;
+  return blocks;
+}
+std::unordered_map<int32_t, std::deque<QueuedBlock>>& QueueBlocks() {
+  static std::unordered_map<int32_t, std::deque<QueuedBlock>> blocks;
+  return blocks;
+}
+
 }  // namespace
+
+void Audio_QueueBufferReturned(int32_t queue, int32_t buffer) {
+  Audio_ReleaseBufferReference(buffer);
+  auto it = QueueBlocks().find(queue);
+  if (it == QueueBlocks().end()) return;
+  std::deque<QueuedBlock>& queued = it->second;
+  for (auto q = queued.begin(); q != queued.end(); ++q) {
+    if (q->buffer != buffer) continue;
+    Buffer_ReleaseBlock(q->block);
+    queued.erase(q);
+    break;
+  }
+  if (queued.empty()) QueueBlocks().erase(it);
+}
+
+void Audio_ReleaseBufferHolds() {
+  for (auto& [id, block] : SoundBlocks()) Buffer_ReleaseBlock(block);
+  SoundBlocks().clear();
+  for (auto& [id, queued] : QueueBlocks())
+    for (const QueuedBlock& q : queued) Buffer_ReleaseBlock(q.block);
+  QueueBlocks().clear();
+}
 
 void Audio_ReleaseBufferReference(int32_t buffer) {
   IBuffer* b = Buffer_Get(buffer);
@@ -111,6 +154,7 @@ int32_t Audio_BufferSoundCreate(int32_t buffer, int32_t format, int32_t sampleRa
       QkAL_BufferSoundCreate(b->Data(), buffer, BytesPerSample(format), sampleRate, offset, length, channels, &id));
   if (id == -1) return -1;
   ++b->useCount;
+  SoundBlocks()[id] = Buffer_HoldBlock(b);
   return id;
 }
 
@@ -120,6 +164,11 @@ bool Audio_BufferSoundFree(int32_t id) {
   Audio_ReportResult(QkAL_BufferSoundFree(id, &buffer));
   if (buffer == -1) return false;
   Audio_ReleaseBufferReference(buffer);
+  auto held = SoundBlocks().find(id);
+  if (held != SoundBlocks().end()) {
+    Buffer_ReleaseBlock(held->second);
+    SoundBlocks().erase(held);
+  }
   return true;
 }
 
@@ -162,6 +211,7 @@ int32_t Audio_QueueBuffer(int32_t id, int32_t buffer, int32_t offset, int32_t le
   Audio_ReportResult(QkAL_QueueBuffer(id, b->Data(), buffer, offset, length, &voice));
   if (voice == -1) return -1;
   ++b->useCount;
+  QueueBlocks()[id].push_back({buffer, Buffer_HoldBlock(b)});
   return voice;
 }
 

@@ -65,12 +65,16 @@ void HandleFailedDecodingTask(AudioEngine* engine) {
 
 QkALResult QkAL_Init() {
   AudioLibrary& lib = Audio_Library();
+  // The device's callback renders through the bus registry and asks the engine
+  // for its debug copy, on its own thread, from the moment the device opens:
+  // both exist before it does. The engine starts once the context is current
+  // (its stream queues make AL buffers).
+  AudioEngine_Create();
+  AudioBusRegistry_Create();
   ALCdevice_struct* device = ALCdevice_OpenOutput();
   ALCcontext_struct* context = qkalcCreateContext(device);
   qkalcMakeContextCurrent(context);
-  AudioEngine_Create();
   Engine()->Init();
-  AudioBusRegistry_Create();
   if (!lib.listener) lib.listener = new AudioListener;
   Audio_CreateSources(int32_t(Engine()->GetNumVoices()));
   qkalDistanceModel(al::kInverseDistance);
