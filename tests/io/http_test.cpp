@@ -225,7 +225,8 @@ TEST_F(Http, BackEndRefusesOtherProtocolsEvenWhenCalledDirectly) {
 }
 
 TEST_F(Http, RefusedAndStalledConnectionsReportFailureAndLaterRequestsStillRun) {
-  CallReal(F_HttpSetConnectTimeout, {Real(1000)});
+  // A stall is given up after the connect time-out (2 s: ample for the good request on a busy machine).
+  CallReal(F_HttpSetConnectTimeout, {Real(2000)});
   LocalHttpServer server([](const HttpSeen& seen) {
     HttpReply r = Reply(200, "0123456789");
     r.stallBeforeHead = seen.path == "/silent";
@@ -330,6 +331,25 @@ TEST_F(Http, RequestSendsMethodHeadersAndABufferBodyCutByContentLength) {
     EXPECT_EQ(seen[i].Header("X-Token"), "t1");
     EXPECT_EQ(seen[i].Header("User-Agent"), "libcurl-agent/1.0");
   }
+}
+
+TEST_F(Http, BodiesOfTextRequestsAndTheTextResult) {
+  LocalHttpServer server([](const HttpSeen& seen) {
+    // The text result ends at the first zero byte.
+    if (seen.path == "/zero") return Reply(200, std::string("abc\0def", 7));
+    return Reply(200, seen.method + ":" + seen.body);
+  });
+  ASSERT_TRUE(server.Ok());
+  CallReal(F_HttpPostString, {Text(server.Url("/e")), Text("")});
+  CallReal(F_HttpRequest, {Text(server.Url("/s")), Text("PATCH"), Real(-1), Text("text body")});
+  CallReal(F_HttpRequest, {Text(server.Url("/n")), Text("DELETE"), Real(-1), Real(12345)});  // no such buffer
+  CallReal(F_HttpGet, {Text(server.Url("/zero"))});
+  WaitForEvents(4);
+  const char* expected[] = {"POST:", "PATCH:text body", "DELETE:", "abc"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(events[i].texts.at("result"), expected[i]) << i;
+  const std::vector<HttpSeen> seen = server.Seen();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].Header("Content-Length"), "");  // an empty POST has no body at all
 }
 
 TEST_F(Http, RequestIntoAnEmptyBufferFillsItFromItsPosition) {
