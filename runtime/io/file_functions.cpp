@@ -6,13 +6,14 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/io/file_builtins.h"
 #include "runtime/io/file_handles.h"
+#include "runtime/io/http_builtins.h"
 #include "runtime/io/ini_builtins.h"
 #include "runtime/io/json_builtins.h"
 #include "runtime/script/function_registry.h"
 
 namespace {
 
-// HTTP and zip builtins are not built yet: their names hold their places.
+// Zip builtins are not built yet: their names hold their places.
 constexpr BuiltinFn kNotBuilt = &Builtin_NotBuilt;
 
 const BuiltinFunction kFileFunctions[] = {
@@ -68,14 +69,14 @@ const BuiltinFunction kFileFunctions[] = {
     {"ini_section_exists", F_IniSectionExists, 1},
     {"ini_key_delete", F_IniKeyDelete, 2},
     {"ini_section_delete", F_IniSectionDelete, 1},
-    {"http_post_string", kNotBuilt, 2},
-    {"http_get", kNotBuilt, 1},
-    {"http_get_file", kNotBuilt, 2},
-    {"http_request", kNotBuilt, 4},
-    {"http_get_request_crossorigin", kNotBuilt, 0},
-    {"http_set_request_crossorigin", kNotBuilt, 1},
-    {"http_get_connect_timeout", kNotBuilt, 0},
-    {"http_set_connect_timeout", kNotBuilt, 1},
+    {"http_post_string", F_HttpPostString, 2},
+    {"http_get", F_HttpGet, 1},
+    {"http_get_file", F_HttpGetFile, 2},
+    {"http_request", F_HttpRequest, 4},
+    {"http_get_request_crossorigin", F_HttpGetRequestCrossorigin, 0},
+    {"http_set_request_crossorigin", F_HttpSetRequestCrossorigin, 1},
+    {"http_get_connect_timeout", F_HttpGetConnectTimeout, 0},
+    {"http_set_connect_timeout", F_HttpSetConnectTimeout, 1},
     {"json_encode", F_JsonEncode, -1},
     {"json_decode", F_JsonDecode, 1},
     {"json_stringify", F_JsonStringify, -1},

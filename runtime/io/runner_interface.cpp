@@ -16,9 +16,10 @@
 #include "runtime/input/async_queue.h"
 #include "runtime/io/extension_main.h"
 #include "runtime/io/extension_package.h"
+#include "runtime/io/http_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
-#include "runtime/platform/http_stub.h"
+#include "runtime/platform/http.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
@@ -162,19 +163,15 @@ void* BufferData(IBuffer* buffer) { return buffer != nullptr ? IBuffer_Data(buff
 
 // ---- HTTP -----------------------------------------------------------------------
 
-// The connect time-out of http_set_connect_timeout (the HTTP builtins are not
-// built yet, so their default).
-constexpr int32_t kHttpConnectTimeout = 60000;
-
 void HttpGet(const char* url, QkHttpProcess process, QkHttpCleanup cleanup, void* userData) {
-  HTTP_Get(url, process, cleanup, userData, kHttpConnectTimeout);
+  HTTP_Get(url, process, cleanup, userData, Http_ConnectTimeout());
 }
 void HttpPost(const char* url, const char* body, QkHttpProcess process, QkHttpCleanup cleanup, void* userData) {
-  HTTP_Post(url, body, process, cleanup, userData, kHttpConnectTimeout);
+  HTTP_Post(url, body, process, cleanup, userData, Http_ConnectTimeout());
 }
 void HttpRequest(const char* url, const char* method, const char* headers, const void* body, QkHttpProcess process,
                  QkHttpCleanup cleanup, void* userData, int bodyLength) {
-  HTTP_Request(url, method, headers, body, process, cleanup, userData, kHttpConnectTimeout, bodyLength);
+  HTTP_Request(url, method, headers, body, process, cleanup, userData, Http_ConnectTimeout(), bodyLength);
 }
 
 // What a library loading a sprite from a URL hands along with its request.

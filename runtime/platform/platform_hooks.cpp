@@ -7,7 +7,7 @@
 
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
-#include "runtime/platform/http_stub.h"
+#include "runtime/platform/http.h"
 
 namespace {
 char* s_exeName = nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/platform/http.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/run/event.h"
 #include "runtime/run/step.h"
@@ -96,6 +97,7 @@ void Run_QueueMainThreadCallback(const RValue* callable, const char* json) {
 
 void Run_HttpAsyncEvents() {
   MutexGuard guard(HttpMutex());
+  HTTP_Poll();
   if (g_Callbacks != nullptr && !g_Callbacks->empty()) {
     std::vector<MainThreadCallback> callbacks;
     callbacks.swap(*g_Callbacks);

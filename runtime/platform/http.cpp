@@ -1,0 +1,285 @@
+#include "runtime/platform/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "runtime/data/ds_event_maps.h"
+#include "runtime/input/async_queue.h"
+#include "runtime/platform/console.h"
+
+bool g_HttpInUse = false;
+
+namespace {
+
+bool s_CurlReady = false;
+CURLM* s_Multi = nullptr;
+HttpRequestContext* s_Running = nullptr;
+// Requests not started yet, oldest first.
+std::deque<HttpRequestContext*>* s_Waiting = nullptr;
+
+std::deque<HttpRequestContext*>& Waiting() {
+  if (s_Waiting == nullptr) s_Waiting = new std::deque<HttpRequestContext*>();
+  return *s_Waiting;
+}
+
+size_t Receive(char* bytes, size_t size, size_t count, void* user) {
+  auto* request = static_cast<HttpRequestContext*>(user);
+  const size_t n = size * count;
+  const size_t used = size_t(request->received);
+  if (used + n >= request->data.size()) {
+    // Responses are capped at 2 GiB: the sizes scripts see are 32-bit.
+    if (used + n + size_t(kHttpBufferSize) > size_t(INT32_MAX)) return 0;
+    const size_t grown = used + n + size_t(kHttpBufferSize);
+    if (g_HttpInUse) g_Console->Output("Growing http buffer to %d bytes\n", int(grown));
+    request->data.resize(grown);
+  }
+  std::memcpy(request->data.data() + used, bytes, n);
+  request->received += int32_t(n);
+  return n;
+}
+
+size_t ReceiveHeader(char* bytes, size_t size, size_t count, void* user) {
+  auto* request = static_cast<HttpRequestContext*>(user);
+  const size_t n = size * count;
+  request->responseHeaders.append(bytes, n);
+  return n;
+}
+
+// "Name: value" lines into the request's header map; status lines and lines
+// without a colon are skipped, and the first of repeated names is kept.
+void ParseResponseHeaders(HttpRequestContext* request) {
+  if (request->headerMap < 0) return;
+  const std::string& text = request->responseHeaders;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) continue;
+    size_t valueStart = colon + 1;
+    while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) ++valueStart;
+    DsMap_AddString(request->headerMap, line.substr(0, colon).c_str(), line.c_str() + valueStart);
+  }
+}
+
+void EndTransfer(HttpRequestContext* request) {
+  auto* easy = static_cast<CURL*>(request->transfer);
+  if (easy == nullptr) return;
+  if (s_Multi != nullptr) curl_multi_remove_handle(s_Multi, easy);
+  curl_easy_cleanup(easy);
+  request->transfer = nullptr;
+}
+
+void Complete(HttpRequestContext* request, int32_t code) {
+  request->status = kHttpStatusFinished;
+  request->hasStatus = code != 0;
+  request->httpStatus = code;
+  ParseResponseHeaders(request);
+}
+
+// What libcurl keeps from our buffer: the error text is read once the transfer ends.
+char s_ErrorText[CURL_ERROR_SIZE];
+
+void Start(HttpRequestContext* request) {
+  if (!s_CurlReady) {
+    s_CurlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+  }
+  if (s_CurlReady && s_Multi == nullptr) s_Multi = curl_multi_init();
+  CURL* easy = s_Multi != nullptr ? curl_easy_init() : nullptr;
+  if (easy == nullptr) {
+    if (g_HttpInUse) g_Console->Output("Error starting http request\n");
+    request->errorText = "the transfer could not be started";
+    Complete(request, 0);
+    return;
+  }
+  s_ErrorText[0] = 0;
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s_ErrorText);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request->connectTimeout));
+  // A server that stops sending for as long as the connect time-out is given up
+  // on, so one stalled transfer cannot hold back every later request.
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (request->connectTimeout + 999) / 1000)));
+  // Scripts and extensions may name any URL: only web transfers are made.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_URL, request->urlText.c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Receive);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, request);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReceiveHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, request);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+  if (!request->body.empty()) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(request->body.size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request->body.data());
+  }
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request->method.empty() ? "GET" : request->method.c_str());
+  curl_slist* headers = nullptr;
+  for (const std::string& line : request->headerLines) headers = curl_slist_append(headers, line.c_str());
+  if (headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  // The list must outlive the transfer: it is freed with the handle's private data.
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, headers);
+  request->transfer = easy;
+  if (curl_multi_add_handle(s_Multi, easy) != CURLM_OK) {
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    request->transfer = nullptr;
+    if (g_HttpInUse) g_Console->Output("Error starting http request\n");
+    request->errorText = "the transfer could not be started";
+    Complete(request, 0);
+    return;
+  }
+  request->status = kHttpStateStarted;
+  s_Running = request;
+}
+
+void FreeTransfer(HttpRequestContext* request) {
+  auto* easy = static_cast<CURL*>(request->transfer);
+  if (easy == nullptr) return;
+  char* headers = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &headers);
+  EndTransfer(request);
+  curl_slist_free_all(reinterpret_cast<curl_slist*>(headers));
+}
+
+void StartNextWaiting() {
+  while (s_Running == nullptr && !Waiting().empty()) {
+    HttpRequestContext* next = Waiting().front();
+    Waiting().pop_front();
+    Start(next);
+  }
+}
+
+void Enqueue(HttpRequestContext* request) {
+  if (s_Running == nullptr && Waiting().empty()) {
+    Start(request);
+    return;
+  }
+  request->status = request->body.empty() ? kHttpStateWaiting : kHttpStateWaitingWithBody;
+  Waiting().push_back(request);
+}
+
+int32_t StartRequest(const char* url, const char* method, HttpProcessCallback process, HttpCleanupCallback cleanup,
+                     void* userData, int32_t connectTimeout, std::string body, const char* headerText) {
+  auto* request = new HttpRequestContext(url, process, cleanup, userData);
+  request->method = method != nullptr ? method : "";
+  request->connectTimeout = connectTimeout;
+  request->body = std::move(body);
+  if (headerText != nullptr) {
+    const std::string text = headerText;
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) request->headerLines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  const int32_t id = request->id;
+  Enqueue(request);
+  Http_QueueRequestFirst(request);
+  return id;
+}
+
+}  // namespace
+
+HttpRequestContext::HttpRequestContext(const char* requestUrl, HttpProcessCallback process, HttpCleanupCallback cleanupFn,
+                         void* user)
+    : urlText(requestUrl != nullptr ? requestUrl : ""), data(size_t(kHttpBufferSize), uint8_t(0xFF)) {
+  url = urlText.c_str();
+  result = process;
+  cleanup = cleanupFn;
+  userData = user;
+  status = kHttpStateWaiting;
+  id = Async_TakeRequestId();
+  headerMap = CreateDsMap();
+}
+
+HttpRequestContext::~HttpRequestContext() {
+  // A request deleted before it completed is cancelled: the next one starts at
+  // the next poll.
+  if (s_Running == this) {
+    FreeTransfer(this);
+    s_Running = nullptr;
+  }
+  if (s_Waiting != nullptr) {
+    s_Waiting->erase(std::remove(s_Waiting->begin(), s_Waiting->end(), this), s_Waiting->end());
+  }
+  if (headerMap >= 0) DestroyDsMap(headerMap, true);
+}
+
+int32_t HTTP_Get(const char* url, HttpProcessCallback process, HttpCleanupCallback cleanup, void* userData,
+                 int32_t connectTimeout) {
+  return StartRequest(url, "GET", process, cleanup, userData, connectTimeout, std::string(), nullptr);
+}
+
+int32_t HTTP_Post(const char* url, const char* body, HttpProcessCallback process, HttpCleanupCallback cleanup,
+                  void* userData, int32_t connectTimeout) {
+  return StartRequest(url, "POST", process, cleanup, userData, connectTimeout,
+                      std::string(body != nullptr ? body : ""), nullptr);
+}
+
+int32_t HTTP_Request(const char* url, const char* method, const char* headers, const void* body,
+                     HttpProcessCallback process, HttpCleanupCallback cleanup, void* userData, int32_t connectTimeout,
+                     int32_t bodyLength) {
+  std::string bytes;
+  if (body != nullptr) {
+    if (bodyLength < 0) {
+      bytes = static_cast<const char*>(body);
+    } else {
+      bytes.assign(static_cast<const char*>(body), size_t(bodyLength));
+    }
+  }
+  return StartRequest(url, method, process, cleanup, userData, connectTimeout, std::move(bytes), headers);
+}
+
+void HTTP_Poll() {
+  if (s_Running == nullptr) {
+    // The running request was cancelled: go on with the next one.
+    StartNextWaiting();
+    if (s_Running == nullptr) return;
+  }
+  int still = 0;
+  curl_multi_perform(s_Multi, &still);
+  if (still > 0) return;
+  HttpRequestContext* request = s_Running;
+  auto* easy = static_cast<CURL*>(request->transfer);
+  CURLcode outcome = CURLE_OK;
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(s_Multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) outcome = message->data.result;
+  }
+  long code = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  if (outcome != CURLE_OK) {
+    request->errorText = s_ErrorText[0] != 0 ? s_ErrorText : curl_easy_strerror(outcome);
+    // A transfer cut short has no trustworthy answer.
+    code = 0;
+    g_Console->Output("Http Error: %s\n", request->errorText.c_str());
+  }
+  FreeTransfer(request);
+  s_Running = nullptr;
+  Complete(request, int32_t(code));
+  StartNextWaiting();
+  if (s_Running == nullptr) {
+    curl_multi_cleanup(s_Multi);
+    s_Multi = nullptr;
+  }
+}
+
+void HTTP_Shutdown() {
+  if (!s_CurlReady) return;
+  if (s_Running != nullptr) {
+    FreeTransfer(s_Running);
+    s_Running = nullptr;
+  }
+  if (s_Multi != nullptr) curl_multi_cleanup(s_Multi);
+  s_Multi = nullptr;
+  curl_global_cleanup();
+  s_CurlReady = false;
+}
