@@ -14,46 +14,15 @@
 #include "runtime/script/method_stub.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
+#include "runtime/world/mp_grid_queue.h"
 #include "runtime/world/path.h"
 
 namespace {
 
 std::vector<CGrid*> g_Grids;
 
-// The search queue: one ring of cell indices shared by every search, so a search
-// allocates only when the ring must grow. The capacity is a power of two.
-class CellQueue {
- public:
-  bool Empty() const { return m_size == 0; }
-  void Reset() { m_head = m_tail = m_size = 0; }
-  void Push(int32_t cell) {
-    if (m_ring.empty()) m_ring.resize(4096);
-    if (m_size == m_ring.size()) Grow();
-    m_ring[m_tail] = cell;
-    m_tail = (m_tail + 1) & (m_ring.size() - 1);
-    ++m_size;
-  }
-  int32_t Pop() {
-    const int32_t cell = m_ring[m_head];
-    m_head = (m_head + 1) & (m_ring.size() - 1);
-    --m_size;
-    return cell;
-  }
-
- private:
-  // Doubles the ring, keeping the queued cells in order from the start.
-  void Grow() {
-    std::vector<int32_t> bigger(m_ring.size() * 2);
-    for (size_t i = 0; i < m_size; ++i) bigger[i] = m_ring[(m_head + i) & (m_ring.size() - 1)];
-    m_ring.swap(bigger);
-    m_head = 0;
-    m_tail = m_size;
-  }
-
-  std::vector<int32_t> m_ring;
-  size_t m_head = 0, m_tail = 0, m_size = 0;
-};
-CellQueue g_Queue;
+// One queue shared by every search, so a search allocates only when it must grow.
+MPGrid_Queue g_Queue;
 
 // Truncating quotient of a box edge; a quotient outside the 32-bit range (or not
 // a number) counts as the lowest integer.

@@ -1,5 +1,6 @@
 // Motion-planning grids: the table, marking cells and rectangles, and the wave
 // search's routes worked out cell by cell.
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/world/mp_grid.h"
+#include "runtime/world/mp_grid_queue.h"
 #include "runtime/world/path.h"
 #include "support/raised_error.h"
 
@@ -107,6 +109,43 @@ TEST_F(MPGrid, RectanglesCoverTruncatedCellRanges) {
     EXPECT_EQ(Cells(grid), std::vector<int32_t>(25, MP_CELL_FREE)) << c.name;
     MPGrid_Destroy(id);
   }
+}
+
+// Room coordinates far from a grid that is not at the origin must not wrap round
+// into it (or past it).
+TEST_F(MPGrid, FarRectanglesOfAnOffsetGridDoNotWrap) {
+  const struct {
+    int32_t x1, y1, x2, y2;
+    int32_t blocked;  // cells blocked afterwards
+  } cases[] = {
+      {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 25},
+      {INT_MIN, 100, 100, 100, 1},
+      {INT_MAX, INT_MAX, INT_MAX - 1, INT_MAX, 0},
+      {INT_MIN, INT_MIN, INT_MIN + 1, INT_MIN, 0},
+  };
+  for (const auto& c : cases) {
+    const int32_t id = MPGrid_Create(100, 100, 5, 5, 10, 10);
+    CGrid* grid = MPGrid_Get(id);
+    grid->SetRectangle(c.x1, c.y1, c.x2, c.y2, MP_CELL_BLOCKED);
+    const std::vector<int32_t> cells = Cells(grid);
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), MP_CELL_BLOCKED), c.blocked) << c.x1 << ", " << c.y1;
+    MPGrid_Destroy(id);
+  }
+}
+
+// Pushes and pops that wrap the ring round before it has to grow keep first in, first out.
+TEST(MPGridQueue, GrowingAWrappedRingKeepsTheOrder) {
+  MPGrid_Queue queue;
+  int32_t pushed = 0, popped = 0;
+  for (; pushed < 3000; ++pushed) queue.Push(pushed);
+  for (; popped < 2000; ++popped) ASSERT_EQ(queue.Pop(), popped);
+  // The ring wraps, fills and then doubles twice.
+  for (; pushed < 3000 + 12000; ++pushed) queue.Push(pushed);
+  EXPECT_EQ(queue.Capacity(), 16384u);
+  while (!queue.Empty()) ASSERT_EQ(queue.Pop(), popped++);
+  EXPECT_EQ(popped, pushed);
+  queue.Push(7);
+  EXPECT_EQ(queue.Pop(), 7);
 }
 
 TEST_F(MPGrid, CellsAreColumnMajorAndClearAllFreesThem) {
