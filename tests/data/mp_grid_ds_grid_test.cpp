@@ -30,7 +30,9 @@ class MPGridDsGrid : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    if (Function_FindBuiltin("test_block_above_two") < 0) Function_Add("test_block_above_two", BlockAboveTwo, -1, false);
+    if (Function_FindBuiltin("test_block_above_two") < 0) {
+      Function_Add("test_block_above_two", BlockAboveTwo, -1, false);
+    }
     g_Seen.clear();
     g_DestroyGridAt = -1;
   }
@@ -42,7 +44,9 @@ class MPGridDsGrid : public DataTest {
   static int32_t DsGridOfSix() {
     const int32_t g = Call("ds_grid_create", {Real(3), Real(2)}).Index();
     const std::vector<RValue> values{Real(0), Real(1), Real(2), Real(3), Real(4), Str("x")};
-    for (int i = 0; i < 6; ++i) Call("ds_grid_set", {Ref(kRefTagDsGrid, g), Real(i % 3), Real(i / 3), values[size_t(i)]});
+    for (int i = 0; i < 6; ++i) {
+      Call("ds_grid_set", {Ref(kRefTagDsGrid, g), Real(i % 3), Real(i / 3), values[size_t(i)]});
+    }
     return g;
   }
   static std::vector<int32_t> RowsOf(const CGrid* grid) {

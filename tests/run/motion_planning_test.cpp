@@ -181,11 +181,14 @@ TEST_F(MotionPlanning, PotentialPathReachesAnOpenGoalAndGivesUpPastItsLength) {
 
 TEST_F(MotionPlanning, BuiltinsCheckThePathAndRaiseTheSettings) {
   CInstance* self = Make(0, 0, 0);
-  for (const char* name : {"mp_linear_path", "mp_linear_path_object", "mp_potential_path", "mp_potential_path_object"}) {
+  const char* recorders[] = {"mp_linear_path", "mp_linear_path_object", "mp_potential_path",
+                             "mp_potential_path_object"};
+  for (const char* name : recorders) {
     std::vector<double> args{7, 10, 0, 4, 1, 1};
     if (std::strstr(name, "linear") != nullptr) args.pop_back();
     RValue result;
-    EXPECT_EQ(RaisedErrorOf([&] { result = CallBuiltin(name, self, args); }), "Trying to assign to a non-existing path.")
+    EXPECT_EQ(RaisedErrorOf([&] { result = CallBuiltin(name, self, args); }),
+              "Trying to assign to a non-existing path.")
         << name;
   }
   const int32_t path = Path_Add();
@@ -211,9 +214,10 @@ TEST_F(MotionPlanning, GridBuiltinsIgnoreUnknownGridsAndCells) {
   const double id = CallBuiltin("mp_grid_create", nullptr, {0, 0, 4, 3, 16, 16}).real;
   EXPECT_EQ(id, 0);
   CallBuiltin("mp_grid_add_cell", nullptr, {id, 3, 2});
-  for (const std::vector<double>& bad : std::vector<std::vector<double>>{{id, 4, 0}, {id, -1, 0}, {id, 0, 3}, {5, 0, 0}}) {
-    CallBuiltin("mp_grid_add_cell", nullptr, bad);
-    EXPECT_EQ(CallBuiltin("mp_grid_get_cell", nullptr, bad).real, -1);
+  const std::vector<std::vector<double>> bad{{id, 4, 0}, {id, -1, 0}, {id, 0, 3}, {5, 0, 0}};
+  for (const std::vector<double>& cell : bad) {
+    CallBuiltin("mp_grid_add_cell", nullptr, cell);
+    EXPECT_EQ(CallBuiltin("mp_grid_get_cell", nullptr, cell).real, -1);
   }
   EXPECT_EQ(CallBuiltin("mp_grid_get_cell", nullptr, {id, 3, 2}).real, -1);
   EXPECT_EQ(CallBuiltin("mp_grid_get_cell", nullptr, {id, 0, 0}).real, 0);
@@ -260,6 +264,29 @@ TEST_F(MotionPlanning, AddedInstancesBlockTheCellsTheirBoxesCover) {
     Delete(instance);
   }
   g_Options.bits = 0;
+}
+
+// Every live instance of the target set is added; others and unknown grids are left alone.
+TEST_F(MotionPlanning, AddInstancesTakesTheTargetSet) {
+  Make(2, 0, 0);
+  Make(2, 20, 0);
+  Make(1, 40, 0);
+  CInstance* gone = Make(2, 0, 20);
+  gone->i_flags |= INSTANCE_FLAG_MARKED;
+  const double id = CallBuiltin("mp_grid_create", nullptr, {0, 0, 5, 3, 10, 10}).real;
+  CallBuiltin("mp_grid_add_instances", nullptr, {id + 1, 2, 0});
+  CallBuiltin("mp_grid_add_instances", nullptr, {id, 2, 0});
+  std::vector<std::pair<int32_t, int32_t>> blocked;
+  const CGrid* grid = MPGrid_Get(int32_t(id));
+  for (int32_t h = 0; h < 5; ++h) {
+    for (int32_t v = 0; v < 3; ++v) {
+      if (grid->Cell(h, v) == MP_CELL_BLOCKED) blocked.emplace_back(h, v);
+    }
+  }
+  EXPECT_EQ(blocked, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {2, 0}}));
+  CallBuiltin("mp_grid_add_instances", nullptr, {id, double(kTargetAll), 1});
+  EXPECT_EQ(grid->Cell(4, 0), MP_CELL_BLOCKED);
+  EXPECT_EQ(grid->Cell(0, 2), MP_CELL_FREE);
 }
 
 }  // namespace
