@@ -57,11 +57,11 @@
 #include "runtime/value/object_def.h"
 #include "runtime/value/struct.h"
 #include "runtime/world/background.h"
+#include "runtime/world/mp_grid.h"
 #include "runtime/world/object_lists.h"
 #include "runtime/world/path.h"
 #include "runtime/world/tag_manager.h"
 #include "runtime/world/timeline.h"
-#include "runtime/world/world_lifecycle_stub.h"
 #include "runtime/world/world_tables.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
-#include "runtime/world/mp_grid_stub.h"
+#include "runtime/world/mp_grid.h"
 
 namespace {
 
@@ -236,7 +236,7 @@ DATA_BUILTIN(F_DsGridToMpGrid) {
   const int32_t dsGrid = int32_t(QkGetReal(args, 0));
   const int32_t mpGrid = int32_t(QkGetReal(args, 1));
   RValue* function = argc > 2 ? QkGetCallable(args, 2, self, other) : nullptr;
-  MPGrid_FromDsGrid(mpGrid, dsGrid, function);
+  MPGrid_FromDsGrid(mpGrid, dsGrid, function, self, other);
 }
 
 const BuiltinFunction kRows[] = {
