@@ -1,9 +1,11 @@
 #include "runtime/builtins/core_families.h"
 
+#include "runtime/builtins/alarm_speed_builtins.h"
 #include "runtime/builtins/array_builtins.h"
 #include "runtime/builtins/asset_builtins.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/date_builtins.h"
 #include "runtime/builtins/event_builtins.h"
 #include "runtime/builtins/geometry_builtins.h"
 #include "runtime/builtins/maths_builtins.h"
@@ -45,9 +47,13 @@ void Function_Misc_Init() {
       external,
       Window_HandleBuiltins(),
       Debug_Builtins(),
+      Alarm_Builtins(),
       Variable_Builtins(),
       Variable_CloneBuiltins(),
       Variable_CollectorBuiltins(),
+      Date_Builtins(),
+      GameSpeed_Builtins(),
+      Extension_Builtins(),
       BuiltinGroup_Stubs(kStubNamesMisc),
   };
   Builtin_RegisterFamily("Misc", groups);
