@@ -33,10 +33,6 @@ const char* const kStubNamesResourceSprite[] = {
     "sprite_get_number", "sprite_flush", nullptr,
 };
 
-const char* const kStubNamesResourceScript[] = {
-    "script_execute", "script_execute_ext", nullptr,
-};
-
 const char* const kStubNamesResourceRoomInfo[] = {
     "room_get_info", nullptr,
 };

@@ -11,6 +11,7 @@
 #include "runtime/builtins/maths_builtins.h"
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/builtins/path_timeline_builtins.h"
+#include "runtime/builtins/script_call_builtins.h"
 #include "runtime/builtins/sprite_info_builtins.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/builtins/string_builtins.h"
@@ -69,7 +70,7 @@ void Function_Resource_Init() {
       Asset_CacheBuiltins(),
       Texture_Builtins(),
       Font_Builtins(),
-      BuiltinGroup_Stubs(kStubNamesResourceScript),
+      Script_CallBuiltins(),
       Path_Builtins(),
       TimeLine_Builtins(),
       Object_Builtins(),
