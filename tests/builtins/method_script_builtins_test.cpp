@@ -321,4 +321,26 @@ TEST_F(MethodScripts, ScriptNamesAndExistence) {
   for (Case& c : cases) EXPECT_EQ(Outcome(c.name, std::move(c.args)), c.expected) << c.name << " " << c.expected;
 }
 
+// A constructor's first step, as compiled code runs it: an error unless a
+// pending new is counted.
+void F_TestConstructorStep(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  Code_BeginConstructor(nullptr, nullptr);
+  Result_SetReal(result, g_NewPendingCount);
+}
+
+// Called by index, a constructor runs as if called with new; the pending count
+// is put back afterwards.
+TEST_F(MethodScripts, ScriptExecuteRunsAConstructorAsIfCalledWithNew) {
+  if (Function_FindBuiltin("mst_constructor") < 0) Function_Add("mst_constructor", F_TestConstructorStep, 0, false);
+  const int32_t constructor = Function_FindBuiltin("mst_constructor");
+  g_NewPendingCount = 0;
+  EXPECT_EQ(Outcome("mst_constructor", {}), "error: calling a constructor directly - constructors should only be called "
+                                            "using new\n");
+  g_NewPendingCount = 0;
+  EXPECT_EQ(Outcome("script_execute", {Real(constructor)}), std::to_string(0.0));  // the one count consumed
+  EXPECT_EQ(g_NewPendingCount, 0);
+  EXPECT_EQ(Outcome("script_execute_ext", {Real(constructor), Arr({})}), std::to_string(0.0));
+  EXPECT_EQ(g_NewPendingCount, 0);
+}
+
 }  // namespace
