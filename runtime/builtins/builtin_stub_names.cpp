@@ -4,7 +4,7 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 
 const char* const kStubNamesGame[] = {
-    "game_set_speed", nullptr,
+    nullptr,
 };
 
 const char* const kStubNamesMath[] = {
@@ -31,10 +31,6 @@ const char* const kStubNamesGraphics[] = {
 const char* const kStubNamesResourceSprite[] = {
     "sprite_get_convex_hull", "sprite_get_width", "sprite_get_height", "sprite_get_speed", "sprite_prefetch",
     "sprite_get_number", "sprite_flush", nullptr,
-};
-
-const char* const kStubNamesResourceScript[] = {
-    "script_execute", "script_execute_ext", nullptr,
 };
 
 const char* const kStubNamesResourceRoomInfo[] = {
@@ -98,13 +94,6 @@ const char* const kStubNamesFlexPanel[] = {
 };
 
 const char* const kStubNamesMisc[] = {
-    "date_current_datetime", "date_create_datetime", "date_valid_datetime", "date_inc_year", "date_inc_week",
-    "date_get_year", "date_get_month", "date_get_day", "date_get_hour", "date_get_weekday", "date_get_week",
-    "date_get_day_of_year", "date_get_hour_of_year", "date_get_minute_of_year", "date_get_second_of_year",
-    "date_year_span", "date_month_span", "date_week_span", "date_day_span", "date_hour_span",
-    "date_compare_datetime", "date_compare_date", "date_compare_time", "date_date_of", "date_time_of",
-    "date_datetime_string", "date_date_string", "date_time_string", "date_days_in_month", "date_days_in_year",
-    "date_leap_year", "date_is_today", "date_set_timezone", "date_get_timezone",
     "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count",
     "particle_type", "particle_system_instance", "particle_emitter",
     "particle_system_resource", "debug_get_callstack", nullptr,

@@ -1,14 +1,17 @@
 #include "runtime/builtins/core_families.h"
 
+#include "runtime/builtins/alarm_speed_builtins.h"
 #include "runtime/builtins/array_builtins.h"
 #include "runtime/builtins/asset_builtins.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/date_builtins.h"
 #include "runtime/builtins/event_builtins.h"
 #include "runtime/builtins/geometry_builtins.h"
 #include "runtime/builtins/maths_builtins.h"
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/builtins/path_timeline_builtins.h"
+#include "runtime/builtins/script_call_builtins.h"
 #include "runtime/builtins/sprite_info_builtins.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/builtins/string_builtins.h"
@@ -45,9 +48,13 @@ void Function_Misc_Init() {
       external,
       Window_HandleBuiltins(),
       Debug_Builtins(),
+      Alarm_Builtins(),
       Variable_Builtins(),
       Variable_CloneBuiltins(),
       Variable_CollectorBuiltins(),
+      Date_Builtins(),
+      GameSpeed_Builtins(),
+      Extension_Builtins(),
       BuiltinGroup_Stubs(kStubNamesMisc),
   };
   Builtin_RegisterFamily("Misc", groups);
@@ -63,7 +70,7 @@ void Function_Resource_Init() {
       Asset_CacheBuiltins(),
       Texture_Builtins(),
       Font_Builtins(),
-      BuiltinGroup_Stubs(kStubNamesResourceScript),
+      Script_CallBuiltins(),
       Path_Builtins(),
       TimeLine_Builtins(),
       Object_Builtins(),

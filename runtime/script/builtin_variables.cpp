@@ -12,6 +12,7 @@
 #include "runtime/audio/structs/audio_bus_struct.h"
 #include "runtime/input/input_state.h"
 #include "runtime/io/gui_display.h"
+#include "runtime/platform/calendar.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/file_locations.h"
@@ -450,13 +451,8 @@ bool GetCurrentTime(CInstance*, int32_t, RValue* out) {
   return YieldReal(out, double(Timing_GetMicroseconds() / 1000));
 }
 
-// Local calendar time (the date builtins' time-zone setting is not built yet).
-std::tm CurrentDate() {
-  std::time_t now = std::time(nullptr);
-  std::tm fields{};
-  localtime_r(&now, &fields);
-  return fields;
-}
+// Calendar time in the date builtins' time zone.
+std::tm CurrentDate() { return Date_CurrentTime(); }
 bool GetCurrentYear(CInstance*, int32_t, RValue* out) { return YieldReal(out, CurrentDate().tm_year + 1900); }
 bool GetCurrentMonth(CInstance*, int32_t, RValue* out) { return YieldReal(out, CurrentDate().tm_mon + 1); }
 bool GetCurrentDay(CInstance*, int32_t, RValue* out) { return YieldReal(out, CurrentDate().tm_mday); }

@@ -185,4 +185,162 @@ TEST_F(MethodScripts, TheUnhandledHandlerTakesScriptIndices) {
   EXPECT_EQ(Method_GetIndex(Exception_GetUnhandledHandler()), kTag);  // the last one installed stays
 }
 
+// A builtin of the tests that reports what it was given: "count:first,...,last"
+// (the reals of its arguments, "u" for undefined).
+void F_TestArguments(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  std::string text = std::to_string(argc) + ":";
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) text += ",";
+    text += RValue_Kind(&args[i]) == VALUE_UNDEFINED ? "u" : std::to_string(int(args[i].real));
+  }
+  Result_SetText(result, text.c_str());
+}
+
+int32_t TestArgumentsIndex() {
+  if (Function_FindBuiltin("mst_arguments") < 0) Function_Add("mst_arguments", F_TestArguments, -1, false);
+  return Function_FindBuiltin("mst_arguments");
+}
+
+RValue Numbers(int from, int count) {
+  std::vector<RValue> items;
+  for (int i = 0; i < count; ++i) items.push_back(Real(from + i));
+  return Arr(std::move(items));
+}
+
+std::string Range(int from, int count) {
+  std::string text = std::to_string(count) + ":";
+  for (int i = 0; i < count; ++i) text += (i > 0 ? "," : "") + std::to_string(from + i);
+  return text;
+}
+
+// What a call by a struct gives as text: the string, the real, or the error it
+// raised.
+std::string Outcome(const char* name, std::vector<RValue> args) {
+  std::string text;
+  QkObjectBase* caller = Struct_New();
+  const std::string error = script_test::ErrorOf([&] {
+    Held r = CallWith(reinterpret_cast<CInstance*>(caller), reinterpret_cast<CInstance*>(caller), name, std::move(args));
+    if (RValue_Kind(&r.v) == VALUE_STRING) {
+      text = Text(r);
+    } else if (RValue_Kind(&r.v) == VALUE_UNDEFINED) {
+      text = "undefined";
+    } else {
+      text = std::to_string(RValue_ToReal(&r.v));
+    }
+  });
+  return error.empty() ? text : "error: " + error;
+}
+
+TEST_F(MethodScripts, ScriptExecuteCallsScriptsAndBuiltinsByIndex) {
+  const int32_t report = TestArgumentsIndex();
+  Held incMethod = MethodOf(Undef(), Real(kInc));
+  struct Case {
+    const char* what;
+    std::vector<RValue> args;
+    std::string expected;
+  } cases[] = {
+      {"compiled script", {Real(kTwice), Real(4)}, std::to_string(8.0)},
+      {"interpreted script", {Real(kInc), Real(4)}, std::to_string(5.0)},
+      {"script reference", {Ref(kRefTagScript, kInc), Real(4)}, std::to_string(5.0)},
+      {"method value", {incMethod.Copy(), Real(4)}, std::to_string(5.0)},
+      {"builtin by index", {Real(report), Real(3), Real(9), Real(2)}, "3:3,9,2"},
+      {"builtin without arguments", {Real(report)}, "0:"},
+      {"no script", {Real(-1)}, "error: Trying to execute non-existing script."},
+      {"beyond the scripts", {Real(kFunctionIndexScriptBase + 50)}, "error: Trying to execute non-existing script."},
+      {"between builtins and scripts", {Real(Function_Count() + 1)}, "error: Trying to execute non-existing script."},
+      {"nothing to call", {}, "error: Trying to execute non-existing script."},
+  };
+  for (Case& c : cases) EXPECT_EQ(Outcome("script_execute", std::move(c.args)), c.expected) << c.what;
+}
+
+TEST_F(MethodScripts, ScriptExecuteExtSpreadsAnArray) {
+  const int32_t report = TestArgumentsIndex();
+  struct Case {
+    const char* what;
+    std::vector<RValue> args;
+    std::string expected;
+  } cases[] = {
+      {"whole array", {Real(report), Numbers(1, 3)}, "3:1,2,3"},
+      {"from an offset", {Real(report), Numbers(1, 3), Real(1)}, "2:2,3"},
+      {"offset at the end", {Real(report), Numbers(1, 3), Real(3)}, "0:"},
+      {"count 2 of 5 from offset 1", {Real(report), Numbers(0, 5), Real(1), Real(2)}, "2:1,2"},
+      {"count beyond the end", {Real(report), Numbers(0, 5), Real(3), Real(10)}, "2:3,4"},
+      {"negative count", {Real(report), Numbers(0, 5), Real(0), Real(-3)}, "0:"},
+      {"function alone", {Real(report)}, "0:"},
+      {"empty array", {Real(report), Arr({})}, "0:"},
+      {"more than the stack block", {Real(report), Numbers(0, 200)}, Range(0, 200)},
+      {"into a script", {Real(kInc), Numbers(41, 1)}, std::to_string(42.0)},
+      {"offset past the end", {Real(report), Numbers(1, 3), Real(4)}, "error: array base offset 4 is out of range 0..3"},
+      {"negative offset", {Real(report), Numbers(1, 3), Real(-1)}, "error: array base offset -1 is out of range 0..3"},
+      {"not an array", {Real(report), Real(7)}, "error: script_execute_ext : argument 2 is not an array"},
+      {"not an array, offset 1", {Real(report), Real(7), Real(1)}, "error: array base offset 1 is out of range 0..0"},
+      {"no script", {Real(-1), Numbers(1, 2)}, "error: Trying to execute non-existing script."},
+  };
+  for (Case& c : cases) EXPECT_EQ(Outcome("script_execute_ext", std::move(c.args)), c.expected) << c.what;
+}
+
+// The called function may change the array it was given: the values passed are
+// copies that stay valid for the whole call.
+TEST_F(MethodScripts, ScriptExecuteExtPassesCopiesOfTheItems) {
+  Held array(Numbers(0, 3));
+  RValue text = Str("kept");
+  ArrayRef_StoreCopy(array->arr, 1, &text);
+  RValue_Free(&text);
+  const int32_t length = Function_FindBuiltin("array_length");
+  EXPECT_EQ(Outcome("script_execute_ext", {Real(length), Arr({array.Copy()})}), std::to_string(3.0));
+  EXPECT_EQ(Outcome("script_execute_ext", {Real(Function_FindBuiltin("string_upper")), array.Copy(), Real(1), Real(1)}),
+            "KEPT");
+  EXPECT_EQ(Text(&array->arr->items[1]), "kept");
+}
+
+TEST_F(MethodScripts, ScriptNamesAndExistence) {
+  const int32_t report = TestArgumentsIndex();
+  Held incMethod = MethodOf(Undef(), Real(kInc));
+  Held builtinMethod = MethodOf(Undef(), Real(report));
+  struct Case {
+    const char* name;
+    std::vector<RValue> args;
+    std::string expected;
+  } cases[] = {
+      {"script_get_name", {Real(kInc)}, "interp_inc"},
+      {"script_get_name", {Real(kTwice)}, "twice"},  // without the compiled prefix
+      {"script_get_name", {Ref(kRefTagScript, kTag)}, "interp_tag"},
+      {"script_get_name", {incMethod.Copy()}, "interp_inc"},
+      {"script_get_name", {builtinMethod.Copy()}, "mst_arguments"},
+      {"script_get_name", {Real(report)}, "mst_arguments"},
+      {"script_get_name", {Real(-1)}, "<undefined>"},
+      {"script_get_name", {Real(kFunctionIndexScriptBase + 50)}, "<undefined>"},
+      {"script_get_name", {Real(Function_Count() + 1)}, "<unknown>"},
+      {"script_exists", {Real(kInc)}, std::to_string(1.0)},
+      {"script_exists", {Ref(kRefTagScript, kTwice)}, std::to_string(1.0)},
+      {"script_exists", {Real(kFunctionIndexScriptBase + 50)}, std::to_string(0.0)},
+      {"script_exists", {Real(-1)}, std::to_string(0.0)},
+      {"script_exists", {Ref(0x01000001, 0)}, std::to_string(0.0)},  // a sprite ref: no error
+      {"script_exists", {Undef()}, std::to_string(0.0)},
+  };
+  for (Case& c : cases) EXPECT_EQ(Outcome(c.name, std::move(c.args)), c.expected) << c.name << " " << c.expected;
+}
+
+// A constructor's first step, as compiled code runs it: an error unless a
+// pending new is counted.
+void F_TestConstructorStep(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  Code_BeginConstructor(nullptr, nullptr);
+  Result_SetReal(result, g_NewPendingCount);
+}
+
+// Called by index, a constructor runs as if called with new; the pending count
+// is put back afterwards.
+TEST_F(MethodScripts, ScriptExecuteRunsAConstructorAsIfCalledWithNew) {
+  if (Function_FindBuiltin("mst_constructor") < 0) Function_Add("mst_constructor", F_TestConstructorStep, 0, false);
+  const int32_t constructor = Function_FindBuiltin("mst_constructor");
+  g_NewPendingCount = 0;
+  EXPECT_EQ(Outcome("mst_constructor", {}), "error: calling a constructor directly - constructors should only be called "
+                                            "using new\n");
+  g_NewPendingCount = 0;
+  EXPECT_EQ(Outcome("script_execute", {Real(constructor)}), std::to_string(0.0));  // the one count consumed
+  EXPECT_EQ(g_NewPendingCount, 0);
+  EXPECT_EQ(Outcome("script_execute_ext", {Real(constructor), Arr({})}), std::to_string(0.0));
+  EXPECT_EQ(g_NewPendingCount, 0);
+}
+
 }  // namespace

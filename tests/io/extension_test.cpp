@@ -18,6 +18,8 @@
 #include "runtime/io/runner_interface.h"
 #include "runtime/platform/console.h"
 #include "runtime/boot/chunk_dispatch.h"
+#include "runtime/boot/init_functions.h"
+#include "runtime/script/function_registry.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/loadsave_bundle.h"
@@ -415,6 +417,50 @@ TEST_F(ExtensionTest, PackageTableLookupsAndOptions) {
     lookup(7, &bad.v);
     EXPECT_EQ(bad.kind(), VALUE_UNDEFINED);
   }
+}
+
+// The script builtins read packages by name: a missing package or option leaves
+// the result undefined, and a wrong argument count is an error.
+TEST_F(ExtensionTest, ScriptsReadPackagesByName) {
+  InitKwLFunctions();
+  ExtensionPackage package = Package("alpha", {File("script_only.kwlx", {})});
+  package.version = "3.0.1";
+  package.options = {{"speed", "2.5", gamedata::EXTN_OPTION_REAL}, {"title", "Hi", gamedata::EXTN_OPTION_STRING}};
+  Load({package});
+  auto call = [](const char* name, std::vector<RValue> args) {
+    ReleaseAll release{args};
+    Result r;
+    const int32_t index = Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    Function_CallBuiltin(index, r.v, nullptr, nullptr, int(args.size()), args.data());
+    return r;
+  };
+  EXPECT_EQ(call("extension_exists", {Str("alpha")}).real(), 1);
+  EXPECT_EQ(call("extension_exists", {Str("beta")}).real(), 0);
+  EXPECT_EQ(call("extension_get_version", {Str("alpha")}).text(), "3.0.1");
+  EXPECT_EQ(call("extension_get_option_count", {Str("alpha")}).real(), 2);
+  EXPECT_EQ(call("extension_get_option_value", {Str("alpha"), Str("speed")}).real(), 2.5);
+  EXPECT_EQ(call("extension_get_option_value", {Str("alpha"), Str("title")}).text(), "Hi");
+  Result names = call("extension_get_option_names", {Str("alpha")});
+  ASSERT_EQ(names.kind(), VALUE_ARRAY);
+  ASSERT_EQ(names.v.arr->length, 2);
+  EXPECT_EQ(TextOf(names.v.arr->items[1]), "title");
+  Result all = call("extension_get_options", {Str("alpha")});
+  ASSERT_EQ(all.kind(), VALUE_OBJECT);
+  EXPECT_EQ(all.v.obj->FindMember("speed")->real, 2.5);
+  for (const char* name : {"extension_get_version", "extension_get_options", "extension_get_option_count",
+                           "extension_get_option_names"}) {
+    EXPECT_EQ(call(name, {Str("beta")}).kind(), VALUE_UNDEFINED) << name;
+  }
+  EXPECT_EQ(call("extension_get_option_value", {Str("alpha"), Str("absent")}).kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(call("extension_get_option_value", {Str("beta"), Str("speed")}).kind(), VALUE_UNDEFINED);
+
+  EXPECT_EQ(ErrorOf([&] { call("extension_exists", {}); }),
+            "extension_exists() - requires one argument to be passed in");
+  EXPECT_EQ(ErrorOf([&] { call("extension_get_option_names", {Str("alpha"), Str("x")}); }),
+            "extension_get_option_names() - requires one argument to be passed in");
+  EXPECT_EQ(ErrorOf([&] { call("extension_get_option_value", {Str("alpha")}); }),
+            "extension_get_option_value() - requires two arguments to be passed in");
 }
 
 TEST_F(ExtensionTest, AnEmptyTableFindsNothing) {
