@@ -8,6 +8,7 @@
 #include "runtime/io/file_handles.h"
 #include "runtime/io/ini_builtins.h"
 #include "runtime/io/json_builtins.h"
+#include "runtime/io/zip_builtins.h"
 #include "runtime/script/function_registry.h"
 
 namespace {
@@ -80,7 +81,7 @@ const BuiltinFunction kFileFunctions[] = {
     {"json_decode", F_JsonDecode, 1},
     {"json_stringify", F_JsonStringify, -1},
     {"json_parse", F_JsonParse, 1},
-    {"zip_unzip", kNotBuilt, -1},
+    {"zip_unzip", F_ZipUnzip, 2},
     {"zip_unzip_async", kNotBuilt, -1},
     {"zip_create", kNotBuilt, -1},
     {"zip_add_file", kNotBuilt, -1},
