@@ -83,9 +83,9 @@ const BuiltinFunction kFileFunctions[] = {
     {"json_parse", F_JsonParse, 1},
     {"zip_unzip", F_ZipUnzip, 2},
     {"zip_unzip_async", kNotBuilt, -1},
-    {"zip_create", kNotBuilt, -1},
-    {"zip_add_file", kNotBuilt, -1},
-    {"zip_save", kNotBuilt, -1},
+    {"zip_create", F_ZipCreate, -1},
+    {"zip_add_file", F_ZipAddFile, 3},
+    {"zip_save", F_ZipSave, 2},
     {"load_csv", F_LoadCsv, 1},
     // Kept so game data naming it resolves; it has no body on this platform.
     {"json_strict_parsing", kNotBuilt, -1},

@@ -6,3 +6,6 @@
 class CInstance;
 
 void F_ZipUnzip(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ZipCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ZipAddFile(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ZipSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
