@@ -13,7 +13,7 @@
 
 namespace {
 
-// HTTP and zip builtins are not built yet: their names hold their places.
+// HTTP builtins are not built yet: their names hold their places.
 constexpr BuiltinFn kNotBuilt = &Builtin_NotBuilt;
 
 const BuiltinFunction kFileFunctions[] = {
@@ -82,7 +82,7 @@ const BuiltinFunction kFileFunctions[] = {
     {"json_stringify", F_JsonStringify, -1},
     {"json_parse", F_JsonParse, 1},
     {"zip_unzip", F_ZipUnzip, 2},
-    {"zip_unzip_async", kNotBuilt, -1},
+    {"zip_unzip_async", F_ZipUnzipAsync, 2},
     {"zip_create", F_ZipCreate, -1},
     {"zip_add_file", F_ZipAddFile, 3},
     {"zip_save", F_ZipSave, 2},

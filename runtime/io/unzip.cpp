@@ -62,22 +62,21 @@ bool Unzip_IsSafeEntryName(const std::string& name) {
   return true;
 }
 
-int32_t Unzip_ToDirectory(const char* archivePath, const char* directory) {
-  int32_t error = 0;
-  ZipArchive* archive = archivePath ? ZipArchive_Open(archivePath, 0, &error) : nullptr;
-  if (!archive) {
-    g_Console->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
-    return 0;
-  }
+int32_t Unzip_Extract(ZipArchive* archive, const char* directory, int32_t* failures) {
   const int32_t count = ZipArchive_GetEntryCount(archive);
   uint64_t total = 0;
+  int32_t failed = 0;
   std::vector<uint8_t> bytes;
   for (int32_t i = 0; i < count; ++i) {
     ZipStat stat;
-    if (ZipArchive_StatIndex(archive, i, 0, &stat) != 0) continue;
+    if (ZipArchive_StatIndex(archive, i, 0, &stat) != 0) {
+      ++failed;
+      continue;
+    }
     const std::string name(stat.name);
     if (!Unzip_IsSafeEntryName(name) || IsLink(stat)) {
       g_Console->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", name.c_str());
+      ++failed;
       continue;
     }
     const std::string path = std::string(directory ? directory : "") + "/" + name;
@@ -89,16 +88,32 @@ int32_t Unzip_ToDirectory(const char* archivePath, const char* directory) {
                                              : stat.size != stat.compressedSize;
     if (impossible || stat.size > kUnzipMaxEntryBytes || total + stat.size > kUnzipMaxTotalBytes) {
       g_Console->Output("UNZIP: Entry %s is too large or its sizes are wrong; skipped\n", name.c_str());
+      ++failed;
       continue;
     }
     if (const int32_t code = ReadEntry(archive, i, stat, &bytes); code != 0) {
       g_Console->Output("UNZIP: Entry %s is damaged (error %d); skipped\n", name.c_str(), code);
+      ++failed;
       continue;
     }
     total += bytes.size();
-    if (!LoadSave_WriteSaveFile(path.c_str(), bytes.data(), bytes.size()))
+    if (!LoadSave_WriteSaveFile(path.c_str(), bytes.data(), bytes.size())) {
       g_Console->Output("UNZIP: Unable to write %s\n", path.c_str());
+      ++failed;
+    }
   }
+  if (failures != nullptr) *failures = failed;
+  return count;
+}
+
+int32_t Unzip_ToDirectory(const char* archivePath, const char* directory) {
+  int32_t error = 0;
+  ZipArchive* archive = archivePath ? ZipArchive_Open(archivePath, 0, &error) : nullptr;
+  if (!archive) {
+    g_Console->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
+    return 0;
+  }
+  const int32_t count = Unzip_Extract(archive, directory, nullptr);
   ZipArchive_Free(archive);
   return count;
 }

@@ -16,3 +16,13 @@ void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
   if (archive.empty() || directory.empty()) return;
   RValue_SetReal(&result, Unzip_ToDirectory(archive.c_str(), directory.c_str()));
 }
+
+void F_ZipUnzipAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  RValue_SetReal(&result, -1);
+  if (argc < 2) return;
+  // The asynchronous loader looks in the save area, then the bundle, itself.
+  const char* archive = QkGetString(args, 0);
+  const std::string directory = File_SavePath(QkGetString(args, 1));
+  if (File_ReadPath(archive).empty() || directory.empty()) return;
+  RValue_SetReal(&result, Unzip_Async(archive, directory.c_str()));
+}

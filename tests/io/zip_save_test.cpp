@@ -15,6 +15,7 @@
 #include "runtime/io/zip_builtins.h"
 #include "runtime/io/zip_file.h"
 #include "runtime/platform/job_manager.h"
+#include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/script/function_registry.h"
 #include "script/script_test_support.h"
@@ -284,6 +285,78 @@ TEST_F(ZipSaveTest, ArgumentErrors) {
   Buffer_AsyncGroupBegin("grp");
   EXPECT_EQ(ErrorOf([&] { Save(zip, "o"); }),
             "zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
+  g_CodeErrorSwallow = true;
+  Buffer_AsyncGroupEnd();
+  g_CodeErrorSwallow = false;
+}
+
+TEST_F(ZipSaveTest, UnzipAsyncExtractsAndReportsOnce) {
+  const std::string bundle = root_ + "/bundle";
+  fs::create_directories(bundle);
+  const std::string oldBundle = LoadSave_GetBundleRoot();
+  LoadSave_SetBundleRoot((bundle + "/").c_str());
+  struct RestoreBundle {
+    std::string path;
+    ~RestoreBundle() { LoadSave_SetBundleRoot(path.c_str()); }
+  } restore{oldBundle};
+  // One archive from the zip tool in the bundle, one hostile one in the save area.
+  Put("src/data/level.txt", "level");
+  ASSERT_EQ(std::system(("cd '" + root_ + "/src' && zip -q -r '" + bundle + "/pack.zip' data").c_str()), 0);
+  Put("plain.txt", "plain");
+  RValue zip = Create();
+  Add(zip, "ok.txt", "plain.txt");
+  Add(zip, "../../escape.txt", "plain.txt");
+  ASSERT_GE(Save(zip, "evil.zip"), 0);
+  Pump(1);
+  ASSERT_EQ(events.size(), 1u);
+  fs::copy_file(root_ + "/default/evil.zip", root_ + "/evil.zip");
+
+  struct Case {
+    const char* archive;
+    const char* directory;
+    double status;
+    const char* written;  // a file the extraction must have made, or null
+  } cases[] = {
+      {"pack.zip", "fromtool", 0, "fromtool/data/level.txt"},
+      {"evil.zip", "evil", -1, "evil/ok.txt"},
+      {"missing.zip", "none", -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    events.clear();
+    CaptureConsole console;
+    RValue args[2] = {Str(c.archive), Str(c.directory)};
+    RValue r;
+    RValue_SetUndefined(&r);
+    F_ZipUnzipAsync(r, nullptr, nullptr, 2, args);
+    for (RValue& a : args) RValue_Free(&a);
+    if (c.written == nullptr && r.real < 0) continue;  // refused at once: no event
+    ASSERT_GE(r.real, 0);
+    Pump(1);
+    Settle();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, r.real);
+    EXPECT_EQ(events[0].status, c.status);
+    if (c.written != nullptr) EXPECT_TRUE(fs::exists(root_ + "/" + c.written)) << c.written;
+  }
+  EXPECT_FALSE(fs::exists(root_ + "/../escape.txt"));
+  EXPECT_FALSE(fs::exists(fs::path(root_).parent_path() / "escape.txt"));
+  // Only the archives' own buffers were made, and all were given back.
+  for (int32_t i = 0; i < Buffer_Capacity(); ++i)
+    if (IBuffer* b = Buffer_Get(i)) EXPECT_EQ(b->useCount, 0) << i;
+}
+
+TEST_F(ZipSaveTest, UnzipAsyncIsRefusedInsideABufferGroup) {
+  Buffer_AsyncGroupBegin("grp");
+  RValue args[2] = {Str("a.zip"), Str("d")};
+  Put("a.zip", "x");
+  EXPECT_EQ(ErrorOf([&] {
+              RValue r;
+              RValue_SetUndefined(&r);
+              F_ZipUnzipAsync(r, nullptr, nullptr, 2, args);
+            }),
+            "zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() block");
+  for (RValue& a : args) RValue_Free(&a);
   g_CodeErrorSwallow = true;
   Buffer_AsyncGroupEnd();
   g_CodeErrorSwallow = false;
