@@ -1,6 +1,7 @@
 // The zip archive reader and writer: archives made by the system's zip tool are
 // read back, archives written here pass its unzip tool, and damaged or hostile
 // archives fail cleanly.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>

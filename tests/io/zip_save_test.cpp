@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "../run/run_fixture.h"
@@ -210,8 +211,11 @@ TEST_F(ZipSaveTest, AMissingSourceFailsTheSaveAndWritesNothing) {
   EXPECT_NE(console.text.find("Couldn't load file: not-there.txt to add to zip: partial.zip"), std::string::npos);
   // The buffers the save took are free again: nothing still counts a use.
   QkZipFile* z = ZipFile_FromValue(&zip);
-  for (int32_t b : {z->m_bufferA, z->m_bufferB, z->m_entries[0].buffer})
-    if (IBuffer* buffer = Buffer_Get(b)) EXPECT_EQ(buffer->useCount, 0) << b;
+  for (int32_t b : {z->m_bufferA, z->m_bufferB, z->m_entries[0].buffer}) {
+    if (IBuffer* buffer = Buffer_Get(b)) {
+      EXPECT_EQ(buffer->useCount, 0) << b;
+    }
+  }
 }
 
 TEST_F(ZipSaveTest, AnEmptyZipFileIsNotSaved) {
@@ -337,13 +341,18 @@ TEST_F(ZipSaveTest, UnzipAsyncExtractsAndReportsOnce) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].id, r.real);
     EXPECT_EQ(events[0].status, c.status);
-    if (c.written != nullptr) EXPECT_TRUE(fs::exists(root_ + "/" + c.written)) << c.written;
+    if (c.written != nullptr) {
+      EXPECT_TRUE(fs::exists(root_ + "/" + c.written)) << c.written;
+    }
   }
   EXPECT_FALSE(fs::exists(root_ + "/../escape.txt"));
   EXPECT_FALSE(fs::exists(fs::path(root_).parent_path() / "escape.txt"));
   // Only the archives' own buffers were made, and all were given back.
-  for (int32_t i = 0; i < Buffer_Capacity(); ++i)
-    if (IBuffer* b = Buffer_Get(i)) EXPECT_EQ(b->useCount, 0) << i;
+  for (int32_t i = 0; i < Buffer_Capacity(); ++i) {
+    if (IBuffer* b = Buffer_Get(i)) {
+      EXPECT_EQ(b->useCount, 0) << i;
+    }
+  }
 }
 
 TEST_F(ZipSaveTest, UnzipAsyncIsRefusedInsideABufferGroup) {
