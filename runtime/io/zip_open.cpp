@@ -94,9 +94,14 @@ int64_t Consistency(ZipArchive* archive, const Candidate& c) {
     if (!Zip_ReadAt(archive, uint64_t(e.localOffset) + kZipLocalHeaderSize, name.data(), nameLength, &error))
       return -error;
     if (name != e.name) return -ZIP_ER_INCONS;
+    // With a data descriptor (flag bit 3) the local values may be left 0; the zip
+    // tool still fills in the sizes it knows, so a value is either 0 or right.
     const bool descriptor = (Zip_Get16(h + 6) & 8) != 0;
-    const uint32_t crc = Zip_Get32(h + 14), csize = Zip_Get32(h + 18), size = Zip_Get32(h + 22);
-    if (descriptor ? (crc || csize || size) : (crc != e.crc || csize != e.compressedSize || size != e.size))
+    const auto agrees = [descriptor](uint32_t local, uint32_t central) {
+      return local == central || (descriptor && local == 0);
+    };
+    if (!agrees(Zip_Get32(h + 14), e.crc) || !agrees(Zip_Get32(h + 18), e.compressedSize) ||
+        !agrees(Zip_Get32(h + 22), e.size))
       return -ZIP_ER_INCONS;
   }
   return int64_t(highest - lowest);

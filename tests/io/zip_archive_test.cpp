@@ -105,7 +105,8 @@ TEST_F(ZipArchiveTest, ReadsArchivesMadeByTheZipTool) {
   Spit(root_ + "/src/Dir/Text.txt", text);
   Spit(root_ + "/src/noise.bin", noise);
   Spit(root_ + "/src/empty", "");
-  for (const char* level : {"-0", "-9"}) {
+  // Stored, deflated, and deflated with data descriptors after each entry.
+  for (const char* level : {"-0", "-9", "-9 -fd"}) {
     SCOPED_TRACE(level);
     fs::remove(root_ + "/tool.zip");
     ASSERT_EQ(Run(std::string("cd src && zip -q -r ") + level + " ../tool.zip Dir noise.bin empty"), 0);
@@ -257,6 +258,27 @@ TEST_F(ZipArchiveTest, OpeningDamagedOrForeignBytes) {
     EXPECT_EQ(error, c.code);
     EXPECT_EQ(archive != nullptr, c.code == 0);
     ZipArchive_Free(archive);
+  }
+  // The consistency check compares the local headers and the tail too.
+  std::string renamedLocal = good;
+  renamedLocal[30] = 'x';
+  struct Checked {
+    const char* what;
+    std::string bytes;
+    int32_t plain, checked;
+  } checks[] = {
+      {"good", good, 0, 0},
+      {"bytes after the end record", good + "junk", 0, ZIP_ER_INCONS},
+      {"local name differs", renamedLocal, 0, ZIP_ER_INCONS},
+  };
+  for (const Checked& c : checks) {
+    SCOPED_TRACE(c.what);
+    for (int32_t flags : {0, kZipCheckConsistency}) {
+      BufferPtr in = NewBuffer(c.bytes);
+      int32_t error = -1;
+      ZipArchive_Free(ZipArchive_OpenBuffer(in.get(), flags, &error, nullptr));
+      EXPECT_EQ(error, flags ? c.checked : c.plain);
+    }
   }
   // The same through files; an empty file is a new, empty archive.
   Spit(root_ + "/empty.zip", "");
