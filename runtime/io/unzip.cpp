@@ -84,8 +84,9 @@ int32_t Unzip_Extract(ZipArchive* archive, const char* directory, int32_t* failu
       File_CreatePathDirectories(path);
       continue;
     }
-    const bool impossible = stat.method == 8 ? uint64_t(stat.size) > uint64_t(stat.compressedSize) * kDeflateMaxRatio + 1024
-                                             : stat.size != stat.compressedSize;
+    const bool impossible = stat.method == 8
+                                ? uint64_t(stat.size) > uint64_t(stat.compressedSize) * kDeflateMaxRatio + 1024
+                                : stat.size != stat.compressedSize;
     if (impossible || stat.size > kUnzipMaxEntryBytes || total + stat.size > kUnzipMaxTotalBytes) {
       g_Console->Output("UNZIP: Entry %s is too large or its sizes are wrong; skipped\n", name.c_str());
       ++failed;

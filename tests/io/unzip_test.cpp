@@ -24,8 +24,10 @@ std::string BuildArchive(const std::vector<std::pair<std::string, std::string>>&
   IBuffer* in = Buffer_NewObject(0, BUFFER_GROW, 1);
   IBuffer* out = Buffer_NewObject(0, BUFFER_GROW, 1);
   ZipArchive* archive = ZipArchive_OpenBuffer(in, 0, nullptr, out);
-  for (const auto& [name, data] : entries)
-    EXPECT_GE(ZipArchive_Add(archive, name.c_str(), ZipSource_FromMemory(archive, data.data(), int64_t(data.size()), false)), 0);
+  for (const auto& [name, data] : entries) {
+    ZipSource* source = ZipSource_FromMemory(archive, data.data(), int64_t(data.size()), false);
+    EXPECT_GE(ZipArchive_Add(archive, name.c_str(), source), 0);
+  }
   EXPECT_EQ(ZipArchive_Close(archive), 0);
   std::string bytes(reinterpret_cast<const char*>(in->Data()), in->usedSize);
   delete in;
@@ -79,7 +81,8 @@ TEST_F(UnzipTest, EntriesThatWouldLeaveTheDirectoryAreSkipped) {
   CaptureConsole console;
   EXPECT_EQ(Unzip("evil.zip", "target"), 8);
   EXPECT_EQ(Get("save", "target/good/kept.txt"), "kept");
-  EXPECT_EQ(Tree(root_ + "/save"), (std::set<std::string>{"evil.zip", "target", "target/good", "target/good/kept.txt"}));
+  EXPECT_EQ(Tree(root_ + "/save"),
+            (std::set<std::string>{"evil.zip", "target", "target/good", "target/good/kept.txt"}));
   EXPECT_EQ(Tree(root_), (std::set<std::string>{"bundle", "save", "save/evil.zip", "save/target", "save/target/good",
                                                 "save/target/good/kept.txt"}));
   EXPECT_NE(console.text.find("Suspicious zip entry file will be ignored: ../escape.txt"), std::string::npos);

@@ -84,7 +84,9 @@ class ZipArchiveTest : public ::testing::Test {
     root_ = pattern;
   }
   void TearDown() override { fs::remove_all(root_); }
-  int Run(const std::string& command) { return std::system(("cd '" + root_ + "' && " + command + " >/dev/null 2>&1").c_str()); }
+  int Run(const std::string& command) {
+    return std::system(("cd '" + root_ + "' && " + command + " >/dev/null 2>&1").c_str());
+  }
   // An archive buffer holding the entries, written here.
   std::string Build(const std::vector<std::pair<std::string, std::string>>& entries) {
     BufferPtr in = NewBuffer(), out = NewBuffer();
@@ -139,7 +141,9 @@ TEST_F(ZipArchiveTest, LocateFlags) {
       {"One.TXT", 0, -1},              {"One.TXT", kZipNoDir, 0},     {"one.txt", kZipNoDir | kZipNoCase, 0},
       {"two.txt", kZipNoDir, 1},       {"other/two.txt", 0, 2},       {"missing", 0, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(ZipArchive_Locate(archive, c.name, c.flags), c.index) << c.name << " " << c.flags;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZipArchive_Locate(archive, c.name, c.flags), c.index) << c.name << " " << c.flags;
+  }
   EXPECT_EQ(ZipArchive_Locate(archive, "missing", 0), -1);
   EXPECT_EQ(ZipArchive_Error(archive), ZIP_ER_NOENT);
   ZipArchive_Free(archive);
@@ -175,14 +179,16 @@ TEST_F(ZipArchiveTest, FileArchivesAreCreatedAndExtended) {
   ZipArchive* archive = ZipArchive_Open(path.c_str(), kZipCreate, &error);
   ASSERT_NE(archive, nullptr);
   const std::string first = Repetitive(3000), second = Noise(5000, 9);
-  ASSERT_EQ(ZipArchive_Add(archive, "first", ZipSource_FromMemory(archive, first.data(), int64_t(first.size()), false)), 0);
+  ZipSource* source = ZipSource_FromMemory(archive, first.data(), int64_t(first.size()), false);
+  ASSERT_EQ(ZipArchive_Add(archive, "first", source), 0);
   ASSERT_EQ(ZipArchive_Close(archive), 0);
   EXPECT_EQ(ZipArchive_Open(path.c_str(), kZipCreate | kZipExclusive, &error), nullptr);
   EXPECT_EQ(error, ZIP_ER_EXISTS);
   // Reopened: the old entry is copied, the new one deflated after it.
   archive = ZipArchive_Open(path.c_str(), 0, &error);
   ASSERT_NE(archive, nullptr);
-  ASSERT_EQ(ZipArchive_Add(archive, "second", ZipSource_FromMemory(archive, second.data(), int64_t(second.size()), false)), 1);
+  source = ZipSource_FromMemory(archive, second.data(), int64_t(second.size()), false);
+  ASSERT_EQ(ZipArchive_Add(archive, "second", source), 1);
   ASSERT_EQ(ZipArchive_Close(archive), 0);
   EXPECT_EQ(Run("unzip -t grow.zip"), 0);
   archive = ZipArchive_Open(path.c_str(), kZipCheckConsistency, &error);
