@@ -9,11 +9,12 @@
 #include "runtime/io/http_builtins.h"
 #include "runtime/io/ini_builtins.h"
 #include "runtime/io/json_builtins.h"
+#include "runtime/io/zip_builtins.h"
 #include "runtime/script/function_registry.h"
 
 namespace {
 
-// Zip builtins are not built yet: their names hold their places.
+// Builtins not built yet hold their places.
 constexpr BuiltinFn kNotBuilt = &Builtin_NotBuilt;
 
 const BuiltinFunction kFileFunctions[] = {
@@ -81,11 +82,11 @@ const BuiltinFunction kFileFunctions[] = {
     {"json_decode", F_JsonDecode, 1},
     {"json_stringify", F_JsonStringify, -1},
     {"json_parse", F_JsonParse, 1},
-    {"zip_unzip", kNotBuilt, -1},
-    {"zip_unzip_async", kNotBuilt, -1},
-    {"zip_create", kNotBuilt, -1},
-    {"zip_add_file", kNotBuilt, -1},
-    {"zip_save", kNotBuilt, -1},
+    {"zip_unzip", F_ZipUnzip, 2},
+    {"zip_unzip_async", F_ZipUnzipAsync, 2},
+    {"zip_create", F_ZipCreate, -1},
+    {"zip_add_file", F_ZipAddFile, 3},
+    {"zip_save", F_ZipSave, 2},
     {"load_csv", F_LoadCsv, 1},
     // Kept so game data naming it resolves; it has no body on this platform.
     {"json_strict_parsing", kNotBuilt, -1},

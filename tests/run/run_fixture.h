@@ -74,12 +74,13 @@ inline const RowInfo kRows[] = {
     {"kwl_Object_obj_b_Other_62", "b.http"},
     {"kwl_Object_obj_b_Other_65", "b.async65"},
     {"kwl_Object_obj_b_Other_63", "b.dialog"},
+    {"kwl_Object_obj_b_Other_72", "b.saveload"},
 };
 enum Row : int {
   R_A_PRECREATE, R_A_CREATE, R_A_BEGIN, R_A_STEP, R_A_END, R_A_DESTROY, R_A_CLEANUP, R_A_ROOMSTART,
   R_A_ROOMEND, R_A_GAMESTART, R_P_CREATE, R_P_ROOMSTART, R_P_ROOMEND, R_P_STEP, R_ROOM0_CODE, R_INST_CODE,
   R_A_USER0, R_A_ALARM0, R_B_CREATE, R_B_STEP, R_A_OUTSIDE, R_A_ANIMEND, R_P_CLEANUP, R_B_HTTP, R_B_ASYNC65,
-  R_B_DIALOG, R_COUNT
+  R_B_DIALOG, R_B_SAVELOAD, R_COUNT
 };
 
 // The trace and the per-label actions of the running test.
@@ -144,6 +145,7 @@ inline orvbuild::GameFileBuilder DefaultGame() {
   ob.on(gamedata::EV_CREATE, 0, R_B_CREATE).on(gamedata::EV_STEP, 0, R_B_STEP);
   ob.on(gamedata::EV_OTHER, 62, R_B_HTTP).on(gamedata::EV_OTHER, 65, R_B_ASYNC65);
   ob.on(gamedata::EV_OTHER, 63, R_B_DIALOG);
+  ob.on(gamedata::EV_OTHER, 72, R_B_SAVELOAD);
   orvbuild::Room& r0 = b.add_room(0, "room0", 320, 240);
   r0.creation_code = R_ROOM0_CODE;
   r0.place(OBJ_A, 10, 10).creation_code = R_INST_CODE;  // 100001
