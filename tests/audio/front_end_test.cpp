@@ -279,9 +279,10 @@ class AudioGame : public runtest::RunTrace {
     b.add_tone(kSndMid, "snd_mid", 440, 0.25).gain = 0.75f;
     b.add_tone(kSndMusic, "snd_music", 330, 0.5).group = 1;
     b.add_tone(kSndHigh, "snd_high", 880, 2.0);
-    // obj_b (in room1) hears every audio event through one traced row.
+    // obj_b (in room1) hears every audio event through one traced handler: the
+    // fixture's save-load row (72) and one row for the rest.
     orvbuild::Object& ob = b.object(runtest::OBJ_B);
-    for (int n : {72, 73, 74, 75, 80}) ob.on(gamedata::EV_OTHER, n, runtest::R_B_ASYNC65);
+    for (int n : {73, 74, 75, 80}) ob.on(gamedata::EV_OTHER, n, runtest::R_B_ASYNC65);
     return b;
   }
 
@@ -302,7 +303,7 @@ class AudioGame : public runtest::RunTrace {
     // The builder's options make audio errors throw; the table wants them as warnings.
     Audio_SetThrowOnError(false);
     // Every audio event's map, as "key=value" texts in key order.
-    On("b.async65", [this](CInstance*) {
+    const auto record = [this](CInstance*) {
       std::map<std::string, std::string> pairs;
       for (int32_t i = 0; i < DsMap_Size(g_AsyncLoadMap); ++i) {
         const RValue* v = DsMap_ValueAt(g_AsyncLoadMap, i);
@@ -312,7 +313,9 @@ class AudioGame : public runtest::RunTrace {
       std::string line = "event:";
       for (const auto& [key, value] : pairs) line += (line.size() > 6 ? " " : "") + key + "=" + value;
       events_.push_back(line);
-    });
+    };
+    On("b.async65", record);
+    On("b.saveload", record);
   }
 
   // Runs frame ticks and event passes until a map holding `needle` arrives (or 3 s pass).
