@@ -22,6 +22,26 @@ Value Script::Run(CInstance* self, CInstance* other, int argc, RValue** args) co
   return result;
 }
 
+namespace detail {
+
+WithScope::WithScope(const RValue& target) : m_self(Frame::Self()), m_other(Frame::Other()) {
+  m_count = Code_WithBegin(&m_state, &m_self, &m_other, &target);
+  if (m_count > 0) Frame::Current()->Rebind(m_self, m_other);
+}
+
+WithScope::~WithScope() {
+  Code_WithEnd(&m_state, &m_self, &m_other);
+  if (Frame* frame = Frame::Current()) frame->Rebind(m_self, m_other);
+}
+
+bool WithScope::Next() {
+  if (!Code_WithNext(&m_state, &m_self)) return false;
+  Frame::Current()->Rebind(m_self, m_other);
+  return true;
+}
+
+}  // namespace detail
+
 Value CallWith(const Fn& function, Value* values, int count) {
   RValue* onStack[32];
   RValue** pointers = count <= 32 ? onStack : new RValue*[size_t(count)];

@@ -14,6 +14,7 @@
 #include "game/kwl/names.h"
 #include "game/kwl/value.h"
 #include "runtime/script/code_call.h"
+#include "runtime/script/with_loop.h"
 
 namespace kwl {
 
@@ -29,6 +30,24 @@ struct Arguments {
   Value values[Count > 0 ? Count : 1];
   RValue* pointers[Count > 0 ? Count : 1];
   RValue** list() { return Count > 0 ? pointers : nullptr; }
+};
+
+// The state of one with loop over the current frame.
+class WithScope {
+ public:
+  explicit WithScope(const RValue& target);
+  ~WithScope();
+  WithScope(const WithScope&) = delete;
+  WithScope& operator=(const WithScope&) = delete;
+  bool Any() const { return m_count > 0; }
+  CInstance* Current() const { return m_self; }
+  bool Next();
+
+ private:
+  WithLoopState m_state;
+  CInstance* m_self;
+  CInstance* m_other;
+  int m_count;
 };
 
 }  // namespace detail
@@ -70,6 +89,29 @@ Value CallMethod(const Value& callee, const A&... args) {
   Value result;
   Code_CallMethod(Frame::Self(), Frame::Other(), &result, int(sizeof...(A)), &callee, a.list());
   return result;
+}
+
+// Calls a callable value with `self` as the caller's self: a method read from
+// an instance (obj_achivements.save()) runs on that instance unless it is bound.
+template <class... A>
+Value CallMethodOn(CInstance* self, const Value& callee, const A&... args) {
+  detail::Arguments<int(sizeof...(A))> a(args...);
+  Value result;
+  Code_CallMethod(self, Frame::Self(), &result, int(sizeof...(A)), &callee, a.list());
+  return result;
+}
+
+// `with (target) body`: body(instance) runs once for each instance the target
+// designates (collected first), with that instance as the frame's self and the
+// enclosing self as other; both are restored afterwards, also when a script
+// error unwinds. body returns false to break out of the loop.
+template <class Body>
+void With(const Value& target, Body body) {
+  detail::WithScope scope(target);
+  if (!scope.Any()) return;
+  do {
+    if (!body(scope.Current())) break;
+  } while (scope.Next());
 }
 
 // A method value of a compiled script function, bound to `bound` (null: none),

@@ -178,4 +178,13 @@ KWL_FIELD_COMPARISON(<=, IsLessOrEqual)
 KWL_FIELD_COMPARISON(>=, IsGreaterOrEqual)
 #undef KWL_FIELD_COMPARISON
 
+// The runner's builtin variables the game reads (process-wide, not per instance).
+struct Builtins : View {
+  Builtins() : View(Place::Builtins()) {}
+  Field<"room"> room{*this};
+  Field<"room_width"> room_width{*this};
+  Field<"room_height"> room_height{*this};
+};
+inline const Builtins builtin;
+
 }  // namespace kwl

@@ -31,6 +31,12 @@ class Frame {
 
   CInstance* self() const { return m_self; }
   CInstance* other() const { return m_other; }
+  // A with loop visits its instances through the frame that runs it.
+  void Rebind(CInstance* self, CInstance* other) {
+    m_self = self;
+    m_other = other;
+  }
+  static Frame* Current() { return s_current; }
 
   // The innermost frame's self and other (null outside compiled code).
   static CInstance* Self() { return s_current != nullptr ? s_current->m_self : nullptr; }

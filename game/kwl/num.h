@@ -63,6 +63,8 @@ inline Num sign(Num x) { return Math_Sign(x.real()); }
 inline Num min(Num a, Num b) { return a.real() > b.real() ? b : a; }
 inline Num max(Num a, Num b) { return a.real() < b.real() ? b : a; }
 inline Num clamp(Num x, Num low, Num high) { return Math_Clamp(x.real(), low.real(), high.real()); }
+// The script's mod on numbers: the remainder with the sign of the dividend.
+inline Num mod(Num a, Num b) { return std::fmod(a.real(), b.real()); }
 inline Num degtorad(Num degrees) { return Math_DegToRad(degrees.real()); }
 
 }  // namespace kwl

@@ -1,5 +1,7 @@
 #include "game/kwl/place.h"
 
+#include "game/kwl/frame.h"
+
 #include "runtime/script/code_error.h"
 #include "runtime/value/qk_object.h"
 
@@ -22,6 +24,10 @@ const RValue* Place::PeekSlow(const Var& var, RValue* scratch) const {
     case Kind::Global:
       Variable_GetGlobalWhole(var.id(), scratch);
       return scratch;
+    case Kind::Builtins:
+      RValue_Free(scratch);
+      Variable_GetBuiltIn(Frame::Self(), var.id(), kArrayIndexWhole, scratch);
+      return scratch;
     case Kind::Target:
       Variable_GetByIdChecked(m_target, var.id(), kArrayIndexWhole, scratch);
       return scratch;
@@ -36,6 +42,9 @@ void Place::SetSlow(const Var& var, RValue* value) const {
       return;
     case Kind::Global:
       Variable_SetGlobalWhole(var.id(), value);
+      return;
+    case Kind::Builtins:
+      Variable_SetBuiltIn(Frame::Self(), var.id(), kArrayIndexWhole, value);
       return;
     case Kind::Target:
       Variable_SetValueByIdChecked(m_target, var.id(), kArrayIndexWhole, value);
@@ -68,6 +77,10 @@ void Place::GetElement(const Var& var, int32_t index, RValue* out) const {
     case Kind::Global:
       Variable_GetGlobal(var.id(), index, out, false, false);
       return;
+    case Kind::Builtins:
+      RValue_Free(out);
+      Variable_GetBuiltIn(Frame::Self(), var.id(), index, out);
+      return;
     case Kind::Target:
       Variable_GetByIdChecked(m_target, var.id(), index, out);
       return;
@@ -81,6 +94,9 @@ void Place::SetElement(const Var& var, int32_t index, RValue* value) const {
       return;
     case Kind::Global:
       Variable_SetGlobal(var.id(), index, value);
+      return;
+    case Kind::Builtins:
+      Variable_SetBuiltIn(Frame::Self(), var.id(), index, value);
       return;
     case Kind::Target:
       Variable_SetValueByIdChecked(m_target, var.id(), index, value);

@@ -3,6 +3,8 @@
 //    fast paths of compiled code (Kwl_PeekSelfVar, Kwl_AddSelfVarReal, ...),
 //    builtin instance variables through their getter and setter;
 //  - the global object: its slots, as compiled code reads globals;
+//  - the runner's own builtin variables (room, room_height), through their
+//    getter and setter with the current frame's self;
 //  - a target number (object index: the first instance on reads, every instance
 //    on writes; instance id; noone): the checked reads and writes that report a
 //    missing instance as the script would.
@@ -24,11 +26,12 @@ namespace kwl {
 
 class Place {
  public:
-  enum class Kind : uint8_t { Object, Global, Target };
+  enum class Kind : uint8_t { Object, Global, Builtins, Target };
 
   static Place Self(CInstance* instance) { return Place(Kind::Object, reinterpret_cast<QkObjectBase*>(instance), 0); }
   static Place Object(QkObjectBase* object) { return Place(Kind::Object, object, 0); }
   static Place Global() { return Place(Kind::Global, nullptr, 0); }
+  static Place Builtins() { return Place(Kind::Builtins, nullptr, 0); }
   static Place Target(int32_t target) { return Place(Kind::Target, nullptr, target); }
   // A value naming a place: an instance or struct held as an object value is
   // that object; numbers and references are target numbers.
