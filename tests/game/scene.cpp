@@ -164,6 +164,13 @@ CInstance* SceneTest::Spawn(Character character, double x, double y) {
   return p;
 }
 
+CInstance* SceneTest::StandOnFloor(Character character, double x) {
+  Block(0, kFloor, 2048, 64);
+  CInstance* p = Spawn(character, x, kStanding);
+  Step(1);
+  return p;
+}
+
 void SceneTest::Hold(int key) { IO_KeyDownCode(key); }
 void SceneTest::Release(int key) { IO_KeyUpCode(key); }
 void SceneTest::Tap(int key) {

@@ -48,6 +48,11 @@ class SceneTest : public ::testing::Test {
 
   // A character of that kind at (x, y), made the local player.
   CInstance* Spawn(Character character, double x, double y);
+  // The common scene: a floor whose top is kFloor across the room, and a
+  // character of that kind standing on it at x (after one step: y = kFloor - 18).
+  static constexpr double kFloor = 400;
+  static constexpr double kStanding = kFloor - 18;
+  CInstance* StandOnFloor(Character character, double x);
   CInstance* player() const { return m_player; }
 
   // Keys: held from the next step until released; a tap is held for one step.
