@@ -1,6 +1,7 @@
 // The game's globals after start-up: every game state global and key variable
 // with its kind and default, and the map registry's rows and descriptions.
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "game/globals/globals.h"
@@ -9,6 +10,8 @@
 #include "runtime/script/code_link.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/script_table.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/value/method_value.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/struct.h"
 
@@ -129,20 +132,38 @@ TEST_F(GameTest, MapRegistryAnswersEveryMap) {
   EXPECT_EQ(last.substr(last.size() - 3), "sec");
 }
 
-TEST_F(GameTest, RowsOfTheGlobalsAndRegistryRunRealCode) {
-  int built = 0;
+TEST_F(GameTest, TheRowsOfTheGlobalsRegistryAndPhysicsRunRealCode) {
+  std::set<std::string> written = {
+      "kwl_GlobalScript_scr_globals",          "kwl_GlobalScript_scr_move_basic",
+      "kwl_GlobalScript_scr_collision_basic",  "kwl_Script_scr_move_basic",
+      "kwl_Script_scr_collision_basic",        "kwl_Script_scr_collision_check",
+      "kwl_Script_scr_collision_check_top",    "kwl_Script_scr_collision_check_bottom",
+      "kwl_Script_scr_collision_check_angle",
+  };
+  for (int k = 5; k <= 25; ++k) written.insert("kwl_Script____struct___" + std::to_string(k));
+  int found = 0;
   for (int32_t i = 0; i < g_GameScriptCount; ++i) {
     const ScriptTableRow& row = g_GameScriptTable[i];
-    const std::string name = row.name;
-    const bool ours = name == "kwl_GlobalScript_scr_globals" || name.rfind("kwl_Script____struct___", 0) == 0;
-    if (!ours) continue;
-    const bool registry = name == "kwl_GlobalScript_scr_globals" || name.size() <= std::strlen("kwl_Script____struct___25");
-    if (!registry) continue;
-    EXPECT_FALSE(ScriptRow_IsStub(&row)) << name;
-    ++built;
+    if (written.count(row.name) == 0) continue;
+    EXPECT_FALSE(ScriptRow_IsStub(&row)) << row.name;
+    ++found;
   }
-  EXPECT_EQ(built, 22);
-  EXPECT_EQ(m_session.ConsoleText().find("not built yet: kwl_GlobalScript_scr_globals"), std::string::npos);
+  EXPECT_EQ(found, int(written.size()));
+  for (const std::string& name : written) {
+    EXPECT_EQ(m_session.ConsoleText().find("not built yet: " + name + "\n"), std::string::npos) << name;
+  }
+}
+
+TEST_F(GameTest, TheScriptFilesBindTheirScriptsToTheirNames) {
+  const char* const names[] = {"scr_move_basic", "scr_collision_basic", "scr_collision_check",
+                               "scr_collision_check_top", "scr_collision_check_bottom", "scr_collision_check_angle"};
+  for (const char* name : names) {
+    RValue value;
+    RValue_SetUndefined(&value);
+    Variable_GetGlobal(Variable_FindId(name), kArrayIndexWhole, &value, false, false);
+    EXPECT_TRUE(Method_IsMethod(&value)) << name;
+    RValue_Free(&value);
+  }
 }
 
 }  // namespace
