@@ -20,14 +20,31 @@ namespace kwl {
 
 namespace detail {
 
-// The values of a call and the pointer array the runtime takes.
+// The arguments of a call as the pointer array the runtime takes. Values the
+// caller holds are passed as they are (the runtime's calls only borrow their
+// arguments); numbers and fields are read into temporaries.
+inline RValue* Bind(Value&, const Value& value) { return const_cast<Value*>(&value); }
+// The temporaries start undefined: a number is written over them directly.
+inline RValue* Bind(Value& temporary, Num number) {
+  RValue_SetReal(&temporary, number.real());
+  return &temporary;
+}
+inline RValue* Bind(Value& temporary, double number) { return Bind(temporary, Num(number)); }
+inline RValue* Bind(Value& temporary, int number) { return Bind(temporary, Num(number)); }
+template <class T>
+RValue* Bind(Value& temporary, const T& argument) {
+  temporary = AsValue(argument);
+  return &temporary;
+}
+
 template <int Count>
 struct Arguments {
   template <class... A>
-  explicit Arguments(const A&... args) : values{AsValue(args)...} {
-    for (int i = 0; i < Count; ++i) pointers[i] = &values[i];
+  explicit Arguments(const A&... args) {
+    int i = 0;
+    ((pointers[i] = Bind(temporaries[i], args), ++i), ...);
   }
-  Value values[Count > 0 ? Count : 1];
+  Value temporaries[Count > 0 ? Count : 1];
   RValue* pointers[Count > 0 ? Count : 1];
   RValue** list() { return Count > 0 ? pointers : nullptr; }
 };

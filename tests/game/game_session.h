@@ -18,6 +18,7 @@
 #include "runtime/io/extension_main.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/thread.h"
 #include "runtime/run/frame.h"
 #include "support/capture_console.h"
 #include "support/loaded_game.h"
@@ -32,6 +33,9 @@ class GameSession {
     g_CommandLine.codeExecution = true;
     g_CommandLine.trace = false;
     g_RunTiming.pacingEnabled = false;
+    // Script errors are raised where they happen (on the main thread), so a test
+    // fails on any error the game's code meets.
+    Thread_MarkMainThread();
     Boot_StartAreas();
     IO_Init();
     std::ifstream in(std::string(ORV_BUILD_DIR) + "/assets/game.unx", std::ios::binary);

@@ -6,6 +6,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/step.h"
+#include "runtime/script/exception.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/script_table.h"
 #include "runtime/value/instance.h"
@@ -103,6 +104,8 @@ void SceneTest::SetUp() {
   SetOn(5, "pelcoins", Value(0));
   game::match.timeMinutes = 0;
   game::match.net_snds = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
+  // The level controller of the match.
+  Create(123, 0, 0);
 }
 
 void SceneTest::TearDown() {
@@ -183,12 +186,22 @@ void SceneTest::Step(int frames) {
     IO_StepInput();
     for (int key : m_tapped) IO_KeyUpCode(key);
     m_tapped.clear();
-    Run_Step();
-    if (m_player != nullptr) {
-      game::Player p(m_player);
-      kwl::Value result;
-      if (p.shockedTimer <= 0) kwl_Script_scr_move_basic(m_player, m_player, &result, 0, nullptr);
-      kwl_Script_scr_collision_basic(m_player, m_player, &result, 0, nullptr);
+    try {
+      Run_Step();
+      if (m_player != nullptr) {
+        game::Player p(m_player);
+        kwl::Value result;
+        if (p.shockedTimer <= 0) kwl_Script_scr_move_basic(m_player, m_player, &result, 0, nullptr);
+        kwl_Script_scr_collision_basic(m_player, m_player, &result, 0, nullptr);
+      }
+    } catch (QkKwLException& e) {
+      const RValue* error = Code_GetCaughtValue(e);
+      const RValue* message = RValue_Kind(error) == VALUE_OBJECT && error->obj != nullptr
+                                  ? error->obj->FindSlot(Variable_GetOrAddId("message"))
+                                  : nullptr;
+      ADD_FAILURE() << "script error in frame " << f << ": "
+                    << (message != nullptr && RValue_Kind(message) == VALUE_STRING ? message->str->text : "?");
+      return;
     }
     Run_ProcessDeferred();
   }
