@@ -20,6 +20,15 @@ FunctionRef s_functions[kFunctionCapacity + 1] = {};
   std::abort();
 }
 
+// A name first met after a load linked the lists would never get an id: a
+// handle made inside a function instead of at namespace scope.
+void CheckNotLinked(const char* name) {
+  if (s_variables[0].name == nullptr || s_variables[0].id < 0) return;
+  std::fprintf(stderr, "The game's name \"%s\" was first used after the game's code was linked: "
+               "make its handle at namespace scope\n", name);
+  std::abort();
+}
+
 }  // namespace
 
 namespace kwl {
@@ -30,6 +39,7 @@ VariableRef* RegisterVariable(const char* name) {
     if (std::strcmp(s_variables[i].name, name) == 0) return &s_variables[i];
   }
   if (i == kVariableCapacity) Overflow("variable", name);
+  CheckNotLinked(name);
   s_variables[i].name = name;
   s_variables[i].id = -1;
   return &s_variables[i];
@@ -41,6 +51,7 @@ FunctionRef* RegisterFunction(const char* name) {
     if (std::strcmp(s_functions[i].name, name) == 0) return &s_functions[i];
   }
   if (i == kFunctionCapacity) Overflow("function", name);
+  CheckNotLinked(name);
   s_functions[i].name = name;
   s_functions[i].id = -1;
   return &s_functions[i];

@@ -143,6 +143,13 @@ TEST_F(KwlTest, HandlesAreTheIdsTheRuntimeGivesTheirNames) {
   EXPECT_EQ(kwl::Call(kwl::kFn<"variable_instance_get">, double(i->i_id), "gspd").num().real(), 2.5);
 }
 
+TEST_F(KwlTest, AHandleMadeAfterTheLinkStopsTheProgramNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(kwl::Var("kwl_made_too_late"), "\"kwl_made_too_late\" was first used after the game's code was linked");
+  // A name the lists already hold is fine at any time.
+  EXPECT_EQ(kwl::Var("gspd").id(), kwl::kVar<"gspd">.id());
+}
+
 TEST_F(KwlTest, AScriptWithoutCodeRunsTheStubThatNamesIt) {
   CInstance* i = Instance_CreateDepth(0, 0, nullptr, nullptr, 1, 1);
   kwl::Frame frame("kwl test", i, i);
