@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/value/instance.h"
+#include "runtime/run/instance_create.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_def.h"
@@ -25,6 +26,25 @@ TEST_F(SceneTest, ADeadBodySlidesToAStopOnFlatGround) {
   // It slid by xspd alone: 3 + (3 - acc) + ... + acc.
   EXPECT_DOUBLE_EQ(Num(p.x), 300 + 0.046875 * (64 * 65 / 2 - 64));
   EXPECT_TRUE(bool(p.isGrounded));
+}
+
+TEST_F(SceneTest, DyingDuringTheRedRingEffectEndsItInTheFirstDeadStep) {
+  game::Player p(StandOnFloor(kSally, 300));
+  Instance_CreateDepth(241, -100, nullptr, nullptr, 0, 0);
+  Instance_CreateDepth(241, -100, nullptr, nullptr, 0, 0);
+  p.redRingTimer = 100;
+  p.isDead = true;
+  p.isBoosting = true;
+  p.isSliding = true;
+  p.shieldTimer = 50;
+  Step(1);
+  kwl::Frame frame("test", player(), player());
+  EXPECT_FALSE(kwl::instance_exists(kwl::ObjectRef(241)));
+  EXPECT_EQ(Num(p.redRingTimer), 0);
+  EXPECT_FALSE(bool(p.isBoosting));
+  EXPECT_FALSE(bool(p.isSliding));
+  EXPECT_EQ(Num(p.shieldTimer), 0);
+  EXPECT_EQ(Num(game::obj_level.hideFade), 0);
 }
 
 TEST_F(SceneTest, HurtEndsOnlyOnTheGroundBelowOnePixelPerStep) {
