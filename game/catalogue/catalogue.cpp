@@ -278,7 +278,11 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       Shape shape = Shape::Rect;
       if (!ParseShape(s.look, shape)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown look \"" + s.look + "\"");
       Placeholder look(shape);
-      if (s.width >= 24 && s.height >= 12 && s.frames <= 12) look.label = std::to_string(s.index);
+      // A label would be part of a precise collision mask (terrain would have bumps
+      // in the shape of its number).
+      if (s.width >= 24 && s.height >= 12 && s.frames <= 12 && s.collision != "precise") {
+        look.label = std::to_string(s.index);
+      }
       sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, look);
     }
     sp->origin(s.origin_x, s.origin_y);

@@ -155,6 +155,32 @@ void UpdateMouseDelta() {
   s_previousMouseY = y;
 }
 
+// Values set before the first step (keyboard_string and the like, written into
+// the step state) survive it, and so do the keys and buttons that events
+// reported before it: each value the step state was given wins, every flag of
+// either state is kept.
+void KeepValuesSetBeforeTheFirstStep() {
+  IOKeyboardState& e = s_eventKeys;
+  const IOKeyboardState& s = s_stepKeys;
+  if (s.length > 0) {
+    std::memcpy(e.text, s.text, sizeof(uint32_t) * size_t(s.length + 1));
+    e.length = s.length;
+  }
+  if (s.lastChar != 0) e.lastChar = s.lastChar;
+  if (s.lastKey != 0) e.lastKey = s.lastKey;
+  if (s.currentKey != 0) e.currentKey = s.currentKey;
+  for (int k = 0; k < kIOKeyCount; ++k) {
+    e.held[k] |= s.held[k];
+    e.pressed[k] |= s.pressed[k];
+    e.released[k] |= s.released[k];
+  }
+  IOMouseState& em = s_eventMouse;
+  const IOMouseState& m = s_stepMouse[0];
+  if (m.lastButton != 0) em.lastButton = m.lastButton;
+  if (m.button != 0) em.button = m.button;
+  for (int b = 0; b < kIOMouseButtons; ++b) em.held[b] |= m.held[b];
+}
+
 }  // namespace
 
 // ---- Lifecycle ----------------------------------------------------------------------
@@ -192,15 +218,8 @@ void IO_StepInput() {
 
 void IO_ApplyEventState() {
   if (s_firstApply) {
-    // Values set before the first step (keyboard_string and the like) survive it.
     s_firstApply = false;
-    const int32_t previous = s_eventKeys.previousKey;
-    s_eventKeys = s_stepKeys;
-    s_eventKeys.previousKey = previous;
-    const IOMouseState& m = s_stepMouse[0];
-    s_eventMouse.lastButton = m.lastButton;
-    s_eventMouse.button = m.button;
-    std::memcpy(s_eventMouse.held, m.held, sizeof m.held);
+    KeepValuesSetBeforeTheFirstStep();
   }
   g_MouseWindowX[0] = g_IOEventMouseX;
   g_MouseWindowY[0] = g_IOEventMouseY;

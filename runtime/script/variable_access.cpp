@@ -17,6 +17,7 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
+#include "runtime/value/object_def.h"
 #include "runtime/value/object_semantics.h"
 #include "runtime/value/struct.h"
 
@@ -69,11 +70,11 @@ CInstance* FirstLiveInRoom() {
 // The first live instance of the object: its list, then the changed-object
 // list and the pending-instance set.
 CInstance* FirstLiveOfObject(int32_t objectIndex) {
-  if (Object_Exists(objectIndex)) {
-    for (int32_t i = 0;; ++i) {
-      CInstance* instance = Object_GetInstance(objectIndex, i);
-      if (instance == nullptr) break;
-      if (IsLive(instance)) return instance;
+  // The object's list walked once (finding the object for each position would
+  // look it up again per instance).
+  if (CObjectDef* object = Object_Get(objectIndex)) {
+    for (ObjectInstanceNode* node = object->m_allInstances.head; node != nullptr; node = node->next) {
+      if (IsLive(node->instance)) return node->instance;
     }
   }
   for (int32_t i = 0; CInstance* instance = Run_GetChangedObjectInstance(i); ++i) {
@@ -386,11 +387,11 @@ bool Variable_SetValueByIdChecked(int32_t target, int32_t id, int32_t index, RVa
     return Variable_SetOnObject(Instance_AsObject(instance), id, index, value);
   }
   bool matched = false;
-  if (Object_Exists(target)) {
-    for (int32_t i = 0; CInstance* instance = Object_GetInstance(target, i); ++i) {
-      if (!IsLive(instance)) continue;
+  if (CObjectDef* object = Object_Get(target)) {
+    for (ObjectInstanceNode* node = object->m_allInstances.head; node != nullptr; node = node->next) {
+      if (!IsLive(node->instance)) continue;
       matched = true;
-      result = Variable_SetOnObject(Instance_AsObject(instance), id, index, value);
+      result = Variable_SetOnObject(Instance_AsObject(node->instance), id, index, value);
     }
   }
   for (int pass = 0; pass < 2; ++pass) {

@@ -1,5 +1,7 @@
 #include "runtime/script/variable_ids.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <utility>
 
@@ -283,11 +285,20 @@ int32_t Variable_FindOrAddCodeName(const char* name) {
       return kVariableIdScriptBase + i;
     }
   }
-  int32_t index = g_CompiledNames.count;
+  // A name the name map already knows keeps its id, and a new one is entered in
+  // the map and the variable-name array too: lookups by name (and names added
+  // at run time) must agree with the id compiled code uses.
+  int32_t id = MapLookup(name);
+  if (id < kVariableIdScriptBase) id = kVariableIdScriptBase + std::max(g_CompiledNames.count, g_VariableNames.count);
+  const int32_t index = id - kVariableIdScriptBase;
   char* copy = CopyName(name);
   if (copy == nullptr) return -1;
   NameArray_Put(&g_CompiledNames, index, copy);
-  return kVariableIdScriptBase + index;
+  if (index >= g_VariableNames.count || g_VariableNames.names[index] == nullptr) {
+    if (char* entry = CopyName(name)) NameArray_Put(&g_VariableNames, index, entry);
+    Variable_RegisterName(name, id);
+  }
+  return id;
 }
 
 int32_t Variable_FindId(const char* name) {

@@ -90,8 +90,10 @@ void Variable_ResetIds(int32_t globalNameCount, int32_t nameCapacity);
 int32_t Variable_AssignId(const char* name);
 // Maps a copy of the name to the id (replacing an equal key).
 void Variable_RegisterName(const char* name, int32_t id);
-// Builtin index, else 100000 + position in the compiled variable list
-// (appending the name when absent).
+// Builtin index, else 100000 + position in the compiled variable list. A name
+// the list lacks takes its id from the name map when mapped, else the next id
+// after both name lists, and is entered in the list, the map and the
+// variable-name array under it.
 int32_t Variable_FindOrAddCodeName(const char* name);
 // Script id when mapped, else the builtin index, else -1.
 int32_t Variable_FindId(const char* name);

@@ -61,6 +61,9 @@ class FunctionObject final : public QkObjectBase {
   void* m_constructHook = nullptr;
   const char* m_extensionName = nullptr;
   int32_t m_extensionIndex = -1;
+  // The script a compiled function runs (-1: unknown), so that a call can tell
+  // the not-built stub which row it stands for.
+  int32_t m_scriptIndex = -1;
 };
 
 inline FunctionObject* Impl(CScriptRef* f) { return reinterpret_cast<FunctionObject*>(f); }
@@ -210,6 +213,23 @@ void CScriptRef_CreateEmpty(RValue* out) {
   SetObject(out, function);
 }
 
+namespace {
+
+bool IsNotBuiltStub(CompiledScriptFunction compiled) {
+  const ScriptTableRow probe{nullptr, reinterpret_cast<CompiledFn>(compiled), nullptr};
+  return ScriptRow_IsStub(&probe);
+}
+
+// The row a compiled method runs: what the not-built stub names.
+void NoteCallingRow(int32_t scriptIndex) {
+  if (scriptIndex < 0) return;
+  if (CScript* script = Script_Get(scriptIndex); script != nullptr && script->m_row != nullptr) {
+    g_CompiledRowCalling = script->m_row;
+  }
+}
+
+}  // namespace
+
 void CScriptRef_CreateMethod(RValue* out, CompiledScriptFunction compiled, QkObjectBase* boundSelf) {
   CScriptRef_CreateEmpty(out);
   FunctionObject* function = Impl(out->obj);
@@ -226,6 +246,8 @@ void CScriptRef_CreateMethod(RValue* out, CompiledScriptFunction compiled, QkObj
   const StructScriptServices& s = g_StructScriptServices;
   const int32_t scriptIndex =
       s.findByFunction != nullptr ? s.findByFunction(reinterpret_cast<void*>(compiled)) : -1;
+  // Every not-built row shares the stub: its function names no one script.
+  if (!IsNotBuiltStub(compiled)) function->m_scriptIndex = scriptIndex;
   if (scriptIndex < 0) return;
   if (s.isConstructor != nullptr && s.isConstructor(scriptIndex)) function->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
   QkObjectBase** field = s.staticStructField != nullptr ? s.staticStructField(scriptIndex) : nullptr;
@@ -304,6 +326,7 @@ QkObjectBase* Method_Clone(QkObjectBase* source) {
   copy->m_constructHook = from->m_constructHook;
   copy->m_extensionName = from->m_extensionName;
   copy->m_extensionIndex = from->m_extensionIndex;
+  copy->m_scriptIndex = from->m_scriptIndex;
   GC_PushOwner(copy);
   RValue_CopyNew(&copy->m_capturedScope, &from->m_capturedScope);
   RValue_CopyNew(&copy->m_boundSelf, &from->m_boundSelf);
@@ -349,6 +372,7 @@ void Method_CreateForIndex(RValue* out, int32_t index) {
     if (s.exists == nullptr || !s.exists(scriptIndex)) return;
     if (void* compiled = s.compiledFunction != nullptr ? s.compiledFunction(scriptIndex) : nullptr) {
       CScriptRef_CreateMethod(out, reinterpret_cast<CompiledScriptFunction>(compiled), nullptr);
+      Impl(out->obj)->m_scriptIndex = scriptIndex;
     } else if (CScript* script = Script_Get(scriptIndex); script != nullptr && script->m_code != nullptr &&
                                                            script->m_code->m_bytecode != nullptr) {
       CScriptRef_CreateBytecode(out, script->m_code, nullptr);
@@ -427,6 +451,7 @@ int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other,
   }
   if (CompiledScriptFunction compiled = Method_CompiledFunction(function)) {
     const GCOwnerScope owner(AsObject(self));
+    NoteCallingRow(Impl(function)->m_scriptIndex);
     CallCompiled(compiled, self, other, result, argc, args);
     return 0;
   }

@@ -149,6 +149,23 @@ TEST_F(InputStateTest, ValuesSetBeforeTheFirstStepSurviveIt) {
   EXPECT_EQ(IO_GetLastKey(), 42);
 }
 
+TEST_F(InputStateTest, KeysAndButtonsBeforeTheFirstStepReachIt) {
+  IO_Init();
+  IO_KeyDownCode(39);
+  IO_MouseDownEvent(1);
+  IO_SetKeyboardString("set");
+  IO_StepInput();
+  EXPECT_TRUE(IO_KeyHeld(39));
+  EXPECT_TRUE(IO_KeyPressed(39));
+  EXPECT_EQ(IO_GetLastKey(), 39);
+  EXPECT_TRUE(IO_MouseButtonHeld(1, 0));
+  EXPECT_TRUE(IO_MouseButtonPressed(1, 0));
+  EXPECT_STREQ(IO_GetKeyboardString(), "set");
+  IO_StepInput();
+  EXPECT_TRUE(IO_KeyHeld(39));
+  EXPECT_FALSE(IO_KeyPressed(39));
+}
+
 TEST_F(InputStateTest, KeyMapRedirectsAndDropsKeys) {
   IO_SetKeyMap('A', 'B');
   IO_KeyDownCode('A');

@@ -23,6 +23,7 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 #include "tools/builder/builder.h"
 
@@ -277,6 +278,26 @@ TEST_F(CodeLinkTest, RowsWithoutCodeRunAStubThatSaysSo) {
   EXPECT_EQ(unit.m_isScript, 1);
   EXPECT_EQ(unit.m_row, extra->m_row);
   EXPECT_EQ(CompiledCode_GetRow(-1), nullptr);
+}
+
+TEST_F(CodeLinkTest, AMethodOfARowWithoutCodeNamesThatRow) {
+  Load({1});
+  ASSERT_TRUE(Script_Prepare());
+  // Both scripts run the one stub; called through method values made for their
+  // function indices, each is named (once).
+  for (int32_t id : {100003, 100004, 100003}) {
+    RValue method, result;
+    Method_CreateForIndex(&method, id);
+    ASSERT_TRUE(Method_IsMethod(&method)) << id;
+    RValue_SetUndefined(&result);
+    EXPECT_EQ(Method_Call(nullptr, nullptr, &result, &method, 0, nullptr), 0);
+  }
+  const std::string missing = "Compiled code not built yet: kwl_Script_missing\n";
+  const std::string extra = "Compiled code not built yet: kwl_Script_extra\n";
+  EXPECT_NE(g_log.find(missing), std::string::npos) << g_log;
+  EXPECT_EQ(g_log.find(missing), g_log.rfind(missing)) << g_log;
+  EXPECT_NE(g_log.find(extra), std::string::npos) << g_log;
+  EXPECT_EQ(g_log.find("not built yet: kwl_GlobalScript_first"), std::string::npos) << g_log;
 }
 
 TEST_F(CodeLinkTest, ScriptPerformRunsScriptsAndBuiltinsAndRestoresTheArguments) {

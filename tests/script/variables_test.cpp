@@ -556,13 +556,38 @@ TEST_F(VariableFixup, GivesScriptNamesConsecutiveIdsAndBuiltinsTheirIndex) {
   EXPECT_STREQ(Variable_GetName(100002), "gamma");
   EXPECT_EQ(Variable_FindId("gamma"), 100002);
   // Names added at run time continue after the highest id handed out.
-  EXPECT_EQ(Variable_GetOrAddId("added_later"), 100003);
-  // Old bytecode names ids through the compiled list.
+  EXPECT_EQ(Variable_GetOrAddId("added_later"), 100011);
+  // Old bytecode names ids through the compiled list, newer through the name array.
   Variable_SetBytecodeVersion(14);
   EXPECT_STREQ(Variable_GetName(100010), "unknown_tail");
-  EXPECT_STREQ(Variable_GetName(100003), "<unknown variable>");
+  EXPECT_STREQ(Variable_GetName(100011), "<unknown variable>");
   Variable_SetBytecodeVersion(15);
-  EXPECT_STREQ(Variable_GetName(100010), "<unknown variable>");
+  EXPECT_STREQ(Variable_GetName(100010), "unknown_tail");
+}
+
+// A script name that reaches the fix-up only in the tail of the reference list
+// (compiled code that lists its names without a head) must be one variable for
+// compiled code and for every lookup by name.
+TEST_F(VariableFixup, TailScriptNamesAreTheVariablesThatNamesFind) {
+  VariableRef refs[] = {{"x", -1}, {"tail_speed", -1}, {"tail_angle", -1}, {"tail_speed", -1}, {nullptr, -1}};
+  Variable_AssignCodeIds(refs, 0, 8, false);
+  // A name the data file's variables already gave an id keeps it.
+  const int32_t known = Variable_GetOrAddId("tail_angle");
+  Variable_PatchCodeReferences(refs, 4, nullptr, 0, 8, 0, 0);
+  EXPECT_EQ(refs[0].id, BuiltinVariable_Find("x"));
+  EXPECT_EQ(refs[2].id, known);
+  EXPECT_EQ(refs[3].id, refs[1].id);
+  for (const VariableRef& ref : {refs[1], refs[2]}) {
+    EXPECT_GE(ref.id, kVariableIdScriptBase) << ref.name;
+    EXPECT_EQ(Variable_FindId(ref.name), ref.id) << ref.name;
+    EXPECT_EQ(Variable_GetOrAddId(ref.name), ref.id) << ref.name;
+    EXPECT_STREQ(Variable_GetName(ref.id), ref.name);
+  }
+  // A name added at run time never shares an id with them.
+  const int32_t later = Variable_GetOrAddId("tail_added_later");
+  EXPECT_NE(later, refs[1].id);
+  EXPECT_NE(later, refs[2].id);
+  EXPECT_STREQ(Variable_GetName(refs[1].id), "tail_speed");
 }
 
 TEST_F(VariableFixup, AssignGrowsAnUndersizedNameArray) {

@@ -1,0 +1,107 @@
+#include "game/kwl/place.h"
+
+#include "game/kwl/frame.h"
+
+#include "runtime/script/code_error.h"
+#include "runtime/value/qk_object.h"
+
+namespace kwl {
+
+Place Place::Of(const RValue& value) {
+  if (RValue_Kind(&value) == VALUE_OBJECT && value.obj != nullptr) return Object(value.obj);
+  return Target(Variable_TargetNumber(&value));
+}
+
+const RValue* Place::PeekSlow(const Var& var, RValue* scratch) const {
+  switch (m_kind) {
+    case Kind::Object:
+      if (m_object == nullptr) {
+        Code_Error("Unable to get variable %s from object %p\n", var.name(), static_cast<void*>(m_object));
+        return scratch;
+      }
+      Variable_GetFromObjectWhole(m_object, var.ref(), scratch);
+      return scratch;
+    case Kind::Global:
+      Variable_GetGlobalWhole(var.id(), scratch);
+      return scratch;
+    case Kind::Builtins:
+      RValue_Free(scratch);
+      Variable_GetBuiltIn(Frame::Self(), var.id(), kArrayIndexWhole, scratch);
+      return scratch;
+    case Kind::Target:
+      Variable_GetByIdChecked(m_target, var.id(), kArrayIndexWhole, scratch);
+      return scratch;
+  }
+  return scratch;
+}
+
+void Place::SetSlow(const Var& var, RValue* value) const {
+  switch (m_kind) {
+    case Kind::Object:
+      if (m_object != nullptr) Variable_SetOnObjectWhole(m_object, var.ref(), value);
+      return;
+    case Kind::Global:
+      Variable_SetGlobalWhole(var.id(), value);
+      return;
+    case Kind::Builtins:
+      Variable_SetBuiltIn(Frame::Self(), var.id(), kArrayIndexWhole, value);
+      return;
+    case Kind::Target:
+      Variable_SetValueByIdChecked(m_target, var.id(), kArrayIndexWhole, value);
+      return;
+  }
+}
+
+void Place::AddRealSlow(const Var& var, double x) const {
+  KwlValue scratch, value;
+  RValue_CopyNew(&value, Peek(var, &scratch));
+  RValue_AddAssignReal(&value, x);
+  Set(var, &value);
+}
+
+void Place::MulReal(const Var& var, double x) const {
+  if (m_kind == Kind::Object && !var.builtin() && m_object != nullptr) {
+    Kwl_MulSelfVarReal(reinterpret_cast<CInstance*>(m_object), var.ref(), x);
+    return;
+  }
+  KwlValue scratch, product;
+  RValue_MulReal(&product, Peek(var, &scratch), x);
+  Set(var, &product);
+}
+
+void Place::GetElement(const Var& var, int32_t index, RValue* out) const {
+  switch (m_kind) {
+    case Kind::Object:
+      if (m_object != nullptr) Variable_GetFromObject(m_object, var.id(), index, out, false, false);
+      return;
+    case Kind::Global:
+      Variable_GetGlobal(var.id(), index, out, false, false);
+      return;
+    case Kind::Builtins:
+      RValue_Free(out);
+      Variable_GetBuiltIn(Frame::Self(), var.id(), index, out);
+      return;
+    case Kind::Target:
+      Variable_GetByIdChecked(m_target, var.id(), index, out);
+      return;
+  }
+}
+
+void Place::SetElement(const Var& var, int32_t index, RValue* value) const {
+  switch (m_kind) {
+    case Kind::Object:
+      if (m_object != nullptr) Variable_SetOnObject(m_object, var.id(), index, value);
+      return;
+    case Kind::Global:
+      Variable_SetGlobal(var.id(), index, value);
+      return;
+    case Kind::Builtins:
+      Variable_SetBuiltIn(Frame::Self(), var.id(), index, value);
+      return;
+    case Kind::Target:
+      Variable_SetValueByIdChecked(m_target, var.id(), index, value);
+      return;
+  }
+}
+
+}  // namespace kwl

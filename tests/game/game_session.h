@@ -1,0 +1,69 @@
+// Test fixture of the game's tests: the real default data file (built by the
+// game_data target) with the game's compiled code, loaded and started headless
+// in this process as the runner starts it (load, prepare: the global scripts run,
+// first room). Everything the pass made is freed again at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runtime/boot/area_table.h"
+#include "runtime/boot/startup.h"
+#include "runtime/input/input_state.h"
+#include "runtime/io/dll_binding.h"
+#include "runtime/io/extension_main.h"
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/thread.h"
+#include "runtime/run/frame.h"
+#include "support/capture_console.h"
+#include "support/loaded_game.h"
+
+namespace gametest {
+
+class GameSession {
+ public:
+  // Loads and starts the game; false (with the console text) when it cannot.
+  bool Start() {
+    g_CommandLine.headless = true;
+    g_CommandLine.codeExecution = true;
+    g_CommandLine.trace = false;
+    g_RunTiming.pacingEnabled = false;
+    // Script errors are raised where they happen (on the main thread), so a test
+    // fails on any error the game's code meets.
+    Thread_MarkMainThread();
+    Boot_StartAreas();
+    IO_Init();
+    std::ifstream in(std::string(ORV_BUILD_DIR) + "/assets/game.unx", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return false;
+    if (!m_game.Load(std::move(bytes))) return false;
+    if (!PrepareGame()) return false;
+    return m_game.Start();
+  }
+  void End() {
+    m_game.EndPass();
+    // The package table lives until the process ends; a test process frees it.
+    Extension_Free();
+    DLL_FreeAll();
+  }
+  const std::string& ConsoleText() const { return m_console.text; }
+
+ private:
+  CaptureConsole m_console;
+  LoadedGame m_game;
+};
+
+// A test with the game started.
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_session.Start()) << m_session.ConsoleText(); }
+  void TearDown() override { m_session.End(); }
+  GameSession m_session;
+};
+
+}  // namespace gametest

@@ -1,0 +1,161 @@
+// The façade compiled game code is written against (game/kwl): comparisons with
+// the script's epsilon, stores of each kind, the paths to a target's instances,
+// names resolved at load, and error reports that point at the game's source.
+#include <string>
+
+#include "game/globals/globals.h"
+#include "game/kwl/kwl.h"
+#include "runtime/run/instance_create.h"
+#include "runtime/script/exception.h"
+#include "runtime/script/variable_ids.h"
+#include "runtime/value/instance.h"
+#include "scene.h"
+#include "support/raised_error.h"
+
+namespace {
+
+using namespace gametest;
+using kwl::Num;
+using kwl::Value;
+
+struct Probe : kwl::View {
+  using View::View;
+  Field<"kwl_probe_a"> a{*this};
+  Field<"kwl_probe_b"> b{*this};
+  Field<"x"> x{*this};
+};
+
+TEST(KwlNum, ComparisonsTreatNumbersWithinTheEpsilonAsEqual) {
+  struct Case {
+    double a, b;
+    bool eq, lt, le, gt;
+  };
+  const Case cases[] = {
+      {1.0, 1.000009, true, false, true, false},  {1.0, 1.00002, false, true, true, false},
+      {0.0, -0.00001, true, false, true, false},  {-0.00002, 0.0, false, true, true, false},
+      {2.0, 1.99998, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Num(c.a) == Num(c.b), c.eq) << c.a << " " << c.b;
+    EXPECT_EQ(Num(c.a) != Num(c.b), !c.eq) << c.a << " " << c.b;
+    EXPECT_EQ(Num(c.a) < Num(c.b), c.lt) << c.a << " " << c.b;
+    EXPECT_EQ(Num(c.a) <= Num(c.b), c.le) << c.a << " " << c.b;
+    EXPECT_EQ(Num(c.a) > Num(c.b), c.gt) << c.a << " " << c.b;
+  }
+  // abs gives a plain number the game's code compares exactly.
+  EXPECT_FALSE(kwl::abs(Num(0.000001)) <= 0);
+  EXPECT_TRUE(Num(0.000001) <= 0);
+  // The maths the game relies on: ceil rounds up for both signs, mod keeps the
+  // dividend's sign.
+  EXPECT_EQ(kwl::ceil(-0.4).real(), 0);
+  EXPECT_EQ(kwl::mod(-61, 60).real(), -1);
+  EXPECT_EQ(kwl::sign(-3).real(), -1);
+}
+
+class KwlTest : public SceneTest {};
+
+TEST_F(KwlTest, FieldsStoreEachKindAndCompareAsTheScriptDoes) {
+  CInstance* i = Instance_CreateDepth(0, 0, nullptr, nullptr, 10, 20);
+  kwl::Frame frame("kwl test", i, i);
+  Probe p(i);
+  p.a = 0;
+  EXPECT_EQ(p.a.value().kindOf(), uint32_t(VALUE_REAL));  // an integer literal is a real, not a bool
+  p.a = true;
+  EXPECT_EQ(p.a.value().kindOf(), uint32_t(VALUE_BOOL));
+  p.a = "text";
+  EXPECT_EQ(p.a.value().kindOf(), uint32_t(VALUE_STRING));
+  p.a = 5;
+  p.a += 0.5;
+  p.a -= 1;
+  p.a *= 2;
+  EXPECT_EQ(p.a.num().real(), 9);
+  p.b = p.a;
+  EXPECT_TRUE(p.a == p.b);
+  p.b = 9.000001;
+  EXPECT_TRUE(p.a == p.b);
+  EXPECT_FALSE(p.a < p.b);
+  EXPECT_TRUE(p.a == 9);
+  EXPECT_TRUE(9 == p.a);
+  EXPECT_TRUE(8 < p.a);
+  // An undefined value is comparable with no number.
+  p.b = Value();
+  EXPECT_FALSE(p.b == 0);
+  EXPECT_FALSE(p.b < 0);
+  EXPECT_FALSE(p.b > 0);
+  // Builtin instance variables go through their setters (x is single precision).
+  p.x = 1.1;
+  EXPECT_EQ(p.x.num().real(), double(1.1f));
+  EXPECT_EQ(double(i->i_x), double(1.1f));
+}
+
+TEST_F(KwlTest, AnObjectsFieldsReadTheFirstInstanceAndWriteEveryInstance) {
+  CInstance* first = Instance_CreateDepth(0, 0, nullptr, nullptr, 1, 1);
+  CInstance* second = Instance_CreateDepth(0, 0, nullptr, nullptr, 2, 2);
+  kwl::Frame frame("kwl test", first, first);
+  const Probe all(kwl::Place::Target(0));
+  const Probe one(first), two(second);
+  two.a = 7;
+  one.a = 3;
+  EXPECT_EQ(all.a.num().real(), 3);
+  all.a = 4;
+  EXPECT_EQ(one.a.num().real(), 4);
+  EXPECT_EQ(two.a.num().real(), 4);
+  all.a += 1;  // read from the first, written to all
+  EXPECT_EQ(two.a.num().real(), 5);
+}
+
+TEST_F(KwlTest, WritingABuiltinOfAnObjectWithoutInstancesIsReportedWhereItHappens) {
+  CInstance* self = Instance_CreateDepth(0, 0, nullptr, nullptr, 1, 1);
+  // No instance of the sensor object exists in the scene.
+  std::string message = RaisedErrorOf([&] {
+    kwl::Frame frame("kwl_Test_missing_sensor", self, self);
+    game::obj_player_sensorL.x = 5;
+  });
+  EXPECT_NE(message.find("Unable to find any instance for object index '228'"), std::string::npos) << message;
+  // A builtin call records its line in the frame the report names.
+  int line = 0;
+  std::string trace;
+  Code_SetVariableTablesReady(true);
+  try {
+    kwl::Frame frame("kwl_Test_bad_call", self, self);
+    line = __LINE__ + 1;
+    kwl::ds_list_find_value(Value("not a list"), 0);
+  } catch (QkKwLException& e) {
+    const RValue* v = Code_GetCaughtValue(e);
+    const RValue* t = v->obj->FindSlot(Variable_GetOrAddId("stacktrace"));
+    if (t != nullptr && RValue_Kind(t) == VALUE_ARRAY && t->arr->length > 0) trace = t->arr->items[0].str->text;
+  }
+  EXPECT_EQ(trace, "kwl_Test_bad_call (line " + std::to_string(line) + ")");
+}
+
+TEST_F(KwlTest, HandlesAreTheIdsTheRuntimeGivesTheirNames) {
+  // Script names of the game code, builtin names and function names alike.
+  EXPECT_EQ(kwl::kVar<"gspd">.id(), Variable_FindId("gspd"));
+  EXPECT_GE(kwl::kVar<"gspd">.id(), kVariableIdScriptBase);
+  EXPECT_STREQ(Variable_GetName(kwl::kVar<"gspd">.id()), "gspd");
+  EXPECT_EQ(kwl::kVar<"image_xscale">.id(), BuiltinVariable_Find("image_xscale"));
+  EXPECT_EQ(kwl::kFn<"keyboard_check">.id(), Function_FindBuiltin("keyboard_check"));
+  // A name the runtime meets later by text is the variable compiled code uses.
+  CInstance* i = Instance_CreateDepth(0, 0, nullptr, nullptr, 1, 1);
+  game::Player p(i);
+  p.gspd = 2.5;
+  kwl::Frame frame("kwl test", i, i);
+  EXPECT_EQ(kwl::Call(kwl::kFn<"variable_instance_get">, double(i->i_id), "gspd").num().real(), 2.5);
+}
+
+TEST_F(KwlTest, AHandleMadeAfterTheLinkStopsTheProgramNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(kwl::Var("kwl_made_too_late"), "\"kwl_made_too_late\" was first used after the game's code was linked");
+  // A name the lists already hold is fine at any time.
+  EXPECT_EQ(kwl::Var("gspd").id(), kwl::kVar<"gspd">.id());
+}
+
+TEST_F(KwlTest, AScriptWithoutCodeRunsTheStubThatNamesIt) {
+  CInstance* i = Instance_CreateDepth(0, 0, nullptr, nullptr, 1, 1);
+  kwl::Frame frame("kwl test", i, i);
+  const Value result = game::scr_player_hurt(1, 2, 3);
+  EXPECT_EQ(result.kindOf(), uint32_t(VALUE_UNDEFINED));
+  EXPECT_NE(m_session.ConsoleText().find("Compiled code not built yet: kwl_Script_scr_player_hurt\n"), std::string::npos);
+}
+
+}  // namespace
