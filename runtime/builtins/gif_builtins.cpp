@@ -3,8 +3,8 @@
 #include <gif_lib.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "runtime/builtins/builtin_support.h"
@@ -20,14 +20,30 @@
 
 namespace {
 
+// One frame as it will be written: its palette and one palette index a pixel.
+struct GifFrame {
+  GifColorType palette[256];
+  std::vector<uint8_t> raster;
+  int32_t delay;  // hundredths of a second
+};
+
+// An open GIF: the encoder is opened at once (so a failure shows at gif_open),
+// the frames are kept here and handed to it when the GIF is saved.
+struct OpenGif {
+  GifFileType* file = nullptr;
+  int32_t width = 0, height = 0;
+  uint8_t background = 0;
+  std::vector<GifFrame> frames;
+};
+
 // Open GIFs by number; a saved GIF leaves its slot null for the next gif_open.
-std::vector<GifFileType*> g_Gifs;
+std::vector<std::unique_ptr<OpenGif>> g_Gifs;
 
 // Each GIF encodes into its own grow buffer, whose number is the user data.
-int32_t GifBufferOf(GifFileType* gif) { return int32_t(reinterpret_cast<intptr_t>(gif->UserData)); }
+int32_t GifBufferOf(GifFileType* file) { return int32_t(reinterpret_cast<intptr_t>(file->UserData)); }
 
-int WriteToBuffer(GifFileType* gif, const GifByteType* bytes, int count) {
-  Buffer_WriteRaw(GifBufferOf(gif), bytes, count);
+int WriteToBuffer(GifFileType* file, const GifByteType* bytes, int count) {
+  Buffer_WriteRaw(GifBufferOf(file), bytes, count);
   return count;
 }
 
@@ -36,22 +52,20 @@ int32_t TakeSlot() {
     if (g_Gifs[i] == nullptr) return int32_t(i);
   }
   const size_t first = g_Gifs.size();
-  g_Gifs.resize(first == 0 ? 1 : first * 2, nullptr);
+  g_Gifs.resize(first == 0 ? 1 : first * 2);
   return int32_t(first);
 }
 
-GifFileType* GifOf(int32_t number) {
+OpenGif* GifOf(int32_t number) {
   if (number < 0 || size_t(number) >= g_Gifs.size()) return nullptr;
-  return g_Gifs[size_t(number)];
+  return g_Gifs[size_t(number)].get();
 }
 
-ColorMapObject* MakeFixedPalette() {
-  GifColorType colours[256];
+void FixedPalette(GifColorType (&colours)[256]) {
   for (int32_t i = 0; i < 256; ++i) {
     const GifPaletteEntry e = GifFixedPaletteColour(i);
     colours[i] = GifColorType{e.red, e.green, e.blue};
   }
-  return GifMakeMapObject(256, colours);
 }
 
 void F_GifOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -62,66 +76,34 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   }
   const int32_t width = QkGetInt32(args, 0);
   const int32_t height = QkGetInt32(args, 1);
-  // giflib keeps sizes in 16 bits; anything else would write a damaged file.
+  // A GIF keeps its sizes in 16 bits; anything else would write a damaged file.
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) {
     Code_Error("gif_open: dimensions %d x %d are outside 1..65535", width, height);
     return;
   }
-  uint8_t background = 0;
+  auto gif = std::make_unique<OpenGif>();
+  gif->width = width;
+  gif->height = height;
   if (argc >= 3) {
     const uint32_t colour = QkGetUint32(args, 2);
-    background = GifFixedPaletteIndex(uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16));
+    gif->background = GifFixedPaletteIndex(uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16));
   }
   const int32_t buffer = Buffer_Create(16384, BUFFER_GROW, 1);
   if (buffer < 0) return;
   int error = 0;
-  GifFileType* gif = EGifOpen(reinterpret_cast<void*>(intptr_t(buffer)), WriteToBuffer, &error);
-  if (gif == nullptr) {
+  gif->file = EGifOpen(reinterpret_cast<void*>(intptr_t(buffer)), WriteToBuffer, &error);
+  if (gif->file == nullptr) {
     Buffer_Delete(buffer);
     return;
   }
-  gif->SWidth = width;
-  gif->SHeight = height;
-  gif->SColorResolution = 8;
-  gif->SBackGroundColor = background;
-  gif->SColorMap = MakeFixedPalette();
   const int32_t slot = TakeSlot();
-  g_Gifs[size_t(slot)] = gif;
+  g_Gifs[size_t(slot)] = std::move(gif);
   Result_SetReal(result, slot);
-}
-
-// Loops for ever, then this frame's delay; every frame carries both.
-bool AddFrameExtensions(GifFileType* gif, SavedImage* frame, int32_t delay) {
-  static const uint8_t kLoop[] = {1, 0, 0};
-  static const char kNetscape[] = "NETSCAPE2.0";
-  if (GifAddExtensionBlock(&frame->ExtensionBlockCount, &frame->ExtensionBlocks, APPLICATION_EXT_FUNC_CODE, 11,
-                           const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(kNetscape))) != GIF_OK ||
-      GifAddExtensionBlock(&frame->ExtensionBlockCount, &frame->ExtensionBlocks, CONTINUE_EXT_FUNC_CODE, 3,
-                           const_cast<uint8_t*>(kLoop)) != GIF_OK) {
-    return false;
-  }
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSAL_UNSPECIFIED;
-  control.UserInputFlag = false;
-  control.DelayTime = delay;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
-  return EGifGCBToSavedExtension(&control, gif, gif->ImageCount - 1) == GIF_OK;
-}
-
-// Drops the last frame again (giflib has no call for it).
-void DropLastFrame(GifFileType* gif) {
-  SavedImage* frame = &gif->SavedImages[gif->ImageCount - 1];
-  GifFreeMapObject(frame->ImageDesc.ColorMap);
-  frame->ImageDesc.ColorMap = nullptr;
-  free(frame->RasterBits);
-  frame->RasterBits = nullptr;
-  GifFreeExtensions(&frame->ExtensionBlockCount, &frame->ExtensionBlocks);
-  --gif->ImageCount;
 }
 
 void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   Result_SetReal(result, -1);
-  GifFileType* gif = GifOf(QkGetInt32(args, 0));
+  OpenGif* gif = GifOf(QkGetInt32(args, 0));
   const int32_t surface = QkGetInt32(args, 1);
   if (gif == nullptr || !GR_Surface_Exists(surface)) return;
   const int32_t format = GR_Surface_GetFormat(surface);
@@ -136,11 +118,10 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     x = QkGetInt32(args, 3);
     y = QkGetInt32(args, 4);
   }
-  int32_t sampling = 10;
+  // Mode 0 is the fixed palette; the others train with a sampling factor.
   const int32_t mode = argc >= 6 ? QkGetInt32(args, 5) : -1;
-  if (mode == 1) sampling = 30;
-  if (mode == 3) sampling = 1;
-  const int32_t width = gif->SWidth, height = gif->SHeight;
+  const int32_t sampling = mode == 1 ? 30 : mode == 3 ? 1 : 10;
+  const int32_t width = gif->width, height = gif->height;
   const size_t pixels = size_t(width) * size_t(height);
   if (mode != 0 && pixels < size_t(kGifMinQuantisedPixels)) {
     Code_Error("Gif too small");
@@ -169,53 +150,79 @@ void F_GifAddSurface(RValue& result, CInstance*, CInstance*, int argc, RValue* a
   }
   MemoryManager::Free(read);
 
-  auto* raster = static_cast<GifByteType*>(malloc(pixels));
-  ColorMapObject* map = nullptr;
-  if (raster == nullptr) return;
+  GifFrame frame;
+  frame.delay = delay;
+  frame.raster.resize(pixels);
   if (mode == 0) {
-    map = MakeFixedPalette();
+    FixedPalette(frame.palette);
     for (size_t at = 0; at < pixels; ++at) {
       const uint8_t* p = &region[at * 4];
-      raster[at] = inside[at] ? GifFixedPaletteIndex(p[0], p[1], p[2]) : GifByteType(gif->SBackGroundColor);
+      frame.raster[at] = inside[at] ? GifFixedPaletteIndex(p[0], p[1], p[2]) : gif->background;
     }
   } else {
     GifQuantised quantised;
     Gif_Quantise(region.data(), int32_t(pixels), sampling, &quantised);
-    GifColorType colours[256];
     for (int32_t i = 0; i < 256; ++i) {
-      colours[i] = GifColorType{quantised.palette[i].red, quantised.palette[i].green, quantised.palette[i].blue};
+      frame.palette[i] = GifColorType{quantised.palette[i].red, quantised.palette[i].green, quantised.palette[i].blue};
     }
-    map = GifMakeMapObject(256, colours);
-    std::memcpy(raster, quantised.indices.data(), pixels);
+    frame.raster = std::move(quantised.indices);
   }
-  SavedImage* frame = map != nullptr ? GifMakeSavedImage(gif, nullptr) : nullptr;
-  if (frame == nullptr) {
-    GifFreeMapObject(map);
-    free(raster);
-    return;
-  }
-  frame->ImageDesc.Left = 0;
-  frame->ImageDesc.Top = 0;
-  frame->ImageDesc.Width = width;
-  frame->ImageDesc.Height = height;
-  frame->ImageDesc.Interlace = false;
-  frame->ImageDesc.ColorMap = map;
-  frame->RasterBits = raster;
-  if (!AddFrameExtensions(gif, frame, delay)) {
-    DropLastFrame(gif);
-    return;
-  }
+  gif->frames.push_back(std::move(frame));
   Result_SetReal(result, 0);
+}
+
+// Loops for ever, then the frame's delay without a transparent colour; every
+// frame carries both.
+bool PutFrameExtensions(GifFileType* file, int32_t delay) {
+  static const uint8_t kLoop[] = {1, 0, 0};
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSAL_UNSPECIFIED;
+  control.UserInputFlag = false;
+  control.DelayTime = delay;
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType controlBytes[4];
+  const size_t controlLength = EGifGCBToExtension(&control, controlBytes);
+  return EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(file, 11, "NETSCAPE2.0") == GIF_OK &&
+         EGifPutExtensionBlock(file, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(file) == GIF_OK &&
+         EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, int(controlLength), controlBytes) == GIF_OK;
+}
+
+// Writes the whole file: the screen with the fixed palette, then each frame
+// with its extensions and its own colour table.
+bool Encode(const OpenGif& gif) {
+  GifFileType* file = gif.file;
+  EGifSetGifVersion(file, true);
+  GifColorType fixed[256];
+  FixedPalette(fixed);
+  ColorMapObject* screen = GifMakeMapObject(256, fixed);
+  const bool ok = screen != nullptr &&
+                  EGifPutScreenDesc(file, gif.width, gif.height, 8, gif.background, screen) == GIF_OK;
+  GifFreeMapObject(screen);
+  if (!ok) return false;
+  for (const GifFrame& frame : gif.frames) {
+    ColorMapObject* map = GifMakeMapObject(256, frame.palette);
+    bool written = map != nullptr && PutFrameExtensions(file, frame.delay) &&
+                   EGifPutImageDesc(file, 0, 0, gif.width, gif.height, false, map) == GIF_OK;
+    GifFreeMapObject(map);
+    for (int32_t row = 0; written && row < gif.height; ++row) {
+      written = EGifPutLine(file, const_cast<GifPixelType*>(&frame.raster[size_t(row) * size_t(gif.width)]),
+                            gif.width) == GIF_OK;
+    }
+    if (!written) return false;
+  }
+  return true;
 }
 
 // Encodes the GIF into its buffer and frees it; the buffer number, or -1.
 int32_t Finish(int32_t number) {
-  GifFileType* gif = GifOf(number);
-  if (gif == nullptr) return -1;
-  g_Gifs[size_t(number)] = nullptr;
-  const int32_t buffer = GifBufferOf(gif);
-  // The whole-file writer closes (and frees) the GIF whether or not it succeeds.
-  if (EGifSpew(gif) != GIF_OK) {
+  std::unique_ptr<OpenGif> gif = std::move(g_Gifs[size_t(number)]);
+  const int32_t buffer = GifBufferOf(gif->file);
+  const bool encoded = Encode(*gif);
+  int error = 0;
+  // Closing writes the trailer and frees the encoder whatever happened before.
+  const bool closed = EGifCloseFile(gif->file, &error) == GIF_OK;
+  if (!encoded || !closed) {
     Buffer_Delete(buffer);
     return -1;
   }
@@ -240,7 +247,8 @@ void F_GifSave(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_GifSaveBuffer(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  Result_SetReal(result, Finish(QkGetInt32(args, 0)));
+  const int32_t number = QkGetInt32(args, 0);
+  Result_SetReal(result, GifOf(number) != nullptr ? Finish(number) : -1);
 }
 
 const BuiltinRow kGifRows[] = {
@@ -255,13 +263,13 @@ const BuiltinRow kGifRows[] = {
 BuiltinGroup Gif_Builtins() { return BuiltinGroup_Of(kGifRows); }
 
 void Gif_CloseAll() {
-  for (GifFileType*& gif : g_Gifs) {
+  for (std::unique_ptr<OpenGif>& gif : g_Gifs) {
     if (gif == nullptr) continue;
-    const int32_t buffer = GifBufferOf(gif);
+    const int32_t buffer = GifBufferOf(gif->file);
     int error = 0;
-    EGifCloseFile(gif, &error);  // frees the GIF; what it writes goes with the buffer
+    EGifCloseFile(gif->file, &error);  // what it writes goes with the buffer
     Buffer_Delete(buffer);
-    gif = nullptr;
+    gif.reset();
   }
   g_Gifs.clear();
 }
