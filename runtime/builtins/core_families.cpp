@@ -8,6 +8,7 @@
 #include "runtime/builtins/date_builtins.h"
 #include "runtime/builtins/event_builtins.h"
 #include "runtime/builtins/geometry_builtins.h"
+#include "runtime/builtins/gif_builtins.h"
 #include "runtime/builtins/maths_builtins.h"
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/builtins/path_timeline_builtins.h"
@@ -48,6 +49,7 @@ void Function_Misc_Init() {
       external,
       Window_HandleBuiltins(),
       Debug_Builtins(),
+      Gif_Builtins(),
       Alarm_Builtins(),
       Variable_Builtins(),
       Variable_CloneBuiltins(),
