@@ -1,5 +1,7 @@
 #include "runtime/io/extension_main.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,14 +24,24 @@ std::vector<CExtensionPackage*> g_Packages;
 const bool s_finderInstalled = (g_ExtensionFunctionFinder = &Extension_FindFunctionId, true);
 
 // Reads records anywhere in the game data block; a field outside it reads 0 and
-// marks the chunk damaged.
+// marks the chunk damaged. Records may be named by many offsets, so every record
+// a list makes and every text copied is paid for: the records from the chunk's
+// budget, the texts from one of the block's size. A file that names the same
+// records or texts again and again runs out instead of multiplying them.
 struct BlockReader {
   const uint8_t* block;
   size_t size;
+  ChunkBudget records;
+  ChunkBudget texts;
   bool damaged = false;
 
   bool Fits(uint32_t offset, uint64_t bytes) {
     if (offset != 0 && uint64_t(offset) + bytes <= size) return true;
+    damaged = true;
+    return false;
+  }
+  bool Spend(uint64_t bytes) {
+    if (records.Spend(bytes)) return true;
     damaged = true;
     return false;
   }
@@ -40,13 +52,19 @@ struct BlockReader {
     }
     return chunk_le::U32(block, size_t(at));
   }
-  const char* Text(uint64_t at) { return GameData_TextAt(block, size, U32(at)); }
-  // The count of a list at offset whose offsets all lie in the block; 0 (and
-  // damaged) when they do not.
-  int32_t ListCount(uint32_t offset) {
+  // A text to be copied: null (and damaged) once the texts' budget is spent.
+  const char* Text(uint64_t at) {
+    const char* text = GameData_TextAt(block, size, U32(at));
+    if (text == nullptr || texts.Spend(std::strlen(text) + 1)) return text;
+    damaged = true;
+    return nullptr;
+  }
+  // The count of a list at offset whose offsets all lie in the block, each entry
+  // paying for a record of `recordSize` bytes; 0 (and damaged) when they do not.
+  int32_t ListCount(uint32_t offset, uint64_t recordSize) {
     if (!Fits(offset, 4)) return 0;
     const uint32_t count = U32(offset);
-    if (!Fits(offset, 4 + uint64_t(count) * 4)) return 0;
+    if (!Fits(offset, 4 + uint64_t(count) * 4) || !Spend(4 + uint64_t(count) * recordSize)) return 0;
     return int32_t(count);
   }
 };
@@ -73,7 +91,7 @@ void ReadFile(BlockReader& r, uint32_t at, CExtensionFile* file) {
   file->SetFinalName(r.Text(at + gamedata::EXTN_FILE_FINAL));
   file->SetInitName(r.Text(at + gamedata::EXTN_FILE_INIT));
   file->m_kind = int32_t(r.U32(at + gamedata::EXTN_FILE_KIND));
-  const int32_t count = r.ListCount(at + gamedata::EXTN_FILE_FUNCTION_COUNT);
+  const int32_t count = r.ListCount(at + gamedata::EXTN_FILE_FUNCTION_COUNT, gamedata::EXTN_FUNCTION_FIXED_SIZE);
   file->SetFunctionCount(count);
   for (int32_t i = 0; i < count; ++i) {
     ReadFunction(r, r.U32(uint64_t(at) + gamedata::EXTN_FILE_FIXED_SIZE + 4ull * uint32_t(i)), file->GetFunction(i));
@@ -87,14 +105,14 @@ void ReadPackage(BlockReader& r, uint32_t at, CExtensionPackage* p) {
   p->SetVersion(r.Text(at + gamedata::EXTN_PACKAGE_VERSION));
   p->SetFourth(r.Text(at + gamedata::EXTN_PACKAGE_FOURTH));
   const uint32_t files = r.U32(at + gamedata::EXTN_PACKAGE_FILES);
-  const int32_t fileCount = r.ListCount(files);
+  const int32_t fileCount = r.ListCount(files, gamedata::EXTN_FILE_FIXED_SIZE);
   p->SetFileCount(fileCount);
   for (int32_t i = 0; i < fileCount; ++i) {
     const uint32_t record = r.U32(uint64_t(files) + 4 + 4ull * uint32_t(i));
     if (record != 0) ReadFile(r, record, p->GetFile(i));
   }
   const uint32_t options = r.U32(at + gamedata::EXTN_PACKAGE_OPTIONS);
-  const int32_t optionCount = r.ListCount(options);
+  const int32_t optionCount = r.ListCount(options, gamedata::EXTN_OPTION_SIZE);
   p->SetOptionCount(optionCount);
   for (int32_t i = 0; i < optionCount; ++i) {
     const uint32_t record = r.U32(uint64_t(options) + 4 + 4ull * uint32_t(i));
@@ -135,11 +153,12 @@ int32_t Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* blo
     chunkReader.damaged = true;
     count = 0;
   }
-  BlockReader r{block, blockSize};
+  BlockReader r{block, blockSize, ChunkBudget(length), ChunkBudget(uint32_t(std::min<size_t>(blockSize, UINT32_MAX)))};
   g_Packages.assign(count, nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = chunkReader.U32(4 + 4ull * i);
     if (at == 0) continue;
+    if (!r.Spend(gamedata::EXTN_PACKAGE_SIZE)) break;
     g_Packages[i] = new CExtensionPackage;
     ReadPackage(r, at, g_Packages[i]);
   }

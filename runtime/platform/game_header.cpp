@@ -108,8 +108,9 @@ uint32_t ReadRoomsAndSpeed(const ChunkReader& r, uint8_t v) {
 
 void ChunkReader_ReportDamage(const ChunkReader& reader) {
   if (reader.damaged) {
-    g_Console->Output("Damaged game data: chunk %s is shorter than its fields; missing fields read as 0\n",
-                      reader.tag);
+    g_Console->Output(
+        "Damaged game data: chunk %s has fields, counts or offsets that its data cannot hold; they were not read\n",
+        reader.tag);
   }
 }
 
