@@ -1,7 +1,5 @@
 #include "runtime/io/extension_main.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -55,7 +53,7 @@ struct BlockReader {
   // A text to be copied: null (and damaged) once the texts' budget is spent.
   const char* Text(uint64_t at) {
     const char* text = GameData_TextAt(block, size, U32(at));
-    if (text == nullptr || texts.Spend(std::strlen(text) + 1)) return text;
+    if (texts.SpendText(text)) return text;
     damaged = true;
     return nullptr;
   }
@@ -153,7 +151,7 @@ int32_t Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* blo
     chunkReader.damaged = true;
     count = 0;
   }
-  BlockReader r{block, blockSize, ChunkBudget(length), ChunkBudget(uint32_t(std::min<size_t>(blockSize, UINT32_MAX)))};
+  BlockReader r{block, blockSize, ChunkBudget(length), ChunkBudget::ForTexts(blockSize)};
   g_Packages.assign(count, nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = chunkReader.U32(4 + 4ull * i);

@@ -113,6 +113,11 @@ struct ChunkReader {
 struct ChunkBudget {
   uint64_t bytes;
   explicit ChunkBudget(uint32_t chunkLength) : bytes(2 * uint64_t(chunkLength)) {}
+  // For the texts a reader copies: they lie anywhere in the block, each copied
+  // about once, so twice the block's size is the limit.
+  static ChunkBudget ForTexts(size_t blockSize) {
+    return ChunkBudget(uint32_t(blockSize < UINT32_MAX ? blockSize : UINT32_MAX));
+  }
   // False (and nothing left) when the budget cannot pay for `n` more bytes.
   bool Spend(uint64_t n) {
     if (n > bytes) {
@@ -122,6 +127,8 @@ struct ChunkBudget {
     bytes -= n;
     return true;
   }
+  // Pays for a copy of `text` with its NUL; a null text costs nothing.
+  bool SpendText(const char* text) { return text == nullptr || Spend(std::strlen(text) + 1); }
 };
 
 // Prints the damage message once per chunk (through the main console).
