@@ -50,12 +50,13 @@ struct BlockReader {
     }
     return chunk_le::U32(block, size_t(at));
   }
-  // A text to be copied: null (and damaged) once the texts' budget is spent.
+  // A text to be copied: null (and damaged) when it is not in the block or the
+  // texts' budget cannot pay for it.
   const char* Text(uint64_t at) {
-    const char* text = GameData_TextAt(block, size, U32(at));
-    if (texts.SpendText(text)) return text;
-    damaged = true;
-    return nullptr;
+    const uint32_t offset = U32(at);
+    const char* text = texts.Text(block, size, offset);
+    if (text == nullptr && offset != 0) damaged = true;
+    return text;
   }
   // The count of a list at offset whose offsets all lie in the block, each entry
   // paying for a record of `recordSize` bytes; 0 (and damaged) when they do not.

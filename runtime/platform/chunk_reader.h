@@ -113,8 +113,8 @@ struct ChunkReader {
 struct ChunkBudget {
   uint64_t bytes;
   explicit ChunkBudget(uint32_t chunkLength) : bytes(2 * uint64_t(chunkLength)) {}
-  // For the texts a reader copies: they lie anywhere in the block, each copied
-  // about once, so twice the block's size is the limit.
+  // For the texts a reader reads or copies: they lie anywhere in the block, each
+  // read about once, so twice the block's size is the limit.
   static ChunkBudget ForTexts(size_t blockSize) {
     return ChunkBudget(uint32_t(blockSize < UINT32_MAX ? blockSize : UINT32_MAX));
   }
@@ -127,8 +127,21 @@ struct ChunkBudget {
     bytes -= n;
     return true;
   }
-  // Pays for a copy of `text` with its NUL; a null text costs nothing.
-  bool SpendText(const char* text) { return text == nullptr || Spend(std::strlen(text) + 1); }
+  // The text at a file offset, paid for with its NUL: null when there is none,
+  // or when it is longer than what is left. What was scanned is paid for either
+  // way, so a reader whose texts ran out scans the block no further.
+  const char* Text(const uint8_t* block, size_t blockSize, uint32_t offset) {
+    if (offset == 0 || block == nullptr || offset >= blockSize) return nullptr;
+    const size_t room = blockSize - offset;
+    const size_t scan = bytes < room ? size_t(bytes) : room;
+    const void* nul = std::memchr(block + offset, 0, scan);
+    if (nul == nullptr) {
+      bytes -= scan;
+      return nullptr;
+    }
+    bytes -= uint64_t(static_cast<const uint8_t*>(nul) - (block + offset)) + 1;
+    return reinterpret_cast<const char*>(block + offset);
+  }
 };
 
 // Prints the damage message once per chunk (through the main console).

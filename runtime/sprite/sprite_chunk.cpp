@@ -173,8 +173,8 @@ bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
     }
     RecordReader rec{block, blockSize, at, &budget};
     CSprite* s = new CSprite();
-    const char* name = GameData_TextAt(block, blockSize, rec.U32(0));
-    if (name == nullptr || !names.SpendText(name) || !LoadRecord(rec, s)) {
+    const char* name = names.Text(block, blockSize, rec.U32(0));
+    if (name == nullptr || !LoadRecord(rec, s)) {
       g_Console->Output("SPRT: sprite record %u is damaged and was skipped\n", unsigned(i));
       delete s;
       r.damaged = true;
