@@ -176,6 +176,51 @@ TEST_F(GameHeaderTest, ShortOrDamagedHeadersReadNothingOutsideTheChunk) {
   EXPECT_EQ(g_GameHeader.roomOrder, nullptr);
 }
 
+TEST_F(GameHeaderTest, AProjectNameThatIsNoPlainDirectoryNameIsDamage) {
+  // The name makes the save area, the cache and the temporary directory: one
+  // from a damaged header must not make or reach directories elsewhere.
+  const struct {
+    std::string name;
+    bool usable;
+  } cases[] = {
+      {"Orvolith", true},
+      {"My Game 2", true},
+      {"\xC3\x9C" "ber \xE2\x9C\x93 \xF0\x9F\x8E\xAE", true},
+      {std::string(255, 'a'), true},
+      {"", true},  // no name: no save area, as without one
+      {"a/b", false},
+      {"../escape", false},
+      {"..", false},
+      {".", false},
+      {"a\\b", false},
+      {"two\nlines", false},
+      {std::string(256, 'a'), false},
+      {"\xC0\xAE\xC0\xAE", false},  // ".." written overlong
+      {"\xE0\x80\xAF", false},        // "/" written overlong
+      {"caf\xE9", false},               // a lone Latin-1 byte
+      {"\xED\xA0\x80", false},        // a surrogate
+      {"\xF4\x90\x80\x80", false},    // above U+10FFFF
+  };
+  for (const auto& c : cases) {
+    g_log.clear();
+    std::vector<uint8_t> v = RawHeader(17, 200);
+    const float speed = 60.0f;
+    std::memcpy(v.data() + 172, &speed, 4);
+    PutU32(v, gamedata::GEN8_PROJECT_NAME, uint32_t(v.size()));
+    v.insert(v.end(), c.name.begin(), c.name.end());
+    v.push_back(0);
+    GameHeader_Read(v.data(), 200, v.data(), v.size());
+    if (c.usable) {
+      ASSERT_NE(GameHeader_GetProjectName(), nullptr) << c.name;
+      EXPECT_EQ(GameHeader_GetProjectName(), c.name);
+      EXPECT_EQ(g_log.find("Damaged game data"), std::string::npos) << c.name << "\n" << g_log;
+    } else {
+      EXPECT_EQ(GameHeader_GetProjectName(), nullptr) << c.name;
+      EXPECT_NE(g_log.find("Damaged game data: the project name"), std::string::npos) << c.name << "\n" << g_log;
+    }
+  }
+}
+
 TEST_F(GameHeaderTest, OptionsTable) {
   const struct {
     const char* what;
