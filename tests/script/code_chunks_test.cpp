@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/boot/init_functions.h"
+#include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/platform/memory_manager.h"
@@ -86,6 +87,44 @@ TEST_F(CodeChunks, ReferenceChainsPatchNoMoreWordsThanTheBlockHolds) {
   FUNC_Load(block.data() + chunk, 4 + gamedata::FUNC_ENTRY_SIZE, block.data(), block.size());
   EXPECT_EQ(console.text, "");
   Function_Reset();
+}
+
+// Old-format code is renumbered in place: an entry named by many indices is
+// renumbered once (again would change its opcodes again), and entries that
+// overlap are paid for, so damaged offsets cannot walk the same bytes over and
+// over.
+TEST_F(CodeChunks, OldBytecodeIsRenumberedOncePerEntryAndOverlapsArePaidFor) {
+  const bool format = g_GameData.bytecodeFormat;
+  g_GameData.bytecodeFormat = false;
+  constexpr uint32_t kNames = 1000, kWords = 16;
+  {
+    // Every index names one entry whose words hold old opcode 1 (new opcode 5).
+    const uint32_t chunk = 16, entry = chunk + 4 + 4 * kNames, code = entry + 8;
+    std::vector<uint8_t> block(code + 4 * kWords, 0);
+    Put(block, chunk, kNames);
+    for (uint32_t i = 0; i < kNames; ++i) Put(block, chunk + 4 + 4 * i, entry);
+    Put(block, entry + 4, 4 * kWords);
+    for (uint32_t w = 0; w < kWords; ++w) Put(block, code + 4 * w, 0x01000000u);
+    CODE_Load(block.data() + chunk, uint32_t(block.size() - chunk), block.data(), block.size());
+    for (uint32_t w = 0; w < kWords; ++w) {
+      uint32_t word;
+      std::memcpy(&word, block.data() + code + 4 * w, 4);
+      EXPECT_EQ(word, 0x05000000u) << w;
+    }
+  }
+  {
+    // Entries one word apart over words that read as a code length of 256 and as
+    // an opcode renumbering leaves alone: each entry walks 256 bytes of the next.
+    const uint32_t chunk = 16, entries = chunk + 4, words = entries + 4 * kNames;
+    std::vector<uint8_t> block(words + 4 * (kNames + 80), 0);
+    Put(block, chunk, kNames);
+    for (uint32_t i = 0; i < kNames; ++i) Put(block, entries + 4 * i, words + 4 * i);
+    for (uint32_t w = 0; w < kNames + 80; ++w) Put(block, words + 4 * w, 256);
+    CaptureConsole console;
+    CODE_Load(block.data() + chunk, uint32_t(block.size() - chunk), block.data(), block.size());
+    EXPECT_NE(console.text.find("Damaged game data: chunk CODE"), std::string::npos) << console.text;
+  }
+  g_GameData.bytecodeFormat = format;
 }
 
 // The compiled link starts the variable ids afresh after VARI gave them: the
