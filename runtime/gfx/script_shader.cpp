@@ -79,7 +79,7 @@ bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   // text compiled is paid for, so a damaged file runs out instead of making and
   // compiling the same shader again and again.
   ChunkBudget budget(length);
-  ChunkBudget texts = ChunkBudget::ForTexts(blockSize);
+  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = r.U32(4 + 4ull * i);
     if (at == 0) continue;

@@ -152,7 +152,7 @@ int32_t Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* blo
     chunkReader.damaged = true;
     count = 0;
   }
-  BlockReader r{block, blockSize, ChunkBudget(length), ChunkBudget::ForTexts(blockSize)};
+  BlockReader r{block, blockSize, ChunkBudget(length), ChunkBudget::ForBlock(blockSize)};
   g_Packages.assign(count, nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = chunkReader.U32(4 + 4ull * i);

@@ -113,9 +113,10 @@ struct ChunkReader {
 struct ChunkBudget {
   uint64_t bytes;
   explicit ChunkBudget(uint32_t chunkLength) : bytes(2 * uint64_t(chunkLength)) {}
-  // For the texts a reader reads or copies: they lie anywhere in the block, each
-  // read about once, so twice the block's size is the limit.
-  static ChunkBudget ForTexts(size_t blockSize) {
+  // For what a reader takes from anywhere in the block (texts it reads or copies,
+  // records that need not lie in its chunk): each is read about once, so twice
+  // the block's size is the limit.
+  static ChunkBudget ForBlock(size_t blockSize) {
     return ChunkBudget(uint32_t(blockSize < UINT32_MAX ? blockSize : UINT32_MAX));
   }
   // False (and nothing left) when the budget cannot pay for `n` more bytes.

@@ -163,7 +163,7 @@ bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   const uint32_t count = r.TableCount(0, 4);
   Sprite_SetLoadedCount(int32_t(count));
   ChunkBudget budget(length);
-  ChunkBudget names = ChunkBudget::ForTexts(blockSize);
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = r.U32(4 + 4ull * i);
     if (at == 0) continue;

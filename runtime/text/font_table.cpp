@@ -40,7 +40,7 @@ bool FONT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
   // One record may be named many times: each font made pays for its record,
   // glyph table and texts.
   ChunkBudget records(length);
-  ChunkBudget texts = ChunkBudget::ForTexts(blockSize);
+  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t offset = chunk_le::U32(table, 4 * size_t(i));
     if (offset == 0) continue;

@@ -106,7 +106,7 @@ bool BGND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   s_loadedCount = int32_t(count);
   // Records, frame tables and names may be named many times: each is paid for.
   ChunkBudget budget(length);
-  ChunkBudget names = ChunkBudget::ForTexts(blockSize);
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = r.U32(4 + 4ull * i);
     if (at == 0) continue;

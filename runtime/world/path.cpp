@@ -327,7 +327,7 @@ bool PATH_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   // Records and names may be named many times: each path made pays for its
   // record and points, and for its name.
   ChunkBudget budget(length);
-  ChunkBudget names = ChunkBudget::ForTexts(blockSize);
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = r.U32(4 + 4 * uint64_t(i));
     if (at == 0) continue;
