@@ -187,10 +187,13 @@ bool VARI_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
     entrySize = VARI_ENTRY_SIZE;
   }
   PatchBudget budget{blockSize / 4};
+  // Each name is looked up and copied: damaged entries naming one long text
+  // again and again run out of this instead.
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   while (length - at >= entrySize) {
     const uint32_t nameOffset = r.U32(at);
     if (nameOffset == 0) break;
-    const char* name = GameData_TextAt(block, blockSize, nameOffset);
+    const char* name = names.Text(block, blockSize, nameOffset);
     if (name == nullptr) {
       r.damaged = true;
       break;
@@ -245,8 +248,11 @@ bool FUNC_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
     if (4 + count * FUNC_ENTRY_SIZE > length) r.damaged = true;
   }
   PatchBudget budget{blockSize / 4};
+  // Each name is looked up: damaged entries naming one long text again and
+  // again run out of this instead.
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   while (limit - at >= FUNC_ENTRY_SIZE) {
-    const char* name = GameData_TextAt(block, blockSize, r.U32(at));
+    const char* name = names.Text(block, blockSize, r.U32(at));
     if (name == nullptr) {
       r.damaged = true;
       break;

@@ -14,6 +14,7 @@
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_chunks.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/script/script_table.h"
 #include "runtime/script/variable_ids.h"
 #include "tests/support/capture_console.h"
 
@@ -125,6 +126,52 @@ TEST_F(CodeChunks, OldBytecodeIsRenumberedOncePerEntryAndOverlapsArePaidFor) {
     EXPECT_NE(console.text.find("Damaged game data: chunk CODE"), std::string::npos) << console.text;
   }
   g_GameData.bytecodeFormat = format;
+}
+
+// Names are looked up, hashed and copied: entries naming one long text again and
+// again run out of what the block can pay for instead of copying or hashing it
+// for each.
+TEST_F(CodeChunks, EntriesNamingOneLongTextRunOutOfTheBlocksBudget) {
+  constexpr uint32_t kEntries = 256, kLongName = 64 * 1024;
+  const GameDataFatalHandler fatal = g_GameDataFatal;
+  g_GameDataFatal = [](const char*) {};  // the long name is no function: carry on
+  const struct {
+    const char* chunk;
+    uint32_t header, entrySize;
+    bool (*load)(const uint8_t*, uint32_t, uint8_t*, size_t);
+  } cases[] = {
+      {"VARI", gamedata::VARI_HEADER_SIZE, gamedata::VARI_ENTRY_SIZE,
+       [](const uint8_t* c, uint32_t n, uint8_t* b, size_t s) { return VARI_Load(c, n, b, s); }},
+      {"FUNC", 4, gamedata::FUNC_ENTRY_SIZE, FUNC_Load},
+      {"SCPT", 4, 8,
+       [](const uint8_t* c, uint32_t n, uint8_t* b, size_t s) { return Script_Load(c, n, b, s); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    const uint32_t name = 16, chunk = name + kLongName + 4;
+    const bool slots = std::strcmp(c.chunk, "SCPT") == 0;  // a table of slots naming one record
+    const uint32_t record = chunk + c.header + (slots ? 4 * kEntries : 0);
+    std::vector<uint8_t> block(record + (slots ? c.entrySize : c.entrySize * kEntries), 0);
+    std::memset(block.data() + name, 'v', kLongName + 3);
+    Put(block, chunk, kEntries);
+    for (uint32_t i = 0; i < kEntries; ++i) {
+      if (slots) {
+        Put(block, chunk + 4 + 4 * i, record);
+      } else {
+        Put(block, record + c.entrySize * i, name);
+      }
+    }
+    if (slots) Put(block, record, name);
+    CaptureConsole console;
+    const int64_t before = MemoryManager::GetBytesInUse();
+    c.load(block.data() + chunk, uint32_t(block.size() - chunk), block.data(), block.size());
+    const int64_t used = MemoryManager::GetBytesInUse() - before;
+    EXPECT_NE(console.text.find("Damaged game data"), std::string::npos) << console.text.substr(0, 300);
+    EXPECT_LT(used, int64_t(64) * int64_t(block.size()));
+    Script_Free();
+    Variable_ResetIds(0, 0);
+  }
+  g_GameDataFatal = fatal;
 }
 
 // The compiled link starts the variable ids afresh after VARI gave them: the
