@@ -281,6 +281,23 @@ TEST_F(ExtensionTest, MissingLibrariesAndFunctionsAreReportedAndTheGameGoesOn) {
   EXPECT_EQ(Extension_BoundIndex(1), -1);
 }
 
+TEST_F(ExtensionTest, ALibraryNamedByManyFilesIsLookedForOnce) {
+  // Damaged packages may name one missing library many times: each file record
+  // would otherwise search the disk for it again.
+  std::vector<ExtensionPackage> packages;
+  for (int i = 0; i < 8; ++i) {
+    packages.push_back(Package("gone" + std::to_string(i), {File("missing_lib.so", {{"gone_fn", "", 1, kCdecl, R, {R}}})}));
+  }
+  CaptureConsole console;
+  Load(packages);
+  size_t searches = 0;
+  for (size_t at = console.text.find("dlopen("); at != std::string::npos; at = console.text.find("dlopen(", at + 1)) {
+    ++searches;
+  }
+  EXPECT_EQ(searches, 1u) << console.text;
+  EXPECT_EQ(Extension_BoundIndex(1), -1);
+}
+
 TEST_F(ExtensionTest, BindingRulesTable) {
   CaptureConsole console;
   char path[kDllPathSize];
