@@ -171,8 +171,11 @@ bool EMBI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
         MemoryManager::Alloc(sizeof(EmbeddedImage) * count, __FILE__, __LINE__, true));
     if (s_embedded == nullptr) return true;
   }
+  // Names are scanned for their end: entries naming one long text again and
+  // again run out of what the block can pay for.
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
-    const char* name = r.Text(8 + 8ull * i);
+    const char* name = names.Text(block, blockSize, r.U32(8 + 8ull * i));
     const uint32_t entry = r.U32(12 + 8ull * i);
     if (name == nullptr || !r.RecordInBlock(entry, sizeof(TPageEntry))) {
       r.damaged = true;

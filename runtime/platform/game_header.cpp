@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/audio/audio.h"
 #include "runtime/platform/chunk_reader.h"
@@ -219,8 +220,16 @@ bool OPTN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
     r.damaged = true;
     count = (length > gamedata::OPTN_CONSTANTS ? length - gamedata::OPTN_CONSTANTS : 0) / 8;
   }
-  auto nameAt = [&](uint32_t i) { return r.Text(gamedata::OPTN_CONSTANTS + 8ull * i); };
-  auto valueAt = [&](uint32_t i) { return r.Text(gamedata::OPTN_CONSTANTS + 8ull * i + 4); };
+  // Names and values are read once and copied: entries naming one long text
+  // again and again run out of what the block can pay for.
+  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
+  std::vector<const char*> names(count), values(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    names[i] = texts.Text(block, blockSize, r.U32(gamedata::OPTN_CONSTANTS + 8ull * i));
+    values[i] = texts.Text(block, blockSize, r.U32(gamedata::OPTN_CONSTANTS + 8ull * i + 4));
+  }
+  auto nameAt = [&](uint32_t i) { return names[i]; };
+  auto valueAt = [&](uint32_t i) { return values[i]; };
   auto isApplied = [](const char* name) {
     return std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0;
   };

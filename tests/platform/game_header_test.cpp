@@ -16,6 +16,7 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/ini_file.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/boot/load_game.h"
 #include "runtime/platform/views.h"
 #include "runtime/run/frame.h"
@@ -219,6 +220,26 @@ TEST_F(GameHeaderTest, AProjectNameThatIsNoPlainDirectoryNameIsDamage) {
       EXPECT_NE(g_log.find("Damaged game data: the project name"), std::string::npos) << c.name << "\n" << g_log;
     }
   }
+}
+
+TEST_F(GameHeaderTest, ConstantsNamingOneLongTextAreNotCopiedForEach) {
+  // Every constant names one long text as name and value: read as trusted, a
+  // few kilobytes copy it for each constant.
+  constexpr uint32_t kConstants = 256, kLongText = 64 * 1024;
+  const uint32_t text = gamedata::OPTN_CONSTANTS + 8 * kConstants;
+  std::vector<uint8_t> chunk(text + kLongText + 4, 'c');
+  std::memset(chunk.data(), 0, text);
+  chunk.back() = 0;
+  PutU32(chunk, gamedata::OPTN_MARKER, gamedata::OPTN_MARKER_VALUE);
+  PutU32(chunk, gamedata::OPTN_VERSION, gamedata::OPTN_VERSION_VALUE);
+  PutU32(chunk, gamedata::OPTN_CONSTANT_COUNT, kConstants);
+  for (uint32_t i = 0; i < 2 * kConstants; ++i) PutU32(chunk, gamedata::OPTN_CONSTANTS + 4 * i, text);
+  const int64_t before = MemoryManager::GetBytesInUse();
+  EXPECT_TRUE(OPTN_Load(chunk.data(), uint32_t(chunk.size()), chunk.data(), chunk.size()));
+  const int64_t used = MemoryManager::GetBytesInUse() - before;
+  EXPECT_GE(g_Options.constantCount, 1);
+  EXPECT_LE(g_Options.constantCount, 2 * int64_t(chunk.size()) / (2 * kLongText));
+  EXPECT_LT(used, int64_t(64) * int64_t(chunk.size()));
 }
 
 TEST_F(GameHeaderTest, OptionsTable) {
