@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/io/base64.h"
@@ -17,6 +20,33 @@
 namespace {
 
 std::vector<CExtensionPackage*> g_Packages;
+
+// The id each name finds (Extension_FindFunctionId), made once per package table:
+// the compiled code's fix-up looks up every name it has, and walking every
+// function of a large table for each would cost their product.
+std::unordered_map<std::string, int32_t> g_FunctionIds;
+bool g_FunctionIdsMade = false;
+
+void MakeFunctionIds() {
+  g_FunctionIds.clear();
+  for (CExtensionPackage* p : g_Packages) {
+    if (p == nullptr) continue;
+    // Within a package the first function carrying the name decides; a package
+    // whose function has no id leaves the name to the packages after it.
+    std::unordered_set<std::string> decided;
+    for (int32_t f = 0; f < p->m_fileCount; ++f) {
+      const CExtensionFile* file = p->m_files[f];
+      for (int32_t i = 0; i < file->m_functionCount; ++i) {
+        const CExtensionFunction* function = file->m_functions[i];
+        for (const char* name : {function->m_externalName, function->m_name}) {
+          if (name == nullptr || !decided.insert(name).second) continue;
+          if (function->m_id >= 0) g_FunctionIds.emplace(name, function->m_id);
+        }
+      }
+    }
+  }
+  g_FunctionIdsMade = true;
+}
 
 // Function_Find gives extension functions the index 500000 + id.
 const bool s_finderInstalled = (g_ExtensionFunctionFinder = &Extension_FindFunctionId, true);
@@ -175,6 +205,8 @@ CExtensionPackage* Extension_GetPackage(int32_t index) {
 void Extension_FreePackages() {
   for (CExtensionPackage* p : g_Packages) delete p;
   g_Packages.clear();
+  g_FunctionIds.clear();
+  g_FunctionIdsMade = false;
 }
 
 int32_t Extension_FindPackage(const char* name) {
@@ -187,13 +219,10 @@ int32_t Extension_FindPackage(const char* name) {
 }
 
 int32_t Extension_FindFunctionId(const char* name) {
-  for (CExtensionPackage* p : g_Packages) {
-    if (p == nullptr) continue;
-    if (const CExtensionFunction* f = p->FindFunction(name)) {
-      if (f->m_id >= 0) return f->m_id;
-    }
-  }
-  return -1;
+  if (name == nullptr) return -1;
+  if (!g_FunctionIdsMade) MakeFunctionIds();
+  const auto found = g_FunctionIds.find(name);
+  return found != g_FunctionIds.end() ? found->second : -1;
 }
 
 int32_t Extension_GetFunctionArgCount(int32_t id) {
