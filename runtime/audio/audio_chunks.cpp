@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "runtime/audio/audio.h"
 #include "runtime/audio/engine/audio_group_manager.h"
 #include "runtime/audio/host/sound_record.h"
 #include "runtime/audio/library/qkal.h"
+#include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/memory_manager.h"
@@ -37,11 +39,11 @@ struct Image {
     }
     return base + offset;
   }
-  // A NUL-terminated text at an offset; "" for 0 or a text that does not end inside the image.
-  const char* Text(uint32_t offset) const {
-    if (offset == 0 || size_t(offset) >= size) return "";
-    const void* end = std::memchr(base + offset, 0, size - offset);
-    return end != nullptr ? reinterpret_cast<const char*>(base + offset) : "";
+  // A NUL-terminated text at an offset, paid for from `texts`; "" for 0, a text
+  // that does not end inside the image or one the budget cannot pay for.
+  const char* Text(uint32_t offset, ChunkBudget& texts) const {
+    const char* text = texts.Text(base, size, offset);
+    return text != nullptr ? text : "";
   }
 };
 
@@ -55,6 +57,44 @@ uint32_t RecordCount(const uint8_t* body, uint32_t length, const char* chunk) {
     count = (length - 4) / 4;
   }
   return count;
+}
+
+// What the records of one chunk may make: records may be named many times, so
+// each record read pays for itself and each text copied for its bytes.
+struct Budgets {
+  ChunkBudget records;
+  ChunkBudget texts;
+  Budgets(uint32_t length, size_t imageSize) : records(length), texts(ChunkBudget::ForBlock(imageSize)) {}
+  // The record when it can be paid for; null (reported once) when not.
+  const uint8_t* Pay(const uint8_t* record, size_t bytes, const char* chunk) {
+    if (record == nullptr || records.Spend(bytes)) return record;
+    if (!reported) {
+      g_Console->Output("Damaged game data: chunk %s names its records more often than it holds them\n", chunk);
+    }
+    reported = true;
+    return nullptr;
+  }
+  bool reported = false;
+};
+
+// The encoded entries of an AUDO body ({count, offsets}) at `body` in `image`:
+// null for an entry that does not lie inside the image (reported when `report`).
+std::vector<const uint8_t*> AudioEntries(const uint8_t* body, uint32_t length, const uint8_t* image, size_t imageSize,
+                                         bool report) {
+  const Image bounds{image, imageSize, "AUDO"};
+  const uint32_t count = RecordCount(body, length, "AUDO");
+  std::vector<const uint8_t*> entries(count, nullptr);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t offset = Word(body + 4 + 4 * size_t(i));
+    const uint8_t* entry = bounds.Record(offset, 4, i);
+    // The entry's bytes must lie inside the image too: the library reads them later.
+    if (entry != nullptr && imageSize - offset - 4 < Word(entry)) {
+      if (report) g_Console->Output("AUDO: record %u lies outside the game data\n", i);
+      entry = nullptr;
+    }
+    entries[i] = entry;
+  }
+  return entries;
 }
 
 // A group file read and waiting to be handed to the library.
@@ -78,14 +118,9 @@ void HandOver(AudioPendingGroupFile* file) {
     MemoryManager::Free(file->image);
     return;
   }
-  const Image bounds{image, file->size, "AUDO"};
-  const uint32_t count = RecordCount(image + 16, uint32_t(file->size - 16), "AUDO");
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t offset = Word(image + 20 + 4 * size_t(i));
-    const uint8_t* entry = bounds.Record(offset, 4, i);
-    if (entry != nullptr && file->size - offset - 4 < Word(entry)) entry = nullptr;
-    Audio_ReportResult(QkAL_AudioSetData(file->group, int32_t(i), entry));
-  }
+  const std::vector<const uint8_t*> entries =
+      AudioEntries(image + 16, uint32_t(file->size - 16), image, file->size, false);
+  QkAL_AudioSetGroupData(file->group, entries.data(), int32_t(entries.size()), Audio_ReportResult);
   // From here the image is the library's.
   Audio_ReportResult(QkAL_GroupLoad(file->group, file->image));
 }
@@ -96,12 +131,13 @@ bool SOND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image, size
   if (g_NoAudio) return true;
   const Image bounds{image, imageSize, "SOND"};
   const uint32_t count = RecordCount(chunk, length, "SOND");
+  Budgets budgets(length, imageSize);
   char path[kLoadSavePathSize];
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* r = bounds.Record(Word(chunk + 4 + 4 * size_t(i)), 40, i);
+    const uint8_t* r = budgets.Pay(bounds.Record(Word(chunk + 4 + 4 * size_t(i)), 40, i), 40, "SOND");
     QkAL_SoundDescription d{"unused", nullptr, 104, 1.0f, -1, -1, -1.0f};
     if (r != nullptr) {
-      d.name = bounds.Text(Word(r));
+      d.name = bounds.Text(Word(r), budgets.texts);
       std::memcpy(&d.kind, r + 4, 4);
       std::memcpy(&d.gain, r + 20, 4);
       std::memcpy(&d.groupId, r + 28, 4);
@@ -109,7 +145,7 @@ bool SOND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image, size
       std::memcpy(&d.duration, r + 36, 4);
       if (d.kind == 100) {
         path[0] = '\0';
-        LoadSave_GetBundlePath(path, bounds.Text(Word(r + 12)));
+        LoadSave_GetBundlePath(path, bounds.Text(Word(r + 12), budgets.texts));
         d.filePath = path;
       }
     }
@@ -123,30 +159,22 @@ bool AGRP_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image, size
   if (g_NoAudio) return true;
   const Image bounds{image, imageSize, "AGRP"};
   const uint32_t count = RecordCount(chunk, length, "AGRP");
+  Budgets budgets(length, imageSize);
+  std::vector<const char*> names(count), fileNames(count);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* r = bounds.Record(Word(chunk + 4 + 4 * size_t(i)), 8, i);
-    const char* name = r != nullptr ? bounds.Text(Word(r)) : "unused";
-    const char* fileName = r != nullptr ? bounds.Text(Word(r + 4)) : "unused.dat";
-    int32_t id = -1;
-    Audio_ReportResult(QkAL_GroupCreate(name, fileName, &id));
+    const uint8_t* r = budgets.Pay(bounds.Record(Word(chunk + 4 + 4 * size_t(i)), 8, i), 8, "AGRP");
+    names[i] = r != nullptr ? bounds.Text(Word(r), budgets.texts) : "unused";
+    fileNames[i] = r != nullptr ? bounds.Text(Word(r + 4), budgets.texts) : "unused.dat";
   }
+  std::vector<int32_t> ids(count, -1);
+  QkAL_GroupCreateMany(names.data(), fileNames.data(), int32_t(count), ids.data(), Audio_ReportResult);
   return true;
 }
 
 bool AUDO_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize) {
   if (g_NoAudio) return true;
-  const Image bounds{image, imageSize, "AUDO"};
-  const uint32_t count = RecordCount(chunk, length, "AUDO");
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t offset = Word(chunk + 4 + 4 * size_t(i));
-    const uint8_t* entry = bounds.Record(offset, 4, i);
-    // The entry's bytes must lie inside the image too: the library reads them later.
-    if (entry != nullptr && imageSize - offset - 4 < Word(entry)) {
-      g_Console->Output("AUDO: record %u lies outside the game data\n", i);
-      entry = nullptr;
-    }
-    Audio_ReportResult(QkAL_AudioSetData(0, int32_t(i), entry));
-  }
+  const std::vector<const uint8_t*> entries = AudioEntries(chunk, length, image, imageSize, true);
+  QkAL_AudioSetGroupData(0, entries.data(), int32_t(entries.size()), Audio_ReportResult);
   return true;
 }
 

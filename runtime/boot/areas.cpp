@@ -19,6 +19,7 @@
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_groups.h"
 #include "runtime/input/input_lifecycle.h"
+#include "runtime/io/extension_main.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/net/network_lifecycle_stub.h"
 #include "runtime/particle/particle_chunks_stub.h"
@@ -177,6 +178,11 @@ const AreaChunk kTimeLineChunks[] = {{TAG_TMLN, Load, ReadInBlock<TMLN_Load>}};
 
 // ---- files and native extensions ----
 
+// Open files close; the extension packages read from the game file go with it.
+void ShutdownFiles() {
+  File_CloseAll();
+  Extension_Free();
+}
 const AreaChunk kFileChunks[] = {
     {TAG_EXTN, PreScan, GameData_ReadExtensions},
     {TAG_EXTN, Load, nullptr},
@@ -310,7 +316,7 @@ const AreaEntry kAreas[] = {
     {"UI panels and profiler", nullptr, nullptr, nullptr, nullptr, ShutdownPanels, kPanelChunks},
     {"game data", nullptr, GameData_BeginLoad, nullptr, nullptr, UnloadGameData, kGameDataChunks},
     {"time lines and time sources", TimeSource_Init, nullptr, nullptr, nullptr, ShutdownTimeLines, kTimeLineChunks},
-    {"files and extensions", nullptr, nullptr, nullptr, nullptr, File_CloseAll, kFileChunks},
+    {"files and extensions", nullptr, nullptr, nullptr, nullptr, ShutdownFiles, kFileChunks},
     {"fonts", Font_Init, Font_FreeAll, Font_InitSDFShaders, nullptr, ShutdownFonts, kFontChunks},
     {"scripts and code", BuiltinVariable_Init, Script_Init, EndCodeLoad, nullptr, ShutdownCode, kCodeChunks},
     {"textures and backgrounds", BuiltinImages_Register, nullptr, TextureGroup_LinkPages, nullptr, ShutdownTextures,

@@ -82,7 +82,9 @@ bool GameData_KeepFeatures(const GameChunk& c) {
     g_GameData.features = static_cast<const char**>(
         MemoryManager::Alloc(sizeof(char*) * static_cast<size_t>(count), __FILE__, __LINE__, true));
     if (g_GameData.features != nullptr) {
-      for (int32_t i = 0; i < count; ++i) g_GameData.features[i] = r.Text(4 + 4ull * i);
+      // Entries naming one long text again and again run out of this.
+      ChunkBudget texts = ChunkBudget::ForBlock(c.blockSize);
+      for (int32_t i = 0; i < count; ++i) g_GameData.features[i] = texts.Text(c.block, c.blockSize, r.U32(4 + 4ull * i));
       g_GameData.featureCount = count;
     }
   }

@@ -477,13 +477,7 @@ bool TextureLoadManager::UnloadGroup(int32_t index) {
   CancelGroup(index, true);
   Graphics::Flush();
   for (int32_t k = 0; k < g->pageCount; ++k) {
-    TexturePage* p = GR_Texture_Lookup(g->pages[k]);
-    if (p == nullptr) continue;
-    if (p->texture != nullptr && !p->borrowed) Texture::Free(p->texture);
-    p->texture = nullptr;
-    p->borrowed = 0;
-    TextureGroup_ClearLoaded(p->group);
-    if (p->txtrIndex == -1) p->inUse = 0;
+    if (GR_Texture_Lookup(g->pages[k]) != nullptr) GR_Texture_Free(g->pages[k]);
   }
   TextureGroup_UpdateStatus(index);
   return true;

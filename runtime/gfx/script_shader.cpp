@@ -75,6 +75,11 @@ bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
     if (s_table == nullptr) return true;
     s_count = int32_t(count);
   }
+  // Records may be named many times: each record read, attribute list made and
+  // text compiled is paid for, so a damaged file runs out instead of making and
+  // compiling the same shader again and again.
+  ChunkBudget budget(length);
+  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = r.U32(4 + 4ull * i);
     if (at == 0) continue;
@@ -83,19 +88,29 @@ bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
       continue;
     }
     ChunkReader e{block, blockSize, block + at, uint32_t(blockSize - at), "SHDR"};
-    auto* s = new Shader();
-    s->index = int32_t(i);
-    s->name = e.Text(0);
-    const uint32_t typeWord = e.U32(4);
-    s->type = int32_t(typeWord & 0x7FFFFFFFu);
-    for (int k = 0; k < 8; ++k) s->sources[k] = e.Text(8 + 4ull * k);
     int32_t attribs = int32_t(e.U32(40));
     if (attribs < 0 || !e.Has(44, uint64_t(attribs) * 4)) attribs = 0;
+    if (!budget.Spend(44 + 4 * uint64_t(attribs))) {
+      r.damaged = true;
+      break;
+    }
+    auto text = [&](uint64_t field) {
+      const uint32_t offset = e.U32(field);
+      const char* t = texts.Text(block, blockSize, offset);
+      if (t == nullptr && offset != 0) r.damaged = true;
+      return t;
+    };
+    auto* s = new Shader();
+    s->index = int32_t(i);
+    s->name = text(0);
+    const uint32_t typeWord = e.U32(4);
+    s->type = int32_t(typeWord & 0x7FFFFFFFu);
+    for (int k = 0; k < 8; ++k) s->sources[k] = text(8 + 4ull * k);
     if (attribs > 0) {
       s->attribNames = static_cast<const char**>(
           MemoryManager::Alloc(sizeof(char*) * size_t(attribs), __FILE__, __LINE__, true));
       if (s->attribNames != nullptr) {
-        for (int32_t k = 0; k < attribs; ++k) s->attribNames[k] = e.Text(44 + 4ull * k);
+        for (int32_t k = 0; k < attribs; ++k) s->attribNames[k] = text(44 + 4ull * k);
         s->attribCount = attribs;
       }
     }

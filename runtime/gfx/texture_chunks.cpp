@@ -93,9 +93,12 @@ bool TXTR_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
     if (g_GameData.texturePageIds == nullptr) return false;
     g_GameData.texturePageCount = count;
   }
+  // An entry and its page data may be named many times: each page made pays
+  // for both, so a damaged file runs out instead of multiplying pages.
+  ChunkBudget budget(length);
+  for (int32_t i = 0; i < count; ++i) g_GameData.texturePageIds[i] = -1;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t entry = chunk_le::U32(table, 4ull * i);
-    g_GameData.texturePageIds[i] = -1;
     if (!r.RecordInBlock(entry, 28)) {
       r.damaged = true;
       continue;
@@ -116,6 +119,10 @@ bool TXTR_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
         r.damaged = true;
         dataLength = 0;
       }
+    }
+    if (!budget.Spend(28 + (data != nullptr ? uint64_t(dataLength) : 0))) {
+      r.damaged = true;
+      break;
     }
     const int32_t id = GR_Texture_CreateFromTXTR(data, dataLength, 0, (flags & 1) != 0);
     g_GameData.texturePageIds[i] = id;
@@ -164,8 +171,11 @@ bool EMBI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
         MemoryManager::Alloc(sizeof(EmbeddedImage) * count, __FILE__, __LINE__, true));
     if (s_embedded == nullptr) return true;
   }
+  // Names are scanned for their end: entries naming one long text again and
+  // again run out of what the block can pay for.
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
-    const char* name = r.Text(8 + 8ull * i);
+    const char* name = names.Text(block, blockSize, r.U32(8 + 8ull * i));
     const uint32_t entry = r.U32(12 + 8ull * i);
     if (name == nullptr || !r.RecordInBlock(entry, sizeof(TPageEntry))) {
       r.damaged = true;

@@ -74,12 +74,20 @@ bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   }
   if (!Grow(int32_t(count))) return true;
   s_inUse = int32_t(count);
+  // Group records and their page lists may be named many times: each read and
+  // each page list copied is paid for, so a damaged file runs out instead of
+  // multiplying them.
+  ChunkBudget budget(length);
   for (uint32_t i = 0; i < count; ++i) {
     TextureGroup& g = s_groups[i];
     const uint32_t at = r.U32(8 + 4ull * i);
     if (!r.RecordInBlock(at, 32)) {
       r.damaged = true;
       continue;
+    }
+    if (!budget.Spend(32)) {
+      r.damaged = true;
+      break;
     }
     ChunkReader e{block, blockSize, block + at, 32, "TGIN"};
     g.name = e.Text(0);
@@ -92,6 +100,10 @@ bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
     g.allLoaded = g.loadType == kTexGroupDefault ? 1 : 0;
     int32_t n = 0;
     const int32_t* pages = ListAt(block, blockSize, e.U32(16), &n);
+    if (n > 0 && !budget.Spend(4 + 4 * uint64_t(n))) {
+      r.damaged = true;
+      n = 0;
+    }
     if (n > 0) {
       g.pages = static_cast<int32_t*>(MemoryManager::Alloc(sizeof(int32_t) * size_t(n), kTag, __LINE__, false));
       if (g.pages != nullptr) {
@@ -201,14 +213,7 @@ bool TextureGroup_Delete(int32_t index) {
   TextureLoadManager::Get().CancelGroup(index, true);
   Graphics::Flush();
   for (int32_t k = 0; k < g->pageCount; ++k) {
-    TexturePage* p = GR_Texture_Lookup(g->pages[k]);
-    if (p != nullptr) {
-      if (p->texture != nullptr && !p->borrowed) Texture::Free(p->texture);
-      p->texture = nullptr;
-      p->borrowed = 0;
-      TextureGroup_ClearLoaded(p->group);
-      if (p->txtrIndex == -1) p->inUse = 0;
-    }
+    if (GR_Texture_Lookup(g->pages[k]) != nullptr) GR_Texture_Free(g->pages[k]);
     if (g->pageBuffers != nullptr && g->pageBuffers[k].refCount != nullptr) {
       int32_t& count = *g->pageBuffers[k].refCount;
       if (count < 1) g_Console->Output("Decrementing buffer ref count to less than zero\n");

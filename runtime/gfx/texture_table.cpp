@@ -17,6 +17,10 @@ const char kTag[] = "Files/Graphics/Graphics_Texture";
 
 TexturePage** s_table = nullptr;
 int32_t s_count = 0;
+int32_t s_capacity = 0;
+// No record below this index is free: a new record is looked for from here, so
+// filling the table (a data file's pages) costs no scan per record.
+int32_t s_firstFree = 0;
 
 void Fresh(TexturePage* p) {
   std::memset(p, 0, sizeof *p);
@@ -54,34 +58,45 @@ int32_t NewWithTexture(Texture* t, int32_t pageWidth, int32_t pageHeight) {
   return id;
 }
 
-void FreeRecordTexture(TexturePage* p) {
+void FreeRecordTexture(int32_t id) {
+  TexturePage* p = s_table[id];
   if (p->texture != nullptr && !p->borrowed) Texture::Free(p->texture);
   p->texture = nullptr;
   p->borrowed = 0;
   if (p->group >= 0) TextureGroup_ClearLoaded(p->group);
-  if (p->txtrIndex == -1) p->inUse = 0;
+  if (p->txtrIndex == -1) {
+    p->inUse = 0;
+    if (id < s_firstFree) s_firstFree = id;
+  }
 }
 }  // namespace
 
 int32_t GR_Texture_Count() { return s_count; }
 
 int32_t GR_Texture_AllocRecord() {
-  for (int32_t i = 0; i < s_count; ++i) {
+  for (int32_t i = s_firstFree; i < s_count; ++i) {
     if (!s_table[i]->inUse) {
       Fresh(s_table[i]);
+      s_firstFree = i + 1;
       return i;
     }
   }
   auto* record = static_cast<TexturePage*>(MemoryManager::Alloc(sizeof(TexturePage), kTag, __LINE__, true));
   if (record == nullptr) return -1;
-  MemoryManager::ReAllocPtr(&s_table, sizeof(TexturePage*) * static_cast<size_t>(s_count + 1), kTag, __LINE__);
-  if (s_table == nullptr) {
-    MemoryManager::Free(record);
-    s_count = 0;
-    return -1;
+  if (s_count == s_capacity) {
+    // Grown by half again, so a table filled record by record is copied a few times only.
+    const int32_t capacity = s_capacity < 16 ? 16 : s_capacity + s_capacity / 2;
+    MemoryManager::ReAllocPtr(&s_table, sizeof(TexturePage*) * static_cast<size_t>(capacity), kTag, __LINE__);
+    if (s_table == nullptr) {
+      MemoryManager::Free(record);
+      s_count = s_capacity = s_firstFree = 0;
+      return -1;
+    }
+    s_capacity = capacity;
   }
   Fresh(record);
   s_table[s_count] = record;
+  s_firstFree = s_count + 1;
   return s_count++;
 }
 
@@ -239,7 +254,7 @@ float GR_Texture_GetVExtent(intptr_t value) {
 
 void GR_Texture_Free(int32_t id) {
   if (id < 0 || id >= s_count) return;
-  FreeRecordTexture(s_table[id]);
+  FreeRecordTexture(id);
 }
 
 void GR_Texture_NotifyUploaded(int32_t id) {
@@ -258,11 +273,11 @@ void GR_Texture_ResetTable() {
   for (int32_t i = 0; i < s_count; ++i) MemoryManager::Free(s_table[i]);
   MemoryManager::Free(s_table);
   s_table = nullptr;
-  s_count = 0;
+  s_count = s_capacity = s_firstFree = 0;
 }
 
 void GR_Texture_FreeAll() {
-  for (int32_t i = 0; i < s_count; ++i) FreeRecordTexture(s_table[i]);
+  for (int32_t i = 0; i < s_count; ++i) FreeRecordTexture(i);
   GR_Texture_ResetTable();
   GR_Surface_FreeAll();
 }

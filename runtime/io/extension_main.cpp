@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/io/base64.h"
@@ -18,18 +21,55 @@ namespace {
 
 std::vector<CExtensionPackage*> g_Packages;
 
+// The id each name finds (Extension_FindFunctionId), made once per package table:
+// the compiled code's fix-up looks up every name it has, and walking every
+// function of a large table for each would cost their product.
+std::unordered_map<std::string, int32_t> g_FunctionIds;
+bool g_FunctionIdsMade = false;
+
+void MakeFunctionIds() {
+  g_FunctionIds.clear();
+  for (CExtensionPackage* p : g_Packages) {
+    if (p == nullptr) continue;
+    // Within a package the first function carrying the name decides; a package
+    // whose function has no id leaves the name to the packages after it.
+    std::unordered_set<std::string> decided;
+    for (int32_t f = 0; f < p->m_fileCount; ++f) {
+      const CExtensionFile* file = p->m_files[f];
+      for (int32_t i = 0; i < file->m_functionCount; ++i) {
+        const CExtensionFunction* function = file->m_functions[i];
+        for (const char* name : {function->m_externalName, function->m_name}) {
+          if (name == nullptr || !decided.insert(name).second) continue;
+          if (function->m_id >= 0) g_FunctionIds.emplace(name, function->m_id);
+        }
+      }
+    }
+  }
+  g_FunctionIdsMade = true;
+}
+
 // Function_Find gives extension functions the index 500000 + id.
 const bool s_finderInstalled = (g_ExtensionFunctionFinder = &Extension_FindFunctionId, true);
 
 // Reads records anywhere in the game data block; a field outside it reads 0 and
-// marks the chunk damaged.
+// marks the chunk damaged. Records may be named by many offsets, so every record
+// a list makes and every text copied is paid for: the records from the chunk's
+// budget, the texts from one of the block's size. A file that names the same
+// records or texts again and again runs out instead of multiplying them.
 struct BlockReader {
   const uint8_t* block;
   size_t size;
+  ChunkBudget records;
+  ChunkBudget texts;
   bool damaged = false;
 
   bool Fits(uint32_t offset, uint64_t bytes) {
     if (offset != 0 && uint64_t(offset) + bytes <= size) return true;
+    damaged = true;
+    return false;
+  }
+  bool Spend(uint64_t bytes) {
+    if (records.Spend(bytes)) return true;
     damaged = true;
     return false;
   }
@@ -40,13 +80,20 @@ struct BlockReader {
     }
     return chunk_le::U32(block, size_t(at));
   }
-  const char* Text(uint64_t at) { return GameData_TextAt(block, size, U32(at)); }
-  // The count of a list at offset whose offsets all lie in the block; 0 (and
-  // damaged) when they do not.
-  int32_t ListCount(uint32_t offset) {
+  // A text to be copied: null (and damaged) when it is not in the block or the
+  // texts' budget cannot pay for it.
+  const char* Text(uint64_t at) {
+    const uint32_t offset = U32(at);
+    const char* text = texts.Text(block, size, offset);
+    if (text == nullptr && offset != 0) damaged = true;
+    return text;
+  }
+  // The count of a list at offset whose offsets all lie in the block, each entry
+  // paying for a record of `recordSize` bytes; 0 (and damaged) when they do not.
+  int32_t ListCount(uint32_t offset, uint64_t recordSize) {
     if (!Fits(offset, 4)) return 0;
     const uint32_t count = U32(offset);
-    if (!Fits(offset, 4 + uint64_t(count) * 4)) return 0;
+    if (!Fits(offset, 4 + uint64_t(count) * 4) || !Spend(4 + uint64_t(count) * recordSize)) return 0;
     return int32_t(count);
   }
 };
@@ -73,7 +120,7 @@ void ReadFile(BlockReader& r, uint32_t at, CExtensionFile* file) {
   file->SetFinalName(r.Text(at + gamedata::EXTN_FILE_FINAL));
   file->SetInitName(r.Text(at + gamedata::EXTN_FILE_INIT));
   file->m_kind = int32_t(r.U32(at + gamedata::EXTN_FILE_KIND));
-  const int32_t count = r.ListCount(at + gamedata::EXTN_FILE_FUNCTION_COUNT);
+  const int32_t count = r.ListCount(at + gamedata::EXTN_FILE_FUNCTION_COUNT, gamedata::EXTN_FUNCTION_FIXED_SIZE);
   file->SetFunctionCount(count);
   for (int32_t i = 0; i < count; ++i) {
     ReadFunction(r, r.U32(uint64_t(at) + gamedata::EXTN_FILE_FIXED_SIZE + 4ull * uint32_t(i)), file->GetFunction(i));
@@ -87,14 +134,14 @@ void ReadPackage(BlockReader& r, uint32_t at, CExtensionPackage* p) {
   p->SetVersion(r.Text(at + gamedata::EXTN_PACKAGE_VERSION));
   p->SetFourth(r.Text(at + gamedata::EXTN_PACKAGE_FOURTH));
   const uint32_t files = r.U32(at + gamedata::EXTN_PACKAGE_FILES);
-  const int32_t fileCount = r.ListCount(files);
+  const int32_t fileCount = r.ListCount(files, gamedata::EXTN_FILE_FIXED_SIZE);
   p->SetFileCount(fileCount);
   for (int32_t i = 0; i < fileCount; ++i) {
     const uint32_t record = r.U32(uint64_t(files) + 4 + 4ull * uint32_t(i));
     if (record != 0) ReadFile(r, record, p->GetFile(i));
   }
   const uint32_t options = r.U32(at + gamedata::EXTN_PACKAGE_OPTIONS);
-  const int32_t optionCount = r.ListCount(options);
+  const int32_t optionCount = r.ListCount(options, gamedata::EXTN_OPTION_SIZE);
   p->SetOptionCount(optionCount);
   for (int32_t i = 0; i < optionCount; ++i) {
     const uint32_t record = r.U32(uint64_t(options) + 4 + 4ull * uint32_t(i));
@@ -135,11 +182,12 @@ int32_t Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* blo
     chunkReader.damaged = true;
     count = 0;
   }
-  BlockReader r{block, blockSize};
+  BlockReader r{block, blockSize, ChunkBudget(length), ChunkBudget::ForBlock(blockSize)};
   g_Packages.assign(count, nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = chunkReader.U32(4 + 4ull * i);
     if (at == 0) continue;
+    if (!r.Spend(gamedata::EXTN_PACKAGE_SIZE)) break;
     g_Packages[i] = new CExtensionPackage;
     ReadPackage(r, at, g_Packages[i]);
   }
@@ -157,6 +205,8 @@ CExtensionPackage* Extension_GetPackage(int32_t index) {
 void Extension_FreePackages() {
   for (CExtensionPackage* p : g_Packages) delete p;
   g_Packages.clear();
+  g_FunctionIds.clear();
+  g_FunctionIdsMade = false;
 }
 
 int32_t Extension_FindPackage(const char* name) {
@@ -169,13 +219,10 @@ int32_t Extension_FindPackage(const char* name) {
 }
 
 int32_t Extension_FindFunctionId(const char* name) {
-  for (CExtensionPackage* p : g_Packages) {
-    if (p == nullptr) continue;
-    if (const CExtensionFunction* f = p->FindFunction(name)) {
-      if (f->m_id >= 0) return f->m_id;
-    }
-  }
-  return -1;
+  if (name == nullptr) return -1;
+  if (!g_FunctionIdsMade) MakeFunctionIds();
+  const auto found = g_FunctionIds.find(name);
+  return found != g_FunctionIds.end() ? found->second : -1;
 }
 
 int32_t Extension_GetFunctionArgCount(int32_t id) {

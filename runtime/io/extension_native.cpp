@@ -3,9 +3,11 @@
 // initialisation and finalisation functions run when the game starts and ends.
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/io/dll_binding.h"
@@ -49,9 +51,24 @@ void HandOverInterface(void* handle, const char* path) {
   reinterpret_cast<void (*)(const QkRunnerInterface*, size_t)>(bound->address)(&table, sizeof table);
 }
 
-void LoadFile(CExtensionPackage* package, const CExtensionFile* file) {
+// A library opened (or not) for a file name, kept so that files naming it again
+// search the disk no more.
+struct OpenedLibrary {
+  void* handle;
+  std::string path;
+};
+
+void LoadFile(CExtensionPackage* package, const CExtensionFile* file,
+              std::unordered_map<std::string, OpenedLibrary>& opened) {
   char path[kDllPathSize];
-  void* handle = DLL_OpenLibrary(file->m_fileName, path, sizeof path);
+  const std::string name = file->m_fileName != nullptr ? file->m_fileName : "";
+  auto known = opened.find(name);
+  if (known == opened.end()) {
+    void* handle = DLL_OpenLibrary(file->m_fileName, path, sizeof path);
+    known = opened.emplace(name, OpenedLibrary{handle, path}).first;
+  }
+  void* handle = known->second.handle;
+  std::snprintf(path, sizeof path, "%s", known->second.path.c_str());
   for (int32_t i = 0; i < file->m_functionCount; ++i) {
     CExtensionFunction* f = file->m_functions[i];
     f->m_package = package;
@@ -122,12 +139,13 @@ void Extension_LoadNativeLibraries() {
   }
   g_BoundIndex.assign(size_t(highest) + 1, -1);
   g_CallKind.assign(size_t(highest) + 1, -1);
+  std::unordered_map<std::string, OpenedLibrary> opened;
   for (int32_t p = 0; p < Extension_PackageCount(); ++p) {
     CExtensionPackage* package = Extension_GetPackage(p);
     if (package == nullptr || IsMakersPackage(package)) continue;
     for (int32_t f = 0; f < package->m_fileCount; ++f) {
       const CExtensionFile* file = package->m_files[f];
-      if (!IsScriptOnly(file)) LoadFile(package, file);
+      if (!IsScriptOnly(file)) LoadFile(package, file, opened);
     }
   }
 }

@@ -113,6 +113,12 @@ struct ChunkReader {
 struct ChunkBudget {
   uint64_t bytes;
   explicit ChunkBudget(uint32_t chunkLength) : bytes(2 * uint64_t(chunkLength)) {}
+  // For what a reader takes from anywhere in the block (texts it reads or copies,
+  // records that need not lie in its chunk): each is read about once, so twice
+  // the block's size is the limit.
+  static ChunkBudget ForBlock(size_t blockSize) {
+    return ChunkBudget(uint32_t(blockSize < UINT32_MAX ? blockSize : UINT32_MAX));
+  }
   // False (and nothing left) when the budget cannot pay for `n` more bytes.
   bool Spend(uint64_t n) {
     if (n > bytes) {
@@ -121,6 +127,21 @@ struct ChunkBudget {
     }
     bytes -= n;
     return true;
+  }
+  // The text at a file offset, paid for with its NUL: null when there is none,
+  // or when it is longer than what is left. What was scanned is paid for either
+  // way, so a reader whose texts ran out scans the block no further.
+  const char* Text(const uint8_t* block, size_t blockSize, uint32_t offset) {
+    if (offset == 0 || block == nullptr || offset >= blockSize) return nullptr;
+    const size_t room = blockSize - offset;
+    const size_t scan = bytes < room ? size_t(bytes) : room;
+    const void* nul = std::memchr(block + offset, 0, scan);
+    if (nul == nullptr) {
+      bytes -= scan;
+      return nullptr;
+    }
+    bytes -= uint64_t(static_cast<const uint8_t*>(nul) - (block + offset)) + 1;
+    return reinterpret_cast<const char*>(block + offset);
   }
 };
 

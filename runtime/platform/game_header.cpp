@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/audio/audio.h"
 #include "runtime/platform/chunk_reader.h"
@@ -50,6 +51,42 @@ bool SizeConstants(int32_t count) {
 
 char* CopyText(const char* text) { return EngineString_Dup(text, __FILE__, __LINE__); }
 
+// The bytes of one well-formed UTF-8 character at `p` (no overlong forms, no
+// surrogates, nothing above U+10FFFF); 0 when it is not one.
+size_t Utf8CharBytes(const unsigned char* p) {
+  const unsigned char c = p[0];
+  if (c < 0x80) return 1;
+  auto cont = [&](int i, unsigned char lo, unsigned char hi) { return p[i] >= lo && p[i] <= hi; };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1, 0x80, 0xBF) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    return cont(1, lo, hi) && cont(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    return cont(1, lo, hi) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+// The project name names directories (the save area, the cache, the temporary
+// directory): anything but one plain directory name of a length the system
+// takes comes from a damaged header, and would make or reach directories
+// elsewhere.
+bool UsableProjectName(const char* name) {
+  constexpr size_t kLongest = 255;
+  const size_t length = strnlen(name, kLongest + 1);
+  if (length > kLongest || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(name);
+  for (size_t at = 0; at < length;) {
+    if (p[at] < 0x20 || p[at] == 0x7F || p[at] == '/' || p[at] == '\\') return false;
+    const size_t n = Utf8CharBytes(p + at);
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
+
 void SetRoomOrder(const ChunkReader& r, uint32_t roomCountAt) {
   MemoryManager::Free(g_GameHeader.roomOrder);
   g_GameHeader.roomOrder = nullptr;
@@ -84,7 +121,13 @@ void ReadAlways(const ChunkReader& r) {
   g_GameHeader.instanceIdCounter = r.U32(gamedata::GEN8_ID_COUNTER);
   g_GameHeader.secondIdCounter = r.U32(gamedata::GEN8_SECOND_COUNTER);
   g_GameHeader.gameId = r.U32(gamedata::GEN8_GAME_ID);
-  g_GameHeader.projectName = r.Text(gamedata::GEN8_PROJECT_NAME);
+  const char* project = r.Text(gamedata::GEN8_PROJECT_NAME);
+  if (project != nullptr && project[0] != '\0' && !UsableProjectName(project)) {
+    g_Console->Output("Damaged game data: the project name is not a usable directory name; the game has none\n");
+    r.damaged = true;
+    project = nullptr;
+  }
+  g_GameHeader.projectName = project;
   g_GameHeader.loaded = true;
 }
 
@@ -108,8 +151,9 @@ uint32_t ReadRoomsAndSpeed(const ChunkReader& r, uint8_t v) {
 
 void ChunkReader_ReportDamage(const ChunkReader& reader) {
   if (reader.damaged) {
-    g_Console->Output("Damaged game data: chunk %s is shorter than its fields; missing fields read as 0\n",
-                      reader.tag);
+    g_Console->Output(
+        "Damaged game data: chunk %s has fields, counts or offsets that its data cannot hold; they were not read\n",
+        reader.tag);
   }
 }
 
@@ -176,8 +220,16 @@ bool OPTN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
     r.damaged = true;
     count = (length > gamedata::OPTN_CONSTANTS ? length - gamedata::OPTN_CONSTANTS : 0) / 8;
   }
-  auto nameAt = [&](uint32_t i) { return r.Text(gamedata::OPTN_CONSTANTS + 8ull * i); };
-  auto valueAt = [&](uint32_t i) { return r.Text(gamedata::OPTN_CONSTANTS + 8ull * i + 4); };
+  // Names and values are read once and copied: entries naming one long text
+  // again and again run out of what the block can pay for.
+  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
+  std::vector<const char*> names(count), values(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    names[i] = texts.Text(block, blockSize, r.U32(gamedata::OPTN_CONSTANTS + 8ull * i));
+    values[i] = texts.Text(block, blockSize, r.U32(gamedata::OPTN_CONSTANTS + 8ull * i + 4));
+  }
+  auto nameAt = [&](uint32_t i) { return names[i]; };
+  auto valueAt = [&](uint32_t i) { return values[i]; };
   auto isApplied = [](const char* name) {
     return std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0;
   };

@@ -204,8 +204,9 @@ bool ROOM_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
   const uint8_t* table = nullptr;
   const uint32_t n = uint32_t(r.CountedTable(0, &table));
   ChunkBudget budget(length);
+  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
   const uint64_t begin = uint64_t(chunk - block);
-  const RoomData data{block, blockSize, begin, begin + length, &budget};
+  const RoomData data{block, blockSize, begin, begin + length, &budget, &texts};
   ResizeRooms(n);
   SetNamesLength(n);
   for (uint32_t i = 0; i < n; ++i) {

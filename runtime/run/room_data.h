@@ -17,6 +17,9 @@ struct RoomData {
   uint64_t chunkBegin;  // file offset of the chunk's first data byte
   uint64_t chunkEnd;    // one past its last
   ChunkBudget* budget;
+  // Pays for the texts read and copied: one long text named by many records is
+  // not copied for each (null: texts are not paid for).
+  ChunkBudget* texts = nullptr;
   mutable bool damaged = false;
 
   // The record of `bytes` bytes at `offset` inside the chunk; null for offset 0 and
@@ -29,8 +32,14 @@ struct RoomData {
     }
     return block + offset;
   }
-  // The text at `offset` (null: none, outside the block or without its end).
-  const char* Text(uint32_t offset) const { return GameData_TextAt(block, blockSize, offset); }
+  // The text at `offset` (null: none, outside the block, without its end or, marking
+  // the data damaged, more than the texts' budget can pay for).
+  const char* Text(uint32_t offset) const {
+    if (texts == nullptr) return GameData_TextAt(block, blockSize, offset);
+    const char* text = texts->Text(block, blockSize, offset);
+    if (text == nullptr && offset != 0 && texts->bytes == 0) damaged = true;
+    return text;
+  }
   // A list {u32 count, count u32 offsets} inside the chunk. An offset of 0 is an
   // empty list; a list that leaves the chunk is damage and also read as empty.
   bool List(uint32_t offset, uint32_t* count, const uint8_t** items) const {

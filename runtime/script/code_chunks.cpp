@@ -132,15 +132,28 @@ bool CODE_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
   ChunkReader r{block, blockSize, chunk, length, "CODE"};
   const uint8_t* table = nullptr;
   const int32_t count = r.CountedTable(0, &table);
-  // New-format entries keep their bytecode as it is; only old ones are renumbered.
+  // New-format entries keep their bytecode as it is; only old ones are renumbered,
+  // each entry once however many indices name it (renumbering twice would change
+  // the opcodes again). Entries that overlap or run on are paid for from the
+  // chunk's budget, so damaged offsets cannot make the same bytes be walked over
+  // and over.
   if (!g_GameData.bytecodeFormat) {
-    for (int32_t i = 0; i < count; ++i) {
-      const uint32_t entry = ReadU32(table + 4 * i);
+    std::vector<uint32_t> entries;
+    entries.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) entries.push_back(ReadU32(table + 4 * size_t(i)));
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    ChunkBudget budget(length);
+    for (const uint32_t entry : entries) {
       if (!r.RecordInBlock(entry, 8)) continue;
       const uint32_t codeLength = ReadU32(block + entry + 4);
       if (uint64_t(entry) + 8 + codeLength > blockSize) {
         r.damaged = true;
         continue;
+      }
+      if (!budget.Spend(8 + uint64_t(codeLength))) {
+        r.damaged = true;
+        break;
       }
       RenumberOldBytecode(block + entry + 8, codeLength);
     }
@@ -174,10 +187,13 @@ bool VARI_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
     entrySize = VARI_ENTRY_SIZE;
   }
   PatchBudget budget{blockSize / 4};
+  // Each name is looked up and copied: damaged entries naming one long text
+  // again and again run out of this instead.
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   while (length - at >= entrySize) {
     const uint32_t nameOffset = r.U32(at);
     if (nameOffset == 0) break;
-    const char* name = GameData_TextAt(block, blockSize, nameOffset);
+    const char* name = names.Text(block, blockSize, nameOffset);
     if (name == nullptr) {
       r.damaged = true;
       break;
@@ -232,8 +248,11 @@ bool FUNC_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blo
     if (4 + count * FUNC_ENTRY_SIZE > length) r.damaged = true;
   }
   PatchBudget budget{blockSize / 4};
+  // Each name is looked up: damaged entries naming one long text again and
+  // again run out of this instead.
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   while (limit - at >= FUNC_ENTRY_SIZE) {
-    const char* name = GameData_TextAt(block, blockSize, r.U32(at));
+    const char* name = names.Text(block, blockSize, r.U32(at));
     if (name == nullptr) {
       r.damaged = true;
       break;

@@ -135,11 +135,11 @@ CScript::~CScript() {
   m_name = nullptr;
 }
 
-bool CScript::LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t blockSize) {
+bool CScript::LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t blockSize, ChunkBudget& names) {
   uint32_t nameOffset, codeIndex;
   std::memcpy(&nameOffset, record, 4);
   std::memcpy(&codeIndex, record + 4, 4);
-  m_name = nameOffset != 0 ? GameData_TextAt(block, blockSize, nameOffset) : nullptr;
+  m_name = names.Text(block, blockSize, nameOffset);
   delete m_code;
   m_code = nullptr;
   m_row = nullptr;
@@ -194,6 +194,10 @@ bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, si
   s_capacity = s_count;
   s_nameMap = NameMap_Create(count > 0 ? static_cast<int32_t>(count) : 1, nullptr);
 
+  // Each script's name is looked up and copied: slots naming one long text again
+  // and again run out of this, and their scripts go without a name.
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
+  bool reported = false;
   for (int32_t i = 0; i < s_count; ++i) {
     uint32_t recordOffset;
     std::memcpy(&recordOffset, chunk + 4 + 4 * size_t(i), 4);
@@ -203,7 +207,11 @@ bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, si
         g_Console->Output("Damaged game data: script %d lies outside the file\n", static_cast<int>(i));
       } else {
         script = new CScript();
-        script->LoadFromChunk(block + recordOffset, block, blockSize);
+        script->LoadFromChunk(block + recordOffset, block, blockSize, names);
+        if (script->m_name == nullptr && names.bytes == 0 && !reported) {
+          g_Console->Output("Damaged game data: the script names run past what the file holds\n");
+          reported = true;
+        }
       }
     }
     s_scripts[i] = script;

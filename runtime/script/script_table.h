@@ -14,6 +14,7 @@
 class CCode;
 class CInstance;
 class QkObjectBase;
+struct ChunkBudget;
 
 class CScript {
  public:
@@ -23,8 +24,9 @@ class CScript {
   CScript& operator=(const CScript&) = delete;
 
   // Name and code index from a SCPT record {u32 name offset, u32 code index} that
-  // lies inside the block; true.
-  bool LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t blockSize);
+  // lies inside the block, the name paid for from `names` (none when it cannot
+  // be); true.
+  bool LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t blockSize, ChunkBudget& names);
   // Binds the row of (code index with bit 31 cleared); false when there is none.
   bool Prepare();
   CCode* GetCode() const { return m_code; }

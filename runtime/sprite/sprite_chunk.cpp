@@ -15,17 +15,27 @@
 namespace {
 
 constexpr int32_t kVersionedMarker = -1;
+constexpr uint64_t kHeadSize = 60;  // name to marker, every record has them
 
 // A record's fields, bounds-checked against the block; a read past it marks
-// the record bad.
+// the record bad. Records may be named by many offsets, so what a record makes
+// (its frame table, nine-slice settings, vector artwork) is paid for from the
+// chunk's budget: a file naming the same record again and again runs out
+// instead of multiplying it.
 struct RecordReader {
   const uint8_t* block;
   size_t blockSize;
   uint64_t base;
+  ChunkBudget* budget;
   mutable bool bad = false;
 
   bool Has(uint64_t at, uint64_t bytes) const {
     if (base + at + bytes <= blockSize) return true;
+    bad = true;
+    return false;
+  }
+  bool Spend(uint64_t bytes) const {
+    if (budget->Spend(bytes)) return true;
     bad = true;
     return false;
   }
@@ -36,7 +46,7 @@ struct RecordReader {
 
 // The frame entry table at `at`: `count` absolute offsets (0 gives a null entry).
 bool ReadEntries(const RecordReader& r, uint64_t at, int32_t count, CSprite* s) {
-  if (count < 0 || !r.Has(at, uint64_t(count) * 4)) return false;
+  if (count < 0 || !r.Has(at, uint64_t(count) * 4) || !r.Spend(uint64_t(count) * 4)) return false;
   s->frameEntries.assign(size_t(count), nullptr);
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t offset = r.U32(at + 4ull * uint64_t(i));
@@ -56,7 +66,7 @@ bool ReadBitmapPayload(const RecordReader& r, uint64_t at, int32_t frames, CSpri
   if (r.bad) return false;
   if (masks > 0) {
     const uint64_t bytes = uint64_t(s->MaskRowBytes()) * s->MaskRows() * uint64_t(masks);
-    if (!r.Has(at + 4, bytes)) return false;
+    if (!r.Has(at + 4, bytes) || !r.Spend(bytes)) return false;
     s->storedMasks = r.block + r.base + at + 4;
     s->storedMaskCount = masks;
     s->separateMasks = masks == frames;
@@ -66,8 +76,8 @@ bool ReadBitmapPayload(const RecordReader& r, uint64_t at, int32_t frames, CSpri
 
 // The nine-slice record at an absolute offset: insets, enabled flag, tile modes.
 bool ReadNineSlice(const RecordReader& head, uint32_t offset, CSprite* s) {
-  const RecordReader r{head.block, head.blockSize, offset};
-  if (!r.Has(0, 40)) return false;
+  const RecordReader r{head.block, head.blockSize, offset, head.budget};
+  if (!r.Has(0, 40) || !r.Spend(40)) return false;
   // Stored at once: the struct is held by nobody until the sprite has it.
   auto* n = new CNineSliceData;
   s->SetNineSlice(n);
@@ -91,15 +101,18 @@ bool ReadVectorPayload(const RecordReader& r, uint64_t at, CSprite* s) {
   const uint8_t* data = r.block + r.base + at;
   const size_t length = r.blockSize - size_t(r.base + at);
   std::string error;
+  size_t used = 0;
   const bool ok = s->kind == SPRITE_KIND_SWF
-                      ? Vector_LoadAnimation(s, data, length, s->originX, s->originY, &error)
-                      : Vector_LoadShapes(s, data, length, s->originX, s->originY, version, &error);
+                      ? Vector_LoadAnimation(s, data, length, s->originX, s->originY, &error, &used)
+                      : Vector_LoadShapes(s, data, length, s->originX, s->originY, version, &error, &used);
   if (!ok) g_Console->Output("SPRT: vector data refused: %s\n", error.c_str());
-  return ok;
+  // Paid once read: how far the artwork runs is known only then.
+  return r.Spend(used) && ok;
 }
 
 bool LoadRecord(const RecordReader& r, CSprite* s) {
   s->Clear();
+  if (!r.Spend(kHeadSize)) return false;
   s->width = r.I32(4);
   s->height = r.I32(8);
   s->bboxLeft = float(r.I32(12));
@@ -149,12 +162,18 @@ bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   Sprite_Init();
   const uint32_t count = r.TableCount(0, 4);
   Sprite_SetLoadedCount(int32_t(count));
+  ChunkBudget budget(length);
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = r.U32(4 + 4ull * i);
     if (at == 0) continue;
-    RecordReader rec{block, blockSize, at};
+    if (budget.bytes == 0) {
+      r.damaged = true;
+      break;
+    }
+    RecordReader rec{block, blockSize, at, &budget};
     CSprite* s = new CSprite();
-    const char* name = GameData_TextAt(block, blockSize, rec.U32(0));
+    const char* name = names.Text(block, blockSize, rec.U32(0));
     if (name == nullptr || !LoadRecord(rec, s)) {
       g_Console->Output("SPRT: sprite record %u is damaged and was skipped\n", unsigned(i));
       delete s;

@@ -30,6 +30,7 @@ class Payload {
     if (m_error.empty()) m_error = why + " (at byte " + std::to_string(m_at) + ")";
   }
   size_t Left() const { return m_length - m_at; }
+  size_t Used() const { return m_at; }
 
   uint32_t U32() {
     if (Left() < 4) {
@@ -88,6 +89,15 @@ class Payload {
   size_t m_length;
   size_t m_at = 0;
   std::string m_error;
+};
+
+// Tells the caller how far a payload was read, on every way out of a reader.
+struct UsedBytes {
+  const Payload& payload;
+  size_t* out;
+  ~UsedBytes() {
+    if (out != nullptr) *out = payload.Used();
+  }
 };
 
 VectorMatrix SixMatrix(Payload& p) {
@@ -394,9 +404,11 @@ VectorMatrix VectorMatrix::FromSix(const float six[6]) {
 }
 
 bool Vector_LoadAnimation(CSprite* s, const uint8_t* data, size_t length, int32_t originX, int32_t originY,
-                          std::string* error) {
+                          std::string* error, size_t* used) {
+  if (used != nullptr) *used = 0;
   if (data == nullptr) return false;
   Payload p(data, length);
+  const UsedBytes report{p, used};
   auto v = std::make_unique<VectorData>();
   const uint32_t head = p.U32();
   const uint32_t tables = head & 0x7FFFFFFFu;
@@ -481,9 +493,11 @@ bool Vector_LoadAnimation(CSprite* s, const uint8_t* data, size_t length, int32_
 }
 
 bool Vector_LoadShapes(CSprite* s, const uint8_t* data, size_t length, int32_t originX, int32_t originY,
-                       int32_t version, std::string* error) {
+                       int32_t version, std::string* error, size_t* used) {
+  if (used != nullptr) *used = 0;
   if (data == nullptr) return false;
   Payload p(data, length);
+  const UsedBytes report{p, used};
   auto v = std::make_unique<VectorData>();
   v->version = version;
   uint32_t shapes = 1;

@@ -128,11 +128,12 @@ struct VectorData {
 
 // Readers of the two payload forms into the sprite (its vector data, size,
 // frame count, masks and, for a sprite not from a record, its box and origin).
-// `error` gets the reason of a refusal.
+// `error` gets the reason of a refusal, `used` (when given) the bytes read,
+// accepted or not.
 bool Vector_LoadAnimation(CSprite* sprite, const uint8_t* payload, size_t length, int32_t originX, int32_t originY,
-                          std::string* error);
+                          std::string* error, size_t* used = nullptr);
 bool Vector_LoadShapes(CSprite* sprite, const uint8_t* payload, size_t length, int32_t originX, int32_t originY,
-                       int32_t version, std::string* error);
+                       int32_t version, std::string* error, size_t* used = nullptr);
 
 // Colour of a gradient at a ratio (clamped to 0..255); 0 without stops.
 uint32_t VectorGradient_Sample(const VectorFill& gradient, int32_t ratio);

@@ -83,7 +83,8 @@ void CFontKw::TallestLine() {
   m_lineHeight = tallest;
 }
 
-bool CFontKw::LoadFromChunk(const uint8_t* r, const uint8_t* block, size_t blockSize, uint8_t formatVersion) {
+bool CFontKw::LoadFromChunk(const uint8_t* r, const uint8_t* block, size_t blockSize, uint8_t formatVersion,
+                            ChunkBudget& records, ChunkBudget& texts) {
   using namespace gamedata;
   using chunk_le::F32;
   using chunk_le::I32;
@@ -92,7 +93,9 @@ bool CFontKw::LoadFromChunk(const uint8_t* r, const uint8_t* block, size_t block
   const size_t at = static_cast<size_t>(r - block);
   const size_t fixed = newer ? FONT_FIXED_SIZE : 44;
   if (at + fixed > blockSize) return false;
-  const char* face = GameData_TextAt(block, blockSize, U32(r, FONT_FACE_NAME));
+  const uint32_t faceAt = U32(r, FONT_FACE_NAME);
+  const char* face = texts.Text(block, blockSize, faceAt);
+  if (face == nullptr && faceAt != 0) return false;
   m_faceName = EngineString_Dup(face != nullptr ? face : "", __FILE__, __LINE__);
   if (newer) {
     const float size = F32(r, FONT_SIZE);
@@ -131,7 +134,7 @@ bool CFontKw::LoadFromChunk(const uint8_t* r, const uint8_t* block, size_t block
     count = U32(r, 40);
     table = 44;
   }
-  if ((blockSize - at - table) / 4 < count) return false;
+  if ((blockSize - at - table) / 4 < count || !records.Spend(table + 4 * uint64_t(count))) return false;
   m_glyphs = static_cast<CFontGlyph**>(MemoryManager_calloc(count == 0 ? 1 : count, sizeof(CFontGlyph*)));
   if (m_glyphs == nullptr) return false;
   for (uint32_t i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct ChunkBudget;
 struct TPageEntry;
 struct RValue;
 class GlyphCache;
@@ -69,8 +70,11 @@ class CFontKw {
   CFontKw& operator=(const CFontKw&) = delete;
 
   // Fills the font from a FONT record at `record` (inside `block`); false when
-  // the record or its glyphs do not lie inside the block.
-  bool LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t blockSize, uint8_t formatVersion);
+  // the record or its glyphs do not lie inside the block, or when the record
+  // and its glyph table (from `records`) or its face name (from `texts`) cannot
+  // be paid for: a damaged file may name one record many times.
+  bool LoadFromChunk(const uint8_t* record, const uint8_t* block, size_t blockSize, uint8_t formatVersion,
+                     ChunkBudget& records, ChunkBudget& texts);
   // The built-in default font: 96 monospace glyphs (codes 32 to 127) on the
   // sheet made at build time, drawn from a page entry of its own.
   void MakeDefault();

@@ -37,20 +37,28 @@ bool FONT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
   const int32_t count = r.CountedTable(0, &table);
   s_fonts.resize(static_cast<size_t>(count));
   s_chunkFonts.assign(static_cast<size_t>(count), nullptr);
+  // One record may be named many times: each font made pays for its record,
+  // glyph table and texts.
+  ChunkBudget records(length);
+  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t offset = chunk_le::U32(table, 4 * size_t(i));
     if (offset == 0) continue;
-    if (!r.RecordInBlock(offset, 4)) return false;
-    auto* font = new CFontKw();
-    if (!font->LoadFromChunk(block + offset, block, blockSize, g_GameHeader.formatVersion)) {
+    auto* font = r.RecordInBlock(offset, 4) ? new CFontKw() : nullptr;
+    const uint32_t nameAt = font != nullptr ? chunk_le::U32(block, offset) : 0;
+    const char* name = texts.Text(block, blockSize, nameAt);
+    if (font == nullptr || (name == nullptr && nameAt != 0) ||
+        !font->LoadFromChunk(block + offset, block, blockSize, g_GameHeader.formatVersion, records, texts)) {
       delete font;
+      r.damaged = true;
+      ChunkReader_ReportDamage(r);
       return false;
     }
-    const char* name = GameData_TextAt(block, blockSize, chunk_le::U32(block, offset));
     s_fonts[size_t(i)].font = font;
     s_fonts[size_t(i)].name = EngineString_Dup(name != nullptr ? name : "", __FILE__, __LINE__);
     s_chunkFonts[size_t(i)] = font;
   }
+  ChunkReader_ReportDamage(r);
   return !r.damaged;
 }
 

@@ -751,6 +751,8 @@ bool OBJT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
   ChunkReader chunkReader{block, blockSize, chunk, length, "OBJT"};
   bool damaged = false;
   ChunkBudget budget(length);
+  // One long name named by many records is not copied for each.
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   const uint64_t begin = uint64_t(chunk - block);
   BlockReader r{block, begin, begin + length, &damaged, &budget};
 
@@ -763,7 +765,10 @@ bool OBJT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
     if (!r.Has(at, gamedata::OBJT_USES_PHYSICS + 4) || !r.Spend(gamedata::OBJT_USES_PHYSICS + 4)) continue;
     auto* object = new CObjectDef(int32_t(i));
     ReadRecord(object, r, at);
-    object->SetName(GameData_TextAt(block, blockSize, r.U32(at + gamedata::OBJT_NAME)));
+    const uint32_t nameAt = r.U32(at + gamedata::OBJT_NAME);
+    const char* name = names.Text(block, blockSize, nameAt);
+    if (name == nullptr && nameAt != 0 && names.bytes == 0) damaged = true;
+    object->SetName(name);
     Object_Delete(int32_t(i));
     g_ObjectTable->Insert(int32_t(i), object);
   }

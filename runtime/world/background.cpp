@@ -41,8 +41,8 @@ void CBackground::FreeTexture() {
   textureId = -1;
 }
 
-bool CBackground::LoadFromChunk(const uint8_t* block, size_t blockSize, uint32_t at) {
-  if (uint64_t(at) + kRecordHead > blockSize) return false;
+bool CBackground::LoadFromChunk(const uint8_t* block, size_t blockSize, uint32_t at, ChunkBudget& budget) {
+  if (uint64_t(at) + kRecordHead > blockSize || !budget.Spend(kRecordHead)) return false;
   const uint8_t* rec = block + at;
   transparent = chunk_le::U32(rec, 4) != 0;
   smooth = chunk_le::U32(rec, 8) != 0;
@@ -67,7 +67,8 @@ bool CBackground::LoadFromChunk(const uint8_t* block, size_t blockSize, uint32_t
   spriteIndex = chunk_le::I32(rec, 60);
   std::memcpy(&frameTimeUs, rec + 64, 8);
   const uint64_t words = uint64_t(tileCount > 0 ? tileCount : 0) * uint64_t(frameCount > 0 ? frameCount : 0);
-  if (tileCount < 0 || frameCount < 0 || uint64_t(at) + kRecordTiles + words * 4 > blockSize) {
+  if (tileCount < 0 || frameCount < 0 || uint64_t(at) + kRecordTiles + words * 4 > blockSize ||
+      !budget.Spend(kRecordTiles - kRecordHead + words * 4)) {
     tileCount = 0;
     frameCount = 0;
     return false;
@@ -103,16 +104,24 @@ bool BGND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   const uint32_t count = r.TableCount(0, 4);
   s_slots.resize(count);
   s_loadedCount = int32_t(count);
+  // Records, frame tables and names may be named many times: each is paid for.
+  ChunkBudget budget(length);
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = r.U32(4 + 4ull * i);
     if (at == 0) continue;
+    if (budget.bytes == 0) {
+      r.damaged = true;
+      break;
+    }
     auto* b = new CBackground();
-    if (!b->LoadFromChunk(block, blockSize, at)) {
+    const uint32_t nameAt = uint64_t(at) + 4 <= blockSize ? chunk_le::U32(block + at, 0) : 0;
+    const char* name = names.Text(block, blockSize, nameAt);
+    if ((name == nullptr && nameAt != 0) || !b->LoadFromChunk(block, blockSize, at, budget)) {
       delete b;
       r.damaged = true;
       continue;
     }
-    const char* name = GameData_TextAt(block, blockSize, chunk_le::U32(block + at, 0));
     s_slots[i] = Slot{b, b, EngineString_Dup(name != nullptr ? name : "", __FILE__, __LINE__)};
   }
   ChunkReader_ReportDamage(r);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+struct ChunkBudget;
 struct TPageEntry;
 
 // What tilemap animation, drawing and collision read of a tile set.
@@ -37,8 +38,9 @@ class CBackground : public TilesetAnimation {
   CBackground& operator=(const CBackground&) = delete;
 
   // Fills the background from a BGND record lying inside the block; false when
-  // the record or its frame table runs past the block.
-  bool LoadFromChunk(const uint8_t* block, size_t blockSize, uint32_t recordOffset);
+  // the record or its frame table runs past the block, or when `budget` cannot
+  // pay for them (a damaged file may name one record many times).
+  bool LoadFromChunk(const uint8_t* block, size_t blockSize, uint32_t recordOffset, ChunkBudget& budget);
   // The entry when there is one, else the texture id (what texture handles hold).
   const void* GetTexturePageEntry() const;
   int32_t GetWidth() const { return imageWidth; }

@@ -324,6 +324,10 @@ bool PATH_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   }
   std::vector<PathSlot>& table = Table();
   table.resize(count);
+  // Records and names may be named many times: each path made pays for its
+  // record and points, and for its name.
+  ChunkBudget budget(length);
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = r.U32(4 + 4 * uint64_t(i));
     if (at == 0) continue;
@@ -333,8 +337,18 @@ bool PATH_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
     }
     const uint8_t* record = block + at;
     const uint32_t points = chunk_le::U32(record, 16);
-    if (!r.RecordInBlock(at, kRecordHeader + uint64_t(points) * kPointSize)) {
+    // Deeper than a path can be set to, the curve would be split into as many
+    // points as the coordinates allow halvings: only damage stores that.
+    const bool deep = chunk_le::I32(record, 12) > kPathMaxPrecision;
+    if (deep || !r.RecordInBlock(at, kRecordHeader + uint64_t(points) * kPointSize)) {
       r.damaged = true;
+      continue;
+    }
+    const uint32_t nameAt = chunk_le::U32(record, 0);
+    const char* name = names.Text(block, blockSize, nameAt);
+    if ((name == nullptr && nameAt != 0) || !budget.Spend(kRecordHeader + uint64_t(points) * kPointSize)) {
+      r.damaged = true;
+      if (budget.bytes == 0 || names.bytes == 0) break;
       continue;
     }
     std::vector<CPathPoint> list(points);
@@ -345,7 +359,6 @@ bool PATH_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
     auto path = std::make_unique<CPath>();
     path->LoadFromChunk(chunk_le::I32(record, 4), chunk_le::U32(record, 8) != 0, chunk_le::I32(record, 12),
                         list.data(), int32_t(points));
-    const char* name = GameData_TextAt(block, blockSize, chunk_le::U32(record, 0));
     table[i].item = std::move(path);
     table[i].name = name != nullptr ? name : "";
   }

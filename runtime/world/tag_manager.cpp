@@ -127,13 +127,28 @@ bool TAGS_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
     g_Console->Output("unknown TAGS_VERSION:%d expected:%d\n", int(version), 1);
     return true;
   }
+  // Entries and their tag lists may be named many times, and tag texts are
+  // named by many entries: each entry read pays for its list, and each text is
+  // scanned once (then looked up by its offset) and paid for, so a damaged file
+  // runs out instead of multiplying tags or scanning the same text again.
+  // Entries may lie anywhere in the block, so they are paid from its size.
+  ChunkBudget budget = ChunkBudget::ForBlock(blockSize);
+  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
+  std::unordered_map<uint32_t, const char*> interned;
+  auto tagAt = [&](uint32_t offset) {
+    auto it = interned.find(offset);
+    if (it != interned.end()) return it->second;
+    const char* tag = Intern(texts.Text(block, blockSize, offset), true);
+    interned.emplace(offset, tag);
+    return tag;
+  };
   uint32_t tagCount = 0;
   if (!u32(4, &tagCount)) return true;
   uint64_t at = 8;
   for (uint32_t i = 0; i < tagCount; ++i, at += 4) {
     uint32_t offset = 0;
     if (!u32(at, &offset)) return true;
-    Intern(GameData_TextAt(block, blockSize, offset), true);
+    tagAt(offset);
   }
   uint32_t entryCount = 0;
   if (!u32(at, &entryCount)) return true;
@@ -146,11 +161,15 @@ bool TAGS_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
     if (!fileU32(entryOffset, &key) || !fileU32(uint64_t(entryOffset) + 4, &n)) continue;
     // An entry whose tag list runs past the file is damaged: skipped whole.
     if (uint64_t(entryOffset) + 8 + 4ull * n > blockSize) continue;
+    if (!budget.Spend(8 + 4ull * n)) {
+      g_Console->Output("Damaged game data: chunk TAGS names more tags than it holds; the rest were not read\n");
+      return true;
+    }
     AssetTags* entry = FindOrAdd(int32_t(key));
     for (uint32_t k = 0; k < n; ++k) {
       uint32_t tagOffset = 0;
       fileU32(uint64_t(entryOffset) + 8 + 4ull * k, &tagOffset);
-      if (const char* tag = Intern(GameData_TextAt(block, blockSize, tagOffset), true)) entry->tags.push_back(tag);
+      if (const char* tag = tagAt(tagOffset)) entry->tags.push_back(tag);
     }
     Refresh(entry);
   }

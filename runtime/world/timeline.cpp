@@ -145,6 +145,10 @@ bool TMLN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   std::vector<TimeLineSlot>& table = Table();
   table.clear();
   table.resize(count);
+  // Records and names may be named many times: each time line made pays for
+  // its record and moments (an event each), and for its name.
+  ChunkBudget budget(length);
+  ChunkBudget names = ChunkBudget::ForBlock(blockSize);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = r.U32(4 + 4 * uint64_t(i));
     if (at == 0) continue;
@@ -152,9 +156,16 @@ bool TMLN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
       r.damaged = true;
       continue;
     }
+    const int32_t moments = chunk_le::I32(block + at, 4);
+    const uint32_t nameAt = chunk_le::U32(block + at, 0);
+    const char* name = names.Text(block, blockSize, nameAt);
+    if ((name == nullptr && nameAt != 0) || !budget.Spend(kRecordHeader + 8 * uint64_t(moments > 0 ? moments : 0))) {
+      r.damaged = true;
+      if (budget.bytes == 0 || names.bytes == 0) break;
+      continue;
+    }
     auto line = std::make_unique<CTimeLine>();
     if (!line->LoadFromChunk(block + at, block, blockSize)) r.damaged = true;
-    const char* name = GameData_TextAt(block, blockSize, chunk_le::U32(block + at, 0));
     table[i].item = std::move(line);
     table[i].name = name != nullptr ? name : "";
   }

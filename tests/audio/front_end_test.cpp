@@ -14,10 +14,12 @@
 #include "runtime/audio/audio_tick.h"
 #include "runtime/audio/front/audio_play.h"
 #include "runtime/audio/front/audio_wrappers.h"
+#include "runtime/audio/host/sound_record.h"
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/run/async.h"
 #include "runtime/value/struct.h"
 #include "support/temp_dir.h"
@@ -249,6 +251,77 @@ TEST_F(AudioChunks, ABodyLongerThanItsChunkIsCutAndNoAudioMakesNothing) {
   EXPECT_TRUE(AGRP_Load(img.bytes.data() + body, 8, img.bytes.data(), img.bytes.size()));
   QkAL_GroupGetCount(&groups);
   EXPECT_EQ(groups, 0);
+}
+
+TEST_F(AudioChunks, ARecordNamedByManySlotsDoesNotCopyItsNameForEach) {
+  // Every slot names one record with a long name: read as trusted, a few
+  // kilobytes copy the name for each sound made.
+  constexpr uint32_t N = 256;
+  RawImage img;
+  const uint32_t name = uint32_t(img.bytes.size());
+  img.bytes.resize(img.bytes.size() + 64 * 1024, 'a');
+  img.bytes.push_back(0);
+  const size_t body = img.Put32(N);
+  const size_t offsets = img.bytes.size();
+  for (uint32_t i = 0; i < N; ++i) img.Put32(0);
+  const size_t record = img.Put32(name);
+  for (int w = 0; w < 9; ++w) img.Put32(0);
+  for (uint32_t i = 0; i < N; ++i) img.Set32(offsets + 4 * i, uint32_t(record));
+  const int64_t before = MemoryManager::GetBytesInUse();
+  CaptureConsole console;
+  ASSERT_TRUE(SOND_Load(img.bytes.data() + body, uint32_t(img.bytes.size() - body), img.bytes.data(),
+                        img.bytes.size()));
+  const int64_t used = MemoryManager::GetBytesInUse() - before;
+  int32_t named = 0;
+  for (uint32_t i = 0; i < N; ++i) {
+    const char* got = nullptr;
+    if (QkAL_AudioGetName(int32_t(i), &got) == Ok && got != nullptr && std::strlen(got) > 1000) ++named;
+  }
+  EXPECT_GE(named, 1);
+  // Records are paid from twice the chunk, names from twice the image.
+  EXPECT_LE(named, 2 * int64_t(img.bytes.size()) / (64 * 1024));
+  EXPECT_LT(used, int64_t(64) * int64_t(img.bytes.size()));
+  EXPECT_NE(console.text.find("Damaged game data: chunk SOND"), std::string::npos) << console.text;
+}
+
+TEST_F(AudioChunks, EachEntryGoesToTheFirstSoundThatNamesIt) {
+  // Sounds 0 to 2 name entries 1, 0 and 1 of group 0; entry 2 has no sound.
+  RawImage img;
+  const size_t body = img.Put32(3);
+  const size_t offsets = img.bytes.size();
+  for (int i = 0; i < 3; ++i) img.Put32(0);
+  for (int32_t i = 0; i < 3; ++i) {
+    const uint32_t at = uint32_t(img.Put32(0));
+    for (int w = 1; w < 8; ++w) img.Put32(0);
+    img.Put32(uint32_t(i == 1 ? 0 : 1));  // entry index
+    img.Put32(0);
+    img.Set32(offsets + 4 * size_t(i), at);
+  }
+  ASSERT_TRUE(SOND_Load(img.bytes.data() + body, uint32_t(img.bytes.size() - body), img.bytes.data(),
+                        img.bytes.size()));
+  const size_t audo = img.Put32(3);
+  const size_t entries = img.bytes.size();
+  for (int i = 0; i < 3; ++i) img.Put32(0);
+  uint32_t entryAt[3];
+  for (int i = 0; i < 3; ++i) {
+    entryAt[i] = uint32_t(img.Put32(4));
+    img.Put32(uint32_t(i));
+    img.Set32(entries + 4 * size_t(i), entryAt[i]);
+  }
+  Audio_SetThrowOnError(false);
+  CaptureConsole console;
+  ASSERT_TRUE(AUDO_Load(img.bytes.data() + audo, uint32_t(img.bytes.size() - audo), img.bytes.data(),
+                        img.bytes.size()));
+  EXPECT_EQ(Audio_LookupAsset(0)->encoded, img.bytes.data() + entryAt[1]);
+  EXPECT_EQ(Audio_LookupAsset(1)->encoded, img.bytes.data() + entryAt[0]);
+  EXPECT_EQ(Audio_LookupAsset(2)->encoded, nullptr);
+  // The entry no sound takes is reported once.
+  size_t reports = 0;
+  for (size_t at = console.text.find("could not be found"); at != std::string::npos;
+       at = console.text.find("could not be found", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 1u) << console.text;
 }
 
 // ---- a game with sounds ---------------------------------------------------------------

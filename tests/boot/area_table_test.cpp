@@ -11,6 +11,7 @@
 #include "runtime/boot/area_table.h"
 #include "runtime/boot/chunk_dispatch.h"
 #include "runtime/boot/startup.h"
+#include "runtime/io/extension_main.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
@@ -115,6 +116,28 @@ TEST_F(AreaPass, ShutdownFreesWhatTheGameLoadedAndTheResetForgetsIt) {
   EXPECT_EQ(g_NewRoom, ROOM_PENDING_NONE);
   EXPECT_EQ(g_CurrentRoomIndex, -1);
   EXPECT_EQ(g_WindowSettings.displayName, nullptr);
+}
+
+// The extension packages the pre-scan read belong to the game: its shutdown
+// frees them with the rest.
+TEST_F(AreaPass, TheShutdownFreesTheExtensionPackagesTheGameRead) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = "Extended";
+  bootgames::AddCodeAndObjects(b);
+  b.add_room(0, "r_only", 64, 64);
+  orvbuild::ExtensionFile library;
+  library.name = "absent_library.so";
+  b.add_extension(0, "extended-id", "extended").files.push_back(library);
+  m_file = b.build();
+  Boot_StartAreas();
+  CompiledCode_InitLink(&m_link);
+  GameData_SetLink(&m_link);
+  m_block = m_file;
+  ASSERT_TRUE(LoadGameData_PreScan(m_block.data(), m_block.size()));
+  EXPECT_EQ(Extension_PackageCount(), 1);
+  Runner_Shutdown();
+  EXPECT_EQ(Extension_PackageCount(), 0);
+  Boot_ResetAreas();
 }
 
 // Once the first pass has made what lives for the whole process (pools, caches),

@@ -149,6 +149,38 @@ TEST_F(TagBuiltins, TagsChunkLoadsAndDamagedOneIsSurvived) {
   }
 }
 
+TEST_F(TagBuiltins, AnEntryNamedManyTimesIsNotMultiplied) {
+  // E entry offsets name one entry of T tags: read as trusted, a few kilobytes
+  // give the asset E x T tags.
+  constexpr uint32_t E = 2048, T = 2048;
+  std::vector<uint8_t> file(8, 0);
+  auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> (8 * i)));
+  };
+  const uint32_t tag = uint32_t(file.size());
+  file.insert(file.end(), {'t', 'a', 'g', 0});
+  const uint32_t entry = uint32_t(file.size());
+  put((1u << 24) | 4);  // sprite 4
+  put(T);
+  for (uint32_t k = 0; k < T; ++k) put(tag);
+  const uint32_t chunk = uint32_t(file.size());
+  put(1);  // version
+  put(0);  // no names listed
+  put(E);
+  for (uint32_t e = 0; e < E; ++e) put(entry);
+  const int64_t before = MemoryManager::GetBytesInUse();
+  CaptureConsole console;
+  ASSERT_TRUE(TAGS_Load(file.data() + chunk, uint32_t(file.size() - chunk), file.data(), file.size()));
+  const int64_t used = MemoryManager::GetBytesInUse() - before;
+  const TagList* tags = TagManager_GetAssetTags(4, 1);
+  ASSERT_NE(tags, nullptr);
+  // The block pays for twice its own size of tag lists at most.
+  EXPECT_GE(tags->count, int32_t(T));
+  EXPECT_LE(tags->count, 2 * int64_t(file.size()) / 4);
+  EXPECT_LT(used, int64_t(64) * int64_t(file.size()));
+  EXPECT_NE(console.text.find("Damaged game data: chunk TAGS"), std::string::npos) << console.text;
+}
+
 class TextureBuiltins : public ::testing::Test {
  protected:
   // A dynamic group of page files, as the game data would hold it.

@@ -3,7 +3,9 @@
 // the builtins' argument rules and a shader that does not compile.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "gfx_test_support.h"
 #include "runtime/data/buffer_table.h"
@@ -15,6 +17,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_link.h"
 #include "runtime/script/function_registry.h"
@@ -212,6 +215,62 @@ TEST_F(ScriptShaderTest, ArrayAndTextureArgumentsAreChecked) {
   EXPECT_EQ(RaisedErrorOf([&] { Call("texture_set_stage", {Real(0), ref}); }),
             "texture_set_stage argument 2 incorrect type (ref) expecting a Number or Pointer");
   Shader_Reset();
+}
+
+TEST(ScriptShaderChunk, RecordsAndTextsNamedManyTimesAreNotMultiplied) {
+  // Every slot names one record with A attribute names (A pointers per shader
+  // made), or every record names one long text: read as trusted, a few
+  // kilobytes make N x A attribute pointers or read the long text N times.
+  constexpr uint32_t N = 2048, A = 2048, kLongText = 64 * 1024;
+  const struct {
+    const char* name;
+    bool shareRecord;
+  } cases[] = {{"one record named by every slot", true}, {"one long name shared by every record", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<uint8_t> block;
+    auto u32 = [&](uint32_t v) {
+      block.insert(block.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+    };
+    auto at = [&](size_t offset, uint32_t v) { std::memcpy(&block[offset], &v, 4); };
+    u32(N);
+    for (uint32_t i = 0; i < N; ++i) u32(0);
+    const uint32_t text = uint32_t(block.size());
+    block.resize(block.size() + (k.shareRecord ? 8 : kLongText + 4), 'a');
+    block.back() = 0;
+    uint32_t shared = 0;
+    for (uint32_t i = 0; i < N; ++i) {
+      if (shared != 0) {
+        at(4 + 4 * i, shared);
+        continue;
+      }
+      const uint32_t record = uint32_t(block.size());
+      u32(text);  // name
+      for (int w = 0; w < 9; ++w) u32(0);  // type and the eight sources
+      const uint32_t attribs = k.shareRecord ? A : 0;
+      u32(attribs);
+      for (uint32_t a = 0; a < attribs; ++a) u32(text);
+      at(4 + 4 * i, record);
+      if (k.shareRecord) shared = record;
+    }
+    const int64_t before = MemoryManager::GetBytesInUse();
+    ASSERT_TRUE(SHDR_Load(block.data(), uint32_t(block.size()), block.data()));
+    const int64_t used = MemoryManager::GetBytesInUse() - before;
+    int64_t attributes = 0, longNames = 0;
+    for (int32_t i = 0; i < Shader_Count(); ++i) {
+      const Shader* shader = Shader_Get(i);
+      if (shader == nullptr) continue;
+      attributes += shader->attribCount;
+      if (shader->name != nullptr && std::strlen(shader->name) == kLongText + 3) ++longNames;
+    }
+    ASSERT_NE(Shader_Get(0), nullptr);
+    EXPECT_NE(Shader_Get(0)->name, nullptr);
+    // Records are paid from twice the chunk, texts from twice the block.
+    EXPECT_LE(attributes, 2 * int64_t(block.size()) / 4);
+    EXPECT_LE(longNames, 2 * int64_t(block.size()) / kLongText);
+    EXPECT_LT(used, int64_t(64) * int64_t(block.size()));
+    Shader_FreeTable();
+  }
 }
 
 }  // namespace

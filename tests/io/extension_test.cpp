@@ -24,6 +24,7 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/run/async.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/exception.h"
@@ -286,6 +287,23 @@ TEST_F(ExtensionTest, MissingLibrariesAndFunctionsAreReportedAndTheGameGoesOn) {
   EXPECT_EQ(Extension_BoundIndex(1), -1);
 }
 
+TEST_F(ExtensionTest, ALibraryNamedByManyFilesIsLookedForOnce) {
+  // Damaged packages may name one missing library many times: each file record
+  // would otherwise search the disk for it again.
+  std::vector<ExtensionPackage> packages;
+  for (int i = 0; i < 8; ++i) {
+    packages.push_back(Package("gone" + std::to_string(i), {File("missing_lib.so", {{"gone_fn", "", 1, kCdecl, R, {R}}})}));
+  }
+  CaptureConsole console;
+  Load(packages);
+  size_t searches = 0;
+  for (size_t at = console.text.find("dlopen("); at != std::string::npos; at = console.text.find("dlopen(", at + 1)) {
+    ++searches;
+  }
+  EXPECT_EQ(searches, 1u) << console.text;
+  EXPECT_EQ(Extension_BoundIndex(1), -1);
+}
+
 TEST_F(ExtensionTest, BindingRulesTable) {
   CaptureConsole console;
   char path[kDllPathSize];
@@ -496,6 +514,48 @@ TEST_F(ExtensionTest, DamagedRecordsAreSurvived) {
     EXPECT_NE(console.text.find("Damaged game data: chunk EXTN"), std::string::npos) << d.value;
     Extension_LoadNativeLibraries();
   }
+}
+
+TEST_F(ExtensionTest, RecordsNamedManyTimesAreNotMultiplied) {
+  // P package offsets name one package, whose file list names one file F times,
+  // whose function list names one function G times: read as trusted counts, a
+  // few kilobytes build P x F x G functions, each with its own copy of the name.
+  using namespace gamedata;
+  constexpr uint32_t P = 16, F = 16, G = 1024;
+  const uint32_t chunk = 16, package = chunk + 4 + 4 * P, files = package + EXTN_PACKAGE_SIZE;
+  const uint32_t file = files + 4 + 4 * F, function = file + EXTN_FILE_FIXED_SIZE + 4 * G;
+  const uint32_t options = function + EXTN_FUNCTION_FIXED_SIZE, name = options + 4;
+  std::vector<uint8_t> block(name + 8, 0);
+  auto put = [&](uint32_t at, uint32_t v) { std::memcpy(block.data() + at, &v, 4); };
+  put(chunk, P);
+  for (uint32_t i = 0; i < P; ++i) put(chunk + 4 + 4 * i, package);
+  put(package + EXTN_PACKAGE_NAME, name);
+  put(package + EXTN_PACKAGE_FILES, files);
+  put(package + EXTN_PACKAGE_OPTIONS, options);
+  put(files, F);
+  for (uint32_t i = 0; i < F; ++i) put(files + 4 + 4 * i, file);
+  put(file + EXTN_FILE_FUNCTION_COUNT, G);
+  for (uint32_t i = 0; i < G; ++i) put(file + EXTN_FILE_FIXED_SIZE + 4 * i, function);
+  put(function + EXTN_FUNCTION_NAME, name);
+  put(function + EXTN_FUNCTION_ID, 1);
+  std::memcpy(block.data() + name, "tx_zero", 8);
+
+  CaptureConsole console;
+  const int64_t before = MemoryManager::GetBytesInUse();
+  Extension_Load(block.data() + chunk, uint32_t(block.size() - chunk), block.data(), block.size());
+  const int64_t used = MemoryManager::GetBytesInUse() - before;
+  int64_t functions = 0;
+  for (int32_t p = 0; p < Extension_PackageCount(); ++p) {
+    const CExtensionPackage* read = Extension_GetPackage(p);
+    for (int32_t f = 0; read != nullptr && f < read->m_fileCount; ++f) functions += read->m_files[f]->m_functionCount;
+  }
+  ASSERT_NE(Extension_GetPackage(0), nullptr);
+  EXPECT_STREQ(Extension_GetPackage(0)->m_name, "tx_zero");
+  // No more functions than records of their size fit the chunk, and the memory
+  // they take stays within a small multiple of the block.
+  EXPECT_LE(functions, int64_t(block.size()) / EXTN_FUNCTION_FIXED_SIZE);
+  EXPECT_LT(used, int64_t(64) * int64_t(block.size()));
+  EXPECT_NE(console.text.find("Damaged game data: chunk EXTN"), std::string::npos) << console.text;
 }
 
 TEST_F(ExtensionTest, RunnerInterfaceSlots) {

@@ -16,6 +16,7 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/ini_file.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/boot/load_game.h"
 #include "runtime/platform/views.h"
 #include "runtime/run/frame.h"
@@ -174,6 +175,71 @@ TEST_F(GameHeaderTest, ShortOrDamagedHeadersReadNothingOutsideTheChunk) {
   GameHeader_Read(v.data(), static_cast<uint32_t>(v.size()), v.data(), v.size());
   EXPECT_EQ(g_GameHeader.roomCount, 0);
   EXPECT_EQ(g_GameHeader.roomOrder, nullptr);
+}
+
+TEST_F(GameHeaderTest, AProjectNameThatIsNoPlainDirectoryNameIsDamage) {
+  // The name makes the save area, the cache and the temporary directory: one
+  // from a damaged header must not make or reach directories elsewhere.
+  const struct {
+    std::string name;
+    bool usable;
+  } cases[] = {
+      {"Orvolith", true},
+      {"My Game 2", true},
+      {"\xC3\x9C" "ber \xE2\x9C\x93 \xF0\x9F\x8E\xAE", true},
+      {std::string(255, 'a'), true},
+      {"", true},  // no name: no save area, as without one
+      {"a/b", false},
+      {"../escape", false},
+      {"..", false},
+      {".", false},
+      {"a\\b", false},
+      {"two\nlines", false},
+      {std::string(256, 'a'), false},
+      {"\xC0\xAE\xC0\xAE", false},  // ".." written overlong
+      {"\xE0\x80\xAF", false},        // "/" written overlong
+      {"caf\xE9", false},               // a lone Latin-1 byte
+      {"\xED\xA0\x80", false},        // a surrogate
+      {"\xF4\x90\x80\x80", false},    // above U+10FFFF
+  };
+  for (const auto& c : cases) {
+    g_log.clear();
+    std::vector<uint8_t> v = RawHeader(17, 200);
+    const float speed = 60.0f;
+    std::memcpy(v.data() + 172, &speed, 4);
+    PutU32(v, gamedata::GEN8_PROJECT_NAME, uint32_t(v.size()));
+    v.insert(v.end(), c.name.begin(), c.name.end());
+    v.push_back(0);
+    GameHeader_Read(v.data(), 200, v.data(), v.size());
+    if (c.usable) {
+      ASSERT_NE(GameHeader_GetProjectName(), nullptr) << c.name;
+      EXPECT_EQ(GameHeader_GetProjectName(), c.name);
+      EXPECT_EQ(g_log.find("Damaged game data"), std::string::npos) << c.name << "\n" << g_log;
+    } else {
+      EXPECT_EQ(GameHeader_GetProjectName(), nullptr) << c.name;
+      EXPECT_NE(g_log.find("Damaged game data: the project name"), std::string::npos) << c.name << "\n" << g_log;
+    }
+  }
+}
+
+TEST_F(GameHeaderTest, ConstantsNamingOneLongTextAreNotCopiedForEach) {
+  // Every constant names one long text as name and value: read as trusted, a
+  // few kilobytes copy it for each constant.
+  constexpr uint32_t kConstants = 256, kLongText = 64 * 1024;
+  const uint32_t text = gamedata::OPTN_CONSTANTS + 8 * kConstants;
+  std::vector<uint8_t> chunk(text + kLongText + 4, 'c');
+  std::memset(chunk.data(), 0, text);
+  chunk.back() = 0;
+  PutU32(chunk, gamedata::OPTN_MARKER, gamedata::OPTN_MARKER_VALUE);
+  PutU32(chunk, gamedata::OPTN_VERSION, gamedata::OPTN_VERSION_VALUE);
+  PutU32(chunk, gamedata::OPTN_CONSTANT_COUNT, kConstants);
+  for (uint32_t i = 0; i < 2 * kConstants; ++i) PutU32(chunk, gamedata::OPTN_CONSTANTS + 4 * i, text);
+  const int64_t before = MemoryManager::GetBytesInUse();
+  EXPECT_TRUE(OPTN_Load(chunk.data(), uint32_t(chunk.size()), chunk.data(), chunk.size()));
+  const int64_t used = MemoryManager::GetBytesInUse() - before;
+  EXPECT_GE(g_Options.constantCount, 1);
+  EXPECT_LE(g_Options.constantCount, 2 * int64_t(chunk.size()) / (2 * kLongText));
+  EXPECT_LT(used, int64_t(64) * int64_t(chunk.size()));
 }
 
 TEST_F(GameHeaderTest, OptionsTable) {

@@ -511,6 +511,33 @@ TEST_F(DamagedRooms, RoomRecordsOutsideTheChunkAreRefused) {
   EXPECT_EQ(Room_CountDefined(), 0);
 }
 
+// Room records naming one long text as name and caption: read as trusted, a few
+// kilobytes copy it for each room.
+TEST_F(DamagedRooms, RoomsNamingOneLongTextDoNotCopyItForEach) {
+  constexpr uint32_t N = 256, kLongText = 64 * 1024, kRecord = 100;
+  const uint32_t chunk = 16, text = chunk + 4 + 4 * N, records = text + kLongText + 4;
+  Bytes block(records + N * kRecord, 0);
+  auto put = [&](uint32_t at, uint32_t v) { std::memcpy(block.data() + at, &v, 4); };
+  std::memset(block.data() + text, 'r', kLongText + 3);
+  put(chunk, N);
+  for (uint32_t i = 0; i < N; ++i) {
+    put(chunk + 4 + 4 * i, records + i * kRecord);
+    put(records + i * kRecord, text);      // name
+    put(records + i * kRecord + 4, text);  // caption
+  }
+  const int64_t before = MemoryManager::GetBytesInUse();
+  ASSERT_TRUE(ROOM_Load(block.data() + chunk, uint32_t(block.size() - chunk), block.data(), block.size()));
+  const int64_t used = MemoryManager::GetBytesInUse() - before;
+  int64_t named = 0;
+  for (uint32_t i = 0; i < N; ++i) {
+    named += Room_Data(int32_t(i)) != nullptr && Room_Data(int32_t(i))->name != nullptr &&
+             std::strlen(Room_Data(int32_t(i))->name) > 1000;
+  }
+  EXPECT_GE(named, 1);
+  EXPECT_LE(named, 2 * int64_t(block.size()) / kLongText);
+  EXPECT_LT(used, int64_t(64) * int64_t(block.size()));
+}
+
 // Float fields of a room record may hold any bits: the gravity that becomes a
 // whole number is NaN-safe and kept in range.
 TEST_F(DamagedRooms, GravityOfAnyBitsBecomesAWholeNumberInRange) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "run/run_fixture.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/world/timeline.h"
 
 namespace {
@@ -97,6 +98,39 @@ TEST_F(TimelineRun, ScriptMomentsAreAddedInTimeOrder) {
   line->ClearMoment(1);
   EXPECT_EQ(line->FindMoment(1), -1);
   EXPECT_EQ(line->GetMomentCount(), 3);
+}
+
+TEST(TimelineChunk, ARecordNamedByManySlotsIsNotMultiplied) {
+  // Every slot names one record of M moments: read as trusted, a few kilobytes
+  // make N x M events.
+  constexpr uint32_t N = 512, M = 1024;
+  std::vector<uint8_t> block;
+  auto u32 = [&](uint32_t v) {
+    block.insert(block.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+  };
+  u32(N);
+  const uint32_t record = 4 + 4 * N;
+  for (uint32_t i = 0; i < N; ++i) u32(record);
+  u32(0);  // no name
+  u32(M);
+  for (uint32_t k = 0; k < M; ++k) {
+    u32(k);  // time
+    u32(0);  // no event record
+  }
+  TimeLine_FreeAll();
+  const int64_t before = MemoryManager::GetBytesInUse();
+  ASSERT_TRUE(TMLN_Load(block.data(), uint32_t(block.size()), block.data()));
+  const int64_t used = MemoryManager::GetBytesInUse() - before;
+  int64_t moments = 0;
+  for (int32_t i = 0; i < TimeLine_Count(); ++i) {
+    moments += TimeLine_Exists(i) ? TimeLine_Get(i)->GetMomentCount() : 0;
+  }
+  ASSERT_TRUE(TimeLine_Exists(0));
+  EXPECT_EQ(TimeLine_Get(0)->GetMomentCount(), int32_t(M));
+  // The chunk pays for twice its own size of moments at most.
+  EXPECT_LE(moments, 2 * int64_t(block.size()) / 8);
+  EXPECT_LT(used, int64_t(64) * int64_t(block.size()));
+  TimeLine_FreeAll();
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "runtime/boot/init_functions.h"
+#include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_chunks.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/script/script_table.h"
 #include "runtime/script/variable_ids.h"
 #include "tests/support/capture_console.h"
 
@@ -86,6 +88,90 @@ TEST_F(CodeChunks, ReferenceChainsPatchNoMoreWordsThanTheBlockHolds) {
   FUNC_Load(block.data() + chunk, 4 + gamedata::FUNC_ENTRY_SIZE, block.data(), block.size());
   EXPECT_EQ(console.text, "");
   Function_Reset();
+}
+
+// Old-format code is renumbered in place: an entry named by many indices is
+// renumbered once (again would change its opcodes again), and entries that
+// overlap are paid for, so damaged offsets cannot walk the same bytes over and
+// over.
+TEST_F(CodeChunks, OldBytecodeIsRenumberedOncePerEntryAndOverlapsArePaidFor) {
+  const bool format = g_GameData.bytecodeFormat;
+  g_GameData.bytecodeFormat = false;
+  constexpr uint32_t kNames = 1000, kWords = 16;
+  {
+    // Every index names one entry whose words hold old opcode 1 (new opcode 5).
+    const uint32_t chunk = 16, entry = chunk + 4 + 4 * kNames, code = entry + 8;
+    std::vector<uint8_t> block(code + 4 * kWords, 0);
+    Put(block, chunk, kNames);
+    for (uint32_t i = 0; i < kNames; ++i) Put(block, chunk + 4 + 4 * i, entry);
+    Put(block, entry + 4, 4 * kWords);
+    for (uint32_t w = 0; w < kWords; ++w) Put(block, code + 4 * w, 0x01000000u);
+    CODE_Load(block.data() + chunk, uint32_t(block.size() - chunk), block.data(), block.size());
+    for (uint32_t w = 0; w < kWords; ++w) {
+      uint32_t word;
+      std::memcpy(&word, block.data() + code + 4 * w, 4);
+      EXPECT_EQ(word, 0x05000000u) << w;
+    }
+  }
+  {
+    // Entries one word apart over words that read as a code length of 256 and as
+    // an opcode renumbering leaves alone: each entry walks 256 bytes of the next.
+    const uint32_t chunk = 16, entries = chunk + 4, words = entries + 4 * kNames;
+    std::vector<uint8_t> block(words + 4 * (kNames + 80), 0);
+    Put(block, chunk, kNames);
+    for (uint32_t i = 0; i < kNames; ++i) Put(block, entries + 4 * i, words + 4 * i);
+    for (uint32_t w = 0; w < kNames + 80; ++w) Put(block, words + 4 * w, 256);
+    CaptureConsole console;
+    CODE_Load(block.data() + chunk, uint32_t(block.size() - chunk), block.data(), block.size());
+    EXPECT_NE(console.text.find("Damaged game data: chunk CODE"), std::string::npos) << console.text;
+  }
+  g_GameData.bytecodeFormat = format;
+}
+
+// Names are looked up, hashed and copied: entries naming one long text again and
+// again run out of what the block can pay for instead of copying or hashing it
+// for each.
+TEST_F(CodeChunks, EntriesNamingOneLongTextRunOutOfTheBlocksBudget) {
+  constexpr uint32_t kEntries = 256, kLongName = 64 * 1024;
+  const GameDataFatalHandler fatal = g_GameDataFatal;
+  g_GameDataFatal = [](const char*) {};  // the long name is no function: carry on
+  const struct {
+    const char* chunk;
+    uint32_t header, entrySize;
+    bool (*load)(const uint8_t*, uint32_t, uint8_t*, size_t);
+  } cases[] = {
+      {"VARI", gamedata::VARI_HEADER_SIZE, gamedata::VARI_ENTRY_SIZE,
+       [](const uint8_t* c, uint32_t n, uint8_t* b, size_t s) { return VARI_Load(c, n, b, s); }},
+      {"FUNC", 4, gamedata::FUNC_ENTRY_SIZE, FUNC_Load},
+      {"SCPT", 4, 8,
+       [](const uint8_t* c, uint32_t n, uint8_t* b, size_t s) { return Script_Load(c, n, b, s); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    const uint32_t name = 16, chunk = name + kLongName + 4;
+    const bool slots = std::strcmp(c.chunk, "SCPT") == 0;  // a table of slots naming one record
+    const uint32_t record = chunk + c.header + (slots ? 4 * kEntries : 0);
+    std::vector<uint8_t> block(record + (slots ? c.entrySize : c.entrySize * kEntries), 0);
+    std::memset(block.data() + name, 'v', kLongName + 3);
+    Put(block, chunk, kEntries);
+    for (uint32_t i = 0; i < kEntries; ++i) {
+      if (slots) {
+        Put(block, chunk + 4 + 4 * i, record);
+      } else {
+        Put(block, record + c.entrySize * i, name);
+      }
+    }
+    if (slots) Put(block, record, name);
+    CaptureConsole console;
+    const int64_t before = MemoryManager::GetBytesInUse();
+    c.load(block.data() + chunk, uint32_t(block.size() - chunk), block.data(), block.size());
+    const int64_t used = MemoryManager::GetBytesInUse() - before;
+    EXPECT_NE(console.text.find("Damaged game data"), std::string::npos) << console.text.substr(0, 300);
+    EXPECT_LT(used, int64_t(64) * int64_t(block.size()));
+    Script_Free();
+    Variable_ResetIds(0, 0);
+  }
+  g_GameDataFatal = fatal;
 }
 
 // The compiled link starts the variable ids afresh after VARI gave them: the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/memory_manager.h"
 #include "runtime/sprite/sprite.h"
 
 namespace {
@@ -151,6 +152,48 @@ TEST_F(SpriteTable, ChunkLayouts) {
   EXPECT_FALSE(Sprite_Exists(5));
   EXPECT_STREQ(Sprite_GetName(5), "<undefined>");
   EXPECT_FALSE(Sprite_Exists(6));
+}
+
+TEST_F(SpriteTable, RecordsAndNamesSharedByManySlotsAreNotMultiplied) {
+  // Read as trusted, a few kilobytes of chunk become N x F frame entries (every
+  // slot naming one record of F frames) or N copies of one long name.
+  constexpr uint32_t N = 2048, F = 2048, kLongName = 64 * 1024;
+  const struct {
+    const char* name;
+    bool shareRecord;
+  } cases[] = {{"one record named by every slot", true}, {"one long name shared by every record", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Sprite_Init();
+    Chunk c;
+    c.U32(N);
+    for (uint32_t i = 0; i < N; ++i) c.U32(0);
+    const uint32_t name = c.Here();
+    c.bytes.resize(c.bytes.size() + (k.shareRecord ? 8 : kLongName + 4), 'a');
+    c.bytes.back() = 0;
+    uint32_t shared = 0;
+    for (uint32_t i = 0; i < N; ++i) {
+      if (shared != 0) {
+        c.At(4 + 4 * i, shared);
+        continue;
+      }
+      const uint32_t record = c.Head(name, int32_t(k.shareRecord ? F : 1));
+      for (uint32_t f = 0; f < (k.shareRecord ? F : 1); ++f) c.U32(0);
+      c.U32(0);  // no masks
+      c.At(4 + 4 * i, record);
+      if (k.shareRecord) shared = record;
+    }
+    const int64_t before = MemoryManager::GetBytesInUse();
+    ASSERT_TRUE(SPRT_Load(c.bytes.data(), uint32_t(c.bytes.size()), c.bytes.data()));
+    const int64_t used = MemoryManager::GetBytesInUse() - before;
+    int64_t frames = 0;
+    for (int32_t i = 0; i < Sprite_Count(); ++i) frames += Sprite_Exists(i) ? Sprite_Get(i)->frameCount : 0;
+    EXPECT_TRUE(Sprite_Exists(0));
+    EXPECT_FALSE(Sprite_Exists(int32_t(N) - 1));
+    // The chunk pays for twice its own size of frame entries at most.
+    EXPECT_LE(frames, 2 * int64_t(c.bytes.size()) / 4);
+    EXPECT_LT(used, int64_t(64) * int64_t(c.bytes.size()));
+  }
 }
 
 }  // namespace

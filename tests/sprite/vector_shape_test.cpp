@@ -206,7 +206,9 @@ TEST(VectorPayload, InlineJpegAndGifBitmapsDecode) {
       const int alpha = c.alphaStep > 0 ? int(i) * c.alphaStep : 255;
       EXPECT_EQ(int(p >> 24), alpha) << c.name << " pixel " << i;
     }
-    if (c.alphaStep < 0) EXPECT_EQ(b.pixels[0] >> 24, 0u) << c.name;
+    if (c.alphaStep < 0) {
+      EXPECT_EQ(b.pixels[0] >> 24, 0u) << c.name;
+    }
   }
 }
 

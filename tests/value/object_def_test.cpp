@@ -295,6 +295,32 @@ TEST_F(ObjectDefs, EventListsSharedByManyTypesDoNotMultiplyTheEvents) {
   EXPECT_LT(MemoryManager::GetBytesInUse() - before, int64_t(64) * length);
 }
 
+TEST_F(ObjectDefs, ObjectsNamingOneLongNameDoNotCopyItForEach) {
+  // N object records all name one long text: read as trusted, a few kilobytes
+  // copy it for each object.
+  constexpr uint32_t N = 256, kLongName = 64 * 1024;
+  const uint32_t chunk = 16, name = chunk + 4 + 4 * N, records = name + kLongName + 4;
+  const uint32_t recordSize = gamedata::OBJT_FIXED_SIZE + 4;  // no vertices, no event types
+  std::vector<uint8_t> block(records + N * recordSize, 0);
+  auto put = [&](uint32_t at, uint32_t v) { std::memcpy(block.data() + at, &v, 4); };
+  std::memset(block.data() + name, 'o', kLongName + 3);
+  put(chunk, N);
+  for (uint32_t i = 0; i < N; ++i) {
+    const uint32_t record = records + i * recordSize;
+    put(chunk + 4 + 4 * i, record);
+    put(record + gamedata::OBJT_NAME, name);
+    put(record + gamedata::OBJT_PARENT, 0xFFFFFFFFu);
+  }
+  const int64_t before = MemoryManager::GetBytesInUse();
+  OBJT_Load(block.data() + chunk, uint32_t(block.size() - chunk), block.data(), block.size());
+  const int64_t used = MemoryManager::GetBytesInUse() - before;
+  int64_t named = 0;
+  for (uint32_t i = 0; i < N; ++i) named += Object_Exists(int32_t(i)) && Object_Get(int32_t(i))->m_name != nullptr;
+  EXPECT_GE(named, 1);
+  EXPECT_LE(named, 2 * int64_t(block.size()) / kLongName);
+  EXPECT_LT(used, int64_t(64) * int64_t(block.size()));
+}
+
 TEST_F(ObjectDefs, ParentLoopsAreRefused) {
   orvbuild::GameFileBuilder b;
   int step = b.add_code("kwl_Object_x_Step_0");

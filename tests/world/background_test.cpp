@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/world/background.h"
 #include "support/capture_console.h"
 
@@ -134,6 +135,35 @@ TEST_F(BackgroundTable, RunTimeSlotsArePutBackOrDeleted) {
   EXPECT_FALSE(Background_Delete(6));
   EXPECT_FALSE(Background_Exists(6));
   EXPECT_EQ(Background_Find("__newbackground6"), -1);
+}
+
+TEST(BackgroundChunk, ARecordNamedByManySlotsIsNotMultiplied) {
+  // Every slot names one record off the word grid (its frame table is copied)
+  // with a table of T tiles: read as trusted, a few kilobytes copy N x T words.
+  constexpr uint32_t N = 2048, T = 2048;
+  ChunkBytes c;
+  c.U32(N);
+  for (uint32_t i = 0; i < N; ++i) c.U32(0);
+  const uint32_t name = c.Here();
+  c.Text("ts");  // three bytes: the record after it is off the grid
+  const uint32_t record = c.Here();
+  for (uint32_t v : {name, 0u, 0u, 0u, 0u, 2u}) c.U32(v);
+  for (uint32_t v : {16u, 16u, 0u, 0u, 0u, 0u, 1u, 1u, T, 0u}) c.U32(v);  // one frame of T tiles
+  c.I64(0);
+  for (uint32_t t = 0; t < T; ++t) c.U32(t);
+  for (uint32_t i = 0; i < N; ++i) c.Patch(4 + 4 * i, record);
+  std::vector<uint8_t>& chunk = c.bytes();
+  const int64_t before = MemoryManager::GetBytesInUse();
+  ASSERT_TRUE(BGND_Load(chunk.data(), uint32_t(chunk.size()), chunk.data()));
+  const int64_t used = MemoryManager::GetBytesInUse() - before;
+  int32_t made = 0;
+  for (int32_t i = 0; i < Background_Count(); ++i) made += Background_Exists(i) ? 1 : 0;
+  ASSERT_TRUE(Background_Exists(0));
+  EXPECT_EQ(Background_Get(0)->tileFrames[T - 1], T - 1);
+  // The chunk pays for twice its own size of records and tables at most.
+  EXPECT_LE(made, 2 * int64_t(chunk.size()) / int64_t(4 * T));
+  EXPECT_LT(used, int64_t(64) * int64_t(chunk.size()));
+  Background_ResetTable();
 }
 
 }  // namespace

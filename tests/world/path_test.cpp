@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "runtime/script/code_error.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/world/path.h"
 
 namespace {
@@ -160,6 +162,51 @@ TEST(PathTable, AddedPathsAreNamedByTheirSlot) {
   g_CodeErrorSwallow = false;
   g_CodeErrorFlag = false;
   EXPECT_EQ(Path_Get(second)->GetNumber(), 1);
+  Path_FreeAll();
+}
+
+TEST(PathTable, DamagedRecordsMakeNoMoreThanTheChunkHolds) {
+  // A record named by every slot (read as trusted: N copies of its P points),
+  // and a smooth path deeper than a path can be set to over far-apart points
+  // (split into as many points as the coordinates allow halvings).
+  constexpr uint32_t N = 1024, P = 1024;
+  const struct {
+    const char* name;
+    uint32_t slots, points;
+    int32_t kind, precision;
+    float spread;
+  } cases[] = {{"one record named by every slot", N, P, 0, 4, 10.0f},
+               {"a subdivision depth of 24 over far-apart points", 1, 3, 1, 24, 1e7f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Path_FreeAll();
+    std::vector<uint8_t> block;
+    auto u32 = [&](uint32_t v) {
+      block.insert(block.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+    };
+    auto f32 = [&](float v) {
+      uint32_t u;
+      std::memcpy(&u, &v, 4);
+      u32(u);
+    };
+    u32(c.slots);
+    const uint32_t record = 4 + 4 * c.slots + 4;
+    for (uint32_t i = 0; i < c.slots; ++i) u32(record);
+    u32(0);  // padding, so the record offset is not 0
+    for (uint32_t v : {0u, uint32_t(c.kind), 0u, uint32_t(c.precision), c.points}) u32(v);
+    for (uint32_t k = 0; k < c.points; ++k) {
+      f32(float(k) * c.spread);
+      f32(float(k % 2) * c.spread);
+      f32(100.0f);
+    }
+    const int64_t before = MemoryManager::GetBytesInUse();
+    ASSERT_TRUE(PATH_Load(block.data(), uint32_t(block.size()), block.data()));
+    const int64_t used = MemoryManager::GetBytesInUse() - before;
+    int64_t points = 0;
+    for (int32_t i = 0; i < Path_Count(); ++i) points += Path_Exists(i) ? Path_Get(i)->GetNumber() : 0;
+    EXPECT_LE(points, 2 * int64_t(block.size()) / 12);
+    EXPECT_LT(used, int64_t(64) * int64_t(block.size()));
+  }
   Path_FreeAll();
 }
 

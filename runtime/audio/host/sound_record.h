@@ -59,6 +59,9 @@ constexpr int32_t kFirstVoiceId = 400000;
 // The library's four tables; a slot is empty (null) when its sound is gone.
 struct SoundTables {
   std::vector<std::unique_ptr<SoundRecord>> assets;
+  // No empty asset slot lies below this index: a new asset is placed from here,
+  // so filling the table (a data file's sounds) costs no scan per sound.
+  size_t firstFreeAsset = 0;
   std::vector<std::unique_ptr<SoundRecord>> bufferSounds;
   std::vector<std::unique_ptr<SoundRecord>> queues;
   std::vector<std::unique_ptr<SoundRecord>> streams;

@@ -1,6 +1,8 @@
 // Audio assets (the game's sounds): creation from the game data's descriptions,
 // their encoded data per audio group, and their preparation into AL buffers.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "runtime/audio/al/al_buffer.h"
 #include "runtime/audio/al/al_error.h"
@@ -131,12 +133,14 @@ QkALResult QkAL_AudioCreate(const QkAL_SoundDescription* d, int32_t* outId) {
   std::vector<std::unique_ptr<SoundRecord>>& assets = Audio_GetSoundTables().assets;
   if (lib.assetNames.size() < assets.size()) lib.assetNames.resize(assets.size());
   size_t index = assets.size();
-  for (size_t i = 0; i < assets.size(); ++i) {
+  size_t& firstFree = Audio_GetSoundTables().firstFreeAsset;
+  for (size_t i = std::min(firstFree, assets.size()); i < assets.size(); ++i) {
     if (assets[i]) continue;
     if (!lib.assetNames[i].empty()) return Fail(Failed, "Audio index already contains asset data\n");
     index = i;
     break;
   }
+  firstFree = index + 1;
   SoundRecord* s = record.get();
   if (index == assets.size()) {
     assets.push_back(std::move(record));
@@ -151,18 +155,42 @@ QkALResult QkAL_AudioCreate(const QkAL_SoundDescription* d, int32_t* outId) {
   return Ok;
 }
 
+namespace {
+
+void SetEncoded(SoundRecord* s, const uint8_t* encoded) {
+  if (s->alBuffer > 0 && qkalIsBuffer(s->alBuffer)) {
+    qkalDeleteBuffers(1, &s->alBuffer);
+    qkal::Check("Deleting buffer", "FreeALBuffer");
+    s->alBuffer = -1;
+  }
+  s->encoded = encoded;
+}
+
+}  // namespace
+
 QkALResult QkAL_AudioSetData(int32_t groupId, int32_t entryIndex, const uint8_t* encoded) {
   for (auto& s : Audio_GetSoundTables().assets) {
     if (!s || s->groupId != groupId || s->entryIndex != entryIndex) continue;
-    if (s->alBuffer > 0 && qkalIsBuffer(s->alBuffer)) {
-      qkalDeleteBuffers(1, &s->alBuffer);
-      qkal::Check("Deleting buffer", "FreeALBuffer");
-      s->alBuffer = -1;
-    }
-    s->encoded = encoded;
+    SetEncoded(s.get(), encoded);
     return Ok;
   }
   return Fail(NotFound, kNotInGroup);
+}
+
+void QkAL_AudioSetGroupData(int32_t groupId, const uint8_t* const* entries, int32_t count,
+                            QkALResult (*report)(QkALResult)) {
+  if (count <= 0) return;
+  // Each entry goes to the first sound (in table order) that names it.
+  std::vector<bool> taken(size_t(count), false);
+  for (auto& s : Audio_GetSoundTables().assets) {
+    if (!s || s->groupId != groupId || s->entryIndex < 0 || s->entryIndex >= count) continue;
+    if (taken[size_t(s->entryIndex)]) continue;
+    taken[size_t(s->entryIndex)] = true;
+    SetEncoded(s.get(), entries[s->entryIndex]);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (!taken[size_t(i)] && report != nullptr) report(Fail(NotFound, kNotInGroup));
+  }
 }
 
 QkALResult QkAL_AudioGetIdFromName(const char* name, int32_t* outId) {
@@ -190,6 +218,8 @@ QkALResult QkAL_AudioFree(int32_t id) {
   if (named != lib.assetIndex.end() && named->second == id) lib.assetIndex.erase(named);
   lib.assetNames[size_t(id)].clear();
   assets[size_t(id)].reset();
+  size_t& firstFree = Audio_GetSoundTables().firstFreeAsset;
+  firstFree = std::min(firstFree, size_t(id));
   return Ok;
 }
 
@@ -204,6 +234,27 @@ AudioGroup* FindGroup(int32_t id, QkALResult* failure) {
   return g;
 }
 }  // namespace
+
+void QkAL_GroupCreateMany(const char* const* names, const char* const* fileNames, int32_t count, int32_t* outIds,
+                          QkALResult (*report)(QkALResult)) {
+  int32_t first = -1, last = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    AudioGroup* group = Groups().Create(names[i] ? names[i] : "", fileNames[i] ? fileNames[i] : "");
+    outIds[i] = group != nullptr ? group->GetId() : -1;
+    if (group == nullptr) {
+      if (report != nullptr) report(Fail(Failed, "Failed to create audio group\n"));
+      continue;
+    }
+    if (first < 0) first = group->GetId();
+    last = group->GetId();
+  }
+  if (first < 0) return;
+  // The new groups take up the sounds already made for them, each in table order.
+  for (auto& s : Audio_GetSoundTables().assets) {
+    if (!s || s->groupId < first || s->groupId > last) continue;
+    if (AudioGroup* group = Groups().Find(s->groupId)) group->AddAsset(s.get());
+  }
+}
 
 QkALResult QkAL_GroupCreate(const char* name, const char* fileName, int32_t* outId) {
   if (!outId) return Fail(NullArgument, qkal::kNullArgument);

@@ -154,10 +154,20 @@ struct QkAL_SoundDescription {
 QkALResult QkAL_AudioCreate(const QkAL_SoundDescription* description, int32_t* outId);
 // encoded: {u32 byte count, bytes}, the caller's (it must outlive the sound's use).
 QkALResult QkAL_AudioSetData(int32_t groupId, int32_t entryIndex, const uint8_t* encoded);
+// QkAL_AudioSetData for entries 0 .. count - 1 of a group in one pass over the
+// sounds (a data file's entries would otherwise each search them all); `report`
+// gets the result of each entry no sound of the group takes, in entry order.
+void QkAL_AudioSetGroupData(int32_t groupId, const uint8_t* const* entries, int32_t count,
+                            QkALResult (*report)(QkALResult));
 QkALResult QkAL_AudioGetIdFromName(const char* name, int32_t* outId);
 QkALResult QkAL_AudioFree(int32_t id);
 
 QkALResult QkAL_GroupCreate(const char* name, const char* fileName, int32_t* outId);
+// QkAL_GroupCreate for `count` groups in one pass over the sounds (a data file's
+// groups would otherwise each search them all); outIds[i] gets each group's id,
+// -1 for one not made, whose result goes to `report`.
+void QkAL_GroupCreateMany(const char* const* names, const char* const* fileNames, int32_t count, int32_t* outIds,
+                          QkALResult (*report)(QkALResult));
 QkALResult QkAL_GroupFree(int32_t id);
 QkALResult QkAL_GroupLoad(int32_t id, void* data);
 QkALResult QkAL_GroupUnload(int32_t id);
