@@ -13,6 +13,7 @@
 #include "runtime/builtins/path_timeline_builtins.h"
 #include "runtime/builtins/script_call_builtins.h"
 #include "runtime/builtins/sprite_info_builtins.h"
+#include "runtime/builtins/sprite_query_builtins.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/builtins/string_builtins.h"
 #include "runtime/builtins/text_builtins.h"
@@ -64,8 +65,10 @@ void Function_Resource_Init() {
   // Asset names resolve across every kind from here on.
   g_AssetFinder = Asset_FindByName;
   const BuiltinGroup groups[] = {
+      Sprite_QueryBuiltins(),
       Sprite_MaskBuiltins(),
       BuiltinGroup_Stubs(kStubNamesResourceSprite),
+      Sprite_SpeedBuiltins(),
       Sprite_InfoBuiltins(),
       Asset_CacheBuiltins(),
       Texture_Builtins(),
