@@ -29,7 +29,7 @@ const char* const kStubNamesGraphics[] = {
 // The resource family, group by group: what its registrar places between the
 // groups that are built.
 const char* const kStubNamesResourceSprite[] = {
-    "sprite_get_convex_hull", "sprite_prefetch", "sprite_flush", nullptr,
+    "sprite_get_convex_hull", nullptr,
 };
 
 const char* const kStubNamesResourceRoomInfo[] = {

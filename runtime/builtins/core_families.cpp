@@ -14,6 +14,7 @@
 #include "runtime/builtins/script_call_builtins.h"
 #include "runtime/builtins/sprite_info_builtins.h"
 #include "runtime/builtins/sprite_query_builtins.h"
+#include "runtime/builtins/sprite_texture_builtins.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/builtins/string_builtins.h"
 #include "runtime/builtins/text_builtins.h"
@@ -68,6 +69,7 @@ void Function_Resource_Init() {
       Sprite_QueryBuiltins(),
       Sprite_MaskBuiltins(),
       BuiltinGroup_Stubs(kStubNamesResourceSprite),
+      Sprite_TextureBuiltins(),
       Sprite_SpeedBuiltins(),
       Sprite_InfoBuiltins(),
       Asset_CacheBuiltins(),
