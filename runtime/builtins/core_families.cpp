@@ -12,6 +12,7 @@
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/builtins/path_timeline_builtins.h"
 #include "runtime/builtins/script_call_builtins.h"
+#include "runtime/builtins/sprite_edit_builtins.h"
 #include "runtime/builtins/sprite_info_builtins.h"
 #include "runtime/builtins/sprite_query_builtins.h"
 #include "runtime/builtins/sprite_texture_builtins.h"
@@ -69,6 +70,7 @@ void Function_Resource_Init() {
       Sprite_QueryBuiltins(),
       Sprite_MaskBuiltins(),
       BuiltinGroup_Stubs(kStubNamesResourceSprite),
+      Sprite_EditBuiltins(),
       Sprite_TextureBuiltins(),
       Sprite_SpeedBuiltins(),
       Sprite_InfoBuiltins(),
