@@ -29,8 +29,7 @@ const char* const kStubNamesGraphics[] = {
 // The resource family, group by group: what its registrar places between the
 // groups that are built.
 const char* const kStubNamesResourceSprite[] = {
-    "sprite_get_convex_hull", "sprite_get_width", "sprite_get_height", "sprite_get_speed", "sprite_prefetch",
-    "sprite_get_number", "sprite_flush", nullptr,
+    "sprite_get_convex_hull", nullptr,
 };
 
 const char* const kStubNamesResourceRoomInfo[] = {

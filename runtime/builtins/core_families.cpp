@@ -13,7 +13,10 @@
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/builtins/path_timeline_builtins.h"
 #include "runtime/builtins/script_call_builtins.h"
+#include "runtime/builtins/sprite_edit_builtins.h"
 #include "runtime/builtins/sprite_info_builtins.h"
+#include "runtime/builtins/sprite_query_builtins.h"
+#include "runtime/builtins/sprite_texture_builtins.h"
 #include "runtime/builtins/store_flag_stub.h"
 #include "runtime/builtins/string_builtins.h"
 #include "runtime/builtins/text_builtins.h"
@@ -66,8 +69,12 @@ void Function_Resource_Init() {
   // Asset names resolve across every kind from here on.
   g_AssetFinder = Asset_FindByName;
   const BuiltinGroup groups[] = {
+      Sprite_QueryBuiltins(),
       Sprite_MaskBuiltins(),
       BuiltinGroup_Stubs(kStubNamesResourceSprite),
+      Sprite_EditBuiltins(),
+      Sprite_TextureBuiltins(),
+      Sprite_SpeedBuiltins(),
       Sprite_InfoBuiltins(),
       Asset_CacheBuiltins(),
       Texture_Builtins(),
