@@ -7,6 +7,7 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/builtins/date_builtins.h"
 #include "runtime/builtins/event_builtins.h"
+#include "runtime/builtins/font_table_builtins.h"
 #include "runtime/builtins/geometry_builtins.h"
 #include "runtime/builtins/maths_builtins.h"
 #include "runtime/builtins/method_builtins.h"
@@ -70,6 +71,7 @@ void Function_Resource_Init() {
       Asset_CacheBuiltins(),
       Texture_Builtins(),
       Font_Builtins(),
+      Font_TableBuiltins(),
       Script_CallBuiltins(),
       Path_Builtins(),
       TimeLine_Builtins(),
