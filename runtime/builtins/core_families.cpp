@@ -6,6 +6,7 @@
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/builtins/date_builtins.h"
+#include "runtime/builtins/effect_builtins.h"
 #include "runtime/builtins/event_builtins.h"
 #include "runtime/builtins/font_table_builtins.h"
 #include "runtime/builtins/geometry_builtins.h"
@@ -80,6 +81,7 @@ void Function_Resource_Init() {
       BuiltinGroup_Stubs(kStubNamesResourceRoomInfo),
       Asset_LookupBuiltins(),
       BuiltinGroup_Stubs(kStubNamesResourceSequence),
+      Effect_Builtins(),
       Asset_TagBuiltins(),
   };
   Builtin_RegisterFamily("Resource", groups);
