@@ -6,7 +6,9 @@
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/builtins/date_builtins.h"
+#include "runtime/builtins/effect_builtins.h"
 #include "runtime/builtins/event_builtins.h"
+#include "runtime/builtins/font_table_builtins.h"
 #include "runtime/builtins/geometry_builtins.h"
 #include "runtime/builtins/gif_builtins.h"
 #include "runtime/builtins/maths_builtins.h"
@@ -79,6 +81,7 @@ void Function_Resource_Init() {
       Asset_CacheBuiltins(),
       Texture_Builtins(),
       Font_Builtins(),
+      Font_TableBuiltins(),
       Script_CallBuiltins(),
       Path_Builtins(),
       TimeLine_Builtins(),
@@ -87,6 +90,7 @@ void Function_Resource_Init() {
       BuiltinGroup_Stubs(kStubNamesResourceRoomInfo),
       Asset_LookupBuiltins(),
       BuiltinGroup_Stubs(kStubNamesResourceSequence),
+      Effect_Builtins(),
       Asset_TagBuiltins(),
   };
   Builtin_RegisterFamily("Resource", groups);

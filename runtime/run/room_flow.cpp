@@ -19,6 +19,7 @@
 #include "runtime/run/instance_create.h"
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/layer_effect_roots.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/run_state_stub.h"
@@ -513,4 +514,5 @@ void Run_AddCollectorRoots() {
     addList(g_RunRoom->deactivated);
   }
   for (Carried& c : g_Carried) GC_AddRoot(c.instance);
+  LayerEffects_AddCollectorRoots();
 }
