@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/gfx/image_kind.h"
@@ -132,9 +133,16 @@ bool GIF_ReadHeader(const void* data, size_t length, int32_t* width, int32_t* he
   return true;
 }
 
-void GIF_FillTransparentEdges(uint8_t* pixels, int32_t w, int32_t h) {
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
+void GIF_FillTransparentEdges(uint8_t* pixels, int32_t w, int32_t h) { GIF_FillTransparentEdgesIn(pixels, w, h, 0, 0, w, h); }
+
+void GIF_FillTransparentEdgesIn(uint8_t* pixels, int32_t w, int32_t h, int32_t left, int32_t top, int32_t right,
+                                int32_t bottom) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, w);
+  bottom = std::min(bottom, h);
+  for (int32_t y = top; y < bottom; ++y) {
+    for (int32_t x = left; x < right; ++x) {
       uint8_t* p = pixels + (size_t(y) * size_t(w) + size_t(x)) * 4;
       if (p[3] != 0) continue;
       uint32_t sum[3] = {0, 0, 0};
@@ -181,7 +189,12 @@ uint8_t* ReadGIF(const void* data, size_t length, int32_t* width, int32_t* heigh
       reason = "out of memory";
     } else {
       Compose(image, out);
-      if (fillTransparentEdges) GIF_FillTransparentEdges(out, image.screenWidth, image.screenHeight);
+      // Only pixels within one of the image can have an opaque neighbour: the rest
+      // of a screen far larger than its image (cheap to declare) stays as it is.
+      if (fillTransparentEdges) {
+        GIF_FillTransparentEdgesIn(out, image.screenWidth, image.screenHeight, image.left - 1, image.top - 1,
+                                   image.left + image.width + 1, image.top + image.height + 1);
+      }
     }
   }
   MemoryManager::Free(image.raster);

@@ -16,3 +16,7 @@ void GIF_FreePixels(uint8_t* pixels);
 // The edge fill on its own: every pixel with alpha 0 takes the mean colour of
 // the pixels with alpha above 0 among its eight neighbours and itself.
 void GIF_FillTransparentEdges(uint8_t* pixels, int32_t width, int32_t height);
+// The same over the pixels with left <= x < right and top <= y < bottom (clipped
+// to the picture); the rest is left alone.
+void GIF_FillTransparentEdgesIn(uint8_t* pixels, int32_t width, int32_t height, int32_t left, int32_t top,
+                                int32_t right, int32_t bottom);

@@ -216,6 +216,45 @@ TEST_F(PageFormat, GifTransparentIndexAndEdgeFill) {
   EXPECT_EQ(filled.pixels[3], 255);  // opaque pixels are left alone
 }
 
+// A screen may be declared far larger than its image. The edge fill only ever
+// changes pixels next to the image, so it must cost what the image costs: a
+// 16384 x 16384 screen round a 5 x 5 image once took minutes to fill.
+TEST_F(PageFormat, GifEdgeFillStaysNearTheImageOnAHugeScreen) {
+  orvbuild::Image img(5, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) img.set(x, y, x == 2 && y == 2 ? 0x00000000u : 0xC80000FFu);
+  const Bytes small = orvbuild::EncodeGif(img);
+  const auto withScreen = [&](int side) {
+    Bytes gif = small;
+    gif[6] = gif[8] = uint8_t(side & 0xFF);
+    gif[7] = gif[9] = uint8_t(side >> 8);
+    return gif;
+  };
+
+  // On a modest screen the bounded fill matches the fill over every pixel.
+  const Bytes modest = withScreen(64);
+  Decoded whole;
+  whole.pixels = ReadGIF(modest.data(), modest.size(), &whole.w, &whole.h, false);
+  ASSERT_NE(whole.pixels, nullptr);
+  GIF_FillTransparentEdges(whole.pixels, whole.w, whole.h);
+  Decoded bounded;
+  bounded.pixels = ReadGIF(modest.data(), modest.size(), &bounded.w, &bounded.h, true);
+  ASSERT_NE(bounded.pixels, nullptr);
+  EXPECT_EQ(std::memcmp(whole.pixels, bounded.pixels, size_t(64 * 64 * 4)), 0);
+  EXPECT_EQ(bounded.pixels[(2 * 64 + 5) * 4], 200);  // right of the image: filled red
+
+  const Bytes huge = withScreen(kImageMaxSide);
+  const auto start = std::chrono::steady_clock::now();
+  Decoded big;
+  big.pixels = ReadGIF(huge.data(), huge.size(), &big.w, &big.h, true);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_NE(big.pixels, nullptr);
+  EXPECT_EQ(big.w, kImageMaxSide);
+  EXPECT_EQ(big.pixels[(size_t(2) * size_t(kImageMaxSide) + 5) * 4], 200);
+  EXPECT_EQ(big.pixels[(size_t(100) * size_t(kImageMaxSide) + 100) * 4 + 3], 0);
+  EXPECT_LT(seconds, 10.0) << "the fill walked the whole screen";
+}
+
 TEST_F(PageFormat, JpegGreyAndColourPixels) {
   orvbuild::Image img(16, 16);
   for (int y = 0; y < 16; ++y)
