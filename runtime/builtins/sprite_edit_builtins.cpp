@@ -1,6 +1,7 @@
 #include "runtime/builtins/sprite_edit_builtins.h"
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/builtins/sprite_query_builtins.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
@@ -10,19 +11,8 @@
 
 namespace {
 
-// A checked sprite argument: out of range or an empty slot raises the
-// invalid-reference error; the index is returned either way.
-int32_t CheckedSprite(const RValue* args) {
-  const int32_t index = QkGetRef(args, 0, kRefTagSprite, Sprite_Count(), nullptr, false, false);
-  if (index >= 0 && index < Sprite_Count() && !Sprite_Exists(index)) {
-    Code_Error("%s argument %d invalid reference to (%s) - requested %d max is %d",
-               Function_GetName(g_CurrentBuiltin), 1, RefType_GetName(kRefTagSprite), index, Sprite_Count());
-  }
-  return index;
-}
-
 BUILTIN(F_SpriteSetOffset) {
-  const int32_t index = CheckedSprite(args);
+  const int32_t index = SpriteArg_Checked(args);
   const int32_t x = QkGetInt32(args, 1);
   const int32_t y = QkGetInt32(args, 2);
   CSprite* s = Sprite_Get(index);
@@ -35,7 +25,7 @@ BUILTIN(F_SpriteSetOffset) {
 }
 
 BUILTIN(F_SpriteDelete) {
-  const int32_t index = CheckedSprite(args);
+  const int32_t index = SpriteArg_Checked(args);
   // Sprites of the game data stay: instances and rooms refer to them by index.
   if (!Sprite_Exists(index) || index < Sprite_LoadedCount()) {
     Result_SetReal(result, -1);

@@ -14,15 +14,6 @@ namespace {
 // Quiet: an index outside the table or an empty slot is no error (the getter
 // answers -1); checked: it raises the invalid-reference error.
 int32_t QuietSprite(const RValue* args) { return QkGetRef(args, 0, kRefTagSprite, Sprite_Count(), nullptr, true, false); }
-int32_t CheckedSprite(const RValue* args) {
-  const int32_t index = QkGetRef(args, 0, kRefTagSprite, Sprite_Count(), nullptr, false, false);
-  // The range check alone lets an empty slot (a deleted sprite) through.
-  if (index >= 0 && index < Sprite_Count() && !Sprite_Exists(index)) {
-    Code_Error("%s argument %d invalid reference to (%s) - requested %d max is %d",
-               Function_GetName(g_CurrentBuiltin), 1, RefType_GetName(kRefTagSprite), index, Sprite_Count());
-  }
-  return index;
-}
 
 BUILTIN(F_SpriteExists) {
   // Undefined and structs are answered, not refused: nothing exists there.
@@ -39,7 +30,7 @@ BUILTIN(F_SpriteGetName) {
 // One field of the sprite, or -1 when it is missing.
 template <bool kQuiet, typename Field>
 void Answer(RValue& result, const RValue* args, Field field) {
-  const CSprite* s = Sprite_Get(kQuiet ? QuietSprite(args) : CheckedSprite(args));
+  const CSprite* s = Sprite_Get(kQuiet ? QuietSprite(args) : SpriteArg_Checked(args));
   Result_SetReal(result, s != nullptr ? double(field(*s)) : -1.0);
 }
 
@@ -56,7 +47,7 @@ BUILTIN(F_SpriteGetBBoxBottom) { Answer<false>(result, args, [](const CSprite& s
 
 // The speed builtins report a missing sprite on the console only.
 CSprite* SpeedSprite(const RValue* args) {
-  const int32_t index = CheckedSprite(args);
+  const int32_t index = SpriteArg_Checked(args);
   CSprite* s = Sprite_Get(index);
   if (s == nullptr) g_Console->Output("Sprite id %d not found\n", index);
   return s;
@@ -103,6 +94,16 @@ const BuiltinRow kSpeedRows[] = {
 };
 
 }  // namespace
+
+int32_t SpriteArg_Checked(const RValue* args) {
+  const int32_t index = QkGetRef(args, 0, kRefTagSprite, Sprite_Count(), nullptr, false, false);
+  // The range check alone lets an empty slot (a deleted sprite) through.
+  if (index >= 0 && index < Sprite_Count() && !Sprite_Exists(index)) {
+    Code_Error("%s argument %d invalid reference to (%s) - requested %d max is %d",
+               Function_GetName(g_CurrentBuiltin), 1, RefType_GetName(kRefTagSprite), index, Sprite_Count());
+  }
+  return index;
+}
 
 BuiltinGroup Sprite_QueryBuiltins() { return BuiltinGroup_Of(kQueryRows); }
 BuiltinGroup Sprite_SpeedBuiltins() { return BuiltinGroup_Of(kSpeedRows); }

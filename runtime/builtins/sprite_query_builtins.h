@@ -2,7 +2,15 @@
 // bounding box, and its playback speed.
 #pragma once
 
+#include <cstdint>
+
 #include "runtime/builtins/builtin_rows.h"
+#include "runtime/value/rvalue.h"
+
+// The sprite named by the first argument, checked: out of range or an empty slot
+// (a deleted sprite) raises the invalid-reference error; the index is returned
+// either way (the sprite builtins that refuse a missing sprite share it).
+int32_t SpriteArg_Checked(const RValue* args);
 
 // sprite_exists .. sprite_get_bbox_bottom, registered before sprite_collision_mask.
 BuiltinGroup Sprite_QueryBuiltins();

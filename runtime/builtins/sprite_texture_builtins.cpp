@@ -1,6 +1,7 @@
 #include "runtime/builtins/sprite_texture_builtins.h"
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/builtins/sprite_query_builtins.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_groups.h"
@@ -15,17 +16,6 @@
 #define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 namespace {
-
-// A checked sprite argument: out of range or an empty slot raises the
-// invalid-reference error; the index is returned either way.
-int32_t CheckedSprite(const RValue* arg) {
-  const int32_t index = QkGetRef(arg, 0, kRefTagSprite, Sprite_Count(), nullptr, false, false);
-  if (index >= 0 && index < Sprite_Count() && !Sprite_Exists(index)) {
-    Code_Error("%s argument %d invalid reference to (%s) - requested %d max is %d",
-               Function_GetName(g_CurrentBuiltin), 1, RefType_GetName(kRefTagSprite), index, Sprite_Count());
-  }
-  return index;
-}
 
 // The device textures a bitmap sprite's frames lie on, -1 for a frame without one.
 template <typename Visit>
@@ -54,9 +44,11 @@ void Flush(int32_t id) {
 // What the per-sprite step did: went on with the next one, or ended the call.
 enum class Step { kNext, kStop };
 
-// One sprite of prefetch or flush. `prefix` names the builtin in its messages;
-// `result` becomes 0 where a bitmap sprite was done (the single forms).
-Step PrefetchSprite(const char* prefix, int32_t index, RValue* result) {
+// One sprite of prefetch or flush: the checks both share, then `act` on a bitmap
+// sprite. `prefix` names the builtin in its messages; `result` becomes 0 where a
+// bitmap sprite was done (the single forms).
+template <typename Act>
+Step ForBitmapSprite(const char* prefix, int32_t index, RValue* result, Act act) {
   const CSprite* s = Sprite_Get(index);
   if (s == nullptr) {
     g_Console->Output("%s: Sprite id %d not found\n", prefix, index);
@@ -72,42 +64,32 @@ Step PrefetchSprite(const char* prefix, int32_t index, RValue* result) {
     g_Console->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", prefix, index);
     return Step::kStop;
   }
-  int32_t group = -1;
-  // The group of the last page uploaded learns its new status.
-  ForEachFrameTexture(*s, [&](int32_t id) { Prefetch(id, &group); });
-  if (group >= 0) TextureGroup_UpdateStatus(group);
+  act(*s);
   if (result != nullptr) Result_SetReal(*result, 0);
   return Step::kNext;
 }
 
+Step PrefetchSprite(const char* prefix, int32_t index, RValue* result) {
+  return ForBitmapSprite(prefix, index, result, [](const CSprite& s) {
+    int32_t group = -1;
+    // The group of the last page uploaded learns its new status.
+    ForEachFrameTexture(s, [&](int32_t id) { Prefetch(id, &group); });
+    if (group >= 0) TextureGroup_UpdateStatus(group);
+  });
+}
+
 Step FlushSprite(const char* prefix, int32_t index, RValue* result) {
-  const CSprite* s = Sprite_Get(index);
-  if (s == nullptr) {
-    g_Console->Output("%s: Sprite id %d not found\n", prefix, index);
-    if (result != nullptr) Result_SetReal(*result, 0);
-    return Step::kNext;
-  }
-  if (s->kind == SPRITE_KIND_SWF || s->kind == SPRITE_KIND_SVG) {
-    g_Console->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, index);
-    return Step::kStop;
-  }
-  if (s->kind == SPRITE_KIND_SKELETON) {
-    g_Console->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", prefix, index);
-    return Step::kStop;
-  }
-  ForEachFrameTexture(*s, Flush);
-  if (result != nullptr) Result_SetReal(*result, 0);
-  return Step::kNext;
+  return ForBitmapSprite(prefix, index, result, [](const CSprite& s) { ForEachFrameTexture(s, Flush); });
 }
 
 BUILTIN(F_SpritePrefetch) {
   Result_SetReal(result, -1);
-  PrefetchSprite("sprite_prefetch", CheckedSprite(args), &result);
+  PrefetchSprite("sprite_prefetch", SpriteArg_Checked(args), &result);
 }
 
 BUILTIN(F_SpriteFlush) {
   Result_SetReal(result, -1);
-  const int32_t index = CheckedSprite(args);
+  const int32_t index = SpriteArg_Checked(args);
   // Queued triangles must not refer to a texture about to be released.
   if (Sprite_Exists(index)) Graphics::Flush();
   FlushSprite("sprite_flush", index, &result);
@@ -129,7 +111,7 @@ void ForEachOfArray(RValue& result, const RValue* args, const char* prefix, bool
   }
   if (flush) Graphics::Flush();
   for (int32_t i = 0; i < array->length; ++i) {
-    if (step(prefix, CheckedSprite(&array->items[i]), nullptr) == Step::kStop) return;
+    if (step(prefix, SpriteArg_Checked(&array->items[i]), nullptr) == Step::kStop) return;
   }
   Result_SetReal(result, 0);
 }
