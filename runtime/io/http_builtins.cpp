@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +16,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/http.h"
 #include "runtime/platform/mutex.h"
+#include "runtime/platform/replace_file.h"
 #include "runtime/run/event.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/string_helpers.h"
@@ -57,12 +57,8 @@ int32_t ProcessTextResult(HTTP_REQ_CONTEXT* entry, void*, int32_t* mapIndex) {
 int32_t ProcessFileResult(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
   const auto* request = static_cast<const HttpRequestContext*>(entry);
   auto* path = static_cast<std::string*>(userData);
-  bool written = false;
-  if (FILE* file = std::fopen(path->c_str(), "wb")) {
-    const size_t n = size_t(request->received);
-    written = std::fwrite(request->data.data(), 1, n, file) == n;
-    written = std::fclose(file) == 0 && written;
-  }
+  // As every save: a failed write keeps the old file and leaves no part of the new.
+  const bool written = File_ReplaceWhole(path->c_str(), request->data.data(), size_t(request->received));
   const int32_t map = NewResultMap(request);
   DsMap_AddString(map, "result", path->c_str());
   DsMap_AddReal(map, "status", written ? 0 : -1);
