@@ -185,7 +185,10 @@ char* GamepadMapping_ToString(const GamepadMapping* mapping) {
     }
     out += e.type == kEntryAxis ? 'a' : e.type == kEntryButton ? 'b' : 'h';
     out += std::to_string(e.index);
-    if (e.type == kEntryHat) out += "." + std::to_string(e.hatMask);
+    if (e.type == kEntryHat) {
+      out += '.';
+      out += std::to_string(e.hatMask);
+    }
     if (e.type == kEntryAxis && (e.modifiers & kModInverted)) out += '~';
     out += ',';
   }
