@@ -134,6 +134,16 @@ void Platform_ResetCacheDirectory() {
   s_cacheDirectory[0] = '\0';
 }
 
+namespace {
+
+// A process that ends through exit() (a game file that cannot be read, say) skips
+// the shutdown walk; its directory goes too. After a shutdown nothing is left to do.
+void RemoveTempDirectoryAtExit() {
+  if (s_tempDirectoryMade) RemoveTree(s_tempDirectory);
+}
+
+}  // namespace
+
 void Platform_CreateTempDirectory() {
   const char* project = Platform_ProjectDirectoryName();
   std::snprintf(s_tempDirectory, sizeof s_tempDirectory, "/tmp/%s.XXXXXX",
@@ -145,6 +155,8 @@ void Platform_CreateTempDirectory() {
   }
   std::strncat(s_tempDirectory, "/", sizeof s_tempDirectory - std::strlen(s_tempDirectory) - 1);
   s_tempDirectoryMade = true;
+  static const bool s_removedAtExit = std::atexit(&RemoveTempDirectoryAtExit) == 0;
+  (void)s_removedAtExit;
   LoadSave_AddAllowedPath(kAllowedPathsRead, s_tempDirectory, true);
   LoadSave_AddAllowedPath(kAllowedPathsWrite, s_tempDirectory, true);
 }

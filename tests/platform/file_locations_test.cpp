@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -362,6 +364,36 @@ TEST_F(FileLocations, CreateDirectoryMakesEveryParent) {
   Put(root_ + "/file", "x");
   EXPECT_FALSE(File_CreateDirectory((root_ + "/file/sub").c_str()));
   EXPECT_FALSE(File_IsDirectory((root_ + "/file").c_str()));
+}
+
+// A runner that ends through exit() (a game file it cannot read) skips the
+// shutdown walk: its temporary directory must not stay behind in /tmp.
+TEST_F(FileLocations, TemporaryDirectoryGoesWhenTheProcessExitsWithoutShutdown) {
+  g_GameHeader.projectName = "OrvTempExit";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    Platform_CreateTempDirectory();
+    const char* temp = Platform_GetTempDirectory();
+    const std::string dir = temp != nullptr ? temp : "";
+    Put(dir + "left.txt", "x");
+    if (::write(fds[1], dir.c_str(), dir.size()) != ssize_t(dir.size())) ::_exit(2);
+    ::close(fds[1]);
+    std::exit(1);
+  }
+  ::close(fds[1]);
+  char buffer[512] = {};
+  const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_GT(n, 0);
+  const std::string dir(buffer, size_t(n));
+  EXPECT_EQ(dir.rfind("/tmp/OrvTempExit.", 0), 0u) << dir;
+  EXPECT_FALSE(fs::exists(dir)) << dir;
 }
 
 TEST_F(FileLocations, TemporaryDirectoryIsMadeGrantedAndRemovedWithItsContents) {
