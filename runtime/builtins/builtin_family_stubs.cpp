@@ -10,6 +10,9 @@
 #include "runtime/builtins/matrix_builtins.h"
 #include "runtime/builtins/sprite_draw_builtins.h"
 #include "runtime/builtins/text_builtins.h"
+#include "runtime/gfx/builtins/screen_builtins.h"
+#include "runtime/gfx/builtins/shape_builtins.h"
+#include "runtime/gfx/builtins/surface_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/script/execution_helpers.h"
@@ -49,9 +52,15 @@ void Math_RegisterBuiltins() { Function_Math_Init(); }
 void Graphics_RegisterBuiltins() {
   const BuiltinGroup groups[] = {
       Colour_Builtins(),
+      Shape_Builtins(),
+      Primitive_Builtins(),
       Text_DrawBuiltins(),
       Sprite_DrawBuiltins(),
+      Surface_Builtins(),
+      Surface_DrawBuiltins(),
+      Surface_PixelBuiltins(),
       Display_Builtins(),
+      Screen_Builtins(),
       BuiltinGroup_Stubs(kStubNamesGraphics),
   };
   Builtin_RegisterFamily("Graphics", groups);

@@ -15,15 +15,9 @@ const char* const kStubNamesMath[] = {
 // After the text rows.
 const char* const kStubNamesGraphics[] = {
     "texture_global_scale", "texture_get_uvs",
-    "draw_clock", "draw_line_color",
-    "surface_save_part", "draw_path",
-    "draw_point_colour", "draw_line_colour", "draw_line_width_colour", "draw_rectangle_colour",
-    "draw_roundrect_colour", "draw_roundrect_colour_ext", "draw_triangle_colour", "draw_circle_colour",
-    "draw_ellipse_colour", "draw_vertex_colour", "draw_vertex_texture_colour", "draw_getpixel",
-    "draw_getpixel_ext", "surface_resize", "surface_set_target", "surface_set_target_ext",
-    "surface_depth_disable", "surface_save", "surface_getpixel_ext", "surface_copy", "surface_copy_part",
+    "draw_clock",
     "draw_skeleton", "draw_skeleton_instance", "draw_skeleton_collision",
-    "draw_surface_stretched", nullptr,
+    nullptr,
 };
 
 // The resource family, group by group: what its registrar places between the

@@ -129,6 +129,17 @@ void GR_Draw_Line_Colour(uint32_t c1, uint32_t c2, float x1, float y1, float x2,
   v[1] = Pc(X(x2), Y(y2), WithAlpha(c2));
 }
 
+void GR_Draw_LineStrip(const float* points, int32_t count) {
+  // Batches share their end point so the strip stays joined.
+  constexpr int32_t kChunk = 1024;
+  const uint32_t c = GR_Draw_GetColour();
+  for (int32_t start = 0; start + 1 < count; start += kChunk - 1) {
+    const int32_t n = std::min(kChunk, count - start);
+    VertexPC* v = PC(kPrimLineStrip, n);
+    for (int32_t k = 0; k < n; ++k) v[k] = Pc(points[2 * (start + k)], points[2 * (start + k) + 1], c);
+  }
+}
+
 void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float width) {
   WideLine(GR_Draw_GetColour(), GR_Draw_GetColour(), x1, y1, x2, y2, width);
 }

@@ -37,6 +37,9 @@ void GR_Draw_RoundRect_Colour(uint32_t centre, uint32_t edge, bool outline, floa
                               float cornerWidth, float cornerHeight);
 void GR_Draw_RoundRectGradient(uint32_t centre, uint32_t edge, bool outline, float x1, float y1, float x2, float y2,
                                float cornerWidth, float cornerHeight);
+// A line strip through `count` points (x, y pairs) in the packed draw colour, at
+// the points as given (no drawing offsets). Long strips go in several batches.
+void GR_Draw_LineStrip(const float* points, int32_t count);
 void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size);
 void GR_Draw_Button(float x1, float y1, float x2, float y2, bool up);
 // direction: 1 keeps the right edge, 2 the top, 3 the bottom, else the left.

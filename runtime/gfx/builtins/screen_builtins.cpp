@@ -1,0 +1,90 @@
+#include "runtime/gfx/builtins/screen_builtins.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/builtins/builtin_support.h"
+#include "runtime/gfx/builtins/pixel_value.h"
+#include "runtime/gfx/draw_helpers.h"
+#include "runtime/gfx/pixel_transfer.h"
+#include "runtime/gfx/surface.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/views.h"
+#include "runtime/platform/window.h"
+#include "runtime/run/room_stub.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_error.h"
+
+#define BUILTIN(name)                                                                           \
+  void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
+            [[maybe_unused]] RValue* args)
+
+namespace {
+
+// A screenshot is opaque whatever the back buffer's alpha says.
+void SaveRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, const char* who) {
+  int32_t format = 0;
+  uint8_t* pixels = Graphics::ReadScreenPixels(x, y, w, h, &format);
+  if (pixels == nullptr) return;
+  if (format == kSurfaceRGBA8) {
+    const size_t count = size_t(w) * size_t(h);
+    for (size_t i = 0; i < count; ++i) pixels[i * 4 + 3] = 0xFF;
+    write_png_file(name, pixels, w, h, -1);
+  } else {
+    Code_Error("%s() trying to save screen from surface with unsupported format %s", who,
+               GR_Surface_FormatName(format));
+  }
+  MemoryManager::Free(pixels);
+}
+
+BUILTIN(F_ScreenSave) {
+  const char* name = QkGetString(args, 0);
+  int32_t left, top, right, bottom;
+  Window_GetLetterbox(&left, &top, &right, &bottom);
+  SaveRect(name, left, top, right - left, bottom - top, "screen_save");
+}
+
+BUILTIN(F_ScreenSavePart) {
+  const char* name = QkGetString(args, 0);
+  int64_t x = QkGetInt32(args, 1), y = QkGetInt32(args, 2), w = QkGetInt32(args, 3), h = QkGetInt32(args, 4);
+  if (x < 0) w += x, x = 0;
+  if (y < 0) h += y, y = 0;
+  w = std::min<int64_t>(w, Window_GetWidth() - x);
+  h = std::min<int64_t>(h, Window_GetHeight() - y);
+  if (w <= 0 || h <= 0) return;
+  SaveRect(name, int32_t(x), int32_t(y), int32_t(w), int32_t(h), "screen_save_part");
+}
+
+// The back-buffer pixel under a room position, as a real with alpha (or an array
+// for float targets); real 0 outside the window or when nothing could be read.
+void GetPixel(RValue& result, const RValue* args) {
+  Result_SetReal(result, 0);
+  int32_t x, y;
+  Window_RoomToView(g_RoomViewCurrent, &x, &y, QkGetReal(args, 0), QkGetReal(args, 1));
+  if (x < 0 || y < 0 || x >= Window_GetWidth() || y >= Window_GetHeight()) return;
+  int32_t format = 0;
+  uint8_t* pixel = Graphics::ReadScreenPixels(x, y, 1, 1, &format);
+  if (pixel == nullptr) return;
+  RValue_FromPixel(&result, pixel, format);
+  MemoryManager::Free(pixel);
+  if (RValue_Kind(&result) == VALUE_REAL) Result_SetReal(result, double(static_cast<uint32_t>(result.real)));
+}
+
+BUILTIN(F_DrawGetPixelExt) { GetPixel(result, args); }
+
+BUILTIN(F_DrawGetPixel) {
+  GetPixel(result, args);
+  Pixel_DropAlpha(&result);
+}
+
+const BuiltinRow kRows[] = {
+    {"screen_save", F_ScreenSave, 1},
+    {"screen_save_part", F_ScreenSavePart, 5},
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+};
+
+}  // namespace
+
+BuiltinGroup Screen_Builtins() { return BuiltinGroup_Of(kRows); }

@@ -1,0 +1,124 @@
+// Surface pixels: saving a surface (or part of it) as a PNG file or into a
+// buffer, reading one pixel in the surface's own format, and copying between
+// surfaces.
+#include <algorithm>
+
+#include "runtime/builtins/builtin_support.h"
+#include "runtime/data/buffer_table.h"
+#include "runtime/gfx/builtins/pixel_value.h"
+#include "runtime/gfx/builtins/surface_builtins.h"
+#include "runtime/gfx/draw_helpers.h"
+#include "runtime/gfx/pixel_transfer.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/surface.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_error.h"
+
+#define BUILTIN(name)                                                                           \
+  void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
+            [[maybe_unused]] RValue* args)
+
+namespace {
+
+constexpr int32_t kBufferRefTag = 0x08000001;
+
+// surface_save and surface_save_part: the rectangle, clipped to the surface (the
+// part outside it holds no pixels), written as an 8-bit RGBA PNG.
+void Save(const RValue* args, bool part, const char* who) {
+  const int32_t id = Surface_Arg(args, 0);
+  const char* name = nullptr;
+  int32_t buffer = -1;
+  if (RValue_Kind(&args[1]) == VALUE_STRING) {
+    name = QkGetString(args, 1);
+  } else {
+    buffer = QkGetRef(args, 1, kBufferRefTag, Buffer_Capacity(), nullptr, false, false);
+    if (Buffer_Get(buffer) == nullptr) return;
+  }
+  int32_t x = 0, y = 0, w = GR_Surface_GetWidth(id), h = GR_Surface_GetHeight(id);
+  if (part) {
+    x = QkGetInt32(args, 2), y = QkGetInt32(args, 3), w = QkGetInt32(args, 4), h = QkGetInt32(args, 5);
+  }
+  if (!GR_Surface_Exists(id)) {
+    Code_Error("Trying to use non-existing surface.");
+    return;
+  }
+  Texture* t = GR_Surface_GetDeviceTexture(id);
+  const int32_t format = t != nullptr ? t->format : 0;
+  if (format != kSurfaceRGBA8) {
+    Code_Error("%s: surface format is %s but must be %s", who, GR_Surface_FormatName(format), "surface_rgba8unorm");
+    return;
+  }
+  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t(x) + w, GR_Surface_GetWidth(id));
+  const int64_t y1 = std::min<int64_t>(int64_t(y) + h, GR_Surface_GetHeight(id));
+  if (x1 <= x0 || y1 <= y0) return;
+  const auto cw = int32_t(x1 - x0), ch = int32_t(y1 - y0);
+  uint8_t* pixels = Graphics::ReadSurfacePixels(t, int32_t(x0), int32_t(y0), cw, ch);
+  if (pixels == nullptr) return;
+  write_png_file(name, pixels, cw, ch, buffer);
+  MemoryManager::Free(pixels);
+}
+
+BUILTIN(F_SurfaceSave) { Save(args, false, "F_SurfaceSave"); }
+BUILTIN(F_SurfaceSavePart) { Save(args, true, "F_SurfaceSavePart"); }
+
+// The pixel in the surface's format; real 0 outside the surface or when nothing
+// could be read.
+void GetPixelExt(RValue& result, const RValue* args) {
+  Result_SetReal(result, 0);
+  int32_t id;
+  if (!Surface_ArgExisting(args, 0, &id)) return;
+  const int32_t x = QkGetInt32(args, 1), y = QkGetInt32(args, 2);
+  Texture* t = GR_Surface_GetDeviceTexture(id);
+  if (t == nullptr) return;
+  if (Pixel_BytesOf(t->format) == 0) {
+    Code_Error("F_SurfaceGetPixelExt trying to get pixel from surface with unsupported format %s",
+               GR_Surface_FormatName(t->format));
+    return;
+  }
+  if (x < 0 || y < 0 || x >= GR_Surface_GetWidth(id) || y >= GR_Surface_GetHeight(id)) return;
+  uint8_t* pixel = Graphics::ReadSurfacePixels(t, x, y, 1, 1);
+  if (pixel == nullptr) return;
+  RValue_FromPixel(&result, pixel, t->format);
+  MemoryManager::Free(pixel);
+}
+
+BUILTIN(F_SurfaceGetPixelExt) { GetPixelExt(result, args); }
+
+BUILTIN(F_SurfaceGetPixel) {
+  GetPixelExt(result, args);
+  Pixel_DropAlpha(&result);
+}
+
+// Every pixel of the source rectangle, alpha included, replaces the destination's.
+void Copy(const RValue* args, bool part) {
+  int32_t dest, src;
+  if (!Surface_ArgExisting(args, 0, &dest) || !Surface_ArgExisting(args, 3, &src)) return;
+  const int32_t x = QkGetInt32(args, 1), y = QkGetInt32(args, 2);
+  int32_t sx = 0, sy = 0, w = GR_Surface_GetWidth(src), h = GR_Surface_GetHeight(src);
+  if (part) sx = QkGetInt32(args, 4), sy = QkGetInt32(args, 5), w = QkGetInt32(args, 6), h = QkGetInt32(args, 7);
+  g_States.SaveStates();
+  g_States.SetRenderState(kRS_BlendEnable, 0);
+  g_States.SetRenderState(kRS_ZTestEnable, 0);
+  Graphics::CopyTextureToTarget(GR_Surface_GetDeviceTexture(dest), x, y, GR_Surface_GetDeviceTexture(src), sx, sy, w,
+                                h);
+  g_States.RestoreStates(false);
+}
+
+BUILTIN(F_SurfaceCopy) { Copy(args, false); }
+BUILTIN(F_SurfaceCopyPart) { Copy(args, true); }
+
+const BuiltinRow kRows[] = {
+    {"surface_save", F_SurfaceSave, 2},
+    {"surface_save_part", F_SurfaceSavePart, 6},
+    {"surface_getpixel", F_SurfaceGetPixel, 3},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+    {"surface_copy", F_SurfaceCopy, 4},
+    {"surface_copy_part", F_SurfaceCopyPart, 8},
+};
+
+}  // namespace
+
+BuiltinGroup Surface_PixelBuiltins() { return BuiltinGroup_Of(kRows); }
