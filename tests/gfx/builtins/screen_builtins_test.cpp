@@ -1,0 +1,100 @@
+// Screenshots and back-buffer pixel reads through the builtins on the live
+// device: the saved rectangle is clipped to the window, every saved pixel is
+// opaque, and pixel reads give the colour with or without its alpha.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "builtins/builtin_test_support.h"
+#include "gfx/gfx_test_support.h"
+#include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/png_decode.h"
+#include "runtime/platform/loadsave_save.h"
+
+using namespace builtin_test;
+
+namespace {
+
+struct Png {
+  int32_t width = -1, height = -1;
+  std::vector<uint8_t> rgba;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
+};
+
+class ScreenBuiltinsTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    if (IsSkipped()) return;
+    SetUpBuiltins();
+    char pattern[] = "/tmp/orv_screen_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    m_oldSave = LoadSave_GetSaveArea();
+    LoadSave_SetSaveArea((m_dir + "/").c_str());
+    // A transparent black screen with an opaque red square at (10, 10)-(30, 30).
+    Call("draw_clear_alpha", {Real(0), Real(0)});
+    GR_Draw_SetColour(0x0000FF);
+    Call("draw_rectangle", {Real(10), Real(10), Real(30), Real(30), Real(0)});
+  }
+  void TearDown() override {
+    if (!m_dir.empty()) {
+      LoadSave_SetSaveArea(m_oldSave.c_str());
+      std::filesystem::remove_all(m_dir);
+    }
+    GR_Draw_SetColour(0xFFFFFF);
+    GLTest::TearDown();
+  }
+  Png Read(const char* name) {
+    Png out;
+    std::ifstream in(m_dir + "/" + name, std::ios::binary);
+    if (!in) return out;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint8_t* pixels = PNG_Decode(bytes.data(), bytes.size(), &out.width, &out.height, 0);
+    if (pixels == nullptr) return out;
+    out.rgba.assign(pixels, pixels + size_t(out.width) * size_t(out.height) * 4);
+    PNG_FreePixels(pixels);
+    return out;
+  }
+  std::string m_dir, m_oldSave;
+};
+
+TEST_F(ScreenBuiltinsTest, GetPixelWithAndWithoutAlpha) {
+  EXPECT_EQ(Call("draw_getpixel", {Real(20), Real(20)})->real, 255);
+  EXPECT_EQ(Call("draw_getpixel_ext", {Real(20), Real(20)})->real, 4278190335.0);
+  EXPECT_EQ(Call("draw_getpixel", {Real(50), Real(50)})->real, 0);
+  EXPECT_EQ(Call("draw_getpixel_ext", {Real(-5), Real(20)})->real, 0);  // outside the window
+}
+
+TEST_F(ScreenBuiltinsTest, SavedScreensAreOpaqueAndClippedToTheWindow) {
+  Call("screen_save", {Str("whole.png")});
+  const Png whole = Read("whole.png");
+  ASSERT_EQ(whole.width, gfxtest::kWidth);
+  ASSERT_EQ(whole.height, gfxtest::kHeight);
+  EXPECT_EQ(whole.At(20, 20), 0xFF0000FFu);
+  EXPECT_EQ(whole.At(100, 100), 0xFF000000u);  // cleared with alpha 0, saved opaque
+
+  // A negative x takes its columns off the width.
+  Call("screen_save_part", {Str("part.png"), Real(-10), Real(5), Real(100), Real(20)});
+  const Png part = Read("part.png");
+  ASSERT_EQ(part.width, 90);
+  ASSERT_EQ(part.height, 20);
+  EXPECT_EQ(part.At(20, 15), 0xFF0000FFu);
+  EXPECT_EQ(part.At(5, 2), 0xFF000000u);
+
+  // Cut at the window's right edge; nothing at all beyond it.
+  Call("screen_save_part", {Str("edge.png"), Real(gfxtest::kWidth - 8), Real(0), Real(100), Real(4)});
+  EXPECT_EQ(Read("edge.png").width, 8);
+  Call("screen_save_part", {Str("none.png"), Real(gfxtest::kWidth + 5), Real(0), Real(10), Real(10)});
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/none.png"));
+}
+
+}  // namespace

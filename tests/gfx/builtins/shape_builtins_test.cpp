@@ -1,0 +1,213 @@
+// Shape and primitive builtins drawn on the live device and read back: each
+// shape kind fills (or only outlines) where it should, the outline arguments
+// follow their own truth rules, health bars take their colour from the amount,
+// and user primitives draw only whole primitives and refuse addresses made up
+// by a script. Probes sit away from edges, so llvmpipe's rasterisation rules do
+// not decide them; outline probes look at a small neighbourhood.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "builtins/builtin_test_support.h"
+#include "gfx/gfx_test_support.h"
+#include "runtime/gfx/draw_state.h"
+#include "runtime/world/path.h"
+
+using namespace builtin_test;
+using gfxtest::Channel;
+using gfxtest::Pixel;
+
+namespace {
+
+constexpr double kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+
+struct Probe {
+  int x, y;
+  int r, g, b;
+};
+
+class ShapeBuiltinsTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    if (IsSkipped()) return;
+    SetUpBuiltins();
+    GR_Draw_InitCircleTable();  // the device's start-up duty makes it
+    GR_Draw_SetColour(0x0000FF);
+    GR_Draw_SetAlpha(1);
+  }
+  void TearDown() override {
+    GR_Draw_SetColour(0xFFFFFF);
+    Call("draw_set_circle_precision", {Real(24)});
+    GLTest::TearDown();
+  }
+  static void Draw(const char* name, const std::vector<double>& values) {
+    std::vector<RValue> args;
+    for (double v : values) args.push_back(Real(v));
+    Call(name, std::move(args));
+  }
+  static bool Near(const Probe& p, int tolerance) {
+    const uint32_t px = Pixel(p.x, p.y);
+    return std::abs(Channel(px, 0) - p.r) <= tolerance && std::abs(Channel(px, 1) - p.g) <= tolerance &&
+           std::abs(Channel(px, 2) - p.b) <= tolerance;
+  }
+  static std::string Show(int x, int y) {
+    const uint32_t px = Pixel(x, y);
+    return std::to_string(Channel(px, 0)) + "," + std::to_string(Channel(px, 1)) + "," +
+           std::to_string(Channel(px, 2));
+  }
+  // Any pixel within one of (x, y) is red: where a one-pixel line lands.
+  static bool RedAround(int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (Channel(Pixel(x + dx, y + dy), 0) > 200) return true;
+    return false;
+  }
+};
+
+TEST_F(ShapeBuiltinsTest, EachShapeCoversItsArea) {
+  const struct {
+    const char* name;
+    std::vector<double> args;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"draw_rectangle", {10, 10, 30, 30, 0}, {{20, 20, 255, 0, 0}, {34, 20, 0, 0, 0}}},
+      {"draw_rectangle", {30, 30, 10, 10, 0}, {{20, 20, 255, 0, 0}}},  // corners in any order
+      {"draw_rectangle", {10, 10, 30, 30, 1}, {{20, 20, 0, 0, 0}}},
+      {"draw_circle", {50, 50, 10, 0}, {{50, 50, 255, 0, 0}, {57, 50, 255, 0, 0}, {50, 62, 0, 0, 0}}},
+      {"draw_circle", {50, 50, 10, 1}, {{50, 50, 0, 0, 0}}},
+      {"draw_ellipse", {10, 60, 50, 80, 0}, {{30, 70, 255, 0, 0}, {11, 61, 0, 0, 0}, {48, 70, 255, 0, 0}}},
+      {"draw_triangle", {100, 10, 140, 10, 100, 50, 0}, {{105, 15, 255, 0, 0}, {135, 45, 0, 0, 0}}},
+      // Outline flags of draw_triangle and draw_roundrect_ext count from above 0.
+      {"draw_triangle", {100, 10, 140, 10, 100, 50, 0.3}, {{108, 18, 0, 0, 0}}},
+      {"draw_roundrect", {150, 10, 190, 50, 0}, {{170, 30, 255, 0, 0}, {150, 10, 0, 0, 0}, {170, 12, 255, 0, 0}}},
+      {"draw_roundrect", {150, 10, 190, 50, 0.3}, {{170, 30, 255, 0, 0}}},  // 0.3 is false for a bool
+      {"draw_roundrect_ext", {150, 10, 190, 50, 4, 4, 0.3}, {{170, 30, 0, 0, 0}}},
+      {"draw_roundrect_ext", {150, 10, 190, 50, 30, 30, 0}, {{153, 13, 0, 0, 0}, {170, 30, 255, 0, 0}}},
+      {"draw_line_width", {200, 20, 260, 20, 6}, {{230, 21, 255, 0, 0}, {230, 26, 0, 0, 0}}},
+      {"draw_line_width", {200, 20, 200, 20, 6}, {{200, 20, 0, 0, 0}}},
+      {"draw_rectangle_colour", {10, 100, 50, 140, kRed, kGreen, kBlue, 0xFFFFFF, 0},
+       {{10, 100, 255, 0, 0}, {49, 100, 0, 255, 0}, {49, 139, 0, 0, 255}, {10, 139, 255, 255, 255}}},
+      {"draw_triangle_colour", {60, 100, 100, 100, 60, 140, kGreen, kGreen, kGreen, 0}, {{65, 105, 0, 255, 0}}},
+      {"draw_circle_colour", {150, 120, 15, kGreen, kBlue, 0}, {{150, 120, 0, 255, 0}}},
+      {"draw_ellipse_colour", {200, 100, 240, 140, kGreen, kGreen, 0}, {{220, 120, 0, 255, 0}}},
+      {"draw_roundrect_colour", {250, 100, 300, 140, kGreen, kGreen, 0}, {{275, 120, 0, 255, 0}}},
+      {"draw_roundrect_colour_ext", {250, 100, 300, 140, 40, 30, kGreen, kGreen, 0}, {{252, 102, 0, 0, 0}}},
+      {"draw_line_width_colour", {200, 200, 260, 200, 6, kGreen, kGreen}, {{230, 200, 0, 255, 0}}},
+      // The head is as long as the line when the size is larger: nothing behind the start.
+      {"draw_arrow", {20, 200, 60, 200, 100}, {{30, 200, 255, 0, 0}, {15, 200, 0, 0, 0}}},
+      {"draw_button", {100, 160, 140, 200, 1}, {{101, 162, 255, 255, 255}, {138, 198, 128, 128, 128},
+                                                 {120, 180, 255, 0, 0}}},
+      {"draw_button", {100, 160, 140, 200, 0}, {{101, 162, 128, 128, 128}, {138, 198, 255, 255, 255}}},
+  };
+  for (const auto& c : cases) {
+    gfxtest::ResetDeviceForTest();
+    GR_Draw_SetColour(0x0000FF);
+    Draw(c.name, c.args);
+    for (const Probe& p : c.probes) {
+      // Colour gradients are sampled at pixel centres, a little inside the corners.
+      EXPECT_TRUE(Near(p, 12)) << c.name << " (" << c.args.back() << ") at " << p.x << "," << p.y << " is "
+                              << Show(p.x, p.y);
+    }
+  }
+}
+
+TEST_F(ShapeBuiltinsTest, OneLinePrimitivesLandWhereAsked) {
+  Draw("draw_line", {200, 60, 260, 60});
+  Draw("draw_point", {300, 200});
+  Draw("draw_line_colour", {200, 80, 260, 80, kRed, kRed});
+  Draw("draw_point_colour", {280, 200, kRed});
+  Draw("draw_rectangle", {10, 10, 30, 30, 1});
+  Draw("draw_circle", {100, 100, 20, 1});
+  EXPECT_TRUE(RedAround(230, 60));
+  EXPECT_TRUE(RedAround(300, 200));
+  EXPECT_TRUE(RedAround(230, 80));
+  EXPECT_TRUE(RedAround(280, 200));
+  EXPECT_TRUE(RedAround(10, 20));
+  EXPECT_TRUE(RedAround(120, 100));
+  EXPECT_FALSE(RedAround(230, 70));
+}
+
+TEST_F(ShapeBuiltinsTest, HealthbarColourFollowsTheAmount) {
+  const struct {
+    double amount, direction, showBack;
+    Probe probe;
+  } cases[] = {
+      {0, 0, 0, {30, 105, 0, 0, 0}},             // nothing at all
+      {50, 0, 0, {30, 105, 128, 0, 128}},        // exactly the middle colour
+      {50, 0, 0, {90, 105, 0, 0, 0}},            // the bar ends half way
+      {150, 0, 0, {105, 105, 0, 0, 255}},        // full, in the maximum colour
+      {25, 1, 0, {100, 105, 191, 0, 64}},        // from the right
+      {25, 1, 1, {30, 105, 0, 255, 0}},          // the back shows on the rest
+  };
+  for (const auto& c : cases) {
+    gfxtest::ResetDeviceForTest();
+    Draw("draw_healthbar", {10, 100, 110, 110, c.amount, kGreen, kRed, kBlue, c.direction, c.showBack, 0});
+    EXPECT_TRUE(Near(c.probe, 3)) << c.amount << " at " << c.probe.x << " is " << Show(c.probe.x, c.probe.y);
+  }
+}
+
+TEST_F(ShapeBuiltinsTest, CirclePrecisionIsAMultipleOfFour) {
+  const int cases[][2] = {{2, 4}, {30, 28}, {63, 60}, {64, 64}, {100, 64}};
+  for (const auto& c : cases) {
+    Draw("draw_set_circle_precision", {double(c[0])});
+    EXPECT_EQ(Call("draw_get_circle_precision")->real, c[1]) << c[0];
+  }
+}
+
+TEST_F(ShapeBuiltinsTest, PathsDrawFromTheirStartOrWhereTheyAre) {
+  const int32_t index = Path_Add();
+  CPath* path = Path_Get(index);
+  path->SetClosed(false);
+  path->AddPoint(0, 0, 100);
+  path->AddPoint(80, 0, 100);
+  Draw("draw_path", {double(index), 100, 150, 0});
+  EXPECT_TRUE(RedAround(140, 150));
+  gfxtest::ResetDeviceForTest();
+  Draw("draw_path", {double(index), 100, 150, 1});
+  EXPECT_FALSE(RedAround(140, 150));
+  EXPECT_TRUE(RedAround(40, 0 + 1));
+  Path_Delete(index);
+  EXPECT_EQ(ErrorOf("draw_path", {Real(index), Real(0), Real(0), Real(0)}), "Trying to drawn non-existing path.");
+}
+
+TEST_F(ShapeBuiltinsTest, PrimitivesDrawOnlyWholeOnes) {
+  const struct {
+    double kind;
+    int vertices;
+    bool drawn;
+  } cases[] = {
+      {4, 3, true}, {4, 2, false}, {5, 4, true}, {6, 3, true}, {3, 1, false}, {7, 3, false}, {0, 3, false},
+  };
+  const double corners[4][2] = {{150, 100}, {250, 100}, {150, 200}, {250, 200}};
+  for (const auto& c : cases) {
+    gfxtest::ResetDeviceForTest();
+    Draw("draw_primitive_begin", {c.kind});
+    for (int i = 0; i < c.vertices; ++i) Draw("draw_vertex", {corners[i][0], corners[i][1]});
+    Draw("draw_primitive_end", {});
+    EXPECT_EQ(Channel(Pixel(160, 110), 0) > 200, c.drawn) << c.kind << " with " << c.vertices;
+  }
+  // Vertex colours carry their own alpha.
+  gfxtest::ResetDeviceForTest();
+  Draw("draw_primitive_begin", {4});
+  for (int i = 0; i < 3; ++i) Draw("draw_vertex_colour", {corners[i][0], corners[i][1], kGreen, 1});
+  Draw("draw_primitive_end", {});
+  EXPECT_GT(Channel(Pixel(160, 110), 1), 250);
+}
+
+TEST_F(ShapeBuiltinsTest, PrimitiveTextureMustBeAKnownTexture) {
+  // A number is never taken as the address of a texture-page entry.
+  for (double bad : {100000.0, 16385.0, -5.0}) {
+    EXPECT_EQ(ErrorOf("draw_primitive_begin_texture", {Real(4), Real(bad)}), "Illegal texture supplied.") << bad;
+  }
+  EXPECT_EQ(ErrorOf("draw_primitive_begin_texture", {Real(4), Real(-1)}), "");
+  Draw("draw_vertex_texture", {150, 100, 0, 0});
+  Draw("draw_vertex_texture", {250, 100, 1, 0});
+  Draw("draw_vertex_texture", {150, 200, 0, 1});
+  Draw("draw_primitive_end", {});
+  EXPECT_GT(Channel(Pixel(160, 110), 0), 250);
+}
+
+}  // namespace
