@@ -18,6 +18,8 @@
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_groups.h"
+#include "runtime/gfx/vertex_buffer.h"
+#include "runtime/gfx/vertex_format.h"
 #include "runtime/input/input_lifecycle.h"
 #include "runtime/io/extension_main.h"
 #include "runtime/io/file_handles.h"
@@ -240,6 +242,7 @@ void ShutdownDevice() {
   // The shader records go while their programs can still be deselected.
   Shader_FreeTable();
   VertexFormat_FreeAll();
+  VertexBuffer_FreeAllDeviceBuffers();
   Graphics_Shutdown();
 }
 const AreaChunk kDeviceChunks[] = {

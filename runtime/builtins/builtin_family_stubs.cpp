@@ -13,6 +13,7 @@
 #include "runtime/gfx/builtins/screen_builtins.h"
 #include "runtime/gfx/builtins/shape_builtins.h"
 #include "runtime/gfx/builtins/surface_builtins.h"
+#include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/script/execution_helpers.h"
@@ -83,14 +84,21 @@ void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
 void Sound_RegisterBuiltins() { Sound_RegisterFunctions(); }
 void Physics_RegisterBuiltins() { AddAll(kStubNamesPhysics); }
 
-void VertexBuffer_RegisterBuiltins() { AddAll(kStubNamesVertexBuffer); }
+void VertexBuffer_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {VertexBuffer_Builtins(), VertexWriter_Builtins(), VertexBuffer_SubmitBuiltins(),
+                                 VertexWriter_AliasBuiltins(), VertexTransfer_Builtins()};
+  Builtin_RegisterFamily("VertexBuffer", groups);
+}
 
 void Network_RegisterBuiltins() {
   if (g_pSocketMutex == nullptr) g_pSocketMutex = new Mutex("SocketMutex");
   AddAll(kStubNamesNetwork);
 }
 
-void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
+void VertexFormat_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {VertexFormat_Builtins()};
+  Builtin_RegisterFamily("VertexFormat", groups);
+}
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }
 void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
 

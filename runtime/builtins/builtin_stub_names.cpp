@@ -115,15 +115,6 @@ const char* const kStubNamesBuffer[] = {
     "buffer_read_s", "buffer_seek_start", "buffer_seek_end", "buffer_seek_relative", "buffer_text", nullptr,
 };
 
-const char* const kStubNamesVertexBuffer[] = {
-    "vertex_create_buffer", "vertex_create_buffer_ext", "vertex_delete_buffer", "vertex_begin", "vertex_end",
-    "vertex_position", "vertex_position_3d", "vertex_normal", "vertex_texcoord", "vertex_colour",
-    "vertex_argb", "vertex_float1", "vertex_ubyte4", "vertex_submit", "vertex_submit_ext", "vertex_freeze",
-    "vertex_get_number", "vertex_get_buffer_size", "vertex_buffer_exists", "vertex_color",
-    "vertex_create_buffer_from_buffer", "vertex_create_buffer_from_buffer_ext",
-    "vertex_update_buffer_from_buffer", "vertex_update_buffer_from_vertex", nullptr,
-};
-
 const char* const kStubNamesNetwork[] = {
     "network_send_packet", "network_create_socket", "network_create_socket_ext", "network_create_server",
     "network_create_server_raw", "network_connect", "network_connect_raw", "network_connect_async",
@@ -131,13 +122,6 @@ const char* const kStubNamesNetwork[] = {
     "network_send_broadcast", "network_destroy", "network_set_timeout", "network_set_config",
     "network_resolve",
     nullptr,
-};
-
-const char* const kStubNamesVertexFormat[] = {
-    "vertex_format_begin", "vertex_format_add_position", "vertex_format_add_position_3d",
-    "vertex_format_add_normal", "vertex_format_add_colour", "vertex_format_add_texcoord",
-    "vertex_format_add_custom", "vertex_format_end", "vertex_format_delete", "vertex_format_exists",
-    "vertex_format_get_info", nullptr,
 };
 
 const char* const kStubNamesLayer[] = {

@@ -9,7 +9,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/shader_manager.h"
-#include "runtime/gfx/vertex_format_stub.h"
+#include "runtime/gfx/vertex_format.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {

@@ -346,5 +346,3 @@ void Texture_FreeAll() {
   TextureChunks_Free();
 }
 void Surface_FreeAll() { GR_Surface_FreeAll(); }
-// Stub until vertex formats land: there are none to free.
-void VertexFormat_FreeAll() {}

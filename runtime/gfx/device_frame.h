@@ -49,4 +49,3 @@ bool GR_D3D_Running();
 void Graphics_Shutdown();
 void Texture_FreeAll();
 void Surface_FreeAll();
-void VertexFormat_FreeAll();

@@ -13,7 +13,7 @@
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
-#include "runtime/gfx/vertex_format_stub.h"
+#include "runtime/gfx/vertex_format.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 

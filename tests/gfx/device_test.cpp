@@ -16,7 +16,7 @@
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
-#include "runtime/gfx/vertex_format_stub.h"
+#include "runtime/gfx/vertex_format.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/display.h"
 #include "runtime/platform/matrix.h"
@@ -387,8 +387,8 @@ TEST_F(GLTest, SelectionPicksTheFamilyForLayoutAndStates) {
   VertexFormat format;
   format.handle = kVertexFormatHandleBit | 7;
   format.elementCount = 2;
-  format.elements[0] = {3, 1, 0};
-  format.elements[1] = {2, 4, 12};
+  format.elements[0] = {3, 1, 0, 1};
+  format.elements[1] = {2, 4, 12, 2};
   format.vertexSize = 20;
   VertexFormat_Register(&format);
   EXPECT_EQ(Graphics::SelectProgram(format.handle), nullptr);

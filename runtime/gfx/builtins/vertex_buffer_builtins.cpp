@@ -1,0 +1,220 @@
+// Vertex buffers as scripts handle them: create, delete, begin and end the
+// builder, submit (copied into the batch, or drawn from the device when
+// frozen), freeze, and the queries.
+#include "runtime/builtins/builtin_support.h"
+#include "runtime/gfx/builtins/vertex_builtins.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_table.h"
+#include "runtime/gfx/vertex_buffer.h"
+#include "runtime/gfx/vertex_format.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_error.h"
+
+#define BUILTIN(name)                                                                           \
+  void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
+            [[maybe_unused]] RValue* args)
+
+int32_t VertexBuffer_Arg(const RValue* args, int index) {
+  return QkGetRefValue(args, index, kVertexBufferRefTag, false);
+}
+
+namespace {
+
+constexpr uint32_t kDefaultCapacity = 32768;
+constexpr uint32_t kMinimumCapacity = 256;
+
+// The buffer of args[0] when it exists and is not frozen; null otherwise.
+VertexBuffer* Open(const RValue* args) {
+  VertexBuffer* vb = VertexBuffer_Get(VertexBuffer_Arg(args, 0));
+  return vb != nullptr && !vb->frozen ? vb : nullptr;
+}
+
+BUILTIN(F_VertexCreateBuffer) {
+  if (argc != 0) {
+    Code_Error("vertex_create_buffer: Illegal argument count");
+    Result_SetRef(result, kVertexBufferRefTag, -1);
+    return;
+  }
+  Result_SetRef(result, kVertexBufferRefTag, VertexBuffer_Create(kDefaultCapacity));
+}
+
+BUILTIN(F_VertexCreateBufferExt) {
+  const uint32_t size = QkGetUint32(args, 0);
+  Result_SetRef(result, kVertexBufferRefTag, VertexBuffer_Create(size < kMinimumCapacity ? kMinimumCapacity : size));
+}
+
+BUILTIN(F_VertexDeleteBuffer) {
+  Result_SetReal(result, -1);
+  if (argc != 1) {
+    Code_Error("vertex_delete_buffer: Illegal argument count");
+    return;
+  }
+  if (!VertexBuffer_Delete(VertexBuffer_Arg(args, 0))) Code_Error("vertex_delete_buffer: Invalid vertex buffer specified");
+}
+
+BUILTIN(F_VertexBegin) {
+  VertexBuffer* vb = Open(args);
+  if (vb == nullptr) {
+    Code_Error("Illegal vertex buffer specified");
+    return;
+  }
+  const int32_t handle = VertexFormat_Arg(args, 1);
+  const VertexFormat* format = VertexFormat_Find(handle);
+  if (format == nullptr) {
+    Code_Error("Illegal vertex format specified");
+    return;
+  }
+  vb->writtenMask = 0;
+  vb->activeFormat = handle;
+  vb->elementsPerVertex = format->elementCount;
+  vb->writeOffset = 0;
+  vb->vertexCount = 0;
+  vb->elementCounter = 0;
+}
+
+BUILTIN(F_VertexEnd) {
+  VertexBuffer* vb = Open(args);
+  if (vb == nullptr) {
+    Code_Error("Illegal vertex buffer specified.");
+    return;
+  }
+  if (vb->writtenMask != 0 || vb->elementCounter != 0) {
+    Code_Error("Must finish writing vertex before end.");
+    return;
+  }
+  vb->submitFormat = vb->activeFormat;
+  vb->activeFormat = -1;
+}
+
+// The texture a submit names: a texture-page entry (a pointer value), a texture
+// id, or -1 for none. False after the error for anything else: a number is
+// never taken as an address.
+bool SubmitTexture(const RValue* args, int index, const char* prefix, Texture** out) {
+  *out = nullptr;
+  if (RValue_Kind(&args[index]) == VALUE_PTR) {
+    const auto* entry = static_cast<const TPageEntry*>(args[index].ptr);
+    const TexturePage* page = entry != nullptr ? GR_Texture_Get(entry->texture, false, true, true, true) : nullptr;
+    if (page == nullptr) {
+      Code_Error("%s trying to use a texture that does not exist", prefix);
+      return false;
+    }
+    *out = page->texture;
+    return true;
+  }
+  const intptr_t id = QkGetPtrOrInt(args, index);
+  if (id == -1) return true;
+  const TexturePage* page =
+      id >= 0 && id < GR_Texture_Count() ? GR_Texture_Get(int32_t(id), false, true, true, true) : nullptr;
+  if (page == nullptr) {
+    Code_Error("%s trying to use a texture that does not exist", prefix);
+    return false;
+  }
+  *out = page->texture;
+  return true;
+}
+
+void Submit(RValue& result, int argc, const RValue* args, bool ext) {
+  const char* prefix = ext ? "vertex_submit_ext:" : "vertex_submit:";
+  Result_SetReal(result, -1);
+  if (argc != (ext ? 5 : 3)) {
+    Code_Error("%s Illegal argument count", prefix);
+    return;
+  }
+  VertexBuffer* vb = VertexBuffer_Get(VertexBuffer_Arg(args, 0));
+  if (vb == nullptr) {
+    Code_Error("%s Illegal vertex buffer specified.", prefix);
+    return;
+  }
+  if (vb->submitFormat == -1) {
+    Code_Error("%s Must finish with vertex_end() before submitting.", prefix);
+    return;
+  }
+  const int32_t type = QkGetInt32(args, 1);
+  if (type < 1 || type > (vb->frozen ? 5 : 6)) {
+    Code_Error("%s Primitive type error.", prefix);
+    return;
+  }
+  int32_t first = 0, number = -1;
+  if (ext) {
+    first = QkGetInt32(args, 3);
+    number = QkGetInt32(args, 4);
+    if (first < 0) {
+      Code_Error("vertex_submit_ext: offset cannot be a negative number!");
+      return;
+    }
+  }
+  Texture* texture;
+  if (!SubmitTexture(args, 2, ext ? "vertex_submit_ext:" : "vertex_submit:", &texture)) return;
+  if (!VertexBuffer_Submit(vb, type, texture, first, number)) Code_Error("vertex_submit: vertex format invalid");
+}
+
+BUILTIN(F_VertexSubmit) { Submit(result, argc, args, false); }
+BUILTIN(F_VertexSubmitExt) { Submit(result, argc, args, true); }
+
+BUILTIN(F_VertexFreeze) {
+  Result_SetReal(result, -1);
+  if (argc != 1) {
+    Code_Error("vertex_freeze: Illegal argument count");
+    return;
+  }
+  VertexBuffer* vb = Open(args);
+  if (vb == nullptr) {
+    Code_Error("vertex_freeze: Illegal vertex buffer specified.");
+    return;
+  }
+  if (vb->activeFormat != -1) {
+    Code_Error("vertex_freeze: must end the vertex builder first");
+    return;
+  }
+  Result_SetReal(result, VertexBuffer_Freeze(vb));
+}
+
+BUILTIN(F_VertexGetNumber) {
+  Result_SetReal(result, 0);
+  if (argc != 1) {
+    Code_Error("vertex_get_number: Illegal argument count");
+    return;
+  }
+  const VertexBuffer* vb = VertexBuffer_Get(VertexBuffer_Arg(args, 0));
+  if (vb == nullptr) {
+    Code_Error("vertex_get_number: specified vertex buffer doesn't exists");
+    return;
+  }
+  Result_SetReal(result, vb->vertexCount);
+}
+
+BUILTIN(F_VertexGetBufferSize) {
+  Result_SetReal(result, -1);
+  const VertexBuffer* vb = VertexBuffer_Get(VertexBuffer_Arg(args, 0));
+  if (vb == nullptr) {
+    Code_Error("Vertex Buffer index is out of range");
+    return;
+  }
+  Result_SetReal(result, vb->capacity);
+}
+
+BUILTIN(F_VertexBufferExists) {
+  Result_SetBool(result, VertexBuffer_Get(QkGetRefValue(args, 0, kVertexBufferRefTag, true)) != nullptr);
+}
+
+const BuiltinRow kRows[] = {
+    {"vertex_create_buffer", F_VertexCreateBuffer, 0},
+    {"vertex_create_buffer_ext", F_VertexCreateBufferExt, 1},
+    {"vertex_delete_buffer", F_VertexDeleteBuffer, 1},
+    {"vertex_begin", F_VertexBegin, 2},
+    {"vertex_end", F_VertexEnd, 1},
+};
+
+const BuiltinRow kSubmitRows[] = {
+    {"vertex_submit", F_VertexSubmit, 3},
+    {"vertex_submit_ext", F_VertexSubmitExt, 5},
+    {"vertex_freeze", F_VertexFreeze, 1},
+    {"vertex_get_number", F_VertexGetNumber, 1},
+    {"vertex_get_buffer_size", F_VertexGetBufferSize, 1},
+    {"vertex_buffer_exists", F_VertexBufferExists, 1},
+};
+
+}  // namespace
+
+BuiltinGroup VertexBuffer_Builtins() { return BuiltinGroup_Of(kRows); }
+BuiltinGroup VertexBuffer_SubmitBuiltins() { return BuiltinGroup_Of(kSubmitRows); }
