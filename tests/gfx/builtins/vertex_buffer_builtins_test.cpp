@@ -1,0 +1,239 @@
+// Vertex buffers through the builtins on the live device: the checked builder
+// (order warnings, repeated and missing elements, unfinished vertices), what a
+// submitted or frozen buffer draws (read back), long runs cut into batches,
+// and the refusals of every call given a wrong buffer, format or range.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "builtins/builtin_test_support.h"
+#include "gfx/gfx_test_support.h"
+#include "runtime/gfx/builtins/vertex_builtins.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/vertex_buffer.h"
+#include "runtime/gfx/vertex_format.h"
+#include "support/capture_console.h"
+
+using namespace builtin_test;
+using gfxtest::Channel;
+using gfxtest::Pixel;
+
+namespace {
+
+constexpr double kRed = 0x0000FF, kGreen = 0x00FF00;
+
+class VertexBufferBuiltinsTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    if (IsSkipped()) return;
+    SetUpBuiltins();
+    m_pc = Format({"vertex_format_add_position", "vertex_format_add_colour"});
+  }
+  void TearDown() override {
+    for (int32_t b : m_buffers) VertexBuffer_Delete(b);
+    for (int32_t f : m_formats) Call("vertex_format_delete", {Real(f)});
+    GLTest::TearDown();
+  }
+  int32_t Format(const std::vector<const char*>& adds) {
+    Call("vertex_format_begin");
+    for (const char* add : adds) Call(add);
+    Held ref = Call("vertex_format_end");
+    m_formats.push_back(int32_t(ref->i64 & 0xFFFFFFFF));
+    return m_formats.back();
+  }
+  int32_t Buffer() {
+    Held ref = Call("vertex_create_buffer");
+    m_buffers.push_back(int32_t(ref->i64 & 0xFFFFFFFF));
+    return m_buffers.back();
+  }
+  // A position + colour buffer holding the triangles as a triangle list.
+  int32_t Triangles(const std::vector<std::vector<double>>& points, double colour) {
+    const int32_t b = Buffer();
+    Call("vertex_begin", {Real(b), Real(m_pc)});
+    for (const auto& p : points) {
+      Call("vertex_position", {Real(b), Real(p[0]), Real(p[1])});
+      Call("vertex_colour", {Real(b), Real(colour), Real(1)});
+    }
+    Call("vertex_end", {Real(b)});
+    return b;
+  }
+  // A quad (two triangles) over (x1, y1)-(x2, y2).
+  static std::vector<std::vector<double>> Quad(double x1, double y1, double x2, double y2) {
+    return {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y1}, {x2, y2}, {x1, y2}};
+  }
+  int32_t m_pc = -1;
+  std::vector<int32_t> m_buffers, m_formats;
+};
+
+TEST_F(VertexBufferBuiltinsTest, SubmittedAndFrozenBuffersDrawTheirVertices) {
+  const int32_t b = Triangles(Quad(20, 20, 60, 60), kRed);
+  EXPECT_EQ(Call("vertex_get_number", {Real(b)})->real, 6);
+  EXPECT_EQ(Call("vertex_submit", {Real(b), Real(kPrimTriangleList), Real(-1)})->real, -1);
+  EXPECT_GT(Channel(Pixel(40, 40), 0), 250);
+  EXPECT_LT(Channel(Pixel(70, 40), 0), 5);
+
+  // Only the second triangle: the bottom-right half.
+  gfxtest::ResetDeviceForTest();
+  Call("vertex_submit_ext", {Real(b), Real(kPrimTriangleList), Real(-1), Real(3), Real(100)});
+  EXPECT_GT(Channel(Pixel(55, 55), 0), 250);
+  EXPECT_LT(Channel(Pixel(25, 25), 0), 5);
+
+  gfxtest::ResetDeviceForTest();
+  EXPECT_EQ(Call("vertex_freeze", {Real(b)})->real, 0);
+  Call("vertex_submit", {Real(b), Real(kPrimTriangleList), Real(-1)});
+  EXPECT_GT(Channel(Pixel(40, 40), 0), 250);
+  EXPECT_EQ(ErrorOf("vertex_submit", {Real(b), Real(kPrimTriangleFan), Real(-1)}), "vertex_submit: Primitive type error.");
+  EXPECT_EQ(ErrorOf("vertex_begin", {Real(b), Real(m_pc)}), "Illegal vertex buffer specified");
+  EXPECT_EQ(ErrorOf("vertex_freeze", {Real(b)}), "vertex_freeze: Illegal vertex buffer specified.");
+}
+
+TEST_F(VertexBufferBuiltinsTest, OneBufferOfEachFormatDraws) {
+  const struct {
+    std::vector<const char*> adds;
+    // Per vertex, after the buffer argument; the position writers take the corner.
+    std::vector<std::pair<const char*, std::vector<double>>> writes;
+  } cases[] = {
+      {{"vertex_format_add_position_3d", "vertex_format_add_colour"},
+       {{"vertex_position_3d", {0, 0, 0}}, {"vertex_colour", {kGreen, 1}}}},
+      {{"vertex_format_add_position", "vertex_format_add_normal", "vertex_format_add_colour",
+        "vertex_format_add_texcoord"},
+       {{"vertex_position", {0, 0}}, {"vertex_normal", {0, 0, 1}}, {"vertex_argb", {0xFF00FF00}},
+        {"vertex_texcoord", {0, 0}}}},
+  };
+  for (const auto& c : cases) {
+    gfxtest::ResetDeviceForTest();
+    const int32_t f = Format(c.adds), b = Buffer();
+    Call("vertex_begin", {Real(b), Real(f)});
+    for (const auto& p : Quad(100, 100, 140, 140)) {
+      for (const auto& [name, values] : c.writes) {
+        std::vector<RValue> args{Real(b)};
+        const bool position = std::string(name).rfind("vertex_position", 0) == 0;
+        for (size_t i = 0; i < values.size(); ++i) args.push_back(Real(position && i < 2 ? p[i] : values[i]));
+        Call(name, std::move(args));
+      }
+    }
+    Call("vertex_end", {Real(b)});
+    Call("vertex_submit", {Real(b), Real(kPrimTriangleList), Real(-1)});
+    EXPECT_GT(Channel(Pixel(120, 120), 1), 250) << c.adds.size();
+    EXPECT_LT(Channel(Pixel(120, 120), 0), 5) << c.adds.size();
+  }
+}
+
+TEST_F(VertexBufferBuiltinsTest, CheckedWritersFindTheirElement) {
+  const int32_t f =
+      Format({"vertex_format_add_position_3d", "vertex_format_add_colour", "vertex_format_add_texcoord",
+              "vertex_format_add_texcoord"});
+  const int32_t b = Buffer();
+  Call("vertex_begin", {Real(b), Real(f)});
+  {
+    CaptureConsole console;
+    Call("vertex_colour", {Real(b), Real(kRed), Real(1)});
+    Call("vertex_texcoord", {Real(b), Real(0.25), Real(0.5)});
+    EXPECT_EQ(console.calls.size(), 2u);
+    EXPECT_NE(console.text.find("warning - vertex_colour - vertex buffer is being filled out of order"),
+              std::string::npos);
+  }
+  EXPECT_EQ(ErrorOf("vertex_colour", {Real(b), Real(kRed), Real(1)}),
+            "VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
+  EXPECT_EQ(ErrorOf("vertex_end", {Real(b)}), "Must finish writing vertex before end.");
+  Call("vertex_texcoord", {Real(b), Real(0.75), Real(1)});  // the second texture coordinate
+  EXPECT_EQ(Call("vertex_get_number", {Real(b)})->real, 0);
+  Call("vertex_position_3d", {Real(b), Real(1), Real(2), Real(3)});
+  EXPECT_EQ(Call("vertex_get_number", {Real(b)})->real, 1);
+  const VertexBuffer* vb = VertexBuffer_Get(b);
+  const auto* floats = reinterpret_cast<const float*>(vb->data);
+  EXPECT_EQ(floats[2], 3);
+  EXPECT_EQ(floats[4], 0.25f);
+  EXPECT_EQ(floats[6], 0.75f);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(vb->data)[3], 0xFF0000FFu);
+  EXPECT_EQ(ErrorOf("vertex_normal", {Real(b), Real(0), Real(0), Real(1)}),
+            "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+  Call("vertex_end", {Real(b)});
+  EXPECT_EQ(ErrorOf("vertex_position_3d", {Real(b), Real(1), Real(2), Real(3)}),
+            "VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
+  EXPECT_EQ(ErrorOf("vertex_position_3d", {Real(b), Real(1), Real(2)}), "VERTEX BUILDER: Illegal argument count");
+  EXPECT_EQ(ErrorOf("vertex_position_3d", {Real(b + 999), Real(1), Real(2), Real(3)}),
+            "VERTEX BUILDER: Illegal vertex buffer specified.");
+}
+
+TEST_F(VertexBufferBuiltinsTest, BadBuffersFormatsAndCalls) {
+  const int32_t b = Buffer();
+  const struct {
+    const char* name;
+    std::vector<double> args;
+    const char* error;
+  } cases[] = {
+      {"vertex_begin", {double(b + 999), double(m_pc)}, "Illegal vertex buffer specified"},
+      {"vertex_begin", {double(b), 123}, "Illegal vertex format specified"},
+      {"vertex_end", {double(b + 999)}, "Illegal vertex buffer specified."},
+      {"vertex_submit", {double(b), 4, -1}, "vertex_submit: Must finish with vertex_end() before submitting."},
+      {"vertex_submit", {double(b + 999), 4, -1}, "vertex_submit: Illegal vertex buffer specified."},
+      {"vertex_submit", {double(b), 4}, "vertex_submit: Illegal argument count"},
+      {"vertex_submit_ext", {double(b), 4, -1, -1, 3}, "vertex_submit_ext: Must finish with vertex_end() before submitting."},
+      {"vertex_delete_buffer", {double(b + 999)}, "vertex_delete_buffer: Invalid vertex buffer specified"},
+      {"vertex_get_number", {double(b + 999)}, "vertex_get_number: specified vertex buffer doesn't exists"},
+      {"vertex_get_buffer_size", {double(b + 999)}, "Vertex Buffer index is out of range"},
+      {"vertex_create_buffer", {1}, "vertex_create_buffer: Illegal argument count"},
+  };
+  for (const auto& c : cases) {
+    std::vector<RValue> args;
+    for (double a : c.args) args.push_back(Real(a));
+    EXPECT_EQ(ErrorOf(c.name, std::move(args)), c.error) << c.name;
+  }
+  const int32_t done = Triangles(Quad(0, 0, 4, 4), kRed);
+  const struct {
+    std::vector<double> args;
+    const char* error;
+  } submits[] = {
+      {{double(done), 7, -1}, "vertex_submit_ext: Primitive type error."},
+      {{double(done), 4, -1, -1, 3}, "vertex_submit_ext: offset cannot be a negative number!"},
+      // A number is a texture id or -1, never an address.
+      {{double(done), 4, 1e6, 0, 3}, "vertex_submit_ext: trying to use a texture that does not exist"},
+  };
+  for (const auto& s : submits) {
+    std::vector<RValue> args;
+    for (double a : s.args) args.push_back(Real(a));
+    while (args.size() < 5) args.push_back(Real(0));
+    EXPECT_EQ(ErrorOf("vertex_submit_ext", std::move(args)), s.error);
+  }
+  // A format deleted after the data was finished.
+  const int32_t f = Format({"vertex_format_add_position", "vertex_format_add_colour"});
+  const int32_t orphan = Buffer();
+  Call("vertex_begin", {Real(orphan), Real(f)});
+  Call("vertex_end", {Real(orphan)});
+  Call("vertex_format_delete", {Real(f)});
+  EXPECT_EQ(ErrorOf("vertex_submit", {Real(orphan), Real(4), Real(-1)}), "vertex_submit: vertex format invalid");
+  EXPECT_EQ(Call("vertex_buffer_exists", {Undef()})->real, 0);
+  Held small = Call("vertex_create_buffer_ext", {Real(10)});
+  m_buffers.push_back(int32_t(small->i64 & 0xFFFFFFFF));
+  EXPECT_EQ(Call("vertex_get_buffer_size", {small.Copy()})->real, 256);
+}
+
+TEST_F(VertexBufferBuiltinsTest, LongRunsAreCutIntoBatches) {
+  const int32_t b = Buffer();
+  Call("vertex_begin", {Real(b), Real(m_pc)});
+  for (int i = 0; i < 20000; ++i) {
+    Call("vertex_position", {Real(b), Real(i % 300), Real(i % 7)});
+    Call("vertex_colour", {Real(b), Real(kRed), Real(1)});
+  }
+  Call("vertex_end", {Real(b)});
+  Graphics::Flush();
+  gfxtest::InstallCounters();
+  gfxtest::g_calls.Reset();
+  Call("vertex_submit", {Real(b), Real(kPrimTriangleList), Real(-1)});
+  Graphics::Flush();
+  int total = 0;
+  for (int32_t n : gfxtest::g_calls.drawCounts) total += n;
+  EXPECT_EQ(total, 20000);  // every vertex reached the device, whatever the batches' sizes
+
+  gfxtest::g_calls.Reset();
+  CaptureConsole console;
+  Call("vertex_submit", {Real(b), Real(kPrimTriangleStrip), Real(-1)});
+  Graphics::Flush();
+  EXPECT_TRUE(gfxtest::g_calls.drawCounts.empty());
+  EXPECT_EQ(console.text, "vertex_submit()::size exceeds maximum allowable size\n");
+}
+
+}  // namespace
