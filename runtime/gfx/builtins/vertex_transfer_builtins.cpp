@@ -39,7 +39,7 @@ int32_t WholeVertices(uint64_t bytes, int32_t stride) { return stride > 0 ? int3
 // wraps around its size, any other stops at its end (the rest stays zero).
 void CopyOut(const IBuffer* b, int64_t offset, uint8_t* to, uint64_t count) {
   const uint64_t size = b->size;
-  if (size == 0 || b->data == nullptr) return;
+  if (size == 0 || b->data == nullptr || count == 0) return;
   if (b->type == BUFFER_WRAP) {
     uint64_t at = uint64_t(((offset % int64_t(size)) + int64_t(size)) % int64_t(size));
     for (uint64_t done = 0; done < count;) {
