@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/gfx/filter_host.h"
+#include "runtime/gfx/script_shader.h"
 #include "runtime/script/array_access.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/gc.h"
@@ -52,7 +54,7 @@ const EffectDescription* EffectDescription_Find(const char* name) {
 
 void EffectDescription_Clear() { g_descriptions.clear(); }
 
-EffectInstance::EffectInstance(const EffectDescription* description)
+EffectInstance::EffectInstance(const EffectDescription* description, QkObjectBase* host)
     : QkObjectBase(0, VALUE_UNSET), m_description(description) {
   m_objectKind = kObjectKindEffectInstance;
   m_tableSlot = GCObjectTable_Add(this);
@@ -63,7 +65,7 @@ EffectInstance::EffectInstance(const EffectDescription* description)
   g_lastSerial = m_serial;
   // Held by nobody yet: the host is made and filled under this owner.
   GCOwnerScope owner(this);
-  m_host = Struct_New();
+  m_host = host != nullptr ? host : Struct_New();
   GC_WriteBarrier(this, m_host);
   StoreDefaults();
   m_host->AddIntMember(kEffectSingleLayerMember, 0, 0);
@@ -186,8 +188,23 @@ RValue* EffectInstance::GetHostMember(const char* name) const {
 }
 
 EffectInstance* EffectsManager_CreateEffect(const char* name) {
+  if (name == nullptr) return nullptr;
   const EffectDescription* description = EffectDescription_Find(name);
-  return description != nullptr ? new EffectInstance(description) : nullptr;
+  if (description == nullptr) {
+    // A name alone describes a filter drawn with "<name>_shader", when there is one.
+    const std::string shader = std::string(name) + "_shader";
+    if (Shader_Find(shader.c_str()) < 0) return nullptr;
+    EffectDescription made;
+    made.name = name;
+    made.kind = EFFECT_KIND_FILTER;
+    made.shaderName = shader;
+    EffectDescription_Register(made);
+    description = EffectDescription_Find(name);
+  }
+  if (description->kind != EFFECT_KIND_FILTER) return new EffectInstance(description);
+  Shader* shader = Shader_Get(Shader_Find(description->shaderName.c_str()));
+  if (shader == nullptr) return nullptr;
+  return new EffectInstance(description, new FilterHost(shader, description));
 }
 
 bool EffectInstance_IsInstance(const RValue* value) { return EffectInstance_From(value) != nullptr; }

@@ -34,11 +34,21 @@ struct EffectParamDesc {
   // a sprite, stored as its index (-1 when there is no such sprite).
   std::vector<double> defaults;
   std::string sampler;
+  // Filters send a float as a sawtooth of time when this is above 0.
+  float timeModulation = 0;
+  // Sampler options: repeat (else clamp) and linear filtering (else point).
+  bool repeat = false, filter = false;
 };
+
+// What an effect's host is: a plain struct of its values, or a filter drawn
+// with the script shader named shaderName.
+enum EffectKind : int32_t { EFFECT_KIND_PLAIN = 0, EFFECT_KIND_FILTER = 1 };
 
 struct EffectDescription {
   std::string name;
   std::vector<EffectParamDesc> params;
+  int32_t kind = EFFECT_KIND_PLAIN;
+  std::string shaderName;
 };
 
 // Adds a description, or replaces the one of the same name for effects made
@@ -53,7 +63,8 @@ class EffectInstance : public QkObjectBase {
  public:
   // Registered with the collector; the host gets the description's defaults
   // and the single-layer switch off.
-  explicit EffectInstance(const EffectDescription* description);
+  // A null host gets a plain struct.
+  explicit EffectInstance(const EffectDescription* description, QkObjectBase* host = nullptr);
   ~EffectInstance() override;
   bool Mark(uint32_t* markBits, int32_t bitCount) override;
   void Free(bool keepMap) override;
@@ -90,7 +101,9 @@ class EffectInstance : public QkObjectBase {
   int32_t m_serial = 0;
 };
 
-// A new instance of the named effect, or null when no description has the name.
+// A new instance of the named effect, or null when no description has the name
+// (a name without one is a filter when the shader "<name>_shader" exists) or
+// its filter's shader does not exist.
 EffectInstance* EffectsManager_CreateEffect(const char* name);
 // True when the value is a struct value holding an EffectInstance.
 bool EffectInstance_IsInstance(const RValue* value);

@@ -19,6 +19,7 @@
 #include "runtime/platform/window.h"
 #include "runtime/run/async.h"
 #include "runtime/run/collision_events.h"
+#include "runtime/run/layer_effect_step.h"
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/instance_lists.h"
@@ -211,6 +212,7 @@ void Run_Step() {
   }
   room = g_RunRoom;
   if (room != nullptr) room->StepLayers();
+  LayerEffects_Step(g_RunRoom);
   Run_StepEvents(STEP_BEGIN);
   if (CheckStop()) return;
   // Network sockets: no networking yet.

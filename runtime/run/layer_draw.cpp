@@ -3,6 +3,8 @@
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/effect_instance.h"
+#include "runtime/gfx/filter_host.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
 #include "runtime/gfx/script_shader.h"
@@ -85,10 +87,20 @@ void EndScreenView(CLayer* layer) {
   }
 }
 
-// Effects on layers are not built yet: no layer holds an effect host, so the
-// layer_begin and layer_end methods are never called.
-void EffectBegin(const CLayer*, int32_t, int32_t) {}
-void EffectEnd(const CLayer*, int32_t, int32_t) {}
+// The filter a layer carries while its effect is enabled, or null.
+FilterHost* LayerFilter(const CLayer* layer) {
+  if (layer->effectEnabled == 0) return nullptr;
+  const EffectInstance* fx = EffectInstance_From(&layer->effect);
+  return fx != nullptr ? FilterHost_Of(fx->Host()) : nullptr;
+}
+
+void EffectBegin(const CLayer* layer, int32_t type, int32_t number) {
+  if (FilterHost* filter = LayerFilter(layer)) filter->LayerBegin(type, number);
+}
+
+void EffectEnd(const CLayer* layer, int32_t type, int32_t number) {
+  if (FilterHost* filter = LayerFilter(layer)) filter->LayerEnd(type, number);
+}
 
 void LayerOpen(CLayer* layer, int32_t type, int32_t number, bool viewSetup) {
   if (viewSetup) BeginScreenView(layer);

@@ -9,6 +9,7 @@
 
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/effect_surfaces.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
@@ -474,6 +475,7 @@ void Run_End() {
   Guarded([] {
     GR_Draw_ResetState();
     Room_ResetDrawState();
+    EffectSurfaces_Clear();
   });
   Guarded([] { Extension_Finalize(); });
 }

@@ -31,7 +31,9 @@ class EffectBuiltins : public LiveGame {
         {"g_Noise", EFFECT_PARAM_SAMPLER, 1, {}, "spr_none"},
     };
     EffectDescription_Register(tint);
-    EffectDescription_Register(EffectDescription{"_effect_plain", {}});
+    EffectDescription plain;
+    plain.name = "_effect_plain";
+    EffectDescription_Register(plain);
   }
   void TearDown() override {
     LiveGame::TearDown();

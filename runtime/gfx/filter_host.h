@@ -1,0 +1,60 @@
+// The host of a filter effect: the script shader it draws with and the handles
+// of its effect uniforms and parameters, looked up once. The layer passes call
+// LayerBegin before and LayerEnd after drawing a layer that carries the filter
+// (filter_draw.cpp): a full-screen filter redraws the current target through
+// the shader; a single-layer one draws the layer into a pooled surface and
+// composites that through the shader. Parameter values are members of the host.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/value/qk_object.h"
+
+struct EffectDescription;
+struct Shader;
+
+constexpr int32_t kObjectKindFilterHost = 21;
+
+class FilterHost : public QkObjectBase {
+ public:
+  FilterHost(Shader* shader, const EffectDescription* description);
+  ~FilterHost() override;
+  void Free(bool keepMap) override;
+  void FreeDeferred(bool keepMap, GCDeferredList* list) override;
+
+  // The effect step: the first call starts the clock, later ones measure from it.
+  void Step();
+  // The draw pass being drawn is (eventType, eventNumber); filters draw in the
+  // Draw event (8, 0) only.
+  void LayerBegin(int32_t eventType, int32_t eventNumber);
+  void LayerEnd(int32_t eventType, int32_t eventNumber);
+  // The effect frame of the last step (-1 before): a filter on several layers steps once.
+  int32_t LastStepFrame() const { return m_lastStepFrame; }
+  void SetLastStepFrame(int32_t frame) { m_lastStepFrame = frame; }
+  // Room end: the temporary surface goes.
+  void RoomEnd();
+  int32_t TempSurface() const { return m_tempSurface; }
+  int64_t ElapsedMicroseconds() const { return m_elapsed; }
+  void SetElapsedMicroseconds(int64_t elapsed) { m_elapsed = elapsed; }
+
+ private:
+  bool SingleLayer();
+  void SendUniforms(int32_t width, int32_t height, bool single);
+  void SendParameter(size_t index, double seconds);
+
+  Shader* m_shader;
+  const EffectDescription* m_description;
+  int32_t m_tempSurface = -1;
+  int64_t m_start = -1;
+  int64_t m_elapsed = 0;
+  int32_t m_lastStepFrame = -1;
+  // kw_vTime, kw_pTime, kw_pSurfaceDimensions, kw_pSurfaceTexelSize, kw_pCamOffset, kw_pPreMultiplyAlpha.
+  int32_t m_effectUniforms[6];
+  // Per parameter: its uniform (a sampler: its stage), and "<name>Dimensions" and "<name>TexelSize".
+  std::vector<int32_t> m_handles, m_dimensions, m_texelSizes;
+  float m_world[16], m_view[16], m_projection[16];
+};
+
+// The host of an effect value's instance when it is a filter, else null.
+FilterHost* FilterHost_Of(QkObjectBase* host);

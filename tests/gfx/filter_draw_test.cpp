@@ -1,0 +1,213 @@
+// Filters drawn around a layer on the live device, read back: a full-screen
+// filter redraws the current surface through its shader, a single-layer one
+// filters only what the layer drew and composites it over the target, both
+// only in the Draw event; time-modulated parameters; and the effects' pool of
+// temporary surfaces (reuse by size, release, trimming).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "builtins/builtin_test_support.h"
+#include "gfx_test_support.h"
+#include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/effect_instance.h"
+#include "runtime/gfx/effect_surfaces.h"
+#include "runtime/gfx/filter_host.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/primitives.h"
+#include "runtime/gfx/script_shader.h"
+#include "runtime/gfx/surface.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/platform/memory_manager.h"
+#include "support/capture_console.h"
+#include "support/loaded_game.h"
+#include "tools/builder/builder.h"
+
+using gfxtest::Channel;
+using gfxtest::Pixel;
+
+namespace {
+
+const char* const kVertex =
+    "attribute vec3 in_Position;\nattribute vec4 in_Colour;\nattribute vec2 in_TextureCoord;\n"
+    "varying vec2 v_vTexcoord;\nuniform mat4 kw_Matrices[5];\n"
+    "void main() {\n  gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0);\n  v_vTexcoord = in_TextureCoord;\n}\n";
+// Red and green swapped.
+const char* const kSwap =
+    "varying vec2 v_vTexcoord;\nuniform sampler2D kw_BaseTexture;\n"
+    "void main() { vec4 c = texture2D(kw_BaseTexture, v_vTexcoord); gl_FragColor = vec4(c.g, c.r, c.b, c.a); }\n";
+// The parameter as red.
+const char* const kAmount =
+    "varying vec2 v_vTexcoord;\nuniform float g_Amount;\n"
+    "void main() { gl_FragColor = vec4(g_Amount, 0.0, 0.0, 1.0); }\n";
+
+class FilterDrawTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    if (IsSkipped()) return;
+    builtin_test::SetUpBuiltins();
+    orvbuild::GameFileBuilder b;
+    b.header().project = "Filters";
+    b.add_shader(0, "filter_swap_shader", kVertex, kSwap);
+    b.add_shader(1, "amount_shader", kVertex, kAmount);
+    ASSERT_TRUE(m_game.Load(b.build()));
+    EffectDescription amount;
+    amount.name = "amount";
+    amount.kind = EFFECT_KIND_FILTER;
+    amount.shaderName = "amount_shader";
+    EffectParamDesc p;
+    p.name = "g_Amount";
+    p.defaults = {2};
+    p.timeModulation = 1;
+    amount.params.push_back(p);
+    EffectDescription_Register(amount);
+  }
+  void TearDown() override {
+    while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
+    EffectSurfaces_Clear();
+    for (int32_t s : m_surfaces) GR_Surface_Free(s, true);
+    m_effects.clear();
+    EffectDescription_Clear();
+    if (m_game.loaded) Shader_Reset();
+    m_game.Unload();
+    GR_Draw_SetColour(0xFFFFFF);
+    GLTest::TearDown();
+  }
+  // A new effect, held by the test as a script would hold it (no collection runs here).
+  EffectInstance* Effect(const char* name) {
+    EffectInstance* fx = EffectsManager_CreateEffect(name);
+    if (fx != nullptr) m_effects.emplace_back(builtin_test::Obj(fx));
+    return fx;
+  }
+  static FilterHost* Filter(EffectInstance* fx) { return fx != nullptr ? FilterHost_Of(fx->Host()) : nullptr; }
+  int32_t Surface(int w, int h, uint32_t clear) {
+    const int32_t s = GR_Surface_Create(w, h, -1, kSurfaceRGBA8);
+    m_surfaces.push_back(s);
+    GR_Surface_SetTarget(0, s, -1);
+    GR_Draw_Clear(clear);
+    GR_Surface_ResetTarget();
+    return s;
+  }
+  static uint32_t SurfacePixel(int32_t s, int x, int y) {
+    uint8_t* p = GR_Surface_Screenshot_Part(s, x, y, 1, 1);
+    const uint32_t v = p != nullptr ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 : 0xDEADu;
+    MemoryManager::Free(p);
+    return v;
+  }
+
+  LoadedGame m_game;
+  std::vector<builtin_test::Held> m_effects;
+  std::vector<int32_t> m_surfaces;
+};
+
+TEST_F(FilterDrawTest, ANameWithAShaderIsAFilter) {
+  EXPECT_NE(Filter(Effect("filter_swap")), nullptr);
+  EXPECT_EQ(Effect("filter_none"), nullptr);  // no "filter_none_shader"
+  EXPECT_NE(Filter(Effect("amount")), nullptr);
+}
+
+TEST_F(FilterDrawTest, FullScreenFilterRedrawsTheCurrentSurface) {
+  FilterHost* swap = Filter(Effect("filter_swap"));
+  ASSERT_NE(swap, nullptr);
+  const int32_t s = Surface(32, 16, 0xFF0000FFu);  // red
+  GR_Surface_SetTarget(0, s, -1);
+  swap->LayerBegin(8, 0);  // full screen: nothing to set up
+  EXPECT_EQ(GR_Surface_GetTarget(), s);
+  swap->LayerEnd(8, 64);  // the Draw GUI pass: no filtering
+  EXPECT_EQ(SurfacePixel(s, 3, 3), 0x0000FFu);
+  swap->LayerEnd(8, 0);
+  EXPECT_EQ(GR_Surface_GetTarget(), s);
+  GR_Surface_ResetTarget();
+  EXPECT_EQ(SurfacePixel(s, 3, 3), 0x00FF00u);
+  EXPECT_EQ(SurfacePixel(s, 31, 15), 0x00FF00u);
+  EXPECT_EQ(Shader_GetApplied(), nullptr);  // the previous (none) is back
+
+  // Straight to the back buffer a full-screen filter does nothing.
+  const int32_t pooled = EffectSurfaces_Count();
+  swap->LayerEnd(8, 0);
+  EXPECT_EQ(EffectSurfaces_Count(), pooled);
+}
+
+TEST_F(FilterDrawTest, SingleLayerFilterTouchesOnlyWhatTheLayerDrew) {
+  EffectInstance* fx = Effect("filter_swap");
+  FilterHost* swap = Filter(fx);
+  ASSERT_NE(swap, nullptr);
+  fx->SetRawParameter(kEffectSingleLayerMember, EFFECT_PARAM_BOOL, 1);
+  GR_Draw_SetColour(0xFF0000);  // blue background
+  GR_Draw_Rectangle(false, 0, 0, gfxtest::kWidth, gfxtest::kHeight);
+  for (int round = 0; round < 2; ++round) {
+    swap->LayerBegin(8, 0);
+    EXPECT_GE(swap->TempSurface(), 0);
+    GR_Draw_SetColour(0x0000FF);  // the layer draws red
+    GR_Draw_Rectangle(false, 20, 20, 60, 60);
+    swap->LayerEnd(8, 0);
+    EXPECT_EQ(swap->TempSurface(), -1);
+    EXPECT_EQ(GR_Surface_GetTarget(), -1);
+    // One window-sized surface serves both rounds.
+    EXPECT_EQ(EffectSurfaces_Count(), 1);
+  }
+  const uint32_t inside = Pixel(40, 40), outside = Pixel(100, 100);
+  EXPECT_LT(Channel(inside, 0), 5);
+  EXPECT_GT(Channel(inside, 1), 250);  // red through the swap
+  EXPECT_LT(Channel(outside, 1), 5);
+  EXPECT_GT(Channel(outside, 2), 250);  // the background untouched
+}
+
+TEST_F(FilterDrawTest, FloatParametersFollowTime) {
+  EffectInstance* fx = Effect("amount");
+  FilterHost* amount = Filter(fx);
+  ASSERT_NE(amount, nullptr);
+  const struct {
+    double value;
+    int64_t micros;
+    int red;
+  } cases[] = {
+      {2, 250000, 128},  // 2 periods a second: half way through one
+      {2, 500000, 0},
+      {0.5, 250000, 128},  // |trunc| is 0: sent as it is
+  };
+  for (const auto& c : cases) {
+    const int32_t s = Surface(8, 8, 0xFF000000u);
+    RValue v;
+    RValue_SetReal(&v, c.value);
+    fx->SetParameter("g_Amount", &v);
+    amount->SetElapsedMicroseconds(c.micros);
+    GR_Surface_SetTarget(0, s, -1);
+    amount->LayerEnd(8, 0);
+    GR_Surface_ResetTarget();
+    EXPECT_NEAR(int(SurfacePixel(s, 4, 4) & 0xFF), c.red, 2) << c.value << " at " << c.micros;
+  }
+}
+
+TEST_F(FilterDrawTest, PoolReusesBySizeAndTrimsAfterTwoSteps) {
+  const int32_t a = EffectSurfaces_Acquire(16, 8);
+  EffectSurfaces_Release(a);
+  EXPECT_EQ(EffectSurfaces_Acquire(16, 8), a);
+  const int32_t b = EffectSurfaces_Acquire(16, 8);
+  EXPECT_NE(b, a);
+  EXPECT_NE(EffectSurfaces_Acquire(8, 8), a);
+  EXPECT_EQ(EffectSurfaces_Count(), 3);
+  EffectSurfaces_Release(a);
+  {
+    CaptureConsole console;
+    EffectSurfaces_Release(a);
+    EXPECT_NE(console.text.find(std::to_string(a)), std::string::npos);
+  }
+  for (int step = 0; step < 2; ++step) {
+    EffectSurfaces_Trim();
+    EffectSurfaces_AdvanceFrame();
+    EXPECT_TRUE(GR_Surface_Exists(a)) << step;
+  }
+  EffectSurfaces_Trim();
+  EXPECT_FALSE(GR_Surface_Exists(a));
+  EXPECT_TRUE(GR_Surface_Exists(b));  // still in use
+  EXPECT_EQ(EffectSurfaces_Count(), 2);
+  // A pooled surface freed behind the pool's back is not handed out again.
+  EffectSurfaces_Release(b);
+  GR_Surface_Free(b, true);
+  EXPECT_NE(EffectSurfaces_Acquire(16, 8), b);
+}
+
+}  // namespace
