@@ -15,6 +15,7 @@
 #include "gfx_test_support.h"
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/effect_instance.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
 #include "runtime/gfx/render_state.h"
@@ -31,6 +32,8 @@
 #include "runtime/platform/window.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/gui_space.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/layer_effect_step.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/room_flow.h"
@@ -439,3 +442,37 @@ TEST_F(RoomDrawTest, GuiSpaceMapsOntoTheWindow) {
 }
 
 }  // namespace
+
+// A filter on a layer runs in the room's Draw pass: the background drawn red
+// into the application surface reaches the window through the swapping shader.
+TEST_F(RoomDrawTest, ALayerFilterDrawsInTheRoom) {
+  orvbuild::GameFileBuilder b = Game();
+  b.add_shader(0, "filter_swap_shader",
+               "attribute vec3 in_Position;\nattribute vec2 in_TextureCoord;\nvarying vec2 v_vTexcoord;\n"
+               "uniform mat4 kw_Matrices[5];\nvoid main() {\n  gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0);\n"
+               "  v_vTexcoord = in_TextureCoord;\n}\n",
+               "varying vec2 v_vTexcoord;\nuniform sampler2D kw_BaseTexture;\n"
+               "void main() { vec4 c = texture2D(kw_BaseTexture, v_vTexcoord); gl_FragColor = c.grba; }\n");
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& bg = r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100);
+  bg.bg_colour = 0xFF0000FFu;  // opaque red
+  Start(b);
+  Draw();
+  EXPECT_EQ(WindowRGBA(160, 120), kRed);
+  RValue fx;
+  fx.obj = EffectsManager_CreateEffect("filter_swap");
+  ASSERT_NE(fx.obj, nullptr);
+  fx.flags = 0;
+  fx.kind = VALUE_OBJECT;
+  CLayer* layer = g_RunRoom->layerHead;
+  layer->SetEffect(fx);
+  layer->effectEnabled = layer->effectRequested = 1;
+  Draw();
+  EXPECT_EQ(WindowRGBA(160, 120), kGreen);
+  EXPECT_EQ(GR_Surface_StackDepth(), 0);
+  // Switched off (taking effect at the next step), the layer draws as it is.
+  layer->effectRequested = 0;
+  LayerEffects_Step(g_RunRoom);
+  Draw();
+  EXPECT_EQ(WindowRGBA(160, 120), kRed);
+}
