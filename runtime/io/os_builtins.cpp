@@ -5,6 +5,7 @@
 
 #include "runtime/data/ds_builtins.h"
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/input/async_queue.h"
 #include "runtime/io/json_support.h"
@@ -214,11 +215,11 @@ void F_OsLockOrientation(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 void F_KwlReleaseMode(RValue&, CInstance*, CInstance*, int, RValue* args) {
   if (g_CommandLine.wallpaper) return;
-  // Release mode takes the unchecked forms of the grid builtins; the vertex
-  // writers keep one body until they land.
+  // Release mode takes the unchecked forms of the grid builtins and the vertex writers.
   const bool release = QkGetReal(args, 0) >= 0.5;
   Runner_SetReleaseMode(release);
   DS_SetGridChecks(!release);
+  VertexWriter_SetValidation(!release);
 }
 
 void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int, RValue*) { SetResultText(result, ""); }

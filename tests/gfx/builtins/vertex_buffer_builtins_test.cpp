@@ -237,3 +237,34 @@ TEST_F(VertexBufferBuiltinsTest, LongRunsAreCutIntoBatches) {
 }
 
 }  // namespace
+
+namespace {
+
+// Release mode: the writers skip the element checks but never write past the
+// block, and leave unknown, frozen or unbegun buffers alone.
+TEST_F(VertexBufferBuiltinsTest, ReleaseModeWritersStayInsideTheBlock) {
+  VertexWriter_SetValidation(false);
+  struct Restore {
+    ~Restore() { VertexWriter_SetValidation(true); }
+  } restore;
+  Held small = Call("vertex_create_buffer_ext", {Real(10)});
+  const auto b = int32_t(small->i64 & 0xFFFFFFFF);
+  m_buffers.push_back(b);
+  Call("vertex_position", {Real(b), Real(1), Real(2)});  // not begun: ignored
+  EXPECT_EQ(VertexBuffer_Get(b)->writeOffset, 0u);
+  Call("vertex_begin", {Real(b), Real(m_pc)});
+  // Elements bigger than the format's, in any order: the block grows to fit.
+  for (int i = 0; i < 100; ++i) Call("vertex_float4", {Real(b), Real(i), Real(0), Real(0), Real(1)});
+  const VertexBuffer* vb = VertexBuffer_Get(b);
+  EXPECT_EQ(vb->writeOffset, 1600u);
+  EXPECT_GE(vb->capacity, 1600u);
+  EXPECT_EQ(vb->vertexCount, 50);  // two elements a vertex
+  EXPECT_EQ(reinterpret_cast<const float*>(vb->data)[396], 99.0f);
+  Call("vertex_position", {Real(b + 999), Real(1), Real(2)});  // an unknown buffer: nothing
+  // The checks are back with validation.
+  VertexWriter_SetValidation(true);
+  EXPECT_EQ(ErrorOf("vertex_float4", {Real(b), Real(0), Real(0), Real(0), Real(1)}),
+            "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+}
+
+}  // namespace
