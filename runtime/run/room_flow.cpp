@@ -20,6 +20,7 @@
 #include "runtime/run/instance_create.h"
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/layer_effect_attach.h"
 #include "runtime/run/layer_effect_roots.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
@@ -424,8 +425,8 @@ void Room_EndRoom(bool gameEnd) {
 bool Run_Init(bool restart) {
   g_GCRootProvider = Run_AddCollectorRoots;
   Run_ResetInstanceLists();
-  // The render-state manager is ready from its construction and the graphics
-  // start; there is no effects manager yet, whose line would come first.
+  LayerEffects_AttachAll();
+  // The render-state manager is ready from its construction and the graphics start.
   g_Console->Output("Done RenderStateManager\n");
   ObjectLists_Build();
   g_Console->Output("Done ObjectLists\n");
@@ -475,6 +476,7 @@ void Run_End() {
   Guarded([] {
     GR_Draw_ResetState();
     Room_ResetDrawState();
+    LayerEffects_DetachAll();
     EffectSurfaces_Clear();
   });
   Guarded([] { Extension_Finalize(); });

@@ -476,3 +476,28 @@ TEST_F(RoomDrawTest, ALayerFilterDrawsInTheRoom) {
   Draw();
   EXPECT_EQ(WindowRGBA(160, 120), kRed);
 }
+
+// A layer named "filter_..." gets the filter named "_" + its name at game start,
+// without any script.
+TEST_F(RoomDrawTest, AFilterLayerGetsItsEffectAtGameStart) {
+  orvbuild::GameFileBuilder b = Game();
+  b.add_shader(0, "_filter_swap_shader",
+               "attribute vec3 in_Position;\nattribute vec2 in_TextureCoord;\nvarying vec2 v_vTexcoord;\n"
+               "uniform mat4 kw_Matrices[5];\nvoid main() {\n  gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0);\n"
+               "  v_vTexcoord = in_TextureCoord;\n}\n",
+               "varying vec2 v_vTexcoord;\nuniform sampler2D kw_BaseTexture;\n"
+               "void main() { vec4 c = texture2D(kw_BaseTexture, v_vTexcoord); gl_FragColor = c.grba; }\n");
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& bg = r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100);
+  bg.bg_colour = 0xFF0000FFu;  // opaque red
+  r.add_layer("filter_swap", 2, gamedata::LAYER_INSTANCES, 50).effect_enabled = true;
+  r.add_layer("filter_missing", 3, gamedata::LAYER_INSTANCES, 40).effect_enabled = true;  // no shader: no effect
+  Start(b);
+  Draw();
+  EXPECT_EQ(WindowRGBA(160, 120), kGreen);
+  int effects = 0;
+  for (CLayer* layer = g_RunRoom->layerHead; layer != nullptr; layer = layer->next) {
+    effects += EffectInstance_IsInstance(&layer->effect) ? 1 : 0;
+  }
+  EXPECT_EQ(effects, 1);
+}

@@ -1646,7 +1646,7 @@ void Build::room() {
       W.f32(l.hspeed);
       W.f32(l.vspeed);
       W.i32(l.visible);
-      W.i32(0);  // effect enabled
+      W.i32(l.effect_enabled ? 1 : 0);
       W.u32(0);  // effect type: none
       W.i32(0);  // effect parameters
       switch (l.kind) {

@@ -342,6 +342,7 @@ struct Layer {
   int depth = 0;
   float x = 0, y = 0, hspeed = 0, vspeed = 0;
   bool visible = true;
+  bool effect_enabled = false;
   // instances
   std::vector<int> instances;  // instance ids
   // background
