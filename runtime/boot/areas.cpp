@@ -13,7 +13,7 @@
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
-#include "runtime/gfx/gfx_chunks_stub.h"
+#include "runtime/gfx/effect_description.h"
 #include "runtime/gfx/gfx_lifecycle_stub.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/texture_chunks.h"
@@ -247,7 +247,7 @@ void ShutdownDevice() {
 }
 const AreaChunk kDeviceChunks[] = {
     {TAG_SHDR, Load, ReadInBlock<SHDR_Load>},
-    {TAG_FEDS, Load, ReadInBlock<FEDS_Load>},
+    {TAG_FEDS, Load, ReadSized<FEDS_Load>},
 };
 
 // ---- sprites and cameras ----

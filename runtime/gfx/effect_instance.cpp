@@ -201,6 +201,7 @@ EffectInstance* EffectsManager_CreateEffect(const char* name) {
     EffectDescription_Register(made);
     description = EffectDescription_Find(name);
   }
+  if (description->kind == EFFECT_KIND_UNKNOWN) return nullptr;
   if (description->kind != EFFECT_KIND_FILTER) return new EffectInstance(description);
   Shader* shader = Shader_Get(Shader_Find(description->shaderName.c_str()));
   if (shader == nullptr) return nullptr;

@@ -42,13 +42,16 @@ struct EffectParamDesc {
 
 // What an effect's host is: a plain struct of its values, or a filter drawn
 // with the script shader named shaderName.
-enum EffectKind : int32_t { EFFECT_KIND_PLAIN = 0, EFFECT_KIND_FILTER = 1 };
+// An effect built by a constructor script keeps a plain struct of its values
+// here (its script is named but not run); an unknown kind makes no effect.
+enum EffectKind : int32_t { EFFECT_KIND_PLAIN = 0, EFFECT_KIND_FILTER = 1, EFFECT_KIND_EFFECT = 2, EFFECT_KIND_UNKNOWN = 3 };
 
 struct EffectDescription {
   std::string name;
   std::vector<EffectParamDesc> params;
   int32_t kind = EFFECT_KIND_PLAIN;
   std::string shaderName;
+  std::string scriptName;
 };
 
 // Adds a description, or replaces the one of the same name for effects made
