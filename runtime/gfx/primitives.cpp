@@ -341,15 +341,17 @@ void GR_Draw_Healthbar(uint32_t back, uint32_t minColour, uint32_t midColour, ui
   amount = std::clamp(amount, 0.0f, 100.0f);
   if (amount == 0.0f) return;
   const float f = amount / 100.0f;
+  float bx1 = x1, by1 = y1, bx2 = x2, by2 = y2;
   switch (direction) {
-    case 1: x1 = x2 - (x2 - x1) * f; break;
-    case 2: y2 = y1 + (y2 - y1) * f; break;
-    case 3: y1 = y2 - (y2 - y1) * f; break;
-    default: x2 = x1 + (x2 - x1) * f; break;
+    case 1: bx1 = x2 - (x2 - x1) * f; break;
+    case 2: by2 = y1 + (y2 - y1) * f; break;
+    case 3: by1 = y2 - (y2 - y1) * f; break;
+    default: bx2 = x1 + (x2 - x1) * f; break;
   }
   const uint32_t c = amount > 50.0f ? Colour_Merge(midColour, maxColour, (amount - 50.0f) / 50.0f)
                                     : Colour_Merge(minColour, midColour, amount / 50.0f);
-  GR_Draw_Rectangle_Colour(c, c, c, c, false, x1, y1, x2, y2);
+  GR_Draw_Rectangle_Colour(c, c, c, c, false, bx1, by1, bx2, by2);
+  // The border goes round the whole box, not the bar.
   if (showBorder) GR_Draw_Rectangle_Colour(0, 0, 0, 0, true, x1, y1, x2, y2);
 }
 

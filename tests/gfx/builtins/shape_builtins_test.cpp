@@ -149,6 +149,19 @@ TEST_F(ShapeBuiltinsTest, HealthbarColourFollowsTheAmount) {
   }
 }
 
+// The border outlines the whole box after the bar, whatever the amount.
+TEST_F(ShapeBuiltinsTest, HealthbarBorderGoesRoundTheBox) {
+  GR_Draw_SetColour(0xFFFFFF);
+  Draw("draw_rectangle", {0, 0, 200, 200, 0});
+  Draw("draw_healthbar", {10, 100, 110, 120, 50, kGreen, kRed, kBlue, 0, 0, 1});
+  EXPECT_TRUE(Near({50, 110, 128, 0, 128}, 3)) << Show(50, 110);  // the bar, half way across
+  // The right edge of the box is black, the box's inside past the bar white.
+  bool blackEdge = false;
+  for (int x = 108; x <= 111; ++x) blackEdge = blackEdge || Channel(Pixel(x, 110), 1) < 5;
+  EXPECT_TRUE(blackEdge) << Show(110, 110);
+  EXPECT_GT(Channel(Pixel(90, 110), 1), 250);
+}
+
 TEST_F(ShapeBuiltinsTest, CirclePrecisionIsAMultipleOfFour) {
   const int cases[][2] = {{2, 4}, {30, 28}, {63, 60}, {64, 64}, {100, 64}};
   for (const auto& c : cases) {
