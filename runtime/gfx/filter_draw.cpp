@@ -168,7 +168,7 @@ void FilterHost::SendParameter(size_t index, double seconds) {
   }
 }
 
-void FilterHost::LayerEnd(int32_t eventType, int32_t eventNumber) {
+void FilterHost::LayerEnd(int32_t eventType, int32_t eventNumber, const int32_t* scissor) {
   if (eventType != kDrawEvent || eventNumber != 0) return;
   const int32_t target = GR_Surface_GetTarget();
   if (target == -1) return;
@@ -214,6 +214,7 @@ void FilterHost::LayerEnd(int32_t eventType, int32_t eventNumber) {
     g_States.SetRenderState(kRS_DestBlend, kBlendInvSrcAlpha);
   }
   GR_SetDrawDepth(0);
+  if (scissor != nullptr) Graphics::SetScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
   DrawFullTarget(source, width, height);
   if (!single) {
     GR_Surface_ResetTarget();
@@ -223,6 +224,8 @@ void FilterHost::LayerEnd(int32_t eventType, int32_t eventNumber) {
     SetIdentityMatrices();
     Shader_Request(nullptr);
     Shader_Apply();
+    // The copy back is cut to the same view (a target switch resets the scissor).
+    if (scissor != nullptr) Graphics::SetScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
     DrawFullTarget(second, width, height);
     EffectSurfaces_Release(second);
     GR_D3D_SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);

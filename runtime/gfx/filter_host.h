@@ -27,8 +27,10 @@ class FilterHost : public QkObjectBase {
   void Step();
   // The draw pass being drawn is (eventType, eventNumber); filters draw in the
   // Draw event (8, 0) only.
+  // `scissor` (x, y, width, height, or null): the view being drawn, to which the
+  // filtered quad is cut; it stays set afterwards.
   void LayerBegin(int32_t eventType, int32_t eventNumber);
-  void LayerEnd(int32_t eventType, int32_t eventNumber);
+  void LayerEnd(int32_t eventType, int32_t eventNumber, const int32_t* scissor = nullptr);
   // The effect frame of the last step (-1 before): a filter on several layers steps once.
   int32_t LastStepFrame() const { return m_lastStepFrame; }
   void SetLastStepFrame(int32_t frame) { m_lastStepFrame = frame; }

@@ -8,6 +8,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
 #include "runtime/gfx/script_shader.h"
+#include "runtime/gfx/surface.h"
 #include "runtime/gfx/view_camera.h"
 #include "runtime/platform/views.h"
 #include "runtime/run/element_draw.h"
@@ -98,8 +99,31 @@ void EffectBegin(const CLayer* layer, int32_t type, int32_t number) {
   if (FilterHost* filter = LayerFilter(layer)) filter->LayerBegin(type, number);
 }
 
+// A filter drawn for one of the first eight views is cut to it: the whole of
+// the view's surface when it draws into one, else its port in window pixels.
+bool ViewScissor(int32_t out[4]) {
+  const CRoom* room = g_RunRoom;
+  const int32_t v = g_RoomViewCurrent;
+  if (room == nullptr || !room->viewsEnabled || v < 0 || v > 7) return false;
+  const ViewSlot& slot = g_ViewTable.slots[v];
+  if (slot.surfaceId != -1 && GR_Surface_Exists(slot.surfaceId)) {
+    out[0] = out[1] = 0;
+    out[2] = GR_Surface_GetWidth(slot.surfaceId);
+    out[3] = GR_Surface_GetHeight(slot.surfaceId);
+    return true;
+  }
+  out[0] = int32_t(slot.portX * g_PortScaleX);
+  out[1] = int32_t(slot.portY * g_PortScaleY);
+  out[2] = int32_t(slot.portWidth * g_PortScaleX);
+  out[3] = int32_t(slot.portHeight * g_PortScaleY);
+  return true;
+}
+
 void EffectEnd(const CLayer* layer, int32_t type, int32_t number) {
-  if (FilterHost* filter = LayerFilter(layer)) filter->LayerEnd(type, number);
+  FilterHost* filter = LayerFilter(layer);
+  if (filter == nullptr) return;
+  int32_t scissor[4];
+  filter->LayerEnd(type, number, ViewScissor(scissor) ? scissor : nullptr);
 }
 
 void LayerOpen(CLayer* layer, int32_t type, int32_t number, bool viewSetup) {

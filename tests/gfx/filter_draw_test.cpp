@@ -211,3 +211,21 @@ TEST_F(FilterDrawTest, PoolReusesBySizeAndTrimsAfterTwoSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The view's rectangle cuts what a filter redraws.
+TEST_F(FilterDrawTest, AScissorCutsTheFilteredQuad) {
+  FilterHost* swap = Filter(Effect("filter_swap"));
+  ASSERT_NE(swap, nullptr);
+  const int32_t s = Surface(32, 16, 0xFF0000FFu);  // red
+  GR_Surface_SetTarget(0, s, -1);
+  const int32_t view[4] = {0, 0, 16, 16};
+  swap->LayerEnd(8, 0, view);
+  GR_Surface_ResetTarget();
+  Graphics::SetScissor(0, 0, gfxtest::kWidth, gfxtest::kHeight);
+  EXPECT_EQ(SurfacePixel(s, 3, 3), 0x00FF00u);
+  EXPECT_EQ(SurfacePixel(s, 28, 3), 0x0000FFu);
+}
+
+}  // namespace
