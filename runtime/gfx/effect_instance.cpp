@@ -4,9 +4,13 @@
 #include <memory>
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/gfx/effect_description.h"
 #include "runtime/gfx/filter_host.h"
 #include "runtime/gfx/script_shader.h"
+#include "runtime/platform/console.h"
 #include "runtime/script/array_access.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/script/variable_ids.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/struct.h"
@@ -35,6 +39,14 @@ RValue DefaultElement(const EffectParamDesc& param, int32_t i) {
   if (param.type == EFFECT_PARAM_SAMPLER) return TypedValue(EFFECT_PARAM_INT, Sprite_Find(param.sampler.c_str()));
   const double value = size_t(i) < param.defaults.size() ? param.defaults[size_t(i)] : 0.0;
   return TypedValue(param.type, value);
+}
+
+// The text of the global variable "<name>_info", or null.
+const char* InfoText(const char* name) {
+  const int32_t id = Variable_FindCodeId((std::string(name) + "_info").c_str());
+  const RValue* slot = id >= 0 && g_GlobalObject != nullptr ? g_GlobalObject->FindSlot(id) : nullptr;
+  if (slot == nullptr || RValue_Kind(slot) != VALUE_STRING || slot->str == nullptr) return nullptr;
+  return slot->str->text;
 }
 
 }  // namespace
@@ -191,13 +203,18 @@ EffectInstance* EffectsManager_CreateEffect(const char* name) {
   if (name == nullptr) return nullptr;
   const EffectDescription* description = EffectDescription_Find(name);
   if (description == nullptr) {
-    // A name alone describes a filter drawn with "<name>_shader", when there is one.
-    const std::string shader = std::string(name) + "_shader";
-    if (Shader_Find(shader.c_str()) < 0) return nullptr;
     EffectDescription made;
+    if (const char* info = InfoText(name)) {
+      // The game describes the effect in a global "<name>_info" text.
+      g_Console->Output("Info string found for filter/effect \"%s\":\n%s\n", name, info);
+      if (!EffectDescription_Parse(&made, info)) return nullptr;
+    } else {
+      // A name alone describes a filter drawn with "<name>_shader", when there is one.
+      made.kind = EFFECT_KIND_FILTER;
+      made.shaderName = std::string(name) + "_shader";
+      if (Shader_Find(made.shaderName.c_str()) < 0) return nullptr;
+    }
     made.name = name;
-    made.kind = EFFECT_KIND_FILTER;
-    made.shaderName = shader;
     EffectDescription_Register(made);
     description = EffectDescription_Find(name);
   }

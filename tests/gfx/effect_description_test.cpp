@@ -10,6 +10,8 @@
 #include "builtins/builtin_test_support.h"
 #include "runtime/gfx/effect_description.h"
 #include "runtime/gfx/effect_instance.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/script/variable_ids.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -116,6 +118,30 @@ TEST_F(EffectDescriptionTest, ChunkEntriesAreRegisteredByName) {
   c.Word(0);
   c.Word(1000000);
   EXPECT_TRUE(FEDS_Load(c.bytes.data() + 16, 8, c.bytes.data(), c.bytes.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// A name without a description takes its description from the global
+// "<name>_info" text when the game has one.
+TEST_F(EffectDescriptionTest, AGlobalInfoTextDescribesAnEffect) {
+  const int32_t id = Variable_FindOrAddCodeName("_effect_snow_info");
+  g_GlobalObject->AddStringMemberById(
+      id, R"({"name": "_effect_snow", "type": "effect", "scriptname": "snow_make",
+             "parameters": [{"name": "g_Amount", "type": "int", "elements": 1, "default": 7}]})", 0);
+  CaptureConsole console;
+  EffectInstance* fx = EffectsManager_CreateEffect("_effect_snow");
+  ASSERT_NE(fx, nullptr);
+  builtin_test::Held hold(builtin_test::Obj(fx));
+  EXPECT_EQ(console.text.rfind("Info string found for filter/effect \"_effect_snow\":\n", 0), 0u);
+  EXPECT_EQ(RValue_ToInt32(fx->GetParameter("g_Amount")), 7);
+  EXPECT_EQ(EffectDescription_Find("_effect_snow")->scriptName, "snow_make");
+  RValue none;
+  RValue_SetUndefined(&none);
+  g_GlobalObject->AddValueMemberById(id, &none, 0);
+  EXPECT_EQ(EffectsManager_CreateEffect("_effect_rain"), nullptr);  // no info, no shader
 }
 
 }  // namespace
