@@ -4,12 +4,12 @@
 #include <iterator>
 
 #include "runtime/builtins/builtin_family_stubs.h"
-#include "runtime/io/file_builtins.h"
+#include "runtime/io/builtins/file_builtins.h"
 #include "runtime/io/file_handles.h"
-#include "runtime/io/http_builtins.h"
-#include "runtime/io/ini_builtins.h"
-#include "runtime/io/json_builtins.h"
-#include "runtime/io/zip_builtins.h"
+#include "runtime/io/builtins/http_builtins.h"
+#include "runtime/io/builtins/ini_builtins.h"
+#include "runtime/io/builtins/json_builtins.h"
+#include "runtime/io/builtins/zip_builtins.h"
 #include "runtime/script/function_registry.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include "runtime/io/orvo_functions.h"
 
 #include "runtime/builtins/builtin_family_stubs.h"
-#include "runtime/input/interaction_builtins.h"
+#include "runtime/input/builtins/interaction_builtins.h"
 #include "runtime/io/gui_display.h"
-#include "runtime/io/hash_builtins.h"
-#include "runtime/io/os_builtins.h"
+#include "runtime/io/builtins/hash_builtins.h"
+#include "runtime/io/builtins/os_builtins.h"
 #include "runtime/script/function_registry.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "runtime/input/async_queue.h"
 #include "runtime/io/extension_main.h"
 #include "runtime/io/extension_package.h"
-#include "runtime/io/http_builtins.h"
+#include "runtime/io/builtins/http_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/http.h"

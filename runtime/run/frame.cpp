@@ -1,6 +1,6 @@
 // The frame loop: pacing, the frame mutex, one tick (step and draw) and the
 // end-of-frame room change.
-#include "runtime/io/os_builtins.h"
+#include "runtime/io/builtins/os_builtins.h"
 #include "runtime/run/frame.h"
 
 #include "runtime/audio/audio_tick.h"

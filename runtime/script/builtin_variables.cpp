@@ -1,4 +1,4 @@
-#include "runtime/io/os_builtins.h"
+#include "runtime/io/builtins/os_builtins.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/instance_variables.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/io/json_builtins.h"
+#include "runtime/io/builtins/json_builtins.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"

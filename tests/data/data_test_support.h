@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "runtime/data/buffer_async.h"
-#include "runtime/data/buffer_builtins.h"
+#include "runtime/data/builtins/buffer_builtins.h"
 #include "runtime/data/buffer_table.h"
-#include "runtime/data/ds_builtins.h"
+#include "runtime/data/builtins/ds_builtins.h"
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/data/ds_tables.h"
 #include "runtime/run/async.h"
