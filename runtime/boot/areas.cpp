@@ -36,7 +36,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/room_chunks_stub.h"
 #include "runtime/run/room_flow.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/run/run_lifecycle_stub.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/text/font_freetype.h"

@@ -19,7 +19,7 @@
 #include "runtime/sprite/builtins/sprite_info_builtins.h"
 #include "runtime/sprite/builtins/sprite_query_builtins.h"
 #include "runtime/sprite/builtins/sprite_texture_builtins.h"
-#include "runtime/builtins/store_flag_stub.h"
+#include "runtime/builtins/store_flag.h"
 #include "runtime/builtins/string_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
 #include "runtime/gfx/builtins/texture_builtins.h"

@@ -26,7 +26,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/room_flow.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/run/step.h"
 #include "runtime/script/exception.h"
 #include "runtime/sprite/vector_cache.h"

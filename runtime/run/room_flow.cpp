@@ -22,7 +22,7 @@
 #include "runtime/run/layer_effect_roots.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
-#include "runtime/run/run_state_stub.h"
+#include "runtime/run/run_state.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/run/step.h"
 #include "runtime/script/code_error.h"

@@ -15,7 +15,7 @@
 #include "runtime/script/error_report.h"
 #include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/script/vm_try.h"

@@ -29,7 +29,7 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/execution_helpers.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/method_value.h"

@@ -17,7 +17,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/instance_lists.h"
 #include "runtime/run/room.h"
-#include "runtime/run/run_state_stub.h"
+#include "runtime/run/run_state.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"

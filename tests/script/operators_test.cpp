@@ -10,7 +10,7 @@
 #include <string>
 
 #include "runtime/run/instance_lists.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/variable_access.h"

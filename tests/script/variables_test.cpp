@@ -15,7 +15,7 @@
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/run/event.h"
 #include "runtime/run/instance_lists.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_access.h"

@@ -1,5 +1,5 @@
 // Stub of the current room and runner data until the run loop and rooms land.
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Stub of the compiled-code call of callable values until the call paths land.
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
