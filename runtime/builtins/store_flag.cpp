@@ -1,4 +1,4 @@
 #include "runtime/builtins/store_flag.h"
 
-// Stub until the core builtins land: the flag is kept for their registrar.
+// Read by the registrar of the core families.
 bool g_StoreFlag = false;

@@ -1,4 +1,4 @@
-// Store setting written by the command line (stub until the core builtins land).
+// Store setting written by the command line and the game header.
 #pragma once
 
 // "-steam" (or header flag 0x1000): external_define, external_call and

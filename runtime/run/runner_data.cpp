@@ -1,4 +1,4 @@
-// Stub of the current room and runner data until the run loop and rooms land.
+// The runner's process-wide data and the room-flow requests.
 #include "runtime/run/runner_data.h"
 
 #include <cstring>

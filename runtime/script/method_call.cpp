@@ -1,4 +1,4 @@
-// Stub of the compiled-code call of callable values until the call paths land.
+// The compiled-code call of callable values.
 #include "runtime/script/method_call.h"
 
 #include "runtime/platform/memory_manager.h"

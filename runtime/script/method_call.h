@@ -1,5 +1,5 @@
-// Calls of callable values from compiled code. Stub until the compiled-code call
-// paths take these over: method values themselves live in method_value.h.
+// Calls of callable values from compiled code; method values themselves live in
+// method_value.h.
 #pragma once
 
 #include <cstdint>
