@@ -4,7 +4,7 @@
 
 #include "runtime/audio/builtins/sound_builtins.h"
 #include "runtime/gfx/builtins/colour_builtins.h"
-#include "runtime/builtins/core_families.h"
+#include "runtime/boot/core_families.h"
 #include "runtime/gfx/builtins/display_builtins.h"
 #include "runtime/gfx/builtins/gpu_state_builtins.h"
 #include "runtime/gfx/builtins/matrix_builtins.h"

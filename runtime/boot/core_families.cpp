@@ -1,4 +1,4 @@
-#include "runtime/builtins/core_families.h"
+#include "runtime/boot/core_families.h"
 
 #include "runtime/run/builtins/alarm_speed_builtins.h"
 #include "runtime/builtins/array_builtins.h"
