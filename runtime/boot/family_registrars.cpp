@@ -1,6 +1,6 @@
+// Registrars of the builtin families in their fixed order; families not built yet
+// register their names with the shared not-built body.
 #include "runtime/builtins/builtin_family_stubs.h"
-
-#include <unordered_set>
 
 #include "runtime/audio/builtins/sound_builtins.h"
 #include "runtime/gfx/builtins/colour_builtins.h"
@@ -10,7 +10,6 @@
 #include "runtime/gfx/builtins/matrix_builtins.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
-#include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
@@ -20,30 +19,9 @@ Mutex* g_pSocketMutex = nullptr;
 
 namespace {
 
-std::unordered_set<const void*> s_reported;
-
-// A name registered already keeps its first entry; the stub is reported, as
-// the families' rows are.
-void AddStub(const char* name) {
-  if (!Function_AddIfNew(name, &Builtin_NotBuilt, -1)) {
-    g_Console->Output("Builtin stub %s is registered already\n", name);
-  }
-}
-
-void AddAll(const char* const* names) {
-  for (; *names != nullptr; ++names) AddStub(*names);
-}
+void AddAll(const char* const* names) { Builtin_AddStubs(names); }
 
 }  // namespace
-
-void Builtin_NotBuilt(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  RValue_SetUndefined(&result);
-  // Once per builtin: a game calls the same builtins every frame.
-  if (!s_reported.insert(g_CurrentBuiltin).second) return;
-  g_Console->Output("%s is not built yet\n", Function_GetName(g_CurrentBuiltin));
-}
-
-void Builtin_ResetNotBuiltReports() { s_reported.clear(); }
 
 void Math_RegisterBuiltins() { Function_Math_Init(); }
 void Graphics_RegisterBuiltins() {
@@ -85,4 +63,3 @@ void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }
 void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }
 void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
 
-void Builtin_AddStubs(const char* const* names) { AddAll(names); }
