@@ -21,7 +21,7 @@
 #include "runtime/run/collision_events.h"
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"

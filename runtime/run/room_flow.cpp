@@ -17,7 +17,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/layer_effect_roots.h"
 #include "runtime/run/room.h"

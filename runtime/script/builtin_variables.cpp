@@ -25,7 +25,7 @@
 #include "runtime/platform/views.h"
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/run/error_context.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"

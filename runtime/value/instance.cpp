@@ -5,7 +5,7 @@
 
 #include "runtime/builtins/variable_builtins.h"
 #include "runtime/physics/physics_stub.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/run/run_state.h"
 #include "runtime/value/gc.h"

@@ -1,6 +1,6 @@
 #include "runtime/value/instance_iteration.h"
 
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/value/instance.h"

@@ -15,7 +15,7 @@
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/run/collision_events.h"
 #include "runtime/run/event.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/room.h"
 #include "runtime/run/run_state.h"
 #include "runtime/run/spatial_index.h"

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/call_stack.h"

@@ -14,7 +14,7 @@
 #include "runtime/platform/murmur_hash.h"
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/run/event.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/function_registry.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/platform/game_header.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/run/run_state.h"
 #include "runtime/sprite/sprite.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "runtime/builtins/world_builtin_support.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/room.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/sprite/sprite.h"

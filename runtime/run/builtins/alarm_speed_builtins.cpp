@@ -3,7 +3,7 @@
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/io/extension_main.h"
 #include "runtime/platform/game_timer.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/value/instance.h"

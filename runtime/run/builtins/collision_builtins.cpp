@@ -7,7 +7,7 @@
 #include "runtime/data/ds_tables.h"
 #include "runtime/builtins/world_builtin_support.h"
 #include "runtime/run/collision_queries.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/spatial_index.h"

@@ -8,7 +8,7 @@
 #include "runtime/run/collision_queries.h"
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/room.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/instance_iteration.h"

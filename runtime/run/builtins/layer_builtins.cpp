@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "runtime/run/builtins/layer_builtin_support.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/script/array_access.h"

@@ -7,7 +7,7 @@
 #include "runtime/run/builtins/collision_builtins.h"
 #include "runtime/builtins/world_builtin_support.h"
 #include "runtime/platform/random.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/room.h"
 #include "runtime/script/array_access.h"
 #include "runtime/sprite/sprite.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "runtime/builtins/world_builtin_support.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/motion_planning.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/value/instance.h"
