@@ -24,7 +24,7 @@
 #include "runtime/platform/utf8.h"
 #include "runtime/platform/views.h"
 #include "runtime/rollback/rollback_stub.h"
-#include "runtime/run/error_context.h"
+#include "runtime/script/error_context.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/script/arguments.h"

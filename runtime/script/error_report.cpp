@@ -12,7 +12,7 @@
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/thread.h"
-#include "runtime/run/error_context.h"
+#include "runtime/script/error_context.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/exception.h"

@@ -10,7 +10,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/run/error_context.h"
+#include "runtime/script/error_context.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/code_error.h"
