@@ -16,7 +16,7 @@
 #include "runtime/script/call_stack.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/exception.h"
-#include "runtime/script/runtime_hash_map.h"
+#include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/vm_frame.h"
 #include "runtime/value/instance.h"

@@ -19,7 +19,7 @@
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
-#include "runtime/script/runtime_hash_map.h"
+#include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/vm_buffer.h"
 #include "runtime/script/vm_code_entry.h"
 #include "runtime/value/gc.h"

@@ -13,8 +13,8 @@
 #include "runtime/run/spatial_index.h"
 #include "runtime/value/array_ref.h"
 #include "runtime/value/instance.h"
-#include "runtime/world/tilemap_access.h"
-#include "runtime/world/tilemap_collision.h"
+#include "runtime/run/tilemap_access.h"
+#include "runtime/run/tilemap_collision.h"
 
 namespace {
 

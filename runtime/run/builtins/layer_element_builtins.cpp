@@ -10,7 +10,7 @@
 #include "runtime/script/array_access.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/value/instance.h"
-#include "runtime/world/tilemap_access.h"
+#include "runtime/run/tilemap_access.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "runtime/sprite/sprite.h"
 #include "runtime/world/background.h"
 #include "runtime/value/instance.h"
-#include "runtime/world/tilemap_access.h"
+#include "runtime/run/tilemap_access.h"
 
 namespace {
 

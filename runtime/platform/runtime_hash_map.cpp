@@ -1,4 +1,4 @@
-#include "runtime/script/runtime_hash_map.h"
+#include "runtime/platform/runtime_hash_map.h"
 
 #include "runtime/platform/memory_manager.h"
 

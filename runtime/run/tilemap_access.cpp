@@ -1,4 +1,4 @@
-#include "runtime/world/tilemap_access.h"
+#include "runtime/run/tilemap_access.h"
 
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"

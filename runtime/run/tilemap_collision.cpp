@@ -1,4 +1,4 @@
-#include "runtime/world/tilemap_collision.h"
+#include "runtime/run/tilemap_collision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
-#include "runtime/world/tilemap_access.h"
+#include "runtime/run/tilemap_access.h"
 
 namespace {
 
