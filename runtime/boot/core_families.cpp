@@ -3,7 +3,7 @@
 #include "runtime/run/builtins/alarm_speed_builtins.h"
 #include "runtime/builtins/array_builtins.h"
 #include "runtime/world/builtins/asset_builtins.h"
-#include "runtime/world/builtins/asset_lookup.h"
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/builtins/date_builtins.h"
 #include "runtime/gfx/builtins/effect_builtins.h"

@@ -3,7 +3,7 @@
 // index and bound self.
 #include "runtime/builtins/method_builtins.h"
 
-#include "runtime/world/builtins/asset_lookup.h"
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_tables.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/world/builtins/asset_lookup.h"
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/builtins/string_builtins.h"
 #include "runtime/builtins/text_steps.h"

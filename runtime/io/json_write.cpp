@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/world/builtins/asset_lookup.h"
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/io/json_support.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/world/builtins/asset_lookup.h"
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/crc32.h"
 #include "runtime/platform/memory_manager.h"

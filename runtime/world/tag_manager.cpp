@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/world/builtins/asset_lookup.h"
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"

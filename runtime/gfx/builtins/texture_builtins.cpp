@@ -6,7 +6,7 @@
 #include <span>
 
 #include "runtime/world/builtins/asset_builtins.h"
-#include "runtime/world/builtins/asset_lookup.h"
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/gfx/page_loader.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/world/builtins/asset_builtins.h"
-#include "runtime/world/builtins/asset_lookup.h"
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"

@@ -1,4 +1,4 @@
-#include "runtime/world/builtins/asset_lookup.h"
+#include "runtime/builtins/asset_lookup.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "builtins/builtin_test_support.h"
 #include "run/run_fixture.h"
 #include "runtime/audio/audio.h"
-#include "runtime/world/builtins/asset_lookup.h"
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/particle/particle_usage_stub.h"
 #include "runtime/run/async.h"
