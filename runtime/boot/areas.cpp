@@ -49,6 +49,7 @@
 #include "runtime/script/script_table.h"
 #include "runtime/sequence/sequence_chunks_stub.h"
 #include "runtime/sequence/sequence_lifecycle_stub.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_draw.h"
 #include "runtime/ui/ui_chunks_stub.h"
 #include "runtime/ui/ui_lifecycle_stub.h"

@@ -10,6 +10,5 @@
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_groups.h"
 #include "runtime/gfx/texture_table.h"
-#include "runtime/sprite/sprite.h"
 
 bool FEDS_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
