@@ -25,7 +25,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/platform/timing.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/script_table.h"

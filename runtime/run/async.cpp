@@ -1,5 +1,5 @@
 // Asynchronous event dispatch: the request queue drain and the main-thread callbacks.
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 
 #include <vector>
 

@@ -17,7 +17,7 @@
 #include "runtime/platform/mutex.h"
 #include "runtime/platform/timing.h"
 #include "runtime/platform/window.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/run/collision_events.h"
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"

@@ -3,7 +3,7 @@
 // delta time, depth-changed list), under the header those callers include.
 #pragma once
 
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/step.h"

@@ -17,7 +17,7 @@
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/io/builtins/file_builtins.h"
 #include "runtime/io/file_handles.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "support/collector_world.h"
 #include "support/file_areas.h"
 

@@ -25,7 +25,7 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/execution_helpers.h"

@@ -5,7 +5,7 @@
 #include "runtime/input/gamepad_mapping.h"
 #include "runtime/input/input_state.h"
 #include "runtime/input/builtins/interaction_builtins.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/particle/particle_usage_stub.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/run/room.h"
 #include "runtime/sequence/sequence_names_stub.h"
 #include "runtime/sprite/sprite.h"
