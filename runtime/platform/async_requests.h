@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/value/rvalue.h"
+struct RValue;
 
 // One queued request. The queue owns it and destroys it through its destructor.
 struct HTTP_REQ_CONTEXT {
