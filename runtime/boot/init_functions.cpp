@@ -5,8 +5,8 @@
 #include "runtime/data/builtins/ds_builtins.h"
 #include "runtime/input/builtins/gamepad_builtins.h"
 #include "runtime/input/builtins/interaction_builtins.h"
-#include "runtime/io/file_functions.h"
-#include "runtime/io/orvo_functions.h"
+#include "runtime/io/builtins/file_functions.h"
+#include "runtime/io/builtins/orvo_functions.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/function_registry.h"
 

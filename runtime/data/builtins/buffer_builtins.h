@@ -5,7 +5,7 @@
 #pragma once
 
 #include "runtime/data/buffer.h"
-#include "runtime/data/builtin_support.h"
+#include "runtime/data/builtins/builtin_support.h"
 
 void Buffer_RegisterBuiltins();
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/data/builtin_support.h"
+#include "runtime/data/builtins/builtin_support.h"
 #include "runtime/data/ds_tables.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"

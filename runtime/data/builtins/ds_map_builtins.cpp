@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/data/buffer_table.h"
-#include "runtime/data/builtin_support.h"
+#include "runtime/data/builtins/builtin_support.h"
 #include "runtime/data/builtins/ds_builtins.h"
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/data/ds_map.h"

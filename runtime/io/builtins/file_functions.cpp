@@ -1,5 +1,5 @@
 // The rows of the "File.." family in registration order.
-#include "runtime/io/file_functions.h"
+#include "runtime/io/builtins/file_functions.h"
 
 #include <iterator>
 

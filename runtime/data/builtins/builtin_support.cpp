@@ -1,4 +1,4 @@
-#include "runtime/data/builtin_support.h"
+#include "runtime/data/builtins/builtin_support.h"
 
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"

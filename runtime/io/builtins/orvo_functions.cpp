@@ -1,5 +1,5 @@
 // The rows of the "Orvo.." family in registration order.
-#include "runtime/io/orvo_functions.h"
+#include "runtime/io/builtins/orvo_functions.h"
 
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/input/builtins/interaction_builtins.h"
