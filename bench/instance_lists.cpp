@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "harness.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/room.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "harness.h"
-#include "runtime/io/json_builtins.h"
+#include "runtime/io/builtins/json_builtins.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/thread.h"

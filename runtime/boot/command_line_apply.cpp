@@ -1,7 +1,7 @@
 #include "runtime/boot/command_line_apply.h"
 
 #include "runtime/audio/audio.h"
-#include "runtime/builtins/store_flag_stub.h"
+#include "runtime/builtins/store_flag.h"
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/input/input_stub.h"

@@ -1,7 +1,7 @@
 #include "runtime/boot/game_data_chunks.h"
 
 #include "runtime/boot/init_functions.h"
-#include "runtime/builtins/store_flag_stub.h"
+#include "runtime/builtins/store_flag.h"
 #include "runtime/io/extension_main.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/command_line.h"

@@ -1,12 +1,12 @@
 #include "runtime/boot/init_functions.h"
 
 #include "runtime/builtins/builtin_family_stubs.h"
-#include "runtime/data/buffer_builtins.h"
-#include "runtime/data/ds_builtins.h"
-#include "runtime/input/gamepad_builtins.h"
-#include "runtime/input/interaction_builtins.h"
-#include "runtime/io/file_functions.h"
-#include "runtime/io/orvo_functions.h"
+#include "runtime/data/builtins/buffer_builtins.h"
+#include "runtime/data/builtins/ds_builtins.h"
+#include "runtime/input/builtins/gamepad_builtins.h"
+#include "runtime/input/builtins/interaction_builtins.h"
+#include "runtime/io/builtins/file_functions.h"
+#include "runtime/io/builtins/orvo_functions.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/function_registry.h"
 

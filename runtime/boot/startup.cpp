@@ -37,6 +37,7 @@
 #include "runtime/script/breakpoints.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/script_table.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/sequence/sequence_lifecycle_stub.h"
 #include "runtime/value/object_def.h"

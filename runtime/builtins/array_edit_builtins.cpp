@@ -12,7 +12,7 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/code_error.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_slices.h"
 #include "runtime/value/value_operators.h"

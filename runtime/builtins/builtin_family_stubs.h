@@ -19,11 +19,11 @@ void Builtin_ResetNotBuiltReports();
 // keeps its entry and is reported (Function_RegisteredTwice lists it).
 void Builtin_AddStubs(const char* const* names);
 
-// Registrars in the order of the builtin registration (stubs; each also runs the
-// registrars of its builtins that exist already). Game_RegisterBuiltins,
-// Layer_RegisterBuiltins and Platform_RegisterOtherPlatformBuiltins are built
-// (runtime/builtins/game_builtins.cpp, layer_registrar.cpp and
-// other_platform_builtins.cpp).
+// Registrars in the order of the builtin registration (runtime/boot/family_registrars.cpp;
+// each also runs the registrars of its builtins that exist already).
+// Game_RegisterBuiltins, Layer_RegisterBuiltins and
+// Platform_RegisterOtherPlatformBuiltins are built (runtime/run/builtins/game_builtins.cpp,
+// runtime/run/builtins/layer_registrar.cpp and runtime/builtins/other_platform_builtins.cpp).
 void Game_RegisterBuiltins();
 void Math_RegisterBuiltins();
 void Graphics_RegisterBuiltins();

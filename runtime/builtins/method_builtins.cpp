@@ -14,7 +14,7 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_error.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/script/script_table.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"

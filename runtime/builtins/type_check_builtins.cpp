@@ -6,7 +6,7 @@
 #include "runtime/builtins/method_builtins.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/string_parse.h"

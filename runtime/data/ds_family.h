@@ -3,7 +3,7 @@
 // tag. The family files take the ones whose form fits theirs.
 #pragma once
 
-#include "runtime/data/builtin_support.h"
+#include "runtime/data/builtins/builtin_support.h"
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/data/ds_tables.h"
 #include "runtime/script/arguments.h"

@@ -9,7 +9,7 @@
 #include "runtime/data/ds_queue.h"
 #include "runtime/data/ds_stack.h"
 #include "runtime/data/ds_tables.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/script/arguments.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/timing.h"
 #include "runtime/platform/window.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;

@@ -8,8 +8,6 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/page_loader.h"
-#include "runtime/sprite/sprite.h"
-#include "runtime/text/font_table.h"
 
 // Registers the 17 built-in images ({size, offset}) for Graphics_LoadBuiltinImage.
 void BuiltinImages_Register();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/builtins/texture_builtins.h"
+#include "runtime/gfx/builtins/texture_builtins.h"
 #include "runtime/gfx/builtin_image_stub.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"

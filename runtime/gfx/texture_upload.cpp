@@ -4,7 +4,7 @@
 // mip-enable sampler state changes; texel-block copies and sub-rectangle updates.
 #include <cstring>
 
-#include "runtime/builtins/texture_builtins.h"
+#include "runtime/gfx/builtins/texture_builtins.h"
 #include "runtime/gfx/gif_decode.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"

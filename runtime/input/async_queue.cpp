@@ -1,7 +1,7 @@
 #include "runtime/input/async_queue.h"
 
 #include "runtime/data/buffer_table.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 
 int32_t g_AsyncNextRequestId = 0;
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 
 constexpr int32_t kAsyncDialogEvent = 63;
 

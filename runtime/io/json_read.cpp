@@ -15,7 +15,7 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"

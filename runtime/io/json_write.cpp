@@ -12,7 +12,7 @@
 #include "runtime/io/json_convert.h"
 #include "runtime/io/json_support.h"
 #include "runtime/script/arguments.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"

@@ -12,7 +12,7 @@
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/input/async_queue.h"
 #include "runtime/io/zip_archive.h"
-#include "runtime/io/zip_builtins.h"
+#include "runtime/io/builtins/zip_builtins.h"
 #include "runtime/io/zip_file.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/job_manager.h"

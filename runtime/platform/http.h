@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 
 using HttpProcessCallback = int32_t (*)(HTTP_REQ_CONTEXT* request, void* userData, int32_t* mapIndex);
 using HttpCleanupCallback = void (*)(HTTP_REQ_CONTEXT* request);

@@ -7,7 +7,7 @@
 #include "runtime/input/input_state.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 
 ViewTable g_ViewTable = {};
 bool g_ApplicationSurfaceEnabled = true;

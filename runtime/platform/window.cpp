@@ -26,7 +26,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/x11_events.h"
-#include "runtime/run/error_context_stub.h"
+#include "runtime/script/error_context.h"
 
 WindowSettings g_WindowSettings;
 WindowRecord g_Window = {};

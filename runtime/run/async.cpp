@@ -1,5 +1,5 @@
 // Asynchronous event dispatch: the request queue drain and the main-thread callbacks.
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 
 #include <vector>
 
@@ -8,7 +8,7 @@
 #include "runtime/platform/mutex.h"
 #include "runtime/run/event.h"
 #include "runtime/run/step.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/value/qk_object.h"
 

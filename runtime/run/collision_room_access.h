@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/room.h"
 #include "runtime/value/instance.h"
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "runtime/script/code_link.h"
+#include "runtime/script/error_context.h"
 
 class CCode;
 class CInstance;
@@ -70,10 +71,8 @@ struct CEvent {
   void Execute(CInstance* self, CInstance* other);
 };
 
-// The current event (builtin variables event_object, event_type, event_number).
-extern int32_t g_CurrentEventType;
-extern int32_t g_CurrentEventNumber;
-extern int32_t g_CurrentObjectIndex;
+// The current event: g_CurrentEventType, g_CurrentEventNumber, g_CurrentObjectIndex
+// (script/error_context.h).
 // PerformEvent calls in progress; at most kEventMaxDepth nest.
 extern int32_t g_EventDepth;
 constexpr int32_t kEventMaxDepth = 32;
@@ -116,8 +115,8 @@ extern RoomEventObserver g_RoomPerformEventAllObserver;
 // Runs one moment of a time line for self and other.
 void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 
-// Display names (each result is valid until the next call of the same function).
-const char* EventName_Get(int32_t type, int32_t number);
+// Display names (each result is valid until the next call of the same function;
+// EventName_Get is in script/error_context.h).
 const char* EventName_Key(int32_t key);
 const char* EventName_StepKind(int32_t number);
 const char* EventName_Mouse(int32_t number);

@@ -1,6 +1,6 @@
 // The frame loop: pacing, the frame mutex, one tick (step and draw) and the
 // end-of-frame room change.
-#include "runtime/io/os_builtins.h"
+#include "runtime/io/builtins/os_builtins.h"
 #include "runtime/run/frame.h"
 
 #include "runtime/audio/audio_tick.h"
@@ -17,17 +17,17 @@
 #include "runtime/platform/mutex.h"
 #include "runtime/platform/timing.h"
 #include "runtime/platform/window.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/run/collision_events.h"
 #include "runtime/run/layer_effect_step.h"
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/room_flow.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/run/step.h"
 #include "runtime/script/exception.h"
 #include "runtime/sprite/vector_cache.h"

@@ -14,7 +14,7 @@
 #include "runtime/value/object_def.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/method_value.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/script/code_call.h"
 
 int32_t g_DestroyedInstanceCount = 0;

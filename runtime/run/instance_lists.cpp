@@ -1,4 +1,4 @@
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -18,7 +18,7 @@
 #include "runtime/run/layer_text_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/run/tilemap_draw.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/script_table.h"

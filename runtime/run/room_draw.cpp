@@ -21,7 +21,7 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/script/code_error.h"
 
 RoomDrawState g_RoomDraw;

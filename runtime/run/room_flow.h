@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/script/error_context.h"
+
 class CInstance;
 
 // Pending-room codes besides room indices.
@@ -16,10 +18,8 @@ enum : int32_t {
   ROOM_PENDING_LOAD = -300,
   ROOM_PENDING_ABORT = -400,
 };
-// The room to change to at the end of the frame (-1 none).
-extern int32_t g_NewRoom;
-// The running room's index (-1 before the first room).
-extern int32_t g_CurrentRoomIndex;
+// g_NewRoom (the room to change to at the end of the frame) and g_CurrentRoomIndex
+// are in script/error_context.h.
 // transition_kind.
 extern int32_t g_RunTransitionKind;
 

@@ -10,7 +10,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/room.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/script/code_error.h"

@@ -8,7 +8,7 @@
 
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/run/collision_room_access.h"
-#include "runtime/run/run_state_stub.h"
+#include "runtime/run/run_state.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"

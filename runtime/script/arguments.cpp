@@ -16,7 +16,7 @@
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/gc.h"

@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "runtime/script/code_link.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"

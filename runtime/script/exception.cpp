@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/io/json_builtins.h"
+#include "runtime/io/builtins/json_builtins.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
@@ -15,7 +15,7 @@
 #include "runtime/script/error_report.h"
 #include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/script/vm_try.h"

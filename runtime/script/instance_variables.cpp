@@ -4,8 +4,8 @@
 
 #include "runtime/physics/physics_stub.h"
 #include "runtime/platform/game_timer.h"
-#include "runtime/run/room_stub.h"
-#include "runtime/run/run_state_stub.h"
+#include "runtime/run/runner_data.h"
+#include "runtime/run/run_state.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"

@@ -8,7 +8,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/breakpoints.h"
 #include "runtime/script/function_registry.h"
-#include "runtime/script/runtime_hash_map.h"
+#include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/vm_context.h"
 #include "runtime/script/vm_opcodes.h"
 #include "runtime/script/vm_prepared.h"

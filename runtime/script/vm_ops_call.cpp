@@ -6,7 +6,7 @@
 #include "runtime/io/extension_calls.h"
 #include "runtime/io/extension_main.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/code_error.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "runtime/platform/game_file.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/builtin_variables.h"

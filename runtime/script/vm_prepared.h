@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "runtime/script/runtime_hash_map.h"
+#include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/vm_buffer.h"
 
 // Item types of a shape: the data types of vm_opcodes.h, plus the with record.

@@ -1,8 +1,8 @@
 #include "runtime/script/with_loop.h"
 
 #include "runtime/platform/memory_manager.h"
-#include "runtime/run/instance_lists.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/value/instance_lists.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/value/gather_list.h"

@@ -5,9 +5,9 @@
 
 #include "runtime/builtins/variable_builtins.h"
 #include "runtime/physics/physics_stub.h"
-#include "runtime/run/instance_lists.h"
-#include "runtime/run/room_stub.h"
-#include "runtime/run/run_state_stub.h"
+#include "runtime/value/instance_lists.h"
+#include "runtime/run/runner_data.h"
+#include "runtime/run/run_state.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_containers.h"
 #include "runtime/value/object_def.h"

@@ -9,7 +9,7 @@
 #include "runtime/physics/physics_stub.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
 

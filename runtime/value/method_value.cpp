@@ -7,7 +7,7 @@
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
-#include "runtime/script/runtime_hash_map.h"
+#include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/argument_pointers.h"

@@ -13,7 +13,7 @@
 #include "runtime/script/code_execute.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/function_registry.h"
-#include "runtime/script/runtime_hash_map.h"
+#include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"

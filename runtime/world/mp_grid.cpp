@@ -11,7 +11,7 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/world/mp_grid_queue.h"

@@ -16,7 +16,7 @@
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_hold.h"
 #include "runtime/data/buffer_table.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "support/capture_console.h"
 
 using namespace builtin_test;

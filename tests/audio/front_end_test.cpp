@@ -20,7 +20,7 @@
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/value/struct.h"
 #include "support/temp_dir.h"
 

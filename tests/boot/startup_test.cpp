@@ -13,7 +13,7 @@
 
 #include "runtime/boot/init_functions.h"
 #include "runtime/boot/startup.h"
-#include "runtime/builtins/store_flag_stub.h"
+#include "runtime/builtins/store_flag.h"
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/gfx/gfx_lifecycle_stub.h"
 #include "runtime/platform/command_line.h"

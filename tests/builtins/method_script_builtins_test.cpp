@@ -19,7 +19,7 @@
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
 #include "runtime/script/exception.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "runtime/script/script_table.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"

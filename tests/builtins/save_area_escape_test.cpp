@@ -15,9 +15,9 @@
 #include "runtime/data/buffer_async.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_lifecycle.h"
-#include "runtime/io/file_builtins.h"
+#include "runtime/io/builtins/file_builtins.h"
 #include "runtime/io/file_handles.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "support/collector_world.h"
 #include "support/file_areas.h"
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "runtime/data/buffer_async.h"
-#include "runtime/data/buffer_builtins.h"
+#include "runtime/data/builtins/buffer_builtins.h"
 #include "runtime/data/buffer_table.h"
-#include "runtime/data/ds_builtins.h"
+#include "runtime/data/builtins/ds_builtins.h"
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/data/ds_tables.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"

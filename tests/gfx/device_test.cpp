@@ -20,7 +20,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/display.h"
 #include "runtime/platform/matrix.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "tools/builder/image.h"
 
 using namespace gfxtest;

@@ -9,7 +9,7 @@
 
 #include "builtins/builtin_test_support.h"
 #include "gfx_test_support.h"
-#include "runtime/builtins/gif_builtins.h"
+#include "runtime/gfx/builtins/gif_builtins.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/gfx/gif_quantise.h"
 #include "runtime/gfx/pixel_transfer.h"

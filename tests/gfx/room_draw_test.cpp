@@ -37,7 +37,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/room_flow.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gfx_test_support.h"
-#include "runtime/builtins/texture_builtins.h"
+#include "runtime/gfx/builtins/texture_builtins.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/pixel_transfer.h"
 #include "runtime/gfx/texture.h"

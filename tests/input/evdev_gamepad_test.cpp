@@ -17,7 +17,7 @@
 #include "runtime/input/gamepad.h"
 #include "runtime/input/gamepad_class.h"
 #include "runtime/input/gamepad_mapping.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 
 namespace {
 

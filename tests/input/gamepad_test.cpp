@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/input/gamepad_class.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "io/io_test_support.h"
 #include "runtime/io/base64.h"
-#include "runtime/io/hash_builtins.h"
+#include "runtime/io/builtins/hash_builtins.h"
 #include "support/file_areas.h"
 
 namespace {

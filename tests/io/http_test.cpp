@@ -12,7 +12,7 @@
 #include "../run/run_fixture.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_map.h"
-#include "runtime/io/http_builtins.h"
+#include "runtime/io/builtins/http_builtins.h"
 #include "runtime/platform/http.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/script/function_registry.h"

@@ -5,7 +5,7 @@
 
 #include "io/io_test_support.h"
 #include "runtime/data/ds_event_maps.h"
-#include "runtime/io/json_builtins.h"
+#include "runtime/io/builtins/json_builtins.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/script/arguments.h"

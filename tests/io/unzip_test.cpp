@@ -10,7 +10,7 @@
 #include "runtime/data/buffer.h"
 #include "runtime/io/unzip.h"
 #include "runtime/io/zip_archive.h"
-#include "runtime/io/zip_builtins.h"
+#include "runtime/io/builtins/zip_builtins.h"
 #include "support/capture_console.h"
 #include "support/file_areas.h"
 

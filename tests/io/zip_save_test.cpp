@@ -13,7 +13,7 @@
 #include "runtime/data/buffer_async.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/io/zip_archive.h"
-#include "runtime/io/zip_builtins.h"
+#include "runtime/io/builtins/zip_builtins.h"
 #include "runtime/io/zip_file.h"
 #include "runtime/platform/job_manager.h"
 #include "runtime/platform/loadsave_bundle.h"

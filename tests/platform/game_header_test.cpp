@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/builtins/store_flag_stub.h"
+#include "runtime/builtins/store_flag.h"
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/input/options_ini_stub.h"
 #include "runtime/platform/command_line.h"

@@ -8,7 +8,7 @@
 #include "runtime/input/input_state.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
-#include "runtime/run/error_context_stub.h"
+#include "runtime/script/error_context.h"
 
 // Xlib last: its macros (None, Bool, Status) would clash with the test framework.
 #include <GL/glx.h>

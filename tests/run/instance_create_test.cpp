@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "run_fixture.h"
-#include "runtime/run/instance_lists.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/value/instance_lists.h"
+#include "runtime/script/method_call.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"

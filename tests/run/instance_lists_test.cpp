@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "run_fixture.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "value/instance_fixture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "collision_fixture.h"
-#include "runtime/builtins/motion_planning_builtins.h"
+#include "runtime/run/builtins/motion_planning_builtins.h"
 #include "runtime/run/motion_planning.h"
 #include "runtime/world/mp_grid.h"
 #include "runtime/world/path.h"

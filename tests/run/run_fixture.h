@@ -13,7 +13,7 @@
 
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/input/input_state.h"
-#include "runtime/run/async.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/boot/area_table.h"
 #include "runtime/boot/chunk_dispatch.h"

@@ -14,7 +14,7 @@
 #include "runtime/boot/startup.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
-#include "runtime/run/error_context_stub.h"
+#include "runtime/script/error_context.h"
 #include "runtime/run/room.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_call.h"

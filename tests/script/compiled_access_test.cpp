@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "runtime/rollback/rollback_stub.h"
-#include "runtime/run/instance_lists.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_call.h"

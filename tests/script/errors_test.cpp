@@ -10,10 +10,10 @@
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/run/error_context_stub.h"
+#include "runtime/script/error_context.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/error_report.h"
-#include "runtime/script/runtime_hash_map.h"
+#include "runtime/platform/runtime_hash_map.h"
 #include "runtime/value/ref_string.h"
 #include "script_test_support.h"
 

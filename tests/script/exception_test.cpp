@@ -8,7 +8,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/function_registry.h"
-#include "runtime/script/method_stub.h"
+#include "runtime/script/method_call.h"
 #include "script_test_support.h"
 
 using namespace script_test;

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "runtime/run/instance_lists.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/value/instance_lists.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/variable_access.h"

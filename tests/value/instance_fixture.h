@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "runtime/platform/game_header.h"
-#include "runtime/run/instance_lists.h"
-#include "runtime/run/room_stub.h"
-#include "runtime/run/run_state_stub.h"
+#include "runtime/value/instance_lists.h"
+#include "runtime/run/runner_data.h"
+#include "runtime/run/run_state.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"

@@ -12,7 +12,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
-#include "runtime/run/room_stub.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 

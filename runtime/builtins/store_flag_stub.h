@@ -1,6 +1,0 @@
-// Store setting written by the command line (stub until the core builtins land).
-#pragma once
-
-// "-steam" (or header flag 0x1000): external_define, external_call and
-// external_free are not registered.
-extern bool g_StoreFlag;

@@ -1,0 +1,43 @@
+#include "runtime/run/builtins/layer_builtin_support.h"
+
+#include <strings.h>
+
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
+
+CLayer* LayerBuiltin_Layer(CRoom* room, const RValue* args, int index) {
+  if (room == nullptr) return nullptr;
+  if (RValue_Kind(&args[index]) == VALUE_STRING) {
+    const char* name = QkGetString(args, index);
+    return name != nullptr && *name != '\0' ? room->GetLayerFromName(name) : nullptr;
+  }
+  return room->GetLayerFromID(QkGetRefValue(args, index, world_ref::kLayer, false));
+}
+
+CLayerElementBase* LayerBuiltin_Element(CRoom* room, int32_t id, int32_t kind) {
+  CLayerElementBase* element = room != nullptr ? room->GetElementFromID(id) : nullptr;
+  return element != nullptr && element->kind == kind ? element : nullptr;
+}
+
+CLayerElementBase* LayerBuiltin_NamedOrLast(const CLayer* layer, int32_t kind) {
+  if (layer->name != nullptr) {
+    for (CLayerElementBase* e = layer->elementHead; e != nullptr; e = e->next) {
+      if (e->name == nullptr || strcasecmp(e->name, layer->name) != 0) continue;
+      if (e->kind == kind) return e;
+      break;
+    }
+  }
+  for (CLayerElementBase* e = layer->elementTail; e != nullptr; e = e->prev) {
+    if (e->kind == kind) return e;
+  }
+  return nullptr;
+}
+
+void LayerBuiltin_DestroyElement(CRoom* room, int32_t id) {
+  if (room == nullptr) return;
+  if (room != g_RunRoom) {
+    room->RemoveElementById(id, true, false, true);
+    return;
+  }
+  if (CLayerElementBase* element = room->GetElementFromID(id)) Layer_MarkPendingDestroy(element);
+}

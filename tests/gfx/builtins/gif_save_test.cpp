@@ -1,0 +1,84 @@
+// Writing a captured GIF into the save area with gif_save (no frames are needed,
+// so no display): the file decodes, names stay inside the save area, and a file
+// that cannot be written is reported as a failure. Also the refused sizes of
+// gif_open.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "builtins/builtin_test_support.h"
+#include "runtime/gfx/builtins/gif_builtins.h"
+#include "support/file_areas.h"
+#include "support/gif_reader.h"
+
+namespace {
+
+using namespace builtin_test;
+
+class GifSave : public FileAreasTest {
+ protected:
+  void SetUp() override {
+    FileAreasTest::SetUp();
+    SetUpBuiltins();
+    Gif_CloseAll();
+  }
+  void TearDown() override {
+    Gif_CloseAll();
+    FileAreasTest::TearDown();
+  }
+  std::vector<uint8_t> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(GifSave, WritesADecodableFileIntoTheSaveArea) {
+  const double gif = Call("gif_open", {Real(8), Real(4), Real(0x0000FF)})->real;  // red background
+  ASSERT_EQ(gif, 0);
+  EXPECT_EQ(Call("gif_save", {Real(gif), Str("caps/first.gif")})->real, 0);
+  const GifRead read = ReadGif(Bytes(root_ + "/save/caps/first.gif"));
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.width, 8);
+  EXPECT_EQ(read.height, 4);
+  EXPECT_EQ(read.background, 224);  // red's cell of the fixed palette
+  ASSERT_EQ(read.globalMap.size(), 256u);
+  EXPECT_EQ(read.globalMap[224].r, 239);
+  EXPECT_TRUE(read.frames.empty());
+  // The number is free again, and saving it twice does nothing.
+  EXPECT_EQ(Call("gif_save", {Real(gif), Str("caps/again.gif")})->real, -1);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/save/caps/again.gif"));
+  EXPECT_EQ(Call("gif_open", {Real(8), Real(4)})->real, 0);
+}
+
+TEST_F(GifSave, AFileThatCannotBeWrittenIsAFailure) {
+  std::filesystem::create_directories(root_ + "/save/taken/inner");
+  CaptureConsole console;
+  const double gif = Call("gif_open", {Real(8), Real(4)})->real;
+  EXPECT_EQ(Call("gif_save", {Real(gif), Str("taken")})->real, -1);
+  EXPECT_NE(console.text.find("gif_save - could not write taken"), std::string::npos) << console.text;
+  EXPECT_TRUE(std::filesystem::is_directory(root_ + "/save/taken/inner"));
+  // The GIF is finished either way: its number is free again.
+  EXPECT_EQ(Call("gif_save_buffer", {Real(gif)})->real, -1);
+  // A name climbing out of the save area writes nothing outside it.
+  const double other = Call("gif_open", {Real(8), Real(4)})->real;
+  Call("gif_save", {Real(other), Str("../escaped.gif")});
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/escaped.gif"));
+}
+
+TEST_F(GifSave, OpenNeedsTwoDimensionsThatFitAGif) {
+  EXPECT_EQ(ErrorOf("gif_open", {Real(8)}), "gif_open: must specify dimensions for gif");
+  EXPECT_EQ(ErrorOf("gif_open", {}), "gif_open: must specify dimensions for gif");
+  const struct {
+    double w, h;
+  } bad[] = {{0, 4}, {8, 0}, {-8, 4}, {8, -1}, {65536, 1}, {1, 1e7}};
+  for (const auto& c : bad) {
+    EXPECT_EQ(ErrorOf("gif_open", {Real(c.w), Real(c.h)}), "gif_open: dimensions " + std::to_string(int(c.w)) +
+                                                               " x " + std::to_string(int(c.h)) +
+                                                               " are outside 1..65535")
+        << c.w << " x " << c.h;
+  }
+  // Nothing was opened by the refused calls.
+  EXPECT_EQ(Call("gif_open", {Real(65535), Real(1)})->real, 0);
+}
+
+}  // namespace

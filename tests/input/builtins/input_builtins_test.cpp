@@ -1,0 +1,155 @@
+// The keyboard, mouse and gamepad builtins as scripts call them.
+#include "io/io_test_support.h"
+#include "runtime/input/builtins/gamepad_builtins.h"
+#include "runtime/input/gamepad_class.h"
+#include "runtime/input/gamepad_mapping.h"
+#include "runtime/input/input_state.h"
+#include "runtime/input/builtins/interaction_builtins.h"
+#include "runtime/platform/async_requests.h"
+
+namespace {
+
+using namespace io_test;
+
+BuiltinFn Builtin(const char* name) {
+  if (Function_FindBuiltin("keyboard_check") < 0) Interaction_RegisterBuiltins();
+  if (Function_FindBuiltin("gamepad_get_guid") < 0) Gamepad_RegisterBuiltins();
+  BuiltinFn fn = nullptr;
+  Function_GetBuiltin(Function_FindBuiltin(name), nullptr, &fn, nullptr);
+  EXPECT_NE(fn, nullptr) << name;
+  return fn;
+}
+
+class InputBuiltins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnableRaising();
+    IO_Init();
+    IO_StepInput();
+  }
+  void TearDown() override {
+    IO_Init();
+    Gamepad_DestroyAll();
+  }
+};
+
+TEST_F(InputBuiltins, KeyboardChecksWithAnyAndNoKey) {
+  const BuiltinFn check = Builtin("keyboard_check");
+  EXPECT_EQ(Call(check, {Real(1)}).real(), 0);
+  EXPECT_EQ(Call(check, {Real(0)}).real(), 1);
+  Call(Builtin("keyboard_key_press"), {Real('W')});
+  IO_StepInput();
+  const struct {
+    double key, held;
+  } cases[] = {{'W', 1}, {1, 1}, {0, 0}, {'Q', 0}, {256, 0}, {-5, 0}};
+  for (const auto& c : cases) EXPECT_EQ(Call(check, {Real(c.key)}).real(), c.held) << c.key;
+  EXPECT_EQ(Call(Builtin("keyboard_check_pressed"), {Real('W')}).real(), 1);
+  EXPECT_EQ(IO_GetKeyboardString(), std::string("W"));  // the key's low byte is typed
+  IO_StepInput();
+  EXPECT_EQ(Call(Builtin("keyboard_check_pressed"), {Real('W')}).real(), 0);
+  Call(Builtin("keyboard_key_release"), {Real('W')});
+  IO_StepInput();
+  EXPECT_EQ(Call(Builtin("keyboard_check_released"), {Real('W')}).real(), 1);
+}
+
+TEST_F(InputBuiltins, MouseClearOfAllButtonsTouchesOnlyDeviceZero) {
+  IO_MouseDownEvent(1);
+  IO_MouseDownEvent(3);
+  IO_StepInput();
+  EXPECT_EQ(Call(Builtin("mouse_check_button"), {Real(-1)}).real(), 1);
+  EXPECT_EQ(Call(Builtin("mouse_check_button_pressed"), {Real(3)}).real(), 1);
+  Call(Builtin("mouse_clear"), {Real(-1)});
+  EXPECT_EQ(Call(Builtin("mouse_check_button"), {Real(-1)}).real(), 0);
+  EXPECT_EQ(Call(Builtin("mouse_check_button"), {Real(0)}).real(), 1);
+}
+
+TEST_F(InputBuiltins, DeviceMouseTakesTheDeviceFirst) {
+  IO_MouseDownEvent(2);
+  g_IOEventMouseX = 31;
+  g_IOEventMouseY = 47;
+  IO_StepInput();
+  const struct {
+    BuiltinFn fn;
+    double device, button, expected;
+  } cases[] = {
+      {F_DeviceMouseCheckButton, 0, 2, 1},         {F_DeviceMouseCheckButton, 0, 1, 0},
+      {F_DeviceMouseCheckButton, 1, 2, 0},         {F_DeviceMouseCheckButton, 2, 0, 1},
+      {F_DeviceMouseCheckButtonPressed, 0, 2, 1},  {F_DeviceMouseCheckButtonPressed, 0, -1, 1},
+      {F_DeviceMouseCheckButtonReleased, 0, 2, 0}, {F_DeviceMouseCheckButton, 10, 2, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Call(c.fn, {Real(c.device), Real(c.button)}).real(), c.expected) << c.device << "," << c.button;
+  }
+  // Without a room the room position is the window position.
+  EXPECT_EQ(Call(F_DeviceMouseX, {Real(0)}).real(), 31);
+  EXPECT_EQ(Call(F_DeviceMouseY, {Real(0)}).real(), 47);
+  EXPECT_EQ(Call(F_DeviceMouseX, {Real(12)}).real(), 0);
+}
+
+TEST_F(InputBuiltins, ModalInputWithoutDialogsAnswersTheDefault) {
+  // Until native dialogs exist the text box closes at once on its default text.
+  EXPECT_EQ(Call(Builtin("get_string"), {Str("Name?"), Str("Ann")}).text(), "Ann");
+  const struct {
+    const char* answer;
+    double value;
+  } cases[] = {{"12abc", 12}, {"abc", 0}, {"-2.5", -2.5}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Call(Builtin("get_integer"), {Str("How many?"), Str(c.answer)}).real(), c.value) << c.answer;
+  }
+  EXPECT_EQ(Call(Builtin("get_integer"), {Str("How many?"), Real(42)}).real(), 42);
+  EXPECT_EQ(Call(Builtin("show_question"), {Str("Sure?")}).real(), 0);
+}
+
+TEST_F(InputBuiltins, AsyncDialogsReturnIncreasingIdsAndClearInputOnlyForBoxes) {
+  IO_KeyDownCode('K');
+  IO_StepInput();
+  const double first = Call(Builtin("get_string_async"), {Str("Name?"), Str("")}).real();
+  EXPECT_EQ(Call(Builtin("keyboard_check"), {Real('K')}).real(), 1) << "text requests keep the input";
+  const double second = Call(Builtin("show_message_async"), {Str("Hello")}).real();
+  EXPECT_EQ(Call(Builtin("keyboard_check"), {Real('K')}).real(), 0) << "a message box clears it";
+  const double third = Call(Builtin("get_login_async"), {Str("ann"), Str("pw")}).real();
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  Http_ClearQueue();
+}
+
+TEST_F(InputBuiltins, GamepadSlotsAndTheirDefaults) {
+  Gamepad_SetCount(32);
+  g_Gamepads[0] = new CGamepad(16, 4);
+  EXPECT_EQ(Call(Builtin("gamepad_get_device_count")).real(), 32);
+  EXPECT_EQ(Call(Builtin("gamepad_is_connected"), {Real(32)}).real(), 0);
+  EXPECT_EQ(Call(Builtin("gamepad_get_guid"), {Real(-1)}).text(), "device index out of range");
+  EXPECT_EQ(Call(Builtin("gamepad_get_guid"), {Real(0)}).text(), "none");
+  EXPECT_EQ(Call(Builtin("gamepad_get_mapping"), {Real(0)}).text(), "no mapping");
+  EXPECT_EQ(Call(Builtin("gamepad_get_description"), {Real(40)}).text(), "");
+  EXPECT_EQ(Call(Builtin("gamepad_button_count"), {Real(0)}).real(), 0);  // not connected
+}
+
+TEST_F(InputBuiltins, ThresholdAndDeadZoneRanges) {
+  Gamepad_SetCount(32);
+  g_Gamepads[0] = new CGamepad(16, 4);
+  const BuiltinFn set = Builtin("gamepad_set_button_threshold");
+  for (double ok : {0.0, 1.0, 0.3}) {
+    EXPECT_EQ(ErrorOf([&] { Call(set, {Real(0), Real(ok)}); }), "") << ok;
+  }
+  EXPECT_EQ(ErrorOf([&] { Call(set, {Real(0), Real(1.01)}); }), "Button threshold is outside the accepted range");
+  EXPECT_FLOAT_EQ(Call(Builtin("gamepad_get_button_threshold"), {Real(0)}).real(), 0.3f);
+  EXPECT_EQ(ErrorOf([&] { Call(Builtin("gamepad_set_axis_deadzone"), {Real(0), Real(-0.1)}); }),
+            "Axis dead zone is outside the accepted range");
+  EXPECT_EQ(ErrorOf([&] { Call(set, {Real(99), Real(5)}); }), "");  // a bad slot answers nothing
+}
+
+TEST_F(InputBuiltins, MappingsAddedFromAStringComeFirst) {
+  const char* text = "0300aaaa000000000000000000000000,Added,a:b2,platform:Linux";
+  Call(Builtin("gamepad_add_hardware_mapping_from_string"), {Str(text)});
+  const std::string all = Call(Builtin("gamepad_get_hardware_mappings")).text();
+  EXPECT_EQ(all.rfind("0300aaaa000000000000000000000000,Added,platform:linux,a:b2,\n", 0), 0u) << all;
+  Gamepad_SetCount(32);
+  g_Gamepads[3] = new CGamepad(16, 4);
+  Call(Builtin("gamepad_test_mapping"), {Real(3), Str("0300,Mine,b:b1")});
+  EXPECT_EQ(Call(Builtin("gamepad_get_mapping"), {Real(3)}).text(), "0300,Mine,platform:linux,b:b1,");
+  Call(Builtin("gamepad_remove_mapping"), {Real(3)});
+  EXPECT_EQ(Call(Builtin("gamepad_get_mapping"), {Real(3)}).text(), "no mapping");
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The "Orvo.." family: the GUI layer's size, URLs, OS queries, the pause event
+// and the registration order of the two families built here.
+#include "io/io_test_support.h"
+#include "runtime/data/ds_event_maps.h"
+#include "runtime/data/ds_tables.h"
+#include "runtime/input/input_state.h"
+#include "runtime/io/builtins/file_functions.h"
+#include "runtime/io/gui_display.h"
+#include "runtime/io/builtins/orvo_functions.h"
+#include "runtime/io/builtins/os_builtins.h"
+#include "runtime/platform/platform_hooks.h"
+#include "runtime/platform/window.h"
+#include "runtime/platform/x11_events.h"
+#include "runtime/script/arguments.h"
+#include "support/capture_console.h"
+
+namespace {
+
+using namespace io_test;
+
+class OsBuiltinsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnableRaising();
+    savedWidth_ = g_WindowWidth;
+    savedHeight_ = g_WindowHeight;
+    GuiDisplay_Reset();
+  }
+  void TearDown() override {
+    g_WindowWidth = savedWidth_;
+    g_WindowHeight = savedHeight_;
+    GuiDisplay_Reset();
+  }
+  int32_t savedWidth_ = 0, savedHeight_ = 0;
+};
+
+TEST_F(OsBuiltinsTest, GuiSizeSettingsTable) {
+  g_WindowWidth = 1000;
+  g_WindowHeight = 600;
+  const struct {
+    BuiltinFn set;
+    std::vector<RValue> args;
+    double width, height;
+  } cases[] = {
+      {F_DisplaySetGuiSize, {Real(1280), Real(720)}, 1280, 720},           // whatever the window size
+      {F_DisplaySetGuiMaximise, {}, 1000, 600},                            // the window
+      {F_DisplaySetGuiMaximise, {Real(-1), Real(-1)}, 1000, 600},         // (-1, -1) keeps the scales at 1
+      {F_DisplaySetGuiMaximise, {Real(2), Real(4)}, 500, 150},
+      {F_DisplaySetGuiMaximise, {Real(-1)}, -1000, 600},                  // one argument is the x scale
+      {F_DisplaySetGuiMaximise, {Real(0), Real(0)}, 1000, 600},           // a zero scale counts as 1
+  };
+  for (const auto& c : cases) {
+    Call(c.set, c.args);
+    EXPECT_EQ(Call(F_DisplayGetGuiWidth).real(), c.width);
+    EXPECT_EQ(Call(F_DisplayGetGuiHeight).real(), c.height);
+  }
+}
+
+TEST_F(OsBuiltinsTest, MousePositionsThroughTheGuiTransform) {
+  g_WindowWidth = 800;
+  g_WindowHeight = 600;
+  g_MouseWindowX[0] = 101;
+  g_MouseWindowY[0] = 51;
+  Call(F_DisplaySetGuiMaximise, {Real(2), Real(2), Real(10), Real(20)});
+  // (101 - 10) / 2 and (51 - 20) / 2, rounded down.
+  EXPECT_EQ(Call(F_DeviceMouseXToGui, {Real(0)}).real(), 45);
+  EXPECT_EQ(Call(F_DeviceMouseYToGui, {Real(0)}).real(), 15);
+  EXPECT_EQ(Call(F_DeviceMouseXToGui, {Real(10)}).kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(Call(F_DeviceMouseRawX, {Real(0)}).real(), 101);
+  EXPECT_EQ(Call(F_DeviceMouseRawY, {Real(10)}).real(), 0);
+}
+
+TEST_F(OsBuiltinsTest, UrlsThatCannotBeOpenedRaise) {
+  const struct {
+    std::vector<RValue> args;
+    const char* error;
+  } cases[] = {
+      {{Str("JavaScript:alert(1)")}, "Requested URI protocol is not supported."},
+      {{Str("FILE:/etc/passwd")}, "Requested URI protocol is not supported."},
+      {{Str("c:missing.txt")}, "Protocol missing from URL. Should start with http, https, mailto etc or reference a "
+                               "saved or included file."},
+      {{Str("no_such_file.html")}, "Protocol missing from URL. Should start with http, https, mailto etc or reference "
+                                   "a saved or included file."},
+      {{Real(1)}, "Illegal argument type"},
+      {{Str("a"), Str("b")}, "Illegal argument count"},
+  };
+  for (const auto& c : cases) {
+    std::vector<RValue> args = c.args;
+    EXPECT_EQ(ErrorOf([&] { Call(F_UrlOpen, args); }), c.error);
+  }
+  EXPECT_EQ(ErrorOf([] { Call(F_UrlOpenExt, {}); }), "Illegal argument count");
+  EXPECT_EQ(Call(F_UrlGetDomain, {Str("")}).text(), "localhost");
+}
+
+TEST_F(OsBuiltinsTest, OsQueries) {
+  Result connected = Call(F_OsIsNetworkConnected);
+  EXPECT_EQ(connected.kind(), VALUE_BOOL);
+  EXPECT_EQ(connected.real(), 1);
+  EXPECT_EQ(Call(F_OsIsNetworkConnected, {Real(3)}).real(), 1);
+  EXPECT_EQ(ErrorOf([] { Call(F_OsIsNetworkConnected, {Real(4)}); }),
+            "os_is_network_connected called with unsupported attempt_connection parameter (4)\n");
+  EXPECT_EQ(Call(F_OsGetRegion).text(), "us");
+  EXPECT_EQ(Call(F_OsGetConfig).text(), "Default");
+  EXPECT_LE(Call(F_OsGetLanguage).text().size(), 2u);
+  EXPECT_EQ(Call(F_ExtensionStubfuncString).text(), "");
+
+  Result info = Call(F_OsGetInfo);
+  ASSERT_EQ(info.kind(), VALUE_REF);
+  EXPECT_EQ(int32_t(uint64_t(info.v.i64) >> 32), RefType_FindTag("ds_map"));
+  const int32_t map = int32_t(uint32_t(info.v.bits));
+  EXPECT_EQ(DsMap_GetReal(map, "is64bit"), 1);
+  EXPECT_NE(DsMap_Find(map, "gl_vendor_string"), nullptr);
+  DestroyDsMap(map, false);
+
+  Result position = Call(F_ApplicationGetPosition);
+  ASSERT_EQ(position.kind(), VALUE_ARRAY);
+  EXPECT_EQ(position.v.arr->length, 4);
+}
+
+TEST_F(OsBuiltinsTest, CloudSavesCheckTheirArgumentsAndKeepNothing) {
+  EXPECT_EQ(ErrorOf([] { Call(F_CloudStringSave, {Str("x")}); }), "Illegal argument count");
+  EXPECT_EQ(ErrorOf([] { Call(F_CloudStringSave, {Real(1), Real(2)}); }), "Illegal argument type");
+  CaptureConsole console;
+  EXPECT_EQ(Call(F_CloudFileSave, {Str("nowhere.sav"), Str("desc")}).real(), 0);
+  EXPECT_NE(console.text.find("ERROR!!! :: Failed to open file: nowhere.sav\n"), std::string::npos);
+  EXPECT_EQ(Call(F_CloudStringSave, {Str("data"), Str("desc")}).real(), Call(F_CloudSynchronise).real());
+}
+
+TEST_F(OsBuiltinsTest, APauseEventLastsOneTick) {
+  CaptureConsole console;
+  g_PauseRequested = true;
+  Platform_UpdatePauseEvent();
+  EXPECT_EQ(Call(F_OsIsPaused).real(), 1);
+  Platform_UpdatePauseEvent();
+  EXPECT_EQ(Call(F_OsIsPaused).real(), 0);
+  Platform_UpdatePauseEvent();
+  EXPECT_EQ(console.text, "Pause event has been registered for this frame\nPause event has been unregistered\n");
+}
+
+TEST_F(OsBuiltinsTest, ReleaseModeSwitchesTheCheckedMode) {
+  Call(F_KwlReleaseMode, {Real(1)});
+  EXPECT_TRUE(Runner_GetReleaseMode());
+  EXPECT_FALSE(DS_CheckedMode);  // grid builtins take their unchecked bodies
+  Call(F_KwlReleaseMode, {Real(0.4)});
+  EXPECT_FALSE(Runner_GetReleaseMode());
+  EXPECT_TRUE(DS_CheckedMode);
+}
+
+TEST(FamilyRegistrationTest, FileAndOrvoFamiliesKeepTheirOrder) {
+  if (Function_FindBuiltin("file_bin_open") < 0) InitFileFunctions();
+  if (Function_FindBuiltin("base64_encode") < 0) OrvoFunctions_Init();
+  const int32_t first = Function_FindBuiltin("file_bin_open");
+  const struct {
+    const char* name;
+    int32_t offset;
+  } file[] = {{"environment_get_variable", 40}, {"ini_open_from_string", 41}, {"http_post_string", 52},
+              {"json_encode", 60},              {"json_parse", 63},           {"zip_unzip", 64},
+              {"load_csv", 69}};
+  for (const auto& f : file) EXPECT_EQ(Function_FindBuiltin(f.name) - first, f.offset) << f.name;
+  BuiltinFn fn = nullptr;
+  int32_t argc = 0;
+  Function_GetBuiltin(Function_FindBuiltin("json_stringify"), nullptr, &fn, &argc);
+  EXPECT_EQ(argc, -1);
+  EXPECT_LT(Function_FindBuiltin("url_open"), Function_FindBuiltin("sha1_file"));
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// Layer and tilemap builtins on the running room: layers found by name and
+// reference, their properties and order, elements moved between them, and
+// tilemap cells with their flag bits, ranges and masks.
+#include <string>
+
+#include "builtins/live_game_fixture.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/world/background.h"
+
+using namespace builtin_test;
+
+namespace {
+
+constexpr int32_t kLayerTag = 0x08000006;
+constexpr int32_t kTilemapTag = 0x0100000C;
+
+class LayerBuiltins : public LiveGame {
+ protected:
+  void TearDown() override {
+    Background_ResetTable();
+    g_TilemapGlobalMask = 0x7FFFFFFF;
+    LiveGame::TearDown();
+  }
+  static int32_t Low(const Held& h) { return int32_t(uint32_t(h.v.i64)); }
+  static double Num(const Held& h) { return RValue_ToReal(&h.v); }
+  // A new layer at a depth; its id.
+  static int32_t NewLayer(int32_t depth, const char* name) {
+    Held layer = Call("layer_create", {Real(depth), Str(name)});
+    EXPECT_EQ(RValue_Kind(&layer.v), uint32_t(VALUE_REF));
+    return Low(layer);
+  }
+};
+
+TEST_F(LayerBuiltins, LayersAreFoundByNameOrReferenceAndChangedInPlace) {
+  const int32_t id = NewLayer(50, "Menu");
+  EXPECT_EQ(Low(Call("layer_get_id", {Str("menu")})), id);  // ignoring case
+  EXPECT_EQ(Low(Call("layer_get_id", {Str("nothing")})), -1);
+  EXPECT_EQ(Num(Call("layer_exists", {Ref(kLayerTag, id)})), 1);
+  EXPECT_EQ(Num(Call("layer_exists", {Real(id)})), 1);  // a plain id names it too
+  EXPECT_EQ(Num(Call("layer_get_depth", {Str("Menu")})), 50);
+  EXPECT_EQ(Text(Call("layer_get_name", {Ref(kLayerTag, id)})), "Menu");
+
+  Call("layer_set_visible", {Str("MENU"), Bool(false)});
+  EXPECT_EQ(Num(Call("layer_get_visible", {Real(id)})), 0);
+  Call("layer_x", {Real(id), Real(12.5)});
+  Call("layer_vspeed", {Real(id), Real(-2)});
+  EXPECT_EQ(Num(Call("layer_get_x", {Real(id)})), 12.5);
+  EXPECT_EQ(Num(Call("layer_get_vspeed", {Real(id)})), -2);
+
+  Call("layer_destroy", {Real(id)});
+  EXPECT_EQ(Num(Call("layer_exists", {Real(id)})), 0);
+  // Missing layers give the defaults; adding an instance to one is an error.
+  EXPECT_EQ(Num(Call("layer_get_depth", {Real(id)})), -1);
+  EXPECT_EQ(Num(Call("layer_get_visible", {Real(id)})), 0);
+  EXPECT_EQ(ErrorOf("layer_add_instance", {Real(id), Real(100001)}),
+            "layer_add_instance() - could not find specified layer in current room");
+  EXPECT_EQ(ErrorOf("layer_get_x", {}), "layer_get_x() - wrong number of arguments");
+}
+
+TEST_F(LayerBuiltins, DepthKeepsTheRoomsLayerOrder) {
+  const int32_t front = NewLayer(-100, "front");
+  const int32_t back = NewLayer(500, "back");
+  auto position = [&](int32_t id) {
+    Held all = Call("layer_get_all");
+    const ArrayRef* a = all.v.arr;
+    for (int32_t i = 0; i < a->length; ++i) {
+      if (int32_t(uint32_t(a->items[i].i64)) == id) return i;
+    }
+    return -1;
+  };
+  const bool frontFirst = position(front) < position(back);
+  Call("layer_depth", {Real(front), Real(1000)});
+  EXPECT_EQ(Num(Call("layer_get_depth", {Real(front)})), 1000);
+  EXPECT_NE(position(front) < position(back), frontFirst);
+  EXPECT_EQ(ErrorOf("layer_depth", {Real(front)}), "layer_depth() - wrong number of parameters");
+}
+
+TEST_F(LayerBuiltins, InstancesMoveBetweenLayersAndAreListed) {
+  const int32_t a = NewLayer(10, "a");
+  const int32_t b = NewLayer(20, "b");
+  CInstance* inst = CInstance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  Call("layer_add_instance", {Real(a), Real(100001)});
+  EXPECT_EQ(inst->i_layerid, a);
+  EXPECT_EQ(Num(Call("layer_has_instance", {Real(a), Real(100001)})), 1);
+  EXPECT_EQ(Num(Call("layer_has_instance", {Real(a), Real(runtest::OBJ_A)})), 1);  // by object
+  EXPECT_EQ(Num(Call("layer_has_instance", {Real(b), Real(100001)})), 0);
+
+  Held elements = Call("layer_get_all_elements", {Real(a)});
+  ASSERT_EQ(elements.v.arr->length, 1);
+  const int32_t element = int32_t(elements.v.arr->items[0].real);
+  EXPECT_EQ(Num(Call("layer_get_element_type", {Real(element)})), LAYER_ELEMENT_INSTANCE);
+  EXPECT_EQ(Num(Call("layer_get_element_layer", {Real(element)})), a);
+
+  Call("layer_element_move", {Real(element), Str("b")});
+  EXPECT_EQ(inst->i_layerid, b);
+  EXPECT_EQ(Num(Call("layer_get_element_layer", {Real(element)})), b);
+  EXPECT_EQ(Call("layer_get_all_elements", {Real(a)}).v.arr->length, 0);
+
+  // Destroying the layer's instances leaves the layer.
+  Take();
+  Call("layer_destroy_instances", {Real(b)});
+  EXPECT_EQ(Take(), (std::vector<std::string>{"a.destroy:100001", "a.cleanup:100001"}));
+  CInstance* after = CInstance_Find(100001);
+  EXPECT_TRUE(after == nullptr || (after->i_flags & INSTANCE_FLAG_MARKED) != 0);
+  EXPECT_EQ(Num(Call("layer_exists", {Real(b)})), 1);
+}
+
+TEST_F(LayerBuiltins, ForcedDrawDepthIsClampedAndKept) {
+  Call("layer_force_draw_depth", {Bool(true), Real(20000)});
+  EXPECT_EQ(Num(Call("layer_is_draw_depth_forced")), 1);
+  EXPECT_EQ(Num(Call("layer_get_forced_depth")), 16000);
+  Call("layer_force_draw_depth", {Bool(false), Real(0)});
+  EXPECT_EQ(Num(Call("layer_is_draw_depth_forced")), 0);
+}
+
+class TilemapBuiltins : public LayerBuiltins {
+ protected:
+  void SetUp() override {
+    LayerBuiltins::SetUp();
+    CBackground* tileset = Background_Put(0, "ts_tiles");
+    tileset->tileWidth = 16;
+    tileset->tileHeight = 8;
+    tileset->tileCount = 10;
+    layer = NewLayer(0, "tiles");
+    Held created = Call("layer_tilemap_create", {Real(layer), Real(100), Real(50), Real(0), Real(4), Real(3)});
+    EXPECT_EQ(int32_t(uint64_t(created.v.i64) >> 32), kTilemapTag);
+    map = Low(created);
+  }
+  RValue Map() const { return Ref(kTilemapTag, map); }
+  int32_t layer = -1, map = -1;
+};
+
+TEST_F(TilemapBuiltins, CellsKeepTheirFlagBitsAndRefuseWhatIsOutside) {
+  const uint32_t kMirror = 0x10000000u, kFlip = 0x20000000u, kRotate = 0x40000000u;
+  const struct {
+    const char* what;
+    uint32_t datum;
+    int32_t x, y;
+    bool written;
+  } cases[] = {
+      {"plain tile", 5, 1, 1, true},
+      {"mirrored", kMirror | 7, 0, 0, true},
+      {"flipped and rotated", kFlip | kRotate | 3, 3, 2, true},
+      {"all three bits", kMirror | kFlip | kRotate | 9, 2, 0, true},
+      {"empty cell with flags", kFlip, 1, 2, true},
+      {"column past the width", 1, 4, 0, false},
+      {"row past the height", 1, 0, 3, false},
+      {"negative column", 1, -1, 0, false},
+      {"index at the tile count", 10, 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t before =
+        c.x >= 0 && c.x < 4 && c.y >= 0 && c.y < 3 ? uint32_t(Num(Call("tilemap_get", {Map(), Real(c.x), Real(c.y)}))) : 0;
+    Held written = Call("tilemap_set", {Map(), Real(double(int32_t(c.datum))), Real(c.x), Real(c.y)});
+    EXPECT_EQ(RValue_Kind(&written.v), uint32_t(VALUE_BOOL));
+    EXPECT_EQ(written.v.real != 0, c.written);
+    const double read = Num(Call("tilemap_get", {Map(), Real(c.x), Real(c.y)}));
+    if (c.x < 0 || c.x >= 4 || c.y < 0 || c.y >= 3) {
+      EXPECT_EQ(read, -1);
+      continue;
+    }
+    // Read back as an unsigned number, the flag bits as they were written.
+    EXPECT_EQ(read, double(c.written ? c.datum : before));
+    if (!c.written) continue;
+    EXPECT_EQ(Num(Call("tile_get_index", {Real(read)})), c.datum & 0x7FFFF);
+    EXPECT_EQ(Num(Call("tile_get_mirror", {Real(read)})), (c.datum & kMirror) != 0 ? 1 : 0);
+    EXPECT_EQ(Num(Call("tile_get_flip", {Real(read)})), (c.datum & kFlip) != 0 ? 1 : 0);
+    EXPECT_EQ(Num(Call("tile_get_rotate", {Real(read)})), (c.datum & kRotate) != 0 ? 1 : 0);
+    EXPECT_EQ(Num(Call("tile_get_empty", {Real(read)})), (c.datum & 0x7FFFF) == 0 ? 1 : 0);
+  }
+  // The index test applies both masks: with bit 3 masked off, index 10 reads as 2.
+  Call("tilemap_set_mask", {Map(), Real(double(0x7FFFFFF7))});
+  EXPECT_TRUE(Call("tilemap_set", {Map(), Real(10), Real(0), Real(1)}).v.real != 0);
+  EXPECT_EQ(Num(Call("tilemap_get", {Map(), Real(0), Real(1)})), 10);  // stored unmasked
+}
+
+TEST_F(TilemapBuiltins, TileDataIsBuiltBitByBit) {
+  const struct {
+    const char* builtin;
+    std::vector<double> args;
+    double expected;
+  } cases[] = {
+      {"tile_set_index", {0, 5}, 5},
+      {"tile_set_index", {double(0x20000003), 5}, double(0x20000005)},
+      {"tile_set_empty", {double(0x30000005)}, double(0x30000000)},
+      {"tile_set_mirror", {0, 0.5}, 0},
+      {"tile_set_mirror", {0, 0.51}, double(0x10000000)},
+      {"tile_set_flip", {double(0x20000001), 0}, 1},
+      {"tile_set_rotate", {7, 1}, double(0x40000007)},
+      {"tile_get_index", {double(0x20000005)}, 5},
+      {"tile_get_flip", {double(0x20000005)}, 1},
+      {"tile_get_empty", {double(0x70000000)}, 1},
+      {"tile_get_empty", {1}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<RValue> args;
+    for (double a : c.args) args.push_back(Real(a));
+    EXPECT_EQ(Num(Call(c.builtin, std::move(args))), c.expected) << c.builtin << " " << c.args[0];
+  }
+}
+
+TEST_F(TilemapBuiltins, PixelsMapToCellsThroughTheLayerOffset) {
+  Call("layer_x", {Real(layer), Real(10)});
+  // The map's corner is at (110, 50); cells are 16 by 8.
+  const struct {
+    double x, y, column, row;
+  } cases[] = {
+      {110, 50, 0, 0}, {127, 57, 1, 0}, {126, 58, 1, 1}, {173, 73, 3, 2}, {109, 50, -1, -1}, {174, 50, -1, -1},
+      {110, 74, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(Num(Call("tilemap_get_cell_x_at_pixel", {Map(), Real(c.x), Real(c.y)})), c.column);
+    EXPECT_EQ(Num(Call("tilemap_get_cell_y_at_pixel", {Map(), Real(c.x), Real(c.y)})), c.row);
+  }
+  EXPECT_TRUE(Call("tilemap_set_at_pixel", {Map(), Real(4), Real(126), Real(58)}).v.real != 0);
+  EXPECT_EQ(Num(Call("tilemap_get", {Map(), Real(1), Real(1)})), 4);
+  EXPECT_EQ(Num(Call("tilemap_get_at_pixel", {Map(), Real(127), Real(65)})), 4);
+  EXPECT_EQ(Num(Call("tilemap_get_at_pixel", {Map(), Real(0), Real(0)})), -1);
+}
+
+TEST_F(TilemapBuiltins, ResizingKeepsTheOverlapAndClearFillsEveryCell) {
+  Call("tilemap_set", {Map(), Real(3), Real(1), Real(2)});
+  Call("tilemap_set", {Map(), Real(6), Real(3), Real(0)});
+  Call("tilemap_set_width", {Map(), Real(2)});
+  Call("tilemap_set_height", {Map(), Real(5)});
+  EXPECT_EQ(Num(Call("tilemap_get_width", {Map()})), 2);
+  EXPECT_EQ(Num(Call("tilemap_get_height", {Map()})), 5);
+  EXPECT_EQ(Num(Call("tilemap_get", {Map(), Real(1), Real(2)})), 3);
+  EXPECT_EQ(Num(Call("tilemap_get", {Map(), Real(3), Real(0)})), -1);
+  EXPECT_EQ(Num(Call("tilemap_get", {Map(), Real(1), Real(4)})), 0);
+  Call("tilemap_set_width", {Map(), Real(0)});  // at least one column stays
+  EXPECT_EQ(Num(Call("tilemap_get_width", {Map()})), 1);
+
+  Call("tilemap_clear", {Map(), Real(2)});
+  for (int32_t y = 0; y < 5; ++y) EXPECT_EQ(Num(Call("tilemap_get", {Map(), Real(0), Real(y)})), 2);
+  EXPECT_EQ(Low(Call("layer_tilemap_get_id", {Str("tiles")})), map);
+  EXPECT_EQ(Num(Call("layer_tilemap_exists", {Real(layer), Real(map)})), 1);
+
+  // Destroyed in the running room: gone for the builtins at once, removed after the pass.
+  Call("layer_tilemap_destroy", {Map()});
+  EXPECT_EQ(Num(Call("tilemap_get_width", {Map()})), -1);
+}
+
+TEST_F(TilemapBuiltins, CollisionMaskSpriteMustMatchTheTileSetsSprite) {
+  constexpr int32_t kSpriteTag = 0x01000001;
+  const int32_t tiles = Sprite_Count(), same = tiles + 1, other = tiles + 2;
+  for (int32_t i : {tiles, same, other}) {
+    CSprite* s = Sprite_Put(i, nullptr, nullptr, true);
+    s->width = i == other ? 8 : 64;
+    s->height = 32;
+  }
+  auto maskOf = [&] {
+    Held m = Call("layer_tilemap_get_colmask", {Map()});
+    EXPECT_EQ(int32_t(uint64_t(m.v.i64) >> 32), kSpriteTag);
+    return Low(m);
+  };
+  // Without a sprite on the tile set there is nothing to match: left alone.
+  EXPECT_EQ(maskOf(), -1);
+  EXPECT_EQ(Num(Call("layer_tilemap_set_colmask", {Map(), Real(same)})), -1);
+  Background_Get(0)->spriteIndex = tiles;
+  EXPECT_EQ(maskOf(), tiles);  // the tile set's sprite stands in
+  EXPECT_EQ(ErrorOf("layer_tilemap_set_colmask", {Map(), Real(other)}),
+            "layer_tilemap_set_colmask size mismatch, expecting 64 by 32 and received 8 by 32\n");
+  EXPECT_EQ(maskOf(), tiles);
+  EXPECT_EQ(Num(Call("layer_tilemap_set_colmask", {Map(), Real(same)})), 0);
+  EXPECT_EQ(maskOf(), same);
+  EXPECT_NE(ErrorOf("layer_tilemap_set_colmask", {Map(), Real(other + 5)}).find("invalid reference"),
+            std::string::npos);
+}
+
+TEST_F(TilemapBuiltins, TileSetInformation) {
+  // Tile 1 cycles 1, 2 and stops at the empty frame; tile 2 only shows itself.
+  static const uint32_t kFrames[] = {0, 0, 0, 1, 2, 0, 2, 2, 2};
+  CBackground* ts = Background_Get(0);
+  ts->tileFrames = kFrames;
+  ts->frameCount = 3;
+  ts->tileCount = 3;
+  ts->frameTimeUs = 1500;
+  ts->separatorX = 2;
+  Held info = Call("tileset_get_info", {Real(0)});
+  ASSERT_EQ(RValue_Kind(&info.v), uint32_t(VALUE_OBJECT));
+  struct Member {
+    const char* key;
+    double value;
+  };
+  const Member members[] = {{"tile_width", 16}, {"tile_height", 8}, {"tile_horizontal_separator", 2},
+                            {"tile_count", 3},  {"frame_count", 3}, {"frame_length_ms", 1.5},
+                            {"sprite_index", -1}, {"texture", -1}, {"width", 0}};
+  for (const Member& m : members) EXPECT_EQ(RValue_ToReal(info->obj->FindMember(m.key)), m.value) << m.key;
+  const RValue* frames = info->obj->FindMember("frames");
+  ASSERT_NE(frames, nullptr);
+  ASSERT_EQ(RValue_Kind(frames), uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(Items(frames->obj->FindMember("1")), "1,2");
+  EXPECT_EQ(frames->obj->FindMember("2"), nullptr);
+  EXPECT_EQ(frames->obj->FindMember("0"), nullptr);
+
+  EXPECT_EQ(Text(Call("tileset_get_name", {Real(0)})), "ts_tiles");
+  EXPECT_EQ(Text(Call("tileset_get_name", {Real(5)})), "<undefined>");
+  EXPECT_EQ(RValue_Kind(Call("tileset_get_info", {Real(5)}).get()), uint32_t(VALUE_UNDEFINED));
+  // No image on a page: the texture id stands in and the UVs are the defaults.
+  Held texture = Call("tileset_get_texture", {Real(0)});
+  ASSERT_EQ(RValue_Kind(&texture.v), uint32_t(VALUE_PTR));
+  EXPECT_EQ(texture.v.ptr, reinterpret_cast<void*>(intptr_t(-1)));
+  EXPECT_EQ(Items(Call("tileset_get_uvs", {Real(0)})), "0,0,1,1,0,0,1,1");
+  EXPECT_EQ(ErrorOf("tileset_get_uvs", {Real(5)}), "Trying to get texture from non-existing tileset.");
+  EXPECT_EQ(ErrorOf("tileset_get_texture", {Real(-1)}), "Trying to get texture from non-existing tileset.");
+}
+
+}  // namespace
