@@ -14,7 +14,11 @@ CSprite::CSprite() { Clear(); }
 CSprite::~CSprite() { Clear(); }
 
 void CSprite::Clear() {
+  FreeTextures();
+  frameTextures.clear();
+  frameBitmaps.clear();
   frameEntries.clear();
+  ownedEntries.clear();
   ownedMasks.clear();
   SetNineSlice(nullptr);
   vector.reset();
