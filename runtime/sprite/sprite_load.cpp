@@ -29,6 +29,8 @@ struct LoadRequest {
   int32_t xOrigin, yOrigin;
   int32_t flags;  // 1 precise, 2 remove background, 4 smooth, 8 replacing
 };
+// Native extensions receive and keep this record: its layout is fixed.
+static_assert(sizeof(LoadRequest) == 20);
 
 enum class Read { Ok, Missing, Unreadable };
 
@@ -69,9 +71,12 @@ void PostLoaded(const char* name, int32_t id, int32_t httpStatus, int32_t status
   Async_PostEvent(map, kSpriteImageLoadedEvent);
 }
 
-int32_t OnHttpImage(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
+}  // namespace
+
+int32_t Sprite_OnHttpImage(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
   const auto* request = static_cast<const HttpRequestContext*>(entry);
   const auto* r = static_cast<const LoadRequest*>(userData);
+  if (r == nullptr) return -1;
   const int32_t map = CreateDsMap();
   DsMap_AddString(map, "filename", request->urlText.c_str());
   DsMap_AddReal(map, "id", r->sprite);
@@ -90,14 +95,23 @@ int32_t OnHttpImage(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) 
   return kSpriteImageLoadedEvent;
 }
 
-void FreeHttpRecord(HTTP_REQ_CONTEXT* entry) {
+void Sprite_FreeHttpRecord(HTTP_REQ_CONTEXT* entry) {
+  if (entry == nullptr) return;
   delete static_cast<LoadRequest*>(entry->userData);
   entry->userData = nullptr;
 }
 
+void* Sprite_NewForExtension(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames, int32_t flags) {
+  const int32_t made = Sprite_New(nullptr);
+  if (index != nullptr) *index = made;
+  return new LoadRequest{made, frames, xOrigin, yOrigin, flags};
+}
+
+namespace {
+
 void StartUrl(const char* url, const LoadRequest& r) {
   g_HttpInUse = true;
-  HTTP_Get(url, OnHttpImage, FreeHttpRecord, new LoadRequest(r), Http_ConnectTimeout());
+  HTTP_Get(url, Sprite_OnHttpImage, Sprite_FreeHttpRecord, new LoadRequest(r), Http_ConnectTimeout());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct HTTP_REQ_CONTEXT;
+
 constexpr int32_t kSpriteImageLoadedEvent = 60;
 
 // A new sprite from the file, URI or URL; -1 on failure (the slot is taken back).
@@ -26,3 +28,14 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
 // event: status 0 built, -3 nothing to read (a missing file, a data URI), -4
 // unreadable, -5 undecodable. -1 (slot taken back) when it failed at once.
 int32_t Sprite_AddExt(const char* path, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch);
+
+// For native extensions that fetch an image themselves: a new empty slot (its
+// index written out) and the load record (i32 index, frames, x origin, y
+// origin, flags: 1 precise, 2 remove background, 4 smooth) that their HTTP
+// request carries with Sprite_OnHttpImage as its result and
+// Sprite_FreeHttpRecord as its cleanup.
+void* Sprite_NewForExtension(int32_t* index, int32_t xOrigin, int32_t yOrigin, int32_t frames, int32_t flags);
+// Builds the Image Loaded map of a finished request and, for a 200 answer with
+// a body, decodes it into the record's sprite; returns the event kind.
+int32_t Sprite_OnHttpImage(HTTP_REQ_CONTEXT* request, void* record, int32_t* mapIndex);
+void Sprite_FreeHttpRecord(HTTP_REQ_CONTEXT* request);

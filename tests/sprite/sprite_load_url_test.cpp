@@ -9,6 +9,7 @@
 
 #include "builtins/builtin_test_support.h"
 #include "runtime/gfx/draw_helpers.h"
+#include "runtime/platform/http.h"
 #include "runtime/run/async.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_load.h"
@@ -89,6 +90,15 @@ TEST_F(SpriteLoadUrl, ResponsesFillTheSlotOrLeaveItEmpty) {
   Settle();
   EXPECT_EQ(Sprite_Get(index)->frameCount, 4);
   EXPECT_EQ(Sprite_Get(index)->width, 2);
+  // What a native extension does: a slot and record from the loader, its own
+  // request carrying them.
+  int32_t fetched = -1;
+  void* record = Sprite_NewForExtension(&fetched, 3, 0, 2, 0);
+  ASSERT_TRUE(Sprite_Exists(fetched));
+  HTTP_Get(server.Url("/ok.png").c_str(), Sprite_OnHttpImage, Sprite_FreeHttpRecord, record, 60000);
+  Settle();
+  EXPECT_EQ(Sprite_Get(fetched)->frameCount, 2);
+  EXPECT_EQ(Sprite_Get(fetched)->originX, 3);
   // A sprite deleted before its answer arrives is left alone.
   const int32_t gone = Sprite_Add(server.Url("/ok.png").c_str(), 1, false, false, false, false, 0, 0);
   ASSERT_TRUE(Sprite_Delete(gone));
