@@ -195,4 +195,38 @@ TEST(SpriteFrames, AlphaFromSpriteCyclesTheSourceFrames) {
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(d.frameBitmaps[i].pixels[0] >> 24, expected[i]) << i;
 }
 
+TEST(SpriteFrames, CollisionMaskOfARunTimeSpriteReadsItsFrameBitmaps) {
+  // No page to read back: the frames' own pixels decide the automatic box.
+  std::vector<uint32_t> px(32, kClear);
+  px[1 * 8 + 3] = kRed;
+  px[3 * 8 + 6] = 0x30FFFFFFu;  // below the tolerance
+  CSprite s;
+  s.LoadFromPixels(Bytes(px).data(), 8, 4, 1, true, false, false, 0, 0, true);
+  s.SetCollisionMask(true, SPRITE_BBOX_AUTOMATIC, 0, 0, 0, 0, MASK_KIND_PRECISE, 0x40u << 24);
+  EXPECT_EQ(s.bboxLeft, 3);
+  EXPECT_EQ(s.bboxTop, 1);
+  EXPECT_EQ(s.bboxRight, 3);
+  EXPECT_EQ(s.bboxBottom, 1);
+  EXPECT_TRUE(s.TestMaskPixel(s.GetMaskData(0), false, 3, 1));
+}
+
+TEST(SpriteFrames, CopiesGetNineSliceSettingsOfTheirOwn) {
+  std::vector<uint32_t> px(16, kRed);
+  CSprite source, copy;
+  source.LoadFromPixels(Bytes(px).data(), 4, 4, 1, true, false, false, 0, 0, true);
+  auto* n = new CNineSliceData;
+  source.SetNineSlice(n);
+  n->SetInsets(1, 2, 1, 0);
+  n->SetTileMode(NINESLICE_CENTRE, NINESLICE_MIRROR);
+  n->enabled = true;
+  copy.AssignFrom(source);
+  ASSERT_NE(copy.nineSlice, nullptr);
+  EXPECT_NE(copy.nineSlice, source.nineSlice);
+  EXPECT_EQ(copy.nineSlice->top, 2);
+  EXPECT_EQ(copy.nineSlice->tilemode[NINESLICE_CENTRE], NINESLICE_MIRROR);
+  EXPECT_TRUE(copy.nineSlice->enabled);
+  n->SetInsets(0, 0, 0, 0);
+  EXPECT_EQ(copy.nineSlice->top, 2);
+}
+
 }  // namespace
