@@ -13,6 +13,7 @@
 #include "runtime/gfx/primitives.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/function_registry.h"
@@ -117,6 +118,30 @@ TEST_F(SpriteSurfaceBuiltinsTest, FramesFromASurfaceAreItsPixelsAndDrawAsThem) {
   ExpectShown(40, 30, kRed);
   ExpectShown(45, 33, kBlue);
   ExpectShown(60, 30, kBlue);
+}
+
+TEST_F(SpriteSurfaceBuiltinsTest, RectanglesLargerThanAnyImageAreRefusedBeforeTheyAreRead) {
+  const int32_t surface = Surface();
+  gfxtest::g_console.clear();
+  g_ConsoleLogHook = gfxtest::CaptureConsole;
+  const double made = Call("sprite_create_from_surface", {Ref(kRefTagSurface, surface), Num(0), Num(0),
+                                                          Num(100000), Num(100000), Num(0), Num(0), Num(0), Num(0)});
+  const double good = Call("sprite_create_from_surface", {Ref(kRefTagSurface, surface), Num(0), Num(0), Num(6),
+                                                          Num(4), Num(0), Num(0), Num(0), Num(0)});
+  Call("sprite_add_from_surface", {Ref(kRefTagSprite, int32_t(good)), Ref(kRefTagSurface, surface), Num(0), Num(0),
+                                   Num(4), Num(70000), Num(0), Num(0)});
+  g_ConsoleLogHook = nullptr;
+  // The sprite is made, and stays empty; the other gets no frame.
+  ASSERT_GE(made, 1);
+  EXPECT_EQ(Sprite_Get(int32_t(made))->frameCount, 0);
+  EXPECT_EQ(Sprite_Get(int32_t(good))->frameCount, 1);
+  EXPECT_NE(gfxtest::g_console.find(
+                "sprite_add_from_surface: the rectangle (4 x 70000) is larger than 16384 pixels a side"),
+            std::string::npos);
+  EXPECT_NE(gfxtest::g_console.find(
+                "sprite_create_from_surface: the rectangle (100000 x 100000) is larger than 16384 pixels a side"),
+            std::string::npos)
+      << gfxtest::g_console;
 }
 
 TEST_F(SpriteSurfaceBuiltinsTest, DuplicateOfADataFileSpriteReadsItsPageBack) {

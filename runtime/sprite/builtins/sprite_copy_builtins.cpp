@@ -3,7 +3,9 @@
 // skeleton sprites are refused with the builtin's own error.
 #include "runtime/sprite/builtins/sprite_copy_builtins.h"
 
+#include "runtime/gfx/image_kind.h"
 #include "runtime/gfx/surface.h"
+#include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -17,8 +19,13 @@ constexpr int32_t kRefTagSurface = 0x08000004;
 
 bool IsVector(const CSprite* s) { return s->kind == SPRITE_KIND_SWF || s->kind == SPRITE_KIND_SVG; }
 
-// The rectangle of the surface as a bitmap; empty when it cannot be read.
-SpriteBitmap SurfacePart(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h) {
+// The rectangle of the surface as a bitmap; empty when it cannot be read. A
+// rectangle larger than any image is refused before memory is asked for it.
+SpriteBitmap SurfacePart(const char* caller, int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (w > kImageMaxSide || h > kImageMaxSide) {
+    g_Console->Output("%s: the rectangle (%d x %d) is larger than %d pixels a side\n", caller, w, h, kImageMaxSide);
+    return SpriteBitmap{};
+  }
   uint8_t* pixels = GR_Surface_Screenshot_Part(surface, x, y, w, h);
   if (pixels == nullptr) return SpriteBitmap{};
   SpriteBitmap b = SpriteBitmap_FromRGBA(pixels, w, h);
@@ -61,7 +68,7 @@ void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int, RVal
   const int32_t index = Sprite_New(nullptr);
   Result_SetSprite(result, index);
   const int32_t surface = QkGetRefChecked(args, 0, kRefTagSurface, nullptr, true, false);
-  const SpriteBitmap part = SurfacePart(surface, x, y, w, h);
+  const SpriteBitmap part = SurfacePart("sprite_create_from_surface", surface, x, y, w, h);
   // A rectangle that cannot be read leaves the new sprite empty.
   if (part.Empty()) return;
   Sprite_Get(index)->ReplaceFromBitmap(part, true, removeBack > 0, smooth > 0, false, xOrigin, yOrigin,
@@ -85,7 +92,7 @@ void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int, RValue* args) 
     return;
   }
   if (w < 1 || h < 1) return;
-  const SpriteBitmap part = SurfacePart(surface, x, y, w, h);
+  const SpriteBitmap part = SurfacePart("sprite_add_from_surface", surface, x, y, w, h);
   if (part.Empty()) return;
   s->AddFrameFromBitmap(part, removeBack > 0, smooth > 0, removeBack <= 0);
   Sprite_RefreshInstanceBoxes(index);
@@ -108,7 +115,8 @@ void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int, RValue* args
 }
 
 // The checks sprite_assign and sprite_merge share, in their order; false after
-// raising the first that fails.
+// raising the first that fails. (A missing sprite has already raised the
+// reference error; its own text is what runs while errors are swallowed.)
 bool CheckPair(const char* verb, const char* noun, const CSprite* d, const CSprite* s) {
   if (d == nullptr || s == nullptr) {
     Code_Error("Cannot %s to or from non-existing sprite", noun);
@@ -134,14 +142,14 @@ bool CheckPair(const char* verb, const char* noun, const CSprite* d, const CSpri
 }
 
 void F_SpriteAssign(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  const int32_t d = SpriteArg(args, 0, true), s = SpriteArg(args, 1, true);
+  const int32_t d = SpriteArg(args, 0, false), s = SpriteArg(args, 1, false);
   if (!CheckPair("sprite_assign", "assign", Sprite_Get(d), Sprite_Get(s))) return;
   if (!Sprite_Assign(d, s)) Code_Error("Error assigning a sprite.");
   Sprite_RefreshInstanceBoxes(d);
 }
 
 void F_SpriteMerge(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  const int32_t d = SpriteArg(args, 0, true), s = SpriteArg(args, 1, true);
+  const int32_t d = SpriteArg(args, 0, false), s = SpriteArg(args, 1, false);
   CSprite* to = Sprite_Get(d);
   if (!CheckPair("sprite_merge", "merge", to, Sprite_Get(s))) return;
   if (!to->Merge(*Sprite_Get(s))) {

@@ -71,11 +71,12 @@ TEST_F(SpriteCopyBuiltins, DuplicateOwnsItsFramesAndName) {
 TEST_F(SpriteCopyBuiltins, AssignAndMergeRefuseInTheirOrder) {
   const int32_t a = Made(4, 4, 1), b = Made(4, 4, 1);
   const int32_t vector = FromData(SPRITE_KIND_SVG), skeleton = FromData(SPRITE_KIND_SKELETON);
+  const std::string count = std::to_string(Sprite_Count());
   const struct {
     int32_t destination, source;
-    const char* error;  // after the builtin's name (or the whole text)
+    std::string error;  // %s: the builtin's name
   } cases[] = {
-      {a, 99, "Cannot %s to or from non-existing sprite"},
+      {a, 99, "%s argument 2 invalid reference to (sprite) - requested 99 max is " + count},
       {vector, skeleton, "%s: not supported for vector sprites - destination sprite is a vector sprite"},
       {skeleton, vector, "%s: not supported for vector sprites - source sprite is a vector sprite"},
       {skeleton, b, "%s: not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
@@ -85,12 +86,19 @@ TEST_F(SpriteCopyBuiltins, AssignAndMergeRefuseInTheirOrder) {
     const std::string name = std::string("sprite_") + verb;
     for (const auto& c : cases) {
       char expected[160];
-      const bool bare = std::strncmp(c.error, "Cannot", 6) == 0;
-      std::snprintf(expected, sizeof expected, c.error, bare ? verb : name.c_str());
+      std::snprintf(expected, sizeof expected, c.error.c_str(), name.c_str());
       EXPECT_EQ(ErrorOf(name.c_str(), {S(c.destination), S(c.source)}), expected);
     }
   }
   EXPECT_EQ(Sprite_Get(a)->frameCount, 1);
+  // While errors are swallowed the body runs on past the reference error and
+  // refuses the missing sprite itself.
+  g_CodeErrorSwallow = true;
+  Call("sprite_merge", {S(a), S(99)});
+  Call("sprite_assign", {S(99), S(a)});
+  g_CodeErrorSwallow = false;
+  EXPECT_EQ(Sprite_Get(a)->frameCount, 1);
+  EXPECT_FALSE(Sprite_Exists(99));
   // A destination of the data file cannot take frames and keeps what it has.
   const int32_t data = FromData();
   EXPECT_EQ(ErrorOf("sprite_merge", {S(data), S(a)}),
@@ -102,8 +110,9 @@ TEST_F(SpriteCopyBuiltins, AssignCopiesIntoFilledAndDeletedSlots) {
   const int32_t source = Made(6, 2, 3), target = Made(4, 4, 1), gone = Made(4, 4, 1);
   ASSERT_TRUE(Sprite_Delete(gone));
   for (int32_t destination : {target, gone}) {
-    EXPECT_EQ(ErrorOf("sprite_assign", {S(destination), S(source)}),
-              destination == gone ? "Cannot assign to or from non-existing sprite" : "");
+    const std::string missing = "sprite_assign argument 1 invalid reference to (sprite) - requested " +
+                                std::to_string(gone) + " max is " + std::to_string(Sprite_Count());
+    EXPECT_EQ(ErrorOf("sprite_assign", {S(destination), S(source)}), destination == gone ? missing : "");
   }
   EXPECT_EQ(Sprite_Get(target)->frameCount, 3);
   EXPECT_EQ(Sprite_Get(target)->width, 6);
