@@ -2,6 +2,8 @@
 // the URL loads that finish when the HTTP response arrives.
 #include "runtime/sprite/sprite_load.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/sprite/vector_shape.h"
 
 namespace {
 
@@ -57,9 +60,26 @@ Read ReadImage(const char* path, std::vector<uint8_t>* out) {
   return Read::Ok;
 }
 
+// Vector artwork files: the animation payload form.
+bool IsVectorFile(const char* path) {
+  const size_t n = std::strlen(path);
+  return n > 4 && strcasecmp(path + n - 4, ".qks") == 0;
+}
+
 bool Decode(CSprite* s, const std::vector<uint8_t>& bytes, const LoadRequest& r, bool keepAlpha) {
   return s->LoadFromImageData(bytes.data(), bytes.size(), r.frames, (r.flags & 1) != 0, (r.flags & 2) != 0,
                               (r.flags & 4) != 0, r.xOrigin, r.yOrigin, keepAlpha);
+}
+
+// Into a new, empty sprite; a damaged payload is refused whole.
+bool LoadVector(CSprite* s, const std::vector<uint8_t>& bytes, int32_t xOrigin, int32_t yOrigin) {
+  std::string error;
+  if (!Vector_LoadAnimation(s, bytes.data(), bytes.size(), xOrigin, yOrigin, &error)) {
+    g_Console->Output("sprite_add: %s\n", error.c_str());
+    return false;
+  }
+  s->kind = SPRITE_KIND_SWF;
+  return true;
 }
 
 void PostLoaded(const char* name, int32_t id, int32_t httpStatus, int32_t status) {
@@ -127,7 +147,13 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBa
     return index;
   }
   std::vector<uint8_t> bytes;
-  if (ReadImage(path, &bytes) != Read::Ok || !Decode(Sprite_Get(index), bytes, r, !removeBack)) {
+  bool built = ReadImage(path, &bytes) == Read::Ok;
+  if (built && !IsDataUri(path) && IsVectorFile(path)) {
+    built = LoadVector(Sprite_Get(index), bytes, xOrigin, yOrigin);
+  } else if (built) {
+    built = Decode(Sprite_Get(index), bytes, r, !removeBack);
+  }
+  if (!built) {
     Sprite_TakeBack(index);
     return -1;
   }
@@ -177,7 +203,7 @@ int32_t Sprite_AddExt(const char* path, int32_t frames, int32_t xOrigin, int32_t
     return -1;
   }
   CSprite* s = Sprite_Get(index);
-  const bool built = Decode(s, bytes, r, true);
+  const bool built = IsVectorFile(path) ? LoadVector(s, bytes, xOrigin, yOrigin) : Decode(s, bytes, r, true);
   if (built) s->preload = prefetch;
   PostLoaded(path, index, 200, built ? 0 : -5);
   return index;

@@ -1,5 +1,5 @@
 // Sprites loaded at run time from image files (save area first, then the
-// bundle), "data:" URIs with base64 image bytes, and http(s) URLs. Files and
+// bundle; a ".qks" file is vector artwork), "data:" URIs with base64 image bytes, and http(s) URLs. Files and
 // data URIs are decoded at once; a URL answers later through the "Image
 // Loaded" asynchronous event (kind 60), whose map holds "filename", "id",
 // "http_status" and "status".

@@ -14,6 +14,7 @@
 #include "runtime/run/async.h"
 #include "runtime/sprite/sprite.h"
 #include "support/file_areas.h"
+#include "../vector_payloads.h"
 
 using namespace builtin_test;
 
@@ -154,6 +155,25 @@ TEST_F(SpriteFileBuiltins, AddExtAnswersThroughTheImageLoadedEvent) {
   Put("save", "noise.png", png_.substr(0, 8) + "noise");
   EXPECT_EQ(NextEvent([] { Call("sprite_add_ext", {Str("noise.png"), Real(1), Real(0), Real(0), Bool(false)}); }),
             "60 noise.png id " + std::to_string(next + 1) + " http 200 status -5");
+}
+
+TEST_F(SpriteFileBuiltins, VectorArtworkFilesMakeVectorSprites) {
+  const std::vector<uint8_t> art = vector_payload_test::Animation(8);
+  Put("save", "art.QKS", std::string(art.begin(), art.end()));
+  Put("save", "cut.qks", std::string(art.begin(), art.begin() + long(art.size() / 2)));
+  Held ref = Call("sprite_add", {Str("art.QKS"), Real(1), Real(0), Real(0), Real(0), Real(0)});
+  ASSERT_GE(Num(ref), 0);
+  const CSprite* s = Sprite_Get(int32_t(Num(ref)));
+  EXPECT_EQ(s->kind, SPRITE_KIND_SWF);
+  EXPECT_EQ(s->frameCount, 1);
+  const int32_t count = Sprite_Count();
+  CaptureConsole console;
+  EXPECT_EQ(Num(Call("sprite_add", {Str("cut.qks"), Real(1), Real(0), Real(0), Real(0), Real(0)})), -1);
+  EXPECT_EQ(Sprite_Count(), count);
+  EXPECT_EQ(console.text.rfind("sprite_add: ", 0), 0u) << console.text;
+  // The same bytes under another name are not an image.
+  Put("save", "art.png", std::string(art.begin(), art.end()));
+  EXPECT_EQ(Num(Call("sprite_add", {Str("art.png"), Real(1), Real(0), Real(0), Real(0), Real(0)})), -1);
 }
 
 TEST_F(SpriteFileBuiltins, ReplaceKeepsTheOldFramesWhenTheNewImageIsDamaged) {
