@@ -29,6 +29,9 @@ void CSprite::BuildShapeMask(const uint8_t* previous, std::vector<uint8_t>* mask
   if (maskKind == MASK_KIND_PRECISE) {
     for (int32_t y = top; y <= bottom; ++y) {
       for (int32_t x = left; x <= right; ++x) {
+        // A box may reach past the frame (manual boxes are not clamped); pixels
+        // there are not the frame's, whatever index they would wrap to.
+        if (x < 0 || y < 0 || x >= width) continue;
         const size_t at = size_t(x) + size_t(width) * size_t(y);
         if (pixels != nullptr && at < pixelCount && (pixels[at] & 0xFF000000u) > tolerance) set(x, y);
       }

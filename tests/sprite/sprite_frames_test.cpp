@@ -166,6 +166,24 @@ TEST(SpriteFrames, MovedBoxOfADataFileSpriteKeepsItsPixelsSolid) {
   EXPECT_TRUE(sprite.TestMaskPixel(sprite.GetMaskData(0), false, 3, 2));
 }
 
+TEST(SpriteFrames, ManualBoxBeyondTheFrameIsClearOutsideIt) {
+  // A 1 x 2 opaque frame and a box reaching two pixels past it on every side:
+  // positions left of, above or right of the frame must not wrap onto its pixels.
+  std::vector<uint32_t> px = {kRed, kRed};
+  CSprite s;
+  s.LoadFromPixels(Bytes(px).data(), 1, 2, 1, true, true, false, 0, 0, true);
+  s.transparent = true;
+  s.SetBBoxMode(SPRITE_BBOX_MANUAL);
+  s.SetManualBBox(-2, -2, 2, 3);
+  const uint8_t* mask = s.GetMaskData(0);
+  ASSERT_NE(mask, nullptr);
+  for (int y = -2; y <= 3; ++y) {
+    for (int x = -2; x <= 2; ++x) {
+      EXPECT_EQ(s.TestMaskPixel(mask, false, float(x), float(y)), x == 0 && (y == 0 || y == 1)) << x << "," << y;
+    }
+  }
+}
+
 TEST(SpriteFrames, MergeAppendsFramesAndRefusesADataFileDestination) {
   std::vector<uint32_t> a(4 * 4, kRed), b(2 * 2, kBlue);
   CSprite to, from;
