@@ -14,6 +14,8 @@
 #include "runtime/run/async.h"
 #include "runtime/sprite/sprite.h"
 #include "support/file_areas.h"
+#include "tools/builder/image.h"
+#include "tools/builder/page_encode.h"
 #include "../vector_payloads.h"
 
 using namespace builtin_test;
@@ -93,6 +95,28 @@ TEST_F(SpriteFileBuiltins, ImagesLoadFromTheSaveAreaTheBundleAndDataUris) {
     EXPECT_EQ(s->frameBitmaps[0].pixels[1], kRed);
     EXPECT_EQ(s->frameBitmaps[1].pixels[0], kGreen);
   }
+}
+
+TEST_F(SpriteFileBuiltins, GifAndJpegFilesLoadToo) {
+  // 4 x 2: red, with a clear top-left pixel (GIF keeps it as its transparent index).
+  orvbuild::Image img(4, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) img.set(x, y, x == 0 && y == 0 ? 0x00000000u : 0xFF0000FFu);  // 0xRRGGBBAA
+  const std::vector<uint8_t> gif = orvbuild::EncodeGif(img), jpeg = orvbuild::EncodeJpeg(img, 95);
+  Put("save", "pic.gif", std::string(gif.begin(), gif.end()));
+  Put("save", "pic.jpg", std::string(jpeg.begin(), jpeg.end()));
+  for (const char* name : {"pic.gif", "pic.jpg"}) {
+    Held ref = Call("sprite_add", {Str(name), Real(2), Real(0), Real(0), Real(0), Real(0)});
+    ASSERT_GE(Num(ref), 0) << name;
+    const CSprite* s = Sprite_Get(int32_t(Num(ref)));
+    EXPECT_EQ(s->frameCount, 2) << name;
+    EXPECT_EQ(s->width, 2) << name;
+    const uint32_t p = s->frameBitmaps[1].pixels[3];
+    EXPECT_GT(p & 0xFFu, 200u) << name;          // red
+    EXPECT_LT(p >> 8 & 0xFFu, 60u) << name;      // little green
+    EXPECT_EQ(p >> 24, 255u) << name;
+  }
+  EXPECT_EQ(Sprite_Get(Sprite_Count() - 2)->frameBitmaps[0].pixels[0] >> 24, 0u);
 }
 
 TEST_F(SpriteFileBuiltins, UnreadableImagesGiveMinusOneAndLeaveTheTableAsItWas) {
