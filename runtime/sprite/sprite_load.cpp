@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_bitmap.h"
 #include "runtime/sprite/vector_shape.h"
 
 namespace {
@@ -69,6 +71,28 @@ bool IsVectorFile(const char* path) {
 bool Decode(CSprite* s, const std::vector<uint8_t>& bytes, const LoadRequest& r, bool keepAlpha) {
   return s->LoadFromImageData(bytes.data(), bytes.size(), r.frames, (r.flags & 1) != 0, (r.flags & 2) != 0,
                               (r.flags & 4) != 0, r.xOrigin, r.yOrigin, keepAlpha);
+}
+
+// The box of every frame's pixels with a non-zero alpha, though the sprite keeps
+// its image's alpha (it is not marked transparent); 0, 0, 0, 0 when none.
+void BoxOfOpaquePixels(CSprite* s) {
+  float box[4] = {0, 0, 0, 0};
+  bool any = false;
+  for (const SpriteBitmap& b : s->frameBitmaps) {
+    float frame[4];
+    SpriteBitmap_OpaqueBounds(b, frame);
+    const bool empty = frame[0] == 0 && frame[2] == 0 && frame[1] == 0 && frame[3] == 0 &&
+                       (b.Empty() || (b.pixels[0] >> 24) == 0);
+    if (empty) continue;
+    if (!any) {
+      std::copy(frame, frame + 4, box);
+      any = true;
+      continue;
+    }
+    box[0] = std::min(box[0], frame[0]), box[1] = std::min(box[1], frame[1]);
+    box[2] = std::max(box[2], frame[2]), box[3] = std::max(box[3], frame[3]);
+  }
+  s->bboxLeft = box[0], s->bboxTop = box[1], s->bboxRight = box[2], s->bboxBottom = box[3];
 }
 
 // Into a new, empty sprite; a damaged payload is refused whole.
@@ -203,8 +227,10 @@ int32_t Sprite_AddExt(const char* path, int32_t frames, int32_t xOrigin, int32_t
     return -1;
   }
   CSprite* s = Sprite_Get(index);
-  const bool built = IsVectorFile(path) ? LoadVector(s, bytes, xOrigin, yOrigin) : Decode(s, bytes, r, true);
+  const bool vector = IsVectorFile(path);
+  const bool built = vector ? LoadVector(s, bytes, xOrigin, yOrigin) : Decode(s, bytes, r, true);
   if (built) s->preload = prefetch;
+  if (built && !vector) BoxOfOpaquePixels(s);
   PostLoaded(path, index, 200, built ? 0 : -5);
   return index;
 }

@@ -170,15 +170,29 @@ TEST_F(SpriteFileBuiltins, AddExtAnswersThroughTheImageLoadedEvent) {
   EXPECT_EQ(NextEvent([] { Call("sprite_add_ext", {Str("strip.png"), Real(2), Real(0), Real(0), Bool(true)}); }),
             "60 strip.png id " + std::to_string(next) + " http 200 status 0");
   EXPECT_EQ(Sprite_Get(next)->frameCount, 2);
+  // The box covers the pixels with alpha: all but the clear top-left one's row
+  // and column still hold opaque pixels, so it is the whole 4 x 2 frame.
+  EXPECT_EQ(Sprite_Get(next)->bboxRight, 3);
+  // A strip whose frames hold one opaque pixel each: (2, 1) and (1, 0).
+  std::vector<uint32_t> dots(16, kClear);
+  dots[1 * 8 + 2] = kRed;
+  dots[0 * 8 + 4 + 1] = kGreen;
+  ASSERT_TRUE(write_png_file("dots.png", reinterpret_cast<const uint8_t*>(dots.data()), 8, 2, -1));
+  NextEvent([] { Call("sprite_add_ext", {Str("dots.png"), Real(2), Real(0), Real(0), Bool(false)}); });
+  const CSprite* d = Sprite_Get(next + 1);
+  EXPECT_EQ(d->bboxLeft, 1);
+  EXPECT_EQ(d->bboxTop, 0);
+  EXPECT_EQ(d->bboxRight, 2);
+  EXPECT_EQ(d->bboxBottom, 1);
   EXPECT_EQ(NextEvent([] { Call("sprite_add_ext", {Str("none.png"), Real(1), Real(0), Real(0), Bool(false)}); }),
             "60 none.png id -1 http 0 status -3");
-  EXPECT_EQ(Sprite_Count(), next + 1);
+  EXPECT_EQ(Sprite_Count(), next + 2);
   // Data URIs are for sprite_add only.
   EXPECT_EQ(NextEvent([] { Call("sprite_add_ext", {Str("data:,x"), Real(1), Real(0), Real(0), Bool(false)}); }),
             "60 data:,x id -1 http 0 status -3");
   Put("save", "noise.png", png_.substr(0, 8) + "noise");
   EXPECT_EQ(NextEvent([] { Call("sprite_add_ext", {Str("noise.png"), Real(1), Real(0), Real(0), Bool(false)}); }),
-            "60 noise.png id " + std::to_string(next + 1) + " http 200 status -5");
+            "60 noise.png id " + std::to_string(next + 2) + " http 200 status -5");
 }
 
 TEST_F(SpriteFileBuiltins, VectorArtworkFilesMakeVectorSprites) {
