@@ -184,6 +184,35 @@ TEST(SpriteFrames, ManualBoxBeyondTheFrameIsClearOutsideIt) {
   }
 }
 
+TEST(SpriteFrames, ReplacedDataFileSpriteDropsItsStoredMasks) {
+  // An 8 x 4 run-time frame, opaque except one pixel, tested as a rectangle.
+  std::vector<uint32_t> px(32, kRed);
+  px[3 * 8 + 7] = kClear;
+  CSprite source;
+  source.LoadFromPixels(Bytes(px).data(), 8, 4, 1, false, false, false, 0, 0, true);
+  const struct {
+    const char* what;
+    void (*replace)(CSprite* target, const CSprite& source);
+  } ways[] = {
+      {"assigned", [](CSprite* t, const CSprite& s) { t->AssignFrom(s); }},
+      {"loaded", [](CSprite* t, const CSprite& s) {
+         t->LoadFromPixels(reinterpret_cast<const uint8_t*>(s.frameBitmaps[0].pixels.data()), 8, 4, 1, false, false,
+                           false, 0, 0, true);
+       }},
+      {"replaced", [](CSprite* t, const CSprite& s) {
+         t->ReplaceFromBitmap(s.frameBitmaps[0], false, false, false, true, 0, 0, true);
+       }},
+  };
+  for (const auto& w : ways) {
+    StoredMaskSprite data;
+    w.replace(&data.sprite, source);
+    EXPECT_FALSE(data.sprite.fromGameData) << w.what;
+    // The stored mask was laid over 2..5 x 1..2; the new box is the whole frame.
+    EXPECT_EQ(data.sprite.GetMaskData(0), nullptr) << w.what;
+    EXPECT_TRUE(data.sprite.TestMaskPixel(data.sprite.GetMaskData(0), false, 7, 3)) << w.what;
+  }
+}
+
 TEST(SpriteFrames, MergeAppendsFramesAndRefusesADataFileDestination) {
   std::vector<uint32_t> a(4 * 4, kRed), b(2 * 2, kBlue);
   CSprite to, from;
