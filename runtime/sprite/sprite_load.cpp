@@ -158,6 +158,32 @@ void StartUrl(const char* url, const LoadRequest& r) {
   HTTP_Get(url, Sprite_OnHttpImage, Sprite_FreeHttpRecord, new LoadRequest(r), Http_ConnectTimeout());
 }
 
+// The answer to a sprite_add_ext URL: the event tells how the sprite came out,
+// as for files (0 built, -3 the sprite went meanwhile, -4 no image came back,
+// -5 undecodable).
+int32_t OnExtHttp(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
+  const auto* request = static_cast<const HttpRequestContext*>(entry);
+  const auto* r = static_cast<const LoadRequest*>(userData);
+  if (r == nullptr) return -1;
+  CSprite* s = Sprite_Get(r->sprite);
+  int32_t status = -4;
+  if (s == nullptr) {
+    status = -3;
+  } else if (request->httpStatus == 200 && request->received > 0) {
+    const std::vector<uint8_t> bytes(request->data.begin(), request->data.begin() + request->received);
+    status = Decode(s, bytes, *r, true) ? 0 : -5;
+    if (status == 0) BoxOfOpaquePixels(s);
+    Sprite_RefreshInstanceBoxes(r->sprite);
+  }
+  const int32_t map = CreateDsMap();
+  DsMap_AddString(map, "filename", request->urlText.c_str());
+  DsMap_AddReal(map, "id", r->sprite);
+  DsMap_AddReal(map, "http_status", request->httpStatus);
+  DsMap_AddReal(map, "status", status);
+  *mapIndex = map;
+  return kSpriteImageLoadedEvent;
+}
+
 }  // namespace
 
 int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBack, bool smooth, bool extra,
@@ -215,7 +241,8 @@ int32_t Sprite_AddExt(const char* path, int32_t frames, int32_t xOrigin, int32_t
   const int32_t index = Sprite_New(nullptr);
   const LoadRequest r{index, frames < 1 ? 1 : frames, xOrigin, yOrigin, 0};
   if (IsUrl(path)) {
-    StartUrl(path, r);
+    g_HttpInUse = true;
+    HTTP_Get(path, OnExtHttp, Sprite_FreeHttpRecord, new LoadRequest(r), Http_ConnectTimeout());
     return index;
   }
   std::vector<uint8_t> bytes;

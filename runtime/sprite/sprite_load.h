@@ -25,8 +25,9 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBa
 bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precise, bool removeBack, bool smooth,
                     bool extra, int32_t xOrigin, int32_t yOrigin);
 // As Sprite_Add with the image's alpha kept, always ending in the Image Loaded
-// event: status 0 built, -3 nothing to read (a missing file, a data URI), -4
-// unreadable, -5 undecodable. -1 (slot taken back) when it failed at once.
+// event: status 0 built, -3 nothing to read (a missing file, a data URI, a
+// sprite deleted before its URL answered), -4 unreadable (or no image from the
+// URL), -5 undecodable. -1 (slot taken back) when it failed at once.
 int32_t Sprite_AddExt(const char* path, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch);
 
 // For native extensions that fetch an image themselves: a new empty slot (its

@@ -9,6 +9,8 @@
 
 #include "builtins/builtin_test_support.h"
 #include "runtime/gfx/draw_helpers.h"
+#include "runtime/data/ds_event_maps.h"
+#include "runtime/input/async_queue.h"
 #include "runtime/platform/http.h"
 #include "runtime/run/async.h"
 #include "runtime/sprite/sprite.h"
@@ -49,8 +51,63 @@ class SpriteLoadUrl : public FileAreasTest {
     }
     ASSERT_EQ(Http_QueueCount(), 0);
   }
+  // Wraps the result of the request `id` so that the map it builds is kept as
+  // text ("filename id http_status status") before the pass destroys it.
+  static void Watch(int32_t id) {
+    Http_WithQueued(
+        id,
+        [](HTTP_REQ_CONTEXT* e, void*) {
+          s_original = e->result;
+          e->result = [](HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map) {
+            const int32_t kind = s_original(entry, userData, map);
+            s_seen.push_back(std::to_string(kind) + " " + DsMap_GetString(*map, "filename") + " " +
+                             std::to_string(int(DsMap_GetReal(*map, "id"))) + " " +
+                             std::to_string(int(DsMap_GetReal(*map, "http_status"))) + " " +
+                             std::to_string(int(DsMap_GetReal(*map, "status"))));
+            return kind;
+          };
+        },
+        nullptr);
+  }
+  static inline int32_t (*s_original)(HTTP_REQ_CONTEXT*, void*, int32_t*) = nullptr;
+  static inline std::vector<std::string> s_seen;
   std::string png_;
 };
+
+TEST_F(SpriteLoadUrl, AddExtTellsHowTheSpriteCameOut) {
+  const std::string png = png_;
+  LocalHttpServer server([png](const HttpSeen& seen) {
+    HttpReply r;
+    if (seen.path == "/ok.png") r.body = png;
+    else if (seen.path == "/bad.png") r.body = "not an image";
+    else r.status = 404, r.body = "not here";
+    return r;
+  });
+  ASSERT_TRUE(server.Ok());
+  const struct {
+    const char* path;
+    bool deleteFirst;
+    int32_t http, status, frames;
+  } cases[] = {
+      {"/ok.png", false, 200, 0, 2}, {"/bad.png", false, 200, -5, 0}, {"/gone.png", false, 404, -4, 0},
+      {"/ok.png", true, 200, -3, 0},
+  };
+  for (const auto& c : cases) {
+    s_seen.clear();
+    const std::string url = server.Url(c.path);
+    const int32_t id = Async_TakeRequestId() + 1;
+    const int32_t index = Sprite_AddExt(url.c_str(), 2, 0, 0, false);
+    ASSERT_GE(index, 0);
+    Watch(id);
+    if (c.deleteFirst) Sprite_Delete(index);
+    CaptureConsole console;
+    Settle();
+    ASSERT_EQ(s_seen.size(), 1u) << c.path;
+    EXPECT_EQ(s_seen[0], "60 " + url + " " + std::to_string(index) + " " + std::to_string(c.http) + " " +
+                             std::to_string(c.status));
+    if (!c.deleteFirst) EXPECT_EQ(Sprite_Get(index)->frameCount, c.frames) << c.path;
+  }
+}
 
 TEST_F(SpriteLoadUrl, ResponsesFillTheSlotOrLeaveItEmpty) {
   const std::string png = png_;
@@ -71,14 +128,20 @@ TEST_F(SpriteLoadUrl, ResponsesFillTheSlotOrLeaveItEmpty) {
     const char* path;
     int32_t frames;  // once answered
     bool decodeMessage;
-  } cases[] = {{"/ok.png", 2, false}, {"/missing.png", 0, false}, {"/bad.png", 0, true}};
+    const char* event;  // http_status and status: a body came back, whatever its code
+  } cases[] = {{"/ok.png", 2, false, "200 0"}, {"/missing.png", 0, false, "404 0"}, {"/bad.png", 0, true, "200 0"}};
   for (const auto& c : cases) {
     const std::string url = server.Url(c.path);
+    s_seen.clear();
+    const int32_t id = Async_TakeRequestId() + 1;
     const int32_t index = Sprite_Add(url.c_str(), 2, false, false, false, false, 0, 0);
     ASSERT_GE(index, 0) << c.path;
+    Watch(id);
     EXPECT_EQ(Sprite_Get(index)->frameCount, 0) << c.path;
     CaptureConsole console;
     Settle();
+    ASSERT_EQ(s_seen.size(), 1u) << c.path;
+    EXPECT_EQ(s_seen[0], "60 " + url + " " + std::to_string(index) + " " + c.event);
     EXPECT_EQ(Sprite_Get(index)->frameCount, c.frames) << c.path;
     EXPECT_EQ(console.text.find("Failed to decode data in Sprite_Add " + url) != std::string::npos,
               c.decodeMessage)
