@@ -105,7 +105,9 @@ TEST_F(SpriteLoadUrl, AddExtTellsHowTheSpriteCameOut) {
     ASSERT_EQ(s_seen.size(), 1u) << c.path;
     EXPECT_EQ(s_seen[0], "60 " + url + " " + std::to_string(index) + " " + std::to_string(c.http) + " " +
                              std::to_string(c.status));
-    if (!c.deleteFirst) EXPECT_EQ(Sprite_Get(index)->frameCount, c.frames) << c.path;
+    if (!c.deleteFirst) {
+      EXPECT_EQ(Sprite_Get(index)->frameCount, c.frames) << c.path;
+    }
   }
 }
 

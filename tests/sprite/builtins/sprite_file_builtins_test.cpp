@@ -155,7 +155,9 @@ TEST_F(SpriteFileBuiltins, UnreadableImagesGiveMinusOneAndLeaveTheTableAsItWas) 
     // sprite_add_ext reports the same through its event, with id -1.
     const std::string event = NextEvent([&] {
       Held ext = Call("sprite_add_ext", {Str(c.path), Real(1), Real(0), Real(0), Bool(false)});
-      if (Num(ext) >= 0) EXPECT_EQ(Sprite_Get(int32_t(Num(ext)))->frameCount, 0) << c.what;
+      if (Num(ext) >= 0) {
+        EXPECT_EQ(Sprite_Get(int32_t(Num(ext)))->frameCount, 0) << c.what;
+      }
     });
     EXPECT_NE(event.find("status -"), std::string::npos) << c.what << ": " << event;
   }
