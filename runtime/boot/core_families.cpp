@@ -27,6 +27,10 @@
 #include "runtime/gfx/builtins/window_handle_builtins.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/sprite/builtins/sprite_bbox_builtins.h"
+#include "runtime/sprite/builtins/sprite_copy_builtins.h"
+#include "runtime/sprite/builtins/sprite_file_builtins.h"
+#include "runtime/sprite/builtins/sprite_hull_builtins.h"
 #include "runtime/sprite/builtins/sprite_mask_builtins.h"
 #include "runtime/value/struct.h"
 
@@ -73,8 +77,11 @@ void Function_Resource_Init() {
   const BuiltinGroup groups[] = {
       Sprite_QueryBuiltins(),
       Sprite_MaskBuiltins(),
-      BuiltinGroup_Stubs(kStubNamesResourceSprite),
+      Sprite_HullBuiltins(),
       Sprite_EditBuiltins(),
+      Sprite_BBoxBuiltins(),
+      Sprite_CopyBuiltins(),
+      Sprite_FileBuiltins(),
       Sprite_TextureBuiltins(),
       Sprite_SpeedBuiltins(),
       Sprite_InfoBuiltins(),

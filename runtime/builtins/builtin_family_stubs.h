@@ -52,7 +52,6 @@ extern Mutex* g_pSocketMutex;
 extern const char* const kStubNamesGame[];
 extern const char* const kStubNamesMath[];
 extern const char* const kStubNamesGraphics[];
-extern const char* const kStubNamesResourceSprite[];
 extern const char* const kStubNamesResourceRoomInfo[];
 extern const char* const kStubNamesResourceSequence[];
 extern const char* const kStubNamesMatrix[];

@@ -22,10 +22,6 @@ const char* const kStubNamesGraphics[] = {
 
 // The resource family, group by group: what its registrar places between the
 // groups that are built.
-const char* const kStubNamesResourceSprite[] = {
-    "sprite_get_convex_hull", nullptr,
-};
-
 const char* const kStubNamesResourceRoomInfo[] = {
     "room_get_info", nullptr,
 };

@@ -31,6 +31,7 @@
 #include "runtime/script/script_table.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/sprite/sprite_load.h"
 #include "runtime/value/struct.h"
 
 namespace {
@@ -174,37 +175,17 @@ void HttpRequest(const char* url, const char* method, const char* headers, const
   HTTP_Request(url, method, headers, body, process, cleanup, userData, Http_ConnectTimeout(), bodyLength);
 }
 
-// What a library loading a sprite from a URL hands along with its request.
-struct SpriteRequest {
-  int32_t sprite;
-  int32_t frames;
-  int32_t xOrigin;
-  int32_t yOrigin;
-  int32_t flags;
-};
-
+// A library loading a sprite from a URL: the slot and load record come from the
+// sprite loader, which also decodes the answer.
 void* SpriteHttpPrepare(int* spriteIndex, int xOrigin, int yOrigin, int frameCount, int flags) {
-  // Sprites are not built yet: no sprite is made, and the request reports failure.
-  if (spriteIndex != nullptr) *spriteIndex = -1;
-  return new SpriteRequest{-1, frameCount, xOrigin, yOrigin, flags};
+  return Sprite_NewForExtension(spriteIndex, xOrigin, yOrigin, frameCount, flags);
 }
 
 int32_t SpriteHttpProcess(HTTP_REQ_CONTEXT* request, void* userData, int32_t* mapIndex) {
-  const auto* record = static_cast<const SpriteRequest*>(userData);
-  const int32_t map = CreateDsMap();
-  DsMap_AddString(map, "filename", request != nullptr && request->url != nullptr ? request->url : "");
-  DsMap_AddReal(map, "id", record != nullptr ? record->sprite : -1);
-  DsMap_AddReal(map, "http_status", 0);
-  DsMap_AddReal(map, "status", -1);
-  *mapIndex = map;
-  return 60;
+  return Sprite_OnHttpImage(request, userData, mapIndex);
 }
 
-void HttpFreeUserData(HTTP_REQ_CONTEXT* request) {
-  if (request == nullptr) return;
-  delete static_cast<SpriteRequest*>(request->userData);
-  request->userData = nullptr;
-}
+void HttpFreeUserData(HTTP_REQ_CONTEXT* request) { Sprite_FreeHttpRecord(request); }
 
 // ---- Locks, memory ---------------------------------------------------------------
 

@@ -14,8 +14,17 @@ CSprite::CSprite() { Clear(); }
 CSprite::~CSprite() { Clear(); }
 
 void CSprite::Clear() {
+  FreeTextures();
+  frameTextures.clear();
+  frameBitmaps.clear();
   frameEntries.clear();
+  ownedEntries.clear();
   ownedMasks.clear();
+  // A cleared sprite borrows nothing from the data file: masks laid over its
+  // old box must not be read against the box it gets next.
+  storedMasks = nullptr;
+  storedMaskCount = 0;
+  fromGameData = false;
   SetNineSlice(nullptr);
   vector.reset();
   frameCount = 0;

@@ -34,6 +34,14 @@ enum : int32_t {
 };
 enum : int32_t { SPRITE_BBOX_AUTOMATIC = 0, SPRITE_BBOX_FULL_IMAGE = 1, SPRITE_BBOX_MANUAL = 2 };
 
+// A frame's pixels as a sprite made or edited at run time keeps them: one word
+// per pixel (bytes R, G, B, A: alpha in the top byte), rows from the top.
+struct SpriteBitmap {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  bool Empty() const { return pixels.empty(); }
+};
+
 // Where an instance puts a sprite frame in the room, for the mask tests.
 struct MaskPlace {
   float x, y;
@@ -133,8 +141,53 @@ class CSprite {
   // Nine-slice drawing in use (settings present and enabled).
   bool NineSliceActive() const { return nineSlice != nullptr && nineSlice->enabled; }
 
+  // ---- frames made at run time (sprite_frames.cpp, sprite_edit.cpp) ----
+  // Box recomputed from the frames by the bounding-box mode (manual keeps it).
+  void ComputeBoundingBox();
+  // Modes outside 0..2, and the current mode, are ignored.
+  void SetBBoxMode(int32_t mode);
+  // Manual mode only; a changed box remakes the masks.
+  void SetManualBBox(float left, float top, float right, float bottom);
+  // Remakes the precise masks from the frame bitmaps (none for other kinds).
+  void BuildMasks();
+  // After the box moved on a sprite without frame bitmaps: its masks (stored or
+  // owned, laid over the box `before`) are laid again over the new box as owned
+  // masks, pixels outside the old box clear.
+  void RelayMasks(const float before[4]);
+  // Frame textures from the frame bitmaps (none for frames of the data file).
+  void CreateTextures();
+  void FreeTextures();
+  // One owned page entry per frame bitmap, covering its whole texture.
+  void BuildOwnedEntries();
+  // Decoded RGBA pixels (rows from the top) cut into `count` frames side by side.
+  void LoadFromPixels(const uint8_t* rgba, int32_t width, int32_t height, int32_t count, bool precise,
+                      bool removeBack, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // PNG, GIF or JPEG bytes; false (sprite untouched) for anything it cannot decode.
+  bool LoadFromImageData(const uint8_t* bytes, size_t length, int32_t count, bool precise, bool removeBack,
+                         bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // One frame of the bitmap's pixels, keeping the sprite's index and name.
+  void ReplaceFromBitmap(const SpriteBitmap& bitmap, bool precise, bool removeBack, bool smooth, bool preload,
+                         int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // Appends a frame (scaled to the sprite's size); the sprite must keep bitmaps.
+  void AddFrameFromBitmap(const SpriteBitmap& bitmap, bool removeBack, bool smooth, bool keepAlpha);
+  // Frame bitmaps read back from the frames' textures; false at the first failure.
+  bool GenerateAllFrameBitmaps();
+  // A frame's pixels: its bitmap, else read back from its page; empty when none.
+  SpriteBitmap FrameBitmapOrPage(int32_t frame) const;
+  void AssignFrom(const CSprite& source);
+  // Appends the source's frames; false when this sprite belongs to the data file.
+  bool Merge(const CSprite& source);
+  // False when either sprite keeps no frame bitmaps (nothing changes then).
+  bool SetAlphaFromSprite(const CSprite& source);
+  // Frames of its own kept as bitmaps: what the editing operations work on.
+  // (Pixels read back from the data file's pages do not make frames its own.)
+  bool HasFrameBitmaps() const { return !frameBitmaps.empty() && !fromGameData; }
+
   // Frame entries: borrowed from the game data, or owned (made at run time).
   std::vector<TPageEntry*> frameEntries;
+  std::vector<SpriteBitmap> frameBitmaps;  // run-time sprites only
+  std::vector<int32_t> frameTextures;      // texture ids of the frame bitmaps, -1 none
+  std::vector<TPageEntry> ownedEntries;    // what frameEntries points at when owned
   // Masks: stored ones lie in the game data; owned ones are the sprite's.
   const uint8_t* storedMasks = nullptr;
   int32_t storedMaskCount = 0;
@@ -174,6 +227,9 @@ int32_t Sprite_Find(const char* name);
 int32_t Sprite_New(const char* name);
 // Deletes a slot's sprite; its index is never reused. False for a bad index.
 bool Sprite_Delete(int32_t index);
+// Undoes a Sprite_New that failed: the slot is emptied and, when it is the last
+// one, the table shrinks back so that its index is given again.
+void Sprite_TakeBack(int32_t index);
 int32_t Sprite_Count();
 int32_t Sprite_LoadedCount();
 int32_t Sprite_CountUsed();
@@ -207,6 +263,16 @@ int32_t Sprite_GetFirstFrameTexture(int32_t sprite);
 // Forgets the nine-slice class (its prototype goes with the collector's roots);
 // Sprite_Init calls it.
 void NineSlice_ResetClass();
+
+// Whether a box can be a sprite's: finite, within the int32 pixel range and
+// less than 32768 pixels a side (masks are laid over it). Others are refused.
+bool SpriteBox_Usable(float left, float top, float right, float bottom);
+
+// Copies a slot's sprite into a new slot; -1 for a missing one.
+int32_t Sprite_Duplicate(int32_t index);
+// Makes the destination slot a copy of the source; false when either index is
+// outside the table or the source slot is empty.
+bool Sprite_Assign(int32_t destination, int32_t source);
 
 // Reads the SPRT chunk into the table.
 bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);

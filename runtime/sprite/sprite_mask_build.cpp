@@ -29,6 +29,9 @@ void CSprite::BuildShapeMask(const uint8_t* previous, std::vector<uint8_t>* mask
   if (maskKind == MASK_KIND_PRECISE) {
     for (int32_t y = top; y <= bottom; ++y) {
       for (int32_t x = left; x <= right; ++x) {
+        // A box may reach past the frame (manual boxes are not clamped); pixels
+        // there are not the frame's, whatever index they would wrap to.
+        if (x < 0 || y < 0 || x >= width) continue;
         const size_t at = size_t(x) + size_t(width) * size_t(y);
         if (pixels != nullptr && at < pixelCount && (pixels[at] & 0xFF000000u) > tolerance) set(x, y);
       }
@@ -96,6 +99,15 @@ std::vector<uint32_t> FramePixels(const CSprite* s, int32_t frame) {
 
 }  // namespace
 
+SpriteBitmap CSprite::FrameBitmapOrPage(int32_t frame) const {
+  SpriteBitmap b;
+  if (frame < 0 || frame >= frameCount || kind != SPRITE_KIND_BITMAP) return b;
+  if (size_t(frame) < frameBitmaps.size() && !frameBitmaps[size_t(frame)].Empty()) return frameBitmaps[size_t(frame)];
+  b.pixels = FramePixels(this, frame);
+  if (!b.pixels.empty()) b.width = width, b.height = height;
+  return b;
+}
+
 void CSprite::SetCollisionMask(bool separate, int32_t mode, float left, float top, float right, float bottom,
                                int32_t maskKind, uint32_t tolerance) {
   if (kind != SPRITE_KIND_BITMAP) return;
@@ -105,7 +117,12 @@ void CSprite::SetCollisionMask(bool separate, int32_t mode, float left, float to
   // Pixels are read back only when something looks at them.
   const bool needPixels = maskKind == MASK_KIND_PRECISE || mode == SPRITE_BBOX_AUTOMATIC;
   std::vector<std::vector<uint32_t>> pixels(needPixels ? size_t(std::max(frameCount, 0)) : 0);
-  for (int32_t f = 0; f < int32_t(pixels.size()); ++f) pixels[size_t(f)] = FramePixels(this, f);
+  // Frames kept as bitmaps of the sprite's size are read as they are.
+  for (int32_t f = 0; f < int32_t(pixels.size()); ++f) {
+    const bool kept = size_t(f) < frameBitmaps.size() && frameBitmaps[size_t(f)].width == width &&
+                      frameBitmaps[size_t(f)].height == height;
+    pixels[size_t(f)] = kept ? frameBitmaps[size_t(f)].pixels : FramePixels(this, f);
+  }
   bboxMode = mode;
   const float maxX = float(width - 1), maxY = float(height - 1);
   if (mode == SPRITE_BBOX_MANUAL) {

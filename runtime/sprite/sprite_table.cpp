@@ -188,6 +188,13 @@ bool Sprite_Delete(int32_t index) {
   return true;
 }
 
+void Sprite_TakeBack(int32_t index) {
+  if (index < 0 || index >= g_table.count) return;
+  EmptySlot(index);
+  // Only the last slot can go: the indices below it stay as they were.
+  if (index == g_table.count - 1 && index >= g_table.loaded) --g_table.count;
+}
+
 int32_t Sprite_Count() { return g_table.count; }
 int32_t Sprite_LoadedCount() { return g_table.loaded; }
 

@@ -1,0 +1,279 @@
+// Frames of sprites made at run time: strips cut into frames, background keying,
+// the box and masks that follow the frames, and masks that follow a box moved
+// on a sprite of the data file (its stored masks are laid over the old box).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "runtime/gfx/texture_table.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_bitmap.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kClear = 0;
+
+std::vector<uint8_t> Bytes(const std::vector<uint32_t>& px) {
+  std::vector<uint8_t> out(px.size() * 4);
+  std::memcpy(out.data(), px.data(), out.size());
+  return out;
+}
+
+TEST(SpriteFrames, StripsAreCutIntoFramesOfTheIntegerWidth) {
+  const struct {
+    int32_t width, height, count;
+    int32_t frames, frameWidth;
+  } cases[] = {
+      {96, 32, 3, 3, 32},
+      {96, 32, 0, 1, 96},   // a count below 1 is one frame
+      {100, 10, 3, 3, 33},  // the last column is left out
+      {2, 4, 5, 2, 1},      // more frames than columns: one column each, as many as fit
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> px(size_t(c.width) * size_t(c.height));
+    for (int32_t x = 0; x < c.width; ++x) {
+      for (int32_t y = 0; y < c.height; ++y) px[size_t(y * c.width + x)] = 0xFF000000u | uint32_t(x);
+    }
+    CSprite s;
+    s.LoadFromPixels(Bytes(px).data(), c.width, c.height, c.count, true, false, false, 0, 0, true);
+    EXPECT_EQ(s.frameCount, c.frames) << c.width << " / " << c.count;
+    EXPECT_EQ(s.width, c.frameWidth) << c.width << " / " << c.count;
+    ASSERT_EQ(s.frameBitmaps.size(), size_t(c.frames));
+    ASSERT_EQ(s.frameEntries.size(), size_t(c.frames));
+    const SpriteBitmap& last = s.frameBitmaps.back();
+    // Frame i starts at column i * width of the strip.
+    EXPECT_EQ(last.pixels[0] & 0xFFu, uint32_t((c.frames - 1) * c.frameWidth)) << c.width << " / " << c.count;
+    EXPECT_EQ(s.frameEntries.back()->cropWidth, c.frameWidth);
+  }
+}
+
+TEST(SpriteFrames, BackgroundKeyIsTheBottomLeftColour) {
+  // Blue background around a red pixel; the key's pixels keep a neighbour's colour.
+  std::vector<uint32_t> px = {kBlue, kBlue, kBlue,  //
+                              kBlue, kRed, kBlue,   //
+                              kBlue, kBlue, kBlue};
+  SpriteBitmap b = SpriteBitmap_FromRGBA(Bytes(px).data(), 3, 3);
+  SpriteBitmap_Convert(&b, true, false, false);
+  EXPECT_EQ(b.pixels[4], kRed);
+  for (size_t i : {0u, 2u, 6u, 8u}) EXPECT_EQ(b.pixels[i] >> 24, 0u) << i;
+  // Next to the red pixel, the keyed pixel takes its colour (alpha 0).
+  EXPECT_EQ(b.pixels[3], kRed & 0x00FFFFFFu);
+  // Softened: the red pixel loses 32 of alpha for each of its 8 transparent
+  // neighbours while it has 32 left.
+  SpriteBitmap soft = SpriteBitmap_FromRGBA(Bytes(px).data(), 3, 3);
+  SpriteBitmap_Convert(&soft, true, true, false);
+  EXPECT_EQ(soft.pixels[4] >> 24, 31u);
+  // Without keying every alpha becomes opaque; keeping alpha changes nothing.
+  std::vector<uint32_t> half = {0x40102030u};
+  SpriteBitmap opaque = SpriteBitmap_FromRGBA(Bytes(half).data(), 1, 1);
+  SpriteBitmap_Convert(&opaque, false, false, false);
+  EXPECT_EQ(opaque.pixels[0], 0xFF102030u);
+  SpriteBitmap kept = SpriteBitmap_FromRGBA(Bytes(half).data(), 1, 1);
+  SpriteBitmap_Convert(&kept, true, true, true);
+  EXPECT_EQ(kept.pixels[0], 0x40102030u);
+}
+
+TEST(SpriteFrames, BoxAndPreciseMasksFollowTheOpaquePixels) {
+  // 8 x 4 with opaque pixels at (2, 1) and (5, 2).
+  std::vector<uint32_t> px(32, kClear);
+  px[1 * 8 + 2] = kRed;
+  px[2 * 8 + 5] = kRed;
+  CSprite s;
+  s.LoadFromPixels(Bytes(px).data(), 8, 4, 1, true, true, false, 0, 0, true);
+  EXPECT_EQ(s.bboxLeft, 2);
+  EXPECT_EQ(s.bboxTop, 1);
+  EXPECT_EQ(s.bboxRight, 5);
+  EXPECT_EQ(s.bboxBottom, 2);
+  const uint8_t* mask = s.GetMaskData(0);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_TRUE(s.TestMaskPixel(mask, false, 2, 1));
+  EXPECT_TRUE(s.TestMaskPixel(mask, false, 5, 2));
+  EXPECT_FALSE(s.TestMaskPixel(mask, false, 3, 1));
+  // A frame added later widens the box and gets its own mask.
+  std::vector<uint32_t> second(32, kClear);
+  second[3 * 8 + 7] = kRed;
+  s.AddFrameFromBitmap(SpriteBitmap_FromRGBA(Bytes(second).data(), 8, 4), false, false, true);
+  EXPECT_EQ(s.frameCount, 2);
+  EXPECT_EQ(s.bboxRight, 7);
+  EXPECT_EQ(s.bboxBottom, 3);
+  EXPECT_TRUE(s.TestMaskPixel(s.GetMaskData(1), false, 7, 3));
+  EXPECT_FALSE(s.TestMaskPixel(s.GetMaskData(0), false, 7, 3));
+  // The full-image mode and back: the masks are laid over each box in turn.
+  s.SetBBoxMode(SPRITE_BBOX_FULL_IMAGE);
+  EXPECT_EQ(s.bboxLeft, 0);
+  EXPECT_EQ(s.bboxRight, 7);
+  EXPECT_TRUE(s.TestMaskPixel(s.GetMaskData(0), false, 2, 1));
+  EXPECT_FALSE(s.TestMaskPixel(s.GetMaskData(0), false, 0, 0));
+}
+
+TEST(SpriteFrames, AddedFrameIsScaledToTheSpriteSize) {
+  std::vector<uint32_t> big(32 * 32, kRed);
+  CSprite s;
+  s.LoadFromPixels(Bytes(big).data(), 32, 32, 1, true, false, false, 0, 0, true);
+  std::vector<uint32_t> small(10 * 10, kBlue);
+  s.AddFrameFromBitmap(SpriteBitmap_FromRGBA(Bytes(small).data(), 10, 10), false, false, true);
+  ASSERT_EQ(s.frameBitmaps.size(), 2u);
+  EXPECT_EQ(s.frameBitmaps[1].width, 32);
+  EXPECT_EQ(s.frameBitmaps[1].height, 32);
+  EXPECT_EQ(s.frameBitmaps[1].pixels[31 * 32 + 31], kBlue);
+}
+
+// A sprite as the data file gives it: a stored mask over the box 2..5 x 1..2 of
+// an 8 x 4 frame, laid out in a block of exactly that size.
+struct StoredMaskSprite {
+  CSprite sprite;
+  std::vector<uint8_t> stored;
+  StoredMaskSprite() {
+    sprite.width = 8;
+    sprite.height = 4;
+    sprite.frameCount = 1;
+    sprite.fromGameData = true;
+    sprite.bboxMode = SPRITE_BBOX_MANUAL;
+    sprite.bboxLeft = 2, sprite.bboxTop = 1, sprite.bboxRight = 5, sprite.bboxBottom = 2;
+    // Row 0 (y 1): pixels 2 and 5; row 1 (y 2): pixel 3. One byte per row.
+    stored = {0x90, 0x40};
+    sprite.storedMasks = stored.data();
+    sprite.storedMaskCount = 1;
+  }
+};
+
+TEST(SpriteFrames, MovedBoxOfADataFileSpriteKeepsItsPixelsSolid) {
+  StoredMaskSprite s;
+  CSprite& sprite = s.sprite;
+  // A wider and taller box: the old layout would be read with the new row
+  // length and past the stored block.
+  sprite.SetManualBBox(0, 0, 7, 3);
+  EXPECT_EQ(sprite.bboxRight, 7);
+  const uint8_t* mask = sprite.GetMaskData(0);
+  ASSERT_NE(mask, nullptr);
+  ASSERT_NE(mask, s.stored.data());
+  const struct {
+    int x, y;
+    bool solid;
+  } pixels[] = {{2, 1, true}, {5, 1, true}, {3, 2, true}, {3, 1, false}, {0, 0, false}, {7, 3, false}, {4, 2, false}};
+  for (const auto& p : pixels) {
+    EXPECT_EQ(sprite.TestMaskPixel(mask, false, float(p.x), float(p.y)), p.solid) << p.x << "," << p.y;
+  }
+  // A smaller box keeps what it still covers.
+  sprite.SetManualBBox(3, 2, 3, 2);
+  EXPECT_TRUE(sprite.TestMaskPixel(sprite.GetMaskData(0), false, 3, 2));
+  // Boxes no mask can be laid over are refused and change nothing.
+  sprite.SetManualBBox(0, 0, 1e9f, 3);
+  sprite.SetManualBBox(0, 0, std::nanf(""), 3);
+  EXPECT_EQ(sprite.bboxRight, 3);
+  EXPECT_TRUE(sprite.TestMaskPixel(sprite.GetMaskData(0), false, 3, 2));
+}
+
+TEST(SpriteFrames, ManualBoxBeyondTheFrameIsClearOutsideIt) {
+  // A 1 x 2 opaque frame and a box reaching two pixels past it on every side:
+  // positions left of, above or right of the frame must not wrap onto its pixels.
+  std::vector<uint32_t> px = {kRed, kRed};
+  CSprite s;
+  s.LoadFromPixels(Bytes(px).data(), 1, 2, 1, true, true, false, 0, 0, true);
+  s.transparent = true;
+  s.SetBBoxMode(SPRITE_BBOX_MANUAL);
+  s.SetManualBBox(-2, -2, 2, 3);
+  const uint8_t* mask = s.GetMaskData(0);
+  ASSERT_NE(mask, nullptr);
+  for (int y = -2; y <= 3; ++y) {
+    for (int x = -2; x <= 2; ++x) {
+      EXPECT_EQ(s.TestMaskPixel(mask, false, float(x), float(y)), x == 0 && (y == 0 || y == 1)) << x << "," << y;
+    }
+  }
+}
+
+TEST(SpriteFrames, ReplacedDataFileSpriteDropsItsStoredMasks) {
+  // An 8 x 4 run-time frame, opaque except one pixel, tested as a rectangle.
+  std::vector<uint32_t> px(32, kRed);
+  px[3 * 8 + 7] = kClear;
+  CSprite source;
+  source.LoadFromPixels(Bytes(px).data(), 8, 4, 1, false, false, false, 0, 0, true);
+  const struct {
+    const char* what;
+    void (*replace)(CSprite* target, const CSprite& source);
+  } ways[] = {
+      {"assigned", [](CSprite* t, const CSprite& s) { t->AssignFrom(s); }},
+      {"loaded", [](CSprite* t, const CSprite& s) {
+         t->LoadFromPixels(reinterpret_cast<const uint8_t*>(s.frameBitmaps[0].pixels.data()), 8, 4, 1, false, false,
+                           false, 0, 0, true);
+       }},
+      {"replaced", [](CSprite* t, const CSprite& s) {
+         t->ReplaceFromBitmap(s.frameBitmaps[0], false, false, false, true, 0, 0, true);
+       }},
+  };
+  for (const auto& w : ways) {
+    StoredMaskSprite data;
+    w.replace(&data.sprite, source);
+    EXPECT_FALSE(data.sprite.fromGameData) << w.what;
+    // The stored mask was laid over 2..5 x 1..2; the new box is the whole frame.
+    EXPECT_EQ(data.sprite.GetMaskData(0), nullptr) << w.what;
+    EXPECT_TRUE(data.sprite.TestMaskPixel(data.sprite.GetMaskData(0), false, 7, 3)) << w.what;
+  }
+}
+
+TEST(SpriteFrames, MergeAppendsFramesAndRefusesADataFileDestination) {
+  std::vector<uint32_t> a(4 * 4, kRed), b(2 * 2, kBlue);
+  CSprite to, from;
+  to.LoadFromPixels(Bytes(a).data(), 4, 4, 1, true, false, false, 0, 0, true);
+  from.LoadFromPixels(Bytes(b).data(), 2, 2, 1, true, false, false, 0, 0, true);
+  ASSERT_TRUE(to.Merge(from));
+  EXPECT_EQ(to.frameCount, 2);
+  EXPECT_EQ(to.frameBitmaps[1].width, 4);
+  EXPECT_EQ(to.frameBitmaps[1].pixels[15], kBlue);
+  // Into itself: the frames it had are appended once.
+  ASSERT_TRUE(to.Merge(to));
+  EXPECT_EQ(to.frameCount, 4);
+  StoredMaskSprite data;
+  EXPECT_FALSE(data.sprite.Merge(from));
+  EXPECT_EQ(data.sprite.frameCount, 1);
+  EXPECT_EQ(data.sprite.width, 8);
+}
+
+TEST(SpriteFrames, AlphaFromSpriteCyclesTheSourceFrames) {
+  // Destination: 5 opaque white frames of 1 x 1; source: grey 90 then 30.
+  std::vector<uint32_t> white(5, 0xFFFFFFFFu), grey = {0xFF5A5A5Au, 0xFF1E1E1Eu};
+  CSprite d, s;
+  d.LoadFromPixels(Bytes(white).data(), 5, 1, 5, true, false, false, 0, 0, true);
+  s.LoadFromPixels(Bytes(grey).data(), 2, 1, 2, true, false, false, 0, 0, true);
+  ASSERT_TRUE(d.SetAlphaFromSprite(s));
+  const uint32_t expected[] = {90, 30, 90, 30, 90};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(d.frameBitmaps[i].pixels[0] >> 24, expected[i]) << i;
+}
+
+TEST(SpriteFrames, CollisionMaskOfARunTimeSpriteReadsItsFrameBitmaps) {
+  // No page to read back: the frames' own pixels decide the automatic box.
+  std::vector<uint32_t> px(32, kClear);
+  px[1 * 8 + 3] = kRed;
+  px[3 * 8 + 6] = 0x30FFFFFFu;  // below the tolerance
+  CSprite s;
+  s.LoadFromPixels(Bytes(px).data(), 8, 4, 1, true, false, false, 0, 0, true);
+  s.SetCollisionMask(true, SPRITE_BBOX_AUTOMATIC, 0, 0, 0, 0, MASK_KIND_PRECISE, 0x40u << 24);
+  EXPECT_EQ(s.bboxLeft, 3);
+  EXPECT_EQ(s.bboxTop, 1);
+  EXPECT_EQ(s.bboxRight, 3);
+  EXPECT_EQ(s.bboxBottom, 1);
+  EXPECT_TRUE(s.TestMaskPixel(s.GetMaskData(0), false, 3, 1));
+}
+
+TEST(SpriteFrames, CopiesGetNineSliceSettingsOfTheirOwn) {
+  std::vector<uint32_t> px(16, kRed);
+  CSprite source, copy;
+  source.LoadFromPixels(Bytes(px).data(), 4, 4, 1, true, false, false, 0, 0, true);
+  auto* n = new CNineSliceData;
+  source.SetNineSlice(n);
+  n->SetInsets(1, 2, 1, 0);
+  n->SetTileMode(NINESLICE_CENTRE, NINESLICE_MIRROR);
+  n->enabled = true;
+  copy.AssignFrom(source);
+  ASSERT_NE(copy.nineSlice, nullptr);
+  EXPECT_NE(copy.nineSlice, source.nineSlice);
+  EXPECT_EQ(copy.nineSlice->top, 2);
+  EXPECT_EQ(copy.nineSlice->tilemode[NINESLICE_CENTRE], NINESLICE_MIRROR);
+  EXPECT_TRUE(copy.nineSlice->enabled);
+  n->SetInsets(0, 0, 0, 0);
+  EXPECT_EQ(copy.nineSlice->top, 2);
+}
+
+}  // namespace
