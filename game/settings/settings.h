@@ -58,6 +58,10 @@ void VariablesToRecord(const Config& config);
 std::string EncodeSettingsText(const std::string& text);
 std::string DecodeSettingsBytes(const std::string& bytes);
 
+// The file layer of a save: the current main file copied to the backup, then
+// the main file replaced by the bytes, each file replaced whole. False with the
+// reason when a step fails; the files are then as they were before that step.
+bool WriteSettingsFiles(const std::string& bytes, std::string* reason);
 // Writes the settings file: the record brought up to date, the current main file
 // copied to the backup, then the main file replaced whole. False (the message
 // reported) when a write fails; the files on disk are then the previous ones.

@@ -54,23 +54,30 @@ void ReportToPlayer(const std::string& message) {
   Call(kFn<"show_message_async">, message.c_str());
 }
 
-bool SaveSettings(const Config& config) {
-  VariablesToRecord(config);
-  const Value json = Call(kFn<"json_stringify">, config.buffer.value(), true);
-  const std::string bytes = EncodeSettingsText(QkGetString(&json, 0));
-  std::string reason;
+bool WriteSettingsFiles(const std::string& bytes, std::string* reason) {
   if (LoadSave_SaveFileExists(kMainFile)) {
     std::string previous;
     if (!ReadWhole(kMainFile, &previous)) {
-      reason = "the settings file could not be read to keep it as the backup";
-    } else if (!LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
-      reason = "the backup copy (1.bson.bak) could not be written";
+      *reason = "the settings file could not be read to keep it as the backup";
+      return false;
+    }
+    if (!LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
+      *reason = "the backup copy (1.bson.bak) could not be written";
+      return false;
     }
   }
-  if (reason.empty() && !LoadSave_WriteSaveFile(kMainFile, bytes.data(), bytes.size())) {
-    reason = "the settings file could not be written (no space left, or no permission)";
+  if (!LoadSave_WriteSaveFile(kMainFile, bytes.data(), bytes.size())) {
+    *reason = "the settings file could not be written (no space left, or no permission)";
+    return false;
   }
-  if (reason.empty()) return true;
+  return true;
+}
+
+bool SaveSettings(const Config& config) {
+  VariablesToRecord(config);
+  const Value json = Call(kFn<"json_stringify">, config.buffer.value(), true);
+  std::string reason;
+  if (WriteSettingsFiles(EncodeSettingsText(QkGetString(&json, 0)), &reason)) return true;
   ReportToPlayer("Failed to save file (1.bson) (report to dev):\n" + reason);
   return false;
 }
