@@ -4,6 +4,7 @@
 
 #include "game/link/game_script_table.h"
 #include "runtime/input/input_state.h"
+#include "runtime/platform/window.h"
 #include "runtime/run/event.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room.h"
@@ -107,6 +108,9 @@ void MenuTest::Erase(int count) {
 }
 
 void MenuTest::Click(double x, double y) {
+  // The pointer as the event pump leaves it, in a window of the room's size.
+  g_ClientWidth = 480;
+  g_ClientHeight = 270;
   g_IOEventMouseX = int32_t(x);
   g_IOEventMouseY = int32_t(y);
   IO_MouseDownEvent(1);
