@@ -147,6 +147,8 @@ CInstance* MenuTest::WidgetAt(int32_t object, int page, int row, int column) {
   kwl::Frame frame("menu test", nullptr, nullptr);
   kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
     if (RValue_IsUnset(&static_cast<const RValue&>(Read(i, "submenu")))) return true;
+    // Only what the player sees: widgets on the layers shown.
+    if (!kwl::Call(kwl::kFn<"layer_get_visible">, double(i->i_layerid)).truthy()) return true;
     if (Num(i, "submenu") != page || Num(i, "bid") != row) return true;
     if (column != -2 && Num(i, "bcolumn") != column) return true;
     found = i;

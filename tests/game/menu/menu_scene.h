@@ -40,8 +40,8 @@ class MenuTest : public ::testing::Test {
   void Step(int frames = 1);
 
   static game::menu::Controller Menu();
-  // The first widget of the object (with its descendants) on that page, row
-  // and column (column any: -2).
+  // The first widget of the object (with its descendants) on a shown layer, on
+  // that page, row and column (column any: -2).
   static CInstance* WidgetAt(int32_t object, int page, int row, int column = -2);
   static double Num(CInstance* instance, const char* name);
   static std::string Text(CInstance* instance, const char* name);
