@@ -53,7 +53,9 @@ TEST_F(MenuTest, LeftAndRightMoveAlongTheMainPage) {
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(Num(selected, "image_blend"), kSelectedTint);
     for (int row = 0; row < 5; ++row) {
-      if (row != c.row) EXPECT_EQ(Num(WidgetAt(kObjButton, 0, row), "image_blend"), kWhite) << row;
+      if (row != c.row) {
+        EXPECT_EQ(Num(WidgetAt(kObjButton, 0, row), "image_blend"), kWhite) << row;
+      }
     }
   }
 }

@@ -2,9 +2,6 @@
 // sent to its window move the menu's selection, open the join page, type an
 // address (stored in the settings file) and go back; the window's pixels show
 // the selected button in the selected tint.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -22,6 +19,11 @@
 #include <thread>
 
 #include "game/settings/settings.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace {
 

@@ -45,7 +45,9 @@ TEST(SettingsBytes, PaddedToAPowerOfTwoAndCombinedWithTheKey) {
     const std::string bytes = EncodeSettingsText(text);
     EXPECT_EQ(bytes.size(), c.fileLength) << c.textLength;
     // Stored bytes are not the plain text, and everything after it decodes to 0.
-    if (c.textLength > 0) EXPECT_NE(bytes[0], 'q');
+    if (c.textLength > 0) {
+      EXPECT_NE(bytes[0], 'q');
+    }
     for (size_t i = c.textLength; i < bytes.size(); ++i) {
       ASSERT_EQ(static_cast<unsigned char>(bytes[i]) ^ game::settings::kFileKey, 0u) << c.textLength << " " << i;
     }
@@ -147,7 +149,9 @@ TEST(SettingsKill, AWriterKilledWhileSavingLeavesAWholeFile) {
     const std::string main = ReadFile(dir + "/1.bson");
     EXPECT_TRUE(main == one || main == two) << "round " << round << ": main file of " << main.size() << " bytes";
     const std::string backup = ReadFile(dir + "/1.bson.bak");
-    if (backup != "<missing>") EXPECT_TRUE(backup == one || backup == two) << "round " << round;
+    if (backup != "<missing>") {
+      EXPECT_TRUE(backup == one || backup == two) << "round " << round;
+    }
   }
   LoadSave_SetSaveArea(nullptr);
   std::filesystem::remove_all(dir);
