@@ -182,3 +182,49 @@ TEST_F(MenuTest, RebindsAKeyOnTheControlsPage) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// The nickname box of the general options: at most 13 characters, kept in lower
+// case without tabs or line breaks, and each change stored through the
+// nickname check.
+TEST_F(MenuTest, TheNicknameBoxKeepsWhatTheSettingsCanStore) {
+  struct Case {
+    const char* typed;
+    const char* text;      // the box's text
+    const char* nickname;  // the global nickname ("" = the fallback name)
+  };
+  const Case cases[] = {
+      {"Sonic", "sonic", "sonic"},
+      {"abcdefghijklmnop", "abcdefghijklm", "abcdefghijklm"},
+      {"a\tb", "ab", "ab"},
+      {"~~ ~", "~~ ~", ""},
+  };
+  Tap(kRight);
+  Tap(kConfirm);  // the general options, row 4 selected
+  for (int k = 0; k < 4; ++k) Tap(kUp);
+  ASSERT_EQ(Sel(Menu().bSelected), 0);
+  CInstance* box = WidgetAt(kObjTextbox, 2, 0);
+  ASSERT_NE(box, nullptr);
+  for (const Case& c : cases) {
+    Erase(20);
+    Type(c.typed);
+    EXPECT_EQ(Text(box, "text"), c.text) << c.typed;
+    const kwl::Value nickname = game::global.nickname.value();
+    const std::string stored = QkGetString(&nickname, 0);
+    if (*c.nickname != '\0') {
+      EXPECT_EQ(stored, c.nickname) << c.typed;
+    } else {
+      EXPECT_EQ(stored.rfind("/player~ \\", 0), 0u) << c.typed << " -> " << stored;
+    }
+  }
+  // The confirm and back keys type into the box instead of acting.
+  Tap(kBack);
+  EXPECT_EQ(Menu().submenu.num().real(), 2);
+  Tap(kEscape);
+  EXPECT_EQ(Menu().submenu.num().real(), 0);
+}
+
+}  // namespace
+}  // namespace gametest
