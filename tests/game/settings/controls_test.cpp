@@ -98,3 +98,21 @@ TEST_F(ControlsTest, EachRoomChoosesItsOnScreenControls) {
 }
 
 }  // namespace
+
+namespace {
+
+// The persistent controls object, carried into a new room, still runs its
+// events once per step: one press of the HUD key hides the HUD.
+TEST_F(ControlsTest, AfterARoomChangeOnePressTogglesOnce) {
+  Room_Goto(7);
+  Run_ApplyRoomChange();
+  kwl::Frame frame("controls test", nullptr, nullptr);
+  EXPECT_EQ(kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(game::settings::kObjControls)).num().real(), 1);
+  game::global.KeyHide = kKeyH;
+  Instance_CreateDepth(123, 0, nullptr, nullptr, 0, 0);  // obj_level: a match runs
+  Run_ProcessDeferred();
+  Press(kKeyH);
+  EXPECT_FALSE(game::global.showHud);
+}
+
+}  // namespace
