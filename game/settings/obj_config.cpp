@@ -79,9 +79,9 @@ void kwl_Object_obj_config_Create_0(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   const Config config(self);
   Call(kFn<"randomize">);
+  // The constructor's record is always whole: nothing to report.
   std::string error;
-  const bool ok = game::settings::RecordToVariables(config, game::settings::MakeDefaultRecord(), &error);
-  (void)ok;  // the constructor's record is always whole
+  game::settings::RecordToVariables(config, game::settings::MakeDefaultRecord(), &error);
   QkObjectBase* object = reinterpret_cast<QkObjectBase*>(self);
   config.load = MethodOf(kwl_Script_anon_40_2660_40_kwl_Object_obj_config_Create_0, object);
   config.save = MethodOf(kwl_Script_anon_40_5160_40_kwl_Object_obj_config_Create_0, object);

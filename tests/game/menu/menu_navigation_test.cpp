@@ -107,9 +107,7 @@ TEST_F(MenuTest, TheServerRowSelectsAndJoinsByColumn) {
     }
   }
   s_joins.clear();
-  fprintf(stderr, "DBG sub %g row %g col %g ign %d bind %d A %d\n", Menu().submenu.num().real(), Sel(Menu().bSelected), Menu().bSelectedColumn.num().real(), bool(Menu().ignoreButtons), bool(Menu().bind), bool(Menu().buttonA));
   Tap(kConfirm);
-  fprintf(stderr, "DBG sub %g row %g col %g\n", Menu().submenu.num().real(), Sel(Menu().bSelected), Menu().bSelectedColumn.num().real());
   ASSERT_EQ(s_joins.size(), 1u);
   EXPECT_FALSE(s_joins[0].address.empty());
   // Back goes to the main page.
