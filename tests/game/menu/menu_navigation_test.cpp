@@ -226,3 +226,47 @@ TEST_F(MenuTest, TheNicknameBoxKeepsWhatTheSettingsCanStore) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// During a capture every key is the new binding, Escape included; the restore
+// row puts every binding back with its name in its panel.
+TEST_F(MenuTest, ACaptureTakesAnyKeyAndTheRestoreRowUndoesIt) {
+  Tap(kRight);
+  Tap(kConfirm);
+  CInstance* controls = WidgetAt(kObjButton, 2, 4, 1);
+  ASSERT_NE(controls, nullptr);
+  Click(Num(controls, "x") + 4, Num(controls, "sY") + 4);
+  ASSERT_EQ(Menu().submenu.num().real(), 3);
+  for (int k = 0; k < 8; ++k) Tap(kUp);
+  Tap(kRight);  // row 0, column 1: "jump"
+  Tap(kConfirm);
+  ASSERT_TRUE(Menu().bind);
+  Tap(kEscape);
+  EXPECT_FALSE(Menu().bind);
+  EXPECT_EQ(Menu().submenu.num().real(), 3) << "Escape was captured, not acted on";
+  EXPECT_EQ(game::global.KeyA.num().real(), kEscape);
+  // Up twice from row 0: the last row, then the restore row (9).
+  Tap(kUp);
+  Tap(kUp);
+  ASSERT_EQ(Sel(Menu().bSelected), 9);
+  Tap(kEnter);  // the confirm key is Escape now; Enter still presses
+  EXPECT_EQ(game::global.KeyA.num().real(), 90);
+  const std::pair<const char*, const char*> panels[] = {{"jump", "z"}, {"left", "left"}, {"hidegui", "lctrl"},
+                                                        {"playerlist", "tab"}, {"emotion4", "w"}};
+  for (const auto& entry : panels) {
+    const std::string tid = entry.first, name = entry.second;
+    CInstance* panel = nullptr;
+    kwl::Frame frame("menu test", nullptr, nullptr);
+    kwl::With(kwl::ObjectRef(kObjTextpanel), [&](CInstance* i) {
+      if (Text(i, "tid") == tid) panel = i;
+      return panel == nullptr;
+    });
+    ASSERT_NE(panel, nullptr) << tid;
+    EXPECT_EQ(Text(panel, "text"), name) << tid;
+  }
+}
+
+}  // namespace
+}  // namespace gametest
