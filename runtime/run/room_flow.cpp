@@ -131,7 +131,9 @@ void BringInCarried() {
       continue;
     }
     if (carried->i_object == nullptr) carried->i_object = Object_Get(carried->i_objindex);
-    if ((carried->i_flags & INSTANCE_FLAG_DEACTIVATED) == 0 && carried->i_object != nullptr) {
+    // Listed once: an instance its object still lists would run its events twice a step.
+    if ((carried->i_flags & INSTANCE_FLAG_DEACTIVATED) == 0 && carried->i_object != nullptr &&
+        carried->i_object->m_ownInstances.firstNode.count(carried) == 0) {
       carried->i_object->AddInstance(carried);
     }
     carried->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +21,7 @@
 #include "runtime/io/extension_main.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/thread.h"
 #include "runtime/run/frame.h"
 #include "support/capture_console.h"
@@ -28,6 +32,22 @@ namespace gametest {
 class GameSession {
  public:
   // Loads and starts the game; false (with the console text) when it cannot.
+  // The game's save area is a private directory of the session (the settings
+  // object writes its file at start); files put there before Start are read.
+  GameSession() {
+    char pattern[] = "/tmp/orv_game_save.XXXXXX";
+    if (mkdtemp(pattern) != nullptr) m_saveArea = pattern;
+    LoadSave_SetSaveArea((m_saveArea + "/").c_str());
+  }
+  ~GameSession() {
+    LoadSave_SetSaveArea(nullptr);
+    std::error_code ignored;
+    if (!m_saveArea.empty()) std::filesystem::remove_all(m_saveArea, ignored);
+  }
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+  const std::string& SaveArea() const { return m_saveArea; }
+
   bool Start() {
     g_CommandLine.headless = true;
     g_CommandLine.codeExecution = true;
@@ -54,6 +74,7 @@ class GameSession {
   const std::string& ConsoleText() const { return m_console.text; }
 
  private:
+  std::string m_saveArea;
   CaptureConsole m_console;
   LoadedGame m_game;
 };

@@ -32,7 +32,9 @@ TEST_F(GameTest, GlobalsHaveTheirKindsAndDefaults) {
     double number;  // for reals and booleans
   };
   const Case cases[] = {
-      {"init", global.init.value(), VALUE_BOOL, 0},
+      // The start room's logo and settings objects have run by now: they set
+      // init and configInit.
+      {"init", global.init.value(), VALUE_BOOL, 1},
       {"score", global.score.value(), VALUE_REAL, 0},
       {"playerControls", global.playerControls.value(), VALUE_BOOL, 1},
       {"cameraMode", global.cameraMode.value(), VALUE_REAL, 0},
@@ -45,7 +47,7 @@ TEST_F(GameTest, GlobalsHaveTheirKindsAndDefaults) {
       {"ringFrame", global.ringFrame.value(), VALUE_REAL, 0},
       {"character", global.character.value(), VALUE_REAL, -1},
       {"exeCharacter", global.exeCharacter.value(), VALUE_REAL, -1},
-      {"configInit", global.configInit.value(), VALUE_BOOL, 0},
+      {"configInit", global.configInit.value(), VALUE_BOOL, 1},
       {"KeyLeft", global.KeyLeft.value(), VALUE_REAL, 37},
       {"KeyRight", global.KeyRight.value(), VALUE_REAL, 39},
       {"KeyUp", global.KeyUp.value(), VALUE_REAL, 38},
@@ -67,7 +69,9 @@ TEST_F(GameTest, GlobalsHaveTheirKindsAndDefaults) {
   const kwl::Value player = global.player.value();
   EXPECT_EQ(player.kindOf(), uint32_t(VALUE_REF));
   EXPECT_EQ(player.i64, (int64_t(0x01000000) << 32) | 78);  // object obj_exe
-  EXPECT_EQ(Text(global.nickname.value()), "player");
+  // The settings object replaces the global script's "player" with the
+  // settings' nickname: with no settings file, the default "\player /<n>".
+  EXPECT_EQ(Text(global.nickname.value()).rfind("\\player /", 0), 0u) << Text(global.nickname.value());
   EXPECT_EQ(Text(global.palleteName.value()), "defualt");
 }
 

@@ -1,0 +1,123 @@
+// The main menu: its controller obj_menu (the page shown, the selected cell of
+// the page's grid, key capture) and its widgets. The controller's methods are
+// method values bound to its instance by its Create event; widgets and the
+// settings object call them through obj_menu.
+#pragma once
+
+#include "game/kwl/kwl.h"
+
+namespace game::menu {
+
+constexpr int32_t kObjMenu = 187;
+constexpr int32_t kObjButton = 157;  // and every widget derived from it
+constexpr int32_t kObjIcon = 163;
+constexpr int32_t kObjServerButton = 165;
+constexpr int32_t kObjPet = 174;
+constexpr int32_t kObjSkin = 177;  // keeps its own tint when selected
+constexpr int32_t kObjTaunt = 179;
+constexpr int32_t kObjTextbox = 181;
+constexpr int32_t kObjTextpanel = 182;
+constexpr int32_t kObjToggle = 183;
+constexpr int32_t kObjPortrait = 158;
+constexpr int32_t kObjCredits = 160;
+
+constexpr int32_t kSoundNavigate = 163;
+constexpr int32_t kSoundConfirm = 162;
+constexpr double kWhite = 16777215;
+constexpr double kSelectedTint = 145;
+
+struct Controller : kwl::View {
+  using View::View;
+  Field<"scheme"> scheme{*this};
+  Field<"bSelected"> bSelected{*this};
+  Field<"bCount"> bCount{*this};
+  Field<"bSelectedColumn"> bSelectedColumn{*this};
+  Field<"bColumnCount"> bColumnCount{*this};
+  Field<"buttonA"> buttonA{*this};
+  Field<"submenu"> submenu{*this};
+  Field<"bind"> bind{*this};
+  Field<"bindBtn"> bindBtn{*this};
+  Field<"ignoreButtons"> ignoreButtons{*this};
+  Field<"mobSelectedButton"> mobSelectedButton{*this};
+  Field<"bars"> bars{*this};
+  Field<"findButton"> findButton{*this};
+  Field<"findTextbox"> findTextbox{*this};
+  Field<"findTextpanel"> findTextpanel{*this};
+  Field<"buttonListed"> buttonListed{*this};
+  Field<"buttonSelected"> buttonSelected{*this};
+  Field<"buttonPressed"> buttonPressed{*this};
+  Field<"changeSubmenu"> changeSubmenu{*this};
+  Field<"textChanged"> textChanged{*this};
+  Field<"bindChanged"> bindChanged{*this};
+  Field<"sliderChanged"> sliderChanged{*this};
+};
+
+// The controller, wherever the calling code runs (reads its first instance).
+inline Controller TheMenu() { return Controller(kwl::Place::Target(kObjMenu)); }
+
+// A menu widget: the cell of its page's grid and what it shows.
+struct Widget : kwl::View {
+  using View::View;
+  Field<"submenu"> submenu{*this};
+  Field<"bid"> bid{*this};
+  Field<"bcolumn"> bcolumn{*this};
+  Field<"tid"> tid{*this};
+  Field<"offset"> offset{*this};
+  Field<"sY"> sY{*this};
+  Field<"text"> text{*this};
+  Field<"state"> state{*this};
+  Field<"click"> click{*this};
+  Field<"image_blend"> image_blend{*this};
+  Field<"object_index"> object_index{*this};
+  Field<"id"> id{*this};
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+};
+
+// Whether a widget has its cell: the button-family widgets whose own code is not
+// written yet have no page, row or column and take no part in the selection.
+inline bool IsUnset(const kwl::Value& v) { return RValue_IsUnset(&v); }
+inline bool InGrid(const Widget& w) {
+  return !IsUnset(w.submenu.value()) && !IsUnset(w.bid.value()) && !IsUnset(w.bcolumn.value());
+}
+
+// The controller's methods, run with the controller as self.
+void ButtonSelected(const Controller& menu, kwl::Value row, kwl::Value column, const kwl::Value& direction,
+                    bool bump);
+void ChangeSubmenu(const Controller& menu, const kwl::Value& page);
+void ButtonPressed(const Controller& menu, const kwl::Value& row, const kwl::Value& column);
+bool ButtonListed(const Controller& menu, const kwl::Value& row, const kwl::Value& column,
+                  const kwl::Value& direction);
+void BindChanged(const Controller& menu, const kwl::Value& name, const kwl::Value& key);
+// The first widget of the object (with its descendants) whose tid equals the
+// text, or noone.
+kwl::Value FindByTid(int32_t object, const kwl::Value& tid);
+
+// Method values of the controller (CompiledScriptFn form), bound by Create.
+RValue* FindButtonMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* FindTextboxMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* FindTextpanelMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* ButtonListedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* ButtonSelectedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* ButtonPressedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* ChangeSubmenuMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* TextChangedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* BindChangedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* SliderChangedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+
+// Argument k of a call, undefined when the caller left it out.
+inline kwl::Value Arg(int argc, RValue** args, int k) { return k < argc ? kwl::Value::Of(*args[k]) : kwl::Value(); }
+// Sets a script result.
+inline void Return(RValue* result, const kwl::Value& value) {
+  RValue_Free(result);
+  RValue_CopyNew(result, &value);
+}
+
+// The pop of the button family: raised by offset above sY, decaying 0.2 a step.
+void PopStep(const Widget& w);
+// A left click on the widget this step (mouse pressed inside its mask).
+bool ClickedThisStep();
+// Draws text as the game's sprite-font text does; its width in pixels.
+kwl::Value DrawText(kwl::Num x, kwl::Num y, const kwl::Value& text, const kwl::Value& colour = kwl::Value());
+
+}  // namespace game::menu

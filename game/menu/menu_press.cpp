@@ -1,0 +1,264 @@
+// buttonPressed: one press per step; the pressed cell is selected, a toggle
+// flips, the confirm sound plays and the shown page acts on the row and column.
+// buttonListed: the sideways keys at the edge of a row.
+#include "game/globals/globals.h"
+#include "game/menu/menu.h"
+#include "game/settings/settings.h"
+
+using namespace kwl;
+
+namespace game::menu {
+
+namespace {
+
+const Script net_join("kwl_Script_net_join");
+
+// The region servers, by column of the join pages' server row (host only: the
+// network client adds its default port).
+const char* const kRegionServers[5] = {
+    "127.0.0.1",  // north america
+    "127.0.0.1",  // south america
+    "127.0.0.1",  // west europe
+    "127.0.0.1",  // east europe
+    "127.0.0.1",  // asia
+};
+
+struct Controls : View {
+  using View::View;
+  Field<"isMobile"> isMobile{*this};
+};
+
+void Go(const Controller& menu, int page) { ChangeSubmenu(menu, Value(page)); }
+void Select(const Controller& menu, int row) { ButtonSelected(menu, Value(row), Value(-1), Value(0), false); }
+void SaveSettings() {
+  const settings::Config config(Place::Target(settings::kObjConfig));
+  CallMethod(config.save.value());
+}
+// Page 3 when the keyboard layout is in use, else the touch layout's page 5.
+void OpenControls(const Controller& menu) {
+  const Controls controls(Place::Target(settings::kObjControls));
+  Go(menu, controls.isMobile ? 5 : 3);
+  Select(menu, 8);
+}
+
+void MainPage(const Controller& menu, const Value& row) {
+  if (row == 0) {
+    Go(menu, 1);
+  } else if (row == 1) {
+    Go(menu, 2);
+    Select(menu, 4);
+  } else if (row == 2) {
+    Go(menu, 30);
+  } else if (row == 3) {
+    Go(menu, 6);
+    Select(menu, 1);
+  } else if (row == 4) {
+    Call(kFn<"game_end">);
+  }
+}
+
+void JoinPage(const Controller& menu, const Value& row, const Value& column) {
+  if (row == 0) {
+    With(ObjectRef(kObjTextbox), [&](CInstance* i) {
+      const Widget box(i);
+      if (box.bid != 0 || box.submenu.CompareWith(menu.submenu.value()) != 0) return true;
+      net_join(box.text.value(), Value());
+      return false;
+    });
+  } else if (row == 2) {
+    Go(menu, 0);
+  } else {
+    for (int c = 0; c < 5; ++c) {
+      if (column == c) {
+        net_join(kRegionServers[c], Value());
+        break;
+      }
+    }
+  }
+}
+
+void GeneralOptionsPage(const Controller& menu, const Value& row, const Value& column) {
+  const settings::Config config(Place::Target(settings::kObjConfig));
+  if (row == 2 || row == 3) {
+    const Value toggle = FindByTid(kObjButton, row == 2 ? "ping" : "fps");
+    const Value state = IsNoone(toggle) ? Value(false) : Widget(Place::Of(toggle)).state.value();
+    if (row == 2) {
+      config.showPing = state;
+    } else {
+      config.showFps = state;
+    }
+    SaveSettings();
+  } else if (row == 4 && column == 1) {
+    OpenControls(menu);
+  } else if (row == 5) {
+    Go(menu, 0);
+  }
+}
+
+// The bindings of the key-binding page and their default keys, in the order the
+// restore row resets them.
+struct DefaultKey {
+  const char* name;
+  int key;
+};
+const DefaultKey kDefaultKeys[] = {
+    {"left", 37},     {"right", 39},    {"up", 38},       {"down", 40},       {"jump", 90},
+    {"special1", 88}, {"special2", 67}, {"emotion1", 65}, {"emotion2", 83},   {"emotion3", 68},
+    {"emotion4", 87}, {"hidegui", 162}, {"playerlist", 9},
+};
+
+void StartCapture(const Controller& menu, const char* name) {
+  menu.bind = true;
+  menu.bindBtn = name;
+  const Value panel = FindByTid(kObjTextpanel, name);
+  if (!IsNoone(panel)) Widget(Place::Of(panel)).text = "press...";
+}
+
+void ControlsPage(const Controller& menu, const Value& row, const Value& column) {
+  if (column == 2) {
+    if (row == 9) {
+      Go(menu, 2);
+      Select(menu, 4);
+    } else if (row == 10) {
+      Go(menu, 0);
+    }
+    return;
+  }
+  if (row == 10) return;
+  if (row == 9) {
+    for (const DefaultKey& k : kDefaultKeys) BindChanged(menu, Value(k.name), Value(k.key));
+    return;
+  }
+  const char* const column0[] = {"up", "down", "left", "right"};
+  const char* const column1[] = {"jump", "special1", "special2", "hidegui"};
+  const char* const spanning[] = {"playerlist", "emotion1", "emotion2", "emotion3", "emotion4"};
+  if (column == 0 || column == 1) {
+    for (int r = 0; r < 4; ++r) {
+      if (row == r) StartCapture(menu, column == 0 ? column0[r] : column1[r]);
+    }
+    return;
+  }
+  for (int r = 4; r <= 8; ++r) {
+    if (row == r) StartCapture(menu, spanning[r - 4]);
+  }
+}
+
+void OptionsTabPage(const Controller& menu, const Value& row) {
+  if (row == 1) {
+    Go(menu, 2);
+    Select(menu, 4);
+  } else if (row == 2) {
+    OpenControls(menu);
+  } else {
+    Go(menu, 0);
+  }
+}
+
+// The default touch layout: every scale 1 and opacity 0.6.
+struct TouchDefault {
+  Var x, y, scale, opacity;
+  double xx, yy;
+};
+const TouchDefault kTouchDefaults[] = {
+    {Var("dpadX"), Var("dpadY"), Var("jScale"), Var("jOpacity"), 68, 187},
+    {Var("bAX"), Var("bAY"), Var("bAScale"), Var("bAOpacity"), 378, 221},
+    {Var("bBX"), Var("bBY"), Var("bBScale"), Var("bBOpacity"), 416, 171},
+    {Var("bCX"), Var("bCY"), Var("bCScale"), Var("bCOpacity"), 452, 221},
+    {Var("bDX"), Var("bDY"), Var("bDScale"), Var("bDOpacity"), 466, 48},
+    {Var("bEX"), Var("bEY"), Var("bEScale"), Var("bEOpacity"), 466, 80},
+    {Var("bFX"), Var("bFY"), Var("bFScale"), Var("bFOpacity"), 466, 112},
+    {Var("bWX"), Var("bWY"), Var("bWScale"), Var("bWOpacity"), 466, 144},
+    {Var("bGX"), Var("bGY"), Var("bGScale"), Var("bGOpacity"), 23, 51},
+};
+
+void RestoreTouchLayout() {
+  const Place config = Place::Target(settings::kObjConfig);
+  for (const TouchDefault& d : kTouchDefaults) {
+    config.SetReal(d.x, d.xx);
+    config.SetReal(d.y, d.yy);
+    config.SetReal(d.scale, 1);
+    config.SetReal(d.opacity, 0.6);
+  }
+  SaveSettings();
+}
+
+void TouchLayoutPage(const Controller& menu, const Value& row) {
+  if (row == 1) {
+    RestoreTouchLayout();
+  } else if (row == 2) {
+    Go(menu, 2);
+  }
+}
+
+}  // namespace
+
+void ButtonPressed(const Controller& menu, const Value& row, const Value& column) {
+  if (menu.buttonA || menu.bind) return;
+  if (menu.bSelected.CompareWith(row) != 0) ButtonSelected(menu, row, column, Value(0), true);
+  menu.buttonA = true;
+  bool clicked = false;
+  With(ObjectRef(kObjButton), [&](CInstance* i) {
+    const Widget w(i);
+    if (!InGrid(w)) return true;
+    const Value bcolumn = w.bcolumn.value();
+    if (w.submenu.CompareWith(menu.submenu.value()) != 0 ||
+        (!Equal(bcolumn, column) && bcolumn != -1 && column != -1) || w.bid.CompareWith(row) != 0) {
+      w.image_blend = kWhite;
+      return true;
+    }
+    for (int32_t shop : {kObjSkin, kObjIcon, kObjTaunt, kObjPet}) {
+      if (w.object_index == shop) {
+        CallMethodOn(i, w.click.value());
+        clicked = true;
+        return false;
+      }
+    }
+    if (w.object_index == kObjToggle) w.state = !w.state;
+    return false;
+  });
+  if (clicked) return;
+  audio_play_sound(SoundRef(kSoundConfirm), 0, false);
+  const Value page = menu.submenu.value();
+  if (page == 0) {
+    MainPage(menu, row);
+  } else if (page == 1 || page == 47) {
+    JoinPage(menu, row, column);
+  } else if (page == 2) {
+    GeneralOptionsPage(menu, row, column);
+  } else if (page == 3) {
+    ControlsPage(menu, row, column);
+  } else if (page == 4) {
+    OptionsTabPage(menu, row);
+  } else if (page == 5) {
+    TouchLayoutPage(menu, row);
+  }
+}
+
+bool ButtonListed(const Controller& menu, const Value& row, const Value&, const Value& direction) {
+  // The window-mode row of the general options steps through the four modes.
+  if (menu.submenu == 2 && row == 1) {
+    const settings::Config config(Place::Target(settings::kObjConfig));
+    Num mode = config.screenMode + direction.num();
+    if (mode > 3) mode = 0;
+    if (mode < 0) mode = 3;
+    config.screenMode = mode;
+    CallMethod(config.applyRes.value());
+    SaveSettings();
+    return true;
+  }
+  return false;
+}
+
+RValue* ButtonPressedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  Frame frame(__func__, self, other);
+  ButtonPressed(Controller(self), Arg(argc, args, 0), Arg(argc, args, 1));
+  return result;
+}
+
+RValue* ButtonListedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  Frame frame(__func__, self, other);
+  Return(result, Value(ButtonListed(Controller(self), Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2))));
+  return result;
+}
+
+}  // namespace game::menu

@@ -1,0 +1,89 @@
+// obj_controls: the game's input hub. Gamepad and touch input reach the game as
+// simulated presses of the bound keys; this object also owns the key that hides
+// the match HUD and the fixed full-screen key.
+#include "game/globals/globals.h"
+#include "game/settings/settings.h"
+
+using namespace kwl;
+using game::global;
+using game::settings::Config;
+
+namespace {
+
+struct Controls : View {
+  using View::View;
+  Field<"depth"> depth{*this};
+  Field<"isMobile"> isMobile{*this};
+  Field<"gamepadSupport"> gamepadSupport{*this};
+  Field<"prevScreenMode"> prevScreenMode{*this};
+  Field<"jUse"> jUse{*this};
+  Field<"bUse"> bUse{*this};
+};
+
+
+const Script scr_controls_init_touch("kwl_Script_scr_controls_init_touch");
+const Script scr_controls_init_gamepad("kwl_Script_scr_controls_init_gamepad");
+const Script scr_controls_update_touch("kwl_Script_scr_controls_update_touch");
+const Script scr_controls_update_gamepad("kwl_Script_scr_controls_update_gamepad");
+
+constexpr int kKeyF4 = 115;
+constexpr int32_t kObjLevel = 123;
+
+// Rooms without on-screen controls: the start room, the menu, the connecting room
+// and the results; the lobby shows only the action buttons.
+constexpr int32_t kRoomConnecting = 2;
+constexpr int32_t kRoomLobby = 12;
+constexpr int32_t kRoomLogo = 13;
+constexpr int32_t kRoomResults = 22;
+constexpr int32_t kRoomMenu = 16;
+
+}  // namespace
+
+
+void kwl_Object_obj_controls_Create_0(CInstance* self, CInstance* other) {
+  Frame frame(__func__, self, other);
+  const Controls c(self);
+  c.depth = -1001;
+  c.isMobile = 0;
+  c.gamepadSupport = Call(kFn<"gamepad_is_supported">);
+  c.prevScreenMode = 0;
+  if (c.isMobile) scr_controls_init_touch();
+  if (c.gamepadSupport) scr_controls_init_gamepad();
+  // The layout methods buttonSetProp and buttonSetPos belong to the on-screen
+  // controls' code, not written yet.
+}
+
+void kwl_Object_obj_controls_Step_1(CInstance* self, CInstance* other) {
+  Frame frame(__func__, self, other);
+  const Controls c(self);
+  if (instance_exists(ObjectRef(kObjLevel)) && keyboard_check_pressed(global.KeyHide)) {
+    global.showHud = !global.showHud;
+  }
+  if (c.isMobile) scr_controls_update_touch();
+  if (c.gamepadSupport) scr_controls_update_gamepad();
+  if (keyboard_check_pressed(kKeyF4)) {
+    const Config config(Place::Target(game::settings::kObjConfig));
+    if (Call(kFn<"window_get_fullscreen">).truthy()) {
+      config.screenMode = c.prevScreenMode.value();
+    } else {
+      c.prevScreenMode = config.screenMode.value();
+      config.screenMode = 3;
+    }
+    CallMethod(config.applyRes.value());
+    CallMethod(config.save.value());
+  }
+}
+
+// Room Start: which on-screen controls the room uses.
+void kwl_Object_obj_controls_Other_4(CInstance* self, CInstance* other) {
+  Frame frame(__func__, self, other);
+  const Controls c(self);
+  const Value room = builtin.room.value();
+  bool joystick = true, buttons = true;
+  for (int32_t r : {kRoomLogo, kRoomMenu, kRoomConnecting, kRoomResults}) {
+    if (Equal(room, RoomRef(r))) joystick = buttons = false;
+  }
+  if (Equal(room, RoomRef(kRoomLobby))) joystick = false;
+  c.jUse = joystick;
+  c.bUse = buttons;
+}

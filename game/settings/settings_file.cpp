@@ -1,0 +1,135 @@
+// The settings file "1.bson" and its backup "1.bson.bak": the record as pretty
+// JSON, zero-padded and combined byte by byte with the key. Every write replaces
+// a file whole (a temporary file renamed over it), so a write cut short leaves
+// the previous main file and backup as they were.
+#include <string>
+
+#include "game/settings/settings.h"
+#include "runtime/io/json_convert.h"
+#include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/script/arguments.h"
+
+using namespace kwl;
+
+namespace game::settings {
+
+namespace {
+
+// The whole content of a save-area file; false when it cannot be read.
+bool ReadWhole(const char* name, std::string* out) {
+  size_t size = 0;
+  char* data = LoadSave_ReadSaveFile(name, &size);
+  if (data == nullptr) return false;
+  out->assign(data, size);
+  MemoryManager::Free(data);
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeSettingsText(const std::string& text) {
+  // The capacity a growing buffer reaches holding the text and its 0 byte.
+  size_t capacity = 4;
+  while (capacity < text.size() + 1) capacity *= 2;
+  std::string bytes(capacity, '\0');
+  text.copy(bytes.data(), text.size());
+  for (char& c : bytes) c = char(static_cast<unsigned char>(c) ^ kFileKey);
+  return bytes;
+}
+
+std::string DecodeSettingsBytes(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char c : bytes) {
+    const char plain = char(static_cast<unsigned char>(c) ^ kFileKey);
+    if (plain == '\0') break;
+    text.push_back(plain);
+  }
+  return text;
+}
+
+void ReportToPlayer(const std::string& message) {
+  Call(kFn<"show_debug_message">, message.c_str());
+  Call(kFn<"show_message_async">, message.c_str());
+}
+
+bool WriteSettingsFiles(const std::string& bytes, std::string* reason) {
+  if (LoadSave_SaveFileExists(kMainFile)) {
+    std::string previous;
+    if (!ReadWhole(kMainFile, &previous)) {
+      *reason = "the settings file could not be read to keep it as the backup";
+      return false;
+    }
+    if (!LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
+      *reason = "the backup copy (1.bson.bak) could not be written";
+      return false;
+    }
+  }
+  if (!LoadSave_WriteSaveFile(kMainFile, bytes.data(), bytes.size())) {
+    *reason = "the settings file could not be written (no space left, or no permission)";
+    return false;
+  }
+  return true;
+}
+
+bool SaveSettings(const Config& config) {
+  VariablesToRecord(config);
+  const Value json = Call(kFn<"json_stringify">, config.buffer.value(), true);
+  std::string reason;
+  if (WriteSettingsFiles(EncodeSettingsText(QkGetString(&json, 0)), &reason)) return true;
+  ReportToPlayer("Failed to save file (1.bson) (report to dev):\n" + reason);
+  return false;
+}
+
+bool LoadSettings(const Config& config, const char* file, std::string* error) {
+  std::string bytes;
+  if (!ReadWhole(file, &bytes)) {
+    *error = std::string(file) + " cannot be read";
+    return false;
+  }
+  const std::string text = DecodeSettingsBytes(bytes);
+  if (text.empty()) {
+    *error = std::string(file) + " is empty";
+    return false;
+  }
+  Value record;
+  if (!Json_Parse(&record, text.c_str())) {
+    *error = std::string(file) + " is not a settings file (" + Json_LastError() + ")";
+    return false;
+  }
+  std::string why;
+  if (!RecordToVariables(config, record, &why)) {
+    *error = std::string(file) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+void RecoverSettings(const Config& config) {
+  if (!LoadSave_SaveFileExists(kMainFile)) {
+    // A main file lost between the two writes of an older version: the backup
+    // holds the last settings.
+    std::string error;
+    if (LoadSave_SaveFileExists(kBackupFile) && LoadSettings(config, kBackupFile, &error)) {
+      SaveSettings(config);
+      return;
+    }
+    SaveSettings(config);
+    return;
+  }
+  std::string error;
+  if (LoadSettings(config, kMainFile, &error)) return;
+  ReportToPlayer("Save file (1.bson) appears to be corrupted (due to blackout or game's crash)\n"
+                 "The game will now load a backup save. (" + error + ")");
+  if (!LoadSave_SaveFileExists(kBackupFile)) return;
+  std::string backupError;
+  if (LoadSettings(config, kBackupFile, &backupError)) {
+    SaveSettings(config);
+    return;
+  }
+  ReportToPlayer("Backup file (1.bson.bak) seems to be corrupted too. Loading default configuration then! (" +
+                 backupError + ")");
+}
+
+}  // namespace game::settings
