@@ -11,10 +11,11 @@
 //     EXPECT_GT(p.gspd.num().real(), 1.0);
 //   }
 //
-// A character is made as its object's Create event makes it (the parameters of
-// its kind, the eight sensors) and stepped as its Step event steps it (the
-// movement step unless shocked, then the collision pass), until the character
-// objects' own events are written.
+// A survivor is made and stepped by its object's own events; a killer is made
+// as its object's Create event makes it (the parameters of its kind, the eight
+// sensors) and stepped as its Step event steps it (the movement step unless
+// shocked, then the collision pass), until the killer objects' events are
+// written.
 #pragma once
 
 #include <vector>
@@ -51,6 +52,8 @@ class SceneTest : public ::testing::Test {
   // The common scene: a floor whose top is kFloor across the room, and a
   // character of that kind standing on it at x (after one step: y = kFloor - 18).
   static constexpr double kFloor = 400;
+  // The local player's network id in the scene's match.
+  static constexpr int kLocalNetId = 7;
   static constexpr double kStanding = kFloor - 18;
   CInstance* StandOnFloor(Character character, double x);
   CInstance* player() const { return m_player; }
@@ -66,6 +69,7 @@ class SceneTest : public ::testing::Test {
 
  private:
   CInstance* m_player = nullptr;
+  bool m_killer = false;
   std::vector<int> m_tapped;
 };
 
