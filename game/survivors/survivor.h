@@ -114,3 +114,8 @@ void kwl_Object_obj_tails_Draw_76(CInstance* self, CInstance* other);
 // The survivor table (top-level code of its script file) and its lookup.
 RValue* kwl_GlobalScript_scr_survivors(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 RValue* kwl_Script_player_get(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+
+// Hits and deaths of the local player.
+RValue* kwl_GlobalScript_scr_player_hurt(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* kwl_Script_scr_player_hurt(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* kwl_Script_scr_player_instakill(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);

@@ -100,10 +100,13 @@ void SceneTest::SetUp() {
   SetOn(205, "sendTimeout", Value(0));
   SetOn(205, "lvlId", Value(-1));
   SetOn(205, "nid", Value(kLocalNetId));
+  SetOn(205, "gameEnds", Bool(false));
   Value achievements = kwl::Call(kwl::kFn<"array_create">, 40, false);
   SetOn(5, "achivements", achievements);
   SetOn(5, "pelcoins", Value(0));
   game::match.timeMinutes = 0;
+  kwl::Value seconds(0);
+  Variable_SetGlobalWhole(Variable_GetOrAddId("timeSeconds"), &seconds);
   game::match.net_snds = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
   // The level controller of the match.
   Create(123, 0, 0);
