@@ -21,6 +21,7 @@ using kwl::Value;
 // The scene room: a map room (2048 x 1024) whose generated terrain and
 // furniture the fixture removes.
 constexpr int32_t kSceneRoom = 7;  // room_greenhill
+constexpr int32_t kLevelController = 123;
 
 struct Kind {
   int32_t object;
@@ -109,7 +110,17 @@ void SceneTest::SetUp() {
   Variable_SetGlobalWhole(Variable_GetOrAddId("timeSeconds"), &seconds);
   game::match.net_snds = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
   // The level controller of the match.
-  Create(123, 0, 0);
+  Create(kLevelController, 0, 0);
+}
+
+void SceneTest::ClearScene() {
+  std::vector<CInstance*> made;
+  for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) {
+    if ((i->i_flags & INSTANCE_FLAG_PERSISTENT) == 0 && i->i_objindex != kLevelController) made.push_back(i);
+  }
+  for (CInstance* i : made) Instance_Destroy(i);
+  g_RunRoom->RemoveDestroyedInstances(true);
+  m_player = nullptr;
 }
 
 void SceneTest::TearDown() {

@@ -57,6 +57,9 @@ class SceneTest : public ::testing::Test {
   static constexpr double kStanding = kFloor - 18;
   CInstance* StandOnFloor(Character character, double x);
   CInstance* player() const { return m_player; }
+  // Removes every instance the test made (the level controller stays), for
+  // the next case of a table.
+  void ClearScene();
 
   // Keys: held from the next step until released; a tap is held for one step.
   void Hold(int key);
