@@ -20,3 +20,8 @@ void kwl_Object_obj_cream_Draw_76(CInstance* self, CInstance* other) {
   kwl::Frame frame(__func__, self, other);
   game::survivor::PreDraw(self, game::survivor::Kind::Cream);
 }
+
+void kwl_Object_obj_cream_Draw_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::Draw(self, game::survivor::Kind::Cream);
+}

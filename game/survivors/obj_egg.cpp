@@ -20,3 +20,8 @@ void kwl_Object_obj_egg_Draw_76(CInstance* self, CInstance* other) {
   kwl::Frame frame(__func__, self, other);
   game::survivor::PreDraw(self, game::survivor::Kind::Egg);
 }
+
+void kwl_Object_obj_egg_Draw_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::Draw(self, game::survivor::Kind::Egg);
+}

@@ -80,6 +80,9 @@ void Step(CInstance* self, Kind kind);
 void EndStep(CInstance* self, Kind kind);
 // The pre-draw event: the state's sprite, playback rate and frame rules.
 void PreDraw(CInstance* self, Kind kind);
+// The Draw event: the after-images, the character in its palette, and the
+// character's own extra sprite.
+void Draw(CInstance* self, Kind kind);
 
 }  // namespace survivor
 
@@ -90,26 +93,32 @@ void kwl_Object_obj_amy_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_amy_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_amy_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_amy_Draw_76(CInstance* self, CInstance* other);
+void kwl_Object_obj_amy_Draw_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_cream_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_cream_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_cream_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_cream_Draw_76(CInstance* self, CInstance* other);
+void kwl_Object_obj_cream_Draw_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_egg_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_egg_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_egg_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_egg_Draw_76(CInstance* self, CInstance* other);
+void kwl_Object_obj_egg_Draw_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_knux_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_knux_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_knux_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_knux_Draw_76(CInstance* self, CInstance* other);
+void kwl_Object_obj_knux_Draw_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_sally_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_sally_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_sally_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_sally_Draw_76(CInstance* self, CInstance* other);
+void kwl_Object_obj_sally_Draw_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_tails_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_tails_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_tails_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_tails_Draw_76(CInstance* self, CInstance* other);
+void kwl_Object_obj_tails_Draw_0(CInstance* self, CInstance* other);
 
 // The survivor table (top-level code of its script file) and its lookup.
 RValue* kwl_GlobalScript_scr_survivors(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);

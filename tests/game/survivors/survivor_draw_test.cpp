@@ -1,0 +1,142 @@
+// A survivor drawn on the live device and read back: every colour of its
+// placeholder art in each of two palettes (swapped or kept), half opacity while
+// hurt, and the palette swap's colour count and its refusal of empty palettes.
+#include <string>
+#include <vector>
+
+#include "../game_device.h"
+#include "../scene.h"
+#include "game/palettes/palettes.h"
+#include "game/survivors/survivor.h"
+#include "runtime/run/instance_create.h"
+#include "runtime/script/exception.h"
+
+namespace {
+
+using namespace gametest;
+using kwl::Call;
+using kwl::kFn;
+using kwl::Value;
+
+// Tails's placeholder sprite: a 40 x 48 ellipse of horizontal bands, one per
+// pattern colour of palette owner 1 (0xBBGGRR), origin (20, 24).
+const uint32_t kBands[] = {0x00A0E0, 0x0080E0, 0x4060A0, 0xE0C0C0, 0xC0A0A0,
+                           0x806060, 0x202020, 0xE0E0E0, 0x000080, 0x0000E0};
+constexpr int kX = 100, kY = 100;
+
+// The screen row through the middle of band b of frame 0.
+int RowOf(int band) { return kY - 24 + int((band + 0.5) * 4.8); }
+
+struct Drawn : game::Survivor {
+  using Survivor::Survivor;
+  Field<"image_speed"> image_speed{*this};
+};
+
+struct Registry : kwl::View {
+  Registry() : View(kwl::Place::Global()) {}
+  Field<"palettes"> palettes{*this};
+};
+struct Entry : kwl::View {
+  using View::View;
+  Field<"from"> from{*this};
+  Field<"to"> to{*this};
+};
+
+class SurvivorDrawTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    if (!EnsureGameDevice()) GTEST_SKIP() << "no X display";
+    SceneTest::SetUp();
+    ResetGameDevice();
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    SceneTest::TearDown();
+  }
+  // The local player's palette: entry `position` of palette owner 1.
+  void UsePalette(int position) {
+    kwl::Frame frame("test", nullptr, nullptr);
+    const Value entries = Call(kFn<"ds_map_find_value">, Registry().palettes.value(), 1);
+    const Entry e(kwl::Place::Of(kwl::array_get(entries, position)));
+    game::global.palleteFrom = e.from.value();
+    game::global.palleteTo = e.to.value();
+  }
+  // Tails idle at (kX, kY), frame 0, drawn by its own events.
+  CInstance* DrawTails(double hurttime = 0) {
+    CInstance* t = Instance_CreateDepth(272, 0, nullptr, nullptr, kX, kY);
+    const Drawn s(t);
+    s.hurttime = hurttime;
+    kwl_Object_obj_tails_Draw_76(t, t);
+    s.image_index = 0;
+    kwl_Object_obj_tails_Draw_0(t, t);
+    return t;
+  }
+  static void ExpectColour(int band, uint32_t bgr, double alpha = 1) {
+    SCOPED_TRACE("band " + std::to_string(band));
+    const uint32_t p = DevicePixel(kX, RowOf(band));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(ChannelOf(p, c), ((bgr >> (8 * c)) & 0xFF) * alpha, 1) << "channel " << c;
+  }
+};
+
+TEST_F(SurvivorDrawTest, EachPaletteReplacesItsPatternColoursAndKeepsTheRest) {
+  struct Case {
+    int position;
+    uint32_t expected[10];
+  };
+  const Case cases[] = {
+      // Position 0 swaps the first seven bands; 0xE0E0E0, 0x000080 and 0x0000E0 stay.
+      {0, {0x0096E0, 0x0069BF, 0x000E8F, 0xA5A5A5, 0x848484, 0x424242, 0x000000, 0xE0E0E0, 0x000080, 0x0000E0}},
+      // Position 1 swaps 0xE0E0E0 and 0x000080 as well, and keeps 0x202020 and 0x0000E0.
+      {1, {0x009CF8, 0x0060FA, 0x000CB8, 0xFCD8D8, 0xD8B4B4, 0x906C6C, 0x202020, 0xFCFCFC, 0x200080, 0x0000E0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.position);
+    ResetGameDevice();
+    UsePalette(k.position);
+    DrawTails();
+    for (int band = 0; band < 10; ++band) ExpectColour(band, k.expected[band]);
+    // Outside the ellipse the screen stays black.
+    EXPECT_EQ(DevicePixel(kX - 19, kY - 23) & 0xFFFFFFu, 0u);
+    ClearScene();
+  }
+}
+
+TEST_F(SurvivorDrawTest, AHurtSurvivorIsDrawnAtHalfOpacityInItsPalette) {
+  UsePalette(0);
+  DrawTails(30);
+  ExpectColour(0, 0x0096E0, 0.5);
+  ExpectColour(7, 0xE0E0E0, 0.5);
+}
+
+TEST_F(SurvivorDrawTest, TheColourCountFollowsWholeColoursOfThePattern) {
+  kwl::Frame frame("test", nullptr, nullptr);
+  // One and a half pattern colours: only the first is swapped.
+  Value from = Call(kFn<"@@NewKwLArray@@">), to = Call(kFn<"@@NewKwLArray@@">);
+  const double pattern[] = {0xE0 / 255.0, 0xA0 / 255.0, 0, 1, 0xE0 / 255.0, 0x80 / 255.0};
+  for (int i = 0; i < 6; ++i) kwl::array_set(from, i, pattern[i]);
+  for (int i = 0; i < 8; ++i) kwl::array_set(to, i, 1.0);  // white
+  game::global.palleteFrom = from;
+  game::global.palleteTo = to;
+  DrawTails();
+  ExpectColour(0, 0xFFFFFF);
+  ExpectColour(1, kBands[1]);
+}
+
+TEST_F(SurvivorDrawTest, AnEmptyPaletteIsRefused) {
+  kwl::Frame frame("test", nullptr, nullptr);
+  Value empty = Call(kFn<"@@NewKwLArray@@">);
+  std::string error;
+  try {
+    kwl::Script("kwl_Script_scr_palette_swap")(empty, empty);
+  } catch (QkKwLException& e) {
+    const RValue* v = Code_GetCaughtValue(e);
+    const RValue* m = RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr
+                          ? v->obj->FindSlot(Variable_GetOrAddId("message"))
+                          : nullptr;
+    error = m != nullptr && RValue_Kind(m) == VALUE_STRING ? m->str->text : "?";
+  }
+  EXPECT_NE(error.find("Illegal array count"), std::string::npos) << error;
+  Call(kFn<"shader_reset">);
+}
+
+}  // namespace
