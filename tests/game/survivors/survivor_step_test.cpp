@@ -376,3 +376,48 @@ TEST_F(SurvivorStepTest, AFatalHitReportsTheKillBeforeTheHurt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each survivor driven by keys through its own Step and End Step events.
+TEST_F(SceneTest, KeysDriveEverySurvivorThroughItsStates) {
+  struct Keys {
+    const char* what;
+    std::vector<int> held;
+    int tap, frames;
+    int state;
+    bool speedFromAcc;  // xspd is frames x acc (walking from rest)
+  };
+  const Keys sequences[] = {
+      {"no keys", {}, 0, 3, 0, false},
+      {"walking right", {kKeyRight}, 0, 40, 1, true},
+      {"looking up", {kKeyUp}, 0, 2, 7, false},
+      {"crouching", {kKeyDown}, 0, 2, 8, false},
+      {"a jump", {}, kKeyJump, 3, 3, false},
+  };
+  struct Who {
+    Character c;
+    double acc;
+  };
+  const Who survivors[] = {{kAmy, 0.046875}, {kCream, 0.046875}, {kEgg, 0.045835},
+                           {kKnux, 0.046835}, {kSally, 0.046875}, {kTails, 0.046875}};
+  for (const Who& who : survivors) {
+    for (const Keys& k : sequences) {
+      SCOPED_TRACE(std::to_string(who.c) + ": " + k.what);
+      const game::Survivor s(StandOnFloor(who.c, 500));
+      for (int key : k.held) Hold(key);
+      if (k.tap != 0) Tap(k.tap);
+      Step(k.frames);
+      for (int key : k.held) Release(key);
+      EXPECT_EQ(Num(s.state), k.state);
+      if (k.speedFromAcc) EXPECT_NEAR(Num(s.xspd), k.frames * who.acc, 1e-9);
+      if (k.tap == kKeyJump) {
+        EXPECT_TRUE(bool(s.isJumping));
+        EXPECT_FALSE(bool(s.isGrounded));
+      }
+      ClearScene();
+    }
+  }
+}
+
+}  // namespace
