@@ -15,6 +15,8 @@ struct SwapMethod : View {
 };
 const SwapMethod swapMethod;
 
+bool IsEmptyArray(const Value& v) { return v.kindOf() == VALUE_ARRAY && array_length(v) == 0; }
+
 }  // namespace
 
 }  // namespace game::palette
@@ -33,6 +35,13 @@ RValue* kwl_Script_scr_palette_swap(CInstance* self, CInstance* other, RValue* r
   const Value replacements = argc > 1 ? Value::Of(*args[1]) : Value();
   const Value shader = ShaderRef(kShaderPaletteSwap);
   Call(kFn<"shader_set">, shader);
+  // An empty list (the palette globals before a palette is chosen) recolours
+  // nothing: the upload of no floats would be refused as an error and end the
+  // game in the middle of a draw.
+  if (IsEmptyArray(pattern) || IsEmptyArray(replacements)) {
+    Call(kFn<"shader_set_uniform_i">, Call(kFn<"shader_get_uniform">, shader, "u_ColourCount"), 0);
+    return result;
+  }
   Call(kFn<"shader_set_uniform_f_array">, Call(kFn<"shader_get_uniform">, shader, "u_Pattern"), pattern);
   Call(kFn<"shader_set_uniform_f_array">, Call(kFn<"shader_get_uniform">, shader, "u_Replacements"), replacements);
   // The count follows the pattern alone: its length over four, truncated.

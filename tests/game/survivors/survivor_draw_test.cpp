@@ -122,12 +122,21 @@ TEST_F(SurvivorDrawTest, TheColourCountFollowsWholeColoursOfThePattern) {
   ExpectColour(1, kBands[1]);
 }
 
-TEST_F(SurvivorDrawTest, AnEmptyPaletteIsRefused) {
+// The palette globals start as empty lists: the survivor is drawn in its own
+// colours rather than ending the game on a refused upload.
+TEST_F(SurvivorDrawTest, WithoutAPaletteTheSurvivorKeepsItsOwnColours) {
   kwl::Frame frame("test", nullptr, nullptr);
-  Value empty = Call(kFn<"@@NewKwLArray@@">);
+  game::global.palleteFrom = Call(kFn<"@@NewKwLArray@@">);
+  game::global.palleteTo = Call(kFn<"@@NewKwLArray@@">);
+  DrawTails();
+  for (int band = 0; band < 10; ++band) ExpectColour(band, kBands[band]);
+}
+
+TEST_F(SurvivorDrawTest, APaletteThatIsNoListIsRefused) {
+  kwl::Frame frame("test", nullptr, nullptr);
   std::string error;
   try {
-    kwl::Script("kwl_Script_scr_palette_swap")(empty, empty);
+    kwl::Script("kwl_Script_scr_palette_swap")();
   } catch (QkKwLException& e) {
     const RValue* v = Code_GetCaughtValue(e);
     const RValue* m = RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr
@@ -135,7 +144,7 @@ TEST_F(SurvivorDrawTest, AnEmptyPaletteIsRefused) {
                           : nullptr;
     error = m != nullptr && RValue_Kind(m) == VALUE_STRING ? m->str->text : "?";
   }
-  EXPECT_NE(error.find("Illegal array count"), std::string::npos) << error;
+  EXPECT_NE(error.find("Illegal argument type"), std::string::npos) << error;
   Call(kFn<"shader_reset">);
 }
 
