@@ -114,6 +114,9 @@ void SceneTest::SetUp() {
 }
 
 void SceneTest::ClearScene() {
+  // Depth changes and the like wait for the end of the frame: applied first, as a
+  // frame would, so that none is left for an instance removed here.
+  Run_ProcessDeferred();
   std::vector<CInstance*> made;
   for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) {
     if ((i->i_flags & INSTANCE_FLAG_PERSISTENT) == 0 && i->i_objindex != kLevelController) made.push_back(i);

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "../game_device.h"
+#include "../script_double.h"
 #include "../scene.h"
 #include "game/palettes/palettes.h"
 #include "game/survivors/survivor.h"
+#include "runtime/builtins/world_builtin_support.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/script/exception.h"
 
@@ -120,6 +122,64 @@ TEST_F(SurvivorDrawTest, TheColourCountFollowsWholeColoursOfThePattern) {
   DrawTails();
   ExpectColour(0, 0xFFFFFF);
   ExpectColour(1, kBands[1]);
+}
+
+CInstance* s_lastImage = nullptr;
+int s_images = 0;
+// scr_effect_fade_quick(x, y, sprite, speed): a fading copy at (x, y).
+RValue* MakeImage(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  kwl::Frame frame("test", self, other);
+  ++s_images;
+  s_lastImage = Instance_CreateDepth(235, 0, nullptr, nullptr, float(RValue_ToReal(args[0])),
+                                     float(RValue_ToReal(args[1])));
+  (void)argc;
+  RValue_Free(result);
+  RValue_SetRef(result, world_ref::kInstance, s_lastImage->i_id);
+  return result;
+}
+
+struct Image : kwl::View {
+  using View::View;
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+  Field<"image_xscale"> image_xscale{*this};
+  Field<"image_speed"> image_speed{*this};
+  Field<"depth"> depth{*this};
+  Field<"palleteFrom"> palleteFrom{*this};
+};
+
+TEST_F(SurvivorDrawTest, TheTrailLeavesAnAfterImageOnEveryThirdCount) {
+  ScriptDouble fade("kwl_Script_scr_effect_fade_quick", &MakeImage);
+  UsePalette(0);
+  struct Case {
+    double effectTime;
+    int runs, images;
+    double left;
+  };
+  const Case cases[] = {{16, 16, 6, 0}, {1, 3, 1, 0}, {2.5, 4, 0, -0.5}, {0, 2, 0, 0}, {-2, 2, 0, -2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.effectTime);
+    CInstance* t = Instance_CreateDepth(272, 0, nullptr, nullptr, 10.7f, 50.25f);
+    const Drawn s(t);
+    kwl_Object_obj_tails_Draw_76(t, t);
+    s.effectTime = k.effectTime;
+    s.image_xscale = -1;
+    s_images = 0;
+    for (int r = 0; r < k.runs; ++r) kwl_Object_obj_tails_Draw_0(t, t);
+    EXPECT_EQ(s_images, k.images);
+    EXPECT_EQ(Num(s.effectTime), k.left);
+    if (k.images > 0) {
+      // At the survivor's own position, behind it, still, mirrored and in its palette.
+      const Image image(s_lastImage);
+      EXPECT_FLOAT_EQ(float(Num(image.x)), 10.7f);
+      EXPECT_FLOAT_EQ(float(Num(image.y)), 50.25f);
+      EXPECT_EQ(Num(image.image_xscale), -1);
+      EXPECT_EQ(Num(image.image_speed), 0);
+      EXPECT_EQ(Num(image.depth), 10);
+      EXPECT_TRUE(kwl::Equal(image.palleteFrom.value(), game::global.palleteFrom.value()));
+    }
+    ClearScene();
+  }
 }
 
 // The palette globals start as empty lists: the survivor is drawn in its own
