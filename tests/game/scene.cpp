@@ -111,6 +111,7 @@ void SceneTest::SetUp() {
   game::match.net_snds = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
   // The level controller of the match.
   Create(kLevelController, 0, 0);
+  m_messages = std::make_unique<MessageRecorder>();
 }
 
 void SceneTest::ClearScene() {
@@ -127,6 +128,7 @@ void SceneTest::ClearScene() {
 }
 
 void SceneTest::TearDown() {
+  m_messages.reset();
   for (int key : m_tapped) IO_KeyUpCode(key);
   m_session.End();
 }

@@ -18,10 +18,12 @@
 // written.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "game/player/player.h"
 #include "game_session.h"
+#include "script_double.h"
 
 namespace gametest {
 
@@ -69,6 +71,9 @@ class SceneTest : public ::testing::Test {
   void Step(int frames = 1);
 
   GameSession m_session;
+  // The scene has no match server: what the game sends it is recorded
+  // (Recorded()) in place of the network client's packet scripts.
+  std::unique_ptr<MessageRecorder> m_messages;
 
  private:
   CInstance* m_player = nullptr;

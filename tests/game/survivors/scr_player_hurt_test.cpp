@@ -53,7 +53,6 @@ class HurtTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    m_messages = std::make_unique<MessageRecorder>();
     m_sounds = std::make_unique<ScriptDouble>("kwl_Script_net_sound_emit", &RecordSound);
     s_sounds.clear();
     Records().rSallyShield = 0;
@@ -67,7 +66,6 @@ class HurtTest : public SceneTest {
   }
   void TearDown() override {
     m_sounds.reset();
-    m_messages.reset();
     SceneTest::TearDown();
   }
 
@@ -80,7 +78,6 @@ class HurtTest : public SceneTest {
   }
 
  protected:
-  std::unique_ptr<MessageRecorder> m_messages;
   std::unique_ptr<ScriptDouble> m_sounds;
 };
 

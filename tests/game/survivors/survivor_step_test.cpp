@@ -97,16 +97,6 @@ class SurvivorStepTest : public SceneTest {
     Animated(s).image_speed = 0;
     return s;
   }
-  // The game's scripts exist once the session has started.
-  void SetUp() override {
-    SceneTest::SetUp();
-    m_messages = std::make_unique<MessageRecorder>();
-  }
-  void TearDown() override {
-    m_messages.reset();
-    SceneTest::TearDown();
-  }
-  std::unique_ptr<MessageRecorder> m_messages;
 };
 
 TEST_F(SurvivorStepTest, AShockBrakesAndFreezesTheSurvivorForItsFrames) {
