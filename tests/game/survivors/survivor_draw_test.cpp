@@ -1,6 +1,7 @@
 // A survivor drawn on the live device and read back: every colour of its
 // placeholder art in each of two palettes (swapped or kept), half opacity while
 // hurt, and the palette swap's colour count and its refusal of empty palettes.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ struct Entry : kwl::View {
   Field<"from"> from{*this};
   Field<"to"> to{*this};
 };
+
+// A survivor's pre-draw (or Draw) event by its object.
+void CallEvent(int32_t object, CInstance* i, bool preDraw) {
+  switch (object) {
+    case 253: return (preDraw ? kwl_Object_obj_sally_Draw_76 : kwl_Object_obj_sally_Draw_0)(i, i);
+    case 72: return (preDraw ? kwl_Object_obj_egg_Draw_76 : kwl_Object_obj_egg_Draw_0)(i, i);
+    default: return (preDraw ? kwl_Object_obj_tails_Draw_76 : kwl_Object_obj_tails_Draw_0)(i, i);
+  }
+}
 
 class SurvivorDrawTest : public SceneTest {
  protected:
@@ -180,6 +190,65 @@ TEST_F(SurvivorDrawTest, TheTrailLeavesAnAfterImageOnEveryThirdCount) {
     }
     ClearScene();
   }
+}
+
+// What is drawn beside the character's ellipse (40 x 48 around (kX, kY)):
+// the rotation, the shields and the charge meter, and where they are not.
+TEST_F(SurvivorDrawTest, ShieldsMeterAndRotationShowWhereTheRulesSay) {
+  struct Case {
+    const char* what;
+    int32_t object;
+    std::function<void(const Drawn&)> set;
+    int x, y;
+    bool drawn;
+  };
+  const double half = 1.5707963267948966;
+  const Case cases[] = {
+      {"upright: nothing left of the ellipse", 272, [](auto&) {}, kX - 22, kY, false},
+      {"the ground angle turns the character", 272, [=](auto& s) { s.angle = half; }, kX - 22, kY, true},
+      {"a spin is drawn upright", 272, [=](auto& s) { s.angle = half; s.isSpinning = true; }, kX - 22, kY, false},
+      {"a charge is drawn upright", 272, [=](auto& s) { s.angle = half; s.attackCharge = 1; }, kX - 22, kY, false},
+      {"the charge meter ahead of tails", 272, [](auto& s) { s.attackCharge = 105; }, kX + 36, kY, true},
+      {"no meter without a charge", 272, [](auto&) {}, kX + 36, kY, false},
+      {"the meter turns with tails", 272, [](auto& s) { s.attackCharge = 105; s.image_xscale = -1; },
+       kX - 36, kY, true},
+      {"sally's shield", 253, [](auto& s) { s.shieldTimer = 5; }, kX - 23, kY, true},
+      {"sally without her shield", 253, [](auto&) {}, kX - 23, kY, false},
+      {"egg's shield while attacking", 72, [](auto& s) { s.isAttacking = true; }, kX - 23, kY, true},
+      {"egg not attacking", 72, [](auto&) {}, kX - 23, kY, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ResetGameDevice();
+    UsePalette(0);
+    CInstance* i = Instance_CreateDepth(k.object, 0, nullptr, nullptr, kX, kY);
+    const Drawn s(i);
+    kwl::Frame frame("test", i, i);
+    CallEvent(k.object, i, true);
+    s.image_index = 0;
+    k.set(s);
+    CallEvent(k.object, i, false);
+    EXPECT_EQ((DevicePixel(k.x, k.y) & 0xFFFFFFu) != 0, k.drawn);
+    ClearScene();
+  }
+}
+
+TEST_F(SurvivorDrawTest, SallysShieldChangesWithHerForm) {
+  uint32_t shields[2];
+  for (int form = 0; form < 2; ++form) {
+    ResetGameDevice();
+    CInstance* i = Instance_CreateDepth(253, 0, nullptr, nullptr, kX, kY);
+    const Drawn s(i);
+    kwl_Object_obj_sally_Draw_76(i, i);
+    s.shieldTimer = 5;
+    s.revivalTimes = form * 2;
+    kwl_Object_obj_sally_Draw_0(i, i);
+    shields[form] = DevicePixel(kX - 23, kY);
+    ClearScene();
+  }
+  EXPECT_NE(shields[0] & 0xFFFFFFu, 0u);
+  EXPECT_NE(shields[1] & 0xFFFFFFu, 0u);
+  EXPECT_NE(shields[0], shields[1]);
 }
 
 // The palette globals start as empty lists: the survivor is drawn in its own
