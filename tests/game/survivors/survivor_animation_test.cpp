@@ -217,15 +217,25 @@ TEST_F(SceneTest, ThePreDrawSetsEachStatesPlaybackAndFrameRules) {
     ASSERT_EQ(Num(s.image_number), 4);
     k.set(s);
     k.c.preDraw(i, i);
-    if (!std::isnan(k.speed)) EXPECT_NEAR(Num(s.image_speed), k.speed, 1e-6);  // held as a float
-    if (!std::isnan(k.index)) EXPECT_EQ(Num(s.image_index), k.index);
-    if (k.state == 13) EXPECT_EQ(Num(s.image_xscale), -1);
-    if (k.state == 16 && k.c.object == kKnux.object) EXPECT_EQ(Num(s.image_xscale), 1);
+    if (!std::isnan(k.speed)) {
+      EXPECT_NEAR(Num(s.image_speed), k.speed, 1e-6);  // held as a float
+    }
+    if (!std::isnan(k.index)) {
+      EXPECT_EQ(Num(s.image_index), k.index);
+    }
+    if (k.state == 13) {
+      EXPECT_EQ(Num(s.image_xscale), -1);
+    }
+    if (k.state == 16 && k.c.object == kKnux.object) {
+      EXPECT_EQ(Num(s.image_xscale), 1);
+    }
     if (k.c.object == kAmy.object && (k.state == 14 || k.state == 15 || k.state == 3)) {
       const bool flag = k.state == 14 ? bool(s.isAttacking) : k.state == 15 ? bool(s.isHJ) : bool(s.isJumping);
       EXPECT_EQ(flag, k.flagAfter);
     }
-    if (k.c.object == kSally.object && k.state == 14) EXPECT_EQ(bool(s.isAttacking), k.flagAfter);
+    if (k.c.object == kSally.object && k.state == 14) {
+      EXPECT_EQ(bool(s.isAttacking), k.flagAfter);
+    }
     ClearScene();
   }
 }

@@ -262,7 +262,9 @@ TEST_F(SurvivorStepTest, TheTouchOfADemonizedPlayerHurtsAsTheCharacterAllows) {
     Recorded().calls.clear();
     Step(1);
     EXPECT_EQ(Recorded().calls, k.calls);
-    if (k.c == kKnux || k.c == kCream || k.c == kTails) EXPECT_EQ(Num(s.bounceTimer), k.bounceTimer);
+    if (k.c == kKnux || k.c == kCream || k.c == kTails) {
+      EXPECT_EQ(Num(s.bounceTimer), k.bounceTimer);
+    }
     ClearScene();
   }
 }
@@ -400,7 +402,9 @@ TEST_F(SceneTest, KeysDriveEverySurvivorThroughItsStates) {
       Step(k.frames);
       for (int key : k.held) Release(key);
       EXPECT_EQ(Num(s.state), k.state);
-      if (k.speedFromAcc) EXPECT_NEAR(Num(s.xspd), k.frames * who.acc, 1e-9);
+      if (k.speedFromAcc) {
+        EXPECT_NEAR(Num(s.xspd), k.frames * who.acc, 1e-9);
+      }
       if (k.tap == kKeyJump) {
         EXPECT_TRUE(bool(s.isJumping));
         EXPECT_FALSE(bool(s.isGrounded));
