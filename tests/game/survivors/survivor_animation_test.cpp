@@ -284,4 +284,25 @@ TEST_F(SceneTest, PlayerGetNamesTheObjectOfACharacterNumber) {
   EXPECT_EQ(result.kindOf(), VALUE_UNDEFINED);
 }
 
+TEST_F(SceneTest, TheScriptFilesBindTheirFunctionsAsGlobalMethods) {
+  struct Globals : kwl::View {
+    Globals() : View(kwl::Place::Global()) {}
+    Field<"player_get"> player_get{*this};
+    Field<"scr_player_hurt"> scr_player_hurt{*this};
+    Field<"scr_player_instakill"> scr_player_instakill{*this};
+    Field<"palette_list_push"> palette_list_push{*this};
+    Field<"scr_palette"> scr_palette{*this};
+    Field<"scr_palette_swap"> scr_palette_swap{*this};
+  };
+  const Globals g;
+  kwl::Frame frame("test", nullptr, nullptr);
+  for (const Value& method : {g.player_get.value(), g.scr_player_hurt.value(), g.scr_player_instakill.value(),
+                              g.palette_list_push.value(), g.scr_palette.value(), g.scr_palette_swap.value()}) {
+    EXPECT_EQ(method.kindOf(), VALUE_OBJECT);
+  }
+  EXPECT_TRUE(kwl::Equal(kwl::CallMethod(g.player_get.value(), 6), kwl::ObjectRef(253)));
+  const Value palette = kwl::CallMethod(g.scr_palette.value(), kwl::Call(kwl::kFn<"array_create">, 1, 255));
+  EXPECT_EQ(kwl::array_length(palette).real(), 4);
+}
+
 }  // namespace
