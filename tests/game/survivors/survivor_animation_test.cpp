@@ -305,4 +305,22 @@ TEST_F(SceneTest, TheScriptFilesBindTheirFunctionsAsGlobalMethods) {
   EXPECT_EQ(kwl::array_length(palette).real(), 4);
 }
 
+TEST_F(SceneTest, TailsStopsItsFlightSoundOnceItNoLongerFlies) {
+  for (bool flying : {true, false}) {
+    SCOPED_TRACE(flying);
+    CInstance* i = Make(kTails);
+    const Animated s(i);
+    kwl::Frame frame("test", i, i);
+    kwl::audio_play_sound(kwl::SoundRef(201), 0, true);
+    ASSERT_TRUE(kwl::audio_is_playing(kwl::SoundRef(201)));
+    s.isFlying = flying;
+    s.isDead = true;  // the rule runs before death decides the state
+    kwl_Object_obj_tails_Step_2(i, i);
+    EXPECT_EQ(kwl::audio_is_playing(kwl::SoundRef(201)), flying);
+    EXPECT_EQ(Num(s.state), 6);
+    kwl::audio_stop_sound(kwl::SoundRef(201));
+    ClearScene();
+  }
+}
+
 }  // namespace

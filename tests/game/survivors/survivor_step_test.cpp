@@ -175,6 +175,36 @@ TEST_F(SurvivorStepTest, TailsWithoutMovementRunsItsSpecialInsteadOfTheShock) {
   EXPECT_EQ(Num(s.attackAfter), 0);
 }
 
+TEST_F(SurvivorStepTest, TailsDropsItsChargeWhenHurtDownDeadShockedOrOnAZipline) {
+  struct Case {
+    const char* what;
+    std::function<void(const game::Survivor&)> set;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"nothing wrong", [](auto&) {}, false},
+      {"hurt", [](auto& s) { s.isHurt = true; }, true},
+      {"no hit points", [](auto& s) { s.hp = 0; }, true},
+      {"dead", [](auto& s) { s.isDead = true; }, true},
+      {"shocked", [](auto& s) { s.shockedTimer = 3; }, true},
+      {"on a zipline", [](auto& s) { s.isZipline = true; }, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    // In the air: on the ground the movement step would end a hurt first.
+    const game::Survivor s(Airborne(kTails));
+    k.set(s);
+    s.recoil = 2;
+    s.attackCharge = 5;
+    s.attackAfter = 3;
+    Step(1);
+    EXPECT_EQ(Num(s.recoil), k.dropped ? 0 : 2);
+    EXPECT_EQ(Num(s.attackCharge), k.dropped ? 0 : 5);
+    EXPECT_EQ(Num(s.attackAfter), k.dropped ? 0 : 3);
+    ClearScene();
+  }
+}
+
 TEST_F(SurvivorStepTest, TheRevivalPuppetHoversFortyPixelsAboveTheSurvivor) {
   const game::Survivor s(StandOnFloor(kKnux, 500));
   const game::RevivalPuppet puppet(kwl::Place::Of(s.reviveObj.value()));
