@@ -43,6 +43,9 @@ void AfterImage(const Drawn& self, const Value& from, const Value& to) {
   self.effectTime -= 1;
   if (std::fmod(self.effectTime.num().real(), 3.0) != 0) return;
   const Value made = scr_effect_fade_quick(self.x, self.y, self.sprite_index, Value());
+  // Only an after-image that was made is set up: a draw that ended the game
+  // over a missing trail would cost far more than the trail.
+  if (made.kindOf() == VALUE_UNDEFINED || IsNoone(made)) return;
   const Drawn image(Place::Of(made));
   image.image_xscale = self.image_xscale;
   image.image_index = self.image_index;

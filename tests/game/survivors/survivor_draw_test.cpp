@@ -251,6 +251,20 @@ TEST_F(SurvivorDrawTest, SallysShieldChangesWithHerForm) {
   EXPECT_NE(shields[0], shields[1]);
 }
 
+// Until the fading effect's script is written its row returns nothing: the
+// trail is skipped and the survivor still drawn.
+TEST_F(SurvivorDrawTest, ATrailWithoutItsEffectScriptStillDrawsTheSurvivor) {
+  UsePalette(0);
+  CInstance* t = Instance_CreateDepth(272, 0, nullptr, nullptr, kX, kY);
+  const Drawn s(t);
+  kwl_Object_obj_tails_Draw_76(t, t);
+  s.image_index = 0;
+  s.effectTime = 1;
+  kwl_Object_obj_tails_Draw_0(t, t);
+  EXPECT_EQ(Num(s.effectTime), 0);
+  ExpectColour(0, 0x0096E0);
+}
+
 // The palette globals start as empty lists: the survivor is drawn in its own
 // colours rather than ending the game on a refused upload.
 TEST_F(SurvivorDrawTest, WithoutAPaletteTheSurvivorKeepsItsOwnColours) {
