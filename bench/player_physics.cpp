@@ -83,10 +83,8 @@ struct GameScene {
       i->SetImageXScale(float(p.w / sw));
       i->SetImageYScale(float(p.h / sh));
     }
-    player = Instance_CreateDepth(272, 0, nullptr, nullptr, float(kStartX), float(kStartY));  // obj_tails
-    for (int32_t sensor = 224; sensor <= 231; ++sensor) {
-      Instance_CreateDepth(sensor, -90, nullptr, nullptr, float(kStartX), float(kStartY));
-    }
+    // obj_tails: its Create event makes its eight sensors.
+    player = Instance_CreateDepth(272, 0, nullptr, nullptr, float(kStartX), float(kStartY));
     using kwl::Value;
     game::Player p(player);
     p.xspd = 0, p.yspd = 0, p.gspd = 0, p.angle = 0, p.acc = kAcc, p.maxHSpeed = kMaxH, p.maxYSpeed = kMaxY;

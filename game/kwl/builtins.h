@@ -17,6 +17,7 @@ Value ObjectRef(int32_t index);
 Value SpriteRef(int32_t index);
 Value SoundRef(int32_t index);
 Value RoomRef(int32_t index);
+Value ShaderRef(int32_t index);
 // The no-instance value (noone, -4).
 Value Noone();
 // Whether a value names no instance (noone).

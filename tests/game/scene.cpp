@@ -21,6 +21,7 @@ using kwl::Value;
 // The scene room: a map room (2048 x 1024) whose generated terrain and
 // furniture the fixture removes.
 constexpr int32_t kSceneRoom = 7;  // room_greenhill
+constexpr int32_t kLevelController = 123;
 
 struct Kind {
   int32_t object;
@@ -99,16 +100,35 @@ void SceneTest::SetUp() {
   SetOn(205, "isServerReady", Bool(true));
   SetOn(205, "sendTimeout", Value(0));
   SetOn(205, "lvlId", Value(-1));
+  SetOn(205, "nid", Value(kLocalNetId));
+  SetOn(205, "gameEnds", Bool(false));
   Value achievements = kwl::Call(kwl::kFn<"array_create">, 40, false);
   SetOn(5, "achivements", achievements);
   SetOn(5, "pelcoins", Value(0));
   game::match.timeMinutes = 0;
+  kwl::Value seconds(0);
+  Variable_SetGlobalWhole(Variable_GetOrAddId("timeSeconds"), &seconds);
   game::match.net_snds = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
   // The level controller of the match.
-  Create(123, 0, 0);
+  Create(kLevelController, 0, 0);
+  m_messages = std::make_unique<MessageRecorder>();
+}
+
+void SceneTest::ClearScene() {
+  // Depth changes and the like wait for the end of the frame: applied first, as a
+  // frame would, so that none is left for an instance removed here.
+  Run_ProcessDeferred();
+  std::vector<CInstance*> made;
+  for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) {
+    if ((i->i_flags & INSTANCE_FLAG_PERSISTENT) == 0 && i->i_objindex != kLevelController) made.push_back(i);
+  }
+  for (CInstance* i : made) Instance_Destroy(i);
+  g_RunRoom->RemoveDestroyedInstances(true);
+  m_player = nullptr;
 }
 
 void SceneTest::TearDown() {
+  m_messages.reset();
   for (int key : m_tapped) IO_KeyUpCode(key);
   m_session.End();
 }
@@ -146,14 +166,25 @@ CInstance* SceneTest::Spawn(Character character, double x, double y) {
       {"stuckDashTimer", 0}, {"stuckDir", 0}, {"dashedIntoPussy", 0}, {"leftPressed", f},
       {"rightPressed", f}, {"upPressed", f}, {"isStomping", f}, {"isHJ", f},
   };
-  for (const Setting& s : settings) SetOn(p, s.name, s.value);
-  // The character's ability as a method of its script.
-  Value special;
-  Method_CreateForIndex(&special, kFunctionIndexScriptBase + Script_FindIndex(k.special));
-  SetOn(p, "specialFunc", special);
-  // The eight sensors at depth -90.
+  // A survivor's own Create event has made its state, its ability and its
+  // sensors; the variables that other objects' events would give it are filled
+  // in. A killer is made here as its Create event will make it.
+  for (const Setting& s : settings) {
+    if (!killer && p->FindSlot(Variable_GetOrAddId(s.name)) != nullptr) continue;
+    SetOn(p, s.name, s.value);
+  }
+  if (killer) {
+    Value special;
+    Method_CreateForIndex(&special, kFunctionIndexScriptBase + Script_FindIndex(k.special));
+    SetOn(p, "specialFunc", special);
+  }
+  // The eight sensors as their own Create events leave them.
   for (int32_t sensor = 224; sensor <= 231; ++sensor) {
-    CInstance* s = Create(sensor, x, y, -90);
+    CInstance* s = killer ? Create(sensor, x, y, -90) : Instance_Resolve(sensor);
+    if (s == nullptr) {
+      ADD_FAILURE() << "no sensor of object " << sensor;
+      continue;
+    }
     if (sensor == 226 || sensor == 227) SetOn(s, "coll", f);
     if (sensor == 228 || sensor == 229) {
       SetOn(s, "dist", Value(0));
@@ -164,6 +195,7 @@ CInstance* SceneTest::Spawn(Character character, double x, double y) {
   game::global.exeCharacter = killer ? int(character) - kExe : -1;
   game::global.player = kwl::ObjectRef(k.object);
   m_player = p;
+  m_killer = killer;
   return p;
 }
 
@@ -188,7 +220,8 @@ void SceneTest::Step(int frames) {
     m_tapped.clear();
     try {
       Run_Step();
-      if (m_player != nullptr) {
+      // Until the killers' own events are written, the fixture steps a killer.
+      if (m_player != nullptr && m_killer) {
         game::Player p(m_player);
         kwl::Value result;
         if (p.shockedTimer <= 0) kwl_Script_scr_move_basic(m_player, m_player, &result, 0, nullptr);

@@ -11,16 +11,19 @@
 //     EXPECT_GT(p.gspd.num().real(), 1.0);
 //   }
 //
-// A character is made as its object's Create event makes it (the parameters of
-// its kind, the eight sensors) and stepped as its Step event steps it (the
-// movement step unless shocked, then the collision pass), until the character
-// objects' own events are written.
+// A survivor is made and stepped by its object's own events; a killer is made
+// as its object's Create event makes it (the parameters of its kind, the eight
+// sensors) and stepped as its Step event steps it (the movement step unless
+// shocked, then the collision pass), until the killer objects' events are
+// written.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "game/player/player.h"
 #include "game_session.h"
+#include "script_double.h"
 
 namespace gametest {
 
@@ -51,9 +54,14 @@ class SceneTest : public ::testing::Test {
   // The common scene: a floor whose top is kFloor across the room, and a
   // character of that kind standing on it at x (after one step: y = kFloor - 18).
   static constexpr double kFloor = 400;
+  // The local player's network id in the scene's match.
+  static constexpr int kLocalNetId = 7;
   static constexpr double kStanding = kFloor - 18;
   CInstance* StandOnFloor(Character character, double x);
   CInstance* player() const { return m_player; }
+  // Removes every instance the test made (the level controller stays), for
+  // the next case of a table.
+  void ClearScene();
 
   // Keys: held from the next step until released; a tap is held for one step.
   void Hold(int key);
@@ -63,9 +71,13 @@ class SceneTest : public ::testing::Test {
   void Step(int frames = 1);
 
   GameSession m_session;
+  // The scene has no match server: what the game sends it is recorded
+  // (Recorded()) in place of the network client's packet scripts.
+  std::unique_ptr<MessageRecorder> m_messages;
 
  private:
   CInstance* m_player = nullptr;
+  bool m_killer = false;
   std::vector<int> m_tapped;
 };
 

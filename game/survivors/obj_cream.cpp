@@ -1,0 +1,27 @@
+// obj_cream: the survivor cream, on the survivors' shared events.
+#include "game/survivors/survivor.h"
+
+void kwl_Object_obj_cream_Create_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::Create(self, game::survivor::Kind::Cream);
+}
+
+void kwl_Object_obj_cream_Step_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::Step(self, game::survivor::Kind::Cream);
+}
+
+void kwl_Object_obj_cream_Step_2(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::EndStep(self, game::survivor::Kind::Cream);
+}
+
+void kwl_Object_obj_cream_Draw_76(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::PreDraw(self, game::survivor::Kind::Cream);
+}
+
+void kwl_Object_obj_cream_Draw_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::Draw(self, game::survivor::Kind::Cream);
+}

@@ -1,0 +1,27 @@
+// obj_sally: the survivor sally, on the survivors' shared events.
+#include "game/survivors/survivor.h"
+
+void kwl_Object_obj_sally_Create_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::Create(self, game::survivor::Kind::Sally);
+}
+
+void kwl_Object_obj_sally_Step_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::Step(self, game::survivor::Kind::Sally);
+}
+
+void kwl_Object_obj_sally_Step_2(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::EndStep(self, game::survivor::Kind::Sally);
+}
+
+void kwl_Object_obj_sally_Draw_76(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::PreDraw(self, game::survivor::Kind::Sally);
+}
+
+void kwl_Object_obj_sally_Draw_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::Draw(self, game::survivor::Kind::Sally);
+}

@@ -1,0 +1,326 @@
+// A survivor's animation: the state its End Step condenses from the flags, the
+// sprite and playback its pre-draw takes from the survivor table, and the table
+// and object lookup themselves.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../scene.h"
+#include "../script_double.h"
+#include "game/survivors/survivor.h"
+#include "runtime/run/instance_create.h"
+#include "runtime/run/room.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/value/instance.h"
+
+namespace {
+
+using namespace gametest;
+using kwl::Value;
+using Event = void (*)(CInstance*, CInstance*);
+
+struct Character {
+  const char* name;
+  int32_t object;
+  Event endStep, preDraw;
+};
+const Character kAmy{"amy", 17, &kwl_Object_obj_amy_Step_2, &kwl_Object_obj_amy_Draw_76};
+const Character kCream{"cream", 47, &kwl_Object_obj_cream_Step_2, &kwl_Object_obj_cream_Draw_76};
+const Character kEgg{"egg", 72, &kwl_Object_obj_egg_Step_2, &kwl_Object_obj_egg_Draw_76};
+const Character kKnux{"knux", 121, &kwl_Object_obj_knux_Step_2, &kwl_Object_obj_knux_Draw_76};
+const Character kSally{"sally", 253, &kwl_Object_obj_sally_Step_2, &kwl_Object_obj_sally_Draw_76};
+const Character kTails{"tails", 272, &kwl_Object_obj_tails_Step_2, &kwl_Object_obj_tails_Draw_76};
+
+struct Animated : game::Survivor {
+  using Survivor::Survivor;
+  Field<"sprite_index"> sprite_index{*this};
+  Field<"image_speed"> image_speed{*this};
+  Field<"image_number"> image_number{*this};
+};
+
+CInstance* Make(const Character& c) {
+  return Instance_CreateDepth(c.object, 0, nullptr, nullptr, 300, 200);
+}
+
+using Arrange = std::function<void(const Animated&)>;
+
+TEST_F(SceneTest, TheEndStepCondensesTheFlagsIntoTheCharactersState) {
+  struct Case {
+    const char* what;
+    const Character& c;
+    Arrange set;
+    int state;
+  };
+  auto grounded = [](const Animated& s) { s.isGrounded = true; };
+  const Case cases[] = {
+      {"standing still", kTails, grounded, 0},
+      {"an emote stays while nothing else applies",
+       kTails, [](auto& s) { s.isGrounded = true; s.emotion = true; s.state = 10; }, 10},
+      {"moving replaces an emote", kTails,
+       [](auto& s) { s.isGrounded = true; s.emotion = true; s.state = 10; s.xspd = 3; }, 1},
+      {"walking below the run threshold", kAmy, [](auto& s) { s.isGrounded = true; s.xspd = 7.99; }, 1},
+      {"running at the threshold", kAmy, [](auto& s) { s.isGrounded = true; s.xspd = -8; }, 2},
+      {"cream runs from 6", kCream, [](auto& s) { s.isGrounded = true; s.xspd = 6; }, 2},
+      {"egg walks below 6", kEgg, [](auto& s) { s.isGrounded = true; s.xspd = 5.9; }, 1},
+      {"dead and hurt", kKnux, [](auto& s) { s.isDead = true; s.isHurt = true; }, 6},
+      {"shocked", kSally, [](auto& s) { s.isGrounded = true; s.shockedTimer = 3; }, 6},
+      {"a shock within the epsilon of 0 is none", kSally,
+       [](auto& s) { s.isGrounded = true; s.shockedTimer = 0.000001; }, 0},
+      {"amy's high jump outranks her attack", kAmy, [](auto& s) { s.isHJ = true; s.isAttacking = true; }, 15},
+      {"knux attacking on the ground", kKnux, [](auto& s) { s.isGrounded = true; s.isAttacking = true; }, 15},
+      {"knux attacking in the air", kKnux, [](auto& s) { s.isAttacking = true; }, 14},
+      {"knux stuck", kKnux, [](auto& s) { s.isStuck = true; s.isGliding = true; }, 18},
+      {"knux gliding", kKnux, [](auto& s) { s.isGliding = true; }, 16},
+      {"amy hurt on a zipline in the air", kAmy, [](auto& s) { s.isHurt = true; s.isZipline = true; }, 17},
+      {"cream hurt on a zipline in the air", kCream, [](auto& s) { s.isHurt = true; s.isZipline = true; }, 5},
+      {"egg on a zipline", kEgg, [](auto& s) { s.isZipline = true; }, 15},
+      {"tails on a zipline", kTails, [](auto& s) { s.isZipline = true; }, 16},
+      {"sally on a zipline", kSally, [](auto& s) { s.isZipline = true; }, 17},
+      {"a zipline that touches the ground ends, walking", kKnux,
+       [](auto& s) { s.isZipline = true; s.isGrounded = true; s.xspd = 2; }, 1},
+      {"cream spawning rings", kCream, [](auto& s) { s.ringsSpawn = 1; s.isFlying = true; }, 15},
+      {"cream flying", kCream, [](auto& s) { s.isFlying = true; }, 14},
+      {"tails charging", kTails, [](auto& s) { s.attackCharge = 1; s.isHurt = true; }, 15},
+      {"tails after its attack", kTails, [](auto& s) { s.attackAfter = 1; }, 15},
+      {"tails flying", kTails, [](auto& s) { s.isFlying = true; }, 14},
+      {"sally hurt while sliding", kSally, [](auto& s) { s.isHurt = true; s.isSliding = true; }, 5},
+      {"sally sliding", kSally, [](auto& s) { s.isSliding = true; s.isAttacking = true; }, 15},
+      {"sally attacking", kSally, [](auto& s) { s.isAttacking = true; }, 14},
+      {"looking up", kEgg, [](auto& s) { s.isGrounded = true; s.isLookingUp = true; s.isLookingDown = true; }, 7},
+      {"crouching", kEgg, [](auto& s) { s.isGrounded = true; s.isLookingDown = true; }, 8},
+      {"spinning", kTails, [](auto& s) { s.isGrounded = true; s.isSpinning = true; s.xspd = 9; }, 12},
+      {"an edge outranks walking", kTails, [](auto& s) { s.isGrounded = true; s.isOnEdge = true; s.xspd = 1; }, 13},
+      {"jumping", kAmy, [](auto& s) { s.isJumping = true; }, 3},
+      {"falling", kAmy, [](auto&) {}, 4},
+      {"egg's double-jump boost", kEgg, [](auto& s) { s.djumpRecharge = -1; s.y = 121; }, 14},
+      {"egg falling once its boost has recharged", kEgg, [](auto& s) { s.djumpRecharge = 0; }, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.c.name) + ": " + k.what);
+    CInstance* i = Make(k.c);
+    const Animated s(i);
+    k.set(s);
+    k.c.endStep(i, i);
+    EXPECT_EQ(Num(s.state), k.state);
+    ClearScene();
+  }
+}
+
+std::vector<std::string> s_effects;
+RValue* RecordEffect(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  std::string e;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) e += " ";
+    e += RValue_Kind(args[i]) == VALUE_UNDEFINED ? "u" : std::to_string(int(RValue_ToReal(args[i])));
+  }
+  s_effects.push_back(e);
+  return result;
+}
+
+TEST_F(SceneTest, EggsBoostLeavesAPuffAtEveryTenthPixelOfHeight) {
+  ScriptDouble effect("kwl_Script_net_quick_effect", &RecordEffect);
+  CInstance* egg = Spawn(gametest::kEgg, 300, 120.5);
+  const Animated s(egg);
+  s.djumpRecharge = -1;
+  for (double y : {120.5, 121.0, -120.0}) {
+    SCOPED_TRACE(y);
+    s_effects.clear();
+    s.y = y;
+    kwl_Object_obj_egg_Step_2(egg, egg);
+    EXPECT_EQ(Num(s.state), 14);
+    const bool puff = std::fmod(std::floor(y), 10.0) == 0;
+    EXPECT_EQ(s_effects, puff ? std::vector<std::string>{"300 " + std::to_string(int(y)) + " 291 0 1 0 -1 u"}
+                              : std::vector<std::string>{});
+  }
+}
+
+// The sprite of a state, from the survivor table.
+int SpriteOf(const Animated& s) { return s.sprite_index.value().integer(); }
+
+TEST_F(SceneTest, ThePreDrawShowsTheStatesSpriteOfTheRightForm) {
+  struct Case {
+    const Character& c;
+    int state, revivalTimes, sprite;
+  };
+  const Case cases[] = {
+      {kTails, 5, 1, 843}, {kTails, 5, 2, 337}, {kTails, 12, 0, 845}, {kTails, 3, 0, 845},
+      {kKnux, 18, 0, 509}, {kEgg, 15, 2, 275}, {kAmy, 16, 0, 627}, {kCream, 0, 0, 195},
+      {kSally, 17, 2, 329},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.c.name) + " state " + std::to_string(k.state));
+    CInstance* i = Make(k.c);
+    const Animated s(i);
+    s.state = k.state;
+    s.revivalTimes = k.revivalTimes;
+    k.c.preDraw(i, i);
+    EXPECT_EQ(SpriteOf(s), k.sprite);
+    ClearScene();
+  }
+}
+
+TEST_F(SceneTest, ThePreDrawSetsEachStatesPlaybackAndFrameRules) {
+  struct Case {
+    const char* what;
+    const Character& c;
+    int state;
+    Arrange set;
+    double speed, index;  // nan: left as set up
+    bool flagAfter = false;  // the flag the state ends (isAttacking, isHJ, isJumping), where it applies
+  };
+  const double keep = std::nan("");
+  auto nothing = [](auto&) {};
+  const Case cases[] = {
+      {"tails walking", kTails, 1, [](auto& s) { s.xspd = 1.1; }, 0.1, keep},
+      {"amy walking", kAmy, 1, [](auto& s) { s.xspd = -1.1; }, 0.3, keep},
+      {"running at the floor rate", kKnux, 2, [](auto& s) { s.xspd = 8; }, 0.5, keep},
+      {"running fast", kKnux, 2, [](auto& s) { s.xspd = 12; }, 0.6, keep},
+      {"spinning", kCream, 12, [](auto& s) { s.xspd = 5; }, 1, keep},
+      {"down on the ground holds its last frame", kEgg, 6,
+       [](auto& s) { s.isGrounded = true; s.image_index = 3.5; }, 1, 3},
+      {"down in the air keeps its frame", kEgg, 6, [](auto& s) { s.image_index = 1; }, 0, 1},
+      {"down in the exe form loops", kEgg, 6, [](auto& s) { s.revivalTimes = 2; s.image_index = 2; }, 0.5, 2},
+      {"amy looking up stays on frame 1", kAmy, 7, [](auto& s) { s.image_index = 2.5; }, 1, 1},
+      {"tails looking down plays slowly", kTails, 8, [](auto& s) { s.image_index = 0.5; }, 0.2, 0.5},
+      {"egg looking up holds its last frame", kEgg, 7, [](auto& s) { s.image_index = 3.2; }, 1, 3},
+      {"sally rising in her jump stands still", kSally, 3, [](auto& s) { s.yspd = -2; s.image_index = 2; }, 0, 2},
+      {"sally falling in her jump plays to the end", kSally, 3,
+       [](auto& s) { s.yspd = 2; s.image_index = 3.5; }, 1, 3},
+      {"egg's jump shows rising", kEgg, 3, [](auto& s) { s.yspd = -1; s.image_speed = 0.7; }, 0.7, 0},
+      {"knux falling shows falling", kKnux, 4, [](auto& s) { s.yspd = 1; s.image_speed = 0.7; }, 0.7, 1},
+      {"amy hurt", kAmy, 5, [](auto& s) { s.image_index = 2; }, 0, 0},
+      {"sally hurt", kSally, 5, [](auto& s) { s.image_index = 2; }, 0.4, 2},
+      {"egg's boost has no recipe", kEgg, 14, [](auto& s) { s.image_speed = 0.7; s.image_index = 1; }, 0.7, 1},
+      {"tails on a zipline", kTails, 16, [](auto& s) { s.image_index = 2; }, 0, 0},
+      {"knux gliding faces right", kKnux, 16, [](auto& s) { s.image_xscale = -1; }, 0, keep},
+      {"the edge faces the drop", kCream, 13, [](auto& s) { s.edgeDir = -1; }, 1, keep},
+      {"amy's attack ends at its last frame", kAmy, 14,
+       [](auto& s) { s.isAttacking = true; s.image_index = 3; }, 0.3, 3, false},
+      {"amy's attack before its last frame", kAmy, 14,
+       [](auto& s) { s.isAttacking = true; s.image_index = 2; }, 0.3, 2, true},
+      {"amy's high jump ends at its last frame", kAmy, 15,
+       [](auto& s) { s.isHJ = true; s.image_index = 3; }, 0.3, 3, false},
+      {"amy's jump ends at its last frame", kAmy, 3,
+       [](auto& s) { s.isJumping = true; s.image_index = 3; }, 1.1, 3, false},
+      {"sally's attack ends on its last frame", kSally, 14,
+       [](auto& s) { s.isAttacking = true; s.image_index = 3.5; }, 1, 3, false},
+      {"idle", kTails, 0, nothing, 1, keep},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.c.name) + ": " + k.what);
+    CInstance* i = Make(k.c);
+    const Animated s(i);
+    s.state = k.state;
+    // Every placeholder character sprite has four frames.
+    k.c.preDraw(i, i);
+    ASSERT_EQ(Num(s.image_number), 4);
+    k.set(s);
+    k.c.preDraw(i, i);
+    if (!std::isnan(k.speed)) {
+      EXPECT_NEAR(Num(s.image_speed), k.speed, 1e-6);  // held as a float
+    }
+    if (!std::isnan(k.index)) {
+      EXPECT_EQ(Num(s.image_index), k.index);
+    }
+    if (k.state == 13) {
+      EXPECT_EQ(Num(s.image_xscale), -1);
+    }
+    if (k.state == 16 && k.c.object == kKnux.object) {
+      EXPECT_EQ(Num(s.image_xscale), 1);
+    }
+    if (k.c.object == kAmy.object && (k.state == 14 || k.state == 15 || k.state == 3)) {
+      const bool flag = k.state == 14 ? bool(s.isAttacking) : k.state == 15 ? bool(s.isHJ) : bool(s.isJumping);
+      EXPECT_EQ(flag, k.flagAfter);
+    }
+    if (k.c.object == kSally.object && k.state == 14) {
+      EXPECT_EQ(bool(s.isAttacking), k.flagAfter);
+    }
+    ClearScene();
+  }
+}
+
+TEST_F(SceneTest, KnuxIdleInTheMarijunaRoomShowsItsOwnSprite) {
+  struct Case {
+    int room, revivalTimes, sprite;
+  };
+  const Case cases[] = {{7, 0, 503}, {15, 0, 507}, {15, 2, 303}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.room * 10 + k.revivalTimes);
+    Room_Goto(k.room);
+    Run_ApplyRoomChange();
+    ASSERT_EQ(g_CurrentRoomIndex, k.room);
+    CInstance* i = Make(kKnux);
+    const Animated s(i);
+    s.revivalTimes = k.revivalTimes;
+    s.state = 0;
+    kwl_Object_obj_knux_Draw_76(i, i);
+    EXPECT_EQ(SpriteOf(s), k.sprite);
+    Instance_Destroy(i);
+  }
+}
+
+TEST_F(SceneTest, PlayerGetNamesTheObjectOfACharacterNumber) {
+  struct Case {
+    Value argument;
+    int object;  // -1: undefined
+  };
+  const Case cases[] = {{0, 78}, {1, 272}, {2, 121}, {3, 72}, {4, 17}, {5, 47}, {6, 253}, {6.000001, 253},
+                        {7, -1}, {-1, -1}, {1.5, -1}, {Value(), -1}, {"6", 253}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.object);
+    kwl::Frame frame("test", nullptr, nullptr);
+    Value argument = k.argument, result;
+    RValue* args[] = {&argument};
+    kwl_Script_player_get(nullptr, nullptr, &result, 1, args);
+    if (k.object < 0) {
+      EXPECT_EQ(result.kindOf(), VALUE_UNDEFINED);
+    } else {
+      EXPECT_TRUE(kwl::Equal(result, kwl::ObjectRef(k.object)));
+    }
+  }
+  Value result;
+  kwl_Script_player_get(nullptr, nullptr, &result, 0, nullptr);
+  EXPECT_EQ(result.kindOf(), VALUE_UNDEFINED);
+}
+
+TEST_F(SceneTest, TheScriptFilesBindTheirFunctionsAsGlobalMethods) {
+  struct Globals : kwl::View {
+    Globals() : View(kwl::Place::Global()) {}
+    Field<"player_get"> player_get{*this};
+    Field<"scr_player_hurt"> scr_player_hurt{*this};
+    Field<"scr_player_instakill"> scr_player_instakill{*this};
+    Field<"palette_list_push"> palette_list_push{*this};
+    Field<"scr_palette"> scr_palette{*this};
+    Field<"scr_palette_swap"> scr_palette_swap{*this};
+  };
+  const Globals g;
+  kwl::Frame frame("test", nullptr, nullptr);
+  for (const Value& method : {g.player_get.value(), g.scr_player_hurt.value(), g.scr_player_instakill.value(),
+                              g.palette_list_push.value(), g.scr_palette.value(), g.scr_palette_swap.value()}) {
+    EXPECT_EQ(method.kindOf(), VALUE_OBJECT);
+  }
+  EXPECT_TRUE(kwl::Equal(kwl::CallMethod(g.player_get.value(), 6), kwl::ObjectRef(253)));
+  const Value palette = kwl::CallMethod(g.scr_palette.value(), kwl::Call(kwl::kFn<"array_create">, 1, 255));
+  EXPECT_EQ(kwl::array_length(palette).real(), 4);
+}
+
+TEST_F(SceneTest, TailsStopsItsFlightSoundOnceItNoLongerFlies) {
+  for (bool flying : {true, false}) {
+    SCOPED_TRACE(flying);
+    CInstance* i = Make(kTails);
+    const Animated s(i);
+    kwl::Frame frame("test", i, i);
+    kwl::audio_play_sound(kwl::SoundRef(201), 0, true);
+    ASSERT_TRUE(kwl::audio_is_playing(kwl::SoundRef(201)));
+    s.isFlying = flying;
+    s.isDead = true;  // the rule runs before death decides the state
+    kwl_Object_obj_tails_Step_2(i, i);
+    EXPECT_EQ(kwl::audio_is_playing(kwl::SoundRef(201)), flying);
+    EXPECT_EQ(Num(s.state), 6);
+    kwl::audio_stop_sound(kwl::SoundRef(201));
+    ClearScene();
+  }
+}
+
+}  // namespace
