@@ -10,6 +10,7 @@
 #include "runtime/builtins/matrix_builtins.h"
 #include "runtime/builtins/sprite_draw_builtins.h"
 #include "runtime/builtins/text_builtins.h"
+#include "runtime/net/builtins/network_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/script/execution_helpers.h"
@@ -78,7 +79,7 @@ void VertexBuffer_RegisterBuiltins() { AddAll(kStubNamesVertexBuffer); }
 
 void Network_RegisterBuiltins() {
   if (g_pSocketMutex == nullptr) g_pSocketMutex = new Mutex("SocketMutex");
-  AddAll(kStubNamesNetwork);
+  Network_RegisterFunctions();
 }
 
 void VertexFormat_RegisterBuiltins() { AddAll(kStubNamesVertexFormat); }

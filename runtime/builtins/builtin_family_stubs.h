@@ -63,7 +63,6 @@ extern const char* const kStubNamesTime[];
 extern const char* const kStubNamesPhysics[];
 extern const char* const kStubNamesBuffer[];
 extern const char* const kStubNamesVertexBuffer[];
-extern const char* const kStubNamesNetwork[];
 extern const char* const kStubNamesVertexFormat[];
 extern const char* const kStubNamesLayer[];
 extern const char* const kStubNamesRollback[];

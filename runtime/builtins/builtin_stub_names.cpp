@@ -130,15 +130,6 @@ const char* const kStubNamesVertexBuffer[] = {
     "vertex_update_buffer_from_buffer", "vertex_update_buffer_from_vertex", nullptr,
 };
 
-const char* const kStubNamesNetwork[] = {
-    "network_send_packet", "network_create_socket", "network_create_socket_ext", "network_create_server",
-    "network_create_server_raw", "network_connect", "network_connect_raw", "network_connect_async",
-    "network_connect_raw_async", "network_send_raw", "network_send_udp", "network_send_udp_raw",
-    "network_send_broadcast", "network_destroy", "network_set_timeout", "network_set_config",
-    "network_resolve",
-    nullptr,
-};
-
 const char* const kStubNamesVertexFormat[] = {
     "vertex_format_begin", "vertex_format_add_position", "vertex_format_add_position_3d",
     "vertex_format_add_normal", "vertex_format_add_colour", "vertex_format_add_texcoord",

@@ -9,6 +9,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/input/input_state.h"
+#include "runtime/net/socket_table.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
@@ -213,7 +214,7 @@ void Run_Step() {
   if (room != nullptr) room->StepLayers();
   Run_StepEvents(STEP_BEGIN);
   if (CheckStop()) return;
-  // Network sockets: no networking yet.
+  Network_Poll();
   if (CheckStop()) return;
   if (anyTimeline) Run_TimelineStep();
   if (CheckStop()) return;
