@@ -24,7 +24,13 @@ bool InTime(int64_t startUs) { return Timing_GetMicroseconds() - startUs <= int6
 // Reads one handshake message of exactly `size` bytes: 1 not yet, 0 short
 // read, 2 read.
 int ReadExactly(qkSocket& s, uint8_t* out, int32_t size) {
-  if (s.BytesAvailable() < size) return 1;
+  if (s.BytesAvailable() < size) {
+    // A peer that closed (a refusing server's "KW:BYE") will never send the rest.
+    pollfd entry{s.m_descriptor, POLLIN | POLLRDHUP, 0};
+    if (s.m_descriptor < 0) return 0;
+    if (poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return 0;
+    return 1;
+  }
   return s.Recv(out, size, 0) == size ? 2 : 0;
 }
 
