@@ -23,6 +23,7 @@
 #include "runtime/net/builtins/network_builtins.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/network_events.h"
+#include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
 #include "runtime/net/socket_table.h"
 #include "runtime/run/async.h"
