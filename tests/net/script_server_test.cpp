@@ -1,5 +1,8 @@
 // A script server and a script client in one runner over loopback TCP: the
 // handshake, events on both sides, messages both ways and disconnects.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "net_test_support.h"
 
 using namespace nettest;
@@ -173,6 +176,38 @@ TEST_F(ScriptServer, RawClientAndRawServerPassBytesUnframed) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].data, "raw!");
   (void)server;
+}
+
+// A peer in another process and another language, speaking the protocol as
+// written down, against the script server.
+TEST_F(ScriptServer, PythonPeer) {
+  const int port = FreePort();
+  EventLog log;
+  ASSERT_GE(Server(port, 4), 0);
+  const std::string script = std::string(ORV_SOURCE_DIR) + "/tests/net/peers/kws_peer.py";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string portText = std::to_string(port);
+    execlp("python3", "python3", script.c_str(), portText.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::vector<NetEvent> events = PollEvents(log, 4);
+  ASSERT_EQ(events.size(), 4u) << console.text;
+  EXPECT_EQ(events[0]["type"], kNetEventConnect);
+  const int32_t accepted = int32_t(events[0]["socket"]);
+  EXPECT_EQ(events[1].data, "from python");
+  EXPECT_EQ(events[2]["size"], 0);
+  EXPECT_EQ(events[3].data, "third");
+  const std::string reply = "echo:" + events[1].data + "|" + events[3].data;
+  EXPECT_EQ(Call("network_send_packet", {Real(accepted), BufferWith(reply), Real(double(reply.size()))}).Number(),
+            double(reply.size() + 12));
+  int status = -1;
+  PollUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["type"], kNetEventDisconnect);
 }
 
 }  // namespace
