@@ -1,5 +1,6 @@
 #include "runtime/net/qk_server.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <cstdio>
@@ -23,12 +24,14 @@ qkServer::qkServer(bool raw) : m_raw(raw) {
 }
 
 qkServer::~qkServer() {
+  // Debugger clients have no table entries that would free them.
+  if (m_debuggerMode) DropDebuggerClients();
   delete m_listener;
   delete m_set;
   std::free(m_recvBuffer);
 }
 
-int qkServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool debuggerMode) {
+int qkServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool debuggerMode, bool loopbackOnly) {
   m_maxClients = maxClients;
   m_kind = kind;
   m_debuggerMode = debuggerMode;
@@ -51,6 +54,7 @@ int qkServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool debugge
   sockaddr_in6 any{};
   any.sin6_family = AF_INET6;
   any.sin6_addr = in6addr_any;
+  if (loopbackOnly) inet_pton(AF_INET6, "::ffff:127.0.0.1", &any.sin6_addr);
   any.sin6_port = htons(uint16_t(port));
   if (const int result = m_listener->Bind(reinterpret_cast<sockaddr*>(&any), sizeof any); result != 0) {
     g_Console->Output("cannot bind port ");

@@ -28,7 +28,8 @@ class qkServer {
   qkServer(const qkServer&) = delete;
   qkServer& operator=(const qkServer&) = delete;
 
-  int Start(int32_t kind, int32_t port, int32_t maxClients, bool debuggerMode);
+  // loopbackOnly: listen on 127.0.0.1 only (the debugger link's default).
+  int Start(int32_t kind, int32_t port, int32_t maxClients, bool debuggerMode, bool loopbackOnly = false);
   void SetIndex(int32_t index);
   // Services the server once without waiting; the poll-set count.
   int32_t Process();

@@ -8,6 +8,7 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
+#include "runtime/debug/debugger_link.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/input/input_state.h"
 #include "runtime/net/socket_table.h"
@@ -160,6 +161,11 @@ int Run_Frame() {
   FrameLock lock;
   Guarded([] { Audio_Tick(); });
   if (t.waitingForDebugger) return int(g_GameTimer.GetFPS());
+  struct TickDebugger {
+    ~TickDebugger() { Debug_Tick(); }
+  } tickDebugger;
+  // While the debugger holds the game a frame runs no tick and draws nothing.
+  if (Debug_IsPaused()) return int(g_GameTimer.GetFPS());
   bool ended = false;
   Guarded([&] {
     if (t.graphicsResetCountdown > 1) {
