@@ -9,6 +9,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/debug/debugger_link.h"
+#include "runtime/debug/overlay/debug_overlay.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/input/input_state.h"
 #include "runtime/net/socket_table.h"
@@ -320,6 +321,7 @@ void Run_Start() {
     g_GameRunning = true;
     Run_Init(false);
   }
+  DebugOverlay_Install();
   if (!g_Profiler.Initialised()) {
     g_Profiler.Init(g_ProfileDumpFile.empty() ? nullptr : g_ProfileDumpFile.c_str(), g_ProfileDumpCount);
   }
