@@ -17,6 +17,7 @@
 #include "runtime/gfx/pixel_transfer.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader_manager.h"
+#include "runtime/input/input_state.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/display.h"
 #include "runtime/platform/memory_manager.h"
@@ -138,6 +139,24 @@ TEST_F(DebugOverlay, OpensInAWindowAndShowsFrameTimes) {
     }
   EXPECT_GT(red, 0);
   GR_D3D_EndFrame(false);
+
+  // The mouse over a window belongs to the overlay (the game's mouse events
+  // are skipped); over the game it does not.
+  const struct {
+    int x, y;
+    bool over;
+  } points[] = {{100, 100, true}, {kWidth - 40, kHeight - 40, false}};
+  for (const auto& p : points) {
+    g_MouseWindowX[0] = p.x;
+    g_MouseWindowY[0] = p.y;
+    for (int frame = 0; frame < 2; ++frame) {
+      GR_D3D_StartFrame();
+      g_OverlayEndFrameHook();
+      Graphics::Flush();
+      GR_D3D_EndFrame(false);
+    }
+    EXPECT_EQ(DebugOverlay_IsMouseOver(), p.over) << p.x;
+  }
 }
 
 }  // namespace
