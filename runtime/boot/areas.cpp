@@ -23,7 +23,7 @@
 #include "runtime/input/input_lifecycle.h"
 #include "runtime/io/extension_main.h"
 #include "runtime/io/file_handles.h"
-#include "runtime/net/network_lifecycle_stub.h"
+#include "runtime/net/network_lifecycle.h"
 #include "runtime/particle/particle_chunks_stub.h"
 #include "runtime/particle/particle_lifecycle_stub.h"
 #include "runtime/platform/crc32.h"

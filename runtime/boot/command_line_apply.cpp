@@ -6,7 +6,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/input/input_stub.h"
 #include "runtime/io/dll_binding.h"
-#include "runtime/net/network_stub.h"
+#include "runtime/net/network_settings.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/run/frame.h"
 #include "runtime/value/gc.h"

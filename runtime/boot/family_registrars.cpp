@@ -12,6 +12,7 @@
 #include "runtime/gfx/builtins/shape_builtins.h"
 #include "runtime/gfx/builtins/surface_builtins.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
+#include "runtime/net/builtins/network_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
@@ -71,7 +72,7 @@ void VertexBuffer_RegisterBuiltins() {
 
 void Network_RegisterBuiltins() {
   if (g_pSocketMutex == nullptr) g_pSocketMutex = new Mutex("SocketMutex");
-  AddAll(kStubNamesNetwork);
+  Network_RegisterFunctions();
 }
 
 void VertexFormat_RegisterBuiltins() {

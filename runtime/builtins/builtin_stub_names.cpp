@@ -111,15 +111,6 @@ const char* const kStubNamesBuffer[] = {
     "buffer_read_s", "buffer_seek_start", "buffer_seek_end", "buffer_seek_relative", "buffer_text", nullptr,
 };
 
-const char* const kStubNamesNetwork[] = {
-    "network_send_packet", "network_create_socket", "network_create_socket_ext", "network_create_server",
-    "network_create_server_raw", "network_connect", "network_connect_raw", "network_connect_async",
-    "network_connect_raw_async", "network_send_raw", "network_send_udp", "network_send_udp_raw",
-    "network_send_broadcast", "network_destroy", "network_set_timeout", "network_set_config",
-    "network_resolve",
-    nullptr,
-};
-
 const char* const kStubNamesLayer[] = {
     "layer_tile_change", "layer_tile_xscale", "layer_tile_yscale", "layer_tile_blend", "layer_tile_alpha",
     "layer_tile_x", "layer_tile_y", "layer_tile_visible", "layer_tile_region", "layer_sequence_x",

@@ -3,4 +3,3 @@
 // Stubs: no debugger server exists yet.
 bool Debug_WaitForDebuggerRequested() { return false; }
 void Debug_ServeUntilConnected() {}
-void Profiler_Free() {}

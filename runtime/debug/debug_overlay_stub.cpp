@@ -7,8 +7,3 @@ uint8_t g_DebugOverlayGamepadInput = 1;
 int32_t g_DebugOverlayGamepadIndex = -1;
 int32_t g_DbgRefCount = 0;
 
-// Stub until the profiler lands: there is nothing to dump.
-void Profiler_DumpReport() {}
-
-// Stub until the debugger link lands: there is no timeline to record into.
-void Debug_AddEvent(int32_t, const char*, ...) {}

@@ -295,14 +295,19 @@ const float* GR_GetViewFrustum() {
   return &s_frustum[0][0];
 }
 
+void (*g_OverlayBeginFrameHook)() = nullptr;
+void (*g_OverlayEndFrameHook)() = nullptr;
+
 bool GR_D3D_StartFrame() {
   if (!GR_D3D_Running()) return false;
   Graphics::BeginFrame();
+  if (g_OverlayBeginFrameHook != nullptr) g_OverlayBeginFrameHook();
   return true;
 }
 
 bool GR_D3D_EndFrame(bool present) {
   if (!GR_D3D_Running()) return false;
+  if (g_OverlayEndFrameHook != nullptr && present) g_OverlayEndFrameHook();
   Graphics::EndFrame();
   s_frameEnd = Timing_GetMicroseconds();
   if (present) {

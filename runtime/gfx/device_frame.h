@@ -35,6 +35,10 @@ const float* GR_GetViewFrustum();
 void GR_D3D_GetProjection(bool* orthographic, float* znear, float* zfar);
 bool GR_D3D_StartFrame();
 bool GR_D3D_EndFrame(bool present);
+// The debug overlay's begin and end of a scene (installed by the overlay; null
+// until then): called after the device begins a frame and before it ends one.
+extern void (*g_OverlayBeginFrameHook)();
+extern void (*g_OverlayEndFrameHook)();
 bool GR_D3D_PresentNow();
 // The back-buffer pixel at (x, y) as 0xAABBGGRR; false (and 0) when nothing can be read.
 bool GR_D3D_GetPixel(int32_t x, int32_t y, uint32_t* result);

@@ -125,7 +125,6 @@ void CollisionEvents_HandlePair(const CollisionPair& pair) {
 }
 
 void Run_CollisionEvents() {
-  // No profiler is built yet, so the pass opens no profiled section.
   g_PairCount = 0;
   SpatialIndex_ProcessQueued();
 

@@ -8,7 +8,11 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
+#include "runtime/debug/debugger_link.h"
+#include "runtime/debug/overlay/debug_overlay.h"
+#include "runtime/debug/profiler.h"
 #include "runtime/input/input_state.h"
+#include "runtime/net/socket_table.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
@@ -100,6 +104,10 @@ void Run_ResetTiming() {
 
 int Run_Frame() {
   RunTiming& t = g_RunTiming;
+  g_Profiler.BeginFrame();
+  struct EndFrame {
+    ~EndFrame() { g_Profiler.EndFrame(); }
+  } endFrame;
   int64_t budget = 0;
   Guarded([&] {
     int64_t now = Timing_GetMicroseconds();
@@ -116,6 +124,8 @@ int Run_Frame() {
     if (t.fixedRate && t.targetRate > 0) {
       int64_t elapsed = t.lastFrameCall - t.frameStart;
       float b = 1000000.0f / float(t.targetRate) - float(elapsed);
+      // The profiler's own time last frame is not the game's.
+      if (g_ProfilerActive) b += float(g_ProfilerLastFrameOverhead);
       if (b < 0) b = 0;
       budget = int64_t(b);
       if (budget > 1000000) budget = 1000000;
@@ -123,6 +133,7 @@ int Run_Frame() {
   });
   if (t.pacingEnabled && t.displayTimingMethod != 2) {
     Guarded([&] {
+      const ProfileScope section(kProfileEngine, kProfRoomSpeedSync);
       if (g_pJobManager != nullptr) budget = g_pJobManager->ProcessMainThreadJobs(budget);
       int64_t remaining = budget > 0 ? budget : 0;
       if (remaining > 0) {
@@ -152,6 +163,11 @@ int Run_Frame() {
   FrameLock lock;
   Guarded([] { Audio_Tick(); });
   if (t.waitingForDebugger) return int(g_GameTimer.GetFPS());
+  struct TickDebugger {
+    ~TickDebugger() { Debug_Tick(); }
+  } tickDebugger;
+  // While the debugger holds the game a frame runs no tick and draws nothing.
+  if (Debug_IsPaused()) return int(g_GameTimer.GetFPS());
   bool ended = false;
   Guarded([&] {
     if (t.graphicsResetCountdown > 1) {
@@ -159,9 +175,21 @@ int Run_Frame() {
     } else if (t.graphicsResetCountdown == 1) {
       t.graphicsResetCountdown = 0;
     }
-    GR_D3D_StartFrame();
-    Run_GameTick();
-    GR_D3D_EndFrame(g_DrawEventsEnabled && g_NewRoom < 0);
+    {
+      const ProfileScope section(kProfileEngine, kProfStartFrame);
+      GR_D3D_StartFrame();
+    }
+    if (g_ProfilerActive) {
+      g_Profiler.BeginStep();
+      Run_GameTick();
+      if (g_ProfilerActive) g_Profiler.EndStep();
+    } else {
+      Run_GameTick();
+    }
+    {
+      const ProfileScope section(kProfileEngine, kProfEndFrame);
+      GR_D3D_EndFrame(g_DrawEventsEnabled && g_NewRoom < 0);
+    }
     Run_ConsumeDisplayReset();
     int64_t end = GR_D3D_GetFrameEndTime();
     t.frameWorkTime = end > 0 ? end - t.frameStart : 0;
@@ -215,29 +243,43 @@ void Run_Step() {
   LayerEffects_Step(g_RunRoom);
   Run_StepEvents(STEP_BEGIN);
   if (CheckStop()) return;
-  // Network sockets: no networking yet.
+  Network_Poll();
   if (CheckStop()) return;
   if (anyTimeline) Run_TimelineStep();
   if (CheckStop()) return;
   Run_TimeSourcesTick();
   if (CheckStop()) return;
-  Run_AlarmEvents();
+  {
+    const ProfileScope section(kProfileEngine, kProfHandleAlarm);
+    Run_AlarmEvents();
+  }
   if (CheckStop()) return;
   Run_KeyboardEvents();
   if (CheckStop()) return;
   // Joystick events: an empty phase.
   if (CheckStop()) return;
-  Run_MouseEvents();
+  {
+    const ProfileScope section(kProfileEngine, kProfHandleMouse);
+    Run_MouseEvents();
+  }
   if (CheckStop()) return;
-  Run_StepEvents(STEP_NORMAL);
+  {
+    const ProfileScope section(kProfileEngine, kProfHandleStep);
+    Run_StepEvents(STEP_NORMAL);
+  }
   if (CheckStop()) return;
-  bool physicsStepped = Run_Motion(anyPath);
+  bool physicsStepped = false;
+  {
+    const ProfileScope section(kProfileEngine, kProfHandleInstanceMovement);
+    physicsStepped = Run_Motion(anyPath);
+  }
   if (CheckStop()) return;
   Run_OutsideEvents();
   if (CheckStop()) return;
   Run_HttpAsyncEvents();
   if (CheckStop()) return;
   if (!physicsStepped) {
+    const ProfileScope section(kProfileEngine, kProfHandleCollision);
     Run_CollisionEvents();
     if (CheckStop()) return;
   }
@@ -250,6 +292,7 @@ void Run_Draw() {
   TextureLoadManager_Pump();
   if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(false);
   if (g_DrawEventsEnabled) {
+    const ProfileScope section(kProfileEngine, kProfDrawRoom);
     Room_Draw();
     Run_ProcessDeferred();
   }
@@ -279,6 +322,10 @@ void Run_Start() {
   if (!g_GameRunning) {
     g_GameRunning = true;
     Run_Init(false);
+  }
+  DebugOverlay_Install();
+  if (!g_Profiler.Initialised()) {
+    g_Profiler.Init(g_ProfileDumpFile.empty() ? nullptr : g_ProfileDumpFile.c_str(), g_ProfileDumpCount);
   }
   int64_t now = Timing_GetMicroseconds();
   g_RunTiming.waitingForDebugger = false;

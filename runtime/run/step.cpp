@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/debug/overlay/debug_overlay.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/views.h"
@@ -142,6 +143,8 @@ void MouseGlobal(int32_t number) {
 void Run_MouseEvents() {
   g_RunMouseRoomX = Window_DeviceMouseRoomX(0);
   g_RunMouseRoomY = Window_DeviceMouseRoomY(0);
+  // A click on the debug overlay is not the game's.
+  if (DebugOverlay_IsMouseOver()) return;
   for (int32_t b = 1; b <= 3; ++b) {
     if (IO_MouseButtonPressed(b, 0)) {
       MouseLocal(3 + b);

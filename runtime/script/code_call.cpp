@@ -1,3 +1,4 @@
+#include "runtime/script/profile_hooks.h"
 #include "runtime/script/code_call.h"
 
 #include <alloca.h>
@@ -37,6 +38,7 @@ RValue* Code_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int 
   CopyArguments(array, argc, args);
   for (int k = argc; k < slots; ++k) RValue_SetUndefined(&array[k]);
   ResetResult(result);
+  const ProfileScope section(kProfileBuiltin, index);
   BuiltinFunction* saved = g_CurrentBuiltin;
   g_CurrentBuiltin = entry;
   entry->function(*result, self, other, argc, array);

@@ -1,3 +1,4 @@
+#include "runtime/script/profile_hooks.h"
 #include "runtime/script/code_execute.h"
 
 #include <cstring>
@@ -171,6 +172,7 @@ CCode* Code_ListHead() { return s_listHead; }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
   if (!g_CommandLine.codeExecution || code == nullptr) return true;
+  const ProfileScope section(kProfileCode, code->m_codeIndex);
   switch (code->m_kind) {
     case kCodeKindCompiled:
     case kCodeKindCompiledAlt: {

@@ -30,6 +30,7 @@ bool g_VMDumpCode = false;
 bool g_VMBadRefsIgnore = false;
 int32_t g_VMConstructorCalls = 0;
 VMBreakpointHook g_VMBreakpointHook = nullptr;
+bool g_VMStepRequested = false;
 
 namespace {
 
@@ -176,7 +177,12 @@ void Dispatch(VMExec* ctx, uint8_t* sp) {
       const uint8_t* live = ctx->buffer->m_code + offset;
       uint32_t liveWord;
       std::memcpy(&liveWord, live, 4);
-      if (liveWord == vm::kBreakWord && word != vm::kBreakWord) HitBreakpoint(ctx, live);
+      if (liveWord == vm::kBreakWord && word != vm::kBreakWord) {
+        HitBreakpoint(ctx, live);
+      } else if (g_VMStepRequested && g_VMBreakpointHook != nullptr) {
+        g_VMStepRequested = false;
+        g_VMBreakpointHook(reinterpret_cast<const uint32_t*>(live), -1);
+      }
       sp = g_VMHandlers[vm::OpcodeOf(word) & 0x1F](word, sp, ctx->codeBytes + offset + 4, ctx);
     } else {
       sp = ctx->handlers[i](word, sp, ctx->codeBytes + offset + 4, ctx);
@@ -605,4 +611,5 @@ void VM_Reset() {
 int32_t VM_ContextCount() { return s_contextCount; }
 
 void VM_SetDebuggerAttached(bool attached) { g_VMDebuggerAttached = attached; }
+void VM_RequestStep(bool on) { g_VMStepRequested = on; }
 void VM_SetDumpCode(bool on) { g_VMDumpCode = on; }

@@ -36,6 +36,9 @@ bool VM_ReleaseStackBlock(void* block);
 // it); the breakpoint's words are lifted afterwards and the instruction runs.
 using VMBreakpointHook = void (*)(const uint32_t* address, int32_t entry);
 extern VMBreakpointHook g_VMBreakpointHook;
+// The debugger link asks for a stop before the next instruction (a step): the
+// debug loop calls the breakpoint hook there with entry -1.
+void VM_RequestStep(bool on);
 // The debugger link sets it while a debugger is attached: the debug loop runs.
 void VM_SetDebuggerAttached(bool attached);
 // Disassembles every unit before it runs (off in this system).

@@ -17,7 +17,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/input/input_stub.h"
 #include "runtime/io/dll_binding.h"
-#include "runtime/net/network_stub.h"
+#include "runtime/net/network_settings.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"

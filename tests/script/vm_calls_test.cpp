@@ -356,4 +356,27 @@ TEST_F(VMCalls, TheDebugLoopStopsAtArmedBreakpoints) {
   EXPECT_NE(*add, vm::kBreakWord);  // lifted again
 }
 
+// A step asked for at a breakpoint stops once more before the next instruction
+// (entry -1), and only once.
+std::vector<int32_t> g_stops;
+void StepOnce(const uint32_t*, int32_t entry) {
+  g_stops.push_back(entry);
+  VM_RequestStep(entry >= 0);
+}
+
+TEST_F(VMCalls, AStepStopsBeforeTheNextInstruction) {
+  Unit unit = Assemble(Num(2) + Num(3) + "add.v.v\nret.v");
+  auto* add = reinterpret_cast<uint32_t*>(unit->m_bytecode->m_code + 32);
+  Breakpoints_Clear();
+  ASSERT_EQ(Breakpoints_Add(add, 0, nullptr), 0);
+  Breakpoints_Arm();
+  g_stops.clear();
+  g_VMBreakpointHook = StepOnce;
+  VM_SetDebuggerAttached(true);
+  RValue r = RunUnit(unit.get(), m_self);
+  EXPECT_EQ(r.real, 5);
+  EXPECT_EQ(g_stops, (std::vector<int32_t>{0, -1}));
+  VM_RequestStep(false);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Networking settings written by the command line (stub until networking lands).
+// Networking settings written by the command line.
 #pragma once
 
 // "-networkdebug": the socket layer prints every packet ("RCV : ", "WRI : ").

@@ -1,0 +1,47 @@
+// The debugger link: a TCP service a debugger program logs in to (the server's
+// handshake), then drives with packets {0xBE11C0DE, 44, unused, command, ...}:
+// pause (3), resume (4), step (6), quit (20). It listens on 127.0.0.1 unless
+// asked for every address. Debug_Tick polls it once per frame; while the game
+// is paused by a breakpoint or a script error the main thread polls it in
+// Debug_WaitWhilePaused. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class qkServer;
+class qkSocket;
+
+enum DebugStepKind : int32_t { kDebugStepNone = -1, kDebugStepInto = 0, kDebugStepOver = 1, kDebugStepOut = 2 };
+
+enum DebugCommand : uint32_t {
+  kDebugCmdPause = 3,
+  kDebugCmdResume = 4,
+  kDebugCmdStep = 6,
+  kDebugCmdNotSupported = 15,
+  kDebugCmdQuit = 20,
+};
+
+// Opens the service on the port; false (and a console line) when it cannot listen.
+bool DebugLink_Start(int32_t port, bool anyAddress);
+// Closes the service and forgets its client (tests, shutdown).
+void DebugLink_Stop();
+qkServer* DebugLink_Server();
+
+void Debug_Tick();
+void Debug_SetConnected(bool connected);
+bool Debug_IsPaused();
+void Debug_SetPaused(bool paused);
+// The step request the interpreter reads (kDebugStepNone when none).
+int32_t Debug_StepKind();
+void Debug_Step(int32_t kind);
+bool Debug_QuitRequested();
+// Polls the link until a step request (1) or a resume (0) ends the pause.
+int Debug_WaitWhilePaused();
+// The pending script-error text while the debugger holds the game, or null.
+const char* Debug_PendingErrorText();
+// Timeline events held for the debugger (at most 4096; later ones dropped).
+int32_t Debug_EventCount();
+bool Debug_EventsOverflowed();
+void Debug_ClearEvents();
+// One debugger packet from the logged-in client.
+void ProcessDebugPacket(qkSocket* client, const uint8_t* data, int32_t length);

@@ -1,0 +1,204 @@
+#include "runtime/debug/overlay/debug_overlay.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/overlay/overlay_renderer.h"
+#include "runtime/gfx/device_frame.h"
+#include "runtime/input/input_state.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/timing.h"
+#include "runtime/platform/window.h"
+
+namespace {
+
+constexpr size_t kLogLines = 512;
+
+struct OverlayState {
+  bool initialised = false;
+  bool inFrame = false;
+  int64_t frameStart = 0;
+  int64_t lastFrame = 0;
+  float frames[kOverlayFrameHistory] = {};
+  int32_t frameCount = 0;
+  int32_t frameNext = 0;
+  std::deque<std::string> log;
+  std::string partial;
+  int32_t lastVertices = 0;
+  ConsoleLogHook previousHook = nullptr;
+};
+
+OverlayState s_overlay;
+
+// Console text for the log window, one entry per line.
+void LogHook(const char* text) {
+  if (s_overlay.previousHook != nullptr) s_overlay.previousHook(text);
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c != '\n') {
+      s_overlay.partial += *c;
+      continue;
+    }
+    s_overlay.log.push_back(s_overlay.partial);
+    s_overlay.partial.clear();
+    if (s_overlay.log.size() > kLogLines) s_overlay.log.pop_front();
+  }
+}
+
+bool Shown() { return (g_DebugOverlayFlags[0] & kOverlayShown) != 0; }
+
+void Init() {
+  if (s_overlay.initialised) return;
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGui::StyleColorsDark();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the overlay's layout is not saved beside the game
+  io.BackendPlatformName = "orvolith";
+  io.BackendRendererName = "orvolith-gl";
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+  s_overlay.initialised = true;
+}
+
+// The platform side: window size, time step and the mouse from the input state.
+void FeedInput() {
+  ImGuiIO& io = ImGui::GetIO();
+  const int32_t width = g_BackBufferWidth > 0 ? g_BackBufferWidth : g_WindowWidth;
+  const int32_t height = g_BackBufferHeight > 0 ? g_BackBufferHeight : g_WindowHeight;
+  io.DisplaySize = ImVec2(float(width > 0 ? width : 1), float(height > 0 ? height : 1));
+  io.DisplayFramebufferScale = ImVec2(g_DebugOverlayScale, g_DebugOverlayScale);
+  const int64_t now = Timing_GetMicroseconds();
+  io.DeltaTime = s_overlay.lastFrame > 0 && now > s_overlay.lastFrame ? float(now - s_overlay.lastFrame) / 1e6f : 1.0f / 60.0f;
+  s_overlay.lastFrame = now;
+  io.MousePos = ImVec2(float(g_MouseWindowX[0]), float(g_MouseWindowY[0]));
+  const int32_t buttons = IO_GetMouseButton(0);
+  for (int b = 0; b < 3; ++b) io.MouseDown[b] = (buttons & (1 << b)) != 0;
+  io.MouseWheel = IO_WheelUp(0) ? 1.0f : IO_WheelDown(0) ? -1.0f : 0.0f;
+}
+
+void RecordFrame() {
+  const int64_t now = Timing_GetMicroseconds();
+  s_overlay.frames[s_overlay.frameNext] = float(now - s_overlay.frameStart);
+  s_overlay.frameNext = (s_overlay.frameNext + 1) % kOverlayFrameHistory;
+  if (s_overlay.frameCount < kOverlayFrameHistory) ++s_overlay.frameCount;
+}
+
+void MenuBar() {
+  if (!ImGui::BeginMainMenuBar()) return;
+  if (ImGui::BeginMenu("Windows")) {
+    bool frameTime = (g_DebugOverlayFlags[0] & kOverlayWindowFrameTime) != 0;
+    bool log = (g_DebugOverlayFlags[0] & kOverlayWindowLog) != 0;
+    if (ImGui::MenuItem("Frame time", nullptr, &frameTime)) g_DebugOverlayFlags[0] ^= kOverlayWindowFrameTime;
+    if (ImGui::MenuItem("Log", nullptr, &log)) g_DebugOverlayFlags[0] ^= kOverlayWindowLog;
+    ImGui::EndMenu();
+  }
+  if (ImGui::MenuItem("Close overlay")) g_DebugOverlayFlags[0] &= ~kOverlayShown;
+  ImGui::EndMainMenuBar();
+}
+
+// Frame times as bars (one per frame, oldest left) against a 60 Hz budget line.
+void FrameTimeWindow() {
+  bool open = true;
+  ImGui::SetNextWindowPos(ImVec2(10, 30), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(300, 160), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin("Frame time", &open)) {
+    float frames[kOverlayFrameHistory];
+    const int32_t count = DebugOverlay_FrameTimes(frames, kOverlayFrameHistory);
+    float worst = 0, sum = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      worst = frames[i] > worst ? frames[i] : worst;
+      sum += frames[i];
+    }
+    ImGui::Text("%.2f ms average, %.2f ms worst", count > 0 ? double(sum / float(count)) / 1000.0 : 0.0,
+                double(worst) / 1000.0);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const float height = avail.y > 20 ? avail.y : 20;
+    const float scale = 33333.0f;  // the graph's top: two 60 Hz frames
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(origin, ImVec2(origin.x + avail.x, origin.y + height), IM_COL32(20, 20, 20, 255));
+    const float barWidth = avail.x / float(kOverlayFrameHistory);
+    for (int32_t i = 0; i < count; ++i) {
+      const float h = (frames[i] > scale ? scale : frames[i]) / scale * height;
+      const float x = origin.x + float(kOverlayFrameHistory - count + i) * barWidth;
+      const ImU32 colour = frames[i] > 16667.0f ? IM_COL32(230, 60, 60, 255) : IM_COL32(60, 200, 90, 255);
+      draw->AddRectFilled(ImVec2(x, origin.y + height - h), ImVec2(x + barWidth, origin.y + height), colour);
+    }
+    const float budget = origin.y + height - 16667.0f / scale * height;
+    draw->AddLine(ImVec2(origin.x, budget), ImVec2(origin.x + avail.x, budget), IM_COL32(255, 255, 0, 255));
+    ImGui::Dummy(ImVec2(avail.x, height));
+  }
+  ImGui::End();
+  if (!open) g_DebugOverlayFlags[0] &= ~kOverlayWindowFrameTime;
+}
+
+void LogWindow() {
+  bool open = true;
+  ImGui::SetNextWindowPos(ImVec2(10, 200), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(400, 200), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin("Log", &open)) {
+    if (ImGui::Button("Clear")) s_overlay.log.clear();
+    ImGui::BeginChild("lines");
+    for (const std::string& line : s_overlay.log) ImGui::TextUnformatted(line.c_str());
+    if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
+    ImGui::EndChild();
+  }
+  ImGui::End();
+  if (!open) g_DebugOverlayFlags[0] &= ~kOverlayWindowLog;
+}
+
+}  // namespace
+
+void DebugOverlay_Install() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  g_OverlayBeginFrameHook = DebugOverlay_BeginFrame;
+  g_OverlayEndFrameHook = DebugOverlay_EndFrame;
+  s_overlay.previousHook = g_ConsoleLogHook;
+  g_ConsoleLogHook = LogHook;
+}
+
+void DebugOverlay_BeginFrame() {
+  s_overlay.frameStart = Timing_GetMicroseconds();
+  if (!Shown()) return;
+  Init();
+  if (s_overlay.inFrame) return;
+  FeedInput();
+  if (!OverlayRenderer_EnsureFontTexture()) return;
+  ImGui::NewFrame();
+  s_overlay.inFrame = true;
+}
+
+void DebugOverlay_EndFrame() {
+  RecordFrame();
+  s_overlay.lastVertices = 0;
+  if (!Shown()) return;
+  if (!s_overlay.inFrame) DebugOverlay_BeginFrame();
+  if (!s_overlay.inFrame) return;
+  MenuBar();
+  if ((g_DebugOverlayFlags[0] & kOverlayWindowFrameTime) != 0) FrameTimeWindow();
+  if ((g_DebugOverlayFlags[0] & kOverlayWindowLog) != 0) LogWindow();
+  ImGui::GetStyle().Alpha = g_DebugOverlayAlpha > 0.2f ? g_DebugOverlayAlpha : 0.2f;
+  ImGui::Render();
+  s_overlay.inFrame = false;
+  s_overlay.lastVertices = OverlayRenderer_Draw(ImGui::GetDrawData());
+}
+
+bool DebugOverlay_IsMouseOver() { return s_overlay.initialised && Shown() && ImGui::GetIO().WantCaptureMouse; }
+bool DebugOverlay_IsKeyboardUsed() { return s_overlay.initialised && Shown() && ImGui::GetIO().WantCaptureKeyboard; }
+
+int32_t DebugOverlay_FrameTimes(float* out, int32_t capacity) {
+  const int32_t count = s_overlay.frameCount < capacity ? s_overlay.frameCount : capacity;
+  const int32_t first = (s_overlay.frameNext - s_overlay.frameCount + kOverlayFrameHistory) % kOverlayFrameHistory;
+  for (int32_t i = 0; i < count; ++i)
+    out[i] = s_overlay.frames[(first + s_overlay.frameCount - count + i) % kOverlayFrameHistory];
+  return count;
+}
+
+int32_t DebugOverlay_LogLineCount() { return int32_t(s_overlay.log.size()); }
+int32_t DebugOverlay_LastVertexCount() { return s_overlay.lastVertices; }

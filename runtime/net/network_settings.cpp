@@ -1,0 +1,3 @@
+#include "runtime/net/network_settings.h"
+
+bool g_NetworkDebug = false;

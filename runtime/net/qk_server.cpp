@@ -1,0 +1,262 @@
+#include "runtime/net/qk_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "runtime/data/buffer.h"
+#include "runtime/net/kws_framing.h"
+#include "runtime/net/kws_handshake.h"
+#include "runtime/net/network_events.h"
+#include "runtime/net/qk_socket.h"
+#include "runtime/net/socket_table.h"
+#include "runtime/platform/console.h"
+
+DebuggerServerHooks g_DebuggerServerHooks;
+
+qkServer::qkServer(bool raw) : m_raw(raw) {
+  m_recvBuffer = static_cast<uint8_t*>(std::malloc(0x10000));
+  m_recvSize = m_recvBuffer != nullptr ? 0x10000 : 0;
+}
+
+qkServer::~qkServer() {
+  // Debugger clients have no table entries that would free them.
+  if (m_debuggerMode) DropDebuggerClients();
+  delete m_listener;
+  delete m_set;
+  std::free(m_recvBuffer);
+}
+
+int qkServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool debuggerMode, bool loopbackOnly) {
+  m_maxClients = maxClients;
+  m_kind = kind;
+  m_debuggerMode = debuggerMode;
+  if (kind < 0 || kind > 7 || kind == 2) return -1;
+  delete m_listener;
+  m_listener = new qkSocket(kind, kSocketLimitServer);
+  m_listener->m_debugger = debuggerMode;
+  auto fail = [this](int result) {
+    delete m_listener;
+    m_listener = nullptr;
+    return result;
+  };
+  m_listener->CreateDescriptor();
+  if (m_listener->m_descriptor < 0) {
+    g_Console->Output("Error: Can't open main server socket\n");
+    return fail(-1);
+  }
+  const int on = 1;
+  setsockopt(m_listener->m_descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in6 any{};
+  any.sin6_family = AF_INET6;
+  any.sin6_addr = in6addr_any;
+  if (loopbackOnly) inet_pton(AF_INET6, "::ffff:127.0.0.1", &any.sin6_addr);
+  any.sin6_port = htons(uint16_t(port));
+  if (const int result = m_listener->Bind(reinterpret_cast<sockaddr*>(&any), sizeof any); result != 0) {
+    g_Console->Output("cannot bind port ");
+    return fail(result);
+  }
+  if (SocketKind_IsStream(kind)) {
+    if (const int result = m_listener->Listen(5); result != 0) {
+      g_Console->Output("cannot listen on selected port");
+      return fail(result);
+    }
+  } else {
+    m_listener->m_datagramBuffer = new Buffer_Standard(m_datagramBufferSize, BUFFER_GROW, 1);
+  }
+  m_listener->m_port = port;
+  delete m_set;
+  m_set = new qkSocketSet;
+  m_set->Add(m_listener, true, false, false);
+  return 0;
+}
+
+void qkServer::SetIndex(int32_t index) {
+  m_index = index;
+  if (m_listener != nullptr) m_listener->m_index = index;
+}
+
+int32_t qkServer::Process() {
+  if (m_listener == nullptr || m_set == nullptr) return 0;
+  return SocketKind_IsStream(m_kind) ? ProcessStream() : ProcessDatagrams();
+}
+
+bool qkServer::RemoveClient(const qkSocket* client) {
+  if (m_set == nullptr || !m_set->Remove(client)) return false;
+  --m_count;
+  return true;
+}
+
+void qkServer::DropClient(qkSocket* client) {
+  if (client->m_debugger) {
+    if (g_DebuggerServerHooks.disconnected != nullptr) g_DebuggerServerHooks.disconnected(client);
+    RemoveClient(client);
+    client->Close();
+    delete client;
+    return;
+  }
+  const int32_t state = client->m_state;
+  const int32_t index = client->m_index;
+  const int32_t port = client->m_port;
+  const int32_t otherPort = client->m_otherPort;
+  char address[64];
+  std::snprintf(address, sizeof address, "%s", client->m_address);
+  SocketTable_FreeBySocket(client);
+  if (state >= kClientConnected && state != kClientFreed)
+    Network_PostConnectEvent(m_index, index, port, otherPort, address, false);
+}
+
+int32_t qkServer::ProcessStream() {
+  SocketTableLock lock;
+  if (m_set->Poll(0) <= 0) return 0;
+  // Clients first, the listener last: a client freed while reading must not
+  // have its place taken by one accepted in the same pass.
+  std::vector<qkSocket*> ready;
+  bool accept = false;
+  for (int32_t i = 0; i < m_set->Count(); ++i) {
+    if (!m_set->Readable(i)) continue;
+    qkSocket* socket = m_set->SocketAt(i);
+    if (socket == m_listener) {
+      accept = m_set->Test(i, 0);
+    } else {
+      ready.push_back(socket);
+    }
+  }
+  for (qkSocket* client : ready) {
+    if (!Socket_ProcessStream(*client, this)) {
+      g_Console->Output("Client(%d) Disconnected: %s\n", client->m_index, client->m_address);
+      DropClient(client);
+    }
+  }
+  if (accept) AcceptClient();
+  return m_set->Count();
+}
+
+void qkServer::Refuse(qkSocket* client) {
+  client->UpdatePeerName();
+  g_Console->Output("Client Refused: %s\n", client->m_address);
+  if (client->Send("KW:BYE", 6) != 6) g_Console->Output("send error");
+  client->Close();
+  delete client;
+}
+
+void qkServer::AcceptClient() {
+  const int descriptor = m_listener->Accept();
+  if (descriptor < 0) return;
+  auto* client = new qkSocket(descriptor, m_kind, kSocketLimitServer, true);
+  client->m_owner = this;
+  client->m_raw = m_raw;
+  if (m_count >= m_maxClients) return Refuse(client);
+  if (m_debuggerMode) {
+    client->m_debugger = true;
+  } else {
+    const int32_t index = SocketTable_Alloc();
+    if (index < 0) return Refuse(client);
+    SocketEntry* entry = SocketTable_Entry(index);
+    entry->socket = client;
+    entry->owner = this;
+    client->m_index = index;
+  }
+  ++m_count;
+  m_set->Add(client, true, false, false);
+  client->UpdatePeerName();
+  g_Console->Output("Client(%d) Connected: %s\n", m_debuggerMode ? -1 : client->m_index, client->m_address);
+  client->m_port = m_listener->m_port;
+  if (!m_raw && m_kind != eSocketType_ws) {
+    client->m_state = kClientAwaitingAnswer;
+    if (client->Send(kKwsGreeting, kKwsGreetingSize) != kKwsGreetingSize) {
+      m_set->Remove(client);
+      g_Console->Output("send error");
+    }
+  }
+  if (client->m_debugger) client->m_datagramBuffer = new Buffer_Standard(m_datagramBufferSize, BUFFER_GROW, 1);
+  if (m_kind == eSocketType_ws) {
+    client->m_state = kClientAwaitingUpgrade;
+  } else if (m_raw) {
+    client->m_state = kClientConnected;
+    Network_PostConnectEvent(m_index, client->m_index, client->m_port, client->m_otherPort, client->m_address, true);
+  }
+}
+
+int32_t qkServer::ProcessDatagrams() {
+  if (m_set->Poll(0) <= 0) return 0;
+  qkSocket& listener = *m_listener;
+  int32_t waiting = 0;
+  while (Socket_DatagramWaiting(listener, &waiting)) {
+    if (waiting > m_recvSize) {
+      auto* grown = static_cast<uint8_t*>(std::realloc(m_recvBuffer, size_t(waiting) + 0x8000));
+      if (grown == nullptr) break;
+      m_recvBuffer = grown;
+      m_recvSize = waiting + 0x8000;
+    }
+    const char* text = nullptr;
+    int32_t port = 0;
+    const int got = listener.RecvFrom(m_recvBuffer, m_recvSize, MSG_DONTWAIT, &text, &port);
+    if (got < 0) break;
+    std::snprintf(listener.m_address, sizeof listener.m_address, "%s", text);
+    listener.m_port = port;
+    listener.m_otherPort = port;
+    OnClientData(&listener, m_recvBuffer, got, nullptr);
+  }
+  return m_set->Count();
+}
+
+bool qkServer::OnClientData(qkSocket* client, const uint8_t* bytes, int32_t count, const int32_t* messageType) {
+  const int32_t state = client->m_state;
+  if (state == kClientAwaitingAnswer) {
+    if (!KwsHandshake_CheckClientProof(bytes, count)) {
+      g_Console->Output("ERROR: login failed\n");
+      if (client->m_debugger) {
+        RemoveClient(client);
+        delete client;
+      } else {
+        SocketTable_FreeBySocket(client);
+      }
+      return false;
+    }
+    uint8_t answer[kKwsServerAnswerSize];
+    KwsHandshake_WriteServerAnswer(answer);
+    client->Send(answer, kKwsServerAnswerSize);
+    client->m_state = kClientConnected;
+    if (client->m_debugger) {
+      if (g_DebuggerServerHooks.connected != nullptr) g_DebuggerServerHooks.connected(client);
+    } else {
+      Network_PostConnectEvent(m_index, client->m_index, client->m_port, client->m_otherPort, client->m_address,
+                               true);
+    }
+    return true;
+  }
+  if (state == kClientAwaitingUpgrade || state == kClientFreed) return true;
+  if (state == kClientConnected || SocketKind_IsDatagram(m_kind)) {
+    if (client->m_debugger && count >= 12 && Kws_ReadU32(bytes) == kDebugPacketMagic &&
+        Kws_ReadU32(bytes + 4) == kDebugPacketWord) {
+      if (g_DebuggerServerHooks.packet != nullptr) g_DebuggerServerHooks.packet(client, bytes, count);
+      return true;
+    }
+    if (SocketKind_IsDatagram(m_kind) && count > 11 && Kws_ReadU32(bytes) == kKwsMagic &&
+        Kws_ReadU32(bytes + 4) == uint32_t(kKwsHeaderSize)) {
+      const int32_t payload = int32_t(Kws_ReadU32(bytes + 8));
+      if (payload >= 0 && payload <= count - kKwsHeaderSize) {
+        client->PostData(payload, bytes + kKwsHeaderSize, messageType);
+        return true;
+      }
+    }
+    client->PostData(count, bytes, messageType);
+  }
+  return true;
+}
+
+void qkServer::DropDebuggerClients() {
+  if (m_set == nullptr) return;
+  for (int32_t i = m_set->Count() - 1; i >= 0; --i) {
+    qkSocket* socket = m_set->SocketAt(i);
+    if (socket == nullptr || socket == m_listener) continue;
+    m_set->Remove(socket);
+    --m_count;
+    delete socket;
+  }
+}

@@ -1,0 +1,60 @@
+// A listening socket with its clients. A stream server accepts clients up to
+// its maximum (refusing the rest with "KW:BYE"), greets non-raw clients with the
+// handshake greeting and announces them only once their answer checks; a
+// datagram server receives from anyone on its port. In debugger mode its
+// clients get no index and their packets go to the debugger link's hooks.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/net/socket_set.h"
+
+class qkSocket;
+
+// What the debugger link installs to hear about its clients (null: nothing).
+struct DebuggerServerHooks {
+  void (*connected)(qkSocket* client) = nullptr;
+  void (*disconnected)(qkSocket* client) = nullptr;
+  void (*packet)(qkSocket* client, const uint8_t* bytes, int32_t count) = nullptr;
+};
+extern DebuggerServerHooks g_DebuggerServerHooks;
+
+constexpr int32_t kServerMaxClients = 1014;
+
+class qkServer {
+ public:
+  explicit qkServer(bool raw);
+  ~qkServer();
+  qkServer(const qkServer&) = delete;
+  qkServer& operator=(const qkServer&) = delete;
+
+  // loopbackOnly: listen on 127.0.0.1 only (the debugger link's default).
+  int Start(int32_t kind, int32_t port, int32_t maxClients, bool debuggerMode, bool loopbackOnly = false);
+  void SetIndex(int32_t index);
+  // Services the server once without waiting; the poll-set count.
+  int32_t Process();
+  bool RemoveClient(const qkSocket* client);
+  // One message from a client; false when the client was freed by it.
+  bool OnClientData(qkSocket* client, const uint8_t* bytes, int32_t count, const int32_t* messageType);
+  // Debugger mode: destroys every client (the link is shutting down).
+  void DropDebuggerClients();
+
+  qkSocket* m_listener = nullptr;
+  qkSocketSet* m_set = nullptr;
+  uint8_t* m_recvBuffer = nullptr;
+  int32_t m_recvSize = 0;
+  int32_t m_datagramBufferSize = 0x20000;
+  int32_t m_index = -1;
+  bool m_raw = false;
+  bool m_debuggerMode = false;
+  int32_t m_kind = 0;
+  int32_t m_maxClients = kServerMaxClients;
+  int32_t m_count = 0;
+
+ private:
+  int32_t ProcessStream();
+  int32_t ProcessDatagrams();
+  void AcceptClient();
+  void Refuse(qkSocket* client);
+  void DropClient(qkSocket* client);
+};

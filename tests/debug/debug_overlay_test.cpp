@@ -1,0 +1,162 @@
+// The debug overlay: frame figures kept while hidden, and, under an X display,
+// the overlay drawn through the runtime's device (a screenshot of the window
+// is written beside the test tree for people to look at).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/overlay/debug_overlay.h"
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/pixel_transfer.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/shader_manager.h"
+#include "runtime/input/input_state.h"
+#include "runtime/platform/console.h"
+#include "runtime/platform/display.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/window.h"
+
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 320;
+
+bool EnsureDevice() {
+  static bool tried = false, ready = false;
+  if (tried) return ready;
+  tried = true;
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return false;
+  // A second connection keeps the server from resetting when the window closes.
+  static Display* keeper = XOpenDisplay(nullptr);
+  if (keeper == nullptr) return false;
+  MemoryManager::Init();
+  g_WindowSettings = WindowSettings{};
+  g_WindowSettings.windowWidth = kWidth;
+  g_WindowSettings.windowHeight = kHeight;
+  g_WindowSettings.displayName = "Orvolith Overlay Test";
+  Display_Open(kWidth, kHeight);
+  ready = GR_D3D_Init(g_Window.display, kWidth, kHeight, 0) && Graphics::IsInitialised();
+  return ready;
+}
+
+uint32_t Pixel(int x, int y) {
+  uint32_t value = 0;
+  GR_D3D_GetPixel(x, y, &value);
+  return value;
+}
+
+// A binary PPM of the back buffer.
+void WriteScreenshot(const std::string& path) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return;
+  std::fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint32_t p = Pixel(x, y);
+      const unsigned char rgb[3] = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)};
+      std::fwrite(rgb, 1, 3, out);
+    }
+  std::fclose(out);
+}
+
+class DebugOverlay : public ::testing::Test {
+ protected:
+  void TearDown() override { g_DebugOverlayFlags[0] = 0; }
+};
+
+TEST_F(DebugOverlay, FrameTimesAreKeptWhileHidden) {
+  g_DebugOverlayFlags[0] = 0;
+  for (int i = 0; i < 3; ++i) {
+    DebugOverlay_BeginFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * (i + 1)));
+    DebugOverlay_EndFrame();
+  }
+  float times[kOverlayFrameHistory];
+  const int32_t count = DebugOverlay_FrameTimes(times, kOverlayFrameHistory);
+  ASSERT_GE(count, 3);
+  // The last three, oldest first, each at least its sleep.
+  EXPECT_GE(times[count - 3], 2000.0f);
+  EXPECT_GE(times[count - 2], 4000.0f);
+  EXPECT_GE(times[count - 1], 6000.0f);
+  EXPECT_EQ(DebugOverlay_LastVertexCount(), 0);  // hidden: nothing drawn
+  for (int i = 0; i < kOverlayFrameHistory + 5; ++i) {
+    DebugOverlay_BeginFrame();
+    DebugOverlay_EndFrame();
+  }
+  EXPECT_EQ(DebugOverlay_FrameTimes(times, kOverlayFrameHistory), kOverlayFrameHistory);
+}
+
+TEST_F(DebugOverlay, LogWindowCollectsConsoleLines) {
+  DebugOverlay_Install();
+  const int32_t before = DebugOverlay_LogLineCount();
+  g_ConsoleLogHook("first line\nsecond ");
+  g_ConsoleLogHook("line\n");
+  EXPECT_EQ(DebugOverlay_LogLineCount(), before + 2);
+}
+
+TEST_F(DebugOverlay, OpensInAWindowAndShowsFrameTimes) {
+  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
+  DebugOverlay_Install();
+  Shader_Select(nullptr);
+  g_States.Reset();
+  GR_D3D_ResetDeviceState();
+  g_DebugOverlayFlags[0] = 0x40000002;  // shown, with the frame-time window
+  uint32_t outside = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    GR_D3D_StartFrame();
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(frame == 2 ? 25 : 5));
+    outside = Pixel(kWidth - 5, kHeight - 5);
+    g_OverlayEndFrameHook();  // as the device's end of scene runs it
+    Graphics::Flush();
+    if (frame < 3) GR_D3D_EndFrame(false);
+  }
+  EXPECT_GT(DebugOverlay_LastVertexCount(), 100);
+  WriteScreenshot(std::string(ORV_BUILD_DIR) + "/debug_overlay.ppm");
+  // Inside the frame-time window (placed at 10,30, 300 x 160) the pixels are
+  // the window's, not the cleared black; far outside they stay black.
+  int lit = 0;
+  for (int y = 40; y < 180; y += 10)
+    for (int x = 20; x < 300; x += 10) lit += (Pixel(x, y) & 0x00FFFFFF) != 0 ? 1 : 0;
+  EXPECT_GT(lit, 200) << "the frame-time window is not on screen";
+  EXPECT_EQ(Pixel(kWidth - 5, kHeight - 5) & 0x00FFFFFF, outside & 0x00FFFFFF);
+  // The main menu bar runs along the top.
+  EXPECT_NE(Pixel(kWidth - 20, 5) & 0x00FFFFFF, 0u);
+  // A long frame shows as a red bar in the graph.
+  int red = 0;
+  for (int y = 60; y < 185; ++y)
+    for (int x = 12; x < 308; ++x) {
+      const uint32_t p = Pixel(x, y);
+      if ((p & 0xFF) > 180 && ((p >> 8) & 0xFF) < 100 && ((p >> 16) & 0xFF) < 100) ++red;
+    }
+  EXPECT_GT(red, 0);
+  GR_D3D_EndFrame(false);
+
+  // The mouse over a window belongs to the overlay (the game's mouse events
+  // are skipped); over the game it does not.
+  const struct {
+    int x, y;
+    bool over;
+  } points[] = {{100, 100, true}, {kWidth - 40, kHeight - 40, false}};
+  for (const auto& p : points) {
+    g_MouseWindowX[0] = p.x;
+    g_MouseWindowY[0] = p.y;
+    for (int frame = 0; frame < 2; ++frame) {
+      GR_D3D_StartFrame();
+      g_OverlayEndFrameHook();
+      Graphics::Flush();
+      GR_D3D_EndFrame(false);
+    }
+    EXPECT_EQ(DebugOverlay_IsMouseOver(), p.over) << p.x;
+  }
+}
+
+}  // namespace

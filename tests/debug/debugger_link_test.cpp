@@ -1,0 +1,224 @@
+// The debugger link driven by a test client over loopback TCP: log in, pause,
+// step, resume, quit; the interpreter's breakpoint wait serviced by the link.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "runtime/debug/debugger_link.h"
+#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debugger_link_stub.h"
+#include "runtime/net/kws_handshake.h"
+#include "runtime/net/qk_server.h"
+#include "runtime/net/qk_socket.h"
+#include "runtime/script/breakpoints.h"
+#include "runtime/script/vm_interpreter.h"
+#include "support/capture_console.h"
+
+namespace {
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool TickUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Debug_Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The debugger program's side: a plain socket speaking the login and packets.
+class DebuggerClient {
+ public:
+  explicit DebuggerClient(int port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~DebuggerClient() { Close(); }
+  bool connected() const { return m_connected; }
+  // Reads the greeting (the link is ticked meanwhile) and answers it.
+  bool Login(bool tick = true) {
+    std::string greeting = Receive(kKwsGreetingSize, tick);
+    if (greeting != std::string(kKwsGreeting, kKwsGreetingSize)) return false;
+    uint8_t proof[kKwsClientProofSize];
+    KwsHandshake_WriteClientProof(proof);
+    send(m_fd, proof, sizeof proof, MSG_NOSIGNAL);
+    return Receive(kKwsServerAnswerSize, tick).size() == size_t(kKwsServerAnswerSize);
+  }
+  void Command(uint32_t command, int32_t argument = -1) {
+    uint32_t words[5] = {0xBE11C0DE, 44, 16, command, 0};
+    size_t size = 16;
+    if (argument >= 0) {
+      words[4] = uint32_t(argument);
+      size = 20;
+    }
+    words[2] = uint32_t(size);
+    send(m_fd, words, size, MSG_NOSIGNAL);
+  }
+  std::string Receive(size_t count, bool tick) {
+    std::string out;
+    auto readSome = [&] {
+      pollfd p{m_fd, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return false;
+      char buffer[256];
+      const ssize_t got = recv(m_fd, buffer, std::min(sizeof buffer, count - out.size()), 0);
+      if (got <= 0) return true;
+      out.append(buffer, size_t(got));
+      return out.size() >= count;
+    };
+    if (tick) {
+      TickUntil(readSome);
+    } else {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!readSome() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return out;
+  }
+  void Close() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd;
+  bool m_connected = false;
+};
+
+class DebuggerLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port = FreePort();
+    ASSERT_TRUE(DebugLink_Start(port, false));
+  }
+  void TearDown() override { DebugLink_Stop(); }
+  int port = 0;
+  CaptureConsole console;
+};
+
+TEST_F(DebuggerLink, ListensOnLoopbackOnly) {
+  sockaddr_in6 bound{};
+  socklen_t length = sizeof bound;
+  ASSERT_EQ(getsockname(DebugLink_Server()->m_listener->m_descriptor, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+  char text[64];
+  inet_ntop(AF_INET6, &bound.sin6_addr, text, sizeof text);
+  EXPECT_STREQ(text, "::ffff:127.0.0.1");
+  EXPECT_EQ(ntohs(bound.sin6_port), port);
+}
+
+TEST_F(DebuggerLink, PauseStepResumeAndDisconnect) {
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.connected());
+  ASSERT_TRUE(client.Login());
+  EXPECT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  EXPECT_NE(console.text.find("Debugger connected\n"), std::string::npos);
+
+  client.Command(kDebugCmdPause);
+  EXPECT_TRUE(TickUntil([] { return Debug_IsPaused(); }));
+  client.Command(kDebugCmdStep, kDebugStepOver);
+  EXPECT_TRUE(TickUntil([] { return Debug_StepKind() == kDebugStepOver; }));
+  client.Command(kDebugCmdResume);
+  EXPECT_TRUE(TickUntil([] { return !Debug_IsPaused(); }));
+
+  // A command the link does not know is named on the console; 15 is answered.
+  client.Command(99);
+  EXPECT_TRUE(TickUntil([&] { return console.text.find("unknown command 99") != std::string::npos; }));
+  client.Command(kDebugCmdNotSupported);
+  const std::string answer = client.Receive(16, true);
+  ASSERT_EQ(answer.size(), 16u);
+  uint32_t words[4];
+  std::memcpy(words, answer.data(), 16);
+  EXPECT_EQ(words[0], 0xBE11C0DEu);
+  EXPECT_EQ(words[1], 16u);
+  EXPECT_EQ(words[2], 15u);
+  EXPECT_EQ(words[3], 0xFFFFFFFFu);
+
+  // Leaving while paused frees the game.
+  client.Command(kDebugCmdPause);
+  EXPECT_TRUE(TickUntil([] { return Debug_IsPaused(); }));
+  client.Close();
+  EXPECT_TRUE(TickUntil([] { return !Debug_IsConnected(); }));
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_NE(console.text.find("Debugger disconnected\n"), std::string::npos);
+}
+
+TEST_F(DebuggerLink, WrongLoginIsNotADebugger) {
+  DebuggerClient client(port);
+  ASSERT_EQ(client.Receive(kKwsGreetingSize, true).size(), size_t(kKwsGreetingSize));
+  // Sixteen bytes that are not the proof (a packet where the login belongs).
+  client.Command(0x77777777);
+  TickUntil([&] { return console.text.find("ERROR: login failed\n") != std::string::npos; });
+  EXPECT_NE(console.text.find("ERROR: login failed\n"), std::string::npos);
+  EXPECT_FALSE(Debug_IsConnected());
+}
+
+TEST_F(DebuggerLink, BreakpointWaitIsServicedUntilResume) {
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  ASSERT_NE(g_VMBreakpointHook, nullptr);
+
+  // The debugger answers from its own thread while the game waits in the
+  // breakpoint: first a step (the wait ends and a stop is asked for at the
+  // next instruction), then at that stop a resume.
+  std::atomic<int> phase{0};
+  std::thread debugger([&] {
+    while (phase.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    client.Command(kDebugCmdStep, kDebugStepInto);
+    while (phase.load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    client.Command(kDebugCmdResume);
+  });
+  phase = 1;
+  uint32_t word = 0;
+  g_VMBreakpointHook(&word, 0);  // as the interpreter's debug loop calls it
+  EXPECT_TRUE(Debug_IsPaused());  // a step leaves the game held
+  phase = 2;
+  g_VMBreakpointHook(&word, -1);  // the stop after the step
+  debugger.join();
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_EQ(Debug_StepKind(), kDebugStepNone);
+}
+
+TEST_F(DebuggerLink, QuitDeletesTheServerOnceTheClientHasGone) {
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  client.Command(kDebugCmdQuit);
+  ASSERT_TRUE(TickUntil([] { return Debug_QuitRequested(); }));
+  for (int i = 0; i < 5; ++i) Debug_Tick();
+  EXPECT_NE(DebugLink_Server(), nullptr);  // still connected: kept
+  client.Close();
+  EXPECT_TRUE(TickUntil([] { return DebugLink_Server() == nullptr; }));
+  EXPECT_NE(console.text.find("Killing debug server\n"), std::string::npos);
+}
+
+TEST_F(DebuggerLink, EventsAreCappedAtFourThousandNinetySix) {
+  for (int i = 0; i < 4097; ++i) Debug_AddEvent(2, "Room switch from %s to %s", "a", "b");
+  EXPECT_EQ(Debug_EventCount(), 4096);
+  EXPECT_TRUE(Debug_EventsOverflowed());
+}
+
+}  // namespace

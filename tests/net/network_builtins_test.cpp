@@ -1,0 +1,161 @@
+// The network builtins' argument checks, the socket table's limits and
+// datagram sockets over loopback UDP.
+#include "net_test_support.h"
+
+using namespace nettest;
+
+namespace {
+
+class NetworkBuiltins : public NetTest {};
+
+TEST_F(NetworkBuiltins, RuntimeErrors) {
+  const int32_t udp = int32_t(Call("network_create_socket", {Real(1)}).Number());
+  const struct {
+    const char* builtin;
+    std::vector<double> args;
+    const char* error;
+  } rows[] = {
+      {"network_create_server", {0, 0, 1015}, "Maximum number of clients for server must be less than 1014 on this platform"},
+      {"network_create_server", {0, 0, 0}, "Maximum number of clients for server cannot be less than 1"},
+      {"network_create_server", {7, 0, 4}, "Error: WSS not yet implemented"},
+      {"network_create_server", {2, 0, 4}, "Error: Bluetooth not yet implemented"},
+      {"network_create_socket", {2}, "Error: Bluetooth not yet implemented"},
+      {"network_send_raw", {-5, -1, 0, 3}, "network_send_raw() - Invalid combined use of network_send_binary and network_send_text"},
+      {"network_send_raw", {-5, -1, 0, 4}, "network_send_raw() - Invalid 'options' parameter"},
+      {"network_set_config", {9}, "network_set_config : unknown parameter"},
+      {"network_connect", {-1, 0, 0}, "Illegal socket index"},
+      {"network_connect", {double(udp), 0}, "Illegal argument count"},
+  };
+  for (const auto& r : rows) {
+    std::vector<RValue> args;
+    for (double a : r.args) args.push_back(Real(a));
+    EXPECT_EQ(ErrorIn(r.builtin, args), r.error) << r.builtin;
+  }
+}
+
+TEST_F(NetworkBuiltins, ServerAcceptsItsMaximum) {
+  const Value server = Call("network_create_server", {Real(0), Real(FreePort()), Real(1014)});
+  EXPECT_GE(server.Number(), 0);
+}
+
+TEST_F(NetworkBuiltins, SendChecksPrintAndGiveMinusOne) {
+  const int32_t udp = int32_t(Call("network_create_socket", {Real(1)}).Number());
+  const int32_t server = int32_t(Call("network_create_server", {Real(0), Real(FreePort()), Real(2)}).Number());
+  const struct {
+    const char* builtin;
+    int32_t socket;
+    const char* line;
+  } rows[] = {
+      {"network_send_packet", udp, "network_send_packet() - can only be used on TCP sockets\n"},
+      {"network_send_packet", server, "network_send_packet() - can only be used on TCP sockets (not servers)\n"},
+      {"network_send_raw", udp, "network_send_raw() - can only be used on TCP sockets\n"},
+      {"network_send_packet", 700, ""},
+  };
+  for (const auto& r : rows) {
+    console.text.clear();
+    EXPECT_EQ(Call(r.builtin, {Real(r.socket), BufferWith("abc"), Real(3)}).Number(), -1) << r.builtin;
+    EXPECT_EQ(console.text, r.line);
+  }
+}
+
+TEST_F(NetworkBuiltins, SizeBeyondTheBufferSendsOnlyTheBuffer) {
+  const int port = FreePort();
+  const int32_t server = int32_t(Call("network_create_server_raw", {Real(0), Real(port), Real(2)}).Number());
+  ASSERT_GE(server, 0);
+  const int32_t client = int32_t(Call("network_create_socket", {Real(0)}).Number());
+  ASSERT_EQ(Call("network_connect_raw", {Real(client), Str("127.0.0.1"), Real(port)}).Number(), 0);
+  EXPECT_EQ(Call("network_send_raw", {Real(client), BufferWith("four"), Real(1 << 20)}).Number(), 4);
+  EXPECT_EQ(Call("network_send_packet", {Real(client), BufferWith("four"), Real(-3)}).Number(), -1);
+}
+
+TEST_F(NetworkBuiltins, ResolveGivesNumericText) {
+  EXPECT_EQ(Call("network_resolve", {Str("localhost")}).Text(), "127.0.0.1");
+  EXPECT_EQ(Call("network_resolve", {Str("::1")}).Text(), "::1");
+  EXPECT_EQ(Call("network_resolve", {Str("no such host.invalid")}).Text(), "");
+}
+
+TEST_F(NetworkBuiltins, TableHoldsTenTwentyFourThenRefuses) {
+  for (int i = 0; i < kSocketTableSize; ++i) ASSERT_EQ(Call("network_create_socket", {Real(3)}).Number(), i);
+  EXPECT_EQ(ErrorIn("network_create_socket", {Real(3)}), "Cannot allocate any more sockets");
+  Call("network_destroy", {Real(5)});
+  EXPECT_EQ(Call("network_create_socket", {Real(3)}).Number(), 5);
+  console.text.clear();
+  Call("network_destroy", {Real(1024)});
+  EXPECT_EQ(console.text, "FreeSocket: Specified socket 1024 invalid\n");
+}
+
+TEST_F(NetworkBuiltins, FramedUdpBetweenTwoSockets) {
+  const int port = FreePort(SOCK_DGRAM);
+  EventLog log;
+  const int32_t receiver = int32_t(Call("network_create_socket_ext", {Real(1), Real(port)}).Number());
+  ASSERT_GE(receiver, 0);
+  const int32_t sender = int32_t(Call("network_create_socket", {Real(1)}).Number());
+  const std::string payload(100, 'u');
+  EXPECT_EQ(Call("network_send_udp", {Real(sender), Str("127.0.0.1"), Real(port), BufferWith(payload), Real(100)})
+                .Number(),
+            112);
+  EXPECT_EQ(Call("network_send_udp_raw", {Real(sender), Str("127.0.0.1"), Real(port), BufferWith("five!"), Real(5)})
+                .Number(),
+            5);
+  std::vector<NetEvent> events = PollEvents(log, 2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["id"], receiver);
+  EXPECT_EQ(events[0]["size"], 100);
+  EXPECT_EQ(events[0].data, payload);
+  EXPECT_EQ(events[0].Text("ip"), "127.0.0.1");  // the sender's plain dotted form
+  EXPECT_GT(events[0]["port"], 0);
+  EXPECT_NE(events[0]["port"], port);
+  EXPECT_EQ(events[1].data, "five!");
+  // A datagram on a TCP socket is refused by name.
+  const int32_t tcp = int32_t(Call("network_create_socket", {Real(0)}).Number());
+  console.text.clear();
+  EXPECT_EQ(Call("network_send_udp", {Real(tcp), Str("127.0.0.1"), Real(port), BufferWith("x"), Real(1)}).Number(), -1);
+  EXPECT_EQ(console.text, "network_send_udp() - can only send UDP on UDP sockets\n");
+}
+
+TEST_F(NetworkBuiltins, EmptyDatagramDoesNotBlockTheNext) {
+  const int port = FreePort(SOCK_DGRAM);
+  EventLog log;
+  const int32_t receiver = int32_t(Call("network_create_socket_ext", {Real(1), Real(port)}).Number());
+  ASSERT_GE(receiver, 0);
+  Peer peer(SOCK_DGRAM);
+  peer.SendTo(port, "");
+  peer.SendTo(port, Framed("after"));
+  std::vector<NetEvent> events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].data, "after");
+}
+
+TEST_F(NetworkBuiltins, DatagramServerNamesItsSender) {
+  const int port = FreePort(SOCK_DGRAM);
+  EventLog log;
+  const int32_t server = int32_t(Call("network_create_server", {Real(1), Real(port), Real(4)}).Number());
+  ASSERT_GE(server, 0);
+  Peer peer(SOCK_DGRAM);
+  ASSERT_TRUE(peer.Bind(0));
+  peer.SendTo(port, Framed(std::string(100, 'd')));
+  std::vector<NetEvent> events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["id"], server);
+  EXPECT_EQ(events[0]["size"], 100);
+  EXPECT_EQ(events[0].Text("ip"), "127.0.0.1");
+  EXPECT_EQ(events[0]["port"], peer.LocalPort());
+}
+
+TEST_F(NetworkBuiltins, ConfigOptions) {
+  const int32_t server = int32_t(Call("network_create_server", {Real(0), Real(FreePort()), Real(2)}).Number());
+  const int32_t socket = int32_t(Call("network_create_socket", {Real(0)}).Number());
+  EXPECT_EQ(ErrorIn("network_set_config", {Real(2), Real(server)}),
+            "unable to enable reliable UDP on a server it must be a socket");
+  EXPECT_EQ(ErrorIn("network_set_config", {Real(5), Real(server), Str("p")}),
+            "unable to set WS Protocol on a server it must be a socket");
+  Call("network_set_config", {Real(8), Real(socket), Real(100)});
+  EXPECT_EQ(SocketTable_Entry(socket)->socket->m_limit, 100);
+  Call("network_set_config", {Real(8), Real(server), Real(300)});
+  EXPECT_EQ(SocketTable_Entry(server)->server->m_listener->m_limit, 300);
+  Call("network_set_config", {Real(0), Real(1234)});
+  EXPECT_EQ(g_network_connect_timeout, 1234);
+  EXPECT_EQ(Call("network_set_config", {Real(8), Real(999), Real(1)}).Number(), 0);  // unused index: ignored
+}
+
+}  // namespace

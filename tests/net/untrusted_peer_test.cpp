@@ -1,0 +1,178 @@
+// Peers that do not play by the protocol: wrong proofs, wrong magic, huge
+// lengths, a byte at a time, closing mid-message and many connections. Each
+// gets a clear network event or console line; none crashes the runner.
+#include <sys/resource.h>
+
+#include <memory>
+
+#include "net_test_support.h"
+#include "runtime/net/kws_handshake.h"
+
+using namespace nettest;
+
+namespace {
+
+class UntrustedPeer : public NetTest {
+ protected:
+  // A plain peer through the handshake of a framed server; its accepted index.
+  int32_t Login(Peer& peer, EventLog& log) {
+    EXPECT_EQ(peer.Receive(kKwsGreetingSize), std::string(kKwsGreeting, kKwsGreetingSize));
+    std::string proof(kKwsClientProofSize, '\0');
+    KwsHandshake_WriteClientProof(reinterpret_cast<uint8_t*>(proof.data()));
+    peer.Send(proof);
+    EXPECT_EQ(peer.Receive(kKwsServerAnswerSize).size(), size_t(kKwsServerAnswerSize));
+    std::vector<NetEvent> events = PollEvents(log, 1);
+    EXPECT_EQ(events.size(), 1u);
+    return events.empty() ? -1 : int32_t(events[0]["socket"]);
+  }
+  int32_t FramedServer(int port, int maximum = 8) {
+    return int32_t(Call("network_create_server", {Real(0), Real(port), Real(maximum)}).Number());
+  }
+};
+
+TEST_F(UntrustedPeer, WrongProofIsDroppedWithoutEvents) {
+  const int port = FreePort();
+  EventLog log;
+  ASSERT_GE(FramedServer(port), 0);
+  Peer peer;
+  ASSERT_TRUE(peer.Connect(port));
+  EXPECT_EQ(peer.Receive(kKwsGreetingSize).size(), size_t(kKwsGreetingSize));
+  peer.Send(std::string(16, 'x'));
+  EXPECT_TRUE(peer.WaitClosed());
+  EXPECT_NE(console.text.find("ERROR: login failed\n"), std::string::npos);
+  for (int i = 0; i < 10; ++i) Network_Poll();
+  EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(UntrustedPeer, LeavingBeforeTheAnswerIsSilent) {
+  const int port = FreePort();
+  EventLog log;
+  ASSERT_GE(FramedServer(port), 0);
+  {
+    Peer peer;
+    ASSERT_TRUE(peer.Connect(port));
+    EXPECT_EQ(peer.Receive(kKwsGreetingSize).size(), size_t(kKwsGreetingSize));
+  }
+  PollUntil([&] { return console.text.find("Disconnected") != std::string::npos; });
+  EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(UntrustedPeer, BadFramesWarnAndKeepTheConnection) {
+  const int port = FreePort();
+  EventLog log;
+  ASSERT_GE(FramedServer(port), 0);
+  Peer peer;
+  ASSERT_TRUE(peer.Connect(port));
+  const int32_t client = Login(peer, log);
+  ASSERT_GE(client, 0);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* warning;
+  } cases[] = {
+      {"wrong magic", std::string("\x01\x02\x03\x04\x0c\0\0\0\x05\0\0\0hello", 17), "Discarding malformed data"},
+      {"length beyond any buffer", std::string("\xde\xc0\xad\xde\x0c\0\0\0\xff\xff\xff\x7f", 12) + "some",
+       "Discarding 2147483647 byte message"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.text.clear();
+    peer.Send(c.bytes);
+    PollUntil([&] { return console.text.find(c.warning) != std::string::npos; });
+    EXPECT_NE(console.text.find(c.warning), std::string::npos) << console.text;
+    EXPECT_TRUE(log.Take().empty());
+  }
+  // The huge message's rest is still being skipped; a fresh client shows the
+  // server is still serving, and the first one is still connected.
+  Peer second;
+  ASSERT_TRUE(second.Connect(port));
+  ASSERT_GE(Login(second, log), 0);
+  second.Send(Framed("fine"));
+  std::vector<NetEvent> events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].data, "fine");
+  EXPECT_NE(SocketTable_Entry(client), nullptr);
+  // The first client's receive buffer stayed small: nothing of the announced 2 GiB was held.
+  EXPECT_LT(SocketTable_Entry(client)->socket->m_carryCapacity, 1 << 20);
+}
+
+TEST_F(UntrustedPeer, OneByteAtATimeArrivesOnce) {
+  const int port = FreePort();
+  EventLog log;
+  ASSERT_GE(FramedServer(port), 0);
+  Peer peer;
+  ASSERT_TRUE(peer.Connect(port));
+  ASSERT_GE(Login(peer, log), 0);
+  const std::string message = Framed("slowly");
+  for (char c : message) {
+    peer.Send(std::string(1, c));
+    // Each byte is read by its own poll, as a peer sending one a second would be.
+    for (int i = 0; i < 3; ++i) Network_Poll();
+  }
+  std::vector<NetEvent> events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].data, "slowly");
+  for (int i = 0; i < 10; ++i) Network_Poll();
+  EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(UntrustedPeer, ClosingMidMessageIsADisconnect) {
+  const int port = FreePort();
+  EventLog log;
+  const int32_t server = FramedServer(port);
+  Peer peer;
+  ASSERT_TRUE(peer.Connect(port));
+  const int32_t client = Login(peer, log);
+  const std::string message = Framed("never complete");
+  peer.Send(message.substr(0, 15));
+  for (int i = 0; i < 5; ++i) Network_Poll();
+  peer.Close();
+  std::vector<NetEvent> events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["type"], kNetEventDisconnect);
+  EXPECT_EQ(events[0]["id"], server);
+  EXPECT_EQ(events[0]["socket"], client);
+}
+
+TEST_F(UntrustedPeer, AThousandConnections) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 2200 && files.rlim_max >= 2200) {
+    files.rlim_cur = 2200;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur < 2200) GTEST_SKIP() << "needs 2200 descriptors";
+  const int port = FreePort();
+  EventLog log;
+  const int32_t server =
+      int32_t(Call("network_create_server_raw", {Real(0), Real(port), Real(1000)}).Number());
+  ASSERT_GE(server, 0);
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<NetEvent> events;
+  for (int i = 0; i < 1001; ++i) {
+    peers.push_back(std::make_unique<Peer>());
+    ASSERT_TRUE(peers.back()->Connect(port)) << i;
+    // The listen backlog is short: accept as they come.
+    Network_Poll();
+    for (NetEvent& e : log.Take()) events.push_back(e);
+  }
+  for (NetEvent& e : PollEvents(log, 1000 - events.size())) events.push_back(e);
+  ASSERT_EQ(events.size(), 1000u);
+  // The 1001st is refused.
+  EXPECT_EQ(peers.back()->Receive(6), "KW:BYE");
+  EXPECT_TRUE(peers.back()->WaitClosed());
+  peers.pop_back();
+  for (auto& p : peers) p->Send("x");
+  events = PollEvents(log, 1000);
+  EXPECT_EQ(events.size(), 1000u);
+  peers.clear();
+  events = PollEvents(log, 1000);
+  ASSERT_EQ(events.size(), 1000u);
+  for (const NetEvent& e : events) EXPECT_EQ(e["type"], kNetEventDisconnect);
+  int32_t inUse = 0;
+  for (int32_t i = 0; i < kSocketTableSize; ++i) inUse += SocketTable_Entry(i) != nullptr ? 1 : 0;
+  EXPECT_EQ(inUse, 1);  // only the server
+}
+
+}  // namespace
