@@ -17,6 +17,7 @@
 #include "tools/builder/fontsheet.h"
 #include "tools/builder/ogg.h"
 #include "tools/builder/page_encode.h"
+#include "tools/builder/sequence_writer.h"
 #include "tools/builder/writer.h"
 
 namespace orvbuild {
@@ -123,6 +124,22 @@ Path& GameFileBuilder::add_path(int index, std::string name) {
   p.name = std::move(name);
   m_paths.push_back(std::move(p));
   return m_paths.back();
+}
+
+SeqSequence& GameFileBuilder::add_sequence(int index, std::string name) {
+  SeqSequence q;
+  q.index = index;
+  q.name = std::move(name);
+  m_sequences.push_back(std::move(q));
+  return m_sequences.back();
+}
+
+SeqCurve& GameFileBuilder::add_curve(int index, std::string name) {
+  SeqCurve c;
+  c.index = index;
+  c.name = std::move(name);
+  m_curves.push_back(std::move(c));
+  return m_curves.back();
 }
 
 Timeline& GameFileBuilder::add_timeline(int index, std::string name) {
@@ -477,6 +494,8 @@ class Build {
   void shdr();
   void font();
   void tmln();
+  void acrv();
+  void seqn();
   void objt();
   void room();
   void embi();
@@ -1449,6 +1468,32 @@ void Build::path() {
   end_chunk();
 }
 
+// The last entry added with an index takes its slot; slots without one are empty.
+template <typename T>
+std::vector<const T*> SeqSlots(const std::deque<T>& entries) {
+  std::vector<const T*> slots;
+  for (const T& e : entries) {
+    if (e.index < 0) continue;
+    if (size_t(e.index) >= slots.size()) slots.resize(size_t(e.index) + 1, nullptr);
+    slots[size_t(e.index)] = &e;
+  }
+  return slots;
+}
+
+void Build::acrv() {
+  if (B.m_curves.empty()) return;
+  begin_chunk(TAG_ACRV);
+  WriteAcrvBody(W, S, SeqSlots(B.m_curves));
+  end_chunk();
+}
+
+void Build::seqn() {
+  if (B.m_sequences.empty()) return;
+  begin_chunk(TAG_SEQN);
+  WriteSeqnBody(W, S, SeqSlots(B.m_sequences));
+  end_chunk();
+}
+
 void Build::gmen() {
   if (B.m_game_end.empty()) return;
   begin_chunk(TAG_GMEN);
@@ -2041,6 +2086,8 @@ BuildOutput Build::run() {
   shdr();
   font();
   tmln();
+  acrv();
+  seqn();
   objt();
   room();
   embi();

@@ -23,6 +23,7 @@
 
 #include "runtime/platform/gamedata/layout.h"
 #include "tools/builder/image.h"
+#include "tools/builder/sequence_desc.h"
 
 namespace orvbuild {
 
@@ -456,6 +457,8 @@ class GameFileBuilder {
   Room& add_room(int index, std::string name, int width, int height);
   Path& add_path(int index, std::string name);
   Timeline& add_timeline(int index, std::string name);
+  SeqSequence& add_sequence(int index, std::string name);
+  SeqCurve& add_curve(int index, std::string name);
   // Code run once when the game ends (global object as self), in order.
   void add_game_end_code(int code) { m_game_end.push_back(code); }
 
@@ -489,6 +492,8 @@ class GameFileBuilder {
   std::deque<Room> m_rooms;
   std::deque<Path> m_paths;
   std::deque<Timeline> m_timelines;
+  std::deque<SeqSequence> m_sequences;
+  std::deque<SeqCurve> m_curves;
   std::vector<int> m_game_end;
 };
 
