@@ -125,15 +125,13 @@ bool CAnimCurveChannel::NeedsRebuild() {
   return false;
 }
 
+// A rebuilt channel is stamped as a change of its own (advancing the counter):
+// taking the counter's value without advancing it would give a point changed
+// right after the same stamp, and that change would never be seen.
 void CAnimCurveChannel::BringUpToDate() {
-  if (samples_.empty()) {
+  if (samples_.empty() || NeedsRebuild()) {
     RebuildSamples();
-    changeStamp = g_sequenceChangeCounter;
-    return;
-  }
-  if (NeedsRebuild()) {
-    RebuildSamples();
-    changeStamp = g_sequenceChangeCounter;
+    SetDirty();
   }
 }
 
