@@ -22,6 +22,15 @@ std::vector<AnimCurveSample>& Scratch() {
   return scratch;
 }
 
+// Samples one channel may hold: iterations come from data files and scripts, and
+// a count in the millions per segment would exhaust memory; past this the
+// segments share the budget evenly (at least one sample each).
+constexpr int64_t kMaxSamples = 1 << 20;
+int32_t SamplesPerSegment(int64_t wanted, size_t segments) {
+  const int64_t budget = kMaxSamples / int64_t(segments);
+  return int32_t(wanted > budget ? (budget < 1 ? 1 : budget) : wanted);
+}
+
 double KnotStep(const AnimCurveSample& a, const AnimCurveSample& b) {
   const float dx = b.x - a.x, dy = b.y - a.y;
   float d2 = dy * dy + dx * dx;
@@ -55,6 +64,7 @@ void CAnimCurveChannel::SampleCatmullRom() {
   for (size_t i = 0; i < n; ++i) s[i + 1] = {points[i]->posx, (points[i]->value - lo) * scale};
   s[0] = s[1];
   s[n + 1] = s[n];
+  const int32_t steps = iterations < 1 ? 0 : SamplesPerSegment(iterations, n - 1);
   for (size_t seg = 0; seg + 1 < n; ++seg) {
     const AnimCurveSample* P = &s[seg];
     const Vec2 p0{P[0].x, P[0].y}, p1{P[1].x, P[1].y}, p2{P[2].x, P[2].y}, p3{P[3].x, P[3].y};
@@ -62,8 +72,8 @@ void CAnimCurveChannel::SampleCatmullRom() {
     const double t2 = t1 + KnotStep(P[1], P[2]);
     const double t3 = t2 + KnotStep(P[2], P[3]);
     float prevX = P[1].x;
-    for (int32_t j = 0; j < iterations; ++j) {
-      const double t = t1 + double(j) * (t2 - t1) / double(iterations);
+    for (int32_t j = 0; j < steps; ++j) {
+      const double t = t1 + double(j) * (t2 - t1) / double(steps);
       const Vec2 a1 = Lerp(0.0, t1, t, p0, p1);
       const Vec2 a2 = Lerp(t1, t2, t, p1, p2);
       const Vec2 a3 = Lerp(t2, t3, t, p2, p3);
@@ -86,7 +96,7 @@ void CAnimCurveChannel::SampleBezier() {
     return;
   }
   if (iterations >= 1) {
-    const int32_t m = 2 * iterations;
+    const int32_t m = SamplesPerSegment(2 * int64_t(iterations), n - 1);
     const float step = 1.0f / float(m);
     for (size_t seg = 0; seg + 1 < n; ++seg) {
       const CCurvePoint& p = *points[seg];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -148,4 +149,17 @@ TEST(AnimCurveManager, CreatesInTheLowestEmptySlotAndDoublesWhenFull) {
   EXPECT_EQ(AnimCurveManager::UsedCount(), 5);
   for (int32_t id : {-1, 8, 100}) EXPECT_EQ(AnimCurveManager::GetCurve(id), nullptr) << id;
   AnimCurveManager::Reset();
+}
+
+TEST(AnimCurveChannel, HugeIterationCountsAreBoundedNotOverflowed) {
+  // Iterations come from data files: the largest count must neither overflow
+  // the per-segment count nor ask for billions of samples.
+  for (int32_t type : {kCurveCatmullRom, kCurveBezier}) {
+    CAnimCurveChannel* ch = MakeChannel(type, INT32_MAX, {{0, 0}, {0.5f, 5}, {1, 10}});
+    const size_t count = ch->GetSamples().size();
+    EXPECT_GT(count, 2u) << type;
+    EXPECT_LE(count, size_t(1 << 20) + 1) << type;
+    EXPECT_NEAR(ch->Evaluate(0.25f), 2.5f, 1e-3f) << type;
+    delete ch;
+  }
 }
