@@ -10,13 +10,13 @@ void Keyframe::UpdateDirtyState() {
   const int32_t since = changeStamp;
   for (const auto& e : channels.Entries()) {
     if (e.hash <= 0 || e.value == nullptr) continue;
-    CSequenceBaseClass* source = e.value;
-    // Real and audio-effect keyframes follow the curves their keys name.
-    if (keyType == kKeyReal || keyType == kKeyAudioEffect) {
-      source = static_cast<CCurveKey*>(e.value)->Curve();
-      if (source == nullptr) continue;
+    if (e.value->IsDirty(since) && e.value->changeStamp > changeStamp) changeStamp = e.value->changeStamp;
+    // Keys with curves also follow their curves (a key's own value may change
+    // too, so the key is asked as well).
+    if (keyType == kKeyReal || keyType == kKeyAudioEffect || keyType == kKeyColour) {
+      CSequenceBaseClass* curve = static_cast<CCurveKey*>(e.value)->Curve();
+      if (curve != nullptr && curve->IsDirty(since) && curve->changeStamp > changeStamp) changeStamp = curve->changeStamp;
     }
-    if (source->IsDirty(since) && source->changeStamp > changeStamp) changeStamp = source->changeStamp;
   }
 }
 

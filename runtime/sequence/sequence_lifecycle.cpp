@@ -4,6 +4,7 @@
 #include "runtime/sequence/anim_curve_manager.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
 
 void Sequence_BeginLoad() { Sequence_Shutdown(); }
@@ -31,6 +32,8 @@ bool Sequence_Prepare() {
 }
 
 void Sequence_Shutdown() {
+  // Instances first: their nodes point at tracks of the sequences.
+  SequenceInstances::Reset();
   SequenceManager::Reset();
   AnimCurveManager::Reset();
 }

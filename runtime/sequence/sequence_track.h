@@ -96,6 +96,12 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   CSequence* sequence = nullptr;  // set on top-level tracks
   std::vector<CSequenceBaseTrack*> subTracks;
   KeyframeStore* keyframeStore = nullptr;
+  // Parameter kinds: per channel, samples in ascending time (parameter_cache.cpp).
+  struct Sample {
+    float time, value;
+  };
+  std::vector<std::vector<Sample>> channelSamples;
+  std::vector<bool> channelBuilt;
   // Tags.
   bool hasLink = false;
   int32_t linkTargetId = -1;
