@@ -22,6 +22,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/instance_lists.h"
+#include "runtime/run/room_sequences.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
@@ -211,6 +212,7 @@ void Run_Step() {
   }
   room = g_RunRoom;
   if (room != nullptr) room->StepLayers();
+  Room_UpdateSequences(g_RunRoom);
   Run_StepEvents(STEP_BEGIN);
   if (CheckStop()) return;
   // Network sockets: no networking yet.

@@ -1713,9 +1713,10 @@ void Build::room() {
         case LAYER_ASSETS: {
           int tiles = l.tiles.empty() ? empty_list : W.label();
           int sprs = l.sprites.empty() ? empty_list : W.label();
+          int seqs = l.sequences.empty() ? empty_list : W.label();
           W.ref(tiles);
           W.ref(sprs);
-          W.ref(empty_list);
+          W.ref(seqs);
           W.ref(empty_list);
           W.ref(empty_list);
           if (!l.tiles.empty()) {
@@ -1732,13 +1733,14 @@ void Build::room() {
               W.u32(t.colour);
             }
           }
-          if (!l.sprites.empty()) {
-            W.place(sprs);
+          auto spriteRecords = [&](const std::vector<LayerSprite>& list, int label) {
+            if (list.empty()) return;
+            W.place(label);
             std::vector<int> sl;
-            for (size_t j = 0; j < l.sprites.size(); ++j) sl.push_back(W.label());
+            for (size_t j = 0; j < list.size(); ++j) sl.push_back(W.label());
             table(int(sl.size()), [&](int j) { return sl[size_t(j)]; });
-            for (size_t j = 0; j < l.sprites.size(); ++j) {
-              const LayerSprite& s = l.sprites[j];
+            for (size_t j = 0; j < list.size(); ++j) {
+              const LayerSprite& s = list[j];
               W.place(sl[j]);
               S.ref(W, s.name);
               W.i32(s.sprite);
@@ -1752,7 +1754,9 @@ void Build::room() {
               W.f32(s.frame);
               W.f32(s.angle);
             }
-          }
+          };
+          spriteRecords(l.sprites, sprs);
+          spriteRecords(l.sequences, seqs);
           break;
         }
         case LAYER_TILEMAP: {

@@ -354,6 +354,9 @@ struct Layer {
   // assets
   std::vector<LayerTile> tiles;
   std::vector<LayerSprite> sprites;
+  // Sequence elements share the sprite record: `sprite` is the sequence index,
+  // `image_speed` the speed scale and `frame` the starting head position.
+  std::vector<LayerSprite> sequences;
   // tilemap
   int tileset = -1;
   int map_width = 0, map_height = 0;

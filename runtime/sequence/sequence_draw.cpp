@@ -1,0 +1,97 @@
+#include "runtime/sequence/sequence_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/sequence/eval_node.h"
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_track.h"
+#include "runtime/sprite/sprite.h"
+
+namespace {
+
+struct DrawContext {
+  uint32_t blend;
+  float alpha;
+  double gameSpeed;
+};
+
+float FramesPerStep(float speed, int32_t type, double gameSpeed) {
+  return type == 1 ? speed : float(double(speed) / gameSpeed);
+}
+
+// The frame of a graphic key's sprite at `head`: its own animation from the
+// key's start, or the node's image index when a track sets it.
+float ImageIndex(const TrackEvalNode* n, const CSprite* sprite, const CSequence* seq, const KeyframeStore* store,
+                 int32_t at, float head, double gameSpeed) {
+  const int32_t frames = std::max(sprite->frameCount, 1);
+  if ((n->scriptSetFlags & 0x8) != 0)
+    return n->imageindex < 0 ? 0.0f : std::min(std::floor(n->imageindex), float(frames - 1));
+  if (frames < 2) return 0;
+  const Keyframe* k = store->keyframes[size_t(at)];
+  float span = k->length;
+  if (k->stretch)
+    span = (size_t(at) + 1 < store->keyframes.size() ? store->keyframes[size_t(at) + 1]->frame : seq->length) -
+           k->frame - 1;
+  const float time = std::clamp(head - k->frame, 0.0f, std::max(span, 0.0f));
+  const float outer = FramesPerStep(seq->playbackSpeed, seq->playbackSpeedType, gameSpeed);
+  const float rate = outer != 0 ? FramesPerStep(sprite->playbackSpeed, sprite->playbackSpeedType, gameSpeed) / outer : 0;
+  float local = time * rate;
+  if ((n->scriptSetFlags & 0x4) != 0 && n->imageProgress >= 0) local = rate * n->imageProgress;
+  const float wrapped = std::fmod(std::floor(local), float(frames));
+  return wrapped < 0 ? wrapped + float(frames) : wrapped;
+}
+
+uint32_t Tint(uint32_t blend, const TrackEvalNode* n) {
+  uint32_t out = 0;
+  for (int c = 0; c < 3; ++c) {
+    const float channel = float((blend >> (8 * c)) & 0xFFu) * (n->colormultiply[c] + n->coloradd[c]);
+    out |= uint32_t(std::clamp(channel, 0.0f, 255.0f)) << (8 * c);
+  }
+  return out;
+}
+
+// Each node was evaluated at its own timeline's head (nested sequences play at
+// their local time), which is the head it draws at.
+void DrawGraphic(const TrackEvalNode* n, const CSequence* seq, const DrawContext& ctx) {
+  const float head = n->lastHead;
+  const CSprite* sprite = Sprite_Get(n->spriteIndex);
+  KeyframeStore* store = n->track->ResolvedStore();
+  if (sprite == nullptr || store == nullptr) return;
+  const int32_t at = store->GetKeyframeIndexAt(head, seq->length);
+  if (at < 0) return;
+  const float* m = n->world;
+  // The sprite's origin pixel in the node's space lands where the sprite is drawn.
+  const float ox = float(sprite->originX), oy = float(sprite->originY);
+  const float x = ox * m[0] + oy * m[4] + m[12];
+  const float y = ox * m[1] + oy * m[5] + m[13];
+  float xscale = std::sqrt(m[0] * m[0] + m[1] * m[1]);
+  float yscale = std::sqrt(m[4] * m[4] + m[5] * m[5]);
+  const float angle = float(-std::atan2(double(m[1]), double(m[0])) * 180.0 / M_PI);
+  if (m[0] * m[5] - m[1] * m[4] < 0) yscale = -yscale;  // mirrored
+  const float alpha = std::clamp((n->colormultiply[3] + n->coloradd[3]) * ctx.alpha, 0.0f, 1.0f);
+  sprite->Draw(Tint(ctx.blend, n), ImageIndex(n, sprite, seq, store, at, head, ctx.gameSpeed), x, y, xscale, yscale,
+               angle, alpha);
+}
+
+void DrawNodes(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq, const DrawContext& ctx, int depth) {
+  if (depth > 32) return;
+  for (const TrackEvalNode* n : nodes) {
+    if (n->track == nullptr || n->track->Invisible()) continue;
+    if (n->track->trackType == kTrackGraphic && n->spriteIndex >= 0) DrawGraphic(n, seq, ctx);
+    DrawNodes(n->children, n->sequence != nullptr ? n->sequence : seq, ctx, depth + 1);
+  }
+}
+
+}  // namespace
+
+void Sequence_DrawInstance(const CSequenceInstance* instance, uint32_t blend, float alpha, double gameSpeed) {
+  if (instance == nullptr) return;
+  const CSequence* seq = SequenceManager::GetSequence(instance->sequenceIndex);
+  if (seq == nullptr) return;
+  DrawContext ctx{blend, alpha, gameSpeed > 0 ? gameSpeed : 60};
+  DrawNodes(instance->roots, seq, ctx, 0);
+}

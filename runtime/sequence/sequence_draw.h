@@ -1,0 +1,11 @@
+// Drawing a sequence instance from its evaluated nodes: graphic tracks as
+// sprites at their node's world transform, tinted by the element's colour and
+// the node's colour; invisible tracks (and what lies under them) draw nothing.
+// Instance, particle, text and clip-mask tracks are not drawn yet.
+#pragma once
+
+#include <cstdint>
+
+class CSequenceInstance;
+
+void Sequence_DrawInstance(const CSequenceInstance* instance, uint32_t blend, float alpha, double gameSpeed);
