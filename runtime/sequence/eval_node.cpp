@@ -12,13 +12,17 @@ void SeqMatrix_Identity(float* m) {
   m[0] = m[5] = m[10] = m[15] = 1;
 }
 
+// Every matrix of the walk is a 2D affine one (z and w untouched), so only the
+// 2x2 part and the translation row are multiplied; the rest stays identity.
 void SeqMatrix_Multiply(float* out, const float* a, const float* b) {
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a[r * 4 + k] * b[k * 4 + c];
-      out[r * 4 + c] = s;
-    }
+  const float a00 = a[0], a01 = a[1], a10 = a[4], a11 = a[5], a30 = a[12], a31 = a[13];
+  SeqMatrix_Identity(out);
+  out[0] = a00 * b[0] + a01 * b[4];
+  out[1] = a00 * b[1] + a01 * b[5];
+  out[4] = a10 * b[0] + a11 * b[4];
+  out[5] = a10 * b[1] + a11 * b[5];
+  out[12] = a30 * b[0] + a31 * b[4] + b[12];
+  out[13] = a30 * b[1] + a31 * b[5] + b[13];
 }
 
 namespace {
@@ -38,22 +42,19 @@ void Translate(float* m, float x, float y) {
 
 }  // namespace
 
+// T(-o) x S x R x T(p) in closed form, multiplied onto m.
 void SeqMatrix_BuildTransform2D(float* m, float px, float py, float sx, float sy, float rotation, float xo, float yo) {
-  if (xo != 0 || yo != 0) Translate(m, -xo, -yo);
-  float s[16];
-  SeqMatrix_Identity(s);
-  s[0] = sx;
-  s[5] = sy;
-  Apply(m, s);
-  float r[16];
-  SeqMatrix_Identity(r);
   const double a = double(rotation) * M_PI / 180.0;
-  r[0] = float(std::cos(a));
-  r[1] = float(-std::sin(a));
-  r[4] = float(std::sin(a));
-  r[5] = float(std::cos(a));
-  Apply(m, r);
-  Translate(m, px, py);
+  const float c = float(std::cos(a)), s = float(std::sin(a));
+  float t[16];
+  SeqMatrix_Identity(t);
+  t[0] = sx * c;
+  t[1] = -sx * s;
+  t[4] = sy * s;
+  t[5] = sy * c;
+  t[12] = -xo * t[0] - yo * t[4] + px;
+  t[13] = -xo * t[1] - yo * t[5] + py;
+  Apply(m, t);
 }
 
 TrackEvalNode::~TrackEvalNode() {
