@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/sequence/robin_hood_map.h"
+#include "runtime/sequence/int_key_map.h"
 #include "runtime/sequence/sequence_object.h"
 #include "runtime/sequence/track_keys.h"
 
-using ChannelMap = RobinHoodMap<CTrackKeyBase*>;
+using ChannelMap = IntKeyMap<CTrackKeyBase*>;
 
 class Keyframe : public CSequenceBaseClass {
  public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/sequence/robin_hood_map.h"
+#include "runtime/sequence/int_key_map.h"
 #include "runtime/sequence/sequence_object.h"
 
 class CSequenceBaseTrack;
@@ -52,7 +52,7 @@ class CSequence : public CSequenceBaseClass {
   KeyframeStore* messageEvents;
   KeyframeStore* moments;
   // Event id -> script function index, bound when the scripts are linked.
-  RobinHoodMap<int32_t> eventFunctions;
+  IntKeyMap<int32_t> eventFunctions;
   // Event id -> function name from the game data, until then.
   std::vector<std::pair<int32_t, std::string>> eventFunctionNames;
   int32_t namedEntryCount = 0;

@@ -6,14 +6,14 @@
 
 #include "runtime/sequence/anim_curve_manager.h"
 #include "runtime/sequence/keyframe_store.h"
-#include "runtime/sequence/robin_hood_map.h"
+#include "runtime/sequence/int_key_map.h"
 
 namespace {
 
 int32_t g_nextTrackId = 0;
 
-RobinHoodMap<CSequenceBaseTrack*>& TrackTable() {
-  static RobinHoodMap<CSequenceBaseTrack*> table(8);
+IntKeyMap<CSequenceBaseTrack*>& TrackTable() {
+  static IntKeyMap<CSequenceBaseTrack*> table(8);
   return table;
 }
 

@@ -1,12 +1,12 @@
-#include "runtime/sequence/robin_hood_map.h"
+#include "runtime/sequence/int_key_map.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 
-TEST(RobinHoodMap, GrowsFromOneSlotAtSixtyPercent) {
-  RobinHoodMap<int32_t> map;
+TEST(IntKeyMap, GrowsFromOneSlotAtSixtyPercent) {
+  IntKeyMap<int32_t> map;
   // Capacity after each of eight insertions.
   const int32_t expected[] = {1, 2, 4, 8, 8, 16, 16, 16};
   for (int32_t i = 0; i < 8; ++i) {
@@ -17,8 +17,8 @@ TEST(RobinHoodMap, GrowsFromOneSlotAtSixtyPercent) {
   EXPECT_EQ(*map.Find(7), 70);
 }
 
-TEST(RobinHoodMap, InsertingAnExistingKeyReplacesItsValue) {
-  RobinHoodMap<int32_t> map;
+TEST(IntKeyMap, InsertingAnExistingKeyReplacesItsValue) {
+  IntKeyMap<int32_t> map;
   map.Insert(3, 1);
   map.Insert(4, 2);
   int32_t old = 0;
@@ -30,10 +30,10 @@ TEST(RobinHoodMap, InsertingAnExistingKeyReplacesItsValue) {
   EXPECT_EQ(*map.Find(3), 9);
 }
 
-TEST(RobinHoodMap, RemovingKeepsEveryOtherKeyFindable) {
+TEST(IntKeyMap, RemovingKeepsEveryOtherKeyFindable) {
   // Against a reference map under a long random mix of inserts and removals,
   // so that runs of colliding keys and backward shifts are exercised.
-  RobinHoodMap<int32_t> map;
+  IntKeyMap<int32_t> map;
   std::map<int32_t, int32_t> reference;
   std::mt19937 rng(7);
   for (int step = 0; step < 5000; ++step) {
@@ -54,15 +54,15 @@ TEST(RobinHoodMap, RemovingKeepsEveryOtherKeyFindable) {
   }
 }
 
-TEST(RobinHoodMap, RemovingAnAbsentKeyChangesNothing) {
-  RobinHoodMap<int32_t> map;
+TEST(IntKeyMap, RemovingAnAbsentKeyChangesNothing) {
+  IntKeyMap<int32_t> map;
   map.Insert(1, 1);
   EXPECT_FALSE(map.Remove(2));
   EXPECT_EQ(map.Count(), 1);
   EXPECT_NE(map.Find(1), nullptr);
 }
 
-TEST(RobinHoodMap, KeysWhoseHashWouldBeZeroAreStillPresent) {
+TEST(IntKeyMap, KeysWhoseHashWouldBeZeroAreStillPresent) {
   // k * 0x9E3779B1 + 1 == 0 (mod 2^31) for these two keys.
   const uint32_t inverse = [] {
     uint32_t x = 1;
@@ -70,7 +70,7 @@ TEST(RobinHoodMap, KeysWhoseHashWouldBeZeroAreStillPresent) {
     return x;
   }();
   const int32_t k1 = int32_t(0xFFFFFFFFu * inverse), k2 = int32_t((0x7FFFFFFFu) * inverse);
-  RobinHoodMap<int32_t> map;
+  IntKeyMap<int32_t> map;
   map.Insert(k1, 1);
   map.Insert(k2, 2);
   map.Insert(5, 3);

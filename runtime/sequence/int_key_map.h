@@ -11,7 +11,7 @@
 #include <vector>
 
 template <typename V>
-class RobinHoodMap {
+class IntKeyMap {
  public:
   struct Entry {
     V value{};
@@ -19,7 +19,7 @@ class RobinHoodMap {
     int32_t hash = 0;  // 0: empty
   };
 
-  explicit RobinHoodMap(int32_t capacity = 1) { Reset(capacity < 1 ? 1 : RoundUp(capacity)); }
+  explicit IntKeyMap(int32_t capacity = 1) { Reset(capacity < 1 ? 1 : RoundUp(capacity)); }
 
   int32_t Capacity() const { return capacity_; }
   int32_t Count() const { return count_; }
@@ -42,7 +42,7 @@ class RobinHoodMap {
     const int32_t at = Slot(key);
     return at < 0 ? nullptr : &entries_[size_t(at)].value;
   }
-  const V* Find(int32_t key) const { return const_cast<RobinHoodMap*>(this)->Find(key); }
+  const V* Find(int32_t key) const { return const_cast<IntKeyMap*>(this)->Find(key); }
 
   // Removes the key's entry; false when absent.
   bool Remove(int32_t key, V* removed = nullptr) {
