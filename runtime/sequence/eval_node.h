@@ -50,6 +50,7 @@ class TrackEvalNode : public CSequenceBaseClass {
   float characterSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
   // Per-kind results.
   int32_t spriteIndex = -1;
+  int32_t emitterIndex = -1, soundIndex = -1;
   int32_t sequenceID = -1;
   CSequence* sequence = nullptr;
   TrackEvalNode* parent;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/sequence/eval_node.h"
+#include "runtime/sequence/sequence_audio.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_manager.h"
@@ -57,7 +58,20 @@ void QueueCrossed(const CSequence* seq, const CSequenceInstance* inst, const Key
 }  // namespace
 
 CSequenceInstance::~CSequenceInstance() {
+  SequenceAudio_Free(this);
   for (TrackEvalNode* n : roots) delete n;
+}
+
+void CSequenceInstance::Pause() {
+  if (paused) return;
+  paused = true;
+  SequenceAudio_Pause(this, true);
+}
+
+void CSequenceInstance::Resume() {
+  if (!paused) return;
+  paused = false;
+  SequenceAudio_Pause(this, false);
 }
 
 void Sequence_WrapHead(const CSequence* seq, float* head, float* direction, bool* finished, bool* wrapped) {
@@ -190,6 +204,8 @@ void SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
                  [&](Keyframe* k) { Messages().push_back({k, elementId}); });
     QueueCrossed(seq, inst, seq->moments, gameSpeed, [&](Keyframe* k) { Moments().push_back({k, inst}); });
   }
+  // The update that finishes the instance silences it.
+  if (finishedNow && !wasFinished) SequenceAudio_Stop(inst);
   inst->finished = finishedNow;
 }
 

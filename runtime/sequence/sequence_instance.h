@@ -6,21 +6,31 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "runtime/sequence/sequence_object.h"
 
 class CSequence;
+class CTrackKeyBase;
 class Keyframe;
 class TrackEvalNode;
+
+// The voice an audio key of this instance plays, on an emitter of its own.
+struct SequenceVoice {
+  int32_t voice = -1;
+  int32_t playDirection = 1;  // the head direction the voice was started with
+  int32_t emitter = -1;
+};
 
 class CSequenceInstance : public CSequenceBaseClass {
  public:
   CSequenceInstance() : CSequenceBaseClass(kSeqKindInstance) {}
   ~CSequenceInstance() override;
 
-  void Pause() { paused = true; }
-  void Resume() { paused = false; }
+  // Pausing pauses the voices; resuming resumes them.
+  void Pause();
+  void Resume();
 
   int32_t index = -1;
   int32_t sequenceIndex = -1;
@@ -31,6 +41,9 @@ class CSequenceInstance : public CSequenceBaseClass {
   float volume = 1;
   bool paused = false, finished = false, initialised = false, wrapped = false;
   std::vector<TrackEvalNode*> roots;  // owned
+  // Audio keys played by this instance (a key shared by nested copies of one
+  // sequence shares its emitter).
+  std::map<const CTrackKeyBase*, SequenceVoice> voices;
 };
 
 // Where an element places its instance: position, scale, angle and the layer's offset.

@@ -6,6 +6,7 @@
 
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence_audio.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
@@ -144,6 +145,7 @@ void SequenceEval_UpdateTracks(CSequence* seq, CSequenceInstance* inst, std::vec
     if (evaluated) SequenceEval_ComposeNode(n);
     SeqMatrix_Multiply(n->world, n->matrix, world);
     if (t->trackType == kTrackSequence) SequenceTrack(1, seq, inst, n, t, head, previousHead, direction, evaluated);
+    if (t->trackType == kTrackAudio) SequenceEval_AudioTrack(seq, inst, n, n->world, head, previousHead, direction, t);
     if (!t->subTracks.empty())
       SequenceEval_UpdateTracks(seq, inst, n->children, n, t->subTracks, head, previousHead, direction, n->world,
                                 evaluated);
