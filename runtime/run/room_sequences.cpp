@@ -1,9 +1,14 @@
 #include "runtime/run/room_sequences.h"
 
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/async.h"
+#include "runtime/run/event.h"
 #include "runtime/run/room.h"
+#include "runtime/run/step.h"
+#include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence_draw.h"
 #include "runtime/sequence/sequence_instance.h"
 
@@ -30,6 +35,36 @@ void Update(CLayerSequenceElement* e, bool refreshOnly) {
   if (inst == nullptr) return;
   SequenceInstance_Update(inst, PlacementOf(e), e->id, refreshOnly, Dirty(e), g_GameTimer.GetFPS());
   e->changeMask[0] = e->changeMask[1] = 0;
+}
+
+constexpr int32_t kBroadcastMessage = 76;
+
+// One Broadcast Message event per text of each crossed message keyframe (the
+// key of its first channel), with the message in event_data. Instances created
+// by a handler do not receive that same broadcast.
+void BroadcastMessages() {
+  const std::vector<SequenceMessage>& queue = SequenceEvents_Messages();
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const SequenceMessage m = queue[i];
+    auto* key = m.keyframe != nullptr ? static_cast<CMessageEventKey*>(m.keyframe->FirstKey()) : nullptr;
+    if (key == nullptr) continue;
+    for (size_t e = 0; e < key->events.size(); ++e) {
+      const int32_t map = CreateDsMap();
+      DsMap_AddString(map, "event_type", "sequence event");
+      DsMap_AddReal(map, "element_id", m.elementId);
+      // A missing text broadcasts the number 0.
+      if (e < key->present.size() && key->present[e])
+        DsMap_AddString(map, "message", key->events[e].c_str());
+      else
+        DsMap_AddReal(map, "message", 0);
+      g_EventDataMap = map;
+      Run_WalkEvent(EVENT_OTHER, kBroadcastMessage, 0, [](CInstance* inst) {
+        PerformEvent(inst, inst, inst->i_objindex, EVENT_OTHER, kBroadcastMessage);
+      });
+      if (g_EventDataMap >= 0) DestroyDsMap(g_EventDataMap, true);
+      g_EventDataMap = -1;
+    }
+  }
 }
 
 }  // namespace
@@ -61,6 +96,7 @@ void Room_UpdateSequences(CRoom* room) {
     if (e != nullptr && LayerElement_Kind(e->kind) == LAYER_ELEMENT_SEQUENCE)
       Update(static_cast<CLayerSequenceElement*>(e), false);
   }
+  BroadcastMessages();
 }
 
 void Layer_DrawSequence(const CLayer* layer, CLayerSequenceElement* e) {

@@ -1,0 +1,58 @@
+// Sequence elements in a running room: the element's instance starts with the
+// room, advances every step after the layers, and each message keyframe the
+// head crosses is broadcast once per text to the Broadcast Message events with
+// event_data describing it; the map is gone after the broadcast.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+#include "runtime/run/room_sequences.h"
+#include "runtime/sequence/sequence_instance.h"
+
+using namespace runtest;
+
+namespace {
+
+class RoomSequences : public RunTrace {};
+
+orvbuild::GameFileBuilder MessageGame() {
+  orvbuild::GameFileBuilder b = DefaultGame();
+  // obj_a's User 0 row also answers Broadcast Message (Other 76).
+  b.object(OBJ_A).on(gamedata::EV_OTHER, 76, R_A_USER0);
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_talk");
+  q.length = 10;
+  q.speed = 1;
+  q.speedType = 1;
+  q.messages = {{2, 0, {"hello", "again"}}, {5, 0, {"later"}}};
+  orvbuild::Room& r = b.room(0);
+  r.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
+  for (orvbuild::Instance& inst : r.instances) inst.layer = "Instances";
+  orvbuild::LayerSprite element{"seq_el", 0, 0, 0};
+  r.add_layer("Sequences", 9, gamedata::LAYER_ASSETS, 50).sequences.push_back(element);
+  return b;
+}
+
+}  // namespace
+
+TEST_F(RoomSequences, CrossedMessagesAreBroadcastOncePerText) {
+  std::vector<std::string> heard;
+  On("a.user0", [&](CInstance* self) {
+    heard.push_back(std::to_string(CInstance_GetId(reinterpret_cast<QkObjectBase*>(self))) + " " +
+                    DsMap_GetString(g_EventDataMap, "event_type") + " " + DsMap_GetString(g_EventDataMap, "message"));
+  });
+  Start(MessageGame());
+  const int32_t mapsBefore = DsMap_LiveCount();
+  for (int i = 0; i < 3; ++i) Run_Step();  // head 1, 2, 3: the keyframe at 2 is crossed once
+  const std::vector<std::string> expected = {
+      "100001 sequence event hello", "100002 sequence event hello",
+      "100001 sequence event again", "100002 sequence event again",
+  };
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(g_EventDataMap, -1);
+  EXPECT_EQ(DsMap_LiveCount(), mapsBefore);
+  heard.clear();
+  for (int i = 0; i < 10; ++i) Run_Step();  // on to the end: "later" once, nothing after
+  EXPECT_EQ(heard, (std::vector<std::string>{"100001 sequence event later", "100002 sequence event later"}));
+}
