@@ -6,11 +6,14 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/async.h"
 #include "runtime/run/event.h"
+#include "runtime/run/instance_create.h"
 #include "runtime/run/room.h"
 #include "runtime/run/step.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence_draw.h"
 #include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_instance_track.h"
+#include "runtime/value/instance.h"
 
 namespace {
 
@@ -24,7 +27,10 @@ SequencePlacement PlacementOf(const CLayerSequenceElement* e) {
   if (e->layer != nullptr) {
     p.layerX = e->layer->x;
     p.layerY = e->layer->y;
+    p.layerId = e->layer->id;
   }
+  p.blend = e->blend;
+  p.alpha = e->alpha;
   return p;
 }
 
@@ -35,6 +41,16 @@ void Update(CLayerSequenceElement* e, bool refreshOnly) {
   if (inst == nullptr) return;
   SequenceInstance_Update(inst, PlacementOf(e), e->id, refreshOnly, Dirty(e), g_GameTimer.GetFPS());
   e->changeMask[0] = e->changeMask[1] = 0;
+}
+
+// How instance tracks put instances into the room and take them out again.
+int32_t CreateTrackInstance(int32_t object, int32_t layerId) {
+  CInstance* inst = layerId >= 0 ? Instance_CreateLayer(object, layerId, nullptr, nullptr, 0, 0)
+                                 : Instance_CreateDepth(object, 0, nullptr, nullptr, 0, 0);
+  return inst != nullptr ? inst->i_id : -1;
+}
+void DestroyTrackInstance(int32_t id) {
+  if (CInstance* inst = CInstance_Find(id)) Instance_Destroy(inst);
 }
 
 constexpr int32_t kBroadcastMessage = 76;
@@ -70,6 +86,8 @@ void BroadcastMessages() {
 }  // namespace
 
 void Room_StartSequenceElement(CLayerSequenceElement* e) {
+  g_SequenceWorldHooks.createInstance = CreateTrackInstance;
+  g_SequenceWorldHooks.destroyInstance = DestroyTrackInstance;
   CSequenceInstance* inst = SequenceInstances::Create();
   if (inst == nullptr) {
     g_Console->Output("Couldn't create new sequence instance for layer element\n");

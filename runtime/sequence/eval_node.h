@@ -51,6 +51,7 @@ class TrackEvalNode : public CSequenceBaseClass {
   // Per-kind results.
   int32_t spriteIndex = -1;
   int32_t emitterIndex = -1, soundIndex = -1;
+  int32_t instanceID = -4;
   int32_t sequenceID = -1;
   CSequence* sequence = nullptr;
   TrackEvalNode* parent;

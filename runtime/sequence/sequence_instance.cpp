@@ -4,6 +4,7 @@
 
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/sequence_audio.h"
+#include "runtime/sequence/sequence_instance_track.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_manager.h"
@@ -66,6 +67,7 @@ void CSequenceInstance::Pause() {
   if (paused) return;
   paused = true;
   SequenceAudio_Pause(this, true);
+  SequenceInstance_UnlinkInstances(this);
 }
 
 void CSequenceInstance::Resume() {
@@ -161,6 +163,7 @@ CSequenceInstance* SequenceInstances::Get(int32_t index) {
 void SequenceInstances::Destroy(CSequenceInstance* instance) {
   if (instance == nullptr || Get(instance->index) != instance) return;
   Slots()[size_t(instance->index)] = nullptr;
+  SequenceInstance_DestroyTrackInstances(instance);
   // Queued moments must not reach a freed instance.
   auto& m = Moments();
   for (SequenceMoment& e : m)
@@ -183,8 +186,10 @@ void SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
   if (!dirty && (refreshOnly || (inst->paused && inst->initialised) || inst->finished)) return;
   if (!(gameSpeed > 0)) gameSpeed = 60;
   inst->wrapped = false;
-  inst->initialised = true;
+  inst->placement = place;
   CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
+  if (!inst->initialised && seq != nullptr) SequenceInstance_SetupInstanceTracks(inst, seq->tracks, place.layerId);
+  inst->initialised = true;
   if (seq == nullptr) return;
   inst->previousHead = inst->headPosition;
   const bool wasFinished = inst->finished;
@@ -205,7 +210,10 @@ void SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
     QueueCrossed(seq, inst, seq->moments, gameSpeed, [&](Keyframe* k) { Moments().push_back({k, inst}); });
   }
   // The update that finishes the instance silences it.
-  if (finishedNow && !wasFinished) SequenceAudio_Stop(inst);
+  if (finishedNow && !wasFinished) {
+    SequenceInstance_UnlinkInstances(inst);
+    SequenceAudio_Stop(inst);
+  }
   inst->finished = finishedNow;
 }
 

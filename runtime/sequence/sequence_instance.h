@@ -16,11 +16,28 @@ class CTrackKeyBase;
 class Keyframe;
 class TrackEvalNode;
 
+// The room instance an instance key of this sequence instance drives.
+struct SequenceDriven {
+  int32_t instanceId = -1;
+  bool owned = true;  // created by the sequence, destroyed with it
+};
+
 // The voice an audio key of this instance plays, on an emitter of its own.
 struct SequenceVoice {
   int32_t voice = -1;
   int32_t playDirection = 1;  // the head direction the voice was started with
   int32_t emitter = -1;
+};
+
+// Where an element places its instance: position, scale, angle and the layer's offset.
+struct SequencePlacement {
+  float x = 0, y = 0;
+  float xscale = 1, yscale = 1;
+  float angle = 0;
+  float layerX = 0, layerY = 0;
+  int32_t layerId = -1;  // where instance tracks create their instances (-1: depth 0)
+  uint32_t blend = 0xFFFFFF;
+  float alpha = 1;
 };
 
 class CSequenceInstance : public CSequenceBaseClass {
@@ -40,18 +57,12 @@ class CSequenceInstance : public CSequenceBaseClass {
   float speedScale = 1;
   float volume = 1;
   bool paused = false, finished = false, initialised = false, wrapped = false;
+  SequencePlacement placement;  // as the last update had it
   std::vector<TrackEvalNode*> roots;  // owned
   // Audio keys played by this instance (a key shared by nested copies of one
   // sequence shares its emitter).
   std::map<const CTrackKeyBase*, SequenceVoice> voices;
-};
-
-// Where an element places its instance: position, scale, angle and the layer's offset.
-struct SequencePlacement {
-  float x = 0, y = 0;
-  float xscale = 1, yscale = 1;
-  float angle = 0;
-  float layerX = 0, layerY = 0;
+  std::map<const CTrackKeyBase*, SequenceDriven> driven;
 };
 
 struct SequenceMessage {

@@ -7,6 +7,7 @@
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence_audio.h"
+#include "runtime/sequence/sequence_instance_track.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
@@ -146,6 +147,7 @@ void SequenceEval_UpdateTracks(CSequence* seq, CSequenceInstance* inst, std::vec
     SeqMatrix_Multiply(n->world, n->matrix, world);
     if (t->trackType == kTrackSequence) SequenceTrack(1, seq, inst, n, t, head, previousHead, direction, evaluated);
     if (t->trackType == kTrackAudio) SequenceEval_AudioTrack(seq, inst, n, n->world, head, previousHead, direction, t);
+    if (t->trackType == kTrackInstance) SequenceEval_InstanceTrack(seq, inst, n, n->world, head, t);
     if (!t->subTracks.empty())
       SequenceEval_UpdateTracks(seq, inst, n->children, n, t->subTracks, head, previousHead, direction, n->world,
                                 evaluated);

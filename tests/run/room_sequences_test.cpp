@@ -56,3 +56,61 @@ TEST_F(RoomSequences, CrossedMessagesAreBroadcastOncePerText) {
   for (int i = 0; i < 10; ++i) Run_Step();  // on to the end: "later" once, nothing after
   EXPECT_EQ(heard, (std::vector<std::string>{"100001 sequence event later", "100002 sequence event later"}));
 }
+
+TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
+  orvbuild::GameFileBuilder b = DefaultGame();
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_actor");
+  q.length = 10;
+  q.speed = 1;
+  q.speedType = 1;
+  orvbuild::SeqTrack actor;
+  actor.type = "InstanceTrack";
+  orvbuild::SeqKeyframe shown;
+  shown.frame = 0;
+  shown.length = 5;
+  orvbuild::SeqKey key;
+  key.a = OBJ_B;
+  shown.keys.push_back(key);
+  actor.keyframes.push_back(shown);
+  orvbuild::SeqTrack position;
+  position.type = "RealTrack";
+  position.name = "position";
+  position.parameter = 14;
+  orvbuild::SeqKeyframe at;
+  at.frame = 0;
+  at.length = 10;
+  orvbuild::SeqKey kx, ky;
+  kx.value = 30;
+  ky.channel = 1;
+  ky.value = 40;
+  at.keys = {kx, ky};
+  position.keyframes.push_back(at);
+  actor.subTracks.push_back(position);
+  q.tracks.push_back(actor);
+  orvbuild::Room& r = b.room(0);
+  r.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
+  for (orvbuild::Instance& inst : r.instances) inst.layer = "Instances";
+  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
+  r.add_layer("Sequences", 9, gamedata::LAYER_ASSETS, 50).sequences.push_back(element);
+  Start(b);
+  Take();
+  Run_Step();
+  // One obj_b made for the key, placed by the track at the element's offset.
+  std::vector<std::string> created;
+  for (const std::string& line : Take())
+    if (line.rfind("b.create", 0) == 0) created.push_back(line);
+  ASSERT_EQ(created.size(), 1u);
+  CInstance* actorInst = CInstance_Find(std::stoi(created[0].substr(created[0].find(':') + 1)));
+  ASSERT_NE(actorInst, nullptr);
+  EXPECT_EQ(actorInst->i_x, 130);
+  EXPECT_EQ(actorInst->i_y, 90);
+  EXPECT_NE(actorInst->i_flags & INSTANCE_FLAG_VISIBLE, 0u);
+  EXPECT_NE(actorInst->i_flags & 0x20000u, 0u);
+  // Past its keyframe the instance is hidden but stays in the sequence.
+  for (int i = 0; i < 5; ++i) Run_Step();
+  EXPECT_EQ(actorInst->i_flags & INSTANCE_FLAG_VISIBLE, 0u);
+  EXPECT_NE(actorInst->i_flags & 0x20000u, 0u);
+  // At the end the play-once sequence finishes and lets it go.
+  for (int i = 0; i < 5; ++i) Run_Step();
+  EXPECT_EQ(actorInst->i_flags & 0x20000u, 0u);
+}
