@@ -213,6 +213,7 @@ void Run_Step() {
   room = g_RunRoom;
   if (room != nullptr) room->StepLayers();
   Room_UpdateSequences(g_RunRoom);
+  Room_SequenceStepHandlers(g_RunRoom, STEP_BEGIN);
   Run_StepEvents(STEP_BEGIN);
   if (CheckStop()) return;
   // Network sockets: no networking yet.
@@ -229,6 +230,7 @@ void Run_Step() {
   if (CheckStop()) return;
   Run_MouseEvents();
   if (CheckStop()) return;
+  Room_SequenceStepHandlers(g_RunRoom, STEP_NORMAL);
   Run_StepEvents(STEP_NORMAL);
   if (CheckStop()) return;
   bool physicsStepped = Run_Motion(anyPath);
@@ -241,6 +243,7 @@ void Run_Step() {
     Run_CollisionEvents();
     if (CheckStop()) return;
   }
+  Room_SequenceStepHandlers(g_RunRoom, STEP_END);
   Run_StepEvents(STEP_END);
   if (CheckStop()) return;
 }

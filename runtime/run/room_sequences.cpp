@@ -9,7 +9,13 @@
 #include "runtime/run/instance_create.h"
 #include "runtime/run/room.h"
 #include "runtime/run/step.h"
+#include "runtime/script/method_stub.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/qk_object.h"
 #include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_draw.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_instance_track.h"
@@ -51,6 +57,41 @@ int32_t CreateTrackInstance(int32_t object, int32_t layerId) {
 }
 void DestroyTrackInstance(int32_t id) {
   if (CInstance* inst = CInstance_Find(id)) Instance_Destroy(inst);
+}
+
+// Sequence instances are not script objects yet: their handlers and moments
+// run with the global object as self.
+void CallFunction(int32_t function) {
+  RValue callee, result;
+  RValue_SetUndefined(&callee);
+  RValue_SetUndefined(&result);
+  Method_CreateForIndex(&callee, function);
+  // A name bound at load whose function has no code runs nothing.
+  if (RValue_Kind(&callee) == VALUE_UNDEFINED) return;
+  auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+  Code_CallMethod(global, global, &result, 0, &callee, nullptr);
+  RValue_Free(&result);
+  RValue_Free(&callee);
+}
+
+// The function bound to one of a sequence's events, run for an instance.
+void PerformEvent(const CSequenceInstance* inst, int32_t event) {
+  if (inst == nullptr) return;
+  const CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
+  if (seq == nullptr) return;
+  const int32_t* function = seq->eventFunctions.Find(event);
+  if (function != nullptr) CallFunction(*function);
+}
+
+// Moments the heads crossed this step, in order.
+void RunMoments() {
+  const std::vector<SequenceMoment>& queue = SequenceEvents_Moments();
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const SequenceMoment m = queue[i];
+    if (m.keyframe == nullptr || m.instance == nullptr) continue;
+    auto* key = static_cast<CMomentEventKey*>(m.keyframe->FirstKey());
+    if (key != nullptr && key->function >= 0) CallFunction(key->function);
+  }
 }
 
 constexpr int32_t kBroadcastMessage = 76;
@@ -97,9 +138,11 @@ void Room_StartSequenceElement(CLayerSequenceElement* e) {
   inst->headPosition = e->headPosition;
   inst->speedScale = e->speedScale;
   e->sequenceInstance = inst->index;
+  PerformEvent(inst, kSeqEventCreate);
 }
 
 void Room_StopSequenceElement(CLayerSequenceElement* e) {
+  PerformEvent(SequenceInstances::Get(e->sequenceInstance), kSeqEventCleanUp);
   SequenceInstances::Destroy(SequenceInstances::Get(e->sequenceInstance));
   e->sequenceInstance = -1;
 }
@@ -115,6 +158,21 @@ void Room_UpdateSequences(CRoom* room) {
       Update(static_cast<CLayerSequenceElement*>(e), false);
   }
   BroadcastMessages();
+  RunMoments();
+}
+
+void Room_SequenceStepHandlers(CRoom* room, int32_t stepKind) {
+  if (room == nullptr) return;
+  static const int32_t kEventOfStep[3] = {kSeqEventStep, kSeqEventStepBegin, kSeqEventStepEnd};
+  if (stepKind < 0 || stepKind > 2) return;
+  const std::vector<int32_t> ids = room->sequenceElementIds;
+  for (int32_t id : ids) {
+    auto* e = static_cast<CLayerElementBase*>(room->elementMap.Find(id));
+    if (e == nullptr || LayerElement_Kind(e->kind) != LAYER_ELEMENT_SEQUENCE) continue;
+    const CSequenceInstance* inst = SequenceInstances::Get(static_cast<CLayerSequenceElement*>(e)->sequenceInstance);
+    // Paused and finished instances skip their step handlers.
+    if (inst != nullptr && !inst->paused && !inst->finished) PerformEvent(inst, kEventOfStep[stepKind]);
+  }
 }
 
 void Layer_DrawSequence(const CLayer* layer, CLayerSequenceElement* e) {

@@ -3,12 +3,18 @@
 // the room's instances; drawing an element refreshes its instance and draws it.
 #pragma once
 
+#include <cstdint>
+
 struct CLayer;
 struct CLayerSequenceElement;
 struct CRoom;
 
 void Room_StartSequenceElement(CLayerSequenceElement* element);
 void Room_StopSequenceElement(CLayerSequenceElement* element);
-// The step's sequence update: every started sequence element of the room.
+// The step's sequence update: every started sequence element of the room, then
+// the messages and moments the heads crossed.
 void Room_UpdateSequences(CRoom* room);
+// The sequences' handlers of a step kind (0 step, 1 begin step, 2 end step),
+// run just before the instances' events of that kind.
+void Room_SequenceStepHandlers(CRoom* room, int32_t stepKind);
 void Layer_DrawSequence(const CLayer* layer, CLayerSequenceElement* element);

@@ -10,6 +10,7 @@
 #include "run_fixture.h"
 #include "runtime/run/room_sequences.h"
 #include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_lifecycle.h"
 
 using namespace runtest;
 
@@ -113,4 +114,38 @@ TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
   // At the end the play-once sequence finishes and lets it go.
   for (int i = 0; i < 5; ++i) Run_Step();
   EXPECT_EQ(actorInst->i_flags & 0x20000u, 0u);
+}
+
+TEST_F(RoomSequences, StepHandlersAndMomentsCallTheirFunctions) {
+  orvbuild::GameFileBuilder b = DefaultGame();
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_handlers");
+  q.length = 10;
+  q.speed = 1;
+  q.speedType = 1;
+  // Builtins stand in for script functions: each call leaves one more map.
+  q.functions = {{3, "ds_map_create"}};  // event_step
+  q.moments = {{2, 0, "ds_map_create"}};
+  orvbuild::Room& r = b.room(0);
+  r.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
+  for (orvbuild::Instance& inst : r.instances) inst.layer = "Instances";
+  orvbuild::LayerSprite element{"seq_el", 0, 0, 0};
+  r.add_layer("Sequences", 9, gamedata::LAYER_ASSETS, 50).sequences.push_back(element);
+  Start(b);
+  ASSERT_TRUE(Sequence_Prepare());
+  int32_t maps = DsMap_LiveCount();
+  auto calls = [&] {
+    const int32_t now = DsMap_LiveCount();
+    const int32_t n = now - maps;
+    maps = now;
+    return n;
+  };
+  // Three steps: event_step each time, and the moment at 2 once (crossed 2 -> 3).
+  for (int i = 0; i < 3; ++i) Run_Step();
+  EXPECT_EQ(calls(), 4);
+  // A paused instance runs no step handler.
+  CSequenceInstance* inst = SequenceInstances::Get(0);
+  ASSERT_NE(inst, nullptr);
+  inst->Pause();
+  Run_Step();
+  EXPECT_EQ(calls(), 0);
 }
