@@ -9,7 +9,10 @@
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_track.h"
+#include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/matrices.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/text/text_draw.h"
 
 namespace {
 
@@ -77,11 +80,53 @@ void DrawGraphic(const TrackEvalNode* n, const CSequence* seq, const DrawContext
                angle, alpha);
 }
 
+// A text key drawn in its node's space: the world matrix takes the node's
+// transform for the call, and the draw state its font, alignment and colour.
+void DrawText(const TrackEvalNode* n, const CSequence* seq, const DrawContext& ctx) {
+  KeyframeStore* store = n->track->ResolvedStore();
+  if (store == nullptr) return;
+  const int32_t at = store->GetKeyframeIndexAt(n->lastHead, seq->length);
+  if (at < 0) return;
+  const auto* key = static_cast<const CTextTrackKey*>(store->keyframes[size_t(at)]->FirstKey());
+  if (key == nullptr || key->text.empty()) return;
+  float saved[16], placed[16];
+  GR_GetMatrix(kMatrixWorld, saved);
+  float local[16];
+  std::copy(n->world, n->world + 16, local);
+  // Node matrices are 2D: keep z and w of the current world.
+  local[10] = 1;
+  local[15] = 1;
+  float full[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += local[r * 4 + k] * saved[k * 4 + c];
+      full[r * 4 + c] = s;
+    }
+  std::copy(full, full + 16, placed);
+  const int32_t font = GR_Text_GetFont(), halign = GR_Text_GetHAlign(), valign = GR_Text_GetVAlign();
+  const uint32_t colour = GR_Draw_GetColour();
+  const float alpha = GR_Draw_GetAlpha();
+  GR_SetMatrix(kMatrixWorld, placed);
+  GR_Text_SetFont(key->fontIndex);
+  GR_Text_SetAlign(key->alignment & 0xFF, (key->alignment >> 8) & 0xFF);
+  GR_Draw_SetColour(Tint(ctx.blend, n));
+  GR_Draw_SetAlpha(std::clamp((n->colormultiply[3] + n->coloradd[3]) * ctx.alpha, 0.0f, 1.0f));
+  const int32_t wrapWidth = key->wrap ? int32_t(n->frameSize[0]) : -1;
+  GR_Text_Draw(key->text.c_str(), -1, wrapWidth, 0, 0);
+  GR_Draw_SetAlpha(alpha);
+  GR_Draw_SetColour(colour);
+  GR_Text_SetAlign(halign, valign);
+  GR_Text_SetFont(font);
+  GR_SetMatrix(kMatrixWorld, saved);
+}
+
 void DrawNodes(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq, const DrawContext& ctx, int depth) {
   if (depth > 32) return;
   for (const TrackEvalNode* n : nodes) {
     if (n->track == nullptr || n->track->Invisible()) continue;
     if (n->track->trackType == kTrackGraphic && n->spriteIndex >= 0) DrawGraphic(n, seq, ctx);
+    if (n->track->trackType == kTrackText) DrawText(n, seq, ctx);
     DrawNodes(n->children, n->sequence != nullptr ? n->sequence : seq, ctx, depth + 1);
   }
 }

@@ -1,7 +1,8 @@
 // Drawing a sequence instance from its evaluated nodes: graphic tracks as
-// sprites at their node's world transform, tinted by the element's colour and
-// the node's colour; invisible tracks (and what lies under them) draw nothing.
-// Instance, particle, text and clip-mask tracks are not drawn yet.
+// sprites and text tracks as text at their node's world transform, tinted by
+// the element's colour and the node's colour; invisible tracks (and what lies
+// under them) draw nothing. Instances of instance tracks draw themselves on
+// their layer; particle and clip-mask tracks are not drawn yet.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/text/text_lines.h"
 
 namespace {
 
@@ -38,6 +39,19 @@ void GraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, float head, float len
   n->spriteIndex = key->spriteIndex;
   if ((n->scriptSetFlags & 0x1) == 0) n->xorigin += float(sprite->originX);
   if ((n->scriptSetFlags & 0x2) == 0) n->yorigin += float(sprite->originY);
+}
+
+// A text key's origin (0 to 8: column origin % 3, row origin / 3) moves the
+// node's pivot by halves of the text's size (its frame when it wraps).
+void TextTrack(TrackEvalNode* n, CSequenceBaseTrack* t, float head, float length) {
+  auto* key = static_cast<CTextTrackKey*>(ActiveKey(t, head, length));
+  if (key == nullptr || key->origin == 0) return;
+  float w = n->frameSize[0], h = n->frameSize[1];
+  if (!key->wrap)
+    GR_Text_Measure(key->text.c_str(), key->fontIndex, &w, &h, n->characterSpacing, n->lineSpacing,
+                    n->paragraphSpacing);
+  if ((n->scriptSetFlags & 0x1) == 0) n->xorigin += float(key->origin % 3) * w * 0.5f;
+  if ((n->scriptSetFlags & 0x2) == 0) n->yorigin += float(key->origin / 3) * h * 0.5f;
 }
 
 float FModPositive(float v, float m) {
@@ -143,6 +157,8 @@ void SequenceEval_UpdateTracks(CSequence* seq, CSequenceInstance* inst, std::vec
       SequenceTrack(0, seq, inst, n, t, head, previousHead, direction, evaluated);
     else if (t->trackType == kTrackGraphic)
       GraphicTrack(n, t, head, seq->length);
+    else if (t->trackType == kTrackText)
+      TextTrack(n, t, head, seq->length);
     if (evaluated) SequenceEval_ComposeNode(n);
     SeqMatrix_Multiply(n->world, n->matrix, world);
     if (t->trackType == kTrackSequence) SequenceTrack(1, seq, inst, n, t, head, previousHead, direction, evaluated);

@@ -25,6 +25,36 @@ uint32_t WindowRGB(int x, int y) {
   return (uint32_t(gfxtest::Channel(p, 0)) << 16) | (uint32_t(gfxtest::Channel(p, 1)) << 8) |
          uint32_t(gfxtest::Channel(p, 2));
 }
+// Lit pixels in the box [x0, x1) x [y0, y1).
+int Lit(int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += WindowRGB(x, y) != 0;
+  return n;
+}
+
+// A real track named "position" with constant keys at frames 0 and 10 that
+// interpolates between (10, 10) and (50, 30).
+orvbuild::SeqTrack MovingPosition() {
+  orvbuild::SeqTrack position;
+  position.type = "RealTrack";
+  position.name = "position";
+  position.parameter = 14;
+  position.interpolation = 1;
+  for (auto [frame, x, y] : {std::tuple{0.0f, 10.0f, 10.0f}, {10.0f, 50.0f, 30.0f}}) {
+    orvbuild::SeqKeyframe k;
+    k.frame = frame;
+    k.length = 1;
+    orvbuild::SeqKey kx, ky;
+    kx.channel = 0;
+    kx.value = x;
+    ky.channel = 1;
+    ky.value = y;
+    k.keys = {kx, ky};
+    position.keyframes.push_back(k);
+  }
+  return position;
+}
 
 class SequenceDrawTest : public GLTest {
  protected:
@@ -77,24 +107,7 @@ TEST_F(SequenceDrawTest, AGraphicTrackMovesAlongItsPositionTrack) {
   shown.length = 20;
   shown.keys.push_back(orvbuild::SeqKey{});  // channel 0, sprite 0
   graphic.keyframes.push_back(shown);
-  orvbuild::SeqTrack position;
-  position.type = "RealTrack";
-  position.name = "position";
-  position.parameter = 14;
-  position.interpolation = 1;
-  for (auto [frame, x, y] : {std::tuple{0.0f, 10.0f, 10.0f}, {10.0f, 50.0f, 30.0f}}) {
-    orvbuild::SeqKeyframe k;
-    k.frame = frame;
-    k.length = 1;
-    orvbuild::SeqKey kx, ky;
-    kx.channel = 0;
-    kx.value = x;
-    ky.channel = 1;
-    ky.value = y;
-    k.keys = {kx, ky};
-    position.keyframes.push_back(k);
-  }
-  graphic.subTracks.push_back(position);
+  graphic.subTracks.push_back(MovingPosition());
   q.tracks.push_back(graphic);
   orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
   // An opaque black background clears what the previous frame drew.
@@ -118,4 +131,44 @@ TEST_F(SequenceDrawTest, AGraphicTrackMovesAlongItsPositionTrack) {
   EXPECT_EQ(WindowRGB(149, 84), 0x000000u);
   EXPECT_EQ(WindowRGB(158, 88), 0x000000u);
   EXPECT_EQ(WindowRGB(118, 66), 0x000000u);
+}
+
+TEST_F(SequenceDrawTest, ATextTrackDrawsItsTextWhereItsNodeIs) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = "SequenceText";
+  b.header().window_width = gfxtest::kWidth;
+  b.header().window_height = gfxtest::kHeight;
+  b.add_font(0, "fnt_label", orvbuild::kLabelFontPath, 12);
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_caption");
+  q.length = 20;
+  q.speed = 1;
+  q.speedType = 1;
+  orvbuild::SeqTrack text;
+  text.type = "TextTrack";
+  orvbuild::SeqKeyframe shown;
+  shown.frame = 0;
+  shown.length = 20;
+  orvbuild::SeqKey key;
+  key.text = "HH";
+  key.c = 0;  // font 0
+  shown.keys.push_back(key);
+  text.keyframes.push_back(shown);
+  text.subTracks.push_back(MovingPosition());
+  q.tracks.push_back(text);
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
+  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
+  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  ASSERT_TRUE(m_game.Start());
+  // The text's top-left corner follows the node: (114, 62) after one step,
+  // (150, 80) after ten.
+  Run_Step();
+  Draw();
+  EXPECT_GT(Lit(114, 62, 144, 82), 10);
+  EXPECT_EQ(Lit(0, 0, 110, 240), 0);
+  for (int i = 0; i < 9; ++i) Run_Step();
+  Draw();
+  EXPECT_GT(Lit(150, 80, 180, 100), 10);
+  EXPECT_EQ(Lit(0, 0, 146, 240), 0);
 }
