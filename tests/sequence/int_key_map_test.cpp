@@ -50,7 +50,9 @@ TEST(IntKeyMap, RemovingKeepsEveryOtherKeyFindable) {
     const int32_t* v = map.Find(key);
     auto it = reference.find(key);
     ASSERT_EQ(v != nullptr, it != reference.end()) << key;
-    if (v != nullptr) EXPECT_EQ(*v, it->second);
+    if (v != nullptr) {
+      EXPECT_EQ(*v, it->second);
+    }
   }
 }
 
