@@ -127,6 +127,8 @@ void DrawNodes(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq, c
     if (n->track == nullptr || n->track->Invisible()) continue;
     if (n->track->trackType == kTrackGraphic && n->spriteIndex >= 0) DrawGraphic(n, seq, ctx);
     if (n->track->trackType == kTrackText) DrawText(n, seq, ctx);
+    // A sequence track's nested nodes draw only while one of its keys is active.
+    if (n->track->trackType == kTrackSequence && n->sequence == nullptr) continue;
     DrawNodes(n->children, n->sequence != nullptr ? n->sequence : seq, ctx, depth + 1);
   }
 }

@@ -277,3 +277,47 @@ TEST_F(SequencePlayback, PausedInstanceIsEvaluatedOnceThenHeld) {
   EXPECT_EQ(inst->headPosition, 1);
   EXPECT_FLOAT_EQ(inst->roots[0]->posx, 1);
 }
+
+TEST_F(SequencePlayback, NestedSequencesPlayAtTheirLocalTime) {
+  CSequence* inner = SequenceManager::CreateSequence();
+  inner->length = 20;
+  inner->playbackSpeedType = kSpeedFramesPerStep;
+  inner->playbackSpeed = 2;  // twice as fast as the outer one
+  auto* group = new CSequenceBaseTrack(kTrackGroup);
+  AddReal(group, "position", 1, {{0, 1, 0, 0}, {20, 1, 20, 0}});
+  inner->AddTrack(group, true);
+  CSequence* outer = SequenceManager::CreateSequence();
+  outer->length = 30;
+  outer->playbackSpeedType = kSpeedFramesPerStep;
+  outer->playbackSpeed = 1;
+  auto* nested = new CSequenceBaseTrack(kTrackSequence);
+  ChannelMap map;
+  auto* key = new CSequenceTrackKey();
+  key->channel = 0;
+  key->sequence = inner->index;
+  map.Insert(0, key);
+  nested->keyframeStore->AddKeyframe(false, false, map, 10, 8);
+  outer->AddTrack(nested, true);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  inst->sequenceIndex = outer->index;
+  const struct {
+    float head;
+    bool active;
+    float innerX;  // the nested group's position at the local head
+  } cases[] = {{5, false, 0}, {12, true, 4}, {16, true, 12}, {19, false, 12}};
+  for (const auto& c : cases) {
+    inst->previousHead = inst->headPosition;
+    inst->headPosition = c.head;
+    float identity[16];
+    SeqMatrix_Identity(identity);
+    SequenceEval_UpdateTracks(outer, inst, inst->roots, nullptr, outer->tracks, c.head, inst->previousHead, 1,
+                              identity, false);
+    ASSERT_EQ(inst->roots.size(), 1u);
+    TrackEvalNode* n = inst->roots[0];
+    EXPECT_EQ(n->sequence != nullptr, c.active) << c.head;
+    if (!c.active) continue;
+    EXPECT_EQ(n->sequenceID, inner->index);
+    ASSERT_EQ(n->children.size(), 1u);
+    EXPECT_FLOAT_EQ(n->children[0]->posx, c.innerX) << c.head;
+  }
+}
