@@ -126,6 +126,19 @@ void BroadcastMessages() {
 
 }  // namespace
 
+void Room_AddSequences(CRoom* room, const std::vector<int32_t>& sequences) {
+  if (room == nullptr || sequences.empty()) return;
+  CLayer* layer = room->CreateLayer(0, "Sequence", LAYER_TYPE_ROOM);
+  if (layer->id > Layer_GetLastLayerId()) Layer_SetLastLayerId(layer->id);
+  for (int32_t index : sequences) {
+    if (index < 0 || !SequenceManager::Exists(index)) continue;
+    CLayerSequenceElement* e = Layer_NewSequenceElement();
+    e->sequenceIndex = index;
+    e->sequenceInstance = -1;
+    room->AddElementToLayer(layer, e, false);
+  }
+}
+
 void Room_StartSequenceElement(CLayerSequenceElement* e) {
   g_SequenceWorldHooks.createInstance = CreateTrackInstance;
   g_SequenceWorldHooks.destroyInstance = DestroyTrackInstance;

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct CLayer;
 struct CLayerSequenceElement;
 struct CRoom;
 
+// The room record's sequence list: a run-time layer "Sequence" at depth 0 with
+// one element (not started) per listed sequence that exists.
+void Room_AddSequences(CRoom* room, const std::vector<int32_t>& sequences);
 void Room_StartSequenceElement(CLayerSequenceElement* element);
 void Room_StopSequenceElement(CLayerSequenceElement* element);
 // The step's sequence update: every started sequence element of the room, then

@@ -149,3 +149,27 @@ TEST_F(RoomSequences, StepHandlersAndMomentsCallTheirFunctions) {
   Run_Step();
   EXPECT_EQ(calls(), 0);
 }
+
+TEST_F(RoomSequences, TheRoomRecordsSequencesPlayOnALayerOfTheirOwn) {
+  orvbuild::GameFileBuilder b = DefaultGame();
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_room");
+  q.length = 10;
+  q.speed = 1;
+  q.speedType = 1;
+  b.room(0).sequences = {0, 5, -1};  // 5 and -1 name no sequence
+  Start(b);
+  ASSERT_NE(g_RunRoom, nullptr);
+  ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
+  CLayer* layer = nullptr;
+  for (CLayer* l = g_RunRoom->layerHead; l != nullptr; l = l->next)
+    if (l->name != nullptr && std::string(l->name) == "Sequence") layer = l;
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->depth, 0);
+  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->sequenceIndex, 0);
+  for (int i = 0; i < 3; ++i) Run_Step();
+  CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->headPosition, 3);
+}

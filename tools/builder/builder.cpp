@@ -1635,7 +1635,8 @@ void Build::room() {
     W.f32(r->gravity_y);
     W.f32(r->pixels_to_metres);
     W.ref(layers);
-    W.ref(empty_list);
+    int seqs = r->sequences.empty() ? empty_list : W.label();
+    W.ref(seqs);
     // views
     W.place(views);
     std::vector<int> vl;
@@ -1672,6 +1673,10 @@ void Build::room() {
     }
     W.place(order);
     list_of_ints(rd.order);
+    if (!r->sequences.empty()) {
+      W.place(seqs);
+      list_of_ints(r->sequences);
+    }
     // layers
     std::vector<const Layer*> ls;
     for (const Layer& l : rd.layers) ls.push_back(&l);

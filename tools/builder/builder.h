@@ -378,6 +378,7 @@ struct Room {
   std::vector<Instance> instances;
   std::optional<std::vector<int>> creation_order;  // default: entry order
   std::vector<Layer> layers;  // none: one instance layer "Instances" (id 0) holds every instance
+  std::vector<int> sequences;  // sequences the room places on a "Sequence" layer of its own
   bool physics = false;
   float gravity_x = 0, gravity_y = 10, pixels_to_metres = 0.1f;
 
