@@ -45,8 +45,8 @@ bool Dirty(const CLayerSequenceElement* e) { return e->changeMask[0] != 0 || e->
 void Update(CLayerSequenceElement* e, bool refreshOnly) {
   CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
   if (inst == nullptr) return;
-  SequenceInstance_Update(inst, PlacementOf(e), e->id, refreshOnly, Dirty(e), g_GameTimer.GetFPS());
-  e->changeMask[0] = e->changeMask[1] = 0;
+  if (SequenceInstance_Update(inst, PlacementOf(e), e->id, refreshOnly, Dirty(e), g_GameTimer.GetFPS()))
+    e->changeMask[0] = e->changeMask[1] = 0;
 }
 
 // How instance tracks put instances into the room and take them out again.

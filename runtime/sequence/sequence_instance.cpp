@@ -180,17 +180,17 @@ void SequenceInstances::Reset() {
   SequenceEvents_Clear();
 }
 
-void SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& place, int32_t elementId,
+bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& place, int32_t elementId,
                              bool refreshOnly, bool dirty, double gameSpeed) {
-  if (inst == nullptr) return;
-  if (!dirty && (refreshOnly || (inst->paused && inst->initialised) || inst->finished)) return;
+  if (inst == nullptr) return false;
+  if (!dirty && (refreshOnly || (inst->paused && inst->initialised) || inst->finished)) return false;
   if (!(gameSpeed > 0)) gameSpeed = 60;
   inst->wrapped = false;
   inst->placement = place;
   CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
   if (!inst->initialised && seq != nullptr) SequenceInstance_SetupInstanceTracks(inst, seq->tracks, place.layerId);
   inst->initialised = true;
-  if (seq == nullptr) return;
+  if (seq == nullptr) return false;
   inst->previousHead = inst->headPosition;
   const bool wasFinished = inst->finished;
   if (!refreshOnly && !inst->paused && !inst->finished) {
@@ -215,6 +215,7 @@ void SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
     SequenceAudio_Stop(inst);
   }
   inst->finished = finishedNow;
+  return true;
 }
 
 const std::vector<SequenceMessage>& SequenceEvents_Messages() { return Messages(); }

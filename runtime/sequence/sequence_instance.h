@@ -92,8 +92,9 @@ struct SequenceInstances {
 // `refreshOnly`): advances the head unless paused, finished or refreshing,
 // applies the loop mode, evaluates the tracks into the nodes and queues the
 // messages and moments the head crossed. `dirty`: the element changed since the
-// last update (forces one update of a paused or finished instance).
-void SequenceInstance_Update(CSequenceInstance* instance, const SequencePlacement& place, int32_t elementId,
+// last update (forces one update of a paused or finished instance). True when the
+// update reached its sequence (the element's changes are then taken).
+bool SequenceInstance_Update(CSequenceInstance* instance, const SequencePlacement& place, int32_t elementId,
                              bool refreshOnly, bool dirty, double gameSpeed);
 
 // Messages and moments queued since the last Clear, in the order crossed.
