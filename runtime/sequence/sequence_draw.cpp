@@ -125,6 +125,9 @@ void DrawNodes(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq, c
   if (depth > 32) return;
   for (const TrackEvalNode* n : nodes) {
     if (n->track == nullptr || n->track->Invisible()) continue;
+    // Without stencil clipping yet, a clip mask shows its subject unclipped and
+    // never its mask.
+    if (n->track->trackType == kTrackClipMaskMask) continue;
     if (n->track->trackType == kTrackGraphic && n->spriteIndex >= 0) DrawGraphic(n, seq, ctx);
     if (n->track->trackType == kTrackText) DrawText(n, seq, ctx);
     // A sequence track's nested nodes draw only while one of its keys is active.

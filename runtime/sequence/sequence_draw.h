@@ -2,7 +2,8 @@
 // sprites and text tracks as text at their node's world transform, tinted by
 // the element's colour and the node's colour; invisible tracks (and what lies
 // under them) draw nothing. Instances of instance tracks draw themselves on
-// their layer; particle and clip-mask tracks are not drawn yet.
+// their layer; a clip mask draws its subject unclipped and not its mask; particle
+// tracks are not drawn yet.
 #pragma once
 
 #include <cstdint>
