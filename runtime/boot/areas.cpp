@@ -49,8 +49,9 @@
 #include "runtime/script/code_link.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/script_table.h"
-#include "runtime/sequence/sequence_chunks_stub.h"
-#include "runtime/sequence/sequence_lifecycle_stub.h"
+#include "runtime/sequence/anim_curve_reader.h"
+#include "runtime/sequence/sequence_lifecycle.h"
+#include "runtime/sequence/seqn_reader.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_draw.h"
 #include "runtime/ui/ui_chunks_stub.h"
@@ -306,8 +307,8 @@ void StartRunData() {
 // ---- sequences ----
 
 const AreaChunk kSequenceChunks[] = {
-    {TAG_SEQN, Load, ReadInBlock<SEQN_Load>},
-    {TAG_ACRV, Load, ReadInBlock<ACRV_Load>},
+    {TAG_SEQN, Load, ReadSized<SEQN_Load>},
+    {TAG_ACRV, Load, ReadSized<ACRV_Load>},
 };
 
 // Columns: name, start, beginLoad, endLoad, reset, shutdown, chunks.
@@ -338,7 +339,7 @@ const AreaEntry kAreas[] = {
     {"paths, tags and motion grids", Path_ClearTable, BeginWorldLoad, nullptr, nullptr, ShutdownWorld, kWorldChunks},
     {"builtin functions", nullptr, nullptr, nullptr, nullptr, Function_Reset, {}},
     {"run data and high scores", StartRunData, nullptr, nullptr, nullptr, HighScore_Save, {}},
-    {"sequences", nullptr, nullptr, nullptr, nullptr, Sequence_Shutdown, kSequenceChunks},
+    {"sequences", nullptr, Sequence_BeginLoad, nullptr, nullptr, Sequence_Shutdown, kSequenceChunks},
     {"networking", nullptr, nullptr, nullptr, nullptr, Network_FreeAllSockets, {}},
     {"input", nullptr, nullptr, nullptr, Input_ResetBetweenGames, Input_Shutdown, {}},
 };

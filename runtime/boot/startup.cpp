@@ -39,7 +39,7 @@
 #include "runtime/script/script_table.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/script/variable_access.h"
-#include "runtime/sequence/sequence_lifecycle_stub.h"
+#include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/value/object_def.h"
 #include "runtime/value/ref_string.h"
 #include "runtime/world/timeline.h"

@@ -27,6 +27,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/value/instance_lists.h"
+#include "runtime/run/room_sequences.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
@@ -241,6 +242,8 @@ void Run_Step() {
   room = g_RunRoom;
   if (room != nullptr) room->StepLayers();
   LayerEffects_Step(g_RunRoom);
+  Room_UpdateSequences(g_RunRoom);
+  Room_SequenceStepHandlers(g_RunRoom, STEP_BEGIN);
   Run_StepEvents(STEP_BEGIN);
   if (CheckStop()) return;
   Network_Poll();
@@ -263,6 +266,7 @@ void Run_Step() {
     Run_MouseEvents();
   }
   if (CheckStop()) return;
+  Room_SequenceStepHandlers(g_RunRoom, STEP_NORMAL);
   {
     const ProfileScope section(kProfileEngine, kProfHandleStep);
     Run_StepEvents(STEP_NORMAL);
@@ -283,6 +287,7 @@ void Run_Step() {
     Run_CollisionEvents();
     if (CheckStop()) return;
   }
+  Room_SequenceStepHandlers(g_RunRoom, STEP_END);
   Run_StepEvents(STEP_END);
   if (CheckStop()) return;
 }

@@ -11,6 +11,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/room.h"
+#include "runtime/run/room_sequences.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/string_helpers.h"
@@ -818,8 +819,8 @@ void CRoom::StartElement(CLayer* layer, CLayerElementBase* element) {
       StartTileBatch(static_cast<CLayerTileBatchElement*>(element));
       break;
     case LAYER_ELEMENT_SEQUENCE:
-      // No sequence manager yet: the element is recorded and marked started.
       AddSequenceElementId(element->id);
+      Room_StartSequenceElement(static_cast<CLayerSequenceElement*>(element));
       break;
     default:
       break;
@@ -832,6 +833,7 @@ void CRoom::StopElement(CLayerElementBase* element) {
   switch (LayerElement_Kind(element->kind)) {
     case LAYER_ELEMENT_SEQUENCE:
       RemoveSequenceElementId(element->id);
+      Room_StopSequenceElement(static_cast<CLayerSequenceElement*>(element));
       break;
     case LAYER_ELEMENT_TILE_BATCH:
       TileBatch_ReleaseChunks(static_cast<CLayerTileBatchElement*>(element));

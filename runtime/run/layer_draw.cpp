@@ -18,6 +18,7 @@
 #include "runtime/run/layer_text_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
+#include "runtime/run/room_sequences.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/run/tilemap_draw.h"
 #include "runtime/script/arguments.h"
@@ -291,8 +292,9 @@ void DrawElement(const float area[4], CLayer* layer, CLayerElementBase* e, bool*
       break;
     case LAYER_ELEMENT_TILE: Layer_DrawTile(area, layer, static_cast<CLayerTileElement*>(e)); break;
     case LAYER_ELEMENT_TEXT: Layer_DrawText(static_cast<CLayerTextElement*>(e)); break;
+    case LAYER_ELEMENT_SEQUENCE: Layer_DrawSequence(layer, static_cast<CLayerSequenceElement*>(e)); break;
     default:
-      // Particle systems and sequences draw once their areas land.
+      // Particle systems draw once their area lands.
       break;
   }
 }

@@ -14,6 +14,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_data.h"
+#include "runtime/run/room_sequences.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
 
@@ -189,7 +190,11 @@ void CRoom::LoadFromChunk(const uint8_t* record, const RoomData& data) {
     }
   }
   if (version >= 2) LoadLayers(data, U32(record, 92));
-  // Sequences (record version 3) have no sequence manager to go to yet.
+  if (version >= 3 && data.List(U32(record, 96), &n, &items) && n != 0 && data.Spend(4 * uint64_t(n))) {
+    std::vector<int32_t> sequences;
+    for (uint32_t i = 0; i < n; ++i) sequences.push_back(I32(items, 4 * i));
+    Room_AddSequences(this, sequences);
+  }
 }
 
 // ---- table ----

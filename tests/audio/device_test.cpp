@@ -203,14 +203,22 @@ TEST_F(PulseDeviceTest, ToneReachesTheSinkMonitorAndTheDebugCopy) {
   ASSERT_TRUE(PulseServer());
   AudioEngine_Create();
   (*AudioEngine_GetInstance())->SetDebugMode(true);
+  // A sink of this test's own: other tests play through the server's default sink at
+  // the same time, and their sound would mix into what is measured here.
+  const std::string sink = "orv_tone_" + std::to_string(getpid());
+  auto [module, loaded] = RunCommand("pactl load-module module-null-sink sink_name=" + sink);
+  ASSERT_EQ(loaded, 0) << "could not make a private sink";
+  setenv("PULSE_SINK", sink.c_str(), 1);
   ALCdevice_struct* output = ALCdevice_OpenOutput();
+  unsetenv("PULSE_SINK");
   ASSERT_STREQ(output->KindName(), "PulseAudio");
   EXPECT_EQ(output->format, al::kStereoFloat);
   qkalcSetContextsDevice(context, output);
   // The recorder starts first; 0.8 s of what reaches the sink is kept, then the pipe
   // is closed (which ends the recorder).
-  FILE* recorder = popen("timeout -s INT 10 parec -d \"$(pactl get-default-sink).monitor\" --raw "
-                         "--format=float32le --rate=48000 --channels=2 --latency-msec=20",
+  FILE* recorder = popen(("timeout -s INT 10 parec -d " + sink +
+                          ".monitor --raw --format=float32le --rate=48000 --channels=2 --latency-msec=20")
+                             .c_str(),
                          "r");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::vector<uint8_t> tone = ToneWav(2.0);
@@ -247,6 +255,7 @@ TEST_F(PulseDeviceTest, ToneReachesTheSinkMonitorAndTheDebugCopy) {
   qkalSourceStopNow(s);
   qkalcSetContextsDevice(context, nullptr);
   ALCdevice_CloseOutput(output);
+  RunCommand("pactl unload-module " + module);
   AudioEngine_Destroy();
 }
 

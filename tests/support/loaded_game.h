@@ -25,6 +25,7 @@
 #include "runtime/script/code_chunks.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
+#include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font_table.h"
 #include "runtime/value/instance.h"
@@ -78,6 +79,7 @@ struct LoadedGame {
       Shader_FreeTable();
       Sprite_Init();  // sprites read their frames and masks in place
       Font_FreeAll();
+      Sequence_Shutdown();
       GameData_ForgetTables();
       VARI_ForgetOccurrences();
       GameData_SetLink(nullptr);

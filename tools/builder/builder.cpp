@@ -17,6 +17,7 @@
 #include "tools/builder/fontsheet.h"
 #include "tools/builder/ogg.h"
 #include "tools/builder/page_encode.h"
+#include "tools/builder/sequence_writer.h"
 #include "tools/builder/writer.h"
 
 namespace orvbuild {
@@ -123,6 +124,22 @@ Path& GameFileBuilder::add_path(int index, std::string name) {
   p.name = std::move(name);
   m_paths.push_back(std::move(p));
   return m_paths.back();
+}
+
+SeqSequence& GameFileBuilder::add_sequence(int index, std::string name) {
+  SeqSequence q;
+  q.index = index;
+  q.name = std::move(name);
+  m_sequences.push_back(std::move(q));
+  return m_sequences.back();
+}
+
+SeqCurve& GameFileBuilder::add_curve(int index, std::string name) {
+  SeqCurve c;
+  c.index = index;
+  c.name = std::move(name);
+  m_curves.push_back(std::move(c));
+  return m_curves.back();
 }
 
 Timeline& GameFileBuilder::add_timeline(int index, std::string name) {
@@ -477,6 +494,8 @@ class Build {
   void shdr();
   void font();
   void tmln();
+  void acrv();
+  void seqn();
   void objt();
   void room();
   void embi();
@@ -1449,6 +1468,32 @@ void Build::path() {
   end_chunk();
 }
 
+// The last entry added with an index takes its slot; slots without one are empty.
+template <typename T>
+std::vector<const T*> SeqSlots(const std::deque<T>& entries) {
+  std::vector<const T*> slots;
+  for (const T& e : entries) {
+    if (e.index < 0) continue;
+    if (size_t(e.index) >= slots.size()) slots.resize(size_t(e.index) + 1, nullptr);
+    slots[size_t(e.index)] = &e;
+  }
+  return slots;
+}
+
+void Build::acrv() {
+  if (B.m_curves.empty()) return;
+  begin_chunk(TAG_ACRV);
+  WriteAcrvBody(W, S, SeqSlots(B.m_curves));
+  end_chunk();
+}
+
+void Build::seqn() {
+  if (B.m_sequences.empty()) return;
+  begin_chunk(TAG_SEQN);
+  WriteSeqnBody(W, S, SeqSlots(B.m_sequences));
+  end_chunk();
+}
+
 void Build::gmen() {
   if (B.m_game_end.empty()) return;
   begin_chunk(TAG_GMEN);
@@ -1590,7 +1635,8 @@ void Build::room() {
     W.f32(r->gravity_y);
     W.f32(r->pixels_to_metres);
     W.ref(layers);
-    W.ref(empty_list);
+    int seqs = r->sequences.empty() ? empty_list : W.label();
+    W.ref(seqs);
     // views
     W.place(views);
     std::vector<int> vl;
@@ -1627,6 +1673,10 @@ void Build::room() {
     }
     W.place(order);
     list_of_ints(rd.order);
+    if (!r->sequences.empty()) {
+      W.place(seqs);
+      list_of_ints(r->sequences);
+    }
     // layers
     std::vector<const Layer*> ls;
     for (const Layer& l : rd.layers) ls.push_back(&l);
@@ -1668,9 +1718,10 @@ void Build::room() {
         case LAYER_ASSETS: {
           int tiles = l.tiles.empty() ? empty_list : W.label();
           int sprs = l.sprites.empty() ? empty_list : W.label();
+          int seqs = l.sequences.empty() ? empty_list : W.label();
           W.ref(tiles);
           W.ref(sprs);
-          W.ref(empty_list);
+          W.ref(seqs);
           W.ref(empty_list);
           W.ref(empty_list);
           if (!l.tiles.empty()) {
@@ -1687,13 +1738,14 @@ void Build::room() {
               W.u32(t.colour);
             }
           }
-          if (!l.sprites.empty()) {
-            W.place(sprs);
+          auto spriteRecords = [&](const std::vector<LayerSprite>& list, int label) {
+            if (list.empty()) return;
+            W.place(label);
             std::vector<int> sl;
-            for (size_t j = 0; j < l.sprites.size(); ++j) sl.push_back(W.label());
+            for (size_t j = 0; j < list.size(); ++j) sl.push_back(W.label());
             table(int(sl.size()), [&](int j) { return sl[size_t(j)]; });
-            for (size_t j = 0; j < l.sprites.size(); ++j) {
-              const LayerSprite& s = l.sprites[j];
+            for (size_t j = 0; j < list.size(); ++j) {
+              const LayerSprite& s = list[j];
               W.place(sl[j]);
               S.ref(W, s.name);
               W.i32(s.sprite);
@@ -1707,7 +1759,9 @@ void Build::room() {
               W.f32(s.frame);
               W.f32(s.angle);
             }
-          }
+          };
+          spriteRecords(l.sprites, sprs);
+          spriteRecords(l.sequences, seqs);
           break;
         }
         case LAYER_TILEMAP: {
@@ -2041,6 +2095,8 @@ BuildOutput Build::run() {
   shdr();
   font();
   tmln();
+  acrv();
+  seqn();
   objt();
   room();
   embi();

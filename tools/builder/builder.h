@@ -23,6 +23,7 @@
 
 #include "runtime/platform/gamedata/layout.h"
 #include "tools/builder/image.h"
+#include "tools/builder/sequence_desc.h"
 
 namespace orvbuild {
 
@@ -354,6 +355,9 @@ struct Layer {
   // assets
   std::vector<LayerTile> tiles;
   std::vector<LayerSprite> sprites;
+  // Sequence elements share the sprite record: `sprite` is the sequence index,
+  // `image_speed` the speed scale and `frame` the starting head position.
+  std::vector<LayerSprite> sequences;
   // tilemap
   int tileset = -1;
   int map_width = 0, map_height = 0;
@@ -375,6 +379,7 @@ struct Room {
   std::vector<Instance> instances;
   std::optional<std::vector<int>> creation_order;  // default: entry order
   std::vector<Layer> layers;  // none: one instance layer "Instances" (id 0) holds every instance
+  std::vector<int> sequences;  // sequences the room places on a "Sequence" layer of its own
   bool physics = false;
   float gravity_x = 0, gravity_y = 10, pixels_to_metres = 0.1f;
 
@@ -457,6 +462,8 @@ class GameFileBuilder {
   Room& add_room(int index, std::string name, int width, int height);
   Path& add_path(int index, std::string name);
   Timeline& add_timeline(int index, std::string name);
+  SeqSequence& add_sequence(int index, std::string name);
+  SeqCurve& add_curve(int index, std::string name);
   // Code run once when the game ends (global object as self), in order.
   void add_game_end_code(int code) { m_game_end.push_back(code); }
 
@@ -490,6 +497,8 @@ class GameFileBuilder {
   std::deque<Room> m_rooms;
   std::deque<Path> m_paths;
   std::deque<Timeline> m_timelines;
+  std::deque<SeqSequence> m_sequences;
+  std::deque<SeqCurve> m_curves;
   std::vector<int> m_game_end;
 };
 

@@ -10,7 +10,11 @@
 #include "runtime/particle/particle_usage_stub.h"
 #include "runtime/platform/async_requests.h"
 #include "runtime/run/room.h"
-#include "runtime/sequence/sequence_names_stub.h"
+#include "runtime/sequence/anim_curve.h"
+#include "runtime/sequence/anim_curve_manager.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_lifecycle.h"
+#include "runtime/sequence/sequence_manager.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font_table.h"
 #include "runtime/value/object_def.h"
@@ -32,7 +36,7 @@ class GameBuiltins : public runtest::RunTrace {
   void TearDown() override {
     Sprite_Init();
     Background_ResetTable();
-    SequenceNamesStub_Reset();
+    Sequence_Shutdown();
     ParticleSystemStub_Reset();
     RunTrace::TearDown();
   }
@@ -93,8 +97,13 @@ TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
   Audio_Init();
   Sprite_Put(2, nullptr, "spr_two", true);
   Background_Put(4, "ts_four");
-  SequenceNamesStub_SetSequence(7, "seq_seven");
-  SequenceNamesStub_SetCurve(8, "ac_eight");
+  auto* sequence = new CSequence();
+  sequence->name = "seq_seven";
+  SequenceManager::PlaceSequence(sequence, 7);
+  auto* curve = new CAnimCurve();
+  curve->name = "ac_eight";
+  curve->hasName = true;
+  AnimCurveManager::PlaceCurve(curve, 8);
   static const ParticleSystemAsset kParticles{"ps_one", 1};
   ParticleSystemStub_Add(nullptr);
   ParticleSystemStub_Add(&kParticles);

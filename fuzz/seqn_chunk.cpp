@@ -1,0 +1,49 @@
+// The SEQN and ACRV chunks come from the game data file: any bytes, read as a
+// chunk that is also the whole file, must stay inside the block, free what they
+// made, and leave sequences that can be queried and curves that can be sampled.
+#include <cstdint>
+#include <vector>
+
+#include "runtime/sequence/anim_curve.h"
+#include "runtime/sequence/anim_curve_manager.h"
+#include "runtime/sequence/anim_curve_reader.h"
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_lifecycle.h"
+#include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/seqn_reader.h"
+
+namespace {
+
+void Visit(CSequenceBaseTrack* t, float length) {
+  if (KeyframeStore* s = t->ResolvedStore()) {
+    int32_t first[2], last[2];
+    s->GetKeyframeIndexAt(length * 0.5f, length);
+    s->GetKeyframesInRange(1, first, last, true, false, 1, length, length * 0.9f, 1, 1);
+  }
+  for (CSequenceBaseTrack* sub : t->subTracks) Visit(sub, length);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A private copy: the chunk and the block it points into are one buffer.
+  std::vector<uint8_t> block(data, data + size);
+  // The first byte says which reader takes the rest.
+  if (size > 0 && (block[0] & 1) != 0)
+    ACRV_Load(block.data(), uint32_t(block.size()), block.data(), block.size());
+  else
+    SEQN_Load(block.data(), uint32_t(block.size()), block.data(), block.size());
+  std::vector<int32_t> ids;
+  AnimCurveManager::ListIds(&ids);
+  for (int32_t id : ids)
+    for (CAnimCurveChannel* c : AnimCurveManager::GetCurve(id)->channels) c->Evaluate(0.5f);
+  SequenceManager::ListIds(&ids);
+  for (int32_t id : ids) {
+    CSequence* seq = SequenceManager::GetSequence(id);
+    for (CSequenceBaseTrack* t : seq->tracks) Visit(t, seq->length);
+  }
+  Sequence_Shutdown();
+  return 0;
+}

@@ -1,0 +1,217 @@
+#include "runtime/sequence/eval_node.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/parameter_cache.h"
+#include "runtime/sequence/sequence_track.h"
+
+void SeqMatrix_Identity(float* m) {
+  std::memset(m, 0, sizeof(float) * 16);
+  m[0] = m[5] = m[10] = m[15] = 1;
+}
+
+// Every matrix of the walk is a 2D affine one (z and w untouched), so only the
+// 2x2 part and the translation row are multiplied; the rest stays identity.
+void SeqMatrix_Multiply(float* out, const float* a, const float* b) {
+  const float a00 = a[0], a01 = a[1], a10 = a[4], a11 = a[5], a30 = a[12], a31 = a[13];
+  SeqMatrix_Identity(out);
+  out[0] = a00 * b[0] + a01 * b[4];
+  out[1] = a00 * b[1] + a01 * b[5];
+  out[4] = a10 * b[0] + a11 * b[4];
+  out[5] = a10 * b[1] + a11 * b[5];
+  out[12] = a30 * b[0] + a31 * b[4] + b[12];
+  out[13] = a30 * b[1] + a31 * b[5] + b[13];
+}
+
+namespace {
+
+void Apply(float* m, const float* t) {
+  float out[16];
+  SeqMatrix_Multiply(out, m, t);
+  std::memcpy(m, out, sizeof out);
+}
+void Translate(float* m, float x, float y) {
+  float t[16];
+  SeqMatrix_Identity(t);
+  t[12] = x;
+  t[13] = y;
+  Apply(m, t);
+}
+
+}  // namespace
+
+// T(-o) x S x R x T(p) in closed form, multiplied onto m.
+void SeqMatrix_BuildTransform2D(float* m, float px, float py, float sx, float sy, float rotation, float xo, float yo) {
+  const double a = double(rotation) * M_PI / 180.0;
+  const float c = float(std::cos(a)), s = float(std::sin(a));
+  float t[16];
+  SeqMatrix_Identity(t);
+  t[0] = sx * c;
+  t[1] = -sx * s;
+  t[4] = sy * s;
+  t[5] = sy * c;
+  t[12] = -xo * t[0] - yo * t[4] + px;
+  t[13] = -xo * t[1] - yo * t[5] + py;
+  Apply(m, t);
+}
+
+TrackEvalNode::~TrackEvalNode() {
+  for (TrackEvalNode* c : children) delete c;
+}
+
+namespace {
+
+bool Sample(CSequenceBaseTrack* s, int32_t channel, float* into, float head, float length) {
+  CSequenceBaseTrack* last = s;
+  for (CSequenceBaseTrack* l = s->LinkedTrack(); l != nullptr && l != last; l = l->LinkedTrack()) last = l;
+  return ParameterTrack_GetValue(last, channel, into, head, length);
+}
+
+void SampleColour(CSequenceBaseTrack* s, uint32_t initial, float* rgba, float head, float length) {
+  CSequenceBaseTrack* last = s;
+  for (CSequenceBaseTrack* l = s->LinkedTrack(); l != nullptr && l != last; l = l->LinkedTrack()) last = l;
+  uint32_t colour = initial;
+  ColourTrack_GetValue(last, &colour, head, length);
+  for (int i = 0; i < 4; ++i) rgba[i] = float(double((colour >> (8 * i)) & 0xFFu) / 255.0);
+}
+
+}  // namespace
+
+void SequenceEval_EvaluateParameterTracks(CSequenceBaseTrack* t, TrackEvalNode* n, uint32_t passMask, float head,
+                                          float length) {
+  n->xorigin = n->yorigin = 0;
+  const uint64_t mask = uint64_t(passMask) & ~(uint64_t(1) << kParamOrigin);
+  n->setMask = 0;
+  uint64_t carried = n->carriedMask & mask;
+  n->scriptSetFlags = 0;
+  for (CSequenceBaseTrack* s : t->subTracks) {
+    if (!s->IsParameterKind() || s->Disabled()) continue;
+    const int32_t id = s->subType;
+    const uint64_t bit = uint64_t(1) << (uint32_t(id) & 63);
+    if (s->deferred) {
+      if ((carried & bit) != 0) continue;
+      if ((n->setMask & bit) == 0) carried |= bit;
+      if ((n->setMask & bit) != 0) continue;
+    } else {
+      carried &= ~bit;
+    }
+    const bool real = s->trackType == kTrackReal, colour = s->trackType == kTrackColour;
+    bool wrote = true;
+    switch (id) {
+      case kParamGain: wrote = real && (Sample(s, 0, &n->gain, head, length), true); break;
+      case kParamPitch: wrote = real && (Sample(s, 0, &n->pitch, head, length), true); break;
+      case kParamFalloff:
+        if ((wrote = real)) {
+          Sample(s, 0, &n->falloffRef, head, length);
+          Sample(s, 1, &n->falloffMax, head, length);
+          Sample(s, 2, &n->falloffFactor, head, length);
+        }
+        break;
+      case kParamRotation: wrote = real && (Sample(s, 0, &n->rotation, head, length), true); break;
+      case kParamBlendAdd:
+        if ((wrote = colour)) SampleColour(s, 0, n->coloradd, head, length);
+        break;
+      case kParamBlendMultiply:
+        if ((wrote = colour)) SampleColour(s, 0xFFFFFFFFu, n->colormultiply, head, length);
+        break;
+      case kParamPosition:
+        if ((wrote = real)) {
+          Sample(s, 0, &n->posx, head, length);
+          Sample(s, 1, &n->posy, head, length);
+        }
+        break;
+      case kParamScale:
+        if ((wrote = real)) {
+          Sample(s, 0, &n->scalex, head, length);
+          Sample(s, 1, &n->scaley, head, length);
+        }
+        break;
+      case kParamOrigin:
+        if ((wrote = real)) {
+          Sample(s, 0, &n->xorigin, head, length);
+          Sample(s, 1, &n->yorigin, head, length);
+        }
+        break;
+      case kParamImageSpeed:
+        if ((wrote = real)) {
+          Sample(s, 0, &n->imagespeed, head, length);
+          n->scriptSetFlags |= 0x4;
+          n->imageProgress = -1;
+          if (t->trackType == kTrackInstance || t->trackType == kTrackGraphic) {
+            KeyframeStore* store = t->ResolvedStore();
+            const int32_t at = store != nullptr ? store->GetKeyframeIndexAt(head, length) : -1;
+            if (at >= 0)
+              ParameterTrack_IntegrateChannel(s, 0, &n->imageProgress, store->keyframes[size_t(at)]->frame, head);
+          }
+        }
+        break;
+      case kParamImageIndex:
+        if ((wrote = real)) {
+          Sample(s, 0, &n->imageindex, head, length);
+          n->scriptSetFlags |= 0x8;
+        }
+        break;
+      case kParamFrameSize:
+        if ((wrote = real)) {
+          Sample(s, 0, &n->frameSize[0], head, length);
+          Sample(s, 1, &n->frameSize[1], head, length);
+        }
+        break;
+      case kParamCharacterSpacing: wrote = real && (Sample(s, 0, &n->characterSpacing, head, length), true); break;
+      case kParamLineSpacing: wrote = real && (Sample(s, 0, &n->lineSpacing, head, length), true); break;
+      case kParamParagraphSpacing: wrote = real && (Sample(s, 0, &n->paragraphSpacing, head, length), true); break;
+      default: wrote = false;  // text effects and audio parameters are not evaluated here yet
+    }
+    if (wrote) n->setMask |= bit;
+  }
+  n->carriedMask = carried & mask;
+}
+
+void SequenceEval_ComposeNode(TrackEvalNode* n) {
+  SeqMatrix_Identity(n->matrix);
+  SeqMatrix_BuildTransform2D(n->matrix, n->posx, n->posy, n->scalex, n->scaley, n->rotation, n->xorigin, n->yorigin);
+  TrackEvalNode* p = n->parent;
+  if (p == nullptr) return;
+  if (p->track == nullptr || (p->track->traits & 1) == 0) Translate(n->matrix, p->xorigin, p->yorigin);
+  const uint64_t onlyParent = p->setMask & ~n->setMask;
+  n->setMask |= p->setMask;
+  auto has = [&](int32_t id) { return (n->setMask >> id) & 1; };
+  auto copy = [&](int32_t id) { return (onlyParent >> id) & 1; };
+  if (has(kParamBlendMultiply))
+    for (int i = 0; i < 4; ++i)
+      n->colormultiply[i] = copy(kParamBlendMultiply) ? p->colormultiply[i] : n->colormultiply[i] * p->colormultiply[i];
+  if (has(kParamBlendAdd))
+    for (int i = 0; i < 4; ++i) n->coloradd[i] = copy(kParamBlendAdd) ? p->coloradd[i] : n->coloradd[i] + p->coloradd[i];
+  auto mul = [&](int32_t id, float& mine, float theirs) {
+    if (has(id)) mine = copy(id) ? theirs : mine * theirs;
+  };
+  mul(kParamGain, n->gain, p->gain);
+  mul(kParamPitch, n->pitch, p->pitch);
+  mul(kParamFalloff, n->falloffRef, p->falloffRef);
+  mul(kParamFalloff, n->falloffMax, p->falloffMax);
+  mul(kParamFalloff, n->falloffFactor, p->falloffFactor);
+  mul(kParamImageSpeed, n->imagespeed, p->imagespeed);
+  if (has(kParamImageIndex)) n->imageindex = copy(kParamImageIndex) ? p->imageindex : n->imageindex + p->imageindex;
+}
+
+float SpriteFramesTrack_GetImageIndexAt(CSequenceBaseTrack* track, float head) {
+  KeyframeStore* store = track->keyframeStore;
+  if (store == nullptr) return -1;
+  Keyframe* k = nullptr;
+  Keyframe* k2 = nullptr;
+  store->GetKeyframesAt(head, &k, &k2);
+  auto image = [](Keyframe* f) {
+    auto* key = f != nullptr ? static_cast<CSpriteFramesTrackKey*>(f->FirstKey()) : nullptr;
+    return key;
+  };
+  CSpriteFramesTrackKey* a = image(k);
+  CSpriteFramesTrackKey* b = image(k2);
+  if (a == nullptr && b == nullptr) return -1;
+  if (a == nullptr) return float(b->imageIndex);
+  if (b != nullptr)
+    return float(a->imageIndex) + float(b->imageIndex - a->imageIndex) * (head - k->frame) / (k2->frame - k->frame);
+  const float end = k->length == 0 ? k->frame + 1 : k->frame + k->length;
+  return float(a->imageIndex) + (head - k->frame) / (end - k->frame);
+}

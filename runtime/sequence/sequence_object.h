@@ -1,0 +1,46 @@
+// The base of every sequence object (sequences, tracks, keyframe stores,
+// keyframes, keys, curves, channels, points): two change stamps over one global
+// counter, by which caches notice that something under them changed. An object
+// that changes calls SetDirty; a cache built at stamp S asks its source
+// IsDirty(S), and a container refreshes its own stamp from its children
+// (UpdateDirtyState) at most once per value of the counter. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// Starts at 1 and only grows.
+extern int32_t g_sequenceChangeCounter;
+
+// Object kinds of sequence objects.
+enum SequenceObjectKind : int32_t {
+  kSeqKindSequence = 8,
+  kSeqKindInstance = 9,
+  kSeqKindTrack = 10,
+  kSeqKindCurve = 11,
+  kSeqKindChannel = 12,
+  kSeqKindPoint = 13,
+  kSeqKindKeyframeStore = 14,
+  kSeqKindKeyframe = 15,
+  kSeqKindKeyData = 16,
+  kSeqKindEvalNode = 18,
+};
+
+class CSequenceBaseClass {
+ public:
+  explicit CSequenceBaseClass(int32_t kind);
+  virtual ~CSequenceBaseClass() = default;
+  CSequenceBaseClass(const CSequenceBaseClass&) = delete;
+  CSequenceBaseClass& operator=(const CSequenceBaseClass&) = delete;
+
+  // Containers pull the newest stamp of their children here.
+  virtual void UpdateDirtyState() {}
+  // Whether the object changed after `since` (refreshing from the children first
+  // when anything anywhere changed since the last check).
+  bool IsDirty(int32_t since);
+  // Stamps the object with the counter and advances it; returns the stamp.
+  int32_t SetDirty();
+
+  int32_t kind;
+  int32_t changeStamp;
+  int32_t checkedStamp;
+};

@@ -1,0 +1,129 @@
+// Audio tracks played through the audio front end on a memory device that the
+// test renders itself (no sound card): voices start with their keyframe, follow
+// the head's direction, pause with the instance and stop when it finishes.
+#include "runtime/sequence/sequence_audio.h"
+
+#include <gtest/gtest.h>
+
+#include "audio/library_fixture.h"
+#include "runtime/audio/audio.h"
+#include "runtime/audio/front/audio_wrappers.h"
+#include "runtime/sequence/eval_node.h"
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_lifecycle.h"
+#include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_track.h"
+
+namespace {
+
+class SequenceAudio : public audiotest::LibraryTest {
+ protected:
+  void SetUp() override {
+    Audio_Init();
+    ASSERT_EQ(Audio_GetState(), AudioState::Running);
+    context = qkalcGetCurrentContext();
+    ALCdevice_CloseOutput(context->device);
+    device = new audiotest::MemoryDevice;
+    qkalcSetContextsDevice(context, device);
+    AudioBusRegistry_Get()->OnDeviceChanged({48000, 2});
+  }
+  void TearDown() override {
+    Sequence_Shutdown();
+    Audio_Quit();
+    AudioGain_SetClock(nullptr);
+  }
+
+  // A sequence of 40 frames at 60 a second (one a step at 60 steps a second;
+  // voice offsets are in seconds of that rate), with an audio track whose
+  // keyframes at 0 and 20 (10 frames each) play sounds A and B.
+  CSequenceInstance* Start(int32_t soundA, int32_t soundB) {
+    CSequence* seq = SequenceManager::CreateSequence();
+    seq->length = 40;
+    seq->playbackSpeed = 60;
+    seq->playbackSpeedType = kSpeedFramesPerSecond;
+    track = new CSequenceBaseTrack(kTrackAudio);
+    for (auto [frame, sound] : {std::pair{0.0f, soundA}, {20.0f, soundB}}) {
+      ChannelMap map;
+      auto* key = new CAudioTrackKey();
+      key->channel = 0;
+      key->soundIndex = sound;
+      map.Insert(0, key);
+      track->keyframeStore->AddKeyframe(false, false, map, frame, 10);
+    }
+    seq->AddTrack(track, true);
+    CSequenceInstance* inst = SequenceInstances::Create();
+    inst->sequenceIndex = seq->index;
+    return inst;
+  }
+  void Step(CSequenceInstance* inst, int steps = 1) {
+    for (int i = 0; i < steps; ++i) SequenceInstance_Update(inst, SequencePlacement{}, 0, false, false, 60);
+    Render(64);
+  }
+  int32_t Voice(CSequenceInstance* inst) { return inst->roots.at(0)->soundIndex; }
+
+  CSequenceBaseTrack* track = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SequenceAudio, VoicesFollowTheActiveKeyframe) {
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  const int32_t b = AddConstantSound(48000 * 4, 16384, "snd_b");
+  CSequenceInstance* inst = Start(a, b);
+  Step(inst);
+  const int32_t first = Voice(inst);
+  ASSERT_NE(first, -1);
+  EXPECT_TRUE(IsPlaying(first));
+  EXPECT_EQ(Audio_SoundGetIdFromVoice(first), a);
+  // While the head moves on inside the keyframe the voice is kept.
+  Step(inst, 5);
+  EXPECT_EQ(Voice(inst), first);
+  // Past the keyframe's end it stops; in the next keyframe B plays.
+  Step(inst, 6);
+  EXPECT_EQ(Voice(inst), -1);
+  EXPECT_FALSE(IsPlaying(first));
+  Step(inst, 10);
+  const int32_t second = Voice(inst);
+  ASSERT_NE(second, -1);
+  EXPECT_EQ(Audio_SoundGetIdFromVoice(second), b);
+  // Pausing the instance pauses the voice; resuming resumes it.
+  inst->Pause();
+  EXPECT_TRUE(Audio_SoundIsPaused(second));
+  inst->Resume();
+  EXPECT_FALSE(Audio_SoundIsPaused(second));
+  // Turning the head back restarts the key's voice for the new direction.
+  inst->headDirection = -1;
+  Step(inst);
+  const int32_t reversed = Voice(inst);
+  ASSERT_NE(reversed, -1);
+  EXPECT_NE(reversed, second);
+  EXPECT_FALSE(IsPlaying(second));
+  EXPECT_TRUE(IsPlaying(reversed));
+}
+
+TEST_F(SequenceAudio, FinishingAndDestroyingSilenceTheInstance) {
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  CSequenceInstance* inst = Start(a, a);
+  Step(inst, 25);
+  const int32_t voice = Voice(inst);
+  ASSERT_NE(voice, -1);
+  inst->headPosition = 39.5f;
+  track->keyframeStore->keyframes[1]->length = 20;  // reaches the end now
+  Step(inst);
+  EXPECT_TRUE(inst->finished);
+  EXPECT_FALSE(IsPlaying(voice));
+  ASSERT_EQ(inst->voices.size(), 2u);
+  const int32_t emitter = inst->voices.begin()->second.emitter;
+  ASSERT_TRUE(Audio_EmitterExists(emitter));
+  SequenceInstances::Destroy(inst);
+  EXPECT_FALSE(Audio_EmitterExists(emitter));
+}
+
+TEST_F(SequenceAudio, AKeyWithoutASoundGetsNoEmitter) {
+  CSequenceInstance* inst = Start(-1, -1);
+  Step(inst, 3);
+  EXPECT_TRUE(inst->voices.empty());
+  EXPECT_EQ(Voice(inst), -1);
+}
