@@ -51,7 +51,7 @@ class NetTest : public GameTest {
     const kwl::Value address = kwl::Call(kwl::kFn<"buffer_get_address">, buffer);
     auto* p = static_cast<uint8_t*>(address.ptr);
     std::memset(p, 0, game::buf::kMessageSize);
-    std::memcpy(p, message.data(), message.size());
+    if (!message.empty()) std::memcpy(p, message.data(), message.size());
     kwl::Call(kwl::kFn<"buffer_seek">, buffer, game::buf::kSeekStart, 0);
     return Run([&] { return game::net_tcpprocess(buffer); }).truthy();
   }
