@@ -139,3 +139,32 @@ TEST_F(NetTest, JoiningWhileConnectedStoresTheAddressButStays) {
 }
 
 }  // namespace
+
+TEST_F(NetTest, TheIdentityCarriesProtocolLobbyNicknameDeviceAndCosmetics) {
+  struct Case {
+    double wantLobby, icon, pet;
+  };
+  const Case cases[] = {{-1, 3, -1}, {7000, 0, 9}};
+  for (const Case& c : cases) {
+    Client().want_lobby = c.wantLobby;
+    SetCosmetics(c.icon, c.pet);
+    game::global.nickname = "Ana";
+    Run([&] { return game::net_identity(); });
+    const std::vector<uint8_t> m = Message(TcpBuffer());
+    ASSERT_GE(m.size(), 2u + 2 + 4 + 4 + 5 + 1 + 1 + 16);
+    EXPECT_EQ(m[0], 0);
+    EXPECT_EQ(m[1], 0);
+    EXPECT_EQ(m[2] | (m[3] << 8), 1101);
+    int32_t lobby;
+    std::memcpy(&lobby, &m[4], 4);
+    EXPECT_EQ(lobby, int32_t(c.wantLobby));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&m[8])), "Ana");
+    const std::string device(reinterpret_cast<const char*>(&m[12]));
+    EXPECT_EQ(device.rfind("mod-", 0), 0u) << device;
+    const size_t after = 12 + device.size() + 1;
+    ASSERT_EQ(m.size(), after + 2 + 16);
+    EXPECT_EQ(int8_t(m[after]), c.icon);
+    EXPECT_EQ(int8_t(m[after + 1]), c.pet);
+    for (size_t k = after + 2; k < m.size(); ++k) EXPECT_EQ(m[k], 0) << k;
+  }
+}

@@ -24,6 +24,18 @@ class NetTest : public GameTest {
     g_NewRoom = ROOM_PENDING_NONE;
   }
 
+  // The cosmetics the identity carries (the unlockables' Create event that
+  // sets them is not written yet).
+  static void SetCosmetics(double icon, double pet) {
+    struct Unlockables : kwl::View {
+      Unlockables() : View(kwl::Place::Target(game::object::obj_unlockables)) {}
+      Field<"lobbyIcon"> lobbyIcon{*this};
+      Field<"pet"> pet{*this};
+    };
+    Unlockables().lobbyIcon = icon;
+    Unlockables().pet = pet;
+  }
+
   static game::NetClient Client() { return game::NetClient(kwl::Place::Target(game::object::obj_netclient)); }
 
   // The bytes of an engine buffer from 0 to `count`.

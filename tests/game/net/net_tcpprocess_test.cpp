@@ -160,16 +160,23 @@ TEST_F(NetTest, TheCountdownReachesEveryLobbyInTheLobbyAndCharacterSelect) {
 }
 
 TEST_F(NetTest, OtherIdsGoToTheHandlerOfTheState) {
-  // The handlers of the states are other parts of the game; a handler not
-  // written yet names its row when it runs, which shows where the id went.
-  const char* handlers[] = {"kwl_Script_net_state_pending",    "kwl_Script_net_state_lobby",
-                            "kwl_Script_net_state_vote",       "kwl_Script_net_state_charselect",
-                            "kwl_Script_net_state_game",       "kwl_Script_net_state_results"};
-  for (int state = -1; state <= 4; ++state) {
+  // A handler not written yet names its row when it runs, which shows where
+  // the id went; the pending state's handler answers 137 with the identity.
+  const char* handlers[] = {"kwl_Script_net_state_lobby", "kwl_Script_net_state_vote",
+                            "kwl_Script_net_state_charselect", "kwl_Script_net_state_game",
+                            "kwl_Script_net_state_results"};
+  for (int state = 0; state <= 4; ++state) {
     Client().state = state;
     EXPECT_FALSE(Deliver({0, 137}));
-    EXPECT_NE(m_session.ConsoleText().find(handlers[state + 1]), std::string::npos) << handlers[state + 1];
+    EXPECT_NE(m_session.ConsoleText().find(handlers[state]), std::string::npos) << handlers[state];
+    EXPECT_EQ(Message(TcpBuffer()).size(), 0u) << state;  // nothing built
   }
+  Client().state = -1;
+  SetCosmetics(3, -1);
+  EXPECT_FALSE(Deliver({0, 137}));
+  const ByteList identity = Message(TcpBuffer());
+  ASSERT_GE(identity.size(), 2u);
+  EXPECT_EQ(identity[1], 0);
 }
 
 TEST_F(NetTest, AfterSendToLobbyTheNextMessageGoesToTheLobbyHandler) {
