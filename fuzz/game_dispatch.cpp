@@ -1,8 +1,8 @@
 // What the match server sends the game is outside input. The game (its default
 // data file beside this program, with its compiled code) is started once; each
-// input is one reliable message put into the network client's receive buffer
-// and read by the game's dispatcher in one client state (the input's first byte
-// picks it), as the poll loop hands it over. A script error is a finding: bad
+// input is one message put into the network client's receive buffer and read
+// by the game's reliable or unreliable reader in one client state (the input's
+// first byte picks both), as the poll loop hands it over. A script error is a finding: bad
 // input must be dropped, never end the game.
 #include <unistd.h>
 
@@ -102,6 +102,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const int state = int(data[0] % 7) - 1;  // -1 .. 4 the client states, 5 none of them
+  const bool unreliable = (data[0] / 7) % 2 == 1;
   ++data;
   --size;
   if (size > size_t(game::buf::kMessageSize)) size = game::buf::kMessageSize;
@@ -115,7 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(p, 0, game::buf::kMessageSize);
     if (size > 0) std::memcpy(p, data, size);
     kwl::Call(kwl::kFn<"buffer_seek">, buffer, game::buf::kSeekStart, 0);
-    game::net_tcpprocess(buffer);
+    // The poll loop reads unreliable messages only during a match.
+    if (!unreliable) {
+      game::net_tcpprocess(buffer);
+    } else if (state == game::client_state::kMatch) {
+      game::net_udpprocess(buffer);
+    }
     Settle();
   } catch (QkKwLException& e) {
     const RValue* error = Code_GetCaughtValue(e);

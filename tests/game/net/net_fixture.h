@@ -13,6 +13,7 @@
 #include "runtime/run/room_flow.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/value/instance.h"
 
 namespace gametest {
 
@@ -73,8 +74,13 @@ class NetTest : public GameTest {
   kwl::Value Run(F f) {
     try {
       return f();
-    } catch (QkKwLException&) {
-      ADD_FAILURE() << "script error";
+    } catch (QkKwLException& e) {
+      const RValue* error = Code_GetCaughtValue(e);
+      const RValue* message = RValue_Kind(error) == VALUE_OBJECT && error->obj != nullptr
+                                  ? error->obj->FindSlot(Variable_GetOrAddId("message"))
+                                  : nullptr;
+      ADD_FAILURE() << "script error: "
+                    << (message != nullptr && RValue_Kind(message) == VALUE_STRING ? message->str->text : "?");
       return kwl::Value();
     }
   }
