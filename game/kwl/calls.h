@@ -14,6 +14,7 @@
 #include "game/kwl/names.h"
 #include "game/kwl/value.h"
 #include "runtime/script/code_call.h"
+#include "runtime/script/execution_helpers.h"
 #include "runtime/script/with_loop.h"
 
 namespace kwl {
@@ -75,6 +76,17 @@ Value Call(const Fn& function, const A&... args) {
   detail::Arguments<int(sizeof...(A))> a(args...);
   Value result;
   Code_CallBuiltin(Frame::Self(), Frame::Other(), &result, int(sizeof...(A)), function.id(), a.pointers);
+  return result;
+}
+
+// A function of a native extension called by its handle, as compiled code calls
+// one (Code_CallExtension); an extension that is not loaded leaves the result
+// undefined.
+template <class... A>
+Value CallExtension(const Fn& function, const A&... args) {
+  detail::Arguments<int(sizeof...(A))> a(args...);
+  Value result;
+  Code_CallExtension(Frame::Self(), Frame::Other(), &result, int(sizeof...(A)), function.id(), a.list());
   return result;
 }
 

@@ -45,11 +45,12 @@ CCode::CCode(int32_t codeIndex, int32_t kind)
       m_argumentCount(0),
       m_flags(static_cast<uint32_t>(codeIndex) & kCodeFlagConstructor),
       m_staticStruct(nullptr) {
-  // A unit runs its compiled row; without a built one, the bytecode its code
-  // entry carries; without either, the row's not-built stub.
+  // A unit whose code entry carries bytecode runs it: the data file then holds a game
+  // of its own, whose code indices mean nothing to the compiled table. Otherwise it
+  // runs its compiled row, or the row's not-built stub.
   m_row = CompiledCode_GetRow(m_codeIndex);
   BytecodeEntry entry;
-  if ((m_row == nullptr || ScriptRow_IsStub(m_row)) && Code_ReadBytecodeEntry(m_codeIndex, &entry)) {
+  if (Code_ReadBytecodeEntry(m_codeIndex, &entry)) {
     m_row = nullptr;
     m_name = entry.name;
     m_bytecode = new VMBuffer(entry.code, entry.length, entry.localsCount, entry.argumentsAndFlags, false);

@@ -153,9 +153,9 @@ bool CScript::Prepare() {
   // A script whose code the file does not hold cannot be bound.
   if (!Code_IndexInTable(index)) return false;
   m_row = CompiledCode_GetRow(index);
-  // Without a built row, the script's bytecode (when its code entry has some) runs.
+  // A script whose code entry carries bytecode runs it, built row or not (see CCode).
   BytecodeEntry entry;
-  if ((m_row == nullptr || ScriptRow_IsStub(m_row)) && m_code == nullptr && Code_ReadBytecodeEntry(index, &entry)) {
+  if (m_code == nullptr && Code_ReadBytecodeEntry(index, &entry)) {
     m_code = new CCode(m_codeIndex, 0);
     if (m_code->m_bytecode != nullptr) m_row = nullptr;
   }

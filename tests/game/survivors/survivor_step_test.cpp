@@ -374,8 +374,9 @@ TEST_F(SurvivorStepTest, AFatalHitReportsTheKillBeforeTheHurt) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {1, {"message 136", "message 120", "message 88", "message 136"}},
-      {0, {"message 136", "message 120", "message 88", "checkwin", "message 136"}},
+      // 125 and 108: the hurt's quick effect and death sound, announced to the match.
+      {1, {"message 136", "message 120", "message 125", "message 108", "message 88", "message 136"}},
+      {0, {"message 136", "message 120", "message 125", "message 108", "message 88", "checkwin", "message 136"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.attacker);
@@ -386,11 +387,11 @@ TEST_F(SurvivorStepTest, AFatalHitReportsTheKillBeforeTheHurt) {
     Recorded() = NetRecord();
     Step(1);
     EXPECT_EQ(Recorded().calls, k.calls);
-    ASSERT_EQ(Recorded().messages.size(), 4u);
+    ASSERT_EQ(Recorded().messages.size(), 6u);
     EXPECT_EQ(Recorded().messages[0], (std::vector<int>{0, 136, 3, 20}));
     EXPECT_EQ(Recorded().messages[1], (std::vector<int>{0, 120, 1, 0}));
-    EXPECT_EQ(Recorded().messages[2], (std::vector<int>{1, 88, 300 & 0xFF, 300 >> 8, 4}));
-    EXPECT_EQ(Recorded().messages[3], (std::vector<int>{0, 136, 2, 300 & 0xFF, 300 >> 8, 20, 0, 0, 0}));
+    EXPECT_EQ(Recorded().messages[4], (std::vector<int>{1, 88, 300 & 0xFF, 300 >> 8, 4}));
+    EXPECT_EQ(Recorded().messages[5], (std::vector<int>{0, 136, 2, 300 & 0xFF, 300 >> 8, 20, 0, 0, 0}));
     EXPECT_TRUE(bool(s.isDead));
     EXPECT_EQ(Num(s.hp), 0);
     ClearScene();

@@ -1,0 +1,136 @@
+// What the match server sends the game is outside input. The game (its default
+// data file beside this program, with its compiled code) is started once; each
+// input is one message put into the network client's receive buffer and read
+// by the game's reliable or unreliable reader in one client state (the input's
+// first byte picks both), as the poll loop hands it over. A script error is a finding: bad
+// input must be dropped, never end the game.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/net/net.h"
+#include "runtime/boot/area_table.h"
+#include "runtime/boot/startup.h"
+#include "runtime/input/input_state.h"
+#include "runtime/io/dll_binding.h"
+#include "runtime/io/extension_main.h"
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/thread.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/script/exception.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/value/instance.h"
+#include "tests/support/loaded_game.h"
+
+namespace {
+
+// The directory of this program, where the build puts assets/.
+std::string ProgramDir() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  path[n] = 0;
+  std::string p(path);
+  return p.substr(0, p.rfind('/'));
+}
+
+LoadedGame* g_game = nullptr;
+
+bool StartGame() {
+  g_CommandLine.headless = true;
+  g_CommandLine.codeExecution = true;
+  g_CommandLine.trace = false;
+  g_RunTiming.pacingEnabled = false;
+  Thread_MarkMainThread();
+  Boot_StartAreas();
+  IO_Init();
+  const std::string assets = ProgramDir() + "/assets/";
+  LoadSave_SetBundleRoot(assets.c_str());
+  std::ifstream in(assets + "game.unx", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return false;
+  g_game = new LoadedGame;
+  if (!g_game->Load(std::move(bytes)) || !PrepareGame() || !g_game->Start()) return false;
+  // What the unlockables' Create event (not written yet) gives the identity.
+  struct Unlockables : kwl::View {
+    Unlockables() : View(kwl::Place::Target(game::object::obj_unlockables)) {}
+    Field<"lobbyIcon"> lobbyIcon{*this};
+    Field<"pet"> pet{*this};
+  };
+  Unlockables().lobbyIcon = 0;
+  Unlockables().pet = -1;
+  return true;
+}
+
+// Ends the game as the runner ends a pass (sounds played, the extension), so
+// that what a run leaves is not taken for a leak.
+void EndGame() {
+  if (g_game == nullptr) return;
+  g_game->EndPass();
+  Extension_Free();
+  DLL_FreeAll();
+  delete g_game;
+  g_game = nullptr;
+}
+
+// What one message may leave behind that the next input must not see.
+void Settle() {
+  g_NewRoom = ROOM_PENDING_NONE;
+  game::global.errorCode = -1;
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(170));  // selectors the pending state opens
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!StartGame()) {
+    std::fprintf(stderr, "fuzz_game_dispatch: the game's data file (assets/game.unx beside the program) did not start\n");
+    std::abort();
+  }
+  std::atexit(EndGame);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const int state = int(data[0] % 7) - 1;  // -1 .. 4 the client states, 5 none of them
+  const bool unreliable = (data[0] / 7) % 2 == 1;
+  ++data;
+  --size;
+  if (size > size_t(game::buf::kMessageSize)) size = game::buf::kMessageSize;
+  const game::NetClient client(kwl::Place::Target(game::object::obj_netclient));
+  try {
+    client.state = state;
+    client.isConnected = true;
+    const kwl::Value buffer = client.buffer.value();
+    const kwl::Value address = kwl::Call(kwl::kFn<"buffer_get_address">, buffer);
+    auto* p = static_cast<uint8_t*>(address.ptr);
+    std::memset(p, 0, game::buf::kMessageSize);
+    if (size > 0) std::memcpy(p, data, size);
+    kwl::Call(kwl::kFn<"buffer_seek">, buffer, game::buf::kSeekStart, 0);
+    // The poll loop reads unreliable messages only during a match.
+    if (!unreliable) {
+      game::net_tcpprocess(buffer);
+    } else if (state == game::client_state::kMatch) {
+      game::net_udpprocess(buffer);
+    }
+    Settle();
+  } catch (QkKwLException& e) {
+    const RValue* error = Code_GetCaughtValue(e);
+    const RValue* message = RValue_Kind(error) == VALUE_OBJECT && error->obj != nullptr
+                                ? error->obj->FindSlot(Variable_GetOrAddId("message"))
+                                : nullptr;
+    std::fprintf(stderr, "fuzz_game_dispatch: a message in state %d raised a script error: %s\n", state,
+                 message != nullptr && RValue_Kind(message) == VALUE_STRING ? message->str->text : "?");
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,189 @@
+// net_state_pending: the reliable messages of a fresh connection, before the
+// lobby (the waiting room): the server's answer to the lobby request, its
+// identity request, the running match's clock and roster, chat, the operator
+// selectors and the end of the running match.
+#include <cmath>
+
+#include "game/net/net.h"
+
+using namespace kwl;
+
+namespace game {
+
+namespace {
+
+constexpr int kAdmission = 1, kWaitingRoster = 5, kBanSelector = 18, kKickSelector = 19, kOpSelector = 20,
+              kMatchClock = 32, kChat = 126, kGotoResults = 133, kIdentityRequest = 137, kReturnToLobby = 123;
+constexpr int32_t obj_menu_waitkick = 170;
+constexpr int32_t obj_minigame = 173;
+constexpr int32_t room_results = 22;
+constexpr int32_t snd_tick = 82;
+constexpr int32_t snd_join = 180;
+// The marker by which the waiting screen tells a player of the running match.
+constexpr int kInMatchIcon = 19954;
+
+struct WaitingScreen : View {
+  using View::View;
+  Field<"players"> players{*this};
+  Field<"draw_clock"> draw_clock{*this};
+  Field<"time_minutes"> time_minutes{*this};
+  Field<"time_seconds"> time_seconds{*this};
+  Field<"timeFrame"> timeFrame{*this};
+};
+
+struct WaitingRecord : View {
+  using View::View;
+  Field<"nickname"> nickname{*this};
+};
+
+struct Minigame : View {
+  using View::View;
+  Field<"show"> show{*this};
+  Field<"alarm"> alarm{*this};
+};
+
+struct Selector : View {
+  using View::View;
+  Field<"packet"> packet{*this};
+};
+
+struct Typed : View {
+  Typed() : View(Place::Builtins()) {}
+  Field<"keyboard_string"> keyboard_string{*this};
+};
+
+const Script lobby_add_message("kwl_Script_lobby_add_message");
+
+Value Read(const Value& buffer, int type) { return buffer_read_s(buffer, type); }
+
+// A record of the waiting screen: nid, scale, icon, nickname, exe, char.
+Value WaitingEntry(const Value& nid, const Value& icon, const Value& nickname, const Value& exe, const Value& chr) {
+  return Call(kFn<"@@NewObject@@">, "nid", nid, "scale", 0, "icon", icon, "nickname", nickname, "exe", exe, "char",
+              chr);
+}
+
+bool Admission(const NetClient& self, const Value& buffer) {
+  const Value accepted = Read(buffer, buf::kBool);
+  self.nid = Read(buffer, buf::kU16);
+  if (accepted.truthy()) {
+    self.isReady = true;
+    self.state = client_state::kLobby;
+    Call(kFn<"room_goto">, RoomRef(room::room_lobby));
+    send_server_tcp(cpacket_tcp(kReturnToLobby, false));
+    return true;
+  }
+  With(ObjectRef(obj_minigame), [&](CInstance* instance) {
+    const Minigame m(instance);
+    m.show = true;
+    m.alarm[2] = Value(120);
+    return true;
+  });
+  return false;
+}
+
+void MatchClock(const Value& buffer) {
+  const Num t = Read(buffer, buf::kU16).num();
+  if (!instance_exists(ObjectRef(object::obj_menu_waiting))) return;
+  With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
+    const WaitingScreen w(instance);
+    w.draw_clock = true;
+    w.time_minutes = ceil((t + 1) / 3600) - 1;
+    w.time_seconds = Num(std::fmod(ceil(t / 60).real(), 60.0));
+    w.timeFrame += 1;
+    if (w.time_minutes == 0 && w.time_seconds <= 10) audio_play_sound(SoundRef(snd_tick), 1, false);
+    return true;
+  });
+}
+
+void WaitingRoster(const Value& buffer) {
+  const Value inMatch = Read(buffer, buf::kBool);
+  const Value nid = Read(buffer, buf::kU16);
+  const Value nickname = Read(buffer, buf::kString);
+  Value entry;
+  if (inMatch.truthy()) {
+    const Value killer = Read(buffer, buf::kBool);
+    const Value character = Read(buffer, buf::kS8);
+    entry = WaitingEntry(nid, kInMatchIcon, nickname, killer, character);
+  } else {
+    const Value icon = Read(buffer, buf::kS8);
+    entry = WaitingEntry(nid, icon, nickname, -1, -1);
+  }
+  With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
+    Call(kFn<"ds_map_set">, WaitingScreen(instance).players.value(), nid, entry);
+    return true;
+  });
+  if (!audio_is_playing(SoundRef(snd_join))) audio_play_sound(SoundRef(snd_join), 0, false);
+}
+
+void Chat(const Value& buffer) {
+  const Value nid = Read(buffer, buf::kU16);
+  const Value text = Read(buffer, buf::kString);
+  With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
+    const Value players = WaitingScreen(instance).players.value();
+    if (nid == 0) {
+      lobby_add_message("(server)", text);
+    } else if (Call(kFn<"ds_map_exists">, players, nid).truthy()) {
+      const Value record = Call(kFn<"ds_map_find_value">, players, nid);
+      if (Call(kFn<"is_struct">, record).truthy()) lobby_add_message(WaitingRecord(Place::Of(record)).nickname.value(), text);
+    }
+    return true;
+  });
+}
+
+void OpenSelector(int packet) {
+  const Value selector = instance_create_depth(0, 0, 0, ObjectRef(obj_menu_waitkick));
+  Selector(Place::Of(selector)).packet = packet;
+  Typed().keyboard_string = "";
+}
+
+bool GotoResults(const NetClient& self, const Value& buffer) {
+  self.lvlId = Read(buffer, buf::kU8);
+  self.isReady = true;
+  self.gameEnds = true;
+  self.state = client_state::kResults;
+  Call(kFn<"room_goto">, RoomRef(room_results));
+  return true;
+}
+
+}  // namespace
+
+}  // namespace game
+
+// net_state_pending(buffer, id, flag), with the client object as self.
+RValue* kwl_Script_net_state_pending(CInstance* selfInstance, CInstance* other, RValue* result, int argc,
+                                     RValue** args) {
+  using namespace game;
+  Frame frame(__func__, selfInstance, other);
+  const NetClient self(selfInstance);
+  const Value buffer = argc > 0 ? Value::Of(*args[0]) : Value();
+  const Num id = argc > 1 ? Value::Of(*args[1]).num() : Num(-1);
+  const bool relayed = argc > 2 && Value::Of(*args[2]).truthy();
+  bool stop = false;
+  if (id == kAdmission) {
+    if (!relayed) stop = Admission(self, buffer);
+  } else if (id == kMatchClock) {
+    if (!relayed) MatchClock(buffer);
+  } else if (id == kWaitingRoster) {
+    if (!relayed) WaitingRoster(buffer);
+  } else if (id == kChat) {
+    if (!relayed) Chat(buffer);
+  } else if (id == kKickSelector) {
+    OpenSelector(129);
+  } else if (id == kBanSelector) {
+    OpenSelector(128);
+  } else if (id == kOpSelector) {
+    OpenSelector(130);
+  } else if (id == kGotoResults) {
+    stop = GotoResults(self, buffer);
+  } else if (id == kIdentityRequest) {
+    net_identity();
+  }
+  return Return(result, Value(stop));
+}
+
+// The script file's top-level code: the handler as a global function.
+RValue* kwl_GlobalScript_net_state_pending(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
+  Frame frame(__func__, self, other);
+  game::BindScripts(self, {{kVar<"net_state_pending">, kwl_Script_net_state_pending}});
+  return result;
+}

@@ -1,0 +1,134 @@
+// Unreliable messages during a match: the other players' states drive their
+// puppets, pings and revival progress are stored, and every message restarts
+// the silence limit.
+#include <functional>
+
+#include "game/net/net_fixture.h"
+
+namespace {
+
+using gametest::NetTest;
+using kwl::Value;
+using ByteList = std::vector<uint8_t>;
+
+struct Puppet : kwl::View {
+  using View::View;
+  Field<"master_id"> master_id{*this};
+  Field<"character"> character{*this};
+  Field<"exeCharacter"> exeCharacter{*this};
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+  Field<"xspd"> xspd{*this};
+  Field<"image_xscale"> image_xscale{*this};
+  Field<"isAttacking"> isAttacking{*this};
+  Field<"isHurt"> isHurt{*this};
+  Field<"visible"> visible{*this};
+  Field<"slimeMode"> slimeMode{*this};
+  Field<"hp"> hp{*this};
+  Field<"rings"> rings{*this};
+  Field<"sallyShield"> sallyShield{*this};
+  Field<"isInactive"> isInactive{*this};
+};
+
+class UnreliableTest : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    Client().state = 3;
+  }
+  CInstance* MakePuppet(double nid, double character, double killer = -1) {
+    CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
+    const Puppet p(i);
+    p.master_id = nid;
+    p.character = character;
+    p.exeCharacter = killer;
+    p.isAttacking = -7;  // a value no update writes
+    p.x = 1;
+    return i;
+  }
+  void Receive(const ByteList& message) {
+    const Value buffer = Client().buffer.value();
+    auto* p = static_cast<uint8_t*>(kwl::Call(kwl::kFn<"buffer_get_address">, buffer).ptr);
+    std::memset(p, 0, game::buf::kMessageSize);
+    std::memcpy(p, message.data(), message.size());
+    kwl::Call(kwl::kFn<"buffer_seek">, buffer, game::buf::kSeekStart, 0);
+    Run([&] { return game::net_udpprocess(buffer); });
+  }
+  // Message 106 for nid: x, y, speeds 0, state 0, angle 0, frame 0, facing,
+  // then the rest as given.
+  static ByteList State(int nid, int x, int facing, ByteList rest) {
+    return Join({{0, 106}, U16(nid), U16(x), U16(300), {0, 0, 0, 0, 0}, {0, 0}, {0, uint8_t(facing)}, rest});
+  }
+};
+
+TEST_F(UnreliableTest, PlayerStatesDriveTheFirstPuppetOfThatPlayer) {
+  struct Case {
+    const char* what;
+    double character, killer;
+    ByteList message;
+    std::function<void(const Puppet&)> check;
+  };
+  const Case cases[] = {
+      {"killer attacking and hurt, first kind: visible", 0, 0, State(9, 100, 1, {16 | 4}),
+       [](const Puppet& p) {
+         EXPECT_EQ(p.x.num().real(), 100);
+         EXPECT_EQ(p.isAttacking.num().real(), 16);
+         EXPECT_EQ(p.isHurt.num().real(), 4);
+         EXPECT_TRUE(p.visible.value().truthy());
+         EXPECT_FALSE(p.isInactive.value().truthy());
+       }},
+      {"killer of the first kind, invisible", 0, 0, State(9, 100, 1, {64}),
+       [](const Puppet& p) { EXPECT_FALSE(p.visible.value().truthy()); }},
+      {"killer of the second kind, slimed", 0, 1, State(9, 100, 1, {128}),
+       [](const Puppet& p) { EXPECT_EQ(p.slimeMode.num().real(), 25); }},
+      {"facing 5 is held to 1, a wrapped x unwraps", 2, -1, State(9, 65531, 5, {3, 0, 0, 0, 0}),
+       [](const Puppet& p) {
+         EXPECT_EQ(p.image_xscale.num().real(), 1);
+         EXPECT_EQ(p.x.num().real(), -5);
+       }},
+      {"facing -3 is held to -1", 2, -1, State(9, 100, uint8_t(-3), {3, 0, 0, 0, 0}),
+       [](const Puppet& p) { EXPECT_EQ(p.image_xscale.num().real(), -1); }},
+      {"survivor 2 attacking with rings", 2, -1, State(9, 100, 1, {3, 0, 7, 0, 16}),
+       [](const Puppet& p) {
+         EXPECT_EQ(p.hp.num().real(), 3);
+         EXPECT_EQ(p.rings.num().real(), 7);
+         EXPECT_EQ(p.isAttacking.num().real(), 16);
+       }},
+      {"survivor 5 never has its attack changed", 5, -1, State(9, 100, 1, {3, 0, 0, 0, 16}),
+       [](const Puppet& p) { EXPECT_EQ(p.isAttacking.num().real(), -7); }},
+      {"survivor 6 shielded", 6, -1, State(9, 100, 1, {3, 0, 0, 0, 32}),
+       [](const Puppet& p) { EXPECT_EQ(p.sallyShield.num().real(), 32); }},
+      {"another player's state", 2, -1, State(10, 100, 1, {3, 0, 0, 0, 0}),
+       [](const Puppet& p) {
+         EXPECT_EQ(p.x.num().real(), 1);
+         EXPECT_EQ(p.isAttacking.num().real(), -7);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CInstance* first = MakePuppet(9, c.character, c.killer);
+    CInstance* second = MakePuppet(9, c.character, c.killer);
+    Client().udp_timeout = 7;
+    Receive(c.message);
+    // Only the first puppet of that player in instance order is updated.
+    const bool firstUpdated = Puppet(first).x != 1, secondUpdated = Puppet(second).x != 1;
+    EXPECT_FALSE(firstUpdated && secondUpdated);
+    c.check(Puppet(secondUpdated ? second : first));
+    EXPECT_EQ(Client().udp_timeout.num().real(), 300);
+    Instance_Destroy(first);
+    Instance_Destroy(second);
+  }
+}
+
+TEST_F(UnreliableTest, PingsAreStoredAndEveryMessageRestartsTheSilenceLimit) {
+  Client().udp_timeout = 7;
+  Receive(Join({{1, 34}, U16(12), U16(80)}));
+  EXPECT_EQ(kwl::Call(kwl::kFn<"ds_map_find_value">, Client().pings.value(), 12).num().real(), 80);
+  Receive(Join({{0, 40}, U16(55)}));
+  EXPECT_EQ(Client().ping.num().real(), 55);
+  Client().udp_timeout = 7;
+  Receive({0, 250});  // an id no one reads
+  EXPECT_EQ(Client().udp_timeout.num().real(), 300);
+}
+
+}  // namespace
