@@ -1,0 +1,40 @@
+// Small services of the rollback library: its diagnostic log (switched on by the
+// environment), the millisecond clock every timer uses, environment readers and
+// the report of violated invariants. Invariant violations are programming errors
+// of the library's callers: they are reported and then end the process.
+#pragma once
+
+#include <cstdint>
+
+namespace Rollback {
+
+// printf-style log line; nothing unless ggpo_log is "true" (any case). With
+// ggpo_log_file also "true" the lines go to log-<pid>.log instead of stdout.
+void RollbackLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads the log switches again and closes the log file (the switches are
+// otherwise read once per process).
+void RollbackLogReload();
+
+// Milliseconds since the first call (which returns 0), monotonic.
+int32_t MonotonicMillis();
+
+// atoi of the variable, 0 when unset.
+int32_t GetEnvInt(const char* name);
+// True exactly when the variable is set to "true" ignoring case.
+bool GetEnvBool(const char* name);
+int32_t GetProcessId();
+
+// Writes "Assertion: <text> @ <file>:<line> (pid:<pid>)" to the log and stderr.
+void AssertionReport(const char* condition, const char* file, int line);
+// Raises SIGTRAP, which stops an attached debugger.
+void RaiseTrap();
+// Reports and ends the process.
+[[noreturn]] void AssertionFailed(const char* condition, const char* file, int line);
+
+}  // namespace Rollback
+
+#define ROLLBACK_ASSERT(cond) \
+  do { \
+    if (!(cond)) ::Rollback::AssertionFailed(#cond, __FILE__, __LINE__); \
+  } while (0)
