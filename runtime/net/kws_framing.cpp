@@ -11,6 +11,7 @@
 #include "runtime/net/network_settings.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/net/web_socket_frame.h"
 #include "runtime/platform/console.h"
 
 void KwsHeader_Write(uint8_t* out, int32_t count) {
@@ -178,6 +179,7 @@ void qkSocket::PostData(int32_t count, const uint8_t* bytes, const int32_t* mess
 }
 
 bool Socket_ProcessStream(qkSocket& s, qkServer* owner) {
+  if (owner != nullptr && s.m_kind == eSocketType_ws) return Socket_ProcessWebSocketStream(s, owner);
   if (s.BytesAvailable() <= 0) return false;
   const int32_t got = s.ReadStream(0);
   if (got <= 0) return false;

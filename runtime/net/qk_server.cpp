@@ -11,6 +11,8 @@
 #include "runtime/data/buffer.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/kws_handshake.h"
+#include "runtime/net/web_socket_frame.h"
+#include "runtime/net/web_socket_upgrade.h"
 #include "runtime/net/network_events.h"
 #include "runtime/net/qk_socket.h"
 #include "runtime/net/socket_table.h"
@@ -220,7 +222,11 @@ bool qkServer::OnClientData(qkSocket* client, const uint8_t* bytes, int32_t coun
     }
     uint8_t answer[kKwsServerAnswerSize];
     KwsHandshake_WriteServerAnswer(answer);
-    client->Send(answer, kKwsServerAnswerSize);
+    if (m_kind == eSocketType_ws) {
+      Socket_SendWebSocket(*client, answer, kKwsServerAnswerSize, false, false);
+    } else {
+      client->Send(answer, kKwsServerAnswerSize);
+    }
     client->m_state = kClientConnected;
     if (client->m_debugger) {
       if (g_DebuggerServerHooks.connected != nullptr) g_DebuggerServerHooks.connected(client);
@@ -230,7 +236,8 @@ bool qkServer::OnClientData(qkSocket* client, const uint8_t* bytes, int32_t coun
     }
     return true;
   }
-  if (state == kClientAwaitingUpgrade || state == kClientFreed) return true;
+  if (state == kClientAwaitingUpgrade) return Server_UpgradeWebSocket(*this, client, bytes, count);
+  if (state == kClientFreed) return true;
   if (state == kClientConnected || SocketKind_IsDatagram(m_kind)) {
     if (client->m_debugger && count >= 12 && Kws_ReadU32(bytes) == kDebugPacketMagic &&
         Kws_ReadU32(bytes + 4) == kDebugPacketWord) {

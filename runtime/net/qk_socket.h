@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class IBuffer;
 class qkServer;
@@ -118,6 +119,16 @@ class qkSocket {
   int32_t m_limit = 0;
   qkServer* m_owner = nullptr;
   std::set<uint32_t> m_scopes;
+  // WebSocket reader of a server's client: an incomplete frame kept for the
+  // next read (storage and bytes held), bytes of a refused frame still to
+  // skip, the message being assembled from fragments and its text flag.
+  std::vector<uint8_t> m_wsCarry;
+  int32_t m_wsCarryHeld = 0;
+  int64_t m_wsDiscard = 0;
+  std::vector<uint8_t> m_wsFragment;
+  int32_t m_wsFragmentLength = 0;
+  bool m_wsText = false;
+  bool m_wsDroppingMessage = false;  // the rest of an oversized fragmented message
 };
 
 // A new socket address for the host (localhost is 127.0.0.1), IPv4 results

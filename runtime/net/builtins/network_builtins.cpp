@@ -13,6 +13,7 @@
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
 #include "runtime/net/socket_table.h"
+#include "runtime/net/web_socket_frame.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -228,7 +229,10 @@ NET_BUILTIN(F_NetworkSendPacket) {
   if (socket == nullptr) return;
   if (socket->m_raw)
     g_Console->Output("WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
-  if (socket->m_kind == eSocketType_ws || socket->m_kind == eSocketType_wss) return;
+  if (socket->m_kind == eSocketType_ws || socket->m_kind == eSocketType_wss) {
+    Result_SetReal(result, Socket_SendWebSocket(*socket, bytes, count, true, false));
+    return;
+  }
   Result_SetReal(result, socket->SendPacket(bytes, count));
 }
 
@@ -251,7 +255,10 @@ NET_BUILTIN(F_NetworkSendRaw) {
   if (socket == nullptr) return;
   if (!socket->m_raw)
     g_Console->Output("WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw APIs.\n");
-  if (socket->m_kind == eSocketType_ws || socket->m_kind == eSocketType_wss) return;
+  if (socket->m_kind == eSocketType_ws || socket->m_kind == eSocketType_wss) {
+    Result_SetReal(result, Socket_SendWebSocket(*socket, bytes, count, false, options == kSendText));
+    return;
+  }
   if (options == kSendBinary) {
     Code_Error("network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket");
     return;
