@@ -180,6 +180,7 @@ void qkSocket::PostData(int32_t count, const uint8_t* bytes, const int32_t* mess
 
 bool Socket_ProcessStream(qkSocket& s, qkServer* owner) {
   if (owner != nullptr && s.m_kind == eSocketType_ws) return Socket_ProcessWebSocketStream(s, owner);
+  if (owner == nullptr && s.m_wsClient != nullptr) return Socket_ProcessWebSocketClient(s);
   if (s.BytesAvailable() <= 0) return false;
   const int32_t got = s.ReadStream(0);
   if (got <= 0) return false;

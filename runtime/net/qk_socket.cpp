@@ -17,6 +17,7 @@
 #include "runtime/data/buffer.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/network_settings.h"
+#include "runtime/net/web_socket_client.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/timing.h"
 
@@ -48,6 +49,7 @@ qkSocket::qkSocket(int descriptor, int32_t kind, int32_t limit, bool makeBuffer)
 }
 
 qkSocket::~qkSocket() {
+  m_wsClient.reset();  // its stream uses this socket
   delete m_datagramBuffer;
   std::free(m_recvBuffer);
   std::free(m_copyBuffer);
@@ -124,6 +126,12 @@ int32_t qkSocket::BytesAvailable() {
   int count = 0;
   if (m_descriptor < 0 || ioctl(m_descriptor, FIONREAD, &count) != 0) return 0;
   return count;
+}
+
+bool qkSocket::PeerClosed() {
+  if (m_descriptor < 0) return true;
+  pollfd entry{m_descriptor, POLLIN | POLLRDHUP, 0};
+  return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 int qkSocket::RecvFrom(void* bytes, int32_t size, int flags, const char** text, int32_t* port) {

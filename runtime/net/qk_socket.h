@@ -9,11 +9,14 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
 class IBuffer;
 class qkServer;
+class WebSocketClient;
+struct WebSocketURL;
 
 enum SocketKind : int32_t {
   eSocketType_tcp = 0,
@@ -57,6 +60,8 @@ class qkSocket {
   int Recv(void* bytes, int32_t size, int flags);
   int Send(const void* bytes, int32_t count);
   int32_t BytesAvailable();
+  // The peer has closed its side (nothing more will arrive after what waits).
+  bool PeerClosed();
   // The sender's text goes to a shared 256-byte area (*text), its port to *port.
   int RecvFrom(void* bytes, int32_t size, int flags, const char** text, int32_t* port);
   void Close();
@@ -129,6 +134,9 @@ class qkSocket {
   int32_t m_wsFragmentLength = 0;
   bool m_wsText = false;
   bool m_wsDroppingMessage = false;  // the rest of an oversized fragmented message
+  // Kinds 6 and 7 as clients: the address connected to and the client over it.
+  std::unique_ptr<WebSocketURL> m_wsUrl;
+  std::unique_ptr<WebSocketClient> m_wsClient;
 };
 
 // A new socket address for the host (localhost is 127.0.0.1), IPv4 results

@@ -7,6 +7,7 @@
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/net/web_socket_client.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/timing.h"
 
@@ -238,7 +239,7 @@ bool Socket_ProcessWebSocketStream(qkSocket& s, qkServer* owner) {
 }
 
 int Socket_SendWebSocket(qkSocket& s, const void* bytes, int32_t count, bool framed, bool text) {
-  if (s.m_owner == nullptr || count < 0) return -1;
+  if ((s.m_owner == nullptr && s.m_wsClient == nullptr) || count < 0) return -1;
   std::vector<uint8_t> block;
   const uint8_t* payload = static_cast<const uint8_t*>(bytes);
   int32_t payloadCount = count;
@@ -250,9 +251,29 @@ int Socket_SendWebSocket(qkSocket& s, const void* bytes, int32_t count, bool fra
     payload = block.data();
     payloadCount = count + kKwsHeaderSize;
   }
+  if (s.m_owner == nullptr) return s.m_wsClient->SendMessage(payload, payloadCount, text) ? count : -1;
   int32_t size = 0;
   WebSocket_EncodeFrame(nullptr, &size, payload, payloadCount, false, text);
   if (size <= 0 || !s.GrowScratch(size)) return -1;
   if (!WebSocket_EncodeFrame(s.m_scratch, &size, payload, payloadCount, false, text)) return -1;
   return s.Send(s.m_scratch, size) == size ? count : -1;
+}
+
+bool Socket_ProcessWebSocketClient(qkSocket& s) {
+  WebSocketClient& client = *s.m_wsClient;
+  if (client.IsClosed()) return false;
+  const uint8_t* message = nullptr;
+  int32_t length = 0;
+  bool text = false;
+  bool any = false;
+  while (client.ReceiveMessage(&message, &length, &text)) {
+    any = true;
+    const int32_t messageType = text ? 2 : 1;
+    const uint8_t* inner = message;
+    const uint8_t* innerEnd = message + length;
+    const uint8_t* start = nullptr;
+    int32_t innerLength = 0;
+    while (UnpackKWS(s, &inner, &innerEnd, &start, &innerLength)) s.PostData(innerLength, start, &messageType);
+  }
+  return any;
 }

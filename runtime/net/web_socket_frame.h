@@ -43,6 +43,11 @@ bool Socket_DecodeWebSocketFrame(qkSocket& socket, uint8_t** cursor, uint8_t** e
 // nothing could be read.
 bool Socket_ProcessWebSocketStream(qkSocket& socket, qkServer* owner);
 
-// qkSocket::SendWebSocket for a server's client: one unmasked frame holding
-// the bytes (behind a message header when framed); count, or -1.
+// Hands every whole message a WebSocket client socket has received to the
+// script (engine messages unpacked from them unless raw); false when none.
+bool Socket_ProcessWebSocketClient(qkSocket& socket);
+
+// qkSocket::SendWebSocket: from a server's client one unmasked frame holding
+// the bytes (behind a message header when framed), from a client socket one
+// masked frame; count, or -1.
 int Socket_SendWebSocket(qkSocket& socket, const void* bytes, int32_t count, bool framed, bool text);
