@@ -11,6 +11,7 @@
 #include "runtime/net/network_settings.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/net/reliable_udp.h"
 #include "runtime/net/web_socket_frame.h"
 #include "runtime/platform/console.h"
 
@@ -217,6 +218,13 @@ void Socket_ProcessDatagrams(qkSocket& s) {
     if (got < 0) return;
     std::snprintf(s.m_address, sizeof s.m_address, "%s", text);
     s.m_port = port;
+    if (s.m_reliableUdp) {
+      const uint8_t* payload = nullptr;
+      int32_t length = 0;
+      if (ReliableUdp_Receive(s.m_index, s.m_recvBuffer, got, s.m_address, port, &payload, &length))
+        s.PostData(length, payload, nullptr);
+      continue;
+    }
     const uint8_t* cursor = s.m_recvBuffer;
     const uint8_t* end = s.m_recvBuffer + got;
     const uint8_t* message = nullptr;

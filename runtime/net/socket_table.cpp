@@ -4,6 +4,7 @@
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/net/reliable_udp.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
 
@@ -98,6 +99,7 @@ void Network_Poll() {
       Socket_ProcessDatagrams(*socket);
     }
   }
+  ReliableUdp_Tick();
 }
 
 void Network_ProcessServers() {
@@ -109,6 +111,7 @@ void Network_ProcessServers() {
 
 void Network_Shutdown() {
   for (int32_t i = 0; i < kSocketTableSize; ++i) FreeSocket(i);
+  ReliableUdp_Reset();
 }
 
 void SocketTable_Clear() {

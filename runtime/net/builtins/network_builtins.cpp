@@ -12,6 +12,7 @@
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/net/reliable_udp.h"
 #include "runtime/net/socket_table.h"
 #include "runtime/net/web_socket_frame.h"
 #include "runtime/platform/console.h"
@@ -308,6 +309,10 @@ void SendUdp(RValue& result, RValue* args, bool framed, const char* name) {
   if (socket == nullptr) return;
   if (SocketKind_IsStream(socket->m_kind)) {
     g_Console->Output("%s() - can only send UDP on UDP sockets\n", name);
+    return;
+  }
+  if (framed && entry->socket != nullptr && socket->m_reliableUdp) {
+    Result_SetReal(result, ReliableUdp_Send(QkGetInt32(args, 0), QkGetString(args, 1), QkGetInt32(args, 2), bytes, count));
     return;
   }
   Result_SetReal(result, socket->SendUdp(QkGetString(args, 1), QkGetInt32(args, 2), bytes, count, framed));
