@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/data/buffer.h"
+#include "runtime/net/address_monitor.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/web_socket_frame.h"
@@ -21,6 +22,7 @@
 DebuggerServerHooks g_DebuggerServerHooks;
 
 qkServer::qkServer(bool raw) : m_raw(raw) {
+  Network_InitAddressMonitor();
   m_recvBuffer = static_cast<uint8_t*>(std::malloc(0x10000));
   m_recvSize = m_recvBuffer != nullptr ? 0x10000 : 0;
 }

@@ -71,6 +71,10 @@ class qkSocket {
   int SendUdp(const char* host, int32_t port, const void* bytes, int32_t count, bool framed);
   int SendPacket(const void* bytes, int32_t count);
   int Broadcast(int32_t port, const void* bytes, int32_t count);
+  // Multicast on joins FF02::1 on every scope of the set (UDP sockets); off leaves them all.
+  void SetMulticast(bool on);
+  // Leaves the joined scopes not in the set and joins the ones not yet joined.
+  void UpdateMulticast(const std::set<uint32_t>& scopes);
   void UpdatePeerName();
   int SetTimeouts(int32_t read, int32_t write);
   int DisableLinger();

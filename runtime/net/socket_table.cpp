@@ -1,5 +1,6 @@
 #include "runtime/net/socket_table.h"
 
+#include "runtime/net/address_monitor.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
@@ -78,16 +79,20 @@ int32_t SocketTable_FreeBySocket(const qkSocket* socket) {
 }
 
 void Network_Poll() {
+  const bool rescoped = Network_RefreshMulticastScopes();
   SocketTableLock lock;
   for (int32_t i = 0; i < kSocketTableSize; ++i) {
     SocketEntry& entry = s_entries[i];
     if (!entry.inUse) continue;
     if (entry.server != nullptr) {
+      qkSocket* listener = entry.server->m_listener;
+      if (rescoped && listener != nullptr && listener->m_multicast) listener->UpdateMulticast(Network_MulticastScopes());
       entry.server->Process();
       continue;
     }
     qkSocket* socket = entry.socket;
     if (socket == nullptr || entry.owner != nullptr) continue;
+    if (rescoped && socket->m_multicast) socket->UpdateMulticast(Network_MulticastScopes());
     Socket_Process(*socket);
     if (!entry.inUse || entry.socket != socket) continue;
     if (socket->m_recvBuffer == nullptr || socket->m_connectPending || socket->m_upgradePending ||

@@ -9,6 +9,7 @@
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/data/buffer_table.h"
+#include "runtime/net/address_monitor.h"
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
@@ -45,6 +46,7 @@ int32_t NewSocket(int32_t kind) {
     Code_Error("Cannot allocate any more sockets");
     return -1;
   }
+  Network_InitAddressMonitor();
   auto* socket = new qkSocket(kind, kSocketLimitScript);
   socket->m_index = index;
   socket->AllocateBuffer(0x10000);
@@ -389,7 +391,7 @@ NET_BUILTIN(F_NetworkSetConfig) {
       break;
     case 6:
     case 7:
-      socket->m_multicast = option == 6;
+      socket->SetMulticast(option == 6);
       break;
     case 8:
       if (argc >= 3) socket->m_limit = QkGetInt32(args, 2);
