@@ -126,6 +126,31 @@ TEST_F(ReliableUdp, SendsHeaderedDatagramsAndAcknowledgesInRounds) {
             (std::vector<uint32_t>{11, 12, 13}));
 }
 
+TEST_F(ReliableUdp, FullRingIsAcknowledgedAtOnce) {
+  g_reliableUdpResendTime = 1000.0f;
+  g_reliableUdpAckTime = 1000.0f;
+  Peer peer(SOCK_DGRAM);
+  const int peerPort = FreePort(SOCK_DGRAM);
+  ASSERT_TRUE(peer.Bind(peerPort));
+  const int socketPort = FreePort(SOCK_DGRAM);
+  ASSERT_GE(UdpSocket(socketPort, true), 0);
+  EventLog log;
+  constexpr uint32_t kFill = kRelyRingSize - 1;
+  for (uint32_t sequence = 1; sequence <= kFill; ++sequence) {
+    const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, sequence, Bytes("f").data(), 1);
+    peer.SendTo(socketPort, std::string(packet.begin(), packet.end()));
+    if (sequence % 32 == 0) PollEvents(log, 32);  // keep the socket's queue short
+  }
+  PollEvents(log, kFill % 32);
+  // Long before the round is due, every receipt is acknowledged in one list.
+  const std::string acks = peer.Receive(kRelyHeaderSize + 4 * kFill);
+  ASSERT_EQ(acks.size(), size_t(kRelyHeaderSize + 4 * kFill)) << console.text.substr(0, 500);
+  const auto* ack = reinterpret_cast<const uint8_t*>(acks.data());
+  EXPECT_EQ(ack[4], kRelyAcks);
+  EXPECT_EQ(Kws_ReadU32(ack + kRelyHeaderSize), 1u);
+  EXPECT_EQ(Kws_ReadU32(ack + acks.size() - 4), kFill);
+}
+
 // Forwards datagrams between two ports, losing, doubling and swapping some.
 class LossyRelay {
  public:

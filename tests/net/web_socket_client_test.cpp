@@ -207,6 +207,31 @@ TEST_F(WebSocketScriptClient, RawAsyncConnectSendsText) {
   EXPECT_EQ(events[0]["message_type"], 2);
 }
 
+TEST_F(WebSocketScriptClient, AsyncConnectRunsTheEngineHandshakeStepByStep) {
+  const int port = FreePort();
+  const int32_t server = Server(port, false);
+  ASSERT_GE(server, 0);
+  const int32_t client = Socket(6);
+  EventLog log;
+  const std::string url = "ws://localhost:" + std::to_string(port) + "/";
+  ASSERT_EQ(Call("network_connect_async", {Real(client), Str(url.c_str()), Real(0)}).Number(), client) << console.text;
+  std::vector<NetEvent> events = PollEvents(log, 2);
+  ASSERT_EQ(events.size(), 2u) << console.text;
+  int32_t accepted = -1;
+  bool reported = false;
+  for (const NetEvent& e : events) {
+    if (int(e["type"]) == kNetEventConnect) accepted = int32_t(e["socket"]);
+    if (int(e["type"]) == kNetEventNonBlockingConnect) reported = e["succeeded"] == 1 && e["id"] == client;
+  }
+  ASSERT_GE(accepted, 0);
+  EXPECT_TRUE(reported) << console.text;
+  EXPECT_EQ(Call("network_send_packet", {Real(accepted), BufferWith("down"), Real(4)}).Number(), 4);
+  events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["id"], client);
+  EXPECT_EQ(events[0].data, "down");
+}
+
 TEST_F(WebSocketScriptClient, BadUrlsAndRefusedUpgradesFail) {
   const int32_t client = Socket(6);
   EXPECT_EQ(Call("network_connect", {Real(client), Str("http://127.0.0.1/"), Real(0)}).Number(), -1);
