@@ -107,6 +107,8 @@ int TlsStream::SetUp() {
     return Fail("Socket(%d): Unable to set SSL connection hostname.\n");
   }
   SSL_set_verify(m_ssl, SSL_VERIFY_PEER, nullptr);
+  // The client's send queue may grow between a refused write and its retry.
+  SSL_set_mode(m_ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_ENABLE_PARTIAL_WRITE);
   BIO* internal = nullptr;
   if (BIO_new_bio_pair(&internal, kQueueSize, &m_network, kQueueSize) != 1) {
     SSL_free(m_ssl);

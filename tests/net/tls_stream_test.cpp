@@ -142,6 +142,9 @@ class TlsServer {
     }
     const std::string hello = wstest::Frame(1, true, "hello over tls", 0);
     SSL_write(ssl, hello.data(), int(hello.size()));
+    // Many records for one message, more than one read of the client takes.
+    const std::string large = wstest::Frame(2, true, std::string(200000, 'L'), 0);
+    SSL_write(ssl, large.data(), int(large.size()));
     std::string frame;
     while (frame.size() < 6 || frame.size() < 6 + size_t(uint8_t(frame[1]) & 0x7F)) {
       const int got = ReadSome(ssl, fd, buffer, sizeof buffer);
@@ -192,9 +195,10 @@ TEST_F(SecureWebSocket, TrustedServerExchangesMessages) {
   TlsServer server(s_files->Cert("good"), s_files->Key("good"), Behaviour::kWebSocket);
   EventLog log;
   ASSERT_EQ(Connect(server.port, s_files->Cert("good")), 0) << console.text;
-  std::vector<NetEvent> events = PollEvents(log, 1);
-  ASSERT_EQ(events.size(), 1u) << console.text;
+  const std::vector<NetEvent> events = PollEvents(log, 2);
+  ASSERT_EQ(events.size(), 2u) << console.text;
   EXPECT_EQ(events[0].data, "hello over tls");
+  EXPECT_EQ(events[1].data, std::string(200000, 'L'));
   EXPECT_EQ(Call("network_send_raw", {Real(client), BufferWith("reply"), Real(5), Real(2)}).Number(), 5);
   EXPECT_TRUE(PollUntil([&] { return !server.received.empty(); }));
 }
@@ -223,7 +227,7 @@ TEST_F(SecureWebSocket, CommonNameCountsWithoutAltNames) {
   TlsServer server(s_files->Cert("cnonly"), s_files->Key("cnonly"), Behaviour::kWebSocket);
   EventLog log;
   ASSERT_EQ(Connect(server.port, s_files->Cert("cnonly")), 0) << console.text;
-  EXPECT_EQ(PollEvents(log, 1).size(), 1u);
+  EXPECT_EQ(PollEvents(log, 2).size(), 2u);
 }
 
 TEST_F(SecureWebSocket, SilentServerFailsAfterTheConnectTimeOut) {
