@@ -11,6 +11,8 @@
 #include "runtime/net/network_settings.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/net/reliable_udp.h"
+#include "runtime/net/web_socket_frame.h"
 #include "runtime/platform/console.h"
 
 void KwsHeader_Write(uint8_t* out, int32_t count) {
@@ -178,6 +180,8 @@ void qkSocket::PostData(int32_t count, const uint8_t* bytes, const int32_t* mess
 }
 
 bool Socket_ProcessStream(qkSocket& s, qkServer* owner) {
+  if (owner != nullptr && s.m_kind == eSocketType_ws) return Socket_ProcessWebSocketStream(s, owner);
+  if (owner == nullptr && s.m_wsClient != nullptr) return Socket_ProcessWebSocketClient(s);
   if (s.BytesAvailable() <= 0) return false;
   const int32_t got = s.ReadStream(0);
   if (got <= 0) return false;
@@ -214,6 +218,13 @@ void Socket_ProcessDatagrams(qkSocket& s) {
     if (got < 0) return;
     std::snprintf(s.m_address, sizeof s.m_address, "%s", text);
     s.m_port = port;
+    if (s.m_reliableUdp) {
+      const uint8_t* payload = nullptr;
+      int32_t length = 0;
+      if (ReliableUdp_Receive(s.m_index, s.m_recvBuffer, got, s.m_address, port, &payload, &length))
+        s.PostData(length, payload, nullptr);
+      continue;
+    }
     const uint8_t* cursor = s.m_recvBuffer;
     const uint8_t* end = s.m_recvBuffer + got;
     const uint8_t* message = nullptr;

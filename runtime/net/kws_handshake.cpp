@@ -8,6 +8,10 @@
 #include "runtime/net/network_events.h"
 #include "runtime/net/qk_socket.h"
 #include "runtime/net/socket_table.h"
+#include "runtime/net/tls_stream.h"
+#include "runtime/net/web_socket_client.h"
+#include "runtime/net/web_socket_frame.h"
+#include "runtime/net/web_socket_url.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/timing.h"
 
@@ -34,6 +38,19 @@ int ReadExactly(qkSocket& s, uint8_t* out, int32_t size) {
   return s.Recv(out, size, 0) == size ? 2 : 0;
 }
 
+bool IsWebSocket(const qkSocket& s) { return s.m_wsClient != nullptr; }
+
+// One handshake message over WebSocket: 1 not yet, 0 wrong size or closed, 2 read.
+int ReadMessage(qkSocket& s, uint8_t* out, int32_t size) {
+  const uint8_t* bytes = nullptr;
+  int32_t count = 0;
+  bool text = false;
+  if (!s.m_wsClient->ReceiveMessage(&bytes, &count, &text)) return s.m_wsClient->IsClosed() ? 0 : 1;
+  if (count != size) return 0;
+  std::memcpy(out, bytes, size_t(size));
+  return 2;
+}
+
 int TimeoutCheck(qkSocket& s, const char* message) {
   const int64_t now = Timing_GetMicroseconds();
   if (now - s.m_handshakeStart > int64_t(g_network_connect_timeout) * 1000) {
@@ -45,18 +62,23 @@ int TimeoutCheck(qkSocket& s, const char* message) {
 
 int HandshakeData1(qkSocket& s) {
   uint8_t greeting[kKwsGreetingSize];
-  const int read = ReadExactly(s, greeting, kKwsGreetingSize);
+  const int read = IsWebSocket(s) ? ReadMessage(s, greeting, kKwsGreetingSize) : ReadExactly(s, greeting, kKwsGreetingSize);
   if (read != 2) return read;
   if (!KwsHandshake_CheckGreeting(greeting, kKwsGreetingSize)) return 0;
   uint8_t proof[kKwsClientProofSize];
   KwsHandshake_WriteClientProof(proof);
-  s.Send(proof, kKwsClientProofSize);
+  if (IsWebSocket(s)) {
+    Socket_SendWebSocket(s, proof, kKwsClientProofSize, false, false);
+  } else {
+    s.Send(proof, kKwsClientProofSize);
+  }
   return 2;
 }
 
 int HandshakeData2(qkSocket& s) {
   uint8_t answer[kKwsServerAnswerSize];
-  const int read = ReadExactly(s, answer, kKwsServerAnswerSize);
+  const int read =
+      IsWebSocket(s) ? ReadMessage(s, answer, kKwsServerAnswerSize) : ReadExactly(s, answer, kKwsServerAnswerSize);
   if (read != 2) return read;
   if (!KwsHandshake_CheckServerAnswer(answer, kKwsServerAnswerSize)) {
     g_Console->Output("ProcessKWSHandshakeData2 failed SIG1 %d SIG2 %d Size %d\n", int32_t(Kws_ReadU32(answer)),
@@ -140,10 +162,38 @@ int ProcessKWSHandshake(qkSocket& s) {
   }
 }
 
+bool Socket_CreateWebSocketClient(qkSocket& s) {
+  if (s.m_wsUrl == nullptr) return false;
+  std::unique_ptr<WebSocketStream> stream;
+  if (s.m_wsUrl->secure) {
+    stream = Network_MakeTlsStream(s, s.m_wsUrl->host.c_str());
+    if (stream == nullptr) return false;
+  } else {
+    stream = std::make_unique<PlaintextWebSocketStream>(s);
+  }
+  s.m_wsClient = std::make_unique<WebSocketClient>(s.m_index, *s.m_wsUrl, std::move(stream), s.m_wsProtocol, s.m_limit);
+  s.m_upgradePending = true;
+  return true;
+}
+
 int ConnectWrap(qkSocket& s, const char* host, int32_t port, bool handshakeWanted) {
-  if (s.m_kind == eSocketType_ws || s.m_kind == eSocketType_wss) {
-    g_Console->Output("Unable to parse WebSocket URL '%s'\n", host != nullptr ? host : "");
-    return -1;
+  const bool webSocket = s.m_kind == eSocketType_ws || s.m_kind == eSocketType_wss;
+  if (webSocket) {
+    const char* text = host != nullptr ? host : "";
+    try {
+      s.m_wsUrl = std::make_unique<WebSocketURL>(WebSocketURL_Parse(text, s.m_kind == eSocketType_wss));
+    } catch (const WebSocketURLError&) {
+      g_Console->Output("Unable to parse WebSocket URL '%s'\n", text);
+      return -1;
+    }
+    if (s.m_kind == eSocketType_wss && !s.m_wsUrl->secure) {
+      g_Console->Output("Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n", text);
+      s.m_wsUrl->secure = true;
+      if (s.m_wsUrl->port == 80) s.m_wsUrl->port = 443;
+    }
+    if (port != 0) s.m_wsUrl->port = uint16_t(port);
+    host = s.m_wsUrl->host.c_str();
+    port = s.m_wsUrl->port;
   }
   s.m_handshakeWanted = handshakeWanted;
   s.m_handshakeWanted2 = handshakeWanted;
@@ -159,12 +209,31 @@ int ConnectWrap(qkSocket& s, const char* host, int32_t port, bool handshakeWante
                       handshakeWanted ? 1 : 0, s.m_index);
     return 0;
   }
+  if (webSocket) {
+    if (!Socket_CreateWebSocketClient(s)) {
+      s.Close();
+      return -1;
+    }
+    g_Console->Output("Socket(%d): Waiting for synchronous connection to %s to complete...\n", s.m_index, host);
+    int upgraded = 0;
+    while ((upgraded = s.m_wsClient->WaitForConnection(50)) == 0) {
+      if (!InTime(s.m_connectStart)) break;
+      Network_ProcessServers();
+    }
+    s.m_upgradePending = false;
+    if (upgraded != 1) {
+      s.m_wsClient.reset();
+      s.Close();
+      return -1;
+    }
+  }
   if (handshakeWanted) {
     s.m_handshakeStep = 0;
     for (;;) {
       const int r = ProcessKWSHandshake(s);
       if (r == 2) break;
       if (r == 0) {
+        s.m_wsClient.reset();
         s.m_upgradePending = false;
         s.Close();
         return -1;
@@ -198,11 +267,35 @@ void Socket_Process(qkSocket& s) {
       Network_PostNonBlockingConnectEvent(s.m_index, false);
       return;
     }
-    if (s.m_handshakeWanted) {
+    if (s.m_wsUrl != nullptr && (s.m_kind == eSocketType_ws || s.m_kind == eSocketType_wss)) {
+      if (!Socket_CreateWebSocketClient(s)) Network_PostNonBlockingConnectEvent(s.m_index, false);
+    } else if (s.m_handshakeWanted) {
       s.m_handshakeStep = 0;
       s.m_handshakePending = true;
     } else {
       Network_PostNonBlockingConnectEvent(s.m_index, true);
+    }
+  }
+  if (s.m_upgradePending) {
+    const int r = s.m_wsClient->Update();
+    if (r == 0 && !InTime(s.m_connectStart)) {
+      g_Console->Output("Socket(%d): WebSocket connection timed out (start=%lld, now=%lld)\n", s.m_index,
+                        static_cast<long long>(s.m_connectStart), static_cast<long long>(Timing_GetMicroseconds()));
+    }
+    if (r == 2 || (r == 0 && !InTime(s.m_connectStart))) {
+      s.m_wsClient.reset();
+      s.m_upgradePending = false;
+      Network_PostNonBlockingConnectEvent(s.m_index, false);
+      return;
+    }
+    if (r == 1) {
+      s.m_upgradePending = false;
+      if (s.m_handshakeWanted) {
+        s.m_handshakeStep = 0;
+        s.m_handshakePending = true;
+      } else {
+        Network_PostNonBlockingConnectEvent(s.m_index, true);
+      }
     }
   }
   if (s.m_handshakePending) {
@@ -211,6 +304,7 @@ void Socket_Process(qkSocket& s) {
       s.m_handshakePending = false;
       Network_PostNonBlockingConnectEvent(s.m_index, true);
     } else if (r == 0) {
+      s.m_wsClient.reset();
       s.Close();
       s.m_handshakePending = false;
       Network_PostNonBlockingConnectEvent(s.m_index, false);

@@ -25,6 +25,9 @@ bool KwsHandshake_CheckGreeting(const uint8_t* bytes, int32_t count);
 bool KwsHandshake_CheckClientProof(const uint8_t* bytes, int32_t count);
 bool KwsHandshake_CheckServerAnswer(const uint8_t* bytes, int32_t count);
 
+// Gives a kind 6 or 7 socket its WebSocket client over the address it
+// connected to and marks the upgrade pending; false (printed) when it cannot.
+bool Socket_CreateWebSocketClient(qkSocket& socket);
 // Connects the socket (and runs the handshake when wanted); 0, or negative.
 int ConnectWrap(qkSocket& socket, const char* host, int32_t port, bool handshakeWanted);
 // One step of the client side: 0 failed, 1 in progress, 2 completed.

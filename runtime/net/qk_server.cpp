@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "runtime/data/buffer.h"
+#include "runtime/net/address_monitor.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/kws_handshake.h"
+#include "runtime/net/web_socket_frame.h"
+#include "runtime/net/web_socket_upgrade.h"
 #include "runtime/net/network_events.h"
 #include "runtime/net/qk_socket.h"
 #include "runtime/net/socket_table.h"
@@ -19,6 +22,7 @@
 DebuggerServerHooks g_DebuggerServerHooks;
 
 qkServer::qkServer(bool raw) : m_raw(raw) {
+  Network_InitAddressMonitor();
   m_recvBuffer = static_cast<uint8_t*>(std::malloc(0x10000));
   m_recvSize = m_recvBuffer != nullptr ? 0x10000 : 0;
 }
@@ -220,7 +224,11 @@ bool qkServer::OnClientData(qkSocket* client, const uint8_t* bytes, int32_t coun
     }
     uint8_t answer[kKwsServerAnswerSize];
     KwsHandshake_WriteServerAnswer(answer);
-    client->Send(answer, kKwsServerAnswerSize);
+    if (m_kind == eSocketType_ws) {
+      Socket_SendWebSocket(*client, answer, kKwsServerAnswerSize, false, false);
+    } else {
+      client->Send(answer, kKwsServerAnswerSize);
+    }
     client->m_state = kClientConnected;
     if (client->m_debugger) {
       if (g_DebuggerServerHooks.connected != nullptr) g_DebuggerServerHooks.connected(client);
@@ -230,7 +238,8 @@ bool qkServer::OnClientData(qkSocket* client, const uint8_t* bytes, int32_t coun
     }
     return true;
   }
-  if (state == kClientAwaitingUpgrade || state == kClientFreed) return true;
+  if (state == kClientAwaitingUpgrade) return Server_UpgradeWebSocket(*this, client, bytes, count);
+  if (state == kClientFreed) return true;
   if (state == kClientConnected || SocketKind_IsDatagram(m_kind)) {
     if (client->m_debugger && count >= 12 && Kws_ReadU32(bytes) == kDebugPacketMagic &&
         Kws_ReadU32(bytes + 4) == kDebugPacketWord) {

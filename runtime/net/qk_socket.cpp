@@ -15,8 +15,10 @@
 #include <cstring>
 
 #include "runtime/data/buffer.h"
+#include "runtime/net/address_monitor.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/network_settings.h"
+#include "runtime/net/web_socket_client.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/timing.h"
 
@@ -48,6 +50,7 @@ qkSocket::qkSocket(int descriptor, int32_t kind, int32_t limit, bool makeBuffer)
 }
 
 qkSocket::~qkSocket() {
+  m_wsClient.reset();  // its stream uses this socket
   delete m_datagramBuffer;
   std::free(m_recvBuffer);
   std::free(m_copyBuffer);
@@ -124,6 +127,12 @@ int32_t qkSocket::BytesAvailable() {
   int count = 0;
   if (m_descriptor < 0 || ioctl(m_descriptor, FIONREAD, &count) != 0) return 0;
   return count;
+}
+
+bool qkSocket::PeerClosed() {
+  if (m_descriptor < 0) return true;
+  pollfd entry{m_descriptor, POLLIN | POLLRDHUP, 0};
+  return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 int qkSocket::RecvFrom(void* bytes, int32_t size, int flags, const char** text, int32_t* port) {
@@ -247,7 +256,56 @@ int qkSocket::Broadcast(int32_t port, const void* bytes, int32_t count) {
     g_Console->Output("Error sending broadcast message to 255.255.255.255:%d: %s\n", port, std::strerror(errno));
     return -2;
   }
-  return sent < count ? -3 : 0;
+  int result = sent < count ? -3 : 0;
+  if (!m_multicast) return result;
+  for (uint32_t scope : Network_MulticastScopes()) {
+    sockaddr_in6 group{};
+    group.sin6_family = AF_INET6;
+    group.sin6_port = htons(uint16_t(port));
+    group.sin6_scope_id = scope;
+    inet_pton(AF_INET6, "ff02::1", &group.sin6_addr);
+    const ssize_t went = sendto(m_descriptor, bytes, size_t(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&group),
+                                sizeof group);
+    if (went < 0) {
+      g_Console->Output("Error sending multicast message to [FF02::1%%%u]:%d: %s\n", scope, port, std::strerror(errno));
+      result = -2;
+    } else if (went < count) {
+      result = -3;
+    }
+  }
+  return result;
+}
+
+void qkSocket::SetMulticast(bool on) {
+  m_multicast = on;
+  if (m_kind == eSocketType_udp) UpdateMulticast(on ? Network_MulticastScopes() : std::set<uint32_t>());
+}
+
+void qkSocket::UpdateMulticast(const std::set<uint32_t>& scopes) {
+  ipv6_mreq request{};
+  inet_pton(AF_INET6, "ff02::1", &request.ipv6mr_multiaddr);
+  for (auto it = m_scopes.begin(); it != m_scopes.end();) {
+    if (scopes.count(*it) != 0) {
+      ++it;
+      continue;
+    }
+    request.ipv6mr_interface = *it;
+    if (setsockopt(m_descriptor, IPPROTO_IPV6, IPV6_LEAVE_GROUP, &request, sizeof request) != 0) {
+      g_Console->Output("[Socket %d] Failed to leave multicast group FF02::1%%%u: %s\n", m_index, *it,
+                        std::strerror(errno));
+    }
+    it = m_scopes.erase(it);
+  }
+  for (uint32_t scope : scopes) {
+    if (m_scopes.count(scope) != 0) continue;
+    request.ipv6mr_interface = scope;
+    if (setsockopt(m_descriptor, IPPROTO_IPV6, IPV6_JOIN_GROUP, &request, sizeof request) == 0) {
+      m_scopes.insert(scope);
+    } else {
+      g_Console->Output("[Socket %d] Failed to join multicast group FF02::1%%%u: %s\n", m_index, scope,
+                        std::strerror(errno));
+    }
+  }
 }
 
 void qkSocket::UpdatePeerName() {

@@ -9,10 +9,14 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <vector>
 
 class IBuffer;
 class qkServer;
+class WebSocketClient;
+struct WebSocketURL;
 
 enum SocketKind : int32_t {
   eSocketType_tcp = 0,
@@ -56,6 +60,8 @@ class qkSocket {
   int Recv(void* bytes, int32_t size, int flags);
   int Send(const void* bytes, int32_t count);
   int32_t BytesAvailable();
+  // The peer has closed its side (nothing more will arrive after what waits).
+  bool PeerClosed();
   // The sender's text goes to a shared 256-byte area (*text), its port to *port.
   int RecvFrom(void* bytes, int32_t size, int flags, const char** text, int32_t* port);
   void Close();
@@ -65,6 +71,10 @@ class qkSocket {
   int SendUdp(const char* host, int32_t port, const void* bytes, int32_t count, bool framed);
   int SendPacket(const void* bytes, int32_t count);
   int Broadcast(int32_t port, const void* bytes, int32_t count);
+  // Multicast on joins FF02::1 on every scope of the set (UDP sockets); off leaves them all.
+  void SetMulticast(bool on);
+  // Leaves the joined scopes not in the set and joins the ones not yet joined.
+  void UpdateMulticast(const std::set<uint32_t>& scopes);
   void UpdatePeerName();
   int SetTimeouts(int32_t read, int32_t write);
   int DisableLinger();
@@ -118,6 +128,19 @@ class qkSocket {
   int32_t m_limit = 0;
   qkServer* m_owner = nullptr;
   std::set<uint32_t> m_scopes;
+  // WebSocket reader of a server's client: an incomplete frame kept for the
+  // next read (storage and bytes held), bytes of a refused frame still to
+  // skip, the message being assembled from fragments and its text flag.
+  std::vector<uint8_t> m_wsCarry;
+  int32_t m_wsCarryHeld = 0;
+  int64_t m_wsDiscard = 0;
+  std::vector<uint8_t> m_wsFragment;
+  int32_t m_wsFragmentLength = 0;
+  bool m_wsText = false;
+  bool m_wsDroppingMessage = false;  // the rest of an oversized fragmented message
+  // Kinds 6 and 7 as clients: the address connected to and the client over it.
+  std::unique_ptr<WebSocketURL> m_wsUrl;
+  std::unique_ptr<WebSocketClient> m_wsClient;
 };
 
 // A new socket address for the host (localhost is 127.0.0.1), IPv4 results

@@ -1,9 +1,11 @@
 #include "runtime/net/socket_table.h"
 
+#include "runtime/net/address_monitor.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/net/reliable_udp.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/mutex.h"
 
@@ -77,16 +79,20 @@ int32_t SocketTable_FreeBySocket(const qkSocket* socket) {
 }
 
 void Network_Poll() {
+  const bool rescoped = Network_RefreshMulticastScopes();
   SocketTableLock lock;
   for (int32_t i = 0; i < kSocketTableSize; ++i) {
     SocketEntry& entry = s_entries[i];
     if (!entry.inUse) continue;
     if (entry.server != nullptr) {
+      qkSocket* listener = entry.server->m_listener;
+      if (rescoped && listener != nullptr && listener->m_multicast) listener->UpdateMulticast(Network_MulticastScopes());
       entry.server->Process();
       continue;
     }
     qkSocket* socket = entry.socket;
     if (socket == nullptr || entry.owner != nullptr) continue;
+    if (rescoped && socket->m_multicast) socket->UpdateMulticast(Network_MulticastScopes());
     Socket_Process(*socket);
     if (!entry.inUse || entry.socket != socket) continue;
     if (socket->m_recvBuffer == nullptr || socket->m_connectPending || socket->m_upgradePending ||
@@ -98,6 +104,7 @@ void Network_Poll() {
       Socket_ProcessDatagrams(*socket);
     }
   }
+  ReliableUdp_Tick();
 }
 
 void Network_ProcessServers() {
@@ -109,6 +116,7 @@ void Network_ProcessServers() {
 
 void Network_Shutdown() {
   for (int32_t i = 0; i < kSocketTableSize; ++i) FreeSocket(i);
+  ReliableUdp_Reset();
 }
 
 void SocketTable_Clear() {

@@ -9,10 +9,13 @@
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/data/buffer_table.h"
+#include "runtime/net/address_monitor.h"
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/net/reliable_udp.h"
 #include "runtime/net/socket_table.h"
+#include "runtime/net/web_socket_frame.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -43,6 +46,7 @@ int32_t NewSocket(int32_t kind) {
     Code_Error("Cannot allocate any more sockets");
     return -1;
   }
+  Network_InitAddressMonitor();
   auto* socket = new qkSocket(kind, kSocketLimitScript);
   socket->m_index = index;
   socket->AllocateBuffer(0x10000);
@@ -228,7 +232,10 @@ NET_BUILTIN(F_NetworkSendPacket) {
   if (socket == nullptr) return;
   if (socket->m_raw)
     g_Console->Output("WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
-  if (socket->m_kind == eSocketType_ws || socket->m_kind == eSocketType_wss) return;
+  if (socket->m_kind == eSocketType_ws || socket->m_kind == eSocketType_wss) {
+    Result_SetReal(result, Socket_SendWebSocket(*socket, bytes, count, true, false));
+    return;
+  }
   Result_SetReal(result, socket->SendPacket(bytes, count));
 }
 
@@ -251,7 +258,10 @@ NET_BUILTIN(F_NetworkSendRaw) {
   if (socket == nullptr) return;
   if (!socket->m_raw)
     g_Console->Output("WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw APIs.\n");
-  if (socket->m_kind == eSocketType_ws || socket->m_kind == eSocketType_wss) return;
+  if (socket->m_kind == eSocketType_ws || socket->m_kind == eSocketType_wss) {
+    Result_SetReal(result, Socket_SendWebSocket(*socket, bytes, count, false, options == kSendText));
+    return;
+  }
   if (options == kSendBinary) {
     Code_Error("network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket");
     return;
@@ -301,6 +311,10 @@ void SendUdp(RValue& result, RValue* args, bool framed, const char* name) {
   if (socket == nullptr) return;
   if (SocketKind_IsStream(socket->m_kind)) {
     g_Console->Output("%s() - can only send UDP on UDP sockets\n", name);
+    return;
+  }
+  if (framed && entry->socket != nullptr && socket->m_reliableUdp) {
+    Result_SetReal(result, ReliableUdp_Send(QkGetInt32(args, 0), QkGetString(args, 1), QkGetInt32(args, 2), bytes, count));
     return;
   }
   Result_SetReal(result, socket->SendUdp(QkGetString(args, 1), QkGetInt32(args, 2), bytes, count, framed));
@@ -377,7 +391,7 @@ NET_BUILTIN(F_NetworkSetConfig) {
       break;
     case 6:
     case 7:
-      socket->m_multicast = option == 6;
+      socket->SetMulticast(option == 6);
       break;
     case 8:
       if (argc >= 3) socket->m_limit = QkGetInt32(args, 2);

@@ -1,0 +1,37 @@
+// Reliable UDP (network_set_config option 2): every datagram a socket sends
+// carries a CRC, a type and a sequence number and is sent again until the
+// receiver acknowledges it; received packets are checked, duplicates dropped
+// and their numbers acknowledged in rounds. Packets are delivered once each,
+// as they arrive: sequence numbers come from one counter shared by every
+// socket and peer, so a receiver cannot tell a gap from another's traffic.
+// Main thread, under "SocketMutex".
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum ReliableUdpType : uint8_t { kRelyUnreliable = 0, kRelyReliable = 1, kRelyAcks = 2 };
+
+constexpr int32_t kRelyHeaderSize = 12;
+constexpr int32_t kRelyRingSize = 255;
+
+// Seconds before an unacknowledged packet goes again, and between
+// acknowledgement rounds to one peer.
+extern float g_reliableUdpResendTime;
+extern float g_reliableUdpAckTime;
+
+// Sends a reliable packet of count bytes: count, -4 when the header did not
+// all go, or the send's negative result.
+int ReliableUdp_Send(int32_t socket, const char* host, int32_t port, const uint8_t* bytes, int32_t count);
+// One datagram a reliable socket received: true with the payload to deliver.
+bool ReliableUdp_Receive(int32_t socket, const uint8_t* datagram, int32_t count, const char* host, int32_t port,
+                         const uint8_t** payload, int32_t* length);
+// Acknowledgement rounds and resends; run at the end of every network poll.
+void ReliableUdp_Tick();
+// Forgets every pending packet and peer (the network is shutting down).
+void ReliableUdp_Reset();
+
+// The packet bytes for a type and sequence (for tests and the sender).
+std::vector<uint8_t> ReliableUdp_BuildPacket(uint8_t type, uint32_t sequence, const uint8_t* payload, int32_t count);
+// Sequence numbers of the packets sent and not yet acknowledged, oldest send first.
+std::vector<uint32_t> ReliableUdp_PendingSequences();

@@ -1,0 +1,233 @@
+// Reliable UDP: the packet checks on their own, then two script sockets
+// talking through a relay in the test that drops, duplicates and reorders.
+#include <random>
+#include <set>
+
+#include "net_test_support.h"
+#include "runtime/net/reliable_udp.h"
+#include "runtime/platform/crc32.h"
+
+using namespace nettest;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+class ReliableUdp : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    g_reliableUdpResendTime = 3.0f;
+    g_reliableUdpAckTime = 1.0f;
+  }
+  void TearDown() override {
+    NetTest::TearDown();
+    g_reliableUdpResendTime = 3.0f;
+    g_reliableUdpAckTime = 1.0f;
+  }
+  // What the receiver makes of a datagram: the payload, or "<none>".
+  std::string Receive(const std::vector<uint8_t>& datagram, int port = 4000) {
+    const uint8_t* payload = nullptr;
+    int32_t length = 0;
+    if (!ReliableUdp_Receive(1, datagram.data(), int32_t(datagram.size()), "10.0.0.1", port, &payload, &length))
+      return "<none>";
+    return std::string(reinterpret_cast<const char*>(payload), size_t(length));
+  }
+  int32_t UdpSocket(int port, bool reliable) {
+    const int32_t index = int32_t(Call("network_create_socket_ext", {Real(1), Real(port)}).Number());
+    if (reliable) Call("network_set_config", {Real(2), Real(index)});
+    return index;
+  }
+};
+
+TEST_F(ReliableUdp, ChecksIncomingPackets) {
+  const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, 77, Bytes("data").data(), 4);
+  ASSERT_EQ(packet.size(), 16u);
+  EXPECT_EQ(Kws_ReadU32(packet.data()), CRC32_Buffer(packet.data() + 4, 12));
+  std::vector<uint8_t> flipped = packet;
+  flipped[13] ^= 0x10;
+  std::vector<uint8_t> unknown = ReliableUdp_BuildPacket(3, 78, nullptr, 0);
+  struct ReceiveCase {
+    const char* name;
+    std::vector<uint8_t> datagram;
+    const char* delivered;
+    const char* printed;
+  };
+  const ReceiveCase cases[] = {
+      {"new reliable", packet, "data", ""},
+      {"the same again", packet, "<none>", "Already received packet 77 from 10.0.0.1:4000"},
+      {"one bit off", flipped, "<none>", "RELY: crc on incoming packet from 10.0.0.1:4000 does not match"},
+      {"unreliable", ReliableUdp_BuildPacket(kRelyUnreliable, 0, Bytes("u").data(), 1), "u", ""},
+      {"unknown type", unknown, "<none>", "(unknown type)"},
+      {"too short", {1, 2, 3}, "<none>", "does not match"},
+      {"type 1 without a sequence", ReliableUdp_BuildPacket(kRelyUnreliable, 0, Bytes("abc").data(), 3), "abc", ""},
+  };
+  for (const ReceiveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.text.clear();
+    EXPECT_EQ(Receive(c.datagram), c.delivered);
+    if (*c.printed != '\0') EXPECT_NE(console.text.find(c.printed), std::string::npos) << console.text;
+  }
+  // A short packet whose type says reliable is refused, never read past its end.
+  std::vector<uint8_t> shortReliable = {0, 0, 0, 0, kRelyReliable, 0, 0, 0, 9, 9};
+  const uint32_t crc = CRC32_Buffer(shortReliable.data() + 4, 6);
+  for (int b = 0; b < 4; ++b) shortReliable[size_t(b)] = uint8_t(crc >> (8 * b));
+  console.text.clear();
+  EXPECT_EQ(Receive(shortReliable), "<none>");
+  EXPECT_NE(console.text.find("malformed"), std::string::npos);
+}
+
+TEST_F(ReliableUdp, AcknowledgementRemovesOnlyWhatItNames) {
+  // Sends from an index not in use fail but are kept, as every sent packet is.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReliableUdp_Send(900, "127.0.0.1", 9, Bytes("x").data(), 1), -1);
+  const std::vector<uint32_t> pending = ReliableUdp_PendingSequences();
+  ASSERT_EQ(pending.size(), 3u);
+  uint8_t named[4];
+  for (int b = 0; b < 4; ++b) named[b] = uint8_t(pending[1] >> (8 * b));
+  EXPECT_EQ(Receive(ReliableUdp_BuildPacket(kRelyAcks, 5000000, named, 4)), "<none>");
+  EXPECT_EQ(ReliableUdp_PendingSequences(), (std::vector<uint32_t>{pending[0], pending[2]}));
+  // Overdue packets from a freed index are dropped at their resend.
+  g_reliableUdpResendTime = 0.0f;
+  PollUntil([] { return ReliableUdp_PendingSequences().empty(); });
+  EXPECT_TRUE(ReliableUdp_PendingSequences().empty());
+}
+
+TEST_F(ReliableUdp, SendsHeaderedDatagramsAndAcknowledgesInRounds) {
+  Peer peer(SOCK_DGRAM);
+  const int peerPort = FreePort(SOCK_DGRAM);
+  ASSERT_TRUE(peer.Bind(peerPort));
+  g_reliableUdpResendTime = 1000.0f;  // nothing sent again while the test reads
+  const int socketPort = FreePort(SOCK_DGRAM);
+  const int32_t socket = UdpSocket(socketPort, true);
+  ASSERT_GE(socket, 0);
+  EXPECT_EQ(Call("network_send_udp", {Real(socket), Str("127.0.0.1"), Real(peerPort), BufferWith(std::string(100, 'r')),
+                                      Real(100)})
+                .Number(),
+            100);
+  const std::string got = peer.Receive(112);
+  ASSERT_EQ(got.size(), 112u);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(got.data());
+  EXPECT_EQ(Kws_ReadU32(bytes), CRC32_Buffer(bytes + 4, 108));
+  EXPECT_EQ(bytes[4], kRelyReliable);
+
+  // Three packets from the peer within one round: one 24-byte acknowledgement list.
+  EventLog log;
+  for (uint32_t sequence : {11u, 12u, 13u}) {
+    const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, sequence, Bytes("p").data(), 1);
+    peer.SendTo(socketPort, std::string(packet.begin(), packet.end()));
+  }
+  EXPECT_EQ(PollEvents(log, 3).size(), 3u) << console.text;
+  g_reliableUdpAckTime = 0.0f;
+  const std::string acks = peer.Receive(24);
+  ASSERT_EQ(acks.size(), 24u);
+  const auto* ack = reinterpret_cast<const uint8_t*>(acks.data());
+  EXPECT_EQ(ack[4], kRelyAcks);
+  EXPECT_EQ(std::vector<uint32_t>({Kws_ReadU32(ack + 12), Kws_ReadU32(ack + 16), Kws_ReadU32(ack + 20)}),
+            (std::vector<uint32_t>{11, 12, 13}));
+}
+
+TEST_F(ReliableUdp, FullRingIsAcknowledgedAtOnce) {
+  g_reliableUdpResendTime = 1000.0f;
+  g_reliableUdpAckTime = 1000.0f;
+  Peer peer(SOCK_DGRAM);
+  const int peerPort = FreePort(SOCK_DGRAM);
+  ASSERT_TRUE(peer.Bind(peerPort));
+  const int socketPort = FreePort(SOCK_DGRAM);
+  ASSERT_GE(UdpSocket(socketPort, true), 0);
+  EventLog log;
+  constexpr uint32_t kFill = kRelyRingSize - 1;
+  for (uint32_t sequence = 1; sequence <= kFill; ++sequence) {
+    const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, sequence, Bytes("f").data(), 1);
+    peer.SendTo(socketPort, std::string(packet.begin(), packet.end()));
+    if (sequence % 32 == 0) PollEvents(log, 32);  // keep the socket's queue short
+  }
+  PollEvents(log, kFill % 32);
+  // Long before the round is due, every receipt is acknowledged in one list.
+  const std::string acks = peer.Receive(kRelyHeaderSize + 4 * kFill);
+  ASSERT_EQ(acks.size(), size_t(kRelyHeaderSize + 4 * kFill)) << console.text.substr(0, 500);
+  const auto* ack = reinterpret_cast<const uint8_t*>(acks.data());
+  EXPECT_EQ(ack[4], kRelyAcks);
+  EXPECT_EQ(Kws_ReadU32(ack + kRelyHeaderSize), 1u);
+  EXPECT_EQ(Kws_ReadU32(ack + acks.size() - 4), kFill);
+}
+
+// Forwards datagrams between two ports, losing, doubling and swapping some.
+class LossyRelay {
+ public:
+  LossyRelay(int a, int b) : m_a(a), m_b(b), m_socket(SOCK_DGRAM), m_random(4242) {
+    port = FreePort(SOCK_DGRAM);
+    m_socket.Bind(port);
+  }
+  void Pump() {
+    char buffer[65536];
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    for (;;) {
+      const ssize_t got = recvfrom(m_socket.fd(), buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+      if (got < 0) break;
+      const int target = ntohs(from.sin_port) == m_a ? m_b : m_a;
+      std::string datagram(buffer, size_t(got));
+      const int roll = int(m_random() % 100);
+      if (roll < 20) continue;  // lost
+      if (roll < 30 && m_held.empty()) {  // held back behind the next one
+        m_held = datagram;
+        m_heldTarget = target;
+        continue;
+      }
+      m_socket.SendTo(target, datagram);
+      if (roll >= 90) m_socket.SendTo(target, datagram);  // doubled
+      if (!m_held.empty()) {
+        m_socket.SendTo(m_heldTarget, m_held);
+        m_held.clear();
+      }
+    }
+  }
+  int port = 0;
+
+ private:
+  int m_a, m_b;
+  Peer m_socket;
+  std::mt19937 m_random;
+  std::string m_held;
+  int m_heldTarget = 0;
+};
+
+TEST_F(ReliableUdp, EveryMessageArrivesOnceThroughALossyRelay) {
+  g_reliableUdpResendTime = 0.05f;
+  g_reliableUdpAckTime = 0.02f;
+  const int portA = FreePort(SOCK_DGRAM);
+  const int portB = FreePort(SOCK_DGRAM);
+  const int32_t a = UdpSocket(portA, true);
+  const int32_t b = UdpSocket(portB, true);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  LossyRelay relay(portA, portB);
+  constexpr int kMessages = 60;
+  for (int i = 0; i < kMessages; ++i) {
+    const std::string text = "message " + std::to_string(i);
+    ASSERT_EQ(Call("network_send_udp", {Real(a), Str("127.0.0.1"), Real(relay.port), BufferWith(text),
+                                        Real(double(text.size()))})
+                  .Number(),
+              double(text.size()));
+  }
+  EventLog log;
+  std::multiset<std::string> received;
+  PollUntil([&] {
+    relay.Pump();
+    for (const NetEvent& e : log.Take())
+      if (e["id"] == b) received.insert(e.data);
+    return received.size() >= kMessages;
+  });
+  // Let the remaining resends and duplicates run out, then count again.
+  const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  PollUntil([&] {
+    relay.Pump();
+    for (const NetEvent& e : log.Take())
+      if (e["id"] == b) received.insert(e.data);
+    return std::chrono::steady_clock::now() > settle;
+  });
+  ASSERT_EQ(received.size(), size_t(kMessages)) << console.text.substr(0, 2000);
+  for (int i = 0; i < kMessages; ++i) EXPECT_EQ(received.count("message " + std::to_string(i)), 1u) << i;
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The WebSocket client over a scripted stream (what the server sends, read by
+// read; what the client writes, kept), then script sockets of kind 6 against
+// a kind-6 script server in the same runner.
+#include <deque>
+
+#include "net_test_support.h"
+#include "runtime/net/web_socket_client.h"
+#include "ws_frames.h"
+
+using namespace nettest;
+using wstest::Frame;
+
+namespace {
+
+class ScriptedStream : public WebSocketStream {
+ public:
+  ScriptedStream(std::deque<std::string>* reads, std::string* written) : m_reads(reads), m_written(written) {}
+  int Handshake() override { return 1; }
+  int Read(uint8_t* bytes, int32_t size) override {
+    if (m_reads->empty()) return 0;
+    std::string& next = m_reads->front();
+    const size_t take = std::min(next.size(), size_t(size));
+    std::memcpy(bytes, next.data(), take);
+    next.erase(0, take);
+    if (next.empty()) m_reads->pop_front();
+    return int(take);
+  }
+  bool HasPendingData() override { return !m_reads->empty(); }
+  int Write(const uint8_t* bytes, int32_t count) override {
+    m_written->append(reinterpret_cast<const char*>(bytes), size_t(count));
+    return count;
+  }
+
+ private:
+  std::deque<std::string>* m_reads;
+  std::string* m_written;
+};
+
+const std::string k101 = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n";
+
+struct ClientUnderTest {
+  explicit ClientUnderTest(const char* url, int32_t limit = 1 << 20)
+      : client(3, WebSocketURL_Parse(url, false), std::make_unique<ScriptedStream>(&reads, &written), nullptr, limit) {}
+  std::deque<std::string> reads;
+  std::string written;
+  WebSocketClient client;
+  // Every message delivered now, as text.
+  std::vector<std::string> Receive() {
+    std::vector<std::string> out;
+    const uint8_t* bytes = nullptr;
+    int32_t count = 0;
+    bool text = false;
+    while (client.ReceiveMessage(&bytes, &count, &text)) out.emplace_back(reinterpret_cast<const char*>(bytes), size_t(count));
+    return out;
+  }
+};
+
+TEST(WebSocketClient, RequestNamesPathAndHost) {
+  struct RequestCase {
+    const char* url;
+    const char* requestLine;
+    const char* hostLine;
+  };
+  const RequestCase cases[] = {
+      {"ws://example.test/chat", "GET /chat HTTP/1.1\r\n", "\r\nHost: example.test\r\n"},
+      {"ws://example.test:8080/", "GET / HTTP/1.1\r\n", "\r\nHost: example.test:8080\r\n"},
+      {"ws://[::1]:9000/a?b=1", "GET /a?b=1 HTTP/1.1\r\n", "\r\nHost: ::1:9000\r\n"},
+  };
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.url);
+    ClientUnderTest t(c.url);
+    EXPECT_EQ(t.client.Update(), 0);
+    EXPECT_EQ(t.written.rfind(c.requestLine, 0), 0u) << t.written;
+    EXPECT_NE(t.written.find(c.hostLine), std::string::npos) << t.written;
+    EXPECT_NE(t.written.find("\r\nSec-WebSocket-Version: 13\r\n"), std::string::npos);
+    EXPECT_EQ(t.written.substr(t.written.size() - 4), "\r\n\r\n");
+  }
+}
+
+TEST(WebSocketClient, UpgradeAcrossReadsKeepsTheFirstFrame) {
+  CaptureConsole console;
+  ClientUnderTest t("ws://h/");
+  t.reads = {k101.substr(0, 20)};
+  EXPECT_EQ(t.client.Update(), 0);
+  t.reads = {k101.substr(20) + Frame(1, true, "first", 0)};
+  EXPECT_EQ(t.client.Update(), 1);
+  EXPECT_EQ(t.Receive(), std::vector<std::string>{"first"});
+}
+
+TEST(WebSocketClient, RefusedUpgradePrintsTheAnswer) {
+  CaptureConsole console;
+  ClientUnderTest t("ws://h/");
+  const std::string head = "HTTP/1.1 404 Not Found\r\ncontent-length : 12\r\n\r\n";
+  t.reads = {head + "no such"};
+  EXPECT_EQ(t.client.Update(), 0) << "the body has not all arrived";
+  t.reads = {" page"};
+  EXPECT_EQ(t.client.Update(), 2);
+  EXPECT_NE(console.text.find("Socket(3): HTTP/1.1 404 Not Found\n"), std::string::npos) << console.text;
+  EXPECT_NE(console.text.find("Socket(3): no such page\n"), std::string::npos) << console.text;
+}
+
+TEST(WebSocketClient, AssemblesFramesAnswersPingsAndStopsAtClose) {
+  CaptureConsole console;
+  ClientUnderTest t("ws://h/");
+  t.reads = {k101};
+  ASSERT_EQ(t.client.Update(), 1);
+  t.written.clear();
+  t.reads = {Frame(1, false, "one ", 0) + Frame(9, true, "", 0) + Frame(0, false, "two ", 0),
+             Frame(0, true, "three", 0xA1B2C3D4)};
+  EXPECT_EQ(t.Receive(), std::vector<std::string>{"one two three"});
+  ASSERT_EQ(t.written.size(), 6u);
+  EXPECT_EQ(uint8_t(t.written[0]), 0x8A);
+  EXPECT_EQ(uint8_t(t.written[1]), 0x80) << "the pong is masked";
+
+  ASSERT_TRUE(t.client.SendMessage(reinterpret_cast<const uint8_t*>("abc"), 3, false));
+  ASSERT_EQ(t.written.size(), 6u + 2 + 4 + 3);
+  EXPECT_EQ(uint8_t(t.written[6]), 0x82);
+  EXPECT_EQ(uint8_t(t.written[7]), 0x83);
+
+  t.reads = {Frame(8, true, std::string("\x03\xe8", 2), 0) + Frame(1, true, "late", 0)};
+  EXPECT_TRUE(t.Receive().empty());
+  EXPECT_TRUE(t.client.IsClosed());
+  EXPECT_NE(console.text.find("WebSocket connection closed, error code 1000."), std::string::npos);
+  EXPECT_TRUE(t.Receive().empty());
+}
+
+TEST(WebSocketClient, RefusesMessagesAboveTheLimit) {
+  const std::string big(200, 'x');
+  struct LimitCase {
+    const char* name;
+    std::string bytes;
+  };
+  const LimitCase cases[] = {
+      {"one frame", Frame(2, true, big, 0)},
+      {"announced only", Frame(2, true, "", 0, 1ull << 62)},
+      {"fragments", Frame(2, false, big.substr(0, 60), 0) + Frame(0, false, big.substr(0, 60), 0)},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureConsole console;
+    ClientUnderTest t("ws://h/", 100);
+    t.reads = {k101 + c.bytes};
+    ASSERT_EQ(t.client.Update(), 1);
+    EXPECT_TRUE(t.Receive().empty());
+    EXPECT_TRUE(t.client.IsClosed());
+    EXPECT_NE(console.text.find("exceeds the message size limit"), std::string::npos) << console.text;
+  }
+}
+
+class WebSocketScriptClient : public NetTest {
+ protected:
+  int32_t Server(int port, bool raw) {
+    return int32_t(Call(raw ? "network_create_server_raw" : "network_create_server", {Real(6), Real(port), Real(4)})
+                       .Number());
+  }
+  int32_t Socket(int kind) { return int32_t(Call("network_create_socket", {Real(kind)}).Number()); }
+};
+
+TEST_F(WebSocketScriptClient, ConnectsWithTheEngineHandshakeAndExchangesMessages) {
+  const int port = FreePort();
+  const int32_t server = Server(port, false);
+  ASSERT_GE(server, 0);
+  const int32_t client = Socket(6);
+  EventLog log;
+  const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/game";
+  ASSERT_EQ(Call("network_connect", {Real(client), Str(url.c_str()), Real(0)}).Number(), 0) << console.text;
+  std::vector<NetEvent> events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u) << console.text;
+  EXPECT_EQ(events[0]["type"], kNetEventConnect);
+  const int32_t accepted = int32_t(events[0]["socket"]);
+
+  EXPECT_EQ(Call("network_send_packet", {Real(client), BufferWith("up"), Real(2)}).Number(), 2);
+  events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["id"], accepted);
+  EXPECT_EQ(events[0].data, "up");
+
+  const std::string big(100000, 'd');
+  EXPECT_EQ(Call("network_send_packet", {Real(accepted), BufferWith(big), Real(double(big.size()))}).Number(),
+            double(big.size()));
+  events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["id"], client);
+  EXPECT_EQ(events[0].data, big);
+}
+
+TEST_F(WebSocketScriptClient, RawAsyncConnectSendsText) {
+  const int port = FreePort();
+  ASSERT_GE(Server(port, true), 0);
+  const int32_t client = Socket(6);
+  EventLog log;
+  const std::string url = "127.0.0.1:" + std::to_string(port);
+  ASSERT_EQ(Call("network_connect_raw_async", {Real(client), Str(url.c_str()), Real(0)}).Number(), client)
+      << console.text;
+  // The server announces the client at the upgrade and the client reports its connect.
+  std::vector<NetEvent> events = PollEvents(log, 2);
+  ASSERT_EQ(events.size(), 2u) << console.text;
+  int32_t accepted = -1;
+  for (const NetEvent& e : events) {
+    if (int(e["type"]) == kNetEventConnect) accepted = int32_t(e["socket"]);
+  }
+  ASSERT_GE(accepted, 0) << console.text;
+  EXPECT_EQ(Call("network_send_raw", {Real(client), BufferWith("txt"), Real(3), Real(2)}).Number(), 3);
+  events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].data, "txt");
+  EXPECT_EQ(events[0]["message_type"], 2);
+}
+
+TEST_F(WebSocketScriptClient, AsyncConnectRunsTheEngineHandshakeStepByStep) {
+  const int port = FreePort();
+  const int32_t server = Server(port, false);
+  ASSERT_GE(server, 0);
+  const int32_t client = Socket(6);
+  EventLog log;
+  const std::string url = "ws://localhost:" + std::to_string(port) + "/";
+  ASSERT_EQ(Call("network_connect_async", {Real(client), Str(url.c_str()), Real(0)}).Number(), client) << console.text;
+  std::vector<NetEvent> events = PollEvents(log, 2);
+  ASSERT_EQ(events.size(), 2u) << console.text;
+  int32_t accepted = -1;
+  bool reported = false;
+  for (const NetEvent& e : events) {
+    if (int(e["type"]) == kNetEventConnect) accepted = int32_t(e["socket"]);
+    if (int(e["type"]) == kNetEventNonBlockingConnect) reported = e["succeeded"] == 1 && e["id"] == client;
+  }
+  ASSERT_GE(accepted, 0);
+  EXPECT_TRUE(reported) << console.text;
+  EXPECT_EQ(Call("network_send_packet", {Real(accepted), BufferWith("down"), Real(4)}).Number(), 4);
+  events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["id"], client);
+  EXPECT_EQ(events[0].data, "down");
+}
+
+TEST_F(WebSocketScriptClient, BadUrlsAndRefusedUpgradesFail) {
+  const int32_t client = Socket(6);
+  EXPECT_EQ(Call("network_connect", {Real(client), Str("http://127.0.0.1/"), Real(0)}).Number(), -1);
+  EXPECT_NE(console.text.find("Unable to parse WebSocket URL 'http://127.0.0.1/'"), std::string::npos);
+
+  // A plain TCP server that answers the upgrade with 404.
+  const int port = FreePort();
+  const int32_t tcp = int32_t(Call("network_create_server_raw", {Real(0), Real(port), Real(2)}).Number());
+  ASSERT_GE(tcp, 0);
+  EventLog log;
+  const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/";
+  ASSERT_EQ(Call("network_connect_raw_async", {Real(client), Str(url.c_str()), Real(0)}).Number(), client);
+  std::vector<NetEvent> events = PollEvents(log, 2);
+  ASSERT_GE(events.size(), 2u) << console.text;  // accepted, then the request's bytes
+  int32_t accepted = -1;
+  for (const NetEvent& e : events)
+    if (int(e["type"]) == kNetEventConnect) accepted = int32_t(e["socket"]);
+  ASSERT_GE(accepted, 0);
+  const std::string refusal = "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone";
+  Call("network_send_raw", {Real(accepted), BufferWith(refusal), Real(double(refusal.size())), Real(0)});
+  events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u) << console.text;
+  EXPECT_EQ(events[0]["type"], kNetEventNonBlockingConnect);
+  EXPECT_EQ(events[0]["succeeded"], 0);
+  EXPECT_NE(console.text.find("HTTP/1.1 404 Not Found"), std::string::npos) << console.text;
+}
+
+}  // namespace
