@@ -3,6 +3,8 @@
 // the next game's sprites draw.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "gfx_test_support.h"
 #include "runtime/boot/area_table.h"
 #include "runtime/gfx/device_frame.h"
