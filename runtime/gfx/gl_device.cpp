@@ -274,6 +274,10 @@ void Shutdown() {
   ForgetBuiltinShaders();
   Shader_DeleteAll();
   ResetStages();
+  // Without its built-in programs the device draws nothing: it must read as
+  // stopped until Init starts it again, or the next game's draws vanish.
+  s_inFrame = false;
+  s_initialised = false;
 }
 
 void SetVSync(int32_t value) {

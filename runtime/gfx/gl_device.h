@@ -115,6 +115,7 @@ void ForgetBatchTexture(Texture* texture);
 
 // ---- device lifecycle and capabilities ----
 bool Init(void* window, int32_t width, int32_t height, uint32_t flags);
+// True from a successful Init until Shutdown.
 bool IsInitialised();
 void DetectCapabilities();
 // The detection over given strings; probeAnisotropy is asked only when the

@@ -7,7 +7,8 @@
 
 namespace gametest {
 
-// Opens the window and starts the device once; false without a display.
+// Opens the window once and starts the device, again after a game's end shut
+// it down; false without a display.
 bool EnsureGameDevice();
 constexpr int kDeviceWidth = 320;
 constexpr int kDeviceHeight = 240;

@@ -124,6 +124,11 @@ void RemoveCounters() {
 }
 
 bool EnsureDevice() {
+  // A game's end shuts the device down with the rest of its pass; like the
+  // runner at its next pass, the next test starts it again on the same window.
+  if (s_tried && s_ready && !Graphics::IsInitialised()) {
+    s_ready = GR_D3D_Init(g_Window.display, kWidth, kHeight, 0) && Graphics::IsInitialised();
+  }
   if (s_tried) return s_ready;
   s_tried = true;
   const char* display = std::getenv("DISPLAY");

@@ -37,7 +37,8 @@ void InstallCounters();
 // Puts the real entries back.
 void RemoveCounters();
 
-// Opens the shared window and starts the device; false without a display.
+// Opens the shared window once and starts the device, again after a game's
+// end shut it down; false without a display.
 bool EnsureDevice();
 // Window size of the shared device.
 constexpr int kWidth = 320;
