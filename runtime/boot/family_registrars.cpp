@@ -16,6 +16,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
+#include "runtime/timesource/builtins/time_source_builtins.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
@@ -60,7 +61,10 @@ void Misc_RegisterBuiltins() {
   Function_Replace("debug_get_callstack", F_DebugGetCallstack);
 }
 
-void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
+void Time_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {TimeSource_Builtins()};
+  Builtin_RegisterFamily("Time", groups);
+}
 void Sound_RegisterBuiltins() { Sound_RegisterFunctions(); }
 void Physics_RegisterBuiltins() { AddAll(kStubNamesPhysics); }
 

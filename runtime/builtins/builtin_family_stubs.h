@@ -58,7 +58,6 @@ extern const char* const kStubNamesMatrix[];
 extern const char* const kStubNamesParticle[];
 extern const char* const kStubNamesFlexPanel[];
 extern const char* const kStubNamesMisc[];
-extern const char* const kStubNamesTime[];
 extern const char* const kStubNamesPhysics[];
 extern const char* const kStubNamesBuffer[];
 extern const char* const kStubNamesLayer[];

@@ -88,15 +88,6 @@ const char* const kStubNamesMisc[] = {
     "particle_system_resource", "debug_get_callstack", nullptr,
 };
 
-const char* const kStubNamesTime[] = {
-    "time_source_create", "time_source_destroy", "time_source_start", "time_source_stop", "time_source_pause",
-    "time_source_resume", "time_source_reset", "time_source_reconfigure", "time_source_get_period",
-    "time_source_get_reps_completed", "time_source_get_reps_remaining", "time_source_get_units",
-    "time_source_get_time_remaining", "time_source_get_state", "time_source_get_parent",
-    "time_source_get_children", "time_source_exists", "time_seconds_to_bpm", "time_bpm_to_seconds",
-    "call_later", "call_cancel", nullptr,
-};
-
 const char* const kStubNamesPhysics[] = {
     "physics_world_create", "physics_world_gravity", "physics_world_update_speed",
     "physics_world_update_iterations", "physics_world_draw_debug", "physics_pause_enable", "physics_debug",

@@ -13,10 +13,6 @@ int32_t ParticleSystem_GetUsage(int32_t* highest, int32_t* slots);
 int32_t ParticleType_GetUsage(int32_t* highest, int32_t* slots);
 extern int32_t g_ParticleEmitterCount;
 
-// Time sources.
-int32_t TimeSource_Count();
-bool TimeSource_Exists(int32_t index);
-
 // The particle-system assets: entries in table order, each with a name and the
 // index scripts refer to it by; absent entries are null.
 struct ParticleSystemAsset {
