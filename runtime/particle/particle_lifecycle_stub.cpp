@@ -1,6 +1,8 @@
 #include "runtime/particle/particle_lifecycle_stub.h"
 
-// Stubs: particles and time sources are not built yet.
-void Particle_InitSystems() {}
+#include "runtime/particle/particle_type.h"
+
+// Systems are not built yet; types are.
+void Particle_InitSystems() { ParticleType_DestroyAll(); }
 void Particle_CreateTextures() {}
-void Particle_Shutdown() {}
+void Particle_Shutdown() { ParticleType_DestroyAll(); }

@@ -16,9 +16,7 @@ int32_t Empty(int32_t* highest, int32_t* slots) {
 }  // namespace
 
 int32_t ParticleSystem_Count() { return 0; }
-int32_t ParticleType_Count() { return 0; }
 int32_t ParticleSystem_GetUsage(int32_t* highest, int32_t* slots) { return Empty(highest, slots); }
-int32_t ParticleType_GetUsage(int32_t* highest, int32_t* slots) { return Empty(highest, slots); }
 
 const std::vector<const ParticleSystemAsset*>& ParticleSystem_Assets() { return Assets(); }
 void ParticleSystemStub_Add(const ParticleSystemAsset* asset) { Assets().push_back(asset); }

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-// Particle-system instances and particle types: slot counts and usage.
+#include "runtime/particle/particle_type.h"
+
+// Particle-system instances: slot counts and usage (types: particle_type.h).
 int32_t ParticleSystem_Count();
-int32_t ParticleType_Count();
 int32_t ParticleSystem_GetUsage(int32_t* highest, int32_t* slots);
-int32_t ParticleType_GetUsage(int32_t* highest, int32_t* slots);
 extern int32_t g_ParticleEmitterCount;
 
 // The particle-system assets: entries in table order, each with a name and the

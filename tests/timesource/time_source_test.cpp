@@ -16,7 +16,7 @@ constexpr int32_t kGameSteps = 1;
 
 TEST_F(TimeSourceTest, FiringStepsByPeriodUnitsAndExpiry) {
   const struct {
-    const char* name;
+    const char *name;
     uint32_t units;
     double period;
     int64_t reps;
@@ -24,15 +24,27 @@ TEST_F(TimeSourceTest, FiringStepsByPeriodUnitsAndExpiry) {
     int steps;
     std::vector<int> fired;
   } rows[] = {
-      {"frames, fractional period truncated", kTsFrames, 2.5, -1, 1, 6, {2, 4, 6}},
+      {"frames, fractional period truncated",
+       kTsFrames,
+       2.5,
+       -1,
+       1,
+       6,
+       {2, 4, 6}},
       {"frames, below the minimum", kTsFrames, 0.2, -1, 1, 3, {1, 2, 3}},
-      {"smallest seconds period fires once a step", kTsSeconds, 0.000001, -1, 1, 3, {1, 2, 3}},
+      {"smallest seconds period fires once a step",
+       kTsSeconds,
+       0.000001,
+       -1,
+       1,
+       3,
+       {1, 2, 3}},
       {"seconds, after the period", kTsSeconds, 0.05, -1, 1, 7, {4, 7}},
       {"seconds, at the nearest step", kTsSeconds, 0.05, -1, 0, 7, {3, 6}},
       {"three repetitions then stopped", kTsSeconds, 0.01, 3, 1, 6, {1, 2, 3}},
       {"frames never expire early", kTsFrames, 3, 2, 0, 9, {3, 6}},
   };
-  for (const auto& r : rows) {
+  for (const auto &r : rows) {
     TimeSource_Shutdown();
     TimeSource_Init();
     Record() = Recorder{};
@@ -45,16 +57,23 @@ TEST_F(TimeSourceTest, FrameWarningsAreSaidOnce) {
   const struct {
     uint32_t units;
     double period;
-    const char* warning;
+    const char *warning;
   } rows[] = {
-      {kTsFrames, 2.5, "Warning: Non-integral period for a frame-based time source will be converted to an integer.\n"},
-      {kTsFrames, 0, "Warning: Frame-based time source period was too low and will be clipped (min: 1).\n"},
-      {kTsSeconds, 0, "Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n"},
+      {kTsFrames, 2.5,
+       "Warning: Non-integral period for a frame-based time source will be "
+       "converted to an integer.\n"},
+      {kTsFrames, 0,
+       "Warning: Frame-based time source period was too low and will be "
+       "clipped (min: 1).\n"},
+      {kTsSeconds, 0,
+       "Warning: Second-based time source period was too low and will be "
+       "clipped (min: 1e-6).\n"},
       {kTsFrames, 4, ""},
   };
-  for (const auto& r : rows) {
+  for (const auto &r : rows) {
     console.text.clear();
-    const int32_t index = TimeSource_Create(kGameSteps, r.units, &callback, nullptr, 1, 1, r.period);
+    const int32_t index = TimeSource_Create(kGameSteps, r.units, &callback,
+                                            nullptr, 1, 1, r.period);
     EXPECT_EQ(console.text, r.warning) << r.period;
     EXPECT_GE(TimeSource_GetPeriod(index), r.units == kTsFrames ? 1 : 0.000001);
   }
@@ -67,11 +86,18 @@ TEST_F(TimeSourceTest, PeriodTicksAreClippedAndBounded) {
     uint32_t units;
     int64_t ticks;
   } rows[] = {
-      {1.5, kTsSeconds, 1500000},   {0, kTsSeconds, 1},         {-3, kTsSeconds, 1},
-      {nan, kTsSeconds, 1},         {2.9, kTsFrames, 2},        {-1, kTsFrames, 1},
-      {nan, kTsFrames, 1},          {1e300, kTsFrames, 0x7FFFFFFFFFFFFC00}, {1e300, kTsSeconds, 0x7FFFFFFFFFFFFC00},
+      {1.5, kTsSeconds, 1500000},
+      {0, kTsSeconds, 1},
+      {-3, kTsSeconds, 1},
+      {nan, kTsSeconds, 1},
+      {2.9, kTsFrames, 2},
+      {-1, kTsFrames, 1},
+      {nan, kTsFrames, 1},
+      {1e300, kTsFrames, 0x7FFFFFFFFFFFFC00},
+      {1e300, kTsSeconds, 0x7FFFFFFFFFFFFC00},
   };
-  for (const auto& r : rows) EXPECT_EQ(TimeSource_PeriodToTicks(r.period, r.units), r.ticks) << r.period;
+  for (const auto &r : rows)
+    EXPECT_EQ(TimeSource_PeriodToTicks(r.period, r.units), r.ticks) << r.period;
 }
 
 TEST_F(TimeSourceTest, RepeatsStopThenRestartContinuesTheCount) {
@@ -88,7 +114,7 @@ TEST_F(TimeSourceTest, RepeatsStopThenRestartContinuesTheCount) {
 
 TEST_F(TimeSourceTest, StoppingAPausedSourceKeepsItsRepetitions) {
   const int32_t s = Started(kGameSteps, kTsFrames, 2, 3);
-  Steps(3);  // fired once, one step into the next period
+  Steps(3); // fired once, one step into the next period
   TimeSource_Pause(s);
   EXPECT_TRUE(Steps(4).empty());
   TimeSource_Stop(s);
@@ -99,16 +125,19 @@ TEST_F(TimeSourceTest, StoppingAPausedSourceKeepsItsRepetitions) {
   EXPECT_EQ(TimeSource_GetRepsCompleted(s), 3);
 }
 
-TEST_F(TimeSourceTest, PausingTheStepRootPausesEverySourceAndResumeWakesThemAll) {
+TEST_F(TimeSourceTest,
+       PausingTheStepRootPausesEverySourceAndResumeWakesThemAll) {
   const int32_t parent = Started(kGameSteps, kTsFrames, 100);
   const int32_t child = Started(parent, kTsFrames, 1);
   const int32_t alone = Started(kGameSteps, kTsFrames, 1);
   TimeSource_Pause(alone);
   TimeSource_Pause(kGameSteps);
-  for (int32_t s : {kGameSteps, parent, child, alone}) EXPECT_EQ(TimeSource_GetState(s), kTsPaused) << s;
+  for (int32_t s : {kGameSteps, parent, child, alone})
+    EXPECT_EQ(TimeSource_GetState(s), kTsPaused) << s;
   EXPECT_TRUE(Steps(3).empty());
   TimeSource_Resume(kGameSteps);
-  for (int32_t s : {kGameSteps, parent, child, alone}) EXPECT_EQ(TimeSource_GetState(s), kTsActive) << s;
+  for (int32_t s : {kGameSteps, parent, child, alone})
+    EXPECT_EQ(TimeSource_GetState(s), kTsActive) << s;
   EXPECT_EQ(Steps(1), (std::vector<int>{1, 1}));
 }
 
@@ -126,7 +155,7 @@ TEST_F(TimeSourceTest, WallClockTimeWaitsOnTheRootUntilAStep) {
   Started(kWall, kTsSeconds, 0.01, 1);
   TimeSource_FrameTick(1000000);
   TimeSource_FrameTick(1006000);
-  TimeSource_FrameTick(1012000);  // 12 ms arrived over frames without a step
+  TimeSource_FrameTick(1012000); // 12 ms arrived over frames without a step
   EXPECT_EQ(Calls(), 0u);
   TimeSource_StepTick(0);
   EXPECT_EQ(Calls(), 1u);
@@ -134,7 +163,8 @@ TEST_F(TimeSourceTest, WallClockTimeWaitsOnTheRootUntilAStep) {
 
 TEST_F(TimeSourceTest, DestroyingItselfInsideTheCallback) {
   const int32_t s = Started(kGameSteps, kTsFrames, 1);
-  const int32_t child = TimeSource_Create(s, kTsFrames, &callback, nullptr, 1, 1, 1);
+  const int32_t child =
+      TimeSource_Create(s, kTsFrames, &callback, nullptr, 1, 1, 1);
   bool existedAfter = true;
   Record().hook = [&] {
     TimeSource_DestroyTree(s);
@@ -169,13 +199,15 @@ TEST_F(TimeSourceTest, ASourceMadeInACallbackWaitsForTheNextStep) {
 TEST_F(TimeSourceTest, ReconfiguringInsideTheCallbackKeepsTheRunningArguments) {
   RValue args;
   RValue_SetUndefined(&args);
-  ArrayRef* array = Array_NewValue(&args, 2);
+  ArrayRef *array = Array_NewValue(&args, 2);
   RValue_SetReal(ArrayRef_ItemAt(array, 0), 7);
   RValue_SetReal(ArrayRef_ItemAt(array, 1), 8);
   const int32_t s = Started(kGameSteps, kTsFrames, 1, -1, 1, &args);
   // Later changes to the script's array do not reach the callback.
   RValue_SetReal(ArrayRef_ItemAt(array, 0), 70);
-  Record().hook = [&] { TimeSource_Reconfigure(s, kTsFrames, &callback, nullptr, 2, 1, 5); };
+  Record().hook = [&] {
+    TimeSource_Reconfigure(s, kTsFrames, &callback, nullptr, 2, 1, 5);
+  };
   EXPECT_EQ(Steps(3), (std::vector<int>{1}));
   EXPECT_EQ(Record().calls[0], (std::vector<double>{7, 8}));
   EXPECT_EQ(TimeSource_GetState(s), kTsInitial);
@@ -190,7 +222,7 @@ TEST_F(TimeSourceTest, CallLaterOnceLoopingAndCancelledFromItsCallback) {
   EXPECT_EQ(TimeSource_Count(), 1);
   EXPECT_EQ(Steps(3), (std::vector<int>{1}));
   EXPECT_EQ(TimeSource_Count(), 0);
-  EXPECT_FALSE(TimeSource_Exists(once));  // never in the registry
+  EXPECT_FALSE(TimeSource_Exists(once)); // never in the registry
 
   const int32_t loop = TimeSource_CallLater(kTsFrames, &callback, true, 1);
   EXPECT_EQ(Steps(2), (std::vector<int>{1, 2}));
@@ -232,21 +264,31 @@ TEST_F(TimeSourceTest, RefusedOperationsSayWhyAndChangeNothing) {
   Started(parent, kTsFrames, 1);
   const struct {
     std::function<void()> call;
-    const char* message;
+    const char *message;
   } rows[] = {
-      {[] { TimeSource_Destroy(0); }, "Error: Cannot destroy a built-in time source\n"},
-      {[] { TimeSource_Start(0); }, "Error: Cannot change the state of a stateless built-in time source\n"},
-      {[] { TimeSource_Pause(0); }, "Error: Cannot change the state of a stateless built-in time source\n"},
-      {[] { TimeSource_Stop(1); }, "Error: Cannot stop a built-in time source\n"},
-      {[] { TimeSource_Reset(1); }, "Error: Cannot reset a built-in time source\n"},
-      {[] { TimeSource_Start(2); }, "Error: Index 2 does not correspond to an existing time source\n"},
-      {[] { TimeSource_Pause(99); }, "Error: Index 99 does not correspond to an existing time source\n"},
+      {[] { TimeSource_Destroy(0); },
+       "Error: Cannot destroy a built-in time source\n"},
+      {[] { TimeSource_Start(0); },
+       "Error: Cannot change the state of a stateless built-in time source\n"},
+      {[] { TimeSource_Pause(0); },
+       "Error: Cannot change the state of a stateless built-in time source\n"},
+      {[] { TimeSource_Stop(1); },
+       "Error: Cannot stop a built-in time source\n"},
+      {[] { TimeSource_Reset(1); },
+       "Error: Cannot reset a built-in time source\n"},
+      {[] { TimeSource_Start(2); },
+       "Error: Index 2 does not correspond to an existing time source\n"},
+      {[] { TimeSource_Pause(99); },
+       "Error: Index 99 does not correspond to an existing time source\n"},
       {[=] { TimeSource_Destroy(parent); },
-       "Error: Cannot destroy the time source (index 3) until its children have been destroyed\n"},
-      {[] { TimeSource_CancelCallLater(2); }, "Error: Cannot destroy a built-in time source\n"},
-      {[] { TimeSource_CancelCallLater(3); }, "Error: Index 3 does not correspond to an existing time source\n"},
+       "Error: Cannot destroy the time source (index 3) until its children "
+       "have been destroyed\n"},
+      {[] { TimeSource_CancelCallLater(2); },
+       "Error: Cannot destroy a built-in time source\n"},
+      {[] { TimeSource_CancelCallLater(3); },
+       "Error: Index 3 does not correspond to an existing time source\n"},
   };
-  for (const auto& r : rows) {
+  for (const auto &r : rows) {
     console.text.clear();
     r.call();
     EXPECT_EQ(console.text, r.message);
@@ -257,4 +299,4 @@ TEST_F(TimeSourceTest, RefusedOperationsSayWhyAndChangeNothing) {
   EXPECT_EQ(TimeSource_GetParent(parent), 1);
 }
 
-}  // namespace
+} // namespace
