@@ -293,6 +293,7 @@ void Run_Step() {
   Room_SequenceStepHandlers(g_RunRoom, STEP_END);
   Run_StepEvents(STEP_END);
   if (CheckStop()) return;
+  if (g_RunParticleUpdateHook != nullptr) g_RunParticleUpdateHook(float(double(g_RunDeltaTime) * 1e-6));
 }
 
 void Run_Draw() {

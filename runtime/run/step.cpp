@@ -96,6 +96,8 @@ void Run_TimelineStep() {
 
 void Run_TimeSourcesTick() { TimeSource_StepTick(g_RunDeltaTime); }
 
+void (*g_RunParticleUpdateHook)(float) = nullptr;
+
 // ---- Keyboard and mouse -------------------------------------------------------------
 
 int32_t g_RunMouseRoomX = 0;
