@@ -13,6 +13,7 @@
 #include "runtime/gfx/builtins/surface_builtins.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/net/builtins/network_builtins.h"
+#include "runtime/particle/builtins/particle_type_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
@@ -53,7 +54,11 @@ void Matrix_RegisterBuiltins() {
   Builtin_RegisterFamily("Matrix", groups);
   MatrixStack_Reset();
 }
-void Particle_RegisterBuiltins() { AddAll(kStubNamesParticle); }
+void Particle_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {ParticleType_Builtins(), BuiltinGroup_Stubs(kStubNamesParticle),
+                                 ParticleType_ColourBuiltins(), BuiltinGroup_Stubs(kStubNamesParticleSystem)};
+  Builtin_RegisterFamily("Particle", groups);
+}
 
 void Misc_RegisterBuiltins() {
   Function_Misc_Init();

@@ -40,17 +40,14 @@ const char* const kStubNamesMatrix[] = {
     "draw_light_define_direction", "draw_light_define_point", "draw_light_enable", "draw_light_get", nullptr,
 };
 
+// After the type rows, then after their "colour" twins.
 const char* const kStubNamesParticle[] = {
-    "part_type_create", "part_type_destroy", "part_type_exists", "part_type_clear", "part_type_shape",
-    "part_type_sprite", "part_type_subimage", "part_type_size", "part_type_size_x", "part_type_size_y",
-    "part_type_scale", "part_type_life", "part_type_step", "part_type_death", "part_type_speed",
-    "part_type_direction", "part_type_orientation", "part_type_gravity", "part_type_color_mix",
-    "part_type_color_rgb", "part_type_color_hsv", "part_type_color1", "part_type_color2", "part_type_color3",
-    "part_type_alpha1", "part_type_alpha2", "part_type_alpha3", "part_type_blend", "effect_create_below",
-    "effect_create_above", "effect_create_layer", "effect_create_depth", "effect_clear", "part_system_drawit",
-    "part_system_create", "part_system_create_layer", "part_system_update", "part_type_colour_mix",
-    "part_type_colour_rgb", "part_type_colour_hsv", "part_type_colour1", "part_type_colour2",
-    "part_type_colour3", "part_system_destroy", "part_system_exists", "part_system_clear",
+    "effect_create_below", "effect_create_above", "effect_create_layer", "effect_create_depth", "effect_clear",
+    "part_system_drawit", "part_system_create", "part_system_create_layer", "part_system_update", nullptr,
+};
+
+const char* const kStubNamesParticleSystem[] = {
+    "part_system_destroy", "part_system_exists", "part_system_clear",
     "part_system_draw_order", "part_system_depth", "part_system_color", "part_system_colour",
     "part_system_position", "part_system_angle", "part_system_automatic_update", "part_system_automatic_draw",
     "part_system_get_layer", "part_system_layer", "part_system_global_space", "part_system_get_info",

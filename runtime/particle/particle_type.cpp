@@ -61,6 +61,8 @@ int32_t ParticleType_Create() {
   return int32_t(table.size() - 1);
 }
 
+ParticleType* const* ParticleType_Table() { return Table().data(); }
+
 int32_t ParticleType_Count() { return int32_t(Table().size()); }
 bool ParticleType_Exists(int32_t index) {
   return ParticleType_Get(index) != nullptr;

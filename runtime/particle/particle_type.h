@@ -47,6 +47,8 @@ int32_t ParticleType_Create();
 // Slots in use by index, live or empty.
 int32_t ParticleType_Count();
 bool ParticleType_Exists(int32_t index);
+// The slots (null: empty), ParticleType_Count of them; for argument checks.
+ParticleType* const* ParticleType_Table();
 // The live record, or null.
 ParticleType *ParticleType_Get(int32_t index);
 // Back to the defaults, except colour parameters 4-6 and the blend.
