@@ -13,6 +13,7 @@
 #include "runtime/gfx/builtins/surface_builtins.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/net/builtins/network_builtins.h"
+#include "runtime/particle/builtins/particle_system_builtins.h"
 #include "runtime/particle/builtins/particle_type_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
@@ -55,8 +56,8 @@ void Matrix_RegisterBuiltins() {
   MatrixStack_Reset();
 }
 void Particle_RegisterBuiltins() {
-  const BuiltinGroup groups[] = {ParticleType_Builtins(), BuiltinGroup_Stubs(kStubNamesParticle),
-                                 ParticleType_ColourBuiltins(), BuiltinGroup_Stubs(kStubNamesParticleSystem)};
+  const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleSystem_FirstBuiltins(),
+                                 ParticleType_ColourBuiltins(), ParticleSystem_Builtins()};
   Builtin_RegisterFamily("Particle", groups);
 }
 

@@ -40,24 +40,6 @@ const char* const kStubNamesMatrix[] = {
     "draw_light_define_direction", "draw_light_define_point", "draw_light_enable", "draw_light_get", nullptr,
 };
 
-// After the type rows, then after their "colour" twins.
-const char* const kStubNamesParticle[] = {
-    "effect_create_below", "effect_create_above", "effect_create_layer", "effect_create_depth", "effect_clear",
-    "part_system_drawit", "part_system_create", "part_system_create_layer", "part_system_update", nullptr,
-};
-
-const char* const kStubNamesParticleSystem[] = {
-    "part_system_destroy", "part_system_exists", "part_system_clear",
-    "part_system_draw_order", "part_system_depth", "part_system_color", "part_system_colour",
-    "part_system_position", "part_system_angle", "part_system_automatic_update", "part_system_automatic_draw",
-    "part_system_get_layer", "part_system_layer", "part_system_global_space", "part_system_get_info",
-    "part_particles_create", "part_particles_create_color", "part_particles_create_colour",
-    "part_particles_burst", "part_particles_clear", "part_particles_count", "part_emitter_create",
-    "part_emitter_destroy", "part_emitter_destroy_all", "part_emitter_enable", "part_emitter_exists",
-    "part_emitter_clear", "part_emitter_region", "part_emitter_burst", "part_emitter_stream",
-    "part_emitter_delay", "part_emitter_interval", "part_emitter_relative", nullptr,
-};
-
 // The miscellaneous family: flex panels first, then what follows the built groups.
 const char* const kStubNamesFlexPanel[] = {
     "flexpanel_create_node", "flexpanel_delete_node", "flexpanel_node_insert_child", "flexpanel_node_remove_child",

@@ -11,8 +11,7 @@ namespace {
 // The emitter slot, in use or not, or null.
 ParticleEmitter *Slot(int32_t handle, int32_t id) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
-  if (p == nullptr || id < 0 || id >= p->EmitterCount())
-    return nullptr;
+  if (p == nullptr || id < 0 || id >= p->EmitterCount()) return nullptr;
   return p->emitters[size_t(id)];
 }
 
@@ -21,8 +20,7 @@ ParticleEmitter *Slot(int32_t handle, int32_t id) {
 double Draw(double min, double max, int32_t unit) {
   const double lo = std::min(min, max);
   const double r = std::max(min, max) - lo;
-  if (r == 0)
-    return lo;
+  if (r == 0) return lo;
   if (unit == 1) {
     const auto whole = int64_t(r);
     return whole <= 0 ? lo : lo + double(Random_NextBelow(whole));
@@ -30,7 +28,7 @@ double Draw(double min, double max, int32_t unit) {
   return lo + Random_NextDouble(r);
 }
 
-} // namespace
+}  // namespace
 
 ParticleEmitter *ParticleEmitter_Get(int32_t handle, int32_t id) {
   ParticleEmitter *e = Slot(handle, id);
@@ -55,8 +53,7 @@ void ParticleEmitter_ResetRecord(ParticleEmitter *e) {
 
 int32_t ParticleEmitter_Create(int32_t handle) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
-  if (p == nullptr)
-    return -1;
+  if (p == nullptr) return -1;
   int32_t id = -1;
   for (int32_t i = 0; i < p->EmitterCount(); ++i) {
     const ParticleEmitter *e = p->emitters[size_t(i)];
@@ -77,14 +74,12 @@ int32_t ParticleEmitter_Create(int32_t handle) {
 }
 
 void ParticleEmitter_Clear(int32_t handle, int32_t id) {
-  if (ParticleEmitter *e = ParticleEmitter_Get(handle, id))
-    ParticleEmitter_ResetRecord(e);
+  if (ParticleEmitter *e = ParticleEmitter_Get(handle, id)) ParticleEmitter_ResetRecord(e);
 }
 
 void ParticleEmitter_Destroy(int32_t handle, int32_t id) {
   ParticleEmitter *e = ParticleEmitter_Get(handle, id);
-  if (e == nullptr)
-    return;
+  if (e == nullptr) return;
   e->name.clear();
   e->in_use = false;
   e->draining = true;
@@ -93,27 +88,20 @@ void ParticleEmitter_Destroy(int32_t handle, int32_t id) {
 
 void ParticleEmitter_DestroyAll(int32_t handle) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
-  if (p == nullptr)
-    return;
-  for (int32_t i = p->EmitterCount() - 1; i >= 0; --i)
-    ParticleEmitter_Destroy(handle, i);
+  if (p == nullptr) return;
+  for (int32_t i = p->EmitterCount() - 1; i >= 0; --i) ParticleEmitter_Destroy(handle, i);
 }
 
-bool ParticleEmitter_Exists(int32_t handle, int32_t id) {
-  return ParticleEmitter_Get(handle, id) != nullptr;
-}
+bool ParticleEmitter_Exists(int32_t handle, int32_t id) { return ParticleEmitter_Get(handle, id) != nullptr; }
 
 void ParticleEmitter_Enable(int32_t handle, int32_t id, bool flag) {
-  if (ParticleEmitter *e = ParticleEmitter_Get(handle, id))
-    e->enabled = flag;
+  if (ParticleEmitter *e = ParticleEmitter_Get(handle, id)) e->enabled = flag;
 }
 
-void ParticleEmitter_SetRegion(int32_t handle, int32_t id, float xmin,
-                               float xmax, float ymin, float ymax,
+void ParticleEmitter_SetRegion(int32_t handle, int32_t id, float xmin, float xmax, float ymin, float ymax,
                                int32_t shape, int32_t distribution) {
   ParticleEmitter *e = ParticleEmitter_Get(handle, id);
-  if (e == nullptr)
-    return;
+  if (e == nullptr) return;
   e->xmin = xmin;
   e->xmax = xmax;
   e->ymin = ymin;
@@ -123,23 +111,17 @@ void ParticleEmitter_SetRegion(int32_t handle, int32_t id, float xmin,
 }
 
 void ParticleEmitter_SetRelative(int32_t handle, int32_t id, bool flag) {
-  if (ParticleEmitter *e = ParticleEmitter_Get(handle, id))
-    e->relative = flag;
+  if (ParticleEmitter *e = ParticleEmitter_Get(handle, id)) e->relative = flag;
 }
 
-void ParticleEmitter_Stream(int32_t handle, int32_t id, int32_t particleType,
-                            float number) {
+void ParticleEmitter_Stream(int32_t handle, int32_t id, int32_t particleType, float number) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
   if (p == nullptr) {
-    if (g_Console != nullptr)
-      g_Console->Output(
-          "part_emitter_stream :: particle system does not exist!");
+    if (g_Console != nullptr) g_Console->Output("part_emitter_stream :: particle system does not exist!");
     return;
   }
   if (id < 0 || id >= p->EmitterCount()) {
-    if (g_Console != nullptr)
-      g_Console->Output(
-          "part_emitter_stream :: specified emitter does not exist");
+    if (g_Console != nullptr) g_Console->Output("part_emitter_stream :: specified emitter does not exist");
     return;
   }
   ParticleEmitter *e = p->emitters[size_t(id)];
@@ -152,26 +134,21 @@ void ParticleEmitter_RestartDelay(ParticleEmitter *e) {
 }
 
 void ParticleEmitter_RestartInterval(ParticleEmitter *e) {
-  e->interval_remaining =
-      Draw(e->interval_min, e->interval_max, e->interval_unit);
+  e->interval_remaining = Draw(e->interval_min, e->interval_max, e->interval_unit);
 }
 
-void ParticleEmitter_SetDelay(int32_t handle, int32_t id, float min, float max,
-                              int32_t unit) {
+void ParticleEmitter_SetDelay(int32_t handle, int32_t id, float min, float max, int32_t unit) {
   ParticleEmitter *e = ParticleEmitter_Get(handle, id);
-  if (e == nullptr)
-    return;
+  if (e == nullptr) return;
   e->delay_min = min;
   e->delay_max = max;
   e->delay_unit = unit;
   ParticleEmitter_RestartDelay(e);
 }
 
-void ParticleEmitter_SetInterval(int32_t handle, int32_t id, float min,
-                                 float max, int32_t unit) {
+void ParticleEmitter_SetInterval(int32_t handle, int32_t id, float min, float max, int32_t unit) {
   ParticleEmitter *e = ParticleEmitter_Get(handle, id);
-  if (e == nullptr)
-    return;
+  if (e == nullptr) return;
   e->interval_min = min;
   e->interval_max = max;
   e->interval_unit = unit;

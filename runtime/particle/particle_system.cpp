@@ -9,11 +9,9 @@ int32_t g_ParticleEmitterCount = 0;
 namespace {
 
 struct Registry {
-  std::vector<ParticleSystemInstance *>
-      table; // handles 0..0x7FFFFF; destroyed: null
-  std::vector<ParticleSystemInstance *>
-      sorted;                              // caller-given handles, ascending
-  ParticleSystemInstance *cache = nullptr; // the last found in the sorted list
+  std::vector<ParticleSystemInstance *> table;   // handles 0..0x7FFFFF; destroyed: null
+  std::vector<ParticleSystemInstance *> sorted;  // caller-given handles, ascending
+  ParticleSystemInstance *cache = nullptr;       // the last found in the sorted list
 };
 
 Registry &R() {
@@ -38,34 +36,29 @@ size_t LowerBound(int32_t handle) {
 
 void FreeEmitters(ParticleSystemInstance *p) {
   for (ParticleEmitter *e : p->emitters) {
-    if (e != nullptr && e->in_use)
-      --g_ParticleEmitterCount;
+    if (e != nullptr && e->in_use) --g_ParticleEmitterCount;
     delete e;
   }
   p->emitters.clear();
 }
 
-} // namespace
+}  // namespace
 
 ParticleEmitter::~ParticleEmitter() {
-  for (Particle *particle : particles)
-    delete particle;
+  for (Particle *particle : particles) delete particle;
 }
 
 ParticleSystemInstance::~ParticleSystemInstance() {
-  for (ParticleEmitter *e : emitters)
-    delete e;
+  for (ParticleEmitter *e : emitters) delete e;
 }
 
 ParticleSystemInstance *ParticleSystem_Get(int32_t handle) {
-  if (handle < 0)
-    return nullptr;
+  if (handle < 0) return nullptr;
   Registry &r = R();
   if (handle <= kParticleTableHandleMax) {
     return size_t(handle) < r.table.size() ? r.table[size_t(handle)] : nullptr;
   }
-  if (r.cache != nullptr && r.cache->handle == handle)
-    return r.cache;
+  if (r.cache != nullptr && r.cache->handle == handle) return r.cache;
   const size_t at = LowerBound(handle);
   if (at < r.sorted.size() && r.sorted[at]->handle == handle) {
     r.cache = r.sorted[at];
@@ -74,9 +67,7 @@ ParticleSystemInstance *ParticleSystem_Get(int32_t handle) {
   return nullptr;
 }
 
-bool ParticleSystem_Exists(int32_t handle) {
-  return ParticleSystem_Get(handle) != nullptr;
-}
+bool ParticleSystem_Exists(int32_t handle) { return ParticleSystem_Get(handle) != nullptr; }
 
 int32_t ParticleSystemRegistry_Add() {
   std::vector<ParticleSystemInstance *> &table = R().table;
@@ -103,30 +94,24 @@ ParticleSystemInstance *ParticleSystemRegistry_Insert(int32_t handle) {
 
 void ParticleSystemRegistry_Remove(int32_t handle) {
   Registry &r = R();
-  if (handle < 0)
-    return;
+  if (handle < 0) return;
   if (handle <= kParticleTableHandleMax) {
-    if (size_t(handle) >= r.table.size())
-      return;
+    if (size_t(handle) >= r.table.size()) return;
     delete r.table[size_t(handle)];
     r.table[size_t(handle)] = nullptr;
     return;
   }
   const size_t at = LowerBound(handle);
-  if (at >= r.sorted.size() || r.sorted[at]->handle != handle)
-    return;
-  if (r.cache == r.sorted[at])
-    r.cache = nullptr;
+  if (at >= r.sorted.size() || r.sorted[at]->handle != handle) return;
+  if (r.cache == r.sorted[at]) r.cache = nullptr;
   delete r.sorted[at];
   r.sorted.erase(r.sorted.begin() + std::ptrdiff_t(at));
 }
 
 void ParticleSystemRegistry_Clear() {
   Registry &r = R();
-  for (ParticleSystemInstance *p : r.table)
-    delete p;
-  for (ParticleSystemInstance *p : r.sorted)
-    delete p;
+  for (ParticleSystemInstance *p : r.table) delete p;
+  for (ParticleSystemInstance *p : r.sorted) delete p;
   r.table.clear();
   r.sorted.clear();
   r.cache = nullptr;
@@ -135,18 +120,15 @@ void ParticleSystemRegistry_Clear() {
 std::vector<ParticleSystemInstance *> ParticleSystem_All() {
   std::vector<ParticleSystemInstance *> all;
   for (ParticleSystemInstance *p : R().table) {
-    if (p != nullptr)
-      all.push_back(p);
+    if (p != nullptr) all.push_back(p);
   }
-  for (ParticleSystemInstance *p : R().sorted)
-    all.push_back(p);
+  for (ParticleSystemInstance *p : R().sorted) all.push_back(p);
   return all;
 }
 
 void ParticleSystem_Clear(int32_t handle) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
-  if (p == nullptr)
-    return;
+  if (p == nullptr) return;
   FreeEmitters(p);
   const int32_t element = p->element_id;
   const bool roomEnd = p->destroy_at_room_end;
@@ -171,25 +153,21 @@ void ParticleSystem_Clear(int32_t handle) {
 }
 
 void ParticleSystem_Destroy(int32_t handle) {
-  if (ParticleSystem_Get(handle) == nullptr)
-    return;
+  if (ParticleSystem_Get(handle) == nullptr) return;
   ParticleSystem_Clear(handle);
   ParticleSystemRegistry_Remove(handle);
 }
 
 void ParticleSystem_DestroyAll() {
-  for (ParticleSystemInstance *p : ParticleSystem_All())
-    ParticleSystem_Destroy(p->handle);
+  for (ParticleSystemInstance *p : ParticleSystem_All()) ParticleSystem_Destroy(p->handle);
   ParticleSystemRegistry_Clear();
 }
 
 void ParticleSystem_ClearParticles(int32_t handle) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
-  if (p == nullptr)
-    return;
+  if (p == nullptr) return;
   for (ParticleEmitter *e : p->emitters) {
-    for (Particle *particle : e->particles)
-      delete particle;
+    for (Particle *particle : e->particles) delete particle;
     e->particles.clear();
     e->particles.shrink_to_fit();
     e->particle_count = 0;
@@ -198,25 +176,20 @@ void ParticleSystem_ClearParticles(int32_t handle) {
 
 int32_t ParticleSystem_ParticleCount(int32_t handle) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
-  if (p == nullptr)
-    return 0;
+  if (p == nullptr) return 0;
   int32_t count = 0;
-  for (ParticleEmitter *e : p->emitters)
-    count += e->particle_count;
+  for (ParticleEmitter *e : p->emitters) count += e->particle_count;
   return count;
 }
 
-int32_t ParticleSystem_Count() {
-  return int32_t(R().table.size() + R().sorted.size());
-}
+int32_t ParticleSystem_Count() { return int32_t(R().table.size() + R().sorted.size()); }
 
 int32_t ParticleSystem_GetUsage(int32_t *highest, int32_t *slots) {
   Registry &r = R();
   int32_t live = 0;
   *highest = -1;
   for (size_t i = 0; i < r.table.size(); ++i) {
-    if (r.table[i] == nullptr)
-      continue;
+    if (r.table[i] == nullptr) continue;
     ++live;
     *highest = int32_t(i);
   }
@@ -228,10 +201,9 @@ int32_t ParticleSystem_GetUsage(int32_t *highest, int32_t *slots) {
   return live;
 }
 
-#define WITH_SYSTEM(handle)                                                    \
-  ParticleSystemInstance *p = ParticleSystem_Get(handle);                      \
-  if (p == nullptr)                                                            \
-  return
+#define WITH_SYSTEM(handle)                               \
+  ParticleSystemInstance *p = ParticleSystem_Get(handle); \
+  if (p == nullptr) return
 
 void ParticleSystem_SetPosition(int32_t handle, float x, float y) {
   WITH_SYSTEM(handle);

@@ -30,7 +30,7 @@ struct Particle {
   float size_x, size_y;
   int32_t start_subimage;
   float subimage;
-  int32_t seed; // 0..99999, phases the wiggles
+  int32_t seed;  // 0..99999, phases the wiggles
 };
 
 struct ParticleEmitter {
@@ -39,19 +39,19 @@ struct ParticleEmitter {
   std::vector<Particle *> particles;
   int32_t particle_count = 0;
   bool in_use = false;
-  bool draining = false; // destroyed while some of its particles live
+  bool draining = false;  // destroyed while some of its particles live
   std::string name;
   bool enabled = true;
-  int32_t mode = -1; // 0 stream, 1 burst; -1 (cleared) streams
+  int32_t mode = -1;  // 0 stream, 1 burst; -1 (cleared) streams
   float number = 0;
   bool relative = false;
   double delay_min = 0, delay_max = 0, delay_remaining = 0;
-  int32_t delay_unit = 1; // 1 frames, else seconds
+  int32_t delay_unit = 1;  // 1 frames, else seconds
   double interval_min = 0, interval_max = 0, interval_remaining = 0;
   int32_t interval_unit = 1;
   float xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-  int32_t distribution = 0; // 0 linear, 1 gaussian, 2 inverse gaussian
-  int32_t shape = 0;        // 0 rectangle, 1 ellipse, 2 diamond, 3 line
+  int32_t distribution = 0;  // 0 linear, 1 gaussian, 2 inverse gaussian
+  int32_t shape = 0;         // 0 rectangle, 1 ellipse, 2 diamond, 3 line
   int32_t particle_type = 0;
 };
 
@@ -59,7 +59,7 @@ struct ParticleSystemInstance {
   ~ParticleSystemInstance();
   int32_t handle = 0;
   int32_t asset_index = -1;
-  std::vector<ParticleEmitter *> emitters; // index = emitter id
+  std::vector<ParticleEmitter *> emitters;  // index = emitter id
   bool old_to_new = true;
   float depth = 0;
   float origin_x = 0, origin_y = 0;
@@ -125,16 +125,12 @@ void ParticleEmitter_Destroy(int32_t handle, int32_t id);
 void ParticleEmitter_DestroyAll(int32_t handle);
 bool ParticleEmitter_Exists(int32_t handle, int32_t id);
 void ParticleEmitter_Enable(int32_t handle, int32_t id, bool flag);
-void ParticleEmitter_SetRegion(int32_t handle, int32_t id, float xmin,
-                               float xmax, float ymin, float ymax,
+void ParticleEmitter_SetRegion(int32_t handle, int32_t id, float xmin, float xmax, float ymin, float ymax,
                                int32_t shape, int32_t distribution);
 void ParticleEmitter_SetRelative(int32_t handle, int32_t id, bool flag);
 // Says on the console when the system or the emitter id is unknown.
-void ParticleEmitter_Stream(int32_t handle, int32_t id, int32_t particleType,
-                            float number);
-void ParticleEmitter_SetDelay(int32_t handle, int32_t id, float min, float max,
-                              int32_t unit);
-void ParticleEmitter_SetInterval(int32_t handle, int32_t id, float min,
-                                 float max, int32_t unit);
+void ParticleEmitter_Stream(int32_t handle, int32_t id, int32_t particleType, float number);
+void ParticleEmitter_SetDelay(int32_t handle, int32_t id, float min, float max, int32_t unit);
+void ParticleEmitter_SetInterval(int32_t handle, int32_t id, float min, float max, int32_t unit);
 void ParticleEmitter_RestartDelay(ParticleEmitter *e);
 void ParticleEmitter_RestartInterval(ParticleEmitter *e);

@@ -37,12 +37,11 @@ void SetDefaults(ParticleType *t) {
   t->alpha_start = t->alpha_middle = t->alpha_end = 1.0f;
 }
 
-} // namespace
+}  // namespace
 
 ParticleType *ParticleType_Get(int32_t index) {
   std::vector<ParticleType *> &table = Table();
-  if (index < 0 || size_t(index) >= table.size())
-    return nullptr;
+  if (index < 0 || size_t(index) >= table.size()) return nullptr;
   return table[size_t(index)];
 }
 
@@ -61,30 +60,25 @@ int32_t ParticleType_Create() {
   return int32_t(table.size() - 1);
 }
 
-ParticleType* const* ParticleType_Table() { return Table().data(); }
+ParticleType *const *ParticleType_Table() { return Table().data(); }
 
 int32_t ParticleType_Count() { return int32_t(Table().size()); }
-bool ParticleType_Exists(int32_t index) {
-  return ParticleType_Get(index) != nullptr;
-}
+bool ParticleType_Exists(int32_t index) { return ParticleType_Get(index) != nullptr; }
 
 void ParticleType_Clear(int32_t index) {
-  if (ParticleType *t = ParticleType_Get(index))
-    SetDefaults(t);
+  if (ParticleType *t = ParticleType_Get(index)) SetDefaults(t);
 }
 
 void ParticleType_Destroy(int32_t index) {
   ParticleType *t = ParticleType_Get(index);
-  if (t == nullptr)
-    return;
+  if (t == nullptr) return;
   delete t;
   Table()[size_t(index)] = nullptr;
 }
 
 void ParticleType_DestroyAll() {
   std::vector<ParticleType *> &table = Table();
-  for (ParticleType *t : table)
-    delete t;
+  for (ParticleType *t : table) delete t;
   table.clear();
   table.shrink_to_fit();
 }
@@ -94,8 +88,7 @@ int32_t ParticleType_GetUsage(int32_t *highest, int32_t *slots) {
   int32_t live = 0;
   *highest = -1;
   for (size_t i = 0; i < table.size(); ++i) {
-    if (table[i] == nullptr)
-      continue;
+    if (table[i] == nullptr) continue;
     ++live;
     *highest = int32_t(i);
   }
@@ -105,10 +98,9 @@ int32_t ParticleType_GetUsage(int32_t *highest, int32_t *slots) {
 
 // ---- setters: values stored as given, min and max unordered ----
 
-#define WITH_TYPE(index)                                                       \
-  ParticleType *t = ParticleType_Get(index);                                   \
-  if (t == nullptr)                                                            \
-  return
+#define WITH_TYPE(index)                     \
+  ParticleType *t = ParticleType_Get(index); \
+  if (t == nullptr) return
 
 void ParticleType_SetShape(int32_t index, int32_t shape) {
   WITH_TYPE(index);
@@ -116,8 +108,7 @@ void ParticleType_SetShape(int32_t index, int32_t shape) {
   t->sprite = -1;
 }
 
-void ParticleType_SetSprite(int32_t index, int32_t sprite, bool animate,
-                            bool stretch, bool random) {
+void ParticleType_SetSprite(int32_t index, int32_t sprite, bool animate, bool stretch, bool random) {
   WITH_TYPE(index);
   t->sprite = sprite;
   t->animate = animate;
@@ -130,8 +121,7 @@ void ParticleType_SetSubimage(int32_t index, int32_t frame) {
   t->subimage = frame;
 }
 
-void ParticleType_SetSizeX(int32_t index, float min, float max, float incr,
-                           float wiggle) {
+void ParticleType_SetSizeX(int32_t index, float min, float max, float incr, float wiggle) {
   WITH_TYPE(index);
   t->size_min_x = min;
   t->size_max_x = max;
@@ -139,8 +129,7 @@ void ParticleType_SetSizeX(int32_t index, float min, float max, float incr,
   t->size_wiggle_x = wiggle;
 }
 
-void ParticleType_SetSizeY(int32_t index, float min, float max, float incr,
-                           float wiggle) {
+void ParticleType_SetSizeY(int32_t index, float min, float max, float incr, float wiggle) {
   WITH_TYPE(index);
   t->size_min_y = min;
   t->size_max_y = max;
@@ -148,8 +137,7 @@ void ParticleType_SetSizeY(int32_t index, float min, float max, float incr,
   t->size_wiggle_y = wiggle;
 }
 
-void ParticleType_SetSize(int32_t index, float min, float max, float incr,
-                          float wiggle) {
+void ParticleType_SetSize(int32_t index, float min, float max, float incr, float wiggle) {
   ParticleType_SetSizeX(index, min, max, incr, wiggle);
   ParticleType_SetSizeY(index, min, max, incr, wiggle);
 }
@@ -178,8 +166,7 @@ void ParticleType_SetDeath(int32_t index, int32_t number, int32_t type) {
   t->death_type = type;
 }
 
-void ParticleType_SetSpeed(int32_t index, float min, float max, float incr,
-                           float wiggle) {
+void ParticleType_SetSpeed(int32_t index, float min, float max, float incr, float wiggle) {
   WITH_TYPE(index);
   t->speed_min = min;
   t->speed_max = max;
@@ -187,8 +174,7 @@ void ParticleType_SetSpeed(int32_t index, float min, float max, float incr,
   t->speed_wiggle = wiggle;
 }
 
-void ParticleType_SetDirection(int32_t index, float min, float max, float incr,
-                               float wiggle) {
+void ParticleType_SetDirection(int32_t index, float min, float max, float incr, float wiggle) {
   WITH_TYPE(index);
   t->dir_min = min;
   t->dir_max = max;
@@ -196,8 +182,7 @@ void ParticleType_SetDirection(int32_t index, float min, float max, float incr,
   t->dir_wiggle = wiggle;
 }
 
-void ParticleType_SetOrientation(int32_t index, float min, float max,
-                                 float incr, float wiggle, bool relative) {
+void ParticleType_SetOrientation(int32_t index, float min, float max, float incr, float wiggle, bool relative) {
   WITH_TYPE(index);
   t->ang_min = min;
   t->ang_max = max;
@@ -225,8 +210,7 @@ void ParticleType_SetColour2(int32_t index, int32_t c1, int32_t c2) {
   t->colour_params[1] = c2;
 }
 
-void ParticleType_SetColour3(int32_t index, int32_t c1, int32_t c2,
-                             int32_t c3) {
+void ParticleType_SetColour3(int32_t index, int32_t c1, int32_t c2, int32_t c3) {
   WITH_TYPE(index);
   t->colour_mode = kPartColourThree;
   t->colour_params[0] = c1;
@@ -238,21 +222,18 @@ namespace {
 
 void SetSix(ParticleType *t, int32_t mode, const int32_t (&p)[6]) {
   t->colour_mode = mode;
-  for (int i = 0; i < 6; ++i)
-    t->colour_params[i] = p[i];
+  for (int i = 0; i < 6; ++i) t->colour_params[i] = p[i];
 }
 
-} // namespace
+}  // namespace
 
-void ParticleType_SetColourRGB(int32_t index, int32_t rmin, int32_t rmax,
-                               int32_t gmin, int32_t gmax, int32_t bmin,
+void ParticleType_SetColourRGB(int32_t index, int32_t rmin, int32_t rmax, int32_t gmin, int32_t gmax, int32_t bmin,
                                int32_t bmax) {
   WITH_TYPE(index);
   SetSix(t, kPartColourRGB, {rmin, rmax, gmin, gmax, bmin, bmax});
 }
 
-void ParticleType_SetColourHSV(int32_t index, int32_t hmin, int32_t hmax,
-                               int32_t smin, int32_t smax, int32_t vmin,
+void ParticleType_SetColourHSV(int32_t index, int32_t hmin, int32_t hmax, int32_t smin, int32_t smax, int32_t vmin,
                                int32_t vmax) {
   WITH_TYPE(index);
   SetSix(t, kPartColourHSV, {hmin, hmax, smin, smax, vmin, vmax});
@@ -265,9 +246,7 @@ void ParticleType_SetColourMix(int32_t index, int32_t c1, int32_t c2) {
   t->colour_params[1] = c2;
 }
 
-void ParticleType_SetAlpha1(int32_t index, float alpha) {
-  ParticleType_SetAlpha3(index, alpha, alpha, alpha);
-}
+void ParticleType_SetAlpha1(int32_t index, float alpha) { ParticleType_SetAlpha3(index, alpha, alpha, alpha); }
 
 void ParticleType_SetAlpha2(int32_t index, float a1, float a2) {
   ParticleType_SetAlpha3(index, a1, (a1 + a2) * 0.5f, a2);

@@ -387,8 +387,8 @@ void CConfigurableTimeSource::SetArguments(const RValue* arguments) {
   m_arguments = copy;
   m_argumentCount = copy->length;
   if (m_argumentCount <= 0) return;
-  m_argumentList = static_cast<RValue**>(
-      MemoryManager::Alloc(sizeof(RValue*) * size_t(m_argumentCount), __FILE__, __LINE__, true));
+  m_argumentList =
+      static_cast<RValue**>(MemoryManager::Alloc(sizeof(RValue*) * size_t(m_argumentCount), __FILE__, __LINE__, true));
   if (m_argumentList == nullptr) {
     m_argumentCount = 0;
     return;

@@ -19,18 +19,13 @@ enum TimeSourceKind : uint32_t {
   kTimeSourceConfigurable = 2,
   kTimeSourceSelfDestructing = 3,
 };
-enum TimeSourceState : int32_t {
-  kTsInitial = 0,
-  kTsActive = 1,
-  kTsPaused = 2,
-  kTsStopped = 3
-};
+enum TimeSourceState : int32_t { kTsInitial = 0, kTsActive = 1, kTsPaused = 2, kTsStopped = 3 };
 enum TimeSourceUnits : uint32_t { kTsSeconds = 0, kTsFrames = 1 };
 
 class CConfigurableTimeSource;
 
 class CTimeSource {
-public:
+ public:
   CTimeSource(uint32_t kind, int32_t index) : m_kind(kind), m_index(index) {}
   virtual ~CTimeSource();
   CTimeSource(const CTimeSource &) = delete;
@@ -46,13 +41,9 @@ public:
   virtual void MarkForDestruction(bool recursive);
 
   // A raised configuration error propagates before anything is added.
-  CConfigurableTimeSource *CreateChild(uint32_t units, const RValue *callback,
-                                       const RValue *arguments,
-                                       int64_t repetitions, uint32_t expiryType,
-                                       double period);
-  CConfigurableTimeSource *CreateSelfDestructingChild(uint32_t units,
-                                                      const RValue *callback,
-                                                      bool loop, double period);
+  CConfigurableTimeSource *CreateChild(uint32_t units, const RValue *callback, const RValue *arguments,
+                                       int64_t repetitions, uint32_t expiryType, double period);
+  CConfigurableTimeSource *CreateSelfDestructingChild(uint32_t units, const RValue *callback, bool loop, double period);
   CTimeSource *FindByIndex(int32_t index);
   void DistributeTime();
   // May throw what a callback throws; the pass then stops for this step.
@@ -63,17 +54,16 @@ public:
   int32_t Index() const { return m_index; }
   const std::vector<CTimeSource *> &Children() const { return m_children; }
 
-protected:
+ protected:
   int64_t m_accumulated = 0;
-  std::vector<CTimeSource *> m_children; // owned, in creation order
+  std::vector<CTimeSource *> m_children;  // owned, in creation order
   uint32_t m_kind;
   int32_t m_index;
 };
 
 class CStatefulTimeSource : public CTimeSource {
-public:
-  CStatefulTimeSource(uint32_t kind, int32_t index)
-      : CTimeSource(kind, index) {}
+ public:
+  CStatefulTimeSource(uint32_t kind, int32_t index) : CTimeSource(kind, index) {}
   virtual void Start() { SetState(kTsActive); }
   // This source and every descendant, depth first.
   void SetState(int32_t state);
@@ -81,12 +71,12 @@ public:
   void Resume();
   int32_t State() const { return m_state; }
 
-protected:
+ protected:
   int32_t m_state = kTsInitial;
 };
 
 class CConfigurableTimeSource : public CStatefulTimeSource {
-public:
+ public:
   CConfigurableTimeSource(CTimeSource *parent, int32_t index);
   ~CConfigurableTimeSource() override;
 
@@ -100,8 +90,7 @@ public:
 
   // Validates then applies a configuration; a raised error leaves the source
   // as it was, a swallowed one lets it go on with the clipped values.
-  void Configure(uint32_t units, const RValue *callback,
-                 const RValue *arguments, int64_t repetitions,
+  void Configure(uint32_t units, const RValue *callback, const RValue *arguments, int64_t repetitions,
                  uint32_t expiryType, double period);
   void Stop();
   void Reset();
@@ -119,7 +108,7 @@ public:
   int32_t ArgumentCount() const { return m_argumentCount; }
   TSCallback_GCProxy *CallbackProxy() const { return m_proxy; }
 
-protected:
+ protected:
   void SetCallback(const RValue *value);
   void SetArguments(const RValue *arguments);
   // Releases (or, during this source's own callback, puts aside until it
@@ -146,7 +135,7 @@ protected:
   uint32_t m_expiryType = 1;
   bool m_inCallback = false;
 
-private:
+ private:
   // What a reconfiguration inside the running callback replaced.
   std::vector<TSCallback_GCProxy *> m_retiredProxies;
   std::vector<ArrayRef *> m_retiredArguments;
@@ -154,10 +143,10 @@ private:
 };
 
 class CSelfDestructingTimeSource : public CConfigurableTimeSource {
-public:
+ public:
   using CConfigurableTimeSource::CConfigurableTimeSource;
 
-protected:
+ protected:
   void FinishLastRepetition() override;
 };
 
@@ -166,8 +155,7 @@ protected:
 int64_t TimeSource_PeriodToTicks(double period, uint32_t units);
 // The checks of a configuration, with their warnings and errors. False when an
 // error was raised (and swallowed); construction goes on with clipped values.
-bool TimeSource_Validate(uint32_t units, const RValue *callback,
-                         const RValue *arguments, int64_t repetitions,
+bool TimeSource_Validate(uint32_t units, const RValue *callback, const RValue *arguments, int64_t repetitions,
                          uint32_t expiryType, double period);
 
 // The index counter scripts see; never reused.

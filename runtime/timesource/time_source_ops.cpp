@@ -209,7 +209,9 @@ void TimeSource_Reconfigure(int32_t index, uint32_t units, const RValue* callbac
 
 namespace {
 
-double InUnits(int64_t ticks, uint32_t units) { return units == kTsSeconds ? double(ticks) / 1000000.0 : double(ticks); }
+double InUnits(int64_t ticks, uint32_t units) {
+  return units == kTsSeconds ? double(ticks) / 1000000.0 : double(ticks);
+}
 
 }  // namespace
 
@@ -281,7 +283,8 @@ void TimeSource_CancelCallLater(int32_t index) {
   CTimeSource* root = g_Roots[2];
   CTimeSource* s = root != nullptr ? root->FindByIndex(index) : nullptr;
   if (s == nullptr) {
-    if (g_Console != nullptr) g_Console->Output("Error: Index %d does not correspond to an existing time source\n", index);
+    if (g_Console != nullptr)
+      g_Console->Output("Error: Index %d does not correspond to an existing time source\n", index);
     return;
   }
   if (!IsConfigurable(s)) {

@@ -23,10 +23,8 @@ void TimeSource_StepTick(int64_t stepDeltaMicroseconds);
 // The running game ended or restarts: every call_later source goes.
 void TimeSource_EndGame();
 
-int32_t TimeSource_Create(int32_t parent, uint32_t units,
-                          const RValue *callback, const RValue *arguments,
-                          int64_t repetitions, uint32_t expiryType,
-                          double period);
+int32_t TimeSource_Create(int32_t parent, uint32_t units, const RValue *callback, const RValue *arguments,
+                          int64_t repetitions, uint32_t expiryType, double period);
 void TimeSource_Destroy(int32_t index);
 void TimeSource_DestroyTree(int32_t index);
 void TimeSource_Start(int32_t index);
@@ -34,10 +32,8 @@ void TimeSource_Stop(int32_t index);
 void TimeSource_Pause(int32_t index);
 void TimeSource_Resume(int32_t index);
 void TimeSource_Reset(int32_t index);
-void TimeSource_Reconfigure(int32_t index, uint32_t units,
-                            const RValue *callback, const RValue *arguments,
-                            int64_t repetitions, uint32_t expiryType,
-                            double period);
+void TimeSource_Reconfigure(int32_t index, uint32_t units, const RValue *callback, const RValue *arguments,
+                            int64_t repetitions, uint32_t expiryType, double period);
 double TimeSource_GetPeriod(int32_t index);
 int64_t TimeSource_GetRepsCompleted(int32_t index);
 int64_t TimeSource_GetRepsRemaining(int32_t index);
@@ -48,8 +44,7 @@ int32_t TimeSource_GetParent(int32_t index);
 // False (after the message) for an unknown index.
 bool TimeSource_GetChildren(int32_t index, std::vector<int32_t> *children);
 bool TimeSource_Exists(int32_t index);
-int32_t TimeSource_CallLater(uint32_t units, const RValue *callback, bool loop,
-                             double period);
+int32_t TimeSource_CallLater(uint32_t units, const RValue *callback, bool loop, double period);
 void TimeSource_CancelCallLater(int32_t index);
 // Sources made by scripts: registered ones beside the two roots, and call_later
 // ones.

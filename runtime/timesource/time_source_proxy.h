@@ -6,7 +6,7 @@
 #include "runtime/value/qk_object.h"
 
 class TSCallback_GCProxy : public QkObjectBase {
-public:
+ public:
   explicit TSCallback_GCProxy(QkObjectBase *callable);
   ~TSCallback_GCProxy() override;
   bool Mark(uint32_t *markBits, int32_t bitCount) override;
@@ -17,6 +17,6 @@ public:
   // Leaves the root container; the collector frees it later.
   void Release();
 
-private:
+ private:
   QkObjectBase *m_callable;
 };

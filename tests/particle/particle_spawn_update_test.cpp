@@ -17,7 +17,7 @@
 namespace {
 
 class ParticleSpawnUpdate : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     script_test::EnableRaising();
     ParticleSystem_DestroyAll();
@@ -52,8 +52,7 @@ TEST_F(ParticleSpawnUpdate, CountsOfAnEmission) {
   const struct {
     float number;
     int32_t fewest, most;
-  } rows[] = {{0, 0, 0},  {3, 3, 3},  {2.25f, 2, 3},
-              {-1, 1, 1}, {-4, 0, 1}, {-0.5f, 0, 0}};
+  } rows[] = {{0, 0, 0}, {3, 3, 3}, {2.25f, 2, 3}, {-1, 1, 1}, {-4, 0, 1}, {-0.5f, 0, 0}};
   for (const auto &r : rows) {
     int32_t seenFewest = INT_MAX, seenMost = 0;
     for (int i = 0; i < 64; ++i) {
@@ -77,8 +76,7 @@ TEST_F(ParticleSpawnUpdate, SameSeedSameParticles) {
     ParticleEmitter_Burst(system, emitter, type, 20);
     std::vector<float> out;
     for (int32_t i = 0; i < Count(); ++i) {
-      out.insert(out.end(), {P(i)->x, P(i)->y, P(i)->speed, float(P(i)->life),
-                             float(P(i)->seed)});
+      out.insert(out.end(), {P(i)->x, P(i)->y, P(i)->speed, float(P(i)->life), float(P(i)->seed)});
     }
     return out;
   };
@@ -88,25 +86,18 @@ TEST_F(ParticleSpawnUpdate, SameSeedSameParticles) {
 }
 
 TEST_F(ParticleSpawnUpdate, RegionShapesHoldTheirParticles) {
-  const struct {
-    int32_t shape, distribution;
-  } rows[] = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {1, 2}, {2, 2}, {3, 2}};
+  const struct { int32_t shape, distribution; } rows[] = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {1, 2}, {2, 2}, {3, 2}};
   for (const auto &r : rows) {
     ParticleSystem_ClearParticles(system);
-    ParticleEmitter_SetRegion(system, emitter, 0, 100, 0, 50, r.shape,
-                              r.distribution);
+    ParticleEmitter_SetRegion(system, emitter, 0, 100, 0, 50, r.shape, r.distribution);
     ParticleEmitter_Burst(system, emitter, type, 200);
     ASSERT_EQ(Count(), 200);
     for (int32_t i = 0; i < Count(); ++i) {
       const float gx = P(i)->x / 100, gy = P(i)->y / 50;
       EXPECT_TRUE(gx >= 0 && gx <= 1 && gy >= 0 && gy <= 1) << r.shape;
-      if (r.shape == 1)
-        EXPECT_LE((gx - 0.5f) * (gx - 0.5f) + (gy - 0.5f) * (gy - 0.5f),
-                  0.2501f);
-      if (r.shape == 2)
-        EXPECT_LE(std::fabs(gx - 0.5f) + std::fabs(gy - 0.5f), 0.5001f);
-      if (r.shape == 3)
-        EXPECT_NEAR(gx, gy, 1e-5f);
+      if (r.shape == 1) EXPECT_LE((gx - 0.5f) * (gx - 0.5f) + (gy - 0.5f) * (gy - 0.5f), 0.2501f);
+      if (r.shape == 2) EXPECT_LE(std::fabs(gx - 0.5f) + std::fabs(gy - 0.5f), 0.5001f);
+      if (r.shape == 3) EXPECT_NEAR(gx, gy, 1e-5f);
     }
   }
 }
@@ -114,13 +105,12 @@ TEST_F(ParticleSpawnUpdate, RegionShapesHoldTheirParticles) {
 TEST_F(ParticleSpawnUpdate, EmittersCannotBeAskedForUnboundedCounts) {
   ParticleEmitter *e = E();
   e->particles.resize(size_t(kMaxParticlesPerEmitter), nullptr);
-  e->particle_count =
-      kMaxParticlesPerEmitter - 2; // slots below stand for live particles
+  e->particle_count = kMaxParticlesPerEmitter - 2;  // slots below stand for live particles
   ParticleEmitter_Burst(system, emitter, type, 1e9f);
   EXPECT_EQ(e->particle_count, kMaxParticlesPerEmitter);
   ParticleSystem_CreateParticles(system, 0, 0, type, INT_MAX);
   EXPECT_EQ(e->particle_count, kMaxParticlesPerEmitter);
-  e->particle_count = 0; // the placeholders were never made
+  e->particle_count = 0;  // the placeholders were never made
 }
 
 TEST_F(ParticleSpawnUpdate, EmitterClocks) {
@@ -141,8 +131,7 @@ TEST_F(ParticleSpawnUpdate, EmitterClocks) {
     ParticleSystem_ClearParticles(system);
     ParticleEmitter_Stream(system, emitter, type, 3);
     E()->mode = r.mode;
-    ParticleEmitter_SetInterval(system, emitter, r.intervalMin, r.intervalMax,
-                                1);
+    ParticleEmitter_SetInterval(system, emitter, r.intervalMin, r.intervalMax, 1);
     ParticleEmitter_SetDelay(system, emitter, r.delay, r.delay, r.delayUnit);
     EXPECT_EQ(Added(r.steps), r.added) << r.name;
   }
@@ -177,19 +166,18 @@ TEST_F(ParticleSpawnUpdate, DeathAndStepParticles) {
   ParticleType_SetSpeed(type, 3, 3, 0, 0);
   ParticleSystem_CreateParticles(system, 7, 8, type, 1);
   ParticleSystem_Update(system, 0.016666f);
-  ASSERT_EQ(Count(), 2); // died in its first update: no step particles
+  ASSERT_EQ(Count(), 2);  // died in its first update: no step particles
   for (int32_t i = 0; i < 2; ++i) {
     EXPECT_EQ(P(i)->type, spark);
-    EXPECT_FLOAT_EQ(P(i)->x, 7); // born where it died, before moving
+    EXPECT_FLOAT_EQ(P(i)->x, 7);  // born where it died, before moving
   }
 }
 
 TEST_F(ParticleSpawnUpdate, StepParticlesOfTheirOwnTypeAreRefused) {
   ParticleType_SetStep(type, 1, type);
   ParticleSystem_CreateParticles(system, 0, 0, type, 1);
-  EXPECT_EQ(
-      script_test::ErrorOf([&] { ParticleSystem_Update(system, 0.016666f); }),
-      "Error: a particle cannot spawn another of the same type");
+  EXPECT_EQ(script_test::ErrorOf([&] { ParticleSystem_Update(system, 0.016666f); }),
+            "Error: a particle cannot spawn another of the same type");
 }
 
 TEST_F(ParticleSpawnUpdate, TypesEmittingEachOtherEndThePass) {
@@ -207,29 +195,25 @@ TEST_F(ParticleSpawnUpdate, ColourAndAlphaOverLife) {
   ParticleType_SetColour2(type, 0x000000, 0x0000FF);
   ParticleType_SetAlpha3(type, 0, 1, 0.5f);
   ParticleSystem_CreateParticles(system, 0, 0, type, 1);
-  for (int i = 0; i < 5; ++i)
-    ParticleSystem_Update(system, 0.016666f);
+  for (int i = 0; i < 5; ++i) ParticleSystem_Update(system, 0.016666f);
   EXPECT_EQ(P(0)->age, 5);
-  EXPECT_EQ(P(0)->colour, 0x000080); // even blend of black and red
+  EXPECT_EQ(P(0)->colour, 0x000080);  // even blend of black and red
   EXPECT_FLOAT_EQ(P(0)->alpha, 1);
-  for (int i = 0; i < 4; ++i)
-    ParticleSystem_Update(system, 0.016666f);
+  for (int i = 0; i < 4; ++i) ParticleSystem_Update(system, 0.016666f);
   EXPECT_NEAR(P(0)->alpha, 0.6f, 1e-6);
 }
 
 TEST_F(ParticleSpawnUpdate, PointCreationMessagesAndColour) {
   CaptureConsole console;
   ParticleSystem_CreateParticles(system + 50, 0, 0, type, 1);
-  EXPECT_EQ(console.text,
-            "part_particles_create :: particle system does not exist!");
+  EXPECT_EQ(console.text, "part_particles_create :: particle system does not exist!");
   console.text.clear();
   ParticleSystem_CreateParticles(system, 0, 0, type + 50, 1);
-  EXPECT_EQ(console.text,
-            "part_particles_create :: particle type does not exist!");
+  EXPECT_EQ(console.text, "part_particles_create :: particle type does not exist!");
   ParticleSystem_CreateParticlesColour(system, 1, 2, type, 0x00FF00, 2);
   ASSERT_EQ(Count(), 2);
   EXPECT_EQ(P(1)->colour, 0x00FF00);
   EXPECT_EQ(P(1)->colour_mode, kPartColourOne);
 }
 
-} // namespace
+}  // namespace

@@ -1,25 +1,25 @@
 // The particle-system registry and emitters: table and caller-given handles,
 // slot reuse, draining emitters, clears and the delay draws.
+#include "runtime/particle/particle_system.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "runtime/particle/particle_system.h"
 #include "runtime/platform/random.h"
 #include "support/capture_console.h"
 
 namespace {
 
 class ParticleSystems : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ParticleSystem_DestroyAll(); }
   void TearDown() override { ParticleSystem_DestroyAll(); }
 
   // Gives emitter `id` of the system n live particles.
   static void GiveParticles(int32_t system, int32_t id, int n) {
     ParticleEmitter *e = ParticleSystem_Get(system)->emitters[size_t(id)];
-    for (int i = 0; i < n; ++i)
-      e->particles.push_back(new Particle{});
+    for (int i = 0; i < n; ++i) e->particles.push_back(new Particle{});
     e->particle_count = n;
   }
 };
@@ -34,16 +34,15 @@ TEST_F(ParticleSystems, TableAndSortedHandles) {
   EXPECT_EQ(ParticleSystem_Get(0x800000)->handle, 0x800000);
   EXPECT_EQ(ParticleSystem_Get(0x900000)->handle, 0x900000);
   EXPECT_EQ(ParticleSystem_Get(0x7FFFFF),
-            nullptr); // a table handle, past the table
+            nullptr);  // a table handle, past the table
   EXPECT_EQ(ParticleSystem_Get(-1), nullptr);
   EXPECT_EQ(ParticleSystem_Get(0x850000), nullptr);
   std::vector<int32_t> order;
-  for (ParticleSystemInstance *p : ParticleSystem_All())
-    order.push_back(p->handle);
+  for (ParticleSystemInstance *p : ParticleSystem_All()) order.push_back(p->handle);
   EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 0x800000, 0x900000}));
 
   ParticleSystem_Destroy(0);
-  ParticleSystem_Destroy(0x800000); // the cached one
+  ParticleSystem_Destroy(0x800000);  // the cached one
   EXPECT_EQ(ParticleSystem_Get(0x800000), nullptr);
   EXPECT_EQ(ParticleSystem_Get(0x900000)->handle, 0x900000);
   int32_t highest = 0, slots = 0;
@@ -61,9 +60,9 @@ TEST_F(ParticleSystems, DrainingEmittersAreNotReusedUntilEmpty) {
   ParticleEmitter_Destroy(s, e0);
   EXPECT_FALSE(ParticleEmitter_Exists(s, e0));
   EXPECT_EQ(g_ParticleEmitterCount, before);
-  EXPECT_EQ(ParticleSystem_ParticleCount(s), 3); // still draining
+  EXPECT_EQ(ParticleSystem_ParticleCount(s), 3);  // still draining
   EXPECT_EQ(ParticleEmitter_Create(s), 1);
-  ParticleSystem_Get(s)->emitters[0]->draining = false; // its particles died
+  ParticleSystem_Get(s)->emitters[0]->draining = false;  // its particles died
   ParticleSystem_Get(s)->emitters[0]->particle_count = 0;
   EXPECT_EQ(ParticleEmitter_Create(s), 0);
   EXPECT_EQ(g_ParticleEmitterCount, before + 2);
@@ -102,12 +101,10 @@ TEST_F(ParticleSystems, StreamSaysWhatIsMissing) {
   CaptureConsole console;
   const int32_t s = ParticleSystemRegistry_Add();
   ParticleEmitter_Stream(44, 0, 1, 1);
-  EXPECT_EQ(console.text,
-            "part_emitter_stream :: particle system does not exist!");
+  EXPECT_EQ(console.text, "part_emitter_stream :: particle system does not exist!");
   console.text.clear();
   ParticleEmitter_Stream(s, 0, 1, 1);
-  EXPECT_EQ(console.text,
-            "part_emitter_stream :: specified emitter does not exist");
+  EXPECT_EQ(console.text, "part_emitter_stream :: specified emitter does not exist");
 }
 
 TEST_F(ParticleSystems, DelayDraws) {
@@ -116,7 +113,7 @@ TEST_F(ParticleSystems, DelayDraws) {
   const int32_t e = ParticleEmitter_Create(s);
   std::set<double> seen;
   for (int i = 0; i < 200; ++i) {
-    ParticleEmitter_SetDelay(s, e, 8, 5, 1); // either order
+    ParticleEmitter_SetDelay(s, e, 8, 5, 1);  // either order
     seen.insert(ParticleEmitter_Get(s, e)->delay_remaining);
   }
   EXPECT_EQ(seen, (std::set<double>{5, 6, 7}));
@@ -130,4 +127,4 @@ TEST_F(ParticleSystems, DelayDraws) {
   }
 }
 
-} // namespace
+}  // namespace

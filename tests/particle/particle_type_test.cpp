@@ -1,13 +1,13 @@
 // The particle-type table: slot reuse, defaults and what Clear keeps, and the
 // setters that write more than one field.
-#include <gtest/gtest.h>
-
 #include "runtime/particle/particle_type.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 class ParticleTypes : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ParticleType_DestroyAll(); }
   void TearDown() override { ParticleType_DestroyAll(); }
 };
@@ -57,8 +57,7 @@ TEST_F(ParticleTypes, SettersThatTouchSeveralFields) {
   ParticleType_SetColour2(t, 0x0000FF, 0xFF0000);
   EXPECT_EQ(p->colour_mode, kPartColourTwo);
   const int32_t expected[6] = {0x0000FF, 0xFF0000, 3, 4, 5, 6};
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(p->colour_params[i], expected[i]) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(p->colour_params[i], expected[i]) << i;
 }
 
 TEST_F(ParticleTypes, ClearKeepsTheBlendAndTheLastColourParameters) {
@@ -74,11 +73,10 @@ TEST_F(ParticleTypes, ClearKeepsTheBlendAndTheLastColourParameters) {
   EXPECT_EQ(p->additive, 1);
   EXPECT_EQ(p->colour_mode, kPartColourOne);
   const int32_t expected[6] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 40, 50, 60};
-  for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(p->colour_params[i], expected[i]) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(p->colour_params[i], expected[i]) << i;
   EXPECT_EQ(p->gravity_direction, 270.0f);
   EXPECT_EQ(p->gravity_amount, 0);
   EXPECT_EQ(p->life_max, 100);
 }
 
-} // namespace
+}  // namespace

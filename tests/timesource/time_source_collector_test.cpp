@@ -1,20 +1,19 @@
 // Time sources and the collector: a method-value callback and the private copy
 // of the arguments stay alive while their source exists, whatever the script
 // dropped. Collections run here.
-#include "timesource/time_source_test_support.h"
-
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/timesource/time_source_proxy.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/weak_ref.h"
+#include "timesource/time_source_test_support.h"
 
 using namespace tstest;
 
 namespace {
 
 class TimeSourceCollector : public TimeSourceTest {
-protected:
+ protected:
   void TearDown() override {
     GC_PopOwners(m_owners);
     TimeSourceTest::TearDown();
@@ -42,12 +41,11 @@ TEST_F(TimeSourceCollector, CallbackAndArgumentsLiveAsLongAsTheirSource) {
   const int32_t s = TimeSource_Create(1, kTsFrames, &method, &args, -1, 1, 1);
   TimeSource_Start(s);
   CWeakRef *ofMethod = Watch(method.obj);
-  auto *source = static_cast<CConfigurableTimeSource *>(
-      TimeSource_Root(1)->Children().at(0));
+  auto *source = static_cast<CConfigurableTimeSource *>(TimeSource_Root(1)->Children().at(0));
   ASSERT_EQ(source->ArgumentCount(), 2);
   ASSERT_NE(source->CallbackProxy(), nullptr);
   RValue_Free(&args);
-  RValue_SetUndefined(&method); // the collector's now
+  RValue_SetUndefined(&method);  // the collector's now
 
   GC_CollectAllAndDispose();
   ASSERT_NE(ofMethod->m_target, nullptr);
@@ -56,4 +54,4 @@ TEST_F(TimeSourceCollector, CallbackAndArgumentsLiveAsLongAsTheirSource) {
   EXPECT_EQ(Record().calls[0], (std::vector<double>{4, 5}));
 }
 
-} // namespace
+}  // namespace

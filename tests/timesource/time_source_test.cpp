@@ -1,11 +1,10 @@
 // The time-source tree: periods in steps and seconds, early expiry, repeats,
 // parents paused and resumed, and changes made from inside callbacks.
-#include "timesource/time_source_test_support.h"
-
 #include <cmath>
 #include <limits>
 
 #include "runtime/builtins/builtin_support.h"
+#include "timesource/time_source_test_support.h"
 
 using namespace tstest;
 
@@ -24,21 +23,9 @@ TEST_F(TimeSourceTest, FiringStepsByPeriodUnitsAndExpiry) {
     int steps;
     std::vector<int> fired;
   } rows[] = {
-      {"frames, fractional period truncated",
-       kTsFrames,
-       2.5,
-       -1,
-       1,
-       6,
-       {2, 4, 6}},
+      {"frames, fractional period truncated", kTsFrames, 2.5, -1, 1, 6, {2, 4, 6}},
       {"frames, below the minimum", kTsFrames, 0.2, -1, 1, 3, {1, 2, 3}},
-      {"smallest seconds period fires once a step",
-       kTsSeconds,
-       0.000001,
-       -1,
-       1,
-       3,
-       {1, 2, 3}},
+      {"smallest seconds period fires once a step", kTsSeconds, 0.000001, -1, 1, 3, {1, 2, 3}},
       {"seconds, after the period", kTsSeconds, 0.05, -1, 1, 7, {4, 7}},
       {"seconds, at the nearest step", kTsSeconds, 0.05, -1, 0, 7, {3, 6}},
       {"three repetitions then stopped", kTsSeconds, 0.01, 3, 1, 6, {1, 2, 3}},
@@ -72,8 +59,7 @@ TEST_F(TimeSourceTest, FrameWarningsAreSaidOnce) {
   };
   for (const auto &r : rows) {
     console.text.clear();
-    const int32_t index = TimeSource_Create(kGameSteps, r.units, &callback,
-                                            nullptr, 1, 1, r.period);
+    const int32_t index = TimeSource_Create(kGameSteps, r.units, &callback, nullptr, 1, 1, r.period);
     EXPECT_EQ(console.text, r.warning) << r.period;
     EXPECT_GE(TimeSource_GetPeriod(index), r.units == kTsFrames ? 1 : 0.000001);
   }
@@ -96,8 +82,7 @@ TEST_F(TimeSourceTest, PeriodTicksAreClippedAndBounded) {
       {1e300, kTsFrames, 0x7FFFFFFFFFFFFC00},
       {1e300, kTsSeconds, 0x7FFFFFFFFFFFFC00},
   };
-  for (const auto &r : rows)
-    EXPECT_EQ(TimeSource_PeriodToTicks(r.period, r.units), r.ticks) << r.period;
+  for (const auto &r : rows) EXPECT_EQ(TimeSource_PeriodToTicks(r.period, r.units), r.ticks) << r.period;
 }
 
 TEST_F(TimeSourceTest, RepeatsStopThenRestartContinuesTheCount) {
@@ -114,7 +99,7 @@ TEST_F(TimeSourceTest, RepeatsStopThenRestartContinuesTheCount) {
 
 TEST_F(TimeSourceTest, StoppingAPausedSourceKeepsItsRepetitions) {
   const int32_t s = Started(kGameSteps, kTsFrames, 2, 3);
-  Steps(3); // fired once, one step into the next period
+  Steps(3);  // fired once, one step into the next period
   TimeSource_Pause(s);
   EXPECT_TRUE(Steps(4).empty());
   TimeSource_Stop(s);
@@ -125,19 +110,16 @@ TEST_F(TimeSourceTest, StoppingAPausedSourceKeepsItsRepetitions) {
   EXPECT_EQ(TimeSource_GetRepsCompleted(s), 3);
 }
 
-TEST_F(TimeSourceTest,
-       PausingTheStepRootPausesEverySourceAndResumeWakesThemAll) {
+TEST_F(TimeSourceTest, PausingTheStepRootPausesEverySourceAndResumeWakesThemAll) {
   const int32_t parent = Started(kGameSteps, kTsFrames, 100);
   const int32_t child = Started(parent, kTsFrames, 1);
   const int32_t alone = Started(kGameSteps, kTsFrames, 1);
   TimeSource_Pause(alone);
   TimeSource_Pause(kGameSteps);
-  for (int32_t s : {kGameSteps, parent, child, alone})
-    EXPECT_EQ(TimeSource_GetState(s), kTsPaused) << s;
+  for (int32_t s : {kGameSteps, parent, child, alone}) EXPECT_EQ(TimeSource_GetState(s), kTsPaused) << s;
   EXPECT_TRUE(Steps(3).empty());
   TimeSource_Resume(kGameSteps);
-  for (int32_t s : {kGameSteps, parent, child, alone})
-    EXPECT_EQ(TimeSource_GetState(s), kTsActive) << s;
+  for (int32_t s : {kGameSteps, parent, child, alone}) EXPECT_EQ(TimeSource_GetState(s), kTsActive) << s;
   EXPECT_EQ(Steps(1), (std::vector<int>{1, 1}));
 }
 
@@ -155,7 +137,7 @@ TEST_F(TimeSourceTest, WallClockTimeWaitsOnTheRootUntilAStep) {
   Started(kWall, kTsSeconds, 0.01, 1);
   TimeSource_FrameTick(1000000);
   TimeSource_FrameTick(1006000);
-  TimeSource_FrameTick(1012000); // 12 ms arrived over frames without a step
+  TimeSource_FrameTick(1012000);  // 12 ms arrived over frames without a step
   EXPECT_EQ(Calls(), 0u);
   TimeSource_StepTick(0);
   EXPECT_EQ(Calls(), 1u);
@@ -163,8 +145,7 @@ TEST_F(TimeSourceTest, WallClockTimeWaitsOnTheRootUntilAStep) {
 
 TEST_F(TimeSourceTest, DestroyingItselfInsideTheCallback) {
   const int32_t s = Started(kGameSteps, kTsFrames, 1);
-  const int32_t child =
-      TimeSource_Create(s, kTsFrames, &callback, nullptr, 1, 1, 1);
+  const int32_t child = TimeSource_Create(s, kTsFrames, &callback, nullptr, 1, 1, 1);
   bool existedAfter = true;
   Record().hook = [&] {
     TimeSource_DestroyTree(s);
@@ -205,9 +186,7 @@ TEST_F(TimeSourceTest, ReconfiguringInsideTheCallbackKeepsTheRunningArguments) {
   const int32_t s = Started(kGameSteps, kTsFrames, 1, -1, 1, &args);
   // Later changes to the script's array do not reach the callback.
   RValue_SetReal(ArrayRef_ItemAt(array, 0), 70);
-  Record().hook = [&] {
-    TimeSource_Reconfigure(s, kTsFrames, &callback, nullptr, 2, 1, 5);
-  };
+  Record().hook = [&] { TimeSource_Reconfigure(s, kTsFrames, &callback, nullptr, 2, 1, 5); };
   EXPECT_EQ(Steps(3), (std::vector<int>{1}));
   EXPECT_EQ(Record().calls[0], (std::vector<double>{7, 8}));
   EXPECT_EQ(TimeSource_GetState(s), kTsInitial);
@@ -222,7 +201,7 @@ TEST_F(TimeSourceTest, CallLaterOnceLoopingAndCancelledFromItsCallback) {
   EXPECT_EQ(TimeSource_Count(), 1);
   EXPECT_EQ(Steps(3), (std::vector<int>{1}));
   EXPECT_EQ(TimeSource_Count(), 0);
-  EXPECT_FALSE(TimeSource_Exists(once)); // never in the registry
+  EXPECT_FALSE(TimeSource_Exists(once));  // never in the registry
 
   const int32_t loop = TimeSource_CallLater(kTsFrames, &callback, true, 1);
   EXPECT_EQ(Steps(2), (std::vector<int>{1, 2}));
@@ -266,27 +245,18 @@ TEST_F(TimeSourceTest, RefusedOperationsSayWhyAndChangeNothing) {
     std::function<void()> call;
     const char *message;
   } rows[] = {
-      {[] { TimeSource_Destroy(0); },
-       "Error: Cannot destroy a built-in time source\n"},
-      {[] { TimeSource_Start(0); },
-       "Error: Cannot change the state of a stateless built-in time source\n"},
-      {[] { TimeSource_Pause(0); },
-       "Error: Cannot change the state of a stateless built-in time source\n"},
-      {[] { TimeSource_Stop(1); },
-       "Error: Cannot stop a built-in time source\n"},
-      {[] { TimeSource_Reset(1); },
-       "Error: Cannot reset a built-in time source\n"},
-      {[] { TimeSource_Start(2); },
-       "Error: Index 2 does not correspond to an existing time source\n"},
-      {[] { TimeSource_Pause(99); },
-       "Error: Index 99 does not correspond to an existing time source\n"},
+      {[] { TimeSource_Destroy(0); }, "Error: Cannot destroy a built-in time source\n"},
+      {[] { TimeSource_Start(0); }, "Error: Cannot change the state of a stateless built-in time source\n"},
+      {[] { TimeSource_Pause(0); }, "Error: Cannot change the state of a stateless built-in time source\n"},
+      {[] { TimeSource_Stop(1); }, "Error: Cannot stop a built-in time source\n"},
+      {[] { TimeSource_Reset(1); }, "Error: Cannot reset a built-in time source\n"},
+      {[] { TimeSource_Start(2); }, "Error: Index 2 does not correspond to an existing time source\n"},
+      {[] { TimeSource_Pause(99); }, "Error: Index 99 does not correspond to an existing time source\n"},
       {[=] { TimeSource_Destroy(parent); },
        "Error: Cannot destroy the time source (index 3) until its children "
        "have been destroyed\n"},
-      {[] { TimeSource_CancelCallLater(2); },
-       "Error: Cannot destroy a built-in time source\n"},
-      {[] { TimeSource_CancelCallLater(3); },
-       "Error: Index 3 does not correspond to an existing time source\n"},
+      {[] { TimeSource_CancelCallLater(2); }, "Error: Cannot destroy a built-in time source\n"},
+      {[] { TimeSource_CancelCallLater(3); }, "Error: Index 3 does not correspond to an existing time source\n"},
   };
   for (const auto &r : rows) {
     console.text.clear();
@@ -299,4 +269,4 @@ TEST_F(TimeSourceTest, RefusedOperationsSayWhyAndChangeNothing) {
   EXPECT_EQ(TimeSource_GetParent(parent), 1);
 }
 
-} // namespace
+}  // namespace

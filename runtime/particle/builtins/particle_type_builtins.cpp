@@ -7,32 +7,26 @@
 
 namespace {
 
-#define BUILTIN(name)                                                          \
-  void name([[maybe_unused]] RValue &result, CInstance *, CInstance *,         \
-            [[maybe_unused]] int argc, [[maybe_unused]] RValue *args)
+#define BUILTIN(name)                                                                             \
+  void name([[maybe_unused]] RValue &result, CInstance *, CInstance *, [[maybe_unused]] int argc, \
+            [[maybe_unused]] RValue *args)
 
 int32_t TypeArg(const RValue *args, int index) {
   return QkGetRef(args, index, kParticleTypeRefTag, ParticleType_Count(),
-                  reinterpret_cast<void **>(
-                      const_cast<ParticleType **>(ParticleType_Table())),
-                  false, false);
+                  reinterpret_cast<void **>(const_cast<ParticleType **>(ParticleType_Table())), false, false);
 }
 // A step or death type: any index passes, other reference kinds do not.
 int32_t LinkedTypeArg(const RValue *args, int index) {
-  return QkGetRef(args, index, kParticleTypeRefTag, ParticleType_Count(),
-                  nullptr, true, false);
+  return QkGetRef(args, index, kParticleTypeRefTag, ParticleType_Count(), nullptr, true, false);
 }
 
 float F(const RValue *args, int i) { return QkGetFloat(args, i); }
 int32_t I(const RValue *args, int i) { return QkGetInt32(args, i); }
 
-BUILTIN(F_PartTypeCreate) {
-  Result_SetRef(result, kParticleTypeRefTag, ParticleType_Create());
-}
+BUILTIN(F_PartTypeCreate) { Result_SetRef(result, kParticleTypeRefTag, ParticleType_Create()); }
 BUILTIN(F_PartTypeDestroy) { ParticleType_Destroy(TypeArg(args, 0)); }
 BUILTIN(F_PartTypeExists) {
-  const int32_t t = QkGetRef(args, 0, kParticleTypeRefTag, ParticleType_Count(),
-                             nullptr, true, true);
+  const int32_t t = QkGetRef(args, 0, kParticleTypeRefTag, ParticleType_Count(), nullptr, true, true);
   Result_SetReal(result, ParticleType_Exists(t) ? 1 : 0);
 }
 BUILTIN(F_PartTypeClear) { ParticleType_Clear(TypeArg(args, 0)); }
@@ -42,10 +36,8 @@ BUILTIN(F_PartTypeShape) {
 }
 BUILTIN(F_PartTypeSprite) {
   const int32_t t = TypeArg(args, 0);
-  const int32_t sprite =
-      QkGetRef(args, 1, kRefTagSprite, Sprite_Count(), nullptr, false, false);
-  const bool animate = QkGetBool(args, 2), stretch = QkGetBool(args, 3),
-             random = QkGetBool(args, 4);
+  const int32_t sprite = QkGetRef(args, 1, kRefTagSprite, Sprite_Count(), nullptr, false, false);
+  const bool animate = QkGetBool(args, 2), stretch = QkGetBool(args, 3), random = QkGetBool(args, 4);
   ParticleType_SetSprite(t, sprite, animate, stretch, random);
 }
 BUILTIN(F_PartTypeSubimage) {
@@ -54,7 +46,8 @@ BUILTIN(F_PartTypeSubimage) {
 }
 
 // The four-float setters: min, max, incr, wiggle.
-template <void (*Set)(int32_t, float, float, float, float)> BUILTIN(F_Four) {
+template <void (*Set)(int32_t, float, float, float, float)>
+BUILTIN(F_Four) {
   const int32_t t = TypeArg(args, 0);
   const float a = F(args, 1), b = F(args, 2), c = F(args, 3), d = F(args, 4);
   Set(t, a, b, c, d);
@@ -96,12 +89,10 @@ BUILTIN(F_PartTypeColourMix) {
   const int32_t a = I(args, 1), b = I(args, 2);
   ParticleType_SetColourMix(t, a, b);
 }
-template <void (*Set)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                      int32_t)>
+template <void (*Set)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>
 BUILTIN(F_Six) {
   const int32_t t = TypeArg(args, 0);
-  const int32_t a = I(args, 1), b = I(args, 2), c = I(args, 3), d = I(args, 4),
-                e = I(args, 5), f = I(args, 6);
+  const int32_t a = I(args, 1), b = I(args, 2), c = I(args, 3), d = I(args, 4), e = I(args, 5), f = I(args, 6);
   Set(t, a, b, c, d, e, f);
 }
 BUILTIN(F_PartTypeColour1) {
@@ -177,9 +168,7 @@ const BuiltinRow kColourRows[] = {
     {"part_type_colour3", F_PartTypeColour3, 4},
 };
 
-} // namespace
+}  // namespace
 
 BuiltinGroup ParticleType_Builtins() { return BuiltinGroup_Of(kRows); }
-BuiltinGroup ParticleType_ColourBuiltins() {
-  return BuiltinGroup_Of(kColourRows);
-}
+BuiltinGroup ParticleType_ColourBuiltins() { return BuiltinGroup_Of(kColourRows); }

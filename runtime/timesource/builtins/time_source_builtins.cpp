@@ -103,9 +103,7 @@ BUILTIN(F_TimeSourceGetRepsRemaining) {
   ResultOrUndefined(result, double(TimeSource_GetRepsRemaining(SourceArg(args, 0))));
 }
 BUILTIN(F_TimeSourceGetUnits) { ResultOrUndefined(result, TimeSource_GetUnits(SourceArg(args, 0))); }
-BUILTIN(F_TimeSourceGetTimeRemaining) {
-  ResultOrUndefined(result, TimeSource_GetTimeRemaining(SourceArg(args, 0)));
-}
+BUILTIN(F_TimeSourceGetTimeRemaining) { ResultOrUndefined(result, TimeSource_GetTimeRemaining(SourceArg(args, 0))); }
 BUILTIN(F_TimeSourceGetState) { ResultOrUndefined(result, TimeSource_GetState(SourceArg(args, 0))); }
 BUILTIN(F_TimeSourceGetParent) { ResultOrUndefined(result, TimeSource_GetParent(SourceArg(args, 0))); }
 

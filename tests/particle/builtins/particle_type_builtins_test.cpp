@@ -1,5 +1,7 @@
 // The part_type_ builtins: reference and range errors, quiet exists, linked
 // step and death types, and values passed through the getters unchanged.
+#include "runtime/particle/builtins/particle_type_builtins.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/builtin_support.h"
-#include "runtime/particle/builtins/particle_type_builtins.h"
 #include "runtime/particle/particle_type.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/function_registry.h"
@@ -26,12 +27,11 @@ struct Result {
 };
 
 class ParticleTypeBuiltins : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     script_test::EnableRaising();
     if (Function_FindBuiltin("part_type_create") < 0) {
-      const BuiltinGroup groups[] = {ParticleType_Builtins(),
-                                     ParticleType_ColourBuiltins()};
+      const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleType_ColourBuiltins()};
       Builtin_RegisterFamily("Particle", groups);
     }
     ParticleType_DestroyAll();
@@ -43,10 +43,8 @@ protected:
     RValue_SetUndefined(&out->v);
     const int32_t index = Function_FindBuiltin(name);
     ASSERT_GE(index, 0) << name;
-    Function_CallBuiltin(index, out->v, nullptr, nullptr, int(args.size()),
-                         args.data());
-    for (RValue &a : args)
-      RValue_Free(&a);
+    Function_CallBuiltin(index, out->v, nullptr, nullptr, int(args.size()), args.data());
+    for (RValue &a : args) RValue_Free(&a);
   }
   std::string ErrorIn(const char *name, std::vector<RValue> args) {
     return ErrorOf([&] {
@@ -73,12 +71,7 @@ TEST_F(ParticleTypeBuiltins, CreateGivesReferencesAndExistsGivesReals) {
   const struct {
     RValue arg;
     double exists;
-  } rows[] = {{T(0), 0},
-              {T(1), 1},
-              {Real(1), 1},
-              {Undef(), 0},
-              {Ref(kRefTagSprite, 1), 0},
-              {T(99), 0}};
+  } rows[] = {{T(0), 0}, {T(1), 1}, {Real(1), 1}, {Undef(), 0}, {Ref(kRefTagSprite, 1), 0}, {T(99), 0}};
   for (const auto &r : rows) {
     Result got;
     EXPECT_EQ(ErrorOf([&] { Call(&got, "part_type_exists", {r.arg}); }), "");
@@ -118,8 +111,7 @@ TEST_F(ParticleTypeBuiltins, ArgumentErrors) {
        "part_type_sprite argument 2 invalid reference to (sprite) - requested "
        "5 max is 0"},
   };
-  for (const auto &r : rows)
-    EXPECT_EQ(ErrorIn(r.builtin, r.args), r.error) << r.builtin;
+  for (const auto &r : rows) EXPECT_EQ(ErrorIn(r.builtin, r.args), r.error) << r.builtin;
 }
 
 TEST_F(ParticleTypeBuiltins, ValuesPassThroughTheGetters) {
@@ -139,10 +131,9 @@ TEST_F(ParticleTypeBuiltins, ValuesPassThroughTheGetters) {
   Call(&r, "part_type_color2", {T(t), Real(0x0000FF), Real(0x00FF00)});
   EXPECT_EQ(std::memcmp(&viaColour, p, sizeof *p), 0);
   EXPECT_EQ(p->colour_mode, kPartColourTwo);
-  Call(&r, "part_type_orientation",
-       {T(t), Real(1), Real(2), Real(3), Real(4), Real(1)});
+  Call(&r, "part_type_orientation", {T(t), Real(1), Real(2), Real(3), Real(4), Real(1)});
   EXPECT_EQ(p->ang_wiggle, 4);
   EXPECT_EQ(p->ang_relative, 1);
 }
 
-} // namespace
+}  // namespace

@@ -1,11 +1,10 @@
 // The time-source builtins: argument counts and types, configuration errors,
 // getters turning refusals into undefined, and the tempo conversions.
-#include "timesource/time_source_test_support.h"
-
 #include <cmath>
 
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/script/code_error.h"
+#include "timesource/time_source_test_support.h"
 
 using namespace tstest;
 using script_test::ErrorOf;
@@ -73,12 +72,24 @@ TEST_F(TimeSourceBuiltins, ConfigurationErrors) {
        "time_source_create: 4-7 arguments are required"},
       {"time_source_reconfigure", {Real(1), Real(1), Real(1)}, "time_source_reconfigure: 4-7 arguments are required"},
       {"time_source_create", {Real(1), Real(1), Real(2), Cb()}, "Illegal time source unit type: 2"},
-      {"time_source_create", {Real(1), Real(1), Real(1), Real(-5)}, "Time source callback must be a method or function"},
-      {"time_source_create", {Real(1), Real(1), Real(1), Cb(), notArray}, "Time source callback arguments must be an array"},
-      {"time_source_create", {Real(1), Real(1), Real(1), Cb(), Array(0), Real(0)}, "Illegal time source repetition value: 0"},
-      {"time_source_create", {Real(1), Real(1), Real(1), Cb(), Array(0), Real(-2)}, "Illegal time source repetition value: -2"},
-      {"time_source_create", {Real(1), Real(1), Real(1), Cb(), Array(0), Real(1), Real(2)}, "Illegal time source expiry type: 2"},
-      {"time_source_create", {Undef(), Real(1), Real(1), Cb()}, "time_source_create argument 1 incorrect type (undefined) expecting a time_source"},
+      {"time_source_create",
+       {Real(1), Real(1), Real(1), Real(-5)},
+       "Time source callback must be a method or function"},
+      {"time_source_create",
+       {Real(1), Real(1), Real(1), Cb(), notArray},
+       "Time source callback arguments must be an array"},
+      {"time_source_create",
+       {Real(1), Real(1), Real(1), Cb(), Array(0), Real(0)},
+       "Illegal time source repetition value: 0"},
+      {"time_source_create",
+       {Real(1), Real(1), Real(1), Cb(), Array(0), Real(-2)},
+       "Illegal time source repetition value: -2"},
+      {"time_source_create",
+       {Real(1), Real(1), Real(1), Cb(), Array(0), Real(1), Real(2)},
+       "Illegal time source expiry type: 2"},
+      {"time_source_create",
+       {Undef(), Real(1), Real(1), Cb()},
+       "time_source_create argument 1 incorrect type (undefined) expecting a time_source"},
       {"call_later", {Real(1), Real(1)}, "call_later: 3 or 4 arguments are required"},
       {"call_later", {Real(1), Real(1), Real(-5)}, "Time source callback must be a method or function"},
   };
@@ -198,7 +209,8 @@ TEST_F(TimeSourceBuiltins, CallCancelFindsOnlyCallLaterSources) {
   console.text.clear();
   Result r;
   Call(&r, "call_cancel", {Ref(index)});
-  EXPECT_EQ(console.text, "Error: Index " + std::to_string(index) + " does not correspond to an existing time source\n");
+  EXPECT_EQ(console.text,
+            "Error: Index " + std::to_string(index) + " does not correspond to an existing time source\n");
   Result later;
   Call(&later, "call_later", {Real(1), Real(1), Cb(), script_test::Bool(true)});
   EXPECT_EQ(TimeSource_Count(), 2);
@@ -212,8 +224,10 @@ TEST_F(TimeSourceBuiltins, TempoConversions) {
     double in;
     double out;
   } rows[] = {
-      {"time_seconds_to_bpm", 0.5, 120}, {"time_bpm_to_seconds", 120, 0.5},
-      {"time_seconds_to_bpm", 0, INFINITY}, {"time_bpm_to_seconds", -3, INFINITY},
+      {"time_seconds_to_bpm", 0.5, 120},
+      {"time_bpm_to_seconds", 120, 0.5},
+      {"time_seconds_to_bpm", 0, INFINITY},
+      {"time_bpm_to_seconds", -3, INFINITY},
   };
   for (const auto& r : rows) {
     Result got;
