@@ -54,6 +54,7 @@
 #include "runtime/sequence/seqn_reader.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_draw.h"
+#include "runtime/timesource/time_source_ops.h"
 #include "runtime/ui/ui_chunks_stub.h"
 #include "runtime/ui/ui_lifecycle_stub.h"
 #include "runtime/value/gc.h"

@@ -13,9 +13,12 @@
 #include "runtime/gfx/builtins/surface_builtins.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/net/builtins/network_builtins.h"
+#include "runtime/particle/builtins/particle_system_builtins.h"
+#include "runtime/particle/builtins/particle_type_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
+#include "runtime/timesource/builtins/time_source_builtins.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
@@ -52,7 +55,11 @@ void Matrix_RegisterBuiltins() {
   Builtin_RegisterFamily("Matrix", groups);
   MatrixStack_Reset();
 }
-void Particle_RegisterBuiltins() { AddAll(kStubNamesParticle); }
+void Particle_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleSystem_FirstBuiltins(),
+                                 ParticleType_ColourBuiltins(), ParticleSystem_Builtins()};
+  Builtin_RegisterFamily("Particle", groups);
+}
 
 void Misc_RegisterBuiltins() {
   Function_Misc_Init();
@@ -60,7 +67,10 @@ void Misc_RegisterBuiltins() {
   Function_Replace("debug_get_callstack", F_DebugGetCallstack);
 }
 
-void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
+void Time_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {TimeSource_Builtins()};
+  Builtin_RegisterFamily("Time", groups);
+}
 void Sound_RegisterBuiltins() { Sound_RegisterFunctions(); }
 void Physics_RegisterBuiltins() { AddAll(kStubNamesPhysics); }
 

@@ -40,27 +40,6 @@ const char* const kStubNamesMatrix[] = {
     "draw_light_define_direction", "draw_light_define_point", "draw_light_enable", "draw_light_get", nullptr,
 };
 
-const char* const kStubNamesParticle[] = {
-    "part_type_create", "part_type_destroy", "part_type_exists", "part_type_clear", "part_type_shape",
-    "part_type_sprite", "part_type_subimage", "part_type_size", "part_type_size_x", "part_type_size_y",
-    "part_type_scale", "part_type_life", "part_type_step", "part_type_death", "part_type_speed",
-    "part_type_direction", "part_type_orientation", "part_type_gravity", "part_type_color_mix",
-    "part_type_color_rgb", "part_type_color_hsv", "part_type_color1", "part_type_color2", "part_type_color3",
-    "part_type_alpha1", "part_type_alpha2", "part_type_alpha3", "part_type_blend", "effect_create_below",
-    "effect_create_above", "effect_create_layer", "effect_create_depth", "effect_clear", "part_system_drawit",
-    "part_system_create", "part_system_create_layer", "part_system_update", "part_type_colour_mix",
-    "part_type_colour_rgb", "part_type_colour_hsv", "part_type_colour1", "part_type_colour2",
-    "part_type_colour3", "part_system_destroy", "part_system_exists", "part_system_clear",
-    "part_system_draw_order", "part_system_depth", "part_system_color", "part_system_colour",
-    "part_system_position", "part_system_angle", "part_system_automatic_update", "part_system_automatic_draw",
-    "part_system_get_layer", "part_system_layer", "part_system_global_space", "part_system_get_info",
-    "part_particles_create", "part_particles_create_color", "part_particles_create_colour",
-    "part_particles_burst", "part_particles_clear", "part_particles_count", "part_emitter_create",
-    "part_emitter_destroy", "part_emitter_destroy_all", "part_emitter_enable", "part_emitter_exists",
-    "part_emitter_clear", "part_emitter_region", "part_emitter_burst", "part_emitter_stream",
-    "part_emitter_delay", "part_emitter_interval", "part_emitter_relative", nullptr,
-};
-
 // The miscellaneous family: flex panels first, then what follows the built groups.
 const char* const kStubNamesFlexPanel[] = {
     "flexpanel_create_node", "flexpanel_delete_node", "flexpanel_node_insert_child", "flexpanel_node_remove_child",
@@ -86,15 +65,6 @@ const char* const kStubNamesMisc[] = {
     "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count",
     "particle_type", "particle_system_instance", "particle_emitter",
     "particle_system_resource", "debug_get_callstack", nullptr,
-};
-
-const char* const kStubNamesTime[] = {
-    "time_source_create", "time_source_destroy", "time_source_start", "time_source_stop", "time_source_pause",
-    "time_source_resume", "time_source_reset", "time_source_reconfigure", "time_source_get_period",
-    "time_source_get_reps_completed", "time_source_get_reps_remaining", "time_source_get_units",
-    "time_source_get_time_remaining", "time_source_get_state", "time_source_get_parent",
-    "time_source_get_children", "time_source_exists", "time_seconds_to_bpm", "time_bpm_to_seconds",
-    "call_later", "call_cancel", nullptr,
 };
 
 const char* const kStubNamesPhysics[] = {

@@ -10,6 +10,7 @@
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/gfx/gfx_usage_stub.h"
 #include "runtime/particle/particle_usage_stub.h"
+#include "runtime/timesource/time_source_ops.h"
 #include "runtime/run/room.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_execute.h"

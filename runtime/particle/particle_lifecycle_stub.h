@@ -5,5 +5,3 @@
 void Particle_InitSystems();
 void Particle_CreateTextures();
 void Particle_Shutdown();
-void TimeSource_Init();
-void TimeSource_Shutdown();

@@ -1,29 +1,22 @@
-// What other areas ask of the particle and time-source tables. Stub until
-// particles and time sources land: tests fill the particle-system assets; the
-// other tables are empty.
+// What other areas ask of the particle tables: types and systems are real
+// (their headers are included here); the particle-system assets are a stub
+// until they land, filled by tests.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// Particle-system instances and particle types: slot counts and usage.
-int32_t ParticleSystem_Count();
-int32_t ParticleType_Count();
-int32_t ParticleSystem_GetUsage(int32_t* highest, int32_t* slots);
-int32_t ParticleType_GetUsage(int32_t* highest, int32_t* slots);
-extern int32_t g_ParticleEmitterCount;
-
-// Time sources.
-int32_t TimeSource_Count();
-bool TimeSource_Exists(int32_t index);
+#include "runtime/particle/particle_system.h"
+#include "runtime/particle/particle_type.h"
 
 // The particle-system assets: entries in table order, each with a name and the
 // index scripts refer to it by; absent entries are null.
 struct ParticleSystemAsset {
-  const char* name;
+  const char *name;
   int32_t index;
 };
-const std::vector<const ParticleSystemAsset*>& ParticleSystem_Assets();
-// Stub only: appends an entry (null for an absent one); Reset empties the table.
-void ParticleSystemStub_Add(const ParticleSystemAsset* asset);
+const std::vector<const ParticleSystemAsset *> &ParticleSystem_Assets();
+// Stub only: appends an entry (null for an absent one); Reset empties the
+// table.
+void ParticleSystemStub_Add(const ParticleSystemAsset *asset);
 void ParticleSystemStub_Reset();

@@ -36,6 +36,7 @@
 #include "runtime/run/step.h"
 #include "runtime/script/exception.h"
 #include "runtime/sprite/vector_cache.h"
+#include "runtime/timesource/time_source_ops.h"
 #include "runtime/value/gc.h"
 
 bool g_GameRunning = false;
@@ -180,6 +181,8 @@ int Run_Frame() {
       const ProfileScope section(kProfileEngine, kProfStartFrame);
       GR_D3D_StartFrame();
     }
+    // Wall-clock time sources receive the frame time before the step.
+    TimeSource_FrameTick(now);
     if (g_ProfilerActive) {
       g_Profiler.BeginStep();
       Run_GameTick();
@@ -290,6 +293,7 @@ void Run_Step() {
   Room_SequenceStepHandlers(g_RunRoom, STEP_END);
   Run_StepEvents(STEP_END);
   if (CheckStop()) return;
+  if (g_RunParticleUpdateHook != nullptr) g_RunParticleUpdateHook(float(double(g_RunDeltaTime) * 1e-6));
 }
 
 void Run_Draw() {

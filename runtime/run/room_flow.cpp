@@ -29,6 +29,7 @@
 #include "runtime/run/step.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
+#include "runtime/timesource/time_source_ops.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/value/gc.h"
@@ -482,6 +483,7 @@ void Run_End() {
     EffectSurfaces_Clear();
   });
   Guarded([] { Extension_Finalize(); });
+  Guarded([] { TimeSource_EndGame(); });
 }
 
 void Game_Prepare() {

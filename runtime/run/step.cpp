@@ -11,9 +11,11 @@
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/views.h"
 #include "runtime/run/event.h"
+#include "runtime/run/frame.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/timesource/time_source_ops.h"
 #include "runtime/world/timeline.h"
 
 uint64_t g_EventPassCounter = 0;
@@ -92,8 +94,9 @@ void Run_TimelineStep() {
   }
 }
 
-// Time sources: not built yet (their ticks are a no-op until they land).
-void Run_TimeSourcesTick() {}
+void Run_TimeSourcesTick() { TimeSource_StepTick(g_RunDeltaTime); }
+
+void (*g_RunParticleUpdateHook)(float) = nullptr;
 
 // ---- Keyboard and mouse -------------------------------------------------------------
 

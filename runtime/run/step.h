@@ -96,6 +96,9 @@ void Run_StepEvents(int32_t number);
 void Run_AlarmEvents();
 void Run_TimelineStep();
 void Run_TimeSourcesTick();
+// Installed by the particle area: every automatic system advanced once, at the
+// end of the step (stepSeconds: the step's delta time).
+extern void (*g_RunParticleUpdateHook)(float stepSeconds);
 void Run_KeyboardEvents();
 // Device 0's room position, stored by Run_MouseEvents for its hit tests.
 extern int32_t g_RunMouseRoomX;

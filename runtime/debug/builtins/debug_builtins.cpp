@@ -12,6 +12,7 @@
 #include "runtime/debug/debug_overlay_stub.h"
 #include "runtime/gfx/gfx_usage_stub.h"
 #include "runtime/particle/particle_usage_stub.h"
+#include "runtime/timesource/time_source_ops.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/memory_manager.h"

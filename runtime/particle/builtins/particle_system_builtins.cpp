@@ -1,0 +1,221 @@
+#include "runtime/particle/builtins/particle_system_builtins.h"
+
+#include <cmath>
+
+#include "runtime/builtins/builtin_support.h"
+#include "runtime/particle/particle_spawn.h"
+#include "runtime/particle/particle_system.h"
+#include "runtime/particle/particle_type.h"
+#include "runtime/particle/particle_update.h"
+#include "runtime/run/frame.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_error.h"
+#include "runtime/script/function_registry.h"
+
+namespace {
+
+#define BUILTIN(name)                                                                             \
+  void name([[maybe_unused]] RValue &result, CInstance *, CInstance *, [[maybe_unused]] int argc, \
+            [[maybe_unused]] RValue *args)
+
+bool IsValidHandle(int32_t handle) { return ParticleSystem_Exists(handle); }
+
+int32_t SystemArg(const RValue *args, int i) {
+  return QkGetRefChecked(args, i, kParticleSystemRefTag, IsValidHandle, false, false);
+}
+int32_t TypeArg(const RValue *args, int i) {
+  return QkGetRef(args, i, kParticleTypeRefTag, ParticleType_Count(),
+                  reinterpret_cast<void **>(const_cast<ParticleType **>(ParticleType_Table())), false, false);
+}
+// The emitter of a system read first; -1 when the system does not exist.
+int32_t EmitterArg(const RValue *args, int i, int32_t handle, bool quietRange = false) {
+  ParticleSystemInstance *p = ParticleSystem_Get(handle);
+  if (p == nullptr) return -1;
+  return QkGetRef(args, i, kParticleEmitterRefTag, p->EmitterCount(), reinterpret_cast<void **>(p->emitters.data()),
+                  quietRange, false);
+}
+float F(const RValue *args, int i) { return QkGetFloat(args, i); }
+
+BUILTIN(F_PartSystemCreate) {
+  // Systems are not placed on room layers yet: the new one is only in the
+  // registry.
+  const int32_t handle = ParticleSystemRegistry_Add();
+  Result_SetRef(result, kParticleSystemRefTag, handle);
+}
+
+BUILTIN(F_PartSystemUpdate) {
+  const int32_t h = SystemArg(args, 0);
+  ParticleSystem_Update(h, float(double(g_RunDeltaTime) * 1e-6));
+}
+
+BUILTIN(F_PartSystemDestroy) {
+  ParticleSystem_Destroy(QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, false));
+}
+BUILTIN(F_PartSystemExists) {
+  const int32_t h = QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, true);
+  Result_SetReal(result, ParticleSystem_Exists(h) ? 1 : 0);
+}
+BUILTIN(F_PartSystemClear) { ParticleSystem_Clear(SystemArg(args, 0)); }
+BUILTIN(F_PartSystemDrawOrder) {
+  const int32_t h = SystemArg(args, 0);
+  ParticleSystem_SetDrawOrder(h, QkGetBool(args, 1));
+}
+BUILTIN(F_PartSystemColour) {
+  const int32_t h = SystemArg(args, 0);
+  const int32_t colour = QkGetInt32(args, 1);
+  ParticleSystem_SetColour(h, colour, F(args, 2));
+}
+BUILTIN(F_PartSystemPosition) {
+  const int32_t h = SystemArg(args, 0);
+  const float x = F(args, 1), y = F(args, 2);
+  ParticleSystem_SetPosition(h, x, y);
+}
+BUILTIN(F_PartSystemAngle) {
+  const int32_t h = SystemArg(args, 0);
+  ParticleSystem_SetAngle(h, F(args, 1));
+}
+BUILTIN(F_PartSystemAutomaticUpdate) {
+  const int32_t h = SystemArg(args, 0);
+  ParticleSystem_SetAutoUpdate(h, QkGetBool(args, 1));
+}
+BUILTIN(F_PartSystemAutomaticDraw) {
+  const int32_t h = SystemArg(args, 0);
+  ParticleSystem_SetAutoDraw(h, QkGetBool(args, 1));
+}
+BUILTIN(F_PartSystemGlobalSpace) {
+  const int32_t h = SystemArg(args, 0);
+  ParticleSystem_SetGlobalSpace(h, QkGetBool(args, 1));
+}
+
+BUILTIN(F_PartParticlesCreate) {
+  const int32_t h = SystemArg(args, 0);
+  const float x = F(args, 1), y = F(args, 2);
+  const int32_t type = TypeArg(args, 3), number = QkGetInt32(args, 4);
+  ParticleSystem_CreateParticles(h, x, y, type, number);
+}
+BUILTIN(F_PartParticlesCreateColour) {
+  const int32_t h = SystemArg(args, 0);
+  const float x = F(args, 1), y = F(args, 2);
+  const int32_t type = TypeArg(args, 3), colour = QkGetInt32(args, 4), number = QkGetInt32(args, 5);
+  ParticleSystem_CreateParticlesColour(h, x, y, type, colour, number);
+}
+BUILTIN(F_PartParticlesClear) { ParticleSystem_ClearParticles(SystemArg(args, 0)); }
+BUILTIN(F_PartParticlesCount) { Result_SetReal(result, ParticleSystem_ParticleCount(SystemArg(args, 0))); }
+
+BUILTIN(F_PartEmitterCreate) {
+  Result_SetRef(result, kParticleEmitterRefTag, ParticleEmitter_Create(SystemArg(args, 0)));
+}
+BUILTIN(F_PartEmitterDestroy) {
+  const int32_t h = QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, false);
+  const int32_t id = QkGetRef(args, 1, kParticleEmitterRefTag, 0, nullptr, true, false);
+  ParticleEmitter_Destroy(h, id);
+}
+BUILTIN(F_PartEmitterDestroyAll) { ParticleEmitter_DestroyAll(SystemArg(args, 0)); }
+BUILTIN(F_PartEmitterEnable) {
+  const int32_t h = SystemArg(args, 0);
+  const int32_t id = EmitterArg(args, 1, h);
+  if (id < 0) return;
+  ParticleEmitter_Enable(h, id, QkGetBool(args, 2));
+}
+BUILTIN(F_PartEmitterExists) {
+  const int32_t h = QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, true);
+  const int32_t id = QkGetRef(args, 1, kParticleEmitterRefTag, 0, nullptr, true, true);
+  Result_SetReal(result, ParticleEmitter_Exists(h, id) ? 1 : 0);
+}
+BUILTIN(F_PartEmitterClear) {
+  const int32_t h = SystemArg(args, 0);
+  const int32_t id = EmitterArg(args, 1, h);
+  ParticleEmitter_Clear(h, id);
+}
+BUILTIN(F_PartEmitterRegion) {
+  const int32_t h = SystemArg(args, 0);
+  const int32_t id = EmitterArg(args, 1, h);
+  if (id < 0) return;
+  const float xmin = F(args, 2), xmax = F(args, 3), ymin = F(args, 4), ymax = F(args, 5);
+  const int32_t shape = QkGetInt32(args, 6), distribution = QkGetInt32(args, 7);
+  ParticleEmitter_SetRegion(h, id, xmin, xmax, ymin, ymax, shape, distribution);
+}
+BUILTIN(F_PartEmitterBurst) {
+  const int32_t h = SystemArg(args, 0);
+  const int32_t id = EmitterArg(args, 1, h);
+  if (id < 0) return;
+  const int32_t type = TypeArg(args, 2);
+  ParticleEmitter_Burst(h, id, type, std::trunc(F(args, 3)));
+}
+BUILTIN(F_PartEmitterStream) {
+  const int32_t h = SystemArg(args, 0);
+  const int32_t id = EmitterArg(args, 1, h);
+  const int32_t type = TypeArg(args, 2);
+  ParticleEmitter_Stream(h, id, type, std::trunc(F(args, 3)));
+}
+BUILTIN(F_PartEmitterRelative) {
+  const int32_t h = SystemArg(args, 0);
+  const int32_t id = EmitterArg(args, 1, h);
+  if (id < 0) return;
+  ParticleEmitter_SetRelative(h, id, QkGetBool(args, 2));
+}
+
+template <void (*Set)(int32_t, int32_t, float, float, int32_t)>
+BUILTIN(F_PartEmitterClock) {
+  const int32_t h = SystemArg(args, 0);
+  const int32_t id = EmitterArg(args, 1, h);
+  if (id < 0) return;
+  const float min = F(args, 2), max = F(args, 3);
+  const int32_t unit = QkGetInt32(args, 4);
+  if (uint32_t(unit) > 1)
+    Code_Error("%s invalid argument %d expecting a time source unit", Function_GetName(g_CurrentBuiltin), 5);
+  Set(h, id, min, max, unit);
+}
+
+const BuiltinRow kFirstRows[] = {
+    {"effect_create_below", nullptr, -1},
+    {"effect_create_above", nullptr, -1},
+    {"effect_create_layer", nullptr, -1},
+    {"effect_create_depth", nullptr, -1},
+    {"effect_clear", nullptr, -1},
+    {"part_system_drawit", nullptr, -1},
+    {"part_system_create", F_PartSystemCreate, -1},
+    {"part_system_create_layer", nullptr, -1},
+    {"part_system_update", F_PartSystemUpdate, 1},
+};
+
+const BuiltinRow kRows[] = {
+    {"part_system_destroy", F_PartSystemDestroy, 1},
+    {"part_system_exists", F_PartSystemExists, 1},
+    {"part_system_clear", F_PartSystemClear, 1},
+    {"part_system_draw_order", F_PartSystemDrawOrder, 2},
+    {"part_system_depth", nullptr, -1},
+    {"part_system_color", F_PartSystemColour, 3},
+    {"part_system_colour", F_PartSystemColour, 3},
+    {"part_system_position", F_PartSystemPosition, 3},
+    {"part_system_angle", F_PartSystemAngle, 2},
+    {"part_system_automatic_update", F_PartSystemAutomaticUpdate, 2},
+    {"part_system_automatic_draw", F_PartSystemAutomaticDraw, 2},
+    {"part_system_get_layer", nullptr, -1},
+    {"part_system_layer", nullptr, -1},
+    {"part_system_global_space", F_PartSystemGlobalSpace, 2},
+    {"part_system_get_info", nullptr, -1},
+    {"part_particles_create", F_PartParticlesCreate, 5},
+    {"part_particles_create_color", F_PartParticlesCreateColour, 6},
+    {"part_particles_create_colour", F_PartParticlesCreateColour, 6},
+    {"part_particles_burst", nullptr, -1},
+    {"part_particles_clear", F_PartParticlesClear, 1},
+    {"part_particles_count", F_PartParticlesCount, 1},
+    {"part_emitter_create", F_PartEmitterCreate, 1},
+    {"part_emitter_destroy", F_PartEmitterDestroy, 2},
+    {"part_emitter_destroy_all", F_PartEmitterDestroyAll, 1},
+    {"part_emitter_enable", F_PartEmitterEnable, 3},
+    {"part_emitter_exists", F_PartEmitterExists, 2},
+    {"part_emitter_clear", F_PartEmitterClear, 2},
+    {"part_emitter_region", F_PartEmitterRegion, 8},
+    {"part_emitter_burst", F_PartEmitterBurst, 4},
+    {"part_emitter_stream", F_PartEmitterStream, 4},
+    {"part_emitter_delay", F_PartEmitterClock<ParticleEmitter_SetDelay>, 5},
+    {"part_emitter_interval", F_PartEmitterClock<ParticleEmitter_SetInterval>, 5},
+    {"part_emitter_relative", F_PartEmitterRelative, 3},
+};
+
+}  // namespace
+
+BuiltinGroup ParticleSystem_FirstBuiltins() { return BuiltinGroup_Of(kFirstRows); }
+BuiltinGroup ParticleSystem_Builtins() { return BuiltinGroup_Of(kRows); }

@@ -1,0 +1,10 @@
+// The part_type_ builtins: thin wrappers over the particle-type operations.
+// Every argument is read (and its error raised) before the operation runs.
+#pragma once
+
+#include "runtime/builtins/builtin_rows.h"
+
+// part_type_create .. part_type_blend, in registration order.
+BuiltinGroup ParticleType_Builtins();
+// The "colour" spellings of the colour setters.
+BuiltinGroup ParticleType_ColourBuiltins();
