@@ -1,7 +1,5 @@
 #include "runtime/value/method_value.h"
 
-#include "runtime/io/extension_calls.h"
-#include "runtime/io/extension_main.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/code_execute.h"
@@ -10,6 +8,7 @@
 #include "runtime/value/argument_pointers.h"
 #include "runtime/value/arguments.h"
 #include "runtime/value/code_error.h"
+#include "runtime/value/extension_calls.h"
 #include "runtime/value/function_registry.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/object_semantics.h"
