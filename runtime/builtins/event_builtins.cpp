@@ -2,8 +2,8 @@
 #include "runtime/builtins/event_builtins.h"
 
 #include "runtime/builtins/builtin_support.h"
-#include "runtime/input/async_queue.h"
 #include "runtime/io/dll_binding.h"
+#include "runtime/platform/async_queue.h"
 #include "runtime/run/event.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"

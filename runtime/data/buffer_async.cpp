@@ -6,8 +6,8 @@
 
 #include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_event_maps.h"
-#include "runtime/input/allowed_paths.h"
-#include "runtime/input/async_queue.h"
+#include "runtime/platform/allowed_paths.h"
+#include "runtime/platform/async_queue.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"

@@ -3,7 +3,7 @@
 
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_ranges.h"
-#include "runtime/io/base64.h"
+#include "runtime/platform/base64.h"
 #include "runtime/platform/crc32.h"
 #include "runtime/platform/md5.h"
 #include "runtime/platform/memory_manager.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/io/base64.h"
 #include "runtime/io/json_convert.h"
+#include "runtime/platform/base64.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/os_services.h"
 #include "runtime/platform/sha1.h"

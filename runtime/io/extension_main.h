@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/value/extension_calls.h"
 #include "runtime/value/rvalue.h"
 
 class CExtensionPackage;
@@ -30,11 +31,7 @@ int32_t Extension_FindPackage(const char* name);
 // Package by package: the first function whose external name, or else script
 // name, is the text; its id, -1 when none.
 int32_t Extension_FindFunctionId(const char* name);
-// The argument count of the first function with the id (-1 any number); -100
-// when no function has that id.
-int32_t Extension_GetFunctionArgCount(int32_t id);
-// The script-visible name of the first function with the id and a name; null.
-const char* Extension_GetFunctionName(int32_t id);
+// Extension_GetFunctionArgCount and Extension_GetFunctionName: value/extension_calls.h.
 
 // By package index; out becomes undefined for an index that names no package.
 void Extension_GetVersion(int32_t package, RValue* out);

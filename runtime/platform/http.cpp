@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "runtime/data/ds_event_maps.h"
-#include "runtime/input/async_queue.h"
+#include "runtime/platform/async_queue.h"
 #include "runtime/platform/console.h"
 
 bool g_HttpInUse = false;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/input/allowed_paths.h"
+#include "runtime/platform/allowed_paths.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/file_locations.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/run/layer.h"
+#include "runtime/value/instance_lists.h"
 
 class CInstance;
 class CPhysicsWorld;
@@ -230,8 +231,7 @@ void Room_ResetBetweenGames();
 void Instance_ResetIdCounters();
 
 // ---- live rooms ----
-// The running room (null before the first room starts).
-extern CRoom* g_RunRoom;
+// The running room g_RunRoom: value/instance_lists.h.
 // Live room table by room index (the running room and kept persistent rooms).
 CRoom* Room_GetLive(int32_t index);
 void Room_SetLive(int32_t index, CRoom* room);

@@ -2,14 +2,13 @@
 
 #include <cstdio>
 
-#include "runtime/io/extension_calls.h"
-#include "runtime/io/extension_main.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
+#include "runtime/value/extension_calls.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 

@@ -6,7 +6,6 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/value/instance_lists.h"
-#include "runtime/run/runner_data.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/builtin_variables.h"

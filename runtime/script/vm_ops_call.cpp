@@ -3,10 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/io/extension_calls.h"
-#include "runtime/io/extension_main.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/value/instance_lists.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/call_stack.h"
 #include "runtime/script/code_error.h"
@@ -20,8 +17,10 @@
 #include "runtime/script/vm_opcodes.h"
 #include "runtime/script/vm_variables.h"
 #include "runtime/script/with_loop.h"
+#include "runtime/value/extension_calls.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/struct.h"

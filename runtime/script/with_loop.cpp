@@ -2,7 +2,6 @@
 
 #include "runtime/platform/memory_manager.h"
 #include "runtime/value/instance_lists.h"
-#include "runtime/run/runner_data.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/value/gather_list.h"

@@ -13,14 +13,14 @@
 #include "runtime/platform/thread.h"
 #include "runtime/platform/timing.h"
 #include "runtime/run/frame.h"
-#include "runtime/script/arguments.h"
-#include "runtime/script/function_registry.h"
 #include "runtime/script/variable_access.h"
-#include "runtime/script/variable_ids.h"
+#include "runtime/value/arguments.h"
+#include "runtime/value/function_registry.h"
 #include "runtime/value/gc_slices.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
+#include "runtime/value/variable_ids.h"
 
 uint32_t g_GCEpoch = 1;
 int32_t g_GCDroppedRefHint = -1;

@@ -10,8 +10,8 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/runner_data.h"
-#include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/code_error.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "runtime/value/instance_iteration.h"
 
 #include "runtime/value/instance_lists.h"
-#include "runtime/run/runner_data.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"

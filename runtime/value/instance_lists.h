@@ -37,6 +37,11 @@ bool Object_IsOrDescendsFrom(int32_t object, int32_t ancestor);
 // list order; null past the end or for no such object.
 CInstance* Object_GetInstance(int32_t objectIndex, int32_t position);
 
+struct CRoom;
+// The running room (null before the first room starts); run/room.h defines CRoom
+// and keeps the live rooms.
+extern CRoom* g_RunRoom;
+
 // The running room's active and deactivated lists in room order (null past the
 // end or without a running room).
 CInstance* Room_GetActiveInstance(int32_t position);

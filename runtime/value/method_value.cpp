@@ -1,20 +1,19 @@
 #include "runtime/value/method_value.h"
 
-#include "runtime/io/extension_calls.h"
-#include "runtime/io/extension_main.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/script/arguments.h"
-#include "runtime/script/code_execute.h"
-#include "runtime/script/code_error.h"
-#include "runtime/script/function_registry.h"
 #include "runtime/platform/runtime_hash_map.h"
+#include "runtime/script/code_execute.h"
 #include "runtime/script/script_table.h"
-#include "runtime/script/variable_ids.h"
-#include "runtime/value/argument_pointers.h"
 #include "runtime/script/vm_interpreter.h"
+#include "runtime/value/argument_pointers.h"
+#include "runtime/value/arguments.h"
+#include "runtime/value/code_error.h"
+#include "runtime/value/extension_calls.h"
+#include "runtime/value/function_registry.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/object_semantics.h"
 #include "runtime/value/struct.h"
+#include "runtime/value/variable_ids.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/timing.h"
-#include "runtime/run/event.h"
+#include "runtime/value/object_event.h"
 
 int32_t g_ObjectNextIndex = 0;
 int32_t g_ObjectInternalIndex = -1;

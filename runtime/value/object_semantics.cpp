@@ -9,14 +9,14 @@
 #include <cstring>
 
 #include "runtime/platform/utf8.h"
-#include "runtime/script/arguments.h"
-#include "runtime/script/code_error.h"
-#include "runtime/script/string_helpers.h"
-#include "runtime/script/variable_ids.h"
+#include "runtime/value/arguments.h"
+#include "runtime/value/code_error.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/number_format.h"
+#include "runtime/value/string_helpers.h"
+#include "runtime/value/variable_ids.h"
 
 namespace {
 

@@ -10,16 +10,16 @@
 #include "runtime/platform/murmur_hash.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
-#include "runtime/script/array_access.h"
 #include "runtime/script/builtin_variables.h"
-#include "runtime/script/string_helpers.h"
-#include "runtime/script/variable_ids.h"
+#include "runtime/value/array_access.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_slices.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_semantics.h"
 #include "runtime/value/pool_splice.h"
+#include "runtime/value/string_helpers.h"
 #include "runtime/value/struct.h"
+#include "runtime/value/variable_ids.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "runtime/script/code_error.h"
+#include "runtime/value/code_error.h"
 
 bool g_StrictNumberParse = true;
 

@@ -7,21 +7,21 @@
 
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/script/arguments.h"
-#include "runtime/script/array_access.h"
-#include "runtime/script/code_error.h"
+#include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/exception.h"
-#include "runtime/script/function_registry.h"
-#include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/script_table.h"
-#include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"
-#include "runtime/script/variable_ids.h"
 #include "runtime/value/argument_pointers.h"
+#include "runtime/value/arguments.h"
+#include "runtime/value/array_access.h"
+#include "runtime/value/code_error.h"
+#include "runtime/value/function_registry.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance_iteration.h"
 #include "runtime/value/method_value.h"
+#include "runtime/value/string_helpers.h"
+#include "runtime/value/variable_ids.h"
 
 int32_t g_StructToStringId = -1;
 int32_t g_StructLengthId = -1;

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "runtime/platform/memory_manager.h"
-#include "runtime/script/arguments.h"
-#include "runtime/script/code_error.h"
-#include "runtime/script/string_helpers.h"
+#include "runtime/value/arguments.h"
+#include "runtime/value/code_error.h"
+#include "runtime/value/string_helpers.h"
 
 double g_MathEpsilon = 0.00001;
 

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "runtime/script/code_error.h"
+#include "runtime/value/code_error.h"
 #include "runtime/value/gc.h"
 
 namespace {

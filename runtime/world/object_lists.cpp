@@ -6,8 +6,8 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/timing.h"
-#include "runtime/run/event.h"
 #include "runtime/value/object_def.h"
+#include "runtime/value/object_event.h"
 
 namespace {
 

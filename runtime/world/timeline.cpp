@@ -7,7 +7,8 @@
 
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/game_file.h"
-#include "runtime/run/event.h"
+#include "runtime/script/error_context.h"
+#include "runtime/value/object_event.h"
 #include "runtime/world/named_slots.h"
 
 // ---- CTimeLine ----

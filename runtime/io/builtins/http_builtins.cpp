@@ -17,9 +17,9 @@
 #include "runtime/platform/http.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/platform/replace_file.h"
-#include "runtime/run/event.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/string_helpers.h"
+#include "runtime/value/object_event.h"
 
 namespace {
 

@@ -1,0 +1,29 @@
+// Runtime helpers that compiled code and the runtime share for making string
+// values and duplicating text through the memory manager.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/value/rvalue.h"
+
+// out becomes a string whose new record points at the text without copying it:
+// count 1, size = length with bit 31 set (null text: size 0). out's old value is
+// not released (compiled code's static initialisers start from nothing).
+void RValue_SetConstString(RValue* out, const char* text);
+// out becomes a string with a new record holding a copy of the text (count 1);
+// null text gives an empty record. out's old value is not released.
+void RValue_SetString(RValue* out, const char* text);
+// out becomes a string with a new record that takes over text, a memory-manager
+// block holding length bytes and a NUL. out's old value is not released.
+void RValue_AdoptString(RValue* out, char* text, size_t length);
+// out (a string) becomes a new record holding out's text followed by source's
+// text; out's old record is released.
+void RValue_AppendString(RValue* out, const RValue* source);
+// Releases what out held; out shares the record, whose count goes up by one.
+void RValue_SetStringShared(RValue* out, RefString* record);
+
+// A copy of the text in memory-manager memory; null for null.
+char* Memory_StrDup(const char* text);
+void Memory_FreeBlock(void* block);
+// Offset of the first NUL within limit bytes, else limit.
+size_t Memory_BoundedLength(const char* text, size_t limit);
