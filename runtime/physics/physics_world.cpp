@@ -1,0 +1,181 @@
+#include "runtime/physics/physics_world.h"
+
+#include <cmath>
+
+#include "runtime/physics/physics_joints.h"
+
+// Sensor contacts are recorded once, when they begin; solid ones after every
+// solve in which they touch (so a resting contact is seen every world step).
+class PhysicsWorld::Listener final : public b2ContactListener {
+ public:
+  explicit Listener(PhysicsWorld* world) : m_world(world) {}
+  void BeginContact(b2Contact* contact) override {
+    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) m_world->PushContact(contact);
+  }
+  void PostSolve(b2Contact* contact, const b2ContactImpulse*) override { m_world->PushContact(contact); }
+
+ private:
+  PhysicsWorld* m_world;
+};
+
+// Box2D's filter with the categories and masks widened to 32 bits.
+class PhysicsWorld::Filter final : public b2ContactFilter {
+ public:
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
+    const PhysicsFilter fa = Physics_FilterOf(a);
+    const PhysicsFilter fb = Physics_FilterOf(b);
+    if (fa.group == fb.group && fa.group != 0) return fa.group > 0;
+    return (fa.mask & fb.category) != 0 && (fa.category & fb.mask) != 0;
+  }
+};
+
+PhysicsWorld::PhysicsWorld(int32_t speed, float metresPerPixel)
+    : updateSpeed(speed), scale(metresPerPixel), m_world(std::make_unique<b2World>(b2Vec2(0, 10))) {
+  Init();
+}
+
+PhysicsWorld::PhysicsWorld(const PhysicsWorld& settings)
+    : updateSpeed(settings.updateSpeed),
+      iterations(settings.iterations),
+      scale(settings.scale),
+      m_world(std::make_unique<b2World>(settings.m_world->GetGravity())) {
+  Init();
+}
+
+void PhysicsWorld::Init() {
+  m_listener = std::make_unique<Listener>(this);
+  m_filter = std::make_unique<Filter>();
+  m_world->SetContactListener(m_listener.get());
+  m_world->SetContactFilter(m_filter.get());
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  PhysicsJoints_ForgetWorld(this);
+  m_world->SetContactListener(nullptr);
+  m_world->SetContactFilter(nullptr);
+  m_bodies.clear();
+  m_world.reset();
+}
+
+void PhysicsWorld::SetGravity(float gx, float gy) {
+  m_world->SetGravity(b2Vec2(gx, gy));
+  if (gx == 0 && gy == 0) return;  // NaN falls through and wakes, as a non-zero would
+  for (b2Body* b = m_world->GetBodyList(); b != nullptr; b = b->GetNext()) {
+    if (b->GetType() == b2_dynamicBody && !b->IsAwake()) b->SetAwake(true);
+  }
+}
+
+void PhysicsWorld::Step(int32_t fps) {
+  if (fps <= 0 || paused) return;
+  // Bodies whose owners went away are dropped; the rest remember where they were.
+  for (auto it = m_bodies.begin(); it != m_bodies.end();) {
+    PhysicsBody* body = it->get();
+    ++it;
+    if (body->ownerDestroyed) {
+      DestroyBody(body);
+    } else {
+      body->previousX = body->Body()->GetPosition().x;
+      body->previousY = body->Body()->GetPosition().y;
+    }
+  }
+  if (updateSpeed > 0) {
+    const float dt = 1.0f / float(updateSpeed);
+    for (float n = float(updateSpeed) / float(fps); n > 0; n -= 1) {
+      m_world->Step(n > 1 ? dt : dt * n, iterations, iterations);
+    }
+  }
+  m_world->ClearForces();
+  for (b2Body* b = m_world->GetBodyList(); b != nullptr; b = b->GetNext()) {
+    PhysicsBody* body = Physics_BodyOf(b);
+    if (body == nullptr) continue;
+    const float a = b->GetAngle();
+    b2Vec2 offset(body->offsetX, body->offsetY);
+    offset = Physics_RotateVector(offset, a);
+    body->ownerX = b->GetPosition().x / scale + offset.x;
+    body->ownerY = b->GetPosition().y / scale + offset.y;
+    body->ownerImageAngle = a * -180.0f / 3.1415927f;
+    if (onSynchronise) onSynchronise(*body);
+  }
+  DispatchCollisions();
+}
+
+void PhysicsWorld::PushContact(b2Contact* contact) {
+  if (!m_contacts.Push(contact) && onWarning) onWarning("WARNING: Too many manifolds in collision\n");
+}
+
+void PhysicsWorld::DispatchCollisions() {
+  while (PhysicsContactRecord* r = m_contacts.Pop()) {
+    if (r->fixtureA == nullptr || r->fixtureB == nullptr) continue;
+    PhysicsBody* a = Physics_BodyOf(r->fixtureA->GetBody());
+    PhysicsBody* b = Physics_BodyOf(r->fixtureB->GetBody());
+    m_current = r;
+    if (a != nullptr && b != nullptr && !a->ownerDestroyed && !b->ownerDestroyed && onCollision) {
+      onCollision(*a, *b);
+      // The first event may have destroyed a body (its records are cleared then).
+      if (r->fixtureA != nullptr && r->fixtureB != nullptr) onCollision(*b, *a);
+    }
+    m_current = nullptr;
+  }
+}
+
+const PhysicsContactRecord* PhysicsWorld::ContactFor(const PhysicsBody* asking) const {
+  if (m_current == nullptr || asking == nullptr || m_current->fixtureA == nullptr || m_current->fixtureB == nullptr) {
+    return nullptr;
+  }
+  if (Physics_BodyOf(m_current->fixtureA->GetBody()) != asking &&
+      Physics_BodyOf(m_current->fixtureB->GetBody()) != asking) {
+    return nullptr;
+  }
+  return m_current;
+}
+
+int32_t PhysicsWorld::GetCollisionPointCount(const PhysicsBody* asking) const {
+  const PhysicsContactRecord* r = ContactFor(asking);
+  int32_t n = 0;
+  for (int32_t i = 0; r != nullptr && i < r->count; ++i) n += r->manifolds[i].pointCount;
+  return n;
+}
+
+namespace {
+// The manifold holding point number index and the point within it; -1 past the end.
+int32_t LocatePoint(const PhysicsContactRecord& r, int32_t index, int32_t* point) {
+  int32_t before = 0;
+  for (int32_t i = 0; i < r.count; ++i) {
+    if (before + r.manifolds[i].pointCount > index) {
+      *point = index - before;
+      return i;
+    }
+    before += r.manifolds[i].pointCount;
+  }
+  return -1;
+}
+}  // namespace
+
+bool PhysicsWorld::GetCollisionPoint(const PhysicsBody* asking, int32_t index, float* x, float* y) const {
+  const PhysicsContactRecord* r = ContactFor(asking);
+  int32_t p = 0;
+  const int32_t m = r != nullptr && index >= 0 ? LocatePoint(*r, index, &p) : -1;
+  if (m < 0) return false;
+  *x = r->world[m].points[p].x / scale;
+  *y = r->world[m].points[p].y / scale;
+  return true;
+}
+
+bool PhysicsWorld::GetCollisionNormal(const PhysicsBody* asking, int32_t index, float* nx, float* ny) const {
+  const PhysicsContactRecord* r = ContactFor(asking);
+  int32_t p = 0;
+  const int32_t m = r != nullptr && index >= 0 ? LocatePoint(*r, index, &p) : -1;
+  if (m < 0) return false;
+  const bool ownsB = asking->OwnsFixture(r->fixtureB);
+  *nx = ownsB ? -r->world[m].normal.x : r->world[m].normal.x;
+  *ny = ownsB ? -r->world[m].normal.y : r->world[m].normal.y;
+  return true;
+}
+
+void PhysicsWorld::DestroyBody(PhysicsBody* body) {
+  if (body == nullptr) return;
+  PhysicsJoints_ForgetBody(this, body->Body());
+  m_contacts.ForgetBody(body->Body());
+  m_world->DestroyBody(body->Body());
+  m_bodies.remove_if([body](const std::unique_ptr<PhysicsBody>& p) { return p.get() == body; });
+}
