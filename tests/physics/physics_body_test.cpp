@@ -93,18 +93,19 @@ TEST(PhysicsBody, DestroyingABodyInsideItsEventClearsItsPendingContacts) {
   s.world.objects.collisionPairs = {{1, 2}, {1, 3}};
   s.Box(1, 200, 200, 200, 10, 0);
   SceneOwner& a = s.Box(2, 50, 180, 10, 10, 1);
-  s.Box(3, 300, 180, 10, 10, 1);
+  SceneOwner& c = s.Box(3, 300, 180, 10, 10, 1);
   s.Step(2);
   int calls = 0;
-  s.world.onCollision = [&](PhysicsBody&, PhysicsBody&) {
+  // The first event destroys the box whose own pair is still waiting its turn.
+  s.world.onCollision = [&](PhysicsBody& self, PhysicsBody& other) {
     ++calls;
-    if (a.body != nullptr) {
-      s.world.DestroyBody(a.body);
-      a.body = nullptr;
-    }
+    if (calls > 1) return;
+    SceneOwner& victim = (&self == a.body || &other == a.body) ? c : a;
+    s.world.DestroyBody(victim.body);
+    victim.body = nullptr;
   };
   s.Step(1);  // must not touch the destroyed body's fixtures (ASan)
-  EXPECT_GE(calls, 1);
+  EXPECT_EQ(calls, 2);  // the survivor's pair only
   EXPECT_EQ(s.world.Engine()->GetBodyCount(), 2);
 }
 
