@@ -2,7 +2,7 @@
 // objects' bodies collide only when the objects have a collision event together.
 #include <cmath>
 
-#include "runtime/physics/physics_fixture_def.h"
+#include "runtime/physics/physics_fixture.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/script/code_error.h"
 
@@ -16,14 +16,14 @@ int32_t CountPairsWith(const PhysicsObjectInfo& info, int32_t object) {
 }
 }  // namespace
 
-int32_t PhysicsWorld::FindCollisionCategory(int32_t objectIndex) const {
+int32_t CPhysicsWorld::FindCollisionCategory(int32_t objectIndex) const {
   for (int32_t i = 0; i < kCategorySlots; ++i) {
     if (m_categories[i].objectIndex == objectIndex) return i;
   }
   return -1;
 }
 
-int32_t PhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
+int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
   std::vector<int32_t> partners;
   for (const auto& [a, b] : objects.collisionPairs) {
     if (a == objectIndex) partners.push_back(b);
@@ -61,7 +61,7 @@ int32_t PhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
   return slot;
 }
 
-void PhysicsWorld::RefreshCollisionFilters() {
+void CPhysicsWorld::RefreshCollisionFilters() {
   for (const auto& body : m_bodies) {
     if (body->categorySlot < 0) continue;
     const PhysicsCategorySlot& s = m_categories[body->categorySlot];
@@ -69,7 +69,7 @@ void PhysicsWorld::RefreshCollisionFilters() {
   }
 }
 
-int32_t PhysicsWorld::BindFixture(PhysicsFixtureDef& def, PhysicsBody** slot, void* owner, int32_t objectIndex, float x,
+int32_t CPhysicsWorld::BindFixture(CPhysicsFixture& def, CPhysicsObject** slot, void* owner, int32_t objectIndex, float x,
                                   float y, float imageAngle, bool placeAtOffset, float ox, float oy) {
   const char* name = objects.nameOf ? objects.nameOf(objectIndex) : "<undefined>";
   if (!def.Finalise(name)) return -1;
@@ -93,7 +93,7 @@ int32_t PhysicsWorld::BindFixture(PhysicsFixtureDef& def, PhysicsBody** slot, vo
   const float angle = imageAngle * (-kPi / 180.0f);
 
   if (*slot != nullptr) {
-    PhysicsBody* body = *slot;
+    CPhysicsObject* body = *slot;
     if (body->Body()->GetFixtureList() == nullptr) body->Body()->SetType(type);
     const b2Vec2 d = Physics_RotateVector(b2Vec2(ox * scale, oy * scale), angle);
     Physics_OffsetShape(def.Shape(), d);
@@ -120,7 +120,7 @@ int32_t PhysicsWorld::BindFixture(PhysicsFixtureDef& def, PhysicsBody** slot, vo
     d = Physics_RotateVector(b2Vec2(ox * scale, oy * scale), angle);
   }
   b2Body* b = m_world->CreateBody(&bd);
-  auto body = std::make_unique<PhysicsBody>(this, b);
+  auto body = std::make_unique<CPhysicsObject>(this, b);
   b->GetUserData().pointer = reinterpret_cast<uintptr_t>(body.get());
   Physics_OffsetShape(def.Shape(), d);
   b2Fixture* f = b->CreateFixture(&fd);

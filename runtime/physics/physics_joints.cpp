@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "runtime/physics/physics_body.h"
+#include "runtime/physics/physics_object.h"
 #include "runtime/physics/physics_world.h"
 
 namespace {
@@ -12,7 +12,7 @@ std::map<int32_t, PhysicsJoint>& Registry() {
 }
 int32_t g_LastJointId = 0;
 
-int32_t Add(PhysicsWorld* w, const b2JointDef& def) {
+int32_t Add(CPhysicsWorld* w, const b2JointDef& def) {
   def.bodyA->SetAwake(true);
   def.bodyB->SetAwake(true);
   b2Joint* joint = w->Engine()->CreateJoint(&def);
@@ -27,7 +27,7 @@ PhysicsJoint* PhysicsJoint_Find(int32_t id) {
   return it == Registry().end() ? nullptr : &it->second;
 }
 
-bool PhysicsJoint_Delete(PhysicsWorld* world, int32_t id) {
+bool PhysicsJoint_Delete(CPhysicsWorld* world, int32_t id) {
   auto it = Registry().find(id);
   // A joint of another room's world must never reach this world's engine.
   if (it == Registry().end() || it->second.world != world) return false;
@@ -36,7 +36,7 @@ bool PhysicsJoint_Delete(PhysicsWorld* world, int32_t id) {
   return true;
 }
 
-void PhysicsJoints_ForgetBody(PhysicsWorld* world, b2Body* body) {
+void PhysicsJoints_ForgetBody(CPhysicsWorld* world, b2Body* body) {
   for (b2JointEdge* e = body->GetJointList(); e != nullptr;) {
     b2JointEdge* next = e->next;
     for (auto it = Registry().begin(); it != Registry().end(); ++it) {
@@ -49,11 +49,11 @@ void PhysicsJoints_ForgetBody(PhysicsWorld* world, b2Body* body) {
   }
 }
 
-void PhysicsJoints_ForgetWorld(PhysicsWorld* world) {
+void PhysicsJoints_ForgetWorld(CPhysicsWorld* world) {
   std::erase_if(Registry(), [world](const auto& entry) { return entry.second.world == world; });
 }
 
-int32_t PhysicsJoint_CreateDistance(PhysicsWorld* w, PhysicsBody* a, PhysicsBody* b, bool collide, float ax, float ay,
+int32_t PhysicsJoint_CreateDistance(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool collide, float ax, float ay,
                                     float bx, float by) {
   b2DistanceJointDef def;
   def.Initialize(a->Body(), b->Body(), b2Vec2(ax * w->scale, ay * w->scale), b2Vec2(bx * w->scale, by * w->scale));
@@ -63,7 +63,7 @@ int32_t PhysicsJoint_CreateDistance(PhysicsWorld* w, PhysicsBody* a, PhysicsBody
   return Add(w, def);
 }
 
-int32_t PhysicsJoint_CreateRope(PhysicsWorld* w, PhysicsBody* a, PhysicsBody* b, bool collide, float ax, float ay,
+int32_t PhysicsJoint_CreateRope(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool collide, float ax, float ay,
                                 float bx, float by, float maxLength) {
   b2DistanceJointDef def;
   def.Initialize(a->Body(), b->Body(), b2Vec2(ax * w->scale, ay * w->scale), b2Vec2(bx * w->scale, by * w->scale));
@@ -75,7 +75,7 @@ int32_t PhysicsJoint_CreateRope(PhysicsWorld* w, PhysicsBody* a, PhysicsBody* b,
   return Add(w, def);
 }
 
-int32_t PhysicsJoint_CreateRevolute(PhysicsWorld* w, PhysicsBody* a, PhysicsBody* b, bool enableLimit,
+int32_t PhysicsJoint_CreateRevolute(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool enableLimit,
                                     bool enableMotor, bool collide, float x, float y, float lower, float upper,
                                     float maxTorque, float motorSpeed) {
   b2RevoluteJointDef def;

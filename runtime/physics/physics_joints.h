@@ -7,25 +7,25 @@
 
 #include <cstdint>
 
-class PhysicsBody;
-class PhysicsWorld;
+class CPhysicsObject;
+class CPhysicsWorld;
 
 struct PhysicsJoint {
-  PhysicsWorld* world;
+  CPhysicsWorld* world;
   b2Joint* joint;
   int32_t id;
 };
 
 PhysicsJoint* PhysicsJoint_Find(int32_t id);
 // False when the id is unknown or belongs to another world.
-bool PhysicsJoint_Delete(PhysicsWorld* world, int32_t id);
+bool PhysicsJoint_Delete(CPhysicsWorld* world, int32_t id);
 
-int32_t PhysicsJoint_CreateDistance(PhysicsWorld* w, PhysicsBody* a, PhysicsBody* b, bool collide, float ax, float ay,
+int32_t PhysicsJoint_CreateDistance(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool collide, float ax, float ay,
                                     float bx, float by);
 // A distance joint that only stops the bodies moving further apart than maxLength.
-int32_t PhysicsJoint_CreateRope(PhysicsWorld* w, PhysicsBody* a, PhysicsBody* b, bool collide, float ax, float ay,
+int32_t PhysicsJoint_CreateRope(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool collide, float ax, float ay,
                                 float bx, float by, float maxLength);
-int32_t PhysicsJoint_CreateRevolute(PhysicsWorld* w, PhysicsBody* a, PhysicsBody* b, bool enableLimit,
+int32_t PhysicsJoint_CreateRevolute(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool enableLimit,
                                     bool enableMotor, bool collide, float x, float y, float lower, float upper,
                                     float maxTorque, float motorSpeed);
 
@@ -35,5 +35,5 @@ float PhysicsJoint_GetValue(const PhysicsJoint& joint, int32_t code);
 void PhysicsJoint_SetValue(const PhysicsJoint& joint, int32_t code, float value);
 
 // Registry upkeep when a body or a whole world goes away.
-void PhysicsJoints_ForgetBody(PhysicsWorld* world, b2Body* body);
-void PhysicsJoints_ForgetWorld(PhysicsWorld* world);
+void PhysicsJoints_ForgetBody(CPhysicsWorld* world, b2Body* body);
+void PhysicsJoints_ForgetWorld(CPhysicsWorld* world);

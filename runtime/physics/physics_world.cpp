@@ -6,20 +6,20 @@
 
 // Sensor contacts are recorded once, when they begin; solid ones after every
 // solve in which they touch (so a resting contact is seen every world step).
-class PhysicsWorld::Listener final : public b2ContactListener {
+class CPhysicsWorld::Listener final : public b2ContactListener {
  public:
-  explicit Listener(PhysicsWorld* world) : m_world(world) {}
+  explicit Listener(CPhysicsWorld* world) : m_world(world) {}
   void BeginContact(b2Contact* contact) override {
     if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) m_world->PushContact(contact);
   }
   void PostSolve(b2Contact* contact, const b2ContactImpulse*) override { m_world->PushContact(contact); }
 
  private:
-  PhysicsWorld* m_world;
+  CPhysicsWorld* m_world;
 };
 
 // Box2D's filter with the categories and masks widened to 32 bits.
-class PhysicsWorld::Filter final : public b2ContactFilter {
+class CPhysicsWorld::Filter final : public b2ContactFilter {
  public:
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) override {
     const PhysicsFilter fa = Physics_FilterOf(a);
@@ -29,12 +29,12 @@ class PhysicsWorld::Filter final : public b2ContactFilter {
   }
 };
 
-PhysicsWorld::PhysicsWorld(int32_t speed, float metresPerPixel)
+CPhysicsWorld::CPhysicsWorld(int32_t speed, float metresPerPixel)
     : updateSpeed(speed), scale(metresPerPixel), m_world(std::make_unique<b2World>(b2Vec2(0, 10))) {
   Init();
 }
 
-PhysicsWorld::PhysicsWorld(const PhysicsWorld& settings)
+CPhysicsWorld::CPhysicsWorld(const CPhysicsWorld& settings)
     : updateSpeed(settings.updateSpeed),
       iterations(settings.iterations),
       scale(settings.scale),
@@ -42,22 +42,25 @@ PhysicsWorld::PhysicsWorld(const PhysicsWorld& settings)
   Init();
 }
 
-void PhysicsWorld::Init() {
+void CPhysicsWorld::Init() {
   m_listener = std::make_unique<Listener>(this);
   m_filter = std::make_unique<Filter>();
   m_world->SetContactListener(m_listener.get());
   m_world->SetContactFilter(m_filter.get());
 }
 
-PhysicsWorld::~PhysicsWorld() {
+CPhysicsWorld::~CPhysicsWorld() {
   PhysicsJoints_ForgetWorld(this);
+  for (const auto& body : m_bodies) {
+    if (onRelease) onRelease(*body);
+  }
   m_world->SetContactListener(nullptr);
   m_world->SetContactFilter(nullptr);
   m_bodies.clear();
   m_world.reset();
 }
 
-void PhysicsWorld::SetGravity(float gx, float gy) {
+void CPhysicsWorld::SetGravity(float gx, float gy) {
   m_world->SetGravity(b2Vec2(gx, gy));
   if (gx == 0 && gy == 0) return;  // NaN falls through and wakes, as a non-zero would
   for (b2Body* b = m_world->GetBodyList(); b != nullptr; b = b->GetNext()) {
@@ -65,13 +68,13 @@ void PhysicsWorld::SetGravity(float gx, float gy) {
   }
 }
 
-void PhysicsWorld::Step(int32_t fps) {
+void CPhysicsWorld::Step(int32_t fps) {
   if (fps <= 0 || paused) return;
   // Bodies whose owners went away are dropped; the rest remember where they were.
   for (auto it = m_bodies.begin(); it != m_bodies.end();) {
-    PhysicsBody* body = it->get();
+    CPhysicsObject* body = it->get();
     ++it;
-    if (body->ownerDestroyed) {
+    if (body->ownerDestroyed || (isOwnerGone && isOwnerGone(*body))) {
       DestroyBody(body);
     } else {
       body->previousX = body->Body()->GetPosition().x;
@@ -86,7 +89,7 @@ void PhysicsWorld::Step(int32_t fps) {
   }
   m_world->ClearForces();
   for (b2Body* b = m_world->GetBodyList(); b != nullptr; b = b->GetNext()) {
-    PhysicsBody* body = Physics_BodyOf(b);
+    CPhysicsObject* body = Physics_BodyOf(b);
     if (body == nullptr) continue;
     const float a = b->GetAngle();
     b2Vec2 offset(body->offsetX, body->offsetY);
@@ -99,17 +102,18 @@ void PhysicsWorld::Step(int32_t fps) {
   DispatchCollisions();
 }
 
-void PhysicsWorld::PushContact(b2Contact* contact) {
+void CPhysicsWorld::PushContact(b2Contact* contact) {
   if (!m_contacts.Push(contact) && onWarning) onWarning("WARNING: Too many manifolds in collision\n");
 }
 
-void PhysicsWorld::DispatchCollisions() {
+void CPhysicsWorld::DispatchCollisions() {
   while (PhysicsContactRecord* r = m_contacts.Pop()) {
     if (r->fixtureA == nullptr || r->fixtureB == nullptr) continue;
-    PhysicsBody* a = Physics_BodyOf(r->fixtureA->GetBody());
-    PhysicsBody* b = Physics_BodyOf(r->fixtureB->GetBody());
+    CPhysicsObject* a = Physics_BodyOf(r->fixtureA->GetBody());
+    CPhysicsObject* b = Physics_BodyOf(r->fixtureB->GetBody());
     m_current = r;
-    if (a != nullptr && b != nullptr && !a->ownerDestroyed && !b->ownerDestroyed && onCollision) {
+    const auto gone = [this](const CPhysicsObject* o) { return o->ownerDestroyed || (isOwnerGone && isOwnerGone(*o)); };
+    if (a != nullptr && b != nullptr && !gone(a) && !gone(b) && onCollision) {
       onCollision(*a, *b);
       // The first event may have destroyed a body (its records are cleared then).
       if (r->fixtureA != nullptr && r->fixtureB != nullptr) onCollision(*b, *a);
@@ -118,7 +122,7 @@ void PhysicsWorld::DispatchCollisions() {
   }
 }
 
-const PhysicsContactRecord* PhysicsWorld::ContactFor(const PhysicsBody* asking) const {
+const PhysicsContactRecord* CPhysicsWorld::ContactFor(const CPhysicsObject* asking) const {
   if (m_current == nullptr || asking == nullptr || m_current->fixtureA == nullptr || m_current->fixtureB == nullptr) {
     return nullptr;
   }
@@ -129,7 +133,7 @@ const PhysicsContactRecord* PhysicsWorld::ContactFor(const PhysicsBody* asking) 
   return m_current;
 }
 
-int32_t PhysicsWorld::GetCollisionPointCount(const PhysicsBody* asking) const {
+int32_t CPhysicsWorld::GetCollisionPointCount(const CPhysicsObject* asking) const {
   const PhysicsContactRecord* r = ContactFor(asking);
   int32_t n = 0;
   for (int32_t i = 0; r != nullptr && i < r->count; ++i) n += r->manifolds[i].pointCount;
@@ -151,7 +155,7 @@ int32_t LocatePoint(const PhysicsContactRecord& r, int32_t index, int32_t* point
 }
 }  // namespace
 
-bool PhysicsWorld::GetCollisionPoint(const PhysicsBody* asking, int32_t index, float* x, float* y) const {
+bool CPhysicsWorld::GetCollisionPoint(const CPhysicsObject* asking, int32_t index, float* x, float* y) const {
   const PhysicsContactRecord* r = ContactFor(asking);
   int32_t p = 0;
   const int32_t m = r != nullptr && index >= 0 ? LocatePoint(*r, index, &p) : -1;
@@ -161,7 +165,7 @@ bool PhysicsWorld::GetCollisionPoint(const PhysicsBody* asking, int32_t index, f
   return true;
 }
 
-bool PhysicsWorld::GetCollisionNormal(const PhysicsBody* asking, int32_t index, float* nx, float* ny) const {
+bool CPhysicsWorld::GetCollisionNormal(const CPhysicsObject* asking, int32_t index, float* nx, float* ny) const {
   const PhysicsContactRecord* r = ContactFor(asking);
   int32_t p = 0;
   const int32_t m = r != nullptr && index >= 0 ? LocatePoint(*r, index, &p) : -1;
@@ -172,10 +176,10 @@ bool PhysicsWorld::GetCollisionNormal(const PhysicsBody* asking, int32_t index, 
   return true;
 }
 
-void PhysicsWorld::DestroyBody(PhysicsBody* body) {
+void CPhysicsWorld::DestroyBody(CPhysicsObject* body) {
   if (body == nullptr) return;
   PhysicsJoints_ForgetBody(this, body->Body());
   m_contacts.ForgetBody(body->Body());
   m_world->DestroyBody(body->Body());
-  m_bodies.remove_if([body](const std::unique_ptr<PhysicsBody>& p) { return p.get() == body; });
+  m_bodies.remove_if([body](const std::unique_ptr<CPhysicsObject>& p) { return p.get() == body; });
 }

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/physics/physics_body.h"
+#include "runtime/physics/physics_object.h"
 #include "runtime/physics/physics_contacts.h"
 
-class PhysicsFixtureDef;
+class CPhysicsFixture;
 
 struct PhysicsCategorySlot {
   int32_t objectIndex = -1;  // -1: free
@@ -34,15 +34,15 @@ struct PhysicsObjectInfo {
   std::function<const char*(int32_t)> nameOf;
 };
 
-class PhysicsWorld {
+class CPhysicsWorld {
  public:
   static constexpr int32_t kCategorySlots = 32;
 
-  PhysicsWorld(int32_t updateSpeed, float scale);
+  CPhysicsWorld(int32_t updateSpeed, float scale);
   // A live copy of a room: the settings and the gravity, no bodies.
-  explicit PhysicsWorld(const PhysicsWorld& settings);
-  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-  ~PhysicsWorld();
+  explicit CPhysicsWorld(const CPhysicsWorld& settings);
+  CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+  ~CPhysicsWorld();
 
   b2World* Engine() const { return m_world.get(); }
   void SetGravity(float gx, float gy);
@@ -52,9 +52,10 @@ class PhysicsWorld {
   void Step(int32_t fps);
 
   // Binding (see physics_binding.cpp). Returns the fixture id or -1.
-  int32_t BindFixture(PhysicsFixtureDef& def, PhysicsBody** slot, void* owner, int32_t objectIndex, float x, float y,
+  int32_t BindFixture(CPhysicsFixture& def, CPhysicsObject** slot, void* owner, int32_t objectIndex, float x, float y,
                       float imageAngle, bool placeAtOffset, float ox, float oy);
-  void DestroyBody(PhysicsBody* body);
+  // Destroys the body with its fixtures and joints and frees the record.
+  void DestroyBody(CPhysicsObject* body);
 
   int32_t AssignCollisionCategory(int32_t objectIndex);
   int32_t FindCollisionCategory(int32_t objectIndex) const;
@@ -62,17 +63,22 @@ class PhysicsWorld {
   const PhysicsCategorySlot& Category(int32_t slot) const { return m_categories[size_t(slot)]; }
 
   // Collision queries of the body whose event is running (room pixels).
-  int32_t GetCollisionPointCount(const PhysicsBody* asking) const;
-  bool GetCollisionPoint(const PhysicsBody* asking, int32_t index, float* x, float* y) const;
-  bool GetCollisionNormal(const PhysicsBody* asking, int32_t index, float* nx, float* ny) const;
+  int32_t GetCollisionPointCount(const CPhysicsObject* asking) const;
+  bool GetCollisionPoint(const CPhysicsObject* asking, int32_t index, float* x, float* y) const;
+  bool GetCollisionNormal(const CPhysicsObject* asking, int32_t index, float* nx, float* ny) const;
 
   void PushContact(b2Contact* contact);
   PhysicsContactStack& Contacts() { return m_contacts; }
 
   // Called once per body after each step with the owner's new position written.
-  std::function<void(PhysicsBody&)> onSynchronise;
+  std::function<void(CPhysicsObject&)> onSynchronise;
   // Collision event on self with other; the record stays current during the call.
-  std::function<void(PhysicsBody& self, PhysicsBody& other)> onCollision;
+  std::function<void(CPhysicsObject& self, CPhysicsObject& other)> onCollision;
+  // True when the owner is destroyed or being destroyed: its body is dropped
+  // before the next step and its contacts raise no events.
+  std::function<bool(const CPhysicsObject&)> isOwnerGone;
+  // The world is going away while the owner still holds this body.
+  std::function<void(CPhysicsObject&)> onRelease;
   // Printed when a fixture pair overflows its manifolds.
   std::function<void(const char*)> onWarning;
   PhysicsObjectInfo objects;
@@ -86,7 +92,7 @@ class PhysicsWorld {
   class Listener;
   class Filter;
   void DispatchCollisions();
-  const PhysicsContactRecord* ContactFor(const PhysicsBody* asking) const;
+  const PhysicsContactRecord* ContactFor(const CPhysicsObject* asking) const;
   void Init();
 
   std::unique_ptr<b2World> m_world;
@@ -94,10 +100,10 @@ class PhysicsWorld {
   std::unique_ptr<Filter> m_filter;
   PhysicsContactStack m_contacts;
   const PhysicsContactRecord* m_current = nullptr;
-  std::list<std::unique_ptr<PhysicsBody>> m_bodies;
+  std::list<std::unique_ptr<CPhysicsObject>> m_bodies;
   PhysicsCategorySlot m_categories[kCategorySlots];
 };
 
-inline PhysicsBody* Physics_BodyOf(const b2Body* body) {
-  return reinterpret_cast<PhysicsBody*>(const_cast<b2Body*>(body)->GetUserData().pointer);
+inline CPhysicsObject* Physics_BodyOf(const b2Body* body) {
+  return reinterpret_cast<CPhysicsObject*>(const_cast<b2Body*>(body)->GetUserData().pointer);
 }

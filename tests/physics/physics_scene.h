@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/physics/physics_fixture_def.h"
+#include "runtime/physics/physics_fixture.h"
 #include "runtime/physics/physics_world.h"
 
 struct SceneOwner {
-  PhysicsBody* body = nullptr;
+  CPhysicsObject* body = nullptr;
   int32_t object = 0;
   float x = 0, y = 0, angle = 0;
 };
@@ -19,30 +19,30 @@ struct SceneOwner {
 class PhysicsScene {
  public:
   explicit PhysicsScene(int32_t updateSpeed = 60, float scale = 0.1f) : world(updateSpeed, scale) {
-    world.onSynchronise = [](PhysicsBody& b) {
+    world.onSynchronise = [](CPhysicsObject& b) {
       auto* o = static_cast<SceneOwner*>(b.owner);
       o->x = b.ownerX;
       o->y = b.ownerY;
       o->angle = b.ownerImageAngle;
     };
-    world.onCollision = [this](PhysicsBody& self, PhysicsBody& other) {
+    world.onCollision = [this](CPhysicsObject& self, CPhysicsObject& other) {
       events.emplace_back(static_cast<SceneOwner*>(self.owner), static_cast<SceneOwner*>(other.owner));
     };
     world.objects.nameOf = [](int32_t) { return "obj"; };
   }
   ~PhysicsScene() {
-    for (int32_t id : defs) PhysicsFixtureDef::Delete(id);
+    for (int32_t id : defs) CPhysicsFixture::Delete(id);
   }
 
   // A box of the given half extents (pixels) bound to a new owner at (x, y).
   SceneOwner& Box(int32_t object, float x, float y, float hw, float hh, float density) {
-    PhysicsFixtureDef* def = PhysicsFixtureDef::Create();
+    CPhysicsFixture* def = CPhysicsFixture::Create();
     defs.push_back(def->id);
     def->SetBoxShape(hw * world.scale, hh * world.scale);
     def->density = density;
     return Bind(*def, object, x, y);
   }
-  SceneOwner& Bind(PhysicsFixtureDef& def, int32_t object, float x, float y) {
+  SceneOwner& Bind(CPhysicsFixture& def, int32_t object, float x, float y) {
     SceneOwner& o = owners.emplace_back();
     o.object = object;
     o.x = x;
@@ -54,7 +54,7 @@ class PhysicsScene {
     for (int32_t i = 0; i < n; ++i) world.Step(fps);
   }
 
-  PhysicsWorld world;
+  CPhysicsWorld world;
   std::deque<SceneOwner> owners;
   std::vector<std::pair<SceneOwner*, SceneOwner*>> events;
   std::vector<int32_t> defs;

@@ -128,7 +128,7 @@ TEST(PhysicsWorldContacts, SensorRaisesEventsOnlyWhenTheOverlapBegins) {
   PhysicsScene s;
   Collide(s, {{1, 2}});
   s.world.SetGravity(0, 0);
-  PhysicsFixtureDef* def = PhysicsFixtureDef::Create();
+  CPhysicsFixture* def = CPhysicsFixture::Create();
   s.defs.push_back(def->id);
   def->SetBoxShape(5, 5);
   def->sensor = true;
@@ -154,7 +154,7 @@ TEST(PhysicsWorldContacts, CollisionQueriesDuringTheEvent) {
     bool pastEnd = true;
   } seen[2];
   int n = 0;
-  s.world.onCollision = [&](PhysicsBody& self, PhysicsBody&) {
+  s.world.onCollision = [&](CPhysicsObject& self, CPhysicsObject&) {
     Seen& v = seen[static_cast<SceneOwner*>(self.owner) == &box ? 1 : 0];
     v.count = s.world.GetCollisionPointCount(&self);
     s.world.GetCollisionNormal(&self, 0, &v.nx, &v.ny);
@@ -217,7 +217,7 @@ TEST(PhysicsWorldCopy, KeepsSettingsAndGravityButNoBodies) {
   s.world.iterations = 4;
   s.world.SetGravity(1, 2);
   s.Box(2, 0, 0, 5, 5, 1);
-  PhysicsWorld copy(s.world);
+  CPhysicsWorld copy(s.world);
   EXPECT_EQ(copy.updateSpeed, 120);
   EXPECT_EQ(copy.iterations, 4);
   EXPECT_FLOAT_EQ(copy.scale, 0.05f);

@@ -1,4 +1,4 @@
-#include "runtime/physics/physics_fixture_def.h"
+#include "runtime/physics/physics_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 namespace {
 
 struct DefGuard {
-  PhysicsFixtureDef* def = PhysicsFixtureDef::Create();
-  ~DefGuard() { PhysicsFixtureDef::Delete(def->id); }
+  CPhysicsFixture* def = CPhysicsFixture::Create();
+  ~DefGuard() { CPhysicsFixture::Delete(def->id); }
 };
 
-TEST(PhysicsFixtureDef, PolygonPointsMustStayConvexAndClockwiseInRoomTerms) {
+TEST(CPhysicsFixture, PolygonPointsMustStayConvexAndClockwiseInRoomTerms) {
   struct Case {
     const char* name;
     std::vector<b2Vec2> points;
@@ -47,7 +47,7 @@ TEST(PhysicsFixtureDef, PolygonPointsMustStayConvexAndClockwiseInRoomTerms) {
   }
 }
 
-TEST(PhysicsFixtureDef, AddPointWithoutShapeRaisesAndOnOtherShapesRefuses) {
+TEST(CPhysicsFixture, AddPointWithoutShapeRaisesAndOnOtherShapesRefuses) {
   DefGuard g;
   EXPECT_EQ(RaisedErrorOf([&] { g.def->AddPoint(1, 1); }),
             "physics_fixture_add_point called without shape having been set");
@@ -57,19 +57,19 @@ TEST(PhysicsFixtureDef, AddPointWithoutShapeRaisesAndOnOtherShapesRefuses) {
   EXPECT_FALSE(g.def->AddPoint(1, 1));
 }
 
-TEST(PhysicsFixtureDef, PolygonRefusesPointsPastTheLibraryLimitSilently) {
+TEST(CPhysicsFixture, PolygonRefusesPointsPastTheLibraryLimitSilently) {
   DefGuard g;
   g.def->SetPolygonShape();
   // A regular octagon, clockwise in room terms (angles increasing with y down).
-  for (int i = 0; i < PhysicsFixtureDef::kMaxPolygonPoints; ++i) {
-    const float a = float(i) * 2 * 3.1415927f / float(PhysicsFixtureDef::kMaxPolygonPoints);
+  for (int i = 0; i < CPhysicsFixture::kMaxPolygonPoints; ++i) {
+    const float a = float(i) * 2 * 3.1415927f / float(CPhysicsFixture::kMaxPolygonPoints);
     ASSERT_TRUE(g.def->AddPoint(std::cos(a), std::sin(a))) << i;
   }
   EXPECT_EQ(RaisedErrorOf([&] { EXPECT_FALSE(g.def->AddPoint(0, 0)); }), "");
-  EXPECT_EQ(int(g.def->Points().size()), PhysicsFixtureDef::kMaxPolygonPoints);
+  EXPECT_EQ(int(g.def->Points().size()), CPhysicsFixture::kMaxPolygonPoints);
 }
 
-TEST(PhysicsFixtureDef, BindingTooFewOrBadPointsNeverReachesTheEngine) {
+TEST(CPhysicsFixture, BindingTooFewOrBadPointsNeverReachesTheEngine) {
   PhysicsScene s;
   DefGuard g;
   g.def->SetPolygonShape();
@@ -90,15 +90,15 @@ TEST(PhysicsFixtureDef, BindingTooFewOrBadPointsNeverReachesTheEngine) {
             "No fixture shape data present for obj\n");
 }
 
-TEST(PhysicsFixtureDef, RegistryIdsAreNeverReusedAndDeleteReportsUnknownIds) {
-  PhysicsFixtureDef* a = PhysicsFixtureDef::Create();
+TEST(CPhysicsFixture, RegistryIdsAreNeverReusedAndDeleteReportsUnknownIds) {
+  CPhysicsFixture* a = CPhysicsFixture::Create();
   const int32_t first = a->id;
-  EXPECT_TRUE(PhysicsFixtureDef::Delete(first));
-  EXPECT_FALSE(PhysicsFixtureDef::Delete(first));
-  EXPECT_EQ(PhysicsFixtureDef::Find(first), nullptr);
-  PhysicsFixtureDef* b = PhysicsFixtureDef::Create();
+  EXPECT_TRUE(CPhysicsFixture::Delete(first));
+  EXPECT_FALSE(CPhysicsFixture::Delete(first));
+  EXPECT_EQ(CPhysicsFixture::Find(first), nullptr);
+  CPhysicsFixture* b = CPhysicsFixture::Create();
   EXPECT_GT(b->id, first);
-  PhysicsFixtureDef::Delete(b->id);
+  CPhysicsFixture::Delete(b->id);
 }
 
 TEST(PhysicsBinding, OneDefinitionBindsManyTimesAndIsLeftUnchanged) {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-class PhysicsWorld;
+class CPhysicsWorld;
 
 // The 32-bit category filter Box2D's 16-bit one cannot carry; one per fixture,
 // reached through the fixture's user data.
@@ -20,11 +20,13 @@ struct PhysicsFilter {
   int32_t group = 0;
 };
 
-class PhysicsBody {
+class CPhysicsObject {
  public:
-  PhysicsBody(PhysicsWorld* world, b2Body* body) : m_world(world), m_body(body) {}
+  CPhysicsObject(CPhysicsWorld* world, b2Body* body) : m_world(world), m_body(body) {}
+  // Destroys the body in its world and frees the record (null: nothing).
+  static void Destroy(CPhysicsObject* object);
   b2Body* Body() const { return m_body; }
-  PhysicsWorld* World() const { return m_world; }
+  CPhysicsWorld* World() const { return m_world; }
 
   // Enters a fixture under the next id (the id is used up even when the fixture
   // is not this body's).
@@ -71,7 +73,7 @@ class PhysicsBody {
   void ApplyFilter(const PhysicsFilter& filter);  // every fixture, keeping each group
 
  private:
-  PhysicsWorld* m_world;
+  CPhysicsWorld* m_world;
   b2Body* m_body;
   int32_t m_nextFixtureId = 0;
   std::map<int32_t, b2Fixture*> m_fixtures;

@@ -1,4 +1,4 @@
-#include "runtime/physics/physics_body.h"
+#include "runtime/physics/physics_object.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(PhysicsBody, LinearVelocityTurnsAStaticBodyKinematicAngularDoesNot) {
+TEST(CPhysicsObject, LinearVelocityTurnsAStaticBodyKinematicAngularDoesNot) {
   PhysicsScene s;
   SceneOwner& wall = s.Box(1, 0, 0, 5, 5, 0);
   wall.body->SetAngularVelocity(90);
@@ -18,7 +18,7 @@ TEST(PhysicsBody, LinearVelocityTurnsAStaticBodyKinematicAngularDoesNot) {
   EXPECT_NEAR(wall.x, 50, 1e-3);  // 5 m/s for one second at 0.1 m per pixel
 }
 
-TEST(PhysicsBody, ZeroVelocityStillWakesASleeper) {
+TEST(CPhysicsObject, ZeroVelocityStillWakesASleeper) {
   PhysicsScene s;
   SceneOwner& box = s.Box(2, 0, 0, 5, 5, 1);
   box.body->Body()->SetAwake(false);
@@ -26,7 +26,7 @@ TEST(PhysicsBody, ZeroVelocityStillWakesASleeper) {
   EXPECT_TRUE(box.body->Body()->IsAwake());
 }
 
-TEST(PhysicsBody, ForcesActOnlyOnDynamicBodiesAndWakeThem) {
+TEST(CPhysicsObject, ForcesActOnlyOnDynamicBodiesAndWakeThem) {
   PhysicsScene s;
   SceneOwner& kin = s.Box(1, 0, 0, 5, 5, 0);
   kin.body->Body()->SetType(b2_kinematicBody);
@@ -50,7 +50,7 @@ TEST(PhysicsBody, ForcesActOnlyOnDynamicBodiesAndWakeThem) {
   EXPECT_NEAR(box.body->Body()->GetLinearVelocity().x, 0, 1e-5);
 }
 
-TEST(PhysicsBody, ForcesAreClearedAfterEachGameStep) {
+TEST(CPhysicsObject, ForcesAreClearedAfterEachGameStep) {
   PhysicsScene s;
   s.world.SetGravity(0, 0);
   SceneOwner& box = s.Box(2, 0, 0, 5, 5, 1);
@@ -61,7 +61,7 @@ TEST(PhysicsBody, ForcesAreClearedAfterEachGameStep) {
   EXPECT_NEAR(box.body->Body()->GetLinearVelocity().x, 1, 1e-4);
 }
 
-TEST(PhysicsBody, FixtureMapLookupsRemovalAndMaterial) {
+TEST(CPhysicsObject, FixtureMapLookupsRemovalAndMaterial) {
   PhysicsScene s;
   SceneOwner& box = s.Box(2, 0, 0, 5, 5, 1);
   box.body->SetFriction(0, 0.7f);
@@ -74,7 +74,7 @@ TEST(PhysicsBody, FixtureMapLookupsRemovalAndMaterial) {
   EXPECT_EQ(box.body->Body()->GetFixtureList(), nullptr);
 }
 
-TEST(PhysicsBody, RayCastReportsTheNearestHitAndLeavesOutputsOnAMiss) {
+TEST(CPhysicsObject, RayCastReportsTheNearestHitAndLeavesOutputsOnAMiss) {
   PhysicsScene s;
   SceneOwner& box = s.Box(2, 100, 0, 10, 10, 0);  // spans x 9 to 11 m
   float nx = 7, ny = 7, fraction = 7;
@@ -88,7 +88,7 @@ TEST(PhysicsBody, RayCastReportsTheNearestHitAndLeavesOutputsOnAMiss) {
   EXPECT_FALSE(box.body->RayCast(b2Vec2(0, 0), b2Vec2(20, 0), 0.4f, &nx, &ny, &fraction));
 }
 
-TEST(PhysicsBody, DestroyingABodyInsideItsEventClearsItsPendingContacts) {
+TEST(CPhysicsObject, DestroyingABodyInsideItsEventClearsItsPendingContacts) {
   PhysicsScene s;
   s.world.objects.collisionPairs = {{1, 2}, {1, 3}};
   s.Box(1, 200, 200, 200, 10, 0);
@@ -97,7 +97,7 @@ TEST(PhysicsBody, DestroyingABodyInsideItsEventClearsItsPendingContacts) {
   s.Step(2);
   int calls = 0;
   // The first event destroys the box whose own pair is still waiting its turn.
-  s.world.onCollision = [&](PhysicsBody& self, PhysicsBody& other) {
+  s.world.onCollision = [&](CPhysicsObject& self, CPhysicsObject& other) {
     ++calls;
     if (calls > 1) return;
     SceneOwner& victim = (&self == a.body || &other == a.body) ? c : a;

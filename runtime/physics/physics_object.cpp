@@ -1,4 +1,4 @@
-#include "runtime/physics/physics_body.h"
+#include "runtime/physics/physics_object.h"
 
 #include <cmath>
 
@@ -19,7 +19,11 @@ PhysicsFilter Physics_FilterOf(const b2Fixture* fixture) {
   return f != nullptr ? *f : PhysicsFilter{};
 }
 
-int32_t PhysicsBody::AddFixture(b2Fixture* fixture, const PhysicsFilter& filter) {
+void CPhysicsObject::Destroy(CPhysicsObject* object) {
+  if (object != nullptr) object->m_world->DestroyBody(object);
+}
+
+int32_t CPhysicsObject::AddFixture(b2Fixture* fixture, const PhysicsFilter& filter) {
   const int32_t id = m_nextFixtureId++;
   if (fixture == nullptr || !OwnsFixture(fixture)) return id;
   m_filters.push_back(std::make_unique<PhysicsFilter>(filter));
@@ -29,19 +33,19 @@ int32_t PhysicsBody::AddFixture(b2Fixture* fixture, const PhysicsFilter& filter)
   return id;
 }
 
-bool PhysicsBody::OwnsFixture(const b2Fixture* fixture) const {
+bool CPhysicsObject::OwnsFixture(const b2Fixture* fixture) const {
   for (const b2Fixture* f = m_body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
     if (f == fixture) return true;
   }
   return false;
 }
 
-b2Fixture* PhysicsBody::FindFixture(int32_t id) const {
+b2Fixture* CPhysicsObject::FindFixture(int32_t id) const {
   auto it = m_fixtures.find(id);
   return it == m_fixtures.end() ? nullptr : it->second;
 }
 
-void PhysicsBody::ApplyFilter(const PhysicsFilter& filter) {
+void CPhysicsObject::ApplyFilter(const PhysicsFilter& filter) {
   for (b2Fixture* f = m_body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
     auto* own = reinterpret_cast<PhysicsFilter*>(f->GetUserData().pointer);
     if (own == nullptr) continue;
@@ -51,7 +55,7 @@ void PhysicsBody::ApplyFilter(const PhysicsFilter& filter) {
   }
 }
 
-bool PhysicsBody::RemoveFixture(int32_t id) {
+bool CPhysicsObject::RemoveFixture(int32_t id) {
   b2Fixture* f = FindFixture(id);
   if (f == nullptr) return false;
   m_world->Contacts().ForgetFixture(f);
@@ -62,46 +66,46 @@ bool PhysicsBody::RemoveFixture(int32_t id) {
   return true;
 }
 
-float PhysicsBody::GetDensity(int32_t id) const {
+float CPhysicsObject::GetDensity(int32_t id) const {
   const b2Fixture* f = FindFixture(id);
   return f != nullptr ? f->GetDensity() : 0;
 }
-float PhysicsBody::GetFriction(int32_t id) const {
+float CPhysicsObject::GetFriction(int32_t id) const {
   const b2Fixture* f = FindFixture(id);
   return f != nullptr ? f->GetFriction() : 0;
 }
-float PhysicsBody::GetRestitution(int32_t id) const {
+float CPhysicsObject::GetRestitution(int32_t id) const {
   const b2Fixture* f = FindFixture(id);
   return f != nullptr ? f->GetRestitution() : 0;
 }
-void PhysicsBody::SetDensity(int32_t id, float value) {
+void CPhysicsObject::SetDensity(int32_t id, float value) {
   if (b2Fixture* f = FindFixture(id)) {
     f->SetDensity(value);
     m_body->ResetMassData();
   }
 }
-void PhysicsBody::SetFriction(int32_t id, float value) {
+void CPhysicsObject::SetFriction(int32_t id, float value) {
   if (b2Fixture* f = FindFixture(id)) f->SetFriction(value);
 }
-void PhysicsBody::SetRestitution(int32_t id, float value) {
+void CPhysicsObject::SetRestitution(int32_t id, float value) {
   if (b2Fixture* f = FindFixture(id)) f->SetRestitution(value);
 }
 
-void PhysicsBody::Wake() {
+void CPhysicsObject::Wake() {
   if (!m_body->IsAwake()) m_body->SetAwake(true);
 }
 
-void PhysicsBody::SetPosition(float x, float y) {
+void CPhysicsObject::SetPosition(float x, float y) {
   m_body->SetTransform(b2Vec2(x, y), m_body->GetAngle());
   Wake();
 }
 
-void PhysicsBody::SetAngle(float degrees) {
+void CPhysicsObject::SetAngle(float degrees) {
   m_body->SetTransform(m_body->GetPosition(), degrees * kPi / 180.0f);
   Wake();
 }
 
-void PhysicsBody::SetLinearVelocity(float vx, float vy) {
+void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
   const bool moving = vx * vx + vy * vy > 0;
   // A static body told to move becomes kinematic, so that it can.
   if (moving && m_body->GetType() == b2_staticBody) m_body->SetType(b2_kinematicBody);
@@ -111,14 +115,14 @@ void PhysicsBody::SetLinearVelocity(float vx, float vy) {
   m_body->SetLinearVelocity(b2Vec2(vx, vy));
 }
 
-void PhysicsBody::SetAngularVelocity(float degreesPerSecond) {
+void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
   if (m_body->GetType() == b2_staticBody) return;
   const float w = degreesPerSecond * kPi / 180.0f;
   if (w * w > 0) Wake();
   m_body->SetAngularVelocity(w);
 }
 
-void PhysicsBody::SetMassData(float mass, float cx, float cy, float inertia) {
+void CPhysicsObject::SetMassData(float mass, float cx, float cy, float inertia) {
   b2MassData data;
   data.mass = mass;
   data.center.Set(cx, cy);
@@ -126,32 +130,32 @@ void PhysicsBody::SetMassData(float mass, float cx, float cy, float inertia) {
   m_body->SetMassData(&data);
 }
 
-void PhysicsBody::ApplyForce(float px, float py, float fx, float fy) {
+void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy) {
   if (m_body->GetType() != b2_dynamicBody) return;
   m_body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
 }
-void PhysicsBody::ApplyImpulse(float px, float py, float ix, float iy) {
+void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy) {
   if (m_body->GetType() != b2_dynamicBody) return;
   m_body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
 }
-void PhysicsBody::ApplyLocalForce(float px, float py, float fx, float fy) {
+void CPhysicsObject::ApplyLocalForce(float px, float py, float fx, float fy) {
   if (m_body->GetType() != b2_dynamicBody) return;
   m_body->ApplyForce(m_body->GetWorldVector(b2Vec2(fx, fy)), m_body->GetWorldPoint(b2Vec2(px, py)), true);
 }
-void PhysicsBody::ApplyLocalImpulse(float px, float py, float ix, float iy) {
+void CPhysicsObject::ApplyLocalImpulse(float px, float py, float ix, float iy) {
   if (m_body->GetType() != b2_dynamicBody) return;
   m_body->ApplyLinearImpulse(m_body->GetWorldVector(b2Vec2(ix, iy)), m_body->GetWorldPoint(b2Vec2(px, py)), true);
 }
-void PhysicsBody::ApplyTorque(float torque) {
+void CPhysicsObject::ApplyTorque(float torque) {
   if (m_body->GetType() != b2_dynamicBody) return;
   m_body->ApplyTorque(torque, true);
 }
-void PhysicsBody::ApplyAngularImpulse(float impulse) {
+void CPhysicsObject::ApplyAngularImpulse(float impulse) {
   if (m_body->GetType() != b2_dynamicBody) return;
   m_body->ApplyAngularImpulse(impulse, true);
 }
 
-bool PhysicsBody::RayCast(b2Vec2 p1, b2Vec2 p2, float maxFraction, float* nx, float* ny, float* fraction) const {
+bool CPhysicsObject::RayCast(b2Vec2 p1, b2Vec2 p2, float maxFraction, float* nx, float* ny, float* fraction) const {
   b2RayCastInput in;
   in.p1 = p1;
   in.p2 = p2;

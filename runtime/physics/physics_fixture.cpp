@@ -1,53 +1,53 @@
-#include "runtime/physics/physics_fixture_def.h"
+#include "runtime/physics/physics_fixture.h"
 
 #include <map>
 
 #include "runtime/script/code_error.h"
 
 namespace {
-std::map<int32_t, std::unique_ptr<PhysicsFixtureDef>>& Registry() {
-  static auto* registry = new std::map<int32_t, std::unique_ptr<PhysicsFixtureDef>>();
+std::map<int32_t, std::unique_ptr<CPhysicsFixture>>& Registry() {
+  static auto* registry = new std::map<int32_t, std::unique_ptr<CPhysicsFixture>>();
   return *registry;
 }
 int32_t g_LastFixtureId = 0;
 }  // namespace
 
-PhysicsFixtureDef* PhysicsFixtureDef::Create() {
-  auto def = std::make_unique<PhysicsFixtureDef>();
+CPhysicsFixture* CPhysicsFixture::Create() {
+  auto def = std::make_unique<CPhysicsFixture>();
   def->id = ++g_LastFixtureId;
-  PhysicsFixtureDef* raw = def.get();
+  CPhysicsFixture* raw = def.get();
   Registry()[raw->id] = std::move(def);
   return raw;
 }
 
-PhysicsFixtureDef* PhysicsFixtureDef::Find(int32_t id) {
+CPhysicsFixture* CPhysicsFixture::Find(int32_t id) {
   auto it = Registry().find(id);
   return it == Registry().end() ? nullptr : it->second.get();
 }
 
-bool PhysicsFixtureDef::Delete(int32_t id) { return Registry().erase(id) != 0; }
+bool CPhysicsFixture::Delete(int32_t id) { return Registry().erase(id) != 0; }
 
-void PhysicsFixtureDef::ClearShape() {
+void CPhysicsFixture::ClearShape() {
   m_shape.reset();
   m_points.clear();
   m_hasPointList = false;
 }
 
-void PhysicsFixtureDef::SetCircleShape(float radius) {
+void CPhysicsFixture::SetCircleShape(float radius) {
   ClearShape();
   auto circle = std::make_unique<b2CircleShape>();
   circle->m_radius = radius;
   m_shape = std::move(circle);
 }
 
-void PhysicsFixtureDef::SetBoxShape(float hw, float hh) {
+void CPhysicsFixture::SetBoxShape(float hw, float hh) {
   ClearShape();
   auto box = std::make_unique<b2PolygonShape>();
   box->SetAsBox(hw, hh);
   m_shape = std::move(box);
 }
 
-void PhysicsFixtureDef::SetEdgeShape(float x1, float y1, float x2, float y2) {
+void CPhysicsFixture::SetEdgeShape(float x1, float y1, float x2, float y2) {
   ClearShape();
   auto edge = std::make_unique<b2EdgeShape>();
   edge->SetTwoSided(b2Vec2(x1, y1), b2Vec2(x2, y2));
@@ -55,20 +55,20 @@ void PhysicsFixtureDef::SetEdgeShape(float x1, float y1, float x2, float y2) {
   m_points = {b2Vec2(x1, y1), b2Vec2(x2, y2)};
 }
 
-void PhysicsFixtureDef::SetPolygonShape() {
+void CPhysicsFixture::SetPolygonShape() {
   ClearShape();
   m_shape = std::make_unique<b2PolygonShape>();
   m_hasPointList = true;
 }
 
-void PhysicsFixtureDef::SetChainShape(bool closed) {
+void CPhysicsFixture::SetChainShape(bool closed) {
   ClearShape();
   m_shape = std::make_unique<b2ChainShape>();
   loop = closed;
   m_hasPointList = true;
 }
 
-bool PhysicsFixtureDef::CheckConvex() const {
+bool CPhysicsFixture::CheckConvex() const {
   const size_t n = m_points.size();
   if (n < 3) return true;
   for (size_t i = 0; i < n; ++i) {
@@ -83,7 +83,7 @@ bool PhysicsFixtureDef::CheckConvex() const {
   return true;
 }
 
-bool PhysicsFixtureDef::AddPoint(float x, float y) {
+bool CPhysicsFixture::AddPoint(float x, float y) {
   if (m_shape == nullptr) {
     Code_Error("physics_fixture_add_point called without shape having been set");
     return false;
@@ -102,7 +102,7 @@ bool PhysicsFixtureDef::AddPoint(float x, float y) {
   return true;
 }
 
-bool PhysicsFixtureDef::Finalise(const char* objectName) {
+bool CPhysicsFixture::Finalise(const char* objectName) {
   if (!m_hasPointList || m_shape == nullptr) return true;
   if (m_shape->GetType() == b2Shape::e_chain) {
     // The library refuses chains of fewer than two (or, looped, three) points.

@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-class PhysicsFixtureDef {
+class CPhysicsFixture {
  public:
   // Polygons hold at most this many points: the physics library's own limit.
   static constexpr int32_t kMaxPolygonPoints = b2_maxPolygonVertices;
 
-  static PhysicsFixtureDef* Create();
-  static PhysicsFixtureDef* Find(int32_t id);
+  static CPhysicsFixture* Create();
+  static CPhysicsFixture* Find(int32_t id);
   static bool Delete(int32_t id);
 
   void SetCircleShape(float radius);
