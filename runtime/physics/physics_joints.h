@@ -29,10 +29,31 @@ int32_t PhysicsJoint_CreateRevolute(CPhysicsWorld* w, CPhysicsObject* a, CPhysic
                                     bool enableMotor, bool collide, float x, float y, float lower, float upper,
                                     float maxTorque, float motorSpeed);
 
-// Value codes 0-3 (anchors, pixels), 8 (revolute angle, radians) and 15 (distance
-// rest length, pixels); other codes give 0.
-float PhysicsJoint_GetValue(const PhysicsJoint& joint, int32_t code);
-void PhysicsJoint_SetValue(const PhysicsJoint& joint, int32_t code, float value);
+int32_t PhysicsJoint_CreatePrismatic(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool enableLimit,
+                                     bool enableMotor, bool collide, float x, float y, float axisX, float axisY,
+                                     float lower, float upper, float maxForce, float motorSpeed);
+// Ground anchors in pixels; body anchors in metres in each body's own frame.
+int32_t PhysicsJoint_CreatePulley(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool collide, float gax,
+                                  float gay, float gbx, float gby, float lax, float lay, float lbx, float lby,
+                                  float ratio);
+int32_t PhysicsJoint_CreateWheel(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool enableMotor,
+                                 bool collide, float x, float y, float axisX, float axisY, float maxTorque,
+                                 float motorSpeed, float frequency, float dampingRatio);
+// The reference angle in degrees, room sense.
+int32_t PhysicsJoint_CreateWeld(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool collide, float x, float y,
+                                float referenceDegrees, float frequency, float dampingRatio);
+int32_t PhysicsJoint_CreateFriction(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool collide, float x,
+                                    float y, float maxForce, float maxTorque);
+// -1 unless both joints are revolute or prismatic.
+int32_t PhysicsJoint_CreateGear(CPhysicsWorld* w, const PhysicsJoint& j1, const PhysicsJoint& j2, float ratio);
+
+void PhysicsJoint_EnableMotor(const PhysicsJoint& joint, bool enable);
+// The value codes 0 to 24 (anchors, reaction, motor, limits, lengths...); a code
+// that does not apply to the joint's kind reads 0 and writes nothing. current is
+// the current room's world (scale and the inverse step of the reaction values).
+float PhysicsJoint_GetValue(const PhysicsJoint& joint, int32_t code, const CPhysicsWorld* current = nullptr);
+void PhysicsJoint_SetValue(const PhysicsJoint& joint, int32_t code, float value,
+                           const CPhysicsWorld* current = nullptr);
 
 // Registry upkeep when a body or a whole world goes away.
 void PhysicsJoints_ForgetBody(CPhysicsWorld* world, b2Body* body);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/physics/physics_debug_draw.h"
 #include "runtime/physics/physics_joints.h"
 
 // Sensor contacts are recorded once, when they begin; solid ones after every
@@ -47,6 +48,14 @@ void CPhysicsWorld::Init() {
   m_filter = std::make_unique<Filter>();
   m_world->SetContactListener(m_listener.get());
   m_world->SetContactFilter(m_filter.get());
+  m_debugRender = std::make_unique<CPhysicsDebugRender>(&scale);
+  m_world->SetDebugDraw(m_debugRender.get());
+}
+
+void CPhysicsWorld::DrawDebug(uint32_t flags) {
+  m_debugRender->SetFlags(Physics_DebugDrawBits(flags));
+  m_world->DebugDraw();
+  m_debugRender->SetFlags(0);
 }
 
 CPhysicsWorld::~CPhysicsWorld() {

@@ -67,6 +67,10 @@ class CPhysicsWorld {
   bool GetCollisionPoint(const CPhysicsObject* asking, int32_t index, float* x, float* y) const;
   bool GetCollisionNormal(const CPhysicsObject* asking, int32_t index, float* nx, float* ny) const;
 
+  // Draws the world with the engine's debug callback (script flags, see
+  // Physics_DebugDrawBits); the draw colour is left as it was.
+  void DrawDebug(uint32_t flags);
+
   void PushContact(b2Contact* contact);
   PhysicsContactStack& Contacts() { return m_contacts; }
 
@@ -98,6 +102,7 @@ class CPhysicsWorld {
   std::unique_ptr<b2World> m_world;
   std::unique_ptr<Listener> m_listener;
   std::unique_ptr<Filter> m_filter;
+  std::unique_ptr<class CPhysicsDebugRender> m_debugRender;
   PhysicsContactStack m_contacts;
   const PhysicsContactRecord* m_current = nullptr;
   std::list<std::unique_ptr<CPhysicsObject>> m_bodies;
