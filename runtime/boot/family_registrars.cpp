@@ -13,6 +13,7 @@
 #include "runtime/gfx/builtins/surface_builtins.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/net/builtins/network_builtins.h"
+#include "runtime/physics/builtins/physics_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
@@ -62,7 +63,14 @@ void Misc_RegisterBuiltins() {
 
 void Time_RegisterBuiltins() { AddAll(kStubNamesTime); }
 void Sound_RegisterBuiltins() { Sound_RegisterFunctions(); }
-void Physics_RegisterBuiltins() { AddAll(kStubNamesPhysics); }
+void Physics_RegisterBuiltins() {
+  // Particles (not built yet) sit between the joints and the ray cast.
+  const BuiltinGroup groups[] = {Physics_WorldBuiltins(),   Physics_FixtureBuiltins(),
+                                 Physics_BodyBuiltins(),    Physics_JointBuiltins(),
+                                 BuiltinGroup_Stubs(kStubNamesPhysics), Physics_QueryBuiltins(),
+                                 Physics_DebugBuiltins()};
+  Builtin_RegisterFamily("Physics", groups);
+}
 
 void VertexBuffer_RegisterBuiltins() {
   const BuiltinGroup groups[] = {VertexBuffer_Builtins(), VertexWriter_Builtins(), VertexBuffer_SubmitBuiltins(),
