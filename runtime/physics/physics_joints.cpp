@@ -234,6 +234,13 @@ void PhysicsJoint_EnableMotor(const PhysicsJoint& j, bool enable) {
   }
 }
 
+namespace {
+// Only called once the joint's kind is known.
+b2RevoluteJoint* Rev(b2Joint* j) { return static_cast<b2RevoluteJoint*>(j); }
+b2PrismaticJoint* Pri(b2Joint* j) { return static_cast<b2PrismaticJoint*>(j); }
+b2WheelJoint* Whl(b2Joint* j) { return static_cast<b2WheelJoint*>(j); }
+}  // namespace
+
 float PhysicsJoint_GetValue(const PhysicsJoint& j, int32_t code, const CPhysicsWorld* current) {
   const CPhysicsWorld* room = current != nullptr ? current : j.world;
   const float scale = room->scale;
@@ -241,9 +248,6 @@ float PhysicsJoint_GetValue(const PhysicsJoint& j, int32_t code, const CPhysicsW
   const float ownInv = float(j.world->updateSpeed);
   b2Joint* joint = j.joint;
   const b2JointType kind = joint->GetType();
-  auto* rev = static_cast<b2RevoluteJoint*>(joint);
-  auto* pri = static_cast<b2PrismaticJoint*>(joint);
-  auto* whl = static_cast<b2WheelJoint*>(joint);
   switch (code) {
     case 0: return joint->GetAnchorA().x / scale;
     case 1: return joint->GetAnchorA().y / scale;
@@ -253,32 +257,32 @@ float PhysicsJoint_GetValue(const PhysicsJoint& j, int32_t code, const CPhysicsW
     case 5: return joint->GetReactionForce(roomInv).y;
     case 6: return joint->GetReactionTorque(roomInv);
     case 7:
-      if (kind == e_revoluteJoint) return rev->GetMotorSpeed();
-      if (kind == e_prismaticJoint) return pri->GetMotorSpeed();
-      if (kind == e_wheelJoint) return whl->GetMotorSpeed();
+      if (kind == e_revoluteJoint) return Rev(joint)->GetMotorSpeed();
+      if (kind == e_prismaticJoint) return Pri(joint)->GetMotorSpeed();
+      if (kind == e_wheelJoint) return Whl(joint)->GetMotorSpeed();
       return 0;
     case 8:
-      if (kind == e_revoluteJoint) return rev->GetJointAngle();
+      if (kind == e_revoluteJoint) return Rev(joint)->GetJointAngle();
       if (kind == e_weldJoint) return static_cast<b2WeldJoint*>(joint)->GetReferenceAngle();
       return 0;
     case 9:
-      if (kind == e_revoluteJoint) return rev->GetMotorTorque(ownInv);
-      if (kind == e_wheelJoint) return whl->GetMotorTorque(ownInv);
+      if (kind == e_revoluteJoint) return Rev(joint)->GetMotorTorque(ownInv);
+      if (kind == e_wheelJoint) return Whl(joint)->GetMotorTorque(ownInv);
       return 0;
     case 10:
-      if (kind == e_revoluteJoint) return rev->GetMaxMotorTorque();
-      if (kind == e_wheelJoint) return whl->GetMaxMotorTorque();
+      if (kind == e_revoluteJoint) return Rev(joint)->GetMaxMotorTorque();
+      if (kind == e_wheelJoint) return Whl(joint)->GetMaxMotorTorque();
       return 0;
     case 11:
-      if (kind == e_prismaticJoint) return pri->GetJointTranslation() / scale;
-      if (kind == e_wheelJoint) return whl->GetJointTranslation() / scale;
+      if (kind == e_prismaticJoint) return Pri(joint)->GetJointTranslation() / scale;
+      if (kind == e_wheelJoint) return Whl(joint)->GetJointTranslation() / scale;
       return 0;
     case 12:
-      if (kind == e_prismaticJoint) return pri->GetJointSpeed();
+      if (kind == e_prismaticJoint) return Pri(joint)->GetJointSpeed();
       if (kind == e_wheelJoint) return joint->GetBodyB()->GetAngularVelocity() - joint->GetBodyA()->GetAngularVelocity();
       return 0;
-    case 13: return kind == e_prismaticJoint ? pri->GetMotorForce(ownInv) : 0;
-    case 14: return kind == e_prismaticJoint ? pri->GetMaxMotorForce() : 0;
+    case 13: return kind == e_prismaticJoint ? Pri(joint)->GetMotorForce(ownInv) : 0;
+    case 14: return kind == e_prismaticJoint ? Pri(joint)->GetMaxMotorForce() : 0;
     case 15:
       if (kind == e_distanceJoint) return static_cast<b2DistanceJoint*>(joint)->GetLength() / scale;
       if (kind == e_pulleyJoint) return static_cast<b2PulleyJoint*>(joint)->GetLengthA() / scale;
@@ -288,9 +292,9 @@ float PhysicsJoint_GetValue(const PhysicsJoint& j, int32_t code, const CPhysicsW
       return kind == e_distanceJoint || kind == e_wheelJoint || kind == e_weldJoint ? SoftOf(joint).ratio : 0;
     case 18:
       return kind == e_distanceJoint || kind == e_wheelJoint || kind == e_weldJoint ? SoftOf(joint).frequency : 0;
-    case 19: return kind == e_revoluteJoint ? rev->GetLowerLimit() * 180.0f / 3.1415927f : 0;
-    case 20: return kind == e_revoluteJoint ? rev->GetUpperLimit() * 180.0f / 3.1415927f : 0;
-    case 21: return kind == e_revoluteJoint && rev->IsLimitEnabled() ? 1 : 0;
+    case 19: return kind == e_revoluteJoint ? Rev(joint)->GetLowerLimit() * 180.0f / 3.1415927f : 0;
+    case 20: return kind == e_revoluteJoint ? Rev(joint)->GetUpperLimit() * 180.0f / 3.1415927f : 0;
+    case 21: return kind == e_revoluteJoint && Rev(joint)->IsLimitEnabled() ? 1 : 0;
     case 22:
       // Ropes are distance joints with a free lower end.
       return kind == e_distanceJoint ? static_cast<b2DistanceJoint*>(joint)->GetMaxLength() / scale : 0;
@@ -304,17 +308,16 @@ void PhysicsJoint_SetValue(const PhysicsJoint& j, int32_t code, float value, con
   const float scale = (current != nullptr ? current : j.world)->scale;
   b2Joint* joint = j.joint;
   const b2JointType kind = joint->GetType();
-  auto* rev = static_cast<b2RevoluteJoint*>(joint);
   switch (code) {
     case 7:
       if (kind != e_revoluteJoint && kind != e_prismaticJoint && kind != e_wheelJoint) return;
       WakeBoth(joint);
-      if (kind == e_revoluteJoint) rev->SetMotorSpeed(value);
+      if (kind == e_revoluteJoint) Rev(joint)->SetMotorSpeed(value);
       if (kind == e_prismaticJoint) static_cast<b2PrismaticJoint*>(joint)->SetMotorSpeed(value);
       if (kind == e_wheelJoint) static_cast<b2WheelJoint*>(joint)->SetMotorSpeed(value);
       return;
     case 10:
-      if (kind == e_revoluteJoint) rev->SetMaxMotorTorque(value);
+      if (kind == e_revoluteJoint) Rev(joint)->SetMaxMotorTorque(value);
       if (kind == e_wheelJoint) static_cast<b2WheelJoint*>(joint)->SetMaxMotorTorque(value);
       return;
     case 14:
@@ -341,13 +344,13 @@ void PhysicsJoint_SetValue(const PhysicsJoint& j, int32_t code, float value, con
       }
       return;
     case 19:
-      if (kind == e_revoluteJoint) rev->SetLimits(value * 3.1415927f / 180.0f, rev->GetUpperLimit());
+      if (kind == e_revoluteJoint) Rev(joint)->SetLimits(value * 3.1415927f / 180.0f, Rev(joint)->GetUpperLimit());
       return;
     case 20:
-      if (kind == e_revoluteJoint) rev->SetLimits(rev->GetLowerLimit(), value * 3.1415927f / 180.0f);
+      if (kind == e_revoluteJoint) Rev(joint)->SetLimits(Rev(joint)->GetLowerLimit(), value * 3.1415927f / 180.0f);
       return;
     case 21:
-      if (kind == e_revoluteJoint) rev->EnableLimit(value > 0.5f);
+      if (kind == e_revoluteJoint) Rev(joint)->EnableLimit(value > 0.5f);
       return;
     case 22:
       if (kind == e_distanceJoint) static_cast<b2DistanceJoint*>(joint)->SetMaxLength(value * scale);
