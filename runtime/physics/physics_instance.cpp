@@ -1,5 +1,6 @@
 #include "runtime/physics/physics_instance.h"
 
+#include "runtime/platform/console.h"
 #include "runtime/run/event.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
@@ -27,6 +28,7 @@ void InstallHooks(CPhysicsWorld* world) {
     return (Physics_InstanceOf(body)->i_flags & (INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DESTROYED_KEPT)) != 0;
   };
   world->onRelease = [](CPhysicsObject& body) { Physics_InstanceOf(body)->i_physicsobject = nullptr; };
+  world->onWarning = [](const char* text) { g_Console->Output("%s", text); };
   world->objects.nameOf = [](int32_t object) { return Object_GetName(object); };
   world->objects.parentOf = [](int32_t object) {
     const CObjectDef* def = Object_Get(object);

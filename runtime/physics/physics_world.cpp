@@ -84,6 +84,7 @@ void CPhysicsWorld::Step(int32_t fps) {
     CPhysicsObject* body = it->get();
     ++it;
     if (body->ownerDestroyed || (isOwnerGone && isOwnerGone(*body))) {
+      if (onRelease) onRelease(*body);  // the owner must not keep the freed record
       DestroyBody(body);
     } else {
       body->previousX = body->Body()->GetPosition().x;

@@ -81,7 +81,8 @@ class CPhysicsWorld {
   // True when the owner is destroyed or being destroyed: its body is dropped
   // before the next step and its contacts raise no events.
   std::function<bool(const CPhysicsObject&)> isOwnerGone;
-  // The world is going away while the owner still holds this body.
+  // The world drops the body (world going away, owner gone) while the owner
+  // still holds it.
   std::function<void(CPhysicsObject&)> onRelease;
   // Printed when a fixture pair overflows its manifolds.
   std::function<void(const char*)> onWarning;

@@ -225,4 +225,23 @@ TEST_F(PhysicsBuiltins, RaycastKeepsTheNearestOrEveryHit) {
   (void)far;
 }
 
+TEST_F(PhysicsBuiltins, SteppingMovesTheInstancesAndDropsDestroyedOnes) {
+  World(0.1);
+  const double f = BoxFixture(5, 1);
+  CInstance* box = BoxAt(0, 100, 0, f);
+  CInstance* gone = BoxAt(0, 200, 0, f);
+  gone->i_flags |= INSTANCE_FLAG_MARKED;
+  m_room.physicsWorld->Step(60);
+  // One step of 1/60 s from rest: 10 / 3600 m, a thirty-sixth of a pixel.
+  EXPECT_NEAR(box->i_y, 10.0f / 3600 / 0.1f, 1e-5);
+  EXPECT_EQ(box->i_x, 100);
+  EXPECT_EQ(gone->i_physicsobject, nullptr);
+  EXPECT_EQ(m_room.physicsWorld->Engine()->GetBodyCount(), 1);
+  // A world going away leaves no dangling body behind in its instances.
+  delete m_room.physicsWorld;
+  m_room.physicsWorld = nullptr;
+  m_room.hasPhysicsWorld = false;
+  EXPECT_EQ(box->i_physicsobject, nullptr);
+}
+
 }  // namespace
