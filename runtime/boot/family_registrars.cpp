@@ -15,6 +15,7 @@
 #include "runtime/net/builtins/network_builtins.h"
 #include "runtime/particle/builtins/particle_system_builtins.h"
 #include "runtime/particle/builtins/particle_type_builtins.h"
+#include "runtime/physics/builtins/physics_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
@@ -72,7 +73,14 @@ void Time_RegisterBuiltins() {
   Builtin_RegisterFamily("Time", groups);
 }
 void Sound_RegisterBuiltins() { Sound_RegisterFunctions(); }
-void Physics_RegisterBuiltins() { AddAll(kStubNamesPhysics); }
+void Physics_RegisterBuiltins() {
+  // Particles (not built yet) sit between the joints and the ray cast.
+  const BuiltinGroup groups[] = {Physics_WorldBuiltins(),   Physics_FixtureBuiltins(),
+                                 Physics_BodyBuiltins(),    Physics_JointBuiltins(),
+                                 BuiltinGroup_Stubs(kStubNamesPhysics), Physics_QueryBuiltins(),
+                                 Physics_DebugBuiltins()};
+  Builtin_RegisterFamily("Physics", groups);
+}
 
 void VertexBuffer_RegisterBuiltins() {
   const BuiltinGroup groups[] = {VertexBuffer_Builtins(), VertexWriter_Builtins(), VertexBuffer_SubmitBuiltins(),

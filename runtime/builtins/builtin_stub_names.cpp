@@ -68,12 +68,8 @@ const char* const kStubNamesMisc[] = {
 };
 
 const char* const kStubNamesPhysics[] = {
-    "physics_world_create", "physics_world_gravity", "physics_world_update_speed",
-    "physics_world_update_iterations", "physics_world_draw_debug", "physics_pause_enable", "physics_debug",
-    "physics_fixture_bind_ext", "physics_joint_delete", "physics_raycast", "physics_test_overlap",
-    "physics_remove_fixture", "physics_particle_delete_region_poly", "physics_particle_group_polygon",
-    "physics_particle_group_circle", "physics_particle_group_box", "physics_particle_group_add_point",
-    "physics_particle_get_data_particle", "physics_fixture_bind", "physics_joint_distance_create", nullptr,
+    "physics_particle_delete_region_poly", "physics_particle_group_polygon", "physics_particle_group_circle",
+    "physics_particle_group_box", "physics_particle_group_add_point", "physics_particle_get_data_particle", nullptr,
 };
 
 // The names the game data gives after the buffer family's own builtins.

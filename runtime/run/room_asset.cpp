@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "runtime/gfx/camera.h"
-#include "runtime/physics/physics_stub.h"
+#include "runtime/physics/physics_instance.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/engine_string.h"
@@ -122,8 +122,8 @@ void CRoom::LoadFromChunk(const uint8_t* record, const RoomData& data) {
     gravityY = chunk_le::TruncF32(F32(record, 84));
     pixelsToMetres = F32(record, 88);
     if (hasPhysicsWorld) {
-      physicsWorld = new CPhysicsWorld();
-      physicsWorld->scale = pixelsToMetres;
+      physicsWorld = Physics_CreateRoomWorld(int32_t(g_GameHeader.gameSpeed), pixelsToMetres);
+      physicsWorld->SetGravity(gravityX, gravityY);
     }
   }
 

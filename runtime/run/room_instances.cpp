@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/gfx/camera.h"
-#include "runtime/physics/physics_stub.h"
+#include "runtime/physics/physics_instance.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/event.h"
@@ -210,8 +210,7 @@ void CRoom::CopyFrom(CRoom* source, bool resetFirst, bool createInstances) {
     views[i]->cameraId = camera != nullptr ? camera->GetID() : -1;
   }
   if (source->physicsWorld != nullptr && source->hasPhysicsWorld) {
-    physicsWorld = new CPhysicsWorld();
-    physicsWorld->scale = source->physicsWorld->scale;
+    physicsWorld = Physics_CopyRoomWorld(*source->physicsWorld);
   }
   CopyLayersFrom(source);
 

@@ -193,11 +193,13 @@ void Run_MouseEvents() {
 
 // ---- Motion and animation -------------------------------------------------------------
 
+bool (*g_RunPhysicsMotion)(CRoom* room, bool anyPath) = nullptr;
+
 bool Run_Motion(bool anyPath) {
   CRoom* room = g_RunRoom;
   if (room == nullptr) return false;
-  // A physics world would step here and report its own collisions; the physics
-  // stub has no world step, so motion always runs below.
+  // A room with a physics world moves by it and reports its own collisions.
+  if (room->physicsWorld != nullptr && g_RunPhysicsMotion != nullptr) return g_RunPhysicsMotion(room, anyPath);
   const uint64_t pass = g_EventPassCounter++;
   for (CInstance* inst = room->active.head; inst != nullptr;) {
     CInstance* next = inst->i_roomnext;

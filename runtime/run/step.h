@@ -106,6 +106,9 @@ extern int32_t g_RunMouseRoomY;
 void Run_MouseEvents();
 // True when a physics world stepped.
 bool Run_Motion(bool anyPath);
+// Installed by physics: steps the room's world (paths included) in place of the
+// motion pass; null until then.
+extern bool (*g_RunPhysicsMotion)(CRoom* room, bool anyPath);
 void Run_AnimationUpdate(CInstance* instance);
 // Outside-room and boundary events.
 void Run_OutsideEvents();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/physics/physics_stub.h"
+#include "runtime/physics/physics_instance.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/run/run_state.h"
@@ -266,30 +266,31 @@ CPhysicsWorld* World() { return g_RunRoom != nullptr ? g_RunRoom->physicsWorld :
     if (world == nullptr) return Undefined(out); \
     const float scale = world->scale;
 
-PHYSICS_GETTER(phy_rotation) return Real(out, body->angle * 180.0f / kPi); END
-SCALED_GETTER(phy_position_x) return Real(out, body->x / scale); END
-SCALED_GETTER(phy_position_y) return Real(out, body->y / scale); END
-PHYSICS_GETTER(phy_angular_velocity) return Real(out, body->angularVelocity * 180.0f / kPi); END
-SCALED_GETTER(phy_linear_velocity_x) return Real(out, body->vx / scale); END
-SCALED_GETTER(phy_linear_velocity_y) return Real(out, body->vy / scale); END
-SCALED_GETTER(phy_speed_x) return Real(out, body->vx / scale / g_GameTimer.GetFPS()); END
-SCALED_GETTER(phy_speed_y) return Real(out, body->vy / scale / g_GameTimer.GetFPS()); END
-PHYSICS_GETTER(phy_angular_damping) return Real(out, body->angularDamping); END
-PHYSICS_GETTER(phy_linear_damping) return Real(out, body->linearDamping); END
-PHYSICS_GETTER(phy_bullet) return Flag(out, body->flags, PHYSICS_BODY_BULLET); END
-PHYSICS_GETTER(phy_fixed_rotation) return Flag(out, body->flags, PHYSICS_BODY_FIXED_ROTATION); END
-PHYSICS_GETTER(phy_active) return Flag(out, body->flags, PHYSICS_BODY_ACTIVE); END
-PHYSICS_GETTER(phy_mass) return Real(out, body->mass); END
-PHYSICS_GETTER(phy_inertia) return Real(out, body->inertia); END
-SCALED_GETTER(phy_com_x) return Real(out, body->comX / scale); END
-SCALED_GETTER(phy_com_y) return Real(out, body->comY / scale); END
+PHYSICS_GETTER(phy_rotation) return Real(out, body->Body()->GetAngle() * 180.0f / kPi); END
+SCALED_GETTER(phy_position_x) return Real(out, body->Body()->GetPosition().x / scale); END
+SCALED_GETTER(phy_position_y) return Real(out, body->Body()->GetPosition().y / scale); END
+PHYSICS_GETTER(phy_angular_velocity) return Real(out, body->Body()->GetAngularVelocity() * 180.0f / kPi); END
+SCALED_GETTER(phy_linear_velocity_x) return Real(out, body->Body()->GetLinearVelocity().x / scale); END
+SCALED_GETTER(phy_linear_velocity_y) return Real(out, body->Body()->GetLinearVelocity().y / scale); END
+SCALED_GETTER(phy_speed_x) return Real(out, body->Body()->GetLinearVelocity().x / scale / g_GameTimer.GetFPS()); END
+SCALED_GETTER(phy_speed_y) return Real(out, body->Body()->GetLinearVelocity().y / scale / g_GameTimer.GetFPS()); END
+PHYSICS_GETTER(phy_angular_damping) return Real(out, body->Body()->GetAngularDamping()); END
+PHYSICS_GETTER(phy_linear_damping) return Real(out, body->Body()->GetLinearDamping()); END
+PHYSICS_GETTER(phy_bullet) return Real(out, body->Body()->IsBullet() ? 1 : 0); END
+PHYSICS_GETTER(phy_fixed_rotation) return Real(out, body->Body()->IsFixedRotation() ? 1 : 0); END
+PHYSICS_GETTER(phy_active) return Real(out, body->Body()->IsEnabled() ? 1 : 0); END
+PHYSICS_GETTER(phy_mass) return Real(out, body->Body()->GetMass()); END
+PHYSICS_GETTER(phy_inertia) return Real(out, body->Body()->GetInertia()); END
+SCALED_GETTER(phy_com_x) return Real(out, body->Body()->GetWorldCenter().x / scale); END
+SCALED_GETTER(phy_com_y) return Real(out, body->Body()->GetWorldCenter().y / scale); END
 SCALED_GETTER(phy_speed)
   const double fps = g_GameTimer.GetFPS();
-  return Real(out, std::hypot(body->vx / scale / fps, body->vy / scale / fps));
+  const b2Vec2 v = body->Body()->GetLinearVelocity();
+  return Real(out, std::hypot(v.x / scale / fps, v.y / scale / fps));
 END
-PHYSICS_GETTER(phy_dynamic) return Real(out, body->type == PHYSICS_BODY_DYNAMIC ? 1 : 0); END
-PHYSICS_GETTER(phy_kinematic) return Real(out, body->type == PHYSICS_BODY_KINEMATIC ? 1 : 0); END
-PHYSICS_GETTER(phy_sleeping) return Real(out, (body->flags & PHYSICS_BODY_AWAKE) == 0 ? 1 : 0); END
+PHYSICS_GETTER(phy_dynamic) return Real(out, body->Body()->GetType() == b2_dynamicBody ? 1 : 0); END
+PHYSICS_GETTER(phy_kinematic) return Real(out, body->Body()->GetType() == b2_kinematicBody ? 1 : 0); END
+PHYSICS_GETTER(phy_sleeping) return Real(out, body->Body()->IsAwake() ? 0 : 1); END
 SCALED_GETTER(phy_position_xprevious) return Real(out, body->previousX / scale); END
 SCALED_GETTER(phy_position_yprevious) return Real(out, body->previousY / scale); END
 
@@ -297,7 +298,7 @@ SCALED_GETTER(phy_position_yprevious) return Real(out, body->previousY / scale);
 GETTER(phy_collision_points)
   CPhysicsWorld* world = World();
   if (world == nullptr) return Undefined(out);
-  return Real(out, world->GetCollisionPointCount(in));
+  return Real(out, world->GetCollisionPointCount(in->i_physicsobject));
 END
 
 bool ContactValue(CInstance* self, int32_t k, RValue* out, const char* name, bool point, bool wantX) {
@@ -310,7 +311,8 @@ bool ContactValue(CInstance* self, int32_t k, RValue* out, const char* name, boo
   CPhysicsWorld* world = World();
   if (world == nullptr) return Undefined(out);
   float x = 0, y = 0;
-  const bool found = point ? world->GetCollisionPoint(in, k, &x, &y) : world->GetCollisionNormal(in, k, &x, &y);
+  const bool found = point ? world->GetCollisionPoint(in->i_physicsobject, k, &x, &y)
+                            : world->GetCollisionNormal(in->i_physicsobject, k, &x, &y);
   if (found) RValue_SetReal(out, wantX ? x : y);  // otherwise the value stays as it was
   return true;
 }
@@ -350,28 +352,25 @@ CPhysicsWorld* WorldForWrite(bool* ok) {
     if (world == nullptr) return ok; \
     const float scale = world->scale;
 
-PHYSICS_SETTER(phy_rotation) body->SetRotation(Float(value)); return true; END
-SCALED_SETTER(phy_position_x) body->SetPosition(Float(value) * scale, body->y); return true; END
-SCALED_SETTER(phy_position_y) body->SetPosition(body->x, Float(value) * scale); return true; END
+PHYSICS_SETTER(phy_rotation) body->SetAngle(Float(value)); return true; END
+SCALED_SETTER(phy_position_x) body->SetPosition(Float(value) * scale, body->Body()->GetPosition().y); return true; END
+SCALED_SETTER(phy_position_y) body->SetPosition(body->Body()->GetPosition().x, Float(value) * scale); return true; END
 PHYSICS_SETTER(phy_angular_velocity) body->SetAngularVelocity(Float(value)); return true; END
-SCALED_SETTER(phy_linear_velocity_x) body->SetLinearVelocity(Float(value) * scale, body->vy); return true; END
-SCALED_SETTER(phy_linear_velocity_y) body->SetLinearVelocity(body->vx, Float(value) * scale); return true; END
+SCALED_SETTER(phy_linear_velocity_x) body->SetLinearVelocity(Float(value) * scale, body->Body()->GetLinearVelocity().y); return true; END
+SCALED_SETTER(phy_linear_velocity_y) body->SetLinearVelocity(body->Body()->GetLinearVelocity().x, Float(value) * scale); return true; END
 SCALED_SETTER(phy_speed_x)
-  body->SetLinearVelocity(float(Number(value) * scale * g_GameTimer.GetFPS()), body->vy);
+  body->SetLinearVelocity(float(Number(value) * scale * g_GameTimer.GetFPS()), body->Body()->GetLinearVelocity().y);
   return true;
 END
 SCALED_SETTER(phy_speed_y)
-  body->SetLinearVelocity(body->vx, float(Number(value) * scale * g_GameTimer.GetFPS()));
+  body->SetLinearVelocity(body->Body()->GetLinearVelocity().x, float(Number(value) * scale * g_GameTimer.GetFPS()));
   return true;
 END
-PHYSICS_SETTER(phy_angular_damping) body->angularDamping = Float(value); return true; END
-PHYSICS_SETTER(phy_linear_damping) body->linearDamping = Float(value); return true; END
-void SetBodyFlag(CPhysicsObject* body, uint32_t bit, const RValue* value) {
-  if (Number(value) > 0.5) body->flags |= bit; else body->flags &= ~bit;
-}
-PHYSICS_SETTER(phy_bullet) SetBodyFlag(body, PHYSICS_BODY_BULLET, value); return true; END
-PHYSICS_SETTER(phy_fixed_rotation) SetBodyFlag(body, PHYSICS_BODY_FIXED_ROTATION, value); return true; END
-PHYSICS_SETTER(phy_active) SetBodyFlag(body, PHYSICS_BODY_ACTIVE, value); return true; END
+PHYSICS_SETTER(phy_angular_damping) body->Body()->SetAngularDamping(Float(value)); return true; END
+PHYSICS_SETTER(phy_linear_damping) body->Body()->SetLinearDamping(Float(value)); return true; END
+PHYSICS_SETTER(phy_bullet) body->Body()->SetBullet(Number(value) > 0.5); return true; END
+PHYSICS_SETTER(phy_fixed_rotation) body->Body()->SetFixedRotation(Number(value) > 0.5); return true; END
+PHYSICS_SETTER(phy_active) body->Body()->SetEnabled(Number(value) > 0.5); return true; END
 
 // ---- Run loop values, layers and sequences -------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "runtime/builtins/variable_builtins.h"
-#include "runtime/physics/physics_stub.h"
+#include "runtime/physics/physics_instance.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/run/run_state.h"
@@ -119,7 +119,6 @@ void CInstance::EngineTeardown() {
   Instance_ForgetPending(this);
   if (i_physicsobject != nullptr) {
     CPhysicsObject::Destroy(i_physicsobject);
-    delete i_physicsobject;
     i_physicsobject = nullptr;
   }
   RemoveFromSpatialIndex();
@@ -238,13 +237,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   if ((object->m_flags & OBJECT_DEF_FLAG_PERSISTENT) != 0) i_flags |= INSTANCE_FLAG_PERSISTENT; else i_flags &= ~INSTANCE_FLAG_PERSISTENT;
   SetSpriteIndex(object->m_spriteIndex);
   if (i_physicsobject != nullptr) {
-    CPhysicsWorld* world = g_RunRoom != nullptr ? g_RunRoom->physicsWorld : nullptr;
-    if (world != nullptr) {
-      world->DestroyBody(i_physicsobject);
-    } else {
-      CPhysicsObject::Destroy(i_physicsobject);
-      delete i_physicsobject;
-    }
+    CPhysicsObject::Destroy(i_physicsobject);
     i_physicsobject = nullptr;
   }
   if (object->m_usesPhysics) BuildPhysicsFixture(g_RunRoom);

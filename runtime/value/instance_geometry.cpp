@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/physics/physics_stub.h"
+#include "runtime/physics/physics_instance.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/runner_data.h"
@@ -501,7 +501,7 @@ void CInstance::BuildPhysicsFixture(CRoom* room) {
     return;
   }
   CPhysicsWorld* world = room->physicsWorld;
-  CPhysicsFixture* fixture = PhysicsFixture_Create();
+  CPhysicsFixture* fixture = CPhysicsFixture::Create();
   const float s = world->scale;
   const float* v = object->m_physicsVertices;
   float offsetX = 0, offsetY = 0;
@@ -515,13 +515,13 @@ void CInstance::BuildPhysicsFixture(CRoom* room) {
   } else if (object->m_shape == 0) {
     if (object->m_vertexCount < 2) {
       Code_Error("Corrupt shape data for %s\n", Object_GetName(i_objindex));
-      PhysicsFixture_Delete(fixture->id);
+      CPhysicsFixture::Delete(fixture->id);
       return;
     }
     if (std::fabs(i_imagescalex - i_imagescaley) >= 0.0001f) {
       Code_Error("Image scale for physics object using circle collision should not vary across axes: %s\n",
                  Object_GetName(i_objindex));
-      PhysicsFixture_Delete(fixture->id);
+      CPhysicsFixture::Delete(fixture->id);
       return;
     }
     fixture->SetCircleShape(v[2] * s * i_imagescalex);
@@ -531,19 +531,19 @@ void CInstance::BuildPhysicsFixture(CRoom* room) {
   fixture->linearDamping = object->m_linearDamping;
   fixture->angularDamping = object->m_angularDamping;
   fixture->sensor = object->m_sensor;
-  fixture->collisionGroup = object->m_collisionGroup;
+  fixture->group = object->m_collisionGroup;
   fixture->density = object->m_density;
   fixture->restitution = object->m_restitution;
   fixture->friction = object->m_friction;
   fixture->awake = object->m_awake;
   fixture->kinematic = object->m_kinematic;
-  world->BindFixture(fixture, this, 0, offsetX, offsetY);
-  PhysicsFixture_Delete(fixture->id);
+  Physics_BindInstance(world, fixture, this, true, offsetX, offsetY);
+  CPhysicsFixture::Delete(fixture->id);
 }
 
 void CInstance::RebuildPhysics(CRoom* room) {
   if (room != nullptr && room->physicsWorld != nullptr && i_physicsobject != nullptr) {
-    room->physicsWorld->DestroyBody(i_physicsobject);
+    CPhysicsObject::Destroy(i_physicsobject);
     i_physicsobject = nullptr;
   }
   if (i_object != nullptr && i_object->m_usesPhysics) BuildPhysicsFixture(room);

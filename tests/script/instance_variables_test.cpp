@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "runtime/physics/physics_stub.h"
+#include "runtime/physics/physics_instance.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/instance_variables.h"
@@ -215,8 +215,14 @@ TEST_F(InstanceVariables, PhysicsWithoutABodyOrWorld) {
             "Can not set the physics property for object \"obj_thing\", as physics have not been enabled for this "
             "object.");
 
-  m_i->i_physicsobject = new CPhysicsObject();
-  m_i->i_physicsobject->angle = 3.1415927f / 2;
+  // A body in a world the room does not hold yet.
+  CPhysicsWorld world(60, 0.5f);
+  world.SetGravity(0, 0);
+  world.objects.collisionPairs = {{m_i->i_objindex, 9999}};
+  CPhysicsFixture* box = CPhysicsFixture::Create();
+  box->SetBoxShape(1, 1);
+  box->density = 1;
+  world.BindFixture(*box, &m_i->i_physicsobject, m_i, m_i->i_objindex, 0, 0, -90, false, 0, 0);
   EXPECT_NEAR(Number("phy_rotation"), 90.0, 1e-4);
   EXPECT_EQ(Get("phy_position_x").kind, VALUE_UNDEFINED);  // no world in the room
   EXPECT_EQ(ErrorOf([&] { Set("phy_position_x", Real(1)); }),
@@ -224,23 +230,33 @@ TEST_F(InstanceVariables, PhysicsWithoutABodyOrWorld) {
   EXPECT_TRUE(Set("phy_bullet", Real(0.7)));
   EXPECT_EQ(Number("phy_bullet"), 1.0);
 
-  CPhysicsWorld world;
-  world.scale = 0.5f;
   m_room.physicsWorld = &world;
   EXPECT_TRUE(Set("phy_position_x", Real(8)));
-  EXPECT_EQ(m_i->i_physicsobject->x, 4.0f);
+  EXPECT_EQ(m_i->i_physicsobject->Body()->GetPosition().x, 4.0f);
   EXPECT_EQ(Number("phy_position_x"), 8.0);
-  // Contacts: none for this instance; a negative index is an error.
+  // Contacts: none outside an event; a negative index is an error.
   EXPECT_EQ(Number("phy_collision_points"), 0.0);
   EXPECT_EQ(ErrorOf([&] { Get("phy_collision_x", -1); }), "Invalid index passed to phy_collision_x -1");
-  world.contactA = m_i;
-  world.contactPoints = {1.0f, 2.0f};
-  EXPECT_EQ(Number("phy_collision_points"), 1.0);
-  EXPECT_EQ(Number("phy_collision_y", 0), 4.0);
+  // A second box overlapping the first from below: during the event the contact is current.
+  int other = 0;
+  CPhysicsObject* otherBody = nullptr;
+  world.BindFixture(*box, &otherBody, &other, 9999, 8, 3, 0, false, 0, 0);
+  CPhysicsFixture::Delete(box->id);
+  double points = -1, normalY = 0;
+  world.onCollision = [&](CPhysicsObject& self, CPhysicsObject&) {
+    if (&self != m_i->i_physicsobject) return;
+    points = Number("phy_collision_points");
+    normalY = Number("phy_col_normal_y", 0);
+  };
+  world.Step(60);
+  EXPECT_EQ(points, 2.0);
+  EXPECT_NEAR(normalY, 1.0, 1e-4);  // towards the other box, down the room
   m_room.physicsWorld = nullptr;
   // No room: the scaled setters do nothing.
   g_RunRoom = nullptr;
   EXPECT_TRUE(Set("phy_position_y", Real(1)));
+  CPhysicsObject::Destroy(m_i->i_physicsobject);
+  m_i->i_physicsobject = nullptr;
 }
 
 TEST_F(InstanceVariables, StandInsAndStructs) {

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "instance_fixture.h"
-#include "runtime/physics/physics_stub.h"
+#include "runtime/physics/physics_instance.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/exception.h"
@@ -331,8 +331,7 @@ TEST(OrientedBoxes, SeparatingAxes) {
 }
 
 TEST_F(Instances, PhysicsFixturesFromTheObjectShape) {
-  CPhysicsWorld world;
-  world.scale = 0.5f;
+  CPhysicsWorld world(60, 0.5f);
   m_room.physicsWorld = &world;
   AddSprite(0, 16, 16);
   CObjectDef* body = AddObject(0);
@@ -349,7 +348,16 @@ TEST_F(Instances, PhysicsFixturesFromTheObjectShape) {
   a->i_imagescalex = -1;  // mirrored: the vertices go in backwards to keep the winding
   a->BuildPhysicsFixture(&m_room);
   ASSERT_NE(a->i_physicsobject, nullptr);
-  EXPECT_EQ(world.lastFixture.points, (std::vector<float>{-5, 2, -5, 0, 0, 0}));
+  {
+    const b2Fixture* f = a->i_physicsobject->Body()->GetFixtureList();
+    ASSERT_EQ(f->GetShape()->GetType(), b2Shape::e_polygon);
+    const auto* polygon = static_cast<const b2PolygonShape*>(f->GetShape());
+    ASSERT_EQ(polygon->m_count, 3);
+    std::vector<std::pair<float, float>> got;
+    for (int i = 0; i < 3; ++i) got.emplace_back(polygon->m_vertices[i].x, polygon->m_vertices[i].y);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::pair<float, float>>{{-5, 0}, {-5, 2}, {0, 0}}));
+  }
 
   // Circles: two vertices (centre, then radius in x) and equal scales.
   body->m_shape = 0;
@@ -361,9 +369,10 @@ TEST_F(Instances, PhysicsFixturesFromTheObjectShape) {
             "Image scale for physics object using circle collision should not vary across axes: <undefined>\n");
   a->i_imagescalex = 2;
   a->RebuildPhysics(&m_room);
-  EXPECT_EQ(world.lastFixture.shape, 0);
-  EXPECT_EQ(world.lastFixture.radius, 10.0f);  // 10 x 0.5 x 2
-  delete a->i_physicsobject;
+  const b2Shape* circle = a->i_physicsobject->Body()->GetFixtureList()->GetShape();
+  EXPECT_EQ(circle->GetType(), b2Shape::e_circle);
+  EXPECT_EQ(circle->m_radius, 10.0f);  // 10 x 0.5 x 2
+  CPhysicsObject::Destroy(a->i_physicsobject);
   a->i_physicsobject = nullptr;
   m_room.physicsWorld = nullptr;
 }

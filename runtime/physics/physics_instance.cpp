@@ -1,0 +1,65 @@
+#include "runtime/physics/physics_instance.h"
+
+#include "runtime/platform/console.h"
+#include "runtime/run/event.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/object_def.h"
+#include "runtime/world/object_lists.h"
+
+namespace {
+
+constexpr int32_t kCollisionEvent = 4;
+
+void InstallHooks(CPhysicsWorld* world) {
+  world->onSynchronise = [](CPhysicsObject& body) {
+    CInstance* in = Physics_InstanceOf(body);
+    in->i_x = body.ownerX;
+    in->i_y = body.ownerY;
+    in->SetImageAngle(body.ownerImageAngle);
+    in->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+    in->QueueSpatialUpdate();
+  };
+  world->onCollision = [](CPhysicsObject& self, CPhysicsObject& other) {
+    CInstance* a = Physics_InstanceOf(self);
+    CInstance* b = Physics_InstanceOf(other);
+    Instance_PerformEvent(a, b, kCollisionEvent, b->i_objindex);
+  };
+  world->isOwnerGone = [](const CPhysicsObject& body) {
+    return (Physics_InstanceOf(body)->i_flags & (INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DESTROYED_KEPT)) != 0;
+  };
+  world->onRelease = [](CPhysicsObject& body) { Physics_InstanceOf(body)->i_physicsobject = nullptr; };
+  world->onWarning = [](const char* text) { g_Console->Output("%s", text); };
+  world->objects.nameOf = [](int32_t object) { return Object_GetName(object); };
+  world->objects.parentOf = [](int32_t object) {
+    const CObjectDef* def = Object_Get(object);
+    const int32_t parent = def != nullptr ? def->m_parentIndex : -1;
+    return parent >= 0 && Object_Exists(parent) ? parent : -1;
+  };
+}
+
+}  // namespace
+
+CPhysicsWorld* Physics_CreateRoomWorld(int32_t updateSpeed, float scale) {
+  auto* world = new CPhysicsWorld(updateSpeed, scale);
+  InstallHooks(world);
+  return world;
+}
+
+CPhysicsWorld* Physics_CopyRoomWorld(const CPhysicsWorld& settings) {
+  auto* world = new CPhysicsWorld(settings);
+  InstallHooks(world);
+  return world;
+}
+
+int32_t Physics_BindInstance(CPhysicsWorld* world, CPhysicsFixture* fixture, CInstance* instance, bool placeAtOffset,
+                             float ox, float oy) {
+  // The pair table is fixed once the game is loaded; read it as the categories need it.
+  auto& pairs = world->objects.collisionPairs;
+  pairs.clear();
+  for (int32_t i = 0, n = CollisionPairs_Count(); i < n; ++i) {
+    const uint64_t key = CollisionPairs_At(i);
+    pairs.emplace_back(int32_t(uint32_t(key)), int32_t(uint32_t(key >> 32)));
+  }
+  return world->BindFixture(*fixture, &instance->i_physicsobject, instance, instance->i_objindex, instance->i_x,
+                            instance->i_y, instance->i_imageangle, placeAtOffset, ox, oy);
+}

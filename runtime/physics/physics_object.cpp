@@ -1,0 +1,179 @@
+#include "runtime/physics/physics_object.h"
+
+#include <cmath>
+
+#include "runtime/physics/physics_world.h"
+
+namespace {
+constexpr float kPi = 3.1415927f;
+}  // namespace
+
+b2Vec2 Physics_RotateVector(b2Vec2 v, float angle) {
+  if (v.x == 0 && v.y == 0) return v;
+  const float c = std::cos(angle), s = std::sin(angle);
+  return b2Vec2(v.x * c - v.y * s, v.x * s + v.y * c);
+}
+
+PhysicsFilter Physics_FilterOf(const b2Fixture* fixture) {
+  const auto* f = reinterpret_cast<const PhysicsFilter*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
+  return f != nullptr ? *f : PhysicsFilter{};
+}
+
+void CPhysicsObject::Destroy(CPhysicsObject* object) {
+  if (object != nullptr) object->m_world->DestroyBody(object);
+}
+
+int32_t CPhysicsObject::AddFixture(b2Fixture* fixture, const PhysicsFilter& filter) {
+  const int32_t id = m_nextFixtureId++;
+  if (fixture == nullptr || !OwnsFixture(fixture)) return id;
+  m_filters.push_back(std::make_unique<PhysicsFilter>(filter));
+  fixture->GetUserData().pointer = reinterpret_cast<uintptr_t>(m_filters.back().get());
+  fixture->Refilter();
+  m_fixtures[id] = fixture;
+  return id;
+}
+
+bool CPhysicsObject::OwnsFixture(const b2Fixture* fixture) const {
+  for (const b2Fixture* f = m_body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    if (f == fixture) return true;
+  }
+  return false;
+}
+
+b2Fixture* CPhysicsObject::FindFixture(int32_t id) const {
+  auto it = m_fixtures.find(id);
+  return it == m_fixtures.end() ? nullptr : it->second;
+}
+
+void CPhysicsObject::ApplyFilter(const PhysicsFilter& filter) {
+  for (b2Fixture* f = m_body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    auto* own = reinterpret_cast<PhysicsFilter*>(f->GetUserData().pointer);
+    if (own == nullptr) continue;
+    own->category = filter.category;
+    own->mask = filter.mask;
+    f->Refilter();
+  }
+}
+
+bool CPhysicsObject::RemoveFixture(int32_t id) {
+  b2Fixture* f = FindFixture(id);
+  if (f == nullptr) return false;
+  m_world->Contacts().ForgetFixture(f);
+  auto* own = reinterpret_cast<PhysicsFilter*>(f->GetUserData().pointer);
+  m_body->DestroyFixture(f);
+  std::erase_if(m_filters, [own](const std::unique_ptr<PhysicsFilter>& p) { return p.get() == own; });
+  m_fixtures.erase(id);
+  return true;
+}
+
+float CPhysicsObject::GetDensity(int32_t id) const {
+  const b2Fixture* f = FindFixture(id);
+  return f != nullptr ? f->GetDensity() : 0;
+}
+float CPhysicsObject::GetFriction(int32_t id) const {
+  const b2Fixture* f = FindFixture(id);
+  return f != nullptr ? f->GetFriction() : 0;
+}
+float CPhysicsObject::GetRestitution(int32_t id) const {
+  const b2Fixture* f = FindFixture(id);
+  return f != nullptr ? f->GetRestitution() : 0;
+}
+void CPhysicsObject::SetDensity(int32_t id, float value) {
+  if (b2Fixture* f = FindFixture(id)) {
+    f->SetDensity(value);
+    m_body->ResetMassData();
+  }
+}
+void CPhysicsObject::SetFriction(int32_t id, float value) {
+  if (b2Fixture* f = FindFixture(id)) f->SetFriction(value);
+}
+void CPhysicsObject::SetRestitution(int32_t id, float value) {
+  if (b2Fixture* f = FindFixture(id)) f->SetRestitution(value);
+}
+
+void CPhysicsObject::Wake() {
+  if (!m_body->IsAwake()) m_body->SetAwake(true);
+}
+
+void CPhysicsObject::SetPosition(float x, float y) {
+  m_body->SetTransform(b2Vec2(x, y), m_body->GetAngle());
+  Wake();
+}
+
+void CPhysicsObject::SetAngle(float degrees) {
+  m_body->SetTransform(m_body->GetPosition(), degrees * kPi / 180.0f);
+  Wake();
+}
+
+void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
+  const bool moving = vx * vx + vy * vy > 0;
+  // A static body told to move becomes kinematic, so that it can.
+  if (moving && m_body->GetType() == b2_staticBody) m_body->SetType(b2_kinematicBody);
+  if (m_body->GetType() == b2_staticBody) return;
+  // Wakes even for a zero velocity: a sleeping body asked to stop is still asked.
+  m_body->SetAwake(true);
+  m_body->SetLinearVelocity(b2Vec2(vx, vy));
+}
+
+void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
+  if (m_body->GetType() == b2_staticBody) return;
+  const float w = degreesPerSecond * kPi / 180.0f;
+  if (w * w > 0) Wake();
+  m_body->SetAngularVelocity(w);
+}
+
+void CPhysicsObject::SetMassData(float mass, float cx, float cy, float inertia) {
+  b2MassData data;
+  data.mass = mass;
+  data.center.Set(cx, cy);
+  data.I = inertia;
+  m_body->SetMassData(&data);
+}
+
+void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy) {
+  if (m_body->GetType() != b2_dynamicBody) return;
+  m_body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
+}
+void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy) {
+  if (m_body->GetType() != b2_dynamicBody) return;
+  m_body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
+}
+void CPhysicsObject::ApplyLocalForce(float px, float py, float fx, float fy) {
+  if (m_body->GetType() != b2_dynamicBody) return;
+  m_body->ApplyForce(m_body->GetWorldVector(b2Vec2(fx, fy)), m_body->GetWorldPoint(b2Vec2(px, py)), true);
+}
+void CPhysicsObject::ApplyLocalImpulse(float px, float py, float ix, float iy) {
+  if (m_body->GetType() != b2_dynamicBody) return;
+  m_body->ApplyLinearImpulse(m_body->GetWorldVector(b2Vec2(ix, iy)), m_body->GetWorldPoint(b2Vec2(px, py)), true);
+}
+void CPhysicsObject::ApplyTorque(float torque) {
+  if (m_body->GetType() != b2_dynamicBody) return;
+  m_body->ApplyTorque(torque, true);
+}
+void CPhysicsObject::ApplyAngularImpulse(float impulse) {
+  if (m_body->GetType() != b2_dynamicBody) return;
+  m_body->ApplyAngularImpulse(impulse, true);
+}
+
+bool CPhysicsObject::RayCast(b2Vec2 p1, b2Vec2 p2, float maxFraction, float* nx, float* ny, float* fraction) const {
+  b2RayCastInput in;
+  in.p1 = p1;
+  in.p2 = p2;
+  in.maxFraction = maxFraction;
+  bool hit = false;
+  b2RayCastOutput best;
+  for (const b2Fixture* f = m_body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    const b2Shape* shape = f->GetShape();
+    for (int32 child = 0; child < shape->GetChildCount(); ++child) {
+      b2RayCastOutput out;
+      if (!shape->RayCast(&out, in, m_body->GetTransform(), child)) continue;
+      if (!hit || out.fraction < best.fraction) best = out;
+      hit = true;
+    }
+  }
+  if (!hit) return false;
+  *nx = best.normal.x;
+  *ny = best.normal.y;
+  *fraction = best.fraction;
+  return true;
+}
