@@ -1,0 +1,73 @@
+// Flex layout: the style of a node and the codes stored for it in layout data.
+// The numeric codes are the ones the game data and the flexpanel builtins carry,
+// so they are fixed; the area depends on nothing else in the runtime.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace flex {
+
+enum class Align : int32_t { Auto, FlexStart, Center, FlexEnd, Stretch, Baseline, SpaceBetween, SpaceAround, SpaceEvenly };
+enum class FlexDirection : int32_t { Column, ColumnReverse, Row, RowReverse };
+enum class Wrap : int32_t { NoWrap, Wrap, WrapReverse };
+enum class Justify : int32_t { FlexStart, Center, FlexEnd, SpaceBetween, SpaceAround, SpaceEvenly };
+enum class Direction : int32_t { Inherit, LTR, RTL };
+enum class PositionType : int32_t { Static, Relative, Absolute };
+enum class Unit : int32_t { Undefined, Point, Percent, Auto };
+enum class MeasureMode : int32_t { Undefined, Exactly, AtMost };
+enum Edge : int32_t { EdgeLeft, EdgeTop, EdgeRight, EdgeBottom };
+enum class Gutter : int32_t { Column, Row, All };
+
+inline constexpr float kUndefined = std::numeric_limits<float>::quiet_NaN();
+inline bool IsDefined(float v) { return !std::isnan(v); }
+
+struct Value {
+  float value = kUndefined;
+  Unit unit = Unit::Undefined;
+  static Value Point(float v) { return {v, Unit::Point}; }
+  static Value Percent(float v) { return {v, Unit::Percent}; }
+  static Value AutoValue() { return {kUndefined, Unit::Auto}; }
+};
+static_assert(sizeof(Value) == 8, "a {value, unit} pair is stored as f32 then i32");
+
+// Resolves against the length a percentage refers to; undefined for auto,
+// undefined units and percentages of an undefined length.
+inline float Resolve(const Value& v, float percentOf) {
+  switch (v.unit) {
+    case Unit::Point: return v.value;
+    case Unit::Percent: return IsDefined(percentOf) ? v.value * percentOf / 100.0f : kUndefined;
+    default: return kUndefined;
+  }
+}
+
+// Defaults follow the layout data's model: a column, no growing, no shrinking,
+// items stretched, lines packed at the start.
+struct Style {
+  Direction direction = Direction::Inherit;
+  FlexDirection flexDirection = FlexDirection::Column;
+  Justify justifyContent = Justify::FlexStart;
+  Align alignContent = Align::FlexStart;
+  Align alignItems = Align::Stretch;
+  Align alignSelf = Align::Auto;
+  PositionType positionType = PositionType::Relative;
+  Wrap flexWrap = Wrap::NoWrap;
+  float flexGrow = 0.0f;
+  float flexShrink = 0.0f;
+  Value flexBasis = Value::AutoValue();
+  Value margin[4];
+  Value position[4];
+  Value padding[4];
+  float gap[2] = {0.0f, 0.0f};  // indexed by Gutter: column (between columns), row (between rows)
+  Value dimension[2] = {Value::AutoValue(), Value::AutoValue()};  // width, height
+  Value minDimension[2];
+  Value maxDimension[2];
+};
+
+struct Size {
+  float width = 0.0f;
+  float height = 0.0f;
+};
+
+}  // namespace flex
