@@ -63,12 +63,6 @@ const char* const kStubNamesParticle[] = {
 
 // The miscellaneous family: flex panels first, then what follows the built groups.
 const char* const kStubNamesFlexPanel[] = {
-    "flexpanel_create_node", "flexpanel_delete_node", "flexpanel_node_insert_child", "flexpanel_node_remove_child",
-    "flexpanel_node_remove_all_children", "flexpanel_node_get_num_children", "flexpanel_node_get_child",
-    "flexpanel_node_get_child_hash", "flexpanel_node_get_struct", "flexpanel_node_get_parent",
-    "flexpanel_node_get_name", "flexpanel_node_set_name", "flexpanel_node_get_data", "flexpanel_node_set_data",
-    "flexpanel_node_get_measure_function", "flexpanel_node_set_measure_function", "flexpanel_calculate_layout",
-    "flexpanel_node_layout_get_position", "flexpanel_set_rounding_scale", "flexpanel_get_rounding_scale",
     "flexpanel_node_style_get_align_content", "flexpanel_node_style_get_align_items",
     "flexpanel_node_style_get_align_self", "flexpanel_node_style_get_aspect_ratio",
     "flexpanel_node_style_get_display", "flexpanel_node_style_get_flex", "flexpanel_node_style_get_flex_grow",

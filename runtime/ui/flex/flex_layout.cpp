@@ -58,11 +58,12 @@ class LayoutPass {
  public:
   static Size Layout(Node* n, float aw, float ah, MeasureMode wm, MeasureMode hm, float ow, float oh, bool perform,
                      Direction parentDir);
-  static void PlaceRoot(Node* root, const Size& size, float left, float top) {
+  static void PlaceRoot(Node* root, const Size& size, const float margin[4]) {
     root->width_ = size.width;
     root->height_ = size.height;
-    root->left_ = left;
-    root->top_ = top;
+    root->left_ = margin[EdgeLeft];
+    root->top_ = margin[EdgeTop];
+    for (int e = 0; e < 4; ++e) root->margin_[e] = margin[e];
   }
   static void Round(Node* n, float parentAbsLeft, float parentAbsTop, float roundedParentLeft, float roundedParentTop,
                     float scale);
@@ -193,6 +194,10 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
   float pad[4];
   for (int e = 0; e < 4; ++e) pad[e] = std::max(0.0f, OrZero(Resolve(s.padding[e], ow)));
   const float padW = pad[EdgeLeft] + pad[EdgeRight], padH = pad[EdgeTop] + pad[EdgeBottom];
+  if (perform) {
+    for (int e = 0; e < 4; ++e) n->padding_[e] = pad[e];
+    n->overflow_ = false;
+  }
   const float minW = Resolve(s.minDimension[0], ow), maxW = Resolve(s.maxDimension[0], ow);
   const float minH = Resolve(s.minDimension[1], oh), maxH = Resolve(s.maxDimension[1], oh);
 
@@ -433,6 +438,16 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
 
   const Size result = ax.row ? Size{mainSize, crossSize} : Size{crossSize, mainSize};
   if (!perform) return result;
+  {
+    float crossUsed = crossGaps;
+    for (const Line& l : lines) {
+      crossUsed += l.cross;
+      float used = l.count > 1 ? gapMain * float(l.count - 1) : 0;
+      for (size_t i = l.first; i < l.first + l.count; ++i) used += items[i].OuterMain();
+      if (used > innerMain) n->overflow_ = true;
+    }
+    if (crossUsed > innerCross) n->overflow_ = true;
+  }
 
   // Main-axis positions: auto margins first, then justify-content.
   for (const Line& l : lines) {
@@ -498,6 +513,10 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
     const float mainOff = mainPadStart + (ax.mainReversed ? innerMain - it.mainPos - it.target : it.mainPos);
     const float crossOff = crossPadStart + (crossFlipped ? innerCross - it.crossPos - it.cross : it.crossPos);
     Node* c = it.node;
+    for (int k = 0; k < 2; ++k) {
+      c->margin_[ax.mainEdge[k]] = it.mainMargin[k];
+      c->margin_[ax.crossEdge[k]] = it.crossMargin[k];
+    }
     c->width_ = r.width;
     c->height_ = r.height;
     c->left_ = ax.row ? mainOff : crossOff;
@@ -548,6 +567,7 @@ void LayoutPass::PlaceAbsolute(Node* n, Node* c, float width, float height, cons
   const Size r = Layout(c, fit.width, fit.height, MeasureMode::Exactly, MeasureMode::Exactly, width, height, perform, dir);
   c->width_ = r.width;
   c->height_ = r.height;
+  for (int e = 0; e < 4; ++e) c->margin_[e] = mar[e];
 
   const Axes ax = MakeAxes(s, dir);
   const float innerW = std::max(0.0f, width - pad[EdgeLeft] - pad[EdgeRight]);
@@ -580,6 +600,7 @@ void LayoutPass::PlaceAbsolute(Node* n, Node* c, float width, float height, cons
 namespace {
 
 float RoundToGrid(float v, float scale) {
+  if (scale == 0) return v;
   const double x = double(v) * scale;
   const double nearest = std::nearbyint(x);
   const double snapped = std::fabs(x - nearest) < 1e-3 ? nearest : std::floor(x + 0.5);
@@ -594,13 +615,23 @@ void LayoutPass::Round(Node* n, float parentAbsLeft, float parentAbsTop, float r
   const float absLeft = parentAbsLeft + n->left_, absTop = parentAbsTop + n->top_;
   const float l = RoundToGrid(absLeft, scale), t = RoundToGrid(absTop, scale);
   const float r = RoundToGrid(absLeft + n->width_, scale), b = RoundToGrid(absTop + n->height_, scale);
-  n->layout_ = {l - roundedParentLeft, t - roundedParentTop, r - l, b - t, n->resolvedDirection_};
+  flex::Layout& out = n->layout_;
+  out.left = l - roundedParentLeft;
+  out.top = t - roundedParentTop;
+  out.width = r - l;
+  out.height = b - t;
+  out.direction = n->resolvedDirection_;
+  for (int e = 0; e < 4; ++e) {
+    out.margin[e] = n->margin_[e];
+    out.padding[e] = n->padding_[e];
+  }
+  out.hadOverflow = n->overflow_;
   for (Node* c : n->children_) Round(c, absLeft, absTop, l, t, scale);
 }
 
 void CalculateLayout(Node* root, float width, float height, Direction direction, float pointScale) {
   if (!root) return;
-  if (!(pointScale > 0)) pointScale = 1.0f;
+  if (!(pointScale >= 0) || std::isinf(pointScale)) pointScale = 1.0f;
   if (direction == Direction::Inherit) direction = Direction::LTR;
   const Style& s = root->GetStyle();
   float mar[4];
@@ -617,7 +648,7 @@ void CalculateLayout(Node* root, float width, float height, Direction direction,
   axis(width, s.dimension[0], mar[EdgeLeft] + mar[EdgeRight], w, wm);
   axis(height, s.dimension[1], mar[EdgeTop] + mar[EdgeBottom], h, hm);
   const Size r = LayoutPass::Layout(root, w, h, wm, hm, width, height, true, direction);
-  LayoutPass::PlaceRoot(root, r, mar[EdgeLeft], mar[EdgeTop]);
+  LayoutPass::PlaceRoot(root, r, mar);
   LayoutPass::Round(root, 0, 0, 0, 0, pointScale);
 }
 

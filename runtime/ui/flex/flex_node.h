@@ -14,9 +14,13 @@ using MeasureFunc = Size (*)(Node* node, float width, MeasureMode widthMode, flo
 
 // The box a pass computed: position relative to the parent's border box, size
 // of the border box, both on the pixel grid after rounding.
+// Width and height stay undefined until the node's first pass.
 struct Layout {
-  float left = 0.0f, top = 0.0f, width = 0.0f, height = 0.0f;
+  float left = 0.0f, top = 0.0f, width = kUndefined, height = kUndefined;
   Direction direction = Direction::LTR;
+  float margin[4] = {0, 0, 0, 0};   // indexed by Edge
+  float padding[4] = {0, 0, 0, 0};  // indexed by Edge
+  bool hadOverflow = false;         // the children needed more room than the box had
 };
 
 // One remembered answer of a node for a given set of constraints.
@@ -70,6 +74,9 @@ class Node {
   // Working state of the layout pass (unrounded, relative to the parent).
   float left_ = 0.0f, top_ = 0.0f, width_ = 0.0f, height_ = 0.0f;
   Direction resolvedDirection_ = Direction::LTR;
+  float margin_[4] = {0, 0, 0, 0};
+  float padding_[4] = {0, 0, 0, 0};
+  bool overflow_ = false;
   Layout layout_;
   std::vector<CacheEntry> measureCache_;
   bool hasLayoutEntry_ = false;
@@ -77,7 +84,8 @@ class Node {
 };
 
 // Lays out the tree under root for the given available size (undefined: as
-// large as its content) and rounds the boxes to the grid of 1/pointScale.
+// large as its content) and rounds the boxes to the grid of 1/pointScale (0: no
+// rounding).
 void CalculateLayout(Node* root, float width, float height, Direction direction, float pointScale = 1.0f);
 
 }  // namespace flex
