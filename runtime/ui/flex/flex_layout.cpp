@@ -30,6 +30,9 @@ float Clamp(float v, float minV, float maxV, float padding) {
   return std::max(v, padding);
 }
 
+// Flex factors and gaps that are not finite and positive count as 0.
+float Factor(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
+
 bool IsRow(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 
 struct Item {
@@ -118,7 +121,7 @@ void ResolveFlexible(std::vector<Item>& items, size_t first, size_t count, float
   for (size_t i = first; i < first + count; ++i) {
     Item& it = items[i];
     const Style& s = it.node->GetStyle();
-    const float factor = growing ? s.flexGrow : s.flexShrink;
+    const float factor = Factor(growing ? s.flexGrow : s.flexShrink);
     it.target = it.hyp;
     it.frozen = factor <= 0 || (growing && it.base > it.hyp) || (!growing && it.base < it.hyp);
     initialFree -= (it.frozen ? it.hyp : it.base) + it.mainMargin[0] + it.mainMargin[1];
@@ -131,8 +134,8 @@ void ResolveFlexible(std::vector<Item>& items, size_t first, size_t count, float
       free -= (it.frozen ? it.target : it.base) + it.mainMargin[0] + it.mainMargin[1];
       if (it.frozen) continue;
       any = true;
-      factors += growing ? it.node->GetStyle().flexGrow : it.node->GetStyle().flexShrink;
-      scaled += it.node->GetStyle().flexShrink * it.base;
+      factors += Factor(growing ? it.node->GetStyle().flexGrow : it.node->GetStyle().flexShrink);
+      scaled += Factor(it.node->GetStyle().flexShrink) * it.base;
     }
     if (!any) break;
     if (factors < 1 && std::fabs(initialFree * factors) < std::fabs(free)) free = initialFree * factors;
@@ -142,20 +145,29 @@ void ResolveFlexible(std::vector<Item>& items, size_t first, size_t count, float
       if (it.frozen) continue;
       const Style& s = it.node->GetStyle();
       float t = it.base;
-      if (growing && factors > 0) t += free * s.flexGrow / factors;
-      if (!growing && scaled > 0) t += free * (s.flexShrink * it.base) / scaled;
+      if (growing && factors > 0) t += free * Factor(s.flexGrow) / factors;
+      if (!growing && scaled > 0) t += free * (Factor(s.flexShrink) * it.base) / scaled;
       const float c = Clamp(t, it.minMain, it.maxMain, it.padMain);
       violation += c - t;
       it.target = c;
     }
+    bool froze = false;
     for (size_t i = first; i < first + count; ++i) {
       Item& it = items[i];
       if (it.frozen) continue;
       const Style& s = it.node->GetStyle();
       float t = it.base;
-      if (growing && factors > 0) t += free * s.flexGrow / factors;
-      if (!growing && scaled > 0) t += free * (s.flexShrink * it.base) / scaled;
-      if (violation == 0 || (violation > 0 && it.target > t) || (violation < 0 && it.target < t)) it.frozen = true;
+      if (growing && factors > 0) t += free * Factor(s.flexGrow) / factors;
+      if (!growing && scaled > 0) t += free * (Factor(s.flexShrink) * it.base) / scaled;
+      if (violation == 0 || (violation > 0 && it.target > t) || (violation < 0 && it.target < t)) {
+        it.frozen = true;
+        froze = true;
+      }
+    }
+    // Each round freezes at least one item; values that compare with nothing
+    // (a NaN from overflowing sums) end the loop instead.
+    if (!froze) {
+      for (size_t i = first; i < first + count; ++i) items[i].frozen = true;
     }
   }
 }
@@ -164,7 +176,8 @@ void ResolveFlexible(std::vector<Item>& items, size_t first, size_t count, float
 
 Size LayoutPass::Layout(Node* n, float aw, float ah, MeasureMode wm, MeasureMode hm, float ow, float oh, bool perform,
                         Direction parentDir) {
-  const Direction dir = n->style_.direction == Direction::Inherit ? parentDir : n->style_.direction;
+  const Direction own = n->style_.direction;
+  const Direction dir = own == Direction::LTR || own == Direction::RTL ? own : parentDir;
   if (n->resolvedDirection_ != dir) {
     n->measureCache_.clear();
     n->hasLayoutEntry_ = false;
@@ -250,8 +263,8 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
   const float baseW = wm == MeasureMode::Exactly ? std::max(0.0f, aw - padW) : kUndefined;
   const float baseH = hm == MeasureMode::Exactly ? std::max(0.0f, ah - padH) : kUndefined;
   const float baseMain = ax.row ? baseW : baseH, baseCross = ax.row ? baseH : baseW;
-  const float gapMain = ax.row ? s.gap[int(Gutter::Column)] : s.gap[int(Gutter::Row)];
-  const float gapCross = ax.row ? s.gap[int(Gutter::Row)] : s.gap[int(Gutter::Column)];
+  const float gapMain = Factor(ax.row ? s.gap[int(Gutter::Column)] : s.gap[int(Gutter::Row)]);
+  const float gapCross = Factor(ax.row ? s.gap[int(Gutter::Row)] : s.gap[int(Gutter::Column)]);
   const Direction dir = n->resolvedDirection_;
 
   auto sizeArgs = [&](float mainV, MeasureMode mainM, float crossV, MeasureMode crossM, float& w, MeasureMode& wmo,
@@ -618,8 +631,9 @@ void LayoutPass::Round(Node* n, float parentAbsLeft, float parentAbsTop, float r
   flex::Layout& out = n->layout_;
   out.left = l - roundedParentLeft;
   out.top = t - roundedParentTop;
-  out.width = r - l;
-  out.height = b - t;
+  // Far-off boxes (huge margins) lose their edges to overflow; their sizes stand.
+  out.width = std::isfinite(r - l) ? r - l : RoundToGrid(n->width_, scale);
+  out.height = std::isfinite(b - t) ? b - t : RoundToGrid(n->height_, scale);
   out.direction = n->resolvedDirection_;
   for (int e = 0; e < 4; ++e) {
     out.margin[e] = n->margin_[e];

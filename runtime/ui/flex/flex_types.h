@@ -33,11 +33,13 @@ struct Value {
 static_assert(sizeof(Value) == 8, "a {value, unit} pair is stored as f32 then i32");
 
 // Resolves against the length a percentage refers to; undefined for auto,
-// undefined units and percentages of an undefined length.
+// undefined units, percentages of an undefined length and values that are not
+// finite (a damaged record or a script's NaN must not reach the arithmetic).
 inline float Resolve(const Value& v, float percentOf) {
+  if (!std::isfinite(v.value)) return kUndefined;
   switch (v.unit) {
     case Unit::Point: return v.value;
-    case Unit::Percent: return IsDefined(percentOf) ? v.value * percentOf / 100.0f : kUndefined;
+    case Unit::Percent: return std::isfinite(percentOf) ? v.value * percentOf / 100.0f : kUndefined;
     default: return kUndefined;
   }
 }

@@ -138,3 +138,51 @@ TEST(FlexNode, InsertingANodeMovesItFromItsOldParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values a script or a damaged layout record can put into a style: the pass must
+// end and give finite, non-negative sizes for every node.
+TEST(FlexHostile, OddValuesNeitherHangNorGiveNegativeSizes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct HostileRow {
+    const char* name;
+    Mod mod;
+  };
+  const std::vector<HostileRow> rows = {
+      {"NaN grow", Grow(nan)},
+      {"infinite grow", Grow(inf)},
+      {"negative grow", Grow(-3)},
+      {"NaN shrink", Shrink(nan)},
+      {"infinite shrink", Shrink(inf)},
+      {"negative width", W(-50)},
+      {"infinite width", W(inf)},
+      {"NaN basis", Basis(nan)},
+      {"infinite basis", Basis(inf)},
+      {"min above max", [](flex::Style& s) { s.minDimension[0] = flex::Value::Point(80); s.maxDimension[0] = flex::Value::Point(20); }},
+      {"negative padding", Pad(flex::Value::Point(-10))},
+      {"huge margin", Margin(flex::EdgeLeft, flex::Value::Point(3e38f))},
+      {"infinite gap", flextest::Gap(inf, inf)},
+      {"out-of-range codes", [](flex::Style& s) {
+         s.flexDirection = flex::FlexDirection(77);
+         s.alignItems = flex::Align(-4);
+         s.justifyContent = flex::Justify(99);
+         s.flexWrap = flex::Wrap(5);
+         s.positionType = flex::PositionType(9);
+         s.direction = flex::Direction(12);
+       }},
+  };
+  for (const HostileRow& r : rows) {
+    Tree t;
+    Build(t, {{Row(), WrapMode(flex::Wrap::Wrap)},
+              {{{r.mod, Grow(1), Shrink(1)}, {}}, {{Basis(30), Grow(1), Shrink(1)}, {{{r.mod}, {}}}}, {{r.mod, W(40)}, {}}}});
+    r.mod(t.root->Mutable());
+    flex::CalculateLayout(t.root, 100, 100, flex::Direction::LTR);
+    for (const Box& b : Boxes(t.root)) {
+      EXPECT_TRUE(std::isfinite(b.width) && b.width >= 0) << r.name << " width " << b.width;
+      EXPECT_TRUE(std::isfinite(b.height) && b.height >= 0) << r.name << " height " << b.height;
+    }
+  }
+}
+
+}  // namespace
