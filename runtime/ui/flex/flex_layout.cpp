@@ -30,6 +30,18 @@ float Clamp(float v, float minV, float maxV, float padding) {
   return std::max(v, padding);
 }
 
+Direction OwnDirection(const Style& s, Direction parent) {
+  return s.direction == Direction::LTR || s.direction == Direction::RTL ? s.direction : parent;
+}
+
+// Padding plus border of each physical edge: the room between a box's edge and
+// its content.
+void Inner(const Style& s, Direction dir, float percentOf, float out[4]) {
+  for (int e = 0; e < 4; ++e)
+    out[e] = std::max(0.0f, OrZero(Resolve(EdgeValue(s.padding, Edge(e), dir), percentOf))) +
+             BorderValue(s.border, Edge(e), dir);
+}
+
 // Flex factors and gaps that are not finite and positive count as 0.
 float Factor(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
 
@@ -67,6 +79,12 @@ class LayoutPass {
     root->left_ = margin[EdgeLeft];
     root->top_ = margin[EdgeTop];
     for (int e = 0; e < 4; ++e) root->margin_[e] = margin[e];
+  }
+  // A hidden node and its subtree take no room: empty boxes at the parent's corner.
+  static void Hide(Node* n) {
+    n->left_ = n->top_ = n->width_ = n->height_ = 0;
+    n->hasLayoutEntry_ = false;
+    for (Node* c : n->children_) Hide(c);
   }
   static void Round(Node* n, float parentAbsLeft, float parentAbsTop, float roundedParentLeft, float roundedParentTop,
                     float scale);
@@ -205,7 +223,7 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
                          bool perform) {
   const Style& s = n->style_;
   float pad[4];
-  for (int e = 0; e < 4; ++e) pad[e] = std::max(0.0f, OrZero(Resolve(s.padding[e], ow)));
+  Inner(s, n->resolvedDirection_, ow, pad);
   const float padW = pad[EdgeLeft] + pad[EdgeRight], padH = pad[EdgeTop] + pad[EdgeBottom];
   if (perform) {
     for (int e = 0; e < 4; ++e) n->padding_[e] = pad[e];
@@ -280,19 +298,20 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
   items.reserve(n->children_.size());
   for (Node* c : n->children_) {
     const Style& cs = c->style_;
-    if (cs.positionType == PositionType::Absolute) continue;
+    if (cs.positionType == PositionType::Absolute || cs.display == Display::None) continue;
+    const Direction cdir = OwnDirection(cs, dir);
     Item it{c};
     it.align = SelfAlign(s, cs);
     for (int k = 0; k < 2; ++k) {
-      const Value& mm = cs.margin[ax.mainEdge[k]];
-      const Value& cm = cs.margin[ax.crossEdge[k]];
+      const Value mm = EdgeValue(cs.margin, ax.mainEdge[k], cdir);
+      const Value cm = EdgeValue(cs.margin, ax.crossEdge[k], cdir);
       it.mainAuto[k] = mm.unit == Unit::Auto;
       it.crossAuto[k] = cm.unit == Unit::Auto;
       it.mainMargin[k] = OrZero(Resolve(mm, baseW));
       it.crossMargin[k] = OrZero(Resolve(cm, baseW));
     }
     float cp[4];
-    for (int e = 0; e < 4; ++e) cp[e] = std::max(0.0f, OrZero(Resolve(cs.padding[e], baseW)));
+    Inner(cs, cdir, baseW, cp);
     it.padMain = ax.row ? cp[EdgeLeft] + cp[EdgeRight] : cp[EdgeTop] + cp[EdgeBottom];
     it.minMain = Resolve(cs.minDimension[ax.mainIdx], baseMain);
     it.maxMain = Resolve(cs.maxDimension[ax.mainIdx], baseMain);
@@ -441,7 +460,7 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
                            !IsDefined(Resolve(cs.dimension[ax.crossIdx], baseCross));
       if (!stretch) continue;
       float cp[4];
-      for (int e = 0; e < 4; ++e) cp[e] = std::max(0.0f, OrZero(Resolve(cs.padding[e], baseW)));
+      Inner(cs, OwnDirection(cs, dir), baseW, cp);
       const float padC = ax.row ? cp[EdgeTop] + cp[EdgeBottom] : cp[EdgeLeft] + cp[EdgeRight];
       const float baseC = ax.row ? baseH : baseW;
       it.cross = Clamp(l.cross - it.crossMargin[0] - it.crossMargin[1], Resolve(cs.minDimension[ax.crossIdx], baseC),
@@ -536,15 +555,22 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
     c->top_ = ax.row ? crossOff : mainOff;
     const Style& cs = c->style_;
     if (cs.positionType == PositionType::Relative) {
-      const float l = Resolve(cs.position[EdgeLeft], baseW), r = Resolve(cs.position[EdgeRight], baseW);
-      const float t = Resolve(cs.position[EdgeTop], baseH), b = Resolve(cs.position[EdgeBottom], baseH);
+      const Direction cdir = OwnDirection(cs, dir);
+      const float l = Resolve(EdgeValue(cs.position, EdgeLeft, cdir), baseW);
+      const float r = Resolve(EdgeValue(cs.position, EdgeRight, cdir), baseW);
+      const float t = Resolve(EdgeValue(cs.position, EdgeTop, cdir), baseH);
+      const float b = Resolve(EdgeValue(cs.position, EdgeBottom, cdir), baseH);
       c->left_ += IsDefined(l) ? l : -OrZero(r);
       c->top_ += IsDefined(t) ? t : -OrZero(b);
     }
   }
 
-  for (Node* c : n->children_)
-    if (c->style_.positionType == PositionType::Absolute) PlaceAbsolute(n, c, result.width, result.height, pad, true);
+  for (Node* c : n->children_) {
+    if (c->style_.display == Display::None)
+      Hide(c);
+    else if (c->style_.positionType == PositionType::Absolute)
+      PlaceAbsolute(n, c, result.width, result.height, pad, true);
+  }
   return result;
 }
 
@@ -555,9 +581,12 @@ void LayoutPass::PlaceAbsolute(Node* n, Node* c, float width, float height, cons
   const Style& s = n->style_;
   const Style& cs = c->style_;
   float ins[4], mar[4];
+  const Direction cdir = OwnDirection(cs, n->resolvedDirection_);
   for (int e = 0; e < 4; ++e) {
-    ins[e] = Resolve(cs.position[e], (e == EdgeLeft || e == EdgeRight) ? width : height);
-    mar[e] = OrZero(Resolve(cs.margin[e], width));
+    ins[e] = Resolve(EdgeValue(cs.position, Edge(e), cdir), (e == EdgeLeft || e == EdgeRight) ? width : height);
+    mar[e] = OrZero(Resolve(EdgeValue(cs.margin, Edge(e), cdir), width));
+    // Insets count from the padding edge, inside the border.
+    if (IsDefined(ins[e])) ins[e] += BorderValue(s.border, Edge(e), n->resolvedDirection_);
   }
   auto sizeOf = [&](int idx, Edge a, Edge b, float cb, float& v, MeasureMode& m) {
     v = Resolve(cs.dimension[idx], cb);
@@ -649,7 +678,7 @@ void CalculateLayout(Node* root, float width, float height, Direction direction,
   if (direction == Direction::Inherit) direction = Direction::LTR;
   const Style& s = root->GetStyle();
   float mar[4];
-  for (int e = 0; e < 4; ++e) mar[e] = OrZero(Resolve(s.margin[e], width));
+  for (int e = 0; e < 4; ++e) mar[e] = OrZero(Resolve(EdgeValue(s.margin, Edge(e), direction), width));
   auto axis = [](float given, const Value& dim, float marginSum, float& v, MeasureMode& m) {
     v = Resolve(dim, given);
     m = MeasureMode::Exactly;

@@ -17,7 +17,11 @@ enum class Direction : int32_t { Inherit, LTR, RTL };
 enum class PositionType : int32_t { Static, Relative, Absolute };
 enum class Unit : int32_t { Undefined, Point, Percent, Auto };
 enum class MeasureMode : int32_t { Undefined, Exactly, AtMost };
-enum Edge : int32_t { EdgeLeft, EdgeTop, EdgeRight, EdgeBottom };
+// The first four are the physical edges a layout uses; the rest name several at
+// once and give way to a more specific edge that is set.
+enum Edge : int32_t { EdgeLeft, EdgeTop, EdgeRight, EdgeBottom, EdgeStart, EdgeEnd, EdgeHorizontal, EdgeVertical, EdgeAll };
+inline constexpr int kEdgeCount = 9;
+enum class Display : int32_t { Flex, None };
 enum class Gutter : int32_t { Column, Row, All };
 
 inline constexpr float kUndefined = std::numeric_limits<float>::quiet_NaN();
@@ -58,14 +62,45 @@ struct Style {
   float flexGrow = 0.0f;
   float flexShrink = 0.0f;
   Value flexBasis = Value::AutoValue();
-  Value margin[4];
-  Value position[4];
-  Value padding[4];
+  Display display = Display::Flex;
+  float flex = kUndefined;         // kept for scripts; the layout reads grow, shrink and basis
+  float aspectRatio = kUndefined;  // kept for scripts; the layout does not apply it yet
+  Value margin[kEdgeCount];
+  Value position[kEdgeCount];
+  Value padding[kEdgeCount];
+  float border[kEdgeCount] = {kUndefined, kUndefined, kUndefined, kUndefined, kUndefined,
+                              kUndefined, kUndefined, kUndefined, kUndefined};
   float gap[2] = {0.0f, 0.0f};  // indexed by Gutter: column (between columns), row (between rows)
   Value dimension[2] = {Value::AutoValue(), Value::AutoValue()};  // width, height
   Value minDimension[2];
   Value maxDimension[2];
 };
+
+// The value that applies to a physical edge (left, top, right or bottom): the
+// edge itself, then start or end for left and right (by direction), then
+// horizontal or vertical, then all.
+inline Value EdgeValue(const Value (&edges)[kEdgeCount], Edge physical, Direction dir) {
+  const bool horizontal = physical == EdgeLeft || physical == EdgeRight;
+  if (horizontal) {
+    const bool leading = (physical == EdgeLeft) != (dir == Direction::RTL);
+    const Value& logical = edges[leading ? EdgeStart : EdgeEnd];
+    if (logical.unit != Unit::Undefined) return logical;
+  }
+  if (edges[physical].unit != Unit::Undefined) return edges[physical];
+  const Value& axis = edges[horizontal ? EdgeHorizontal : EdgeVertical];
+  if (axis.unit != Unit::Undefined) return axis;
+  return edges[EdgeAll];
+}
+
+inline float BorderValue(const float (&edges)[kEdgeCount], Edge physical, Direction dir) {
+  const bool horizontal = physical == EdgeLeft || physical == EdgeRight;
+  float v = kUndefined;
+  if (horizontal) v = edges[((physical == EdgeLeft) != (dir == Direction::RTL)) ? EdgeStart : EdgeEnd];
+  if (!IsDefined(v)) v = edges[physical];
+  if (!IsDefined(v)) v = edges[horizontal ? EdgeHorizontal : EdgeVertical];
+  if (!IsDefined(v)) v = edges[EdgeAll];
+  return std::isfinite(v) && v > 0 ? v : 0.0f;
+}
 
 struct Size {
   float width = 0.0f;

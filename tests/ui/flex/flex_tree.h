@@ -51,6 +51,9 @@ inline Mod Gap(float column, float row) {
 inline Mod Pad(flex::Value v) { return [v](flex::Style& s) { for (auto& p : s.padding) p = v; }; }
 inline Mod Margin(flex::Edge e, flex::Value v) { return [e, v](flex::Style& s) { s.margin[e] = v; }; }
 inline Mod Inset(flex::Edge e, flex::Value v) { return [e, v](flex::Style& s) { s.position[e] = v; }; }
+inline Mod PadEdge(flex::Edge e, flex::Value v) { return [e, v](flex::Style& s) { s.padding[e] = v; }; }
+inline Mod Border(flex::Edge e, float v) { return [e, v](flex::Style& s) { s.border[e] = v; }; }
+inline Mod Hidden() { return [](flex::Style& s) { s.display = flex::Display::None; }; }
 inline Mod Absolute() { return [](flex::Style& s) { s.positionType = flex::PositionType::Absolute; }; }
 
 // Owns the nodes of one built tree.
