@@ -55,7 +55,7 @@ void Function_Misc_Init() {
   const BuiltinGroup external = g_StoreFlag ? BuiltinGroup{} : Event_ExternalBuiltins();
   const BuiltinGroup groups[] = {
       FlexPanel_NodeBuiltins(),
-      BuiltinGroup_Stubs(kStubNamesFlexPanel),
+      FlexPanel_StyleBuiltins(),
       Event_Builtins(),
       external,
       Window_HandleBuiltins(),

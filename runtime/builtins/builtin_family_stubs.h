@@ -56,7 +56,6 @@ extern const char* const kStubNamesResourceRoomInfo[];
 extern const char* const kStubNamesResourceSequence[];
 extern const char* const kStubNamesMatrix[];
 extern const char* const kStubNamesParticle[];
-extern const char* const kStubNamesFlexPanel[];
 extern const char* const kStubNamesMisc[];
 extern const char* const kStubNamesTime[];
 extern const char* const kStubNamesPhysics[];

@@ -61,21 +61,6 @@ const char* const kStubNamesParticle[] = {
     "part_emitter_delay", "part_emitter_interval", "part_emitter_relative", nullptr,
 };
 
-// The miscellaneous family: flex panels first, then what follows the built groups.
-const char* const kStubNamesFlexPanel[] = {
-    "flexpanel_node_style_get_align_content", "flexpanel_node_style_get_align_items",
-    "flexpanel_node_style_get_align_self", "flexpanel_node_style_get_aspect_ratio",
-    "flexpanel_node_style_get_display", "flexpanel_node_style_get_flex", "flexpanel_node_style_get_flex_grow",
-    "flexpanel_node_style_get_flex_shrink", "flexpanel_node_style_get_flex_basis",
-    "flexpanel_node_style_get_flex_direction", "flexpanel_node_style_get_flex_wrap", "flexpanel_node_style_get_gap",
-    "flexpanel_node_style_get_position", "flexpanel_node_style_get_justify_content",
-    "flexpanel_node_style_get_direction", "flexpanel_node_style_get_margin", "flexpanel_node_style_get_padding",
-    "flexpanel_node_style_get_border", "flexpanel_node_style_get_position_type",
-    "flexpanel_node_style_get_min_width", "flexpanel_node_style_get_max_width",
-    "flexpanel_node_style_get_min_height", "flexpanel_node_style_get_max_height", "flexpanel_node_style_get_width",
-    "flexpanel_node_style_get_height", nullptr,
-};
-
 const char* const kStubNamesMisc[] = {
     "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count",
     "particle_type", "particle_system_instance", "particle_emitter",

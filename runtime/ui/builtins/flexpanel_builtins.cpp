@@ -15,12 +15,7 @@ namespace {
 
 constexpr int32_t kFlexPanelRefTag = 0x08000007;
 
-// A node argument: a flexpanel reference or a plain id; anything else, an id out
-// of range or a deleted node raises the reference errors and gives null.
-flex::Node* NodeArg(const RValue* args, int index) {
-  const int32_t id = QkGetRef(args, index, kFlexPanelRefTag, FlexPanel_NextId(), FlexPanel_Table(), false, false);
-  return FlexPanel_NodeById(id);
-}
+flex::Node* NodeArg(const RValue* args, int index) { return FlexPanel_NodeArg(args, index); }
 
 void SetNodeResult(RValue& result, const flex::Node* node) {
   if (node) {
@@ -233,5 +228,10 @@ const BuiltinRow kRows[] = {
 };
 
 }  // namespace
+
+flex::Node* FlexPanel_NodeArg(const RValue* args, int index) {
+  const int32_t id = QkGetRef(args, index, kFlexPanelRefTag, FlexPanel_NextId(), FlexPanel_Table(), false, false);
+  return FlexPanel_NodeById(id);
+}
 
 BuiltinGroup FlexPanel_NodeBuiltins() { return BuiltinGroup_Of(kRows); }

@@ -70,7 +70,7 @@ struct Style {
   Value padding[kEdgeCount];
   float border[kEdgeCount] = {kUndefined, kUndefined, kUndefined, kUndefined, kUndefined,
                               kUndefined, kUndefined, kUndefined, kUndefined};
-  float gap[2] = {0.0f, 0.0f};  // indexed by Gutter: column (between columns), row (between rows)
+  float gap[2] = {kUndefined, kUndefined};  // by Gutter: column (between columns), row (between rows); unset is 0
   Value dimension[2] = {Value::AutoValue(), Value::AutoValue()};  // width, height
   Value minDimension[2];
   Value maxDimension[2];
