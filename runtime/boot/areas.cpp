@@ -56,7 +56,7 @@
 #include "runtime/sprite/vector_draw.h"
 #include "runtime/timesource/time_source_ops.h"
 #include "runtime/ui/ui_chunks_stub.h"
-#include "runtime/ui/ui_lifecycle_stub.h"
+#include "runtime/ui/flexpanel_nodes.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_thread.h"
 #include "runtime/value/instance.h"

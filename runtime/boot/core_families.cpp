@@ -32,6 +32,7 @@
 #include "runtime/sprite/builtins/sprite_file_builtins.h"
 #include "runtime/sprite/builtins/sprite_hull_builtins.h"
 #include "runtime/sprite/builtins/sprite_mask_builtins.h"
+#include "runtime/ui/builtins/flexpanel_builtins.h"
 #include "runtime/value/struct.h"
 
 void Function_Math_Init() {
@@ -53,7 +54,8 @@ void Function_Misc_Init() {
   // Store builds do not offer calls into native libraries.
   const BuiltinGroup external = g_StoreFlag ? BuiltinGroup{} : Event_ExternalBuiltins();
   const BuiltinGroup groups[] = {
-      BuiltinGroup_Stubs(kStubNamesFlexPanel),
+      FlexPanel_NodeBuiltins(),
+      FlexPanel_StyleBuiltins(),
       Event_Builtins(),
       external,
       Window_HandleBuiltins(),

@@ -40,27 +40,6 @@ const char* const kStubNamesMatrix[] = {
     "draw_light_define_direction", "draw_light_define_point", "draw_light_enable", "draw_light_get", nullptr,
 };
 
-// The miscellaneous family: flex panels first, then what follows the built groups.
-const char* const kStubNamesFlexPanel[] = {
-    "flexpanel_create_node", "flexpanel_delete_node", "flexpanel_node_insert_child", "flexpanel_node_remove_child",
-    "flexpanel_node_remove_all_children", "flexpanel_node_get_num_children", "flexpanel_node_get_child",
-    "flexpanel_node_get_child_hash", "flexpanel_node_get_struct", "flexpanel_node_get_parent",
-    "flexpanel_node_get_name", "flexpanel_node_set_name", "flexpanel_node_get_data", "flexpanel_node_set_data",
-    "flexpanel_node_get_measure_function", "flexpanel_node_set_measure_function", "flexpanel_calculate_layout",
-    "flexpanel_node_layout_get_position", "flexpanel_set_rounding_scale", "flexpanel_get_rounding_scale",
-    "flexpanel_node_style_get_align_content", "flexpanel_node_style_get_align_items",
-    "flexpanel_node_style_get_align_self", "flexpanel_node_style_get_aspect_ratio",
-    "flexpanel_node_style_get_display", "flexpanel_node_style_get_flex", "flexpanel_node_style_get_flex_grow",
-    "flexpanel_node_style_get_flex_shrink", "flexpanel_node_style_get_flex_basis",
-    "flexpanel_node_style_get_flex_direction", "flexpanel_node_style_get_flex_wrap", "flexpanel_node_style_get_gap",
-    "flexpanel_node_style_get_position", "flexpanel_node_style_get_justify_content",
-    "flexpanel_node_style_get_direction", "flexpanel_node_style_get_margin", "flexpanel_node_style_get_padding",
-    "flexpanel_node_style_get_border", "flexpanel_node_style_get_position_type",
-    "flexpanel_node_style_get_min_width", "flexpanel_node_style_get_max_width",
-    "flexpanel_node_style_get_min_height", "flexpanel_node_style_get_max_height", "flexpanel_node_style_get_width",
-    "flexpanel_node_style_get_height", nullptr,
-};
-
 const char* const kStubNamesMisc[] = {
     "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count",
     "particle_type", "particle_system_instance", "particle_emitter",

@@ -1,0 +1,237 @@
+#include "runtime/ui/builtins/flexpanel_builtins.h"
+
+#include <cmath>
+
+#include "runtime/builtins/builtin_support.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_error.h"
+#include "runtime/ui/flexpanel_nodes.h"
+#include "runtime/value/struct.h"
+
+#define BUILTIN(name) void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
+                                [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+
+namespace {
+
+constexpr int32_t kFlexPanelRefTag = 0x08000007;
+
+flex::Node* NodeArg(const RValue* args, int index) { return FlexPanel_NodeArg(args, index); }
+
+void SetNodeResult(RValue& result, const flex::Node* node) {
+  if (node) {
+    Result_SetRef(result, kFlexPanelRefTag, FlexPanel_GetNodeId(node));
+  } else {
+    result.kind = VALUE_UNDEFINED;
+    result.flags = 0;
+    result.i64 = 0;
+  }
+}
+
+bool Present(int argc, const RValue* args, int index) {
+  return argc > index && RValue_Kind(&args[index]) != VALUE_UNDEFINED;
+}
+
+BUILTIN(F_FlexPanelCreateNode) {
+  flex::Node* node = FlexPanel_CreateNode(nullptr);
+  if (!node) return;
+  SetNodeResult(result, node);
+  // Building a node from a struct or JSON text comes with the style import.
+  if (Present(argc, args, 0)) Code_Error("flexpanel_create_node: building a node from data is not supported yet");
+}
+
+BUILTIN(F_FlexPanelDeleteNode) {
+  int32_t id = -1;
+  {
+    CodeErrorSwallowScope quiet;
+    g_CodeErrorFlag = false;
+    id = argc > 0 ? QkGetRef(args, 0, kFlexPanelRefTag, FlexPanel_NextId(), FlexPanel_Table(), true, true) : -1;
+    if (g_CodeErrorFlag) id = -1;
+  }
+  const bool recursive = argc > 1 && QkGetBool(args, 1);
+  flex::Node* node = FlexPanel_NodeById(id);
+  if (!node) {
+    Code_Error("Flexpanel node has already been deleted");
+    return;
+  }
+  // No node has a UI-layer owner until UI layers land, so no root is protected yet.
+  FlexPanel_DeleteNode(node, recursive);
+}
+
+BUILTIN(F_FlexPanelNodeInsertChild) {
+  flex::Node* parent = NodeArg(args, 0);
+  if (!parent) return;
+  flex::Node* child = NodeArg(args, 1);
+  if (!child) return;
+  const int32_t index = QkGetInt32(args, 2);
+  if (child->Parent()) {
+    Code_Error("cannot insert child that is already added to another flexpanel node");
+    return;
+  }
+  const int32_t count = int32_t(parent->ChildCount());
+  if (index < 0 || index > count) {
+    Code_Error("cannot insert child at index %d, only %d children in this node", index, count);
+    return;
+  }
+  // A node with children is sized by them, never by a measure function.
+  parent->SetMeasureFunc(nullptr);
+  // Inserting a node into its own subtree would make a loop.
+  for (const flex::Node* n = parent; n; n = n->Parent()) {
+    if (n == child) {
+      Code_Error("cannot insert a flexpanel node below itself");
+      return;
+    }
+  }
+  parent->InsertChild(child, size_t(index));
+}
+
+BUILTIN(F_FlexPanelNodeRemoveChild) {
+  flex::Node* parent = NodeArg(args, 0);
+  if (!parent) return;
+  flex::Node* child = NodeArg(args, 1);
+  if (!child) return;
+  if (child->Parent() != parent) {
+    Code_Error("flexpanel_node_remove_child() called with child which is not a direct child of root");
+    return;
+  }
+  parent->RemoveChild(child);
+}
+
+BUILTIN(F_FlexPanelNodeRemoveAllChildren) {
+  if (flex::Node* node = NodeArg(args, 0)) node->RemoveAllChildren();
+}
+
+BUILTIN(F_FlexPanelNodeGetNumChildren) {
+  if (flex::Node* node = NodeArg(args, 0)) Result_SetReal(result, double(node->ChildCount()));
+}
+
+BUILTIN(F_FlexPanelNodeGetChild) {
+  flex::Node* node = NodeArg(args, 0);
+  if (!node) return;
+  if (RValue_Kind(&args[1]) == VALUE_STRING) {
+    SetNodeResult(result, FlexPanel_FindByName(node, QkGetString(args, 1), 0));
+    return;
+  }
+  const int32_t index = QkGetInt32(args, 1);
+  SetNodeResult(result, index >= 0 ? node->Child(size_t(index)) : nullptr);
+}
+
+BUILTIN(F_FlexPanelNodeGetChildHash) {
+  flex::Node* node = NodeArg(args, 0);
+  if (!node) return;
+  if (RValue_Kind(&args[1]) == VALUE_STRING)
+    SetNodeResult(result, FlexPanel_FindByName(node, QkGetString(args, 1), 0));
+  else
+    SetNodeResult(result, FlexPanel_FindByName(node, nullptr, QkGetInt32(args, 1)));
+}
+
+BUILTIN(F_FlexPanelNodeGetParent) {
+  if (flex::Node* node = NodeArg(args, 0)) SetNodeResult(result, node->Parent());
+}
+
+BUILTIN(F_FlexPanelNodeGetName) {
+  flex::Node* node = NodeArg(args, 0);
+  if (!node) return;
+  const FlexPanelNodeContext* c = FlexPanel_Context(node);
+  if (c && c->named) {
+    Result_SetText(result, c->name.c_str(), c->name.size());
+  } else {
+    SetNodeResult(result, nullptr);
+  }
+}
+
+BUILTIN(F_FlexPanelNodeSetName) {
+  flex::Node* node = NodeArg(args, 0);
+  if (!node) return;
+  FlexPanel_SetNodeName(node, QkGetString(args, 1));
+}
+
+BUILTIN(F_FlexPanelCalculateLayout) {
+  if (argc < 1) {
+    Code_Error("flexpanel_calculate_layout:: Insufficient arguments, requires at least a node to be passed in \n");
+    return;
+  }
+  flex::Node* node = NodeArg(args, 0);
+  if (!node) return;
+  const float width = Present(argc, args, 1) ? QkGetFloat(args, 1) : flex::kUndefined;
+  const float height = Present(argc, args, 2) ? QkGetFloat(args, 2) : flex::kUndefined;
+  const int32_t direction = argc > 3 ? QkGetInt32(args, 3) : 0;
+  const auto dir = direction == 1 || direction == 2 ? flex::Direction(direction) : flex::Direction::Inherit;
+  flex::CalculateLayout(node, width, height, dir, FlexPanel_GetRoundingScale());
+}
+
+BUILTIN(F_FlexPanelNodeLayoutGetPosition) {
+  flex::Node* node = NodeArg(args, 0);
+  if (!node) return;
+  const bool relative = !Present(argc, args, 1) || QkGetBool(args, 1);
+  float dx = 0, dy = 0;
+  if (!relative) {
+    for (const flex::Node* p = node->Parent(); p; p = p->Parent()) {
+      dx += p->GetLayout().left;
+      dy += p->GetLayout().top;
+    }
+  }
+  const flex::Layout& l = node->GetLayout();
+  QkObjectBase* s = Struct_New();
+  if (!s) return;
+  s->AddRealMember("left", l.left + dx, 0);
+  s->AddRealMember("top", l.top + dy, 0);
+  s->AddRealMember("width", l.width, 0);
+  s->AddRealMember("height", l.height, 0);
+  // Right and bottom are the far edges in the same coordinates as left and top.
+  s->AddRealMember("bottom", l.top + l.height + dy, 0);
+  s->AddRealMember("right", l.left + l.width + dx, 0);
+  s->AddBoolMember("hadOverflow", l.hadOverflow, 0);
+  s->AddIntMember("direction", int32_t(l.direction), 0);
+  s->AddRealMember("paddingLeft", l.padding[flex::EdgeLeft], 0);
+  s->AddRealMember("paddingRight", l.padding[flex::EdgeRight], 0);
+  s->AddRealMember("paddingTop", l.padding[flex::EdgeTop], 0);
+  s->AddRealMember("paddingBottom", l.padding[flex::EdgeBottom], 0);
+  s->AddRealMember("marginLeft", l.margin[flex::EdgeLeft], 0);
+  s->AddRealMember("marginRight", l.margin[flex::EdgeRight], 0);
+  s->AddRealMember("marginTop", l.margin[flex::EdgeTop], 0);
+  s->AddRealMember("marginBottom", l.margin[flex::EdgeBottom], 0);
+  Result_SetObject(result, s);
+}
+
+BUILTIN(F_FlexPanelSetRoundingScale) {
+  const float scale = QkGetFloat(args, 0);
+  if (!(scale >= 0) || std::isinf(scale)) {
+    Code_Error("rounding scale factor must be a finite non-negative number");
+    return;
+  }
+  FlexPanel_SetRoundingScale(scale);
+}
+
+BUILTIN(F_FlexPanelGetRoundingScale) { Result_SetReal(result, FlexPanel_GetRoundingScale()); }
+
+const BuiltinRow kRows[] = {
+    {"flexpanel_create_node", F_FlexPanelCreateNode, -1},
+    {"flexpanel_delete_node", F_FlexPanelDeleteNode, -1},
+    {"flexpanel_node_insert_child", F_FlexPanelNodeInsertChild, 3},
+    {"flexpanel_node_remove_child", F_FlexPanelNodeRemoveChild, 2},
+    {"flexpanel_node_remove_all_children", F_FlexPanelNodeRemoveAllChildren, 1},
+    {"flexpanel_node_get_num_children", F_FlexPanelNodeGetNumChildren, 1},
+    {"flexpanel_node_get_child", F_FlexPanelNodeGetChild, 2},
+    {"flexpanel_node_get_child_hash", F_FlexPanelNodeGetChildHash, 2},
+    {"flexpanel_node_get_struct", nullptr, 1},
+    {"flexpanel_node_get_parent", F_FlexPanelNodeGetParent, 1},
+    {"flexpanel_node_get_name", F_FlexPanelNodeGetName, 1},
+    {"flexpanel_node_set_name", F_FlexPanelNodeSetName, 2},
+    {"flexpanel_node_get_data", nullptr, 1},
+    {"flexpanel_node_set_data", nullptr, 2},
+    {"flexpanel_node_get_measure_function", nullptr, 1},
+    {"flexpanel_node_set_measure_function", nullptr, 2},
+    {"flexpanel_calculate_layout", F_FlexPanelCalculateLayout, 4},
+    {"flexpanel_node_layout_get_position", F_FlexPanelNodeLayoutGetPosition, -1},
+    {"flexpanel_set_rounding_scale", F_FlexPanelSetRoundingScale, 1},
+    {"flexpanel_get_rounding_scale", F_FlexPanelGetRoundingScale, 0},
+};
+
+}  // namespace
+
+flex::Node* FlexPanel_NodeArg(const RValue* args, int index) {
+  const int32_t id = QkGetRef(args, index, kFlexPanelRefTag, FlexPanel_NextId(), FlexPanel_Table(), false, false);
+  return FlexPanel_NodeById(id);
+}
+
+BuiltinGroup FlexPanel_NodeBuiltins() { return BuiltinGroup_Of(kRows); }

@@ -1,0 +1,46 @@
+// Flex-panel nodes: every node scripts and UI layers use is a flex::Node with a
+// small context record, kept in one table whose index is the node's id. Ids are
+// handed out in increasing order and never reused; a deleted node leaves a null
+// entry behind, so a stale reference is always rejected.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/ui/flex/flex_node.h"
+
+struct FlexPanelNodeContext {
+  std::string name;  // empty while unnamed
+  bool named = false;
+  int32_t nameHash = 0;  // variable id of the name; 0 while unnamed
+  int32_t id = -1;
+  void* owner = nullptr;  // the UI-layer container owning the node; null for script nodes
+};
+
+// Null when no node could be made.
+flex::Node* FlexPanel_CreateNode(void* owner);
+// With recursive, the whole subtree goes; without, the children become roots.
+void FlexPanel_DeleteNode(flex::Node* node, bool recursive);
+
+FlexPanelNodeContext* FlexPanel_Context(const flex::Node* node);
+int32_t FlexPanel_GetNodeId(const flex::Node* node);
+void* FlexPanel_GetOwner(const flex::Node* node);
+void FlexPanel_SetNodeName(flex::Node* node, const char* name);
+
+// The table as the reference checks read it: ids below the next id, entries
+// null once deleted.
+int32_t FlexPanel_NextId();
+int32_t FlexPanel_Capacity();
+void** FlexPanel_Table();
+flex::Node* FlexPanel_NodeById(int32_t id);
+
+// Depth-first, pre-order, the node itself first: by exact name when name is not
+// null, otherwise by name hash (unnamed nodes never match).
+flex::Node* FlexPanel_FindByName(flex::Node* node, const char* name, int32_t hash);
+
+// Pixels per layout point for every later layout; 0 turns rounding off.
+void FlexPanel_SetRoundingScale(float scale);
+float FlexPanel_GetRoundingScale();
+
+// Frees every node and the table (end of the program).
+void FlexPanel_Shutdown();

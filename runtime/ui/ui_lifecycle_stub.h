@@ -1,4 +1,0 @@
-// Flex panels at shutdown. Stub until the UI layer lands.
-#pragma once
-
-void FlexPanel_Shutdown();
