@@ -16,55 +16,21 @@
 #include "runtime/platform/matrix.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
-
-// Xlib last: its macros would clash with the test framework.
-#include <X11/Xlib.h>
+#include "tests/support/live_device.h"
 
 namespace gametest {
 
 namespace {
 
-Display* s_keeper = nullptr;
-bool s_tried = false;
-bool s_ready = false;
-
 class DeviceEnvironment : public ::testing::Environment {
  public:
-  void TearDown() override {
-    if (!s_ready) return;
-    GR_Texture_FreeAll();
-    Graphics_Shutdown();
-    Window_Destroy();
-    if (s_keeper != nullptr) XCloseDisplay(s_keeper);
-    s_ready = false;
-  }
+  void TearDown() override { testsupport::CloseLiveDevice(); }
 };
 [[maybe_unused]] ::testing::Environment* const s_env = ::testing::AddGlobalTestEnvironment(new DeviceEnvironment);
 
 }  // namespace
 
-bool EnsureGameDevice() {
-  // A game's end shuts the device down with the rest of its pass; like the
-  // runner at its next pass, the next test starts it again on the same window.
-  if (s_tried && s_ready && !Graphics::IsInitialised()) {
-    s_ready = GR_D3D_Init(g_Window.display, kDeviceWidth, kDeviceHeight, 0) && Graphics::IsInitialised();
-  }
-  if (s_tried) return s_ready;
-  s_tried = true;
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return false;
-  // A second connection keeps the server from resetting when the window closes.
-  s_keeper = XOpenDisplay(nullptr);
-  if (s_keeper == nullptr) return false;
-  MemoryManager::Init();
-  g_WindowSettings = WindowSettings{};
-  g_WindowSettings.windowWidth = kDeviceWidth;
-  g_WindowSettings.windowHeight = kDeviceHeight;
-  g_WindowSettings.displayName = "Orvolith Game Test";
-  Display_Open(kDeviceWidth, kDeviceHeight);
-  s_ready = GR_D3D_Init(g_Window.display, kDeviceWidth, kDeviceHeight, 0) && Graphics::IsInitialised();
-  return s_ready;
-}
+bool EnsureGameDevice() { return testsupport::EnsureLiveDevice("Orvolith Game Test", kDeviceWidth, kDeviceHeight); }
 
 void ResetGameDevice() {
   Graphics::Flush();

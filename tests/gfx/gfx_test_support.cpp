@@ -16,9 +16,8 @@
 #include "runtime/platform/matrix.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
+#include "tests/support/live_device.h"
 
-// Xlib last: its macros would clash with the test framework.
-#include <X11/Xlib.h>
 
 namespace gfxtest {
 
@@ -78,20 +77,12 @@ void NoteDisable(GLenum cap) {
   s_real.Disable(cap);
 }
 
-Display* s_keeper = nullptr;
-bool s_tried = false;
-bool s_ready = false;
-
 class DeviceEnvironment : public ::testing::Environment {
  public:
   void TearDown() override {
-    if (!s_ready) return;
+    if (!testsupport::TheLiveDevice().ready) return;
     RemoveCounters();
-    GR_Texture_FreeAll();
-    Graphics_Shutdown();
-    Window_Destroy();
-    if (s_keeper != nullptr) XCloseDisplay(s_keeper);
-    s_ready = false;
+    testsupport::CloseLiveDevice();
   }
 };
 }  // namespace
@@ -123,28 +114,7 @@ void RemoveCounters() {
   s_counting = false;
 }
 
-bool EnsureDevice() {
-  // A game's end shuts the device down with the rest of its pass; like the
-  // runner at its next pass, the next test starts it again on the same window.
-  if (s_tried && s_ready && !Graphics::IsInitialised()) {
-    s_ready = GR_D3D_Init(g_Window.display, kWidth, kHeight, 0) && Graphics::IsInitialised();
-  }
-  if (s_tried) return s_ready;
-  s_tried = true;
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return false;
-  // A second connection keeps the server from resetting when the window closes.
-  s_keeper = XOpenDisplay(nullptr);
-  if (s_keeper == nullptr) return false;
-  MemoryManager::Init();
-  g_WindowSettings = WindowSettings{};
-  g_WindowSettings.windowWidth = kWidth;
-  g_WindowSettings.windowHeight = kHeight;
-  g_WindowSettings.displayName = "Orvolith Graphics Test";
-  Display_Open(kWidth, kHeight);
-  s_ready = GR_D3D_Init(g_Window.display, kWidth, kHeight, 0) && Graphics::IsInitialised();
-  return s_ready;
-}
+bool EnsureDevice() { return testsupport::EnsureLiveDevice("Orvolith Graphics Test", kWidth, kHeight); }
 
 void ResetDeviceForTest() {
   RemoveCounters();

@@ -1,0 +1,65 @@
+// A live graphics device on a real window, for the test programs that read pixels
+// back: opened once per program (a second connection keeps the X server from
+// resetting when the window closes), started again on the same window when a
+// game's end stopped it, as the runner does at its next pass.
+#pragma once
+
+#include <cstdlib>
+
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/platform/display.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/window.h"
+
+// Xlib last: its macros would clash with the test framework.
+#include <X11/Xlib.h>
+
+namespace testsupport {
+
+struct LiveDevice {
+  Display* keeper = nullptr;
+  bool tried = false;
+  bool ready = false;
+};
+
+inline LiveDevice& TheLiveDevice() {
+  static LiveDevice device;
+  return device;
+}
+
+// True when the device runs on a window of `width` × `height` named `title`.
+inline bool EnsureLiveDevice(const char* title, int width, int height) {
+  LiveDevice& d = TheLiveDevice();
+  if (d.tried && d.ready && !Graphics::IsInitialised()) {
+    d.ready = GR_D3D_Init(g_Window.display, width, height, 0) && Graphics::IsInitialised();
+  }
+  if (d.tried) return d.ready;
+  d.tried = true;
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return false;
+  d.keeper = XOpenDisplay(nullptr);
+  if (d.keeper == nullptr) return false;
+  MemoryManager::Init();
+  g_WindowSettings = WindowSettings{};
+  g_WindowSettings.windowWidth = width;
+  g_WindowSettings.windowHeight = height;
+  g_WindowSettings.displayName = title;
+  Display_Open(width, height);
+  d.ready = GR_D3D_Init(g_Window.display, width, height, 0) && Graphics::IsInitialised();
+  return d.ready;
+}
+
+// The program's end: textures, device and window go before the X connection.
+inline void CloseLiveDevice() {
+  LiveDevice& d = TheLiveDevice();
+  if (!d.ready) return;
+  GR_Texture_FreeAll();
+  Graphics_Shutdown();
+  Window_Destroy();
+  if (d.keeper != nullptr) XCloseDisplay(d.keeper);
+  d.keeper = nullptr;
+  d.ready = false;
+}
+
+}  // namespace testsupport
