@@ -198,3 +198,7 @@ void kwl_Object_obj_player_puppet_Alarm_1(CInstance* self, CInstance* other) {
   p.isHurt = false;
   p.sallyShield = false;
 }
+
+// Alarm 2 is the extrapolation window of the step; the runner counts an alarm
+// down only for an object that has its event, so the window needs one to close.
+void kwl_Object_obj_player_puppet_Alarm_2(CInstance* self, CInstance* other) { Frame frame(__func__, self, other); }

@@ -104,7 +104,8 @@ void Hit(const Puppet& self, const Survivor& local) {
     scr_exe_checkwin();
   }
   level.bloodFade = 1;
-  camera.spectatingObj = Noone();
+  // The camera stops spectating; a room without one has nothing to stop.
+  if (instance_exists(ObjectRef(kCamera))) camera.spectatingObj = Noone();
   const Value place = cpacket_tcp(107, true);
   Call(kFn<"buffer_write">, place, kBufferU16, self.master_id);
   Call(kFn<"buffer_write">, place, kBufferU16, self.x);
