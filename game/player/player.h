@@ -4,6 +4,7 @@
 
 #include "game/globals/globals.h"
 #include "game/kwl/kwl.h"
+#include "game/net/net.h"
 
 namespace game {
 
@@ -104,14 +105,8 @@ inline const Sensor obj_player_sensorR(object::obj_player_sensorR);
 inline const Sensor obj_player_sensorTL(object::obj_player_sensorTL);
 inline const Sensor obj_player_sensorTR(object::obj_player_sensorTR);
 
-// The network client, read through its first instance.
-struct NetClient : kwl::View {
-  NetClient() : View(kwl::Place::Target(object::obj_netclient)) {}
-  Field<"isServerReady"> isServerReady{*this};
-  Field<"sendTimeout"> sendTimeout{*this};
-  Field<"lvlId"> lvlId{*this};
-};
-inline const NetClient obj_netclient;
+// The network client (its view and obj_netclient) is game/net/net.h's: one
+// definition for the whole game, so that every file reads the same fields.
 
 struct Achievements : kwl::View {
   Achievements() : View(kwl::Place::Target(object::obj_achivements)) {}

@@ -259,7 +259,9 @@ TEST_F(SurvivorStepTest, TheTouchOfADemonizedPlayerHurtsAsTheCharacterAllows) {
       {"sally attacking up to frame 2", kSally, [](auto& s, auto&) { s.isAttacking = true; s.image_index = 2; }, {}},
       {"sally attacking later is still not touched", kSally,
        [](auto& s, auto&) { s.isAttacking = true; s.image_index = 3; }, {}},
-      {"a puppet that is not demonized", kTails, [](auto&, auto& p) { p.isDemonized = false; }, {}},
+      // The puppet's own step recomputes the flag from its revivals.
+      {"a puppet that is not demonized", kTails,
+       [](auto&, auto& p) { p.isDemonized = false; p.revivalTimes = 1; }, {}},
       {"an invisible puppet", kTails, [](auto&, auto& p) { p.visible = false; }, {}},
       {"a puppet neither jumping nor spinning", kEgg, [](auto&, auto& p) { p.state = 4; }, {}},
       {"a demonized amy spinning", kEgg, [](auto&, auto& p) { p.state = 12; p.character = 4; }, {}},
