@@ -7,6 +7,7 @@
 #include "runtime/io/builtins/hash_builtins.h"
 #include "runtime/io/builtins/os_builtins.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/video/builtins/video_builtins.h"
 
 namespace {
 
@@ -81,6 +82,20 @@ const BuiltinFunction kOrvoFunctions[] = {
     {"sha1_string_unicode", F_Sha1StringUnicode, 1},
     {"sha1_string_utf8", F_Sha1StringUtf8, 1},
     {"sha1_file", F_Sha1File, 1},
+    {"video_open", F_VideoOpen, 1},
+    {"video_close", F_VideoClose, 0},
+    {"video_draw", F_VideoDraw, 0},
+    {"video_set_volume", F_VideoSetVolume, 1},
+    {"video_pause", F_VideoPause, 0},
+    {"video_resume", F_VideoResume, 0},
+    {"video_enable_loop", F_VideoEnableLoop, 1},
+    {"video_seek_to", F_VideoSeekTo, 1},
+    {"video_get_duration", F_VideoGetDuration, 0},
+    {"video_get_position", F_VideoGetPosition, 0},
+    {"video_get_status", F_VideoGetStatus, 0},
+    {"video_get_format", F_VideoGetFormat, 0},
+    {"video_is_looping", F_VideoIsLooping, 0},
+    {"video_get_volume", F_VideoGetVolume, 0},
 };
 
 }  // namespace

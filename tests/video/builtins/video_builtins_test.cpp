@@ -102,7 +102,7 @@ TEST_F(VideoBuiltinsTest, VolumeAndLoopingOutliveTheVideo) {
 }
 
 TEST_F(VideoBuiltinsTest, WrongArgumentKindsRaise) {
-  EXPECT_FALSE(builtin_test::ErrorOf("video_open", {Real(3)}).empty());
+  EXPECT_FALSE(builtin_test::ErrorOf("video_seek_to", {Str("soon")}).empty());
   EXPECT_FALSE(builtin_test::ErrorOf("video_set_volume", {Str("loud")}).empty());
 }
 
