@@ -33,7 +33,11 @@ int64_t VideoStreamer::FrameDuration() const {
 bool VideoStreamer::ReadPackets(double seek) {
   bool videoAligned = false, videoMissed = false, audioAligned = false, audioLate = false;
   while (!m_pending.empty()) {
-    if (avcodec_send_packet(m_videoDecoder, m_pending.front()) < 0) break;
+    const int sent = avcodec_send_packet(m_videoDecoder, m_pending.front());
+    if (sent == AVERROR(EAGAIN)) break;
+    // A packet the decoder refuses as damaged is dropped: kept at the head it
+    // would stop the video for good.
+    if (sent < 0) PrintError("avcodec_send_packet", sent);
     av_packet_free(&m_pending.front());
     m_pending.pop_front();
   }

@@ -257,7 +257,7 @@ TEST_F(VideoStreamerTest, DamagedPacketsArePlayedThroughWithoutACrash) {
   path = clips.Write("damaged.mov", clip);
   auto s = Open();
   PlayToEnd(*s, 60);
-  EXPECT_TRUE(s->IsFinished());
+  EXPECT_TRUE(s->IsFinished()) << console.text;
   s->SeekTo(0.4);
   PlayToEnd(*s, 60);
   EXPECT_TRUE(s->IsFinished());
