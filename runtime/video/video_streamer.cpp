@@ -76,7 +76,7 @@ void VideoStreamer::OpenStream(int type, int32_t* index, AVCodecContext** contex
   *context = avcodec_alloc_context3(decoder);
   if (*context == nullptr) throw std::runtime_error(std::string("Could not allocate ") + MediaName(type) + " codec context");
   if (avcodec_parameters_to_context(*context, stream->codecpar) < 0)
-    throw std::runtime_error(std::string("Could not copy ") + MediaName(type) + " codec parameters to decoder context");
+    throw std::runtime_error(std::string("Could not copy ") + MediaName(type) + " codec paramters to decoder context");
   if (type == AVMEDIA_TYPE_VIDEO) {
     (*context)->opaque = this;
     (*context)->get_format = [](AVCodecContext* c, const AVPixelFormat* offered) {
