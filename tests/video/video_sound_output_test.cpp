@@ -38,7 +38,10 @@ TEST_F(EngineVideoSoundTest, ChunksArePlayedByOneVoiceThatPauseAndRestartStop) {
   EXPECT_GT(sound.QueuedChunks(), 0);
   sound.Pause();
   EXPECT_FALSE(Audio_SoundIsPlaying(voice));
+  // Resumed, the sound that follows is heard.
   sound.Resume(0.5);
+  sound.QueueChunk(chunk.data(), int32_t(chunk.size()), false, 0.5);
+  ASSERT_NE(sound.VoiceId(), -1);
   EXPECT_TRUE(Audio_SoundIsPlaying(sound.VoiceId()));
   sound.Restart();
   EXPECT_EQ(sound.VoiceId(), -1);
