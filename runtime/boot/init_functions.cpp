@@ -9,6 +9,7 @@
 #include "runtime/io/builtins/orvo_functions.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/video/builtins/video_builtins.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using Registrar = void (*)();
 
 struct Family {
   const char* trace;
-  Registrar registrars[3];
+  Registrar registrars[4];
 };
 
 // The order fixes every builtin's function index.
@@ -38,7 +39,7 @@ const Family kFamilies[] = {
     {"Buffers..", {Buffer_RegisterBuiltins, VertexBuffer_RegisterBuiltins}},
     {"Networking..", {Network_RegisterBuiltins}},
     {"Shaders..", {Shader_RegisterBuiltins, VertexFormat_RegisterBuiltins}},
-    {"Orvo..", {OrvoFunctions_Init, Platform_RegisterOtherPlatformBuiltins, Layer_RegisterBuiltins}},
+    {"Orvo..", {OrvoFunctions_Init, Video_RegisterBuiltins, Platform_RegisterOtherPlatformBuiltins, Layer_RegisterBuiltins}},
     {"Multiplayer..", {Rollback_RegisterBuiltins, Wallpaper_RegisterBuiltins}},
 };
 
