@@ -35,7 +35,7 @@ class JoinWindowTest : public gametest::RunnerWindowTest {
  protected:
   void SetUp() override {
     RunnerWindowTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(m_server.running()) << "the match server did not start";
     m_address = "127.0.0.1:" + std::to_string(m_server.port());
   }
