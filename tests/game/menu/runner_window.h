@@ -8,9 +8,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +45,13 @@ class RunnerWindowTest : public ::testing::Test {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test-env)";
     m_display = XOpenDisplay(nullptr);
     ASSERT_NE(m_display, nullptr);
+    // One runner window at a time on this display: the window is found by its
+    // size, and events sent to another test's runner would drive that one.
+    std::string display = getenv("DISPLAY");
+    for (char& c : display) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    m_lock = open(("/tmp/orv_runner_window_" + display + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(m_lock, 0);
+    ASSERT_EQ(flock(m_lock, LOCK_EX), 0);
     char pattern[] = "/tmp/orv_menu_window.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_home = pattern;
@@ -87,9 +96,13 @@ class RunnerWindowTest : public ::testing::Test {
       std::stringstream s;
       s << in.rdbuf();
       const std::string text = s.str();
-      std::cerr << "runner's console (end):\n" << text.substr(text.size() > 4000 ? text.size() - 4000 : 0) << "\n";
+      // A sanitizer's report is shown from its start; otherwise the console's end.
+      const size_t report = text.find("ERROR: AddressSanitizer");
+      const size_t from = report != std::string::npos ? report : (text.size() > 4000 ? text.size() - 4000 : 0);
+      std::cerr << "runner's console (from " << from << "):\n" << text.substr(from, 16000) << "\n";
     }
     if (!m_home.empty()) std::filesystem::remove_all(m_home);
+    if (m_lock >= 0) close(m_lock);
   }
 
   // Polls until the condition holds (a slow sanitizer build on a busy machine
@@ -198,6 +211,7 @@ class RunnerWindowTest : public ::testing::Test {
   Display* m_display = nullptr;
   Window m_window = 0;
   pid_t m_runner = -1;
+  int m_lock = -1;
   std::string m_home;
 };
 
