@@ -4,6 +4,9 @@
 // settings object call them through obj_menu.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "game/kwl/kwl.h"
 
 namespace game::menu {
@@ -119,5 +122,11 @@ void PopStep(const Widget& w);
 bool ClickedThisStep();
 // Draws text as the game's sprite-font text does; its width in pixels.
 kwl::Value DrawText(kwl::Num x, kwl::Num y, const kwl::Value& text, const kwl::Value& colour = kwl::Value());
+
+// The address after "-join" among the command line's tokens; empty when there is
+// none or a switch stands in its place.
+std::string JoinOptionAddress(const std::vector<std::string>& tokens);
+// Joins the "-join" address of the runner's command line, the first time only.
+void JoinFromCommandLine();
 
 }  // namespace game::menu

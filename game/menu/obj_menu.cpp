@@ -38,10 +38,12 @@ void kwl_Object_obj_menu_Create_0(CInstance* self, CInstance* other) {
   Call(kFn<"alarm_set">, 0, 1);
 }
 
-// Alarm 0, one step after Create: the first selection.
+// Alarm 0, one step after Create: the first selection, then the join the
+// command line asks for.
 void kwl_Object_obj_menu_Alarm_0(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   ButtonSelected(Controller(self), Value(0), Value(-1), Value(0), false);
+  JoinFromCommandLine();
 }
 
 namespace {

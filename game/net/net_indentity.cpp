@@ -13,10 +13,26 @@ constexpr int kIdentity = 0;
 constexpr int kProtocol = 1101;
 
 struct Unlockables : View {
-  Unlockables() : View(Place::Target(object::obj_unlockables)) {}
+  using View::View;
   Field<"lobbyIcon"> lobbyIcon{*this};
   Field<"pet"> pet{*this};
 };
+
+// The chosen lobby icon and pet; until the unlockables have chosen any (or
+// where there is no unlockables object) no icon (0) and no pet (-1), so that
+// joining never fails for want of cosmetics.
+void WriteCosmetics(const Value& b) {
+  Value icon(0), pet(-1);
+  With(ObjectRef(object::obj_unlockables), [&](CInstance* i) {
+    const Unlockables u(i);
+    const Value chosenIcon = u.lobbyIcon.value(), chosenPet = u.pet.value();
+    if (!RValue_IsUnset(&chosenIcon)) icon = chosenIcon;
+    if (!RValue_IsUnset(&chosenPet)) pet = chosenPet;
+    return false;
+  });
+  BufferWrite(b, buf::kS8, icon);
+  BufferWrite(b, buf::kS8, pet);
+}
 
 }  // namespace
 
@@ -34,9 +50,7 @@ RValue* kwl_Script_net_identity(CInstance* self, CInstance* other, RValue* resul
   BufferWrite(b, buf::kString, Call(kFn<"string">, "mod-{0}", Call(kFn<"ds_map_find_value">, info, "udid")));
   // The map was wanted only for the device id.
   Call(kFn<"ds_map_destroy">, info);
-  const Unlockables unlockables;
-  BufferWrite(b, buf::kS8, unlockables.lobbyIcon.value());
-  BufferWrite(b, buf::kS8, unlockables.pet.value());
+  WriteCosmetics(b);
   BufferWrite(b, buf::kU64, 0);
   BufferWrite(b, buf::kU64, 0);
   send_server_tcp(b);

@@ -415,6 +415,7 @@ void Room_EndRoom(bool gameEnd) {
     SpatialIndex_Reset();
   } else {
     room->StopAllElements();
+    GC_AbandonMarking();
     room->Clear();
     delete room;
     Room_SetLive(g_CurrentRoomIndex, nullptr);

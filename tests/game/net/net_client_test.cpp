@@ -168,3 +168,26 @@ TEST_F(NetTest, TheIdentityCarriesProtocolLobbyNicknameDeviceAndCosmetics) {
     for (size_t k = after + 2; k < m.size(); ++k) EXPECT_EQ(m[k], 0) << k;
   }
 }
+
+// The runner's game has no chosen cosmetics until the unlockables are loaded
+// (and no unlockables object at all in some rooms): the identity still goes
+// out, with no lobby icon chosen (0) and no pet (-1).
+TEST_F(NetTest, TheIdentityGoesOutWithoutChosenCosmetics) {
+  struct Case {
+    const char* name;
+    bool destroy;
+  };
+  const Case cases[] = {{"cosmetics never set", false}, {"no unlockables object", true}};
+  for (const Case& c : cases) {
+    if (c.destroy) kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(game::object::obj_unlockables));
+    game::global.nickname = "Ana";
+    Run([&] { return game::net_identity(); });
+    const std::vector<uint8_t> m = Message(TcpBuffer());
+    ASSERT_GE(m.size(), 12u) << c.name;
+    const std::string device(reinterpret_cast<const char*>(&m[12]));
+    const size_t after = 12 + device.size() + 1;
+    ASSERT_EQ(m.size(), after + 2 + 16) << c.name;
+    EXPECT_EQ(int8_t(m[after]), 0) << c.name;
+    EXPECT_EQ(int8_t(m[after + 1]), -1) << c.name;
+  }
+}

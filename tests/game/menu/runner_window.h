@@ -1,0 +1,218 @@
+// The runner itself in a window (under the tests' Xvfb), started by a test with
+// its own HOME and command-line arguments: its window found, X key and mouse
+// events sent to it, its pixels and its settings file read back, its console
+// shown when the test fails.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/settings/settings.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace gametest {
+
+using Clock = std::chrono::steady_clock;
+
+// Cells of the menu room's widget grid (the catalogue lays a layer's widgets out
+// 48 pixels apart from (24, 24), 44 x 32 each): the centre of cell k.
+inline int CellX(int k) { return 24 + k * 48 + 22; }
+constexpr int kCellY = 24 + 16;
+
+class RunnerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test-env)";
+    m_display = XOpenDisplay(nullptr);
+    ASSERT_NE(m_display, nullptr);
+    // One runner window at a time on this display: the window is found by its
+    // size, and events sent to another test's runner would drive that one.
+    std::string display = getenv("DISPLAY");
+    for (char& c : display) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    m_lock = open(("/tmp/orv_runner_window_" + display + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(m_lock, 0);
+    ASSERT_EQ(flock(m_lock, LOCK_EX), 0);
+    char pattern[] = "/tmp/orv_menu_window.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_home = pattern;
+  }
+
+  // Starts the runner on the default data file with these arguments and waits
+  // for its window: a top-level window of the room's size.
+  void Launch(const std::vector<std::string>& arguments = {}) {
+    const std::string runner = std::string(ORV_BUILD_DIR) + "/orvolith";
+    std::vector<std::string> all = {runner};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    m_runner = fork();
+    ASSERT_GE(m_runner, 0);
+    if (m_runner == 0) {
+      setenv("HOME", m_home.c_str(), 1);
+      // The runner's console goes to a file, shown when the test fails.
+      const int log = open((m_home + "/runner.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (log >= 0) {
+        dup2(log, 1);
+        dup2(log, 2);
+      }
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      execv(runner.c_str(), argv.data());
+      _exit(127);
+    }
+    ASSERT_TRUE(WaitFor([&] { return (m_window = FindWindow(DefaultRootWindow(m_display))) != 0; }))
+        << "no 480 x 270 window appeared";
+  }
+
+  void TearDown() override {
+    if (m_runner > 0) {
+      kill(m_runner, SIGTERM);
+      int status = 0;
+      waitpid(m_runner, &status, 0);
+    }
+    if (m_display != nullptr) XCloseDisplay(m_display);
+    if (HasFailure() && !m_home.empty()) {
+      std::ifstream in(m_home + "/runner.log");
+      std::stringstream s;
+      s << in.rdbuf();
+      const std::string text = s.str();
+      // A sanitizer's report is shown from its start; otherwise the console's end.
+      const size_t report = text.find("ERROR: AddressSanitizer");
+      const size_t from = report != std::string::npos ? report : (text.size() > 4000 ? text.size() - 4000 : 0);
+      std::cerr << "runner's console (from " << from << "):\n" << text.substr(from, 16000) << "\n";
+    }
+    if (!m_home.empty()) std::filesystem::remove_all(m_home);
+    if (m_lock >= 0) close(m_lock);
+  }
+
+  // Polls until the condition holds (a slow sanitizer build on a busy machine
+  // takes its time); false after a minute.
+  bool WaitFor(const std::function<bool()>& condition) {
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < end) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  Window FindWindow(Window parent) {
+    Window root, parentOut, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(m_display, parent, &root, &parentOut, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(m_display, children[i], &a) != 0 && a.map_state == IsViewable && a.width == 480 &&
+          a.height == 270) {
+        found = children[i];
+      } else {
+        found = FindWindow(children[i]);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  // Whether the window shows the selected tint (dark red) at a point.
+  bool Selected(int x, int y) {
+    XImage* image = XGetImage(m_display, m_window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+    return r > g + 40 && r > b + 40;
+  }
+
+  void Key(KeySym symbol, unsigned int state = 0) {
+    XKeyEvent e = {};
+    e.display = m_display;
+    e.window = m_window;
+    e.root = DefaultRootWindow(m_display);
+    e.time = CurrentTime;
+    e.same_screen = True;
+    e.state = state;
+    e.keycode = XKeysymToKeycode(m_display, symbol);
+    e.type = KeyPress;
+    XSendEvent(m_display, m_window, True, KeyPressMask, reinterpret_cast<XEvent*>(&e));
+    XSync(m_display, False);
+    // Held for a few frames, so that a step sees it pressed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    e.type = KeyRelease;
+    XSendEvent(m_display, m_window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+    XSync(m_display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+
+  void ClickAt(int x, int y) {
+    XMotionEvent m = {};
+    m.type = MotionNotify;
+    m.display = m_display;
+    m.window = m_window;
+    m.root = DefaultRootWindow(m_display);
+    m.x = x;
+    m.y = y;
+    m.same_screen = True;
+    XSendEvent(m_display, m_window, True, PointerMotionMask, reinterpret_cast<XEvent*>(&m));
+    XButtonEvent b = {};
+    b.display = m_display;
+    b.window = m_window;
+    b.root = DefaultRootWindow(m_display);
+    b.x = x;
+    b.y = y;
+    b.button = Button1;
+    b.same_screen = True;
+    b.type = ButtonPress;
+    XSendEvent(m_display, m_window, True, ButtonPressMask, reinterpret_cast<XEvent*>(&b));
+    XSync(m_display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    b.type = ButtonRelease;
+    b.state = Button1Mask;
+    XSendEvent(m_display, m_window, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&b));
+    XSync(m_display, False);
+  }
+
+  // The address stored in the settings file the runner wrote under HOME.
+  std::string StoredAddress() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home, ignored)) {
+      if (entry.path().filename() != "1.bson") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      const std::string text = game::settings::DecodeSettingsBytes(s.str());
+      const size_t at = text.find("\"ip\":\"");
+      if (at == std::string::npos) return "";
+      return text.substr(at + 6, text.find('"', at + 6) - at - 6);
+    }
+    return "";
+  }
+
+  Display* m_display = nullptr;
+  Window m_window = 0;
+  pid_t m_runner = -1;
+  int m_lock = -1;
+  std::string m_home;
+};
+
+}  // namespace gametest
