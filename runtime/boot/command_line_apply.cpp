@@ -2,7 +2,7 @@
 
 #include "runtime/audio/audio.h"
 #include "runtime/builtins/store_flag.h"
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/input/input_stub.h"
 #include "runtime/io/dll_binding.h"

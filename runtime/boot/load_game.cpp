@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/memory_figures_stub.h"
 #include "runtime/input/options_ini_stub.h"
 #include "runtime/io/extension_calls.h"

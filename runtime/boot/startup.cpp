@@ -10,7 +10,7 @@
 #include "runtime/boot/chunk_dispatch.h"
 #include "runtime/boot/entry.h"
 #include "runtime/boot/load_game.h"
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gfx_lifecycle_stub.h"
 #include "runtime/gfx/gl_device.h"

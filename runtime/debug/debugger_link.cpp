@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "runtime/debug/debug_lifecycle_stub.h"
-#include "runtime/debug/debug_overlay_stub.h"
-#include "runtime/debug/debugger_link_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
+#include "runtime/debug/debugger_link_status.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/qk_server.h"

@@ -2,7 +2,7 @@
 
 #include "runtime/data/buffer.h"
 #include "runtime/debug/debug_lifecycle_stub.h"
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/platform/timing.h"
 #include "runtime/script/code_execute.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/audio/audio.h"
-#include "runtime/debug/debugger_link_stub.h"
+#include "runtime/debug/debugger_link_status.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/command_line.h"

@@ -8,7 +8,7 @@
 #include "builtin_test_support.h"
 #include "runtime/audio/audio.h"
 #include "runtime/builtins/event_builtins.h"
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/vm_context.h"
 #include "value/instance_fixture.h"

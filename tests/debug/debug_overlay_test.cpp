@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/overlay/debug_overlay.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "runtime/debug/debugger_link.h"
-#include "runtime/debug/debug_overlay_stub.h"
-#include "runtime/debug/debugger_link_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
+#include "runtime/debug/debugger_link_status.h"
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"

@@ -11,7 +11,7 @@
 #include "runtime/audio/audio.h"
 #include "runtime/boot/command_line_apply.h"
 #include "runtime/builtins/store_flag.h"
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/texture.h"

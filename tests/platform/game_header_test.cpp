@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/builtins/store_flag.h"
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/input/options_ini_stub.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"

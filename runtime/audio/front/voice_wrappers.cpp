@@ -3,7 +3,7 @@
 
 #include "runtime/audio/front/audio_wrappers.h"
 #include "runtime/audio/front/wrapper_call.h"
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 
 void Audio_SoundStop(int32_t id) {
   Audio_Command("Audio_SoundStop", [&] { return QkAL_AudioStop(id); });

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/overlay/overlay_renderer.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/input/input_state.h"

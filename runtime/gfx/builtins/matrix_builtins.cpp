@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "runtime/builtins/builtin_support.h"
-#include "runtime/debug/debugger_link_stub.h"
+#include "runtime/debug/debugger_link_status.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"

@@ -1,7 +1,7 @@
 #include "runtime/gfx/builtins/surface_builtins.h"
 
 #include "runtime/builtins/builtin_support.h"
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/game_header.h"

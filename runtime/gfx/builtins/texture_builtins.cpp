@@ -8,7 +8,7 @@
 #include "runtime/world/builtins/asset_builtins.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_support.h"
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_groups.h"

@@ -6,7 +6,7 @@
 
 #include "builtins/builtin_test_support.h"
 #include "runtime/gfx/builtins/texture_builtins.h"
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture_groups.h"
 #include "runtime/platform/memory_manager.h"

@@ -1,5 +1,5 @@
 // Debug overlay settings written by the command line and the debug builtins,
-// and the debugger's timeline (stubs until the overlay and debugger land).
+// the profile dump and the debugger's timeline.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +14,5 @@ extern int32_t g_DebugOverlayGamepadIndex; // -1 at start: any gamepad
 extern int32_t g_DbgRefCount;
 // Writes the profile dump when "-profiledump" asked for one.
 void Profiler_DumpReport();
-// Records a debugger timeline event (stub: nothing records it).
+// Records a debugger timeline event.
 void Debug_AddEvent(int32_t kind, const char* format, ...) __attribute__((format(printf, 2, 3)));

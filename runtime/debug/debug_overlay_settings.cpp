@@ -1,4 +1,4 @@
-#include "runtime/debug/debug_overlay_stub.h"
+#include "runtime/debug/debug_overlay_settings.h"
 
 uint32_t g_DebugOverlayFlags[2] = {0, 0};
 float g_DebugOverlayScale = 1.0f;
