@@ -77,7 +77,11 @@ std::string WebSocketClient::BuildRequest() const {
   base64_encode(keyBytes, sizeof keyBytes, key, sizeof key);
   std::string request = "GET " + m_url.path + " HTTP/1.1\r\n";
   request += "Host: " + m_url.host;
-  if (m_url.port != 80) request += ":" + std::to_string(m_url.port);
+  if (m_url.port != 80) {
+    // Two appends: GCC 12 warns wrongly (-Wrestrict) on a concatenated temporary.
+    request += ':';
+    request += std::to_string(m_url.port);
+  }
   request += "\r\nUser-Agent: Corvantis\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
   request += std::string("Sec-WebSocket-Key: ") + key + "\r\nSec-WebSocket-Version: 13\r\n";
   if (m_hasProtocol) request += "Sec-WebSocket-Protocol: " + m_protocol + "\r\n";

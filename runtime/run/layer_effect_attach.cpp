@@ -66,7 +66,10 @@ void Attach(CRoom* room, CLayer* layer) {
     return;
   }
   if (NamedForEffect(layer->name) && RValue_Kind(&layer->effect) == VALUE_UNDEFINED) {
-    Give(room, layer, EffectsManager_CreateEffect(("_" + std::string(layer->name)).c_str()));
+    // Built in two steps: GCC 12 warns wrongly (-Wrestrict) on "_" + name.
+    std::string name = "_";
+    name += layer->name;
+    Give(room, layer, EffectsManager_CreateEffect(name.c_str()));
   }
 }
 
