@@ -10,6 +10,7 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/debug/debug_lifecycle_stub.h"
+#include "runtime/debug/profiler.h"
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
@@ -336,7 +337,7 @@ const AreaEntry kAreas[] = {
     {"object lists", nullptr, nullptr, nullptr, nullptr, ObjectLists_Free, {}},
     {"carried instances and the run loop", nullptr, nullptr, nullptr, Run_ResetBetweenGames, Run_FreeInstances, {}},
     {"instance ids", nullptr, nullptr, nullptr, Instance_ResetIdCounters, Instance_DeleteAll, {}},
-    {"rooms and layers", nullptr, Room_ResetTable, nullptr, Room_ResetBetweenGames, Room_FreeAll, kRoomChunks},
+    {"rooms and layers", nullptr, Room_Init, nullptr, Room_ResetBetweenGames, Room_FreeAll, kRoomChunks},
     {"paths, tags and motion grids", Path_ClearTable, BeginWorldLoad, nullptr, nullptr, ShutdownWorld, kWorldChunks},
     {"builtin functions", nullptr, nullptr, nullptr, nullptr, Function_Reset, {}},
     {"run data and high scores", StartRunData, nullptr, nullptr, nullptr, HighScore_Save, {}},

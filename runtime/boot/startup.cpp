@@ -13,6 +13,7 @@
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gfx_lifecycle_stub.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/input/gamepad.h"
 #include "runtime/input/input_state.h"
@@ -200,7 +201,7 @@ bool PrepareGame() {
     ShowMessage("Failed to prepare Sequences");
     return false;
   }
-  RenderStateManager_SaveStates();
+  g_States.SaveStates();  // the render state PrepareGame leaves
   ConsoleTrace("Finished PrepareGame() \n");
   return true;
 }

@@ -86,3 +86,6 @@ class Profiler {
 
 extern Profiler g_Profiler;
 extern int64_t g_ProfilerLastFrameOverhead;
+
+// Frees the profiler (shutdown).
+void Profiler_Free();

@@ -7,4 +7,3 @@ bool g_GR_D3D_InitFailsStub = false;
 // Stub until built-in images land.
 void BuiltinImages_Register() {}
 
-void RenderStateManager_SaveStates() { g_States.SaveStates(); }

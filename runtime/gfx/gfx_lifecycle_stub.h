@@ -13,5 +13,3 @@
 void BuiltinImages_Register();
 // Test hook: makes GR_D3D_Init fail (tests of the failing start).
 extern bool g_GR_D3D_InitFailsStub;
-// Saves the render state at the end of PrepareGame.
-void RenderStateManager_SaveStates();

@@ -7,4 +7,3 @@ bool LANG_Load(const uint8_t*, uint32_t length, const uint8_t*) {
   g_DebugConsole->Output("LANG_Load: %u bytes read past (not built yet)\n", length);
   return true;
 }
-void Room_ResetTable() { Room_Init(); }

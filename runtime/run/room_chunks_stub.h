@@ -8,5 +8,3 @@
 #include "runtime/run/room.h"
 
 bool LANG_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
-// Room table reset before a load (Room_Init). Camera_ResetCurrent: view_camera.h.
-void Room_ResetTable();
