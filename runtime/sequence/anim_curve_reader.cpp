@@ -60,50 +60,25 @@ CAnimCurve* AnimCurve_ReadEmbedded(ChunkCursor& c, bool registered) {
 }
 
 bool ACRV_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
-  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
-  // Records may be named by several slots: each read is paid from twice the chunk.
-  ChunkBudget records(length);
-  const uint64_t begin = uint64_t(chunk - block);
-  ChunkCursor c{block, blockSize, begin, begin + length, begin, &texts};
-  int32_t count = 0;
-  bool damaged = !c.Skip(4) || !c.Count(&count, 4);
-  if (damaged) count = 0;
-  AnimCurveManager::Reserve(count);
-  const uint64_t table = c.at;
-  for (int32_t i = 0; i < count; ++i) {
-    ChunkCursor slot = c;
-    slot.at = table + 4 * uint64_t(i);
-    uint32_t offset = 0;
-    slot.U32(&offset);
-    if (offset == 0) continue;
-    ChunkCursor r = c;
-    if (!r.Seek(offset)) {
-      damaged = true;
-      continue;
-    }
-    // A record may read no further than the budget left.
-    if (r.chunkEnd - offset > records.bytes) r.chunkEnd = offset + records.bytes;
-    const char* name = nullptr;
-    auto* curve = new CAnimCurve();
-    const bool ok = r.Text(&name) && r.Skip(4) && AnimCurve_ReadChannels(r, curve) && records.Spend(r.at - offset);
-    if (!ok) {
-      delete curve;
-      damaged = true;
-      continue;
-    }
-    curve->hasName = name != nullptr;
-    if (name != nullptr) curve->name = name;
-    curve->fromGameData = true;
-    // The table is filled from this chunk before sequences add their own curves.
-    if (!AnimCurveManager::PlaceCurve(curve, i)) {
-      delete curve;
-      damaged = true;
-    }
-  }
-  if (damaged) {
-    ChunkReader report{block, blockSize, chunk, length, "ACRV"};
-    report.damaged = true;
-    ChunkReader_ReportDamage(report);
-  }
+  ChunkCursor_ReadRecordTable(
+      chunk, length, block, blockSize, "ACRV", [](int32_t count) { AnimCurveManager::Reserve(count); },
+      [](ChunkCursor& r) -> CAnimCurve* {
+        const char* name = nullptr;
+        auto* curve = new CAnimCurve();
+        if (!r.Text(&name) || !r.Skip(4) || !AnimCurve_ReadChannels(r, curve)) {
+          delete curve;
+          return nullptr;
+        }
+        curve->hasName = name != nullptr;
+        if (name != nullptr) curve->name = name;
+        curve->fromGameData = true;
+        return curve;
+      },
+      // The table is filled from this chunk before sequences add their own curves.
+      [](CAnimCurve* curve, int32_t slot) {
+        if (AnimCurveManager::PlaceCurve(curve, slot)) return true;
+        delete curve;
+        return false;
+      });
   return true;
 }

@@ -77,3 +77,49 @@ struct ChunkCursor {
     return true;
   }
 };
+
+// Walks a chunk that starts with a table of record offsets: `reserve(count)` once,
+// then for each non-zero slot `read(cursor)` with the cursor at the record and
+// bounded by what the records' budget has left (a new record, or null when it is
+// damaged), then `place(record, slot)` (false when the record could not be placed;
+// it then owns nothing). A damaged chunk is reported once under `tag` and the load
+// goes on with what was whole.
+template <class Reserve, class Read, class Place>
+void ChunkCursor_ReadRecordTable(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize,
+                                 const char* tag, Reserve reserve, Read read, Place place) {
+  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
+  ChunkBudget records(length);
+  const uint64_t begin = uint64_t(chunk - block);
+  ChunkCursor c{block, blockSize, begin, begin + length, begin, &texts};
+  int32_t count = 0;
+  bool damaged = !c.Skip(4) || !c.Count(&count, 4);
+  if (damaged) count = 0;
+  reserve(count);
+  const uint64_t table = c.at;
+  for (int32_t i = 0; i < count; ++i) {
+    ChunkCursor slot = c;
+    slot.at = table + 4 * uint64_t(i);
+    uint32_t offset = 0;
+    slot.U32(&offset);
+    if (offset == 0) continue;
+    ChunkCursor r = c;
+    if (!r.Seek(offset)) {
+      damaged = true;
+      continue;
+    }
+    // A record may read no further than the budget left.
+    if (r.chunkEnd - offset > records.bytes) r.chunkEnd = offset + records.bytes;
+    auto* record = read(r);
+    if (record == nullptr || !records.Spend(r.at - offset)) {
+      delete record;
+      damaged = true;
+      continue;
+    }
+    if (!place(record, i)) damaged = true;
+  }
+  if (damaged) {
+    ChunkReader report{block, blockSize, chunk, length, tag};
+    report.damaged = true;
+    ChunkReader_ReportDamage(report);
+  }
+}

@@ -338,41 +338,20 @@ bool ReadSequence(ChunkCursor& c, CSequence* seq) {
 }  // namespace
 
 bool SEQN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
-  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
-  ChunkBudget records(length);
-  const uint64_t begin = uint64_t(chunk - block);
-  ChunkCursor c{block, blockSize, begin, begin + length, begin, &texts};
-  int32_t count = 0;
-  bool damaged = !c.Skip(4) || !c.Count(&count, 4);
-  if (damaged) count = 0;
-  SequenceManager::ResizeEmpty(count);
-  const uint64_t table = c.at;
-  for (int32_t i = 0; i < count; ++i) {
-    ChunkCursor slot = c;
-    slot.at = table + 4 * uint64_t(i);
-    uint32_t offset = 0;
-    slot.U32(&offset);
-    if (offset == 0) continue;
-    ChunkCursor r = c;
-    if (!r.Seek(offset)) {
-      damaged = true;
-      continue;
-    }
-    // A record may read no further than the budget left.
-    if (r.chunkEnd - offset > records.bytes) r.chunkEnd = offset + records.bytes;
-    auto* seq = new CSequence();
-    if (!ReadSequence(r, seq) || !records.Spend(r.at - offset)) {
-      delete seq;
-      damaged = true;
-      continue;
-    }
-    seq->fromGameData = true;
-    SequenceManager::PlaceSequence(seq, i);
-  }
-  if (damaged) {
-    ChunkReader report{block, blockSize, chunk, length, "SEQN"};
-    report.damaged = true;
-    ChunkReader_ReportDamage(report);
-  }
+  ChunkCursor_ReadRecordTable(
+      chunk, length, block, blockSize, "SEQN", [](int32_t count) { SequenceManager::ResizeEmpty(count); },
+      [](ChunkCursor& r) -> CSequence* {
+        auto* seq = new CSequence();
+        if (!ReadSequence(r, seq)) {
+          delete seq;
+          return nullptr;
+        }
+        seq->fromGameData = true;
+        return seq;
+      },
+      [](CSequence* seq, int32_t slot) {
+        SequenceManager::PlaceSequence(seq, slot);
+        return true;
+      });
   return true;
 }
