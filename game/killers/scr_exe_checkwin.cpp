@@ -2,6 +2,7 @@
 // confirmed once: the killer's taunt, here and for everyone, and message 88
 // (code 0) that credits the kill on the killer's client.
 #include "game/killers/killer.h"
+#include "game/net/net.h"
 
 using namespace kwl;
 
@@ -16,8 +17,6 @@ constexpr int kBufferU16 = 3;
 
 const Script net_sound_emit_at("kwl_Script_net_sound_emit_at");
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
-const Script cpacket_tcp("kwl_Script_cpacket_tcp");
-const Script send_server_tcp("kwl_Script_send_server_tcp");
 
 struct Sounds : View {
   Sounds() : View(Place::Global()) {}

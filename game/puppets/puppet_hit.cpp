@@ -1,6 +1,7 @@
 // A demonized puppet's attack on the local survivor: bounced off an attacking
 // character 2 or 6, ignored by a protected survivor, blocked by a raised
 // shield, or a hit, with its sounds, effects and reports to the match server.
+#include "game/net/net.h"
 #include "game/puppets/puppet.h"
 #include "runtime/script/variable_access.h"
 
@@ -20,8 +21,6 @@ constexpr int32_t kSpriteUpper = 295;
 constexpr int kBufferU8 = 1;
 constexpr int kBufferU16 = 3;
 
-const Script cpacket_tcp("kwl_Script_cpacket_tcp");
-const Script send_server_tcp("kwl_Script_send_server_tcp");
 const Script net_quick_effect("kwl_Script_net_quick_effect");
 const Script scr_player_slow("kwl_Script_scr_player_slow");
 const Script scr_player_hurt("kwl_Script_scr_player_hurt");

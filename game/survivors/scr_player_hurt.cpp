@@ -2,6 +2,7 @@
 // and scr_player_instakill, its death. Both act on the local player whoever
 // calls them: every client applies hits only to its own player, and tells the
 // match server and the other players through its messages, sounds and effects.
+#include "game/net/net.h"
 #include "game/survivors/survivor.h"
 
 using namespace kwl;
@@ -18,8 +19,6 @@ constexpr int kBufferBool = 10;
 const Script scr_player_instakill("kwl_Script_scr_player_instakill");
 const Script scr_camera_shake("kwl_Script_scr_camera_shake");
 const Script net_quick_effect("kwl_Script_net_quick_effect");
-const Script hurt_cpacket_tcp("kwl_Script_cpacket_tcp");
-const Script hurt_send_server_tcp("kwl_Script_send_server_tcp");
 
 // The local player, with what the hit reads of a killer as well.
 struct Hurtable : Survivor {
@@ -83,10 +82,10 @@ void KnockBack(const Hurtable& player, const Value& xspd, const Value& yspd) {
 
 // Message 136 with first field 3: the hit points the hit took.
 void ReportDamage(Num lost) {
-  const Value buffer = hurt_cpacket_tcp(136, false);
+  const Value buffer = cpacket_tcp(136, false);
   Call(kFn<"buffer_write">, buffer, kBufferU8, 3);
   Call(kFn<"buffer_write">, buffer, kBufferU8, lost);
-  hurt_send_server_tcp(buffer);
+  send_server_tcp(buffer);
 }
 
 // Survivor 6's shield takes a damaging hit: no hit points, rings or knock-back.
@@ -182,10 +181,10 @@ RValue* kwl_Script_scr_player_instakill(CInstance* self, CInstance* other, RValu
   const Hurtable player(Place::Of(global.player.value()));
   if (player.isDead) return result;
   if (netclient.gameEnds) return result;
-  const Value buffer = hurt_cpacket_tcp(120, false);
+  const Value buffer = cpacket_tcp(120, false);
   Call(kFn<"buffer_write">, buffer, kBufferBool, true);
   Call(kFn<"buffer_write">, buffer, kBufferU8, player.revivalTimes);
-  hurt_send_server_tcp(buffer);
+  send_server_tcp(buffer);
   global.cameraMode = 3;
   player.hp = 0;
   player.deadTimer = 31;

@@ -2,6 +2,7 @@
 // or tails's charged attack), the collision pass, the revival puppet, the red
 // ring, the after-hurt period and the down gate, then the touch of demonized
 // players with its reports to the match server.
+#include "game/net/net.h"
 #include "game/survivors/survivor.h"
 
 using namespace kwl;
@@ -18,8 +19,6 @@ constexpr int kBufferU8 = 1;
 constexpr int kBufferU16 = 3;
 
 const Script scr_exe_checkwin("kwl_Script_scr_exe_checkwin");
-const Script cpacket_tcp("kwl_Script_cpacket_tcp");
-const Script send_server_tcp("kwl_Script_send_server_tcp");
 const Script scr_move_basic("kwl_Script_scr_move_basic");
 
 struct NetId : View {
