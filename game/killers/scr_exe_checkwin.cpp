@@ -12,8 +12,6 @@ namespace {
 
 constexpr int32_t kObjPlayerPuppet = 223;
 constexpr int kFirstTauntEntry = 46;
-constexpr int kBufferU8 = 1;
-constexpr int kBufferU16 = 3;
 
 const Script net_sound_emit_at("kwl_Script_net_sound_emit_at");
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
@@ -74,8 +72,8 @@ void Confirm(const KillerPuppet& killer) {
     scr_audio_play_3d(killer.emitter, taunt, 0, false);
   }
   const Value buffer = cpacket_tcp(88, true);
-  Call(kFn<"buffer_write">, buffer, kBufferU16, killer.master_id);
-  Call(kFn<"buffer_write">, buffer, kBufferU8, 0);
+  Call(kFn<"buffer_write">, buffer, buf::kU16, killer.master_id);
+  Call(kFn<"buffer_write">, buffer, buf::kU8, 0);
   send_server_tcp(buffer);
 }
 

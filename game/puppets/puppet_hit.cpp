@@ -18,8 +18,6 @@ constexpr int32_t kSoundHurt = 153;
 constexpr int32_t kSpriteHitEffect = 139;
 constexpr int32_t kSpriteChaosDash = 147;
 constexpr int32_t kSpriteUpper = 295;
-constexpr int kBufferU8 = 1;
-constexpr int kBufferU16 = 3;
 
 const Script net_quick_effect("kwl_Script_net_quick_effect");
 const Script scr_player_slow("kwl_Script_scr_player_slow");
@@ -51,8 +49,8 @@ const CameraTarget camera;
 // Message 88: an achievement event for the player the puppet shows.
 void Achievement(const Puppet& self, int code) {
   const Value buffer = cpacket_tcp(88, true);
-  Call(kFn<"buffer_write">, buffer, kBufferU16, self.master_id);
-  Call(kFn<"buffer_write">, buffer, kBufferU8, code);
+  Call(kFn<"buffer_write">, buffer, buf::kU16, self.master_id);
+  Call(kFn<"buffer_write">, buffer, buf::kU8, code);
   send_server_tcp(buffer);
 }
 
@@ -106,20 +104,20 @@ void Hit(const Puppet& self, const Survivor& local) {
   // The camera stops spectating; a room without one has nothing to stop.
   if (instance_exists(ObjectRef(kCamera))) camera.spectatingObj = Noone();
   const Value place = cpacket_tcp(107, true);
-  Call(kFn<"buffer_write">, place, kBufferU16, self.master_id);
-  Call(kFn<"buffer_write">, place, kBufferU16, self.x);
-  Call(kFn<"buffer_write">, place, kBufferU16, self.y);
-  Call(kFn<"buffer_write">, place, kBufferU16, 0);
+  Call(kFn<"buffer_write">, place, buf::kU16, self.master_id);
+  Call(kFn<"buffer_write">, place, buf::kU16, self.x);
+  Call(kFn<"buffer_write">, place, buf::kU16, self.y);
+  Call(kFn<"buffer_write">, place, buf::kU16, 0);
   send_server_tcp(place);
   if (self.revivalTimes >= 2 && local.hp <= 0) Achievement(self, 4);
   if (self.revivalTimes >= 2 && self.character == 2 && self.sprite_index == SpriteRef(kSpriteUpper)) {
     Achievement(self, 8);
   }
   const Value report = cpacket_tcp(136, false);
-  Call(kFn<"buffer_write">, report, kBufferU8, 2);
-  Call(kFn<"buffer_write">, report, kBufferU16, self.master_id);
-  Call(kFn<"buffer_write">, report, kBufferU16, damage);
-  Call(kFn<"buffer_write">, report, kBufferU16, local.hp);
+  Call(kFn<"buffer_write">, report, buf::kU8, 2);
+  Call(kFn<"buffer_write">, report, buf::kU16, self.master_id);
+  Call(kFn<"buffer_write">, report, buf::kU16, damage);
+  Call(kFn<"buffer_write">, report, buf::kU16, local.hp);
   send_server_tcp(report);
 }
 

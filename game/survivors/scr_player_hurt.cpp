@@ -13,8 +13,6 @@ namespace {
 
 constexpr int32_t kRoomFart = 6;
 constexpr int32_t kObjectDeserttownI = 62;
-constexpr int kBufferU8 = 1;
-constexpr int kBufferBool = 10;
 
 const Script scr_player_instakill("kwl_Script_scr_player_instakill");
 const Script scr_camera_shake("kwl_Script_scr_camera_shake");
@@ -83,8 +81,8 @@ void KnockBack(const Hurtable& player, const Value& xspd, const Value& yspd) {
 // Message 136 with first field 3: the hit points the hit took.
 void ReportDamage(Num lost) {
   const Value buffer = cpacket_tcp(136, false);
-  Call(kFn<"buffer_write">, buffer, kBufferU8, 3);
-  Call(kFn<"buffer_write">, buffer, kBufferU8, lost);
+  Call(kFn<"buffer_write">, buffer, buf::kU8, 3);
+  Call(kFn<"buffer_write">, buffer, buf::kU8, lost);
   send_server_tcp(buffer);
 }
 
@@ -182,8 +180,8 @@ RValue* kwl_Script_scr_player_instakill(CInstance* self, CInstance* other, RValu
   if (player.isDead) return result;
   if (netclient.gameEnds) return result;
   const Value buffer = cpacket_tcp(120, false);
-  Call(kFn<"buffer_write">, buffer, kBufferBool, true);
-  Call(kFn<"buffer_write">, buffer, kBufferU8, player.revivalTimes);
+  Call(kFn<"buffer_write">, buffer, buf::kBool, true);
+  Call(kFn<"buffer_write">, buffer, buf::kU8, player.revivalTimes);
   send_server_tcp(buffer);
   global.cameraMode = 3;
   player.hp = 0;

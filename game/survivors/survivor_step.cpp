@@ -15,8 +15,6 @@ constexpr int32_t kSoundRedRing = 33;
 constexpr int32_t kSoundBounce = 62;
 constexpr int32_t kSoundTouch = 153;
 constexpr int32_t kSpriteHurtEffect = 138;
-constexpr int kBufferU8 = 1;
-constexpr int kBufferU16 = 3;
 
 const Script scr_exe_checkwin("kwl_Script_scr_exe_checkwin");
 const Script scr_move_basic("kwl_Script_scr_move_basic");
@@ -120,8 +118,8 @@ bool Touches(const Survivor& self, Kind kind, const Value& inst) {
 void ReportKill(const Survivor& self, const RemotePlayer& other) {
   if (!(self.hp <= 0 && other.revivalTimes >= 2)) return;
   const Value buffer = cpacket_tcp(88, true);
-  Call(kFn<"buffer_write">, buffer, kBufferU16, other.master_id);
-  Call(kFn<"buffer_write">, buffer, kBufferU8, 4);
+  Call(kFn<"buffer_write">, buffer, buf::kU16, other.master_id);
+  Call(kFn<"buffer_write">, buffer, buf::kU8, 4);
   send_server_tcp(buffer);
 }
 
@@ -132,10 +130,10 @@ void CheckWin(const RemotePlayer& other) {
 // Message 136: the hurt report.
 void ReportHurt(const Survivor& self, const RemotePlayer& other) {
   const Value buffer = cpacket_tcp(136, false);
-  Call(kFn<"buffer_write">, buffer, kBufferU8, 2);
-  Call(kFn<"buffer_write">, buffer, kBufferU16, other.master_id);
-  Call(kFn<"buffer_write">, buffer, kBufferU16, 20);
-  Call(kFn<"buffer_write">, buffer, kBufferU16, self.hp);
+  Call(kFn<"buffer_write">, buffer, buf::kU8, 2);
+  Call(kFn<"buffer_write">, buffer, buf::kU16, other.master_id);
+  Call(kFn<"buffer_write">, buffer, buf::kU16, 20);
+  Call(kFn<"buffer_write">, buffer, buf::kU16, self.hp);
   send_server_tcp(buffer);
 }
 
