@@ -181,11 +181,10 @@ bool WebSocketClient::SendMessage(const uint8_t* bytes, int32_t count, bool text
   return true;
 }
 
-void WebSocketClient::WritePong(uint8_t first) {
-  const uint32_t key = uint32_t(Timing_GetMicroseconds());
-  const uint8_t pong[6] = {uint8_t((first & 0xF0) | kWsPong), 0x80, uint8_t(key), uint8_t(key >> 8),
-                           uint8_t(key >> 16), uint8_t(key >> 24)};
-  m_send.insert(m_send.end(), pong, pong + sizeof pong);
+void WebSocketClient::WriteControl(WebSocketOpcode opcode, const uint8_t* payload, int32_t count) {
+  uint8_t frame[kWsControlFrameMax];
+  const int32_t size = WebSocket_EncodeControl(frame, opcode, payload, count, true);
+  m_send.insert(m_send.end(), frame, frame + size);
   Flush();
 }
 
@@ -235,10 +234,12 @@ bool WebSocketClient::ParseFrame() {
         } else {
           g_Console->Output("WebSocket connection closed, no error.\n");
         }
+        // Answered with the same status, so the server sees a clean close.
+        WriteControl(kWsClose, payload, length >= 2 ? 2 : 0);
         m_closed = true;
         return false;
       case kWsPing:
-        WritePong(first);
+        WriteControl(kWsPong, payload, int32_t(length));
         break;
       case kWsPong:
         break;

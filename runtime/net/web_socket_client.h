@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/net/web_socket_frame.h"
 #include "runtime/net/web_socket_url.h"
 
 class qkSocket;
@@ -66,7 +67,8 @@ class WebSocketClient {
   bool ParseFrame();
   void Flush();
   bool ReadMore();
-  void WritePong(uint8_t first);
+  // A control frame answering the server's (pong or close), masked as every client frame.
+  void WriteControl(WebSocketOpcode opcode, const uint8_t* payload, int32_t count);
 
   int32_t m_index;
   WebSocketURL m_url;

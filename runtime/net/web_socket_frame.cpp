@@ -16,8 +16,9 @@ int64_t WebSocket_FrameSize(int64_t count, bool masked) {
   return header + (masked ? 4 : 0) + count;
 }
 
-bool WebSocket_EncodeFrame(uint8_t* out, int32_t* size, const uint8_t* payload, int32_t count, bool masked,
-                           bool text) {
+namespace {
+
+bool EncodeFrame(uint8_t* out, int32_t* size, uint8_t first, const uint8_t* payload, int32_t count, bool masked) {
   const int64_t whole = WebSocket_FrameSize(count, masked);
   if (count < 0 || whole > INT32_MAX) return false;
   if (*size < whole) {
@@ -25,7 +26,7 @@ bool WebSocket_EncodeFrame(uint8_t* out, int32_t* size, const uint8_t* payload, 
     return false;
   }
   uint8_t* at = out;
-  *at++ = text ? 0x81 : 0x82;
+  *at++ = first;
   const uint8_t maskBit = masked ? 0x80 : 0;
   if (count <= 125) {
     *at++ = uint8_t(maskBit | count);
@@ -48,6 +49,21 @@ bool WebSocket_EncodeFrame(uint8_t* out, int32_t* size, const uint8_t* payload, 
   }
   *size = int32_t(whole);
   return true;
+}
+
+}  // namespace
+
+bool WebSocket_EncodeFrame(uint8_t* out, int32_t* size, const uint8_t* payload, int32_t count, bool masked,
+                           bool text) {
+  return EncodeFrame(out, size, text ? 0x81 : 0x82, payload, count, masked);
+}
+
+int32_t WebSocket_EncodeControl(uint8_t* out, WebSocketOpcode opcode, const uint8_t* payload, int32_t count,
+                                bool masked) {
+  if (count < 0 || count > kWsControlPayloadMax) count = 0;
+  int32_t size = kWsControlFrameMax;
+  EncodeFrame(out, &size, uint8_t(0x80 | opcode), payload, count, masked);
+  return size;
 }
 
 namespace {
@@ -190,17 +206,24 @@ bool Socket_DecodeWebSocketFrame(qkSocket& s, uint8_t** cursor, uint8_t** end, c
         *text = s.m_wsText;
         s.m_wsFragmentLength = 0;
         return true;
-      case kWsClose:
+      case kWsClose: {
         if (count >= 2) {
           g_Console->Output("Socket(%d): Connection closed, error code %d.\n", s.m_index,
                             int32_t(ReadBigEndian(payload, 2)));
         } else {
           g_Console->Output("Socket(%d): Connection closed, no error.\n", s.m_index);
         }
+        // The closing handshake: a peer waits for its close to be answered
+        // with the same status before it takes the connection as cleanly shut.
+        uint8_t answer[kWsControlFrameMax];
+        s.Send(answer, WebSocket_EncodeControl(answer, kWsClose, payload, count >= 2 ? 2 : 0, false));
         return Stop(s, cursor, end);
+      }
       case kWsPing: {
-        const uint8_t pong[2] = {uint8_t((first & 0xF0) | kWsPong), 0};
-        s.Send(pong, 2);
+        // A pong carries the ping's own payload: peers match the two to
+        // measure the connection and drop it when no matching pong comes.
+        uint8_t pong[kWsControlFrameMax];
+        s.Send(pong, WebSocket_EncodeControl(pong, kWsPong, payload, count, false));
         *cursor = next;
         continue;
       }

@@ -20,6 +20,10 @@ enum WebSocketOpcode : uint8_t {
   kWsPong = 10,
 };
 
+// What a control frame (ping, pong, close) may carry, and its largest frame.
+constexpr int32_t kWsControlPayloadMax = 125;
+constexpr int32_t kWsControlFrameMax = 2 + 4 + kWsControlPayloadMax;
+
 // The size of one final frame of count payload bytes.
 int64_t WebSocket_FrameSize(int64_t count, bool masked);
 
@@ -28,6 +32,12 @@ int64_t WebSocket_FrameSize(int64_t count, bool masked);
 // A masked frame takes its key from the microsecond clock.
 bool WebSocket_EncodeFrame(uint8_t* out, int32_t* size, const uint8_t* payload, int32_t count, bool masked,
                            bool text);
+
+// One control frame into out (room for kWsControlFrameMax bytes): FIN set,
+// the payload copied (left out when longer than a control frame may carry),
+// masked when a client sends it. Answers the frame's size.
+int32_t WebSocket_EncodeControl(uint8_t* out, WebSocketOpcode opcode, const uint8_t* payload, int32_t count,
+                                bool masked);
 
 // One whole message from [*cursor, *end): true with it in message/length/text
 // and the cursor past its last frame. False when nothing more is delivered

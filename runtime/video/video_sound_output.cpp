@@ -66,11 +66,18 @@ void EngineVideoSound::SetGain(double gain) {
   if (VoicePlaying()) Audio_SoundSetGain(m_voice, 1, float(gain));
 }
 
+// The voice is paused, not stopped: stopping a queue's voice releases the
+// buffers still waiting in it, and the sound would skip ahead on resume.
 void EngineVideoSound::Pause() {
-  if (VoicePlaying()) Audio_SoundStop(m_voice);
+  if (VoicePlaying() && !Audio_SoundIsPaused(m_voice)) Audio_SoundPause(m_voice);
 }
 
 void EngineVideoSound::Resume(double gain) {
+  if (m_voice != -1 && Audio_SoundIsPaused(m_voice)) {
+    Audio_SoundSetGain(m_voice, 1, float(gain));
+    Audio_SoundResume(m_voice);
+    return;
+  }
   if (m_queue != -1 && !VoicePlaying()) StartVoice(gain);
 }
 

@@ -105,22 +105,31 @@ TEST(WebSocketClient, AssemblesFramesAnswersPingsAndStopsAtClose) {
   t.reads = {k101};
   ASSERT_EQ(t.client.Update(), 1);
   t.written.clear();
-  t.reads = {Frame(1, false, "one ", 0) + Frame(9, true, "", 0) + Frame(0, false, "two ", 0),
+  t.reads = {Frame(1, false, "one ", 0) + Frame(9, true, "beat", 0) + Frame(0, false, "two ", 0),
              Frame(0, true, "three", 0xA1B2C3D4)};
   EXPECT_EQ(t.Receive(), std::vector<std::string>{"one two three"});
-  ASSERT_EQ(t.written.size(), 6u);
-  EXPECT_EQ(uint8_t(t.written[0]), 0x8A);
-  EXPECT_EQ(uint8_t(t.written[1]), 0x80) << "the pong is masked";
+  ASSERT_EQ(t.written.size(), 2u + 4 + 4);
+  const wstest::SmallFrame pong = wstest::ReadSmallFrame(t.written);
+  EXPECT_EQ(pong.first, 0x8A);
+  EXPECT_TRUE(pong.masked) << "the pong is masked";
+  EXPECT_EQ(pong.payload, "beat") << "a pong carries its ping's payload";
+  t.written.clear();
 
   ASSERT_TRUE(t.client.SendMessage(reinterpret_cast<const uint8_t*>("abc"), 3, false));
-  ASSERT_EQ(t.written.size(), 6u + 2 + 4 + 3);
-  EXPECT_EQ(uint8_t(t.written[6]), 0x82);
-  EXPECT_EQ(uint8_t(t.written[7]), 0x83);
+  ASSERT_EQ(t.written.size(), 2u + 4 + 3);
+  EXPECT_EQ(uint8_t(t.written[0]), 0x82);
+  EXPECT_EQ(uint8_t(t.written[1]), 0x83);
+  t.written.clear();
 
-  t.reads = {Frame(8, true, std::string("\x03\xe8", 2), 0) + Frame(1, true, "late", 0)};
+  const std::string code1000("\x03\xe8", 2);
+  t.reads = {Frame(8, true, code1000, 0) + Frame(1, true, "late", 0)};
   EXPECT_TRUE(t.Receive().empty());
   EXPECT_TRUE(t.client.IsClosed());
   EXPECT_NE(console.text.find("WebSocket connection closed, error code 1000."), std::string::npos);
+  const wstest::SmallFrame answer = wstest::ReadSmallFrame(t.written);
+  EXPECT_EQ(answer.first, 0x88) << "the close is answered";
+  EXPECT_TRUE(answer.masked);
+  EXPECT_EQ(answer.payload, code1000);
   EXPECT_TRUE(t.Receive().empty());
 }
 

@@ -94,10 +94,10 @@ TEST_F(WebSocketServer, RawServerExchangesFramesAndAnswersPings) {
   const int32_t accepted = int32_t(events[0]["socket"]);
 
   // A ping, then a fragmented text message, in one write.
-  peer.Send(Frame(9, true, "") + Frame(1, false, "frag") + Frame(0, true, "ment"));
+  peer.Send(Frame(9, true, "beat") + Frame(1, false, "frag") + Frame(0, true, "ment"));
   const auto pong = ReadFrame(peer);
   EXPECT_EQ(pong.first, 0x8A);
-  EXPECT_EQ(pong.second, "");
+  EXPECT_EQ(pong.second, "beat") << "a pong carries its ping's payload";
   events = PollEvents(log, 1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["type"], kNetEventData);
@@ -116,6 +116,10 @@ TEST_F(WebSocketServer, RawServerExchangesFramesAndAnswersPings) {
   EXPECT_EQ(Call("network_send_raw", {Real(accepted), BufferWith("bin"), Real(3), Real(1)}).Number(), 3);
   EXPECT_EQ(ReadFrame(peer), (std::pair<int, std::string>{0x82, "bin"}));
 
+  // The peer's close is answered with its status code.
+  const std::string code1001("\x03\xe9", 2);
+  peer.Send(Frame(8, true, code1001));
+  EXPECT_EQ(ReadFrame(peer), (std::pair<int, std::string>{0x88, code1001}));
   peer.Close();
   events = PollEvents(log, 1);
   ASSERT_EQ(events.size(), 1u);

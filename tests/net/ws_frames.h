@@ -30,4 +30,26 @@ inline std::string Frame(int opcode, bool fin, const std::string& payload, uint3
   return out;
 }
 
+// The first frame of `bytes` as its receiver sees it: byte 0, whether it was
+// masked, and the payload unmasked. Frames of up to 125 payload bytes.
+struct SmallFrame {
+  uint8_t first = 0;
+  bool masked = false;
+  std::string payload;
+};
+inline SmallFrame ReadSmallFrame(const std::string& bytes) {
+  SmallFrame f;
+  if (bytes.size() < 2) return f;
+  f.first = uint8_t(bytes[0]);
+  f.masked = (uint8_t(bytes[1]) & 0x80) != 0;
+  const size_t length = uint8_t(bytes[1]) & 0x7F;
+  const size_t start = 2 + (f.masked ? 4 : 0);
+  if (length > 125 || bytes.size() < start + length) return f;
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t key = f.masked ? uint8_t(bytes[2 + (i & 3)]) : 0;
+    f.payload += char(uint8_t(bytes[start + i]) ^ key);
+  }
+  return f;
+}
+
 }  // namespace wstest

@@ -24,7 +24,7 @@ class EngineVideoSoundTest : public ::testing::Test {
   CaptureConsole console;
 };
 
-TEST_F(EngineVideoSoundTest, ChunksArePlayedByOneVoiceThatPauseAndRestartStop) {
+TEST_F(EngineVideoSoundTest, ChunksArePlayedByOneVoiceThatPauseHoldsAndRestartStops) {
   EngineVideoSound sound;
   EXPECT_EQ(sound.QueuedChunks(), 0);
   const std::vector<uint8_t> chunk(kVideoSoundChunkBytes, 0x10);
@@ -37,7 +37,7 @@ TEST_F(EngineVideoSoundTest, ChunksArePlayedByOneVoiceThatPauseAndRestartStop) {
   EXPECT_TRUE(Audio_SoundIsPlaying(voice));
   EXPECT_GT(sound.QueuedChunks(), 0);
   sound.Pause();
-  EXPECT_FALSE(Audio_SoundIsPlaying(voice));
+  EXPECT_TRUE(Audio_SoundIsPaused(voice));
   // Resumed, the sound that follows is heard.
   sound.Resume(0.5);
   sound.QueueChunk(chunk.data(), int32_t(chunk.size()), false, 0.5);
@@ -47,6 +47,22 @@ TEST_F(EngineVideoSoundTest, ChunksArePlayedByOneVoiceThatPauseAndRestartStop) {
   EXPECT_EQ(sound.VoiceId(), -1);
   EXPECT_NE(sound.QueueId(), -1);
   EXPECT_EQ(sound.QueuedChunks(), 0);  // the new queue holds nothing of the old
+}
+
+TEST_F(EngineVideoSoundTest, ResumeGoesOnWithWhatWasQueuedBeforeThePause) {
+  EngineVideoSound sound;
+  const std::vector<uint8_t> chunk(kVideoSoundChunkBytes, 0x20);
+  for (int i = 0; i < 16; ++i) sound.QueueChunk(chunk.data(), int32_t(chunk.size()), false, 0.5);
+  ASSERT_NE(sound.VoiceId(), -1);
+  sound.Pause();
+  const int32_t waiting = sound.QueuedChunks();
+  EXPECT_GT(waiting, 0) << "a pause keeps the queued sound";
+  // Nothing new is queued: the resumed voice plays what was waiting.
+  sound.Resume(0.5);
+  ASSERT_NE(sound.VoiceId(), -1);
+  EXPECT_TRUE(Audio_SoundIsPlaying(sound.VoiceId()));
+  EXPECT_LE(sound.QueuedChunks(), waiting);
+  EXPECT_GT(sound.QueuedChunks(), 0);
 }
 
 TEST_F(EngineVideoSoundTest, APlayingVideosSoundReachesThePlayQueue) {
@@ -61,7 +77,7 @@ TEST_F(EngineVideoSoundTest, APlayingVideosSoundReachesThePlayQueue) {
   ASSERT_NE(sound.VoiceId(), -1);
   EXPECT_TRUE(Audio_SoundIsPlaying(sound.VoiceId()));
   streamer.Pause();
-  EXPECT_FALSE(Audio_SoundIsPlaying(sound.VoiceId()));
+  EXPECT_TRUE(Audio_SoundIsPaused(sound.VoiceId()));
 }
 
 }  // namespace
