@@ -1,10 +1,12 @@
 #include "runtime/gfx/effect_instance.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/gfx/effect_description.h"
+#include "runtime/gfx/effect_script.h"
 #include "runtime/gfx/filter_host.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/platform/console.h"
@@ -208,8 +210,12 @@ EffectInstance* EffectsManager_CreateEffect(const char* name) {
       // The game describes the effect in a global "<name>_info" text.
       g_Console->Output("Info string found for filter/effect \"%s\":\n%s\n", name, info);
       if (!EffectDescription_Parse(&made, info)) return nullptr;
+    } else if (std::strncmp(name, "_effect_", 8) == 0 || std::strncmp(name, "effect_", 7) == 0) {
+      // A name alone describes an effect built by the script of that name...
+      made.kind = EFFECT_KIND_EFFECT;
+      made.scriptName = name;
     } else {
-      // A name alone describes a filter drawn with "<name>_shader", when there is one.
+      // ...or a filter drawn with "<name>_shader", when there is one.
       made.kind = EFFECT_KIND_FILTER;
       made.shaderName = std::string(name) + "_shader";
       if (Shader_Find(made.shaderName.c_str()) < 0) return nullptr;
@@ -219,6 +225,12 @@ EffectInstance* EffectsManager_CreateEffect(const char* name) {
     description = EffectDescription_Find(name);
   }
   if (description->kind == EFFECT_KIND_UNKNOWN) return nullptr;
+  if (description->kind == EFFECT_KIND_EFFECT) {
+    QkObjectBase* host = EffectScript_Construct(*description);
+    if (host == nullptr) return nullptr;
+    GCOwnerScope owner(host);
+    return new EffectInstance(description, host);
+  }
   if (description->kind != EFFECT_KIND_FILTER) return new EffectInstance(description);
   Shader* shader = Shader_Get(Shader_Find(description->shaderName.c_str()));
   if (shader == nullptr) return nullptr;

@@ -42,8 +42,8 @@ struct EffectParamDesc {
 
 // What an effect's host is: a plain struct of its values, or a filter drawn
 // with the script shader named shaderName.
-// An effect built by a constructor script keeps a plain struct of its values
-// here (its script is named but not run); an unknown kind makes no effect.
+// An effect built by a constructor script has the struct the script makes as
+// its host (effect_script.h); an unknown kind makes no effect.
 enum EffectKind : int32_t { EFFECT_KIND_PLAIN = 0, EFFECT_KIND_FILTER = 1, EFFECT_KIND_EFFECT = 2, EFFECT_KIND_UNKNOWN = 3 };
 
 struct EffectDescription {
@@ -75,6 +75,9 @@ class EffectInstance : public QkObjectBase {
   void ClearWeakRefs() override;
 
   const EffectDescription* Description() const { return m_description; }
+  // The effect frame of its last step (-1 before): an effect on several layers steps once.
+  int32_t LastStepFrame() const { return m_lastStepFrame; }
+  void SetLastStepFrame(int32_t frame) { m_lastStepFrame = frame; }
   QkObjectBase* Host() const { return m_host; }
 
   // result becomes an array of the parameter names; unchanged when the effect
@@ -102,6 +105,7 @@ class EffectInstance : public QkObjectBase {
   QkObjectBase* m_host = nullptr;
   const EffectDescription* m_description = nullptr;
   int32_t m_serial = 0;
+  int32_t m_lastStepFrame = -1;
 };
 
 // A new instance of the named effect, or null when no description has the name

@@ -31,9 +31,6 @@ class FilterHost : public QkObjectBase {
   // filtered quad is cut; it stays set afterwards.
   void LayerBegin(int32_t eventType, int32_t eventNumber);
   void LayerEnd(int32_t eventType, int32_t eventNumber, const int32_t* scissor = nullptr);
-  // The effect frame of the last step (-1 before): a filter on several layers steps once.
-  int32_t LastStepFrame() const { return m_lastStepFrame; }
-  void SetLastStepFrame(int32_t frame) { m_lastStepFrame = frame; }
   // Room end: the temporary surface goes.
   void RoomEnd();
   int32_t TempSurface() const { return m_tempSurface; }
@@ -50,7 +47,6 @@ class FilterHost : public QkObjectBase {
   int32_t m_tempSurface = -1;
   int64_t m_start = -1;
   int64_t m_elapsed = 0;
-  int32_t m_lastStepFrame = -1;
   // kw_vTime, kw_pTime, kw_pSurfaceDimensions, kw_pSurfaceTexelSize, kw_pCamOffset, kw_pPreMultiplyAlpha.
   int32_t m_effectUniforms[6];
   // Per parameter: its uniform (a sampler: its stage), and "<name>Dimensions" and "<name>TexelSize".

@@ -4,6 +4,7 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/effect_instance.h"
+#include "runtime/gfx/effect_script.h"
 #include "runtime/gfx/filter_host.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
@@ -89,15 +90,32 @@ void EndScreenView(CLayer* layer) {
   }
 }
 
-// The filter a layer carries while its effect is enabled, or null.
-FilterHost* LayerFilter(const CLayer* layer) {
-  if (layer->effectEnabled == 0) return nullptr;
-  const EffectInstance* fx = EffectInstance_From(&layer->effect);
-  return fx != nullptr ? FilterHost_Of(fx->Host()) : nullptr;
+// The effect a layer carries while its effect is enabled, or null.
+const EffectInstance* LayerEffect(const CLayer* layer) {
+  return layer->effectEnabled != 0 ? EffectInstance_From(&layer->effect) : nullptr;
+}
+
+// An effect struct's "layer_begin" / "layer_end": the layer id as argument,
+// the draw pass being drawn as the current event.
+void CallEffectScript(const EffectInstance* fx, const char* name, const CLayer* layer, int32_t type, int32_t number) {
+  const int32_t savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
+  g_CurrentEventType = type;
+  g_CurrentEventNumber = number;
+  RValue id;
+  RValue_SetReal(&id, layer->id);
+  Effect_CallMethod(fx->Host(), name, 1, &id);
+  g_CurrentEventType = savedType;
+  g_CurrentEventNumber = savedNumber;
 }
 
 void EffectBegin(const CLayer* layer, int32_t type, int32_t number) {
-  if (FilterHost* filter = LayerFilter(layer)) filter->LayerBegin(type, number);
+  const EffectInstance* fx = LayerEffect(layer);
+  if (fx == nullptr) return;
+  if (FilterHost* filter = FilterHost_Of(fx->Host())) {
+    filter->LayerBegin(type, number);
+  } else {
+    CallEffectScript(fx, "layer_begin", layer, type, number);
+  }
 }
 
 // A filter drawn for one of the first eight views is cut to it: the whole of
@@ -121,8 +139,13 @@ bool ViewScissor(int32_t out[4]) {
 }
 
 void EffectEnd(const CLayer* layer, int32_t type, int32_t number) {
-  FilterHost* filter = LayerFilter(layer);
-  if (filter == nullptr) return;
+  const EffectInstance* fx = LayerEffect(layer);
+  if (fx == nullptr) return;
+  FilterHost* filter = FilterHost_Of(fx->Host());
+  if (filter == nullptr) {
+    CallEffectScript(fx, "layer_end", layer, type, number);
+    return;
+  }
   int32_t scissor[4];
   filter->LayerEnd(type, number, ViewScissor(scissor) ? scissor : nullptr);
 }

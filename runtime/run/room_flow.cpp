@@ -9,6 +9,7 @@
 
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/effect_script.h"
 #include "runtime/gfx/effect_surfaces.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/console.h"
@@ -22,6 +23,7 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/layer_effect_attach.h"
 #include "runtime/run/layer_effect_roots.h"
+#include "runtime/run/layer_effect_step.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/run_state.h"
@@ -371,6 +373,7 @@ void Room_StartRoom(int32_t index, bool gameStart) {
     });
   }
   Guarded([] { Room_PerformEventAll(EVENT_OTHER, OTHER_ROOM_START); });
+  Guarded([room] { LayerEffects_CallOnLayers(room, "room_start"); });
   Run_ProcessDeferred();
   DestructionPass(false);
 }
@@ -382,6 +385,7 @@ void Room_EndRoom(bool gameEnd) {
   DestructionPass(true);
   const int32_t saved = g_NewRoom;
   g_NewRoom = ROOM_PENDING_NONE;
+  Guarded([room] { LayerEffects_CallOnLayers(room, "room_end"); });
   Guarded([] { Room_PerformEventAll(EVENT_OTHER, OTHER_ROOM_END); });
   Run_ProcessDeferred();
   DestructionPass(true);
@@ -482,6 +486,7 @@ void Run_End() {
     Room_ResetDrawState();
     LayerEffects_DetachAll();
     EffectSurfaces_Clear();
+    EffectScript_ReleaseHost();
   });
   Guarded([] { Extension_Finalize(); });
   Guarded([] { TimeSource_EndGame(); });

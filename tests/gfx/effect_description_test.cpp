@@ -132,12 +132,15 @@ TEST_F(EffectDescriptionTest, AGlobalInfoTextDescribesAnEffect) {
       id, R"({"name": "_effect_snow", "type": "effect", "scriptname": "snow_make",
              "parameters": [{"name": "g_Amount", "type": "int", "elements": 1, "default": 7}]})", 0);
   CaptureConsole console;
-  EffectInstance* fx = EffectsManager_CreateEffect("_effect_snow");
-  ASSERT_NE(fx, nullptr);
-  builtin_test::Held hold(builtin_test::Obj(fx));
+  // The game has no script "snow_make": no effect, but the description is kept.
+  EXPECT_EQ(EffectsManager_CreateEffect("_effect_snow"), nullptr);
   EXPECT_EQ(console.text.rfind("Info string found for filter/effect \"_effect_snow\":\n", 0), 0u);
-  EXPECT_EQ(RValue_ToInt32(fx->GetParameter("g_Amount")), 7);
-  EXPECT_EQ(EffectDescription_Find("_effect_snow")->scriptName, "snow_make");
+  const EffectDescription* snow = EffectDescription_Find("_effect_snow");
+  ASSERT_NE(snow, nullptr);
+  EXPECT_EQ(snow->kind, EFFECT_KIND_EFFECT);
+  EXPECT_EQ(snow->scriptName, "snow_make");
+  ASSERT_EQ(snow->params.size(), 1u);
+  EXPECT_EQ(snow->params[0].defaults, std::vector<double>{7});
   RValue none;
   RValue_SetUndefined(&none);
   g_GlobalObject->AddValueMemberById(id, &none, 0);
