@@ -97,7 +97,12 @@ class CSprite {
                       size_t pixelCount, int32_t maskKind, uint32_t tolerance) const;
   // Remakes the box (by mode) and the masks (by kind) of a bitmap sprite made at
   // run time; the frames' pixels are read back from their pages when the kind or
-  // mode needs them. Sprites of the data file keep their stored masks.
+  // mode needs them. Sprites of the data file keep their stored masks. The
+  // automatic box also trims the entries of frames the sprite keeps as bitmaps
+  // to their visible pixels (CropOwnedEntries).
+  // Each owned entry shrinks to its frame's pixels with any alpha (a frame with
+  // none to one pixel at 0, 0); `pixels` holds every frame at the sprite's size.
+  void CropOwnedEntries(const std::vector<std::vector<uint32_t>>& pixels);
   void SetCollisionMask(bool separate, int32_t bboxMode, float left, float top, float right, float bottom,
                         int32_t maskKind, uint32_t tolerance);
 

@@ -32,8 +32,9 @@ struct LoadRequest {
   int32_t sprite;
   int32_t frames;
   int32_t xOrigin, yOrigin;
-  int32_t flags;  // 1 precise, 2 remove background, 4 smooth, 8 replacing
+  int32_t flags;  // 1 precise, 2 remove background, 4 smooth, 8 replacing, 16 placeholder when refused
 };
+constexpr int32_t kLoadPlaceholder = 16;
 // Native extensions receive and keep this record: its layout is fixed.
 static_assert(sizeof(LoadRequest) == 20);
 
@@ -153,9 +154,21 @@ void* Sprite_NewForExtension(int32_t* index, int32_t xOrigin, int32_t yOrigin, i
 
 namespace {
 
+// As Sprite_OnHttpImage, with the stand-in picture when the server answers
+// anything but 200.
+int32_t OnHttpImageOrPlaceholder(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
+  const int32_t kind = Sprite_OnHttpImage(entry, userData, mapIndex);
+  const auto* r = static_cast<const LoadRequest*>(userData);
+  if (r != nullptr && static_cast<const HttpRequestContext*>(entry)->httpStatus != 200) {
+    Sprite_MakePlaceholder(r->sprite);
+  }
+  return kind;
+}
+
 void StartUrl(const char* url, const LoadRequest& r) {
   g_HttpInUse = true;
-  HTTP_Get(url, Sprite_OnHttpImage, Sprite_FreeHttpRecord, new LoadRequest(r), Http_ConnectTimeout());
+  HTTP_Get(url, (r.flags & kLoadPlaceholder) != 0 ? OnHttpImageOrPlaceholder : Sprite_OnHttpImage,
+           Sprite_FreeHttpRecord, new LoadRequest(r), Http_ConnectTimeout());
 }
 
 // The answer to a sprite_add_ext URL: the event tells how the sprite came out,
@@ -187,11 +200,12 @@ int32_t OnExtHttp(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
 }  // namespace
 
 int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBack, bool smooth, bool extra,
-                   int32_t xOrigin, int32_t yOrigin) {
+                   int32_t xOrigin, int32_t yOrigin, bool placeholder) {
   if (path == nullptr) return -1;
   const int32_t index = Sprite_New(nullptr);
   const LoadRequest r{index, frames, xOrigin, yOrigin,
-                      int32_t(precise) | int32_t(removeBack) << 1 | int32_t(smooth) << 2 | int32_t(extra) << 3};
+                      int32_t(precise) | int32_t(removeBack) << 1 | int32_t(smooth) << 2 | int32_t(extra) << 3 |
+                          (placeholder ? kLoadPlaceholder : 0)};
   if (IsUrl(path)) {
     StartUrl(path, r);
     return index;

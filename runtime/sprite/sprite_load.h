@@ -17,9 +17,10 @@ constexpr int32_t kSpriteImageLoadedEvent = 60;
 
 // A new sprite from the file, URI or URL; -1 on failure (the slot is taken back).
 // For a URL the new index comes back at once and the sprite stays empty until
-// its response arrives.
+// its response arrives; with `placeholder` an answer other than 200 gives it
+// the stand-in picture of Sprite_MakePlaceholder instead.
 int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBack, bool smooth, bool extra,
-                   int32_t xOrigin, int32_t yOrigin);
+                   int32_t xOrigin, int32_t yOrigin, bool placeholder = false);
 // Loads the file or URI into an existing slot (a URL fills it later and answers
 // false now). False for an index outside the table or anything unreadable.
 bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precise, bool removeBack, bool smooth,
@@ -40,3 +41,8 @@ void* Sprite_NewForExtension(int32_t* index, int32_t xOrigin, int32_t yOrigin, i
 // a body, decodes it into the record's sprite; returns the event kind.
 int32_t Sprite_OnHttpImage(HTTP_REQ_CONTEXT* request, void* record, int32_t* mapIndex);
 void Sprite_FreeHttpRecord(HTTP_REQ_CONTEXT* request);
+
+// Fills the slot with the stand-in picture of a sprite that could not be
+// fetched: a 64 x 64 frame holding a filled circle in the current draw colour,
+// origin 0, 0. The index, or -1 when the slot is empty or nothing can be drawn.
+int32_t Sprite_MakePlaceholder(int32_t index);

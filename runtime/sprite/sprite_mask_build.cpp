@@ -108,6 +108,35 @@ SpriteBitmap CSprite::FrameBitmapOrPage(int32_t frame) const {
   return b;
 }
 
+void CSprite::CropOwnedEntries(const std::vector<std::vector<uint32_t>>& pixels) {
+  // Only frames the sprite keeps as whole-frame bitmaps, drawn through entries of its own.
+  if (fromGameData || frameCount < 1 || ownedEntries.size() != size_t(frameCount) ||
+      frameBitmaps.size() != size_t(frameCount) || pixels.size() != size_t(frameCount)) {
+    return;
+  }
+  for (int32_t f = 0; f < frameCount; ++f) {
+    const std::vector<uint32_t>& px = pixels[size_t(f)];
+    if (px.size() != size_t(width) * size_t(height)) continue;
+    int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+    for (size_t i = 0; i < px.size(); ++i) {
+      if ((px[i] & 0xFF000000u) == 0) continue;
+      const int32_t x = int32_t(i % size_t(width)), y = int32_t(i / size_t(width));
+      l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+    }
+    TPageEntry& e = ownedEntries[size_t(f)];
+    // The entry's texture is the whole frame, so the source moves with the target.
+    if (l > r) {
+      e.x = e.y = e.xOffset = e.yOffset = 0;
+      e.w = e.h = e.cropWidth = e.cropHeight = 1;
+      continue;
+    }
+    e.x = e.xOffset = int16_t(l);
+    e.y = e.yOffset = int16_t(t);
+    e.w = e.cropWidth = int16_t(r - l + 1);
+    e.h = e.cropHeight = int16_t(b - t + 1);
+  }
+}
+
 void CSprite::SetCollisionMask(bool separate, int32_t mode, float left, float top, float right, float bottom,
                                int32_t maskKind, uint32_t tolerance) {
   if (kind != SPRITE_KIND_BITMAP) return;
@@ -147,6 +176,7 @@ void CSprite::SetCollisionMask(bool separate, int32_t mode, float left, float to
     }
     if (l > r) l = t = r = b = 0;
     left = float(l), top = float(t), right = float(r), bottom = float(b);
+    CropOwnedEntries(pixels);
   }
   bboxLeft = left, bboxTop = top, bboxRight = right, bboxBottom = bottom;
   ComputeBoundingRadius();

@@ -2,6 +2,9 @@
 // rotation and partial alpha; a frame cropped on its texture page; culling.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 
 #include "builtins/builtin_test_support.h"
@@ -11,12 +14,16 @@
 #include "runtime/gfx/primitives.h"
 #include "runtime/run/frame.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_load.h"
 #include "runtime/sprite/vector_cache.h"
 #include "runtime/sprite/vector_draw.h"
 #include "support/loaded_game.h"
+#include "support/local_http_server.h"
 #include "support/raised_error.h"
 #include "tools/builder/builder.h"
+#include "tools/builder/image.h"
 
 using gfxtest::Channel;
 using gfxtest::Pixel;
@@ -127,6 +134,89 @@ TEST_F(SpriteDrawTest, CroppedFrameLandsWhereItStoodInTheFrame) {
   ExpectColour(59, 42, 0, 0, 0);
   ExpectColour(64, 45, 0, 0, 0);
   ExpectColour(60, 46, 0, 0, 0);
+}
+
+// A sprite made at run time, trimmed by the automatic box, still draws its
+// pixels where they stood in the frame.
+TEST_F(SpriteDrawTest, TrimmedRunTimeFrameDrawsWhereItStood) {
+  Load();
+  std::vector<uint32_t> px(16 * 16, 0);
+  for (int y = 2; y < 6; ++y) {
+    for (int x = 10; x < 14; ++x) px[size_t(y * 16 + x)] = 0xFF00FF00u;  // green
+  }
+  const int32_t index = Sprite_New(nullptr);
+  CSprite* s = Sprite_Get(index);
+  s->LoadFromPixels(reinterpret_cast<const uint8_t*>(px.data()), 16, 16, 1, true, false, false, 0, 0, true);
+  s->SetCollisionMask(true, SPRITE_BBOX_AUTOMATIC, 0, 0, 0, 0, MASK_KIND_RECTANGLE, 0);
+  ASSERT_EQ(s->GetFrameTPE(0)->cropWidth, 4);
+  s->DrawSimple(0, 50, 40);
+  Graphics::Flush();
+  ExpectColour(60, 42, 0, 255, 0);
+  ExpectColour(63, 45, 0, 255, 0);
+  ExpectColour(59, 42, 0, 0, 0);
+  ExpectColour(64, 45, 0, 0, 0);
+  ExpectColour(60, 46, 0, 0, 0);
+}
+
+// The stand-in of a sprite that could not be fetched: a 64 x 64 disc in the
+// draw colour on a clear frame, origin at the corner.
+TEST_F(SpriteDrawTest, PlaceholderIsADiscInTheDrawColour) {
+  Load();
+  const int32_t index = Sprite_New(nullptr);
+  GR_Draw_ResetState();  // as at start-up
+  GR_Draw_InitCircleTable();
+  GR_Draw_SetColour(0x0000FF);  // red
+  EXPECT_EQ(Sprite_MakePlaceholder(index), index);
+  GR_Draw_ResetState();
+  const CSprite* s = Sprite_Get(index);
+  ASSERT_EQ(s->frameCount, 1);
+  EXPECT_EQ(s->width, 64);
+  EXPECT_EQ(s->height, 64);
+  EXPECT_EQ(s->originX, 0);
+  ASSERT_EQ(s->frameBitmaps.size(), 1u);
+  const std::vector<uint32_t>& p = s->frameBitmaps[0].pixels;
+  EXPECT_EQ(p[32 * 64 + 32] & 0xFFFFFFu, 0x0000FFu) << std::hex << p[32 * 64 + 32];
+  EXPECT_NE(p[32 * 64 + 32] >> 24, 0u);
+  EXPECT_EQ(p[0] >> 24, 0u) << "the corner lies outside the disc";
+  EXPECT_EQ(Sprite_MakePlaceholder(Sprite_Count() + 5), -1);
+}
+
+// With the placeholder asked for, a URL the server refuses gives the stand-in;
+// one it serves gives its image.
+TEST_F(SpriteDrawTest, RefusedUrlGetsThePlaceholderWhenAskedFor) {
+  Load();
+  const std::vector<uint8_t> encoded = orvbuild::EncodePng(orvbuild::Image(4, 2));
+  const std::string png(encoded.begin(), encoded.end());
+  testsupport::LocalHttpServer server([png](const testsupport::HttpSeen& seen) {
+    testsupport::HttpReply r;
+    if (seen.path == "/ok.png") {
+      r.body = png;
+    } else {
+      r.status = 404;
+      r.body = "not here";
+    }
+    return r;
+  });
+  ASSERT_TRUE(server.Ok());
+  Http_ClearQueue();
+  const struct {
+    const char* path;
+    int32_t width;
+  } cases[] = {{"/ok.png", 4}, {"/missing.png", 64}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    GR_Draw_InitCircleTable();
+    const int32_t index = Sprite_Add(server.Url(c.path).c_str(), 1, false, false, false, false, 0, 0, true);
+    ASSERT_GE(index, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Http_QueueCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+      Run_HttpAsyncEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(Http_QueueCount(), 0);
+    EXPECT_EQ(Sprite_Get(index)->frameCount, 1);
+    EXPECT_EQ(Sprite_Get(index)->width, c.width);
+  }
 }
 
 TEST_F(SpriteDrawTest, OffViewSpritesAreCulledUnlessCullingIsOff) {

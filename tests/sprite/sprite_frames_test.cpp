@@ -257,6 +257,35 @@ TEST(SpriteFrames, CollisionMaskOfARunTimeSpriteReadsItsFrameBitmaps) {
   EXPECT_TRUE(s.TestMaskPixel(s.GetMaskData(0), false, 3, 1));
 }
 
+TEST(SpriteFrames, AutomaticBoxTrimsOwnFramesToTheirVisiblePixels) {
+  // Frame 0: pixels at (2, 1) and (5, 2), one faint (any alpha counts for the
+  // trim, whatever the tolerance); frame 1: nothing visible.
+  std::vector<uint32_t> px(2 * 8 * 4, kClear);
+  px[1 * 16 + 2] = kRed;
+  px[2 * 16 + 5] = 0x01FFFFFFu;
+  CSprite s;
+  s.LoadFromPixels(Bytes(px).data(), 16, 4, 2, true, false, false, 0, 0, true);
+  ASSERT_EQ(s.frameCount, 2);
+  s.SetCollisionMask(true, SPRITE_BBOX_AUTOMATIC, 0, 0, 0, 0, MASK_KIND_RECTANGLE, 0x40u << 24);
+  struct Trim {
+    int16_t x, y, w, h, xOffset, yOffset, cropWidth, cropHeight;
+  };
+  const Trim wanted[] = {{2, 1, 4, 2, 2, 1, 4, 2}, {0, 0, 1, 1, 0, 0, 1, 1}};
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE(f);
+    const TPageEntry* e = s.GetFrameTPE(f);
+    ASSERT_NE(e, nullptr);
+    const Trim& w = wanted[f];
+    EXPECT_EQ((std::vector<int>{e->x, e->y, e->w, e->h, e->xOffset, e->yOffset, e->cropWidth, e->cropHeight}),
+              (std::vector<int>{w.x, w.y, w.w, w.h, w.xOffset, w.yOffset, w.cropWidth, w.cropHeight}));
+    EXPECT_EQ(e->frameWidth, 8);
+  }
+  // Another mode leaves the entries as they are.
+  s.BuildOwnedEntries();
+  s.SetCollisionMask(true, SPRITE_BBOX_FULL_IMAGE, 0, 0, 0, 0, MASK_KIND_RECTANGLE, 0);
+  EXPECT_EQ(s.GetFrameTPE(0)->cropWidth, 8);
+}
+
 TEST(SpriteFrames, CopiesGetNineSliceSettingsOfTheirOwn) {
   std::vector<uint32_t> px(16, kRed);
   CSprite source, copy;
