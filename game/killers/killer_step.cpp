@@ -2,8 +2,6 @@
 // a stop), the freeze once the match is over, the collision pass, the contact
 // with survivor puppets and the countdown of the protection after a stun.
 // exetior adds the stomp's gate and the memory of the ground contact.
-#include <cmath>
-
 #include "game/killers/killer.h"
 
 using namespace kwl;
@@ -18,7 +16,8 @@ constexpr int32_t kSpriteBounce = 138;
 const Script scr_move_basic("kwl_Script_scr_move_basic");
 const Script scr_camera_shake("kwl_Script_scr_camera_shake");
 
-// A puppet as the contact test reads it. Its values come from the network.
+// A puppet as the contact test reads it (its values come from the network:
+// only compared, or reduced to a sign).
 struct Touched : View {
   using View::View;
   Field<"x"> x{*this};
@@ -30,14 +29,6 @@ struct Touched : View {
   Field<"character"> character{*this};
   Field<"hp"> hp{*this};
 };
-
-// The side of the puppet on one axis: -1, 0 or 1; a position that is not a
-// number pushes nowhere rather than sending the killer's speed to NaN.
-Num Side(Num puppet, Num killer) {
-  const double d = puppet.real() - killer.real();
-  if (!std::isfinite(d)) return Num(0);
-  return sign(Num(d));
-}
 
 }  // namespace
 
@@ -61,8 +52,8 @@ void ContactWithSurvivors(const Killer& self) {
     if ((p.state == 3 || p.state == 12) && (self.isJumping || self.isSpinning)) {
       // Egg, amy and sally neither bounce the killer nor shake the camera.
       if (p.character == 3 || p.character == 4 || p.character == 6) continue;
-      const Num dx = Side(p.x, self.x);
-      const Num dy = Side(p.y, self.y);
+      const Num dx = sign(p.x - self.x);
+      const Num dy = sign(p.y - self.y);
       scr_player_hurt(0, -dx * 3, -dy * 4, SoundRef(kSoundBounce), SpriteRef(kSpriteBounce), true);
       self.bounceTimer = 6;
     }
