@@ -1,6 +1,7 @@
 // The killers' Step event: the stun and its protection, the freeze after the
 // match, the contact with survivor puppets (bounce and shake) and the gates
 // that skip it, and exetior's stomp gate and ground memory.
+#include <algorithm>
 #include <functional>
 
 #include "killer_fixture.h"
@@ -230,6 +231,41 @@ TEST_F(KillerStepTest, ABounceKnocksTheKillerAwayAndPausesTheContactTest) {
   Step(1);
   EXPECT_EQ(Num(s.bounceTimer), 5);
   EXPECT_TRUE(Recorded().calls.empty());
+}
+
+TEST_F(KillerStepTest, TheBounceSoundAndPushFollowTheKillersCondition) {
+  m_hurt.reset();  // the real hurt rules
+  ScriptDouble emit("kwl_Script_net_sound_emit", [](CInstance*, CInstance*, RValue* r, int argc, RValue** args) {
+    return Record("emit", r, argc, args);
+  });
+  struct Case {
+    const char* what;
+    bool won;
+    double hurttime;
+    double xspd;        // after the step
+    bool sound;         // the bounce sound sent to the others
+  };
+  const Case cases[] = {
+      {"a bounce", false, 0, 3, true},
+      {"during the protection after a stun: pushed, silent", false, 50, 3, false},
+      {"after the match: neither pushed nor heard", true, 0, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const game::Killer s(Jumping(kExe));
+    s.won = k.won;
+    s.hurttime = k.hurttime;
+    AddSurvivor(490, 290.21875, 3, 2);
+    Recorded().calls.clear();
+    Step(1);
+    EXPECT_EQ(Num(s.xspd), k.xspd);
+    EXPECT_EQ(Num(s.bounceTimer), 6);
+    const auto& calls = Recorded().calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("emit 62")), k.sound ? 1 : 0);
+    // The contact shakes the camera whatever the hurt rules made of the bounce.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string(kShake)), 1);
+    ClearScene();
+  }
 }
 
 TEST_F(KillerStepTest, ExetiorsStompReplacesTheMovementUntilAStun) {
