@@ -119,9 +119,13 @@ void CreateSensors(const Killer& self) {
 }
 
 bool OwnsTaunt(const char* id) {
+  // Without the owned-items record (no unlockables instance, or one that has
+  // not built its list) nothing is owned: a taunt is never worth a killer
+  // that cannot be made.
+  if (!instance_exists(ObjectRef(kUnlockables))) return false;
+  const Value instance = Call(kFn<"instance_find">, ObjectRef(kUnlockables), 0);
+  if (!Call(kFn<"variable_instance_exists">, instance, "trades").truthy()) return false;
   const Value trades = unlockables.trades.value();
-  // Before the unlockables have loaded their save, nothing is owned; a taunt
-  // test must not stop the killer from being made.
   if (trades.kindOf() != VALUE_ARRAY) return false;
   return Call(kFn<"array_contains">, trades, id).truthy();
 }

@@ -51,8 +51,13 @@ void kwl_Object_obj_exespawn_Create_0(CInstance* self, CInstance* other) {
   instance_create_depth(x, y, 0, ObjectRef(killer::kCamera));
   instance_create_depth(x, y, 0, ObjectRef(object::obj_level));
   instance_create_depth(x, y - 18, 0, ObjectRef(killer::kSurvivorIndicator));
-  // The pet is cosmetic: a pet choice that is not a number (no save loaded, a
-  // damaged one) or a pet table not built leaves the killer without one.
+  // The pet is cosmetic: no owned-items record, a pet choice that is not a
+  // number (a damaged save) or a pet table not built leaves the killer
+  // without one.
+  if (!instance_exists(ObjectRef(killer::kUnlockables))) return;
+  const Value record = Call(kFn<"instance_find">, ObjectRef(killer::kUnlockables), 0);
+  if (!Call(kFn<"variable_instance_exists">, record, "pet").truthy()) return;
+  if (!Call(kFn<"variable_global_exists">, "pets").truthy()) return;
   const Value chosen = unlockables.pet.value();
   if (chosen.kindOf() != VALUE_REAL && chosen.kindOf() != VALUE_INT32 && chosen.kindOf() != VALUE_INT64) return;
   const Num pet = chosen.num();

@@ -4,6 +4,10 @@
 #include <utility>
 
 #include "killer_fixture.h"
+#include "runtime/input/input_state.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/script/exception.h"
+#include "runtime/run/step.h"
 
 namespace {
 
@@ -177,6 +181,83 @@ TEST_F(KillerSpawnTest, ADamagedPetChoiceOrAMissingPetTableLeavesTheKillerWithou
     ClearScene();
     m_starts.clear();
   }
+}
+
+// A map room's own start: its spawn points make one killer, for a local
+// killer only, at one of the room's start positions.
+TEST(KillerRoomStart, AMapRoomStartsTheLocalKillerAtOneOfItsStartPositions) {
+  GameSession session;
+  ASSERT_TRUE(session.Start()) << session.ConsoleText();
+  struct Case {
+    const char* what;
+    int character, killer;
+    int32_t object;
+    int32_t room;
+  };
+  const Case cases[] = {
+      {"exetior in greenhill", 0, 2, 87, 7},
+      {"exe in act9", 0, 0, 78, 0},
+      {"a survivor", 1, -1, 272, 7},  // each case enters a room anew
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    game::global.character = k.character;
+    game::global.exeCharacter = k.killer;
+    game::global.player = kwl::ObjectRef(k.object);
+    Room_Goto(k.room);
+    Run_ApplyRoomChange();
+    ASSERT_EQ(g_CurrentRoomIndex, k.room);
+    // What the network client and the achievements hold during a match.
+    {
+      kwl::Frame frame("test", nullptr, nullptr);
+      struct Client : kwl::View {
+        Client() : View(kwl::Place::Target(205)) {}
+        Field<"isServerReady"> isServerReady{*this};
+        Field<"sendTimeout"> sendTimeout{*this};
+        Field<"lvlId"> lvlId{*this};
+      };
+      Client().isServerReady = true;
+      Client().sendTimeout = 0;
+      Client().lvlId = -1;
+      struct Achievements : kwl::View {
+        Achievements() : View(kwl::Place::Target(5)) {}
+        Field<"achivements"> achivements{*this};
+      };
+      Achievements().achivements = kwl::Call(kwl::kFn<"array_create">, 40, false);
+    }
+    std::set<std::pair<double, double>> starts;
+    for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) {
+      if (i->i_objindex == kSpawn) starts.insert({i->i_x, i->i_y});
+    }
+    EXPECT_EQ(starts.size(), 2u);
+    if (k.character == 0) {
+      ASSERT_EQ(CountOf(k.object), 1);
+      CInstance* killer = FirstOf(k.object);
+      EXPECT_TRUE(starts.count({killer->i_x, killer->i_y + 18}));
+      EXPECT_EQ(CountOf(kCamera), 1);
+      EXPECT_EQ(CountOf(kIndicator), 1);
+      // Its record carries what the movement and collision read: it runs and
+      // jumps through its room without a script error.
+      game::global.playerControls = true;
+      IO_KeyDownCode(kKeyRight);
+      for (int frame = 0; frame < 120; ++frame) {
+        if (frame % 40 == 0) IO_KeyDownCode(kKeyJump);
+        if (frame % 40 == 5) IO_KeyUpCode(kKeyJump);
+        IO_StepInput();
+        try {
+          Run_Step();
+        } catch (QkKwLException&) {
+          ADD_FAILURE() << "script error in frame " << frame;
+          break;
+        }
+      }
+      IO_KeyUpCode(kKeyRight);
+      IO_StepInput();
+    } else {
+      EXPECT_EQ(CountOf(78) + CountOf(37) + CountOf(83) + CountOf(87), 0);
+    }
+  }
+  session.End();
 }
 
 }  // namespace
