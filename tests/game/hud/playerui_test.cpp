@@ -246,7 +246,8 @@ TEST_F(PlayerUiTest, SurvivorIconsShowTheirReadiness) {
          s.glideTimer = 0;
          s.attackTimer = 0;
        },
-       {{25, 230, 464, 1, 10, 240}, {25, 270, 463, 0, 10, 258}}},
+       // (20, 225) lies on the frame's marker band, which tells the frames apart.
+       {{25, 230, 464, 1, 10, 240}, {20, 225, 464, 1, 10, 240}, {25, 270, 463, 0, 10, 258}}},
       {"knux attack recharging", kKnux,
        [](auto& s) {
          s.glideTimer = 900;
@@ -289,7 +290,8 @@ TEST_F(PlayerUiTest, SurvivorIconsShowTheirReadiness) {
          s.ringsTimer = 0;
          s.isColliding = false;
        },
-       {{25, 208, 450, 1, 10, 222}, {25, 240, 449, 0, 10, 240}, {25, 272, 451, 1, 10, 257}}},
+       {{25, 208, 450, 1, 10, 222}, {20, 207, 450, 1, 10, 222}, {25, 240, 449, 0, 10, 240},
+        {25, 272, 451, 1, 10, 257}}},
       {"sally's ready attack is red on the ground", kSally,
        [](auto& s) {
          s.isGrounded = true;
@@ -303,7 +305,7 @@ TEST_F(PlayerUiTest, SurvivorIconsShowTheirReadiness) {
          s.attackTimer = 0;
          s.shieldRechrage = 450;
        },
-       {{25, 230, 465, 1, 10, 240}, {20, 270, 466, 1, 5, 258, kRed, 0.5}}},
+       {{25, 230, 465, 1, 10, 240}, {20, 225, 465, 1, 10, 240}, {20, 270, 466, 1, 5, 258, kRed, 0.5}}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
