@@ -309,4 +309,71 @@ TEST_F(KillerStepTest, ExetiorRemembersTheGroundContactOfTheStepBefore) {
   EXPECT_TRUE(bool(s.prevGrounded));
 }
 
+// Keys held on the floor, through the killer's own step, and where they leave
+// it: the controls act unless taken away, stunned or the match is over.
+TEST_F(KillerStepTest, KeysMoveTheKillerAsItsConditionAllows) {
+  enum class Moved { Right, Left, Still };
+  struct Case {
+    const char* what;
+    Character c;
+    std::vector<int> keys;
+    int steps;
+    std::function<void(const game::Killer&)> set;
+    Moved moved;
+    bool grounded, lookingDown, lookingUp;
+  };
+  const auto none = [](auto&) {};
+  const auto controls = [](auto&) { game::global.playerControls = true; };
+  const Case cases[] = {
+      {"exe runs right", kExe, {kKeyRight}, 30, none, Moved::Right, true, false, false},
+      {"exe runs left", kExe, {kKeyLeft}, 30, none, Moved::Left, true, false, false},
+      {"exe jumps", kExe, {kKeyJump}, 5, none, Moved::Still, false, false, false},
+      {"exe looks down", kExe, {kKeyDown}, 5, none, Moved::Still, true, true, false},
+      {"exe looks up", kExe, {kKeyUp}, 5, none, Moved::Still, true, false, true},
+      {"exeller starts without the controls", kExeller, {kKeyRight}, 30, none, Moved::Still, true, false, false},
+      {"exeller with the controls given back", kExeller, {kKeyRight}, 30, controls, Moved::Right, true, false,
+       false},
+      {"exetior with the controls given back", kExetior, {kKeyLeft}, 30, controls, Moved::Left, true, false, false},
+      {"chaos runs right", kChaos, {kKeyRight}, 30, none, Moved::Right, true, false, false},
+      {"a stunned killer", kExe, {kKeyRight, kKeyJump}, 20, [](auto& k) { k.shockedTimer = 40; }, Moved::Still,
+       true, false, false},
+      {"a killer that has won", kExe, {kKeyRight}, 30, [](auto& k) { k.won = true; }, Moved::Still, true, false,
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CInstance* i = StandOnFloor(k.c, 1000);
+    const game::Killer s(i);
+    k.set(s);
+    const float x = i->i_x;
+    for (int key : k.keys) Hold(key);
+    Step(k.steps);
+    for (int key : k.keys) Release(key);
+    switch (k.moved) {
+      case Moved::Right: EXPECT_GT(i->i_x, x + 5); break;
+      case Moved::Left: EXPECT_LT(i->i_x, x - 5); break;
+      case Moved::Still: EXPECT_EQ(i->i_x, x); break;
+    }
+    EXPECT_EQ(bool(s.isGrounded), k.grounded);
+    EXPECT_EQ(bool(s.isLookingDown), k.lookingDown);
+    EXPECT_EQ(bool(s.isLookingUp), k.lookingUp);
+    Step(1);
+    ClearScene();
+  }
+}
+
+TEST_F(KillerStepTest, EachKillerRunsUpToItsOwnTopSpeed) {
+  const std::pair<Character, double> killers[] = {{kExe, 12}, {kExeller, 12}, {kExetior, 11}, {kChaos, 12}};
+  for (auto [c, top] : killers) {
+    SCOPED_TRACE(c);
+    const game::Killer s(StandOnFloor(c, 100));
+    game::global.playerControls = true;  // exeller and exetior start without
+    Hold(kKeyRight);
+    Step(260);
+    Release(kKeyRight);
+    EXPECT_NEAR(Num(s.xspd), top, 1e-6);
+    ClearScene();
+  }
+}
+
 }  // namespace
