@@ -185,6 +185,11 @@ TEST_F(KillerStepTest, TheContactWithASurvivorBouncesShakesOrIsIgnored) {
        },
        {"hurt 0 3 4 62 138 true", kShake}, 6},
       {"an invisible killer touches nothing", -10, -10, 3, 1, none, [](auto& k) { k.invisTimer = 20; }, {}, -1},
+      // Values from the network outside the game's ranges are only compared.
+      {"a puppet whose state, character and hp are out of range", -10, -10, 255, 200,
+       [](auto& p) { p.hp = -128; }, none, {}, -1},
+      {"an unknown character in a jump bounces like any other", -10, -10, 3, 200, none, none,
+       {"hurt 0 3 4 62 138 true", kShake}, 6},
       {"a killer just bounced touches nothing", -10, -10, 3, 1, none, [](auto& k) { k.bounceTimer = 5; }, {},
        4},
   };
