@@ -1,18 +1,116 @@
 // The four killers: the killer index (global.exeCharacter, a puppet's
 // exeCharacter) names the killer object, its animations, its cry and its taunts.
+// The locally played killers share the player record of the survivors, with
+// their own speeds, abilities and companions.
 #pragma once
 
 #include "game/globals/globals.h"
 #include "game/kwl/kwl.h"
+#include "game/player/player.h"
 
 namespace game::killer {
 
 // Killer objects by killer index: exe, chaos, exetior, exeller.
 constexpr int32_t kObjects[4] = {78, 37, 87, 83};
 
+// Objects the killers create or touch.
+constexpr int32_t kCamera = 34;
+constexpr int32_t kExeIndicator = 76;
+constexpr int32_t kExeSprIndicator = 77;
+constexpr int32_t kExellerIndicatorUp = 80;
+constexpr int32_t kExellerIndicatorDown = 81;
+constexpr int32_t kExellerIndicator = 82;
+constexpr int32_t kKillerStart = 84;  // obj_exespawn: its instances are the start positions
+constexpr int32_t kExetiorIndicator = 85;
+constexpr int32_t kPuppet = 223;
+constexpr int32_t kSurvivorIndicator = 267;
+constexpr int32_t kUnlockables = 274;
+
+// The three killers built on the shared events (chaos has its own).
+enum class Kind { Exe, Exeller, Exetior };
+
 }  // namespace game::killer
+
+namespace game {
+
+// A killer as its own events see it: the player physics state with the
+// killer's status, timers and per-killer variables.
+struct Killer : Player {
+  using Player::Player;
+  Field<"hp"> hp{*this};
+  Field<"hurttime"> hurttime{*this};
+  Field<"isSlow"> isSlow{*this};
+  Field<"won"> won{*this};
+  Field<"lost"> lost{*this};
+  Field<"invisTimer"> invisTimer{*this};
+  Field<"attackSpeed"> attackSpeed{*this};
+  Field<"shards"> shards{*this};
+  Field<"deadTimer"> deadTimer{*this};
+  Field<"deadColor"> deadColor{*this};
+  Field<"alarm"> alarm{*this};
+  Field<"image_number"> image_number{*this};
+  // exeller
+  Field<"clones"> clones{*this};
+  Field<"cloneCount"> cloneCount{*this};
+  Field<"cloneTimer"> cloneTimer{*this};
+  Field<"lostState"> lostState{*this};
+  // exetior and chaos
+  Field<"prevGrounded"> prevGrounded{*this};
+  Field<"justLanded"> justLanded{*this};
+  Field<"canSpawnRings"> canSpawnRings{*this};
+  Field<"bringTimer"> bringTimer{*this};
+  // chaos
+  Field<"dashDirX"> dashDirX{*this};
+  Field<"dashDirY"> dashDirY{*this};
+  Field<"slimeAnim"> slimeAnim{*this};
+  Field<"canSpinDash"> canSpinDash{*this};
+};
+
+namespace killer {
+
+// A reference to a script, as specialFunc holds it.
+kwl::Value ScriptReference(const kwl::Script& script);
+// Creates the object at the killer's position with depth 0, the result dropped.
+void CreateCompanion(const Killer& self, int32_t object);
+// The eight collision sensors, in the order every player makes them.
+void CreateSensors(const Killer& self);
+// Whether the local player owns the taunt: trades of the unlockables.
+bool OwnsTaunt(const char* id);
+
+// The record's Create event and the end of a slow (alarm 4).
+void Create(CInstance* self, Kind kind);
+void EndSlow(CInstance* self, Kind kind);
+// The Step event: movement or stun, the end-of-match freeze, the collision
+// pass, the contact with survivor puppets and the protection countdown.
+void Step(CInstance* self, Kind kind);
+// The step's slow-down while stunned (flags off, speeds towards 0, hurttime).
+void Stunned(const Killer& self);
+// The contact test against the puppets the killer overlaps: bounces off
+// jumping or spinning survivors, and the camera shake of a contact.
+void ContactWithSurvivors(const Killer& self);
+
+}  // namespace killer
+
+}  // namespace game
 
 RValue* kwl_GlobalScript_scr_exe(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 RValue* kwl_Script_player_getexe(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 RValue* kwl_Script_scr_exe_checkwin(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 RValue* kwl_Script_scr_exe_stunsound(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+
+// The killer objects' events (rows of the script table).
+void kwl_Object_obj_exe_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exe_Alarm_4(CInstance* self, CInstance* other);
+void kwl_Object_obj_exe_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exeller_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exeller_Alarm_4(CInstance* self, CInstance* other);
+void kwl_Object_obj_exeller_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_Alarm_4(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_chaos_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_chaos_Alarm_4(CInstance* self, CInstance* other);
+void kwl_Object_obj_chaos_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_chaos_Step_2(CInstance* self, CInstance* other);
+void kwl_Object_obj_chaos_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_exespawn_Create_0(CInstance* self, CInstance* other);

@@ -105,6 +105,8 @@ void SceneTest::SetUp() {
   Value achievements = kwl::Call(kwl::kFn<"array_create">, 40, false);
   SetOn(5, "achivements", achievements);
   SetOn(5, "pelcoins", Value(0));
+  // The player owns no items: no taunts.
+  SetOn(274, "trades", kwl::Call(kwl::kFn<"@@NewKwLArray@@">));
   game::match.timeMinutes = 0;
   kwl::Value seconds(0);
   Variable_SetGlobalWhole(Variable_GetOrAddId("timeSeconds"), &seconds);
@@ -166,21 +168,16 @@ CInstance* SceneTest::Spawn(Character character, double x, double y) {
       {"stuckDashTimer", 0}, {"stuckDir", 0}, {"dashedIntoPussy", 0}, {"leftPressed", f},
       {"rightPressed", f}, {"upPressed", f}, {"isStomping", f}, {"isHJ", f},
   };
-  // A survivor's own Create event has made its state, its ability and its
+  // The character's own Create event has made its state, its ability and its
   // sensors; the variables that other objects' events would give it are filled
-  // in. A killer is made here as its Create event will make it.
+  // in.
   for (const Setting& s : settings) {
-    if (!killer && p->FindSlot(Variable_GetOrAddId(s.name)) != nullptr) continue;
+    if (p->FindSlot(Variable_GetOrAddId(s.name)) != nullptr) continue;
     SetOn(p, s.name, s.value);
-  }
-  if (killer) {
-    Value special;
-    Method_CreateForIndex(&special, kFunctionIndexScriptBase + Script_FindIndex(k.special));
-    SetOn(p, "specialFunc", special);
   }
   // The eight sensors as their own Create events leave them.
   for (int32_t sensor = 224; sensor <= 231; ++sensor) {
-    CInstance* s = killer ? Create(sensor, x, y, -90) : Instance_Resolve(sensor);
+    CInstance* s = Instance_Resolve(sensor);
     if (s == nullptr) {
       ADD_FAILURE() << "no sensor of object " << sensor;
       continue;
@@ -195,7 +192,6 @@ CInstance* SceneTest::Spawn(Character character, double x, double y) {
   game::global.exeCharacter = killer ? int(character) - kExe : -1;
   game::global.player = kwl::ObjectRef(k.object);
   m_player = p;
-  m_killer = killer;
   return p;
 }
 
@@ -220,13 +216,6 @@ void SceneTest::Step(int frames) {
     m_tapped.clear();
     try {
       Run_Step();
-      // Until the killers' own events are written, the fixture steps a killer.
-      if (m_player != nullptr && m_killer) {
-        game::Player p(m_player);
-        kwl::Value result;
-        if (p.shockedTimer <= 0) kwl_Script_scr_move_basic(m_player, m_player, &result, 0, nullptr);
-        kwl_Script_scr_collision_basic(m_player, m_player, &result, 0, nullptr);
-      }
     } catch (QkKwLException& e) {
       const RValue* error = Code_GetCaughtValue(e);
       const RValue* message = RValue_Kind(error) == VALUE_OBJECT && error->obj != nullptr

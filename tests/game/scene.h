@@ -11,11 +11,8 @@
 //     EXPECT_GT(p.gspd.num().real(), 1.0);
 //   }
 //
-// A survivor is made and stepped by its object's own events; a killer is made
-// as its object's Create event makes it (the parameters of its kind, the eight
-// sensors) and stepped as its Step event steps it (the movement step unless
-// shocked, then the collision pass), until the killer objects' events are
-// written.
+// A character, survivor or killer, is made and stepped by its object's own
+// events.
 #pragma once
 
 #include <memory>
@@ -77,7 +74,6 @@ class SceneTest : public ::testing::Test {
 
  private:
   CInstance* m_player = nullptr;
-  bool m_killer = false;
   std::vector<int> m_tapped;
 };
 

@@ -1,0 +1,18 @@
+// obj_exe: the killer exe as the local player plays it, on the killers' shared
+// events.
+#include "game/killers/killer.h"
+
+void kwl_Object_obj_exe_Create_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::Create(self, game::killer::Kind::Exe);
+}
+
+void kwl_Object_obj_exe_Alarm_4(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::EndSlow(self, game::killer::Kind::Exe);
+}
+
+void kwl_Object_obj_exe_Step_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::Step(self, game::killer::Kind::Exe);
+}
