@@ -7,6 +7,8 @@
 
 void kwl_Object_obj_lobby_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_lobby_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_lobby_KeyPress_13(CInstance* self, CInstance* other);
+void kwl_Object_obj_lobby_KeyPress_84(CInstance* self, CInstance* other);
 
 namespace {
 
@@ -43,6 +45,20 @@ class LobbyController : public LobbyTest {
     for (int k : keys) IO_KeyUpCode(k);
     for (int k : held) IO_KeyUpCode(k);
     IO_StepInput();
+  }
+  // The controller's key-press event of Enter (13) or T (84).
+  void KeyPress(int key) {
+    CInstance* lobby = Instance_Resolve(game::object::obj_lobby);
+    Run([&] {
+      (key == 13 ? kwl_Object_obj_lobby_KeyPress_13 : kwl_Object_obj_lobby_KeyPress_84)(lobby, lobby);
+      return Value();
+    });
+  }
+  // Types a line as the player would: the text typed, one step, Enter.
+  void SendLine(const std::string& typed) {
+    Typed().keyboard_string = typed.c_str();
+    StepWith({});
+    KeyPress(13);
   }
   void OpenVote() {
     Deliver(Entered());
@@ -246,6 +262,81 @@ TEST_F(LobbyController, TheChatLineIsTheTypedTextLowerCaseAndAtMost48Characters)
   Typed().keyboard_string = "Untouched";
   StepWith({});
   EXPECT_EQ(TextOf(Typed().keyboard_string.value()), "Untouched");
+}
+
+TEST_F(LobbyController, EnterOpensTheChatLineAndSendsItsTextOrRunsAMuteCommand) {
+  Deliver(Entered());
+  game::global.nickname = "me";
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::vector<std::vector<int>> sent;
+    std::vector<std::string> log;  // the lines added
+    bool muted;                    // afterwards
+  };
+  auto chat = [](const std::string& text) {
+    std::vector<int> m = {1, 126, kLocalId, 0};
+    for (unsigned char ch : text) m.push_back(ch);
+    m.push_back(0);
+    return std::vector<std::vector<int>>{m};
+  };
+  const Case cases[] = {
+      {"a line is sent filtered and shown at once", "Hello TARD", chat("hello ****"), {"me: hello ****~"}, false},
+      {"nothing typed: the line only closes", "", {}, {}, false},
+      {"the mute command, typed in capitals", ".MUTE", {}, {"(mute): \\chat is now muted.~~"}, true},
+      {"muted: a line is sent but not shown", "still here", chat("still here"), {}, true},
+      {"the short command unmutes", ".m", {}, {"(mute): @chat is now unmuted.~~"}, false},
+      {"a command after a blank is chat", " .m", chat(" .m"), {"me:  .m~"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gametest::Recorded() = gametest::NetRecord();
+    const size_t before = ChatLines().size();
+    KeyPress(13);
+    EXPECT_TRUE(Controller().chatMode.value().truthy());
+    SendLine(c.typed);
+    EXPECT_FALSE(Controller().chatMode.value().truthy());
+    EXPECT_EQ(Sent(), c.sent);
+    const std::vector<std::string> lines = ChatLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()), c.log);
+    EXPECT_EQ(game::global.muteChat.value().truthy(), c.muted);
+    EXPECT_EQ(TextOf(Controller().chatMsg.value()), "");
+    EXPECT_EQ(TextOf(Typed().keyboard_string.value()), "");
+  }
+}
+
+TEST_F(LobbyController, TheChatKeysWaitForTheGatheringLobbyAndAFreeKeyboard) {
+  Deliver(Entered());
+  // T opens the line once; a T typed into the open line is text.
+  KeyPress(84);
+  EXPECT_TRUE(Controller().chatMode.value().truthy());
+  Typed().keyboard_string = "typing";
+  StepWith({});
+  KeyPress(84);
+  EXPECT_EQ(TextOf(Typed().keyboard_string.value()), "typing");
+  // Enter closes it and sends the line.
+  KeyPress(13);
+  EXPECT_EQ(Sent().size(), 1u);
+  struct Case {
+    const char* what;
+    int state;
+    bool canUse, voteKick;
+  };
+  for (const Case& c : {Case{"during the vote", 1, true, false}, Case{"before the server let the player in", 0, false, false},
+                        Case{"while a selector is open", 0, true, true}}) {
+    SCOPED_TRACE(c.what);
+    EnterLobby();
+    gametest::Recorded() = gametest::NetRecord();
+    const game::lobby::Lobby l = Controller();
+    l.state = c.state;
+    l.canUse = c.canUse;
+    l.voteKick = c.voteKick;
+    l.chatMsg = "ready text";
+    KeyPress(84);
+    KeyPress(13);
+    EXPECT_FALSE(l.chatMode.value().truthy());
+    EXPECT_TRUE(Sent().empty());
+  }
 }
 
 }  // namespace
