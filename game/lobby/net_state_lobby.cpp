@@ -123,11 +123,12 @@ void EnteredLobby(const NetClient& self) {
   });
 }
 
-// A selector that sends `packet` with the chosen player; the vote-kick
-// selector's own Create event gives it 127.
+// A selector that sends `packet` with the chosen player. The vote-kick
+// selector's own Create event gives it 127; it is set here for every kind, so
+// that a selector never goes without one.
 void OpenSelector(int packet) {
   const Selector selector(Place::Of(instance_create_depth(0, 0, 0, ObjectRef(object::obj_lobby_votekick))));
-  if (packet != kVoteKickPacket || !Arrived(selector.packet.value())) selector.packet = Call(kFn<"int64">, packet);
+  selector.packet = Call(kFn<"int64">, packet);
   Typed().keyboard_string = "";
 }
 
