@@ -20,7 +20,7 @@ TEST_F(ServerSessionTest, FromJoinThroughTheLobbyAndTheVoteToCharacterSelect) {
   };
   for (const Case& c : {Case{"bot", false}, Case{"client", true}}) {
     SCOPED_TRACE(c.killer);
-    ServerProcess server({"--bots", "3", "--countdown", "1", "--vote", "3", "--select", "30", "--vote-maps", "3,7,11",
+    ServerProcess server({"--bots", "3", "--countdown", "1", "--vote", "5", "--select", "30", "--vote-maps", "3,7,11",
                           "--killer", c.killer});
     Room_Goto(game::room::room_menu);
     Run_ApplyRoomChange();
@@ -47,7 +47,8 @@ TEST_F(ServerSessionTest, FromJoinThroughTheLobbyAndTheVoteToCharacterSelect) {
     EXPECT_EQ(Lobby().map1.num().real(), 3);
     EXPECT_EQ(Lobby().map2.num().real(), 7);
     EXPECT_EQ(Lobby().map3.num().real(), 11);
-    // The vote screen's fade-in belongs to the lobby's drawing; the keys wait for it.
+    // The keys wait for the vote screen to fade in, which the Draw event moves
+    // on; a headless run draws nothing, so the fade is completed here.
     Lobby().mapFade = 1;
     ASSERT_TRUE(Press(kKeyRight));
     ASSERT_TRUE(Press(kKeyA));
