@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "game/net/net_fixture.h"
+#include "game/script_double.h"
 
 namespace {
 
@@ -159,18 +160,27 @@ TEST_F(NetTest, TheCountdownReachesEveryLobbyInTheLobbyAndCharacterSelect) {
   }
 }
 
+// The ids a state handler was called with, recorded by a double of its row.
+std::vector<int> s_handled;
+RValue* RecordHandled(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  s_handled.push_back(argc > 1 ? RValue_ToInt32(args[1]) : -1);
+  RValue_SetReal(result, 0);
+  return result;
+}
+
 TEST_F(NetTest, OtherIdsGoToTheHandlerOfTheState) {
-  // A handler not written yet names its row when it runs, which shows where
-  // the id went; the pending state's handler answers 137 with the identity.
   const char* handlers[] = {"kwl_Script_net_state_lobby", "kwl_Script_net_state_vote",
                             "kwl_Script_net_state_charselect", "kwl_Script_net_state_game",
                             "kwl_Script_net_state_results"};
   for (int state = 0; state <= 4; ++state) {
+    SCOPED_TRACE(handlers[state]);
+    gametest::ScriptDouble handler(handlers[state], &RecordHandled);
+    s_handled.clear();
     Client().state = state;
     EXPECT_FALSE(Deliver({0, 137}));
-    EXPECT_NE(m_session.ConsoleText().find(handlers[state]), std::string::npos) << handlers[state];
-    EXPECT_EQ(Message(TcpBuffer()).size(), 0u) << state;  // nothing built
+    EXPECT_EQ(s_handled, std::vector<int>{137});
   }
+  // The pending state's handler answers 137 with the identity.
   Client().state = -1;
   SetCosmetics(3, -1);
   EXPECT_FALSE(Deliver({0, 137}));
@@ -180,13 +190,15 @@ TEST_F(NetTest, OtherIdsGoToTheHandlerOfTheState) {
 }
 
 TEST_F(NetTest, AfterSendToLobbyTheNextMessageGoesToTheLobbyHandler) {
+  gametest::ScriptDouble lobby("kwl_Script_net_state_lobby", &RecordHandled);
+  s_handled.clear();
   Client().state = 3;
   EXPECT_TRUE(Deliver({0, 31}));
-  EXPECT_EQ(m_session.ConsoleText().find("kwl_Script_net_state_lobby"), std::string::npos);
-  Deliver({0, 2});
-  EXPECT_NE(m_session.ConsoleText().find("kwl_Script_net_state_lobby"), std::string::npos);
+  EXPECT_TRUE(s_handled.empty());
   // What it sent back: message 123, no fields.
   EXPECT_EQ(Message(TcpBuffer()), (ByteList{0, 123}));
+  Deliver({0, 2});
+  EXPECT_EQ(s_handled, std::vector<int>{2});
 }
 
 }  // namespace
