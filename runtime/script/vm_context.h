@@ -99,6 +99,7 @@ struct VMExec {
   void* elementPointers[8];   // element slots handed out for writing, newest last,
   ArrayRef* elementArrays[8]; //   and the arrays holding them (null: a variable's own slot)
   int32_t elementCount;
+  uint8_t* lowWater;          // the lowest address any verified item of the context can take
 };
 
 // Interpreter state (main thread).

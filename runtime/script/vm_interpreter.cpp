@@ -48,6 +48,25 @@ constexpr int32_t kMaxContexts = 200;
 CBucket<kBlockSize, 1048576, false> s_blockPool;
 int32_t s_contextCount = 0;
 
+// Pool blocks whose whole usable length is known to be zero again: a context
+// that ends clears only what it used, so the next entry need not clear 32 KiB.
+// Nested contexts take them last-in first-out.
+constexpr int32_t kCleanBlocks = 16;
+uint8_t* s_cleanBlocks[kCleanBlocks];
+int32_t s_cleanCount = 0;
+
+uint8_t* TakeCleanBlock() {
+  if (s_cleanCount > 0) return s_cleanBlocks[--s_cleanCount];
+  return static_cast<uint8_t*>(VM_AcquireStackBlock(true));
+}
+
+// Lowers the context's low-water mark to the deepest item a function whose
+// frame record is at `frame` can reach.
+void NoteDepth(VMExec* ctx, uint8_t* frame, uint32_t maxDepth) {
+  uint8_t* low = frame - maxDepth;
+  if (ctx->lowWater == nullptr || low < ctx->lowWater) ctx->lowWater = low;
+}
+
 // The item freed when unwinding or ending early.
 void FreeWithRecord(uint8_t* p) {
   WithLoopState state;
@@ -272,7 +291,15 @@ namespace {
 
 void ReleaseBlock(VMExec* ctx) {
   if (ctx->block == nullptr) return;
-  if (!ctx->blockFromPool || !VM_ReleaseStackBlock(ctx->block)) MemoryManager::Free(ctx->block);
+  if (ctx->blockFromPool && s_cleanCount < kCleanBlocks && ctx->lowWater != nullptr) {
+    // Everything the context wrote lies between its low-water mark (less the
+    // margin, for safety) and the end of its usable length.
+    uint8_t* from = ctx->lowWater - ctx->block > kStackMargin ? ctx->lowWater - kStackMargin : ctx->block;
+    std::memset(from, 0, size_t(ctx->block + ctx->stackLength - from));
+    s_cleanBlocks[s_cleanCount++] = ctx->block;
+  } else if (!ctx->blockFromPool || !VM_ReleaseStackBlock(ctx->block)) {
+    MemoryManager::Free(ctx->block);
+  }
   ctx->block = nullptr;
 }
 
@@ -285,7 +312,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int32_t bytes) {
     Code_Error("Stack overflow: interpreted calls nested too deep in %s", ctx->scriptName != nullptr ? ctx->scriptName : "");
     return sp;
   }
-  auto* grown = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(length), kExecTag, __LINE__, false));
+  auto* grown = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(length), kExecTag, __LINE__, true));
   if (grown == nullptr) return sp;
   const ptrdiff_t displacement = (grown + length) - (ctx->block + ctx->stackLength);
   std::memcpy(grown + bytes, ctx->block, size_t(ctx->stackLength));
@@ -296,7 +323,11 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int32_t bytes) {
       reinterpret_cast<uint8_t*>(g_CurrentArguments.values) + displacement);
   if (inOld(ctx->args)) ctx->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(ctx->args) + displacement);
   ctx->frame += displacement;
-  ReleaseBlock(ctx);
+  if (ctx->lowWater != nullptr) ctx->lowWater += displacement;
+  // The old block goes back without clearing: blocks are cleared when taken
+  // from the pool, and only this context's own blocks return clean.
+  if (!ctx->blockFromPool || !VM_ReleaseStackBlock(ctx->block)) MemoryManager::Free(ctx->block);
+  ctx->block = nullptr;
   ctx->block = grown;
   ctx->blockFromPool = false;
   ctx->stackLength = int32_t(length);
@@ -460,6 +491,7 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExec* ctx, QkObjectBa
     ctx->locals = code->m_localsCount >= 1 ? VM_CreateLocals(code->m_localsCount) : nullptr;
     ctx->localsBorrowed = 0;
   }
+  NoteDepth(ctx, ctx->frame, buffer->m_prepared->maxDepth);
   ++ctx->callDepth;
   return ctx->frame;
 }
@@ -534,7 +566,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   const int32_t n = code->m_argumentCount > argc ? code->m_argumentCount : argc;
   const int64_t needed = 16ll * n + 16 + int64_t(sizeof(VMFrameRecord)) + buffer->m_prepared->maxDepth + kStackMargin;
   if (needed <= kUsableLength) {
-    ctx.block = static_cast<uint8_t*>(VM_AcquireStackBlock(true));
+    ctx.block = TakeCleanBlock();
     ctx.stackLength = kUsableLength;
     ctx.blockFromPool = ctx.block != nullptr;
   }
@@ -562,6 +594,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   ctx.scriptName = name;
   ctx.lineTable[0] = code->m_debugLines;
   ctx.result = result;
+  NoteDepth(&ctx, ctx.frame, buffer->m_prepared->maxDepth);
 
   // Undone on every way out, exceptions included.
   struct Scope {
