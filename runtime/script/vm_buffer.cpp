@@ -36,6 +36,12 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
   const uint8_t slot = OpcodeOf(word) & 0x1F;
   if (slot == 5 && HasOperand(word) && (word & 0xFFFFFF) == 0x55FFF9) return VM_DoPopLocalFast;
   if (slot == 7 && (word & 0xFF0F00) == 0x520000) return VM_DoConvIntToVar;
+  const uint8_t op = OpcodeOf(word);
+  if ((op == kOpPush || op == kOpPop) && FirstType(word) == kTypeVar && operand + 4 <= end &&
+      VM_IsSelfMemberReference(word, operand)) {
+    if (op == kOpPush) return VM_DoPushSelfFast;
+    if (SecondType(word) == kTypeVar || SecondType(word) == kTypeDouble) return VM_DoPopSelfFast;
+  }
   if (slot == 25 && FirstType(word) == kTypeInt && HasOperand(word) && operand + 4 <= end) {
     int32_t f;
     std::memcpy(&f, operand, 4);

@@ -168,6 +168,10 @@ bool VM_IsElementPointer(const VMExec* ctx, const void* pointer);
 // Handlers of the 32 slots, and the fast forms Prepare may choose.
 extern const VMHandler g_VMHandlers[32];
 uint8_t* VM_DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
+// A push or pop of a whole member of self named in the instruction (vm_ops_self.cpp).
+bool VM_IsSelfMemberReference(uint32_t word, const uint8_t* operand);
+uint8_t* VM_DoPushSelfFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
+uint8_t* VM_DoPopSelfFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
 uint8_t* VM_DoConvIntToVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
 uint8_t* VM_DoCallScriptFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
 uint8_t* VM_DoCallBuiltinFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
