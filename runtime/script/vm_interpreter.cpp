@@ -292,10 +292,9 @@ namespace {
 void ReleaseBlock(VMExec* ctx) {
   if (ctx->block == nullptr) return;
   if (ctx->blockFromPool && s_cleanCount < kCleanBlocks && ctx->lowWater != nullptr) {
-    // Everything the context wrote lies between its low-water mark (less the
-    // margin, for safety) and the end of its usable length.
-    uint8_t* from = ctx->lowWater - ctx->block > kStackMargin ? ctx->lowWater - kStackMargin : ctx->block;
-    std::memset(from, 0, size_t(ctx->block + ctx->stackLength - from));
+    // Everything the context wrote lies between its low-water mark and the end
+    // of its usable length: the verifier bounds every item a function pushes.
+    std::memset(ctx->lowWater, 0, size_t(ctx->block + ctx->stackLength - ctx->lowWater));
     s_cleanBlocks[s_cleanCount++] = ctx->block;
   } else if (!ctx->blockFromPool || !VM_ReleaseStackBlock(ctx->block)) {
     MemoryManager::Free(ctx->block);
