@@ -649,17 +649,32 @@ bool HoldsOrder(int kind, int order) {
 
 bool IsNumber(N k) { return k == N::Double || k == N::Int || k == N::Long || k == N::Bool; }
 
+bool CompareReals(int kind, double x, double y) {
+  double d = x - y;
+  if (std::isnan(d) && std::isinf(x) && std::isinf(y)) d = 0;
+  if (std::isnan(d)) return kind == kCmpNotEqual;
+  return Holds(kind, d);
+}
+
 bool CompareNumbers(int kind, const Num& a, const Num& b) {
   if ((a.kind == N::Long || a.kind == N::Int || a.kind == N::Bool) &&
       (b.kind == N::Long || b.kind == N::Int || b.kind == N::Bool)) {
     return HoldsOrder(kind, a.l < b.l ? -1 : a.l > b.l ? 1 : 0);
   }
-  const double x = AsDouble(a);
-  const double y = AsDouble(b);
-  double d = x - y;
-  if (std::isnan(d) && std::isinf(x) && std::isinf(y)) d = 0;
-  if (std::isnan(d)) return kind == kCmpNotEqual;
-  return Holds(kind, d);
+  return CompareReals(kind, AsDouble(a), AsDouble(b));
+}
+
+// A double item or a value holding a real (which owns nothing): its number.
+bool RealItem(uint8_t type, const uint8_t* p, double* out) {
+  if (type == kTypeDouble) {
+    *out = Item_Get<double>(p);
+    return true;
+  }
+  if (type != kTypeVar) return false;
+  const RValue* v = reinterpret_cast<const RValue*>(p);
+  if (RValue_Kind(v) != VALUE_REAL && RValue_Kind(v) != VALUE_BOOL) return false;
+  *out = v->real;
+  return true;
 }
 
 // A string against a number (stringBelow: the string is the left side).
@@ -704,6 +719,13 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
   uint8_t* topAt = sp;
   uint8_t* belowAt = sp + kSlotSize[topType];
   uint8_t* end = belowAt + kSlotSize[belowType];
+  // Two reals, the commonest comparison, skip the general loading.
+  double x, y;
+  if (RealItem(belowType, belowAt, &x) && RealItem(topType, topAt, &y)) {
+    end -= 8;
+    Item_Set<int32_t>(end, CompareReals(kind, x, y) ? 1 : 0);
+    return end;
+  }
   const Num b = Load(topType, topAt, true);
   const Num a = Load(belowType, belowAt, true);
   bool result = false;
