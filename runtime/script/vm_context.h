@@ -96,10 +96,12 @@ struct VMExec {
   RValue* result;        // where the base function's value goes (null: dropped)
   bool blockFromPool;
   const RValue* builtinArgs;  // the arguments of the builtin this context is calling
-  void* elementPointers[8];   // element slots handed out for writing, newest last,
-  ArrayRef* elementArrays[8]; //   and the arrays holding them (null: a variable's own slot)
   int32_t elementCount;
   uint8_t* lowWater;          // the lowest address any verified item of the context can take
+  const VMPreparedOp* ops;    // the running buffer's prepared instructions
+  // Last, so that an entry need not clear them: only the first elementCount count.
+  void* elementPointers[8];   // element slots handed out for writing, newest last,
+  ArrayRef* elementArrays[8]; //   and the arrays holding them (null: a variable's own slot)
 };
 
 // Interpreter state (main thread).

@@ -2,6 +2,7 @@
 // stack-block pool of the bytecode interpreter.
 #include "runtime/script/vm_interpreter.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,13 +186,20 @@ void Dispatch(VMExec* ctx, uint8_t* sp) {
       if (!EndOfCode(ctx, &sp)) return;
       continue;
     }
-    const uint32_t offset = ctx->prepared->offsets[i];
-    ctx->current = i;
-    ctx->currentPc = int32_t(offset);
-    ctx->pc = int32_t(ctx->prepared->offsets[i + 1]);
-    ctx->next = i + 1;
-    const uint32_t word = WordAt(ctx, i);
-    if constexpr (Debug) {
+    if constexpr (!Debug) {
+      const VMPreparedOp* op = ctx->ops + i;
+      ctx->current = i;
+      ctx->currentPc = int32_t(op->offset);
+      ctx->pc = int32_t(op[1].offset);
+      ctx->next = i + 1;
+      sp = op->handler(op->word, sp, ctx->codeBytes + op->offset + 4, ctx);
+    } else {
+      const uint32_t offset = ctx->prepared->offsets[i];
+      ctx->current = i;
+      ctx->currentPc = int32_t(offset);
+      ctx->pc = int32_t(ctx->prepared->offsets[i + 1]);
+      ctx->next = i + 1;
+      const uint32_t word = WordAt(ctx, i);
       // Breakpoints live in the loaded code; what runs is the verified copy.
       const uint8_t* live = ctx->buffer->m_code + offset;
       uint32_t liveWord;
@@ -203,8 +211,6 @@ void Dispatch(VMExec* ctx, uint8_t* sp) {
         g_VMBreakpointHook(reinterpret_cast<const uint32_t*>(live), -1);
       }
       sp = g_VMHandlers[vm::OpcodeOf(word) & 0x1F](word, sp, ctx->codeBytes + offset + 4, ctx);
-    } else {
-      sp = ctx->handlers[i](word, sp, ctx->codeBytes + offset + 4, ctx);
     }
     if (__builtin_expect(ctx->leaving, 0)) ctx->next = ctx->count;
   }
@@ -345,6 +351,7 @@ void VM_SwitchBuffer(VMExec* ctx, VMBuffer* buffer, int32_t pc) {
   ctx->buffer = buffer;
   ctx->prepared = p;
   ctx->handlers = p->handlers;
+  ctx->ops = p->ops;
   ctx->index = p->index;
   ctx->codeBytes = p->code;
   ctx->codeSize = p->size;
@@ -561,7 +568,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   if (args == nullptr || argc < 0) argc = 0;
 
   VMExec ctx;
-  std::memset(&ctx, 0, sizeof ctx);
+  std::memset(&ctx, 0, offsetof(VMExec, elementPointers));
   const int32_t n = code->m_argumentCount > argc ? code->m_argumentCount : argc;
   const int64_t needed = 16ll * n + 16 + int64_t(sizeof(VMFrameRecord)) + buffer->m_prepared->maxDepth + kStackMargin;
   if (needed <= kUsableLength) {
@@ -578,8 +585,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   // The slots hold their own copies: a script may write its arguments.
   for (int32_t k = 0; k < argc; ++k) RValue_CopyNew(Item_Value(slots + 16 * k), &args[k]);
   for (int32_t k = argc; k < n; ++k) RValue_SetUndefined(Item_Value(slots + 16 * k));
+  // Every block starts zeroed (clean, or cleared when taken): the base record
+  // is already all zero but for these.
   auto* base = reinterpret_cast<VMFrameRecord*>(slots - sizeof(VMFrameRecord));
-  std::memset(base, 0, sizeof *base);
   base->magic = kFrameMagic;
   base->previousFrame = -1;
   base->savedArgumentCount = n;
