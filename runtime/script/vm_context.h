@@ -63,43 +63,43 @@ static_assert(offsetof(VMFrameRecord, tryRecords) == 88 && offsetof(VMFrameRecor
 
 // One entry into the interpreter from native code.
 struct VMExec {
-  VMExec* newer;
-  VMExec* older;
-  uint8_t* block;
-  int32_t localsBorrowed;
-  QkObjectBase* locals;
-  CInstance* self;
-  CInstance* other;
-  CCode* code;
-  RValue* args;
-  int32_t argc;
-  const uint8_t* codeBytes;
-  uint8_t* frame;  // the innermost frame record
-  VMBuffer* buffer;
-  int32_t callWord;
-  const char* scriptName;
-  const void* lineTable[2];
-  int32_t stackLength;
-  int32_t pc;
-  int32_t next;         // instruction number of the next handler
-  int32_t callDepth;
-  int32_t codeSize;
-  int32_t currentPc;
-  VMHandler* handlers;
-  int32_t* index;
+  VMExec* newer{};
+  VMExec* older{};
+  uint8_t* block{};
+  int32_t localsBorrowed{};
+  QkObjectBase* locals{};
+  CInstance* self{};
+  CInstance* other{};
+  CCode* code{};
+  RValue* args{};
+  int32_t argc{};
+  const uint8_t* codeBytes{};
+  uint8_t* frame{};  // the innermost frame record
+  VMBuffer* buffer{};
+  int32_t callWord{};
+  const char* scriptName{};
+  const void* lineTable[2]{};
+  int32_t stackLength{};
+  int32_t pc{};
+  int32_t next{};       // instruction number of the next handler
+  int32_t callDepth{};
+  int32_t codeSize{};
+  int32_t currentPc{};
+  VMHandler* handlers{};
+  int32_t* index{};
   // Beyond the published fields.
-  VMPrepared* prepared;
-  int32_t current;       // instruction number being run
-  int32_t count;         // instructions of the running buffer
-  bool leaving;          // a swallowed fatal error ends the running function
-  bool returned;         // the base function returned (its value is in result)
-  RValue* result;        // where the base function's value goes (null: dropped)
-  bool blockFromPool;
-  const RValue* builtinArgs;  // the arguments of the builtin this context is calling
-  int32_t elementCount;
-  uint8_t* lowWater;          // the lowest address any verified item of the context can take
-  const VMPreparedOp* ops;    // the running buffer's prepared instructions
-  // Last, so that an entry need not clear them: only the first elementCount count.
+  VMPrepared* prepared{};
+  int32_t current{};     // instruction number being run
+  int32_t count{};       // instructions of the running buffer
+  bool leaving{};          // a swallowed fatal error ends the running function
+  bool returned{};         // the base function returned (its value is in result)
+  RValue* result{};        // where the base function's value goes (null: dropped)
+  bool blockFromPool{};
+  const RValue* builtinArgs{};  // the arguments of the builtin this context is calling
+  int32_t elementCount{};
+  uint8_t* lowWater{};          // the lowest address any verified item of the context can take
+  const VMPreparedOp* ops{};  // the running buffer's prepared instructions
+  // Last and left uninitialised: only the first elementCount count.
   void* elementPointers[8];   // element slots handed out for writing, newest last,
   ArrayRef* elementArrays[8]; //   and the arrays holding them (null: a variable's own slot)
 };

@@ -2,7 +2,6 @@
 // stack-block pool of the bytecode interpreter.
 #include "runtime/script/vm_interpreter.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -568,7 +567,6 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   if (args == nullptr || argc < 0) argc = 0;
 
   VMExec ctx;
-  std::memset(&ctx, 0, offsetof(VMExec, elementPointers));
   const int32_t n = code->m_argumentCount > argc ? code->m_argumentCount : argc;
   const int64_t needed = 16ll * n + 16 + int64_t(sizeof(VMFrameRecord)) + buffer->m_prepared->maxDepth + kStackMargin;
   if (needed <= kUsableLength) {
