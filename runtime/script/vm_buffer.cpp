@@ -37,6 +37,9 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
   if (slot == 5 && HasOperand(word) && (word & 0xFFFFFF) == 0x55FFF9) return VM_DoPopLocalFast;
   if (slot == 7 && (word & 0xFF0F00) == 0x520000) return VM_DoConvIntToVar;
   const uint8_t op = OpcodeOf(word);
+  if (op == kOpPush && (FirstType(word) == kTypeDouble || FirstType(word) == kTypeLong) && operand + 8 <= end) {
+    return VM_DoPushWide;
+  }
   if ((op == kOpPush || op == kOpPop) && FirstType(word) == kTypeVar && operand + 4 <= end &&
       VM_IsSelfMemberReference(word, operand)) {
     if (op == kOpPush) return VM_DoPushSelfFast;

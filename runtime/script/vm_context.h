@@ -184,6 +184,8 @@ uint8_t* VM_DoPushLocal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoPushI(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// A push of a double or int64 constant (what VM_Push does for those types).
+uint8_t* VM_DoPushWide(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_Pop(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoDup(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoConv(uint32_t, uint8_t*, const uint8_t*, VMExec*);

@@ -79,6 +79,17 @@ void FreeWithRecord(uint8_t* p) {
   std::abort();
 }
 
+// Verifies the unit's entry unless it was verified before (the common case,
+// answered without leaving this file).
+bool VerifiedEntry(VMBuffer* buffer, int32_t start, char* error, size_t errorSize) {
+  if (const VMPrepared* p = buffer->m_handlers != nullptr ? buffer->m_prepared : nullptr) {
+    for (int32_t k = 0; k < p->entryCount; ++k) {
+      if (p->entries[k] == start) return true;
+    }
+  }
+  return buffer->VerifyEntry(start, error, errorSize);
+}
+
 void ReleaseLocals(QkObjectBase* locals) {
   if (locals == nullptr) return;
   GC_ForgetRemembered(locals);
@@ -345,7 +356,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int32_t bytes) {
 int32_t VM_StartOffset(const CCode* code) { return code != nullptr && code->m_bytecode != nullptr ? code->m_isScript : 0; }
 
 void VM_SwitchBuffer(VMExec* ctx, VMBuffer* buffer, int32_t pc) {
-  buffer->Prepare();
+  if (buffer->m_handlers == nullptr) buffer->Prepare();
   VMPrepared* p = buffer->m_prepared;
   ctx->buffer = buffer;
   ctx->prepared = p;
@@ -437,7 +448,7 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExec* ctx, QkObjectBa
   VMBuffer* buffer = code->m_bytecode;
   const int32_t start = VM_StartOffset(code);
   char error[200];
-  if (!buffer->VerifyEntry(start, error, sizeof error)) {
+  if (!VerifiedEntry(buffer, start, error, sizeof error)) {
     Code_Error("Bytecode of %s cannot run: %s", code->m_name != nullptr ? code->m_name : "<unnamed>", error);
     return VM_ReplaceArguments(sp, argc, &undefined);
   }
@@ -556,7 +567,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   if (g_VMDumpCode) VM_DisassembleAll(buffer, g_Console);
   const int32_t start = VM_StartOffset(code);
   char error[200];
-  if (!buffer->VerifyEntry(start, error, sizeof error)) {
+  if (!VerifiedEntry(buffer, start, error, sizeof error)) {
     Code_Error("Bytecode of %s cannot run: %s", name, error);
     return;
   }
