@@ -99,7 +99,8 @@ VMPrepared* MakeRecord(VMBuffer* owner) {
   p->shapes = static_cast<int32_t*>(Alloc(sizeof(int32_t) * size_t(count + 1), false));
   // The empty stack is shape 0.
   p->nodes = static_cast<VMShapeNode*>(Alloc(sizeof(VMShapeNode) * 16, true));
-  if (p->code == nullptr || p->handlers == nullptr || p->ops == nullptr || p->index == nullptr || p->offsets == nullptr ||
+  if (p->code == nullptr || p->handlers == nullptr || p->ops == nullptr || p->index == nullptr ||
+      p->offsets == nullptr ||
       p->shapes == nullptr || p->nodes == nullptr) {
     FreeRecord(p);
     MemoryManager::Free(use);

@@ -342,7 +342,6 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int32_t bytes) {
   // The old block goes back without clearing: blocks are cleared when taken
   // from the pool, and only this context's own blocks return clean.
   if (!ctx->blockFromPool || !VM_ReleaseStackBlock(ctx->block)) MemoryManager::Free(ctx->block);
-  ctx->block = nullptr;
   ctx->block = grown;
   ctx->blockFromPool = false;
   ctx->stackLength = int32_t(length);

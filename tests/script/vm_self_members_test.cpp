@@ -121,8 +121,9 @@ TEST_F(VMSelfMembers, TheNormalLoopAgreesWithTheGeneralHandlers) {
     bool instanceSelf;
     const char* value;  // expected start of the outcome
   } cases[] = {
-      {"a real read and written", "push.v self.vsm_real\npush.d 1\nadd.d.v\npop.v.v self.vsm_real\npush.v self.vsm_real\nret.v",
-       false, "value real 3.500000; error "},
+      {"a real read and written",
+       "push.v self.vsm_real\npush.d 1\nadd.d.v\npop.v.v self.vsm_real\npush.v self.vsm_real\nret.v", false,
+       "value real 3.500000; error "},
       {"a double popped", "push.d 4\npop.v.d self.vsm_real\npush.v self.vsm_real\nret.v", false, "value real 4.0"},
       {"a string read", "push.v self.vsm_text\nret.v", false, "value string text"},
       {"a string over a real", "push.v self.vsm_text\npop.v.v self.vsm_real\npush.v self.vsm_real\nret.v", false,
