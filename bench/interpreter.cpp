@@ -4,7 +4,9 @@
 // function using the helpers the game's code uses) and by the same step as
 // interpreted bytecode, against the plain C++ "dynamic" form (tagged values in a
 // slot vector, step through a function pointer). Figures: ns per object per
-// update. All three must reach the same checksum.
+// update. All three must reach the same checksum. Built with Lua 5.4, the
+// bytecode is also timed paired with the same step in Lua (thread CPU time, the
+// best of alternating rounds), each run from fresh objects.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,7 @@
 #include "runtime/value/value_operators.h"
 #include "tools/builder/bytecode_assembler.h"
 #include "logic_scene.h"
+#include "lua_logic.h"
 
 namespace {
 
@@ -183,6 +186,30 @@ int main() {
   bench::report("interpreted bytecode", interpreted, "compiled step code", compiled);
   const double compiledSum = Checksum(compiledObjects), interpretedSum = Checksum(interpretedObjects);
   std::printf("checksums: compiled %.1f, interpreted %.1f, plain %.1f\n", compiledSum, interpretedSum, plainSum);
+  bool same = compiledSum == plainSum && interpretedSum == plainSum;
+#ifdef ORV_HAVE_LUA
+  std::vector<QkObjectBase*> pairedObjects = MakeObjects();
+  lua_logic::Scene lua(kObjects);
+  const auto [bytecode, luaNs] = bench::paired_ns_per_op(
+      [&] {
+        for (int u = 0; u < kUpdates; ++u) {
+          for (QkObjectBase* o : pairedObjects) {
+            VM_Execute(step, reinterpret_cast<CInstance*>(o), reinterpret_cast<CInstance*>(o), nullptr, nullptr, 0,
+                       nullptr);
+          }
+        }
+      },
+      [&] {
+        for (int u = 0; u < kUpdates; ++u) lua.Update();
+      },
+      ops);
+  bench::report("interpreted bytecode (paired, CPU)", bytecode, "Lua 5.4", luaNs);
+  const double pairedSum = Checksum(pairedObjects), luaSum = lua.Checksum();
+  std::printf("checksums: interpreted %.1f, Lua %.1f\n", pairedSum, luaSum);
+  same = same && pairedSum == luaSum;
+#else
+  std::printf("Lua 5.4 baseline not built (liblua5.4-dev not found)\n");
+#endif
   delete step;
-  return compiledSum == plainSum && interpretedSum == plainSum ? 0 : 1;
+  return same ? 0 : 1;
 }

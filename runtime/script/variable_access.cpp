@@ -281,6 +281,10 @@ bool Variable_GetFromFirstInstance(int32_t objectIndex, int32_t id, int32_t inde
 
 // ---- Writes --------------------------------------------------------------------
 
+bool Variable_WritesAreChecked(const QkObjectBase* object) {
+  return g_RollbackManagedChecks && object != nullptr && object->m_objectKind == OBJECT_KIND_INSTANCE;
+}
+
 bool Variable_SetOnObject(QkObjectBase* object, int32_t id, int32_t index, RValue* value) {
   if (object == nullptr) return false;
   if (g_RollbackManagedChecks && object->m_objectKind == OBJECT_KIND_INSTANCE) {

@@ -69,6 +69,8 @@ bool Variable_SetValueByIdChecked(int32_t target, int32_t id, int32_t index, RVa
 // One object's variable: rollback-managed checks, instance builtin setters,
 // own slot or an inherited "Property".
 bool Variable_SetOnObject(QkObjectBase* object, int32_t id, int32_t index, RValue* value);
+// True when writes to the object pass the rollback-managed checks first.
+bool Variable_WritesAreChecked(const QkObjectBase* object);
 
 // One instance for a target number, or null after a report.
 CInstance* Instance_Resolve(int32_t target);

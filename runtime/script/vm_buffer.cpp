@@ -36,6 +36,15 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
   const uint8_t slot = OpcodeOf(word) & 0x1F;
   if (slot == 5 && HasOperand(word) && (word & 0xFFFFFF) == 0x55FFF9) return VM_DoPopLocalFast;
   if (slot == 7 && (word & 0xFF0F00) == 0x520000) return VM_DoConvIntToVar;
+  const uint8_t op = OpcodeOf(word);
+  if (op == kOpPush && (FirstType(word) == kTypeDouble || FirstType(word) == kTypeLong) && operand + 8 <= end) {
+    return VM_DoPushWide;
+  }
+  if ((op == kOpPush || op == kOpPop) && FirstType(word) == kTypeVar && operand + 4 <= end &&
+      VM_IsSelfMemberReference(word, operand)) {
+    if (op == kOpPush) return VM_DoPushSelfFast;
+    if (SecondType(word) == kTypeVar || SecondType(word) == kTypeDouble) return VM_DoPopSelfFast;
+  }
   if (slot == 25 && FirstType(word) == kTypeInt && HasOperand(word) && operand + 4 <= end) {
     int32_t f;
     std::memcpy(&f, operand, 4);
@@ -48,6 +57,7 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
 void FreeRecord(VMPrepared* p) {
   MemoryManager::Free(p->code);
   MemoryManager::Free(p->handlers);
+  MemoryManager::Free(p->ops);
   MemoryManager::Free(p->index);
   MemoryManager::Free(p->offsets);
   MemoryManager::Free(p->shapes);
@@ -83,12 +93,14 @@ VMPrepared* MakeRecord(VMBuffer* owner) {
   p->count = count;
   p->code = static_cast<uint8_t*>(Alloc(size_t(size), false));
   p->handlers = static_cast<VMHandler*>(Alloc(sizeof(VMHandler) * size_t(count + 1), true));
+  p->ops = static_cast<VMPreparedOp*>(Alloc(sizeof(VMPreparedOp) * size_t(count + 1), true));
   p->index = static_cast<int32_t*>(Alloc(sizeof(int32_t) * size_t(size / 4 + 1), false));
   p->offsets = static_cast<uint32_t*>(Alloc(sizeof(uint32_t) * size_t(count + 1), false));
   p->shapes = static_cast<int32_t*>(Alloc(sizeof(int32_t) * size_t(count + 1), false));
   // The empty stack is shape 0.
   p->nodes = static_cast<VMShapeNode*>(Alloc(sizeof(VMShapeNode) * 16, true));
-  if (p->code == nullptr || p->handlers == nullptr || p->index == nullptr || p->offsets == nullptr ||
+  if (p->code == nullptr || p->handlers == nullptr || p->ops == nullptr || p->index == nullptr ||
+      p->offsets == nullptr ||
       p->shapes == nullptr || p->nodes == nullptr) {
     FreeRecord(p);
     MemoryManager::Free(use);
@@ -110,10 +122,12 @@ VMPrepared* MakeRecord(VMBuffer* owner) {
     p->index[at / 4] = i;
     p->offsets[i] = uint32_t(at);
     p->handlers[i] = ChooseHandler(word, p->code + at + 4, p->code + size);
+    p->ops[i] = VMPreparedOp{p->handlers[i], word, uint32_t(at)};
     at += vm::InstructionSize(word);
   }
   p->truncated = at > size;
   p->offsets[count] = uint32_t(size);
+  p->ops[count] = VMPreparedOp{nullptr, 0, uint32_t(size)};
   p->nodeCapacity = 16;
   p->nodes[0] = VMShapeNode{0xFF, -1, 0};
   p->nodeCount = 1;

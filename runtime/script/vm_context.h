@@ -63,42 +63,45 @@ static_assert(offsetof(VMFrameRecord, tryRecords) == 88 && offsetof(VMFrameRecor
 
 // One entry into the interpreter from native code.
 struct VMExec {
-  VMExec* newer;
-  VMExec* older;
-  uint8_t* block;
-  int32_t localsBorrowed;
-  QkObjectBase* locals;
-  CInstance* self;
-  CInstance* other;
-  CCode* code;
-  RValue* args;
-  int32_t argc;
-  const uint8_t* codeBytes;
-  uint8_t* frame;  // the innermost frame record
-  VMBuffer* buffer;
-  int32_t callWord;
-  const char* scriptName;
-  const void* lineTable[2];
-  int32_t stackLength;
-  int32_t pc;
-  int32_t next;         // instruction number of the next handler
-  int32_t callDepth;
-  int32_t codeSize;
-  int32_t currentPc;
-  VMHandler* handlers;
-  int32_t* index;
+  VMExec* newer{};
+  VMExec* older{};
+  uint8_t* block{};
+  int32_t localsBorrowed{};
+  QkObjectBase* locals{};
+  CInstance* self{};
+  CInstance* other{};
+  CCode* code{};
+  RValue* args{};
+  int32_t argc{};
+  const uint8_t* codeBytes{};
+  uint8_t* frame{};  // the innermost frame record
+  VMBuffer* buffer{};
+  int32_t callWord{};
+  const char* scriptName{};
+  const void* lineTable[2]{};
+  int32_t stackLength{};
+  int32_t pc{};
+  int32_t next{};       // instruction number of the next handler
+  int32_t callDepth{};
+  int32_t codeSize{};
+  int32_t currentPc{};
+  VMHandler* handlers{};
+  int32_t* index{};
   // Beyond the published fields.
-  VMPrepared* prepared;
-  int32_t current;       // instruction number being run
-  int32_t count;         // instructions of the running buffer
-  bool leaving;          // a swallowed fatal error ends the running function
-  bool returned;         // the base function returned (its value is in result)
-  RValue* result;        // where the base function's value goes (null: dropped)
-  bool blockFromPool;
-  const RValue* builtinArgs;  // the arguments of the builtin this context is calling
+  VMPrepared* prepared{};
+  int32_t current{};     // instruction number being run
+  int32_t count{};       // instructions of the running buffer
+  bool leaving{};          // a swallowed fatal error ends the running function
+  bool returned{};         // the base function returned (its value is in result)
+  RValue* result{};        // where the base function's value goes (null: dropped)
+  bool blockFromPool{};
+  const RValue* builtinArgs{};  // the arguments of the builtin this context is calling
+  int32_t elementCount{};
+  uint8_t* lowWater{};          // the lowest address any verified item of the context can take
+  const VMPreparedOp* ops{};  // the running buffer's prepared instructions
+  // Last and left uninitialised: only the first elementCount count.
   void* elementPointers[8];   // element slots handed out for writing, newest last,
   ArrayRef* elementArrays[8]; //   and the arrays holding them (null: a variable's own slot)
-  int32_t elementCount;
 };
 
 // Interpreter state (main thread).
@@ -167,6 +170,10 @@ bool VM_IsElementPointer(const VMExec* ctx, const void* pointer);
 // Handlers of the 32 slots, and the fast forms Prepare may choose.
 extern const VMHandler g_VMHandlers[32];
 uint8_t* VM_DoPopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
+// A push or pop of a whole member of self named in the instruction (vm_ops_self.cpp).
+bool VM_IsSelfMemberReference(uint32_t word, const uint8_t* operand);
+uint8_t* VM_DoPushSelfFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
+uint8_t* VM_DoPopSelfFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
 uint8_t* VM_DoConvIntToVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
 uint8_t* VM_DoCallScriptFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
 uint8_t* VM_DoCallBuiltinFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx);
@@ -177,6 +184,8 @@ uint8_t* VM_DoPushLocal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoPushGlobal(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoPushI(uint32_t, uint8_t*, const uint8_t*, VMExec*);
+// A push of a double or int64 constant (what VM_Push does for those types).
+uint8_t* VM_DoPushWide(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_Pop(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoDup(uint32_t, uint8_t*, const uint8_t*, VMExec*);
 uint8_t* VM_DoConv(uint32_t, uint8_t*, const uint8_t*, VMExec*);

@@ -48,6 +48,25 @@ constexpr int32_t kMaxContexts = 200;
 CBucket<kBlockSize, 1048576, false> s_blockPool;
 int32_t s_contextCount = 0;
 
+// Pool blocks whose whole usable length is known to be zero again: a context
+// that ends clears only what it used, so the next entry need not clear 32 KiB.
+// Nested contexts take them last-in first-out.
+constexpr int32_t kCleanBlocks = 16;
+uint8_t* s_cleanBlocks[kCleanBlocks];
+int32_t s_cleanCount = 0;
+
+uint8_t* TakeCleanBlock() {
+  if (s_cleanCount > 0) return s_cleanBlocks[--s_cleanCount];
+  return static_cast<uint8_t*>(VM_AcquireStackBlock(true));
+}
+
+// Lowers the context's low-water mark to the deepest item a function whose
+// frame record is at `frame` can reach.
+void NoteDepth(VMExec* ctx, uint8_t* frame, uint32_t maxDepth) {
+  uint8_t* low = frame - maxDepth;
+  if (ctx->lowWater == nullptr || low < ctx->lowWater) ctx->lowWater = low;
+}
+
 // The item freed when unwinding or ending early.
 void FreeWithRecord(uint8_t* p) {
   WithLoopState state;
@@ -58,6 +77,17 @@ void FreeWithRecord(uint8_t* p) {
 [[noreturn]] void Corrupt(const char* what) {
   std::fprintf(stderr, "Interpreter stack corrupted: %s\n", what);
   std::abort();
+}
+
+// Verifies the unit's entry unless it was verified before (the common case,
+// answered without leaving this file).
+bool VerifiedEntry(VMBuffer* buffer, int32_t start, char* error, size_t errorSize) {
+  if (const VMPrepared* p = buffer->m_handlers != nullptr ? buffer->m_prepared : nullptr) {
+    for (int32_t k = 0; k < p->entryCount; ++k) {
+      if (p->entries[k] == start) return true;
+    }
+  }
+  return buffer->VerifyEntry(start, error, errorSize);
 }
 
 void ReleaseLocals(QkObjectBase* locals) {
@@ -166,13 +196,20 @@ void Dispatch(VMExec* ctx, uint8_t* sp) {
       if (!EndOfCode(ctx, &sp)) return;
       continue;
     }
-    const uint32_t offset = ctx->prepared->offsets[i];
-    ctx->current = i;
-    ctx->currentPc = int32_t(offset);
-    ctx->pc = int32_t(ctx->prepared->offsets[i + 1]);
-    ctx->next = i + 1;
-    const uint32_t word = WordAt(ctx, i);
-    if constexpr (Debug) {
+    if constexpr (!Debug) {
+      const VMPreparedOp* op = ctx->ops + i;
+      ctx->current = i;
+      ctx->currentPc = int32_t(op->offset);
+      ctx->pc = int32_t(op[1].offset);
+      ctx->next = i + 1;
+      sp = op->handler(op->word, sp, ctx->codeBytes + op->offset + 4, ctx);
+    } else {
+      const uint32_t offset = ctx->prepared->offsets[i];
+      ctx->current = i;
+      ctx->currentPc = int32_t(offset);
+      ctx->pc = int32_t(ctx->prepared->offsets[i + 1]);
+      ctx->next = i + 1;
+      const uint32_t word = WordAt(ctx, i);
       // Breakpoints live in the loaded code; what runs is the verified copy.
       const uint8_t* live = ctx->buffer->m_code + offset;
       uint32_t liveWord;
@@ -184,8 +221,6 @@ void Dispatch(VMExec* ctx, uint8_t* sp) {
         g_VMBreakpointHook(reinterpret_cast<const uint32_t*>(live), -1);
       }
       sp = g_VMHandlers[vm::OpcodeOf(word) & 0x1F](word, sp, ctx->codeBytes + offset + 4, ctx);
-    } else {
-      sp = ctx->handlers[i](word, sp, ctx->codeBytes + offset + 4, ctx);
     }
     if (__builtin_expect(ctx->leaving, 0)) ctx->next = ctx->count;
   }
@@ -272,7 +307,14 @@ namespace {
 
 void ReleaseBlock(VMExec* ctx) {
   if (ctx->block == nullptr) return;
-  if (!ctx->blockFromPool || !VM_ReleaseStackBlock(ctx->block)) MemoryManager::Free(ctx->block);
+  if (ctx->blockFromPool && s_cleanCount < kCleanBlocks && ctx->lowWater != nullptr) {
+    // Everything the context wrote lies between its low-water mark and the end
+    // of its usable length: the verifier bounds every item a function pushes.
+    std::memset(ctx->lowWater, 0, size_t(ctx->block + ctx->stackLength - ctx->lowWater));
+    s_cleanBlocks[s_cleanCount++] = ctx->block;
+  } else if (!ctx->blockFromPool || !VM_ReleaseStackBlock(ctx->block)) {
+    MemoryManager::Free(ctx->block);
+  }
   ctx->block = nullptr;
 }
 
@@ -285,7 +327,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int32_t bytes) {
     Code_Error("Stack overflow: interpreted calls nested too deep in %s", ctx->scriptName != nullptr ? ctx->scriptName : "");
     return sp;
   }
-  auto* grown = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(length), kExecTag, __LINE__, false));
+  auto* grown = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(length), kExecTag, __LINE__, true));
   if (grown == nullptr) return sp;
   const ptrdiff_t displacement = (grown + length) - (ctx->block + ctx->stackLength);
   std::memcpy(grown + bytes, ctx->block, size_t(ctx->stackLength));
@@ -296,7 +338,10 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int32_t bytes) {
       reinterpret_cast<uint8_t*>(g_CurrentArguments.values) + displacement);
   if (inOld(ctx->args)) ctx->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(ctx->args) + displacement);
   ctx->frame += displacement;
-  ReleaseBlock(ctx);
+  if (ctx->lowWater != nullptr) ctx->lowWater += displacement;
+  // The old block goes back without clearing: blocks are cleared when taken
+  // from the pool, and only this context's own blocks return clean.
+  if (!ctx->blockFromPool || !VM_ReleaseStackBlock(ctx->block)) MemoryManager::Free(ctx->block);
   ctx->block = grown;
   ctx->blockFromPool = false;
   ctx->stackLength = int32_t(length);
@@ -310,11 +355,12 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMExec* ctx, int32_t bytes) {
 int32_t VM_StartOffset(const CCode* code) { return code != nullptr && code->m_bytecode != nullptr ? code->m_isScript : 0; }
 
 void VM_SwitchBuffer(VMExec* ctx, VMBuffer* buffer, int32_t pc) {
-  buffer->Prepare();
+  if (buffer->m_handlers == nullptr) buffer->Prepare();
   VMPrepared* p = buffer->m_prepared;
   ctx->buffer = buffer;
   ctx->prepared = p;
   ctx->handlers = p->handlers;
+  ctx->ops = p->ops;
   ctx->index = p->index;
   ctx->codeBytes = p->code;
   ctx->codeSize = p->size;
@@ -401,7 +447,7 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExec* ctx, QkObjectBa
   VMBuffer* buffer = code->m_bytecode;
   const int32_t start = VM_StartOffset(code);
   char error[200];
-  if (!buffer->VerifyEntry(start, error, sizeof error)) {
+  if (!VerifiedEntry(buffer, start, error, sizeof error)) {
     Code_Error("Bytecode of %s cannot run: %s", code->m_name != nullptr ? code->m_name : "<unnamed>", error);
     return VM_ReplaceArguments(sp, argc, &undefined);
   }
@@ -460,6 +506,7 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExec* ctx, QkObjectBa
     ctx->locals = code->m_localsCount >= 1 ? VM_CreateLocals(code->m_localsCount) : nullptr;
     ctx->localsBorrowed = 0;
   }
+  NoteDepth(ctx, ctx->frame, buffer->m_prepared->maxDepth);
   ++ctx->callDepth;
   return ctx->frame;
 }
@@ -519,7 +566,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   if (g_VMDumpCode) VM_DisassembleAll(buffer, g_Console);
   const int32_t start = VM_StartOffset(code);
   char error[200];
-  if (!buffer->VerifyEntry(start, error, sizeof error)) {
+  if (!VerifiedEntry(buffer, start, error, sizeof error)) {
     Code_Error("Bytecode of %s cannot run: %s", name, error);
     return;
   }
@@ -530,11 +577,10 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   if (args == nullptr || argc < 0) argc = 0;
 
   VMExec ctx;
-  std::memset(&ctx, 0, sizeof ctx);
   const int32_t n = code->m_argumentCount > argc ? code->m_argumentCount : argc;
   const int64_t needed = 16ll * n + 16 + int64_t(sizeof(VMFrameRecord)) + buffer->m_prepared->maxDepth + kStackMargin;
   if (needed <= kUsableLength) {
-    ctx.block = static_cast<uint8_t*>(VM_AcquireStackBlock(true));
+    ctx.block = TakeCleanBlock();
     ctx.stackLength = kUsableLength;
     ctx.blockFromPool = ctx.block != nullptr;
   }
@@ -547,8 +593,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   // The slots hold their own copies: a script may write its arguments.
   for (int32_t k = 0; k < argc; ++k) RValue_CopyNew(Item_Value(slots + 16 * k), &args[k]);
   for (int32_t k = argc; k < n; ++k) RValue_SetUndefined(Item_Value(slots + 16 * k));
+  // Every block starts zeroed (clean, or cleared when taken): the base record
+  // is already all zero but for these.
   auto* base = reinterpret_cast<VMFrameRecord*>(slots - sizeof(VMFrameRecord));
-  std::memset(base, 0, sizeof *base);
   base->magic = kFrameMagic;
   base->previousFrame = -1;
   base->savedArgumentCount = n;
@@ -562,6 +609,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   ctx.scriptName = name;
   ctx.lineTable[0] = code->m_debugLines;
   ctx.result = result;
+  NoteDepth(&ctx, ctx.frame, buffer->m_prepared->maxDepth);
 
   // Undone on every way out, exceptions included.
   struct Scope {

@@ -447,27 +447,43 @@ Num Compute(const Arith& a, Num below, Num top, uint32_t word, VMExec* ctx) {
   }
 }
 
+// A double, an int32 or a value holding a real (which owns nothing): its number.
+bool PlainNumber(uint8_t type, const uint8_t* p, double* out) {
+  switch (type) {
+    case kTypeDouble:
+      *out = Item_Get<double>(p);
+      return true;
+    case kTypeInt:
+      *out = Item_Get<int32_t>(p);
+      return true;
+    case kTypeVar:
+      if (reinterpret_cast<const RValue*>(p)->kind != VALUE_REAL) return false;
+      *out = reinterpret_cast<const RValue*>(p)->real;
+      return true;
+    default:
+      return false;
+  }
+}
+
 uint8_t* RunArith(const Arith& a, uint32_t word, uint8_t* sp, VMExec* ctx) {
   const uint8_t topType = FirstType(word);
   const uint8_t belowType = SecondType(word);
   uint8_t* topAt = sp;
   uint8_t* belowAt = sp + kSlotSize[topType];
   uint8_t* end = belowAt + kSlotSize[belowType];
-  const uint8_t resultType = VM_ArithmeticResult(a.op, topType, belowType);
-  // Plain reals, the commonest case, skip the general path.
-  if (topType == kTypeVar && belowType == kTypeVar) {
-    const RValue* t = Item_Value(topAt);
-    const RValue* b = Item_Value(belowAt);
-    if (t->kind == VALUE_REAL && b->kind == VALUE_REAL && a.op <= kOpSub && a.op != kOpDiv && a.op != kOpRem &&
-        a.op != kOpMod) {
-      const double v = a.op == kOpAdd ? b->real + t->real : a.op == kOpSub ? b->real - t->real : b->real * t->real;
-      RValue* out = Item_Value(end - 16);
-      out->real = v;
-      out->flags = 0;
-      out->kind = VALUE_REAL;
-      return end - 16;
-    }
+  // A real value and a real, an int32 or a real value: the commonest case
+  // skips the general path (the result is a real value).
+  double y;
+  if (belowType == kTypeVar && (a.op == kOpAdd || a.op == kOpSub || a.op == kOpMul) &&
+      Item_Value(belowAt)->kind == VALUE_REAL && PlainNumber(topType, topAt, &y)) {
+    const double x = Item_Value(belowAt)->real;
+    RValue* out = Item_Value(end - 16);
+    out->real = a.op == kOpAdd ? x + y : a.op == kOpSub ? x - y : x * y;
+    out->flags = 0;
+    out->kind = VALUE_REAL;
+    return end - 16;
   }
+  const uint8_t resultType = VM_ArithmeticResult(a.op, topType, belowType);
   Num top = Load(topType, topAt);
   Num below = Load(belowType, belowAt);
   Num r;
@@ -649,17 +665,32 @@ bool HoldsOrder(int kind, int order) {
 
 bool IsNumber(N k) { return k == N::Double || k == N::Int || k == N::Long || k == N::Bool; }
 
+bool CompareReals(int kind, double x, double y) {
+  double d = x - y;
+  if (std::isnan(d) && std::isinf(x) && std::isinf(y)) d = 0;
+  if (std::isnan(d)) return kind == kCmpNotEqual;
+  return Holds(kind, d);
+}
+
 bool CompareNumbers(int kind, const Num& a, const Num& b) {
   if ((a.kind == N::Long || a.kind == N::Int || a.kind == N::Bool) &&
       (b.kind == N::Long || b.kind == N::Int || b.kind == N::Bool)) {
     return HoldsOrder(kind, a.l < b.l ? -1 : a.l > b.l ? 1 : 0);
   }
-  const double x = AsDouble(a);
-  const double y = AsDouble(b);
-  double d = x - y;
-  if (std::isnan(d) && std::isinf(x) && std::isinf(y)) d = 0;
-  if (std::isnan(d)) return kind == kCmpNotEqual;
-  return Holds(kind, d);
+  return CompareReals(kind, AsDouble(a), AsDouble(b));
+}
+
+// A double item or a value holding a real (which owns nothing): its number.
+bool RealItem(uint8_t type, const uint8_t* p, double* out) {
+  if (type == kTypeDouble) {
+    *out = Item_Get<double>(p);
+    return true;
+  }
+  if (type != kTypeVar) return false;
+  const RValue* v = reinterpret_cast<const RValue*>(p);
+  if (RValue_Kind(v) != VALUE_REAL && RValue_Kind(v) != VALUE_BOOL) return false;
+  *out = v->real;
+  return true;
 }
 
 // A string against a number (stringBelow: the string is the left side).
@@ -704,6 +735,13 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
   uint8_t* topAt = sp;
   uint8_t* belowAt = sp + kSlotSize[topType];
   uint8_t* end = belowAt + kSlotSize[belowType];
+  // Two reals, the commonest comparison, skip the general loading.
+  double x, y;
+  if (RealItem(belowType, belowAt, &x) && RealItem(topType, topAt, &y)) {
+    end -= 8;
+    Item_Set<int32_t>(end, CompareReals(kind, x, y) ? 1 : 0);
+    return end;
+  }
   const Num b = Load(topType, topAt, true);
   const Num a = Load(belowType, belowAt, true);
   bool result = false;

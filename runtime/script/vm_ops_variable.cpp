@@ -177,6 +177,12 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx
   }
 }
 
+uint8_t* VM_DoPushWide(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec*) {
+  sp -= 8;
+  std::memcpy(sp, operand, 8);
+  return sp;
+}
+
 uint8_t* VM_DoPushI(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {
   sp -= 8;
   Item_Set<int32_t>(sp, Low16(word));

@@ -48,6 +48,14 @@ struct VMTrySite {
   int32_t finallyOffset;
 };
 
+// One instruction as the normal loop runs it: its handler, its word and where
+// it starts, together so that dispatch reads one record.
+struct VMPreparedOp {
+  VMHandler handler;
+  uint32_t word;
+  uint32_t offset;
+};
+
 struct VMPrepared {
   VMBuffer* owner;          // the buffer that made it
   const uint8_t* source;    // the code bytes it was made from
@@ -55,6 +63,7 @@ struct VMPrepared {
   uint8_t* code;            // a private copy: what runs never changes after verification
   int32_t count;            // instructions
   VMHandler* handlers;      // count + 1
+  VMPreparedOp* ops;        // count + 1: the handlers, words and offsets together (the last: the end)
   int32_t* index;           // size / 4 + 1
   uint32_t* offsets;        // count + 1: byte offset of each instruction, then the size
   int32_t* shapes;          // count + 1: verified entry shape (the last: the end of the code)

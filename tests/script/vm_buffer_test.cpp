@@ -56,6 +56,19 @@ TEST(VMBuffer, PreparationChoosesTheFastForms) {
       {{0x07420000u}, VM_DoConv},                                // conv.i.b
       {{0x4555FFF9u, 0x80000000u}, VM_DoPopLocalFast},           // pop.v.v into a local
       {{0x4555FFFFu, 0x80000000u}, VM_Pop},                      // pop.v.v into self
+      {{0x4555FFFFu, 0xA0000005u}, VM_DoPopSelfFast},            //   with self in the word
+      {{0x4505FFFFu, 0xA0000005u}, VM_DoPopSelfFast},            // pop.v.d, self in the word
+      {{0x4525FFFFu, 0xA0000005u}, VM_Pop},                      // pop.v.i: int32 values take the general form
+      {{0x4555FFFEu, 0xA0000005u}, VM_Pop},                      // into other
+      {{0x4555FFFFu, 0xE0000005u}, VM_Pop},                      // an instance id, not self
+      {{0xC005FFFFu, 0xA0000005u}, VM_DoPushSelfFast},           // push.v of self's member
+      {{0xC005FFFFu, 0x20000005u}, VM_Push},                     //   an element (index on the stack)
+      {{0xC005FFFFu, 0xB0000005u}, VM_Push},                     //   for writing
+      {{0xC005FFFEu, 0xA0000005u}, VM_Push},                     // other's member
+      {{0xC0000000u, 0, 0x3FF00000u}, VM_DoPushWide},            // push.d
+      {{0xC0030000u, 0, 1}, VM_DoPushWide},                      // push.l
+      {{0xC0000000u, 0}, VM_Push},                               // push.d cut short
+      {{0xC0020000u, 7}, VM_Push},                               // push.i with an operand word
       {{0xD9020001u, 100000}, VM_DoCallScriptFast},
       {{0xD9020001u, 499998}, VM_DoCallScriptFast},
       {{0xD9020001u, 499999}, VM_DoCall},                        // the script named by an argument

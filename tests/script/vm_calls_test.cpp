@@ -47,6 +47,16 @@ void VmtGuard(RValue& result, CInstance* self, CInstance* other, int, RValue* ar
   }
 }
 
+// vmt_dirt(): the number of nonzero bytes of the running context's stack block
+// below the builtin's arguments (the part no item of the caller occupies).
+void VmtDirt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+  const uint8_t* block = g_VMCurrent->block;
+  const uint8_t* top = reinterpret_cast<const uint8_t*>(args);
+  double dirty = 0;
+  for (const uint8_t* p = block; p < top; ++p) dirty += *p != 0 ? 1 : 0;
+  RValue_SetReal(&result, dirty);
+}
+
 std::string Num(double x) { return "push.d " + std::to_string(x) + "\nconv.d.v\n"; }
 
 class VMCalls : public InstanceFixture {
@@ -57,6 +67,7 @@ class VMCalls : public InstanceFixture {
     RegisterBuiltins();
     if (Function_FindBuiltin("vmt_call") < 0) Function_Add("vmt_call", VmtCall, 2, false);
     if (Function_FindBuiltin("vmt_guard") < 0) Function_Add("vmt_guard", VmtGuard, 1, false);
+    if (Function_FindBuiltin("vmt_dirt") < 0) Function_Add("vmt_dirt", VmtDirt, 0, false);
     if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();
     if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
     m_self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -120,6 +131,43 @@ TEST_F(VMCalls, RecursionRunsInOneContextAndGrowsTheStack) {
   EXPECT_EQ(RunReal(CallGlobal("vmt_sum", Num(10), 1) + "ret.v"), 55);
   // 3000 frames: the stack block is replaced by larger ones on the way down.
   EXPECT_EQ(RunReal(CallGlobal("vmt_sum", Num(3000), 1) + "ret.v"), 3000.0 * 3001 / 2);
+  EXPECT_EQ(VM_ContextCount(), 0);
+}
+
+TEST_F(VMCalls, EveryEntryFindsTheStackBelowItsItemsZeroed) {
+  // Entries that leave values, frame records, with records and caught
+  // exceptions on their stack, or that grew it; each is followed by an entry
+  // that counts what it finds below its own items.
+  Function("vmt_deep", ".args 1\npush.v arg.argument0\n" + Num(0) + "set.v.v le\nbf more\n" + Num(0) +
+                           "ret.v\nmore:\npush.v arg.argument0\n" +
+                           CallGlobal("vmt_deep", "push.v arg.argument0\n" + Num(1) + "sub.v.v\n", 1) + "add.v.v\nret.v\n");
+  Function("vmt_throw9", Num(9) + "call.i @@throw@@ 1\npopz.v\nexit.e");
+  std::string many;
+  for (int k = 0; k < 40; ++k) many += Num(k + 1);
+  for (int k = 0; k < 39; ++k) many += "add.v.v\n";
+  const struct {
+    const char* what;
+    std::string code;
+  } cases[] = {
+      {"many values", many + "ret.v"},
+      {"a script call", CallGlobal("vmt_deep", Num(5), 1) + "ret.v"},
+      {"a caught exception", ".locals 1\ntry handler -1\n" + Num(3) + Num(4) + CallGlobal("vmt_throw9", "", 0) +
+                                 "popz.v\npopz.v\npopz.v\nuntry\n" + Num(0) + "ret.v\nhandler:\ncatch local.vmt_e\nuntry\n"
+                                 "push.v local.vmt_e\nret.v\n"},
+      {"a grown stack", CallGlobal("vmt_deep", Num(400), 1) + "ret.v"},
+      {"a nested entry", Num(6) + "push.v global.vmt_deep\ncall.i vmt_call 2\nret.v"},
+  };
+  Unit count = Assemble("call.i vmt_dirt 0\nret.v");
+  for (const auto& c : cases) {
+    Unit dirty = Assemble(c.code);
+    RValue r = RunUnit(dirty.get(), m_self);
+    EXPECT_NE(RValue_Kind(&r), VALUE_UNDEFINED) << c.what;
+    RValue_Free(&r);
+    for (int entry = 0; entry < 2; ++entry) {
+      RValue seen = RunUnit(count.get(), m_self);
+      EXPECT_EQ(seen.real, 0) << c.what << ", entry " << entry;
+    }
+  }
   EXPECT_EQ(VM_ContextCount(), 0);
 }
 
