@@ -1,0 +1,248 @@
+#include "runtime/particle/particle_layer.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/particle/particle_asset.h"
+#include "runtime/particle/particle_system.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
+#include "runtime/value/instance_lists.h"
+
+namespace {
+
+// Per registry position: the layer name a kept system left at room end.
+struct Remembered {
+  bool set = false;
+  std::string name;
+};
+std::vector<Remembered> &Names() {
+  static std::vector<Remembered> names;
+  return names;
+}
+
+// Handles waiting for their element to move to their depth (each once).
+std::vector<int32_t> &PendingDepths() {
+  static std::vector<int32_t> pending;
+  return pending;
+}
+
+CLayerParticleElement *NewElement(int32_t handle) {
+  CLayerParticleElement *e = Layer_NewParticleSystemElement();
+  if (e != nullptr) e->systemHandle = handle;
+  return e;
+}
+
+// The element of the system in the current room, with its layer.
+CLayerParticleElement *ElementOf(const ParticleSystemInstance *p, CLayer **layer) {
+  if (p == nullptr || p->element_id < 0 || g_RunRoom == nullptr) return nullptr;
+  CLayerElementBase *e = g_RunRoom->GetElementFromID(p->element_id, layer);
+  if (e == nullptr || LayerElement_Kind(e->kind) != LAYER_ELEMENT_PARTICLES) return nullptr;
+  return static_cast<CLayerParticleElement *>(e);
+}
+
+// Takes the system's element out of the current room (an emptied run-time
+// layer goes with it).
+void RemoveElement(ParticleSystemInstance *p) {
+  CLayer *layer = nullptr;
+  if (CLayerParticleElement *e = ElementOf(p, &layer)) g_RunRoom->RemoveElement(e, true, false, true);
+  p->element_id = -1;
+}
+
+// Adds a new element for the system on a run-time layer at the depth.
+void AttachAtDepth(ParticleSystemInstance *p, int32_t depth) {
+  if (g_RunRoom == nullptr) return;
+  CLayerParticleElement *e = NewElement(p->handle);
+  if (e == nullptr) return;
+  const int32_t id = g_RunRoom->AddElementAtDepth(depth, e, true, true);
+  if (id < 0) {
+    Layer_FreeElement(e);
+    return;
+  }
+  p->element_id = id;
+}
+
+bool AttachToLayer(ParticleSystemInstance *p, CLayer *layer) {
+  CLayerParticleElement *e = NewElement(p->handle);
+  if (e == nullptr) return false;
+  const int32_t id = g_RunRoom->AddElementToLayer(layer, e, true);
+  if (id < 0) {
+    Layer_FreeElement(e);
+    return false;
+  }
+  p->element_id = id;
+  return true;
+}
+
+}  // namespace
+
+int32_t ParticleSystem_AddRecord(int32_t handle) {
+  if (handle > kParticleTableHandleMax && ParticleSystem_Get(handle) == nullptr) {
+    ParticleSystemRegistry_Insert(handle);
+  } else {
+    handle = ParticleSystemRegistry_Add();
+  }
+  ParticleSystemInstance *p = ParticleSystem_Get(handle);
+  if (p == nullptr) return -1;
+  p->element_id = -1;
+  ParticleSystem_Clear(handle);
+  return handle;
+}
+
+int32_t ParticleSystem_Create(int32_t layerId, bool persistent, int32_t handle) {
+  CRoom *room = g_RunRoom;
+  if (room == nullptr) {
+    // Before any room runs the system waits detached; the first room start
+    // gives it its element.
+    if (layerId != -1) return -1;
+    handle = ParticleSystem_AddRecord(handle);
+    if (ParticleSystemInstance *p = ParticleSystem_Get(handle)) p->destroy_at_room_end = !persistent;
+    return handle;
+  }
+  CLayer *layer = nullptr;
+  if (layerId != -1) {
+    CRoom *target = Layer_GetTargetRoom();
+    if (target == nullptr) return -1;
+    layer = target->GetLayerFromID(layerId);
+    if (layer == nullptr) return -1;
+    if (target != room) layer = nullptr;  // shown in the current room at depth 0
+  }
+  CLayerParticleElement *e = NewElement(-1);
+  if (e == nullptr) return -1;
+  const int32_t id = layer != nullptr ? room->AddElementToLayer(layer, e, true) : room->AddElementAtDepth(0, e, true, true);
+  if (id < 0) {
+    Layer_FreeElement(e);
+    return -1;
+  }
+  handle = ParticleSystem_AddRecord(handle);
+  ParticleSystemInstance *p = ParticleSystem_Get(handle);
+  if (p == nullptr) {
+    room->RemoveElement(e, true, false, true);
+    return -1;
+  }
+  e->systemHandle = handle;
+  p->element_id = id;
+  p->destroy_at_room_end = !persistent;
+  if (layerId != -1 && e->layer != nullptr) p->depth = float(e->layer->depth);
+  return handle;
+}
+
+int32_t ParticleSystem_GetLayer(int32_t handle) {
+  CLayer *layer = nullptr;
+  if (ElementOf(ParticleSystem_Get(handle), &layer) == nullptr || layer == nullptr) return -1;
+  return layer->id;
+}
+
+void ParticleSystem_SetLayer(int32_t handle, int32_t layerId) {
+  ParticleSystemInstance *p = ParticleSystem_Get(handle);
+  if (p == nullptr || g_RunRoom == nullptr) return;
+  RemoveElement(p);
+  CRoom *target = Layer_GetTargetRoom();
+  if (target == nullptr) return;
+  CLayer *layer = target->GetLayerFromID(layerId);
+  if (layer != nullptr && target == g_RunRoom && AttachToLayer(p, layer)) p->depth = float(layer->depth);
+  if (p->element_id == -1) AttachAtDepth(p, int32_t(p->depth));
+}
+
+void ParticleSystem_SetDepth(int32_t handle, float depth) {
+  ParticleSystemInstance *p = ParticleSystem_Get(handle);
+  if (p == nullptr) return;
+  p->depth = depth;
+  std::vector<int32_t> &pending = PendingDepths();
+  for (int32_t h : pending) {
+    if (h == handle) return;
+  }
+  pending.push_back(handle);
+}
+
+void ParticleSystem_ApplyDepth(int32_t handle) {
+  ParticleSystemInstance *p = ParticleSystem_Get(handle);
+  if (p == nullptr) return;
+  RemoveElement(p);
+  AttachAtDepth(p, int32_t(p->depth));
+}
+
+void ParticleSystem_ApplyPendingDepths() {
+  std::vector<int32_t> pending;
+  pending.swap(PendingDepths());
+  for (int32_t h : pending) ParticleSystem_ApplyDepth(h);
+}
+
+int32_t ParticleSystem_PendingDepthCount() { return int32_t(PendingDepths().size()); }
+
+void ParticleSystem_ClearReplacingElement(int32_t handle) {
+  ParticleSystemInstance *p = ParticleSystem_Get(handle);
+  if (p == nullptr) return;
+  ParticleSystem_Clear(handle);
+  CLayer *layer = nullptr;
+  if (ElementOf(p, &layer) != nullptr && layer != nullptr && layer->depth == 0) return;
+  RemoveElement(p);
+  AttachAtDepth(p, 0);
+}
+
+void ParticleSystem_DestroyWithElement(int32_t handle) {
+  ParticleSystemInstance *p = ParticleSystem_Get(handle);
+  if (p == nullptr) return;
+  RemoveElement(p);
+  ParticleSystem_Destroy(handle);
+}
+
+void Particle_RoomEnd() {
+  const std::vector<ParticleSystemInstance *> all = ParticleSystem_All();
+  std::vector<Remembered> &names = Names();
+  names.assign(all.size(), Remembered{});
+  for (size_t i = 0; i < all.size(); ++i) {
+    ParticleSystemInstance *p = all[i];
+    CLayer *layer = nullptr;
+    CLayerParticleElement *e = ElementOf(p, &layer);
+    if (p->destroy_at_room_end) {
+      // The room's own element stays in its layer data and makes a new
+      // instance when the room starts again.
+      if (e != nullptr && layer != nullptr && !layer->dynamic) {
+        e->systemHandle = -1;
+        p->element_id = -1;
+      }
+      ParticleSystem_DestroyWithElement(p->handle);
+      continue;
+    }
+    const bool named = e != nullptr && layer != nullptr && !layer->dynamic && layer->name != nullptr;
+    if (named) {
+      names[i].set = true;
+      names[i].name = layer->name;
+    }
+    RemoveElement(p);
+  }
+}
+
+void Particle_RoomStart() {
+  const std::vector<ParticleSystemInstance *> all = ParticleSystem_All();
+  std::vector<Remembered> &names = Names();
+  CRoom *room = g_RunRoom;
+  for (size_t i = 0; i < all.size() && room != nullptr; ++i) {
+    ParticleSystemInstance *p = all[i];
+    if (p->element_id != -1) continue;
+    if (i < names.size() && names[i].set) {
+      CLayer *layer = room->GetLayerFromName(names[i].name.c_str());
+      if (layer == nullptr) layer = room->CreateLayer(int32_t(p->depth), names[i].name.c_str(), LAYER_TYPE_ROOM);
+      if (layer != nullptr && AttachToLayer(p, layer)) continue;
+    }
+    AttachAtDepth(p, int32_t(p->depth));
+  }
+  Particle_ForgetLayerNames();
+}
+
+void Particle_ForgetLayerNames() {
+  Names().clear();
+  Names().shrink_to_fit();
+  PendingDepths().clear();
+}
+
+void Particle_StartElement(CLayer *layer, CLayerParticleElement *element) {
+  if (layer == nullptr || element == nullptr || element->systemAsset < 0) return;
+  // An element already showing a live system of its own keeps it.
+  const ParticleSystemInstance *p = ParticleSystem_Get(element->systemHandle);
+  if (p != nullptr && p->element_id == element->id) return;
+  const ParticleSystemAsset *asset = ParticleSystemAsset_Get(element->systemAsset);
+  const int32_t handle = element->systemHandle >= 0 ? element->systemHandle : -1;
+  ParticleSystemAsset_CreateInstance(asset, layer->id, false, element, handle);
+}
