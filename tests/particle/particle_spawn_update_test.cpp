@@ -52,7 +52,9 @@ TEST_F(ParticleSpawnUpdate, CountsOfAnEmission) {
   const struct {
     float number;
     int32_t fewest, most;
-  } rows[] = {{0, 0, 0}, {3, 3, 3}, {2.25f, 2, 3}, {-1, 1, 1}, {-4, 0, 1}, {-0.5f, 0, 0}};
+  } rows[] = {{0, 0, 0},   {3, 3, 3},   {2.25f, 2, 3}, {-1, 1, 1}, {-4, 0, 1}, {-0.5f, 0, 0},
+              // Counts no integer holds (from damaged data or a script) make none.
+              {NAN, 0, 0}, {-INFINITY, 0, 0}, {-1e30f, 0, 0}};
   for (const auto &r : rows) {
     int32_t seenFewest = INT_MAX, seenMost = 0;
     for (int i = 0; i < 64; ++i) {
