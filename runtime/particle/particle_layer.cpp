@@ -1,5 +1,6 @@
 #include "runtime/particle/particle_layer.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,10 @@
 
 namespace {
 
-// Per registry position: the layer name a kept system left at room end.
-struct Remembered {
-  bool set = false;
-  std::string name;
-};
-std::vector<Remembered> &Names() {
-  static std::vector<Remembered> names;
+// The layer names kept systems left at room end, by handle (a registry
+// position of its own: positions shift when room systems are destroyed).
+std::map<int32_t, std::string> &Names() {
+  static std::map<int32_t, std::string> names;
   return names;
 }
 
@@ -188,11 +186,9 @@ void ParticleSystem_DestroyWithElement(int32_t handle) {
 }
 
 void Particle_RoomEnd() {
-  const std::vector<ParticleSystemInstance *> all = ParticleSystem_All();
-  std::vector<Remembered> &names = Names();
-  names.assign(all.size(), Remembered{});
-  for (size_t i = 0; i < all.size(); ++i) {
-    ParticleSystemInstance *p = all[i];
+  std::map<int32_t, std::string> &names = Names();
+  names.clear();
+  for (ParticleSystemInstance *p : ParticleSystem_All()) {
     CLayer *layer = nullptr;
     CLayerParticleElement *e = ElementOf(p, &layer);
     if (p->destroy_at_room_end) {
@@ -205,35 +201,31 @@ void Particle_RoomEnd() {
       ParticleSystem_DestroyWithElement(p->handle);
       continue;
     }
-    const bool named = e != nullptr && layer != nullptr && !layer->dynamic && layer->name != nullptr;
-    if (named) {
-      names[i].set = true;
-      names[i].name = layer->name;
-    }
+    if (e != nullptr && layer != nullptr && !layer->dynamic && layer->name != nullptr) names[p->handle] = layer->name;
     RemoveElement(p);
   }
 }
 
 void Particle_RoomStart() {
-  const std::vector<ParticleSystemInstance *> all = ParticleSystem_All();
-  std::vector<Remembered> &names = Names();
+  const std::map<int32_t, std::string> &names = Names();
   CRoom *room = g_RunRoom;
-  for (size_t i = 0; i < all.size() && room != nullptr; ++i) {
-    ParticleSystemInstance *p = all[i];
+  for (ParticleSystemInstance *p : ParticleSystem_All()) {
+    if (room == nullptr) break;
     if (p->element_id != -1) continue;
-    if (i < names.size() && names[i].set) {
-      CLayer *layer = room->GetLayerFromName(names[i].name.c_str());
-      if (layer == nullptr) layer = room->CreateLayer(int32_t(p->depth), names[i].name.c_str(), LAYER_TYPE_ROOM);
+    const auto named = names.find(p->handle);
+    if (named != names.end()) {
+      const char *name = named->second.c_str();
+      CLayer *layer = room->GetLayerFromName(name);
+      if (layer == nullptr) layer = room->CreateLayer(int32_t(p->depth), name, LAYER_TYPE_ROOM);
       if (layer != nullptr && AttachToLayer(p, layer)) continue;
     }
     AttachAtDepth(p, int32_t(p->depth));
   }
-  Particle_ForgetLayerNames();
+  Names().clear();
 }
 
 void Particle_ForgetLayerNames() {
   Names().clear();
-  Names().shrink_to_fit();
   PendingDepths().clear();
 }
 

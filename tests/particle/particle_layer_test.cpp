@@ -1,0 +1,189 @@
+// Particle systems on room layers in a running game: a room's particle element
+// makes its instance when the room starts and loses it when the room ends;
+// script systems keep to a layer of the same name (or their depth) across
+// room changes; depth moves wait for the event pass; and the layer passes
+// draw systems in layer order.
+#include "runtime/particle/particle_layer.h"
+
+#include <gtest/gtest.h>
+
+#include "particle_device.h"
+#include "run/run_fixture.h"
+#include "runtime/particle/particle_asset.h"
+#include "runtime/particle/particle_spawn.h"
+#include "runtime/particle/particle_system.h"
+#include "runtime/particle/particle_type.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/layer_draw.h"
+#include "runtime/run/room.h"
+#include "runtime/run/room_flow.h"
+
+using namespace runtest;
+
+namespace {
+
+constexpr int kEffectsLayer = 7;
+
+// Room 0: an "Effects" asset layer (depth 100) whose particle element shows
+// asset 0; room 1: a layer "EFFECTS" at depth 300; room 2: no such layer.
+orvbuild::GameFileBuilder LayerGame() {
+  orvbuild::GameFileBuilder b = DefaultGame();
+  orvbuild::ParticleEmitterAsset &e = b.add_particle_emitter(0, "em_glow");
+  e.mode = 1;
+  e.number = 4;
+  e.width = e.height = 8;
+  b.add_particle_system(0, "ps_glow").emitters = {0};
+  orvbuild::Room &r0 = b.room(0);
+  r0.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
+  for (orvbuild::Instance &inst : r0.instances) inst.layer = "Instances";
+  orvbuild::LayerParticles glow;
+  glow.name = "glow";
+  glow.asset = 0;
+  r0.add_layer("Effects", kEffectsLayer, gamedata::LAYER_ASSETS, 100).particles.push_back(glow);
+  orvbuild::Room &r1 = b.room(1);
+  r1.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
+  for (orvbuild::Instance &inst : r1.instances) inst.layer = "Instances";
+  r1.add_layer("EFFECTS", 3, gamedata::LAYER_ASSETS, 300);
+  b.add_room(2, "room2", 320, 240);
+  return b;
+}
+
+class ParticleLayers : public RunTrace {
+ protected:
+  static void Goto(int32_t room) {
+    Room_Goto(room);
+    Run_ApplyRoomChange();
+  }
+  // The particle element of the room's layer, or null.
+  static CLayerParticleElement *ElementOn(CLayer *layer) {
+    for (CLayerElementBase *e = layer->elementHead; e != nullptr; e = e->next) {
+      if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_PARTICLES) return static_cast<CLayerParticleElement *>(e);
+    }
+    return nullptr;
+  }
+  static CLayer *LayerOf(int32_t handle) { return g_RunRoom->GetLayerFromID(ParticleSystem_GetLayer(handle)); }
+};
+
+TEST_F(ParticleLayers, ARoomElementMakesItsInstanceForEachVisit) {
+  Start(LayerGame());
+  CLayer *effects = g_RunRoom->GetLayerFromName("Effects");
+  ASSERT_NE(effects, nullptr);
+  CLayerParticleElement *element = ElementOn(effects);
+  ASSERT_NE(element, nullptr);
+  const ParticleSystemInstance *p = ParticleSystem_Get(element->systemHandle);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->asset_index, 0);
+  EXPECT_TRUE(p->destroy_at_room_end);
+  EXPECT_EQ(p->element_id, element->id);
+  EXPECT_EQ(ParticleSystem_GetLayer(p->handle), effects->id);
+  EXPECT_EQ(ParticleSystem_ParticleCount(p->handle), 4);  // the burst without a delay
+  const int32_t first = p->handle;
+
+  Goto(1);
+  EXPECT_EQ(ParticleSystem_Get(first), nullptr);
+  EXPECT_TRUE(ParticleSystem_All().empty());
+  Goto(0);
+  element = ElementOn(g_RunRoom->GetLayerFromName("Effects"));
+  ASSERT_NE(element, nullptr);
+  ASSERT_NE(ParticleSystem_Get(element->systemHandle), nullptr);
+  EXPECT_EQ(ParticleSystem_All().size(), 1u);
+}
+
+TEST_F(ParticleLayers, KeptSystemsFollowTheirLayerNameOrTheirDepth) {
+  Start(LayerGame());
+  const int32_t named = ParticleSystem_Create(kEffectsLayer, true, -1);
+  const int32_t atDepth = ParticleSystem_Create(-1, true, -1);
+  const int32_t local = ParticleSystem_Create(kEffectsLayer, false, -1);
+  ASSERT_GE(named, 0);
+  EXPECT_EQ(ParticleSystem_GetLayer(named), kEffectsLayer);
+  EXPECT_FLOAT_EQ(ParticleSystem_Get(named)->depth, 100);
+  ASSERT_NE(LayerOf(atDepth), nullptr);
+  EXPECT_TRUE(LayerOf(atDepth)->dynamic);
+  EXPECT_EQ(LayerOf(atDepth)->depth, 0);
+  ParticleSystem_SetDepth(atDepth, 200);
+  ParticleSystem_SetDepth(atDepth, 250);
+  EXPECT_EQ(ParticleSystem_PendingDepthCount(), 1);  // queued once
+  EXPECT_EQ(LayerOf(atDepth)->depth, 0);             // moves after the event pass
+  Run_Step();
+  EXPECT_EQ(ParticleSystem_PendingDepthCount(), 0);
+  EXPECT_EQ(LayerOf(atDepth)->depth, 250);
+
+  Goto(1);
+  EXPECT_EQ(ParticleSystem_Get(local), nullptr);  // made for the room
+  ASSERT_NE(LayerOf(named), nullptr);
+  EXPECT_STREQ(LayerOf(named)->name, "EFFECTS");  // found ignoring case
+  EXPECT_EQ(LayerOf(named)->depth, 300);
+  ASSERT_NE(LayerOf(atDepth), nullptr);
+  EXPECT_TRUE(LayerOf(atDepth)->dynamic);
+  EXPECT_EQ(LayerOf(atDepth)->depth, 250);
+
+  Goto(2);
+  // No layer of that name: a new one at the system's depth, named as before.
+  ASSERT_NE(LayerOf(named), nullptr);
+  EXPECT_STREQ(LayerOf(named)->name, "EFFECTS");
+  EXPECT_FALSE(LayerOf(named)->dynamic);
+  EXPECT_EQ(LayerOf(named)->depth, 100);
+  EXPECT_EQ(LayerOf(atDepth)->depth, 250);
+}
+
+TEST_F(ParticleLayers, MovesClearsAndDestroys) {
+  Start(LayerGame());
+  const int32_t h = ParticleSystem_Create(kEffectsLayer, true, -1);
+  // A layer that does not exist: a run-time layer at the system's depth.
+  ParticleSystem_SetLayer(h, 4242);
+  ASSERT_NE(LayerOf(h), nullptr);
+  EXPECT_TRUE(LayerOf(h)->dynamic);
+  EXPECT_EQ(LayerOf(h)->depth, 100);
+  ParticleSystem_SetLayer(h, kEffectsLayer);
+  EXPECT_EQ(ParticleSystem_GetLayer(h), kEffectsLayer);
+  // Clearing moves a system off a layer of another depth to depth 0...
+  ParticleSystem_ClearReplacingElement(h);
+  ASSERT_NE(LayerOf(h), nullptr);
+  EXPECT_EQ(LayerOf(h)->depth, 0);
+  const int32_t layer = ParticleSystem_GetLayer(h);
+  // ...and keeps it where it is on one of depth 0.
+  ParticleSystem_ClearReplacingElement(h);
+  EXPECT_EQ(ParticleSystem_GetLayer(h), layer);
+  // Destroying takes the element out; the emptied run-time layer goes too.
+  ParticleSystem_DestroyWithElement(h);
+  EXPECT_EQ(g_RunRoom->GetLayerFromID(layer), nullptr);
+  EXPECT_EQ(ParticleSystem_GetLayer(h), -1);
+  // Creating on a layer that is not there makes nothing.
+  EXPECT_EQ(ParticleSystem_Create(4242, true, -1), -1);
+}
+
+// Two systems at one point on layers of depth 100 (green) and 300 (red): the
+// layer of the lower depth is drawn last, so green is on top until the green
+// system moves deeper.
+TEST_F(ParticleLayers, LayerPassesDrawSystemsInLayerOrder) {
+  if (!particletest::EnsureDevice()) GTEST_SKIP() << "no X display";
+  orvbuild::GameFileBuilder b = LayerGame();
+  b.room(0).add_layer("Back", 8, gamedata::LAYER_ASSETS, 300);
+  Start(b);
+  particletest::ResetDevice();
+  const int32_t type = ParticleType_Create();
+  ParticleType *t = ParticleType_Get(type);
+  t->shape = 2;
+  t->size_wiggle_x = t->size_wiggle_y = 0;
+  // The room's own system draws elsewhere: out of the way.
+  ParticleSystem_SetAutoDraw(ElementOn(g_RunRoom->GetLayerFromName("Effects"))->systemHandle, false);
+  const int32_t front = ParticleSystem_Create(kEffectsLayer, true, -1);
+  const int32_t back = ParticleSystem_Create(8, true, -1);
+  ParticleSystem_CreateParticlesColour(front, 160, 120, type, 0x00FF00, 1);
+  ParticleSystem_CreateParticlesColour(back, 160, 120, type, 0x0000FF, 1);
+  const float area[4] = {0, 0, float(particletest::kWidth), float(particletest::kHeight)};
+  Room_DrawLayers(area, LAYER_TYPE_ROOM);
+  particletest::Rgb c = particletest::PixelAt(160, 120);
+  EXPECT_GT(c.g, 200);
+  EXPECT_LT(c.r, 50);
+
+  particletest::ResetDevice();
+  ParticleSystem_SetLayer(front, 8);
+  ParticleSystem_SetLayer(back, kEffectsLayer);
+  Room_DrawLayers(area, LAYER_TYPE_ROOM);
+  c = particletest::PixelAt(160, 120);
+  EXPECT_GT(c.r, 200);
+  EXPECT_LT(c.g, 50);
+}
+
+}  // namespace
