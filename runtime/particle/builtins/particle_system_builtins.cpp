@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/particle/builtins/particle_asset_builtins.h"
 #include "runtime/particle/particle_asset.h"
 #include "runtime/particle/particle_draw.h"
 #include "runtime/particle/particle_layer.h"
@@ -270,7 +271,7 @@ const BuiltinRow kRows[] = {
     {"part_system_get_layer", F_PartSystemGetLayer, 1},
     {"part_system_layer", F_PartSystemLayer, 2},
     {"part_system_global_space", F_PartSystemGlobalSpace, 2},
-    {"part_system_get_info", nullptr, -1},
+    {"part_system_get_info", F_PartSystemGetInfo, 1},
     {"part_particles_create", F_PartParticlesCreate, 5},
     {"part_particles_create_color", F_PartParticlesCreateColour, 6},
     {"part_particles_create_colour", F_PartParticlesCreateColour, 6},
