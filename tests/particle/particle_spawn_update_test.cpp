@@ -97,9 +97,13 @@ TEST_F(ParticleSpawnUpdate, RegionShapesHoldTheirParticles) {
     for (int32_t i = 0; i < Count(); ++i) {
       const float gx = P(i)->x / 100, gy = P(i)->y / 50;
       EXPECT_TRUE(gx >= 0 && gx <= 1 && gy >= 0 && gy <= 1) << r.shape;
-      if (r.shape == 1) EXPECT_LE((gx - 0.5f) * (gx - 0.5f) + (gy - 0.5f) * (gy - 0.5f), 0.2501f);
-      if (r.shape == 2) EXPECT_LE(std::fabs(gx - 0.5f) + std::fabs(gy - 0.5f), 0.5001f);
-      if (r.shape == 3) EXPECT_NEAR(gx, gy, 1e-5f);
+      if (r.shape == 1) {
+        EXPECT_LE((gx - 0.5f) * (gx - 0.5f) + (gy - 0.5f) * (gy - 0.5f), 0.2501f);
+      } else if (r.shape == 2) {
+        EXPECT_LE(std::fabs(gx - 0.5f) + std::fabs(gy - 0.5f), 0.5001f);
+      } else if (r.shape == 3) {
+        EXPECT_NEAR(gx, gy, 1e-5f);
+      }
     }
   }
 }
