@@ -17,6 +17,9 @@
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/function_registry.h"
+#include "script/script_test_support.h"
 
 using namespace runtest;
 
@@ -150,6 +153,57 @@ TEST_F(ParticleLayers, MovesClearsAndDestroys) {
   EXPECT_EQ(ParticleSystem_GetLayer(h), -1);
   // Creating on a layer that is not there makes nothing.
   EXPECT_EQ(ParticleSystem_Create(4242, true, -1), -1);
+}
+
+// The builtins that name layers: by name (case ignored) or id, with the
+// argument's position in the message when there is no such layer.
+TEST_F(ParticleLayers, LayerBuiltins) {
+  Start(LayerGame());
+  script_test::EnableRaising();
+  auto call = [](const char *name, std::vector<RValue> args) {
+    // The arguments go also when the builtin raises.
+    struct Owned {
+      std::vector<RValue> &values;
+      ~Owned() {
+        for (RValue &a : values) RValue_Free(&a);
+      }
+    } owned{args};
+    RValue result;
+    RValue_SetUndefined(&result);
+    Function_CallBuiltin(Function_FindBuiltin(name), result, nullptr, nullptr, int(args.size()), args.data());
+    const int32_t value = RValue_Kind(&result) == VALUE_REF ? int32_t(uint32_t(uint64_t(result.i64)))
+                          : RValue_Kind(&result) == VALUE_UNDEFINED ? -100
+                                                                    : int32_t(RValue_ToReal(&result));
+    RValue_Free(&result);
+    return value;
+  };
+  const size_t before = ParticleSystem_All().size();
+  const int32_t h = call("part_system_create_layer", {script_test::Str("effects"), script_test::Bool(true)});
+  ASSERT_NE(ParticleSystem_Get(h), nullptr);
+  EXPECT_FALSE(ParticleSystem_Get(h)->destroy_at_room_end);
+  EXPECT_EQ(call("part_system_get_layer", {script_test::Real(h)}), kEffectsLayer);
+  RValue system;
+  RValue_SetRef(&system, kParticleSystemRefTag, h);
+  EXPECT_EQ(script_test::ErrorOf([&] { call("part_system_create_layer", {script_test::Real(4242)}); }),
+            "part_system_create_layer invalid argument 1 layer ID (4242) does not exist");
+  EXPECT_EQ(script_test::ErrorOf([&] { call("part_system_create_layer", {script_test::Str("nowhere")}); }),
+            "part_system_create_layer invalid argument 1 layer name (nowhere) does not exist");
+  EXPECT_EQ(script_test::ErrorOf([&] { call("part_system_layer", {system, script_test::Real(4242)}); }),
+            "part_system_layer invalid argument 2 layer ID (4242) does not exist");
+  EXPECT_EQ(ParticleSystem_All().size(), before + 1);  // nothing more was made
+  EXPECT_EQ(ParticleSystem_GetLayer(h), kEffectsLayer);  // and the system kept its element
+  // With an asset: its instance on that layer.
+  RValue asset;
+  RValue_SetRef(&asset, kParticleAssetRefTag, 0);
+  const int32_t fromAsset =
+      call("part_system_create_layer", {script_test::Real(kEffectsLayer), script_test::Bool(false), asset});
+  ASSERT_NE(ParticleSystem_Get(fromAsset), nullptr);
+  EXPECT_EQ(ParticleSystem_Get(fromAsset)->asset_index, 0);
+  EXPECT_EQ(ParticleSystem_GetLayer(fromAsset), kEffectsLayer);
+  RValue missing;
+  RValue_SetRef(&missing, kParticleAssetRefTag, 9);
+  EXPECT_EQ(script_test::ErrorOf([&] { call("part_system_create", {missing}); }),
+            "part_system_create particle system resource 9 does not exist");
 }
 
 // Two systems at one point on layers of depth 100 (green) and 300 (red): the
