@@ -67,8 +67,15 @@ class ParticleLayers : public RunTrace {
   static CLayer *LayerOf(int32_t handle) { return g_RunRoom->GetLayerFromID(ParticleSystem_GetLayer(handle)); }
 };
 
-TEST_F(ParticleLayers, ARoomElementMakesItsInstanceForEachVisit) {
-  Start(LayerGame());
+// Also when the room is persistent: its element stays, without a system, and
+// makes a new one on the return.
+class ParticleRoomElements : public ParticleLayers, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Persistence, ParticleRoomElements, ::testing::Bool());
+
+TEST_P(ParticleRoomElements, ARoomElementMakesItsInstanceForEachVisit) {
+  orvbuild::GameFileBuilder game = LayerGame();
+  game.room(0).persistent = GetParam();
+  Start(game);
   CLayer *effects = g_RunRoom->GetLayerFromName("Effects");
   ASSERT_NE(effects, nullptr);
   CLayerParticleElement *element = ElementOn(effects);
