@@ -1,5 +1,7 @@
 #include "runtime/particle/particle_layer.h"
 
+#include <climits>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +25,15 @@ std::map<int32_t, std::string> &Names() {
 std::vector<int32_t> &PendingDepths() {
   static std::vector<int32_t> pending;
   return pending;
+}
+
+// The depth of the layer a system at depth d goes on: truncated, NaN as 0,
+// and clamped to what a layer's depth holds.
+int32_t LayerDepth(float d) {
+  if (std::isnan(d)) return 0;
+  if (d >= 2147483647.0f) return INT32_MAX;
+  if (d <= -2147483648.0f) return INT32_MIN;
+  return int32_t(d);
 }
 
 CLayerParticleElement *NewElement(int32_t handle) {
@@ -139,7 +150,7 @@ void ParticleSystem_SetLayer(int32_t handle, int32_t layerId) {
   if (target == nullptr) return;
   CLayer *layer = target->GetLayerFromID(layerId);
   if (layer != nullptr && target == g_RunRoom && AttachToLayer(p, layer)) p->depth = float(layer->depth);
-  if (p->element_id == -1) AttachAtDepth(p, int32_t(p->depth));
+  if (p->element_id == -1) AttachAtDepth(p, LayerDepth(p->depth));
 }
 
 void ParticleSystem_SetDepth(int32_t handle, float depth) {
@@ -157,7 +168,7 @@ void ParticleSystem_ApplyDepth(int32_t handle) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
   if (p == nullptr) return;
   RemoveElement(p);
-  AttachAtDepth(p, int32_t(p->depth));
+  AttachAtDepth(p, LayerDepth(p->depth));
 }
 
 void ParticleSystem_ApplyPendingDepths() {
@@ -216,10 +227,10 @@ void Particle_RoomStart() {
     if (named != names.end()) {
       const char *name = named->second.c_str();
       CLayer *layer = room->GetLayerFromName(name);
-      if (layer == nullptr) layer = room->CreateLayer(int32_t(p->depth), name, LAYER_TYPE_ROOM);
+      if (layer == nullptr) layer = room->CreateLayer(LayerDepth(p->depth), name, LAYER_TYPE_ROOM);
       if (layer != nullptr && AttachToLayer(p, layer)) continue;
     }
-    AttachAtDepth(p, int32_t(p->depth));
+    AttachAtDepth(p, LayerDepth(p->depth));
   }
   Names().clear();
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "particle_device.h"
 #include "run/run_fixture.h"
 #include "runtime/particle/particle_asset.h"
@@ -160,6 +163,28 @@ TEST_F(ParticleLayers, MovesClearsAndDestroys) {
   EXPECT_EQ(ParticleSystem_GetLayer(h), -1);
   // Creating on a layer that is not there makes nothing.
   EXPECT_EQ(ParticleSystem_Create(4242, true, -1), -1);
+}
+
+// Depths no layer holds (from a script) put the system on the nearest one an
+// integer holds, never converting an unrepresentable float.
+TEST_F(ParticleLayers, DepthsBeyondIntegersAreClamped) {
+  Start(LayerGame());
+  const struct {
+    float depth;
+    int32_t layerDepth;
+  } rows[] = {{NAN, 0}, {1e30f, INT32_MAX}, {-INFINITY, INT32_MIN}, {-7.9f, -7}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.depth);
+    const int32_t h = ParticleSystem_Create(-1, true, -1);
+    ParticleSystem_SetDepth(h, r.depth);
+    Run_Step();
+    ASSERT_NE(LayerOf(h), nullptr);
+    EXPECT_EQ(LayerOf(h)->depth, r.layerDepth);
+    ParticleSystem_SetLayer(h, 4242);  // falls back to the depth
+    ASSERT_NE(LayerOf(h), nullptr);
+    EXPECT_EQ(LayerOf(h)->depth, r.layerDepth);
+    ParticleSystem_DestroyWithElement(h);
+  }
 }
 
 // The builtins that name layers: by name (case ignored) or id, with the
