@@ -36,6 +36,19 @@ int32_t LayerDepth(float d) {
   return int32_t(d);
 }
 
+// Set while this file places an element of its own: starting it must not make
+// a system from its (absent) asset.
+bool s_placing = false;
+
+// Adds the element to the layer (or a run-time layer at the depth); its id or -1.
+int32_t Place(CRoom *room, CLayer *layer, int32_t depth, CLayerParticleElement *e) {
+  s_placing = true;
+  const int32_t id = layer != nullptr ? room->AddElementToLayer(layer, e, true)
+                                      : room->AddElementAtDepth(depth, e, true, true);
+  s_placing = false;
+  return id;
+}
+
 CLayerParticleElement *NewElement(int32_t handle) {
   CLayerParticleElement *e = Layer_NewParticleSystemElement();
   if (e != nullptr) e->systemHandle = handle;
@@ -63,7 +76,7 @@ void AttachAtDepth(ParticleSystemInstance *p, int32_t depth) {
   if (g_RunRoom == nullptr) return;
   CLayerParticleElement *e = NewElement(p->handle);
   if (e == nullptr) return;
-  const int32_t id = g_RunRoom->AddElementAtDepth(depth, e, true, true);
+  const int32_t id = Place(g_RunRoom, nullptr, depth, e);
   if (id < 0) {
     Layer_FreeElement(e);
     return;
@@ -74,7 +87,7 @@ void AttachAtDepth(ParticleSystemInstance *p, int32_t depth) {
 bool AttachToLayer(ParticleSystemInstance *p, CLayer *layer) {
   CLayerParticleElement *e = NewElement(p->handle);
   if (e == nullptr) return false;
-  const int32_t id = g_RunRoom->AddElementToLayer(layer, e, true);
+  const int32_t id = Place(g_RunRoom, layer, 0, e);
   if (id < 0) {
     Layer_FreeElement(e);
     return false;
@@ -118,7 +131,7 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent, int32_t handle) 
   }
   CLayerParticleElement *e = NewElement(-1);
   if (e == nullptr) return -1;
-  const int32_t id = layer != nullptr ? room->AddElementToLayer(layer, e, true) : room->AddElementAtDepth(0, e, true, true);
+  const int32_t id = Place(room, layer, 0, e);
   if (id < 0) {
     Layer_FreeElement(e);
     return -1;
@@ -241,7 +254,7 @@ void Particle_ForgetLayerNames() {
 }
 
 void Particle_StartElement(CLayer *layer, CLayerParticleElement *element) {
-  if (layer == nullptr || element == nullptr || element->systemAsset < 0) return;
+  if (s_placing || layer == nullptr || element == nullptr) return;
   // An element already showing a live system of its own keeps it.
   const ParticleSystemInstance *p = ParticleSystem_Get(element->systemHandle);
   if (p != nullptr && p->element_id == element->id) return;

@@ -102,6 +102,28 @@ TEST_P(ParticleRoomElements, ARoomElementMakesItsInstanceForEachVisit) {
   EXPECT_EQ(ParticleSystem_All().size(), 1u);
 }
 
+// An element naming no asset still has a system (an empty one); systems that
+// scripts place make none of their own.
+TEST_F(ParticleLayers, AnElementWithoutAnAssetShowsAnEmptySystem) {
+  orvbuild::GameFileBuilder game = LayerGame();
+  orvbuild::LayerParticles none;
+  none.asset = -1;
+  game.room(0).layers.back().particles.push_back(none);
+  Start(game);
+  ASSERT_EQ(ParticleSystem_All().size(), 2u);
+  int32_t empty = 0;
+  for (const ParticleSystemInstance *p : ParticleSystem_All()) {
+    if (p->asset_index != -1) continue;
+    ++empty;
+    EXPECT_EQ(p->EmitterCount(), 0);
+    EXPECT_TRUE(p->destroy_at_room_end);
+  }
+  EXPECT_EQ(empty, 1);
+  ParticleSystem_Create(kEffectsLayer, true, -1);
+  ParticleSystem_Create(-1, true, -1);
+  EXPECT_EQ(ParticleSystem_All().size(), 4u);
+}
+
 TEST_F(ParticleLayers, KeptSystemsFollowTheirLayerNameOrTheirDepth) {
   Start(LayerGame());
   const int32_t named = ParticleSystem_Create(kEffectsLayer, true, -1);
