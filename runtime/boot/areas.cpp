@@ -25,8 +25,9 @@
 #include "runtime/io/extension_main.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/net/network_lifecycle.h"
-#include "runtime/particle/particle_chunks_stub.h"
-#include "runtime/particle/particle_lifecycle_stub.h"
+#include "runtime/particle/particle_asset_reader.h"
+#include "runtime/particle/particle_shapes.h"
+#include "runtime/particle/particle_lifecycle.h"
 #include "runtime/platform/crc32.h"
 #include "runtime/platform/file_locations.h"
 #include "runtime/platform/game_file.h"
@@ -270,8 +271,8 @@ const AreaChunk kSpriteChunks[] = {{TAG_SPRT, Load, ReadInBlock<SPRT_Load>}};
 // ---- particles ----
 
 const AreaChunk kParticleChunks[] = {
-    {TAG_PSYS, Load, ReadInBlock<PSYS_Load>},
-    {TAG_PSEM, Load, ReadInBlock<PSEM_Load>},
+    {TAG_PSYS, Load, ReadSized<PSYS_Load>},
+    {TAG_PSEM, Load, ReadSized<PSEM_Load>},
 };
 
 // ---- rooms and layers ----

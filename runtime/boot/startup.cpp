@@ -19,7 +19,7 @@
 #include "runtime/input/input_state.h"
 #include "runtime/input/input_stub.h"
 #include "runtime/net/network_lifecycle.h"
-#include "runtime/particle/particle_lifecycle_stub.h"
+#include "runtime/particle/particle_lifecycle.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/crc32.h"

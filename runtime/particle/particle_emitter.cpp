@@ -20,9 +20,10 @@ ParticleEmitter *Slot(int32_t handle, int32_t id) {
 double Draw(double min, double max, int32_t unit) {
   const double lo = std::min(min, max);
   const double r = std::max(min, max) - lo;
-  if (r == 0) return lo;
+  // No span (also a NaN or an infinite one): the low end.
+  if (!(r > 0) || !std::isfinite(r)) return lo;
   if (unit == 1) {
-    const auto whole = int64_t(r);
+    const auto whole = r >= 4.6e18 ? int64_t(4.6e18) : int64_t(r);
     return whole <= 0 ? lo : lo + double(Random_NextBelow(whole));
   }
   return lo + Random_NextDouble(r);

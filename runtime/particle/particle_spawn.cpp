@@ -146,8 +146,12 @@ void ParticleEmitter_Spawn(const ParticleSystemInstance *system, ParticleEmitter
                            int32_t distribution, int32_t type, float x, float y, float w, float h, float number) {
   if (e->relative) number = w * h * number * 0.00003f;
   int64_t count = 0;
+  if (std::isnan(number)) return;
   if (number < 0) {
-    const auto n = int64_t(std::fabs(number));
+    // One particle with chance 1/n; past 2^62 that chance is nil.
+    const double a = std::fabs(double(number));
+    if (a >= 4.6e18) return;
+    const auto n = int64_t(a);
     if (n == 0 || Random_NextBelow(n) != 0) return;
     count = 1;
   } else {

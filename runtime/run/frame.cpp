@@ -27,6 +27,7 @@
 #include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/value/instance_lists.h"
+#include "runtime/run/particle_hooks.h"
 #include "runtime/run/room_sequences.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
@@ -324,6 +325,7 @@ void Run_ProcessDeferred() {
     Run_ClearDepthChanged();
   }
   if (g_RunRoom != nullptr) Layer_ProcessPendingDestroy(g_RunRoom);
+  if (g_RunParticleHooks.processDeferred != nullptr) g_RunParticleHooks.processDeferred();
   Audio_SubTick();
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/instance_create.h"
+#include "runtime/run/particle_hooks.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_sequences.h"
 #include "runtime/run/tilemap.h"
@@ -821,6 +822,11 @@ void CRoom::StartElement(CLayer* layer, CLayerElementBase* element) {
     case LAYER_ELEMENT_SEQUENCE:
       AddSequenceElementId(element->id);
       Room_StartSequenceElement(static_cast<CLayerSequenceElement*>(element));
+      break;
+    case LAYER_ELEMENT_PARTICLES:
+      if (g_RunParticleHooks.startElement != nullptr) {
+        g_RunParticleHooks.startElement(layer, static_cast<CLayerParticleElement*>(element));
+      }
       break;
     default:
       break;

@@ -17,6 +17,7 @@
 #include "runtime/run/gui_space.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/layer_text_draw.h"
+#include "runtime/run/particle_hooks.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
 #include "runtime/run/room_sequences.h"
@@ -316,8 +317,12 @@ void DrawElement(const float area[4], CLayer* layer, CLayerElementBase* e, bool*
     case LAYER_ELEMENT_TILE: Layer_DrawTile(area, layer, static_cast<CLayerTileElement*>(e)); break;
     case LAYER_ELEMENT_TEXT: Layer_DrawText(static_cast<CLayerTextElement*>(e)); break;
     case LAYER_ELEMENT_SEQUENCE: Layer_DrawSequence(layer, static_cast<CLayerSequenceElement*>(e)); break;
+    case LAYER_ELEMENT_PARTICLES:
+      if (g_RunParticleHooks.drawElement != nullptr) {
+        g_RunParticleHooks.drawElement(layer, static_cast<CLayerParticleElement*>(e));
+      }
+      break;
     default:
-      // Particle systems draw once their area lands.
       break;
   }
 }

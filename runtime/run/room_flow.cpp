@@ -1,6 +1,7 @@
 // Room flow: requests, the end-of-frame room change, room start and end,
 // persistent rooms and carried instances, the game's start, restart and end.
 #include "runtime/io/extension_calls.h"
+#include "runtime/run/particle_hooks.h"
 #include "runtime/run/room_flow.h"
 
 #include <cstring>
@@ -327,6 +328,7 @@ void Room_StartRoom(int32_t index, bool gameStart) {
   Room_SetDisplaySize();
   room->InsertKeptLayers();
   BringInCarried();
+  if (g_RunParticleHooks.roomStart != nullptr) g_RunParticleHooks.roomStart();
   room->StartAllElements();
   g_CameraManager->RoomStart();
 
@@ -408,6 +410,7 @@ void Room_EndRoom(bool gameEnd) {
     if (CCamera* camera = g_CameraManager->GetCamera(v->cameraId)) camera->m_keep = room->persistent;
   }
   g_CameraManager->RoomEnd();
+  if (g_RunParticleHooks.roomEnd != nullptr) g_RunParticleHooks.roomEnd();
   if (room->persistent) {
     room->DetachKeptLayers();
     for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {

@@ -52,7 +52,9 @@ TEST_F(ParticleSpawnUpdate, CountsOfAnEmission) {
   const struct {
     float number;
     int32_t fewest, most;
-  } rows[] = {{0, 0, 0}, {3, 3, 3}, {2.25f, 2, 3}, {-1, 1, 1}, {-4, 0, 1}, {-0.5f, 0, 0}};
+  } rows[] = {{0, 0, 0},   {3, 3, 3},   {2.25f, 2, 3}, {-1, 1, 1}, {-4, 0, 1}, {-0.5f, 0, 0},
+              // Counts no integer holds (from damaged data or a script) make none.
+              {NAN, 0, 0}, {-INFINITY, 0, 0}, {-1e30f, 0, 0}};
   for (const auto &r : rows) {
     int32_t seenFewest = INT_MAX, seenMost = 0;
     for (int i = 0; i < 64; ++i) {
@@ -95,9 +97,13 @@ TEST_F(ParticleSpawnUpdate, RegionShapesHoldTheirParticles) {
     for (int32_t i = 0; i < Count(); ++i) {
       const float gx = P(i)->x / 100, gy = P(i)->y / 50;
       EXPECT_TRUE(gx >= 0 && gx <= 1 && gy >= 0 && gy <= 1) << r.shape;
-      if (r.shape == 1) EXPECT_LE((gx - 0.5f) * (gx - 0.5f) + (gy - 0.5f) * (gy - 0.5f), 0.2501f);
-      if (r.shape == 2) EXPECT_LE(std::fabs(gx - 0.5f) + std::fabs(gy - 0.5f), 0.5001f);
-      if (r.shape == 3) EXPECT_NEAR(gx, gy, 1e-5f);
+      if (r.shape == 1) {
+        EXPECT_LE((gx - 0.5f) * (gx - 0.5f) + (gy - 0.5f) * (gy - 0.5f), 0.2501f);
+      } else if (r.shape == 2) {
+        EXPECT_LE(std::fabs(gx - 0.5f) + std::fabs(gy - 0.5f), 0.5001f);
+      } else if (r.shape == 3) {
+        EXPECT_NEAR(gx, gy, 1e-5f);
+      }
     }
   }
 }

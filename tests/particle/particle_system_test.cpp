@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "runtime/platform/random.h"
@@ -124,6 +125,23 @@ TEST_F(ParticleSystems, DelayDraws) {
     const double r = ParticleEmitter_Get(s, e)->interval_remaining;
     EXPECT_GE(r, 0.25);
     EXPECT_LT(r, 0.75);
+  }
+}
+
+// Ranges no number spans (from damaged data or a script) draw their low end
+// and never convert an unrepresentable span to a count of frames.
+TEST_F(ParticleSystems, DelayDrawsOfUnboundedRanges) {
+  const int32_t s = ParticleSystemRegistry_Add();
+  const int32_t e = ParticleEmitter_Create(s);
+  const struct {
+    float min, max;
+    int32_t unit;
+  } rows[] = {{0, NAN, 1}, {NAN, 3, 1}, {0, INFINITY, 1}, {-INFINITY, 0, 1}, {-3e38f, 3e38f, 1}, {0, NAN, 0}};
+  for (const auto &r : rows) {
+    ParticleEmitter_SetDelay(s, e, r.min, r.max, r.unit);
+    ParticleEmitter_SetInterval(s, e, r.min, r.max, r.unit);
+    const double d = ParticleEmitter_Get(s, e)->delay_remaining;
+    EXPECT_TRUE(std::isnan(d) || d >= double(std::min(r.min, r.max))) << r.min << " " << r.max;
   }
 }
 

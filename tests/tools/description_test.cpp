@@ -107,6 +107,62 @@ TEST(Description, ImagesFromFilesAreSplitIntoFrames) {
   EXPECT_EQ(0, std::memcmp(s.frames[2].at(0, 0), strip.at(8, 0), 4 * 4));
 }
 
+TEST(Description, ParticleAssetsBuildAsThroughTheLibrary) {
+  const char* json = R"({
+    "particle_emitters": [
+      {"index": 0, "name": "em_a", "mode": 1, "number": 3, "delay": [1, 2], "region": [10, 20, 4, 6],
+       "colours": ["#FF0000", "#00FF0080", "#0000FF00"], "life": [5, 9], "speed": [1, 2, 0, 0.5],
+       "gravity": [0.25, 90], "death": [0, -2]},
+      {"index": 2, "name": "em_b", "sprite": 7, "additive": true, "size": [0.5, 1, 0.5, 1]}],
+    "particle_systems": [{"index": 1, "name": "ps", "origin": [3, 4], "draw_order": 1,
+                          "emitters": ["em_b", 0]}],
+    "rooms": [{"index": 0, "name": "room_a", "width": 64, "height": 64,
+               "layers": [{"name": "Fx", "id": 3, "kind": "assets", "depth": 10,
+                           "particles": [{"name": "fx", "system": "ps", "x": 5, "y": 6}]}]}]})";
+  GameFileBuilder fromText;
+  std::string err;
+  ASSERT_TRUE(LoadDescriptionText(json, "p.json", ".", fromText, err)) << err;
+
+  GameFileBuilder api;
+  ParticleEmitterAsset& a = api.add_particle_emitter(0, "em_a");
+  a.mode = 1;
+  a.number = 3;
+  a.delay_min = 1;
+  a.delay_max = 2;
+  a.x = 10;
+  a.y = 20;
+  a.width = 4;
+  a.height = 6;
+  a.colours[0] = 0xFF0000FFu;  // 0xAABBGGRR
+  a.colours[1] = 0x8000FF00u;
+  a.colours[2] = 0x00FF0000u;
+  a.life_min = 5;
+  a.life_max = 9;
+  a.speed[0] = 1;
+  a.speed[1] = 2;
+  a.speed[3] = 0.5f;
+  a.gravity_amount = 0.25f;
+  a.gravity_direction = 90;
+  a.death_number = -2;
+  ParticleEmitterAsset& e = api.add_particle_emitter(2, "em_b");
+  e.sprite = 7;
+  e.additive = true;
+  e.size[0] = e.size[2] = 0.5f;
+  ParticleSystemAssetDesc& p = api.add_particle_system(1, "ps");
+  p.origin_x = 3;
+  p.origin_y = 4;
+  p.draw_order = 1;
+  p.emitters = {2, 0};
+  Room& r = api.add_room(0, "room_a", 64, 64);
+  LayerParticles fx;
+  fx.name = "fx";
+  fx.asset = 1;
+  fx.x = 5;
+  fx.y = 6;
+  r.add_layer("Fx", 3, LAYER_ASSETS, 10).particles.push_back(fx);
+  EXPECT_TRUE(fromText.build() == api.build());
+}
+
 // The table of malformed descriptions and the message each must give.
 TEST(Description, MalformedDescriptionsAreRejectedWithTheirReason) {
   struct Case {
@@ -149,6 +205,12 @@ TEST(Description, MalformedDescriptionsAreRejectedWithTheirReason) {
        "script 0 \"kwl_Script_a\": code index 0 is beyond the script table (0 rows)"},
       {R"({"sounds": [{"index": 0, "name": "snd", "group": 3}]})", "sound 0 \"snd\": unknown audio group 3"},
       {R"({"sprite": []})", "description: unknown field \"sprite\""},
+      {R"({"particle_systems": [{"index": 0, "name": "ps", "emitters": ["em_nope"]}]})",
+       "particle system 0 \"ps\": emitter names unknown particle emitter \"em_nope\""},
+      {R"({"particle_emitters": [{"index": 0, "name": "em", "colours": ["#FF0000"]}]})",
+       "particle emitter 0 \"em\": field \"colours\" must hold 3 colours"},
+      {R"({"particle_emitters": [{"index": 0, "name": "em", "life": [1]}]})",
+       "particle emitter 0 \"em\": field \"life\" must hold 2 numbers"},
       {R"({"objects": [{"index": 0, "name": "obj_a"}],
            "rooms": [{"index": 0, "name": "room_a", "width": 8, "height": 8,
                       "instances": [{"object": "obj_a", "layer": "Nowhere"}]}]})",

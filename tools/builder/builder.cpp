@@ -17,6 +17,7 @@
 #include "tools/builder/fontsheet.h"
 #include "tools/builder/ogg.h"
 #include "tools/builder/page_encode.h"
+#include "tools/builder/particle_writer.h"
 #include "tools/builder/sequence_writer.h"
 #include "tools/builder/writer.h"
 
@@ -132,6 +133,22 @@ SeqSequence& GameFileBuilder::add_sequence(int index, std::string name) {
   q.name = std::move(name);
   m_sequences.push_back(std::move(q));
   return m_sequences.back();
+}
+
+ParticleEmitterAsset& GameFileBuilder::add_particle_emitter(int index, std::string name) {
+  ParticleEmitterAsset e;
+  e.index = index;
+  e.name = std::move(name);
+  m_particle_emitters.push_back(std::move(e));
+  return m_particle_emitters.back();
+}
+
+ParticleSystemAssetDesc& GameFileBuilder::add_particle_system(int index, std::string name) {
+  ParticleSystemAssetDesc p;
+  p.index = index;
+  p.name = std::move(name);
+  m_particle_systems.push_back(std::move(p));
+  return m_particle_systems.back();
 }
 
 SeqCurve& GameFileBuilder::add_curve(int index, std::string name) {
@@ -496,6 +513,8 @@ class Build {
   void tmln();
   void acrv();
   void seqn();
+  void psem();
+  void psys();
   void objt();
   void room();
   void embi();
@@ -1494,6 +1513,20 @@ void Build::seqn() {
   end_chunk();
 }
 
+void Build::psem() {
+  if (B.m_particle_emitters.empty()) return;
+  begin_chunk(TAG_PSEM);
+  WritePsemBody(W, S, SeqSlots(B.m_particle_emitters));
+  end_chunk();
+}
+
+void Build::psys() {
+  if (B.m_particle_systems.empty()) return;
+  begin_chunk(TAG_PSYS);
+  WritePsysBody(W, S, SeqSlots(B.m_particle_systems));
+  end_chunk();
+}
+
 void Build::gmen() {
   if (B.m_game_end.empty()) return;
   begin_chunk(TAG_GMEN);
@@ -1719,10 +1752,11 @@ void Build::room() {
           int tiles = l.tiles.empty() ? empty_list : W.label();
           int sprs = l.sprites.empty() ? empty_list : W.label();
           int seqs = l.sequences.empty() ? empty_list : W.label();
+          int parts = l.particles.empty() ? empty_list : W.label();
           W.ref(tiles);
           W.ref(sprs);
           W.ref(seqs);
-          W.ref(empty_list);
+          W.ref(parts);
           W.ref(empty_list);
           if (!l.tiles.empty()) {
             W.place(tiles);
@@ -1762,6 +1796,25 @@ void Build::room() {
           };
           spriteRecords(l.sprites, sprs);
           spriteRecords(l.sequences, seqs);
+          if (!l.particles.empty()) {
+            W.place(parts);
+            std::vector<int> pl;
+            for (size_t j = 0; j < l.particles.size(); ++j) pl.push_back(W.label());
+            table(int(pl.size()), [&](int j) { return pl[size_t(j)]; });
+            for (size_t j = 0; j < l.particles.size(); ++j) {
+              const LayerParticles& p = l.particles[j];
+              W.place(pl[j]);
+              S.ref(W, p.name);
+              W.i32(p.handle);
+              W.i32(p.asset);
+              W.i32(p.x);
+              W.i32(p.y);
+              W.f32(p.scale_x);
+              W.f32(p.scale_y);
+              W.u32(p.colour);
+              W.f32(p.angle);
+            }
+          }
           break;
         }
         case LAYER_TILEMAP: {
@@ -2097,6 +2150,8 @@ BuildOutput Build::run() {
   tmln();
   acrv();
   seqn();
+  psem();
+  psys();
   objt();
   room();
   embi();

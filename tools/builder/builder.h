@@ -23,6 +23,7 @@
 
 #include "runtime/platform/gamedata/layout.h"
 #include "tools/builder/image.h"
+#include "tools/builder/particle_desc.h"
 #include "tools/builder/sequence_desc.h"
 
 namespace orvbuild {
@@ -336,6 +337,18 @@ struct LayerTile {
   uint32_t colour = 0xFFFFFFFF;
 };
 
+// A particle-system element of an asset layer: an instance of the asset made
+// when the room starts.
+struct LayerParticles {
+  std::string name;
+  int handle = -1;  // -1: the next free one
+  int asset = 0;
+  int x = 0, y = 0;
+  float scale_x = 1.0f, scale_y = 1.0f;
+  uint32_t colour = 0xFFFFFFFF;
+  float angle = 0;
+};
+
 struct Layer {
   std::string name;
   int id = 0;
@@ -358,6 +371,7 @@ struct Layer {
   // Sequence elements share the sprite record: `sprite` is the sequence index,
   // `image_speed` the speed scale and `frame` the starting head position.
   std::vector<LayerSprite> sequences;
+  std::vector<LayerParticles> particles;
   // tilemap
   int tileset = -1;
   int map_width = 0, map_height = 0;
@@ -464,6 +478,8 @@ class GameFileBuilder {
   Timeline& add_timeline(int index, std::string name);
   SeqSequence& add_sequence(int index, std::string name);
   SeqCurve& add_curve(int index, std::string name);
+  ParticleEmitterAsset& add_particle_emitter(int index, std::string name);
+  ParticleSystemAssetDesc& add_particle_system(int index, std::string name);
   // Code run once when the game ends (global object as self), in order.
   void add_game_end_code(int code) { m_game_end.push_back(code); }
 
@@ -499,6 +515,8 @@ class GameFileBuilder {
   std::deque<Timeline> m_timelines;
   std::deque<SeqSequence> m_sequences;
   std::deque<SeqCurve> m_curves;
+  std::deque<ParticleEmitterAsset> m_particle_emitters;
+  std::deque<ParticleSystemAssetDesc> m_particle_systems;
   std::vector<int> m_game_end;
 };
 

@@ -42,12 +42,14 @@ const Kind kKinds[] = {
     {"shaders", "shader"},     {"audio_groups", "audio group"}, {"sounds", "sound"},
     {"extensions", "extension"}, {"objects", "object"},     {"rooms", "room"},
     {"paths", "path"},         {"timelines", "time line"},
+    {"particle_emitters", "particle emitter"}, {"particle_systems", "particle system"},
 };
 
 const char* const kTopKeys[] = {"header",  "options", "code",   "scripts", "globals",        "strings",
                                 "variables", "functions", "texture_groups", "sprites", "tilesets",
                                 "fonts",   "shaders", "audio_groups", "sounds", "extensions", "objects",
-                                "rooms",   "paths",   "timelines", "game_end"};
+                                "rooms",   "paths",   "timelines", "game_end", "particle_emitters",
+                                "particle_systems"};
 
 struct EventName {
   const char* name;
@@ -681,6 +683,84 @@ void ReadPathsAndTimelines(Ctx& c, const Obj& top) {
   for (J g : top.array("game_end")) c.B.add_game_end_code(top.ref(g, "code", "game-end code"));
 }
 
+// Emitter assets (each with its particle type) and the systems that list them.
+void ReadParticles(Ctx& c, const Obj& top) {
+  for (Item& it : Items(c, top, "particle_emitters", "particle emitter")) {
+    const Obj& o = it.o;
+    o.keys({"index", "name", "enabled", "mode", "number", "relative", "delay", "delay_unit", "interval",
+            "interval_unit", "distribution", "region_shape", "region", "sprite", "shape", "frame", "animate",
+            "stretch", "random_frame", "colours", "additive", "life", "scale", "size", "size_change", "speed",
+            "gravity", "direction", "orientation", "orientation_relative", "death", "step"});
+    ParticleEmitterAsset& e = c.B.add_particle_emitter(it.index, it.name);
+    e.enabled = o.boolean("enabled", true);
+    e.mode = o.integer("mode", 0);
+    e.number = float(o.number("number", 1));
+    e.relative = o.boolean("relative", false);
+    const auto delay = o.numbers("delay", {0, 0}), interval = o.numbers("interval", {0, 0});
+    e.delay_min = float(delay[0]);
+    e.delay_max = float(delay[1]);
+    e.delay_unit = o.integer("delay_unit", 1);
+    e.interval_min = float(interval[0]);
+    e.interval_max = float(interval[1]);
+    e.interval_unit = o.integer("interval_unit", 1);
+    e.distribution = o.integer("distribution", 0);
+    e.region_shape = o.integer("region_shape", 0);
+    const auto region = o.numbers("region", {0, 0, 0, 0});  // centre x, y, width, height
+    e.x = float(region[0]);
+    e.y = float(region[1]);
+    e.width = float(region[2]);
+    e.height = float(region[3]);
+    e.sprite = o.ref("sprite", "sprites", -1);
+    e.shape = o.integer("shape", 1);
+    e.frame = float(o.number("frame", 0));
+    e.animate = o.boolean("animate", false);
+    e.stretch = o.boolean("stretch", false);
+    e.random_frame = o.boolean("random_frame", false);
+    const std::vector<J> colours = o.array("colours");
+    if (!colours.empty() && colours.size() != 3) o.fail("field \"colours\" must hold 3 colours");
+    for (size_t k = 0; k < colours.size(); ++k) {
+      const uint32_t rgba = o.rgba(colours[k], "field \"colours\"");
+      // 0xRRGGBBAA to the chunk's 0xAABBGGRR.
+      e.colours[k] = (rgba & 0xFF) << 24 | ((rgba >> 8) & 0xFF) << 16 | ((rgba >> 16) & 0xFF) << 8 | rgba >> 24;
+    }
+    e.additive = o.boolean("additive", false);
+    const auto life = o.numbers("life", {100, 100}), scale = o.numbers("scale", {1, 1});
+    e.life_min = float(life[0]);
+    e.life_max = float(life[1]);
+    e.scale_x = float(scale[0]);
+    e.scale_y = float(scale[1]);
+    auto four = [&](const char* key, float (&out)[4], std::vector<double> def) {
+      const auto v = o.numbers(key, std::move(def));
+      for (int k = 0; k < 4; ++k) out[k] = float(v[size_t(k)]);
+    };
+    four("size", e.size, {1, 1, 1, 1});
+    four("size_change", e.size_change, {0, 0, 0, 0});
+    four("speed", e.speed, {0, 0, 0, 0});
+    four("direction", e.direction, {0, 0, 0, 0});
+    four("orientation", e.orientation, {0, 0, 0, 0});
+    const auto gravity = o.numbers("gravity", {0, 270});
+    e.gravity_amount = float(gravity[0]);
+    e.gravity_direction = float(gravity[1]);
+    e.orientation_relative = o.boolean("orientation_relative", false);
+    const auto death = o.numbers("death", {0, 0}), step = o.numbers("step", {0, 0});  // type, number
+    e.death_type = int(death[0]);
+    e.death_number = int(death[1]);
+    e.step_type = int(step[0]);
+    e.step_number = int(step[1]);
+  }
+  for (Item& it : Items(c, top, "particle_systems", "particle system")) {
+    const Obj& o = it.o;
+    o.keys({"index", "name", "origin", "draw_order", "global_space", "emitters"});
+    ParticleSystemAssetDesc& p = c.B.add_particle_system(it.index, it.name);
+    const auto origin = o.numbers("origin", {0, 0});
+    p.origin_x = int(origin[0]);
+    p.origin_y = int(origin[1]);
+    p.draw_order = o.integer("draw_order", 0);
+    p.global_space = o.boolean("global_space", false);
+    for (J v : o.array("emitters")) p.emitters.push_back(o.ref(v, "particle_emitters", "emitter"));
+  }
+}
+
 void ReadRooms(Ctx& c, const Obj& top) {
   for (Item& it : Items(c, top, "rooms", "room")) {
     const Obj& r = it.o;
@@ -791,7 +871,23 @@ void ReadRooms(Ctx& c, const Obj& top) {
           }
           break;
         case LAYER_ASSETS:
-          l.keys({"name", "id", "kind", "depth", "x", "y", "hspeed", "vspeed", "visible", "sprites", "tiles"});
+          l.keys({"name", "id", "kind", "depth", "x", "y", "hspeed", "vspeed", "visible", "sprites", "tiles",
+                  "particles"});
+          for (J pv : l.array("particles")) {
+            Obj p(c, pv, l.entry() + ": particles");
+            p.keys({"name", "system", "x", "y", "scale", "colour", "angle"});
+            LayerParticles lp;
+            lp.name = p.text("name", "");
+            lp.asset = p.ref(p.need("system"), "particle_systems", "field \"system\"");
+            lp.x = p.integer("x", 0);
+            lp.y = p.integer("y", 0);
+            auto sc = p.numbers("scale", {1, 1});
+            lp.scale_x = float(sc[0]);
+            lp.scale_y = float(sc[1]);
+            lp.colour = p.engine_colour("colour", 0xFFFFFFFF);
+            lp.angle = float(p.number("angle", 0));
+            layer.particles.push_back(lp);
+          }
           for (J sv : l.array("sprites")) {
             Obj s(c, sv, l.entry() + ": sprite");
             s.keys({"name", "sprite", "x", "y", "scale", "colour", "image_speed", "speed_type", "frame", "angle"});
@@ -893,6 +989,7 @@ void Read(Ctx& c, J root) {
   ReadObjects(c, top);
   ReadRooms(c, top);
   ReadPathsAndTimelines(c, top);
+  ReadParticles(c, top);
 }
 
 std::string DirOf(const std::string& path) {

@@ -11,7 +11,7 @@
 #include "runtime/data/ds_tables.h"
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/gfx/gfx_usage.h"
-#include "runtime/particle/particle_usage_stub.h"
+#include "runtime/particle/particle_usage.h"
 #include "runtime/timesource/time_source_ops.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"

@@ -3,11 +3,18 @@
 #include <cmath>
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/particle/builtins/particle_asset_builtins.h"
+#include "runtime/particle/particle_asset.h"
+#include "runtime/particle/particle_draw.h"
+#include "runtime/particle/particle_layer.h"
 #include "runtime/particle/particle_spawn.h"
 #include "runtime/particle/particle_system.h"
 #include "runtime/particle/particle_type.h"
 #include "runtime/particle/particle_update.h"
+#include "runtime/run/builtins/layer_builtin_support.h"
 #include "runtime/run/frame.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
@@ -36,11 +43,81 @@ int32_t EmitterArg(const RValue *args, int i, int32_t handle, bool quietRange = 
 }
 float F(const RValue *args, int i) { return QkGetFloat(args, i); }
 
+// The asset argument; null after the message when it names no asset.
+const ParticleSystemAsset *AssetArg(const RValue *args, int i) {
+  const int32_t index = QkGetRefValue(args, i, kParticleAssetRefTag, false);
+  const ParticleSystemAsset *asset = ParticleSystemAsset_Get(index);
+  if (asset == nullptr) {
+    Code_Error("%s particle system resource %d does not exist", Function_GetName(g_CurrentBuiltin), index);
+  }
+  return asset;
+}
+
+// The layer an argument names in the target room; null after the message.
+CLayer *LayerArg(const RValue *args, int i) {
+  CRoom *room = Layer_GetTargetRoom();
+  const char *builtin = Function_GetName(g_CurrentBuiltin);
+  if (RValue_Kind(&args[i]) == VALUE_STRING) {
+    const char *name = QkGetString(args, i);
+    CLayer *layer = room != nullptr && name != nullptr ? room->GetLayerFromName(name) : nullptr;
+    if (layer == nullptr) Code_Error("%s invalid argument %d layer name (%s) does not exist", builtin, i + 1, name);
+    return layer;
+  }
+  const int32_t id = QkGetRefValue(args, i, world_ref::kLayer, false);
+  CLayer *layer = room != nullptr ? room->GetLayerFromID(id) : nullptr;
+  if (layer == nullptr) Code_Error("%s invalid argument %d layer ID (%d) does not exist", builtin, i + 1, id);
+  return layer;
+}
+
 BUILTIN(F_PartSystemCreate) {
-  // Systems are not placed on room layers yet: the new one is only in the
-  // registry.
-  const int32_t handle = ParticleSystemRegistry_Add();
+  int32_t handle = -1;
+  if (argc == 0) {
+    handle = ParticleSystem_Create(-1, true, -1);
+  } else {
+    handle = ParticleSystemAsset_CreateInstance(AssetArg(args, 0), -1, true, nullptr, -1);
+  }
   Result_SetRef(result, kParticleSystemRefTag, handle);
+}
+
+BUILTIN(F_PartSystemCreateLayer) {
+  if (argc < 1) {
+    Code_Error("%s: Illegal argument count expected 1 got %d", Function_GetName(g_CurrentBuiltin), argc);
+    return;
+  }
+  const CLayer *layer = LayerArg(args, 0);
+  if (layer == nullptr) return;
+  const int32_t layerId = layer->id;
+  const bool persistent = argc >= 2 && QkGetBool(args, 1);
+  int32_t handle = -1;
+  if (argc < 3) {
+    handle = ParticleSystem_Create(layerId, persistent, -1);
+  } else {
+    handle = ParticleSystemAsset_CreateInstance(AssetArg(args, 2), layerId, persistent, nullptr, -1);
+  }
+  Result_SetRef(result, kParticleSystemRefTag, handle);
+}
+
+BUILTIN(F_PartSystemDrawIt) {
+  const int32_t h = SystemArg(args, 0);
+  if (ParticleSystem_Exists(h)) ParticleSystem_DrawIt(h);
+}
+BUILTIN(F_PartSystemGetLayer) {
+  Result_SetReal(result, ParticleSystem_GetLayer(SystemArg(args, 0)));
+}
+BUILTIN(F_PartSystemLayer) {
+  const int32_t h = SystemArg(args, 0);
+  const CLayer *layer = LayerArg(args, 1);
+  if (layer != nullptr) ParticleSystem_SetLayer(h, layer->id);
+}
+BUILTIN(F_PartSystemDepth) {
+  const int32_t h = SystemArg(args, 0);
+  ParticleSystem_SetDepth(h, F(args, 1));
+}
+BUILTIN(F_PartParticlesBurst) {
+  const int32_t h = SystemArg(args, 0);
+  const float x = F(args, 1), y = F(args, 2);
+  const int32_t asset = QkGetRefValue(args, 3, kParticleAssetRefTag, false);
+  ParticleSystem_BurstAsset(h, x, y, asset);
 }
 
 BUILTIN(F_PartSystemUpdate) {
@@ -49,13 +126,13 @@ BUILTIN(F_PartSystemUpdate) {
 }
 
 BUILTIN(F_PartSystemDestroy) {
-  ParticleSystem_Destroy(QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, false));
+  ParticleSystem_DestroyWithElement(QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, false));
 }
 BUILTIN(F_PartSystemExists) {
   const int32_t h = QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, true);
   Result_SetReal(result, ParticleSystem_Exists(h) ? 1 : 0);
 }
-BUILTIN(F_PartSystemClear) { ParticleSystem_Clear(SystemArg(args, 0)); }
+BUILTIN(F_PartSystemClear) { ParticleSystem_ClearReplacingElement(SystemArg(args, 0)); }
 BUILTIN(F_PartSystemDrawOrder) {
   const int32_t h = SystemArg(args, 0);
   ParticleSystem_SetDrawOrder(h, QkGetBool(args, 1));
@@ -173,9 +250,9 @@ const BuiltinRow kFirstRows[] = {
     {"effect_create_layer", nullptr, -1},
     {"effect_create_depth", nullptr, -1},
     {"effect_clear", nullptr, -1},
-    {"part_system_drawit", nullptr, -1},
+    {"part_system_drawit", F_PartSystemDrawIt, 1},
     {"part_system_create", F_PartSystemCreate, -1},
-    {"part_system_create_layer", nullptr, -1},
+    {"part_system_create_layer", F_PartSystemCreateLayer, -1},
     {"part_system_update", F_PartSystemUpdate, 1},
 };
 
@@ -184,21 +261,21 @@ const BuiltinRow kRows[] = {
     {"part_system_exists", F_PartSystemExists, 1},
     {"part_system_clear", F_PartSystemClear, 1},
     {"part_system_draw_order", F_PartSystemDrawOrder, 2},
-    {"part_system_depth", nullptr, -1},
+    {"part_system_depth", F_PartSystemDepth, 2},
     {"part_system_color", F_PartSystemColour, 3},
     {"part_system_colour", F_PartSystemColour, 3},
     {"part_system_position", F_PartSystemPosition, 3},
     {"part_system_angle", F_PartSystemAngle, 2},
     {"part_system_automatic_update", F_PartSystemAutomaticUpdate, 2},
     {"part_system_automatic_draw", F_PartSystemAutomaticDraw, 2},
-    {"part_system_get_layer", nullptr, -1},
-    {"part_system_layer", nullptr, -1},
+    {"part_system_get_layer", F_PartSystemGetLayer, 1},
+    {"part_system_layer", F_PartSystemLayer, 2},
     {"part_system_global_space", F_PartSystemGlobalSpace, 2},
-    {"part_system_get_info", nullptr, -1},
+    {"part_system_get_info", F_PartSystemGetInfo, 1},
     {"part_particles_create", F_PartParticlesCreate, 5},
     {"part_particles_create_color", F_PartParticlesCreateColour, 6},
     {"part_particles_create_colour", F_PartParticlesCreateColour, 6},
-    {"part_particles_burst", nullptr, -1},
+    {"part_particles_burst", F_PartParticlesBurst, 4},
     {"part_particles_clear", F_PartParticlesClear, 1},
     {"part_particles_count", F_PartParticlesCount, 1},
     {"part_emitter_create", F_PartEmitterCreate, 1},

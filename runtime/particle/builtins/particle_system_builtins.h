@@ -1,7 +1,6 @@
 // The part_system_, part_particles_ and part_emitter_ builtins: thin wrappers
-// over the system, emitter and spawning operations. The rows of builtins whose
-// services are not built yet (layers, assets, drawing, the legacy effects)
-// hold their places without a body.
+// over the system, layer, asset, drawing, emitter and spawning operations. The
+// rows of the legacy effects hold their places without a body.
 #pragma once
 
 #include "runtime/builtins/builtin_rows.h"

@@ -4,7 +4,7 @@
 
 #include "runtime/audio/sound_table.h"
 #include "runtime/gfx/script_shader.h"
-#include "runtime/particle/particle_usage_stub.h"
+#include "runtime/particle/particle_usage.h"
 #include "runtime/run/room.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/script_table.h"
@@ -34,7 +34,7 @@ int32_t FindScriptOrBuiltin(const char* name) {
 
 int32_t FindParticleSystem(const char* name, bool* found) {
   for (const ParticleSystemAsset* entry : ParticleSystem_Assets()) {
-    if (entry == nullptr || entry->name == nullptr || std::strcmp(entry->name, name) != 0) continue;
+    if (entry == nullptr || entry->Name() == nullptr || std::strcmp(entry->Name(), name) != 0) continue;
     *found = true;
     return entry->index;
   }
@@ -45,7 +45,7 @@ int32_t FindParticleSystem(const char* name, bool* found) {
 const char* ParticleSystemName(int32_t index) {
   const auto& assets = ParticleSystem_Assets();
   if (size_t(index) >= assets.size() || assets[size_t(index)] == nullptr) return nullptr;
-  return assets[size_t(index)]->name;
+  return assets[size_t(index)]->Name();
 }
 
 // Rooms and objects keep "<undefined>" for names they do not have.

@@ -7,7 +7,7 @@
 #include "runtime/audio/audio.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/data/ds_event_maps.h"
-#include "runtime/particle/particle_usage_stub.h"
+#include "runtime/particle/particle_usage.h"
 #include "runtime/platform/async_requests.h"
 #include "runtime/run/room.h"
 #include "runtime/sequence/anim_curve.h"
@@ -37,7 +37,7 @@ class GameBuiltins : public runtest::RunTrace {
     Sprite_Init();
     Background_ResetTable();
     Sequence_Shutdown();
-    ParticleSystemStub_Reset();
+    ParticleAssets_Reset();
     RunTrace::TearDown();
   }
   static orvbuild::GameFileBuilder Game() {
@@ -104,9 +104,10 @@ TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
   curve->name = "ac_eight";
   curve->hasName = true;
   AnimCurveManager::PlaceCurve(curve, 8);
-  static const ParticleSystemAsset kParticles{"ps_one", 1};
-  ParticleSystemStub_Add(nullptr);
-  ParticleSystemStub_Add(&kParticles);
+  ParticleSystemAsset_AppendEmpty();
+  auto* particles = new ParticleSystemAsset;
+  particles->SetName("ps_one");
+  ParticleSystemAsset_Append(particles);
 
   const struct {
     const char* name;

@@ -1,0 +1,3 @@
+#include "runtime/run/particle_hooks.h"
+
+RunParticleHooks g_RunParticleHooks;
