@@ -1,6 +1,8 @@
 #include "game/catalogue/catalogue.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -23,6 +25,16 @@ bool Flag(const TsvTable& t, const TsvRow& r, const char* column) {
 std::string Optional(const TsvTable& t, const TsvRow& r, const char* column) {
   const std::string& v = t.Get(r, column);
   return v == "-" ? std::string() : v;
+}
+
+// The built-in particle shapes by name, in their numbering; -1 for another name.
+int ParticleShape(const std::string& name) {
+  static const char* const kShapes[] = {"pixel", "disk",  "square", "line",      "star",  "circle", "ring",
+                                        "sphere", "flare", "spark", "explosion", "cloud", "smoke",  "snow"};
+  for (int i = 0; i < int(std::size(kShapes)); ++i) {
+    if (name == kShapes[i]) return i;
+  }
+  return -1;
 }
 
 template <typename Entry>
@@ -137,6 +149,22 @@ Catalogue LoadCatalogue(const std::string& dir) {
   for (const TsvRow& r : t.rows)
     c.sounds.push_back(SoundEntry{t.GetInt(r, "index"), t.Get(r, "name"), t.GetReal(r, "frequency"), t.GetReal(r, "seconds")});
   CheckDense(c.sounds, t.path, 215);
+
+  t = ReadTsv(Join(dir, "particles.tsv"));
+  for (const TsvRow& r : t.rows) {
+    const std::string colour = t.Get(r, "colour");
+    char* end = nullptr;
+    const unsigned long rgb = std::strtoul(colour.c_str(), &end, 16);
+    if (colour.size() != 6 || *end != '\0') t.Fail(r, "colour \"" + colour + "\" is not six hex digits");
+    c.particles.push_back(ParticleEntry{t.GetInt(r, "index"), t.Get(r, "name"), t.Get(r, "mode"), t.GetReal(r, "number"),
+                                        t.Get(r, "shape"), uint32_t(rgb), t.GetReal(r, "life"), t.GetReal(r, "speed_min"),
+                                        t.GetReal(r, "speed_max"), t.GetReal(r, "size")});
+    if (c.particles.back().mode != "burst" && c.particles.back().mode != "stream") {
+      t.Fail(r, "mode \"" + c.particles.back().mode + "\" is neither burst nor stream");
+    }
+    if (ParticleShape(c.particles.back().shape) < 0) t.Fail(r, "unknown shape \"" + c.particles.back().shape + "\"");
+  }
+  CheckDense(c.particles, t.path, 1);
 
   t = ReadTsv(Join(dir, "layers.tsv"));
   for (const TsvRow& r : t.rows) {
@@ -297,6 +325,22 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
   for (const SoundEntry& s : c.sounds) {
     Sound& sound = b.add_tone(s.index, s.name, s.frequency, s.seconds, 0.3);
     if (s.seconds >= 1.0) sound.kind = gamedata::SOUND_KIND_OGG_MEMORY;
+  }
+  for (const ParticleEntry& p : c.particles) {
+    orvbuild::ParticleEmitterAsset& e = b.add_particle_emitter(p.index, "pem_" + p.name);
+    e.mode = p.mode == "burst" ? 1 : 0;
+    e.number = float(p.number);
+    e.shape = ParticleShape(p.shape);
+    // 0xAABBGGRR: the colour opaque at the start, clear at the end.
+    const uint32_t bgr = (p.colour >> 16 & 0xFFu) | (p.colour & 0xFF00u) | (p.colour & 0xFFu) << 16;
+    e.colours[0] = e.colours[1] = 0xFF000000u | bgr;
+    e.colours[2] = bgr;
+    e.life_min = e.life_max = float(p.life);
+    e.speed[0] = float(p.speed_min);
+    e.speed[1] = float(p.speed_max);
+    e.direction[1] = 360;
+    e.size[0] = e.size[1] = e.size[2] = e.size[3] = float(p.size);
+    b.add_particle_system(p.index, p.name).emitters = {p.index};
   }
   b.add_font(0, "fnt_main", kLabelFontPath, 12);
   for (int i = 0; i < 4; ++i) b.add_shader(i, "sh_plain_" + std::to_string(i), kVertex, kPassFragment);

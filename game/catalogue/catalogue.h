@@ -37,6 +37,16 @@ struct SoundEntry {
   double frequency, seconds;
 };
 
+// A particle-system asset with one emitter of its own (particles.tsv).
+struct ParticleEntry {
+  int index;
+  std::string name, mode;  // "burst" or "stream"
+  double number;
+  std::string shape;
+  uint32_t colour;  // 0xRRGGBB
+  double life, speed_min, speed_max, size;
+};
+
 struct LayerEntry {
   std::string room, name, kind;
   int depth;
@@ -82,6 +92,7 @@ struct Catalogue {
   std::vector<RoomEntry> rooms;
   std::vector<SpriteEntry> sprites;
   std::vector<SoundEntry> sounds;
+  std::vector<ParticleEntry> particles;
   std::vector<LayerEntry> layers;
   std::vector<InstanceEntry> instances;
 

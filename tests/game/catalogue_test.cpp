@@ -5,6 +5,7 @@
 // deterministic.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -161,6 +162,32 @@ TEST(GameCatalogue, DamagedTablesAreRefusedWithTheirPlace) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
+}
+
+TEST(GameCatalogue, DamagedParticleRowsAreRefused) {
+  const std::string header = "index\tname\tmode\tnumber\tshape\tcolour\tlife\tspeed_min\tspeed_max\tsize\tnote\n";
+  const struct {
+    const char* row;
+    const char* message;
+  } cases[] = {
+      {"0\tps_a\tburst\t1\tstar\tFFD73\t30\t1\t3\t1\tx\n", "colour \"FFD73\" is not six hex digits"},
+      {"0\tps_a\tburst\t1\tstar\tFFD7ZZ\t30\t1\t3\t1\tx\n", "colour \"FFD7ZZ\" is not six hex digits"},
+      {"0\tps_a\tburst\t1\tblob\tFFD73F\t30\t1\t3\t1\tx\n", "unknown shape \"blob\""},
+      {"0\tps_a\tonce\t1\tstar\tFFD73F\t30\t1\t3\t1\tx\n", "mode \"once\" is neither burst nor stream"},
+  };
+  const std::string dir = ::testing::TempDir() + "/catalogue_particles";
+  std::filesystem::remove_all(dir);
+  std::filesystem::copy(kData, dir, std::filesystem::copy_options::recursive);
+  for (const auto& c : cases) {
+    std::ofstream(dir + "/particles.tsv") << header << c.row;
+    try {
+      LoadCatalogue(dir);
+      ADD_FAILURE() << "accepted: " << c.row;
+    } catch (const CatalogueError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(GameCatalogue, EveryCodeRecordOfTheFileResolvesToItsRow) {
