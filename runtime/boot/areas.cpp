@@ -56,7 +56,8 @@
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_draw.h"
 #include "runtime/timesource/time_source_ops.h"
-#include "runtime/ui/ui_chunks_stub.h"
+#include "runtime/ui/layer/uilayer_registry.h"
+#include "runtime/ui/layer/uilr_reader.h"
 #include "runtime/ui/flexpanel_nodes.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_thread.h"
@@ -147,10 +148,12 @@ const AreaChunk kAudioChunks[] = {
 // ---- UI panels and the profiler ----
 
 void ShutdownPanels() {
+  kw::uilayer::UILayer_DestroyAll();
+  UILR_Forget();
   FlexPanel_Shutdown();
   Profiler_Free();
 }
-const AreaChunk kPanelChunks[] = {{TAG_UILR, Load, ReadInBlock<UILR_Load>}};
+const AreaChunk kPanelChunks[] = {{TAG_UILR, Load, ReadSized<UILR_Load>}};
 
 // ---- the game data block and its header ----
 

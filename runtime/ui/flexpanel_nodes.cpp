@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/script/variable_ids.h"
+#include "runtime/ui/layer/uilayer_container.h"
 
 namespace {
 
@@ -45,6 +46,13 @@ void FlexPanel_DeleteNode(flex::Node* node, bool recursive) {
     for (size_t n = node->ChildCount(); n > 0; --n) FlexPanel_DeleteNode(node->Child(0), true);
   }
   auto* context = static_cast<FlexPanelNodeContext*>(node->GetContext());
+  // A UI-layer panel lives as long as its node: it goes with it.
+  if (context && context->owner) {
+    auto* owner = static_cast<kw::uilayer::UILayerContainer*>(context->owner);
+    context->owner = nullptr;
+    owner->node = nullptr;
+    delete owner;
+  }
   if (context && context->id >= 0 && size_t(context->id) < Table().slots.size()) Table().slots[size_t(context->id)] = nullptr;
   delete node;
   delete context;

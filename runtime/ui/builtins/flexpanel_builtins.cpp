@@ -6,6 +6,7 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/ui/flexpanel_nodes.h"
+#include "runtime/ui/layer/uilayer_container.h"
 #include "runtime/value/struct.h"
 
 #define BUILTIN(name) void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
@@ -53,7 +54,10 @@ BUILTIN(F_FlexPanelDeleteNode) {
     Code_Error("Flexpanel node has already been deleted");
     return;
   }
-  // No node has a UI-layer owner until UI layers land, so no root is protected yet.
+  if (auto* owner = kw::uilayer::UILayerContainer::OwnerOf(node); owner && owner->is_layer()) {
+    Code_Error("The root node of a UI layer cannot be deleted");
+    return;
+  }
   FlexPanel_DeleteNode(node, recursive);
 }
 

@@ -1,0 +1,104 @@
+// UI layers: the containers of a layer's tree. A UI layer's root and every flex
+// panel below it own one layout node each and the elements that sit directly in
+// that node's box. A panel is owned through its node (the node's owner record
+// names it, and deleting the node deletes the panel); the tree of panels is read
+// from the layout tree, never kept twice.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/ui/layer/uilayer_element.h"
+#include "runtime/ui/layer/uilayer_types.h"
+
+struct CLayer;
+
+namespace kw::uilayer {
+
+class UilrSource;
+
+// Shared state of one build from the UILR chunk.
+struct UilrBuild {
+  UilrSource& src;
+  int depth = 0;
+};
+
+// Nesting deeper than this is refused: layouts and walks recurse per level.
+inline constexpr int kMaxTreeDepth = 128;
+
+class UILayerContainer {
+ public:
+  virtual ~UILayerContainer();
+  UILayerContainer(const UILayerContainer&) = delete;
+  UILayerContainer& operator=(const UILayerContainer&) = delete;
+
+  virtual bool is_layer() const = 0;
+
+  void create_elements(CLayer* layer, bool runEvents);
+  void set_visibility(bool visible);
+  void offset_creation_order(int32_t delta);
+  int32_t get_max_element_order() const;
+  bool get_clip_content() const { return clipContent; }
+
+  // Layout: measure functions before a pass, then the placing walk after it.
+  void layout_prepare();
+  void position(const Rect& origin, const Rect& clip, bool clipOn);
+  static flex::Size measure_elements(flex::Node* node, float width, flex::MeasureMode widthMode, float height,
+                                     flex::MeasureMode heightMode);
+
+  // The container owning a node; null for script nodes.
+  static UILayerContainer* OwnerOf(const flex::Node* node);
+
+  std::vector<std::unique_ptr<UILayerElement>> elements;
+  flex::Node* node = nullptr;
+  bool clipContent = false;
+
+ protected:
+  // Over a fresh node owned by this container, linked as parent's last child.
+  explicit UILayerContainer(UILayerContainer* parent);
+  // The UILR factory: builds the children of the record below this container.
+  void BuildChildren(UilrBuild& b, uint32_t record, uint32_t childCount);
+};
+
+class UILayerFlexPanel final : public UILayerContainer {
+ public:
+  bool is_layer() const override { return false; }
+  // Reads a type-1 record below parent; null (nothing linked) when the record is
+  // damaged. The panel is owned by its node from then on.
+  static UILayerFlexPanel* FromRecord(UilrBuild& b, UILayerContainer* parent, uint32_t record);
+
+  PanelStyle style;
+
+ private:
+  explicit UILayerFlexPanel(UILayerContainer* parent) : UILayerContainer(parent) {}
+};
+
+class UILayer final : public UILayerContainer, public ContainerFlexProperties {
+ public:
+  ~UILayer() override;
+  bool is_layer() const override { return true; }
+  // Reads a type-0 record; null with a console message when it is damaged.
+  static std::unique_ptr<UILayer> FromRecord(UilrBuild& b, uint32_t record);
+
+  void apply_layout(const Rect& area, int32_t displayKind);
+
+  std::string name;
+  int32_t uiType = 0;  // 1 GUI space, 2 view space
+  bool visible = true;
+  bool laidOut = false;
+  CLayer* roomLayer = nullptr;
+  Rect lastArea;
+  int32_t lastDisplayKind = 0;
+  float offsetX = 0, offsetY = 0;
+
+ private:
+  UILayer() : UILayerContainer(nullptr) {}
+};
+
+// The element creation-order counter: starts at 10, advances by 10 per element
+// built from the chunk, and goes back to 10 after every layer.
+int32_t& UILayer_CreationOrder();
+
+}  // namespace kw::uilayer
