@@ -27,6 +27,7 @@
 #include "runtime/run/run_state.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/run/step.h"
+#include "runtime/run/ui_layer_hooks.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/timesource/time_source_ops.h"
@@ -299,6 +300,8 @@ void Room_Switch(int32_t index) {
   Room_StartRoom(index, false);
 }
 
+UILayerHooks g_UILayerHooks;
+
 void Room_StartRoom(int32_t index, bool gameStart) {
   g_NewRoom = ROOM_PENDING_NONE;
   if (gameStart) IO_Clear();
@@ -326,6 +329,7 @@ void Room_StartRoom(int32_t index, bool gameStart) {
   room->InsertKeptLayers();
   BringInCarried();
   room->StartAllElements();
+  if (g_UILayerHooks.createRoomLayers) g_UILayerHooks.createRoomLayers();
   g_CameraManager->RoomStart();
 
   if (isNew) {
@@ -428,6 +432,7 @@ void Room_EndRoom(bool gameEnd) {
 
 bool Run_Init(bool restart) {
   g_GCRootProvider = Run_AddCollectorRoots;
+  if (restart && g_UILayerHooks.reload) g_UILayerHooks.reload();
   Run_ResetInstanceLists();
   LayerEffects_AttachAll();
   // The render-state manager is ready from its construction and the graphics start.
@@ -471,6 +476,9 @@ bool Run_Init(bool restart) {
 }
 
 void Run_End() {
+  Guarded([] {
+    if (g_UILayerHooks.destroyAll) g_UILayerHooks.destroyAll();
+  });
   Guarded([] { Room_EndRoom(true); });
   Guarded([] {
     Room_FreeLive();

@@ -18,6 +18,7 @@
 #include "tools/builder/ogg.h"
 #include "tools/builder/page_encode.h"
 #include "tools/builder/sequence_writer.h"
+#include "tools/builder/uilr_writer.h"
 #include "tools/builder/writer.h"
 
 namespace orvbuild {
@@ -496,6 +497,7 @@ class Build {
   void tmln();
   void acrv();
   void seqn();
+  void uilr();
   void objt();
   void room();
   void embi();
@@ -1494,6 +1496,13 @@ void Build::seqn() {
   end_chunk();
 }
 
+void Build::uilr() {
+  if (B.m_ui_layers.empty()) return;
+  begin_chunk(TAG_UILR);
+  WriteUilrBody(W, S, B.m_ui_layers);
+  end_chunk();
+}
+
 void Build::gmen() {
   if (B.m_game_end.empty()) return;
   begin_chunk(TAG_GMEN);
@@ -2097,6 +2106,7 @@ BuildOutput Build::run() {
   tmln();
   acrv();
   seqn();
+  uilr();
   objt();
   room();
   embi();

@@ -24,6 +24,7 @@
 #include "runtime/platform/gamedata/layout.h"
 #include "tools/builder/image.h"
 #include "tools/builder/sequence_desc.h"
+#include "tools/builder/uilr_desc.h"
 
 namespace orvbuild {
 
@@ -464,6 +465,8 @@ class GameFileBuilder {
   Timeline& add_timeline(int index, std::string name);
   SeqSequence& add_sequence(int index, std::string name);
   SeqCurve& add_curve(int index, std::string name);
+  // A UI layer (a type-0 node and its tree), in chunk order.
+  void add_ui_layer(UilrNode layer) { m_ui_layers.push_back(std::move(layer)); }
   // Code run once when the game ends (global object as self), in order.
   void add_game_end_code(int code) { m_game_end.push_back(code); }
 
@@ -500,6 +503,7 @@ class GameFileBuilder {
   std::deque<SeqSequence> m_sequences;
   std::deque<SeqCurve> m_curves;
   std::vector<int> m_game_end;
+  std::vector<UilrNode> m_ui_layers;
 };
 
 // Lists the chunks of a data file; throws BuildError when the container is damaged.

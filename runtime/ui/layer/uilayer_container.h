@@ -83,6 +83,9 @@ class UILayer final : public UILayerContainer, public ContainerFlexProperties {
   static std::unique_ptr<UILayer> FromRecord(UilrBuild& b, uint32_t record);
 
   void apply_layout(const Rect& area, int32_t displayKind);
+  // The room layer and the runtime objects (Room start); deleting it again.
+  void create_layer(int32_t depth);
+  void destroy_layer();
 
   std::string name;
   int32_t uiType = 0;  // 1 GUI space, 2 view space

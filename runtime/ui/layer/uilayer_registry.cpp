@@ -7,9 +7,17 @@ std::vector<std::unique_ptr<UILayer>>& UILayer_Registry() {
   return layers;
 }
 
+bool& UILayer_RoomLayersMade() {
+  static bool made = false;
+  return made;
+}
+
 void UILayer_DestroyAll() {
-  UILayer_Registry().clear();
+  auto& layers = UILayer_Registry();
+  for (auto& layer : layers) layer->destroy_layer();
+  layers.clear();
   UILayer_CreationOrder() = 10;
+  UILayer_RoomLayersMade() = false;
 }
 
 }  // namespace kw::uilayer

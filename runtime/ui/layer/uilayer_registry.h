@@ -10,7 +10,9 @@
 namespace kw::uilayer {
 
 std::vector<std::unique_ptr<UILayer>>& UILayer_Registry();
-// Destroys every UI layer (their trees and elements) and sets the creation-order
+// Whether the UI layers have their room layers (set at the first room start).
+bool& UILayer_RoomLayersMade();
+// Deletes their room layers, then destroys every UI layer (their trees and elements) and sets the creation-order
 // counter back to 10.
 void UILayer_DestroyAll();
 
