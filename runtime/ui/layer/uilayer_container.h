@@ -12,6 +12,7 @@
 
 #include "runtime/ui/layer/uilayer_element.h"
 #include "runtime/ui/layer/uilayer_types.h"
+#include "runtime/value/rvalue.h"
 
 struct CLayer;
 
@@ -48,6 +49,9 @@ class UILayerContainer {
   static flex::Size measure_elements(flex::Node* node, float width, flex::MeasureMode widthMode, float height,
                                      flex::MeasureMode heightMode);
 
+  // The "layerElements" array of the container's own elements (out: a new array).
+  void elements_to_array(RValue* out) const;
+
   // The container owning a node; null for script nodes.
   static UILayerContainer* OwnerOf(const flex::Node* node);
 
@@ -58,6 +62,8 @@ class UILayerContainer {
  protected:
   // Over a fresh node owned by this container, linked as parent's last child.
   explicit UILayerContainer(UILayerContainer* parent);
+  // Over an existing node, which it then owns.
+  explicit UILayerContainer(flex::Node* existing);
   // The UILR factory: builds the children of the record below this container.
   void BuildChildren(UilrBuild& b, uint32_t record, uint32_t childCount);
 };
@@ -69,10 +75,15 @@ class UILayerFlexPanel final : public UILayerContainer {
   // damaged. The panel is owned by its node from then on.
   static UILayerFlexPanel* FromRecord(UilrBuild& b, UILayerContainer* parent, uint32_t record);
 
+  // Wraps a script node (which it owns from then on) with elements read from a
+  // "layerElements" array (null: none); raises the script errors of bad entries.
+  static UILayerFlexPanel* Wrap(flex::Node* node, const RValue* elements, bool clip);
+
   PanelStyle style;
 
  private:
   explicit UILayerFlexPanel(UILayerContainer* parent) : UILayerContainer(parent) {}
+  explicit UILayerFlexPanel(flex::Node* existing) : UILayerContainer(existing) {}
 };
 
 class UILayer final : public UILayerContainer, public ContainerFlexProperties {
@@ -97,7 +108,7 @@ class UILayer final : public UILayerContainer, public ContainerFlexProperties {
   float offsetX = 0, offsetY = 0;
 
  private:
-  UILayer() : UILayerContainer(nullptr) {}
+  UILayer() : UILayerContainer(static_cast<UILayerContainer*>(nullptr)) {}
 };
 
 // The element creation-order counter: starts at 10, advances by 10 per element

@@ -11,6 +11,7 @@
 #include "runtime/ui/layer/uilayer_types.h"
 
 struct CLayer;
+class QkObjectBase;
 
 namespace kw::uilayer {
 
@@ -21,6 +22,7 @@ struct InstanceElementData {
   int32_t objectIndex = -1;
   int32_t instanceId = -1;  // below 0: a fresh id at every creation
   int32_t preCreateCode = -1, creationCode = -1;  // code-table positions
+  QkObjectBase* variables = nullptr;  // applied after Pre-Create; rooted while the element holds it
   float offsetX = 0, offsetY = 0;
   float scaleX = 1, scaleY = 1;
   float imageSpeed = 1, imageIndex = 0;
@@ -78,6 +80,9 @@ class UILayerElement {
   virtual void position(const Rect& box, const Rect& clip, bool setClip) = 0;
   virtual const ElementFlexProperties& flex_properties() const = 0;
   virtual int32_t data_order() const = 0;
+  // The element as a "layerElements" entry (a new struct); null after a script
+  // error was swallowed.
+  virtual QkObjectBase* to_struct() const { return nullptr; }
 
   int32_t order;            // order key of the runtime object; may be shifted
   int32_t elementId = -1;   // its room layer element, -1 until created
@@ -86,7 +91,9 @@ class UILayerElement {
 class UILayerInstance final : public UILayerElement {
  public:
   explicit UILayerInstance(InstanceElementData d) : UILayerElement(d.elementOrder), data(d) {}
+  ~UILayerInstance() override;
   ElementKind kind() const override { return ElementKind::Instance; }
+  QkObjectBase* to_struct() const override;
   void create_element(CLayer* layer, bool runEvents) override;
   flex::Size measure(const flex::Node* node, float availableWidth, float availableHeight) override;
   void position(const Rect& box, const Rect& clip, bool setClip) override;
@@ -110,6 +117,7 @@ class UILayerSequenceGraphic final : public UILayerGraphic {
  public:
   using UILayerGraphic::UILayerGraphic;
   ElementKind kind() const override { return ElementKind::Sequence; }
+  QkObjectBase* to_struct() const override;
   void create_element(CLayer* layer, bool runEvents) override;
   flex::Size measure(const flex::Node* node, float availableWidth, float availableHeight) override;
   void position(const Rect& box, const Rect& clip, bool setClip) override;
@@ -119,6 +127,7 @@ class UILayerSpriteGraphic final : public UILayerGraphic {
  public:
   using UILayerGraphic::UILayerGraphic;
   ElementKind kind() const override { return ElementKind::Sprite; }
+  QkObjectBase* to_struct() const override;
   void create_element(CLayer* layer, bool runEvents) override;
   flex::Size measure(const flex::Node* node, float availableWidth, float availableHeight) override;
   void position(const Rect& box, const Rect& clip, bool setClip) override;
@@ -128,6 +137,7 @@ class UILayerTextItem final : public UILayerElement {
  public:
   explicit UILayerTextItem(TextElementData d) : UILayerElement(d.elementOrder), data(std::move(d)) {}
   ElementKind kind() const override { return ElementKind::Text; }
+  QkObjectBase* to_struct() const override;
   void create_element(CLayer* layer, bool runEvents) override;
   flex::Size measure(const flex::Node* node, float availableWidth, float availableHeight) override;
   void position(const Rect& box, const Rect& clip, bool setClip) override;
@@ -141,6 +151,14 @@ class UILayerTextItem final : public UILayerElement {
 // Builds a leaf from its UILR record (type 3 to 6) with the given creation order;
 // null with a console message when the record does not fit the block or lacks a
 // required string.
+// Builds a leaf from one "layerElements" entry. Script errors (missing or bad
+// keys, unknown type) are raised; null when no element could be built. Unknown
+// keys are reported after the element is built: *element holds it then.
+void Element_FromStruct(QkObjectBase* entry, std::unique_ptr<UILayerElement>* element);
+
+// Names of the anchor codes, in code order.
+const char* Origin_Name(int32_t anchor);
+
 std::unique_ptr<UILayerElement> Element_FromRecord(UilrSource& src, uint32_t record, uint32_t type, int32_t order);
 
 }  // namespace kw::uilayer

@@ -109,7 +109,7 @@ UILayerElement::~UILayerElement() {
 
 void UILayerInstance::create_element(CLayer* layer, bool) {
   if (MoveExisting(elementId, layer) || !layer) return;
-  CInstance* inst = Instance_CreateLayer(data.objectIndex, layer->id, nullptr, nullptr, data.offsetX, data.offsetY);
+  CInstance* inst = Instance_CreateLayer(data.objectIndex, layer->id, nullptr, data.variables, data.offsetX, data.offsetY);
   if (!inst) return;
   inst->SetImageXScale(data.scaleX);
   inst->SetImageYScale(data.scaleY);

@@ -25,6 +25,11 @@ void UILayerContainer::layout_prepare() {
 flex::Size UILayerContainer::measure_elements(flex::Node* node, float width, flex::MeasureMode widthMode, float height,
                                               flex::MeasureMode heightMode) {
   UILayerContainer* owner = OwnerOf(node);
+  if (FlexPanel_HasMeasureFunction(node)) {
+    const flex::Size s = FlexPanel_CallMeasureFunction(node, width, widthMode, height, heightMode);
+    width = s.width;
+    height = s.height;
+  }
   const float availW = widthMode == flex::MeasureMode::Undefined ? FLT_MAX : width;
   const float availH = heightMode == flex::MeasureMode::Undefined ? FLT_MAX : height;
   float maxW = 0, maxH = 0;
@@ -63,6 +68,7 @@ void UILayerContainer::position(const Rect& origin, const Rect& clip, bool clipO
 }
 
 void UILayer::apply_layout(const Rect& area, int32_t displayKind) {
+  if (!node) return;  // the node table was shut down under it
   if (roomLayer && ((!roomLayer->visible && laidOut) || roomLayer->type != displayKind)) return;
   lastArea = area;
   lastDisplayKind = displayKind;

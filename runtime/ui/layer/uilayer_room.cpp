@@ -1,5 +1,6 @@
 #include "runtime/ui/layer/uilayer_room.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/gfx/camera.h"
@@ -131,6 +132,50 @@ Rect UILayer_GetViewArea() {
     }
   }
   return {0, 0, float(room->width), float(room->height)};
+}
+
+namespace {
+
+int32_t MaxOrderBelow(const flex::Node* node) {
+  int32_t best = 0;
+  if (const UILayerContainer* c = UILayerContainer::OwnerOf(node)) best = c->get_max_element_order();
+  for (size_t i = 0; i < node->ChildCount(); ++i) best = std::max(best, MaxOrderBelow(node->Child(i)));
+  return best;
+}
+
+void EnsureOwners(flex::Node* node) {
+  if (!UILayerContainer::OwnerOf(node)) UILayerFlexPanel::Wrap(node, nullptr, false);
+  for (size_t i = 0; i < node->ChildCount(); ++i) EnsureOwners(node->Child(i));
+}
+
+}  // namespace
+
+void UILayer_AdoptChild(flex::Node* parent, flex::Node* child) {
+  if (UILayerContainer* owner = UILayerContainer::OwnerOf(child)) {
+    for (const flex::Node* n = parent; n; n = n->Parent()) {
+      const UILayerContainer* c = UILayerContainer::OwnerOf(n);
+      const int32_t b = c ? c->get_max_element_order() : 0;
+      if (b == 0) continue;
+      owner->offset_creation_order(b - 1 - MaxOrderBelow(child));
+      break;
+    }
+  }
+  UILayer* layer = nullptr;
+  for (const flex::Node* n = parent; n; n = n->Parent()) {
+    UILayerContainer* c = UILayerContainer::OwnerOf(n);
+    if (c && c->is_layer()) layer = static_cast<UILayer*>(c);
+  }
+  if (!layer) return;
+  EnsureOwners(child);
+  if (UILayerContainer* p = UILayerContainer::OwnerOf(parent)) p->layout_prepare();
+  UILayer* nearest = nullptr;
+  for (const flex::Node* n = child; n && !nearest; n = n->Parent()) {
+    UILayerContainer* c = UILayerContainer::OwnerOf(n);
+    if (c && c->is_layer()) nearest = static_cast<UILayer*>(c);
+  }
+  if (nearest && nearest->roomLayer) UILayerContainer::OwnerOf(child)->create_elements(nearest->roomLayer, true);
+  if (layer->uiType == 2) layer->apply_layout(UILayer_GetViewArea(), LAYER_TYPE_VIEW);
+  if (layer->uiType == 1) layer->apply_layout(GuiArea(), LAYER_TYPE_GUI);
 }
 
 void UILayer_InstallHooks() {

@@ -23,6 +23,12 @@ void UILayer_Relayout(UILayer* layer);
 // has one, else its surface's or port's), or of the room without views.
 Rect UILayer_GetViewArea();
 
+// After child was inserted below parent: its panels take creation orders just
+// below the nearest ancestor's, and inside a UI layer's tree every node of it
+// gets a panel, its elements are created on the layer's room layer (with their
+// events) and the layer is laid out again at once.
+void UILayer_AdoptChild(flex::Node* parent, flex::Node* child);
+
 // Installs the run loop's hooks (start-up) and removes them (shutdown).
 void UILayer_InstallHooks();
 void UILayer_RemoveHooks();
