@@ -213,6 +213,16 @@ BUILTIN(F_FlexPanelCalculateLayout) {
 BUILTIN(F_FlexPanelNodeLayoutGetPosition) {
   flex::Node* node = NodeArg(args, 0);
   if (!node) return;
+  // A UI layer's tree never laid out yet is laid out as the frame would.
+  if (std::isnan(node->GetLayout().width)) {
+    for (const flex::Node* n = node; n; n = n->Parent()) {
+      auto* owner = kw::uilayer::UILayerContainer::OwnerOf(n);
+      if (owner && owner->is_layer()) {
+        kw::uilayer::UILayer_LayoutNow(static_cast<kw::uilayer::UILayer*>(owner));
+        break;
+      }
+    }
+  }
   const bool relative = !Present(argc, args, 1) || QkGetBool(args, 1);
   float dx = 0, dy = 0;
   if (!relative) {

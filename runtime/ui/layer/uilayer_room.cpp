@@ -174,6 +174,10 @@ void UILayer_AdoptChild(flex::Node* parent, flex::Node* child) {
     if (c && c->is_layer()) nearest = static_cast<UILayer*>(c);
   }
   if (nearest && nearest->roomLayer) UILayerContainer::OwnerOf(child)->create_elements(nearest->roomLayer, true);
+  UILayer_LayoutNow(layer);
+}
+
+void UILayer_LayoutNow(UILayer* layer) {
   if (layer->uiType == 2) layer->apply_layout(UILayer_GetViewArea(), LAYER_TYPE_VIEW);
   if (layer->uiType == 1) layer->apply_layout(GuiArea(), LAYER_TYPE_GUI);
 }

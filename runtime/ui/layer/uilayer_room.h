@@ -23,6 +23,9 @@ void UILayer_Relayout(UILayer* layer);
 // has one, else its surface's or port's), or of the room without views.
 Rect UILayer_GetViewArea();
 
+// Lays a UI layer out as the frame's pass of its kind does (types 1 and 2).
+void UILayer_LayoutNow(UILayer* layer);
+
 // After child was inserted below parent: its panels take creation orders just
 // below the nearest ancestor's, and inside a UI layer's tree every node of it
 // gets a panel, its elements are created on the layer's room layer (with their

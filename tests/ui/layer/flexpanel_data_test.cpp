@@ -153,4 +153,37 @@ TEST_F(FlexPanelData, UILayerTreesExportTheirElements) {
   EXPECT_NE(json.find("\"clipContent\":false"), std::string::npos) << json;
 }
 
+TEST_F(FlexPanelData, NodesInsertedIntoAUILayerGetPanelsAndAreLaidOut) {
+  UilrReset reset;
+  const UilrImage image = BuildUilr({Layer("hud", {Leaf(5)})});
+  ASSERT_TRUE(image.Load());
+  auto* layer = kw::uilayer::UILayer_Registry()[0].get();
+  Held child = FromJson(R"({"width": 40, "height": 10, "nodes": [{"width": 5, "height": 5}]})");
+  ASSERT_EQ(kw::uilayer::UILayerContainer::OwnerOf(NodeOf(child)), nullptr);
+  EXPECT_EQ(ErrorOf("flexpanel_node_insert_child", {Real(FlexPanel_GetNodeId(layer->node)), child.Copy(), Real(0)}), "");
+  EXPECT_NE(kw::uilayer::UILayerContainer::OwnerOf(NodeOf(child)), nullptr);
+  EXPECT_NE(kw::uilayer::UILayerContainer::OwnerOf(NodeOf(child)->Child(0)), nullptr);
+  EXPECT_TRUE(layer->laidOut);
+  Held pos = Call("flexpanel_node_layout_get_position", {child.Copy()});
+  EXPECT_EQ(GetMember(pos.v, "width")->real, 40.0);
+  // A script tree outside any UI layer keeps its nodes bare.
+  Held a = Call("flexpanel_create_node", {}), b = Call("flexpanel_create_node", {});
+  Call("flexpanel_node_insert_child", {a.Copy(), b.Copy(), Real(0)});
+  EXPECT_EQ(kw::uilayer::UILayerContainer::OwnerOf(NodeOf(b)), nullptr);
+}
+
+TEST_F(FlexPanelData, ANeverLaidOutUILayerIsLaidOutWhenAPositionIsAsked) {
+  UilrReset reset;
+  UilrNode panel = Panel({}, "bar");
+  panel.style.sizes[0] = {30, 1};
+  panel.style.sizes[1] = {20, 1};
+  const UilrImage image = BuildUilr({Layer("hud", {panel})});
+  ASSERT_TRUE(image.Load());
+  auto* layer = kw::uilayer::UILayer_Registry()[0].get();
+  ASSERT_FALSE(layer->laidOut);
+  Held pos = Call("flexpanel_node_layout_get_position", {Real(FlexPanel_GetNodeId(layer->node->Child(0)))});
+  EXPECT_TRUE(layer->laidOut);
+  EXPECT_EQ(GetMember(pos.v, "width")->real, 30.0);
+}
+
 }  // namespace
