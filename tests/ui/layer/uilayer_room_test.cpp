@@ -12,10 +12,12 @@
 #include "runtime/run/ui_layer_hooks.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/ui/flexpanel_nodes.h"
+#include "runtime/ui/layer/flexpanel_data.h"
 #include "runtime/ui/layer/uilayer_registry.h"
 #include "runtime/ui/layer/uilayer_room.h"
 #include "runtime/ui/layer/uilr_reader.h"
 #include "runtime/value/instance_lists.h"
+#include "runtime/value/string_helpers.h"
 #include "support/loaded_game.h"
 #include "tools/builder/builder.h"
 
@@ -180,6 +182,59 @@ TEST_F(UILayerRoom, GameEndDeletesRoomLayersAndLayers) {
   // A restart reads the chunk again.
   UILR_Reload();
   EXPECT_EQ(UILayer_Registry().size(), 3u);
+}
+
+TEST_F(UILayerRoom, ElementDataImportsWithDefaultsRoundTripsAndJoinsTheLayer) {
+  Start();
+  flex::Node* node = FlexPanel_CreateNode(nullptr);
+  RValue json;
+  RValue_SetString(&json, R"({"width": 64, "height": 32, "layerElements": [
+      {"type": "Sprite", "spriteIndex": 0, "flexAnchor": "MiddleCentre", "elementId": 77}]})");
+  FlexPanel_ImportValue(node, &json);
+  RValue_Free(&json);
+  auto* panel = kw::uilayer::UILayerContainer::OwnerOf(node);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->elements.size(), 1u);
+  const auto* sprite = dynamic_cast<const kw::uilayer::UILayerSpriteGraphic*>(panel->elements[0].get());
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->data.colour, 0xFFFFFFFFu);  // white, opaque
+  EXPECT_EQ(sprite->data.scaleX, 1.0f);
+  EXPECT_EQ(sprite->data.imageSpeed, 1.0f);
+  EXPECT_EQ(sprite->data.frameValue, 0.0f);
+  EXPECT_EQ(sprite->data.flex.anchor, 4);
+  EXPECT_TRUE(sprite->data.flex.visible);
+  EXPECT_FALSE(sprite->data.named);
+  EXPECT_EQ(sprite->elementId, -1);  // "elementId" is read past
+
+  // Out and in again: the same settings.
+  RValue out;
+  RValue_SetUndefined(&out);
+  FlexPanel_NodeToStruct(node, &out);
+  flex::Node* copy = FlexPanel_CreateNode(nullptr);
+  EXPECT_TRUE(FlexPanel_ImportStruct(copy, &out));
+  RValue_Free(&out);
+  auto* copyPanel = kw::uilayer::UILayerContainer::OwnerOf(copy);
+  ASSERT_NE(copyPanel, nullptr);
+  ASSERT_EQ(copyPanel->elements.size(), 1u);
+  const auto* again = dynamic_cast<const kw::uilayer::UILayerSpriteGraphic*>(copyPanel->elements[0].get());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->data.assetIndex, sprite->data.assetIndex);
+  EXPECT_EQ(again->data.colour, sprite->data.colour);
+  EXPECT_EQ(again->data.flex.anchor, sprite->data.flex.anchor);
+  EXPECT_FLOAT_EQ(copy->GetStyle().dimension[0].value, 64);
+  FlexPanel_DeleteNode(copy, true);
+
+  // Inserted into the GUI layer: its object is made there, ordered just below
+  // the layer's highest element, and placed at once.
+  flex::Node* root = Layer(0)->node;
+  root->InsertChild(node, root->ChildCount());
+  kw::uilayer::UILayer_AdoptChild(root, node);
+  auto* placed = Element<CLayerSpriteElement>(sprite);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->layer, Layer(0)->roomLayer);
+  EXPECT_EQ(placed->orderKey, 19);
+  EXPECT_EQ(sprite->order, 19);
+  EXPECT_EQ(sprite->data.elementOrder, 0);
 }
 
 }  // namespace
