@@ -5,6 +5,7 @@
 
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/run/event.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
@@ -12,7 +13,10 @@
 #include "runtime/text/text_lines.h"
 #include "runtime/ui/layer/uilayer_element.h"
 #include "runtime/value/instance.h"
+#include "runtime/script/code_execute.h"
 #include "runtime/value/instance_lists.h"
+#include "runtime/value/object_def.h"
+#include "runtime/value/object_event.h"
 #include "runtime/value/string_helpers.h"
 #include "runtime/value/value_operators.h"
 
@@ -107,21 +111,32 @@ UILayerElement::~UILayerElement() {
 
 // ---- instance ----
 
-void UILayerInstance::create_element(CLayer* layer, bool) {
-  if (MoveExisting(elementId, layer) || !layer) return;
-  CInstance* inst = Instance_CreateLayer(data.objectIndex, layer->id, nullptr, data.variables, data.offsetX, data.offsetY);
+void UILayerInstance::create_element(CLayer* layer, bool runEvents) {
+  if (MoveExisting(elementId, layer) || !layer || !g_RunRoom || !Object_Exists(data.objectIndex)) return;
+  CInstance* inst = g_RunRoom->CreateInstanceOnLayer(layer, data.objectIndex, data.offsetX, data.offsetY);
   if (!inst) return;
+  inst->i_createcode = Code_Get(data.creationCode);
+  inst->i_precreatecode = Code_Get(data.preCreateCode);
   inst->SetImageXScale(data.scaleX);
   inst->SetImageYScale(data.scaleY);
   inst->i_imagespeed = data.imageSpeed;
   inst->SetImageIndexRaw(data.imageIndex);
   inst->i_imageblend = data.colour & 0xFFFFFF;
   inst->i_imagealpha = float(data.colour >> 24) / 255.0f;
+  // A stretched instance is never rotated.
   inst->SetImageAngle(data.flex.stretchWidth || data.flex.stretchHeight ? 0.0f : data.angle);
   inst->UpdateSimpleDraw();
   runtimeInstanceId = inst->i_id;
-  if (auto* e = static_cast<CLayerInstanceElement*>(g_RunRoom ? g_RunRoom->instanceElementMap.Find(inst->i_id) : nullptr))
-    elementId = e->id;
+  if (auto* e = static_cast<CLayerInstanceElement*>(g_RunRoom->instanceElementMap.Find(inst->i_id))) elementId = e->id;
+  if (runEvents) {
+    Instance_PerformEventObject(inst, inst, data.objectIndex, EVENT_PRECREATE, 0, true);
+    if (data.variables) Instance_ApplyStructVariables(inst, data.variables);
+    inst->i_flags |= INSTANCE_FLAG_CREATED;
+    Instance_PerformEventObject(inst, inst, data.objectIndex, EVENT_CREATE, 0, true);
+  } else if (data.variables) {
+    Instance_ApplyStructVariables(inst, data.variables);
+  }
+  if (!layer->visible) inst->Deactivate();
 }
 
 flex::Size UILayerInstance::measure(const flex::Node* node, float aw, float ah) {

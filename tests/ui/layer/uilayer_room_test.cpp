@@ -16,6 +16,7 @@
 #include "runtime/ui/layer/uilayer_registry.h"
 #include "runtime/ui/layer/uilayer_room.h"
 #include "runtime/ui/layer/uilr_reader.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/value/string_helpers.h"
 #include "support/loaded_game.h"
@@ -56,6 +57,7 @@ class UILayerRoom : public ::testing::Test {
     orvbuild::GameFileBuilder b;
     b.header().project = "UILayerRoom";
     b.add_sprite(0, "spr_icon", 32, 16, 1, {orvbuild::Shape::Rect});
+    b.add_object(0, "obj_badge").sprite = 0;
     b.add_room(0, "room0", 320, 240);
     // A GUI layer: a 100 x 50 panel 10 from the left holding a centred sprite,
     // and a text at the root.
@@ -71,8 +73,16 @@ class UILayerRoom : public ::testing::Test {
     panel.children = {icon};
     UilrNode text = Node(6, "caption");
     text.text = "Score";
+    UilrNode badge = Node(3);
+    badge.asset = 0;
+    badge.offsetX = 5;
+    badge.offsetY = 6;
+    badge.scaleX = 2;
+    badge.angle = 30;
+    badge.flex.anchor = 9;  // custom: the offsets are layer coordinates
+    badge.flex.stretchHeight = 1;
     UilrNode gui = Node(0, "gui");
-    gui.children = {panel, text};
+    gui.children = {panel, text, badge};
     UilrNode view = Node(0, "view");
     view.uiType = 2;
     view.visible = 0;
@@ -146,6 +156,24 @@ TEST_F(UILayerRoom, ElementsBecomeRoomObjectsPlacedInTheirBoxes) {
   ASSERT_NE(corner, nullptr);
   EXPECT_FLOAT_EQ(corner->x, 319);
   EXPECT_FLOAT_EQ(corner->y, 239);
+}
+
+TEST_F(UILayerRoom, InstanceElementsBecomeInstancesOnTheLayer) {
+  Start();
+  ASSERT_EQ(Layer(0)->elements.size(), 2u);
+  const auto* badge = dynamic_cast<const kw::uilayer::UILayerInstance*>(Layer(0)->elements[1].get());
+  ASSERT_NE(badge, nullptr);
+  ASSERT_GE(badge->runtimeInstanceId, 0);
+  CInstance* inst = CInstance_Find(badge->runtimeInstanceId);
+  ASSERT_NE(inst, nullptr);
+  auto* element = Element<CLayerInstanceElement>(badge);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->layer, Layer(0)->roomLayer);
+  EXPECT_EQ(element->instance, inst);
+  EXPECT_FLOAT_EQ(inst->i_x, 5);
+  EXPECT_FLOAT_EQ(inst->i_y, 6);
+  EXPECT_EQ(inst->i_imageangle, 0.0f);  // stretched: never rotated
+  EXPECT_EQ(badge->data.angle, 30.0f);
 }
 
 TEST_F(UILayerRoom, LayerOffsetsAndVisibilityDriveLaterPasses) {
@@ -232,8 +260,8 @@ TEST_F(UILayerRoom, ElementDataImportsWithDefaultsRoundTripsAndJoinsTheLayer) {
   auto* placed = Element<CLayerSpriteElement>(sprite);
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->layer, Layer(0)->roomLayer);
-  EXPECT_EQ(placed->orderKey, 19);
-  EXPECT_EQ(sprite->order, 19);
+  EXPECT_EQ(placed->orderKey, 29);  // the layer root's highest is 30
+  EXPECT_EQ(sprite->order, 29);
   EXPECT_EQ(sprite->data.elementOrder, 0);
 }
 
