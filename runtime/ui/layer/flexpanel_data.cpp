@@ -160,11 +160,26 @@ void StoreLength(QkObjectBase* s, const char* key, const Value& v) {
   }
 }
 
+// Import depth: a struct that lists itself under "nodes" must end in an error,
+// not in a stack overflow.
+constexpr int kMaxImportDepth = 128;
+int g_importDepth = 0;
+
+struct DepthGuard {
+  DepthGuard() { ++g_importDepth; }
+  ~DepthGuard() { --g_importDepth; }
+};
+
 }  // namespace
 
 bool FlexPanel_ImportStruct(flex::Node* node, const RValue* value) {
   bool ok = true;
   if (!node || RValue_Kind(value) != VALUE_OBJECT || !value->obj || !value->obj->m_variables) return ok;
+  DepthGuard depth;
+  if (g_importDepth > kMaxImportDepth) {
+    Code_Error("flexpanel data nests deeper than %d levels", kMaxImportDepth);
+    return false;
+  }
   QkObjectBase* obj = value->obj;
   const RValue* nodes = nullptr;
   const RValue* elements = nullptr;

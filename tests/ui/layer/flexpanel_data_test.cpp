@@ -186,4 +186,14 @@ TEST_F(FlexPanelData, ANeverLaidOutUILayerIsLaidOutWhenAPositionIsAsked) {
   EXPECT_EQ(GetMember(pos.v, "width")->real, 30.0);
 }
 
+TEST_F(FlexPanelData, AStructListingItselfAsAChildIsAnErrorNotAnEndlessTree) {
+  Held s = Call("json_parse", {Str(R"({"width": 10})")});
+  Held nodes = Held(Arr({s.Copy()}));
+  EXPECT_EQ(SetMember(s.v, "nodes", nodes.Copy()), "");
+  const std::string error = ErrorOf("flexpanel_create_node", {s.Copy()});
+  EXPECT_NE(error.find("nests deeper than"), std::string::npos) << error;
+  // Break the cycle so the struct can be collected.
+  EXPECT_EQ(SetMember(s.v, "nodes", Undef()), "");
+}
+
 }  // namespace
