@@ -199,7 +199,9 @@ TEST(UilrReader, DamagedChunksAreReportedAndSkipped) {
     d.apply(image);
     EXPECT_TRUE(image.Load());
     ASSERT_EQ(UILayer_Registry().size(), d.layers);
-    if (d.layers > 0) EXPECT_EQ(UILayer_Registry()[0]->elements.size(), d.rootItems);
+    if (d.layers > 0) {
+      EXPECT_EQ(UILayer_Registry()[0]->elements.size(), d.rootItems);
+    }
     EXPECT_NE(console.text.find(d.message), std::string::npos) << console.text;
   }
 }
