@@ -32,6 +32,11 @@ void SetNodeResult(RValue& result, const flex::Node* node) {
   }
 }
 
+void MarkMeasuredDirty(flex::Node* node) {
+  if (node->ChildCount() == 0 && node->Parent() && FlexPanel_HasMeasureFunction(node)) node->MarkDirty();
+  for (size_t i = 0; i < node->ChildCount(); ++i) MarkMeasuredDirty(node->Child(i));
+}
+
 bool Present(int argc, const RValue* args, int index) {
   return argc > index && RValue_Kind(&args[index]) != VALUE_UNDEFINED;
 }
@@ -207,6 +212,8 @@ BUILTIN(F_FlexPanelCalculateLayout) {
   const float height = Present(argc, args, 2) ? QkGetFloat(args, 2) : flex::kUndefined;
   const int32_t direction = argc > 3 ? QkGetInt32(args, 3) : 0;
   const auto dir = direction == 1 || direction == 2 ? flex::Direction(direction) : flex::Direction::Inherit;
+  // Script measure functions answer again in every layout unless told not to.
+  if (!(argc > 4 && !QkGetBool(args, 4))) MarkMeasuredDirty(node);
   flex::CalculateLayout(node, width, height, dir, FlexPanel_GetRoundingScale());
 }
 

@@ -13,12 +13,25 @@ using orvbuild::UilrNode;
 
 namespace {
 
+// A script measure function: records its arguments, answers 42 x 17.
+std::vector<double> g_measureArgs;
+void Measure(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  g_measureArgs.clear();
+  for (int i = 0; i < argc; ++i) g_measureArgs.push_back(QkGetReal(args, i));
+  QkObjectBase* s = Struct_New();
+  s->AddRealMember("width", 42, 0);
+  s->AddRealMember("height", 17, 0);
+  Result_SetObject(result, s);
+}
+
 class FlexPanelData : public ::testing::Test {
  protected:
   void SetUp() override {
     SetUpBuiltins();
     FlexPanel_Shutdown();
+    if (Function_FindBuiltin("test_flex_measure") < 0) Function_Add("test_flex_measure", Measure, -1, false);
   }
+  static Held MeasureMethod() { return Call("method", {Undef(), Real(Function_FindBuiltin("test_flex_measure"))}); }
   void TearDown() override {
     kw::uilayer::UILayer_DestroyAll();
     FlexPanel_Shutdown();
@@ -194,6 +207,37 @@ TEST_F(FlexPanelData, AStructListingItselfAsAChildIsAnErrorNotAnEndlessTree) {
   EXPECT_NE(error.find("nests deeper than"), std::string::npos) << error;
   // Break the cycle so the struct can be collected.
   EXPECT_EQ(SetMember(s.v, "nodes", Undef()), "");
+}
+
+TEST_F(FlexPanelData, ScriptMeasureFunctionsSizeLeavesAndUILayerContainers) {
+  Held root = FromJson(R"({"width": 200, "height": 100})");
+  Held leaf = Call("flexpanel_create_node", {});
+  Held fn = MeasureMethod();
+  EXPECT_EQ(ErrorOf("flexpanel_node_set_measure_function", {leaf.Copy(), fn.Copy()}), "");
+  Call("flexpanel_node_insert_child", {root.Copy(), leaf.Copy(), Real(0)});
+  Call("flexpanel_calculate_layout", {root.Copy()});
+  EXPECT_EQ(NodeOf(leaf)->GetLayout().height, 17.0f);
+  EXPECT_EQ(NodeOf(leaf)->GetLayout().width, 200.0f);  // stretched: the offered width
+  ASSERT_EQ(g_measureArgs.size(), 4u);
+  EXPECT_EQ(g_measureArgs[0], 200.0);
+  EXPECT_EQ(g_measureArgs[1], 1.0);  // exactly
+  // Giving the leaf a child takes the callback away; the slot keeps the function.
+  Held grandchild = Call("flexpanel_create_node", {});
+  Call("flexpanel_node_insert_child", {leaf.Copy(), grandchild.Copy(), Real(0)});
+  Held kept = Call("flexpanel_node_get_measure_function", {leaf.Copy()});
+  EXPECT_EQ(RValue_Kind(kept.get()), RValue_Kind(fn.get()));
+  EXPECT_EQ(NodeOf(leaf)->GetMeasureFunc(), nullptr);
+
+  // In a UI layer the script's answer stands in for exact and at-most sizes.
+  UilrReset reset;
+  const UilrImage image = BuildUilr({Layer("m", {})});
+  ASSERT_TRUE(image.Load());
+  flex::Node* node = kw::uilayer::UILayer_Registry()[0]->node;
+  FlexPanel_SetMeasureFunctionValue(node, fn.get());
+  const flex::Size s = kw::uilayer::UILayerContainer::measure_elements(node, 100, flex::MeasureMode::Exactly, 60,
+                                                                       flex::MeasureMode::AtMost);
+  EXPECT_EQ(s.width, 42.0f);
+  EXPECT_EQ(s.height, 0.0f);  // at most 17, and no element needs any height
 }
 
 }  // namespace
