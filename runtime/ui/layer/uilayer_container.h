@@ -97,12 +97,17 @@ class UILayer final : public UILayerContainer, public ContainerFlexProperties {
   // The room layer and the runtime objects (Room start); deleting it again.
   void create_layer(int32_t depth);
   void destroy_layer();
+  // The room layer while the running room holds it (GUI and view layers travel
+  // from room to room; an ordinary layer is left behind with its room); null
+  // otherwise.
+  CLayer* live_room_layer() const;
 
   std::string name;
   int32_t uiType = 0;  // 1 GUI space, 2 view space
   bool visible = true;
   bool laidOut = false;
-  CLayer* roomLayer = nullptr;
+  CLayer* roomLayer = nullptr;  // read through live_room_layer(): an ordinary one stays with its room
+  int32_t roomLayerId = -1;
   Rect lastArea;
   int32_t lastDisplayKind = 0;
   float offsetX = 0, offsetY = 0;

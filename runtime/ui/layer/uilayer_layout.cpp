@@ -69,7 +69,8 @@ void UILayerContainer::position(const Rect& origin, const Rect& clip, bool clipO
 
 void UILayer::apply_layout(const Rect& area, int32_t displayKind) {
   if (!node) return;  // the node table was shut down under it
-  if (roomLayer && ((!roomLayer->visible && laidOut) || roomLayer->type != displayKind)) return;
+  const CLayer* room = live_room_layer();
+  if (room && ((!room->visible && laidOut) || room->type != displayKind)) return;
   lastArea = area;
   lastDisplayKind = displayKind;
   layout_prepare();

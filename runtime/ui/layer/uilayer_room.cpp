@@ -68,14 +68,22 @@ void UILayer::create_layer(int32_t depth) {
   if (!g_RunRoom) return;
   roomLayer = g_RunRoom->CreateLayer(depth, name.c_str(), cls);
   if (!roomLayer) return;
+  roomLayerId = roomLayer->id;
   roomLayer->visible = visible ? 1 : 0;
   create_elements(roomLayer, false);
 }
 
 void UILayer::destroy_layer() {
-  if (!roomLayer) return;
-  if (g_RunRoom) g_RunRoom->DeleteLayer(roomLayer->id);
+  if (live_room_layer()) g_RunRoom->DeleteLayer(roomLayerId);
   roomLayer = nullptr;
+  roomLayerId = -1;
+}
+
+CLayer* UILayer::live_room_layer() const {
+  if (!roomLayer || !g_RunRoom) return nullptr;
+  // Compared by id first: the record of a layer gone with its room may serve
+  // another layer by now.
+  return g_RunRoom->GetLayerFromID(roomLayerId) == roomLayer ? roomLayer : nullptr;
 }
 
 void UILayer_CreateRoomLayers() {
@@ -105,7 +113,7 @@ UILayer* UILayer_FindByName(const char* name) {
 UILayer* UILayer_FindForLayer(const CLayer* roomLayer) {
   if (!roomLayer) return nullptr;
   for (auto& layer : UILayer_Registry())
-    if (layer->roomLayer == roomLayer) return layer.get();
+    if (layer->live_room_layer() == roomLayer) return layer.get();
   return nullptr;
 }
 
@@ -173,7 +181,8 @@ void UILayer_AdoptChild(flex::Node* parent, flex::Node* child) {
     UILayerContainer* c = UILayerContainer::OwnerOf(n);
     if (c && c->is_layer()) nearest = static_cast<UILayer*>(c);
   }
-  if (nearest && nearest->roomLayer) UILayerContainer::OwnerOf(child)->create_elements(nearest->roomLayer, true);
+  if (CLayer* target = nearest ? nearest->live_room_layer() : nullptr)
+    UILayerContainer::OwnerOf(child)->create_elements(target, true);
   UILayer_LayoutNow(layer);
 }
 

@@ -7,6 +7,8 @@
 
 #include "runtime/io/gui_display.h"
 #include "runtime/run/layer.h"
+#include "runtime/run/room.h"
+#include "runtime/value/instance_lists.h"
 #include "tests/ui/layer/uilr_fixture.h"
 
 using kw::uilayer::Rect;
@@ -195,10 +197,13 @@ TEST(UILayerLayout, HiddenRoomLayerIsLaidOutOnceAndWrongKindNever) {
   UILayer* layer = LoadOne(Layer("h", {}));
   ASSERT_NE(layer, nullptr);
   FakeElement* e = Add(layer, 0, 0);
-  CLayer room;
-  room.type = LAYER_TYPE_GUI;
+  Layer_InitPools();
+  CRoom running;
+  g_RunRoom = &running;
+  CLayer& room = *running.CreateLayer(1, "h", LAYER_TYPE_GUI);
   room.visible = 0;
   layer->roomLayer = &room;
+  layer->roomLayerId = room.id;
   layer->apply_layout({0, 0, 100, 100}, 2);  // a view pass: not this layer's kind
   EXPECT_EQ(e->placed, 0);
   layer->apply_layout({0, 0, 100, 100}, 4);
@@ -209,7 +214,8 @@ TEST(UILayerLayout, HiddenRoomLayerIsLaidOutOnceAndWrongKindNever) {
   room.visible = 1;
   layer->apply_layout({0, 0, 200, 200}, 4);
   EXPECT_EQ(e->placed, 2);
-  layer->roomLayer = nullptr;
+  layer->destroy_layer();
+  g_RunRoom = nullptr;
 }
 
 TEST(UILayerLayout, CreationOrderOffsetsAndMaximum) {

@@ -59,6 +59,8 @@ class UILayerRoom : public ::testing::Test {
     b.add_sprite(0, "spr_icon", 32, 16, 1, {orvbuild::Shape::Rect});
     b.add_object(0, "obj_badge").sprite = 0;
     b.add_room(0, "room0", 320, 240);
+    b.add_room(1, "room1", 320, 240);
+    b.header().room_order = std::vector<int>{0, 1};
     // A GUI layer: a 100 x 50 panel 10 from the left holding a centred sprite,
     // and a text at the root.
     UilrNode panel = Node(1, "bar");
@@ -263,6 +265,22 @@ TEST_F(UILayerRoom, ElementDataImportsWithDefaultsRoundTripsAndJoinsTheLayer) {
   EXPECT_EQ(placed->orderKey, 29);  // the layer root's highest is 30
   EXPECT_EQ(sprite->order, 29);
   EXPECT_EQ(sprite->data.elementOrder, 0);
+}
+
+TEST_F(UILayerRoom, ARoomChangeCarriesUILayersAndLeavesNoStaleRoomLayer) {
+  Start();
+  const int32_t guiId = Layer(0)->roomLayer->id;
+  Room_Switch(1);
+  ASSERT_EQ(g_CurrentRoomIndex, 1);
+  // GUI and view layers come along with their objects; the ordinary layer stayed
+  // behind with the old room and is no longer this UI layer's.
+  ASSERT_NE(Layer(0)->roomLayer, nullptr);
+  EXPECT_EQ(Layer(0)->roomLayer->id, guiId);
+  EXPECT_EQ(g_RunRoom->GetLayerFromID(guiId), Layer(0)->roomLayer);
+  EXPECT_EQ(Layer(2)->live_room_layer(), nullptr);
+  kw::uilayer::UILayer_LayoutAll({0, 0, 320, 240}, LAYER_TYPE_GUI);
+  kw::uilayer::UILayer_LayoutAll({0, 0, 320, 240}, LAYER_TYPE_VIEW);
+  EXPECT_EQ(kw::uilayer::UILayer_FindForLayer(Layer(0)->roomLayer), Layer(0));
 }
 
 }  // namespace
