@@ -57,7 +57,9 @@
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_draw.h"
 #include "runtime/timesource/time_source_ops.h"
-#include "runtime/ui/ui_chunks_stub.h"
+#include "runtime/ui/layer/uilayer_registry.h"
+#include "runtime/ui/layer/uilayer_room.h"
+#include "runtime/ui/layer/uilr_reader.h"
 #include "runtime/ui/flexpanel_nodes.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_thread.h"
@@ -147,11 +149,15 @@ const AreaChunk kAudioChunks[] = {
 
 // ---- UI panels and the profiler ----
 
+void StartPanels() { kw::uilayer::UILayer_InstallHooks(); }
 void ShutdownPanels() {
+  kw::uilayer::UILayer_RemoveHooks();
+  kw::uilayer::UILayer_DestroyAll();
+  UILR_Forget();
   FlexPanel_Shutdown();
   Profiler_Free();
 }
-const AreaChunk kPanelChunks[] = {{TAG_UILR, Load, ReadInBlock<UILR_Load>}};
+const AreaChunk kPanelChunks[] = {{TAG_UILR, Load, ReadSized<UILR_Load>}};
 
 // ---- the game data block and its header ----
 
@@ -321,7 +327,7 @@ const AreaEntry kAreas[] = {
     {"platform services", StartPlatform, nullptr, nullptr, ResetPlatform, Platform_Shutdown, {}},
     {"render targets", nullptr, nullptr, nullptr, nullptr, ShutdownSurfaces, {}},
     {"audio", nullptr, nullptr, nullptr, Audio_ResetBetweenGames, Audio_Quit, kAudioChunks},
-    {"UI panels and profiler", nullptr, nullptr, nullptr, nullptr, ShutdownPanels, kPanelChunks},
+    {"UI panels and profiler", StartPanels, nullptr, nullptr, nullptr, ShutdownPanels, kPanelChunks},
     {"game data", nullptr, GameData_BeginLoad, nullptr, nullptr, UnloadGameData, kGameDataChunks},
     {"time lines and time sources", TimeSource_Init, nullptr, nullptr, nullptr, ShutdownTimeLines, kTimeLineChunks},
     {"files and extensions", nullptr, nullptr, nullptr, nullptr, ShutdownFiles, kFileChunks},

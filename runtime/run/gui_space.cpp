@@ -22,12 +22,16 @@ Mapping s_current;
 float WindowWidth() { return float(Window_GetWidth()); }
 float WindowHeight() { return float(Window_GetHeight()); }
 
+// A whole number of the area; a window or GUI of no size gives 0/0 scales, and
+// their NaN must not reach the integer conversion.
+float Whole(float v) { return std::isfinite(v) && std::fabs(v) < 2.0e9f ? float(int32_t(v)) : 0.0f; }
+
 void VisibleArea(const Mapping& m, float area[4]) {
   const float w = WindowWidth(), h = WindowHeight();
-  area[0] = float(int32_t(std::floor((-(w * 0.5f) - m.offsetX) / m.scaleX)));
-  area[1] = float(int32_t(std::floor((-(h * 0.5f) - m.offsetY) / m.scaleY)));
-  area[2] = float(int32_t(std::ceil((w * 0.5f - m.offsetX) / m.scaleX)));
-  area[3] = float(int32_t(std::ceil((h * 0.5f - m.offsetY) / m.scaleY)));
+  area[0] = Whole(std::floor((-(w * 0.5f) - m.offsetX) / m.scaleX));
+  area[1] = Whole(std::floor((-(h * 0.5f) - m.offsetY) / m.scaleY));
+  area[2] = Whole(std::ceil((w * 0.5f - m.offsetX) / m.scaleX));
+  area[3] = Whole(std::ceil((h * 0.5f - m.offsetY) / m.scaleY));
 }
 
 void ViewAndArea() {

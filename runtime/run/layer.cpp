@@ -143,6 +143,12 @@ CLayerElementBase* CloneFrom(CLayerPool<T>& pool, const CLayerElementBase* sourc
   T* copy = pool.Alloc();
   *copy = *static_cast<const T*>(source);
   copy->name = CopyText(source->name);
+  // The clip block is owned per element (freed with it), so a copy gets its own.
+  copy->clipRect = nullptr;
+  if (source->clipRect) {
+    copy->clipRect = static_cast<float*>(MemoryManager::Alloc(4 * sizeof(float), __FILE__, __LINE__, false));
+    if (copy->clipRect) std::memcpy(copy->clipRect, source->clipRect, 4 * sizeof(float));
+  }
   copy->layer = nullptr;
   copy->next = copy->prev = nullptr;
   copy->started = 0;
@@ -185,6 +191,8 @@ namespace {
 void ReleaseOwned(CLayerElementBase* element) {
   MemoryManager::Free(element->name);
   element->name = nullptr;
+  MemoryManager::Free(element->clipRect);
+  element->clipRect = nullptr;
   switch (LayerElement_Kind(element->kind)) {
     case LAYER_ELEMENT_BACKGROUND: {
       auto* be = static_cast<CLayerBackgroundElement*>(element);

@@ -22,6 +22,7 @@
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/run/runner_data.h"
+#include "runtime/run/ui_layer_hooks.h"
 #include "runtime/script/code_error.h"
 
 RoomDrawState g_RoomDraw;
@@ -154,6 +155,10 @@ void GuiPass() {
   g_GuiPassRunning = true;
   GUI_SetupPass();
   float area[4];
+  if (g_UILayerHooks.layoutAll) {
+    GUI_GetDisplayArea(nullptr, area);
+    g_UILayerHooks.layoutAll(area, LAYER_TYPE_GUI);
+  }
   CurrentArea(area);
   Room_LayerEventPass(area, 8, 72, kLayerMaskGui);
   Run_ProcessDeferred();
@@ -232,8 +237,6 @@ void Room_Draw() {
 }
 
 void Room_DrawView(const float area[4], float width, float height) {
-  (void)width;
-  (void)height;
   GR_D3D_SetViewArea(area[0], area[1], area[2], area[3]);
   CRoom* room = g_RunRoom;
   if (room != nullptr && room->displayClear) {
@@ -241,7 +244,10 @@ void Room_DrawView(const float area[4], float width, float height) {
     Graphics::Clear(0, 0, 6, 1.0f);
     g_RoomDraw.clearMicroseconds += Timing_GetMicroseconds() - start;
   }
-  // UI layers lay themselves out here once they land.
+  if (g_UILayerHooks.layoutAll) {
+    const float viewArea[4] = {0, 0, width, height};
+    g_UILayerHooks.layoutAll(viewArea, LAYER_TYPE_VIEW);
+  }
   Room_LayerEventPass(area, 8, 72, kLayerMaskRoomAndView);
   Run_ProcessDeferred();
   Room_DrawLayers(area, kLayerMaskRoomAndView);

@@ -30,6 +30,7 @@
 #include "runtime/run/run_state.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/run/step.h"
+#include "runtime/run/ui_layer_hooks.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/timesource/time_source_ops.h"
@@ -302,6 +303,8 @@ void Room_Switch(int32_t index) {
   Room_StartRoom(index, false);
 }
 
+UILayerHooks g_UILayerHooks;
+
 void Room_StartRoom(int32_t index, bool gameStart) {
   g_NewRoom = ROOM_PENDING_NONE;
   if (gameStart) IO_Clear();
@@ -330,6 +333,7 @@ void Room_StartRoom(int32_t index, bool gameStart) {
   BringInCarried();
   if (g_RunParticleHooks.roomStart != nullptr) g_RunParticleHooks.roomStart();
   room->StartAllElements();
+  if (g_UILayerHooks.createRoomLayers) g_UILayerHooks.createRoomLayers();
   g_CameraManager->RoomStart();
 
   if (isNew) {
@@ -435,6 +439,7 @@ void Room_EndRoom(bool gameEnd) {
 
 bool Run_Init(bool restart) {
   g_GCRootProvider = Run_AddCollectorRoots;
+  if (restart && g_UILayerHooks.reload) g_UILayerHooks.reload();
   Run_ResetInstanceLists();
   LayerEffects_AttachAll();
   // The render-state manager is ready from its construction and the graphics start.
@@ -478,6 +483,9 @@ bool Run_Init(bool restart) {
 }
 
 void Run_End() {
+  Guarded([] {
+    if (g_UILayerHooks.destroyAll) g_UILayerHooks.destroyAll();
+  });
   Guarded([] { Room_EndRoom(true); });
   Guarded([] {
     Room_FreeLive();

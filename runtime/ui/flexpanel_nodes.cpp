@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "runtime/script/variable_ids.h"
+#include "runtime/ui/layer/uilayer_container.h"
+#include "runtime/value/gc_containers.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/qk_object.h"
 
 namespace {
 
@@ -45,6 +49,17 @@ void FlexPanel_DeleteNode(flex::Node* node, bool recursive) {
     for (size_t n = node->ChildCount(); n > 0; --n) FlexPanel_DeleteNode(node->Child(0), true);
   }
   auto* context = static_cast<FlexPanelNodeContext*>(node->GetContext());
+  // A UI-layer panel lives as long as its node: it goes with it.
+  if (context && context->owner) {
+    auto* owner = static_cast<kw::uilayer::UILayerContainer*>(context->owner);
+    context->owner = nullptr;
+    owner->node = nullptr;
+    delete owner;
+  }
+  if (context) {
+    if (context->data) GCRootContainer_Remove(context->data);
+    FlexPanel_SetMeasureFunctionValue(node, nullptr);
+  }
   if (context && context->id >= 0 && size_t(context->id) < Table().slots.size()) Table().slots[size_t(context->id)] = nullptr;
   delete node;
   delete context;
@@ -70,6 +85,68 @@ void FlexPanel_SetNodeName(flex::Node* node, const char* name) {
   c->named = name != nullptr;
   c->name = name ? name : "";
   c->nameHash = name ? Variable_GetOrAddId(name) : 0;
+}
+
+QkObjectBase* FlexPanel_GetData(const flex::Node* node) {
+  const FlexPanelNodeContext* c = FlexPanel_Context(node);
+  return c ? c->data : nullptr;
+}
+
+void FlexPanel_SetData(flex::Node* node, QkObjectBase* data) {
+  FlexPanelNodeContext* c = FlexPanel_Context(node);
+  if (!c || c->data == data) return;
+  if (c->data) GCRootContainer_Remove(c->data);
+  c->data = data;
+  if (data) GCRootContainer_Add(data);
+}
+
+namespace {
+flex::Size ScriptMeasure(flex::Node* node, float w, flex::MeasureMode wm, float h, flex::MeasureMode hm) {
+  return FlexPanel_CallMeasureFunction(node, w, wm, h, hm);
+}
+}  // namespace
+
+void FlexPanel_SetMeasureFunctionValue(flex::Node* node, const RValue* fn) {
+  FlexPanelNodeContext* c = FlexPanel_Context(node);
+  if (!c) return;
+  if (RValue_Kind(&c->measure) == VALUE_OBJECT && c->measure.obj) GCRootContainer_Remove(c->measure.obj);
+  RValue_Free(&c->measure);
+  RValue_SetUndefined(&c->measure);
+  const bool set = fn && RValue_Kind(fn) != VALUE_UNDEFINED;
+  if (set) {
+    RValue_CopyNew(&c->measure, fn);
+    if (RValue_Kind(&c->measure) == VALUE_OBJECT && c->measure.obj) GCRootContainer_Add(c->measure.obj);
+  }
+  // A UI-layer container sets its own callback before every pass.
+  if (!c->owner) node->SetMeasureFunc(set ? ScriptMeasure : nullptr);
+}
+
+bool FlexPanel_HasMeasureFunction(const flex::Node* node) {
+  const FlexPanelNodeContext* c = FlexPanel_Context(node);
+  return c && RValue_Kind(&c->measure) != VALUE_UNDEFINED;
+}
+
+flex::Size FlexPanel_CallMeasureFunction(flex::Node* node, float width, flex::MeasureMode widthMode, float height,
+                                         flex::MeasureMode heightMode) {
+  flex::Size size{width, height};
+  FlexPanelNodeContext* c = FlexPanel_Context(node);
+  if (!c || !Method_IsMethod(&c->measure)) return size;
+  RValue args[4], result;
+  const double values[4] = {width, double(int32_t(widthMode)), height, double(int32_t(heightMode))};
+  for (int i = 0; i < 4; ++i) RValue_SetReal(&args[i], values[i]);
+  RValue_SetUndefined(&result);
+  RValue callee;
+  RValue_CopyNew(&callee, &c->measure);
+  Method_Call(nullptr, nullptr, &result, &callee, 4, args);
+  RValue_Free(&callee);
+  if (RValue_Kind(&result) == VALUE_OBJECT && result.obj) {
+    const RValue* w = result.obj->FindMember("width");
+    const RValue* h = result.obj->FindMember("height");
+    if (w && RValue_Kind(w) == VALUE_REAL) size.width = float(w->real);
+    if (h && RValue_Kind(h) == VALUE_REAL) size.height = float(h->real);
+  }
+  RValue_Free(&result);
+  return size;
 }
 
 int32_t FlexPanel_NextId() { return int32_t(Table().slots.size()); }
@@ -100,7 +177,16 @@ void FlexPanel_Shutdown() {
     if (n) n->RemoveAllChildren();
   for (flex::Node* n : t.slots) {
     if (!n) continue;
-    delete static_cast<FlexPanelNodeContext*>(n->GetContext());
+    auto* context = static_cast<FlexPanelNodeContext*>(n->GetContext());
+    // Panels go with their nodes; a UI layer belongs to its registry and only
+    // forgets the node.
+    if (auto* owner = context ? static_cast<kw::uilayer::UILayerContainer*>(context->owner) : nullptr) {
+      owner->node = nullptr;
+      if (!owner->is_layer()) delete owner;
+    }
+    if (context && context->data) GCRootContainer_Remove(context->data);
+    if (context) FlexPanel_SetMeasureFunctionValue(n, nullptr);
+    delete context;
     delete n;
   }
   t.slots.clear();

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "runtime/ui/flex/flex_node.h"
+#include "runtime/value/rvalue.h"
+
+class QkObjectBase;
 
 struct FlexPanelNodeContext {
   std::string name;  // empty while unnamed
@@ -15,6 +18,10 @@ struct FlexPanelNodeContext {
   int32_t nameHash = 0;  // variable id of the name; 0 while unnamed
   int32_t id = -1;
   void* owner = nullptr;  // the UI-layer container owning the node; null for script nodes
+  QkObjectBase* data = nullptr;  // the script's data struct, rooted while held
+  RValue measure;                 // the script's measure function, or undefined
+
+  FlexPanelNodeContext() { RValue_SetUndefined(&measure); }
 };
 
 // Null when no node could be made.
@@ -26,6 +33,17 @@ FlexPanelNodeContext* FlexPanel_Context(const flex::Node* node);
 int32_t FlexPanel_GetNodeId(const flex::Node* node);
 void* FlexPanel_GetOwner(const flex::Node* node);
 void FlexPanel_SetNodeName(flex::Node* node, const char* name);
+// The node's data struct (null: none yet); setting one roots it and lets the old go.
+QkObjectBase* FlexPanel_GetData(const flex::Node* node);
+void FlexPanel_SetData(flex::Node* node, QkObjectBase* data);
+// The script measure function: kept (rooted) in the node; undefined clears it
+// and the layout's measure callback, anything else installs the callback.
+void FlexPanel_SetMeasureFunctionValue(flex::Node* node, const RValue* fn);
+bool FlexPanel_HasMeasureFunction(const flex::Node* node);
+// Calls it with (width, width mode, height, height mode) and reads "width" and
+// "height" of the struct it returns (missing or not numbers: the offered size).
+flex::Size FlexPanel_CallMeasureFunction(flex::Node* node, float width, flex::MeasureMode widthMode, float height,
+                                         flex::MeasureMode heightMode);
 
 // The table as the reference checks read it: ids below the next id, entries
 // null once deleted.

@@ -19,6 +19,7 @@
 #include "tools/builder/page_encode.h"
 #include "tools/builder/particle_writer.h"
 #include "tools/builder/sequence_writer.h"
+#include "tools/builder/uilr_writer.h"
 #include "tools/builder/writer.h"
 
 namespace orvbuild {
@@ -515,6 +516,7 @@ class Build {
   void seqn();
   void psem();
   void psys();
+  void uilr();
   void objt();
   void room();
   void embi();
@@ -1527,6 +1529,13 @@ void Build::psys() {
   end_chunk();
 }
 
+void Build::uilr() {
+  if (B.m_ui_layers.empty()) return;
+  begin_chunk(TAG_UILR);
+  WriteUilrBody(W, S, B.m_ui_layers);
+  end_chunk();
+}
+
 void Build::gmen() {
   if (B.m_game_end.empty()) return;
   begin_chunk(TAG_GMEN);
@@ -2152,6 +2161,7 @@ BuildOutput Build::run() {
   seqn();
   psem();
   psys();
+  uilr();
   objt();
   room();
   embi();

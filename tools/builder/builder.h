@@ -25,6 +25,7 @@
 #include "tools/builder/image.h"
 #include "tools/builder/particle_desc.h"
 #include "tools/builder/sequence_desc.h"
+#include "tools/builder/uilr_desc.h"
 
 namespace orvbuild {
 
@@ -480,6 +481,8 @@ class GameFileBuilder {
   SeqCurve& add_curve(int index, std::string name);
   ParticleEmitterAsset& add_particle_emitter(int index, std::string name);
   ParticleSystemAssetDesc& add_particle_system(int index, std::string name);
+  // A UI layer (a type-0 node and its tree), in chunk order.
+  void add_ui_layer(UilrNode layer) { m_ui_layers.push_back(std::move(layer)); }
   // Code run once when the game ends (global object as self), in order.
   void add_game_end_code(int code) { m_game_end.push_back(code); }
 
@@ -518,6 +521,7 @@ class GameFileBuilder {
   std::deque<ParticleEmitterAsset> m_particle_emitters;
   std::deque<ParticleSystemAssetDesc> m_particle_systems;
   std::vector<int> m_game_end;
+  std::vector<UilrNode> m_ui_layers;
 };
 
 // Lists the chunks of a data file; throws BuildError when the container is damaged.

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/builtins/builtin_support.h"
 #include "runtime/run/builtins/layer_builtin_support.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
+#include "runtime/run/ui_layer_hooks.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/value/instance.h"
@@ -214,6 +216,7 @@ void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue*
   if (layer->visible == visible) return;
   layer->visible = visible;
   if (layer->type == LAYER_TYPE_ROOM) return;
+  if (visible && g_UILayerHooks.shown) g_UILayerHooks.shown(layer);
   // The instances of a UI layer live and die with its visibility.
   for (CLayerElementBase* e = layer->elementHead; e != nullptr; e = e->next) {
     if (LayerElement_Kind(e->kind) != LAYER_ELEMENT_INSTANCE) continue;
@@ -241,17 +244,23 @@ void F_LayerExists(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
   RValue_SetReal(&result, LayerBuiltin_Layer(Target(), args, 0) != nullptr ? 1 : 0);
 }
 
-// Offsets and speeds of a layer (UI layers are not laid out yet: every kind keeps
-// its own offsets).
+// Offsets and speeds of a layer. A UI layer's x and y are its layout offsets,
+// which the next layout pass applies to every object on it.
+float* Slot(CLayer* layer, float CLayer::*field) {
+  const int axis = field == &CLayer::x ? 0 : field == &CLayer::y ? 1 : -1;
+  if (axis >= 0 && layer->type != LAYER_TYPE_ROOM && g_UILayerHooks.offset)
+    if (float* offset = g_UILayerHooks.offset(layer, axis)) return offset;
+  return &(layer->*field);
+}
 template <float CLayer::*Field>
 void SetField(RValue& result, int argc, RValue* args, const char* name) {
   RValue_SetReal(&result, -1);
-  if (CLayer* layer = CountedLayer(argc, 2, name, args)) layer->*Field = QkGetFloat(args, 1);
+  if (CLayer* layer = CountedLayer(argc, 2, name, args)) *Slot(layer, Field) = QkGetFloat(args, 1);
 }
 template <float CLayer::*Field>
 void GetField(RValue& result, int argc, RValue* args, const char* name) {
   RValue_SetReal(&result, 0);
-  if (CLayer* layer = CountedLayer(argc, 1, name, args)) RValue_SetReal(&result, layer->*Field);
+  if (CLayer* layer = CountedLayer(argc, 1, name, args)) RValue_SetReal(&result, *Slot(layer, Field));
 }
 
 void F_LayerX(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { SetField<&CLayer::x>(r, argc, args, "layer_x"); }
@@ -273,6 +282,14 @@ void F_LayerGetHSpeed(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 }
 void F_LayerGetVSpeed(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
   GetField<&CLayer::vspeed>(r, argc, args, "layer_get_vspeed");
+}
+
+void F_LayerGetFlexpanelNode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  RValue_SetUndefined(&result);
+  if (Builtin_WrongCount(argc, 1, "layer_get_flexpanel_node")) return;
+  const char* name = QkGetString(args, 0);
+  const int32_t id = name && g_UILayerHooks.rootNodeId ? g_UILayerHooks.rootNodeId(name) : -1;
+  if (id >= 0) Result_SetRef(result, 0x08000007, id);  // a flexpanel node reference
 }
 
 void F_LayerScriptBegin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -370,8 +387,7 @@ const BuiltinRow kLayerBuiltins[] = {
     {"layer_vspeed", F_LayerVSpeed, 2},
     {"layer_get_hspeed", F_LayerGetHSpeed, 1},
     {"layer_get_vspeed", F_LayerGetVSpeed, 1},
-    // UI layers and their flex panels are not built yet.
-    {"layer_get_flexpanel_node", nullptr, 1},
+    {"layer_get_flexpanel_node", F_LayerGetFlexpanelNode, 1},
     {"layer_script_begin", F_LayerScriptBegin, 2},
     {"layer_script_end", F_LayerScriptEnd, 2},
     {"layer_get_script_begin", F_LayerGetScriptBegin, 1},

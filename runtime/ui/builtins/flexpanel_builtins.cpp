@@ -3,9 +3,14 @@
 #include <cmath>
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/ui/flexpanel_nodes.h"
+#include "runtime/script/execution_helpers.h"
+#include "runtime/ui/layer/flexpanel_data.h"
+#include "runtime/ui/layer/uilayer_container.h"
+#include "runtime/ui/layer/uilayer_room.h"
 #include "runtime/value/struct.h"
 
 #define BUILTIN(name) void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
@@ -27,6 +32,11 @@ void SetNodeResult(RValue& result, const flex::Node* node) {
   }
 }
 
+void MarkMeasuredDirty(flex::Node* node) {
+  if (node->ChildCount() == 0 && node->Parent() && FlexPanel_HasMeasureFunction(node)) node->MarkDirty();
+  for (size_t i = 0; i < node->ChildCount(); ++i) MarkMeasuredDirty(node->Child(i));
+}
+
 bool Present(int argc, const RValue* args, int index) {
   return argc > index && RValue_Kind(&args[index]) != VALUE_UNDEFINED;
 }
@@ -35,8 +45,48 @@ BUILTIN(F_FlexPanelCreateNode) {
   flex::Node* node = FlexPanel_CreateNode(nullptr);
   if (!node) return;
   SetNodeResult(result, node);
-  // Building a node from a struct or JSON text comes with the style import.
-  if (Present(argc, args, 0)) Code_Error("flexpanel_create_node: building a node from data is not supported yet");
+  // The node stays in the table even when the import raises.
+  if (Present(argc, args, 0)) FlexPanel_ImportValue(node, &args[0]);
+}
+
+BUILTIN(F_FlexPanelNodeGetStruct) {
+  if (flex::Node* node = NodeArg(args, 0)) FlexPanel_NodeToStruct(node, &result);
+}
+
+BUILTIN(F_FlexPanelNodeGetData) {
+  flex::Node* node = NodeArg(args, 0);
+  if (!node) return;
+  QkObjectBase* data = FlexPanel_GetData(node);
+  if (!data) {
+    // Made on first ask and kept, so every call returns the same struct.
+    data = Struct_New();
+    if (!data) return;
+    FlexPanel_SetData(node, data);
+  }
+  Result_SetObject(result, data);
+}
+
+BUILTIN(F_FlexPanelNodeSetData) {
+  flex::Node* node = NodeArg(args, 0);
+  if (node && RValue_Kind(&args[1]) == VALUE_OBJECT && args[1].obj) FlexPanel_SetData(node, args[1].obj);
+}
+
+BUILTIN(F_FlexPanelNodeGetMeasureFunction) {
+  flex::Node* node = NodeArg(args, 0);
+  if (!node) return;
+  if (const FlexPanelNodeContext* c = FlexPanel_Context(node)) RValue_CopyNew(&result, &c->measure);
+}
+
+BUILTIN(F_FlexPanelNodeSetMeasureFunction) {
+  flex::Node* node = NodeArg(args, 0);
+  if (!node) return;
+  const bool undefined = RValue_Kind(&args[1]) == VALUE_UNDEFINED;
+  if (node->ChildCount() > 0 || (!undefined && !Code_IsCallable(&args[1]))) {
+    Code_Error("Unable to set measure function on flexpanel node");
+    return;
+  }
+  FlexPanel_SetMeasureFunctionValue(node, &args[1]);
+  if (!undefined) node->MarkDirty();
 }
 
 BUILTIN(F_FlexPanelDeleteNode) {
@@ -53,7 +103,10 @@ BUILTIN(F_FlexPanelDeleteNode) {
     Code_Error("Flexpanel node has already been deleted");
     return;
   }
-  // No node has a UI-layer owner until UI layers land, so no root is protected yet.
+  if (auto* owner = kw::uilayer::UILayerContainer::OwnerOf(node); owner && owner->is_layer()) {
+    Code_Error("The root node of a UI layer cannot be deleted");
+    return;
+  }
   FlexPanel_DeleteNode(node, recursive);
 }
 
@@ -72,8 +125,6 @@ BUILTIN(F_FlexPanelNodeInsertChild) {
     Code_Error("cannot insert child at index %d, only %d children in this node", index, count);
     return;
   }
-  // A node with children is sized by them, never by a measure function.
-  parent->SetMeasureFunc(nullptr);
   // Inserting a node into its own subtree would make a loop.
   for (const flex::Node* n = parent; n; n = n->Parent()) {
     if (n == child) {
@@ -81,7 +132,12 @@ BUILTIN(F_FlexPanelNodeInsertChild) {
       return;
     }
   }
+  // A node with children is sized by them, never by a measure function.
+  if (const FlexPanelNodeContext* c = FlexPanel_Context(parent); c && Code_IsCallable(&c->measure))
+    g_DebugConsole->Output("flexpanel_node_insert_child :: removing measure function from node %s\n", c->name.c_str());
+  parent->SetMeasureFunc(nullptr);
   parent->InsertChild(child, size_t(index));
+  kw::uilayer::UILayer_AdoptChild(parent, child);
 }
 
 BUILTIN(F_FlexPanelNodeRemoveChild) {
@@ -156,12 +212,24 @@ BUILTIN(F_FlexPanelCalculateLayout) {
   const float height = Present(argc, args, 2) ? QkGetFloat(args, 2) : flex::kUndefined;
   const int32_t direction = argc > 3 ? QkGetInt32(args, 3) : 0;
   const auto dir = direction == 1 || direction == 2 ? flex::Direction(direction) : flex::Direction::Inherit;
+  // Script measure functions answer again in every layout unless told not to.
+  if (!(argc > 4 && !QkGetBool(args, 4))) MarkMeasuredDirty(node);
   flex::CalculateLayout(node, width, height, dir, FlexPanel_GetRoundingScale());
 }
 
 BUILTIN(F_FlexPanelNodeLayoutGetPosition) {
   flex::Node* node = NodeArg(args, 0);
   if (!node) return;
+  // A UI layer's tree never laid out yet is laid out as the frame would.
+  if (std::isnan(node->GetLayout().width)) {
+    for (const flex::Node* n = node; n; n = n->Parent()) {
+      auto* owner = kw::uilayer::UILayerContainer::OwnerOf(n);
+      if (owner && owner->is_layer()) {
+        kw::uilayer::UILayer_LayoutNow(static_cast<kw::uilayer::UILayer*>(owner));
+        break;
+      }
+    }
+  }
   const bool relative = !Present(argc, args, 1) || QkGetBool(args, 1);
   float dx = 0, dy = 0;
   if (!relative) {
@@ -213,14 +281,14 @@ const BuiltinRow kRows[] = {
     {"flexpanel_node_get_num_children", F_FlexPanelNodeGetNumChildren, 1},
     {"flexpanel_node_get_child", F_FlexPanelNodeGetChild, 2},
     {"flexpanel_node_get_child_hash", F_FlexPanelNodeGetChildHash, 2},
-    {"flexpanel_node_get_struct", nullptr, 1},
+    {"flexpanel_node_get_struct", F_FlexPanelNodeGetStruct, 1},
     {"flexpanel_node_get_parent", F_FlexPanelNodeGetParent, 1},
     {"flexpanel_node_get_name", F_FlexPanelNodeGetName, 1},
     {"flexpanel_node_set_name", F_FlexPanelNodeSetName, 2},
-    {"flexpanel_node_get_data", nullptr, 1},
-    {"flexpanel_node_set_data", nullptr, 2},
-    {"flexpanel_node_get_measure_function", nullptr, 1},
-    {"flexpanel_node_set_measure_function", nullptr, 2},
+    {"flexpanel_node_get_data", F_FlexPanelNodeGetData, 1},
+    {"flexpanel_node_set_data", F_FlexPanelNodeSetData, 2},
+    {"flexpanel_node_get_measure_function", F_FlexPanelNodeGetMeasureFunction, 1},
+    {"flexpanel_node_set_measure_function", F_FlexPanelNodeSetMeasureFunction, 2},
     {"flexpanel_calculate_layout", F_FlexPanelCalculateLayout, 4},
     {"flexpanel_node_layout_get_position", F_FlexPanelNodeLayoutGetPosition, -1},
     {"flexpanel_set_rounding_scale", F_FlexPanelSetRoundingScale, 1},

@@ -6,6 +6,7 @@
 
 #include "builtins/builtin_test_support.h"
 #include "runtime/ui/flexpanel_nodes.h"
+#include "tests/ui/layer/uilr_fixture.h"
 
 using namespace builtin_test;
 
@@ -45,6 +46,19 @@ TEST_F(FlexPanelBuiltins, DeletedNodesAreRejectedAndTheirIdsNotReused) {
   EXPECT_EQ(IdOf(b), 1);
   EXPECT_NE(ErrorOf("flexpanel_node_get_parent", {Real(7)}).find("invalid reference"), std::string::npos);
   EXPECT_NE(ErrorOf("flexpanel_node_get_parent", {Str("x")}).find("incorrect type"), std::string::npos);
+}
+
+TEST_F(FlexPanelBuiltins, TheRootOfAUILayerCannotBeDeletedButItsPanelsCan) {
+  UilrReset reset;
+  const UilrImage image = BuildUilr({Layer("hud", {Panel({Leaf(5)}, "row")})});
+  ASSERT_TRUE(image.Load());
+  const kw::uilayer::UILayer* layer = kw::uilayer::UILayer_Registry()[0].get();
+  const int32_t rootId = FlexPanel_GetNodeId(layer->node);
+  const int32_t panelId = FlexPanel_GetNodeId(layer->node->Child(0));
+  EXPECT_EQ(ErrorOf("flexpanel_delete_node", {Real(rootId), Bool(true)}), "The root node of a UI layer cannot be deleted");
+  EXPECT_NE(FlexPanel_NodeById(rootId), nullptr);
+  EXPECT_EQ(ErrorOf("flexpanel_delete_node", {Real(panelId)}), "");
+  EXPECT_EQ(layer->node->ChildCount(), 0u);
 }
 
 TEST_F(FlexPanelBuiltins, DeletingAParentKeepsOrFreesItsChildren) {

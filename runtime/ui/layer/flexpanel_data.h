@@ -1,0 +1,13 @@
+// Flexpanel data: a node tree described by a script struct (or the same thing
+// as JSON text), built into nodes (import) and written back out (export).
+#pragma once
+
+#include "runtime/ui/flex/flex_node.h"
+#include "runtime/value/rvalue.h"
+
+// Applies a struct, or JSON text, to a fresh node; script errors for bad data.
+void FlexPanel_ImportValue(flex::Node* node, const RValue* value);
+// One struct and its children; false when an unknown key was met in the tree.
+bool FlexPanel_ImportStruct(flex::Node* node, const RValue* value);
+// out becomes a new struct describing node and its subtree.
+void FlexPanel_NodeToStruct(const flex::Node* node, RValue* out);

@@ -1,0 +1,243 @@
+// Flexpanel data: node trees built from structs and JSON text, written back
+// out, the key forms (lengths, names), unknown keys and bad kinds, and the
+// "layerElements" entries of panels.
+#include "builtins/builtin_test_support.h"
+#include "runtime/ui/flexpanel_nodes.h"
+#include "runtime/ui/layer/uilayer_container.h"
+#include "runtime/value/qk_object.h"
+#include "runtime/value/struct.h"
+#include "tests/ui/layer/uilr_fixture.h"
+
+using namespace builtin_test;
+using orvbuild::UilrNode;
+
+namespace {
+
+// A script measure function: records its arguments, answers 42 x 17.
+std::vector<double> g_measureArgs;
+void Measure(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  g_measureArgs.clear();
+  for (int i = 0; i < argc; ++i) g_measureArgs.push_back(QkGetReal(args, i));
+  QkObjectBase* s = Struct_New();
+  s->AddRealMember("width", 42, 0);
+  s->AddRealMember("height", 17, 0);
+  Result_SetObject(result, s);
+}
+
+class FlexPanelData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpBuiltins();
+    FlexPanel_Shutdown();
+    if (Function_FindBuiltin("test_flex_measure") < 0) Function_Add("test_flex_measure", Measure, -1, false);
+  }
+  static Held MeasureMethod() { return Call("method", {Undef(), Real(Function_FindBuiltin("test_flex_measure"))}); }
+  void TearDown() override {
+    kw::uilayer::UILayer_DestroyAll();
+    FlexPanel_Shutdown();
+  }
+  static flex::Node* NodeOf(const Held& h) { return FlexPanel_NodeById(int32_t(uint32_t(h.v.i64))); }
+  static Held FromJson(const char* json) { return Call("flexpanel_create_node", {Str(json)}); }
+  static std::string Json(const Held& node) {
+    Held s = Call("flexpanel_node_get_struct", {node.Copy()});
+    return Text(Call("json_stringify", {s.Copy()}));
+  }
+};
+
+TEST_F(FlexPanelData, LengthsNamesAndNumbersReachTheStyle) {
+  Held n = FromJson(
+      R"({"width": "50%", "height": "automatic", "minWidth": "12px", "maxWidth": 30, "margin": "auto",
+          "marginInline": 5, "alignItems": "initial", "alignSelf": "baseline", "position": "absolute",
+          "flexGrow": "2", "gap": 4, "paddingTop": "10%", "flexBasis": "auto", "display": "none",
+          "name": "box"})");
+  flex::Node* node = NodeOf(n);
+  ASSERT_NE(node, nullptr);
+  const flex::Style& s = node->GetStyle();
+  EXPECT_EQ(s.dimension[0].unit, flex::Unit::Percent);
+  EXPECT_FLOAT_EQ(s.dimension[0].value, 50);
+  EXPECT_EQ(s.dimension[1].unit, flex::Unit::Auto);
+  EXPECT_EQ(s.minDimension[0].unit, flex::Unit::Point);
+  EXPECT_FLOAT_EQ(s.minDimension[0].value, 12);
+  EXPECT_FLOAT_EQ(s.maxDimension[0].value, 30);
+  EXPECT_EQ(s.margin[flex::EdgeAll].unit, flex::Unit::Point);  // "auto" is no margin length
+  EXPECT_FLOAT_EQ(s.margin[flex::EdgeAll].value, 0);
+  EXPECT_FLOAT_EQ(s.margin[flex::EdgeLeft].value, 5);
+  EXPECT_FLOAT_EQ(s.margin[flex::EdgeRight].value, 5);
+  EXPECT_EQ(s.margin[flex::EdgeStart].unit, flex::Unit::Undefined);
+  EXPECT_EQ(s.alignItems, flex::Align::Stretch);
+  EXPECT_EQ(s.alignSelf, flex::Align::Auto);  // no such name: unchanged
+  EXPECT_EQ(s.positionType, flex::PositionType::Absolute);
+  EXPECT_FLOAT_EQ(s.flexGrow, 2);
+  EXPECT_FLOAT_EQ(s.gap[0], 4);
+  EXPECT_FLOAT_EQ(s.gap[1], 4);
+  EXPECT_EQ(s.padding[flex::EdgeTop].unit, flex::Unit::Percent);
+  EXPECT_EQ(s.flexBasis.unit, flex::Unit::Auto);
+  EXPECT_EQ(s.display, flex::Display::None);
+  EXPECT_EQ(Text(Call("flexpanel_node_get_name", {n.Copy()})), "box");
+}
+
+TEST_F(FlexPanelData, ExportWritesOnlyWhatDiffersAndReadsBack) {
+  Held n = FromJson(
+      R"({"name": "root", "flexDirection": "row", "width": 200, "height": "25%", "alignItems": "stretch",
+          "positionType": "absolute", "left": 7, "padding": 3,
+          "nodes": [{"name": "a", "flexGrow": 1}, {"justifyContent": "space-between"}]})");
+  const std::string json = Json(n);
+  EXPECT_NE(json.find("\"flexDirection\":\"row\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"height\":\"25%\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"positionType\":\"absolute\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"left\":7"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"padding\":3"), std::string::npos) << json;
+  EXPECT_EQ(json.find("alignItems"), std::string::npos) << json;  // stretch is the default
+  EXPECT_EQ(json.find("layerElements"), std::string::npos) << json;  // a plain script node
+  // The exported struct builds the same tree again.
+  Held s = Call("flexpanel_node_get_struct", {n.Copy()});
+  Held copy = Call("flexpanel_create_node", {s.Copy()});
+  EXPECT_EQ(Json(copy), json);
+  ASSERT_EQ(NodeOf(copy)->ChildCount(), 2u);
+  EXPECT_FLOAT_EQ(NodeOf(copy)->Child(0)->GetStyle().flexGrow, 1);
+}
+
+TEST_F(FlexPanelData, BadDataIsAScriptError) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"data": 3})", "flexpanel data must be a struct"},
+      {R"({"nodes": 3})", "'nodes' property in flexpanel data must be an array"},
+      {R"({"layerElements": {}})", "'layerElements' property in flexpanel data must be an array"},
+      {R"({"hadOverflow": 1})", "unknown flexpanel style key hadOverflow"},
+      {R"({"bogus": 1, "nodes": [{"alsoBogus": 2}]})", "unknown flexpanel style key alsoBogus"},
+      {R"({"width": )", "json parsing error - "},
+      {R"({"layerElements": [{"type": "sprite"}]})", "Unknown layer element type 'sprite' in flexpanel element data"},
+      {R"({"layerElements": [3]})", "Unknown layer element type '' in flexpanel element data"},
+      {R"({"layerElements": [{"spriteIndex": 0}]})", "Required key 'type' missing in flexpanel struct"},
+      {R"({"layerElements": [{"type": "Sprite", "flexAnchor": "middlecentre"}]})",
+       "Invalid enum constant 'middlecentre' in flexpanel struct"},
+      {R"({"layerElements": [{"type": "Sprite"}]})", "Required key 'spriteIndex' missing in flexpanel struct"},
+      {R"({"layerElements": [{"type": "Sprite", "spriteIndex": 9999}]})", "invalid reference"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const std::string error = ErrorOf("flexpanel_create_node", {Str(c.json)});
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+TEST_F(FlexPanelData, DataAndMeasureFunctionSlots) {
+  Held n = Call("flexpanel_create_node", {});
+  Held d1 = Call("flexpanel_node_get_data", {n.Copy()});
+  Held d2 = Call("flexpanel_node_get_data", {n.Copy()});
+  ASSERT_EQ(RValue_Kind(d1.get()), uint32_t(VALUE_OBJECT));
+  EXPECT_EQ(d1->obj, d2->obj);
+  Held other = Call("json_parse", {Str(R"({"hp": 3})")});
+  Call("flexpanel_node_set_data", {n.Copy(), other.Copy()});
+  Call("flexpanel_node_set_data", {n.Copy(), Real(4)});  // ignored
+  EXPECT_EQ(Call("flexpanel_node_get_data", {n.Copy()})->obj, other->obj);
+  EXPECT_NE(Json(n).find("\"hp\":3"), std::string::npos) << Json(n);
+  EXPECT_EQ(RValue_Kind(Call("flexpanel_node_get_measure_function", {n.Copy()}).get()), uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(ErrorOf("flexpanel_node_set_measure_function", {n.Copy(), Str("nope")}),
+            "Unable to set measure function on flexpanel node");
+  Held child = Call("flexpanel_create_node", {});
+  Call("flexpanel_node_insert_child", {n.Copy(), child.Copy(), Real(0)});
+  EXPECT_EQ(ErrorOf("flexpanel_node_set_measure_function", {n.Copy(), Undef()}),
+            "Unable to set measure function on flexpanel node");
+  EXPECT_EQ(ErrorOf("flexpanel_node_set_measure_function", {child.Copy(), Undef()}), "");
+}
+
+TEST_F(FlexPanelData, UILayerTreesExportTheirElements) {
+  UilrReset reset;
+  UilrNode sprite = Leaf(5, 3);
+  sprite.flex.anchor = 4;
+  sprite.flex.stretchWidth = 1;
+  UilrNode text = Leaf(6, 0);
+  text.text = "Hi";
+  const UilrImage image = BuildUilr({Layer("hud", {Panel({sprite, text}, "row")})});
+  ASSERT_TRUE(image.Load());
+  const auto* layer = kw::uilayer::UILayer_Registry()[0].get();
+  Held node = Call("flexpanel_node_get_child", {Real(FlexPanel_GetNodeId(layer->node)), Str("row")});
+  const std::string json = Json(node);
+  EXPECT_NE(json.find("\"type\":\"Sprite\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"flexAnchor\":\"MiddleCentre\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"flexStretchWidth\":true"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"elementOrder\":10"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"textText\":\"Hi\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"elementId\":-1"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"clipContent\":false"), std::string::npos) << json;
+}
+
+TEST_F(FlexPanelData, NodesInsertedIntoAUILayerGetPanelsAndAreLaidOut) {
+  UilrReset reset;
+  const UilrImage image = BuildUilr({Layer("hud", {Leaf(5)})});
+  ASSERT_TRUE(image.Load());
+  auto* layer = kw::uilayer::UILayer_Registry()[0].get();
+  Held child = FromJson(R"({"width": 40, "height": 10, "nodes": [{"width": 5, "height": 5}]})");
+  ASSERT_EQ(kw::uilayer::UILayerContainer::OwnerOf(NodeOf(child)), nullptr);
+  EXPECT_EQ(ErrorOf("flexpanel_node_insert_child", {Real(FlexPanel_GetNodeId(layer->node)), child.Copy(), Real(0)}), "");
+  EXPECT_NE(kw::uilayer::UILayerContainer::OwnerOf(NodeOf(child)), nullptr);
+  EXPECT_NE(kw::uilayer::UILayerContainer::OwnerOf(NodeOf(child)->Child(0)), nullptr);
+  EXPECT_TRUE(layer->laidOut);
+  Held pos = Call("flexpanel_node_layout_get_position", {child.Copy()});
+  EXPECT_EQ(GetMember(pos.v, "width")->real, 40.0);
+  // A script tree outside any UI layer keeps its nodes bare.
+  Held a = Call("flexpanel_create_node", {}), b = Call("flexpanel_create_node", {});
+  Call("flexpanel_node_insert_child", {a.Copy(), b.Copy(), Real(0)});
+  EXPECT_EQ(kw::uilayer::UILayerContainer::OwnerOf(NodeOf(b)), nullptr);
+}
+
+TEST_F(FlexPanelData, ANeverLaidOutUILayerIsLaidOutWhenAPositionIsAsked) {
+  UilrReset reset;
+  UilrNode panel = Panel({}, "bar");
+  panel.style.sizes[0] = {30, 1};
+  panel.style.sizes[1] = {20, 1};
+  const UilrImage image = BuildUilr({Layer("hud", {panel})});
+  ASSERT_TRUE(image.Load());
+  auto* layer = kw::uilayer::UILayer_Registry()[0].get();
+  ASSERT_FALSE(layer->laidOut);
+  Held pos = Call("flexpanel_node_layout_get_position", {Real(FlexPanel_GetNodeId(layer->node->Child(0)))});
+  EXPECT_TRUE(layer->laidOut);
+  EXPECT_EQ(GetMember(pos.v, "width")->real, 30.0);
+}
+
+TEST_F(FlexPanelData, AStructListingItselfAsAChildIsAnErrorNotAnEndlessTree) {
+  Held s = Call("json_parse", {Str(R"({"width": 10})")});
+  Held nodes = Held(Arr({s.Copy()}));
+  EXPECT_EQ(SetMember(s.v, "nodes", nodes.Copy()), "");
+  const std::string error = ErrorOf("flexpanel_create_node", {s.Copy()});
+  EXPECT_NE(error.find("nests deeper than"), std::string::npos) << error;
+  // Break the cycle so the struct can be collected.
+  EXPECT_EQ(SetMember(s.v, "nodes", Undef()), "");
+}
+
+TEST_F(FlexPanelData, ScriptMeasureFunctionsSizeLeavesAndUILayerContainers) {
+  Held root = FromJson(R"({"width": 200, "height": 100})");
+  Held leaf = Call("flexpanel_create_node", {});
+  Held fn = MeasureMethod();
+  EXPECT_EQ(ErrorOf("flexpanel_node_set_measure_function", {leaf.Copy(), fn.Copy()}), "");
+  Call("flexpanel_node_insert_child", {root.Copy(), leaf.Copy(), Real(0)});
+  Call("flexpanel_calculate_layout", {root.Copy()});
+  EXPECT_EQ(NodeOf(leaf)->GetLayout().height, 17.0f);
+  EXPECT_EQ(NodeOf(leaf)->GetLayout().width, 200.0f);  // stretched: the offered width
+  ASSERT_EQ(g_measureArgs.size(), 4u);
+  EXPECT_EQ(g_measureArgs[0], 200.0);
+  EXPECT_EQ(g_measureArgs[1], 1.0);  // exactly
+  // Giving the leaf a child takes the callback away; the slot keeps the function.
+  Held grandchild = Call("flexpanel_create_node", {});
+  Call("flexpanel_node_insert_child", {leaf.Copy(), grandchild.Copy(), Real(0)});
+  Held kept = Call("flexpanel_node_get_measure_function", {leaf.Copy()});
+  EXPECT_EQ(RValue_Kind(kept.get()), RValue_Kind(fn.get()));
+  EXPECT_EQ(NodeOf(leaf)->GetMeasureFunc(), nullptr);
+
+  // In a UI layer the script's answer stands in for exact and at-most sizes.
+  UilrReset reset;
+  const UilrImage image = BuildUilr({Layer("m", {})});
+  ASSERT_TRUE(image.Load());
+  flex::Node* node = kw::uilayer::UILayer_Registry()[0]->node;
+  FlexPanel_SetMeasureFunctionValue(node, fn.get());
+  const flex::Size s = kw::uilayer::UILayerContainer::measure_elements(node, 100, flex::MeasureMode::Exactly, 60,
+                                                                       flex::MeasureMode::AtMost);
+  EXPECT_EQ(s.width, 42.0f);
+  EXPECT_EQ(s.height, 0.0f);  // at most 17, and no element needs any height
+}
+
+}  // namespace
