@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "game/net/net_fixture.h"
+#include "game/script_double.h"
 
 namespace {
 
@@ -159,17 +160,31 @@ TEST_F(NetTest, TheCountdownReachesEveryLobbyInTheLobbyAndCharacterSelect) {
   }
 }
 
+// Which state handler ran last (the doubles below stand in for all five).
+const char* g_handlerRan = nullptr;
+template <int kState>
+RValue* HandlerDouble(CInstance*, CInstance*, RValue* result, int, RValue**) {
+  static const char* const names[] = {"lobby", "vote", "charselect", "game", "results"};
+  g_handlerRan = names[kState];
+  return result;
+}
+
 TEST_F(NetTest, OtherIdsGoToTheHandlerOfTheState) {
-  // A handler not written yet names its row when it runs, which shows where
-  // the id went; the pending state's handler answers 137 with the identity.
-  const char* handlers[] = {"kwl_Script_net_state_lobby", "kwl_Script_net_state_vote",
-                            "kwl_Script_net_state_charselect", "kwl_Script_net_state_game",
-                            "kwl_Script_net_state_results"};
-  for (int state = 0; state <= 4; ++state) {
-    Client().state = state;
-    EXPECT_FALSE(Deliver({0, 137}));
-    EXPECT_NE(m_session.ConsoleText().find(handlers[state]), std::string::npos) << handlers[state];
-    EXPECT_EQ(Message(TcpBuffer()).size(), 0u) << state;  // nothing built
+  const char* handlers[] = {"lobby", "vote", "charselect", "game", "results"};
+  {
+    gametest::ScriptDouble lobby("kwl_Script_net_state_lobby", HandlerDouble<0>);
+    gametest::ScriptDouble vote("kwl_Script_net_state_vote", HandlerDouble<1>);
+    gametest::ScriptDouble select("kwl_Script_net_state_charselect", HandlerDouble<2>);
+    gametest::ScriptDouble match("kwl_Script_net_state_game", HandlerDouble<3>);
+    gametest::ScriptDouble results("kwl_Script_net_state_results", HandlerDouble<4>);
+    for (int state = 0; state <= 4; ++state) {
+      Client().state = state;
+      g_handlerRan = nullptr;
+      EXPECT_FALSE(Deliver({0, 137}));
+      ASSERT_NE(g_handlerRan, nullptr) << state;
+      EXPECT_STREQ(g_handlerRan, handlers[state]);
+      EXPECT_EQ(Message(TcpBuffer()).size(), 0u) << state;  // nothing built
+    }
   }
   Client().state = -1;
   SetCosmetics(3, -1);

@@ -1,0 +1,141 @@
+// A whole online session with the game's own code in every phase: the default
+// data file run headless in this process against orvolith-match-server with
+// three virtual players and short phases, from the join through the lobby,
+// the vote, character select, loading, the match and the results back to the
+// lobby. The server's record shows what the game sent, in order.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "game/level/level_fixture.h"
+#include "match_server/server_process.h"
+#include "runtime/platform/loadsave_bundle.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room_flow.h"
+
+namespace {
+
+using orvtest::RecordLine;
+using orvtest::ServerProcess;
+namespace lv = game::level;
+
+// Phase lengths in seconds: long enough for a slow machine to see every
+// phase, short enough for a test.
+const std::vector<std::string> kShortPhases = {"--bots", "3",      "--countdown", "1", "--vote",    "2",
+                                               "--select", "2",    "--load-timeout", "4", "--match", "4",
+                                               "--exit",   "2",    "--end-pause", "1", "--results", "3",
+                                               "--map",    "7"};
+
+class WholeSession : public gametest::LevelTest {
+ protected:
+  void SetUp() override {
+    m_oldBundle = LoadSave_GetBundleRoot();
+    LoadSave_SetBundleRoot(ORV_BUILD_DIR "/assets/");
+    LevelTest::SetUp();
+  }
+  void TearDown() override {
+    kwl::CallExtension(game::quelnet_reset);
+    LevelTest::TearDown();
+    LoadSave_SetBundleRoot(m_oldBundle.c_str());
+  }
+
+  // One frame as the runner makes it; a script error fails the test.
+  bool Frame() {
+    try {
+      Run_GameTick();
+      Run_ApplyRoomChange();
+    } catch (QkKwLException& e) {
+      const RValue* error = Code_GetCaughtValue(e);
+      const RValue* message = RValue_Kind(error) == VALUE_OBJECT && error->obj != nullptr
+                                  ? error->obj->FindSlot(Variable_GetOrAddId("message"))
+                                  : nullptr;
+      ADD_FAILURE() << "script error: "
+                    << (message != nullptr && RValue_Kind(message) == VALUE_STRING ? message->str->text : "?");
+      return false;
+    }
+    return true;
+  }
+  // Frames until `done` holds, watching every frame with `watch`; false when it
+  // never does within `seconds`.
+  bool RunUntil(const std::function<bool()>& done, int seconds = 20,
+                const std::function<void()>& watch = [] {}) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until || !Frame()) return false;
+      watch();
+      // The server is another process: give it time to answer.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  void Join(const ServerProcess& server) {
+    ASSERT_TRUE(server.running());
+    SetCosmetics(3, -1);
+    const std::string address = "127.0.0.1:" + std::to_string(server.port());
+    Run([&] { return game::net_join(address.c_str()); });
+  }
+  static double State() { return Client().state.num().real(); }
+  static bool InRoom(int room) { return g_CurrentRoomIndex == room; }
+
+  // The ids the game sent over the reliable channel, in order, without the
+  // ones every phase sends (keep-alives, pings answered).
+  static std::vector<int> SentIds(const std::vector<RecordLine>& record) {
+    std::vector<int> ids;
+    for (const RecordLine& r : record)
+      if (r.channel == 'R') ids.push_back(r.id);
+    return ids;
+  }
+  // Whether `wanted` appear in this order among `ids` (others may come between).
+  static bool InOrder(const std::vector<int>& ids, const std::vector<int>& wanted) {
+    size_t at = 0;
+    for (int id : ids)
+      if (at < wanted.size() && id == wanted[at]) ++at;
+    return at == wanted.size();
+  }
+
+ private:
+  std::string m_oldBundle;
+};
+
+// What the session showed on its way, phase by phase.
+struct Seen {
+  bool lobby = false, vote = false, select = false, match = false, level = false, clock = false, results = false,
+       card = false, backInLobby = false;
+  double survivorsListed = -1;
+};
+
+TEST_F(WholeSession, GoesFromTheLobbyThroughAMatchAndItsResultsBackToTheLobby) {
+  ServerProcess server(kShortPhases);
+  Join(server);
+  Seen seen;
+  const auto watch = [&] {
+    const double state = State();
+    seen.lobby = seen.lobby || (state == 0 && InRoom(game::room::room_lobby));
+    seen.vote = seen.vote || state == 1;
+    seen.select = seen.select || state == 2;
+    seen.match = seen.match || state == 3;
+    if (Count(lv::object::obj_level) > 0) {
+      seen.level = true;
+      const lv::Level level(kwl::Place::Target(lv::object::obj_level));
+      seen.clock = seen.clock || level.timeFrame > 0;
+      seen.survivorsListed = kwl::Call(kwl::kFn<"ds_map_size">, Client().players.value()).num().real();
+    }
+    seen.results = seen.results || (state == 4 && InRoom(lv::room_results));
+    seen.card = seen.card || Count(lv::object::obj_results_icon) > 0;
+    seen.backInLobby = seen.backInLobby || (seen.results && state == 0 && InRoom(game::room::room_lobby));
+  };
+  EXPECT_TRUE(RunUntil([&] { return seen.backInLobby; }, 60, watch)) << server.Log();
+  EXPECT_TRUE(seen.lobby);
+  EXPECT_TRUE(seen.vote);
+  EXPECT_TRUE(seen.select);
+  EXPECT_TRUE(seen.match);
+  EXPECT_TRUE(seen.results);
+  EXPECT_TRUE(seen.card);
+  server.Stop();
+  const std::vector<int> ids = SentIds(server.Record());
+  // Identity, lobby entered, results asked for, lobby entered again.
+  EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << server.Log();
+  for (const RecordLine& r : server.Record()) EXPECT_EQ(r.verdict, "ok") << r.id;
+}
+
+}  // namespace
