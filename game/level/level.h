@@ -28,7 +28,7 @@ namespace sound {
 constexpr int32_t snd_tick = 82;
 constexpr int32_t snd_refused = 198;
 // The killer's announce sound, by killer character 0 to 3.
-constexpr int32_t snd_announce[4] = {167, 168, 170, 171};
+constexpr int32_t snd_announce[4] = {164, 166, 170, 171};
 // The results music, by result code 0 to 2.
 constexpr int32_t snd_results[3] = {4, 12, 34};
 }  // namespace sound
