@@ -58,10 +58,12 @@ void WithIconsOf(const Value& nid, Mark mark) {
 }
 
 // The palette globals from the owned palette of `key`. The unlockables keep one
-// for every character; a key without one (a damaged save, or a character the
-// server should not have sent) leaves the palette as it was.
+// for every character; a key without one (a damaged save, unlockables that
+// have not made their table) leaves the palette as it was.
 void TakePalette(Num key) {
   if (!instance_exists(ObjectRef(game::object::obj_unlockables))) return;
+  const Value owner = Call(kFn<"instance_find">, ObjectRef(game::object::obj_unlockables), 0);
+  if (!Call(kFn<"variable_instance_exists">, owner, "palettes").truthy()) return;
   const Value palettes = Unlockables().palettes.value();
   if (!IsNumber(palettes) && RValue_Kind(&palettes) != VALUE_REF) return;
   if (!Call(kFn<"ds_map_exists">, palettes, key).truthy()) return;

@@ -40,7 +40,7 @@ class CharSelect : public LevelTest {
     game::global.character = -1;
     game::global.exeCharacter = -1;
     game::global.palleteName = "before";
-    OwnPalettes();
+    if (OwnsPalettes()) OwnPalettes();
     m_lobby = Make(game::object::obj_lobby);
     m_local = MakeIcon(kLocal);
     m_other = MakeIcon(kOther);
@@ -50,6 +50,7 @@ class CharSelect : public LevelTest {
   static kwl::Value RecordOf(double nid) {
     return kwl::Call(kwl::kFn<"ds_map_find_value">, Client().players.value(), nid);
   }
+  virtual bool OwnsPalettes() const { return true; }
   static int SpriteOf(CInstance* icon) { return Icon(icon).sprite_index.value().integer(); }
 
  public:  // read by the cases' checks
@@ -186,6 +187,19 @@ TEST_F(CharSelect, APickWithoutAnOwnedPaletteKeepsThePalette) {
   kwl::Call(kwl::kFn<"ds_map_clear">, Unlockables().palettes.value());
   EXPECT_FALSE(Deliver({0, 11, 3, 1}));
   EXPECT_EQ(game::global.character.num().real(), 3);
+  EXPECT_EQ(TextOf(game::global.palleteName.value()), "before");
+}
+
+// Unlockables that have not made their palette table yet (a first run whose
+// table is still to come): the pick is taken, the palette stays.
+class CharSelectBeforeThePalettes : public CharSelect {
+ protected:
+  bool OwnsPalettes() const override { return false; }
+};
+
+TEST_F(CharSelectBeforeThePalettes, APickKeepsThePalette) {
+  EXPECT_FALSE(Deliver({0, 12, 2, 1}));
+  EXPECT_EQ(game::global.exeCharacter.num().real(), 2);
   EXPECT_EQ(TextOf(game::global.palleteName.value()), "before");
 }
 

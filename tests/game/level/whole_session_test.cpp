@@ -108,8 +108,20 @@ TEST_F(WholeSession, GoesFromTheLobbyThroughAMatchAndItsResultsBackToTheLobby) {
   ServerProcess server(kShortPhases);
   Join(server);
   Seen seen;
+  double lastState = -9;
+  int lastRoom = -9;
+  size_t consoleSeen = 0;
   const auto watch = [&] {
     const double state = State();
+    if (getenv("ORV_SESSION_TRACE") != nullptr && m_session.ConsoleText().size() > consoleSeen) {
+      fprintf(stderr, "%s", m_session.ConsoleText().substr(consoleSeen).c_str());
+      consoleSeen = m_session.ConsoleText().size();
+    }
+    if (getenv("ORV_SESSION_TRACE") != nullptr && (state != lastState || g_CurrentRoomIndex != lastRoom)) {
+      fprintf(stderr, "state %g room %d\n", state, g_CurrentRoomIndex);
+      lastState = state;
+      lastRoom = g_CurrentRoomIndex;
+    }
     seen.lobby = seen.lobby || (state == 0 && InRoom(game::room::room_lobby));
     seen.vote = seen.vote || state == 1;
     seen.select = seen.select || state == 2;
