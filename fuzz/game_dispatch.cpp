@@ -86,6 +86,8 @@ void Settle() {
   g_NewRoom = ROOM_PENDING_NONE;
   game::global.errorCode = -1;
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(170));  // selectors the pending state opens
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(130));  // and the lobby's
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(137));  // the flash of the vote's end
 }
 
 }  // namespace

@@ -117,8 +117,9 @@ void Log(const A&... parts) {
   kwl::Call(kwl::kFn<"show_debug_message">, kwl::Call(kwl::kFn<"string_concat">, "lobby: ", parts...));
 }
 
-// Whether a field read from a message arrived (a message cut short yields undefined).
-inline bool Arrived(const kwl::Value& v) { return v.kindOf() != VALUE_UNDEFINED; }
+// Whether a value is there: a field read from a message cut short is undefined,
+// a variable that no event has set yet is unset.
+inline bool Arrived(const kwl::Value& v) { return v.kindOf() != VALUE_UNDEFINED && v.kindOf() != VALUE_UNSET; }
 
 // A record of the network client's `players`, when it holds one for `nid` (a
 // value that is not a struct came from a bad message and counts as none).
@@ -129,6 +130,9 @@ bool FindRecord(const NetClient& client, const kwl::Value& nid, kwl::Value* reco
 // unless the local player is the killer.
 enum class MapChosenFrom { kLobby, kVote };
 void MapChosen(const NetClient& client, const kwl::Value& buffer, MapChosenFrom from);
+
+// Shows the map's picture on a map backdrop (its setZone), when the backdrop has one.
+void ShowZone(CInstance* backdrop, const kwl::Value& map);
 
 // Hides a layer of the current room by name; a room without it is left alone.
 void HideLayer(const char* name);

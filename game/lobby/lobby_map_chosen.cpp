@@ -22,19 +22,18 @@ struct Decor : View {
   Field<"visible"> visible{*this};
 };
 
-// The backdrop's setZone, when the backdrop has one.
-void ShowZone(CInstance* instance, const Value& map) {
-  const Value method = Backdrop(instance).setZone.value();
+}  // namespace
+
+void ShowZone(CInstance* backdrop, const Value& map) {
+  const Value method = Backdrop(backdrop).setZone.value();
   if (Call(kFn<"is_method">, method).truthy()) {
-    CallMethodOn(instance, method, map);
+    CallMethodOn(backdrop, method, map);
   } else {
     static bool said = false;
     if (!said) Log("the map backdrop has no setZone; it keeps its picture");
     said = true;
   }
 }
-
-}  // namespace
 
 void HideLayer(const char* name) {
   const Value layer = Call(kFn<"layer_get_id">, name);

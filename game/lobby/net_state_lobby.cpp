@@ -16,6 +16,7 @@ constexpr int kPlayerJoined = 2, kReadyChanged = 6, kMapChosen = 7, kPlayerListe
               kChat = 126;
 constexpr int kServerId = 0, kFirstPlayerId = 1, kLastPlayerId = 65534;
 constexpr int kVoteKickPacket = 127;
+constexpr int kDsMap = 1;
 
 struct Selector : View {
   using View::View;
@@ -61,6 +62,18 @@ bool IsOtherPlayer(const NetClient& self, const Value& nid, const char* what) {
   return false;
 }
 
+// Stores a record under its id; a client without its roster map (no live
+// connection) keeps none.
+bool Store(const NetClient& self, const Value& nid, const Value& record) {
+  const Value players = self.players.value();
+  if (!Call(kFn<"ds_exists">, players, kDsMap).truthy()) {
+    Log("no roster to keep player ", nid, " in");
+    return false;
+  }
+  Call(kFn<"ds_map_set">, players, nid, record);
+  return true;
+}
+
 void Show(const NetClient& self, const Value& nid, const Value& playSound) {
   Value record;
   if (!FindRecord(self, nid, &record)) return;
@@ -85,8 +98,7 @@ void PlayerJoined(const NetClient& self, const Value& buffer) {
   r.nickname = nickname;
   r.icon = icon;
   r.pet = pet;
-  Call(kFn<"ds_map_set">, self.players.value(), nid, record);
-  Show(self, nid, Value());
+  if (Store(self, nid, record)) Show(self, nid, Value());
 }
 
 void PlayerListed(const NetClient& self, const Value& buffer) {
@@ -100,8 +112,7 @@ void PlayerListed(const NetClient& self, const Value& buffer) {
   const Value record = Call(kFn<"@@NewObject@@">, "pending", false, "nid", nid, "nickname", nickname, "character", -1,
                             "exeCharacter", -1, "isReady", ready, "isAlive", true, "hasEscaped", false, "icon", icon,
                             "pet", pet);
-  Call(kFn<"ds_map_set">, self.players.value(), nid, record);
-  if (instance_exists(ObjectRef(game::object::obj_lobby))) Show(self, nid, false);
+  if (Store(self, nid, record) && instance_exists(ObjectRef(game::object::obj_lobby))) Show(self, nid, false);
 }
 
 void ReadyChanged(const NetClient& self, const Value& buffer) {
@@ -123,11 +134,12 @@ void EnteredLobby(const NetClient& self) {
   });
 }
 
-// A selector that sends `packet` with the chosen player; the vote-kick
-// selector's own Create event gives it 127.
+// A selector that sends `packet` with the chosen player. The vote-kick
+// selector's own Create event gives it 127; it is set here for every kind, so
+// that a selector never goes without one.
 void OpenSelector(int packet) {
   const Selector selector(Place::Of(instance_create_depth(0, 0, 0, ObjectRef(object::obj_lobby_votekick))));
-  if (packet != kVoteKickPacket || !Arrived(selector.packet.value())) selector.packet = Call(kFn<"int64">, packet);
+  selector.packet = Call(kFn<"int64">, packet);
   Typed().keyboard_string = "";
 }
 

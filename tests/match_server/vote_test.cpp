@@ -1,6 +1,7 @@
 // The map vote at the server: two players vote (or not, or change their vote,
 // or one leaves before the end), and the vote's end names the map with the most
-// votes of those still present; a tie goes to the map offered first.
+// votes of those still present (and tells the tallies again when a voter
+// leaves); a tie goes to the map offered first.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -48,6 +49,12 @@ TEST(MatchVote, TheMostVotedMapWinsAndATieGoesToTheFirstOffered) {
       size_t votes = c.first.size() + c.second.size();
       for (size_t i = 0; i < votes; ++i) ASSERT_TRUE(second.WaitFor(msg::kVoteTally, &m)) << server.Log();
       first.reset();
+      // The tallies are told again without the vote of the player who left.
+      ASSERT_TRUE(second.WaitFor(msg::kVoteTally, &m)) << server.Log();
+      ASSERT_EQ(m.fields.size(), 3u);
+      EXPECT_EQ(m.fields[0].value.i, 0);
+      EXPECT_EQ(m.fields[1].value.i, 1);
+      EXPECT_EQ(m.fields[2].value.i, 0);
     }
     ASSERT_TRUE(second.WaitFor(msg::kVoteResult, &m, 8000)) << server.Log();
     ASSERT_EQ(m.fields.size(), 2u);

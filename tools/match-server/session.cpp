@@ -85,6 +85,8 @@ void Session::Remove(Player& p, const char* why) {
   m_log.Line("%s %u %s left (%s)", p.bot() ? "virtual player" : "player", unsigned(p.nid), Quoted(p.nickname).c_str(), why);
   if (p.nid != 0) TellAdmitted(msg::kPlayerLeft, {p.nid}, &p);
   if (p.stage == Player::Stage::Lobby) TellChance();
+  // The others' tallies would go on counting the vote of a player who is gone.
+  if (p.stage == Player::Stage::Round && m_phase == Phase::Vote && p.vote >= 0) TellTallies();
   // Results are taken at the end of the match; who leaves before appears as gone.
   if (p.stage == Player::Stage::Round && m_phase == Phase::Match) AddResult(p, true);
 }

@@ -131,6 +131,8 @@ class Session : public ITransportEvents {
   void StartRound();
   void StepVote();
   void OnVote(Player& p, const quelnet::Message& m);
+  // Tells the round the votes of the players still in it.
+  void TellTallies();
   void ChooseKiller();
   void EnterSelect();
   void StepSelect();

@@ -112,6 +112,10 @@ void Session::OnVote(Player& p, const quelnet::Message& m) {
   int slot = int(m.fields[0].value.i);
   if (slot > 2) return void(++m_counters.out_of_turn);
   p.vote = slot;
+  TellTallies();
+}
+
+void Session::TellTallies() {
   int tallies[3] = {0, 0, 0};
   for (const Player& q : m_players)
     if (!q.gone && q.stage == Player::Stage::Round && q.vote >= 0) ++tallies[q.vote];

@@ -135,3 +135,15 @@ TEST_F(LobbyTest, ReadyFlagsChangeOnlyRecordsThatExist) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LobbyTest, AClientWithoutItsRosterMapIgnoresJoinsCleanly) {
+  kwl::Call(kwl::kFn<"ds_map_destroy">, Client().players.value());
+  for (const Bytes& m : {Joined(7, "a"), Listed(8, true, "b"), Ready(7, true), Chat(7, "x")}) Deliver(m);
+  EXPECT_TRUE(IconIds().empty());
+  EXPECT_EQ(Controller().playerCnt.num().real(), 0);
+  Client().players = kwl::Call(kwl::kFn<"ds_map_create">);
+}
+
+}  // namespace

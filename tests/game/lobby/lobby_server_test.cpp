@@ -2,7 +2,8 @@
 // short phases: the game joins, enters the lobby and sees the bots' roster,
 // follows the server into the map vote, votes with the keys, and reaches
 // character select on the map the tallies chose, with the killer the server
-// named. The server's record shows the game's messages in order.
+// named; a bot leaving during the vote leaves the roster and the count. The
+// server's record shows the game's messages in order.
 #include "game/lobby/server_session.h"
 
 namespace {
@@ -17,11 +18,14 @@ TEST_F(ServerSessionTest, FromJoinThroughTheLobbyAndTheVoteToCharacterSelect) {
   struct Case {
     const char* killer;  // the server's --killer
     bool localKiller;
+    bool botLeaves;  // a virtual player leaves a second into the vote
   };
-  for (const Case& c : {Case{"bot", false}, Case{"client", true}}) {
-    SCOPED_TRACE(c.killer);
-    ServerProcess server({"--bots", "3", "--countdown", "1", "--vote", "3", "--select", "30", "--vote-maps", "3,7,11",
-                          "--killer", c.killer});
+  for (const Case& c : {Case{"bot", false, false}, Case{"client", true, false}, Case{"bot", false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.killer << (c.botLeaves ? ", a bot leaves during the vote" : ""));
+    std::vector<std::string> options = {"--bots", "3", "--countdown", "1", "--vote", "5", "--select", "30",
+                                        "--vote-maps", "3,7,11", "--killer", c.killer};
+    if (c.botLeaves) options.insert(options.end(), {"--fault", "bot-leaves@vote+1"});
+    ServerProcess server(options);
     Room_Goto(game::room::room_menu);
     Run_ApplyRoomChange();
     game::global.character = -1;
@@ -47,18 +51,23 @@ TEST_F(ServerSessionTest, FromJoinThroughTheLobbyAndTheVoteToCharacterSelect) {
     EXPECT_EQ(Lobby().map1.num().real(), 3);
     EXPECT_EQ(Lobby().map2.num().real(), 7);
     EXPECT_EQ(Lobby().map3.num().real(), 11);
-    // The vote screen's fade-in belongs to the lobby's drawing; the keys wait for it.
+    // The keys wait for the vote screen to fade in, which the Draw event moves
+    // on; a headless run draws nothing, so the fade is completed here.
     Lobby().mapFade = 1;
     ASSERT_TRUE(Press(kKeyRight));
     ASSERT_TRUE(Press(kKeyA));
     EXPECT_TRUE(Lobby().mapChose.value().truthy());
 
     // The end of the vote: character select on the map with the most votes
-    // (a tie goes to the first offered), all four votes counted.
+    // (a tie goes to the first offered), the votes of everyone still there counted.
     ASSERT_TRUE(RunUntil([&] { return Client().state == game::client_state::kCharSelect; })) << server.Log();
+    const int others = c.botLeaves ? 2 : 3;
+    EXPECT_EQ(Roster(), others);
+    EXPECT_EQ(Icons(), others + 1);
+    EXPECT_EQ(Lobby().playerCnt.num().real(), others + 1);
     const double votes[] = {Lobby().map1Votes.num().real(), Lobby().map2Votes.num().real(),
                             Lobby().map3Votes.num().real()};
-    EXPECT_EQ(votes[0] + votes[1] + votes[2], 4);
+    EXPECT_EQ(votes[0] + votes[1] + votes[2], others + 1);
     EXPECT_GE(votes[1], 1);
     const int best = int(std::max_element(votes, votes + 3) - votes);
     const int offered[] = {3, 7, 11};

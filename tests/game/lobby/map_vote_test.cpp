@@ -139,11 +139,15 @@ TEST_F(MapVote, TheEndOfTheVoteNamesTheMapAndTheKiller) {
     EXPECT_EQ(Controller().nextMap.num().real(), 12);
     EXPECT_EQ(game::global.character.num().real(), c.character);
     EXPECT_EQ(game::global.exeCharacter.num().real(), c.exeCharacter);
-    if (c.killer == kLocalId) EXPECT_EQ(game::global.player.num().real(), kObjExe);
+    if (c.killer == kLocalId) {
+      EXPECT_EQ(game::global.player.num().real(), kObjExe);
+    }
     EXPECT_EQ(game::lobby::Record(kwl::Place::Of(RecordOf(7))).character.num().real(), c.killerRecordCharacter);
     EXPECT_EQ(SpriteOf(kLocalId), kSurvivorSheet);
     EXPECT_EQ(SpriteOf(7), c.killerSprite < 0 ? sprite7 : c.killerSprite);
-    if (c.killer == 7) EXPECT_EQ(game::lobby::Icon(IconOf(7)).image_index.num().real(), 3);
+    if (c.killer == 7) {
+      EXPECT_EQ(game::lobby::Icon(IconOf(7)).image_index.num().real(), 3);
+    }
     EXPECT_EQ(SpriteOf(8), 600);
     for (int nid : {kLocalId, 7, 8}) EXPECT_FALSE(IconHidden(IconOf(nid))) << nid;
     EXPECT_EQ(kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(game::lobby::object::obj_lobby_white)).num().real(), 1);

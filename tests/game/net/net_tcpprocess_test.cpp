@@ -160,32 +160,27 @@ TEST_F(NetTest, TheCountdownReachesEveryLobbyInTheLobbyAndCharacterSelect) {
   }
 }
 
-// Which state handler ran last (the doubles below stand in for all five).
-const char* g_handlerRan = nullptr;
-template <int kState>
-RValue* HandlerDouble(CInstance*, CInstance*, RValue* result, int, RValue**) {
-  static const char* const names[] = {"lobby", "vote", "charselect", "game", "results"};
-  g_handlerRan = names[kState];
+// The ids a state handler was called with, recorded by a double of its row.
+std::vector<int> s_handled;
+RValue* RecordHandled(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  s_handled.push_back(argc > 1 ? RValue_ToInt32(args[1]) : -1);
+  RValue_SetReal(result, 0);
   return result;
 }
 
 TEST_F(NetTest, OtherIdsGoToTheHandlerOfTheState) {
-  const char* handlers[] = {"lobby", "vote", "charselect", "game", "results"};
-  {
-    gametest::ScriptDouble lobby("kwl_Script_net_state_lobby", HandlerDouble<0>);
-    gametest::ScriptDouble vote("kwl_Script_net_state_vote", HandlerDouble<1>);
-    gametest::ScriptDouble select("kwl_Script_net_state_charselect", HandlerDouble<2>);
-    gametest::ScriptDouble match("kwl_Script_net_state_game", HandlerDouble<3>);
-    gametest::ScriptDouble results("kwl_Script_net_state_results", HandlerDouble<4>);
-    for (int state = 0; state <= 4; ++state) {
-      Client().state = state;
-      g_handlerRan = nullptr;
-      EXPECT_FALSE(Deliver({0, 137}));
-      ASSERT_NE(g_handlerRan, nullptr) << state;
-      EXPECT_STREQ(g_handlerRan, handlers[state]);
-      EXPECT_EQ(Message(TcpBuffer()).size(), 0u) << state;  // nothing built
-    }
+  const char* handlers[] = {"kwl_Script_net_state_lobby", "kwl_Script_net_state_vote",
+                            "kwl_Script_net_state_charselect", "kwl_Script_net_state_game",
+                            "kwl_Script_net_state_results"};
+  for (int state = 0; state <= 4; ++state) {
+    SCOPED_TRACE(handlers[state]);
+    gametest::ScriptDouble handler(handlers[state], &RecordHandled);
+    s_handled.clear();
+    Client().state = state;
+    EXPECT_FALSE(Deliver({0, 137}));
+    EXPECT_EQ(s_handled, std::vector<int>{137});
   }
+  // The pending state's handler answers 137 with the identity.
   Client().state = -1;
   SetCosmetics(3, -1);
   EXPECT_FALSE(Deliver({0, 137}));
@@ -195,13 +190,15 @@ TEST_F(NetTest, OtherIdsGoToTheHandlerOfTheState) {
 }
 
 TEST_F(NetTest, AfterSendToLobbyTheNextMessageGoesToTheLobbyHandler) {
+  gametest::ScriptDouble lobby("kwl_Script_net_state_lobby", &RecordHandled);
+  s_handled.clear();
   Client().state = 3;
   EXPECT_TRUE(Deliver({0, 31}));
-  EXPECT_EQ(m_session.ConsoleText().find("kwl_Script_net_state_lobby"), std::string::npos);
-  Deliver({0, 2});
-  EXPECT_NE(m_session.ConsoleText().find("kwl_Script_net_state_lobby"), std::string::npos);
+  EXPECT_TRUE(s_handled.empty());
   // What it sent back: message 123, no fields.
   EXPECT_EQ(Message(TcpBuffer()), (ByteList{0, 123}));
+  Deliver({0, 2});
+  EXPECT_EQ(s_handled, std::vector<int>{2});
 }
 
 }  // namespace
