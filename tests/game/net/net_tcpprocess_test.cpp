@@ -162,15 +162,18 @@ TEST_F(NetTest, TheCountdownReachesEveryLobbyInTheLobbyAndCharacterSelect) {
 TEST_F(NetTest, OtherIdsGoToTheHandlerOfTheState) {
   // A handler not written yet names its row when it runs, which shows where
   // the id went; the pending state's handler answers 137 with the identity.
+  // In a match, message 26 marks the server ready (and runs the palette
+  // sender, not written yet either).
   const char* handlers[] = {"kwl_Script_net_state_lobby", "kwl_Script_net_state_vote",
-                            "kwl_Script_net_state_charselect", "kwl_Script_net_state_game",
+                            "kwl_Script_net_state_charselect", "kwl_Script_net_send_palette",
                             "kwl_Script_net_state_results"};
   for (int state = 0; state <= 4; ++state) {
     Client().state = state;
-    EXPECT_FALSE(Deliver({0, 137}));
+    EXPECT_FALSE(Deliver({0, uint8_t(state == 3 ? 26 : 137)}));
     EXPECT_NE(m_session.ConsoleText().find(handlers[state]), std::string::npos) << handlers[state];
     EXPECT_EQ(Message(TcpBuffer()).size(), 0u) << state;  // nothing built
   }
+  EXPECT_TRUE(Client().isServerReady.value().truthy());
   Client().state = -1;
   SetCosmetics(3, -1);
   EXPECT_FALSE(Deliver({0, 137}));
