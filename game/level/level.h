@@ -7,6 +7,7 @@
 #include "game/globals/globals.h"
 #include "game/kwl/kwl.h"
 #include "game/net/net.h"
+#include "game/net/net_match.h"
 
 namespace game::level {
 
@@ -120,6 +121,11 @@ struct HandlerArgs {
 };
 HandlerArgs ReadHandlerArgs(int argc, RValue** args);
 
+// In-match messages (the dispatcher's table runs them): the match clock (32)
+// and the end of the match with results (133).
+MatchResult OnMatchClock(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnGotoResults(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+
 }  // namespace game::level
 
 #define GAME_LEVEL_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
@@ -132,6 +138,7 @@ void kwl_Object_obj_level_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_level_Alarm_1(CInstance* self, CInstance* other);
 void kwl_Object_obj_level_Alarm_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_level_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_spawnpoint_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_results_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_results_Alarm_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_results_Draw_0(CInstance* self, CInstance* other);

@@ -3,6 +3,7 @@
 // of a fixed table; the case's handler reads its own fields. Ids whose
 // handlers are not written yet select their case and change nothing.
 #include "game/net/net.h"
+#include "game/level/level.h"
 #include "game/net/net_match.h"
 #include "game/stage/stage.h"
 
@@ -38,11 +39,11 @@ constexpr Case kCases[] = {
     {60, nullptr},         {61, nullptr},  {96, nullptr},  {62, nullptr},  {63, stage::OnBlackRing},
     {93, nullptr},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
     {44, nullptr},         {57, nullptr},  {58, nullptr},  {125, nullptr}, {47, nullptr},
-    {48, nullptr},         {41, nullptr},  {45, stage::OnEggTrack},        {32, nullptr},
+    {48, nullptr},         {41, nullptr},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
     {36, nullptr},         {37, nullptr},  {30, nullptr},  {29, nullptr},  {27, nullptr},
     {33, nullptr},         {kServerReady, ServerReady},    {132, nullptr}, {78, nullptr},
     {77, nullptr},         {131, nullptr}, {28, nullptr},  {116, nullptr}, {112, nullptr},
-    {111, nullptr},        {115, nullptr}, {114, nullptr}, {35, nullptr},  {133, nullptr},
+    {111, nullptr},        {115, nullptr}, {114, nullptr}, {35, nullptr},  {133, level::OnGotoResults},
 };
 static_assert(std::size(kCases) == kMatchCases);
 

@@ -1,12 +1,15 @@
 // A whole online session with the game's own code in every phase: the default
-// data file run headless in this process against orvolith-match-server with
-// three virtual players and short phases, from the join through the lobby,
-// the vote, character select, loading, the match and the results back to the
-// lobby. The server's record shows what the game sent, in order.
+// data file run in this process against orvolith-match-server with three
+// virtual players and short phases, from the join through the lobby, the vote,
+// character select, loading, the match and the results back to the lobby. The
+// server's record shows what the game sent, in order. The game draws on the
+// tests' device (no window of its own): the lobby leaves for the map from its
+// Draw GUI event, which runs only with a device.
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "game/game_device.h"
 #include "game/level/level_fixture.h"
 #include "match_server/server_process.h"
 #include "runtime/platform/loadsave_bundle.h"
@@ -29,11 +32,13 @@ const std::vector<std::string> kShortPhases = {"--bots", "3",      "--countdown"
 class WholeSession : public gametest::LevelTest {
  protected:
   void SetUp() override {
+    if (!gametest::EnsureGameDevice()) GTEST_SKIP() << "no X display";
     m_oldBundle = LoadSave_GetBundleRoot();
     LoadSave_SetBundleRoot(ORV_BUILD_DIR "/assets/");
     LevelTest::SetUp();
   }
   void TearDown() override {
+    if (IsSkipped()) return;
     kwl::CallExtension(game::quelnet_reset);
     LevelTest::TearDown();
     LoadSave_SetBundleRoot(m_oldBundle.c_str());
@@ -63,8 +68,9 @@ class WholeSession : public gametest::LevelTest {
     while (!done()) {
       if (std::chrono::steady_clock::now() > until || !Frame()) return false;
       watch();
-      // The server is another process: give it time to answer.
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // About the runner's own pace (60 frames a second): the client counts
+      // its silence timer in frames, the server its messages in time.
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     return true;
   }
@@ -99,55 +105,108 @@ class WholeSession : public gametest::LevelTest {
 
 // What the session showed on its way, phase by phase.
 struct Seen {
-  bool lobby = false, vote = false, select = false, match = false, level = false, clock = false, results = false,
-       card = false, backInLobby = false;
-  double survivorsListed = -1;
+  bool lobby = false, vote = false, select = false, match = false, mapRoom = false, level = false, clock = false,
+       results = false, card = false, backInLobby = false;
+  double character = -2, survivorIcons = -1;
 };
 
-TEST_F(WholeSession, GoesFromTheLobbyThroughAMatchAndItsResultsBackToTheLobby) {
-  ServerProcess server(kShortPhases);
-  Join(server);
-  Seen seen;
-  double lastState = -9;
-  int lastRoom = -9;
-  size_t consoleSeen = 0;
-  const auto watch = [&] {
-    const double state = State();
-    if (getenv("ORV_SESSION_TRACE") != nullptr && m_session.ConsoleText().size() > consoleSeen) {
-      fprintf(stderr, "%s", m_session.ConsoleText().substr(consoleSeen).c_str());
-      consoleSeen = m_session.ConsoleText().size();
-    }
-    if (getenv("ORV_SESSION_TRACE") != nullptr && (state != lastState || g_CurrentRoomIndex != lastRoom)) {
-      fprintf(stderr, "state %g room %d\n", state, g_CurrentRoomIndex);
-      lastState = state;
-      lastRoom = g_CurrentRoomIndex;
-    }
-    seen.lobby = seen.lobby || (state == 0 && InRoom(game::room::room_lobby));
-    seen.vote = seen.vote || state == 1;
-    seen.select = seen.select || state == 2;
-    seen.match = seen.match || state == 3;
-    if (Count(lv::object::obj_level) > 0) {
-      seen.level = true;
-      const lv::Level level(kwl::Place::Target(lv::object::obj_level));
-      seen.clock = seen.clock || level.timeFrame > 0;
-      seen.survivorsListed = kwl::Call(kwl::kFn<"ds_map_size">, Client().players.value()).num().real();
-    }
-    seen.results = seen.results || (state == 4 && InRoom(lv::room_results));
-    seen.card = seen.card || Count(lv::object::obj_results_icon) > 0;
-    seen.backInLobby = seen.backInLobby || (seen.results && state == 0 && InRoom(game::room::room_lobby));
-  };
-  EXPECT_TRUE(RunUntil([&] { return seen.backInLobby; }, 60, watch)) << server.Log();
+class WholeSessionRun : public WholeSession {
+ protected:
+  // The achievements' record that the player's step reads (the achievements'
+  // Create event is not written yet): every achievement already won, so no
+  // match in this test earns one.
+  static void GiveAchievementsTheirTable() {
+    struct Achievements : kwl::View {
+      Achievements() : View(kwl::Place::Target(game::object::obj_achivements)) {}
+      Field<"achivements"> achivements{*this};
+      Field<"pelcoins"> pelcoins{*this};
+    };
+    kwl::Value table = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
+    for (int32_t i = 0; i < 50; ++i) kwl::array_set(table, i, kwl::Value(true));
+    Achievements().achivements = table;
+    Achievements().pelcoins = 0;
+  }
+
+  // Plays one session through to the lobby with these server options.
+  Seen Play(std::vector<std::string> options) {
+    GiveAchievementsTheirTable();
+    ServerProcess server(options);
+    Join(server);
+    Seen seen;
+    double lastState = -9;
+    int lastRoom = -9;
+    size_t consoleSeen = 0;
+    const bool trace = getenv("ORV_SESSION_TRACE") != nullptr;
+    const auto watch = [&] {
+      const double state = State();
+      if (trace && m_session.ConsoleText().size() > consoleSeen) {
+        fprintf(stderr, "%s", m_session.ConsoleText().substr(consoleSeen).c_str());
+        consoleSeen = m_session.ConsoleText().size();
+      }
+      if (trace && (state != lastState || g_CurrentRoomIndex != lastRoom)) {
+        fprintf(stderr, "state %g room %d error %g\n", state, g_CurrentRoomIndex,
+                game::global.errorCode.num().real());
+        lastState = state;
+        lastRoom = g_CurrentRoomIndex;
+      }
+      seen.lobby = seen.lobby || (state == 0 && InRoom(game::room::room_lobby));
+      seen.vote = seen.vote || state == 1;
+      seen.select = seen.select || state == 2;
+      if (state == 3) {
+        seen.match = true;
+        seen.character = game::global.character.num().real();
+      }
+      seen.mapRoom = seen.mapRoom || (state == 3 && !InRoom(game::room::room_lobby));
+      if (state == 3 && Count(lv::object::obj_level) > 0) {
+        seen.level = true;
+        const lv::Level level(kwl::Place::Target(lv::object::obj_level));
+        seen.clock = seen.clock || level.timeFrame > 0;
+      }
+      seen.results = seen.results || (state == 4 && InRoom(lv::room_results));
+      seen.card = seen.card || Count(lv::object::obj_results_icon) > 0;
+      seen.backInLobby = seen.backInLobby || (seen.results && state == 0 && InRoom(game::room::room_lobby));
+    };
+    EXPECT_TRUE(RunUntil([&] { return seen.backInLobby; }, 60, watch)) << server.Log();
+    server.Stop();
+    m_record = server.Record();
+    m_log = server.Log();
+    return seen;
+  }
+  std::vector<RecordLine> m_record;
+  std::string m_log;
+};
+
+TEST_F(WholeSessionRun, GoesFromTheLobbyThroughAMatchAndItsResultsBackToTheLobby) {
+  std::vector<std::string> options = kShortPhases;
+  options.insert(options.end(), {"--killer", "bot"});
+  const Seen seen = Play(options);
   EXPECT_TRUE(seen.lobby);
   EXPECT_TRUE(seen.vote);
   EXPECT_TRUE(seen.select);
   EXPECT_TRUE(seen.match);
+  // The server gave the local survivor a character.
+  EXPECT_GE(seen.character, 1);
+  EXPECT_TRUE(seen.mapRoom);
+  EXPECT_TRUE(seen.level);
+  EXPECT_TRUE(seen.clock);
   EXPECT_TRUE(seen.results);
   EXPECT_TRUE(seen.card);
-  server.Stop();
-  const std::vector<int> ids = SentIds(server.Record());
+  const std::vector<int> ids = SentIds(m_record);
   // Identity, lobby entered, results asked for, lobby entered again.
-  EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << server.Log();
-  for (const RecordLine& r : server.Record()) EXPECT_EQ(r.verdict, "ok") << r.id;
+  EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << m_log;
+  for (const RecordLine& r : m_record) EXPECT_EQ(r.verdict, "ok") << r.id;
+}
+
+TEST_F(WholeSessionRun, TheLocalPlayerCanBeTheKiller) {
+  std::vector<std::string> options = kShortPhases;
+  options.insert(options.end(), {"--killer", "client"});
+  const Seen seen = Play(options);
+  EXPECT_TRUE(seen.select);
+  EXPECT_TRUE(seen.match);
+  EXPECT_EQ(seen.character, 0);
+  EXPECT_TRUE(seen.results);
+  const std::vector<int> ids = SentIds(m_record);
+  EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << m_log;
 }
 
 }  // namespace
