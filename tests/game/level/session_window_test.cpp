@@ -3,6 +3,7 @@
 // lobby and the results pages, read back from the window while the server
 // says they are on, draw something besides their background.
 #include <map>
+#include <sstream>
 
 #include "game/menu/runner_window.h"
 #include "match_server/server_process.h"
@@ -15,6 +16,14 @@ class SessionWindowTest : public gametest::RunnerWindowTest {
  protected:
   // Whether the server's log has a line holding `text`.
   bool Logged(const std::string& text) { return m_server.Log().find(text) != std::string::npos; }
+  // Whether the runner's player (not a virtual one) has entered the lobby.
+  bool RunnerInLobby() {
+    std::istringstream in(m_server.Log());
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find(" in the lobby") != std::string::npos && line.find("virtual player") == std::string::npos) return true;
+    return false;
+  }
 
   // How many pixels of the window differ from its most common colour (the
   // page's background).
@@ -31,14 +40,18 @@ class SessionWindowTest : public gametest::RunnerWindowTest {
   }
 
   ServerProcess m_server{{"--bots", "3", "--countdown", "2", "--vote", "3", "--select", "3", "--load-timeout", "4",
-                          "--match", "5", "--end-pause", "1", "--results", "8", "--map", "7"}};
+                          "--match", "5", "--end-pause", "1", "--results", "8", "--map", "7",
+                          // The runner's own survivor would read the achievements'
+                          // record, whose code is not written yet: the local
+                          // player plays the killer.
+                          "--killer", "client"}};
 };
 
 TEST_F(SessionWindowTest, TheLobbyAndTheResultsDrawMoreThanTheirBackground) {
   ASSERT_TRUE(m_server.running()) << "the match server did not start";
   ASSERT_NO_FATAL_FAILURE(Launch({"-join", "127.0.0.1:" + std::to_string(m_server.port())}));
-  ASSERT_TRUE(WaitFor([&] { return Logged(" admitted;"); })) << m_server.Log();
-  // The lobby: a few frames after the admission it is on screen.
+  // The lobby: the runner tells the server once it has entered it.
+  ASSERT_TRUE(WaitFor([&] { return RunnerInLobby(); })) << m_server.Log();
   int lobby = 0;
   EXPECT_TRUE(WaitFor([&] { return (lobby = PixelsBesideTheBackground()) > 200; }))
       << lobby << " pixels besides the background\n" << m_server.Log();
