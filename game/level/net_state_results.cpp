@@ -54,6 +54,13 @@ struct Record {
       survTime, dangerTime;
 };
 
+// An instance on the named layer of the results room; at depth 0 in a room
+// without that layer (a record that arrives before the room has changed).
+Value CreateOn(const char* layer, Num x, Num y, int32_t object) {
+  if (Call(kFn<"layer_exists">, layer).truthy()) return Call(kFn<"instance_create_layer">, x, y, layer, ObjectRef(object));
+  return instance_create_depth(x, y, 0, ObjectRef(object));
+}
+
 Record ReadRecord(const Value& buffer) {
   Record r;
   r.nick = Read(buffer, buf::kString);
@@ -115,8 +122,7 @@ void AddCard(const Value& buffer) {
       return true;
     });
   }
-  const Value made = Call(kFn<"instance_create_layer">, kCardX, slot * kCardSpacing + kCardTop, "Results",
-                          ObjectRef(object::obj_results_icon));
+  const Value made = CreateOn("Results", kCardX, slot * kCardSpacing + kCardTop, object::obj_results_icon);
   const Card card(Place::Of(made));
   card.image_blend = r.greyed.truthy() ? kGrey : kWhite;
   card.nick = r.nick;
@@ -147,7 +153,7 @@ void AddCard(const Value& buffer) {
       return true;
     });
   }
-  Call(kFn<"instance_create_layer">, 0, 0, "Instances_1", ObjectRef(object::obj_blackfadeout));
+  CreateOn("Instances_1", 0, 0, object::obj_blackfadeout);
 }
 
 }  // namespace

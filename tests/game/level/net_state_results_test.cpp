@@ -207,3 +207,19 @@ TEST_F(ResultsState, AShortRecordMakesACardOfWhatItHas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record that arrives before the results room has started (outside the room
+// of the "Results" layer) still makes its card instead of failing.
+TEST_F(LevelTest, ARecordOutsideTheResultsRoomStillMakesACard) {
+  Client().state = game::client_state::kResults;
+  ASSERT_NE(g_CurrentRoomIndex, lv::room_results);
+  const double before = Count(lv::object::obj_results_icon);
+  const std::vector<uint8_t> record = Join({{0, 134}, Text("early"), {2, 1}, U16(30), {0, 2}, U16(1), U16(2),
+                                            U16(3), U16(4), U16(5), U16(6), U16(7), std::vector<uint8_t>(16, 0)});
+  EXPECT_FALSE(Deliver(record));
+  EXPECT_EQ(Count(lv::object::obj_results_icon), before + 1);
+}
+
+}  // namespace
