@@ -77,7 +77,9 @@ TEST_F(BlackRingTest, ATakeIsReportedOnceAfterTheFadeInAndCounted) {
   Step(29);  // still fading in: overlapped but not taken
   EXPECT_TRUE(Sent(94).empty());
   const BlackRing r = Ring(All(obj::obj_blackring).at(0));
-  EXPECT_EQ(N(r.image_index), 3);
+  // The ring shows the frame every ring shares, which the level controller
+  // turns by 0.1 a step (the ring may show it one step behind).
+  EXPECT_NEAR(N(r.image_index), game::global.ringFrame.num().real(), 0.1 + 1e-6);
   Step(1);
   ASSERT_EQ(Sent(94).size(), 1u);
   EXPECT_EQ(Sent(94)[0], (std::vector<int>{0, 94, 1, 0}));
