@@ -158,13 +158,13 @@ TEST_F(ResultsState, TheRecordTypePicksTheIcon) {
     const Card c(card);
     const Value icon = c.icon.value();
     if (k.icon < 0) {
-      // The card's own Create event (not this handler) gives its default.
+      // The card keeps what its own Create event gave it: no sprite.
       EXPECT_NE(RValue_Kind(&icon), VALUE_REF);
+      EXPECT_EQ(icon.num().real(), 0);
     } else {
       EXPECT_EQ(icon.integer(), k.icon);
     }
-    const Value frame = c.frame.value();
-    if (k.icon >= 0 || RValue_Kind(&frame) == VALUE_REAL) EXPECT_EQ(frame.num().real(), k.frame);
+    EXPECT_EQ(c.frame.num().real(), k.frame);
   }
 }
 
