@@ -24,9 +24,9 @@ namespace lv = game::level;
 
 // Phase lengths in seconds: long enough for a slow machine to see every
 // phase, short enough for a test.
-const std::vector<std::string> kShortPhases = {"--bots", "3",      "--countdown", "1", "--vote",    "2",
-                                               "--select", "2",    "--load-timeout", "4", "--match", "4",
-                                               "--exit",   "2",    "--end-pause", "1", "--results", "3",
+const std::vector<std::string> kShortPhases = {"--bots",   "3", "--countdown",    "1", "--vote",  "2",
+                                               "--select", "2", "--load-timeout", "8", "--match", "6",
+                                               "--exit",   "2", "--end-pause",    "1", "--results", "3",
                                                "--map",    "7"};
 
 class WholeSession : public gametest::LevelTest {
@@ -166,7 +166,7 @@ class WholeSessionRun : public WholeSession {
       seen.card = seen.card || Count(lv::object::obj_results_icon) > 0;
       seen.backInLobby = seen.backInLobby || (seen.results && state == 0 && InRoom(game::room::room_lobby));
     };
-    EXPECT_TRUE(RunUntil([&] { return seen.backInLobby; }, 60, watch)) << server.Log();
+    EXPECT_TRUE(RunUntil([&] { return seen.backInLobby; }, 90, watch)) << server.Log();
     server.Stop();
     m_record = server.Record();
     m_log = server.Log();
@@ -194,7 +194,19 @@ TEST_F(WholeSessionRun, GoesFromTheLobbyThroughAMatchAndItsResultsBackToTheLobby
   const std::vector<int> ids = SentIds(m_record);
   // Identity, lobby entered, results asked for, lobby entered again.
   EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << m_log;
-  for (const RecordLine& r : m_record) EXPECT_EQ(r.verdict, "ok") << r.id;
+  // On the map the survivor sent its state on the unreliable channel, and
+  // none once it had asked for the results (it had left the map by then).
+  int states = 0;
+  bool askedForResults = false;
+  for (const RecordLine& r : m_record) {
+    EXPECT_EQ(r.verdict, "ok") << r.id;
+    askedForResults = askedForResults || (r.channel == 'R' && r.id == 135);
+    if (r.channel == 'U' && r.id == 106) {
+      ++states;
+      EXPECT_FALSE(askedForResults) << "a player state after the results were asked for";
+    }
+  }
+  EXPECT_GT(states, 0) << m_log;
 }
 
 TEST_F(WholeSessionRun, TheLocalPlayerCanBeTheKiller) {
