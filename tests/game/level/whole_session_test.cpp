@@ -161,6 +161,8 @@ class WholeSessionRun : public WholeSession {
         seen.level = true;
         const lv::Level level(kwl::Place::Target(lv::object::obj_level));
         seen.clock = seen.clock || level.timeFrame > 0;
+        // The survivor bar draws one icon per record but the killer's.
+        seen.survivorIcons = kwl::Call(kwl::kFn<"ds_map_size">, Client().players.value()).num().real();
       }
       seen.results = seen.results || (state == 4 && InRoom(lv::room_results));
       seen.card = seen.card || Count(lv::object::obj_results_icon) > 0;
@@ -189,6 +191,8 @@ TEST_F(WholeSessionRun, GoesFromTheLobbyThroughAMatchAndItsResultsBackToTheLobby
   EXPECT_TRUE(seen.mapRoom);
   EXPECT_TRUE(seen.level);
   EXPECT_TRUE(seen.clock);
+  // The three virtual players are the other records of the survivor list.
+  EXPECT_EQ(seen.survivorIcons, 3);
   EXPECT_TRUE(seen.results);
   EXPECT_TRUE(seen.card);
   const std::vector<int> ids = SentIds(m_record);
