@@ -3,9 +3,11 @@
 // Draw GUI frame after another does to the controller's fades, title card and
 // clock hand, with and without the local player, puppets and the player list.
 #include <cmath>
+#include <map>
 
 #include "game/level/level_fixture.h"
 #include "game/level/level_hud.h"
+#include "game/script_double.h"
 #include "runtime/input/input_state.h"
 
 namespace {
@@ -163,6 +165,111 @@ TEST_F(LevelHudFrames, EveryPlayerStateDraws) {
   game::global.showHud = false;
   Draw();
   EXPECT_FALSE(HasFailure());
+}
+
+}  // namespace
+
+namespace {
+
+// What the HUD writes with the sprite font: the ping read-out and the player
+// list's rows, read through a stand-in for the font script.
+struct Written {
+  double x, y;
+  std::string text;
+  double colour;
+};
+std::vector<Written> g_hudText;
+RValue* HudTextDouble(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  const auto arg = [&](int i) { return i < argc ? Value::Of(*args[i]) : Value(); };
+  g_hudText.push_back({arg(0).num().real(), arg(1).num().real(), gametest::TextOf(arg(2)), arg(3).num().real()});
+  return result;
+}
+const Written* At(double x, double y) {
+  for (const Written& w : g_hudText)
+    if (w.x == x && w.y == y) return &w;
+  return nullptr;
+}
+
+struct Config : kwl::View {
+  Config() : View(kwl::Place::Target(lv::object::obj_config)) {}
+  Field<"showPing"> showPing{*this};
+  Field<"showFps"> showFps{*this};
+};
+
+TEST_F(LevelHudFrames, ThePingReadOutFollowsThePing) {
+  gametest::ScriptDouble text("kwl_Script_scr_text_spr", HudTextDouble);
+  lv::Level(m_level).titleCard = 30;
+  Config().showPing = true;
+  Config().showFps = false;
+  struct Case {
+    double ping;
+    const char* shown;
+    int colour;
+  };
+  const Case cases[] = {{50, "50ms", hud::kGreen}, {120, "120ms", hud::kOrange}, {160, "160ms", hud::kRed}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.ping);
+    Client().ping = k.ping;
+    g_hudText.clear();
+    Draw();
+    const Written* w = At(4, 4);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->text, k.shown);
+    EXPECT_EQ(w->colour, k.colour);
+  }
+  // Not measured yet: the waiting text, whatever showPing says.
+  Config().showPing = false;
+  Client().ping = 0;
+  g_hudText.clear();
+  Draw();
+  ASSERT_NE(At(4, 4), nullptr);
+  EXPECT_EQ(At(4, 4)->text.rfind("waiting for players", 0), 0u) << At(4, 4)->text;
+  EXPECT_EQ(At(4, 4)->colour, hud::kWhite);
+  // A measured ping with showPing off: no read-out; the frame rate with showFps.
+  Client().ping = 50;
+  Config().showFps = true;
+  g_hudText.clear();
+  Draw();
+  EXPECT_EQ(At(4, 4), nullptr);
+  ASSERT_NE(At(4, 10), nullptr);
+  EXPECT_EQ(At(4, 10)->text.substr(At(4, 10)->text.size() - 3), "fps");
+}
+
+TEST_F(LevelHudFrames, ThePlayerListHasARowPerPlayer) {
+  gametest::ScriptDouble text("kwl_Script_scr_text_spr", HudTextDouble);
+  lv::Level(m_level).titleCard = 30;
+  game::global.nickname = "me";
+  Client().ping = 90;
+  const Value pings = Client().pings.value();
+  kwl::Call(kwl::kFn<"ds_map_clear">, pings);
+  kwl::Call(kwl::kFn<"ds_map_set">, pings, 9, 200);
+  game::global.KeyPList = 9;
+  IO_KeyDownCode(9);
+  IO_StepInput();
+  g_hudText.clear();
+  Draw();
+  IO_KeyUpCode(9);
+  IO_StepInput();
+  // Row 0 the local player; then the players map's records in its order.
+  ASSERT_NE(At(186, 55), nullptr);
+  EXPECT_EQ(At(186, 55)->text, "me");
+  ASSERT_NE(At(310, 55), nullptr);
+  EXPECT_EQ(At(310, 55)->text, "90ms");
+  EXPECT_EQ(At(310, 55)->colour, hud::kOrange);
+  std::map<std::string, const Written*> others;
+  for (double y : {85.0, 115.0}) {
+    ASSERT_NE(At(186, y), nullptr) << y;
+    ASSERT_NE(At(310, y), nullptr) << y;
+    others[At(186, y)->text] = At(310, y);
+  }
+  ASSERT_EQ(others.count("killer"), 1u);
+  EXPECT_EQ(others["killer"]->text, "200ms");
+  EXPECT_EQ(others["killer"]->colour, hud::kRed);
+  // No ping measured for this one: dots in red.
+  ASSERT_EQ(others.count("other"), 1u);
+  EXPECT_EQ(others["other"]->text.find_first_not_of('.'), std::string::npos);
+  EXPECT_EQ(others["other"]->colour, hud::kRed);
+  EXPECT_EQ(At(186, 145), nullptr);
 }
 
 }  // namespace
