@@ -124,7 +124,7 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
   if (t == nullptr) return;
 
   // Map furniture: start positions, ring spawners, respawn points, exit-ring spawn
-  // points, the ability HUD and the parallax mover.
+  // points and the parallax mover (the ability HUD comes with the level controller).
   const int w = t->width, fy = t->floor_y;
   for (int k = 0; k < 6; ++k) out.place(Need(c, "obj_spawnpoint"), w * (k + 1) / 8, fy - 40).layer = "Instances";
   out.place(Need(c, "obj_exespawn"), w / 2 + 32, fy - 40).layer = "Instances";
@@ -135,7 +135,6 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
   out.place(Need(c, "obj_respawn_fallback"), w / 2, fy - 40).layer = "Instances";
   out.place(Need(c, "obj_bigring_spawn"), w / 3, fy - 48).layer = "Instances";
   out.place(Need(c, "obj_bigring_spawn"), w * 2 / 3, fy - 48).layer = "Instances";
-  out.place(Need(c, "obj_playerui"), 0, 0).layer = "Instances";
   bool parallax = false;
   for (const LayerEntry& l : c.layers)
     if (l.room == r.name && l.kind == "background") parallax = true;

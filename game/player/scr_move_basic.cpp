@@ -2,6 +2,7 @@
 // angle and the player's condition into the speeds gspd, xspd and yspd; the
 // collision pass (scr_collision_basic) moves the instance afterwards.
 #include "game/player/scr_move_basic.h"
+#include "runtime/value/instance.h"
 
 using namespace kwl;
 
@@ -32,6 +33,9 @@ void CampingCheck(const Player& self) {
 
 // Step 3: 25 rings outside the fart stage give achievement 21 once per save data.
 void RingAchievement(const Player& self) {
+  // Until the achievements record makes its list, there is nothing to grant.
+  const CInstance* record = Instance_Resolve(object::obj_achivements);
+  if (record == nullptr || !Call(kFn<"variable_instance_exists">, double(record->i_id), "achivements").truthy()) return;
   if (builtin.room != room::room_fartzone && !obj_achivements.achivements[21] && self.rings >= 25) {
     CInstance* achievements = Instance_Resolve(object::obj_achivements);
     obj_achivements.pelcoins += 25;

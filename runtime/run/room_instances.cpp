@@ -367,6 +367,7 @@ void CRoom::RemoveInstance(CInstance* instance, bool release, bool removeFromLay
   if (holder != nullptr) holder->Unlink(instance);
   instanceCount = active.count;
   if (release) {
+    Run_ForgetDepthChanged(instance);
     delete instance;  // the destructor leaves the id table, the index and the object lists
   } else if (CInstance_Find(instance->i_id) == instance) {
     Instance_TableRemove(instance);
@@ -386,6 +387,7 @@ void ClearList(CRoom* room, CInstanceList& list, bool keep) {
     if (!(keep && (i->i_flags & INSTANCE_FLAG_UI_SPACE) != 0)) {
       room->RemoveInstanceFromLayer(i);
       list.Unlink(i);
+      Run_ForgetDepthChanged(i);
       delete i;
     }
     i = next;

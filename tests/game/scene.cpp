@@ -87,6 +87,8 @@ void SetOn(CInstance* instance, const char* name, const Value& v) {
 
 void SceneTest::SetUp() {
   ASSERT_TRUE(m_session.Start()) << m_session.ConsoleText();
+  // The room's spawn points make nobody: each test makes its own players.
+  game::global.player = kwl::Value(-4);
   Room_Goto(kSceneRoom);
   Run_ApplyRoomChange();
   ASSERT_EQ(g_CurrentRoomIndex, kSceneRoom);

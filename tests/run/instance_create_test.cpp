@@ -122,3 +122,22 @@ TEST_F(RunTrace, MethodsBoundToTheCreationStructAreBoundToTheInstance) {
     RValue_Free(&tag);
   }
 }
+
+// An instance whose depth changed and that is freed before the frame gets to
+// depth changes leaves the pending list with it (the list held a freed
+// instance, which the depth pass then read).
+TEST_F(RunTrace, AFreedInstanceLeavesThePendingDepthChanges) {
+  Start(runtest::DefaultGame());
+  CInstance* kept = Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, 1, 1);
+  CInstance* freed = Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, 2, 2);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(freed, nullptr);
+  Run_ClearDepthChanged();
+  Run_AddDepthChanged(freed);
+  Run_AddDepthChanged(kept);
+  Instance_Destroy(freed);
+  g_RunRoom->RemoveDestroyedInstances(true);
+  ASSERT_EQ(Run_DepthChangedCount(), 1);
+  EXPECT_EQ(Run_DepthChangedAt(0), kept);
+  Run_Frame();
+}

@@ -13,8 +13,6 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/input/input_state.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/room.h"
-#include "runtime/run/room_flow.h"
 
 namespace {
 
@@ -364,22 +362,6 @@ TEST_F(PlayerUiTest, ACharacterNumberOutsideTheTablesGetsOnlyTheEmotionIcon) {
   s.hjumpTimer = 0;
   game::global.character = 9;
   Expect({Black(25, 230), {460, 210, 455, 0, 470, 222}});
-}
-
-// Every map room brings its HUD: one instance, so that it draws once.
-TEST(PlayerUiRooms, EachMapRoomHoldsOneHud) {
-  GameSession session;
-  ASSERT_TRUE(session.Start()) << session.ConsoleText();
-  for (int32_t room : {7, 0, 19}) {  // greenhill, act9, notperfect
-    SCOPED_TRACE(room);
-    Room_Goto(room);
-    Run_ApplyRoomChange();
-    ASSERT_EQ(g_CurrentRoomIndex, room);
-    int huds = 0;
-    for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) huds += i->i_objindex == kPlayerUi;
-    EXPECT_EQ(huds, 1);
-  }
-  session.End();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 using namespace killertest;
 using kwl::Value;
 
-constexpr int32_t kSpawn = 84, kCamera = 34, kLevel = 123, kIndicator = 267;
+constexpr int32_t kSpawn = 84, kCamera = 34, kLevel = 123, kPlayerUi = 199, kIndicator = 267;
 constexpr int32_t kPets[8] = {188, 189, 190, 191, 192, 193, 194, 196};
 
 struct Unlockables : kwl::View {
@@ -62,11 +62,12 @@ TEST_F(KillerSpawnTest, TheKillerAndTheMatchObjectsStartAtOneStartPosition) {
   CInstance* before = m_starts.back();
   StartAs(78);
   const std::vector<int32_t> made = ObjectsAfter(before);
-  // The killer with its own companions first, then camera, level, indicator.
-  ASSERT_GE(made.size(), 4u);
+  // The killer with its own companions first, then camera, level (which makes
+  // the ability HUD as it is created), indicator.
+  ASSERT_GE(made.size(), 5u);
   EXPECT_EQ(made.front(), 78);
-  const std::vector<int32_t> tail(made.end() - 3, made.end());
-  EXPECT_EQ(tail, (std::vector<int32_t>{kCamera, kLevel, kIndicator}));
+  const std::vector<int32_t> tail(made.end() - 4, made.end());
+  EXPECT_EQ(tail, (std::vector<int32_t>{kCamera, kLevel, kPlayerUi, kIndicator}));
   EXPECT_EQ(CountOf(78), 1);
   EXPECT_EQ(CountOf(kCamera), 1);
   EXPECT_EQ(CountOf(kLevel), levels + 1);

@@ -1,0 +1,147 @@
+// The match flow around a match: character select, the level controller with
+// its HUD, and the results. The assets and views these share.
+#pragma once
+
+#include <cstdint>
+
+#include "game/globals/globals.h"
+#include "game/kwl/kwl.h"
+#include "game/net/net.h"
+#include "game/net/net_match.h"
+
+namespace game::level {
+
+namespace object {
+constexpr int32_t obj_blackfadein = 21;
+constexpr int32_t obj_blackfadeout = 22;
+constexpr int32_t obj_config = 38;
+constexpr int32_t obj_lobby_icon = 119;
+constexpr int32_t obj_level = 123;
+constexpr int32_t obj_lobby_prolet = 125;
+constexpr int32_t obj_playerui = 199;
+constexpr int32_t obj_results = 206;
+constexpr int32_t obj_results_icon = 208;
+}  // namespace object
+
+constexpr int32_t room_results = 22;
+
+namespace sound {
+constexpr int32_t snd_tick = 82;
+constexpr int32_t snd_refused = 198;
+// The killer's announce sound, by killer character 0 to 3.
+constexpr int32_t snd_announce[4] = {164, 166, 170, 171};
+// The results music, by result code 0 to 2.
+constexpr int32_t snd_results[3] = {4, 12, 34};
+}  // namespace sound
+
+namespace sprite {
+// The survivor sheet of the lobby icons: frame = survivor character + 1.
+constexpr int32_t spr_survivor_portrait = 532;
+// One portrait per killer character 0 to 3.
+constexpr int32_t spr_killer_portrait[4] = {533, 534, 535, 536};
+constexpr int32_t spr_black = 130;
+constexpr int32_t spr_digits = 184;
+// The level HUD.
+constexpr int32_t spr_map_overlay = 650;
+constexpr int32_t spr_hide_overlay = 651;
+constexpr int32_t spr_blood_overlay = 652;
+constexpr int32_t spr_connection = 653;
+constexpr int32_t spr_clock = 654;
+constexpr int32_t spr_clock_hand = 655;
+constexpr int32_t spr_exit_banner = 656;
+// Seven frames per survivor: survivor c uses 7 (c - 1) to 7 (c - 1) + 6.
+constexpr int32_t spr_health = 657;
+constexpr int32_t spr_health_redring = 658;
+// One frame per survivor (c - 1).
+constexpr int32_t spr_revived = 659;
+constexpr int32_t spr_demonized = 660;
+constexpr int32_t spr_out_of_play = 661;
+// One frame per map id.
+constexpr int32_t spr_card_vertical = 662;
+constexpr int32_t spr_card_horizontal = 663;
+constexpr int32_t spr_list_panel = 664;
+// Frames 0 to 5 the survivors, 6 + killer character for a killer.
+constexpr int32_t spr_list_portrait = 665;
+// The results screen: the banner (frame = result code) and the card overlay
+// (0 survivor layout, 1 type-1 layout, 2 killer layout).
+constexpr int32_t spr_results_banner = 666;
+constexpr int32_t spr_results_card = 668;
+}  // namespace sprite
+
+// The killer character's sprite among four, or -1 outside 0 to 3.
+inline int32_t KillerPortrait(kwl::Num k) {
+  for (int32_t i = 0; i < 4; ++i)
+    if (k == i) return sprite::spr_killer_portrait[i];
+  return -1;
+}
+
+// The variables of obj_level, in the order its Create event sets them.
+struct Level : kwl::View {
+  using View::View;
+  Field<"state"> state{*this};
+  Field<"timeFrame"> timeFrame{*this};
+  Field<"clockAngle"> clockAngle{*this};
+  Field<"bloodFade"> bloodFade{*this};
+  Field<"hideFade"> hideFade{*this};
+  Field<"titleCard"> titleCard{*this};
+  Field<"cardX"> cardX{*this};
+  Field<"cardY"> cardY{*this};
+  Field<"depth"> depth{*this};
+  Field<"drawPing"> drawPing{*this};
+  Field<"alarm"> alarm{*this};
+};
+
+// What character select and the HUD read of the match's timing globals.
+struct MatchGlobals : kwl::View {
+  MatchGlobals() : View(kwl::Place::Global()) {}
+  Field<"timeSeconds"> timeSeconds{*this};
+  Field<"timeMinutes"> timeMinutes{*this};
+};
+
+// A player record of obj_netclient.players.
+struct PlayerRecord : kwl::View {
+  using View::View;
+  Field<"nid"> nid{*this};
+  Field<"nickname"> nickname{*this};
+  Field<"character"> character{*this};
+  Field<"exeCharacter"> exeCharacter{*this};
+};
+
+// A field of a message, read with the client's reader.
+inline kwl::Value Read(const kwl::Value& buffer, int type) { return buffer_read_s(buffer, type); }
+// Whether a value is a number of any kind (a message field read as u8, f64, ...).
+bool IsNumber(const kwl::Value& v);
+// A message field that is a whole number within [low, high].
+bool InRange(const kwl::Value& v, int low, int high);
+// The script's arguments (buffer, id, flag) of a state handler.
+struct HandlerArgs {
+  kwl::Value buffer;
+  kwl::Num id;
+  bool flag;
+};
+HandlerArgs ReadHandlerArgs(int argc, RValue** args);
+
+// In-match messages (the dispatcher's table runs them): the match clock (32)
+// and the end of the match with results (133).
+MatchResult OnMatchClock(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnGotoResults(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+
+}  // namespace game::level
+
+#define GAME_LEVEL_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
+GAME_LEVEL_SCRIPT(kwl_Script_net_state_charselect);
+GAME_LEVEL_SCRIPT(kwl_Script_net_state_results);
+GAME_LEVEL_SCRIPT(kwl_Script_anon_40_299_40_kwl_Object_obj_level_Create_0);
+#undef GAME_LEVEL_SCRIPT
+void kwl_Object_obj_level_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_level_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_level_Alarm_1(CInstance* self, CInstance* other);
+void kwl_Object_obj_level_Alarm_2(CInstance* self, CInstance* other);
+void kwl_Object_obj_level_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_spawnpoint_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_results_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_results_Alarm_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_results_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_results_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_results_icon_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_results_icon_Draw_0(CInstance* self, CInstance* other);

@@ -1,0 +1,46 @@
+// The in-match messages that drive the level controller and lead to the
+// results: the match clock (32) and the end of the match with results (133).
+// The in-match dispatcher runs them from its table.
+#include <cmath>
+
+#include "game/level/level.h"
+
+using namespace kwl;
+
+namespace game::level {
+
+namespace {
+
+constexpr int32_t obj_suddendeath = 217;
+
+}  // namespace
+
+MatchResult OnMatchClock(const NetClient&, const Value& buffer, const Value& flag) {
+  if (flag.truthy()) return MatchResult::kFinished;
+  const Value t = Read(buffer, buf::kU16);
+  if (!instance_exists(ObjectRef(object::obj_level))) return MatchResult::kFinished;
+  // A clock that is not a number (a short message) changes nothing.
+  if (!IsNumber(t)) return MatchResult::kFinished;
+  const Num steps = t.num();
+  const MatchGlobals match;
+  match.timeMinutes = ceil((steps + 1) / 3600) - 1;
+  match.timeSeconds = Num(std::fmod(ceil(steps / 60).real(), 60.0));
+  With(ObjectRef(object::obj_level), [&](CInstance* instance) {
+    Level(instance).timeFrame += 1;
+    return true;
+  });
+  if (match.timeMinutes == 2 && match.timeSeconds == 1) instance_create_depth(0, 0, 0, ObjectRef(obj_suddendeath));
+  if (match.timeMinutes == 0 && match.timeSeconds <= 10) audio_play_sound(SoundRef(sound::snd_tick), 1, false);
+  return MatchResult::kFinished;
+}
+
+MatchResult OnGotoResults(const NetClient& self, const Value& buffer, const Value&) {
+  self.lvlId = Read(buffer, buf::kU8);
+  self.gameEnds = true;
+  self.isReady = true;
+  self.state = client_state::kResults;
+  Call(kFn<"room_goto">, RoomRef(room_results));
+  return MatchResult::kStop;
+}
+
+}  // namespace game::level

@@ -1,0 +1,111 @@
+// obj_level: the controller of a running match. Its Create event resets the
+// match's clock and ring animation and sets up the HUD; its Step event turns
+// the ring frame every ring shares; alarms 1 and 2 are the end of a match
+// without results: fade to black, then back to the lobby with the match's
+// choices forgotten. The HUD it draws is in obj_level_draw.cpp.
+#include <cstring>
+#include <string>
+
+#include "game/level/level.h"
+#include "game/link/game_script_table.h"
+
+using namespace kwl;
+
+namespace game::level {
+
+namespace {
+
+// The ring frame runs 0, 0.1, ..., 4 and starts again.
+constexpr double kRingFrameStep = 0.1, kRingFrameLast = 4;
+constexpr int kFadeSteps = 240;
+
+// What the controller and its HUD call that other parts of the game provide.
+constexpr const char* kNeededRows[] = {"kwl_Object_obj_playerui_Draw_64", "kwl_Script_scr_text_spr",
+                                       "kwl_Script_scr_number_spr", "kwl_Script_scr_counter_draw",
+                                       "kwl_Script_scr_counter_draw_m"};
+constexpr const char* kFadeObjectRows = "kwl_Object_obj_blackfadein_";
+
+// Says once per run which of those are not written yet: the match still runs,
+// the pieces they draw are missing.
+void SayWhatIsMissing() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::string missing;
+  bool fadeHasCode = false;
+  for (int32_t i = 0; i < g_GameScriptCount; ++i) {
+    const ScriptTableRow& row = g_GameScriptTable[i];
+    if (row.name == nullptr) continue;
+    if (std::strncmp(row.name, kFadeObjectRows, std::strlen(kFadeObjectRows)) == 0 && row.function != nullptr)
+      fadeHasCode = true;
+    for (const char* needed : kNeededRows) {
+      if (row.function == nullptr && std::strcmp(row.name, needed) == 0) missing += std::string(" ") + needed;
+    }
+  }
+  if (!fadeHasCode) missing += " obj_blackfadein (no events)";
+  if (missing.empty()) return;
+  Call(kFn<"show_debug_message">, Value(("obj_level: not written yet, left out of the match:" + missing).c_str()));
+}
+
+}  // namespace
+
+}  // namespace game::level
+
+void kwl_Object_obj_level_Create_0(CInstance* selfInstance, CInstance* other) {
+  using namespace game::level;
+  Frame frame(__func__, selfInstance, other);
+  const Level self(selfInstance);
+  const MatchGlobals match;
+  match.timeSeconds = 0;
+  match.timeMinutes = 0;
+  game::global.ringFrame = 0;
+  self.state = 0;
+  self.timeFrame = 0;
+  self.clockAngle = 0;
+  self.bloodFade = 0;
+  self.hideFade = 0;
+  self.titleCard = 0;
+  self.cardX = 480;
+  self.cardY = -270;
+  self.depth = -1000;
+  instance_create_depth(0, 0, 0, ObjectRef(object::obj_playerui));
+  self.drawPing = MethodOf(&kwl_Script_anon_40_299_40_kwl_Object_obj_level_Create_0,
+                           reinterpret_cast<QkObjectBase*>(selfInstance));
+  SayWhatIsMissing();
+}
+
+void kwl_Object_obj_level_Step_0(CInstance* selfInstance, CInstance* other) {
+  using namespace game::level;
+  Frame frame(__func__, selfInstance, other);
+  game::global.ringFrame += kRingFrameStep;
+  if (game::global.ringFrame > kRingFrameLast) game::global.ringFrame = 0;
+}
+
+void kwl_Object_obj_level_Alarm_1(CInstance* selfInstance, CInstance* other) {
+  using namespace game::level;
+  Frame frame(__func__, selfInstance, other);
+  const Level self(selfInstance);
+  instance_create_depth(0, 0, -100, ObjectRef(object::obj_blackfadein));
+  self.alarm[2] = Value(kFadeSteps);
+}
+
+void kwl_Object_obj_level_Alarm_2(CInstance* selfInstance, CInstance* other) {
+  using namespace game;
+  Frame frame(__func__, selfInstance, other);
+  With(ObjectRef(object::obj_netclient), [&](CInstance* instance) {
+    const NetClient client(instance);
+    Call(kFn<"audio_stop_all">);
+    global.ringId = 0;
+    global.player = Noone();
+    global.character = -1;
+    global.exeCharacter = -1;
+    global.playerControls = true;
+    Call(kFn<"ds_map_destroy">, client.players.value());
+    client.players = Call(kFn<"ds_map_create">);
+    client.exeId = -1;
+    client.avCharacters = FreshCharacterArray();
+    client.state = client_state::kLobby;
+    Call(kFn<"room_goto">, RoomRef(room::room_lobby));
+    return true;
+  });
+}

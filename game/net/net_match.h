@@ -1,0 +1,24 @@
+// The in-match dispatcher's table and the handlers it runs: each reads its own
+// message's fields from the receive buffer (read position after the id).
+#pragma once
+
+#include "game/net/net.h"
+
+namespace game {
+
+// How a handler ended: it ran to its end, it left early (the script's exit),
+// or it ended this step's message processing (a room change).
+enum class MatchResult { kFinished, kLeft, kStop };
+using MatchHandler = MatchResult (*)(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+
+constexpr int kMatchCases = 61;
+// The case of a message id, or -1 when the id has none.
+int MatchCaseOf(const kwl::Value& id);
+// The id of case k, or -1 outside the table.
+int MatchCaseId(int k);
+
+}  // namespace game
+
+#define GAME_NET_MATCH_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
+GAME_NET_MATCH_SCRIPT(kwl_Script_net_state_game);
+#undef GAME_NET_MATCH_SCRIPT

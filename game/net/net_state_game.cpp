@@ -1,0 +1,93 @@
+// net_state_game: the reader of every reliable message that reaches the client
+// in a match and that net_tcpprocess does not take itself. The id picks a case
+// of a fixed table; the case's handler reads its own fields. Ids whose
+// handlers are not written yet select their case and change nothing.
+#include "game/net/net.h"
+#include "game/level/level.h"
+#include "game/net/net_match.h"
+#include "game/stage/stage.h"
+
+using namespace kwl;
+
+namespace game {
+
+namespace {
+
+constexpr int kServerReady = 26;
+
+const Script net_send_palette("kwl_Script_net_send_palette");
+
+MatchResult ServerReady(const NetClient&, const Value&, const Value& flag) {
+  if (flag.truthy()) return MatchResult::kFinished;
+  obj_netclient.isServerReady = true;
+  net_send_palette();
+  return MatchResult::kFinished;
+}
+
+// The id table in search order: case k is entry k. A null handler is a case
+// whose handler is still to be written.
+struct Case {
+  int id;
+  MatchHandler handler;
+};
+constexpr Case kCases[] = {
+    {138, nullptr},        {122, nullptr}, {43, nullptr},  {88, nullptr},  {73, nullptr},
+    {74, nullptr},         {72, nullptr},  {70, nullptr},  {139, nullptr}, {69, nullptr},
+    {84, nullptr},         {46, stage::OnBlackRingSpawn},  {68, nullptr},  {100, nullptr},
+    {49, nullptr},         {67, nullptr},  {66, nullptr},  {56, nullptr},  {55, nullptr},
+    {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
+    {60, nullptr},         {61, nullptr},  {96, nullptr},  {62, nullptr},  {63, stage::OnBlackRing},
+    {93, nullptr},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
+    {44, nullptr},         {57, nullptr},  {58, nullptr},  {125, nullptr}, {47, nullptr},
+    {48, nullptr},         {41, nullptr},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
+    {36, nullptr},         {37, nullptr},  {30, nullptr},  {29, nullptr},  {27, nullptr},
+    {33, nullptr},         {kServerReady, ServerReady},    {132, nullptr}, {78, nullptr},
+    {77, nullptr},         {131, nullptr}, {28, nullptr},  {116, nullptr}, {112, nullptr},
+    {111, nullptr},        {115, nullptr}, {114, nullptr}, {35, nullptr},  {133, level::OnGotoResults},
+};
+static_assert(std::size(kCases) == kMatchCases);
+
+}  // namespace
+
+int MatchCaseOf(const Value& id) {
+  // Ids come from the buffer as numbers; anything else names no case.
+  if (!Call(kFn<"is_numeric">, id).truthy()) return -1;
+  for (int k = 0; k < kMatchCases; ++k) {
+    if (Equal(Value(kCases[k].id), id)) return k;
+  }
+  return -1;
+}
+
+int MatchCaseId(int k) { return k >= 0 && k < kMatchCases ? kCases[k].id : -1; }
+
+}  // namespace game
+
+// net_state_game(buffer, id, flag), run as obj_netclient: false when the id
+// has no case or its handler ran to its end, undefined when the handler left
+// early, true when it ended the processing of this step's messages.
+RValue* kwl_Script_net_state_game(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  using namespace game;
+  Frame frame(__func__, self, other);
+  const Value buffer = argc > 0 ? Value::Of(*args[0]) : Value();
+  const Value id = argc > 1 ? Value::Of(*args[1]) : Value();
+  const Value flag = argc > 2 ? Value::Of(*args[2]) : Value();
+  const int k = MatchCaseOf(id);
+  const MatchHandler handler = k >= 0 ? kCases[k].handler : nullptr;
+  if (handler == nullptr) return Return(result, Value(false));
+  switch (handler(NetClient(self), buffer, flag)) {
+    case MatchResult::kFinished:
+      return Return(result, Value(false));
+    case MatchResult::kLeft:
+      return Return(result, Value());
+    case MatchResult::kStop:
+      return Return(result, Value(true));
+  }
+  return Return(result, Value(false));
+}
+
+// The script file's top-level code: the handler as a global function.
+RValue* kwl_GlobalScript_net_state_game(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
+  Frame frame(__func__, self, other);
+  game::BindScripts(self, {{kVar<"net_state_game">, kwl_Script_net_state_game}});
+  return result;
+}

@@ -1,0 +1,107 @@
+// obj_blackring: a hazard ring the server places and removes. It hums where it
+// stands, fades in, animates with the ordinary rings and reports the local
+// player's take once; what the take costs is the server's decision.
+#include "game/stage/stage.h"
+
+using namespace kwl;
+
+namespace game::stage {
+
+namespace {
+
+constexpr int32_t kSoundHum = 56;
+constexpr int kTakeReport = 94;
+// The point the ring's hum is heard from: 27 px left of and 15 px above the
+// view's centre (the camera's x and y are the view's top-left corner).
+constexpr double kListenX = 213, kListenY = 120, kHearing = 400;
+// The map whose two ends are one place: a ring near one end shows at the other.
+constexpr double kSeamBand = 512;
+
+const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
+
+struct Camera : View {
+  Camera() : View(Place::Target(object::obj_camera)) {}
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+};
+
+struct Records : View {
+  Records() : View(Place::Target(object::obj_achivements)) {}
+  Field<"rBlackRings"> rBlackRings{*this};
+};
+
+void ApplyVolume(const BlackRing& self) {
+  // Without a camera (no match view) the hum keeps its last gain.
+  if (!instance_exists(ObjectRef(object::obj_camera))) return;
+  const Camera camera;
+  const Num d = Call(kFn<"distance_to_point">, camera.x + kListenX, camera.y + kListenY).num();
+  const Num gain = 1 - Call(kFn<"min">, d, kHearing).num() / kHearing;
+  Call(kFn<"audio_emitter_position">, self.emitter.value(), self.x, self.y, 0);
+  Call(kFn<"audio_emitter_gain">, self.emitter.value(), gain);
+}
+
+}  // namespace
+
+}  // namespace game::stage
+
+void kwl_Object_obj_blackring_Create_0(CInstance* selfInstance, CInstance* other) {
+  using namespace game::stage;
+  Frame frame(__func__, selfInstance, other);
+  const BlackRing self(selfInstance);
+  self.nid = 0;
+  self.image_alpha = 0;
+  self.depth = -202;
+  self.used = false;
+  self.emitter = Call(kFn<"audio_emitter_create">);
+  Call(kFn<"audio_emitter_falloff">, self.emitter.value(), 250, 500, 1);
+  scr_audio_play_3d(self.emitter.value(), SoundRef(kSoundHum), true, 0);
+  ApplyVolume(self);
+  if (builtin.room == room::room_act9) self.image_blend = kAct9Tint;
+}
+
+void kwl_Object_obj_blackring_Step_0(CInstance* selfInstance, CInstance* other) {
+  using namespace game;
+  using namespace game::stage;
+  Frame frame(__func__, selfInstance, other);
+  const BlackRing self(selfInstance);
+  const Value p = global.player.value();
+  const Num c = global.character;
+  ApplyVolume(self);
+  if (self.image_alpha < 1) self.image_alpha += 1.0 / 30;
+  self.image_index = global.ringFrame;
+  if (self.used) return;
+  if (!self.visible || !(self.image_alpha >= 1) || !instance_exists(p) || !place_meeting(self.x, self.y, p)) return;
+  const LocalPlayer player(Place::Of(p));
+  // The killer and demons never take black rings, nor does a player already down.
+  if (c == 0 || player.revivalTimes >= 2) return;
+  if (player.hp <= 0) return;
+  Records().rBlackRings += 1;
+  const Value b = cpacket_tcp(kTakeReport);
+  BufferWrite(b, buf::kU16, self.nid.value());
+  send_server_tcp(b);
+  self.used = true;
+}
+
+void kwl_Object_obj_blackring_Draw_0(CInstance* selfInstance, CInstance* other) {
+  using namespace game::stage;
+  Frame frame(__func__, selfInstance, other);
+  const BlackRing self(selfInstance);
+  Call(kFn<"draw_self">);
+  if (!(builtin.room == room::room_majongforest)) return;
+  const Num span = builtin.room_width - kSeamBand;
+  Num x2 = 0;
+  if (self.x < kSeamBand) {
+    x2 = self.x + span + self.sprite_width;
+  } else if (self.x >= span) {
+    x2 = self.x - span - self.sprite_width;
+  } else {
+    return;
+  }
+  Call(kFn<"draw_sprite">, self.sprite_index.value(), self.image_index.value(), x2, self.y);
+}
+
+void kwl_Object_obj_blackring_CleanUp_0(CInstance* selfInstance, CInstance* other) {
+  using namespace game::stage;
+  Frame frame(__func__, selfInstance, other);
+  Call(kFn<"audio_emitter_free">, BlackRing(selfInstance).emitter.value());
+}
