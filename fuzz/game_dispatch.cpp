@@ -119,7 +119,18 @@ void MatchScene(int local) {
     game::global.player = kwl::Noone();
     return;
   }
-  if (Count(kLocalSurvivor) == 0) Make(kLocalSurvivor, 300, 300);
+  if (Count(kLocalSurvivor) == 0) {
+    // What the match's other objects give the local player besides its Create.
+    CInstance* i = Make(kLocalSurvivor, 300, 300);
+    kwl::Frame frame("fuzz", i, i);
+    const game::stage::LocalPlayer p(i);
+    p.hp = 100;
+    p.rings = 0;
+    p.revivalTimes = 0;
+    p.isDead = false;
+    // A killer's invisibility, read when the killer side sends a sound.
+    kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "invisTimer", 0);
+  }
   game::global.player = kwl::ObjectRef(kLocalSurvivor);
   game::global.character = local == 1 ? 3 : 0;
   game::global.exeCharacter = local == 1 ? -1 : 2;
