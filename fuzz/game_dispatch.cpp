@@ -2,8 +2,11 @@
 // data file beside this program, with its compiled code) is started once; each
 // input is one message put into the network client's receive buffer and read
 // by the game's reliable or unreliable reader in one client state (the input's
-// first byte picks both), as the poll loop hands it over. A script error is a finding: bad
-// input must be dropped, never end the game.
+// first byte picks both, and in the match who the local player is), as the poll
+// loop hands it over. In the match the messages meet a scene: markers, puppets of
+// the killer and the egg character, the level controller, the survivor
+// indicator and (by the first byte) a local player. A script error is a
+// finding: bad input must be dropped, never end the game.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "game/net/net.h"
+#include "game/stage/stage.h"
 #include "runtime/boot/area_table.h"
 #include "runtime/boot/startup.h"
 #include "runtime/input/input_state.h"
@@ -24,6 +28,9 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/thread.h"
 #include "runtime/run/frame.h"
+#include "runtime/run/instance_create.h"
+#include "runtime/run/room.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/variable_access.h"
@@ -81,6 +88,54 @@ void EndGame() {
   g_game = nullptr;
 }
 
+namespace obj = game::stage::object;
+constexpr int32_t kLocalSurvivor = 72;  // obj_egg
+
+int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
+CInstance* Make(int32_t object, double x, double y) {
+  return Instance_CreateDepth(object, 0, nullptr, nullptr, float(x), float(y));
+}
+void Puppet(double nid, int character, const char* palette) {
+  CInstance* i = Make(obj::obj_player_puppet, 300, 300);
+  kwl::Frame frame("fuzz", i, i);
+  const game::stage::StagePuppet p(i);
+  p.master_id = nid;
+  p.character = character;
+  p.palleteName = palette;
+  p.isDemonized = false;
+}
+
+// The match scene, made again where a message removed part of it. `local`
+// picks the local player: none, the egg character, or the killer side.
+void MatchScene(int local) {
+  while (Count(obj::obj_blackring_spawner) < 2) Make(obj::obj_blackring_spawner, 100 * Count(obj::obj_blackring_spawner), 200);
+  if (Count(obj::obj_level) == 0) Make(obj::obj_level, 0, 0);
+  if (Count(obj::obj_surv_indicator) == 0) Make(obj::obj_surv_indicator, 0, 0);
+  if (Count(obj::obj_player_puppet) == 0) {
+    Puppet(5, 0, "menace");
+    Puppet(6, 3, "");
+  }
+  if (local == 0) {
+    game::global.player = kwl::Noone();
+    return;
+  }
+  if (Count(kLocalSurvivor) == 0) {
+    // What the match's other objects give the local player besides its Create.
+    CInstance* i = Make(kLocalSurvivor, 300, 300);
+    kwl::Frame frame("fuzz", i, i);
+    const game::stage::LocalPlayer p(i);
+    p.hp = 100;
+    p.rings = 0;
+    p.revivalTimes = 0;
+    p.isDead = false;
+    // A killer's invisibility, read when the killer side sends a sound.
+    kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "invisTimer", 0);
+  }
+  game::global.player = kwl::ObjectRef(kLocalSurvivor);
+  game::global.character = local == 1 ? 3 : 0;
+  game::global.exeCharacter = local == 1 ? -1 : 2;
+}
+
 // What one message may leave behind that the next input must not see.
 void Settle() {
   g_NewRoom = ROOM_PENDING_NONE;
@@ -88,6 +143,12 @@ void Settle() {
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(170));  // selectors the pending state opens
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(130));  // and the lobby's
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(137));  // the flash of the vote's end
+  // Stage objects the match messages made.
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_blackring));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_eggtrack));
+  // Depth changes wait for the frame's end: applied before the removal.
+  Run_ProcessDeferred();
+  if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(true);
 }
 
 }  // namespace
@@ -105,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const int state = int(data[0] % 7) - 1;  // -1 .. 4 the client states, 5 none of them
   const bool unreliable = (data[0] / 7) % 2 == 1;
+  const int local = data[0] / 14 % 3;
   ++data;
   --size;
   if (size > size_t(game::buf::kMessageSize)) size = game::buf::kMessageSize;
@@ -112,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     client.state = state;
     client.isConnected = true;
+    if (state == game::client_state::kMatch) MatchScene(local);
     const kwl::Value buffer = client.buffer.value();
     const kwl::Value address = kwl::Call(kwl::kFn<"buffer_get_address">, buffer);
     auto* p = static_cast<uint8_t*>(address.ptr);

@@ -5,12 +5,14 @@
 //
 // Files: session.cpp (players, admission, lobby, dispatch, faults), session_round.cpp
 // (countdown, vote, character select, loading), session_match.cpp (match, end,
-// results), bots.cpp (what the virtual players do).
+// results), session_stage.cpp (stage objects players ask for: egg tracks, black
+// rings), bots.cpp (what the virtual players do).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,10 @@ class Session : public ITransportEvents {
   void OnTakeRing(Player& p, const quelnet::Message& m);
   void OnEscape(Player& p);
   void OnStatistic(Player& p, const quelnet::Message& m);
+
+  // ---- stage objects players ask for (session_stage.cpp) -----------------------------
+  // False when the message is none of them.
+  bool OnStageMessage(Player& p, const quelnet::Message& m);
   void SendPings();
   bool MatchOver(const char** why) const;
   void EndMatch(const char* why);
@@ -212,6 +218,8 @@ class Session : public ITransportEvents {
   std::multimap<int64_t, int> m_respawns;  // step -> spawner
   uint16_t m_next_ring_id = 1;
   uint16_t m_next_clone_id = 1;
+  std::set<uint16_t> m_egg_tracks, m_black_rings;  // placed and not yet sprung or taken
+  uint16_t m_next_egg_track_id = 1, m_next_black_ring_id = 1;
   int m_result_code = 0;
   std::vector<ResultRecord> m_results;
 

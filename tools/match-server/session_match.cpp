@@ -235,6 +235,7 @@ void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, 
       TellStage(Player::Stage::Round, msg::kClone, {1, m.fields[0].value.i});
       return;
     default:
+      if (OnStageMessage(p, m)) return;
       return;  // requests of stages and abilities this server does not run
   }
 }

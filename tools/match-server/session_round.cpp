@@ -67,6 +67,8 @@ void Session::StartRound() {
   }
   m_results.clear();
   m_rings.clear();
+  m_egg_tracks.clear();
+  m_black_rings.clear();
   m_respawns.clear();
   m_exit_open = false;
   m_all_picked_at = -1;

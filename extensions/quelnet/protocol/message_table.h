@@ -52,6 +52,9 @@ constexpr uint8_t kIdentity = 0, kAdmission = 1, kPlayerJoined = 2, kPlayerLeft 
                   kQuickEffect = 125, kChat = 126, kVoteKick = 127, kOp = 130, kPlayerPalette = 131,
                   kPetPalette = 132, kGotoResults = 133, kResultRecord = 134, kResultsReady = 135,
                   kPlayerStat = 136, kIdentityRequest = 137, kPotatoHolder = 139;
+// Stage objects players ask for, and the server's answers.
+constexpr uint8_t kEggTrack = 45, kBlackRingSpawn = 46, kBlackRing = 63, kBlackRingHit = 64, kEggTrackRequest = 79,
+                  kEggTrackSprung = 80, kBlackRingRequest = 85, kBlackRingTouched = 94;
 }  // namespace msg
 
 // The protocol number the identity message carries.

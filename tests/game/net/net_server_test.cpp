@@ -4,10 +4,12 @@
 // 127.0.0.1), identifies, enters the lobby and meets each fault the server can
 // inject. The server's record of received messages shows what the game sent.
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
 #include "game/net/net_fixture.h"
+#include "game/stage/stage.h"
 #include "match_server/server_process.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/run/frame.h"
@@ -68,10 +70,126 @@ class GameAgainstServer : public gametest::NetTest {
     return g_CurrentRoomIndex == game::room::room_lobby && Client().state == game::client_state::kLobby;
   }
   bool InErrorRoom() { return g_CurrentRoomIndex == game::room::room_message; }
-  static int Count(const std::vector<orvtest::RecordLine>& record, int id) {
+  static int Count(const std::vector<orvtest::RecordLine>& record, int id, char channel = 0) {
     int n = 0;
-    for (const auto& r : record) n += r.id == id;
+    for (const auto& r : record) n += r.id == id && (channel == 0 || r.channel == channel);
     return n;
+  }
+
+  // The number of the first virtual player, as the server's log names it.
+  static int BotNid(const ServerProcess& server) {
+    const std::string log = server.Log();
+    const std::string mark = "virtual player ";
+    const size_t at = log.find(mark);
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + mark.size());
+  }
+
+  // A match as the game enters it once the server starts loading: the client
+  // in the match state with its local survivor, the level controller, and the
+  // killer's puppet and record. The character select and the map room give
+  // these in the whole game; here they stand in for it where nothing made them.
+  void EnterMatch(int killerNid, int local = 1) {
+    const game::NetClient client = Client();
+    client.state = game::client_state::kMatch;
+    client.isReady = true;
+    client.exeId = local == 0 ? client.nid.value() : Value(killerNid);
+    if (!kwl::instance_exists(kwl::ObjectRef(kLevel))) Instance_CreateDepth(kLevel, 0, nullptr, nullptr, 0, 0);
+    if (!kwl::instance_exists(game::global.player.value())) {
+      // The local player's own object matters little here: a survivor stands in.
+      const int32_t object = local == 3 ? kEgg : kTails;
+      Instance_CreateDepth(object, 0, nullptr, nullptr, 400, 200);
+      game::global.player = kwl::ObjectRef(object);
+      game::global.character = local;
+      game::global.exeCharacter = local == 0 ? 0 : -1;
+    }
+    const Value players = client.players.value();
+    const int other = local == 0 ? 1 : 0;  // the virtual player's character
+    if (!kwl::Call(kwl::kFn<"ds_map_exists">, players, killerNid).truthy()) {
+      kwl::Call(kwl::kFn<"ds_map_set">, players, killerNid,
+                kwl::Call(kwl::kFn<"@@NewObject@@">, "nid", killerNid, "character", other, "nickname", "bot"));
+    }
+    if (KillerPuppet(killerNid) == nullptr) {
+      CInstance* puppet = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
+      struct Record : kwl::View {
+        using View::View;
+        Field<"master_id"> master_id{*this};
+        Field<"character"> character{*this};
+        Field<"x"> x{*this};
+      };
+      kwl::Frame frame("test", puppet, puppet);
+      Record(puppet).master_id = killerNid;
+      Record(puppet).character = other;
+      Record(puppet).x = kUnmoved;
+    }
+  }
+  // The puppet of that player, or null.
+  static CInstance* KillerPuppet(int nid) {
+    CInstance* found = nullptr;
+    kwl::Frame frame("test", nullptr, nullptr);
+    kwl::With(kwl::ObjectRef(game::object::obj_player_puppet), [&](CInstance* i) {
+      struct Master : kwl::View {
+        using View::View;
+        Field<"master_id"> master_id{*this};
+      };
+      if (Master(i).master_id == nid) found = i;
+      return found == nullptr;
+    });
+    return found;
+  }
+  static double PuppetX(CInstance* puppet) {
+    struct At : kwl::View {
+      using View::View;
+      Field<"x"> x{*this};
+    };
+    return At(puppet).x.num().real();
+  }
+  static constexpr int32_t kLevel = 123, kTails = 272, kEgg = 72;
+  static constexpr double kUnmoved = -12345;
+  // A server whose only virtual player is the killer and whose round starts at
+  // once and lasts long.
+  static std::vector<std::string> MatchOptions(std::vector<std::string> more = {}) {
+    std::vector<std::string> o = {"--bots", "1", "--killer", "bot", "--skip-vote", "--countdown", "0",
+                                  "--select", "0.2", "--load-timeout", "1", "--match", "120", "--seed", "3"};
+    o.insert(o.end(), more.begin(), more.end());
+    return o;
+  }
+  // Joins, picks that survivor (0: the killer the server made it, or none),
+  // and enters the match when the server starts loading it.
+  bool JoinMatch(const ServerProcess& server, int* bot, int local = 1) {
+    Join(server);
+    if (!RunUntil([&] { return InLobby(); })) return false;
+    if (local > 0 && local != 1) {
+      if (!RunUntil([&] { return server.Log().find("-> select") != std::string::npos; })) return false;
+      Send(kPickSurvivor, {local});
+    }
+    if (!RunUntil([&] { return server.Log().find("-> loading") != std::string::npos; })) return false;
+    *bot = BotNid(server);
+    // A script error here fails the test with its message.
+    Run([&] {
+      EnterMatch(*bot, local);
+      return Value();
+    });
+    return true;
+  }
+  // A reliable message sent by the game's own send path, u16 fields after the
+  // id (a u8 for the survivor pick).
+  void Send(int id, std::initializer_list<int> fields) {
+    Run([&] {
+      const Value b = game::cpacket_tcp(id);
+      for (int f : fields) game::BufferWrite(b, id == kPickSurvivor ? game::buf::kU8 : game::buf::kU16, f);
+      return game::send_server_tcp(b);
+    });
+  }
+  static constexpr int kPickSurvivor = 117;
+  // The instances of an object.
+  static std::vector<CInstance*> All(int32_t object) {
+    std::vector<CInstance*> out;
+    kwl::Frame frame("test", nullptr, nullptr);
+    kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
+      out.push_back(i);
+      return true;
+    });
+    return out;
   }
 
  private:
@@ -147,6 +265,90 @@ TEST_F(GameAgainstServer, EachInjectedFaultEndsAsTheGameSays) {
     client.nid = -1;
     client.want_lobby = -1;
   }
+}
+
+TEST_F(GameAgainstServer, PlaysAMatchOverTheStreamAndDatagrams) {
+  ServerProcess server(MatchOptions());
+  int killer = -1;
+  ASSERT_TRUE(JoinMatch(server, &killer)) << server.Log();
+  ASSERT_GT(killer, 0) << server.Log();
+  // The first state the game sends tells the server its map is in: the match
+  // starts and the server says it is ready.
+  ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
+  // The killer's state stream moves its puppet.
+  ASSERT_TRUE(RunUntil([&] {
+    CInstance* puppet = KillerPuppet(killer);
+    return puppet != nullptr && PuppetX(puppet) != kUnmoved;
+  })) << server.Log();
+  EXPECT_EQ(game::global.errorCode.num().real(), -1);
+  EXPECT_EQ(Client().state.num().real(), game::client_state::kMatch);
+  // Datagrams reached the game: its silence count was set back while frames ran.
+  int frames = 0;
+  ASSERT_TRUE(RunUntil([&] { return ++frames > 120; }));
+  EXPECT_GT(Client().udp_timeout.num().real(), 200);
+  EXPECT_FALSE(InErrorRoom());
+}
+
+TEST_F(GameAgainstServer, UnreliableSilenceInAMatchEndsWithErrorFour) {
+  ServerProcess server(MatchOptions({"--fault", "udp-silence@match"}));
+  int killer = -1;
+  ASSERT_TRUE(JoinMatch(server, &killer)) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return InErrorRoom(); })) << server.Log();
+  EXPECT_EQ(game::global.errorCode.num().real(), 4);
+  EXPECT_NE(server.Log().find("fault: unreliable messages stop"), std::string::npos);
+}
+
+TEST_F(GameAgainstServer, APlayerLeavingTheMatchTakesItsPuppetAndRecord) {
+  ServerProcess server(MatchOptions({"--fault", "bot-leaves@match+1"}));
+  int killer = -1;
+  ASSERT_TRUE(JoinMatch(server, &killer)) << server.Log();
+  ASSERT_NE(KillerPuppet(killer), nullptr);
+  const Value players = Client().players.value();
+  ASSERT_TRUE(RunUntil([&] { return !kwl::Call(kwl::kFn<"ds_map_exists">, players, killer).truthy(); }))
+      << server.Log();
+  EXPECT_EQ(KillerPuppet(killer), nullptr);
+  EXPECT_NE(server.Log().find("fault: a virtual player leaves"), std::string::npos);
+  // A player leaving is no error for the game.
+  EXPECT_EQ(game::global.errorCode.num().real(), -1);
+  EXPECT_FALSE(InErrorRoom());
+}
+
+TEST_F(GameAgainstServer, TheEggCharactersTrackIsPlacedAndClosedByTheServer) {
+  ServerProcess server(MatchOptions({"--select", "1"}));
+  int killer = -1;
+  ASSERT_TRUE(JoinMatch(server, &killer, 3)) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
+  Send(79, {640, 320});  // as the egg's special asks
+  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_eggtrack).size() == 1; })) << server.Log();
+  const game::stage::EggTrack track(All(game::stage::object::obj_eggtrack)[0]);
+  EXPECT_EQ(track.x.num().real(), 640);
+  EXPECT_EQ(track.y.num().real(), 320);
+  const int nid = track.nid.value().integer();
+  EXPECT_GT(nid, 0);
+  Send(80, {nid});  // as the track reports a catch
+  // The server's word closes it; the closing animation then removes it.
+  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_eggtrack).empty(); })) << server.Log();
+  server.Stop();
+  const auto record = server.Record();
+  EXPECT_EQ(Count(record, 79), 1);
+  EXPECT_EQ(Count(record, 80), 1);
+  for (const auto& r : record) EXPECT_EQ(r.verdict, "ok") << r.id;
+}
+
+TEST_F(GameAgainstServer, OnlyTheKillerGetsABlackRingPlaced) {
+  ServerProcess server(MatchOptions({"--killer", "client"}));
+  int survivor = -1;
+  ASSERT_TRUE(JoinMatch(server, &survivor, 0)) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
+  Send(79, {100, 100});  // a survivor's request from the killer: refused
+  Send(85, {700, 250});
+  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_blackring).size() == 1; })) << server.Log();
+  const game::stage::BlackRing ring(All(game::stage::object::obj_blackring)[0]);
+  EXPECT_EQ(ring.x.num().real(), 700);
+  EXPECT_EQ(ring.y.num().real(), 250);
+  EXPECT_GT(ring.nid.num().real(), 0);
+  // Messages keep their order: a track for the refused request would be here.
+  EXPECT_TRUE(All(game::stage::object::obj_eggtrack).empty());
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ class ScriptedClient {
   // the same id folded into one.
   std::vector<int> Ids(int event, bool fold = true) const;
   int Count(int event, uint8_t id) const;
+  // A reliable message of the test's choosing (what a stage object or an
+  // ability of the game would send).
+  void Request(uint8_t id, std::initializer_list<quelnet::Value> values) { SendReliable(id, values); }
 
  private:
   bool HandleReliable(const quelnet::Message& m);  // true: stop polling this frame
