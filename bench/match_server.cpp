@@ -7,7 +7,7 @@
 // (and so the matches one core holds) and the delivery latency of state messages,
 // against the baseline's.
 //
-//   cmake --build build/release -j3 --target bench_match_server && build/release/bench/bench_match_server
+//   cmake --build build/release -j3 --target bench_match_server && build/release/bench/bench_match_server [rounds]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -422,14 +423,36 @@ Result MeasureFanOut() {
   return Measure(fan.port(), false, false, [&](const std::atomic<bool>& stop) { fan.Run(stop); });
 }
 
+// The median of each figure over the rounds: the machine's other load moves single
+// runs by a fifth or more.
+Result Median(std::vector<Result> runs) {
+  auto mid = [&](double Result::*field) {
+    std::vector<double> v;
+    for (const Result& r : runs) v.push_back(r.*field);
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  Result m;
+  m.cpu_per_second = mid(&Result::cpu_per_second);
+  m.median_us = mid(&Result::median_us);
+  m.p99_us = mid(&Result::p99_us);
+  m.delivered = runs.front().delivered;
+  return m;
+}
+
 }  // namespace
 
-int main() {
-  std::printf("%d clients and %d virtual player, 60 state messages a second each (%.0f s measured)\n", kClients,
-              kBots, kMeasureSeconds);
-  Result fan = MeasureFanOut();
-  Result server = MeasureMatchServer(false);
-  Result datagrams = MeasureMatchServer(true);
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  std::printf("%d clients and %d virtual player, 60 state messages a second each (%.0f s measured, median of %d)\n",
+              kClients, kBots, kMeasureSeconds, rounds);
+  std::vector<Result> fans, servers, datagram_servers;
+  for (int i = 0; i < rounds; ++i) {
+    fans.push_back(MeasureFanOut());
+    servers.push_back(MeasureMatchServer(false));
+    datagram_servers.push_back(MeasureMatchServer(true));
+  }
+  Result fan = Median(fans), server = Median(servers), datagrams = Median(datagram_servers);
   auto line = [](const char* what, const Result& r) {
     std::printf("%-26s cpu %6.2f%% of a core   latency median %7.1f us  p99 %7.1f us   (%llu timed)\n", what,
                 100 * r.cpu_per_second, r.median_us, r.p99_us, static_cast<unsigned long long>(r.delivered));
