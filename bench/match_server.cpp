@@ -1,12 +1,13 @@
 // The match server under a full match: six clients and one virtual player, each
 // streaming its state 60 times a second, every stream relayed to the other clients.
+// Measured over TCP and again with the states on datagrams, as the game sends them.
 // Baseline in the same run: a bare TCP fan-out (frames copied to the other
 // connections unread, the virtual player's stream generated alike) carrying the same
 // traffic to the same clients. Reports the server thread's CPU per second of match
 // (and so the matches one core holds) and the delivery latency of state messages,
 // against the baseline's.
 //
-//   cmake --build build/release -j3 --target bench_match_server && build/release/bench/bench_match_server
+//   cmake --build build/release -j3 --target bench_match_server && build/release/bench/bench_match_server [rounds]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -83,6 +85,9 @@ Bytes StateMessage(int client, uint32_t seq) {
 struct LoadClient {
   int index = 0;
   int fd = -1;
+  int udp = -1;  // once the server has answered its hello, states travel here
+  uint64_t token = 0;
+  bool udp_ready = false;
   quelnet::FrameReader reader;
   uint16_t nid = 0;
   bool streaming = false;
@@ -94,8 +99,9 @@ struct LoadClient {
 class LoadClients {
  public:
   // relay: the match server (the protocol is spoken, relayed states carry the
-  // sender's id); otherwise the bare fan-out (states stream at once).
-  LoadClients(int port, bool relay) : m_relay(relay) {
+  // sender's id); otherwise the bare fan-out (states stream at once). datagrams: the
+  // states go by the server's datagram port once it has answered the hello.
+  LoadClients(int port, bool relay, bool datagrams = false) : m_relay(relay), m_datagrams(datagrams) {
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     for (int i = 0; i < kClients; ++i) {
       m_clients[i].index = i;
@@ -109,13 +115,16 @@ class LoadClients {
     }
   }
   ~LoadClients() {
-    for (LoadClient& c : m_clients) close(c.fd);
+    for (LoadClient& c : m_clients) {
+      close(c.fd);
+      if (c.udp >= 0) close(c.udp);
+    }
     close(m_epoll);
   }
 
   bool all_ready() const {
     for (const LoadClient& c : m_clients)
-      if (!c.ready) return false;
+      if (!c.ready || (m_datagrams && !c.udp_ready)) return false;
     return true;
   }
 
@@ -132,10 +141,13 @@ class LoadClients {
           if (c.streaming) {
             Bytes f;
             Bytes m = StateMessage(c.index, c.seq);
-            quelnet::AppendFrame(f, FrameType::Unreliable, m.data(), m.size());
+            if (c.udp_ready)
+              quelnet::AppendDatagram(f, c.token, quelnet::DatagramType::Message, m.data(), m.size());
+            else
+              quelnet::AppendFrame(f, FrameType::Unreliable, m.data(), m.size());
             c.sent[c.seq % 4096] = Clock::now();
             ++c.seq;
-            WriteAll(c.fd, f);
+            WriteAll(c.udp_ready ? c.udp : c.fd, f);
           }
         next += kStep;
         continue;
@@ -144,7 +156,11 @@ class LoadClients {
       int wait_ms = int(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
       int n = epoll_wait(m_epoll, events, 16, std::max(wait_ms, 0));
       Clock::time_point got = Clock::now();
-      for (int i = 0; i < n; ++i) Read(m_clients[events[i].data.u32], got);
+      for (int i = 0; i < n; ++i) {
+        uint32_t key = events[i].data.u32;
+        if (key >= kDatagramKey) ReadDatagrams(m_clients[key - kDatagramKey], got);
+        else Read(m_clients[key], got);
+      }
     }
   }
 
@@ -152,6 +168,40 @@ class LoadClients {
   uint64_t received() const { return m_received; }
 
  private:
+  static constexpr uint32_t kDatagramKey = 1000;
+
+  void ReadDatagrams(LoadClient& c, Clock::time_point got) {
+    uint8_t buf[quelnet::kMaxDatagram];
+    for (;;) {
+      ssize_t r = recv(c.udp, buf, sizeof buf, MSG_DONTWAIT);
+      quelnet::Datagram d;
+      if (r <= 0) return;
+      if (!quelnet::ParseDatagram(buf, size_t(r), &d)) continue;
+      if (d.type == quelnet::DatagramType::HelloAck) c.udp_ready = true;
+      if (d.type == quelnet::DatagramType::Message) Handle(c, {FrameType::Unreliable, d.payload, d.size}, got);
+    }
+  }
+
+  // Opens the client's datagram socket towards the port the welcome names and says hello.
+  void Hello(LoadClient& c, const quelnet::Frame& f) {
+    quelnet::Welcome w;
+    if (!m_datagrams || !quelnet::ParseWelcome(f.payload, f.size, &w) || w.datagram_port == 0) return;
+    c.token = w.token;
+    c.udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(w.datagram_port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connect(c.udp, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u32 = kDatagramKey + uint32_t(c.index);
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, c.udp, &ev);
+    Bytes hello;
+    quelnet::AppendDatagram(hello, c.token, quelnet::DatagramType::Hello, nullptr, 0);
+    send(c.udp, hello.data(), hello.size(), 0);
+  }
+
   void Read(LoadClient& c, Clock::time_point got) {
     uint8_t buf[65536];
     ssize_t r = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -170,6 +220,7 @@ class LoadClients {
   }
 
   void Handle(LoadClient& c, const quelnet::Frame& f, Clock::time_point got) {
+    if (f.type == FrameType::Welcome) return Hello(c, f);
     if (f.type == FrameType::Ping) {
       Bytes pong;
       quelnet::AppendPing(pong, FrameType::Pong, quelnet::GetU64(f.payload));
@@ -218,6 +269,7 @@ class LoadClients {
   }
 
   bool m_relay;
+  bool m_datagrams;
   bool m_measuring = false;
   int m_epoll = -1;
   LoadClient m_clients[kClients];
@@ -315,12 +367,12 @@ struct Result {
 // Runs a server (`run` on its own thread until told to stop), lets the clients settle
 // in, then measures the server thread's CPU and the clients' latencies.
 template <class Serve>
-Result Measure(int port, bool relay, Serve&& run) {
+Result Measure(int port, bool relay, bool datagrams, Serve&& run) {
   std::atomic<bool> stop{false};
   std::thread thread([&] { run(stop); });
   Result r;
   {
-    LoadClients clients(port, relay);
+    LoadClients clients(port, relay, datagrams);
     for (int i = 0; i < 200 && !clients.all_ready(); ++i) clients.Run(0.05, false);
     if (!clients.all_ready()) {
       std::fprintf(stderr, "bench_match_server: the match did not start\n");
@@ -343,10 +395,10 @@ Result Measure(int port, bool relay, Serve&& run) {
   return r;
 }
 
-Result MeasureMatchServer() {
+Result MeasureMatchServer(bool datagrams) {
   matchserver::ServerOptions o;
   o.port = 0;
-  o.datagrams = false;
+  o.datagrams = datagrams;
   o.quiet = true;
   o.bots = kBots;
   o.min_players = kClients;
@@ -363,32 +415,56 @@ Result MeasureMatchServer() {
     std::fprintf(stderr, "bench_match_server: %s\n", error.c_str());
     std::exit(1);
   }
-  return Measure(server.port(), true, [&](const std::atomic<bool>& stop) { server.Run(stop); });
+  return Measure(server.port(), true, datagrams, [&](const std::atomic<bool>& stop) { server.Run(stop); });
 }
 
 Result MeasureFanOut() {
   FanOut fan;
-  return Measure(fan.port(), false, [&](const std::atomic<bool>& stop) { fan.Run(stop); });
+  return Measure(fan.port(), false, false, [&](const std::atomic<bool>& stop) { fan.Run(stop); });
+}
+
+// The median of each figure over the rounds: the machine's other load moves single
+// runs by a fifth or more.
+Result Median(std::vector<Result> runs) {
+  auto mid = [&](double Result::*field) {
+    std::vector<double> v;
+    for (const Result& r : runs) v.push_back(r.*field);
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  Result m;
+  m.cpu_per_second = mid(&Result::cpu_per_second);
+  m.median_us = mid(&Result::median_us);
+  m.p99_us = mid(&Result::p99_us);
+  m.delivered = runs.front().delivered;
+  return m;
 }
 
 }  // namespace
 
-int main() {
-  std::printf("%d clients and %d virtual player, 60 state messages a second each, over TCP (%.0f s measured)\n",
-              kClients, kBots, kMeasureSeconds);
-  Result fan = MeasureFanOut();
-  Result server = MeasureMatchServer();
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  std::printf("%d clients and %d virtual player, 60 state messages a second each (%.0f s measured, median of %d)\n",
+              kClients, kBots, kMeasureSeconds, rounds);
+  std::vector<Result> fans, servers, datagram_servers;
+  for (int i = 0; i < rounds; ++i) {
+    fans.push_back(MeasureFanOut());
+    servers.push_back(MeasureMatchServer(false));
+    datagram_servers.push_back(MeasureMatchServer(true));
+  }
+  Result fan = Median(fans), server = Median(servers), datagrams = Median(datagram_servers);
   auto line = [](const char* what, const Result& r) {
-    std::printf("%-22s cpu %6.2f%% of a core   latency median %7.1f us  p99 %7.1f us   (%llu timed)\n", what,
+    std::printf("%-26s cpu %6.2f%% of a core   latency median %7.1f us  p99 %7.1f us   (%llu timed)\n", what,
                 100 * r.cpu_per_second, r.median_us, r.p99_us, static_cast<unsigned long long>(r.delivered));
   };
   line("bare TCP fan-out", fan);
-  line("match server", server);
+  line("match server, TCP", server);
+  line("match server, datagrams", datagrams);
   std::printf("cpu ratio %.2fx; latency added by the server: median %+.1f us, p99 %+.1f us\n",
               fan.cpu_per_second > 0 ? server.cpu_per_second / fan.cpu_per_second : 0.0,
               server.median_us - fan.median_us, server.p99_us - fan.p99_us);
-  std::printf("matches one core holds: %.0f (fan-out alone: %.0f)\n",
-              server.cpu_per_second > 0 ? 1 / server.cpu_per_second : 0.0,
-              fan.cpu_per_second > 0 ? 1 / fan.cpu_per_second : 0.0);
+  auto per_core = [](const Result& r) { return r.cpu_per_second > 0 ? 1 / r.cpu_per_second : 0.0; };
+  std::printf("matches one core holds: %.0f over TCP, %.0f with datagrams (fan-out alone: %.0f)\n", per_core(server),
+              per_core(datagrams), per_core(fan));
   return 0;
 }

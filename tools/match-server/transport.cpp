@@ -26,7 +26,11 @@ constexpr uint64_t kDatagramKey = ~uint64_t(0);
 constexpr size_t kReadBudget = 64 * 1024;        // per peer per wake, so one peer cannot starve the rest
 constexpr size_t kUnreliableBacklog = 32 * 1024;  // stream bytes above which unreliable messages are dropped
 constexpr int kMaxDatagramsPerWake = 512;
+constexpr size_t kDatagramBatch = 32;
 constexpr int kSocketSendBuffer = 128 * 1024;
+// Datagrams wait for the flush at the end of the wake, sent together by one call; a
+// wake that makes more sends them in batches of this many.
+constexpr size_t kMaxGatheredDatagrams = 1024;
 // A pong answers one of the peer's latest pings, so a round trip longer than one ping
 // interval still counts; an answer to an old ping proves nothing about reading now.
 constexpr uint64_t kPongWindow = 4;
@@ -203,6 +207,9 @@ void Transport::ReadPeer(Peer& p) {
     }
     // The deadline runs from a frame's first byte, however slowly the rest trickles in.
     if (p.reader.buffered() > 0 && (whole || !was_partial)) p.frame_started = Clock::now();
+    // A short read emptied the socket: asking again would only hear "nothing yet", and
+    // the level-triggered poll reports whatever arrives later.
+    if (size_t(r) < sizeof chunk) return;
   }
 }
 
@@ -271,41 +278,61 @@ void Transport::Deliver(Peer& p, Channel channel, const uint8_t* data, size_t si
 }
 
 void Transport::ReadDatagrams() {
-  uint8_t buf[quelnet::kMaxDatagram + 1];
-  for (int i = 0; i < kMaxDatagramsPerWake; ++i) {
-    sockaddr_storage from{};
-    socklen_t len = sizeof from;
-    ssize_t r = recvfrom(m_udp, buf, sizeof buf, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &len);
-    if (r < 0) {
+  // Taken in batches, one call for what has piled up since the last wake.
+  constexpr size_t kSlot = quelnet::kMaxDatagram + 1;  // one more, so an oversize datagram shows
+  m_datagram_in.resize(kDatagramBatch * kSlot);
+  for (int taken = 0; taken < kMaxDatagramsPerWake;) {
+    mmsghdr headers[kDatagramBatch];
+    iovec iov[kDatagramBatch];
+    sockaddr_storage from[kDatagramBatch];
+    for (size_t i = 0; i < kDatagramBatch; ++i) {
+      iov[i] = {m_datagram_in.data() + i * kSlot, kSlot};
+      headers[i].msg_hdr = {};
+      headers[i].msg_hdr.msg_name = &from[i];
+      headers[i].msg_hdr.msg_namelen = sizeof from[i];
+      headers[i].msg_hdr.msg_iov = &iov[i];
+      headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    int n = recvmmsg(m_udp, headers, unsigned(kDatagramBatch), MSG_DONTWAIT, nullptr);
+    if (n < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    quelnet::Datagram d;
-    auto token = m_by_token.end();
-    if (size_t(r) <= quelnet::kMaxDatagram && quelnet::ParseDatagram(buf, size_t(r), &d))
-      token = m_by_token.find(d.token);
-    Peer* p = token != m_by_token.end() ? Find(token->second) : nullptr;
-    if (p == nullptr) {
-      ++m_counters.stray_datagrams;
-      continue;
+    for (int i = 0; i < n; ++i) {
+      bool truncated = headers[i].msg_hdr.msg_flags & MSG_TRUNC;
+      HandleDatagram(m_datagram_in.data() + size_t(i) * kSlot, truncated ? kSlot : headers[i].msg_len, from[i],
+                     headers[i].msg_hdr.msg_namelen);
     }
-    // The latest address a session's datagrams come from is where its replies go.
-    p->udp_addr = from;
-    p->udp_len = len;
-    p->last_heard = Clock::now();
-    if (d.type == quelnet::DatagramType::Hello) {
-      if (!TakeRate(*p)) {
-        ++m_counters.rate_dropped;
-        continue;
-      }
-      quelnet::Bytes ack;
-      quelnet::AppendDatagram(ack, p->token, quelnet::DatagramType::HelloAck, nullptr, 0);
-      sendto(m_udp, ack.data(), ack.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), len);
-    } else if (d.type == quelnet::DatagramType::Message) {
-      Deliver(*p, Channel::Unreliable, d.payload, d.size);
-    } else {
-      ++m_counters.stray_datagrams;
+    taken += n;
+    if (size_t(n) < kDatagramBatch) return;  // the socket is empty
+  }
+}
+
+void Transport::HandleDatagram(const uint8_t* buf, size_t size, const sockaddr_storage& from, socklen_t len) {
+  quelnet::Datagram d;
+  auto token = m_by_token.end();
+  if (size <= quelnet::kMaxDatagram && quelnet::ParseDatagram(buf, size, &d)) token = m_by_token.find(d.token);
+  Peer* p = token != m_by_token.end() ? Find(token->second) : nullptr;
+  if (p == nullptr) {
+    ++m_counters.stray_datagrams;
+    return;
+  }
+  // The latest address a session's datagrams come from is where its replies go.
+  p->udp_addr = from;
+  p->udp_len = len;
+  p->last_heard = Clock::now();
+  if (d.type == quelnet::DatagramType::Hello) {
+    if (!TakeRate(*p)) {
+      ++m_counters.rate_dropped;
+      return;
     }
+    quelnet::Bytes ack;
+    quelnet::AppendDatagram(ack, p->token, quelnet::DatagramType::HelloAck, nullptr, 0);
+    sendto(m_udp, ack.data(), ack.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&from), len);
+  } else if (d.type == quelnet::DatagramType::Message) {
+    Deliver(*p, Channel::Unreliable, d.payload, d.size);
+  } else {
+    ++m_counters.stray_datagrams;
   }
 }
 
@@ -314,16 +341,7 @@ void Transport::Send(PeerId id, Channel channel, const uint8_t* message, size_t 
   if (p == nullptr) return;
   ++m_counters.messages_out;
   if (channel == Channel::Unreliable) {
-    if (p->udp_len != 0) {
-      uint8_t d[quelnet::kMaxDatagram];
-      quelnet::PutU64(d, p->token);
-      d[8] = uint8_t(quelnet::DatagramType::Message);
-      std::memcpy(d + quelnet::kDatagramHeader, message, size);
-      if (sendto(m_udp, d, quelnet::kDatagramHeader + size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&p->udp_addr),
-                 p->udp_len) < 0)
-        ++m_counters.unreliable_dropped;
-      return;
-    }
+    if (p->udp_len != 0) return QueueDatagram(*p, message, size);
     if (p->out.size() - p->out_sent > kUnreliableBacklog) {
       ++m_counters.unreliable_dropped;
       return;
@@ -331,6 +349,51 @@ void Transport::Send(PeerId id, Channel channel, const uint8_t* message, size_t 
   }
   quelnet::AppendFrame(p->out, channel == Channel::Reliable ? FrameType::Reliable : FrameType::Unreliable, message, size);
   Queued(*p);
+}
+
+void Transport::QueueDatagram(const Peer& p, const uint8_t* message, size_t size) {
+  if (size > quelnet::kMaxMessage) {
+    ++m_counters.unreliable_dropped;
+    return;
+  }
+  if (m_datagrams.size() == kMaxGatheredDatagrams) FlushDatagrams();
+  size_t at = m_datagram_bytes.size();
+  m_datagram_bytes.resize(at + quelnet::kDatagramHeader + size);
+  uint8_t* d = m_datagram_bytes.data() + at;
+  quelnet::PutU64(d, p.token);
+  d[8] = uint8_t(quelnet::DatagramType::Message);
+  std::memcpy(d + quelnet::kDatagramHeader, message, size);
+  m_datagrams.push_back({at, quelnet::kDatagramHeader + size, p.udp_addr, p.udp_len});
+}
+
+void Transport::FlushDatagrams() {
+  size_t n = m_datagrams.size();
+  if (n == 0) return;
+  // The headers point into the byte store, which no longer grows until it is cleared.
+  m_datagram_iov.resize(n);
+  m_datagram_headers.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    QueuedDatagram& q = m_datagrams[i];
+    m_datagram_iov[i] = {m_datagram_bytes.data() + q.offset, q.size};
+    msghdr& h = m_datagram_headers[i].msg_hdr;
+    h = {};
+    h.msg_name = &q.to;
+    h.msg_namelen = q.to_len;
+    h.msg_iov = &m_datagram_iov[i];
+    h.msg_iovlen = 1;
+  }
+  for (size_t at = 0; at < n;) {
+    int r = sendmmsg(m_udp, m_datagram_headers.data() + at, unsigned(std::min<size_t>(n - at, 1024)), MSG_DONTWAIT);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ++m_counters.unreliable_dropped;  // the first one failed (a full buffer, an unreachable address): skip it
+      ++at;
+      continue;
+    }
+    at += size_t(r);
+  }
+  m_datagrams.clear();
+  m_datagram_bytes.clear();
 }
 
 bool Transport::Queued(Peer& p) {
@@ -348,6 +411,7 @@ bool Transport::Queued(Peer& p) {
 }
 
 void Transport::Flush() {
+  FlushDatagrams();
   for (size_t i = 0; i < m_dirty.size(); ++i) {
     auto it = m_peers.find(m_dirty[i]);
     if (it == m_peers.end()) continue;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <chrono>
 #include <cstdint>
@@ -134,6 +135,9 @@ class Transport {
   // a peer whose backlog stays over the cap. False when the peer was dropped.
   bool Queued(Peer& p);
   void ReadDatagrams();
+  void HandleDatagram(const uint8_t* bytes, size_t size, const sockaddr_storage& from, socklen_t len);
+  void QueueDatagram(const Peer& p, const uint8_t* message, size_t size);
+  void FlushDatagrams();
   void FlushPeer(Peer& p);
   void Lose(Peer& p, const char* why);
   // Like Lose, but tells the peer why with a close frame first.
@@ -155,6 +159,18 @@ class Transport {
   Clock::time_point m_next_ping{};
   TransportCounters m_counters;
   quelnet::Message m_scratch;
+  // Unreliable messages of the current wake bound for datagram peers, sent together
+  // by Flush. Kept between flushes, so their room is reused.
+  struct QueuedDatagram {
+    size_t offset, size;
+    sockaddr_storage to;
+    socklen_t to_len;
+  };
+  std::vector<QueuedDatagram> m_datagrams;
+  quelnet::Bytes m_datagram_bytes;
+  std::vector<iovec> m_datagram_iov;
+  std::vector<mmsghdr> m_datagram_headers;
+  quelnet::Bytes m_datagram_in;  // the receive batch's slots
 };
 
 }  // namespace matchserver
