@@ -477,7 +477,9 @@ inline void FetchAhead(int32_t slot, int32_t end) {
     __builtin_prefetch(o->m_variables);
   }
   if (QkObjectBase* o = DeadAhead(slot + kFetchAhead, end); o != nullptr && o->m_variables != nullptr) {
-    __builtin_prefetch(o->m_variables->entries);
+    const VariableMap* map = o->m_variables;
+    __builtin_prefetch(map->entries);
+    if (map->capacity > 4) __builtin_prefetch(reinterpret_cast<const char*>(map->entries) + 64);
   }
 }
 
@@ -775,11 +777,15 @@ int64_t CallQuota() {
 
 // When the quota stops: a pause stays under the pause limit (the rest is paid
 // in the next calls, so a long old-generation cycle spreads over frames by
-// time), unless the unpaid work exceeds a unit per registered object: garbage
-// made meanwhile then grows no further before the cycle ends.
+// time) while the unpaid work is at most a unit per registered object. Past
+// that the limit stretches with the unpaid work, up to twice as long at two
+// units an object; beyond that a call pays it all. Garbage made faster than
+// the limit lets the collector keep up so grows no further than that.
 int64_t QuotaLimit(int64_t start, int64_t deadline) {
-  const int64_t limit = g_GCSettings.pauseLimit;
-  if (limit < 0 || g_C.debt > int64_t(g_Table.count)) return INT64_MAX;
+  int64_t limit = g_GCSettings.pauseLimit;
+  const int64_t objects = g_Table.count > 0 ? int64_t(g_Table.count) : 1;
+  if (limit < 0 || g_C.debt > 2 * objects) return INT64_MAX;
+  if (g_C.debt > objects) limit = int64_t(double(limit) * double(g_C.debt) / double(objects));
   return start + limit > deadline ? start + limit : deadline;
 }
 

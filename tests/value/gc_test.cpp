@@ -874,10 +874,10 @@ TEST_F(CycleEndTest, PauseLimitStopsTheQuotaUntilTheUnpaidWorkOutgrowsTheTable) 
     ASSERT_LT(calls, 100000) << "the cycle never ended";
   }
   EXPECT_GT(stoppedEarly, 10) << "calls should stop at the limit, not pay the quota";
-  // Once the unpaid units passed one per registered object, a call paid them
+  // Once the unpaid units passed two per registered object, a call paid them
   // all and the cycle ended: with three units owed per object made, the
-  // garbage made meanwhile stays near half of what the table held before.
-  EXPECT_LT(GCObjectTable_Count() - base, base);
+  // garbage made meanwhile stays near twice what the table held before.
+  EXPECT_LT(GCObjectTable_Count() - base, 3 * base);
   for (QkObjectBase* l : live_) EXPECT_TRUE(Alive(l));
 
   // With the limit off the same quota is paid in the call that owes it.
