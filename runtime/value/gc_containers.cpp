@@ -22,17 +22,22 @@ ObjectSetEntry* NewEntries(int32_t capacity) {
       MemoryManager::Alloc(sizeof(ObjectSetEntry) * size_t(capacity), __FILE__, __LINE__, true));
 }
 
-// A container's objects are marked in slices (positions: entries of its set).
+// A container's objects are marked in slices (positions: entries of its set;
+// the work counted is the objects found, an empty entry costing next to
+// nothing).
 int32_t ContainerSlice(QkObjectBase* object, int32_t from, int32_t work, int32_t* next, bool* done) {
   const ObjectSet* set = static_cast<GCObjectContainer*>(object)->m_set;
   const int32_t capacity = set != nullptr ? set->capacity : 0;
   const int32_t end = capacity - from <= work ? capacity : from + work;
+  int32_t found = 0;
   for (int32_t i = from; i < end; ++i) {
-    if (set->entries[i].hash != 0) GC_QueueMark(set->entries[i].value, false);
+    if (set->entries[i].hash == 0) continue;
+    GC_QueueMark(set->entries[i].value, false);
+    ++found;
   }
   *next = end > from ? end : from;
   *done = *next >= capacity;
-  return *next - from;
+  return found;
 }
 
 }  // namespace
