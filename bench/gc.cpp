@@ -11,10 +11,15 @@
 // machine the wall time of a pause includes time slices lost to other
 // processes. Every 50th frame drops a reference to an old object, as a game
 // does, so the next cycles cover the older generations and mark the whole live
-// set (the 100,000-element array included) over several frames.
+// set (the 100,000-element array included) over several frames. Arguments:
+// the live object count (100000), then "unpaced" to switch the collector's
+// pause limit off. Memory growth is the most objects registered beyond the
+// live set at any frame's collection (garbage not reclaimed yet).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,7 +33,7 @@
 
 namespace {
 
-constexpr int kLive = 100000;
+int kLive = 100000;  // the first argument sets it (10000, 300000, ...)
 constexpr int kFrames = 1000;
 constexpr int kPerFrame = 5000;  // 5,000,000 in all
 constexpr int kOldEvery = 50;    // frames between dropped references to old objects
@@ -58,7 +63,12 @@ QkObjectBase* MakeWorld() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::atoi(argv[1]) > 0) kLive = std::atoi(argv[1]);
+  // "unpaced" as the second argument: the allocation quota is paid whatever the
+  // time it takes (the collector without its pause limit, for comparison).
+  const bool unpaced = argc > 2 && std::string_view(argv[2]) == "unpaced";
+  if (unpaced) g_GCSettings.pauseLimit = -1;
   Timing_Init();
   MemoryManager::Init();
   Thread_MarkMainThread();
@@ -91,6 +101,9 @@ int main() {
     double median, p99, worst, cpuP99, cpuWorst, allocNs, totalNs;
     int completed;
     int oldFrames;  // frames that ended with an old-generation cycle still marking
+    int peakExtra;  // most objects registered beyond the live set at a frame's collection
+    double peakMiB;  // most bytes in use above the run's start, MiB
+    int worstState;  // the collector's state when the worst CPU pause began
   };
   // One run of the frames; the GC thread frees when `thread` is set, else the
   // sweep frees on the main thread. idleMicros: the frame's wait at its end (a
@@ -106,6 +119,11 @@ int main() {
     cpuPauses.reserve(kFrames);
     double allocMicros = 0;
     int oldFrames = 0;
+    int peakExtra = 0;
+    int worstState = 0;
+    double worstCpu = -1;
+    const int64_t bytesBefore = MemoryManager::GetBytesInUse();
+    int64_t peakBytes = 0;
     const auto begin = Clock::now();
     for (int frame = 0; frame < kFrames; ++frame) {
       GC_NurseryReset();
@@ -119,9 +137,16 @@ int main() {
       }
       const auto a1 = Clock::now();
       allocMicros += Micros(a0, a1);
+      peakExtra = std::max(peakExtra, GCObjectTable_Count() - kLive);
+      peakBytes = std::max(peakBytes, MemoryManager::GetBytesInUse() - bytesBefore);
       const double c0 = bench::thread_cpu_ns();
+      const int stateBefore = GC_State();
       GC_Collect(-1);
       cpuPauses.push_back((bench::thread_cpu_ns() - c0) / 1000.0);
+      if (cpuPauses.back() > worstCpu) {
+        worstCpu = cpuPauses.back();
+        worstState = stateBefore * 10 + (g_GCCycleOldestGeneration < 5 ? g_GCCycleOldestGeneration : 9);
+      }
       pauses.push_back(Micros(a1, Clock::now()));
       if (GC_State() == GC_STATE_MARKING && g_GCCycleOldestGeneration >= 3) ++oldFrames;
       if (idleMicros > 0) {
@@ -144,7 +169,7 @@ int main() {
     return Result{pauses[pauses.size() / 2], pauses[pauses.size() * 99 / 100], pauses.back(),
                   cpuPauses[cpuPauses.size() * 99 / 100], cpuPauses.back(),
                   allocMicros * 1000.0 / objects, totalMicros * 1000.0 / objects, after.gcFrame - before.gcFrame,
-                  oldFrames};
+                  oldFrames, peakExtra, double(peakBytes) / (1024.0 * 1024.0), worstState};
   };
 
   // A full collection of the live set (nothing to free: every object survives).
@@ -177,8 +202,8 @@ int main() {
       },
       kPerFrame * 20, 5);
 
-  std::printf("gc: %d frames, %d structs (2 members) made and dropped per frame, %d live objects\n", kFrames,
-              kPerFrame, kLive);
+  std::printf("gc: %d frames, %d structs (2 members) made and dropped per frame, %d live objects, pause limit %s\n",
+              kFrames, kPerFrame, kLive, unpaced ? "off" : "on");
   std::printf("full collection of %d live objects: median %.1f us, worst %.1f us\n", kLive, fulls[fulls.size() / 2],
               fulls.back());
   for (const auto& [name, r] : {std::pair<const char*, Result>{"GC thread, 2 ms idle per frame", paced},
@@ -187,8 +212,11 @@ int main() {
                                 std::pair<const char*, Result>{"main thread frees, back to back", mainOnly}}) {
     std::printf("%s: collection pause per frame median %.1f us, 99th percentile %.1f us, worst %.1f us "
                 "(target < 1000 us); main-thread CPU time of the pause: 99th percentile %.1f us, worst %.1f us; "
-                "%d collections completed; %d frames ended inside an old-generation cycle\n",
-                name, r.median, r.p99, r.worst, r.cpuP99, r.cpuWorst, r.completed, r.oldFrames);
+                "%d collections completed; %d frames ended inside an old-generation cycle; memory growth: at most %d "
+                "objects registered beyond the live set (%.1f frames' allocations), %.1f MiB above the start; the worst "
+                "pause began in state %d (generation after it %d, 9 none)\n",
+                name, r.median, r.p99, r.worst, r.cpuP99, r.cpuWorst, r.completed, r.oldFrames, r.peakExtra,
+                double(r.peakExtra) / kPerFrame, r.peakMiB, r.worstState / 10, r.worstState % 10);
     char label[128];
     std::snprintf(label, sizeof label, "alloc + 2 members (%s)", name);
     bench::report(label, r.allocNs, "new/delete", baseline);

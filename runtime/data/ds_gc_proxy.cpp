@@ -23,10 +23,11 @@ int32_t MarkBlock(DS_GCProxy* proxy, const RValue* items, int32_t count, int32_t
   return *next - from;
 }
 
-// The collector marks lists, stacks and queues (positions: values; code that
-// moves values down passes GC_ValuesMoving) and maps (positions: hash buckets,
-// which a pair never leaves; new pairs are stores through the barrier) in
-// slices. Grids and priority queues are marked whole by Mark.
+// The collector marks every kind in slices: lists, stacks, queues and grids
+// (positions: values; code that moves values down passes GC_ValuesMoving),
+// priority queues (positions: pairs, a value with its priority) and maps
+// (positions: hash buckets, which a pair never leaves; new pairs are stores
+// through the barrier).
 int32_t ProxySlice(QkObjectBase* object, int32_t from, int32_t work, int32_t* next, bool* done) {
   auto* proxy = static_cast<DS_GCProxy*>(object);
   if (proxy->m_structure == nullptr) return -1;
@@ -42,6 +43,22 @@ int32_t ProxySlice(QkObjectBase* object, int32_t from, int32_t work, int32_t* ne
     case DS_KIND_QUEUE: {
       auto* s = static_cast<CDS_Queue*>(proxy->m_structure);
       return MarkBlock(proxy, s->items, s->capacity, from, work, next, done);
+    }
+    case DS_KIND_GRID: {
+      auto* s = static_cast<CDS_Grid*>(proxy->m_structure);
+      return MarkBlock(proxy, s->cells, s->CellCount(), from, work, next, done);
+    }
+    case DS_KIND_PRIORITY: {
+      auto* s = static_cast<CDS_Priority*>(proxy->m_structure);
+      const int32_t count = s->values != nullptr && s->priorities != nullptr ? s->count : 0;
+      const int32_t end = count - from <= work ? count : from + work;
+      if (end > from) {
+        DS_MarkValues(s->values + from, end - from, proxy);
+        DS_MarkValues(s->priorities + from, end - from, proxy);
+      }
+      *next = end > from ? end : from;
+      *done = *next >= count;
+      return 2 * (*next - from);
     }
     case DS_KIND_MAP: {
       const DsMapTable& t = static_cast<CDS_Map*>(proxy->m_structure)->table;

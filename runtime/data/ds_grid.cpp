@@ -9,6 +9,7 @@
 #include "runtime/platform/random.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/stream.h"
+#include "runtime/value/gc_slices.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ void CDS_Grid::SetSize(int32_t newWidth, int32_t newHeight) {
 }
 
 void CDS_Grid::Resize(int32_t newWidth, int32_t newHeight) {
+  GC_ValuesMoving(gcProxy, 0, CellCount(), -1);
   RValue* old = cells;
   const int32_t oldWidth = width;
   const int32_t oldHeight = height;
@@ -88,6 +90,7 @@ void CDS_Grid::CopyFrom(const CDS_Grid* source) {
 
 void CDS_Grid::Shuffle() {
   if (cells == nullptr) return;
+  GC_ValuesMoving(gcProxy, 0, CellCount(), -1);
   const int64_t rounds = int64_t(width) * height * 8;
   for (int64_t i = 0; i < rounds; ++i) {
     const int32_t x1 = int32_t(Random_NextBelow(width));
@@ -111,6 +114,7 @@ void CDS_Grid::SortByColumn(int32_t column, bool ascending) {
     }
     DS_SortRowsByKey(rows, height, keys, ascending);
     // Whole rows move: row i takes what row rows[i] held.
+    GC_ValuesMoving(gcProxy, 0, CellCount(), -1);
     for (int32_t y = 0; y < height; ++y) std::memcpy(static_cast<void*>(&sorted[size_t(y) * width]), Cell(0, rows[y]), rowBytes);
     std::swap(cells, sorted);
   }

@@ -5,6 +5,7 @@
 #include "runtime/data/value_compare.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/stream.h"
+#include "runtime/value/gc_slices.h"
 
 namespace {
 constexpr int32_t kPriorityTag = 503;
@@ -73,6 +74,7 @@ void CDS_Priority::RemoveAt(int32_t index, RValue* out) {
   *out = values[index];
   RValue_Free(&priorities[index]);
   const int32_t last = count - 1;
+  GC_ValuesMoving(gcProxy, last, 1, index);
   values[index] = values[last];
   priorities[index] = priorities[last];
   RValue_SetReal(&values[last], 0);

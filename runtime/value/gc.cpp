@@ -199,6 +199,7 @@ struct CollectorState {
   uint64_t stressCounter = 0;
   int64_t registrations = 0;      // objects ever registered
   int64_t lastRegistrations = 0;  // ... at the previous call
+  int64_t debt = 0;               // quota units the cycle's calls left unpaid
   // The holder whose values marking is part way through: those below scanNext
   // have been looked at. Its value block (g_GCSlicedHolder is the same
   // object), or with scanMap set its variable map (g_GCSlicedMap; the map is
@@ -432,21 +433,23 @@ inline bool DiesThisCycle(const QkObjectBase* o) {
 // budget checks.
 constexpr int32_t kScanChunk = 256;
 
-// Work of one call: at least the quota of units, then until the deadline (the
-// clock read every interval units); a full collection never stops.
+// Work of one call: the quota of units unless the quota's own time limit comes
+// first, then until the deadline (the clock read every interval units); a full
+// collection never stops.
 struct Slice {
   int64_t deadline;
   int64_t quota;
   int32_t interval;
   bool full;
+  int64_t limit;  // past it the rest of the quota waits for the next call
   int64_t units = 0;
 
   bool Spent(int64_t work = 1) {
     const int64_t before = units;
     units += work;
-    if (full || units < quota) return false;
+    if (full) return false;
     if (before / interval == units / interval) return false;
-    return Now() >= deadline;  // a zero budget stops at the first check
+    return Now() >= (units < quota ? limit : deadline);  // a zero budget stops at the first check
   }
 };
 
@@ -454,6 +457,32 @@ struct Slice {
 // visit returns false (the cursor is then past that object). True when the
 // sweep range is done. Unmarked objects of older generations in the range are
 // looked at too (a cache miss each), so they count against the slice.
+// The dead objects ahead of the sweep are fetched into the cache in stages
+// (the object, then its variable map, then the map's entries) so that freeing
+// them does not wait on memory one object at a time.
+constexpr int32_t kFetchAhead = 8;
+
+inline QkObjectBase* DeadAhead(int32_t slot, int32_t end) {
+  const ObjectTable& t = g_Table;
+  if (slot >= end || !BitTest(t.usedBits, slot) || BitTest(t.markBits, slot)) return nullptr;
+  return t.objects[slot];
+}
+
+inline void FetchAhead(int32_t slot, int32_t end) {
+  if (QkObjectBase* o = DeadAhead(slot + 3 * kFetchAhead, end)) {
+    __builtin_prefetch(o);
+    __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+  }
+  if (QkObjectBase* o = DeadAhead(slot + 2 * kFetchAhead, end); o != nullptr && o->m_variables != nullptr) {
+    __builtin_prefetch(o->m_variables);
+  }
+  if (QkObjectBase* o = DeadAhead(slot + kFetchAhead, end); o != nullptr && o->m_variables != nullptr) {
+    const VariableMap* map = o->m_variables;
+    __builtin_prefetch(map->entries);
+    if (map->capacity > 4) __builtin_prefetch(reinterpret_cast<const char*>(map->entries) + 64);
+  }
+}
+
 template <class F>
 bool ForEachDead(Slice& slice, F&& visit) {
   ObjectTable& t = g_Table;
@@ -469,6 +498,7 @@ bool ForEachDead(Slice& slice, F&& visit) {
     const int32_t slot = s + __builtin_ctz(dead);
     if (slot >= end) break;
     g_C.cursor = slot + 1;
+    FetchAhead(slot, end);
     QkObjectBase* o = t.objects[slot];
     if (!DiesThisCycle(o)) {
       if (slice.Spent()) return false;
@@ -736,12 +766,27 @@ void UpdateQuota() {
 }
 
 // The least work of a call: the marking quota, and never less than what the
-// objects registered since the previous call owe.
+// objects registered since the previous call owe, plus what earlier calls of
+// the cycle left unpaid.
 int64_t CallQuota() {
   const int64_t made = g_C.registrations - g_C.lastRegistrations;
   g_C.lastRegistrations = g_C.registrations;
   const int64_t owed = int64_t(double(made) * g_GCSettings.allocationWorkFactor);
-  return owed > int64_t(g_C.quota) ? owed : int64_t(g_C.quota);
+  return (owed > int64_t(g_C.quota) ? owed : int64_t(g_C.quota)) + g_C.debt;
+}
+
+// When the quota stops: a pause stays under the pause limit (the rest is paid
+// in the next calls, so a long old-generation cycle spreads over frames by
+// time) while the unpaid work is at most a unit per registered object. Past
+// that the limit stretches with the unpaid work, up to twice as long at two
+// units an object; beyond that a call pays it all. Garbage made faster than
+// the limit lets the collector keep up so grows no further than that.
+int64_t QuotaLimit(int64_t start, int64_t deadline) {
+  int64_t limit = g_GCSettings.pauseLimit;
+  const int64_t objects = g_Table.count > 0 ? int64_t(g_Table.count) : 1;
+  if (limit < 0 || g_C.debt > 2 * objects) return INT64_MAX;
+  if (g_C.debt > objects) limit = int64_t(double(limit) * double(g_C.debt) / double(objects));
+  return start + limit > deadline ? start + limit : deadline;
 }
 
 // ---- Long holders marked in slices ---------------------------------------------
@@ -851,8 +896,9 @@ void MarkAndSweep(int32_t m, int32_t counter, bool full) {
   const int64_t budget = CallBudget(start);
   UpdateQuota();
   const int32_t interval = g_GCSettings.clockCheckInterval > 0 ? g_GCSettings.clockCheckInterval : 32;
-  Slice slice{start + budget, CallQuota(), interval, full};
+  Slice slice{start + budget, CallQuota(), interval, full, QuotaLimit(start, start + budget)};
   auto pause = [&]() {
+    g_C.debt = slice.units < slice.quota ? slice.quota - slice.units : 0;
     const int64_t spent = Now() - start;
     rec.traversalTime += spent;
     g_C.lastSliceTime = spent;
@@ -928,6 +974,7 @@ void MarkAndSweep(int32_t m, int32_t counter, bool full) {
   }
   const int64_t spent = Now() - start;
   g_C.lastSliceTime = spent;
+  g_C.debt = 0;
   FinishStatistics(m, counter, spent);
 }
 

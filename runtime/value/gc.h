@@ -50,6 +50,10 @@ struct GCSettings {
   // object registered since the previous call, budget or not; above 1 so that
   // collections keep up with any allocation rate.
   double allocationWorkFactor = 3.0;
+  // us: a call stops paying that work here (negative: never), carrying the rest
+  // to the next calls; stretched while the rest is one to two units per
+  // registered object, paid whole beyond.
+  int64_t pauseLimit = 900;
   int32_t touchedLimit = 200;      // planner: a cheap collection touched at most this many
   int64_t timeLimit = 500;         // planner: ... and took at most this long (us)
   double growthLimit = 2.0;

@@ -3,6 +3,7 @@
 
 #include "runtime/platform/memory_manager.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/gc_slices.h"
 
 GCObjectContainer* g_GCRootContainer = nullptr;
 
@@ -19,6 +20,24 @@ int32_t PowerOfTwoAtLeast(int32_t n) {
 ObjectSetEntry* NewEntries(int32_t capacity) {
   return static_cast<ObjectSetEntry*>(
       MemoryManager::Alloc(sizeof(ObjectSetEntry) * size_t(capacity), __FILE__, __LINE__, true));
+}
+
+// A container's objects are marked in slices (positions: entries of its set;
+// the work counted is the objects found, an empty entry costing next to
+// nothing).
+int32_t ContainerSlice(QkObjectBase* object, int32_t from, int32_t work, int32_t* next, bool* done) {
+  const ObjectSet* set = static_cast<GCObjectContainer*>(object)->m_set;
+  const int32_t capacity = set != nullptr ? set->capacity : 0;
+  const int32_t end = capacity - from <= work ? capacity : from + work;
+  int32_t found = 0;
+  for (int32_t i = from; i < end; ++i) {
+    if (set->entries[i].hash == 0) continue;
+    GC_QueueMark(set->entries[i].value, false);
+    ++found;
+  }
+  *next = end > from ? end : from;
+  *done = *next >= capacity;
+  return found;
 }
 
 }  // namespace
@@ -166,6 +185,7 @@ void ObjectSet::Clear() {
 
 GCObjectContainer::GCObjectContainer() : QkObjectBase(0, VALUE_UNSET), m_set(nullptr) {
   m_objectKind = OBJECT_KIND_CONTAINER;
+  GC_SetSlicedKind(OBJECT_KIND_CONTAINER, ContainerSlice);
   m_set = ObjectSet::Create(8);
   m_tableSlot = GCObjectTable_Add(this);
   m_generation = GC_AllocGeneration();
@@ -196,16 +216,31 @@ void GCObjectContainer::FreeDeferred(bool keepMap, GCDeferredList* list) {
   delete this;
 }
 
+// While marking is part way through a container's set, the entries an edit
+// could carry from the part not looked at yet into the part already looked at
+// are marked first: an insert moves entries up a place each, the last one
+// wrapping round to the first; a removal moves entries down a place each; a
+// rebuild moves them all.
 void GCObjectContainer::Add(QkObjectBase* object) {
   if (object == nullptr || m_set == nullptr) return;
-  m_set->InsertInContainer(object);
+  ObjectSet* s = m_set;
+  if (s->used > s->growThreshold || (s->longestProbe >= kLongProbe && s->used > s->shrinkThreshold)) {
+    GC_ValuesMoving(this, 0, s->capacity, -1);
+  } else {
+    GC_ValuesMoving(this, s->capacity - 1, 1, 0);
+  }
+  s->InsertInContainer(object);
   GC_WriteBarrier(this, object);
 }
 
 void GCObjectContainer::Remove(QkObjectBase* object) {
   if (object == nullptr || m_set == nullptr) return;
+  GC_ValuesMoving(this, 1, m_set->capacity - 1, 0);
   if (!m_set->Remove(object)) return;
-  if (m_set->capacity > 4 * m_set->used) m_set->Compact(8);
+  if (m_set->capacity > 4 * m_set->used) {
+    GC_ValuesMoving(this, 0, m_set->capacity, -1);
+    m_set->Compact(8);
+  }
 }
 
 GCObjectContainer* GCRootContainer_Create(QkObjectBase* globalObject) {

@@ -13,8 +13,10 @@
 
 #include "runtime/boot/init_functions.h"
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/data/ds_grid.h"
 #include "runtime/data/ds_list.h"
 #include "runtime/data/ds_map.h"
+#include "runtime/data/ds_priority.h"
 #include "runtime/data/ds_queue.h"
 #include "runtime/data/ds_tables.h"
 #include "runtime/platform/memory_manager.h"
@@ -850,6 +852,94 @@ TEST_F(CycleEndTest, CollectionsKeepUpWithAllocationWhateverTheBudget) {
   EXPECT_LT(most, kPerTick * 6);
 }
 
+TEST_F(CycleEndTest, PauseLimitStopsTheQuotaUntilTheUnpaidWorkOutgrowsTheTable) {
+  // A zero pause limit and budget: a call stops at its first clock read however
+  // much the objects made since the previous call owe, and carries the rest.
+  MakeWorld(1000);
+  GC_Collect(4);  // what the world's objects owe is paid here
+  g_GCSettings.timeBudget = 0;
+  g_GCSettings.pauseLimit = 0;
+  g_GCSettings.clockCheckInterval = 1;
+  g_GCSettings.quotaFactor = 0;
+  g_GCSettings.allocationWorkFactor = 3.0;
+  const int32_t base = GCObjectTable_Count();
+  int calls = 0;
+  int stoppedEarly = 0;
+  while (GC_State() != GC_STATE_IDLE || calls == 0) {
+    // Each tick's garbage owes 3 units an object: far more than one unit a call.
+    for (int i = 0; i < 50; ++i) NewUnheld();
+    GC_Collect(-1);
+    ++calls;
+    if (GC_State() != GC_STATE_IDLE) ++stoppedEarly;
+    ASSERT_LT(calls, 100000) << "the cycle never ended";
+  }
+  EXPECT_GT(stoppedEarly, 10) << "calls should stop at the limit, not pay the quota";
+  // Once the unpaid units passed two per registered object, a call paid them
+  // all and the cycle ended: with three units owed per object made, the
+  // garbage made meanwhile stays near twice what the table held before.
+  EXPECT_LT(GCObjectTable_Count() - base, 3 * base);
+  for (QkObjectBase* l : live_) EXPECT_TRUE(Alive(l));
+
+  // With the limit off the same quota is paid in the call that owes it.
+  g_GCSettings.pauseLimit = -1;
+  for (int i = 0; i < 3000; ++i) NewUnheld();
+  GC_Collect(-1);
+  EXPECT_NE(GC_State(), GC_STATE_MARKING);
+}
+
+TEST_F(CycleEndTest, ContainerEditsDuringItsSlicedMarkingLoseNoObject) {
+  // A container whose set marking looks at in two chunks (512 entries, 256 a
+  // chunk), laid out so that edits between the chunks carry an entry not
+  // looked at yet below the scan position: removing the entry at 255 pulls
+  // the one at 256 (home 255) down, and an insert with home 510 pushes the
+  // entry at 511 round to 0.
+  GC_Collect(4);
+  GC_Collect(4);
+  constexpr int32_t kMask = 511;
+  auto withHome = [&](int32_t lo, int32_t hi) {
+    for (;;) {
+      QkObjectBase* o = NewUnheld();
+      const int32_t home = ObjectSet_Hash(o) & kMask;
+      if (home >= lo && home <= hi) return o;
+    }
+  };
+  auto* container = new GCObjectContainer();
+  GCRootContainer_Add(container);
+  for (int i = 0; i < 200; ++i) container->Add(withHome(300, 450));
+  QkObjectBase* atHome255 = withHome(255, 255);
+  QkObjectBase* pulledDown = withHome(255, 255);
+  QkObjectBase* atHome510 = withHome(510, 510);
+  QkObjectBase* pushedRound = withHome(511, 511);
+  QkObjectBase* inserted = withHome(510, 510);
+  for (QkObjectBase* o : {atHome255, pulledDown, atHome510, pushedRound}) container->Add(o);
+  const ObjectSet* set = container->m_set;
+  ASSERT_EQ(set->capacity, kMask + 1);
+  ASSERT_EQ(set->entries[256].value, pulledDown);
+  ASSERT_EQ(set->entries[511].value, pushedRound);
+
+  Slow();
+  g_GCSettings.quotaSmoothing = 1.0;
+  auto lookedAt = [](const QkObjectBase* o) {
+    return o->m_markEpoch == g_GCEpoch || (o->m_flags & OBJECT_FLAG_QUEUED) != 0;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    GC_Collect(-1);
+    if (g_GCSlicedHolder == container && lookedAt(atHome255)) break;
+  }
+  ASSERT_EQ(g_GCSlicedHolder, container) << "marking should stop inside the container";
+  ASSERT_FALSE(lookedAt(pulledDown));
+  ASSERT_FALSE(lookedAt(pushedRound));
+  container->Remove(atHome255);
+  container->Add(inserted);
+  ASSERT_EQ(set->entries[255].value, pulledDown);
+  ASSERT_EQ(set->entries[0].value, pushedRound);
+  ASSERT_TRUE(TickUntilIdle());
+  EXPECT_TRUE(Alive(pulledDown));
+  EXPECT_TRUE(Alive(pushedRound));
+  EXPECT_TRUE(Alive(inserted));
+  GCRootContainer_Remove(container);
+}
+
 TEST_F(CycleEndTest, DisposeCallsOverSeveralTicksComeBeforeAnyFree) {
   MakeWorld(200);
   // The last dead object in the table has the dispose method; the sweep meets
@@ -930,8 +1020,9 @@ TEST_F(CycleEndTest, PromotionOverSeveralTicksKeepsTheBarrierRight) {
 }
 
 // ---- Long holders marked in slices ---------------------------------------------------------
-// A rooted array (or ds list, ds queue, or struct with many members) of structs
-// that nothing else holds,
+// A rooted array (or ds list, ds queue, ds map, ds grid, ds priority queue,
+// keep-alive container, or struct with many members) of structs that nothing
+// else holds,
 // its marking stopped part way (at a zero budget every call looks at one chunk
 // of values); builtins then move, insert, delete, sort and store values before
 // marking goes on. Every struct the holder has when the cycle ends must have
@@ -945,7 +1036,10 @@ void ByIndexDescending(RValue& result, CInstance*, CInstance*, int, RValue* args
   RValue_SetReal(&result, index(args[1]) - index(args[0]));
 }
 
-enum class Holder { Array, List, Queue, Map, Struct };
+enum class Holder { Array, List, Queue, Map, Struct, Grid, Priority, Container };
+
+// The grid's shape: as many cells as the other holders have values.
+constexpr int32_t kGridWidth = 40;
 
 // What a case has at hand between two slices.
 struct SlicedScene {
@@ -1001,7 +1095,12 @@ RValue Str(const char* text) {
 // "ds_list_create", "ds_queue_destroy", ...
 const char* DsName(Holder h, const char* verb) {
   static std::string name;
-  name = std::string(h == Holder::List ? "ds_list_" : h == Holder::Queue ? "ds_queue_" : "ds_map_") + verb;
+  name = std::string(h == Holder::List       ? "ds_list_"
+                     : h == Holder::Queue    ? "ds_queue_"
+                     : h == Holder::Grid     ? "ds_grid_"
+                     : h == Holder::Priority ? "ds_priority_"
+                                             : "ds_map_") +
+         verb;
   return name.c_str();
 }
 
@@ -1021,7 +1120,16 @@ QkObjectBase* HolderObject(Holder h, const RValue& handle) {
     case Holder::Map:
       return DS_GetMap(DsIndex(handle))->gcProxy;
     case Holder::Struct:
+    case Holder::Container:
       return handle.obj;
+    case Holder::Grid: {
+      int slots = 0;
+      return DS_GetGridTable(&slots)[DsIndex(handle)]->gcProxy;
+    }
+    case Holder::Priority: {
+      int slots = 0;
+      return DS_GetPriorityTable(&slots)[DsIndex(handle)]->gcProxy;
+    }
   }
   return nullptr;
 }
@@ -1053,8 +1161,44 @@ std::vector<RValue*> HeldValues(Holder h, const RValue& handle) {
       }
       break;
     }
+    case Holder::Grid: {
+      int slots = 0;
+      CDS_Grid* g = DS_GetGridTable(&slots)[DsIndex(handle)];
+      for (int32_t i = 0; i < g->CellCount(); ++i) values.push_back(&g->cells[i]);
+      break;
+    }
+    case Holder::Priority: {
+      int slots = 0;
+      CDS_Priority* q = DS_GetPriorityTable(&slots)[DsIndex(handle)];
+      for (int32_t i = 0; i < q->count; ++i) values.push_back(&q->values[i]);
+      break;
+    }
+    case Holder::Container: {
+      // The set holds objects, not values: views of them, in entry order,
+      // valid until the next call.
+      static std::vector<RValue> views;
+      views.clear();
+      const ObjectSet* set = static_cast<GCObjectContainer*>(handle.obj)->m_set;
+      for (int32_t i = 0; i < set->capacity; ++i) {
+        if (set->entries[i].hash == 0) continue;
+        RValue v;
+        v.obj = set->entries[i].value;
+        v.flags = 0;
+        v.kind = VALUE_OBJECT;
+        views.push_back(v);
+      }
+      for (RValue& v : views) values.push_back(&v);
+      break;
+    }
   }
   return values;
+}
+
+// The container's objects in entry order.
+std::vector<QkObjectBase*> ContainerObjects(const RValue& handle) {
+  std::vector<QkObjectBase*> objects;
+  for (RValue* v : HeldValues(Holder::Container, handle)) objects.push_back(v->obj);
+  return objects;
 }
 
 const SlicedCase kSlicedCases[] = {
@@ -1118,6 +1262,49 @@ const SlicedCase kSlicedCases[] = {
        CallAndDrop("ds_map_add", {Counted(s.handle), Str("new0"), Counted(s.extra[0])});
        CallAndDrop("ds_map_add", {Counted(s.handle), Str("new1"), Counted(s.extra[1])});
      }},
+    {"ds grid: resized narrower (cells move down)", Holder::Grid,
+     [](SlicedScene& s) { CallAndDrop("ds_grid_resize", {Counted(s.handle), Number(kGridWidth / 2), Number(60)}); }},
+    {"ds grid: shuffled", Holder::Grid, [](SlicedScene& s) { CallAndDrop("ds_grid_shuffle", {Counted(s.handle)}); }},
+    {"ds grid: rows sorted in reverse", Holder::Grid,
+     [](SlicedScene& s) { CallAndDrop("ds_grid_sort", {Counted(s.handle), Number(0), Number(0)}); }},
+    {"ds grid: a far cell copied onto the first, then cleared", Holder::Grid,
+     [](SlicedScene& s) {
+       CallAndDrop("ds_grid_set_grid_region", {Counted(s.handle), Counted(s.handle), Number(kGridWidth - 1),
+                                               Number(29), Number(kGridWidth - 1), Number(29), Number(0), Number(0)});
+       CallAndDrop("ds_grid_set", {Counted(s.handle), Number(kGridWidth - 1), Number(29), Number(0)});
+     }},
+    {"ds priority: minimums deleted (the last pair moves in)", Holder::Priority,
+     [](SlicedScene& s) {
+       for (int i = 0; i < 10; ++i) CallAndDrop("ds_priority_delete_min", {Counted(s.handle)});
+     }},
+    {"container: entries below the scan position removed", Holder::Container,
+     [](SlicedScene& s) {
+       auto* container = static_cast<GCObjectContainer*>(s.handle.obj);
+       const std::vector<QkObjectBase*> objects = ContainerObjects(s.handle);
+       for (int32_t i = 0; i < s.cut; ++i) container->Remove(objects[size_t(i)]);
+     }},
+    {"container: entries added until the set grows, then removed", Holder::Container,
+     [](SlicedScene& s) {
+       auto* container = static_cast<GCObjectContainer*>(s.handle.obj);
+       const int32_t idI = Variable_GetOrAddId("i");
+       std::vector<QkObjectBase*> added;
+       for (int i = 0; i < 1500; ++i) {
+         QkObjectBase* o = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+         Struct_Init(o);
+         o->AddRealMemberById(idI, -2, 7);
+         container->Add(o);
+         added.push_back(o);
+       }
+       for (QkObjectBase* o : added) container->Remove(o);
+     }},
+    {"container: entries removed until the set shrinks", Holder::Container,
+     [](SlicedScene& s) {
+       // Smaller than when marking began: the last entries (not looked at yet)
+       // land at low positions.
+       auto* container = static_cast<GCObjectContainer*>(s.handle.obj);
+       const std::vector<QkObjectBase*> objects = ContainerObjects(s.handle);
+       for (size_t i = 0; i + 100 < objects.size(); ++i) container->Remove(objects[i]);
+     }},
     {"struct: members added until its map grows", Holder::Struct,
      [](SlicedScene& s) {
        for (int i = 0; i < 1000; ++i) {
@@ -1166,11 +1353,13 @@ TEST_P(SlicedMarking, ValuesMovedBetweenSlicesSurvive) {
       scene.handle.arr = array;
       scene.handle.flags = 0;
       scene.handle.kind = VALUE_ARRAY;
-    } else if (c.holder == Holder::Struct) {
-      scene.handle.obj = NewStruct();
+    } else if (c.holder == Holder::Struct || c.holder == Holder::Container) {
+      scene.handle.obj = c.holder == Holder::Struct ? NewStruct() : new GCObjectContainer();
       scene.handle.flags = 0;
       scene.handle.kind = VALUE_OBJECT;
       GCRootContainer_Add(scene.handle.obj);
+    } else if (c.holder == Holder::Grid) {
+      scene.handle = CallBuiltin("ds_grid_create", {Number(kGridWidth), Number(kLength / kGridWidth)});
     } else {
       scene.handle = CallBuiltin(DsName(c.holder, "create"), {});
     }
@@ -1187,6 +1376,12 @@ TEST_P(SlicedMarking, ValuesMovedBetweenSlicesSurvive) {
         PushElement(scene.handle.arr, &v);
       } else if (c.holder == Holder::Struct) {
         scene.handle.obj->AddValueMember(("m" + std::to_string(i)).c_str(), &v, 7);
+      } else if (c.holder == Holder::Container) {
+        static_cast<GCObjectContainer*>(scene.handle.obj)->Add(o);
+      } else if (c.holder == Holder::Grid) {
+        CallAndDrop("ds_grid_set", {Counted(scene.handle), Number(i % kGridWidth), Number(i / kGridWidth), v});
+      } else if (c.holder == Holder::Priority) {
+        CallAndDrop("ds_priority_add", {Counted(scene.handle), v, Number(i)});
       } else {
         if (c.holder == Holder::Map) {
           CallAndDrop("ds_map_add", {Counted(scene.handle), Number(i), v});
@@ -1252,7 +1447,7 @@ TEST_P(SlicedMarking, ValuesMovedBetweenSlicesSurvive) {
     if (c.holder == Holder::Array) {
       GCRootContainer_Remove(scene.handle.arr->owner);
       RValue_Free(&scene.handle);
-    } else if (c.holder == Holder::Struct) {
+    } else if (c.holder == Holder::Struct || c.holder == Holder::Container) {
       GCRootContainer_Remove(scene.handle.obj);
     } else {
       CallAndDrop(DsName(c.holder, "destroy"), {scene.handle});
