@@ -159,4 +159,35 @@ TEST_F(DebugOverlay, OpensInAWindowAndShowsFrameTimes) {
   }
 }
 
+
+// The overlay scale makes every ImGui unit that many window pixels: the
+// frame-time window (10,30 and 300 x 160 units) covers twice the area, and the
+// mouse is measured in the same units.
+TEST_F(DebugOverlay, ScaleEnlargesTheOverlayAndItsMouse) {
+  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
+  DebugOverlay_Install();
+  Shader_Select(nullptr);
+  g_States.Reset();
+  GR_D3D_ResetDeviceState();
+  g_DebugOverlayFlags[0] = 0x40000002;
+  g_DebugOverlayScale = 2.0f;
+  g_MouseWindowX[0] = 450;  // inside the window only when scaled (unit 225,150)
+  g_MouseWindowY[0] = 300;
+  for (int frame = 0; frame < 3; ++frame) {
+    GR_D3D_StartFrame();
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    g_OverlayEndFrameHook();
+    Graphics::Flush();
+    if (frame < 2) GR_D3D_EndFrame(false);
+  }
+  const struct {
+    int x, y;
+    bool lit;
+  } points[] = {{400, 300, true}, {15, 100, false}, {15, 50, false}, {100, 100, true}};
+  for (const auto& p : points) EXPECT_EQ((Pixel(p.x, p.y) & 0x00FFFFFF) != 0, p.lit) << p.x << "," << p.y;
+  GR_D3D_EndFrame(false);
+  EXPECT_TRUE(DebugOverlay_IsMouseOver());
+  g_DebugOverlayScale = 1.0f;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/debug/debug_overlay_settings.h"
+#include "runtime/debug/overlay/overlay_platform.h"
 #include "runtime/debug/overlay/overlay_renderer.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/input/input_state.h"
@@ -57,27 +58,11 @@ void Init() {
   ImGui::StyleColorsDark();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the overlay's layout is not saved beside the game
-  io.BackendPlatformName = "orvolith";
   io.BackendRendererName = "orvolith-gl";
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+  OverlayPlatform_Init();
   s_overlay.initialised = true;
-}
-
-// The platform side: window size, time step and the mouse from the input state.
-void FeedInput() {
-  ImGuiIO& io = ImGui::GetIO();
-  const int32_t width = g_BackBufferWidth > 0 ? g_BackBufferWidth : g_WindowWidth;
-  const int32_t height = g_BackBufferHeight > 0 ? g_BackBufferHeight : g_WindowHeight;
-  io.DisplaySize = ImVec2(float(width > 0 ? width : 1), float(height > 0 ? height : 1));
-  io.DisplayFramebufferScale = ImVec2(g_DebugOverlayScale, g_DebugOverlayScale);
-  const int64_t now = Timing_GetMicroseconds();
-  io.DeltaTime = s_overlay.lastFrame > 0 && now > s_overlay.lastFrame ? float(now - s_overlay.lastFrame) / 1e6f : 1.0f / 60.0f;
-  s_overlay.lastFrame = now;
-  io.MousePos = ImVec2(float(g_MouseWindowX[0]), float(g_MouseWindowY[0]));
-  const int32_t buttons = IO_GetMouseButton(0);
-  for (int b = 0; b < 3; ++b) io.MouseDown[b] = (buttons & (1 << b)) != 0;
-  io.MouseWheel = IO_WheelUp(0) ? 1.0f : IO_WheelDown(0) ? -1.0f : 0.0f;
 }
 
 void RecordFrame() {
@@ -161,6 +146,11 @@ void DebugOverlay_Install() {
   g_OverlayEndFrameHook = DebugOverlay_EndFrame;
   s_overlay.previousHook = g_ConsoleLogHook;
   g_ConsoleLogHook = LogHook;
+  g_IOCharacterHook = DebugOverlay_AddInputCharacter;
+}
+
+void DebugOverlay_AddInputCharacter(uint32_t character) {
+  if (s_overlay.initialised && character != 0) ImGui::GetIO().AddInputCharacter(character);
 }
 
 void DebugOverlay_BeginFrame() {
@@ -168,7 +158,7 @@ void DebugOverlay_BeginFrame() {
   if (!Shown()) return;
   Init();
   if (s_overlay.inFrame) return;
-  FeedInput();
+  OverlayPlatform_NewFrame();
   if (!OverlayRenderer_EnsureFontTexture()) return;
   ImGui::NewFrame();
   s_overlay.inFrame = true;

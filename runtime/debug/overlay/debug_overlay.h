@@ -17,6 +17,9 @@ void DebugOverlay_Install();
 // The graphics back end's begin and end of a scene.
 void DebugOverlay_BeginFrame();
 void DebugOverlay_EndFrame();
+// A character the player typed (the input layer's character hook); reaches the
+// overlay's text fields once the overlay has been set up.
+void DebugOverlay_AddInputCharacter(uint32_t character);
 // Whether the overlay takes the mouse or the keyboard this frame.
 bool DebugOverlay_IsMouseOver();
 bool DebugOverlay_IsKeyboardUsed();
