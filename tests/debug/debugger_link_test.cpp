@@ -19,6 +19,8 @@
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/platform/console.h"
+#include "runtime/run/frame.h"
 #include "runtime/script/breakpoints.h"
 #include "runtime/script/vm_interpreter.h"
 #include "support/capture_console.h"
@@ -219,6 +221,61 @@ TEST_F(DebuggerLink, EventsAreCappedAtFourThousandNinetySix) {
   for (int i = 0; i < 4097; ++i) Debug_AddEvent(2, "Room switch from %s to %s", "a", "b");
   EXPECT_EQ(Debug_EventCount(), 4096);
   EXPECT_TRUE(Debug_EventsOverflowed());
+}
+
+
+TEST_F(DebuggerLink, FrameRateIsSampledOnUnpausedTicks) {
+  const int64_t savedDelta = g_RunDeltaTime;
+  g_RunDeltaTime = 20000;  // 50 frames a second
+  float samples[200];
+  Debug_ClearFrameRateSamples();
+  for (int i = 0; i < 3; ++i) Debug_Tick();
+  ASSERT_EQ(Debug_FrameRateSamples(samples, 200), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(samples[i], 50.0f);
+  Debug_SetPaused(true);  // a held game has no frame rate to report
+  for (int i = 0; i < 3; ++i) Debug_Tick();
+  EXPECT_EQ(Debug_FrameRateSamples(samples, 200), 3);
+  Debug_SetPaused(false);
+  g_RunDeltaTime = 40000;
+  for (int i = 0; i < 200; ++i) Debug_Tick();
+  ASSERT_EQ(Debug_FrameRateSamples(samples, 200), 128);  // the rest wait for the answer
+  EXPECT_FLOAT_EQ(samples[3], 25.0f);
+  EXPECT_EQ(Debug_FrameRateSamples(samples, 2), 2);  // never beyond the caller's room
+  Debug_ClearFrameRateSamples();
+  Debug_Tick();
+  EXPECT_EQ(Debug_FrameRateSamples(samples, 200), 1);
+  g_RunDeltaTime = savedDelta;
+}
+
+TEST_F(DebuggerLink, ConsoleTextIsCapturedWhileConnected) {
+  ASSERT_NE(g_ConsoleLogHook, nullptr);
+  g_ConsoleLogHook("before the debugger\n");
+  EXPECT_EQ(Debug_ConsoleText(), "");
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  g_ConsoleLogHook("hello ");
+  g_ConsoleLogHook("debugger\n");
+  EXPECT_EQ(Debug_ConsoleText(), "hello debugger\n");
+  // A text that does not fit in what is left is dropped whole; one that fits
+  // exactly is kept, and nothing fits after it.
+  const size_t used = Debug_ConsoleText().size();
+  const struct {
+    size_t length;
+    size_t total;
+  } cases[] = {{40000, used}, {32766 - used + 1, used}, {32766 - used, 32766}, {1, 32766}};
+  for (const auto& c : cases) {
+    g_ConsoleLogHook(std::string(c.length, 'x').c_str());
+    EXPECT_EQ(Debug_ConsoleText().size(), c.total) << c.length;
+  }
+  Debug_ClearConsoleText();
+  g_ConsoleLogHook("after the answer\n");
+  EXPECT_EQ(Debug_ConsoleText(), "after the answer\n");
+  client.Close();
+  ASSERT_TRUE(TickUntil([] { return !Debug_IsConnected(); }));
+  Debug_ClearConsoleText();
+  g_ConsoleLogHook("nobody listens\n");
+  EXPECT_EQ(Debug_ConsoleText(), "");
 }
 
 }  // namespace
