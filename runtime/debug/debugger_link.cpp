@@ -13,6 +13,7 @@
 #include "runtime/debug/debug_lifecycle_stub.h"
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/debugger_link_status.h"
+#include "runtime/debug/debugger_modal_thread.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/qk_server.h"
@@ -111,6 +112,7 @@ bool DebugLink_Start(int32_t port, bool anyAddress) {
   g_DebuggerServerHooks.disconnected = OnDisconnected;
   g_DebuggerServerHooks.packet = OnPacket;
   g_VMBreakpointHook = OnBreakpoint;
+  Debugger_InstallModalHooks();
   static bool consoleHooked = false;
   if (!consoleHooked) {
     consoleHooked = true;
@@ -121,6 +123,7 @@ bool DebugLink_Start(int32_t port, bool anyAddress) {
 }
 
 void DebugLink_Stop() {
+  if (Debugger_ModalThreadRunning()) Debugger_StopModalThread();
   if (s_link.server != nullptr) {
     s_link.server->DropDebuggerClients();
     delete s_link.server;

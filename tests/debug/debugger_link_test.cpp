@@ -16,6 +16,9 @@
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/debugger_link_status.h"
+#include "runtime/debug/debugger_modal_thread.h"
+#include "runtime/debug/profiler.h"
+#include "runtime/input/modal_dialog_hooks.h"
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
@@ -276,6 +279,41 @@ TEST_F(DebuggerLink, ConsoleTextIsCapturedWhileConnected) {
   Debug_ClearConsoleText();
   g_ConsoleLogHook("nobody listens\n");
   EXPECT_EQ(Debug_ConsoleText(), "");
+}
+
+
+// While a modal dialog blocks the main thread (nothing ticks the link), the
+// debugger's requests are still answered by the link's own thread.
+TEST_F(DebuggerLink, ModalDialogKeepsTheDebuggerAnswered) {
+  // No debugger: a dialog starts nothing.
+  ASSERT_NE(g_ModalDialogHooks.begin, nullptr);
+  g_ModalDialogHooks.begin();
+  EXPECT_FALSE(Debugger_ModalThreadRunning());
+  g_ModalDialogHooks.end();
+
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  for (int round = 0; round < 2; ++round) {
+    {
+      ModalDialogScope dialog;  // as show_message opens its box
+      ASSERT_TRUE(Debugger_ModalThreadRunning());
+      EXPECT_TRUE(g_Profiler.IsPaused());
+      client.Command(round == 0 ? kDebugCmdPause : kDebugCmdResume);
+      client.Command(kDebugCmdNotSupported);
+      // Only the link's thread can answer: the main thread does not tick the link here.
+      EXPECT_EQ(client.Receive(16, false).size(), 16u) << round;
+    }
+    EXPECT_FALSE(Debugger_ModalThreadRunning());
+    EXPECT_FALSE(g_Profiler.IsPaused());
+    EXPECT_EQ(Debug_IsPaused(), round == 0);
+  }
+  // A second start keeps one thread; one stop ends it.
+  Debugger_StartModalThread();
+  Debugger_StartModalThread();
+  Debugger_StopModalThread();
+  EXPECT_FALSE(Debugger_ModalThreadRunning());
+  Debugger_StopModalThread();  // nothing running: harmless
 }
 
 }  // namespace
