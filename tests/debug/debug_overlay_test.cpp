@@ -190,4 +190,39 @@ TEST_F(DebugOverlay, ScaleEnlargesTheOverlayAndItsMouse) {
   g_DebugOverlayScale = 1.0f;
 }
 
+
+// The current frame's timing bars are charted in the frame-time window's
+// title bar, after its title, the chart spanning a fifteenth of a second.
+TEST_F(DebugOverlay, TimingBarsShowInTheTitleBar) {
+  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
+  DebugOverlay_Install();
+  Shader_Select(nullptr);
+  g_States.Reset();
+  GR_D3D_ResetDeviceState();
+  g_DebugOverlayFlags[0] = 0x40000002;
+  auto magenta = [](uint32_t p) { return (p & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && ((p >> 16) & 0xFF) > 200; };
+  int bars[2] = {};
+  for (int frame = 0; frame < 4; ++frame) {
+    GR_D3D_StartFrame();
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    const bool marked = frame == 3;
+    if (marked) {
+      DebugTiming_Begin(0xffff00ffu, "Marked");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      DebugTiming_End();
+    }
+    g_OverlayEndFrameHook();
+    Graphics::Flush();
+    // The title bar of the window placed at 10,30: its row of pixels.
+    int count = 0;
+    for (int y = 30; y < 50; ++y)
+      for (int x = 10; x < 310; ++x) count += magenta(Pixel(x, y)) ? 1 : 0;
+    bars[marked ? 1 : 0] = count;
+    GR_D3D_EndFrame(false);
+  }
+  EXPECT_EQ(bars[0], 0);
+  EXPECT_GT(bars[1], 20) << "the marked bar is not charted";
+  WriteScreenshot(std::string(ORV_BUILD_DIR) + "/debug_overlay_timing.ppm");
+}
+
 }  // namespace

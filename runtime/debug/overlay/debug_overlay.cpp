@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/debug/debug_overlay_settings.h"
+#include "runtime/debug/overlay/debug_timing.h"
 #include "runtime/debug/overlay/overlay_platform.h"
 #include "runtime/debug/overlay/overlay_renderer.h"
 #include "runtime/gfx/device_frame.h"
@@ -85,12 +86,40 @@ void MenuBar() {
   ImGui::EndMainMenuBar();
 }
 
+// This frame's timing bars in the window's title bar, after the title (from
+// the next multiple of 75 pixels), the chart's width spanning a fifteenth of a
+// second, with white lines at the quarters. Drawn also when collapsed.
+void TitleBarChart(const char* title) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 pos = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  ImGui::PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), false);
+  const ImVec2 text = ImGui::CalcTextSize(title, nullptr, false, -1.0f);
+  const float x0 = pos.x + float((int(text.x) + 75) / 75 * 75);
+  const int32_t width = int32_t(size.x - 75.0f - (x0 - pos.x));
+  const float y0 = pos.y + ImGui::GetStyle().FramePadding.y;
+  const float height = float(int(text.y));
+  const DebugTimingEntry* entries = DebugTiming_Entries();
+  const int64_t start = DebugTiming_FrameStart();
+  const auto at = [&](int64_t t) { return x0 + float(double(t - start) / kDebugTimingSpan * double(width)); };
+  for (int32_t i = 1; i < DebugTiming_EntryCount(); ++i) {
+    draw->AddRectFilled(ImVec2(at(entries[i].start), y0), ImVec2(at(entries[i].end), y0 + height), entries[i].colour);
+  }
+  for (int k = 0; k <= 4; ++k) {
+    const float x = x0 + float(k * (width / 4));
+    draw->AddLine(ImVec2(x, y0), ImVec2(x, y0 + height), 0xffffffffu, 1.0f);
+  }
+  ImGui::PopClipRect();
+}
+
 // Frame times as bars (one per frame, oldest left) against a 60 Hz budget line.
 void FrameTimeWindow() {
   bool open = true;
   ImGui::SetNextWindowPos(ImVec2(10, 30), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(300, 160), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin("Frame time", &open)) {
+  const bool visible = ImGui::Begin("Frame time", &open);
+  TitleBarChart("Frame time");
+  if (visible) {
     float frames[kOverlayFrameHistory];
     const int32_t count = DebugOverlay_FrameTimes(frames, kOverlayFrameHistory);
     float worst = 0, sum = 0;
@@ -136,6 +165,16 @@ void LogWindow() {
   if (!open) g_DebugOverlayFlags[0] &= ~kOverlayWindowLog;
 }
 
+void OpenImGuiFrame() {
+  if (!Shown()) return;
+  Init();
+  if (s_overlay.inFrame) return;
+  OverlayPlatform_NewFrame();
+  if (!OverlayRenderer_EnsureFontTexture()) return;
+  ImGui::NewFrame();
+  s_overlay.inFrame = true;
+}
+
 }  // namespace
 
 void DebugOverlay_Install() {
@@ -154,21 +193,22 @@ void DebugOverlay_AddInputCharacter(uint32_t character) {
 }
 
 void DebugOverlay_BeginFrame() {
-  s_overlay.frameStart = Timing_GetMicroseconds();
-  if (!Shown()) return;
-  Init();
-  if (s_overlay.inFrame) return;
-  OverlayPlatform_NewFrame();
-  if (!OverlayRenderer_EnsureFontTexture()) return;
-  ImGui::NewFrame();
-  s_overlay.inFrame = true;
+  // Bars opened before the device began its scene (the frame-rate wait)
+  // belong to this frame: a begun frame keeps them.
+  if (!DebugTiming_FrameBegun()) {
+    s_overlay.frameStart = Timing_GetMicroseconds();
+    DebugTiming_ResetFrame(s_overlay.frameStart);
+  }
+  OpenImGuiFrame();
 }
 
 void DebugOverlay_EndFrame() {
+  if (!DebugTiming_FrameBegun()) DebugOverlay_BeginFrame();
+  DebugTiming_EndFrame();
   RecordFrame();
   s_overlay.lastVertices = 0;
   if (!Shown()) return;
-  if (!s_overlay.inFrame) DebugOverlay_BeginFrame();
+  OpenImGuiFrame();
   if (!s_overlay.inFrame) return;
   MenuBar();
   if ((g_DebugOverlayFlags[0] & kOverlayWindowFrameTime) != 0) FrameTimeWindow();

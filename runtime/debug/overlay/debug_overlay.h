@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "runtime/debug/overlay/debug_timing.h"
+
 constexpr uint32_t kOverlayShown = 1u << 30;
 enum OverlayWindowBit : uint32_t { kOverlayWindowFrameTime = 1u << 1, kOverlayWindowLog = 1u << 2 };
 constexpr int32_t kOverlayFrameHistory = 120;
