@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <imgui.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/overlay/debug_overlay.h"
+#include "runtime/debug/overlay/overlay_fonts.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/pixel_transfer.h"
@@ -22,6 +24,11 @@
 #include "runtime/platform/display.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
+
+// The builder's label font (its header clashes with Xlib's macros).
+namespace orvbuild {
+extern const char* const kLabelFontPath;
+}
 
 namespace {
 
@@ -223,6 +230,39 @@ TEST_F(DebugOverlay, TimingBarsShowInTheTitleBar) {
   EXPECT_EQ(bars[0], 0);
   EXPECT_GT(bars[1], 20) << "the marked bar is not charted";
   WriteScreenshot(std::string(ORV_BUILD_DIR) + "/debug_overlay_timing.ppm");
+}
+
+
+// Glyphs queued while the overlay runs are merged at its next frame and the
+// font texture is made again: the overlay keeps drawing.
+TEST_F(DebugOverlay, QueuedGlyphsJoinTheFontAtTheNextFrame) {
+  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
+  DebugOverlay_Install();
+  Shader_Select(nullptr);
+  g_States.Reset();
+  GR_D3D_ResetDeviceState();
+  g_DebugOverlayFlags[0] = 0x40000002;
+  auto frame = [] {
+    GR_D3D_StartFrame();
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    g_OverlayEndFrameHook();
+    Graphics::Flush();
+    GR_D3D_EndFrame(false);
+  };
+  frame();
+  FILE* in = std::fopen(orvbuild::kLabelFontPath, "rb");
+  ASSERT_NE(in, nullptr);
+  std::fseek(in, 0, SEEK_END);
+  const long size = std::ftell(in);
+  std::fseek(in, 0, SEEK_SET);
+  void* data = MemoryManager::Alloc(size_t(size), __FILE__, __LINE__, false);
+  ASSERT_EQ(std::fread(data, 1, size_t(size), in), size_t(size));
+  std::fclose(in);
+  DebugOverlay_QueueFontGlyphs(data, int32_t(size), 13, 5);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(OverlayFonts_QueuedCount(), 0);
+  EXPECT_NE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(0x0416), nullptr);
+  EXPECT_GT(DebugOverlay_LastVertexCount(), 100);
 }
 
 }  // namespace

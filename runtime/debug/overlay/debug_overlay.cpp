@@ -8,6 +8,7 @@
 
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/overlay/debug_timing.h"
+#include "runtime/debug/overlay/overlay_fonts.h"
 #include "runtime/debug/overlay/overlay_platform.h"
 #include "runtime/debug/overlay/overlay_renderer.h"
 #include "runtime/gfx/device_frame.h"
@@ -169,6 +170,7 @@ void OpenImGuiFrame() {
   if (!Shown()) return;
   Init();
   if (s_overlay.inFrame) return;
+  if (OverlayFonts_ApplyQueued()) OverlayRenderer_DropFontTexture();
   OverlayPlatform_NewFrame();
   if (!OverlayRenderer_EnsureFontTexture()) return;
   ImGui::NewFrame();

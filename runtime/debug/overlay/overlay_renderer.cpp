@@ -25,6 +25,12 @@ bool OverlayRenderer_EnsureFontTexture() {
   return true;
 }
 
+void OverlayRenderer_DropFontTexture() {
+  ImGui::GetIO().Fonts->SetTexID(nullptr);
+  Texture::Free(s_font);
+  s_font = nullptr;
+}
+
 int32_t OverlayRenderer_Draw(const ImDrawData* data) {
   if (data == nullptr || data->CmdListsCount == 0) return 0;
   Graphics::Flush();
