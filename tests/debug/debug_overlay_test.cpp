@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/overlay/debug_overlay.h"
 #include "runtime/debug/overlay/overlay_fonts.h"
@@ -74,9 +76,24 @@ void WriteScreenshot(const std::string& path) {
   std::fclose(out);
 }
 
+// Each test runs in a fresh working directory: the overlay reads and writes
+// its layout file ("imgui.ini") there, and one left by an earlier run must
+// not move the windows the tests look at.
 class DebugOverlay : public ::testing::Test {
  protected:
-  void TearDown() override { g_DebugOverlayFlags[0] = 0; }
+  void SetUp() override {
+    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
+    ASSERT_NE(mkdtemp(dir_), nullptr);
+    ASSERT_EQ(chdir(dir_), 0);
+  }
+  void TearDown() override {
+    g_DebugOverlayFlags[0] = 0;
+    EXPECT_EQ(chdir(previous_), 0);
+    std::remove((std::string(dir_) + "/imgui.ini").c_str());
+    rmdir(dir_);
+  }
+  char dir_[64] = "/tmp/orv-overlay-test-XXXXXX";
+  char previous_[4096] = {};
 };
 
 TEST_F(DebugOverlay, FrameTimesAreKeptWhileHidden) {
@@ -263,6 +280,67 @@ TEST_F(DebugOverlay, QueuedGlyphsJoinTheFontAtTheNextFrame) {
   EXPECT_EQ(OverlayFonts_QueuedCount(), 0);
   EXPECT_NE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(0x0416), nullptr);
   EXPECT_GT(DebugOverlay_LastVertexCount(), 100);
+}
+
+
+// The layout lives in "imgui.ini" in the working directory: read when the
+// overlay is set up (lines it does not understand are skipped) and written
+// after the player moves a window.
+TEST_F(DebugOverlay, LayoutIsReadAndSavedInTheWorkingDirectory) {
+  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
+  if (DebugOverlay_IsInitialised()) GTEST_SKIP() << "the overlay was set up by an earlier test in this process";
+  {
+    FILE* ini = std::fopen("imgui.ini", "wb");
+    ASSERT_NE(ini, nullptr);
+    std::fputs("\x01\x02 not a setting\n[Window][Frame time]\nPos=150,120\nSize=300,160\nCollapsed=0\n\n"
+               "[Window][Nobody]\nPos=abc\n[Unknown][Kind]\nx=1\n",
+               ini);
+    std::fclose(ini);
+  }
+  DebugOverlay_Install();
+  Shader_Select(nullptr);
+  g_States.Reset();
+  GR_D3D_ResetDeviceState();
+  g_DebugOverlayFlags[0] = 0x40000002;
+  auto frame = [](int x, int y) {
+    g_IOEventMouseX = x;
+    g_IOEventMouseY = y;
+    IO_StepInput();
+    GR_D3D_StartFrame();
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    g_OverlayEndFrameHook();
+    Graphics::Flush();
+  };
+  for (int i = 0; i < 3; ++i) {
+    frame(470, 310);
+    if (i < 2) GR_D3D_EndFrame(false);
+  }
+  // Where the file put the window, not where it starts by default.
+  EXPECT_NE(Pixel(200, 200) & 0x00FFFFFF, 0u);
+  EXPECT_EQ(Pixel(60, 100) & 0x00FFFFFF, 0u);
+  GR_D3D_EndFrame(false);
+
+  // Drag the window by its title bar 50 pixels left and 40 up.
+  ImGui::GetIO().IniSavingRate = 0.01f;  // write at the next frame rather than seconds later
+  IO_MouseDownEvent(1);
+  for (int i = 0; i < 3; ++i) {
+    frame(i == 0 ? 170 : 120, i == 0 ? 127 : 87);
+    GR_D3D_EndFrame(false);
+  }
+  IO_MouseUpEvent(1);
+  for (int i = 0; i < 3; ++i) {
+    frame(470, 310);
+    if (i < 2) GR_D3D_EndFrame(false);
+  }
+  EXPECT_EQ(Pixel(420, 200) & 0x00FFFFFF, 0u) << "the window did not move";
+  GR_D3D_EndFrame(false);
+  std::string saved;
+  if (FILE* ini = std::fopen("imgui.ini", "rb")) {
+    char buffer[4096];
+    saved.assign(buffer, std::fread(buffer, 1, sizeof buffer, ini));
+    std::fclose(ini);
+  }
+  EXPECT_NE(saved.find("[Window][Frame time]\nPos=100,80\n"), std::string::npos) << saved;
 }
 
 }  // namespace

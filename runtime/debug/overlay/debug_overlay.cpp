@@ -59,7 +59,10 @@ void Init() {
   ImGui::CreateContext();
   ImGui::StyleColorsDark();
   ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // the overlay's layout is not saved beside the game
+  // The layout (window positions, sizes, collapsed states) is ImGui's own
+  // "imgui.ini" in the working directory: read at set-up, written a few
+  // seconds after a change.
+  io.IniFilename = "imgui.ini";
   io.BackendRendererName = "orvolith-gl";
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
@@ -232,5 +235,6 @@ int32_t DebugOverlay_FrameTimes(float* out, int32_t capacity) {
   return count;
 }
 
+bool DebugOverlay_IsInitialised() { return s_overlay.initialised; }
 int32_t DebugOverlay_LogLineCount() { return int32_t(s_overlay.log.size()); }
 int32_t DebugOverlay_LastVertexCount() { return s_overlay.lastVertices; }

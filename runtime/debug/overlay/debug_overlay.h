@@ -27,6 +27,8 @@ bool DebugOverlay_IsMouseOver();
 bool DebugOverlay_IsKeyboardUsed();
 // Frame figures: microseconds of the last frames, oldest first (count up to the history).
 int32_t DebugOverlay_FrameTimes(float* out, int32_t capacity);
+// Whether the ImGui context exists (made by the first shown frame).
+bool DebugOverlay_IsInitialised();
 // Lines the log console holds.
 int32_t DebugOverlay_LogLineCount();
 // Vertices the overlay drew in the last frame (0 when hidden).
