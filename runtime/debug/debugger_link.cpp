@@ -14,6 +14,7 @@
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/debugger_link_status.h"
 #include "runtime/debug/debugger_modal_thread.h"
+#include "runtime/debug/debugger_ping.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/qk_server.h"
@@ -68,7 +69,11 @@ void CaptureConsoleText(const char* text) {
 // The real frame rate of the frame just ended (the run loop's frame delta).
 float CurrentFrameRate() { return g_RunDeltaTime > 0 ? float(1e6 / double(g_RunDeltaTime)) : 0.0f; }
 
-void OnConnected(qkSocket*) { Debug_SetConnected(true); }
+// A logged-in debugger needs no more announcing.
+void OnConnected(qkSocket*) {
+  DebuggerDestroyIPSocket();
+  Debug_SetConnected(true);
+}
 
 // The client went: its breakpoints go, the game runs on.
 void OnDisconnected(qkSocket*) {
@@ -123,6 +128,7 @@ bool DebugLink_Start(int32_t port, bool anyAddress) {
 }
 
 void DebugLink_Stop() {
+  DebuggerDestroyIPSocket();
   if (Debugger_ModalThreadRunning()) Debugger_StopModalThread();
   if (s_link.server != nullptr) {
     s_link.server->DropDebuggerClients();
@@ -143,6 +149,7 @@ void Debug_Tick() {
   Breakpoints_Lift();
   PollServer();
   Breakpoints_Arm();
+  if (Debug_PingEnabled()) Debug_PingIP();
   if (!s_link.paused) {
     if (s_link.frameRates.capacity() == 0) s_link.frameRates.reserve(kFrameRateSamples);
     if (s_link.frameRates.size() < kFrameRateSamples) s_link.frameRates.push_back(CurrentFrameRate());

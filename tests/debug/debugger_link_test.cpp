@@ -4,11 +4,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,11 +19,13 @@
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/debugger_link_status.h"
 #include "runtime/debug/debugger_modal_thread.h"
+#include "runtime/debug/debugger_ping.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/input/modal_dialog_hooks.h"
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/net/socket_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/run/frame.h"
 #include "runtime/script/breakpoints.h"
@@ -314,6 +318,63 @@ TEST_F(DebuggerLink, ModalDialogKeepsTheDebuggerAnswered) {
   Debugger_StopModalThread();
   EXPECT_FALSE(Debugger_ModalThreadRunning());
   Debugger_StopModalThread();  // nothing running: harmless
+}
+
+
+// With a ping target the link announces the game by UDP until a debugger
+// logs in; a ping socket freed behind the link's back is skipped, not used.
+TEST_F(DebuggerLink, PingAnnouncesTheGameUntilADebuggerLogsIn) {
+  Debug_SetPingTarget("127.0.0.1", 9);
+  DebuggerCreateIPSocket();
+  ASSERT_TRUE(Debug_PingEnabled());
+  for (int32_t i = 0; i < kSocketTableSize; ++i) {
+    const SocketEntry* entry = SocketTable_Entry(i);
+    if (entry != nullptr && entry->socket != nullptr && entry->socket->m_kind == eSocketType_udp) FreeSocket(i);
+  }
+  Debug_Tick();
+  EXPECT_NE(console.text.find("PingIP 127.0.0.1 Port:9\n"), std::string::npos) << console.text;
+  EXPECT_EQ(console.text.find("---sent="), std::string::npos) << console.text;
+  DebuggerDestroyIPSocket();
+  EXPECT_FALSE(Debug_PingEnabled());
+
+  const int peer = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t length = sizeof a;
+  getsockname(peer, reinterpret_cast<sockaddr*>(&a), &length);
+  Debug_SetPingTarget("127.0.0.1", ntohs(a.sin_port));
+  DebuggerCreateIPSocket();
+  ASSERT_TRUE(Debug_PingEnabled());
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) Debug_Tick();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  auto receive = [peer](int waitMs) {
+    pollfd p{peer, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return std::string();
+    char buffer[64];
+    const ssize_t got = recv(peer, buffer, sizeof buffer, 0);
+    return got > 0 ? std::string(buffer, size_t(got)) : std::string();
+  };
+  const std::string ping = receive(5000);
+  ASSERT_EQ(ping.size(), 20u);
+  uint32_t header[3];
+  std::memcpy(header, ping.data(), 12);
+  EXPECT_EQ(header[0], 0xDEADC0DEu);
+  EXPECT_EQ(header[1], 12u);
+  EXPECT_EQ(header[2], 8u);
+  EXPECT_EQ(ping.substr(12), "KWS:Ping");
+  // Ticks within half a second send one ping between them.
+  if (elapsed < std::chrono::milliseconds(400)) EXPECT_EQ(receive(100), "");
+
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  EXPECT_FALSE(Debug_PingEnabled());
+  EXPECT_NE(console.text.find("DebuggerDestroyIPSocket"), std::string::npos);
+  close(peer);
+  Debug_SetPingTarget("", 0);
 }
 
 }  // namespace
