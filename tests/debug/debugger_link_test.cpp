@@ -366,7 +366,9 @@ TEST_F(DebuggerLink, PingAnnouncesTheGameUntilADebuggerLogsIn) {
   EXPECT_EQ(header[2], 8u);
   EXPECT_EQ(ping.substr(12), "KWS:Ping");
   // Ticks within half a second send one ping between them.
-  if (elapsed < std::chrono::milliseconds(400)) EXPECT_EQ(receive(100), "");
+  if (elapsed < std::chrono::milliseconds(400)) {
+    EXPECT_EQ(receive(100), "");
+  }
 
   DebuggerClient client(port);
   ASSERT_TRUE(client.Login());
