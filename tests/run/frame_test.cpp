@@ -209,7 +209,9 @@ TEST_F(RunTrace, FramePhasesOpenTimingBars) {
   for (int32_t i = 0; i < DebugTiming_EntryCount(); ++i) {
     const DebugTimingEntry& e = DebugTiming_Entries()[i];
     labels += std::string(e.label) + ";";
-    if (i > 0) EXPECT_GT(e.end, 0) << e.label;
+    if (i > 0) {
+      EXPECT_GT(e.end, 0) << e.label;
+    }
   }
   EXPECT_EQ(labels.rfind("Total;", 0), 0u) << labels;
   EXPECT_NE(labels.find("IO&Orvo;Update;Draw;Garbage Collector;"), std::string::npos) << labels;
