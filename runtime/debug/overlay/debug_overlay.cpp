@@ -99,9 +99,12 @@ void TitleBarChart(const char* title) {
   const ImVec2 size = ImGui::GetWindowSize();
   ImGui::PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), false);
   const ImVec2 text = ImGui::CalcTextSize(title, nullptr, false, -1.0f);
-  const float x0 = pos.x + float((int(text.x) + 75) / 75 * 75);
+  // The title follows the collapse arrow; the chart starts after both.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float titleEnd = text.x + ImGui::GetFontSize() + style.FramePadding.x * 2 + style.ItemInnerSpacing.x;
+  const float x0 = pos.x + float((int(titleEnd) + 75) / 75 * 75);
   const int32_t width = int32_t(size.x - 75.0f - (x0 - pos.x));
-  const float y0 = pos.y + ImGui::GetStyle().FramePadding.y;
+  const float y0 = pos.y + style.FramePadding.y;
   const float height = float(int(text.y));
   const DebugTimingEntry* entries = DebugTiming_Entries();
   const int64_t start = DebugTiming_FrameStart();
