@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,18 +13,25 @@
 #include "runtime/debug/debug_lifecycle_stub.h"
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/debugger_link_status.h"
+#include "runtime/debug/debugger_modal_thread.h"
+#include "runtime/debug/debugger_ping.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/timing.h"
+#include "runtime/run/frame.h"
 #include "runtime/script/breakpoints.h"
 #include "runtime/script/vm_interpreter.h"
 
 namespace {
 
 constexpr int32_t kMaxEvents = 4096;
+constexpr size_t kFrameRateSamples = 128;
+// The console block holds this much text between two answers; a text that
+// would not fit is dropped whole.
+constexpr size_t kConsoleTextMax = 32766;
 
 struct DebugEvent {
   int32_t kind;
@@ -41,11 +49,31 @@ struct LinkState {
   bool hasPendingError = false;
   std::vector<DebugEvent> events;
   bool eventsOverflowed = false;
+  std::vector<float> frameRates;  // reserved on first use, at most 128
+  std::string consoleText;
 };
 
 LinkState s_link;
 
-void OnConnected(qkSocket*) { Debug_SetConnected(true); }
+ConsoleLogHook s_previousLogHook = nullptr;
+
+// Console output goes to the debugger while one is logged in.
+void CaptureConsoleText(const char* text) {
+  if (s_previousLogHook != nullptr) s_previousLogHook(text);
+  if (!s_link.connected || text == nullptr) return;
+  const size_t length = std::strlen(text);
+  if (s_link.consoleText.size() + length > kConsoleTextMax) return;
+  s_link.consoleText.append(text, length);
+}
+
+// The real frame rate of the frame just ended (the run loop's frame delta).
+float CurrentFrameRate() { return g_RunDeltaTime > 0 ? float(1e6 / double(g_RunDeltaTime)) : 0.0f; }
+
+// A logged-in debugger needs no more announcing.
+void OnConnected(qkSocket*) {
+  DebuggerDestroyIPSocket();
+  Debug_SetConnected(true);
+}
 
 // The client went: its breakpoints go, the game runs on.
 void OnDisconnected(qkSocket*) {
@@ -89,10 +117,19 @@ bool DebugLink_Start(int32_t port, bool anyAddress) {
   g_DebuggerServerHooks.disconnected = OnDisconnected;
   g_DebuggerServerHooks.packet = OnPacket;
   g_VMBreakpointHook = OnBreakpoint;
+  Debugger_InstallModalHooks();
+  static bool consoleHooked = false;
+  if (!consoleHooked) {
+    consoleHooked = true;
+    s_previousLogHook = g_ConsoleLogHook;
+    g_ConsoleLogHook = CaptureConsoleText;
+  }
   return true;
 }
 
 void DebugLink_Stop() {
+  DebuggerDestroyIPSocket();
+  if (Debugger_ModalThreadRunning()) Debugger_StopModalThread();
   if (s_link.server != nullptr) {
     s_link.server->DropDebuggerClients();
     delete s_link.server;
@@ -112,6 +149,11 @@ void Debug_Tick() {
   Breakpoints_Lift();
   PollServer();
   Breakpoints_Arm();
+  if (Debug_PingEnabled()) Debug_PingIP();
+  if (!s_link.paused) {
+    if (s_link.frameRates.capacity() == 0) s_link.frameRates.reserve(kFrameRateSamples);
+    if (s_link.frameRates.size() < kFrameRateSamples) s_link.frameRates.push_back(CurrentFrameRate());
+  }
   if (!s_link.connected && s_link.quitRequested) {
     g_Console->Output("Killing debug server\n");
     s_link.quitRequested = false;
@@ -187,6 +229,15 @@ void Debug_ClearEvents() {
   s_link.events.clear();
   s_link.eventsOverflowed = false;
 }
+
+int32_t Debug_FrameRateSamples(float* out, int32_t capacity) {
+  const int32_t count = std::min(int32_t(s_link.frameRates.size()), capacity);
+  for (int32_t i = 0; i < count; ++i) out[i] = s_link.frameRates[size_t(i)];
+  return count;
+}
+void Debug_ClearFrameRateSamples() { s_link.frameRates.clear(); }
+const std::string& Debug_ConsoleText() { return s_link.consoleText; }
+void Debug_ClearConsoleText() { s_link.consoleText.clear(); }
 
 void ProcessDebugPacket(qkSocket* client, const uint8_t* data, int32_t length) {
   if (length < 16) return;

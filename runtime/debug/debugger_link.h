@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class qkServer;
 class qkSocket;
@@ -43,5 +44,13 @@ const char* Debug_PendingErrorText();
 int32_t Debug_EventCount();
 bool Debug_EventsOverflowed();
 void Debug_ClearEvents();
+// Real frame rates, one per unpaused tick, oldest first; at most 128 are kept
+// until the debugger's answer takes them (Debug_ClearFrameRateSamples).
+int32_t Debug_FrameRateSamples(float* out, int32_t capacity);
+void Debug_ClearFrameRateSamples();
+// Console output captured while a debugger is logged in (at most 32,766
+// characters between two answers; a text that does not fit is dropped whole).
+const std::string& Debug_ConsoleText();
+void Debug_ClearConsoleText();
 // One debugger packet from the logged-in client.
 void ProcessDebugPacket(qkSocket* client, const uint8_t* data, int32_t length);

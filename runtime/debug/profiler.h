@@ -54,6 +54,7 @@ class Profiler {
   const std::string& ReportPath() const { return m_reportPath; }
   int32_t FrameCount() const { return m_frameCount; }
   bool Initialised() const { return m_initialised; }
+  bool IsPaused() const { return m_paused; }
 
  private:
   int32_t FindOrAddChild(int32_t kind, int32_t index);

@@ -13,6 +13,7 @@ int32_t g_MouseWindowY[kIOMouseDevices] = {};
 int32_t g_IOEventMouseX = 0;
 int32_t g_IOEventMouseY = 0;
 int32_t g_IOStepCounter = 0;
+void (*g_IOCharacterHook)(uint32_t character) = nullptr;
 
 namespace {
 
@@ -84,6 +85,7 @@ void KeyUp(int32_t translated) {
 }
 
 void CharInput(int32_t translated, uint32_t c) {
+  if (g_IOCharacterHook != nullptr) g_IOCharacterHook(c);
   IOKeyboardState& e = s_eventKeys;
   if (c != 0) e.lastChar = c;
   // A full string restarts from its last character rather than refusing input.

@@ -47,6 +47,9 @@ extern int32_t g_MouseWindowY[kIOMouseDevices];
 // The pointer position of the event state, written directly by the X event pump.
 extern int32_t g_IOEventMouseX;
 extern int32_t g_IOEventMouseY;
+// Called with every decoded character the event pump delivers (0 for keys that
+// type nothing), before the step picks them up; the debug overlay's text input.
+extern void (*g_IOCharacterHook)(uint32_t character);
 // Steps taken since IO_Init.
 extern int32_t g_IOStepCounter;
 

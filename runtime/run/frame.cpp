@@ -136,6 +136,7 @@ int Run_Frame() {
   });
   if (t.pacingEnabled && t.displayTimingMethod != 2) {
     Guarded([&] {
+      const DebugTimingScope bar(0xff804040u, "TimingWait");
       const ProfileScope section(kProfileEngine, kProfRoomSpeedSync);
       if (g_pJobManager != nullptr) budget = g_pJobManager->ProcessMainThreadJobs(budget);
       int64_t remaining = budget > 0 ? budget : 0;
@@ -221,11 +222,23 @@ void Run_GameTick() {
     g_TickOverride(g_TickOverrideArgument);
     return;
   }
-  IO_StepInput();
-  Platform_UpdatePauseEvent();
-  Run_Step();
-  Run_Draw();
-  if (g_NewRoom == ROOM_PENDING_NONE) GC_Collect(-1);
+  {
+    const DebugTimingScope bar(0xff00ff00u, "IO&Orvo");
+    IO_StepInput();
+    Platform_UpdatePauseEvent();
+  }
+  {
+    const DebugTimingScope bar(0xff0000ffu, "Update");
+    Run_Step();
+  }
+  {
+    const DebugTimingScope bar(0xff00ffffu, "Draw");
+    Run_Draw();
+  }
+  if (g_NewRoom == ROOM_PENDING_NONE) {
+    const DebugTimingScope bar(0xffff0000u, "Garbage Collector");
+    GC_Collect(-1);
+  }
 }
 
 void Run_Step() {

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <imgui.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/overlay/debug_overlay.h"
+#include "runtime/debug/overlay/overlay_fonts.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/pixel_transfer.h"
@@ -22,6 +26,11 @@
 #include "runtime/platform/display.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
+
+// The builder's label font (its header clashes with Xlib's macros).
+namespace orvbuild {
+extern const char* const kLabelFontPath;
+}
 
 namespace {
 
@@ -67,9 +76,24 @@ void WriteScreenshot(const std::string& path) {
   std::fclose(out);
 }
 
+// Each test runs in a fresh working directory: the overlay reads and writes
+// its layout file ("imgui.ini") there, and one left by an earlier run must
+// not move the windows the tests look at.
 class DebugOverlay : public ::testing::Test {
  protected:
-  void TearDown() override { g_DebugOverlayFlags[0] = 0; }
+  void SetUp() override {
+    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
+    ASSERT_NE(mkdtemp(dir_), nullptr);
+    ASSERT_EQ(chdir(dir_), 0);
+  }
+  void TearDown() override {
+    g_DebugOverlayFlags[0] = 0;
+    EXPECT_EQ(chdir(previous_), 0);
+    std::remove((std::string(dir_) + "/imgui.ini").c_str());
+    rmdir(dir_);
+  }
+  char dir_[64] = "/tmp/orv-overlay-test-XXXXXX";
+  char previous_[4096] = {};
 };
 
 TEST_F(DebugOverlay, FrameTimesAreKeptWhileHidden) {
@@ -157,6 +181,166 @@ TEST_F(DebugOverlay, OpensInAWindowAndShowsFrameTimes) {
     }
     EXPECT_EQ(DebugOverlay_IsMouseOver(), p.over) << p.x;
   }
+}
+
+
+// The overlay scale makes every ImGui unit that many window pixels: the
+// frame-time window (10,30 and 300 x 160 units) covers twice the area, and the
+// mouse is measured in the same units.
+TEST_F(DebugOverlay, ScaleEnlargesTheOverlayAndItsMouse) {
+  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
+  DebugOverlay_Install();
+  Shader_Select(nullptr);
+  g_States.Reset();
+  GR_D3D_ResetDeviceState();
+  g_DebugOverlayFlags[0] = 0x40000002;
+  g_DebugOverlayScale = 2.0f;
+  g_MouseWindowX[0] = 450;  // inside the window only when scaled (unit 225,150)
+  g_MouseWindowY[0] = 300;
+  for (int frame = 0; frame < 3; ++frame) {
+    GR_D3D_StartFrame();
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    g_OverlayEndFrameHook();
+    Graphics::Flush();
+    if (frame < 2) GR_D3D_EndFrame(false);
+  }
+  const struct {
+    int x, y;
+    bool lit;
+  } points[] = {{400, 300, true}, {15, 100, false}, {15, 50, false}, {100, 100, true}};
+  for (const auto& p : points) EXPECT_EQ((Pixel(p.x, p.y) & 0x00FFFFFF) != 0, p.lit) << p.x << "," << p.y;
+  GR_D3D_EndFrame(false);
+  EXPECT_TRUE(DebugOverlay_IsMouseOver());
+  g_DebugOverlayScale = 1.0f;
+}
+
+
+// The current frame's timing bars are charted in the frame-time window's
+// title bar, after its title, the chart spanning a fifteenth of a second.
+TEST_F(DebugOverlay, TimingBarsShowInTheTitleBar) {
+  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
+  DebugOverlay_Install();
+  Shader_Select(nullptr);
+  g_States.Reset();
+  GR_D3D_ResetDeviceState();
+  g_DebugOverlayFlags[0] = 0x40000002;
+  auto magenta = [](uint32_t p) { return (p & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && ((p >> 16) & 0xFF) > 200; };
+  int bars[2] = {};
+  for (int frame = 0; frame < 4; ++frame) {
+    GR_D3D_StartFrame();
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    const bool marked = frame == 3;
+    if (marked) {
+      DebugTiming_Begin(0xffff00ffu, "Marked");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      DebugTiming_End();
+    }
+    g_OverlayEndFrameHook();
+    Graphics::Flush();
+    // The title bar of the window placed at 10,30: its row of pixels.
+    int count = 0;
+    for (int y = 30; y < 50; ++y)
+      for (int x = 10; x < 310; ++x) count += magenta(Pixel(x, y)) ? 1 : 0;
+    bars[marked ? 1 : 0] = count;
+    GR_D3D_EndFrame(false);
+  }
+  EXPECT_EQ(bars[0], 0);
+  EXPECT_GT(bars[1], 20) << "the marked bar is not charted";
+  WriteScreenshot(std::string(ORV_BUILD_DIR) + "/debug_overlay_timing.ppm");
+}
+
+
+// Glyphs queued while the overlay runs are merged at its next frame and the
+// font texture is made again: the overlay keeps drawing.
+TEST_F(DebugOverlay, QueuedGlyphsJoinTheFontAtTheNextFrame) {
+  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
+  DebugOverlay_Install();
+  Shader_Select(nullptr);
+  g_States.Reset();
+  GR_D3D_ResetDeviceState();
+  g_DebugOverlayFlags[0] = 0x40000002;
+  auto frame = [] {
+    GR_D3D_StartFrame();
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    g_OverlayEndFrameHook();
+    Graphics::Flush();
+    GR_D3D_EndFrame(false);
+  };
+  frame();
+  FILE* in = std::fopen(orvbuild::kLabelFontPath, "rb");
+  ASSERT_NE(in, nullptr);
+  std::fseek(in, 0, SEEK_END);
+  const long size = std::ftell(in);
+  std::fseek(in, 0, SEEK_SET);
+  void* data = MemoryManager::Alloc(size_t(size), __FILE__, __LINE__, false);
+  ASSERT_EQ(std::fread(data, 1, size_t(size), in), size_t(size));
+  std::fclose(in);
+  DebugOverlay_QueueFontGlyphs(data, int32_t(size), 13, 5);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(OverlayFonts_QueuedCount(), 0);
+  EXPECT_NE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(0x0416), nullptr);
+  EXPECT_GT(DebugOverlay_LastVertexCount(), 100);
+}
+
+
+// The layout lives in "imgui.ini" in the working directory: read when the
+// overlay is set up (lines it does not understand are skipped) and written
+// after the player moves a window.
+TEST_F(DebugOverlay, LayoutIsReadAndSavedInTheWorkingDirectory) {
+  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
+  if (DebugOverlay_IsInitialised()) GTEST_SKIP() << "the overlay was set up by an earlier test in this process";
+  {
+    FILE* ini = std::fopen("imgui.ini", "wb");
+    ASSERT_NE(ini, nullptr);
+    std::fputs("\x01\x02 not a setting\n[Window][Frame time]\nPos=150,120\nSize=300,160\nCollapsed=0\n\n"
+               "[Window][Nobody]\nPos=abc\n[Unknown][Kind]\nx=1\n",
+               ini);
+    std::fclose(ini);
+  }
+  DebugOverlay_Install();
+  Shader_Select(nullptr);
+  g_States.Reset();
+  GR_D3D_ResetDeviceState();
+  g_DebugOverlayFlags[0] = 0x40000002;
+  auto frame = [](int x, int y) {
+    g_IOEventMouseX = x;
+    g_IOEventMouseY = y;
+    IO_StepInput();
+    GR_D3D_StartFrame();
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    g_OverlayEndFrameHook();
+    Graphics::Flush();
+  };
+  for (int i = 0; i < 3; ++i) {
+    frame(470, 310);
+    if (i < 2) GR_D3D_EndFrame(false);
+  }
+  // Where the file put the window, not where it starts by default.
+  EXPECT_NE(Pixel(200, 200) & 0x00FFFFFF, 0u);
+  EXPECT_EQ(Pixel(60, 100) & 0x00FFFFFF, 0u);
+  GR_D3D_EndFrame(false);
+
+  // Drag the window by its title bar 50 pixels left and 40 up.
+  ImGui::GetIO().IniSavingRate = 0.01f;  // write at the next frame rather than seconds later
+  IO_MouseDownEvent(1);
+  for (int i = 0; i < 3; ++i) {
+    frame(i == 0 ? 170 : 120, i == 0 ? 127 : 87);
+    GR_D3D_EndFrame(false);
+  }
+  IO_MouseUpEvent(1);
+  for (int i = 0; i < 3; ++i) {
+    frame(470, 310);
+    if (i < 2) GR_D3D_EndFrame(false);
+  }
+  EXPECT_EQ(Pixel(420, 200) & 0x00FFFFFF, 0u) << "the window did not move";
+  GR_D3D_EndFrame(false);
+  std::string saved;
+  if (FILE* ini = std::fopen("imgui.ini", "rb")) {
+    char buffer[4096];
+    saved.assign(buffer, std::fread(buffer, 1, sizeof buffer, ini));
+    std::fclose(ini);
+  }
+  EXPECT_NE(saved.find("[Window][Frame time]\nPos=100,80\n"), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,9 +18,16 @@
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/debugger_link_status.h"
+#include "runtime/debug/debugger_modal_thread.h"
+#include "runtime/debug/debugger_ping.h"
+#include "runtime/debug/profiler.h"
+#include "runtime/input/modal_dialog_hooks.h"
 #include "runtime/net/kws_handshake.h"
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
+#include "runtime/net/socket_table.h"
+#include "runtime/platform/console.h"
+#include "runtime/run/frame.h"
 #include "runtime/script/breakpoints.h"
 #include "runtime/script/vm_interpreter.h"
 #include "support/capture_console.h"
@@ -219,6 +228,155 @@ TEST_F(DebuggerLink, EventsAreCappedAtFourThousandNinetySix) {
   for (int i = 0; i < 4097; ++i) Debug_AddEvent(2, "Room switch from %s to %s", "a", "b");
   EXPECT_EQ(Debug_EventCount(), 4096);
   EXPECT_TRUE(Debug_EventsOverflowed());
+}
+
+
+TEST_F(DebuggerLink, FrameRateIsSampledOnUnpausedTicks) {
+  const int64_t savedDelta = g_RunDeltaTime;
+  g_RunDeltaTime = 20000;  // 50 frames a second
+  float samples[200];
+  Debug_ClearFrameRateSamples();
+  for (int i = 0; i < 3; ++i) Debug_Tick();
+  ASSERT_EQ(Debug_FrameRateSamples(samples, 200), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(samples[i], 50.0f);
+  Debug_SetPaused(true);  // a held game has no frame rate to report
+  for (int i = 0; i < 3; ++i) Debug_Tick();
+  EXPECT_EQ(Debug_FrameRateSamples(samples, 200), 3);
+  Debug_SetPaused(false);
+  g_RunDeltaTime = 40000;
+  for (int i = 0; i < 200; ++i) Debug_Tick();
+  ASSERT_EQ(Debug_FrameRateSamples(samples, 200), 128);  // the rest wait for the answer
+  EXPECT_FLOAT_EQ(samples[3], 25.0f);
+  EXPECT_EQ(Debug_FrameRateSamples(samples, 2), 2);  // never beyond the caller's room
+  Debug_ClearFrameRateSamples();
+  Debug_Tick();
+  EXPECT_EQ(Debug_FrameRateSamples(samples, 200), 1);
+  g_RunDeltaTime = savedDelta;
+}
+
+TEST_F(DebuggerLink, ConsoleTextIsCapturedWhileConnected) {
+  ASSERT_NE(g_ConsoleLogHook, nullptr);
+  g_ConsoleLogHook("before the debugger\n");
+  EXPECT_EQ(Debug_ConsoleText(), "");
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  g_ConsoleLogHook("hello ");
+  g_ConsoleLogHook("debugger\n");
+  EXPECT_EQ(Debug_ConsoleText(), "hello debugger\n");
+  // A text that does not fit in what is left is dropped whole; one that fits
+  // exactly is kept, and nothing fits after it.
+  const size_t used = Debug_ConsoleText().size();
+  const struct {
+    size_t length;
+    size_t total;
+  } cases[] = {{40000, used}, {32766 - used + 1, used}, {32766 - used, 32766}, {1, 32766}};
+  for (const auto& c : cases) {
+    g_ConsoleLogHook(std::string(c.length, 'x').c_str());
+    EXPECT_EQ(Debug_ConsoleText().size(), c.total) << c.length;
+  }
+  Debug_ClearConsoleText();
+  g_ConsoleLogHook("after the answer\n");
+  EXPECT_EQ(Debug_ConsoleText(), "after the answer\n");
+  client.Close();
+  ASSERT_TRUE(TickUntil([] { return !Debug_IsConnected(); }));
+  Debug_ClearConsoleText();
+  g_ConsoleLogHook("nobody listens\n");
+  EXPECT_EQ(Debug_ConsoleText(), "");
+}
+
+
+// While a modal dialog blocks the main thread (nothing ticks the link), the
+// debugger's requests are still answered by the link's own thread.
+TEST_F(DebuggerLink, ModalDialogKeepsTheDebuggerAnswered) {
+  // No debugger: a dialog starts nothing.
+  ASSERT_NE(g_ModalDialogHooks.begin, nullptr);
+  g_ModalDialogHooks.begin();
+  EXPECT_FALSE(Debugger_ModalThreadRunning());
+  g_ModalDialogHooks.end();
+
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  for (int round = 0; round < 2; ++round) {
+    {
+      ModalDialogScope dialog;  // as show_message opens its box
+      ASSERT_TRUE(Debugger_ModalThreadRunning());
+      EXPECT_TRUE(g_Profiler.IsPaused());
+      client.Command(round == 0 ? kDebugCmdPause : kDebugCmdResume);
+      client.Command(kDebugCmdNotSupported);
+      // Only the link's thread can answer: the main thread does not tick the link here.
+      EXPECT_EQ(client.Receive(16, false).size(), 16u) << round;
+    }
+    EXPECT_FALSE(Debugger_ModalThreadRunning());
+    EXPECT_FALSE(g_Profiler.IsPaused());
+    EXPECT_EQ(Debug_IsPaused(), round == 0);
+  }
+  // A second start keeps one thread; one stop ends it.
+  Debugger_StartModalThread();
+  Debugger_StartModalThread();
+  Debugger_StopModalThread();
+  EXPECT_FALSE(Debugger_ModalThreadRunning());
+  Debugger_StopModalThread();  // nothing running: harmless
+}
+
+
+// With a ping target the link announces the game by UDP until a debugger
+// logs in; a ping socket freed behind the link's back is skipped, not used.
+TEST_F(DebuggerLink, PingAnnouncesTheGameUntilADebuggerLogsIn) {
+  Debug_SetPingTarget("127.0.0.1", 9);
+  DebuggerCreateIPSocket();
+  ASSERT_TRUE(Debug_PingEnabled());
+  for (int32_t i = 0; i < kSocketTableSize; ++i) {
+    const SocketEntry* entry = SocketTable_Entry(i);
+    if (entry != nullptr && entry->socket != nullptr && entry->socket->m_kind == eSocketType_udp) FreeSocket(i);
+  }
+  Debug_Tick();
+  EXPECT_NE(console.text.find("PingIP 127.0.0.1 Port:9\n"), std::string::npos) << console.text;
+  EXPECT_EQ(console.text.find("---sent="), std::string::npos) << console.text;
+  DebuggerDestroyIPSocket();
+  EXPECT_FALSE(Debug_PingEnabled());
+
+  const int peer = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t length = sizeof a;
+  getsockname(peer, reinterpret_cast<sockaddr*>(&a), &length);
+  Debug_SetPingTarget("127.0.0.1", ntohs(a.sin_port));
+  DebuggerCreateIPSocket();
+  ASSERT_TRUE(Debug_PingEnabled());
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) Debug_Tick();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  auto receive = [peer](int waitMs) {
+    pollfd p{peer, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return std::string();
+    char buffer[64];
+    const ssize_t got = recv(peer, buffer, sizeof buffer, 0);
+    return got > 0 ? std::string(buffer, size_t(got)) : std::string();
+  };
+  const std::string ping = receive(5000);
+  ASSERT_EQ(ping.size(), 20u);
+  uint32_t header[3];
+  std::memcpy(header, ping.data(), 12);
+  EXPECT_EQ(header[0], 0xDEADC0DEu);
+  EXPECT_EQ(header[1], 12u);
+  EXPECT_EQ(header[2], 8u);
+  EXPECT_EQ(ping.substr(12), "KWS:Ping");
+  // Ticks within half a second send one ping between them.
+  if (elapsed < std::chrono::milliseconds(400)) {
+    EXPECT_EQ(receive(100), "");
+  }
+
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  EXPECT_FALSE(Debug_PingEnabled());
+  EXPECT_NE(console.text.find("DebuggerDestroyIPSocket"), std::string::npos);
+  close(peer);
+  Debug_SetPingTarget("", 0);
 }
 
 }  // namespace

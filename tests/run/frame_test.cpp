@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "runtime/debug/overlay/debug_timing.h"
 
 using runtest::RunTrace;
 using runtest::TheTrace;
@@ -196,4 +197,22 @@ TEST_F(RunTrace, FrameEndMeasuresDeltaTimeAndGameEndStopsTheLoop) {
   EXPECT_EQ(Run_Frame(), 60);
   EXPECT_FALSE(g_GameRunning);
   g_NewRoom = ROOM_PENDING_NONE;
+}
+
+// The frame's phases appear as timing bars, in order and closed, inside the
+// overlay frame's "Total".
+TEST_F(RunTrace, FramePhasesOpenTimingBars) {
+  Start(runtest::DefaultGame());
+  TheTrace().recordOff = true;
+  Run_Frame();
+  std::string labels;
+  for (int32_t i = 0; i < DebugTiming_EntryCount(); ++i) {
+    const DebugTimingEntry& e = DebugTiming_Entries()[i];
+    labels += std::string(e.label) + ";";
+    if (i > 0) {
+      EXPECT_GT(e.end, 0) << e.label;
+    }
+  }
+  EXPECT_EQ(labels.rfind("Total;", 0), 0u) << labels;
+  EXPECT_NE(labels.find("IO&Orvo;Update;Draw;Garbage Collector;"), std::string::npos) << labels;
 }

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "runtime/debug/debug_overlay_settings.h"
+#include "runtime/debug/overlay/debug_timing.h"
+#include "runtime/debug/overlay/overlay_fonts.h"
+#include "runtime/debug/overlay/overlay_platform.h"
 #include "runtime/debug/overlay/overlay_renderer.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/input/input_state.h"
@@ -56,28 +59,15 @@ void Init() {
   ImGui::CreateContext();
   ImGui::StyleColorsDark();
   ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // the overlay's layout is not saved beside the game
-  io.BackendPlatformName = "orvolith";
+  // The layout (window positions, sizes, collapsed states) is ImGui's own
+  // "imgui.ini" in the working directory: read at set-up, written a few
+  // seconds after a change.
+  io.IniFilename = "imgui.ini";
   io.BackendRendererName = "orvolith-gl";
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+  OverlayPlatform_Init();
   s_overlay.initialised = true;
-}
-
-// The platform side: window size, time step and the mouse from the input state.
-void FeedInput() {
-  ImGuiIO& io = ImGui::GetIO();
-  const int32_t width = g_BackBufferWidth > 0 ? g_BackBufferWidth : g_WindowWidth;
-  const int32_t height = g_BackBufferHeight > 0 ? g_BackBufferHeight : g_WindowHeight;
-  io.DisplaySize = ImVec2(float(width > 0 ? width : 1), float(height > 0 ? height : 1));
-  io.DisplayFramebufferScale = ImVec2(g_DebugOverlayScale, g_DebugOverlayScale);
-  const int64_t now = Timing_GetMicroseconds();
-  io.DeltaTime = s_overlay.lastFrame > 0 && now > s_overlay.lastFrame ? float(now - s_overlay.lastFrame) / 1e6f : 1.0f / 60.0f;
-  s_overlay.lastFrame = now;
-  io.MousePos = ImVec2(float(g_MouseWindowX[0]), float(g_MouseWindowY[0]));
-  const int32_t buttons = IO_GetMouseButton(0);
-  for (int b = 0; b < 3; ++b) io.MouseDown[b] = (buttons & (1 << b)) != 0;
-  io.MouseWheel = IO_WheelUp(0) ? 1.0f : IO_WheelDown(0) ? -1.0f : 0.0f;
 }
 
 void RecordFrame() {
@@ -100,12 +90,43 @@ void MenuBar() {
   ImGui::EndMainMenuBar();
 }
 
+// This frame's timing bars in the window's title bar, after the title (from
+// the next multiple of 75 pixels), the chart's width spanning a fifteenth of a
+// second, with white lines at the quarters. Drawn also when collapsed.
+void TitleBarChart(const char* title) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 pos = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  ImGui::PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), false);
+  const ImVec2 text = ImGui::CalcTextSize(title, nullptr, false, -1.0f);
+  // The title follows the collapse arrow; the chart starts after both.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float titleEnd = text.x + ImGui::GetFontSize() + style.FramePadding.x * 2 + style.ItemInnerSpacing.x;
+  const float x0 = pos.x + float((int(titleEnd) + 75) / 75 * 75);
+  const int32_t width = int32_t(size.x - 75.0f - (x0 - pos.x));
+  const float y0 = pos.y + style.FramePadding.y;
+  const float height = float(int(text.y));
+  const DebugTimingEntry* entries = DebugTiming_Entries();
+  const int64_t start = DebugTiming_FrameStart();
+  const auto at = [&](int64_t t) { return x0 + float(double(t - start) / kDebugTimingSpan * double(width)); };
+  for (int32_t i = 1; i < DebugTiming_EntryCount(); ++i) {
+    draw->AddRectFilled(ImVec2(at(entries[i].start), y0), ImVec2(at(entries[i].end), y0 + height), entries[i].colour);
+  }
+  for (int k = 0; k <= 4; ++k) {
+    const float x = x0 + float(k * (width / 4));
+    draw->AddLine(ImVec2(x, y0), ImVec2(x, y0 + height), 0xffffffffu, 1.0f);
+  }
+  ImGui::PopClipRect();
+}
+
 // Frame times as bars (one per frame, oldest left) against a 60 Hz budget line.
 void FrameTimeWindow() {
   bool open = true;
   ImGui::SetNextWindowPos(ImVec2(10, 30), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(300, 160), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin("Frame time", &open)) {
+  const bool visible = ImGui::Begin("Frame time", &open);
+  TitleBarChart("Frame time");
+  if (visible) {
     float frames[kOverlayFrameHistory];
     const int32_t count = DebugOverlay_FrameTimes(frames, kOverlayFrameHistory);
     float worst = 0, sum = 0;
@@ -151,6 +172,17 @@ void LogWindow() {
   if (!open) g_DebugOverlayFlags[0] &= ~kOverlayWindowLog;
 }
 
+void OpenImGuiFrame() {
+  if (!Shown()) return;
+  Init();
+  if (s_overlay.inFrame) return;
+  if (OverlayFonts_ApplyQueued()) OverlayRenderer_DropFontTexture();
+  OverlayPlatform_NewFrame();
+  if (!OverlayRenderer_EnsureFontTexture()) return;
+  ImGui::NewFrame();
+  s_overlay.inFrame = true;
+}
+
 }  // namespace
 
 void DebugOverlay_Install() {
@@ -161,24 +193,30 @@ void DebugOverlay_Install() {
   g_OverlayEndFrameHook = DebugOverlay_EndFrame;
   s_overlay.previousHook = g_ConsoleLogHook;
   g_ConsoleLogHook = LogHook;
+  g_IOCharacterHook = DebugOverlay_AddInputCharacter;
+}
+
+void DebugOverlay_AddInputCharacter(uint32_t character) {
+  if (s_overlay.initialised && character != 0) ImGui::GetIO().AddInputCharacter(character);
 }
 
 void DebugOverlay_BeginFrame() {
-  s_overlay.frameStart = Timing_GetMicroseconds();
-  if (!Shown()) return;
-  Init();
-  if (s_overlay.inFrame) return;
-  FeedInput();
-  if (!OverlayRenderer_EnsureFontTexture()) return;
-  ImGui::NewFrame();
-  s_overlay.inFrame = true;
+  // Bars opened before the device began its scene (the frame-rate wait)
+  // belong to this frame: a begun frame keeps them.
+  if (!DebugTiming_FrameBegun()) {
+    s_overlay.frameStart = Timing_GetMicroseconds();
+    DebugTiming_ResetFrame(s_overlay.frameStart);
+  }
+  OpenImGuiFrame();
 }
 
 void DebugOverlay_EndFrame() {
+  if (!DebugTiming_FrameBegun()) DebugOverlay_BeginFrame();
+  DebugTiming_EndFrame();
   RecordFrame();
   s_overlay.lastVertices = 0;
   if (!Shown()) return;
-  if (!s_overlay.inFrame) DebugOverlay_BeginFrame();
+  OpenImGuiFrame();
   if (!s_overlay.inFrame) return;
   MenuBar();
   if ((g_DebugOverlayFlags[0] & kOverlayWindowFrameTime) != 0) FrameTimeWindow();
@@ -200,5 +238,6 @@ int32_t DebugOverlay_FrameTimes(float* out, int32_t capacity) {
   return count;
 }
 
+bool DebugOverlay_IsInitialised() { return s_overlay.initialised; }
 int32_t DebugOverlay_LogLineCount() { return int32_t(s_overlay.log.size()); }
 int32_t DebugOverlay_LastVertexCount() { return s_overlay.lastVertices; }

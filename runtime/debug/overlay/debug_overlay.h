@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "runtime/debug/overlay/debug_timing.h"
+
 constexpr uint32_t kOverlayShown = 1u << 30;
 enum OverlayWindowBit : uint32_t { kOverlayWindowFrameTime = 1u << 1, kOverlayWindowLog = 1u << 2 };
 constexpr int32_t kOverlayFrameHistory = 120;
@@ -17,11 +19,16 @@ void DebugOverlay_Install();
 // The graphics back end's begin and end of a scene.
 void DebugOverlay_BeginFrame();
 void DebugOverlay_EndFrame();
+// A character the player typed (the input layer's character hook); reaches the
+// overlay's text fields once the overlay has been set up.
+void DebugOverlay_AddInputCharacter(uint32_t character);
 // Whether the overlay takes the mouse or the keyboard this frame.
 bool DebugOverlay_IsMouseOver();
 bool DebugOverlay_IsKeyboardUsed();
 // Frame figures: microseconds of the last frames, oldest first (count up to the history).
 int32_t DebugOverlay_FrameTimes(float* out, int32_t capacity);
+// Whether the ImGui context exists (made by the first shown frame).
+bool DebugOverlay_IsInitialised();
 // Lines the log console holds.
 int32_t DebugOverlay_LogLineCount();
 // Vertices the overlay drew in the last frame (0 when hidden).

@@ -25,6 +25,12 @@ bool OverlayRenderer_EnsureFontTexture() {
   return true;
 }
 
+void OverlayRenderer_DropFontTexture() {
+  ImGui::GetIO().Fonts->SetTexID(nullptr);
+  Texture::Free(s_font);
+  s_font = nullptr;
+}
+
 int32_t OverlayRenderer_Draw(const ImDrawData* data) {
   if (data == nullptr || data->CmdListsCount == 0) return 0;
   Graphics::Flush();
@@ -34,12 +40,16 @@ int32_t OverlayRenderer_Draw(const ImDrawData* data) {
   int32_t vx, vy, vw, vh, sx, sy, sw, sh;
   Graphics::GetViewport(&vx, &vy, &vw, &vh);
   Graphics::GetScissor(&sx, &sy, &sw, &sh);
-  const int32_t width = int32_t(data->DisplaySize.x);
-  const int32_t height = int32_t(data->DisplaySize.y);
+  // ImGui lays out in display units; the overlay scale makes each unit that
+  // many window pixels (the view stretches the positions, clip rectangles
+  // are scaled by hand).
+  const float scale = data->FramebufferScale.x > 0 ? data->FramebufferScale.x : 1.0f;
+  const int32_t width = int32_t(data->DisplaySize.x * scale + 0.5f);
+  const int32_t height = int32_t(data->DisplaySize.y * scale + 0.5f);
   float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   GR_SetMatrix(kMatrixWorld, identity);
   GR_D3D_SetViewport(0, 0, width, height);
-  GR_D3D_SetView(0, 0, float(width), float(height), 0);
+  GR_D3D_SetView(0, 0, data->DisplaySize.x, data->DisplaySize.y, 0);
   int32_t drawn = 0;
   for (int n = 0; n < data->CmdListsCount; ++n) {
     const ImDrawList* list = data->CmdLists[n];
@@ -48,8 +58,8 @@ int32_t OverlayRenderer_Draw(const ImDrawData* data) {
         if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(list, &cmd);
         continue;
       }
-      const int32_t clipX = int32_t(cmd.ClipRect.x), clipY = int32_t(cmd.ClipRect.y);
-      const int32_t clipW = int32_t(cmd.ClipRect.z) - clipX, clipH = int32_t(cmd.ClipRect.w) - clipY;
+      const int32_t clipX = int32_t(cmd.ClipRect.x * scale), clipY = int32_t(cmd.ClipRect.y * scale);
+      const int32_t clipW = int32_t(cmd.ClipRect.z * scale) - clipX, clipH = int32_t(cmd.ClipRect.w * scale) - clipY;
       if (clipW <= 0 || clipH <= 0) continue;
       Graphics::SetScissor(clipX, clipY, clipW, clipH);
       auto* texture = static_cast<Texture*>(cmd.TextureId);

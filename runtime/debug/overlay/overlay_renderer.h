@@ -8,5 +8,7 @@
 struct ImDrawData;
 
 bool OverlayRenderer_EnsureFontTexture();
+// Frees the font texture (the atlas changed); the next frame makes it again.
+void OverlayRenderer_DropFontTexture();
 // Draws the lists; the vertex count drawn.
 int32_t OverlayRenderer_Draw(const ImDrawData* data);

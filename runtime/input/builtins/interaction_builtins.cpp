@@ -10,6 +10,7 @@
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/input/input_query.h"
 #include "runtime/input/input_state.h"
+#include "runtime/input/modal_dialog_hooks.h"
 #include "runtime/platform/clipboard.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/dialog_requests_stub.h"
@@ -107,12 +108,19 @@ std::string ArgumentText(RValue* args, int index) {
 }
 
 void F_ShowMessage(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  ShowMessage(ArgumentText(args, 0).c_str());
+  {
+    ModalDialogScope modal;
+    ShowMessage(ArgumentText(args, 0).c_str());
+  }
   IO_Clear();
   SetNothing(result);
 }
 void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  const int answer = Dialog_QuestionModal(s_caption.c_str(), ArgumentText(args, 0).c_str());
+  int answer = 0;
+  {
+    ModalDialogScope modal;
+    answer = Dialog_QuestionModal(s_caption.c_str(), ArgumentText(args, 0).c_str());
+  }
   IO_Clear();
   Result_SetReal(result, answer);
 }
@@ -121,7 +129,11 @@ std::string AskModal(RValue* args) {
   const char* prompt = QkGetString(args, 0);
   std::string defaultText = ArgumentText(args, 1);
   if (defaultText.size() > kInputFieldMax) defaultText.resize(kInputFieldMax);
-  std::string answer = Dialog_InputModal(s_caption.c_str(), prompt, defaultText.c_str());
+  std::string answer;
+  {
+    ModalDialogScope modal;
+    answer = Dialog_InputModal(s_caption.c_str(), prompt, defaultText.c_str());
+  }
   IO_Clear();
   return answer;
 }

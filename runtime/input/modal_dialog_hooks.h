@@ -1,0 +1,23 @@
+// Called around every modal dialog a script opens (show_message, show_question,
+// get_string, get_integer): the main thread is blocked in between, so a service
+// that must keep answering (the debugger link) runs its own thread meanwhile.
+#pragma once
+
+struct ModalDialogHooks {
+  void (*begin)() = nullptr;
+  void (*end)() = nullptr;
+};
+extern ModalDialogHooks g_ModalDialogHooks;
+
+// Runs the hooks around a scope.
+class ModalDialogScope {
+ public:
+  ModalDialogScope() {
+    if (g_ModalDialogHooks.begin != nullptr) g_ModalDialogHooks.begin();
+  }
+  ~ModalDialogScope() {
+    if (g_ModalDialogHooks.end != nullptr) g_ModalDialogHooks.end();
+  }
+  ModalDialogScope(const ModalDialogScope&) = delete;
+  ModalDialogScope& operator=(const ModalDialogScope&) = delete;
+};
