@@ -1,0 +1,134 @@
+// The live pose of one skeleton sprite: the kit's skeleton, animation state and
+// two bounds (as posed, and turned by the instance angle), plus the frame
+// bookkeeping that turns an instance's image index into animation time.
+//
+// Frames: an animation's length in frames is its duration x fps, the fps being
+// the sprite's playback speed, or the game speed when there is no sprite or the
+// sprite counts frames per game frame. Frame queries without sprite use the game
+// speed truncated to an integer; event frames use it unrounded.
+//
+// Main thread only: the key-event target and the event suppression are module
+// globals, so updates of different instances must not nest.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/skeleton/kit/skel_bounds.h"
+#include "runtime/skeleton/kit/skel_state.h"
+
+class CInstance;
+class CSprite;
+class CSkeletonSprite;
+
+// A key event as the instance's "Animation Event" sees it.
+struct SkeletonKeyEvent {
+  std::string name;
+  int32_t track = 0;
+  int32_t intValue = 0;
+  float floatValue = 0;
+  std::string stringValue;
+};
+// Who receives key events during an update: set by callers that pose for an
+// instance (null: events go nowhere). The handler delivers them; the default
+// one builds the event's ds_map and performs the instance's animation event.
+CInstance* Skeleton_GetEventTarget();
+void Skeleton_SetEventTarget(CInstance* target);
+using SkeletonEventHandler = void (*)(CInstance* target, const SkeletonKeyEvent& event);
+void Skeleton_SetEventHandler(SkeletonEventHandler handler);  // null restores the default
+
+class CSkeletonInstance {
+ public:
+  explicit CSkeletonInstance(const CSkeletonSprite* sprite);
+  ~CSkeletonInstance();
+  CSkeletonInstance(const CSkeletonInstance&) = delete;
+  CSkeletonInstance& operator=(const CSkeletonInstance&) = delete;
+
+  bool Init(const skel::SkeletonData* data);
+  // The source's data, tracks, skin, slot attachments, mixes and flags, posed
+  // at the source's frame.
+  void CopyFrom(const CSkeletonInstance& source);
+
+  // Brings the pose to `frame` (see the file comment); true when re-posed.
+  bool Update(CInstance* instance, const CSprite* sprite, float frame, float xscale, float yscale, float angle);
+  void UpdateToTime(float seconds, float xscale, float yscale, float angle);
+
+  bool SetAnimation(const char* name, bool loop, CInstance* instance) {
+    return SetAnimationOnTrack(name, 0, loop, instance);
+  }
+  // False on tracks other than 0, and on track 0 when the animation starts at
+  // once (no mix) or was not set; true when it mixes in.
+  bool SetAnimationOnTrack(const char* name, int track, bool loop, CInstance* instance);
+  void ClearTrack(int track, bool withMix, float mixSeconds);
+  void SetMix(const char* from, const char* to, float seconds);
+  std::string GetAnimationName(int track) const;
+  float GetTrackFrameCount(const CSprite* sprite, int track) const;
+  float GetFrame(int track) const;
+  void SetFrame(int track, float frame);
+  bool IsLooping(int track) const;
+  bool IsFinished(int track) const;
+  float GetAnimationDuration(const char* name) const;
+  int32_t GetAnimationFrames(const char* name) const;
+  // Frames of every key of the named event; false (with a console warning)
+  // for an unknown animation, no timelines, no event timeline or no such key.
+  bool GetEventFrames(const char* animation, const char* event, std::vector<float>* frames) const;
+
+  // Skins and slots (by name; unknown names change nothing).
+  void SetSkin(const char* name);  // null: the default skin
+  std::string GetSkinName() const;
+  void SetAttachment(const char* slot, const char* attachment);  // null attachment empties the slot
+  std::string GetAttachment(const char* slot) const;
+  void SetSlotColour(const char* slot, uint32_t colour);  // 0xBBGGRR
+  void SetSlotAlpha(const char* slot, float alpha);
+  uint32_t GetSlotColour(const char* slot) const;  // 0xFFFFFFFF for an unknown slot
+  float GetSlotAlpha(const char* slot) const;      // 1 for an unknown slot
+
+  // Bounds and collision (instance position (x, y); tests turn points into
+  // skeleton space by subtracting it).
+  void RefreshBounds();
+  bool GetBoundingBox(float out[4], float frame, float x, float y, float xscale, float yscale, float angle);
+  bool GetMinMax(float* minX, float* minY, float* maxX, float* maxY);
+  int32_t GetNumBounds();
+  bool GetBounds(int32_t index, std::string* name, std::vector<float>* vertices);
+  bool CollidePoint(float frame, float x, float y, float xscale, float yscale, float angle, float px, float py);
+  bool CollideLine(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
+                   float x2, float y2);
+  bool CollideRectangle(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
+                        float x2, float y2);
+  bool CollideEllipse(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
+                      float x2, float y2);
+  bool CollideSkeleton(CSkeletonInstance* other, float frame, float x, float y, float xscale, float yscale,
+                       float angle, float otherFrame, float otherX, float otherY, float otherXscale,
+                       float otherYscale, float otherAngle);
+
+  skel::Skeleton* GetSkeleton() { return m_skeleton.get(); }
+  skel::AnimationState* GetState() { return m_state.get(); }
+  const skel::SkeletonBounds& RotatedBounds() const { return m_rotated; }
+  const skel::SkeletonData* Data() const { return m_data; }
+  void SetDirty() { m_dirty = true; }
+
+  bool drawCollision = false;
+
+ private:
+  float Fps(const CSprite* sprite) const;
+  float TrackFrames(const CSprite* sprite, int track) const;
+  void PoseBounds();
+
+  float m_lastFrame = 0;
+  int32_t m_direction = 0;
+  float m_lastEventFrame = 0;
+  bool m_dirty = false;
+  float m_angle = 0;
+  const skel::SkeletonData* m_data = nullptr;
+  std::unique_ptr<skel::Skeleton> m_skeleton;
+  std::unique_ptr<skel::AnimationStateData> m_stateData;
+  std::unique_ptr<skel::AnimationState> m_state;
+  const skel::Animation* m_current = nullptr;  // last set on track 0
+  skel::SkeletonBounds m_unrotated, m_rotated;
+};
+
+// Turns every polygon about (cx, cy) and remakes the box from the turned
+// vertices (a bounds without polygons keeps its box).
+void SkeletonBounds_Rotate(skel::SkeletonBounds* bounds, float degrees, float cx, float cy);

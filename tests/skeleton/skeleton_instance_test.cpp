@@ -1,0 +1,219 @@
+#include "runtime/skeleton/skeleton_instance.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/platform/game_timer.h"
+#include "runtime/skeleton/skeleton_sprite.h"
+#include "support/capture_console.h"
+
+namespace {
+
+// "spin" turns the root 0 -> 100 degrees over 1 s with a "tick" key at 0.45 s
+// and 0.95 s; "other" holds it at 50. A 10 x 10 box sits on the root.
+const char* const kJson = R"({
+  "bones": [{"name": "root"}],
+  "slots": [{"name": "hit", "bone": "root", "attachment": "box"}, {"name": "look", "bone": "root", "attachment": "a"}],
+  "skins": [{"name": "default", "attachments": {
+      "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [0,0, 10,0, 10,10, 0,10]}},
+      "look": {"a": {"width": 1, "height": 1}, "b": {"width": 2, "height": 2}}}},
+    {"name": "alt", "attachments": {"look": {"a": {"width": 3, "height": 3}, "c": {"width": 3, "height": 3}}}}],
+  "events": {"tick": {"string": "t"}},
+  "animations": {
+    "spin": {"bones": {"root": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 100}]}},
+             "events": [{"time": 0.45, "name": "tick", "int": 1}, {"time": 0.95, "name": "tick", "int": 2}]},
+    "other": {"bones": {"root": {"rotate": [{"time": 0, "angle": 50}]}}}}})";
+
+const char* const kAtlas = "p.png\nsize: 4, 4\na\n  xy: 0, 0\n  size: 1, 1\nb\n  xy: 1, 0\n  size: 2, 2\nc\n  xy: 0, 2\n  size: 2, 2\n";
+
+std::vector<SkeletonKeyEvent> g_events;
+void Collect(CInstance*, const SkeletonKeyEvent& e) { g_events.push_back(e); }
+
+class InstanceFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_GameTimer.SetFPS(10);  // 10 frames per 1 s animation
+    ASSERT_TRUE(sprite.LoadFromText(kAtlas, kJson, "")) << console.text;
+    instance = std::make_unique<CSkeletonInstance>(&sprite);
+    Skeleton_SetEventHandler(Collect);
+    g_events.clear();
+  }
+  void TearDown() override {
+    Skeleton_SetEventTarget(nullptr);
+    Skeleton_SetEventHandler(nullptr);
+    g_GameTimer.SetFPS(0);
+  }
+  float Rotation() { return instance->GetSkeleton()->bones[0].rotation; }
+  void Go(float frame) { instance->Update(nullptr, nullptr, frame, 1, 1, 0); }
+
+  CaptureConsole console;
+  CSkeletonSprite sprite;
+  std::unique_ptr<CSkeletonInstance> instance;
+};
+
+TEST_F(InstanceFixture, FramesBecomeAnimationTime) {
+  EXPECT_EQ(instance->GetAnimationName(0), "spin");
+  EXPECT_FLOAT_EQ(instance->GetTrackFrameCount(nullptr, 0), 10);
+  Go(3);
+  EXPECT_NEAR(Rotation(), 30, 1e-3);
+  Go(5);
+  EXPECT_NEAR(Rotation(), 50, 1e-3);
+}
+
+TEST_F(InstanceFixture, WrapsForwardAndBackwardTheWayItWasGoing) {
+  // Going up to 9, then 1: two frames forward through the loop point.
+  Go(8);
+  Go(9);
+  Go(1);
+  EXPECT_NEAR(Rotation(), 10, 1e-3);
+  // Going down to 1, then 9: two frames back through it.
+  Go(3);
+  Go(2);
+  Go(1);
+  Go(9);
+  EXPECT_NEAR(Rotation(), 90, 1e-3);
+}
+
+TEST_F(InstanceFixture, SameFrameChangesNothingUnlessDirty) {
+  Go(4);
+  EXPECT_FALSE(instance->Update(nullptr, nullptr, 4, 1, 1, 0));
+  instance->SetDirty();
+  EXPECT_TRUE(instance->Update(nullptr, nullptr, 4, 1, 1, 0));
+  EXPECT_NEAR(Rotation(), 40, 1e-3);
+}
+
+TEST_F(InstanceFixture, KeyEventsReachTheTargetOnceEvenWhenDrawnAgain) {
+  int target = 0;
+  Skeleton_SetEventTarget(reinterpret_cast<CInstance*>(&target));
+  Go(3);
+  EXPECT_TRUE(g_events.empty());
+  Go(5);  // crosses 0.45 s
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].name, "tick");
+  EXPECT_EQ(g_events[0].intValue, 1);
+  EXPECT_EQ(g_events[0].stringValue, "t");
+  // The draw poses the same frame again (at another scale): no second delivery.
+  instance->Update(nullptr, nullptr, 5, 2, 2, 0);
+  EXPECT_EQ(g_events.size(), 1u);
+  // Without a target nothing is delivered.
+  Skeleton_SetEventTarget(nullptr);
+  Go(9.9f);
+  EXPECT_EQ(g_events.size(), 1u);
+}
+
+TEST_F(InstanceFixture, SettingAnimations) {
+  Go(3);
+  // Unknown: refused, the track keeps its animation.
+  EXPECT_FALSE(instance->SetAnimation("dance", true, nullptr));
+  EXPECT_EQ(instance->GetAnimationName(0), "spin");
+  // Without a mix the new animation starts at frame 0 on the next update.
+  EXPECT_FALSE(instance->SetAnimation("other", true, nullptr));
+  Go(0);
+  EXPECT_NEAR(Rotation(), 50, 1e-3);
+  // With a mix it mixes in: true.
+  instance->SetMix("other", "spin", 1);
+  EXPECT_TRUE(instance->SetAnimation("spin", true, nullptr));
+  // Other tracks answer false even when set.
+  EXPECT_FALSE(instance->SetAnimationOnTrack("other", 2, false, nullptr));
+  EXPECT_EQ(instance->GetAnimationName(2), "other");
+  EXPECT_FALSE(instance->IsLooping(2));
+  instance->ClearTrack(2, false, 0);
+  EXPECT_EQ(instance->GetAnimationName(2), "");
+  EXPECT_EQ(instance->GetAnimationName(-1), "");
+}
+
+TEST_F(InstanceFixture, FrameQueriesAndEventFrames) {
+  instance->SetFrame(0, 13);  // wraps into 0..10
+  EXPECT_NEAR(instance->GetFrame(0), 3, 1e-4);
+  EXPECT_FALSE(instance->IsFinished(0));
+  EXPECT_FLOAT_EQ(instance->GetAnimationDuration("spin"), 1);
+  EXPECT_EQ(instance->GetAnimationFrames("spin"), 10);
+  std::vector<float> frames;
+  ASSERT_TRUE(instance->GetEventFrames("spin", "tick", &frames));
+  EXPECT_EQ(frames.size(), 2u);
+  EXPECT_NEAR(frames[1], 9.5f, 1e-4);
+  struct Missing {
+    const char* animation;
+    const char* event;
+    const char* warning;
+  };
+  const Missing missing[] = {
+      {"dance", "tick", "WARNING: Could not find animation \"dance\"\n"},
+      {"other", "tick", "WARNING: Could not find any events in animation \"other\"\n"},
+      {"spin", "tock", "WARNING: Could not find event with name \"tock\" in animation \"spin\"\n"},
+  };
+  for (const Missing& m : missing) {
+    console.text.clear();
+    EXPECT_FALSE(instance->GetEventFrames(m.animation, m.event, &frames));
+    EXPECT_EQ(console.text, m.warning);
+  }
+  EXPECT_EQ(instance->GetAnimationFrames("dance"), 0);
+}
+
+TEST_F(InstanceFixture, SkinsAttachmentsAndSlotColours) {
+  EXPECT_EQ(instance->GetSkinName(), "default");
+  instance->SetAttachment("look", "b");
+  EXPECT_EQ(instance->GetAttachment("look"), "b");
+  instance->SetSkin("default");  // the skin shown: slots keep what they show
+  EXPECT_EQ(instance->GetAttachment("look"), "b");
+  instance->SetSkin("alt");  // another skin: slots back to setup, through the new skin
+  EXPECT_EQ(instance->GetSkinName(), "alt");
+  EXPECT_FLOAT_EQ(instance->GetSkeleton()->slots[1].attachment->width, 3);
+  instance->SetAttachment("look", "c");
+  EXPECT_EQ(instance->GetAttachment("look"), "c");
+  instance->SetAttachment("look", "zzz");  // found nowhere: kept
+  EXPECT_EQ(instance->GetAttachment("look"), "c");
+  instance->SetAttachment("look", nullptr);
+  EXPECT_EQ(instance->GetAttachment("look"), "");
+  EXPECT_EQ(instance->GetAttachment("tail"), "");
+
+  instance->SetSlotColour("look", 0x336699);
+  instance->SetSlotAlpha("look", 2);
+  EXPECT_EQ(instance->GetSlotColour("look"), 0xFF336699u);
+  EXPECT_FLOAT_EQ(instance->GetSlotAlpha("look"), 1);
+  EXPECT_EQ(instance->GetSlotColour("tail"), 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(instance->GetSlotAlpha("tail"), 1);
+}
+
+TEST_F(InstanceFixture, CollisionUsesTheTurnedBounds) {
+  instance->SetAnimation("other", true, nullptr);  // held turn of 50 degrees
+  instance->SetAnimation("spin", true, nullptr);   // back to spin, at frame 0: no turn
+  // Y-down turns the box to (0..10, -10..0); angle 90 turns it on to (-10..0, -10..0).
+  EXPECT_TRUE(instance->CollidePoint(0, 100, 100, 1, 1, 90, 95, 95));
+  EXPECT_FALSE(instance->CollidePoint(0, 100, 100, 1, 1, 90, 105, 95));
+  EXPECT_TRUE(instance->CollidePoint(0, 100, 100, 1, 1, 0, 105, 95));
+  float box[4] = {};
+  ASSERT_TRUE(instance->GetBoundingBox(box, 0, 100, 100, 1, 1, 90));
+  EXPECT_NEAR(box[0], 90, 1e-3);
+  EXPECT_NEAR(box[3], 100, 1e-3);
+  // Only edges count: a rectangle inside touching none does not collide.
+  EXPECT_FALSE(instance->CollideRectangle(0, 100, 100, 1, 1, 90, 92, 92, 98, 98));
+  EXPECT_TRUE(instance->CollideRectangle(0, 100, 100, 1, 1, 90, 85, 92, 98, 98));
+  EXPECT_TRUE(instance->CollideLine(0, 100, 100, 1, 1, 90, 80, 95, 120, 95));
+  EXPECT_TRUE(instance->CollideEllipse(0, 100, 100, 1, 1, 90, 92, 92, 98, 98));
+  EXPECT_TRUE(instance->CollideEllipse(0, 100, 100, 1, 1, 0.00005f, 102, 92, 108, 98));
+  EXPECT_FALSE(instance->CollideEllipse(0, 100, 100, 1, 1, 90, 102, 92, 108, 98));
+  EXPECT_EQ(instance->GetNumBounds(), 1);
+  std::string name;
+  std::vector<float> vertices;
+  EXPECT_TRUE(instance->GetBounds(0, &name, &vertices));
+  EXPECT_EQ(name, "box");
+  EXPECT_EQ(vertices.size(), 8u);
+  EXPECT_FALSE(instance->GetBounds(1, &name, &vertices));
+  EXPECT_FALSE(instance->GetBounds(-1, &name, &vertices));
+
+  CSkeletonInstance other(&sprite);
+  EXPECT_TRUE(instance->CollideSkeleton(&other, 0, 100, 100, 1, 1, 0, 0, 105, 95, 1, 1, 0));
+  EXPECT_FALSE(instance->CollideSkeleton(&other, 0, 100, 100, 1, 1, 0, 0, 150, 95, 1, 1, 0));
+}
+
+TEST_F(InstanceFixture, WithoutBoxesNothingCollides) {
+  instance->SetAttachment("hit", nullptr);
+  float box[4] = {1, 2, 3, 4};
+  EXPECT_FALSE(instance->GetBoundingBox(box, 1, 0, 0, 1, 1, 0));
+  EXPECT_EQ(box[0], 1);
+  EXPECT_FALSE(instance->CollidePoint(1, 0, 0, 1, 1, 0, 5, -5));
+  float minX = 0, minY = 0, maxX = 0, maxY = 0;
+  EXPECT_FALSE(instance->GetMinMax(&minX, &minY, &maxX, &maxY));
+}
+
+}  // namespace
