@@ -104,6 +104,7 @@ class CSkeletonInstance {
                        float otherYscale, float otherAngle);
 
   skel::Skeleton* GetSkeleton() { return m_skeleton.get(); }
+  const skel::Skeleton* GetSkeleton() const { return m_skeleton.get(); }
   skel::AnimationState* GetState() { return m_state.get(); }
   const skel::SkeletonBounds& RotatedBounds() const { return m_rotated; }
   const skel::SkeletonData* Data() const { return m_data; }
