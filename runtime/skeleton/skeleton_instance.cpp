@@ -23,7 +23,7 @@ float GameFpsWhole() { return std::trunc(GameFps()); }
 
 }  // namespace
 
-CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite) {
+CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite) : m_source(sprite) {
   if (sprite != nullptr && sprite->Data() != nullptr) Init(sprite->Data());
 }
 

@@ -110,6 +110,8 @@ class CSkeletonInstance {
   const skel::SkeletonData* Data() const { return m_data; }
   void SetDirty() { m_dirty = true; }
 
+  const CSkeletonSprite* Source() const { return m_source; }
+
   bool drawCollision = false;
 
  private:
@@ -117,6 +119,7 @@ class CSkeletonInstance {
   float TrackFrames(const CSprite* sprite, int track) const;
   void PoseBounds();
 
+  const CSkeletonSprite* m_source = nullptr;  // the sprite skeleton it was made from
   float m_lastFrame = 0;
   int32_t m_direction = 0;
   float m_lastEventFrame = 0;

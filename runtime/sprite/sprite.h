@@ -14,6 +14,8 @@
 struct TPageEntry;
 struct VectorData;
 class CInstance;
+class CSkeletonSprite;
+class CSkeletonInstance;
 class Sprite_GCProxy;
 
 // Sprite kinds and collision kinds.
@@ -195,6 +197,7 @@ class CSprite {
   CNineSliceData* nineSlice = nullptr;  // null: none; set through SetNineSlice
   Sprite_GCProxy* gcProxy = nullptr;     // present while nineSlice is
   std::unique_ptr<VectorData> vector;          // vector kinds only
+  CSkeletonSprite* skeleton = nullptr;         // skeleton kind only, owned
   const char* name = nullptr;  // the table's name text
   int32_t bboxMode = SPRITE_BBOX_AUTOMATIC;
   float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;  // inclusive, frame pixels
@@ -213,6 +216,28 @@ class CSprite {
   bool preload = true;
   bool separateMasks = true;
 };
+
+// ---- Skeleton sprites (bodies with the skeleton runtime, runtime/skeleton) -----------
+
+// The skeleton of the sprite chunk's embedded form (scrambled texts, page
+// records drawn from the sprite's frame entries); null when it does not read.
+CSkeletonSprite* SkeletonSprite_FromEmbedded(const CSprite* sprite, const uint8_t* data, size_t size,
+                                             int32_t jsonLength, int32_t atlasLength, int32_t pageCount);
+// The skeleton of a ".json" file and the ".atlas" beside it; null when unreadable.
+CSkeletonSprite* SkeletonSprite_FromFile(const char* path);
+void SkeletonSprite_Free(CSkeletonSprite* skeleton);
+// Draws the sprite's skeleton: the owner's own skeleton when given, else a
+// temporary one posed at the frame.
+void SkeletonSprite_DrawFrame(const CSprite* sprite, CInstance* owner, uint32_t colour, float frame, float x, float y,
+                              float xscale, float yscale, float angle, float alpha);
+// The live pose an instance of a skeleton sprite keeps (null without skeleton).
+CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite);
+void SkeletonInstance_Delete(CSkeletonInstance* skeleton);
+// False once the sprite's skeleton is not the one the pose was made from.
+bool SkeletonInstance_IsFor(const CSkeletonInstance* skeleton, const CSprite* sprite);
+// The instance's box from its skeleton's bounding boxes; false without any.
+bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, float out[4], float frame, float x, float y,
+                                  float xscale, float yscale, float angle);
 
 // ---- The sprite table -----------------------------------------------------------
 

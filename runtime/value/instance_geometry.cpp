@@ -207,7 +207,17 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   const bool whole = WholePixels();
   float left, top, right, bottom;
   const bool rotated = i_imageangle != 0;
-  if (rotated) {
+  float skeletonBox[4];
+  // A skeleton's box comes from its bounding-box attachments as posed now.
+  const bool fromSkeleton = sprite->kind == SPRITE_KIND_SKELETON && HasSkeleton() &&
+                            SkeletonInstance_BoundingBox(i_skeleton, skeletonBox, GetImageIndex(), i_x, i_y,
+                                                         i_imagescalex, i_imagescaley, i_imageangle);
+  if (fromSkeleton) {
+    left = skeletonBox[0];
+    top = skeletonBox[1];
+    right = skeletonBox[2];
+    bottom = skeletonBox[3];
+  } else if (rotated) {
     const LocalBox b = ScaledLocalBox(sprite, i_imagescalex, i_imagescaley);
     const float c = std::cos(i_imageangle * kPi / 180.0f);
     const float s = std::sin(i_imageangle * kPi / 180.0f);
@@ -261,8 +271,8 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
 }
 
 void CInstance::UpdateBoundingBox(bool updateTree) {
-  // Skeleton sprites do not exist yet, so only an out-of-date box is recomputed.
-  if ((i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) ComputeBoundingBox(updateTree);
+  // A skeleton's box moves with its animation: it is recomputed every time.
+  if ((i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0 || i_skeleton != nullptr) ComputeBoundingBox(updateTree);
 }
 
 // ---- Sprite, mask, image -----------------------------------------------------------------------
@@ -270,8 +280,20 @@ void CInstance::UpdateBoundingBox(bool updateTree) {
 CSkeletonInstance* CInstance::GetSkeletonInstance() { return HasSkeleton() ? i_skeleton : nullptr; }
 CSkeletonInstance* CInstance::GetMaskSkeleton() { return nullptr; }
 bool CInstance::HasSkeleton() {
-  i_skeleton = nullptr;  // no skeleton sprites exist, so no state is ever kept
-  return false;
+  const CSprite* sprite = Sprite_Get(i_spriteindex);
+  if (sprite == nullptr || sprite->kind != SPRITE_KIND_SKELETON || sprite->skeleton == nullptr) {
+    FreeSkeleton();
+    return false;
+  }
+  // Made on first use, kept while the sprite keeps its skeleton.
+  if (i_skeleton != nullptr && !SkeletonInstance_IsFor(i_skeleton, sprite)) FreeSkeleton();
+  if (i_skeleton == nullptr) i_skeleton = SkeletonSprite_NewInstance(sprite);
+  return i_skeleton != nullptr;
+}
+
+void CInstance::FreeSkeleton() {
+  SkeletonInstance_Delete(i_skeleton);
+  i_skeleton = nullptr;
 }
 
 void CInstance::SetImageIndexRaw(float index) { i_imageindex = index; }
@@ -287,7 +309,7 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   if (sprite == i_spriteindex) return;
   i_lastframecount = -1;
   i_spriteindex = sprite;
-  i_skeleton = nullptr;
+  FreeSkeleton();
   const CSprite* s = Sprite_Get(sprite);
   const int32_t frames = s != nullptr ? s->frameCount : 0;
   if (int64_t(i_imageindex) >= frames) SetImageIndexRaw(0);
