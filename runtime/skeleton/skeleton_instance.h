@@ -85,6 +85,19 @@ class CSkeletonInstance {
   uint32_t GetSlotColour(const char* slot) const;  // 0xFFFFFFFF for an unknown slot
   float GetSlotAlpha(const char* slot) const;      // 1 for an unknown slot
 
+  // Bones through ds_maps: false when the bone or the map does not exist.
+  // Setup data ("length", "x", "y", "angle", "xscale", "yscale", "parent");
+  // setting changes the data every instance of the sprite shares.
+  bool GetBoneData(const char* bone, int32_t map);
+  bool SetBoneData(const char* bone, int32_t map);
+  // Current state, world values in room space for an instance at (x, y) turned
+  // by angle.
+  bool GetBoneState(const char* bone, int32_t map, float x, float y, float angle);
+  bool SetBoneState(const char* bone, int32_t map, float x, float y, float angle);
+  // Slots whose attachment lies under a point relative to the skeleton origin,
+  // topmost first.
+  void FindSlotsAtPoint(float px, float py, std::vector<std::string>* out);
+
   // Bounds and collision (instance position (x, y); tests turn points into
   // skeleton space by subtracting it).
   void RefreshBounds();

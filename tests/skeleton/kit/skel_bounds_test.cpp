@@ -31,6 +31,7 @@ class BoundsFixture : public testing::Test {
   void SetUp() override {
     data = skel_test::ReadSkeleton(kBoxes);
     ASSERT_NE(data, nullptr);
+    skel::Kit_SetYDown(false);  // the polygons below are worked out with y up
     skeleton = std::make_unique<Skeleton>(data.get());
     skeleton->UpdateWorldTransform();
     bounds.Update(*skeleton, true);

@@ -88,6 +88,7 @@ TEST(SkeletonPose, WorldToLocalUndoesLocalToWorld) {
   auto data = skel_test::ReadSkeleton(
       R"({"bones": [{"name": "root", "rotation": 37, "scaleX": 1.5, "shearY": 10, "x": 3, "y": -2}]})");
   ASSERT_NE(data, nullptr);
+  skel::Kit_SetYDown(false);
   Skeleton s(data.get());
   s.UpdateWorldTransform();
   float wx = 0, wy = 0, lx = 0, ly = 0;
@@ -117,6 +118,7 @@ TEST(SkeletonPose, WeightedMeshVerticesBlendTheirBones) {
     "skins": [{"name": "default", "attachments": {"s": {"box": {"type": "boundingbox", "vertexCount": 1,
       "vertices": [2, 0, 1, 2, 0.5, 1, 1, 2, 0.5]}}}}]})");
   ASSERT_NE(data, nullptr);
+  skel::Kit_SetYDown(false);
   Skeleton s(data.get());
   s.UpdateWorldTransform();
   ASSERT_NE(s.slots[0].attachment, nullptr);
@@ -134,6 +136,7 @@ TEST(SkeletonPose, RegionCornersFollowBoneAndPlacement) {
     "slots": [{"name": "s", "bone": "root", "attachment": "r"}],
     "skins": {"default": {"s": {"r": {"width": 20, "height": 10, "rotation": 90}}}}})");
   ASSERT_NE(data, nullptr);
+  skel::Kit_SetYDown(false);
   Skeleton s(data.get());
   s.UpdateWorldTransform();
   float out[8] = {};
