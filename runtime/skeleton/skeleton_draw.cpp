@@ -267,11 +267,13 @@ void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSkeletonInstance& s
   copy.SetAnimation(animation, true, nullptr);
   copy.SetSkin(skin);
   copy.Update(nullptr, nullptr, frame, xscale, yscale, angle);
-  // Slots the source shows empty stay empty on the copy.
+  // The source's slots again, by name among the custom attachments only: a
+  // slot the source shows empty is emptied.
   skel::Skeleton* target = copy.GetSkeleton();
   const skel::Skeleton* from = source.GetSkeleton();
   for (size_t i = 0; i < target->slots.size() && i < from->slots.size(); ++i) {
-    if (from->slots[i].attachment == nullptr) target->slots[i].attachment = nullptr;
+    const skel::Attachment* shown = from->slots[i].attachment;
+    copy.SetAttachment(from->slots[i].data->name.c_str(), shown != nullptr ? shown->name.c_str() : nullptr, true);
   }
   SkeletonDraw_Skeleton(skeleton, *target, colour, x, y, alpha, angle);
 }

@@ -6,7 +6,9 @@
 #include "runtime/platform/game_timer.h"
 #include "runtime/run/event.h"
 #include "runtime/script/script_table.h"
+#include "runtime/skeleton/skeleton_custom_attachment.h"
 #include "runtime/skeleton/skeleton_events.h"
+#include "runtime/skeleton/skeleton_skin.h"
 #include "runtime/skeleton/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
@@ -23,15 +25,18 @@ float GameFpsWhole() { return std::trunc(GameFps()); }
 
 }  // namespace
 
-CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite) : m_source(sprite) {
+CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite)
+    : m_source(sprite), m_sourceSerial(sprite != nullptr ? sprite->Serial() : 0) {
   if (sprite != nullptr && sprite->Data() != nullptr) Init(sprite->Data());
 }
 
 CSkeletonInstance::~CSkeletonInstance() {
+  ReleaseCustomSkin();
   // The state goes first: its listener points back here.
   m_state.reset();
   m_stateData.reset();
   m_skeleton.reset();
+  m_custom.clear();
 }
 
 bool CSkeletonInstance::Init(const skel::SkeletonData* data) {
@@ -62,8 +67,23 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source) {
       if (t == 0) m_current = e->animation;
     }
   }
-  m_skeleton->SetSkin(source.m_skeleton->SharedSkin());
-  for (size_t i = 0; i < m_skeleton->slots.size(); ++i) m_skeleton->slots[i].attachment = source.m_skeleton->slots[i].attachment;
+  if (source.m_customSkin != nullptr) SetCustomSkin(source.m_customSkin);
+  else m_skeleton->SetSkin(source.m_skeleton->SharedSkin());
+  for (const auto& c : source.m_custom) {
+    const skel::Attachment& a = *c->attachment;
+    const skel::AtlasRegion& r = *a.region;
+    CreateCustomAttachment(a.name.c_str(), r.page->name.c_str(), SkeletonPage_Texture(r.page), r.page->width,
+                           r.page->height, r.u, r.v, r.u2, r.v2, a.width, a.height, a.x, a.y, a.scaleX, a.scaleY,
+                           a.rotation, a.color.r, a.color.g, a.color.b, a.color.a, false);
+  }
+  // Each slot shows what the source's shows; its custom attachments are the copy's own.
+  for (size_t i = 0; i < m_skeleton->slots.size(); ++i) {
+    skel::Attachment* shown = source.m_skeleton->slots[i].attachment;
+    for (size_t k = 0; k < source.m_custom.size() && k < m_custom.size(); ++k) {
+      if (shown == source.m_custom[k]->attachment.get()) shown = m_custom[k]->attachment.get();
+    }
+    m_skeleton->slots[i].attachment = shown;
+  }
   for (const auto& [key, duration] : source.m_stateData->Mixes()) m_stateData->SetMix(key.first, key.second, duration);
   drawCollision = source.drawCollision;
   const skel::Bone& root = source.m_skeleton->bones[0];

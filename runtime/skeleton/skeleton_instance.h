@@ -22,6 +22,7 @@
 class CInstance;
 class CSprite;
 class CSkeletonSprite;
+class CSkeletonSkin;
 
 // A key event as the instance's "Animation Event" sees it.
 struct SkeletonKeyEvent {
@@ -77,8 +78,22 @@ class CSkeletonInstance {
 
   // Skins and slots (by name; unknown names change nothing).
   void SetSkin(const char* name);  // null: the default skin
+  // A script's skin object: kept (one more reference) while shown.
+  void SetCustomSkin(CSkeletonSkin* skin);
+  CSkeletonSkin* CustomSkin() const { return m_customSkin; }
   std::string GetSkinName() const;
-  void SetAttachment(const char* slot, const char* attachment);  // null attachment empties the slot
+  // A null attachment empties the slot; custom only searches the attachments
+  // made from sprites and skips the skins.
+  void SetAttachment(const char* slot, const char* attachment, bool customOnly = false);
+  bool AttachmentExists(const char* slot, const char* attachment, bool customOnly) const;
+  // Region attachments made at run time from a texture rectangle; without
+  // replace an existing name raises "Custom attachment with name '%s' already
+  // exists". False when nothing was made.
+  bool CreateCustomAttachment(const char* name, const char* pageName, int32_t textureId, int32_t pageWidth,
+                              int32_t pageHeight, float u0, float v0, float u1, float v1, float width, float height,
+                              float x, float y, float xscale, float yscale, float rotation, float r, float g,
+                              float b, float a, bool replace);
+  bool DestroyCustomAttachment(const char* name);
   std::string GetAttachment(const char* slot) const;
   void SetSlotColour(const char* slot, uint32_t colour);  // 0xBBGGRR
   void SetSlotAlpha(const char* slot, float alpha);
@@ -124,6 +139,7 @@ class CSkeletonInstance {
   void SetDirty() { m_dirty = true; }
 
   const CSkeletonSprite* Source() const { return m_source; }
+  uint64_t SourceSerial() const { return m_sourceSerial; }
 
   bool drawCollision = false;
 
@@ -132,7 +148,10 @@ class CSkeletonInstance {
   float TrackFrames(const CSprite* sprite, int track) const;
   void PoseBounds();
 
+  struct CustomAttachment;
+  std::vector<std::unique_ptr<CustomAttachment>> m_custom;
   const CSkeletonSprite* m_source = nullptr;  // the sprite skeleton it was made from
+  uint64_t m_sourceSerial = 0;
   float m_lastFrame = 0;
   int32_t m_direction = 0;
   float m_lastEventFrame = 0;
@@ -143,8 +162,18 @@ class CSkeletonInstance {
   std::unique_ptr<skel::AnimationStateData> m_stateData;
   std::unique_ptr<skel::AnimationState> m_state;
   const skel::Animation* m_current = nullptr;  // last set on track 0
+  CSkeletonSkin* m_customSkin = nullptr;       // counted reference
+  void ReleaseCustomSkin();
   skel::SkeletonBounds m_unrotated, m_rotated;
 };
+
+// A custom attachment cut from a sprite frame (frame modulo the frame count),
+// offset by (x, y) less the frame's crop offsets; "ERROR: Sprite '%s' is not
+// valid for use as an attachment\n" for a sprite without pages. False when
+// nothing was made.
+bool Skeleton_CreateSpriteAttachment(CSkeletonInstance* skeleton, const char* name, const CSprite* sprite,
+                                     int32_t frame, uint32_t colour, bool replace, float x, float y, float xscale,
+                                     float yscale, float rotation, float alpha);
 
 // Turns every polygon about (cx, cy) and remakes the box from the turned
 // vertices (a bounds without polygons keeps its box).

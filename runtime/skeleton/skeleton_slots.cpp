@@ -2,7 +2,8 @@
 #include <algorithm>
 
 #include "runtime/platform/console.h"
-#include "runtime/skeleton/skeleton_instance.h"
+#include "runtime/skeleton/skeleton_custom_attachment.h"
+#include "runtime/skeleton/skeleton_skin.h"
 
 namespace {
 
@@ -10,8 +11,26 @@ float Clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 }  // namespace
 
+void CSkeletonInstance::ReleaseCustomSkin() {
+  if (m_customSkin == nullptr) return;
+  if (m_skeleton != nullptr) m_skeleton->SetSkin(nullptr);
+  m_customSkin->Release();
+  m_customSkin = nullptr;
+}
+
+void CSkeletonInstance::SetCustomSkin(CSkeletonSkin* skin) {
+  if (m_skeleton == nullptr || skin == nullptr || skin->skin == nullptr) return;
+  if (m_skeleton->GetSkin() == skin->skin.get()) return;
+  ReleaseCustomSkin();
+  skin->AddRef();
+  m_customSkin = skin;
+  m_skeleton->SetSkin(skin->skin);
+  m_skeleton->SetSlotsToSetupPose();
+}
+
 void CSkeletonInstance::SetSkin(const char* name) {
   if (m_skeleton == nullptr) return;
+  ReleaseCustomSkin();
   std::string wanted;
   if (name == nullptr) {
     if (m_data->defaultSkin == nullptr) return;
@@ -30,7 +49,7 @@ std::string CSkeletonInstance::GetSkinName() const {
   return skin != nullptr ? skin->name : "";
 }
 
-void CSkeletonInstance::SetAttachment(const char* slotName, const char* attachment) {
+void CSkeletonInstance::SetAttachment(const char* slotName, const char* attachment, bool customOnly) {
   const char* shown = attachment != nullptr ? attachment : "";
   if (m_skeleton == nullptr) {
     g_Console->Output("Skeleton instance invalid - attempting to set attachment \"%s\" on slot \"%s\"\n", shown,
@@ -49,14 +68,22 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* attachme
     s.attachment = nullptr;
     return;
   }
-  // The current skin first, then every skin of the data in order.
-  if (skel::Attachment* a = m_skeleton->GetSkin()->Find(slot, attachment)) {
-    s.attachment = a;
-    return;
-  }
-  for (const auto& skin : m_data->skins) {
-    if (skel::Attachment* a = skin->Find(slot, attachment)) {
+  if (!customOnly) {
+    // The current skin first, then every skin of the data in order.
+    if (skel::Attachment* a = m_skeleton->GetSkin()->Find(slot, attachment)) {
       s.attachment = a;
+      return;
+    }
+    for (const auto& skin : m_data->skins) {
+      if (skel::Attachment* a = skin->Find(slot, attachment)) {
+        s.attachment = a;
+        return;
+      }
+    }
+  }
+  for (const auto& c : m_custom) {
+    if (c->attachment->name == attachment) {
+      s.attachment = c->attachment.get();
       return;
     }
   }

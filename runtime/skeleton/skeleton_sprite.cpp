@@ -109,6 +109,11 @@ void Skeleton_DisposePageTexture(skel::AtlasPage* page) {
   page->rendererObject = nullptr;
 }
 
+CSkeletonSprite::CSkeletonSprite() {
+  static uint64_t made = 0;
+  m_serial = ++made;
+}
+
 CSkeletonSprite::~CSkeletonSprite() { Reset(); }
 
 void CSkeletonSprite::Reset() {

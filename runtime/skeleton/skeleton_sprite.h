@@ -35,7 +35,7 @@ int32_t SkeletonPage_Texture(const skel::AtlasPage* page);
 
 class CSkeletonSprite {
  public:
-  CSkeletonSprite() = default;
+  CSkeletonSprite();
   ~CSkeletonSprite();
   CSkeletonSprite(const CSkeletonSprite&) = delete;
   CSkeletonSprite& operator=(const CSkeletonSprite&) = delete;
@@ -66,6 +66,8 @@ class CSkeletonSprite {
 
   const skel::SkeletonData* Data() const { return m_data.get(); }
   skel::SkeletonClipping* Clipper();  // made on first use
+  // Unique per skeleton sprite made in the process (an address may be reused).
+  uint64_t Serial() const { return m_serial; }
 
  private:
   void Reset();
@@ -75,6 +77,7 @@ class CSkeletonSprite {
   std::unique_ptr<skel::Atlas> m_atlas;
   std::unique_ptr<skel::SkeletonClipping> m_clipper;
   bool m_premultiplied = false;
+  uint64_t m_serial;
 };
 
 // Reverses the scrambling of an embedded text in place (length 0: untouched).

@@ -53,10 +53,36 @@ CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite) {
 void SkeletonInstance_Delete(CSkeletonInstance* skeleton) { delete skeleton; }
 
 bool SkeletonInstance_IsFor(const CSkeletonInstance* skeleton, const CSprite* sprite) {
-  return skeleton != nullptr && sprite != nullptr && skeleton->Source() == sprite->skeleton;
+  return skeleton != nullptr && sprite != nullptr && sprite->skeleton != nullptr &&
+         skeleton->Source() == sprite->skeleton && skeleton->SourceSerial() == sprite->skeleton->Serial();
 }
 
 bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, float out[4], float frame, float x, float y,
                                   float xscale, float yscale, float angle) {
   return skeleton != nullptr && skeleton->GetBoundingBox(out, frame, x, y, xscale, yscale, angle);
+}
+
+float SkeletonInstance_FrameCount(const CSkeletonInstance* skeleton, const CSprite* sprite) {
+  return skeleton != nullptr ? skeleton->GetTrackFrameCount(sprite, 0) : 0;
+}
+
+bool SkeletonInstance_Collide(CSkeletonInstance* skeleton, SkeletonShape shape, float frame, float x, float y,
+                              float xscale, float yscale, float angle, float x1, float y1, float x2, float y2) {
+  if (skeleton == nullptr) return false;
+  switch (shape) {
+    case SkeletonShape::kPoint: return skeleton->CollidePoint(frame, x, y, xscale, yscale, angle, x1, y1);
+    case SkeletonShape::kLine: return skeleton->CollideLine(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
+    case SkeletonShape::kRectangle:
+      return skeleton->CollideRectangle(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
+    case SkeletonShape::kEllipse: return skeleton->CollideEllipse(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
+  }
+  return false;
+}
+
+bool SkeletonInstance_CollideSkeleton(CSkeletonInstance* skeleton, const float place[6], CSkeletonInstance* other,
+                                      const float otherPlace[6]) {
+  // place: frame, x, y, xscale, yscale, angle.
+  return skeleton != nullptr && other != nullptr && skeleton != other &&
+         skeleton->CollideSkeleton(other, place[0], place[1], place[2], place[3], place[4], place[5], otherPlace[0],
+                                   otherPlace[1], otherPlace[2], otherPlace[3], otherPlace[4], otherPlace[5]);
 }

@@ -235,6 +235,17 @@ CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite);
 void SkeletonInstance_Delete(CSkeletonInstance* skeleton);
 // False once the sprite's skeleton is not the one the pose was made from.
 bool SkeletonInstance_IsFor(const CSkeletonInstance* skeleton, const CSprite* sprite);
+// Frames of the pose's track 0 at the sprite's speed: a skeleton sprite's image_number.
+float SkeletonInstance_FrameCount(const CSkeletonInstance* skeleton, const CSprite* sprite);
+// An instance's pose (at frame, position, scales, angle) against a shape in room
+// space: its turned bounding-box polygons hold the point, cross the segment, or
+// meet the rectangle's sides or the ellipse's inner points.
+enum class SkeletonShape : int32_t { kPoint, kLine, kRectangle, kEllipse };
+bool SkeletonInstance_Collide(CSkeletonInstance* skeleton, SkeletonShape shape, float frame, float x, float y,
+                              float xscale, float yscale, float angle, float x1, float y1, float x2, float y2);
+// Two poses: an edge of the other's polygons crosses one of this one's.
+bool SkeletonInstance_CollideSkeleton(CSkeletonInstance* skeleton, const float place[6], CSkeletonInstance* other,
+                                      const float otherPlace[6]);
 // The instance's box from its skeleton's bounding boxes; false without any.
 bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, float out[4], float frame, float x, float y,
                                   float xscale, float yscale, float angle);

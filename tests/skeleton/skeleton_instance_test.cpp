@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "runtime/platform/game_timer.h"
+#include "runtime/skeleton/skeleton_skin.h"
 #include "runtime/skeleton/skeleton_sprite.h"
+#include "script/script_test_support.h"
 #include "support/capture_console.h"
 
 namespace {
@@ -172,6 +174,61 @@ TEST_F(InstanceFixture, SkinsAttachmentsAndSlotColours) {
   EXPECT_FLOAT_EQ(instance->GetSlotAlpha("look"), 1);
   EXPECT_EQ(instance->GetSlotColour("tail"), 0xFFFFFFFFu);
   EXPECT_FLOAT_EQ(instance->GetSlotAlpha("tail"), 1);
+}
+
+TEST_F(InstanceFixture, SkinObjectsComposeAndAreHeldWhileShown) {
+  CSkeletonSkin* skin = SkeletonSkin_Create(*sprite.Data(), "mix", {"alt", "ghost", "default", "phantom"});
+  // One line per missing name; the others are kept, later ones winning.
+  EXPECT_EQ(console.calls, (std::vector<std::string>{"Skin ghost not found in skeleton\n",
+                                                     "Skin phantom not found in skeleton\n"}));
+  EXPECT_TRUE(skin->skin->Find(1, "c") != nullptr);
+  EXPECT_FLOAT_EQ(skin->skin->Find(1, "a")->width, 1);  // default's "a" replaced alt's
+  instance->SetCustomSkin(skin);
+  EXPECT_EQ(instance->GetSkinName(), "mix");
+  EXPECT_EQ(skin->RefCount(), 1);
+  {
+    CSkeletonInstance copy(nullptr);
+    copy.CopyFrom(*instance);
+    EXPECT_EQ(copy.GetSkinName(), "mix");
+    EXPECT_EQ(skin->RefCount(), 2);
+  }
+  EXPECT_EQ(skin->RefCount(), 1);
+  instance->SetSkin("alt");
+  EXPECT_EQ(skin->RefCount(), 0);
+  EXPECT_EQ(instance->GetSkinName(), "alt");
+  delete skin;
+}
+
+TEST_F(InstanceFixture, CustomAttachments) {
+  script_test::EnableRaising();
+  const auto make = [&](const char* name, float width, bool replace) {
+    return instance->CreateCustomAttachment(name, "spr_hat", 3, 64, 64, 0, 0, 0.5f, 0.5f, width, 32, 0, 0, 1, 1, 0, 1,
+                                            1, 1, 1, replace);
+  };
+  ASSERT_TRUE(make("hat", 32, false));
+  EXPECT_TRUE(instance->AttachmentExists(nullptr, "hat", true));
+  // Custom only never finds skin attachments; the full search does.
+  EXPECT_FALSE(instance->AttachmentExists("look", "a", true));
+  EXPECT_TRUE(instance->AttachmentExists("look", "a", false));
+  instance->SetAttachment("look", "a", true);
+  EXPECT_EQ(instance->GetAttachment("look"), "a");  // kept: not found among custom ones
+  instance->SetAttachment("look", "hat", true);
+  EXPECT_EQ(instance->GetAttachment("look"), "hat");
+  EXPECT_EQ(SkeletonPage_Texture(instance->GetSkeleton()->slots[1].attachment->region->page), 3);
+  // The same name again: an error without replace; with it, the slot shows the new one.
+  EXPECT_EQ(script_test::ErrorOf([&] { make("hat", 16, false); }), "Custom attachment with name 'hat' already exists");
+  ASSERT_TRUE(make("hat", 16, true));
+  EXPECT_FLOAT_EQ(instance->GetSkeleton()->slots[1].attachment->width, 16);
+  // A copy has attachments of its own, shown where the source shows them.
+  CSkeletonInstance copy(nullptr);
+  copy.CopyFrom(*instance);
+  EXPECT_EQ(copy.GetAttachment("look"), "hat");
+  EXPECT_NE(copy.GetSkeleton()->slots[1].attachment, instance->GetSkeleton()->slots[1].attachment);
+  // Destroying it empties the slots that show it.
+  EXPECT_TRUE(instance->DestroyCustomAttachment("hat"));
+  EXPECT_EQ(instance->GetAttachment("look"), "");
+  EXPECT_FALSE(instance->DestroyCustomAttachment("hat"));
+  EXPECT_EQ(copy.GetAttachment("look"), "hat");
 }
 
 TEST_F(InstanceFixture, CollisionUsesTheTurnedBounds) {

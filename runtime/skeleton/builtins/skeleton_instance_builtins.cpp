@@ -7,10 +7,13 @@
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/data/ds_list.h"
 #include "runtime/data/ds_tables.h"
+#include "runtime/platform/console.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/skeleton/builtins/skeleton_builtins.h"
 #include "runtime/skeleton/builtins/skeleton_lists.h"
 #include "runtime/skeleton/skeleton_instance.h"
+#include "runtime/skeleton/skeleton_skin.h"
+#include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/arguments.h"
 #include "runtime/value/instance.h"
@@ -250,12 +253,79 @@ void F_AttachmentSet(RValue& result, CInstance* self, CInstance*, int, RValue* a
   CSkeletonInstance* pose = Pose(self);
   if (pose == nullptr) return;
   const char* slot = QkGetString(args, 0);
-  if (RValue_Kind(&args[1]) == VALUE_STRING) {
+  const uint32_t kind = RValue_Kind(&args[1]);
+  const bool number = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
+  if (kind == VALUE_STRING) {
     pose->SetAttachment(slot, QkGetString(args, 1));
-  } else if (RValue_ToReal(&args[1]) == -1) {
+  } else if (number && RValue_ToReal(&args[1]) == -1) {
     pose->SetAttachment(slot, nullptr);
+  } else {
+    // A sprite: its frame 0 becomes an attachment named after it, made once.
+    const CSprite* sprite = Sprite_Get(QkGetRef(args, 1, kRefTagSprite, Sprite_Count(), nullptr, false, false));
+    if (sprite != nullptr && sprite->name != nullptr) {
+      if (!pose->AttachmentExists(slot, sprite->name, false)) {
+        Skeleton_CreateSpriteAttachment(pose, sprite->name, sprite, 0, 0xFFFFFF, false, float(sprite->originX),
+                                        float(sprite->originY), 1, 1, 0, 1);
+      }
+      pose->SetAttachment(slot, sprite->name);
+    }
   }
   Result_SetReal(result, 1);
+}
+
+// skeleton_attachment_create and its siblings: (name, sprite, frame, x, y,
+// xscale, yscale, rot[, colour, alpha]).
+void CreateAttachment(RValue& result, CInstance* self, RValue* args, bool coloured, bool replace) {
+  Result_SetReal(result, -1);
+  CSkeletonInstance* pose = Pose(self);
+  if (pose == nullptr) return;
+  const CSprite* sprite = Sprite_Get(QkGetRef(args, 1, kRefTagSprite, Sprite_Count(), nullptr, true, true));
+  const int32_t frame = QkGetInt32(args, 2);
+  if (sprite == nullptr || frame < 0) return;
+  if (sprite->kind != SPRITE_KIND_BITMAP) {
+    g_Console->Output("ERROR: Sprite '%s' is not valid for use as an attachment (must be a bitmap)\n",
+                      sprite->name != nullptr ? sprite->name : "");
+    return;
+  }
+  const uint32_t colour = coloured ? QkGetUint32(args, 8) : 0xFFFFFF;
+  const float alpha = coloured ? QkGetFloat(args, 9) : 1;
+  Skeleton_CreateSpriteAttachment(pose, QkGetString(args, 0), sprite, frame, colour, replace, QkGetFloat(args, 3),
+                                  QkGetFloat(args, 4), QkGetFloat(args, 5), QkGetFloat(args, 6), QkGetFloat(args, 7),
+                                  alpha);
+  Result_SetReal(result, 1);
+}
+
+void F_AttachmentCreate(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+  CreateAttachment(result, self, args, false, false);
+}
+void F_AttachmentCreateColour(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+  CreateAttachment(result, self, args, true, false);
+}
+void F_AttachmentReplace(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+  CreateAttachment(result, self, args, false, true);
+}
+void F_AttachmentReplaceColour(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+  CreateAttachment(result, self, args, true, true);
+}
+
+void F_AttachmentDestroy(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+  RValue_Free(&result);
+  RValue_SetUndefined(&result);
+  CSkeletonInstance* pose = Pose(self);
+  if (pose == nullptr) return;
+  const char* name = QkGetString(args, 0);
+  if (!pose->DestroyCustomAttachment(name)) {
+    g_Console->Output("skeleton_attachment_destroy: Attempted to destroy non-existant attachment '%s'\n",
+                      name != nullptr ? name : "");
+  }
+}
+
+void F_AttachmentExists(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+  RValue_Free(&result);
+  RValue_SetUndefined(&result);
+  CSkeletonInstance* pose = Pose(self);
+  if (pose == nullptr) return;
+  Result_SetBool(result, pose->AttachmentExists(nullptr, QkGetString(args, 0), true));
 }
 
 void F_AttachmentGet(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
@@ -267,8 +337,37 @@ void F_SkinSet(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
   Result_SetReal(result, -1);
   CSkeletonInstance* pose = Pose(self);
   if (pose == nullptr) return;
+  if (RValue_Kind(&args[0]) == VALUE_OBJECT) {
+    // A skin object made by skeleton_skin_create (the result stays -1).
+    if (CSkeletonSkin* skin = SkeletonSkin_Cast(args[0].obj)) pose->SetCustomSkin(skin);
+    return;
+  }
   pose->SetSkin(QkGetString(args, 0));
   Result_SetReal(result, 1);
+}
+
+void F_SkinCreate(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+  RValue_Free(&result);
+  RValue_SetUndefined(&result);
+  CSkeletonInstance* pose = Pose(self);
+  const char* name = QkGetString(args, 0);
+  if (RValue_Kind(&args[1]) != VALUE_ARRAY) {
+    Code_Error("skeleton_skin_create argument 2 incorrect type (%s) expecting an Array", RValue_GetKindName(&args[1]));
+    return;
+  }
+  std::vector<std::string> names;
+  const ArrayRef* array = args[1].arr;
+  for (int32_t i = 0; i < array->length; ++i) {
+    const RValue* item = &array->items[i];
+    if (RValue_Kind(item) != VALUE_STRING) {
+      Code_Error("skeleton_skin_create argument 2 [array element %d] incorrect type (%s) expecting a String", i,
+                 RValue_GetKindName(item));
+      return;
+    }
+    names.emplace_back(QkGetString(item, 0));
+  }
+  if (pose == nullptr || pose->Data() == nullptr) return;
+  Result_SetObject(result, SkeletonSkin_Create(*pose->Data(), name != nullptr ? name : "", names));
 }
 
 void F_SkinGet(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -341,12 +440,12 @@ void F_SlotAlphaGet(RValue& result, CInstance* self, CInstance*, int, RValue* ar
 }
 
 const BuiltinRow kRows[] = {
-    {"skeleton_animation_set", F_AnimationSet, -1},
-    {"skeleton_animation_set_ext", F_AnimationSetExt, -1},
+    {"skeleton_animation_set", F_AnimationSet, 1},
+    {"skeleton_animation_set_ext", F_AnimationSetExt, 2},
     {"skeleton_animation_get", F_AnimationGet, 0},
     {"skeleton_animation_get_ext", F_AnimationGetExt, 1},
     {"skeleton_animation_mix", F_AnimationMix, 3},
-    {"skeleton_animation_clear", F_AnimationClear, -1},
+    {"skeleton_animation_clear", F_AnimationClear, 1},
     {"skeleton_animation_get_duration", F_AnimationGetDuration, 1},
     {"skeleton_animation_get_frames", F_AnimationGetFrames, 1},
     {"skeleton_animation_get_frame", F_AnimationGetFrame, 1},
@@ -361,9 +460,18 @@ const BuiltinRow kRows[] = {
     {"skeleton_get_bounds", F_GetBounds, 1},
     {"skeleton_find_slot", F_FindSlot, 3},
     {"skeleton_attachment_set", F_AttachmentSet, 2},
-    {"skeleton_attachment_get", F_AttachmentGet, 1},
-    {"skeleton_skin_set", F_SkinSet, 1},
-    {"skeleton_skin_get", F_SkinGet, 0},
+    {"skeleton_attachment_get", F_AttachmentGet, 2},
+    {"skeleton_attachment_create", F_AttachmentCreate, 8},
+    {"skeleton_attachment_create_colour", F_AttachmentCreateColour, 10},
+    {"skeleton_attachment_create_color", F_AttachmentCreateColour, 10},
+    {"skeleton_attachment_replace", F_AttachmentReplace, 8},
+    {"skeleton_attachment_replace_colour", F_AttachmentReplaceColour, 10},
+    {"skeleton_attachment_replace_color", F_AttachmentReplaceColour, 10},
+    {"skeleton_attachment_destroy", F_AttachmentDestroy, 1},
+    {"skeleton_attachment_exists", F_AttachmentExists, 1},
+    {"skeleton_skin_set", F_SkinSet, 2},
+    {"skeleton_skin_get", F_SkinGet, 2},
+    {"skeleton_skin_create", F_SkinCreate, 2},
     {"skeleton_collision_draw_set", F_CollisionDrawSet, 1},
     {"skeleton_bone_data_get", F_BoneDataGet, 2},
     {"skeleton_bone_data_set", F_BoneDataSet, 2},
