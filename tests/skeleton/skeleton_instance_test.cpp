@@ -263,6 +263,21 @@ TEST_F(InstanceFixture, CollisionUsesTheTurnedBounds) {
   EXPECT_FALSE(instance->CollideSkeleton(&other, 0, 100, 100, 1, 1, 0, 0, 150, 95, 1, 1, 0));
 }
 
+TEST_F(InstanceFixture, SlotsUnderAPointTopmostFirst) {
+  // "hit" (the 10 x 10 box, drawn first) and "look" (a 1 x 1 region at the
+  // origin, drawn over it); Y-down puts the box at (0..10, -10..0).
+  Go(0);
+  std::vector<std::string> slots;
+  instance->FindSlotsAtPoint(0.2f, -0.2f, &slots);
+  EXPECT_EQ(slots, (std::vector<std::string>{"look", "hit"}));
+  slots.clear();
+  instance->FindSlotsAtPoint(5, -5, &slots);
+  EXPECT_EQ(slots, std::vector<std::string>{"hit"});
+  slots.clear();
+  instance->FindSlotsAtPoint(5, 5, &slots);
+  EXPECT_TRUE(slots.empty());
+}
+
 TEST_F(InstanceFixture, WithoutBoxesNothingCollides) {
   instance->SetAttachment("hit", nullptr);
   float box[4] = {1, 2, 3, 4};
