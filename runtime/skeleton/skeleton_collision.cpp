@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/skeleton/skeleton_instance.h"
+#include "runtime/sprite/sprite.h"
 
 namespace {
 constexpr float kPi = 3.1415927410125732f;
@@ -113,6 +114,32 @@ bool CSkeletonInstance::CollideEllipse(float frame, float x, float y, float xsca
         if (ux < m_unrotated.minX || ux > m_unrotated.maxX || uy < m_unrotated.minY || uy > m_unrotated.maxY) continue;
       }
       if (m_rotated.ContainsPoint(static_cast<float>(i), static_cast<float>(j)) >= 0) return true;
+    }
+  }
+  return false;
+}
+
+bool CSkeletonInstance::CollideSprite(float frame, float x, float y, float xscale, float yscale, float angle,
+                                      const CSprite* sprite, int32_t spriteFrame, const float spriteBox[4],
+                                      float spriteX, float spriteY, float spriteXscale, float spriteYscale,
+                                      float spriteAngle) {
+  if (sprite == nullptr || sprite->frameCount <= 0) return false;
+  Update(nullptr, nullptr, frame, xscale, yscale, angle);
+  if (m_rotated.polygons.empty() || spriteXscale == 0 || spriteYscale == 0) return false;
+  const uint8_t* mask = sprite->GetMaskData(spriteFrame);
+  const int left = static_cast<int>(std::max(m_rotated.minX + x, spriteBox[0]));
+  const int right = static_cast<int>(std::min(m_rotated.maxX + x, spriteBox[2]));
+  const int top = static_cast<int>(std::max(m_rotated.minY + y, spriteBox[1]));
+  const int bottom = static_cast<int>(std::min(m_rotated.maxY + y, spriteBox[3]));
+  const float theta = spriteAngle * -0.017453292f;
+  const float s = std::sin(theta), c = std::cos(theta);
+  for (int j = top; j <= bottom; ++j) {
+    for (int i = left; i <= right; ++i) {
+      const float dx = static_cast<float>(i) - spriteX, dy = static_cast<float>(j) - spriteY;
+      const float px = static_cast<float>(sprite->originX) + (s * dy + c * dx) / spriteXscale;
+      const float py = static_cast<float>(sprite->originY) + (c * dy - s * dx) / spriteYscale;
+      if (!sprite->TestMaskPixel(mask, true, px, py)) continue;
+      if (m_rotated.ContainsPoint(static_cast<float>(i) - x, static_cast<float>(j) - y) >= 0) return true;
     }
   }
   return false;

@@ -127,6 +127,11 @@ class CSkeletonInstance {
                         float x2, float y2);
   bool CollideEllipse(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
                       float x2, float y2);
+  // Against a framed sprite placed at (spriteX, spriteY) with its scales and
+  // angle, whose room box is spriteBox: a mask pixel that lies in a polygon.
+  bool CollideSprite(float frame, float x, float y, float xscale, float yscale, float angle, const CSprite* sprite,
+                     int32_t spriteFrame, const float spriteBox[4], float spriteX, float spriteY, float spriteXscale,
+                     float spriteYscale, float spriteAngle);
   bool CollideSkeleton(CSkeletonInstance* other, float frame, float x, float y, float xscale, float yscale,
                        float angle, float otherFrame, float otherX, float otherY, float otherXscale,
                        float otherYscale, float otherAngle);

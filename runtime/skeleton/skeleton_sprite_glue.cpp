@@ -86,3 +86,11 @@ bool SkeletonInstance_CollideSkeleton(CSkeletonInstance* skeleton, const float p
          skeleton->CollideSkeleton(other, place[0], place[1], place[2], place[3], place[4], place[5], otherPlace[0],
                                    otherPlace[1], otherPlace[2], otherPlace[3], otherPlace[4], otherPlace[5]);
 }
+
+bool SkeletonInstance_CollideSprite(CSkeletonInstance* skeleton, const float place[6], const CSprite* sprite,
+                                    int32_t spriteFrame, const float spritePlace[5], const float spriteBox[4]) {
+  return skeleton != nullptr &&
+         skeleton->CollideSprite(place[0], place[1], place[2], place[3], place[4], place[5], sprite, spriteFrame,
+                                 spriteBox, spritePlace[0], spritePlace[1], spritePlace[2], spritePlace[3],
+                                 spritePlace[4]);
+}

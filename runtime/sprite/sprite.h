@@ -246,6 +246,10 @@ bool SkeletonInstance_Collide(CSkeletonInstance* skeleton, SkeletonShape shape, 
 // Two poses: an edge of the other's polygons crosses one of this one's.
 bool SkeletonInstance_CollideSkeleton(CSkeletonInstance* skeleton, const float place[6], CSkeletonInstance* other,
                                       const float otherPlace[6]);
+// A pose against a framed sprite's mask (place: as above; the sprite's place
+// x, y, xscale, yscale, angle and its room box).
+bool SkeletonInstance_CollideSprite(CSkeletonInstance* skeleton, const float place[6], const CSprite* sprite,
+                                    int32_t spriteFrame, const float spritePlace[5], const float spriteBox[4]);
 // The instance's box from its skeleton's bounding boxes; false without any.
 bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, float out[4], float frame, float x, float y,
                                   float xscale, float yscale, float angle);

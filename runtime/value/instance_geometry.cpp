@@ -526,9 +526,9 @@ bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
 }
 
 bool CInstance::CollisionSkeleton(CInstance* other, bool) {
-  // Two poses test their polygons' edges; a pose against a framed sprite goes
-  // by the boxes, which the caller found overlapping. A skeleton sprite without
-  // a pose meets nothing.
+  // Two poses test their polygons' edges; a pose against a framed sprite tests
+  // the sprite's mask pixels inside the boxes' overlap. A skeleton sprite
+  // without a pose meets nothing.
   const CSprite* sa = CollisionSprite(this);
   const CSprite* sb = CollisionSprite(other);
   const bool ka = sa != nullptr && sa->kind == SPRITE_KIND_SKELETON;
@@ -536,11 +536,17 @@ bool CInstance::CollisionSkeleton(CInstance* other, bool) {
   CSkeletonInstance* mine = ka ? GetSkeletonInstance() : nullptr;
   CSkeletonInstance* theirs = kb ? other->GetSkeletonInstance() : nullptr;
   if ((ka && mine == nullptr) || (kb && theirs == nullptr) || (!ka && !kb)) return false;
-  if (!ka || !kb) return true;
   const float a[6] = {GetImageIndex(), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle};
   const float b[6] = {other->GetImageIndex(), other->i_x, other->i_y, other->i_imagescalex, other->i_imagescaley,
                       other->i_imageangle};
-  return SkeletonInstance_CollideSkeleton(mine, a, theirs, b);
+  if (ka && kb) return SkeletonInstance_CollideSkeleton(mine, a, theirs, b);
+  // A pose against a framed sprite: its mask pixels in the pose's polygons.
+  CInstance* framed = ka ? other : this;
+  const CSprite* sprite = ka ? sb : sa;
+  const float place[5] = {framed->i_x, framed->i_y, framed->i_imagescalex, framed->i_imagescaley,
+                          framed->i_imageangle};
+  return SkeletonInstance_CollideSprite(ka ? mine : theirs, ka ? a : b, sprite, CurrentFrame(framed), place,
+                                        framed->i_bbox);
 }
 
 // ---- Physics fixture ------------------------------------------------------------------------------

@@ -95,4 +95,32 @@ TEST_F(SkeletonInstances, CollisionTestsUseThePolygons) {
   EXPECT_FALSE(a->CollisionPoint(105, 95, true));
 }
 
+TEST_F(SkeletonInstances, AgainstAFramedSpriteItsMaskPixelsCount) {
+  // An 8 x 8 sprite at (97, 92) whose only solid pixel is one corner: the boxes
+  // overlap either way, the pose's square (100..110, 90..100) holds only the
+  // bottom-right corner.
+  CSprite framed;
+  framed.width = framed.height = 8;
+  framed.frameCount = 1;
+  framed.bboxRight = framed.bboxBottom = 7;
+  framed.collisionKind = SPRITE_COLLISION_PRECISE;
+  uint8_t mask[8] = {};
+  framed.storedMasks = mask;
+  framed.storedMaskCount = 1;
+  framed.separateMasks = false;
+  Sprite_Put(2, &framed, "spr_framed", false);
+  b->SetSpriteIndex(2);
+  b->i_x = 97;
+  b->i_y = 92;
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  mask[7] = 0x01;  // pixel (7, 7): room (104, 99)
+  EXPECT_TRUE(a->CollisionInstance(b, true));
+  EXPECT_TRUE(b->CollisionInstance(a, true));
+  mask[7] = 0;
+  mask[0] = 0x80;  // pixel (0, 0): room (97, 92), left of the square
+  EXPECT_FALSE(a->CollisionInstance(b, true));
+  b->SetSpriteIndex(0);
+  Sprite_Put(2, nullptr, nullptr, false);
+}
+
 }  // namespace
