@@ -15,6 +15,7 @@
 #include "runtime/platform/game_timer.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/skeleton/skeleton_instance.h"
 #include "runtime/skeleton/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
@@ -202,6 +203,29 @@ TEST_F(SkeletonBuiltins, BoneMapsAndSlotColours) {
   EXPECT_EQ(Do("skeleton_attachment_get", {Str("body")}).Text(), "");
   Do("skeleton_attachment_set", {Str("body"), Str("face")});
   EXPECT_EQ(Do("skeleton_attachment_get", {Str("body")}).Text(), "face");
+}
+
+TEST_F(SkeletonBuiltins, BoneStateMovesByWorldPositionOrByLocalValues) {
+  Do("skeleton_get_num_bounds");  // poses self: the arm's world position is (105, 50) in the room
+  const int32_t map = CreateDsMap();
+  const auto set = [&](std::initializer_list<std::pair<const char*, double>> values) {
+    DS_GetMap(map)->Clear();
+    for (const auto& [key, value] : values) DS_GetMap(map)->AddKeyValue(key, nullptr, value);
+    return Do("skeleton_bone_state_set", {Str("arm"), Real(map)}).Number();
+  };
+  const auto local = [&] { return self->GetSkeletonInstance()->GetSkeleton()->bones[1]; };
+  // Within 0.01 of where it is: "x" and "y" set the local position.
+  EXPECT_EQ(set({{"worldX", 105.005}, {"worldY", 50}, {"x", 42}, {"y", 3}}), 1);
+  EXPECT_FLOAT_EQ(local().x, 42);
+  EXPECT_FLOAT_EQ(local().y, 3);
+  // Elsewhere: the point taken back through the parent (Y-down turns y over).
+  EXPECT_EQ(set({{"worldX", 125}, {"worldY", 40}, {"x", 1}}), 1);
+  EXPECT_NEAR(local().x, 25, 1e-4);
+  EXPECT_NEAR(local().y, 10, 1e-4);
+  EXPECT_EQ(set({{"angle", 30}}), 1);
+  EXPECT_FLOAT_EQ(local().rotation, 30);
+  EXPECT_EQ(Do("skeleton_bone_state_set", {Str("leg"), Real(map)}).Number(), 0);
+  DestroyDsMap(map, true);
 }
 
 TEST_F(SkeletonBuiltins, BlendSwitchesStartOffAndOn) {
