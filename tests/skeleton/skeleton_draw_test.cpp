@@ -84,12 +84,15 @@ class SkeletonDrawTest : public testing::Test {
     ASSERT_GE(texture, 0);
     entry.texture = static_cast<int16_t>(texture);
     sprite.frameEntries = {&entry};
-    // Embedded form: scrambled texts, one page record on the sprite's entry.
-    std::string block = Scramble(kJson) + Scramble(kAtlas);
+    Load(kAtlas);
+  }
+  // Embedded form: scrambled texts, one page record on the sprite's entry.
+  void Load(const std::string& atlas) {
+    std::string block = Scramble(kJson) + Scramble(atlas);
     const int32_t record[3] = {4, 4, 0};
     block.append(reinterpret_cast<const char*>(record), sizeof record);
     ASSERT_TRUE(skeleton.LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
-                                      int32_t(std::strlen(kJson)), int32_t(std::strlen(kAtlas)), 1, &sprite))
+                                      int32_t(std::strlen(kJson)), int32_t(atlas.size()), 1, &sprite))
         << console.text;
   }
   void TearDown() override {
@@ -149,6 +152,26 @@ TEST_F(SkeletonDrawTest, ColourAndAlphaTintTheSlot) {
   SkeletonDraw_Animation(&skeleton, "idle", nullptr, 0xFFFFFF, nullptr, nullptr, 0, 100, 100, 1, 1, 0, 0);
   Graphics::Flush();
   EXPECT_EQ(Pixel(100, 94), kBlack);  // fully transparent
+}
+
+uint32_t Red(uint32_t pixel) { return pixel & 0xFF; }
+
+TEST_F(SkeletonDrawTest, PremultipliedPagesUnderTheOverride) {
+  Load("card.png\nsize: 4, 4\npma: true\ncard\n  xy: 0, 0\n  size: 4, 4\n");
+  // Normal blend in force: the page's premultiplied blend (one, inverse source
+  // alpha) with the colour multiplied by alpha: red 255 at alpha 0.5 gives 128.
+  SkeletonDraw_Animation(&skeleton, "idle", nullptr, 0xFFFFFF, nullptr, nullptr, 0, 100, 100, 1, 1, 0, 0.5f);
+  Graphics::Flush();
+  EXPECT_NEAR(double(Red(Pixel(100, 94))), 128, 2);
+  EXPECT_EQ(g_States.GetRenderState(kRS_SrcBlend), 5u);  // put back afterwards
+  // Another blend in force (additive): left alone, colours unmultiplied.
+  Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+  g_States.SetRenderState(kRS_SrcBlend, 2);
+  g_States.SetRenderState(kRS_DestBlend, 2);
+  SkeletonDraw_Animation(&skeleton, "idle", nullptr, 0xFFFFFF, nullptr, nullptr, 0, 100, 100, 1, 1, 0, 0.5f);
+  Graphics::Flush();
+  EXPECT_NEAR(double(Red(Pixel(100, 94))), 255, 2);
+  EXPECT_EQ(g_States.GetRenderState(kRS_SrcBlend), 2u);
 }
 
 TEST_F(SkeletonDrawTest, NoBlendStateIsTouchedWithBothSwitchesOff) {
