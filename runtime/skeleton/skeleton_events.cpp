@@ -1,6 +1,7 @@
 #include "runtime/skeleton/skeleton_events.h"
 
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/run/event.h"
 #include "runtime/skeleton/skeleton_instance.h"
 #include "runtime/value/object_event.h"
@@ -18,9 +19,12 @@ void DeliverToInstance(CInstance* target, const SkeletonKeyEvent& e) {
   g_dataMap = CreateDsMap(5, "name", 0.0, e.name.c_str(), "track", double(e.track), number, "integer",
                           double(e.intValue), number, "float", double(e.floatValue), number, "string", 0.0,
                           e.stringValue.c_str());
+  // Scripts read the map through event_data while the event runs.
+  g_EventDataMap = g_dataMap;
   Instance_PerformEvent(target, target, EVENT_OTHER, kAnimationEvent);
   if (g_dataMap >= 0) DestroyDsMap(g_dataMap, true);  // takes the data-structure mutex
   g_dataMap = -1;
+  g_EventDataMap = -1;
 }
 
 SkeletonEventHandler g_handler = DeliverToInstance;

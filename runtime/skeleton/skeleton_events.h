@@ -8,6 +8,6 @@
 void SkeletonEvents_Listener(skel::AnimationState* state, skel::StateEvent type, skel::TrackEntry* entry,
                              const skel::Event* event);
 void SkeletonEvents_Suppress(bool suppress);
-// The ds_map index of the event being delivered (-1 between events), for the
-// event_data variable.
+// The ds_map index of the event being delivered (-1 between events); scripts
+// see it as event_data.
 int32_t SkeletonEvents_DataMap();

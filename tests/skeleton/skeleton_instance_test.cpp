@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/data/ds_tables.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/value/instance.h"
+#include "runtime/skeleton/skeleton_events.h"
 #include "runtime/skeleton/skeleton_skin.h"
 #include "runtime/skeleton/skeleton_sprite.h"
 #include "script/script_test_support.h"
@@ -100,6 +103,24 @@ TEST_F(InstanceFixture, KeyEventsReachTheTargetOnceEvenWhenDrawnAgain) {
   Skeleton_SetEventTarget(nullptr);
   Go(9.9f);
   EXPECT_EQ(g_events.size(), 1u);
+}
+
+int LiveMaps() {
+  int live = 0;
+  for (int32_t i = 0; i < g_DsMaps.count; ++i) live += g_DsMaps.Get(i) != nullptr ? 1 : 0;
+  return live;
+}
+
+TEST_F(InstanceFixture, DeliveredEventsLeaveNoMapBehind) {
+  Skeleton_SetEventHandler(nullptr);  // the engine's own delivery
+  CInstance target(0, 0, 100003, 0, false);
+  Skeleton_SetEventTarget(&target);
+  const int before = LiveMaps();
+  Go(3);
+  Go(5);  // crosses a key: its map is made, the event performed, the map destroyed
+  EXPECT_EQ(LiveMaps(), before);
+  EXPECT_EQ(SkeletonEvents_DataMap(), -1);
+  Skeleton_SetEventTarget(nullptr);
 }
 
 TEST_F(InstanceFixture, SettingAnimations) {
