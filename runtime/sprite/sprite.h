@@ -219,6 +219,21 @@ class CSprite {
 
 // ---- Skeleton sprites (bodies with the skeleton runtime, runtime/skeleton) -----------
 
+// The instance a sprite draw is made for (draw_self, draw_sprite and
+// draw_sprite_ext set it around their draw): a skeleton sprite it shows is drawn
+// with that instance's own pose.
+extern CInstance* g_SkeletonOwner;
+class SkeletonOwnerScope {
+ public:
+  explicit SkeletonOwnerScope(CInstance* owner) : m_previous(g_SkeletonOwner) { g_SkeletonOwner = owner; }
+  ~SkeletonOwnerScope() { g_SkeletonOwner = m_previous; }
+  SkeletonOwnerScope(const SkeletonOwnerScope&) = delete;
+  SkeletonOwnerScope& operator=(const SkeletonOwnerScope&) = delete;
+
+ private:
+  CInstance* m_previous;
+};
+
 // The skeleton of the sprite chunk's embedded form (scrambled texts, page
 // records drawn from the sprite's frame entries); null when it does not read.
 CSkeletonSprite* SkeletonSprite_FromEmbedded(const CSprite* sprite, const uint8_t* data, size_t size,

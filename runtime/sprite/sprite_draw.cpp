@@ -88,10 +88,12 @@ void DrawNineSlice(const CSprite* s, uint32_t colour, int32_t frame, bool origin
 }
 }  // namespace
 
+CInstance* g_SkeletonOwner = nullptr;
+
 void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xscale, float yscale, float angle,
                    float alpha) const {
   if (kind == SPRITE_KIND_SKELETON) {
-    SkeletonSprite_DrawFrame(this, nullptr, colour, subimage, x, y, xscale, yscale, angle, alpha);
+    SkeletonSprite_DrawFrame(this, g_SkeletonOwner, colour, subimage, x, y, xscale, yscale, angle, alpha);
     return;
   }
   if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
@@ -144,7 +146,7 @@ void CSprite::DrawInstance(CInstance* in) const {
 
 void CSprite::DrawSimple(float subimage, float x, float y) const {
   if (kind == SPRITE_KIND_SKELETON) {
-    SkeletonSprite_DrawFrame(this, nullptr, 0xFFFFFF, subimage, x, y, 1, 1, 0, 1);
+    SkeletonSprite_DrawFrame(this, g_SkeletonOwner, 0xFFFFFF, subimage, x, y, 1, 1, 0, 1);
     return;
   }
   if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;

@@ -17,6 +17,7 @@
 #include "runtime/skeleton/skeleton_instance.h"
 #include "runtime/skeleton/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/instance.h"
 #include "support/capture_console.h"
 #include "support/live_device.h"
 
@@ -87,12 +88,13 @@ class SkeletonDrawTest : public testing::Test {
     Load(kAtlas);
   }
   // Embedded form: scrambled texts, one page record on the sprite's entry.
-  void Load(const std::string& atlas) {
+  void Load(const std::string& atlas) { LoadInto(&skeleton, atlas); }
+  void LoadInto(CSkeletonSprite* into, const std::string& atlas) {
     std::string block = Scramble(kJson) + Scramble(atlas);
     const int32_t record[3] = {4, 4, 0};
     block.append(reinterpret_cast<const char*>(record), sizeof record);
-    ASSERT_TRUE(skeleton.LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
-                                      int32_t(std::strlen(kJson)), int32_t(atlas.size()), 1, &sprite))
+    ASSERT_TRUE(into->LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
+                                   int32_t(std::strlen(kJson)), int32_t(atlas.size()), 1, &sprite))
         << console.text;
   }
   void TearDown() override {
@@ -172,6 +174,31 @@ TEST_F(SkeletonDrawTest, PremultipliedPagesUnderTheOverride) {
   Graphics::Flush();
   EXPECT_NEAR(double(Red(Pixel(100, 94))), 255, 2);
   EXPECT_EQ(g_States.GetRenderState(kRS_SrcBlend), 2u);
+}
+
+TEST_F(SkeletonDrawTest, AnOwnersSpriteDrawUsesItsOwnPose) {
+  CSprite shown;
+  shown.kind = SPRITE_KIND_SKELETON;
+  shown.skeleton = new CSkeletonSprite();
+  LoadInto(shown.skeleton, kAtlas);
+  Sprite_Put(0, &shown, "spr_card", false);
+  {
+    CInstance owner(0, 0, 100005, 0, false);
+    owner.SetSpriteIndex(0);
+    ASSERT_NE(owner.GetSkeletonInstance(), nullptr);
+    owner.GetSkeletonInstance()->SetAnimation("flip", true, nullptr);
+    {
+      SkeletonOwnerScope scope(&owner);
+      shown.Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1);
+    }
+    Graphics::Flush();
+    EXPECT_EQ(Pixel(140, 94), kBlue);  // the owner's "flip"
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    shown.Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1);  // no owner: a pose of its own, first animation
+    Graphics::Flush();
+    EXPECT_EQ(Pixel(100, 94), kRed);
+  }
+  Sprite_Put(0, nullptr, nullptr, false);
 }
 
 TEST_F(SkeletonDrawTest, NoBlendStateIsTouchedWithBothSwitchesOff) {
