@@ -30,8 +30,8 @@ void CSkeletonInstance::RefreshBounds() {
 }
 
 bool CSkeletonInstance::GetBoundingBox(float out[4], float frame, float x, float y, float xscale, float yscale,
-                                       float angle) {
-  Update(nullptr, nullptr, frame, xscale, yscale, angle);
+                                       float angle, const CSprite* sprite) {
+  Update(nullptr, sprite, frame, xscale, yscale, angle);
   if (m_rotated.polygons.empty()) return false;
   out[0] = m_rotated.minX + x;
   out[1] = m_rotated.minY + y;
@@ -66,20 +66,20 @@ bool CSkeletonInstance::GetBounds(int32_t index, std::string* name, std::vector<
 }
 
 bool CSkeletonInstance::CollidePoint(float frame, float x, float y, float xscale, float yscale, float angle, float px,
-                                     float py) {
-  Update(nullptr, nullptr, frame, xscale, yscale, angle);
+                                     float py, const CSprite* sprite) {
+  Update(nullptr, sprite, frame, xscale, yscale, angle);
   return m_rotated.ContainsPoint(px - x, py - y) >= 0;
 }
 
 bool CSkeletonInstance::CollideLine(float frame, float x, float y, float xscale, float yscale, float angle, float x1,
-                                    float y1, float x2, float y2) {
-  Update(nullptr, nullptr, frame, xscale, yscale, angle);
+                                    float y1, float x2, float y2, const CSprite* sprite) {
+  Update(nullptr, sprite, frame, xscale, yscale, angle);
   return m_rotated.IntersectsSegment(x1 - x, y1 - y, x2 - x, y2 - y) >= 0;
 }
 
 bool CSkeletonInstance::CollideRectangle(float frame, float x, float y, float xscale, float yscale, float angle,
-                                         float x1, float y1, float x2, float y2) {
-  Update(nullptr, nullptr, frame, xscale, yscale, angle);
+                                         float x1, float y1, float x2, float y2, const CSprite* sprite) {
+  Update(nullptr, sprite, frame, xscale, yscale, angle);
   x1 -= x, x2 -= x, y1 -= y, y2 -= y;
   // Only the sides and a diagonal are tested: a rectangle wholly inside a
   // polygon touches none of its edges and does not collide.
@@ -91,8 +91,8 @@ bool CSkeletonInstance::CollideRectangle(float frame, float x, float y, float xs
 }
 
 bool CSkeletonInstance::CollideEllipse(float frame, float x, float y, float xscale, float yscale, float angle,
-                                       float x1, float y1, float x2, float y2) {
-  Update(nullptr, nullptr, frame, xscale, yscale, angle);
+                                       float x1, float y1, float x2, float y2, const CSprite* sprite) {
+  Update(nullptr, sprite, frame, xscale, yscale, angle);
   if (m_rotated.polygons.empty()) return false;
   x1 -= x, x2 -= x, y1 -= y, y2 -= y;
   const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;

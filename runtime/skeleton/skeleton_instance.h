@@ -114,19 +114,23 @@ class CSkeletonInstance {
   void FindSlotsAtPoint(float px, float py, std::vector<std::string>* out);
 
   // Bounds and collision (instance position (x, y); tests turn points into
-  // skeleton space by subtracting it).
+  // skeleton space by subtracting it). Each poses first; `sprite` gives the
+  // frame rate (null: the game speed) and must be the one the instance's
+  // frames count in, or the animation would run at another speed here.
   void RefreshBounds();
-  bool GetBoundingBox(float out[4], float frame, float x, float y, float xscale, float yscale, float angle);
+  bool GetBoundingBox(float out[4], float frame, float x, float y, float xscale, float yscale, float angle,
+                      const CSprite* sprite = nullptr);
   bool GetMinMax(float* minX, float* minY, float* maxX, float* maxY);
   int32_t GetNumBounds();
   bool GetBounds(int32_t index, std::string* name, std::vector<float>* vertices);
-  bool CollidePoint(float frame, float x, float y, float xscale, float yscale, float angle, float px, float py);
+  bool CollidePoint(float frame, float x, float y, float xscale, float yscale, float angle, float px, float py,
+                    const CSprite* sprite = nullptr);
   bool CollideLine(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                   float x2, float y2);
+                   float x2, float y2, const CSprite* sprite = nullptr);
   bool CollideRectangle(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                        float x2, float y2);
+                        float x2, float y2, const CSprite* sprite = nullptr);
   bool CollideEllipse(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                      float x2, float y2);
+                      float x2, float y2, const CSprite* sprite = nullptr);
   // Against a framed sprite placed at (spriteX, spriteY) with its scales and
   // angle, whose room box is spriteBox: a mask pixel that lies in a polygon.
   bool CollideSprite(float frame, float x, float y, float xscale, float yscale, float angle, const CSprite* sprite,
@@ -144,6 +148,9 @@ class CSkeletonInstance {
   void SetDirty() { m_dirty = true; }
 
   const CSkeletonSprite* Source() const { return m_source; }
+  // The sprite an instance's pose was made for (null for other poses): its
+  // frames are what the instance's image_index counts.
+  const CSprite* ownerSprite = nullptr;
   uint64_t SourceSerial() const { return m_sourceSerial; }
 
   bool drawCollision = false;

@@ -47,6 +47,7 @@ CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite) {
     delete skeleton;
     return nullptr;
   }
+  skeleton->ownerSprite = sprite;
   return skeleton;
 }
 
@@ -59,7 +60,7 @@ bool SkeletonInstance_IsFor(const CSkeletonInstance* skeleton, const CSprite* sp
 
 bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, float out[4], float frame, float x, float y,
                                   float xscale, float yscale, float angle) {
-  return skeleton != nullptr && skeleton->GetBoundingBox(out, frame, x, y, xscale, yscale, angle);
+  return skeleton != nullptr && skeleton->GetBoundingBox(out, frame, x, y, xscale, yscale, angle, skeleton->ownerSprite);
 }
 
 float SkeletonInstance_FrameCount(const CSkeletonInstance* skeleton, const CSprite* sprite) {
@@ -69,28 +70,36 @@ float SkeletonInstance_FrameCount(const CSkeletonInstance* skeleton, const CSpri
 bool SkeletonInstance_Collide(CSkeletonInstance* skeleton, SkeletonShape shape, float frame, float x, float y,
                               float xscale, float yscale, float angle, float x1, float y1, float x2, float y2) {
   if (skeleton == nullptr) return false;
+  // Posed at the rate the instance's frames count in (its sprite's).
+  const CSprite* sprite = skeleton->ownerSprite;
   switch (shape) {
-    case SkeletonShape::kPoint: return skeleton->CollidePoint(frame, x, y, xscale, yscale, angle, x1, y1);
-    case SkeletonShape::kLine: return skeleton->CollideLine(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
+    case SkeletonShape::kPoint: return skeleton->CollidePoint(frame, x, y, xscale, yscale, angle, x1, y1, sprite);
+    case SkeletonShape::kLine:
+      return skeleton->CollideLine(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2, sprite);
     case SkeletonShape::kRectangle:
-      return skeleton->CollideRectangle(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
-    case SkeletonShape::kEllipse: return skeleton->CollideEllipse(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2);
+      return skeleton->CollideRectangle(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2, sprite);
+    case SkeletonShape::kEllipse:
+      return skeleton->CollideEllipse(frame, x, y, xscale, yscale, angle, x1, y1, x2, y2, sprite);
   }
   return false;
 }
 
 bool SkeletonInstance_CollideSkeleton(CSkeletonInstance* skeleton, const float place[6], CSkeletonInstance* other,
                                       const float otherPlace[6]) {
-  // place: frame, x, y, xscale, yscale, angle.
-  return skeleton != nullptr && other != nullptr && skeleton != other &&
-         skeleton->CollideSkeleton(other, place[0], place[1], place[2], place[3], place[4], place[5], otherPlace[0],
+  // place: frame, x, y, xscale, yscale, angle. Each is first posed at its own
+  // sprite's rate; the test's own update then finds nothing changed.
+  if (skeleton == nullptr || other == nullptr || skeleton == other) return false;
+  skeleton->Update(nullptr, skeleton->ownerSprite, place[0], place[3], place[4], place[5]);
+  other->Update(nullptr, other->ownerSprite, otherPlace[0], otherPlace[3], otherPlace[4], otherPlace[5]);
+  return skeleton->CollideSkeleton(other, place[0], place[1], place[2], place[3], place[4], place[5], otherPlace[0],
                                    otherPlace[1], otherPlace[2], otherPlace[3], otherPlace[4], otherPlace[5]);
 }
 
 bool SkeletonInstance_CollideSprite(CSkeletonInstance* skeleton, const float place[6], const CSprite* sprite,
                                     int32_t spriteFrame, const float spritePlace[5], const float spriteBox[4]) {
-  return skeleton != nullptr &&
-         skeleton->CollideSprite(place[0], place[1], place[2], place[3], place[4], place[5], sprite, spriteFrame,
+  if (skeleton == nullptr) return false;
+  skeleton->Update(nullptr, skeleton->ownerSprite, place[0], place[3], place[4], place[5]);
+  return skeleton->CollideSprite(place[0], place[1], place[2], place[3], place[4], place[5], sprite, spriteFrame,
                                  spriteBox, spritePlace[0], spritePlace[1], spritePlace[2], spritePlace[3],
                                  spritePlace[4]);
 }

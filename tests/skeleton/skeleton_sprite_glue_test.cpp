@@ -12,13 +12,13 @@
 
 namespace {
 
-// A 10 x 10 box on the root; "idle" lasts 1 s.
+// A 10 x 10 box on the root; "idle" turns it 90 degrees over 1 s.
 const char* const kJson = R"({
   "bones": [{"name": "root"}],
   "slots": [{"name": "hit", "bone": "root", "attachment": "box"}],
   "skins": [{"name": "default", "attachments": {
       "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [0,0, 10,0, 10,10, 0,10]}}}}],
-  "animations": {"idle": {"bones": {"root": {"rotate": [{"time": 1}]}}}}})";
+  "animations": {"idle": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}}}}})";
 
 class SkeletonInstances : public testing::Test {
  protected:
@@ -93,6 +93,19 @@ TEST_F(SkeletonInstances, CollisionTestsUseThePolygons) {
   SkeletonSprite_Free(skeletal.skeleton);
   skeletal.skeleton = nullptr;
   EXPECT_FALSE(a->CollisionPoint(105, 95, true));
+}
+
+TEST_F(SkeletonInstances, CollisionPosesAtTheSpritesRate) {
+  // image_index counts the sprite's frames (30 a second here, the game runs at
+  // 10): frame 6 is 0.2 s into the animation whichever test poses first.
+  a->CollisionPoint(105, 95, true);
+  a->i_imageindex = 6;
+  a->CollisionPoint(105, 95, true);
+  EXPECT_NEAR(a->GetSkeletonInstance()->GetSkeleton()->bones[0].rotation, 18, 1e-3);
+  b->i_imageindex = 6;
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  a->CollisionInstance(b, true);
+  EXPECT_NEAR(b->GetSkeletonInstance()->GetSkeleton()->bones[0].rotation, 18, 1e-3);
 }
 
 TEST_F(SkeletonInstances, AgainstAFramedSpriteItsMaskPixelsCount) {
