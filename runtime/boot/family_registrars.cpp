@@ -18,6 +18,7 @@
 #include "runtime/particle/builtins/particle_type_builtins.h"
 #include "runtime/physics/builtins/physics_builtins.h"
 #include "runtime/platform/console.h"
+#include "runtime/skeleton/builtins/skeleton_builtins.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
 #include "runtime/timesource/builtins/time_source_builtins.h"
@@ -48,6 +49,9 @@ void Graphics_RegisterBuiltins() {
       Display_Builtins(),
       Screen_Builtins(),
       BuiltinGroup_Stubs(kStubNamesGraphics),
+      Skeleton_DrawBuiltins(),
+      Skeleton_SpriteBuiltins(),
+      Skeleton_InstanceBuiltins(),
   };
   Builtin_RegisterFamily("Graphics", groups);
 }

@@ -16,7 +16,6 @@ const char* const kStubNamesMath[] = {
 const char* const kStubNamesGraphics[] = {
     "texture_global_scale", "texture_get_uvs",
     "draw_clock",
-    "draw_skeleton", "draw_skeleton_instance", "draw_skeleton_collision",
     nullptr,
 };
 

@@ -27,6 +27,8 @@ void CSprite::Clear() {
   fromGameData = false;
   SetNineSlice(nullptr);
   vector.reset();
+  SkeletonSprite_Free(skeleton);
+  skeleton = nullptr;
   frameCount = 0;
   bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
   transparent = true;

@@ -14,6 +14,8 @@
 struct TPageEntry;
 struct VectorData;
 class CInstance;
+class CSkeletonSprite;
+class CSkeletonInstance;
 class Sprite_GCProxy;
 
 // Sprite kinds and collision kinds.
@@ -200,6 +202,7 @@ class CSprite {
   CNineSliceData* nineSlice = nullptr;  // null: none; set through SetNineSlice
   Sprite_GCProxy* gcProxy = nullptr;     // present while nineSlice is
   std::unique_ptr<VectorData> vector;          // vector kinds only
+  CSkeletonSprite* skeleton = nullptr;         // skeleton kind only, owned
   const char* name = nullptr;  // the table's name text
   int32_t bboxMode = SPRITE_BBOX_AUTOMATIC;
   float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;  // inclusive, frame pixels
@@ -218,6 +221,58 @@ class CSprite {
   bool preload = true;
   bool separateMasks = true;
 };
+
+// ---- Skeleton sprites (bodies with the skeleton runtime, runtime/skeleton) -----------
+
+// The instance a sprite draw is made for (draw_self, draw_sprite and
+// draw_sprite_ext set it around their draw): a skeleton sprite it shows is drawn
+// with that instance's own pose.
+extern CInstance* g_SkeletonOwner;
+class SkeletonOwnerScope {
+ public:
+  explicit SkeletonOwnerScope(CInstance* owner) : m_previous(g_SkeletonOwner) { g_SkeletonOwner = owner; }
+  ~SkeletonOwnerScope() { g_SkeletonOwner = m_previous; }
+  SkeletonOwnerScope(const SkeletonOwnerScope&) = delete;
+  SkeletonOwnerScope& operator=(const SkeletonOwnerScope&) = delete;
+
+ private:
+  CInstance* m_previous;
+};
+
+// The skeleton of the sprite chunk's embedded form (scrambled texts, page
+// records drawn from the sprite's frame entries); null when it does not read.
+CSkeletonSprite* SkeletonSprite_FromEmbedded(const CSprite* sprite, const uint8_t* data, size_t size,
+                                             int32_t jsonLength, int32_t atlasLength, int32_t pageCount);
+// The skeleton of a ".json" file and the ".atlas" beside it; null when unreadable.
+CSkeletonSprite* SkeletonSprite_FromFile(const char* path);
+void SkeletonSprite_Free(CSkeletonSprite* skeleton);
+// Draws the sprite's skeleton: the owner's own skeleton when given, else a
+// temporary one posed at the frame.
+void SkeletonSprite_DrawFrame(const CSprite* sprite, CInstance* owner, uint32_t colour, float frame, float x, float y,
+                              float xscale, float yscale, float angle, float alpha);
+// The live pose an instance of a skeleton sprite keeps (null without skeleton).
+CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite);
+void SkeletonInstance_Delete(CSkeletonInstance* skeleton);
+// False once the sprite's skeleton is not the one the pose was made from.
+bool SkeletonInstance_IsFor(const CSkeletonInstance* skeleton, const CSprite* sprite);
+// Frames of the pose's track 0 at the sprite's speed: a skeleton sprite's image_number.
+float SkeletonInstance_FrameCount(const CSkeletonInstance* skeleton, const CSprite* sprite);
+// An instance's pose (at frame, position, scales, angle) against a shape in room
+// space: its turned bounding-box polygons hold the point, cross the segment, or
+// meet the rectangle's sides or the ellipse's inner points.
+enum class SkeletonShape : int32_t { kPoint, kLine, kRectangle, kEllipse };
+bool SkeletonInstance_Collide(CSkeletonInstance* skeleton, SkeletonShape shape, float frame, float x, float y,
+                              float xscale, float yscale, float angle, float x1, float y1, float x2, float y2);
+// Two poses: an edge of the other's polygons crosses one of this one's.
+bool SkeletonInstance_CollideSkeleton(CSkeletonInstance* skeleton, const float place[6], CSkeletonInstance* other,
+                                      const float otherPlace[6]);
+// A pose against a framed sprite's mask (place: as above; the sprite's place
+// x, y, xscale, yscale, angle and its room box).
+bool SkeletonInstance_CollideSprite(CSkeletonInstance* skeleton, const float place[6], const CSprite* sprite,
+                                    int32_t spriteFrame, const float spritePlace[5], const float spriteBox[4]);
+// The instance's box from its skeleton's bounding boxes; false without any.
+bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, float out[4], float frame, float x, float y,
+                                  float xscale, float yscale, float angle);
 
 // ---- The sprite table -----------------------------------------------------------
 

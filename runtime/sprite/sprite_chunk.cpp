@@ -110,6 +110,39 @@ bool ReadVectorPayload(const RecordReader& r, uint64_t at, CSprite* s) {
   return r.Spend(used) && ok;
 }
 
+// The atlas pages' entries, then the skeleton texts and page records. A
+// skeleton that does not read leaves the sprite without one (it draws nothing);
+// only a record running past its block is damaged.
+bool ReadSkeletonPayload(const RecordReader& r, uint64_t at, CSprite* s) {
+  const int32_t entries = r.I32(at);
+  if (r.bad || !ReadEntries(r, at + 4, entries, s)) return false;
+  at += 4 + 4ull * uint64_t(entries);
+  const uint32_t format = r.U32(at), json = r.U32(at + 8), atlas = r.U32(at + 12);
+  uint32_t pages = 1;
+  at += 16;
+  if (format >= 2) {
+    pages = r.U32(at);
+    at += 4;
+  } else {
+    at += 12;  // the single page's size: its texture is the first entry's
+  }
+  if (r.bad || format > 3 || json > INT32_MAX || atlas > INT32_MAX || pages > INT32_MAX / 12) return false;
+  const uint64_t records = format >= 2 ? 12ull * pages : 0;
+  const uint64_t bytes = uint64_t(json) + atlas + records;
+  if (!r.Has(at, bytes) || !r.Spend(bytes)) return false;
+  std::string block(reinterpret_cast<const char*>(r.block + r.base + at), size_t(json) + atlas);
+  if (format < 2) {
+    // The older form's page record: width and height as stored before the texts.
+    const int32_t page[3] = {r.I32(at - 12), r.I32(at - 8), 0};
+    block.append(reinterpret_cast<const char*>(page), sizeof page);
+  } else {
+    block.append(reinterpret_cast<const char*>(r.block + r.base + at + json + atlas), size_t(records));
+  }
+  s->skeleton = SkeletonSprite_FromEmbedded(s, reinterpret_cast<const uint8_t*>(block.data()), block.size(),
+                                            int32_t(json), int32_t(atlas), int32_t(pages));
+  return true;
+}
+
 bool LoadRecord(const RecordReader& r, CSprite* s) {
   s->Clear();
   if (!r.Spend(kHeadSize)) return false;
@@ -144,9 +177,8 @@ bool LoadRecord(const RecordReader& r, CSprite* s) {
     const uint32_t nineSlice = version >= 3 ? r.U32(80) : 0;
     if (nineSlice != 0 && !ReadNineSlice(r, nineSlice, s)) return false;
     s->frameCount = 0;
-    // Skeleton and later kinds keep no frames here: those payloads are not read
-    // by this runtime.
     if (s->kind == SPRITE_KIND_BITMAP) ok = ReadBitmapPayload(r, payload + 4, r.I32(payload), s);
+    if (s->kind == SPRITE_KIND_SKELETON) ok = ReadSkeletonPayload(r, payload, s);
     if (s->kind == SPRITE_KIND_SWF || s->kind == SPRITE_KIND_SVG) ok = ReadVectorPayload(r, payload, s);
   }
   if (!ok || r.bad) return false;

@@ -1,7 +1,6 @@
 // Drawing a sprite frame: frame choice, culling against the view frustum, the
-// quad drawers of the texture pages and the nine-slice layout. Only bitmap
-// and vector frames draw here; skeleton sprites have no frames in this runtime
-// yet.
+// quad drawers of the texture pages and the nine-slice layout. Bitmap and
+// vector frames draw here; skeleton sprites hand over to the skeleton runtime.
 #include <algorithm>
 #include <cmath>
 
@@ -89,8 +88,14 @@ void DrawNineSlice(const CSprite* s, uint32_t colour, int32_t frame, bool origin
 }
 }  // namespace
 
+CInstance* g_SkeletonOwner = nullptr;
+
 void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xscale, float yscale, float angle,
                    float alpha) const {
+  if (kind == SPRITE_KIND_SKELETON) {
+    SkeletonSprite_DrawFrame(this, g_SkeletonOwner, colour, subimage, x, y, xscale, yscale, angle, alpha);
+    return;
+  }
   if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   const float scale = std::max(std::fabs(xscale), std::fabs(yscale));
   if (!Visible(x, y, float(boundingRadius) * scale)) return;
@@ -112,6 +117,11 @@ void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xsca
 }
 
 void CSprite::DrawInstance(CInstance* in) const {
+  if (kind == SPRITE_KIND_SKELETON) {
+    SkeletonSprite_DrawFrame(this, in, in->i_imageblend, in->GetImageIndex(), in->i_x, in->i_y, in->i_imagescalex,
+                             in->i_imagescaley, in->i_imageangle, in->i_imagealpha);
+    return;
+  }
   if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   const float scale = std::max(std::fabs(in->i_imagescalex), std::fabs(in->i_imagescaley));
   if (!Visible(in->i_x, in->i_y, float(boundingRadius) * scale)) return;
@@ -135,6 +145,10 @@ void CSprite::DrawInstance(CInstance* in) const {
 }
 
 void CSprite::DrawSimple(float subimage, float x, float y) const {
+  if (kind == SPRITE_KIND_SKELETON) {
+    SkeletonSprite_DrawFrame(this, g_SkeletonOwner, 0xFFFFFF, subimage, x, y, 1, 1, 0, 1);
+    return;
+  }
   if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   if (!Visible(x, y, float(boundingRadius))) return;
   if (Vector(this)) {
@@ -153,6 +167,10 @@ void CSprite::DrawSimple(float subimage, float x, float y) const {
 }
 
 void CSprite::DrawSimpleInstance(CInstance* in) const {
+  if (kind == SPRITE_KIND_SKELETON) {
+    SkeletonSprite_DrawFrame(this, in, 0xFFFFFF, in->GetImageIndex(), in->i_x, in->i_y, 1, 1, 0, 1);
+    return;
+  }
   if (!Visible(in->i_x, in->i_y, float(boundingRadius))) return;
   if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   if (Vector(this)) {

@@ -69,6 +69,12 @@ bool IsVectorFile(const char* path) {
   return n > 4 && strcasecmp(path + n - 4, ".qks") == 0;
 }
 
+// Skeleton sprites: a ".json" skeleton with its ".atlas" beside it.
+bool IsSkeletonFile(const char* path) {
+  const size_t n = std::strlen(path);
+  return n > 5 && strcasecmp(path + n - 5, ".json") == 0;
+}
+
 bool Decode(CSprite* s, const std::vector<uint8_t>& bytes, const LoadRequest& r, bool keepAlpha) {
   return s->LoadFromImageData(bytes.data(), bytes.size(), r.frames, (r.flags & 1) != 0, (r.flags & 2) != 0,
                               (r.flags & 4) != 0, r.xOrigin, r.yOrigin, keepAlpha);
@@ -208,6 +214,19 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBa
                           (placeholder ? kLoadPlaceholder : 0)};
   if (IsUrl(path)) {
     StartUrl(path, r);
+    return index;
+  }
+  if (IsSkeletonFile(path)) {
+    CSprite* s = Sprite_Get(index);
+    s->skeleton = SkeletonSprite_FromFile(path);
+    if (s->skeleton == nullptr) {
+      Sprite_TakeBack(index);
+      return -1;
+    }
+    s->kind = SPRITE_KIND_SKELETON;
+    s->collisionKind = SPRITE_COLLISION_SKELETON;
+    s->originX = xOrigin;
+    s->originY = yOrigin;
     return index;
   }
   std::vector<uint8_t> bytes;

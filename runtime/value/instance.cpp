@@ -129,8 +129,8 @@ void CInstance::EngineTeardown() {
     i_previousobject = nullptr;
   }
   if (i_object != nullptr) i_object->RemoveInstance(this);
-  i_maskskeleton = nullptr;  // skeleton state is never made (no skeleton sprites yet)
-  i_skeleton = nullptr;
+  i_maskskeleton = nullptr;  // never made: masks of skeleton sprites use the instance's own
+  FreeSkeleton();
 }
 
 CInstance::~CInstance() {

@@ -159,6 +159,7 @@ class alignas(64) CInstance : public QkObjectBase {
   CSkeletonInstance* GetSkeletonInstance();
   CSkeletonInstance* GetMaskSkeleton();
   bool HasSkeleton();
+  void FreeSkeleton();
   void SetImageIndexRaw(float index);
   float GetImageIndex();
   float GetImageNumber();

@@ -101,8 +101,17 @@ const CSprite* SpriteToTest(CInstance* instance) {
   if (Gone(instance)) return nullptr;
   instance->UpdateBoundingBox(true);
   const CSprite* sprite = CollisionSprite(instance);
-  if (sprite == nullptr || sprite->frameCount <= 0) return nullptr;
+  if (sprite == nullptr) return nullptr;
+  // A skeleton sprite has no frames: its pose's polygons are tested instead.
+  if (sprite->kind == SPRITE_KIND_SKELETON) return instance->GetSkeletonInstance() != nullptr ? sprite : nullptr;
+  if (sprite->frameCount <= 0) return nullptr;
   return sprite;
+}
+
+// The instance's pose against a shape (the caller has tested the box).
+bool SkeletonTest(CInstance* in, SkeletonShape shape, float x1, float y1, float x2, float y2) {
+  return SkeletonInstance_Collide(in->GetSkeletonInstance(), shape, in->GetImageIndex(), in->i_x, in->i_y,
+                                  in->i_imagescalex, in->i_imagescaley, in->i_imageangle, x1, y1, x2, y2);
 }
 
 // Whether the span misses the instance's box; e widens the box's right and bottom.
@@ -207,7 +216,17 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   const bool whole = WholePixels();
   float left, top, right, bottom;
   const bool rotated = i_imageangle != 0;
-  if (rotated) {
+  float skeletonBox[4];
+  // A skeleton's box comes from its bounding-box attachments as posed now.
+  const bool fromSkeleton = sprite->kind == SPRITE_KIND_SKELETON && HasSkeleton() &&
+                            SkeletonInstance_BoundingBox(i_skeleton, skeletonBox, GetImageIndex(), i_x, i_y,
+                                                         i_imagescalex, i_imagescaley, i_imageangle);
+  if (fromSkeleton) {
+    left = skeletonBox[0];
+    top = skeletonBox[1];
+    right = skeletonBox[2];
+    bottom = skeletonBox[3];
+  } else if (rotated) {
     const LocalBox b = ScaledLocalBox(sprite, i_imagescalex, i_imagescaley);
     const float c = std::cos(i_imageangle * kPi / 180.0f);
     const float s = std::sin(i_imageangle * kPi / 180.0f);
@@ -261,8 +280,8 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
 }
 
 void CInstance::UpdateBoundingBox(bool updateTree) {
-  // Skeleton sprites do not exist yet, so only an out-of-date box is recomputed.
-  if ((i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) ComputeBoundingBox(updateTree);
+  // A skeleton's box moves with its animation: it is recomputed every time.
+  if ((i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0 || i_skeleton != nullptr) ComputeBoundingBox(updateTree);
 }
 
 // ---- Sprite, mask, image -----------------------------------------------------------------------
@@ -270,8 +289,20 @@ void CInstance::UpdateBoundingBox(bool updateTree) {
 CSkeletonInstance* CInstance::GetSkeletonInstance() { return HasSkeleton() ? i_skeleton : nullptr; }
 CSkeletonInstance* CInstance::GetMaskSkeleton() { return nullptr; }
 bool CInstance::HasSkeleton() {
-  i_skeleton = nullptr;  // no skeleton sprites exist, so no state is ever kept
-  return false;
+  const CSprite* sprite = Sprite_Get(i_spriteindex);
+  if (sprite == nullptr || sprite->kind != SPRITE_KIND_SKELETON || sprite->skeleton == nullptr) {
+    FreeSkeleton();
+    return false;
+  }
+  // Made on first use, kept while the sprite keeps its skeleton.
+  if (i_skeleton != nullptr && !SkeletonInstance_IsFor(i_skeleton, sprite)) FreeSkeleton();
+  if (i_skeleton == nullptr) i_skeleton = SkeletonSprite_NewInstance(sprite);
+  return i_skeleton != nullptr;
+}
+
+void CInstance::FreeSkeleton() {
+  SkeletonInstance_Delete(i_skeleton);
+  i_skeleton = nullptr;
 }
 
 void CInstance::SetImageIndexRaw(float index) { i_imageindex = index; }
@@ -280,6 +311,10 @@ float CInstance::GetImageIndex() { return m_objectKind == OBJECT_KIND_INSTANCE ?
 
 float CInstance::GetImageNumber() {
   const CSprite* sprite = Sprite_Get(i_spriteindex);
+  // A skeleton sprite counts the frames of its current animation.
+  if (sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON) {
+    return SkeletonInstance_FrameCount(GetSkeletonInstance(), sprite);
+  }
   return sprite != nullptr ? float(sprite->frameCount) : 0.0f;
 }
 
@@ -287,7 +322,7 @@ void CInstance::SetSpriteIndex(int32_t sprite) {
   if (sprite == i_spriteindex) return;
   i_lastframecount = -1;
   i_spriteindex = sprite;
-  i_skeleton = nullptr;
+  FreeSkeleton();
   const CSprite* s = Sprite_Get(sprite);
   const int32_t frames = s != nullptr ? s->frameCount : 0;
   if (int64_t(i_imageindex) >= frames) SetImageIndexRaw(0);
@@ -327,6 +362,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   const bool whole = WholePixels();
   const float e = whole ? 1.0f : 0.0f;
   if (OutsideBox(this, px, py, px, py, e)) return false;
+  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kPoint, px, py, px, py);
   if (sprite->collisionKind == SPRITE_COLLISION_ROTATED && !OrientedBox_ContainsPoint(ComputeOrientedBox(), px, py)) {
     return false;
   }
@@ -344,6 +380,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
   const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
   const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
   if (OutsideBox(this, minX, minY, maxX, maxY, e)) return false;
+  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kRectangle, minX, minY, maxX, maxY);
   if (sprite->collisionKind == SPRITE_COLLISION_ROTATED &&
       !OrientedBox_Overlap(ComputeOrientedBox(), OrientedBox_FromRect(minX, minY, maxX, maxY))) {
     return false;
@@ -383,6 +420,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
   const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
   if (OutsideBox(this, minX, minY, maxX, maxY, e)) return false;
+  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kEllipse, minX, minY, maxX, maxY);
   const float cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
   const float rx = (maxX - minX) / 2, ry = (maxY - minY) / 2;
   const bool outsideX = cx < i_bbox[0] || cx > i_bbox[2];
@@ -413,6 +451,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   const float boxE = whole ? 1.0f : 0.0f;
   const float left = i_bbox[0], top = i_bbox[1], right = i_bbox[2], bottom = i_bbox[3];
   if (OutsideBox(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), boxE)) return false;
+  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kLine, x1, y1, x2, y2);
   // Clip the segment to the box's x range and look at its y span there.
   const float clipE = whole ? 1.0f : -0.00001f;
   float ax = x1, ay = y1, bx = x2, by = y2;
@@ -461,6 +500,9 @@ bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
   }
   const CSprite* sa = CollisionSprite(a);
   const CSprite* sb = CollisionSprite(b);
+  if (sa != nullptr && sb != nullptr && (sa->kind == SPRITE_KIND_SKELETON || sb->kind == SPRITE_KIND_SKELETON)) {
+    return a->CollisionSkeleton(b, false);
+  }
   if (sa == nullptr || sb == nullptr || sa->frameCount <= 0 || sb->frameCount <= 0) return false;
   const bool anyRotated = sa->collisionKind == SPRITE_COLLISION_ROTATED || sb->collisionKind == SPRITE_COLLISION_ROTATED;
   const bool anyPrecise = sa->collisionKind == SPRITE_COLLISION_PRECISE || sb->collisionKind == SPRITE_COLLISION_PRECISE;
@@ -483,9 +525,28 @@ bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
   return true;
 }
 
-bool CInstance::CollisionSkeleton(CInstance*, bool) {
-  // No instance collides through a skeleton until skeleton sprites exist.
-  return false;
+bool CInstance::CollisionSkeleton(CInstance* other, bool) {
+  // Two poses test their polygons' edges; a pose against a framed sprite tests
+  // the sprite's mask pixels inside the boxes' overlap. A skeleton sprite
+  // without a pose meets nothing.
+  const CSprite* sa = CollisionSprite(this);
+  const CSprite* sb = CollisionSprite(other);
+  const bool ka = sa != nullptr && sa->kind == SPRITE_KIND_SKELETON;
+  const bool kb = sb != nullptr && sb->kind == SPRITE_KIND_SKELETON;
+  CSkeletonInstance* mine = ka ? GetSkeletonInstance() : nullptr;
+  CSkeletonInstance* theirs = kb ? other->GetSkeletonInstance() : nullptr;
+  if ((ka && mine == nullptr) || (kb && theirs == nullptr) || (!ka && !kb)) return false;
+  const float a[6] = {GetImageIndex(), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle};
+  const float b[6] = {other->GetImageIndex(), other->i_x, other->i_y, other->i_imagescalex, other->i_imagescaley,
+                      other->i_imageangle};
+  if (ka && kb) return SkeletonInstance_CollideSkeleton(mine, a, theirs, b);
+  // A pose against a framed sprite: its mask pixels in the pose's polygons.
+  CInstance* framed = ka ? other : this;
+  const CSprite* sprite = ka ? sb : sa;
+  const float place[5] = {framed->i_x, framed->i_y, framed->i_imagescalex, framed->i_imagescaley,
+                          framed->i_imageangle};
+  return SkeletonInstance_CollideSprite(ka ? mine : theirs, ka ? a : b, sprite, CurrentFrame(framed), place,
+                                        framed->i_bbox);
 }
 
 // ---- Physics fixture ------------------------------------------------------------------------------

@@ -227,17 +227,22 @@ void Draw_Self(CInstance* self) {
   // own timeline runs on across the wrap.
   const float frame = in->GetImageIndex() + in->i_imageindexdelta;
   in->i_imageindexdelta = 0;
+  SkeletonOwnerScope owner(in);
   s->Draw(in->i_imageblend, frame, in->i_x, in->i_y, in->i_imagescalex, in->i_imagescaley, in->i_imageangle,
           in->i_imagealpha);
 }
 
 void Draw_Sprite(CInstance* self, int32_t sprite, float frame, float x, float y) {
-  if (const CSprite* s = EntryTarget("draw_sprite", self, sprite, &frame)) s->DrawSimple(frame, x, y);
+  if (const CSprite* s = EntryTarget("draw_sprite", self, sprite, &frame)) {
+    SkeletonOwnerScope owner(Instance_Cast(self));
+    s->DrawSimple(frame, x, y);
+  }
 }
 
 void Draw_SpriteExt(CInstance* self, int32_t sprite, float frame, float x, float y, float xscale, float yscale,
                     float angle, uint32_t colour, float alpha) {
   if (const CSprite* s = EntryTarget("draw_sprite_ext", self, sprite, &frame)) {
+    SkeletonOwnerScope owner(Instance_Cast(self));
     s->Draw(colour, frame, x, y, xscale, yscale, angle, alpha);
   }
 }

@@ -1,0 +1,243 @@
+// The skeleton builtins on self's pose and on sprites: defaults without a
+// skeleton, the frame and position arithmetic, lists, bounds and bone maps.
+#include "runtime/skeleton/builtins/skeleton_builtins.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/builtins/builtin_support.h"
+#include "runtime/data/ds_event_maps.h"
+#include "runtime/data/ds_list.h"
+#include "runtime/data/ds_map.h"
+#include "runtime/data/ds_tables.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/function_registry.h"
+#include "runtime/skeleton/skeleton_instance.h"
+#include "runtime/skeleton/skeleton_sprite.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/string_helpers.h"
+#include "script/script_test_support.h"
+#include "support/capture_console.h"
+
+using script_test::ErrorOf;
+using script_test::Real;
+using script_test::Str;
+
+namespace {
+
+const char* const kAtlas = "p.png\nsize: 4, 4\nface\n  xy: 0, 0\n  size: 4, 4\n";
+const char* const kJson = R"({
+  "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 5, "length": 7}],
+  "slots": [{"name": "body", "bone": "root", "attachment": "face"},
+            {"name": "hit", "bone": "arm", "attachment": "box"}],
+  "skins": [{"name": "default", "attachments": {"body": {"face": {"width": 4, "height": 4}},
+     "hit": {"box": {"type": "boundingbox", "vertexCount": 3, "vertices": [0,0, 4,0, 0,4]}}}}],
+  "events": {"step": {}},
+  "animations": {"walk": {"bones": {"arm": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}},
+                          "events": [{"time": 0.25, "name": "step"}]},
+                 "rest": {}}})";
+
+struct Result {
+  RValue v;
+  Result() { RValue_SetUndefined(&v); }
+  Result(Result&& other) noexcept : v(other.v) { RValue_SetUndefined(&other.v); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  ~Result() { RValue_Free(&v); }
+  bool Bool() const { return RValue_ToBool(&v); }
+  double Number() const { return RValue_ToReal(&v); }
+  std::string Text() const { return RValue_Kind(&v) == VALUE_STRING ? QkGetString(&v, 0) : "<not a string>"; }
+};
+
+class SkeletonBuiltins : public testing::Test {
+ protected:
+  void SetUp() override {
+    script_test::EnableRaising();
+    if (Function_FindBuiltin("skeleton_animation_set") < 0) {
+      const BuiltinGroup groups[] = {Skeleton_DrawBuiltins(), Skeleton_SpriteBuiltins(), Skeleton_InstanceBuiltins()};
+      Builtin_RegisterFamily("Skeleton", groups);
+    }
+    g_GameTimer.SetFPS(40);  // "walk" is 40 frames long
+    Sprite_Init();
+    plain.kind = SPRITE_KIND_BITMAP;
+    skeletal.kind = SPRITE_KIND_SKELETON;
+    skeletal.skeleton = new CSkeletonSprite();
+    ASSERT_TRUE(skeletal.skeleton->LoadFromText(kAtlas, kJson, "")) << console.text;
+    Sprite_Put(0, &plain, "spr_plain", false);
+    Sprite_Put(1, &skeletal, "spr_skeleton", false);
+    self = new CInstance(100, 50, 100001, 0, false);
+    self->i_spriteindex = 1;
+  }
+  void TearDown() override {
+    delete self;
+    Sprite_Init();
+    g_GameTimer.SetFPS(0);
+  }
+  void Call(Result* out, const char* name, std::vector<RValue> args, CInstance* on) {
+    const int32_t index = Function_FindBuiltin(name);
+    ASSERT_GE(index, 0) << name;
+    Function_CallBuiltin(index, out->v, on, nullptr, int(args.size()), args.data());
+    for (RValue& a : args) RValue_Free(&a);
+  }
+  Result Do(const char* name, std::vector<RValue> args = {}) {
+    Result r;
+    Call(&r, name, std::move(args), self);
+    return r;
+  }
+  static int32_t Length(const Result& r) { return RValue_Kind(&r.v) == VALUE_ARRAY ? r.v.arr->length : -1; }
+  static std::vector<double> Numbers(const Result& r) {
+    std::vector<double> out;
+    for (int32_t i = 0; i < Length(r); ++i) out.push_back(RValue_ToReal(ArrayRef_ItemAt(r.v.arr, i)));
+    return out;
+  }
+
+  CaptureConsole console;
+  CSprite plain, skeletal;
+  CInstance* self = nullptr;
+};
+
+TEST_F(SkeletonBuiltins, DefaultsWithoutASkeletonAndTheContextError) {
+  self->i_spriteindex = 0;
+  EXPECT_EQ(Do("skeleton_animation_set", {Str("walk")}).Number(), 0);
+  EXPECT_EQ(Do("skeleton_animation_get").Text(), "");
+  EXPECT_EQ(Do("skeleton_animation_get_frame", {Real(0)}).Number(), -1);
+  EXPECT_EQ(Numbers(Do("skeleton_get_minmax")), (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(Numbers(Do("skeleton_animation_get_event_frames", {Str("walk"), Str("step")})), std::vector<double>{-1});
+  EXPECT_NE(ErrorOf([&] {
+              Result r;
+              Call(&r, "skeleton_animation_get", {}, nullptr);
+            }).find("must be called in an instance context"),
+            std::string::npos);
+}
+
+TEST_F(SkeletonBuiltins, AnimationsFramesAndPositions) {
+  EXPECT_EQ(Do("skeleton_animation_get").Text(), "walk");
+  EXPECT_EQ(Do("skeleton_animation_set", {Str("rest")}).Number(), 1);
+  EXPECT_EQ(Do("skeleton_animation_get").Text(), "rest");
+  Do("skeleton_animation_set", {Str("walk")});
+  EXPECT_EQ(Do("skeleton_animation_get_frames", {Str("walk")}).Number(), 40);
+  EXPECT_EQ(Do("skeleton_animation_get_duration", {Str("walk")}).Number(), 1);
+  const struct {
+    double position, frame;
+  } positions[] = {{1.25, 10}, {-0.25, 30}, {1.0, 0}, {0.5, 20}};
+  for (const auto& p : positions) {
+    Do("skeleton_animation_set_position", {Real(0), Real(p.position)});
+    EXPECT_NEAR(Do("skeleton_animation_get_frame", {Real(0)}).Number(), p.frame, 1e-3) << p.position;
+    EXPECT_NEAR(Do("skeleton_animation_get_position", {Real(0)}).Number(), p.frame / 40, 1e-6) << p.position;
+  }
+  EXPECT_EQ(Numbers(Do("skeleton_animation_get_event_frames", {Str("walk"), Str("step")})), std::vector<double>{10});
+  EXPECT_EQ(Numbers(Do("skeleton_animation_get_event_frames", {Str("rest"), Str("step")})), std::vector<double>{-1});
+  EXPECT_TRUE(Do("skeleton_animation_is_looping", {Real(0)}).Bool());
+  Do("skeleton_animation_clear", {Real(0)});
+  EXPECT_EQ(Do("skeleton_animation_get").Text(), "");
+}
+
+TEST_F(SkeletonBuiltins, BoundsAreInRoomSpace) {
+  EXPECT_EQ(Do("skeleton_get_num_bounds").Number(), 1);
+  // The box on the arm (5 right of the root) turned over by Y-down, at (100, 50).
+  // [count, name, x0, y0, ...]
+  Result bounds = Do("skeleton_get_bounds", {Real(0)});
+  ASSERT_EQ(Length(bounds), 8);
+  const auto at = [&](int i) { return ArrayRef_ItemAt(bounds.v.arr, i); };
+  EXPECT_EQ(RValue_ToReal(at(0)), 3);
+  EXPECT_STREQ(QkGetString(at(1), 0), "box");
+  EXPECT_NEAR(RValue_ToReal(at(2)), 105, 1e-4);
+  EXPECT_NEAR(RValue_ToReal(at(3)), 50, 1e-4);
+  EXPECT_NEAR(RValue_ToReal(at(7)), 46, 1e-4);
+  Result none = Do("skeleton_get_bounds", {Real(1)});
+  EXPECT_EQ(Length(none), 2);
+  const std::vector<double> box = Numbers(Do("skeleton_get_minmax"));
+  EXPECT_NEAR(box[0], 105, 1e-4);
+  EXPECT_NEAR(box[1], 46, 1e-4);
+  EXPECT_NEAR(box[2], 109, 1e-4);
+  EXPECT_NEAR(box[3], 50, 1e-4);
+}
+
+TEST_F(SkeletonBuiltins, SpriteListsAndTheirErrors) {
+  const int32_t list = DS_NewListIndex();
+  ASSERT_GE(list, 0);
+  {
+    DsLock lock;
+    g_DsLists.slots[list] = new CDS_List();
+  }
+  Result r;
+  Call(&r, "skeleton_animation_list", {Real(1), Real(list)}, nullptr);
+  Call(&r, "skeleton_bone_list", {Real(1), Real(list)}, nullptr);
+  CDS_List* l = DS_GetList(list);
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->Size(), 4);
+  EXPECT_STREQ(QkGetString(l->GetItem(0), 0), "walk");
+  EXPECT_STREQ(QkGetString(l->GetItem(3), 0), "arm");
+  EXPECT_EQ(ErrorOf([&] { Call(&r, "skeleton_animation_list", {Real(0), Real(list)}, nullptr); }),
+            "skeleton_animation_list: Sprite is not a Skeleton");
+  EXPECT_NE(ErrorOf([&] { Call(&r, "skeleton_skin_list", {Real(1), Real(list + 50)}, nullptr); })
+                .find("Data structure with index does not exist."),
+            std::string::npos);
+}
+
+TEST_F(SkeletonBuiltins, BoneMapsAndSlotColours) {
+  const int32_t map = CreateDsMap();
+  EXPECT_EQ(Do("skeleton_bone_data_get", {Str("arm"), Real(map)}).Number(), 1);
+  EXPECT_EQ(Do("skeleton_bone_data_get", {Str("leg"), Real(map)}).Number(), 0);
+  RValue key;
+  RValue_SetString(&key, "length");
+  EXPECT_EQ(RValue_ToReal(&DS_GetMap(map)->Find(&key)->value), 7);
+  RValue_Free(&key);
+  // Setting the setup data: only the keys present change.
+  DS_GetMap(map)->Clear();
+  DS_GetMap(map)->AddKeyValue("x", nullptr, 9);
+  EXPECT_EQ(Do("skeleton_bone_data_set", {Str("arm"), Real(map)}).Number(), 1);
+  EXPECT_FLOAT_EQ(skeletal.skeleton->Data()->bones[1].x, 9);
+  EXPECT_FLOAT_EQ(skeletal.skeleton->Data()->bones[1].length, 7);
+  DestroyDsMap(map, true);
+
+  Do("skeleton_slot_colour_set", {Str("body"), Real(0x0000FF), Real(0.5)});
+  EXPECT_EQ(Do("skeleton_slot_colour_get", {Str("body")}).Number(), 0xFF0000FFu);
+  EXPECT_EQ(Do("skeleton_slot_alpha_get", {Str("body")}).Number(), 0.5);
+  EXPECT_EQ(Do("skeleton_slot_color_get", {Str("tail")}).Number(), 4294967295.0);
+  Do("skeleton_attachment_set", {Str("body"), Real(-1)});
+  EXPECT_EQ(Do("skeleton_attachment_get", {Str("body")}).Text(), "");
+  Do("skeleton_attachment_set", {Str("body"), Str("face")});
+  EXPECT_EQ(Do("skeleton_attachment_get", {Str("body")}).Text(), "face");
+}
+
+TEST_F(SkeletonBuiltins, BoneStateMovesByWorldPositionOrByLocalValues) {
+  Do("skeleton_get_num_bounds");  // poses self: the arm's world position is (105, 50) in the room
+  const int32_t map = CreateDsMap();
+  const auto set = [&](std::initializer_list<std::pair<const char*, double>> values) {
+    DS_GetMap(map)->Clear();
+    for (const auto& [key, value] : values) DS_GetMap(map)->AddKeyValue(key, nullptr, value);
+    return Do("skeleton_bone_state_set", {Str("arm"), Real(map)}).Number();
+  };
+  const auto local = [&] { return self->GetSkeletonInstance()->GetSkeleton()->bones[1]; };
+  // Within 0.01 of where it is: "x" and "y" set the local position.
+  EXPECT_EQ(set({{"worldX", 105.005}, {"worldY", 50}, {"x", 42}, {"y", 3}}), 1);
+  EXPECT_FLOAT_EQ(local().x, 42);
+  EXPECT_FLOAT_EQ(local().y, 3);
+  // Elsewhere: the point taken back through the parent (Y-down turns y over).
+  EXPECT_EQ(set({{"worldX", 125}, {"worldY", 40}, {"x", 1}}), 1);
+  EXPECT_NEAR(local().x, 25, 1e-4);
+  EXPECT_NEAR(local().y, 10, 1e-4);
+  EXPECT_EQ(set({{"angle", 30}}), 1);
+  EXPECT_FLOAT_EQ(local().rotation, 30);
+  EXPECT_EQ(Do("skeleton_bone_state_set", {Str("leg"), Real(map)}).Number(), 0);
+  DestroyDsMap(map, true);
+}
+
+TEST_F(SkeletonBuiltins, BlendSwitchesStartOffAndOn) {
+  Result r;
+  Call(&r, "draw_get_enable_skeleton_blendmodes", {}, nullptr);
+  EXPECT_FALSE(RValue_ToBool(&r.v));
+  Call(&r, "draw_get_enable_skeleton_blend_override", {}, nullptr);
+  EXPECT_TRUE(RValue_ToBool(&r.v));
+  Call(&r, "draw_enable_skeleton_blendmodes", {Real(1)}, nullptr);
+  Call(&r, "draw_get_enable_skeleton_blendmodes", {}, nullptr);
+  EXPECT_TRUE(RValue_ToBool(&r.v));
+  Call(&r, "draw_enable_skeleton_blendmodes", {Real(0)}, nullptr);
+}
+
+}  // namespace

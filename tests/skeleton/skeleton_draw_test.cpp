@@ -1,0 +1,212 @@
+#include "runtime/skeleton/skeleton_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/matrices.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/shader_manager.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_table.h"
+#include "runtime/platform/matrix.h"
+#include "runtime/skeleton/skeleton_instance.h"
+#include "runtime/skeleton/skeleton_sprite.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/value/instance.h"
+#include "support/capture_console.h"
+#include "support/live_device.h"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+// One 20 x 20 region on the root, its picture red above and blue below; "flip"
+// moves the root 40 to the right and turns it half round. A box and a clip
+// polygon sit on two more slots.
+const char* const kJson = R"({
+  "bones": [{"name": "root"}],
+  "slots": [{"name": "body", "bone": "root", "attachment": "card"},
+            {"name": "hit", "bone": "root", "attachment": "box"}],
+  "skins": [{"name": "default", "attachments": {
+     "body": {"card": {"width": 20, "height": 20}},
+     "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [-10,-10, 10,-10, 10,10, -10,10]}}}}],
+  "animations": {"idle": {},
+                 "flip": {"bones": {"root": {"rotate": [{"angle": 180}], "translate": [{"x": 40}]}}}}})";
+const char* const kAtlas = "card.png\nsize: 4, 4\ncard\n  xy: 0, 0\n  size: 4, 4\n";
+
+uint32_t Pixel(int x, int y) {
+  uint32_t value = 0;
+  GR_D3D_GetPixel(x, y, &value);
+  return value & 0xFFFFFF;  // red in the low byte
+}
+
+constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kBlack = 0;
+
+// Textures, device and window go before the program's X connection.
+class DeviceEnvironment : public testing::Environment {
+ public:
+  void TearDown() override { testsupport::CloseLiveDevice(); }
+};
+[[maybe_unused]] testing::Environment* const s_env = testing::AddGlobalTestEnvironment(new DeviceEnvironment);
+
+class SkeletonDrawTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::EnsureLiveDevice("Orvolith Skeleton Test", kWidth, kHeight)) GTEST_SKIP() << "no X display";
+    Graphics::Flush();
+    Shader_Select(nullptr);
+    g_States.Reset();
+    GR_D3D_ResetDeviceState();
+    g_States.SetFilterAllStages(false);
+    float identity[16];
+    Matrix_BuildIdentity(identity);
+    GR_SetMatrix(kMatrixWorld, identity);
+    GR_D3D_SetViewport(0, 0, kWidth, kHeight);
+    GR_D3D_SetView(0, 0, kWidth, kHeight, 0);
+    GR_Draw_SetAlpha(1.0f);
+    GR_SetDrawDepth(0.0f);
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    Graphics::Flush();
+
+    // The page: a 4 x 4 texture, top two rows red, bottom two blue (RGBA bytes).
+    std::vector<uint8_t> pixels(64);
+    for (int i = 0; i < 16; ++i) {
+      const bool top = i < 8;
+      pixels[size_t(i) * 4 + 0] = top ? 255 : 0;
+      pixels[size_t(i) * 4 + 2] = top ? 0 : 255;
+      pixels[size_t(i) * 4 + 3] = 255;
+    }
+    texture = GR_Texture_CreateFromPixels(4, 4, pixels.data(), 64, kSurfaceRGBA8, 0);
+    ASSERT_GE(texture, 0);
+    entry.texture = static_cast<int16_t>(texture);
+    sprite.frameEntries = {&entry};
+    Load(kAtlas);
+  }
+  // Embedded form: scrambled texts, one page record on the sprite's entry.
+  void Load(const std::string& atlas) { LoadInto(&skeleton, atlas); }
+  void LoadInto(CSkeletonSprite* into, const std::string& atlas) {
+    std::string block = Scramble(kJson) + Scramble(atlas);
+    const int32_t record[3] = {4, 4, 0};
+    block.append(reinterpret_cast<const char*>(record), sizeof record);
+    ASSERT_TRUE(into->LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
+                                   int32_t(std::strlen(kJson)), int32_t(atlas.size()), 1, &sprite))
+        << console.text;
+  }
+  void TearDown() override {
+    sprite.frameEntries.clear();
+    if (texture >= 0) GR_Texture_Free(texture);
+  }
+  static std::string Scramble(const std::string& text) {
+    std::string out = text;
+    uint8_t k = 0x5A;
+    for (char& c : out) {
+      c = static_cast<char>(static_cast<uint8_t>(c) + k);
+      k = static_cast<uint8_t>(k * (k + 1));
+    }
+    return out;
+  }
+  void Draw(const char* animation, float angle) {
+    SkeletonDraw_Animation(&skeleton, animation, nullptr, 0xFFFFFF, nullptr, nullptr, 0, 100, 100, 1, 1, angle, 1);
+    Graphics::Flush();
+  }
+
+  CaptureConsole console;
+  CSprite sprite;
+  TPageEntry entry{};
+  int32_t texture = -1;
+  CSkeletonSprite skeleton;
+};
+
+TEST_F(SkeletonDrawTest, TwoPosesReadBack) {
+  Draw("idle", 0);
+  // Upright: the picture's top above the root, its bottom below.
+  EXPECT_EQ(Pixel(100, 94), kRed);
+  EXPECT_EQ(Pixel(100, 106), kBlue);
+  EXPECT_EQ(Pixel(100, 112), kBlack);
+  EXPECT_EQ(Pixel(140, 94), kBlack);
+
+  Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+  Draw("flip", 0);
+  // Moved 40 right and turned half round: blue above, red below.
+  EXPECT_EQ(Pixel(100, 94), kBlack);
+  EXPECT_EQ(Pixel(140, 94), kBlue);
+  EXPECT_EQ(Pixel(140, 106), kRed);
+}
+
+TEST_F(SkeletonDrawTest, PositiveAngleTurnsCounterClockwise) {
+  Draw("idle", 90);
+  // A quarter turn counter-clockwise on screen puts the top on the left.
+  EXPECT_EQ(Pixel(94, 100), kRed);
+  EXPECT_EQ(Pixel(106, 100), kBlue);
+}
+
+TEST_F(SkeletonDrawTest, ColourAndAlphaTintTheSlot) {
+  SkeletonDraw_Animation(&skeleton, "idle", nullptr, 0x00FF00, nullptr, nullptr, 0, 100, 100, 1, 1, 0, 1);
+  Graphics::Flush();
+  // Green times red and blue leaves black; the draw colour is multiplied in.
+  EXPECT_EQ(Pixel(100, 94), kBlack);
+  Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+  SkeletonDraw_Animation(&skeleton, "idle", nullptr, 0xFFFFFF, nullptr, nullptr, 0, 100, 100, 1, 1, 0, 0);
+  Graphics::Flush();
+  EXPECT_EQ(Pixel(100, 94), kBlack);  // fully transparent
+}
+
+uint32_t Red(uint32_t pixel) { return pixel & 0xFF; }
+
+TEST_F(SkeletonDrawTest, PremultipliedPagesUnderTheOverride) {
+  Load("card.png\nsize: 4, 4\npma: true\ncard\n  xy: 0, 0\n  size: 4, 4\n");
+  // Normal blend in force: the page's premultiplied blend (one, inverse source
+  // alpha) with the colour multiplied by alpha: red 255 at alpha 0.5 gives 128.
+  SkeletonDraw_Animation(&skeleton, "idle", nullptr, 0xFFFFFF, nullptr, nullptr, 0, 100, 100, 1, 1, 0, 0.5f);
+  Graphics::Flush();
+  EXPECT_NEAR(double(Red(Pixel(100, 94))), 128, 2);
+  EXPECT_EQ(g_States.GetRenderState(kRS_SrcBlend), 5u);  // put back afterwards
+  // Another blend in force (additive): left alone, colours unmultiplied.
+  Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+  g_States.SetRenderState(kRS_SrcBlend, 2);
+  g_States.SetRenderState(kRS_DestBlend, 2);
+  SkeletonDraw_Animation(&skeleton, "idle", nullptr, 0xFFFFFF, nullptr, nullptr, 0, 100, 100, 1, 1, 0, 0.5f);
+  Graphics::Flush();
+  EXPECT_NEAR(double(Red(Pixel(100, 94))), 255, 2);
+  EXPECT_EQ(g_States.GetRenderState(kRS_SrcBlend), 2u);
+}
+
+TEST_F(SkeletonDrawTest, AnOwnersSpriteDrawUsesItsOwnPose) {
+  CSprite shown;
+  shown.kind = SPRITE_KIND_SKELETON;
+  shown.skeleton = new CSkeletonSprite();
+  LoadInto(shown.skeleton, kAtlas);
+  Sprite_Put(0, &shown, "spr_card", false);
+  {
+    CInstance owner(0, 0, 100005, 0, false);
+    owner.SetSpriteIndex(0);
+    ASSERT_NE(owner.GetSkeletonInstance(), nullptr);
+    owner.GetSkeletonInstance()->SetAnimation("flip", true, nullptr);
+    {
+      SkeletonOwnerScope scope(&owner);
+      shown.Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1);
+    }
+    Graphics::Flush();
+    EXPECT_EQ(Pixel(140, 94), kBlue);  // the owner's "flip"
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    shown.Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1);  // no owner: a pose of its own, first animation
+    Graphics::Flush();
+    EXPECT_EQ(Pixel(100, 94), kRed);
+  }
+  Sprite_Put(0, nullptr, nullptr, false);
+}
+
+TEST_F(SkeletonDrawTest, NoBlendStateIsTouchedWithBothSwitchesOff) {
+  SkeletonDraw_SetBlendOverride(false);
+  g_States.SetRenderState(kRS_SrcBlend, 2);
+  Draw("idle", 0);
+  EXPECT_EQ(g_States.GetRenderState(kRS_SrcBlend), 2u);
+  SkeletonDraw_SetBlendOverride(true);
+}
+
+}  // namespace

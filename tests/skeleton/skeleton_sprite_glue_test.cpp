@@ -1,0 +1,139 @@
+// Instances of skeleton sprites: their pose made on first use and dropped with
+// the sprite, image_number from the animation, the bounding box and the
+// instance collision tests through the pose's polygons.
+#include <gtest/gtest.h>
+
+#include "runtime/platform/game_timer.h"
+#include "runtime/skeleton/skeleton_instance.h"
+#include "runtime/skeleton/skeleton_sprite.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/value/instance.h"
+#include "support/capture_console.h"
+
+namespace {
+
+// A 10 x 10 box on the root; "idle" turns it 90 degrees over 1 s.
+const char* const kJson = R"({
+  "bones": [{"name": "root"}],
+  "slots": [{"name": "hit", "bone": "root", "attachment": "box"}],
+  "skins": [{"name": "default", "attachments": {
+      "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [0,0, 10,0, 10,10, 0,10]}}}}],
+  "animations": {"idle": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}}}}})";
+
+class SkeletonInstances : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_GameTimer.SetFPS(10);
+    Sprite_Init();
+    skeletal.kind = SPRITE_KIND_SKELETON;
+    skeletal.skeleton = new CSkeletonSprite();
+    ASSERT_TRUE(skeletal.skeleton->LoadFromText("", kJson, "")) << console.text;
+    Sprite_Put(0, &plain, "spr_plain", false);
+    Sprite_Put(1, &skeletal, "spr_skeleton", false);
+    a = new CInstance(100, 100, 100001, 0, false);
+    b = new CInstance(105, 95, 100002, 0, false);
+    a->SetSpriteIndex(1);
+    b->SetSpriteIndex(1);
+  }
+  void TearDown() override {
+    delete a;
+    delete b;
+    Sprite_Init();
+    g_GameTimer.SetFPS(0);
+  }
+
+  CaptureConsole console;
+  CSprite plain, skeletal;
+  CInstance* a = nullptr;
+  CInstance* b = nullptr;
+};
+
+TEST_F(SkeletonInstances, PoseImageNumberAndBox) {
+  CSkeletonInstance* pose = a->GetSkeletonInstance();
+  ASSERT_NE(pose, nullptr);
+  EXPECT_EQ(a->GetSkeletonInstance(), pose);  // kept between calls
+  // Frames at the sprite's own speed, or at the game's for frames per game frame.
+  skeletal.playbackSpeed = 20;
+  EXPECT_FLOAT_EQ(a->GetImageNumber(), 20);
+  skeletal.playbackSpeedType = 1;
+  EXPECT_FLOAT_EQ(a->GetImageNumber(), 10);
+  a->ComputeBoundingBox(false);
+  // The box turned over by Y-down: (0..10, -10..0) at (100, 100).
+  EXPECT_NEAR(a->i_bbox[0], 100, 1e-3);
+  EXPECT_NEAR(a->i_bbox[1], 90, 1e-3);
+  EXPECT_NEAR(a->i_bbox[2], 110, 1e-3);
+  EXPECT_NEAR(a->i_bbox[3], 100, 1e-3);
+  // Another sprite drops the pose.
+  a->SetSpriteIndex(0);
+  EXPECT_EQ(a->GetSkeletonInstance(), nullptr);
+}
+
+TEST_F(SkeletonInstances, ANewSkeletonOnTheSpriteGivesANewPose) {
+  ASSERT_NE(a->GetSkeletonInstance(), nullptr);
+  SkeletonSprite_Free(skeletal.skeleton);
+  skeletal.skeleton = new CSkeletonSprite();
+  ASSERT_TRUE(skeletal.skeleton->LoadFromText("", kJson, ""));
+  CSkeletonInstance* pose = a->GetSkeletonInstance();
+  ASSERT_NE(pose, nullptr);
+  EXPECT_EQ(pose->Source(), skeletal.skeleton);
+  EXPECT_EQ(pose->GetNumBounds(), 1);
+}
+
+TEST_F(SkeletonInstances, CollisionTestsUseThePolygons) {
+  EXPECT_TRUE(a->CollisionPoint(105, 95, true));
+  EXPECT_FALSE(a->CollisionPoint(105, 105, true));
+  EXPECT_TRUE(a->CollisionRectangle(95, 92, 104, 98, true));   // across the left side
+  EXPECT_FALSE(a->CollisionRectangle(102, 92, 108, 98, true));  // inside, touching no side
+  EXPECT_TRUE(a->CollisionLine(90, 95, 120, 95, true));
+  EXPECT_TRUE(a->CollisionInstance(b, true));
+  b->i_x = 300;
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  EXPECT_FALSE(a->CollisionInstance(b, true));
+  // A skeleton sprite whose skeleton did not load meets nothing.
+  SkeletonSprite_Free(skeletal.skeleton);
+  skeletal.skeleton = nullptr;
+  EXPECT_FALSE(a->CollisionPoint(105, 95, true));
+}
+
+TEST_F(SkeletonInstances, CollisionPosesAtTheSpritesRate) {
+  // image_index counts the sprite's frames (30 a second here, the game runs at
+  // 10): frame 6 is 0.2 s into the animation whichever test poses first.
+  a->CollisionPoint(105, 95, true);
+  a->i_imageindex = 6;
+  a->CollisionPoint(105, 95, true);
+  EXPECT_NEAR(a->GetSkeletonInstance()->GetSkeleton()->bones[0].rotation, 18, 1e-3);
+  b->i_imageindex = 6;
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  a->CollisionInstance(b, true);
+  EXPECT_NEAR(b->GetSkeletonInstance()->GetSkeleton()->bones[0].rotation, 18, 1e-3);
+}
+
+TEST_F(SkeletonInstances, AgainstAFramedSpriteItsMaskPixelsCount) {
+  // An 8 x 8 sprite at (97, 92) whose only solid pixel is one corner: the boxes
+  // overlap either way, the pose's square (100..110, 90..100) holds only the
+  // bottom-right corner.
+  CSprite framed;
+  framed.width = framed.height = 8;
+  framed.frameCount = 1;
+  framed.bboxRight = framed.bboxBottom = 7;
+  framed.collisionKind = SPRITE_COLLISION_PRECISE;
+  uint8_t mask[8] = {};
+  framed.storedMasks = mask;
+  framed.storedMaskCount = 1;
+  framed.separateMasks = false;
+  Sprite_Put(2, &framed, "spr_framed", false);
+  b->SetSpriteIndex(2);
+  b->i_x = 97;
+  b->i_y = 92;
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  mask[7] = 0x01;  // pixel (7, 7): room (104, 99)
+  EXPECT_TRUE(a->CollisionInstance(b, true));
+  EXPECT_TRUE(b->CollisionInstance(a, true));
+  mask[7] = 0;
+  mask[0] = 0x80;  // pixel (0, 0): room (97, 92), left of the square
+  EXPECT_FALSE(a->CollisionInstance(b, true));
+  b->SetSpriteIndex(0);
+  Sprite_Put(2, nullptr, nullptr, false);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "runtime/skeleton/skeleton_sprite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "runtime/gfx/texture_table.h"
+#include "runtime/sprite/sprite.h"
+#include "support/capture_console.h"
+#include "support/file_areas.h"
+
+namespace {
+
+const char* const kAtlas = "hero.png\nsize: 64, 64\ntorso\n  xy: 0, 0\n  size: 32, 32\nhat\n  xy: 32, 0\n  size: 16, 16\n";
+const char* const kJson = R"({
+  "bones": [{"name": "root"}, {"name": "neck", "parent": "root", "y": 20}],
+  "slots": [{"name": "body", "bone": "root", "attachment": "torso"}, {"name": "head", "bone": "neck"}],
+  "skins": [{"name": "default", "attachments": {"body": {"torso": {"width": 32, "height": 32}},
+                                                 "head": {"hat": {"width": 16, "height": 16}}}},
+            {"name": "party", "attachments": {"head": {"crown": {"path": "hat", "width": 16, "height": 16},
+                                                       "hat": {"width": 8, "height": 8}}}}],
+  "animations": {"idle": {}, "nod": {"bones": {"neck": {"rotate": [{"time": 0.5, "angle": 10}]}}}}})";
+
+TEST(SkeletonSprite, UnscrambleUndoesTheRunningKey) {
+  // Key bytes start at 0x5A and go k -> k (k + 1): 0x5A, 0xFE, 0x02, ...
+  uint8_t text[3] = {static_cast<uint8_t>('A' + 0x5A), static_cast<uint8_t>('B' + 0xFE), static_cast<uint8_t>('C' + 2)};
+  Skeleton_Unscramble(text, 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 3), "ABC");
+  uint8_t untouched = 7;
+  Skeleton_Unscramble(&untouched, 0);
+  EXPECT_EQ(untouched, 7);
+}
+
+TEST(SkeletonSprite, PathSplitsIntoDirectoryAndName) {
+  struct Case {
+    const char* path;
+    const char* directory;
+    const char* name;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"sprites/hero.json", "sprites/", "hero", true},
+      {"C:\\art\\hero.v2.json", "C:\\art\\", "hero.v2", true},
+      {"hero.json", "", "hero", true},
+      {"dir.d/hero", "dir.d/", "hero", true},
+      {"sprites/", "sprites/", "", false},
+  };
+  for (const Case& c : cases) {
+    std::string directory, name;
+    EXPECT_EQ(Skeleton_SplitPath(c.path, &directory, &name), c.ok) << c.path;
+    EXPECT_EQ(directory, c.directory) << c.path;
+    EXPECT_EQ(name, c.name) << c.path;
+  }
+}
+
+TEST(SkeletonSprite, NamesInDataOrderAndSlotAttachmentsSortedOnce) {
+  CaptureConsole console;
+  CSkeletonSprite s;
+  ASSERT_TRUE(s.LoadFromText(kAtlas, kJson, "")) << console.text;
+  EXPECT_TRUE(s.IsValid());
+  std::vector<std::string> names;
+  s.ListAnimationNames(&names);
+  s.ListSkinNames(&names);
+  s.ListBoneNames(&names);
+  s.ListSlotNames(&names);
+  EXPECT_EQ(names, (std::vector<std::string>{"idle", "nod", "default", "party", "root", "neck", "body", "head"}));
+  EXPECT_EQ(s.GetSlotAttachmentNames("head"), (std::vector<std::string>{"crown", "hat"}));
+  EXPECT_TRUE(s.GetSlotAttachmentNames("tail").empty());
+  // No image was found for the page: it has no texture.
+  EXPECT_EQ(s.GetAtlasPageCount(), 1);
+  EXPECT_EQ(s.GetAtlasPageTexture(0), -1);
+}
+
+TEST(SkeletonSprite, DamagedTextFailsWithTheReadersMessage) {
+  CaptureConsole console;
+  CSkeletonSprite s;
+  EXPECT_FALSE(s.LoadFromText(kAtlas, R"({"bones": [{"name": "a", "parent": "b"}]})", ""));
+  EXPECT_FALSE(s.IsValid());
+  EXPECT_NE(console.text.find("Error: bone \"a\""), std::string::npos) << console.text;
+  EXPECT_FALSE(s.LoadFromText("size: 1, 1\n", kJson, ""));
+  EXPECT_NE(console.text.find("Error: atlas line 1"), std::string::npos) << console.text;
+  EXPECT_EQ(s.GetAtlasPageCount(), 0);
+  EXPECT_EQ(s.GetAtlasPageTexture(0), -1);
+}
+
+// Scrambles as the tool that writes sprite chunks does.
+std::string Scramble(const std::string& text) {
+  std::string out = text;
+  uint8_t k = 0x5A;
+  for (char& c : out) {
+    c = static_cast<char>(static_cast<uint8_t>(c) + k);
+    k = static_cast<uint8_t>(k * (k + 1));
+  }
+  return out;
+}
+
+TEST(SkeletonSprite, EmbeddedPagesTakeTheSpritesEntriesAndExtraPagesShareTheLast) {
+  const std::string atlas = std::string(kAtlas) + "\nsecond.png\nsize: 8, 8\n\nthird.png\nsize: 8, 8\n";
+  std::string block = Scramble(kJson) + Scramble(atlas);
+  const int32_t records[6] = {64, 64, 0, 128, 32, 0};
+  block.append(reinterpret_cast<const char*>(records), sizeof records);
+  TPageEntry first{}, second{};
+  first.texture = 7;
+  second.texture = 9;
+  CSprite sprite;
+  sprite.frameEntries = {&first, &second};
+  CSkeletonSprite s;
+  ASSERT_TRUE(s.LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
+                             static_cast<int32_t>(std::strlen(kJson)), static_cast<int32_t>(atlas.size()), 2, &sprite));
+  sprite.frameEntries.clear();
+  EXPECT_EQ(s.GetAtlasPageCount(), 3);
+  EXPECT_EQ(s.GetAtlasPageTexture(0), 7);
+  EXPECT_EQ(s.GetAtlasPageTexture(1), 9);
+  EXPECT_EQ(s.GetAtlasPageTexture(2), 9);   // past the staged entries: the last one
+  EXPECT_EQ(s.GetAtlasPageTexture(3), 7);   // past the last page: the first
+  EXPECT_EQ(s.GetAtlasPageTexture(-4), 7);
+}
+
+TEST(SkeletonSprite, EmbeddedLengthsPastTheBlockAreRefused) {
+  CaptureConsole console;
+  const std::string block = Scramble(kJson);
+  CSkeletonSprite s;
+  EXPECT_FALSE(s.LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
+                              static_cast<int32_t>(block.size()), 10, 0, nullptr));
+  EXPECT_FALSE(s.LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(), 4, 4, 1 << 28, nullptr));
+  EXPECT_FALSE(s.LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(), -1, 4, 0, nullptr));
+  EXPECT_NE(console.text.find("larger than its sprite record"), std::string::npos);
+}
+
+class SkeletonFiles : public FileAreasTest {};
+
+TEST_F(SkeletonFiles, JsonWithoutItsAtlasFails) {
+  CaptureConsole console;
+  Put("bundle", "hero.json", kJson);
+  CSkeletonSprite s;
+  EXPECT_FALSE(s.LoadFromFile("hero.json"));
+  EXPECT_FALSE(s.IsValid());
+  EXPECT_NE(console.text.find("Error: atlas file missing"), std::string::npos) << console.text;
+}
+
+TEST_F(SkeletonFiles, SaveAreaPairWinsOverTheBundle) {
+  CaptureConsole console;
+  Put("bundle", "hero.json", R"({"bones": [{"name": "bundled"}]})");
+  Put("bundle", "hero.atlas", kAtlas);
+  Put("save", "hero.json", kJson);
+  Put("save", "hero.atlas", kAtlas);
+  CSkeletonSprite s;
+  ASSERT_TRUE(s.LoadFromFile("hero.json")) << console.text;
+  std::vector<std::string> bones;
+  s.ListBoneNames(&bones);
+  EXPECT_EQ(bones.front(), "root");
+  EXPECT_NE(console.text.find("First region name: torso, x: 0, y: 0\n"), std::string::npos) << console.text;
+  EXPECT_NE(console.text.find("First page name: hero.png, size: 64, 64\n"), std::string::npos);
+  EXPECT_NE(console.text.find("Default skin name: default\n"), std::string::npos);
+}
+
+}  // namespace
