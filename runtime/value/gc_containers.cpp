@@ -26,7 +26,11 @@ ObjectSetEntry* NewEntries(int32_t capacity) {
 // the work counted is the objects found, an empty entry costing next to
 // nothing).
 int32_t ContainerSlice(QkObjectBase* object, int32_t from, int32_t work, int32_t* next, bool* done) {
-  const ObjectSet* set = static_cast<GCObjectContainer*>(object)->m_set;
+  // Other collector proxies share the container's object kind: they are
+  // marked whole by their own Mark.
+  const auto* container = dynamic_cast<GCObjectContainer*>(object);
+  if (container == nullptr) return -1;
+  const ObjectSet* set = container->m_set;
   const int32_t capacity = set != nullptr ? set->capacity : 0;
   const int32_t end = capacity - from <= work ? capacity : from + work;
   int32_t found = 0;
