@@ -98,6 +98,27 @@ struct MatchGlobals : kwl::View {
   Field<"timeMinutes"> timeMinutes{*this};
 };
 
+// A results card (`obj_results_card`): one player's line on the results page.
+struct ResultsCard : kwl::View {
+  using View::View;
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+  Field<"image_blend"> image_blend{*this};
+  Field<"nick"> nick{*this};
+  Field<"type"> type{*this};
+  Field<"icon"> icon{*this};
+  Field<"frame"> frame{*this};
+  Field<"kills"> kills{*this};
+  Field<"damage"> damage{*this};
+  Field<"rings"> rings{*this};
+  Field<"stun_time"> stun_time{*this};
+  Field<"surv_time"> surv_time{*this};
+  Field<"danger_time"> danger_time{*this};
+  Field<"hp_restored"> hp_restored{*this};
+  Field<"damage_taken"> damage_taken{*this};
+  Field<"stuns"> stuns{*this};
+};
+
 // A player record of obj_netclient.players.
 struct PlayerRecord : kwl::View {
   using View::View;

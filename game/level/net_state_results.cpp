@@ -26,23 +26,7 @@ struct Results : View {
   Field<"alarm"> alarm{*this};
 };
 
-struct Card : View {
-  using View::View;
-  Field<"image_blend"> image_blend{*this};
-  Field<"nick"> nick{*this};
-  Field<"type"> type{*this};
-  Field<"rings"> rings{*this};
-  Field<"kills"> kills{*this};
-  Field<"damage"> damage{*this};
-  Field<"damage_taken"> damage_taken{*this};
-  Field<"stuns"> stuns{*this};
-  Field<"hp_restored"> hp_restored{*this};
-  Field<"surv_time"> surv_time{*this};
-  Field<"stun_time"> stun_time{*this};
-  Field<"danger_time"> danger_time{*this};
-  Field<"icon"> icon{*this};
-  Field<"frame"> frame{*this};
-};
+using Card = ResultsCard;
 
 struct Backdrop : View {
   using View::View;

@@ -27,25 +27,7 @@ struct Results : View {
   Field<"y"> y{*this};
 };
 
-struct Card : View {
-  using View::View;
-  Field<"x"> x{*this};
-  Field<"y"> y{*this};
-  Field<"image_blend"> image_blend{*this};
-  Field<"nick"> nick{*this};
-  Field<"type"> type{*this};
-  Field<"icon"> icon{*this};
-  Field<"frame"> frame{*this};
-  Field<"kills"> kills{*this};
-  Field<"damage"> damage{*this};
-  Field<"rings"> rings{*this};
-  Field<"stun_time"> stun_time{*this};
-  Field<"surv_time"> surv_time{*this};
-  Field<"danger_time"> danger_time{*this};
-  Field<"hp_restored"> hp_restored{*this};
-  Field<"damage_taken"> damage_taken{*this};
-  Field<"stuns"> stuns{*this};
-};
+using Card = ResultsCard;
 
 const Script scr_play_music("kwl_Script_scr_play_music");
 const Script scr_counter_draw("kwl_Script_scr_counter_draw");

@@ -32,28 +32,8 @@ class DeviceEnvironment : public ::testing::Environment {
 
 bool EnsureGameDevice() { return testsupport::EnsureLiveDevice("Orvolith Game Test", kDeviceWidth, kDeviceHeight); }
 
-void ResetGameDevice() {
-  Graphics::Flush();
-  Shader_Select(nullptr);
-  g_States.Reset();
-  GR_D3D_ResetDeviceState();
-  g_States.SetFilterAllStages(false);
-  float identity[16];
-  Matrix_BuildIdentity(identity);
-  GR_SetMatrix(kMatrixWorld, identity);
-  GR_D3D_SetViewport(0, 0, kDeviceWidth, kDeviceHeight);
-  GR_D3D_SetView(0, 0, kDeviceWidth, kDeviceHeight, 0);
-  GR_Draw_SetAlpha(1.0f);
-  GR_SetDrawDepth(0.0f);
-  Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
-  Graphics::Flush();
-}
+void ResetGameDevice() { testsupport::ResetLiveDevice(kDeviceWidth, kDeviceHeight); }
 
-uint32_t DevicePixel(int x, int y) {
-  Graphics::Flush();
-  uint32_t value = 0;
-  GR_D3D_GetPixel(x, y, &value);
-  return value;
-}
+uint32_t DevicePixel(int x, int y) { return testsupport::LivePixel(x, y); }
 
 }  // namespace gametest

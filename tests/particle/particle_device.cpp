@@ -26,27 +26,10 @@ class DeviceEnvironment : public ::testing::Environment {
 
 bool EnsureDevice() { return testsupport::EnsureLiveDevice("Orvolith Particle Test", kWidth, kHeight); }
 
-void ResetDevice() {
-  Graphics::Flush();
-  Shader_Select(nullptr);
-  g_States.Reset();
-  GR_D3D_ResetDeviceState();
-  g_States.SetFilterAllStages(false);
-  float identity[16];
-  Matrix_BuildIdentity(identity);
-  GR_SetMatrix(kMatrixWorld, identity);
-  GR_D3D_SetViewport(0, 0, kWidth, kHeight);
-  GR_D3D_SetView(0, 0, kWidth, kHeight, 0);
-  GR_Draw_SetAlpha(1.0f);
-  GR_SetDrawDepth(0.0f);
-  Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
-  Graphics::Flush();
-}
+void ResetDevice() { testsupport::ResetLiveDevice(kWidth, kHeight); }
 
 Rgb PixelAt(int x, int y) {
-  Graphics::Flush();
-  uint32_t v = 0;
-  GR_D3D_GetPixel(x, y, &v);
+  const uint32_t v = testsupport::LivePixel(x, y);
   return Rgb{int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)};
 }
 

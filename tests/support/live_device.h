@@ -6,8 +6,14 @@
 
 #include <cstdlib>
 
+#include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/matrices.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/platform/matrix.h"
 #include "runtime/platform/display.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
@@ -60,6 +66,34 @@ inline void CloseLiveDevice() {
   if (d.keeper != nullptr) XCloseDisplay(d.keeper);
   d.keeper = nullptr;
   d.ready = false;
+}
+
+// Every state a test may have left changed back to the device's defaults (no
+// shader, identity world, the whole window as view and port, full alpha, depth
+// 0), and the window cleared to opaque black.
+inline void ResetLiveDevice(int width, int height) {
+  Graphics::Flush();
+  Shader_Select(nullptr);
+  g_States.Reset();
+  GR_D3D_ResetDeviceState();
+  g_States.SetFilterAllStages(false);
+  float identity[16];
+  Matrix_BuildIdentity(identity);
+  GR_SetMatrix(kMatrixWorld, identity);
+  GR_D3D_SetViewport(0, 0, width, height);
+  GR_D3D_SetView(0, 0, width, height, 0);
+  GR_Draw_SetAlpha(1.0f);
+  GR_SetDrawDepth(0.0f);
+  Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+  Graphics::Flush();
+}
+
+// The window's pixel at (x, y) once everything batched is drawn (0xAABBGGRR).
+inline uint32_t LivePixel(int x, int y) {
+  Graphics::Flush();
+  uint32_t value = 0;
+  GR_D3D_GetPixel(x, y, &value);
+  return value;
 }
 
 }  // namespace testsupport

@@ -14,25 +14,7 @@ using kwl::Value;
 using ByteList = std::vector<uint8_t>;
 namespace lv = game::level;
 
-struct Card : kwl::View {
-  using View::View;
-  Field<"x"> x{*this};
-  Field<"y"> y{*this};
-  Field<"image_blend"> image_blend{*this};
-  Field<"nick"> nick{*this};
-  Field<"type"> type{*this};
-  Field<"rings"> rings{*this};
-  Field<"kills"> kills{*this};
-  Field<"damage"> damage{*this};
-  Field<"damage_taken"> damage_taken{*this};
-  Field<"stuns"> stuns{*this};
-  Field<"hp_restored"> hp_restored{*this};
-  Field<"surv_time"> surv_time{*this};
-  Field<"stun_time"> stun_time{*this};
-  Field<"danger_time"> danger_time{*this};
-  Field<"icon"> icon{*this};
-  Field<"frame"> frame{*this};
-};
+using Card = game::level::ResultsCard;
 struct Screen : kwl::View {
   Screen() : View(kwl::Place::Target(lv::object::obj_results)) {}
   Field<"index"> index{*this};

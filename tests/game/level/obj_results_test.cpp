@@ -29,23 +29,7 @@ RValue* TextDouble(CInstance*, CInstance*, RValue* result, int argc, RValue** ar
   return result;
 }
 
-struct Card : kwl::View {
-  using View::View;
-  Field<"image_blend"> image_blend{*this};
-  Field<"type"> type{*this};
-  Field<"icon"> icon{*this};
-  Field<"frame"> frame{*this};
-  Field<"nick"> nick{*this};
-  Field<"kills"> kills{*this};
-  Field<"damage"> damage{*this};
-  Field<"rings"> rings{*this};
-  Field<"stun_time"> stun_time{*this};
-  Field<"surv_time"> surv_time{*this};
-  Field<"danger_time"> danger_time{*this};
-  Field<"hp_restored"> hp_restored{*this};
-  Field<"damage_taken"> damage_taken{*this};
-  Field<"stuns"> stuns{*this};
-};
+using Card = game::level::ResultsCard;
 struct Screen : kwl::View {
   using View::View;
   Field<"index"> index{*this};
