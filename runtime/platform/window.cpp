@@ -7,6 +7,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/xf86vmode.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +244,10 @@ void Window_Create(const char* caption, int32_t width, int32_t height) {
   XSync(display, False);
   g_Console->Output("Creating window of width %d, height %d\n", width, height);
   SetNames(g_Window.window, Window_GetCaption());
+  // The process the window belongs to, as desktops (and tools) look it up.
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(display, g_Window.window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
   XSync(display, False);
   if (icon != nullptr) {
     XChangeProperty(display, g_Window.window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,

@@ -87,15 +87,15 @@ class JoinWindowTest : public gametest::RunnerWindowTest {
 
 TEST_F(JoinWindowTest, TheJoinPageJoinsTheTypedAddressAndReachesTheLobby) {
   ASSERT_NO_FATAL_FAILURE(Launch());
-  Key(XK_space);  // skips the logo
-  ASSERT_TRUE(WaitFor([&] { return Selected(CellX(4), kCellY); })) << "the main menu did not appear";
-  Key(XK_Return);
-  ASSERT_TRUE(WaitFor([&] { return Selected(CellX(1), kCellY); })) << "the join page did not open";
+  ASSERT_TRUE(KeyUntil(XK_space, [&] { return Selected(CellX(4), kCellY); }))  // skips the logo
+      << "the main menu did not appear";
+  ASSERT_TRUE(KeyUntil(XK_Return, [&] { return Selected(CellX(1), kCellY); })) << "the join page did not open";
   // The box holds the stored address ("localhost" on a fresh HOME): cleared, then typed.
   for (int k = 0; k < 12; ++k) Key(XK_BackSpace);
   Type(m_address);
   ASSERT_TRUE(WaitFor([&] { return StoredAddress() == m_address; })) << StoredAddress();
-  Key(XK_Return);
+  // Enter leaves the join page for the connection.
+  ASSERT_TRUE(KeyUntil(XK_Return, [&] { return !Selected(CellX(1), kCellY); })) << "the join did not start";
   ExpectJoinedTheLobby();
 }
 

@@ -15,17 +15,14 @@ TEST_F(MenuWindowTest, KeysAndClicksDriveTheMenuInTheWindow) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   // The logo, then the menu: the main page's join button (created last of the
   // main page's five) carries the selection.
-  Key(XK_space);  // skips the logo
-  ASSERT_TRUE(WaitFor([&] { return Selected(CellX(4), kCellY); })) << "the main page's first button is not selected";
+  ASSERT_TRUE(KeyUntil(XK_space, [&] { return Selected(CellX(4), kCellY); }))  // skips the logo
+      << "the main page's first button is not selected";
   EXPECT_FALSE(Selected(CellX(0), kCellY));
   // Right: the next button (the first cell of the layer) is selected.
-  Key(XK_Right);
-  ASSERT_TRUE(WaitFor([&] { return Selected(CellX(0), kCellY) && !Selected(CellX(4), kCellY); }));
-  Key(XK_Left);
-  ASSERT_TRUE(WaitFor([&] { return Selected(CellX(4), kCellY); }));
+  ASSERT_TRUE(KeyUntil(XK_Right, [&] { return Selected(CellX(0), kCellY) && !Selected(CellX(4), kCellY); }));
+  ASSERT_TRUE(KeyUntil(XK_Left, [&] { return Selected(CellX(4), kCellY); }));
   // Enter opens the join page; its join button (second cell) carries the selection.
-  Key(XK_Return);
-  ASSERT_TRUE(WaitFor([&] { return Selected(CellX(1), kCellY); })) << "the join page did not open";
+  ASSERT_TRUE(KeyUntil(XK_Return, [&] { return Selected(CellX(1), kCellY); })) << "the join page did not open";
   // The address box holds the stored address; Backspace and typing change it.
   for (int k = 0; k < 9; ++k) Key(XK_BackSpace);
   for (KeySym s : {XK_1, XK_0, XK_period, XK_0, XK_period, XK_0, XK_period, XK_9}) Key(s);

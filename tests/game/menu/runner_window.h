@@ -26,6 +26,7 @@
 #include "game/settings/settings.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -116,6 +117,23 @@ class RunnerWindowTest : public ::testing::Test {
     return false;
   }
 
+  // The process a window says it belongs to (_NET_WM_PID), or -1: other tests
+  // running at the same time may show windows of the same size.
+  pid_t WindowPid(Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(m_display, "_NET_WM_PID", True);
+    if (property == None || XGetWindowProperty(m_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                                               &count, &after, &data) != Success) {
+      return -1;
+    }
+    const pid_t pid = data != nullptr && format == 32 && count == 1 ? pid_t(*reinterpret_cast<unsigned long*>(data)) : -1;
+    if (data != nullptr) XFree(data);
+    return pid;
+  }
+
   Window FindWindow(Window parent) {
     Window root, parentOut, *children = nullptr;
     unsigned int count = 0;
@@ -124,7 +142,7 @@ class RunnerWindowTest : public ::testing::Test {
     for (unsigned int i = 0; i < count && found == 0; ++i) {
       XWindowAttributes a;
       if (XGetWindowAttributes(m_display, children[i], &a) != 0 && a.map_state == IsViewable && a.width == 480 &&
-          a.height == 270) {
+          a.height == 270 && WindowPid(children[i]) == m_runner) {
         found = children[i];
       } else {
         found = FindWindow(children[i]);
@@ -144,7 +162,7 @@ class RunnerWindowTest : public ::testing::Test {
     return r > g + 40 && r > b + 40;
   }
 
-  void Key(KeySym symbol, unsigned int state = 0) {
+  void SendKey(KeySym symbol, unsigned int state, bool press) {
     XKeyEvent e = {};
     e.display = m_display;
     e.window = m_window;
@@ -153,15 +171,30 @@ class RunnerWindowTest : public ::testing::Test {
     e.same_screen = True;
     e.state = state;
     e.keycode = XKeysymToKeycode(m_display, symbol);
-    e.type = KeyPress;
-    XSendEvent(m_display, m_window, True, KeyPressMask, reinterpret_cast<XEvent*>(&e));
+    e.type = press ? KeyPress : KeyRelease;
+    XSendEvent(m_display, m_window, True, press ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
     XSync(m_display, False);
-    // Held for a few frames, so that a step sees it pressed.
+  }
+
+  // A key typed: held for a few frames. Enough for text, which arrives as
+  // characters; a key whose press the game must see in a step goes through
+  // KeyUntil, since a press let go before the runner's next step reads as a
+  // release alone (and a loaded machine can take longer than any fixed wait).
+  void Key(KeySym symbol, unsigned int state = 0) {
+    SendKey(symbol, state, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    e.type = KeyRelease;
-    XSendEvent(m_display, m_window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
-    XSync(m_display, False);
+    SendKey(symbol, state, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+
+  // The key held until `seen` holds (the game has acted on the press), then
+  // let go; false when that never happens.
+  bool KeyUntil(KeySym symbol, const std::function<bool()>& seen, unsigned int state = 0) {
+    SendKey(symbol, state, true);
+    const bool ok = WaitFor(seen);
+    SendKey(symbol, state, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ok;
   }
 
   void ClickAt(int x, int y) {
