@@ -220,7 +220,7 @@ TEST_F(AchievementsRecordTest, RoomStartClearsTheMatchCountersOnly) {
   a.boxX = 120;
   a.boxSide = true;
   kwl_Object_obj_achivements_Other_4(self, self);
-  kwl::KwlValue scratch;
+  KwlValue scratch;
   EXPECT_EQ(kwl::Value::Of(*view.place().Peek(kwl::kVar<"revivals">, &scratch)).num(), 0);
   EXPECT_EQ(kwl::Value::Of(*view.place().Peek(kwl::kVar<"rHealPlayer">, &scratch)).num(), -1);
   EXPECT_FALSE(kwl::Value::Of(*view.place().Peek(kwl::kVar<"wasHurt">, &scratch)).truthy());
