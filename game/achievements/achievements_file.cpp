@@ -61,6 +61,11 @@ bool ReadWhole(const char* name, std::string* out) {
   return true;
 }
 
+bool Refuse(std::string* error, const char* why) {
+  *error = why;
+  return false;
+}
+
 void ReportToPlayer(const std::string& message) {
   Call(kFn<"show_debug_message">, message.c_str());
   Call(kFn<"show_message_async">, message.c_str());
@@ -114,33 +119,33 @@ bool DecodeRecord(const std::string& bytes, Record* out, std::string* error) {
   Record r;
   Reader in(bytes);
   uint64_t v = 0;
-  if (!in.Le(8, &v)) return *error = "cut short in the balance", false;
+  if (!in.Le(8, &v)) return Refuse(error, "cut short in the balance");
   r.pelcoins = int64_t(v);
   uint32_t* counters[] = {&r.survWins, &r.exeWins, &r.exeKills, &r.survStuns};
   for (uint32_t* c : counters) {
-    if (!in.Le(4, &v)) return *error = "cut short in the counters", false;
+    if (!in.Le(4, &v)) return Refuse(error, "cut short in the counters");
     *c = uint32_t(v);
   }
   for (bool& flag : r.characters) {
-    if (!in.Flag(&flag)) return *error = "a character flag is cut short or not 0 or 1", false;
+    if (!in.Flag(&flag)) return Refuse(error, "a character flag is cut short or not 0 or 1");
   }
   uint64_t count = 0;
-  if (!in.Le(1, &count)) return *error = "cut short before the new achievements", false;
+  if (!in.Le(1, &count)) return Refuse(error, "cut short before the new achievements");
   for (uint64_t i = 0; i < count; ++i) {
-    if (!in.Le(1, &v)) return *error = "cut short in the new achievements", false;
-    if (v >= uint64_t(kAchievementCount)) return *error = "a new achievement's number is out of range", false;
+    if (!in.Le(1, &v)) return Refuse(error, "cut short in the new achievements");
+    if (v >= uint64_t(kAchievementCount)) return Refuse(error, "a new achievement's number is out of range");
     r.changed.push_back(uint8_t(v));
   }
   for (bool& flag : r.achievements) {
-    if (!in.Flag(&flag)) return *error = "an achievement flag is cut short or not 0 or 1", false;
+    if (!in.Flag(&flag)) return Refuse(error, "an achievement flag is cut short or not 0 or 1");
   }
-  if (!in.Le(1, &count)) return *error = "cut short before the maps", false;
+  if (!in.Le(1, &count)) return Refuse(error, "cut short before the maps");
   for (uint64_t i = 0; i < count; ++i) {
     std::string name;
-    if (!in.Text(&name)) return *error = "a map name is cut short", false;
+    if (!in.Text(&name)) return Refuse(error, "a map name is cut short");
     r.maps.push_back(std::move(name));
   }
-  if (in.Left() != 0) return *error = "trailing bytes after the record", false;
+  if (in.Left() != 0) return Refuse(error, "trailing bytes after the record");
   *out = std::move(r);
   return true;
 }
