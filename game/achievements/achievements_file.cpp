@@ -94,6 +94,13 @@ void SetCharacters(const Achievements& self, const bool (&flags)[kCharacterCount
   self.exeller = flags[9];
 }
 
+// The variables the Create event leaves to the file, at the default record's values.
+void SetUnreadCounters(const Achievements& self) {
+  self.survStuns = 0;
+  self.changedCount = 0;
+  self.mapCount = 0;
+}
+
 }  // namespace
 
 std::string EncodeRecord(const Record& record) {
@@ -274,14 +281,16 @@ void RecoverAchievements(const Achievements& self) {
   std::string error;
   if (!LoadSave_SaveFileExists(kMainFile)) {
     // First run: the default record is written.
-    self.survStuns = 0;
+    SetUnreadCounters(self);
     SaveAchievements(self);
-    RecordToVariables(self, FoldAndRecord(self));
     return;
   }
   if (LoadAchievements(self, kMainFile, &error)) return;
   ReportToPlayer("Save file (3.bin) appears to be corrupted (due to blackout or game's crash)\n"
                  "The game will now load a backup save. (" + error + ")");
+  // Until a file is read, the counters only a file sets hold the default
+  // record's values, so a later save writes whole numbers.
+  SetUnreadCounters(self);
   if (!LoadSave_SaveFileExists(kBackupFile)) return;
   std::string backupError;
   if (LoadAchievements(self, kBackupFile, &backupError)) {
@@ -291,7 +300,7 @@ void RecoverAchievements(const Achievements& self) {
   ReportToPlayer("Backup file (3.bin.bak) seems to be corrupted too. Loading default configuration then! (" +
                  backupError + ")");
   SetDefaults(self);
-  self.survStuns = 0;
+  SetUnreadCounters(self);
 }
 
 }  // namespace game::achievements
