@@ -33,9 +33,6 @@ void CampingCheck(const Player& self) {
 
 // Step 3: 25 rings outside the fart stage give achievement 21 once per save data.
 void RingAchievement(const Player& self) {
-  // Until the achievements record makes its list, there is nothing to grant.
-  const CInstance* record = Instance_Resolve(object::obj_achivements);
-  if (record == nullptr || !Call(kFn<"variable_instance_exists">, double(record->i_id), "achivements").truthy()) return;
   if (builtin.room != room::room_fartzone && !obj_achivements.achivements[21] && self.rings >= 25) {
     CInstance* achievements = Instance_Resolve(object::obj_achivements);
     obj_achivements.pelcoins += 25;

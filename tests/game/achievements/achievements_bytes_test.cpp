@@ -1,0 +1,124 @@
+// The achievements file's bytes: the default record, a record written and read
+// back, and damaged files refused as a whole.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/achievements/achievements.h"
+
+namespace {
+
+using game::achievements::DecodeRecord;
+using game::achievements::EncodeRecord;
+using game::achievements::Record;
+
+Record Sample() {
+  Record r;
+  r.pelcoins = 1234567890123;
+  r.survWins = 1;
+  r.exeWins = 2;
+  r.exeKills = 3;
+  r.survStuns = 4;
+  r.characters[1] = true;
+  r.characters[9] = true;
+  r.changed = {7, 0, 49};
+  r.achievements[0] = true;
+  r.achievements[21] = true;
+  r.achievements[49] = true;
+  r.maps = {"Act9", "Fart", ""};
+  return r;
+}
+
+TEST(AchievementsBytes, TheDefaultRecordIs86ZeroBytes) {
+  const std::string bytes = EncodeRecord(Record());
+  EXPECT_EQ(bytes, std::string(86, '\0'));
+}
+
+TEST(AchievementsBytes, EveryFieldComesBackInItsPlace) {
+  const Record in = Sample();
+  const std::string bytes = EncodeRecord(in);
+  // 86 + three indices + "Act9\0" "Fart\0" "\0".
+  EXPECT_EQ(bytes.size(), 86u + 3 + 5 + 5 + 1);
+  // Little-endian counters right after the balance, each in its own place.
+  EXPECT_EQ(bytes[8], 1);
+  EXPECT_EQ(bytes[12], 2);
+  EXPECT_EQ(bytes[16], 3);
+  EXPECT_EQ(bytes[20], 4);
+  Record out;
+  std::string error;
+  ASSERT_TRUE(DecodeRecord(bytes, &out, &error)) << error;
+  EXPECT_EQ(out.pelcoins, in.pelcoins);
+  EXPECT_EQ(out.survWins, 1u);
+  EXPECT_EQ(out.exeWins, 2u);
+  EXPECT_EQ(out.exeKills, 3u);
+  EXPECT_EQ(out.survStuns, 4u);
+  for (int i = 0; i < game::achievements::kCharacterCount; ++i) EXPECT_EQ(out.characters[i], in.characters[i]) << i;
+  for (int i = 0; i < game::achievements::kAchievementCount; ++i) {
+    EXPECT_EQ(out.achievements[i], in.achievements[i]) << i;
+  }
+  EXPECT_EQ(out.changed, in.changed);
+  EXPECT_EQ(out.maps, in.maps);
+  // A negative balance (spent below zero) survives too.
+  Record negative;
+  negative.pelcoins = -5;
+  ASSERT_TRUE(DecodeRecord(EncodeRecord(negative), &out, &error)) << error;
+  EXPECT_EQ(out.pelcoins, -5);
+}
+
+TEST(AchievementsBytes, ListsLongerThanACountByteKeepTheirFirst255) {
+  Record in;
+  in.maps.assign(300, "m");
+  Record out;
+  std::string error;
+  ASSERT_TRUE(DecodeRecord(EncodeRecord(in), &out, &error)) << error;
+  EXPECT_EQ(out.maps.size(), 255u);
+}
+
+TEST(AchievementsBytes, DamagedFilesAreRefusedAndTheTargetKept) {
+  const std::string good = EncodeRecord(Sample());
+  std::string flagTwo = std::string(86, '\0');
+  flagTwo[40] = 2;  // an achievement flag (they start after 8 + 16 + 10 + 1 bytes)
+  std::string characterFlag = std::string(86, '\0');
+  characterFlag[24] = char(0xFF);
+  std::string hugeChanged = std::string(86, '\0');
+  hugeChanged[34] = char(255);  // the count of new achievements with too few bytes after it
+  std::string indexOutOfRange = EncodeRecord(Record());
+  indexOutOfRange[34] = 1;
+  indexOutOfRange.insert(35, 1, char(200));
+  std::string hugeMaps = std::string(86, '\0');
+  hugeMaps[85] = char(255);
+  std::string nameWithoutEnd = good.substr(0, good.size() - 1);
+  nameWithoutEnd.back() = 'x';
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"one byte", std::string(1, '\0')},
+      {"cut in the counters", good.substr(0, 13)},
+      {"cut after the achievement flags", std::string(85, '\0')},
+      {"cut inside a map name", good.substr(0, good.size() - 3)},
+      {"a trailing byte", std::string(87, '\0')},
+      {"twice the record", good + good},
+      {"a flag of 2", flagTwo},
+      {"a character flag of 255", characterFlag},
+      {"255 new achievements announced", hugeChanged},
+      {"an achievement number past 49", indexOutOfRange},
+      {"255 maps announced", hugeMaps},
+      {"a map name without its 0 byte", nameWithoutEnd},
+      {"text", std::string("pelcoins=100\nsurvWins=3\nthis is not the record, it is a note typed by hand ok\n")},
+      {"all 0xFF", std::string(200, char(0xFF))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record out = Sample();
+    std::string error;
+    EXPECT_FALSE(DecodeRecord(c.bytes, &out, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(out.pelcoins, Sample().pelcoins);
+    EXPECT_EQ(out.maps, Sample().maps);
+  }
+}
+
+}  // namespace
