@@ -94,8 +94,9 @@ TEST_F(JoinWindowTest, TheJoinPageJoinsTheTypedAddressAndReachesTheLobby) {
   for (int k = 0; k < 12; ++k) Key(XK_BackSpace);
   Type(m_address);
   ASSERT_TRUE(WaitFor([&] { return StoredAddress() == m_address; })) << StoredAddress();
-  // Enter leaves the join page for the connection.
-  ASSERT_TRUE(KeyUntil(XK_Return, [&] { return !Selected(CellX(1), kCellY); })) << "the join did not start";
+  // Enter joins: held until the server has the player in its lobby (a single
+  // press however long it is held).
+  EXPECT_TRUE(KeyUntil(XK_Return, [&] { return PlayersInLobby(m_server) == 1; })) << m_server.Log();
   ExpectJoinedTheLobby();
 }
 
