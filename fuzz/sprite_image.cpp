@@ -15,6 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   // An exact-size copy, so that any read past the end is caught.
   const std::vector<uint8_t> image(data + 2, data + size);
+  // A GIF's whole screen is made before its frames are read, so a few bytes
+  // can ask for a canvas of hundreds of megapixels: slow and large under the
+  // sanitizers, not a memory error. Such screens are left out here.
+  if (image.size() >= 10 && image[0] == 'G' && image[1] == 'I' && image[2] == 'F' &&
+      int64_t(image[6] | image[7] << 8) * int64_t(image[8] | image[9] << 8) > int64_t(4096) * 4096) {
+    return 0;
+  }
   const bool precise = (data[1] & 1) != 0, removeBack = (data[1] & 2) != 0, smooth = (data[1] & 4) != 0;
   CSprite s;
   if (!s.LoadFromImageData(image.data(), image.size(), data[0], precise, removeBack, smooth, 1, 1, !removeBack)) {
