@@ -2,7 +2,6 @@
 // angle and the player's condition into the speeds gspd, xspd and yspd; the
 // collision pass (scr_collision_basic) moves the instance afterwards.
 #include "game/player/scr_move_basic.h"
-#include "runtime/value/instance.h"
 
 using namespace kwl;
 

@@ -1,7 +1,5 @@
 #include "runtime/gfx/effect_script.h"
 
-#include <string>
-
 #include "runtime/gfx/effect_instance.h"
 #include "runtime/script/script_table.h"
 #include "runtime/value/gc.h"
@@ -30,18 +28,11 @@ void DisposeEffect(RValue& result, CInstance* self, CInstance*, int, RValue*) {
   Effect_CallMethod(reinterpret_cast<QkObjectBase*>(self), "cleanup", 0, nullptr);
 }
 
-int32_t FindScript(const std::string& name) {
-  const int32_t id = Script_FindId(name.c_str());
-  if (id >= 0) return id;
-  constexpr const char* kPrefix = "kwl_Script_";
-  const std::string bare = name.rfind(kPrefix, 0) == 0 ? name.substr(std::string(kPrefix).size()) : name;
-  return Script_FindId(bare.c_str());
-}
-
 }  // namespace
 
 QkObjectBase* EffectScript_Construct(const EffectDescription& description) {
-  const int32_t script = FindScript(description.scriptName);
+  // The name is taken with or without its compiled-code prefix.
+  const int32_t script = Script_FindId(description.scriptName.c_str());
   if (script < 0) return nullptr;
   RValue result, argument;
   RValue_SetUndefined(&result);

@@ -88,6 +88,21 @@ T* FindElement(int32_t id, int32_t kind) {
 
 char* CopyName(const std::string& name, bool named) { return named ? Memory_StrDup(name.c_str()) : nullptr; }
 
+// What a sprite or sequence graphic gives its room element alike: scale,
+// colour, angle (none while stretched), offset, name and order.
+template <typename Element>
+void FillGraphicElement(Element* e, const GraphicElementData& data, int32_t order) {
+  e->xscale = data.scaleX;
+  e->yscale = data.scaleY;
+  e->blend = data.colour & 0xFFFFFF;
+  e->alpha = float(data.colour >> 24) / 255.0f;
+  e->angle = data.flex.stretchWidth || data.flex.stretchHeight ? 0.0f : data.angle;
+  e->x = data.offsetX;
+  e->y = data.offsetY;
+  e->name = CopyName(data.name, data.named);
+  e->orderKey = order;
+}
+
 void MeasureText(const CLayerTextElement* t, const TextElementData& d, float availableWidth, float* w, float* h) {
   const char* text = t->text ? t->text : "";
   if (d.wrap) {
@@ -205,15 +220,7 @@ void UILayerSequenceGraphic::create_element(CLayer* layer, bool) {
   e->headPosition = data.frameValue;
   e->speedType = data.speedType;
   e->speedScale = data.imageSpeed;
-  e->xscale = data.scaleX;
-  e->yscale = data.scaleY;
-  e->blend = data.colour & 0xFFFFFF;
-  e->alpha = float(data.colour >> 24) / 255.0f;
-  e->angle = data.flex.stretchWidth || data.flex.stretchHeight ? 0.0f : data.angle;
-  e->x = data.offsetX;
-  e->y = data.offsetY;
-  e->name = CopyName(data.name, data.named);
-  e->orderKey = order;
+  FillGraphicElement(e, data, order);
   elementId = g_RunRoom->AddElementToLayer(layer, e, true);
 }
 
@@ -243,15 +250,7 @@ void UILayerSpriteGraphic::create_element(CLayer* layer, bool) {
   e->imageIndex = data.frameValue;
   e->imageSpeed = data.imageSpeed;
   e->speedType = data.speedType;
-  e->xscale = data.scaleX;
-  e->yscale = data.scaleY;
-  e->blend = data.colour & 0xFFFFFF;
-  e->alpha = float(data.colour >> 24) / 255.0f;
-  e->angle = data.flex.stretchWidth || data.flex.stretchHeight ? 0.0f : data.angle;
-  e->x = data.offsetX;
-  e->y = data.offsetY;
-  e->name = CopyName(data.name, data.named);
-  e->orderKey = order;
+  FillGraphicElement(e, data, order);
   elementId = g_RunRoom->AddElementToLayer(layer, e, true);
   if (elementId == -1) g_Console->Output("Attempting to add a sprite element with an index of -1\n");
 }
