@@ -5,6 +5,7 @@
 #include <set>
 
 #include "runtime/gfx/image_decode.h"
+#include "runtime/gfx/image_kind.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
@@ -40,6 +41,19 @@ struct FileText {
 };
 
 const skel::AtlasCallbacks kCallbacks{Skeleton_CreatePageTexture, Skeleton_DisposePageTexture};
+
+// "RAW " page files: width and height (u32) at 4 and 8, 32-bit texels from 16.
+// Null when the sizes are out of range or the texels run past the file.
+const uint8_t* RawPageTexels(const char* bytes, size_t length, int32_t* width, int32_t* height) {
+  if (length < 16) return nullptr;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes);
+  const uint32_t w = Image_ReadLE32(p + 4), h = Image_ReadLE32(p + 8);
+  if (w == 0 || h == 0 || w > uint32_t(kImageMaxSide) || h > uint32_t(kImageMaxSide)) return nullptr;
+  if (uint64_t(w) * h * 4 > length - 16) return nullptr;
+  *width = int32_t(w);
+  *height = int32_t(h);
+  return p + 16;
+}
 
 }  // namespace
 
@@ -90,10 +104,29 @@ void Skeleton_CreatePageTexture(skel::AtlasPage* page, const std::string& path, 
   file.bytes = Skeleton_ReadFile(path.c_str(), &file.length);
   if (file.bytes == nullptr) return;
   int32_t width = -1, height = -1;
-  uint8_t* pixels = Image_Decode(file.bytes, file.length, &width, &height, false);
-  if (pixels == nullptr) return;
-  const int32_t id = GR_Texture_CreateFromPixels(width, height, pixels, width * height * 4, kSurfaceRGBA8, 0);
-  Image_FreePixels(pixels);
+  int32_t id = -1;
+  switch (Image_Recognise(file.bytes, file.length)) {
+    case ImageKind::RAW: {
+      const uint8_t* texels = RawPageTexels(file.bytes, file.length, &width, &height);
+      if (texels == nullptr) {
+        g_Console->Output("Skeleton page %s: RAW image is damaged or truncated\n", path.c_str());
+        return;
+      }
+      id = GR_Texture_CreateFromPixels(width, height, texels, width * height * 4, kSurfaceRGBA8, 0);
+      break;
+    }
+    case ImageKind::ASTC:
+      // The back end uploads no compressed texels and has no software decoder.
+      g_Console->Output("Skeleton page %s: ASTC images cannot be decoded on this device\n", path.c_str());
+      return;
+    default: {
+      uint8_t* pixels = Image_Decode(file.bytes, file.length, &width, &height, false);
+      if (pixels == nullptr) return;
+      id = GR_Texture_CreateFromPixels(width, height, pixels, width * height * 4, kSurfaceRGBA8, 0);
+      Image_FreePixels(pixels);
+      break;
+    }
+  }
   if (id < 0) return;
   page->rendererObject = new SkeletonPageTexture{nullptr, id, false};
   page->width = width;
