@@ -253,6 +253,9 @@ void SkeletonSprite_DrawFrame(const CSprite* sprite, CInstance* owner, uint32_t 
 // The live pose an instance of a skeleton sprite keeps (null without skeleton).
 CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite);
 void SkeletonInstance_Delete(CSkeletonInstance* skeleton);
+// A new pose with the source's data, tracks, skin, attachments and mixes, posed
+// at its frame (instance_copy); null for null.
+CSkeletonInstance* SkeletonInstance_Clone(const CSkeletonInstance* source);
 // False once the sprite's skeleton is not the one the pose was made from.
 bool SkeletonInstance_IsFor(const CSkeletonInstance* skeleton, const CSprite* sprite);
 // Frames of the pose's track 0 at the sprite's speed: a skeleton sprite's image_number.

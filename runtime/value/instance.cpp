@@ -321,6 +321,9 @@ void CInstance::CopyFrom(CInstance* source, bool addToObjectLists) {
   }
   i_createcode = source->i_createcode;
   i_precreatecode = source->i_precreatecode;
+  // The copy goes on from the source's pose (animation, skin, attachments), not
+  // from a fresh one made at its first use.
+  CopySkeletonFrom(source);
   i_maskskeleton = nullptr;
   i_layerid = source->i_layerid;
 }

@@ -160,6 +160,8 @@ class alignas(64) CInstance : public QkObjectBase {
   CSkeletonInstance* GetMaskSkeleton();
   bool HasSkeleton();
   void FreeSkeleton();
+  // A copy of the source's pose replaces this one's when the source has one.
+  void CopySkeletonFrom(const CInstance* source);
   void SetImageIndexRaw(float index);
   float GetImageIndex();
   float GetImageNumber();

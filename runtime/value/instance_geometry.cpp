@@ -300,6 +300,12 @@ bool CInstance::HasSkeleton() {
   return i_skeleton != nullptr;
 }
 
+void CInstance::CopySkeletonFrom(const CInstance* source) {
+  if (source->i_skeleton == nullptr) return;
+  FreeSkeleton();
+  i_skeleton = SkeletonInstance_Clone(source->i_skeleton);
+}
+
 void CInstance::FreeSkeleton() {
   SkeletonInstance_Delete(i_skeleton);
   i_skeleton = nullptr;

@@ -18,7 +18,8 @@ const char* const kJson = R"({
   "slots": [{"name": "hit", "bone": "root", "attachment": "box"}],
   "skins": [{"name": "default", "attachments": {
       "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [0,0, 10,0, 10,10, 0,10]}}}}],
-  "animations": {"idle": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}}}}})";
+  "animations": {"idle": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}}},
+                 "spin": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 180}]}}}}})";
 
 class SkeletonInstances : public testing::Test {
  protected:
@@ -134,6 +135,33 @@ TEST_F(SkeletonInstances, AgainstAFramedSpriteItsMaskPixelsCount) {
   EXPECT_FALSE(a->CollisionInstance(b, true));
   b->SetSpriteIndex(0);
   Sprite_Put(2, nullptr, nullptr, false);
+}
+
+// instance_copy: the copy goes on from the source's pose (its animation, frame
+// and slot attachments), and the two poses are separate from then on.
+TEST_F(SkeletonInstances, ACopiedInstanceTakesItsOwnCopyOfThePose) {
+  CSkeletonInstance* pose = a->GetSkeletonInstance();
+  ASSERT_NE(pose, nullptr);
+  pose->SetAnimation("spin", true, nullptr);
+  pose->SetAttachment("hit", nullptr);
+  skeletal.playbackSpeedType = 1;  // frames of the game: 10 a second
+  pose->Update(nullptr, &skeletal, 5, 1, 1, 0);
+  const float turned = pose->GetSkeleton()->bones[0].rotation;
+  EXPECT_NEAR(turned, 90, 1e-3);
+  CInstance copy(0, 0, 100003, 0, false);
+  copy.CopyFrom(a, false);
+  CSkeletonInstance* copied = copy.GetSkeletonInstance();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, pose);
+  EXPECT_EQ(copied->GetAnimationName(0), "spin");
+  EXPECT_NEAR(copied->GetSkeleton()->bones[0].rotation, turned, 1e-3);
+  EXPECT_EQ(pose->GetAttachment("hit"), "");
+  EXPECT_EQ(copied->GetAttachment("hit"), "");
+  // Separate poses: changing the copy leaves the source alone.
+  copied->SetAnimation("idle", true, nullptr);
+  EXPECT_EQ(pose->GetAnimationName(0), "spin");
+  copy.SetSpriteIndex(0);  // drops the copy's pose; the source keeps its own
+  EXPECT_EQ(a->GetSkeletonInstance(), pose);
 }
 
 }  // namespace
