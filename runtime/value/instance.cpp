@@ -129,7 +129,7 @@ void CInstance::EngineTeardown() {
     i_previousobject = nullptr;
   }
   if (i_object != nullptr) i_object->RemoveInstance(this);
-  i_maskskeleton = nullptr;  // never made: masks of skeleton sprites use the instance's own
+  FreeMaskSkeleton();
   FreeSkeleton();
 }
 
@@ -324,7 +324,6 @@ void CInstance::CopyFrom(CInstance* source, bool addToObjectLists) {
   // The copy goes on from the source's pose (animation, skin, attachments), not
   // from a fresh one made at its first use.
   CopySkeletonFrom(source);
-  i_maskskeleton = nullptr;
   i_layerid = source->i_layerid;
 }
 

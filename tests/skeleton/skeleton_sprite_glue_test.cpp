@@ -164,4 +164,44 @@ TEST_F(SkeletonInstances, ACopiedInstanceTakesItsOwnCopyOfThePose) {
   EXPECT_EQ(a->GetSkeletonInstance(), pose);
 }
 
+// A skeleton sprite as the mask of an instance showing another sprite: the mask
+// gets a pose of its own, held at its first frame, for the box and every test;
+// the instance's own sprite and image index do not move it.
+TEST_F(SkeletonInstances, ASkeletonMaskOfAnotherSpriteCollidesThroughItsOwnPose) {
+  CInstance c(100, 100, 100003, 0, false);
+  c.SetSpriteIndex(0);
+  c.SetMaskIndex(1);
+  c.i_imageindex = 5;  // would turn the skeleton 45 degrees were it posed at the image index
+  c.UpdateBoundingBox(false);
+  CSkeletonInstance* mask = c.GetMaskSkeleton();
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(c.GetSkeletonInstance(), nullptr);  // the plain sprite has no pose
+  EXPECT_NEAR(c.i_bbox[0], 100, 1e-3);
+  EXPECT_NEAR(c.i_bbox[1], 90, 1e-3);
+  EXPECT_NEAR(c.i_bbox[2], 110, 1e-3);
+  EXPECT_NEAR(c.i_bbox[3], 100, 1e-3);
+  EXPECT_TRUE(c.CollisionPoint(109, 91, true));
+  EXPECT_FALSE(c.CollisionPoint(111, 91, true));
+  EXPECT_TRUE(c.CollisionRectangle(108, 80, 120, 92, true));
+  b->i_x = 112;  // b's square (112..122, 85..95) just misses
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  EXPECT_FALSE(c.CollisionInstance(b, true));
+  b->i_x = 108;
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  EXPECT_TRUE(c.CollisionInstance(b, true));
+  EXPECT_TRUE(b->CollisionInstance(&c, true));
+  // instance_copy takes a pose of its own for the mask too.
+  CInstance copy(0, 0, 100004, 0, false);
+  copy.CopyFrom(&c, false);
+  EXPECT_NE(copy.i_maskskeleton, nullptr);
+  EXPECT_NE(copy.i_maskskeleton, mask);
+  // A mask of the instance's own skeleton sprite uses the instance's pose; no mask
+  // drops the mask pose.
+  a->SetMaskIndex(1);
+  EXPECT_EQ(a->GetMaskSkeleton(), nullptr);
+  c.SetMaskIndex(-1);
+  EXPECT_EQ(c.GetMaskSkeleton(), nullptr);
+  EXPECT_EQ(c.i_maskskeleton, nullptr);
+}
+
 }  // namespace
