@@ -90,7 +90,44 @@ int32_t SkeletonPage_Texture(const skel::AtlasPage* page) {
   return record->textureId;
 }
 
-void Skeleton_CreatePageTexture(skel::AtlasPage* page, const std::string& path, void*) {
+bool Skeleton_DecodePageFile(const std::string& path, SkeletonPageImage* out) {
+  FileText file;
+  file.bytes = Skeleton_ReadFile(path.c_str(), &file.length);
+  if (file.bytes == nullptr) return false;
+  int32_t width = -1, height = -1;
+  switch (Image_Recognise(file.bytes, file.length)) {
+    case ImageKind::RAW: {
+      const uint8_t* texels = RawPageTexels(file.bytes, file.length, &width, &height);
+      if (texels == nullptr) {
+        out->message = "Skeleton page " + path + ": RAW image is damaged or truncated\n";
+        return false;
+      }
+      out->pixels.assign(texels, texels + size_t(width) * size_t(height) * 4);
+      break;
+    }
+    case ImageKind::ASTC:
+      // The back end uploads no compressed texels and has no software decoder.
+      out->message = "Skeleton page " + path + ": ASTC images cannot be decoded on this device\n";
+      return false;
+    default: {
+      uint8_t* pixels = Image_Decode(file.bytes, file.length, &width, &height, false);
+      if (pixels == nullptr) return false;
+      out->pixels.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
+      Image_FreePixels(pixels);
+      break;
+    }
+  }
+  out->width = width;
+  out->height = height;
+  return true;
+}
+
+void Skeleton_CreatePageTexture(skel::AtlasPage* page, const std::string& path, void* rendererObject) {
+  // An asynchronous load (on a worker): list the page, touch nothing shared.
+  if (rendererObject != nullptr) {
+    static_cast<SkeletonPageList*>(rendererObject)->pages.emplace_back(page, path);
+    return;
+  }
   if (!g_staged.empty()) {
     // Pages beyond the staged ones share the last.
     const StagedPage& staged = g_staged[std::min(g_stagedNext, g_staged.size() - 1)];
@@ -100,33 +137,13 @@ void Skeleton_CreatePageTexture(skel::AtlasPage* page, const std::string& path, 
     if (g_stagedNext + 1 < g_staged.size()) ++g_stagedNext;
     return;
   }
-  FileText file;
-  file.bytes = Skeleton_ReadFile(path.c_str(), &file.length);
-  if (file.bytes == nullptr) return;
-  int32_t width = -1, height = -1;
-  int32_t id = -1;
-  switch (Image_Recognise(file.bytes, file.length)) {
-    case ImageKind::RAW: {
-      const uint8_t* texels = RawPageTexels(file.bytes, file.length, &width, &height);
-      if (texels == nullptr) {
-        g_Console->Output("Skeleton page %s: RAW image is damaged or truncated\n", path.c_str());
-        return;
-      }
-      id = GR_Texture_CreateFromPixels(width, height, texels, width * height * 4, kSurfaceRGBA8, 0);
-      break;
-    }
-    case ImageKind::ASTC:
-      // The back end uploads no compressed texels and has no software decoder.
-      g_Console->Output("Skeleton page %s: ASTC images cannot be decoded on this device\n", path.c_str());
-      return;
-    default: {
-      uint8_t* pixels = Image_Decode(file.bytes, file.length, &width, &height, false);
-      if (pixels == nullptr) return;
-      id = GR_Texture_CreateFromPixels(width, height, pixels, width * height * 4, kSurfaceRGBA8, 0);
-      Image_FreePixels(pixels);
-      break;
-    }
+  SkeletonPageImage image;
+  if (!Skeleton_DecodePageFile(path, &image)) {
+    if (!image.message.empty()) g_Console->Output("%s", image.message.c_str());
+    return;
   }
+  const int32_t width = image.width, height = image.height;
+  const int32_t id = GR_Texture_CreateFromPixels(width, height, image.pixels.data(), width * height * 4, kSurfaceRGBA8, 0);
   if (id < 0) return;
   page->rendererObject = new SkeletonPageTexture{nullptr, id, false};
   page->width = width;
@@ -172,6 +189,19 @@ bool CSkeletonSprite::LoadFromText(const std::string& atlasText, const std::stri
   m_data = m_json->Read(jsonText.data(), jsonText.size());
   if (m_data == nullptr) {
     g_Console->Output("Error: %s\n", m_json->Error().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CSkeletonSprite::ParseListingPages(const std::string& atlasText, const std::string& jsonText,
+                                        const std::string& directory, SkeletonPageList* pages, std::string* error) {
+  m_atlas = skel::Atlas::Read(atlasText, directory, pages, kCallbacks, error);
+  if (m_atlas == nullptr) return false;
+  m_json = std::make_unique<skel::SkeletonJson>(m_atlas.get());
+  m_data = m_json->Read(jsonText.data(), jsonText.size());
+  if (m_data == nullptr) {
+    *error = m_json->Error();
     return false;
   }
   return true;
