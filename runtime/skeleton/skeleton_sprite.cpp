@@ -94,10 +94,14 @@ bool Skeleton_DecodePageFile(const std::string& path, SkeletonPageImage* out) {
   FileText file;
   file.bytes = Skeleton_ReadFile(path.c_str(), &file.length);
   if (file.bytes == nullptr) return false;
+  return Skeleton_DecodePage(file.bytes, file.length, path, out);
+}
+
+bool Skeleton_DecodePage(const char* bytes, size_t length, const std::string& path, SkeletonPageImage* out) {
   int32_t width = -1, height = -1;
-  switch (Image_Recognise(file.bytes, file.length)) {
+  switch (Image_Recognise(bytes, length)) {
     case ImageKind::RAW: {
-      const uint8_t* texels = RawPageTexels(file.bytes, file.length, &width, &height);
+      const uint8_t* texels = RawPageTexels(bytes, length, &width, &height);
       if (texels == nullptr) {
         out->message = "Skeleton page " + path + ": RAW image is damaged or truncated\n";
         return false;
@@ -110,7 +114,7 @@ bool Skeleton_DecodePageFile(const std::string& path, SkeletonPageImage* out) {
       out->message = "Skeleton page " + path + ": ASTC images cannot be decoded on this device\n";
       return false;
     default: {
-      uint8_t* pixels = Image_Decode(file.bytes, file.length, &width, &height, false);
+      uint8_t* pixels = Image_Decode(bytes, length, &width, &height, false);
       if (pixels == nullptr) return false;
       out->pixels.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
       Image_FreePixels(pixels);

@@ -110,6 +110,8 @@ struct SkeletonPageImage {
   std::string message;
 };
 bool Skeleton_DecodePageFile(const std::string& path, SkeletonPageImage* out);
+// The same for bytes in memory (path only names the page in the message).
+bool Skeleton_DecodePage(const char* bytes, size_t length, const std::string& path, SkeletonPageImage* out);
 void Skeleton_DisposePageTexture(skel::AtlasPage* page);
 // A whole file, save area first, then the bundle; null when unreadable
 // (free with MemoryManager::Free).
