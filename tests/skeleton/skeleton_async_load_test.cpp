@@ -145,7 +145,9 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
     EXPECT_NE(console.text.find(c.console), std::string::npos) << console.text;
     EXPECT_EQ(Sprite_Count(), c.slotKept ? count + 1 : count);
     const CSprite* s = c.slotKept ? Sprite_Get(index) : nullptr;
-    if (s != nullptr && s->kind == SPRITE_KIND_SKELETON) EXPECT_EQ(s->skeleton->GetAtlasPageTexture(0), -1);
+    if (s != nullptr && s->kind == SPRITE_KIND_SKELETON) {
+      EXPECT_EQ(s->skeleton->GetAtlasPageTexture(0), -1);
+    }
   }
 }
 

@@ -189,7 +189,9 @@ TEST_F(SkeletonFiles, RawPagesBecomeTexturesAndUndecodablePagesAreRefused) {
     CSkeletonSprite s;
     ASSERT_TRUE(s.LoadFromFile("hero.json")) << console.text;
     const int32_t id = s.GetAtlasPageTexture(0);
-    if (c.message != nullptr) EXPECT_NE(console.text.find(c.message), std::string::npos) << console.text;
+    if (c.message != nullptr) {
+      EXPECT_NE(console.text.find(c.message), std::string::npos) << console.text;
+    }
     if (!c.texture) {
       EXPECT_EQ(id, -1);
       continue;
