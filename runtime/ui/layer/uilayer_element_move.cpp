@@ -13,6 +13,7 @@ bool Holds(const UILayerContainer* c, const UILayerElement* wanted, int32_t id) 
   if (!c) return false;
   for (const auto& e : c->elements)
     if (e.get() == wanted && e->elementId == id) return true;
+  if (!c->node) return false;  // the node table was shut down under it
   for (size_t i = 0; i < c->node->ChildCount(); ++i)
     if (Holds(UILayerContainer::OwnerOf(c->node->Child(i)), wanted, id)) return true;
   return false;
