@@ -1,6 +1,7 @@
 // The UILR chunk comes from the game data file: any bytes, read as a chunk that
 // is also the whole file, must stay inside the block, build trees that can be
-// laid out and walked, and free everything they made.
+// laid out and walked, list their instance code for the debugger, and free
+// everything they made.
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layer->offset_creation_order(5);
     layer->get_max_element_order();
   }
+  std::vector<uint8_t> listing;
+  UILR_WriteDebugCodeInfo(&listing, 0, nullptr);
+  if (listing.size() < 4) __builtin_trap();
   kw::uilayer::UILayer_DestroyAll();
   UILR_Forget();
   FlexPanel_Shutdown();

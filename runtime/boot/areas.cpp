@@ -268,6 +268,7 @@ void BeginSpriteLoad() {
   Camera_ResetCurrent();
 }
 void ShutdownSprites() {
+  SkeletonSprite_DropLoads();
   Sprite_FreeAll();
   VectorSprites_Reset();
   g_CameraManager->Reset();

@@ -61,9 +61,9 @@ const char* const kStubNamesLayer[] = {
     "layer_sequence_y", "layer_sequence_angle", "layer_sequence_xscale", "layer_sequence_yscale",
     "layer_sequence_alpha", "layer_sequence_blend", "layer_particle_xscale", "layer_particle_yscale",
     "layer_particle_angle", "layer_particle_blend", "layer_particle_alpha", "layer_particle_x",
-    "layer_particle_y", "layer_text_y", "layer_sprite_x", "layer_sprite_destroy",
-    "layer_instance_get_instance", "layer_sprite_get_y", "layer_particle_get_y", "layer_text_get_wrapmode",
-    "layer_sprite_y", "layer_text_yscale", "layer_text_get_y", "layer_tile_get_visible", "layer_text_create",
+    "layer_particle_y", "layer_sprite_destroy",
+    "layer_instance_get_instance", "layer_particle_get_y", "layer_text_get_wrapmode",
+    "layer_tile_get_visible", "layer_text_create",
     "layer_text_font", nullptr,
 };
 

@@ -36,6 +36,7 @@
 #include "runtime/run/runner_data.h"
 #include "runtime/run/step.h"
 #include "runtime/script/exception.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_cache.h"
 #include "runtime/timesource/time_source_ops.h"
 #include "runtime/value/gc.h"
@@ -313,6 +314,7 @@ void Run_Step() {
 void Run_Draw() {
   if (g_NewRoom != ROOM_PENDING_NONE) return;
   TextureLoadManager_Pump();
+  SkeletonSprite_PumpLoads();
   if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(false);
   if (g_DrawEventsEnabled) {
     const ProfileScope section(kProfileEngine, kProfDrawRoom);

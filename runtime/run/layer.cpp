@@ -152,6 +152,7 @@ CLayerElementBase* CloneFrom(CLayerPool<T>& pool, const CLayerElementBase* sourc
   copy->layer = nullptr;
   copy->next = copy->prev = nullptr;
   copy->started = 0;
+  copy->owner = nullptr;  // the UI element follows its own object by id, not a copy
   return copy;
 }
 }  // namespace

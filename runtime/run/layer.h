@@ -38,6 +38,7 @@ struct CLayerElementBase {
   int32_t orderKey = 0;
   char* name = nullptr;        // owned copy (memory manager), or null
   float* clipRect = nullptr;   // left, top, right, bottom; set by UI layers
+  void* owner = nullptr;       // the UI-layer element that made it (opaque here), or null
   CLayer* layer = nullptr;
   CLayerElementBase* next = nullptr;
   CLayerElementBase* prev = nullptr;

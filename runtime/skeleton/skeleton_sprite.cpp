@@ -5,6 +5,7 @@
 #include <set>
 
 #include "runtime/gfx/image_decode.h"
+#include "runtime/gfx/image_kind.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
@@ -41,6 +42,19 @@ struct FileText {
 
 const skel::AtlasCallbacks kCallbacks{Skeleton_CreatePageTexture, Skeleton_DisposePageTexture};
 
+// "RAW " page files: width and height (u32) at 4 and 8, 32-bit texels from 16.
+// Null when the sizes are out of range or the texels run past the file.
+const uint8_t* RawPageTexels(const char* bytes, size_t length, int32_t* width, int32_t* height) {
+  if (length < 16) return nullptr;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes);
+  const uint32_t w = Image_ReadLE32(p + 4), h = Image_ReadLE32(p + 8);
+  if (w == 0 || h == 0 || w > uint32_t(kImageMaxSide) || h > uint32_t(kImageMaxSide)) return nullptr;
+  if (uint64_t(w) * h * 4 > length - 16) return nullptr;
+  *width = int32_t(w);
+  *height = int32_t(h);
+  return p + 16;
+}
+
 }  // namespace
 
 void Skeleton_Unscramble(uint8_t* text, size_t length) {
@@ -76,7 +90,48 @@ int32_t SkeletonPage_Texture(const skel::AtlasPage* page) {
   return record->textureId;
 }
 
-void Skeleton_CreatePageTexture(skel::AtlasPage* page, const std::string& path, void*) {
+bool Skeleton_DecodePageFile(const std::string& path, SkeletonPageImage* out) {
+  FileText file;
+  file.bytes = Skeleton_ReadFile(path.c_str(), &file.length);
+  if (file.bytes == nullptr) return false;
+  return Skeleton_DecodePage(file.bytes, file.length, path, out);
+}
+
+bool Skeleton_DecodePage(const char* bytes, size_t length, const std::string& path, SkeletonPageImage* out) {
+  int32_t width = -1, height = -1;
+  switch (Image_Recognise(bytes, length)) {
+    case ImageKind::RAW: {
+      const uint8_t* texels = RawPageTexels(bytes, length, &width, &height);
+      if (texels == nullptr) {
+        out->message = "Skeleton page " + path + ": RAW image is damaged or truncated\n";
+        return false;
+      }
+      out->pixels.assign(texels, texels + size_t(width) * size_t(height) * 4);
+      break;
+    }
+    case ImageKind::ASTC:
+      // The back end uploads no compressed texels and has no software decoder.
+      out->message = "Skeleton page " + path + ": ASTC images cannot be decoded on this device\n";
+      return false;
+    default: {
+      uint8_t* pixels = Image_Decode(bytes, length, &width, &height, false);
+      if (pixels == nullptr) return false;
+      out->pixels.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
+      Image_FreePixels(pixels);
+      break;
+    }
+  }
+  out->width = width;
+  out->height = height;
+  return true;
+}
+
+void Skeleton_CreatePageTexture(skel::AtlasPage* page, const std::string& path, void* rendererObject) {
+  // An asynchronous load (on a worker): list the page, touch nothing shared.
+  if (rendererObject != nullptr) {
+    static_cast<SkeletonPageList*>(rendererObject)->pages.emplace_back(page, path);
+    return;
+  }
   if (!g_staged.empty()) {
     // Pages beyond the staged ones share the last.
     const StagedPage& staged = g_staged[std::min(g_stagedNext, g_staged.size() - 1)];
@@ -86,14 +141,13 @@ void Skeleton_CreatePageTexture(skel::AtlasPage* page, const std::string& path, 
     if (g_stagedNext + 1 < g_staged.size()) ++g_stagedNext;
     return;
   }
-  FileText file;
-  file.bytes = Skeleton_ReadFile(path.c_str(), &file.length);
-  if (file.bytes == nullptr) return;
-  int32_t width = -1, height = -1;
-  uint8_t* pixels = Image_Decode(file.bytes, file.length, &width, &height, false);
-  if (pixels == nullptr) return;
-  const int32_t id = GR_Texture_CreateFromPixels(width, height, pixels, width * height * 4, kSurfaceRGBA8, 0);
-  Image_FreePixels(pixels);
+  SkeletonPageImage image;
+  if (!Skeleton_DecodePageFile(path, &image)) {
+    if (!image.message.empty()) g_Console->Output("%s", image.message.c_str());
+    return;
+  }
+  const int32_t width = image.width, height = image.height;
+  const int32_t id = GR_Texture_CreateFromPixels(width, height, image.pixels.data(), width * height * 4, kSurfaceRGBA8, 0);
   if (id < 0) return;
   page->rendererObject = new SkeletonPageTexture{nullptr, id, false};
   page->width = width;
@@ -139,6 +193,19 @@ bool CSkeletonSprite::LoadFromText(const std::string& atlasText, const std::stri
   m_data = m_json->Read(jsonText.data(), jsonText.size());
   if (m_data == nullptr) {
     g_Console->Output("Error: %s\n", m_json->Error().c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CSkeletonSprite::ParseListingPages(const std::string& atlasText, const std::string& jsonText,
+                                        const std::string& directory, SkeletonPageList* pages, std::string* error) {
+  m_atlas = skel::Atlas::Read(atlasText, directory, pages, kCallbacks, error);
+  if (m_atlas == nullptr) return false;
+  m_json = std::make_unique<skel::SkeletonJson>(m_atlas.get());
+  m_data = m_json->Read(jsonText.data(), jsonText.size());
+  if (m_data == nullptr) {
+    *error = m_json->Error();
     return false;
   }
   return true;

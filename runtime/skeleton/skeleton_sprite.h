@@ -33,6 +33,12 @@ struct SkeletonPageTexture {
 // The texture of a page: -1 without record.
 int32_t SkeletonPage_Texture(const skel::AtlasPage* page);
 
+// An asynchronous load's pages: an atlas read with one of these as its renderer
+// object lists its pages with their file paths instead of making textures.
+struct SkeletonPageList {
+  std::vector<std::pair<skel::AtlasPage*, std::string>> pages;
+};
+
 class CSkeletonSprite {
  public:
   CSkeletonSprite();
@@ -50,6 +56,14 @@ class CSkeletonSprite {
   bool LoadFilesSync(const std::string& name, const std::string& directory);
   // From the two texts; pages without texture unless staged or readable.
   bool LoadFromText(const std::string& atlasText, const std::string& jsonText, const std::string& directory);
+  // The same off the main thread: the pages go to `pages` (no texture is made)
+  // and nothing is printed; false with the reader's message in *error.
+  bool ParseListingPages(const std::string& atlasText, const std::string& jsonText, const std::string& directory,
+                         SkeletonPageList* pages, std::string* error);
+  // Back on the main thread, the pages given their textures: the atlas drops the list.
+  void ForgetPageList() {
+    if (m_atlas != nullptr) m_atlas->rendererObject = nullptr;
+  }
 
   bool IsValid() const { return m_json != nullptr && m_data != nullptr && m_atlas != nullptr; }
   int32_t GetAtlasPageCount() const;
@@ -87,6 +101,17 @@ bool Skeleton_SplitPath(const std::string& path, std::string* directory, std::st
 
 // The callbacks the kit's atlas calls.
 void Skeleton_CreatePageTexture(skel::AtlasPage* page, const std::string& path, void* rendererObject);
+// A page file (save area first, then the bundle) decoded by its first bytes:
+// PNG, GIF, JPEG, qoif/qoz2 or "RAW " texels. False for a missing file, unknown
+// data or a refused one (ASTC, a truncated RAW: *message says why). Any thread.
+struct SkeletonPageImage {
+  std::vector<uint8_t> pixels;  // width x height RGBA
+  int32_t width = -1, height = -1;
+  std::string message;
+};
+bool Skeleton_DecodePageFile(const std::string& path, SkeletonPageImage* out);
+// The same for bytes in memory (path only names the page in the message).
+bool Skeleton_DecodePage(const char* bytes, size_t length, const std::string& path, SkeletonPageImage* out);
 void Skeleton_DisposePageTexture(skel::AtlasPage* page);
 // A whole file, save area first, then the bundle; null when unreadable
 // (free with MemoryManager::Free).

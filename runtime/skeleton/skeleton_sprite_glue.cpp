@@ -53,6 +53,14 @@ CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite) {
 
 void SkeletonInstance_Delete(CSkeletonInstance* skeleton) { delete skeleton; }
 
+CSkeletonInstance* SkeletonInstance_Clone(const CSkeletonInstance* source) {
+  if (source == nullptr || source->GetSkeleton() == nullptr) return nullptr;
+  auto* copy = new CSkeletonInstance(source->Source());
+  copy->CopyFrom(*source);
+  copy->ownerSprite = source->ownerSprite;
+  return copy;
+}
+
 bool SkeletonInstance_IsFor(const CSkeletonInstance* skeleton, const CSprite* sprite) {
   return skeleton != nullptr && sprite != nullptr && sprite->skeleton != nullptr &&
          skeleton->Source() == sprite->skeleton && skeleton->SourceSerial() == sprite->skeleton->Serial();

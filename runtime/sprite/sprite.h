@@ -250,9 +250,20 @@ void SkeletonSprite_Free(CSkeletonSprite* skeleton);
 // temporary one posed at the frame.
 void SkeletonSprite_DrawFrame(const CSprite* sprite, CInstance* owner, uint32_t colour, float frame, float x, float y,
                               float xscale, float yscale, float angle, float alpha);
+// sprite_add_ext of a ".json": the skeleton and its atlas and pages are read on a
+// worker; SkeletonSprite_PumpLoads (once a frame) makes the page textures of the
+// finished ones and gives each to Sprite_FinishSkeletonLoad for its sprite.
+void SkeletonSprite_LoadAsync(const char* path, int32_t index, int32_t xOrigin, int32_t yOrigin);
+void SkeletonSprite_PumpLoads();
+int32_t SkeletonSprite_PendingLoads();
+// Waits for the running loads and drops every one (shutdown, tests).
+void SkeletonSprite_DropLoads();
 // The live pose an instance of a skeleton sprite keeps (null without skeleton).
 CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite);
 void SkeletonInstance_Delete(CSkeletonInstance* skeleton);
+// A new pose with the source's data, tracks, skin, attachments and mixes, posed
+// at its frame (instance_copy); null for null.
+CSkeletonInstance* SkeletonInstance_Clone(const CSkeletonInstance* source);
 // False once the sprite's skeleton is not the one the pose was made from.
 bool SkeletonInstance_IsFor(const CSkeletonInstance* skeleton, const CSprite* sprite);
 // Frames of the pose's track 0 at the sprite's speed: a skeleton sprite's image_number.

@@ -278,6 +278,10 @@ int32_t Sprite_AddExt(const char* path, int32_t frames, int32_t xOrigin, int32_t
     HTTP_Get(path, OnExtHttp, Sprite_FreeHttpRecord, new LoadRequest(r), Http_ConnectTimeout());
     return index;
   }
+  if (IsSkeletonFile(path)) {
+    SkeletonSprite_LoadAsync(path, index, xOrigin, yOrigin);
+    return index;
+  }
   std::vector<uint8_t> bytes;
   // Data URIs are not taken here: only files and URLs.
   const Read read = IsDataUri(path) ? Read::Missing : ReadImage(path, &bytes);
@@ -293,4 +297,28 @@ int32_t Sprite_AddExt(const char* path, int32_t frames, int32_t xOrigin, int32_t
   if (built && !vector) BoxOfOpaquePixels(s);
   PostLoaded(path, index, 200, built ? 0 : -5);
   return index;
+}
+
+void Sprite_FinishSkeletonLoad(int32_t index, const char* path, CSkeletonSprite* skeleton, int32_t xOrigin,
+                               int32_t yOrigin, int32_t status) {
+  CSprite* s = Sprite_Get(index);
+  if (status == 0 && (s == nullptr || s->kind != SPRITE_KIND_BITMAP || s->frameCount != 0)) status = -3;
+  if (status != 0) {
+    SkeletonSprite_Free(skeleton);
+    // Nothing came to a slot that is still empty: it goes back as a failed file load's does.
+    if (status == -3 && s != nullptr && s->kind == SPRITE_KIND_BITMAP && s->frameCount == 0) {
+      Sprite_TakeBack(index);
+      PostLoaded(path, -1, 0, -3);
+      return;
+    }
+    PostLoaded(path, index, 200, status);
+    return;
+  }
+  s->skeleton = skeleton;
+  s->kind = SPRITE_KIND_SKELETON;
+  s->collisionKind = SPRITE_COLLISION_SKELETON;
+  s->originX = xOrigin;
+  s->originY = yOrigin;
+  Sprite_RefreshInstanceBoxes(index);
+  PostLoaded(path, index, 200, 0);
 }

@@ -29,7 +29,15 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
 // event: status 0 built, -3 nothing to read (a missing file, a data URI, a
 // sprite deleted before its URL answered), -4 unreadable (or no image from the
 // URL), -5 undecodable. -1 (slot taken back) when it failed at once.
+// A skeleton (".json" beside its ".atlas") is read off the main thread: the new
+// index comes back at once, the sprite stays empty until the event.
 int32_t Sprite_AddExt(const char* path, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch);
+// The end of an asynchronous skeleton load (main thread): status 0 gives the
+// skeleton (taken over) to the sprite, unless the sprite went meanwhile (then -3);
+// -3 nothing to read (the slot is taken back), -5 unreadable; then the event.
+class CSkeletonSprite;
+void Sprite_FinishSkeletonLoad(int32_t index, const char* path, CSkeletonSprite* skeleton, int32_t xOrigin,
+                               int32_t yOrigin, int32_t status);
 
 // For native extensions that fetch an image themselves: a new empty slot (its
 // index written out) and the load record (i32 index, frames, x origin, y

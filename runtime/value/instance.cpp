@@ -129,7 +129,7 @@ void CInstance::EngineTeardown() {
     i_previousobject = nullptr;
   }
   if (i_object != nullptr) i_object->RemoveInstance(this);
-  i_maskskeleton = nullptr;  // never made: masks of skeleton sprites use the instance's own
+  FreeMaskSkeleton();
   FreeSkeleton();
 }
 
@@ -321,7 +321,9 @@ void CInstance::CopyFrom(CInstance* source, bool addToObjectLists) {
   }
   i_createcode = source->i_createcode;
   i_precreatecode = source->i_precreatecode;
-  i_maskskeleton = nullptr;
+  // The copy goes on from the source's pose (animation, skin, attachments), not
+  // from a fresh one made at its first use.
+  CopySkeletonFrom(source);
   i_layerid = source->i_layerid;
 }
 

@@ -160,6 +160,10 @@ class alignas(64) CInstance : public QkObjectBase {
   CSkeletonInstance* GetMaskSkeleton();
   bool HasSkeleton();
   void FreeSkeleton();
+  // A copy of the source's pose replaces this one's when the source has one; the
+  // mask pose is always replaced by a copy of the source's (or none).
+  void CopySkeletonFrom(const CInstance* source);
+  void FreeMaskSkeleton();
   void SetImageIndexRaw(float index);
   float GetImageIndex();
   float GetImageNumber();

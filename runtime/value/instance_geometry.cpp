@@ -24,6 +24,18 @@ CSprite* CollisionSprite(const CInstance* instance) {
   return Sprite_Get(instance->i_maskindex >= 0 ? instance->i_maskindex : instance->i_spriteindex);
 }
 
+// The pose a skeleton collision sprite is tested with, and its frame: a mask of
+// another skeleton sprite has a pose of its own, held at its first frame; else
+// the instance's own pose at its image index. Null when there is none.
+CSkeletonInstance* CollisionPose(CInstance* instance, float* frame) {
+  if (CSkeletonInstance* mask = instance->GetMaskSkeleton()) {
+    if (frame != nullptr) *frame = 0;
+    return mask;
+  }
+  if (frame != nullptr) *frame = instance->GetImageIndex();
+  return instance->GetSkeletonInstance();
+}
+
 bool Gone(const CInstance* instance) {
   return (instance->i_flags & (INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DESTROYED_KEPT)) != 0;
 }
@@ -103,15 +115,17 @@ const CSprite* SpriteToTest(CInstance* instance) {
   const CSprite* sprite = CollisionSprite(instance);
   if (sprite == nullptr) return nullptr;
   // A skeleton sprite has no frames: its pose's polygons are tested instead.
-  if (sprite->kind == SPRITE_KIND_SKELETON) return instance->GetSkeletonInstance() != nullptr ? sprite : nullptr;
+  if (sprite->kind == SPRITE_KIND_SKELETON) return CollisionPose(instance, nullptr) != nullptr ? sprite : nullptr;
   if (sprite->frameCount <= 0) return nullptr;
   return sprite;
 }
 
 // The instance's pose against a shape (the caller has tested the box).
 bool SkeletonTest(CInstance* in, SkeletonShape shape, float x1, float y1, float x2, float y2) {
-  return SkeletonInstance_Collide(in->GetSkeletonInstance(), shape, in->GetImageIndex(), in->i_x, in->i_y,
-                                  in->i_imagescalex, in->i_imagescaley, in->i_imageangle, x1, y1, x2, y2);
+  float frame = 0;
+  CSkeletonInstance* pose = CollisionPose(in, &frame);
+  return SkeletonInstance_Collide(pose, shape, frame, in->i_x, in->i_y, in->i_imagescalex, in->i_imagescaley,
+                                  in->i_imageangle, x1, y1, x2, y2);
 }
 
 // Whether the span misses the instance's box; e widens the box's right and bottom.
@@ -218,9 +232,10 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   const bool rotated = i_imageangle != 0;
   float skeletonBox[4];
   // A skeleton's box comes from its bounding-box attachments as posed now.
-  const bool fromSkeleton = sprite->kind == SPRITE_KIND_SKELETON && HasSkeleton() &&
-                            SkeletonInstance_BoundingBox(i_skeleton, skeletonBox, GetImageIndex(), i_x, i_y,
-                                                         i_imagescalex, i_imagescaley, i_imageangle);
+  float frame = 0;
+  CSkeletonInstance* pose = sprite->kind == SPRITE_KIND_SKELETON ? CollisionPose(this, &frame) : nullptr;
+  const bool fromSkeleton = pose != nullptr && SkeletonInstance_BoundingBox(pose, skeletonBox, frame, i_x, i_y,
+                                                                            i_imagescalex, i_imagescaley, i_imageangle);
   if (fromSkeleton) {
     left = skeletonBox[0];
     top = skeletonBox[1];
@@ -281,13 +296,31 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
 
 void CInstance::UpdateBoundingBox(bool updateTree) {
   // A skeleton's box moves with its animation: it is recomputed every time.
-  if ((i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0 || i_skeleton != nullptr) ComputeBoundingBox(updateTree);
+  GetMaskSkeleton();  // a new or dropped mask pose marks the box
+  if ((i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0 || i_skeleton != nullptr || i_maskskeleton != nullptr)
+    ComputeBoundingBox(updateTree);
 }
 
 // ---- Sprite, mask, image -----------------------------------------------------------------------
 
 CSkeletonInstance* CInstance::GetSkeletonInstance() { return HasSkeleton() ? i_skeleton : nullptr; }
-CSkeletonInstance* CInstance::GetMaskSkeleton() { return nullptr; }
+CSkeletonInstance* CInstance::GetMaskSkeleton() {
+  // A mask that is the instance's own skeleton sprite uses the instance's pose.
+  const CSprite* mask = i_maskindex >= 0 && i_maskindex != i_spriteindex ? Sprite_Get(i_maskindex) : nullptr;
+  if (mask == nullptr || mask->kind != SPRITE_KIND_SKELETON || mask->skeleton == nullptr) {
+    if (i_maskskeleton != nullptr) {
+      FreeMaskSkeleton();
+      MarkBoxChanged(this);
+    }
+    return nullptr;
+  }
+  if (i_maskskeleton != nullptr && !SkeletonInstance_IsFor(i_maskskeleton, mask)) FreeMaskSkeleton();
+  if (i_maskskeleton == nullptr) {
+    i_maskskeleton = SkeletonSprite_NewInstance(mask);
+    MarkBoxChanged(this);
+  }
+  return i_maskskeleton;
+}
 bool CInstance::HasSkeleton() {
   const CSprite* sprite = Sprite_Get(i_spriteindex);
   if (sprite == nullptr || sprite->kind != SPRITE_KIND_SKELETON || sprite->skeleton == nullptr) {
@@ -298,6 +331,20 @@ bool CInstance::HasSkeleton() {
   if (i_skeleton != nullptr && !SkeletonInstance_IsFor(i_skeleton, sprite)) FreeSkeleton();
   if (i_skeleton == nullptr) i_skeleton = SkeletonSprite_NewInstance(sprite);
   return i_skeleton != nullptr;
+}
+
+void CInstance::CopySkeletonFrom(const CInstance* source) {
+  if (source->i_skeleton != nullptr) {
+    FreeSkeleton();
+    i_skeleton = SkeletonInstance_Clone(source->i_skeleton);
+  }
+  FreeMaskSkeleton();
+  i_maskskeleton = SkeletonInstance_Clone(source->i_maskskeleton);
+}
+
+void CInstance::FreeMaskSkeleton() {
+  SkeletonInstance_Delete(i_maskskeleton);
+  i_maskskeleton = nullptr;
 }
 
 void CInstance::FreeSkeleton() {
@@ -533,12 +580,12 @@ bool CInstance::CollisionSkeleton(CInstance* other, bool) {
   const CSprite* sb = CollisionSprite(other);
   const bool ka = sa != nullptr && sa->kind == SPRITE_KIND_SKELETON;
   const bool kb = sb != nullptr && sb->kind == SPRITE_KIND_SKELETON;
-  CSkeletonInstance* mine = ka ? GetSkeletonInstance() : nullptr;
-  CSkeletonInstance* theirs = kb ? other->GetSkeletonInstance() : nullptr;
+  float frameA = 0, frameB = 0;
+  CSkeletonInstance* mine = ka ? CollisionPose(this, &frameA) : nullptr;
+  CSkeletonInstance* theirs = kb ? CollisionPose(other, &frameB) : nullptr;
   if ((ka && mine == nullptr) || (kb && theirs == nullptr) || (!ka && !kb)) return false;
-  const float a[6] = {GetImageIndex(), i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle};
-  const float b[6] = {other->GetImageIndex(), other->i_x, other->i_y, other->i_imagescalex, other->i_imagescaley,
-                      other->i_imageangle};
+  const float a[6] = {frameA, i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle};
+  const float b[6] = {frameB, other->i_x, other->i_y, other->i_imagescalex, other->i_imagescaley, other->i_imageangle};
   if (ka && kb) return SkeletonInstance_CollideSkeleton(mine, a, theirs, b);
   // A pose against a framed sprite: its mask pixels in the pose's polygons.
   CInstance* framed = ka ? other : this;

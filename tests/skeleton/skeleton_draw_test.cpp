@@ -10,6 +10,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
@@ -89,12 +90,12 @@ class SkeletonDrawTest : public testing::Test {
   }
   // Embedded form: scrambled texts, one page record on the sprite's entry.
   void Load(const std::string& atlas) { LoadInto(&skeleton, atlas); }
-  void LoadInto(CSkeletonSprite* into, const std::string& atlas) {
-    std::string block = Scramble(kJson) + Scramble(atlas);
+  void LoadInto(CSkeletonSprite* into, const std::string& atlas, const std::string& json = kJson) {
+    std::string block = Scramble(json) + Scramble(atlas);
     const int32_t record[3] = {4, 4, 0};
     block.append(reinterpret_cast<const char*>(record), sizeof record);
     ASSERT_TRUE(into->LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
-                                   int32_t(std::strlen(kJson)), int32_t(atlas.size()), 1, &sprite))
+                                   int32_t(json.size()), int32_t(atlas.size()), 1, &sprite))
         << console.text;
   }
   void TearDown() override {
@@ -207,6 +208,55 @@ TEST_F(SkeletonDrawTest, NoBlendStateIsTouchedWithBothSwitchesOff) {
   Draw("idle", 0);
   EXPECT_EQ(g_States.GetRenderState(kRS_SrcBlend), 2u);
   SkeletonDraw_SetBlendOverride(true);
+}
+
+// Two-colour tint: under a shader that takes the dark colour, the slot's dark
+// colour (times the draw colour) fills what the texture leaves dark, read back
+// from the device; a slot without one sends black.
+TEST_F(SkeletonDrawTest, DarkColourReachesATintShader) {
+  const char* vs =
+      "#version 120\nattribute vec3 in_Position;\nattribute vec4 in_Colour;\nattribute vec2 in_TextureCoord;\n"
+      "uniform mat4 kw_Matrices[5];\nvarying vec4 v_vColour;\nvarying vec2 v_vTexcoord;\n"
+      "void main() { gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0); v_vColour = in_Colour;"
+      " v_vTexcoord = in_TextureCoord; }\n";
+  const char* fs =
+      "#version 120\nuniform sampler2D kw_BaseTexture;\nuniform vec4 kw_SpineTintBlackColour;\n"
+      "varying vec4 v_vColour;\nvarying vec2 v_vTexcoord;\n"
+      "void main() { vec4 t = texture2D(kw_BaseTexture, v_vTexcoord);"
+      " gl_FragColor = vec4((1.0 - t.rgb) * kw_SpineTintBlackColour.rgb + t.rgb * v_vColour.rgb, t.a * v_vColour.a); }\n";
+  Shader tint;
+  tint.sources[2] = vs;
+  tint.sources[3] = fs;
+  ASSERT_TRUE(Shader_LoadStandardUniforms(&tint)) << (tint.errorText != nullptr ? tint.errorText : "");
+  std::string json = kJson;
+  const std::string plainSlot = R"("attachment": "card"})";
+  json.replace(json.find(plainSlot), plainSlot.size(), R"("attachment": "card", "dark": "00FF00"})");
+  CSkeletonSprite dark;
+  LoadInto(&dark, kAtlas, json);
+  constexpr uint32_t kYellow = 0x00FFFF, kCyan = 0xFFFF00;
+  struct Case {
+    const char* what;
+    CSkeletonSprite* skeleton;
+    uint32_t colour;
+    uint32_t top, bottom;
+  };
+  const Case cases[] = {
+      {"green dark: red + green, blue + green", &dark, 0xFFFFFF, kYellow, kCyan},
+      {"the draw colour takes the green out of both", &dark, 0xFF00FF, kRed, kBlue},
+      {"no dark colour: black", &skeleton, 0xFFFFFF, kRed, kBlue},
+  };
+  Shader_Request(&tint);
+  Shader_Apply();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    SkeletonDraw_Animation(c.skeleton, "idle", nullptr, c.colour, nullptr, nullptr, 0, 100, 100, 1, 1, 0, 1);
+    Graphics::Flush();
+    EXPECT_EQ(Pixel(100, 94), c.top);
+    EXPECT_EQ(Pixel(100, 106), c.bottom);
+  }
+  Shader_Request(nullptr);
+  Shader_Apply();
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ const char* const kJson = R"({
   "slots": [{"name": "hit", "bone": "root", "attachment": "box"}],
   "skins": [{"name": "default", "attachments": {
       "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [0,0, 10,0, 10,10, 0,10]}}}}],
-  "animations": {"idle": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}}}}})";
+  "animations": {"idle": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}}},
+                 "spin": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 180}]}}}}})";
 
 class SkeletonInstances : public testing::Test {
  protected:
@@ -134,6 +135,73 @@ TEST_F(SkeletonInstances, AgainstAFramedSpriteItsMaskPixelsCount) {
   EXPECT_FALSE(a->CollisionInstance(b, true));
   b->SetSpriteIndex(0);
   Sprite_Put(2, nullptr, nullptr, false);
+}
+
+// instance_copy: the copy goes on from the source's pose (its animation, frame
+// and slot attachments), and the two poses are separate from then on.
+TEST_F(SkeletonInstances, ACopiedInstanceTakesItsOwnCopyOfThePose) {
+  CSkeletonInstance* pose = a->GetSkeletonInstance();
+  ASSERT_NE(pose, nullptr);
+  pose->SetAnimation("spin", true, nullptr);
+  pose->SetAttachment("hit", nullptr);
+  skeletal.playbackSpeedType = 1;  // frames of the game: 10 a second
+  pose->Update(nullptr, &skeletal, 5, 1, 1, 0);
+  const float turned = pose->GetSkeleton()->bones[0].rotation;
+  EXPECT_NEAR(turned, 90, 1e-3);
+  CInstance copy(0, 0, 100003, 0, false);
+  copy.CopyFrom(a, false);
+  CSkeletonInstance* copied = copy.GetSkeletonInstance();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, pose);
+  EXPECT_EQ(copied->GetAnimationName(0), "spin");
+  EXPECT_NEAR(copied->GetSkeleton()->bones[0].rotation, turned, 1e-3);
+  EXPECT_EQ(pose->GetAttachment("hit"), "");
+  EXPECT_EQ(copied->GetAttachment("hit"), "");
+  // Separate poses: changing the copy leaves the source alone.
+  copied->SetAnimation("idle", true, nullptr);
+  EXPECT_EQ(pose->GetAnimationName(0), "spin");
+  copy.SetSpriteIndex(0);  // drops the copy's pose; the source keeps its own
+  EXPECT_EQ(a->GetSkeletonInstance(), pose);
+}
+
+// A skeleton sprite as the mask of an instance showing another sprite: the mask
+// gets a pose of its own, held at its first frame, for the box and every test;
+// the instance's own sprite and image index do not move it.
+TEST_F(SkeletonInstances, ASkeletonMaskOfAnotherSpriteCollidesThroughItsOwnPose) {
+  CInstance c(100, 100, 100003, 0, false);
+  c.SetSpriteIndex(0);
+  c.SetMaskIndex(1);
+  c.i_imageindex = 5;  // would turn the skeleton 45 degrees were it posed at the image index
+  c.UpdateBoundingBox(false);
+  CSkeletonInstance* mask = c.GetMaskSkeleton();
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(c.GetSkeletonInstance(), nullptr);  // the plain sprite has no pose
+  EXPECT_NEAR(c.i_bbox[0], 100, 1e-3);
+  EXPECT_NEAR(c.i_bbox[1], 90, 1e-3);
+  EXPECT_NEAR(c.i_bbox[2], 110, 1e-3);
+  EXPECT_NEAR(c.i_bbox[3], 100, 1e-3);
+  EXPECT_TRUE(c.CollisionPoint(109, 91, true));
+  EXPECT_FALSE(c.CollisionPoint(111, 91, true));
+  EXPECT_TRUE(c.CollisionRectangle(108, 80, 120, 92, true));
+  b->i_x = 112;  // b's square (112..122, 85..95) just misses
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  EXPECT_FALSE(c.CollisionInstance(b, true));
+  b->i_x = 108;
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  EXPECT_TRUE(c.CollisionInstance(b, true));
+  EXPECT_TRUE(b->CollisionInstance(&c, true));
+  // instance_copy takes a pose of its own for the mask too.
+  CInstance copy(0, 0, 100004, 0, false);
+  copy.CopyFrom(&c, false);
+  EXPECT_NE(copy.i_maskskeleton, nullptr);
+  EXPECT_NE(copy.i_maskskeleton, mask);
+  // A mask of the instance's own skeleton sprite uses the instance's pose; no mask
+  // drops the mask pose.
+  a->SetMaskIndex(1);
+  EXPECT_EQ(a->GetMaskSkeleton(), nullptr);
+  c.SetMaskIndex(-1);
+  EXPECT_EQ(c.GetMaskSkeleton(), nullptr);
+  EXPECT_EQ(c.i_maskskeleton, nullptr);
 }
 
 }  // namespace

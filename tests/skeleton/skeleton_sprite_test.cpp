@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/sprite/sprite.h"
 #include "support/capture_console.h"
 #include "support/file_areas.h"
@@ -152,6 +154,59 @@ TEST_F(SkeletonFiles, SaveAreaPairWinsOverTheBundle) {
   EXPECT_NE(console.text.find("First region name: torso, x: 0, y: 0\n"), std::string::npos) << console.text;
   EXPECT_NE(console.text.find("First page name: hero.png, size: 64, 64\n"), std::string::npos);
   EXPECT_NE(console.text.find("Default skin name: default\n"), std::string::npos);
+}
+
+// Page images by their first bytes: "RAW " texels are taken as they are (within
+// the file), ASTC is refused with a message (nothing here decodes it), other
+// unknown data gives no texture; none of them loses the skeleton.
+TEST_F(SkeletonFiles, RawPagesBecomeTexturesAndUndecodablePagesAreRefused) {
+  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const std::string texels = le32(0xFF0000FF) + le32(0xFF00FF00) + le32(0xFFFF0000) + le32(0x80FFFFFF);
+  const std::string raw = "RAW " + le32(2) + le32(2) + le32(0) + texels;
+  const std::string astc = le32(0x5CA1AB13) + std::string("\x04\x04\x01\x02\x00\x00\x02\x00\x00\x01\x00\x00", 12);
+  struct Case {
+    const char* what;
+    std::string page;
+    bool texture;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"raw", raw, true, nullptr},
+      {"raw, texels past the end", raw.substr(0, raw.size() - 1), false, "RAW image is damaged or truncated"},
+      {"raw, header only", raw.substr(0, 10), false, "RAW image is damaged or truncated"},
+      {"raw, no width", "RAW " + le32(0) + le32(2) + le32(0) + texels, false, "RAW image is damaged or truncated"},
+      {"raw, huge", "RAW " + le32(0x40000000) + le32(0x40000000) + le32(0) + texels, false,
+       "RAW image is damaged or truncated"},
+      {"astc", astc, false, "ASTC images cannot be decoded on this device"},
+      {"unknown", "not an image at all", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CaptureConsole console;
+    Put("bundle", "hero.json", kJson);
+    Put("bundle", "hero.atlas", kAtlas);
+    Put("bundle", "hero.png", c.page);
+    CSkeletonSprite s;
+    ASSERT_TRUE(s.LoadFromFile("hero.json")) << console.text;
+    const int32_t id = s.GetAtlasPageTexture(0);
+    if (c.message != nullptr) {
+      EXPECT_NE(console.text.find(c.message), std::string::npos) << console.text;
+    }
+    if (!c.texture) {
+      EXPECT_EQ(id, -1);
+      continue;
+    }
+    ASSERT_GE(id, 0);
+    Texture* t = GR_Texture_GetDevice(id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 2);
+    EXPECT_EQ(t->height, 2);
+    bool mustFree = false;
+    uint8_t* pixels = t->DecodeToPixels(&mustFree);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pixels), 16), texels);
+    if (mustFree) MemoryManager::Free(pixels);
+  }
 }
 
 }  // namespace

@@ -15,5 +15,8 @@ extern const BuiltinRow kLayerElementBuiltins[];
 extern const size_t kLayerElementBuiltinCount;
 extern const BuiltinRow kLayerBackgroundBuiltins[];
 extern const size_t kLayerBackgroundBuiltinCount;
+// Position and scale of sprite and text elements (UI-layer ones through their UI element).
+extern const BuiltinRow kLayerPlaceBuiltins[];
+extern const size_t kLayerPlaceBuiltinCount;
 extern const BuiltinRow kLayerActivationBuiltins[];
 extern const size_t kLayerActivationBuiltinCount;

@@ -10,6 +10,7 @@ void Layer_RegisterBuiltins() {
       {kLayerTargetRoomBuiltins, kLayerTargetRoomBuiltinCount, nullptr},
       {kLayerElementBuiltins, kLayerElementBuiltinCount, nullptr},
       {kLayerBackgroundBuiltins, kLayerBackgroundBuiltinCount, nullptr},
+      {kLayerPlaceBuiltins, kLayerPlaceBuiltinCount, nullptr},
       {kLayerActivationBuiltins, kLayerActivationBuiltinCount, nullptr},
       {kTilemapBuiltins, kTilemapBuiltinCount, nullptr},
       BuiltinGroup_Stubs(kStubNamesLayer),

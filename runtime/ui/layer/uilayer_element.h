@@ -102,6 +102,7 @@ class UILayerInstance final : public UILayerElement {
 
   InstanceElementData data;
   int32_t runtimeInstanceId = -1;
+  uint32_t record = 0;  // its UILR record in the game data; 0 when made from element data
 };
 
 class UILayerGraphic : public UILayerElement {

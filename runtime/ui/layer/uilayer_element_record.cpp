@@ -51,7 +51,9 @@ std::unique_ptr<UILayerElement> Instance(const UilrSource& s, uint32_t r, int32_
   // Creation code first, then pre-creation code.
   d.creationCode = Code_Add(creation, 0);
   d.preCreateCode = Code_Add(preCreation, 0);
-  return std::make_unique<UILayerInstance>(d);
+  auto e = std::make_unique<UILayerInstance>(d);
+  e->record = r;
+  return e;
 }
 
 std::unique_ptr<UILayerElement> Graphic(const UilrSource& s, uint32_t r, uint32_t type, int32_t order) {

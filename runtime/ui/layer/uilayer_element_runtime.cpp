@@ -89,9 +89,9 @@ T* FindElement(int32_t id, int32_t kind) {
 char* CopyName(const std::string& name, bool named) { return named ? Memory_StrDup(name.c_str()) : nullptr; }
 
 // What a sprite or sequence graphic gives its room element alike: scale,
-// colour, angle (none while stretched), offset, name and order.
+// colour, angle (none while stretched), offset, name, order and owner.
 template <typename Element>
-void FillGraphicElement(Element* e, const GraphicElementData& data, int32_t order) {
+void FillGraphicElement(Element* e, const GraphicElementData& data, int32_t order, UILayerElement* owner) {
   e->xscale = data.scaleX;
   e->yscale = data.scaleY;
   e->blend = data.colour & 0xFFFFFF;
@@ -101,6 +101,7 @@ void FillGraphicElement(Element* e, const GraphicElementData& data, int32_t orde
   e->y = data.offsetY;
   e->name = CopyName(data.name, data.named);
   e->orderKey = order;
+  e->owner = owner;
 }
 
 void MeasureText(const CLayerTextElement* t, const TextElementData& d, float availableWidth, float* w, float* h) {
@@ -142,7 +143,10 @@ void UILayerInstance::create_element(CLayer* layer, bool runEvents) {
   inst->SetImageAngle(data.flex.stretchWidth || data.flex.stretchHeight ? 0.0f : data.angle);
   inst->UpdateSimpleDraw();
   runtimeInstanceId = inst->i_id;
-  if (auto* e = static_cast<CLayerInstanceElement*>(g_RunRoom->instanceElementMap.Find(inst->i_id))) elementId = e->id;
+  if (auto* e = static_cast<CLayerInstanceElement*>(g_RunRoom->instanceElementMap.Find(inst->i_id))) {
+    elementId = e->id;
+    e->owner = this;
+  }
   if (runEvents) {
     Instance_PerformEventObject(inst, inst, data.objectIndex, EVENT_PRECREATE, 0, true);
     if (data.variables) Instance_ApplyStructVariables(inst, data.variables);
@@ -168,6 +172,7 @@ void UILayerInstance::position(const Rect& box, const Rect& clip, bool setClip) 
     le = static_cast<CLayerInstanceElement*>(g_RunRoom->instanceElementMap.Find(runtimeInstanceId));
     if (!le) return;
     elementId = le->id;
+    le->owner = this;
   }
   CInstance* inst = le->instance;
   if (!inst) return;
@@ -220,7 +225,7 @@ void UILayerSequenceGraphic::create_element(CLayer* layer, bool) {
   e->headPosition = data.frameValue;
   e->speedType = data.speedType;
   e->speedScale = data.imageSpeed;
-  FillGraphicElement(e, data, order);
+  FillGraphicElement(e, data, order, this);
   elementId = g_RunRoom->AddElementToLayer(layer, e, true);
 }
 
@@ -250,7 +255,7 @@ void UILayerSpriteGraphic::create_element(CLayer* layer, bool) {
   e->imageIndex = data.frameValue;
   e->imageSpeed = data.imageSpeed;
   e->speedType = data.speedType;
-  FillGraphicElement(e, data, order);
+  FillGraphicElement(e, data, order, this);
   elementId = g_RunRoom->AddElementToLayer(layer, e, true);
   if (elementId == -1) g_Console->Output("Attempting to add a sprite element with an index of -1\n");
 }
@@ -332,6 +337,7 @@ void UILayerTextItem::create_element(CLayer* layer, bool) {
   e->wrapMode = data.wrapMode ? 1 : 0;
   e->name = CopyName(data.name, data.named);
   e->orderKey = order;
+  e->owner = this;
   elementId = g_RunRoom->AddElementToLayer(layer, e, true);
 }
 

@@ -199,6 +199,8 @@ void UILayer_InstallHooks() {
   g_UILayerHooks.offset = OffsetHook;
   g_UILayerHooks.shown = ShownHook;
   g_UILayerHooks.rootNodeId = RootNodeHook;
+  g_UILayerHooks.moveElement = UILayer_MoveElement;
+  g_UILayerHooks.scaleElement = UILayer_ScaleElement;
 }
 
 void UILayer_RemoveHooks() { g_UILayerHooks = {}; }

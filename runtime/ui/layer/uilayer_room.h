@@ -8,6 +8,8 @@
 
 #include "runtime/ui/layer/uilayer_container.h"
 
+struct CLayerElementBase;
+
 namespace kw::uilayer {
 
 // Room-layer class of a UI type: 1 gives 4 (GUI), 2 gives 2 (view), 0 none (-1),
@@ -31,6 +33,16 @@ void UILayer_LayoutNow(UILayer* layer);
 // gets a panel, its elements are created on the layer's room layer (with their
 // events) and the layer is laid out again at once.
 void UILayer_AdoptChild(flex::Node* parent, flex::Node* child);
+
+// The UI element that made a room element on a UI layer (and its UI layer), or
+// null when none of that layer's UI elements owns it any longer.
+UILayerElement* UILayer_ElementOwner(const CLayerElementBase* element, UILayer** layerOut);
+// Layer builtins on such an element (axis 0 x, 1 y): the layer is laid out again
+// and the UI element's offset moved by coordinate minus where the object now is,
+// so the next pass puts it at coordinate; or the UI element's scale is set. False
+// when no UI element owns it.
+bool UILayer_MoveElement(CLayerElementBase* element, int axis, float coordinate);
+bool UILayer_ScaleElement(CLayerElementBase* element, int axis, float scale);
 
 // Installs the run loop's hooks (start-up) and removes them (shutdown).
 void UILayer_InstallHooks();

@@ -51,3 +51,12 @@ void UILR_Reload() {
 }
 
 void UILR_Forget() { g_kept = {}; }
+
+bool UILR_KeptChunk(const uint8_t** chunk, uint32_t* length, const uint8_t** block, size_t* blockSize) {
+  if (!g_kept.chunk) return false;
+  *chunk = g_kept.chunk;
+  *length = g_kept.length;
+  *block = g_kept.block;
+  *blockSize = g_kept.blockSize;
+  return true;
+}

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "builtins/builtin_test_support.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
@@ -281,6 +282,81 @@ TEST_F(UILayerRoom, ARoomChangeCarriesUILayersAndLeavesNoStaleRoomLayer) {
   kw::uilayer::UILayer_LayoutAll({0, 0, 320, 240}, LAYER_TYPE_GUI);
   kw::uilayer::UILayer_LayoutAll({0, 0, 320, 240}, LAYER_TYPE_VIEW);
   EXPECT_EQ(kw::uilayer::UILayer_FindForLayer(Layer(0)->roomLayer), Layer(0));
+}
+
+// The layer builtins' moves and scales of a UI layer's sprite and text: the UI
+// element's settings change, the object itself only at the next pass, and it
+// then lands where it was asked to be.
+TEST_F(UILayerRoom, ElementMovesAndScalesGoThroughTheirUIElement) {
+  Start();
+  builtin_test::SetUpBuiltins();
+  using builtin_test::Call;
+  using builtin_test::Real;
+  UILayer* gui = Layer(0);
+  auto* panel = kw::uilayer::UILayerContainer::OwnerOf(gui->node->Child(0));
+  auto* iconOwner = static_cast<kw::uilayer::UILayerSpriteGraphic*>(panel->elements[0].get());
+  auto* captionOwner = static_cast<kw::uilayer::UILayerTextItem*>(gui->elements[0].get());
+  auto* icon = Element<CLayerSpriteElement>(iconOwner);
+  auto* caption = Element<CLayerTextElement>(captionOwner);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(icon->owner, iconOwner);
+  EXPECT_EQ(caption->owner, captionOwner);
+  auto num = [](const builtin_test::Held& h) { return RValue_ToReal(&h.v); };
+  struct Case {
+    const char* set;
+    const char* get;
+    CLayerElementBase* element;
+    float* placed;
+    float* offset;  // the UI element's
+  };
+  const Case cases[] = {
+      {"layer_sprite_x", "layer_sprite_get_x", icon, &icon->x, &iconOwner->data.offsetX},
+      {"layer_sprite_y", "layer_sprite_get_y", icon, &icon->y, &iconOwner->data.offsetY},
+      {"layer_text_x", "layer_text_get_x", caption, &caption->x, &captionOwner->data.offsetX},
+      {"layer_text_y", "layer_text_get_y", caption, &caption->y, &captionOwner->data.offsetY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    const float before = *c.placed;
+    const float offsetBefore = *c.offset;
+    EXPECT_EQ(num(Call(c.set, {Real(c.element->id), Real(before + 37)})), 0);
+    EXPECT_FLOAT_EQ(num(Call(c.get, {Real(c.element->id)})), before);  // not until the next pass
+    EXPECT_FLOAT_EQ(*c.offset, offsetBefore + 37);
+    kw::uilayer::UILayer_LayoutAll(gui->lastArea, LAYER_TYPE_GUI);
+    EXPECT_FLOAT_EQ(num(Call(c.get, {Real(c.element->id)})), before + 37);
+    // Asked again for the same place: nothing moves.
+    Call(c.set, {Real(c.element->id), Real(before + 37)});
+    kw::uilayer::UILayer_LayoutAll(gui->lastArea, LAYER_TYPE_GUI);
+    EXPECT_FLOAT_EQ(*c.placed, before + 37);
+    // Fewer than two arguments change nothing.
+    EXPECT_EQ(num(Call(c.set, {Real(c.element->id)})), 0);
+    EXPECT_FLOAT_EQ(*c.offset, offsetBefore + 37);
+  }
+  // A text's scale is its UI element's too; the layout copies it over.
+  Call("layer_text_xscale", {Real(caption->id), Real(2)});
+  EXPECT_EQ(num(Call("layer_text_get_xscale", {Real(caption->id)})), 1);
+  EXPECT_EQ(captionOwner->data.scaleX, 2.0f);
+  kw::uilayer::UILayer_LayoutAll(gui->lastArea, LAYER_TYPE_GUI);
+  EXPECT_EQ(num(Call("layer_text_get_xscale", {Real(caption->id)})), 2);
+
+  // An owner pointer no UI element of the layer answers to is never followed:
+  // the object is moved directly.
+  icon->owner = captionOwner;
+  Call("layer_sprite_x", {Real(icon->id), Real(5)});
+  EXPECT_FLOAT_EQ(icon->x, 5);
+  // Elements of ordinary layers are moved directly; a text element is not a
+  // sprite element.
+  CLayerSpriteElement* plain = Layer_NewSpriteElement();
+  const int32_t plainId = g_RunRoom->AddElementToLayer(Layer(2)->roomLayer, plain, true);
+  ASSERT_NE(plainId, -1);
+  Call("layer_sprite_y", {Real(plainId), Real(-4)});
+  EXPECT_FLOAT_EQ(num(Call("layer_sprite_get_y", {Real(plainId)})), -4);
+  const float captionX = caption->x;
+  Call("layer_sprite_x", {Real(caption->id), Real(999)});
+  EXPECT_FLOAT_EQ(caption->x, captionX);
+  EXPECT_EQ(num(Call("layer_sprite_get_x", {Real(caption->id)})), -1);
+  EXPECT_EQ(num(Call("layer_text_get_x", {Real(plainId)})), 0);
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// sprite_add_ext of a skeleton: the texts and page images are read on a worker,
+// the sprite stays empty until the frame's pump hands it the skeleton with its
+// page textures, and the Image Loaded event tells how it came out.
+#include <time.h>
+
+#include <string>
+
+#include "builtins/builtin_test_support.h"
+#include "runtime/data/ds_event_maps.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_table.h"
+#include "runtime/input/async_queue.h"
+#include "runtime/platform/async_requests.h"
+#include "runtime/platform/job_manager.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/skeleton/skeleton_sprite.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/sprite_load.h"
+#include "support/capture_console.h"
+#include "support/file_areas.h"
+
+namespace {
+
+const char* const kAtlas = "hero.png\nsize: 64, 64\ntorso\n  xy: 0, 0\n  size: 2, 2\n";
+const char* const kJson = R"({"bones": [{"name": "root"}],
+  "slots": [{"name": "body", "bone": "root", "attachment": "torso"}],
+  "skins": [{"name": "default", "attachments": {"body": {"torso": {"width": 2, "height": 2}}}}],
+  "animations": {"idle": {}}})";
+
+std::string Le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+const std::string kTexels = Le32(0xFF0000FF) + Le32(0xFF00FF00) + Le32(0xFFFF0000) + Le32(0x80FFFFFF);
+
+class SkeletonAsyncLoad : public FileAreasTest {
+ protected:
+  void SetUp() override {
+    FileAreasTest::SetUp();
+    builtin_test::SetUpBuiltins();
+    Sprite_Init();
+    Http_ClearQueue();
+    m_shared = g_pJobManager;
+    m_workers.InitWithWorkers(2);
+    g_pJobManager = &m_workers;
+  }
+  void TearDown() override {
+    SkeletonSprite_DropLoads();
+    m_workers.StopAll();
+    g_pJobManager = m_shared;
+    Http_ClearQueue();
+    Sprite_Init();
+    FileAreasTest::TearDown();
+  }
+  void PutSkeleton(const std::string& json, const std::string& page) {
+    Put("bundle", "hero.json", json);
+    Put("bundle", "hero.atlas", kAtlas);
+    Put("bundle", "hero.png", page);
+  }
+  // Frames pass (the pump runs once each) until no load is left; generous for a
+  // loaded machine, never reached when the workers run.
+  static void Settle() {
+    for (int i = 0; i < 20000 && SkeletonSprite_PendingLoads() > 0; ++i) {
+      SkeletonSprite_PumpLoads();
+      const timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+    }
+    ASSERT_EQ(SkeletonSprite_PendingLoads(), 0);
+  }
+  // sprite_add_ext of path (origin 3, 4), its index, and the event it ends in.
+  std::string Load(const char* path, int32_t* index) {
+    const int32_t id = Async_TakeRequestId() + 1;
+    *index = Sprite_AddExt(path, 1, 3, 4, false);
+    if (*index >= 0) {
+      const CSprite* s = Sprite_Get(*index);
+      EXPECT_TRUE(s != nullptr && s->kind == SPRITE_KIND_BITMAP && s->frameCount == 0);  // empty until the pump
+    }
+    Settle();
+    std::string seen = "<none>";
+    Http_WithQueued(
+        id,
+        [](HTTP_REQ_CONTEXT* e, void* out) {
+          int32_t map = -1;
+          const int32_t kind = e->result(e, e->userData, &map);
+          *static_cast<std::string*>(out) =
+              std::to_string(kind) + " " + DsMap_GetString(map, "filename") + " id " +
+              std::to_string(int(DsMap_GetReal(map, "id"))) + " http " +
+              std::to_string(int(DsMap_GetReal(map, "http_status"))) + " status " +
+              std::to_string(int(DsMap_GetReal(map, "status")));
+        },
+        &seen);
+    return seen;
+  }
+
+  JobManager m_workers;
+  JobManager* m_shared = nullptr;
+};
+
+TEST_F(SkeletonAsyncLoad, TheSkeletonAndItsPagesArriveThroughThePump) {
+  PutSkeleton(kJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
+  int32_t index = -1;
+  const std::string event = Load("hero.json", &index);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(event, "60 hero.json id " + std::to_string(index) + " http 200 status 0");
+  const CSprite* s = Sprite_Get(index);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->kind, SPRITE_KIND_SKELETON);
+  EXPECT_EQ(s->originX, 3);
+  EXPECT_EQ(s->originY, 4);
+  ASSERT_NE(s->skeleton, nullptr);
+  EXPECT_TRUE(s->skeleton->IsValid());
+  const int32_t texture = s->skeleton->GetAtlasPageTexture(0);
+  ASSERT_GE(texture, 0);
+  Texture* t = GR_Texture_GetDevice(texture);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width, 2);
+  bool mustFree = false;
+  uint8_t* pixels = t->DecodeToPixels(&mustFree);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pixels), 16), kTexels);
+  if (mustFree) MemoryManager::Free(pixels);
+}
+
+// Every way a load can fail ends in the event; nothing is half-made.
+TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
+  struct Case {
+    const char* what;
+    std::string json, page;
+    bool slotKept;
+    const char* status;
+    const char* console;
+  };
+  const Case cases[] = {
+      {"no files", "", "", false, "http 0 status -3", "skeleton file missing"},
+      {"damaged JSON", "{\"bones\": [{\"name\": 5}]", "", true, "http 200 status -5", "Error: "},
+      {"ASTC page: the skeleton comes, the page stays without texture", kJson,
+       Le32(0x5CA1AB13) + std::string(12, '\x01'), true, "http 200 status 0",
+       "ASTC images cannot be decoded on this device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.json.empty()) PutSkeleton(c.json, c.page);
+    CaptureConsole console;
+    int32_t index = -1;
+    const int32_t count = Sprite_Count();
+    const std::string event = Load(c.json.empty() ? "gone.json" : "hero.json", &index);
+    EXPECT_NE(event.find(c.status), std::string::npos) << event;
+    EXPECT_NE(console.text.find(c.console), std::string::npos) << console.text;
+    EXPECT_EQ(Sprite_Count(), c.slotKept ? count + 1 : count);
+    const CSprite* s = c.slotKept ? Sprite_Get(index) : nullptr;
+    if (s != nullptr && s->kind == SPRITE_KIND_SKELETON) {
+      EXPECT_EQ(s->skeleton->GetAtlasPageTexture(0), -1);
+    }
+  }
+}
+
+// A sprite deleted before its load ends never receives the skeleton.
+TEST_F(SkeletonAsyncLoad, ASpriteGoneMeanwhileIsLeftAlone) {
+  PutSkeleton(kJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
+  const int32_t index = Sprite_AddExt("hero.json", 1, 0, 0, false);
+  ASSERT_GE(index, 0);
+  ASSERT_TRUE(Sprite_Delete(index));
+  Settle();
+  EXPECT_EQ(Sprite_Get(index), nullptr);
+}
+
+// Shutdown with loads queued or running: each one is waited for or dropped.
+TEST_F(SkeletonAsyncLoad, DroppingLoadsLeavesNothingBehind) {
+  PutSkeleton(kJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
+  for (int i = 0; i < 8; ++i) Sprite_AddExt("hero.json", 1, 0, 0, false);
+  SkeletonSprite_DropLoads();
+  EXPECT_EQ(SkeletonSprite_PendingLoads(), 0);
+  SkeletonSprite_PumpLoads();  // nothing left to finish
+}
+
+}  // namespace
