@@ -311,7 +311,7 @@ void BuildBuiltinShaders() {
     for (int32_t v = 0; v < kVariantCounts[family]; ++v) {
       char* vs = BuildShaderSource(family, v, false);
       char* fs = BuildShaderSource(family, v, true);
-      s_programs[family][v] = Shader_CreateProgram(vs, fs, nullptr, nullptr, 0, nullptr);
+      s_programs[family][v] = Shader_CreateProgramLinkedOnFirstUse(vs, fs);
       MemoryManager::Free(vs);
       MemoryManager::Free(fs);
     }
@@ -359,7 +359,7 @@ ShaderProgram* SelectProgram(int32_t layout) {
     } else {
       return nullptr;
     }
-    program = Shader_GetProgram(index);
+    program = Shader_GetLinkedProgram(index);
     if (program == nullptr || !program->HasProgram()) return nullptr;
     Shader_UseProgram(program->program);
     program->SendMatricesIfChanged();

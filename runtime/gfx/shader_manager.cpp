@@ -341,21 +341,22 @@ bool Shader_Link(ShaderProgram* r, char** errorOut, int32_t* failedStageOut, int
   return true;
 }
 
-int32_t Shader_CreateProgram(const char* vertexText, const char* fragmentText, char** errorOut,
-                             int32_t* failedStageOut, int32_t attribCount, const char* const* attribNames) {
-  if (vertexText == nullptr || fragmentText == nullptr || *vertexText == '\0' || *fragmentText == '\0') return -1;
+namespace {
+
+ShaderProgram* NewRecord(const char* vertexText, const char* fragmentText) {
+  if (vertexText == nullptr || fragmentText == nullptr || *vertexText == '\0' || *fragmentText == '\0') return nullptr;
   auto* r = static_cast<ShaderProgram*>(MemoryManager::Alloc(sizeof(ShaderProgram), __FILE__, __LINE__, true));
-  if (r == nullptr) return -1;
+  if (r == nullptr) return nullptr;
   r->vertexShader = r->fragmentShader = r->program = kNone;
   r->positionLocation = r->normalLocation = r->textureCoordLocation = r->colourLocation = -1;
   for (int32_t& l : r->uniformLocations) l = -1;
   r->matrixGeneration = 0xFFFFFFFFu;
   r->vertexText = CopyText(vertexText);
   r->fragmentText = CopyText(fragmentText);
-  if (!Shader_Link(r, errorOut, failedStageOut, attribCount, attribNames)) {
-    Destroy(r);
-    return -1;
-  }
+  return r;
+}
+
+int32_t Register(ShaderProgram* r) {
   MemoryManager::ReAllocPtr(&s_programs, sizeof(ShaderProgram*) * static_cast<size_t>(s_count + 1), __FILE__,
                             __LINE__);
   if (s_programs == nullptr) {
@@ -365,6 +366,36 @@ int32_t Shader_CreateProgram(const char* vertexText, const char* fragmentText, c
   }
   s_programs[s_count] = r;
   return s_count++;
+}
+
+}  // namespace
+
+int32_t Shader_CreateProgram(const char* vertexText, const char* fragmentText, char** errorOut,
+                             int32_t* failedStageOut, int32_t attribCount, const char* const* attribNames) {
+  ShaderProgram* r = NewRecord(vertexText, fragmentText);
+  if (r == nullptr) return -1;
+  if (!Shader_Link(r, errorOut, failedStageOut, attribCount, attribNames)) {
+    Destroy(r);
+    return -1;
+  }
+  return Register(r);
+}
+
+int32_t Shader_CreateProgramLinkedOnFirstUse(const char* vertexText, const char* fragmentText) {
+  ShaderProgram* r = NewRecord(vertexText, fragmentText);
+  if (r == nullptr) return -1;
+  r->linkOnFirstUse = true;
+  return Register(r);
+}
+
+ShaderProgram* Shader_GetLinkedProgram(int32_t index) {
+  ShaderProgram* r = Shader_GetProgram(index);
+  if (r != nullptr && r->linkOnFirstUse) {
+    // Once: a program that does not link stays without one, as if never made.
+    r->linkOnFirstUse = false;
+    Shader_Link(r, nullptr, nullptr, 0, nullptr);
+  }
+  return r;
 }
 
 ShaderProgram* Shader_GetProgram(int32_t index) {
@@ -416,7 +447,9 @@ void Shader_ApplyPending() {
 
 void Shader_RecompileAll() {
   for (int32_t i = 0; i < s_count; ++i) {
-    if (!s_programs[i]->HasProgram()) Shader_Link(s_programs[i], nullptr, nullptr, 0, nullptr);
+    if (!s_programs[i]->HasProgram() && !s_programs[i]->linkOnFirstUse) {
+      Shader_Link(s_programs[i], nullptr, nullptr, 0, nullptr);
+    }
   }
   ShaderProgram* p = Shader_GetProgram(s_requested);
   if (p != nullptr && p->HasProgram()) {

@@ -61,6 +61,7 @@ struct ShaderProgram {
   ShaderUniform* uniforms;
   int32_t uniformCount;
   uint32_t matrixGeneration;
+  bool linkOnFirstUse;  // made with its texts only: Shader_GetLinkedProgram links it
 
   bool HasProgram() const { return program != 0xFFFFFFFFu && program != 0; }
   void SendFogUniforms();
@@ -74,6 +75,12 @@ int32_t Shader_AttributeUsage(const char* name);
 
 int32_t Shader_CreateProgram(const char* vertexText, const char* fragmentText, char** errorOut,
                              int32_t* failedStageOut, int32_t attribCount, const char* const* attribNames);
+// A program whose texts are kept and whose compiling and linking wait for its
+// first use (the built-in programs: most games use few of them, and each costs
+// a compile at start-up); its index is taken now.
+int32_t Shader_CreateProgramLinkedOnFirstUse(const char* vertexText, const char* fragmentText);
+// The program at `index`, linked first if it was waiting for its first use.
+ShaderProgram* Shader_GetLinkedProgram(int32_t index);
 bool Shader_Link(ShaderProgram* record, char** errorOut, int32_t* failedStageOut, int32_t attribCount,
                  const char* const* attribNames);
 uint32_t Shader_CompileStage(uint32_t type, const char* source, char** errorOut);

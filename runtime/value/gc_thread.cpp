@@ -28,14 +28,46 @@ struct PendingList {
 PendingList g_Pending[OBJECT_KIND_COUNT] = {};
 
 // Objects for the thread: the waiting list is the main thread's, filled at any
-// time; the batch is the thread's while it is open. A hand-over swaps them.
+// time; the batch is the thread's while it is open. A hand-over swaps them. A
+// list is a chain of fixed-size blocks kept for reuse: growing it adds a block
+// and never copies (a sweep that frees many objects would otherwise copy the
+// whole list, megabytes, inside one pause).
+constexpr int32_t kBlockObjects = 4096;
+struct ObjectBlock {
+  ObjectBlock* next;
+  QkObjectBase* objects[kBlockObjects];
+};
 struct ObjectList {
-  QkObjectBase** objects;
+  ObjectBlock* head;
+  ObjectBlock* filling;  // the block the next object goes into
   int32_t count;
-  int32_t capacity;
 };
 ObjectList g_Waiting = {};
 ObjectList g_Batch = {};
+
+bool Append(ObjectList* list, QkObjectBase* object) {
+  const int32_t at = list->count % kBlockObjects;
+  if (at == 0) {  // a new block starts (the first one too)
+    ObjectBlock** link = list->count == 0 ? &list->head : &list->filling->next;
+    if (*link == nullptr) {
+      auto* block = static_cast<ObjectBlock*>(MemoryManager::Alloc(sizeof(ObjectBlock), __FILE__, __LINE__, false));
+      if (block == nullptr) return false;
+      block->next = nullptr;
+      *link = block;
+    }
+    list->filling = *link;
+  }
+  list->filling->objects[at] = object;
+  ++list->count;
+  return true;
+}
+
+// Empty again, its blocks kept.
+void Rewind(ObjectList* list) {
+  list->count = 0;
+  list->filling = nullptr;
+}
+
 int32_t g_HandOverSnapshot = 0;
 
 std::atomic<int32_t> g_Requested{0};
@@ -74,7 +106,12 @@ void WorkBatch() {
     delete holder;
   }
   list.arrayCount = 0;
-  for (int32_t i = 0; i < g_HandOverSnapshot; ++i) QkObjectBase_ReleaseDeferred(g_Batch.objects[i]);
+  int32_t left = g_HandOverSnapshot;
+  for (ObjectBlock* block = g_Batch.head; block != nullptr && left > 0; block = block->next) {
+    const int32_t n = left < kBlockObjects ? left : kBlockObjects;
+    for (int32_t i = 0; i < n; ++i) QkObjectBase_ReleaseDeferred(block->objects[i]);
+    left -= n;
+  }
 }
 
 void GC_ThreadMain(void* arg) {
@@ -204,7 +241,7 @@ void GC_FlushDecRefList() { GC_FlushDecRefListSome(INT64_MAX); }
 
 bool GC_FlushDecRefListSome(int64_t units) {
   if (!SplicePending(&units) || !FlushList(&g_GCDeferredList, &units)) return false;
-  g_Batch.count = 0;
+  Rewind(&g_Batch);
   g_HandOverSnapshot = 0;
   return true;
 }
@@ -257,8 +294,7 @@ bool GC_ThreadRunning() { return g_GCThread != nullptr; }
 
 void GC_PushHandOver(QkObjectBase* object) {
   if (object == nullptr) return;
-  if (!Grow(&g_Waiting.objects, &g_Waiting.capacity, g_Waiting.count + 1)) return;
-  g_Waiting.objects[g_Waiting.count++] = object;
+  Append(&g_Waiting, object);
 }
 
 int32_t GC_HandOverPending() { return g_Waiting.count + g_Batch.count; }
@@ -266,7 +302,7 @@ int32_t GC_HandOverPending() { return g_Waiting.count + g_Batch.count; }
 void GC_HandOver() {
   if (g_Waiting.count > 0 || g_GCDeferredList.arrayCount > 0) {
     std::swap(g_Waiting, g_Batch);
-    g_Waiting.count = 0;
+    Rewind(&g_Waiting);
     g_HandOverSnapshot = g_Batch.count;
     g_Requested.fetch_add(1);
     if (g_GCThread != nullptr) g_GCThread->Wake();

@@ -2,17 +2,11 @@
 // target, resampled to 44100 Hz stereo 16-bit and queued in chunks.
 #include "runtime/video/video_streamer.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 #include <cerrno>
 
 #include "runtime/platform/console.h"
+#include "runtime/video/ffmpeg_library.h"
 
 namespace {
 
@@ -22,7 +16,7 @@ constexpr double kAlignSlackSeconds = 0.045;
 
 void PrintError(const char* what, int rc) {
   char text[256] = {};
-  av_strerror(rc, text, sizeof text);
+  g_FFmpeg.av_strerror(rc, text, sizeof text);
   g_Console->Output("%s: %s\n", what, text);
 }
 
@@ -35,7 +29,7 @@ uint64_t LayoutMask(const AVChannelLayout& layout) {
 
 void VideoStreamer::DecodeAudio(int64_t target, bool* aligned, bool* late) {
   for (;;) {
-    const int r = avcodec_receive_frame(m_audioDecoder, m_audioFrame);
+    const int r = g_FFmpeg.avcodec_receive_frame(m_audioDecoder, m_audioFrame);
     if (r == AVERROR_EOF || r == AVERROR(EAGAIN)) return;
     if (r != 0) {
       PrintError("avcodec_receive_frame", r);
@@ -63,20 +57,20 @@ void VideoStreamer::DecodeAudio(int64_t target, bool* aligned, bool* late) {
     const bool reuse = m_resampler != nullptr && m_resamplerFormat == frame->format && m_resamplerLayout == mask &&
                        m_resamplerChannels == frame->ch_layout.nb_channels && m_resamplerRate == frame->sample_rate;
     if (!reuse) {
-      swr_free(&m_resampler);
+      g_FFmpeg.swr_free(&m_resampler);
       AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-      if (swr_alloc_set_opts2(&m_resampler, &stereo, AV_SAMPLE_FMT_S16, kVideoSoundRate, &frame->ch_layout,
+      if (g_FFmpeg.swr_alloc_set_opts2(&m_resampler, &stereo, AV_SAMPLE_FMT_S16, kVideoSoundRate, &frame->ch_layout,
                               AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) != 0) {
         g_Console->Output("Unable to set up m_audio_resample_ctx\n");
         g_Console->Output("Dropped %d audio samples!\n", frame->nb_samples);
-        swr_free(&m_resampler);
+        g_FFmpeg.swr_free(&m_resampler);
         continue;
       }
-      const int rc = swr_init(m_resampler);
+      const int rc = g_FFmpeg.swr_init(m_resampler);
       if (rc != 0) {
         PrintError("swr_init", rc);
         g_Console->Output("Dropped %d audio samples!\n", frame->nb_samples);
-        swr_free(&m_resampler);
+        g_FFmpeg.swr_free(&m_resampler);
         continue;
       }
       m_resamplerFormat = frame->format;
@@ -86,7 +80,7 @@ void VideoStreamer::DecodeAudio(int64_t target, bool* aligned, bool* late) {
     }
     if (m_soundBlock == nullptr) m_soundBlock = std::make_unique<uint8_t[]>(size_t(kBlockFrames) * kVideoSoundFrameBytes);
     uint8_t* out[1] = {m_soundBlock.get()};
-    const int n = swr_convert(m_resampler, out, kBlockFrames, const_cast<const uint8_t**>(frame->extended_data),
+    const int n = g_FFmpeg.swr_convert(m_resampler, out, kBlockFrames, const_cast<const uint8_t**>(frame->extended_data),
                               frame->nb_samples);
     if (n < 0) {
       PrintError("swr_convert", n);

@@ -2,15 +2,10 @@
 // packets go by), pacing frames by the clock, NV12 delivery, seeking and looping.
 #include "runtime/video/video_streamer.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cerrno>
 
 #include "runtime/platform/console.h"
+#include "runtime/video/ffmpeg_library.h"
 
 namespace {
 
@@ -19,7 +14,7 @@ constexpr double kAlignSlackSeconds = 0.045;
 
 void PrintError(const char* what, int rc) {
   char text[256] = {};
-  av_strerror(rc, text, sizeof text);
+  g_FFmpeg.av_strerror(rc, text, sizeof text);
   g_Console->Output("%s: %s\n", what, text);
 }
 
@@ -33,26 +28,26 @@ int64_t VideoStreamer::FrameDuration() const {
 bool VideoStreamer::ReadPackets(double seek) {
   bool videoAligned = false, videoMissed = false, audioAligned = false, audioLate = false;
   while (!m_pending.empty()) {
-    const int sent = avcodec_send_packet(m_videoDecoder, m_pending.front());
+    const int sent = g_FFmpeg.avcodec_send_packet(m_videoDecoder, m_pending.front());
     if (sent == AVERROR(EAGAIN)) break;
     // A packet the decoder refuses as damaged is dropped: kept at the head it
     // would stop the video for good.
     if (sent < 0) PrintError("avcodec_send_packet", sent);
-    av_packet_free(&m_pending.front());
+    g_FFmpeg.av_packet_free(&m_pending.front());
     m_pending.pop_front();
   }
   while (!m_endOfInput && m_pending.size() < kMaxPendingPackets) {
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = g_FFmpeg.av_packet_alloc();
     if (packet == nullptr) return false;
-    const int rc = av_read_frame(m_format, packet);
+    const int rc = g_FFmpeg.av_read_frame(m_format, packet);
     if (rc < 0) {
-      av_packet_free(&packet);
+      g_FFmpeg.av_packet_free(&packet);
       if (rc == AVERROR(EAGAIN)) return videoAligned && audioAligned;
       // The sound decoder is empty (each packet is decoded as it is sent): its
       // last frames come out now. The picture decoder is drained by NextFrame
       // once it asks for more, since a drain sent while a packet still waits in
       // the decoder's input drops that packet.
-      avcodec_send_packet(m_audioDecoder, nullptr);
+      g_FFmpeg.avcodec_send_packet(m_audioDecoder, nullptr);
       DecodeAudio(-1, &audioAligned, &audioLate);
       if (rc == AVERROR_EOF) {
         m_endOfInput = true;
@@ -62,7 +57,7 @@ bool VideoStreamer::ReadPackets(double seek) {
       return videoAligned && audioAligned;
     }
     if (packet->stream_index == m_videoIndex) {
-      const int sent = avcodec_send_packet(m_videoDecoder, packet);
+      const int sent = g_FFmpeg.avcodec_send_packet(m_videoDecoder, packet);
       if (sent == AVERROR(EAGAIN)) {
         m_pending.push_back(packet);  // the decoder takes it on a later call
         packet = nullptr;
@@ -70,7 +65,7 @@ bool VideoStreamer::ReadPackets(double seek) {
         const double base = av_q2d(m_videoStream->time_base);
         const int64_t target = int64_t(seek / base) + m_videoStart;
         for (;;) {
-          const int r = avcodec_receive_frame(m_videoDecoder, m_videoFrame);
+          const int r = g_FFmpeg.avcodec_receive_frame(m_videoDecoder, m_videoFrame);
           if (r == AVERROR_EOF) {
             Finish();
             break;
@@ -97,10 +92,10 @@ bool VideoStreamer::ReadPackets(double seek) {
       int64_t target = -1;
       if (seek >= 0 && !audioAligned && !audioLate)
         target = int64_t(seek / av_q2d(m_audioStream->time_base)) + m_audioStart;
-      avcodec_send_packet(m_audioDecoder, packet);
+      g_FFmpeg.avcodec_send_packet(m_audioDecoder, packet);
       DecodeAudio(target, &audioAligned, &audioLate);
     }
-    av_packet_free(&packet);
+    g_FFmpeg.av_packet_free(&packet);
   }
   if (seek >= 0) g_Console->Output("video_sync = %d audio_sync = %d\n", int(videoAligned), int(audioAligned));
   return videoAligned && audioAligned;
@@ -121,7 +116,7 @@ const AVFrame* VideoStreamer::NextFrame() {
   for (;;) {
     ReadPackets(-1);
     if (m_finished) return nullptr;
-    const int r = avcodec_receive_frame(m_videoDecoder, m_videoFrame);
+    const int r = g_FFmpeg.avcodec_receive_frame(m_videoDecoder, m_videoFrame);
     if (r == 0) {
       m_nextFrameTime += FrameDuration();
       ++count;
@@ -131,7 +126,7 @@ const AVFrame* VideoStreamer::NextFrame() {
     if (r == AVERROR(EAGAIN)) {
       if (!m_endOfInput || !m_pending.empty() || m_videoDrained) return nullptr;
       m_videoDrained = true;
-      avcodec_send_packet(m_videoDecoder, nullptr);
+      g_FFmpeg.avcodec_send_packet(m_videoDecoder, nullptr);
       continue;
     }
     if (r != AVERROR_EOF) {
@@ -160,29 +155,29 @@ const AVFrame* VideoStreamer::NextFrame() {
 const AVFrame* VideoStreamer::Deliver() {
   if (m_videoFrame->format == AV_PIX_FMT_NV12) return m_videoFrame;
   if (m_converted == nullptr) {
-    m_converted = av_frame_alloc();
+    m_converted = g_FFmpeg.av_frame_alloc();
     if (m_converted == nullptr) return nullptr;
     m_converted->format = AV_PIX_FMT_NV12;
     m_converted->width = m_videoFrame->width;
     m_converted->height = m_videoFrame->height;
     // Rows tightly packed: the planes are uploaded without a row length.
-    const int rc = av_frame_get_buffer(m_converted, 1);
+    const int rc = g_FFmpeg.av_frame_get_buffer(m_converted, 1);
     if (rc < 0) {
       PrintError("av_frame_get_buffer", rc);
-      av_frame_free(&m_converted);
+      g_FFmpeg.av_frame_free(&m_converted);
       return nullptr;
     }
   }
   if (m_converter == nullptr) {
-    m_converter = sws_getContext(m_videoFrame->width, m_videoFrame->height, AVPixelFormat(m_videoFrame->format),
+    m_converter = g_FFmpeg.sws_getContext(m_videoFrame->width, m_videoFrame->height, AVPixelFormat(m_videoFrame->format),
                                  m_converted->width, m_converted->height, AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr,
                                  nullptr, nullptr);
     if (m_converter == nullptr) {
-      g_Console->Output("cannot convert video format (sws_getContext() returned NULL)\n");
+      g_Console->Output("cannot convert video format (g_FFmpeg.sws_getContext() returned NULL)\n");
       return nullptr;
     }
   }
-  sws_scale(m_converter, m_videoFrame->data, m_videoFrame->linesize, 0, m_videoFrame->height, m_converted->data,
+  g_FFmpeg.sws_scale(m_converter, m_videoFrame->data, m_videoFrame->linesize, 0, m_videoFrame->height, m_converted->data,
             m_converted->linesize);
   return m_converted;
 }
@@ -192,9 +187,9 @@ void VideoStreamer::Flush() {
   m_finished = false;
   m_frameReady = false;
   m_videoDrained = false;
-  avcodec_flush_buffers(m_videoDecoder);
-  avcodec_flush_buffers(m_audioDecoder);
-  for (AVPacket* packet : m_pending) av_packet_free(&packet);
+  g_FFmpeg.avcodec_flush_buffers(m_videoDecoder);
+  g_FFmpeg.avcodec_flush_buffers(m_audioDecoder);
+  for (AVPacket* packet : m_pending) g_FFmpeg.av_packet_free(&packet);
   m_pending.clear();
   m_sound->Restart();
 }
@@ -205,7 +200,7 @@ bool VideoStreamer::SeekStream(int32_t index, double seconds) {
   if (ts < 0) ts = 0;
   if (stream->duration != AV_NOPTS_VALUE && ts > stream->duration - 1) ts = stream->duration - 1;
   ts += index == m_videoIndex ? m_videoStart : m_audioStart;
-  const int rc = av_seek_frame(m_format, index, ts, AVSEEK_FLAG_BACKWARD);
+  const int rc = g_FFmpeg.av_seek_frame(m_format, index, ts, AVSEEK_FLAG_BACKWARD);
   if (rc < 0) PrintError("av_seek_frame", rc);
   return ReadPackets(seconds);
 }

@@ -1,19 +1,12 @@
 #include "runtime/video/video_streamer.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/pixdesc.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <stdexcept>
 
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/input/async_queue.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/timing.h"
+#include "runtime/video/ffmpeg_library.h"
 
 namespace {
 
@@ -22,7 +15,7 @@ constexpr int32_t kVideoAsyncEvent = 70;
 void PostVideoEnd() { Async_PostEvent(CreateDsMap(1, "type", 0.0, "video_end"), kVideoAsyncEvent); }
 
 const char* MediaName(int type) {
-  const char* name = av_get_media_type_string(AVMediaType(type));
+  const char* name = g_FFmpeg.av_get_media_type_string(AVMediaType(type));
   return name != nullptr ? name : "(unknown)";
 }
 
@@ -36,23 +29,25 @@ VideoStreamer::VideoStreamer(const std::string& path, bool looping, double volum
       m_sound(sound != nullptr ? std::move(sound) : std::make_unique<EngineVideoSound>()),
       m_clock(&Timing_GetMicroseconds),
       m_onEnd(&PostVideoEnd) {
+  std::string missing;
+  if (!FFmpeg_Load(&missing)) throw std::runtime_error("Cannot play " + m_path + ": " + missing);
   // FFmpeg's own notes about damaged input would reach stderr: the console
   // carries what matters.
-  av_log_set_level(AV_LOG_FATAL);
-  if (avformat_open_input(&m_format, m_path.c_str(), nullptr, nullptr) < 0) {
+  g_FFmpeg.av_log_set_level(AV_LOG_FATAL);
+  if (g_FFmpeg.avformat_open_input(&m_format, m_path.c_str(), nullptr, nullptr) < 0) {
     m_format = nullptr;
     throw std::runtime_error("Cannot open " + m_path);
   }
   try {
-    if (avformat_find_stream_info(m_format, nullptr) < 0) throw std::runtime_error("Cannot read streams of " + m_path);
+    if (g_FFmpeg.avformat_find_stream_info(m_format, nullptr) < 0) throw std::runtime_error("Cannot read streams of " + m_path);
     OpenStream(AVMEDIA_TYPE_VIDEO, &m_videoIndex, &m_videoDecoder);
     OpenStream(AVMEDIA_TYPE_AUDIO, &m_audioIndex, &m_audioDecoder);
     m_videoStream = m_format->streams[m_videoIndex];
     m_videoStart = m_videoStream->start_time == AV_NOPTS_VALUE ? 0 : m_videoStream->start_time;
     m_audioStream = m_format->streams[m_audioIndex];
     m_audioStart = m_audioStream->start_time == AV_NOPTS_VALUE ? 0 : m_audioStream->start_time;
-    m_videoFrame = av_frame_alloc();
-    m_audioFrame = av_frame_alloc();
+    m_videoFrame = g_FFmpeg.av_frame_alloc();
+    m_audioFrame = g_FFmpeg.av_frame_alloc();
     if (m_videoFrame == nullptr || m_audioFrame == nullptr)
       throw std::runtime_error("Unable to allocate AVFrame structure");
     // A stream without a usable picture size cannot be presented (and would give
@@ -68,14 +63,14 @@ VideoStreamer::VideoStreamer(const std::string& path, bool looping, double volum
 VideoStreamer::~VideoStreamer() { Release(); }
 
 void VideoStreamer::OpenStream(int type, int32_t* index, AVCodecContext** context) {
-  const int found = av_find_best_stream(m_format, AVMediaType(type), -1, -1, nullptr, 0);
+  const int found = g_FFmpeg.av_find_best_stream(m_format, AVMediaType(type), -1, -1, nullptr, 0);
   if (found < 0) throw std::runtime_error(std::string("Could not find ") + MediaName(type) + " stream in " + m_path);
   AVStream* stream = m_format->streams[found];
-  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* decoder = g_FFmpeg.avcodec_find_decoder(stream->codecpar->codec_id);
   if (decoder == nullptr) throw std::runtime_error(std::string("Could not find ") + MediaName(type) + " codec for " + m_path);
-  *context = avcodec_alloc_context3(decoder);
+  *context = g_FFmpeg.avcodec_alloc_context3(decoder);
   if (*context == nullptr) throw std::runtime_error(std::string("Could not allocate ") + MediaName(type) + " codec context");
-  if (avcodec_parameters_to_context(*context, stream->codecpar) < 0)
+  if (g_FFmpeg.avcodec_parameters_to_context(*context, stream->codecpar) < 0)
     throw std::runtime_error(std::string("Could not copy ") + MediaName(type) + " codec paramters to decoder context");
   if (type == AVMEDIA_TYPE_VIDEO) {
     (*context)->opaque = this;
@@ -83,10 +78,10 @@ void VideoStreamer::OpenStream(int type, int32_t* index, AVCodecContext** contex
       return AVPixelFormat(GetFormat(c, reinterpret_cast<const int*>(offered)));
     };
   }
-  const int rc = avcodec_open2(*context, decoder, nullptr);
+  const int rc = g_FFmpeg.avcodec_open2(*context, decoder, nullptr);
   if (rc < 0) {
     char text[256] = {};
-    av_strerror(rc, text, sizeof text);
+    g_FFmpeg.av_strerror(rc, text, sizeof text);
     throw std::runtime_error(std::string("Could not initialize ") + MediaName(type) + " decoder: " + text);
   }
   *index = found;
@@ -97,10 +92,10 @@ int VideoStreamer::GetFormat(AVCodecContext* context, const int* offered) {
   int software = -1;  // frames in memory: hardware surfaces are never set up here
   for (const int* f = offered; *f != -1; ++f) {
     if (*f == AV_PIX_FMT_NV12) return AV_PIX_FMT_NV12;
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(*f));
+    const AVPixFmtDescriptor* d = g_FFmpeg.av_pix_fmt_desc_get(AVPixelFormat(*f));
     if (software == -1 && d != nullptr && (d->flags & AV_PIX_FMT_FLAG_HWACCEL) == 0) software = *f;
   }
-  const char* name = av_get_pix_fmt_name(AV_PIX_FMT_NV12);
+  const char* name = g_FFmpeg.av_get_pix_fmt_name(AV_PIX_FMT_NV12);
   g_Console->Output("Warning: %s cannot decode directly to %s - falling back to converting in software\n",
                     self->m_path.c_str(), name != nullptr ? name : "(unknown)");
   return software != -1 ? software : offered[0];
@@ -108,17 +103,17 @@ int VideoStreamer::GetFormat(AVCodecContext* context, const int* offered) {
 
 void VideoStreamer::Release() {
   m_sound.reset();
-  swr_free(&m_resampler);
-  av_frame_free(&m_audioFrame);
-  for (AVPacket* packet : m_pending) av_packet_free(&packet);
+  g_FFmpeg.swr_free(&m_resampler);
+  g_FFmpeg.av_frame_free(&m_audioFrame);
+  for (AVPacket* packet : m_pending) g_FFmpeg.av_packet_free(&packet);
   m_pending.clear();
-  av_frame_free(&m_converted);
-  sws_freeContext(m_converter);
+  g_FFmpeg.av_frame_free(&m_converted);
+  g_FFmpeg.sws_freeContext(m_converter);
   m_converter = nullptr;
-  av_frame_free(&m_videoFrame);
-  avcodec_free_context(&m_audioDecoder);
-  avcodec_free_context(&m_videoDecoder);
-  if (m_format != nullptr) avformat_close_input(&m_format);
+  g_FFmpeg.av_frame_free(&m_videoFrame);
+  g_FFmpeg.avcodec_free_context(&m_audioDecoder);
+  g_FFmpeg.avcodec_free_context(&m_videoDecoder);
+  if (m_format != nullptr) g_FFmpeg.avformat_close_input(&m_format);
 }
 
 int32_t VideoStreamer::GetWidth() const { return m_videoDecoder->width; }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -1740,6 +1741,33 @@ TEST_F(CollectorTest, PooledObjectsFreedOnTheThreadReturnToTheirPool) {
   EXPECT_EQ(a->m_prototype, nullptr);
   EXPECT_EQ(a->m_className, nullptr) << "pooled as a direct release would leave it";
   EXPECT_EQ(a->m_flags, uint32_t(OBJECT_FLAG_EXTENSIBLE));
+}
+
+// The thread's hand-over list grows in blocks: more dead objects than one block
+// holds, twice (the second time into the blocks the first left), all reach
+// their pool - none skipped at a block's edge, none freed twice.
+TEST_F(CollectorTest, EveryObjectOfALargeHandOverIsFreedOnTheThread) {
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
+  GC_StartThread();
+  for (int count : {9000, 4097}) {
+    SCOPED_TRACE(count);
+    std::set<QkObjectBase*> dead;
+    for (int i = 0; i < count; ++i) dead.insert(NewStruct());
+    DropTemps();
+    auto anyAlive = [&] { return std::any_of(dead.begin(), dead.end(), [](QkObjectBase* o) { return Alive(o); }); };
+    for (int tick = 0; tick < 1000 && anyAlive(); ++tick) GC_Collect(-1);
+    ASSERT_FALSE(anyAlive());
+    GC_WaitThread();
+    GC_FlushDecRefList();
+    GC_HandOver();
+    GC_WaitThread();
+    GC_FlushDecRefList();
+    int pooled = 0;
+    for (QkObjectBase* o = QkObjectBase_PoolHead(OBJECT_KIND_STRUCT); o != nullptr; o = o->m_next) {
+      pooled += dead.count(o) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(pooled, count);
+  }
 }
 
 TEST_F(CollectorTest, CollectAllAndDisposeLeavesNothingPendingUnlessHeadless) {
