@@ -68,6 +68,7 @@ bool WriteInstanceRecord(StateWriter& out, ValueWriter& values, CInstance* insta
   // Variables by name, in ascending id order; the count is patched afterwards.
   size_t countAt = out.Position();
   out.S32(0);
+  values.SetRoot(instance);
   const VariableMap* map = instance->m_variables;
   if (map == nullptr) return true;
   std::vector<std::pair<int32_t, const RValue*>> set;
@@ -129,6 +130,7 @@ bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instanc
   // Read every variable before changing the instance, so a damaged record
   // leaves it as it was.
   std::vector<std::pair<std::string, RValue>> variables;
+  values.SetRoot(instance);
   bool ok = true;
   for (int32_t v = 0; v < count && ok; v++) {
     std::string name;
