@@ -7,6 +7,7 @@
 
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/object_def.h"
 
 namespace Rollback {
 
@@ -85,10 +86,14 @@ bool WriteInstanceRecord(StateWriter& out, ValueWriter& values, CInstance* insta
   return true;
 }
 
-bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instance, bool isNew) {
+bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instance, bool isNew, bool detached) {
   uint32_t flags = 0;
   int32_t objectIndex = 0, sprite = 0, mask = 0, persistent = 0, hasPath = 0;
   if (!in.U32(&flags) || !in.S32(&objectIndex) || !in.S32(&sprite)) return false;
+  if (isNew && !Object_Exists(objectIndex)) {
+    return in.Fail("Saved state is damaged: an instance of object " + std::to_string(objectIndex) +
+                   ", which this game does not have.");
+  }
   float floats[9], motion[18];
   for (float& f : floats) in.F32(&f);
   uint32_t blend = 0;
@@ -151,7 +156,7 @@ bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instanc
   } else {
     instance->i_flags &= ~INSTANCE_FLAG_PERSISTENT;
   }
-  if (isNew) instance->SetObjectIndex(objectIndex, (instance->i_flags & INSTANCE_FLAG_DEACTIVATED) == 0);
+  if (isNew) instance->SetObjectIndex(objectIndex, !detached && (instance->i_flags & INSTANCE_FLAG_DEACTIVATED) == 0);
   instance->i_spriteindex = sprite;
   int32_t k = 0;
   FloatFields(instance, [&](float* f) { *f = floats[k++]; });
