@@ -150,13 +150,15 @@ bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instanc
     return false;
   }
 
+  // Binding to the object first: it sets flags from the object, which the
+  // saved ones then replace.
+  if (isNew) instance->SetObjectIndex(objectIndex, !detached && (flags & INSTANCE_FLAG_DEACTIVATED) == 0);
   instance->i_flags = (instance->i_flags & kUnsavedFlags) | (flags & ~kUnsavedFlags);
   if (persistent) {
     instance->i_flags |= INSTANCE_FLAG_PERSISTENT;
   } else {
     instance->i_flags &= ~INSTANCE_FLAG_PERSISTENT;
   }
-  if (isNew) instance->SetObjectIndex(objectIndex, !detached && (instance->i_flags & INSTANCE_FLAG_DEACTIVATED) == 0);
   instance->i_spriteindex = sprite;
   int32_t k = 0;
   FloatFields(instance, [&](float* f) { *f = floats[k++]; });
