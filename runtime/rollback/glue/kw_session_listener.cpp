@@ -9,12 +9,14 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/random.h"
 #include "runtime/rollback/glue/glue_state.h"
+#include "runtime/rollback/glue/rollback_session.h"
 #include "runtime/rollback/glue/state_diff.h"
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/rollback/state/instance_section.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/sprite/sprite.h"
 #include "runtime/script/error_context.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
@@ -77,6 +79,10 @@ bool KwSessionListener::SaveGameState(uint8_t** state, int32_t* length, uint8_t*
   }
   g_Glue.lastSectionBytes = static_cast<int32_t>(out.Position() - sectionAt);
   g_Glue.lastSectionInstances = static_cast<int32_t>(order.size());
+  if (g_Glue.session != nullptr) {
+    g_Glue.session->Stats().handleOwned[0] = g_Glue.lastSectionBytes;
+    g_Glue.session->Stats().handleOwned[1] = g_Glue.lastSectionInstances;
+  }
   out.Raw(g_Glue.lastFrameInputs.data(), g_Glue.lastFrameInputs.size());
   RandomState random;
   Random_SaveState(&random);
@@ -233,8 +239,15 @@ void KwSessionListener::FreeBuffer(uint8_t* block) { delete[] block; }
 
 bool KwSessionListener::AdvanceFrame() { return g_Glue.advanceFrame != nullptr && g_Glue.advanceFrame(); }
 
-bool KwSessionListener::OnEvent(const SessionEvent&) { return true; }
-
-bool KwSessionListener::CheckPlayersReady() { return true; }
+bool KwSessionListener::CheckPlayersReady() {
+  if (g_Glue.running) return true;
+  for (const auto& [player, id] : g_Glue.playerInstances) {
+    auto info = g_Glue.players.find(player);
+    if (info == g_Glue.players.end()) return false;
+    const CSprite* avatar = Sprite_Get(info->second.avatarSprite);
+    if (avatar == nullptr || (avatar->width == 1 && avatar->height == 1)) return false;
+  }
+  return true;
+}
 
 }  // namespace Rollback
