@@ -22,7 +22,9 @@ class RollbackInstanceRecord : public InstanceFixture {
     ValueReader values({});
     bool ok = ReadInstanceRecord(in, values, instance, false);
     if (error != nullptr) *error = in.Error();
-    if (ok) EXPECT_EQ(in.Remaining(), 0u);
+    if (ok) {
+      EXPECT_EQ(in.Remaining(), 0u);
+    }
     return ok;
   }
 };
