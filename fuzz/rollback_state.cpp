@@ -11,6 +11,9 @@
 #include "runtime/rollback/glue/kw_session_listener.h"
 #include "runtime/run/room.h"
 #include "runtime/script/builtin_variables.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 
@@ -45,9 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = (Setup(), true);
   (void)ready;
   if (size < 1) return 0;
-  // Every run starts from the same room: two managed instances, ids 100001 and 100002.
-  g_room->RemoveManagedInstances();
-  g_room->RemoveDestroyedInstances(true);
+  // Every run starts from the same room: two managed instances, ids 100001 and
+  // 100002. Whatever the last state made goes first, then (now and then) the
+  // structs it left behind, as the collector would free them in a game.
+  g_room->ClearActiveInstances(false);
+  g_room->ClearInactiveInstances(false);
+  static int runs = 0;
+  if (++runs % 512 == 0) {
+    GC_Collect(4);
+    // Nothing roots the shared prototypes here: they went with the rest.
+    Struct_ResetPrototypes();
+    Instance_ResetPrototype();
+    Function_ResetPrototype();
+  }
   AddManaged(100001, 0);
   AddManaged(100002, 1);
   const int32_t ids[] = {2, 100001, 100002};
