@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+
 #include "runtime/rollback/glue/glue_state.h"
+#include "runtime/rollback/glue/rollback_input.h"
 #include "runtime/rollback/glue/rollback_session.h"
 #include "runtime/rollback/lib/sync_test_backend.h"
 #include "runtime/rollback/rollback_stub.h"
@@ -92,6 +96,68 @@ TEST_F(RollbackGame, SyncTestGameStepsEachFrameOnceAndMatchesEveryRerun) {
   EXPECT_EQ(g_Glue.currentFrame, 0);
   EXPECT_FALSE(g_RollbackManagedChecks);
   EXPECT_EQ(m_room.active.head, ball);
+}
+
+// A back end that records what the tick asks of it.
+class ProbeBackend : public Backend {
+ public:
+  int32_t syncOnFrameResult = 0;
+  int32_t syncInputs = 0, advances = 0;
+  bool seedLockedInSimulation = false;
+  int32_t Poll() override { return kResultOk; }
+  int32_t AddPlayer(const BackendPlayer&, int32_t*) override { return kResultOk; }
+  int32_t AddLocalInput(int32_t, const uint8_t*, int32_t) override { return kResultOk; }
+  int32_t SyncInput(uint8_t*, int32_t, int32_t*) override {
+    syncInputs++;
+    seedLockedInSimulation = g_RandomSeedReadOnly;
+    return kResultOk;
+  }
+  int32_t AdvanceFrame() override {
+    advances++;
+    return kResultOk;
+  }
+  int32_t SyncOnFrame(bool) override { return syncOnFrameResult; }
+  int32_t GetConfirmedFrame() override { return 0; }
+};
+
+TEST_F(RollbackGame, RoomChangesWaitForAConfirmedFrameAndIdleTicksSimulateNothing) {
+  CaptureConsole console;
+  auto probe = std::make_unique<ProbeBackend>();
+  ProbeBackend* backend = probe.get();
+  g_Glue.session = new RollbackSession();
+  g_Glue.session->Start(std::move(probe));
+  g_Glue.running = g_Glue.startEventSent = true;
+  g_Glue.playersNeedCreating = false;
+  g_Glue.localPlayer = 0;
+  g_Glue.numPlayers = 1;
+  g_Glue.bytesPerPlayer = 2;
+  Rollback_ResizeInputBuffers(1);
+  g_NewRoom = -1;
+
+  Rollback_Tick(nullptr);
+  EXPECT_EQ(backend->advances, 1);
+  EXPECT_EQ(g_Glue.currentFrame, 1);
+  EXPECT_TRUE(backend->seedLockedInSimulation);
+  EXPECT_FALSE(g_RandomSeedReadOnly);  // lifted again for the draw
+
+  backend->syncOnFrameResult = kResultSyncOnFrameFailed;
+  g_NewRoom = 3;
+  Rollback_Tick(nullptr);
+  EXPECT_NE(console.text.find("Failed sync_on_frame: 1, skip changing rooms to 3 and rerun the frame.\n"),
+            std::string::npos)
+      << console.text;
+  EXPECT_EQ(g_NewRoom, -1);
+  EXPECT_EQ(g_Glue.currentFrame, 1);
+  EXPECT_EQ(backend->advances, 1);
+
+  g_Glue.idleDeadline = INT64_MAX;  // waiting for the other side: no frame, no draw
+  Rollback_Tick(nullptr);
+  EXPECT_EQ(backend->syncInputs, 2);
+  g_Glue.idleDeadline = 1;  // passed
+  Rollback_Tick(nullptr);
+  EXPECT_EQ(backend->syncInputs, 3);
+  EXPECT_EQ(g_Glue.idleDeadline, 0);
+  EXPECT_EQ(g_Glue.currentFrame, 2);
 }
 
 }  // namespace
