@@ -1,106 +1,97 @@
-// Saved states: writing and reading the records of 1,000 instances of 20
-// variables each, against a plain memcpy of the same number of bytes in the same
-// run; and a rollback of 8 frames in a room of 200 instances (load the state 8
-// frames back, re-run and re-save 8 frames).
+// Saved states through the engine's session listener over a running room:
+// saving and loading 1,000 managed instances of 20 variables each (the whole
+// state: frame, room, instance section, inputs, generator state; loading
+// matches every record to its live instance by id), against a plain memcpy of
+// the same number of bytes in the same run; and a rollback of 8 frames in a
+// room of 200 instances (load the state 8 frames back, re-run and re-save 8
+// frames).
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "runtime/rollback/glue/glue_state.h"
+#include "runtime/rollback/glue/kw_session_listener.h"
 #include "runtime/rollback/lib/sync.h"
-#include "runtime/rollback/state/instance_record.h"
+#include "runtime/run/room.h"
 #include "runtime/script/builtin_variables.h"
-#include "runtime/script/variable_ids.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/object_def.h"
 
 namespace {
 
-std::vector<CInstance*> MakeInstances(int32_t count, int32_t variables) {
-  std::vector<CInstance*> instances;
+Rollback::KwSessionListener& Listener() { return *Rollback::Rollback_Listener(); }
+
+// A room of managed instances, made the running room.
+CRoom* MakeRoom(int32_t count, int32_t variables, int32_t firstId) {
+  auto* room = new CRoom();
   for (int32_t i = 0; i < count; i++) {
-    auto* instance = new CInstance(0, 0, 100001 + i, -1, false);
-    instance->i_flags &= ~INSTANCE_FLAG_BBOX_DIRTY;
+    auto* instance = new CInstance(0, 0, firstId + i, 0, true);
+    instance->i_flags = (instance->i_flags & ~INSTANCE_FLAG_BBOX_DIRTY) | INSTANCE_FLAG_CREATED | INSTANCE_FLAG_MANAGED;
     for (int32_t v = 0; v < variables; v++) {
       instance->AddRealMember(("var_" + std::to_string(v)).c_str(), i * 0.5 + v, 0);
     }
-    instances.push_back(instance);
+    Instance_TableAdd(instance);
+    room->active.Append(instance);
   }
-  return instances;
+  room->instanceCount = room->active.count;
+  return room;
 }
 
-std::vector<uint8_t> Save(const std::vector<CInstance*>& instances) {
-  Rollback::StateWriter out;
-  Rollback::ValueWriter values({});
-  out.S32(static_cast<int32_t>(instances.size()));
-  for (CInstance* instance : instances) Rollback::WriteInstanceRecord(out, values, instance);
-  return out.Bytes();
+struct Saved {
+  std::vector<uint8_t> bytes, ids;
+};
+
+Saved Save() {
+  uint8_t *bytes = nullptr, *ids = nullptr;
+  int32_t length = 0, idsSize = 0;
+  Listener().SaveGameState(&bytes, &length, &ids, &idsSize);
+  Saved s{std::vector<uint8_t>(bytes, bytes + length), std::vector<uint8_t>(ids, ids + idsSize)};
+  Listener().FreeBuffer(bytes);
+  Listener().FreeBuffer(ids);
+  return s;
 }
 
-bool Load(const std::vector<uint8_t>& bytes, const std::vector<CInstance*>& instances) {
-  Rollback::StateReader in(bytes.data(), bytes.size());
-  Rollback::ValueReader values({});
-  int32_t count = 0;
-  in.S32(&count);
-  for (CInstance* instance : instances) {
-    if (!Rollback::ReadInstanceRecord(in, values, instance, false)) return false;
-  }
+Rollback::Sync* g_sync = nullptr;
+
+// One frame of the rollback room: every instance moves.
+bool Frame() {
+  for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) i->i_x += 1;
+  Rollback::g_Glue.currentFrame++;
+  g_sync->IncrementFrame();
   return true;
 }
-
-// A room of instances behind the session listener: each frame moves them.
-class Room : public Rollback::SessionListener {
- public:
-  explicit Room(std::vector<CInstance*> list) : instances(std::move(list)) {}
-  std::vector<CInstance*> instances;
-  Rollback::Sync* sync = nullptr;
-
-  void Frame() {
-    for (CInstance* instance : instances) instance->i_x += 1;
-    sync->IncrementFrame();
-  }
-  bool SaveGameState(uint8_t** state, int32_t* length, uint8_t** ids, int32_t* idsSize) override {
-    std::vector<uint8_t> bytes = Save(instances);
-    *state = AllocateBuffer(static_cast<uint32_t>(bytes.size()));
-    memcpy(*state, bytes.data(), bytes.size());
-    *length = static_cast<int32_t>(bytes.size());
-    *ids = nullptr;
-    *idsSize = 0;
-    return true;
-  }
-  bool LoadGameState(const uint8_t* state, int32_t length, const uint8_t*, int32_t) override {
-    return Load(std::vector<uint8_t>(state, state + length), instances);
-  }
-  bool CompressState(const uint8_t*, uint32_t, uint8_t**, uint32_t*) override { return false; }
-  bool DecompressState(const uint8_t*, uint32_t, uint8_t**, uint32_t*) override { return false; }
-  void LogGameState(const char*, const uint8_t*, int32_t) override {}
-  bool DiffGameStates(const uint8_t*, int32_t, const uint8_t*, int32_t) override { return true; }
-  uint8_t* AllocateBuffer(uint32_t size) override { return new uint8_t[size]; }
-  void FreeBuffer(uint8_t* block) override { delete[] block; }
-  bool AdvanceFrame() override {
-    Frame();
-    return true;
-  }
-  bool OnEvent(const Rollback::SessionEvent&) override { return true; }
-  bool CheckPlayersReady() override { return true; }
-};
 
 }  // namespace
 
 int main() {
   BuiltinVariable_Init();
-  std::vector<CInstance*> instances = MakeInstances(1000, 20);
-  std::vector<uint8_t> state = Save(instances);
-  std::vector<uint8_t> copy(state.size());
-  std::printf("state of 1000 instances x 20 variables: %zu bytes\n", state.size());
+  Object_CreateTable();
+  Object_Add(new CObjectDef(0));
+  Object_ResolveAll();
+  g_ObjectInternalIndex = 0;
+  Rollback::g_Glue.lastFrameInputs.assign(4, 0);
+
+  g_RunRoom = MakeRoom(1000, 20, 100001);
+  Saved state = Save();
+  std::vector<uint8_t> copy(state.bytes.size());
+  std::printf("state of 1000 instances x 20 variables: %zu bytes\n", state.bytes.size());
 
   constexpr long kRounds = 64;
-  double save = bench::ns_per_op([&] { for (long i = 0; i < kRounds; i++) bench::keep(Save(instances).size()); }, kRounds);
-  double load = bench::ns_per_op([&] { for (long i = 0; i < kRounds; i++) bench::keep(Load(state, instances)); }, kRounds);
+  double save = bench::ns_per_op([&] { for (long i = 0; i < kRounds; i++) bench::keep(Save().bytes.size()); }, kRounds);
+  double load = bench::ns_per_op(
+      [&] {
+        for (long i = 0; i < kRounds; i++) {
+          bench::keep(Listener().LoadGameState(state.bytes.data(), int32_t(state.bytes.size()), state.ids.data(),
+                                               int32_t(state.ids.size())));
+        }
+      },
+      kRounds);
   double plain = bench::ns_per_op(
       [&] {
         for (long i = 0; i < kRounds; i++) {
-          memcpy(copy.data(), state.data(), state.size());
+          memcpy(copy.data(), state.bytes.data(), state.bytes.size());
           bench::keep(copy[i % copy.size()]);
         }
       },
@@ -109,12 +100,14 @@ int main() {
   bench::report("save 1000 instances x 20 variables", save, "memcpy of the same bytes", plain);
   bench::report("load 1000 instances x 20 variables", load, "memcpy of the same bytes", plain);
 
-  Room room(MakeInstances(200, 20));
+  CRoom* big = g_RunRoom;
+  g_RunRoom = MakeRoom(200, 20, 200001);
   Rollback::Sync sync(nullptr);
-  sync.Init(Rollback::SyncConfig{&room, 8, 0, 0});
-  room.sync = &sync;
+  sync.Init(Rollback::SyncConfig{&Listener(), 8, 0, 0});
+  g_sync = &sync;
+  Rollback::g_Glue.advanceFrame = Frame;
   sync.SaveCurrentFrame();
-  for (int f = 0; f < 16; f++) room.Frame();
+  for (int f = 0; f < 16; f++) Frame();
   constexpr long kRollbacks = 32;
   double rollback = bench::ns_per_op(
       [&] {
@@ -123,7 +116,8 @@ int main() {
       kRollbacks);
   std::printf("rollback of 8 frames, 200 instances: %.3f ms\n", rollback / 1e6);
 
-  for (CInstance* instance : instances) delete instance;
-  for (CInstance* instance : room.instances) delete instance;
+  delete g_RunRoom;
+  delete big;
+  g_RunRoom = nullptr;
   return 0;
 }

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "runtime/rollback/state/value_codec.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte chooses an id list of up to 7 entries, as a state carries one.
@@ -21,6 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = reader.Read(in, &value);
     RValue_Free(&value);
     if (!ok) break;
+  }
+  // The structs a value made are the collector's to free, as in a game.
+  static int runs = 0;
+  if (++runs % 512 == 0) {
+    GC_Collect(4);
+    // Nothing roots the shared prototypes here: they went with the rest.
+    Struct_ResetPrototypes();
+    Instance_ResetPrototype();
+    Function_ResetPrototype();
   }
   return 0;
 }

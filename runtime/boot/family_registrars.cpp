@@ -18,6 +18,7 @@
 #include "runtime/particle/builtins/particle_type_builtins.h"
 #include "runtime/physics/builtins/physics_builtins.h"
 #include "runtime/platform/console.h"
+#include "runtime/rollback/builtins/rollback_builtins.h"
 #include "runtime/skeleton/builtins/skeleton_builtins.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
@@ -102,6 +103,9 @@ void VertexFormat_RegisterBuiltins() {
   const BuiltinGroup groups[] = {VertexFormat_Builtins()};
   Builtin_RegisterFamily("VertexFormat", groups);
 }
-void Rollback_RegisterBuiltins() { AddAll(kStubNamesRollback); }
+void Rollback_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {Rollback_Builtins()};
+  Builtin_RegisterFamily("Rollback", groups);
+}
 void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
 

@@ -59,5 +59,4 @@ extern const char* const kStubNamesMisc[];
 extern const char* const kStubNamesPhysics[];
 extern const char* const kStubNamesBuffer[];
 extern const char* const kStubNamesLayer[];
-extern const char* const kStubNamesRollback[];
 extern const char* const kStubNamesWallpaper[];

@@ -67,16 +67,6 @@ const char* const kStubNamesLayer[] = {
     "layer_text_font", nullptr,
 };
 
-const char* const kStubNamesRollback[] = {
-    "rollback_use_manual_start", "rollback_use_late_join", "rollback_chat", "rollback_use_player_prefs",
-    "rollback_set_player_prefs", "rollback_get_player_prefs", "rollback_define_player",
-    "rollback_define_input", "rollback_define_mock_input", "rollback_define_input_frame_delay",
-    "rollback_define_extra_network_latency", "rollback_create_game", "rollback_join_game",
-    "rollback_start_game", "rollback_leave_game", "rollback_get_input", "rollback_get_info",
-    "rollback_use_random_input", "rollback_display_events", "rollback_sync_on_frame", "rollback_api_server",
-    "rollback_event_id", "rollback_event_param", nullptr,
-};
-
 const char* const kStubNamesWallpaper[] = {
     "wallpaper_set_config", "wallpaper_set_subscriptions",
     nullptr,

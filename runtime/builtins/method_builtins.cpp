@@ -212,6 +212,8 @@ const BuiltinRow kRows[] = {
 
 }  // namespace
 
+void Method_ForIndex(RValue& result, int32_t index, QkObjectBase* bound) { MethodForIndex(result, index, bound); }
+
 int32_t Method_GetIndex(const RValue* method) {
   if (!Method_IsMethod(method)) return -1;
   CScriptRef* function = AsFunction(method->obj);

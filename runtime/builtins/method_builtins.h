@@ -10,6 +10,9 @@
 // The function index of a method value: 100000 + the script's position, or a
 // builtin's table index; -1 when none (or not a method).
 int32_t Method_GetIndex(const RValue* method);
+// `method`(index, bound): result becomes the method, or a struct value without
+// object when the index names nothing callable.
+void Method_ForIndex(RValue& result, int32_t index, QkObjectBase* bound);
 // Whether a handle {tag, index} names something that exists.
 bool Ref_IsValid(uint32_t tag, int32_t index);
 

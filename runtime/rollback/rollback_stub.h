@@ -1,6 +1,5 @@
-// Rollback multiplayer state that the variable access and the builtin-variable
-// registry read. Stub until rollback multiplayer lands: nothing starts a
-// rollback game, so the checks stay off and the variables read their idle values.
+// Rollback multiplayer state that the variable access, collisions, placement
+// and the builtin-variable registry read; the rollback game sets it.
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,9 @@ class RollbackInstanceRecord : public InstanceFixture {
     ValueReader values({});
     bool ok = ReadInstanceRecord(in, values, instance, false);
     if (error != nullptr) *error = in.Error();
-    if (ok) EXPECT_EQ(in.Remaining(), 0u);
+    if (ok) {
+      EXPECT_EQ(in.Remaining(), 0u);
+    }
     return ok;
   }
 };
@@ -82,6 +84,27 @@ TEST_F(RollbackInstanceRecord, RoundTripRestoresFieldsPathAndVariables) {
   CInstance* c = Make(0, 0, 0);
   ASSERT_TRUE(Load(saved, c));
   EXPECT_EQ(Save(c), saved);
+}
+
+TEST_F(RollbackInstanceRecord, InstancesHeldAsStructValuesComeBackByIdentity) {
+  AddObject(0);
+  Resolve();
+  CInstance* a = Make(0);
+  CInstance* friendly = Make(0);
+  RValue me, other;
+  me.obj = a;
+  me.flags = 0;
+  me.kind = VALUE_OBJECT;
+  other = me;
+  other.obj = friendly;
+  a->AddValueMember("me", &me, 0);
+  a->AddValueMember("pal", &other, 0);
+  std::vector<uint8_t> saved = Save(a);
+  CInstance* b = Make(0);
+  ASSERT_TRUE(Load(saved, b));
+  // The record's own instance is the one read into; others are found by id.
+  EXPECT_EQ(b->GetOrAddMember("me")->obj, b);
+  EXPECT_EQ(b->GetOrAddMember("pal")->obj, friendly);
 }
 
 TEST_F(RollbackInstanceRecord, PathlessRecordKeepsARunningPath) {

@@ -4,9 +4,13 @@
 
 #include <cstring>
 
+#include "runtime/builtins/method_builtins.h"
 #include "runtime/script/array_access.h"
+#include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
+#include "runtime/value/method_value.h"
 #include "runtime/value/ref_string.h"
+#include "runtime/value/struct.h"
 
 namespace Rollback {
 namespace {
@@ -191,7 +195,7 @@ TEST(RollbackValueCodec, DamagedInputIsRefusedWithAClearError) {
       {"position past the list", Bytes({15, 3}), {7, 8, 9}, "instance position 3 is not in [0, 2]"},
       {"negative position", Bytes({15, -1}), {7}, "instance position -1"},
       {"unknown marker", badMarker, {}, "array marker 9"},
-      {"array never read", unknownArray, {}, "array 5 has not been read"},
+      {"array never read", unknownArray, {}, "RefID 5 has no array"},
       {"length past the end", hugeArray, {}, "does not fit"},
       {"deep nesting", deep, {}, "nest deeper"},
   };
@@ -203,10 +207,117 @@ TEST(RollbackValueCodec, DamagedInputIsRefusedWithAClearError) {
   }
 }
 
+RValue Object(QkObjectBase* object) {
+  RValue v = Kind(VALUE_OBJECT, 0);
+  v.obj = object;
+  return v;
+}
+
+TEST(RollbackValueCodec, SharedAndCyclicStructsComeBackShared) {
+  QkObjectBase* s = Struct_New();
+  s->AddRealMember("a", 1, 0);
+  RValue self = Object(s);
+  s->AddValueMember("me", &self, 0);
+  RValue value = Array({Object(s), Object(s), Object(nullptr)});
+  std::vector<uint8_t> bytes = Encode(value);
+  RValue back = Decode(bytes);
+  ASSERT_EQ(back.kind, VALUE_ARRAY);
+  ASSERT_EQ(back.arr->length, 3);
+  QkObjectBase* first = back.arr->items[0].obj;
+  ASSERT_EQ(back.arr->items[0].kind, VALUE_OBJECT);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first, s);
+  EXPECT_EQ(back.arr->items[1].obj, first);
+  EXPECT_EQ(back.arr->items[2].kind, VALUE_OBJECT);
+  EXPECT_EQ(back.arr->items[2].obj, nullptr);
+  EXPECT_EQ(first->FindMember("a")->real, 1);
+  EXPECT_EQ(first->FindMember("me")->obj, first);
+  RValue_Free(&back);
+  RValue_Free(&value);
+}
+
+void MethodTarget(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 7); }
+
+TEST(RollbackValueCodec, MethodsKeepTheirFunctionAndBoundSelf) {
+  int32_t index = Function_FindBuiltin("rollback_test_method");
+  if (index < 0) {
+    Function_Add("rollback_test_method", MethodTarget, 0, false);
+    index = Function_FindBuiltin("rollback_test_method");
+  }
+  QkObjectBase* owner = Struct_New();
+  owner->AddRealMember("hp", 3, 0);
+  RValue unbound, bound;
+  Method_ForIndex(unbound, index, nullptr);
+  RValue_SetUndefined(&bound);
+  Method_ForIndex(bound, index, owner);
+  ASSERT_TRUE(Method_IsMethod(&unbound));
+  ASSERT_TRUE(Method_IsMethod(&bound));
+  RValue value = Array({unbound, bound});
+  RValue back = Decode(Encode(value));
+  ASSERT_EQ(back.arr->length, 2);
+  for (int32_t i = 0; i < 2; i++) {
+    ASSERT_TRUE(Method_IsMethod(&back.arr->items[i])) << i;
+    EXPECT_EQ(Method_GetIndex(&back.arr->items[i]), index) << i;
+  }
+  EXPECT_EQ(Method_BoundSelf(reinterpret_cast<CScriptRef*>(back.arr->items[0].obj)), nullptr);
+  QkObjectBase* self = Method_BoundSelf(reinterpret_cast<CScriptRef*>(back.arr->items[1].obj));
+  ASSERT_NE(self, nullptr);
+  EXPECT_NE(self, owner);
+  EXPECT_EQ(self->FindMember("hp")->real, 3);
+  RValue_Free(&back);
+  RValue_Free(&value);
+}
+
+TEST(RollbackValueCodec, EngineObjectsWithoutEncodingAreRefused) {
+  QkObjectBase* weak = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_WEAKREF);
+  StateWriter out;
+  ValueWriter writer({});
+  EXPECT_FALSE(writer.Write(out, Object(weak)));
+  EXPECT_EQ(writer.Error(), "Can't serialize RValue with kind=6 (object).");
+}
+
+TEST(RollbackValueCodec, DamagedObjectsAreRefusedWithAClearError) {
+  auto bytes = [](std::initializer_list<int32_t> head, std::initializer_list<uint8_t> tail) {
+    std::vector<uint8_t> out = Bytes(head);
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+  };
+  // kind 6, not null, struct, then the marker and what follows it.
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  } cases[] = {
+      {"null flag 2", Bytes({6, 2}), "null flag 2"},
+      {"marker 7", bytes({6, 0, 0}, {7, 0, 0, 0, 0}), "Invalid ReferenceKind 7"},
+      {"earlier object missing", bytes({6, 0, 0}, {kRefWritten, 4, 0, 0, 0}), "RefID 4 has no object"},
+      {"curve kind", bytes({6, 0, 11}, {kRefNew, 0, 0, 0, 0}), "No idea how to create OBJECT_KIND=11"},
+      {"members past the end", bytes({6, 0, 0}, {kRefNew, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}), "do not fit"},
+      {"root outside a record", bytes({6, 0, 0}, {kRefRoot}), "outside a record"},
+      {"method bound flag 3", bytes({6, 0, 3}, {kRefNew, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}), "bound flag 3"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    RValue back = Decode(c.bytes, {}, &error);
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    RValue_Free(&back);
+  }
+  // A number given to an array cannot name an object too.
+  QkObjectBase* s = Struct_New();
+  std::vector<uint8_t> twice = Encode(Array({Object(s)}));
+  twice[twice.size() - 8] = 0;  // the struct's number 1 becomes the array's 0
+  std::string error;
+  RValue back = Decode(twice, {}, &error);
+  EXPECT_NE(error.find("RefID 0 is defined twice"), std::string::npos) << error;
+  RValue_Free(&back);
+}
+
 TEST(RollbackValueCodec, EveryTruncationOfAGoodValueIsRefused) {
   RValue str;
   RValue_SetString(&str, "abc");
-  RValue value = Array({Real(1), str, Array({Kind(VALUE_INT32, 5)})});
+  QkObjectBase* s = Struct_New();
+  s->AddRealMember("a", 2, 0);
+  RValue value = Array({Real(1), str, Array({Kind(VALUE_INT32, 5)}), Object(s)});
   std::vector<uint8_t> bytes = Encode(value);
   for (size_t cut = 0; cut < bytes.size(); cut++) {
     std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));

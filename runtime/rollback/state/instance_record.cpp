@@ -7,6 +7,7 @@
 
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/object_def.h"
 
 namespace Rollback {
 
@@ -68,6 +69,7 @@ bool WriteInstanceRecord(StateWriter& out, ValueWriter& values, CInstance* insta
   // Variables by name, in ascending id order; the count is patched afterwards.
   size_t countAt = out.Position();
   out.S32(0);
+  values.SetRoot(instance);
   const VariableMap* map = instance->m_variables;
   if (map == nullptr) return true;
   std::vector<std::pair<int32_t, const RValue*>> set;
@@ -84,10 +86,14 @@ bool WriteInstanceRecord(StateWriter& out, ValueWriter& values, CInstance* insta
   return true;
 }
 
-bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instance, bool isNew) {
+bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instance, bool isNew, bool detached) {
   uint32_t flags = 0;
   int32_t objectIndex = 0, sprite = 0, mask = 0, persistent = 0, hasPath = 0;
   if (!in.U32(&flags) || !in.S32(&objectIndex) || !in.S32(&sprite)) return false;
+  if (isNew && !Object_Exists(objectIndex)) {
+    return in.Fail("Saved state is damaged: an instance of object " + std::to_string(objectIndex) +
+                   ", which this game does not have.");
+  }
   float floats[9], motion[18];
   for (float& f : floats) in.F32(&f);
   uint32_t blend = 0;
@@ -129,6 +135,7 @@ bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instanc
   // Read every variable before changing the instance, so a damaged record
   // leaves it as it was.
   std::vector<std::pair<std::string, RValue>> variables;
+  values.SetRoot(instance);
   bool ok = true;
   for (int32_t v = 0; v < count && ok; v++) {
     std::string name;
@@ -143,13 +150,15 @@ bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instanc
     return false;
   }
 
+  // Binding to the object first: it sets flags from the object, which the
+  // saved ones then replace.
+  if (isNew) instance->SetObjectIndex(objectIndex, !detached && (flags & INSTANCE_FLAG_DEACTIVATED) == 0);
   instance->i_flags = (instance->i_flags & kUnsavedFlags) | (flags & ~kUnsavedFlags);
   if (persistent) {
     instance->i_flags |= INSTANCE_FLAG_PERSISTENT;
   } else {
     instance->i_flags &= ~INSTANCE_FLAG_PERSISTENT;
   }
-  if (isNew) instance->SetObjectIndex(objectIndex, (instance->i_flags & INSTANCE_FLAG_DEACTIVATED) == 0);
   instance->i_spriteindex = sprite;
   int32_t k = 0;
   FloatFields(instance, [&](float* f) { *f = floats[k++]; });

@@ -19,7 +19,8 @@ constexpr uint32_t kInstanceManaged = 0x200000;
 constexpr uint32_t kInstanceDestroyedKept = 0x100000;
 
 bool WriteInstanceRecord(StateWriter& out, ValueWriter& values, CInstance* instance);
-// isNew: the instance was made for this record and takes the saved object.
-bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instance, bool isNew);
+// isNew: the instance was made for this record and takes the saved object
+// (refused when the game has no such object); detached: it joins no object list.
+bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instance, bool isNew, bool detached = false);
 
 }  // namespace Rollback

@@ -1,0 +1,235 @@
+#include "runtime/rollback/glue/kw_session_listener.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "runtime/platform/random.h"
+#include "runtime/rollback/glue/glue_state.h"
+#include "runtime/run/room.h"
+#include "runtime/script/error_context.h"
+#include "runtime/value/instance.h"
+#include "support/capture_console.h"
+#include "value/instance_fixture.h"
+
+namespace Rollback {
+namespace {
+
+struct Saved {
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> ids;
+};
+
+class RollbackListener : public InstanceFixture {
+ protected:
+  KwSessionListener& listener = *Rollback_Listener();
+
+  void SetUp() override {
+    InstanceFixture::SetUp();
+    AddObject(0);
+    AddObject(1);
+    Resolve();
+    g_Glue = GlueState();
+    g_Glue.lastFrameInputs = {0xA1, 0xB2};
+    m_savedRoomIndex = g_CurrentRoomIndex;
+    g_CurrentRoomIndex = 0;
+  }
+  void TearDown() override {
+    // Instances the listener made are the fixture's to delete, before the objects go.
+    for (CInstance* i : Active()) {
+      if (std::find(m_instances.begin(), m_instances.end(), i) == m_instances.end()) m_instances.push_back(i);
+    }
+    g_Glue = GlueState();
+    g_CurrentRoomIndex = m_savedRoomIndex;
+    InstanceFixture::TearDown();
+  }
+
+  CInstance* Managed(int32_t object, float x) {
+    CInstance* i = Make(object, x, 0);
+    i->i_flags |= INSTANCE_FLAG_MANAGED;
+    InRoom(i);
+    return i;
+  }
+  Saved Save() {
+    uint8_t *bytes = nullptr, *ids = nullptr;
+    int32_t length = 0, idsSize = 0;
+    EXPECT_TRUE(listener.SaveGameState(&bytes, &length, &ids, &idsSize)) << listener.LastError();
+    Saved s{std::vector<uint8_t>(bytes, bytes + length), std::vector<uint8_t>(ids, ids + idsSize)};
+    listener.FreeBuffer(bytes);
+    listener.FreeBuffer(ids);
+    return s;
+  }
+  bool Load(const Saved& s, bool withIds = true) {
+    return listener.LoadGameState(s.bytes.data(), int32_t(s.bytes.size()), withIds ? s.ids.data() : nullptr,
+                                  int32_t(s.ids.size()));
+  }
+  std::vector<CInstance*> Active() {
+    std::vector<CInstance*> out;
+    for (CInstance* i = m_room.active.head; i != nullptr; i = i->i_roomnext) out.push_back(i);
+    return out;
+  }
+  int32_t m_savedRoomIndex = 0;
+};
+
+TEST_F(RollbackListener, StateFramesTheRoomAndRestoresFrameInputsAndRandomStream) {
+  g_Glue.currentFrame = 7;
+  g_CurrentRoomIndex = 3;
+  CInstance* a = Managed(0, 5);
+  a->AddRealMember("hp", 4, 0);
+  Random_SetSeed(1234);
+  Saved s = Save();
+  // u64 frame, s32 room first; the inputs and the 72-byte generator state last.
+  uint64_t frame;
+  int32_t room;
+  memcpy(&frame, s.bytes.data(), 8);
+  memcpy(&room, s.bytes.data() + 8, 4);
+  EXPECT_EQ(frame, 7u);
+  EXPECT_EQ(room, 3);
+  ASSERT_GT(s.bytes.size(), 12u + 2 + 72);
+  EXPECT_EQ(s.bytes[s.bytes.size() - 74], 0xA1);
+  EXPECT_EQ(s.bytes[s.bytes.size() - 73], 0xB2);
+  EXPECT_EQ(s.ids, (std::vector<uint8_t>{1, 0, 0, 0, uint8_t(a->i_id & 0xFF), uint8_t((a->i_id >> 8) & 0xFF),
+                                         uint8_t((a->i_id >> 16) & 0xFF), 0}));
+  const uint32_t next = Random_NextUInt32();
+
+  g_Glue.currentFrame = 20;
+  g_Glue.lastFrameInputs = {0, 0};
+  a->AddRealMember("hp", 1, 0);
+  a->i_x = 99;
+  Random_NextUInt32();
+  ASSERT_TRUE(Load(s)) << listener.LastError();
+  EXPECT_EQ(g_Glue.currentFrame, 7);
+  EXPECT_EQ(g_Glue.lastFrameInputs, (std::vector<uint8_t>{0xA1, 0xB2}));
+  EXPECT_EQ(Random_NextUInt32(), next);
+  EXPECT_EQ(a->i_x, 5);
+  EXPECT_EQ(a->GetOrAddMember("hp")->real, 4);
+}
+
+TEST_F(RollbackListener, LoadingMatchesLiveInstancesByIdAndUndoesWhatCameAfter) {
+  g_Glue.currentFrame = 10;
+  CInstance* a = Managed(0, 1);
+  CInstance* b = Managed(1, 2);
+  CInstance* plain = Make(0, 3);  // not managed: never touched
+  InRoom(plain);
+  CInstance* goneBefore = Managed(0, 4);  // destroyed at frame 8, before the save
+  goneBefore->i_flags |= INSTANCE_FLAG_DESTROYED_KEPT;
+  goneBefore->i_rollbackframe = 8;
+  Saved s = Save();
+  const int32_t idA = a->i_id, idB = b->i_id;
+
+  CInstance* later = Managed(1, 5);  // made after the save
+  b->i_flags |= INSTANCE_FLAG_DESTROYED_KEPT;  // destroyed after the save
+  b->i_rollbackframe = 12;
+  CInstance* bornAndGone = Managed(0, 6);
+  bornAndGone->i_flags |= INSTANCE_FLAG_DESTROYED_KEPT;
+  bornAndGone->i_rollbackframe = 11;
+  plain->i_x = 30;
+  ASSERT_TRUE(Load(s)) << listener.LastError();
+
+  EXPECT_EQ(a->i_id, idA);
+  EXPECT_EQ(b->i_id, idB);
+  EXPECT_EQ(b->i_flags & INSTANCE_FLAG_DESTROYED_KEPT, 0u);  // back to life
+  EXPECT_EQ(b->i_flags & INSTANCE_FLAG_MARKED, 0u);
+  EXPECT_NE(later->i_flags & INSTANCE_FLAG_MARKED, 0u);        // gone for good
+  EXPECT_NE(bornAndGone->i_flags & INSTANCE_FLAG_MARKED, 0u);  // made and destroyed after the save
+  EXPECT_EQ(goneBefore->i_flags & INSTANCE_FLAG_MARKED, 0u);   // left as it was
+  EXPECT_NE(goneBefore->i_flags & INSTANCE_FLAG_DESTROYED_KEPT, 0u);
+  EXPECT_EQ(plain->i_x, 30);
+  EXPECT_EQ(Active().size(), 6u);  // nothing made
+}
+
+TEST_F(RollbackListener, SavedIdWithoutLiveInstanceIsMadeAnew) {
+  CInstance* a = Managed(1, 8);
+  a->AddRealMember("hp", 3, 0);
+  Saved s = Save();
+  a->i_flags |= INSTANCE_FLAG_MARKED;  // deleted since, outside rollback
+  ASSERT_TRUE(Load(s)) << listener.LastError();
+  std::vector<CInstance*> now = Active();
+  ASSERT_EQ(now.size(), 2u);
+  CInstance* fresh = now[1];
+  EXPECT_NE(fresh->i_id, a->i_id);
+  EXPECT_EQ(fresh->i_objindex, 1);
+  EXPECT_EQ(fresh->i_x, 8);
+  EXPECT_EQ(fresh->GetOrAddMember("hp")->real, 3);
+}
+
+TEST_F(RollbackListener, StateFromElsewhereReplacesEveryManagedInstance) {
+  Managed(0, 1);
+  Managed(1, 2);
+  Saved s = Save();
+  // Records read without an id list make one new instance each, in order.
+  ASSERT_TRUE(Load(s, false)) << listener.LastError();
+  // The removed ones were the fixture's: it no longer owns them.
+  m_instances.clear();
+  std::vector<CInstance*> now;
+  for (CInstance* i : Active()) {
+    if ((i->i_flags & INSTANCE_FLAG_MANAGED) != 0) now.push_back(i);
+  }
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_EQ(now[0]->i_objindex, 0);
+  EXPECT_EQ(now[0]->i_x, 1);
+  EXPECT_EQ(now[1]->i_objindex, 1);
+  EXPECT_EQ(now[1]->i_x, 2);
+}
+
+TEST_F(RollbackListener, DamagedStatesAreRefusedWithAClearError) {
+  CInstance* a = Managed(0, 1);
+  a->AddStringMember("name", "rex", 0);
+  Saved good = Save();
+  CaptureConsole console;
+  struct Case {
+    const char* what;
+    Saved state;
+    const char* message;
+  } cases[] = {
+      {"empty", {{}, good.ids}, "truncated"},
+      {"no input block", {std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + 20), good.ids}, "input block"},
+      {"section cut short", {std::vector<uint8_t>(good.bytes.begin(), good.bytes.end() - 80), good.ids}, "truncated"},
+      {"id list size", {good.bytes, {1, 0, 0, 0}}, "id list is damaged: 1 ids in 4 bytes"},
+      {"id list short", {good.bytes, {1, 0}}, "id list is damaged: 2 bytes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Load(c.state)) << c.what;
+    EXPECT_NE(listener.LastError().find(c.message), std::string::npos) << c.what << ": " << listener.LastError();
+  }
+  EXPECT_NE(console.text.find("Rollback state not loaded: "), std::string::npos);
+  // Every cut of a good state is refused, never read past its end.
+  for (size_t cut = 0; cut + 1 < good.bytes.size(); cut += 3) {
+    Saved part{std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + std::ptrdiff_t(cut)), good.ids};
+    EXPECT_FALSE(Load(part)) << "cut at " << cut;
+  }
+}
+
+TEST_F(RollbackListener, CompressedStatesComeBackAndGarbageIsRefused) {
+  Managed(0, 1)->AddStringMember("name", "a long enough name to be worth packing", 0);
+  Saved s = Save();
+  uint8_t *packed = nullptr, *plain = nullptr;
+  uint32_t packedLength = 0, plainLength = 0;
+  ASSERT_TRUE(listener.CompressState(s.bytes.data(), uint32_t(s.bytes.size()), &packed, &packedLength));
+  ASSERT_TRUE(listener.DecompressState(packed, packedLength, &plain, &plainLength));
+  EXPECT_EQ(std::vector<uint8_t>(plain, plain + plainLength), s.bytes);
+  listener.FreeBuffer(plain);
+  plain = nullptr;
+  // A cut stream and bytes that are no stream at all give nothing.
+  EXPECT_FALSE(listener.DecompressState(packed, packedLength / 2, &plain, &plainLength));
+  EXPECT_EQ(plain, nullptr);
+  EXPECT_FALSE(listener.DecompressState(s.bytes.data(), uint32_t(s.bytes.size()), &plain, &plainLength));
+  listener.FreeBuffer(packed);
+}
+
+TEST_F(RollbackListener, LogShowsTheSummaryOfAStateWithoutInstances) {
+  g_Glue.currentFrame = 4;
+  Saved s = Save();
+  CaptureConsole console;
+  listener.LogGameState("state.log", s.bytes.data(), int32_t(s.bytes.size()));
+  EXPECT_NE(console.text.find("** state summary **\ncurrent frame: 4, current room: 0\n"), std::string::npos)
+      << console.text;
+  EXPECT_NE(console.text.find("number of instances: 0\n"), std::string::npos) << console.text;
+  EXPECT_NE(console.text.find("\ninput data:\na1 b2 \n"), std::string::npos) << console.text;
+  EXPECT_NE(console.text.find("random state:\nseed: "), std::string::npos) << console.text;
+}
+
+}  // namespace
+}  // namespace Rollback

@@ -1,0 +1,68 @@
+#include "runtime/rollback/glue/rollback_session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "test_game.h"
+
+namespace Rollback {
+namespace {
+
+// A back end that counts its polls and reports its deletion.
+class ProbeBackend : public Backend {
+ public:
+  explicit ProbeBackend(bool* deleted) : deleted_(deleted) {}
+  ~ProbeBackend() override { *deleted_ = true; }
+  int32_t Poll() override { return 42; }
+  int32_t AddPlayer(const BackendPlayer&, int32_t* handle) override {
+    *handle = 7;
+    return kResultOk;
+  }
+  int32_t AddLocalInput(int32_t, const uint8_t*, int32_t) override { return kResultOk; }
+  int32_t SyncInput(uint8_t*, int32_t, int32_t*) override { return kResultOk; }
+  int32_t AdvanceFrame() override { return kResultOk; }
+  int32_t GetConfirmedFrame() override { return 12; }
+  void GetSessionStats(SessionStats* stats) override { stats->frameRate = 60; }
+
+ private:
+  bool* deleted_;
+};
+
+TEST(RollbackSessionHandle, WithoutABackEndEveryOperationAnswersAtOnce) {
+  RollbackSession session;
+  int32_t handle = -1;
+  uint8_t bytes[2] = {};
+  EXPECT_EQ(session.GetConfirmedFrame(), -1);
+  EXPECT_EQ(session.AddPlayer(BackendPlayer{}, &handle), kResultNoSession);
+  EXPECT_EQ(session.AddLocalInput(0, bytes, 2), kResultNoSession);
+  EXPECT_EQ(session.SyncOnFrame(1), kResultNoSession);
+  EXPECT_EQ(session.IdleAndPoll(), kResultNoSession);
+  EXPECT_EQ(session.Close(), kResultNoSession);
+}
+
+TEST(RollbackSessionHandle, ForwardsToTheActiveBackEndAndReplacesIt) {
+  RollbackSession session;
+  bool firstDeleted = false, secondDeleted = false;
+  session.Start(std::make_unique<ProbeBackend>(&firstDeleted));
+  int32_t handle = -1;
+  EXPECT_EQ(session.AddPlayer(BackendPlayer{}, &handle), kResultOk);
+  EXPECT_EQ(handle, 7);
+  EXPECT_EQ(session.GetConfirmedFrame(), 12);
+  session.Stats().handleOwned[0] = 300;  // the listener's own fields survive the refresh
+  EXPECT_EQ(session.IdleAndPoll(), 42);
+  EXPECT_EQ(session.Stats().frameRate, 60);
+  EXPECT_EQ(session.Stats().handleOwned[0], 300);
+  EXPECT_EQ(session.SetFrameDelay(2), kResultUnsupported);  // the probe offers no delay
+  session.Start(std::make_unique<ProbeBackend>(&secondDeleted));
+  EXPECT_TRUE(firstDeleted);
+  EXPECT_FALSE(secondDeleted);
+  rollback_test::TestGame game;
+  EXPECT_EQ(session.StartSyncTest(&game, "test", 2, 1, false, false), kResultOk);
+  EXPECT_TRUE(secondDeleted);
+  EXPECT_EQ(session.Close(), kResultOk);
+  EXPECT_FALSE(session.HasBackend());
+}
+
+}  // namespace
+}  // namespace Rollback
