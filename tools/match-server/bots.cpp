@@ -41,7 +41,7 @@ void Session::BotsPick() {
     if (b.character == 0) {
       if (b.killer_kind < 0) b.killer_kind = int(m_random() % 4), ConfirmPick(b, false);
     } else if (b.character < 0) {
-      b.character = FreeSurvivor();
+      b.character = FreeSurvivor(true);
       if (b.character > 0) ConfirmPick(b, false);
     }
   }

@@ -111,6 +111,9 @@ const char* ServerUsage() {
          "  --end-pause S --results S --ring-respawn S   phase lengths in seconds\n"
          "  --rings N              rings placed at the start of a match (default 12)\n"
          "  --killer random|client|bot\n"
+         "  --client-survivor N    the survivor (1..6) a real player who picks none gets; virtual\n"
+         "                         players leave it free\n"
+         "  --client-killer-kind N the killer kind (0..3) a real killer who picks none gets\n"
          "  --map N                the map every vote ends with (0..20)\n"
          "  --vote-maps A,B,C      the three maps offered\n"
          "  --end auto|killer|survivors|single     how a match ends\n"
@@ -215,6 +218,10 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       else if (ok && v == "client") o.killer = ServerOptions::KillerChoice::Client;
       else if (ok && v == "bot") o.killer = ServerOptions::KillerChoice::Bot;
       else if (ok) ok = (*error = "--killer: random, client or bot", false);
+    } else if (a == "--client-survivor") {
+      ok = integer(1, 6, &n), o.client_survivor = int(n);
+    } else if (a == "--client-killer-kind") {
+      ok = integer(0, 3, &n), o.client_killer_kind = int(n);
     } else if (a == "--map") {
       ok = integer(0, 20, &n), o.map = int(n);
     } else if (a == "--vote-maps") {

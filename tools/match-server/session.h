@@ -140,7 +140,9 @@ class Session : public ITransportEvents {
   void StepSelect();
   void OnPick(Player& p, const quelnet::Message& m);
   void ConfirmPick(Player& p, bool tell_picker);
-  int FreeSurvivor();
+  // A free survivor for a player (a virtual one never gets the survivor kept for a
+  // real player); -1 when none is left.
+  int FreeSurvivor(bool bot);
   void StepLoading();
   void AbortRound(const char* why);
   void EndRound();
