@@ -47,6 +47,19 @@ void Session::BotsPick() {
   }
 }
 
+void Session::BotsAtExit() {
+  if (m_options.bots_at_exit == ServerOptions::BotsAtExit::Stay) return;
+  for (Player& b : m_players) {
+    if (b.gone || !b.bot() || b.stage != Player::Stage::Round || !b.survivor() || b.dead || b.escaped) continue;
+    if (m_options.bots_at_exit == ServerOptions::BotsAtExit::Escape) {
+      OnEscape(b);
+    } else {
+      m_log.Line("virtual player %u died", unsigned(b.nid));
+      SetDead(b, true);
+    }
+  }
+}
+
 void Session::BotsSendPalettes() {
   for (const Player& b : m_players) {
     if (b.gone || !b.bot() || b.stage != Player::Stage::Round) continue;

@@ -118,6 +118,7 @@ const char* ServerUsage() {
          "  --vote-maps A,B,C      the three maps offered\n"
          "  --end auto|killer|survivors|single     how a match ends\n"
          "  --counted auto|yes|no  whether a match counts\n"
+         "  --bots-at-exit stay|escape|die   what the virtual survivors do when the exit opens\n"
          "  --seed N               random seed (default: from the clock)\n"
          "  --rate N --burst N     messages and pings per second kept per connection, and the\n"
          "                         burst (default 400 and 800)\n"
@@ -244,6 +245,12 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       else if (ok && v == "survivors") o.end = ServerOptions::EndChoice::Survivors;
       else if (ok && v == "single") o.end = ServerOptions::EndChoice::SingleScreen;
       else if (ok) ok = (*error = "--end: auto, killer, survivors or single", false);
+    } else if (a == "--bots-at-exit") {
+      ok = value(&v);
+      if (ok && v == "stay") o.bots_at_exit = ServerOptions::BotsAtExit::Stay;
+      else if (ok && v == "escape") o.bots_at_exit = ServerOptions::BotsAtExit::Escape;
+      else if (ok && v == "die") o.bots_at_exit = ServerOptions::BotsAtExit::Die;
+      else if (ok) ok = (*error = "--bots-at-exit: stay, escape or die", false);
     } else if (a == "--counted") {
       ok = value(&v);
       if (ok && v == "auto") o.counted = ServerOptions::Counted::Auto;

@@ -56,6 +56,9 @@ struct ServerOptions {
   std::vector<int> vote_maps;        // the three candidates; empty: drawn at random
   enum class EndChoice : uint8_t { Auto, KillerWin, Survivors, SingleScreen } end = EndChoice::Auto;
   enum class Counted : uint8_t { Auto, Yes, No } counted = Counted::Auto;
+  // What the virtual survivors do once the exit ring opens: stay in play, escape
+  // through it, or die (so a match can end with either side's win by itself).
+  enum class BotsAtExit : uint8_t { Stay, Escape, Die } bots_at_exit = BotsAtExit::Stay;
   uint32_t seed = 0;                 // 0: from the clock
 
   // Limits on each connection. The deadlines leave a slow client on a slow machine

@@ -156,6 +156,8 @@ class Session : public ITransportEvents {
   void PlaceRing(int spawner, bool red);
   void OnTakeRing(Player& p, const quelnet::Message& m);
   void OnEscape(Player& p);
+  // A survivor's death or return to life, as its death report gives it.
+  void SetDead(Player& p, bool dead);
   void OnStatistic(Player& p, const quelnet::Message& m);
 
   // ---- stage objects players ask for (session_stage.cpp) -----------------------------
@@ -174,6 +176,7 @@ class Session : public ITransportEvents {
   void BotsVote();
   void BotsPick();
   void BotsSendState();
+  void BotsAtExit();
   void BotsSendPalettes();
 
   struct Ring {

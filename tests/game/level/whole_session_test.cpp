@@ -295,8 +295,12 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
   const SessionCase& c = GetParam();
   const bool killer = c.survivor == 0;
   std::vector<std::string> options = kShortPhases;
-  options.insert(options.end(), {"--killer", killer ? "client" : "bot", "--end", c.killerWins ? "killer" : "survivors",
-                                 "--counted", "yes"});
+  // The virtual survivors end the match themselves when the exit opens (all
+  // dead: the killer's win; escaped: the survivors'), except that a living
+  // local survivor keeps a killer's win from happening: the server declares it.
+  options.insert(options.end(), {"--killer", killer ? "client" : "bot", "--counted", "yes", "--bots-at-exit",
+                                 c.killerWins ? "die" : "escape"});
+  if (!killer && c.killerWins) options.insert(options.end(), {"--end", "killer"});
   if (killer) {
     options.insert(options.end(), {"--client-killer-kind", std::to_string(c.killerKind)});
   } else {
@@ -323,6 +327,10 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
   EXPECT_TRUE(seen.backInLobby);
   const std::vector<int> ids = SentIds(m_record);
   EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << m_log;
+  // Against a local killer the virtual survivors ended the match before its time.
+  if (killer) EXPECT_NE(m_log.find("match over (no survivor left in play)"), std::string::npos) << m_log;
+  if (killer && !c.killerWins) EXPECT_NE(m_log.find(" escaped"), std::string::npos) << m_log;
+  if (killer && c.killerWins) EXPECT_NE(m_log.find(" died"), std::string::npos) << m_log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, EveryCharacterSession, testing::ValuesIn(kSessionCases),
