@@ -7,6 +7,7 @@
 // Draw GUI event, which runs only with a device.
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "game/game_device.h"
@@ -112,6 +113,8 @@ struct Seen {
   // whether the local player's controls were taken and whether the camera
   // locked on the killer's puppet.
   double endingSprite = -1, exeCharacter = -2;
+  // The sprites the local player showed on the map (its pre-draw's choices).
+  std::set<double> playerSprites;
   bool controlsTaken = false, cameraOnKiller = false;
 };
 
@@ -170,6 +173,7 @@ class WholeSessionRun : public WholeSession {
         seen.survivorIcons = kwl::Call(kwl::kFn<"ds_map_size">, Client().players.value()).num().real();
       }
       if (state == 3) seen.exeCharacter = game::global.exeCharacter.num().real();
+      if (state == 3) WatchThePlayer(&seen);
       if (state == 3 && Client().gameEnds.value().truthy()) WatchTheEnd(&seen);
       seen.results = seen.results || (state == 4 && InRoom(lv::room_results));
       seen.card = seen.card || Count(lv::object::obj_results_icon) > 0;
@@ -185,6 +189,15 @@ class WholeSessionRun : public WholeSession {
   std::string m_log;
 
  private:
+  static void WatchThePlayer(Seen* seen) {
+    const kwl::Value player = game::global.player.value();
+    if (!kwl::instance_exists(player)) return;
+    struct Sprite : kwl::View {
+      using View::View;
+      Field<"sprite_index"> sprite_index{*this};
+    };
+    seen->playerSprites.insert(Sprite(kwl::Place::Of(player)).sprite_index.num().real());
+  }
   static void WatchTheEnd(Seen* seen) {
     constexpr int32_t kEnding = 91, kCamera = 34, kPuppet = 223;
     struct Sprite : kwl::View {
@@ -284,6 +297,33 @@ const SessionCase kSessionCases[] = {
 
 class EveryCharacterSession : public WholeSessionRun, public testing::WithParamInterface<SessionCase> {
  protected:
+  // Whether the sprites shown on the map are all of the character's table
+  // (survivors: player_anims and its demon form; killers: player_exesanims), at
+  // least one of them.
+  static bool ShownWithItsOwnSprites(const Seen& seen, const SessionCase& c) {
+    struct Tables : kwl::View {
+      Tables() : View(kwl::Place::Global()) {}
+      Field<"player_anims"> player_anims{*this};
+      Field<"player_eanims"> player_eanims{*this};
+      Field<"player_exesanims"> player_exesanims{*this};
+    };
+    kwl::Frame frame("test", nullptr, nullptr);
+    std::set<double> own;
+    const auto add = [&](const kwl::Value& map, int key) {
+      const kwl::Value sprites = kwl::Call(kwl::kFn<"ds_map_find_value">, map, key);
+      for (int i = 0; i < int(kwl::array_length(sprites).real()); ++i)
+        own.insert(kwl::array_get(sprites, i).num().real());
+    };
+    if (c.survivor == 0) {
+      add(Tables().player_exesanims.value(), c.killerKind);
+    } else {
+      add(Tables().player_anims.value(), c.survivor);
+      add(Tables().player_eanims.value(), c.survivor);
+    }
+    for (double sprite : seen.playerSprites)
+      if (own.count(sprite) == 0) return false;
+    return !seen.playerSprites.empty();
+  }
   struct Wins : kwl::View {
     Wins() : View(kwl::Place::Target(game::object::obj_achivements)) {}
     Field<"survWins"> survWins{*this};
@@ -313,6 +353,8 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
   ASSERT_TRUE(seen.match) << m_log;
   EXPECT_EQ(seen.character, c.survivor);
   if (killer) EXPECT_EQ(seen.exeCharacter, c.killerKind);
+  // The local player was shown with the sprites of its own animation table.
+  EXPECT_TRUE(ShownWithItsOwnSprites(seen, c)) << testing::PrintToString(seen.playerSprites);
   // The ending screen of the local side, and the end of the match on the map.
   const double screen = killer ? (c.killerWins ? 895 : 427) : (c.killerWins ? 427 : 827);
   EXPECT_EQ(seen.endingSprite, screen) << m_log;
