@@ -352,7 +352,9 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
   const Seen seen = Play(options);
   ASSERT_TRUE(seen.match) << m_log;
   EXPECT_EQ(seen.character, c.survivor);
-  if (killer) EXPECT_EQ(seen.exeCharacter, c.killerKind);
+  if (killer) {
+    EXPECT_EQ(seen.exeCharacter, c.killerKind);
+  }
   // The local player was shown with the sprites of its own animation table.
   EXPECT_TRUE(ShownWithItsOwnSprites(seen, c)) << testing::PrintToString(seen.playerSprites);
   // The ending screen of the local side, and the end of the match on the map.
@@ -361,7 +363,9 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
   // The survivors' win takes every player's controls; the killer's win only the killer's.
   EXPECT_EQ(seen.controlsTaken, killer || !c.killerWins);
   // A survivor's camera ends on the killer.
-  if (!killer) EXPECT_TRUE(seen.cameraOnKiller);
+  if (!killer) {
+    EXPECT_TRUE(seen.cameraOnKiller);
+  }
   // The counted win is the winner's, the survivor's only when it made it.
   EXPECT_EQ(wins.exeWins.num().real(), killer && c.killerWins ? 1 : 0);
   EXPECT_EQ(wins.survWins.num().real(), !killer && !c.killerWins ? 1 : 0);
@@ -370,9 +374,10 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
   const std::vector<int> ids = SentIds(m_record);
   EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << m_log;
   // Against a local killer the virtual survivors ended the match before its time.
-  if (killer) EXPECT_NE(m_log.find("match over (no survivor left in play)"), std::string::npos) << m_log;
-  if (killer && !c.killerWins) EXPECT_NE(m_log.find(" escaped"), std::string::npos) << m_log;
-  if (killer && c.killerWins) EXPECT_NE(m_log.find(" died"), std::string::npos) << m_log;
+  if (killer) {
+    EXPECT_NE(m_log.find("match over (no survivor left in play)"), std::string::npos) << m_log;
+    EXPECT_NE(m_log.find(c.killerWins ? " died" : " escaped"), std::string::npos) << m_log;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, EveryCharacterSession, testing::ValuesIn(kSessionCases),
