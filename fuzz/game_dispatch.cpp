@@ -5,13 +5,16 @@
 // first byte picks both, and in the match who the local player is), as the poll
 // loop hands it over. In the match the messages meet a scene: markers, puppets of
 // the killer and the egg character, the level controller, the survivor
-// indicator and (by the first byte) a local player. A script error is a
-// finding: bad input must be dropped, never end the game.
+// indicator, the camera, the exit ring and (by the first byte) a local player
+// and whether the level controller is there (a match's end without it goes back
+// to the lobby). A script error is a finding: bad input must be dropped, never
+// end the game.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,6 +29,7 @@
 #include "runtime/io/extension_main.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/thread.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/instance_create.h"
@@ -50,6 +54,8 @@ std::string ProgramDir() {
 }
 
 LoadedGame* g_game = nullptr;
+// The saves a match's end writes go to a directory of their own, removed at exit.
+std::string g_saveArea;
 
 bool StartGame() {
   g_CommandLine.headless = true;
@@ -61,6 +67,10 @@ bool StartGame() {
   IO_Init();
   const std::string assets = ProgramDir() + "/assets/";
   LoadSave_SetBundleRoot(assets.c_str());
+  char area[] = "/tmp/fuzz_game_dispatch.XXXXXX";
+  if (mkdtemp(area) == nullptr) return false;
+  g_saveArea = area;
+  LoadSave_SetSaveArea((g_saveArea + "/").c_str());
   std::ifstream in(assets + "game.unx", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty()) return false;
@@ -86,10 +96,16 @@ void EndGame() {
   DLL_FreeAll();
   delete g_game;
   g_game = nullptr;
+  LoadSave_SetSaveArea(nullptr);
+  std::error_code ignored;
+  if (!g_saveArea.empty()) std::filesystem::remove_all(g_saveArea, ignored);
 }
 
 namespace obj = game::stage::object;
 constexpr int32_t kLocalSurvivor = 72;  // obj_egg
+constexpr int32_t kExitRing = 25;       // obj_bigring
+constexpr int32_t kEnding = 91;         // obj_ending
+constexpr double kKillerNid = 5;
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -107,12 +123,16 @@ void Puppet(double nid, int character, const char* palette) {
 
 // The match scene, made again where a message removed part of it. `local`
 // picks the local player: none, the egg character, or the killer side.
-void MatchScene(int local) {
+void MatchScene(int local, bool level) {
+  game::NetClient(kwl::Place::Target(game::object::obj_netclient)).exeId = kKillerNid;
   while (Count(obj::obj_blackring_spawner) < 2) Make(obj::obj_blackring_spawner, 100 * Count(obj::obj_blackring_spawner), 200);
-  if (Count(obj::obj_level) == 0) Make(obj::obj_level, 0, 0);
+  if (level && Count(obj::obj_level) == 0) Make(obj::obj_level, 0, 0);
+  if (!level) kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_level));
+  if (Count(obj::obj_camera) == 0) Make(obj::obj_camera, 0, 0);
+  if (Count(kExitRing) == 0) Make(kExitRing, 400, 300);
   if (Count(obj::obj_surv_indicator) == 0) Make(obj::obj_surv_indicator, 0, 0);
   if (Count(obj::obj_player_puppet) == 0) {
-    Puppet(5, 0, "menace");
+    Puppet(kKillerNid, 0, "menace");
     Puppet(6, 3, "");
   }
   if (local == 0) {
@@ -146,6 +166,8 @@ void Settle() {
   // Stage objects the match messages made.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_blackring));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_eggtrack));
+  // The ending screen a match's end shows.
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kEnding));
   // Depth changes wait for the frame's end: applied before the removal.
   Run_ProcessDeferred();
   if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(true);
@@ -167,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int state = int(data[0] % 7) - 1;  // -1 .. 4 the client states, 5 none of them
   const bool unreliable = (data[0] / 7) % 2 == 1;
   const int local = data[0] / 14 % 3;
+  const bool level = data[0] / 42 % 2 == 0;
   ++data;
   --size;
   if (size > size_t(game::buf::kMessageSize)) size = game::buf::kMessageSize;
@@ -174,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     client.state = state;
     client.isConnected = true;
-    if (state == game::client_state::kMatch) MatchScene(local);
+    if (state == game::client_state::kMatch) MatchScene(local, level);
     const kwl::Value buffer = client.buffer.value();
     const kwl::Value address = kwl::Call(kwl::kFn<"buffer_get_address">, buffer);
     auto* p = static_cast<uint8_t*>(address.ptr);

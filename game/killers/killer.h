@@ -89,6 +89,18 @@ void Stunned(const Killer& self);
 // jumping or spinning survivors, and the camera shake of a contact.
 void ContactWithSurvivors(const Killer& self);
 
+// The end step: the animation state from the step's flags.
+void EndStep(CInstance* self, Kind kind);
+// The pre-draw: sprite, playback rate and frame rules of the state; chaos's own.
+void PreDraw(CInstance* self, Kind kind);
+void ChaosPreDraw(CInstance* self);
+// The animation end: the idle loop and the held emotes.
+void AnimationEnd(CInstance* self, Kind kind);
+// The Draw event (`drops`: chaos's water drops in the trail) and the Draw GUI
+// event (the slowed marker) of every killer.
+void Draw(CInstance* self, bool drops);
+void DrawGui(CInstance* self);
+
 }  // namespace killer
 
 }  // namespace game
@@ -102,15 +114,33 @@ RValue* kwl_Script_scr_exe_stunsound(CInstance* self, CInstance* other, RValue* 
 void kwl_Object_obj_exe_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_exe_Alarm_4(CInstance* self, CInstance* other);
 void kwl_Object_obj_exe_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exe_Step_2(CInstance* self, CInstance* other);
+void kwl_Object_obj_exe_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_exe_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exe_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_exe_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_exeller_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_exeller_Alarm_4(CInstance* self, CInstance* other);
 void kwl_Object_obj_exeller_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exeller_Step_2(CInstance* self, CInstance* other);
+void kwl_Object_obj_exeller_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_exeller_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exeller_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_exeller_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_exetior_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_exetior_Alarm_4(CInstance* self, CInstance* other);
 void kwl_Object_obj_exetior_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_Step_2(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_chaos_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_chaos_Alarm_4(CInstance* self, CInstance* other);
 void kwl_Object_obj_chaos_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_chaos_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_chaos_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_chaos_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_chaos_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_chaos_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_exespawn_Create_0(CInstance* self, CInstance* other);

@@ -1,7 +1,8 @@
 // obj_chaos: the killer chaos as the local player plays it. Its record adds
 // the slime form and the stuck state of its ability; its step shares the
 // stun, the freeze and the contact test of the other killers, with the stuck
-// and slime states ending on a stun; its end step chooses the animation state.
+// and slime states ending on a stun; its end step chooses the animation state
+// and its pre-draw (chaos_animation) and drawing (killer_draw) show it.
 #include "game/killers/killer.h"
 
 using namespace kwl;
@@ -240,4 +241,19 @@ void kwl_Object_obj_chaos_Other_7(CInstance* selfInstance, CInstance* other) {
   } else if (self.state == 9) {
     killer::TauntEnd(self, global.KeyEm1, true);
   }
+}
+
+void kwl_Object_obj_chaos_Draw_76(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::ChaosPreDraw(self);
+}
+
+void kwl_Object_obj_chaos_Draw_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::Draw(self, true);
+}
+
+void kwl_Object_obj_chaos_Draw_64(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::DrawGui(self);
 }

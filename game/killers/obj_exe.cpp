@@ -16,3 +16,28 @@ void kwl_Object_obj_exe_Step_0(CInstance* self, CInstance* other) {
   kwl::Frame frame(__func__, self, other);
   game::killer::Step(self, game::killer::Kind::Exe);
 }
+
+void kwl_Object_obj_exe_Step_2(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::EndStep(self, game::killer::Kind::Exe);
+}
+
+void kwl_Object_obj_exe_Other_7(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::AnimationEnd(self, game::killer::Kind::Exe);
+}
+
+void kwl_Object_obj_exe_Draw_76(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::PreDraw(self, game::killer::Kind::Exe);
+}
+
+void kwl_Object_obj_exe_Draw_0(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::Draw(self, false);
+}
+
+void kwl_Object_obj_exe_Draw_64(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::killer::DrawGui(self);
+}

@@ -155,6 +155,8 @@ GAME_LEVEL_SCRIPT(kwl_Script_net_state_results);
 GAME_LEVEL_SCRIPT(kwl_Script_anon_40_299_40_kwl_Object_obj_level_Create_0);
 #undef GAME_LEVEL_SCRIPT
 void kwl_Object_obj_level_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_ending_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_ending_Draw_64(CInstance* self, CInstance* other);
 void kwl_Object_obj_level_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_level_Alarm_1(CInstance* self, CInstance* other);
 void kwl_Object_obj_level_Alarm_2(CInstance* self, CInstance* other);

@@ -5,6 +5,7 @@
 #include "game/net/net.h"
 #include "game/level/level.h"
 #include "game/net/net_match.h"
+#include "game/net/net_match_end.h"
 #include "game/stage/stage.h"
 
 using namespace kwl;
@@ -40,9 +41,9 @@ constexpr Case kCases[] = {
     {93, nullptr},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
     {44, nullptr},         {57, nullptr},  {58, nullptr},  {125, nullptr}, {47, nullptr},
     {48, nullptr},         {41, nullptr},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
-    {36, nullptr},         {37, nullptr},  {30, nullptr},  {29, nullptr},  {27, nullptr},
-    {33, nullptr},         {kServerReady, ServerReady},    {132, nullptr}, {78, nullptr},
-    {77, nullptr},         {131, nullptr}, {28, nullptr},  {116, nullptr}, {112, nullptr},
+    {36, nullptr},         {37, nullptr},  {30, nullptr},  {29, nullptr},  {27, match_end::OnKillerWin},
+    {33, match_end::OnSingleScreen},         {kServerReady, ServerReady},    {132, nullptr}, {78, nullptr},
+    {77, nullptr},         {131, nullptr}, {28, match_end::OnSurvivorsWin},  {116, nullptr}, {112, nullptr},
     {111, nullptr},        {115, nullptr}, {114, nullptr}, {35, nullptr},  {133, level::OnGotoResults},
 };
 static_assert(std::size(kCases) == kMatchCases);

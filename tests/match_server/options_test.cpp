@@ -21,7 +21,9 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   ServerOptions o;
   std::string error;
   ASSERT_TRUE(Parse({"--host", "0.0.0.0", "--port", "9000", "--no-udp", "--bots", "3", "--match", "90.5",
-                     "--vote-maps", "1,2,3", "--killer", "client", "--fault", "error=full house@vote+1.5",
+                     "--vote-maps", "1,2,3", "--killer", "client", "--client-survivor", "4", "--client-killer-kind", "2",
+                     "--bots-at-exit", "die",
+                     "--fault", "error=full house@vote+1.5",
                      "--fault", "close=6", "--fault", "udp-silence", "--fault", "redirect=7000@lobby"},
                     &o, &error))
       << error;
@@ -32,6 +34,9 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_DOUBLE_EQ(o.match_s, 90.5);
   EXPECT_EQ(o.vote_maps, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(o.killer, ServerOptions::KillerChoice::Client);
+  EXPECT_EQ(o.client_survivor, 4);
+  EXPECT_EQ(o.client_killer_kind, 2);
+  EXPECT_EQ(o.bots_at_exit, ServerOptions::BotsAtExit::Die);
   ASSERT_EQ(o.faults.size(), 4u);
   EXPECT_EQ(o.faults[0].kind, Fault::Kind::Error);
   EXPECT_EQ(o.faults[0].text, "full house");
@@ -89,6 +94,10 @@ TEST(MatchServerOptions, RefusesWhatItCannotUse) {
       {{"--vote-maps", "1,2"}, "--vote-maps: three maps 0..20"},
       {{"--vote-maps", "1,2,21"}, "--vote-maps: three maps 0..20"},
       {{"--killer", "everyone"}, "--killer: random, client or bot"},
+      {{"--bots-at-exit", "fly"}, "--bots-at-exit: stay, escape or die"},
+      {{"--client-survivor", "0"}, "--client-survivor: \"0\" is not a whole number from 1 to 6"},
+      {{"--client-survivor", "7"}, "--client-survivor: \"7\" is not a whole number from 1 to 6"},
+      {{"--client-killer-kind", "4"}, "--client-killer-kind: \"4\" is not a whole number from 0 to 3"},
       {{"--fault", "explode"}, "--fault explode: unknown fault \"explode\""},
       {{"--fault", "close=1"}, "--fault close=1: close needs a reason of 2 or more"},
       {{"--fault", "error=x@nowhere"}, "--fault error=x@nowhere: unknown phase \"nowhere\""},

@@ -41,8 +41,21 @@ void Session::BotsPick() {
     if (b.character == 0) {
       if (b.killer_kind < 0) b.killer_kind = int(m_random() % 4), ConfirmPick(b, false);
     } else if (b.character < 0) {
-      b.character = FreeSurvivor();
+      b.character = FreeSurvivor(true);
       if (b.character > 0) ConfirmPick(b, false);
+    }
+  }
+}
+
+void Session::BotsAtExit() {
+  if (m_options.bots_at_exit == ServerOptions::BotsAtExit::Stay) return;
+  for (Player& b : m_players) {
+    if (b.gone || !b.bot() || b.stage != Player::Stage::Round || !b.survivor() || b.dead || b.escaped) continue;
+    if (m_options.bots_at_exit == ServerOptions::BotsAtExit::Escape) {
+      OnEscape(b);
+    } else {
+      m_log.Line("virtual player %u died", unsigned(b.nid));
+      SetDead(b, true);
     }
   }
 }

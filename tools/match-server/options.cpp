@@ -111,10 +111,14 @@ const char* ServerUsage() {
          "  --end-pause S --results S --ring-respawn S   phase lengths in seconds\n"
          "  --rings N              rings placed at the start of a match (default 12)\n"
          "  --killer random|client|bot\n"
+         "  --client-survivor N    the survivor (1..6) a real player who picks none gets; virtual\n"
+         "                         players leave it free\n"
+         "  --client-killer-kind N the killer kind (0..3) a real killer who picks none gets\n"
          "  --map N                the map every vote ends with (0..20)\n"
          "  --vote-maps A,B,C      the three maps offered\n"
          "  --end auto|killer|survivors|single     how a match ends\n"
          "  --counted auto|yes|no  whether a match counts\n"
+         "  --bots-at-exit stay|escape|die   what the virtual survivors do when the exit opens\n"
          "  --seed N               random seed (default: from the clock)\n"
          "  --rate N --burst N     messages and pings per second kept per connection, and the\n"
          "                         burst (default 400 and 800)\n"
@@ -215,6 +219,10 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       else if (ok && v == "client") o.killer = ServerOptions::KillerChoice::Client;
       else if (ok && v == "bot") o.killer = ServerOptions::KillerChoice::Bot;
       else if (ok) ok = (*error = "--killer: random, client or bot", false);
+    } else if (a == "--client-survivor") {
+      ok = integer(1, 6, &n), o.client_survivor = int(n);
+    } else if (a == "--client-killer-kind") {
+      ok = integer(0, 3, &n), o.client_killer_kind = int(n);
     } else if (a == "--map") {
       ok = integer(0, 20, &n), o.map = int(n);
     } else if (a == "--vote-maps") {
@@ -237,6 +245,12 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       else if (ok && v == "survivors") o.end = ServerOptions::EndChoice::Survivors;
       else if (ok && v == "single") o.end = ServerOptions::EndChoice::SingleScreen;
       else if (ok) ok = (*error = "--end: auto, killer, survivors or single", false);
+    } else if (a == "--bots-at-exit") {
+      ok = value(&v);
+      if (ok && v == "stay") o.bots_at_exit = ServerOptions::BotsAtExit::Stay;
+      else if (ok && v == "escape") o.bots_at_exit = ServerOptions::BotsAtExit::Escape;
+      else if (ok && v == "die") o.bots_at_exit = ServerOptions::BotsAtExit::Die;
+      else if (ok) ok = (*error = "--bots-at-exit: stay, escape or die", false);
     } else if (a == "--counted") {
       ok = value(&v);
       if (ok && v == "auto") o.counted = ServerOptions::Counted::Auto;

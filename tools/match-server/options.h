@@ -48,10 +48,17 @@ struct ServerOptions {
   double ring_respawn_s = 10;
 
   enum class KillerChoice : uint8_t { Random, Client, Bot } killer = KillerChoice::Random;
+  // What a real player who picks nothing gets: survivor 1..6 (0: any free one) or
+  // killer kind 0..3 (-1: a random one). Virtual players leave that survivor free.
+  int client_survivor = 0;
+  int client_killer_kind = -1;
   int map = -1;                      // fixed outcome of the vote; -1: the most voted
   std::vector<int> vote_maps;        // the three candidates; empty: drawn at random
   enum class EndChoice : uint8_t { Auto, KillerWin, Survivors, SingleScreen } end = EndChoice::Auto;
   enum class Counted : uint8_t { Auto, Yes, No } counted = Counted::Auto;
+  // What the virtual survivors do once the exit ring opens: stay in play, escape
+  // through it, or die (so a match can end with either side's win by itself).
+  enum class BotsAtExit : uint8_t { Stay, Escape, Die } bots_at_exit = BotsAtExit::Stay;
   uint32_t seed = 0;                 // 0: from the clock
 
   // Limits on each connection. The deadlines leave a slow client on a slow machine

@@ -140,7 +140,9 @@ class Session : public ITransportEvents {
   void StepSelect();
   void OnPick(Player& p, const quelnet::Message& m);
   void ConfirmPick(Player& p, bool tell_picker);
-  int FreeSurvivor();
+  // A free survivor for a player (a virtual one never gets the survivor kept for a
+  // real player); -1 when none is left.
+  int FreeSurvivor(bool bot);
   void StepLoading();
   void AbortRound(const char* why);
   void EndRound();
@@ -154,6 +156,8 @@ class Session : public ITransportEvents {
   void PlaceRing(int spawner, bool red);
   void OnTakeRing(Player& p, const quelnet::Message& m);
   void OnEscape(Player& p);
+  // A survivor's death or return to life, as its death report gives it.
+  void SetDead(Player& p, bool dead);
   void OnStatistic(Player& p, const quelnet::Message& m);
 
   // ---- stage objects players ask for (session_stage.cpp) -----------------------------
@@ -172,6 +176,7 @@ class Session : public ITransportEvents {
   void BotsVote();
   void BotsPick();
   void BotsSendState();
+  void BotsAtExit();
   void BotsSendPalettes();
 
   struct Ring {

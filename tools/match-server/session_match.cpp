@@ -83,6 +83,7 @@ void Session::StepMatch() {
   if (elapsed == m_exit_step + 60) {
     m_exit_open = true;
     TellStage(Player::Stage::Round, msg::kExitRing, {true});
+    BotsAtExit();
   }
   const char* why = nullptr;
   if (MatchOver(&why)) EndMatch(why);
@@ -203,15 +204,8 @@ void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, 
       return OnTakeRing(p, m);
     case msg::kEscape:
       return OnEscape(p);
-    case msg::kDeathState: {
-      bool dead = m.fields[0].value.i != 0;
-      if (!p.survivor() || dead == p.dead) return;
-      p.dead = dead;
-      if (dead)
-        for (Player& k : m_players)
-          if (!k.gone && k.stage == Player::Stage::Round && k.character == 0) ++k.tally.kills;
-      return;
-    }
+    case msg::kDeathState:
+      return SetDead(p, m.fields[0].value.i != 0);
     case msg::kPlayerStat:
       return OnStatistic(p, m);
     case msg::kTailsProjectile:
@@ -288,6 +282,14 @@ void Session::OnTakeRing(Player& p, const Message& m) {
   Tell(p, msg::kRingCollected, {ring.spawner, id, ring.red, false});
   TellStage(Player::Stage::Round, msg::kRingUpdate, {1, 0, id});
   m_respawns.emplace(m_step + Steps(m_options.ring_respawn_s), ring.spawner);
+}
+
+void Session::SetDead(Player& p, bool dead) {
+  if (!p.survivor() || dead == p.dead) return;
+  p.dead = dead;
+  if (dead)
+    for (Player& k : m_players)
+      if (!k.gone && k.stage == Player::Stage::Round && k.character == 0) ++k.tally.kills;
 }
 
 void Session::OnEscape(Player& p) {

@@ -161,10 +161,11 @@ void Session::StepSelect() {
   for (Player& p : m_players) {
     if (p.gone || p.stage != Player::Stage::Round) continue;
     if (p.character == 0 && p.killer_kind < 0) {
-      p.killer_kind = int(m_random() % kKillerKinds);
+      p.killer_kind = !p.bot() && m_options.client_killer_kind >= 0 ? m_options.client_killer_kind
+                                                                     : int(m_random() % kKillerKinds);
       ConfirmPick(p, true);
     } else if (p.character < 0) {
-      p.character = FreeSurvivor();
+      p.character = FreeSurvivor(p.bot());
       if (p.character < 0) {
         m_log.Line("no survivor left for player %u: out of the round", unsigned(p.nid));
         p.stage = Player::Stage::Lobby;
@@ -177,10 +178,14 @@ void Session::StepSelect() {
   SetPhase(Phase::Loading);
 }
 
-int Session::FreeSurvivor() {
+int Session::FreeSurvivor(bool bot) {
   bool taken[kSurvivors + 1] = {};
   for (const Player& p : m_players)
     if (!p.gone && p.stage == Player::Stage::Round && p.survivor()) taken[p.character] = true;
+  // The survivor kept for a real player: theirs when free, never a virtual player's.
+  const int kept = m_options.client_survivor;
+  if (kept > 0 && !bot && !taken[kept]) return kept;
+  if (kept > 0) taken[kept] = true;
   int start = int(m_random() % kSurvivors);
   for (int i = 0; i < kSurvivors; ++i) {
     int c = 1 + (start + i) % kSurvivors;

@@ -7,6 +7,7 @@
 // Draw GUI event, which runs only with a device.
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "game/game_device.h"
@@ -108,6 +109,13 @@ struct Seen {
   bool lobby = false, vote = false, select = false, match = false, mapRoom = false, level = false, clock = false,
        results = false, card = false, backInLobby = false;
   double character = -2, survivorIcons = -1;
+  // The end of the match: the ending screen's sprite, the killer's character,
+  // whether the local player's controls were taken and whether the camera
+  // locked on the killer's puppet.
+  double endingSprite = -1, exeCharacter = -2;
+  // The sprites the local player showed on the map (its pre-draw's choices).
+  std::set<double> playerSprites;
+  bool controlsTaken = false, cameraOnKiller = false;
 };
 
 class WholeSessionRun : public WholeSession {
@@ -164,6 +172,9 @@ class WholeSessionRun : public WholeSession {
         // The survivor bar draws one icon per record but the killer's.
         seen.survivorIcons = kwl::Call(kwl::kFn<"ds_map_size">, Client().players.value()).num().real();
       }
+      if (state == 3) seen.exeCharacter = game::global.exeCharacter.num().real();
+      if (state == 3) WatchThePlayer(&seen);
+      if (state == 3 && Client().gameEnds.value().truthy()) WatchTheEnd(&seen);
       seen.results = seen.results || (state == 4 && InRoom(lv::room_results));
       seen.card = seen.card || Count(lv::object::obj_results_icon) > 0;
       seen.backInLobby = seen.backInLobby || (seen.results && state == 0 && InRoom(game::room::room_lobby));
@@ -176,6 +187,42 @@ class WholeSessionRun : public WholeSession {
   }
   std::vector<RecordLine> m_record;
   std::string m_log;
+
+ private:
+  static void WatchThePlayer(Seen* seen) {
+    const kwl::Value player = game::global.player.value();
+    if (!kwl::instance_exists(player)) return;
+    struct Sprite : kwl::View {
+      using View::View;
+      Field<"sprite_index"> sprite_index{*this};
+    };
+    seen->playerSprites.insert(Sprite(kwl::Place::Of(player)).sprite_index.num().real());
+  }
+  static void WatchTheEnd(Seen* seen) {
+    constexpr int32_t kEnding = 91, kCamera = 34, kPuppet = 223;
+    struct Sprite : kwl::View {
+      using View::View;
+      Field<"sprite_index"> sprite_index{*this};
+    };
+    if (Count(kEnding) > 0) seen->endingSprite = Sprite(kwl::Place::Target(kEnding)).sprite_index.num().real();
+    seen->controlsTaken = seen->controlsTaken || !game::global.playerControls.value().truthy();
+    if (Count(kCamera) == 0 || game::global.cameraMode.num().real() != 2) return;
+    struct Lock : kwl::View {
+      using View::View;
+      Field<"spectatingObj"> spectatingObj{*this};
+      Field<"locked"> locked{*this};
+    };
+    struct Puppet : kwl::View {
+      using View::View;
+      Field<"master_id"> master_id{*this};
+    };
+    const Lock camera(kwl::Place::Target(kCamera));
+    if (!camera.locked.value().truthy()) return;
+    const kwl::Value target = camera.spectatingObj.value();
+    CInstance* puppet = CInstance_Find(int32_t(target.num().real()));
+    if (puppet == nullptr || puppet->i_objindex != kPuppet) return;
+    seen->cameraOnKiller = seen->cameraOnKiller || kwl::Equal(Puppet(puppet).master_id.value(), Client().exeId.value());
+  }
 };
 
 TEST_F(WholeSessionRun, GoesFromTheLobbyThroughAMatchAndItsResultsBackToTheLobby) {
@@ -224,5 +271,116 @@ TEST_F(WholeSessionRun, TheLocalPlayerCanBeTheKiller) {
   const std::vector<int> ids = SentIds(m_record);
   EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << m_log;
 }
+
+// One whole session per character and ending: each survivor once, each killer
+// with both endings. Every run is a ctest entry of its own (they run side by
+// side); one takes about 18 s on
+// two busy cores.
+struct SessionCase {
+  const char* name;
+  int survivor;    // 1..6; 0: the local player is the killer
+  int killerKind;  // the local killer's kind 0..3
+  bool killerWins;
+};
+
+void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
+
+const SessionCase kSessionCases[] = {
+    {"Tails_KillerWins", 1, -1, true},        {"Knuckles_SurvivorsEscape", 2, -1, false},
+    {"Eggman_KillerWins", 3, -1, true},       {"Amy_SurvivorsEscape", 4, -1, false},
+    {"Cream_KillerWins", 5, -1, true},        {"Sally_SurvivorsEscape", 6, -1, false},
+    {"Exe_KillerWins", 0, 0, true},           {"Exe_SurvivorsEscape", 0, 0, false},
+    {"Chaos_KillerWins", 0, 1, true},         {"Chaos_SurvivorsEscape", 0, 1, false},
+    {"Exetior_KillerWins", 0, 2, true},       {"Exetior_SurvivorsEscape", 0, 2, false},
+    {"Exeller_KillerWins", 0, 3, true},       {"Exeller_SurvivorsEscape", 0, 3, false},
+};
+
+class EveryCharacterSession : public WholeSessionRun, public testing::WithParamInterface<SessionCase> {
+ protected:
+  // Whether the sprites shown on the map are all of the character's table
+  // (survivors: player_anims and its demon form; killers: player_exesanims), at
+  // least one of them.
+  static bool ShownWithItsOwnSprites(const Seen& seen, const SessionCase& c) {
+    struct Tables : kwl::View {
+      Tables() : View(kwl::Place::Global()) {}
+      Field<"player_anims"> player_anims{*this};
+      Field<"player_eanims"> player_eanims{*this};
+      Field<"player_exesanims"> player_exesanims{*this};
+    };
+    kwl::Frame frame("test", nullptr, nullptr);
+    std::set<double> own;
+    const auto add = [&](const kwl::Value& map, int key) {
+      const kwl::Value sprites = kwl::Call(kwl::kFn<"ds_map_find_value">, map, key);
+      for (int i = 0; i < int(kwl::array_length(sprites).real()); ++i)
+        own.insert(kwl::array_get(sprites, i).num().real());
+    };
+    if (c.survivor == 0) {
+      add(Tables().player_exesanims.value(), c.killerKind);
+    } else {
+      add(Tables().player_anims.value(), c.survivor);
+      add(Tables().player_eanims.value(), c.survivor);
+    }
+    for (double sprite : seen.playerSprites)
+      if (own.count(sprite) == 0) return false;
+    return !seen.playerSprites.empty();
+  }
+  struct Wins : kwl::View {
+    Wins() : View(kwl::Place::Target(game::object::obj_achivements)) {}
+    Field<"survWins"> survWins{*this};
+    Field<"exeWins"> exeWins{*this};
+  };
+};
+
+TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
+  const SessionCase& c = GetParam();
+  const bool killer = c.survivor == 0;
+  std::vector<std::string> options = kShortPhases;
+  // The virtual survivors end the match themselves when the exit opens (all
+  // dead: the killer's win; escaped: the survivors'), except that a living
+  // local survivor keeps a killer's win from happening: the server declares it.
+  options.insert(options.end(), {"--killer", killer ? "client" : "bot", "--counted", "yes", "--bots-at-exit",
+                                 c.killerWins ? "die" : "escape"});
+  if (!killer && c.killerWins) options.insert(options.end(), {"--end", "killer"});
+  if (killer) {
+    options.insert(options.end(), {"--client-killer-kind", std::to_string(c.killerKind)});
+  } else {
+    options.insert(options.end(), {"--client-survivor", std::to_string(c.survivor)});
+  }
+  const Wins wins;
+  wins.survWins = 0;
+  wins.exeWins = 0;
+  const Seen seen = Play(options);
+  ASSERT_TRUE(seen.match) << m_log;
+  EXPECT_EQ(seen.character, c.survivor);
+  if (killer) {
+    EXPECT_EQ(seen.exeCharacter, c.killerKind);
+  }
+  // The local player was shown with the sprites of its own animation table.
+  EXPECT_TRUE(ShownWithItsOwnSprites(seen, c)) << testing::PrintToString(seen.playerSprites);
+  // The ending screen of the local side, and the end of the match on the map.
+  const double screen = killer ? (c.killerWins ? 895 : 427) : (c.killerWins ? 427 : 827);
+  EXPECT_EQ(seen.endingSprite, screen) << m_log;
+  // The survivors' win takes every player's controls; the killer's win only the killer's.
+  EXPECT_EQ(seen.controlsTaken, killer || !c.killerWins);
+  // A survivor's camera ends on the killer.
+  if (!killer) {
+    EXPECT_TRUE(seen.cameraOnKiller);
+  }
+  // The counted win is the winner's, the survivor's only when it made it.
+  EXPECT_EQ(wins.exeWins.num().real(), killer && c.killerWins ? 1 : 0);
+  EXPECT_EQ(wins.survWins.num().real(), !killer && !c.killerWins ? 1 : 0);
+  EXPECT_TRUE(seen.results);
+  EXPECT_TRUE(seen.backInLobby);
+  const std::vector<int> ids = SentIds(m_record);
+  EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << m_log;
+  // Against a local killer the virtual survivors ended the match before its time.
+  if (killer) {
+    EXPECT_NE(m_log.find("match over (no survivor left in play)"), std::string::npos) << m_log;
+    EXPECT_NE(m_log.find(c.killerWins ? " died" : " escaped"), std::string::npos) << m_log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, EveryCharacterSession, testing::ValuesIn(kSessionCases),
+                         [](const testing::TestParamInfo<SessionCase>& info) { return info.param.name; });
 
 }  // namespace
