@@ -160,6 +160,10 @@ void Room_StopSequenceElement(CLayerSequenceElement* e) {
   e->sequenceInstance = -1;
 }
 
+void Room_SequenceElementEvent(const CLayerSequenceElement* e, int32_t event) {
+  if (e != nullptr) PerformEvent(SequenceInstances::Get(e->sequenceInstance), event);
+}
+
 void Room_UpdateSequences(CRoom* room) {
   if (room == nullptr) return;
   SequenceEvents_Clear();

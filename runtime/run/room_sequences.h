@@ -15,6 +15,8 @@ struct CRoom;
 void Room_AddSequences(CRoom* room, const std::vector<int32_t>& sequences);
 void Room_StartSequenceElement(CLayerSequenceElement* element);
 void Room_StopSequenceElement(CLayerSequenceElement* element);
+// Runs the handler bound to one of the element's sequence events on its instance.
+void Room_SequenceElementEvent(const CLayerSequenceElement* element, int32_t event);
 // The step's sequence update: every started sequence element of the room, then
 // the messages and moments the heads crossed.
 void Room_UpdateSequences(CRoom* room);

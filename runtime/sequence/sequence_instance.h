@@ -86,7 +86,15 @@ struct SequenceInstances {
   static CSequenceInstance* Get(int32_t index);
   static void Destroy(CSequenceInstance* instance);
   static void Reset();
+  // Before a sequence is deleted: every instance playing it (or a copy nested
+  // in it) drops its nodes, voices and driven instances and starts afresh on
+  // its next update; queued events of its keyframes are dropped.
+  static void ForgetSequence(const CSequence* seq);
 };
+
+// Drops what an instance built from its sequence (nodes, voices, driven
+// instances): the next update builds them again from the sequence it then names.
+void SequenceInstance_Restart(CSequenceInstance* inst);
 
 // One update of an instance (an element's step, or a refresh before drawing when
 // `refreshOnly`): advances the head unless paused, finished or refreshing,

@@ -6,6 +6,7 @@
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_script.h"
 
 void Sequence_BeginLoad() { Sequence_Shutdown(); }
 
@@ -36,4 +37,5 @@ void Sequence_Shutdown() {
   SequenceInstances::Reset();
   SequenceManager::Reset();
   AnimCurveManager::Reset();
+  SequenceScript_ResetClasses();
 }

@@ -17,3 +17,6 @@ extern const BuiltinRow kLayerBackgroundBuiltins[];
 extern const size_t kLayerBackgroundBuiltinCount;
 extern const BuiltinRow kLayerActivationBuiltins[];
 extern const size_t kLayerActivationBuiltinCount;
+// Sequence elements: the rows live with the sequences (runtime/sequence/builtins).
+extern const BuiltinRow kLayerSequenceBuiltins[];
+extern const size_t kLayerSequenceBuiltinCount;

@@ -12,6 +12,7 @@ void Layer_RegisterBuiltins() {
       {kLayerBackgroundBuiltins, kLayerBackgroundBuiltinCount, nullptr},
       {kLayerActivationBuiltins, kLayerActivationBuiltinCount, nullptr},
       {kTilemapBuiltins, kTilemapBuiltinCount, nullptr},
+      {kLayerSequenceBuiltins, kLayerSequenceBuiltinCount, nullptr},
       BuiltinGroup_Stubs(kStubNamesLayer),
   };
   Builtin_RegisterFamily("Layer", groups);

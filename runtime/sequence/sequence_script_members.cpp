@@ -1,0 +1,404 @@
+// The members scripts read and write on sequence objects. Every member refuses
+// an index unless it is an array; a struct whose object is gone reads as
+// undefined and ignores writes. Range problems of the mode members only print a
+// console line; the clamping of lengths, volumes and head positions is silent.
+#include "runtime/sequence/sequence_script_members.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <type_traits>
+#include <vector>
+
+#include "runtime/builtins/builtin_support.h"
+#include "runtime/platform/console.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/code_error.h"
+#include "runtime/sequence/anim_curve.h"
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_script.h"
+#include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_keys.h"
+#include "runtime/value/string_helpers.h"
+
+namespace {
+
+template <typename T>
+T* Self(CInstance* self) {
+  auto* s = dynamic_cast<SequenceScriptObject*>(reinterpret_cast<QkObjectBase*>(self));
+  return s != nullptr ? static_cast<T*>(s->Native()) : nullptr;
+}
+
+bool RefusesIndex(const RValue* index) {
+  if (ClassProperty_Index(index) == INT_MIN) return false;
+  Code_Error("trying to index a property which is not an array");
+  return true;
+}
+
+// A getter's object, or null (after raising for an index) when it gives nothing.
+template <typename T>
+T* Reading(CInstance* self, RValue** args) {
+  if (RefusesIndex(args[0])) return nullptr;
+  return Self<T>(self);
+}
+template <typename T>
+T* Writing(CInstance* self, RValue** args) {
+  if (RefusesIndex(args[1])) return nullptr;
+  return Self<T>(self);
+}
+
+// Array members: without an index a new array of the objects' structs (writing
+// into it changes nothing), with one the element.
+template <typename Item>
+void ReadList(RValue* result, const RValue* index, const std::vector<Item*>& items) {
+  const int64_t i = ClassProperty_Index(index);
+  const int32_t count = int32_t(items.size());
+  if (i != INT_MIN) {
+    if (i < 0 || i >= count) {
+      Code_Error("trying to access index %d from an array with %d elements", int32_t(i), count);
+      return;
+    }
+    SequenceScript_SetValue(result, items[size_t(i)]);
+    return;
+  }
+  ArrayRef* array = Array_NewValue(result, count);
+  if (array == nullptr) return;
+  for (int32_t k = 0; k < count; ++k) {
+    RValue item;
+    RValue_SetUndefined(&item);
+    SequenceScript_SetValue(&item, items[size_t(k)]);
+    ArrayRef_StoreCopy(array, k, &item);
+  }
+}
+
+// ---- Plain fields ----------------------------------------------------------
+
+template <typename T, auto Field>
+void GetNumber(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (T* o = Reading<T>(self, args)) Result_SetReal(*result, double(o->*Field));
+}
+template <typename T, auto Field>
+void SetNumber(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  T* o = Writing<T>(self, args);
+  if (o == nullptr) return;
+  using F = std::remove_reference_t<decltype(o->*Field)>;
+  if constexpr (std::is_same_v<F, bool>)
+    o->*Field = RValue_ToBool(args[0]);
+  else if constexpr (std::is_integral_v<F>)
+    o->*Field = F(RValue_ToInt32(args[0]));
+  else
+    o->*Field = F(RValue_ToReal(args[0]));
+  o->SetDirty();
+}
+template <typename T, auto Field>
+void GetFlag(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (T* o = Reading<T>(self, args)) Result_SetReal(*result, o->*Field ? 1 : 0);
+}
+template <typename T>
+void GetName(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (T* o = Reading<T>(self, args)) RValue_SetString(result, o->name.c_str());
+}
+
+// A number below 0 (or not a number) becomes 0.
+double NotNegative(double v) { return v > 0 ? v : 0; }
+
+// ---- Sequence --------------------------------------------------------------
+
+void SetSequenceName(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  if (CSequence* s = Writing<CSequence>(self, args)) s->name = QkGetString(args[0], 0);
+}
+
+// An integer mode in [0, last]; out of range prints the line and keeps the mode.
+template <auto Field, int Last>
+void SetMode(CInstance* self, CInstance*, RValue*, int, RValue** args, const char* line) {
+  CSequence* s = Writing<CSequence>(self, args);
+  if (s == nullptr) return;
+  const int32_t mode = RValue_ToInt32(args[0]);
+  if (mode < 0 || mode > Last) {
+    g_Console->Output(line, RValue_ToReal(args[0]));
+    return;
+  }
+  s->*Field = mode;
+  s->SetDirty();
+}
+void SetLoopMode(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  SetMode<&CSequence::loopMode, 2>(self, other, result, argc, args,
+                                   "Trying to set loopmode property of sequence to out-of-bounds value %f\n");
+}
+void SetSpeedType(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  SetMode<&CSequence::playbackSpeedType, 1>(
+      self, other, result, argc, args, "Trying to set playbackSpeedType property of sequence to out-of-bounds value %f\n");
+}
+void SetSequenceLength(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  if (CSequence* s = Writing<CSequence>(self, args)) {
+    s->length = float(NotNegative(RValue_ToReal(args[0])));
+    s->SetDirty();
+  }
+}
+void SetSequenceVolume(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  if (CSequence* s = Writing<CSequence>(self, args)) s->volume = float(NotNegative(RValue_ToReal(args[0])));
+}
+template <KeyframeStore* CSequence::*Store>
+void GetEventKeyframes(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  const CSequence* s = Self<CSequence>(self);
+  if (s == nullptr) return;
+  if (s->*Store == nullptr) {
+    Result_SetReal(*result, -1);
+    return;
+  }
+  ReadList(result, args[0], (s->*Store)->keyframes);
+}
+void GetSequenceTracks(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (const CSequence* s = Self<CSequence>(self)) ReadList(result, args[0], s->tracks);
+}
+
+using S = CSequence;
+const ClassPropertyRow kSequenceMembers[] = {
+    {"name", GetName<S>, SetSequenceName},
+    {"loopmode", GetNumber<S, &S::loopMode>, SetLoopMode},
+    {"playbackSpeed", GetNumber<S, &S::playbackSpeed>, SetNumber<S, &S::playbackSpeed>},
+    {"playbackSpeedType", GetNumber<S, &S::playbackSpeedType>, SetSpeedType},
+    {"length", GetNumber<S, &S::length>, SetSequenceLength},
+    {"xorigin", GetNumber<S, &S::xorigin>, SetNumber<S, &S::xorigin>},
+    {"yorigin", GetNumber<S, &S::yorigin>, SetNumber<S, &S::yorigin>},
+    {"volume", GetNumber<S, &S::volume>, SetSequenceVolume},
+    {"messageEventKeyframes", GetEventKeyframes<&S::messageEvents>, nullptr},
+    {"momentKeyframes", GetEventKeyframes<&S::moments>, nullptr},
+    {"tracks", GetSequenceTracks, nullptr},
+};
+
+// ---- Sequence instance ----------------------------------------------------
+
+void GetInstanceSequence(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  const CSequenceInstance* inst = Reading<CSequenceInstance>(self, args);
+  if (inst == nullptr) return;
+  if (CSequence* s = SequenceManager::GetSequence(inst->sequenceIndex))
+    SequenceScript_SetValue(result, s);
+  else
+    Result_SetReal(*result, inst->sequenceIndex);
+}
+void SetInstanceSequence(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  CSequenceInstance* inst = Writing<CSequenceInstance>(self, args);
+  if (inst == nullptr) return;
+  const RValue* v = args[0];
+  int32_t index;
+  if (RValue_Kind(v) == VALUE_OBJECT) {
+    if (v->obj == nullptr) {
+      g_Console->Output("sequence property - invalid sequence specified\n");
+      return;
+    }
+    const auto* s = static_cast<const CSequence*>(SequenceScript_Native(v, kSeqKindSequence));
+    if (s == nullptr) {
+      g_Console->Output("sequence property - specified object is not a sequence\n");
+      return;
+    }
+    index = s->index;
+  } else {
+    index = RValue_ToInt32(v);
+    if (!SequenceManager::Exists(index)) {
+      g_Console->Output("sequence property - specified sequence does not exist\n");
+      return;
+    }
+  }
+  if (index != inst->sequenceIndex) SequenceInstance_Restart(inst);
+  inst->sequenceIndex = index;
+  g_Console->Output("setting sequence ID %d!!!\n", index);
+}
+void SetHeadPosition(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  CSequenceInstance* inst = Writing<CSequenceInstance>(self, args);
+  if (inst == nullptr) return;
+  float head = float(NotNegative(RValue_ToReal(args[0])));
+  if (const CSequence* s = SequenceManager::GetSequence(inst->sequenceIndex)) head = std::fmin(head, s->length);
+  inst->headPosition = inst->previousHead = head;
+}
+void SetHeadDirection(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  CSequenceInstance* inst = Writing<CSequenceInstance>(self, args);
+  if (inst == nullptr) return;
+  const double d = RValue_ToReal(args[0]);
+  if (d > 0) inst->headDirection = 1;
+  if (d < 0) inst->headDirection = -1;
+}
+void SetInstanceVolume(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  if (CSequenceInstance* inst = Writing<CSequenceInstance>(self, args))
+    inst->volume = float(NotNegative(RValue_ToReal(args[0])));
+}
+
+using I = CSequenceInstance;
+const ClassPropertyRow kInstanceMembers[] = {
+    {"sequence", GetInstanceSequence, SetInstanceSequence},
+    {"headPosition", GetNumber<I, &I::headPosition>, SetHeadPosition},
+    {"headDirection", GetNumber<I, &I::headDirection>, SetHeadDirection},
+    {"speedScale", GetNumber<I, &I::speedScale>, SetNumber<I, &I::speedScale>},
+    {"volume", GetNumber<I, &I::volume>, SetInstanceVolume},
+    {"paused", GetFlag<I, &I::paused>, nullptr},
+    {"finished", GetFlag<I, &I::finished>, nullptr},
+};
+
+// ---- Tracks -----------------------------------------------------------------
+
+using T = CSequenceBaseTrack;
+
+void SetTrackName(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  if (T* t = Writing<T>(self, args)) t->SetName(QkGetString(args[0], 0));
+}
+void GetSubType(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (T* t = Reading<T>(self, args)) Result_SetReal(*result, double(uint32_t(t->subType)));
+}
+void GetTraits(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  T* t = Reading<T>(self, args);
+  if (t == nullptr) return;
+  result->i32 = t->traits;
+  result->flags = 0;
+  result->kind = VALUE_INT32;
+}
+void GetSubTracks(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (const T* t = Self<T>(self)) ReadList(result, args[0], t->subTracks);
+}
+void GetVisible(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (T* t = Reading<T>(self, args)) Result_SetReal(*result, t->invisible ? 0 : 1);
+}
+void SetVisible(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  if (T* t = Writing<T>(self, args)) t->invisible = !RValue_ToBool(args[0]);
+}
+void GetEnabled(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (T* t = Reading<T>(self, args)) Result_SetReal(*result, t->disabled ? 0 : 1);
+}
+void SetEnabled(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  if (T* t = Writing<T>(self, args)) t->disabled = !RValue_ToBool(args[0]);
+}
+void GetLinked(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (T* t = Reading<T>(self, args)) Result_SetReal(*result, t->LinkedTrack() != nullptr ? 1 : 0);
+}
+void GetLinkedTrack(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  T* t = Reading<T>(self, args);
+  if (t == nullptr) return;
+  if (T* linked = t->LinkedTrack())
+    SequenceScript_SetValue(result, linked);
+  else
+    Result_SetReal(*result, -1);
+}
+void GetTrackKeyframes(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  T* t = Self<T>(self);
+  if (t == nullptr) return;
+  if (KeyframeStore* store = t->ResolvedStore())
+    ReadList(result, args[0], store->keyframes);
+  else
+    Array_NewValue(result, 0);
+}
+void SetInterpolation(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  T* t = Writing<T>(self, args);
+  if (t == nullptr) return;
+  const int32_t mode = RValue_ToInt32(args[0]);
+  if (mode != 0 && mode != 1) {
+    g_Console->Output("Trying to set interpolation property of track to out-of-bounds value %f\n",
+                      RValue_ToReal(args[0]));
+    return;
+  }
+  t->interpolation = mode;
+  t->SetDirty();
+}
+
+#define TRACK_MEMBERS                                                                              \
+  {"type", GetNumber<T, &T::trackType>, nullptr}, {"name", GetName<T>, SetTrackName},              \
+      {"subType", GetSubType, nullptr}, {"traits", GetTraits, SetNumber<T, &T::traits>},           \
+      {"tracks", GetSubTracks, nullptr}, {"visible", GetVisible, SetVisible},                      \
+      {"enabled", GetEnabled, SetEnabled}, {"linked", GetLinked, nullptr},                         \
+      {"linkedTrack", GetLinkedTrack, nullptr}, {"keyframes", GetTrackKeyframes, nullptr}
+
+const ClassPropertyRow kTrackMembers[] = {TRACK_MEMBERS};
+const ClassPropertyRow kParameterTrackMembers[] = {
+    TRACK_MEMBERS,
+    {"interpolation", GetNumber<T, &T::interpolation>, SetInterpolation},
+};
+#undef TRACK_MEMBERS
+
+// ---- Keyframes and keys ------------------------------------------------------
+
+using K = Keyframe;
+
+// The keyframe's key objects by ascending channel number.
+void GetChannels(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  K* k = Self<K>(self);
+  if (k == nullptr) return;
+  const int64_t c = ClassProperty_Index(args[0]);
+  if (c != INT_MIN) {
+    CTrackKeyBase* const* key = c >= INT_MIN && c <= INT_MAX ? k->channels.Find(int32_t(c)) : nullptr;
+    if (key == nullptr || *key == nullptr) {
+      Code_Error("Channel with index %d not found in keyframe", int32_t(c));
+      return;
+    }
+    SequenceScript_SetValue(result, *key);
+    return;
+  }
+  std::vector<CTrackKeyBase*> keys;
+  for (const auto& e : k->channels.Entries())
+    if (e.hash != 0 && e.value != nullptr) keys.push_back(e.value);
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const CTrackKeyBase* a, const CTrackKeyBase* b) { return a->channel < b->channel; });
+  ReadList(result, nullptr, keys);
+}
+
+const ClassPropertyRow kKeyframeMembers[] = {
+    {"frame", GetNumber<K, &K::frame>, SetNumber<K, &K::frame>},
+    {"length", GetNumber<K, &K::length>, SetNumber<K, &K::length>},
+    {"stretch", GetFlag<K, &K::stretch>, SetNumber<K, &K::stretch>},
+    {"disabled", GetFlag<K, &K::disabled>, SetNumber<K, &K::disabled>},
+    {"channels", GetChannels, nullptr},
+};
+
+void GetStoreKeyframes(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (const KeyframeStore* s = Self<KeyframeStore>(self)) ReadList(result, args[0], s->keyframes);
+}
+const ClassPropertyRow kStoreMembers[] = {{"keyframes", GetStoreKeyframes, nullptr}};
+
+using D = CTrackKeyBase;
+const ClassPropertyRow kKeyDataMembers[] = {
+    {"channel", GetNumber<D, &D::channel>, SetNumber<D, &D::channel>},
+};
+
+// ---- The classes -------------------------------------------------------------
+
+#define MEMBERS(table) table, int(sizeof table / sizeof table[0])
+const SequenceScriptClass kClasses[kSeqClassCount] = {
+    {kSeqClassSequence, "Sequence", "SequencePrototype", MEMBERS(kSequenceMembers)},
+    {kSeqClassInstance, "SequenceInstance", "SequenceInstancePrototype", MEMBERS(kInstanceMembers)},
+    {kSeqClassTrack, "SequenceTrack", "SequenceTrackPrototype", MEMBERS(kTrackMembers)},
+    {kSeqClassRealTrack, "SequenceRealTrack", "SequenceRealTrackPrototype", MEMBERS(kParameterTrackMembers)},
+    {kSeqClassColourTrack, "SequenceColourTrack", "SequenceColourTrackPrototype", MEMBERS(kParameterTrackMembers)},
+    {kSeqClassAudioEffectTrack, "SequenceAudioEffectTrack", "SequenceAudioEffectTrackPrototype",
+     MEMBERS(kParameterTrackMembers)},
+    {kSeqClassKeyframeStore, "SequenceKeyframeStore", "SequenceKeyframeStorePrototype", MEMBERS(kStoreMembers)},
+    {kSeqClassKeyframe, "SequenceKeyframe", "SequenceKeyframePrototype", MEMBERS(kKeyframeMembers)},
+    {kSeqClassKeyData, "SequenceKeyframeData", "SequenceKeyframeDataPrototype", MEMBERS(kKeyDataMembers)},
+    {kSeqClassCurve, "AnimCurve", "AnimCurvePrototype", nullptr, 0},
+    {kSeqClassChannel, "AnimCurveChannel", "AnimCurveChannelPrototype", nullptr, 0},
+    {kSeqClassPoint, "AnimCurvePoint", "AnimCurvePointPrototype", nullptr, 0},
+    {kSeqClassEvalNode, "TrackEvalNode", "TrackEvalNodePrototype", nullptr, 0},
+};
+#undef MEMBERS
+
+}  // namespace
+
+const SequenceScriptClass& SequenceScript_ClassOf(const CSequenceBaseClass* object) {
+  switch (object->kind) {
+    case kSeqKindSequence: return kClasses[kSeqClassSequence];
+    case kSeqKindInstance: return kClasses[kSeqClassInstance];
+    case kSeqKindTrack:
+      switch (static_cast<const CSequenceBaseTrack*>(object)->trackType) {
+        case kTrackReal: return kClasses[kSeqClassRealTrack];
+        case kTrackColour: return kClasses[kSeqClassColourTrack];
+        case kTrackAudioEffect: return kClasses[kSeqClassAudioEffectTrack];
+        default: return kClasses[kSeqClassTrack];
+      }
+    case kSeqKindKeyframeStore: return kClasses[kSeqClassKeyframeStore];
+    case kSeqKindKeyframe: return kClasses[kSeqClassKeyframe];
+    case kSeqKindKeyData: return kClasses[kSeqClassKeyData];
+    case kSeqKindCurve: return kClasses[kSeqClassCurve];
+    case kSeqKindChannel: return kClasses[kSeqClassChannel];
+    case kSeqKindPoint: return kClasses[kSeqClassPoint];
+    default: return kClasses[kSeqClassEvalNode];
+  }
+}

@@ -1,0 +1,36 @@
+// The script classes of sequence objects and their native members, chosen by
+// the object's kind (and a track's type).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/value/qk_object.h"
+
+class CSequenceBaseClass;
+
+enum SequenceScriptClassId : int32_t {
+  kSeqClassSequence,
+  kSeqClassInstance,
+  kSeqClassTrack,
+  kSeqClassRealTrack,
+  kSeqClassColourTrack,
+  kSeqClassAudioEffectTrack,
+  kSeqClassKeyframeStore,
+  kSeqClassKeyframe,
+  kSeqClassKeyData,
+  kSeqClassCurve,
+  kSeqClassChannel,
+  kSeqClassPoint,
+  kSeqClassEvalNode,
+  kSeqClassCount,
+};
+
+struct SequenceScriptClass {
+  SequenceScriptClassId id;
+  const char* name;
+  const char* prototypeName;
+  const ClassPropertyRow* members;
+  int memberCount;
+};
+
+const SequenceScriptClass& SequenceScript_ClassOf(const CSequenceBaseClass* object);
