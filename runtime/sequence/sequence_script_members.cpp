@@ -359,6 +359,66 @@ const ClassPropertyRow kKeyDataMembers[] = {
     {"channel", GetNumber<D, &D::channel>, SetNumber<D, &D::channel>},
 };
 
+// ---- Curves ---------------------------------------------------------------------
+
+void SetCurveName(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  CAnimCurve* c = Writing<CAnimCurve>(self, args);
+  if (c == nullptr) return;
+  c->name = QkGetString(args[0], 0);
+  c->hasName = true;
+  c->SetDirty();
+}
+void SetChannelName(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  CAnimCurveChannel* ch = Writing<CAnimCurveChannel>(self, args);
+  if (ch == nullptr) return;
+  ch->name = QkGetString(args[0], 0);
+  ch->hasName = true;
+  ch->SetDirty();
+}
+// Type and iteration writes empty the channel's samples.
+template <int32_t CAnimCurveChannel::*Field>
+void SetChannelShape(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  CAnimCurveChannel* ch = Writing<CAnimCurveChannel>(self, args);
+  if (ch == nullptr) return;
+  ch->*Field = RValue_ToInt32(args[0]);
+  ch->ClearSamples();
+  ch->SetDirty();
+}
+
+// Curve arrays report a bad index in their own words.
+template <typename Item>
+void ReadCurveList(RValue* result, const RValue* index, const std::vector<Item*>& items) {
+  const int64_t i = ClassProperty_Index(index);
+  if (i != INT_MIN && (i < 0 || i >= int64_t(items.size()))) {
+    Code_Error("Trying to access entry %d in an array with %d elements", int32_t(i), int32_t(items.size()));
+    return;
+  }
+  ReadList(result, index, items);
+}
+void GetCurveChannels(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (const CAnimCurve* c = Self<CAnimCurve>(self)) ReadCurveList(result, args[0], c->channels);
+}
+void GetChannelPoints(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (const CAnimCurveChannel* ch = Self<CAnimCurveChannel>(self)) ReadCurveList(result, args[0], ch->points);
+}
+
+using C = CAnimCurveChannel;
+using P = CCurvePoint;
+const ClassPropertyRow kCurveMembers[] = {
+    {"name", GetName<CAnimCurve>, SetCurveName},
+    {"channels", GetCurveChannels, nullptr},
+};
+const ClassPropertyRow kChannelMembers[] = {
+    {"name", GetName<C>, SetChannelName},
+    {"type", GetNumber<C, &C::type>, SetChannelShape<&C::type>},
+    {"iterations", GetNumber<C, &C::iterations>, SetChannelShape<&C::iterations>},
+    {"points", GetChannelPoints, nullptr},
+};
+const ClassPropertyRow kPointMembers[] = {
+    {"posx", GetNumber<P, &P::posx>, SetNumber<P, &P::posx>},
+    {"value", GetNumber<P, &P::value>, SetNumber<P, &P::value>},
+};
+
 // ---- The classes -------------------------------------------------------------
 
 #define MEMBERS(table) table, int(sizeof table / sizeof table[0])
@@ -373,9 +433,9 @@ const SequenceScriptClass kClasses[kSeqClassCount] = {
     {kSeqClassKeyframeStore, "SequenceKeyframeStore", "SequenceKeyframeStorePrototype", MEMBERS(kStoreMembers)},
     {kSeqClassKeyframe, "SequenceKeyframe", "SequenceKeyframePrototype", MEMBERS(kKeyframeMembers)},
     {kSeqClassKeyData, "SequenceKeyframeData", "SequenceKeyframeDataPrototype", MEMBERS(kKeyDataMembers)},
-    {kSeqClassCurve, "AnimCurve", "AnimCurvePrototype", nullptr, 0},
-    {kSeqClassChannel, "AnimCurveChannel", "AnimCurveChannelPrototype", nullptr, 0},
-    {kSeqClassPoint, "AnimCurvePoint", "AnimCurvePointPrototype", nullptr, 0},
+    {kSeqClassCurve, "AnimationCurve", "AnimationCurvePrototype", MEMBERS(kCurveMembers)},
+    {kSeqClassChannel, "AnimationCurveChannel", "AnimationCurveChannelPrototype", MEMBERS(kChannelMembers)},
+    {kSeqClassPoint, "CurvePoint", "CurvePointPrototype", MEMBERS(kPointMembers)},
     {kSeqClassEvalNode, "TrackEvalNode", "TrackEvalNodePrototype", nullptr, 0},
 };
 #undef MEMBERS

@@ -46,7 +46,18 @@ orvbuild::GameFileBuilder SequenceGame() {
   nested.keyframes = {InstanceKey(runtest::OBJ_B)};
   actors.subTracks.push_back(nested);
   walk.tracks.push_back(actors);
-  b.add_sequence(1, "seq_twice").length = 30;
+  orvbuild::SeqSequence& twice = b.add_sequence(1, "seq_twice");
+  twice.length = 30;
+  // A track that owns a curve of its own (listed in the curve table after the game's).
+  orvbuild::SeqTrack gain;
+  gain.type = "RealTrack";
+  gain.name = "gain";
+  gain.parameter = 5;
+  orvbuild::SeqCurve owned;
+  owned.name = "curve_owned";
+  owned.channels = {{"c", 0, 16, {{0, 1}, {1, 2}}}};
+  gain.ownedCurves.push_back(owned);
+  twice.tracks.push_back(gain);
   b.add_sequence(2, "seq_twice").length = 40;
   return b;
 }
@@ -89,6 +100,10 @@ TEST_F(SequenceBuiltins, CurvesAreFoundEvaluatedAndOnlyScriptCurvesDestroyed) {
   EXPECT_EQ(ErrorOf("animcurve_destroy", {curve.Copy()}),
             "animcurve_destroy() - can't delete a curve created in the IDE");
   EXPECT_EQ(Num(Call("animcurve_exists", {Real(0)})), 1);
+  // Nor one a track of the game data owns.
+  ASSERT_EQ(Text(GetMember(Call("animcurve_get", {Real(1)}).v, "name")), "curve_owned");
+  EXPECT_EQ(ErrorOf("animcurve_destroy", {Real(1)}), "animcurve_destroy() - can't delete a curve created in the IDE");
+  EXPECT_EQ(Num(Call("animcurve_exists", {Real(1)})), 1);
 
   // A curve made by script goes; its struct then names nothing.
   Held made = Call("animcurve_create");

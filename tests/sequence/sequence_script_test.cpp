@@ -1,0 +1,218 @@
+// What scripts read and write on sequence structs: the settings of sequences and
+// instances with their clamps and refused values, track lists and tags,
+// keyframes with their channels in channel order, curve channels and points,
+// and the refusal of an index on a member that is not an array.
+#include <memory>
+#include <string>
+
+#include "builtins/builtin_test_support.h"
+#include "run/run_fixture.h"
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_script.h"
+#include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_keys.h"
+
+using namespace builtin_test;
+
+namespace {
+
+orvbuild::GameFileBuilder ScriptGame() {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  orvbuild::SeqCurve& c = b.add_curve(0, "curve_ramp");
+  c.channels = {{"x", 0, 16, {{0, 0}, {1, 10}}}};
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_walk");
+  q.length = 60;
+  for (const char* name : {"first", "second"}) {
+    orvbuild::SeqTrack t;
+    t.type = "GraphicTrack";
+    t.name = name;
+    orvbuild::SeqKeyframe k;
+    k.frame = 4;
+    k.length = 2;
+    // Channels written out of order.
+    for (int32_t ch : {2, 0, 1}) {
+      orvbuild::SeqKey key;
+      key.channel = ch;
+      key.a = -1;
+      k.keys.push_back(key);
+    }
+    t.keyframes.push_back(k);
+    q.tracks.push_back(t);
+  }
+  orvbuild::SeqTrack gain;
+  gain.type = "RealTrack";
+  gain.name = "gain";
+  gain.parameter = 5;
+  q.tracks[0].subTracks.push_back(gain);
+  return b;
+}
+
+class SequenceScript : public runtest::RunTrace {
+ protected:
+  void SetUp() override {
+    RunTrace::SetUp();
+    SetUpBuiltins();
+    Start(ScriptGame());
+    Take();
+    held = std::make_unique<Held>(Call("sequence_get", {Real(0)}));
+  }
+  void TearDown() override {
+    held.reset();
+    RunTrace::TearDown();
+  }
+  const RValue& Seq() const { return held->v; }
+  static RValue Copy(const RValue& v) {
+    RValue c;
+    RValue_CopyNew(&c, &v);
+    return c;
+  }
+  static double Num(const Held& h) { return RValue_ToReal(&h.v); }
+  std::unique_ptr<Held> held;
+};
+
+TEST_F(SequenceScript, SequenceSettingsKeepTheirRangesAndRefuseAnIndex) {
+  EXPECT_EQ(Text(GetMember(Seq(), "name")), "seq_walk");
+  const struct {
+    const char* member;
+    double write, expected;
+    bool printed;  // an out-of-range line on the console
+  } writes[] = {
+      {"loopmode", 2, 2, false},        {"loopmode", 3, 2, true},      {"loopmode", -1, 2, true},
+      {"playbackSpeedType", 1, 1, false}, {"playbackSpeedType", 2, 1, true}, {"length", -5, 0, false},
+      {"length", 90, 90, false},        {"volume", -1, 0, false},      {"volume", 0.5, 0.5, false},
+      {"xorigin", 3.5, 3.5, false},     {"playbackSpeed", 30, 30, false},
+  };
+  for (const auto& w : writes) {
+    CaptureConsole console;
+    EXPECT_EQ(SetMember(Seq(), w.member, Real(w.write)), "") << w.member;
+    EXPECT_EQ(Num(GetMember(Seq(), w.member)), w.expected) << w.member << " = " << w.write;
+    EXPECT_EQ(console.text.find("out-of-bounds value") != std::string::npos, w.printed) << w.member;
+  }
+  EXPECT_EQ(SetMember(Seq(), "length", Real(1), 0), "trying to index a property which is not an array");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(Seq(), "volume", 0); }),
+            "trying to index a property which is not an array");
+  EXPECT_EQ(Num(GetMember(Seq(), "length")), 90);
+}
+
+TEST_F(SequenceScript, InstanceHeadIsClampedToItsSequenceAndDirectionKeptAtZero) {
+  CSequenceInstance* native = SequenceInstances::Create();
+  native->sequenceIndex = 0;
+  RValue inst;
+  RValue_SetUndefined(&inst);
+  SequenceScript_SetValue(&inst, native);
+  EXPECT_EQ(Call("sequence_get", {Real(0)}).v.obj, GetMember(inst, "sequence").v.obj);
+  SetMember(inst, "headPosition", Real(500));
+  EXPECT_EQ(native->headPosition, 60);
+  EXPECT_EQ(native->previousHead, 60);
+  SetMember(inst, "headPosition", Real(-2));
+  EXPECT_EQ(Num(GetMember(inst, "headPosition")), 0);
+  SetMember(inst, "headDirection", Real(-4));
+  SetMember(inst, "headDirection", Real(0));
+  EXPECT_EQ(Num(GetMember(inst, "headDirection")), -1);
+  SetMember(inst, "volume", Real(-1));
+  EXPECT_EQ(native->volume, 0);
+  EXPECT_EQ(Num(GetMember(inst, "paused")), 0);
+  // "paused" has no setter.
+  SetMember(inst, "paused", Real(1));
+  EXPECT_FALSE(native->paused);
+
+  // The sequence member: a sequence struct or a listed index; anything else is
+  // refused with a console line.
+  const struct {
+    RValue value;
+    const char* line;
+    int32_t index;
+  } sequences[] = {
+      {Real(7), "sequence property - specified sequence does not exist\n", 0},
+      {Call("animcurve_get", {Real(0)}).Copy(), "sequence property - specified object is not a sequence\n", 0},
+      {Call("sequence_create").Copy(), "setting sequence ID 1!!!\n", 1},
+      {Real(0), "setting sequence ID 0!!!\n", 0},
+  };
+  for (const auto& s : sequences) {
+    CaptureConsole console;
+    SetMember(inst, "sequence", s.value);
+    EXPECT_EQ(console.text, s.line);
+    EXPECT_EQ(native->sequenceIndex, s.index);
+  }
+  native->sequenceIndex = -1;
+  EXPECT_EQ(Num(GetMember(inst, "sequence")), -1);
+  // The instance goes first: its struct then reads as nothing.
+  SequenceInstances::Destroy(native);
+  Held gone = GetMember(inst, "headPosition");
+  EXPECT_EQ(RValue_Kind(&gone.v), uint32_t(VALUE_UNDEFINED));
+}
+
+TEST_F(SequenceScript, TracksListTheirSubTracksTagsAndKeyframes) {
+  Held tracks = GetMember(Seq(), "tracks");
+  ASSERT_EQ(RValue_Kind(&tracks.v), uint32_t(VALUE_ARRAY));
+  ASSERT_EQ(tracks.v.arr->length, 2);
+  // In the sequence's own list order.
+  const CSequence* native = SequenceManager::GetSequence(0);
+  for (int32_t i = 0; i < 2; ++i)
+    EXPECT_EQ(Text(GetMember(tracks.v.arr->items[i], "name")), native->tracks[size_t(i)]->name);
+  RValue first = tracks.v.arr->items[native->tracks[0]->name == "first" ? 0 : 1];
+  EXPECT_EQ(Num(GetMember(first, "type")), 1);
+  EXPECT_EQ(GetMember(Seq(), "tracks", 1).v.obj, tracks.v.arr->items[1].obj);
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(Seq(), "tracks", 2); }),
+            "trying to access index 2 from an array with 2 elements");
+  Held subs = GetMember(first, "tracks");
+  ASSERT_EQ(subs.v.arr->length, 1);
+  RValue gain = subs.v.arr->items[0];
+  EXPECT_EQ(Num(GetMember(gain, "subType")), 5);
+  EXPECT_EQ(Num(GetMember(gain, "interpolation")), 0);
+  CaptureConsole console;
+  SetMember(gain, "interpolation", Real(2));
+  EXPECT_NE(console.text.find("Trying to set interpolation property of track to out-of-bounds value 2"),
+            std::string::npos);
+  SetMember(gain, "interpolation", Real(1));
+  EXPECT_EQ(Num(GetMember(gain, "interpolation")), 1);
+
+  // Tags: false twice hides once, true shows again.
+  SetMember(first, "visible", Bool(false));
+  SetMember(first, "visible", Bool(false));
+  EXPECT_EQ(Num(GetMember(first, "visible")), 0);
+  SetMember(first, "visible", Bool(true));
+  EXPECT_EQ(Num(GetMember(first, "visible")), 1);
+  SetMember(first, "enabled", Bool(false));
+  EXPECT_EQ(Num(GetMember(first, "enabled")), 0);
+  EXPECT_EQ(Num(GetMember(first, "linked")), 0);
+  EXPECT_EQ(Num(GetMember(first, "linkedTrack")), -1);
+
+  // Keyframes, and their key objects sorted by channel.
+  Held keyframes = GetMember(first, "keyframes");
+  ASSERT_EQ(keyframes.v.arr->length, 1);
+  RValue keyframe = keyframes.v.arr->items[0];
+  EXPECT_EQ(Num(GetMember(keyframe, "frame")), 4);
+  EXPECT_EQ(Num(GetMember(keyframe, "length")), 2);
+  Held channels = GetMember(keyframe, "channels");
+  ASSERT_EQ(channels.v.arr->length, 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Num(GetMember(channels.v.arr->items[i], "channel")), i);
+  EXPECT_EQ(GetMember(keyframe, "channels", 2).v.obj, channels.v.arr->items[2].obj);
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(keyframe, "channels", 5); }),
+            "Channel with index 5 not found in keyframe");
+  SetMember(keyframe, "frame", Real(8));
+  EXPECT_EQ(Num(GetMember(keyframe, "frame")), 8);
+  Held events = GetMember(Seq(), "messageEventKeyframes");
+  EXPECT_EQ(Items(events), "");
+}
+
+TEST_F(SequenceScript, CurveChannelsAndPointsAreReadAndWritten) {
+  Held curve = Call("animcurve_get", {Real(0)});
+  EXPECT_EQ(Text(GetMember(curve.v, "name")), "curve_ramp");
+  Held channels = GetMember(curve.v, "channels");
+  ASSERT_EQ(channels.v.arr->length, 1);
+  RValue x = channels.v.arr->items[0];
+  EXPECT_EQ(Text(GetMember(x, "name")), "x");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(x, "points", 2); }),
+            "Trying to access entry 2 in an array with 2 elements");
+  // Moving the last point is seen by the next evaluation.
+  Held last = GetMember(x, "points", 1);
+  EXPECT_EQ(Num(Call("animcurve_channel_evaluate", {Copy(x), Real(0.5)})), 5);
+  SetMember(last.v, "value", Real(20));
+  EXPECT_EQ(Num(Call("animcurve_channel_evaluate", {Copy(x), Real(0.5)})), 10);
+}
+
+}  // namespace
