@@ -23,4 +23,6 @@ void Room_UpdateSequences(CRoom* room);
 // The sequences' handlers of a step kind (0 step, 1 begin step, 2 end step),
 // run just before the instances' events of that kind.
 void Room_SequenceStepHandlers(CRoom* room, int32_t stepKind);
+// The sequences' asynchronous-system handlers, run before the instances' System events.
+void Room_SequenceAsyncSystemHandlers(CRoom* room);
 void Layer_DrawSequence(const CLayer* layer, CLayerSequenceElement* element);

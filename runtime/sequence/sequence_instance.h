@@ -105,6 +105,13 @@ void SequenceInstance_Restart(CSequenceInstance* inst);
 bool SequenceInstance_Update(CSequenceInstance* instance, const SequencePlacement& place, int32_t elementId,
                              bool refreshOnly, bool dirty, double gameSpeed);
 
+// Runs the handler (SequenceHandler number, sequence_handlers.h) of the
+// instance's sequence with the instance's struct as self, when the sequence's
+// member holds a method.
+void SequenceInstance_RunHandler(CSequenceInstance* inst, int32_t handler);
+// Runs a script function (a moment's) with the instance's struct as self.
+void SequenceInstance_RunFunction(CSequenceInstance* inst, int32_t function);
+
 // Messages and moments queued since the last Clear, in the order crossed.
 const std::vector<SequenceMessage>& SequenceEvents_Messages();
 const std::vector<SequenceMoment>& SequenceEvents_Moments();

@@ -1,8 +1,11 @@
 #include "runtime/sequence/sequence_script.h"
 
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_handlers.h"
 #include "runtime/sequence/sequence_object.h"
 #include "runtime/sequence/sequence_script_members.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/gc_containers.h"
 
 namespace {
 
@@ -24,7 +27,23 @@ SequenceScriptObject::SequenceScriptObject(CSequenceBaseClass* native, bool owne
   // Registered but held by nobody yet: the prototype is made under this owner.
   GC_PushOwner(this);
   SetupClass(this, &g_Prototypes[c.id], c.name, c.prototypeName, c.members, c.memberCount);
+  if (native->kind == kSeqKindSequence) SequenceHandlers_AddMembers(static_cast<CSequence*>(native), this);
   GC_PopOwners(1);
+  // Held for as long as its object lives elsewhere: what scripts store in its
+  // members stays with the object.
+  if (!owned) Root();
+}
+
+void SequenceScriptObject::Root() {
+  if (m_rooted) return;
+  m_rooted = true;
+  GCRootContainer_Add(this);
+}
+
+void SequenceScriptObject::Unroot() {
+  if (!m_rooted) return;
+  m_rooted = false;
+  GCRootContainer_Remove(this);
 }
 
 SequenceScriptObject::~SequenceScriptObject() {
@@ -92,6 +111,8 @@ void SequenceScript_NativeGone(CSequenceBaseClass* object) {
   if (s == nullptr) return;
   s->m_native = nullptr;
   s->m_owned = false;
+  // Now only scripts hold it.
+  s->Unroot();
 }
 
 void SequenceScript_ResetClasses() {

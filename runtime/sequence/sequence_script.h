@@ -30,7 +30,10 @@ class SequenceScriptObject : public QkObjectBase {
 
   CSequenceBaseClass* Native() const { return m_native; }
   // The native object no longer belongs to the struct (it was placed somewhere).
-  void Disown() { m_owned = false; }
+  void Disown() {
+    m_owned = false;
+    Root();
+  }
   bool Owns() const { return m_owned; }
 
  private:
@@ -39,9 +42,12 @@ class SequenceScriptObject : public QkObjectBase {
   friend void SequenceScript_NativeGone(CSequenceBaseClass* object);
 
   void LetGo();
+  void Root();
+  void Unroot();
 
   CSequenceBaseClass* m_native;
   bool m_owned;
+  bool m_rooted = false;
 };
 
 // The struct of a native object, made on first use. `owned`: a new object made

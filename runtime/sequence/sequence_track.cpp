@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/anim_curve_manager.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/int_key_map.h"
@@ -109,7 +110,12 @@ CSequenceBaseTrack::CSequenceBaseTrack(int32_t type)
 
 CSequenceBaseTrack::~CSequenceBaseTrack() {
   delete keyframeStore;
-  for (CAnimCurve* c : curves) AnimCurveManager::DestroyCurve(c);
+  const std::vector<CAnimCurve*> owned = std::move(curves);
+  curves.clear();
+  for (CAnimCurve* c : owned) {
+    c->ownerTrack = nullptr;
+    AnimCurveManager::DestroyCurve(c);
+  }
   for (CSequenceBaseTrack* t : subTracks) delete t;
   CSequenceBaseTrack** listed = TrackTable().Find(trackId);
   if (listed != nullptr && *listed == this) TrackTable().Remove(trackId);

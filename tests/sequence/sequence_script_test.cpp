@@ -54,8 +54,9 @@ class SequenceScript : public runtest::RunTrace {
  protected:
   void SetUp() override {
     RunTrace::SetUp();
-    SetUpBuiltins();
     Start(ScriptGame());
+    // After the load, which makes the global object with the collector's root container.
+    SetUpBuiltins();
     Take();
     held = std::make_unique<Held>(Call("sequence_get", {Real(0)}));
   }

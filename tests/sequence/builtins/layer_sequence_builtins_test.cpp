@@ -38,8 +38,9 @@ class LayerSequenceBuiltins : public runtest::RunTrace {
  protected:
   void SetUp() override {
     RunTrace::SetUp();
-    SetUpBuiltins();
     Start(ElementGame());
+    // After the load, which makes the global object with the collector's root container.
+    SetUpBuiltins();
     ASSERT_TRUE(Sequence_Prepare());
     Take();
     Held layer = Call("layer_create", {Real(10), Str("Seqs")});

@@ -10,7 +10,9 @@
 #include "runtime/builtins/world_builtin_support.h"
 #include "runtime/sequence/anim_curve_manager.h"
 #include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_script.h"
+#include "runtime/sequence/sequence_track.h"
 
 using namespace builtin_test;
 
@@ -66,8 +68,9 @@ class SequenceBuiltins : public runtest::RunTrace {
  protected:
   void SetUp() override {
     RunTrace::SetUp();
-    SetUpBuiltins();
     Start(SequenceGame());
+    // After the load, which makes the global object with the collector's root container.
+    SetUpBuiltins();
     Take();
   }
   static double Num(const Held& h) { return RValue_ToReal(&h.v); }
@@ -100,10 +103,14 @@ TEST_F(SequenceBuiltins, CurvesAreFoundEvaluatedAndOnlyScriptCurvesDestroyed) {
   EXPECT_EQ(ErrorOf("animcurve_destroy", {curve.Copy()}),
             "animcurve_destroy() - can't delete a curve created in the IDE");
   EXPECT_EQ(Num(Call("animcurve_exists", {Real(0)})), 1);
-  // Nor one a track of the game data owns.
-  ASSERT_EQ(Text(GetMember(Call("animcurve_get", {Real(1)}).v, "name")), "curve_owned");
-  EXPECT_EQ(ErrorOf("animcurve_destroy", {Real(1)}), "animcurve_destroy() - can't delete a curve created in the IDE");
-  EXPECT_EQ(Num(Call("animcurve_exists", {Real(1)})), 1);
+  // A curve a track owns may go: the track forgets it (the sanitizers watch the
+  // track's own end at shutdown).
+  ASSERT_EQ(SequenceManager::GetSequence(1)->tracks.size(), 1u);
+  ASSERT_EQ(SequenceManager::GetSequence(1)->tracks[0]->curves.size(), 1u);
+  ASSERT_EQ(SequenceManager::GetSequence(1)->tracks[0]->curves[0], AnimCurveManager::GetCurve(1));
+  EXPECT_EQ(ErrorOf("animcurve_destroy", {Real(1)}), "");
+  EXPECT_EQ(Num(Call("animcurve_exists", {Real(1)})), 0);
+  EXPECT_TRUE(SequenceManager::GetSequence(1)->tracks[0]->curves.empty());
 
   // A curve made by script goes; its struct then names nothing.
   Held made = Call("animcurve_create");
