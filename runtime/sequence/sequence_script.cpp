@@ -115,6 +115,22 @@ void SequenceScript_NativeGone(CSequenceBaseClass* object) {
   s->Unroot();
 }
 
+bool SequenceScript_IsFree(const CSequenceBaseClass* object) {
+  return object != nullptr && object->scriptObject != nullptr && object->scriptObject->Owns();
+}
+
+void SequenceScript_Placed(CSequenceBaseClass* object) {
+  if (object != nullptr && object->scriptObject != nullptr) object->scriptObject->Disown();
+}
+
+void SequenceScript_Dropped(CSequenceBaseClass* object) {
+  if (object == nullptr) return;
+  if (object->scriptObject != nullptr)
+    object->scriptObject->Own();
+  else
+    delete object;
+}
+
 void SequenceScript_ResetClasses() {
   for (QkObjectBase*& p : g_Prototypes) p = nullptr;
 }

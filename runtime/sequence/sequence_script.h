@@ -34,6 +34,11 @@ class SequenceScriptObject : public QkObjectBase {
     m_owned = false;
     Root();
   }
+  // It belongs to the struct again (taken out of its container).
+  void Own() {
+    m_owned = true;
+    Unroot();
+  }
   bool Owns() const { return m_owned; }
 
  private:
@@ -60,6 +65,14 @@ void SequenceScript_SetValue(RValue* out, CSequenceBaseClass* object, bool owned
 CSequenceBaseClass* SequenceScript_Native(const RValue* value, int32_t seqKind);
 // True when the value is a struct of the sequence classes (live or not).
 bool SequenceScript_IsStruct(const RValue* value);
+// Ownership moves when scripts place objects into sequences and take them out:
+// whether the object is held only by its struct (made by script, not placed);
+bool SequenceScript_IsFree(const CSequenceBaseClass* object);
+// the object was placed: its container owns it now;
+void SequenceScript_Placed(CSequenceBaseClass* object);
+// the object left its container: its struct owns it again, or (with no struct,
+// so nothing can reach it) it is deleted.
+void SequenceScript_Dropped(CSequenceBaseClass* object);
 // Called by a native object's destructor.
 void SequenceScript_NativeGone(CSequenceBaseClass* object);
 // Each game makes the classes afresh (member ids are the new game's).

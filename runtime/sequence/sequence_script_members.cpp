@@ -20,6 +20,7 @@
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_script.h"
+#include "runtime/sequence/sequence_script_lists.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_keys.h"
 #include "runtime/value/string_helpers.h"
@@ -165,9 +166,9 @@ const ClassPropertyRow kSequenceMembers[] = {
     {"xorigin", GetNumber<S, &S::xorigin>, SetNumber<S, &S::xorigin>},
     {"yorigin", GetNumber<S, &S::yorigin>, SetNumber<S, &S::yorigin>},
     {"volume", GetNumber<S, &S::volume>, SetSequenceVolume},
-    {"messageEventKeyframes", GetEventKeyframes<&S::messageEvents>, nullptr},
-    {"momentKeyframes", GetEventKeyframes<&S::moments>, nullptr},
-    {"tracks", GetSequenceTracks, nullptr},
+    {"messageEventKeyframes", GetEventKeyframes<&S::messageEvents>, SequenceScript_SetMessageKeyframes},
+    {"momentKeyframes", GetEventKeyframes<&S::moments>, SequenceScript_SetMomentKeyframes},
+    {"tracks", GetSequenceTracks, SequenceScript_SetSequenceTracks},
 };
 
 // ---- Sequence instance ----------------------------------------------------
@@ -304,9 +305,9 @@ void SetInterpolation(CInstance* self, CInstance*, RValue*, int, RValue** args) 
 #define TRACK_MEMBERS                                                                              \
   {"type", GetNumber<T, &T::trackType>, nullptr}, {"name", GetName<T>, SetTrackName},              \
       {"subType", GetSubType, nullptr}, {"traits", GetTraits, SetNumber<T, &T::traits>},           \
-      {"tracks", GetSubTracks, nullptr}, {"visible", GetVisible, SetVisible},                      \
+      {"tracks", GetSubTracks, SequenceScript_SetTrackTracks}, {"visible", GetVisible, SetVisible},                      \
       {"enabled", GetEnabled, SetEnabled}, {"linked", GetLinked, nullptr},                         \
-      {"linkedTrack", GetLinkedTrack, nullptr}, {"keyframes", GetTrackKeyframes, nullptr}
+      {"linkedTrack", GetLinkedTrack, nullptr}, {"keyframes", GetTrackKeyframes, SequenceScript_SetTrackKeyframes}
 
 const ClassPropertyRow kTrackMembers[] = {TRACK_MEMBERS};
 const ClassPropertyRow kParameterTrackMembers[] = {
@@ -346,7 +347,7 @@ const ClassPropertyRow kKeyframeMembers[] = {
     {"length", GetNumber<K, &K::length>, SetNumber<K, &K::length>},
     {"stretch", GetFlag<K, &K::stretch>, SetNumber<K, &K::stretch>},
     {"disabled", GetFlag<K, &K::disabled>, SetNumber<K, &K::disabled>},
-    {"channels", GetChannels, nullptr},
+    {"channels", GetChannels, SequenceScript_SetChannels},
 };
 
 void GetStoreKeyframes(CInstance* self, CInstance*, RValue* result, int, RValue** args) {

@@ -14,6 +14,7 @@
 #include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_keys.h"
+#include "runtime/value/gc.h"
 
 using namespace builtin_test;
 
@@ -214,6 +215,114 @@ TEST_F(SequenceScript, CurveChannelsAndPointsAreReadAndWritten) {
   EXPECT_EQ(Num(Call("animcurve_channel_evaluate", {Copy(x), Real(0.5)})), 5);
   SetMember(last.v, "value", Real(20));
   EXPECT_EQ(Num(Call("animcurve_channel_evaluate", {Copy(x), Real(0.5)})), 10);
+}
+
+// Names of the tracks of a list member, in order: "A,B,C".
+std::string Names(const RValue& owner) {
+  Held list = GetMember(owner, "tracks");
+  std::string out;
+  for (int32_t i = 0; RValue_Kind(&list.v) == VALUE_ARRAY && i < list.v.arr->length; ++i) {
+    if (i > 0) out += ",";
+    out += Text(GetMember(list.v.arr->items[i], "name"));
+  }
+  return out;
+}
+
+TEST_F(SequenceScript, TrackListsTakeTheArraysOrderAndTracksMoveBetweenLists) {
+  Held made = Call("sequence_create");
+  std::vector<std::unique_ptr<Held>> t;
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    t.push_back(std::make_unique<Held>(Call("sequence_track_new", {Real(1)})));
+    SetMember(t.back()->v, "name", Str(name));
+  }
+  auto arr = [&](std::initializer_list<int> which) {
+    std::vector<RValue> items;
+    for (int w : which) items.push_back(t[size_t(w)]->Copy());
+    return Arr(items);
+  };
+  EXPECT_EQ(SetMember(made.v, "tracks", arr({0, 1, 2})), "");
+  EXPECT_EQ(Names(made.v), "A,B,C");
+  {
+    // Writing back what was read changes nothing.
+    Held read = GetMember(made.v, "tracks");
+    EXPECT_EQ(SetMember(made.v, "tracks", read.Copy()), "");
+    EXPECT_EQ(Names(made.v), "A,B,C");
+  }
+  EXPECT_EQ(SetMember(made.v, "tracks", t[3]->Copy(), 3), "");  // the index after the last appends
+  EXPECT_EQ(SetMember(made.v, "tracks", t[4]->Copy(), 5),
+            "Array index 5 passed to tracks property is invalid\nYou can only overwrite an existing entry or add a "
+            "new one just following the existing entries");
+  EXPECT_EQ(SetMember(made.v, "tracks", t[4]->Copy(), 0), "");  // replaces A
+  EXPECT_EQ(Names(made.v), "E,B,C,D");
+  EXPECT_EQ(SetMember(made.v, "tracks", Real(3), 0), "Parameter passed to tracks property is not a track");
+  EXPECT_EQ(SetMember(made.v, "tracks", Arr({t[1]->Copy(), Real(5)})),
+            "Entry 1 in array passed to tracks property is not a track");
+  EXPECT_EQ(Names(made.v), "E,B,C,D");
+
+  // A track moves from the sequence into another track; never under itself.
+  EXPECT_EQ(SetMember(t[0]->v, "tracks", arr({1})), "");
+  EXPECT_EQ(Names(made.v), "E,C,D");
+  EXPECT_EQ(Names(t[0]->v), "B");
+  EXPECT_EQ(SetMember(t[1]->v, "tracks", arr({0})), "A track cannot be placed under itself");
+  EXPECT_EQ(SetMember(t[0]->v, "tracks", t[0]->Copy(), 1), "A track cannot be placed under itself");
+
+  // Dropped tracks go back to their structs; the placed ones outlive the
+  // scripts' references through collections.
+  EXPECT_EQ(SetMember(made.v, "tracks", arr({3, 0})), "");
+  t.clear();
+  GC_Collect(4);
+  EXPECT_EQ(Names(made.v), "D,A");
+  Held a = GetMember(made.v, "tracks", 1);
+  EXPECT_EQ(Names(a.v), "B");
+}
+
+TEST_F(SequenceScript, KeyframesAndChannelsAreWrittenOfTheirOwnKind) {
+  Held track = Call("sequence_track_new", {Real(1)});
+  Held other = Call("sequence_track_new", {Real(1)});
+  Held k1 = Call("sequence_keyframe_new", {Real(1)});
+  Held k2 = Call("sequence_keyframe_new", {Real(1)});
+  Held real = Call("sequence_keyframe_new", {Real(3)});
+  SetMember(k2.v, "frame", Real(10));
+  EXPECT_EQ(SetMember(track.v, "keyframes", Arr({k1.Copy(), k2.Copy()})), "");
+  Held frames = GetMember(track.v, "keyframes");
+  ASSERT_EQ(frames.v.arr->length, 2);
+  EXPECT_EQ(Num(GetMember(frames.v.arr->items[1], "frame")), 10);
+  EXPECT_EQ(SetMember(track.v, "keyframes", real.Copy(), 2),
+            "Keyframe of another kind of track passed to keyframes property");
+  EXPECT_EQ(SetMember(other.v, "keyframes", Arr({k1.Copy()})),
+            "Keyframe passed to keyframes property already belongs to another track");
+  EXPECT_EQ(SetMember(track.v, "keyframes", Real(1), 0), "Parameter passed to keyframes property is not a keyframe");
+  EXPECT_EQ(SetMember(track.v, "keyframes", Arr({k1.Copy(), Real(2)})),
+            "Invalid value found in keyframe array passed to keyframes property");
+
+  // Channels: an indexed write renumbers the key; an array is read back in channel order.
+  Held a = Call("sequence_keyframedata_new", {Real(1)});
+  Held b = Call("sequence_keyframedata_new", {Real(1)});
+  Held wrong = Call("sequence_keyframedata_new", {Real(3)});
+  EXPECT_EQ(SetMember(k1.v, "channels", a.Copy(), 5), "");
+  EXPECT_EQ(Num(GetMember(a.v, "channel")), 5);
+  SetMember(b.v, "channel", Real(1));
+  EXPECT_EQ(SetMember(k1.v, "channels", Arr({a.Copy(), b.Copy()})), "");
+  Held channels = GetMember(k1.v, "channels");
+  ASSERT_EQ(channels.v.arr->length, 2);
+  EXPECT_EQ(channels.v.arr->items[0].obj, b.v.obj);
+  EXPECT_EQ(channels.v.arr->items[1].obj, a.v.obj);
+  EXPECT_EQ(SetMember(k1.v, "channels", wrong.Copy(), 0),
+            "Keyframe channel of another kind of track passed to channels property");
+  EXPECT_EQ(SetMember(k2.v, "channels", a.Copy(), 0),
+            "Keyframe channel passed to channels property already belongs to another keyframe");
+  EXPECT_EQ(SetMember(k1.v, "channels", Arr({Real(1)})),
+            "Entry 0 in array passed to channels property is not an keyframe channel");
+
+  // The sequence's event stores take keyframes of their own kinds.
+  Held made = Call("sequence_create");
+  Held message = Call("sequence_keyframe_new", {Real(15)});
+  EXPECT_EQ(SetMember(made.v, "messageEventKeyframes", Arr({message.Copy()})), "");
+  EXPECT_EQ(SetMember(made.v, "momentKeyframes", Arr({message.Copy()})),
+            "Keyframe of another kind of track passed to momentKeyframes property");
+  Held events = GetMember(made.v, "messageEventKeyframes");
+  ASSERT_EQ(events.v.arr->length, 1);
+  EXPECT_EQ(events.v.arr->items[0].obj, message.v.obj);
 }
 
 }  // namespace
