@@ -456,7 +456,10 @@ const SequenceScriptClass& SequenceScript_ClassOf(const CSequenceBaseClass* obje
       }
     case kSeqKindKeyframeStore: return kClasses[kSeqClassKeyframeStore];
     case kSeqKindKeyframe: return kClasses[kSeqClassKeyframe];
-    case kSeqKindKeyData: return kClasses[kSeqClassKeyData];
+    case kSeqKindKeyData: {
+      const SequenceScriptClass* c = SequenceScript_KeyClass(static_cast<const CTrackKeyBase*>(object)->type);
+      return c != nullptr ? *c : kClasses[kSeqClassKeyData];
+    }
     case kSeqKindCurve: return kClasses[kSeqClassCurve];
     case kSeqKindChannel: return kClasses[kSeqClassChannel];
     case kSeqKindPoint: return kClasses[kSeqClassPoint];

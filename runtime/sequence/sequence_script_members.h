@@ -22,6 +22,20 @@ enum SequenceScriptClassId : int32_t {
   kSeqClassChannel,
   kSeqClassPoint,
   kSeqClassEvalNode,
+  // Keys, one class per kind (sequence_script_keys).
+  kSeqClassGraphicKey,
+  kSeqClassInstanceKey,
+  kSeqClassParticleKey,
+  kSeqClassSequenceKey,
+  kSeqClassAudioKey,
+  kSeqClassTextKey,
+  kSeqClassSpriteFramesKey,
+  kSeqClassBoolKey,
+  kSeqClassStringKey,
+  kSeqClassColourKey,
+  kSeqClassRealKey,
+  kSeqClassAudioEffectKey,
+  kSeqClassMessageKey,
   kSeqClassCount,
 };
 
@@ -34,3 +48,5 @@ struct SequenceScriptClass {
 };
 
 const SequenceScriptClass& SequenceScript_ClassOf(const CSequenceBaseClass* object);
+// The class of a key of that type number; null for the plain "SequenceKeyframeData".
+const SequenceScriptClass* SequenceScript_KeyClass(int32_t keyType);

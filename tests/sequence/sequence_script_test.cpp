@@ -325,4 +325,80 @@ TEST_F(SequenceScript, KeyframesAndChannelsAreWrittenOfTheirOwnKind) {
   EXPECT_EQ(events.v.arr->items[0].obj, message.v.obj);
 }
 
+TEST_F(SequenceScript, KeyMembersOfEveryKindAreReadAndWritten) {
+  const struct {
+    int32_t type;
+    const char* member;
+    double write, expected;
+  } fields[] = {
+      {1, "spriteIndex", 4, 4},   {14, "objectIndex", 2, 2}, {18, "particleSystemIndex", 3, 3},
+      {2, "soundIndex", 5, 5},    {2, "emitterIndex", 1, 1}, {2, "playbackMode", 1, 1},
+      {13, "imageIndex", 7, 7},   {5, "value", 2, 1},        {17, "wrap", 1, 1},
+      {17, "wrapMode", 2, 2},     {17, "origin", 4, 4},      {17, "fontIndex", 9, 9},
+      {3, "value", 0.5, 0.5},     {1, "channel", 6, 6},
+  };
+  for (const auto& f : fields) {
+    Held key = Call("sequence_keyframedata_new", {Real(f.type)});
+    EXPECT_EQ(SetMember(key.v, f.member, Real(f.write)), "") << f.type << " " << f.member;
+    EXPECT_EQ(Num(GetMember(key.v, f.member)), f.expected) << f.type << " " << f.member;
+    EXPECT_EQ(SetMember(key.v, f.member, Real(1), 0), "trying to index a property which is not an array");
+  }
+
+  Held text = Call("sequence_keyframedata_new", {Real(17)});
+  SetMember(text.v, "text", Str("hi"));
+  EXPECT_EQ(Text(GetMember(text.v, "text")), "hi");
+  SetMember(text.v, "alignmentH", Real(2));
+  SetMember(text.v, "alignmentV", Real(0x301));  // only the low byte is kept
+  Held h = GetMember(text.v, "alignmentH");
+  Held v = GetMember(text.v, "alignmentV");
+  EXPECT_EQ(RValue_Kind(&h.v), uint32_t(VALUE_INT32));
+  EXPECT_EQ(h.v.i32, 2);
+  EXPECT_EQ(v.v.i32, 1);
+
+  // Colours: [alpha, red, green, blue] in 0..1; one byte by index.
+  Held colour = Call("sequence_keyframedata_new", {Real(4)});
+  EXPECT_EQ(SetMember(colour.v, "colour", Arr({Real(1), Real(1), Real(0), Real(0.5)})), "");
+  EXPECT_EQ(Items(GetMember(colour.v, "color")), "1,1,0,0.498039");
+  EXPECT_EQ(SetMember(colour.v, "colour", Real(0), 2), "");  // green
+  EXPECT_EQ(SetMember(colour.v, "colour", I32(300), 1), "");  // above a byte: 255
+  EXPECT_EQ(Num(GetMember(colour.v, "colour", 1)), 1);
+  EXPECT_EQ(SetMember(colour.v, "colour", Real(0), 4),
+            "Specified array index 4 out of range trying to set colour track key value");
+  EXPECT_EQ(SetMember(colour.v, "colour", Arr({Real(1)})), "Invalid array passed to color property");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(colour.v, "colour", 4); }),
+            "trying to access index 4 from an array with 4 elements");
+
+  // Curves of the table; a plain value takes the curve away.
+  Held real = Call("sequence_keyframedata_new", {Real(3)});
+  EXPECT_EQ(Num(GetMember(real.v, "curve")), -1);
+  Held curve = Call("animcurve_get", {Real(0)});
+  EXPECT_EQ(SetMember(real.v, "curve", curve.Copy()), "");
+  EXPECT_EQ(GetMember(real.v, "curve").v.obj, curve.v.obj);
+  EXPECT_EQ(SetMember(real.v, "curve", Real(9)), "Invalid curve passed to curve property of keyframe channel");
+  SetMember(real.v, "value", Real(2));
+  EXPECT_EQ(Num(GetMember(real.v, "curve")), -1);
+
+  // Nested sequences: a sequence struct or a listed index.
+  Held nested = Call("sequence_keyframedata_new", {Real(7)});
+  EXPECT_EQ(Num(GetMember(nested.v, "sequence")), -1);
+  EXPECT_EQ(SetMember(nested.v, "sequence", Real(0)), "");
+  EXPECT_EQ(GetMember(nested.v, "sequence").v.obj, Seq().obj);
+  EXPECT_EQ(SetMember(nested.v, "sequence", Real(5)),
+            "Invalid sequence passed to sequence property of keyframe channel");
+
+  // Message texts.
+  Held message = Call("sequence_keyframedata_new", {Real(15)});
+  EXPECT_EQ(SetMember(message.v, "events", Arr({Str("a"), Str("b")})), "");
+  EXPECT_EQ(SetMember(message.v, "events", Str("c"), 2), "");
+  EXPECT_EQ(Items(GetMember(message.v, "events")), "a,b,c");
+  EXPECT_EQ(SetMember(message.v, "events", Str("d"), 4),
+            "Array index 4 passed to events property is invalid\nYou can only overwrite an existing entry or add a "
+            "new one just following the existing entries");
+  EXPECT_EQ(SetMember(message.v, "events", Arr({Str("x"), Real(1)})),
+            "Entry 1 in array passed to events property is not a string");
+  EXPECT_EQ(SetMember(message.v, "events", Real(1), 0), "Parameter passed to events property is not a string");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(message.v, "events", 3); }),
+            "Trying to access entry 3 in an array with 3 elements");
+}
+
 }  // namespace
