@@ -80,8 +80,7 @@ void RunMoments() {
   for (size_t i = 0; i < queue.size(); ++i) {
     const SequenceMoment m = queue[i];
     if (m.keyframe == nullptr || m.instance == nullptr) continue;
-    auto* key = static_cast<CMomentEventKey*>(m.keyframe->FirstKey());
-    if (key != nullptr && key->function >= 0) SequenceInstance_RunFunction(m.instance, key->function);
+    SequenceInstance_RunMoment(m.instance, m.keyframe->FirstKey());
   }
 }
 

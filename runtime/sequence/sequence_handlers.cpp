@@ -1,13 +1,14 @@
 // A sequence's event handlers are members of its struct, "event_create" to
-// "event_broadcast_message": -1 until a method is stored, the functions the
-// game data binds to start with. A handler runs unbound, with the playing
-// instance's struct as self; moments likewise.
+// "event_broadcast_message", and a moment's is the member "event" of its key:
+// -1 until a method is stored, the functions the game data binds to start
+// with. A handler runs unbound, with the playing instance's struct as self.
 #include "runtime/sequence/sequence_handlers.h"
 
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_script.h"
+#include "runtime/sequence/track_keys.h"
 #include "runtime/value/method_value.h"
 
 namespace {
@@ -61,11 +62,22 @@ void SequenceInstance_RunHandler(CSequenceInstance* inst, int32_t handler) {
   RValue_Free(&callee);
 }
 
-void SequenceInstance_RunFunction(CSequenceInstance* inst, int32_t function) {
-  if (inst == nullptr || function < 0) return;
+void SequenceHandlers_AddMomentMember(const CMomentEventKey* key, QkObjectBase* object) {
+  RValue method;
+  RValue_SetUndefined(&method);
+  if (key->function >= 0) Method_CreateForIndex(&method, key->function);
+  if (RValue_Kind(&method) == VALUE_UNDEFINED) RValue_SetReal(&method, -1);
+  object->AddValueMember("event", &method, MEMBER_ENUMERABLE | MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  RValue_Free(&method);
+}
+
+void SequenceInstance_RunMoment(CSequenceInstance* inst, CTrackKeyBase* key) {
+  if (inst == nullptr || key == nullptr || key->type != kKeyMoment) return;
+  QkObjectBase* object = SequenceScript_Wrap(key);
+  const RValue* member = object != nullptr ? object->FindMember("event") : nullptr;
+  if (member == nullptr) return;
   RValue callee;
-  RValue_SetUndefined(&callee);
-  Method_CreateForIndex(&callee, function);
+  RValue_CopyNew(&callee, member);
   CallWithInstance(inst, &callee);
   RValue_Free(&callee);
 }

@@ -6,6 +6,7 @@
 class CSequence;
 class CSequenceInstance;
 class QkObjectBase;
+struct CMomentEventKey;
 
 // Handler numbers: the game data's event ids 0 to 6, then the broadcast.
 enum SequenceHandler : int32_t {
@@ -24,4 +25,6 @@ enum SequenceHandler : int32_t {
 const char* SequenceHandler_Name(int32_t handler);
 // The handler members of a new sequence struct, from the functions the game data bound.
 void SequenceHandlers_AddMembers(CSequence* seq, QkObjectBase* object);
+// The member "event" of a new moment key's struct, from the function bound to it.
+void SequenceHandlers_AddMomentMember(const CMomentEventKey* key, QkObjectBase* object);
 // Running a handler for an instance: sequence_instance.h.

@@ -57,6 +57,7 @@ class CSequenceInstance : public CSequenceBaseClass {
   float speedScale = 1;
   float volume = 1;
   bool paused = false, finished = false, initialised = false, wrapped = false;
+  int32_t cachedElementId = -1;  // the room element that plays it, as last found
   SequencePlacement placement;  // as the last update had it
   std::vector<TrackEvalNode*> roots;  // owned
   // Audio keys played by this instance (a key shared by nested copies of one
@@ -109,8 +110,8 @@ bool SequenceInstance_Update(CSequenceInstance* instance, const SequencePlacemen
 // instance's sequence with the instance's struct as self, when the sequence's
 // member holds a method.
 void SequenceInstance_RunHandler(CSequenceInstance* inst, int32_t handler);
-// Runs a script function (a moment's) with the instance's struct as self.
-void SequenceInstance_RunFunction(CSequenceInstance* inst, int32_t function);
+// Runs a moment (the method in its key's member "event") with the instance's struct as self.
+void SequenceInstance_RunMoment(CSequenceInstance* inst, CTrackKeyBase* key);
 
 // Messages and moments queued since the last Clear, in the order crossed.
 const std::vector<SequenceMessage>& SequenceEvents_Messages();

@@ -30,6 +30,7 @@ bool Sequence_Prepare() {
       int32_t function = -1;
       if (!key->handlerName.empty() && Function_Find(key->handlerName.c_str(), &function)) key->function = function;
       key->handlerName.clear();
+      if (key->scriptObject != nullptr) SequenceHandlers_AddMomentMember(key, key->scriptObject);
     }
   }
   return true;

@@ -4,6 +4,7 @@
 #include "runtime/sequence/sequence_handlers.h"
 #include "runtime/sequence/sequence_object.h"
 #include "runtime/sequence/sequence_script_members.h"
+#include "runtime/sequence/track_keys.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_containers.h"
 
@@ -28,6 +29,8 @@ SequenceScriptObject::SequenceScriptObject(CSequenceBaseClass* native, bool owne
   GC_PushOwner(this);
   SetupClass(this, &g_Prototypes[c.id], c.name, c.prototypeName, c.members, c.memberCount);
   if (native->kind == kSeqKindSequence) SequenceHandlers_AddMembers(static_cast<CSequence*>(native), this);
+  if (native->kind == kSeqKindKeyData && static_cast<CTrackKeyBase*>(native)->type == kKeyMoment)
+    SequenceHandlers_AddMomentMember(static_cast<CMomentEventKey*>(native), this);
   GC_PopOwners(1);
   // Held for as long as its object lives elsewhere: what scripts store in its
   // members stays with the object.

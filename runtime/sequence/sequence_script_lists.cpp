@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/script/code_error.h"
+#include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
@@ -335,7 +336,87 @@ void WriteChannels(Keyframe* k, const RValue* value, const RValue* index) {
   k->SetDirty();
 }
 
+// ---- Curve channels and points --------------------------------------------------
+
+// A list of a curve (its channels) or a channel (its points), written like the
+// keyframe lists: each element free or already in the list, once.
+template <typename Item>
+void WriteCurveList(std::vector<Item*>& items, int32_t kind, const RValue* value, const RValue* index,
+                    const char* member, const char* what) {
+  auto in = [&](const Item* x) { return std::find(items.begin(), items.end(), x) != items.end(); };
+  auto acceptable = [&](const Item* x) {
+    if (SequenceScript_IsFree(x) || in(x)) return true;
+    Code_Error("%s passed to %s property already belongs to another %s", what, member,
+               kind == kSeqKindPoint ? "channel" : "curve");
+    return false;
+  };
+  const int64_t i = ClassProperty_Index(index);
+  if (i != INT_MIN) {
+    auto* x = static_cast<Item*>(SequenceScript_Native(value, kind));
+    if (x == nullptr) {
+      Code_Error("Parameter passed to %s property is not %s", member,
+                 kind == kSeqKindPoint ? "a point" : "an animation curve channel");
+      return;
+    }
+    if (i < 0 || i > int64_t(items.size())) {
+      Code_Error(kOverwriteOnly, int32_t(i), member);
+      return;
+    }
+    if (!acceptable(x)) return;
+    if (size_t(i) < items.size() && items[size_t(i)] == x) return;
+    if (in(x)) {
+      Code_Error("%s passed to %s property is already in its list", what, member);
+      return;
+    }
+    SequenceScript_Placed(x);
+    if (size_t(i) == items.size()) {
+      items.push_back(x);
+    } else {
+      SequenceScript_Dropped(items[size_t(i)]);
+      items[size_t(i)] = x;
+    }
+    return;
+  }
+  const ArrayRef* array;
+  if (!ArrayOf(value, member, &array) || array == nullptr) return;
+  std::vector<Item*> wanted;
+  for (int32_t e = 0; e < array->length; ++e) {
+    auto* x = static_cast<Item*>(SequenceScript_Native(&array->items[e], kind));
+    if (x == nullptr) {
+      Code_Error("Entry %d in array passed to %s property is not %s", e, member,
+                 kind == kSeqKindPoint ? "a point" : "an animation curve channel");
+      return;
+    }
+    if (!acceptable(x)) return;
+    if (std::find(wanted.begin(), wanted.end(), x) != wanted.end()) {
+      Code_Error("%s passed to %s property is already in its list", what, member);
+      return;
+    }
+    wanted.push_back(x);
+  }
+  for (Item* x : items)
+    if (std::find(wanted.begin(), wanted.end(), x) == wanted.end()) SequenceScript_Dropped(x);
+  for (Item* x : wanted) SequenceScript_Placed(x);
+  items = wanted;
+}
+
 }  // namespace
+
+void SequenceScript_SetCurveChannels(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  CAnimCurve* c = Self<CAnimCurve>(self);
+  if (c == nullptr) return;
+  WriteCurveList(c->channels, kSeqKindChannel, args[0], args[1], "channels", "Channel");
+  c->IsDirty(c->changeStamp);
+  c->SetDirty();
+}
+
+void SequenceScript_SetChannelPoints(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  CAnimCurveChannel* ch = Self<CAnimCurveChannel>(self);
+  if (ch == nullptr) return;
+  WriteCurveList(ch->points, kSeqKindPoint, args[0], args[1], "points", "Point");
+  ch->ClearSamples();
+  ch->SetDirty();
+}
 
 void SequenceScript_SetSequenceTracks(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   if (CSequence* s = Self<CSequence>(self)) WriteTracks({s, nullptr}, args[0], args[1]);

@@ -1,6 +1,7 @@
 // The list members scripts write: the tracks of a sequence or a track, the
 // keyframes of a track's store and of a sequence's message and moment stores,
-// and the key objects of a keyframe. Placed objects belong to their container;
+// the key objects of a keyframe, the channels of a curve and the points of a
+// channel. Placed objects belong to their container;
 // objects taken out go back to their structs. An object may sit in one place
 // only: one that already belongs elsewhere is refused (a track moves instead),
 // as is one of another kind of track than the store's. A sequence that loses an
@@ -15,3 +16,6 @@ void SequenceScript_SetTrackKeyframes(CInstance* self, CInstance* other, RValue*
 void SequenceScript_SetMessageKeyframes(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 void SequenceScript_SetMomentKeyframes(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 void SequenceScript_SetChannels(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+// The channels of a curve and the points of a channel.
+void SequenceScript_SetCurveChannels(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+void SequenceScript_SetChannelPoints(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);

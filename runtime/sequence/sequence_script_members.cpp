@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/platform/console.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sequence/anim_curve.h"
+#include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
@@ -23,6 +27,7 @@
 #include "runtime/sequence/sequence_script_lists.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_keys.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/value/string_helpers.h"
 
 namespace {
@@ -227,6 +232,43 @@ void SetInstanceVolume(CInstance* self, CInstance*, RValue*, int, RValue** args)
     inst->volume = float(NotNegative(RValue_ToReal(args[0])));
 }
 
+void GetActiveTracks(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (const CSequenceInstance* inst = Self<CSequenceInstance>(self)) ReadList(result, args[0], inst->roots);
+}
+
+bool PlaysIt(const CLayerElementBase* e, const CSequenceInstance* inst) {
+  return e != nullptr && LayerElement_Kind(e->kind) == LAYER_ELEMENT_SEQUENCE &&
+         static_cast<const CLayerSequenceElement*>(e)->sequenceInstance == inst->index;
+}
+
+// The running room's sequence element that plays the instance, cached.
+void GetElementId(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  CSequenceInstance* inst = Reading<CSequenceInstance>(self, args);
+  if (inst == nullptr) return;
+  CRoom* room = g_RunRoom;
+  int32_t found = -1;
+  if (room != nullptr) {
+    if (inst->cachedElementId != -1 && PlaysIt(room->GetElementFromID(inst->cachedElementId), inst)) {
+      found = inst->cachedElementId;
+    } else {
+      for (const CLayer* l = room->layerHead; l != nullptr && found < 0; l = l->next)
+        for (const CLayerElementBase* e = l->elementHead; e != nullptr; e = e->next)
+          if (PlaysIt(e, inst)) {
+            found = e->id;
+            break;
+          }
+    }
+  }
+  inst->cachedElementId = found;
+  Result_SetReal(*result, found);
+}
+
+// The builtin variables of the same names, as they are now.
+template <int32_t* Variable>
+void GetCurrentMap(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (Reading<CSequenceInstance>(self, args) != nullptr) Result_SetReal(*result, *Variable);
+}
+
 using I = CSequenceInstance;
 const ClassPropertyRow kInstanceMembers[] = {
     {"sequence", GetInstanceSequence, SetInstanceSequence},
@@ -236,6 +278,10 @@ const ClassPropertyRow kInstanceMembers[] = {
     {"volume", GetNumber<I, &I::volume>, SetInstanceVolume},
     {"paused", GetFlag<I, &I::paused>, nullptr},
     {"finished", GetFlag<I, &I::finished>, nullptr},
+    {"activeTracks", GetActiveTracks, nullptr},
+    {"elementID", GetElementId, nullptr},
+    {"async_load", GetCurrentMap<&g_AsyncLoadMap>, nullptr},
+    {"event_data", GetCurrentMap<&g_EventDataMap>, nullptr},
 };
 
 // ---- Tracks -----------------------------------------------------------------
@@ -407,13 +453,13 @@ using C = CAnimCurveChannel;
 using P = CCurvePoint;
 const ClassPropertyRow kCurveMembers[] = {
     {"name", GetName<CAnimCurve>, SetCurveName},
-    {"channels", GetCurveChannels, nullptr},
+    {"channels", GetCurveChannels, SequenceScript_SetCurveChannels},
 };
 const ClassPropertyRow kChannelMembers[] = {
     {"name", GetName<C>, SetChannelName},
     {"type", GetNumber<C, &C::type>, SetChannelShape<&C::type>},
     {"iterations", GetNumber<C, &C::iterations>, SetChannelShape<&C::iterations>},
-    {"points", GetChannelPoints, nullptr},
+    {"points", GetChannelPoints, SequenceScript_SetChannelPoints},
 };
 const ClassPropertyRow kPointMembers[] = {
     {"posx", GetNumber<P, &P::posx>, SetNumber<P, &P::posx>},

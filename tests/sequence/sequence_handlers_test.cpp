@@ -118,4 +118,32 @@ TEST_F(SequenceHandlers, WhatScriptsStoreOnASequenceStructStaysAcrossCollections
   EXPECT_EQ(Num(GetMember(again.v, "note")), 42);
 }
 
+TEST_F(SequenceHandlers, MomentsCallTheirKeysEventMemberAndInstancesFindTheirElement) {
+  Held seq = Call("sequence_get", {Real(0)});
+  Held moments = GetMember(seq.v, "momentKeyframes");
+  ASSERT_EQ(moments.v.arr->length, 1);
+  Held channels = GetMember(moments.v.arr->items[0], "channels");
+  ASSERT_EQ(RValue_Kind(&channels.v), uint32_t(VALUE_ARRAY));
+  ASSERT_EQ(channels.v.arr->length, 1);
+  RValue key = channels.v.arr->items[0];
+  Held bound = GetMember(key, "event");
+  EXPECT_TRUE(Method_IsMethod(&bound.v));  // the function the game data named
+  EXPECT_EQ(SetMember(key, "event", Recorder()), "");
+
+  const int32_t id = int32_t(Num(Call("layer_sequence_create", {Str("Seqs"), Real(0), Real(0), Real(0)})));
+  Held inst = Call("layer_sequence_get_instance", {Real(id)});
+  EXPECT_EQ(Num(GetMember(inst.v, "elementID")), id);
+  EXPECT_EQ(Num(GetMember(inst.v, "event_data")), -1);
+  for (int i = 0; i < 5; ++i) Run_Step();  // the moment at 3 is crossed once
+  ASSERT_EQ(Selves().size(), 1u);
+  EXPECT_EQ(Selves()[0], inst.v.obj);
+  Held active = GetMember(inst.v, "activeTracks");
+  EXPECT_EQ(RValue_Kind(&active.v), uint32_t(VALUE_ARRAY));
+  // Once its element is gone the instance goes with it: its struct reads as nothing.
+  Call("layer_sequence_destroy", {Real(id)});
+  Run_Step();
+  Held none = GetMember(inst.v, "elementID");
+  EXPECT_EQ(RValue_Kind(&none.v), uint32_t(VALUE_UNDEFINED));
+}
+
 }  // namespace

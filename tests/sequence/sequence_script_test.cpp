@@ -401,4 +401,39 @@ TEST_F(SequenceScript, KeyMembersOfEveryKindAreReadAndWritten) {
             "Trying to access entry 3 in an array with 3 elements");
 }
 
+TEST_F(SequenceScript, CurvesAreBuiltFromChannelsAndPointsMadeByScript) {
+  Held curve = Call("animcurve_create");
+  Held channel = Call("animcurve_channel_new");
+  Held p0 = Call("animcurve_point_new");
+  Held p1 = Call("animcurve_point_new");
+  SetMember(p1.v, "posx", Real(1));
+  SetMember(p1.v, "value", Real(8));
+  EXPECT_EQ(SetMember(channel.v, "points", Arr({p0.Copy(), p1.Copy()})), "");
+  EXPECT_EQ(SetMember(curve.v, "channels", channel.Copy(), 0), "");
+  SetMember(channel.v, "name", Str("ramp"));
+  EXPECT_EQ(Num(Call("animcurve_get_channel_index", {curve.Copy(), Str("ramp")})), 0);
+  EXPECT_NEAR(Num(Call("animcurve_channel_evaluate", {channel.Copy(), Real(0.25)})), 2, 1e-4);
+  // A point moved by index is seen at once.
+  Held p2 = Call("animcurve_point_new");
+  SetMember(p2.v, "posx", Real(1));
+  SetMember(p2.v, "value", Real(4));
+  EXPECT_EQ(SetMember(channel.v, "points", p2.Copy(), 1), "");
+  EXPECT_NEAR(Num(Call("animcurve_channel_evaluate", {channel.Copy(), Real(0.5)})), 2, 1e-4);
+  EXPECT_EQ(SetMember(channel.v, "points", p2.Copy(), 3),
+            "Array index 3 passed to points property is invalid\nYou can only overwrite an existing entry or add a "
+            "new one just following the existing entries");
+  EXPECT_EQ(SetMember(channel.v, "points", Arr({p0.Copy(), Real(1)})),
+            "Entry 1 in array passed to points property is not a point");
+  EXPECT_EQ(SetMember(curve.v, "channels", Real(1), 0),
+            "Parameter passed to channels property is not an animation curve channel");
+  // A channel of one curve is not taken by another.
+  Held second = Call("animcurve_create");
+  EXPECT_EQ(SetMember(second.v, "channels", Arr({channel.Copy()})),
+            "Channel passed to channels property already belongs to another curve");
+  // Destroying the curve leaves the structs of its parts empty.
+  Call("animcurve_destroy", {curve.Copy()});
+  Held gone = GetMember(channel.v, "name");
+  EXPECT_EQ(RValue_Kind(&gone.v), uint32_t(VALUE_UNDEFINED));
+}
+
 }  // namespace
