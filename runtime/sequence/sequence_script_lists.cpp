@@ -152,6 +152,37 @@ void WriteTracks(TrackList list, const RValue* value, const RValue* index) {
   for (CSequenceBaseTrack* t : wanted) Place(list, t);
 }
 
+// A clip mask's mask (type 9) or subject (type 10): the first sub-track of the
+// kind is replaced in its place, or the track goes first when there is none.
+void WriteSubTrackOfKind(CSequenceBaseTrack* parent, const RValue* value, int32_t kind, const char* message) {
+  CSequenceBaseTrack* t = TrackOf(value);
+  if (t == nullptr || t->trackType != kind) {
+    Code_Error("%s", message);
+    return;
+  }
+  TrackList list{nullptr, parent};
+  if (Encloses(t, list)) {
+    Code_Error("A track cannot be placed under itself");
+    return;
+  }
+  std::vector<CSequenceBaseTrack*>& items = parent->subTracks;
+  auto old = std::find_if(items.begin(), items.end(), [&](const CSequenceBaseTrack* x) { return x->trackType == kind; });
+  if (old != items.end() && *old == t) return;
+  Detach(t);
+  old = std::find_if(items.begin(), items.end(), [&](const CSequenceBaseTrack* x) { return x->trackType == kind; });
+  if (old == items.end()) {
+    parent->AddSubTrack(t, false);
+  } else {
+    const auto at = old - items.begin();
+    CSequenceBaseTrack* replaced = *old;
+    Detach(replaced);
+    SequenceScript_Dropped(replaced);
+    parent->AddSubTrack(t, true);
+    std::rotate(items.begin() + at, items.end() - 1, items.end());
+  }
+  SequenceScript_Placed(t);
+}
+
 // ---- Keyframes ----------------------------------------------------------------
 
 Keyframe* KeyframeOf(const RValue* v) { return static_cast<Keyframe*>(SequenceScript_Native(v, kSeqKindKeyframe)); }
@@ -424,6 +455,24 @@ void SequenceScript_SetSequenceTracks(CInstance* self, CInstance*, RValue*, int,
 
 void SequenceScript_SetTrackTracks(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   if (CSequenceBaseTrack* t = Self<CSequenceBaseTrack>(self)) WriteTracks({nullptr, t}, args[0], args[1]);
+}
+
+void SequenceScript_SetMask(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  if (ClassProperty_Index(args[1]) != INT_MIN) {
+    Code_Error("trying to index a property which is not an array");
+    return;
+  }
+  if (CSequenceBaseTrack* t = Self<CSequenceBaseTrack>(self))
+    WriteSubTrackOfKind(t, args[0], kTrackClipMaskMask, "Attempting to set mask track to an invalid value");
+}
+
+void SequenceScript_SetSubject(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  if (ClassProperty_Index(args[1]) != INT_MIN) {
+    Code_Error("trying to index a property which is not an array");
+    return;
+  }
+  if (CSequenceBaseTrack* t = Self<CSequenceBaseTrack>(self))
+    WriteSubTrackOfKind(t, args[0], kTrackClipMaskSubject, "Attempting to set subject track to an invalid value");
 }
 
 void SequenceScript_SetTrackKeyframes(CInstance* self, CInstance*, RValue*, int, RValue** args) {

@@ -12,6 +12,9 @@
 
 void SequenceScript_SetSequenceTracks(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 void SequenceScript_SetTrackTracks(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+// A clip mask track's "mask" and "subject".
+void SequenceScript_SetMask(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+void SequenceScript_SetSubject(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 void SequenceScript_SetTrackKeyframes(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 void SequenceScript_SetMessageKeyframes(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 void SequenceScript_SetMomentKeyframes(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);

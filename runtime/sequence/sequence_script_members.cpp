@@ -360,6 +360,24 @@ const ClassPropertyRow kParameterTrackMembers[] = {
     TRACK_MEMBERS,
     {"interpolation", GetNumber<T, &T::interpolation>, SetInterpolation},
 };
+// A clip mask's first sub-track of a kind, or -1.
+template <int32_t Kind>
+void GetSubTrackOfKind(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  T* t = Reading<T>(self, args);
+  if (t == nullptr) return;
+  for (CSequenceBaseTrack* sub : t->subTracks) {
+    if (sub->trackType == Kind) {
+      SequenceScript_SetValue(result, sub);
+      return;
+    }
+  }
+  Result_SetReal(*result, -1);
+}
+const ClassPropertyRow kClipMaskTrackMembers[] = {
+    TRACK_MEMBERS,
+    {"mask", GetSubTrackOfKind<kTrackClipMaskMask>, SequenceScript_SetMask},
+    {"subject", GetSubTrackOfKind<kTrackClipMaskSubject>, SequenceScript_SetSubject},
+};
 #undef TRACK_MEMBERS
 
 // ---- Keyframes and keys ------------------------------------------------------
@@ -477,6 +495,8 @@ const SequenceScriptClass kClasses[kSeqClassCount] = {
     {kSeqClassColourTrack, "SequenceColourTrack", "SequenceColourTrackPrototype", MEMBERS(kParameterTrackMembers)},
     {kSeqClassAudioEffectTrack, "SequenceAudioEffectTrack", "SequenceAudioEffectTrackPrototype",
      MEMBERS(kParameterTrackMembers)},
+    {kSeqClassClipMaskTrack, "SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype",
+     MEMBERS(kClipMaskTrackMembers)},
     {kSeqClassKeyframeStore, "SequenceKeyframeStore", "SequenceKeyframeStorePrototype", MEMBERS(kStoreMembers)},
     {kSeqClassKeyframe, "SequenceKeyframe", "SequenceKeyframePrototype", MEMBERS(kKeyframeMembers)},
     {kSeqClassKeyData, "SequenceKeyframeData", "SequenceKeyframeDataPrototype", MEMBERS(kKeyDataMembers)},
@@ -498,6 +518,7 @@ const SequenceScriptClass& SequenceScript_ClassOf(const CSequenceBaseClass* obje
         case kTrackReal: return kClasses[kSeqClassRealTrack];
         case kTrackColour: return kClasses[kSeqClassColourTrack];
         case kTrackAudioEffect: return kClasses[kSeqClassAudioEffectTrack];
+        case kTrackClipMask: return kClasses[kSeqClassClipMaskTrack];
         default: return kClasses[kSeqClassTrack];
       }
     case kSeqKindKeyframeStore: return kClasses[kSeqClassKeyframeStore];

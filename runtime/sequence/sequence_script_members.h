@@ -15,6 +15,7 @@ enum SequenceScriptClassId : int32_t {
   kSeqClassRealTrack,
   kSeqClassColourTrack,
   kSeqClassAudioEffectTrack,
+  kSeqClassClipMaskTrack,
   kSeqClassKeyframeStore,
   kSeqClassKeyframe,
   kSeqClassKeyData,

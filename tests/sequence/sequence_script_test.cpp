@@ -436,4 +436,27 @@ TEST_F(SequenceScript, CurvesAreBuiltFromChannelsAndPointsMadeByScript) {
   EXPECT_EQ(RValue_Kind(&gone.v), uint32_t(VALUE_UNDEFINED));
 }
 
+TEST_F(SequenceScript, ClipMasksTakeOneMaskAndOneSubjectInPlace) {
+  Held clip = Call("sequence_track_new", {Real(8)});
+  Held mask = Call("sequence_track_new", {Real(9)});
+  Held mask2 = Call("sequence_track_new", {Real(9)});
+  Held subject = Call("sequence_track_new", {Real(10)});
+  SetMember(mask.v, "name", Str("M"));
+  SetMember(mask2.v, "name", Str("M2"));
+  SetMember(subject.v, "name", Str("S"));
+  EXPECT_EQ(Num(GetMember(clip.v, "mask")), -1);
+  EXPECT_EQ(SetMember(clip.v, "mask", mask.Copy()), "");
+  EXPECT_EQ(SetMember(clip.v, "subject", subject.Copy()), "");  // goes first
+  EXPECT_EQ(Names(clip.v), "S,M");
+  EXPECT_EQ(GetMember(clip.v, "mask").v.obj, mask.v.obj);
+  EXPECT_EQ(SetMember(clip.v, "mask", mask2.Copy()), "");  // in the old one's place
+  EXPECT_EQ(Names(clip.v), "S,M2");
+  EXPECT_EQ(SetMember(clip.v, "mask", subject.Copy()), "Attempting to set mask track to an invalid value");
+  EXPECT_EQ(SetMember(clip.v, "subject", Real(3)), "Attempting to set subject track to an invalid value");
+  // The replaced mask is loose again and may go elsewhere.
+  Held other = Call("sequence_track_new", {Real(8)});
+  EXPECT_EQ(SetMember(other.v, "mask", mask.Copy()), "");
+  EXPECT_EQ(Names(other.v), "M");
+}
+
 }  // namespace
