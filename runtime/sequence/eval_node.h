@@ -52,6 +52,7 @@ class TrackEvalNode : public CSequenceBaseClass {
   int32_t spriteIndex = -1;
   int32_t emitterIndex = -1, soundIndex = -1;
   int32_t instanceID = -4;
+  int32_t particleSystemID = -1;
   int32_t sequenceID = -1;
   CSequence* sequence = nullptr;
   TrackEvalNode* parent;

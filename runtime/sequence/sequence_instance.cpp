@@ -6,6 +6,7 @@
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/sequence_audio.h"
 #include "runtime/sequence/sequence_instance_track.h"
+#include "runtime/sequence/sequence_particles.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_manager.h"
@@ -61,6 +62,7 @@ void QueueCrossed(const CSequence* seq, const CSequenceInstance* inst, const Key
 
 CSequenceInstance::~CSequenceInstance() {
   SequenceAudio_Free(this);
+  SequenceParticles_DestroyAll(this);
   for (TrackEvalNode* n : roots) delete n;
 }
 
@@ -190,6 +192,7 @@ void SequenceInstance_Restart(CSequenceInstance* inst) {
   if (inst == nullptr) return;
   SequenceInstance_DestroyTrackInstances(inst);
   SequenceAudio_Free(inst);
+  SequenceParticles_DestroyAll(inst);
   for (TrackEvalNode* n : inst->roots) delete n;
   inst->roots.clear();
   inst->initialised = false;

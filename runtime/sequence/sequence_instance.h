@@ -12,6 +12,7 @@
 #include "runtime/sequence/sequence_object.h"
 
 class CSequence;
+class CSequenceBaseTrack;
 class CTrackKeyBase;
 class Keyframe;
 class TrackEvalNode;
@@ -27,6 +28,12 @@ struct SequenceVoice {
   int32_t voice = -1;
   int32_t playDirection = 1;  // the head direction the voice was started with
   int32_t emitter = -1;
+};
+
+// The particle system a particle track of this instance runs, and the key it was made for.
+struct SequenceParticleSystem {
+  const CTrackKeyBase* key = nullptr;
+  int32_t handle = -1;
 };
 
 // Where an element places its instance: position, scale, angle and the layer's offset.
@@ -64,6 +71,7 @@ class CSequenceInstance : public CSequenceBaseClass {
   // sequence shares its emitter).
   std::map<const CTrackKeyBase*, SequenceVoice> voices;
   std::map<const CTrackKeyBase*, SequenceDriven> driven;
+  std::map<const CSequenceBaseTrack*, SequenceParticleSystem> particles;
 };
 
 struct SequenceMessage {
