@@ -459,4 +459,33 @@ TEST_F(SequenceScript, ClipMasksTakeOneMaskAndOneSubjectInPlace) {
   EXPECT_EQ(Names(other.v), "M");
 }
 
+// A loose track (made by script, placed nowhere) with a sub-track and a keyframe
+// goes with its struct, its parts' structs with it; structs still held then read
+// as nothing (the sanitizers watch the collector's passes).
+TEST_F(SequenceScript, LooseTracksGoWithTheirStructsAndTakeTheirPartsAlong) {
+  auto sub = std::make_unique<Held>(Call("sequence_track_new", {Real(1)}));
+  Held keyframe = Call("sequence_keyframe_new", {Real(1)});
+  {
+    Held loose = Call("sequence_track_new", {Real(1)});
+    EXPECT_EQ(SetMember(loose.v, "tracks", Arr({sub->Copy()})), "");
+    EXPECT_EQ(SetMember(sub->v, "keyframes", Arr({keyframe.Copy()})), "");
+  }
+  sub.reset();
+  // Values the test holds are no roots of the collector: a global keeps this one.
+  g_GlobalObject->AddValueMember("test_keyframe", &keyframe.v, MEMBER_WRITABLE);
+  for (int i = 0; i < 3; ++i) GC_Collect(4);
+  Held gone = GetMember(keyframe.v, "frame");
+  EXPECT_EQ(RValue_Kind(&gone.v), uint32_t(VALUE_UNDEFINED));
+  // A track taken out of a list belongs to its struct again and may be placed anew.
+  Held made = Call("sequence_create");
+  Held a = Call("sequence_track_new", {Real(1)});
+  g_GlobalObject->AddValueMember("test_track", &a.v, MEMBER_WRITABLE);
+  SetMember(made.v, "tracks", Arr({a.Copy()}));
+  SetMember(made.v, "tracks", Arr({}));
+  for (int i = 0; i < 2; ++i) GC_Collect(4);
+  EXPECT_EQ(SetMember(a.v, "name", Str("again")), "");
+  EXPECT_EQ(SetMember(made.v, "tracks", Arr({a.Copy()})), "");
+  EXPECT_EQ(Names(made.v), "again");
+}
+
 }  // namespace
