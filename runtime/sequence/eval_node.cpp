@@ -5,6 +5,7 @@
 
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/parameter_cache.h"
+#include "runtime/sequence/sequence_audio_bus.h"
 #include "runtime/sequence/sequence_track.h"
 
 void SeqMatrix_Identity(float* m) {
@@ -162,7 +163,10 @@ void SequenceEval_EvaluateParameterTracks(CSequenceBaseTrack* t, TrackEvalNode* 
       case kParamCharacterSpacing: wrote = real && (Sample(s, 0, &n->characterSpacing, head, length), true); break;
       case kParamLineSpacing: wrote = real && (Sample(s, 0, &n->lineSpacing, head, length), true); break;
       case kParamParagraphSpacing: wrote = real && (Sample(s, 0, &n->paragraphSpacing, head, length), true); break;
-      default: wrote = false;  // text effects and audio parameters are not evaluated here yet
+      default:
+        // Audio-effect sub-tracks drive their bus or effect, not the node.
+        if (id >= kParamAudioEffectFirst && id <= kParamAudioEffectLast) SequenceEval_AudioEffectTrack(s, head, length);
+        wrote = false;  // text effects are not evaluated here yet
     }
     if (wrote) n->setMask |= bit;
   }

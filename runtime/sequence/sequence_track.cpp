@@ -7,6 +7,7 @@
 #include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/anim_curve_manager.h"
 #include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence_audio_bus.h"
 #include "runtime/sequence/int_key_map.h"
 
 namespace {
@@ -109,6 +110,7 @@ CSequenceBaseTrack::CSequenceBaseTrack(int32_t type)
 }
 
 CSequenceBaseTrack::~CSequenceBaseTrack() {
+  SequenceAudioBus_Release(this);
   delete keyframeStore;
   const std::vector<CAnimCurve*> owned = std::move(curves);
   curves.clear();
