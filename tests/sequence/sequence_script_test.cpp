@@ -15,6 +15,7 @@
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_keys.h"
 #include "runtime/value/gc.h"
+#include "runtime/sequence/eval_node.h"
 
 using namespace builtin_test;
 
@@ -486,6 +487,27 @@ TEST_F(SequenceScript, LooseTracksGoWithTheirStructsAndTakeTheirPartsAlong) {
   EXPECT_EQ(SetMember(a.v, "name", Str("again")), "");
   EXPECT_EQ(SetMember(made.v, "tracks", Arr({a.Copy()})), "");
   EXPECT_EQ(Names(made.v), "again");
+}
+
+// An instance's active tracks are nodes whose members give the track, the values
+// the sequence evaluated and the transform scripts may change.
+TEST_F(SequenceScript, EvaluationNodesShowTheirTrackAndValues) {
+  CSequenceInstance* native = SequenceInstances::Create();
+  native->sequenceIndex = 0;
+  SequenceInstance_Update(native, SequencePlacement{}, -1, false, false, 60);
+  RValue inst;
+  RValue_SetUndefined(&inst);
+  SequenceScript_SetValue(&inst, native);
+  Held nodes = GetMember(inst, "activeTracks");
+  ASSERT_EQ(RValue_Kind(&nodes.v), uint32_t(VALUE_ARRAY));
+  ASSERT_EQ(nodes.v.arr->length, 2);
+  RValue node = nodes.v.arr->items[0];
+  EXPECT_EQ(GetMember(node, "track").v.obj, GetMember(Seq(), "tracks", 0).v.obj);
+  EXPECT_EQ(Num(GetMember(node, "parent")), -1);
+  EXPECT_EQ(Num(GetMember(node, "scalex")), 1);
+  EXPECT_EQ(SetMember(node, "posx", Real(12)), "");
+  EXPECT_EQ(native->roots[0]->matrix[12], 12);
+  EXPECT_EQ(SetMember(node, "posx", Real(1), 0), "trying to index a property which is not an array");
 }
 
 }  // namespace
