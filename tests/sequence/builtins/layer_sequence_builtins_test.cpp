@@ -2,6 +2,8 @@
 // the running room: the element keeps its placement and the properties scripts
 // override, the instance its play state; a sequence destroyed while it plays
 // leaves its elements playing nothing.
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "builtins/builtin_test_support.h"
@@ -232,6 +234,31 @@ TEST_F(LayerSequenceBuiltins, ASequenceDestroyedWhilePlayingLeavesItsElementsEmp
   EXPECT_EQ(RValue_Kind(&index.v), uint32_t(VALUE_REAL));
   Call("layer_sequence_destroy", {Real(id)});
   Run_Step();
+}
+
+// Hostile numbers from script leave a playing element sound: the head stays in
+// the sequence or reads as NaN, and steps go on (the sanitizers watch).
+TEST_F(LayerSequenceBuiltins, HostileSpeedsAndHeadsKeepTheElementSound) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Held seq = Call("sequence_get", {Real(0)});
+  for (int32_t loop : {0, 1, 2}) {
+    SetMember(seq.v, "loopmode", Real(loop));
+    const int32_t id = NewElement(Str("seq_walk"));
+    const struct {
+      double speed, head;
+    } cases[] = {{inf, 0}, {-inf, 30}, {nan, 10}, {1e30, 1e30}, {-1e30, -1e30}};
+    for (const auto& c : cases) {
+      Call("layer_sequence_speedscale", {Real(id), Real(c.speed)});
+      Call("layer_sequence_headpos", {Real(id), Real(c.head)});
+      Run_Step();
+      Run_Step();
+      const double head = Num(Call("layer_sequence_get_headpos", {Real(id)}));
+      EXPECT_TRUE(std::isnan(head) || (head >= 0 && head <= 60)) << loop << " " << c.speed << " " << head;
+    }
+    Call("layer_sequence_destroy", {Real(id)});
+    Run_Step();
+  }
 }
 
 }  // namespace
