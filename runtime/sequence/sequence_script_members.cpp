@@ -542,11 +542,45 @@ void GetNodeChildren(CInstance* self, CInstance*, RValue* result, int, RValue** 
   if (const N* n = Self<N>(self)) ReadList(result, args[0], n->children);
 }
 
+// A node's float array (matrix, colour factors): a new array of its values, or
+// one value by index.
+template <size_t Count, float (N::*Field)[Count]>
+void GetNodeArray(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  const N* n = Self<N>(self);
+  if (n == nullptr) return;
+  const int64_t i = ClassProperty_Index(args[0]);
+  if (i != INT_MIN) {
+    if (i < 0 || i >= int64_t(Count)) {
+      Code_Error("trying to access index %d from an array with %d elements", int32_t(i), int32_t(Count));
+      return;
+    }
+    Result_SetReal(*result, (n->*Field)[i]);
+    return;
+  }
+  ArrayRef* array = Array_NewValue(result, int32_t(Count));
+  if (array == nullptr) return;
+  for (size_t k = 0; k < Count; ++k) {
+    RValue v;
+    RValue_SetReal(&v, (n->*Field)[k]);
+    ArrayRef_StoreCopy(array, int32_t(k), &v);
+  }
+}
+template <int Index>
+void GetFrameSize(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (N* n = Reading<N>(self, args)) Result_SetReal(*result, n->frameSize[Index]);
+}
+template <int Index>
+void SetFrameSize(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  if (N* n = Writing<N>(self, args)) n->frameSize[Index] = float(RValue_ToReal(args[0]));
+}
+
 using E = TrackEvalTextEffects;
 const ClassPropertyRow kEvalNodeMembers[] = {
     {"track", GetNodeTrack, nullptr},
     {"parent", GetNodeParent, nullptr},
     {"activeTracks", GetNodeChildren, nullptr},
+    {"matrix", GetNodeArray<16, &N::matrix>, nullptr},
+    {"colormultiply", GetNodeArray<4, &N::colormultiply>, nullptr},
     {"posx", GetNodeValue<&N::posx>, SetTransform<&N::posx>},
     {"posy", GetNodeValue<&N::posy>, SetTransform<&N::posy>},
     {"rotation", GetNodeValue<&N::rotation>, SetTransform<&N::rotation>},
@@ -568,6 +602,8 @@ const ClassPropertyRow kEvalNodeMembers[] = {
     {"particleSystemID", GetNodeValue<&N::particleSystemID>, nullptr},
     {"sequenceID", GetNodeValue<&N::sequenceID>, nullptr},
     {"sequence", GetNodeSequence, nullptr},
+    {"frameSizeX", GetFrameSize<0>, SetFrameSize<0>},
+    {"frameSizeY", GetFrameSize<1>, SetFrameSize<1>},
     {"characterSpacing", GetNodeValue<&N::characterSpacing>, SetNodeValue<&N::characterSpacing>},
     {"lineSpacing", GetNodeValue<&N::lineSpacing>, SetNodeValue<&N::lineSpacing>},
     {"paragraphSpacing", GetNodeValue<&N::paragraphSpacing>, SetNodeValue<&N::paragraphSpacing>},

@@ -507,6 +507,10 @@ TEST_F(SequenceScript, EvaluationNodesShowTheirTrackAndValues) {
   EXPECT_EQ(Num(GetMember(node, "scalex")), 1);
   EXPECT_EQ(SetMember(node, "posx", Real(12)), "");
   EXPECT_EQ(native->roots[0]->matrix[12], 12);
+  EXPECT_EQ(Num(GetMember(node, "matrix", 12)), 12);
+  EXPECT_EQ(Items(GetMember(node, "colormultiply")), "1,1,1,1");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(node, "matrix", 16); }),
+            "trying to access index 16 from an array with 16 elements");
   EXPECT_EQ(SetMember(node, "posx", Real(1), 0), "trying to index a property which is not an array");
 }
 
