@@ -9,6 +9,7 @@
 #include "runtime/audio/host/qkal_log.h"
 #include "runtime/audio/library/qkal.h"
 #include "runtime/audio/structs/audio_bus_struct.h"
+#include "runtime/audio/structs/audio_sequence_hooks.h"
 #include "runtime/script/code_error.h"
 
 bool g_NoAudio = false;
@@ -74,6 +75,7 @@ void Audio_Init() {
   Audio_ReportResult(QkAL_Init());
   s_state = AudioState::Running;
   Audio_CreateMainBusStruct();
+  Audio_InstallSequenceHooks();
 }
 
 void Audio_Quit() {

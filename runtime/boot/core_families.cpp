@@ -21,6 +21,7 @@
 #include "runtime/sprite/builtins/sprite_texture_builtins.h"
 #include "runtime/builtins/store_flag.h"
 #include "runtime/builtins/string_builtins.h"
+#include "runtime/sequence/builtins/sequence_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
 #include "runtime/gfx/builtins/texture_builtins.h"
 #include "runtime/builtins/variable_builtins.h"
@@ -98,7 +99,7 @@ void Function_Resource_Init() {
       Room_Builtins(),
       BuiltinGroup_Stubs(kStubNamesResourceRoomInfo),
       Asset_LookupBuiltins(),
-      BuiltinGroup_Stubs(kStubNamesResourceSequence),
+      Sequence_Builtins(),
       Effect_Builtins(),
       Asset_TagBuiltins(),
   };

@@ -53,7 +53,6 @@ extern const char* const kStubNamesGame[];
 extern const char* const kStubNamesMath[];
 extern const char* const kStubNamesGraphics[];
 extern const char* const kStubNamesResourceRoomInfo[];
-extern const char* const kStubNamesResourceSequence[];
 extern const char* const kStubNamesMatrix[];
 extern const char* const kStubNamesMisc[];
 extern const char* const kStubNamesPhysics[];

@@ -25,14 +25,6 @@ const char* const kStubNamesResourceRoomInfo[] = {
     "room_get_info", nullptr,
 };
 
-const char* const kStubNamesResourceSequence[] = {
-    "animcurve_get", "animcurve_get_channel", "animcurve_get_channel_index", "animcurve_channel_evaluate",
-    "animcurve_create", "animcurve_destroy", "animcurve_exists", "animcurve_channel_new", "animcurve_point_new",
-    "sequence_create", "sequence_destroy", "sequence_get", "sequence_exists", "sequence_track_new",
-    "sequence_keyframe_new", "sequence_keyframedata_new", "sequence_get_objects",
-    "sequence_instance_override_object", "sequence_instance_exists", nullptr,
-};
-
 const char* const kStubNamesMatrix[] = {
     // After the matrix and GPU-state rows.
     "draw_set_lighting", "draw_get_lighting", "draw_light_define_ambient", "draw_light_get_ambient",
@@ -57,9 +49,8 @@ const char* const kStubNamesBuffer[] = {
 
 const char* const kStubNamesLayer[] = {
     "layer_tile_change", "layer_tile_xscale", "layer_tile_yscale", "layer_tile_blend", "layer_tile_alpha",
-    "layer_tile_x", "layer_tile_y", "layer_tile_visible", "layer_tile_region", "layer_sequence_x",
-    "layer_sequence_y", "layer_sequence_angle", "layer_sequence_xscale", "layer_sequence_yscale",
-    "layer_sequence_alpha", "layer_sequence_blend", "layer_particle_xscale", "layer_particle_yscale",
+    "layer_tile_x", "layer_tile_y", "layer_tile_visible", "layer_tile_region", "layer_particle_xscale",
+    "layer_particle_yscale",
     "layer_particle_angle", "layer_particle_blend", "layer_particle_alpha", "layer_particle_x",
     "layer_particle_y", "layer_sprite_destroy",
     "layer_instance_get_instance", "layer_particle_get_y", "layer_text_get_wrapmode",

@@ -7,9 +7,11 @@
 #include "runtime/platform/http.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/run/event.h"
+#include "runtime/run/room_sequences.h"
 #include "runtime/run/step.h"
 #include "runtime/script/method_call.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/value/instance_lists.h"
 #include "runtime/value/qk_object.h"
 
 int32_t g_AsyncLoadMap = -1;
@@ -30,6 +32,8 @@ struct MainThreadCallback {
   RValue argument;
 };
 std::vector<MainThreadCallback>* g_Callbacks = nullptr;
+
+constexpr int32_t kAsyncSystem = 75;
 
 bool Dispatchable(int32_t n) { return (n >= 60 && n <= 64) || (n >= 66 && n <= 75) || n == 80; }
 
@@ -78,6 +82,7 @@ void Http_ClearQueue() {
 
 void Run_DispatchAsyncEvent(int32_t number) {
   if (!Dispatchable(number)) return;
+  if (number == kAsyncSystem) Room_SequenceAsyncSystemHandlers(g_RunRoom);
   Run_WalkEvent(EVENT_OTHER, number, 0, [&](CInstance* inst) {
     PerformEvent(inst, inst, inst->i_objindex, EVENT_OTHER, number);
   });

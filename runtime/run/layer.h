@@ -138,6 +138,15 @@ struct CLayerSequenceElement : CLayerElementBase {
   float x = 0, y = 0;
   float headPosition = 0;
   uint32_t changeMask[2] = {0, 0};
+  // Properties scripts set (kSequenceOverride*): only ever set, never cleared.
+  uint16_t overrideFlags = 0;
+  bool headSet = false;  // layer_sequence_headpos moved the head
+};
+enum : uint16_t {
+  kSequenceOverrideAngle = 0x0100,
+  kSequenceOverrideColour = 0x0400,
+  kSequenceOverridePosition = 0x4000,
+  kSequenceOverrideScale = 0x8000,
 };
 
 struct CLayerTextElement : CLayerElementBase {

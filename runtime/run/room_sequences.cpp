@@ -59,28 +59,19 @@ void DestroyTrackInstance(int32_t id) {
   if (CInstance* inst = CInstance_Find(id)) Instance_Destroy(inst);
 }
 
-// Sequence instances are not script objects yet: their handlers and moments
-// run with the global object as self.
-void CallFunction(int32_t function) {
-  RValue callee, result;
-  RValue_SetUndefined(&callee);
-  RValue_SetUndefined(&result);
-  Method_CreateForIndex(&callee, function);
-  // A name bound at load whose function has no code runs nothing.
-  if (RValue_Kind(&callee) == VALUE_UNDEFINED) return;
-  auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
-  Code_CallMethod(global, global, &result, 0, &callee, nullptr);
-  RValue_Free(&result);
-  RValue_Free(&callee);
-}
-
 // The function bound to one of a sequence's events, run for an instance.
-void PerformEvent(const CSequenceInstance* inst, int32_t event) {
-  if (inst == nullptr) return;
-  const CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
-  if (seq == nullptr) return;
-  const int32_t* function = seq->eventFunctions.Find(event);
-  if (function != nullptr) CallFunction(*function);
+void PerformEvent(CSequenceInstance* inst, int32_t event) { SequenceInstance_RunHandler(inst, event); }
+
+// The handler for every playing (neither paused nor finished) instance of the room.
+void PerformEventAll(CRoom* room, int32_t event) {
+  if (room == nullptr) return;
+  const std::vector<int32_t> ids = room->sequenceElementIds;
+  for (int32_t id : ids) {
+    auto* e = static_cast<CLayerElementBase*>(room->elementMap.Find(id));
+    if (e == nullptr || LayerElement_Kind(e->kind) != LAYER_ELEMENT_SEQUENCE) continue;
+    CSequenceInstance* inst = SequenceInstances::Get(static_cast<CLayerSequenceElement*>(e)->sequenceInstance);
+    if (inst != nullptr && !inst->paused && !inst->finished) PerformEvent(inst, event);
+  }
 }
 
 // Moments the heads crossed this step, in order.
@@ -89,17 +80,17 @@ void RunMoments() {
   for (size_t i = 0; i < queue.size(); ++i) {
     const SequenceMoment m = queue[i];
     if (m.keyframe == nullptr || m.instance == nullptr) continue;
-    auto* key = static_cast<CMomentEventKey*>(m.keyframe->FirstKey());
-    if (key != nullptr && key->function >= 0) CallFunction(key->function);
+    SequenceInstance_RunMoment(m.instance, m.keyframe->FirstKey());
   }
 }
 
 constexpr int32_t kBroadcastMessage = 76;
 
 // One Broadcast Message event per text of each crossed message keyframe (the
-// key of its first channel), with the message in event_data. Instances created
-// by a handler do not receive that same broadcast.
-void BroadcastMessages() {
+// key of its first channel), with the message in event_data: the sequences'
+// broadcast handlers first, then the instances. Instances created by a handler
+// do not receive that same broadcast.
+void BroadcastMessages(CRoom* room) {
   const std::vector<SequenceMessage>& queue = SequenceEvents_Messages();
   for (size_t i = 0; i < queue.size(); ++i) {
     const SequenceMessage m = queue[i];
@@ -115,6 +106,7 @@ void BroadcastMessages() {
       else
         DsMap_AddReal(map, "message", 0);
       g_EventDataMap = map;
+      PerformEventAll(room, kSeqEventBroadcast);
       Run_WalkEvent(EVENT_OTHER, kBroadcastMessage, 0, [](CInstance* inst) {
         PerformEvent(inst, inst, inst->i_objindex, EVENT_OTHER, kBroadcastMessage);
       });
@@ -160,6 +152,10 @@ void Room_StopSequenceElement(CLayerSequenceElement* e) {
   e->sequenceInstance = -1;
 }
 
+void Room_SequenceElementEvent(const CLayerSequenceElement* e, int32_t event) {
+  if (e != nullptr) PerformEvent(SequenceInstances::Get(e->sequenceInstance), event);
+}
+
 void Room_UpdateSequences(CRoom* room) {
   if (room == nullptr) return;
   SequenceEvents_Clear();
@@ -170,23 +166,18 @@ void Room_UpdateSequences(CRoom* room) {
     if (e != nullptr && LayerElement_Kind(e->kind) == LAYER_ELEMENT_SEQUENCE)
       Update(static_cast<CLayerSequenceElement*>(e), false);
   }
-  BroadcastMessages();
+  BroadcastMessages(room);
   RunMoments();
 }
 
 void Room_SequenceStepHandlers(CRoom* room, int32_t stepKind) {
-  if (room == nullptr) return;
   static const int32_t kEventOfStep[3] = {kSeqEventStep, kSeqEventStepBegin, kSeqEventStepEnd};
   if (stepKind < 0 || stepKind > 2) return;
-  const std::vector<int32_t> ids = room->sequenceElementIds;
-  for (int32_t id : ids) {
-    auto* e = static_cast<CLayerElementBase*>(room->elementMap.Find(id));
-    if (e == nullptr || LayerElement_Kind(e->kind) != LAYER_ELEMENT_SEQUENCE) continue;
-    const CSequenceInstance* inst = SequenceInstances::Get(static_cast<CLayerSequenceElement*>(e)->sequenceInstance);
-    // Paused and finished instances skip their step handlers.
-    if (inst != nullptr && !inst->paused && !inst->finished) PerformEvent(inst, kEventOfStep[stepKind]);
-  }
+  // Paused and finished instances skip their step handlers.
+  PerformEventAll(room, kEventOfStep[stepKind]);
 }
+
+void Room_SequenceAsyncSystemHandlers(CRoom* room) { PerformEventAll(room, kSeqEventAsyncSystem); }
 
 void Layer_DrawSequence(const CLayer* layer, CLayerSequenceElement* e) {
   (void)layer;

@@ -15,10 +15,14 @@ struct CRoom;
 void Room_AddSequences(CRoom* room, const std::vector<int32_t>& sequences);
 void Room_StartSequenceElement(CLayerSequenceElement* element);
 void Room_StopSequenceElement(CLayerSequenceElement* element);
+// Runs the handler bound to one of the element's sequence events on its instance.
+void Room_SequenceElementEvent(const CLayerSequenceElement* element, int32_t event);
 // The step's sequence update: every started sequence element of the room, then
 // the messages and moments the heads crossed.
 void Room_UpdateSequences(CRoom* room);
 // The sequences' handlers of a step kind (0 step, 1 begin step, 2 end step),
 // run just before the instances' events of that kind.
 void Room_SequenceStepHandlers(CRoom* room, int32_t stepKind);
+// The sequences' asynchronous-system handlers, run before the instances' System events.
+void Room_SequenceAsyncSystemHandlers(CRoom* room);
 void Layer_DrawSequence(const CLayer* layer, CLayerSequenceElement* element);

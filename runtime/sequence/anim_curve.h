@@ -67,4 +67,6 @@ class CAnimCurve : public CSequenceBaseClass {
   bool hasName = false;
   std::vector<CAnimCurveChannel*> channels;
   bool fromGameData = false;
+  // The track that owns the curve, which forgets it when the curve is destroyed.
+  class CSequenceBaseTrack* ownerTrack = nullptr;
 };

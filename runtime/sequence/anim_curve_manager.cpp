@@ -1,8 +1,10 @@
 #include "runtime/sequence/anim_curve_manager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/sequence/anim_curve.h"
+#include "runtime/sequence/sequence_track.h"
 
 namespace {
 
@@ -54,6 +56,10 @@ void AnimCurveManager::DestroyCurve(CAnimCurve* curve) {
   if (curve == nullptr || GetCurve(curve->id) != curve) return;
   Table().slots[size_t(curve->id)] = nullptr;
   --Table().used;
+  if (CSequenceBaseTrack* owner = curve->ownerTrack) {
+    auto& list = owner->curves;
+    list.erase(std::remove(list.begin(), list.end(), curve), list.end());
+  }
   delete curve;
 }
 

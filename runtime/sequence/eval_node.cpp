@@ -5,6 +5,7 @@
 
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/parameter_cache.h"
+#include "runtime/sequence/sequence_audio_bus.h"
 #include "runtime/sequence/sequence_track.h"
 
 void SeqMatrix_Identity(float* m) {
@@ -75,6 +76,31 @@ void SampleColour(CSequenceBaseTrack* s, uint32_t initial, float* rgba, float he
   uint32_t colour = initial;
   ColourTrack_GetValue(last, &colour, head, length);
   for (int i = 0; i < 4; ++i) rgba[i] = float(double((colour >> (8 * i)) & 0xFFu) / 255.0);
+}
+
+// A colour parameter into a colour integer and its alpha (byte 3 / 255).
+void SampleColourWord(CSequenceBaseTrack* s, uint32_t* colour, float* alpha, float head, float length) {
+  CSequenceBaseTrack* last = s;
+  for (CSequenceBaseTrack* l = s->LinkedTrack(); l != nullptr && l != last; l = l->LinkedTrack()) last = l;
+  ColourTrack_GetValue(last, colour, head, length);
+  *alpha = float(double((*colour >> 24) & 0xFFu) / 255.0);
+}
+
+constexpr int32_t kParamTextEffectFirst = 24, kParamTextEffectLast = 33;
+
+// Which effects the written text-effect values switch on.
+void TextEffectFlags(TrackEvalNode* n) {
+  TrackEvalTextEffects& e = n->textEffects;
+  auto set = [&](int32_t id) { return ((n->setMask >> id) & 1) != 0; };
+  e.effectsEnabled = e.glowEnabled = e.outlineEnabled = e.dropShadowEnabled = false;
+  const uint64_t all = ((uint64_t(1) << (kParamTextEffectLast + 1)) - 1) & ~((uint64_t(1) << kParamTextEffectFirst) - 1);
+  if ((n->setMask & all) == 0) return;
+  e.effectsEnabled = (set(24) && e.thickness != 0) || (set(25) && (e.coreColour != 0xFFFFFFFFu || e.coreAlpha != 1));
+  e.glowEnabled = (set(26) && e.glowStart != 0) || (set(27) && e.glowEnd != 0);
+  e.outlineEnabled = set(29) && e.outlineDist != 0;
+  e.dropShadowEnabled =
+      (set(31) && e.shadowSoftness != 0) || (set(32) && (e.shadowOffsetX != 0 || e.shadowOffsetY != 0));
+  if (e.glowEnabled || e.outlineEnabled || e.dropShadowEnabled) e.effectsEnabled = true;
 }
 
 }  // namespace
@@ -162,11 +188,42 @@ void SequenceEval_EvaluateParameterTracks(CSequenceBaseTrack* t, TrackEvalNode* 
       case kParamCharacterSpacing: wrote = real && (Sample(s, 0, &n->characterSpacing, head, length), true); break;
       case kParamLineSpacing: wrote = real && (Sample(s, 0, &n->lineSpacing, head, length), true); break;
       case kParamParagraphSpacing: wrote = real && (Sample(s, 0, &n->paragraphSpacing, head, length), true); break;
-      default: wrote = false;  // text effects and audio parameters are not evaluated here yet
+      case 24: wrote = real && (Sample(s, 0, &n->textEffects.thickness, head, length), true); break;
+      case 25:
+        if ((wrote = colour))
+          SampleColourWord(s, &n->textEffects.coreColour, &n->textEffects.coreAlpha, head, length);
+        break;
+      case 26: wrote = real && (Sample(s, 0, &n->textEffects.glowStart, head, length), true); break;
+      case 27: wrote = real && (Sample(s, 0, &n->textEffects.glowEnd, head, length), true); break;
+      case 28:
+        if ((wrote = colour))
+          SampleColourWord(s, &n->textEffects.glowColour, &n->textEffects.glowAlpha, head, length);
+        break;
+      case 29: wrote = real && (Sample(s, 0, &n->textEffects.outlineDist, head, length), true); break;
+      case 30:
+        if ((wrote = colour))
+          SampleColourWord(s, &n->textEffects.outlineColour, &n->textEffects.outlineAlpha, head, length);
+        break;
+      case 31: wrote = real && (Sample(s, 0, &n->textEffects.shadowSoftness, head, length), true); break;
+      case 32:
+        if ((wrote = real)) {
+          Sample(s, 0, &n->textEffects.shadowOffsetX, head, length);
+          Sample(s, 1, &n->textEffects.shadowOffsetY, head, length);
+        }
+        break;
+      case 33:
+        if ((wrote = colour))
+          SampleColourWord(s, &n->textEffects.shadowColour, &n->textEffects.shadowAlpha, head, length);
+        break;
+      default:
+        // Audio-effect sub-tracks drive their bus or effect, not the node.
+        if (id >= kParamAudioEffectFirst && id <= kParamAudioEffectLast) SequenceEval_AudioEffectTrack(s, head, length);
+        wrote = false;
     }
     if (wrote) n->setMask |= bit;
   }
   n->carriedMask = carried & mask;
+  if (t->trackType == kTrackText) TextEffectFlags(n);
 }
 
 void SequenceEval_ComposeNode(TrackEvalNode* n) {

@@ -21,6 +21,26 @@ void SeqMatrix_Multiply(float* out, const float* a, const float* b);
 // m = m x T(-xo, -yo) (when either is non-zero) x S(sx, sy) x Rz(degrees) x T(px, py).
 void SeqMatrix_BuildTransform2D(float* m, float px, float py, float sx, float sy, float rotation, float xo, float yo);
 
+// Text-effect values of a text track's node. Colours: red in bits 0-7 up to alpha in 24-31.
+struct TrackEvalTextEffects {
+  bool effectsEnabled = false;
+  float thickness = 0;
+  uint32_t coreColour = 0xFFFFFFFFu;
+  float coreAlpha = 1;
+  bool glowEnabled = false;
+  float glowStart = 0, glowEnd = 32;
+  uint32_t glowColour = 0xFFFFFFFFu;
+  float glowAlpha = 1;
+  bool outlineEnabled = false;
+  float outlineDist = 1;
+  uint32_t outlineColour = 0xFF000000u;
+  float outlineAlpha = 1;
+  bool dropShadowEnabled = false;
+  float shadowSoftness = 0, shadowOffsetX = 0, shadowOffsetY = 0;
+  uint32_t shadowColour = 0xFF000000u;
+  float shadowAlpha = 1;
+};
+
 class TrackEvalNode : public CSequenceBaseClass {
  public:
   explicit TrackEvalNode(TrackEvalNode* parentNode = nullptr)
@@ -48,10 +68,12 @@ class TrackEvalNode : public CSequenceBaseClass {
   float imageProgress = 0;
   float frameSize[2] = {0, 0};
   float characterSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
+  TrackEvalTextEffects textEffects;
   // Per-kind results.
   int32_t spriteIndex = -1;
   int32_t emitterIndex = -1, soundIndex = -1;
   int32_t instanceID = -4;
+  int32_t particleSystemID = -1;
   int32_t sequenceID = -1;
   CSequence* sequence = nullptr;
   TrackEvalNode* parent;

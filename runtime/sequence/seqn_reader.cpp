@@ -192,6 +192,7 @@ bool ReadOwnedResources(ChunkCursor& c, CSequenceBaseTrack* track, int32_t count
     if (typeName == nullptr || std::strcmp(typeName, "KwAnimCurve") != 0) continue;
     CAnimCurve* curve = AnimCurve_ReadEmbedded(c, true);
     if (curve == nullptr) return false;
+    curve->ownerTrack = track;
     track->curves.push_back(curve);
   }
   return true;

@@ -25,7 +25,8 @@ enum SequenceEvent : int32_t {
   kSeqEventStepBegin = 4,
   kSeqEventStepEnd = 5,
   kSeqEventAsyncSystem = 6,
-  kSeqEventCount = 7,
+  kSeqEventCount = 7,  // the ids the game data binds
+  kSeqEventBroadcast = 7,  // a handler scripts may set
 };
 
 class CSequence : public CSequenceBaseClass {

@@ -6,6 +6,7 @@
 #include "runtime/audio/front/audio_play.h"
 #include "runtime/audio/front/audio_wrappers.h"
 #include "runtime/sequence/eval_node.h"
+#include "runtime/sequence/sequence_audio_bus.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
@@ -18,12 +19,15 @@ void StopVoice(SequenceVoice& v) {
   v.voice = -1;
 }
 
-SequenceVoice* VoiceFor(CSequenceInstance* inst, const CAudioTrackKey* key) {
+SequenceVoice* VoiceFor(CSequenceInstance* inst, const CAudioTrackKey* key, const CSequenceBaseTrack* track) {
   auto it = inst->voices.find(key);
   if (it != inst->voices.end()) return &it->second;
   const int32_t emitter = Audio_EmitterCreate();
   // An emitter the audio system refuses is not recorded: the key plays nothing.
   if (emitter < 0 || !Audio_EmitterExists(emitter)) return nullptr;
+  // A track with effects plays through its own bus.
+  if (track->bus != nullptr && g_SequenceAudioBusHooks.busHandle != nullptr)
+    Audio_EmitterSetBusHandle(emitter, uint32_t(g_SequenceAudioBusHooks.busHandle(track->bus)));
   SequenceVoice& v = inst->voices[key];
   v.emitter = emitter;
   return &v;
@@ -54,7 +58,7 @@ void SequenceEval_AudioTrack(const CSequence* seq, CSequenceInstance* inst, Trac
       if (e.hash <= 0 || e.value == nullptr) continue;
       const auto* key = static_cast<const CAudioTrackKey*>(e.value);
       if (key->soundIndex == -1) continue;
-      SequenceVoice* v = VoiceFor(inst, key);
+      SequenceVoice* v = VoiceFor(inst, key, track);
       if (v == nullptr) continue;
       if (int32_t(i) != active) {
         StopVoice(*v);

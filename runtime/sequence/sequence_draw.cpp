@@ -8,6 +8,7 @@
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_particles.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/matrices.h"
@@ -130,6 +131,7 @@ void DrawNodes(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq, c
     if (n->track->trackType == kTrackClipMaskMask) continue;
     if (n->track->trackType == kTrackGraphic && n->spriteIndex >= 0) DrawGraphic(n, seq, ctx);
     if (n->track->trackType == kTrackText) DrawText(n, seq, ctx);
+    if (n->track->trackType == kTrackParticle) SequenceParticles_Draw(n);
     // A sequence track's nested nodes draw only while one of its keys is active.
     if (n->track->trackType == kTrackSequence && n->sequence == nullptr) continue;
     DrawNodes(n->children, n->sequence != nullptr ? n->sequence : seq, ctx, depth + 1);

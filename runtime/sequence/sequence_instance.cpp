@@ -1,10 +1,12 @@
 #include "runtime/sequence/sequence_instance.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/sequence_audio.h"
 #include "runtime/sequence/sequence_instance_track.h"
+#include "runtime/sequence/sequence_particles.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_manager.h"
@@ -60,6 +62,7 @@ void QueueCrossed(const CSequence* seq, const CSequenceInstance* inst, const Key
 
 CSequenceInstance::~CSequenceInstance() {
   SequenceAudio_Free(this);
+  SequenceParticles_DestroyAll(this);
   for (TrackEvalNode* n : roots) delete n;
 }
 
@@ -169,6 +172,43 @@ void SequenceInstances::Destroy(CSequenceInstance* instance) {
   for (SequenceMoment& e : m)
     if (e.instance == instance) e.instance = nullptr;
   delete instance;
+}
+
+namespace {
+
+bool NodesUse(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq) {
+  for (const TrackEvalNode* n : nodes)
+    if (n->sequence == seq || NodesUse(n->children, seq)) return true;
+  return false;
+}
+
+bool InStore(const KeyframeStore* store, const Keyframe* k) {
+  return store != nullptr && std::find(store->keyframes.begin(), store->keyframes.end(), k) != store->keyframes.end();
+}
+
+}  // namespace
+
+void SequenceInstance_Restart(CSequenceInstance* inst) {
+  if (inst == nullptr) return;
+  SequenceInstance_DestroyTrackInstances(inst);
+  SequenceAudio_Free(inst);
+  SequenceParticles_DestroyAll(inst);
+  for (TrackEvalNode* n : inst->roots) delete n;
+  inst->roots.clear();
+  inst->initialised = false;
+}
+
+void SequenceInstances::ForgetSequence(const CSequence* seq) {
+  if (seq == nullptr) return;
+  for (CSequenceInstance* inst : Slots()) {
+    if (inst != nullptr && (inst->sequenceIndex == seq->index || NodesUse(inst->roots, seq)))
+      SequenceInstance_Restart(inst);
+  }
+  // Queued events must not reach the keyframes that go with it.
+  for (SequenceMessage& e : Messages())
+    if (InStore(seq->messageEvents, e.keyframe)) e.keyframe = nullptr;
+  for (SequenceMoment& e : Moments())
+    if (InStore(seq->moments, e.keyframe)) e.keyframe = nullptr;
 }
 
 void SequenceInstances::Reset() {

@@ -12,6 +12,7 @@
 #include "runtime/sequence/sequence_object.h"
 
 class CSequence;
+class CSequenceBaseTrack;
 class CTrackKeyBase;
 class Keyframe;
 class TrackEvalNode;
@@ -27,6 +28,12 @@ struct SequenceVoice {
   int32_t voice = -1;
   int32_t playDirection = 1;  // the head direction the voice was started with
   int32_t emitter = -1;
+};
+
+// The particle system a particle track of this instance runs, and the key it was made for.
+struct SequenceParticleSystem {
+  const CTrackKeyBase* key = nullptr;
+  int32_t handle = -1;
 };
 
 // Where an element places its instance: position, scale, angle and the layer's offset.
@@ -57,12 +64,14 @@ class CSequenceInstance : public CSequenceBaseClass {
   float speedScale = 1;
   float volume = 1;
   bool paused = false, finished = false, initialised = false, wrapped = false;
+  int32_t cachedElementId = -1;  // the room element that plays it, as last found
   SequencePlacement placement;  // as the last update had it
   std::vector<TrackEvalNode*> roots;  // owned
   // Audio keys played by this instance (a key shared by nested copies of one
   // sequence shares its emitter).
   std::map<const CTrackKeyBase*, SequenceVoice> voices;
   std::map<const CTrackKeyBase*, SequenceDriven> driven;
+  std::map<const CSequenceBaseTrack*, SequenceParticleSystem> particles;
 };
 
 struct SequenceMessage {
@@ -86,7 +95,15 @@ struct SequenceInstances {
   static CSequenceInstance* Get(int32_t index);
   static void Destroy(CSequenceInstance* instance);
   static void Reset();
+  // Before a sequence is deleted: every instance playing it (or a copy nested
+  // in it) drops its nodes, voices and driven instances and starts afresh on
+  // its next update; queued events of its keyframes are dropped.
+  static void ForgetSequence(const CSequence* seq);
 };
+
+// Drops what an instance built from its sequence (nodes, voices, driven
+// instances): the next update builds them again from the sequence it then names.
+void SequenceInstance_Restart(CSequenceInstance* inst);
 
 // One update of an instance (an element's step, or a refresh before drawing when
 // `refreshOnly`): advances the head unless paused, finished or refreshing,
@@ -96,6 +113,13 @@ struct SequenceInstances {
 // update reached its sequence (the element's changes are then taken).
 bool SequenceInstance_Update(CSequenceInstance* instance, const SequencePlacement& place, int32_t elementId,
                              bool refreshOnly, bool dirty, double gameSpeed);
+
+// Runs the handler (SequenceHandler number, sequence_handlers.h) of the
+// instance's sequence with the instance's struct as self, when the sequence's
+// member holds a method.
+void SequenceInstance_RunHandler(CSequenceInstance* inst, int32_t handler);
+// Runs a moment (the method in its key's member "event") with the instance's struct as self.
+void SequenceInstance_RunMoment(CSequenceInstance* inst, CTrackKeyBase* key);
 
 // Messages and moments queued since the last Clear, in the order crossed.
 const std::vector<SequenceMessage>& SequenceEvents_Messages();

@@ -50,6 +50,34 @@ void SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const std::ve
   }
 }
 
+void SequenceInstance_OverrideObject(CSequenceInstance* inst, const std::vector<CSequenceBaseTrack*>& tracks,
+                                     int32_t object, int32_t instanceId, int depth) {
+  if (inst == nullptr || depth > kMaxNesting) return;
+  for (CSequenceBaseTrack* t : tracks) {
+    if (t->trackType == kTrackSequence) {
+      ForEachKey(t->ResolvedStore(), [&](size_t, CTrackKeyBase* k) {
+        const CSequence* nested = SequenceManager::GetSequence(static_cast<CSequenceTrackKey*>(k)->sequence);
+        if (nested != nullptr) SequenceInstance_OverrideObject(inst, nested->tracks, object, instanceId, depth + 1);
+      });
+    } else if (t->trackType == kTrackInstance) {
+      ForEachKey(t->ResolvedStore(), [&](size_t, CTrackKeyBase* k) {
+        if (static_cast<CInstanceTrackKey*>(k)->objectIndex != object) return;
+        auto it = inst->driven.find(k);
+        if (it != inst->driven.end() && it->second.instanceId != instanceId) {
+          // The one the sequence made for the key goes; one it was given stays.
+          if (CInstance* old = CInstance_Find(it->second.instanceId)) {
+            old->i_flags &= ~(kInSequence | kDrivenBySequence);
+            if (it->second.owned && g_SequenceWorldHooks.destroyInstance != nullptr)
+              g_SequenceWorldHooks.destroyInstance(it->second.instanceId);
+          }
+        }
+        inst->driven[k] = SequenceDriven{instanceId, false};
+      });
+    }
+    SequenceInstance_OverrideObject(inst, t->subTracks, object, instanceId, depth);
+  }
+}
+
 void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, TrackEvalNode* n, const float* m,
                                 float head, CSequenceBaseTrack* track) {
   n->instanceID = -4;

@@ -26,6 +26,11 @@ void SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const std::ve
                                           int32_t layerId, int depth = 0);
 void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, TrackEvalNode* node, const float* world,
                                 float head, CSequenceBaseTrack* track);
+// Makes the instance drive the room instance `instanceId` for every instance-track
+// key of `object` in the tracks (nested sequences included) in place of one the
+// sequence would create; one it had created for such a key is destroyed.
+void SequenceInstance_OverrideObject(CSequenceInstance* inst, const std::vector<CSequenceBaseTrack*>& tracks,
+                                     int32_t object, int32_t instanceId, int depth = 0);
 // Lets go of the driven instances (they stay in the room, no longer in the sequence).
 void SequenceInstance_UnlinkInstances(CSequenceInstance* inst);
 // Unlinks every driven instance and destroys the ones the sequence created.

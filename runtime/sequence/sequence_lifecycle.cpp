@@ -6,6 +6,8 @@
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_handlers.h"
+#include "runtime/sequence/sequence_script.h"
 
 void Sequence_BeginLoad() { Sequence_Shutdown(); }
 
@@ -20,12 +22,15 @@ bool Sequence_Prepare() {
       if (event >= 0 && event < kSeqEventCount && Function_Find(name.c_str(), &function))
         seq->eventFunctions.Insert(event, function);
     }
+    // A struct made before the functions were bound takes them now.
+    if (seq->scriptObject != nullptr) SequenceHandlers_AddMembers(seq, seq->scriptObject);
     for (Keyframe* k : seq->moments->keyframes) {
       auto* key = static_cast<CMomentEventKey*>(k->FirstKey());
       if (key == nullptr) continue;
       int32_t function = -1;
       if (!key->handlerName.empty() && Function_Find(key->handlerName.c_str(), &function)) key->function = function;
       key->handlerName.clear();
+      if (key->scriptObject != nullptr) SequenceHandlers_AddMomentMember(key, key->scriptObject);
     }
   }
   return true;
@@ -36,4 +41,5 @@ void Sequence_Shutdown() {
   SequenceInstances::Reset();
   SequenceManager::Reset();
   AnimCurveManager::Reset();
+  SequenceScript_ResetClasses();
 }

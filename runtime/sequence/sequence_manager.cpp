@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_instance.h"
 
 namespace {
 std::vector<CSequence*>& Slots() {
@@ -33,6 +34,13 @@ CSequence* SequenceManager::CreateSequence() {
   auto* seq = new CSequence();
   PlaceSequence(seq, int32_t(at));
   return seq;
+}
+
+void SequenceManager::DestroySequence(CSequence* sequence) {
+  if (sequence == nullptr || GetSequence(sequence->index) != sequence) return;
+  SequenceInstances::ForgetSequence(sequence);
+  Slots()[size_t(sequence->index)] = nullptr;
+  delete sequence;
 }
 
 int32_t SequenceManager::Capacity() { return int32_t(Slots().size()); }

@@ -13,6 +13,9 @@ struct SequenceManager {
   static bool PlaceSequence(CSequence* sequence, int32_t index);
   // A new sequence in the lowest empty slot.
   static CSequence* CreateSequence();
+  // Empties the sequence's slot and deletes it (instances playing it start
+  // afresh); nothing for null or unlisted ones.
+  static void DestroySequence(CSequence* sequence);
   static int32_t Capacity();
   // Sizes an empty table to `slots` empty slots (the SEQN chunk's count).
   static void ResizeEmpty(int32_t slots);

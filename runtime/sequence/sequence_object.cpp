@@ -1,10 +1,16 @@
 #include "runtime/sequence/sequence_object.h"
 
+#include "runtime/sequence/sequence_script.h"
+
 int32_t g_sequenceChangeCounter = 1;
 
 CSequenceBaseClass::CSequenceBaseClass(int32_t objectKind)
     : kind(objectKind), changeStamp(g_sequenceChangeCounter), checkedStamp(g_sequenceChangeCounter) {
   ++g_sequenceChangeCounter;
+}
+
+CSequenceBaseClass::~CSequenceBaseClass() {
+  if (scriptObject != nullptr) SequenceScript_NativeGone(this);
 }
 
 bool CSequenceBaseClass::IsDirty(int32_t since) {

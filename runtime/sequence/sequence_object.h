@@ -28,7 +28,8 @@ enum SequenceObjectKind : int32_t {
 class CSequenceBaseClass {
  public:
   explicit CSequenceBaseClass(int32_t kind);
-  virtual ~CSequenceBaseClass() = default;
+  // Leaves the object's script struct (if any) empty.
+  virtual ~CSequenceBaseClass();
   CSequenceBaseClass(const CSequenceBaseClass&) = delete;
   CSequenceBaseClass& operator=(const CSequenceBaseClass&) = delete;
 
@@ -43,4 +44,6 @@ class CSequenceBaseClass {
   int32_t kind;
   int32_t changeStamp;
   int32_t checkedStamp;
+  // The struct scripts hold for the object, or null (sequence_script.h).
+  class SequenceScriptObject* scriptObject = nullptr;
 };

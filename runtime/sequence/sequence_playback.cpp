@@ -8,6 +8,7 @@
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence_audio.h"
 #include "runtime/sequence/sequence_instance_track.h"
+#include "runtime/sequence/sequence_particles.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
@@ -164,6 +165,7 @@ void SequenceEval_UpdateTracks(CSequence* seq, CSequenceInstance* inst, std::vec
     if (t->trackType == kTrackSequence) SequenceTrack(1, seq, inst, n, t, head, previousHead, direction, evaluated);
     if (t->trackType == kTrackAudio) SequenceEval_AudioTrack(seq, inst, n, n->world, head, previousHead, direction, t);
     if (t->trackType == kTrackInstance) SequenceEval_InstanceTrack(seq, inst, n, n->world, head, t);
+    if (t->trackType == kTrackParticle) SequenceEval_ParticleTrack(seq, inst, n, n->world, head, t);
     if (!t->subTracks.empty())
       SequenceEval_UpdateTracks(seq, inst, n->children, n, t->subTracks, head, previousHead, direction, n->world,
                                 evaluated);

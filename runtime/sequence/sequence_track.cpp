@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/anim_curve_manager.h"
 #include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence_audio_bus.h"
 #include "runtime/sequence/int_key_map.h"
 
 namespace {
@@ -108,8 +110,14 @@ CSequenceBaseTrack::CSequenceBaseTrack(int32_t type)
 }
 
 CSequenceBaseTrack::~CSequenceBaseTrack() {
+  SequenceAudioBus_Release(this);
   delete keyframeStore;
-  for (CAnimCurve* c : curves) AnimCurveManager::DestroyCurve(c);
+  const std::vector<CAnimCurve*> owned = std::move(curves);
+  curves.clear();
+  for (CAnimCurve* c : owned) {
+    c->ownerTrack = nullptr;
+    AnimCurveManager::DestroyCurve(c);
+  }
   for (CSequenceBaseTrack* t : subTracks) delete t;
   CSequenceBaseTrack** listed = TrackTable().Find(trackId);
   if (listed != nullptr && *listed == this) TrackTable().Remove(trackId);

@@ -13,6 +13,7 @@
 #include "runtime/sequence/sequence_object.h"
 
 class CAnimCurve;
+class QkObjectBase;
 class CSequence;
 class KeyframeStore;
 
@@ -107,6 +108,10 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   int32_t linkTargetId = -1;
   bool invisible = false;
   bool disabled = false;
+  // Audio tracks: the mix bus their voices play on; audio-effect tracks: their
+  // effect in that bus (sequence_audio_bus). Null until first needed.
+  QkObjectBase* bus = nullptr;
+  QkObjectBase* effect = nullptr;
 };
 
 bool TrackType_IsKnown(int32_t type);

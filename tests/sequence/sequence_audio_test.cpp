@@ -8,6 +8,7 @@
 #include "audio/library_fixture.h"
 #include "runtime/audio/audio.h"
 #include "runtime/audio/front/audio_wrappers.h"
+#include "runtime/audio/structs/audio_bus_struct.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
@@ -15,6 +16,7 @@
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_keys.h"
 
 namespace {
 
@@ -126,4 +128,44 @@ TEST_F(SequenceAudio, AKeyWithoutASoundGetsNoEmitter) {
   Step(inst, 3);
   EXPECT_TRUE(inst->voices.empty());
   EXPECT_EQ(Voice(inst), -1);
+}
+
+// An audio track with an "audioEffect_bus" sub-track and a reverb sub-track: its
+// voices play on a bus of its own, the bus's gain and the reverb's parameters
+// follow their keys (clamped by the bus and the effect), and the reverb sits in
+// the bus's last slot.
+TEST_F(SequenceAudio, EffectSubTracksAnimateTheTracksOwnBus) {
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  CSequenceInstance* inst = Start(a, a);
+  struct Sub {
+    const char* name;
+    std::vector<float> values;  // channel i: parameter i
+  };
+  for (const Sub& sub : {Sub{"audioEffect_bus", {0, 0.25f}}, Sub{"audioEffect_reverb1", {0, 0.5f}}}) {
+    auto* t = new CSequenceBaseTrack(kTrackAudioEffect);
+    t->SetName(sub.name);
+    t->subType = Track_ParameterIdForName(sub.name);
+    ChannelMap map;
+    for (size_t ch = 0; ch < sub.values.size(); ++ch) {
+      auto* key = new CAudioEffectTrackKey();
+      key->channel = int32_t(ch);
+      key->value = sub.values[ch];
+      map.Insert(int32_t(ch), key);
+    }
+    t->keyframeStore->AddKeyframe(false, false, map, 0, 40);
+    track->AddSubTrack(t, true);
+  }
+  ASSERT_EQ(track->subTracks[0]->subType, kParamAudioEffectFirst);
+  Step(inst);
+  ASSERT_NE(track->bus, nullptr);
+  const auto* bus = static_cast<const AudioBusStruct*>(track->bus);
+  EXPECT_NEAR(bus->GetParameterValues()[1], 0.25, 1e-6);
+  // The voice plays on the track's bus.
+  EXPECT_EQ(Audio_EmitterGetBusHandle(inst->roots.at(0)->emitterIndex), bus->GetHandle());
+  const CSequenceBaseTrack* reverb = track->subTracks[1];
+  ASSERT_NE(reverb->effect, nullptr);
+  EXPECT_EQ(bus->GetEffect(AudioBusStruct::kSlots - 1), reverb->effect);
+  const auto* effect = static_cast<const AudioEffectStruct*>(reverb->effect);
+  EXPECT_EQ(effect->GetKind(), 5u);
+  EXPECT_NEAR(effect->GetParameterValues()[1], 0.5, 1e-6);
 }

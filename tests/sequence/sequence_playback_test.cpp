@@ -321,3 +321,29 @@ TEST_F(SequencePlayback, NestedSequencesPlayAtTheirLocalTime) {
     EXPECT_FLOAT_EQ(n->children[0]->posx, c.innerX) << c.head;
   }
 }
+
+// Text-effect sub-tracks of a text track write the node's effect values, and the
+// values that differ from "no effect" switch their effects on.
+TEST_F(SequencePlayback, TextEffectValuesSwitchTheirEffectsOn) {
+  CSequence* seq = SequenceManager::CreateSequence();
+  seq->length = 60;
+  auto* text = new CSequenceBaseTrack(kTrackText);
+  AddReal(text, "texteffect_thickness", 0, {{0, 60, 0.5f, 0}});
+  AddReal(text, "texteffect_glowEnd", 0, {{0, 60, 0, 0}});  // written, but 0: no glow
+  AddReal(text, "textEffect_shadowOffset", 0, {{0, 60, 2, -3}});
+  seq->AddTrack(text, true);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  inst->sequenceIndex = seq->index;
+  float identity[16];
+  SeqMatrix_Identity(identity);
+  SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, 1, 1, 1, identity, false);
+  ASSERT_EQ(inst->roots.size(), 1u);
+  const TrackEvalTextEffects& e = inst->roots[0]->textEffects;
+  EXPECT_FLOAT_EQ(e.thickness, 0.5f);
+  EXPECT_FLOAT_EQ(e.shadowOffsetX, 2);
+  EXPECT_FLOAT_EQ(e.shadowOffsetY, -3);
+  EXPECT_TRUE(e.effectsEnabled);
+  EXPECT_TRUE(e.dropShadowEnabled);
+  EXPECT_FALSE(e.glowEnabled);
+  EXPECT_FALSE(e.outlineEnabled);
+}

@@ -20,3 +20,6 @@ extern const BuiltinRow kLayerPlaceBuiltins[];
 extern const size_t kLayerPlaceBuiltinCount;
 extern const BuiltinRow kLayerActivationBuiltins[];
 extern const size_t kLayerActivationBuiltinCount;
+// Sequence elements: the rows live with the sequences (runtime/sequence/builtins).
+extern const BuiltinRow kLayerSequenceBuiltins[];
+extern const size_t kLayerSequenceBuiltinCount;

@@ -13,6 +13,7 @@ void Layer_RegisterBuiltins() {
       {kLayerPlaceBuiltins, kLayerPlaceBuiltinCount, nullptr},
       {kLayerActivationBuiltins, kLayerActivationBuiltinCount, nullptr},
       {kTilemapBuiltins, kTilemapBuiltinCount, nullptr},
+      {kLayerSequenceBuiltins, kLayerSequenceBuiltinCount, nullptr},
       BuiltinGroup_Stubs(kStubNamesLayer),
   };
   Builtin_RegisterFamily("Layer", groups);

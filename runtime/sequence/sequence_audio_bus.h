@@ -1,0 +1,35 @@
+// Audio-effect tracks: an audio track owns a mix bus on which its voices play;
+// its "audioEffect_bus" sub-track animates the bus's parameters, and each
+// sub-track named after an effect owns one effect of that kind in one of the
+// bus's eight slots and animates its parameters (channel i: parameter i). The
+// buses and effects are the audio area's script structs, which it lends
+// through hooks installed at start-up; without them the tracks do nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CSequenceBaseTrack;
+class QkObjectBase;
+class TrackEvalNode;
+
+struct SequenceAudioBusHooks {
+  QkObjectBase* (*createBus)() = nullptr;
+  int32_t (*busHandle)(const QkObjectBase* bus) = nullptr;
+  QkObjectBase* (*createEffect)(int32_t kind) = nullptr;
+  // Puts the effect in the highest empty slot; false when all eight hold one.
+  bool (*pushEffect)(QkObjectBase* bus, QkObjectBase* effect) = nullptr;
+  // A bus's or an effect's parameter values, and a write (clamped by the struct).
+  const std::vector<double>* (*parameters)(const QkObjectBase* busOrEffect) = nullptr;
+  void (*setParameter)(QkObjectBase* busOrEffect, int32_t index, double value) = nullptr;
+};
+extern SequenceAudioBusHooks g_SequenceAudioBusHooks;
+
+// The effect kind of an effect parameter id (35 to 45); -1 (after the error) for others.
+int32_t SequenceTrack_EffectKindForParameter(int32_t id);
+// The audio track's bus, made on first need; null without the hooks.
+QkObjectBase* SequenceAudioTrack_EnsureBus(CSequenceBaseTrack* track);
+// The parameter pass of an audio-effect sub-track (ids 34 to 45) of an audio track.
+void SequenceEval_AudioEffectTrack(CSequenceBaseTrack* sub, float head, float length);
+// The bus and effect a track holds go with it.
+void SequenceAudioBus_Release(CSequenceBaseTrack* track);

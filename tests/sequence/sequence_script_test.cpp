@@ -1,0 +1,517 @@
+// What scripts read and write on sequence structs: the settings of sequences and
+// instances with their clamps and refused values, track lists and tags,
+// keyframes with their channels in channel order, curve channels and points,
+// and the refusal of an index on a member that is not an array.
+#include <memory>
+#include <string>
+
+#include "builtins/builtin_test_support.h"
+#include "run/run_fixture.h"
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_script.h"
+#include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_keys.h"
+#include "runtime/value/gc.h"
+#include "runtime/sequence/eval_node.h"
+
+using namespace builtin_test;
+
+namespace {
+
+orvbuild::GameFileBuilder ScriptGame() {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  orvbuild::SeqCurve& c = b.add_curve(0, "curve_ramp");
+  c.channels = {{"x", 0, 16, {{0, 0}, {1, 10}}}};
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_walk");
+  q.length = 60;
+  for (const char* name : {"first", "second"}) {
+    orvbuild::SeqTrack t;
+    t.type = "GraphicTrack";
+    t.name = name;
+    orvbuild::SeqKeyframe k;
+    k.frame = 4;
+    k.length = 2;
+    // Channels written out of order.
+    for (int32_t ch : {2, 0, 1}) {
+      orvbuild::SeqKey key;
+      key.channel = ch;
+      key.a = -1;
+      k.keys.push_back(key);
+    }
+    t.keyframes.push_back(k);
+    q.tracks.push_back(t);
+  }
+  orvbuild::SeqTrack gain;
+  gain.type = "RealTrack";
+  gain.name = "gain";
+  gain.parameter = 5;
+  q.tracks[0].subTracks.push_back(gain);
+  return b;
+}
+
+class SequenceScript : public runtest::RunTrace {
+ protected:
+  void SetUp() override {
+    RunTrace::SetUp();
+    Start(ScriptGame());
+    // After the load, which makes the global object with the collector's root container.
+    SetUpBuiltins();
+    Take();
+    held = std::make_unique<Held>(Call("sequence_get", {Real(0)}));
+  }
+  void TearDown() override {
+    held.reset();
+    RunTrace::TearDown();
+  }
+  const RValue& Seq() const { return held->v; }
+  static RValue Copy(const RValue& v) {
+    RValue c;
+    RValue_CopyNew(&c, &v);
+    return c;
+  }
+  static double Num(const Held& h) { return RValue_ToReal(&h.v); }
+  std::unique_ptr<Held> held;
+};
+
+TEST_F(SequenceScript, SequenceSettingsKeepTheirRangesAndRefuseAnIndex) {
+  EXPECT_EQ(Text(GetMember(Seq(), "name")), "seq_walk");
+  const struct {
+    const char* member;
+    double write, expected;
+    bool printed;  // an out-of-range line on the console
+  } writes[] = {
+      {"loopmode", 2, 2, false},        {"loopmode", 3, 2, true},      {"loopmode", -1, 2, true},
+      {"playbackSpeedType", 1, 1, false}, {"playbackSpeedType", 2, 1, true}, {"length", -5, 0, false},
+      {"length", 90, 90, false},        {"volume", -1, 0, false},      {"volume", 0.5, 0.5, false},
+      {"xorigin", 3.5, 3.5, false},     {"playbackSpeed", 30, 30, false},
+  };
+  for (const auto& w : writes) {
+    CaptureConsole console;
+    EXPECT_EQ(SetMember(Seq(), w.member, Real(w.write)), "") << w.member;
+    EXPECT_EQ(Num(GetMember(Seq(), w.member)), w.expected) << w.member << " = " << w.write;
+    EXPECT_EQ(console.text.find("out-of-bounds value") != std::string::npos, w.printed) << w.member;
+  }
+  EXPECT_EQ(SetMember(Seq(), "length", Real(1), 0), "trying to index a property which is not an array");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(Seq(), "volume", 0); }),
+            "trying to index a property which is not an array");
+  EXPECT_EQ(Num(GetMember(Seq(), "length")), 90);
+}
+
+TEST_F(SequenceScript, InstanceHeadIsClampedToItsSequenceAndDirectionKeptAtZero) {
+  CSequenceInstance* native = SequenceInstances::Create();
+  native->sequenceIndex = 0;
+  RValue inst;
+  RValue_SetUndefined(&inst);
+  SequenceScript_SetValue(&inst, native);
+  EXPECT_EQ(Call("sequence_get", {Real(0)}).v.obj, GetMember(inst, "sequence").v.obj);
+  SetMember(inst, "headPosition", Real(500));
+  EXPECT_EQ(native->headPosition, 60);
+  EXPECT_EQ(native->previousHead, 60);
+  SetMember(inst, "headPosition", Real(-2));
+  EXPECT_EQ(Num(GetMember(inst, "headPosition")), 0);
+  SetMember(inst, "headDirection", Real(-4));
+  SetMember(inst, "headDirection", Real(0));
+  EXPECT_EQ(Num(GetMember(inst, "headDirection")), -1);
+  SetMember(inst, "volume", Real(-1));
+  EXPECT_EQ(native->volume, 0);
+  EXPECT_EQ(Num(GetMember(inst, "paused")), 0);
+  // "paused" has no setter.
+  SetMember(inst, "paused", Real(1));
+  EXPECT_FALSE(native->paused);
+
+  // The sequence member: a sequence struct or a listed index; anything else is
+  // refused with a console line.
+  const struct {
+    RValue value;
+    const char* line;
+    int32_t index;
+  } sequences[] = {
+      {Real(7), "sequence property - specified sequence does not exist\n", 0},
+      {Call("animcurve_get", {Real(0)}).Copy(), "sequence property - specified object is not a sequence\n", 0},
+      {Call("sequence_create").Copy(), "setting sequence ID 1!!!\n", 1},
+      {Real(0), "setting sequence ID 0!!!\n", 0},
+  };
+  for (const auto& s : sequences) {
+    CaptureConsole console;
+    SetMember(inst, "sequence", s.value);
+    EXPECT_EQ(console.text, s.line);
+    EXPECT_EQ(native->sequenceIndex, s.index);
+  }
+  native->sequenceIndex = -1;
+  EXPECT_EQ(Num(GetMember(inst, "sequence")), -1);
+  // The instance goes first: its struct then reads as nothing.
+  SequenceInstances::Destroy(native);
+  Held gone = GetMember(inst, "headPosition");
+  EXPECT_EQ(RValue_Kind(&gone.v), uint32_t(VALUE_UNDEFINED));
+}
+
+TEST_F(SequenceScript, TracksListTheirSubTracksTagsAndKeyframes) {
+  Held tracks = GetMember(Seq(), "tracks");
+  ASSERT_EQ(RValue_Kind(&tracks.v), uint32_t(VALUE_ARRAY));
+  ASSERT_EQ(tracks.v.arr->length, 2);
+  // In the sequence's own list order.
+  const CSequence* native = SequenceManager::GetSequence(0);
+  for (int32_t i = 0; i < 2; ++i)
+    EXPECT_EQ(Text(GetMember(tracks.v.arr->items[i], "name")), native->tracks[size_t(i)]->name);
+  RValue first = tracks.v.arr->items[native->tracks[0]->name == "first" ? 0 : 1];
+  EXPECT_EQ(Num(GetMember(first, "type")), 1);
+  EXPECT_EQ(GetMember(Seq(), "tracks", 1).v.obj, tracks.v.arr->items[1].obj);
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(Seq(), "tracks", 2); }),
+            "trying to access index 2 from an array with 2 elements");
+  Held subs = GetMember(first, "tracks");
+  ASSERT_EQ(subs.v.arr->length, 1);
+  RValue gain = subs.v.arr->items[0];
+  EXPECT_EQ(Num(GetMember(gain, "subType")), 5);
+  EXPECT_EQ(Num(GetMember(gain, "interpolation")), 0);
+  CaptureConsole console;
+  SetMember(gain, "interpolation", Real(2));
+  EXPECT_NE(console.text.find("Trying to set interpolation property of track to out-of-bounds value 2"),
+            std::string::npos);
+  SetMember(gain, "interpolation", Real(1));
+  EXPECT_EQ(Num(GetMember(gain, "interpolation")), 1);
+
+  // Tags: false twice hides once, true shows again.
+  SetMember(first, "visible", Bool(false));
+  SetMember(first, "visible", Bool(false));
+  EXPECT_EQ(Num(GetMember(first, "visible")), 0);
+  SetMember(first, "visible", Bool(true));
+  EXPECT_EQ(Num(GetMember(first, "visible")), 1);
+  SetMember(first, "enabled", Bool(false));
+  EXPECT_EQ(Num(GetMember(first, "enabled")), 0);
+  EXPECT_EQ(Num(GetMember(first, "linked")), 0);
+  EXPECT_EQ(Num(GetMember(first, "linkedTrack")), -1);
+
+  // Keyframes, and their key objects sorted by channel.
+  Held keyframes = GetMember(first, "keyframes");
+  ASSERT_EQ(keyframes.v.arr->length, 1);
+  RValue keyframe = keyframes.v.arr->items[0];
+  EXPECT_EQ(Num(GetMember(keyframe, "frame")), 4);
+  EXPECT_EQ(Num(GetMember(keyframe, "length")), 2);
+  Held channels = GetMember(keyframe, "channels");
+  ASSERT_EQ(channels.v.arr->length, 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Num(GetMember(channels.v.arr->items[i], "channel")), i);
+  EXPECT_EQ(GetMember(keyframe, "channels", 2).v.obj, channels.v.arr->items[2].obj);
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(keyframe, "channels", 5); }),
+            "Channel with index 5 not found in keyframe");
+  SetMember(keyframe, "frame", Real(8));
+  EXPECT_EQ(Num(GetMember(keyframe, "frame")), 8);
+  Held events = GetMember(Seq(), "messageEventKeyframes");
+  EXPECT_EQ(Items(events), "");
+}
+
+TEST_F(SequenceScript, CurveChannelsAndPointsAreReadAndWritten) {
+  Held curve = Call("animcurve_get", {Real(0)});
+  EXPECT_EQ(Text(GetMember(curve.v, "name")), "curve_ramp");
+  Held channels = GetMember(curve.v, "channels");
+  ASSERT_EQ(channels.v.arr->length, 1);
+  RValue x = channels.v.arr->items[0];
+  EXPECT_EQ(Text(GetMember(x, "name")), "x");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(x, "points", 2); }),
+            "Trying to access entry 2 in an array with 2 elements");
+  // Moving the last point is seen by the next evaluation.
+  Held last = GetMember(x, "points", 1);
+  EXPECT_EQ(Num(Call("animcurve_channel_evaluate", {Copy(x), Real(0.5)})), 5);
+  SetMember(last.v, "value", Real(20));
+  EXPECT_EQ(Num(Call("animcurve_channel_evaluate", {Copy(x), Real(0.5)})), 10);
+}
+
+// Names of the tracks of a list member, in order: "A,B,C".
+std::string Names(const RValue& owner) {
+  Held list = GetMember(owner, "tracks");
+  std::string out;
+  for (int32_t i = 0; RValue_Kind(&list.v) == VALUE_ARRAY && i < list.v.arr->length; ++i) {
+    if (i > 0) out += ",";
+    out += Text(GetMember(list.v.arr->items[i], "name"));
+  }
+  return out;
+}
+
+TEST_F(SequenceScript, TrackListsTakeTheArraysOrderAndTracksMoveBetweenLists) {
+  Held made = Call("sequence_create");
+  std::vector<std::unique_ptr<Held>> t;
+  for (const char* name : {"A", "B", "C", "D", "E"}) {
+    t.push_back(std::make_unique<Held>(Call("sequence_track_new", {Real(1)})));
+    SetMember(t.back()->v, "name", Str(name));
+  }
+  auto arr = [&](std::initializer_list<int> which) {
+    std::vector<RValue> items;
+    for (int w : which) items.push_back(t[size_t(w)]->Copy());
+    return Arr(items);
+  };
+  EXPECT_EQ(SetMember(made.v, "tracks", arr({0, 1, 2})), "");
+  EXPECT_EQ(Names(made.v), "A,B,C");
+  {
+    // Writing back what was read changes nothing.
+    Held read = GetMember(made.v, "tracks");
+    EXPECT_EQ(SetMember(made.v, "tracks", read.Copy()), "");
+    EXPECT_EQ(Names(made.v), "A,B,C");
+  }
+  EXPECT_EQ(SetMember(made.v, "tracks", t[3]->Copy(), 3), "");  // the index after the last appends
+  EXPECT_EQ(SetMember(made.v, "tracks", t[4]->Copy(), 5),
+            "Array index 5 passed to tracks property is invalid\nYou can only overwrite an existing entry or add a "
+            "new one just following the existing entries");
+  EXPECT_EQ(SetMember(made.v, "tracks", t[4]->Copy(), 0), "");  // replaces A
+  EXPECT_EQ(Names(made.v), "E,B,C,D");
+  EXPECT_EQ(SetMember(made.v, "tracks", Real(3), 0), "Parameter passed to tracks property is not a track");
+  EXPECT_EQ(SetMember(made.v, "tracks", Arr({t[1]->Copy(), Real(5)})),
+            "Entry 1 in array passed to tracks property is not a track");
+  EXPECT_EQ(Names(made.v), "E,B,C,D");
+
+  // A track moves from the sequence into another track; never under itself.
+  EXPECT_EQ(SetMember(t[0]->v, "tracks", arr({1})), "");
+  EXPECT_EQ(Names(made.v), "E,C,D");
+  EXPECT_EQ(Names(t[0]->v), "B");
+  EXPECT_EQ(SetMember(t[1]->v, "tracks", arr({0})), "A track cannot be placed under itself");
+  EXPECT_EQ(SetMember(t[0]->v, "tracks", t[0]->Copy(), 1), "A track cannot be placed under itself");
+
+  // Dropped tracks go back to their structs; the placed ones outlive the
+  // scripts' references through collections.
+  EXPECT_EQ(SetMember(made.v, "tracks", arr({3, 0})), "");
+  t.clear();
+  GC_Collect(4);
+  EXPECT_EQ(Names(made.v), "D,A");
+  Held a = GetMember(made.v, "tracks", 1);
+  EXPECT_EQ(Names(a.v), "B");
+}
+
+TEST_F(SequenceScript, KeyframesAndChannelsAreWrittenOfTheirOwnKind) {
+  Held track = Call("sequence_track_new", {Real(1)});
+  Held other = Call("sequence_track_new", {Real(1)});
+  Held k1 = Call("sequence_keyframe_new", {Real(1)});
+  Held k2 = Call("sequence_keyframe_new", {Real(1)});
+  Held real = Call("sequence_keyframe_new", {Real(3)});
+  SetMember(k2.v, "frame", Real(10));
+  EXPECT_EQ(SetMember(track.v, "keyframes", Arr({k1.Copy(), k2.Copy()})), "");
+  Held frames = GetMember(track.v, "keyframes");
+  ASSERT_EQ(frames.v.arr->length, 2);
+  EXPECT_EQ(Num(GetMember(frames.v.arr->items[1], "frame")), 10);
+  EXPECT_EQ(SetMember(track.v, "keyframes", real.Copy(), 2),
+            "Keyframe of another kind of track passed to keyframes property");
+  EXPECT_EQ(SetMember(other.v, "keyframes", Arr({k1.Copy()})),
+            "Keyframe passed to keyframes property already belongs to another track");
+  EXPECT_EQ(SetMember(track.v, "keyframes", Real(1), 0), "Parameter passed to keyframes property is not a keyframe");
+  EXPECT_EQ(SetMember(track.v, "keyframes", Arr({k1.Copy(), Real(2)})),
+            "Invalid value found in keyframe array passed to keyframes property");
+
+  // Channels: an indexed write renumbers the key; an array is read back in channel order.
+  Held a = Call("sequence_keyframedata_new", {Real(1)});
+  Held b = Call("sequence_keyframedata_new", {Real(1)});
+  Held wrong = Call("sequence_keyframedata_new", {Real(3)});
+  EXPECT_EQ(SetMember(k1.v, "channels", a.Copy(), 5), "");
+  EXPECT_EQ(Num(GetMember(a.v, "channel")), 5);
+  SetMember(b.v, "channel", Real(1));
+  EXPECT_EQ(SetMember(k1.v, "channels", Arr({a.Copy(), b.Copy()})), "");
+  Held channels = GetMember(k1.v, "channels");
+  ASSERT_EQ(channels.v.arr->length, 2);
+  EXPECT_EQ(channels.v.arr->items[0].obj, b.v.obj);
+  EXPECT_EQ(channels.v.arr->items[1].obj, a.v.obj);
+  EXPECT_EQ(SetMember(k1.v, "channels", wrong.Copy(), 0),
+            "Keyframe channel of another kind of track passed to channels property");
+  EXPECT_EQ(SetMember(k2.v, "channels", a.Copy(), 0),
+            "Keyframe channel passed to channels property already belongs to another keyframe");
+  EXPECT_EQ(SetMember(k1.v, "channels", Arr({Real(1)})),
+            "Entry 0 in array passed to channels property is not an keyframe channel");
+
+  // The sequence's event stores take keyframes of their own kinds.
+  Held made = Call("sequence_create");
+  Held message = Call("sequence_keyframe_new", {Real(15)});
+  EXPECT_EQ(SetMember(made.v, "messageEventKeyframes", Arr({message.Copy()})), "");
+  EXPECT_EQ(SetMember(made.v, "momentKeyframes", Arr({message.Copy()})),
+            "Keyframe of another kind of track passed to momentKeyframes property");
+  Held events = GetMember(made.v, "messageEventKeyframes");
+  ASSERT_EQ(events.v.arr->length, 1);
+  EXPECT_EQ(events.v.arr->items[0].obj, message.v.obj);
+}
+
+TEST_F(SequenceScript, KeyMembersOfEveryKindAreReadAndWritten) {
+  const struct {
+    int32_t type;
+    const char* member;
+    double write, expected;
+  } fields[] = {
+      {1, "spriteIndex", 4, 4},   {14, "objectIndex", 2, 2}, {18, "particleSystemIndex", 3, 3},
+      {2, "soundIndex", 5, 5},    {2, "emitterIndex", 1, 1}, {2, "playbackMode", 1, 1},
+      {13, "imageIndex", 7, 7},   {5, "value", 2, 1},        {17, "wrap", 1, 1},
+      {17, "wrapMode", 2, 2},     {17, "origin", 4, 4},      {17, "fontIndex", 9, 9},
+      {3, "value", 0.5, 0.5},     {1, "channel", 6, 6},
+  };
+  for (const auto& f : fields) {
+    Held key = Call("sequence_keyframedata_new", {Real(f.type)});
+    EXPECT_EQ(SetMember(key.v, f.member, Real(f.write)), "") << f.type << " " << f.member;
+    EXPECT_EQ(Num(GetMember(key.v, f.member)), f.expected) << f.type << " " << f.member;
+    EXPECT_EQ(SetMember(key.v, f.member, Real(1), 0), "trying to index a property which is not an array");
+  }
+
+  Held text = Call("sequence_keyframedata_new", {Real(17)});
+  SetMember(text.v, "text", Str("hi"));
+  EXPECT_EQ(Text(GetMember(text.v, "text")), "hi");
+  SetMember(text.v, "alignmentH", Real(2));
+  SetMember(text.v, "alignmentV", Real(0x301));  // only the low byte is kept
+  Held h = GetMember(text.v, "alignmentH");
+  Held v = GetMember(text.v, "alignmentV");
+  EXPECT_EQ(RValue_Kind(&h.v), uint32_t(VALUE_INT32));
+  EXPECT_EQ(h.v.i32, 2);
+  EXPECT_EQ(v.v.i32, 1);
+
+  // Colours: [alpha, red, green, blue] in 0..1; one byte by index.
+  Held colour = Call("sequence_keyframedata_new", {Real(4)});
+  EXPECT_EQ(SetMember(colour.v, "colour", Arr({Real(1), Real(1), Real(0), Real(0.5)})), "");
+  EXPECT_EQ(Items(GetMember(colour.v, "color")), "1,1,0,0.498039");
+  EXPECT_EQ(SetMember(colour.v, "colour", Real(0), 2), "");  // green
+  EXPECT_EQ(SetMember(colour.v, "colour", I32(300), 1), "");  // above a byte: 255
+  EXPECT_EQ(Num(GetMember(colour.v, "colour", 1)), 1);
+  EXPECT_EQ(SetMember(colour.v, "colour", Real(0), 4),
+            "Specified array index 4 out of range trying to set colour track key value");
+  EXPECT_EQ(SetMember(colour.v, "colour", Arr({Real(1)})), "Invalid array passed to color property");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(colour.v, "colour", 4); }),
+            "trying to access index 4 from an array with 4 elements");
+
+  // Curves of the table; a plain value takes the curve away.
+  Held real = Call("sequence_keyframedata_new", {Real(3)});
+  EXPECT_EQ(Num(GetMember(real.v, "curve")), -1);
+  Held curve = Call("animcurve_get", {Real(0)});
+  EXPECT_EQ(SetMember(real.v, "curve", curve.Copy()), "");
+  EXPECT_EQ(GetMember(real.v, "curve").v.obj, curve.v.obj);
+  EXPECT_EQ(SetMember(real.v, "curve", Real(9)), "Invalid curve passed to curve property of keyframe channel");
+  SetMember(real.v, "value", Real(2));
+  EXPECT_EQ(Num(GetMember(real.v, "curve")), -1);
+
+  // Nested sequences: a sequence struct or a listed index.
+  Held nested = Call("sequence_keyframedata_new", {Real(7)});
+  EXPECT_EQ(Num(GetMember(nested.v, "sequence")), -1);
+  EXPECT_EQ(SetMember(nested.v, "sequence", Real(0)), "");
+  EXPECT_EQ(GetMember(nested.v, "sequence").v.obj, Seq().obj);
+  EXPECT_EQ(SetMember(nested.v, "sequence", Real(5)),
+            "Invalid sequence passed to sequence property of keyframe channel");
+
+  // Message texts.
+  Held message = Call("sequence_keyframedata_new", {Real(15)});
+  EXPECT_EQ(SetMember(message.v, "events", Arr({Str("a"), Str("b")})), "");
+  EXPECT_EQ(SetMember(message.v, "events", Str("c"), 2), "");
+  EXPECT_EQ(Items(GetMember(message.v, "events")), "a,b,c");
+  EXPECT_EQ(SetMember(message.v, "events", Str("d"), 4),
+            "Array index 4 passed to events property is invalid\nYou can only overwrite an existing entry or add a "
+            "new one just following the existing entries");
+  EXPECT_EQ(SetMember(message.v, "events", Arr({Str("x"), Real(1)})),
+            "Entry 1 in array passed to events property is not a string");
+  EXPECT_EQ(SetMember(message.v, "events", Real(1), 0), "Parameter passed to events property is not a string");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(message.v, "events", 3); }),
+            "Trying to access entry 3 in an array with 3 elements");
+}
+
+TEST_F(SequenceScript, CurvesAreBuiltFromChannelsAndPointsMadeByScript) {
+  Held curve = Call("animcurve_create");
+  Held channel = Call("animcurve_channel_new");
+  Held p0 = Call("animcurve_point_new");
+  Held p1 = Call("animcurve_point_new");
+  SetMember(p1.v, "posx", Real(1));
+  SetMember(p1.v, "value", Real(8));
+  EXPECT_EQ(SetMember(channel.v, "points", Arr({p0.Copy(), p1.Copy()})), "");
+  EXPECT_EQ(SetMember(curve.v, "channels", channel.Copy(), 0), "");
+  SetMember(channel.v, "name", Str("ramp"));
+  EXPECT_EQ(Num(Call("animcurve_get_channel_index", {curve.Copy(), Str("ramp")})), 0);
+  EXPECT_NEAR(Num(Call("animcurve_channel_evaluate", {channel.Copy(), Real(0.25)})), 2, 1e-4);
+  // A point moved by index is seen at once.
+  Held p2 = Call("animcurve_point_new");
+  SetMember(p2.v, "posx", Real(1));
+  SetMember(p2.v, "value", Real(4));
+  EXPECT_EQ(SetMember(channel.v, "points", p2.Copy(), 1), "");
+  EXPECT_NEAR(Num(Call("animcurve_channel_evaluate", {channel.Copy(), Real(0.5)})), 2, 1e-4);
+  EXPECT_EQ(SetMember(channel.v, "points", p2.Copy(), 3),
+            "Array index 3 passed to points property is invalid\nYou can only overwrite an existing entry or add a "
+            "new one just following the existing entries");
+  EXPECT_EQ(SetMember(channel.v, "points", Arr({p0.Copy(), Real(1)})),
+            "Entry 1 in array passed to points property is not a point");
+  EXPECT_EQ(SetMember(curve.v, "channels", Real(1), 0),
+            "Parameter passed to channels property is not an animation curve channel");
+  // A channel of one curve is not taken by another.
+  Held second = Call("animcurve_create");
+  EXPECT_EQ(SetMember(second.v, "channels", Arr({channel.Copy()})),
+            "Channel passed to channels property already belongs to another curve");
+  // Destroying the curve leaves the structs of its parts empty.
+  Call("animcurve_destroy", {curve.Copy()});
+  Held gone = GetMember(channel.v, "name");
+  EXPECT_EQ(RValue_Kind(&gone.v), uint32_t(VALUE_UNDEFINED));
+}
+
+TEST_F(SequenceScript, ClipMasksTakeOneMaskAndOneSubjectInPlace) {
+  Held clip = Call("sequence_track_new", {Real(8)});
+  Held mask = Call("sequence_track_new", {Real(9)});
+  Held mask2 = Call("sequence_track_new", {Real(9)});
+  Held subject = Call("sequence_track_new", {Real(10)});
+  SetMember(mask.v, "name", Str("M"));
+  SetMember(mask2.v, "name", Str("M2"));
+  SetMember(subject.v, "name", Str("S"));
+  EXPECT_EQ(Num(GetMember(clip.v, "mask")), -1);
+  EXPECT_EQ(SetMember(clip.v, "mask", mask.Copy()), "");
+  EXPECT_EQ(SetMember(clip.v, "subject", subject.Copy()), "");  // goes first
+  EXPECT_EQ(Names(clip.v), "S,M");
+  EXPECT_EQ(GetMember(clip.v, "mask").v.obj, mask.v.obj);
+  EXPECT_EQ(SetMember(clip.v, "mask", mask2.Copy()), "");  // in the old one's place
+  EXPECT_EQ(Names(clip.v), "S,M2");
+  EXPECT_EQ(SetMember(clip.v, "mask", subject.Copy()), "Attempting to set mask track to an invalid value");
+  EXPECT_EQ(SetMember(clip.v, "subject", Real(3)), "Attempting to set subject track to an invalid value");
+  // The replaced mask is loose again and may go elsewhere.
+  Held other = Call("sequence_track_new", {Real(8)});
+  EXPECT_EQ(SetMember(other.v, "mask", mask.Copy()), "");
+  EXPECT_EQ(Names(other.v), "M");
+}
+
+// A loose track (made by script, placed nowhere) with a sub-track and a keyframe
+// goes with its struct, its parts' structs with it; structs still held then read
+// as nothing (the sanitizers watch the collector's passes).
+TEST_F(SequenceScript, LooseTracksGoWithTheirStructsAndTakeTheirPartsAlong) {
+  auto sub = std::make_unique<Held>(Call("sequence_track_new", {Real(1)}));
+  Held keyframe = Call("sequence_keyframe_new", {Real(1)});
+  {
+    Held loose = Call("sequence_track_new", {Real(1)});
+    EXPECT_EQ(SetMember(loose.v, "tracks", Arr({sub->Copy()})), "");
+    EXPECT_EQ(SetMember(sub->v, "keyframes", Arr({keyframe.Copy()})), "");
+  }
+  sub.reset();
+  // Values the test holds are no roots of the collector: a global keeps this one.
+  g_GlobalObject->AddValueMember("test_keyframe", &keyframe.v, MEMBER_WRITABLE);
+  for (int i = 0; i < 3; ++i) GC_Collect(4);
+  Held gone = GetMember(keyframe.v, "frame");
+  EXPECT_EQ(RValue_Kind(&gone.v), uint32_t(VALUE_UNDEFINED));
+  // A track taken out of a list belongs to its struct again and may be placed anew.
+  Held made = Call("sequence_create");
+  Held a = Call("sequence_track_new", {Real(1)});
+  g_GlobalObject->AddValueMember("test_track", &a.v, MEMBER_WRITABLE);
+  SetMember(made.v, "tracks", Arr({a.Copy()}));
+  SetMember(made.v, "tracks", Arr({}));
+  for (int i = 0; i < 2; ++i) GC_Collect(4);
+  EXPECT_EQ(SetMember(a.v, "name", Str("again")), "");
+  EXPECT_EQ(SetMember(made.v, "tracks", Arr({a.Copy()})), "");
+  EXPECT_EQ(Names(made.v), "again");
+}
+
+// An instance's active tracks are nodes whose members give the track, the values
+// the sequence evaluated and the transform scripts may change.
+TEST_F(SequenceScript, EvaluationNodesShowTheirTrackAndValues) {
+  CSequenceInstance* native = SequenceInstances::Create();
+  native->sequenceIndex = 0;
+  SequenceInstance_Update(native, SequencePlacement{}, -1, false, false, 60);
+  RValue inst;
+  RValue_SetUndefined(&inst);
+  SequenceScript_SetValue(&inst, native);
+  Held nodes = GetMember(inst, "activeTracks");
+  ASSERT_EQ(RValue_Kind(&nodes.v), uint32_t(VALUE_ARRAY));
+  ASSERT_EQ(nodes.v.arr->length, 2);
+  RValue node = nodes.v.arr->items[0];
+  EXPECT_EQ(GetMember(node, "track").v.obj, GetMember(Seq(), "tracks", 0).v.obj);
+  EXPECT_EQ(Num(GetMember(node, "parent")), -1);
+  EXPECT_EQ(Num(GetMember(node, "scalex")), 1);
+  EXPECT_EQ(SetMember(node, "posx", Real(12)), "");
+  EXPECT_EQ(native->roots[0]->matrix[12], 12);
+  EXPECT_EQ(Num(GetMember(node, "matrix", 12)), 12);
+  EXPECT_EQ(Items(GetMember(node, "colormultiply")), "1,1,1,1");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(node, "matrix", 16); }),
+            "trying to access index 16 from an array with 16 elements");
+  EXPECT_EQ(SetMember(node, "posx", Real(1), 0), "trying to index a property which is not an array");
+}
+
+}  // namespace
