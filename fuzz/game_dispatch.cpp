@@ -3,8 +3,8 @@
 // input is one message put into the network client's receive buffer and read
 // by the game's reliable or unreliable reader in one client state (the input's
 // first byte picks both, and in the match who the local player is), as the poll
-// loop hands it over. In the match the messages meet a scene: markers, puppets of
-// the killer and the egg character, the level controller, the survivor
+// loop hands it over. In the match the messages meet a scene: markers, a black
+// ring, puppets of the killer and the egg character, the level controller, the survivor
 // indicator and (by the first byte) a local player. A script error is a
 // finding: bad input must be dropped, never end the game.
 #include <unistd.h>
@@ -111,6 +111,8 @@ void MatchScene(int local) {
   while (Count(obj::obj_blackring_spawner) < 2) Make(obj::obj_blackring_spawner, 100 * Count(obj::obj_blackring_spawner), 200);
   if (Count(obj::obj_level) == 0) Make(obj::obj_level, 0, 0);
   if (Count(obj::obj_surv_indicator) == 0) Make(obj::obj_surv_indicator, 0, 0);
+  // A black ring for the palette messages to change the look of.
+  if (Count(obj::obj_blackring) == 0) Make(obj::obj_blackring, 400, 200);
   if (Count(obj::obj_player_puppet) == 0) {
     Puppet(5, 0, "menace");
     Puppet(6, 3, "");

@@ -17,8 +17,13 @@ int MatchCaseOf(const kwl::Value& id);
 // The id of case k, or -1 outside the table.
 int MatchCaseId(int k);
 
+// Handlers of this folder: the other players' palettes (131, 132).
+MatchResult OnPlayerPalette(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnPetPalette(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+
 }  // namespace game
 
 #define GAME_NET_MATCH_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
 GAME_NET_MATCH_SCRIPT(kwl_Script_net_state_game);
+GAME_NET_MATCH_SCRIPT(kwl_Script_net_send_palette);
 #undef GAME_NET_MATCH_SCRIPT

@@ -4,11 +4,13 @@
 // 127.0.0.1), identifies, enters the lobby and meets each fault the server can
 // inject. The server's record of received messages shows what the game sent.
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 
 #include "game/net/net_fixture.h"
+#include "game/puppets/puppet.h"
 #include "game/stage/stage.h"
 #include "match_server/server_process.h"
 #include "runtime/platform/loadsave_bundle.h"
@@ -287,6 +289,54 @@ TEST_F(GameAgainstServer, PlaysAMatchOverTheStreamAndDatagrams) {
   ASSERT_TRUE(RunUntil([&] { return ++frames > 120; }));
   EXPECT_GT(Client().udp_timeout.num().real(), 200);
   EXPECT_FALSE(InErrorRoom());
+}
+
+TEST_F(GameAgainstServer, PalettesGoOutOnTheReadySignalAndOthersReachTheirPuppets) {
+  ServerProcess server(MatchOptions());
+  game::global.palleteName = "blue";
+  Value from = kwl::Call(kwl::kFn<"@@NewKwLArray@@">), to = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
+  for (int32_t k = 0; k < 4; ++k) {
+    kwl::array_set(from, k, Value(k == 0 || k == 3 ? 1 : 0));
+    kwl::array_set(to, k, Value(k == 0 ? 0 : k == 1 ? 0.5 : 1));
+  }
+  game::global.palleteFrom = from;
+  game::global.palleteTo = to;
+  int killer = -1;
+  ASSERT_TRUE(JoinMatch(server, &killer)) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
+  // The virtual killer's palette (one colour each way) reaches its puppet.
+  const auto Components = [](const Value& list) {
+    std::vector<double> out;
+    if (!kwl::Call(kwl::kFn<"is_array">, list).truthy()) return out;
+    for (int32_t k = 0; k < int32_t(kwl::array_length(list).real()); ++k) {
+      out.push_back(std::round(kwl::array_get(list, k).num().real() * 255));
+    }
+    return out;
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    CInstance* puppet = KillerPuppet(killer);
+    return puppet != nullptr && Components(game::Puppet(puppet).toPallete.value()).size() == 4;
+  })) << server.Log();
+  const game::Puppet puppet(KillerPuppet(killer));
+  EXPECT_EQ(TextOf(puppet.palleteName.value()), "default");
+  EXPECT_EQ(Components(puppet.fromPallete.value()), (std::vector<double>{255, 0, 0, 255}));
+  EXPECT_EQ(Components(puppet.toPallete.value()), (std::vector<double>{0, 127, 255, 255}));
+  server.Stop();
+  // The game's own two palette messages, as the server read them.
+  std::vector<std::vector<std::string>> palettes;
+  for (const auto& r : server.Record()) {
+    if (r.id != 131) continue;
+    EXPECT_EQ(r.verdict, "ok");
+    EXPECT_EQ(r.channel, 'R');
+    palettes.push_back(r.fields);
+  }
+  const std::string nid = std::to_string(int(Client().nid.num().real()));
+  // Bytes as the record quotes them: below 0x20 and 0x7f escaped, others as they are.
+  const std::vector<std::vector<std::string>> expected = {
+      {"1", nid, "\"blue\"", "\"\xff\\x00\\x00\xff\""},
+      {"0", nid, "\"blue\"", "\"\\x00\\x7f\xff\xff\""},
+  };
+  EXPECT_EQ(palettes, expected);
 }
 
 TEST_F(GameAgainstServer, UnreliableSilenceInAMatchEndsWithErrorFour) {
