@@ -4,9 +4,10 @@
 // by the game's reliable or unreliable reader in one client state (the input's
 // first byte picks both, and in the match who the local player is), as the poll
 // loop hands it over. In the match the messages meet a scene: markers, a black
-// ring, puppets of the killer and the egg character, the level controller, the survivor
-// indicator and (by the first byte) a local player. A script error is a
-// finding: bad input must be dropped, never end the game.
+// ring, the crystals and judger of one map, puppets of the killer and the egg
+// character, the level controller, the survivor indicator and (by the first
+// byte) a local player. A script error is a finding: bad input must be dropped,
+// never end the game.
 #include <unistd.h>
 
 #include <cstdio>
@@ -90,6 +91,7 @@ void EndGame() {
 
 namespace obj = game::stage::object;
 constexpr int32_t kLocalSurvivor = 72;  // obj_egg
+constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -113,6 +115,17 @@ void MatchScene(int local) {
   if (Count(obj::obj_surv_indicator) == 0) Make(obj::obj_surv_indicator, 0, 0);
   // A black ring for the palette messages to change the look of.
   if (Count(obj::obj_blackring) == 0) Make(obj::obj_blackring, 400, 200);
+  // The server-driven crystal and judger, one with a sound emitter, one without.
+  for (int32_t object : {kCrystal, kJudger}) {
+    while (Count(object) < 2) {
+      CInstance* i = Make(object, 500, 200);
+      if (Count(object) == 1) {
+        kwl::Frame frame("fuzz", i, i);
+        kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "emitter",
+                  kwl::Call(kwl::kFn<"audio_emitter_create">));
+      }
+    }
+  }
   if (Count(obj::obj_player_puppet) == 0) {
     Puppet(5, 0, "menace");
     Puppet(6, 3, "");

@@ -270,6 +270,36 @@ TEST_F(GameAgainstServer, EachInjectedFaultEndsAsTheGameSays) {
   }
 }
 
+TEST_F(GameAgainstServer, ARedirectConnectsAgainAskingForThatLobby) {
+  ServerProcess server({"--bots", "1", "--countdown", "60", "--fault", "redirect=0@lobby"});
+  Join(server);
+  const auto Identities = [&] {
+    std::vector<orvtest::RecordLine> lines;
+    for (const auto& r : server.Record())
+      if (r.id == 0) lines.push_back(r);
+    return lines;
+  };
+  ASSERT_TRUE(RunUntil([&] { return Identities().size() == 2 && InLobby(); })) << server.Log();
+  EXPECT_EQ(game::global.errorCode.num().real(), -1);
+  const auto identities = Identities();
+  // A second connection, asking for the lobby it was sent to; the device id
+  // stays out of the record.
+  EXPECT_NE(identities[0].peer, identities[1].peer);
+  ASSERT_GE(identities[1].fields.size(), 4u);
+  EXPECT_EQ(identities[0].fields[1], "-1");
+  EXPECT_EQ(identities[1].fields[1], std::to_string(server.port()));
+  EXPECT_EQ(identities[1].fields[3], "*");
+}
+
+TEST_F(GameAgainstServer, AServerThatStopsEndsTheGameInTheErrorRoomWithNine) {
+  ServerProcess server({"--bots", "1", "--countdown", "60"});
+  Join(server);
+  ASSERT_TRUE(RunUntil([&] { return InLobby(); })) << server.Log();
+  server.Stop();
+  ASSERT_TRUE(RunUntil([&] { return InErrorRoom(); })) << server.Log();
+  EXPECT_EQ(game::global.errorCode.num().real(), 9);
+}
+
 TEST_F(GameAgainstServer, PlaysAMatchOverTheStreamAndDatagrams) {
   ServerProcess server(MatchOptions());
   int killer = -1;
