@@ -6,6 +6,8 @@
 // tests' device (no window of its own): the lobby leaves for the map from its
 // Draw GUI event, which runs only with a device.
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -223,7 +225,9 @@ class WholeSessionRun : public WholeSession {
       EXPECT_TRUE(facing == 1 || facing == -1) << facing;
       const int flags = std::atoi(r.fields[character == 0 ? 8 : 11].c_str());
       EXPECT_EQ(flags & 1, 0) << flags;
-      if (character != 0) EXPECT_GE(std::atoi(r.fields[10].c_str()), 0) << "rings";
+      if (character != 0) {
+        EXPECT_GE(std::atoi(r.fields[10].c_str()), 0) << "rings";
+      }
     }
     EXPECT_GT(at, 0) << "no state at " << seen.playerX << "," << seen.playerY;
     ASSERT_GE(keepAlives, 1) << log;
