@@ -20,6 +20,9 @@ int MatchCaseId(int k);
 // Handlers of this folder: the other players' palettes (131, 132).
 MatchResult OnPlayerPalette(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnPetPalette(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// A player caught cheating (138) and the local player's teleport (43).
+MatchResult OnCheatDetected(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnTeleport(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // The Marijuna map's server-driven objects: crystals (78) and the judger (77).
 MatchResult OnStageActivation(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnStageState(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
