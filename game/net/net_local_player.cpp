@@ -1,6 +1,7 @@
 // Server messages about one player's standing: a player caught cheating (138:
 // a mark on that player's puppet, or a marker where the server saw the local
-// player) and a teleport of the local player (43).
+// player), a teleport of the local player (43) and its confirmed escape (122:
+// out of play, the camera spectating, a last-second escape's achievement).
 #include <cmath>
 
 #include "game/net/net_match.h"
@@ -12,6 +13,56 @@ namespace game {
 namespace {
 
 constexpr int32_t obj_player_POVODOK = 222;
+constexpr int32_t obj_achivements = 5, obj_camera = 34, obj_deserttown_i = 62, obj_redring_screen = 241;
+constexpr int32_t kSoundRedRing = 33;
+constexpr int kLastSecondEscape = 10;
+constexpr double kLastSecondReward = 100;
+
+struct Escapee : View {
+  using View::View;
+  Field<"hp"> hp{*this};
+};
+
+struct Achievements : View {
+  using View::View;
+  Field<"achivements"> achivements{*this};
+  Field<"pelcoins"> pelcoins{*this};
+  Field<"save"> save{*this};
+  Field<"show"> show{*this};
+};
+
+struct Overlay : View {
+  using View::View;
+  Field<"show"> show{*this};
+};
+
+struct Camera : View {
+  using View::View;
+  Field<"spectatingObj"> spectatingObj{*this};
+};
+
+struct MatchClock : View {
+  MatchClock() : View(Place::Global()) {}
+  Field<"timeSeconds"> timeSeconds{*this};
+  Field<"timeMinutes"> timeMinutes{*this};
+};
+
+// Escaping with at most 20 health in the match's last five seconds.
+void GrantLastSecondEscape(const Escapee& player) {
+  if (builtin.room == room::room_fartzone) return;
+  CInstance* instance = Instance_Resolve(obj_achivements);
+  if (instance == nullptr) return;
+  const Achievements records(instance);
+  const Value table = records.achivements.value();
+  if (!Call(kFn<"is_array">, table).truthy() || array_get(table, kLastSecondEscape).truthy()) return;
+  const MatchClock clock;
+  if (!(player.hp <= 20) || !(clock.timeMinutes == 0) || !(clock.timeSeconds <= 5)) return;
+  records.pelcoins += kLastSecondReward;
+  CallMethodOn(instance, records.save.value());
+  records.achivements[kLastSecondEscape] = true;
+  CallMethodOn(instance, records.save.value());
+  CallMethodOn(instance, records.show.value());
+}
 
 struct Puppet : View {
   using View::View;
@@ -61,6 +112,30 @@ MatchResult OnTeleport(const NetClient&, const Value& buffer, const Value& flag)
   const Placed placed(Place::Of(player));
   placed.x = x;
   placed.y = y;
+  return MatchResult::kFinished;
+}
+
+MatchResult OnEscapeConfirmed(const NetClient&, const Value&, const Value&) {
+  const Value player = global.player.value();
+  if (!instance_exists(player)) return MatchResult::kFinished;
+  With(ObjectRef(obj_deserttown_i), [&](CInstance* i) {
+    Overlay(i).show = false;
+    return true;
+  });
+  With(ObjectRef(obj_camera), [&](CInstance* i) {
+    Camera(i).spectatingObj = -4;
+    return true;
+  });
+  if (!(global.cameraMode == 2) && !(global.cameraMode == 3)) global.cameraMode = 3;
+  GrantLastSecondEscape(Escapee(Place::Of(player)));
+  With(player, [&](CInstance*) {
+    Call(kFn<"instance_destroy">);
+    return true;
+  });
+  if (instance_exists(ObjectRef(obj_redring_screen))) {
+    Call(kFn<"audio_stop_sound">, SoundRef(kSoundRedRing));
+    Call(kFn<"instance_destroy">, ObjectRef(obj_redring_screen));
+  }
   return MatchResult::kFinished;
 }
 

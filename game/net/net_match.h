@@ -23,6 +23,8 @@ MatchResult OnPetPalette(const NetClient& self, const kwl::Value& buffer, const 
 // A player caught cheating (138) and the local player's teleport (43).
 MatchResult OnCheatDetected(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnTeleport(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// The local player's escape, confirmed by the server (122).
+MatchResult OnEscapeConfirmed(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // The Marijuna map's server-driven objects: crystals (78) and the judger (77).
 MatchResult OnStageActivation(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnStageState(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
