@@ -4,10 +4,10 @@
 // by the game's reliable or unreliable reader in one client state (the input's
 // first byte picks both, and in the match who the local player is), as the poll
 // loop hands it over. In the match the messages meet a scene: markers, a black
-// ring, the crystals and judger of one map, puppets of the killer and the egg
-// character, the level controller, the survivor indicator and (by the first
-// byte) a local player. A script error is a finding: bad input must be dropped,
-// never end the game.
+// ring, exit spawn points, the crystals and judger of one map, puppets of the
+// killer and the egg character, the level controller, the survivor indicator
+// and (by the first byte) a local player. A script error is a finding: bad
+// input must be dropped, never end the game.
 #include <unistd.h>
 
 #include <cstdio>
@@ -92,6 +92,7 @@ void EndGame() {
 namespace obj = game::stage::object;
 constexpr int32_t kLocalSurvivor = 72;  // obj_egg
 constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
+constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222;
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -115,6 +116,8 @@ void MatchScene(int local) {
   if (Count(obj::obj_surv_indicator) == 0) Make(obj::obj_surv_indicator, 0, 0);
   // A black ring for the palette messages to change the look of.
   if (Count(obj::obj_blackring) == 0) Make(obj::obj_blackring, 400, 200);
+  // Where the exit ring may be placed.
+  while (Count(kExitSpawn) < 2) Make(kExitSpawn, 700 + 100 * Count(kExitSpawn), 300);
   // The server-driven crystal and judger, one with a sound emitter, one without.
   for (int32_t object : {kCrystal, kJudger}) {
     while (Count(object) < 2) {
@@ -161,6 +164,9 @@ void Settle() {
   // Stage objects the match messages made.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_blackring));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_eggtrack));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExitRing));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExitFlash));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kCheatMarker));
   // Depth changes wait for the frame's end: applied before the removal.
   Run_ProcessDeferred();
   if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(true);

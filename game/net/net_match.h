@@ -25,6 +25,9 @@ MatchResult OnCheatDetected(const NetClient& self, const kwl::Value& buffer, con
 MatchResult OnTeleport(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // The local player's escape, confirmed by the server (122).
 MatchResult OnEscapeConfirmed(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// The exit ring opened or switched (29) and a player gone through it (30).
+MatchResult OnExitRing(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnPlayerEscaped(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // The Marijuna map's server-driven objects: crystals (78) and the judger (77).
 MatchResult OnStageActivation(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnStageState(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);

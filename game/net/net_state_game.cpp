@@ -40,7 +40,7 @@ constexpr Case kCases[] = {
     {93, nullptr},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
     {44, nullptr},         {57, nullptr},  {58, nullptr},  {125, nullptr}, {47, nullptr},
     {48, nullptr},         {41, nullptr},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
-    {36, nullptr},         {37, nullptr},  {30, nullptr},  {29, nullptr},  {27, nullptr},
+    {36, nullptr},         {37, nullptr},  {30, OnPlayerEscaped}, {29, OnExitRing},  {27, nullptr},
     {33, nullptr},         {kServerReady, ServerReady},    {132, OnPetPalette}, {78, OnStageActivation},
     {77, OnStageState},    {131, OnPlayerPalette}, {28, nullptr},  {116, nullptr}, {112, nullptr},
     {111, nullptr},        {115, nullptr}, {114, nullptr}, {35, nullptr},  {133, level::OnGotoResults},
