@@ -1,6 +1,7 @@
 // The game's receive-and-dispatch path per message: a message put into the
 // network client's receive buffer and read by the game's compiled readers
-// (net_tcpprocess for a reliable killer-chance message, net_udpprocess for
+// (net_tcpprocess for a reliable killer-chance message and, in a match, for a
+// palette through the in-match dispatcher's id table; net_udpprocess for
 // another player's state driving its puppet), in the real game data started
 // headless. Beside it in the same run: the network extension's own check and
 // decode of the same bytes against the message table (plain C++). Figures: ns
@@ -90,6 +91,8 @@ int main() {
   // Player 7, a survivor: position, speeds, state, angle, frame, facing, hp,
   // revivals, rings, flags.
   const std::vector<uint8_t> state = {0, 106, 7, 0, 100, 0, 44, 1, 0, 60, 0, 0, 3, 0, 0, 2, 1, 3, 0, 5, 0, 16};
+  // Player 7's palette, one colour: a case far down the in-match id table.
+  const std::vector<uint8_t> palette = {1, 131, 1, 7, 0, 'b', 'l', 'u', 'e', 0, 4, 255, 0, 0, 255};
   constexpr long kMessages = 20000;
   struct Row {
     const char* what;
@@ -97,6 +100,7 @@ int main() {
     quelnet::Channel channel;
   };
   const Row rows[] = {{"reliable 15 (killer chance)", &chance, quelnet::Channel::Reliable},
+                      {"reliable 131 in a match (a palette, 6 puppets)", &palette, quelnet::Channel::Reliable},
                       {"unreliable 106 (a player's state, 6 puppets)", &state, quelnet::Channel::Unreliable}};
   std::printf("Game's receive and dispatch, per message\n");
   for (const Row& r : rows) {

@@ -3,12 +3,13 @@
 // input is one message put into the network client's receive buffer and read
 // by the game's reliable or unreliable reader in one client state (the input's
 // first byte picks both, and in the match who the local player is), as the poll
-// loop hands it over. In the match the messages meet a scene: markers, puppets of
-// the killer and the egg character, the level controller, the survivor
-// indicator, the camera, the exit ring and (by the first byte) a local player
-// and whether the level controller is there (a match's end without it goes back
-// to the lobby). A script error is a finding: bad input must be dropped, never
-// end the game.
+// loop hands it over. In the match the messages meet a scene: markers, a black
+// ring, exit spawn points, the crystals and judger of one map, puppets of the
+// killer and the egg character, the level controller, the survivor indicator,
+// the camera, the exit ring and (by the first byte) a local player and whether
+// the level controller is there (a match's end without it goes back to the
+// lobby). A script error is a finding: bad input must be dropped, never end the
+// game.
 #include <unistd.h>
 
 #include <cstdio>
@@ -103,9 +104,10 @@ void EndGame() {
 
 namespace obj = game::stage::object;
 constexpr int32_t kLocalSurvivor = 72;  // obj_egg
-constexpr int32_t kExitRing = 25;       // obj_bigring
-constexpr int32_t kEnding = 91;         // obj_ending
+constexpr int32_t kEnding = 91;  // obj_ending
 constexpr double kKillerNid = 5;
+constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
+constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222;
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -131,6 +133,21 @@ void MatchScene(int local, bool level) {
   if (Count(obj::obj_camera) == 0) Make(obj::obj_camera, 0, 0);
   if (Count(kExitRing) == 0) Make(kExitRing, 400, 300);
   if (Count(obj::obj_surv_indicator) == 0) Make(obj::obj_surv_indicator, 0, 0);
+  // A black ring for the palette messages to change the look of.
+  if (Count(obj::obj_blackring) == 0) Make(obj::obj_blackring, 400, 200);
+  // Where the exit ring may be placed.
+  while (Count(kExitSpawn) < 2) Make(kExitSpawn, 700 + 100 * Count(kExitSpawn), 300);
+  // The server-driven crystal and judger, one with a sound emitter, one without.
+  for (int32_t object : {kCrystal, kJudger}) {
+    while (Count(object) < 2) {
+      CInstance* i = Make(object, 500, 200);
+      if (Count(object) == 1) {
+        kwl::Frame frame("fuzz", i, i);
+        kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "emitter",
+                  kwl::Call(kwl::kFn<"audio_emitter_create">));
+      }
+    }
+  }
   if (Count(obj::obj_player_puppet) == 0) {
     Puppet(kKillerNid, 0, "menace");
     Puppet(6, 3, "");
@@ -168,6 +185,9 @@ void Settle() {
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_eggtrack));
   // The ending screen a match's end shows.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kEnding));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExitRing));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExitFlash));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kCheatMarker));
   // Depth changes wait for the frame's end: applied before the removal.
   Run_ProcessDeferred();
   if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(true);

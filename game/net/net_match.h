@@ -17,8 +17,26 @@ int MatchCaseOf(const kwl::Value& id);
 // The id of case k, or -1 outside the table.
 int MatchCaseId(int k);
 
+// Handlers of this folder: the other players' palettes (131, 132).
+MatchResult OnPlayerPalette(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnPetPalette(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// A player caught cheating (138) and the local player's teleport (43).
+MatchResult OnCheatDetected(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnTeleport(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// The local player's escape, confirmed by the server (122).
+MatchResult OnEscapeConfirmed(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// The exit ring opened or switched (29) and a player gone through it (30).
+MatchResult OnExitRing(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnPlayerEscaped(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// Another player's quick effect, replayed here (125).
+MatchResult OnQuickEffect(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// The Marijuna map's server-driven objects: crystals (78) and the judger (77).
+MatchResult OnStageActivation(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnStageState(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+
 }  // namespace game
 
 #define GAME_NET_MATCH_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
 GAME_NET_MATCH_SCRIPT(kwl_Script_net_state_game);
+GAME_NET_MATCH_SCRIPT(kwl_Script_net_send_palette);
 #undef GAME_NET_MATCH_SCRIPT

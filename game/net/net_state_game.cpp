@@ -32,18 +32,18 @@ struct Case {
   MatchHandler handler;
 };
 constexpr Case kCases[] = {
-    {138, nullptr},        {122, nullptr}, {43, nullptr},  {88, nullptr},  {73, nullptr},
+    {138, OnCheatDetected}, {122, OnEscapeConfirmed}, {43, OnTeleport}, {88, nullptr},  {73, nullptr},
     {74, nullptr},         {72, nullptr},  {70, nullptr},  {139, nullptr}, {69, nullptr},
     {84, nullptr},         {46, stage::OnBlackRingSpawn},  {68, nullptr},  {100, nullptr},
     {49, nullptr},         {67, nullptr},  {66, nullptr},  {56, nullptr},  {55, nullptr},
     {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
     {60, nullptr},         {61, nullptr},  {96, nullptr},  {62, nullptr},  {63, stage::OnBlackRing},
     {93, nullptr},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
-    {44, nullptr},         {57, nullptr},  {58, nullptr},  {125, nullptr}, {47, nullptr},
+    {44, nullptr},         {57, nullptr},  {58, nullptr},  {125, OnQuickEffect}, {47, nullptr},
     {48, nullptr},         {41, nullptr},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
-    {36, nullptr},         {37, nullptr},  {30, nullptr},  {29, nullptr},  {27, match_end::OnKillerWin},
-    {33, match_end::OnSingleScreen},         {kServerReady, ServerReady},    {132, nullptr}, {78, nullptr},
-    {77, nullptr},         {131, nullptr}, {28, match_end::OnSurvivorsWin},  {116, nullptr}, {112, nullptr},
+    {36, nullptr},         {37, nullptr},  {30, OnPlayerEscaped}, {29, OnExitRing},  {27, match_end::OnKillerWin},
+    {33, match_end::OnSingleScreen},         {kServerReady, ServerReady},    {132, OnPetPalette}, {78, OnStageActivation},
+    {77, OnStageState},    {131, OnPlayerPalette}, {28, match_end::OnSurvivorsWin},  {116, nullptr}, {112, nullptr},
     {111, nullptr},        {115, nullptr}, {114, nullptr}, {35, nullptr},  {133, level::OnGotoResults},
 };
 static_assert(std::size(kCases) == kMatchCases);
@@ -89,6 +89,8 @@ RValue* kwl_Script_net_state_game(CInstance* self, CInstance* other, RValue* res
 // The script file's top-level code: the handler as a global function.
 RValue* kwl_GlobalScript_net_state_game(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
   Frame frame(__func__, self, other);
-  game::BindScripts(self, {{kVar<"net_state_game">, kwl_Script_net_state_game}});
+  // In the file's order: the palette sender, then the handler.
+  game::BindScripts(self, {{kVar<"net_send_palette">, kwl_Script_net_send_palette},
+                           {kVar<"net_state_game">, kwl_Script_net_state_game}});
   return result;
 }

@@ -1,6 +1,10 @@
-// How the server's injected faults and refusals reach a client: one table of
+// How the server's injected faults and refusals reach a client, where the check
+// needs the messages themselves (the error's text, the refused client's round,
+// who left) or a client the game cannot be (another protocol): one table of
 // scenarios, each a server started with its options and a scripted client driven
-// until the scenario's end.
+// until the scenario's end. The faults whose end the game shows (a close, UDP
+// silence, a redirect, a server that stops) are played by the game's own code in
+// tests/game/net.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,7 +25,6 @@ struct Scenario {
   ClientChoices choices;
   std::function<bool(const ScriptedClient&)> done;
   std::function<void(const ScriptedClient&, orvtest::ServerProcess&)> check;
-  bool stop_server_in_lobby = false;
 };
 
 const std::vector<std::string> kQuickRound = {"--countdown", "0.2", "--vote", "0.3", "--select", "0.3",
@@ -44,8 +47,6 @@ const matchclient::Received* Last(const ScriptedClient& c, uint8_t id) {
 std::vector<Scenario> Scenarios() {
   ClientChoices wrong_protocol;
   wrong_protocol.protocol = 1100;
-  ClientChoices stays;  // keeps the match running
-  stays.escape = false;
   return {
       {"an error text becomes error 1",
        {"--bots", "1", "--countdown", "60", "--fault", "error=go away@lobby"},
@@ -56,20 +57,6 @@ std::vector<Scenario> Scenarios() {
          const matchclient::Received* r = Last(c, msg::kServerError);
          ASSERT_NE(r, nullptr);
          EXPECT_EQ(r->message.fields[0].value.s, "go away");
-       }},
-      {"a close with a reason becomes that error",
-       {"--bots", "1", "--countdown", "60", "--fault", "close=5@lobby"},
-       {},
-       Errored,
-       [](const ScriptedClient& c, orvtest::ServerProcess&) { EXPECT_EQ(c.error_code(), 5); }},
-      {"silence on the unreliable channel in a match becomes error 4",
-       With({"--bots", "1", "--killer", "bot", "--match", "60", "--fault", "udp-silence@match"}, kQuickRound),
-       stays,
-       Errored,
-       [](const ScriptedClient& c, orvtest::ServerProcess&) {
-         EXPECT_EQ(c.error_code(), 4);
-         EXPECT_TRUE(c.server_ready());
-         EXPECT_EQ(c.Count(4, msg::kPlayerState), 0);
        }},
       {"a refused client waits, then sees the running round's results",
        With({"--bots", "3", "--min-players", "0", "--match", "1.5", "--fault", "refuse"}, kQuickRound),
@@ -85,22 +72,6 @@ std::vector<Scenario> Scenarios() {
                                       c.Ids(3)))
              << orvtest::Join(c.Ids(3));
          EXPECT_EQ(c.Count(3, msg::kResultRecord), 3);  // the three virtual players
-       }},
-      {"a redirect makes a second connection that asks for that lobby",
-       {"--bots", "1", "--countdown", "60", "--fault", "redirect=0@lobby"},
-       {},
-       [](const ScriptedClient& c) { return c.connects() == 2 && c.state() == 0 && c.Count(3, msg::kLobbyEntered) == 2; },
-       [](const ScriptedClient& c, orvtest::ServerProcess& server) {
-         EXPECT_EQ(c.error_code(), -1);
-         server.Stop();
-         std::vector<orvtest::RecordLine> identities;
-         for (const orvtest::RecordLine& l : server.Record())
-           if (l.id == msg::kIdentity) identities.push_back(l);
-         ASSERT_EQ(identities.size(), 2u);
-         EXPECT_NE(identities[0].peer, identities[1].peer);
-         EXPECT_EQ(identities[0].fields[1], "-1");
-         EXPECT_EQ(identities[1].fields[1], std::to_string(server.port()));
-         EXPECT_EQ(identities[1].fields[3], "*");  // the device id is not kept
        }},
       {"a virtual player leaving is announced",
        {"--bots", "2", "--countdown", "60", "--fault", "bot-leaves@lobby+0.3"},
@@ -121,12 +92,6 @@ std::vector<Scenario> Scenarios() {
          EXPECT_EQ(c.error_code(), 8);
          EXPECT_EQ(c.Count(3, msg::kAdmission), 0);
        }},
-      {"a server that stops closes with reason 9",
-       {"--bots", "1", "--countdown", "60"},
-       {},
-       Errored,
-       [](const ScriptedClient& c, orvtest::ServerProcess&) { EXPECT_EQ(c.error_code(), 9); },
-       true},
   };
 }
 
@@ -138,10 +103,6 @@ TEST(MatchFailures, ScenariosReachTheClientAsTheGameExpects) {
     matchclient::InProcessTransport transport;
     ScriptedClient client(transport, s.choices);
     ASSERT_TRUE(client.Join("127.0.0.1", server.port()));
-    if (s.stop_server_in_lobby) {
-      ASSERT_TRUE(orvtest::StepUntil({&client}, [&] { return client.state() == 0 && client.Count(3, msg::kLobbyEntered) > 0; }, 10));
-      server.Stop();
-    }
     bool done = orvtest::StepUntil({&client}, [&] { return s.done(client); }, 20);
     EXPECT_TRUE(done) << "states " << orvtest::Join(client.states_visited()) << "; received "
                       << orvtest::Join(client.Ids(3)) << "; error " << client.error_code() << "\nlog:\n"

@@ -2,6 +2,10 @@
 // the built extension, with two virtual players: admission, lobby, countdown, vote,
 // character select, match (rings, exit, escape, state relays, clock, pings), end,
 // results and back to the lobby. Asserts the ordered messages each side received.
+// The game's own code plays whole sessions too (tests/game/level, the state streams
+// over datagrams both ways among them); this one stays for the choices the game
+// makes only from a player's input (a vote, a pick, a ring taken, an escape) and
+// for the exact messages the client received.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -93,31 +97,6 @@ TEST(MatchSession, OneClientPlaysAWholeRoundWithVirtualPlayers) {
   bool keepalive = false;
   for (const orvtest::RecordLine& line : server.Record()) keepalive = keepalive || line.id == msg::kKeepAlive;
   EXPECT_TRUE(keepalive);
-}
-
-}  // namespace
-
-namespace {
-
-// The same server with its datagram port: once the hello is answered, the state
-// streams go both ways as datagrams.
-TEST(MatchSession, StateStreamsTravelAsDatagramsWhenOffered) {
-  orvtest::ServerProcess server({"--bots", "1", "--killer", "bot", "--countdown", "0.2", "--vote", "0.3", "--select",
-                                 "0.3", "--match", "3", "--exit", "0", "--end-pause", "0.3", "--results", "0.3"});
-  ASSERT_TRUE(server.running());
-  matchclient::InProcessTransport transport;
-  ClientChoices choices;
-  choices.escape = false;
-  ScriptedClient client(transport, choices);
-  ASSERT_TRUE(client.Join("127.0.0.1", server.port()));
-  ASSERT_TRUE(orvtest::StepUntil({&client}, [&] { return client.state() == 4; }, 20)) << server.Log();
-  EXPECT_TRUE(transport.client().datagrams_ready());
-  EXPECT_GT(transport.client().stats().datagram_sent, 60u);
-  EXPECT_GT(client.Count(4, msg::kPlayerState), 60);
-  ASSERT_EQ(server.Stop(), 0);
-  int states = 0;
-  for (const orvtest::RecordLine& line : server.Record()) states += line.channel == 'U' && line.id == msg::kPlayerState;
-  EXPECT_GT(states, 60);
 }
 
 }  // namespace

@@ -63,7 +63,11 @@ void Session::BotsAtExit() {
 void Session::BotsSendPalettes() {
   for (const Player& b : m_players) {
     if (b.gone || !b.bot() || b.stage != Player::Stage::Round) continue;
-    for (bool from : {true, false}) TellStage(Player::Stage::Round, msg::kPlayerPalette, {from, b.nid, "default", ""});
+    // One colour each way (red, green, blue, alpha as bytes): a game shows it as given.
+    for (bool from : {true, false}) {
+      const std::string colour = from ? std::string("\xff\x00\x00\xff", 4) : std::string("\x00\x7f\xff\xff", 4);
+      TellStage(Player::Stage::Round, msg::kPlayerPalette, {from, b.nid, "default", colour});
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 // tests' device (no window of its own): the lobby leaves for the map from its
 // Draw GUI event, which runs only with a device.
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <thread>
@@ -116,6 +118,8 @@ struct Seen {
   // The sprites the local player showed on the map (its pre-draw's choices).
   std::set<double> playerSprites;
   bool controlsTaken = false, cameraOnKiller = false;
+  // Where the local player stood in the match's last step seen.
+  double playerX = -1, playerY = -1;
 };
 
 class WholeSessionRun : public WholeSession {
@@ -163,6 +167,17 @@ class WholeSessionRun : public WholeSession {
       if (state == 3) {
         seen.match = true;
         seen.character = game::global.character.num().real();
+        const kwl::Value player = game::global.player.value();
+        if (kwl::instance_exists(player)) {
+          struct At : kwl::View {
+            using View::View;
+            Field<"x"> x{*this};
+            Field<"y"> y{*this};
+          };
+          const At at(kwl::Place::Of(player));
+          seen.playerX = std::round(at.x.num().real());
+          seen.playerY = std::round(at.y.num().real());
+        }
       }
       seen.mapRoom = seen.mapRoom || (state == 3 && !InRoom(game::room::room_lobby));
       if (state == 3 && Count(lv::object::obj_level) > 0) {
@@ -185,6 +200,59 @@ class WholeSessionRun : public WholeSession {
     m_log = server.Log();
     return seen;
   }
+  // The game's own unreliable messages in the record: every player state (106)
+  // has the layout of the local character (killer 9 fields, survivors 12, the
+  // tails 14) with plausible values, and the keep-alive (109) follows the server's
+  // ready signal and comes back once every 60 steps, each step sending one state.
+  static void CheckStateStream(const std::vector<RecordLine>& record, const Seen& seen, const std::string& log) {
+    const double character = seen.character;
+    const size_t fields = character == 0 ? 9 : character == 1 ? 14 : 12;
+    int states = 0, statesBeforeFirstKeepAlive = -1, keepAlives = 0, statesSinceKeepAlive = 0, at = 0;
+    std::vector<int> gaps;
+    std::string lastKeepAlivePhase;
+    for (const RecordLine& r : record) {
+      if (r.channel != 'U') continue;
+      if (r.id == 109) {
+        EXPECT_TRUE(r.fields.empty());
+        // Past the match (ending, results) the player object goes while the
+        // keep-alive goes on: only the match's own gaps are one state per step.
+        if (keepAlives++ == 0) {
+          statesBeforeFirstKeepAlive = states;
+        } else if (r.phase == "match" && lastKeepAlivePhase == "match") {
+          gaps.push_back(statesSinceKeepAlive);
+        }
+        lastKeepAlivePhase = r.phase;
+        statesSinceKeepAlive = 0;
+        continue;
+      }
+      if (r.id != 106) continue;
+      ++states;
+      ++statesSinceKeepAlive;
+      ASSERT_EQ(r.fields.size(), fields) << "character " << character;
+      // The player's position as a whole number (the room is far smaller than 61440).
+      at += std::abs(std::atoi(r.fields[0].c_str()) - seen.playerX) <= 1 &&
+            std::abs(std::atoi(r.fields[1].c_str()) - seen.playerY) <= 1;
+      const int facing = std::atoi(r.fields[7].c_str());
+      EXPECT_TRUE(facing == 1 || facing == -1) << facing;
+      const int flags = std::atoi(r.fields[character == 0 ? 8 : 11].c_str());
+      EXPECT_EQ(flags & 1, 0) << flags;
+      if (character != 0) {
+        EXPECT_GE(std::atoi(r.fields[10].c_str()), 0) << "rings";
+      }
+    }
+    EXPECT_GT(at, 0) << "no state at " << seen.playerX << "," << seen.playerY;
+    ASSERT_GE(keepAlives, 1) << log;
+    // Controls (and keep-alives) wait 30 steps after the ready signal; the
+    // states do not wait for it.
+    EXPECT_GE(statesBeforeFirstKeepAlive, 30);
+    // Datagrams on loopback may still be lost on a loaded machine: a few fewer,
+    // never more. (A slow machine may run too few steps in the match for a gap.)
+    for (int gap : gaps) {
+      EXPECT_LE(gap, 60);
+      EXPECT_GE(gap, 55);
+    }
+  }
+
   std::vector<RecordLine> m_record;
   std::string m_log;
 
@@ -258,6 +326,7 @@ TEST_F(WholeSessionRun, GoesFromTheLobbyThroughAMatchAndItsResultsBackToTheLobby
     }
   }
   EXPECT_GT(states, 0) << m_log;
+  CheckStateStream(m_record, seen, m_log);
 }
 
 TEST_F(WholeSessionRun, TheLocalPlayerCanBeTheKiller) {
@@ -270,6 +339,7 @@ TEST_F(WholeSessionRun, TheLocalPlayerCanBeTheKiller) {
   EXPECT_TRUE(seen.results);
   const std::vector<int> ids = SentIds(m_record);
   EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << m_log;
+  CheckStateStream(m_record, seen, m_log);
 }
 
 // One whole session per character and ending: each survivor once, each killer

@@ -3,12 +3,15 @@
 // joins orvolith-match-server (started by the test on a free port of
 // 127.0.0.1), identifies, enters the lobby and meets each fault the server can
 // inject. The server's record of received messages shows what the game sent.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 
 #include "game/net/net_fixture.h"
+#include "game/puppets/puppet.h"
 #include "game/stage/stage.h"
 #include "match_server/server_process.h"
 #include "runtime/platform/loadsave_bundle.h"
@@ -267,6 +270,36 @@ TEST_F(GameAgainstServer, EachInjectedFaultEndsAsTheGameSays) {
   }
 }
 
+TEST_F(GameAgainstServer, ARedirectConnectsAgainAskingForThatLobby) {
+  ServerProcess server({"--bots", "1", "--countdown", "60", "--fault", "redirect=0@lobby"});
+  Join(server);
+  const auto Identities = [&] {
+    std::vector<orvtest::RecordLine> lines;
+    for (const auto& r : server.Record())
+      if (r.id == 0) lines.push_back(r);
+    return lines;
+  };
+  ASSERT_TRUE(RunUntil([&] { return Identities().size() == 2 && InLobby(); })) << server.Log();
+  EXPECT_EQ(game::global.errorCode.num().real(), -1);
+  const auto identities = Identities();
+  // A second connection, asking for the lobby it was sent to; the device id
+  // stays out of the record.
+  EXPECT_NE(identities[0].peer, identities[1].peer);
+  ASSERT_GE(identities[1].fields.size(), 4u);
+  EXPECT_EQ(identities[0].fields[1], "-1");
+  EXPECT_EQ(identities[1].fields[1], std::to_string(server.port()));
+  EXPECT_EQ(identities[1].fields[3], "*");
+}
+
+TEST_F(GameAgainstServer, AServerThatStopsEndsTheGameInTheErrorRoomWithNine) {
+  ServerProcess server({"--bots", "1", "--countdown", "60"});
+  Join(server);
+  ASSERT_TRUE(RunUntil([&] { return InLobby(); })) << server.Log();
+  server.Stop();
+  ASSERT_TRUE(RunUntil([&] { return InErrorRoom(); })) << server.Log();
+  EXPECT_EQ(game::global.errorCode.num().real(), 9);
+}
+
 TEST_F(GameAgainstServer, PlaysAMatchOverTheStreamAndDatagrams) {
   ServerProcess server(MatchOptions());
   int killer = -1;
@@ -287,6 +320,54 @@ TEST_F(GameAgainstServer, PlaysAMatchOverTheStreamAndDatagrams) {
   ASSERT_TRUE(RunUntil([&] { return ++frames > 120; }));
   EXPECT_GT(Client().udp_timeout.num().real(), 200);
   EXPECT_FALSE(InErrorRoom());
+}
+
+TEST_F(GameAgainstServer, PalettesGoOutOnTheReadySignalAndOthersReachTheirPuppets) {
+  ServerProcess server(MatchOptions());
+  game::global.palleteName = "blue";
+  Value from = kwl::Call(kwl::kFn<"@@NewKwLArray@@">), to = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
+  for (int32_t k = 0; k < 4; ++k) {
+    kwl::array_set(from, k, Value(k == 0 || k == 3 ? 1 : 0));
+    kwl::array_set(to, k, Value(k == 0 ? 0 : k == 1 ? 0.5 : 1));
+  }
+  game::global.palleteFrom = from;
+  game::global.palleteTo = to;
+  int killer = -1;
+  ASSERT_TRUE(JoinMatch(server, &killer)) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
+  // The virtual killer's palette (one colour each way) reaches its puppet.
+  const auto Components = [](const Value& list) {
+    std::vector<double> out;
+    if (!kwl::Call(kwl::kFn<"is_array">, list).truthy()) return out;
+    for (int32_t k = 0; k < int32_t(kwl::array_length(list).real()); ++k) {
+      out.push_back(std::round(kwl::array_get(list, k).num().real() * 255));
+    }
+    return out;
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    CInstance* puppet = KillerPuppet(killer);
+    return puppet != nullptr && Components(game::Puppet(puppet).toPallete.value()).size() == 4;
+  })) << server.Log();
+  const game::Puppet puppet(KillerPuppet(killer));
+  EXPECT_EQ(TextOf(puppet.palleteName.value()), "default");
+  EXPECT_EQ(Components(puppet.fromPallete.value()), (std::vector<double>{255, 0, 0, 255}));
+  EXPECT_EQ(Components(puppet.toPallete.value()), (std::vector<double>{0, 127, 255, 255}));
+  server.Stop();
+  // The game's own two palette messages, as the server read them.
+  std::vector<std::vector<std::string>> palettes;
+  for (const auto& r : server.Record()) {
+    if (r.id != 131) continue;
+    EXPECT_EQ(r.verdict, "ok");
+    EXPECT_EQ(r.channel, 'R');
+    palettes.push_back(r.fields);
+  }
+  const std::string nid = std::to_string(int(Client().nid.num().real()));
+  // Bytes as the record quotes them: below 0x20 and 0x7f escaped, others as they are.
+  const std::vector<std::vector<std::string>> expected = {
+      {"1", nid, "\"blue\"", "\"\xff\\x00\\x00\xff\""},
+      {"0", nid, "\"blue\"", "\"\\x00\\x7f\xff\xff\""},
+  };
+  EXPECT_EQ(palettes, expected);
 }
 
 TEST_F(GameAgainstServer, UnreliableSilenceInAMatchEndsWithErrorFour) {
@@ -313,42 +394,100 @@ TEST_F(GameAgainstServer, APlayerLeavingTheMatchTakesItsPuppetAndRecord) {
   EXPECT_FALSE(InErrorRoom());
 }
 
-TEST_F(GameAgainstServer, TheEggCharactersTrackIsPlacedAndClosedByTheServer) {
+// Stage objects the players ask for: who may ask, what the round is told, and
+// that a catch counts once however often it is reported.
+TEST_F(GameAgainstServer, TheEggCharactersTrackIsPlacedAndClosedByTheServerOnce) {
   ServerProcess server(MatchOptions({"--select", "1"}));
   int killer = -1;
   ASSERT_TRUE(JoinMatch(server, &killer, 3)) << server.Log();
   ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
+  // What the egg character's count of catches reads.
+  struct Records : kwl::View {
+    Records() : View(kwl::Place::Target(game::stage::object::obj_achivements)) {}
+    Field<"rEggTrack"> rEggTrack{*this};
+    Field<"rExeEggTrack"> rExeEggTrack{*this};
+  };
+  Run([&] {
+    Records().rEggTrack = 0;
+    Records().rExeEggTrack = 0;
+    Instance_CreateDepth(game::stage::object::obj_surv_indicator, 0, nullptr, nullptr, 0, 0);
+    return Value();
+  });
+  const double rings = game::stage::LocalPlayer(kwl::Place::Of(game::global.player.value())).rings.num().real();
+  Send(85, {10, 20});  // a survivor asks for the killer's ring: refused
   Send(79, {640, 320});  // as the egg's special asks
-  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_eggtrack).size() == 1; })) << server.Log();
-  const game::stage::EggTrack track(All(game::stage::object::obj_eggtrack)[0]);
-  EXPECT_EQ(track.x.num().real(), 640);
-  EXPECT_EQ(track.y.num().real(), 320);
-  const int nid = track.nid.value().integer();
-  EXPECT_GT(nid, 0);
-  Send(80, {nid});  // as the track reports a catch
-  // The server's word closes it; the closing animation then removes it.
-  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_eggtrack).empty(); })) << server.Log();
+  Send(79, {700, 330});
+  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_eggtrack).size() == 2; })) << server.Log();
+  int first = -1, second = -1;
+  for (CInstance* i : All(game::stage::object::obj_eggtrack)) {
+    const game::stage::EggTrack track(i);
+    if (track.x.num().real() == 640) {
+      EXPECT_EQ(track.y.num().real(), 320);
+      first = track.nid.value().integer();
+    } else {
+      EXPECT_EQ(track.x.num().real(), 700);
+      EXPECT_EQ(track.y.num().real(), 330);
+      second = track.nid.value().integer();
+    }
+  }
+  EXPECT_GT(first, 0);
+  EXPECT_GT(second, 0);
+  EXPECT_NE(first, second);
+  // Two reports of the same catch (two players on it before the answer came),
+  // one of a track never placed, and a take of a ring never placed.
+  Send(80, {first});
+  Send(80, {first});
+  Send(80, {7});
+  Send(94, {1});
+  // A third track: the server answers in order, so once it is here every
+  // answer to the reports above has come too. The server's word closed the
+  // caught track only (its closing animation removes it).
+  Send(79, {800, 340});
+  const auto Tracks = [&] {
+    std::vector<int> nids;
+    for (CInstance* i : All(game::stage::object::obj_eggtrack)) {
+      nids.push_back(game::stage::EggTrack(i).nid.value().integer());
+    }
+    std::sort(nids.begin(), nids.end());
+    return nids;
+  };
+  ASSERT_TRUE(RunUntil([&] { return Tracks().size() == 2 && Tracks()[0] == second; })) << server.Log();
+  // Counted once, as a catch started by a player other than the killer.
+  EXPECT_EQ(Records().rExeEggTrack.num().real(), 1);
+  EXPECT_EQ(Records().rEggTrack.num().real(), 0);
+  EXPECT_TRUE(All(game::stage::object::obj_blackring).empty());
+  EXPECT_EQ(game::stage::LocalPlayer(kwl::Place::Of(game::global.player.value())).rings.num().real(), rings);
   server.Stop();
   const auto record = server.Record();
-  EXPECT_EQ(Count(record, 79), 1);
-  EXPECT_EQ(Count(record, 80), 1);
+  EXPECT_EQ(Count(record, 79), 3);
+  EXPECT_EQ(Count(record, 80), 3);
   for (const auto& r : record) EXPECT_EQ(r.verdict, "ok") << r.id;
 }
 
-TEST_F(GameAgainstServer, OnlyTheKillerGetsABlackRingPlaced) {
+TEST_F(GameAgainstServer, OnlyTheKillerGetsABlackRingPlacedAndTheKillerCannotTakeIt) {
   ServerProcess server(MatchOptions({"--killer", "client"}));
   int survivor = -1;
   ASSERT_TRUE(JoinMatch(server, &survivor, 0)) << server.Log();
   ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
   Send(79, {100, 100});  // a survivor's request from the killer: refused
   Send(85, {700, 250});
-  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_blackring).size() == 1; })) << server.Log();
-  const game::stage::BlackRing ring(All(game::stage::object::obj_blackring)[0]);
-  EXPECT_EQ(ring.x.num().real(), 700);
-  EXPECT_EQ(ring.y.num().real(), 250);
-  EXPECT_GT(ring.nid.num().real(), 0);
+  Send(85, {800, 250});
+  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_blackring).size() == 2; })) << server.Log();
+  std::vector<std::vector<double>> placed;
+  for (CInstance* i : All(game::stage::object::obj_blackring)) {
+    const game::stage::BlackRing ring(i);
+    placed.push_back({ring.nid.num().real(), ring.x.num().real(), ring.y.num().real()});
+  }
+  std::sort(placed.begin(), placed.end());
+  EXPECT_EQ(placed, (std::vector<std::vector<double>>{{1, 700, 250}, {2, 800, 250}}));
   // Messages keep their order: a track for the refused request would be here.
   EXPECT_TRUE(All(game::stage::object::obj_eggtrack).empty());
+  // The killer touching its own ring: it stays, for everyone. A third ring
+  // comes after any answer to the touch.
+  Send(94, {1});
+  Send(85, {900, 250});
+  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_blackring).size() != 2; })) << server.Log();
+  EXPECT_EQ(All(game::stage::object::obj_blackring).size(), 3u);
 }
 
 }  // namespace

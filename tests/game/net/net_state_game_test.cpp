@@ -50,7 +50,7 @@ TEST_F(MatchDispatchTest, EveryIdHasAtMostOneCaseAndOnlyTheMatchIdsHaveOne) {
 TEST_F(MatchDispatchTest, IdsWithoutAWrittenHandlerReadNothingAndChangeNothing) {
   // Every id whose handler is not yet written, and every id without a case:
   // false for the poll loop, the read position just after the id.
-  const std::set<int> handled = {26, 27, 28, 32, 33, 45, 46, 63, 64, 133};
+  const std::set<int> handled = {26, 27, 28, 29, 30, 32, 33, 43, 45, 46, 63, 64, 77, 78, 122, 125, 131, 132, 133, 138};
   for (int id = 0; id < 256; ++id) {
     if (handled.count(id) != 0 || id == 3 || id == 4 || id == 8 || id == 15 || id == 21 || id == 31) continue;
     SCOPED_TRACE(id);
@@ -68,8 +68,6 @@ TEST_F(MatchDispatchTest, ServerReadyIsIgnoredWhenRelayedAndTakenTwiceInOrder) {
   EXPECT_FALSE(Client().isServerReady.value().truthy());
   EXPECT_FALSE(Deliver({0, 26}));
   EXPECT_TRUE(Client().isServerReady.value().truthy());
-  // The palette sender is not written yet: its row names itself when it runs.
-  EXPECT_NE(m_session.ConsoleText().find("kwl_Script_net_send_palette"), std::string::npos);
   EXPECT_FALSE(Deliver({0, 26}));
   EXPECT_TRUE(Client().isServerReady.value().truthy());
 }

@@ -1,7 +1,10 @@
-// A client that plays the game's side of the protocol as the game's network client
-// does (its states, what it answers, what it sends each step), with choices fixed in
-// advance. Tests drive the match server with it and check what both sides received;
-// the benchmark fills a match with it.
+// A protocol driver that plays the game's side of the protocol as the game's
+// network client does (its states, what it answers, what it sends each step), with
+// choices fixed in advance. Where the game's own code can take a path, the tests
+// use the game (tests/game/net, tests/game/level); the server's tests keep this
+// driver only for what the game cannot do there: choices that need a player's
+// input, another protocol number, the exact messages received, and an honest
+// peer beside malformed, forged or flooding ones.
 #pragma once
 
 #include <cstdint>
