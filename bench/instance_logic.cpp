@@ -5,8 +5,10 @@
 // (heap objects, tagged values in a slot vector, step through a function
 // pointer, checked arithmetic) in the same run. A second table measures the
 // dispatch alone: a Step event whose code only counts, against the same count
-// called through a function pointer on heap objects. Both sides reach the same
-// checksum. Figures: ns per instance per update.
+// called through a function pointer on heap objects. A third runs the logic
+// after churn (every other instance destroyed, as many made again, on both
+// sides), where the memory of the new ones is no longer in creation order. Both
+// sides reach the same checksum. Figures: ns per instance per update.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -53,11 +55,28 @@ const CompiledCodeModule kModule = {nullptr, 0, 0, 0, 2, g_Variables, nullptr, g
 
 // A loaded one-room game whose room holds n instances of the object (0: the
 // logic, 1: the counting step); Update() is one room-wide Step event walk.
+// Churned: every other instance is then destroyed and as many made again, so
+// the new ones reuse the memory (instances, list nodes, variable slots) the
+// destroyed ones left, as in a game that keeps making and destroying them.
 struct RuntimeScene {
   LoadedGame game;
   std::vector<CInstance*> instances;
+  int objectIndex;
 
-  RuntimeScene(int objectIndex, long n) {
+  CInstance* Make(long i) {
+    CInstance* inst = Instance_CreateDepth(objectIndex, 0, nullptr, nullptr, 0, 0);
+    if (objectIndex == 0) {
+      KwlValue x(StartX(i)), speed(StartSpeed(i)), zero(0.0), period(StartPeriod(i));
+      Kwl_SetSelfVar(inst, g_Variables[VAR_x], &x);
+      Kwl_SetSelfVar(inst, g_Variables[VAR_hspeed], &speed);
+      Kwl_SetSelfVar(inst, g_Variables[VAR_timer], &zero);
+      Kwl_SetSelfVar(inst, g_Variables[VAR_period], &period);
+      Kwl_SetSelfVar(inst, g_Variables[VAR_count], &zero);
+    }
+    return inst;
+  }
+
+  RuntimeScene(int objectIndex, long n, bool churned) : objectIndex(objectIndex) {
     orvbuild::GameFileBuilder b;
     b.header().project = "InstanceLogicBench";
     b.add_code("kwl_Object_ent_Step_0");
@@ -70,18 +89,15 @@ struct RuntimeScene {
     game.Start();
     for (VariableRef* v = g_Variables; v->name != nullptr; ++v) v->id = Variable_GetOrAddId(v->name);
     instances.reserve(size_t(n));
+    for (long i = 0; i < n; ++i) instances.push_back(Make(i));
+    if (!churned) return;
+    std::vector<CInstance*> kept;
     for (long i = 0; i < n; ++i) {
-      CInstance* inst = Instance_CreateDepth(objectIndex, 0, nullptr, nullptr, 0, 0);
-      if (objectIndex == 0) {
-        KwlValue x(StartX(i)), speed(StartSpeed(i)), zero(0.0), period(StartPeriod(i));
-        Kwl_SetSelfVar(inst, g_Variables[VAR_x], &x);
-        Kwl_SetSelfVar(inst, g_Variables[VAR_hspeed], &speed);
-        Kwl_SetSelfVar(inst, g_Variables[VAR_timer], &zero);
-        Kwl_SetSelfVar(inst, g_Variables[VAR_period], &period);
-        Kwl_SetSelfVar(inst, g_Variables[VAR_count], &zero);
-      }
-      instances.push_back(inst);
+      if (i % 2 == 0) kept.push_back(instances[size_t(i)]); else Instance_Destroy(instances[size_t(i)]);
     }
+    g_RunRoom->RemoveDestroyedInstances(false);
+    for (long i = n; i < n + n / 2; ++i) kept.push_back(Make(i));
+    instances.swap(kept);
   }
   ~RuntimeScene() {
     game.EndPass();
@@ -104,10 +120,18 @@ struct RuntimeScene {
 struct PlainScene {
   std::vector<std::unique_ptr<PlainInstance>> plain;
 
-  PlainScene(const PlainType* type, long n) {
+  // The same instances in the same order as RuntimeScene's.
+  PlainScene(const PlainType* type, long n, bool churned) {
     for (long i = 0; i < n; ++i) {
       plain.emplace_back(NewPlainInstance(type, i));
     }
+    if (!churned) return;
+    std::vector<std::unique_ptr<PlainInstance>> kept;
+    for (long i = 0; i < n; ++i) {
+      if (i % 2 == 0) kept.push_back(std::move(plain[size_t(i)])); else plain[size_t(i)].reset();
+    }
+    for (long i = n; i < n + n / 2; ++i) kept.emplace_back(NewPlainInstance(type, i));
+    plain.swap(kept);
   }
   void Update() {
     for (auto& e : plain) e->type->step(*e);
@@ -139,14 +163,19 @@ int main() {
   bench::PrepareCompiledRunner(&kModule);
   bool same = true;
   std::vector<std::string> lines;
-  for (int objectIndex : {0, 1}) {
+  // Logic, dispatch, then logic after churn (the table's last three).
+  for (int table = 0; table < 3; ++table) {
+    const int objectIndex = table == 1 ? 1 : 0;
+    const bool churned = table == 2;
     for (long n : {1000L, 10000L, 100000L}) {
       g_counted = g_plainCounted = 0;
-      RuntimeScene runtime(objectIndex, n);
-      PlainScene plain(objectIndex == 0 ? &kPlainType : &kPlainCountType, n);
-      const auto [ours, base] = Measure(runtime, plain, n);
+      RuntimeScene runtime(objectIndex, n, churned);
+      PlainScene plain(objectIndex == 0 ? &kPlainType : &kPlainCountType, n, churned);
+      const long count = long(runtime.instances.size());
+      const auto [ours, base] = Measure(runtime, plain, count);
       char label[64];
-      std::snprintf(label, sizeof label, "%s, %ld instances", objectIndex == 0 ? "step events" : "dispatch", n);
+      std::snprintf(label, sizeof label, "%s, %ld instances",
+                    churned ? "churned step events" : objectIndex == 0 ? "step events" : "dispatch", count);
       char line[256];
       std::snprintf(line, sizeof line, "%-40s %10.2f ns/op   %-24s %10.2f ns/op   ratio %6.2fx", label, ours,
                     objectIndex == 0 ? "plain C++ dynamic" : "call through pointer", base, ours / base);
@@ -160,8 +189,9 @@ int main() {
       }
     }
   }
-  std::printf("\ninstance logic as compiled Step events in a running room (first three), and the dispatch\n"
-              "alone (a Step event whose code only counts), ns per instance per update, least of 9 rounds\n");
+  std::printf("\ninstance logic as compiled Step events in a running room (first three), the dispatch\n"
+              "alone (a Step event whose code only counts), and the logic again after every other instance\n"
+              "was destroyed and as many made again (last three), ns per instance per update, least of 9 rounds\n");
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return same ? 0 : 1;
 }

@@ -18,6 +18,9 @@ constexpr uint32_t kWalkSkipFlags = 0x100003;
 // How many instances ahead a walk fetches: far enough for the memory latency
 // to pass during the events in between at 100,000 instances.
 constexpr int32_t kWalkLookahead = 8;
+// Lists shorter than this stay in the caches between walks: fetching ahead
+// there only adds work.
+constexpr int32_t kWalkPrefetchFrom = 4096;
 // How many instances later its cached slots are fetched.
 constexpr int32_t kWalkSlotDelay = 4;
 
@@ -48,6 +51,23 @@ void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
   for (int32_t k = 0; k < count; ++k) {
     CObjectDef* object = Object_Get(objects[k]);
     if (object == nullptr) continue;
+    auto visit = [&](CInstance* instance) {
+      if (instance != nullptr && (instance->i_flags & skip) == 0 && instance->i_eventstamp <= pass) {
+        if constexpr (std::is_invocable_v<F, CInstance*, CObjectDef*>) {
+          f(instance, object);
+        } else {
+          f(instance);
+        }
+      }
+    };
+    if (object->m_ownInstances.count < kWalkPrefetchFrom) {
+      for (ObjectInstanceNode* node = object->m_ownInstances.head; node != nullptr;) {
+        ObjectInstanceNode* next = node->next;
+        visit(node->instance);
+        node = next;
+      }
+      continue;
+    }
     // A node a few places ahead, whose instance's walk lines are fetched while
     // the current event runs; found again from the current node whenever an
     // event changed any list (its nodes may be gone).
@@ -76,13 +96,7 @@ void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
       }
       if (linesArrived != nullptr) Instance_PrefetchCachedSlots(linesArrived);
       stage = (stage + 1) % kWalkSlotDelay;
-      if (instance != nullptr && (instance->i_flags & skip) == 0 && instance->i_eventstamp <= pass) {
-        if constexpr (std::is_invocable_v<F, CInstance*, CObjectDef*>) {
-          f(instance, object);
-        } else {
-          f(instance);
-        }
-      }
+      visit(instance);
       node = next;
     }
   }

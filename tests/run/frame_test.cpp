@@ -82,13 +82,18 @@ TEST_F(RunTrace, InstanceChangedDuringTheStepPassRunsItsNewObjectsStep) {
   EXPECT_EQ(Take(), (Lines{"a.begin:100001", "a.step:100001", "p.step:100003", "b.step:100002", "a.end:100001"}));
 }
 
-// A walk over more instances than it fetches ahead: destroying, changing and
-// creating instances just ahead of the walk leaves exactly the expected Steps
-// (the walk's look-ahead follows every list change).
-TEST_F(RunTrace, ChangesJustAheadOfALongWalkLeaveExactlyTheExpectedSteps) {
+// Destroying, changing and creating instances just ahead of a walk leaves
+// exactly the expected Steps, on a list short enough to be walked plainly and
+// on one long enough to be fetched ahead (the look-ahead follows every list
+// change). The parameter: how many instances the test adds to the room's.
+class WalkAheadTrace : public RunTrace, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WalkAheadTrace, ChangesJustAheadOfTheWalkLeaveExactlyTheExpectedSteps) {
+  const int added = GetParam();
   Start(runtest::DefaultGame());
   std::vector<int32_t> ids;
-  for (int i = 0; i < 22; ++i) ids.push_back(IdOf(Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, i, 0)));
+  for (int i = 0; i < added; ++i) ids.push_back(IdOf(Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, i, 0)));
+  ASSERT_EQ(Object_Get(runtest::OBJ_A)->m_ownInstances.count >= kWalkPrefetchFrom, added > kWalkPrefetchFrom);
   Take();
   On("a.step", [&](CInstance* self) {
     if (IdOf(self) == 100002) {
@@ -105,12 +110,14 @@ TEST_F(RunTrace, ChangesJustAheadOfALongWalkLeaveExactlyTheExpectedSteps) {
     if (line.find(".step:") != std::string::npos && line.rfind("p.", 0) != 0) steps.push_back(line);
   }
   Lines expected = {"a.step:100001", "a.step:100002"};
-  for (int i = 0; i < 22; ++i) {
+  for (int i = 0; i < added; ++i) {
     if (i == 1 || i == 4 || i == 12) continue;
     expected.push_back((i == 2 ? "b.step:" : "a.step:") + std::to_string(ids[i]));
   }
   EXPECT_EQ(steps, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(ShortAndLongLists, WalkAheadTrace, ::testing::Values(22, kWalkPrefetchFrom + 22));
 
 TEST_F(RunTrace, RoomChangeAskedDuringTheStepPassStopsTheRestOfIt) {
   Start(runtest::DefaultGame());
