@@ -7,13 +7,14 @@
 // against plain new/delete of a same-sized object in the same run. A last run
 // makes only 200 structs per frame: with so little owed to allocation, each
 // pause should stay within the configured per-call budget (100 us by default).
-// The pause is also given in the main thread's CPU time: on a loaded shared
+// The pause is also given in the main thread's CPU time (and its mean, the
+// collector's main-thread cost per frame): on a loaded shared
 // machine the wall time of a pause includes time slices lost to other
 // processes. Every 50th frame drops a reference to an old object, as a game
 // does, so the next cycles cover the older generations and mark the whole live
 // set (the 100,000-element array included) over several frames. Arguments:
 // the live object count (100000), then "unpaced" to switch the collector's
-// pause limit off. Memory growth is the most objects registered beyond the
+// pause limit off, "main" to run only the main-thread-frees modes (profiling). Memory growth is the most objects registered beyond the
 // live set at any frame's collection (garbage not reclaimed yet).
 #include <algorithm>
 #include <chrono>
@@ -67,7 +68,12 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::atoi(argv[1]) > 0) kLive = std::atoi(argv[1]);
   // "unpaced" as the second argument: the allocation quota is paid whatever the
   // time it takes (the collector without its pause limit, for comparison).
-  const bool unpaced = argc > 2 && std::string_view(argv[2]) == "unpaced";
+  bool unpaced = false;
+  bool mainOnlyModes = false;
+  for (int i = 2; i < argc; ++i) {
+    unpaced = unpaced || std::string_view(argv[i]) == "unpaced";
+    mainOnlyModes = mainOnlyModes || std::string_view(argv[i]) == "main";
+  }
   if (unpaced) g_GCSettings.pauseLimit = -1;
   Timing_Init();
   MemoryManager::Init();
@@ -98,7 +104,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4; ++i) GC_Collect(4);
 
   struct Result {
-    double median, p99, worst, cpuP99, cpuWorst, allocNs, totalNs;
+    double median, p99, worst, cpuP99, cpuWorst, cpuMean, allocNs, totalNs;
     int completed;
     int oldFrames;  // frames that ended with an old-generation cycle still marking
     int peakExtra;  // most objects registered beyond the live set at a frame's collection
@@ -164,10 +170,12 @@ int main(int argc, char** argv) {
     GCStats after;
     GC_GetStats(&after);
     std::sort(pauses.begin(), pauses.end());
+    double cpuSum = 0;
+    for (const double c : cpuPauses) cpuSum += c;
     std::sort(cpuPauses.begin(), cpuPauses.end());
     const double objects = double(kFrames) * perFrame;
     return Result{pauses[pauses.size() / 2], pauses[pauses.size() * 99 / 100], pauses.back(),
-                  cpuPauses[cpuPauses.size() * 99 / 100], cpuPauses.back(),
+                  cpuPauses[cpuPauses.size() * 99 / 100], cpuPauses.back(), cpuSum / double(cpuPauses.size()),
                   allocMicros * 1000.0 / objects, totalMicros * 1000.0 / objects, after.gcFrame - before.gcFrame,
                   oldFrames, peakExtra, double(peakBytes) / (1024.0 * 1024.0), worstState};
   };
@@ -182,11 +190,11 @@ int main(int argc, char** argv) {
   std::sort(fulls.begin(), fulls.end());
 
   GC_StartThread();
-  const Result paced = runFrames(true, 2000);
-  const Result withThread = runFrames(true, 0);
+  const Result paced = mainOnlyModes ? Result{} : runFrames(true, 2000);
+  const Result withThread = mainOnlyModes ? Result{} : runFrames(true, 0);
   const Result mainPaced = runFrames(false, 2000);
   const Result mainOnly = runFrames(false, 0);
-  const Result light = runFrames(true, 2000, 200);
+  const Result light = mainOnlyModes ? Result{} : runFrames(true, 2000, 200);
   GC_StopThread();
 
   // Baseline: plain new/delete of a same-sized object, same count, same two writes.
@@ -211,11 +219,11 @@ int main(int argc, char** argv) {
                                 std::pair<const char*, Result>{"main thread frees, 2 ms idle per frame", mainPaced},
                                 std::pair<const char*, Result>{"main thread frees, back to back", mainOnly}}) {
     std::printf("%s: collection pause per frame median %.1f us, 99th percentile %.1f us, worst %.1f us "
-                "(target < 1000 us); main-thread CPU time of the pause: 99th percentile %.1f us, worst %.1f us; "
+                "(target < 1000 us); main-thread CPU time of the pause: 99th percentile %.1f us, worst %.1f us, mean %.1f us; "
                 "%d collections completed; %d frames ended inside an old-generation cycle; memory growth: at most %d "
                 "objects registered beyond the live set (%.1f frames' allocations), %.1f MiB above the start; the worst "
                 "pause began in state %d (generation after it %d, 9 none)\n",
-                name, r.median, r.p99, r.worst, r.cpuP99, r.cpuWorst, r.completed, r.oldFrames, r.peakExtra,
+                name, r.median, r.p99, r.worst, r.cpuP99, r.cpuWorst, r.cpuMean, r.completed, r.oldFrames, r.peakExtra,
                 double(r.peakExtra) / kPerFrame, r.peakMiB, r.worstState / 10, r.worstState % 10);
     char label[128];
     std::snprintf(label, sizeof label, "alloc + 2 members (%s)", name);
