@@ -5,7 +5,10 @@
 // exec, so loading and linking count), alternating, five rounds; the best and
 // the median of each are printed with their ratio. The runner's side also gives when its graphics device was up and
 // when its first room had started (sampled from a watcher thread every 50 us).
+// Both sides also give their main thread's CPU time at the first frame: on a
+// loaded machine it varies far less than the wall-clock time.
 //   bench_startup [rounds]   (needs an X display; the data file is built by target game_data)
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,11 +30,11 @@
 
 namespace {
 
-constexpr int kMarks = 3;  // device up, first room started, first frame drawn
+constexpr int kMarks = 4;  // device up, first room started, first frame drawn, main thread CPU
 
-int64_t NowNs() {
+int64_t NowNs(clockid_t clock = CLOCK_MONOTONIC) {
   timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(clock, &t);
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
@@ -44,14 +47,17 @@ void Report(int fd, const int64_t* marks) {
 // ends the process at the first drawn frame. The flags are read while the main
 // thread writes them: a sample may be one poll late, never early.
 int ChildRunner(int fd, char* self) {
-  std::thread([fd] {
-    int64_t marks[kMarks] = {0, 0, 0};
+  clockid_t mainCpu = CLOCK_THREAD_CPUTIME_ID;
+  if (pthread_getcpuclockid(pthread_self(), &mainCpu) != 0) return 3;
+  std::thread([fd, mainCpu] {
+    int64_t marks[kMarks] = {0, 0, 0, 0};
     for (;;) {
       const int64_t now = NowNs();
       if (marks[0] == 0 && GR_D3D_Running()) marks[0] = now;
       if (marks[1] == 0 && std::atomic_ref<bool>(g_FirstRoomStarted).load(std::memory_order_relaxed)) marks[1] = now;
       if (std::atomic_ref<int64_t>(g_RunTiming.framesDrawn).load(std::memory_order_relaxed) >= 1) {
         marks[2] = now;
+        marks[3] = NowNs(mainCpu);
         Report(fd, marks);
       }
       std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -83,14 +89,15 @@ bool Spawn(const char* program, const char* kind, Run* run) {
     _exit(127);
   }
   close(pipeFds[1]);
-  int64_t marks[kMarks] = {0, 0, 0};
+  int64_t marks[kMarks] = {0, 0, 0, 0};
   const bool reported = pid > 0 && read(pipeFds[0], marks, sizeof marks) == ssize_t(sizeof marks);
   close(pipeFds[0]);
   if (pid > 0) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  for (int i = 0; i < kMarks; ++i) run->ms[i] = marks[i] > 0 ? double(marks[i] - start) / 1e6 : -1;
+  for (int i = 0; i < kMarks - 1; ++i) run->ms[i] = marks[i] > 0 ? double(marks[i] - start) / 1e6 : -1;
+  run->ms[kMarks - 1] = double(marks[kMarks - 1]) / 1e6;
   return reported;
 }
 
@@ -109,14 +116,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   const int rounds = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 5;
-  std::vector<double> bare, device, room, frame;
+  std::vector<double> bare, bareCpu, device, room, frame, cpu;
   for (int r = 0; r < rounds; ++r) {
     Run b, g;
-    if (Spawn(ORV_STARTUP_BARE, "--bare", &b)) bare.push_back(b.ms[2]);
+    if (Spawn(ORV_STARTUP_BARE, "--bare", &b)) {
+      bare.push_back(b.ms[2]);
+      bareCpu.push_back(b.ms[3]);
+    }
     if (Spawn(argv[0], "--runner", &g)) {
       device.push_back(g.ms[0]);
       room.push_back(g.ms[1]);
       frame.push_back(g.ms[2]);
+      cpu.push_back(g.ms[3]);
     }
   }
   if (bare.empty() || frame.empty()) {
@@ -133,5 +144,9 @@ int main(int argc, char** argv) {
               *std::min_element(room.begin(), room.end()), Median(room));
   std::printf("  runner: first frame drawn:                  %8.1f / %8.1f   (%.2fx the bare window, target < 300 ms)\n",
               frameBest, Median(frame), frameBest / bareBest);
+  const double bareCpuBest = *std::min_element(bareCpu.begin(), bareCpu.end());
+  const double cpuBest = *std::min_element(cpu.begin(), cpu.end());
+  std::printf("  main thread CPU at the first frame: bare %8.1f / %8.1f, runner %8.1f / %8.1f   (%.2fx)\n",
+              bareCpuBest, Median(bareCpu), cpuBest, Median(cpu), cpuBest / bareCpuBest);
   return 0;
 }

@@ -1,7 +1,8 @@
 // The baseline of bench_startup: an X window of the game's size with a
 // double-buffered GL context, made current, cleared and shown once. Linked with
 // X11 and GL only. Run as `bench_startup_bare --bare <fd>`: writes three
-// CLOCK_MONOTONIC times (context current twice, frame shown) to the descriptor.
+// CLOCK_MONOTONIC times (context current twice, frame shown) and the main
+// thread's CPU time at the frame to the descriptor.
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -13,9 +14,9 @@
 
 namespace {
 
-int64_t NowNs() {
+int64_t NowNs(clockid_t clock = CLOCK_MONOTONIC) {
   timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(clock, &t);
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
@@ -44,6 +45,6 @@ int main(int argc, char** argv) {
   glClear(GL_COLOR_BUFFER_BIT);
   glXSwapBuffers(display, window);
   glFinish();
-  const int64_t marks[3] = {up, up, NowNs()};
+  const int64_t marks[4] = {up, up, NowNs(), NowNs(CLOCK_THREAD_CPUTIME_ID)};
   return write(fd, marks, sizeof marks) == ssize_t(sizeof marks) ? 0 : 2;
 }

@@ -162,4 +162,6 @@ void Runner_MainLoopPass() {
   if (monitorsChanged) Display_UpdateMonitors(false);
   Run_Frame();
   if (Window_IsDoubleBuffered() && g_GR_SwapLeftToMainLoop) Window_SwapBuffers();
+  // Not before the first frame: opening it costs start-up milliseconds.
+  if (g_RunTiming.framesDrawn >= 1) Display_OpenInputMethod();
 }

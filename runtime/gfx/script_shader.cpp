@@ -38,6 +38,15 @@ void SetError(Shader* s, const char* text) {
   s->errorText = static_cast<char*>(MemoryManager::Alloc(n + 1, __FILE__, __LINE__, false));
   if (s->errorText != nullptr) std::memcpy(s->errorText, text, n + 1);
 }
+
+void Compile(Shader* s) {
+  s->compiled = true;
+  if (!Shader_LoadStandardUniforms(s) && s->errorText == nullptr) {
+    g_Console->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
+                      s->name != nullptr ? s->name : "");
+    SetError(s, "Invalid shader");
+  }
+}
 }  // namespace
 
 Shader* Shader_GetApplied() { return s_applied; }
@@ -125,11 +134,6 @@ bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
       }
     }
     s_table[i] = s;
-    if (!Shader_LoadStandardUniforms(s) && s->errorText == nullptr) {
-      g_Console->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
-                        s->name != nullptr ? s->name : "");
-      SetError(s, "Invalid shader");
-    }
   }
   ChunkReader_ReportDamage(r);
   return true;
@@ -150,9 +154,13 @@ void Shader_FreeTable() {
 
 int32_t Shader_Count() { return s_count; }
 
-Shader* Shader_Get(int32_t index) { return index >= 0 && index < s_count ? s_table[index] : nullptr; }
+Shader* Shader_Get(int32_t index) {
+  Shader* s = index >= 0 && index < s_count ? s_table[index] : nullptr;
+  if (s != nullptr && !s->compiled) Compile(s);
+  return s;
+}
 
-bool Shader_Exists(int32_t index) { return Shader_Get(index) != nullptr; }
+bool Shader_Exists(int32_t index) { return index >= 0 && index < s_count && s_table[index] != nullptr; }
 
 int32_t Shader_Find(const char* name) {
   if (name == nullptr) return -1;
@@ -163,7 +171,7 @@ int32_t Shader_Find(const char* name) {
 }
 
 const char* Shader_GetName(int32_t index) {
-  const Shader* s = Shader_Get(index);
+  const Shader* s = Shader_Exists(index) ? s_table[index] : nullptr;  // naming compiles nothing
   return s != nullptr && s->name != nullptr ? s->name : "<undefined>";
 }
 
@@ -199,7 +207,7 @@ void Shader_Set(int32_t handle) {
   if (handle == -1) {
     if (s_requested != nullptr) Shader_Request(nullptr);
   } else if (handle >= 0 && handle < s_count) {
-    Shader* s = s_table[handle];
+    Shader* s = Shader_Get(handle);
     if (s != nullptr && s != s_requested) Shader_Request(s);
   } else {
     Code_Error("Illegal shader handle");

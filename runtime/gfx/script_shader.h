@@ -43,12 +43,15 @@ struct Shader {
   const char** attribNames = nullptr;
   int32_t program = -1;        // index in the program table, -1 when none
   int32_t handles[kSH_Count] = {};
+  bool compiled = false;       // compiled at its first use, through Shader_Get
 };
 
 bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 // Frees the table (game data released).
 void Shader_FreeTable();
 int32_t Shader_Count();
+// The shader of a table slot, compiled first when this is its first use (the
+// game's shaders cost start-up time otherwise); null for an empty slot.
 Shader* Shader_Get(int32_t index);
 bool Shader_Exists(int32_t index);
 int32_t Shader_Find(const char* name);

@@ -106,7 +106,10 @@ int32_t MatrixSizeOf(uint32_t type) {
   }
 }
 
+// Binds the program to read its uniforms, then gives back whatever program was
+// in use: a program linked mid-frame must not unbind the one being drawn with.
 void BuildUniformTables(ShaderProgram* r) {
+  const uint32_t previous = s_inUse;
   g_GL.UseProgram(r->program);
   GLint active = 0;
   g_GL.GetProgramiv(r->program, GL_ACTIVE_UNIFORMS, &active);
@@ -158,8 +161,8 @@ void BuildUniformTables(ShaderProgram* r) {
       u.arraySize = size;
     }
   }
-  g_GL.UseProgram(0);
-  s_inUse = 0;
+  g_GL.UseProgram(previous);
+  s_inUse = previous;
 }
 
 void BindAttributes(ShaderProgram* r, int32_t count, const char* const* names) {

@@ -64,21 +64,6 @@ void Display_Open(int32_t width, int32_t height) {
 
   Window_Create(CaptionForWindow(), g_WindowWidth, g_WindowHeight);
 
-  XIM inputMethod = XOpenIM(display, nullptr, nullptr, nullptr);
-  if (inputMethod == nullptr) {
-    std::fputs("Cannot open X Input Method\n", stderr);
-    std::exit(1);
-  }
-  g_Window.inputMethod = inputMethod;
-  XIC inputContext = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                               XNClientWindow, g_Window.window, XNFocusWindow, g_Window.window, nullptr);
-  if (inputContext == nullptr) {
-    std::fputs("Cannot create X Input Context\n", stderr);
-    std::exit(1);
-  }
-  g_Window.inputContext = inputContext;
-  XSetICFocus(inputContext);
-
   g_Window.clipboardAtom = XInternAtom(display, "CLIPBOARD", True);
   if (g_Window.clipboardAtom == None) g_Console->Output("CLIPBOARD Atom not found\n");
   g_Window.clipboardTargetAtom = XInternAtom(display, kClipboardTargetProperty, False);
@@ -104,6 +89,31 @@ void Display_Open(int32_t width, int32_t height) {
   }
 
   Clipboard_Reset();
+}
+
+// The input method parses the locale's compose table (milliseconds), so it is
+// opened once the first frame is up or at the first key, whichever comes first.
+bool Display_OpenInputMethod() {
+  if (g_Window.inputContext != nullptr) return true;
+  if (g_Window.display == nullptr || g_Window.window == 0 || g_Window.inputMethodFailed) return false;
+  XIM inputMethod = XOpenIM(g_Window.display, nullptr, nullptr, nullptr);
+  if (inputMethod == nullptr) {
+    std::fputs("Cannot open X Input Method: keys will type no text\n", stderr);
+    g_Window.inputMethodFailed = true;
+    return false;
+  }
+  XIC inputContext = XCreateIC(inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                               g_Window.window, XNFocusWindow, g_Window.window, nullptr);
+  if (inputContext == nullptr) {
+    std::fputs("Cannot create X Input Context: keys will type no text\n", stderr);
+    XCloseIM(inputMethod);
+    g_Window.inputMethodFailed = true;
+    return false;
+  }
+  g_Window.inputMethod = inputMethod;
+  g_Window.inputContext = inputContext;
+  XSetICFocus(inputContext);
+  return true;
 }
 
 void Display_UpdateMonitors(bool force) {

@@ -18,9 +18,15 @@ struct MonitorRect {
 extern std::vector<MonitorRect> g_Monitors;
 
 // Opens the display and creates the game window of (width, height) with its
-// input context, clipboard atoms and XFixes selection events. Exits with status 1
-// when the display, input method or input context is missing.
+// clipboard atoms and XFixes selection events. Exits with status 1 when the
+// display is missing.
 void Display_Open(int32_t width, int32_t height);
+
+// Opens the window's input method and context (text of key presses) unless
+// open; the main loop calls it once the first frame is shown, a key press before
+// that opens it itself. False without them: a missing input method is reported
+// once and keys then type no text.
+bool Display_OpenInputMethod();
 
 // Rebuilds the monitor list and, when the monitor under the window changed (or
 // with force), takes its size and refresh rate.

@@ -1,7 +1,5 @@
 #include "runtime/platform/http.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -9,6 +7,7 @@
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/platform/async_queue.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/curl_library.h"
 
 bool g_HttpInUse = false;
 
@@ -70,8 +69,8 @@ void ParseResponseHeaders(HttpRequestContext* request) {
 void EndTransfer(HttpRequestContext* request) {
   auto* easy = static_cast<CURL*>(request->transfer);
   if (easy == nullptr) return;
-  if (s_Multi != nullptr) curl_multi_remove_handle(s_Multi, easy);
-  curl_easy_cleanup(easy);
+  if (s_Multi != nullptr) g_Curl.multi_remove_handle(s_Multi, easy);
+  g_Curl.easy_cleanup(easy);
   request->transfer = nullptr;
 }
 
@@ -87,10 +86,15 @@ char s_ErrorText[CURL_ERROR_SIZE];
 
 void Start(HttpRequestContext* request) {
   if (!s_CurlReady) {
-    s_CurlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    std::string error;
+    if (Curl_Load(&error)) {
+      s_CurlReady = g_Curl.global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    } else {
+      g_Console->Output("HTTP is unavailable: %s\n", error.c_str());
+    }
   }
-  if (s_CurlReady && s_Multi == nullptr) s_Multi = curl_multi_init();
-  CURL* easy = s_Multi != nullptr ? curl_easy_init() : nullptr;
+  if (s_CurlReady && s_Multi == nullptr) s_Multi = g_Curl.multi_init();
+  CURL* easy = s_Multi != nullptr ? g_Curl.easy_init() : nullptr;
   if (easy == nullptr) {
     if (g_HttpInUse) g_Console->Output("Error starting http request\n");
     request->errorText = "the transfer could not be started";
@@ -98,36 +102,36 @@ void Start(HttpRequestContext* request) {
     return;
   }
   s_ErrorText[0] = 0;
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s_ErrorText);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request->connectTimeout));
+  g_Curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, s_ErrorText);
+  g_Curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  g_Curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request->connectTimeout));
   // A server that stops sending for as long as the connect time-out is given up
   // on, so one stalled transfer cannot hold back every later request.
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (request->connectTimeout + 999) / 1000)));
+  g_Curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  g_Curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (request->connectTimeout + 999) / 1000)));
   // Scripts and extensions may name any URL: only web transfers are made.
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_URL, request->urlText.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Receive);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, request);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReceiveHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, request);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+  g_Curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  g_Curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  g_Curl.easy_setopt(easy, CURLOPT_URL, request->urlText.c_str());
+  g_Curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, Receive);
+  g_Curl.easy_setopt(easy, CURLOPT_WRITEDATA, request);
+  g_Curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReceiveHeader);
+  g_Curl.easy_setopt(easy, CURLOPT_HEADERDATA, request);
+  g_Curl.easy_setopt(easy, CURLOPT_USERAGENT, "libcurl-agent/1.0");
   if (!request->body.empty()) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(request->body.size()));
-    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request->body.data());
+    g_Curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(request->body.size()));
+    g_Curl.easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request->body.data());
   }
-  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request->method.empty() ? "GET" : request->method.c_str());
+  g_Curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request->method.empty() ? "GET" : request->method.c_str());
   curl_slist* headers = nullptr;
-  for (const std::string& line : request->headerLines) headers = curl_slist_append(headers, line.c_str());
-  if (headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  for (const std::string& line : request->headerLines) headers = g_Curl.slist_append(headers, line.c_str());
+  if (headers != nullptr) g_Curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   // The list must outlive the transfer: it is freed with the handle's private data.
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, headers);
+  g_Curl.easy_setopt(easy, CURLOPT_PRIVATE, headers);
   request->transfer = easy;
-  if (curl_multi_add_handle(s_Multi, easy) != CURLM_OK) {
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+  if (g_Curl.multi_add_handle(s_Multi, easy) != CURLM_OK) {
+    g_Curl.easy_cleanup(easy);
+    g_Curl.slist_free_all(headers);
     request->transfer = nullptr;
     if (g_HttpInUse) g_Console->Output("Error starting http request\n");
     request->errorText = "the transfer could not be started";
@@ -142,9 +146,9 @@ void FreeTransfer(HttpRequestContext* request) {
   auto* easy = static_cast<CURL*>(request->transfer);
   if (easy == nullptr) return;
   char* headers = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &headers);
+  g_Curl.easy_getinfo(easy, CURLINFO_PRIVATE, &headers);
   EndTransfer(request);
-  curl_slist_free_all(reinterpret_cast<curl_slist*>(headers));
+  g_Curl.slist_free_all(reinterpret_cast<curl_slist*>(headers));
 }
 
 void StartNextWaiting() {
@@ -245,19 +249,19 @@ void HTTP_Poll() {
     if (s_Running == nullptr) return;
   }
   int still = 0;
-  curl_multi_perform(s_Multi, &still);
+  g_Curl.multi_perform(s_Multi, &still);
   if (still > 0) return;
   HttpRequestContext* request = s_Running;
   auto* easy = static_cast<CURL*>(request->transfer);
   CURLcode outcome = CURLE_OK;
   int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(s_Multi, &left)) {
+  while (CURLMsg* message = g_Curl.multi_info_read(s_Multi, &left)) {
     if (message->msg == CURLMSG_DONE && message->easy_handle == easy) outcome = message->data.result;
   }
   long code = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+  g_Curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
   if (outcome != CURLE_OK) {
-    request->errorText = s_ErrorText[0] != 0 ? s_ErrorText : curl_easy_strerror(outcome);
+    request->errorText = s_ErrorText[0] != 0 ? s_ErrorText : g_Curl.easy_strerror(outcome);
     // A transfer cut short has no trustworthy answer.
     code = 0;
     g_Console->Output("Http Error: %s\n", request->errorText.c_str());
@@ -267,7 +271,7 @@ void HTTP_Poll() {
   Complete(request, int32_t(code));
   StartNextWaiting();
   if (s_Running == nullptr) {
-    curl_multi_cleanup(s_Multi);
+    g_Curl.multi_cleanup(s_Multi);
     s_Multi = nullptr;
   }
 }
@@ -278,8 +282,8 @@ void HTTP_Shutdown() {
     FreeTransfer(s_Running);
     s_Running = nullptr;
   }
-  if (s_Multi != nullptr) curl_multi_cleanup(s_Multi);
+  if (s_Multi != nullptr) g_Curl.multi_cleanup(s_Multi);
   s_Multi = nullptr;
-  curl_global_cleanup();
+  g_Curl.global_cleanup();
   s_CurlReady = false;
 }

@@ -41,7 +41,8 @@ struct WindowRecord {
   unsigned long dialogWindow;
   unsigned long wmDeleteWindow;
   _XIM* inputMethod;
-  _XIC* inputContext;
+  _XIC* inputContext;                 // both opened late: Display_OpenInputMethod
+  bool inputMethodFailed;             // tried once and missing: not tried again
   unsigned long clipboardAtom;        // "CLIPBOARD", 0 when the server has none
   unsigned long clipboardTargetAtom;  // "KW_CLIPBOARD_TARGET"
   int xfixesEventBase;                // valid when hasXFixes

@@ -42,7 +42,7 @@ void OnKeyPress(XKeyEvent* key) {
   const KeySym keysym = XLookupKeysym(key, 0);
   char text[5] = {};
   // Shortcuts with Control or Alt type nothing.
-  if ((key->state & (ControlMask | Mod1Mask)) == 0 && g_Window.inputContext != nullptr) {
+  if ((key->state & (ControlMask | Mod1Mask)) == 0 && Display_OpenInputMethod()) {
     Status status = 0;
     int length = Xutf8LookupString(g_Window.inputContext, key, text, 4, nullptr, &status);
     if (status == XBufferOverflow || length < 0) length = 0;

@@ -206,6 +206,48 @@ TEST_F(ScriptShaderTest, AShaderThatDoesNotCompileKeepsItsLogAndDrawsNothingOfIt
   Shader_Reset();
 }
 
+// Loading compiles nothing: a shader is compiled at its first use, once, with
+// the same handles and status as if it had been compiled while loading.
+TEST_F(ScriptShaderTest, AShaderIsCompiledOnceAtItsFirstUse) {
+  const int32_t programs = Shader_ProgramCount();
+  EXPECT_EQ(Shader_Find("sh_tint"), 0);
+  EXPECT_TRUE(Shader_Exists(0));
+  EXPECT_STREQ(Shader_GetName(0), "sh_tint");
+  EXPECT_EQ(Shader_ProgramCount(), programs);  // finding and naming compile nothing
+  RValue name;
+  RValue_SetString(&name, "u_Tint");
+  EXPECT_GE(Call("shader_get_uniform", {Real(0), name}).real, 0);
+  EXPECT_EQ(Shader_ProgramCount(), programs + 1);
+  const Shader* tint = Shader_Get(0);
+  EXPECT_GE(tint->program, 0);
+  EXPECT_GE(tint->handles[kSH_Matrices], 0);
+  EXPECT_EQ(Call("shader_is_compiled", {Real(0)}).real, 1);
+  EXPECT_EQ(Shader_ProgramCount(), programs + 1);  // not compiled again
+}
+
+// A program linked while another one draws (a shader's first use mid-frame)
+// leaves the one in use bound: its uniforms still reach the pixels.
+TEST_F(ScriptShaderTest, LinkingAnotherProgramKeepsTheAppliedShaderBound) {
+  RValue shader = Real(0);
+  Call("shader_set", {shader});
+  RValue name;
+  RValue_SetString(&name, "u_Tint");
+  const double handle = Call("shader_get_uniform", {shader, name}).real;
+  ASSERT_GE(handle, 0);
+  char* error = nullptr;
+  int32_t failedStage = 0;
+  ASSERT_GE(Shader_CreateProgram(kVertex, kTint, &error, &failedStage, 0, nullptr), 0);
+  EXPECT_EQ(error, nullptr);
+  Call("shader_set_uniform_f", {Real(handle), Real(0), Real(0), Real(1), Real(1)});
+  GR_Draw_SetColour(0x0000FF);
+  GR_Draw_Rectangle(false, 10, 10, 50, 50);
+  Graphics::Flush();
+  EXPECT_EQ(Channel(Pixel(30, 30), 0), 0);
+  EXPECT_EQ(Channel(Pixel(30, 30), 2), 255);
+  Call("shader_reset", {Real(0)});
+  GR_Draw_SetColour(0);
+}
+
 TEST_F(ScriptShaderTest, ArrayAndTextureArgumentsAreChecked) {
   Shader_Set(0);
   EXPECT_EQ(RaisedErrorOf([&] { Call("shader_set_uniform_f_array", {Real(0), Real(5)}); }), "Illegal argument type");

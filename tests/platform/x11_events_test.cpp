@@ -223,6 +223,19 @@ TEST_F(X11EventsTest, KeysGoToInputWithTextUnlessCtrlOrAlt) {
   EXPECT_EQ(IO_GetLastKey(), 'X');
 }
 
+// The input method opens late (it costs start-up time): the very first key still
+// types its character, through the context it opens, and a second call keeps it.
+TEST_F(X11EventsTest, FirstKeyOpensTheInputMethodAndTypes) {
+  EXPECT_EQ(g_Window.inputContext, nullptr);
+  Dispatch({KeyEvent(KeyPress, XK_q, 0, 10), KeyEvent(KeyPress, XK_q, ShiftMask, 11)});
+  IO_StepInput();
+  ASSERT_NE(g_Window.inputContext, nullptr);
+  EXPECT_STREQ(IO_GetKeyboardString(), "qQ");
+  _XIC* const context = g_Window.inputContext;
+  EXPECT_TRUE(Display_OpenInputMethod());
+  EXPECT_EQ(g_Window.inputContext, context);
+}
+
 TEST_F(X11EventsTest, HeldKeyRepeatsAreDroppedUntilRelease) {
   Dispatch({KeyEvent(KeyPress, XK_a, 0, 100), KeyEvent(KeyRelease, XK_a, 0, 200), KeyEvent(KeyPress, XK_a, 0, 200),
             KeyEvent(KeyRelease, XK_a, 0, 300), KeyEvent(KeyPress, XK_a, 0, 300)});
