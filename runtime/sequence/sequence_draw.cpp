@@ -10,6 +10,7 @@
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_particles.h"
+#include "runtime/sequence/sequence_sprite_events.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/matrices.h"
@@ -43,7 +44,14 @@ float ImageIndex(const TrackEvalNode* n, const CSprite* sprite, const CSequence*
   if (k->stretch)
     span = (size_t(at) + 1 < store->keyframes.size() ? store->keyframes[size_t(at) + 1]->frame : seq->length) -
            k->frame - 1;
-  const float time = std::clamp(head - k->frame, 0.0f, std::max(span, 0.0f));
+  float time = std::clamp(head - k->frame, 0.0f, std::max(span, 0.0f));
+  if (sprite->sequence != nullptr) {
+    // The sprite's own sequence picks the frame at its own time.
+    if ((n->scriptSetFlags & 0x4) != 0 && n->imageProgress >= 0) time = n->imageProgress;
+    const float image =
+        SpriteSequence_ImageIndexAt(sprite->sequence, SpriteSequence_LocalTime(seq, sprite->sequence, time, gameSpeed));
+    if (image >= 0) return std::min(std::floor(image), float(frames - 1));
+  }
   const float outer = FramesPerStep(seq->playbackSpeed, seq->playbackSpeedType, gameSpeed);
   const float rate = outer != 0 ? FramesPerStep(sprite->playbackSpeed, sprite->playbackSpeedType, gameSpeed) / outer : 0;
   float local = time * rate;

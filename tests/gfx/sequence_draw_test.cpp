@@ -398,3 +398,63 @@ TEST_F(SequenceDrawTest, ATextTrackDrawsTheOutlineItsEffectTracksSet) {
   Font_FreeAll();
   GR_Texture_Free(texture);
 }
+
+// A red, green, blue sprite with a sequence of its own (4 frames, looping, one
+// per step) whose frames track shows frame 1 from its frame 0 and frame 2 from
+// its frame 2: drawn by a graphic track, the sprite shows the frame its own
+// sequence picks at its own time, not its playback speed's frame (red).
+TEST_F(SequenceDrawTest, ASpriteWithItsOwnSequenceShowsTheFrameItPicks) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = "SequenceOwnFrames";
+  b.header().window_width = gfxtest::kWidth;
+  b.header().window_height = gfxtest::kHeight;
+  orvbuild::Sprite& s = b.add_sprite(0, "spr_rgb", 8, 8);
+  for (uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+    orvbuild::Image img(8, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        uint8_t* p = img.at(x, y);
+        p[0] = uint8_t(rgb >> 16);
+        p[1] = uint8_t(rgb >> 8);
+        p[2] = uint8_t(rgb);
+        p[3] = 255;
+      }
+    s.frames.push_back(img);
+  }
+  orvbuild::SeqSequence own;
+  own.name = "spr_rgb";
+  own.length = 4;
+  own.speed = 1;
+  own.speedType = 1;
+  own.loopMode = 1;
+  orvbuild::SeqTrack frames;
+  frames.type = "SpriteFramesTrack";
+  for (int32_t f : {1, 2}) {
+    orvbuild::SeqKeyframe k;
+    k.frame = float(2 * (f - 1));
+    k.length = 2;
+    orvbuild::SeqKey key;
+    key.a = f;
+    k.keys.push_back(key);
+    frames.keyframes.push_back(k);
+  }
+  own.tracks.push_back(frames);
+  s.sequence = own;
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_show");
+  q.length = 20;
+  q.speed = 1;
+  q.speedType = 1;
+  q.tracks.push_back(Showing(0, 0, 0));
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
+  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
+  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  ASSERT_TRUE(m_game.Start());
+  Run_Step();  // head 1: its own time 1, frame 1
+  Draw();
+  EXPECT_EQ(WindowRGB(104, 54), 0x00FF00u);
+  for (int i = 0; i < 9; ++i) Run_Step();  // head 10: its own time 10 wraps to 2, frame 2
+  Draw();
+  EXPECT_EQ(WindowRGB(104, 54), 0x0000FFu);
+}
