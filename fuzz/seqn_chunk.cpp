@@ -1,7 +1,9 @@
 // The SEQN and ACRV chunks come from the game data file: any bytes, read as a
 // chunk that is also the whole file, must stay inside the block, free what they
-// made, and leave sequences that can be queried and curves that can be sampled.
+// made, and leave sequences that can be queried and curves that can be sampled;
+// a single record read at an offset of the block (a sprite's own) likewise.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "runtime/sequence/anim_curve.h"
@@ -43,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t id : ids) {
     CSequence* seq = SequenceManager::GetSequence(id);
     for (CSequenceBaseTrack* t : seq->tracks) Visit(t, seq->length);
+  }
+  // A sprite's own sequence: one record at the offset the second word names.
+  if (size >= 8) {
+    uint32_t at = 0;
+    std::memcpy(&at, block.data() + 4, 4);
+    if (CSequence* own = SEQN_ReadRecordAt(block.data(), block.size(), at)) {
+      for (CSequenceBaseTrack* t : own->tracks) Visit(t, own->length);
+      delete own;
+    }
   }
   Sequence_Shutdown();
   return 0;

@@ -289,6 +289,7 @@ void Run_Step() {
     const ProfileScope section(kProfileEngine, kProfHandleStep);
     Run_StepEvents(STEP_NORMAL);
   }
+  Room_BroadcastSpriteMessages(g_RunRoom);
   if (CheckStop()) return;
   bool physicsStepped = false;
   {

@@ -90,15 +90,14 @@ constexpr int32_t kBroadcastMessage = 76;
 // key of its first channel), with the message in event_data: the sequences'
 // broadcast handlers first, then the instances. Instances created by a handler
 // do not receive that same broadcast.
-void BroadcastMessages(CRoom* room) {
-  const std::vector<SequenceMessage>& queue = SequenceEvents_Messages();
+void BroadcastMessages(CRoom* room, const std::vector<SequenceMessage>& queue, const char* eventType) {
   for (size_t i = 0; i < queue.size(); ++i) {
     const SequenceMessage m = queue[i];
     auto* key = m.keyframe != nullptr ? static_cast<CMessageEventKey*>(m.keyframe->FirstKey()) : nullptr;
     if (key == nullptr) continue;
     for (size_t e = 0; e < key->events.size(); ++e) {
       const int32_t map = CreateDsMap();
-      DsMap_AddString(map, "event_type", "sequence event");
+      DsMap_AddString(map, "event_type", eventType);
       DsMap_AddReal(map, "element_id", m.elementId);
       // A missing text broadcasts the number 0.
       if (e < key->present.size() && key->present[e])
@@ -159,6 +158,7 @@ void Room_SequenceElementEvent(const CLayerSequenceElement* e, int32_t event) {
 void Room_UpdateSequences(CRoom* room) {
   if (room == nullptr) return;
   SequenceEvents_Clear();
+  SequenceEvents_ClearSpriteMessages();  // a step that stopped early left them
   // A copy: an update may not change the list, but the ids are cheap to copy.
   const std::vector<int32_t> ids = room->sequenceElementIds;
   for (int32_t id : ids) {
@@ -166,8 +166,13 @@ void Room_UpdateSequences(CRoom* room) {
     if (e != nullptr && LayerElement_Kind(e->kind) == LAYER_ELEMENT_SEQUENCE)
       Update(static_cast<CLayerSequenceElement*>(e), false);
   }
-  BroadcastMessages(room);
+  BroadcastMessages(room, SequenceEvents_Messages(), "sequence event");
   RunMoments();
+}
+
+void Room_BroadcastSpriteMessages(CRoom* room) {
+  if (room != nullptr) BroadcastMessages(room, SequenceEvents_SpriteMessages(), "sprite event");
+  SequenceEvents_ClearSpriteMessages();
 }
 
 void Room_SequenceStepHandlers(CRoom* room, int32_t stepKind) {

@@ -20,6 +20,8 @@ void Room_SequenceElementEvent(const CLayerSequenceElement* element, int32_t eve
 // The step's sequence update: every started sequence element of the room, then
 // the messages and moments the heads crossed.
 void Room_UpdateSequences(CRoom* room);
+// The sprite messages queued during the step ("sprite event"), after the Step events.
+void Room_BroadcastSpriteMessages(CRoom* room);
 // The sequences' handlers of a step kind (0 step, 1 begin step, 2 end step),
 // run just before the instances' events of that kind.
 void Room_SequenceStepHandlers(CRoom* room, int32_t stepKind);

@@ -356,3 +356,16 @@ bool SEQN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
       });
   return true;
 }
+
+CSequence* SEQN_ReadRecordAt(const uint8_t* block, size_t blockSize, uint32_t offset) {
+  ChunkBudget texts = ChunkBudget::ForBlock(blockSize);
+  ChunkCursor c{block, blockSize, 0, blockSize, 0, &texts};
+  if (block == nullptr || !c.Seek(offset)) return nullptr;
+  auto* seq = new CSequence();
+  if (!ReadSequence(c, seq)) {
+    delete seq;
+    return nullptr;
+  }
+  seq->fromGameData = true;
+  return seq;
+}

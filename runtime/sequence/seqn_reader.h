@@ -8,4 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class CSequence;
+
 bool SEQN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize);
+// One sequence record at a file offset of the block (a sprite's own sequence),
+// read with the same checks, bounded by the block; null when damaged.
+CSequence* SEQN_ReadRecordAt(const uint8_t* block, size_t blockSize, uint32_t offset);

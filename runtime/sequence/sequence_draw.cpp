@@ -6,13 +6,17 @@
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_clip_states.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_particles.h"
+#include "runtime/sequence/sequence_sprite_events.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/text/font.h"
+#include "runtime/text/font_table.h"
 #include "runtime/text/text_draw.h"
 
 namespace {
@@ -40,7 +44,14 @@ float ImageIndex(const TrackEvalNode* n, const CSprite* sprite, const CSequence*
   if (k->stretch)
     span = (size_t(at) + 1 < store->keyframes.size() ? store->keyframes[size_t(at) + 1]->frame : seq->length) -
            k->frame - 1;
-  const float time = std::clamp(head - k->frame, 0.0f, std::max(span, 0.0f));
+  float time = std::clamp(head - k->frame, 0.0f, std::max(span, 0.0f));
+  if (sprite->sequence != nullptr) {
+    // The sprite's own sequence picks the frame at its own time.
+    if ((n->scriptSetFlags & 0x4) != 0 && n->imageProgress >= 0) time = n->imageProgress;
+    const float image =
+        SpriteSequence_ImageIndexAt(sprite->sequence, SpriteSequence_LocalTime(seq, sprite->sequence, time, gameSpeed));
+    if (image >= 0) return std::min(std::floor(image), float(frames - 1));
+  }
   const float outer = FramesPerStep(seq->playbackSpeed, seq->playbackSpeedType, gameSpeed);
   const float rate = outer != 0 ? FramesPerStep(sprite->playbackSpeed, sprite->playbackSpeedType, gameSpeed) / outer : 0;
   float local = time * rate;
@@ -81,6 +92,30 @@ void DrawGraphic(const TrackEvalNode* n, const CSequence* seq, const DrawContext
                angle, alpha);
 }
 
+FontEffects NodeEffects(const TrackEvalTextEffects& e) {
+  FontEffects fx;
+  fx.enabled = e.effectsEnabled;
+  fx.thickness = e.thickness;
+  fx.coreColour = e.coreColour;
+  fx.coreAlpha = e.coreAlpha;
+  fx.glowEnable = e.glowEnabled;
+  fx.glowStart = e.glowStart;
+  fx.glowEnd = e.glowEnd;
+  fx.glowColour = e.glowColour;
+  fx.glowAlpha = e.glowAlpha;
+  fx.outlineEnable = e.outlineEnabled;
+  fx.outlineDistance = e.outlineDist;
+  fx.outlineColour = e.outlineColour;
+  fx.outlineAlpha = e.outlineAlpha;
+  fx.dropShadowEnable = e.dropShadowEnabled;
+  fx.dropShadowSoftness = e.shadowSoftness;
+  fx.dropShadowOffsetX = e.shadowOffsetX;
+  fx.dropShadowOffsetY = e.shadowOffsetY;
+  fx.dropShadowColour = e.shadowColour;
+  fx.dropShadowAlpha = e.shadowAlpha;
+  return fx;
+}
+
 // A text key drawn in its node's space: the world matrix takes the node's
 // transform for the call, and the draw state its font, alignment and colour.
 void DrawText(const TrackEvalNode* n, const CSequence* seq, const DrawContext& ctx) {
@@ -114,7 +149,16 @@ void DrawText(const TrackEvalNode* n, const CSequence* seq, const DrawContext& c
   GR_Draw_SetColour(Tint(ctx.blend, n));
   GR_Draw_SetAlpha(std::clamp((n->colormultiply[3] + n->coloradd[3]) * ctx.alpha, 0.0f, 1.0f));
   const int32_t wrapWidth = key->wrap ? int32_t(n->frameSize[0]) : -1;
+  // The node's effects stand in for the font's own for this one text.
+  CFontKw* current = Font_Current();
+  const bool ownEffects = current != nullptr && n->textEffects.effectsEnabled;
+  FontEffects fontEffects;
+  if (ownEffects) {
+    fontEffects = current->Effects();
+    current->Effects() = NodeEffects(n->textEffects);
+  }
   GR_Text_Draw(key->text.c_str(), -1, wrapWidth, 0, 0);
+  if (ownEffects) current->Effects() = fontEffects;
   GR_Draw_SetAlpha(alpha);
   GR_Draw_SetColour(colour);
   GR_Text_SetAlign(halign, valign);
@@ -122,13 +166,41 @@ void DrawText(const TrackEvalNode* n, const CSequence* seq, const DrawContext& c
   GR_SetMatrix(kMatrixWorld, saved);
 }
 
+void DrawNodes(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq, const DrawContext& ctx, int depth);
+
+const TrackEvalNode* ChildOfType(const TrackEvalNode* n, int32_t type) {
+  for (const TrackEvalNode* c : n->children)
+    if (c->track != nullptr && c->track->trackType == type) return c;
+  return nullptr;
+}
+
+// The subject shows only where the mask covers (and where every enclosing clip
+// lets it). A clip met while a mask is drawn adds its subject's shape to that mask.
+void DrawClipMask(const TrackEvalNode* n, const CSequence* seq, const DrawContext& ctx, int depth) {
+  const TrackEvalNode* mask = ChildOfType(n, kTrackClipMaskMask);
+  const TrackEvalNode* subject = ChildOfType(n, kTrackClipMaskSubject);
+  if (subject == nullptr) return;
+  if (SequenceClip_InMask()) {
+    DrawNodes(subject->children, seq, ctx, depth + 1);
+    return;
+  }
+  SequenceClip_BeginMask();
+  if (mask != nullptr) DrawNodes(mask->children, seq, ctx, depth + 1);
+  SequenceClip_BeginSubject();
+  DrawNodes(subject->children, seq, ctx, depth + 1);
+  SequenceClip_BeginUnmask();
+  if (mask != nullptr) DrawNodes(mask->children, seq, ctx, depth + 1);
+  SequenceClip_End();
+}
+
 void DrawNodes(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq, const DrawContext& ctx, int depth) {
   if (depth > 32) return;
   for (const TrackEvalNode* n : nodes) {
     if (n->track == nullptr || n->track->Invisible()) continue;
-    // Without stencil clipping yet, a clip mask shows its subject unclipped and
-    // never its mask.
-    if (n->track->trackType == kTrackClipMaskMask) continue;
+    if (n->track->trackType == kTrackClipMask) {
+      DrawClipMask(n, seq, ctx, depth);
+      continue;
+    }
     if (n->track->trackType == kTrackGraphic && n->spriteIndex >= 0) DrawGraphic(n, seq, ctx);
     if (n->track->trackType == kTrackText) DrawText(n, seq, ctx);
     if (n->track->trackType == kTrackParticle) SequenceParticles_Draw(n);

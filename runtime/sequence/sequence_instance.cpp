@@ -26,6 +26,13 @@ std::vector<SequenceMoment>& Moments() {
   static std::vector<SequenceMoment> q;
   return q;
 }
+std::vector<SequenceMessage>& SpriteMessages() {
+  static std::vector<SequenceMessage> q;
+  return q;
+}
+// Set while an update only refreshes (or plays nothing): its walk queues no
+// sprite messages.
+bool s_spriteMessagesHeld = false;
 
 // The first argument unchanged when the modulus is not positive or the value is
 // already in [0, m); else the non-negative remainder (in double precision).
@@ -242,8 +249,10 @@ bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
   Sequence_WrapHead(seq, &inst->headPosition, &inst->headDirection, &finishedNow, &inst->wrapped);
   float root[16];
   Sequence_RootMatrix(seq, place, root);
+  s_spriteMessagesHeld = refreshOnly || inst->paused || wasFinished;
   SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, inst->headPosition, inst->previousHead,
                             inst->headDirection, root, false);
+  s_spriteMessagesHeld = false;
   if (!refreshOnly && !inst->paused && !wasFinished) {
     QueueCrossed(seq, inst, seq->messageEvents, gameSpeed,
                  [&](Keyframe* k) { Messages().push_back({k, elementId}); });
@@ -264,3 +273,31 @@ void SequenceEvents_Clear() {
   Messages().clear();
   Moments().clear();
 }
+
+void SequenceEvents_QueueSpriteMessages(const CSequence* own, int32_t elementId, double gameSpeed, float speedScale,
+                                        float direction, float previousHead, float head) {
+  if (own == nullptr || own->messageEvents == nullptr || s_spriteMessagesHeld) return;
+  const KeyframeStore* store = own->messageEvents;
+  if (store->GetNumKeyframes() == 0) return;
+  if (!(gameSpeed > 0)) gameSpeed = 60;
+  const float rate = own->playbackSpeedType == kSpeedFramesPerStep ? own->playbackSpeed
+                                                                   : float(own->playbackSpeed / gameSpeed);
+  const float step = speedScale != 0 ? rate * speedScale : rate;
+  if (!(step != 0) || !std::isfinite(step)) return;
+  if (step < 0) direction = -direction;
+  int32_t first[2], last[2];
+  if (!store->GetKeyframesInRange(own->loopMode, first, last, true, false, 1.0f / std::fabs(step), own->length,
+                                  previousHead, head, direction))
+    return;
+  for (int r = 0; r < 2; ++r) {
+    if (first[r] < 0) continue;
+    const int32_t by = last[r] < first[r] ? -1 : 1;
+    for (int32_t i = first[r];; i += by) {
+      SpriteMessages().push_back({store->keyframes[size_t(i)], elementId});
+      if (i == last[r]) break;
+    }
+  }
+}
+
+const std::vector<SequenceMessage>& SequenceEvents_SpriteMessages() { return SpriteMessages(); }
+void SequenceEvents_ClearSpriteMessages() { SpriteMessages().clear(); }

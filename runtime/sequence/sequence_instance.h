@@ -125,3 +125,10 @@ void SequenceInstance_RunMoment(CSequenceInstance* inst, CTrackKeyBase* key);
 const std::vector<SequenceMessage>& SequenceEvents_Messages();
 const std::vector<SequenceMoment>& SequenceEvents_Moments();
 void SequenceEvents_Clear();
+// Sprite messages: the message keyframes of a sprite's own sequence passed
+// between two of its times, queued until the step broadcasts them. Nothing is
+// queued while an update only refreshes or its instance is paused or finished.
+void SequenceEvents_QueueSpriteMessages(const CSequence* spriteSequence, int32_t elementId, double gameSpeed,
+                                        float speedScale, float direction, float previousHead, float head);
+const std::vector<SequenceMessage>& SequenceEvents_SpriteMessages();
+void SequenceEvents_ClearSpriteMessages();

@@ -8,8 +8,12 @@
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_handlers.h"
 #include "runtime/sequence/sequence_script.h"
+#include "runtime/sequence/sprite_sequences.h"
 
-void Sequence_BeginLoad() { Sequence_Shutdown(); }
+void Sequence_BeginLoad() {
+  Sequence_Shutdown();
+  SpriteSequences_Install();
+}
 
 bool Sequence_Prepare() {
   std::vector<int32_t> ids;
@@ -40,6 +44,7 @@ void Sequence_Shutdown() {
   // Instances first: their nodes point at tracks of the sequences.
   SequenceInstances::Reset();
   SequenceManager::Reset();
+  SpriteSequences_FreeAll();
   AnimCurveManager::Reset();
   SequenceScript_ResetClasses();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/platform/game_timer.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence_audio.h"
@@ -12,6 +13,7 @@
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_sprite_events.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/text_lines.h"
@@ -31,15 +33,21 @@ CTrackKeyBase* ActiveKey(CSequenceBaseTrack* t, float head, float length, Keyfra
   return store->keyframes[size_t(at)]->FirstKey();
 }
 
-void GraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, float head, float length) {
+void GraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, const CSequence* seq, const CSequenceInstance* inst,
+                  float head, float previousHead, float direction) {
   n->spriteIndex = -1;
-  auto* key = static_cast<CGraphicTrackKey*>(ActiveKey(t, head, length));
+  auto* key = static_cast<CGraphicTrackKey*>(ActiveKey(t, head, seq->length));
   if (key == nullptr) return;
   const CSprite* sprite = Sprite_Get(key->spriteIndex);
   if (sprite == nullptr) return;
   n->spriteIndex = key->spriteIndex;
   if ((n->scriptSetFlags & 0x1) == 0) n->xorigin += float(sprite->originX);
   if ((n->scriptSetFlags & 0x2) == 0) n->yorigin += float(sprite->originY);
+  if (sprite->sequence != nullptr) {
+    const KeyframeStore* store = t->ResolvedStore();
+    SequenceEval_GraphicSpriteEvents(n, inst, seq, sprite, store, store->GetKeyframeIndexAt(head, seq->length), head,
+                                     previousHead, direction, g_GameTimer.GetFPS());
+  }
 }
 
 // A text key's origin (0 to 8: column origin % 3, row origin / 3) moves the
@@ -157,7 +165,7 @@ void SequenceEval_UpdateTracks(CSequence* seq, CSequenceInstance* inst, std::vec
     if (t->trackType == kTrackSequence)
       SequenceTrack(0, seq, inst, n, t, head, previousHead, direction, evaluated);
     else if (t->trackType == kTrackGraphic)
-      GraphicTrack(n, t, head, seq->length);
+      GraphicTrack(n, t, seq, inst, head, previousHead, direction);
     else if (t->trackType == kTrackText)
       TextTrack(n, t, head, seq->length);
     if (evaluated) SequenceEval_ComposeNode(n);

@@ -484,146 +484,10 @@ const ClassPropertyRow kPointMembers[] = {
     {"value", GetNumber<P, &P::value>, SetNumber<P, &P::value>},
 };
 
-// ---- Evaluation nodes ----------------------------------------------------------------
-
-using N = TrackEvalNode;
-
-template <auto Field>
-void GetNodeValue(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
-  if (N* n = Reading<N>(self, args)) Result_SetReal(*result, double(n->*Field));
-}
-template <auto Field>
-void GetEffectValue(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
-  if (N* n = Reading<N>(self, args)) Result_SetReal(*result, double(n->textEffects.*Field));
-}
-template <auto Field>
-void SetEffectValue(CInstance* self, CInstance*, RValue*, int, RValue** args) {
-  N* n = Writing<N>(self, args);
-  if (n == nullptr) return;
-  using F = std::remove_reference_t<decltype(n->textEffects.*Field)>;
-  if constexpr (std::is_same_v<F, bool>)
-    n->textEffects.*Field = RValue_ToBool(args[0]);
-  else
-    n->textEffects.*Field = F(RValue_ToReal(args[0]));
-}
-// A transform value: the node's matrix is made again from its values.
-template <auto Field>
-void SetTransform(CInstance* self, CInstance*, RValue*, int, RValue** args) {
-  N* n = Writing<N>(self, args);
-  if (n == nullptr) return;
-  n->*Field = float(RValue_ToReal(args[0]));
-  SeqMatrix_Identity(n->matrix);
-  SeqMatrix_BuildTransform2D(n->matrix, n->posx, n->posy, n->scalex, n->scaley, n->rotation, n->xorigin, n->yorigin);
-}
-template <auto Field>
-void SetNodeValue(CInstance* self, CInstance*, RValue*, int, RValue** args) {
-  if (N* n = Writing<N>(self, args)) n->*Field = float(RValue_ToReal(args[0]));
-}
-void GetNodeTrack(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
-  if (N* n = Reading<N>(self, args)) SequenceScript_SetValue(result, n->track);
-}
-void GetNodeParent(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
-  N* n = Reading<N>(self, args);
-  if (n == nullptr) return;
-  if (n->parent != nullptr)
-    SequenceScript_SetValue(result, n->parent);
-  else
-    Result_SetReal(*result, -1);
-}
-void GetNodeSequence(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
-  N* n = Reading<N>(self, args);
-  if (n == nullptr) return;
-  if (n->sequence != nullptr)
-    SequenceScript_SetValue(result, n->sequence);
-  else
-    Result_SetReal(*result, -1);
-}
-void GetNodeChildren(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
-  if (const N* n = Self<N>(self)) ReadList(result, args[0], n->children);
-}
-
-// A node's float array (matrix, colour factors): a new array of its values, or
-// one value by index.
-template <size_t Count, float (N::*Field)[Count]>
-void GetNodeArray(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
-  const N* n = Self<N>(self);
-  if (n == nullptr) return;
-  const int64_t i = ClassProperty_Index(args[0]);
-  if (i != INT_MIN) {
-    if (i < 0 || i >= int64_t(Count)) {
-      Code_Error("trying to access index %d from an array with %d elements", int32_t(i), int32_t(Count));
-      return;
-    }
-    Result_SetReal(*result, (n->*Field)[i]);
-    return;
-  }
-  ArrayRef* array = Array_NewValue(result, int32_t(Count));
-  if (array == nullptr) return;
-  for (size_t k = 0; k < Count; ++k) {
-    RValue v;
-    RValue_SetReal(&v, (n->*Field)[k]);
-    ArrayRef_StoreCopy(array, int32_t(k), &v);
-  }
-}
-template <int Index>
-void GetFrameSize(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
-  if (N* n = Reading<N>(self, args)) Result_SetReal(*result, n->frameSize[Index]);
-}
-template <int Index>
-void SetFrameSize(CInstance* self, CInstance*, RValue*, int, RValue** args) {
-  if (N* n = Writing<N>(self, args)) n->frameSize[Index] = float(RValue_ToReal(args[0]));
-}
-
-using E = TrackEvalTextEffects;
-const ClassPropertyRow kEvalNodeMembers[] = {
-    {"track", GetNodeTrack, nullptr},
-    {"parent", GetNodeParent, nullptr},
-    {"activeTracks", GetNodeChildren, nullptr},
-    {"matrix", GetNodeArray<16, &N::matrix>, nullptr},
-    {"colormultiply", GetNodeArray<4, &N::colormultiply>, nullptr},
-    {"posx", GetNodeValue<&N::posx>, SetTransform<&N::posx>},
-    {"posy", GetNodeValue<&N::posy>, SetTransform<&N::posy>},
-    {"rotation", GetNodeValue<&N::rotation>, SetTransform<&N::rotation>},
-    {"scalex", GetNodeValue<&N::scalex>, SetTransform<&N::scalex>},
-    {"scaley", GetNodeValue<&N::scaley>, SetTransform<&N::scaley>},
-    {"xorigin", GetNodeValue<&N::xorigin>, SetTransform<&N::xorigin>},
-    {"yorigin", GetNodeValue<&N::yorigin>, SetTransform<&N::yorigin>},
-    {"gain", GetNodeValue<&N::gain>, SetNodeValue<&N::gain>},
-    {"pitch", GetNodeValue<&N::pitch>, SetNodeValue<&N::pitch>},
-    {"falloffRef", GetNodeValue<&N::falloffRef>, SetNodeValue<&N::falloffRef>},
-    {"falloffMax", GetNodeValue<&N::falloffMax>, SetNodeValue<&N::falloffMax>},
-    {"falloffFactor", GetNodeValue<&N::falloffFactor>, SetNodeValue<&N::falloffFactor>},
-    {"imageindex", GetNodeValue<&N::imageindex>, SetNodeValue<&N::imageindex>},
-    {"imagespeed", GetNodeValue<&N::imagespeed>, SetNodeValue<&N::imagespeed>},
-    {"spriteIndex", GetNodeValue<&N::spriteIndex>, nullptr},
-    {"emitterIndex", GetNodeValue<&N::emitterIndex>, nullptr},
-    {"soundIndex", GetNodeValue<&N::soundIndex>, nullptr},
-    {"instanceID", GetNodeValue<&N::instanceID>, nullptr},
-    {"particleSystemID", GetNodeValue<&N::particleSystemID>, nullptr},
-    {"sequenceID", GetNodeValue<&N::sequenceID>, nullptr},
-    {"sequence", GetNodeSequence, nullptr},
-    {"frameSizeX", GetFrameSize<0>, SetFrameSize<0>},
-    {"frameSizeY", GetFrameSize<1>, SetFrameSize<1>},
-    {"characterSpacing", GetNodeValue<&N::characterSpacing>, SetNodeValue<&N::characterSpacing>},
-    {"lineSpacing", GetNodeValue<&N::lineSpacing>, SetNodeValue<&N::lineSpacing>},
-    {"paragraphSpacing", GetNodeValue<&N::paragraphSpacing>, SetNodeValue<&N::paragraphSpacing>},
-    {"thickness", GetEffectValue<&E::thickness>, SetEffectValue<&E::thickness>},
-    {"glowStart", GetEffectValue<&E::glowStart>, SetEffectValue<&E::glowStart>},
-    {"glowEnd", GetEffectValue<&E::glowEnd>, SetEffectValue<&E::glowEnd>},
-    {"outlineDist", GetEffectValue<&E::outlineDist>, SetEffectValue<&E::outlineDist>},
-    {"shadowSoftness", GetEffectValue<&E::shadowSoftness>, SetEffectValue<&E::shadowSoftness>},
-    {"shadowOffsetX", GetEffectValue<&E::shadowOffsetX>, SetEffectValue<&E::shadowOffsetX>},
-    {"shadowOffsetY", GetEffectValue<&E::shadowOffsetY>, SetEffectValue<&E::shadowOffsetY>},
-    {"effectsEnabled", GetEffectValue<&E::effectsEnabled>, SetEffectValue<&E::effectsEnabled>},
-    {"glowEnabled", GetEffectValue<&E::glowEnabled>, SetEffectValue<&E::glowEnabled>},
-    {"outlineEnabled", GetEffectValue<&E::outlineEnabled>, SetEffectValue<&E::outlineEnabled>},
-    {"dropShadowEnabled", GetEffectValue<&E::dropShadowEnabled>, SetEffectValue<&E::dropShadowEnabled>},
-};
-
 // ---- The classes -------------------------------------------------------------
 
 #define MEMBERS(table) table, int(sizeof table / sizeof table[0])
-const SequenceScriptClass kClasses[kSeqClassCount] = {
+const SequenceScriptClass kClasses[kSeqClassEvalNode] = {
     {kSeqClassSequence, "Sequence", "SequencePrototype", MEMBERS(kSequenceMembers)},
     {kSeqClassInstance, "SequenceInstance", "SequenceInstancePrototype", MEMBERS(kInstanceMembers)},
     {kSeqClassTrack, "SequenceTrack", "SequenceTrackPrototype", MEMBERS(kTrackMembers)},
@@ -639,7 +503,6 @@ const SequenceScriptClass kClasses[kSeqClassCount] = {
     {kSeqClassCurve, "AnimationCurve", "AnimationCurvePrototype", MEMBERS(kCurveMembers)},
     {kSeqClassChannel, "AnimationCurveChannel", "AnimationCurveChannelPrototype", MEMBERS(kChannelMembers)},
     {kSeqClassPoint, "CurvePoint", "CurvePointPrototype", MEMBERS(kPointMembers)},
-    {kSeqClassEvalNode, "SequenceEvalNode", "SequenceEvalNodePrototype", MEMBERS(kEvalNodeMembers)},
 };
 #undef MEMBERS
 
@@ -666,6 +529,6 @@ const SequenceScriptClass& SequenceScript_ClassOf(const CSequenceBaseClass* obje
     case kSeqKindCurve: return kClasses[kSeqClassCurve];
     case kSeqKindChannel: return kClasses[kSeqClassChannel];
     case kSeqKindPoint: return kClasses[kSeqClassPoint];
-    default: return kClasses[kSeqClassEvalNode];
+    default: return SequenceScript_NodeClass();
   }
 }

@@ -49,5 +49,7 @@ struct SequenceScriptClass {
 };
 
 const SequenceScriptClass& SequenceScript_ClassOf(const CSequenceBaseClass* object);
+// The class of evaluation nodes (sequence_script_nodes).
+const SequenceScriptClass& SequenceScript_NodeClass();
 // The class of a key of that type number; null for the plain "SequenceKeyframeData".
 const SequenceScriptClass* SequenceScript_KeyClass(int32_t keyType);

@@ -29,6 +29,7 @@ void CSprite::Clear() {
   vector.reset();
   SkeletonSprite_Free(skeleton);
   skeleton = nullptr;
+  sequence = nullptr;  // the sequence area keeps and frees it
   frameCount = 0;
   bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
   transparent = true;

@@ -5,6 +5,7 @@
 // damaged SPRT record is reported on the console and leaves its slot empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@ class CInstance;
 class CSkeletonSprite;
 class CSkeletonInstance;
 class Sprite_GCProxy;
+class CSequence;
 
 // Sprite kinds and collision kinds.
 enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_SWF = 1, SPRITE_KIND_SKELETON = 2, SPRITE_KIND_SVG = 3 };
@@ -203,6 +205,9 @@ class CSprite {
   Sprite_GCProxy* gcProxy = nullptr;     // present while nineSlice is
   std::unique_ptr<VectorData> vector;          // vector kinds only
   CSkeletonSprite* skeleton = nullptr;         // skeleton kind only, owned
+  // The sprite's own sequence (frames and sprite messages), read and owned by
+  // the sequence area through g_SpriteSequenceHooks; null when none.
+  CSequence* sequence = nullptr;
   const char* name = nullptr;  // the table's name text
   int32_t bboxMode = SPRITE_BBOX_AUTOMATIC;
   float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;  // inclusive, frame pixels
@@ -347,3 +352,11 @@ bool Sprite_Assign(int32_t destination, int32_t source);
 
 // Reads the SPRT chunk into the table.
 bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
+
+// Reads the sequence record at a file offset of the game data block for a
+// sprite that carries one; null when damaged. Installed by the sequence area
+// before the game data is read; without it such sprites load without theirs.
+struct SpriteSequenceHooks {
+  CSequence* (*read)(const uint8_t* block, size_t blockSize, uint32_t offset) = nullptr;
+};
+extern SpriteSequenceHooks g_SpriteSequenceHooks;

@@ -176,6 +176,13 @@ bool LoadRecord(const RecordReader& r, CSprite* s) {
     const uint64_t payload = version == 1 ? 76 : version == 2 ? 80 : 84;
     const uint32_t nineSlice = version >= 3 ? r.U32(80) : 0;
     if (nineSlice != 0 && !ReadNineSlice(r, nineSlice, s)) return false;
+    const uint32_t sequence = version >= 2 ? r.U32(76) : 0;
+    if (sequence != 0 && g_SpriteSequenceHooks.read != nullptr) {
+      // A word the record does not use comes first.
+      s->sequence = uint64_t(sequence) + 4 <= r.blockSize ? g_SpriteSequenceHooks.read(r.block, r.blockSize, sequence + 4)
+                                                          : nullptr;
+      if (s->sequence == nullptr) return false;
+    }
     s->frameCount = 0;
     if (s->kind == SPRITE_KIND_BITMAP) ok = ReadBitmapPayload(r, payload + 4, r.I32(payload), s);
     if (s->kind == SPRITE_KIND_SKELETON) ok = ReadSkeletonPayload(r, payload, s);
@@ -187,6 +194,8 @@ bool LoadRecord(const RecordReader& r, CSprite* s) {
 }
 
 }  // namespace
+
+SpriteSequenceHooks g_SpriteSequenceHooks;
 
 bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
   const size_t blockSize = TextureChunks_BlockSize(block, chunk, length);

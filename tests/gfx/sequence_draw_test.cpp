@@ -2,8 +2,15 @@
 // position sub-track moves it, read back from the window at two frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "../text/test_font.h"
 #include "gfx_test_support.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_table.h"
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/frame.h"
@@ -13,8 +20,12 @@
 #include "runtime/run/room_sequences.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/sequence/sequence_instance.h"
+#include "runtime/text/font.h"
+#include "runtime/text/font_sdf.h"
+#include "runtime/text/font_table.h"
 #include "support/loaded_game.h"
 #include "tools/builder/builder.h"
+#include "tools/builder/sdf_shaders.h"
 
 using gfxtest::Pixel;
 
@@ -54,6 +65,62 @@ orvbuild::SeqTrack MovingPosition() {
     position.keyframes.push_back(k);
   }
   return position;
+}
+
+// A solid size x size sprite of one colour (0xRRGGBB).
+void AddSolidSprite(orvbuild::GameFileBuilder& b, int index, const char* name, int size, uint32_t rgb) {
+  orvbuild::Image img(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      uint8_t* p = img.at(x, y);
+      p[0] = uint8_t(rgb >> 16);
+      p[1] = uint8_t(rgb >> 8);
+      p[2] = uint8_t(rgb);
+      p[3] = 255;
+    }
+  b.add_sprite(index, name, size, size).frames.push_back(img);
+}
+
+// A graphic track showing `sprite` over the whole sequence, at (x, y) from its parent.
+orvbuild::SeqTrack Showing(int32_t sprite, float x, float y) {
+  orvbuild::SeqTrack graphic;
+  graphic.type = "GraphicTrack";
+  orvbuild::SeqKeyframe shown;
+  shown.frame = 0;
+  shown.length = 20;
+  orvbuild::SeqKey key;
+  key.a = sprite;
+  shown.keys.push_back(key);
+  graphic.keyframes.push_back(shown);
+  if (x != 0 || y != 0) {
+    orvbuild::SeqTrack position;
+    position.type = "RealTrack";
+    position.name = "position";
+    position.parameter = 14;
+    orvbuild::SeqKeyframe k;
+    k.length = 20;
+    orvbuild::SeqKey kx, ky;
+    kx.channel = 0;
+    kx.value = x;
+    ky.channel = 1;
+    ky.value = y;
+    k.keys = {kx, ky};
+    position.keyframes.push_back(k);
+    graphic.subTracks.push_back(position);
+  }
+  return graphic;
+}
+
+// A clip-mask track: `subject` shown only where `mask` covers.
+orvbuild::SeqTrack Clip(orvbuild::SeqTrack mask, orvbuild::SeqTrack subject) {
+  orvbuild::SeqTrack clip, m, s;
+  clip.type = "ClipMaskTrack";
+  m.type = "ClipMask_Mask";
+  s.type = "ClipMask_Subject";
+  m.subTracks.push_back(std::move(mask));
+  s.subTracks.push_back(std::move(subject));
+  clip.subTracks = {m, s};
+  return clip;
 }
 
 class SequenceDrawTest : public GLTest {
@@ -171,4 +238,223 @@ TEST_F(SequenceDrawTest, ATextTrackDrawsItsTextWhereItsNodeIs) {
   Draw();
   EXPECT_GT(Lit(150, 80, 180, 100), 10);
   EXPECT_EQ(Lit(0, 0, 146, 240), 0);
+}
+
+// The mask (red, 8x8) moves along the position track over a green 64x64
+// subject: green shows only under the mask, the mask itself never, and a
+// track after the clip draws unclipped again.
+TEST_F(SequenceDrawTest, AClipMaskShowsItsSubjectOnlyUnderItsMovingMask) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = "SequenceClip";
+  b.header().window_width = gfxtest::kWidth;
+  b.header().window_height = gfxtest::kHeight;
+  AddSolidSprite(b, 0, "spr_mask", 8, 0xFF0000u);
+  AddSolidSprite(b, 1, "spr_subject", 64, 0x00FF00u);
+  AddSolidSprite(b, 2, "spr_after", 8, 0x0000FFu);
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_clip");
+  q.length = 20;
+  q.speed = 1;
+  q.speedType = 1;
+  orvbuild::SeqTrack mask = Showing(0, 0, 0);
+  mask.subTracks.push_back(MovingPosition());
+  q.tracks.push_back(Clip(mask, Showing(1, 0, 0)));
+  q.tracks.push_back(Showing(2, 0, 80));
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
+  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
+  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  ASSERT_TRUE(m_game.Start());
+
+  struct Probe {
+    int x, y;
+    uint32_t rgb;
+  };
+  // After one step the mask covers (114..121, 62..69); after ten (150..157, 80..87).
+  const Probe first[] = {{118, 66, 0x00FF00u}, {114, 62, 0x00FF00u}, {121, 69, 0x00FF00u}, {113, 66, 0},
+                         {122, 66, 0},         {118, 70, 0},         {101, 51, 0},         {154, 84, 0},
+                         {103, 133, 0x0000FFu}};
+  const Probe tenth[] = {{154, 84, 0x00FF00u}, {150, 80, 0x00FF00u}, {157, 87, 0x00FF00u}, {149, 84, 0},
+                         {158, 84, 0},         {118, 66, 0},         {101, 51, 0},         {103, 133, 0x0000FFu}};
+  Run_Step();
+  Draw();
+  for (const Probe& p : first) EXPECT_EQ(WindowRGB(p.x, p.y), p.rgb) << "step 1 at " << p.x << "," << p.y;
+  EXPECT_EQ(Lit(100, 50, 164, 114), 64);
+  for (int i = 0; i < 9; ++i) Run_Step();
+  Draw();
+  for (const Probe& p : tenth) EXPECT_EQ(WindowRGB(p.x, p.y), p.rgb) << "step 10 at " << p.x << "," << p.y;
+  EXPECT_EQ(Lit(100, 50, 164, 114), 64);
+}
+
+// A clip inside another clip's subject shows its own subject only where both
+// masks cover; two clips side by side do not see each other's marks.
+TEST_F(SequenceDrawTest, NestedAndSideBySideClipMasksLimitOnlyTheirOwnSubjects) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = "SequenceNestedClip";
+  b.header().window_width = gfxtest::kWidth;
+  b.header().window_height = gfxtest::kHeight;
+  AddSolidSprite(b, 0, "spr_mask", 16, 0xFF0000u);
+  AddSolidSprite(b, 1, "spr_subject", 64, 0x00FF00u);
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_nested");
+  q.length = 20;
+  q.speed = 1;
+  q.speedType = 1;
+  // Outer mask x 0..15, inner mask x 8..23: green only at x 8..15 (rows 0..15).
+  q.tracks.push_back(Clip(Showing(0, 0, 0), Clip(Showing(0, 8, 0), Showing(1, 0, 0))));
+  // A second clip below: its mask at x 32..47, rows 40..55, over the same subject.
+  q.tracks.push_back(Clip(Showing(0, 32, 40), Showing(1, 0, 0)));
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
+  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
+  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  ASSERT_TRUE(m_game.Start());
+
+  for (int frame = 0; frame < 2; ++frame) {  // the marks are gone again for the next frame
+    Run_Step();
+    Draw();
+    EXPECT_EQ(Lit(108, 50, 116, 66), 8 * 16);
+    EXPECT_EQ(Lit(100, 50, 108, 66), 0);
+    EXPECT_EQ(Lit(116, 50, 124, 66), 0);
+    EXPECT_EQ(Lit(132, 90, 148, 106), 16 * 16);
+    EXPECT_EQ(Lit(100, 50, 164, 114), 8 * 16 + 16 * 16);
+    EXPECT_EQ(WindowRGB(112, 58), 0x00FF00u);
+    EXPECT_EQ(WindowRGB(140, 98), 0x00FF00u);
+  }
+}
+
+// Two text tracks with an SDF "o" (a disc of radius 8 around (7, 7) from the
+// pen): the one whose sub-tracks set an outline distance and colour draws the
+// red outline ring around its core; the other, the core alone.
+TEST_F(SequenceDrawTest, ATextTrackDrawsTheOutlineItsEffectTracksSet) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = "SequenceTextEffects";
+  b.header().window_width = gfxtest::kWidth;
+  b.header().window_height = gfxtest::kHeight;
+  orvbuild::AddSDFShaders(b, 0);
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_effects");
+  q.length = 20;
+  q.speed = 1;
+  q.speedType = 1;
+  auto text = [](float x) {
+    orvbuild::SeqTrack t = Showing(0, x, 0);
+    t.type = "TextTrack";
+    t.keyframes[0].keys[0] = orvbuild::SeqKey{};
+    t.keyframes[0].keys[0].text = "o";
+    t.keyframes[0].keys[0].c = 0;  // the font made below
+    return t;
+  };
+  auto param = [](const char* type, int32_t id, float value, int32_t colour) {
+    orvbuild::SeqTrack p;
+    p.type = type;
+    p.parameter = id;
+    orvbuild::SeqKeyframe k;
+    k.length = 20;
+    orvbuild::SeqKey key;
+    key.value = value;
+    key.a = colour;
+    k.keys.push_back(key);
+    p.keyframes.push_back(k);
+    return p;
+  };
+  orvbuild::SeqTrack outlined = text(0);
+  outlined.subTracks.push_back(param("RealTrack", 29, 4, 0));                          // outline distance
+  outlined.subTracks.push_back(param("ColourTrack", 30, 0, int32_t(0xFF0000FFu)));     // outline colour: red
+  q.tracks.push_back(outlined);
+  q.tracks.push_back(text(60));
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
+  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
+  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  Font_InitSDFShaders();
+
+  std::vector<uint32_t> texels(32 * 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const float d = std::hypot(x + 0.5f - 16.0f, y + 0.5f - 16.0f);
+      const float a = std::clamp(0.5f + (8.0f - d) / 16.0f, 0.0f, 1.0f);
+      texels[size_t(y * 32 + x)] = 0x00FFFFFFu | (uint32_t(std::lround(a * 255.0f)) << 24);
+    }
+  const int32_t texture = GR_Texture_CreateFromPixels(32, 32, texels.data(), 32 * 32 * 4, kSurfaceRGBA8, 0);
+  TPageEntry page{0, 0, 32, 32, 0, 0, 32, 32, 32, 32, int16_t(texture)};
+  CFontKw* font = texttest::MakeFont({{'o', 32, 1, 1, 30, 30}}, 32, &page);
+  font->SetSDFState(true, 8);
+  ASSERT_EQ(Font_AddMade(font), 0);
+  ASSERT_TRUE(m_game.Start());
+
+  Run_Step();
+  Draw();
+  struct Probe {
+    int x, y;
+    uint32_t rgb;
+  };
+  const Probe probes[] = {
+      {107, 57, 0xFFFFFFu}, {117, 57, 0xFF0000u}, {107, 47, 0xFF0000u}, {121, 57, 0},  // outlined
+      {167, 57, 0xFFFFFFu}, {177, 57, 0},         {167, 47, 0},                         // plain
+  };
+  for (const Probe& p : probes) EXPECT_EQ(WindowRGB(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+  GR_Text_SetFont(-1);
+  Font_FreeAll();
+  GR_Texture_Free(texture);
+}
+
+// A red, green, blue sprite with a sequence of its own (4 frames, looping, one
+// per step) whose frames track shows frame 1 from its frame 0 and frame 2 from
+// its frame 2: drawn by a graphic track, the sprite shows the frame its own
+// sequence picks at its own time, not its playback speed's frame (red).
+TEST_F(SequenceDrawTest, ASpriteWithItsOwnSequenceShowsTheFrameItPicks) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = "SequenceOwnFrames";
+  b.header().window_width = gfxtest::kWidth;
+  b.header().window_height = gfxtest::kHeight;
+  orvbuild::Sprite& s = b.add_sprite(0, "spr_rgb", 8, 8);
+  for (uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+    orvbuild::Image img(8, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        uint8_t* p = img.at(x, y);
+        p[0] = uint8_t(rgb >> 16);
+        p[1] = uint8_t(rgb >> 8);
+        p[2] = uint8_t(rgb);
+        p[3] = 255;
+      }
+    s.frames.push_back(img);
+  }
+  orvbuild::SeqSequence own;
+  own.name = "spr_rgb";
+  own.length = 4;
+  own.speed = 1;
+  own.speedType = 1;
+  own.loopMode = 1;
+  orvbuild::SeqTrack frames;
+  frames.type = "SpriteFramesTrack";
+  for (int32_t f : {1, 2}) {
+    orvbuild::SeqKeyframe k;
+    k.frame = float(2 * (f - 1));
+    k.length = 2;
+    orvbuild::SeqKey key;
+    key.a = f;
+    k.keys.push_back(key);
+    frames.keyframes.push_back(k);
+  }
+  own.tracks.push_back(frames);
+  s.sequence = own;
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_show");
+  q.length = 20;
+  q.speed = 1;
+  q.speedType = 1;
+  q.tracks.push_back(Showing(0, 0, 0));
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
+  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
+  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  ASSERT_TRUE(m_game.Start());
+  Run_Step();  // head 1: its own time 1, frame 1
+  Draw();
+  EXPECT_EQ(WindowRGB(104, 54), 0x00FF00u);
+  for (int i = 0; i < 9; ++i) Run_Step();  // head 10: its own time 10 wraps to 2, frame 2
+  Draw();
+  EXPECT_EQ(WindowRGB(104, 54), 0x0000FFu);
 }

@@ -11,6 +11,7 @@
 #include "runtime/run/room_sequences.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_lifecycle.h"
+#include "runtime/sprite/sprite.h"
 
 using namespace runtest;
 
@@ -172,4 +173,80 @@ TEST_F(RoomSequences, TheRoomRecordsSequencesPlayOnALayerOfTheirOwn) {
   CSequenceInstance* inst = SequenceInstances::Get(e->sequenceInstance);
   ASSERT_NE(inst, nullptr);
   EXPECT_EQ(inst->headPosition, 3);
+}
+
+namespace {
+
+// A two-frame sprite whose own sequence (4 frames, looping, one frame per step)
+// shows frame 0 then frame 1 and holds the message "tick" at its frame 1,
+// shown for 20 frames by a graphic track of the room's sequence.
+orvbuild::GameFileBuilder SpriteMessageGame() {
+  orvbuild::GameFileBuilder b = DefaultGame();
+  b.object(OBJ_A).on(gamedata::EV_OTHER, 76, R_A_USER0);
+  orvbuild::Sprite& s = b.add_sprite(0, "spr_ticking", 4, 4);
+  s.frames = {orvbuild::Image(4, 4), orvbuild::Image(4, 4)};
+  orvbuild::SeqSequence own;
+  own.name = "spr_ticking";
+  own.length = 4;
+  own.speed = 1;
+  own.speedType = 1;
+  own.loopMode = 1;
+  own.messages = {{1, 0, {"tick"}}};
+  orvbuild::SeqTrack frames;
+  frames.type = "SpriteFramesTrack";
+  for (int32_t f : {0, 1}) {
+    orvbuild::SeqKeyframe k;
+    k.frame = float(2 * f);
+    k.length = 2;
+    orvbuild::SeqKey key;
+    key.a = f;
+    k.keys.push_back(key);
+    frames.keyframes.push_back(k);
+  }
+  own.tracks.push_back(frames);
+  s.sequence = own;
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_show");
+  q.length = 20;
+  q.speed = 1;
+  q.speedType = 1;
+  orvbuild::SeqTrack graphic;
+  graphic.type = "GraphicTrack";
+  orvbuild::SeqKeyframe shown;
+  shown.length = 20;
+  shown.keys.push_back(orvbuild::SeqKey{});  // sprite 0
+  graphic.keyframes.push_back(shown);
+  q.tracks.push_back(graphic);
+  orvbuild::Room& r = b.room(0);
+  r.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
+  for (orvbuild::Instance& inst : r.instances) inst.layer = "Instances";
+  orvbuild::LayerSprite element{"seq_el", 0, 0, 0};
+  r.add_layer("Sequences", 9, gamedata::LAYER_ASSETS, 50).sequences.push_back(element);
+  return b;
+}
+
+}  // namespace
+
+// The sprite's own messages are broadcast as "sprite event" after the Step
+// events of each step whose time moved on from them (as sequence messages are):
+// from local frame 1 of every loop, at steps 2, 6 and 10.
+TEST_F(RoomSequences, SpriteMessagesAreBroadcastAsTheirSpritePlays) {
+  std::vector<std::string> heard;
+  int32_t step = 0;
+  On("a.user0", [&](CInstance* self) {
+    heard.push_back(std::to_string(step) + " " + std::to_string(CInstance_GetId(reinterpret_cast<QkObjectBase*>(self))) +
+                    " " + DsMap_GetString(g_EventDataMap, "event_type") + " " +
+                    DsMap_GetString(g_EventDataMap, "message"));
+  });
+  Start(SpriteMessageGame());
+  const CSprite* sprite = Sprite_Get(0);
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_NE(sprite->sequence, nullptr);
+  const int32_t mapsBefore = DsMap_LiveCount();
+  for (step = 1; step <= 10; ++step) Run_Step();
+  std::vector<std::string> expected;
+  for (int at : {2, 6, 10})
+    for (const char* id : {"100001", "100002"}) expected.push_back(std::to_string(at) + " " + id + " sprite event tick");
+  EXPECT_EQ(heard, expected);
+  EXPECT_EQ(g_EventDataMap, -1);
+  EXPECT_EQ(DsMap_LiveCount(), mapsBefore);
 }

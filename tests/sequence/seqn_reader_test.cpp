@@ -310,3 +310,39 @@ TEST_F(SeqnReader, DamagedChunksAreReportedAndLeaveNoHalfBuiltSequence) {
     }
   }
 }
+
+// A single record read at a file offset (a sprite's own sequence) is read whole
+// at a record's offset, and any offset outside the block or a record cut short
+// gives none and leaves nothing behind.
+TEST_F(SeqnReader, ARecordReadAtAnOffsetIsWholeOrNone) {
+  GameFileBuilder b;
+  SeqSequence& q = b.add_sequence(0, "seq_own");
+  q.length = 4;
+  q.tracks.push_back(Track("SpriteFramesTrack", "frames"));
+  q.tracks[0].keyframes.push_back(Frame(0, 2, Key(1)));
+  SequenceChunks chunks(b);
+  uint32_t record = 0;
+  std::memcpy(&record, chunks.file.data() + chunks.seqnAt + 8, 4);
+  CSequence* whole = SEQN_ReadRecordAt(chunks.file.data(), chunks.file.size(), record);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->name, "seq_own");
+  EXPECT_EQ(whole->length, 4);
+  ASSERT_EQ(whole->tracks.size(), 1u);
+  EXPECT_EQ(whole->tracks[0]->NumKeyframes(), 1);
+  EXPECT_EQ(whole->index, -1);  // in no table
+  delete whole;
+  const uint32_t size = uint32_t(chunks.file.size());
+  const struct {
+    const char* what;
+    uint32_t offset;
+    size_t blockSize;
+  } cases[] = {
+      {"past the block", size + 16, chunks.file.size()},
+      {"at the block's end", size, chunks.file.size()},
+      {"the highest offset", 0xFFFFFFFFu, chunks.file.size()},
+      {"a record cut by the block's end", record, size_t(record) + 20},
+      {"a record whose tracks run past the block", record, size_t(record) + 48},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SEQN_ReadRecordAt(chunks.file.data(), c.blockSize, c.offset), nullptr) << c.what;
+  EXPECT_EQ(SEQN_ReadRecordAt(nullptr, 0, 0), nullptr);
+}

@@ -515,3 +515,148 @@ TEST_F(SequenceScript, EvaluationNodesShowTheirTrackAndValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first root node of a fresh instance of the test sequence (a graphic
+// track's), with its marks cleared.
+TrackEvalNode* FirstNode(RValue* out) {
+  CSequenceInstance* native = SequenceInstances::Create();
+  native->sequenceIndex = 0;
+  SequenceInstance_Update(native, SequencePlacement{}, -1, false, false, 60);
+  RValue_SetUndefined(out);
+  SequenceScript_SetValue(out, native->roots[0]);
+  native->roots[0]->setMask = 0;
+  native->roots[0]->scriptSetFlags = 0;
+  return native->roots[0];
+}
+
+}  // namespace
+
+// Each value a script writes marks its parameter (and origin and image writes
+// their script flag), as a sub-track setting it would; a transform write makes
+// the matrix again.
+TEST_F(SequenceScript, NodeWritesMarkTheirParameters) {
+  RValue value;
+  TrackEvalNode* n = FirstNode(&value);
+  struct Write {
+    const char* member;
+    double value;
+    int32_t parameter;
+    uint8_t flag;
+  };
+  const Write writes[] = {
+      {"posx", 3, 14, 0},        {"posy", 4, 14, 0},       {"rotation", 90, 8, 0},     {"scalex", 2, 15, 0},
+      {"scaley", 3, 15, 0},      {"xorigin", 1, 16, 0x1},  {"yorigin", 1, 16, 0x2},    {"gain", 0.5, 5, 0},
+      {"pitch", 2, 6, 0},        {"falloffRef", 9, 7, 0},  {"falloffMax", 99, 7, 0},   {"falloffFactor", 3, 7, 0},
+      {"imageindex", 2, 18, 0x8}, {"imagespeed", 0.5, 17, 0x4},
+  };
+  for (const Write& w : writes) {
+    n->setMask = 0;
+    n->scriptSetFlags = 0;
+    EXPECT_EQ(SetMember(value, w.member, Real(w.value)), "") << w.member;
+    EXPECT_EQ(n->setMask, uint64_t(1) << w.parameter) << w.member;
+    EXPECT_EQ(n->scriptSetFlags, w.flag) << w.member;
+    EXPECT_EQ(Num(GetMember(value, w.member)), w.value) << w.member;
+  }
+  // Scaled (2, 3), turned by 90 degrees about the origin (1, 1), placed at (3, 4).
+  EXPECT_NEAR(n->matrix[0], 0, 1e-6);
+  EXPECT_NEAR(n->matrix[1], -2, 1e-6);
+  EXPECT_NEAR(n->matrix[4], 3, 1e-6);
+  EXPECT_EQ(SetMember(value, "matrix", Real(7), 13), "");
+  EXPECT_EQ(n->matrix[13], 7);
+  EXPECT_EQ(SetMember(value, "matrix", Arr({Real(1)})), "an array of 16 numbers was expected");
+  EXPECT_NEAR(n->matrix[0], 0, 1e-6);  // unchanged by the refused write
+  EXPECT_NEAR(n->matrix[1], -2, 1e-6);
+}
+
+// Colour factors read and write alpha first, whole or one by index; the
+// alias spellings name the same values; wrong shapes are refused untouched.
+TEST_F(SequenceScript, NodeColourFactorsAreAlphaFirst) {
+  RValue value;
+  TrackEvalNode* n = FirstNode(&value);
+  EXPECT_EQ(SetMember(value, "colormultiply", Arr({Real(0.5), Real(1), Real(0.25), Real(0)})), "");
+  EXPECT_EQ(n->colormultiply[0], 1.0f);
+  EXPECT_EQ(n->colormultiply[1], 0.25f);
+  EXPECT_EQ(n->colormultiply[2], 0.0f);
+  EXPECT_EQ(n->colormultiply[3], 0.5f);
+  EXPECT_EQ(Items(GetMember(value, "colourmultiply")), "0.5,1,0.25,0");
+  EXPECT_EQ(SetMember(value, "colouradd", Real(0.75), 2), "");
+  EXPECT_EQ(n->coloradd[1], 0.75f);
+  EXPECT_EQ(Items(GetMember(value, "coloradd")), "0,0,0.75,0");
+  EXPECT_EQ(Num(GetMember(value, "coloradd", 2)), 0.75);
+  EXPECT_EQ(SetMember(value, "coloradd", Arr({Real(1), Real(1)})), "an array of 4 numbers was expected");
+  EXPECT_EQ(SetMember(value, "coloradd", Real(1)), "an array of 4 numbers was expected");
+  EXPECT_EQ(SetMember(value, "coloradd", Real(1), 4), "trying to access index 4 from an array with 4 elements");
+  EXPECT_EQ(SetMember(value, "coloradd", Real(1), -1), "trying to access index -1 from an array with 4 elements");
+  EXPECT_EQ(Items(GetMember(value, "coloradd")), "0,0,0.75,0");
+}
+
+// Text members belong to text-track nodes: there they read the node's values,
+// take writes and mark their parameter; elsewhere they read the default and
+// ignore writes.
+TEST_F(SequenceScript, TextMembersBelongToTextNodes) {
+  RValue graphicValue;
+  TrackEvalNode* graphic = FirstNode(&graphicValue);
+  Held textTrack = Call("sequence_track_new", {Real(17)});
+  auto* text = new TrackEvalNode();
+  text->track = static_cast<CSequenceBaseTrack*>(SequenceScript_Native(&textTrack.v, kSeqKindTrack));
+  ASSERT_NE(text->track, nullptr);
+  RValue textValue;
+  RValue_SetUndefined(&textValue);
+  SequenceScript_SetValue(&textValue, text);
+  struct Member {
+    const char* name;
+    double write;
+    double elsewhere;  // what other nodes read
+    int32_t parameter;  // -1: marks nothing
+  };
+  const Member members[] = {
+      {"frameSizeX", 50, -1, 20},       {"frameSizeY", 20, -1, 20},      {"characterSpacing", 2, -1, 21},
+      {"lineSpacing", 3, -1, 22},       {"paragraphSpacing", 4, -1, 23}, {"thickness", 0.5, 0, 24},
+      {"glowStart", 3, 0, 26},          {"glowEnd", 9, 0, 27},           {"outlineDist", 2, 0, 29},
+      {"shadowSoftness", 1, 0, 31},     {"shadowOffsetX", 5, 0, 32},     {"shadowOffsetY", 6, 0, 32},
+      {"effectsEnabled", 1, 0, -1},     {"glowEnabled", 1, 0, -1},       {"outlineEnabled", 1, 0, -1},
+      {"dropShadowEnabled", 1, 0, -1},
+  };
+  for (const Member& m : members) {
+    text->setMask = graphic->setMask = 0;
+    EXPECT_EQ(SetMember(textValue, m.name, Real(m.write)), "") << m.name;
+    EXPECT_EQ(Num(GetMember(textValue, m.name)), m.write) << m.name;
+    EXPECT_EQ(text->setMask, m.parameter < 0 ? 0 : uint64_t(1) << m.parameter) << m.name;
+    EXPECT_EQ(SetMember(graphicValue, m.name, Real(m.write)), "") << m.name;
+    EXPECT_EQ(Num(GetMember(graphicValue, m.name)), m.elsewhere) << m.name;
+    EXPECT_EQ(graphic->setMask, 0u) << m.name;
+  }
+  EXPECT_EQ(graphic->frameSize[0], 0.0f);
+  EXPECT_EQ(graphic->textEffects.thickness, 0.0f);
+
+  // Effect colours: alpha first, each 0..1, kept as the colour word and alpha.
+  struct Colour {
+    const char* name;
+    const char* initially;
+    uint32_t TrackEvalTextEffects::*word;
+    int32_t parameter;
+  };
+  const Colour colours[] = {
+      {"coreColour", "1,1,1,1", &TrackEvalTextEffects::coreColour, 25},
+      {"glowColor", "1,1,1,1", &TrackEvalTextEffects::glowColour, 28},
+      {"outlineColour", "1,0,0,0", &TrackEvalTextEffects::outlineColour, 30},
+      {"shadowColor", "1,0,0,0", &TrackEvalTextEffects::shadowColour, 33},
+  };
+  for (const Colour& c : colours) {
+    text->setMask = 0;
+    EXPECT_EQ(Items(GetMember(textValue, c.name)), c.initially) << c.name;
+    EXPECT_EQ(Items(GetMember(graphicValue, c.name)), "0,0,0,0") << c.name;
+    EXPECT_EQ(SetMember(textValue, c.name, Arr({Real(1), Real(1), Real(0), Real(2)})), "") << c.name;
+    EXPECT_EQ(text->textEffects.*c.word, 0xFFFF00FFu) << c.name;  // blue clamped to 1
+    EXPECT_EQ(text->setMask, uint64_t(1) << c.parameter) << c.name;
+    EXPECT_EQ(SetMember(textValue, c.name, Real(0), 0), "") << c.name;
+    EXPECT_EQ(text->textEffects.*c.word, 0x00FF00FFu) << c.name;
+    EXPECT_EQ(Items(GetMember(textValue, c.name)), "0,1,0,1") << c.name;
+  }
+  EXPECT_EQ(text->textEffects.coreAlpha, 0.0f);
+  EXPECT_EQ(SetMember(graphicValue, "coreColour", Arr({Real(0), Real(0), Real(0), Real(0)})), "");
+  EXPECT_EQ(graphic->textEffects.coreColour, 0xFFFFFFFFu);
+  delete text;
+}

@@ -1263,7 +1263,8 @@ void Build::sprt() {
     W.i32(SPRT_MARKER_VERSIONED);
     // Nine-slice settings need the record version that carries their offset.
     const int nine = s->nine_slice && s->vector_shapes.empty() ? W.label() : -1;
-    W.i32(nine >= 0 ? SPRT_NINE_SLICE_VERSION : SPRT_WRITTEN_VERSION);
+    const int own = s->sequence && s->vector_shapes.empty() ? W.label() : -1;
+    W.i32(nine >= 0 || own >= 0 ? SPRT_NINE_SLICE_VERSION : SPRT_WRITTEN_VERSION);
     if (!s->vector_shapes.empty()) {
       W.i32(SPRITE_VECTOR_SVG);
       W.f32(s->speed);
@@ -1274,9 +1275,13 @@ void Build::sprt() {
     W.i32(SPRITE_BITMAP);
     W.f32(s->speed);
     W.i32(s->speed_type);
-    if (nine >= 0) {
-      W.u32(0);  // no sequence
-      W.ref(nine);
+    if (nine >= 0 || own >= 0) {
+      for (int label : {own, nine}) {
+        if (label >= 0)
+          W.ref(label);
+        else
+          W.u32(0);  // none
+      }
     }
     W.i32(int32_t(s->frames.size()));
     int first = item_of.count({0, i}) ? item_of.at({0, i}) : 0;
@@ -1290,6 +1295,11 @@ void Build::sprt() {
       for (int v : {n.left, n.top, n.right, n.bottom}) W.i32(v);
       W.u32(n.enabled ? 1 : 0);
       for (int m : n.modes) W.i32(m);
+    }
+    if (own >= 0) {
+      W.place(own);
+      W.u32(0);  // a word the reader passes over
+      WriteSequenceRecord(W, S, *s->sequence);
     }
   }
   end_chunk();

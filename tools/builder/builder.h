@@ -150,6 +150,8 @@ struct Sprite {
   std::optional<NineSlice> nine_slice;
   // Non-empty: a vector sprite drawing shape k as frame k (no bitmap frames).
   std::vector<VectorArt> vector_shapes;
+  // A bitmap sprite's own sequence (its frames and sprite messages).
+  std::optional<SeqSequence> sequence;
 
   Sprite& precise() { collision = gamedata::COLLISION_PRECISE; return *this; }
   Sprite& origin(int x, int y) { origin_x = x; origin_y = y; return *this; }

@@ -162,6 +162,8 @@ void Slots(Writer& w, const std::vector<const T*>& slots, Fn body) {
 
 }  // namespace
 
+void WriteSequenceRecord(Writer& w, StringPool& s, const SeqSequence& q) { Sequence(w, s, q); }
+
 void WriteSeqnBody(Writer& w, StringPool& s, const std::vector<const SeqSequence*>& slots) {
   Slots(w, slots, [&](const SeqSequence& q) { Sequence(w, s, q); });
 }

@@ -9,6 +9,8 @@
 
 namespace orvbuild {
 
+// One sequence record where the writer stands (a sprite's own sequence).
+void WriteSequenceRecord(Writer& w, StringPool& s, const SeqSequence& q);
 void WriteSeqnBody(Writer& w, StringPool& s, const std::vector<const SeqSequence*>& slots);
 void WriteAcrvBody(Writer& w, StringPool& s, const std::vector<const SeqCurve*>& slots);
 
