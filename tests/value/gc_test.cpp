@@ -840,8 +840,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, CycleEndSweep,
 
 TEST_F(CycleEndTest, CollectionsKeepUpWithAllocationWhateverTheBudget) {
   // Each call still owes work for what was made since the previous one: with a
-  // zero budget, garbage made every tick must not pile up tick after tick.
+  // zero budget, garbage made every tick must not pile up tick after tick. The
+  // pause limit is off: it stops a call by the clock, so a preempted test
+  // process would carry work over and the bound would depend on the load.
   g_GCSettings.timeBudget = 0;
+  g_GCSettings.pauseLimit = -1;
   const int kPerTick = 300;
   const int32_t base = GCObjectTable_Count();
   int32_t most = 0;
