@@ -94,18 +94,7 @@ void kwl_Object_obj_level_Alarm_2(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
   With(ObjectRef(object::obj_netclient), [&](CInstance* instance) {
     const NetClient client(instance);
-    Call(kFn<"audio_stop_all">);
-    global.ringId = 0;
-    global.player = Noone();
-    global.character = -1;
-    global.exeCharacter = -1;
-    global.playerControls = true;
-    Call(kFn<"ds_map_destroy">, client.players.value());
-    client.players = Call(kFn<"ds_map_create">);
-    client.exeId = -1;
-    client.avCharacters = FreshCharacterArray();
-    client.state = client_state::kLobby;
-    Call(kFn<"room_goto">, RoomRef(room::room_lobby));
+    ResetMatchAndEnterLobby(client);
     return true;
   });
 }

@@ -118,6 +118,10 @@ kwl::Value BufferRead(const kwl::Value& buffer, int type);
 void BufferWrite(const kwl::Value& buffer, int type, const kwl::Value& value);
 // A new 7-element array: false, then true six times (every character but 0 free).
 kwl::Value FreshCharacterArray();
+// The client's match state dropped and the lobby room entered: the sound stops,
+// the local player and characters are forgotten, the player map is new. Both the
+// level's own close and a match end with no level controller come back this way.
+void ResetMatchAndEnterLobby(const NetClient& client);
 // Binds compiled scripts as methods of the object `self` (a script file's
 // top-level code runs on the global object), under the given names.
 struct Binding {

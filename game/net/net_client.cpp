@@ -3,6 +3,7 @@
 // bounded read the handlers use, and the two value-cleaning helpers.
 #include <cmath>
 
+#include "game/globals/globals.h"
 #include "game/net/net.h"
 
 using namespace kwl;
@@ -55,6 +56,21 @@ Value FreshCharacterArray() {
   array_set(a, 0, false);
   for (int k = 1; k <= 6; ++k) array_set(a, k, true);
   return a;
+}
+
+void ResetMatchAndEnterLobby(const NetClient& client) {
+  Call(kFn<"audio_stop_all">);
+  global.ringId = 0;
+  global.player = Noone();
+  global.character = -1;
+  global.exeCharacter = -1;
+  global.playerControls = true;
+  Call(kFn<"ds_map_destroy">, client.players.value());
+  client.players = Call(kFn<"ds_map_create">);
+  client.exeId = -1;
+  client.avCharacters = FreshCharacterArray();
+  client.state = client_state::kLobby;
+  Call(kFn<"room_goto">, RoomRef(room::room_lobby));
 }
 
 void BindScripts(CInstance* self, std::initializer_list<Binding> bindings) {

@@ -45,19 +45,8 @@ struct LevelAlarm : View {
 };
 
 MatchResult BackToLobby(const NetClient& self) {
-  Call(kFn<"audio_stop_all">);
-  global.ringId = 0;
-  global.player = Noone();
-  global.character = -1;
-  global.exeCharacter = -1;
-  global.playerControls = true;
-  Call(kFn<"ds_map_destroy">, self.players.value());
-  self.players = Call(kFn<"ds_map_create">);
-  self.exeId = -1;
-  self.avCharacters = FreshCharacterArray();
   self.gameEnds = false;
-  self.state = client_state::kLobby;
-  Call(kFn<"room_goto">, RoomRef(game::room::room_lobby));
+  ResetMatchAndEnterLobby(self);
   send_server_tcp(cpacket_tcp(kReturnToLobby, false));
   return MatchResult::kStop;
 }

@@ -15,6 +15,7 @@
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_script.h"
+#include "runtime/sequence/sequence_script_access.h"
 #include "runtime/sequence/sequence_script_members.h"
 #include "runtime/sequence/track_keys.h"
 #include "runtime/value/string_helpers.h"
@@ -25,24 +26,10 @@ constexpr const char* kOverwriteOnly =
     "Array index %d passed to events property is invalid\n"
     "You can only overwrite an existing entry or add a new one just following the existing entries";
 
-template <typename T>
-T* Self(CInstance* self) {
-  auto* s = dynamic_cast<SequenceScriptObject*>(reinterpret_cast<QkObjectBase*>(self));
-  return s != nullptr ? static_cast<T*>(s->Native()) : nullptr;
-}
-bool RefusesIndex(const RValue* index) {
-  if (ClassProperty_Index(index) == INT_MIN) return false;
-  Code_Error("trying to index a property which is not an array");
-  return true;
-}
-template <typename T>
-T* Reading(CInstance* self, RValue** args) {
-  return RefusesIndex(args[0]) ? nullptr : Self<T>(self);
-}
-template <typename T>
-T* Writing(CInstance* self, RValue** args) {
-  return RefusesIndex(args[1]) ? nullptr : Self<T>(self);
-}
+using seqscript::Reading;
+using seqscript::RefusesIndex;
+using seqscript::Self;
+using seqscript::Writing;
 
 // Integer and flag fields.
 template <typename T, auto Field>

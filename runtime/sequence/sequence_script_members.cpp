@@ -24,6 +24,7 @@
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_script.h"
+#include "runtime/sequence/sequence_script_access.h"
 #include "runtime/sequence/sequence_script_lists.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_keys.h"
@@ -32,53 +33,11 @@
 
 namespace {
 
-template <typename T>
-T* Self(CInstance* self) {
-  auto* s = dynamic_cast<SequenceScriptObject*>(reinterpret_cast<QkObjectBase*>(self));
-  return s != nullptr ? static_cast<T*>(s->Native()) : nullptr;
-}
-
-bool RefusesIndex(const RValue* index) {
-  if (ClassProperty_Index(index) == INT_MIN) return false;
-  Code_Error("trying to index a property which is not an array");
-  return true;
-}
-
-// A getter's object, or null (after raising for an index) when it gives nothing.
-template <typename T>
-T* Reading(CInstance* self, RValue** args) {
-  if (RefusesIndex(args[0])) return nullptr;
-  return Self<T>(self);
-}
-template <typename T>
-T* Writing(CInstance* self, RValue** args) {
-  if (RefusesIndex(args[1])) return nullptr;
-  return Self<T>(self);
-}
-
-// Array members: without an index a new array of the objects' structs (writing
-// into it changes nothing), with one the element.
-template <typename Item>
-void ReadList(RValue* result, const RValue* index, const std::vector<Item*>& items) {
-  const int64_t i = ClassProperty_Index(index);
-  const int32_t count = int32_t(items.size());
-  if (i != INT_MIN) {
-    if (i < 0 || i >= count) {
-      Code_Error("trying to access index %d from an array with %d elements", int32_t(i), count);
-      return;
-    }
-    SequenceScript_SetValue(result, items[size_t(i)]);
-    return;
-  }
-  ArrayRef* array = Array_NewValue(result, count);
-  if (array == nullptr) return;
-  for (int32_t k = 0; k < count; ++k) {
-    RValue item;
-    RValue_SetUndefined(&item);
-    SequenceScript_SetValue(&item, items[size_t(k)]);
-    ArrayRef_StoreCopy(array, k, &item);
-  }
-}
+using seqscript::Reading;
+using seqscript::ReadList;
+using seqscript::RefusesIndex;
+using seqscript::Self;
+using seqscript::Writing;
 
 // ---- Plain fields ----------------------------------------------------------
 
