@@ -374,6 +374,10 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
        results = false;
   double character = -2, lobbyMembers = -1;
   int sinceEscape = 0;
+  bool matchSeen = false;
+  double ownPing = -1;
+  std::set<int> peerPings;
+  std::vector<int> bots;  // the virtual players, once the lobby lists them
   struct Card {
     std::string nick;
     double type, rings;
@@ -390,6 +394,12 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
       inLobby = true;
       lobbyMembers = std::max(lobbyMembers, kwl::Call(kwl::kFn<"ds_map_size">, Client().players.value()).num().real());
       backInLobby = backInLobby || results;
+      if (bots.empty()) {
+        const std::string log = server.Log();
+        for (size_t at = log.find("virtual player "); at != std::string::npos; at = log.find("virtual player ", at + 1))
+          bots.push_back(std::atoi(log.c_str() + at + 15));
+        if (bots.size() != 2) bots.clear();
+      }
       const game::lobby::Lobby lobby(kwl::Place::Target(game::object::obj_lobby));
       if (!readied && lobby.state == game::lobby::lobby_state::kGathering && lobby.canUse.value().truthy()) {
         Tap(game::global.KeyA.value());
@@ -408,6 +418,14 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
       picked = true;
     }
     if (state == 3) {
+      // The server's own ping for this player replaces a value it never sends.
+      if (!matchSeen) Client().ping = -1;
+      matchSeen = true;
+      ownPing = std::max(ownPing, Client().ping.num().real());
+      const kwl::Value pings = Client().pings.value();
+      for (int bot = 0; bot < 2; ++bot)
+        if (bots.size() == 2 && kwl::Call(kwl::kFn<"ds_map_exists">, pings, bots[size_t(bot)]).truthy())
+          peerPings.insert(bots[size_t(bot)]);
       if (game::global.character.num().real() >= 0) character = game::global.character.num().real();
       if (Client().isServerReady.value().truthy() && !Client().gameEnds.value().truthy()) {
         if (!tookRing) {
@@ -443,8 +461,18 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
   EXPECT_NE(log.find("vote over: map 7, killer "), std::string::npos) << log;
   EXPECT_EQ(log.find("vote over: map 7, killer " + std::to_string(nid) + "\n"), std::string::npos) << log;
   EXPECT_EQ(character, 2) << log;
+  EXPECT_EQ(game::global.errorCode.num().real(), -1);
   EXPECT_TRUE(escaped) << log;
-  EXPECT_NE(log.find("player " + std::to_string(nid) + " escaped"), std::string::npos) << log;
+  // Asked again and again, answered once.
+  const std::string escapedLine = "] player " + std::to_string(nid) + " escaped";
+  const size_t escapedAt = log.find(escapedLine);
+  EXPECT_NE(escapedAt, std::string::npos) << log;
+  EXPECT_EQ(log.find(escapedLine, escapedAt + 1), std::string::npos) << log;
+  // One real player: the survivors' win is not counted.
+  EXPECT_NE(log.find("survivors win\n"), std::string::npos) << log;
+  // The server's pings: this player's own, and the virtual players'.
+  EXPECT_GE(ownPing, 0);
+  EXPECT_EQ(peerPings.size(), 2u) << log;
   EXPECT_TRUE(results);
   // One card for each player; the local one with its ring and its escape.
   ASSERT_EQ(cards.size(), 3u) << log;
