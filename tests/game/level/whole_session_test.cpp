@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -377,6 +378,7 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
   bool matchSeen = false;
   double ownPing = -1;
   std::set<int> peerPings;
+  std::map<int, double> botPicks;
   std::vector<int> bots;  // the virtual players, once the lobby lists them
   struct Card {
     std::string nick;
@@ -426,6 +428,15 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
       for (int bot = 0; bot < 2; ++bot)
         if (bots.size() == 2 && kwl::Call(kwl::kFn<"ds_map_exists">, pings, bots[size_t(bot)]).truthy())
           peerPings.insert(bots[size_t(bot)]);
+      // The virtual players' picks, as their records keep them.
+      for (int bot : bots) {
+        const kwl::Value record = kwl::Call(kwl::kFn<"ds_map_find_value">, Client().players.value(), bot);
+        struct Pick : kwl::View {
+          using View::View;
+          Field<"character"> character{*this};
+        };
+        if (kwl::Call(kwl::kFn<"is_struct">, record).truthy()) botPicks[bot] = Pick(kwl::Place::Of(record)).character.num().real();
+      }
       if (game::global.character.num().real() >= 0) character = game::global.character.num().real();
       if (Client().isServerReady.value().truthy() && !Client().gameEnds.value().truthy()) {
         if (!tookRing) {
@@ -473,6 +484,18 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
   // The server's pings: this player's own, and the virtual players'.
   EXPECT_GE(ownPing, 0);
   EXPECT_EQ(peerPings.size(), 2u) << log;
+  // The virtual survivor's pick reached its record: a survivor, not the one
+  // picked here; the virtual killer's record names the killer.
+  ASSERT_EQ(botPicks.size(), 2u) << log;
+  std::multiset<double> picks;
+  for (auto [bot, pick] : botPicks) picks.insert(pick);
+  EXPECT_EQ(picks.count(0), 1u);
+  for (double pick : picks) {
+    if (pick == 0) continue;
+    EXPECT_GE(pick, 1);
+    EXPECT_LE(pick, 6);
+    EXPECT_NE(pick, 2);
+  }
   EXPECT_TRUE(results);
   // One card for each player; the local one with its ring and its escape.
   ASSERT_EQ(cards.size(), 3u) << log;
