@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "extensions/quelnet/protocol/message_table.h"
-#include "tests/match_server/drive.h"
+#include "tests/match_server/lobby_peer.h"
 #include "tests/match_server/raw_peer.h"
 #include "tests/match_server/server_process.h"
 #include "tools/match-server/peer_address.h"
@@ -19,7 +19,6 @@
 namespace {
 
 namespace msg = quelnet::msg;
-using matchclient::ScriptedClient;
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -43,19 +42,15 @@ class MatchConnectionLimits : public ::testing::Test {
     honest.reset();  // a case of a table opens a fresh server and player
     server = std::make_unique<orvtest::ServerProcess>(args);
     ASSERT_TRUE(server->running());
-    matchclient::ClientChoices choices;
-    choices.ready = false;
-    transport = std::make_unique<matchclient::InProcessTransport>();
-    honest = std::make_unique<ScriptedClient>(*transport, choices);
-    ASSERT_TRUE(honest->Join("127.0.0.1", server->port()));
-    ASSERT_TRUE(orvtest::StepUntil({honest.get()}, [&] { return honest->Count(3, msg::kLobbyEntered) == 1; }, 10));
+    honest = std::make_unique<orvtest::LobbyPeer>();
+    ASSERT_TRUE(honest->Connect(server->port()));
+    ASSERT_TRUE(honest->PollUntil([&] { return honest->InLobby(); }, 10));
   }
   // Keeps the honest player polling (and so answering pings) for a while.
-  void Idle(double seconds) { orvtest::StepUntil({honest.get()}, [] { return false; }, seconds); }
+  void Idle(double seconds) { honest->Idle(seconds); }
 
   std::unique_ptr<orvtest::ServerProcess> server;
-  std::unique_ptr<matchclient::InProcessTransport> transport;
-  std::unique_ptr<ScriptedClient> honest;  // declared after its transport: destroyed first
+  std::unique_ptr<orvtest::LobbyPeer> honest;
 };
 
 TEST_F(MatchConnectionLimits, PingsBeyondTheRateGoUnanswered) {
@@ -88,8 +83,7 @@ TEST_F(MatchConnectionLimits, APeerThatPingsAndNeverReadsIsDroppedAtTheQueueCap)
   pinger.Write(pings);  // ends early once the server drops the connection
   EXPECT_TRUE(LogSays(*server, "does not take what is sent", 10)) << server->Log();
   Idle(0.2);
-  EXPECT_TRUE(honest->connected());
-  EXPECT_EQ(honest->error_code(), -1);
+  EXPECT_TRUE(honest->Unharmed());
 }
 
 // A connection that sends a little now and then, but never what keeps a place: the
@@ -137,16 +131,15 @@ TEST_F(MatchConnectionLimits, TricklesThatAreNotBeingHeardEndTheConnection) {
     uint32_t reason = 0;
     bool ended = trickler.WaitForEnd(&reason, 5000, [&] {
       c.trickle(trickler, tick++);
-      honest->Step();
+      honest->Poll();
     });
     EXPECT_TRUE(ended) << server->Log();
     EXPECT_EQ(reason, c.reason);
     if (c.identify) {
-      EXPECT_TRUE(orvtest::StepUntil({honest.get()}, [&] { return honest->Count(3, msg::kPlayerLeft) == 1; }, 5));
+      EXPECT_TRUE(honest->PollUntil([&] { return honest->Count(msg::kPlayerLeft) == 1; }, 5));
     }
     Idle(0.3);
-    EXPECT_TRUE(honest->connected());
-    EXPECT_EQ(honest->error_code(), -1);
+    EXPECT_TRUE(honest->Unharmed());
   }
 }
 
@@ -162,18 +155,21 @@ TEST_F(MatchConnectionLimits, ConnectionsThatNeverIdentifyLockNoOneOut) {
     uint32_t reason = 0;
     EXPECT_TRUE(s->WaitForEnd(&reason, 5000, [&] {
       for (auto& t : squatters) t->SendPing(1);
-      honest->Step();
+      honest->Poll();
     })) << server->Log();
     EXPECT_EQ(reason, quelnet::close_reason::kTimedOut);
   }
   // The honest player who identified at once outlived the deadline; a newcomer gets in.
-  matchclient::InProcessTransport newcomer_transport;
-  ScriptedClient newcomer(newcomer_transport, {});
-  ASSERT_TRUE(newcomer.Join("127.0.0.1", server->port()));
-  EXPECT_TRUE(orvtest::StepUntil({honest.get(), &newcomer}, [&] { return newcomer.Count(3, msg::kLobbyEntered) == 1; }, 5))
-      << "error " << newcomer.error_code() << "\n" << server->Log();
-  EXPECT_TRUE(honest->connected());
-  EXPECT_EQ(honest->error_code(), -1);
+  orvtest::LobbyPeer newcomer;
+  ASSERT_TRUE(newcomer.Connect(server->port()));
+  EXPECT_TRUE(newcomer.PollUntil(
+      [&] {
+        honest->Poll();
+        return newcomer.InLobby();
+      },
+      5))
+      << "closed with " << newcomer.close_reason() << "\n" << server->Log();
+  EXPECT_TRUE(honest->Unharmed());
 }
 
 TEST_F(MatchConnectionLimits, OneAddressHoldsOnlySoManyConnections) {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "extensions/quelnet/protocol/message_table.h"
-#include "tests/match_server/drive.h"
+#include "tests/match_server/lobby_peer.h"
 #include "tests/match_server/raw_peer.h"
 #include "tests/match_server/server_process.h"
 
@@ -17,7 +17,6 @@ namespace {
 namespace msg = quelnet::msg;
 using quelnet::Bytes;
 using quelnet::FrameType;
-using matchclient::ScriptedClient;
 
 Bytes Frame(FrameType type, const Bytes& payload) {
   Bytes f;
@@ -26,10 +25,10 @@ Bytes Frame(FrameType type, const Bytes& payload) {
 }
 
 // The chat lines the honest player received: (sender id, text).
-std::vector<std::pair<int, std::string>> Chat(const ScriptedClient& c) {
+std::vector<std::pair<int, std::string>> Chat(const orvtest::LobbyPeer& c) {
   std::vector<std::pair<int, std::string>> lines;
-  for (const matchclient::Received& r : c.received())
-    if (r.event == 3 && r.id == msg::kChat) lines.emplace_back(int(r.message.fields[0].value.i), r.message.fields[1].value.s);
+  for (const quelnet::Message& m : c.received())
+    if (m.id == msg::kChat) lines.emplace_back(int(m.fields[0].value.i), m.fields[1].value.s);
   return lines;
 }
 
@@ -41,21 +40,18 @@ class MatchUntrustedInput : public ::testing::Test {
     args.insert(args.end(), limits.begin(), limits.end());
     server = std::make_unique<orvtest::ServerProcess>(args);
     ASSERT_TRUE(server->running());
-    matchclient::ClientChoices choices;
-    choices.ready = false;
-    honest_client = std::make_unique<ScriptedClient>(transport, choices);
-    ASSERT_TRUE(honest().Join("127.0.0.1", server->port()));
-    ASSERT_TRUE(orvtest::StepUntil({&honest()}, [&] { return honest().Count(3, msg::kLobbyEntered) == 1; }, 10));
+    honest_client = std::make_unique<orvtest::LobbyPeer>();
+    ASSERT_TRUE(honest().Connect(server->port()));
+    ASSERT_TRUE(honest().PollUntil([&] { return honest().InLobby(); }, 10));
   }
   // A bare connection brought into the lobby; its player id (0 when that failed).
   uint16_t Enter(orvtest::RawPeer& peer, const char* nickname, int receive_buffer = 0) {
     return peer.Connect(server->port(), receive_buffer) ? peer.JoinLobby(nickname) : 0;
   }
-  ScriptedClient& honest() { return *honest_client; }
+  orvtest::LobbyPeer& honest() { return *honest_client; }
 
   std::unique_ptr<orvtest::ServerProcess> server;
-  matchclient::InProcessTransport transport;
-  std::unique_ptr<ScriptedClient> honest_client;
+  std::unique_ptr<orvtest::LobbyPeer> honest_client;
 };
 
 TEST_F(MatchUntrustedInput, MalformedAndForgedMessagesHarmNoOne) {
@@ -98,9 +94,9 @@ TEST_F(MatchUntrustedInput, MalformedAndForgedMessagesHarmNoOne) {
     // The flood used up the attacker's rate: let it refill before the marker.
     if (c.stream.size() > 1000) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     attacker.SendMessage(msg::kChat, {nid, text});
-    bool seen = orvtest::StepUntil({&honest()}, [&] { return !Chat(honest()).empty() && Chat(honest()).back().second == text; }, 5);
+    bool seen = honest().PollUntil([&] { return !Chat(honest()).empty() && Chat(honest()).back().second == text; }, 5);
     EXPECT_TRUE(seen) << server->Log();
-    EXPECT_EQ(honest().error_code(), -1);
+    EXPECT_TRUE(honest().Unharmed());
   }
   // The forged line reached the honest player under the sender's own id.
   std::vector<std::pair<int, std::string>> chat = Chat(honest());
@@ -114,9 +110,8 @@ TEST_F(MatchUntrustedInput, MalformedAndForgedMessagesHarmNoOne) {
 
   // A stream that breaks the framing ends only that connection; the others hear it left.
   attacker.Write({0, 0, 1});
-  EXPECT_TRUE(orvtest::StepUntil({&honest()}, [&] { return honest().Count(3, msg::kPlayerLeft) == 1; }, 5));
-  EXPECT_EQ(honest().error_code(), -1);
-  EXPECT_TRUE(honest().connected());
+  EXPECT_TRUE(honest().PollUntil([&] { return honest().Count(msg::kPlayerLeft) == 1; }, 5));
+  EXPECT_TRUE(honest().Unharmed());
 
   ASSERT_EQ(server->Stop(), 0);
   std::vector<orvtest::RecordLine> record = server->Record();
@@ -133,10 +128,10 @@ TEST_F(MatchUntrustedInput, ASilentConnectionIsClosedAndTheOthersGoOn) {
   orvtest::RawPeer silent;
   ASSERT_NE(Enter(silent, "quiet"), 0);
   // It answers no ping and sends nothing more.
-  ASSERT_TRUE(orvtest::StepUntil({&honest()}, [&] { return honest().Count(3, msg::kPlayerLeft) == 1; }, 5));
-  EXPECT_EQ(honest().error_code(), -1);
+  ASSERT_TRUE(honest().PollUntil([&] { return honest().Count(msg::kPlayerLeft) == 1; }, 5));
+  EXPECT_TRUE(honest().Unharmed());
   // The honest one, which answers pings, outlives the limit.
-  orvtest::StepUntil({&honest()}, [] { return false; }, 1.5);
+  honest().Idle(1.5);
   EXPECT_TRUE(honest().connected()) << server->Log();
 }
 
@@ -160,19 +155,17 @@ TEST_F(MatchUntrustedInput, AClientThatStopsReadingIsDroppedWithoutHoldingUpOthe
   const int kRounds = 40;
   for (int round = 0; round < kRounds; ++round) {
     talker.Write(lines);
-    orvtest::StepUntil({&honest()}, [] { return false; }, 0.05);
+    honest().Idle(0.05);
   }
   talker.SendMessage(msg::kChat, {talker_nid, "last"});
-  EXPECT_TRUE(orvtest::StepUntil(
-      {&honest()}, [&] { return !Chat(honest()).empty() && Chat(honest()).back().second == "last"; }, 10))
+  EXPECT_TRUE(honest().PollUntil(
+      [&] { return !Chat(honest()).empty() && Chat(honest()).back().second == "last"; }, 10))
       << server->Log();
   EXPECT_EQ(Chat(honest()).size(), size_t(kRounds * 100 + 1));  // nothing lost for the one that reads
-  EXPECT_TRUE(orvtest::StepUntil({&honest()}, [&] { return honest().Count(3, msg::kPlayerLeft) == 1; }, 5));
-  const matchclient::Received* left = nullptr;
-  for (const matchclient::Received& r : honest().received())
-    if (r.event == 3 && r.id == msg::kPlayerLeft) left = &r;
+  EXPECT_TRUE(honest().PollUntil([&] { return honest().Count(msg::kPlayerLeft) == 1; }, 5));
+  const quelnet::Message* left = honest().Last(msg::kPlayerLeft);
   ASSERT_NE(left, nullptr);
-  EXPECT_EQ(left->message.fields[0].value.i, stalled_nid);
+  EXPECT_EQ(left->fields[0].value.i, stalled_nid);
   EXPECT_NE(server->Log().find("does not take what is sent"), std::string::npos) << server->Log();
 }
 

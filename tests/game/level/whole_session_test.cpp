@@ -9,13 +9,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "game/game_device.h"
+#include "game/lobby/lobby.h"
 #include "game/level/level_fixture.h"
 #include "match_server/server_process.h"
 #include "runtime/platform/loadsave_bundle.h"
+#include "runtime/input/input_state.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
 
@@ -340,6 +343,192 @@ TEST_F(WholeSessionRun, TheLocalPlayerCanBeTheKiller) {
   const std::vector<int> ids = SentIds(m_record);
   EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << m_log;
   CheckStateStream(m_record, seen, m_log);
+}
+
+// The player's own choices in a round: the ready flag and the vote through the
+// lobby's keys, then the pick, a ring taken and the escape on the game's send
+// path, as its select screen, rings and exit ring send them. The server's
+// answers reach the game: the map voted for, the character picked, the escape
+// (the player object leaves), and the results with the ring and the escape.
+TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswersTheGame) {
+  GiveAchievementsTheirTable();
+  ServerProcess server({"--bots", "2", "--killer", "bot", "--seed", "7", "--countdown", "3", "--vote", "4",
+                        "--select", "2", "--load-timeout", "8", "--match", "8", "--exit", "4", "--end-pause", "1",
+                        "--results", "3", "--rings", "3", "--vote-maps", "4,7,6"});
+  Join(server);
+  constexpr int kReady = 104, kVote = 119, kPick = 117, kTakeRing = 92, kEscape = 121, kResultsReady = 135,
+                kIdentity = 0, kBackToLobby = 123, kPalette = 131;
+  const auto SendMessage = [&](int id, std::initializer_list<std::pair<int, int>> fields) {
+    Run([&] {
+      const kwl::Value b = game::cpacket_tcp(id);
+      for (auto [type, value] : fields) game::BufferWrite(b, type, value);
+      return game::send_server_tcp(b);
+    });
+  };
+  // Keys are pressed for one frame and let go the next, as a player's are.
+  int held = -1;
+  const auto Tap = [&](const kwl::Value& key) {
+    held = int(key.num().real());
+    IO_KeyDownCode(held);
+  };
+  bool readied = false, picked = false, tookRing = false, escaped = false, inLobby = false, backInLobby = false,
+       results = false;
+  double character = -2, lobbyMembers = -1;
+  int sinceEscape = 0;
+  bool matchSeen = false;
+  double ownPing = -1;
+  std::set<int> peerPings;
+  std::map<int, double> botPicks;
+  std::vector<int> bots;  // the virtual players, once the lobby lists them
+  struct Card {
+    std::string nick;
+    double type, rings;
+  };
+  std::vector<Card> cards;
+  const auto watch = [&] {
+    if (held >= 0) {
+      IO_KeyUpCode(held);
+      held = -1;
+      return;
+    }
+    const double state = State();
+    if (state == 0 && InRoom(game::room::room_lobby) && Count(game::object::obj_lobby) > 0) {
+      inLobby = true;
+      lobbyMembers = std::max(lobbyMembers, kwl::Call(kwl::kFn<"ds_map_size">, Client().players.value()).num().real());
+      backInLobby = backInLobby || results;
+      if (bots.empty()) {
+        const std::string log = server.Log();
+        for (size_t at = log.find("virtual player "); at != std::string::npos; at = log.find("virtual player ", at + 1))
+          bots.push_back(std::atoi(log.c_str() + at + 15));
+        if (bots.size() != 2) bots.clear();
+      }
+      const game::lobby::Lobby lobby(kwl::Place::Target(game::object::obj_lobby));
+      if (!readied && lobby.state == game::lobby::lobby_state::kGathering && lobby.canUse.value().truthy()) {
+        Tap(game::global.KeyA.value());
+        readied = true;
+      }
+    }
+    if (state == 1 && Count(game::object::obj_lobby) > 0) {
+      const game::lobby::Lobby lobby(kwl::Place::Target(game::object::obj_lobby));
+      if (lobby.state == game::lobby::lobby_state::kVote && lobby.canUse.value().truthy() && lobby.mapFade >= 1 &&
+          !lobby.mapChose.value().truthy()) {
+        Tap(lobby.mapChosen == 1 ? game::global.KeyA.value() : game::global.KeyRight.value());
+      }
+    }
+    if (state == 2 && !picked) {
+      SendMessage(kPick, {{game::buf::kU8, 2}});
+      picked = true;
+    }
+    if (state == 3) {
+      // The server's own ping for this player replaces a value it never sends.
+      if (!matchSeen) Client().ping = -1;
+      matchSeen = true;
+      ownPing = std::max(ownPing, Client().ping.num().real());
+      const kwl::Value pings = Client().pings.value();
+      for (int bot = 0; bot < 2; ++bot)
+        if (bots.size() == 2 && kwl::Call(kwl::kFn<"ds_map_exists">, pings, bots[size_t(bot)]).truthy())
+          peerPings.insert(bots[size_t(bot)]);
+      // The virtual players' picks, as their records keep them.
+      for (int bot : bots) {
+        const kwl::Value record = kwl::Call(kwl::kFn<"ds_map_find_value">, Client().players.value(), bot);
+        struct Pick : kwl::View {
+          using View::View;
+          Field<"character"> character{*this};
+        };
+        if (kwl::Call(kwl::kFn<"is_struct">, record).truthy()) botPicks[bot] = Pick(kwl::Place::Of(record)).character.num().real();
+      }
+      if (game::global.character.num().real() >= 0) character = game::global.character.num().real();
+      if (Client().isServerReady.value().truthy() && !Client().gameEnds.value().truthy()) {
+        if (!tookRing) {
+          SendMessage(kTakeRing, {{game::buf::kU8, 0}, {game::buf::kU16, 1}});
+          tookRing = true;
+        }
+        // Asked again now and then until the exit opens and the answer comes.
+        if (!escaped && ++sinceEscape % 30 == 0) SendMessage(kEscape, {});
+      }
+      escaped = escaped || (tookRing && !kwl::instance_exists(game::global.player.value()));
+    }
+    if (state == 4 && InRoom(lv::room_results)) {
+      results = true;
+      cards.clear();
+      kwl::Frame frame("test", nullptr, nullptr);
+      kwl::With(kwl::ObjectRef(lv::object::obj_results_icon), [&](CInstance* i) {
+        const lv::ResultsCard card(i);
+        cards.push_back({gametest::TextOf(card.nick.value()), card.type.num().real(), card.rings.num().real()});
+        return true;
+      });
+    }
+  };
+  EXPECT_TRUE(RunUntil([&] { return backInLobby; }, 90, watch)) << server.Log();
+  if (held >= 0) IO_KeyUpCode(held);
+  const int nid = int(Client().nid.num().real());
+  server.Stop();
+  const std::vector<RecordLine> record = server.Record();
+  const std::string log = server.Log();
+
+  EXPECT_TRUE(inLobby);
+  EXPECT_EQ(lobbyMembers, 2);  // the two virtual players
+  // The vote went to slot 1, the map the server then chose; the killer is virtual.
+  EXPECT_NE(log.find("vote over: map 7, killer "), std::string::npos) << log;
+  EXPECT_EQ(log.find("vote over: map 7, killer " + std::to_string(nid) + "\n"), std::string::npos) << log;
+  EXPECT_EQ(character, 2) << log;
+  EXPECT_EQ(game::global.errorCode.num().real(), -1);
+  EXPECT_TRUE(escaped) << log;
+  // Asked again and again, answered once.
+  const std::string escapedLine = "] player " + std::to_string(nid) + " escaped";
+  const size_t escapedAt = log.find(escapedLine);
+  EXPECT_NE(escapedAt, std::string::npos) << log;
+  EXPECT_EQ(log.find(escapedLine, escapedAt + 1), std::string::npos) << log;
+  // One real player: the survivors' win is not counted.
+  EXPECT_NE(log.find("survivors win\n"), std::string::npos) << log;
+  // The server's pings: this player's own, and the virtual players'.
+  EXPECT_GE(ownPing, 0);
+  EXPECT_EQ(peerPings.size(), 2u) << log;
+  // The virtual survivor's pick reached its record: a survivor, not the one
+  // picked here; the virtual killer's record names the killer.
+  ASSERT_EQ(botPicks.size(), 2u) << log;
+  std::multiset<double> picks;
+  for (auto [bot, pick] : botPicks) picks.insert(pick);
+  EXPECT_EQ(picks.count(0), 1u);
+  for (double pick : picks) {
+    if (pick == 0) continue;
+    EXPECT_GE(pick, 1);
+    EXPECT_LE(pick, 6);
+    EXPECT_NE(pick, 2);
+  }
+  EXPECT_TRUE(results);
+  // One card for each player; the local one with its ring and its escape.
+  ASSERT_EQ(cards.size(), 3u) << log;
+  const std::string nick = gametest::TextOf(game::global.nickname.value());
+  int own = 0;
+  for (const Card& c : cards) {
+    if (c.nick != nick) continue;
+    ++own;
+    EXPECT_EQ(c.type, 1);
+    EXPECT_EQ(c.rings, 1);
+  }
+  EXPECT_EQ(own, 1) << nick;
+  // What the server received from the game, in order, all of it accepted.
+  for (const RecordLine& r : record) EXPECT_EQ(r.verdict, "ok") << r.id;
+  const std::vector<int> ids = SentIds(record);
+  EXPECT_TRUE(InOrder(ids, {kIdentity, kBackToLobby, kReady, kVote, kPick, kPalette, kTakeRing, kEscape,
+                            kResultsReady, kBackToLobby}))
+      << testing::PrintToString(ids) << log;
+  int votes = 0;
+  for (const RecordLine& r : record) {
+    if (r.id != kVote) continue;
+    ++votes;
+    ASSERT_EQ(r.fields.size(), 1u);
+    EXPECT_EQ(r.fields[0], "1");
+  }
+  EXPECT_EQ(votes, 1);
+  bool keepAlive = false, states = false;
+  for (const RecordLine& r : record) {
+    keepAlive = keepAlive || (r.channel == 'U' && r.id == 109);
+    states = states || (r.channel == 'U' && r.id == 106);
+  }
+  EXPECT_TRUE(keepAlive);
+  EXPECT_TRUE(states);
 }
 
 // One whole session per character and ending: each survivor once, each killer

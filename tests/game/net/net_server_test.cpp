@@ -14,6 +14,7 @@
 #include "game/puppets/puppet.h"
 #include "game/stage/stage.h"
 #include "match_server/server_process.h"
+#include "runtime/input/input_query.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/run/frame.h"
 #include "runtime/value/instance.h"
@@ -77,6 +78,34 @@ class GameAgainstServer : public gametest::NetTest {
     int n = 0;
     for (const auto& r : record) n += r.id == id && (channel == 0 || r.channel == channel);
     return n;
+  }
+
+  // The text of the message dialog opened last, "" when the last one opened was none.
+  static std::string ShownMessage() {
+    std::string text;
+    Http_WithQueued(
+        InputQuery_ShownId(),
+        [](HTTP_REQ_CONTEXT* entry, void* out) {
+          const auto* dialog = static_cast<DIALOG_REQ_CONTEXT*>(entry);
+          if (dialog->kind == kDialogMessage && dialog->second != nullptr) *static_cast<std::string*>(out) = dialog->second;
+        },
+        &text);
+    return text;
+  }
+  // The numbers of the virtual players in the lobby, as the server's log names them.
+  static std::vector<int> BotNids(const ServerProcess& server) {
+    std::vector<int> nids;
+    const std::string log = server.Log();
+    const std::string mark = "virtual player ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+      const size_t end = log.find('\n', at);
+      if (log.substr(at, end - at).find(" in the lobby") != std::string::npos)
+        nids.push_back(std::atoi(log.c_str() + at + mark.size()));
+    }
+    return nids;
+  }
+  bool HasPlayer(int nid) {
+    return kwl::Call(kwl::kFn<"ds_map_exists">, Client().players.value(), nid).truthy();
   }
 
   // The number of the first virtual player, as the server's log names it.
@@ -234,7 +263,11 @@ TEST_F(GameAgainstServer, EachInjectedFaultEndsAsTheGameSays) {
   };
   const Case cases[] = {
       {"error=the server is going down@lobby", [](GameAgainstServer& t) { return t.InErrorRoom(); },
-       [](GameAgainstServer&) { EXPECT_EQ(game::global.errorCode.num().real(), 1); }},
+       [](GameAgainstServer&) {
+         EXPECT_EQ(game::global.errorCode.num().real(), 1);
+         // The server's own words reach the player in the message dialog.
+         EXPECT_EQ(ShownMessage(), "the server is going down");
+       }},
       {"close=7@lobby", [](GameAgainstServer& t) { return t.InErrorRoom(); },
        [](GameAgainstServer&) { EXPECT_EQ(game::global.errorCode.num().real(), 7); }},
       {"refuse",
@@ -268,6 +301,30 @@ TEST_F(GameAgainstServer, EachInjectedFaultEndsAsTheGameSays) {
     client.nid = -1;
     client.want_lobby = -1;
   }
+}
+
+TEST_F(GameAgainstServer, APlayerLeavingTheLobbyLeavesItsRecord) {
+  ServerProcess server({"--bots", "2", "--countdown", "60", "--fault", "bot-leaves@lobby+0.5"});
+  Join(server);
+  std::vector<int> bots;
+  ASSERT_TRUE(RunUntil([&] {
+    bots = BotNids(server);
+    return InLobby() && bots.size() == 2 && HasPlayer(bots[0]) && HasPlayer(bots[1]);
+  })) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return !HasPlayer(bots[0]) || !HasPlayer(bots[1]); })) << server.Log();
+  // The one that left by the server's word, and only it.
+  const std::string log = server.Log();
+  const int gone = HasPlayer(bots[0]) ? bots[1] : bots[0];
+  EXPECT_NE(log.find("virtual player " + std::to_string(gone) + " "), std::string::npos);
+  const size_t left = log.find(" left (");
+  ASSERT_NE(left, std::string::npos) << log;
+  const size_t line = log.rfind('\n', left);
+  EXPECT_NE(log.substr(line, left - line).find("virtual player " + std::to_string(gone) + " "), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("fault: a virtual player leaves"), std::string::npos);
+  // No error, still in the lobby.
+  EXPECT_EQ(game::global.errorCode.num().real(), -1);
+  EXPECT_TRUE(InLobby());
 }
 
 TEST_F(GameAgainstServer, ARedirectConnectsAgainAskingForThatLobby) {
