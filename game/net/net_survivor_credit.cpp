@@ -48,28 +48,6 @@ Value KillerCharacter() {
   return found;
 }
 
-// The achievement a room gives the survivor `character` (with this killer), or -1.
-int MapAchievement(int32_t room, const Num& character) {
-  struct Row {
-    int32_t room;
-    int character;
-    int killer;  // -1: any killer
-    int achievement;
-  };
-  constexpr Row kRows[] = {
-      {room::room_hideandseek2, 1, -1, 38}, {room::room_angelisland, 1, -1, 38}, {room::room_youcantrun, 2, -1, 39},
-      {room::room_dotdotdot, 3, -1, 40},    {room::room_notperfect, 4, -1, 41},  {room::room_kindandfair, 5, -1, 42},
-      {room::room_act9, 6, -1, 43},         {room::room_torturecave, 1, 1, 44},  {room::room_nastyparadise, 5, 2, 45},
-      {room::room_limpcity, 6, 3, 46},
-  };
-  for (const Row& row : kRows) {
-    if (row.room != room || !(character == row.character)) continue;
-    if (row.killer >= 0 && !Equal(KillerCharacter(), Value(row.killer))) return -1;
-    return row.achievement;
-  }
-  return -1;
-}
-
 }  // namespace
 
 void CreditSurvivorWin(bool counted) {
@@ -103,8 +81,18 @@ void CreditSurvivorWin(bool counted) {
     if (character == 4 && records.rAmyStuns == 0) GrantAchievement(28, 75, Grant::kSaveTwice);
     if (!records.wasHurt) GrantAchievement(11, 50, Grant::kFlagFirst);
   }
-  const int mapAchievement = MapAchievement(int32_t(builtin.room.num().real()), character);
-  if (mapAchievement >= 0) GrantAchievement(mapAchievement, 25, Grant::kSaveTwice);
+  // Each map's own survivor, and three of them against one killer.
+  const auto mapWin = [&](int32_t map, int survivor) { return builtin.room == map && character == survivor; };
+  const auto killerIs = [](int killer) { return Equal(KillerCharacter(), Value(killer)); };
+  if (mapWin(room::room_hideandseek2, 1) || mapWin(room::room_angelisland, 1)) GrantAchievement(38, 25, Grant::kSaveTwice);
+  if (mapWin(room::room_youcantrun, 2)) GrantAchievement(39, 25, Grant::kSaveTwice);
+  if (mapWin(room::room_dotdotdot, 3)) GrantAchievement(40, 25, Grant::kSaveTwice);
+  if (mapWin(room::room_notperfect, 4)) GrantAchievement(41, 25, Grant::kSaveTwice);
+  if (mapWin(room::room_kindandfair, 5)) GrantAchievement(42, 25, Grant::kSaveTwice);
+  if (mapWin(room::room_act9, 6)) GrantAchievement(43, 25, Grant::kSaveTwice);
+  if (mapWin(room::room_torturecave, 1) && killerIs(1)) GrantAchievement(44, 25, Grant::kSaveTwice);
+  if (mapWin(room::room_nastyparadise, 5) && killerIs(2)) GrantAchievement(45, 25, Grant::kSaveTwice);
+  if (mapWin(room::room_limpcity, 6) && killerIs(3)) GrantAchievement(46, 25, Grant::kSaveTwice);
   if (records.tails && records.knux && records.eggman && records.amy && records.cream && records.sally) {
     GrantAchievement(18, 100, Grant::kSaveTwice);
   }
