@@ -891,6 +891,51 @@ TEST_F(CycleEndTest, PauseLimitStopsTheQuotaUntilTheUnpaidWorkOutgrowsTheTable) 
   EXPECT_NE(GC_State(), GC_STATE_MARKING);
 }
 
+TEST_F(CycleEndTest, GarbageStaysWithinItsBoundWhenCallsStopAtTheirLimit) {
+  // Every call stops at its first clock read (zero budget and pause limit) and
+  // each tick makes garbage owing far more than that; a dropped reference to
+  // an old object every tenth tick makes the next cycles cover the older
+  // generations, whose cycles run over many ticks, the objects made meanwhile
+  // being promoted with the survivors. The unpaid work was bounded by the
+  // table's size, which the garbage itself grew: cycle after cycle the table
+  // grew. The garbage bound holds it at the live set times the growth limit
+  // plus the floor, and a tick's garbage beyond.
+  MakeWorld(1000);
+  GC_Collect(4);
+  GC_Collect(4);  // the live estimate: what this full collection left
+  g_GCSettings.timeBudget = 0;
+  g_GCSettings.pauseLimit = 0;
+  g_GCSettings.clockCheckInterval = 1;
+  g_GCSettings.quotaFactor = 0;
+  g_GCSettings.allocationWorkFactor = 3.0;
+  g_GCSettings.heapGrowthLimit = 2.0;
+  g_GCSettings.heapGrowthFloor = 500;
+  const int32_t live = GCObjectTable_Count();
+  constexpr int kPerTick = 200;
+  int32_t most = 0;
+  int completed = 0;
+  for (int tick = 0; tick < 1500; ++tick) {
+    for (int i = 0; i < kPerTick; ++i) NewUnheld();
+    if (tick % 10 == 9) GC_NoteDroppedRef(old_);
+    GC_Collect(-1);
+    if (GC_CollectionCompleted()) ++completed;
+    most = std::max(most, GCObjectTable_Count());
+  }
+  EXPECT_GT(completed, 10);
+  EXPECT_LE(most, 2 * live + 500 + kPerTick);
+  for (QkObjectBase* l : live_) EXPECT_TRUE(Alive(l));
+  // With no bound the same ticks leave the table growing.
+  g_GCSettings.heapGrowthLimit = -1;
+  int32_t unbounded = 0;
+  for (int tick = 0; tick < 1500; ++tick) {
+    for (int i = 0; i < kPerTick; ++i) NewUnheld();
+    if (tick % 10 == 9) GC_NoteDroppedRef(old_);
+    GC_Collect(-1);
+    unbounded = std::max(unbounded, GCObjectTable_Count());
+  }
+  EXPECT_GT(unbounded, 2 * most) << "the scenario no longer outgrows the bound without it";
+}
+
 TEST_F(CycleEndTest, ContainerEditsDuringItsSlicedMarkingLoseNoObject) {
   // A container whose set marking looks at in two chunks (512 entries, 256 a
   // chunk), laid out so that edits between the chunks carry an entry not
