@@ -579,7 +579,10 @@ void FreeDead(QkObjectBase* o, GCGeneration& rec) {
     o->m_tableSlot = -1;
     GC_PushHandOver(o);
   } else if (o->m_objectKind != OBJECT_KIND_ARRAY) {
-    o->Release(false);
+    // A pooled object keeps its small variable map, emptied: freeing it and
+    // making another for the next object from the pool cost more than the
+    // rest of the release.
+    o->Release(true);
   } else {
     ++g_C.deadHolders;
   }

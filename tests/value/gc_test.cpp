@@ -1791,6 +1791,36 @@ TEST_F(CollectorTest, PooledObjectsFreedOnTheThreadReturnToTheirPool) {
   EXPECT_EQ(a->m_flags, uint32_t(OBJECT_FLAG_EXTENSIBLE));
 }
 
+TEST_F(CollectorTest, PooledObjectsSweptOnTheMainThreadComeBackEmpty) {
+  // The sweep keeps a pooled object's small map for the next object made from
+  // the pool: emptied, its slots and what they held released.
+  RValue text = StringValue("held by a dead struct");
+  QkObjectBase* a = NewStruct();
+  const int32_t px = Variable_GetOrAddId("px");
+  a->AddRealMemberById(px, 1, 7);
+  a->AddValueMember("s", &text, 7);
+  ASSERT_EQ(text.str->refcount, 2);
+  DropTemps();
+  const int64_t freeSlots = GCSlots_FreeCount();
+  GC_Collect(-1);
+  ASSERT_FALSE(Alive(a));
+  EXPECT_EQ(text.str->refcount, 1);
+  EXPECT_GE(GCSlots_FreeCount(), freeSlots + 2) << "its variable slots are free again";
+  EXPECT_EQ(a->m_tableSlot, -1);
+  EXPECT_EQ(a->m_prototype, nullptr);
+  EXPECT_EQ(a->m_flags, uint32_t(OBJECT_FLAG_EXTENSIBLE));
+  ASSERT_EQ(QkObjectBase_PoolHead(OBJECT_KIND_STRUCT), a);
+  QkObjectBase* b = NewStruct();
+  ASSERT_EQ(b, a) << "made from the pool";
+  EXPECT_EQ(b->FindSlot(px), nullptr);
+  EXPECT_EQ(b->FindSlot(Variable_GetOrAddId("s")), nullptr);
+  b->AddRealMemberById(Variable_GetOrAddId("py"), 2, 7);
+  ASSERT_NE(b->FindSlot(Variable_GetOrAddId("py")), nullptr);
+  EXPECT_EQ(b->FindSlot(Variable_GetOrAddId("py"))->real, 2.0);
+  EXPECT_EQ(b->FindSlot(px), nullptr);
+  RValue_Free(&text);
+}
+
 // The thread's hand-over list grows in blocks: more dead objects than one block
 // holds, twice (the second time into the blocks the first left), all reach
 // their pool - none skipped at a block's edge, none freed twice.
