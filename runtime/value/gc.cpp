@@ -822,16 +822,17 @@ int64_t HeapPressure() {
 // that the limit stretches with the unpaid work, up to twice as long at two
 // units an object; beyond that a call pays it all. Garbage made faster than
 // the limit lets the collector keep up so grows no further than that.
-// The garbage bound also rules it: past three quarters of the garbage it
-// allows the limit stretches, up to three times as long at the bound, and past
-// it there is none.
+// The garbage bound also rules it: past half the garbage it allows the limit
+// stretches, up to seven times as long at the bound, and past it there is
+// none. Calls that fall behind catch up on the way there, a little longer each
+// rather than one call paying a whole cycle.
 int64_t QuotaLimit(int64_t start, int64_t deadline, int64_t pressure) {
   int64_t limit = g_GCSettings.pauseLimit;
   const int64_t objects = g_Table.count > 0 ? int64_t(g_Table.count) : 1;
   if (limit < 0 || g_C.debt > 2 * objects || pressure >= kPressureOver) return INT64_MAX;
   if (g_C.debt > objects) limit = int64_t(double(limit) * double(g_C.debt) / double(objects));
-  constexpr int64_t kStretchFrom = kPressureOver * 3 / 4;
-  if (pressure > kStretchFrom) limit += limit * 8 * (pressure - kStretchFrom) / kPressureOver;
+  constexpr int64_t kStretchFrom = kPressureOver / 2;
+  if (pressure > kStretchFrom) limit += limit * 12 * (pressure - kStretchFrom) / kPressureOver;
   return start + limit > deadline ? start + limit : deadline;
 }
 

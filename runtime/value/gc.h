@@ -58,7 +58,7 @@ struct GCSettings {
   // (the survivors of the last collection of the old generations) times this,
   // plus the floor, a call runs its cycle to the end whatever the time, and
   // the next cycle covers the old generations. The pause limit stretches on
-  // the way there (from three quarters of the allowed garbage up), so that
+  // the way there (from half the allowed garbage up), so that
   // calls catch up before they must pay it all. Negative: no bound.
   double heapGrowthLimit = 3.0;
   int32_t heapGrowthFloor = 65536;  // objects
