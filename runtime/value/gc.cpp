@@ -1496,6 +1496,11 @@ bool GC_IsCondemned(const QkObjectBase* object) {
 
 bool GC_CollectionCompleted() { return g_C.completed; }
 
+int64_t GC_HeapBound() {
+  const int64_t bound = HeapBound();
+  return bound == INT64_MAX ? -1 : bound;
+}
+
 // ---- Statistics and controls ----------------------------------------------------------------------------
 
 void GC_GetStats(GCStats* stats) {

@@ -206,6 +206,10 @@ enum : int32_t {
 };
 int32_t GC_State();
 bool GC_CollectionCompleted();
+// The most objects the table may hold before a call ends its cycle whatever
+// the time (see GCSettings::heapGrowthLimit); -1 while there is no estimate
+// of the live set yet or no bound.
+int64_t GC_HeapBound();
 // Whether the object is unreachable and waits to be freed by the sweep under way.
 // Such an object must not be handed out again (weak references read undefined).
 bool GC_IsCondemned(const QkObjectBase* object);
