@@ -936,6 +936,42 @@ TEST_F(CycleEndTest, GarbageStaysWithinItsBoundWhenCallsStopAtTheirLimit) {
   EXPECT_GT(unbounded, 2 * most) << "the scenario no longer outgrows the bound without it";
 }
 
+TEST_F(CycleEndTest, GarbageBoundFollowsTheLiveSetAsItGrows) {
+  // A live set that outgrows the bound is not garbage: the cycles that end
+  // past it (whole, in one call) measure the new live set, and the bound
+  // follows it instead of making every later call pay a whole cycle.
+  MakeWorld(200);
+  GC_Collect(4);
+  g_GCSettings.timeBudget = 0;
+  g_GCSettings.pauseLimit = 0;
+  g_GCSettings.clockCheckInterval = 1;
+  g_GCSettings.quotaFactor = 0;
+  g_GCSettings.heapGrowthLimit = 2.0;
+  g_GCSettings.heapGrowthFloor = 100;
+  const int64_t before = GC_HeapBound();
+  ASSERT_GT(before, 0);
+  std::vector<QkObjectBase*> grown;
+  for (int i = 0; i < 3000; ++i) {
+    QkObjectBase* l = NewStruct();
+    keep_->Add(l);
+    grown.push_back(l);
+  }
+  DropTemps();
+  ASSERT_GT(GCObjectTable_Count(), before);
+  for (int tick = 0; tick < 20; ++tick) GC_Collect(-1);
+  EXPECT_GE(GC_HeapBound(), 2 * int64_t(grown.size()));
+  for (QkObjectBase* l : grown) EXPECT_TRUE(Alive(l));
+  // Past that, calls stop at their limit again: a few objects made per tick
+  // leave cycles under way between ticks.
+  int stopped = 0;
+  for (int tick = 0; tick < 50; ++tick) {
+    for (int i = 0; i < 20; ++i) NewUnheld();
+    GC_Collect(-1);
+    if (GC_State() != GC_STATE_IDLE) ++stopped;
+  }
+  EXPECT_GT(stopped, 10);
+}
+
 TEST_F(CycleEndTest, ContainerEditsDuringItsSlicedMarkingLoseNoObject) {
   // A container whose set marking looks at in two chunks (512 entries, 256 a
   // chunk), laid out so that edits between the chunks carry an entry not
