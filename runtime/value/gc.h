@@ -60,7 +60,7 @@ struct GCSettings {
   // the next cycle covers the old generations. The pause limit stretches on
   // the way there (from half the allowed garbage up), so that
   // calls catch up before they must pay it all. Negative: no bound.
-  double heapGrowthLimit = 3.0;
+  double heapGrowthLimit = 5.0;
   int32_t heapGrowthFloor = 65536;  // objects
   int32_t touchedLimit = 200;      // planner: a cheap collection touched at most this many
   int64_t timeLimit = 500;         // planner: ... and took at most this long (us)
