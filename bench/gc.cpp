@@ -15,7 +15,8 @@
 // set (the 100,000-element array included) over several frames. Arguments:
 // the live object count (100000), then "unpaced" to switch the collector's
 // pause limit off, "main" to run only the main-thread-frees modes (profiling). Memory growth is the most objects registered beyond the
-// live set at any frame's collection (garbage not reclaimed yet).
+// live set at any frame's collection (garbage not reclaimed yet), beside the
+// collector's own bound on it (past which a call ends its cycle whatever the time).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     int peakExtra;  // most objects registered beyond the live set at a frame's collection
     double peakMiB;  // most bytes in use above the run's start, MiB
     int worstState;  // the collector's state when the worst CPU pause began
+    int64_t bound;   // the collector's garbage bound at the end (objects in the table)
   };
   // One run of the frames; the GC thread frees when `thread` is set, else the
   // sweep frees on the main thread. idleMicros: the frame's wait at its end (a
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
     return Result{pauses[pauses.size() / 2], pauses[pauses.size() * 99 / 100], pauses.back(),
                   cpuPauses[cpuPauses.size() * 99 / 100], cpuPauses.back(), cpuSum / double(cpuPauses.size()),
                   allocMicros * 1000.0 / objects, totalMicros * 1000.0 / objects, after.gcFrame - before.gcFrame,
-                  oldFrames, peakExtra, double(peakBytes) / (1024.0 * 1024.0), worstState};
+                  oldFrames, peakExtra, double(peakBytes) / (1024.0 * 1024.0), worstState, GC_HeapBound()};
   };
 
   // A full collection of the live set (nothing to free: every object survives).
@@ -221,10 +223,11 @@ int main(int argc, char** argv) {
     std::printf("%s: collection pause per frame median %.1f us, 99th percentile %.1f us, worst %.1f us "
                 "(target < 1000 us); main-thread CPU time of the pause: 99th percentile %.1f us, worst %.1f us, mean %.1f us; "
                 "%d collections completed; %d frames ended inside an old-generation cycle; memory growth: at most %d "
-                "objects registered beyond the live set (%.1f frames' allocations), %.1f MiB above the start; the worst "
-                "pause began in state %d (generation after it %d, 9 none)\n",
+                "objects registered beyond the live set (%.1f frames' allocations; the collector's bound %lld beyond it), "
+                "%.1f MiB above the start; the worst pause began in state %d (generation after it %d, 9 none)\n",
                 name, r.median, r.p99, r.worst, r.cpuP99, r.cpuWorst, r.cpuMean, r.completed, r.oldFrames, r.peakExtra,
-                double(r.peakExtra) / kPerFrame, r.peakMiB, r.worstState / 10, r.worstState % 10);
+                double(r.peakExtra) / kPerFrame, static_cast<long long>(r.bound <= 0 ? -1 : r.bound - kLive), r.peakMiB,
+                r.worstState / 10, r.worstState % 10);
     char label[128];
     std::snprintf(label, sizeof label, "alloc + 2 members (%s)", name);
     bench::report(label, r.allocNs, "new/delete", baseline);

@@ -200,6 +200,8 @@ struct CollectorState {
   int64_t registrations = 0;      // objects ever registered
   int64_t lastRegistrations = 0;  // ... at the previous call
   int64_t debt = 0;               // quota units the cycle's calls left unpaid
+  int64_t cycleRegistrations = 0; // registrations when the cycle began
+  int32_t liveEstimate = -1;      // survivors of the last old collection; -1 none yet
   // The holder whose values marking is part way through: those below scanNext
   // have been looked at. Its value block (g_GCSlicedHolder is the same
   // object), or with scanMap set its variable map (g_GCSlicedMap; the map is
@@ -389,6 +391,27 @@ inline void TableClearSlot(int32_t slot) {
   --t.count;
 }
 
+// The live estimate the garbage bound is measured against: what a finished
+// collection of the old generations left, less what was made during it (those
+// were never looked at). A young collection gives the first estimate only: it
+// counts the older generations' garbage as live.
+void NoteSurvivors(int32_t m, int32_t marked) {
+  if (m < 3 && g_C.liveEstimate >= 0) return;
+  const int64_t made = g_C.registrations - g_C.cycleRegistrations;
+  int64_t survivors = int64_t(g_Table.count) - made;
+  if (survivors < marked) survivors = marked;
+  g_C.liveEstimate = survivors > INT32_MAX ? INT32_MAX : int32_t(survivors);
+}
+
+// The most objects the table may hold before a call must end its cycle
+// whatever the time; INT64_MAX when there is no bound yet.
+int64_t HeapBound() {
+  const double limit = g_GCSettings.heapGrowthLimit;
+  if (limit < 0 || g_C.liveEstimate < 0) return INT64_MAX;
+  const int64_t floor = g_GCSettings.heapGrowthFloor > 0 ? g_GCSettings.heapGrowthFloor : 0;
+  return int64_t(double(g_C.liveEstimate) * (limit > 1.0 ? limit : 1.0)) + floor;
+}
+
 void FinishStatistics(int32_t m, int32_t counter, int64_t elapsed) {
   GCGeneration& rec = g_GCGenerations[m];
   const int32_t marked = g_GCMarkedCount;
@@ -406,6 +429,7 @@ void FinishStatistics(int32_t m, int32_t counter, int64_t elapsed) {
       rec.plannedGeneration = g;
     }
   }
+  NoteSurvivors(m, marked);
   rec.age = g_C.noteAge;
   rec.lastCollection = counter;
   rec.objectsTouched = marked;
@@ -555,7 +579,10 @@ void FreeDead(QkObjectBase* o, GCGeneration& rec) {
     o->m_tableSlot = -1;
     GC_PushHandOver(o);
   } else if (o->m_objectKind != OBJECT_KIND_ARRAY) {
-    o->Release(false);
+    // A pooled object keeps its small variable map, emptied: freeing it and
+    // making another for the next object from the pool cost more than the
+    // rest of the release.
+    o->Release(true);
   } else {
     ++g_C.deadHolders;
   }
@@ -775,17 +802,37 @@ int64_t CallQuota() {
   return (owed > int64_t(g_C.quota) ? owed : int64_t(g_C.quota)) + g_C.debt;
 }
 
+// How much of the garbage the bound allows the table holds, in
+// 1/kPressureOver: at kPressureOver or above it is at the bound.
+constexpr int64_t kPressureOver = 1024;
+
+int64_t HeapPressure() {
+  const int64_t bound = HeapBound();
+  if (bound == INT64_MAX) return 0;
+  const int64_t live = g_C.liveEstimate;
+  const int64_t garbage = int64_t(g_Table.count) - live;
+  if (garbage <= 0) return 0;
+  if (bound <= live) return kPressureOver;
+  return garbage * kPressureOver / (bound - live);
+}
+
 // When the quota stops: a pause stays under the pause limit (the rest is paid
 // in the next calls, so a long old-generation cycle spreads over frames by
 // time) while the unpaid work is at most a unit per registered object. Past
 // that the limit stretches with the unpaid work, up to twice as long at two
 // units an object; beyond that a call pays it all. Garbage made faster than
 // the limit lets the collector keep up so grows no further than that.
-int64_t QuotaLimit(int64_t start, int64_t deadline) {
+// The garbage bound also rules it: past half the garbage it allows the limit
+// stretches, up to seven times as long at the bound, and past it there is
+// none. Calls that fall behind catch up on the way there, a little longer each
+// rather than one call paying a whole cycle.
+int64_t QuotaLimit(int64_t start, int64_t deadline, int64_t pressure) {
   int64_t limit = g_GCSettings.pauseLimit;
   const int64_t objects = g_Table.count > 0 ? int64_t(g_Table.count) : 1;
-  if (limit < 0 || g_C.debt > 2 * objects) return INT64_MAX;
+  if (limit < 0 || g_C.debt > 2 * objects || pressure >= kPressureOver) return INT64_MAX;
   if (g_C.debt > objects) limit = int64_t(double(limit) * double(g_C.debt) / double(objects));
+  constexpr int64_t kStretchFrom = kPressureOver / 2;
+  if (pressure > kStretchFrom) limit += limit * 12 * (pressure - kStretchFrom) / kPressureOver;
   return start + limit > deadline ? start + limit : deadline;
 }
 
@@ -877,6 +924,7 @@ void MarkAndSweep(int32_t m, int32_t counter, bool full) {
     g_C.sweepEnd = last < 0 ? 0 : last + 1;
     ClearQueue();
     g_C.state = GC_STATE_MARKING;
+    g_C.cycleRegistrations = g_C.registrations;
     g_GCMarkedCount = 0;
     g_GCCycleOldestGeneration = m;
     g_C.slices = 0;
@@ -893,10 +941,12 @@ void MarkAndSweep(int32_t m, int32_t counter, bool full) {
     m = g_C.cycleGeneration;
   }
   GCGeneration& rec = g_GCGenerations[m];
-  const int64_t budget = CallBudget(start);
+  const int64_t pressure = HeapPressure();
+  // Past the garbage bound the cycle ends in this call.
+  const int64_t budget = pressure < kPressureOver ? CallBudget(start) : INT64_MAX / 4;
   UpdateQuota();
   const int32_t interval = g_GCSettings.clockCheckInterval > 0 ? g_GCSettings.clockCheckInterval : 32;
-  Slice slice{start + budget, CallQuota(), interval, full, QuotaLimit(start, start + budget)};
+  Slice slice{start + budget, CallQuota(), interval, full, QuotaLimit(start, start + budget, pressure)};
   auto pause = [&]() {
     g_C.debt = slice.units < slice.quota ? slice.quota - slice.units : 0;
     const int64_t spent = Now() - start;
@@ -1038,6 +1088,8 @@ void RunStep(bool full) {
       g_C.planned = 0;
     }
   }
+  // Still past the garbage bound: what is left is the older generations'.
+  if (g_C.planned < 3 && int64_t(g_Table.count) > HeapBound()) g_C.planned = 3;
   ++g_C.counter;
 }
 
@@ -1395,6 +1447,7 @@ void GC_ResetGenerations() {
   EnsureGenerations();
   g_C.planned = 0;
   g_C.counter = 0;
+  g_C.liveEstimate = -1;
   for (int32_t i = 0; i < GC_GENERATION_COUNT; ++i) ResetGenerationRecord(g_GCGenerations[i], i);
 }
 
@@ -1442,6 +1495,11 @@ bool GC_IsCondemned(const QkObjectBase* object) {
 }
 
 bool GC_CollectionCompleted() { return g_C.completed; }
+
+int64_t GC_HeapBound() {
+  const int64_t bound = HeapBound();
+  return bound == INT64_MAX ? -1 : bound;
+}
 
 // ---- Statistics and controls ----------------------------------------------------------------------------
 

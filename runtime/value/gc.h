@@ -54,6 +54,14 @@ struct GCSettings {
   // to the next calls; stretched while the rest is one to two units per
   // registered object, paid whole beyond.
   int64_t pauseLimit = 900;
+  // The bound on garbage: once the table holds more than the live estimate
+  // (the survivors of the last collection of the old generations) times this,
+  // plus the floor, a call runs its cycle to the end whatever the time, and
+  // the next cycle covers the old generations. The pause limit stretches on
+  // the way there (from half the allowed garbage up), so that
+  // calls catch up before they must pay it all. Negative: no bound.
+  double heapGrowthLimit = 5.0;
+  int32_t heapGrowthFloor = 65536;  // objects
   int32_t touchedLimit = 200;      // planner: a cheap collection touched at most this many
   int64_t timeLimit = 500;         // planner: ... and took at most this long (us)
   double growthLimit = 2.0;
@@ -198,6 +206,10 @@ enum : int32_t {
 };
 int32_t GC_State();
 bool GC_CollectionCompleted();
+// The most objects the table may hold before a call ends its cycle whatever
+// the time (see GCSettings::heapGrowthLimit); -1 while there is no estimate
+// of the live set yet or no bound.
+int64_t GC_HeapBound();
 // Whether the object is unreachable and waits to be freed by the sweep under way.
 // Such an object must not be handed out again (weak references read undefined).
 bool GC_IsCondemned(const QkObjectBase* object);

@@ -891,6 +891,87 @@ TEST_F(CycleEndTest, PauseLimitStopsTheQuotaUntilTheUnpaidWorkOutgrowsTheTable) 
   EXPECT_NE(GC_State(), GC_STATE_MARKING);
 }
 
+TEST_F(CycleEndTest, GarbageStaysWithinItsBoundWhenCallsStopAtTheirLimit) {
+  // Every call stops at its first clock read (zero budget and pause limit) and
+  // each tick makes garbage owing far more than that; a dropped reference to
+  // an old object every tenth tick makes the next cycles cover the older
+  // generations, whose cycles run over many ticks, the objects made meanwhile
+  // being promoted with the survivors. The unpaid work was bounded by the
+  // table's size, which the garbage itself grew: cycle after cycle the table
+  // grew. The garbage bound holds it at the live set times the growth limit
+  // plus the floor, and a tick's garbage beyond.
+  MakeWorld(1000);
+  GC_Collect(4);
+  GC_Collect(4);  // the live estimate: what this full collection left
+  g_GCSettings.timeBudget = 0;
+  g_GCSettings.pauseLimit = 0;
+  g_GCSettings.clockCheckInterval = 1;
+  g_GCSettings.quotaFactor = 0;
+  g_GCSettings.allocationWorkFactor = 3.0;
+  g_GCSettings.heapGrowthLimit = 2.0;
+  g_GCSettings.heapGrowthFloor = 500;
+  const int32_t live = GCObjectTable_Count();
+  constexpr int kPerTick = 200;
+  int32_t most = 0;
+  int completed = 0;
+  for (int tick = 0; tick < 1500; ++tick) {
+    for (int i = 0; i < kPerTick; ++i) NewUnheld();
+    if (tick % 10 == 9) GC_NoteDroppedRef(old_);
+    GC_Collect(-1);
+    if (GC_CollectionCompleted()) ++completed;
+    most = std::max(most, GCObjectTable_Count());
+  }
+  EXPECT_GT(completed, 10);
+  EXPECT_LE(most, 2 * live + 500 + kPerTick);
+  for (QkObjectBase* l : live_) EXPECT_TRUE(Alive(l));
+  // With no bound the same ticks leave the table growing.
+  g_GCSettings.heapGrowthLimit = -1;
+  int32_t unbounded = 0;
+  for (int tick = 0; tick < 1500; ++tick) {
+    for (int i = 0; i < kPerTick; ++i) NewUnheld();
+    if (tick % 10 == 9) GC_NoteDroppedRef(old_);
+    GC_Collect(-1);
+    unbounded = std::max(unbounded, GCObjectTable_Count());
+  }
+  EXPECT_GT(unbounded, 2 * most) << "the scenario no longer outgrows the bound without it";
+}
+
+TEST_F(CycleEndTest, GarbageBoundFollowsTheLiveSetAsItGrows) {
+  // A live set that outgrows the bound is not garbage: the cycles that end
+  // past it (whole, in one call) measure the new live set, and the bound
+  // follows it instead of making every later call pay a whole cycle.
+  MakeWorld(200);
+  GC_Collect(4);
+  g_GCSettings.timeBudget = 0;
+  g_GCSettings.pauseLimit = 0;
+  g_GCSettings.clockCheckInterval = 1;
+  g_GCSettings.quotaFactor = 0;
+  g_GCSettings.heapGrowthLimit = 2.0;
+  g_GCSettings.heapGrowthFloor = 100;
+  const int64_t before = GC_HeapBound();
+  ASSERT_GT(before, 0);
+  std::vector<QkObjectBase*> grown;
+  for (int i = 0; i < 3000; ++i) {
+    QkObjectBase* l = NewStruct();
+    keep_->Add(l);
+    grown.push_back(l);
+  }
+  DropTemps();
+  ASSERT_GT(GCObjectTable_Count(), before);
+  for (int tick = 0; tick < 20; ++tick) GC_Collect(-1);
+  EXPECT_GE(GC_HeapBound(), 2 * int64_t(grown.size()));
+  for (QkObjectBase* l : grown) EXPECT_TRUE(Alive(l));
+  // Past that, calls stop at their limit again: a few objects made per tick
+  // leave cycles under way between ticks.
+  int stopped = 0;
+  for (int tick = 0; tick < 50; ++tick) {
+    for (int i = 0; i < 20; ++i) NewUnheld();
+    GC_Collect(-1);
+    if (GC_State() != GC_STATE_IDLE) ++stopped;
+  }
+  EXPECT_GT(stopped, 10);
+}
+
 TEST_F(CycleEndTest, ContainerEditsDuringItsSlicedMarkingLoseNoObject) {
   // A container whose set marking looks at in two chunks (512 entries, 256 a
   // chunk), laid out so that edits between the chunks carry an entry not
@@ -1744,6 +1825,36 @@ TEST_F(CollectorTest, PooledObjectsFreedOnTheThreadReturnToTheirPool) {
   EXPECT_EQ(a->m_prototype, nullptr);
   EXPECT_EQ(a->m_className, nullptr) << "pooled as a direct release would leave it";
   EXPECT_EQ(a->m_flags, uint32_t(OBJECT_FLAG_EXTENSIBLE));
+}
+
+TEST_F(CollectorTest, PooledObjectsSweptOnTheMainThreadComeBackEmpty) {
+  // The sweep keeps a pooled object's small map for the next object made from
+  // the pool: emptied, its slots and what they held released.
+  RValue text = StringValue("held by a dead struct");
+  QkObjectBase* a = NewStruct();
+  const int32_t px = Variable_GetOrAddId("px");
+  a->AddRealMemberById(px, 1, 7);
+  a->AddValueMember("s", &text, 7);
+  ASSERT_EQ(text.str->refcount, 2);
+  DropTemps();
+  const int64_t freeSlots = GCSlots_FreeCount();
+  GC_Collect(-1);
+  ASSERT_FALSE(Alive(a));
+  EXPECT_EQ(text.str->refcount, 1);
+  EXPECT_GE(GCSlots_FreeCount(), freeSlots + 2) << "its variable slots are free again";
+  EXPECT_EQ(a->m_tableSlot, -1);
+  EXPECT_EQ(a->m_prototype, nullptr);
+  EXPECT_EQ(a->m_flags, uint32_t(OBJECT_FLAG_EXTENSIBLE));
+  ASSERT_EQ(QkObjectBase_PoolHead(OBJECT_KIND_STRUCT), a);
+  QkObjectBase* b = NewStruct();
+  ASSERT_EQ(b, a) << "made from the pool";
+  EXPECT_EQ(b->FindSlot(px), nullptr);
+  EXPECT_EQ(b->FindSlot(Variable_GetOrAddId("s")), nullptr);
+  b->AddRealMemberById(Variable_GetOrAddId("py"), 2, 7);
+  ASSERT_NE(b->FindSlot(Variable_GetOrAddId("py")), nullptr);
+  EXPECT_EQ(b->FindSlot(Variable_GetOrAddId("py"))->real, 2.0);
+  EXPECT_EQ(b->FindSlot(px), nullptr);
+  RValue_Free(&text);
 }
 
 // The thread's hand-over list grows in blocks: more dead objects than one block
