@@ -42,6 +42,10 @@
 #include "runtime/value/instance.h"
 #include "tests/support/loaded_game.h"
 
+void kwl_Object_obj_menu_waiting_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_menu_waiting_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_menu_waitkick_Draw_0(CInstance* self, CInstance* other);
+
 namespace {
 
 // The directory of this program, where the build puts assets/.
@@ -173,11 +177,33 @@ void MatchScene(int local, bool level) {
   game::global.exeCharacter = local == 1 ? -1 : 2;
 }
 
+// The waiting screen and its minigame host, for the pending state's messages;
+// after each message the screen steps and draws what it holds, and so does any
+// selector the message opened.
+constexpr int32_t kWaitingScreen = 185, kMinigame = 173, kWaitKick = 170;
+void WaitingScene() {
+  if (Count(kMinigame) == 0) Make(kMinigame, 0, 0);
+  if (Count(kWaitingScreen) == 0) Make(kWaitingScreen, 0, 0);
+}
+void WaitingFrame() {
+  kwl::Frame frame("fuzz", nullptr, nullptr);
+  kwl::With(kwl::ObjectRef(kWaitingScreen), [](CInstance* i) {
+    kwl_Object_obj_menu_waiting_Step_0(i, i);
+    kwl_Object_obj_menu_waiting_Draw_64(i, i);
+    return true;
+  });
+  kwl::With(kwl::ObjectRef(kWaitKick), [](CInstance* i) {
+    kwl_Object_obj_menu_waitkick_Draw_0(i, i);
+    return true;
+  });
+}
+
 // What one message may leave behind that the next input must not see.
 void Settle() {
   g_NewRoom = ROOM_PENDING_NONE;
   game::global.errorCode = -1;
-  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(170));  // selectors the pending state opens
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kWaitKick));  // selectors the pending state opens
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kWaitingScreen));  // its roster goes with it
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(130));  // and the lobby's
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(137));  // the flash of the vote's end
   // Stage objects the match messages made.
@@ -218,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client.state = state;
     client.isConnected = true;
     if (state == game::client_state::kMatch) MatchScene(local, level);
+    if (state == game::client_state::kPending) WaitingScene();
     const kwl::Value buffer = client.buffer.value();
     const kwl::Value address = kwl::Call(kwl::kFn<"buffer_get_address">, buffer);
     auto* p = static_cast<uint8_t*>(address.ptr);
@@ -230,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (state == game::client_state::kMatch) {
       game::net_udpprocess(buffer);
     }
+    if (state == game::client_state::kPending) WaitingFrame();
     Settle();
   } catch (QkKwLException& e) {
     const RValue* error = Code_GetCaughtValue(e);

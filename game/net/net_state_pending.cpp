@@ -19,11 +19,14 @@ constexpr int32_t obj_minigame = 173;
 constexpr int32_t room_results = 22;
 constexpr int32_t snd_tick = 82;
 constexpr int32_t snd_join = 180;
+constexpr int32_t snd_waiting_music = 43;
+constexpr int32_t spr_waiting_refused = 875;
 // The marker by which the waiting screen tells a player of the running match.
 constexpr int kInMatchIcon = 19954;
 
 struct WaitingScreen : View {
   using View::View;
+  Field<"sprite_index"> sprite_index{*this};
   Field<"players"> players{*this};
   Field<"draw_clock"> draw_clock{*this};
   Field<"time_minutes"> time_minutes{*this};
@@ -53,6 +56,7 @@ struct Typed : View {
 };
 
 const Script lobby_add_message("kwl_Script_lobby_add_message");
+const Script scr_play_music("kwl_Script_scr_play_music");
 
 Value Read(const Value& buffer, int type) { return buffer_read_s(buffer, type); }
 
@@ -72,6 +76,13 @@ bool Admission(const NetClient& self, const Value& buffer) {
     send_server_tcp(cpacket_tcp(kReturnToLobby, false));
     return true;
   }
+  scr_play_music(SoundRef(snd_waiting_music));
+  // The room is loaded before the first message is handled, so the screen is
+  // there; a client somewhere else changes nothing.
+  With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
+    WaitingScreen(instance).sprite_index = SpriteRef(spr_waiting_refused);
+    return true;
+  });
   With(ObjectRef(obj_minigame), [&](CInstance* instance) {
     const Minigame m(instance);
     m.show = true;

@@ -19,7 +19,11 @@
 #include "runtime/run/frame.h"
 #include "runtime/value/instance.h"
 
+void kwl_Object_obj_menu_waiting_KeyPress_13(CInstance* self, CInstance* other);
+
 namespace {
+
+constexpr int kResultsRoom = 22;
 
 using gametest::TextOf;
 using kwl::Value;
@@ -548,3 +552,45 @@ TEST_F(GameAgainstServer, OnlyTheKillerGetsABlackRingPlacedAndTheKillerCannotTak
 }
 
 }  // namespace
+
+// A client refused while a round of virtual players runs sits in the waiting
+// room: it sees the round's players and clock, chats, goes to the round's
+// results with the others and plays the next round.
+TEST_F(GameAgainstServer, ARefusedClientWaitsThroughTheRoundAndPlaysTheNext) {
+  ServerProcess server({"--bots", "2", "--min-players", "0", "--fault", "refuse", "--killer", "bot", "--skip-vote",
+                        "--countdown", "0",
+                        "--select", "0.2", "--load-timeout", "1", "--match", "5", "--end-pause", "0.5",
+                        "--results", "0.5", "--seed", "5"});
+  Join(server);
+  struct Screen : kwl::View {
+    Screen() : View(kwl::Place::Target(game::object::obj_menu_waiting)) {}
+    Field<"players"> players{*this};
+    Field<"timeFrame"> timeFrame{*this};
+    Field<"chatMsg"> chatMsg{*this};
+    Field<"chatMode"> chatMode{*this};
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return g_CurrentRoomIndex == game::room::room_waiting && Client().nid > 0 &&
+           Client().state == game::client_state::kPending && kwl::instance_exists(kwl::ObjectRef(game::object::obj_menu_waiting)) &&
+           kwl::Call(kwl::kFn<"ds_map_size">, Screen().players.value()) >= 2 && Screen().timeFrame > 0;
+  })) << server.Log();
+  // A chat line typed on the waiting screen reaches the server.
+  CInstance* screen = Instance_Resolve(game::object::obj_menu_waiting);
+  Run([&] {
+    Screen().chatMode = true;
+    Screen().chatMsg = "anyone";
+    kwl_Object_obj_menu_waiting_KeyPress_13(screen, screen);
+    return Value();
+  });
+  // The round ends: its results, then the lobby, then the next round.
+  ASSERT_TRUE(RunUntil([&] { return Client().state == game::client_state::kResults; })) << server.Log();
+  EXPECT_EQ(g_CurrentRoomIndex, kResultsRoom);
+  ASSERT_TRUE(RunUntil([&] { return InLobby(); })) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return Client().state >= game::client_state::kCharSelect; })) << server.Log();
+  EXPECT_EQ(game::global.errorCode.num().real(), -1);
+  server.Stop();
+  const auto record = server.Record();
+  EXPECT_EQ(Count(record, 126), 1) << server.Log();
+  for (const auto& r : record) EXPECT_EQ(r.verdict, "ok") << r.id;
+  EXPECT_NE(server.Log().find("round 2 with 3 players"), std::string::npos) << server.Log();
+}

@@ -1,0 +1,142 @@
+// obj_menu_waiting: the controller of the waiting screen. The pending state
+// fills its roster and clock; here the player leaves (the back key or a click
+// on the leave button) and types chat lines: T opens the line, Enter opens and
+// closes it, and closing a line with text sends it or runs a mute command.
+#include "game/lobby/waiting.h"
+
+using namespace kwl;
+
+namespace game::waiting {
+
+namespace {
+
+constexpr int kChatMessage = 126;
+constexpr int kChatLength = 36;
+constexpr int kKeyControl = 17, kKeyV = 86;
+constexpr int kMouseAny = -1;
+
+struct Typed : View {
+  Typed() : View(Place::Builtins()) {}
+  Field<"keyboard_string"> keyboard_string{*this};
+};
+
+struct Mouse : View {
+  Mouse() : View(Place::Builtins()) {}
+  Field<"mouse_x"> mouse_x{*this};
+  Field<"mouse_y"> mouse_y{*this};
+};
+const Mouse mouse;
+
+// The leave button shares its place with the connecting room's cancel button;
+// a click there leaves even while the chat line or a selector is open.
+bool LeaveClicked() {
+  const bool inside = mouse.mouse_x >= 223 && mouse.mouse_x <= 255 && mouse.mouse_y >= 153 && mouse.mouse_y <= 169;
+  return inside && Call(kFn<"mouse_check_button_pressed">, kMouseAny).truthy();
+}
+
+// The chat line follows the typed text: lower case, at most 36 characters
+// (the typed text itself is cut to the line when it grows longer).
+void Typing(const Waiting& self) {
+  const Typed typed;
+  if (keyboard_check(kKeyControl) && keyboard_check_pressed(kKeyV)) {
+    typed.keyboard_string = Call(kFn<"clipboard_get_text">);
+  }
+  const Value text = typed.keyboard_string.value();
+  const Value line = Call(kFn<"string_copy">, Call(kFn<"string_lower">, text), 1, kChatLength);
+  self.chatMsg = line;
+  if (Call(kFn<"string_length">, text) > kChatLength) typed.keyboard_string = line;
+}
+
+// The chat keys are the screen's only while no selector is open and no minigame runs.
+bool ChatKeysFree(const Waiting& self) { return !self.voteKick && !obj_minigame.ingame; }
+
+bool IsMuteCommand(const Value& line) { return Equal(line, Value(".mute")) || Equal(line, Value(".m")); }
+
+// Both notices reach the log: the muted one is added before muting, the
+// unmuted one after.
+void ToggleMute() {
+  if (global.muteChat) {
+    global.muteChat = false;
+    lobby::lobby_add_message("(mute)", "@chat is now unmuted.~");
+  } else {
+    lobby::lobby_add_message("(mute)", "\\chat is now muted.~");
+    global.muteChat = true;
+  }
+}
+
+void Send(const Value& line) {
+  const Value buffer = cpacket_tcp(kChatMessage, true);
+  BufferWrite(buffer, buf::kU16, obj_netclient.nid.value());
+  BufferWrite(buffer, buf::kString, lobby::scr_chat_filter(line));
+  send_server_tcp(buffer);
+  lobby::lobby_add_message(global.nickname.value(), line);
+}
+
+}  // namespace
+
+}  // namespace game::waiting
+
+void kwl_Object_obj_menu_waiting_Create_0(CInstance* selfInstance, CInstance* other) {
+  using namespace game::waiting;
+  Frame frame(__func__, selfInstance, other);
+  const Waiting self(selfInstance);
+  self.sprite_index = SpriteRef(sprite::spr_waiting_screen);
+  self.draw_clock = false;
+  self.time_minutes = 0;
+  self.time_seconds = 0;
+  self.clockAngle = 0;
+  self.timeFrame = 0;
+  self.players = Call(kFn<"ds_map_create">);
+  self.chat = Call(kFn<"array_create">, 0);
+  self.chatMsg = "";
+  self.chatMode = false;
+  self.voteKick = false;
+}
+
+void kwl_Object_obj_menu_waiting_Step_0(CInstance* selfInstance, CInstance* other) {
+  using namespace game;
+  using namespace game::waiting;
+  Frame frame(__func__, selfInstance, other);
+  const Waiting self(selfInstance);
+  if ((!self.voteKick && !self.chatMode && keyboard_check_pressed(global.KeyB)) || LeaveClicked()) net_reset();
+  if (obj_minigame.show && self.chatMode) Typing(self);
+}
+
+void kwl_Object_obj_menu_waiting_KeyPress_84(CInstance* selfInstance, CInstance* other) {
+  using namespace game::waiting;
+  Frame frame(__func__, selfInstance, other);
+  const Waiting self(selfInstance);
+  if (!ChatKeysFree(self) || self.chatMode) return;
+  self.chatMode = true;
+  Typed().keyboard_string = self.chatMsg.value();
+}
+
+void kwl_Object_obj_menu_waiting_KeyPress_13(CInstance* selfInstance, CInstance* other) {
+  using namespace game::waiting;
+  Frame frame(__func__, selfInstance, other);
+  const Waiting self(selfInstance);
+  if (!ChatKeysFree(self)) return;
+  self.chatMode = !self.chatMode;
+  if (self.chatMode) {
+    Typed().keyboard_string = self.chatMsg.value();
+    Call(kFn<"keyboard_virtual_show">, 0, 9, 0, true);
+    return;
+  }
+  Call(kFn<"keyboard_virtual_hide">);
+  if (Equal(self.chatMsg.value(), Value(""))) return;
+  const Value line = Call(kFn<"string_lower">, self.chatMsg.value());
+  self.chatMsg = line;
+  if (IsMuteCommand(line)) {
+    ToggleMute();
+  } else {
+    Send(line);
+  }
+  self.chatMsg = "";
+  Typed().keyboard_string = "";
+}
+
+void kwl_Object_obj_menu_waiting_CleanUp_0(CInstance* selfInstance, CInstance* other) {
+  using namespace game::waiting;
+  Frame frame(__func__, selfInstance, other);
+  Call(kFn<"ds_map_destroy">, Waiting(selfInstance).players.value());
+}
