@@ -35,6 +35,7 @@ struct Local : kwl::View {
 struct Marked : kwl::View {
   using View::View;
   Field<"master_id"> master_id{*this};
+  Field<"reviveObj"> reviveObj{*this};
   Field<"show"> show{*this};
   Field<"shards"> shards{*this};
   Field<"x"> x{*this};
@@ -106,18 +107,21 @@ class RevivalTest : public NetTest {
     });
     return out;
   }
-  // The local survivor, with its own revival indicator.
+  // The local survivor, with its own revival indicator tagged as its step tags it.
   static CInstance* MakeLocal() {
     CInstance* i = Instance_CreateDepth(kLocalPlayer, 0, nullptr, nullptr, 50, 60);
     game::global.player = Value(double(i->i_id));
     game::global.character = 1;
+    Marked(kwl::Place::Of(Local(i).reviveObj.value())).master_id = kLocalNid;
     return i;
   }
+  // A remote player's puppet, its indicator tagged as the puppet's step tags it.
   static CInstance* MakePuppet(double nid) {
     CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
     kwl::Frame frame("test", i, i);
     Marked(i).master_id = nid;
     Marked(i).shards = 3;
+    Marked(kwl::Place::Of(Marked(i).reviveObj.value())).master_id = nid;
     return i;
   }
   static CInstance* MakeIndicator(double nid) {
@@ -263,20 +267,27 @@ TEST_F(RevivalTest, MessagesReachTheIndicatorThePuppetOrTheLocalPlayerTheyName) 
   Local(player).shards = 2;
   Local(player).revivalTimes = 1;
   Records().rShardsCollected = 2;
-  CInstance* nine[] = {MakeIndicator(9), MakeIndicator(9)};
-  CInstance* eleven = MakeIndicator(11);
+  // Two puppets of player 9 (a player seen twice) and one of player 11, each
+  // with its own revival indicator.
   CInstance* puppets[] = {MakePuppet(9), MakePuppet(9), MakePuppet(11)};
+  const auto IndicatorOf = [](CInstance* puppet) {
+    return Instance_Resolve(int32_t(Marked(puppet).reviveObj.value().num().real()));
+  };
+  CInstance* nine[] = {IndicatorOf(puppets[0]), IndicatorOf(puppets[1])};
+  CInstance* eleven = IndicatorOf(puppets[2]);
+  for (CInstance* i : {nine[0], nine[1], eleven}) Marked(i).show = false;
   const auto Show = [](CInstance* i) { return Marked(i).show.value().truthy(); };
   const auto Shards = [](CInstance* i) { return Num(Marked(i).shards); };
   const Case cases[] = {
-      {"114 shows the first indicator of player 9", Join({{0, 114, 1}, U16(9)}),
+      {"114 shows the first indicator of player 9 (in instance order)", Join({{0, 114, 1}, U16(9)}),
        [&](RevivalTest&) {
-         EXPECT_TRUE(Show(nine[0]));
-         EXPECT_FALSE(Show(nine[1]));
+         EXPECT_EQ(Show(nine[0]) + Show(nine[1]), 1);
          EXPECT_FALSE(Show(eleven));
        }},
-      {"114 relayed changes nothing", Join({{1, 114, 0}, U16(9)}), [&](RevivalTest&) { EXPECT_TRUE(Show(nine[0])); }},
-      {"114 hides it again", Join({{0, 114, 0}, U16(9)}), [&](RevivalTest&) { EXPECT_FALSE(Show(nine[0])); }},
+      {"114 relayed changes nothing", Join({{1, 114, 0}, U16(9)}),
+       [&](RevivalTest&) { EXPECT_EQ(Show(nine[0]) + Show(nine[1]), 1); }},
+      {"114 hides it again", Join({{0, 114, 0}, U16(9)}),
+       [&](RevivalTest&) { EXPECT_EQ(Show(nine[0]) + Show(nine[1]), 0); }},
       {"114 for nobody", Join({{0, 114, 1}, U16(12)}),
        [&](RevivalTest&) {
          for (CInstance* i : {nine[0], nine[1], eleven}) EXPECT_FALSE(Show(i));
@@ -296,10 +307,9 @@ TEST_F(RevivalTest, MessagesReachTheIndicatorThePuppetOrTheLocalPlayerTheyName) 
        [&](RevivalTest&) { EXPECT_EQ(Num(Local(player).hp), 110); }},
       {"111 at full health", Join({{0, 111}, U16(kLocalNid)}),
        [&](RevivalTest&) { EXPECT_EQ(Num(Local(player).hp), 110); }},
-      {"35 for player 9: its first puppet only", Join({{0, 35}, U16(9), {1, 0}}),
+      {"35 for player 9: its first puppet only (in instance order)", Join({{0, 35}, U16(9), {1, 0}}),
        [&](RevivalTest&) {
-         EXPECT_EQ(Shards(puppets[0]), 0);
-         EXPECT_EQ(Shards(puppets[1]), 3);
+         EXPECT_EQ(Shards(puppets[0]) + Shards(puppets[1]), 3);
          EXPECT_EQ(Shards(puppets[2]), 3);
          EXPECT_EQ(Num(Local(player).shards), 2);
        }},

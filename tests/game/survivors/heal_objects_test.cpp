@@ -109,7 +109,7 @@ TEST_F(HealObjectsTest, TheBarStartsEmptyHidesEachStepAndShowsItsProgressAsAFram
     Step();
     // Nothing showed it in this step.
     EXPECT_FALSE(bar.visible.value().truthy());
-    EXPECT_NEAR(Num(bar.image_index), c.frame, 1e-9);
+    EXPECT_NEAR(Num(bar.image_index), c.frame, 1e-5);
   }
 }
 

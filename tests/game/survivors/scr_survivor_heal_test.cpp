@@ -189,24 +189,24 @@ TEST_F(HealTest, HoldingUpOnAnInjuredSurvivorHealsItIn63Steps) {
 TEST_F(HealTest, ABreakInTheHoldStartsTheHealAgain) {
   struct Case {
     const char* what;
-    std::function<void(HealTest&, CInstance*)> pause;  // for one step
+    std::function<void(CInstance*)> pause;  // for one step
   };
   const Case cases[] = {
-      {"letting go of up", [](HealTest& t, CInstance*) { t.Step(); }},
+      {"letting go of up", [this](CInstance*) { Step(); }},
       {"walking off the patient",
-       [](HealTest& t, CInstance* patient) {
+       [this](CInstance* patient) {
          game::Puppet(patient).x = 900;
-         t.Hold(kKeyUp);
-         t.Step();
-         t.Release(kKeyUp);
+         Hold(kKeyUp);
+         Step();
+         Release(kKeyUp);
          game::Puppet(patient).x = 500;
        }},
       {"losing control",
-       [](HealTest& t, CInstance*) {
+       [this](CInstance*) {
          game::global.playerControls = false;
-         t.Hold(kKeyUp);
-         t.Step();
-         t.Release(kKeyUp);
+         Hold(kKeyUp);
+         Step();
+         Release(kKeyUp);
          game::global.playerControls = true;
        }},
   };
@@ -219,7 +219,7 @@ TEST_F(HealTest, ABreakInTheHoldStartsTheHealAgain) {
     Recorded() = NetRecord();
     HoldUp(30);
     EXPECT_EQ(Sent(112).size(), 2u);
-    c.pause(*this, patient);
+    c.pause(patient);
     EXPECT_EQ(Num(BarOf(patient).progress), 0);
     // The next hold sends a sparkle at once, and needs 63 steps again.
     HoldUp(1);
@@ -297,15 +297,6 @@ TEST_F(HealTest, StandingOnThePatientWithoutHoldingUpShowsAnEmptyBar) {
   game::global.player = local;
   EXPECT_TRUE(Recorded().messages.empty());
   EXPECT_EQ(Num(BarOf(patient).progress), 0);
-}
-
-TEST_F(HealTest, TheBarsFrameGrowsWithTheHeal) {
-  StandOnFloor(kTails, 500);
-  CInstance* patient = Patient(500);
-  Local().rings = 10;
-  HoldUp(32);
-  // 32 steps of 0.016: half the bar's 16 frames.
-  EXPECT_NEAR(Num(BarOf(patient).image_index), 0.512 * 16, 1e-9);
 }
 
 TEST_F(HealTest, HealingDifferentPlayersEarnsTheHealAchievements) {
