@@ -74,7 +74,7 @@ RValue* RecordEmit(CInstance*, CInstance*, RValue* result, int argc, RValue** ar
   return result;
 }
 
-class RevivalTest : public NetTest {
+class RevivalMessagesTest : public NetTest {
  protected:
   void SetUp() override {
     NetTest::SetUp();
@@ -142,7 +142,7 @@ class RevivalTest : public NetTest {
 
 const ByteList kNothingSent = {0, 2};
 
-TEST_F(RevivalTest, TheLocalPlayerRevivedReportsItAndComesBack) {
+TEST_F(RevivalMessagesTest, TheLocalPlayerRevivedReportsItAndComesBack) {
   struct Case {
     const char* what;
     uint8_t flag;
@@ -196,7 +196,7 @@ TEST_F(RevivalTest, TheLocalPlayerRevivedReportsItAndComesBack) {
   EXPECT_EQ(SentAfter({0, 116}), kNothingSent);
 }
 
-TEST_F(RevivalTest, ARevivalCreditTakesTheRingsAndGrantsByTheMatchsCount) {
+TEST_F(RevivalMessagesTest, ARevivalCreditTakesTheRingsAndGrantsByTheMatchsCount) {
   struct Credit {
     int32_t room;  // 0: the running room
     double revivalsAfter, coinsAfter;
@@ -256,11 +256,11 @@ TEST_F(RevivalTest, ARevivalCreditTakesTheRingsAndGrantsByTheMatchsCount) {
   EXPECT_EQ(Num(Records().revivals), 0);
 }
 
-TEST_F(RevivalTest, MessagesReachTheIndicatorThePuppetOrTheLocalPlayerTheyName) {
+TEST_F(RevivalMessagesTest, MessagesReachTheIndicatorThePuppetOrTheLocalPlayerTheyName) {
   struct Case {
     const char* what;
     ByteList message;
-    std::function<void(RevivalTest&)> check;
+    std::function<void(RevivalMessagesTest&)> check;
   };
   CInstance* player = MakeLocal();
   Local(player).hp = 70;
@@ -280,43 +280,43 @@ TEST_F(RevivalTest, MessagesReachTheIndicatorThePuppetOrTheLocalPlayerTheyName) 
   const auto Shards = [](CInstance* i) { return Num(Marked(i).shards); };
   const Case cases[] = {
       {"114 shows the first indicator of player 9 (in instance order)", Join({{0, 114, 1}, U16(9)}),
-       [&](RevivalTest&) {
+       [&](RevivalMessagesTest&) {
          EXPECT_EQ(Show(nine[0]) + Show(nine[1]), 1);
          EXPECT_FALSE(Show(eleven));
        }},
       {"114 relayed changes nothing", Join({{1, 114, 0}, U16(9)}),
-       [&](RevivalTest&) { EXPECT_EQ(Show(nine[0]) + Show(nine[1]), 1); }},
+       [&](RevivalMessagesTest&) { EXPECT_EQ(Show(nine[0]) + Show(nine[1]), 1); }},
       {"114 hides it again", Join({{0, 114, 0}, U16(9)}),
-       [&](RevivalTest&) { EXPECT_EQ(Show(nine[0]) + Show(nine[1]), 0); }},
+       [&](RevivalMessagesTest&) { EXPECT_EQ(Show(nine[0]) + Show(nine[1]), 0); }},
       {"114 for nobody", Join({{0, 114, 1}, U16(12)}),
-       [&](RevivalTest&) {
+       [&](RevivalMessagesTest&) {
          for (CInstance* i : {nine[0], nine[1], eleven}) EXPECT_FALSE(Show(i));
        }},
       {"111 for another player", Join({{0, 111}, U16(9), U16(30)}),
-       [&](RevivalTest&) {
+       [&](RevivalMessagesTest&) {
          EXPECT_EQ(Num(Local(player).hp), 70);
          EXPECT_TRUE(g_calls.empty());
        }},
       {"111 for the local player, relayed as it comes", Join({{0, 111}, U16(kLocalNid), U16(30)}),
-       [&](RevivalTest&) {
+       [&](RevivalMessagesTest&) {
          EXPECT_EQ(Num(Local(player).hp), 90);
          EXPECT_EQ(g_calls, (std::vector<std::string>{"emit 152"}));
          EXPECT_TRUE(kwl::audio_is_playing(kwl::SoundRef(152)));
        }},
       {"111 with its flag byte set", Join({{1, 111}, U16(kLocalNid)}),
-       [&](RevivalTest&) { EXPECT_EQ(Num(Local(player).hp), 110); }},
+       [&](RevivalMessagesTest&) { EXPECT_EQ(Num(Local(player).hp), 110); }},
       {"111 at full health", Join({{0, 111}, U16(kLocalNid)}),
-       [&](RevivalTest&) { EXPECT_EQ(Num(Local(player).hp), 110); }},
+       [&](RevivalMessagesTest&) { EXPECT_EQ(Num(Local(player).hp), 110); }},
       {"35 for player 9: its first puppet only (in instance order)", Join({{0, 35}, U16(9), {1, 0}}),
-       [&](RevivalTest&) {
+       [&](RevivalMessagesTest&) {
          EXPECT_EQ(Shards(puppets[0]) + Shards(puppets[1]), 3);
          EXPECT_EQ(Shards(puppets[2]), 3);
          EXPECT_EQ(Num(Local(player).shards), 2);
        }},
-      {"35 not applied", Join({{0, 35}, U16(11), {0, 0}}), [&](RevivalTest&) { EXPECT_EQ(Shards(puppets[2]), 3); }},
-      {"35 relayed", Join({{1, 35}, U16(11), {1, 0}}), [&](RevivalTest&) { EXPECT_EQ(Shards(puppets[2]), 3); }},
+      {"35 not applied", Join({{0, 35}, U16(11), {0, 0}}), [&](RevivalMessagesTest&) { EXPECT_EQ(Shards(puppets[2]), 3); }},
+      {"35 relayed", Join({{1, 35}, U16(11), {1, 0}}), [&](RevivalMessagesTest&) { EXPECT_EQ(Shards(puppets[2]), 3); }},
       {"35 for the local player stores its revival count", Join({{0, 35}, U16(kLocalNid), {1, 0}}),
-       [&](RevivalTest&) {
+       [&](RevivalMessagesTest&) {
          EXPECT_EQ(Num(Local(player).shards), 0);
          EXPECT_EQ(Num(Local(player).revivalTimes), 0);
          EXPECT_EQ(Num(Records().rShardsCollected), 0);
@@ -331,7 +331,7 @@ TEST_F(RevivalTest, MessagesReachTheIndicatorThePuppetOrTheLocalPlayerTheyName) 
   }
 }
 
-TEST_F(RevivalTest, AHealSparkleAppearsWhereTheMessageSays) {
+TEST_F(RevivalMessagesTest, AHealSparkleAppearsWhereTheMessageSays) {
   EXPECT_FALSE(Deliver(Join({{1, 112}, U16(300), U16(40), U16(25)})));
   EXPECT_FALSE(Deliver(Join({{0, 112}, U16(65535), U16(0)})));
   const std::vector<CInstance*> sparkles = All(kSparkle);
@@ -344,7 +344,7 @@ TEST_F(RevivalTest, AHealSparkleAppearsWhereTheMessageSays) {
   EXPECT_EQ(at, (std::vector<std::vector<double>>{{300, 40, -10}, {65535, 0, -10}}));
 }
 
-TEST_F(RevivalTest, ShardsAreResetOnlyWhileSomePuppetIsThere) {
+TEST_F(RevivalMessagesTest, ShardsAreResetOnlyWhileSomePuppetIsThere) {
   CInstance* player = MakeLocal();
   Local(player).shards = 2;
   Local(player).revivalTimes = 0;
@@ -359,7 +359,7 @@ TEST_F(RevivalTest, ShardsAreResetOnlyWhileSomePuppetIsThere) {
 
 // Hostile or damaged input: each message cut short after its id, and each
 // naming a player who is not there, changes nothing and raises no error.
-TEST_F(RevivalTest, ShortMessagesAndUnknownPlayersChangeNothing) {
+TEST_F(RevivalMessagesTest, ShortMessagesAndUnknownPlayersChangeNothing) {
   CInstance* player = MakeLocal();
   const Local local(player);
   local.hp = 0;
