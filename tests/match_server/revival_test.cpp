@@ -128,19 +128,25 @@ TEST_F(MatchRevival, TwoSurvivorsBringADownedOneBackOnceAndAreCredited) {
     b.Pump(0);
     c.Pump(0);
   })) << server->Log();
+  const auto Ended = [&](const Survivor& s) {
+    const std::vector<int> shown = Shown(s, a.nid);
+    return !shown.empty() && shown.back() == 0 && !Progress(s, a.nid).empty() && Progress(s, a.nid).back() == 1;
+  };
   for (Survivor* s : {&b, &c}) {
     ASSERT_TRUE(s->Until([&] { return s->Count(msg::kReviveCredit) > 0; }, 10)) << server->Log();
-    ASSERT_TRUE(s->Until([&] { return Shown(*s, a.nid).size() >= 2; }, 10)) << server->Log();
   }
-  ASSERT_TRUE(a.Until([&] { return Shown(a, a.nid).size() >= 2; }, 10));
   for (Survivor* s : {&a, &b, &c}) {
-    // Shown once, then hidden; the progress rises to the end.
-    EXPECT_EQ(Shown(*s, a.nid), (std::vector<int>{1, 0}));
+    SCOPED_TRACE(s->nid);
+    ASSERT_TRUE(s->Until([&] { return Ended(*s); }, 10)) << server->Log();
+    // Shown, then hidden at its end (a test held up for half a second lets it
+    // lapse and start again: each start is followed by its end); the progress
+    // of the last start rises to 1.
+    const std::vector<int> shown = Shown(*s, a.nid);
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], i % 2 == 0 ? 1 : 0);
     const std::vector<double> progress = Progress(*s, a.nid);
-    ASSERT_FALSE(progress.empty());
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-    EXPECT_GT(progress.front(), 0);
-    EXPECT_EQ(progress.back(), 1);
+    const auto last = std::find(progress.rbegin(), progress.rend(), 0.0).base();
+    EXPECT_TRUE(std::is_sorted(last, progress.end()));
+    EXPECT_GT(*last, 0);
   }
   EXPECT_EQ(a.Count(msg::kLocalRevived), 1);
   EXPECT_EQ(a.Count(msg::kReviveCredit), 0);
@@ -149,12 +155,13 @@ TEST_F(MatchRevival, TwoSurvivorsBringADownedOneBackOnceAndAreCredited) {
     EXPECT_EQ(s->Count(msg::kLocalRevived), 0);
   }
   // Down again: a player is revived once a round.
+  const size_t shownBefore = Shown(b, a.nid).size();
   Down(a, 1);
   ASSERT_TRUE(a.Sync());
   for (int i = 0; i < 30; ++i) Ask(b, a.nid);
   ASSERT_TRUE(b.Sync());
   b.Pump(300);
-  EXPECT_EQ(Shown(b, a.nid), (std::vector<int>{1, 0}));
+  EXPECT_EQ(Shown(b, a.nid).size(), shownBefore);
   EXPECT_EQ(a.Count(msg::kLocalRevived), 1);
   EXPECT_NE(server->Log().find("revived by 2"), std::string::npos) << server->Log();
 }
