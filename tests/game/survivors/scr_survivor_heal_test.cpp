@@ -170,7 +170,8 @@ TEST_F(HealTest, HoldingUpOnAnInjuredSurvivorHealsItIn63Steps) {
     EXPECT_EQ(sparkles.size(), size_t(c.particles));
     EXPECT_EQ(Sent(111), c.heals == 1 ? std::vector<std::vector<int>>{HealOf(kPatientNid, int(c.rings))}
                                       : std::vector<std::vector<int>>{});
-    if (!Sent(112).empty()) EXPECT_EQ(Sent(112)[0], ParticleAt(500, int(kStanding), int(c.rings)));
+    ASSERT_FALSE(Sent(112).empty());
+    EXPECT_EQ(Sent(112)[0], ParticleAt(500, int(kStanding), int(c.rings)));
     EXPECT_EQ(Num(Local().rings), c.ringsAfter);
     // The step after letting go: the bar empty, shown while the healer still
     // has the rings for a heal.
