@@ -5,7 +5,8 @@
 // first byte picks both, and in the match who the local player is), as the poll
 // loop hands it over. In the match the messages meet a scene: markers, a black
 // ring, exit spawn points, the crystals and judger of one map, puppets of the
-// killer and the egg character, the level controller, the survivor indicator,
+// killer and the egg character (each with its revival indicator and heal bar),
+// the level controller, the survivor indicator,
 // the camera, the exit ring and (by the first byte) a local player and whether
 // the level controller is there (a match's end without it goes back to the
 // lobby). A script error is a finding: bad input must be dropped, never end the
@@ -111,7 +112,7 @@ constexpr int32_t kLocalSurvivor = 72;  // obj_egg
 constexpr int32_t kEnding = 91;  // obj_ending
 constexpr double kKillerNid = 5;
 constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
-constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222;
+constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222, kHealSparkle = 112;
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -125,6 +126,9 @@ void Puppet(double nid, int character, const char* palette) {
   p.character = character;
   p.palleteName = palette;
   p.isDemonized = false;
+  // Its revival indicator, tagged as the puppet's step tags it.
+  const kwl::Value indicator = kwl::Call(kwl::kFn<"variable_instance_get">, kwl::Value(double(i->i_id)), "reviveObj");
+  kwl::Call(kwl::kFn<"variable_instance_set">, indicator, "master_id", nid);
 }
 
 // The match scene, made again where a message removed part of it. `local`
@@ -171,6 +175,10 @@ void MatchScene(int local, bool level) {
     p.isDead = false;
     // A killer's invisibility, read when the killer side sends a sound.
     kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "invisTimer", 0);
+    // Its revival indicator, tagged as the survivor's step tags it.
+    const kwl::Value indicator = kwl::Call(kwl::kFn<"variable_instance_get">, kwl::Value(double(i->i_id)), "reviveObj");
+    kwl::Call(kwl::kFn<"variable_instance_set">, indicator, "master_id",
+              game::NetClient(kwl::Place::Target(game::object::obj_netclient)).nid.value());
   }
   game::global.player = kwl::ObjectRef(kLocalSurvivor);
   game::global.character = local == 1 ? 3 : 0;
@@ -209,6 +217,7 @@ void Settle() {
   // Stage objects the match messages made.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_blackring));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_eggtrack));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kHealSparkle));
   // The ending screen a match's end shows.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kEnding));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExitRing));

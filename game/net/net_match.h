@@ -34,6 +34,16 @@ MatchResult OnQuickEffect(const NetClient& self, const kwl::Value& buffer, const
 MatchResult OnStageActivation(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnStageState(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 
+// Revivals, heals and shards: the local player revived (116) and credited for
+// a revival (115), a revival indicator shown (114), a heal of the local player
+// (111) and its sparkle (112), a player's shards cleared (35).
+MatchResult OnLocalRevived(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnReviveCredit(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnRevivalShow(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnHealPlayer(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnHealParticle(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnShardsReset(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+
 }  // namespace game
 
 #define GAME_NET_MATCH_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)

@@ -43,8 +43,8 @@ constexpr Case kCases[] = {
     {48, nullptr},         {41, nullptr},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
     {36, nullptr},         {37, nullptr},  {30, OnPlayerEscaped}, {29, OnExitRing},  {27, match_end::OnKillerWin},
     {33, match_end::OnSingleScreen},         {kServerReady, ServerReady},    {132, OnPetPalette}, {78, OnStageActivation},
-    {77, OnStageState},    {131, OnPlayerPalette}, {28, match_end::OnSurvivorsWin},  {116, nullptr}, {112, nullptr},
-    {111, nullptr},        {115, nullptr}, {114, nullptr}, {35, nullptr},  {133, level::OnGotoResults},
+    {77, OnStageState},    {131, OnPlayerPalette}, {28, match_end::OnSurvivorsWin},  {116, OnLocalRevived}, {112, OnHealParticle},
+    {111, OnHealPlayer},   {115, OnReviveCredit}, {114, OnRevivalShow}, {35, OnShardsReset},  {133, level::OnGotoResults},
 };
 static_assert(std::size(kCases) == kMatchCases);
 

@@ -6,7 +6,8 @@
 // Files: session.cpp (players, admission, lobby, dispatch, faults), session_round.cpp
 // (countdown, vote, character select, loading), session_match.cpp (match, end,
 // results), session_stage.cpp (stage objects players ask for: egg tracks, black
-// rings), bots.cpp (what the virtual players do).
+// rings), session_revival.cpp (survivors reviving a downed team-mate), bots.cpp
+// (what the virtual players do).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,7 @@ struct Player {
   int killer_kind = -1;  // 0..3 once the killer has chosen
   int vote = -1;
   bool loaded = false, escaped = false, dead = false;
+  int revivals = 0;  // times the others brought it back in this round
   bool results_sent = false;
   int alive_steps = 0;
   Tally tally;
@@ -160,6 +162,11 @@ class Session : public ITransportEvents {
   void SetDead(Player& p, bool dead);
   void OnStatistic(Player& p, const quelnet::Message& m);
 
+  // ---- revivals (session_revival.cpp) ------------------------------------------------
+  void OnReviveRequest(Player& p, const quelnet::Message& m);
+  void StepRevivals();
+  void TellRevivalProgress(uint16_t downed, double progress);
+
   // ---- stage objects players ask for (session_stage.cpp) -----------------------------
   // False when the message is none of them.
   bool OnStageMessage(Player& p, const quelnet::Message& m);
@@ -225,6 +232,14 @@ class Session : public ITransportEvents {
   uint16_t m_next_clone_id = 1;
   std::set<uint16_t> m_egg_tracks, m_black_rings;  // placed and not yet sprung or taken
   uint16_t m_next_egg_track_id = 1, m_next_black_ring_id = 1;
+  // Revivals under way, by the downed player's id.
+  struct Revival {
+    double progress = 0;
+    int64_t last_asked = 0;       // session step of the last counted request
+    std::set<uint16_t> asking;    // revivers heard since the last step
+    std::set<uint16_t> revivers;  // everyone who took part
+  };
+  std::map<uint16_t, Revival> m_revivals;
   int m_result_code = 0;
   std::vector<ResultRecord> m_results;
 

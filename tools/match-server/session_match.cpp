@@ -73,6 +73,7 @@ void Session::StepMatch() {
     }
     SendPings();
   }
+  StepRevivals();
   for (auto it = m_respawns.begin(); it != m_respawns.end() && it->first <= m_step;) {
     PlaceRing(it->second, false);
     it = m_respawns.erase(it);
@@ -208,6 +209,8 @@ void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, 
       return SetDead(p, m.fields[0].value.i != 0);
     case msg::kPlayerStat:
       return OnStatistic(p, m);
+    case msg::kRevive:
+      return OnReviveRequest(p, m);
     case msg::kTailsProjectile:
       TellStage(Player::Stage::Round, msg::kProjectile,
                 {0, m.fields[0].value.i, m.fields[1].value.i, p.nid, m.fields[2].value.i, m.fields[3].value.i,

@@ -62,9 +62,10 @@ void Session::StartRound() {
     p.stage = Player::Stage::Round;
     p.character = p.killer_kind = p.vote = -1;
     p.loaded = p.escaped = p.dead = p.results_sent = false;
-    p.alive_steps = 0;
+    p.alive_steps = p.revivals = 0;
     p.tally = Tally{};
   }
+  m_revivals.clear();
   m_results.clear();
   m_rings.clear();
   m_egg_tracks.clear();

@@ -13,6 +13,7 @@
 #include "game/net/net_fixture.h"
 #include "game/puppets/puppet.h"
 #include "game/stage/stage.h"
+#include "match_server/raw_peer.h"
 #include "match_server/server_process.h"
 #include "runtime/input/input_query.h"
 #include "runtime/platform/loadsave_bundle.h"
@@ -549,6 +550,59 @@ TEST_F(GameAgainstServer, OnlyTheKillerGetsABlackRingPlacedAndTheKillerCannotTak
   Send(85, {900, 250});
   ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_blackring).size() != 2; })) << server.Log();
   EXPECT_EQ(All(game::stage::object::obj_blackring).size(), 3u);
+}
+
+// A revival run by the server: another survivor (a bare connection) asks for
+// the game's downed player until the server brings it back; the game's own
+// handlers show the revival on its indicator, restore the player and report it.
+TEST_F(GameAgainstServer, AnotherSurvivorRevivesTheLocalPlayerThroughTheServer) {
+  ServerProcess server(MatchOptions({"--min-players", "2"}));
+  orvtest::RawPeer other;
+  ASSERT_TRUE(server.running());
+  ASSERT_TRUE(other.Connect(server.port()));
+  ASSERT_NE(other.JoinLobby("reviver"), 0) << server.Log();
+  int killer = -1;
+  ASSERT_TRUE(JoinMatch(server, &killer)) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
+  struct Downed : kwl::View {
+    using View::View;
+    Field<"hp"> hp{*this};
+    Field<"isDead"> isDead{*this};
+    Field<"revivalTimes"> revivalTimes{*this};
+    Field<"reviveObj"> reviveObj{*this};
+    Field<"show"> show{*this};
+  };
+  const Downed local(kwl::Place::Of(game::global.player.value()));
+  const Value indicator = local.reviveObj.value();
+  ASSERT_TRUE(kwl::instance_exists(indicator));
+  // Down, as the game's instant kill leaves the player and reports it.
+  Run([&] {
+    local.hp = 0;
+    local.isDead = true;
+    const Value b = game::cpacket_tcp(120);
+    game::BufferWrite(b, game::buf::kBool, true);
+    game::BufferWrite(b, game::buf::kU8, 0);
+    return game::send_server_tcp(b);
+  });
+  const int nid = int(Client().nid.num().real());
+  bool shown = false;
+  ASSERT_TRUE(RunUntil([&] {
+    other.SendMessage(quelnet::msg::kRevive, {nid, 0});
+    shown = shown || (kwl::instance_exists(indicator) && Downed(kwl::Place::Of(indicator)).show.value().truthy());
+    return local.revivalTimes == 1;
+  })) << server.Log();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(local.hp.num().real(), 40);
+  EXPECT_FALSE(local.isDead.value().truthy());
+  EXPECT_FALSE(kwl::instance_exists(indicator));
+  quelnet::Message credit;
+  EXPECT_TRUE(other.WaitFor(quelnet::msg::kReviveCredit, &credit)) << server.Log();
+  server.Stop();
+  // The game's death report, then its report of coming back.
+  std::vector<std::vector<std::string>> reports;
+  for (const auto& r : server.Record())
+    if (r.id == 120 && r.nid == unsigned(nid)) reports.push_back(r.fields);
+  EXPECT_EQ(reports, (std::vector<std::vector<std::string>>{{"1", "0"}, {"0", "0"}}));
 }
 
 }  // namespace

@@ -1,0 +1,257 @@
+// Revivals and heals at the server, in a match of three real survivors (bare
+// connections) and a virtual killer: the requests that start a revival and
+// those that cannot, its progress and its end for the revived player and each
+// reviver, a revival nobody keeps asking for, a second revival of the same
+// player, and the heal messages passed on to the others.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "extensions/quelnet/protocol/message_table.h"
+#include "tests/match_server/raw_peer.h"
+#include "tests/match_server/server_process.h"
+
+namespace {
+
+namespace msg = quelnet::msg;
+using quelnet::Channel;
+
+// A survivor's connection that keeps every message it receives, on both channels.
+class Survivor {
+ public:
+  // The rings this player takes to keep in step with the server: ids from
+  // `first_ring` on, none taken by another player.
+  explicit Survivor(int first_ring) : m_ring(first_ring - 1) {}
+  bool Join(int port, const char* name) {
+    nid = peer.Connect(port) ? peer.JoinLobby(name) : 0;
+    return nid != 0;
+  }
+  // Reads what has come, for at most `ms`.
+  void Pump(int ms) {
+    quelnet::FrameType type;
+    quelnet::Bytes payload;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
+      if (left < 0 || !peer.frames().Next(&type, &payload, left)) return;
+      Channel channel;
+      if (type == quelnet::FrameType::Reliable) channel = Channel::Reliable;
+      else if (type == quelnet::FrameType::Unreliable) channel = Channel::Unreliable;
+      else continue;
+      quelnet::Message m;
+      if (quelnet::Decode(quelnet::Direction::ToClient, channel, payload.data(), payload.size(), &m) ==
+          quelnet::DecodeError::None)
+        received.push_back(m);
+    }
+  }
+  // Reads until `done` holds (true) or `seconds` pass; `tick` runs between reads.
+  bool Until(const std::function<bool()>& done, double seconds, const std::function<void()>& tick = {}) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      if (tick) tick();
+      Pump(15);
+    }
+    return true;
+  }
+  std::vector<quelnet::Message> Of(uint8_t id) const {
+    std::vector<quelnet::Message> out;
+    for (const quelnet::Message& m : received)
+      if (m.id == id) out.push_back(m);
+    return out;
+  }
+  int Count(uint8_t id) const { return int(Of(id).size()); }
+  // Takes ring `id` (placed at the match's start): the server answers the taker
+  // alone, after everything it sent before.
+  bool Sync() {
+    int before = Count(msg::kRingCollected);
+    peer.SendMessage(msg::kTakeRing, {0, ++m_ring});
+    return Until([&] { return Count(msg::kRingCollected) > before; }, 10);
+  }
+
+  orvtest::RawPeer peer;
+  uint16_t nid = 0;
+  std::vector<quelnet::Message> received;
+
+ private:
+  int m_ring;
+};
+
+// 114 messages about `nid`: the values of their show field.
+std::vector<int> Shown(const Survivor& s, uint16_t nid) {
+  std::vector<int> out;
+  for (const quelnet::Message& m : s.Of(msg::kRevivalShow))
+    if (m.fields[1].value.i == nid) out.push_back(int(m.fields[0].value.i));
+  return out;
+}
+std::vector<double> Progress(const Survivor& s, uint16_t nid) {
+  std::vector<double> out;
+  for (const quelnet::Message& m : s.Of(msg::kRevivalProgress))
+    if (m.fields[0].value.i == nid) out.push_back(m.fields[1].value.d);
+  return out;
+}
+
+class MatchRevival : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<orvtest::ServerProcess>(std::vector<std::string>{
+        "--no-udp", "--bots", "1", "--killer", "bot", "--skip-vote", "--countdown", "0", "--min-players", "3",
+        "--select", "0.2", "--load-timeout", "0.3", "--match", "300", "--rings", "30", "--seed", "5"});
+    ASSERT_TRUE(server->running());
+    for (Survivor* s : {&a, &b, &c}) ASSERT_TRUE(s->Join(server->port(), "survivor")) << server->Log();
+    for (Survivor* s : {&a, &b, &c})
+      ASSERT_TRUE(s->Until([&] { return s->Count(msg::kServerReady) > 0; }, 20)) << server->Log();
+  }
+  // The player goes down, as its death report says.
+  void Down(Survivor& s, int revivals) {
+    s.peer.SendMessage(msg::kDeathState, {true, revivals});
+  }
+  void Ask(Survivor& reviver, uint16_t downed) { reviver.peer.SendMessage(msg::kRevive, {downed, 0}); }
+
+  std::unique_ptr<orvtest::ServerProcess> server;
+  // The match's 30 rings, ten for each to take.
+  Survivor a{1}, b{11}, c{21};
+};
+
+TEST_F(MatchRevival, TwoSurvivorsBringADownedOneBackOnceAndAreCredited) {
+  Down(a, 0);
+  ASSERT_TRUE(a.Sync());
+  // Both ask every frame until the revived player hears of it.
+  ASSERT_TRUE(a.Until([&] { return a.Count(msg::kLocalRevived) > 0; }, 30, [&] {
+    Ask(b, a.nid);
+    Ask(c, a.nid);
+    b.Pump(0);
+    c.Pump(0);
+  })) << server->Log();
+  const auto Ended = [&](const Survivor& s) {
+    const std::vector<int> shown = Shown(s, a.nid);
+    return !shown.empty() && shown.back() == 0 && !Progress(s, a.nid).empty() && Progress(s, a.nid).back() == 1;
+  };
+  for (Survivor* s : {&b, &c}) {
+    ASSERT_TRUE(s->Until([&] { return s->Count(msg::kReviveCredit) > 0; }, 10)) << server->Log();
+  }
+  for (Survivor* s : {&a, &b, &c}) {
+    SCOPED_TRACE(s->nid);
+    ASSERT_TRUE(s->Until([&] { return Ended(*s); }, 10)) << server->Log();
+    // Shown, then hidden at its end (a test held up for half a second lets it
+    // lapse and start again: each start is followed by its end); the progress
+    // of the last start rises to 1.
+    const std::vector<int> shown = Shown(*s, a.nid);
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], i % 2 == 0 ? 1 : 0);
+    const std::vector<double> progress = Progress(*s, a.nid);
+    const auto last = std::find(progress.rbegin(), progress.rend(), 0.0).base();
+    EXPECT_TRUE(std::is_sorted(last, progress.end()));
+    EXPECT_GT(*last, 0);
+  }
+  EXPECT_EQ(a.Count(msg::kLocalRevived), 1);
+  EXPECT_EQ(a.Count(msg::kReviveCredit), 0);
+  for (Survivor* s : {&b, &c}) {
+    EXPECT_EQ(s->Count(msg::kReviveCredit), 1);
+    EXPECT_EQ(s->Count(msg::kLocalRevived), 0);
+  }
+  // Down again: a player is revived once a round.
+  const size_t shownBefore = Shown(b, a.nid).size();
+  Down(a, 1);
+  ASSERT_TRUE(a.Sync());
+  for (int i = 0; i < 30; ++i) Ask(b, a.nid);
+  ASSERT_TRUE(b.Sync());
+  b.Pump(300);
+  EXPECT_EQ(Shown(b, a.nid).size(), shownBefore);
+  EXPECT_EQ(a.Count(msg::kLocalRevived), 1);
+  EXPECT_NE(server->Log().find("revived by 2"), std::string::npos) << server->Log();
+}
+
+TEST_F(MatchRevival, ARevivalNobodyKeepsAskingForLapsesAndStartsAgainFromNothing) {
+  Down(a, 0);
+  ASSERT_TRUE(a.Sync());
+  for (int i = 0; i < 5; ++i) {
+    Ask(b, a.nid);
+    b.Pump(16);
+  }
+  ASSERT_TRUE(b.Until([&] { return Shown(b, a.nid).size() == 2; }, 10)) << server->Log();
+  EXPECT_EQ(Shown(b, a.nid), (std::vector<int>{1, 0}));
+  const std::vector<double> lapsed = Progress(b, a.nid);
+  ASSERT_FALSE(lapsed.empty());
+  EXPECT_LT(lapsed[lapsed.size() - 2], 1);
+  EXPECT_EQ(lapsed.back(), 0);
+  // C alone, later: from the start, and only C is credited.
+  ASSERT_TRUE(a.Until([&] { return a.Count(msg::kLocalRevived) > 0; }, 30, [&] {
+    Ask(c, a.nid);
+    c.Pump(0);
+  })) << server->Log();
+  ASSERT_TRUE(c.Until([&] { return c.Count(msg::kReviveCredit) > 0; }, 10)) << server->Log();
+  ASSERT_TRUE(b.Sync());
+  EXPECT_EQ(b.Count(msg::kReviveCredit), 0);
+  // C heard the first revival lapse (its progress back to 0), then the new one.
+  const std::vector<double> all = Progress(c, a.nid);
+  const auto lapse = std::find(all.begin(), all.end(), 0.0);
+  ASSERT_NE(lapse, all.end());
+  ASSERT_NE(lapse + 1, all.end());
+  EXPECT_LT(*(lapse + 1), 0.05);
+  EXPECT_EQ(all.back(), 1);
+  EXPECT_NE(server->Log().find("revived by 1"), std::string::npos) << server->Log();
+}
+
+TEST_F(MatchRevival, RequestsThatCannotReviveStartNothing) {
+  Down(a, 0);
+  ASSERT_TRUE(a.Sync());
+  struct Case {
+    const char* what;
+    Survivor* from;
+    int downed;
+  };
+  const Case cases[] = {
+      {"for a living player", &b, c.nid},
+      {"for oneself", &a, a.nid},
+      {"from a downed player", &a, b.nid},
+      {"for nobody", &b, 999},
+      {"for the killer", &b, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    // The killer is the one round player that is none of the three.
+    const int downed = k.downed >= 0 ? k.downed : [&] {
+      const quelnet::Message* vote = nullptr;
+      for (const quelnet::Message& m : b.received)
+        if (m.id == msg::kVoteResult) vote = &m;
+      return vote != nullptr ? int(vote->fields[0].value.i) : 0;
+    }();
+    for (int i = 0; i < 10; ++i) Ask(*k.from, uint16_t(downed));
+    ASSERT_TRUE(k.from->Sync());
+  }
+  b.Pump(500);
+  for (Survivor* s : {&a, &b, &c}) {
+    EXPECT_TRUE(s->Of(msg::kRevivalShow).empty());
+    EXPECT_TRUE(s->Of(msg::kRevivalProgress).empty());
+  }
+}
+
+TEST_F(MatchRevival, HealsArePassedOnToTheOthersAsTheClientsReadThem) {
+  // A heal of C by B, its sparkle, and a heal of nobody.
+  b.peer.SendMessage(msg::kHealPlayer, {c.nid, 20});
+  b.peer.SendMessage(msg::kHealParticle, {640, 380, 20});
+  b.peer.SendMessage(msg::kHealPlayer, {999, 20});
+  ASSERT_TRUE(b.Sync());
+  for (Survivor* s : {&a, &c}) {
+    ASSERT_TRUE(s->Until([&] { return s->Count(msg::kHealParticle) > 0; }, 10)) << server->Log();
+    s->Pump(100);
+    const std::vector<quelnet::Message> heals = s->Of(msg::kHealPlayer);
+    ASSERT_EQ(heals.size(), 1u);
+    EXPECT_EQ(heals[0].flag, 0);
+    EXPECT_EQ(heals[0].fields[0].value.i, c.nid);
+    EXPECT_EQ(heals[0].fields[1].value.i, 20);
+    const quelnet::Message sparkle = s->Of(msg::kHealParticle)[0];
+    EXPECT_EQ(sparkle.flag, 0);
+    EXPECT_EQ(sparkle.fields[0].value.i, 640);
+    EXPECT_EQ(sparkle.fields[1].value.i, 380);
+  }
+  EXPECT_EQ(b.Count(msg::kHealPlayer), 0);
+  EXPECT_EQ(b.Count(msg::kHealParticle), 0);
+}
+
+}  // namespace
