@@ -34,11 +34,15 @@ bool MatchServer::Start(std::string* error) {
 void MatchServer::Run(const std::atomic<bool>& stop) {
   using Clock = std::chrono::steady_clock;
   const auto step = std::chrono::nanoseconds(1000000000 / 60);
+  // A step that falls due waits for the next wake that traffic brings, up to one step,
+  // and its messages leave with that wake's: one write per connection, one wake per
+  // step while players stream their states. Relays never wait: every wake writes.
+  const auto slack = step;
   Clock::time_point next = Clock::now();
   while (!stop.load(std::memory_order_relaxed)) {
-    // Rounded up: a wait cut short of the step would spin until it comes.
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-    m_transport.Wait(int(std::max<long long>(wait, 0)));
+    // Rounded up: a wait cut short would spin until the time comes.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next + slack - Clock::now()).count();
+    m_transport.Receive(int(std::max<long long>(wait, 0)));
     Clock::time_point now = Clock::now();
     // Catch up on missed steps, but after a long stall start the clock afresh.
     for (int n = 0; now >= next && n < 5; ++n) {

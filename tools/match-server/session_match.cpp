@@ -268,8 +268,7 @@ void Session::RelayState(Player& p, const uint8_t* bytes, size_t size) {
   if (size + 2 > quelnet::kMaxMessage) return;
   quelnet::PutU16(out + 2, p.nid);
   std::memcpy(out + 4, bytes + 2, size - 2);
-  quelnet::Bytes m(out, out + size + 2);
-  SendStage(Player::Stage::Round, Channel::Unreliable, m, &p);
+  SendStage(Player::Stage::Round, Channel::Unreliable, {out, size + 2}, &p);
 }
 
 void Session::OnTakeRing(Player& p, const Message& m) {

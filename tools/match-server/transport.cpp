@@ -104,7 +104,7 @@ const Transport::Peer* Transport::Find(PeerId id) const {
   return it == m_peers.end() || it->second.state != State::Open ? nullptr : &it->second;
 }
 
-void Transport::Wait(int timeout_ms) {
+void Transport::Receive(int timeout_ms) {
   epoll_event events[64];
   int n = epoll_wait(m_epoll, events, 64, std::max(timeout_ms, 0));
   for (int i = 0; i < n; ++i) {
@@ -122,7 +122,6 @@ void Transport::Wait(int timeout_ms) {
       }
     }
   }
-  Flush();
   Bury();
 }
 

@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 // Why a received message was not handed over as a message.
 enum class Refusal : uint8_t { Malformed, Oversize, Rate };
 
-// What the transport reports to the session. Calls arrive from inside Transport::Wait
+// What the transport reports to the session. Calls arrive from inside Transport::Receive
 // and Transport::Tick; the session may send to and close peers from within them.
 class ITransportEvents {
  public:
@@ -70,8 +70,15 @@ class Transport {
   uint16_t port() const { return m_port; }
   uint16_t datagram_port() const { return m_udp >= 0 ? m_port : 0; }
 
-  // Handles what is ready, waiting at most timeout_ms for something to be.
-  void Wait(int timeout_ms);
+  // Handles what is ready, waiting at most timeout_ms for something to be, and writes
+  // what that queued.
+  void Wait(int timeout_ms) {
+    Receive(timeout_ms);
+    Flush();
+  }
+  // Like Wait, but what the handlers queue waits for the next Flush, so that work done
+  // after the wake leaves in the same write.
+  void Receive(int timeout_ms);
   // Pings and the silence check; call regularly.
   void Tick();
   // Writes what was queued for each peer, as far as its socket takes it.
