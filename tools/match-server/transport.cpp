@@ -433,6 +433,7 @@ void Transport::FlushPeer(Peer& p) {
       }
       return Lose(p, std::strerror(errno));
     }
+    ++m_counters.stream_writes;
     p.out_sent += size_t(r);
   }
   bool pending = p.out_sent < p.out.size();

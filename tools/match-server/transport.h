@@ -57,6 +57,7 @@ struct TransportCounters {
   uint64_t accepted = 0, malformed = 0, oversize = 0, rate_dropped = 0, stalled = 0, violations = 0,
            silent = 0, stray_datagrams = 0, unreliable_dropped = 0, messages_in = 0, messages_out = 0,
            unfinished_frames = 0, refused_per_address = 0;
+  uint64_t stream_writes = 0;  // calls that wrote to a connection
 };
 
 class Transport {
