@@ -231,6 +231,7 @@ class Session : public ITransportEvents {
   std::vector<ResultRecord> m_results;
 
   std::vector<FaultState> m_faults;
+  quelnet::Bytes m_bot_state;  // kept, so the states of every step reuse its room
   SessionCounters m_counters;
 };
 

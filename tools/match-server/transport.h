@@ -165,6 +165,8 @@ class Transport {
   std::vector<PeerId> m_dirty;
   size_t m_gone = 0;
   Clock::time_point m_next_ping{};
+  // When the current wake began: what it handles is timed by it, one clock read a wake.
+  Clock::time_point m_now{};
   TransportCounters m_counters;
   quelnet::Message m_scratch;
   // Unreliable messages of the current wake bound for datagram peers, sent together
