@@ -1,11 +1,13 @@
 // The match server under a full match: six clients and one virtual player, each
 // streaming its state 60 times a second, every stream relayed to the other clients.
 // Measured over TCP and again with the states on datagrams, as the game sends them.
-// Baseline in the same run: a bare TCP fan-out (frames copied to the other
+// Baselines in the same run: a bare TCP fan-out (frames copied to the other
 // connections unread, the virtual player's stream generated alike) carrying the same
-// traffic to the same clients. Reports the server thread's CPU per second of match
-// (and so the matches one core holds) and the delivery latency of state messages,
-// against the baseline's.
+// traffic to the same clients, and the same fan-out gathered: the virtual player's
+// frames wait for the next wake the clients' traffic brings (up to a step), so each
+// connection gets one write a step. Reports the server thread's CPU per second of
+// match (and so the matches one core holds), its wakes per step and the delivery
+// latency of state messages, against the baselines'.
 //
 //   cmake --build build/release -j3 --target bench_match_server && build/release/bench/bench_match_server [rounds]
 #include <arpa/inet.h>
@@ -298,7 +300,10 @@ class FanOut {
   }
   int port() const { return m_port; }
 
-  void Run(const std::atomic<bool>& stop) {
+  // gathered: the virtual player's frames of a step wait for the next wake (at most a
+  // step) instead of waking the loop at the step.
+  void Run(const std::atomic<bool>& stop, bool gathered) {
+    const Clock::duration slack = gathered ? Clock::duration(kStep) : Clock::duration(0);
     int ep = epoll_create1(EPOLL_CLOEXEC);
     epoll_event ev{};
     ev.events = EPOLLIN;
@@ -309,7 +314,7 @@ class FanOut {
     quelnet::AppendFrame(bot_frame, FrameType::Unreliable, bot.data(), bot.size());
     Clock::time_point next = Clock::now();
     while (!stop.load()) {
-      int wait_ms = int(std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count());
+      int wait_ms = int(std::chrono::ceil<std::chrono::milliseconds>(next + slack - Clock::now()).count());
       epoll_event events[16];
       int n = epoll_wait(ep, events, 16, std::max(wait_ms, 0));
       for (int i = 0; i < n; ++i) {
@@ -333,11 +338,9 @@ class FanOut {
           return true;
         });
       }
-      if (Clock::now() >= next) {
+      for (Clock::time_point now = Clock::now(); now >= next; next += kStep)
         for (int b = 0; b < kBots; ++b)
           for (Conn& to : m_conns) to.out.insert(to.out.end(), bot_frame.begin(), bot_frame.end());
-        next += kStep;
-      }
       for (Conn& c : m_conns)
         if (!c.out.empty()) {
           ssize_t w = send(c.fd, c.out.data(), c.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -358,8 +361,22 @@ class FanOut {
   std::vector<Conn> m_conns;
 };
 
+// Times the thread has gone to sleep and been woken since it started.
+long Wakes(pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/status", int(tid));
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  long n = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) std::sscanf(line, "voluntary_ctxt_switches: %ld", &n);
+  std::fclose(f);
+  return n;
+}
+
 struct Result {
   double cpu_per_second = 0;  // of the server thread, per second of wall time
+  double wakes_per_step = 0;  // of the server thread
   double median_us = 0, p99_us = 0;
   uint64_t delivered = 0;
 };
@@ -369,7 +386,11 @@ struct Result {
 template <class Serve>
 Result Measure(int port, bool relay, bool datagrams, Serve&& run) {
   std::atomic<bool> stop{false};
-  std::thread thread([&] { run(stop); });
+  std::atomic<pid_t> tid{0};
+  std::thread thread([&] {
+    tid = gettid();
+    run(stop);
+  });
   Result r;
   {
     LoadClients clients(port, relay, datagrams);
@@ -380,10 +401,12 @@ Result Measure(int port, bool relay, bool datagrams, Serve&& run) {
     }
     clients.Run(1, false);  // settle
     double cpu0 = ThreadCpuSeconds(thread.native_handle());
+    long wakes0 = Wakes(tid);
     Clock::time_point t0 = Clock::now();
     clients.Run(kMeasureSeconds, true);
-    r.cpu_per_second = (ThreadCpuSeconds(thread.native_handle()) - cpu0) /
-                       std::chrono::duration<double>(Clock::now() - t0).count();
+    double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.cpu_per_second = (ThreadCpuSeconds(thread.native_handle()) - cpu0) / seconds;
+    r.wakes_per_step = double(Wakes(tid) - wakes0) / (seconds * 60);
     std::vector<double>& l = clients.latencies_us();
     std::sort(l.begin(), l.end());
     r.median_us = l.empty() ? 0 : l[l.size() / 2];
@@ -418,9 +441,9 @@ Result MeasureMatchServer(bool datagrams) {
   return Measure(server.port(), true, datagrams, [&](const std::atomic<bool>& stop) { server.Run(stop); });
 }
 
-Result MeasureFanOut() {
+Result MeasureFanOut(bool gathered) {
   FanOut fan;
-  return Measure(fan.port(), false, false, [&](const std::atomic<bool>& stop) { fan.Run(stop); });
+  return Measure(fan.port(), false, false, [&](const std::atomic<bool>& stop) { fan.Run(stop, gathered); });
 }
 
 // The median of each figure over the rounds: the machine's other load moves single
@@ -436,6 +459,7 @@ Result Median(std::vector<Result> runs) {
   m.cpu_per_second = mid(&Result::cpu_per_second);
   m.median_us = mid(&Result::median_us);
   m.p99_us = mid(&Result::p99_us);
+  m.wakes_per_step = mid(&Result::wakes_per_step);
   m.delivered = runs.front().delivered;
   return m;
 }
@@ -446,25 +470,29 @@ int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::printf("%d clients and %d virtual player, 60 state messages a second each (%.0f s measured, median of %d)\n",
               kClients, kBots, kMeasureSeconds, rounds);
-  std::vector<Result> fans, servers, datagram_servers;
+  std::vector<Result> fans, gathered_fans, servers, datagram_servers;
   for (int i = 0; i < rounds; ++i) {
-    fans.push_back(MeasureFanOut());
+    fans.push_back(MeasureFanOut(false));
+    gathered_fans.push_back(MeasureFanOut(true));
     servers.push_back(MeasureMatchServer(false));
     datagram_servers.push_back(MeasureMatchServer(true));
   }
-  Result fan = Median(fans), server = Median(servers), datagrams = Median(datagram_servers);
+  Result fan = Median(fans), gathered = Median(gathered_fans), server = Median(servers),
+         datagrams = Median(datagram_servers);
   auto line = [](const char* what, const Result& r) {
-    std::printf("%-26s cpu %6.2f%% of a core   latency median %7.1f us  p99 %7.1f us   (%llu timed)\n", what,
-                100 * r.cpu_per_second, r.median_us, r.p99_us, static_cast<unsigned long long>(r.delivered));
+    std::printf("%-26s cpu %6.2f%% of a core  %4.2f wakes a step   latency median %7.1f us  p99 %7.1f us   (%llu timed)\n",
+                what, 100 * r.cpu_per_second, r.wakes_per_step, r.median_us, r.p99_us,
+                static_cast<unsigned long long>(r.delivered));
   };
   line("bare TCP fan-out", fan);
+  line("gathered TCP fan-out", gathered);
   line("match server, TCP", server);
   line("match server, datagrams", datagrams);
   std::printf("cpu ratio %.2fx; latency added by the server: median %+.1f us, p99 %+.1f us\n",
               fan.cpu_per_second > 0 ? server.cpu_per_second / fan.cpu_per_second : 0.0,
               server.median_us - fan.median_us, server.p99_us - fan.p99_us);
   auto per_core = [](const Result& r) { return r.cpu_per_second > 0 ? 1 / r.cpu_per_second : 0.0; };
-  std::printf("matches one core holds: %.0f over TCP, %.0f with datagrams (fan-out alone: %.0f)\n", per_core(server),
-              per_core(datagrams), per_core(fan));
+  std::printf("matches one core holds: %.0f over TCP, %.0f with datagrams (fan-out alone: %.0f bare, %.0f gathered)\n",
+              per_core(server), per_core(datagrams), per_core(fan), per_core(gathered));
   return 0;
 }

@@ -26,11 +26,16 @@ using quelnet::FrameType;
 class Recorder : public ITransportEvents {
  public:
   void OnJoin(PeerId peer) override { joined.push_back(peer); }
-  void OnMessage(PeerId, const quelnet::Message&, const uint8_t*, size_t) override {}
+  void OnMessage(PeerId peer, const quelnet::Message&, const uint8_t* bytes, size_t size) override {
+    ++messages;
+    if (echo != nullptr) echo->Send(peer, Channel::Reliable, bytes, size);
+  }
   void OnRefused(PeerId, Channel, const uint8_t*, size_t, Refusal, quelnet::DecodeError) override {}
   void OnLeave(PeerId peer, const char* why) override { left.emplace_back(peer, why); }
   std::vector<PeerId> joined;
   std::vector<std::pair<PeerId, std::string>> left;
+  int messages = 0;
+  Transport* echo = nullptr;  // when set, each message goes back to its sender
 };
 
 int Socket(int type, int port, int receive_buffer = 0) {
@@ -115,6 +120,31 @@ TEST_F(TransportTest, MessagesOfOneWakeLeaveInTheOrderTheyWereSent) {
   }
   transport.Flush();
   EXPECT_EQ(ReadFrames(fd, sent.size()), sent);
+  close(fd);
+}
+
+// What a wake's handlers queue waits for the flush after the wake, and leaves with
+// what was sent meanwhile in one write.
+TEST_F(TransportTest, WhatAWakeQueuesLeavesWithWhatFollowsInOneWrite) {
+  Open();
+  int fd = Socket(SOCK_STREAM, transport.port());
+  PeerId peer = Join();
+  quelnet::Welcome welcome;
+  ReadFrames(fd, 0, &welcome);
+  events.echo = &transport;
+  Bytes ready, frame;
+  ASSERT_TRUE(quelnet::Encode(quelnet::Direction::ToServer, Channel::Reliable, quelnet::msg::kReady, {true}, ready));
+  quelnet::AppendFrame(frame, FrameType::Reliable, ready.data(), ready.size());
+  ASSERT_EQ(send(fd, frame.data(), frame.size(), 0), ssize_t(frame.size()));
+  for (int i = 0; i < 500 && events.messages == 0; ++i) transport.Receive(10);
+  ASSERT_EQ(events.messages, 1);
+  pollfd pfd{fd, POLLIN, 0};
+  EXPECT_EQ(poll(&pfd, 1, 50), 0) << "the answer left before the flush";
+  uint64_t writes = transport.counters().stream_writes;
+  transport.Send(peer, Channel::Reliable, Numbered(7));
+  transport.Flush();
+  EXPECT_EQ(transport.counters().stream_writes, writes + 1);
+  EXPECT_EQ(ReadFrames(fd, 2), (std::vector<Bytes>{ready, Numbered(7)}));
   close(fd);
 }
 

@@ -74,7 +74,7 @@ void Session::BotsSendPalettes() {
 void Session::BotsSendState() {
   if (m_unreliable_silenced) return;
   double t = double(m_phase_step) / 60.0;
-  quelnet::Bytes m;
+  quelnet::Bytes& m = m_bot_state;
   for (const Player& b : m_players) {
     if (b.gone || !b.bot() || b.stage != Player::Stage::Round || b.character < 0) continue;
     // A slow circle around a point of its own, facing the way it goes.

@@ -1,7 +1,8 @@
 #include "tools/match-server/server.h"
 
 #include <algorithm>
-#include <chrono>
+
+#include "tools/match-server/step_clock.h"
 
 namespace matchserver {
 
@@ -32,21 +33,16 @@ bool MatchServer::Start(std::string* error) {
 }
 
 void MatchServer::Run(const std::atomic<bool>& stop) {
-  using Clock = std::chrono::steady_clock;
-  const auto step = std::chrono::nanoseconds(1000000000 / 60);
-  Clock::time_point next = Clock::now();
+  // Up to a step of slack: while players stream their states every step, each step
+  // rides the wake of their arrival, one wake and one write per connection a step.
+  // Relays never wait: every wake writes what it queued.
+  StepClock clock(StepClock::Clock::now(), StepClock::kStep);
   while (!stop.load(std::memory_order_relaxed)) {
-    // Rounded up: a wait cut short of the step would spin until it comes.
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-    m_transport.Wait(int(std::max<long long>(wait, 0)));
-    Clock::time_point now = Clock::now();
-    // Catch up on missed steps, but after a long stall start the clock afresh.
-    for (int n = 0; now >= next && n < 5; ++n) {
+    m_transport.Receive(clock.WaitMs(StepClock::Clock::now()));
+    for (int n = clock.Due(StepClock::Clock::now()); n > 0; --n) {
       m_session->Step();
       m_transport.Tick();
-      next += step;
     }
-    if (now >= next) next = now + step;
     m_transport.Flush();
   }
   m_session->Shutdown();

@@ -119,10 +119,10 @@ bool Session::Build(Channel channel, uint8_t id, std::initializer_list<Value> va
   return false;
 }
 
-void Session::SendTo(const Player& p, Channel channel, const quelnet::Bytes& message) {
+void Session::SendTo(const Player& p, Channel channel, std::span<const uint8_t> message) {
   if (p.bot() || p.gone || message.empty()) return;
   if (channel == Channel::Unreliable && m_unreliable_silenced) return;
-  m_transport.Send(p.peer, channel, message);
+  m_transport.Send(p.peer, channel, message.data(), message.size());
 }
 
 void Session::Tell(const Player& p, uint8_t id, std::initializer_list<Value> values) {
@@ -130,7 +130,7 @@ void Session::Tell(const Player& p, uint8_t id, std::initializer_list<Value> val
   if (Build(Channel::Reliable, id, values, m)) SendTo(p, Channel::Reliable, m);
 }
 
-void Session::SendStage(Player::Stage stage, Channel channel, const quelnet::Bytes& message, const Player* except) {
+void Session::SendStage(Player::Stage stage, Channel channel, std::span<const uint8_t> message, const Player* except) {
   for (const Player& p : m_players)
     if (&p != except && p.stage == stage) SendTo(p, channel, message);
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,11 +107,12 @@ class Session : public ITransportEvents {
   // ---- sending --------------------------------------------------------------------
   // Encodes a server message; an encoding failure is a fault of this server, logged.
   bool Build(quelnet::Channel channel, uint8_t id, std::initializer_list<quelnet::Value> values, quelnet::Bytes& out);
-  void SendTo(const Player& p, quelnet::Channel channel, const quelnet::Bytes& message);
+  void SendTo(const Player& p, quelnet::Channel channel, std::span<const uint8_t> message);
   void Tell(const Player& p, uint8_t id, std::initializer_list<quelnet::Value> values);
   // To every real player in `stage` (other than `except`).
   void TellStage(Player::Stage stage, uint8_t id, std::initializer_list<quelnet::Value> values, const Player* except = nullptr);
-  void SendStage(Player::Stage stage, quelnet::Channel channel, const quelnet::Bytes& message, const Player* except = nullptr);
+  void SendStage(Player::Stage stage, quelnet::Channel channel, std::span<const uint8_t> message,
+                 const Player* except = nullptr);
   void TellAdmitted(uint8_t id, std::initializer_list<quelnet::Value> values, const Player* except = nullptr);
 
   // ---- admission and lobby (session.cpp) -----------------------------------------
@@ -244,6 +246,7 @@ class Session : public ITransportEvents {
   std::vector<ResultRecord> m_results;
 
   std::vector<FaultState> m_faults;
+  quelnet::Bytes m_bot_state;  // kept, so the states of every step reuse its room
   SessionCounters m_counters;
 };
 

@@ -241,11 +241,13 @@ void Session::Relay(Player& p, const Message& m, const uint8_t* bytes, size_t si
   const RelayRule* rule = nullptr;
   for (const RelayRule& r : kRelays)
     if (r.id == m.id) rule = &r;
-  quelnet::Bytes out(bytes, bytes + size);
+  if (size > quelnet::kMaxMessage) return;  // the transport lets none through
+  uint8_t out[quelnet::kMaxMessage];
+  std::memcpy(out, bytes, size);
   out[0] = 0;
   if (rule->sender >= 0) {
     if (uint16_t(m.fields[size_t(rule->sender)].value.i) != p.nid) ++m_counters.forged;
-    quelnet::PutU16(out.data() + m.fields[size_t(rule->sender)].offset, p.nid);
+    quelnet::PutU16(out + m.fields[size_t(rule->sender)].offset, p.nid);
   }
   if (rule->target >= 0) {
     Player* target = ByNid(uint16_t(m.fields[size_t(rule->target)].value.i));
@@ -255,12 +257,11 @@ void Session::Relay(Player& p, const Message& m, const uint8_t* bytes, size_t si
     }
   }
   // What goes out must be what the clients accept.
-  if (quelnet::Decode(quelnet::Direction::ToClient, Channel::Reliable, out.data(), out.size(), nullptr) !=
-      quelnet::DecodeError::None) {
+  if (quelnet::Decode(quelnet::Direction::ToClient, Channel::Reliable, out, size, nullptr) != quelnet::DecodeError::None) {
     m_log.Line("internal fault: relay of message %d does not fit the client's table", m.id);
     return;
   }
-  SendStage(Player::Stage::Round, Channel::Reliable, out, &p);
+  SendStage(Player::Stage::Round, Channel::Reliable, {out, size}, &p);
 }
 
 void Session::RelayState(Player& p, const uint8_t* bytes, size_t size) {
@@ -271,8 +272,7 @@ void Session::RelayState(Player& p, const uint8_t* bytes, size_t size) {
   if (size + 2 > quelnet::kMaxMessage) return;
   quelnet::PutU16(out + 2, p.nid);
   std::memcpy(out + 4, bytes + 2, size - 2);
-  quelnet::Bytes m(out, out + size + 2);
-  SendStage(Player::Stage::Round, Channel::Unreliable, m, &p);
+  SendStage(Player::Stage::Round, Channel::Unreliable, {out, size + 2}, &p);
 }
 
 void Session::OnTakeRing(Player& p, const Message& m) {

@@ -104,9 +104,10 @@ const Transport::Peer* Transport::Find(PeerId id) const {
   return it == m_peers.end() || it->second.state != State::Open ? nullptr : &it->second;
 }
 
-void Transport::Wait(int timeout_ms) {
+void Transport::Receive(int timeout_ms) {
   epoll_event events[64];
   int n = epoll_wait(m_epoll, events, 64, std::max(timeout_ms, 0));
+  m_now = Clock::now();
   for (int i = 0; i < n; ++i) {
     uint64_t key = events[i].data.u64;
     if (key == kListenKey) {
@@ -122,7 +123,6 @@ void Transport::Wait(int timeout_ms) {
       }
     }
   }
-  Flush();
   Bury();
 }
 
@@ -160,7 +160,7 @@ void Transport::Accept() {
     p.token = NewToken();
     p.address = AddressText(a);
     p.address_key = std::move(key);
-    p.last_heard = p.rate_time = Clock::now();
+    p.last_heard = p.rate_time = m_now;
     p.rate_tokens = m_config.rate_burst;
     p.ping_base = NewToken();
     m_by_token[p.token] = id;
@@ -206,7 +206,7 @@ void Transport::ReadPeer(Peer& p) {
       return Lose(p, "broke the transport framing");
     }
     // The deadline runs from a frame's first byte, however slowly the rest trickles in.
-    if (p.reader.buffered() > 0 && (whole || !was_partial)) p.frame_started = Clock::now();
+    if (p.reader.buffered() > 0 && (whole || !was_partial)) p.frame_started = m_now;
     // A short read emptied the socket: asking again would only hear "nothing yet", and
     // the level-triggered poll reports whatever arrives later.
     if (size_t(r) < sizeof chunk) return;
@@ -217,7 +217,7 @@ bool Transport::HandleFrame(Peer& p, const quelnet::Frame& f) {
   switch (f.type) {
     case FrameType::Reliable:
     case FrameType::Unreliable:
-      p.last_heard = Clock::now();
+      p.last_heard = m_now;
       Deliver(p, f.type == FrameType::Reliable ? Channel::Reliable : Channel::Unreliable, f.payload, f.size);
       return true;
     case FrameType::Ping:
@@ -243,16 +243,14 @@ bool Transport::HandleFrame(Peer& p, const quelnet::Frame& f) {
 void Transport::HandlePong(Peer& p, uint64_t nonce) {
   uint64_t n = nonce - p.ping_base;  // which ping it answers, if it is one of ours
   if (n == 0 || n > p.ping_count || p.ping_count - n >= kPongWindow) return;
-  Clock::time_point now = Clock::now();
-  p.last_heard = now;
-  if (n == p.ping_count) p.rtt_ms = Milliseconds(now - p.ping_sent);
+  p.last_heard = m_now;
+  if (n == p.ping_count) p.rtt_ms = Milliseconds(m_now - p.ping_sent);
 }
 
 bool Transport::TakeRate(Peer& p) {
-  Clock::time_point now = Clock::now();
   p.rate_tokens = std::min<double>(m_config.rate_burst,
-                                   p.rate_tokens + m_config.rate_per_s * std::chrono::duration<double>(now - p.rate_time).count());
-  p.rate_time = now;
+                                   p.rate_tokens + m_config.rate_per_s * std::chrono::duration<double>(m_now - p.rate_time).count());
+  p.rate_time = m_now;
   if (p.rate_tokens < 1) return false;
   p.rate_tokens -= 1;
   return true;
@@ -320,7 +318,7 @@ void Transport::HandleDatagram(const uint8_t* buf, size_t size, const sockaddr_s
   // The latest address a session's datagrams come from is where its replies go.
   p->udp_addr = from;
   p->udp_len = len;
-  p->last_heard = Clock::now();
+  p->last_heard = m_now;
   if (d.type == quelnet::DatagramType::Hello) {
     if (!TakeRate(*p)) {
       ++m_counters.rate_dropped;
@@ -434,6 +432,7 @@ void Transport::FlushPeer(Peer& p) {
       }
       return Lose(p, std::strerror(errno));
     }
+    ++m_counters.stream_writes;
     p.out_sent += size_t(r);
   }
   bool pending = p.out_sent < p.out.size();

@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 // Why a received message was not handed over as a message.
 enum class Refusal : uint8_t { Malformed, Oversize, Rate };
 
-// What the transport reports to the session. Calls arrive from inside Transport::Wait
+// What the transport reports to the session. Calls arrive from inside Transport::Receive
 // and Transport::Tick; the session may send to and close peers from within them.
 class ITransportEvents {
  public:
@@ -57,6 +57,7 @@ struct TransportCounters {
   uint64_t accepted = 0, malformed = 0, oversize = 0, rate_dropped = 0, stalled = 0, violations = 0,
            silent = 0, stray_datagrams = 0, unreliable_dropped = 0, messages_in = 0, messages_out = 0,
            unfinished_frames = 0, refused_per_address = 0;
+  uint64_t stream_writes = 0;  // calls that wrote to a connection
 };
 
 class Transport {
@@ -70,8 +71,15 @@ class Transport {
   uint16_t port() const { return m_port; }
   uint16_t datagram_port() const { return m_udp >= 0 ? m_port : 0; }
 
-  // Handles what is ready, waiting at most timeout_ms for something to be.
-  void Wait(int timeout_ms);
+  // Handles what is ready, waiting at most timeout_ms for something to be, and writes
+  // what that queued.
+  void Wait(int timeout_ms) {
+    Receive(timeout_ms);
+    Flush();
+  }
+  // Like Wait, but what the handlers queue waits for the next Flush, so that work done
+  // after the wake leaves in the same write.
+  void Receive(int timeout_ms);
   // Pings and the silence check; call regularly.
   void Tick();
   // Writes what was queued for each peer, as far as its socket takes it.
@@ -157,6 +165,8 @@ class Transport {
   std::vector<PeerId> m_dirty;
   size_t m_gone = 0;
   Clock::time_point m_next_ping{};
+  // When the current wake began: what it handles is timed by it, one clock read a wake.
+  Clock::time_point m_now{};
   TransportCounters m_counters;
   quelnet::Message m_scratch;
   // Unreliable messages of the current wake bound for datagram peers, sent together
