@@ -25,9 +25,8 @@ constexpr int32_t kWalkPrefetchFrom = 4096;
 constexpr int32_t kWalkSlotDelay = 4;
 
 // Starts loading the two cache lines of an instance that the walk and compiled
-// variable access read: those of the first and the last field of that part
-// (instances are not line-aligned, so fixed offsets from the start would
-// miss one of the two for some instances).
+// variable access read: those of the first and the last field of that part,
+// so that the fetch follows the layout if fields move.
 inline void Instance_PrefetchWalkLines(const CInstance* instance) {
   __builtin_prefetch(&instance->m_objectKind);
   __builtin_prefetch(&instance->i_objindex);
