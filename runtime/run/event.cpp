@@ -211,16 +211,74 @@ bool Instance_PerformListedCall(CInstance* self, const CObjectDef* object, const
   return PerformListedCall(self, object, call, type, number);
 }
 
+namespace {
+
+// The event variables of a walk's caller. Between two walked compiled events
+// nothing looks at them, so they are set for the walk's event on its first
+// call and put back only when something else runs: a call that takes the full
+// path, an error handler, the end of the walk.
+struct WalkedEventScope {
+  int32_t type = g_CurrentEventType;
+  int32_t number = g_CurrentEventNumber;
+  int32_t object = g_CurrentObjectIndex;
+  int32_t depth = g_EventDepth;
+  bool argumentRelative = g_ArgumentRelative;
+  bool entered = false;
+
+  ~WalkedEventScope() { Leave(); }
+  void Leave() {
+    if (!entered) return;
+    entered = false;
+    g_CurrentEventType = type;
+    g_CurrentEventNumber = number;
+    g_CurrentObjectIndex = object;
+    g_EventDepth = depth;
+    g_ArgumentRelative = argumentRelative;
+  }
+};
+
+// PerformListedCall with the caller's event variables kept in `scope`.
+inline void PerformWalkedCall(CInstance* self, const CObjectDef* object, const ListedEventCall& call, int32_t type,
+                              int32_t number, WalkedEventScope& scope) {
+  // Every scope inside an event puts the depth back, so the caller's depth
+  // is the one each call starts from.
+  if (call.fn == nullptr || self->m_objectKind != OBJECT_KIND_INSTANCE || self->i_objindex != object->m_index ||
+      g_NewRoom != -1 || g_RunRoom == nullptr || scope.depth >= kEventMaxDepth || !g_CommandLine.codeExecution ||
+      g_CommandLine.trace) {
+    scope.Leave();
+    Instance_PerformListedEvent(self, object, call.event, type, number);
+    return;
+  }
+  if (!scope.entered) {
+    scope.entered = true;
+    g_EventDepth = scope.depth + 1;
+  }
+  g_CurrentObjectIndex = call.event->objectIndex;
+  g_CurrentEventType = type;
+  g_CurrentEventNumber = number;
+  g_ArgumentRelative = false;
+  g_CompiledRowCalling = call.row;
+  try {
+    call.fn(self, self);
+  } catch (QkKwLException& e) {
+    scope.Leave();
+    Code_HandleUnhandledException(&e.value);
+  }
+}
+
+}  // namespace
+
 // Here rather than with the other walks so that the per-instance call inlines.
 void Run_PerformWalkedEvent(int32_t type, int32_t number, uint32_t extraSkip) {
   const CObjectDef* found = nullptr;
   ListedEventCall call;
+  WalkedEventScope scope;
   Run_WalkEvent(type, number, extraSkip, [&](CInstance* instance, CObjectDef* object) {
     if (object != found) {
       found = object;
       call = Event_PrepareListedCall(object->FindEvent(uint32_t(type), number), type);
     }
-    PerformListedCall(instance, object, call, type, number);
+    PerformWalkedCall(instance, object, call, type, number, scope);
   });
 }
 

@@ -449,7 +449,14 @@ void CRoom::RemoveDestroyedInstances(bool force) {
     while (i != nullptr && g_ToFreeCount > 0) {
       CInstance* next = i->i_roomnext;
       if ((i->i_flags & INSTANCE_FLAG_MARKED) != 0) {
-        RemoveInstance(i, true, true, false);
+        // What RemoveInstance(i, true, true, false) does, with the list known:
+        // finding it again from the head would make freeing k instances of n
+        // cost k * n.
+        RemoveInstanceFromLayer(i);
+        list->Unlink(i);
+        instanceCount = active.count;
+        Run_ForgetDepthChanged(i);
+        delete i;
         --g_ToFreeCount;
       }
       i = next;

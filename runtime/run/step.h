@@ -25,11 +25,11 @@ constexpr int32_t kWalkPrefetchFrom = 4096;
 constexpr int32_t kWalkSlotDelay = 4;
 
 // Starts loading the two cache lines of an instance that the walk and compiled
-// variable access read.
+// variable access read: those of the first and the last field of that part,
+// so that the fetch follows the layout if fields move.
 inline void Instance_PrefetchWalkLines(const CInstance* instance) {
-  const char* base = reinterpret_cast<const char*>(instance);
-  __builtin_prefetch(base + 64);
-  __builtin_prefetch(base + 128);
+  __builtin_prefetch(&instance->m_objectKind);
+  __builtin_prefetch(&instance->i_objindex);
 }
 // Starts loading the variable slots compiled code reaches through the
 // instance's cache.

@@ -57,6 +57,57 @@ RValue* Code_FormatString(CInstance* self, CInstance* other, RValue* result, int
 
 // ---- Compound assignments of compiled code, the general case -----------------------
 
+const RValue* Kwl_PeekSelfVarMiss(CInstance* self, const VariableRef& variable, RValue* scratch) {
+  RValue* slot = Variable_OwnSlotOf(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && Variable_PlainCopy(slot->kind, VALUE_REAL)) return slot;
+  return Kwl_GetSelfVar(self, variable, scratch);
+}
+
+void Kwl_AddSelfVarMiss(CInstance* self, const VariableRef& variable, const RValue* operand) {
+  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && slot->kind == VALUE_REAL && operand->kind == VALUE_REAL) {
+    slot->real += operand->real;
+    return;
+  }
+  Kwl_AddSelfVarSlow(self, variable, operand);
+}
+
+void Kwl_AddSelfVarRealMiss(CInstance* self, const VariableRef& variable, double x) {
+  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && slot->kind == VALUE_REAL) {
+    slot->real += x;
+    return;
+  }
+  Kwl_AddSelfVarRealSlow(self, variable, x);
+}
+
+void Kwl_AddSelfVarIntMiss(CInstance* self, const VariableRef& variable, int32_t n) {
+  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && slot->kind == VALUE_REAL) {
+    slot->real += double(n);
+    return;
+  }
+  Kwl_AddSelfVarIntSlow(self, variable, n);
+}
+
+void Kwl_MulSelfVarRealMiss(CInstance* self, const VariableRef& variable, double x) {
+  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && slot->kind == VALUE_REAL) {
+    slot->real *= x;
+    return;
+  }
+  Kwl_MulSelfVarRealSlow(self, variable, x);
+}
+
+void Kwl_SetSelfVarRealMiss(CInstance* self, const VariableRef& variable, double x) {
+  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  if (slot != nullptr && Variable_PlainCopy(VALUE_REAL, slot->kind)) {
+    RValue_SetReal(slot, x);
+    return;
+  }
+  Kwl_SetSelfVarRealSlow(self, variable, x);
+}
+
 void Kwl_AddSelfVarSlow(CInstance* self, const VariableRef& variable, const RValue* operand) {
   KwlValue value;
   Kwl_GetSelfVar(self, variable, &value);

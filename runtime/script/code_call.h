@@ -56,7 +56,10 @@ class KwlValue : public RValue {
     RValue_SetReal(this, number);
     return *this;
   }
-  ~KwlValue() { RValue_Free(this); }
+  // Most locals hold numbers: only kinds with something to release pay the call.
+  ~KwlValue() {
+    if ((kind & KIND_MASK) - VALUE_STRING <= VALUE_PTR - VALUE_STRING) RValue_Free(this);
+  }
 };
 
 // Argument k of a compiled script call, or an undefined value when the caller
@@ -113,10 +116,13 @@ inline void Kwl_SetSelfVar(CInstance* self, const VariableRef& variable, RValue*
 // A read of self.variable without a copy: the own slot itself when it holds a
 // number, boolean or other value without a reference (valid until the next
 // write or call), else the value read into scratch as Kwl_GetSelfVar reads it.
+// The inline part is the cached slot alone, so that a function with many
+// accesses keeps all of them inline; the rest is out of line.
+const RValue* Kwl_PeekSelfVarMiss(CInstance* self, const VariableRef& variable, RValue* scratch);
 inline const RValue* Kwl_PeekSelfVar(CInstance* self, const VariableRef& variable, RValue* scratch) {
-  RValue* slot = Variable_OwnSlotOf(reinterpret_cast<QkObjectBase*>(self), variable);
+  RValue* slot = Variable_CachedOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
   if (slot != nullptr && Variable_PlainCopy(slot->kind, VALUE_REAL)) return slot;
-  return Kwl_GetSelfVar(self, variable, scratch);
+  return Kwl_PeekSelfVarMiss(self, variable, scratch);
 }
 
 // Compound assignments and number stores on self.variable, in place: when the
@@ -129,50 +135,64 @@ void Kwl_AddSelfVarRealSlow(CInstance* self, const VariableRef& variable, double
 void Kwl_AddSelfVarIntSlow(CInstance* self, const VariableRef& variable, int32_t n);
 void Kwl_MulSelfVarRealSlow(CInstance* self, const VariableRef& variable, double x);
 void Kwl_SetSelfVarRealSlow(CInstance* self, const VariableRef& variable, double x);
+// The whole operation when the inline part below finds no cached real slot:
+// the own slot looked up (filling the caches), in place, or the slow path.
+void Kwl_AddSelfVarMiss(CInstance* self, const VariableRef& variable, const RValue* operand);
+void Kwl_AddSelfVarRealMiss(CInstance* self, const VariableRef& variable, double x);
+void Kwl_AddSelfVarIntMiss(CInstance* self, const VariableRef& variable, int32_t n);
+void Kwl_MulSelfVarRealMiss(CInstance* self, const VariableRef& variable, double x);
+void Kwl_SetSelfVarRealMiss(CInstance* self, const VariableRef& variable, double x);
+
+// The slot a compound assignment may update in place when the caches know it
+// (Variable_UpdatableOwnSlot's answer on a cache hit), else null.
+inline RValue* Kwl_CachedUpdatableSlot(CInstance* self, const VariableRef& variable) {
+  if (self == nullptr || g_RollbackManagedChecks) return nullptr;
+  return Variable_CachedOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+}
 
 inline void Kwl_AddSelfVar(CInstance* self, const VariableRef& variable, const RValue* operand) {
-  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  RValue* slot = Kwl_CachedUpdatableSlot(self, variable);
   if (slot != nullptr && slot->kind == VALUE_REAL && operand->kind == VALUE_REAL) {
     slot->real += operand->real;
     return;
   }
-  Kwl_AddSelfVarSlow(self, variable, operand);
+  Kwl_AddSelfVarMiss(self, variable, operand);
 }
 inline void Kwl_AddSelfVarReal(CInstance* self, const VariableRef& variable, double x) {
-  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  RValue* slot = Kwl_CachedUpdatableSlot(self, variable);
   if (slot != nullptr && slot->kind == VALUE_REAL) {
     slot->real += x;
     return;
   }
-  Kwl_AddSelfVarRealSlow(self, variable, x);
+  Kwl_AddSelfVarRealMiss(self, variable, x);
 }
 // self.variable += n with an integer literal (a non-real variable widens as
 // the integer operator does).
 inline void Kwl_AddSelfVarInt(CInstance* self, const VariableRef& variable, int32_t n) {
-  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  RValue* slot = Kwl_CachedUpdatableSlot(self, variable);
   if (slot != nullptr && slot->kind == VALUE_REAL) {
     slot->real += double(n);
     return;
   }
-  Kwl_AddSelfVarIntSlow(self, variable, n);
+  Kwl_AddSelfVarIntMiss(self, variable, n);
 }
 // self.variable *= x (also the negation self.variable = -self.variable, x = -1).
 inline void Kwl_MulSelfVarReal(CInstance* self, const VariableRef& variable, double x) {
-  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  RValue* slot = Kwl_CachedUpdatableSlot(self, variable);
   if (slot != nullptr && slot->kind == VALUE_REAL) {
     slot->real *= x;
     return;
   }
-  Kwl_MulSelfVarRealSlow(self, variable, x);
+  Kwl_MulSelfVarRealMiss(self, variable, x);
 }
 // self.variable = x.
 inline void Kwl_SetSelfVarReal(CInstance* self, const VariableRef& variable, double x) {
-  RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(self), variable);
+  RValue* slot = Kwl_CachedUpdatableSlot(self, variable);
   if (slot != nullptr && Variable_PlainCopy(VALUE_REAL, slot->kind)) {
     RValue_SetReal(slot, x);
     return;
   }
-  Kwl_SetSelfVarRealSlow(self, variable, x);
+  Kwl_SetSelfVarRealMiss(self, variable, x);
 }
 
 // Global variables (global.name).

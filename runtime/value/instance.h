@@ -112,6 +112,9 @@ class alignas(64) CInstance : public QkObjectBase {
  public:
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObjectLists);
   ~CInstance() override;
+  // Instances come from blocks of consecutive ones (instance_pool.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
 
   bool Mark(uint32_t* markBits, int32_t bitCount) override;
   void Free(bool keepMap) override;

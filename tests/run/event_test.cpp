@@ -104,6 +104,45 @@ TEST_F(RunTrace, AWalkedStepSeesItsEventAndRestoresTheEventState) {
   g_ArgumentRelative = false;
 }
 
+// A walk whose calls alternate between the direct call and the full dispatch
+// (here an instance whose object no longer matches the list it is walked in):
+// each event still sees its own event state one level deep, and the walk's
+// caller gets its own back.
+TEST_F(RunTrace, AWalkMixingDirectAndFullDispatchKeepsEachEventsState) {
+  Start(runtest::DefaultGame());
+  Take();
+  CInstance* second = CInstance_Find(100002);
+  ASSERT_NE(second, nullptr);
+  std::vector<std::string> seen;
+  auto record = [&](CInstance* self) {
+    seen.push_back(std::to_string(self->i_id) + " " + std::to_string(g_CurrentObjectIndex) + "/" +
+                   std::to_string(g_CurrentEventType) + "/" + std::to_string(g_CurrentEventNumber) + " depth " +
+                   std::to_string(g_EventDepth) + (g_ArgumentRelative ? " relative" : ""));
+    g_ArgumentRelative = true;
+  };
+  On("a.step", [&](CInstance* self) {
+    record(self);
+    if (self->i_id == 100001) second->i_objindex = runtest::OBJ_P;  // still in obj_a's list
+  });
+  On("p.step", record);
+  g_CurrentEventType = EVENT_OTHER;
+  g_CurrentEventNumber = 12;
+  g_CurrentObjectIndex = runtest::OBJ_B;
+  g_ArgumentRelative = true;
+  Run_StepEvents(0);
+  second->i_objindex = runtest::OBJ_A;
+  EXPECT_EQ(seen, (Lines{"100001 0/3/0 depth 1", "100002 1/3/0 depth 1", "100003 1/3/0 depth 1"}));
+  EXPECT_EQ(g_CurrentEventType, EVENT_OTHER);
+  EXPECT_EQ(g_CurrentEventNumber, 12);
+  EXPECT_EQ(g_CurrentObjectIndex, runtest::OBJ_B);
+  EXPECT_TRUE(g_ArgumentRelative);
+  EXPECT_EQ(g_EventDepth, 0);
+  g_CurrentEventType = 0;
+  g_CurrentEventNumber = 0;
+  g_CurrentObjectIndex = -1;
+  g_ArgumentRelative = false;
+}
+
 TEST(EventNames, FormatsOfEveryType) {
   const struct {
     int32_t type, number;
