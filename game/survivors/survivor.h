@@ -128,3 +128,9 @@ RValue* kwl_Script_player_get(CInstance* self, CInstance* other, RValue* result,
 RValue* kwl_GlobalScript_scr_player_hurt(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 RValue* kwl_Script_scr_player_hurt(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 RValue* kwl_Script_scr_player_instakill(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+
+// The revival indicator's events and the revival script of the puppets' end step.
+void kwl_Object_obj_revival_puppet_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_revival_puppet_Step_2(CInstance* self, CInstance* other);
+RValue* kwl_GlobalScript_scr_survivor_revive(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* kwl_Script_scr_survivor_revive(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);

@@ -1,6 +1,7 @@
 // Unreliable messages during a match: the other players' states drive their
 // puppets, pings and revival progress are stored, and every message restarts
 // the silence limit.
+#include <cstring>
 #include <functional>
 
 #include "game/net/net_fixture.h"
@@ -28,6 +29,14 @@ struct Puppet : kwl::View {
   Field<"rings"> rings{*this};
   Field<"sallyShield"> sallyShield{*this};
   Field<"isInactive"> isInactive{*this};
+};
+
+constexpr int32_t kRevivalIndicator = 246;
+
+struct Indicator : kwl::View {
+  using View::View;
+  Field<"master_id"> master_id{*this};
+  Field<"progress"> progress{*this};
 };
 
 class UnreliableTest : public NetTest {
@@ -58,6 +67,11 @@ class UnreliableTest : public NetTest {
   // then the rest as given.
   static ByteList State(int nid, int x, int facing, ByteList rest) {
     return Join({{0, 106}, U16(nid), U16(x), U16(300), {0, 0, 0, 0, 0}, {0, 0}, {0, uint8_t(facing)}, rest});
+  }
+  static ByteList F64(double v) {
+    ByteList bytes(8);
+    std::memcpy(bytes.data(), &v, 8);
+    return bytes;
   }
 };
 
@@ -129,6 +143,40 @@ TEST_F(UnreliableTest, PingsAreStoredAndEveryMessageRestartsTheSilenceLimit) {
   Client().udp_timeout = 7;
   Receive({0, 250});  // an id no one reads
   EXPECT_EQ(Client().udp_timeout.num().real(), 300);
+}
+
+// The indicators as their own Create event leaves them (not yet tagged by an
+// owner) must be passed over, not read as unset.
+TEST_F(UnreliableTest, RevivalProgressReachesTheFirstIndicatorOfThatPlayer) {
+  auto make = [](double nid) {
+    CInstance* i = Instance_CreateDepth(kRevivalIndicator, 0, nullptr, nullptr, 0, 0);
+    if (nid >= 0) Indicator(i).master_id = nid;
+    return Indicator(i);
+  };
+  const Indicator untagged = make(-1);
+  // The instance walk meets the newest instance first.
+  const Indicator second = make(12);
+  const Indicator first = make(12);
+  const Indicator other = make(13);
+  struct Case {
+    const char* what;
+    ByteList message;
+    double first, second, other;
+  };
+  const Case cases[] = {
+      {"the first of player 12", Join({{0, 113}, U16(12), F64(0.25)}), 0.25, 0, 0},
+      {"flag 1 changes nothing", Join({{1, 113}, U16(12), F64(0.75)}), 0.25, 0, 0},
+      {"a player with no indicator", Join({{0, 113}, U16(99), F64(0.5)}), 0.25, 0, 0},
+      {"player 13", Join({{0, 113}, U16(13), F64(1)}), 0.25, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Receive(c.message);
+    EXPECT_EQ(first.progress.num().real(), c.first);
+    EXPECT_EQ(second.progress.num().real(), c.second);
+    EXPECT_EQ(other.progress.num().real(), c.other);
+    EXPECT_EQ(untagged.progress.num().real(), 0);
+  }
 }
 
 }  // namespace
