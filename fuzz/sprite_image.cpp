@@ -31,7 +31,8 @@ bool TooLarge(const std::vector<uint8_t>& image) {
   }
   if (n >= 24 && PNG_IsPNG(p, n)) {  // the header chunk comes first, at a fixed place
     const auto be32 = [p](size_t at) { return int64_t(p[at]) << 24 | p[at + 1] << 16 | p[at + 2] << 8 | p[at + 3]; };
-    return be32(16) * be32(20) > kMaxPixels;
+    const int64_t w = be32(16), h = be32(20);
+    return w > kMaxPixels || h > kMaxPixels || w * h > kMaxPixels;
   }
   if (p[0] == 0xFF && p[1] == 0xD8) {
     // The decoder skips stray bytes between segments, so its frame header may be
