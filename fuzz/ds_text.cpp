@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RoundTrip<CDS_Map>(
       text, legacy, [] { return new CDS_Map(); }, [](CDS_Map* m, const char* t, bool) { return m->ReadFromString(t); });
   delete[] text;
-  static int runs = 0;
-  if (++runs % 512 == 0) GC_Collect(4);
+  // What the texts made is collected with the input that made it, so that what
+  // an input finds, it finds again on its own.
+  GC_Collect(4);
   return 0;
 }

@@ -250,6 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > size_t(game::buf::kMessageSize)) size = game::buf::kMessageSize;
   const game::NetClient client(kwl::Place::Target(game::object::obj_netclient));
   try {
+    // The menu seeded the generator from the clock: each input starts from the
+    // same seed, so that what one run finds, its input finds again.
+    kwl::Call(kwl::kFn<"random_set_seed">, kwl::Value(1));
     client.state = state;
     client.isConnected = true;
     if (state == game::client_state::kMatch) MatchScene(local, level);

@@ -48,9 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DsMap_ToJsonText(map, &back);
     DestroyDsMap(map, true);
   }
-  // Nothing holds the structs and arrays made: collect them now and then, so
-  // memory stays bounded over a long run.
-  static int runs = 0;
-  if (++runs % 256 == 0) GC_CollectAllAndDispose();
+  // Nothing holds the structs and arrays made: they are collected with the input
+  // that made them, so that what an input finds, it finds again on its own.
+  GC_CollectAllAndDispose();
   return 0;
 }

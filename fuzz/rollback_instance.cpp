@@ -14,26 +14,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = (BuiltinVariable_Init(), true);
   (void)ready;
-  static CInstance* instance = nullptr;
-  // Now and then the instance goes and the collector frees the structs its
-  // records left behind, as it would in a game.
-  static int runs = 0;
-  if (instance != nullptr && ++runs % 512 == 0) {
-    delete instance;
-    instance = nullptr;
-    GC_Collect(4);
-    // Nothing roots the shared prototypes here: they went with the rest.
-    Struct_ResetPrototypes();
-    Instance_ResetPrototype();
-    Function_ResetPrototype();
-  }
-  if (instance == nullptr) {
-    instance = new CInstance(0, 0, 100001, -1, false);
-    instance->AddRealMember("hp", 1, 0);
-  }
+  // Every input meets the same fresh instance, and the instance and the structs
+  // its records made go before the next input, as the collector would free them
+  // in a game: what an input finds, it finds again on its own.
+  auto* instance = new CInstance(0, 0, 100001, -1, false);
+  instance->AddRealMember("hp", 1, 0);
   Rollback::StateReader in(data, size);
   Rollback::ValueReader values({100001, 100002});
   while (in.Remaining() > 0 && Rollback::ReadInstanceRecord(in, values, instance, false)) {
   }
+  delete instance;
+  GC_Collect(4);
+  // Nothing roots the shared prototypes here: they went with the rest.
+  Struct_ResetPrototypes();
+  Instance_ResetPrototype();
+  Function_ResetPrototype();
   return 0;
 }

@@ -49,18 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size < 1) return 0;
   // Every run starts from the same room: two managed instances, ids 100001 and
-  // 100002. Whatever the last state made goes first, then (now and then) the
-  // structs it left behind, as the collector would free them in a game.
+  // 100002. Whatever the last state made goes first, then the structs it left
+  // behind, as the collector would free them in a game: what an input finds, it
+  // finds again on its own.
   g_room->ClearActiveInstances(false);
   g_room->ClearInactiveInstances(false);
-  static int runs = 0;
-  if (++runs % 512 == 0) {
-    GC_Collect(4);
-    // Nothing roots the shared prototypes here: they went with the rest.
-    Struct_ResetPrototypes();
-    Instance_ResetPrototype();
-    Function_ResetPrototype();
-  }
+  GC_Collect(4);
+  // Nothing roots the shared prototypes here: they went with the rest.
+  Struct_ResetPrototypes();
+  Instance_ResetPrototype();
+  Function_ResetPrototype();
   AddManaged(100001, 0);
   AddManaged(100002, 1);
   const int32_t ids[] = {2, 100001, 100002};

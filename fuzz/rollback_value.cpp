@@ -26,14 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RValue_Free(&value);
     if (!ok) break;
   }
-  // The structs a value made are the collector's to free, as in a game.
-  static int runs = 0;
-  if (++runs % 512 == 0) {
-    GC_Collect(4);
-    // Nothing roots the shared prototypes here: they went with the rest.
-    Struct_ResetPrototypes();
-    Instance_ResetPrototype();
-    Function_ResetPrototype();
-  }
+  // The structs a value made are the collector's to free, as in a game; freed
+  // with the input that made them, so that what an input finds, it finds again
+  // on its own.
+  GC_Collect(4);
+  // Nothing roots the shared prototypes here: they went with the rest.
+  Struct_ResetPrototypes();
+  Instance_ResetPrototype();
+  Function_ResetPrototype();
   return 0;
 }
