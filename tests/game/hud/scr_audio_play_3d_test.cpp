@@ -45,8 +45,8 @@ TEST_F(SoundTest, NearAnEndOfTheWrappingMapTheSoundIsPlayedAgainAtTheOtherEnd) {
     ASSERT_EQ(copies.size(), c.copied ? 1u : 0u);
     if (c.copied) {
       const MirrorSound copy(copies[0]);
-      EXPECT_EQ(copies[0]->x, c.copyX);
-      EXPECT_EQ(copies[0]->y, 300);
+      EXPECT_EQ(gametest::Num(Place(copies[0]).x), c.copyX);
+      EXPECT_EQ(gametest::Num(Place(copies[0]).y), 300);
       EXPECT_EQ(copy.tEmitter.num().real(), source.num().real());
       EXPECT_NE(copy.emitter.num().real(), source.num().real());
       EXPECT_EQ(X(copy.emitter.value()), c.copyX);
