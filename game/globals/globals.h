@@ -16,6 +16,7 @@ struct Globals : kwl::View {
   Field<"player"> player{*this};
   Field<"playerControls"> playerControls{*this};
   Field<"cameraMode"> cameraMode{*this};
+  Field<"music"> music{*this};
   Field<"lives"> lives{*this};
   Field<"showHud"> showHud{*this};
   Field<"paused"> paused{*this};

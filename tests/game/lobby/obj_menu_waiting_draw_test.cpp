@@ -1,7 +1,8 @@
 // The waiting screen's drawing, recorded sprite by sprite: which picture each
 // record gets, icons widening from nothing, names centred under them, the chat
-// panel only while waiting or minigame music plays, the clock hand easing and
-// the selector banner in the clock's place; and hostile roster, clock and chat
+// panel only while waiting or minigame music plays (a refused client hears
+// the waiting music), the clock hand easing and the selector banner in the
+// clock's place; and hostile roster, clock and chat
 // messages that the screen draws without a script error.
 #include <cmath>
 
@@ -135,6 +136,20 @@ TEST_F(WaitingDrawing, TheChatPanelShowsOnlyWhileTheWaitingOrTheMinigameMusicPla
     EXPECT_EQ(box[0].frame, frame);
     EXPECT_EQ(box[0].y, 251);
   }
+  Silence();
+}
+
+// A client refused while a round runs gets the waiting music, through the
+// music script, and with it the chat panel.
+TEST_F(WaitingDrawing, ARefusedClientHearsTheWaitingMusicAndSeesTheChatPanel) {
+  Silence();
+  Deliver(Admission(false, kLocalId));
+  const kwl::Value music = game::global.music.value();
+  EXPECT_TRUE(kwl::audio_is_playing(music));
+  EXPECT_EQ(kwl::Call(kwl::kFn<"audio_sound_get_asset">, music).num().real(), game::waiting::sound::snd_waiting_music);
+  DrawRecorder recorder;
+  DrawGui();
+  EXPECT_EQ(DrawRecorder::Of(sprite::spr_chatbox).size(), 1u);
   Silence();
 }
 

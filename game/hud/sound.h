@@ -1,0 +1,44 @@
+// Positional sound and the music track: scr_audio_play_3d plays a sound on an
+// emitter (and, on the map whose two ends are one place, a copy at the other
+// end), obj_soundemitter is a sound source placed in a map room, and
+// scr_play_music / scr_stop_music keep one track in global music.
+#pragma once
+
+#include "game/kwl/kwl.h"
+
+namespace game::sound {
+
+constexpr int32_t obj_camera = 34;
+constexpr int32_t obj_majong_sound = 142;
+constexpr int32_t obj_soundemitter = 258;
+// The map whose two ends are one place.
+constexpr int32_t room_majongforest = 14;
+
+struct SoundEmitter : kwl::View {
+  using View::View;
+  Field<"stype"> stype{*this};
+  Field<"emitter"> emitter{*this};
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+};
+
+// The mirror of a positional sound near an end of the wrapping map.
+struct MirrorSound : kwl::View {
+  using View::View;
+  Field<"emitter"> emitter{*this};
+  Field<"tEmitter"> tEmitter{*this};
+  Field<"esndid"> esndid{*this};
+  Field<"depth"> depth{*this};
+};
+
+}  // namespace game::sound
+
+RValue* kwl_Script_scr_audio_play_3d(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* kwl_GlobalScript_scr_audio_play_3d(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* kwl_Script_scr_play_music(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* kwl_Script_scr_stop_music(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* kwl_GlobalScript_scr_music(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+void kwl_Object_obj_soundemitter_PreCreate_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_soundemitter_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_soundemitter_Step_2(CInstance* self, CInstance* other);
+void kwl_Object_obj_soundemitter_Destroy_0(CInstance* self, CInstance* other);
