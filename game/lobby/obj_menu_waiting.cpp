@@ -2,6 +2,7 @@
 // fills its roster and clock; here the player leaves (the back key or a click
 // on the leave button) and types chat lines: T opens the line, Enter opens and
 // closes it, and closing a line with text sends it or runs a mute command.
+#include "game/lobby/chat_line.h"
 #include "game/lobby/waiting.h"
 
 using namespace kwl;
@@ -10,15 +11,9 @@ namespace game::waiting {
 
 namespace {
 
-constexpr int kChatMessage = 126;
 constexpr int kChatLength = 36;
 constexpr int kKeyControl = 17, kKeyV = 86;
 constexpr int kMouseAny = -1;
-
-struct Typed : View {
-  Typed() : View(Place::Builtins()) {}
-  Field<"keyboard_string"> keyboard_string{*this};
-};
 
 struct Mouse : View {
   Mouse() : View(Place::Builtins()) {}
@@ -37,7 +32,7 @@ bool LeaveClicked() {
 // The chat line follows the typed text: lower case, at most 36 characters
 // (the typed text itself is cut to the line when it grows longer).
 void Typing(const Waiting& self) {
-  const Typed typed;
+  const lobby::chat::Typed typed;
   if (keyboard_check(kKeyControl) && keyboard_check_pressed(kKeyV)) {
     typed.keyboard_string = Call(kFn<"clipboard_get_text">);
   }
@@ -49,28 +44,6 @@ void Typing(const Waiting& self) {
 
 // The chat keys are the screen's only while no selector is open and no minigame runs.
 bool ChatKeysFree(const Waiting& self) { return !self.voteKick && !obj_minigame.ingame; }
-
-bool IsMuteCommand(const Value& line) { return Equal(line, Value(".mute")) || Equal(line, Value(".m")); }
-
-// Both notices reach the log: the muted one is added before muting, the
-// unmuted one after.
-void ToggleMute() {
-  if (global.muteChat) {
-    global.muteChat = false;
-    lobby::lobby_add_message("(mute)", "@chat is now unmuted.~");
-  } else {
-    lobby::lobby_add_message("(mute)", "\\chat is now muted.~");
-    global.muteChat = true;
-  }
-}
-
-void Send(const Value& line) {
-  const Value buffer = cpacket_tcp(kChatMessage, true);
-  BufferWrite(buffer, buf::kU16, obj_netclient.nid.value());
-  BufferWrite(buffer, buf::kString, lobby::scr_chat_filter(line));
-  send_server_tcp(buffer);
-  lobby::lobby_add_message(global.nickname.value(), line);
-}
 
 }  // namespace
 
@@ -106,9 +79,8 @@ void kwl_Object_obj_menu_waiting_KeyPress_84(CInstance* selfInstance, CInstance*
   using namespace game::waiting;
   Frame frame(__func__, selfInstance, other);
   const Waiting self(selfInstance);
-  if (!ChatKeysFree(self) || self.chatMode) return;
-  self.chatMode = true;
-  Typed().keyboard_string = self.chatMsg.value();
+  if (!ChatKeysFree(self)) return;
+  game::lobby::chat::PressT(self);
 }
 
 void kwl_Object_obj_menu_waiting_KeyPress_13(CInstance* selfInstance, CInstance* other) {
@@ -116,23 +88,7 @@ void kwl_Object_obj_menu_waiting_KeyPress_13(CInstance* selfInstance, CInstance*
   Frame frame(__func__, selfInstance, other);
   const Waiting self(selfInstance);
   if (!ChatKeysFree(self)) return;
-  self.chatMode = !self.chatMode;
-  if (self.chatMode) {
-    Typed().keyboard_string = self.chatMsg.value();
-    Call(kFn<"keyboard_virtual_show">, 0, 9, 0, true);
-    return;
-  }
-  Call(kFn<"keyboard_virtual_hide">);
-  if (Equal(self.chatMsg.value(), Value(""))) return;
-  const Value line = Call(kFn<"string_lower">, self.chatMsg.value());
-  self.chatMsg = line;
-  if (IsMuteCommand(line)) {
-    ToggleMute();
-  } else {
-    Send(line);
-  }
-  self.chatMsg = "";
-  Typed().keyboard_string = "";
+  game::lobby::chat::PressEnter(self);
 }
 
 void kwl_Object_obj_menu_waiting_CleanUp_0(CInstance* selfInstance, CInstance* other) {
