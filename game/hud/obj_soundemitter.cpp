@@ -12,12 +12,6 @@ namespace {
 constexpr double kSilentAt = 700;
 constexpr double kAbove = 16;
 
-struct Camera : View {
-  Camera() : View(Place::Target(obj_camera)) {}
-  Field<"x"> x{*this};
-  Field<"y"> y{*this};
-};
-
 }  // namespace
 
 }  // namespace game::sound

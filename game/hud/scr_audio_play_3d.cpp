@@ -16,12 +16,6 @@ constexpr double kSilentAt = 700;
 // centre (the camera's x and y are the view's top-left corner).
 constexpr double kListenX = 213, kListenY = 120;
 
-struct Camera : View {
-  Camera() : View(Place::Target(obj_camera)) {}
-  Field<"x"> x{*this};
-  Field<"y"> y{*this};
-};
-
 }  // namespace
 
 }  // namespace game::sound

@@ -22,6 +22,13 @@ struct SoundEmitter : kwl::View {
   Field<"y"> y{*this};
 };
 
+// The camera: its x and y are the view's top-left corner.
+struct Camera : kwl::View {
+  Camera() : View(kwl::Place::Target(obj_camera)) {}
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+};
+
 // The mirror of a positional sound near an end of the wrapping map.
 struct MirrorSound : kwl::View {
   using View::View;

@@ -21,6 +21,23 @@ void ToggleMute();
 // The line to the lobby (through the chat filter) and to the local log.
 void Send(const kwl::Value& line);
 
+// While the line is open it follows the typed text: lower case, at most
+// `length` characters (the typed text itself is cut to the line when it grows
+// longer); Control+V pastes.
+template <class Owner>
+void FollowTyping(const Owner& self, int length) {
+  using namespace kwl;
+  constexpr int kKeyControl = 17, kKeyV = 86;
+  const Typed typed;
+  if (keyboard_check(kKeyControl) && keyboard_check_pressed(kKeyV)) {
+    typed.keyboard_string = Call(kFn<"clipboard_get_text">);
+  }
+  const Value text = typed.keyboard_string.value();
+  const Value line = Call(kFn<"string_copy">, Call(kFn<"string_lower">, text), 1, length);
+  self.chatMsg = line;
+  if (Call(kFn<"string_length">, text) > length) typed.keyboard_string = line;
+}
+
 // T: opens a closed line on the text typed so far.
 template <class Owner>
 void PressT(const Owner& self) {

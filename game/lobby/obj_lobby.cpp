@@ -2,7 +2,7 @@
 // gathering, map vote, character select, leaving for the map) through the
 // message handlers; its own step reads the chat line being typed and the four
 // action keys: the vote cursor and vote, the ready flag, and leaving.
-#include "game/lobby/lobby.h"
+#include "game/lobby/chat_line.h"
 
 using namespace kwl;
 
@@ -12,16 +12,10 @@ namespace {
 
 constexpr int kVoteMessage = 119, kReadyMessage = 104;
 constexpr int kChatLength = 48;
-constexpr int kKeyControl = 17, kKeyV = 86;
 constexpr int kCursorLift = 4, kFadeDepth = -100;
 
 // The character portraits: survivors 1 to 6, then killers 1 to 4.
 constexpr int32_t kPortraits[] = {595, 577, 569, 558, 565, 588, 572, 561, 574, 573};
-
-struct Typed : View {
-  Typed() : View(Place::Builtins()) {}
-  Field<"keyboard_string"> keyboard_string{*this};
-};
 
 void MoveCursor(const Lobby& self, int step) {
   if (!(self.canUse && self.state == lobby_state::kVote && !self.mapChose && self.mapFade >= 1)) return;
@@ -57,19 +51,6 @@ void Back(const Lobby& self) {
       self.state == lobby_state::kGathering) {
     net_reset();
   }
-}
-
-// The chat line follows the typed text: lower case, at most 48 characters
-// (the typed text itself is cut to the line when it grows longer).
-void Typing(const Lobby& self) {
-  const Typed typed;
-  if (keyboard_check(kKeyControl) && keyboard_check_pressed(kKeyV)) {
-    typed.keyboard_string = Call(kFn<"clipboard_get_text">);
-  }
-  const Value text = typed.keyboard_string.value();
-  const Value line = Call(kFn<"string_copy">, Call(kFn<"string_lower">, text), 1, kChatLength);
-  self.chatMsg = line;
-  if (Call(kFn<"string_length">, text) > kChatLength) typed.keyboard_string = line;
 }
 
 }  // namespace
@@ -123,7 +104,7 @@ void kwl_Object_obj_lobby_Step_0(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
   const Lobby self(selfInstance);
   const Num left = global.KeyLeft, right = global.KeyRight, accept = global.KeyA, back = global.KeyB;
-  if (self.chatMode) Typing(self);
+  if (self.chatMode) chat::FollowTyping(self, kChatLength);
   // One action per step: the first of the four keys pressed.
   if (keyboard_check_pressed(left)) {
     MoveCursor(self, -1);

@@ -12,7 +12,6 @@ namespace game::waiting {
 namespace {
 
 constexpr int kChatLength = 36;
-constexpr int kKeyControl = 17, kKeyV = 86;
 constexpr int kMouseAny = -1;
 
 struct Mouse : View {
@@ -27,19 +26,6 @@ const Mouse mouse;
 bool LeaveClicked() {
   const bool inside = mouse.mouse_x >= 223 && mouse.mouse_x <= 255 && mouse.mouse_y >= 153 && mouse.mouse_y <= 169;
   return inside && Call(kFn<"mouse_check_button_pressed">, kMouseAny).truthy();
-}
-
-// The chat line follows the typed text: lower case, at most 36 characters
-// (the typed text itself is cut to the line when it grows longer).
-void Typing(const Waiting& self) {
-  const lobby::chat::Typed typed;
-  if (keyboard_check(kKeyControl) && keyboard_check_pressed(kKeyV)) {
-    typed.keyboard_string = Call(kFn<"clipboard_get_text">);
-  }
-  const Value text = typed.keyboard_string.value();
-  const Value line = Call(kFn<"string_copy">, Call(kFn<"string_lower">, text), 1, kChatLength);
-  self.chatMsg = line;
-  if (Call(kFn<"string_length">, text) > kChatLength) typed.keyboard_string = line;
 }
 
 // The chat keys are the screen's only while no selector is open and no minigame runs.
@@ -72,7 +58,7 @@ void kwl_Object_obj_menu_waiting_Step_0(CInstance* selfInstance, CInstance* othe
   Frame frame(__func__, selfInstance, other);
   const Waiting self(selfInstance);
   if ((!self.voteKick && !self.chatMode && keyboard_check_pressed(global.KeyB)) || LeaveClicked()) net_reset();
-  if (obj_minigame.show && self.chatMode) Typing(self);
+  if (obj_minigame.show && self.chatMode) game::lobby::chat::FollowTyping(self, kChatLength);
 }
 
 void kwl_Object_obj_menu_waiting_KeyPress_84(CInstance* selfInstance, CInstance* other) {
