@@ -27,7 +27,9 @@ constexpr int kBones = 30;
 std::string ChainJson() {
   std::string bones = R"({"name": "b0"})", slots, skin, timelines;
   for (int i = 0; i < kBones; ++i) {
-    const std::string b = "b" + std::to_string(i);
+    // Appended rather than "b" + ..., which gcc 12 misreads as an overlapping copy.
+    std::string b = "b";
+    b += std::to_string(i);
     if (i > 0) bones += R"(, {"name": ")" + b + R"(", "parent": "b)" + std::to_string(i - 1) + R"(", "x": 6})";
     slots += std::string(i > 0 ? ", " : "") + R"({"name": "s)" + std::to_string(i) + R"(", "bone": ")" + b +
              R"(", "attachment": "r"})";
