@@ -116,6 +116,9 @@ inline const kwl::Script lobby_player_left("kwl_Script_lobby_player_left");
 // Engine buffer helpers with the script's arguments.
 kwl::Value BufferRead(const kwl::Value& buffer, int type);
 void BufferWrite(const kwl::Value& buffer, int type, const kwl::Value& value);
+// The first instance of `object`, in instance order, whose master_id is the
+// player id `nid`, or null (puppets and revival indicators are found so).
+CInstance* FirstOfPlayer(int32_t object, const kwl::Value& nid);
 // A new 7-element array: false, then true six times (every character but 0 free).
 kwl::Value FreshCharacterArray();
 // The client's match state dropped and the lobby room entered: the sound stops,

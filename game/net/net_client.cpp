@@ -47,6 +47,23 @@ void Send(int argc, RValue** args, bool reliable) {
 
 Value BufferRead(const Value& buffer, int type) { return Call(kFn<"buffer_read">, buffer, type); }
 
+namespace {
+struct PlayerTag : View {
+  using View::View;
+  Field<"master_id"> master_id{*this};
+};
+}  // namespace
+
+CInstance* FirstOfPlayer(int32_t object, const Value& nid) {
+  CInstance* found = nullptr;
+  With(ObjectRef(object), [&](CInstance* instance) {
+    if (!Equal(PlayerTag(instance).master_id.value(), nid)) return true;
+    found = instance;
+    return false;
+  });
+  return found;
+}
+
 void BufferWrite(const Value& buffer, int type, const Value& value) {
   Call(kFn<"buffer_write">, buffer, type, value);
 }

@@ -106,11 +106,7 @@ MatchResult OnPlayerEscaped(const NetClient&, const Value& buffer, const Value&)
     records.rPlayersEscaped += 1;
   });
   if (!instance_exists(ObjectRef(object::obj_player_puppet))) return MatchResult::kLeft;
-  CInstance* found = nullptr;
-  With(ObjectRef(object::obj_player_puppet), [&](CInstance* i) {
-    if (Equal(Thing(i).master_id.value(), nid)) found = i;
-    return found == nullptr;
-  });
+  CInstance* found = FirstOfPlayer(object::obj_player_puppet, nid);
   if (found != nullptr) {
     const Value puppet(double(found->i_id));
     SetAll(obj_camera, [&](const Thing& camera) {

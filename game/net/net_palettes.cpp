@@ -31,14 +31,7 @@ Value ReadComponents(const Value& buffer, const Value& count) {
 }
 
 // The first puppet of player `nid`, or null.
-CInstance* PuppetOf(const Value& nid) {
-  CInstance* found = nullptr;
-  With(ObjectRef(object::obj_player_puppet), [&](CInstance* i) {
-    if (Equal(Puppet(i).master_id.value(), nid)) found = i;
-    return found == nullptr;
-  });
-  return found;
-}
+CInstance* PuppetOf(const Value& nid) { return FirstOfPlayer(object::obj_player_puppet, nid); }
 
 }  // namespace
 

@@ -58,16 +58,6 @@ void Grant(int k, double reward) {
   CallMethodOn(instance, records.show.value());
 }
 
-// The first instance of `object` whose master_id is `nid`, or null.
-CInstance* FirstOf(int32_t object, const Value& nid) {
-  CInstance* found = nullptr;
-  With(ObjectRef(object), [&](CInstance* i) {
-    if (Equal(Marked(i).master_id.value(), nid)) found = i;
-    return found == nullptr;
-  });
-  return found;
-}
-
 }  // namespace
 
 MatchResult OnLocalRevived(const NetClient&, const Value&, const Value& flag) {
@@ -120,7 +110,7 @@ MatchResult OnRevivalShow(const NetClient&, const Value& buffer, const Value& fl
   if (flag.truthy()) return MatchResult::kFinished;
   const Value show = buffer_read_s(buffer, buf::kBool);
   const Value nid = buffer_read_s(buffer, buf::kU16);
-  CInstance* indicator = FirstOf(obj_revival_puppet, nid);
+  CInstance* indicator = FirstOfPlayer(obj_revival_puppet, nid);
   if (indicator != nullptr) Marked(indicator).show = show;
   return MatchResult::kFinished;
 }
@@ -154,7 +144,7 @@ MatchResult OnShardsReset(const NetClient& self, const Value& buffer, const Valu
   if (!apply.truthy()) return MatchResult::kFinished;
   if (!instance_exists(ObjectRef(object::obj_player_puppet))) return MatchResult::kFinished;
   if (!Equal(nid, self.nid.value())) {
-    CInstance* puppet = FirstOf(object::obj_player_puppet, nid);
+    CInstance* puppet = FirstOfPlayer(object::obj_player_puppet, nid);
     if (puppet != nullptr) Marked(puppet).shards = 0;
     return MatchResult::kFinished;
   }

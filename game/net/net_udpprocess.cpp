@@ -60,24 +60,13 @@ const Script net_sanitize_speed("kwl_Script_net_sanitize_speed");
 
 Value Read(const Value& buffer, int type) { return buffer_read_s(buffer, type); }
 
-// The first instance of `object` whose master_id equals nid, or null.
-CInstance* FirstOf(int32_t object, const Value& nid) {
-  CInstance* found = nullptr;
-  With(ObjectRef(object), [&](CInstance* instance) {
-    if (Puppet(instance).master_id.CompareWith(nid) != 0) return true;
-    found = instance;
-    return false;
-  });
-  return found;
-}
-
 Value Masked(int flags, int bit) { return Value(flags & bit); }
 
 void PlayerState(const NetClient& client, const Value& buffer) {
   if (!(client.state == client_state::kMatch)) return;
   const Value nid = Read(buffer, buf::kU16);
   if (!instance_exists(ObjectRef(object::obj_player_puppet))) return;
-  CInstance* instance = FirstOf(object::obj_player_puppet, nid);
+  CInstance* instance = FirstOfPlayer(object::obj_player_puppet, nid);
   if (instance == nullptr) return;
   const Puppet p(instance);
   p.isInactive = false;
@@ -159,7 +148,7 @@ RValue* kwl_Script_net_udpprocess(CInstance* self, CInstance* other, RValue* res
     if (flag == 0) {
       const Value nid = Read(buffer, buf::kU16);
       const Value progress = Read(buffer, buf::kF64);
-      if (CInstance* r = FirstOf(obj_revival_puppet, nid)) Revival(r).progress = progress;
+      if (CInstance* r = FirstOfPlayer(obj_revival_puppet, nid)) Revival(r).progress = progress;
     }
   }
   return result;
