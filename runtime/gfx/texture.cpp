@@ -319,6 +319,14 @@ Texture* Texture::CreateRenderTarget(int32_t width, int32_t height, int32_t mipV
     Graphics::GetSurfaceFormatGL(format, &internalFormat, &glFormat, &type);
     g_GL.GenTextures(1, &t->glTexture);
     g_GL.BindTexture(GL_TEXTURE_2D, t->glTexture);
+    if (format == kSurfaceRGBA8) {
+      // Asked for as BGRA data into a base format, drivers store the texture in
+      // the window's own texel order, so copying a surface to the window is a
+      // plain copy rather than a per-pixel conversion (three times cheaper in
+      // the software driver). The texels are 8-bit RGBA either way.
+      internalFormat = GL_RGBA;
+      glFormat = GL_BGRA;
+    }
     g_GL.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, glFormat, type, nullptr);
     CreateTexture(t, width, height);
     return t;
