@@ -28,6 +28,8 @@ MatchResult OnEscapeConfirmed(const NetClient& self, const kwl::Value& buffer, c
 // The exit ring opened or switched (29) and a player gone through it (30).
 MatchResult OnExitRing(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnPlayerEscaped(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// The local player credited with an event another client saw (88).
+MatchResult OnPlayerCredit(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // Another player's quick effect, replayed here (125).
 MatchResult OnQuickEffect(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // The Marijuna map's server-driven objects: crystals (78) and the judger (77).

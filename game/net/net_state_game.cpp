@@ -32,7 +32,7 @@ struct Case {
   MatchHandler handler;
 };
 constexpr Case kCases[] = {
-    {138, OnCheatDetected}, {122, OnEscapeConfirmed}, {43, OnTeleport}, {88, nullptr},  {73, nullptr},
+    {138, OnCheatDetected}, {122, OnEscapeConfirmed}, {43, OnTeleport}, {88, OnPlayerCredit}, {73, nullptr},
     {74, nullptr},         {72, nullptr},  {70, nullptr},  {139, nullptr}, {69, nullptr},
     {84, nullptr},         {46, stage::OnBlackRingSpawn},  {68, nullptr},  {100, nullptr},
     {49, nullptr},         {67, nullptr},  {66, nullptr},  {56, nullptr},  {55, nullptr},
