@@ -111,6 +111,7 @@ namespace obj = game::stage::object;
 constexpr int32_t kLocalSurvivor = 72;  // obj_egg
 constexpr int32_t kEnding = 91;  // obj_ending
 constexpr double kKillerNid = 5;
+constexpr double kLocalNid = 8;
 constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
 constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222, kHealSparkle = 112;
 
@@ -135,6 +136,8 @@ void Puppet(double nid, int character, const char* palette) {
 // picks the local player: none, the egg character, or the killer side.
 void MatchScene(int local, bool level) {
   game::NetClient(kwl::Place::Target(game::object::obj_netclient)).exeId = kKillerNid;
+  // With a local player the client has its own id, which credits name.
+  game::NetClient(kwl::Place::Target(game::object::obj_netclient)).nid = local == 0 ? -1.0 : kLocalNid;
   while (Count(obj::obj_blackring_spawner) < 2) Make(obj::obj_blackring_spawner, 100 * Count(obj::obj_blackring_spawner), 200);
   if (level && Count(obj::obj_level) == 0) Make(obj::obj_level, 0, 0);
   if (!level) kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_level));
