@@ -2,6 +2,7 @@
 // characters (the countdown, the answers to the local pick, the others'
 // confirmed picks) and the start of the match with the killer's announce.
 #include "game/level/level.h"
+#include "game/palettes/palettes.h"
 
 using namespace kwl;
 
@@ -30,18 +31,6 @@ struct LobbyIcon : View {
   Field<"image_xscale"> image_xscale{*this};
 };
 
-struct Unlockables : View {
-  Unlockables() : View(Place::Target(game::object::obj_unlockables)) {}
-  Field<"palettes"> palettes{*this};
-};
-
-struct PaletteRecord : View {
-  using View::View;
-  Field<"from"> from{*this};
-  Field<"to"> to{*this};
-  Field<"name"> name{*this};
-};
-
 const Script player_get("kwl_Script_player_get");
 const Script player_getexe("kwl_Script_player_getexe");
 
@@ -55,24 +44,6 @@ void WithIconsOf(const Value& nid, Mark mark) {
     if (icon.master_id == nid.num()) mark(icon);
     return true;
   });
-}
-
-// The palette globals from the owned palette of `key`. The unlockables keep one
-// for every character; a key without one (a damaged save, unlockables that
-// have not made their table) leaves the palette as it was.
-void TakePalette(Num key) {
-  if (!instance_exists(ObjectRef(game::object::obj_unlockables))) return;
-  const Value owner = Call(kFn<"instance_find">, ObjectRef(game::object::obj_unlockables), 0);
-  if (!Call(kFn<"variable_instance_exists">, owner, "palettes").truthy()) return;
-  const Value palettes = Unlockables().palettes.value();
-  if (!IsNumber(palettes) && RValue_Kind(&palettes) != VALUE_REF) return;
-  if (!Call(kFn<"ds_map_exists">, palettes, key).truthy()) return;
-  const Value record = Call(kFn<"ds_map_find_value">, palettes, key);
-  if (!Call(kFn<"is_struct">, record).truthy()) return;
-  const PaletteRecord palette(Place::Of(record));
-  global.palleteFrom = palette.from.value();
-  global.palleteTo = palette.to.value();
-  global.palleteName = palette.name.value();
 }
 
 void Countdown(const Value& buffer) {
@@ -108,7 +79,7 @@ void SurvivorAnswer(const NetClient& self, const Value& buffer) {
     icon.image_index = c.num() + 1;
     icon.image_xscale = 0;
   });
-  TakePalette(global.character.num());
+  palette::TakeOwned(global.character.num());
   Play(sound::snd_tick);
 }
 
@@ -126,7 +97,7 @@ void KillerAnswer(const NetClient& self, const Value& buffer) {
     icon.image_index = 0;
     icon.image_xscale = 0;
   });
-  TakePalette(global.exeCharacter.num() + kKillerPaletteKey);
+  palette::TakeOwned(global.exeCharacter.num() + kKillerPaletteKey);
   Play(sound::snd_tick);
 }
 

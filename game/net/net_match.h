@@ -28,6 +28,11 @@ MatchResult OnEscapeConfirmed(const NetClient& self, const kwl::Value& buffer, c
 // The exit ring opened or switched (29) and a player gone through it (30).
 MatchResult OnExitRing(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnPlayerEscaped(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// Damage and death: a hit on the local player (41), the countdown over a dead
+// player (36), the dead local player rising as a demon or staying dead (37).
+MatchResult OnPlayerHurt(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnDeadTimer(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnDeathOutcome(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // The local player credited with an event another client saw (88).
 MatchResult OnPlayerCredit(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // Another player's quick effect, replayed here (125).

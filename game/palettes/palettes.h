@@ -13,6 +13,11 @@ constexpr int32_t kShaderPaletteSwap = 5;
 // A palette array of a list of colours (0xBBGGRR).
 kwl::Value Array(const kwl::Value& colours);
 
+// The palette globals (palleteFrom, palleteTo, palleteName) from the
+// unlockables' owned palette of `key` (a character, or a demon or killer key);
+// left as they were when there is none.
+void TakeOwned(kwl::Num key);
+
 }  // namespace game::palette
 
 RValue* kwl_GlobalScript_scr_palletes(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
