@@ -60,6 +60,8 @@ class AbilityTest : public SceneTest {
     IO_KeyUpCode(key);
     std::erase(m_held, key);
   }
+  // A step of input with no call: releases made since are seen and done with.
+  static void Settle() { IO_StepInput(); }
   // One call of the ability row with self = the killer; `pressed` go down in
   // this step and up before the next one.
   void Call(const char* row, CInstance* self, std::vector<int> pressed = {}) {

@@ -195,6 +195,7 @@ TEST_F(ExeSpecialTest, TheAttackKeyAttacksWithItsCooldownAndFacing) {
     Forget();
     Call(kRow, player(), {kKeyAttack});
     for (int key : k.held) Up(key);
+    Settle();
     EXPECT_EQ(bool(s.isAttacking), k.attacks);
     EXPECT_EQ(Num(s.attackTimer), k.timer);
     EXPECT_EQ(Num(s.image_xscale), k.xscale);
