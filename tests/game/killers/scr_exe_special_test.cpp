@@ -138,7 +138,10 @@ TEST_F(ExeSpecialTest, InvisibilityLastsItsStepsThenCoolsDown) {
   Call(kRow, player());
   ++calls;
   EXPECT_EQ(Num(s.invisTimer), -1);
-  EXPECT_EQ(SentSounds().front(), 100);
+  // The end effects come in the call after the one that reached 0.
+  const std::vector<int> ended = SentSounds();
+  ASSERT_FALSE(ended.empty());
+  EXPECT_EQ(ended.front(), 100);
   // Pressing during the cooldown changes nothing.
   Forget();
   Call(kRow, player(), {kKeySpecial});
