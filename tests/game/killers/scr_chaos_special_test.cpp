@@ -34,7 +34,7 @@ class ChaosSpecialTest : public AbilityTest {
     s.prevGrounded = true;
     s.image_xscale = 1;
     kwl::Frame frame("test", nullptr, nullptr);
-    DashWindow().alarm[5] = Value(-1);
+    if (FirstOf(game::object::obj_achivements) != nullptr) DashWindow().alarm[5] = Value(-1);
     return i;
   }
   // The killer as the collision scripts leave it when it sticks after a dash:
@@ -388,8 +388,12 @@ TEST_F(ChaosSpecialTest, AStuckKillerSlidesToAHaltOrClingsAndItsAttackClockWaits
     s.isSpinning = true;
     s.isAttacking = true;
     s.angle = 0.5;
+    Forget();
     Call(kRow, player());
     EXPECT_NEAR(Num(s.xspd), 3 - kAcc * 8 - std::sin(0.5) * 0.225, 1e-9);
+    // Dust from the attack still marked and from the slide, both behind the
+    // facing it had before the hold turned it.
+    EXPECT_EQ(SentEffects(), (std::vector<SentEffect>(2, {492, 320, 228})));
     EXPECT_NEAR(Num(s.gspd), 0, 1e-9);
     EXPECT_EQ(Num(s.image_xscale), -1);
     EXPECT_FALSE(bool(s.canMove));
@@ -560,6 +564,23 @@ TEST_F(ChaosSpecialTest, AStuckStateRunsOutAndGivesBackMovement) {
   // The attack clock runs again.
   Call(kRow, player());
   EXPECT_EQ(Num(s.attackTimer), 139);
+}
+
+TEST_F(ChaosSpecialTest, WithoutTheAchievementsObjectDashesAndBreakOutsStillWork) {
+  const Chaos s(MakeStuck(false, -1));
+  Instance_Destroy(FirstOf(game::object::obj_achivements));
+  g_RunRoom->RemoveDestroyedInstances(true);
+  Down(kKeyUp);
+  Call(kRow, player(), {kKeyAttack});
+  Up(kKeyUp);
+  EXPECT_EQ(Num(s.stuckDashTimer), 7);
+  EXPECT_EQ(Num(s.effectTime), 20);
+  ClearScene();
+  const Chaos d(MakeChaos());
+  d.isGrounded = false;
+  Call(kRow, player(), {kKeyAttack});
+  EXPECT_TRUE(bool(d.isAttacking));
+  EXPECT_EQ(Num(d.effectTime), 20);
 }
 
 TEST_F(ChaosSpecialTest, TheGameBindsTheScriptAndChaosCallsItEachStep) {
