@@ -112,6 +112,7 @@ constexpr int32_t kLocalSurvivor = 72;  // obj_egg
 constexpr int32_t kEnding = 91;  // obj_ending
 constexpr double kKillerNid = 5;
 constexpr double kLocalNid = 8;
+constexpr int32_t kRingSpawner = 210;
 constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
 constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222, kHealSparkle = 112;
 
@@ -146,6 +147,8 @@ void MatchScene(int local, bool level) {
   if (Count(obj::obj_surv_indicator) == 0) Make(obj::obj_surv_indicator, 0, 0);
   // A black ring for the palette messages to change the look of.
   if (Count(obj::obj_blackring) == 0) Make(obj::obj_blackring, 400, 200);
+  // Ring spawn points for the ring messages to place rings at.
+  while (Count(kRingSpawner) < 2) Make(kRingSpawner, 200 + 100 * Count(kRingSpawner), 300);
   // Where the exit ring may be placed.
   while (Count(kExitSpawn) < 2) Make(kExitSpawn, 700 + 100 * Count(kExitSpawn), 300);
   // The server-driven crystal and judger, one with a sound emitter, one without.

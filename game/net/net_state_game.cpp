@@ -4,6 +4,7 @@
 // handlers are not written yet select their case and change nothing.
 #include "game/net/net.h"
 #include "game/level/level.h"
+#include "game/level/rings.h"
 #include "game/net/net_match.h"
 #include "game/net/net_match_end.h"
 #include "game/stage/stage.h"
@@ -38,9 +39,9 @@ constexpr Case kCases[] = {
     {49, nullptr},         {67, nullptr},  {66, nullptr},  {56, nullptr},  {55, nullptr},
     {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
     {60, nullptr},         {61, nullptr},  {96, nullptr},  {62, nullptr},  {63, stage::OnBlackRing},
-    {93, nullptr},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
-    {44, nullptr},         {57, nullptr},  {58, nullptr},  {125, OnQuickEffect}, {47, nullptr},
-    {48, nullptr},         {41, OnPlayerHurt},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
+    {93, rings::OnRingPieces},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
+    {44, nullptr},         {57, rings::OnRingUpdate},  {58, rings::OnRingCollected},  {125, OnQuickEffect}, {47, nullptr},
+    {48, rings::OnRingGranted},         {41, OnPlayerHurt},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
     {36, OnDeadTimer},         {37, OnDeathOutcome},  {30, OnPlayerEscaped}, {29, OnExitRing},  {27, match_end::OnKillerWin},
     {33, match_end::OnSingleScreen},         {kServerReady, ServerReady},    {132, OnPetPalette}, {78, OnStageActivation},
     {77, OnStageState},    {131, OnPlayerPalette}, {28, match_end::OnSurvivorsWin},  {116, OnLocalRevived}, {112, OnHealParticle},
