@@ -659,9 +659,12 @@ TEST_F(GameAgainstServer, TheServerAnswersTheExellersCloneRequests) {
   ASSERT_TRUE(JoinMatch(server, &survivor, 0)) << server.Log();
   ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
   constexpr int32_t kClone = 79;
-  // The local killer's stand-in keeps the exeller's slots.
+  // The local killer's stand-in keeps the exeller's slots (and the
+  // invisibility its player state reads).
   const game::Killer local(kwl::Place::Of(game::global.player.value()));
   Run([&] {
+    game::global.exeCharacter = 3;
+    local.invisTimer = 0;
     Value slots;
     kwl::array_set(slots, 0, -1);
     kwl::array_set(slots, 1, -1);
