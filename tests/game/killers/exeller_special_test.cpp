@@ -323,4 +323,21 @@ TEST_F(ExellerSpecialTest, TheJumpKeyEndsAJumpAndTheMovementRunsTheAbilityEachSt
   EXPECT_EQ(Requests().size(), 2u);
 }
 
+TEST_F(ExellerSpecialTest, AStunnedExellerAsksForNothing) {
+  // The stun holds the movement script, and with it the ability.
+  const game::Killer k = Eller();
+  SetSlots(-1, -1);
+  k.cloneTimer = 0;
+  k.shockedTimer = 30;
+  Tap(kKeySpecial);
+  Step(1);
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(k.cloneTimer.num().real(), 0);
+  // Once it wears off the same key asks for a clone.
+  k.shockedTimer = 0;
+  Tap(kKeySpecial);
+  Step(1);
+  EXPECT_EQ(Requests().size(), 1u);
+}
+
 }  // namespace
