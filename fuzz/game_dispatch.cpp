@@ -7,8 +7,9 @@
 // ring, exit spawn points, the crystals and judger of one map, puppets of the
 // killer and the egg character (each with its revival indicator and heal bar),
 // the level controller, the survivor indicator,
-// the camera, the exit ring and (by the first byte) a local player and whether
-// the level controller is there (a match's end without it goes back to the
+// the camera, the exit ring, two of the exeller's clones and (by the first
+// byte) a local player (a survivor, a killer stand-in or the exeller itself)
+// and whether the level controller is there (a match's end without it goes back to the
 // lobby). A script error is a finding: bad input must be dropped, never end the
 // game.
 #include <unistd.h>
@@ -115,6 +116,7 @@ constexpr double kLocalNid = 8;
 constexpr int32_t kRingSpawner = 210;
 constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
 constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222, kHealSparkle = 112;
+constexpr int32_t kExeller = 83, kExellerClone = 79;  // obj_exeller, obj_exeller_clone
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -135,7 +137,7 @@ void Puppet(double nid, int character, const char* palette) {
 
 // The match scene, made again where a message removed part of it. `local`
 // picks the local player: none, the egg character, or the killer side.
-void MatchScene(int local, bool level) {
+void MatchScene(int local, bool level, bool exeller) {
   game::NetClient(kwl::Place::Target(game::object::obj_netclient)).exeId = kKillerNid;
   // With a local player the client has its own id, which credits name.
   game::NetClient(kwl::Place::Target(game::object::obj_netclient)).nid = local == 0 ? -1.0 : kLocalNid;
@@ -166,8 +168,22 @@ void MatchScene(int local, bool level) {
     Puppet(kKillerNid, 0, "menace");
     Puppet(6, 3, "");
   }
+  // Clones 1 and 2 of the exeller, in its slots 0 and 1 (messages may name them).
+  while (Count(kExellerClone) < 2) {
+    CInstance* i = Make(kExellerClone, 600, 300);
+    kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "nid", Count(kExellerClone));
+    kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "pindex", Count(kExellerClone) - 1);
+  }
   if (local == 0) {
     game::global.player = kwl::Noone();
+    return;
+  }
+  if (local == 2 && exeller) {
+    // The exeller played here, with its Create's record and companions.
+    if (Count(kExeller) == 0) Make(kExeller, 500, 300);
+    game::global.player = kwl::ObjectRef(kExeller);
+    game::global.character = 0;
+    game::global.exeCharacter = 3;
     return;
   }
   if (Count(kLocalSurvivor) == 0) {
@@ -224,6 +240,7 @@ void Settle() {
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_blackring));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_eggtrack));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kHealSparkle));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExellerClone));
   // The ending screen a match's end shows.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kEnding));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExitRing));
@@ -251,6 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool unreliable = (data[0] / 7) % 2 == 1;
   const int local = data[0] / 14 % 3;
   const bool level = data[0] / 42 % 2 == 0;
+  const bool exeller = data[0] / 84 % 2 == 1;
   ++data;
   --size;
   if (size > size_t(game::buf::kMessageSize)) size = game::buf::kMessageSize;
@@ -261,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kwl::Call(kwl::kFn<"random_set_seed">, kwl::Value(1));
     client.state = state;
     client.isConnected = true;
-    if (state == game::client_state::kMatch) MatchScene(local, level);
+    if (state == game::client_state::kMatch) MatchScene(local, level, exeller);
     if (state == game::client_state::kPending) WaitingScene();
     const kwl::Value buffer = client.buffer.value();
     const kwl::Value address = kwl::Call(kwl::kFn<"buffer_get_address">, buffer);

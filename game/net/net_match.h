@@ -50,6 +50,8 @@ MatchResult OnRevivalShow(const NetClient& self, const kwl::Value& buffer, const
 MatchResult OnHealPlayer(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnHealParticle(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnShardsReset(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// The exeller's clones placed and used (69).
+MatchResult OnExellerClone(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 
 }  // namespace game
 

@@ -77,10 +77,14 @@ MatchResult OnLocalRevived(const NetClient&, const Value&, const Value& flag) {
   local.hp = 40;
   local.isDead = false;
   local.revivalTimes += 1;
-  With(local.reviveObj.value(), [](CInstance*) {
-    Call(kFn<"instance_destroy">);
-    return true;
-  });
+  // A killer keeps no revival marker: there is none to take away.
+  const Value id = Call(kFn<"instance_find">, player, 0);
+  if (Call(kFn<"variable_instance_exists">, id, "reviveObj").truthy()) {
+    With(local.reviveObj.value(), [](CInstance*) {
+      Call(kFn<"instance_destroy">);
+      return true;
+    });
+  }
   local.reviveObj = -4;
   local.hurttime = 240;
   global.cameraMode = 0;

@@ -6,7 +6,8 @@
 // Files: session.cpp (players, admission, lobby, dispatch, faults), session_round.cpp
 // (countdown, vote, character select, loading), session_match.cpp (match, end,
 // results), session_stage.cpp (stage objects players ask for: egg tracks, black
-// rings), session_revival.cpp (survivors reviving a downed team-mate), bots.cpp
+// rings), session_revival.cpp (survivors reviving a downed team-mate),
+// session_clones.cpp (the exeller's clones), bots.cpp
 // (what the virtual players do).
 #pragma once
 
@@ -172,6 +173,9 @@ class Session : public ITransportEvents {
   // ---- stage objects players ask for (session_stage.cpp) -----------------------------
   // False when the message is none of them.
   bool OnStageMessage(Player& p, const quelnet::Message& m);
+  // ---- the exeller's clones (session_clones.cpp) -------------------------------------
+  void OnPlaceClone(Player& p, const quelnet::Message& m);
+  void OnUseClone(Player& p, const quelnet::Message& m);
   void SendPings();
   bool MatchOver(const char** why) const;
   void EndMatch(const char* why);
@@ -232,6 +236,7 @@ class Session : public ITransportEvents {
   std::multimap<int64_t, int> m_respawns;  // step -> spawner
   uint16_t m_next_ring_id = 1;
   uint16_t m_next_clone_id = 1;
+  std::map<uint16_t, uint16_t> m_clones;  // standing clones: id -> owner's nid
   std::set<uint16_t> m_egg_tracks, m_black_rings;  // placed and not yet sprung or taken
   uint16_t m_next_egg_track_id = 1, m_next_black_ring_id = 1;
   // Revivals under way, by the downed player's id.

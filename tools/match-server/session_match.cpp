@@ -222,15 +222,10 @@ void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, 
     case msg::kStompBalls:
       TellStage(Player::Stage::Round, msg::kStompBalls, {m.fields[0].value.d, m.fields[1].value.d});
       return;
-    case msg::kPlaceClone: {
-      uint16_t clone = m_next_clone_id++;
-      TellStage(Player::Stage::Round, msg::kClone,
-                {0, clone, p.nid, m.fields[0].value.i, m.fields[1].value.i, m.fields[2].value.i});
-      return;
-    }
+    case msg::kPlaceClone:
+      return OnPlaceClone(p, m);
     case msg::kUseClone:
-      TellStage(Player::Stage::Round, msg::kClone, {1, m.fields[0].value.i});
-      return;
+      return OnUseClone(p, m);
     default:
       if (OnStageMessage(p, m)) return;
       return;  // requests of stages and abilities this server does not run

@@ -70,6 +70,7 @@ void Session::StartRound() {
   m_rings.clear();
   m_egg_tracks.clear();
   m_black_rings.clear();
+  m_clones.clear();
   m_respawns.clear();
   m_exit_open = false;
   m_all_picked_at = -1;

@@ -196,6 +196,16 @@ TEST_F(RevivalMessagesTest, TheLocalPlayerRevivedReportsItAndComesBack) {
   EXPECT_EQ(SentAfter({0, 116}), kNothingSent);
 }
 
+TEST_F(RevivalMessagesTest, ARevivalReachingAKillersClientRaisesNoScriptError) {
+  // A killer has no revival marker; the message is answered as any other.
+  constexpr int32_t kExeller = 83;
+  CInstance* killer = Instance_CreateDepth(kExeller, 0, nullptr, nullptr, 50, 60);
+  game::global.player = kwl::ObjectRef(kExeller);
+  game::global.character = 0;
+  EXPECT_EQ(SentAfter({0, 116}), (ByteList{0, 120, 0, 0}));
+  EXPECT_EQ(Num(Local(killer).reviveObj), -4);
+}
+
 TEST_F(RevivalMessagesTest, ARevivalCreditTakesTheRingsAndGrantsByTheMatchsCount) {
   struct Credit {
     int32_t room;  // 0: the running room

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "game/killers/exeller.h"
 #include "game/net/net_fixture.h"
 #include "game/puppets/puppet.h"
 #include "game/stage/stage.h"
@@ -647,4 +648,59 @@ TEST_F(GameAgainstServer, ARefusedClientWaitsThroughTheRoundAndPlaysTheNext) {
   EXPECT_EQ(Count(record, 126), 1) << server.Log();
   for (const auto& r : record) EXPECT_EQ(r.verdict, "ok") << r.id;
   EXPECT_NE(server.Log().find("round 2 with 3 players"), std::string::npos) << server.Log();
+}
+
+// The exeller's clones through the server: the game's requests (86, 87) are
+// answered with message 69, whose handler makes the clones, fills and frees
+// the killer's slots and takes the killer to a used clone.
+TEST_F(GameAgainstServer, TheServerAnswersTheExellersCloneRequests) {
+  ServerProcess server(MatchOptions({"--killer", "client", "--client-killer-kind", "3"}));
+  int survivor = -1;
+  ASSERT_TRUE(JoinMatch(server, &survivor, 0)) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
+  constexpr int32_t kClone = 79;
+  // The local killer's stand-in keeps the exeller's slots (and the
+  // invisibility its player state reads).
+  const game::Killer local(kwl::Place::Of(game::global.player.value()));
+  Run([&] {
+    game::global.exeCharacter = 3;
+    local.invisTimer = 0;
+    Value slots;
+    kwl::array_set(slots, 0, -1);
+    kwl::array_set(slots, 1, -1);
+    local.clones = slots;
+    local.cloneCount = 0;
+    local.cloneTimer = 0;
+    return Value();
+  });
+  const auto Place = [&](int x, int y, int scale) {
+    Run([&] {
+      const Value b = game::cpacket_tcp(86, false);
+      game::BufferWrite(b, game::buf::kU16, x);
+      game::BufferWrite(b, game::buf::kU16, y);
+      game::BufferWrite(b, game::buf::kS8, scale);
+      return game::send_server_tcp(b);
+    });
+  };
+  Place(640, 320, -1);
+  Place(700, 330, 1);
+  ASSERT_TRUE(RunUntil([&] { return All(kClone).size() == 2; })) << server.Log();
+  const auto Slot = [&](int k) { return kwl::array_get(local.clones.value(), k).num().real(); };
+  EXPECT_EQ(Slot(0), 1);
+  EXPECT_EQ(Slot(1), 2);
+  EXPECT_EQ(local.cloneCount.num().real(), 2);
+  // The use of the second: the killer stands where it stood, its slot is free.
+  Send(87, {2});
+  ASSERT_TRUE(RunUntil([&] { return All(kClone).size() == 1; })) << server.Log();
+  EXPECT_EQ(local.x.num().real(), 700);
+  EXPECT_EQ(local.y.num().real(), 330);
+  EXPECT_EQ(Slot(1), -1);
+  EXPECT_EQ(local.cloneCount.num().real(), 1);
+  EXPECT_EQ(local.cloneTimer.num().real(), 1800);
+  EXPECT_EQ(game::ExellerClone(All(kClone)[0]).nid.num().real(), 1);
+  server.Stop();
+  const auto record = server.Record();
+  EXPECT_EQ(Count(record, 86), 2);
+  EXPECT_EQ(Count(record, 87), 1);
+  for (const auto& r : record) EXPECT_EQ(r.verdict, "ok") << r.id;
 }
