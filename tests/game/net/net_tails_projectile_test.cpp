@@ -35,9 +35,14 @@ struct Shot : kwl::View {
   Field<"y"> y{*this};
 };
 
-int Shots() { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(kShotObject)).integer(); }
+double Num(const kwl::Num& n) { return n.real(); }
+int Shots() {
+  kwl::Frame frame("test", nullptr, nullptr);
+  return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(kShotObject)).integer();
+}
 // Every shot removed, as the end of a frame removes destroyed instances.
 void ClearShots() {
+  kwl::Frame frame("test", nullptr, nullptr);
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kShotObject));
   g_RunRoom->RemoveDestroyedInstances(true);
 }
@@ -108,6 +113,7 @@ TEST_F(TailsProjectileNetTest, AnActionZeroMakesTheShotOnce) {
     EXPECT_FALSE(s.isBreaking);
   }
   // While one exists a second is dropped.
+  ASSERT_FALSE(Deliver(Create(9, 1, 40, true, 5)));
   EXPECT_FALSE(Deliver(Create(9, 1, 6, false, 4)));
   EXPECT_EQ(Shots(), 1);
   EXPECT_EQ(Num(Shot(Instance_Resolve(kShotObject)).dmg), 40);
@@ -124,6 +130,7 @@ TEST_F(TailsProjectileNetTest, AnActionTwoBreaksEveryShotOnce) {
   EXPECT_EQ(Breaks(), 0u);
   EXPECT_FALSE(Deliver({0, 44, 2}));
   EXPECT_EQ(Breaks(), 2u);
+  kwl::Frame frame("test", nullptr, nullptr);
   kwl::With(kwl::ObjectRef(kShotObject), [](CInstance* i) {
     EXPECT_TRUE(Shot(i).isBreaking);
     return true;

@@ -142,6 +142,7 @@ TEST_F(ProjectileTest, ItCreatesAFlyingShot) {
   EXPECT_EQ(Num(s.dmg), 0);
   EXPECT_EQ(Num(s.charge), 0);
   EXPECT_NEAR(Num(s.image_speed), 1.2, 1e-6);
+  kwl::Frame frame("test", nullptr, nullptr);
   EXPECT_EQ(kwl::Call(kwl::kFn<"is_method">, s._destroy.value()).truthy(), true);
 }
 
@@ -217,7 +218,7 @@ TEST_F(ProjectileTest, AHitAffectsOnlyWhomItsKindAffects) {
     }
     if (k.broke) EXPECT_EQ(s.sprite_index, kwl::SpriteRef(832));
     EXPECT_EQ(Sent({88, 136, 82}), k.messages);
-    EXPECT_EQ(s_calls.cries, k.cries);
+    EXPECT_EQ(s_calls.stunCries, k.cries);
     EXPECT_EQ(s_calls.sounds, k.sounds);
     EXPECT_EQ(s_calls.hurts, k.hurts);
   }
@@ -273,16 +274,19 @@ TEST_F(ProjectileTest, WallsBreakItAndTheBreakEndsIt) {
   // Still overlapping the wall: the break is reported once.
   Step(1);
   EXPECT_EQ(Sent({82}), (Bytes{{0, 82}}));
-  // The eight frames of the break at 1.2 a step: gone within eight steps, and
-  // where it broke until then.
-  int steps = 0;
-  while (steps < 20 && kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(kShotObject)).num().real() > 1) {
-    EXPECT_EQ(Num(hit.x), 300);
-    Step(1);
-    ++steps;
-  }
-  EXPECT_LE(steps, 8);
-  EXPECT_GE(steps, 1);
+  // It stays where it broke until its animation shows the last of the
+  // eight frames, then goes.
+  kwl::Frame frame("test", nullptr, nullptr);
+  auto shots = [] { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(kShotObject)).num().real(); };
+  Step(3);
+  EXPECT_EQ(shots(), 2);
+  EXPECT_EQ(Num(hit.x), 300);
+  hit.image_index = 6.5;
+  Step(1);
+  EXPECT_EQ(shots(), 2);
+  hit.image_index = 7;
+  Step(1);
+  EXPECT_EQ(shots(), 1);
   EXPECT_FALSE(away.isBreaking) << "the other shot flies on";
 }
 
@@ -298,7 +302,7 @@ TEST_F(ProjectileTest, ABreakingShotHitsNobodyAndAStrangeChargeKeepsItsSprite) {
     kwl::CallMethod(s._destroy.value());
   }
   EXPECT_EQ(s.sprite_index, flight);
-  EXPECT_EQ(flight, kwl::SpriteRef(829));
+  EXPECT_TRUE(kwl::Equal(flight, kwl::SpriteRef(829)));
   s.x = Num(p.x);
   Reset();
   Step(1);

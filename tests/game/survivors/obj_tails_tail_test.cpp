@@ -22,7 +22,7 @@ namespace {
 using namespace gametest;
 using kwl::Value;
 
-constexpr int32_t kTailObject = 271, kTailsObject = 272;
+constexpr int32_t kTailObject = 271;
 
 struct Tail : kwl::View {
   using View::View;
@@ -45,7 +45,7 @@ struct Owner : game::Survivor {
 };
 
 // Runs one of the tail's events, failing the test on a script error.
-void Run(void (*event)(CInstance*, CInstance*), CInstance* tail) {
+void RunEvent(void (*event)(CInstance*, CInstance*), CInstance* tail) {
   try {
     event(tail, tail);
   } catch (QkKwLException&) {
@@ -112,7 +112,7 @@ TEST_F(TailTest, TheSurvivorsStatePlacesTheTail) {
     k.set(t);
     const Tail tail(m_tail);
     tail.image_xscale = 1;
-    Run(kwl_Object_obj_tails_tail_Step_2, m_tail);
+    RunEvent(kwl_Object_obj_tails_tail_Step_2, m_tail);
     EXPECT_EQ(bool(tail.visible), k.visible);
     EXPECT_EQ(Num(tail.x), 500 + k.dx);
     EXPECT_EQ(Num(tail.y), 300 + k.dy);
@@ -134,7 +134,7 @@ TEST_F(TailTest, OtherStatesHideTheTail) {
     const Tail tail(m_tail);
     tail.visible = true;
     tail.image_angle = 30;
-    Run(kwl_Object_obj_tails_tail_Step_2, m_tail);
+    RunEvent(kwl_Object_obj_tails_tail_Step_2, m_tail);
     EXPECT_FALSE(tail.visible);
     EXPECT_EQ(Num(tail.image_angle), 0);
     EXPECT_EQ(Num(tail.x), 500) << "it follows the survivor while hidden";
@@ -154,14 +154,14 @@ TEST_F(TailTest, HurtOrHidingMakesItHalfTransparent) {
     t.image_alpha = 0.75;
     t.hurttime = k.hurttime;
     t.isHiding = k.hiding;
-    Run(kwl_Object_obj_tails_tail_Draw_72, m_tail);
+    RunEvent(kwl_Object_obj_tails_tail_Draw_72, m_tail);
     EXPECT_NEAR(Num(Tail(m_tail).image_alpha), k.alpha, 1e-6);
   }
   // A survivor that is not the local player keeps its own alpha.
   Make();
   Owner(m_owner).hurttime = 20;
   game::global.player = kwl::Noone();
-  Run(kwl_Object_obj_tails_tail_Draw_72, m_tail);
+  RunEvent(kwl_Object_obj_tails_tail_Draw_72, m_tail);
   EXPECT_NEAR(Num(Tail(m_tail).image_alpha), 1, 1e-6);
 }
 
@@ -183,6 +183,7 @@ TEST_F(TailTest, ItFollowsItsSurvivorAndEndsWithIt) {
   game::global.player = kwl::Noone();
   Instance_Destroy(player());
   Step(1);
+  kwl::Frame frame("test", nullptr, nullptr);
   EXPECT_EQ(kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(kTailObject)).num().real(), 0);
 }
 
@@ -234,9 +235,9 @@ TEST_F(TailDrawTest, TheTailIsDrawnInThePlayersPalette) {
     t.x = 100;
     t.y = 100;
     t.hurttime = k.hurttime;
-    Run(kwl_Object_obj_tails_tail_Step_2, m_tail);
-    Run(kwl_Object_obj_tails_tail_Draw_72, m_tail);
-    Run(kwl_Object_obj_tails_tail_Draw_0, m_tail);
+    RunEvent(kwl_Object_obj_tails_tail_Step_2, m_tail);
+    RunEvent(kwl_Object_obj_tails_tail_Draw_72, m_tail);
+    RunEvent(kwl_Object_obj_tails_tail_Draw_0, m_tail);
     // Standing facing right: the tail's origin at (102, 104).
     const uint32_t p = DevicePixel(102, 104 - 16 + 17);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(ChannelOf(p, c), ((k.bgr >> (8 * c)) & 0xFF) * k.alpha, 1) << "channel " << c;
