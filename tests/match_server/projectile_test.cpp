@@ -116,7 +116,9 @@ TEST_F(MatchProjectile, AShotFliesOnEveryClientUntilItsTimeIsOver) {
     EXPECT_LT(positions.size(), 120u);
     for (size_t k = 0; k < positions.size(); ++k) {
       EXPECT_EQ(positions[k].fields[2].value.i, 300);
-      if (k > 0) EXPECT_GT(positions[k].fields[1].value.i, positions[k - 1].fields[1].value.i);
+      if (k > 0) {
+        EXPECT_GT(positions[k].fields[1].value.i, positions[k - 1].fields[1].value.i);
+      }
     }
     EXPECT_GT(positions.front().fields[1].value.i, 1000);
   }

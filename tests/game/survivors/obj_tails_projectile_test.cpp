@@ -216,7 +216,9 @@ TEST_F(ProjectileTest, AHitAffectsOnlyWhomItsKindAffects) {
       EXPECT_EQ(Num(p.yspd), -2);
       EXPECT_FALSE(p.isGrounded);
     }
-    if (k.broke) EXPECT_EQ(s.sprite_index, kwl::SpriteRef(832));
+    if (k.broke) {
+      EXPECT_EQ(s.sprite_index, kwl::SpriteRef(832));
+    }
     EXPECT_EQ(Sent({88, 136, 82}), k.messages);
     EXPECT_EQ(s_calls.stunCries, k.cries);
     EXPECT_EQ(s_calls.sounds, k.sounds);
@@ -249,12 +251,16 @@ TEST_F(ProjectileTest, SallysShieldTakesANormalShot) {
     EXPECT_EQ(Num(p.shieldTimer), 0);
     EXPECT_EQ(Num(p.shockedTimer), k.shocked);
     EXPECT_EQ(Num(p.hurttime), k.hurt ? 60 : 0);
-    if (!k.hurt) EXPECT_FALSE(p.isSliding) << "a stun stops the slide";
+    if (!k.hurt) {
+      EXPECT_FALSE(p.isSliding) << "a stun stops the slide";
+    }
     EXPECT_EQ(s_calls.sounds, k.sounds);
     // The shield's effect is sprite 805, networked effect 12.
     const Bytes effects = Sent({125});
     ASSERT_EQ(effects.size(), k.effects);
-    if (k.effects > 0) EXPECT_EQ(effects[0][8], 12);
+    if (k.effects > 0) {
+      EXPECT_EQ(effects[0][8], 12);
+    }
   }
 }
 

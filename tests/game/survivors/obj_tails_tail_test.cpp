@@ -120,7 +120,9 @@ TEST_F(TailTest, TheSurvivorsStatePlacesTheTail) {
     EXPECT_NEAR(Num(tail.image_speed), 0.2, 1e-6);
     EXPECT_EQ(Num(tail.image_xscale), k.xscale);
     EXPECT_NEAR(Num(tail.image_angle), k.angle, 1e-4);
-    if (k.sprite >= 0) EXPECT_EQ(tail.sprite_index, kwl::SpriteRef(k.sprite));
+    if (k.sprite >= 0) {
+      EXPECT_EQ(tail.sprite_index, kwl::SpriteRef(k.sprite));
+    }
   }
 }
 

@@ -198,7 +198,9 @@ TEST_F(TailsSpecialTest, AChargeStartsOnlyWhenReady) {
     EXPECT_EQ(bool(s.canMove), k.canMove);
     EXPECT_EQ(s_sounds, k.sounds);
     EXPECT_EQ(Sent(83), std::vector<std::vector<int>>(k.starts, std::vector<int>{0, 83}));
-    if (k.starts > 0) EXPECT_EQ(Num(s.xspd), 0);
+    if (k.starts > 0) {
+      EXPECT_EQ(Num(s.xspd), 0);
+    }
     EXPECT_TRUE(Sent(81).empty());
     game::global.playerControls = true;
   }
