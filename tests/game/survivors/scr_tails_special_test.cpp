@@ -350,6 +350,25 @@ TEST_F(TailsSpecialTest, ACancelledRecoilLeavesTheJumpKeyWorking) {
   EXPECT_TRUE(s.isFlying);
 }
 
+TEST_F(TailsSpecialTest, JumpAndAttackTogetherTakeOffAndTheChargeEndsTheFlight) {
+  const game::Survivor s(Fresh());
+  s.isGrounded = false;
+  Special({kKeyA, kKeyB});
+  EXPECT_FALSE(s.isFlying) << "the charge ends the flight at once";
+  EXPECT_NEAR(Num(s.flyTimer), 159, 1e-9);
+  EXPECT_NEAR(Num(s.attackCharge), 2, 1e-9);
+  EXPECT_EQ(s_sounds, (std::vector<int>{201, 200}));
+  EXPECT_EQ(Sent(83).size(), 1u);
+  // The flight's sound still follows its clock while the charge holds the
+  // survivor in the air: at 144, 16 steps after the take-off.
+  s_sounds.clear();
+  for (int step = 0; step < 15; ++step) Special({}, {kKeyB});
+  EXPECT_TRUE(s_sounds.empty());
+  Special({}, {kKeyB});
+  EXPECT_EQ(s_sounds, std::vector<int>{201});
+  EXPECT_FALSE(s.isFlying);
+}
+
 // The survivor's own step runs the ability: while it can move through the
 // movement, while it charges directly.
 TEST_F(TailsSpecialTest, TheSurvivorsStepRunsTheAbility) {
