@@ -8,8 +8,9 @@
 // killer and the egg character (each with its revival indicator and heal bar),
 // the level controller, the survivor indicator,
 // the camera, the exit ring, two of the exeller's clones and (by the first
-// byte) a local player (a survivor, a killer stand-in or the exeller itself)
-// and whether the level controller is there (a match's end without it goes back to the
+// byte) a local player (a survivor, a killer stand-in or the exeller itself),
+// whether a tails projectile flies and whether the level controller is there
+// (a match's end without it goes back to the
 // lobby). A script error is a finding: bad input must be dropped, never end the
 // game.
 #include <unistd.h>
@@ -117,6 +118,7 @@ constexpr int32_t kRingSpawner = 210;
 constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
 constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222, kHealSparkle = 112;
 constexpr int32_t kExeller = 83, kExellerClone = 79;  // obj_exeller, obj_exeller_clone
+constexpr int32_t kTailsShot = 270;  // obj_tails_projectile
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -137,7 +139,7 @@ void Puppet(double nid, int character, const char* palette) {
 
 // The match scene, made again where a message removed part of it. `local`
 // picks the local player: none, the egg character, or the killer side.
-void MatchScene(int local, bool level, bool exeller) {
+void MatchScene(int local, bool level, bool exeller, bool shot) {
   game::NetClient(kwl::Place::Target(game::object::obj_netclient)).exeId = kKillerNid;
   // With a local player the client has its own id, which credits name.
   game::NetClient(kwl::Place::Target(game::object::obj_netclient)).nid = local == 0 ? -1.0 : kLocalNid;
@@ -163,6 +165,13 @@ void MatchScene(int local, bool level, bool exeller) {
                   kwl::Call(kwl::kFn<"audio_emitter_create">));
       }
     }
+  }
+  if (shot && Count(kTailsShot) == 0) {
+    // As the projectile's own message makes it.
+    CInstance* i = Make(kTailsShot, 350, 300);
+    kwl::Frame frame("fuzz", i, i);
+    for (const char* name : {"charge", "dmg"}) kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), name, 2);
+    kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "dir", -1);
   }
   if (Count(obj::obj_player_puppet) == 0) {
     Puppet(kKillerNid, 0, "menace");
@@ -241,6 +250,7 @@ void Settle() {
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_eggtrack));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kHealSparkle));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExellerClone));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kTailsShot));
   // The ending screen a match's end shows.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kEnding));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExitRing));
@@ -269,6 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int local = data[0] / 14 % 3;
   const bool level = data[0] / 42 % 2 == 0;
   const bool exeller = data[0] / 84 % 2 == 1;
+  const bool shot = data[0] / 168 % 2 == 1;
   ++data;
   --size;
   if (size > size_t(game::buf::kMessageSize)) size = game::buf::kMessageSize;
@@ -279,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kwl::Call(kwl::kFn<"random_set_seed">, kwl::Value(1));
     client.state = state;
     client.isConnected = true;
-    if (state == game::client_state::kMatch) MatchScene(local, level, exeller);
+    if (state == game::client_state::kMatch) MatchScene(local, level, exeller, shot);
     if (state == game::client_state::kPending) WaitingScene();
     const kwl::Value buffer = client.buffer.value();
     const kwl::Value address = kwl::Call(kwl::kFn<"buffer_get_address">, buffer);

@@ -52,6 +52,10 @@ MatchResult OnHealParticle(const NetClient& self, const kwl::Value& buffer, cons
 MatchResult OnShardsReset(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // The exeller's clones placed and used (69).
 MatchResult OnExellerClone(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// The tails projectile made or broken by the server (44), and its position
+// streamed on the unreliable channel (44 kind 1; flag is the message's flag byte).
+MatchResult OnTailsProjectile(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+void MoveTailsProjectile(const kwl::Value& buffer, const kwl::Value& flag);
 
 }  // namespace game
 

@@ -40,7 +40,7 @@ constexpr Case kCases[] = {
     {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
     {60, nullptr},         {61, nullptr},  {96, nullptr},  {62, nullptr},  {63, stage::OnBlackRing},
     {93, rings::OnRingPieces},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
-    {44, nullptr},         {57, rings::OnRingUpdate},  {58, rings::OnRingCollected},  {125, OnQuickEffect}, {47, nullptr},
+    {44, OnTailsProjectile},         {57, rings::OnRingUpdate},  {58, rings::OnRingCollected},  {125, OnQuickEffect}, {47, nullptr},
     {48, rings::OnRingGranted},         {41, OnPlayerHurt},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
     {36, OnDeadTimer},         {37, OnDeathOutcome},  {30, OnPlayerEscaped}, {29, OnExitRing},  {27, match_end::OnKillerWin},
     {33, match_end::OnSingleScreen},         {kServerReady, ServerReady},    {132, OnPetPalette}, {78, OnStageActivation},

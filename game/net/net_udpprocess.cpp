@@ -3,6 +3,7 @@
 // and pings and revival progress are stored. (The stage objects' unreliable
 // ids are not read here yet.)
 #include "game/net/net.h"
+#include "game/net/net_match.h"
 
 using namespace kwl;
 
@@ -10,7 +11,7 @@ namespace game {
 
 namespace {
 
-constexpr int kPeerPing = 34, kOwnPing = 40, kPlayerState = 106, kRevivalProgress = 113;
+constexpr int kPeerPing = 34, kOwnPing = 40, kTailsProjectile = 44, kPlayerState = 106, kRevivalProgress = 113;
 constexpr int32_t obj_revival_puppet = 246;
 constexpr int kUdpSilenceSteps = 300;
 
@@ -144,6 +145,8 @@ RValue* kwl_Script_net_udpprocess(CInstance* self, CInstance* other, RValue* res
     Call(kFn<"ds_map_set">, client.pings.value(), nid, ping);
   } else if (id == kOwnPing) {
     if (client.state == client_state::kMatch) client.ping = BufferRead(buffer, buf::kU16);
+  } else if (id == kTailsProjectile) {
+    if (client.state == client_state::kMatch) MoveTailsProjectile(buffer, flag);
   } else if (id == kRevivalProgress) {
     if (flag == 0) {
       const Value nid = Read(buffer, buf::kU16);

@@ -7,7 +7,8 @@
 // (countdown, vote, character select, loading), session_match.cpp (match, end,
 // results), session_stage.cpp (stage objects players ask for: egg tracks, black
 // rings), session_revival.cpp (survivors reviving a downed team-mate),
-// session_clones.cpp (the exeller's clones), bots.cpp
+// session_clones.cpp (the exeller's clones), session_projectile.cpp (the tails
+// projectile's flight), bots.cpp
 // (what the virtual players do).
 #pragma once
 
@@ -170,6 +171,11 @@ class Session : public ITransportEvents {
   void StepRevivals();
   void TellRevivalProgress(uint16_t downed, double progress);
 
+  // ---- the tails projectile (session_projectile.cpp) ---------------------------------
+  void OnFireProjectile(Player& p, const quelnet::Message& m);
+  void OnProjectileBroke();
+  void StepProjectile();
+
   // ---- stage objects players ask for (session_stage.cpp) -----------------------------
   // False when the message is none of them.
   bool OnStageMessage(Player& p, const quelnet::Message& m);
@@ -247,6 +253,14 @@ class Session : public ITransportEvents {
     std::set<uint16_t> revivers;  // everyone who took part
   };
   std::map<uint16_t, Revival> m_revivals;
+  // The tails projectile in flight (one at a time).
+  struct Projectile {
+    bool flying = false;
+    double x = 0, y = 0;
+    int dir = 0;
+    int64_t fired_step = 0;
+  };
+  Projectile m_projectile;
   int m_result_code = 0;
   std::vector<ResultRecord> m_results;
 

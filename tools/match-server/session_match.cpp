@@ -74,6 +74,7 @@ void Session::StepMatch() {
     SendPings();
   }
   StepRevivals();
+  StepProjectile();
   for (auto it = m_respawns.begin(); it != m_respawns.end() && it->first <= m_step;) {
     PlaceRing(it->second, false);
     it = m_respawns.erase(it);
@@ -212,13 +213,9 @@ void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, 
     case msg::kRevive:
       return OnReviveRequest(p, m);
     case msg::kTailsProjectile:
-      TellStage(Player::Stage::Round, msg::kProjectile,
-                {0, m.fields[0].value.i, m.fields[1].value.i, p.nid, m.fields[2].value.i, m.fields[3].value.i,
-                 m.fields[4].value.i, m.fields[5].value.i});
-      return;
+      return OnFireProjectile(p, m);
     case msg::kProjectileBroke:
-      TellStage(Player::Stage::Round, msg::kProjectile, {2});
-      return;
+      return OnProjectileBroke();
     case msg::kStompBalls:
       TellStage(Player::Stage::Round, msg::kStompBalls, {m.fields[0].value.d, m.fields[1].value.d});
       return;

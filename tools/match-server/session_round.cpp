@@ -69,6 +69,7 @@ void Session::StartRound() {
   m_results.clear();
   m_rings.clear();
   m_egg_tracks.clear();
+  m_projectile = Projectile();
   m_black_rings.clear();
   m_clones.clear();
   m_respawns.clear();

@@ -189,6 +189,8 @@ TEST_F(SurvivorStepTest, TailsDropsItsChargeWhenHurtDownDeadShockedOrOnAZipline)
       {"shocked", [](auto& s) { s.shockedTimer = 3; }, true},
       {"on a zipline", [](auto& s) { s.isZipline = true; }, true},
   };
+  // The step's own rule, without the ability (which would fire the charge).
+  ScriptDouble special("kwl_Script_scr_tails_special", &RecordSpecial);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     // In the air: on the ground the movement step would end a hurt first.
