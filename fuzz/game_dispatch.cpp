@@ -7,7 +7,8 @@
 // ring, exit spawn points, the crystals and judger of one map, puppets of the
 // killer and the egg character (each with its revival indicator and heal bar),
 // the level controller, the survivor indicator,
-// the camera, the exit ring and (by the first byte) a local player and whether
+// the camera, the exit ring, a floor (the stomp balls a message makes take one
+// step on it) and (by the first byte) a local player and whether
 // the level controller is there (a match's end without it goes back to the
 // lobby). A script error is a finding: bad input must be dropped, never end the
 // game.
@@ -46,6 +47,7 @@
 void kwl_Object_obj_menu_waiting_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_menu_waiting_Draw_64(CInstance* self, CInstance* other);
 void kwl_Object_obj_menu_waitkick_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_stompballs_Step_0(CInstance* self, CInstance* other);
 
 namespace {
 
@@ -113,6 +115,7 @@ constexpr int32_t kEnding = 91;  // obj_ending
 constexpr double kKillerNid = 5;
 constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
 constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222, kHealSparkle = 112;
+constexpr int32_t kStompBall = 86, kTerrain = 212;  // obj_exetior_stompballs, obj_solid_block2
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -141,6 +144,8 @@ void MatchScene(int local, bool level) {
   if (Count(obj::obj_camera) == 0) Make(obj::obj_camera, 0, 0);
   if (Count(kExitRing) == 0) Make(kExitRing, 400, 300);
   if (Count(obj::obj_surv_indicator) == 0) Make(obj::obj_surv_indicator, 0, 0);
+  // Ground under the players, for the stomp balls to stand on.
+  if (Count(kTerrain) == 0) Make(kTerrain, 0, 320)->SetImageXScale(40);
   // A black ring for the palette messages to change the look of.
   if (Count(obj::obj_blackring) == 0) Make(obj::obj_blackring, 400, 200);
   // Where the exit ring may be placed.
@@ -206,6 +211,15 @@ void WaitingFrame() {
   });
 }
 
+// The stomp balls a message made take their first step (sound, ground, hit).
+void StompBallsFrame() {
+  kwl::Frame frame("fuzz", nullptr, nullptr);
+  kwl::With(kwl::ObjectRef(kStompBall), [](CInstance* i) {
+    kwl_Object_obj_exetior_stompballs_Step_0(i, i);
+    return true;
+  });
+}
+
 // What one message may leave behind that the next input must not see.
 void Settle() {
   g_NewRoom = ROOM_PENDING_NONE;
@@ -218,6 +232,7 @@ void Settle() {
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_blackring));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_eggtrack));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kHealSparkle));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kStompBall));
   // The ending screen a match's end shows.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kEnding));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExitRing));
@@ -270,6 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       game::net_udpprocess(buffer);
     }
     if (state == game::client_state::kPending) WaitingFrame();
+    if (state == game::client_state::kMatch) StompBallsFrame();
     Settle();
   } catch (QkKwLException& e) {
     const RValue* error = Code_GetCaughtValue(e);
