@@ -23,11 +23,10 @@ constexpr int kMsgStompLanded = 84, kMsgSummonRings = 85;
 const Script scr_camera_shake("kwl_Script_scr_camera_shake");
 const Script net_quick_effect("kwl_Script_net_quick_effect");
 
-struct Indicators : View {
-  Indicators() : View(Place::Target(kExetiorIndicator)) {}
+struct Indicator : View {
+  using View::View;
   Field<"showTimer"> showTimer{*this};
 };
-const Indicators obj_exetior_indicator;
 
 void Play(const Value& sound) {
   audio_play_sound(sound, 0, false);
@@ -85,7 +84,11 @@ void SummonRings(const Killer& self) {
                 SoundRef(kSoundsSummonExtra[3])));
   }
   Play(SoundRef(kSoundSummon));
-  obj_exetior_indicator.showTimer = 420;
+  // Every pointer shows; with none the summon goes on.
+  With(ObjectRef(kExetiorIndicator), [](CInstance* i) {
+    Indicator(i).showTimer = 420;
+    return true;
+  });
   self.bringTimer = 2520;
 }
 

@@ -199,11 +199,15 @@ TEST_F(ExetiorSpecialTest, TheStompFallsShakingLightlyAndReportsItsLandingOnce) 
   EXPECT_TRUE(bool(k.isStomping));
   EXPECT_FALSE(bool(k.canMove));
   EXPECT_EQ(Count("sound 143"), 1);
-  // Falling: no horizontal speed, 12 down, the after-images, the light shake.
   int falling = 0;
+  double lastY = Num(k.y);
   while (!bool(k.isGrounded) && falling < 30) {
+    // The fall: no horizontal speed, at least 12 px a step (the ability's 12,
+    // then the movement's gravity), never held to 2.5.
     EXPECT_EQ(Num(k.xspd), 0);
-    EXPECT_EQ(Num(k.yspd), 12);
+    EXPECT_GE(Num(k.yspd), 12);
+    if (falling > 0) EXPECT_GE(Num(k.y) - lastY, 12);
+    lastY = Num(k.y);
     EXPECT_TRUE(bool(k.isAttacking));
     EXPECT_EQ(Num(k.attackTimer), 240);
     EXPECT_GT(Num(k.effectTime), 0);
@@ -291,7 +295,7 @@ TEST_F(ExetiorSpecialTest, AStompEndsAtOnceOnAZiplineHurtStunnedOrWhenTheMatchIs
   }
 }
 
-TEST_F(ExetiorSpecialTest, TheFallingStompStartsTheAfterImagesOnlyWhenNoneRun) {
+TEST_F(ExetiorSpecialTest, TheFallingStompDropsStraightAndStartsTheAfterImagesOnlyWhenNoneRun) {
   struct Case {
     double before, after;
   };
@@ -302,8 +306,17 @@ TEST_F(ExetiorSpecialTest, TheFallingStompStartsTheAfterImagesOnlyWhenNoneRun) {
     k.isGrounded = false;
     k.isStomping = true;
     k.effectTime = c.before;
+    k.xspd = 4;
+    k.yspd = 5;
     Call();
     EXPECT_EQ(Num(k.effectTime), c.after);
+    // Straight down at 12 px a step, held by the ability.
+    EXPECT_EQ(Num(k.xspd), 0);
+    EXPECT_EQ(Num(k.yspd), 12);
+    EXPECT_FALSE(bool(k.canMove));
+    EXPECT_TRUE(bool(k.isAttacking));
+    EXPECT_EQ(Calls(), std::vector<std::string>{"shake 10 0.2 0.01"});
+    ClearScene();
   }
 }
 

@@ -2,6 +2,7 @@
 // every client, running left and right from beside the stomp; the window of
 // the shockwave kill opened only on the killer's own client; a message cut
 // short reads the zero bytes after it and raises no error.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -58,6 +59,8 @@ class StompMessageTest : public NetTest {
       out.push_back({b.x.num().real(), b.y.num().real(), b.depth.num().real(), b.dir.num().real()});
       return true;
     });
+    // Left to right.
+    std::sort(out.begin(), out.end(), [](const Made& a, const Made& b) { return a.x < b.x; });
     return out;
   }
   static void ClearBalls() {
