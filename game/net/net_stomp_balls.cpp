@@ -1,6 +1,8 @@
 // The stomp of exetior announced by the server (84): the first pair of stomp
 // balls, one running left and one right, on every client; the stomp's own
 // client also opens the window in which a shockwave kill counts.
+#include <cmath>
+
 #include "game/net/net_match.h"
 #include "game/player/player.h"
 
@@ -28,6 +30,8 @@ const ShockwaveWindow records;
 MatchResult OnStompBalls(const NetClient&, const Value& buffer, const Value&) {
   const Num x = buffer_read_s(buffer, buf::kF32).num();
   const Num y = buffer_read_s(buffer, buf::kF32).num();
+  // A place that is no number (a damaged or hostile message) makes no ball.
+  if (!std::isfinite(x.real()) || !std::isfinite(y.real())) return MatchResult::kFinished;
   StompBall(Place::Of(instance_create_depth(x - 25, y + 19, -1, ObjectRef(obj_exetior_stompballs)))).dir = -1;
   StompBall(Place::Of(instance_create_depth(x + 25, y + 19, -1, ObjectRef(obj_exetior_stompballs)))).dir = 1;
   // The achievements record lives for the whole run; without it nothing is counted.

@@ -4,6 +4,8 @@
 // short reads the zero bytes after it and raises no error.
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "game/killers/killer.h"
@@ -100,6 +102,22 @@ TEST_F(StompMessageTest, FractionsAndNegativePlacesAreKept) {
   EXPECT_FALSE(Deliver(Join({{0, 84}, F32(-10.5f), F32(1000.25f)})));
   EXPECT_EQ(Balls(), (std::vector<Made>{{-35.5, 1019.25, -1, -1}, {14.5, 1019.25, -1, 1}}));
   ClearBalls();
+}
+
+TEST_F(StompMessageTest, APlaceThatIsNoNumberMakesNoBall) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, float> places[] = {{nan, 50}, {100, nan}, {inf, 50}, {100, -inf}};
+  for (double character : {0.0, 1.0}) {
+    game::global.character = character;
+    for (auto [x, y] : places) {
+      SCOPED_TRACE(testing::Message() << character << ": " << x << ", " << y);
+      const Records records;
+      records.alarm[4] = -1;
+      EXPECT_FALSE(Deliver(Join({{0, 84}, F32(x), F32(y)})));
+      EXPECT_TRUE(Balls().empty());
+      EXPECT_EQ(records.alarm[4].value().num().real(), -1);
+    }
+  }
 }
 
 TEST_F(StompMessageTest, AMessageCutShortReadsTheZerosAfterItWithoutAnError) {
