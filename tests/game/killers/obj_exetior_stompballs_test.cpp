@@ -273,12 +273,16 @@ TEST_F(StompBallsTest, TheChainPlacesTwoBallsPerSideAndStopsAtAGap) {
         EXPECT_EQ(Real(n.depth.value()), -1);
         EXPECT_EQ(Real(n.y.value()), kBallY);
         // A visible ball faces away from the stomp.
-        if (n.visible.value().truthy()) EXPECT_EQ(Real(n.image_xscale.value()), 1);
+        if (n.visible.value().truthy()) {
+          EXPECT_EQ(Real(n.image_xscale.value()), 1);
+        }
         if (i->i_id == firstId && !n.visible.value().truthy()) firstHidden = true;
         // Never a third ball out that lives through a step of its own.
         EXPECT_GE(Real(n.x.value()), kStompX - 75);
       }
-      if (step == 1) EXPECT_EQ(g_madeAt.size(), 1u) << "nothing before the last frame";
+      if (step == 1) {
+        EXPECT_EQ(g_madeAt.size(), 1u) << "nothing before the last frame";
+      }
     }
     EXPECT_TRUE(firstHidden);
     std::vector<double> made = g_madeAt;
@@ -390,7 +394,9 @@ TEST_F(StompBallsTest, AVisibleBallHurtsTheLocalSurvivorOnceAndReportsIt) {
     for (const std::string& call : Recorded().calls)
       if (call.rfind("play3d", 0) != 0) calls.push_back(call);
     EXPECT_EQ(calls, expected);
-    if (!c.lastFrame) EXPECT_EQ(Real(b.image_xscale.value()), c.visible ? -c.dir : 1);
+    if (!c.lastFrame) {
+      EXPECT_EQ(Real(b.image_xscale.value()), c.visible ? -c.dir : 1);
+    }
     ClearScene();
   }
 }

@@ -206,7 +206,9 @@ TEST_F(ExetiorSpecialTest, TheStompFallsShakingLightlyAndReportsItsLandingOnce) 
     // then the movement's gravity), never held to 2.5.
     EXPECT_EQ(Num(k.xspd), 0);
     EXPECT_GE(Num(k.yspd), 12);
-    if (falling > 0) EXPECT_GE(Num(k.y) - lastY, 12);
+    if (falling > 0) {
+      EXPECT_GE(Num(k.y) - lastY, 12);
+    }
     lastY = Num(k.y);
     EXPECT_TRUE(bool(k.isAttacking));
     EXPECT_EQ(Num(k.attackTimer), 240);
@@ -407,7 +409,9 @@ TEST_F(ExetiorSpecialTest, TheSummonAsksForRingsUnlessABlackRingIsNearOrItCoolsD
       const std::vector<std::vector<int>> sent = Sent(85);
       ASSERT_EQ(sent.size(), 1u);
       std::vector<int> expected = {0, 85};
-      for (const std::vector<int>& v : {U16(500 - 15), U16(int(kStanding) - 15)}) expected.insert(expected.end(), v.begin(), v.end());
+      for (const std::vector<int>& v : {U16(500 - 15), U16(int(kStanding) - 15)}) {
+        expected.insert(expected.end(), v.begin(), v.end());
+      }
       EXPECT_EQ(sent[0], expected);
       EXPECT_EQ(Num(indicator.showTimer), 420);
       // The cooldown's own step counted already.

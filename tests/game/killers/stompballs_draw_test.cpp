@@ -88,7 +88,8 @@ TEST_F(StompBallsDrawTest, TheExplosionIsTintedForMenaceAndDarkGreyInTheFirstMap
   for (int dy = -12; dy <= 12; dy += 3) {
     for (int dx = -12; dx <= 12; dx += 3) {
       const uint32_t p = DevicePixel(kX + dx, kY + dy);
-      if (ChannelOf(p, 0) >= 60 && ChannelOf(p, 1) >= 60 && ChannelOf(p, 2) >= 60) points.push_back({kX + dx, kY + dy, p});
+      const bool bright = ChannelOf(p, 0) >= 60 && ChannelOf(p, 1) >= 60 && ChannelOf(p, 2) >= 60;
+      if (bright) points.push_back({kX + dx, kY + dy, p});
     }
   }
   ASSERT_FALSE(points.empty()) << "the explosion is drawn";
