@@ -30,6 +30,13 @@ RValue* RecordEffect(CInstance*, CInstance*, RValue* r, int argc, RValue** args)
 struct Indicator : kwl::View {
   using View::View;
   Field<"showTimer"> showTimer{*this};
+  Field<"target"> target{*this};
+  Field<"depth"> depth{*this};
+  Field<"image_alpha"> image_alpha{*this};
+  Field<"redRings"> redRings{*this};
+  Field<"spring"> spring{*this};
+  Field<"sprX"> sprX{*this};
+  Field<"sprY"> sprY{*this};
 };
 
 class ExetiorSpecialTest : public SceneTest {
@@ -431,6 +438,21 @@ TEST_F(ExetiorSpecialTest, TheSummonAsksForRingsUnlessABlackRingIsNearOrItCoolsD
     }
     ClearScene();
   }
+}
+
+TEST_F(ExetiorSpecialTest, ThePointerExetiorMakesStartsHiddenAndPointingAtNobody) {
+  Standing();
+  CInstance* pointer = FirstOf(kIndicator);
+  ASSERT_NE(pointer, nullptr);
+  const Indicator i(pointer);
+  EXPECT_EQ(Num(i.showTimer), 0);
+  EXPECT_EQ(Num(i.target), -4);
+  EXPECT_EQ(Num(i.depth), -200);
+  EXPECT_NEAR(Num(i.image_alpha), 0.7, 1e-6);
+  EXPECT_FALSE(bool(i.redRings));
+  EXPECT_FALSE(bool(i.spring));
+  EXPECT_EQ(Num(i.sprX), 0);
+  EXPECT_EQ(Num(i.sprY), 0);
 }
 
 TEST_F(ExetiorSpecialTest, TheSummonComesBack2520StepsLaterAndGoesOnWithoutIndicators) {
