@@ -126,7 +126,7 @@ TEST_F(StompMessageTest, AMessageCutShortReadsTheZerosAfterItWithoutAnError) {
     game::global.character = character;
     EXPECT_FALSE(Deliver({0, 84}));
     EXPECT_EQ(Balls(), (std::vector<Made>{{-25, 19, -1, -1}, {25, 19, -1, 1}}));
-    // Their first step, wherever they stand, raises no error either.
+    // Their first step raises no error either.
     Run([] {
       kwl::Frame frame("test", nullptr, nullptr);
       kwl::With(kwl::ObjectRef(kBall), [](CInstance* i) {
@@ -135,6 +135,9 @@ TEST_F(StompMessageTest, AMessageCutShortReadsTheZerosAfterItWithoutAnError) {
       });
       return Value();
     });
+    // Over no terrain, they are gone after it.
+    g_RunRoom->RemoveDestroyedInstances(true);
+    EXPECT_TRUE(Balls().empty());
     ClearBalls();
   }
 }
