@@ -7,7 +7,8 @@
 // ring, exit spawn points, the crystals and judger of one map, puppets of the
 // killer and the egg character (each with its revival indicator and heal bar),
 // the level controller, the survivor indicator,
-// the camera, the exit ring, two of the exeller's clones and (by the first
+// the camera, the exit ring, two of the exeller's clones, a floor (the stomp
+// balls a message makes take one step on it) and (by the first
 // byte) a local player (a survivor, a killer stand-in or the exeller itself),
 // whether a tails projectile flies and whether the level controller is there
 // (a match's end without it goes back to the
@@ -48,6 +49,7 @@
 void kwl_Object_obj_menu_waiting_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_menu_waiting_Draw_64(CInstance* self, CInstance* other);
 void kwl_Object_obj_menu_waitkick_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_stompballs_Step_0(CInstance* self, CInstance* other);
 
 namespace {
 
@@ -119,6 +121,7 @@ constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_m
 constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222, kHealSparkle = 112;
 constexpr int32_t kExeller = 83, kExellerClone = 79;  // obj_exeller, obj_exeller_clone
 constexpr int32_t kTailsShot = 270;  // obj_tails_projectile
+constexpr int32_t kStompBall = 86, kTerrain = 212;  // obj_exetior_stompballs, obj_solid_block2
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -149,6 +152,8 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   if (Count(obj::obj_camera) == 0) Make(obj::obj_camera, 0, 0);
   if (Count(kExitRing) == 0) Make(kExitRing, 400, 300);
   if (Count(obj::obj_surv_indicator) == 0) Make(obj::obj_surv_indicator, 0, 0);
+  // Ground under the players, for the stomp balls to stand on.
+  if (Count(kTerrain) == 0) Make(kTerrain, 0, 320)->SetImageXScale(40);
   // A black ring for the palette messages to change the look of.
   if (Count(obj::obj_blackring) == 0) Make(obj::obj_blackring, 400, 200);
   // Ring spawn points for the ring messages to place rings at.
@@ -237,6 +242,15 @@ void WaitingFrame() {
   });
 }
 
+// The stomp balls a message made take their first step (sound, ground, hit).
+void StompBallsFrame() {
+  kwl::Frame frame("fuzz", nullptr, nullptr);
+  kwl::With(kwl::ObjectRef(kStompBall), [](CInstance* i) {
+    kwl_Object_obj_exetior_stompballs_Step_0(i, i);
+    return true;
+  });
+}
+
 // What one message may leave behind that the next input must not see.
 void Settle() {
   g_NewRoom = ROOM_PENDING_NONE;
@@ -251,6 +265,7 @@ void Settle() {
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kHealSparkle));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExellerClone));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kTailsShot));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kStompBall));
   // The ending screen a match's end shows.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kEnding));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExitRing));
@@ -305,6 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       game::net_udpprocess(buffer);
     }
     if (state == game::client_state::kPending) WaitingFrame();
+    if (state == game::client_state::kMatch) StompBallsFrame();
     Settle();
   } catch (QkKwLException& e) {
     const RValue* error = Code_GetCaughtValue(e);

@@ -109,6 +109,9 @@ RValue* kwl_GlobalScript_scr_exe(CInstance* self, CInstance* other, RValue* resu
 RValue* kwl_Script_player_getexe(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 RValue* kwl_Script_scr_exe_checkwin(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
 RValue* kwl_Script_scr_exe_stunsound(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* kwl_Script_scr_exetior_special(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);
+RValue* kwl_GlobalScript_scr_exetior_special(CInstance* self, CInstance* other, RValue* result, int argc,
+                                             RValue** args);
 
 // The killer objects' events (rows of the script table).
 void kwl_Object_obj_exe_Create_0(CInstance* self, CInstance* other);
@@ -144,3 +147,8 @@ void kwl_Object_obj_chaos_Draw_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_chaos_Draw_64(CInstance* self, CInstance* other);
 void kwl_Object_obj_chaos_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_exespawn_Create_0(CInstance* self, CInstance* other);
+// exetior's stomp balls and its survivor pointer.
+void kwl_Object_obj_exetior_stompballs_Create_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_stompballs_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_stompballs_CleanUp_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_exetior_indicator_Create_0(CInstance* self, CInstance* other);

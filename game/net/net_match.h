@@ -57,6 +57,9 @@ MatchResult OnExellerClone(const NetClient& self, const kwl::Value& buffer, cons
 MatchResult OnTailsProjectile(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 void MoveTailsProjectile(const kwl::Value& buffer, const kwl::Value& flag);
 
+// exetior's stomp: the first pair of stomp balls (84).
+MatchResult OnStompBalls(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+
 }  // namespace game
 
 #define GAME_NET_MATCH_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)

@@ -35,7 +35,7 @@ struct Case {
 constexpr Case kCases[] = {
     {138, OnCheatDetected}, {122, OnEscapeConfirmed}, {43, OnTeleport}, {88, OnPlayerCredit}, {73, nullptr},
     {74, nullptr},         {72, nullptr},  {70, nullptr},  {139, nullptr}, {69, OnExellerClone},
-    {84, nullptr},         {46, stage::OnBlackRingSpawn},  {68, nullptr},  {100, nullptr},
+    {84, OnStompBalls},    {46, stage::OnBlackRingSpawn},  {68, nullptr},  {100, nullptr},
     {49, nullptr},         {67, nullptr},  {66, nullptr},  {56, nullptr},  {55, nullptr},
     {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
     {60, nullptr},         {61, nullptr},  {96, nullptr},  {62, nullptr},  {63, stage::OnBlackRing},

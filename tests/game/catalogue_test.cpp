@@ -365,6 +365,22 @@ TEST(GameCatalogue, IndicesTheGameNamesHoldTheNamedAssets) {
   EXPECT_EQ(cat.objects[221].parent, "obj_floor_parent");
 }
 
+// exetior's stomp balls chain only if each explosion reaches its last image
+// while its short sound plays: their sprite plays one image per game frame,
+// where other sprites keep the slow default.
+TEST(GameCatalogue, TheStompBallsExplosionPlaysOneImagePerFrame) {
+  const Catalogue& cat = TheCatalogue();
+  orvbuild::GameFileBuilder b;
+  FillBuilder(cat, b);
+  const int ball = cat.objects[86].sprite;
+  ASSERT_GE(ball, 0) << "obj_exetior_stompballs has a sprite";
+  const orvbuild::Sprite& explosion = b.sprite(ball);
+  EXPECT_GT(explosion.frames.size(), 1u);
+  EXPECT_EQ(explosion.speed_type, 1);
+  EXPECT_EQ(explosion.speed, 1.0f);
+  EXPECT_EQ(b.sprite(844).speed_type, 0);
+}
+
 TEST(GameCatalogue, CharacterSpritesCarryTheirPaletteColoursExactly) {
   orvbuild::GameFileBuilder b;
   FillBuilder(TheCatalogue(), b);
