@@ -12,6 +12,7 @@
 #include "../script_double.h"
 #include "game/survivors/survivor.h"
 #include "runtime/input/input_state.h"
+#include "runtime/script/exception.h"
 #include "runtime/value/function_registry.h"
 
 namespace gametest {
@@ -52,7 +53,11 @@ class AbilityTest : public SceneTest {
     IO_StepInput();
     kwl::Frame frame("test", self, self);
     const kwl::Script special(row);
-    special();
+    try {
+      special();
+    } catch (QkKwLException&) {
+      ADD_FAILURE() << "script error in " << row;
+    }
   }
 
   // The record of a call, emptied.
