@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../draw_recorder.h"
 #include "ability_fixture.h"
 
 namespace {
@@ -329,6 +330,30 @@ TEST_F(SallySpecialTest, TheStepSlidesARunningSallyAlongTheFloor) {
   EXPECT_GT(Num(s.x), x + 100);
   Step(200);
   EXPECT_FALSE(bool(s.isSliding));
+}
+
+// A shield raised in the step is drawn around sally for its 300 steps (her
+// Draw event reads the timer the special keeps).
+TEST_F(SallySpecialTest, TheShieldRaisedInTheStepIsDrawnUntilItEnds) {
+  constexpr int kShieldSprite = 796;
+  const Sally s(StandOnFloor(kSally, 300));
+  Tap(kKeyC);
+  Step(1);
+  EXPECT_EQ(Num(s.shieldTimer), 299);
+  auto shieldsDrawn = [&] {
+    DrawRecorder drawn;
+    kwl_Object_obj_sally_Draw_0(player(), player());
+    return DrawRecorder::Of(kShieldSprite);
+  };
+  const std::vector<DrawnSprite> up = shieldsDrawn();
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0].x, std::floor(Num(s.x)));
+  EXPECT_EQ(up[0].y, std::floor(Num(s.y)));
+  Step(298);
+  EXPECT_EQ(shieldsDrawn().size(), 1u);
+  Step(1);
+  EXPECT_EQ(Num(s.shieldTimer), 0);
+  EXPECT_TRUE(shieldsDrawn().empty());
 }
 
 }  // namespace
