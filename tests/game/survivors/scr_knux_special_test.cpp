@@ -306,4 +306,35 @@ TEST_F(KnuxSpecialTest, TheStepGlidesAHeldJumpInTheAir) {
   EXPECT_FALSE(bool(s.isGliding));
 }
 
+// A glide into a wall that allows clinging: knux clings (the collision
+// scripts' part) and holds there while the key is held; letting go of the key
+// ends the glide and releases the cling.
+TEST_F(KnuxSpecialTest, AGlideClingsToAWallAndLetsGoWithTheKey) {
+  struct Wall : kwl::View {
+    using View::View;
+    Field<"canStuck"> canStuck{*this};
+  };
+  Wall(Block(600, 0, 32, 600)).canStuck = true;
+  const game::Survivor s(Spawn(kKnux, 560, 200));
+  Step(2);
+  Hold(kKeyA);
+  int steps = 0;
+  while (!bool(s.isStuck) && steps < 60) {
+    Step(1);
+    ++steps;
+  }
+  ASSERT_TRUE(bool(s.isStuck));
+  const double y = Num(s.y);
+  Step(10);
+  EXPECT_TRUE(bool(s.isGliding));
+  EXPECT_TRUE(bool(s.isStuck));
+  EXPECT_EQ(Num(s.state), 18);
+  EXPECT_NEAR(Num(s.y), y, 1e-9);  // held on the wall
+  Release(kKeyA);
+  Step(1);
+  EXPECT_FALSE(bool(s.isGliding));
+  EXPECT_FALSE(bool(s.isStuck));
+  EXPECT_TRUE(bool(s.canMove));
+}
+
 }  // namespace
