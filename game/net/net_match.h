@@ -37,6 +37,8 @@ MatchResult OnDeathOutcome(const NetClient& self, const kwl::Value& buffer, cons
 MatchResult OnPlayerCredit(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // Another player's quick effect, replayed here (125).
 MatchResult OnQuickEffect(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// Another player's sound, played on that player's puppet (108).
+MatchResult OnNetSound(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // The Marijuna map's server-driven objects: crystals (78) and the judger (77).
 MatchResult OnStageActivation(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnStageState(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);

@@ -39,7 +39,7 @@ constexpr Case kCases[] = {
     {49, nullptr},         {67, nullptr},  {66, nullptr},  {56, nullptr},  {55, nullptr},
     {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
     {60, nullptr},         {61, nullptr},  {96, nullptr},  {62, nullptr},  {63, stage::OnBlackRing},
-    {93, rings::OnRingPieces},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
+    {93, rings::OnRingPieces},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, OnNetSound},
     {44, OnTailsProjectile},         {57, rings::OnRingUpdate},  {58, rings::OnRingCollected},  {125, OnQuickEffect}, {47, nullptr},
     {48, rings::OnRingGranted},         {41, OnPlayerHurt},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
     {36, OnDeadTimer},         {37, OnDeathOutcome},  {30, OnPlayerEscaped}, {29, OnExitRing},  {27, match_end::OnKillerWin},
