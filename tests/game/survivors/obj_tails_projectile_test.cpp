@@ -255,12 +255,11 @@ TEST_F(ProjectileTest, SallysShieldTakesANormalShot) {
       EXPECT_FALSE(p.isSliding) << "a stun stops the slide";
     }
     EXPECT_EQ(s_calls.sounds, k.sounds);
-    // The shield's effect is sprite 805, networked effect 12.
-    const Bytes effects = Sent({125});
-    ASSERT_EQ(effects.size(), k.effects);
-    if (k.effects > 0) {
-      EXPECT_EQ(effects[0][8], 12);
-    }
+    // The shield's effect is sprite 805, networked effect 12 (the slide's own
+    // dust effects are others).
+    size_t shieldEffects = 0;
+    for (const auto& effect : Sent({125})) shieldEffects += effect[8] == 12;
+    EXPECT_EQ(shieldEffects, k.effects);
   }
 }
 
