@@ -209,8 +209,11 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
     p.rings = 0;
     p.revivalTimes = 0;
     p.isDead = false;
-    // A killer's invisibility, read when the killer side sends a sound.
+    // What a killer has and the killer side reads: its invisibility (when it
+    // sends a sound) and its match result (when it is hit).
     kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "invisTimer", 0);
+    kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "won", false);
+    kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "lost", false);
     // Its revival indicator, tagged as the survivor's step tags it.
     const kwl::Value indicator = kwl::Call(kwl::kFn<"variable_instance_get">, kwl::Value(double(i->i_id)), "reviveObj");
     kwl::Call(kwl::kFn<"variable_instance_set">, indicator, "master_id",
