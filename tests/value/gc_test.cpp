@@ -1821,10 +1821,18 @@ TEST_F(CollectorTest, PooledObjectsFreedOnTheThreadReturnToTheirPool) {
   for (QkObjectBase* o = QkObjectBase_PoolHead(OBJECT_KIND_STRUCT); o != nullptr; o = o->m_next) pooled |= o == a;
   EXPECT_TRUE(pooled);
   EXPECT_EQ(a->m_tableSlot, -1);
-  EXPECT_EQ(a->m_variables, nullptr);
+  // Its small map stays with it, emptied, as a main-thread sweep leaves it.
+  ASSERT_NE(a->m_variables, nullptr);
+  EXPECT_EQ(a->m_variables->used, 0);
   EXPECT_EQ(a->m_prototype, nullptr);
   EXPECT_EQ(a->m_className, nullptr) << "pooled as a direct release would leave it";
   EXPECT_EQ(a->m_flags, uint32_t(OBJECT_FLAG_EXTENSIBLE));
+  QkObjectBase* b = NewStruct();
+  ASSERT_EQ(b, a) << "made from the pool";
+  EXPECT_EQ(b->FindSlot(Variable_GetOrAddId("px")), nullptr);
+  b->AddRealMemberById(Variable_GetOrAddId("pz"), 3, 7);
+  ASSERT_NE(b->FindSlot(Variable_GetOrAddId("pz")), nullptr);
+  EXPECT_EQ(b->FindSlot(Variable_GetOrAddId("pz"))->real, 3.0);
 }
 
 TEST_F(CollectorTest, PooledObjectsSweptOnTheMainThreadComeBackEmpty) {
