@@ -147,6 +147,8 @@ void GCObjectTable_Remove(QkObjectBase* object);
 QkObjectBase* GCObjectTable_Get(int32_t slot);
 int32_t GCObjectTable_Count();
 int32_t GCObjectTable_Capacity();
+// Room in the list of free slot ranges (grown with the table, never by a sweep).
+int32_t GCObjectTable_FreeRangeCapacity();
 // Whether the pointer is a registered object (a scan; tests and checks).
 bool GCObjectTable_Contains(const QkObjectBase* object);
 void GCGeneration_NoteSlot(int32_t generation, int32_t slot);

@@ -1892,6 +1892,25 @@ TEST_F(CollectorTest, EveryObjectOfALargeHandOverIsFreedOnTheThread) {
   }
 }
 
+// A sweep pushes a free range for every slot it frees. The list has room for
+// every slot of the table from the moment the table grows, so that a sweep
+// never stops inside a pause to copy it.
+TEST_F(CollectorTest, ASweepNeverGrowsTheFreeRangeList) {
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = false;
+  const int32_t count = GCObjectTable_Capacity() + 1000;  // the table grows
+  for (int32_t i = 0; i < count; ++i) NewStruct();
+  EXPECT_GE(GCObjectTable_FreeRangeCapacity(), GCObjectTable_Capacity());
+  const int32_t room = GCObjectTable_FreeRangeCapacity();
+  const int32_t registered = GCObjectTable_Count();
+  DropTemps();
+  GC_Collect(4);
+  ASSERT_LE(GCObjectTable_Count(), registered - count) << "all of them swept on the main thread";
+  EXPECT_EQ(GCObjectTable_FreeRangeCapacity(), room);
+  // Calls that find nothing made let the marking quota this burst raised decay
+  // again, as frames after a burst would, for the tests that follow.
+  for (int i = 0; i < 400; ++i) GC_Collect(-1);
+}
+
 TEST_F(CollectorTest, CollectAllAndDisposeLeavesNothingPendingUnlessHeadless) {
   g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
   GC_StartThread();
