@@ -258,8 +258,9 @@ void QkObjectBase_ReleaseDeferred(QkObjectBase* object) {
   if (!plain) return;
   if (IsPooledKind(kind)) {
     // What Release would still do before pooling it: its variables (the small
-    // map kept, empty) and prototype are gone already, its weak references were cleared on the main
-    // thread. The flush then pools the whole list at once.
+    // map kept, empty) and prototype are gone already, its weak references
+    // were cleared on the main thread. The flush then pools the whole list at
+    // once.
     object->m_className = nullptr;
     object->m_flags = OBJECT_FLAG_EXTENSIBLE;
     object->m_prototype = nullptr;
