@@ -106,6 +106,18 @@ bool ResizeTable(int32_t capacity) {
   if (used == nullptr) return false;
   t.usedBits = used;
   t.capacity = capacity;
+  // A sweep pushes a range for every slot it frees, and every free slot may
+  // come to have one: room for them all is made here, with the table, in the
+  // allocation that grows it, so that a sweep never stops to copy a long list
+  // (a growth took 0.4 ms inside a pause at 300,000 objects).
+  if (t.rangeCapacity < capacity + 2) {
+    auto* ranges = static_cast<FreeRange*>(
+        MemoryManager::ReAlloc(t.ranges, sizeof(FreeRange) * size_t(capacity + 2), __FILE__, __LINE__, false));
+    if (ranges != nullptr) {  // else the list still grows when it must
+      t.ranges = ranges;
+      t.rangeCapacity = capacity + 2;
+    }
+  }
   return true;
 }
 
@@ -248,6 +260,21 @@ inline GCSliceFn SliceFn(const QkObjectBase* holder) {
   return kind > OBJECT_KIND_ARRAY && kind < OBJECT_KIND_COUNT ? g_SliceFns[kind] : nullptr;
 }
 
+inline QkObjectBase* ValueObject(const RValue* value) {
+  switch (RValue_Kind(value)) {
+    case VALUE_ARRAY:
+      return value->arr != nullptr ? reinterpret_cast<QkObjectBase*>(value->arr->owner) : nullptr;
+    case VALUE_OBJECT:
+    case VALUE_ACCESSOR:
+      return value->obj;
+    default:
+      return nullptr;
+  }
+}
+
+// Elements of a long array looked at ahead of the one being marked.
+constexpr int32_t kElementFetchAhead = 16;
+
 // Marks the holder's values from position `from`, about `work` of them (all
 // when `work` is negative), as GCSliceFn does; -1 when the holder is not marked
 // in slices.
@@ -259,7 +286,16 @@ int32_t MarkValueRange(QkObjectBase* holder, int32_t from, int32_t work, int32_t
   const ArrayRef* array = static_cast<GCArrayThing*>(holder)->m_array;
   const int32_t count = array != nullptr ? array->length : 0;
   const int32_t end = work < 0 || count - from <= work ? count : from + work;
-  for (int32_t i = from; i < end; ++i) GC_MarkValue(&array->items[i], holder);
+  for (int32_t i = from; i < end; ++i) {
+    // Queuing an element reads its object's flags, mark epoch and generation
+    // (the object's second cache line): fetched ahead.
+    if (i + kElementFetchAhead < end) {
+      if (const QkObjectBase* o = ValueObject(&array->items[i + kElementFetchAhead])) {
+        __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+      }
+    }
+    GC_MarkValue(&array->items[i], holder);
+  }
   *next = end > from ? end : from;
   *done = *next >= count;
   return *next - from;
@@ -291,18 +327,6 @@ void AppendQueue(QkObjectBase* object, bool isValue, bool forced) {
   if (!GrowArray(&g_C.queue, &g_C.queueCapacity, g_C.queueCount + 1)) return;
   object->m_flags |= OBJECT_FLAG_QUEUED;
   g_C.queue[g_C.queueCount++] = MarkEntry{object, isValue, forced};
-}
-
-inline QkObjectBase* ValueObject(const RValue* value) {
-  switch (RValue_Kind(value)) {
-    case VALUE_ARRAY:
-      return value->arr != nullptr ? reinterpret_cast<QkObjectBase*>(value->arr->owner) : nullptr;
-    case VALUE_OBJECT:
-    case VALUE_ACCESSOR:
-      return value->obj;
-    default:
-      return nullptr;
-  }
 }
 
 // The incremental guard: a store into an object this cycle has already dealt
@@ -899,6 +923,28 @@ bool BeginValueScan(QkObjectBase* holder) {
   return true;
 }
 
+// Marking takes the queue in order: the objects a few entries ahead are fetched
+// into the cache in stages (the object, then its variable map, then the map's
+// entries), so that marking them does not wait on memory one object at a time.
+inline QkObjectBase* QueuedAhead(int32_t position) {
+  return position < g_C.queueCount ? g_C.queue[position].object : nullptr;
+}
+
+inline void FetchQueued(int32_t position) {
+  if (QkObjectBase* o = QueuedAhead(position + 3 * kFetchAhead)) {
+    __builtin_prefetch(o);
+    __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+  }
+  if (QkObjectBase* o = QueuedAhead(position + 2 * kFetchAhead); o != nullptr && o->m_variables != nullptr) {
+    __builtin_prefetch(o->m_variables);
+  }
+  if (QkObjectBase* o = QueuedAhead(position + kFetchAhead); o != nullptr && o->m_variables != nullptr) {
+    const VariableMap* map = o->m_variables;
+    __builtin_prefetch(map->entries);
+    if (map->capacity > 4) __builtin_prefetch(reinterpret_cast<const char*>(map->entries) + 64);
+  }
+}
+
 // The core of a collection step (see GC_Collect).
 void MarkAndSweep(int32_t m, int32_t counter, bool full) {
   ObjectTable& t = g_Table;
@@ -968,6 +1014,7 @@ void MarkAndSweep(int32_t m, int32_t counter, bool full) {
         return;
       }
       if (g_C.queuePosition >= g_C.queueCount) break;
+      FetchQueued(g_C.queuePosition);
       MarkEntry e = g_C.queue[g_C.queuePosition++];
       if (e.object != nullptr) {
         if (e.isValue) {
@@ -1297,6 +1344,8 @@ QkObjectBase* GCObjectTable_Get(int32_t slot) {
 int32_t GCObjectTable_Count() { return g_Table.count; }
 
 int32_t GCObjectTable_Capacity() { return g_Table.capacity; }
+
+int32_t GCObjectTable_FreeRangeCapacity() { return g_Table.rangeCapacity; }
 
 bool GCObjectTable_Contains(const QkObjectBase* object) {
   if (object == nullptr) return false;

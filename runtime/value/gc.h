@@ -52,8 +52,10 @@ struct GCSettings {
   double allocationWorkFactor = 3.0;
   // us: a call stops paying that work here (negative: never), carrying the rest
   // to the next calls; stretched while the rest is one to two units per
-  // registered object, paid whole beyond.
-  int64_t pauseLimit = 900;
+  // registered object, paid whole beyond. 200 us below the 1 ms a frame's
+  // collection should stay under: the call's fixed costs, the work between two
+  // clock reads and a loaded machine's slower memory come on top.
+  int64_t pauseLimit = 800;
   // The bound on garbage: once the table holds more than the live estimate
   // (the survivors of the last collection of the old generations) times this,
   // plus the floor, a call runs its cycle to the end whatever the time, and
@@ -145,6 +147,8 @@ void GCObjectTable_Remove(QkObjectBase* object);
 QkObjectBase* GCObjectTable_Get(int32_t slot);
 int32_t GCObjectTable_Count();
 int32_t GCObjectTable_Capacity();
+// Room in the list of free slot ranges (grown with the table, never by a sweep).
+int32_t GCObjectTable_FreeRangeCapacity();
 // Whether the pointer is a registered object (a scan; tests and checks).
 bool GCObjectTable_Contains(const QkObjectBase* object);
 void GCGeneration_NoteSlot(int32_t generation, int32_t slot);

@@ -250,12 +250,17 @@ void QkObjectBase_ReleaseDeferred(QkObjectBase* object) {
   // Read before FreeDeferred: subclasses delete themselves in it.
   const bool plain = typeid(*object) == typeid(QkObjectBase);
   const int32_t kind = object->m_objectKind;
-  object->FreeDeferred(false, &g_GCDeferredList);
+  // A pooled object keeps its small map, emptied, as a main-thread sweep leaves
+  // it: the next object made from the pool needs one, and one made afresh
+  // comes from wherever the allocator has a free block, so objects and maps
+  // drift apart in memory and marking and freeing them miss the cache more.
+  object->FreeDeferred(plain && IsPooledKind(kind), &g_GCDeferredList);
   if (!plain) return;
   if (IsPooledKind(kind)) {
-    // What Release would still do before pooling it: its variables and
-    // prototype are gone already, its weak references were cleared on the main
-    // thread. The flush then pools the whole list at once.
+    // What Release would still do before pooling it: its variables (the small
+    // map kept, empty) and prototype are gone already, its weak references
+    // were cleared on the main thread. The flush then pools the whole list at
+    // once.
     object->m_className = nullptr;
     object->m_flags = OBJECT_FLAG_EXTENSIBLE;
     object->m_prototype = nullptr;

@@ -1821,10 +1821,18 @@ TEST_F(CollectorTest, PooledObjectsFreedOnTheThreadReturnToTheirPool) {
   for (QkObjectBase* o = QkObjectBase_PoolHead(OBJECT_KIND_STRUCT); o != nullptr; o = o->m_next) pooled |= o == a;
   EXPECT_TRUE(pooled);
   EXPECT_EQ(a->m_tableSlot, -1);
-  EXPECT_EQ(a->m_variables, nullptr);
+  // Its small map stays with it, emptied, as a main-thread sweep leaves it.
+  ASSERT_NE(a->m_variables, nullptr);
+  EXPECT_EQ(a->m_variables->used, 0);
   EXPECT_EQ(a->m_prototype, nullptr);
   EXPECT_EQ(a->m_className, nullptr) << "pooled as a direct release would leave it";
   EXPECT_EQ(a->m_flags, uint32_t(OBJECT_FLAG_EXTENSIBLE));
+  QkObjectBase* b = NewStruct();
+  ASSERT_EQ(b, a) << "made from the pool";
+  EXPECT_EQ(b->FindSlot(Variable_GetOrAddId("px")), nullptr);
+  b->AddRealMemberById(Variable_GetOrAddId("pz"), 3, 7);
+  ASSERT_NE(b->FindSlot(Variable_GetOrAddId("pz")), nullptr);
+  EXPECT_EQ(b->FindSlot(Variable_GetOrAddId("pz"))->real, 3.0);
 }
 
 TEST_F(CollectorTest, PooledObjectsSweptOnTheMainThreadComeBackEmpty) {
@@ -1882,6 +1890,25 @@ TEST_F(CollectorTest, EveryObjectOfALargeHandOverIsFreedOnTheThread) {
     }
     EXPECT_EQ(pooled, count);
   }
+}
+
+// A sweep pushes a free range for every slot it frees. The list has room for
+// every slot of the table from the moment the table grows, so that a sweep
+// never stops inside a pause to copy it.
+TEST_F(CollectorTest, ASweepNeverGrowsTheFreeRangeList) {
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = false;
+  const int32_t count = GCObjectTable_Capacity() + 1000;  // the table grows
+  for (int32_t i = 0; i < count; ++i) NewStruct();
+  EXPECT_GE(GCObjectTable_FreeRangeCapacity(), GCObjectTable_Capacity());
+  const int32_t room = GCObjectTable_FreeRangeCapacity();
+  const int32_t registered = GCObjectTable_Count();
+  DropTemps();
+  GC_Collect(4);
+  ASSERT_LE(GCObjectTable_Count(), registered - count) << "all of them swept on the main thread";
+  EXPECT_EQ(GCObjectTable_FreeRangeCapacity(), room);
+  // Calls that find nothing made let the marking quota this burst raised decay
+  // again, as frames after a burst would, for the tests that follow.
+  for (int i = 0; i < 400; ++i) GC_Collect(-1);
 }
 
 TEST_F(CollectorTest, CollectAllAndDisposeLeavesNothingPendingUnlessHeadless) {
