@@ -16,11 +16,6 @@ namespace {
 
 std::string Join(const std::string& dir, const char* file) { return dir + "/" + file; }
 
-// Sprites that play by themselves at one image per game frame; the others keep
-// the builder's rate of one image a second unless their objects set their own.
-// A stomp ball's explosion must reach its last image while its sound plays.
-const char* const kImagePerFrame[] = {"spr_exetior_stompball"};
-
 bool Flag(const TsvTable& t, const TsvRow& r, const char* column) {
   int v = t.GetInt(r, column);
   if (v != 0 && v != 1) t.Fail(r, std::string("column ") + column + " must be 0 or 1");
@@ -322,10 +317,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");
     sp->group = s.group;
-    if (std::find(std::begin(kImagePerFrame), std::end(kImagePerFrame), s.name) != std::end(kImagePerFrame)) {
-      sp->speed = 1.0f;
-      sp->speed_type = 1;
-    }
+    // The game's animation rates (image_speed) are images per game frame.
+    sp->speed = 1.0f;
+    sp->speed_type = 1;
   }
 
   // Sounds (audio group 0), font 0, shaders 0 to 6.

@@ -368,17 +368,19 @@ TEST(GameCatalogue, IndicesTheGameNamesHoldTheNamedAssets) {
 // exetior's stomp balls chain only if each explosion reaches its last image
 // while its short sound plays: their sprite plays one image per game frame,
 // where other sprites keep the slow default.
-TEST(GameCatalogue, TheStompBallsExplosionPlaysOneImagePerFrame) {
+// The game's rates (image_speed) are images per step: every sprite plays at one
+// image per game frame, the stomp ball's explosion and a character alike.
+TEST(GameCatalogue, EverySpritePlaysOneImagePerGameFrame) {
   const Catalogue& cat = TheCatalogue();
   orvbuild::GameFileBuilder b;
   FillBuilder(cat, b);
   const int ball = cat.objects[86].sprite;
   ASSERT_GE(ball, 0) << "obj_exetior_stompballs has a sprite";
-  const orvbuild::Sprite& explosion = b.sprite(ball);
-  EXPECT_GT(explosion.frames.size(), 1u);
-  EXPECT_EQ(explosion.speed_type, 1);
-  EXPECT_EQ(explosion.speed, 1.0f);
-  EXPECT_EQ(b.sprite(844).speed_type, 0);
+  for (int sprite : {ball, 844, 770}) {
+    const orvbuild::Sprite& s = b.sprite(sprite);
+    EXPECT_EQ(s.speed_type, 1) << sprite;
+    EXPECT_EQ(s.speed, 1.0f) << sprite;
+  }
 }
 
 TEST(GameCatalogue, CharacterSpritesCarryTheirPaletteColoursExactly) {

@@ -72,7 +72,8 @@ class ChaosKaplaTest : public SceneTest {
     kwl::Frame frame("test", drop, drop);
     const double frames = Call(kwl::kFn<"sprite_get_number">, kwl::SpriteRef(kSprite)).num().real();
     EXPECT_GE(frames, 2);
-    return int(std::lround((frames - 1) * 60));
+    // One image a step.
+    return int(std::lround(frames - 1));
   }
   static double TargetOf(CInstance* drop) {
     kwl::Frame frame("test", drop, drop);

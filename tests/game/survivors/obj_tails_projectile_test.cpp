@@ -279,18 +279,18 @@ TEST_F(ProjectileTest, WallsBreakItAndTheBreakEndsIt) {
   // Still overlapping the wall: the break is reported once.
   Step(1);
   EXPECT_EQ(Sent({82}), (Bytes{{0, 82}}));
-  // It stays where it broke until its animation shows the last of the
-  // eight frames, then goes.
+  // It stays where it broke while its eight-image break plays on from the
+  // charge level's image (4, at 1.2 images a step), then goes.
   kwl::Frame frame("test", nullptr, nullptr);
   auto shots = [] { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(kShotObject)).num().real(); };
-  Step(3);
-  EXPECT_EQ(shots(), 2);
-  EXPECT_EQ(Num(hit.x), 300);
-  hit.image_index = 6.5;
-  Step(1);
-  EXPECT_EQ(shots(), 2);
-  hit.image_index = 7;
-  Step(1);
+  int steps = 0;
+  while (shots() == 2 && steps < 20) {
+    EXPECT_EQ(Num(hit.x), 300);
+    Step(1);
+    ++steps;
+  }
+  EXPECT_GE(steps, 1);
+  EXPECT_LE(steps, 3);
   EXPECT_EQ(shots(), 1);
   EXPECT_FALSE(away.isBreaking) << "the other shot flies on";
 }
