@@ -220,8 +220,8 @@ TEST_F(AmyTest, LandingFromAHighJumpEndsASwing) {
     Amy();
     EXPECT_DOUBLE_EQ(Num(a.state), c.wantState);
     EXPECT_EQ(bool(a.isAttacking), c.wantAttacking);
-    // A swing still running holds her on the ground.
-    EXPECT_DOUBLE_EQ(Num(a.gspd), c.wantAttacking ? 0 : 3);
+    // The swing held her in this call before the landing ended it.
+    EXPECT_DOUBLE_EQ(Num(a.gspd), 0);
   }
 }
 

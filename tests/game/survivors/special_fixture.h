@@ -37,7 +37,7 @@ class SpecialTest : public SceneTest {
     IO_StepInput();
     {
       kwl::Frame frame("test", player(), player());
-      kwl::Script(row)();
+      kwl::Script{row}();
     }
     for (int key : keys) IO_KeyUpCode(key);
     IO_StepInput();
