@@ -225,6 +225,21 @@ TEST_F(AmyTest, LandingFromAHighJumpEndsASwing) {
   }
 }
 
+// amy not (yet) the local player: the swing reads her own place, with no
+// script error.
+TEST_F(AmyTest, WithoutALocalPlayerTheHammerIsPlacedAtAmy) {
+  Fresh();
+  const Survivor a(player());
+  a.revivalTimes = 2;
+  game::global.player = kwl::Value(-4);
+  Amy({kKeyB});
+  const auto effects = Sent(125);
+  ASSERT_EQ(effects.size(), 4u);
+  EXPECT_EQ(effects[3][2] | (effects[3][3] << 8), int(kX) + 32);
+  EXPECT_EQ(effects[3][8], kEffectHammerExe);
+  EXPECT_DOUBLE_EQ(Num(a.attackTimer), 299);
+}
+
 // Through her own step: the movement script calls the ability, a crouch and a
 // jump make her rise.
 TEST_F(AmyTest, HerStepRunsTheAbility) {

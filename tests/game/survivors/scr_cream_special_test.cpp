@@ -296,6 +296,20 @@ TEST_F(CreamTest, AHoldEndsEarlyOnTheGroundControlsLocksOrTerrain) {
   }
 }
 
+// cream not (yet) the local player: a cancelled hold restarts the cooldown by
+// her own revival count, with no script error.
+TEST_F(CreamTest, WithoutALocalPlayerACancelledHoldReadsCream) {
+  Fresh();
+  const Survivor c(player());
+  c.revivalTimes = 2;
+  game::global.player = kwl::Value(-4);
+  Cream({kKeyC});
+  c.isGrounded = false;
+  Cream();
+  EXPECT_DOUBLE_EQ(Num(c.ringsTimer), 1799);
+  EXPECT_DOUBLE_EQ(Num(c.ringsSpawn), -1);
+}
+
 TEST_F(CreamTest, AbilitiesReturnOnTheCallTheLockLeaves) {
   struct Case {
     const char* what;
