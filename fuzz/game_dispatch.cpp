@@ -113,6 +113,7 @@ constexpr int32_t kEnding = 91;  // obj_ending
 constexpr double kKillerNid = 5;
 constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
 constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222, kHealSparkle = 112;
+constexpr int32_t kRingSpawner = 210, kRedRing = 243, kRing = 249;
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -143,6 +144,13 @@ void MatchScene(int local, bool level) {
   if (Count(obj::obj_surv_indicator) == 0) Make(obj::obj_surv_indicator, 0, 0);
   // A black ring for the palette messages to change the look of.
   if (Count(obj::obj_blackring) == 0) Make(obj::obj_blackring, 400, 200);
+  // Ring spawn points, and a ring of id 1 for a removal to find.
+  while (Count(kRingSpawner) < 2) Make(kRingSpawner, 100 + 100 * Count(kRingSpawner), 400);
+  if (Count(kRing) == 0) {
+    CInstance* ring = Make(kRing, 300, 400);
+    kwl::Frame frame("fuzz", ring, ring);
+    kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(ring->i_id)), "nid", 1);
+  }
   // Where the exit ring may be placed.
   while (Count(kExitSpawn) < 2) Make(kExitSpawn, 700 + 100 * Count(kExitSpawn), 300);
   // The server-driven crystal and judger, one with a sound emitter, one without.
@@ -217,6 +225,8 @@ void Settle() {
   // Stage objects the match messages made.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_blackring));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_eggtrack));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kRing));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kRedRing));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kHealSparkle));
   // The ending screen a match's end shows.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kEnding));

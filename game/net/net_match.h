@@ -44,6 +44,9 @@ MatchResult OnHealPlayer(const NetClient& self, const kwl::Value& buffer, const 
 MatchResult OnHealParticle(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnShardsReset(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 
+// Rings placed at a spawn point or a position, or removed (57).
+MatchResult OnRingUpdate(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+
 }  // namespace game
 
 #define GAME_NET_MATCH_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)

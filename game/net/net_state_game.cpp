@@ -39,7 +39,7 @@ constexpr Case kCases[] = {
     {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
     {60, nullptr},         {61, nullptr},  {96, nullptr},  {62, nullptr},  {63, stage::OnBlackRing},
     {93, nullptr},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
-    {44, nullptr},         {57, nullptr},  {58, nullptr},  {125, OnQuickEffect}, {47, nullptr},
+    {44, nullptr},         {57, OnRingUpdate},  {58, nullptr},  {125, OnQuickEffect}, {47, nullptr},
     {48, nullptr},         {41, nullptr},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
     {36, nullptr},         {37, nullptr},  {30, OnPlayerEscaped}, {29, OnExitRing},  {27, match_end::OnKillerWin},
     {33, match_end::OnSingleScreen},         {kServerReady, ServerReady},    {132, OnPetPalette}, {78, OnStageActivation},
