@@ -120,7 +120,9 @@ TEST_F(EggTest, TheActivePhasesLastTheirStepsThenTheCooldownsRun) {
     Egg({c.key});
     int calls = 1;
     while (phase() < 0 && calls < 200) {
-      if (c.key == kKeyB) EXPECT_TRUE(bool(e.isAttacking)) << calls;
+      if (c.key == kKeyB) {
+        EXPECT_TRUE(bool(e.isAttacking)) << calls;
+      }
       e.isJumping = true;
       Egg({c.key});  // pressed again: no new start
       ++calls;
