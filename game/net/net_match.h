@@ -46,6 +46,8 @@ MatchResult OnShardsReset(const NetClient& self, const kwl::Value& buffer, const
 
 // Rings placed at a spawn point or a position, or removed (57).
 MatchResult OnRingUpdate(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// Another player's networked sound (108).
+MatchResult OnNetSound(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 
 }  // namespace game
 

@@ -38,7 +38,7 @@ constexpr Case kCases[] = {
     {49, nullptr},         {67, nullptr},  {66, nullptr},  {56, nullptr},  {55, nullptr},
     {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
     {60, nullptr},         {61, nullptr},  {96, nullptr},  {62, nullptr},  {63, stage::OnBlackRing},
-    {93, nullptr},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, nullptr},
+    {93, nullptr},         {64, stage::OnBlackRingHit},    {107, nullptr}, {108, OnNetSound},
     {44, nullptr},         {57, OnRingUpdate},  {58, nullptr},  {125, OnQuickEffect}, {47, nullptr},
     {48, nullptr},         {41, nullptr},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
     {36, nullptr},         {37, nullptr},  {30, OnPlayerEscaped}, {29, OnExitRing},  {27, match_end::OnKillerWin},
