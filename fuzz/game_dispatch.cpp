@@ -122,6 +122,7 @@ constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarke
 constexpr int32_t kExeller = 83, kExellerClone = 79;  // obj_exeller, obj_exeller_clone
 constexpr int32_t kTailsShot = 270;  // obj_tails_projectile
 constexpr int32_t kStompBall = 86, kTerrain = 212;  // obj_exetior_stompballs, obj_solid_block2
+constexpr int32_t kRedRing = 243, kRing = 249;
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -156,8 +157,13 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   if (Count(kTerrain) == 0) Make(kTerrain, 0, 320)->SetImageXScale(40);
   // A black ring for the palette messages to change the look of.
   if (Count(obj::obj_blackring) == 0) Make(obj::obj_blackring, 400, 200);
-  // Ring spawn points for the ring messages to place rings at.
+  // Ring spawn points, and a ring of id 1 for a removal to find.
   while (Count(kRingSpawner) < 2) Make(kRingSpawner, 200 + 100 * Count(kRingSpawner), 300);
+  if (Count(kRing) == 0) {
+    CInstance* ring = Make(kRing, 300, 400);
+    kwl::Frame frame("fuzz", ring, ring);
+    kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(ring->i_id)), "nid", 1);
+  }
   // Where the exit ring may be placed.
   while (Count(kExitSpawn) < 2) Make(kExitSpawn, 700 + 100 * Count(kExitSpawn), 300);
   // The server-driven crystal and judger, one with a sound emitter, one without.
@@ -265,6 +271,8 @@ void Settle() {
   // Stage objects the match messages made.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_blackring));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_eggtrack));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kRing));
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kRedRing));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kHealSparkle));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExellerClone));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kTailsShot));

@@ -123,7 +123,7 @@ TEST_F(SceneTest, OnlySomeAttackingCharactersCannotJump) {
   };
   const Case cases[] = {
       {kExe, true, 0, false},  {kChaos, true, 0, false}, {kKnux, true, 0, false}, {kAmy, true, 0, false},
-      {kTails, true, 0, true}, {kEgg, true, 0, true},    {kSally, true, 0, true},  {kCream, false, 1, false},
+      {kTails, true, 0, true}, {kEgg, true, 0, true},    {kSally, true, 0, true},  {kCream, false, 30, false},
       {kCream, true, 0, true}, {kExe, false, 0, true},
   };
   for (const Case& c : cases) {

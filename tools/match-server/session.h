@@ -201,6 +201,7 @@ class Session : public ITransportEvents {
   struct Ring {
     int spawner = 0;
     bool red = false;
+    bool placed = false;  // by a player's ability: taken once, never respawned
   };
   struct ResultRecord {
     std::string nickname;

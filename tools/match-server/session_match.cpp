@@ -276,7 +276,7 @@ void Session::OnTakeRing(Player& p, const Message& m) {
   ++p.tally.rings;
   Tell(p, msg::kRingCollected, {ring.spawner, id, ring.red, false});
   TellStage(Player::Stage::Round, msg::kRingUpdate, {1, 0, id});
-  m_respawns.emplace(m_step + Steps(m_options.ring_respawn_s), ring.spawner);
+  if (!ring.placed) m_respawns.emplace(m_step + Steps(m_options.ring_respawn_s), ring.spawner);
 }
 
 void Session::SetDead(Player& p, bool dead) {

@@ -56,6 +56,7 @@ constexpr uint8_t kIdentity = 0, kAdmission = 1, kPlayerJoined = 2, kPlayerLeft 
 // Stage objects players ask for, and the server's answers.
 constexpr uint8_t kEggTrack = 45, kBlackRingSpawn = 46, kBlackRing = 63, kBlackRingHit = 64, kEggTrackRequest = 79,
                   kEggTrackSprung = 80, kBlackRingRequest = 85, kBlackRingTouched = 94;
+constexpr uint8_t kCreamRings = 124;
 }  // namespace msg
 
 // The protocol number the identity message carries.
