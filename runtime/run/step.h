@@ -68,35 +68,31 @@ void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
       }
       continue;
     }
-    // A node a few places ahead, whose instance's walk lines are fetched while
-    // the current event runs; found again from the current node whenever an
-    // event changed any list (its nodes may be gone).
-    ObjectInstanceNode* ahead = object->m_ownInstances.head;
-    uint64_t aheadEdits = g_InstanceListEdits;
-    for (int32_t a = 0; a < kWalkLookahead && ahead != nullptr; ++a) ahead = ahead->next;
-    CInstance* fetched[kWalkSlotDelay] = {};
-    int stage = 0;
-    for (ObjectInstanceNode* node = object->m_ownInstances.head; node != nullptr;) {
+    // A long list is walked from its array of nodes, which can be read ahead
+    // without chasing them: an instance's walk lines are fetched a few places
+    // ahead, its cached slots a few places later, once the lines holding their
+    // addresses have arrived. The array holds while the list is unchanged;
+    // after an event changed it the walk goes on along the nodes from the one
+    // that followed the current instance before the event ran.
+    ObjectInstanceList& list = object->m_ownInstances;
+    const std::vector<ObjectInstanceWalkEntry>& order = ObjectInstanceList_WalkOrder(list);
+    const uint64_t stamp = list.lastEdit;
+    const ObjectInstanceWalkEntry* entries = order.data();
+    const size_t size = order.size();
+    ObjectInstanceNode* rest = nullptr;
+    for (size_t at = 0; at < size; ++at) {
+      if (at + kWalkLookahead < size) Instance_PrefetchWalkLines(entries[at + kWalkLookahead].instance);
+      if (at + kWalkSlotDelay < size) Instance_PrefetchCachedSlots(entries[at + kWalkSlotDelay].instance);
+      ObjectInstanceNode* next = at + 1 < size ? entries[at + 1].node : nullptr;
+      visit(entries[at].instance);
+      if (list.lastEdit != stamp) {
+        rest = next;
+        break;
+      }
+    }
+    for (ObjectInstanceNode* node = rest; node != nullptr;) {
       ObjectInstanceNode* next = node->next;
-      CInstance* instance = node->instance;
-      if (aheadEdits != g_InstanceListEdits) {
-        aheadEdits = g_InstanceListEdits;
-        ahead = node;
-        for (int32_t a = 0; a < kWalkLookahead && ahead != nullptr; ++a) ahead = ahead->next;
-        for (CInstance*& f : fetched) f = nullptr;
-      }
-      // Two stages: an instance's lines now, its cached slots a few instances
-      // later, when the lines holding their addresses have arrived.
-      CInstance* linesArrived = fetched[stage];
-      fetched[stage] = nullptr;
-      if (ahead != nullptr) {
-        fetched[stage] = ahead->instance;
-        Instance_PrefetchWalkLines(ahead->instance);
-        ahead = ahead->next;
-      }
-      if (linesArrived != nullptr) Instance_PrefetchCachedSlots(linesArrived);
-      stage = (stage + 1) % kWalkSlotDelay;
-      visit(instance);
+      visit(node->instance);
       node = next;
     }
   }
