@@ -383,11 +383,11 @@ void ListEmpty(ObjectInstanceList& list) {
 
 }  // namespace
 
-const std::vector<ObjectInstanceWalkEntry>& ObjectInstanceList_WalkOrder(ObjectInstanceList& list) {
+std::vector<ObjectInstanceWalkEntry>& ObjectInstanceList_WalkOrder(ObjectInstanceList& list) {
   if (list.walkEdit != list.lastEdit) {
     list.walkOrder.clear();
     list.walkOrder.reserve(size_t(list.count));
-    for (ObjectInstanceNode* n = list.head; n != nullptr; n = n->next) list.walkOrder.push_back({n, n->instance});
+    for (ObjectInstanceNode* n = list.head; n != nullptr; n = n->next) list.walkOrder.push_back({n, n->instance, nullptr});
     list.walkEdit = list.lastEdit;
   }
   return list.walkOrder;

@@ -126,6 +126,9 @@ struct ObjectInstanceNode {
 struct ObjectInstanceWalkEntry {
   ObjectInstanceNode* node;
   CInstance* instance;
+  // Where the walk last saw the instance's first cached variable slot (null
+  // before): fetched ahead with the instance, it is only a hint.
+  const void* slots;
 };
 
 struct ObjectInstanceList {
@@ -148,7 +151,7 @@ struct ObjectInstanceList {
 
 // The list's nodes in order, rebuilt first when the list changed since the
 // last call. Main thread: the walks own it.
-const std::vector<ObjectInstanceWalkEntry>& ObjectInstanceList_WalkOrder(ObjectInstanceList& list);
+std::vector<ObjectInstanceWalkEntry>& ObjectInstanceList_WalkOrder(ObjectInstanceList& list);
 
 // Counts changes of any instance list (objects' and rooms'): a remembered place
 // in a list stays valid while the count is unchanged.
