@@ -123,7 +123,7 @@ inline bool Variable_IsScriptIdOn(const QkObjectBase* object, int32_t id) {
 inline RValue* Variable_CachedOwnSlot(QkObjectBase* object, const VariableRef& ref) {
   if (object->m_objectKind != OBJECT_KIND_INSTANCE) return nullptr;
   const SlotCache* cache = SlotCache_OfInstance(object);
-  if (cache->layout != ref.cacheLayout || ref.cacheId != ref.id) return nullptr;
+  if (VariableRef::CacheKey(cache->layout, ref.id) != ref.cacheKey) return nullptr;
   return cache->slots[ref.cachePosition];
 }
 // The own slot of a script variable (the caller checked the id is one):
