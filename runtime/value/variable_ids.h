@@ -9,6 +9,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/value/rvalue.h"
@@ -79,6 +80,8 @@ struct VariableRef {
     return uint64_t(uint32_t(id)) << 32 | layout;
   }
 };
+// The cache check reads the id and the position as one word.
+static_assert(offsetof(VariableRef, cachePosition) == offsetof(VariableRef, id) + 4);
 // One entry of the function-reference list; id -1 until fixed up.
 struct FunctionRef {
   const char* name;
