@@ -11,6 +11,7 @@
 // sides reach the same checksum. Figures: ns per instance per update.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,7 +159,11 @@ std::pair<double, double> Measure(RuntimeScene& runtime, PlainScene& plain, long
 
 }  // namespace
 
-int main() {
+// Arguments (optional, for profiling one case): the table (0 logic, 1 dispatch,
+// 2 churned) and the instance count (1000, 10000 or 100000).
+int main(int argc, char** argv) {
+  const int onlyTable = argc > 1 ? std::atoi(argv[1]) : -1;
+  const long onlyCount = argc > 2 ? std::atol(argv[2]) : -1;
   g_CommandLine.headless = true;
   bench::PrepareCompiledRunner(&kModule);
   bool same = true;
@@ -167,7 +172,9 @@ int main() {
   for (int table = 0; table < 3; ++table) {
     const int objectIndex = table == 1 ? 1 : 0;
     const bool churned = table == 2;
+    if (onlyTable >= 0 && table != onlyTable) continue;
     for (long n : {1000L, 10000L, 100000L}) {
+      if (onlyCount > 0 && n != onlyCount) continue;
       g_counted = g_plainCounted = 0;
       RuntimeScene runtime(objectIndex, n, churned);
       PlainScene plain(objectIndex == 0 ? &kPlainType : &kPlainCountType, n, churned);

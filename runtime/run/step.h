@@ -21,8 +21,6 @@ constexpr int32_t kWalkLookahead = 8;
 // Lists shorter than this stay in the caches between walks: fetching ahead
 // there only adds work.
 constexpr int32_t kWalkPrefetchFrom = 4096;
-// How many instances later its cached slots are fetched.
-constexpr int32_t kWalkSlotDelay = 4;
 
 // Starts loading the two cache lines of an instance that the walk and compiled
 // variable access read: those of the first and the last field of that part,
@@ -31,12 +29,15 @@ inline void Instance_PrefetchWalkLines(const CInstance* instance) {
   __builtin_prefetch(&instance->m_objectKind);
   __builtin_prefetch(&instance->i_objindex);
 }
-// Starts loading the variable slots compiled code reaches through the
-// instance's cache.
-inline void Instance_PrefetchCachedSlots(const CInstance* instance) {
+
+// The instance's first cached variable slot, or null: the slots an instance's
+// code uses are mostly made together, so the lines at and after it hold most
+// of them.
+inline const void* Instance_FirstCachedSlot(const CInstance* instance) {
   for (const RValue* slot : instance->i_slotcache.slots) {
-    if (slot != nullptr) __builtin_prefetch(slot);
+    if (slot != nullptr) return slot;
   }
+  return nullptr;
 }
 
 // Calls f(instance), or f(instance, object) with the object whose list holds
@@ -68,35 +69,39 @@ void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
       }
       continue;
     }
-    // A node a few places ahead, whose instance's walk lines are fetched while
-    // the current event runs; found again from the current node whenever an
-    // event changed any list (its nodes may be gone).
-    ObjectInstanceNode* ahead = object->m_ownInstances.head;
-    uint64_t aheadEdits = g_InstanceListEdits;
-    for (int32_t a = 0; a < kWalkLookahead && ahead != nullptr; ++a) ahead = ahead->next;
-    CInstance* fetched[kWalkSlotDelay] = {};
-    int stage = 0;
-    for (ObjectInstanceNode* node = object->m_ownInstances.head; node != nullptr;) {
+    // A long list is walked from its array of nodes, which can be read ahead
+    // without chasing them: an instance's walk lines and the slots the array
+    // remembers for it are fetched a few places ahead, with no load that waits
+    // for memory. The array holds while the list is unchanged; after an event
+    // changed it the walk goes on along the nodes from the one that followed
+    // the current instance before the event ran.
+    ObjectInstanceList& list = object->m_ownInstances;
+    std::vector<ObjectInstanceWalkEntry>& order = ObjectInstanceList_WalkOrder(list);
+    const uint64_t stamp = list.lastEdit;
+    ObjectInstanceWalkEntry* entries = order.data();
+    const size_t size = order.size();
+    ObjectInstanceNode* rest = nullptr;
+    for (size_t at = 0; at < size; ++at) {
+      if (at + kWalkLookahead < size) {
+        const ObjectInstanceWalkEntry& ahead = entries[at + kWalkLookahead];
+        Instance_PrefetchWalkLines(ahead.instance);
+        if (ahead.slots != nullptr) {
+          __builtin_prefetch(ahead.slots);
+          __builtin_prefetch(static_cast<const char*>(ahead.slots) + 64);
+        }
+      }
+      ObjectInstanceNode* next = at + 1 < size ? entries[at + 1].node : nullptr;
+      visit(entries[at].instance);
+      if (list.lastEdit != stamp) {
+        rest = next;
+        break;
+      }
+      const void* slots = Instance_FirstCachedSlot(entries[at].instance);
+      if (entries[at].slots != slots) entries[at].slots = slots;
+    }
+    for (ObjectInstanceNode* node = rest; node != nullptr;) {
       ObjectInstanceNode* next = node->next;
-      CInstance* instance = node->instance;
-      if (aheadEdits != g_InstanceListEdits) {
-        aheadEdits = g_InstanceListEdits;
-        ahead = node;
-        for (int32_t a = 0; a < kWalkLookahead && ahead != nullptr; ++a) ahead = ahead->next;
-        for (CInstance*& f : fetched) f = nullptr;
-      }
-      // Two stages: an instance's lines now, its cached slots a few instances
-      // later, when the lines holding their addresses have arrived.
-      CInstance* linesArrived = fetched[stage];
-      fetched[stage] = nullptr;
-      if (ahead != nullptr) {
-        fetched[stage] = ahead->instance;
-        Instance_PrefetchWalkLines(ahead->instance);
-        ahead = ahead->next;
-      }
-      if (linesArrived != nullptr) Instance_PrefetchCachedSlots(linesArrived);
-      stage = (stage + 1) % kWalkSlotDelay;
-      visit(instance);
+      visit(node->instance);
       node = next;
     }
   }

@@ -565,8 +565,7 @@ RValue* Variable_FindOwnSlot(QkObjectBase* object, const VariableRef& ref) {
   int32_t position = 0;
   RValue* slot = instance->FindSlotCaching(ref.id, &layout, &position);
   if (layout != kSlotLayoutNone) {
-    ref.cacheLayout = layout;
-    ref.cacheId = ref.id;
+    ref.cacheKey = VariableRef::CacheKey(layout, ref.id);
     ref.cachePosition = position;
   }
   return slot;

@@ -6,7 +6,9 @@
 // RValue_GetIndexed / RValue_SetIndexed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/rollback/rollback_stub.h"
 #include "runtime/script/builtin_variables.h"
@@ -123,8 +125,12 @@ inline bool Variable_IsScriptIdOn(const QkObjectBase* object, int32_t id) {
 inline RValue* Variable_CachedOwnSlot(QkObjectBase* object, const VariableRef& ref) {
   if (object->m_objectKind != OBJECT_KIND_INSTANCE) return nullptr;
   const SlotCache* cache = SlotCache_OfInstance(object);
-  if (cache->layout != ref.cacheLayout || ref.cacheId != ref.id) return nullptr;
-  return cache->slots[ref.cachePosition];
+  // The id and the position side by side, read as one word: the key of the
+  // id with this layout, and the position.
+  uint64_t idAndPosition;
+  std::memcpy(&idAndPosition, reinterpret_cast<const char*>(&ref) + offsetof(VariableRef, id), 8);
+  if ((idAndPosition << 32 | cache->layout) != ref.cacheKey) return nullptr;
+  return cache->slots[int32_t(idAndPosition >> 32)];
 }
 // The own slot of a script variable (the caller checked the id is one):
 // exactly FindSlot(id), filling the instance's and the reference's caches.

@@ -343,6 +343,7 @@ void ListAppend(ObjectInstanceList& list, CInstance* instance) {
   if (list.tail != nullptr) list.tail->next = node; else list.head = node;
   list.tail = node;
   ++list.count;
+  list.lastEdit = g_InstanceListEdits;
   if (!list.firstNode.try_emplace(instance, node).second) ++list.repeats;
 }
 
@@ -366,6 +367,7 @@ void ListRemove(ObjectInstanceList& list, CInstance* instance) {
   if (n->next != nullptr) n->next->prev = n->prev; else list.tail = n->prev;
   NodeFree(n);
   --list.count;
+  list.lastEdit = g_InstanceListEdits;
 }
 
 void ListEmpty(ObjectInstanceList& list) {
@@ -376,9 +378,20 @@ void ListEmpty(ObjectInstanceList& list) {
     n = next;
   }
   list = ObjectInstanceList{};
+  list.lastEdit = g_InstanceListEdits;
 }
 
 }  // namespace
+
+std::vector<ObjectInstanceWalkEntry>& ObjectInstanceList_WalkOrder(ObjectInstanceList& list) {
+  if (list.walkEdit != list.lastEdit) {
+    list.walkOrder.clear();
+    list.walkOrder.reserve(size_t(list.count));
+    for (ObjectInstanceNode* n = list.head; n != nullptr; n = n->next) list.walkOrder.push_back({n, n->instance, nullptr});
+    list.walkEdit = list.lastEdit;
+  }
+  return list.walkOrder;
+}
 
 CObjectDef::CObjectDef(int32_t index) : m_index(index) {
   m_children.Create(4);

@@ -122,6 +122,15 @@ struct ObjectInstanceNode {
   CInstance* instance;
 };
 
+// An entry of a list's walk order.
+struct ObjectInstanceWalkEntry {
+  ObjectInstanceNode* node;
+  CInstance* instance;
+  // Where the walk last saw the instance's first cached variable slot (null
+  // before): fetched ahead with the instance, it is only a hint.
+  const void* slots;
+};
+
 struct ObjectInstanceList {
   ObjectInstanceNode* head = nullptr;
   ObjectInstanceNode* tail = nullptr;
@@ -131,7 +140,18 @@ struct ObjectInstanceList {
   // instance listed more than once.
   std::unordered_map<CInstance*, ObjectInstanceNode*> firstNode;
   int32_t repeats = 0;
+  // The g_InstanceListEdits value of this list's last change.
+  uint64_t lastEdit = 0;
+  // The nodes in list order with their instances, for walks over long lists
+  // (an array read ahead instead of a chase of nodes): valid while walkEdit is
+  // lastEdit, rebuilt by ObjectInstanceList_WalkOrder otherwise.
+  std::vector<ObjectInstanceWalkEntry> walkOrder;
+  uint64_t walkEdit = ~uint64_t(0);
 };
+
+// The list's nodes in order, rebuilt first when the list changed since the
+// last call. Main thread: the walks own it.
+std::vector<ObjectInstanceWalkEntry>& ObjectInstanceList_WalkOrder(ObjectInstanceList& list);
 
 // Counts changes of any instance list (objects' and rooms'): a remembered place
 // in a list stays valid while the count is unchanged.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/value/rvalue.h"
@@ -67,14 +68,20 @@ inline int32_t NameMap_ProbeDistance(const NameMap* map, int32_t i) {
 
 // One entry of the compiled code's variable-reference list; id -1 until fixed up.
 // The rest is the call sites' own-slot cache (runtime/value/slot_cache.h): the
-// layout, id and position last resolved through this reference.
+// position last resolved through this reference, and the layout and id it was
+// resolved for as one key, so that a hit is one compare.
 struct VariableRef {
   const char* name;
   int32_t id;
-  mutable uint32_t cacheLayout = 0;
-  mutable int32_t cacheId = -1;
   mutable int32_t cachePosition = 0;
+  mutable uint64_t cacheKey = CacheKey(0, -1);
+
+  static constexpr uint64_t CacheKey(uint32_t layout, int32_t id) {
+    return uint64_t(uint32_t(id)) << 32 | layout;
+  }
 };
+// The cache check reads the id and the position as one word.
+static_assert(offsetof(VariableRef, cachePosition) == offsetof(VariableRef, id) + 4);
 // One entry of the function-reference list; id -1 until fixed up.
 struct FunctionRef {
   const char* name;

@@ -119,6 +119,34 @@ TEST_P(WalkAheadTrace, ChangesJustAheadOfTheWalkLeaveExactlyTheExpectedSteps) {
 
 INSTANTIATE_TEST_SUITE_P(ShortAndLongLists, WalkAheadTrace, ::testing::Values(22, kWalkPrefetchFrom + 22));
 
+// A long list is walked from an array of it: changes made between two walks
+// (destroyed, made, changed to another object) are all seen by the next one.
+TEST_F(RunTrace, ChangesBetweenWalksOfALongListAreAllSeen) {
+  Start(runtest::DefaultGame());
+  std::vector<int32_t> ids;
+  for (int i = 0; i < kWalkPrefetchFrom + 10; ++i) {
+    ids.push_back(IdOf(Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, i, 0)));
+  }
+  Run_Frame();
+  Instance_Destroy(CInstance_Find(ids[3]));
+  Instance_ChangeObject(CInstance_Find(ids[5]), runtest::OBJ_B, false);
+  const int32_t made = IdOf(Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, 0, 0));
+  Run_Frame();
+  Take();
+  Run_Frame();
+  Lines steps;
+  for (const std::string& line : Take()) {
+    if (line.find(".step:") != std::string::npos && line.rfind("p.", 0) != 0) steps.push_back(line);
+  }
+  Lines expected = {"a.step:100001", "a.step:100002"};
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i != 3 && i != 5) expected.push_back("a.step:" + std::to_string(ids[i]));
+  }
+  expected.push_back("a.step:" + std::to_string(made));
+  expected.push_back("b.step:" + std::to_string(ids[5]));
+  EXPECT_EQ(steps, expected);
+}
+
 TEST_F(RunTrace, RoomChangeAskedDuringTheStepPassStopsTheRestOfIt) {
   Start(runtest::DefaultGame());
   Take();

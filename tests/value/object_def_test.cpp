@@ -412,6 +412,43 @@ TEST(ObjectInstanceLists, LeavingTakesTheFirstNodeWhereverItStands) {
   child.RemoveInstance(Fake(5));
 }
 
+// The array a long walk reads is the list itself after every kind of change,
+// also when it was read in between (a stale array would hand the walk a
+// departed instance or miss a new one).
+TEST(ObjectInstanceLists, WalkOrderFollowsEveryChange) {
+  CObjectDef object(0);
+  auto walked = [&] {
+    std::string out;
+    const ObjectInstanceNode* expectedNode = object.m_ownInstances.head;
+    for (const ObjectInstanceWalkEntry& e : ObjectInstanceList_WalkOrder(object.m_ownInstances)) {
+      EXPECT_EQ(e.node, expectedNode);
+      EXPECT_EQ(e.node->instance, e.instance);
+      expectedNode = expectedNode != nullptr ? expectedNode->next : nullptr;
+      out += char('a' - 1 + int(reinterpret_cast<uintptr_t>(e.instance) / 16));
+    }
+    EXPECT_EQ(expectedNode, nullptr);
+    return out;
+  };
+  struct Change {
+    int instance;  // > 0 added, < 0 removed, 0 every instance removed
+    const char* order;
+  };
+  const Change changes[] = {{1, "a"},   {2, "ab"}, {3, "abc"}, {-2, "ac"}, {2, "acb"}, {-1, "cb"},
+                            {-3, "b"},  {4, "bd"}, {0, ""},    {5, "e"},   {-5, ""},   {6, "f"}};
+  for (const Change& c : changes) {
+    if (c.instance > 0) {
+      object.AddInstance(Fake(c.instance));
+    } else if (c.instance < 0) {
+      object.RemoveInstance(Fake(-c.instance));
+    } else {
+      object.Clear();
+    }
+    EXPECT_EQ(walked(), c.order) << "after " << c.instance;
+    EXPECT_EQ(walked(), c.order) << "read again after " << c.instance;
+  }
+  object.RemoveInstance(Fake(6));
+}
+
 TEST(ChainedHashMaps, GrowingKeepsEveryEntryAndTheOrderOfRepeatedKeys) {
   ChainedHashMap<CInstance> map;
   ASSERT_TRUE(map.Create(4));
