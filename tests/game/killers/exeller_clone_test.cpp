@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/instances.h"
 #include "../draw_recorder.h"
 #include "game/killers/exeller.h"
 #include "game/puppets/puppet.h"
@@ -127,16 +128,6 @@ class ExellerCloneTest : public SceneTest {
     const Marker m(kwl::Place::Target(object));
     return {double(m.show.value().truthy()), m.sprX.num().real(), m.sprY.num().real()};
   }
-  // The instances of an object in the runtime's instance order (that of `with`).
-  static std::vector<CInstance*> InstanceOrder(int32_t object) {
-    std::vector<CInstance*> out;
-    kwl::Frame frame("test", nullptr, nullptr);
-    kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
-      out.push_back(i);
-      return true;
-    });
-    return out;
-  }
   // The bounding-box distance from the puppet to the clone.
   static double Distance(CInstance* puppet, CInstance* clone) {
     kwl::Frame frame("test", puppet, puppet);
@@ -164,7 +155,7 @@ TEST_F(ExellerCloneTest, CreationGivesItsValuesAndOnTheSurvivorsSideTheKillersPu
     SCOPED_TRACE(c.what);
     for (int character : c.puppets) Puppet(character, 300, 300);
     double target = -4;
-    for (CInstance* i : InstanceOrder(game::object::obj_player_puppet))
+    for (CInstance* i : gametest::InstancesOf(game::object::obj_player_puppet))
       if (c.target && game::Puppet(i).character == 0) target = double(i->i_id);
     game::global.character = c.character;
     const game::ExellerClone clone(Clone(100, 200));
@@ -261,7 +252,7 @@ TEST_F(ExellerCloneTest, TheSlotsMarkerPointsAtTheNearestLivingSurvivorWithin240
     const int32_t mine = c.pindex == 0 ? kSlot0Marker : kSlot1Marker;
     const int32_t other = c.pindex == 0 ? kSlot1Marker : kSlot0Marker;
     int marked = c.marked;
-    if (marked == -2) marked = InstanceOrder(game::object::obj_player_puppet)[0] == puppets[0] ? 0 : 1;
+    if (marked == -2) marked = gametest::InstancesOf(game::object::obj_player_puppet)[0] == puppets[0] ? 0 : 1;
     if (marked >= 0) {
       EXPECT_EQ(MarkerOf(mine), (std::vector<double>{1, c.survivors[size_t(marked)].x, 300}));
     } else {

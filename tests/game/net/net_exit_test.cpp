@@ -3,6 +3,7 @@
 // place to stand; a player gone through it (30) leaves with a flash.
 #include <vector>
 
+#include "game/instances.h"
 #include "game/net/net_fixture.h"
 
 namespace {
@@ -36,20 +37,11 @@ class ExitTest : public NetTest {
     kwl::Call(kwl::kFn<"audio_stop_all">);
     NetTest::TearDown();
   }
-  static std::vector<CInstance*> All(int32_t object) {
-    std::vector<CInstance*> out;
-    kwl::Frame frame("test", nullptr, nullptr);
-    kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
-      out.push_back(i);
-      return true;
-    });
-    return out;
-  }
   static CInstance* Make(int32_t object, double x = 0, double y = 0) {
     return Instance_CreateDepth(object, 0, nullptr, nullptr, float(x), float(y));
   }
   static void DestroyAll(int32_t object) {
-    for (CInstance* i : All(object)) Instance_Destroy(i);
+    for (CInstance* i : gametest::InstancesOf(object)) Instance_Destroy(i);
   }
 };
 
@@ -60,12 +52,12 @@ TEST_F(ExitTest, TheExitOpensAtASpawnPointOnceThenOnlyChangesItsLook) {
   // Relayed, or opened while none stands: nothing.
   EXPECT_FALSE(Deliver({1, 29, 0, 7}));
   EXPECT_FALSE(Deliver({0, 29, 1, 7}));
-  EXPECT_TRUE(All(kExitRing).empty());
+  EXPECT_TRUE(gametest::InstancesOf(kExitRing).empty());
   // The exit opens: index 7 of 3 spawn points is the one found at 1.
   EXPECT_FALSE(Deliver({0, 29, 0, 7}));
   const Thing chosen(kwl::Place::Of(kwl::Call(kwl::kFn<"instance_find">, kwl::ObjectRef(kSpawn), 1)));
-  ASSERT_EQ(All(kExitRing).size(), 1u);
-  const Thing ring(All(kExitRing)[0]);
+  ASSERT_EQ(gametest::InstancesOf(kExitRing).size(), 1u);
+  const Thing ring(gametest::InstancesOf(kExitRing)[0]);
   EXPECT_EQ(ring.x.num().real(), chosen.x.num().real());
   EXPECT_EQ(ring.y.num().real(), 50);
   EXPECT_EQ(Thing(level).state.num().real(), 1);
@@ -74,7 +66,7 @@ TEST_F(ExitTest, TheExitOpensAtASpawnPointOnceThenOnlyChangesItsLook) {
   EXPECT_EQ(ring.sprite_index.num().real(), kOpenSprite);
   EXPECT_FALSE(Deliver({0, 29, 0, 0}));
   EXPECT_EQ(ring.sprite_index.num().real(), kClosedSprite);
-  EXPECT_EQ(All(kExitRing).size(), 1u);
+  EXPECT_EQ(gametest::InstancesOf(kExitRing).size(), 1u);
   // After the match's end: ignored.
   Client().gameEnds = true;
   EXPECT_FALSE(Deliver({0, 29, 1, 0}));
@@ -85,7 +77,7 @@ TEST_F(ExitTest, AnExitWithNowhereToStandIsNotPlaced) {
   CInstance* level = Make(kLevel);
   Thing(level).state = 0;
   EXPECT_FALSE(Deliver({0, 29, 0, 2}));  // no spawn point in the room
-  EXPECT_TRUE(All(kExitRing).empty());
+  EXPECT_TRUE(gametest::InstancesOf(kExitRing).empty());
   EXPECT_EQ(Thing(level).state.num().real(), 0);
   EXPECT_NE(m_session.ConsoleText().find("no spawn point"), std::string::npos);
 }
@@ -106,20 +98,20 @@ TEST_F(ExitTest, APlayerThroughTheExitLeavesWithAFlashAndIsCounted) {
   Make(kExitRing, 400, 300);
   EXPECT_FALSE(Deliver({0, 30, 5, 0}));
   EXPECT_EQ(records.rPlayersEscaped.num().real(), 2);
-  ASSERT_EQ(All(game::object::obj_player_puppet).size(), 1u);
-  EXPECT_EQ(All(game::object::obj_player_puppet)[0], six);
+  ASSERT_EQ(gametest::InstancesOf(game::object::obj_player_puppet).size(), 1u);
+  EXPECT_EQ(gametest::InstancesOf(game::object::obj_player_puppet)[0], six);
   EXPECT_EQ(Thing(camera).spectatingObj.num().real(), -4);
   EXPECT_TRUE(kwl::audio_is_playing(kwl::SoundRef(kEscapeSound)));
-  ASSERT_EQ(All(kTeleport).size(), 1u);
-  EXPECT_EQ(Thing(All(kTeleport)[0]).x.num().real(), 400);
-  EXPECT_EQ(Thing(All(kTeleport)[0]).y.num().real(), 300);
+  ASSERT_EQ(gametest::InstancesOf(kTeleport).size(), 1u);
+  EXPECT_EQ(Thing(gametest::InstancesOf(kTeleport)[0]).x.num().real(), 400);
+  EXPECT_EQ(Thing(gametest::InstancesOf(kTeleport)[0]).y.num().real(), 300);
   // A player without a puppet while others stand: counted, the flash all the same.
   Thing(camera).spectatingObj = Value(double(six->i_id));
   EXPECT_FALSE(Deliver({0, 30, 9, 0}));
   EXPECT_EQ(records.rPlayersEscaped.num().real(), 3);
-  EXPECT_EQ(All(game::object::obj_player_puppet).size(), 1u);
+  EXPECT_EQ(gametest::InstancesOf(game::object::obj_player_puppet).size(), 1u);
   EXPECT_EQ(Thing(camera).spectatingObj.num().real(), double(six->i_id));
-  EXPECT_EQ(All(kTeleport).size(), 2u);
+  EXPECT_EQ(gametest::InstancesOf(kTeleport).size(), 2u);
 }
 
 }  // namespace

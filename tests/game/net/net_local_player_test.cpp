@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "game/instances.h"
 #include "game/net/net_fixture.h"
 #include "runtime/run/room_flow.h"
 
@@ -72,15 +73,6 @@ class LocalPlayerTest : public NetTest {
     Client().state = game::client_state::kMatch;
     Client().nid = 4;
   }
-  static std::vector<CInstance*> All(int32_t object) {
-    std::vector<CInstance*> out;
-    kwl::Frame frame("test", nullptr, nullptr);
-    kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
-      out.push_back(i);
-      return true;
-    });
-    return out;
-  }
   static CInstance* MakePuppet(double nid) {
     CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
     Placed(i).master_id = nid;
@@ -100,11 +92,11 @@ TEST_F(LocalPlayerTest, ACheatMarkGoesToThatPlayersPuppetsOrLeavesAMarkerForTheL
   EXPECT_FALSE(Deliver(Join({{0, 138}, U16(5), F32(10), F32(20)})));
   for (CInstance* p : five) EXPECT_EQ(Placed(p).is_cheating.num().real(), 1);
   EXPECT_EQ(Placed(six).is_cheating.num().real(), 0);
-  EXPECT_TRUE(All(kMarker).empty());
+  EXPECT_TRUE(gametest::InstancesOf(kMarker).empty());
   // The local player, twice: two markers where the server saw it; no puppet marked.
   EXPECT_FALSE(Deliver(Join({{0, 138}, U16(4), F32(100.5f), F32(-20)})));
   EXPECT_FALSE(Deliver(Join({{1, 138}, U16(4), F32(300), F32(40)})));
-  const std::vector<CInstance*> markers = All(kMarker);
+  const std::vector<CInstance*> markers = gametest::InstancesOf(kMarker);
   ASSERT_EQ(markers.size(), 2u);
   std::vector<std::pair<double, double>> at;
   for (CInstance* m : markers) at.push_back({Placed(m).x.num().real(), Placed(m).y.num().real()});
@@ -113,7 +105,7 @@ TEST_F(LocalPlayerTest, ACheatMarkGoesToThatPlayersPuppetsOrLeavesAMarkerForTheL
   EXPECT_EQ(Placed(six).is_cheating.num().real(), 0);
   // A player without a puppet: nothing.
   EXPECT_FALSE(Deliver(Join({{0, 138}, U16(9), F32(1), F32(1)})));
-  EXPECT_EQ(All(kMarker).size(), 2u);
+  EXPECT_EQ(gametest::InstancesOf(kMarker).size(), 2u);
 }
 
 TEST_F(LocalPlayerTest, TheServerMovesTheLocalPlayerUnlessRelayedOrNoNumber) {
@@ -143,7 +135,7 @@ TEST_F(LocalPlayerTest, TheServerMovesTheLocalPlayerUnlessRelayedOrNoNumber) {
   EXPECT_FALSE(Deliver(Join({{0, 43}, F32(1), F32(2)})));
   // A marker at a position that is no number is not made.
   EXPECT_FALSE(Deliver(Join({{0, 138}, U16(4), F32(nan), F32(2)})));
-  EXPECT_TRUE(All(kMarker).empty());
+  EXPECT_TRUE(gametest::InstancesOf(kMarker).empty());
 }
 
 TEST_F(LocalPlayerTest, AConfirmedEscapeTakesThePlayerOutAndRewardsOnlyALastSecondOne) {
@@ -193,7 +185,7 @@ TEST_F(LocalPlayerTest, AConfirmedEscapeTakesThePlayerOutAndRewardsOnlyALastSeco
     EXPECT_FALSE(Escaping(interior).show.value().truthy());
     EXPECT_EQ(Escaping(camera).spectatingObj.num().real(), -4);
     EXPECT_EQ(game::global.cameraMode.num().real(), c.cameraAfter);
-    EXPECT_TRUE(All(kRedRingScreen).empty());
+    EXPECT_TRUE(gametest::InstancesOf(kRedRingScreen).empty());
     EXPECT_FALSE(kwl::audio_is_playing(kwl::SoundRef(kRedRingSound)));
     // The last-second escape: 100 coins, the achievement, saved and shown.
     EXPECT_EQ(records.pelcoins.num().real(), c.granted ? 107 : 7);

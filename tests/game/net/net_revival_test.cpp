@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/instances.h"
 #include "game/net/net_fixture.h"
 #include "game/script_double.h"
 
@@ -97,15 +98,6 @@ class RevivalMessagesTest : public NetTest {
   void TearDown() override {
     m_emit.reset();
     NetTest::TearDown();
-  }
-  static std::vector<CInstance*> All(int32_t object) {
-    std::vector<CInstance*> out;
-    kwl::Frame frame("test", nullptr, nullptr);
-    kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
-      out.push_back(i);
-      return true;
-    });
-    return out;
   }
   // The local survivor, with its own revival indicator tagged as its step tags it.
   static CInstance* MakeLocal() {
@@ -344,7 +336,7 @@ TEST_F(RevivalMessagesTest, MessagesReachTheIndicatorThePuppetOrTheLocalPlayerTh
 TEST_F(RevivalMessagesTest, AHealSparkleAppearsWhereTheMessageSays) {
   EXPECT_FALSE(Deliver(Join({{1, 112}, U16(300), U16(40), U16(25)})));
   EXPECT_FALSE(Deliver(Join({{0, 112}, U16(65535), U16(0)})));
-  const std::vector<CInstance*> sparkles = All(kSparkle);
+  const std::vector<CInstance*> sparkles = gametest::InstancesOf(kSparkle);
   ASSERT_EQ(sparkles.size(), 2u);
   std::vector<std::vector<double>> at;
   for (CInstance* i : sparkles) {

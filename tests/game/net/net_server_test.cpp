@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "game/instances.h"
 #include "game/killers/exeller.h"
 #include "game/net/net_fixture.h"
 #include "game/puppets/puppet.h"
@@ -219,16 +220,6 @@ class GameAgainstServer : public gametest::NetTest {
     });
   }
   static constexpr int kPickSurvivor = 117;
-  // The instances of an object.
-  static std::vector<CInstance*> All(int32_t object) {
-    std::vector<CInstance*> out;
-    kwl::Frame frame("test", nullptr, nullptr);
-    kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
-      out.push_back(i);
-      return true;
-    });
-    return out;
-  }
 
  private:
   std::string m_oldBundle;
@@ -480,9 +471,9 @@ TEST_F(GameAgainstServer, TheEggCharactersTrackIsPlacedAndClosedByTheServerOnce)
   Send(85, {10, 20});  // a survivor asks for the killer's ring: refused
   Send(79, {640, 320});  // as the egg's special asks
   Send(79, {700, 330});
-  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_eggtrack).size() == 2; })) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return gametest::InstancesOf(game::stage::object::obj_eggtrack).size() == 2; })) << server.Log();
   int first = -1, second = -1;
-  for (CInstance* i : All(game::stage::object::obj_eggtrack)) {
+  for (CInstance* i : gametest::InstancesOf(game::stage::object::obj_eggtrack)) {
     const game::stage::EggTrack track(i);
     if (track.x.num().real() == 640) {
       EXPECT_EQ(track.y.num().real(), 320);
@@ -508,7 +499,7 @@ TEST_F(GameAgainstServer, TheEggCharactersTrackIsPlacedAndClosedByTheServerOnce)
   Send(79, {800, 340});
   const auto Tracks = [&] {
     std::vector<int> nids;
-    for (CInstance* i : All(game::stage::object::obj_eggtrack)) {
+    for (CInstance* i : gametest::InstancesOf(game::stage::object::obj_eggtrack)) {
       nids.push_back(game::stage::EggTrack(i).nid.value().integer());
     }
     std::sort(nids.begin(), nids.end());
@@ -518,7 +509,7 @@ TEST_F(GameAgainstServer, TheEggCharactersTrackIsPlacedAndClosedByTheServerOnce)
   // Counted once, as a catch started by a player other than the killer.
   EXPECT_EQ(Records().rExeEggTrack.num().real(), 1);
   EXPECT_EQ(Records().rEggTrack.num().real(), 0);
-  EXPECT_TRUE(All(game::stage::object::obj_blackring).empty());
+  EXPECT_TRUE(gametest::InstancesOf(game::stage::object::obj_blackring).empty());
   EXPECT_EQ(game::stage::LocalPlayer(kwl::Place::Of(game::global.player.value())).rings.num().real(), rings);
   server.Stop();
   const auto record = server.Record();
@@ -535,22 +526,22 @@ TEST_F(GameAgainstServer, OnlyTheKillerGetsABlackRingPlacedAndTheKillerCannotTak
   Send(79, {100, 100});  // a survivor's request from the killer: refused
   Send(85, {700, 250});
   Send(85, {800, 250});
-  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_blackring).size() == 2; })) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return gametest::InstancesOf(game::stage::object::obj_blackring).size() == 2; })) << server.Log();
   std::vector<std::vector<double>> placed;
-  for (CInstance* i : All(game::stage::object::obj_blackring)) {
+  for (CInstance* i : gametest::InstancesOf(game::stage::object::obj_blackring)) {
     const game::stage::BlackRing ring(i);
     placed.push_back({ring.nid.num().real(), ring.x.num().real(), ring.y.num().real()});
   }
   std::sort(placed.begin(), placed.end());
   EXPECT_EQ(placed, (std::vector<std::vector<double>>{{1, 700, 250}, {2, 800, 250}}));
   // Messages keep their order: a track for the refused request would be here.
-  EXPECT_TRUE(All(game::stage::object::obj_eggtrack).empty());
+  EXPECT_TRUE(gametest::InstancesOf(game::stage::object::obj_eggtrack).empty());
   // The killer touching its own ring: it stays, for everyone. A third ring
   // comes after any answer to the touch.
   Send(94, {1});
   Send(85, {900, 250});
-  ASSERT_TRUE(RunUntil([&] { return All(game::stage::object::obj_blackring).size() != 2; })) << server.Log();
-  EXPECT_EQ(All(game::stage::object::obj_blackring).size(), 3u);
+  ASSERT_TRUE(RunUntil([&] { return gametest::InstancesOf(game::stage::object::obj_blackring).size() != 2; })) << server.Log();
+  EXPECT_EQ(gametest::InstancesOf(game::stage::object::obj_blackring).size(), 3u);
 }
 
 // A revival run by the server: another survivor (a bare connection) asks for
@@ -684,20 +675,20 @@ TEST_F(GameAgainstServer, TheServerAnswersTheExellersCloneRequests) {
   };
   Place(640, 320, -1);
   Place(700, 330, 1);
-  ASSERT_TRUE(RunUntil([&] { return All(kClone).size() == 2; })) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return gametest::InstancesOf(kClone).size() == 2; })) << server.Log();
   const auto Slot = [&](int k) { return kwl::array_get(local.clones.value(), k).num().real(); };
   EXPECT_EQ(Slot(0), 1);
   EXPECT_EQ(Slot(1), 2);
   EXPECT_EQ(local.cloneCount.num().real(), 2);
   // The use of the second: the killer stands where it stood, its slot is free.
   Send(87, {2});
-  ASSERT_TRUE(RunUntil([&] { return All(kClone).size() == 1; })) << server.Log();
+  ASSERT_TRUE(RunUntil([&] { return gametest::InstancesOf(kClone).size() == 1; })) << server.Log();
   EXPECT_EQ(local.x.num().real(), 700);
   EXPECT_EQ(local.y.num().real(), 330);
   EXPECT_EQ(Slot(1), -1);
   EXPECT_EQ(local.cloneCount.num().real(), 1);
   EXPECT_EQ(local.cloneTimer.num().real(), 1800);
-  EXPECT_EQ(game::ExellerClone(All(kClone)[0]).nid.num().real(), 1);
+  EXPECT_EQ(game::ExellerClone(gametest::InstancesOf(kClone)[0]).nid.num().real(), 1);
   server.Stop();
   const auto record = server.Record();
   EXPECT_EQ(Count(record, 86), 2);

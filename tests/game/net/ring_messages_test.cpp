@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/instances.h"
 #include "game/level/rings.h"
 #include "game/net/net_fixture.h"
 #include "game/script_double.h"
@@ -58,16 +59,7 @@ class RingMessageTest : public NetTest {
     game::global.character = character;
     return i;
   }
-  static std::vector<CInstance*> All(int32_t object) {
-    std::vector<CInstance*> out;
-    kwl::Frame frame("test", nullptr, nullptr);
-    kwl::With(kwl::ObjectRef(object), [&](CInstance* i) {
-      out.push_back(i);
-      return true;
-    });
-    return out;
-  }
-  static int Count(int32_t object) { return int(All(object).size()); }
+  static int Count(int32_t object) { return int(gametest::InstancesOf(object).size()); }
 };
 
 TEST_F(RingMessageTest, RingsArePlacedAtSpawnPointsOrPositionsAndRemovedByNumber) {
@@ -80,7 +72,7 @@ TEST_F(RingMessageTest, RingsArePlacedAtSpawnPointsOrPositionsAndRemovedByNumber
   const Value atOne = kwl::Call(kwl::kFn<"instance_find">, kwl::ObjectRef(obj::obj_ring_spawner), 1);
   Placed(kwl::Place::Of(atOne)).iid = 9;  // rewritten by the placement
   EXPECT_FALSE(Deliver(Join({{0, 57, 0, 1}, U16(500), {0}})));
-  std::vector<CInstance*> rings = All(obj::obj_ring);
+  std::vector<CInstance*> rings = gametest::InstancesOf(obj::obj_ring);
   ASSERT_EQ(rings.size(), 1u);
   const Placed spot(kwl::Place::Of(atOne));
   EXPECT_EQ(N(spot.iid.value()), 1);
@@ -93,7 +85,7 @@ TEST_F(RingMessageTest, RingsArePlacedAtSpawnPointsOrPositionsAndRemovedByNumber
   EXPECT_FALSE(Deliver(Join({{0, 57, 0, 7}, U16(502), {0}})));
   EXPECT_FALSE(Deliver(Join({{1, 57, 0, 0}, U16(503), {0}})));  // relayed: ignored
   EXPECT_FALSE(Deliver({0, 57, 9, 1, 2, 3}));                    // unknown kind
-  const std::vector<CInstance*> red = All(obj::obj_redring);
+  const std::vector<CInstance*> red = gametest::InstancesOf(obj::obj_redring);
   ASSERT_EQ(red.size(), 1u);
   EXPECT_EQ(N(Placed(red[0]).x.value()), -20);
   EXPECT_EQ(N(Placed(red[0]).nid.value()), 501);
@@ -219,7 +211,7 @@ TEST_F(RingMessageTest, AnotherClientsBrokenRingScattersHere) {
   CInstance* local = MakeLocal(2);
   Placed(local).depth = -10;
   EXPECT_FALSE(Deliver(Join({{0, 93}, U16(100), U16(50), {0x00, 0x43}})));
-  const std::vector<CInstance*> pieces = All(obj::obj_ringpart);
+  const std::vector<CInstance*> pieces = gametest::InstancesOf(obj::obj_ringpart);
   ASSERT_EQ(pieces.size(), 4u);
   std::vector<std::vector<double>> seen;
   for (CInstance* i : pieces) {
