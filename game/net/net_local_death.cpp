@@ -97,10 +97,13 @@ void RiseAsDemon(const Rising& p) {
   p.hp = 100;
   p.isDead = false;
   p.revivalTimes = 2;
-  With(p.reviveObj.value(), [](CInstance*) {
-    Call(kFn<"instance_destroy">);
-    return true;
-  });
+  // A killer has no revival marker (a hostile server may name one as risen).
+  if (Call(kFn<"variable_instance_exists">, global.player.value(), "reviveObj").truthy()) {
+    With(p.reviveObj.value(), [](CInstance*) {
+      Call(kFn<"instance_destroy">);
+      return true;
+    });
+  }
   p.reviveObj = kNoInstance;
   p.hurttime = 120;
   global.cameraMode = 0;

@@ -14,7 +14,7 @@ using gametest::NetTest;
 using gametest::ScriptDouble;
 using kwl::Value;
 
-constexpr int32_t kLocalPlayer = 272, kInterior = 62, kAchievements = 5, kDemonIndicator = 55;
+constexpr int32_t kLocalPlayer = 272, kInterior = 62, kAchievements = 5, kDemonIndicator = 55, kKiller = 78;
 constexpr int kLocalNid = 4;
 constexpr double kRed = 255, kWhite = 16777215;
 
@@ -216,6 +216,17 @@ TEST_F(LocalDeathTest, ADemonWithoutAMarkerOrAPlayer) {
   EXPECT_EQ(N(Local(local).reviveObj), -4);
   EXPECT_TRUE(kwl::instance_exists(Value(double(puppet->i_id))));
   EXPECT_TRUE(kwl::instance_exists(Value(double(local->i_id))));
+}
+
+// A killer has no revival marker: a rise naming it (a hostile server) changes
+// its record and raises no script error.
+TEST_F(LocalDeathTest, ARiseReachingTheKillerRaisesNoScriptError) {
+  CInstance* killer = Instance_CreateDepth(kKiller, 0, nullptr, nullptr, 50, 60);
+  game::global.player = Value(double(killer->i_id));
+  game::global.character = 0;
+  EXPECT_FALSE(Deliver({0, 37, 1}));
+  EXPECT_EQ(N(Local(killer).reviveObj), -4);
+  EXPECT_EQ(N(Local(killer).hp), 100);
 }
 
 // The demon's palette is its character's demon entry among the owned palettes
