@@ -33,6 +33,10 @@ MatchResult OnPlayerEscaped(const NetClient& self, const kwl::Value& buffer, con
 MatchResult OnPlayerHurt(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnDeadTimer(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnDeathOutcome(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// A survivor's spring shown to the killer (96) and a stomp ball's hit shaking
+// the view of the player it landed on (107).
+MatchResult OnSpringEcho(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnStompShake(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // The local player credited with an event another client saw (88).
 MatchResult OnPlayerCredit(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 // Another player's quick effect, replayed here (125).
