@@ -4,6 +4,7 @@
 // the big ring once the map's shards are in (obj_surv_ringindicator), and, over
 // a demon's head, the nearest killer (obj_demon_indicator).
 #include "game/globals/globals.h"
+#include "game/hud/camera.h"
 #include "game/kwl/kwl.h"
 
 using namespace kwl;
@@ -46,12 +47,6 @@ struct Located : View {
   Field<"character"> character{*this};
 };
 
-struct Camera : View {
-  Camera() : View(Place::Target(obj_camera)) {}
-  Field<"x"> x{*this};
-  Field<"y"> y{*this};
-};
-
 struct Shards : View {
   Shards() : View(Place::Target(obj_ravinemist_controller)) {}
   Field<"shardCount"> shardCount{*this};
@@ -76,7 +71,7 @@ void DrawArrow(const Arrow& self, int32_t sprite, double lift) {
   // Without a camera there is no view to place it in.
   if (!instance_exists(ObjectRef(obj_camera))) return;
   const LocalPlayer p;
-  const Camera camera;
+  const game::Camera camera(Place::Target(obj_camera));
   const Value gx = Call(kFn<"ceil">, p.x - camera.x), gy = Call(kFn<"ceil">, p.y - camera.y);
   Call(kFn<"draw_sprite_ext">, SpriteRef(sprite), 0, gx, gy.num() - lift, 1, 1, self.image_angle.value(), 16777215,
        1);

@@ -5,6 +5,7 @@
 // a position others supply (a survivor's spring, the survivors near exeller's
 // clones).
 #include "game/globals/globals.h"
+#include "game/hud/camera.h"
 #include "game/killers/killer.h"
 
 using namespace kwl;
@@ -51,12 +52,6 @@ struct Survivor : View {
   Field<"hasRedRing"> hasRedRing{*this};
 };
 
-struct Camera : View {
-  Camera() : View(Place::Target(obj_camera)) {}
-  Field<"x"> x{*this};
-  Field<"y"> y{*this};
-};
-
 bool PlayerExists() { return instance_exists(game::global.player.value()); }
 
 // A red ring gives its holder away, except to a killer who is unseen.
@@ -100,7 +95,7 @@ void DrawArrow(const Indicator& self) {
   // Without a camera there is no view to place it in.
   if (!instance_exists(ObjectRef(obj_camera))) return;
   const Killer killer;
-  const Camera camera;
+  const game::Camera camera(Place::Target(obj_camera));
   Call(kFn<"draw_sprite_ext">, SpriteRef(spr_arrow), 0, Call(kFn<"ceil">, killer.x - camera.x),
        Call(kFn<"ceil">, killer.y - camera.y), 1, 1, self.image_angle.value(), 16777215, 1);
 }
@@ -117,7 +112,7 @@ void PlaceMarker(const Indicator& self, bool flag) {
 void DrawMarker(const Indicator& self, int32_t sprite) {
   if (!self.visible || !PlayerExists()) return;
   if (!instance_exists(ObjectRef(obj_camera))) return;
-  const Camera camera;
+  const game::Camera camera(Place::Target(obj_camera));
   Call(kFn<"draw_sprite_ext">, SpriteRef(sprite), 0, Call(kFn<"ceil">, self.x - camera.x),
        Call(kFn<"ceil">, self.y - camera.y), 1, 1, self.image_angle.value(), 16777215, self.image_alpha.value());
 }

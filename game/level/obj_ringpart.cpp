@@ -28,24 +28,24 @@ struct Piece : View {
 
 bool Ground(Num x, Num y) { return position_meeting(x, y, ObjectRef(obj_floor_parent)); }
 
+// One piece at (x, y), its fall speed a whole number from `low` to `high`.
+void MakePiece(Num x, Num y, Num depth, Num xspd, int low, int high, int32_t sprite) {
+  const Piece piece(Place::Of(instance_create_depth(x, y, depth, ObjectRef(object::obj_ringpart))));
+  piece.xspd = xspd;
+  piece.yspd = Call(kFn<"irandom_range">, low, high);
+  piece.sprite_index = SpriteRef(sprite);
+}
+
 }  // namespace
 
 namespace game::rings {
 
 void Scatter(Num x, Num y, Num depth, Num speed) {
-  struct Spot {
-    double dx, dy, xspd;
-    int low, high;
-  };
   // Two pieces up and two down, each side's pair moving apart.
-  const Spot spots[] = {{16 - 4, 4, 1, -4, -2}, {0, 16 - 4, -1, 1, 2}, {4, 4, -1, -4, -2}, {16 - 4, 16 - 4, 1, 1, 2}};
-  int32_t sprite = sprite::spr_ring_piece_first;
-  for (const Spot& s : spots) {
-    const Piece piece(Place::Of(instance_create_depth(x + s.dx, y + s.dy, depth, ObjectRef(object::obj_ringpart))));
-    piece.xspd = speed + s.xspd;
-    piece.yspd = Call(kFn<"irandom_range">, s.low, s.high);
-    piece.sprite_index = SpriteRef(sprite++);
-  }
+  MakePiece(x + (16 - 4), y + 4, depth, speed + 1, -4, -2, sprite::spr_ring_piece_first);
+  MakePiece(x, y + (16 - 4), depth, speed - 1, 1, 2, sprite::spr_ring_piece_first + 1);
+  MakePiece(x + 4, y + 4, depth, speed - 1, -4, -2, sprite::spr_ring_piece_first + 2);
+  MakePiece(x + (16 - 4), y + (16 - 4), depth, speed + 1, 1, 2, sprite::spr_ring_piece_first + 3);
 }
 
 }  // namespace game::rings
