@@ -16,6 +16,7 @@
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/net/builtins/network_builtins.h"
 #include "runtime/particle/builtins/particle_asset_builtins.h"
+#include "runtime/particle/builtins/particle_effect_builtins.h"
 #include "runtime/particle/builtins/particle_system_builtins.h"
 #include "runtime/particle/builtins/particle_type_builtins.h"
 #include "runtime/physics/builtins/physics_builtins.h"
@@ -65,7 +66,7 @@ void Matrix_RegisterBuiltins() {
   MatrixStack_Reset();
 }
 void Particle_RegisterBuiltins() {
-  const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleSystem_FirstBuiltins(),
+  const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleEffect_Builtins(), ParticleSystem_FirstBuiltins(),
                                  ParticleType_ColourBuiltins(), ParticleSystem_Builtins(), ParticleAsset_Builtins()};
   Builtin_RegisterFamily("Particle", groups);
 }

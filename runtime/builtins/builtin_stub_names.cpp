@@ -8,7 +8,7 @@ const char* const kStubNamesGame[] = {
 };
 
 const char* const kStubNamesMath[] = {
-    "is_layer", "is_cheating",
+    "is_cheating",
     nullptr,
 };
 
@@ -20,8 +20,7 @@ const char* const kStubNamesResourceRoomInfo[] = {
 
 const char* const kStubNamesMisc[] = {
     "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count",
-    "particle_type", "particle_system_instance", "particle_emitter",
-    "particle_system_resource", "debug_get_callstack", nullptr,
+    "debug_get_callstack", nullptr,
 };
 
 const char* const kStubNamesPhysics[] = {
