@@ -212,7 +212,8 @@ TEST_F(TextureUploadTest, DdsAndAstcPagesAreDecodedAndUploaded) {
   std::vector<uint8_t> bc7 = dds;
   std::memcpy(&bc7[84], "DX10", 4);
   bc7.resize(148 + 16, 0);
-  bc7[128] = 98;
+  std::fill(bc7.begin() + 128, bc7.begin() + 148, uint8_t{0});
+  bc7[128] = 98;  // the DXGI format
   Texture* b = FromBytes(bc7);
   EXPECT_FALSE(b->Upload(true, 0, nullptr, 0, 0));
   std::vector<uint8_t> cut(astc.begin(), astc.end() - 1);

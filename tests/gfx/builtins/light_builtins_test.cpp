@@ -29,13 +29,14 @@ class LightBuiltins : public ::testing::Test {
   }
 };
 
-// The array's items with "-0" marked, so that the sign of a zero shows.
+// The array's items, the sign of a zero showing.
 std::string Signed(const Held& h) {
   std::string out;
   for (int32_t i = 0; i < h.v.arr->length; ++i) {
     const double d = h.v.arr->items[i].real;
     char text[32];
-    std::snprintf(text, sizeof text, "%s%s%g", i > 0 ? "," : "", d == 0 && std::signbit(d) ? "-" : "", d);
+    // Whole numbers in full ("-0" for a negative zero), fractions to float precision.
+    std::snprintf(text, sizeof text, d == std::trunc(d) ? "%s%.0f" : "%s%.7g", i > 0 ? "," : "", d);
     out += text;
   }
   return out;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "builtins/builtin_test_support.h"
-#include "gfx_test_support.h"
+#include "gfx/gfx_test_support.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/half_texture.h"
 #include "runtime/gfx/texture.h"
