@@ -441,6 +441,7 @@ bool Run_Init(bool restart) {
   if (restart && g_UILayerHooks.reload) g_UILayerHooks.reload();
   Run_ResetInstanceLists();
   LayerEffects_AttachAll();
+  g_Console->Output("Done g_EffectsManager.Init()\n");
   // The render-state manager is ready from its construction and the graphics start.
   g_Console->Output("Done RenderStateManager\n");
   ObjectLists_Build();
