@@ -426,7 +426,6 @@ void Room_EndRoom(bool gameEnd) {
     SpatialIndex_Reset();
   } else {
     room->StopAllElements();
-    GC_AbandonMarking();
     room->Clear();
     delete room;
     Room_SetLive(g_CurrentRoomIndex, nullptr);
@@ -442,6 +441,7 @@ bool Run_Init(bool restart) {
   if (restart && g_UILayerHooks.reload) g_UILayerHooks.reload();
   Run_ResetInstanceLists();
   LayerEffects_AttachAll();
+  g_Console->Output("Done g_EffectsManager.Init()\n");
   // The render-state manager is ready from its construction and the graphics start.
   g_Console->Output("Done RenderStateManager\n");
   ObjectLists_Build();
@@ -454,9 +454,7 @@ bool Run_Init(bool restart) {
     for (Carried& c : g_Carried) {
       const bool drop = !restart || (c.instance->i_flags & INSTANCE_FLAG_PERSISTENT) != 0;
       if (drop) {
-        Instance_TableRemove(c.instance);
-        if (c.instance->i_object != nullptr) c.instance->i_object->RemoveInstance(c.instance);
-        delete c.instance;
+        c.instance->Retire();
       } else {
         kept.push_back(c);
       }
@@ -511,17 +509,15 @@ void Game_Prepare() {
 }
 
 void Run_FreeInstances() {
-  for (Carried& c : g_Carried) {
-    if (CInstance_Find(c.instance->i_id) == c.instance) Instance_TableRemove(c.instance);
-    delete c.instance;
-  }
+  for (Carried& c : g_Carried) c.instance->Retire();
   g_Carried.clear();
 }
 
 int32_t Run_CarriedCount() { return int32_t(g_Carried.size()); }
 
-// Instances are held by the rooms, not by script references: every live room's
-// lists and the carried instances are roots of each collection.
+// Every live room's lists and the carried instances are roots of each
+// collection: an instance lives while one holds it, and once retired, for as
+// long as a script reference (a method bound to it) still reaches it.
 void Run_AddCollectorRoots() {
   auto addList = [](const CInstanceList& list) {
     for (CInstance* i = list.head; i != nullptr; i = i->i_roomnext) GC_AddRoot(i);
