@@ -12,6 +12,7 @@
 // (what the virtual players do).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -27,9 +28,15 @@
 
 namespace matchserver {
 
-// What a player did in a match, for its results record.
+// What a player did in a match, for its results record. Clients report it as
+// fast as their rate allows for as long as a match lasts, so totals only grow
+// through Add, which stops at the largest int (the record shows at most 65535).
 struct Tally {
   int rings = 0, kills = 0, damage = 0, damage_taken = 0, stun_time = 0, stuns = 0, health_restored = 0;
+
+  static void Add(int& total, int amount) {
+    if (amount > 0) total = amount > INT_MAX - total ? INT_MAX : total + amount;
+  }
 };
 
 struct Player {
