@@ -64,6 +64,7 @@ TEST(MatchServerOptions, LimitsAndDeadlinesAreOptions) {
       {"--frame-timeout", "2.5", [](const ServerOptions& o) { return o.frame_timeout_s; }, 10},
       {"--max-connections", "5", [](const ServerOptions& o) { return o.max_connections; }, 16},
       {"--max-per-address", "5", [](const ServerOptions& o) { return o.max_per_address; }, 4},
+      {"--lobby-idle", "2.5", [](const ServerOptions& o) { return o.lobby_idle_s; }, 240},
       {"--rate", "5", [](const ServerOptions& o) { return o.rate_per_s; }, 120},
       {"--max-queue", "5000", [](const ServerOptions& o) { return double(o.max_queue_bytes); }, 64 * 1024},
   };
@@ -104,6 +105,7 @@ TEST(MatchServerOptions, RefusesWhatItCannotUse) {
       {{"--identify-timeout", "0"}, "--identify-timeout: a deadline must be longer than 0 seconds"},
       {{"--frame-timeout", "-2"}, "--frame-timeout: bad number of seconds \"-2\""},
       {{"--max-per-address", "0"}, "--max-per-address: \"0\" is not a whole number from 1 to 4096"},
+      {{"--lobby-idle", "0"}, "--lobby-idle: a deadline must be longer than 0 seconds"},
       {{"--frobnicate"}, "unknown option \"--frobnicate\""},
   };
   for (const Case& c : cases) {

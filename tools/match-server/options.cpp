@@ -131,6 +131,9 @@ const char* ServerUsage() {
          "                         (default 15)\n"
          "  --max-connections N    connected players, identified or not (default 64)\n"
          "  --max-per-address N    connections from one address, or one IPv6 /64 (default 8)\n"
+         "  --lobby-idle S         a full server closes the player who has sent nothing for longest\n"
+         "                         (answering pings does not count) outside a running round, to\n"
+         "                         admit a new connection, once idle this long (default 300)\n"
          "  --fault SPEC           KIND[=ARG][@PHASE[+SECONDS]], repeatable; kinds: error=TEXT,\n"
          "                         close=REASON, refuse, udp-silence, redirect=PORT, bot-leaves;\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
@@ -275,6 +278,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       ok = integer(1, 4096, &n), o.max_connections = int(n);
     } else if (a == "--max-per-address") {
       ok = integer(1, 4096, &n), o.max_per_address = int(n);
+    } else if (a == "--lobby-idle") {
+      ok = deadline(&o.lobby_idle_s);
     } else if (a == "--fault") {
       Fault f;
       ok = value(&v) && ParseFault(v, &f, error);

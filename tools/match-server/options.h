@@ -72,6 +72,9 @@ struct ServerOptions {
   // Limits on connections.
   int max_connections = 64;          // connected players, identified or not
   int max_per_address = 8;           // connections from one address (an IPv6 /64)
+  // A full server closes the player idle longest (no message sent; answering pings
+  // is not enough) outside a running round, once idle this long, to admit another.
+  double lobby_idle_s = 300;
   double ping_interval_s = 1;
 
   std::vector<Fault> faults;

@@ -273,7 +273,7 @@ void Session::OnTakeRing(Player& p, const Message& m) {
   if (it == m_rings.end()) return;  // taken already, or never there
   Ring ring = it->second;
   m_rings.erase(it);
-  ++p.tally.rings;
+  Tally::Add(p.tally.rings, 1);
   Tell(p, msg::kRingCollected, {ring.spawner, id, ring.red, false});
   TellStage(Player::Stage::Round, msg::kRingUpdate, {1, 0, id});
   if (!ring.placed) m_respawns.emplace(m_step + Steps(m_options.ring_respawn_s), ring.spawner);
@@ -284,7 +284,7 @@ void Session::SetDead(Player& p, bool dead) {
   p.dead = dead;
   if (dead)
     for (Player& k : m_players)
-      if (!k.gone && k.stage == Player::Stage::Round && k.character == 0) ++k.tally.kills;
+      if (!k.gone && k.stage == Player::Stage::Round && k.character == 0) Tally::Add(k.tally.kills, 1);
 }
 
 void Session::OnEscape(Player& p) {
@@ -299,10 +299,10 @@ void Session::OnEscape(Player& p) {
 void Session::OnStatistic(Player& p, const Message& m) {
   auto field = [&](size_t i) { return int(m.fields[i].value.i); };
   switch (field(0)) {
-    case 0: ++p.tally.health_restored; break;
-    case 1: ++p.tally.stuns, p.tally.stun_time += field(3); break;
-    case 2: p.tally.damage += field(2); break;
-    case 3: p.tally.damage_taken += field(1); break;
+    case 0: Tally::Add(p.tally.health_restored, 1); break;
+    case 1: Tally::Add(p.tally.stuns, 1), Tally::Add(p.tally.stun_time, field(3)); break;
+    case 2: Tally::Add(p.tally.damage, field(2)); break;
+    case 3: Tally::Add(p.tally.damage_taken, field(1)); break;
   }
 }
 

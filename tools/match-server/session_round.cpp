@@ -242,8 +242,10 @@ void Session::AbortRound(const char* why) {
 void Session::EndRound() {
   for (Player& p : m_players) {
     if (p.gone) continue;
-    if (p.stage == Player::Stage::Round || p.stage == Player::Stage::Waiting)
+    if (p.stage == Player::Stage::Round || p.stage == Player::Stage::Waiting) {
       p.stage = p.bot() ? Player::Stage::Lobby : Player::Stage::Admitted;  // real ones return with 123
+      p.active_step = m_step;  // idle from here, not from its last message in the round
+    }
   }
   m_round_completed = true;
   m_unreliable_silenced = false;
