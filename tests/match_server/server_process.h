@@ -71,10 +71,17 @@ class ServerProcess {
   int port() const { return m_port; }
   bool running() const { return m_pid > 0 && m_port > 0; }
 
+  // Sends a signal to the running server: SIGKILL ends it as a crash would,
+  // SIGSTOP freezes it as a hung machine would.
+  void Signal(int signal) {
+    if (m_pid > 0) kill(m_pid, signal);
+  }
+
   // Stops the server (as an operator would) and returns its exit status.
   int Stop() {
     if (m_pid <= 0) return m_status;
     kill(m_pid, SIGTERM);
+    kill(m_pid, SIGCONT);  // a frozen server takes the stop once it runs again
     waitpid(m_pid, &m_status, 0);
     m_pid = -1;
     return m_status;
