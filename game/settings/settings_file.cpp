@@ -27,6 +27,20 @@ bool ReadWhole(const char* name, std::string* out) {
   return true;
 }
 
+// The parsed record a file's bytes hold; false with the reason.
+bool ParseSettings(const std::string& bytes, Value* record, std::string* error) {
+  const std::string text = DecodeSettingsBytes(bytes);
+  if (text.empty()) {
+    *error = "is empty";
+    return false;
+  }
+  if (!Json_Parse(record, text.c_str())) {
+    *error = std::string("is not a settings file (") + Json_LastError() + ")";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string EncodeSettingsText(const std::string& text) {
@@ -84,24 +98,6 @@ bool SaveSettings(const Config& config) {
   ReportToPlayer("Failed to save file (1.bson) (report to dev):\n" + reason);
   return false;
 }
-
-namespace {
-
-// The parsed record a file's bytes hold; false with the reason.
-bool ParseSettings(const std::string& bytes, Value* record, std::string* error) {
-  const std::string text = DecodeSettingsBytes(bytes);
-  if (text.empty()) {
-    *error = "is empty";
-    return false;
-  }
-  if (!Json_Parse(record, text.c_str())) {
-    *error = std::string("is not a settings file (") + Json_LastError() + ")";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool ReadsAsSettings(const std::string& bytes, std::string* error) {
   Value record;
