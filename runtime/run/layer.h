@@ -201,6 +201,7 @@ struct CLayer {
   RValue effect;
   LayerEffectInfo* effectInfo = nullptr;
   int32_t shader = -1;
+  int32_t effectSystem = -1;  // the particle system of the legacy effects made on it
   CLayerElementBase* elementHead = nullptr;
   CLayerElementBase* elementTail = nullptr;
   int32_t elementCount = 0;

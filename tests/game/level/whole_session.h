@@ -196,7 +196,9 @@ class WholeSessionRun : public WholeSession {
       }
       if (state == 3) seen.exeCharacter = game::global.exeCharacter.num().real();
       if (state == 3) WatchThePlayer(&seen);
-      if (state == 3 && Client().gameEnds.value().truthy()) WatchTheEnd(&seen);
+      // Only on the map: a client whose results come late falls back to the lobby
+      // on its own, and the lobby's start takes the controls until the server is ready.
+      if (state == 3 && Client().gameEnds.value().truthy() && Count(lv::object::obj_level) > 0) WatchTheEnd(&seen);
       seen.results = seen.results || (state == 4 && InRoom(lv::room_results));
       seen.card = seen.card || Count(lv::object::obj_results_icon) > 0;
       seen.backInLobby = seen.backInLobby || (seen.results && state == 0 && InRoom(game::room::room_lobby));
