@@ -20,6 +20,7 @@ struct Fault {
     UdpSilence,  // no unreliable messages to players any more
     Redirect,    // message 21 with a port (0: this server's)
     BotLeaves,   // one virtual player leaves
+    BotClone,    // the virtual killer, an exeller, places a clone where it stands
   };
   Kind kind;
   std::string text;      // Error
@@ -52,6 +53,7 @@ struct ServerOptions {
   // killer kind 0..3 (-1: a random one). Virtual players leave that survivor free.
   int client_survivor = 0;
   int client_killer_kind = -1;
+  int bot_killer_kind = -1;          // the kind 0..3 a virtual killer picks (-1: a random one)
   int map = -1;                      // fixed outcome of the vote; -1: the most voted
   std::vector<int> vote_maps;        // the three candidates; empty: drawn at random
   enum class EndChoice : uint8_t { Auto, KillerWin, Survivors, SingleScreen } end = EndChoice::Auto;
@@ -59,6 +61,9 @@ struct ServerOptions {
   // What the virtual survivors do once the exit ring opens: stay in play, escape
   // through it, or die (so a match can end with either side's win by itself).
   enum class BotsAtExit : uint8_t { Stay, Escape, Die } bots_at_exit = BotsAtExit::Stay;
+  // Every this many seconds of a match each virtual survivor takes a standing
+  // ring, as a player running into it would (0: they take none).
+  double bots_take_rings_s = 0;
   uint32_t seed = 0;                 // 0: from the clock
 
   // Limits on each connection. The deadlines leave a slow client on a slow machine

@@ -409,6 +409,9 @@ void Session::FireFault(const Fault& f) {
           break;
         }
       break;
+    case Fault::Kind::BotClone:
+      BotPlacesClone();
+      break;
     case Fault::Kind::Refuse:
       break;
   }

@@ -209,6 +209,14 @@ class Session : public ITransportEvents {
   void BotsVote();
   void BotsPick();
   void BotsSendState();
+  // Where a virtual player stands in this step of the match.
+  struct BotPlace {
+    int x = 0, y = 0, facing = 1;
+    double xspd = 0, yspd = 0;
+  };
+  BotPlace BotPosition(const Player& b) const;
+  void BotPlacesClone();
+  void BotsTakeRings();
   void BotsAtExit();
   void BotsSendPalettes();
 

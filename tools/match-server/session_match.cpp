@@ -75,6 +75,8 @@ void Session::StepMatch() {
   }
   StepRevivals();
   StepProjectile();
+  const int take_every = Steps(m_options.bots_take_rings_s);
+  if (take_every > 0 && m_phase_step > 0 && m_phase_step % take_every == 0) BotsTakeRings();
   for (auto it = m_respawns.begin(); it != m_respawns.end() && it->first <= m_step;) {
     PlaceRing(it->second, false);
     it = m_respawns.erase(it);
