@@ -43,6 +43,9 @@ std::string ProgramDir() {
 }
 
 LoadedGame* g_game = nullptr;
+// The first room's own snapshot: an input that replaced the game is followed by
+// it, so that every input meets the same game.
+SavedGame* g_start = nullptr;
 
 bool StartGame() {
   g_CommandLine.headless = true;
@@ -62,7 +65,13 @@ bool StartGame() {
 }
 
 void EndGame() {
+  delete g_start;
+  g_start = nullptr;
   if (g_game == nullptr) return;
+  // The game's own end events would run its code on a loaded snapshot, whose
+  // struct variables came back undefined (the format carries only their kind):
+  // the rooms go without them.
+  g_game->started = false;
   g_game->EndPass();
   Extension_Free();
   DLL_FreeAll();
@@ -70,10 +79,16 @@ void EndGame() {
   g_game = nullptr;
 }
 
-void WriteSeed(const char* path) {
+// The running game's snapshot; the seed file gets it too when one is asked for.
+bool TakeStart(const char* seedPath) {
   std::unique_ptr<IBuffer> b(Buffer_NewObject(131072, BUFFER_GROW, 1));
-  if (!GameSave_Write(b.get())) return;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b->data), std::streamsize(b->position));
+  if (!GameSave_Write(b.get())) return false;
+  if (seedPath != nullptr) {
+    std::ofstream(seedPath, std::ios::binary).write(reinterpret_cast<const char*>(b->data), std::streamsize(b->position));
+  }
+  g_start = new SavedGame;
+  std::string error;
+  return GameSave_Read(b.get(), g_start, &error);
 }
 
 }  // namespace
@@ -83,7 +98,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fprintf(stderr, "fuzz_saved_game: the game's data file could not be started\n");
     std::abort();
   }
-  if (const char* seed = std::getenv("ORV_SAVED_GAME_SEED")) WriteSeed(seed);
+  if (!TakeStart(std::getenv("ORV_SAVED_GAME_SEED"))) {
+    std::fprintf(stderr, "fuzz_saved_game: the game's own snapshot does not load\n");
+    std::abort();
+  }
   std::atexit(EndGame);
   return 0;
 }
@@ -94,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0) std::memcpy(buffer->data, data, size);
   SavedGame game;
   std::string error;
-  if (GameSave_Read(buffer.get(), &game, &error)) GameSave_Apply(game);
+  if (GameSave_Read(buffer.get(), &game, &error)) {
+    GameSave_Apply(game);
+    GameSave_Apply(*g_start);
+  }
   return 0;
 }

@@ -203,6 +203,43 @@ TEST_F(SaveAndLoad, ObjectValuesCarryOnlyTheirKind) {
   EXPECT_EQ(RValue_Kind(CInstance_Find(100001)->FindSlot(VarId("owner"))), uint32_t(VALUE_UNDEFINED));
 }
 
+TEST_F(SaveAndLoad, RecordsKeepWhatTheirFieldsCanHold) {
+  g_RunRoom->views[0]->xview = 10.75f;  // the view record holds whole numbers
+  CLayer* props = g_RunRoom->GetLayerFromName("Props");
+  CLayer* backdrop = g_RunRoom->GetLayerFromName("Backdrop");
+  Held object;
+  Struct_Construct(&object.v);
+  RValue_Assign(&props->scriptBegin, &object.v);  // an object (a method value) has no number
+  RValue five = Real(5);
+  RValue_Assign(&backdrop->scriptBegin, &five);
+  CInstance* walker = CInstance_Find(100002);
+  walker->PathTimeline()->pathPosition = 1.5f;  // a record from outside may hold anything
+  walker->i_pathtimeline->pathPositionPrevious = -0.5f;
+  CInstance* plain = CInstance_Find(100003);
+  ASSERT_EQ(plain->m_variables, nullptr);
+  CLayer* empty = g_RunRoom->CreateLayer(7, "EmptyMap", LAYER_TYPE_ROOM);
+  g_RunRoom->AddElementToLayer(empty, Layer_NewTilemapElement(), true);
+
+  ASSERT_TRUE(GameSave_ToFile("records.sav"));
+  FreshRun();
+  Call("game_load", {Str("records.sav")});
+  ASSERT_TRUE(GameLoad_RunQueued());
+  EXPECT_EQ(g_RunRoom->views[0]->xview, 10.0f);
+  EXPECT_EQ(RValue_ToReal(&g_RunRoom->GetLayerFromName("Props")->scriptBegin), -1);
+  EXPECT_EQ(RValue_ToReal(&g_RunRoom->GetLayerFromName("Backdrop")->scriptBegin), 5);
+  ASSERT_NE(CInstance_Find(100002), nullptr);
+  ASSERT_NE(CInstance_Find(100002)->i_pathtimeline, nullptr);
+  EXPECT_EQ(CInstance_Find(100002)->i_pathtimeline->pathPosition, 1.0f);
+  EXPECT_EQ(CInstance_Find(100002)->i_pathtimeline->pathPositionPrevious, 0.0f);
+  EXPECT_EQ(CInstance_Find(100003)->m_variables, nullptr) << "no variables, no map";
+  CLayer* map = g_RunRoom->GetLayerFromName("EmptyMap");
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->elementHead, nullptr);
+  const auto* cells = static_cast<const CLayerTilemapElement*>(map->elementHead);
+  EXPECT_EQ(cells->width * cells->height, 0);
+  EXPECT_EQ(cells->tileMask, 0x7FFFFFFFu);
+}
+
 class PhysicsRoom : public SavedGameRun {
  protected:
   orvbuild::GameFileBuilder Game() override {
