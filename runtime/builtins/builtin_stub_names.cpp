@@ -8,14 +8,7 @@ const char* const kStubNamesGame[] = {
 };
 
 const char* const kStubNamesMath[] = {
-    "is_cheating",
     nullptr,
-};
-
-// The resource family, group by group: what its registrar places between the
-// groups that are built.
-const char* const kStubNamesResourceRoomInfo[] = {
-    "room_get_info", nullptr,
 };
 
 const char* const kStubNamesMisc[] = {
@@ -26,11 +19,6 @@ const char* const kStubNamesMisc[] = {
 const char* const kStubNamesPhysics[] = {
     "physics_particle_delete_region_poly", "physics_particle_group_polygon", "physics_particle_group_circle",
     "physics_particle_group_box", "physics_particle_group_add_point", "physics_particle_get_data_particle", nullptr,
-};
-
-// The names the game data gives after the buffer family's own builtins.
-const char* const kStubNamesBuffer[] = {
-    "buffer_read_s", "buffer_seek_start", "buffer_seek_end", "buffer_seek_relative", "buffer_text", nullptr,
 };
 
 const char* const kStubNamesWallpaper[] = {

@@ -41,6 +41,8 @@ int Debug_WaitWhilePaused();
 // The pending script-error text while the debugger holds the game, or null.
 const char* Debug_PendingErrorText();
 // Timeline events held for the debugger (at most 4096; later ones dropped).
+// Queues a text message of a kind as a timeline event for the debugger.
+void Debug_PostText(int kind, const char* text);
 int32_t Debug_EventCount();
 bool Debug_EventsOverflowed();
 void Debug_ClearEvents();

@@ -27,6 +27,7 @@
 #include "runtime/run/layer_effect_step.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
+#include "runtime/run/saved_game/saved_game_queue.h"
 #include "runtime/run/run_state.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/run/step.h"
@@ -175,7 +176,8 @@ void BringInCarried() {
   g_Carried.clear();
 }
 
-void CollectCarried() {
+// persistentToo: at room end; a saved-game load keeps only the UI-space ones.
+void CollectCarried(bool persistentToo = true) {
   CRoom* room = g_RunRoom;
   g_Carried.clear();
   g_Carried.reserve(10);
@@ -186,7 +188,7 @@ void CollectCarried() {
   };
   for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
     if ((i->i_flags & INSTANCE_FLAG_UI_SPACE) != 0 ||
-        ((i->i_flags & INSTANCE_FLAG_PERSISTENT) != 0 && (i->i_flags & 0x100003u) == 0)) {
+        (persistentToo && (i->i_flags & INSTANCE_FLAG_PERSISTENT) != 0 && (i->i_flags & 0x100003u) == 0)) {
       carry(i);
     }
   }
@@ -199,6 +201,14 @@ void CollectCarried() {
 }
 
 }  // namespace
+
+void Room_CarryKeptInstances() {
+  if (g_RunRoom != nullptr) CollectCarried(false);
+}
+
+void Room_BringInKeptInstances() {
+  if (g_RunRoom != nullptr) BringInCarried();
+}
 
 // ---- Requests ----------------------------------------------------------------------
 
@@ -269,6 +279,7 @@ void Run_ResetBetweenGames() {
   g_GameEndScripts = nullptr;
   g_GameEndCount = 0;
   g_RunTransitionKind = 0;
+  GameLoad_Reset();
   Run_ResetTiming();
   RunState_StubReset();
 }

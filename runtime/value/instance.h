@@ -20,6 +20,7 @@ class CSkeletonInstance;
 class CCode;
 class CollisionList;
 struct CRoom;
+class SaveWriter;
 
 // Instance flag bits.
 enum : uint32_t {
@@ -210,6 +211,10 @@ class alignas(64) CInstance : public QkObjectBase {
   bool StepPath();
   void SetPathPosition(float position);
   void SetPathPositionPrevious(float position);
+
+  // ---- Saved games (run/saved_game/instance_record.cpp) ----
+  // Appends the instance's record (its box brought up to date first).
+  void WriteToBuffer(SaveWriter& out);
 
   // ---- Own-slot cache of compiled code (slot_cache.h) ----
   // The own slot of a script variable id at a layout position, cached on the way;
