@@ -5,6 +5,8 @@
 // script error (a frame that raises one fails the test where it happens).
 #include "game/level/whole_session.h"
 
+#include <algorithm>
+
 #include "game/hud/camera.h"
 #include "game/level/rings.h"
 
@@ -83,6 +85,8 @@ TEST_F(SessionFaults, TheWatchedKillerLeavesAtTheEndingWhileOthersTookRings) {
 TEST_F(SessionFaults, TheChaosKillerRunsIntoTheWallsOfItsMap) {
   std::vector<std::string> options = kShortPhases;
   options.insert(options.end(), {"--killer", "client", "--client-killer-kind", "1", "--map", "19"});
+  // A loaded machine runs fewer frames a second: give the run time to reach a wall.
+  *(std::find(options.begin(), options.end(), "--match") + 1) = "20";
   int direction = 1, stalled = 0, wallsMet = 0;
   double lastX = -1;
   const Seen seen = Play(options, [&] {
