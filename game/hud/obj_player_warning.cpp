@@ -51,6 +51,12 @@ struct Local : View {
   Field<"revivalTimes"> revivalTimes{*this};
 };
 
+// The music's gain; with no track playing (-1) there is nothing to fade.
+void FadeMusic(double gain, double ms) {
+  if (music.music == -1) return;
+  Call(kFn<"audio_sound_gain">, music.music.value(), gain, ms);
+}
+
 template <size_t N>
 Value Choose(const char* const (&lines)[N]) {
   const int32_t k = int32_t(Call(kFn<"irandom_range">, 0, int(N) - 1).num().real());
@@ -90,7 +96,7 @@ void kwl_Object_obj_player_warning_Create_0(CInstance* selfInstance, CInstance* 
   self.timer = 0;
   self.terraria = Call(kFn<"irandom_range">, 0, 50).num() == 20;
   self.terraText = Choose(kRareLines);
-  Call(kFn<"audio_sound_gain">, music.music.value(), 0, 2000);
+  FadeMusic(0, 2000);
   if (self.terraria) {
     audio_play_sound(SoundRef(kSoundRare), 0, true);
   } else {
@@ -132,7 +138,7 @@ void kwl_Object_obj_player_warning_Draw_75(CInstance* selfInstance, CInstance* o
 
 void kwl_Object_obj_player_warning_CleanUp_0(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
-  Call(kFn<"audio_sound_gain">, music.music.value(), 1, 500);
+  FadeMusic(1, 500);
 }
 
 void kwl_Object_obj_warning_Step_0(CInstance* selfInstance, CInstance* other) {

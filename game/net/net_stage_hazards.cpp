@@ -55,8 +55,11 @@ struct LocalPlayer : View {
 
 bool Exists(int32_t object) { return instance_exists(ObjectRef(object)); }
 void Play(int32_t sound) { audio_play_sound(SoundRef(sound), 0, false); }
+// A sound on the object's emitter; an object whose emitter is not made yet is silent.
 void PlayOn(const Hazard& h, int32_t sound) {
-  Call(kFn<"audio_play_sound_on">, h.emitter.value(), SoundRef(sound), false, 0);
+  const Value emitter = h.emitter.value();
+  if (!Call(kFn<"is_numeric">, emitter).truthy()) return;
+  Call(kFn<"audio_play_sound_on">, emitter, SoundRef(sound), false, 0);
 }
 
 // Every instance of `object`; `each` returns false to stop the visit.

@@ -128,6 +128,8 @@ TEST_F(SceneTest, TheDeathZoneMovesOnlyADeadBody) {
     // The zone covers the body (the object has no mask of its own in the data).
     CInstance* zone = Instance_CreateDepth(kDeathZone, 0, nullptr, nullptr, 500, kStanding);
     Thing(zone).sprite_index = kwl::SpriteRef(kOpen);
+    Thing(zone).image_xscale = 4;
+    Thing(zone).image_yscale = 4;
     if (c.recovery) {
       Instance_CreateDepth(kRecovery, 0, nullptr, nullptr, 900, 200);
       Instance_CreateDepth(kRecovery, 0, nullptr, nullptr, 100, 100);

@@ -15,7 +15,7 @@ using gametest::NetTest;
 using kwl::Value;
 
 constexpr int32_t kCloud = 0, kScare = 52, kStalactite = 54, kGhzWater = 103, kCrystal = 107, kDoor = 108,
-                  kDoor2 = 109, kLantern = 238, kLampIndicator = 268, kWeed = 294, kSurvivor = 272;
+                  kDoor2 = 109, kLantern = 238, kLanternParent = 286, kLampIndicator = 268, kWeed = 294, kSurvivor = 272;
 
 struct Hazard : kwl::View {
   using View::View;
@@ -120,30 +120,42 @@ TEST_F(HazardTest, ALitLanternLeadsALivingSurvivorAndStopsForTheKiller) {
   struct Case {
     const char* what;
     bool killer, lit;
-    std::vector<bool> active;  // lanterns 1, 2, 3 after the message for lantern 2
     double indicators;
   };
   const Case cases[] = {
-      {"a survivor", false, true, {false, true, false}, 1},
-      {"the killer: lanterns after the lit one keep theirs", true, true, {false, true, true}, 0},
-      {"put out: every lantern goes out", false, false, {false, false, false}, 0},
+      {"a survivor", false, true, 1},
+      {"the killer: lanterns visited after the lit one keep theirs", true, true, 0},
+      {"put out: every lantern goes out", false, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Make(kWeed);
     Local(100);
     if (c.killer) game::global.character = 0;
-    std::vector<CInstance*> lanterns;
     for (int n = 1; n <= 3; ++n) {
       CInstance* l = Make(kLantern);
       Hazard(l).nid = n;
       Hazard(l).active = true;
       Hazard(l).targetX = 100 * n;
       Hazard(l).targetY = 7;
-      lanterns.push_back(l);
     }
+    // The lanterns in the order the message visits them (the instance order).
+    std::vector<CInstance*> visited;
+    kwl::Frame frame("test", nullptr, nullptr);
+    kwl::With(kwl::ObjectRef(kLanternParent), [&](CInstance* i) {
+      visited.push_back(i);
+      return true;
+    });
+    ASSERT_EQ(visited.size(), 3u);
     Deliver({1, 74, uint8_t(c.lit), 2});  // the flag is not looked at
-    for (int n = 0; n < 3; ++n) EXPECT_EQ(Hazard(lanterns[n]).active.value().truthy(), bool(c.active[n])) << n;
+    bool after = false;
+    for (CInstance* l : visited) {
+      const Hazard h(l);
+      const bool lit = h.nid.num().real() == 2;
+      const bool expected = lit ? c.lit : (after && c.killer);
+      EXPECT_EQ(h.active.value().truthy(), expected) << h.nid.num().real();
+      after = after || lit;
+    }
     EXPECT_EQ(Count(kLampIndicator), c.indicators);
     if (c.indicators > 0) EXPECT_EQ(Hazard(Instance_Resolve(kLampIndicator)).targetX.num().real(), 200);
     for (int32_t object : {kWeed, kLantern, kLampIndicator, kSurvivor}) {

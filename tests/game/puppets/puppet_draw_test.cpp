@@ -175,8 +175,11 @@ TEST_F(PuppetDrawTest, TheBodyAndTheOverlaysOfEachKind) {
     EXPECT_EQ(drawn[0].y, 200);
     for (size_t d = 0; d < k.drawn.size(); ++d) {
       EXPECT_EQ(drawn[d + 1].sprite, k.drawn[d].sprite);
-      if (k.drawn[d].frame >= 0) EXPECT_EQ(drawn[d + 1].frame, k.drawn[d].frame);
-      EXPECT_LT(drawn[d + 1].frame, 41);
+      if (k.drawn[d].frame >= 0) {
+        EXPECT_EQ(drawn[d + 1].frame, k.drawn[d].frame);
+      } else {
+        EXPECT_LT(drawn[d + 1].frame, 41);  // the shields' 41 frames
+      }
       EXPECT_EQ(drawn[d + 1].x, k.drawn[d].x);
       EXPECT_EQ(drawn[d + 1].y, k.drawn[d].y);
     }

@@ -9,6 +9,8 @@
 #include "../script_double.h"
 #include "game/puppets/puppet.h"
 #include "runtime/run/instance_create.h"
+#include "runtime/script/exception.h"
+#include "runtime/script/variable_access.h"
 #include "runtime/value/instance.h"
 
 void kwl_Object_obj_player_puppet_Draw_64(CInstance* self, CInstance* other);
@@ -18,6 +20,7 @@ namespace {
 using namespace gametest;
 
 constexpr int kHealth = 481, kHealthRedRing = 480;
+constexpr double kGreen = 32768, kRed = 255, kViolet = 11355033;
 
 struct Text {
   double x, y;
@@ -78,7 +81,8 @@ class PuppetGuiTest : public SceneTest {
     SceneTest::TearDown();
   }
   CInstance* Make(double character) {
-    if (Instance_Resolve(game::puppet::kCamera) == nullptr) {
+    kwl::Frame frame("test", nullptr, nullptr);
+    if (!kwl::instance_exists(kwl::ObjectRef(game::puppet::kCamera))) {
       CInstance* camera = Instance_CreateDepth(game::puppet::kCamera, 0, nullptr, nullptr, 0, 0);
       Placed(camera).x = 100;
       Placed(camera).y = 50;
@@ -96,7 +100,16 @@ class PuppetGuiTest : public SceneTest {
     Texts().clear();
     Numbers().clear();
     Measures = 0;
-    kwl_Object_obj_player_puppet_Draw_64(i, i);
+    try {
+      kwl_Object_obj_player_puppet_Draw_64(i, i);
+    } catch (QkKwLException& e) {
+      const RValue* error = Code_GetCaughtValue(e);
+      const RValue* message = RValue_Kind(error) == VALUE_OBJECT && error->obj != nullptr
+                                  ? error->obj->FindSlot(Variable_GetOrAddId("message"))
+                                  : nullptr;
+      ADD_FAILURE() << "script error: "
+                    << (message != nullptr && RValue_Kind(message) == VALUE_STRING ? message->str->text : "?");
+    }
   }
   std::unique_ptr<ScriptDouble> m_text, m_number;
 };

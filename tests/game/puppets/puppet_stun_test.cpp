@@ -118,7 +118,11 @@ TEST_F(PuppetStunTest, TheAttackOfASurvivorPuppetIsResolvedAsTheLocalKillerAllow
     Sounds().clear();
     Step(1);
     EXPECT_EQ(Recorded().calls, k.calls);
-    EXPECT_EQ(Sounds(), k.sounds);
+    // The stun's own sounds and effects come last (the local killer's own
+    // step may have sounded before the puppet's).
+    const std::vector<std::string>& heard = Sounds();
+    ASSERT_GE(heard.size(), k.sounds.size());
+    EXPECT_EQ(std::vector<std::string>(heard.end() - k.sounds.size(), heard.end()), k.sounds);
     // Counted down by the local player's own step when it ran after the stun.
     EXPECT_GE(Num(local.shockedTimer), k.shocked - 1);
     EXPECT_LE(Num(local.shockedTimer), k.shocked);
