@@ -40,11 +40,21 @@ class PuppetWindowTest : public SceneTest {
 
 bool Lit(uint32_t p) { return (p & 0xFFFFFFu) != 0; }
 
+// A lit pixel of the name's hue: the glyphs' shades tinted by the name's
+// colour keep only that colour's channel.
+bool InNameColour(uint32_t p, uint32_t colour) {
+  for (int c = 0; c < 3; ++c) {
+    const bool wanted = ChannelOf(colour, c) != 0;
+    if ((ChannelOf(p, c) != 0) != wanted) return false;
+  }
+  return true;
+}
+
 TEST_F(PuppetWindowTest, EveryCharacterIsDrawnWithItsNameAboveIt) {
   struct Case {
     const char* name;
     double character, killer;
-    uint32_t nameColour;  // RGB as read back, red in the low byte
+    uint32_t nameColour;  // red in the low byte
   };
   const Case cases[] = {
       {"exe", 0, 0, 0x0000FF},   {"chaos", 0, 1, 0x0000FF}, {"exetior", 0, 2, 0x0000FF},
@@ -76,7 +86,7 @@ TEST_F(PuppetWindowTest, EveryCharacterIsDrawnWithItsNameAboveIt) {
     int named = 0;
     for (int y = kY - 43; y < std::min(top, double(kY - 30)); ++y)
       for (int x = kX - 40; x < kX + 40; ++x)
-        if ((DevicePixel(x, y) & 0xFFFFFFu) == k.nameColour) ++named;
+        if (InNameColour(DevicePixel(x, y), k.nameColour)) ++named;
     EXPECT_GT(named, 10) << "the nickname above the body";
     ClearScene();
   }
