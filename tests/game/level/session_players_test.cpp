@@ -69,9 +69,11 @@ class SessionPlayersTest : public WholeSessionRun {
     if (!IsSkipped()) Function_Replace("draw_sprite_ext", s_drawExt);
     WholeSessionRun::TearDown();
   }
+  void Pick(bool killer);
   // The local player's lobby icon, or null.
   static CInstance* LocalIcon() {
     CInstance* found = nullptr;
+    kwl::Frame frame("test", nullptr, nullptr);
     kwl::With(kwl::ObjectRef(game::lobby::object::obj_lobby_icon), [&](CInstance* i) {
       if (game::lobby::Icon(i).master_id.num().real() == Client().nid.num().real()) found = i;
       return found == nullptr;
@@ -93,9 +95,15 @@ TEST_F(SessionPlayersTest, OtherPlayersAreDrawnAsTheirCharactersWhereTheyStand) 
   EXPECT_EQ(s_drawn.characters.count(0), 1u);
 }
 
-TEST_F(SessionPlayersTest, CharacterSelectShowsEachSidesChoicesAndTakesAClickOrAKey) {
-  for (const bool killer : {false, true}) {
-    SCOPED_TRACE(killer ? "the killer" : "a survivor");
+// One session's character select: the local icon's cursor taken through all
+// of the side's choices by key, then the pick confirmed (a survivor by a click
+// on the icon, the killer by the accept key).
+TEST_F(SessionPlayersTest, ASurvivorSeesTheSixChoicesAndPicksByClick) { Pick(false); }
+
+TEST_F(SessionPlayersTest, TheKillerSeesTheFourChoicesAndPicksByKey) { Pick(true); }
+
+void SessionPlayersTest::Pick(bool killer) {
+  {
     std::vector<std::string> options = kShortPhases;
     options.insert(options.end(), {"--killer", killer ? "client" : "bot", "--select", "4"});
     std::set<double> shown;
@@ -138,9 +146,10 @@ TEST_F(SessionPlayersTest, CharacterSelectShowsEachSidesChoicesAndTakesAClickOrA
         IO_KeyDownCode(pressed);
         picked = true;
       } else if (Client().avCharacters[selected].value().truthy()) {
-        // A click on the icon: the pointer where the icon stands in the room.
-        g_ClientWidth = 480;
-        g_ClientHeight = 270;
+        // A click on the icon: the pointer where the icon stands, in a window
+        // of the tests' device's size.
+        g_ClientWidth = gametest::kDeviceWidth;
+        g_ClientHeight = gametest::kDeviceHeight;
         g_IOEventMouseX = int32_t(look.x.num().real());
         g_IOEventMouseY = int32_t(look.aY.num().real());
         IO_MouseDownEvent(1);
