@@ -63,6 +63,15 @@ MatchResult OnExellerClone(const NetClient& self, const kwl::Value& buffer, cons
 MatchResult OnTailsProjectile(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 void MoveTailsProjectile(const kwl::Value& buffer, const kwl::Value& flag);
 
+// The timed stage hazards: stalactites (72), the doll (70), crystal passages
+// (73), lanterns (74), acid clouds (68) and the electrified water (67).
+MatchResult OnStalactite(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnDollHaunt(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnCrystalPassage(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnLanternLit(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnAcidCloud(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnWaterLightning(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+
 // exetior's stomp: the first pair of stomp balls (84).
 MatchResult OnStompBalls(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 

@@ -33,10 +33,10 @@ struct Case {
   MatchHandler handler;
 };
 constexpr Case kCases[] = {
-    {138, OnCheatDetected}, {122, OnEscapeConfirmed}, {43, OnTeleport}, {88, OnPlayerCredit}, {73, nullptr},
-    {74, nullptr},         {72, nullptr},  {70, nullptr},  {139, nullptr}, {69, OnExellerClone},
-    {84, OnStompBalls},    {46, stage::OnBlackRingSpawn},  {68, nullptr},  {100, nullptr},
-    {49, nullptr},         {67, nullptr},  {66, nullptr},  {56, nullptr},  {55, nullptr},
+    {138, OnCheatDetected}, {122, OnEscapeConfirmed}, {43, OnTeleport}, {88, OnPlayerCredit}, {73, OnCrystalPassage},
+    {74, OnLanternLit},    {72, OnStalactite}, {70, OnDollHaunt},  {139, nullptr}, {69, OnExellerClone},
+    {84, OnStompBalls},    {46, stage::OnBlackRingSpawn},  {68, OnAcidCloud},  {100, nullptr},
+    {49, nullptr},         {67, OnWaterLightning},  {66, nullptr},  {56, nullptr},  {55, nullptr},
     {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
     {60, nullptr},         {61, nullptr},  {96, OnSpringEcho},  {62, nullptr},  {63, stage::OnBlackRing},
     {93, rings::OnRingPieces},         {64, stage::OnBlackRingHit},    {107, OnStompShake}, {108, OnNetSound},

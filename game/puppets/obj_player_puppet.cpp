@@ -179,7 +179,7 @@ void kwl_Object_obj_player_puppet_Step_0(CInstance* self, CInstance* other) {
   if (p.isDemonized && p.visible) {
     puppet::HitLocalSurvivor(p);
   } else if (!p.isDemonized && localDemonized) {
-    // The survivor's stun of a local killer-side player is not built yet.
+    puppet::StunLocalKiller(p);
   }
 }
 
@@ -202,3 +202,10 @@ void kwl_Object_obj_player_puppet_Alarm_1(CInstance* self, CInstance* other) {
 // Alarm 2 is the extrapolation window of the step; the runner counts an alarm
 // down only for an object that has its event, so the window needs one to close.
 void kwl_Object_obj_player_puppet_Alarm_2(CInstance* self, CInstance* other) { Frame frame(__func__, self, other); }
+
+// Nothing in the game arms alarm 0; its event restarts the room as the game's
+// own does.
+void kwl_Object_obj_player_puppet_Alarm_0(CInstance* self, CInstance* other) {
+  Frame frame(__func__, self, other);
+  Call(kFn<"room_restart">);
+}

@@ -81,6 +81,9 @@ namespace puppet {
 // The killer-side hit: this demonized puppet, attacking, touches the local
 // survivor. The last thing of the puppet's step.
 void HitLocalSurvivor(const Puppet& self);
+// The survivor stun: this survivor puppet, attacking, touches the local
+// killer-side player. The last thing of the puppet's step.
+void StunLocalKiller(const Puppet& self);
 
 }  // namespace puppet
 

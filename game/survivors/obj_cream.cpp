@@ -25,3 +25,18 @@ void kwl_Object_obj_cream_Draw_0(CInstance* self, CInstance* other) {
   kwl::Frame frame(__func__, self, other);
   game::survivor::Draw(self, game::survivor::Kind::Cream);
 }
+
+void kwl_Object_obj_cream_Draw_64(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::DrawGui(self, game::survivor::Kind::Cream);
+}
+
+void kwl_Object_obj_cream_Other_7(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::AnimationEnd(self, game::survivor::Kind::Cream);
+}
+
+void kwl_Object_obj_cream_Alarm_4(CInstance* self, CInstance* other) {
+  kwl::Frame frame(__func__, self, other);
+  game::survivor::SlowEnd(self, game::survivor::Kind::Cream);
+}

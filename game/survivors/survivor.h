@@ -83,6 +83,13 @@ void PreDraw(CInstance* self, Kind kind);
 // The Draw event: the after-images, the character in its palette, and the
 // character's own extra sprite.
 void Draw(CInstance* self, Kind kind);
+// The Draw GUI event: health gauge, slow marker and the local ring count.
+void DrawGui(CInstance* self, Kind kind);
+// The Animation End event: idle repeats its last frames, an emote replays
+// while its key is held and otherwise ends.
+void AnimationEnd(CInstance* self, Kind kind);
+// Alarm 4: the end of a slow, the character's own speeds back.
+void SlowEnd(CInstance* self, Kind kind);
 
 }  // namespace survivor
 
@@ -94,31 +101,49 @@ void kwl_Object_obj_amy_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_amy_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_amy_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_amy_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_amy_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_amy_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_amy_Alarm_4(CInstance* self, CInstance* other);
 void kwl_Object_obj_cream_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_cream_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_cream_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_cream_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_cream_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_cream_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_cream_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_cream_Alarm_4(CInstance* self, CInstance* other);
 void kwl_Object_obj_egg_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_egg_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_egg_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_egg_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_egg_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_egg_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_egg_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_egg_Alarm_4(CInstance* self, CInstance* other);
 void kwl_Object_obj_knux_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_knux_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_knux_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_knux_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_knux_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_knux_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_knux_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_knux_Alarm_4(CInstance* self, CInstance* other);
 void kwl_Object_obj_sally_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_sally_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_sally_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_sally_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_sally_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_sally_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_sally_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_sally_Alarm_4(CInstance* self, CInstance* other);
 void kwl_Object_obj_tails_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_tails_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_tails_Step_2(CInstance* self, CInstance* other);
 void kwl_Object_obj_tails_Draw_76(CInstance* self, CInstance* other);
 void kwl_Object_obj_tails_Draw_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_tails_Draw_64(CInstance* self, CInstance* other);
+void kwl_Object_obj_tails_Other_7(CInstance* self, CInstance* other);
+void kwl_Object_obj_tails_Alarm_4(CInstance* self, CInstance* other);
 
 // The survivor table (top-level code of its script file) and its lookup.
 RValue* kwl_GlobalScript_scr_survivors(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);

@@ -1,0 +1,83 @@
+// obj_player_puppet's GUI layer: over each other player its health marker,
+// nickname (coloured by side and red ring) and ring count, placed from its
+// room position less the camera's.
+#include "game/puppets/puppet.h"
+
+using namespace kwl;
+
+namespace game {
+
+namespace {
+
+constexpr int32_t kDeserttownInterior = 62;  // obj_deserttown_i
+constexpr int32_t kInteriorArea = 65;
+constexpr int32_t kSpriteHealthRedRing = 480;
+constexpr int32_t kSpriteHealth = 481;
+constexpr double kWhite = 16777215;
+constexpr double kDarkGrey = 4210752;
+constexpr double kRed = 255;
+constexpr double kGreen = 32768;
+constexpr double kViolet = 11355033;
+
+const Script scr_text_spr("kwl_Script_scr_text_spr");
+const Script scr_number_spr("kwl_Script_scr_number_spr");
+
+struct Camera : View {
+  Camera() : View(Place::Target(puppet::kCamera)) {}
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+};
+const Camera obj_camera;
+
+struct Interior : View {
+  Interior() : View(Place::Target(kDeserttownInterior)) {}
+  Field<"coll"> coll{*this};
+};
+const Interior obj_deserttown_i;
+
+int HealthFrame(const Num& hp) {
+  if (hp >= 100) return 5;
+  if (hp >= 75) return 4;
+  if (hp >= 50) return 3;
+  if (hp >= 25) return 2;
+  return 1;
+}
+
+}  // namespace
+
+}  // namespace game
+
+using namespace game;
+
+void kwl_Object_obj_player_puppet_Draw_64(CInstance* self, CInstance* other) {
+  Frame frame(__func__, self, other);
+  const Puppet p(self);
+  if (instance_exists(ObjectRef(kDeserttownInterior))) {
+    const bool inside = position_meeting(p.x, p.y, ObjectRef(kInteriorArea));
+    if (obj_deserttown_i.coll.value() != Num(inside ? 1 : 0)) return;
+  }
+  if (p.isHiding) return;
+  // Without a camera there is no screen place for the labels.
+  if (!instance_exists(ObjectRef(puppet::kCamera))) return;
+  const bool dark = builtin.room == room::room_act9;
+  const double colour = dark ? kDarkGrey : kWhite;
+  const Num gx = p.x - obj_camera.x, gy = p.y - obj_camera.y;
+  if (p.hp > 0 && !(p.character == 0)) {
+    const int32_t sprite = p.hasRedRing ? kSpriteHealthRedRing : kSpriteHealth;
+    const int f = p.isDemonized ? 0 : HealthFrame(p.hp);
+    Call(kFn<"draw_sprite_ext">, SpriteRef(sprite), f, floor(gx), floor(gy) - 45, 1, 1, 0, colour, 1);
+  }
+  if (p.nicknameWidth == 0) p.nicknameWidth = scr_text_spr(0, 0, p.nickname.value());
+  if (global.showHud) {
+    double name = 0;
+    if (p.character == 0 || p.isDemonized) {
+      name = dark ? kDarkGrey : kRed;
+    } else {
+      name = dark ? kDarkGrey : p.hasRedRing ? kViolet : kGreen;
+    }
+    scr_text_spr(floor(gx) - p.nicknameWidth / 2, floor(gy) - 43, p.nickname.value(), name, 1);
+  }
+  if (!p.isDemonized && p.hp > 0) {
+    scr_number_spr(floor(gx) - 2, floor(gy) - 45 - 12, Call(kFn<"string">, p.rings), colour);
+  }
+}

@@ -1,0 +1,51 @@
+// The lobby's effects: the flash drawn in front of everything and gone in its
+// tenth step, the blood splash gone at its last frame, the fire half seen.
+#include "../game_session.h"
+#include "game/kwl/kwl.h"
+#include "runtime/run/instance_create.h"
+
+void kwl_Object_obj_lobby_blood_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_lobby_white_Step_0(CInstance* self, CInstance* other);
+
+namespace {
+
+constexpr int32_t kFire = 118, kBlood = 131, kFlash = 137;
+
+struct Effect : kwl::View {
+  using View::View;
+  Field<"image_index"> image_index{*this};
+  Field<"image_alpha"> image_alpha{*this};
+  Field<"depth"> depth{*this};
+};
+
+class LobbyEffectsTest : public gametest::GameTest {};
+
+bool Exists(double id) { return kwl::instance_exists(kwl::Value(id)); }
+
+TEST_F(LobbyEffectsTest, TheFlashFadesInTenStepsInFrontOfEverything) {
+  kwl::Frame frame("test", nullptr, nullptr);
+  for (double depth : {-100.0, 0.0}) {
+    CInstance* flash = Instance_CreateDepth(kFlash, depth, nullptr, nullptr, 0, 0);
+    const double id = flash->i_id;
+    EXPECT_EQ(Effect(flash).depth.num().real(), -999999);
+    for (int s = 1; s <= 9; ++s) {
+      kwl_Object_obj_lobby_white_Step_0(flash, flash);
+      ASSERT_TRUE(Exists(id)) << s;
+      EXPECT_NEAR(Effect(flash).image_alpha.num().real(), 1 - 0.1 * s, 1e-6);
+    }
+    kwl_Object_obj_lobby_white_Step_0(flash, flash);
+    EXPECT_FALSE(Exists(id));
+  }
+}
+
+TEST_F(LobbyEffectsTest, BloodGoesAtItsLastFrameAndTheFireIsHalfSeen) {
+  kwl::Frame frame("test", nullptr, nullptr);
+  CInstance* blood = Instance_CreateDepth(kBlood, -999, nullptr, nullptr, 40, 58);
+  const double id = blood->i_id;
+  kwl_Object_obj_lobby_blood_Step_0(blood, blood);
+  EXPECT_FALSE(Exists(id));  // a picture of one frame (or none) is at its last
+  CInstance* fire = Instance_CreateDepth(kFire, 0, nullptr, nullptr, 0, 0);
+  EXPECT_EQ(Effect(fire).image_alpha.num().real(), 0.5);
+}
+
+}  // namespace
