@@ -22,7 +22,10 @@ struct IceBlock : View {
   Field<"nid"> nid{*this};
 };
 
-void SendIceBlock(const IceBlock& block) {
+// A block without its number (its own events not written yet) has nothing to
+// ask the server about.
+void SendIceBlock(const IceBlock& block, const Value& self) {
+  if (!Carries(self, "nid")) return;
   const Value b = cpacket_tcp(contact::kIceBlock);
   BufferWrite(b, buf::kU8, block.nid.value());
   send_server_tcp(b);
@@ -44,10 +47,10 @@ void IceBlocks() {
         player.yspd = -5;
         player.isJumping = true;
         player.isGrounded = false;
-        SendIceBlock(block);
+        SendIceBlock(block, self);
       }
     }
-    if (player.isAttacking && place_meeting(block.x, block.y, global.player.value())) SendIceBlock(block);
+    if (player.isAttacking && place_meeting(block.x, block.y, global.player.value())) SendIceBlock(block, self);
     return true;
   });
 }

@@ -23,6 +23,12 @@ struct Contact : Player {
 // inside their loops.
 inline kwl::Place ThePlayer() { return kwl::Place::Of(global.player.value()); }
 
+// Whether a stage object carries a variable: one whose own events are not
+// written yet has none of them, and is left alone rather than read.
+inline bool Carries(const kwl::Value& instance, const char* name) {
+  return kwl::Call(kwl::kFn<"variable_instance_exists">, instance, name).truthy();
+}
+
 namespace contact {
 // Object indices the passes look for.
 constexpr int32_t obj_straighten = 19, obj_straighten_point = 20, obj_camera = 34, obj_sweep_hazard = 48,

@@ -37,7 +37,7 @@ bool Breaks() {
 void SpeedMonitorStep(const Contact& self) {
   const Value found = Call(kFn<"collision_rectangle">, self.x - 6, self.y - 20, self.x + 6, self.y + 20,
                            ObjectRef(contact::obj_kaf_speedboobster), false, true);
-  if (IsNoone(found)) return;
+  if (IsNoone(found) || !Carries(found, "isBroken")) return;
   const Monitor monitor(Place::Of(found));
   if (monitor.isBroken || !(monitor.image_index == 0)) return;
   if (!Breaks() && !self.isBoosting) return;

@@ -624,6 +624,16 @@ TEST_F(ObjectPass, ABrokenOrTurningMonitorIsLeftAloneAndNeverSentTwice) {
   EXPECT_EQ(Sent(91).size(), 1u);
 }
 
+TEST_F(ObjectPass, AMonitorWithoutItsOwnVariablesIsLeftAlone) {
+  // A monitor whose own events have not given it its state is not read.
+  game::Player p(StandOnFloor(kTails, 500));
+  p.isSpinning = true;
+  Make(kMonitor, 500, 382);
+  Recorded().messages.clear();
+  After();
+  EXPECT_TRUE(Sent(91).empty());
+}
+
 // ---- Ice blocks
 
 TEST_F(ObjectPass, APlayerDroppingIntoAnIceBlockBouncesAndAnAttackAsksToBreakIt) {
@@ -662,6 +672,21 @@ TEST_F(ObjectPass, APlayerDroppingIntoAnIceBlockBouncesAndAnAttackAsksToBreakIt)
     EXPECT_EQ(Num(p.yspd) == -5, c.bounces);
     EXPECT_EQ(bool(p.isJumping), c.bounces);
   }
+}
+
+TEST_F(ObjectPass, AnIceBlockWithoutItsNumberBouncesThePlayerButAsksNothing) {
+  game::Player p(StandOnFloor(kTails, 300));
+  Make(kIceBlock, 500, 400);
+  p.x = 500;
+  p.y = 390;
+  p.yspd = 0;
+  p.isGrounded = false;
+  p.isAttacking = true;
+  Feet(400);
+  Recorded().messages.clear();
+  Before();
+  EXPECT_EQ(Num(p.yspd), -5);
+  EXPECT_TRUE(Sent(95).empty());
 }
 
 // ---- Hiding and straightening
