@@ -803,3 +803,72 @@ TEST_F(ObjectPass, APusherWithNoLocalPlayerStaysArmed) {
 }
 
 }  // namespace
+
+namespace {
+
+const kwl::Script scr_player_slow("kwl_Script_scr_player_slow");
+const kwl::Script scr_raycast_v("kwl_Script_scr_raycast_v");
+
+// ---- The slow-down and the vertical ray cast
+
+TEST_F(ObjectPass, TheSlowDownGivesEachCharacterItsOwnSpeedsForTheTimeGiven) {
+  struct Case {
+    Character who;
+    double acc, maxHSpeed;
+  };
+  const Case cases[] = {{kExe, 0.034125, 7.2},  {kTails, 0.028125, 6.6}, {kKnux, 0.028101, 6.6},
+                        {kEgg, 0.027501, 5.4},  {kAmy, 0.028125, 6.6},   {kCream, 0.028125, 6.6},
+                        {kSally, 0.028125, 6.6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.who));
+    game::Player p(StandOnFloor(c.who, 500));
+    kwl::Frame frame("test", nullptr, nullptr);
+    scr_player_slow(3);
+    scr_player_slow(0.5);  // again: the last time given counts
+    const Thing t(player());
+    EXPECT_DOUBLE_EQ(Num(p.acc), c.acc);
+    EXPECT_DOUBLE_EQ(Num(p.maxHSpeed), c.maxHSpeed);
+    EXPECT_EQ(t.alarm[4].value().num().real(), 30);
+    const RValue* slow = player()->FindSlot(Variable_GetOrAddId("isSlow"));
+    ASSERT_NE(slow, nullptr);
+    EXPECT_TRUE(RValue_ToBool(slow));
+    ClearScene();
+  }
+}
+
+TEST_F(ObjectPass, TheSlowDownLeavesAnUnknownCharacterAndNoPlayerAlone) {
+  game::Player p(StandOnFloor(kTails, 500));
+  kwl::Frame frame("test", nullptr, nullptr);
+  const double acc = Num(p.acc);
+  game::global.character = 7;
+  scr_player_slow(3);
+  EXPECT_EQ(Num(p.acc), acc);
+  const RValue* slow = player()->FindSlot(Variable_GetOrAddId("isSlow"));
+  EXPECT_TRUE(slow == nullptr || !RValue_ToBool(slow));
+  game::global.player = kwl::Noone();
+  EXPECT_NO_THROW(scr_player_slow(3));
+}
+
+TEST_F(ObjectPass, TheRayCastCountsTheStepsToTheFirstHitShortOfItsEnd) {
+  // A block whose top row is 400 (the floor of the scene).
+  StandOnFloor(kTails, 500);
+  kwl::Frame frame("test", nullptr, nullptr);
+  const Value floor = kwl::ObjectRef(game::object::obj_floor_parent);
+  struct Case {
+    double y, length, steps;
+  };
+  const Case cases[] = {
+      {390, 0, -1},    // no walk: not even the start is tested
+      {390, 10, -1},   // the end point (400) is never tested
+      {391, 10, 9},    // 400 is the last point tested
+      {405, 5, 0},     // the start already meets it
+      {420, -30, 0},   // upward from inside
+      {380, -30, -1},  // upward from above: nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.y) + " " + std::to_string(c.length));
+    EXPECT_EQ(scr_raycast_v(300, c.y, c.length, floor).num().real(), c.steps);
+  }
+}
+
+}  // namespace
