@@ -1,7 +1,9 @@
 // Each map's picture on the live device: the level pieces its creation code
 // cut from its level images draw the ground under every spawn point (the
-// terrain's brown) that they cover. The fart zone cuts no level image (its creation code only starts its
-// music), so it has no pieces to draw.
+// terrain's brown) that they cover, also from the lower rows of a tall image
+// (each piece draws its own square), with the map's backdrop tiled behind. The
+// fart zone cuts no level image (its creation code only starts its music), so
+// it has no pieces to draw.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -25,12 +27,31 @@ constexpr int kScreenX = 160, kScreenY = 120;
 struct Map {
   int32_t room;
   const char* name;
+  const char* backdropLayer;  // the deepest background layer (null: none)
+  int32_t backdrop;           // the map's backdrop picture it shows
 };
-const Map kMaps[] = {{0, "Act9"},           {1, "AngelIsland"},  {3, "DarkTower"},      {4, "DesertTown"},
-                     {5, "DotDotDot"},      {7, "GreenHill"},    {8, "HauntDream"},     {9, "HideAndSeek2"},
-                     {10, "KindAndFair"},   {11, "LimpCity"},    {14, "MajongForest"},  {15, "Marijuna"},
-                     {18, "NastyParadise"}, {19, "NotPerfect"},  {20, "PricelessFreedom"}, {21, "RavineMist"},
-                     {24, "TortureCave"},   {25, "VolcanoValley"}, {27, "WeedZone"},    {29, "YouCantRun"}};
+const Map kMaps[] = {
+    {0, "Act9", nullptr, -1},
+    {1, "AngelIsland", "Background", 10},
+    {3, "DarkTower", "Background", 18},
+    {4, "DesertTown", "Background", 22},
+    {5, "DotDotDot", "Background", 19},
+    {7, "GreenHill", "Background2", 28},
+    {8, "HauntDream", "Background", 18},
+    {9, "HideAndSeek2", "Background", 38},
+    {10, "KindAndFair", "Background", 40},
+    {11, "LimpCity", "Background1", 46},
+    {14, "MajongForest", "Background", 49},
+    {15, "Marijuna", "Background", 73},
+    {18, "NastyParadise", "Background", 57},
+    {19, "NotPerfect", "Background", 60},
+    {20, "PricelessFreedom", "Background", 63},
+    {21, "RavineMist", "Background", 64},
+    {24, "TortureCave", "Background", 15},
+    {25, "VolcanoValley", "Background", 68},
+    {27, "WeedZone", "Background", 73},
+    {29, "YouCantRun", "Background", 77},
+};
 
 struct Piece : kwl::View {
   explicit Piece(CInstance* i) : View(i) {}
@@ -99,6 +120,16 @@ TEST_P(MapPicture, TheGroundUnderTheSpawnPointsIsDrawn) {
     EXPECT_GE(gametest::ChannelOf(g, 0), 0x40);
   }
   EXPECT_GT(checked, 0) << "no piece covers a spawn point";
+  // Behind the level, the map's backdrop fills the view: its deepest
+  // background layer shows the backdrop tiled both ways.
+  if (GetParam().backdropLayer == nullptr) return;
+  kwl::Frame frame("test", nullptr, nullptr);
+  const kwl::Value layer = kwl::Call(kwl::kFn<"layer_get_id">, GetParam().backdropLayer);
+  const kwl::Value background = kwl::Call(kwl::kFn<"layer_background_get_id">, layer);
+  EXPECT_EQ(kwl::Call(kwl::kFn<"layer_background_get_sprite">, background).num().real(), GetParam().backdrop);
+  EXPECT_TRUE(kwl::Call(kwl::kFn<"layer_background_get_htiled">, background).truthy());
+  EXPECT_TRUE(kwl::Call(kwl::kFn<"layer_background_get_vtiled">, background).truthy());
+  EXPECT_TRUE(kwl::Call(kwl::kFn<"layer_get_visible">, layer).truthy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapPicture, testing::ValuesIn(kMaps),
