@@ -4,6 +4,7 @@
 // line; the parallax object moves the layers of the table; a level piece shows
 // only near the camera; the menu, lobby, failure and results rooms start as
 // their code says.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -251,6 +252,53 @@ TEST_F(MapRooms, TheSplitWithAnOffsetMakesHiddenRowsPlacedLower) {
     EXPECT_TRUE(bool(p.isVis));
   }
   EXPECT_TRUE(seen);
+}
+
+// ---- The level split itself
+
+TEST_F(MapRooms, TheLevelSplitCutsEveryFrameIntoSquaresAtTheFramesWidth) {
+  ASSERT_TRUE(Enter(7));
+  kwl::Frame frame("test", nullptr, nullptr);
+  const kwl::Script split("kwl_Script_scr_level_split"), splitl("kwl_Script_scr_level_splitl");
+  for (CInstance* i : gametest::InstancesOf(kTile)) Instance_Destroy(i);
+  struct Made {
+    double x, y, xx, yy, ind;
+    bool isVis;
+  };
+  auto made = [] {
+    std::vector<Made> out;
+    for (CInstance* i : gametest::InstancesOf(kTile)) {
+      const Piece p(i);
+      out.push_back({Num(p.x), Num(p.y), Num(p.xx), Num(p.yy), Num(p.ind), bool(p.isVis)});
+      Instance_Destroy(i);
+    }
+    std::sort(out.begin(), out.end(), [](const Made& a, const Made& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    return out;
+  };
+  // Two frames of 480 x 270: side by side at the frame's width, not 1024.
+  split(kwl::SpriteRef(19), 40, Value(), Value());
+  auto pieces = made();
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[1].x, 480);
+  EXPECT_EQ(pieces[1].xx, 0);
+  EXPECT_EQ(pieces[1].ind, 1);
+  EXPECT_TRUE(pieces[1].isVis);
+  // One frame of 428 x 1900: two rows, the lower one 1024 down, moved by the
+  // offset; hidden when asked.
+  split(kwl::SpriteRef(87), 40, false, 100);
+  pieces = made();
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[1].y, 1024 + 100);
+  EXPECT_EQ(pieces[1].yy, 1024);
+  EXPECT_FALSE(pieces[1].isVis);
+  // The same cut onto a layer: the same pieces, on that layer.
+  splitl(kwl::SpriteRef(87), "Instances", false, 100);
+  const auto onLayer = made();
+  ASSERT_EQ(onLayer.size(), 2u);
+  EXPECT_EQ(onLayer[1].y, pieces[1].y);
+  // A sprite that is none makes no piece.
+  split(kwl::SpriteRef(5000), 40, Value(), Value());
+  EXPECT_TRUE(made().empty());
 }
 
 // ---- The level piece near the camera
