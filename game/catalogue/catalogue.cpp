@@ -416,6 +416,8 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       if (l.kind == "background") {
         layer.bg_sprite = l.sprite;
         layer.bg_htiled = true;
+        // A map's backdrop fills the view whichever way its parallax moves it.
+        layer.bg_vtiled = r.kind == "map" && l.sprite >= 0;
         // A sprite is drawn untinted; without one the layer fills the view with
         // its colour, or with nothing.
         if (l.sprite >= 0) {

@@ -78,3 +78,22 @@ void kwl_Object_obj_movingspike_Create_0(CInstance* self, CInstance* other) {
   spike.image_speed = 0;
 }
 void kwl_Object_obj_movingspike_Draw_0(CInstance* self, CInstance* other) { DrawItself(self, other, __func__); }
+
+// The moving spike is drawn only near the camera (none: hidden), and uses the
+// raised-spike mask while the server holds it up (frames 1 to 4).
+void kwl_Object_obj_movingspike_Step_1(CInstance* self, CInstance* other) {
+  Frame frame(__func__, self, other);
+  struct Spike : View {
+    using View::View;
+    Field<"visible"> visible{*this};
+    Field<"image_index"> image_index{*this};
+    Field<"mask_index"> mask_index{*this};
+  } spike(self);
+  constexpr int32_t obj_camera = 34, spr_spike_raised = 820;
+  spike.visible = Call(kFn<"distance_to_object">, ObjectRef(obj_camera)).num() < 530;
+  if (spike.image_index > 0 && spike.image_index < 5) {
+    spike.mask_index = SpriteRef(spr_spike_raised);
+  } else {
+    spike.mask_index = -1;
+  }
+}

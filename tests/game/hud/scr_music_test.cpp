@@ -18,9 +18,13 @@ constexpr int32_t kTrackA = 26, kTrackB = 27, kOther = 56;
 bool Playing(const Value& voice) { return kwl::audio_is_playing(voice); }
 double Music() { return game::global.music.num().real(); }
 
-TEST_F(SceneTest, TheGameStartsWithoutMusicAndTheScriptsBoundAsGlobals) {
+// The scene's map room started its own track when it was entered.
+constexpr int32_t kSceneTrack = 20;
+
+TEST_F(SceneTest, TheSceneRoomsTrackPlaysAndTheScriptsAreBoundAsGlobals) {
   kwl::Frame frame("test", nullptr, nullptr);
-  EXPECT_EQ(Music(), -1);
+  EXPECT_TRUE(Playing(game::global.music.value()));
+  EXPECT_EQ(kwl::Call(kwl::kFn<"audio_sound_get_asset">, game::global.music.value()).num().real(), kSceneTrack);
   struct Bound : kwl::View {
     Bound() : View(kwl::Place::Global()) {}
     Field<"scr_play_music"> scr_play_music{*this};
@@ -48,6 +52,8 @@ TEST_F(SceneTest, ANewTrackReplacesTheOneThatPlays) {
       {"the same track starts again", kTrackA, kTrackA},
   };
   kwl::Frame frame("test", nullptr, nullptr);
+  // Without the scene room's own track.
+  scr_stop_music();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.before >= 0) scr_play_music(kwl::SoundRef(c.before));
@@ -76,6 +82,7 @@ TEST_F(SceneTest, StoppingTheMusicEndsItsTrackAndNothingElse) {
   };
   const Case cases[] = {{"a track plays", true}, {"no track", false}};
   kwl::Frame frame("test", nullptr, nullptr);
+  scr_stop_music();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.playing) scr_play_music(kwl::SoundRef(kTrackA));

@@ -385,6 +385,9 @@ TEST_F(GameAgainstServer, PlaysAMatchOverTheStreamAndDatagrams) {
 
 TEST_F(GameAgainstServer, PalettesGoOutOnTheReadySignalAndOthersReachTheirPuppets) {
   ServerProcess server(MatchOptions());
+  int killer = -1;
+  ASSERT_TRUE(JoinMatch(server, &killer)) << server.Log();
+  // The player's palette, chosen after the lobby's start reset it.
   game::global.palleteName = "blue";
   Value from = kwl::Call(kwl::kFn<"@@NewKwLArray@@">), to = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
   for (int32_t k = 0; k < 4; ++k) {
@@ -393,8 +396,6 @@ TEST_F(GameAgainstServer, PalettesGoOutOnTheReadySignalAndOthersReachTheirPuppet
   }
   game::global.palleteFrom = from;
   game::global.palleteTo = to;
-  int killer = -1;
-  ASSERT_TRUE(JoinMatch(server, &killer)) << server.Log();
   ASSERT_TRUE(RunUntil([&] { return Client().isServerReady.value().truthy(); })) << server.Log();
   // The virtual killer's palette (one colour each way) reaches its puppet.
   const auto Components = [](const Value& list) {

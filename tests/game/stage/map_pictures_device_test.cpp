@@ -1,0 +1,138 @@
+// Each map's picture on the live device: the level pieces its creation code
+// cut from its level images draw the ground under every spawn point (the
+// terrain's brown) that they cover, also from the lower rows of a tall image
+// (each piece draws its own square), with the map's backdrop tiled behind. The
+// fart zone cuts no level image (its creation code only starts its music), so
+// it has no pieces to draw.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/game_device.h"
+#include "game/game_session.h"
+#include "game/globals/globals.h"
+#include "game/instances.h"
+#include "runtime/run/room.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/script/exception.h"
+#include "runtime/value/instance.h"
+
+void kwl_Object_obj_tile_Draw_0(CInstance* self, CInstance* other);
+
+namespace {
+
+constexpr int32_t kTile = 273, kSpawnPoint = 259;
+constexpr int kScreenX = 160, kScreenY = 120;
+
+struct Map {
+  int32_t room;
+  const char* name;
+  const char* backdropLayer;  // the deepest background layer (null: none)
+  int32_t backdrop;           // the map's backdrop picture it shows
+};
+const Map kMaps[] = {
+    {0, "Act9", nullptr, -1},
+    {1, "AngelIsland", "Background", 10},
+    {3, "DarkTower", "Background", 18},
+    {4, "DesertTown", "Background", 22},
+    {5, "DotDotDot", "Background", 19},
+    {7, "GreenHill", "Background2", 28},
+    {8, "HauntDream", "Background", 18},
+    {9, "HideAndSeek2", "Background", 38},
+    {10, "KindAndFair", "Background", 40},
+    {11, "LimpCity", "Background1", 46},
+    {14, "MajongForest", "Background", 49},
+    {15, "Marijuna", "Background", 73},
+    {18, "NastyParadise", "Background", 57},
+    {19, "NotPerfect", "Background", 60},
+    {20, "PricelessFreedom", "Background", 63},
+    {21, "RavineMist", "Background", 64},
+    {24, "TortureCave", "Background", 15},
+    {25, "VolcanoValley", "Background", 68},
+    {27, "WeedZone", "Background", 73},
+    {29, "YouCantRun", "Background", 77},
+};
+
+struct Piece : kwl::View {
+  explicit Piece(CInstance* i) : View(i) {}
+  Field<"spr"> spr{*this};
+};
+
+class MapPicture : public ::testing::TestWithParam<Map> {
+ protected:
+  void SetUp() override {
+    if (!gametest::EnsureGameDevice()) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(m_session.Start()) << m_session.ConsoleText();
+    game::global.player = kwl::Noone();
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    m_session.End();
+  }
+
+  // The colour the room's pieces leave at room point (x, y), drawn far to near,
+  // with that point moved to the screen's centre; -1 when no piece's image
+  // reaches it.
+  static int64_t ColourAt(double x, double y) {
+    kwl::Frame frame("test", nullptr, nullptr);
+    std::vector<CInstance*> over;
+    for (CInstance* i : gametest::InstancesOf(kTile)) {
+      const double w = kwl::Call(kwl::kFn<"sprite_get_width">, Piece(i).spr.value()).num().real();
+      const double h = kwl::Call(kwl::kFn<"sprite_get_height">, Piece(i).spr.value()).num().real();
+      // Only where the piece's square holds part of its image.
+      if (x >= i->i_x && x < i->i_x + std::min(1024.0, w) && y >= i->i_y && y < i->i_y + std::min(1024.0, h)) {
+        over.push_back(i);
+      }
+    }
+    if (over.empty()) return -1;
+    std::sort(over.begin(), over.end(), [](CInstance* a, CInstance* b) { return a->i_depth > b->i_depth; });
+    gametest::ResetGameDevice();
+    const kwl::Value shift = kwl::Call(kwl::kFn<"matrix_build">, kScreenX - x, kScreenY - y, 0, 0, 0, 0, 1, 1, 1);
+    kwl::Call(kwl::kFn<"matrix_set">, 2, shift);
+    for (CInstance* i : over) kwl_Object_obj_tile_Draw_0(i, i);
+    return gametest::DevicePixel(kScreenX, kScreenY);
+  }
+
+  gametest::GameSession m_session;
+};
+
+TEST_P(MapPicture, TheGroundUnderTheSpawnPointsIsDrawn) {
+  try {
+    Room_Goto(GetParam().room);
+    Run_ApplyRoomChange();
+  } catch (QkKwLException&) {
+    FAIL() << "script error entering the room";
+  }
+  ASSERT_EQ(g_CurrentRoomIndex, GetParam().room);
+  const auto spawns = gametest::InstancesOf(kSpawnPoint);
+  ASSERT_FALSE(spawns.empty());
+  int checked = 0;
+  for (CInstance* s : spawns) {
+    // The spawn points stand 40 pixels above the floor.
+    const double x = s->i_x, floor = s->i_y + 40;
+    const int64_t ground = ColourAt(x, floor + 8);
+    if (ground < 0) continue;
+    ++checked;
+    SCOPED_TRACE(std::to_string(x));
+    const uint32_t g = uint32_t(ground);
+    // Brown earth: more red than blue, and bright.
+    EXPECT_GT(gametest::ChannelOf(g, 0), gametest::ChannelOf(g, 2));
+    EXPECT_GE(gametest::ChannelOf(g, 0), 0x40);
+  }
+  EXPECT_GT(checked, 0) << "no piece covers a spawn point";
+  // Behind the level, the map's backdrop fills the view: its deepest
+  // background layer shows the backdrop tiled both ways.
+  if (GetParam().backdropLayer == nullptr) return;
+  kwl::Frame frame("test", nullptr, nullptr);
+  const kwl::Value layer = kwl::Call(kwl::kFn<"layer_get_id">, GetParam().backdropLayer);
+  const kwl::Value background = kwl::Call(kwl::kFn<"layer_background_get_id">, layer);
+  EXPECT_EQ(kwl::Call(kwl::kFn<"layer_background_get_sprite">, background).num().real(), GetParam().backdrop);
+  EXPECT_TRUE(kwl::Call(kwl::kFn<"layer_background_get_htiled">, background).truthy());
+  EXPECT_TRUE(kwl::Call(kwl::kFn<"layer_background_get_vtiled">, background).truthy());
+  EXPECT_TRUE(kwl::Call(kwl::kFn<"layer_get_visible">, layer).truthy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MapPicture, testing::ValuesIn(kMaps),
+                         [](const testing::TestParamInfo<Map>& info) { return std::string(info.param.name); });
+
+}  // namespace
