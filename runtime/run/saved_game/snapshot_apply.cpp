@@ -54,7 +54,6 @@ void TearDownLiveRooms() {
     g_CameraManager->RoomEnd();
     if (g_RunParticleHooks.roomEnd != nullptr) g_RunParticleHooks.roomEnd();
   }
-  GC_AbandonMarking();
   for (int32_t r = 0; r < Room_Count(); ++r) {
     CRoom* room = Room_GetLive(r);
     if (room == nullptr) continue;
