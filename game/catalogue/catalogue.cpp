@@ -6,7 +6,10 @@
 #include <map>
 #include <set>
 
+#include "game/catalogue/figures.h"
+#include "game/catalogue/glyph_sheets.h"
 #include "game/catalogue/message_pictures.h"
+#include "game/catalogue/screen_pictures.h"
 #include "game/catalogue/terrain.h"
 #include "game/catalogue/tile_frame.h"
 #include "runtime/platform/gamedata/layout.h"
@@ -197,6 +200,8 @@ Catalogue LoadCatalogue(const std::string& dir) {
     c.instances.push_back(std::move(e));
   }
 
+  LoadCaptions(c, dir);
+
   // Every object event names an object (and a collision partner); every instance code
   // row belongs to a numbered instance of its room, and the other way round.
   for (const CodeRow& row : c.code.rows) {
@@ -284,10 +289,35 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
   for (const SpriteEntry& s : c.sprites) {
     Sprite* sp = nullptr;
     if (s.look.rfind("palette ", 0) == 0) {
-      const std::vector<uint32_t>& colours = PaletteColours(std::stoi(s.look.substr(8)));
+      const int owner = std::stoi(s.look.substr(8));
+      const std::vector<uint32_t>& colours = PaletteColours(owner);
       if (colours.empty()) throw CatalogueError("sprites.tsv: " + s.name + ": palette owner without colours");
+      const size_t space = s.look.find(' ', 8);
+      const std::string pose = space == std::string::npos ? "stand" : s.look.substr(space + 1);
+      if (!IsPose(pose)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown pose \"" + pose + "\"");
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
-      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PaletteFrame(s.width, s.height, colours, f));
+      // Small pieces (a water drop) keep their bands; the characters get figures.
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(s.width >= 24 && s.height >= 24
+                                 ? FigureFrame(owner, colours, pose, f, s.frames, s.width, s.height)
+                                 : PaletteFrame(s.width, s.height, colours, f));
+    } else if (s.look.rfind("glyphs ", 0) == 0) {
+      const std::string set = s.look.substr(7);
+      if (!IsGlyphSheet(set)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown glyph set \"" + set + "\"");
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(GlyphSheetFrame(set, f, s.width, s.height));
+    } else if (s.look == "logo") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      sp->frames.push_back(LogoPicture(s.width, s.height));
+    } else if (s.look == "menu_pages") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(MenuPagePicture(f, s.width, s.height));
+    } else if (s.look == "captions") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      auto sheet = c.caption_sheets.find(s.index);
+      const std::vector<std::string> blank{""};
+      for (const std::string& text : sheet == c.caption_sheets.end() ? blank : sheet->second)
+        sp->frames.push_back(CaptionFrame(s.name, text, s.width, s.height));
     } else if (s.look == "message") {
       if (s.frames != kMessageCount || s.width < kOkRight + 1 || s.height < kOkBottom + 1)
         throw CatalogueError("sprites.tsv: " + s.name + ": the message pictures need " + std::to_string(kMessageCount) +
@@ -313,12 +343,8 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else {
       Shape shape = Shape::Rect;
       if (!ParseShape(s.look, shape)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown look \"" + s.look + "\"");
+      // No index label: a player would read the number as what the picture means.
       Placeholder look(shape);
-      // A label would be part of a precise collision mask (terrain would have bumps
-      // in the shape of its number).
-      if (s.width >= 24 && s.height >= 12 && s.frames <= 12 && s.collision != "precise") {
-        look.label = std::to_string(s.index);
-      }
       sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, look);
     }
     sp->origin(s.origin_x, s.origin_y);
@@ -326,8 +352,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");
     sp->group = s.group;
     // The game's animation rates (image_speed) are images per game frame; the
-    // message pictures are stills, the frame chosen by the error code.
-    sp->speed = s.look == "message" ? 0.0f : 1.0f;
+    // message pictures are stills, the frame chosen by the error code, and so are
+    // the caption sheets, the frame chosen by the placed widget.
+    sp->speed = s.look == "message" || s.look == "captions" || s.look == "menu_pages" ? 0.0f : 1.0f;
     sp->speed_type = 1;
   }
 
@@ -420,6 +447,8 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
         // its colour, or with nothing.
         if (l.sprite >= 0) {
           layer.bg_colour = 0xFFFFFFFF;
+          // A still picture per page: the page sets its frame.
+          if (l.sprite < int(c.sprites.size()) && c.sprites[size_t(l.sprite)].look == "menu_pages") layer.bg_speed = 0;
         } else if (l.colour == "-") {
           layer.bg_colour = 0;
         } else {

@@ -128,8 +128,12 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
       x = 24 + (k % 9) * 48;
       y = 24 + (k / 9) * 40;
     }
+    const CaptionEntry* caption = FindCaption(c, e);
+    if (caption != nullptr && caption->x >= 0) x = caption->x;
+    if (caption != nullptr && caption->y >= 0) y = caption->y;
     Instance& i = out.place(c.ObjectIndex(e.object), x, y);
     i.layer = e.layer;
+    if (caption != nullptr && !caption->frames.empty()) i.frame = caption->first_frame;
     i.pre_creation_code = code_of(e.n, "_PreCreate");
     i.creation_code = code_of(e.n, "_Create");
   }
