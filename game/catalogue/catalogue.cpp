@@ -13,6 +13,7 @@
 #include "game/catalogue/terrain.h"
 #include "game/catalogue/tile_frame.h"
 #include "runtime/platform/gamedata/layout.h"
+#include "tools/builder/audio.h"
 
 namespace orvgame {
 
@@ -361,9 +362,15 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
   // Sounds (audio group 0), font 0, shaders 0 to 6.
   // Music tracks (the long tones) are kept as Ogg Vorbis and decoded while they play;
   // the short effects stay WAV.
+  // Music tracks are a looping phrase of 16 notes, each a quarter of the track's
+  // seconds, their melody seeded by the slot, so each map and screen has its own.
   for (const SoundEntry& s : c.sounds) {
-    Sound& sound = b.add_tone(s.index, s.name, s.frequency, s.seconds, 0.3);
-    if (s.seconds >= 1.0) sound.kind = gamedata::SOUND_KIND_OGG_MEMORY;
+    if (s.seconds >= 1.0) {
+      Sound& sound = b.add_sound(s.index, s.name, MakePhraseWav(s.frequency, s.seconds / 4, 0.3, uint32_t(s.index)));
+      sound.kind = gamedata::SOUND_KIND_OGG_MEMORY;
+    } else {
+      b.add_tone(s.index, s.name, s.frequency, s.seconds, 0.3);
+    }
   }
   for (const ParticleEntry& p : c.particles) {
     orvbuild::ParticleEmitterAsset& e = b.add_particle_emitter(p.index, "pem_" + p.name);
