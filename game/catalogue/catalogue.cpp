@@ -10,6 +10,7 @@
 #include "game/catalogue/glyph_sheets.h"
 #include "game/catalogue/message_pictures.h"
 #include "game/catalogue/screen_pictures.h"
+#include "game/catalogue/stage_pictures.h"
 #include "game/catalogue/terrain.h"
 #include "game/catalogue/tile_frame.h"
 #include "runtime/platform/gamedata/layout.h"
@@ -307,6 +308,13 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       if (!IsGlyphSheet(set)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown glyph set \"" + set + "\"");
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(GlyphSheetFrame(set, f, s.width, s.height));
+    } else if (s.look == "backdrop") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      sp->frames.push_back(BackdropPicture(s.group, s.width, s.height));
+    } else if (s.look == "ring" || s.look == "red_ring") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(RingFrame(s.width, s.height, f, s.frames, s.look == "ring" ? 0xF8C828FFu : 0xE83030FFu));
     } else if (s.look == "logo") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       sp->frames.push_back(LogoPicture(s.width, s.height));
