@@ -315,6 +315,17 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f)
         sp->frames.push_back(RingFrame(s.width, s.height, f, s.frames, s.look == "ring" ? 0xF8C828FFu : 0xE83030FFu));
+    } else if (s.look == "title_card_vertical" || s.look == "title_card_horizontal") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) {
+        std::string name;
+        for (const MapEntry& m : kMaps)
+          if (m.map == f) name = m.group;
+        sp->frames.push_back(TitleCardPicture(s.look == "title_card_vertical", name, f, s.width, s.height));
+      }
+    } else if (s.look == "ending") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EndingPicture(s.width, s.height));
     } else if (s.look == "logo") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       sp->frames.push_back(LogoPicture(s.width, s.height));

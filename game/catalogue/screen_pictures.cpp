@@ -1,5 +1,7 @@
 #include "game/catalogue/screen_pictures.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "tools/builder/glyph_face.h"
@@ -49,6 +51,42 @@ orvbuild::Image LogoPicture(int width, int height) {
   big.DrawCentred(img, "Orvolith", width / 2 + 2, height / 2 - 10 + 2, 0x000000FFu);
   big.DrawCentred(img, "Orvolith", width / 2, height / 2 - 10, 0xFFD860FFu);
   small.DrawCentred(img, "press any key", width / 2, height / 2 + 34, 0x9FD8F0FFu);
+  return img;
+}
+
+orvbuild::Image TitleCardPicture(bool vertical, const std::string& map_name, int map, int width, int height) {
+  orvbuild::Image img(width, height);
+  // The name's words apart: "HideAndSeek2" reads "Hide And Seek 2".
+  std::string words;
+  for (size_t i = 0; i < map_name.size(); ++i) {
+    const char c = map_name[i], before = i > 0 ? map_name[i - 1] : ' ';
+    if (i > 0 && ((std::isupper(static_cast<unsigned char>(c)) && !std::isupper(static_cast<unsigned char>(before))) ||
+                  (std::isdigit(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(before)))))
+      words += ' ';
+    words += c;
+  }
+  static const orvbuild::GlyphFace big(orvbuild::kDejaVuBoldPath, 24);
+  if (vertical) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < 96 && x < width; ++x) img.set(x, y, x >= 92 ? 0xFFD860FFu : 0x1C2C5CFFu);
+    big.DrawCentred(img, std::to_string(map + 1), 46, height / 2, 0xFFD860FFu, 0x000000FFu);
+  } else {
+    const int top = height / 2 - 22, bottom = height / 2 + 22;
+    for (int y = std::max(0, top); y < std::min(height, bottom); ++y)
+      for (int x = 0; x < width; ++x) img.set(x, y, y < top + 3 || y >= bottom - 3 ? 0xFFD860FFu : 0xB02828FFu);
+    big.DrawCentred(img, words, width / 2 + 48, height / 2, 0xFFFFFFFFu, 0x000000FFu);
+  }
+  return img;
+}
+
+orvbuild::Image EndingPicture(int width, int height) {
+  orvbuild::Image img(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double t = std::fabs(double(y) / height - 0.62);
+      const int v = int(60 * std::max(0.0, 1.0 - t * 4));
+      img.set(x, y, uint32_t(12 + v) << 24 | uint32_t(8 + v / 2) << 16 | uint32_t(16 + v / 3) << 8 | 0xFF);
+    }
   return img;
 }
 

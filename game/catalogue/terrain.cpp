@@ -173,7 +173,8 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
   out.place(Need(c, "obj_bigring_spawn"), w * 2 / 3, fy - 48).layer = "Instances";
   bool parallax = false;
   for (const LayerEntry& l : c.layers)
-    if (l.room == r.name && l.kind == "background") parallax = true;
+    // A plain colour fill (the sky under everything) is no parallax row.
+    if (l.room == r.name && l.kind == "background" && !(l.sprite < 0 && l.colour != "-")) parallax = true;
   if (parallax) out.place(Need(c, "obj_parallax"), 0, 0).layer = "Instances";
 
   // Terrain: sprites are scaled to their piece.
