@@ -296,13 +296,15 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       if (colours.empty()) throw CatalogueError("sprites.tsv: " + s.name + ": palette owner without colours");
       const size_t space = s.look.find(' ', 8);
       const std::string pose = space == std::string::npos ? "stand" : s.look.substr(space + 1);
-      if (!IsPose(pose)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown pose \"" + pose + "\"");
+      if (!IsPose(pose) && pose != "bands")
+        throw CatalogueError("sprites.tsv: " + s.name + ": unknown pose \"" + pose + "\"");
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
-      // Small pieces (a water drop) keep their bands; the characters get figures.
+      // Pieces that are no whole character (a water drop, Tails's tail) keep their
+      // bands; the characters get figures.
+      const bool figure = pose != "bands" && s.width >= 24 && s.height >= 24;
       for (int f = 0; f < s.frames; ++f)
-        sp->frames.push_back(s.width >= 24 && s.height >= 24
-                                 ? FigureFrame(owner, colours, pose, f, s.frames, s.width, s.height)
-                                 : PaletteFrame(s.width, s.height, colours, f));
+        sp->frames.push_back(figure ? FigureFrame(owner, colours, pose, f, s.frames, s.width, s.height)
+                                    : PaletteFrame(s.width, s.height, colours, f));
     } else if (s.look.rfind("glyphs ", 0) == 0) {
       const std::string set = s.look.substr(7);
       if (!IsGlyphSheet(set)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown glyph set \"" + set + "\"");

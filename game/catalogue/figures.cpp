@@ -169,7 +169,7 @@ orvbuild::Image FigureFrame(int owner, const std::vector<uint32_t>& colours, con
       break;
     case 43:  // tall spikes
       p.Triangle(20, 8, 12, -6, 25, 6, body);
-      p.Triangle(17, 10, 2, 2, 16, 16, body);
+      p.Triangle(17, 10, 5, 5, 16, 16, body);
       break;
     default:
       break;
