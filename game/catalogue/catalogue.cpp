@@ -6,10 +6,15 @@
 #include <map>
 #include <set>
 
+#include "game/catalogue/figures.h"
+#include "game/catalogue/glyph_sheets.h"
 #include "game/catalogue/message_pictures.h"
+#include "game/catalogue/screen_pictures.h"
+#include "game/catalogue/stage_pictures.h"
 #include "game/catalogue/terrain.h"
 #include "game/catalogue/tile_frame.h"
 #include "runtime/platform/gamedata/layout.h"
+#include "tools/builder/audio.h"
 
 namespace orvgame {
 
@@ -197,6 +202,8 @@ Catalogue LoadCatalogue(const std::string& dir) {
     c.instances.push_back(std::move(e));
   }
 
+  LoadCaptions(c, dir);
+
   // Every object event names an object (and a collision partner); every instance code
   // row belongs to a numbered instance of its room, and the other way round.
   for (const CodeRow& row : c.code.rows) {
@@ -284,10 +291,55 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
   for (const SpriteEntry& s : c.sprites) {
     Sprite* sp = nullptr;
     if (s.look.rfind("palette ", 0) == 0) {
-      const std::vector<uint32_t>& colours = PaletteColours(std::stoi(s.look.substr(8)));
+      const int owner = std::stoi(s.look.substr(8));
+      const std::vector<uint32_t>& colours = PaletteColours(owner);
       if (colours.empty()) throw CatalogueError("sprites.tsv: " + s.name + ": palette owner without colours");
+      const size_t space = s.look.find(' ', 8);
+      const std::string pose = space == std::string::npos ? "stand" : s.look.substr(space + 1);
+      if (!IsPose(pose) && pose != "bands")
+        throw CatalogueError("sprites.tsv: " + s.name + ": unknown pose \"" + pose + "\"");
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
-      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PaletteFrame(s.width, s.height, colours, f));
+      // Pieces that are no whole character (a water drop, Tails's tail) keep their
+      // bands; the characters get figures.
+      const bool figure = pose != "bands" && s.width >= 24 && s.height >= 24;
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(figure ? FigureFrame(owner, colours, pose, f, s.frames, s.width, s.height)
+                                    : PaletteFrame(s.width, s.height, colours, f));
+    } else if (s.look.rfind("glyphs ", 0) == 0) {
+      const std::string set = s.look.substr(7);
+      if (!IsGlyphSheet(set)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown glyph set \"" + set + "\"");
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(GlyphSheetFrame(set, f, s.width, s.height));
+    } else if (s.look == "backdrop") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      sp->frames.push_back(BackdropPicture(s.group, s.width, s.height));
+    } else if (s.look == "ring" || s.look == "red_ring") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(RingFrame(s.width, s.height, f, s.frames, s.look == "ring" ? 0xF8C828FFu : 0xE83030FFu));
+    } else if (s.look == "title_card_vertical" || s.look == "title_card_horizontal") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) {
+        std::string name;
+        for (const MapEntry& m : kMaps)
+          if (m.map == f) name = m.group;
+        sp->frames.push_back(TitleCardPicture(s.look == "title_card_vertical", name, f, s.width, s.height));
+      }
+    } else if (s.look == "ending") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EndingPicture(s.width, s.height));
+    } else if (s.look == "logo") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      sp->frames.push_back(LogoPicture(s.width, s.height));
+    } else if (s.look == "menu_pages") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(MenuPagePicture(f, s.width, s.height));
+    } else if (s.look == "captions") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      auto sheet = c.caption_sheets.find(s.index);
+      const std::vector<std::string> blank{""};
+      for (const std::string& text : sheet == c.caption_sheets.end() ? blank : sheet->second)
+        sp->frames.push_back(CaptionFrame(s.name, text, s.width, s.height));
     } else if (s.look == "message") {
       if (s.frames != kMessageCount || s.width < kOkRight + 1 || s.height < kOkBottom + 1)
         throw CatalogueError("sprites.tsv: " + s.name + ": the message pictures need " + std::to_string(kMessageCount) +
@@ -313,12 +365,8 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else {
       Shape shape = Shape::Rect;
       if (!ParseShape(s.look, shape)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown look \"" + s.look + "\"");
+      // No index label: a player would read the number as what the picture means.
       Placeholder look(shape);
-      // A label would be part of a precise collision mask (terrain would have bumps
-      // in the shape of its number).
-      if (s.width >= 24 && s.height >= 12 && s.frames <= 12 && s.collision != "precise") {
-        look.label = std::to_string(s.index);
-      }
       sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, look);
     }
     sp->origin(s.origin_x, s.origin_y);
@@ -326,17 +374,24 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");
     sp->group = s.group;
     // The game's animation rates (image_speed) are images per game frame; the
-    // message pictures are stills, the frame chosen by the error code.
-    sp->speed = s.look == "message" ? 0.0f : 1.0f;
+    // message pictures are stills, the frame chosen by the error code, and so are
+    // the caption sheets, the frame chosen by the placed widget.
+    sp->speed = s.look == "message" || s.look == "captions" || s.look == "menu_pages" ? 0.0f : 1.0f;
     sp->speed_type = 1;
   }
 
   // Sounds (audio group 0), font 0, shaders 0 to 6.
   // Music tracks (the long tones) are kept as Ogg Vorbis and decoded while they play;
   // the short effects stay WAV.
+  // Music tracks are a looping phrase of 16 notes, each a quarter of the track's
+  // seconds, their melody seeded by the slot, so each map and screen has its own.
   for (const SoundEntry& s : c.sounds) {
-    Sound& sound = b.add_tone(s.index, s.name, s.frequency, s.seconds, 0.3);
-    if (s.seconds >= 1.0) sound.kind = gamedata::SOUND_KIND_OGG_MEMORY;
+    if (s.seconds >= 1.0) {
+      Sound& sound = b.add_sound(s.index, s.name, MakePhraseWav(s.frequency, s.seconds / 4, 0.3, uint32_t(s.index)));
+      sound.kind = gamedata::SOUND_KIND_OGG_MEMORY;
+    } else {
+      b.add_tone(s.index, s.name, s.frequency, s.seconds, 0.3);
+    }
   }
   for (const ParticleEntry& p : c.particles) {
     orvbuild::ParticleEmitterAsset& e = b.add_particle_emitter(p.index, "pem_" + p.name);
@@ -422,6 +477,8 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
         // its colour, or with nothing.
         if (l.sprite >= 0) {
           layer.bg_colour = 0xFFFFFFFF;
+          // A still picture per page: the page sets its frame.
+          if (l.sprite < int(c.sprites.size()) && c.sprites[size_t(l.sprite)].look == "menu_pages") layer.bg_speed = 0;
         } else if (l.colour == "-") {
           layer.bg_colour = 0;
         } else {

@@ -2,9 +2,11 @@
 // the default game data file ("assets/game.unx") through the data-file builder.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "game/catalogue/captions.h"
 #include "game/catalogue/code_table.h"
 #include "tools/builder/builder.h"
 
@@ -95,6 +97,9 @@ struct Catalogue {
   std::vector<ParticleEntry> particles;
   std::vector<LayerEntry> layers;
   std::vector<InstanceEntry> instances;
+  std::vector<CaptionEntry> captions;
+  // Captioned sprites: the text of every frame (frame 0 blank).
+  std::map<int, std::vector<std::string>> caption_sheets;
 
   int ObjectIndex(const std::string& name) const;  // -1 when absent
   int RoomIndex(const std::string& name) const;

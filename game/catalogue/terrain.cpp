@@ -80,23 +80,43 @@ orvbuild::Image DrawTerrain(const Terrain& t, int top, int limit) {
   const int w = std::min(t.width, limit), h = std::max(1, std::min(t.height - top, limit));
   orvbuild::Image img(w, h);
   Fill(img, 0, 0, w, h, 0x18203080);  // dim sky, half transparent
+  // Ground: soil in a checker of 16-pixel tiles under a grass band with a light
+  // top line; slopes carry the band along their surface; one-way platforms are
+  // planks, light on top and dark below, so they read apart from solid ground.
+  auto soil = [](int x, int y) { return ((x >> 4) + (y >> 4)) % 2 ? 0x5A4632FFu : 0x4C3A28FFu; };
+  auto grass = [](int depth) { return depth == 0 ? 0x8CE070FFu : depth < 5 ? 0x3CA03CFFu : 0x2A6A2AFFu; };
+  auto put = [&](int x, int y, uint32_t c) {
+    if (x >= 0 && y >= 0 && x < w && y < h) img.set(x, y, c);
+  };
   for (const TerrainPiece& p : t.pieces) {
     const int y0 = p.y - top;
     switch (p.kind) {
       case PieceKind::Block:
-        Fill(img, p.x, y0, p.x + p.width, y0 + p.height, 0x5A4632FF);
-        Fill(img, p.x, y0, p.x + p.width, y0 + 4, 0x3CA03CFF);  // grass line
+        for (int yy = 0; yy < p.height; ++yy)
+          for (int xx = 0; xx < p.width; ++xx) {
+            const int x = p.x + xx, y = y0 + yy;
+            const bool side = xx < 2 || xx >= p.width - 2;
+            put(x, y, yy < 6 ? grass(yy) : side ? 0x3A2A1CFFu : soil(x, p.y + yy));
+          }
         break;
       case PieceKind::Platform:
-        Fill(img, p.x, y0, p.x + p.width, y0 + p.height, 0xC8B45AFF);
+        for (int yy = 0; yy < p.height; ++yy)
+          for (int xx = 0; xx < p.width; ++xx) {
+            const bool seam = xx % 16 == 15;
+            const uint32_t c = yy < 3 ? 0xE8D488FFu : yy >= p.height - 2 ? 0x6A5A28FFu : seam ? 0x8A7A40FFu : 0xC8B45AFFu;
+            put(p.x + xx, y0 + yy, c);
+          }
         break;
       case PieceKind::SlopeUp:
       case PieceKind::SlopeDown:
         for (int yy = 0; yy < p.height; ++yy)
           for (int xx = 0; xx < p.width; ++xx) {
-            bool solid = p.kind == PieceKind::SlopeUp ? (yy + 0.5) * p.width >= (p.width - (xx + 0.5)) * p.height
-                                                     : (yy + 0.5) * p.width >= (xx + 0.5) * p.height;
-            if (solid) img.set(p.x + xx, y0 + yy, 0x5A4632FF);
+            // The surface's height at this column; depth below it picks the colour.
+            const double surface = p.kind == PieceKind::SlopeUp ? (p.width - (xx + 0.5)) * p.height / p.width
+                                                                : (xx + 0.5) * p.height / p.width;
+            const double depth = yy + 0.5 - surface;
+            if (depth < 0) continue;
+            put(p.x + xx, y0 + yy, depth < 8 ? grass(int(depth * 6 / 8)) : soil(p.x + xx, p.y + yy));
           }
         break;
     }
@@ -128,8 +148,12 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
       x = 24 + (k % 9) * 48;
       y = 24 + (k / 9) * 40;
     }
+    const CaptionEntry* caption = FindCaption(c, e);
+    if (caption != nullptr && caption->x >= 0) x = caption->x;
+    if (caption != nullptr && caption->y >= 0) y = caption->y;
     Instance& i = out.place(c.ObjectIndex(e.object), x, y);
     i.layer = e.layer;
+    if (caption != nullptr && !caption->frames.empty()) i.frame = caption->first_frame;
     i.pre_creation_code = code_of(e.n, "_PreCreate");
     i.creation_code = code_of(e.n, "_Create");
   }
@@ -149,7 +173,8 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
   out.place(Need(c, "obj_bigring_spawn"), w * 2 / 3, fy - 48).layer = "Instances";
   bool parallax = false;
   for (const LayerEntry& l : c.layers)
-    if (l.room == r.name && l.kind == "background") parallax = true;
+    // A plain colour fill (the sky under everything) is no parallax row.
+    if (l.room == r.name && l.kind == "background" && !(l.sprite < 0 && l.colour != "-")) parallax = true;
   if (parallax) out.place(Need(c, "obj_parallax"), 0, 0).layer = "Instances";
 
   // Terrain: sprites are scaled to their piece.

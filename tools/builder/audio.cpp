@@ -55,6 +55,53 @@ std::vector<uint8_t> MakeToneWav(double frequency, double seconds, double volume
   return w;
 }
 
+std::vector<uint8_t> MakePhraseWav(double base, double note_seconds, double volume, uint32_t seed, int sample_rate) {
+  constexpr int kNotes = 16;
+  static const double kScale[] = {1.0, 9.0 / 8, 5.0 / 4, 3.0 / 2, 5.0 / 3, 2.0, 9.0 / 4, 5.0 / 2};
+  const uint32_t per_note = uint32_t(std::max(1.0, std::round(note_seconds * sample_rate)));
+  const uint32_t samples = per_note * kNotes;
+  volume = std::clamp(volume, 0.0, 1.0);
+  std::vector<uint8_t> w;
+  w.reserve(44 + samples * 2);
+  PutTag(w, "RIFF");
+  Put32(w, 36 + samples * 2);
+  PutTag(w, "WAVE");
+  PutTag(w, "fmt ");
+  Put32(w, 16);
+  Put16(w, 1);  // PCM
+  Put16(w, 1);  // mono
+  Put32(w, uint32_t(sample_rate));
+  Put32(w, uint32_t(sample_rate) * 2);
+  Put16(w, 2);
+  Put16(w, 16);
+  PutTag(w, "data");
+  Put32(w, samples * 2);
+  // The melody: a walk over the scale from a small generator of the seed.
+  int melody[kNotes];
+  uint32_t state = seed * 2654435761u + 12345u;
+  int step = 0;
+  for (int& note : melody) {
+    state = state * 1103515245u + 12345u;
+    step = std::clamp(step + int((state >> 16) % 5) - 2, 0, 7);
+    note = step;
+  }
+  melody[kNotes - 1] = 0;
+  for (uint32_t i = 0; i < samples; ++i) {
+    const uint32_t n = i / per_note, at = i % per_note;
+    // Each note swells in and decays, so the loop joins without a click.
+    const double t = double(at) / per_note;
+    const double env = std::min(1.0, t * 40) * (1.0 - t) * (1.0 - t);
+    const double f = base * kScale[melody[n]];
+    const double bass = base / 3 * (n / 4 % 2 ? 4.0 / 3 : 1.0);
+    const double time = double(i) / sample_rate;
+    double s = 0.6 * env * std::sin(2.0 * M_PI * f * time) + 0.3 * std::sin(2.0 * M_PI * bass * time) *
+                                                                   std::min(1.0, std::min(t, 1.0 - t) * 200);
+    s *= volume;
+    Put16(w, uint16_t(int16_t(std::lrint(std::clamp(s, -1.0, 1.0) * 32767.0))));
+  }
+  return w;
+}
+
 bool CheckWav(const std::vector<uint8_t>& wav, double& seconds, std::string& error) {
   if (wav.size() < 12 || Get32(wav, 0) != 0x46464952u || Get32(wav, 8) != 0x45564157u) {
     error = "not a RIFF/WAVE sound";

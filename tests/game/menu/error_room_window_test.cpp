@@ -13,8 +13,7 @@
 
 namespace {
 
-using gametest::CellX;
-using gametest::kCellY;
+using gametest::kMainJoin;
 
 constexpr int kCouldNotConnect = 2;
 
@@ -77,9 +76,9 @@ TEST_F(ErrorRoomWindowTest, AFailedJoinShowsWhyAndTheConfirmKeyLeadsBackToTheMen
   // Z starts the game afresh: the logo again (Space skips it), then the menu,
   // its first button selected; no second join.
   ASSERT_TRUE(KeyUntil(XK_z, [&] { return Matching(picture) < 0.5; })) << "the message stayed";
-  ASSERT_TRUE(KeyUntil(XK_space, [&] { return Selected(CellX(4), kCellY); })) << "the menu did not come back";
+  ASSERT_TRUE(KeyUntil(XK_space, [&] { return Selected(kMainJoin); })) << "the menu did not come back";
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_TRUE(Selected(CellX(4), kCellY)) << "the menu did not stay";
+  EXPECT_TRUE(Selected(kMainJoin)) << "the menu did not stay";
 }
 
 }  // namespace

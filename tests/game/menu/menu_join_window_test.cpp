@@ -9,8 +9,8 @@
 
 namespace {
 
-using gametest::CellX;
-using gametest::kCellY;
+using gametest::kJoinPageJoin;
+using gametest::kMainJoin;
 using orvtest::ServerProcess;
 
 // The log's lines that contain `text`.
@@ -87,9 +87,9 @@ class JoinWindowTest : public gametest::RunnerWindowTest {
 
 TEST_F(JoinWindowTest, TheJoinPageJoinsTheTypedAddressAndReachesTheLobby) {
   ASSERT_NO_FATAL_FAILURE(Launch());
-  ASSERT_TRUE(KeyUntil(XK_space, [&] { return Selected(CellX(4), kCellY); }))  // skips the logo
+  ASSERT_TRUE(KeyUntil(XK_space, [&] { return Selected(kMainJoin); }))  // skips the logo
       << "the main menu did not appear";
-  ASSERT_TRUE(KeyUntil(XK_Return, [&] { return Selected(CellX(1), kCellY); })) << "the join page did not open";
+  ASSERT_TRUE(KeyUntil(XK_Return, [&] { return Selected(kJoinPageJoin); })) << "the join page did not open";
   // The box holds the stored address ("localhost" on a fresh HOME): cleared, then typed.
   for (int k = 0; k < 12; ++k) Key(XK_BackSpace);
   Type(m_address);

@@ -35,10 +35,15 @@ namespace gametest {
 
 using Clock = std::chrono::steady_clock;
 
-// Cells of the menu room's widget grid (the catalogue lays a layer's widgets out
-// 48 pixels apart from (24, 24), 44 x 32 each): the centre of cell k.
-inline int CellX(int k) { return 24 + k * 48 + 22; }
-constexpr int kCellY = 24 + 16;
+// Buttons of the menu at the places game/data/captions.tsv gives them (44 x 32
+// each from their top-left): a point on each face clear of its caption, where
+// the selection's tint shows.
+struct MenuPoint {
+  int x, y;
+};
+constexpr MenuPoint OnButton(int left, int top) { return {left + 4, top + 27}; }
+constexpr MenuPoint kMainJoin = OnButton(218, 66), kMainOptions = OnButton(218, 102);
+constexpr MenuPoint kJoinPageJoin = OnButton(318, 64), kJoinPageBack = OnButton(218, 200);
 
 class RunnerWindowTest : public ::testing::Test {
  protected:
@@ -153,6 +158,7 @@ class RunnerWindowTest : public ::testing::Test {
   }
 
   // Whether the window shows the selected tint (dark red) at a point.
+  bool Selected(MenuPoint p) { return Selected(p.x, p.y); }
   bool Selected(int x, int y) {
     XImage* image = XGetImage(m_display, m_window, x, y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return false;

@@ -1,8 +1,10 @@
 // A survivor drawn on the live device and read back: every colour of its
-// placeholder art in each of two palettes (swapped or kept), half opacity while
+// figure in each of two palettes (swapped or kept), half opacity while
 // hurt, and the palette swap's colour count and its refusal of empty palettes.
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../game_device.h"
@@ -21,14 +23,17 @@ using kwl::Call;
 using kwl::kFn;
 using kwl::Value;
 
-// Tails's placeholder sprite: a 40 x 48 ellipse of horizontal bands, one per
-// pattern colour of palette owner 1 (0xBBGGRR), origin (20, 24).
+// Tails's sprite: a 40 x 48 figure, origin (20, 24), painted in the pattern
+// colours of palette owner 1 (0xBBGGRR), every one of them somewhere on frame 0.
 const uint32_t kBands[] = {0x00A0E0, 0x0080E0, 0x4060A0, 0xE0C0C0, 0xC0A0A0,
                            0x806060, 0x202020, 0xE0E0E0, 0x000080, 0x0000E0};
 constexpr int kX = 100, kY = 100;
 
-// The screen row through the middle of band b of frame 0.
-int RowOf(int band) { return kY - 24 + int((band + 0.5) * 4.8); }
+bool Shows(uint32_t rgba, uint32_t bgr) {
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(ChannelOf(rgba, c) - int((bgr >> (8 * c)) & 0xFF)) > 1) return false;
+  return true;
+}
 
 struct Drawn : game::Survivor {
   using Survivor::Survivor;
@@ -56,6 +61,7 @@ void CallEvent(int32_t object, CInstance* i, bool preDraw) {
 
 class SurvivorDrawTest : public SceneTest {
  protected:
+  std::pair<int, int> m_at[10] = {};  // set by FindColours
   void SetUp() override {
     if (!EnsureGameDevice()) GTEST_SKIP() << "no X display";
     SceneTest::SetUp();
@@ -83,9 +89,29 @@ class SurvivorDrawTest : public SceneTest {
     kwl_Object_obj_tails_Draw_0(t, t);
     return t;
   }
-  static void ExpectColour(int band, uint32_t bgr, double alpha = 1) {
+  // Where each pattern colour shows when Tails is drawn without a palette: a
+  // pixel of that colour in the 40 x 48 box around (kX, kY).
+  void FindColours() {
+    {
+      kwl::Frame frame("test", nullptr, nullptr);
+      game::global.palleteFrom = Call(kFn<"@@NewKwLArray@@">);
+      game::global.palleteTo = Call(kFn<"@@NewKwLArray@@">);
+    }
+    ResetGameDevice();
+    DrawTails();
+    for (int band = 0; band < 10; ++band) {
+      m_at[band] = {-1, -1};
+      for (int y = kY - 24; y < kY + 24 && m_at[band].first < 0; ++y)
+        for (int x = kX - 20; x < kX + 20 && m_at[band].first < 0; ++x)
+          if (Shows(DevicePixel(x, y), kBands[band])) m_at[band] = {x, y};
+      ASSERT_GE(m_at[band].first, 0) << "Tails does not show pattern colour " << band;
+    }
+    ClearScene();
+    ResetGameDevice();
+  }
+  void ExpectColour(int band, uint32_t bgr, double alpha = 1) {
     SCOPED_TRACE("band " + std::to_string(band));
-    const uint32_t p = DevicePixel(kX, RowOf(band));
+    const uint32_t p = DevicePixel(m_at[band].first, m_at[band].second);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(ChannelOf(p, c), ((bgr >> (8 * c)) & 0xFF) * alpha, 1) << "channel " << c;
   }
 };
@@ -101,19 +127,21 @@ TEST_F(SurvivorDrawTest, EachPaletteReplacesItsPatternColoursAndKeepsTheRest) {
       // Position 1 swaps 0xE0E0E0 and 0x000080 as well, and keeps 0x202020 and 0x0000E0.
       {1, {0x009CF8, 0x0060FA, 0x000CB8, 0xFCD8D8, 0xD8B4B4, 0x906C6C, 0x202020, 0xFCFCFC, 0x200080, 0x0000E0}},
   };
+  ASSERT_NO_FATAL_FAILURE(FindColours());
   for (const Case& k : cases) {
     SCOPED_TRACE(k.position);
     ResetGameDevice();
     UsePalette(k.position);
     DrawTails();
     for (int band = 0; band < 10; ++band) ExpectColour(band, k.expected[band]);
-    // Outside the ellipse the screen stays black.
+    // Outside the figure the screen stays black.
     EXPECT_EQ(DevicePixel(kX - 19, kY - 23) & 0xFFFFFFu, 0u);
     ClearScene();
   }
 }
 
 TEST_F(SurvivorDrawTest, AHurtSurvivorIsDrawnAtHalfOpacityInItsPalette) {
+  ASSERT_NO_FATAL_FAILURE(FindColours());
   UsePalette(0);
   DrawTails(30);
   ExpectColour(0, 0x0096E0, 0.5);
@@ -127,6 +155,7 @@ TEST_F(SurvivorDrawTest, TheColourCountFollowsWholeColoursOfThePattern) {
   const double pattern[] = {0xE0 / 255.0, 0xA0 / 255.0, 0, 1, 0xE0 / 255.0, 0x80 / 255.0};
   for (int i = 0; i < 6; ++i) kwl::array_set(from, i, pattern[i]);
   for (int i = 0; i < 8; ++i) kwl::array_set(to, i, 1.0);  // white
+  ASSERT_NO_FATAL_FAILURE(FindColours());
   game::global.palleteFrom = from;
   game::global.palleteTo = to;
   DrawTails();
@@ -192,8 +221,8 @@ TEST_F(SurvivorDrawTest, TheTrailLeavesAnAfterImageOnEveryThirdCount) {
   }
 }
 
-// What is drawn beside the character's ellipse (40 x 48 around (kX, kY)):
-// the rotation, the shields and the charge meter, and where they are not.
+// What is drawn beside the character's figure (40 x 48 around (kX, kY)): the
+// shields and the charge meter, and where they are not.
 TEST_F(SurvivorDrawTest, ShieldsMeterAndRotationShowWhereTheRulesSay) {
   struct Case {
     const char* what;
@@ -202,12 +231,7 @@ TEST_F(SurvivorDrawTest, ShieldsMeterAndRotationShowWhereTheRulesSay) {
     int x, y;
     bool drawn;
   };
-  const double half = 1.5707963267948966;
   const Case cases[] = {
-      {"upright: nothing left of the ellipse", 272, [](auto&) {}, kX - 22, kY, false},
-      {"the ground angle turns the character", 272, [=](auto& s) { s.angle = half; }, kX - 22, kY, true},
-      {"a spin is drawn upright", 272, [=](auto& s) { s.angle = half; s.isSpinning = true; }, kX - 22, kY, false},
-      {"a charge is drawn upright", 272, [=](auto& s) { s.angle = half; s.attackCharge = 1; }, kX - 22, kY, false},
       {"the charge meter ahead of tails", 272, [](auto& s) { s.attackCharge = 105; }, kX + 36, kY, true},
       {"no meter without a charge", 272, [](auto&) {}, kX + 36, kY, false},
       {"the meter turns with tails", 272, [](auto& s) { s.attackCharge = 105; s.image_xscale = -1; },
@@ -253,7 +277,34 @@ TEST_F(SurvivorDrawTest, SallysShieldChangesWithHerForm) {
 
 // Until the fading effect's script is written its row returns nothing: the
 // trail is skipped and the survivor still drawn.
+// The ground angle turns the character, except in a spin or a charge: the left
+// half of its box (clear of the charge meter, which is ahead of it) as drawn.
+TEST_F(SurvivorDrawTest, TheGroundAngleTurnsTheCharacterUnlessSpinningOrCharging) {
+  const double half = 1.5707963267948966;
+  auto leftHalf = [&](const std::function<void(const Drawn&)>& set) {
+    ResetGameDevice();
+    UsePalette(0);
+    CInstance* i = Instance_CreateDepth(272, 0, nullptr, nullptr, kX, kY);
+    const Drawn s(i);
+    kwl::Frame frame("test", i, i);
+    CallEvent(272, i, true);
+    s.image_index = 0;
+    set(s);
+    CallEvent(272, i, false);
+    std::vector<uint32_t> pixels;
+    for (int y = kY - 24; y < kY + 24; ++y)
+      for (int x = kX - 24; x < kX; ++x) pixels.push_back(DevicePixel(x, y));
+    ClearScene();
+    return pixels;
+  };
+  const std::vector<uint32_t> upright = leftHalf([](const Drawn&) {});
+  EXPECT_TRUE(leftHalf([=](const Drawn& s) { s.angle = half; }) != upright) << "the angle did not turn it";
+  EXPECT_TRUE(leftHalf([=](const Drawn& s) { s.angle = half; s.isSpinning = true; }) == upright) << "a spin";
+  EXPECT_TRUE(leftHalf([=](const Drawn& s) { s.angle = half; s.attackCharge = 1; }) == upright) << "a charge";
+}
+
 TEST_F(SurvivorDrawTest, ATrailWithoutItsEffectScriptStillDrawsTheSurvivor) {
+  ASSERT_NO_FATAL_FAILURE(FindColours());
   UsePalette(0);
   CInstance* t = Instance_CreateDepth(272, 0, nullptr, nullptr, kX, kY);
   const Drawn s(t);
@@ -268,6 +319,8 @@ TEST_F(SurvivorDrawTest, ATrailWithoutItsEffectScriptStillDrawsTheSurvivor) {
 // The palette globals start as empty lists: the survivor is drawn in its own
 // colours rather than ending the game on a refused upload.
 TEST_F(SurvivorDrawTest, WithoutAPaletteTheSurvivorKeepsItsOwnColours) {
+  // Every pattern colour is found on the plain drawing, and only in its place.
+  ASSERT_NO_FATAL_FAILURE(FindColours());
   kwl::Frame frame("test", nullptr, nullptr);
   game::global.palleteFrom = Call(kFn<"@@NewKwLArray@@">);
   game::global.palleteTo = Call(kFn<"@@NewKwLArray@@">);

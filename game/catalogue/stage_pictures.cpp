@@ -1,0 +1,71 @@
+#include "game/catalogue/stage_pictures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvgame {
+
+namespace {
+
+uint32_t Mix(uint32_t a, uint32_t b, double t) {
+  auto ch = [&](int shift) {
+    const double v = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
+    return uint32_t(std::clamp(std::lround(v), 0L, 255L)) << shift;
+  };
+  return ch(24) | ch(16) | ch(8) | 0xFF;
+}
+
+uint32_t Hash(const std::string& s) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+orvbuild::Image BackdropPicture(const std::string& group, int width, int height) {
+  // Each map's own hue: the sky, the mountains and the hills take it in turn.
+  const uint32_t h = Hash(group);
+  const double hue = (h % 360) / 360.0;
+  auto colour = [&](double shift, double light, double sat) {
+    const double a = 2 * M_PI * (hue + shift);
+    auto c = [&](double phase) { return std::clamp(light + sat * std::cos(a + phase), 0.0, 1.0); };
+    return uint32_t(c(0) * 255) << 24 | uint32_t(c(2.094) * 255) << 16 | uint32_t(c(4.189) * 255) << 8 | 0xFF;
+  };
+  const uint32_t sky_top = colour(0, 0.22, 0.15), sky_low = colour(0.05, 0.55, 0.2), far = colour(0.5, 0.32, 0.12),
+                 near = colour(0.33, 0.2, 0.12);
+  const double f1 = 0.02 + (h >> 9 & 7) * 0.004, f2 = 0.045 + (h >> 13 & 7) * 0.005;
+  orvbuild::Image img(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double t = double(y) / height;
+      // Tiles side by side: the ridges repeat across the width.
+      const double u = 2 * M_PI * x / width;
+      const double mountain = height * (0.45 + 0.12 * std::sin(u * 2 + h % 7) + 0.06 * std::sin(u * 5 + f1 * 100));
+      const double hill = height * (0.72 + 0.06 * std::sin(u * 3 + h % 5) + 0.03 * std::sin(u * 7 + f2 * 100));
+      uint32_t c = Mix(sky_top, sky_low, t);
+      if (y > mountain) c = Mix(far, sky_low, 0.25);
+      if (y > hill) c = near;
+      img.set(x, y, c);
+    }
+  return img;
+}
+
+orvbuild::Image RingFrame(int width, int height, int frame, int frames, uint32_t rgba) {
+  orvbuild::Image img(width, height);
+  // The ring turns about its vertical axis: its width narrows and widens.
+  const double turn = frames > 1 ? std::fabs(std::cos(M_PI * frame / frames)) : 1.0;
+  const double rx = std::max(1.0, (width / 2.0 - 0.5) * std::max(0.2, turn)), ry = height / 2.0 - 0.5;
+  const uint32_t light = Mix(rgba, 0xFFFFFFFFu, 0.55), dark = Mix(rgba, 0x000000FFu, 0.45);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double dx = (x + 0.5 - width / 2.0) / rx, dy = (y + 0.5 - height / 2.0) / ry;
+      const double r = std::sqrt(dx * dx + dy * dy);
+      if (r > 1.0 || (r < 0.6 && turn > 0.35)) continue;
+      const bool edge = r > 0.86 || r < 0.7;
+      img.set(x, y, edge ? dark : (dy < -0.2 ? light : rgba));
+    }
+  return img;
+}
+
+}  // namespace orvgame

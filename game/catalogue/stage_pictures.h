@@ -1,0 +1,19 @@
+// Pictures of the maps: the backdrop of each map in its own colours (a sky, far
+// mountains and near hills) and the rings (a gold or red band turning over its
+// frames).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/builder/image.h"
+
+namespace orvgame {
+
+// The backdrop of a map's texture group; the colours follow the group's name.
+orvbuild::Image BackdropPicture(const std::string& group, int width, int height);
+
+// One frame of a turning ring of colour `rgba` (0xRRGGBBAA).
+orvbuild::Image RingFrame(int width, int height, int frame, int frames, uint32_t rgba);
+
+}  // namespace orvgame
