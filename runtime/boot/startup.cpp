@@ -17,7 +17,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/input/gamepad.h"
 #include "runtime/input/input_state.h"
-#include "runtime/input/input_stub.h"
+#include "runtime/input/input_frames.h"
 #include "runtime/net/network_lifecycle.h"
 #include "runtime/particle/particle_lifecycle.h"
 #include "runtime/platform/command_line.h"

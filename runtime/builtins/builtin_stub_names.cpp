@@ -32,7 +32,6 @@ const char* const kStubNamesMatrix[] = {
 };
 
 const char* const kStubNamesMisc[] = {
-    "gesture_drag_time", "gesture_drag_distance", "gesture_tap_count",
     "particle_type", "particle_system_instance", "particle_emitter",
     "particle_system_resource", "debug_get_callstack", nullptr,
 };

@@ -8,6 +8,7 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
+#include "runtime/gfx/virtual_key_draw.h"
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/overlay/debug_overlay.h"
 #include "runtime/debug/profiler.h"
@@ -193,6 +194,7 @@ int Run_Frame() {
     } else {
       Run_GameTick();
     }
+    VirtualKey_Draw();
     {
       const ProfileScope section(kProfileEngine, kProfEndFrame);
       GR_D3D_EndFrame(g_DrawEventsEnabled && g_NewRoom < 0);

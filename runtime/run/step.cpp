@@ -11,6 +11,7 @@
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/views.h"
 #include "runtime/run/event.h"
+#include "runtime/run/gestures/gesture_step.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
@@ -145,6 +146,8 @@ void MouseGlobal(int32_t number) {
 
 void Run_MouseEvents() {
   g_RunMouseRoomX = Window_DeviceMouseRoomX(0);
+  // Gestures first, so their events run before this step's mouse events.
+  if (!DebugOverlay_IsMouseOver()) Gesture_Step();
   g_RunMouseRoomY = Window_DeviceMouseRoomY(0);
   // A click on the debug overlay is not the game's.
   if (DebugOverlay_IsMouseOver()) return;
