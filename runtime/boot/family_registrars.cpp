@@ -80,10 +80,9 @@ void Time_RegisterBuiltins() {
 }
 void Sound_RegisterBuiltins() { Sound_RegisterFunctions(); }
 void Physics_RegisterBuiltins() {
-  // Particles (not built yet) sit between the joints and the ray cast.
-  const BuiltinGroup groups[] = {Physics_WorldBuiltins(),   Physics_FixtureBuiltins(),
-                                 Physics_BodyBuiltins(),    Physics_JointBuiltins(),
-                                 BuiltinGroup_Stubs(kStubNamesPhysics), Physics_QueryBuiltins(),
+  // Particles sit between the joints and the ray cast.
+  const BuiltinGroup groups[] = {Physics_WorldBuiltins(),    Physics_FixtureBuiltins(), Physics_BodyBuiltins(),
+                                 Physics_JointBuiltins(),    Physics_ParticleBuiltins(), Physics_QueryBuiltins(),
                                  Physics_DebugBuiltins()};
   Builtin_RegisterFamily("Physics", groups);
 }

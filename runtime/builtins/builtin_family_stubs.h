@@ -55,7 +55,6 @@ extern const char* const kStubNamesGraphics[];
 extern const char* const kStubNamesResourceRoomInfo[];
 extern const char* const kStubNamesMatrix[];
 extern const char* const kStubNamesMisc[];
-extern const char* const kStubNamesPhysics[];
 extern const char* const kStubNamesBuffer[];
 extern const char* const kStubNamesLayer[];
 extern const char* const kStubNamesWallpaper[];

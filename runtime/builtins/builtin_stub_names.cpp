@@ -36,11 +36,6 @@ const char* const kStubNamesMisc[] = {
     "particle_system_resource", "debug_get_callstack", nullptr,
 };
 
-const char* const kStubNamesPhysics[] = {
-    "physics_particle_delete_region_poly", "physics_particle_group_polygon", "physics_particle_group_circle",
-    "physics_particle_group_box", "physics_particle_group_add_point", "physics_particle_get_data_particle", nullptr,
-};
-
 // The names the game data gives after the buffer family's own builtins.
 const char* const kStubNamesBuffer[] = {
     "buffer_read_s", "buffer_seek_start", "buffer_seek_end", "buffer_seek_relative", "buffer_text", nullptr,

@@ -118,11 +118,11 @@ TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
   g_log.clear();
   RValue result;
   RValue_SetReal(&result, 1);
-  const int32_t stub = Function_FindBuiltin("physics_particle_group_box");
+  const int32_t stub = Function_FindBuiltin("draw_clock");
   EXPECT_TRUE(Function_CallBuiltin(stub, result, nullptr, nullptr, 0, nullptr));
   EXPECT_TRUE(Function_CallBuiltin(stub, result, nullptr, nullptr, 0, nullptr));
   EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
-  EXPECT_EQ(g_log, "physics_particle_group_box is not built yet\n");
+  EXPECT_EQ(g_log, "draw_clock is not built yet\n");
 
   // A second pre-scan in the same pass registers nothing twice.
   const int32_t count = Function_Count();
