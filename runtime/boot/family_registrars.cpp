@@ -13,6 +13,7 @@
 #include "runtime/gfx/builtins/surface_builtins.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/net/builtins/network_builtins.h"
+#include "runtime/net/builtins/wallpaper_builtins.h"
 #include "runtime/particle/builtins/particle_asset_builtins.h"
 #include "runtime/particle/builtins/particle_system_builtins.h"
 #include "runtime/particle/builtins/particle_type_builtins.h"
@@ -29,12 +30,6 @@
 
 Mutex* g_pBufferMutex = nullptr;
 Mutex* g_pSocketMutex = nullptr;
-
-namespace {
-
-void AddAll(const char* const* names) { Builtin_AddStubs(names); }
-
-}  // namespace
 
 void Math_RegisterBuiltins() { Function_Math_Init(); }
 void Graphics_RegisterBuiltins() {
@@ -106,5 +101,8 @@ void Rollback_RegisterBuiltins() {
   const BuiltinGroup groups[] = {Rollback_Builtins()};
   Builtin_RegisterFamily("Rollback", groups);
 }
-void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
+void Wallpaper_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {Wallpaper_Builtins()};
+  Builtin_RegisterFamily("Wallpaper", groups);
+}
 

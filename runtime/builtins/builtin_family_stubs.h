@@ -57,4 +57,3 @@ extern const char* const kStubNamesMatrix[];
 extern const char* const kStubNamesMisc[];
 extern const char* const kStubNamesBuffer[];
 extern const char* const kStubNamesLayer[];
-extern const char* const kStubNamesWallpaper[];

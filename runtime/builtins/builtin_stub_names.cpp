@@ -52,8 +52,4 @@ const char* const kStubNamesLayer[] = {
     "layer_text_font", nullptr,
 };
 
-const char* const kStubNamesWallpaper[] = {
-    "wallpaper_set_config", "wallpaper_set_subscriptions",
-    nullptr,
-};
 

@@ -312,6 +312,7 @@ void Run_Step() {
   Run_StepEvents(STEP_END);
   if (CheckStop()) return;
   if (g_RunParticleUpdateHook != nullptr) g_RunParticleUpdateHook(float(double(g_RunDeltaTime) * 1e-6));
+  if (g_RunStepEndHook != nullptr) g_RunStepEndHook();
 }
 
 void Run_Draw() {

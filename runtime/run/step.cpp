@@ -98,6 +98,7 @@ void Run_TimelineStep() {
 void Run_TimeSourcesTick() { TimeSource_StepTick(g_RunDeltaTime); }
 
 void (*g_RunParticleUpdateHook)(float) = nullptr;
+void (*g_RunStepEndHook)() = nullptr;
 
 // ---- Keyboard and mouse -------------------------------------------------------------
 
@@ -145,6 +146,8 @@ void MouseGlobal(int32_t number) {
 }  // namespace
 
 void Run_MouseEvents() {
+  // Gestures first, so their events run before this step's mouse events.
+  if (!DebugOverlay_IsMouseOver()) Gesture_Step();
   g_RunMouseRoomX = Window_DeviceMouseRoomX(0);
   // Gestures first, so their events run before this step's mouse events.
   if (!DebugOverlay_IsMouseOver()) Gesture_Step();
