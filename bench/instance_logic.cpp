@@ -29,6 +29,7 @@
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/value_operators.h"
 #include "tests/support/loaded_game.h"
@@ -97,6 +98,10 @@ struct RuntimeScene {
       if (i % 2 == 0) kept.push_back(instances[size_t(i)]); else Instance_Destroy(instances[size_t(i)]);
     }
     g_RunRoom->RemoveDestroyedInstances(false);
+    // The destroyed ones are the collector's to free, as the frames of a game
+    // would: the new ones then fill their places.
+    GC_RequestCollection();
+    GC_Collect(-1);
     for (long i = n; i < n + n / 2; ++i) kept.push_back(Make(i));
     instances.swap(kept);
   }

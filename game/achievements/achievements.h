@@ -91,12 +91,13 @@ Record FoldAndRecord(const Achievements& self);
 // Reads a file into the variables; false with the reason (nothing changed) when
 // it is missing or not a whole record.
 bool LoadAchievements(const Achievements& self, const char* file, std::string* error);
-// Writes the record: the current main file copied to the backup, then the main
-// file replaced whole. False (the message shown) when a write fails; the files
-// on disk are then the previous ones.
+// Writes the record: the current main file copied to the backup when it reads
+// as a record (a damaged one never replaces the backup), then the main file
+// replaced whole. False (the message shown) when a write fails; the files on
+// disk are then the previous ones.
 bool SaveAchievements(const Achievements& self);
-// The start-up recovery: main file, else backup, else the defaults; a first run
-// writes the defaults.
+// The start-up recovery: main file, else backup, else the defaults; without a
+// main file the backup's record (or on a first run the defaults) is written.
 void RecoverAchievements(const Achievements& self);
 
 }  // namespace game::achievements

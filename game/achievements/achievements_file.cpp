@@ -1,7 +1,8 @@
 // The achievements file "3.bin" and its backup "3.bin.bak". The bytes are read
 // whole and checked before any variable changes, so a damaged file leaves the
 // record as it was; every write replaces a file whole, so a write cut short
-// leaves the previous main file and backup as they were.
+// leaves the previous main file and backup as they were. Only a file that reads
+// as a record becomes the backup, so a damaged main file never replaces a good one.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -263,9 +264,12 @@ bool SaveAchievements(const Achievements& self) {
   std::string reason;
   if (LoadSave_SaveFileExists(kMainFile)) {
     std::string previous;
+    Record kept;
+    std::string damage;
     if (!ReadWhole(kMainFile, &previous)) {
       reason = "the achievements file could not be read to keep it as the backup";
-    } else if (!LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
+    } else if (DecodeRecord(previous, &kept, &damage) &&
+               !LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
       reason = "the backup copy (3.bin.bak) could not be written";
     }
   }
@@ -280,8 +284,13 @@ bool SaveAchievements(const Achievements& self) {
 void RecoverAchievements(const Achievements& self) {
   std::string error;
   if (!LoadSave_SaveFileExists(kMainFile)) {
-    // First run: the default record is written.
+    // A main file lost between two writes leaves the last record in the backup;
+    // without one this is the first run, and the default record is written.
     SetUnreadCounters(self);
+    if (LoadSave_SaveFileExists(kBackupFile) && LoadAchievements(self, kBackupFile, &error)) {
+      SaveAchievements(self);
+      return;
+    }
     SaveAchievements(self);
     return;
   }

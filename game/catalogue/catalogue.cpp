@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "game/catalogue/message_pictures.h"
 #include "game/catalogue/terrain.h"
 #include "game/catalogue/tile_frame.h"
 #include "runtime/platform/gamedata/layout.h"
@@ -287,6 +288,13 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       if (colours.empty()) throw CatalogueError("sprites.tsv: " + s.name + ": palette owner without colours");
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PaletteFrame(s.width, s.height, colours, f));
+    } else if (s.look == "message") {
+      if (s.frames != kMessageCount || s.width < kOkRight + 1 || s.height < kOkBottom + 1)
+        throw CatalogueError("sprites.tsv: " + s.name + ": the message pictures need " + std::to_string(kMessageCount) +
+                             " frames of at least " + std::to_string(kOkRight + 1) + " x " +
+                             std::to_string(kOkBottom + 1));
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int code = 0; code < s.frames; ++code) sp->frames.push_back(MessagePicture(code, s.width, s.height));
     } else if (s.look == "level") {
       auto split = splits.find(s.index);
       if (split == splits.end()) throw CatalogueError("sprites.tsv: " + s.name + ": no level split cuts this sprite");
@@ -317,8 +325,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");
     sp->group = s.group;
-    // The game's animation rates (image_speed) are images per game frame.
-    sp->speed = 1.0f;
+    // The game's animation rates (image_speed) are images per game frame; the
+    // message pictures are stills, the frame chosen by the error code.
+    sp->speed = s.look == "message" ? 0.0f : 1.0f;
     sp->speed_type = 1;
   }
 

@@ -50,6 +50,15 @@ void Fill(orvbuild::Image& img, int x0, int y0, int x1, int y1, uint32_t rgba) {
     for (int x = x0; x < x1; ++x) img.set(x, y, rgba);
 }
 
+// Whether the object draws a picture of the whole room from its top-left corner
+// (the error room's message), which then stands at the room's origin.
+bool CoversTheRoom(const Catalogue& c, const std::string& object, const RoomEntry& r) {
+  const int sprite = c.objects[size_t(c.ObjectIndex(object))].sprite;
+  if (sprite < 0) return false;
+  const SpriteEntry& s = c.sprites[size_t(sprite)];
+  return s.width == r.width && s.height == r.height && s.origin_x == 0 && s.origin_y == 0;
+}
+
 }  // namespace
 
 Terrain MakeTerrain(const Catalogue&, const RoomEntry& room) {
@@ -111,6 +120,9 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
       x = 96 + (along * 72) % std::max(1, t->width - 192);
       y = t->floor_y - 32 - 48 * ((along * 72) / std::max(1, t->width - 192));
       ++along;
+    } else if (CoversTheRoom(c, e.object, r)) {
+      x = 0;
+      y = 0;
     } else {
       int k = per_layer[e.layer]++;
       x = 24 + (k % 9) * 48;

@@ -31,6 +31,13 @@ struct Camera : kwl::View {
   Field<"locked"> locked{*this};
 };
 
+namespace camera {
+// Called before destroying an instance the camera may be spectating: the
+// camera never tests that its spectated instance still exists, so a camera
+// spectating `instance` is set to spectate no one and chooses again.
+void ForgetSpectated(const kwl::Value& instance);
+}  // namespace camera
+
 }  // namespace game
 
 void kwl_Object_obj_camera_Create_0(CInstance* self, CInstance* other);

@@ -158,6 +158,14 @@ void Tail(const Camera& self) {
 
 }  // namespace
 
+void camera::ForgetSpectated(const Value& instance) {
+  With(ObjectRef(camera::kObject), [&](CInstance* i) {
+    const Camera c(i);
+    if (Equal(c.spectatingObj.value(), instance)) c.spectatingObj = Noone();
+    return true;
+  });
+}
+
 }  // namespace game
 
 using namespace game;

@@ -38,6 +38,15 @@ struct Interior : View {
   Field<"coll"> coll{*this};
 };
 
+// Whether the interior controller stands and has told which side the view is
+// on. Its own events are not written yet, so its `coll` may be unset: then
+// nothing is known and every clone shows, as on a map without interiors.
+bool InteriorKnown() {
+  if (!instance_exists(ObjectRef(kInteriorController))) return false;
+  const Value controller = Call(kFn<"instance_find">, ObjectRef(kInteriorController), 0);
+  return Call(kFn<"variable_instance_exists">, controller, "coll").truthy();
+}
+
 struct Marker : View {
   using View::View;
   Field<"show"> show{*this};
@@ -182,7 +191,7 @@ void kwl_Object_obj_exeller_clone_Draw_64(CInstance* selfInstance, CInstance* ot
     return;
   }
   // In an interior map the name shows only on the side (inside or out) the view is on.
-  if (instance_exists(ObjectRef(kInteriorController)) &&
+  if (InteriorKnown() &&
       position_meeting(self.x, self.y, ObjectRef(kInteriorArea)) != Interior().coll.value().truthy()) {
     return;
   }

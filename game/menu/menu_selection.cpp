@@ -27,10 +27,11 @@ void ButtonSelected(const Controller& menu, Value row, Value column, const Value
   if (menu.bind) return;
   menu.bSelected = row;
   // The text box of the row gets the keyboard, continuing from its text (there
-  // is no on-screen keyboard to show on this platform).
+  // is no on-screen keyboard to show on this platform). What was typed before
+  // (the key that opened the page, keys pressed on the logo) is dropped. A box
+  // has a page and a row but no column.
   With(ObjectRef(kObjTextbox), [&](CInstance* i) {
     const Widget box(i);
-    if (!InGrid(box)) return true;
     if (Same(box.bid.value(), row) && Same(box.submenu.value(), menu.submenu.value())) {
       Value text = box.text.value();
       Place::Builtins().Set(kVar<"keyboard_string">, &text);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "game/hud/camera.h"
 #include "game/net/net_match.h"
 #include "runtime/value/instance.h"
 
@@ -14,7 +15,7 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_achivements = 5, obj_bigring_teleport = 16, obj_bigring = 25, obj_camera = 34,
+constexpr int32_t obj_achivements = 5, obj_bigring_teleport = 16, obj_bigring = 25,
                   obj_level = 123, obj_npring = 184, obj_bigring_spawn = 251;
 constexpr int32_t room_dotdotdot = 5, room_notperfect = 19;
 constexpr int32_t kSpriteOpen = 128, kSpriteClosed = 129;
@@ -32,7 +33,6 @@ struct Thing : View {
   Field<"visible"> visible{*this};
   Field<"state"> state{*this};
   Field<"master_id"> master_id{*this};
-  Field<"spectatingObj"> spectatingObj{*this};
   Field<"rPlayersEscaped"> rPlayersEscaped{*this};
   Field<"chaseMusic"> chaseMusic{*this};
 };
@@ -109,9 +109,7 @@ MatchResult OnPlayerEscaped(const NetClient&, const Value& buffer, const Value&)
   CInstance* found = FirstOfPlayer(object::obj_player_puppet, nid);
   if (found != nullptr) {
     const Value puppet(double(found->i_id));
-    SetAll(obj_camera, [&](const Thing& camera) {
-      if (Equal(camera.spectatingObj.value(), puppet)) camera.spectatingObj = -4;
-    });
+    camera::ForgetSpectated(puppet);
     Call(kFn<"instance_destroy">, puppet);
   }
   audio_play_sound(SoundRef(kSoundEscape), 0, false);

@@ -1,7 +1,9 @@
 // net_tcpprocess: the first reader of every reliable message. Six ids are
 // handled here in every client state; every other id goes to the handler of
 // the current state. The result tells the poll loop to stop for this step.
+#include "game/hud/camera.h"
 #include "game/net/net.h"
+#include "runtime/value/instance.h"
 
 using namespace kwl;
 
@@ -83,7 +85,11 @@ void PlayerLeft(const NetClient& self, const Value& buffer) {
   }
   if (state == client_state::kMatch && instance_exists(ObjectRef(object::obj_player_puppet))) {
     With(ObjectRef(object::obj_player_puppet), [&](CInstance* puppet) {
-      if (Puppet(puppet).master_id.CompareWith(nid) == 0) Call(kFn<"instance_destroy">);
+      if (Puppet(puppet).master_id.CompareWith(nid) != 0) return true;
+      // A dead player's camera may be spectating the puppet, or the ending's
+      // camera be locked on the killer's: it chooses again.
+      camera::ForgetSpectated(Value(double(puppet->i_id)));
+      Call(kFn<"instance_destroy">);
       return true;
     });
     if (InRoom(room::room_act9)) {

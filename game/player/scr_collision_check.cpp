@@ -35,10 +35,15 @@ void WallStop(const Player& self, const Sensor& sensor, int side, const Value& w
     using View::View;
     Field<"canStuck"> canStuck{*this};
   } terrain(Place::Of(wall));
+  // Terrain whose own Create event is not written yet (a map's stage object)
+  // has no flag: nobody sticks in it.
+  const auto canStuck = [&] {
+    return Call(kFn<"variable_instance_exists">, wall, "canStuck").truthy() && terrain.canStuck;
+  };
   // A dashing killer (obj_chaos) sticks in terrain that allows it.
   if (global.character == 0 && global.exeCharacter == 1) {
     if (self.stuckDashTimer <= 0 && self.attackTimer > 135) self.attackTimer = 135;
-    if (terrain.canStuck && self.stuckTimer <= 0 && self.state == 15 && self.dashedIntoPussy > 0) {
+    if (canStuck() && self.stuckTimer <= 0 && self.state == 15 && self.dashedIntoPussy > 0) {
       self.canSpin = false;
       self.stuckTimer = 30;
       self.dashedIntoPussy = 0;
@@ -49,7 +54,7 @@ void WallStop(const Player& self, const Sensor& sensor, int side, const Value& w
   }
   // The gliding character (obj_knux) clings to the wall, facing it.
   if (global.character == 2 && self.isGliding && self.glideTimer > 0) {
-    if (terrain.canStuck && !self.isStuck && !self.isHurt) {
+    if (canStuck() && !self.isStuck && !self.isHurt) {
       PlayAndEmit(191);
       self.isStuck = true;
     }

@@ -45,10 +45,13 @@ struct Placement : kwl::View {
 
 // A fresh default record (the nickname drawn anew).
 kwl::Value MakeDefaultRecord();
-// Record to variables. Every member is checked for its kind first: a record that
-// lacks a member or holds one of a foreign kind is refused (the reason in
-// `error`) before anything is set, except the two members older files lack
-// ("idle" and "wTouch"), which get their defaults in the record.
+// Whether a parsed value is a settings record: every member present and of its
+// kind, except the two members older files lack ("idle" and "wTouch"); false
+// with the reason otherwise.
+bool CheckRecord(const kwl::Value& record, std::string* error);
+// Record to variables. The record is checked first (CheckRecord): a foreign one
+// is refused before anything is set; the members older files lack get their
+// defaults in the record.
 bool RecordToVariables(const Config& config, const kwl::Value& record, std::string* error);
 // Variables to record; a placement struct missing from the record is made anew.
 void VariablesToRecord(const Config& config);
@@ -58,14 +61,18 @@ void VariablesToRecord(const Config& config);
 std::string EncodeSettingsText(const std::string& text);
 std::string DecodeSettingsBytes(const std::string& bytes);
 
-// The file layer of a save: the current main file copied to the backup, then
-// the main file replaced by the bytes, each file replaced whole. False with the
-// reason when a step fails; the files are then as they were before that step.
+// The file layer of a save: the current main file copied to the backup when it
+// reads as settings (a damaged one never replaces the backup), then the main
+// file replaced by the bytes, each file replaced whole. False with the reason
+// when a step fails; the files are then as they were before that step.
 bool WriteSettingsFiles(const std::string& bytes, std::string* reason);
 // Writes the settings file: the record brought up to date, the current main file
-// copied to the backup, then the main file replaced whole. False (the message
-// reported) when a write fails; the files on disk are then the previous ones.
+// kept as the backup (see WriteSettingsFiles), then the main file replaced whole.
+// False (the message reported) when a write fails; the files on disk are then
+// the previous ones.
 bool SaveSettings(const Config& config);
+// Whether a file's bytes hold a settings record that a load would take.
+bool ReadsAsSettings(const std::string& bytes, std::string* error);
 // Reads a settings file into the record and the variables; false with the reason
 // (nothing changed) when it cannot be read, parsed or holds a foreign record.
 bool LoadSettings(const Config& config, const char* file, std::string* error);

@@ -1,7 +1,8 @@
 // The settings file "1.bson" and its backup "1.bson.bak": the record as pretty
 // JSON, zero-padded and combined byte by byte with the key. Every write replaces
 // a file whole (a temporary file renamed over it), so a write cut short leaves
-// the previous main file and backup as they were.
+// the previous main file and backup as they were. Only a file that reads as
+// settings becomes the backup, so a damaged main file never replaces a good one.
 #include <string>
 
 #include "game/settings/settings.h"
@@ -23,6 +24,20 @@ bool ReadWhole(const char* name, std::string* out) {
   if (data == nullptr) return false;
   out->assign(data, size);
   MemoryManager::Free(data);
+  return true;
+}
+
+// The parsed record a file's bytes hold; false with the reason.
+bool ParseSettings(const std::string& bytes, Value* record, std::string* error) {
+  const std::string text = DecodeSettingsBytes(bytes);
+  if (text.empty()) {
+    *error = "is empty";
+    return false;
+  }
+  if (!Json_Parse(record, text.c_str())) {
+    *error = std::string("is not a settings file (") + Json_LastError() + ")";
+    return false;
+  }
   return true;
 }
 
@@ -61,7 +76,9 @@ bool WriteSettingsFiles(const std::string& bytes, std::string* reason) {
       *reason = "the settings file could not be read to keep it as the backup";
       return false;
     }
-    if (!LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
+    std::string damage;
+    if (ReadsAsSettings(previous, &damage) &&
+        !LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
       *reason = "the backup copy (1.bson.bak) could not be written";
       return false;
     }
@@ -82,23 +99,23 @@ bool SaveSettings(const Config& config) {
   return false;
 }
 
+bool ReadsAsSettings(const std::string& bytes, std::string* error) {
+  Value record;
+  return ParseSettings(bytes, &record, error) && CheckRecord(record, error);
+}
+
 bool LoadSettings(const Config& config, const char* file, std::string* error) {
   std::string bytes;
   if (!ReadWhole(file, &bytes)) {
     *error = std::string(file) + " cannot be read";
     return false;
   }
-  const std::string text = DecodeSettingsBytes(bytes);
-  if (text.empty()) {
-    *error = std::string(file) + " is empty";
-    return false;
-  }
   Value record;
-  if (!Json_Parse(&record, text.c_str())) {
-    *error = std::string(file) + " is not a settings file (" + Json_LastError() + ")";
+  std::string why;
+  if (!ParseSettings(bytes, &record, &why)) {
+    *error = std::string(file) + " " + why;
     return false;
   }
-  std::string why;
   if (!RecordToVariables(config, record, &why)) {
     *error = std::string(file) + ": " + why;
     return false;

@@ -180,7 +180,7 @@ Value Cut15(const Value& name) { return Call(kFn<"string_copy">, name, 1, 15); }
 
 Value MakeDefaultRecord() { return New(kwl_Script____struct___27_40_kwl_Object_obj_config_Create_0); }
 
-bool RecordToVariables(const Config& config, const Value& record, std::string* error) {
+bool CheckRecord(const Value& record, std::string* error) {
   if (record.kindOf() != VALUE_OBJECT) {
     *error = "the file holds no settings record";
     return false;
@@ -213,6 +213,11 @@ bool RecordToVariables(const Config& config, const Value& record, std::string* e
       return false;
     }
   }
+  return true;
+}
+
+bool RecordToVariables(const Config& config, const Value& record, std::string* error) {
+  if (!CheckRecord(record, error)) return false;
   // Files of older versions lack the idle binding and button W: their defaults
   // go into the record.
   const RecordFields r(Place::Of(record));

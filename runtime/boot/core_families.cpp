@@ -1,10 +1,12 @@
 #include "runtime/boot/core_families.h"
 
 #include "runtime/run/builtins/alarm_speed_builtins.h"
+#include "runtime/run/builtins/room_info_builtins.h"
 #include "runtime/builtins/array_builtins.h"
 #include "runtime/world/builtins/asset_builtins.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/cheat_builtins.h"
 #include "runtime/builtins/date_builtins.h"
 #include "runtime/gfx/builtins/effect_builtins.h"
 #include "runtime/builtins/event_builtins.h"
@@ -42,7 +44,7 @@ void Function_Math_Init() {
   const BuiltinGroup groups[] = {
       Type_CheckBuiltins(),        Method_Builtins(),         Array_AccessBuiltins(),
       Array_EditBuiltins(),        Array_SearchBuiltins(),    Maths_Builtins(),
-      BuiltinGroup_Stubs(kStubNamesMath),
+      BuiltinGroup_Stubs(kStubNamesMath),      Cheat_Builtins(),
       String_InspectionBuiltins(), String_EditingBuiltins(),  String_FormattingBuiltins(),
       String_SplitJoinBuiltins(),  String_HandleBuiltins(),   Geometry_Builtins(),
       TypeQuery_Builtins(),        WeakRef_Builtins(),
@@ -97,7 +99,7 @@ void Function_Resource_Init() {
       TimeLine_Builtins(),
       Object_Builtins(),
       Room_Builtins(),
-      BuiltinGroup_Stubs(kStubNamesResourceRoomInfo),
+      Room_InfoBuiltins(),
       Asset_LookupBuiltins(),
       Sequence_Builtins(),
       Effect_Builtins(),

@@ -7,14 +7,17 @@
 #include "runtime/gfx/builtins/colour_builtins.h"
 #include "runtime/gfx/builtins/display_builtins.h"
 #include "runtime/gfx/builtins/gpu_state_builtins.h"
+#include "runtime/gfx/builtins/light_builtins.h"
 #include "runtime/gfx/builtins/matrix_builtins.h"
 #include "runtime/gfx/builtins/screen_builtins.h"
 #include "runtime/gfx/builtins/shape_builtins.h"
 #include "runtime/gfx/builtins/surface_builtins.h"
+#include "runtime/gfx/builtins/texture_helper_builtins.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/net/builtins/network_builtins.h"
 #include "runtime/net/builtins/wallpaper_builtins.h"
 #include "runtime/particle/builtins/particle_asset_builtins.h"
+#include "runtime/particle/builtins/particle_effect_builtins.h"
 #include "runtime/particle/builtins/particle_system_builtins.h"
 #include "runtime/particle/builtins/particle_type_builtins.h"
 #include "runtime/physics/builtins/physics_builtins.h"
@@ -44,7 +47,7 @@ void Graphics_RegisterBuiltins() {
       Surface_PixelBuiltins(),
       Display_Builtins(),
       Screen_Builtins(),
-      BuiltinGroup_Stubs(kStubNamesGraphics),
+      TextureHelper_Builtins(),
       Skeleton_DrawBuiltins(),
       Skeleton_SpriteBuiltins(),
       Skeleton_InstanceBuiltins(),
@@ -53,12 +56,12 @@ void Graphics_RegisterBuiltins() {
 }
 void Resource_RegisterBuiltins() { Function_Resource_Init(); }
 void Matrix_RegisterBuiltins() {
-  const BuiltinGroup groups[] = {Matrix_Builtins(), Gpu_Builtins(), BuiltinGroup_Stubs(kStubNamesMatrix)};
+  const BuiltinGroup groups[] = {Matrix_Builtins(), Gpu_Builtins(), Light_Builtins()};
   Builtin_RegisterFamily("Matrix", groups);
   MatrixStack_Reset();
 }
 void Particle_RegisterBuiltins() {
-  const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleSystem_FirstBuiltins(),
+  const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleEffect_Builtins(), ParticleSystem_FirstBuiltins(),
                                  ParticleType_ColourBuiltins(), ParticleSystem_Builtins(), ParticleAsset_Builtins()};
   Builtin_RegisterFamily("Particle", groups);
 }

@@ -188,6 +188,11 @@ const uint8_t* LoadGameData_GetDebugInfo(int32_t codeIndex) {
   return offset < s_sideSize ? s_sideData + offset : nullptr;
 }
 
+const uint8_t* GameData_DebugSideFile(size_t* size) {
+  if (size != nullptr) *size = s_sideData != nullptr ? s_sideSize : 0;
+  return s_sideData;
+}
+
 const uint8_t* GameData_DebugInstanceNames(uint32_t* length) {
   if (length != nullptr) *length = s_instLength;
   return s_instNames;

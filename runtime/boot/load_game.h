@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/platform/gamedata/debug_side_file.h"
+
 class IniFile;
 
 // Reads the game data file named by the game path whole into memory (from the
@@ -29,9 +31,5 @@ void Options_ApplyIni(IniFile* ini, const char* text);
 // The debug side file's entry for a code unit, or null when the index or its entry
 // number is out of range (or there is no side file).
 const uint8_t* LoadGameData_GetDebugInfo(int32_t codeIndex);
-// Side-file tables: instance names (INST data) and script names (SCPT after its
-// first word); null when absent.
-const uint8_t* GameData_DebugInstanceNames(uint32_t* length);
-const uint8_t* GameData_DebugScriptNames(uint32_t* length);
 // Reads a side file block (takes ownership); false when its size does not match.
 bool GameData_ReadDebugSideFile(uint8_t* block, size_t size);

@@ -51,9 +51,4 @@ extern Mutex* g_pSocketMutex;
 // The name lists (null-terminated) the stub registrars add.
 extern const char* const kStubNamesGame[];
 extern const char* const kStubNamesMath[];
-extern const char* const kStubNamesGraphics[];
-extern const char* const kStubNamesResourceRoomInfo[];
-extern const char* const kStubNamesMatrix[];
 extern const char* const kStubNamesMisc[];
-extern const char* const kStubNamesBuffer[];
-extern const char* const kStubNamesLayer[];

@@ -12,6 +12,8 @@
 
 #include "runtime/debug/debug_lifecycle_stub.h"
 #include "runtime/debug/debug_overlay_settings.h"
+#include "runtime/debug/debugger_answers.h"
+#include "runtime/debug/debugger_game_data.h"
 #include "runtime/debug/debugger_link_status.h"
 #include "runtime/debug/debugger_modal_thread.h"
 #include "runtime/debug/debugger_ping.h"
@@ -224,6 +226,12 @@ void Debug_AddEvent(int32_t kind, const char* format, ...) {
 void Debug_PostText(int kind, const char* text) { Debug_AddEvent(kind, "%s", text != nullptr ? text : ""); }
 
 int32_t Debug_EventCount() { return int32_t(s_link.events.size()); }
+int32_t Debug_EventKind(int32_t index) { return s_link.events[size_t(index)].kind; }
+const char* Debug_EventText(int32_t index) { return s_link.events[size_t(index)].text.c_str(); }
+void Debug_ClearPendingErrorText() {
+  s_link.pendingError.clear();
+  s_link.hasPendingError = false;
+}
 bool Debug_EventsOverflowed() { return s_link.eventsOverflowed; }
 void Debug_ClearEvents() {
   s_link.events.clear();
@@ -256,14 +264,27 @@ void ProcessDebugPacket(qkSocket* client, const uint8_t* data, int32_t length) {
       g_Console->Output("Got Debugger quit command\n");
       s_link.quitRequested = true;
       break;
-    case kDebugCmdNotSupported: {
-      uint8_t answer[16];
-      const uint32_t words[4] = {kDebugPacketMagic, 16, kDebugCmdNotSupported, 0xFFFFFFFF};
-      for (int w = 0; w < 4; ++w)
-        for (int b = 0; b < 4; ++b) answer[w * 4 + b] = uint8_t(words[w] >> (8 * b));
-      client->Send(answer, sizeof answer);
+    case kDebugCmdGameData:
+      Debug_SendGameData(client);
       break;
-    }
+    case kDebugCmdDebugInformation:
+      Debug_SendQkDebug(client);
+      break;
+    // Read commands, alone or in a batch, answered in one packet.
+    case kDebugCmdUpdate:
+    case 7:
+    case 8:
+    case 10:
+    case kDebugReadState:
+    case 12:
+    case 13:
+    case kDebugCmdNotSupported:
+    case 16:
+    case 17:
+    case 18:
+    case kDebugBatch:
+      Debug_HandleCommandPacket(command, client, data, length);
+      break;
     default:
       g_Console->Output("ProcessDebugPacket called with unknown command %d\n", int(command));
       break;

@@ -10,6 +10,7 @@
 #include "runtime/gfx/target_stack.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/value/arguments.h"
 
 namespace {
 CCameraManager s_cameraManager;
@@ -202,4 +203,77 @@ void CCameraManager::Reset() {
   }
   m_active = nullptr;
   m_fallback = nullptr;
+}
+
+namespace {
+// A script slot as the saved game keeps it: its index, or -1 for a method value
+// or none.
+int32_t ScriptIndexOf(const RValue& script) {
+  switch (RValue_Kind(&script)) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_REF:
+      return RValue_ToInt32(&script);
+    default:
+      return -1;
+  }
+}
+}  // namespace
+
+void CCamera::ToRecord(CameraRecord* out) const {
+  out->id = m_id;
+  const float* matrices[6] = {m_projection, m_view, m_viewProj, m_invProjection, m_invView, m_invViewProj};
+  for (int i = 0; i < 6; ++i) std::memcpy(out->matrices[i], matrices[i], sizeof out->matrices[i]);
+  const float values[9] = {m_viewX, m_viewY, m_viewWidth, m_viewHeight, m_angle, m_speedX, m_speedY, m_borderX, m_borderY};
+  std::memcpy(out->values, values, sizeof values);
+  out->target = m_target;
+  out->scripts[0] = ScriptIndexOf(m_beginScript);
+  out->scripts[1] = ScriptIndexOf(m_endScript);
+  out->scripts[2] = ScriptIndexOf(m_updateScript);
+  out->flags[0] = m_orthographic ? 1 : 0;
+  out->flags[1] = m_roomCreated ? 1 : 0;
+}
+
+void CCamera::FromRecord(const CameraRecord& record) {
+  std::memcpy(m_projection, record.matrices[0], sizeof m_projection);
+  std::memcpy(m_view, record.matrices[1], sizeof m_view);
+  Derive();
+  m_viewX = record.values[0];
+  m_viewY = record.values[1];
+  m_viewWidth = record.values[2];
+  m_viewHeight = record.values[3];
+  m_angle = record.values[4];
+  m_speedX = record.values[5];
+  m_speedY = record.values[6];
+  m_borderX = record.values[7];
+  m_borderY = record.values[8];
+  m_target = record.target;
+  RValue* slots[3] = {&m_beginScript, &m_endScript, &m_updateScript};
+  for (int i = 0; i < 3; ++i) {
+    RValue index;
+    RValue_SetReal(&index, record.scripts[i]);
+    RValue_Assign(slots[i], &index);
+  }
+  m_roomCreated = record.flags[1] != 0;
+  m_dirty = false;
+}
+
+void CCameraManager::DestroyOwnedCameras() {
+  for (int32_t i = 0; i < m_capacity; ++i) {
+    if (OwnsCamera(i)) DestroyCamera(i);
+  }
+}
+
+CCamera* CCameraManager::CreateCameraAt(int32_t id) {
+  if (id < 0) return nullptr;
+  auto* camera = new CCamera();
+  SetCamera(id, camera);  // grows the table; destroys what was there
+  if (GetCamera(id) != camera) {
+    delete camera;
+    return nullptr;
+  }
+  m_owned[id] = true;
+  return camera;
 }

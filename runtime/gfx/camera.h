@@ -4,7 +4,7 @@
 // manager hands out ids, keeps the active and default cameras, and makes and
 // sweeps the cameras of rooms' views. A camera follows a target (an object's
 // first live instance or an instance id) inside a border at a limited speed, and
-// can run begin, end and update scripts. Not built: saved-game records.
+// can run begin, end and update scripts.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,19 @@
 class CInstance;
 class Camera_GCProxy;
 struct CView;
+
+// A camera as the saved game keeps it: id, the six matrices (projection, view,
+// their product and the three inverses), the nine view values (x, y, width,
+// height, angle, speed x and y, border x and y), target, the three scripts (-1
+// for a method value or none) and two flags (orthographic, made for a room).
+struct CameraRecord {
+  int32_t id = -1;
+  float matrices[6][16] = {};
+  float values[9] = {};
+  int32_t target = -1;
+  int32_t scripts[3] = {-1, -1, -1};  // begin, end, update
+  int32_t flags[2] = {1, 0};
+};
 
 class CCamera {
  public:
@@ -87,6 +100,10 @@ class CCamera {
   ~CCamera();
   // Room drawing's view set-up (pointing at a rectangle, with its state cache).
   void SetupView(float x, float y, float width, float height, float angle);
+  // The saved game's record of this camera, and the camera made again from one
+  // (the derived matrices are derived afresh; the id is the manager's).
+  void ToRecord(CameraRecord* out) const;
+  void FromRecord(const CameraRecord& record);
 
   int32_t m_id = -1;
   bool m_roomCreated = false;  // a live room's clone, swept when the room ends
@@ -134,6 +151,13 @@ class CCameraManager {
   void DestroyCamera(int32_t id);
   // Drops every camera (game data reloaded).
   void Reset();
+  // Saved games: the slots, which of them hold a camera the manager owns, every
+  // owned camera destroyed, and a new owned camera at an id (replacing what is
+  // there; null for a negative id).
+  int32_t SlotCount() const { return m_capacity; }
+  bool OwnsCamera(int32_t id) const { return id >= 0 && id < m_capacity && m_owned[id] && m_table[id] != nullptr; }
+  void DestroyOwnedCameras();
+  CCamera* CreateCameraAt(int32_t id);
   // The camera of a room asset's view (view rectangle, border, speed, target).
   CCamera* CreateCameraFromView(const CView& view);
   // A copy of a camera for a live room (null when the id names none).

@@ -15,8 +15,8 @@ enum class ImageKind : int32_t {
   JPEG,  // FF D8 FF
   QOIF,  // "fioq": the packed page format
   QOZ2,  // "2zoq": a packed page inside a bzip2 stream
-  ASTC,  // u32 0x5CA1AB13: size only, no decoder on this platform
-  DDS,   // "DDS "
+  ASTC,  // u32 0x5CA1AB13: ASTC blocks (astc_decode)
+  DDS,   // "DDS " (dds_decode)
   RAW,   // "RAW ": texels as they are
   PVR,   // "PVR!" at offset 44: size only
 };

@@ -4,6 +4,7 @@
 
 #include "runtime/gfx/builtins/texture_builtins.h"
 #include "runtime/gfx/builtin_image_stub.h"
+#include "runtime/gfx/dds_decode.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/jpeg_decode.h"
@@ -225,13 +226,13 @@ void Texture::ReadInfo() {
     return;
   }
   if (std::memcmp(p, "DDS ", 4) == 0) {
-    if (n < 32) return;
-    height = static_cast<int32_t>(ReadLE32(p + 12));
-    width = static_cast<int32_t>(ReadLE32(p + 16));
-    format = kSurfaceRGBA8;
-    const int32_t mips = static_cast<int32_t>(ReadLE32(p + 28));
-    if (mips > 1) {
-      mipValue = mips;
+    DDSInfo dds;
+    if (!DDS_ReadHeader(p, n, &dds)) return;
+    height = dds.height;
+    width = dds.width;
+    format = kSurfaceRGBA8;  // level 0 is decoded to 8-bit RGBA at upload
+    if (dds.mipCount > 1) {
+      mipValue = dds.mipCount;
       flags |= kTexOwnMips;
     }
     return;

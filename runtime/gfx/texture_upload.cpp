@@ -4,7 +4,9 @@
 // mip-enable sampler state changes; texel-block copies and sub-rectangle updates.
 #include <cstring>
 
+#include "runtime/gfx/astc_decode.h"
 #include "runtime/gfx/builtins/texture_builtins.h"
+#include "runtime/gfx/dds_decode.h"
 #include "runtime/gfx/gif_decode.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
@@ -62,6 +64,20 @@ bool LoadDecoded(Texture* t, ImageKind kind, int32_t mipMode) {
       pixels = ReadJPEG(t->encoded, n, &w, &h);
       message = "LoadTextureFromJPEG :: a JPEG error occured\n";
       break;
+    case ImageKind::DDS: {
+      const char* why = nullptr;
+      pixels = DDS_Decode(t->encoded, n, &w, &h, &why);
+      if (pixels == nullptr) g_Console->Output("LoadTextureFromDDS: %s\n", why != nullptr ? why : "out of memory");
+      message = "LoadTextureFromDDS: error occurred reading from DDS data\n";
+      break;
+    }
+    case ImageKind::ASTC: {
+      const char* why = nullptr;
+      pixels = ASTC_Decode(t->encoded, n, &w, &h, &why);
+      if (pixels == nullptr) g_Console->Output("LoadTextureFromASTC: %s\n", why != nullptr ? why : "out of memory");
+      message = "LoadTextureFromASTC: error occurred reading from ASTC data\n";
+      break;
+    }
     default:
       pixels = ReadQOIF(t->encoded, n, &w, &h);
       message = "LoadTextureFromQOIF :: a QOIF error occured\n";
@@ -148,12 +164,11 @@ bool Texture::Upload(bool bindDefaultFirst, int32_t mipMode, const uint8_t* texe
       case ImageKind::QOZ2:
         if (!LoadDecoded(this, kind, mipMode)) return false;
         break;
-      case ImageKind::ASTC: return false;  // no decoder on this platform: size only
+      case ImageKind::ASTC:
       case ImageKind::DDS:
-        // Compressed levels are not uploaded by this back end.
-        g_Console->Output("LoadTextureFromDDS: error occurred reading from DDS data\n");
-        decodeFailed = true;
-        return false;
+        // Decoded here to 8-bit RGBA, so every driver can show them.
+        if (!LoadDecoded(this, kind, mipMode)) return false;
+        break;
       case ImageKind::PVR: GenAndBind(this); break;
       default:
         g_Console->Output("FAILED: Unknown texture format. %08x\n", n >= 4 ? Image_ReadLE32(encoded) : 0u);

@@ -6,7 +6,7 @@
 
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/input/async_queue.h"
-#include "runtime/platform/dialog_requests_stub.h"
+#include "runtime/input/dialog_requests.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -88,9 +87,14 @@ void LoadFile(CExtensionPackage* package, const CExtensionFile* file,
 // that name first, else the package's function of that name. False (after the
 // error) when neither exists or the script fails.
 bool RunFileFunction(CExtensionPackage* package, const char* name, bool initialisation) {
-  // A collected object: made on the heap, destroyed after the file.
-  std::unique_ptr<CInstance> holder(new CInstance(0, 0, 0, g_ObjectInternalIndex, false));
-  CInstance& instance = *holder;
+  // A collected object, retired when the function is done (by a raised error
+  // too): a method bound to it may live on in a global, so the collector frees it.
+  struct RetiredAfter {
+    CInstance* instance;
+    ~RetiredAfter() { instance->Retire(); }
+  };
+  const RetiredAfter holder{new CInstance(0, 0, 0, g_ObjectInternalIndex, false)};
+  CInstance& instance = *holder.instance;
   RValue result;
   RValue_SetUndefined(&result);
   RValue noArguments[kDllMaxArgs];

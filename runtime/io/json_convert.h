@@ -16,8 +16,10 @@ struct json_object;
 
 // Text after a complete value is an error unless the game data's option bit 30
 // turns strict parsing off.
+// The switch is that bit itself, so a new game's data sets it afresh.
 constexpr int kOptionLenientJson = 30;
 bool Json_StrictParsing();
+void Json_SetStrictParsing(bool strict);
 
 // Containers nested deeper than this are written as null (as repeated ones are),
 // so a script structure can never exhaust the stack of the writer.

@@ -216,3 +216,8 @@ bool Json_Parse(RValue* out, const char* text) {
 const std::string& Json_LastError() { return g_LastError; }
 
 bool Json_StrictParsing() { return !Options_Flag(kOptionLenientJson); }
+
+void Json_SetStrictParsing(bool strict) {
+  const uint64_t bit = uint64_t(1) << kOptionLenientJson;
+  g_Options.bits = strict ? g_Options.bits & ~bit : g_Options.bits | bit;
+}

@@ -18,6 +18,7 @@
 #include "runtime/net/qk_socket.h"
 #include "runtime/net/socket_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/timing.h"
 
 DebuggerServerHooks g_DebuggerServerHooks;
 
@@ -114,8 +115,30 @@ void qkServer::DropClient(qkSocket* client) {
     Network_PostConnectEvent(m_index, index, port, otherPort, address, false);
 }
 
+void qkServer::DropStalledSetUps() {
+  const int64_t now = Timing_GetMicroseconds();
+  const int64_t limit = int64_t(g_network_connect_timeout) * 1000;
+  // From the end: a removed entry's place is taken by the last one, already seen.
+  for (int32_t i = m_set->Count() - 1; i >= 0; --i) {
+    qkSocket* client = m_set->SocketAt(i);
+    if (client == m_listener || client == nullptr) continue;
+    if (client->m_state != kClientAwaitingAnswer && client->m_state != kClientAwaitingUpgrade) continue;
+    if (now - client->m_handshakeStart <= limit) continue;
+    g_Console->Output("Client(%d) Handshake timed out: %s\n", client->m_index, client->m_address);
+    // Never announced, so it leaves without an event (or word to the debugger link).
+    if (client->m_debugger) {
+      RemoveClient(client);
+      client->Close();
+      delete client;
+    } else {
+      SocketTable_FreeBySocket(client);
+    }
+  }
+}
+
 int32_t qkServer::ProcessStream() {
   SocketTableLock lock;
+  DropStalledSetUps();
   if (m_set->Poll(0) <= 0) return 0;
   // Clients first, the listener last: a client freed while reading must not
   // have its place taken by one accepted in the same pass.
@@ -170,6 +193,9 @@ void qkServer::AcceptClient() {
   client->UpdatePeerName();
   g_Console->Output("Client(%d) Connected: %s\n", m_debuggerMode ? -1 : client->m_index, client->m_address);
   client->m_port = m_listener->m_port;
+  // A client that does not finish the handshake (or upgrade) in the connect
+  // time-out is dropped, so silent connections cannot fill the server.
+  client->m_handshakeStart = Timing_GetMicroseconds();
   if (!m_raw && m_kind != eSocketType_ws) {
     client->m_state = kClientAwaitingAnswer;
     if (client->Send(kKwsGreeting, kKwsGreetingSize) != kKwsGreetingSize) {

@@ -1,7 +1,9 @@
 // A listening socket with its clients. A stream server accepts clients up to
 // its maximum (refusing the rest with "KW:BYE"), greets non-raw clients with the
 // handshake greeting and announces them only once their answer checks; a
-// datagram server receives from anyone on its port. In debugger mode its
+// datagram server receives from anyone on its port. A client that has not
+// finished the handshake (or the WebSocket upgrade) within the connect time-out
+// is dropped without an announcement. In debugger mode its
 // clients get no index and their packets go to the debugger link's hooks.
 #pragma once
 
@@ -57,4 +59,6 @@ class qkServer {
   void AcceptClient();
   void Refuse(qkSocket* client);
   void DropClient(qkSocket* client);
+  // Drops the clients still in the handshake or upgrade past the connect time-out.
+  void DropStalledSetUps();
 };

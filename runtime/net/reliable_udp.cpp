@@ -1,8 +1,12 @@
 #include "runtime/net/reliable_udp.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <list>
 #include <string>
+#include <unordered_map>
 
 #include "runtime/net/qk_server.h"
 #include "runtime/net/qk_socket.h"
@@ -16,19 +20,31 @@ float g_reliableUdpAckTime = 1.0f;
 
 namespace {
 
+// Where a packet went, or where receipts came from: the socket and the
+// sender's numeric address as received datagrams name it.
+struct PeerKey {
+  int32_t socket;
+  int32_t port;
+  std::string host;
+  bool operator==(const PeerKey&) const = default;
+};
+
+struct PeerKeyHash {
+  size_t operator()(const PeerKey& k) const {
+    return std::hash<std::string>()(k.host) ^ (size_t(uint32_t(k.port)) << 1) ^ (size_t(uint32_t(k.socket)) << 17);
+  }
+};
+
 struct Pending {
   uint32_t sequence;
   std::vector<uint8_t> packet;
-  std::string host;
-  int32_t port;
-  int32_t socket;
+  PeerKey to;
+  int32_t resends;
   int64_t sentAt;
 };
 
 struct Peer {
-  std::string host;
-  int32_t port;
-  int32_t socket;
+  PeerKey from;
   uint32_t ring[kRelyRingSize] = {};
   int32_t read = 0;
   int32_t write = 0;
@@ -37,7 +53,9 @@ struct Peer {
 
 uint32_t s_nextSequence = 1;
 std::list<Pending> s_pending;  // oldest send first
-std::list<Peer> s_peers;
+std::unordered_map<uint32_t, std::list<Pending>::iterator> s_pendingBySequence;
+std::list<Peer> s_peers;  // heard from longest ago first
+std::unordered_map<PeerKey, std::list<Peer>::iterator, PeerKeyHash> s_peerByKey;
 
 void PutU32(uint8_t* out, uint32_t value) {
   for (int b = 0; b < 4; ++b) out[b] = uint8_t(value >> (8 * b));
@@ -50,20 +68,31 @@ uint32_t GetU32(const uint8_t* bytes) {
 double SecondsSince(int64_t then) { return double(Timing_GetMicroseconds() - then) / 1000000.0; }
 
 // The unframed datagram send of the socket (or server) at the index.
-int SendFrom(int32_t index, const std::string& host, int32_t port, const std::vector<uint8_t>& packet) {
-  SocketEntry* entry = SocketTable_Entry(index);
+int SendFrom(const PeerKey& to, const std::vector<uint8_t>& packet) {
+  SocketEntry* entry = SocketTable_Entry(to.socket);
   if (entry == nullptr) return -1;
   qkSocket* socket = entry->socket != nullptr ? entry->socket : entry->server ? entry->server->m_listener : nullptr;
   if (socket == nullptr || !SocketKind_IsDatagram(socket->m_kind)) return -1;
-  return socket->SendUdp(host.c_str(), port, packet.data(), int32_t(packet.size()), false);
+  return socket->SendUdp(to.host.c_str(), to.port, packet.data(), int32_t(packet.size()), false);
+}
+
+void ForgetPending(std::list<Pending>::iterator it) {
+  s_pendingBySequence.erase(it->sequence);
+  s_pending.erase(it);
 }
 
 int SendKept(int32_t index, const char* host, int32_t port, uint8_t type, const uint8_t* bytes, int32_t count) {
   const uint32_t sequence = s_nextSequence++;
-  Pending pending{sequence, ReliableUdp_BuildPacket(type, sequence, bytes, count), host, port, index,
+  // Named by its numeric address, as the acknowledgement's sender will be; a
+  // host that does not resolve is kept as given and its resend fails.
+  char* numeric = Network_ResolveToText(host);
+  Pending pending{sequence, ReliableUdp_BuildPacket(type, sequence, bytes, count),
+                  PeerKey{index, port, numeric != nullptr ? numeric : (host != nullptr ? host : "")}, 0,
                   Timing_GetMicroseconds()};
-  const int sent = SendFrom(index, pending.host, port, pending.packet);
+  const int sent = numeric != nullptr ? SendFrom(pending.to, pending.packet) : Network_LastError();
+  std::free(numeric);
   s_pending.push_back(std::move(pending));
+  s_pendingBySequence[sequence] = std::prev(s_pending.end());
   if (sent < 0) return sent;
   return sent <= kRelyHeaderSize ? -4 : sent - kRelyHeaderSize;
 }
@@ -79,37 +108,56 @@ void SendAckRound(Peer& peer) {
     PutU32(number, peer.ring[at]);
     list.insert(list.end(), number, number + 4);
   }
-  SendKept(peer.socket, peer.host.c_str(), peer.port, kRelyAcks, list.data(), int32_t(list.size()));
+  SendKept(peer.from.socket, peer.from.host.c_str(), peer.from.port, kRelyAcks, list.data(), int32_t(list.size()));
   peer.read = peer.write;
   peer.lastRound = Timing_GetMicroseconds();
 }
 
+// The record of a sender, now the most recently heard; a new one when there is
+// none, in place of the one heard from longest ago when the table is full.
+Peer& PeerFor(const PeerKey& key) {
+  if (auto found = s_peerByKey.find(key); found != s_peerByKey.end()) {
+    s_peers.splice(s_peers.end(), s_peers, found->second);
+    return *found->second;
+  }
+  if (int32_t(s_peers.size()) >= kRelyPeerLimit) {
+    Peer& oldest = s_peers.front();
+    // What it sent is acknowledged before its record goes, so it stops resending.
+    if (Unacknowledged(oldest) > 0) SendAckRound(oldest);
+    s_peerByKey.erase(oldest.from);
+    s_peers.pop_front();
+  }
+  s_peers.push_back(Peer{key});
+  s_peers.back().lastRound = Timing_GetMicroseconds();
+  s_peerByKey[key] = std::prev(s_peers.end());
+  return s_peers.back();
+}
+
 // False for a sequence number already received from this peer.
-bool RecordReceipt(int32_t socket, const char* host, int32_t port, uint32_t sequence) {
-  Peer* peer = nullptr;
-  for (Peer& p : s_peers) {
-    if (p.socket == socket && p.port == port && p.host == host) {
-      peer = &p;
-      break;
+bool RecordReceipt(const PeerKey& key, uint32_t sequence) {
+  Peer& peer = PeerFor(key);
+  for (uint32_t seen : peer.ring) {
+    if (seen == sequence) {
+      g_Console->Output("Already received packet %d from %s:%d\n", int32_t(sequence), key.host.c_str(), key.port);
+      return false;
     }
   }
-  if (peer != nullptr) {
-    for (uint32_t seen : peer->ring) {
-      if (seen == sequence) {
-        g_Console->Output("Already received packet %d from %s:%d\n", int32_t(sequence), host, port);
-        return false;
-      }
-    }
-  } else {
-    s_peers.push_back(Peer{host, port, socket});
-    peer = &s_peers.back();
-    peer->lastRound = Timing_GetMicroseconds();
-  }
-  peer->ring[peer->write] = sequence;
-  peer->write = (peer->write + 1) % kRelyRingSize;
+  peer.ring[peer.write] = sequence;
+  peer.write = (peer.write + 1) % kRelyRingSize;
   // A full ring would overwrite receipts not yet acknowledged: acknowledge them now.
-  if (Unacknowledged(*peer) == kRelyRingSize - 1) SendAckRound(*peer);
+  if (Unacknowledged(peer) == kRelyRingSize - 1) SendAckRound(peer);
   return true;
+}
+
+// Every packet still waiting for the peer goes: it has stopped answering.
+void GiveUpOn(const PeerKey& to) {
+  g_Console->Output("RELY: no acknowledgement from %s:%d after %d resends, peer lost\n", to.host.c_str(), to.port,
+                    kRelyResendLimit);
+  for (auto it = s_pending.begin(); it != s_pending.end();) {
+    auto next = std::next(it);
+    if (it->to == to) ForgetPending(it);
+    it = next;
+  }
 }
 
 }  // namespace
@@ -145,21 +193,18 @@ bool ReliableUdp_Receive(int32_t socket, const uint8_t* datagram, int32_t count,
     g_Console->Output("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", host, port);
     return false;
   }
+  const PeerKey from{socket, port, host != nullptr ? host : ""};
   const uint32_t sequence = GetU32(datagram + 8);
-  if (!RecordReceipt(socket, host, port, sequence)) return false;
+  if (!RecordReceipt(from, sequence)) return false;
   if (type == kRelyReliable) {
     *payload = datagram + kRelyHeaderSize;
     *length = count - kRelyHeaderSize;
     return true;
   }
+  // Only the peer a packet went to can acknowledge it.
   for (int32_t at = kRelyHeaderSize; at + 4 <= count; at += 4) {
-    const uint32_t acknowledged = GetU32(datagram + at);
-    for (auto it = s_pending.begin(); it != s_pending.end(); ++it) {
-      if (it->sequence == acknowledged) {
-        s_pending.erase(it);
-        break;
-      }
-    }
+    const auto found = s_pendingBySequence.find(GetU32(datagram + at));
+    if (found != s_pendingBySequence.end() && found->second->to == from) ForgetPending(found->second);
   }
   return false;
 }
@@ -172,10 +217,25 @@ void ReliableUdp_Tick() {
   std::list<Pending> resent;
   while (!s_pending.empty() && SecondsSince(s_pending.front().sentAt) > g_reliableUdpResendTime) {
     Pending& due = s_pending.front();
-    if (SendFrom(due.socket, due.host, due.port, due.packet) < 0) {
-      s_pending.pop_front();
+    if (due.resends >= kRelyResendLimit) {
+      const PeerKey lost = due.to;
+      GiveUpOn(lost);
+      // Packets to the peer already moved behind are dropped too.
+      for (auto it = resent.begin(); it != resent.end();) {
+        auto next = std::next(it);
+        if (it->to == lost) {
+          s_pendingBySequence.erase(it->sequence);
+          resent.erase(it);
+        }
+        it = next;
+      }
       continue;
     }
+    if (SendFrom(due.to, due.packet) < 0) {
+      ForgetPending(s_pending.begin());
+      continue;
+    }
+    ++due.resends;
     due.sentAt = Timing_GetMicroseconds();
     resent.splice(resent.end(), s_pending, s_pending.begin());
   }
@@ -184,7 +244,9 @@ void ReliableUdp_Tick() {
 
 void ReliableUdp_Reset() {
   s_pending.clear();
+  s_pendingBySequence.clear();
   s_peers.clear();
+  s_peerByKey.clear();
 }
 
 std::vector<uint32_t> ReliableUdp_PendingSequences() {
@@ -192,3 +254,5 @@ std::vector<uint32_t> ReliableUdp_PendingSequences() {
   for (const Pending& p : s_pending) out.push_back(p.sequence);
   return out;
 }
+
+int32_t ReliableUdp_PeerCount() { return int32_t(s_peers.size()); }

@@ -4,7 +4,10 @@
 // and their numbers acknowledged in rounds. Packets are delivered once each,
 // as they arrive: sequence numbers come from one counter shared by every
 // socket and peer, so a receiver cannot tell a gap from another's traffic.
-// Main thread, under "SocketMutex".
+// An acknowledgement counts only from the address a packet went to; a packet
+// unacknowledged after kRelyResendLimit resends gives up on its peer. The
+// receivers' records are bounded: a sender with spoofed addresses or ports
+// cannot grow them without end. Main thread, under "SocketMutex".
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,11 @@ enum ReliableUdpType : uint8_t { kRelyUnreliable = 0, kRelyReliable = 1, kRelyAc
 
 constexpr int32_t kRelyHeaderSize = 12;
 constexpr int32_t kRelyRingSize = 255;
+// Resends of one packet before its peer counts as lost (about half a minute at
+// the default resend time).
+constexpr int32_t kRelyResendLimit = 10;
+// Senders whose receipts are kept; past it the one heard from longest ago is forgotten.
+constexpr int32_t kRelyPeerLimit = 1024;
 
 // Seconds before an unacknowledged packet goes again, and between
 // acknowledgement rounds to one peer.
@@ -35,3 +43,5 @@ void ReliableUdp_Reset();
 std::vector<uint8_t> ReliableUdp_BuildPacket(uint8_t type, uint32_t sequence, const uint8_t* payload, int32_t count);
 // Sequence numbers of the packets sent and not yet acknowledged, oldest send first.
 std::vector<uint32_t> ReliableUdp_PendingSequences();
+// Senders whose receipts are kept.
+int32_t ReliableUdp_PeerCount();

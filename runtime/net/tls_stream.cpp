@@ -237,9 +237,16 @@ int TlsStream::Write(const uint8_t* bytes, int32_t count) {
 
 bool EqualIgnoringCase(const char* a, const char* b, size_t length) { return strncasecmp(a, b, length) == 0; }
 
+// The bytes of an IPv4 (4) or IPv6 (16) address literal; 0 for a name.
+size_t AddressLiteral(const char* host, uint8_t address[16]) {
+  if (inet_pton(AF_INET, host, address) == 1) return 4;
+  if (inet_pton(AF_INET6, host, address) == 1) return 16;
+  return 0;
+}
+
 bool IsAddressLiteral(const std::string& host) {
   uint8_t address[16];
-  return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+  return AddressLiteral(host.c_str(), address) != 0;
 }
 
 }  // namespace
@@ -282,11 +289,21 @@ bool TLS_MatchHostPattern(const char* patternText, size_t patternLength, const c
 int TLS_CheckHostName(const char* host, X509* certificate) {
   if (host == nullptr || certificate == nullptr) return kTlsNameMissing;
   const size_t hostLength = std::strlen(host);
+  uint8_t address[16];
+  const size_t addressLength = AddressLiteral(host, address);
   auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
   if (names != nullptr) {
     int answer = kTlsNameMismatch;
     for (int i = 0; i < sk_GENERAL_NAME_num(names) && answer == kTlsNameMismatch; ++i) {
       const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, i);
+      // A certificate for an address names it by its bytes, not as a DNS name.
+      if (name->type == GEN_IPADD && addressLength != 0) {
+        const ASN1_OCTET_STRING* bytes = name->d.iPAddress;
+        if (size_t(ASN1_STRING_length(bytes)) == addressLength &&
+            std::memcmp(ASN1_STRING_get0_data(bytes), address, addressLength) == 0)
+          answer = kTlsNameMatch;
+        continue;
+      }
       if (name->type != GEN_DNS) continue;
       const auto* text = reinterpret_cast<const char*>(ASN1_STRING_get0_data(name->d.dNSName));
       const size_t length = size_t(ASN1_STRING_length(name->d.dNSName));

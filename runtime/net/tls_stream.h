@@ -17,8 +17,9 @@ std::unique_ptr<WebSocketStream> Network_MakeTlsStream(qkSocket& socket, const c
 
 enum TlsNameCheck { kTlsNameMatch = 0, kTlsNameMismatch = 1, kTlsNameMalformed = 3, kTlsNameMissing = 4 };
 
-// The certificate's DNS subject-alternative names, or without any its first
-// common name, against the host.
+// The certificate's DNS subject-alternative names (and, for a host that is an
+// address literal, its IP-address names), or without any its first common
+// name, against the host.
 int TLS_CheckHostName(const char* host, X509* certificate);
 // One certificate name against the host: a '*' stands for the start or end
 // of the first label only, never for an address literal or an IDN label.

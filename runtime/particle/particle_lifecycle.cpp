@@ -3,6 +3,7 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/particle/particle_asset.h"
 #include "runtime/particle/particle_draw.h"
+#include "runtime/particle/particle_effects.h"
 #include "runtime/particle/particle_layer.h"
 #include "runtime/particle/particle_shapes.h"
 #include "runtime/particle/particle_system.h"
@@ -19,7 +20,10 @@ void Particle_InitSystems() {
   g_RunParticleUpdateHook = ParticleSystem_UpdateAll;
   g_RunParticleHooks.startElement = Particle_StartElement;
   g_RunParticleHooks.drawElement = Particle_DrawElement;
-  g_RunParticleHooks.roomStart = Particle_RoomStart;
+  g_RunParticleHooks.roomStart = [] {
+    ParticleEffect_ClearAll();  // effects never carry over into the next room
+    Particle_RoomStart();
+  };
   g_RunParticleHooks.roomEnd = Particle_RoomEnd;
   g_RunParticleHooks.processDeferred = ParticleSystem_ApplyPendingDepths;
 }

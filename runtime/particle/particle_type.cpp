@@ -1,5 +1,7 @@
 #include "runtime/particle/particle_type.h"
 
+#include "runtime/particle/particle_effects.h"
+
 #include <cstring>
 #include <vector>
 
@@ -81,6 +83,7 @@ void ParticleType_DestroyAll() {
   for (ParticleType *t : table) delete t;
   table.clear();
   table.shrink_to_fit();
+  ParticleEffect_ForgetTypes();
 }
 
 int32_t ParticleType_GetUsage(int32_t *highest, int32_t *slots) {

@@ -14,6 +14,7 @@
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/temp_directory_sweep.h"
 #include "runtime/platform/utf8.h"
 
 namespace {
@@ -146,13 +147,17 @@ void RemoveTempDirectoryAtExit() {
 
 void Platform_CreateTempDirectory() {
   const char* project = Platform_ProjectDirectoryName();
-  std::snprintf(s_tempDirectory, sizeof s_tempDirectory, "/tmp/%s.XXXXXX",
-                project != nullptr ? project : "Corvantis");
+  if (project == nullptr) project = "Corvantis";
+  // Runners ended by a signal or a crash left theirs behind.
+  TempDirectory_SweepEnded("/tmp", project);
+  std::snprintf(s_tempDirectory, sizeof s_tempDirectory, "/tmp/%s.XXXXXX", project);
   if (::mkdtemp(s_tempDirectory) == nullptr) {
     g_Console->Output("Unable to create temporary directory - %s\n", std::strerror(errno));
     s_tempDirectory[0] = '\0';
     return;
   }
+  // So that a later runner can tell whether this one still runs.
+  TempDirectory_Mark(s_tempDirectory);
   std::strncat(s_tempDirectory, "/", sizeof s_tempDirectory - std::strlen(s_tempDirectory) - 1);
   s_tempDirectoryMade = true;
   static const bool s_removedAtExit = std::atexit(&RemoveTempDirectoryAtExit) == 0;

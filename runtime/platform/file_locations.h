@@ -29,7 +29,9 @@ const char* Platform_GetCacheDirectory();
 // Forgets the cache directory (tests; the next call builds it again).
 void Platform_ResetCacheDirectory();
 
-// Makes the per-run temporary directory "/tmp/<project>.XXXXXX/" (start-up).
+// Makes the per-run temporary directory "/tmp/<project>.XXXXXX/" (start-up),
+// marked as this process's; first removes those of runners of the same project
+// that have ended without removing theirs (temp_directory_sweep.h).
 void Platform_CreateTempDirectory();
 // The temporary directory with its final "/", or null when it was not made.
 const char* Platform_GetTempDirectory();

@@ -5,6 +5,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include "runtime/input/input_state.h"
 #include "runtime/platform/clipboard.h"
@@ -19,6 +20,8 @@ bool g_PauseRequested = false;
 const int32_t MouseButtonMap[9] = {1, 3, 2, 4, 5, 0, 0, 8, 9};
 
 namespace {
+
+constexpr int kModalPassMs = 16;
 
 // The last size a configure event reported for the game window.
 int s_configuredWidth = 0;
@@ -241,5 +244,11 @@ void Window_ProcessEvents() {
       noDialogOpen = true;
     }
     if (g_Window.doubleBuffered) Window_SwapBuffers();
+    // A pass about every frame: the caret's blink counts passes, and the
+    // loop need not spin while nothing happens.
+    if (!noDialogOpen && display != nullptr && XPending(display) == 0) {
+      pollfd connection{ConnectionNumber(display), POLLIN, 0};
+      poll(&connection, 1, kModalPassMs);
+    }
   }
 }

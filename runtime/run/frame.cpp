@@ -17,6 +17,7 @@
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
+#include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/job_manager.h"
 #include "runtime/platform/mutex.h"
@@ -35,6 +36,7 @@
 #include "runtime/run/room_draw.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/runner_data.h"
+#include "runtime/run/saved_game/saved_game_queue.h"
 #include "runtime/run/step.h"
 #include "runtime/script/exception.h"
 #include "runtime/sprite/sprite.h"
@@ -99,6 +101,10 @@ void Run_ConsumeDisplayReset() {
   g_GraphicsResetRequested = 0;
   // Without a running device there is no back buffer to rebuild.
   if (GR_D3D_Running()) Graphics::ResetDisplay();
+}
+
+void Run_DebuggerEvent(const char* text) {
+  if (g_GameHeader.flagByte == 0) Debug_PostText(1, text);
 }
 
 void Run_ResetTiming() {
@@ -225,6 +231,8 @@ void Run_GameTick() {
     g_TickOverride(g_TickOverrideArgument);
     return;
   }
+  // A queued game_load replaces the game before anything of this tick runs.
+  GameLoad_RunQueued();
   {
     const DebugTimingScope bar(0xff00ff00u, "IO&Orvo");
     IO_StepInput();

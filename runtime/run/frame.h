@@ -74,3 +74,6 @@ void Run_ResetTiming();
 // End of a frame: the display-reset request (window_set_size, display_reset)
 // counts down; at 1 the back buffer is rebuilt at the requested window size.
 void Run_ConsumeDisplayReset();
+// A timeline event for the debugger ("Save game", "Load game"), unless the game
+// was built without debugging.
+void Run_DebuggerEvent(const char* text);

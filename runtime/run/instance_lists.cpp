@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/run/instance_create.h"
 #include "runtime/run/room.h"
 
 namespace {
@@ -148,6 +149,7 @@ void Instance_ForgetPending(CInstance* instance) {
   Sets().activation.Remove(instance);
   Sets().changedObject.Remove(instance);
   Sets().pending.Remove(instance);
+  Run_ForgetDepthChanged(instance);
   // The room unlinks what it frees itself; this covers instances freed from
   // elsewhere while still listed, which would leave the room a dead pointer.
   CRoom* room = g_RunRoom;

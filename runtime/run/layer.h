@@ -11,6 +11,7 @@
 struct CRoom;
 class CInstance;
 struct CLayer;
+class SaveWriter;
 
 // Element kinds (the low 16 bits of the kind word); bit 16 marks a pending destroy.
 enum : int32_t {
@@ -62,6 +63,8 @@ struct LayerBackground {
 
 struct CLayerBackgroundElement : CLayerElementBase {
   LayerBackground* background = nullptr;
+  // The saved game's background record (run/saved_game/room_record.cpp).
+  static void Save(const LayerBackground& background, SaveWriter& out);
 };
 
 struct CLayerInstanceElement : CLayerElementBase {
@@ -201,6 +204,7 @@ struct CLayer {
   RValue effect;
   LayerEffectInfo* effectInfo = nullptr;
   int32_t shader = -1;
+  int32_t effectSystem = -1;  // the particle system of the legacy effects made on it
   CLayerElementBase* elementHead = nullptr;
   CLayerElementBase* elementTail = nullptr;
   int32_t elementCount = 0;
@@ -224,6 +228,9 @@ struct CLayer {
   CLayerElementBase* FindLastElementOfKind(int32_t kind) const;
   // Room start: elements of deactivated instances to the tail, walking backwards.
   void MoveDeactivatedInstancesToTail();
+  // The saved game's layer record with its background, tilemap, sprite and
+  // legacy-tile elements (run/saved_game/room_record.cpp).
+  void Save(SaveWriter& out) const;
   // Element list primitives.
   void UnlinkElement(CLayerElementBase* element);
   void PushElementHead(CLayerElementBase* element);

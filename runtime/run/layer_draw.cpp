@@ -25,6 +25,7 @@
 #include "runtime/run/tilemap_draw.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/script_table.h"
+#include "runtime/value/gc_containers.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_def.h"
@@ -385,7 +386,11 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
   } else {
     const int32_t index = RValue_ToInt32(&script);
     if (index != -1) {
-      if (s_host == nullptr) s_host = new CInstance(0, 0, 0, -1, false);
+      if (s_host == nullptr) {
+        s_host = new CInstance(0, 0, 0, -1, false);
+        // A collected object that only this pointer holds: a root until the room ends.
+        GCRootContainer_Add(s_host);
+      }
       s_host->i_flags |= kHostRunsScript;
       s_host->i_layerid = layerId;
       Script_Perform(index < 100000 ? index + 100000 : index, s_host, s_host, 0, &result, nullptr);
@@ -401,4 +406,7 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
 
 int32_t Layer_GetCurrentLayerId() { return s_currentLayerId; }
 CInstance* Layer_GetScriptHost() { return s_host; }
-void Layer_ResetScriptHost() { s_host = nullptr; }
+void Layer_ResetScriptHost() {
+  if (s_host != nullptr) GCRootContainer_Remove(s_host);
+  s_host = nullptr;
+}

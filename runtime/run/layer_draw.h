@@ -34,5 +34,5 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
 int32_t Layer_GetCurrentLayerId();
 // The layer-script host once a numeric layer script has run (null before).
 CInstance* Layer_GetScriptHost();
-// Forgets the host (game end).
+// Forgets the host, leaving it to the collector (room end).
 void Layer_ResetScriptHost();

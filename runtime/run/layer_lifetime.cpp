@@ -5,6 +5,7 @@
 
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/value/instance.h"
@@ -191,6 +192,7 @@ void CRoom::StopAllElements() {
     if (l->type != LAYER_TYPE_ROOM) continue;
     for (CLayerElementBase* e = l->elementHead; e != nullptr; e = e->next) StopElement(e);
   }
+  Layer_ResetScriptHost();
 }
 
 void CRoom::DetachKeptLayers() {

@@ -37,6 +37,12 @@ void CRoom::StepLayers() {
       } else if (kind == LAYER_ELEMENT_SPRITE) {
         auto* s = static_cast<CLayerSpriteElement*>(e);
         CSprite* sprite = Sprite_Get(s->spriteIndex);
+        // A sprite whose frames come from its sequence plays by the sequence's head.
+        if (sprite != nullptr && sprite->sequence != nullptr && g_SpriteSequenceHooks.advance != nullptr &&
+            g_SpriteSequenceHooks.advance(sprite->sequence, fps, s->imageSpeed, &s->animTime, &s->animSpeedFactor,
+                                          &s->imageIndex)) {
+          continue;
+        }
         if (sprite != nullptr && fps != 0) {
           const float per = sprite->playbackSpeedType != 0 ? 1.0f : fps;
           s->imageIndex += sprite->playbackSpeed / per * s->imageSpeed;

@@ -12,7 +12,10 @@
 class CInstance;
 class CPhysicsWorld;
 class CCode;
+class SaveReader;
+class SaveWriter;
 struct RoomData;
+struct SavedLayer;
 
 struct CView {
   bool visible = false;  // enabled
@@ -27,6 +30,10 @@ struct CView {
 
   // Room defaults: disabled, 640 x 480 view and port, borders 32, speeds -1.
   void Reset();
+  // The saved game's view record (run/saved_game/room_record.cpp); the view's
+  // rectangle travels as whole numbers.
+  void Save(SaveWriter& out) const;
+  bool Load(SaveReader& in);
 };
 
 // Intrusive instance list through CInstance::i_roomnext / i_roomprev.
@@ -193,6 +200,11 @@ struct CRoom {
 
   // ---- per-step scrolling and animation (layer_step.cpp) ----
   void StepLayers();
+
+  // ---- saved games (saved_game/room_record.cpp) ----
+  // A layer made again from its saved record and inserted by depth; its elements
+  // get fresh ids and are started when `start` is set (the running room).
+  CLayer* LoadLayerFromSave(const SavedLayer& saved, bool start);
 };
 
 // ---- room table (room_asset.cpp) ----

@@ -28,6 +28,7 @@
 #include "runtime/run/layer_effect_step.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
+#include "runtime/run/saved_game/saved_game_queue.h"
 #include "runtime/run/run_state.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/run/step.h"
@@ -176,7 +177,8 @@ void BringInCarried() {
   g_Carried.clear();
 }
 
-void CollectCarried() {
+// persistentToo: at room end; a saved-game load keeps only the UI-space ones.
+void CollectCarried(bool persistentToo = true) {
   CRoom* room = g_RunRoom;
   g_Carried.clear();
   g_Carried.reserve(10);
@@ -187,7 +189,7 @@ void CollectCarried() {
   };
   for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
     if ((i->i_flags & INSTANCE_FLAG_UI_SPACE) != 0 ||
-        ((i->i_flags & INSTANCE_FLAG_PERSISTENT) != 0 && (i->i_flags & 0x100003u) == 0)) {
+        (persistentToo && (i->i_flags & INSTANCE_FLAG_PERSISTENT) != 0 && (i->i_flags & 0x100003u) == 0)) {
       carry(i);
     }
   }
@@ -200,6 +202,14 @@ void CollectCarried() {
 }
 
 }  // namespace
+
+void Room_CarryKeptInstances() {
+  if (g_RunRoom != nullptr) CollectCarried(false);
+}
+
+void Room_BringInKeptInstances() {
+  if (g_RunRoom != nullptr) BringInCarried();
+}
 
 // ---- Requests ----------------------------------------------------------------------
 
@@ -270,6 +280,7 @@ void Run_ResetBetweenGames() {
   g_GameEndScripts = nullptr;
   g_GameEndCount = 0;
   g_RunTransitionKind = 0;
+  GameLoad_Reset();
   Run_ResetTiming();
   RunState_StubReset();
 }
@@ -428,7 +439,6 @@ void Room_EndRoom(bool gameEnd) {
     SpatialIndex_Reset();
   } else {
     room->StopAllElements();
-    GC_AbandonMarking();
     room->Clear();
     delete room;
     Room_SetLive(g_CurrentRoomIndex, nullptr);
@@ -444,6 +454,7 @@ bool Run_Init(bool restart) {
   if (restart && g_UILayerHooks.reload) g_UILayerHooks.reload();
   Run_ResetInstanceLists();
   LayerEffects_AttachAll();
+  g_Console->Output("Done g_EffectsManager.Init()\n");
   // The render-state manager is ready from its construction and the graphics start.
   g_Console->Output("Done RenderStateManager\n");
   ObjectLists_Build();
@@ -456,9 +467,7 @@ bool Run_Init(bool restart) {
     for (Carried& c : g_Carried) {
       const bool drop = !restart || (c.instance->i_flags & INSTANCE_FLAG_PERSISTENT) != 0;
       if (drop) {
-        Instance_TableRemove(c.instance);
-        if (c.instance->i_object != nullptr) c.instance->i_object->RemoveInstance(c.instance);
-        delete c.instance;
+        c.instance->Retire();
       } else {
         kept.push_back(c);
       }
@@ -513,17 +522,15 @@ void Game_Prepare() {
 }
 
 void Run_FreeInstances() {
-  for (Carried& c : g_Carried) {
-    if (CInstance_Find(c.instance->i_id) == c.instance) Instance_TableRemove(c.instance);
-    delete c.instance;
-  }
+  for (Carried& c : g_Carried) c.instance->Retire();
   g_Carried.clear();
 }
 
 int32_t Run_CarriedCount() { return int32_t(g_Carried.size()); }
 
-// Instances are held by the rooms, not by script references: every live room's
-// lists and the carried instances are roots of each collection.
+// Every live room's lists and the carried instances are roots of each
+// collection: an instance lives while one holds it, and once retired, for as
+// long as a script reference (a method bound to it) still reaches it.
 void Run_AddCollectorRoots() {
   auto addList = [](const CInstanceList& list) {
     for (CInstance* i = list.head; i != nullptr; i = i->i_roomnext) GC_AddRoot(i);

@@ -37,6 +37,12 @@ void Command_GameRestart();
 // game-end chunk); Game_Prepare installs the loaded list.
 void Run_SetGameEndScripts(int32_t count, const uint8_t* codeIndices);
 
+// Saved-game loads: the running room's UI-space instances taken out of it to be
+// kept (as at room end, without the persistent ones), and brought into the room
+// that replaces it (as at room start).
+void Room_CarryKeptInstances();
+void Room_BringInKeptInstances();
+
 // Applies the pending code; true when the game has ended.
 bool Run_ApplyRoomChange();
 void Room_StartRoom(int32_t index, bool gameStart);

@@ -367,8 +367,7 @@ void CRoom::RemoveInstance(CInstance* instance, bool release, bool removeFromLay
   if (holder != nullptr) holder->Unlink(instance);
   instanceCount = active.count;
   if (release) {
-    Run_ForgetDepthChanged(instance);
-    delete instance;  // the destructor leaves the id table, the index and the object lists
+    instance->Retire();  // out of the id table, the index and the object lists; the collector frees it
   } else if (CInstance_Find(instance->i_id) == instance) {
     Instance_TableRemove(instance);
   }
@@ -387,8 +386,7 @@ void ClearList(CRoom* room, CInstanceList& list, bool keep) {
     if (!(keep && (i->i_flags & INSTANCE_FLAG_UI_SPACE) != 0)) {
       room->RemoveInstanceFromLayer(i);
       list.Unlink(i);
-      Run_ForgetDepthChanged(i);
-      delete i;
+      i->Retire();
     }
     i = next;
   }
@@ -411,7 +409,7 @@ void CRoom::RemoveManagedInstances() {
       i->i_flags &= ~INSTANCE_FLAG_PERSISTENT;
       RemoveInstanceFromLayer(i);
       active.Unlink(i);
-      delete i;
+      i->Retire();
     }
     i = next;
   }
@@ -455,8 +453,7 @@ void CRoom::RemoveDestroyedInstances(bool force) {
         RemoveInstanceFromLayer(i);
         list->Unlink(i);
         instanceCount = active.count;
-        Run_ForgetDepthChanged(i);
-        delete i;
+        i->Retire();
         --g_ToFreeCount;
       }
       i = next;

@@ -546,6 +546,21 @@ bool Variable_IsMarkedGlobal(int32_t id) {
   return g_GlobalFlags[index] != 0;
 }
 
+const uint8_t* Variable_GlobalFlagBytes(int32_t* count) {
+  *count = g_GlobalFlags != nullptr ? g_GlobalFlagCount : 0;
+  return g_GlobalFlags;
+}
+
+void Variable_SetGlobalFlagBytes(const uint8_t* bytes, int32_t count) {
+  if (count != g_GlobalFlagCount) {
+    Variable_Global_Free();
+    if (count <= 0) return;
+    g_GlobalFlags = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(count), __FILE__, __LINE__, true));
+    g_GlobalFlagCount = g_GlobalFlags != nullptr ? count : 0;
+  }
+  if (g_GlobalFlags != nullptr && bytes != nullptr) std::memcpy(g_GlobalFlags, bytes, size_t(g_GlobalFlagCount));
+}
+
 void Variable_Global_Init() {
   Variable_Global_Free();
   g_GlobalFlags = static_cast<uint8_t*>(MemoryManager::Alloc(10000, __FILE__, __LINE__, true));

@@ -86,6 +86,10 @@ const char* Variable_GetTargetName(CInstance* self, CInstance* other, int32_t ta
 
 // The global-variable flags: one byte per script-variable index.
 bool Variable_IsMarkedGlobal(int32_t id);
+// The flag bytes as a whole (the saved game writes them and puts them back;
+// a count of 0 frees them).
+const uint8_t* Variable_GlobalFlagBytes(int32_t* count);
+void Variable_SetGlobalFlagBytes(const uint8_t* bytes, int32_t count);
 void Variable_Global_Init();
 void Variable_Global_Free();
 

@@ -248,7 +248,14 @@ int32_t AddScriptName(const char* name) {
 
 }  // namespace
 
+namespace {
+uint32_t g_IdsGeneration = 0;
+}  // namespace
+
+uint32_t Variable_IdsGeneration() { return g_IdsGeneration; }
+
 void Variable_ResetIds(int32_t globalNameCount, int32_t nameCapacity) {
+  ++g_IdsGeneration;
   NameArray_Free(&g_GlobalNameList);
   if (globalNameCount > 0) NameArray_Reserve(&g_GlobalNameList, globalNameCount - 1);
   NameArray_Free(&g_VariableNames);

@@ -11,6 +11,7 @@
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_path.h"
 
 namespace {
 
@@ -19,8 +20,12 @@ void StopVoice(SequenceVoice& v) {
   v.voice = -1;
 }
 
-SequenceVoice* VoiceFor(CSequenceInstance* inst, const CAudioTrackKey* key, const CSequenceBaseTrack* track) {
-  auto it = inst->voices.find(key);
+// The voice of the key at the walk's place (one emitter per path, made when the
+// key is first met).
+SequenceVoice* VoiceFor(CSequenceInstance* inst, const Keyframe* keyframe, const CAudioTrackKey* key,
+                        const CSequenceBaseTrack* track) {
+  TrackPath path = SequencePath_With(keyframe, key);
+  auto it = inst->voices.find(path);
   if (it != inst->voices.end()) return &it->second;
   const int32_t emitter = Audio_EmitterCreate();
   // An emitter the audio system refuses is not recorded: the key plays nothing.
@@ -28,7 +33,7 @@ SequenceVoice* VoiceFor(CSequenceInstance* inst, const CAudioTrackKey* key, cons
   // A track with effects plays through its own bus.
   if (track->bus != nullptr && g_SequenceAudioBusHooks.busHandle != nullptr)
     Audio_EmitterSetBusHandle(emitter, uint32_t(g_SequenceAudioBusHooks.busHandle(track->bus)));
-  SequenceVoice& v = inst->voices[key];
+  SequenceVoice& v = inst->voices[std::move(path)];
   v.emitter = emitter;
   return &v;
 }
@@ -58,7 +63,7 @@ void SequenceEval_AudioTrack(const CSequence* seq, CSequenceInstance* inst, Trac
       if (e.hash <= 0 || e.value == nullptr) continue;
       const auto* key = static_cast<const CAudioTrackKey*>(e.value);
       if (key->soundIndex == -1) continue;
-      SequenceVoice* v = VoiceFor(inst, key, track);
+      SequenceVoice* v = VoiceFor(inst, k, key, track);
       if (v == nullptr) continue;
       if (int32_t(i) != active) {
         StopVoice(*v);
@@ -94,11 +99,11 @@ void SequenceEval_AudioTrack(const CSequence* seq, CSequenceInstance* inst, Trac
 }
 
 void SequenceAudio_Stop(CSequenceInstance* inst) {
-  for (auto& [key, v] : inst->voices) StopVoice(v);
+  for (auto& [path, v] : inst->voices) StopVoice(v);
 }
 
 void SequenceAudio_Pause(CSequenceInstance* inst, bool pause) {
-  for (auto& [key, v] : inst->voices) {
+  for (auto& [path, v] : inst->voices) {
     if (v.voice == -1) continue;
     if (pause && !Audio_SoundIsPaused(v.voice)) Audio_SoundPause(v.voice);
     if (!pause && Audio_SoundIsPaused(v.voice)) Audio_SoundResume(v.voice);
@@ -106,7 +111,7 @@ void SequenceAudio_Pause(CSequenceInstance* inst, bool pause) {
 }
 
 void SequenceAudio_Free(CSequenceInstance* inst) {
-  for (auto& [key, v] : inst->voices) {
+  for (auto& [path, v] : inst->voices) {
     StopVoice(v);
     if (v.emitter >= 0 && Audio_EmitterExists(v.emitter)) Audio_EmitterFree(v.emitter);
     v.emitter = -1;

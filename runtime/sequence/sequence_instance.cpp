@@ -235,7 +235,7 @@ bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
   inst->wrapped = false;
   inst->placement = place;
   CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
-  if (!inst->initialised && seq != nullptr) SequenceInstance_SetupInstanceTracks(inst, seq->tracks, place.layerId);
+  if (!inst->initialised && seq != nullptr) SequenceInstance_SetupInstanceTracks(inst, seq, -1, -1, place.layerId);
   inst->initialised = true;
   if (seq == nullptr) return false;
   inst->previousHead = inst->headPosition;
@@ -250,8 +250,11 @@ bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
   float root[16];
   Sequence_RootMatrix(seq, place, root);
   s_spriteMessagesHeld = refreshOnly || inst->paused || wasFinished;
-  SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, inst->headPosition, inst->previousHead,
-                            inst->headDirection, root, false);
+  {
+    const SequencePathRoot paths(seq);
+    SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, inst->headPosition, inst->previousHead,
+                              inst->headDirection, root, false);
+  }
   s_spriteMessagesHeld = false;
   if (!refreshOnly && !inst->paused && !wasFinished) {
     QueueCrossed(seq, inst, seq->messageEvents, gameSpeed,

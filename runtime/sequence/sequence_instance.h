@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/sequence/sequence_object.h"
+#include "runtime/sequence/track_path.h"
 
 class CSequence;
 class CSequenceBaseTrack;
@@ -19,6 +20,8 @@ class TrackEvalNode;
 
 // The room instance an instance key of this sequence instance drives.
 struct SequenceDriven {
+  const CTrackKeyBase* key = nullptr;
+  int32_t objectToCreate = -1;  // an override's object, made by a later setup pass
   int32_t instanceId = -1;
   bool owned = true;  // created by the sequence, destroyed with it
 };
@@ -67,11 +70,11 @@ class CSequenceInstance : public CSequenceBaseClass {
   int32_t cachedElementId = -1;  // the room element that plays it, as last found
   SequencePlacement placement;  // as the last update had it
   std::vector<TrackEvalNode*> roots;  // owned
-  // Audio keys played by this instance (a key shared by nested copies of one
-  // sequence shares its emitter).
-  std::map<const CTrackKeyBase*, SequenceVoice> voices;
-  std::map<const CTrackKeyBase*, SequenceDriven> driven;
-  std::map<const CSequenceBaseTrack*, SequenceParticleSystem> particles;
+  // What the instance put into the room, by the path to its key or track: each
+  // nesting of a sequence has its own.
+  TrackPathMap<SequenceVoice> voices;
+  TrackPathMap<SequenceDriven> driven;
+  TrackPathMap<SequenceParticleSystem> particles;
 };
 
 struct SequenceMessage {

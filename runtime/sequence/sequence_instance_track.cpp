@@ -9,6 +9,7 @@
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_path.h"
 #include "runtime/value/instance.h"
 
 SequenceWorldHooks g_SequenceWorldHooks;
@@ -29,53 +30,89 @@ void ForEachKey(KeyframeStore* store, Fn fn) {
 
 }  // namespace
 
-void SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const std::vector<CSequenceBaseTrack*>& tracks,
-                                          int32_t layerId, int depth) {
-  if (depth > kMaxNesting) return;
-  for (CSequenceBaseTrack* t : tracks) {
-    if (t->trackType == kTrackSequence) {
-      ForEachKey(t->ResolvedStore(), [&](size_t, CTrackKeyBase* k) {
-        const CSequence* nested = SequenceManager::GetSequence(static_cast<CSequenceTrackKey*>(k)->sequence);
-        if (nested != nullptr) SequenceInstance_SetupInstanceTracks(inst, nested->tracks, layerId, depth + 1);
-      });
-    } else if (t->trackType == kTrackInstance) {
-      ForEachKey(t->ResolvedStore(), [&](size_t, CTrackKeyBase* k) {
-        const int32_t object = static_cast<CInstanceTrackKey*>(k)->objectIndex;
-        if (object == -1 || inst->driven.count(k) != 0 || g_SequenceWorldHooks.createInstance == nullptr) return;
-        const int32_t id = g_SequenceWorldHooks.createInstance(object, layerId);
-        if (id >= 0) inst->driven[k] = SequenceDriven{id, true};
-      });
+namespace {
+
+constexpr int32_t kFirstInstanceId = 10000;  // replacements below it are objects
+
+struct Replacement {
+  int32_t filter;    // the object whose keys are overridden, -1 for none
+  int32_t create;    // object to create for them, -1 for none
+  int32_t use;       // existing instance to drive, -1 for none
+  bool owned;
+  int32_t layerId;
+};
+
+int32_t CreateFor(int32_t object, int32_t layerId) {
+  return g_SequenceWorldHooks.createInstance != nullptr ? g_SequenceWorldHooks.createInstance(object, layerId) : -1;
+}
+
+void SetupKey(CSequenceInstance* inst, const CTrackKeyBase* k, const Keyframe* keyframe, const Replacement& r) {
+  const int32_t object = static_cast<const CInstanceTrackKey*>(k)->objectIndex;
+  if (object == -1) return;
+  TrackPath path = SequencePath_With(keyframe, k);
+  auto it = inst->driven.find(path);
+  if (r.filter != -1 && r.filter == object) {
+    // Overridden: the instance the sequence made goes; the replacement is made or
+    // taken by a later pass.
+    if (it != inst->driven.end()) {
+      SequenceDriven& old = it->second;
+      if (old.owned && old.instanceId >= 0 && g_SequenceWorldHooks.destroyInstance != nullptr)
+        g_SequenceWorldHooks.destroyInstance(old.instanceId);
+      inst->driven.erase(it);
     }
-    SequenceInstance_SetupInstanceTracks(inst, t->subTracks, layerId, depth);
+    inst->driven.emplace(std::move(path), SequenceDriven{k, r.create, r.use, r.owned});
+    return;
+  }
+  if (it == inst->driven.end()) {
+    const int32_t id = CreateFor(object, r.layerId);
+    if (id >= 0) inst->driven.emplace(std::move(path), SequenceDriven{k, -1, id, true});
+    return;
+  }
+  SequenceDriven& waiting = it->second;
+  if (waiting.objectToCreate != -1 && waiting.instanceId < 0) {
+    const int32_t id = CreateFor(waiting.objectToCreate, r.layerId);
+    if (id >= 0) waiting.instanceId = id;
   }
 }
 
-void SequenceInstance_OverrideObject(CSequenceInstance* inst, const std::vector<CSequenceBaseTrack*>& tracks,
-                                     int32_t object, int32_t instanceId, int depth) {
-  if (inst == nullptr || depth > kMaxNesting) return;
+void SetupTracks(CSequenceInstance* inst, const std::vector<CSequenceBaseTrack*>& tracks, const Replacement& r,
+                 int depth) {
+  if (depth > kMaxNesting) return;
   for (CSequenceBaseTrack* t : tracks) {
-    if (t->trackType == kTrackSequence) {
-      ForEachKey(t->ResolvedStore(), [&](size_t, CTrackKeyBase* k) {
-        const CSequence* nested = SequenceManager::GetSequence(static_cast<CSequenceTrackKey*>(k)->sequence);
-        if (nested != nullptr) SequenceInstance_OverrideObject(inst, nested->tracks, object, instanceId, depth + 1);
-      });
-    } else if (t->trackType == kTrackInstance) {
-      ForEachKey(t->ResolvedStore(), [&](size_t, CTrackKeyBase* k) {
-        if (static_cast<CInstanceTrackKey*>(k)->objectIndex != object) return;
-        auto it = inst->driven.find(k);
-        if (it != inst->driven.end() && it->second.instanceId != instanceId) {
-          // The one the sequence made for the key goes; one it was given stays.
-          if (CInstance* old = CInstance_Find(it->second.instanceId)) {
-            old->i_flags &= ~(kInSequence | kDrivenBySequence);
-            if (it->second.owned && g_SequenceWorldHooks.destroyInstance != nullptr)
-              g_SequenceWorldHooks.destroyInstance(it->second.instanceId);
+    const SequencePathStep trackStep(t);
+    KeyframeStore* store = t->ResolvedStore();
+    if (store != nullptr && (t->trackType == kTrackSequence || t->trackType == kTrackInstance)) {
+      for (const Keyframe* keyframe : store->keyframes) {
+        for (const auto& e : keyframe->channels.Entries()) {
+          if (e.hash <= 0 || e.value == nullptr) continue;
+          if (t->trackType == kTrackInstance) {
+            SetupKey(inst, e.value, keyframe, r);
+            continue;
           }
+          const auto* key = static_cast<const CSequenceTrackKey*>(e.value);
+          const CSequence* nested = key->sequence != -1 ? SequenceManager::GetSequence(key->sequence) : nullptr;
+          if (nested == nullptr) continue;
+          const SequencePathStep keyframeStep(keyframe), keyStep(key), nestedStep(nested);
+          SetupTracks(inst, nested->tracks, r, depth + 1);
         }
-        inst->driven[k] = SequenceDriven{instanceId, false};
-      });
+      }
     }
-    SequenceInstance_OverrideObject(inst, t->subTracks, object, instanceId, depth);
+    SetupTracks(inst, t->subTracks, r, depth);
   }
+}
+
+}  // namespace
+
+void SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const CSequence* seq, int32_t filter,
+                                          int32_t replacement, int32_t layerId) {
+  if (inst == nullptr || seq == nullptr) return;
+  Replacement r{filter, -1, -1, false, layerId};
+  if (replacement != -1) {
+    r.owned = replacement < kFirstInstanceId;
+    (r.owned ? r.create : r.use) = replacement;
+  }
+  const SequencePathRoot paths(seq);
+  SetupTracks(inst, seq->tracks, r, 0);
 }
 
 void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, TrackEvalNode* n, const float* m,
@@ -100,7 +137,7 @@ void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, T
   const SequencePlacement& place = inst->placement;
   const auto has = [&](int32_t id) { return ((n->setMask >> id) & 1) != 0; };
   ForEachKey(store, [&](size_t i, CTrackKeyBase* k) {
-    auto it = inst->driven.find(k);
+    auto it = inst->driven.find(SequencePath_With(store->keyframes[i], k));
     if (it == inst->driven.end()) return;
     CInstance* target = CInstance_Find(it->second.instanceId);
     if (target == nullptr) return;
@@ -134,12 +171,12 @@ void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, T
 }
 
 void SequenceInstance_UnlinkInstances(CSequenceInstance* inst) {
-  for (auto& [key, d] : inst->driven)
+  for (auto& [path, d] : inst->driven)
     if (CInstance* target = CInstance_Find(d.instanceId)) target->i_flags &= ~kInSequence;
 }
 
 void SequenceInstance_DestroyTrackInstances(CSequenceInstance* inst) {
-  for (auto& [key, d] : inst->driven) {
+  for (auto& [path, d] : inst->driven) {
     if (CInstance* target = CInstance_Find(d.instanceId)) {
       target->i_flags &= ~(kInSequence | kDrivenBySequence);
       if (d.owned && g_SequenceWorldHooks.destroyInstance != nullptr) g_SequenceWorldHooks.destroyInstance(d.instanceId);

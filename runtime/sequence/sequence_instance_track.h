@@ -21,16 +21,15 @@ struct SequenceWorldHooks {
 };
 extern SequenceWorldHooks g_SequenceWorldHooks;
 
-// Creates the instances of the instance keys under `tracks` (nested sequences too).
-void SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const std::vector<CSequenceBaseTrack*>& tracks,
-                                          int32_t layerId, int depth = 0);
+// The instance keys of the sequence's tree (nested sequences too), each by its
+// path: a key without an instance gets one of its object (on the layer, -1: at
+// depth 0). Keys of the `filter` object (-1: none) are overridden instead: the
+// instance made for them goes, and the replacement (an object below 10000, made
+// by a later pass, or an instance id, driven but never destroyed) takes its place.
+void SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const CSequence* seq, int32_t filter,
+                                          int32_t replacement, int32_t layerId);
 void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, TrackEvalNode* node, const float* world,
                                 float head, CSequenceBaseTrack* track);
-// Makes the instance drive the room instance `instanceId` for every instance-track
-// key of `object` in the tracks (nested sequences included) in place of one the
-// sequence would create; one it had created for such a key is destroyed.
-void SequenceInstance_OverrideObject(CSequenceInstance* inst, const std::vector<CSequenceBaseTrack*>& tracks,
-                                     int32_t object, int32_t instanceId, int depth = 0);
 // Lets go of the driven instances (they stay in the room, no longer in the sequence).
 void SequenceInstance_UnlinkInstances(CSequenceInstance* inst);
 // Unlinks every driven instance and destroys the ones the sequence created.

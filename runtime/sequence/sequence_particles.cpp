@@ -13,6 +13,7 @@
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_path.h"
 #include "runtime/sequence/track_keys.h"
 
 namespace {
@@ -44,13 +45,15 @@ void SequenceEval_ParticleTrack(const CSequence* seq, CSequenceInstance* inst, T
   const int32_t at = store->GetKeyframeIndexAt(head, seq->length);
   const auto* key =
       at >= 0 ? static_cast<const CParticleTrackKey*>(store->keyframes[size_t(at)]->FirstKey()) : nullptr;
-  auto it = inst->particles.find(track);
+  // The track's place in the walk, with the track once more.
+  TrackPath path = SequencePath_With(track, track);
+  auto it = inst->particles.find(path);
   if (it != inst->particles.end() && it->second.handle >= 0 && it->second.key != key) {
     DestroySystem(it->second.handle);
     it->second.handle = -1;
   }
   if (key == nullptr || key->particleSystemIndex == -1) return;
-  SequenceParticleSystem& entry = inst->particles[track];
+  SequenceParticleSystem& entry = it != inst->particles.end() ? it->second : inst->particles[std::move(path)];
   if (entry.handle < 0 || !ParticleSystem_Exists(entry.handle)) {
     const ParticleSystemAsset* asset = ParticleSystemAsset_Get(key->particleSystemIndex);
     if (asset == nullptr) return;
@@ -73,7 +76,7 @@ void SequenceEval_ParticleTrack(const CSequence* seq, CSequenceInstance* inst, T
 }
 
 void SequenceParticles_DestroyAll(CSequenceInstance* inst) {
-  for (auto& [track, entry] : inst->particles) DestroySystem(entry.handle);
+  for (auto& [path, entry] : inst->particles) DestroySystem(entry.handle);
   inst->particles.clear();
 }
 

@@ -15,6 +15,7 @@
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_sprite_events.h"
 #include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_path.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/text_lines.h"
 
@@ -132,6 +133,7 @@ void SequenceTrack(int phase, CSequence* seq, CSequenceInstance* inst, TrackEval
             const float localPrev = (std::clamp(previousHead, start, start + span) - start) * w;
             const float wrapped = WrapLocal(nested, local, &nestedDir);
             ++g_nesting;
+            const SequencePathStep keyframeStep(k), keyStep(key), nestedStep(nested);
             SequenceEval_UpdateTracks(nested, inst, n->children, n, nested->tracks, wrapped, localPrev, nestedDir,
                                       n->world, evaluated);
             --g_nesting;
@@ -154,6 +156,7 @@ void SequenceEval_UpdateTracks(CSequence* seq, CSequenceInstance* inst, std::vec
     if (slot == nodes.size()) nodes.push_back(new TrackEvalNode(parentNode));
     TrackEvalNode* n = nodes[slot++];
     n->track = t;
+    const SequencePathStep trackStep(t);
     bool evaluated = false;
     if (forced || !(head == n->lastHead)) {
       const uint32_t passMask =

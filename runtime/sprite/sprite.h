@@ -356,7 +356,17 @@ bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 // Reads the sequence record at a file offset of the game data block for a
 // sprite that carries one; null when damaged. Installed by the sequence area
 // before the game data is read; without it such sprites load without theirs.
+// The other two let layer sprite elements play such a sprite by its sequence's
+// frames track.
 struct SpriteSequenceHooks {
   CSequence* (*read)(const uint8_t* block, size_t blockSize, uint32_t offset) = nullptr;
+  // The head position that shows image `index` (wrapped into the keyframe count,
+  // written to *wrapped); false when the sequence has no frames track with a key.
+  bool (*headForImage)(const CSequence* sequence, float index, float* head, float* wrapped) = nullptr;
+  // One step of play at the game speed: the head moves by the sequence's frames
+  // per step times `speed` in `direction` (wrapped by its loop mode, ping-pong
+  // turning the direction) and *image becomes the frame shown; false as above.
+  bool (*advance)(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction,
+                  float* image) = nullptr;
 };
 extern SpriteSequenceHooks g_SpriteSequenceHooks;

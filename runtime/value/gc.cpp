@@ -1464,13 +1464,6 @@ void GC_AddRoot(QkObjectBase* object) {
 
 void GC_Collect(int n) { Collect(n); }
 
-void GC_AbandonMarking() {
-  if (g_C.state != GC_STATE_MARKING) return;
-  ClearQueue();
-  g_C.state = GC_STATE_IDLE;
-  g_GCCycleOldestGeneration = 5;
-}
-
 void GC_DrainThread() {
   // Array holders a batch queued are deleted by one more pass.
   for (;;) {

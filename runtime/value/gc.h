@@ -171,10 +171,6 @@ extern void (*g_GCRootProvider)();
 // One collection step: n < 0 the per-tick slice, n >= 0 a full collection of
 // generations 0..n.
 void GC_Collect(int n);
-// Drops a marking pass in progress (a new one starts on the next step): called
-// before instances are freed outside the collector, so that no queued value
-// that refers to them (a method bound to one) is followed after they are gone.
-void GC_AbandonMarking();
 // Unless headless: a full collection of every generation, then the GC thread's
 // work waited for and the deferred releases flushed.
 void GC_CollectAllAndDispose();

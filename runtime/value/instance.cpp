@@ -134,20 +134,33 @@ void CInstance::EngineTeardown() {
 }
 
 CInstance::~CInstance() {
-  EngineTeardown();
+  // Deleted directly (never retired): the teardown happens here, on the main
+  // thread. A retired instance did all of it there already, which lets the
+  // collector's thread free it without touching the engine's lists.
+  if (!i_retired) Retire();
+  // The collector cleared them before freeing it; deleted directly, no weak
+  // reference may keep pointing here.
+  if (m_weakRefCount > 0) QkObjectBase::ClearWeakRefs();
   delete i_pathtimeline;
   i_pathtimeline = nullptr;
   i_sequenceinstance = nullptr;
-  if (i_withnode.list != nullptr) i_withnode.Unlink();
-  // A table entry left behind would hand out a freed instance.
-  if (g_InstanceTable != nullptr && g_InstanceTable->Remove(i_id, this) == nullptr) {
-    g_InstanceTable->RemoveValue(this);  // the id changed after it was filed (instance_copy)
-  }
   if (m_tableSlot >= 0) {
     GCObjectTable_Remove(this);
     m_tableSlot = -1;
   }
-  RemoveFromSpatialIndex();
+}
+
+void CInstance::Retire() {
+  EngineTeardown();
+  if (i_retired) return;
+  i_retired = true;
+  i_flags |= INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DESTROYING;
+  i_object = nullptr;
+  if (i_withnode.list != nullptr) i_withnode.Unlink();
+  // A table entry left behind would hand out an instance that is gone.
+  if (g_InstanceTable != nullptr && g_InstanceTable->Remove(i_id, this) == nullptr) {
+    g_InstanceTable->RemoveValue(this);  // the id changed after it was filed (instance_copy)
+  }
 }
 
 bool CInstance::Mark(uint32_t* markBits, int32_t bitCount) {
@@ -172,7 +185,7 @@ void CInstance::FreeDeferred(bool keepMap, GCDeferredList* list) {
 }
 
 void CInstance::ClearWeakRefs() {
-  EngineTeardown();
+  Retire();
   QkObjectBase::ClearWeakRefs();
 }
 
@@ -384,11 +397,9 @@ int32_t Instance_TableCount() { return g_InstanceTable != nullptr ? g_InstanceTa
 
 void Instance_DeleteAll() {
   if (g_InstanceTable == nullptr) return;
-  // Each node goes before its instance is deleted, so teardown finds nothing to remove.
-  g_InstanceTable->ForEach([](int32_t key, CInstance* instance) {
-    g_InstanceTable->Remove(key, instance);
-    delete instance;
-  });
+  // Retired, not deleted: a global may still hold a method bound to one, which
+  // the last collections mark. Retiring takes each out of the table.
+  g_InstanceTable->ForEach([](int32_t, CInstance* instance) { instance->Retire(); });
   g_InstanceTable->Destroy();
   delete g_InstanceTable;
   g_InstanceTable = nullptr;

@@ -20,6 +20,7 @@ class CSkeletonInstance;
 class CCode;
 class CollisionList;
 struct CRoom;
+class SaveWriter;
 
 // Instance flag bits.
 enum : uint32_t {
@@ -119,7 +120,18 @@ class alignas(64) CInstance : public QkObjectBase {
   bool Mark(uint32_t* markBits, int32_t bitCount) override;
   void Free(bool keepMap) override;
   void FreeDeferred(bool keepMap, GCDeferredList* list) override;
+  // The teardown (once more after Retire: a method run on a retired instance
+  // may have listed it somewhere since), then the weak references cleared.
   void ClearWeakRefs() override;
+
+  // Out of the game for good (destroyed, or its room gone): the instance leaves
+  // the run loop's lists, the spatial index, its object's lists and the id
+  // table, loses its object binding and counts as removed (flags 0x1 and 0x80).
+  // Its memory is the collector's from now on: whatever still holds it (a
+  // method bound to it, a struct member) keeps it readable until nothing does,
+  // so no reference ever meets memory handed to another instance. Main thread.
+  void Retire();
+  bool IsRetired() const { return i_retired; }
 
   // ---- Object binding, copy, activation, alarms ----
   void SetObjectIndex(int32_t objectIndex, bool addToObjectLists);
@@ -200,6 +212,10 @@ class alignas(64) CInstance : public QkObjectBase {
   void SetPathPosition(float position);
   void SetPathPositionPrevious(float position);
 
+  // ---- Saved games (run/saved_game/instance_record.cpp) ----
+  // Appends the instance's record (its box brought up to date first).
+  void WriteToBuffer(SaveWriter& out);
+
   // ---- Own-slot cache of compiled code (slot_cache.h) ----
   // The own slot of a script variable id at a layout position, cached on the way;
   // null when the instance has no own slot for it.
@@ -258,6 +274,7 @@ class alignas(64) CInstance : public QkObjectBase {
   float i_depth;
   float i_lastframecount;
   int32_t i_collisionstamp = -1;  // the collision-event pass in which it last searched
+  bool i_retired = false;         // Retire ran: nothing of the engine's lists it any more
 
  private:
   // Steps 1 to 6 of the teardown (also run when weak references are cleared).
@@ -287,7 +304,7 @@ void Instance_TableAdd(CInstance* instance);
 void Instance_TableRemove(CInstance* instance);
 CInstance* CInstance_Find(int32_t id);
 int32_t Instance_TableCount();
-// Shutdown: deletes every instance of the table.
+// Shutdown: every instance of the table is retired (the collector frees them).
 void Instance_DeleteAll();
 
 // i_depth for an instance, else the current global drawing depth.

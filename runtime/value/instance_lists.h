@@ -73,8 +73,9 @@ int32_t ActivationChangeSet_Count();
 CInstance* ActivationChangeSet_At(int32_t position);
 void ActivationChangeSet_Clear();
 
-// An instance being freed leaves every deferred set (the others keep their order)
-// and the running room's lists, so nothing keeps a pointer to it.
+// An instance being freed or retired leaves every deferred set and the pending
+// depth changes (the others keep their order) and the running room's lists, so
+// nothing keeps a pointer to it.
 void Instance_ForgetPending(CInstance* instance);
 
 // Empties the three deferred sets (a game starts afresh).

@@ -93,6 +93,8 @@ struct FunctionRef {
 // Empties the global-name list (capacity = global name count) and the
 // variable-name array (capacity = name capacity) and starts a new, empty name map.
 void Variable_ResetIds(int32_t globalNameCount, int32_t nameCapacity);
+// Counts the resets above: ids a caller keeps are valid while it is unchanged.
+uint32_t Variable_IdsGeneration();
 // The id of a name, giving a new name the next script-variable id.
 int32_t Variable_AssignId(const char* name);
 // Maps a copy of the name to the id (replacing an equal key).

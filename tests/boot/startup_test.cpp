@@ -86,7 +86,8 @@ const std::vector<std::string> kStartUpTrace = {
     "Debug Init Remote Interface\n", "VM Init\n", "Create Load Form\n", "Do The Work\n", "LoadGameData()\n",
     "Variable_Global_Init()\n", "PrepareGame()\n", "Audio_Init()\n", "Game_Prepare()\n", "Script_Prepare() \n",
     "script = ", "TimeLine_Prepare() \n", "Object_Prepare() \n",
-    "Room_Prepare() \n", "Finished PrepareGame() \n", "Run_Start\n", "Done RenderStateManager\n",
+    "Room_Prepare() \n", "Finished PrepareGame() \n", "Run_Start\n", "Done g_EffectsManager.Init()\n",
+    "Done RenderStateManager\n",
     "Done ObjectLists\n", "Done Extension_Initialize\n"};
 
 TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
@@ -118,11 +119,11 @@ TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
   g_log.clear();
   RValue result;
   RValue_SetReal(&result, 1);
-  const int32_t stub = Function_FindBuiltin("draw_clock");
+  const int32_t stub = Function_FindBuiltin("debug_get_callstack");
   EXPECT_TRUE(Function_CallBuiltin(stub, result, nullptr, nullptr, 0, nullptr));
   EXPECT_TRUE(Function_CallBuiltin(stub, result, nullptr, nullptr, 0, nullptr));
   EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
-  EXPECT_EQ(g_log, "draw_clock is not built yet\n");
+  EXPECT_EQ(g_log, "debug_get_callstack is not built yet\n");
 
   // A second pre-scan in the same pass registers nothing twice.
   const int32_t count = Function_Count();
@@ -197,7 +198,9 @@ TEST_F(StartUpPassTest, TraceFollowsItsOrder) {
   EXPECT_EXIT(
       {
         RunPass(false);
-        bool ok = InOrder(g_log, kStartUpTrace) && g_log.find("Wallpaper Network") == std::string::npos;
+        // The effects manager's line comes right before the render state's.
+        bool ok = InOrder(g_log, kStartUpTrace) && g_log.find("Wallpaper Network") == std::string::npos &&
+                  g_log.find("Done g_EffectsManager.Init()\nDone RenderStateManager\n") != std::string::npos;
         if (!ok) std::fprintf(stderr, "%s\n", g_log.c_str());
         std::exit(ok ? 0 : 1);
       },

@@ -30,92 +30,10 @@
 #include "runtime/run/frame.h"
 #include "runtime/script/breakpoints.h"
 #include "runtime/script/vm_interpreter.h"
+#include "debugger_client.h"
 #include "support/capture_console.h"
 
 namespace {
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool TickUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Debug_Tick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// The debugger program's side: a plain socket speaking the login and packets.
-class DebuggerClient {
- public:
-  explicit DebuggerClient(int port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~DebuggerClient() { Close(); }
-  bool connected() const { return m_connected; }
-  // Reads the greeting (the link is ticked meanwhile) and answers it.
-  bool Login(bool tick = true) {
-    std::string greeting = Receive(kKwsGreetingSize, tick);
-    if (greeting != std::string(kKwsGreeting, kKwsGreetingSize)) return false;
-    uint8_t proof[kKwsClientProofSize];
-    KwsHandshake_WriteClientProof(proof);
-    send(m_fd, proof, sizeof proof, MSG_NOSIGNAL);
-    return Receive(kKwsServerAnswerSize, tick).size() == size_t(kKwsServerAnswerSize);
-  }
-  void Command(uint32_t command, int32_t argument = -1) {
-    uint32_t words[5] = {0xBE11C0DE, 44, 16, command, 0};
-    size_t size = 16;
-    if (argument >= 0) {
-      words[4] = uint32_t(argument);
-      size = 20;
-    }
-    words[2] = uint32_t(size);
-    send(m_fd, words, size, MSG_NOSIGNAL);
-  }
-  std::string Receive(size_t count, bool tick) {
-    std::string out;
-    auto readSome = [&] {
-      pollfd p{m_fd, POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) return false;
-      char buffer[256];
-      const ssize_t got = recv(m_fd, buffer, std::min(sizeof buffer, count - out.size()), 0);
-      if (got <= 0) return true;
-      out.append(buffer, size_t(got));
-      return out.size() >= count;
-    };
-    if (tick) {
-      TickUntil(readSome);
-    } else {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!readSome() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return out;
-  }
-  void Close() {
-    if (m_fd >= 0) close(m_fd);
-    m_fd = -1;
-  }
-
- private:
-  int m_fd;
-  bool m_connected = false;
-};
 
 class DebuggerLink : public ::testing::Test {
  protected:

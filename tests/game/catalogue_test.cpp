@@ -13,9 +13,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/catalogue/catalogue.h"
+#include "game/catalogue/message_pictures.h"
 #include "game/catalogue/terrain.h"
 #include "game/link/game_script_table.h"
 #include "runtime/platform/gamedata/layout.h"
@@ -381,6 +383,49 @@ TEST(GameCatalogue, EverySpritePlaysOneImagePerGameFrame) {
     EXPECT_EQ(s.speed_type, 1) << sprite;
     EXPECT_EQ(s.speed, 1.0f) << sprite;
   }
+}
+
+// The error room's message: a still picture per error code (the frame is the
+// code), each its own, covering the room from the message's place at its
+// origin, with the OK button drawn where the message takes its click.
+TEST(GameCatalogue, TheErrorRoomHasAStillPictureForEveryErrorCode) {
+  const Catalogue& cat = TheCatalogue();
+  orvbuild::GameFileBuilder b;
+  FillBuilder(cat, b);
+  const int messageObject = cat.ObjectIndex("obj_message");
+  const int sprite = cat.objects[size_t(messageObject)].sprite;
+  ASSERT_GE(sprite, 0);
+  const orvbuild::Sprite& s = b.sprite(sprite);
+  ASSERT_EQ(s.frames.size(), size_t(kMessageCount));
+  EXPECT_EQ(s.speed, 0.0f);
+  EXPECT_EQ(s.origin_x, 0);
+  EXPECT_EQ(s.origin_y, 0);
+  const auto rgb = [](const orvbuild::Image& img, int x, int y) {
+    const uint8_t* p = img.at(x, y);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  for (int code = 0; code < kMessageCount; ++code) {
+    const orvbuild::Image& img = s.frames[size_t(code)];
+    ASSERT_EQ(img.width, 480);
+    ASSERT_EQ(img.height, 270);
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) ASSERT_EQ(img.alpha(x, y), 255) << code << " at " << x << ", " << y;
+    // The button's corners hold its colour, which its surroundings do not.
+    for (const auto& [x, y] : {std::pair{kOkLeft, kOkTop}, std::pair{kOkRight, kOkBottom}}) {
+      EXPECT_EQ(rgb(img, x, y), rgb(img, kOkLeft, kOkTop)) << code;
+      EXPECT_NE(rgb(img, x + (x == kOkLeft ? -1 : 1), y), rgb(img, x, y)) << code;
+    }
+    for (int other = 0; other < code; ++other) EXPECT_NE(img.rgba, s.frames[size_t(other)].rgba) << code << " " << other;
+  }
+  const orvbuild::Room& room = b.room(cat.RoomIndex("room_message"));
+  int placed = 0;
+  for (const orvbuild::Instance& i : room.instances) {
+    if (i.object != messageObject) continue;
+    ++placed;
+    EXPECT_EQ(i.x, 0);
+    EXPECT_EQ(i.y, 0);
+  }
+  EXPECT_EQ(placed, 1);
 }
 
 TEST(GameCatalogue, CharacterSpritesCarryTheirPaletteColoursExactly) {

@@ -145,7 +145,8 @@ TEST_F(TextureUploadTest, EncodedKindsAreUploadedOrOnlyMeasured) {
   EXPECT_EQ(r->format, kSurfaceRGBA4);
   EXPECT_TRUE(r->Upload(true, 0, nullptr, 0, 0));
   EXPECT_TRUE(r->HasGLTexture());
-  // The 0x5CA1AB13 kind: the size from its header, never uploaded.
+  // The 0x5CA1AB13 kind: the size from its header; with no block size and no
+  // blocks there is nothing to decode, so nothing is uploaded.
   std::vector<uint8_t> astc(16, 0);
   astc[0] = 0x13, astc[1] = 0xAB, astc[2] = 0xA1, astc[3] = 0x5C;
   astc[7] = 0x00, astc[8] = 0x01;  // width 256
@@ -163,6 +164,65 @@ TEST_F(TextureUploadTest, EncodedKindsAreUploadedOrOnlyMeasured) {
   EXPECT_FALSE(u->EnsureUploaded(0));
   g_ConsoleLogHook = nullptr;
   EXPECT_EQ(gfxtest::g_console, "FAILED: Unknown texture format. 04030201\n");
+}
+
+// Block-compressed pages are decoded on the CPU; read back from the device.
+TEST_F(TextureUploadTest, DdsAndAstcPagesAreDecodedAndUploaded) {
+  // A DXT5 DDS of 4 x 4: alpha 255 / 0 with codes 0..7 along the block, colours red
+  // and blue with codes 0..3 along each row.
+  std::vector<uint8_t> dds(128 + 16, 0);
+  std::memcpy(dds.data(), "DDS ", 4);
+  dds[4] = 124;
+  dds[12] = 4;  // height
+  dds[16] = 4;  // width
+  dds[76] = 32;
+  dds[80] = 4;
+  std::memcpy(&dds[84], "DXT5", 4);
+  const uint8_t block[16] = {255, 0, 0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA,  // alpha codes 0..7, twice
+                             0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+  std::memcpy(&dds[128], block, 16);
+  Texture* d = FromBytes(dds);
+  ASSERT_TRUE(d->Upload(true, 0, nullptr, 0, 0));
+  uint8_t* px = Graphics::ReadTexturePixels(d, 0, 0, 4, 1);
+  ASSERT_NE(px, nullptr);
+  const uint8_t expected[4][4] = {{255, 0, 0, 255}, {0, 0, 255, 0}, {170, 0, 85, 218}, {85, 0, 170, 182}};
+  for (int i = 0; i < 4; ++i) {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(px[i * 4 + c], expected[i][c]) << "dxt5 texel " << i << " channel " << c;
+  }
+  MemoryManager::Free(px);
+
+  // An ASTC 4 x 4 image of one constant-colour block: opaque green.
+  std::vector<uint8_t> astc = {0x13, 0xAB, 0xA1, 0x5C, 4,    4,    1,    4,    0,    0,    4,
+                               0,    0,    1,    0,    0,    0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF};
+  Texture* a = FromBytes(astc);
+  ASSERT_TRUE(a->Upload(true, 0, nullptr, 0, 0));
+  px = Graphics::ReadTexturePixels(a, 0, 0, 4, 4);
+  ASSERT_NE(px, nullptr);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(px[i * 4 + 0], 0) << i;
+    EXPECT_EQ(px[i * 4 + 1], 255) << i;
+    EXPECT_EQ(px[i * 4 + 3], 255) << i;
+  }
+  MemoryManager::Free(px);
+
+  // Refused blocks leave no texture and say why.
+  gfxtest::g_console.clear();
+  g_ConsoleLogHook = gfxtest::CaptureConsole;
+  std::vector<uint8_t> bc7 = dds;
+  std::memcpy(&bc7[84], "DX10", 4);
+  bc7.resize(148 + 16, 0);
+  std::fill(bc7.begin() + 128, bc7.begin() + 148, uint8_t{0});
+  bc7[128] = 98;  // the DXGI format
+  Texture* b = FromBytes(bc7);
+  EXPECT_FALSE(b->Upload(true, 0, nullptr, 0, 0));
+  std::vector<uint8_t> cut(astc.begin(), astc.end() - 1);
+  Texture* c = FromBytes(cut);
+  EXPECT_FALSE(c->Upload(true, 0, nullptr, 0, 0));
+  g_ConsoleLogHook = nullptr;
+  EXPECT_NE(gfxtest::g_console.find("LoadTextureFromDDS: BC7 blocks are not decoded on this platform\n"),
+            std::string::npos);
+  EXPECT_NE(gfxtest::g_console.find("LoadTextureFromASTC: truncated block data\n"), std::string::npos);
 }
 
 }  // namespace

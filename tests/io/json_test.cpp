@@ -192,6 +192,23 @@ TEST_F(JsonTest, LenientParsingIgnoresTrailingText) {
   EXPECT_EQ(Call(F_JsonParse, {Str("[1] trailing words")}).v.arr->length, 1);
 }
 
+TEST_F(JsonTest, StrictParsingIsSwitchedByItsBuiltin) {
+  // Without an argument it only tells; the game data's option sets the start.
+  g_Options.bits &= ~(1ull << kOptionLenientJson);
+  EXPECT_EQ(Call(F_JsonStrictParsing).kind(), VALUE_BOOL);
+  EXPECT_EQ(Call(F_JsonStrictParsing).real(), 1);
+  const struct {
+    RValue on;
+    bool strict;
+  } cases[] = {{Bool(false), false}, {Real(1), true}, {Real(0), false}, {Bool(true), true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Call(F_JsonStrictParsing, {c.on}).real(), c.strict ? 1 : 0);
+    EXPECT_EQ(Json_StrictParsing(), c.strict);
+    const std::string error = ErrorOf([] { Call(F_JsonParse, {Str("{\"a\":1} extra")}); });
+    EXPECT_EQ(error, c.strict ? "JSON parse error : extra characters at the end of JSON" : "") << c.strict;
+  }
+}
+
 TEST_F(JsonTest, ArgumentErrors) {
   EXPECT_EQ(ErrorOf([] { Call(F_JsonParse, {Real(1)}); }), "json_parse : expects a string argument");
   EXPECT_EQ(ErrorOf([] { Call(F_JsonStringify, {}); }), "json_stringify expects a parameter");

@@ -125,4 +125,37 @@ TEST_F(MatchClones, NoOtherKillerPlacesAClone) {
   EXPECT_TRUE(killer.Clones().empty());
 }
 
+// A virtual exeller places a clone when the fault says so, where it stands,
+// through the same rules; a virtual killer of another kind places none.
+TEST(VirtualClones, TheVirtualExellerPlacesACloneOnTheFault) {
+  for (int kind : {3, 1}) {
+    SCOPED_TRACE(kind);
+    orvtest::ServerProcess server({"--no-udp", "--bots", "1", "--killer", "bot", "--bot-killer-kind",
+                                   std::to_string(kind), "--skip-vote", "--countdown", "0", "--select", "0.2",
+                                   "--load-timeout", "0.3", "--match", "300", "--fault", "bot-clone@match+0.2",
+                                   "--seed", "5"});
+    ASSERT_TRUE(server.running());
+    Peer survivor;
+    ASSERT_TRUE(survivor.Join(server.port(), "tails")) << server.Log();
+    ASSERT_TRUE(survivor.Until([&] { return survivor.Count(msg::kServerReady) > 0; }, 20)) << server.Log();
+    // A ring taken after the fault has fired answers after any clone message.
+    ASSERT_TRUE(survivor.Until([&] { return server.Log().find("fault: ") != std::string::npos; }, 10))
+        << server.Log();
+    survivor.peer.SendMessage(msg::kTakeRing, {0, 1});
+    ASSERT_TRUE(survivor.Until([&] { return survivor.Count(msg::kRingCollected) > 0; }, 10)) << server.Log();
+    const auto clones = survivor.Clones();
+    if (kind == 3) {
+      ASSERT_EQ(clones.size(), 1u) << server.Log();
+      EXPECT_EQ(clones[0][0], 0);  // placed
+      EXPECT_EQ(clones[0][1], 1);  // the first id
+      EXPECT_NE(clones[0][2], survivor.nid);
+      EXPECT_GT(clones[0][3], 0);
+      EXPECT_GT(clones[0][4], 0);
+    } else {
+      EXPECT_TRUE(clones.empty());
+      EXPECT_NE(server.Log().find("is no exeller: no clone"), std::string::npos) << server.Log();
+    }
+  }
+}
+
 }  // namespace

@@ -172,6 +172,64 @@ TEST_F(MatchConnectionLimits, ConnectionsThatNeverIdentifyLockNoOneOut) {
   EXPECT_TRUE(honest->Unharmed());
 }
 
+// Players who identified and then only answer pings: the places of a full server go,
+// the longest idle first, to newcomers once they have been idle past the limit.
+TEST_F(MatchConnectionLimits, IdlePlayersMakeRoomForNewcomersLongestIdleFirst) {
+  ASSERT_NO_FATAL_FAILURE(Open({"--max-connections", "3", "--lobby-idle", "3", "--max-per-address", "100"}));
+  std::vector<std::unique_ptr<orvtest::LobbyPeer>> players;
+  auto poll_all = [&] {
+    honest->Poll();
+    for (auto& p : players) p->Poll();
+  };
+  auto join = [&](const char* what) {
+    players.push_back(std::make_unique<orvtest::LobbyPeer>());
+    orvtest::LobbyPeer& p = *players.back();
+    EXPECT_TRUE(p.Connect(server->port())) << what;
+    p.PollUntil(
+        [&] {
+          poll_all();
+          return p.InLobby() || !p.connected();
+        },
+        10);
+    return &p;
+  };
+  orvtest::LobbyPeer* squatter1 = join("first squatter");
+  orvtest::LobbyPeer* squatter2 = join("second squatter");
+  ASSERT_TRUE(squatter1->InLobby() && squatter2->InLobby()) << server->Log();
+  // The honest player, in first, speaks after both squatters came.
+  honest->Send(msg::kReady, {true});
+
+  // Nobody has been idle long enough: a newcomer is turned away.
+  orvtest::LobbyPeer* early = join("early newcomer");
+  EXPECT_FALSE(early->InLobby());
+  EXPECT_EQ(early->close_reason(), int(quelnet::close_reason::kServerFull)) << server->Log();
+
+  honest->PollUntil(
+      [&] {
+        poll_all();
+        return false;
+      },
+      3.5);
+  orvtest::LobbyPeer* second = join("newcomer after the limit");
+  EXPECT_TRUE(second->InLobby()) << "closed with " << second->close_reason() << "\n" << server->Log();
+  auto closed = [&](orvtest::LobbyPeer* p) {
+    return p->PollUntil(
+        [&] {
+          poll_all();
+          return !p->connected();
+        },
+        5);
+  };
+  EXPECT_TRUE(closed(squatter1));
+  EXPECT_EQ(squatter1->close_reason(), int(quelnet::close_reason::kTimedOut));
+  EXPECT_TRUE(squatter2->connected());
+  orvtest::LobbyPeer* third = join("another newcomer");
+  EXPECT_TRUE(third->InLobby()) << server->Log();
+  EXPECT_TRUE(closed(squatter2));
+  EXPECT_TRUE(honest->Unharmed());
+  EXPECT_NE(server->Log().find(" s: closed to make room"), std::string::npos) << server->Log();
+}
+
 TEST_F(MatchConnectionLimits, OneAddressHoldsOnlySoManyConnections) {
   // The honest player holds one of the address's two places.
   ASSERT_NO_FATAL_FAILURE(Open({"--max-per-address", "2"}));

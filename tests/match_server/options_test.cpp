@@ -22,9 +22,10 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   std::string error;
   ASSERT_TRUE(Parse({"--host", "0.0.0.0", "--port", "9000", "--no-udp", "--bots", "3", "--match", "90.5",
                      "--vote-maps", "1,2,3", "--killer", "client", "--client-survivor", "4", "--client-killer-kind", "2",
-                     "--bots-at-exit", "die",
+                     "--bot-killer-kind", "3", "--bots-at-exit", "die", "--bots-take-rings", "2.5",
                      "--fault", "error=full house@vote+1.5",
-                     "--fault", "close=6", "--fault", "udp-silence", "--fault", "redirect=7000@lobby"},
+                     "--fault", "close=6", "--fault", "udp-silence", "--fault", "redirect=7000@lobby",
+                     "--fault", "bot-clone@match+2"},
                     &o, &error))
       << error;
   EXPECT_EQ(o.host, "0.0.0.0");
@@ -36,8 +37,10 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_EQ(o.killer, ServerOptions::KillerChoice::Client);
   EXPECT_EQ(o.client_survivor, 4);
   EXPECT_EQ(o.client_killer_kind, 2);
+  EXPECT_EQ(o.bot_killer_kind, 3);
+  EXPECT_DOUBLE_EQ(o.bots_take_rings_s, 2.5);
   EXPECT_EQ(o.bots_at_exit, ServerOptions::BotsAtExit::Die);
-  ASSERT_EQ(o.faults.size(), 4u);
+  ASSERT_EQ(o.faults.size(), 5u);
   EXPECT_EQ(o.faults[0].kind, Fault::Kind::Error);
   EXPECT_EQ(o.faults[0].text, "full house");
   EXPECT_EQ(o.faults[0].phase, Phase::Vote);
@@ -46,6 +49,9 @@ TEST(MatchServerOptions, ReadsValuesAndFaults) {
   EXPECT_EQ(o.faults[1].phase, Phase::Lobby);
   EXPECT_EQ(o.faults[2].phase, Phase::Match);  // silence belongs to a match unless told otherwise
   EXPECT_EQ(o.faults[3].number, 7000);
+  EXPECT_EQ(o.faults[4].kind, Fault::Kind::BotClone);
+  EXPECT_EQ(o.faults[4].phase, Phase::Match);
+  EXPECT_EQ(o.faults[4].delay_steps, 120);
 }
 
 // Every limit and deadline is set from the command line and listed by --help; by
@@ -64,6 +70,7 @@ TEST(MatchServerOptions, LimitsAndDeadlinesAreOptions) {
       {"--frame-timeout", "2.5", [](const ServerOptions& o) { return o.frame_timeout_s; }, 10},
       {"--max-connections", "5", [](const ServerOptions& o) { return o.max_connections; }, 16},
       {"--max-per-address", "5", [](const ServerOptions& o) { return o.max_per_address; }, 4},
+      {"--lobby-idle", "2.5", [](const ServerOptions& o) { return o.lobby_idle_s; }, 240},
       {"--rate", "5", [](const ServerOptions& o) { return o.rate_per_s; }, 120},
       {"--max-queue", "5000", [](const ServerOptions& o) { return double(o.max_queue_bytes); }, 64 * 1024},
   };
@@ -98,12 +105,14 @@ TEST(MatchServerOptions, RefusesWhatItCannotUse) {
       {{"--client-survivor", "0"}, "--client-survivor: \"0\" is not a whole number from 1 to 6"},
       {{"--client-survivor", "7"}, "--client-survivor: \"7\" is not a whole number from 1 to 6"},
       {{"--client-killer-kind", "4"}, "--client-killer-kind: \"4\" is not a whole number from 0 to 3"},
+      {{"--bot-killer-kind", "-1"}, "--bot-killer-kind: \"-1\" is not a whole number from 0 to 3"},
       {{"--fault", "explode"}, "--fault explode: unknown fault \"explode\""},
       {{"--fault", "close=1"}, "--fault close=1: close needs a reason of 2 or more"},
       {{"--fault", "error=x@nowhere"}, "--fault error=x@nowhere: unknown phase \"nowhere\""},
       {{"--identify-timeout", "0"}, "--identify-timeout: a deadline must be longer than 0 seconds"},
       {{"--frame-timeout", "-2"}, "--frame-timeout: bad number of seconds \"-2\""},
       {{"--max-per-address", "0"}, "--max-per-address: \"0\" is not a whole number from 1 to 4096"},
+      {{"--lobby-idle", "0"}, "--lobby-idle: a deadline must be longer than 0 seconds"},
       {{"--frobnicate"}, "unknown option \"--frobnicate\""},
   };
   for (const Case& c : cases) {

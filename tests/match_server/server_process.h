@@ -71,9 +71,18 @@ class ServerProcess {
   int port() const { return m_port; }
   bool running() const { return m_pid > 0 && m_port > 0; }
 
+  // Sends a signal to the running server: SIGKILL ends it as a crash would,
+  // SIGSTOP freezes it as a hung machine would.
+  void Signal(int signal) {
+    if (m_pid <= 0) return;
+    kill(m_pid, signal);
+    if (signal == SIGSTOP) m_frozen = true;
+  }
+
   // Stops the server (as an operator would) and returns its exit status.
   int Stop() {
     if (m_pid <= 0) return m_status;
+    if (m_frozen) kill(m_pid, SIGCONT);  // a frozen server runs again to take the stop
     kill(m_pid, SIGTERM);
     waitpid(m_pid, &m_status, 0);
     m_pid = -1;
@@ -119,6 +128,7 @@ class ServerProcess {
   pid_t m_pid = -1;
   int m_port = 0;
   int m_status = -1;
+  bool m_frozen = false;
 };
 
 }  // namespace orvtest

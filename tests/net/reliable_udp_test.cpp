@@ -26,10 +26,11 @@ class ReliableUdp : public NetTest {
     g_reliableUdpAckTime = 1.0f;
   }
   // What the receiver makes of a datagram: the payload, or "<none>".
-  std::string Receive(const std::vector<uint8_t>& datagram, int port = 4000) {
+  std::string Receive(const std::vector<uint8_t>& datagram, int port = 4000, int32_t socket = 1,
+                      const char* host = "10.0.0.1") {
     const uint8_t* payload = nullptr;
     int32_t length = 0;
-    if (!ReliableUdp_Receive(1, datagram.data(), int32_t(datagram.size()), "10.0.0.1", port, &payload, &length))
+    if (!ReliableUdp_Receive(socket, datagram.data(), int32_t(datagram.size()), host, port, &payload, &length))
       return "<none>";
     return std::string(reinterpret_cast<const char*>(payload), size_t(length));
   }
@@ -77,19 +78,90 @@ TEST_F(ReliableUdp, ChecksIncomingPackets) {
   EXPECT_NE(console.text.find("malformed"), std::string::npos);
 }
 
+std::vector<uint8_t> AckList(std::initializer_list<uint32_t> sequences, uint32_t own = 5000000) {
+  std::vector<uint8_t> list;
+  for (uint32_t sequence : sequences)
+    for (int b = 0; b < 4; ++b) list.push_back(uint8_t(sequence >> (8 * b)));
+  return ReliableUdp_BuildPacket(kRelyAcks, own, list.data(), int32_t(list.size()));
+}
+
 TEST_F(ReliableUdp, AcknowledgementRemovesOnlyWhatItNames) {
   // Sends from an index not in use fail but are kept, as every sent packet is.
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ReliableUdp_Send(900, "127.0.0.1", 9, Bytes("x").data(), 1), -1);
   const std::vector<uint32_t> pending = ReliableUdp_PendingSequences();
   ASSERT_EQ(pending.size(), 3u);
-  uint8_t named[4];
-  for (int b = 0; b < 4; ++b) named[b] = uint8_t(pending[1] >> (8 * b));
-  EXPECT_EQ(Receive(ReliableUdp_BuildPacket(kRelyAcks, 5000000, named, 4)), "<none>");
+  EXPECT_EQ(Receive(AckList({pending[1]}), 9, 900, "127.0.0.1"), "<none>");
   EXPECT_EQ(ReliableUdp_PendingSequences(), (std::vector<uint32_t>{pending[0], pending[2]}));
   // Overdue packets from a freed index are dropped at their resend.
   g_reliableUdpResendTime = 0.0f;
   PollUntil([] { return ReliableUdp_PendingSequences().empty(); });
   EXPECT_TRUE(ReliableUdp_PendingSequences().empty());
+}
+
+TEST_F(ReliableUdp, OnlyThePeerAPacketWentToAcknowledgesIt) {
+  struct AckCase {
+    const char* name;
+    int32_t socket;
+    const char* host;
+    int port;
+    bool removes;
+  };
+  // The packet went from socket 900 to localhost port 9; acknowledgements name
+  // their sender by its numeric address.
+  const AckCase cases[] = {
+      {"another host", 900, "10.0.0.1", 9, false},
+      {"another port", 900, "127.0.0.1", 10, false},
+      {"received on another socket", 901, "127.0.0.1", 9, false},
+      {"the peer itself", 900, "127.0.0.1", 9, true},
+  };
+  for (const AckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReliableUdp_Reset();
+    ReliableUdp_Send(900, "localhost", 9, Bytes("x").data(), 1);
+    const std::vector<uint32_t> pending = ReliableUdp_PendingSequences();
+    ASSERT_EQ(pending.size(), 1u);
+    Receive(AckList({pending[0]}), c.port, c.socket, c.host);
+    EXPECT_EQ(ReliableUdp_PendingSequences().empty(), c.removes);
+  }
+}
+
+TEST_F(ReliableUdp, PacketsNeverAcknowledgedGiveUpOnTheirPeer) {
+  Peer silent(SOCK_DGRAM);  // receives and never answers
+  const int silentPort = FreePort(SOCK_DGRAM);
+  ASSERT_TRUE(silent.Bind(silentPort));
+  const int32_t socket = UdpSocket(FreePort(SOCK_DGRAM), true);
+  ASSERT_GE(socket, 0);
+  g_reliableUdpResendTime = 0.0f;
+  g_reliableUdpAckTime = 1000.0f;
+  for (const char* text : {"one", "two"})
+    ASSERT_EQ(Call("network_send_udp", {Real(socket), Str("127.0.0.1"), Real(silentPort), BufferWith(text), Real(3)})
+                  .Number(),
+              3);
+  ASSERT_TRUE(PollUntil([] { return ReliableUdp_PendingSequences().empty(); })) << console.text.substr(0, 500);
+  // Each packet went once and was resent up to the limit; the loss is told once.
+  int datagrams = 0;
+  char buffer[64];
+  while (recv(silent.fd(), buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++datagrams;
+  EXPECT_EQ(datagrams, 2 * (1 + kRelyResendLimit));
+  const std::string lost = "RELY: no acknowledgement from 127.0.0.1:" + std::to_string(silentPort) + " after " +
+                           std::to_string(kRelyResendLimit) + " resends, peer lost\n";
+  ASSERT_NE(console.text.find(lost), std::string::npos) << console.text.substr(0, 500);
+  EXPECT_EQ(console.text.find(lost), console.text.rfind(lost));
+}
+
+TEST_F(ReliableUdp, SpoofedSendersCannotGrowThePeerTable) {
+  // Valid packets from ever new ports, as a sender forging its address would send.
+  const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, 7, Bytes("s").data(), 1);
+  EXPECT_EQ(Receive(packet, 1), "s");
+  for (int port = 2; port <= kRelyPeerLimit + 100; ++port) {
+    EXPECT_EQ(Receive(packet, port), "s");
+    if (port % 100 == 0) EXPECT_EQ(Receive(packet, 1), "<none>");  // port 1 keeps talking
+  }
+  EXPECT_EQ(ReliableUdp_PeerCount(), kRelyPeerLimit);
+  // The senders heard from longest ago were forgotten, not the latest nor the talker.
+  EXPECT_EQ(Receive(packet, kRelyPeerLimit + 100), "<none>");
+  EXPECT_EQ(Receive(packet, 1), "<none>");
+  EXPECT_EQ(Receive(packet, 2), "s");
 }
 
 TEST_F(ReliableUdp, SendsHeaderedDatagramsAndAcknowledgesInRounds) {

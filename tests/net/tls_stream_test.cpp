@@ -168,7 +168,8 @@ class SecureWebSocket : public NetTest {
   static void SetUpTestSuite() {
     s_files = new TlsFiles;
     s_made = s_files->Make("good", "/CN=localhost", "DNS:localhost") &&
-             s_files->Make("other", "/CN=localhost", "DNS:other.test") && s_files->Make("cnonly", "/CN=localhost", "");
+             s_files->Make("other", "/CN=localhost", "DNS:other.test") && s_files->Make("cnonly", "/CN=localhost", "") &&
+             s_files->Make("ipv4", "/CN=address", "IP:127.0.0.1") && s_files->Make("ipv6", "/CN=address", "IP:::1");
   }
   static void TearDownTestSuite() {
     delete s_files;
@@ -178,10 +179,10 @@ class SecureWebSocket : public NetTest {
     NetTest::SetUp();
     if (!s_made) GTEST_SKIP() << "the openssl tool could not make the test certificates";
   }
-  int Connect(int port, const std::string& trusted) {
+  int Connect(int port, const std::string& trusted, const std::string& host = "localhost") {
     setenv("SSL_CERT_FILE", trusted.c_str(), 1);
     client = int32_t(Call("network_create_socket", {Real(7)}).Number());
-    const std::string url = "localhost:" + std::to_string(port) + "/";
+    const std::string url = host + ":" + std::to_string(port) + "/";
     return int(Call("network_connect_raw", {Real(client), Str(url.c_str()), Real(0)}).Number());
   }
   static TlsFiles* s_files;
@@ -227,6 +228,35 @@ TEST_F(SecureWebSocket, CommonNameCountsWithoutAltNames) {
   TlsServer server(s_files->Cert("cnonly"), s_files->Key("cnonly"), Behaviour::kWebSocket);
   EventLog log;
   ASSERT_EQ(Connect(server.port, s_files->Cert("cnonly")), 0) << console.text;
+  EXPECT_EQ(PollEvents(log, 2).size(), 2u);
+}
+
+TEST_F(SecureWebSocket, AddressLiteralsMatchTheCertificatesAddressNames) {
+  struct AddressCase {
+    const char* certificate;
+    const char* host;
+    int check;
+  };
+  const AddressCase cases[] = {
+      {"ipv4", "127.0.0.1", kTlsNameMatch},     {"ipv4", "127.0.0.2", kTlsNameMismatch},
+      {"ipv4", "localhost", kTlsNameMismatch},  {"ipv6", "::1", kTlsNameMatch},
+      {"ipv6", "0:0::0:1", kTlsNameMatch},      {"ipv6", "127.0.0.1", kTlsNameMismatch},
+      {"good", "127.0.0.1", kTlsNameMismatch},  // a DNS name is no address
+  };
+  for (const AddressCase& c : cases) {
+    SCOPED_TRACE(std::string(c.certificate) + " / " + c.host);
+    FILE* file = std::fopen(s_files->Cert(c.certificate).c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr);
+    std::fclose(file);
+    ASSERT_NE(certificate, nullptr);
+    EXPECT_EQ(TLS_CheckHostName(c.host, certificate), c.check);
+    X509_free(certificate);
+  }
+  // A connection to the address itself.
+  TlsServer server(s_files->Cert("ipv4"), s_files->Key("ipv4"), Behaviour::kWebSocket);
+  EventLog log;
+  ASSERT_EQ(Connect(server.port, s_files->Cert("ipv4"), "127.0.0.1"), 0) << console.text;
   EXPECT_EQ(PollEvents(log, 2).size(), 2u);
 }
 

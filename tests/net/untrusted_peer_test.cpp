@@ -57,6 +57,45 @@ TEST_F(UntrustedPeer, LeavingBeforeTheAnswerIsSilent) {
   EXPECT_TRUE(log.Take().empty());
 }
 
+TEST_F(UntrustedPeer, SilentClientsLoseTheirPlaceAfterTheConnectTimeOut) {
+  struct Case {
+    const char* name;
+    int32_t kind;  // 0: waits for the handshake answer; 6: for the WebSocket upgrade
+  };
+  for (const Case& c : {Case{"framed TCP", 0}, Case{"WebSocket", 6}}) {
+    SCOPED_TRACE(c.name);
+    console.text.clear();
+    g_network_connect_timeout = 300;
+    const int port = FreePort();
+    EventLog log;
+    const int32_t server = int32_t(Call("network_create_server", {Real(c.kind), Real(port), Real(1)}).Number());
+    ASSERT_GE(server, 0);
+    const qkServer* listening = SocketTable_Entry(server)->server;
+    Peer silent;
+    const auto connected = std::chrono::steady_clock::now();
+    ASSERT_TRUE(silent.Connect(port));
+    ASSERT_TRUE(PollUntil([&] { return listening->m_count == 1; }));
+    // While it holds the only place, the next client is refused.
+    Peer refused;
+    ASSERT_TRUE(refused.Connect(port));
+    EXPECT_EQ(refused.Receive(6), "KW:BYE");
+
+    if (c.kind == 0) EXPECT_EQ(silent.Receive(kKwsGreetingSize).size(), size_t(kKwsGreetingSize));
+    ASSERT_TRUE(silent.WaitClosed()) << console.text;
+    EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(300));
+    EXPECT_NE(console.text.find("Handshake timed out: "), std::string::npos) << console.text;
+    EXPECT_EQ(listening->m_count, 0);
+    for (int i = 0; i < 10; ++i) Network_Poll();
+    EXPECT_TRUE(log.Take().empty());  // never announced, so neither connect nor disconnect
+    if (c.kind == 0) {
+      Peer honest;
+      ASSERT_TRUE(honest.Connect(port));
+      EXPECT_GE(Login(honest, log), 0);
+    }
+    Call("network_destroy", {Real(server)});
+  }
+}
+
 TEST_F(UntrustedPeer, BadFramesWarnAndKeepTheConnection) {
   const int port = FreePort();
   EventLog log;

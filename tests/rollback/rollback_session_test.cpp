@@ -64,5 +64,31 @@ TEST(RollbackSessionHandle, ForwardsToTheActiveBackEndAndReplacesIt) {
   EXPECT_FALSE(session.HasBackend());
 }
 
+TEST(RollbackSessionHandle, MachinesToMachinesSessionsTakeTheirSettings) {
+  RollbackSession session;
+  rollback_test::TestGame game;
+  PeerToPeerSettings p2p;
+  p2p.relayHost = "127.0.0.1";
+  p2p.relayPort = 9;
+  p2p.relayTag = 3;
+  // The user token goes to the new back end at once: its result is the start's.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(session.StartPeerToPeer(&game, p2p, "no token"), kResultBadToken);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(session.HasBackend());
+  EXPECT_EQ(session.StartPeerToPeer(&game, p2p, "00112233-4455-6677-8899-aabbccddeeff"), kResultOk);
+  uint8_t input = 1;
+  EXPECT_EQ(session.AddLocalInput(0, &input, 1), kResultSynchronizing);  // no room yet
+  SpectatorSettings watch;
+  watch.hostAddress = "127.0.0.1";
+  watch.hostPort = 9;
+  EXPECT_EQ(session.StartSpectator(&game, watch), kResultOk);
+  EXPECT_EQ(session.GetConfirmedFrame(), -1);
+  EXPECT_EQ(session.SetFrameDelay(2), kResultUnsupported);
+  uint8_t frame[2] = {};
+  int32_t flags = 0;
+  EXPECT_EQ(session.SyncInput(frame, 2, &flags), kResultSynchronizing);
+}
+
 }  // namespace
 }  // namespace Rollback

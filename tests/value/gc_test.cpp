@@ -29,6 +29,7 @@
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/gc_slices.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 
@@ -1786,6 +1787,35 @@ TEST_F(CollectorTest, StringsOfObjectsFreedOnTheThreadWaitForTheFlush) {
   GC_FlushDecRefList();
   RValue_Free(&text);
   RValue_Free(&element);
+}
+
+RValue* NothingToDo(CInstance*, CInstance*, RValue* result, int, RValue**) { return result; }
+
+// An instance out of the game (retired) is the collector's: a method bound to it
+// keeps it, and once nothing reaches either, the GC thread frees both without
+// touching the engine's lists.
+TEST_F(CollectorTest, ARetiredInstanceLivesWhileAMethodReachesItThenTheThreadFreesIt) {
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = true;
+  GC_StartThread();
+  ASSERT_TRUE(GC_ThreadRunning());
+  auto* instance = new CInstance(0, 0, 300100, -1, false);
+  Instance_TableAdd(instance);
+  auto* self = reinterpret_cast<QkObjectBase*>(instance);
+  RValue method;
+  CScriptRef_CreateMethod(&method, NothingToDo, self);
+  QkObjectBase* function = method.obj;
+  NewStruct()->AddValueMember("m", &method, 7);
+  instance->Retire();
+  EXPECT_EQ(CInstance_Find(300100), nullptr);
+  for (int tick = 0; tick < 3; ++tick) GC_Collect(-1);
+  EXPECT_TRUE(Alive(self));
+  EXPECT_EQ(Method_BoundSelf(reinterpret_cast<CScriptRef*>(function)), self);
+  DropTemps();
+  for (int tick = 0; tick < 1000 && (Alive(self) || Alive(function)); ++tick) GC_Collect(-1);
+  EXPECT_FALSE(Alive(self));
+  EXPECT_FALSE(Alive(function));
+  GC_WaitThread();
+  GC_FlushDecRefList();
 }
 
 TEST_F(CollectorTest, ThreadTurnedOffFreesAtOnce) {

@@ -39,7 +39,10 @@ void Session::BotsPick() {
   for (Player& b : m_players) {
     if (b.gone || !b.bot() || b.stage != Player::Stage::Round) continue;
     if (b.character == 0) {
-      if (b.killer_kind < 0) b.killer_kind = int(m_random() % 4), ConfirmPick(b, false);
+      if (b.killer_kind < 0) {
+        b.killer_kind = m_options.bot_killer_kind >= 0 ? m_options.bot_killer_kind : int(m_random() % 4);
+        ConfirmPick(b, false);
+      }
     } else if (b.character < 0) {
       b.character = FreeSurvivor(true);
       if (b.character > 0) ConfirmPick(b, false);
@@ -71,19 +74,64 @@ void Session::BotsSendPalettes() {
   }
 }
 
+Session::BotPlace Session::BotPosition(const Player& b) const {
+  // A slow circle around a point of its own, facing the way it goes.
+  double phase = double(m_phase_step) / 60.0 * 0.5 + b.bot_number;
+  BotPlace at;
+  at.x = 400 + 60 * b.bot_number + int(80 * std::cos(phase));
+  at.y = 300 + int(40 * std::sin(phase));
+  at.xspd = -40 * std::sin(phase) / 60;
+  at.yspd = 20 * std::cos(phase) / 60;
+  at.facing = at.xspd >= 0 ? 1 : -1;
+  return at;
+}
+
+void Session::BotPlacesClone() {
+  constexpr int kExellerKind = 3;
+  for (Player& b : m_players) {
+    if (b.gone || !b.bot() || b.stage != Player::Stage::Round || b.character != 0) continue;
+    if (b.killer_kind != kExellerKind) {
+      m_log.Line("fault: the virtual killer %u is no exeller: no clone", unsigned(b.nid));
+      return;
+    }
+    const BotPlace at = BotPosition(b);
+    m_log.Line("fault: the virtual killer %u places a clone at %d,%d", unsigned(b.nid), at.x, at.y);
+    // The request a real exeller sends, through the same rules.
+    quelnet::Message place;
+    place.id = msg::kPlaceClone;
+    place.fields = {{quelnet::FieldType::U16, 2, quelnet::Value(at.x)},
+                    {quelnet::FieldType::U16, 4, quelnet::Value(at.y)},
+                    {quelnet::FieldType::S8, 6, quelnet::Value(at.facing)}};
+    OnPlaceClone(b, place);
+    return;
+  }
+  m_log.Line("fault: no virtual killer in the round: no clone");
+}
+
+void Session::BotsTakeRings() {
+  for (Player& b : m_players) {
+    if (b.gone || !b.bot() || b.stage != Player::Stage::Round || !b.survivor() || b.dead || b.escaped) continue;
+    if (m_rings.empty()) return;
+    // The oldest ring standing, through the rules a player's request meets.
+    const uint16_t id = m_rings.begin()->first;
+    m_log.Line("virtual player %u takes ring %u", unsigned(b.nid), unsigned(id));
+    quelnet::Message take;
+    take.id = msg::kTakeRing;
+    take.fields = {{quelnet::FieldType::U8, 2, quelnet::Value(0)},
+                   {quelnet::FieldType::U16, 3, quelnet::Value(int(id))}};
+    OnTakeRing(b, take);
+  }
+}
+
 void Session::BotsSendState() {
   if (m_unreliable_silenced) return;
-  double t = double(m_phase_step) / 60.0;
   quelnet::Bytes& m = m_bot_state;
   for (const Player& b : m_players) {
     if (b.gone || !b.bot() || b.stage != Player::Stage::Round || b.character < 0) continue;
-    // A slow circle around a point of its own, facing the way it goes.
-    double phase = t * 0.5 + b.bot_number;
-    int x = 400 + 60 * b.bot_number + int(80 * std::cos(phase));
-    int y = 300 + int(40 * std::sin(phase));
-    double xspd = -40 * std::sin(phase) / 60, yspd = 20 * std::cos(phase) / 60;
+    const BotPlace at = BotPosition(b);
+    const int x = at.x, y = at.y, facing = at.facing;
+    const double xspd = at.xspd, yspd = at.yspd;
     int frame = int(m_phase_step / 6) % 8;
-    int facing = xspd >= 0 ? 1 : -1;
     bool ok;
     if (b.character == 0)
       ok = Build(Channel::Unreliable, msg::kPlayerState, {b.nid, x, y, xspd, yspd, 1, 0, frame, facing, 0}, m);

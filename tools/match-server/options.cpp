@@ -71,6 +71,9 @@ bool ParseFault(const std::string& text, Fault* out, std::string* error) {
   } else if (kind == "bot-leaves") {
     f.kind = Fault::Kind::BotLeaves;
     f.phase = Phase::Match;
+  } else if (kind == "bot-clone") {
+    f.kind = Fault::Kind::BotClone;
+    f.phase = Phase::Match;
   } else {
     return *error = "unknown fault \"" + kind + "\"", false;
   }
@@ -114,11 +117,14 @@ const char* ServerUsage() {
          "  --client-survivor N    the survivor (1..6) a real player who picks none gets; virtual\n"
          "                         players leave it free\n"
          "  --client-killer-kind N the killer kind (0..3) a real killer who picks none gets\n"
+         "  --bot-killer-kind N    the killer kind (0..3) a virtual killer picks (default: random)\n"
          "  --map N                the map every vote ends with (0..20)\n"
          "  --vote-maps A,B,C      the three maps offered\n"
          "  --end auto|killer|survivors|single     how a match ends\n"
          "  --counted auto|yes|no  whether a match counts\n"
          "  --bots-at-exit stay|escape|die   what the virtual survivors do when the exit opens\n"
+         "  --bots-take-rings S    each virtual survivor takes a standing ring every S seconds of a\n"
+         "                         match (default 0: none)\n"
          "  --seed N               random seed (default: from the clock)\n"
          "  --rate N --burst N     messages and pings per second kept per connection, and the\n"
          "                         burst (default 400 and 800)\n"
@@ -131,8 +137,12 @@ const char* ServerUsage() {
          "                         (default 15)\n"
          "  --max-connections N    connected players, identified or not (default 64)\n"
          "  --max-per-address N    connections from one address, or one IPv6 /64 (default 8)\n"
+         "  --lobby-idle S         a full server closes the player who has sent nothing for longest\n"
+         "                         (answering pings does not count) outside a running round, to\n"
+         "                         admit a new connection, once idle this long (default 300)\n"
          "  --fault SPEC           KIND[=ARG][@PHASE[+SECONDS]], repeatable; kinds: error=TEXT,\n"
-         "                         close=REASON, refuse, udp-silence, redirect=PORT, bot-leaves;\n"
+         "                         close=REASON, refuse, udp-silence, redirect=PORT, bot-leaves,\n"
+         "                         bot-clone (the virtual exeller places a clone where it stands);\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
 }
 
@@ -211,6 +221,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       ok = seconds(&o.results_s);
     } else if (a == "--ring-respawn") {
       ok = seconds(&o.ring_respawn_s);
+    } else if (a == "--bots-take-rings") {
+      ok = seconds(&o.bots_take_rings_s);
     } else if (a == "--rings") {
       ok = integer(0, 255, &n), o.rings = int(n);
     } else if (a == "--killer") {
@@ -223,6 +235,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       ok = integer(1, 6, &n), o.client_survivor = int(n);
     } else if (a == "--client-killer-kind") {
       ok = integer(0, 3, &n), o.client_killer_kind = int(n);
+    } else if (a == "--bot-killer-kind") {
+      ok = integer(0, 3, &n), o.bot_killer_kind = int(n);
     } else if (a == "--map") {
       ok = integer(0, 20, &n), o.map = int(n);
     } else if (a == "--vote-maps") {
@@ -275,6 +289,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       ok = integer(1, 4096, &n), o.max_connections = int(n);
     } else if (a == "--max-per-address") {
       ok = integer(1, 4096, &n), o.max_per_address = int(n);
+    } else if (a == "--lobby-idle") {
+      ok = deadline(&o.lobby_idle_s);
     } else if (a == "--fault") {
       Fault f;
       ok = value(&v) && ParseFault(v, &f, error);

@@ -20,6 +20,7 @@ struct Fault {
     UdpSilence,  // no unreliable messages to players any more
     Redirect,    // message 21 with a port (0: this server's)
     BotLeaves,   // one virtual player leaves
+    BotClone,    // the virtual killer, an exeller, places a clone where it stands
   };
   Kind kind;
   std::string text;      // Error
@@ -52,6 +53,7 @@ struct ServerOptions {
   // killer kind 0..3 (-1: a random one). Virtual players leave that survivor free.
   int client_survivor = 0;
   int client_killer_kind = -1;
+  int bot_killer_kind = -1;          // the kind 0..3 a virtual killer picks (-1: a random one)
   int map = -1;                      // fixed outcome of the vote; -1: the most voted
   std::vector<int> vote_maps;        // the three candidates; empty: drawn at random
   enum class EndChoice : uint8_t { Auto, KillerWin, Survivors, SingleScreen } end = EndChoice::Auto;
@@ -59,6 +61,9 @@ struct ServerOptions {
   // What the virtual survivors do once the exit ring opens: stay in play, escape
   // through it, or die (so a match can end with either side's win by itself).
   enum class BotsAtExit : uint8_t { Stay, Escape, Die } bots_at_exit = BotsAtExit::Stay;
+  // Every this many seconds of a match each virtual survivor takes a standing
+  // ring, as a player running into it would (0: they take none).
+  double bots_take_rings_s = 0;
   uint32_t seed = 0;                 // 0: from the clock
 
   // Limits on each connection. The deadlines leave a slow client on a slow machine
@@ -72,6 +77,9 @@ struct ServerOptions {
   // Limits on connections.
   int max_connections = 64;          // connected players, identified or not
   int max_per_address = 8;           // connections from one address (an IPv6 /64)
+  // A full server closes the player idle longest (no message sent; answering pings
+  // is not enough) outside a running round, once idle this long, to admit another.
+  double lobby_idle_s = 300;
   double ping_interval_s = 1;
 
   std::vector<Fault> faults;

@@ -62,17 +62,36 @@ int Session::CountReal(Player::Stage stage) const {
 void Session::OnJoin(PeerId peer) {
   size_t connected = 0;
   for (const Player& p : m_players) connected += !p.gone && !p.bot();
-  if (connected >= size_t(m_options.max_connections)) {
+  if (connected >= size_t(m_options.max_connections) && !MakeRoom()) {
     m_log.Line("connection from %s refused: server full", m_transport.Address(peer).c_str());
     m_transport.Close(peer, quelnet::close_reason::kServerFull);
     return;
   }
   Player p;
   p.peer = peer;
-  p.joined_step = m_step;
+  p.joined_step = p.active_step = m_step;
   m_players.push_back(p);
   m_log.Line("connection %u from %s", peer, m_transport.Address(peer).c_str());
   Tell(m_players.back(), msg::kIdentityRequest, {});
+}
+
+bool Session::MakeRoom() {
+  const int64_t limit = int64_t(m_options.lobby_idle_s * 60);
+  const bool round_running = m_phase >= Phase::Vote;
+  Player* idlest = nullptr;
+  for (Player& p : m_players) {
+    if (p.gone || p.bot() || m_step - p.active_step < limit) continue;
+    // Players in the round, and those waiting for its results, keep their places.
+    const bool outside = p.stage == Player::Stage::Admitted || p.stage == Player::Stage::Lobby ||
+                         (p.stage == Player::Stage::Waiting && !round_running);
+    if (outside && (idlest == nullptr || p.active_step < idlest->active_step)) idlest = &p;
+  }
+  if (idlest == nullptr) return false;
+  m_log.Line("player %u %s idle for %lld s: closed to make room", unsigned(idlest->nid), Quoted(idlest->nickname).c_str(),
+             static_cast<long long>((m_step - idlest->active_step) / 60));
+  m_transport.Close(idlest->peer, quelnet::close_reason::kTimedOut);
+  Remove(*idlest, "idle while the server was full");
+  return true;
 }
 
 void Session::OnLeave(PeerId peer, const char* why) {
@@ -162,6 +181,7 @@ void Session::OnMessage(PeerId peer, const Message& m, const uint8_t* bytes, siz
   Player* found = ByPeer(peer);
   if (found == nullptr) return;
   Player& p = *found;
+  p.active_step = m_step;
   m_record.Add(peer, p.nid, PhaseName(m_phase), m.channel, m.id, "ok", &m);
   switch (p.stage) {
     case Player::Stage::Pending:
@@ -388,6 +408,9 @@ void Session::FireFault(const Fault& f) {
           Remove(p, "left by a fault");
           break;
         }
+      break;
+    case Fault::Kind::BotClone:
+      BotPlacesClone();
       break;
     case Fault::Kind::Refuse:
       break;

@@ -12,6 +12,7 @@
 // (what the virtual players do).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -27,9 +28,15 @@
 
 namespace matchserver {
 
-// What a player did in a match, for its results record.
+// What a player did in a match, for its results record. Clients report it as
+// fast as their rate allows for as long as a match lasts, so totals only grow
+// through Add, which stops at the largest int (the record shows at most 65535).
 struct Tally {
   int rings = 0, kills = 0, damage = 0, damage_taken = 0, stun_time = 0, stuns = 0, health_restored = 0;
+
+  static void Add(int& total, int amount) {
+    if (amount > 0) total = amount > INT_MAX - total ? INT_MAX : total + amount;
+  }
 };
 
 struct Player {
@@ -44,6 +51,9 @@ struct Player {
   uint16_t nid = 0;
   Stage stage = Stage::Pending;
   int64_t joined_step = 0;  // session step of the connection; identity is due within a deadline
+  // Session step of its last message, or of its return from a round: a full server
+  // gives the place of the player idle longest outside a running round to a newcomer.
+  int64_t active_step = 0;
   std::string nickname;
   int icon = 0, pet = -1;
   int32_t want_lobby = -1;
@@ -101,6 +111,10 @@ class Session : public ITransportEvents {
   void Remove(Player& p, const char* why);
   // Closes connections that have not identified within the deadline.
   void StepIdentityDeadline();
+  // A full server's room for a newcomer: closes the identified player outside a
+  // running round who has been idle longest, once idle past the limit. False
+  // when there is none.
+  bool MakeRoom();
   void Purge();
   int CountReal(Player::Stage stage) const;
   // Real players who see the round: in it, or waiting for its results.
@@ -195,6 +209,14 @@ class Session : public ITransportEvents {
   void BotsVote();
   void BotsPick();
   void BotsSendState();
+  // Where a virtual player stands in this step of the match.
+  struct BotPlace {
+    int x = 0, y = 0, facing = 1;
+    double xspd = 0, yspd = 0;
+  };
+  BotPlace BotPosition(const Player& b) const;
+  void BotPlacesClone();
+  void BotsTakeRings();
   void BotsAtExit();
   void BotsSendPalettes();
 

@@ -75,6 +75,8 @@ void Session::StepMatch() {
   }
   StepRevivals();
   StepProjectile();
+  const int take_every = Steps(m_options.bots_take_rings_s);
+  if (take_every > 0 && m_phase_step > 0 && m_phase_step % take_every == 0) BotsTakeRings();
   for (auto it = m_respawns.begin(); it != m_respawns.end() && it->first <= m_step;) {
     PlaceRing(it->second, false);
     it = m_respawns.erase(it);
@@ -273,7 +275,7 @@ void Session::OnTakeRing(Player& p, const Message& m) {
   if (it == m_rings.end()) return;  // taken already, or never there
   Ring ring = it->second;
   m_rings.erase(it);
-  ++p.tally.rings;
+  Tally::Add(p.tally.rings, 1);
   Tell(p, msg::kRingCollected, {ring.spawner, id, ring.red, false});
   TellStage(Player::Stage::Round, msg::kRingUpdate, {1, 0, id});
   if (!ring.placed) m_respawns.emplace(m_step + Steps(m_options.ring_respawn_s), ring.spawner);
@@ -284,7 +286,7 @@ void Session::SetDead(Player& p, bool dead) {
   p.dead = dead;
   if (dead)
     for (Player& k : m_players)
-      if (!k.gone && k.stage == Player::Stage::Round && k.character == 0) ++k.tally.kills;
+      if (!k.gone && k.stage == Player::Stage::Round && k.character == 0) Tally::Add(k.tally.kills, 1);
 }
 
 void Session::OnEscape(Player& p) {
@@ -299,10 +301,10 @@ void Session::OnEscape(Player& p) {
 void Session::OnStatistic(Player& p, const Message& m) {
   auto field = [&](size_t i) { return int(m.fields[i].value.i); };
   switch (field(0)) {
-    case 0: ++p.tally.health_restored; break;
-    case 1: ++p.tally.stuns, p.tally.stun_time += field(3); break;
-    case 2: p.tally.damage += field(2); break;
-    case 3: p.tally.damage_taken += field(1); break;
+    case 0: Tally::Add(p.tally.health_restored, 1); break;
+    case 1: Tally::Add(p.tally.stuns, 1), Tally::Add(p.tally.stun_time, field(3)); break;
+    case 2: Tally::Add(p.tally.damage, field(2)); break;
+    case 3: Tally::Add(p.tally.damage_taken, field(1)); break;
   }
 }
 

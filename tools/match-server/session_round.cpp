@@ -164,8 +164,8 @@ void Session::StepSelect() {
   for (Player& p : m_players) {
     if (p.gone || p.stage != Player::Stage::Round) continue;
     if (p.character == 0 && p.killer_kind < 0) {
-      p.killer_kind = !p.bot() && m_options.client_killer_kind >= 0 ? m_options.client_killer_kind
-                                                                     : int(m_random() % kKillerKinds);
+      const int chosen = p.bot() ? m_options.bot_killer_kind : m_options.client_killer_kind;
+      p.killer_kind = chosen >= 0 ? chosen : int(m_random() % kKillerKinds);
       ConfirmPick(p, true);
     } else if (p.character < 0) {
       p.character = FreeSurvivor(p.bot());
@@ -242,8 +242,10 @@ void Session::AbortRound(const char* why) {
 void Session::EndRound() {
   for (Player& p : m_players) {
     if (p.gone) continue;
-    if (p.stage == Player::Stage::Round || p.stage == Player::Stage::Waiting)
+    if (p.stage == Player::Stage::Round || p.stage == Player::Stage::Waiting) {
       p.stage = p.bot() ? Player::Stage::Lobby : Player::Stage::Admitted;  // real ones return with 123
+      p.active_step = m_step;  // idle from here, not from its last message in the round
+    }
   }
   m_round_completed = true;
   m_unreliable_silenced = false;

@@ -19,9 +19,13 @@ constexpr size_t kReadBudget = 256 * 1024;      // per pump, so one poll never r
 constexpr size_t kUnreliableBacklog = 64 * 1024;  // stream bytes above which unreliable sends are dropped
 constexpr int kMaxDatagramsPerPump = 256;
 
-// Close reasons 0 and 1 are the game's own codes; a server that sends one is read as a
-// lost connection so the game never shows a picture it did not mean.
-uint32_t ReasonFromServer(uint32_t reason) { return reason < close_reason::kCouldNotConnect ? close_reason::kConnectionLost : reason; }
+// Close reasons 0 and 1 are the game's own codes, and the game has no message for a
+// reason past the known ones; a server that sends such a reason is read as a lost
+// connection so the game never shows a picture it did not mean.
+uint32_t ReasonFromServer(uint32_t reason) {
+  const bool known = reason >= close_reason::kCouldNotConnect && reason <= close_reason::kLastKnown;
+  return known ? reason : close_reason::kConnectionLost;
+}
 
 }  // namespace
 

@@ -53,6 +53,9 @@ constexpr uint32_t kBanned = 6;
 constexpr uint32_t kServerFull = 7;
 constexpr uint32_t kWrongVersion = 8;
 constexpr uint32_t kShuttingDown = 9;
+// The game has a message for each reason up to this one; a client reads any
+// other reason a server sends as kConnectionLost.
+constexpr uint32_t kLastKnown = kShuttingDown;
 }  // namespace close_reason
 
 constexpr size_t kWelcomePayload = 14;

@@ -169,6 +169,31 @@ DATA_BUILTIN(F_BufferSetUsedSize) {
   b->usedSize = std::min(std::max(b->usedSize, uint32_t(n)), b->size);
 }
 
+// One value only when it fits before the end of the buffer's size; -1 otherwise,
+// with nothing read and no error (the game's received messages are read this
+// way: a field cut short must not stop the handler). A string's size counts as
+// 0, so only a read that starts at or past the end is refused.
+DATA_BUILTIN(F_BufferReadSafe) {
+  Builtin_SetReal(result, -1);
+  if (!Builtin_CheckArgc(argc, 2)) return;
+  IBuffer* b = Buffer_Arg(args, 0);
+  if (b == nullptr) return;
+  const int32_t type = QkGetInt32(args, 1);
+  const int64_t end = int64_t(b->position) + Buffer_SizeOf(type);
+  const bool text = type == BUFFER_STRING || type == BUFFER_TEXT;
+  if (end > int64_t(b->size) || (text && end >= int64_t(b->size))) return;
+  const int32_t code = b->Read(type, &result);
+  if (code != kBufferOk && RValue_Kind(&result) == VALUE_REAL && result.real == kBufferReadPastEnd) {
+    Builtin_SetReal(result, -1);  // alignment carried the read past the end
+  }
+}
+
+// The seek bases and the unterminated text type, as the numbers scripts pass.
+template <int32_t Value>
+DATA_BUILTIN(F_BufferConstant) {
+  Builtin_SetReal(result, Value);
+}
+
 const BuiltinFunction kRows[] = {
     {"buffer_create", F_BufferCreate, 3},
     {"buffer_delete", F_BufferDelete, 1},
@@ -217,12 +242,20 @@ const BuiltinFunction kRows[] = {
     {"buffer_decompress", F_BufferDecompress, 1},
 };
 
+// Names the game data gives this family after its own builtins.
+const BuiltinFunction kGameDataRows[] = {
+    {"buffer_read_s", F_BufferReadSafe, 2},
+    {"buffer_seek_start", F_BufferConstant<BUFFER_SEEK_START>, 0},
+    {"buffer_seek_end", F_BufferConstant<BUFFER_SEEK_END>, 0},
+    {"buffer_seek_relative", F_BufferConstant<BUFFER_SEEK_RELATIVE>, 0},
+    {"buffer_text", F_BufferConstant<BUFFER_TEXT>, 0},
+};
+
 }  // namespace
 
 void Buffer_RegisterBuiltins() {
   if (g_pBufferMutex == nullptr) g_pBufferMutex = new Mutex("g_pBufferMutex");
   Buffer_AllocMutex();
   Builtin_AddRows(kRows, int(sizeof kRows / sizeof kRows[0]));
-  // Names the game data gives this family that are not builtins of it.
-  Builtin_AddStubs(kStubNamesBuffer);
+  Builtin_AddRows(kGameDataRows, int(sizeof kGameDataRows / sizeof kGameDataRows[0]));
 }

@@ -3,6 +3,7 @@
 
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/data/buffer_table.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/page_loader.h"
@@ -230,6 +231,11 @@ void F_TextureGetTexelHeight(RValue& result, CInstance*, CInstance*, int, RValue
   RValue_SetReal(&result, p != nullptr ? p->texelHeight : 1.0);
 }
 
+// While on, quads carry their corner number in the low bits of red and blue.
+void F_ShaderEnableCornerId(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  GR_Draw_SetCornerIdMode(QkGetBool(args, 0));
+}
+
 }  // namespace
 
 void Shader_RegisterBuiltins() {
@@ -252,6 +258,5 @@ void Shader_RegisterBuiltins() {
   Function_Add("texture_set_stage", F_TextureSetStage, 2, false);
   Function_Add("texture_get_texel_width", F_TextureGetTexelWidth, 1, false);
   Function_Add("texture_get_texel_height", F_TextureGetTexelHeight, 1, false);
-  // Not built yet: corner ids (sprites).
-  Function_AddIfNew("shader_enable_corner_id", Builtin_NotBuilt, -1);
+  Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1, false);
 }

@@ -14,7 +14,7 @@
 #include "runtime/input/modal_dialog_hooks.h"
 #include "runtime/platform/clipboard.h"
 #include "runtime/platform/console.h"
-#include "runtime/platform/dialog_requests_stub.h"
+#include "runtime/input/dialog_requests.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/views.h"
 #include "runtime/run/high_score.h"

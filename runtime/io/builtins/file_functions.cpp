@@ -3,7 +3,6 @@
 
 #include <iterator>
 
-#include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/io/builtins/file_builtins.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/io/builtins/http_builtins.h"
@@ -13,9 +12,6 @@
 #include "runtime/script/function_registry.h"
 
 namespace {
-
-// Builtins not built yet hold their places.
-constexpr BuiltinFn kNotBuilt = &Builtin_NotBuilt;
 
 const BuiltinFunction kFileFunctions[] = {
     {"file_bin_open", F_FileBinOpen, 2},
@@ -88,8 +84,7 @@ const BuiltinFunction kFileFunctions[] = {
     {"zip_add_file", F_ZipAddFile, 3},
     {"zip_save", F_ZipSave, 2},
     {"load_csv", F_LoadCsv, 1},
-    // Kept so game data naming it resolves; it has no body on this platform.
-    {"json_strict_parsing", kNotBuilt, -1},
+    {"json_strict_parsing", F_JsonStrictParsing, -1},
 };
 
 }  // namespace

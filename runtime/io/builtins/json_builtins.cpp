@@ -2,6 +2,7 @@
 
 #include <json-c/json.h>
 
+#include "runtime/builtins/builtin_support.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/io/json_support.h"
 #include "runtime/script/arguments.h"
@@ -92,4 +93,9 @@ void F_JsonParse(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
   }
   RValue_Free(&result);
   RValue_CopyNew(&result, &parsed[0]);
+}
+
+void F_JsonStrictParsing(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  if (argc >= 1) Json_SetStrictParsing(QkGetBool(args, 0));
+  Result_SetBool(result, Json_StrictParsing());
 }

@@ -11,3 +11,6 @@ void F_JsonDecode(RValue& result, CInstance* self, CInstance* other, int argc, R
 void F_JsonStringify(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // (text [, reviver [, keep strings]]): the value of the text.
 void F_JsonParse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// ([on]): with an argument, turns strict parsing on or off (text after a
+// complete value is then an error or ignored); the switch's state afterwards.
+void F_JsonStrictParsing(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

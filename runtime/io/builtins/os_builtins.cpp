@@ -86,7 +86,7 @@ std::string GlText(GLenum name) {
 }
 
 bool GetOsType(CInstance*, int32_t, RValue* out) {
-  RValue_SetReal(out, 6);
+  RValue_SetReal(out, Platform_GetOSType());
   return true;
 }
 bool GetMinusOne(CInstance*, int32_t, RValue* out) {
@@ -234,6 +234,8 @@ void Platform_UpdatePauseEvent() {
     g_Paused = false;
   }
 }
+
+int32_t Platform_GetOSType() { return 6; }
 
 void OrvoFunctions_InitVariables() {
   BuiltinVariable_Add("os_type", GetOsType, nullptr, false);

@@ -36,6 +36,10 @@ ORV_OS_BUILTIN(F_ExtensionStubfuncString);
 // Once per game tick: a pending pause event becomes the paused state for that
 // tick ("Pause event has been registered for this frame").
 void Platform_UpdatePauseEvent();
+// The operating-system constant of this platform (6: Linux): os_type, and
+// the debugger's game-data packet.
+int32_t Platform_GetOSType();
+
 // The read-only variables os_type, os_device, os_version, os_browser,
 // browser_width and browser_height.
 void OrvoFunctions_InitVariables();

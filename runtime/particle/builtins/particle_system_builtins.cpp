@@ -53,21 +53,6 @@ const ParticleSystemAsset *AssetArg(const RValue *args, int i) {
   return asset;
 }
 
-// The layer an argument names in the target room; null after the message.
-CLayer *LayerArg(const RValue *args, int i) {
-  CRoom *room = Layer_GetTargetRoom();
-  const char *builtin = Function_GetName(g_CurrentBuiltin);
-  if (RValue_Kind(&args[i]) == VALUE_STRING) {
-    const char *name = QkGetString(args, i);
-    CLayer *layer = room != nullptr && name != nullptr ? room->GetLayerFromName(name) : nullptr;
-    if (layer == nullptr) Code_Error("%s invalid argument %d layer name (%s) does not exist", builtin, i + 1, name);
-    return layer;
-  }
-  const int32_t id = QkGetRefValue(args, i, world_ref::kLayer, false);
-  CLayer *layer = room != nullptr ? room->GetLayerFromID(id) : nullptr;
-  if (layer == nullptr) Code_Error("%s invalid argument %d layer ID (%d) does not exist", builtin, i + 1, id);
-  return layer;
-}
 
 BUILTIN(F_PartSystemCreate) {
   int32_t handle = -1;
@@ -84,7 +69,7 @@ BUILTIN(F_PartSystemCreateLayer) {
     Code_Error("%s: Illegal argument count expected 1 got %d", Function_GetName(g_CurrentBuiltin), argc);
     return;
   }
-  const CLayer *layer = LayerArg(args, 0);
+  const CLayer *layer = ParticleBuiltin_LayerArg(args, 0);
   if (layer == nullptr) return;
   const int32_t layerId = layer->id;
   const bool persistent = argc >= 2 && QkGetBool(args, 1);
@@ -106,7 +91,7 @@ BUILTIN(F_PartSystemGetLayer) {
 }
 BUILTIN(F_PartSystemLayer) {
   const int32_t h = SystemArg(args, 0);
-  const CLayer *layer = LayerArg(args, 1);
+  const CLayer *layer = ParticleBuiltin_LayerArg(args, 1);
   if (layer != nullptr) ParticleSystem_SetLayer(h, layer->id);
 }
 BUILTIN(F_PartSystemDepth) {
@@ -245,11 +230,6 @@ BUILTIN(F_PartEmitterClock) {
 }
 
 const BuiltinRow kFirstRows[] = {
-    {"effect_create_below", nullptr, -1},
-    {"effect_create_above", nullptr, -1},
-    {"effect_create_layer", nullptr, -1},
-    {"effect_create_depth", nullptr, -1},
-    {"effect_clear", nullptr, -1},
     {"part_system_drawit", F_PartSystemDrawIt, 1},
     {"part_system_create", F_PartSystemCreate, -1},
     {"part_system_create_layer", F_PartSystemCreateLayer, -1},
@@ -293,6 +273,21 @@ const BuiltinRow kRows[] = {
 };
 
 }  // namespace
+
+CLayer *ParticleBuiltin_LayerArg(const RValue *args, int i) {
+  CRoom *room = Layer_GetTargetRoom();
+  const char *builtin = Function_GetName(g_CurrentBuiltin);
+  if (RValue_Kind(&args[i]) == VALUE_STRING) {
+    const char *name = QkGetString(args, i);
+    CLayer *layer = room != nullptr && name != nullptr ? room->GetLayerFromName(name) : nullptr;
+    if (layer == nullptr) Code_Error("%s invalid argument %d layer name (%s) does not exist", builtin, i + 1, name);
+    return layer;
+  }
+  const int32_t id = QkGetRefValue(args, i, world_ref::kLayer, false);
+  CLayer *layer = room != nullptr ? room->GetLayerFromID(id) : nullptr;
+  if (layer == nullptr) Code_Error("%s invalid argument %d layer ID (%d) does not exist", builtin, i + 1, id);
+  return layer;
+}
 
 BuiltinGroup ParticleSystem_FirstBuiltins() { return BuiltinGroup_Of(kFirstRows); }
 BuiltinGroup ParticleSystem_Builtins() { return BuiltinGroup_Of(kRows); }

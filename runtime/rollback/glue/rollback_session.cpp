@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "runtime/rollback/lib/peer2peer_backend.h"
 #include "runtime/rollback/lib/single_player_backend.h"
+#include "runtime/rollback/lib/spectator_backend.h"
 #include "runtime/rollback/lib/sync_test_backend.h"
 
 namespace Rollback {
@@ -13,6 +15,25 @@ int32_t RollbackSession::Start(std::unique_ptr<Backend> backend) {
   backend_ = std::move(backend);
   old.reset();
   return kResultOk;
+}
+
+RollbackSession::~RollbackSession() {
+  backend_.reset();
+  delete[] stats_.remotes;
+}
+
+int32_t RollbackSession::StartPeerToPeer(SessionListener* listener, const PeerToPeerSettings& settings,
+                                         const char* userToken) {
+  Start(std::make_unique<Peer2PeerBackend>(listener, settings.inputSize, settings.relayTag, settings.relayHost.c_str(),
+                                           settings.relayPort, settings.relayValue, settings.manualStart,
+                                           settings.playerPrefs));
+  return backend_->SetUserToken(userToken);
+}
+
+int32_t RollbackSession::StartSpectator(SessionListener* listener, const SpectatorSettings& settings) {
+  return Start(std::make_unique<SpectatorBackend>(listener, settings.localPort, settings.numPlayers,
+                                                  settings.inputSize, settings.hostAddress.c_str(),
+                                                  settings.hostPort));
 }
 
 int32_t RollbackSession::StartSinglePlayer(SessionListener* listener, bool manualStart, bool playerPrefs) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "runtime/rollback/lib/backend.h"
 
@@ -13,11 +14,40 @@ namespace Rollback {
 
 class SessionListener;
 
+// What the peer-to-peer back end is made with.
+struct PeerToPeerSettings {
+  int32_t inputSize = 1;
+  uint32_t relayTag = 0;
+  std::string relayHost;
+  uint16_t relayPort = 0;
+  uint64_t relayValue = 0;
+  bool manualStart = false;
+  bool playerPrefs = false;
+};
+
+// What the spectator back end is made with.
+struct SpectatorSettings {
+  uint16_t localPort = 0;
+  int32_t numPlayers = 2;
+  int32_t inputSize = 1;
+  std::string hostAddress;
+  uint16_t hostPort = 0;
+};
+
 class RollbackSession {
  public:
+  RollbackSession() = default;
+  ~RollbackSession();
+  RollbackSession(const RollbackSession&) = delete;
+  RollbackSession& operator=(const RollbackSession&) = delete;
+
   int32_t StartSinglePlayer(SessionListener* listener, bool manualStart, bool playerPrefs);
   int32_t StartSyncTest(SessionListener* listener, const char* game, int32_t players, int32_t inputBytes,
                         bool manualStart, bool playerPrefs);
+  // A game between machines through a relay; then the user token is handed
+  // to the new back end (its result is this call's).
+  int32_t StartPeerToPeer(SessionListener* listener, const PeerToPeerSettings& settings, const char* userToken);
+  int32_t StartSpectator(SessionListener* listener, const SpectatorSettings& settings);
   // Installs a back end made elsewhere (tests, later back ends); the old one goes after.
   int32_t Start(std::unique_ptr<Backend> backend);
 

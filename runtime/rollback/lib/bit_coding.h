@@ -12,6 +12,8 @@ struct BitReader {
   int32_t _offset = 0;
   // Up to 8 bits; bit i of the result is the i-th bit read.
   uint8_t Read(int32_t number_of_bits);
+  // Whether that many bits are left (readers of received streams ask first).
+  bool CanRead(int32_t number_of_bits) const { return _offset + number_of_bits <= _total_number_of_bits; }
 };
 
 struct BitWriter {

@@ -7,6 +7,9 @@
 
 namespace Rollback {
 
+struct BitReader;
+struct BitWriter;
+
 // Bytes a record carries: every player's input of a spectator frame fits.
 constexpr int32_t kGameInputBytes = 30;
 
@@ -26,6 +29,14 @@ struct GameInput {
   // Compares sizes and bits, and unless bitsOnly also generations and frames.
   bool Equal(const GameInput& other, bool bitsOnly) const;
   void Erase();
+
+  // Delta coding (input_delta.cpp). Appends the code of input against reference
+  // (size bytes of the input compared).
+  static void WriteDelta(const GameInput& input, const GameInput& reference, BitWriter* writer);
+  // Reads the code of one input of input->size bytes; the changes are made to
+  // *input when apply is set. False when the stream ends early or names a bit
+  // or byte beyond the input (a received stream is not trusted).
+  static bool ReadDelta(GameInput* input, BitReader* reader, bool apply);
 };
 
 }  // namespace Rollback

@@ -41,6 +41,25 @@ std::vector<GameInput> InputQueue::AddInput(const GameInput& input) {
   return stored;
 }
 
+bool InputQueue::AcceptsInput(const GameInput& input) const {
+  if (input.size != _prediction.size || input.frame < 0 || input.generation < 0) return false;
+  if (input.frame > _last_user_added_frame + 1) return false;
+  const bool newGeneration = input.generation != _last_added_frame_generation;
+  const int32_t expected = newGeneration ? input.generation : _last_added_frame + 1;
+  const int32_t target = input.frame + _frame_delay;
+  if (target < expected) return true;  // dropped by AddInput, harmlessly
+  if (target == expected) {
+    if (target != 0 && _inputs[Slot(target - 1)].frame != target - 1) return false;
+  } else if (newGeneration && expected != 0 && _inputs[Slot(expected - 1)].generation == input.generation &&
+             _inputs[Slot(expected - 1)].frame != expected - 1) {
+    return false;
+  }
+  // Frames expected to target are stored one after another; the first may
+  // not lie beyond a prediction of the same generation.
+  return !(_prediction.frame != GameInput::NullFrame && _prediction.generation == input.generation &&
+           expected > _prediction.frame);
+}
+
 int32_t InputQueue::PrepareForFrame(int32_t generation, int32_t frame, std::vector<GameInput>* padding) {
   RollbackLog("Prepare queue for frame (%d, %d).\n", generation, frame);
   bool newGeneration = generation != _last_added_frame_generation;

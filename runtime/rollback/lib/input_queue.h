@@ -23,6 +23,10 @@ class InputQueue {
   // start frame, with out untouched).
   bool GetInput(int32_t generation, int32_t frame, GameInput* out);
   bool GetConfirmedInput(int32_t frame, GameInput* out) const;
+  // Whether AddInput would keep every invariant of the queue for this input
+  // (size, frame order, generations, the prediction); inputs received from a
+  // peer are asked about first.
+  bool AcceptsInput(const GameInput& input) const;
   int32_t LastConfirmedFrame() const;
   int32_t FirstIncorrectFrame() const { return _first_incorrect_frame; }
 

@@ -63,7 +63,14 @@ void RollbackLog(const char* format, ...) {
   if (log.file) fflush(log.file);
 }
 
+namespace {
+int32_t (*g_testClock)() = nullptr;
+}  // namespace
+
+void SetClockForTesting(int32_t (*clock)()) { g_testClock = clock; }
+
 int32_t MonotonicMillis() {
+  if (g_testClock != nullptr) return g_testClock();
   static timespec start;
   static std::once_flag once;
   std::call_once(once, [] { clock_gettime(CLOCK_MONOTONIC, &start); });

@@ -18,6 +18,9 @@ void RollbackLogReload();
 
 // Milliseconds since the first call (which returns 0), monotonic.
 int32_t MonotonicMillis();
+// Tests drive the library's timers with a clock of their own; null restores
+// the monotonic one.
+void SetClockForTesting(int32_t (*clock)());
 
 // atoi of the variable, 0 when unset.
 int32_t GetEnvInt(const char* name);

@@ -75,6 +75,12 @@ void Sync::AddRemoteInput(int32_t player, const GameInput& input) {
   _queues[player].AddInput(input);
 }
 
+bool Sync::AcceptsRemoteInput(int32_t player, const GameInput& input) const {
+  if (player < 0 || player >= _config.numPlayers) return false;
+  if (input.generation < _generation) return true;  // dropped before the queue
+  return _queues[player].AcceptsInput(input);
+}
+
 int32_t Sync::SynchronizeInputs(uint8_t* buffer, int32_t size) {
   ROLLBACK_ASSERT(size >= _config.numPlayers * _config.inputSize);
   memset(buffer, 0, static_cast<size_t>(size));
@@ -215,6 +221,12 @@ const SavedFrame& Sync::GetSavedState(int32_t frame) const {
   const SavedFrame& entry = _ring[Entry(frame)];
   ROLLBACK_ASSERT(entry.frame == frame);
   return entry;
+}
+
+bool Sync::HasSavedState(int32_t frame) const {
+  if (frame < 0) return false;
+  const SavedFrame& entry = _ring[Entry(frame)];
+  return entry.frame == frame && entry.state != nullptr && entry.stateSize > 0;
 }
 
 bool Sync::GetChecksum(int32_t frame, uint32_t* out) const {

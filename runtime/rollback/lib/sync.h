@@ -16,9 +16,13 @@ namespace Rollback {
 constexpr int32_t kMaxPlayers = 4;
 constexpr int32_t kSavedFrames = 22;
 
-// A peer's view of one player's connection (the bits this keeper reads).
+// A peer's view of one player's connection: whether the player left, the
+// generation of its last known input and that input's frame (-1 for none).
+// Sync reads the disconnected bit and last_frame; the peer endpoints send the
+// whole table (udp_msg.h has its 8-byte wire form).
 struct ConnectStatus {
   bool disconnected = false;
+  int32_t generation = -1;
   int32_t last_frame = -1;
 };
 
@@ -67,6 +71,9 @@ class Sync {
   // Result 0, or 4 at the prediction barrier (nothing stored).
   int32_t AddLocalInput(int32_t player, GameInput input, const PlayerMask& active, std::vector<GameInput>* stored);
   void AddRemoteInput(int32_t player, const GameInput& input);
+  // Whether a remote input keeps the player's queue in order (inputs from the
+  // network are checked before they reach the queue's invariants).
+  bool AcceptsRemoteInput(int32_t player, const GameInput& input) const;
   int32_t SynchronizeInputs(uint8_t* buffer, int32_t size);
   int32_t GetConfirmedInputs(uint8_t* buffer, int32_t size, int32_t frame);
   int32_t GetMinConfirmedFrame(const PlayerMask& active);
@@ -82,6 +89,9 @@ class Sync {
   int32_t GetLastSavedFrame() const { return _last_saved_frame; }
   const SavedFrame& GetLastSavedState() const;
   const SavedFrame& GetSavedState(int32_t frame) const;
+  // Whether the ring still holds a state for the frame.
+  bool HasSavedState(int32_t frame) const;
+  int32_t NumPlayers() const { return _config.numPlayers; }
   bool GetChecksum(int32_t frame, uint32_t* out) const;
   uint32_t StoreReceivedState(int32_t generation, int32_t frame, const uint8_t* data, int32_t size);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/builtins/world_builtin_support.h"
+#include "runtime/run/builtins/game_save_builtins.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/timing.h"
 #include "runtime/run/room.h"
@@ -72,11 +73,10 @@ const BuiltinRow kGameControlBuiltins[] = {
     {"room_restart", F_RoomRestart, 0},
     {"game_end", F_GameEnd, -1},
     {"game_restart", F_GameRestart, 0},
-    // Saved-game snapshots wait for the snapshot writer and reader.
-    {"game_load", nullptr, 1},
-    {"game_save", nullptr, 1},
-    {"game_save_buffer", nullptr, 1},
-    {"game_load_buffer", nullptr, 1},
+    {"game_load", Builtin_AtLeast<F_GameLoad, 1>, 1},
+    {"game_save", Builtin_AtLeast<F_GameSave, 1>, 1},
+    {"game_save_buffer", Builtin_AtLeast<F_GameSaveBuffer, 1>, 1},
+    {"game_load_buffer", Builtin_AtLeast<F_GameLoadBuffer, 1>, 1},
     {"game_change", Builtin_AtLeast<F_GameChange, 2>, 2},
     {"sleep", Builtin_AtLeast<F_Sleep, 1>, 1},
     {"scheduler_resolution_set", Builtin_AtLeast<F_SchedulerResolutionSet, 1>, 1},

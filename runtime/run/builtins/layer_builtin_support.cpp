@@ -33,6 +33,20 @@ CLayerElementBase* LayerBuiltin_NamedOrLast(const CLayer* layer, int32_t kind) {
   return nullptr;
 }
 
+CLayerElementBase* LayerBuiltin_FirstNamed(const CLayer* layer, const char* name) {
+  for (CLayerElementBase* e = layer->elementHead; e != nullptr; e = e->next) {
+    if (e->name != nullptr && strcasecmp(e->name, name) == 0) return e;
+  }
+  return nullptr;
+}
+
+CLayerElementBase* LayerBuiltin_FirstWithId(const CLayer* layer, int32_t id) {
+  for (CLayerElementBase* e = layer->elementHead; e != nullptr; e = e->next) {
+    if (e->id == id) return e;
+  }
+  return nullptr;
+}
+
 void LayerBuiltin_DestroyElement(CRoom* room, int32_t id) {
   if (room == nullptr) return;
   if (room != g_RunRoom) {

@@ -20,6 +20,11 @@ CLayerElementBase* LayerBuiltin_Element(CRoom* room, int32_t id, int32_t kind);
 // The element of a layer a builtin looks for by type: the first element named
 // like the layer when it is of that type, else the last one of that type.
 CLayerElementBase* LayerBuiltin_NamedOrLast(const CLayer* layer, int32_t kind);
+// The first element of the layer's list named `name` ignoring ASCII case (unnamed
+// elements never match), or null.
+CLayerElementBase* LayerBuiltin_FirstNamed(const CLayer* layer, const char* name);
+// The first element of the layer's list with that id, or null.
+CLayerElementBase* LayerBuiltin_FirstWithId(const CLayer* layer, int32_t id);
 void LayerBuiltin_DestroyElement(CRoom* room, int32_t id);
 
 inline void LayerBuiltin_SetLayerRef(RValue& result, int32_t id) { RValue_SetRef(&result, world_ref::kLayer, id); }

@@ -4,6 +4,7 @@
 #include "runtime/run/builtins/layer_builtins.h"
 
 #include "runtime/run/builtins/layer_builtin_support.h"
+#include "runtime/run/instance_create.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
@@ -91,7 +92,10 @@ void F_LayerDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args
   // The instances on it are drawn at its depth from now on.
   for (CLayerElementBase* e = layer->elementHead; e != nullptr; e = e->next) {
     if (LayerElement_Kind(e->kind) != LAYER_ELEMENT_INSTANCE) continue;
-    if (CInstance* instance = static_cast<CLayerInstanceElement*>(e)->instance) instance->i_depth = float(depth);
+    if (CInstance* instance = static_cast<CLayerInstanceElement*>(e)->instance) {
+      instance->i_depth = float(depth);
+      Run_AddDepthChanged(instance);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
-// The "Orvo.." layer family of the builtin registration: the layer builtins that
-// are built, then the names of those still to come.
+// The "Orvo.." layer family of the builtin registration: layers, their elements
+// of every kind, tilemaps and tiles.
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/run/builtins/layer_builtins.h"
 #include "runtime/run/builtins/tilemap_builtins.h"
@@ -10,11 +10,14 @@ void Layer_RegisterBuiltins() {
       {kLayerTargetRoomBuiltins, kLayerTargetRoomBuiltinCount, nullptr},
       {kLayerElementBuiltins, kLayerElementBuiltinCount, nullptr},
       {kLayerBackgroundBuiltins, kLayerBackgroundBuiltinCount, nullptr},
+      {kLayerSpriteBuiltins, kLayerSpriteBuiltinCount, nullptr},
       {kLayerPlaceBuiltins, kLayerPlaceBuiltinCount, nullptr},
       {kLayerActivationBuiltins, kLayerActivationBuiltinCount, nullptr},
       {kTilemapBuiltins, kTilemapBuiltinCount, nullptr},
+      {kLayerTileBuiltins, kLayerTileBuiltinCount, nullptr},
       {kLayerSequenceBuiltins, kLayerSequenceBuiltinCount, nullptr},
-      BuiltinGroup_Stubs(kStubNamesLayer),
+      {kLayerParticleBuiltins, kLayerParticleBuiltinCount, nullptr},
+      {kLayerTextBuiltins, kLayerTextBuiltinCount, nullptr},
   };
   Builtin_RegisterFamily("Layer", groups);
 }

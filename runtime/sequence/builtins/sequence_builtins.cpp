@@ -349,8 +349,8 @@ BUILTIN(F_SequenceInstanceOverrideObject) {
   const CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
   if (seq == nullptr) return;
   const int32_t object = QkGetRef(args, 1, kObjectTag, g_ObjectNextIndex, nullptr, false, false);
-  const int32_t id = QkGetInt32(args, 2);
-  SequenceInstance_OverrideObject(inst, seq->tracks, object, id);
+  const int32_t replacement = QkGetInt32(args, 2);
+  SequenceInstance_SetupInstanceTracks(inst, seq, object, replacement, -1);
 }
 
 const BuiltinRow kSequenceRows[] = {

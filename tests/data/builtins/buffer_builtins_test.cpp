@@ -106,6 +106,64 @@ TEST_F(BufferBuiltins, MessagesAreWrittenAndParsedThroughTheBuiltins) {
   EXPECT_EQ(ErrorOf([&] { Buffer_WriteValue(9, BUFFER_U8, &flag); }), "Illegal Buffer Index 9");
 }
 
+TEST_F(BufferBuiltins, BoundedReadsStopAtTheEndWithoutAnError) {
+  // A 256-byte receive buffer holding "hi\0" at 250, as a short message leaves it.
+  Value b = Create(256, BUFFER_FIXED, 1);
+  Call("buffer_poke", {BufferRef(0), Real(250), Real(BUFFER_STRING), Str("hi")});
+  const struct {
+    double position;
+    int32_t type;
+    double value;     // -1: refused
+    double after;     // position afterwards
+  } cases[] = {
+      {254, BUFFER_U16, 0, 256},   // the last two bytes still fit
+      {255, BUFFER_U16, -1, 255},  // one byte short: refused, nothing read
+      {255, BUFFER_U8, 0, 256},
+      {256, BUFFER_U8, -1, 256},
+      {253, BUFFER_U32, -1, 253},
+      {252, BUFFER_U32, 0, 256},
+      {256, BUFFER_F64, -1, 256},
+      {255, BUFFER_STRING, 0, 256},     // an empty text: its terminator is the last byte
+      {256, BUFFER_STRING, -1, 256},    // a text must start before the end
+      {1000, BUFFER_BOOL, -1, 1000},
+  };
+  for (const auto& c : cases) {
+    Call("buffer_seek", {BufferRef(0), Real(BUFFER_SEEK_START), Real(c.position)});
+    // A refused read raises nothing (an error would end the test here).
+    Value got = Call("buffer_read_s", {BufferRef(0), Real(c.type)});
+    if (c.value < 0) {
+      EXPECT_EQ(got.Kind(), VALUE_REAL);
+      EXPECT_EQ(got.Number(), -1) << c.position << " " << c.type;
+    } else if (c.type == BUFFER_STRING) {
+      EXPECT_EQ(got.Text(), "");
+    } else {
+      EXPECT_EQ(got.Number(), c.value) << c.position << " " << c.type;
+    }
+    EXPECT_EQ(Call("buffer_tell", {BufferRef(0)}).Number(), c.after) << c.position << " " << c.type;
+  }
+  Call("buffer_seek", {BufferRef(0), Real(BUFFER_SEEK_START), Real(250)});
+  EXPECT_EQ(Call("buffer_read_s", {BufferRef(0), Real(BUFFER_STRING)}).Text(), "hi");
+  // A wrong buffer is still the reference getter's error.
+  EXPECT_EQ(ErrorIn("buffer_read_s", {BufferRef(5), Real(BUFFER_U8)}), "Illegal Buffer Index 5");
+}
+
+TEST_F(BufferBuiltins, SeekBasesAndTheTextTypeAreTheirNumbers) {
+  const struct {
+    const char* name;
+    double value;
+  } names[] = {{"buffer_seek_start", 0}, {"buffer_seek_relative", 1}, {"buffer_seek_end", 2}, {"buffer_text", 13}};
+  for (const auto& n : names) EXPECT_EQ(Call(n.name).Number(), n.value) << n.name;
+  // The numbers work where the seek and write builtins take them.
+  Value b = Create(8, BUFFER_FIXED, 1);
+  Call("buffer_seek", {BufferRef(0), Real(Call("buffer_seek_end").Number()), Real(3)});
+  EXPECT_EQ(Call("buffer_tell", {BufferRef(0)}).Number(), 5);
+  Call("buffer_seek", {BufferRef(0), Real(Call("buffer_seek_relative").Number()), Real(-2)});
+  EXPECT_EQ(Call("buffer_tell", {BufferRef(0)}).Number(), 3);
+  Call("buffer_seek", {BufferRef(0), Real(Call("buffer_seek_start").Number()), Real(0)});
+  EXPECT_EQ(Call("buffer_write", {BufferRef(0), Real(Call("buffer_text").Number()), Str("abc")}).Number(), 0);
+  EXPECT_EQ(Call("buffer_tell", {BufferRef(0)}).Number(), 3);  // no terminator
+}
+
 TEST_F(BufferBuiltins, ProbesNeverRaise) {
   Create(4, BUFFER_WRAP, 8);
   Create(4, BUFFER_FIXED, 1);

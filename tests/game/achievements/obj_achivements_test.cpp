@@ -157,8 +157,8 @@ TEST_F(AchievementsRecordTest, SaveThenLoadGivesEveryFieldBackAndFoldsNewUnlocks
 }
 
 // Damaged main files, each with a good backup: the backup's record is taken and
-// written at once; the damaged file is kept as the backup.
-TEST_F(AchievementsRecordTest, ADamagedFileTakesTheBackupAndKeepsTheDamagedBytes) {
+// written at once; the good backup stays the backup.
+TEST_F(AchievementsRecordTest, ADamagedFileTakesTheBackupAndKeepsItAsTheBackup) {
   const std::string good = EncodeRecord(Sample());
   const std::string cases[] = {
       std::string(1, '\0'),                 // nearly empty
@@ -178,7 +178,7 @@ TEST_F(AchievementsRecordTest, ADamagedFileTakesTheBackupAndKeepsTheDamagedBytes
     EXPECT_FALSE(bool(a.amy));
     EXPECT_TRUE(bool(a.achivements[13]));
     EXPECT_EQ(ReadFile(MainPath()), good);
-    EXPECT_EQ(ReadFile(BackupPath()), damaged);
+    EXPECT_EQ(ReadFile(BackupPath()), good);
     EXPECT_NE(m_session->ConsoleText().find("Save file (3.bin) appears to be corrupted"), std::string::npos);
   }
 }

@@ -368,6 +368,25 @@ TEST_F(ExellerCloneTest, OnAnInteriorMapTheNameShowsOnlyOnTheViewsSide) {
   }
 }
 
+// The interior controller's own events are not written yet: while it has not
+// told which side the view is on, no name is hidden and nothing is read of it.
+TEST_F(ExellerCloneTest, AnInteriorControllerThatToldNoSideHidesNoName) {
+  ScriptDouble text("kwl_Script_scr_text_spr", &RecordText);
+  Make(kCameraObject, 0, 0);
+  game::global.character = 1;
+  Make(kInteriorController, 0, 0);
+  Make(kInteriorArea, 500, 500);
+  for (bool inside : {true, false}) {
+    SCOPED_TRACE(inside ? "clone inside" : "clone outside");
+    CInstance* clone = inside ? Clone(504, 504) : Clone(100, 100);
+    game::ExellerClone(clone).pname = "tails";
+    g_texts.clear();
+    Run(kwl_Object_obj_exeller_clone_Draw_64, clone);
+    EXPECT_EQ(g_texts.size(), 2u);
+    Instance_Destroy(clone);
+  }
+}
+
 TEST_F(ExellerCloneTest, WithoutACameraTheGuiLayerDrawsNothing) {
   ScriptDouble text("kwl_Script_scr_text_spr", &RecordText);
   gametest::DrawRecorder draws;

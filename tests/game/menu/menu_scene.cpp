@@ -17,9 +17,11 @@ namespace gametest {
 
 namespace {
 
+constexpr int32_t kRoomLogo = 13;
 constexpr int32_t kRoomMenu = 16;
 constexpr int32_t kDrawEvent = 8;
 constexpr int32_t kPreDraw = 76;
+constexpr int32_t kPostDraw = 77;
 
 RValue* RecordJoin(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
   JoinCall call;
@@ -41,8 +43,9 @@ struct Drawn : kwl::View {
   Field<"visible"> visible{*this};
 };
 
-// The headless runner draws nothing: the menu's pre-draw and draw events (text
-// boxes, clicks) run here, for the visible instances of visible layers.
+// The headless runner draws nothing: the pre-draw, draw and post-draw events
+// (text boxes, clicks, the logo's start) run here, for the visible instances
+// of visible layers.
 void DrawPass() {
   std::vector<CInstance*> shown;
   {
@@ -55,6 +58,7 @@ void DrawPass() {
   }
   for (CInstance* i : shown) Instance_PerformEvent(i, i, kDrawEvent, kPreDraw);
   for (CInstance* i : shown) Instance_PerformEvent(i, i, kDrawEvent, 0);
+  for (CInstance* i : shown) Instance_PerformEvent(i, i, kDrawEvent, kPostDraw);
 }
 
 kwl::Value Read(CInstance* instance, const char* name) {
@@ -73,6 +77,10 @@ void MenuTest::SetUp() {
   m_savedJoin = reinterpret_cast<void*>(row->function);
   row->function = reinterpret_cast<CompiledFn>(RecordJoin);
   ASSERT_TRUE(m_session.Start()) << m_session.ConsoleText();
+  if (m_startOnTheLogo) {
+    ASSERT_EQ(g_CurrentRoomIndex, kRoomLogo);
+    return;
+  }
   IO_SetKeyboardString("");
   Room_Goto(kRoomMenu);
   Run_ApplyRoomChange();
@@ -89,6 +97,13 @@ void MenuTest::TearDown() {
 
 void MenuTest::Tap(int key) {
   IO_KeyDownCode(key);
+  m_tapped.push_back(key);
+  Step();
+}
+
+void MenuTest::Press(int key, uint32_t typed) {
+  IO_KeyDownCode(key);
+  if (typed != 0) IO_CharEventCode(key, typed);
   m_tapped.push_back(key);
   Step();
 }

@@ -31,6 +31,9 @@ class MenuTest : public ::testing::Test {
 
   // A key pressed for one frame (down before the frame's input update, up after).
   void Tap(int key);
+  // A key as a player presses it: down for one frame with the character it
+  // types (0: none), as the window's event pump gives both.
+  void Press(int key, uint32_t typed);
   // Characters typed into the text buffer, one frame each.
   void Type(const std::string& text);
   // Characters removed from the end of the text buffer (Backspace), one frame each.
@@ -48,6 +51,9 @@ class MenuTest : public ::testing::Test {
   static bool LayerVisible(const char* layer);
 
   GameSession m_session;
+  // Set by a fixture's constructor: the test starts where the game does, on the
+  // start-up logo, instead of in the menu room.
+  bool m_startOnTheLogo = false;
 
  private:
   std::vector<int> m_tapped;

@@ -167,7 +167,9 @@ class RunnerWindowTest : public ::testing::Test {
     e.display = m_display;
     e.window = m_window;
     e.root = DefaultRootWindow(m_display);
-    e.time = CurrentTime;
+    // Each event its own time: a release and the next press of one key with the
+    // same time read as the server's auto-repeat, which the runner drops.
+    e.time = ++m_eventTime;
     e.same_screen = True;
     e.state = state;
     e.keycode = XKeysymToKeycode(m_display, symbol);
@@ -243,6 +245,7 @@ class RunnerWindowTest : public ::testing::Test {
 
   Display* m_display = nullptr;
   Window m_window = 0;
+  Time m_eventTime = 0;
   pid_t m_runner = -1;
   int m_lock = -1;
   std::string m_home;

@@ -289,10 +289,17 @@ TEST_F(GameAgainstServer, EachInjectedFaultEndsAsTheGameSays) {
     Join(server);
     EXPECT_TRUE(RunUntil([&] { return c.ended(*this); })) << server.Log();
     c.check(*this);
-    // The next case starts from a fresh connection.
+    // The next case starts from a fresh connection: the error room's message
+    // is dismissed as a player does (the game starts afresh), other endings are
+    // reset here.
+    if (InErrorRoom()) {
+      Run([] { return game::net_reset(); });
+      Run_ApplyRoomChange();
+      continue;
+    }
     kwl::CallExtension(game::quelnet_reset);
     const game::NetClient client = Client();
-    if (Instance_Resolve(game::object::obj_netclient) == nullptr) break;
+    ASSERT_NE(Instance_Resolve(game::object::obj_netclient), nullptr);
     client.isConnected = false;
     client.state = -1;
     client.nid = -1;

@@ -9,6 +9,10 @@
 #include "game/level/rings.h"
 #include "game/net/net_fixture.h"
 #include "game/script_double.h"
+#include "runtime/value/array_access.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
 
 namespace {
 
@@ -222,6 +226,68 @@ TEST_F(RingMessageTest, AnotherClientsBrokenRingScattersHere) {
            {112, 54, 4.5, -11}, {100, 62, 2.5, -11}, {104, 54, 2.5, -11}, {112, 62, 4.5, -11}}) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), want), seen.end()) << want[0] << "," << want[1];
   }
+}
+
+// Rings placed and taken by the server while the collector runs in slices, as
+// in play: each ring keeps its break method, bound to itself. The rings are
+// marked by a collection under way, their methods still queued behind a wide
+// array of the game's, when the server takes them; the collection then goes on
+// and later ones free them.
+TEST_F(RingMessageTest, RingsTakenWhileTheCollectorRunsAreFreedSafely) {
+  const GCSettings saved = g_GCSettings;
+  g_GCSettings.collectEveryTick = true;  // headless turns it off
+  {
+    RValue* wide = g_GlobalObject->GetOrAddMember("test_wide");
+    GCOwnerScope owner(g_GlobalObject);
+    for (int i = 2999; i >= 0; --i) {
+      RValue v;
+      v.obj = Struct_New();
+      v.flags = 0;
+      v.kind = VALUE_OBJECT;
+      RValue_SetIndexed(wide, &v, nullptr, i);
+    }
+  }
+  std::vector<QkObjectBase*> methods;
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_FALSE(Deliver(Join({{0, 57, 2}, U16(100 + 40 * k), U16(200), {uint8_t(k)}, U16(600 + k), {0}})));
+  }
+  const std::vector<CInstance*> rings = gametest::InstancesOf(obj::obj_ring);
+  ASSERT_EQ(rings.size(), 4u);
+  for (CInstance* ring : rings) {
+    const RValue* method = ring->FindMember("ringBreak");
+    ASSERT_TRUE(method != nullptr && Method_IsMethod(method));
+    ASSERT_EQ(Method_BoundSelf(reinterpret_cast<CScriptRef*>(method->obj)), reinterpret_cast<QkObjectBase*>(ring));
+    methods.push_back(method->obj);
+  }
+  g_GCSettings.timeBudget = 0;
+  g_GCSettings.allocationWorkFactor = 0;
+  auto queued = [&] {
+    if (GC_State() != GC_STATE_MARKING) return false;
+    for (size_t k = 0; k < rings.size(); ++k) {
+      if (rings[k]->m_markEpoch != g_GCEpoch || methods[k]->m_markEpoch == g_GCEpoch) return false;
+    }
+    return true;
+  };
+  bool ready = false;
+  for (int tick = 0; tick < 10000 && !ready; ++tick) {
+    GC_Collect(-1);
+    ready = queued();
+  }
+  ASSERT_TRUE(ready) << "the rings marked and their methods not yet";
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(Deliver(Join({{0, 57, 1, 0}, U16(600 + k)})));
+  EXPECT_EQ(Count(obj::obj_ring), 0);
+  g_RunRoom->RemoveDestroyedInstances(false);  // the frame's destruction pass
+  for (int tick = 0; tick < 10000 && GC_State() != GC_STATE_IDLE; ++tick) GC_Collect(-1);
+  EXPECT_EQ(GC_State(), GC_STATE_IDLE);
+  // Nothing reaches them any more: later collections free them.
+  g_GCSettings.timeBudget = 10000000;
+  GC_Collect(4);
+  GC_Collect(4);
+  for (size_t k = 0; k < rings.size(); ++k) {
+    EXPECT_FALSE(GCObjectTable_Contains(reinterpret_cast<QkObjectBase*>(rings[k])));
+    EXPECT_FALSE(GCObjectTable_Contains(methods[k]));
+  }
+  g_GCSettings = saved;
 }
 
 }  // namespace

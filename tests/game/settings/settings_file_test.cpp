@@ -119,8 +119,6 @@ TEST_P(SettingsFileTest, StartUpUsesTheGoodFileAndKeepsTheDamagedOne) {
     const std::string now = ReadFile(path);
     if (after == "same") {
       EXPECT_EQ(now, before) << path;
-    } else if (after == "main before") {
-      EXPECT_EQ(now, c.main) << path;
     } else if (after == "none") {
       EXPECT_EQ(now, "<missing>") << path;
     } else {
@@ -160,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"damaged, no backup", "\x01\x02garbage\xff", "", "localhost", "37", "87", "466", "same", "none",
                  "appears to be corrupted"},
         FileCase{"cut in half, good backup", CutInHalf(Encoded(kChanged)), Encoded(kChanged), "10.1.2.3:7606", "65",
-                 "81", "300", "\"ip\":\"10.1.2.3:7606\"", "main before", "appears to be corrupted"},
+                 "81", "300", "\"ip\":\"10.1.2.3:7606\"", "same", "appears to be corrupted"},
         FileCase{"wrong kind of value", Encoded(RecordJson({{"left", "\"abc\""}})), "", "localhost", "37", "87",
                  "466", "same", "none", "\"left\" is missing or not a key code"},
         FileCase{"placement without a member", Encoded(RecordJson({{"gTouch", R"({"xx":1.0})"}})), "",

@@ -87,7 +87,7 @@ TEST_F(InputBuiltins, DeviceMouseTakesTheDeviceFirst) {
 }
 
 TEST_F(InputBuiltins, ModalInputWithoutDialogsAnswersTheDefault) {
-  // Until native dialogs exist the text box closes at once on its default text.
+  // Without a dialog window the text box closes at once on its default text.
   EXPECT_EQ(Call(Builtin("get_string"), {Str("Name?"), Str("Ann")}).text(), "Ann");
   const struct {
     const char* answer;

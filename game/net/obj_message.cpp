@@ -1,0 +1,36 @@
+// obj_message: the error room's message, placed in that room. It shows the
+// picture of the failure's code (its sprite holds one per code, drawn by the
+// default drawing), ends what is left of the connection and stops the music;
+// the confirm key or a click on its OK button starts the game afresh, which
+// brings the player back to the menu.
+#include "game/net/net.h"
+
+using namespace kwl;
+
+namespace {
+
+struct Message : View {
+  using View::View;
+  Field<"image_index"> image_index{*this};
+};
+
+const Script scr_stop_music("kwl_Script_scr_stop_music");
+
+}  // namespace
+
+void kwl_Object_obj_message_Create_0(CInstance* self, CInstance* other) {
+  using namespace game;
+  Frame frame(__func__, self, other);
+  Message(self).image_index = global.errorCode.value();
+  instance_destroy(ObjectRef(object::obj_netclient));
+  scr_stop_music();
+}
+
+void kwl_Object_obj_message_Step_0(CInstance* self, CInstance* other) {
+  using namespace game;
+  Frame frame(__func__, self, other);
+  // The OK button stands where the connecting room's cancel button does.
+  if (!CancelPressed()) return;
+  global.errorCode = -1;
+  net_reset();
+}

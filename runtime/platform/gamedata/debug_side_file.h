@@ -1,0 +1,14 @@
+// The debug side file read beside the game data file (".qkdebug"): what the
+// debugger link sends of it. The file is kept by the game-data loader (boot);
+// the declarations live here for the areas below it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The whole side file as read, or null (no file, or one that did not match).
+const uint8_t* GameData_DebugSideFile(size_t* size);
+// Side-file tables: instance names (INST data) and script names (SCPT after its
+// first word); null when absent.
+const uint8_t* GameData_DebugInstanceNames(uint32_t* length);
+const uint8_t* GameData_DebugScriptNames(uint32_t* length);

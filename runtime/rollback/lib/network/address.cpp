@@ -1,0 +1,97 @@
+#include "runtime/rollback/lib/network/address.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "runtime/rollback/lib/support.h"
+
+namespace Rollback {
+
+bool ResolveHost(const std::string& host, uint32_t* address) {
+  // A dotted quad needs no lookup (and none goes out on the network for it).
+  in_addr dotted{};
+  if (inet_pton(AF_INET, host.c_str(), &dotted) == 1) {
+    *address = dotted.s_addr;
+    return true;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (result != 0 || found == nullptr) {
+    RollbackLog("Failed getting address info for: %s. Error code: %d\n", host.c_str(), result);
+    if (found != nullptr) freeaddrinfo(found);
+    return false;
+  }
+  *address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+  freeaddrinfo(found);
+  return true;
+}
+
+bool ParseAddress(const std::string& text, uint32_t* address) {
+  static const std::regex pattern("^(\\d{1,3}(?:\\.\\d{1,3}){3}|.+)$", std::regex::ECMAScript);
+  std::smatch match;
+  if (!std::regex_match(text, match, pattern)) {
+    RollbackLog("Error parsing address: %s\n", text.c_str());
+    return false;
+  }
+  if (!ResolveHost(match[1].str(), address)) return false;
+  RollbackLog("ParseAddress r - addr: %d, port: %d\n", static_cast<int32_t>(*address), -1);
+  return true;
+}
+
+bool ParseAddressWithPort(const std::string& text, uint32_t* address, uint16_t* port) {
+  static const std::regex pattern("^(\\d{1,3}(?:\\.\\d{1,3}){3}|[^:]+):(\\d+)$", std::regex::ECMAScript);
+  std::smatch match;
+  if (!std::regex_match(text, match, pattern)) return false;
+  // A port is at most five digits and 65535; longer digit strings are no port.
+  const std::string digits = match[2].str();
+  if (digits.size() > 5) return false;
+  const unsigned long value = std::stoul(digits);
+  if (value > 65535) return false;
+  if (!ResolveHost(match[1].str(), address)) return false;
+  *port = static_cast<uint16_t>(value);
+  RollbackLog("ParseAddress r - addr: %d, port: %d\n", static_cast<int32_t>(*address), static_cast<int>(*port));
+  return true;
+}
+
+UserToken ParseUserToken(const std::string& text) {
+  UserToken token;
+  static const std::regex pattern("^[A-Fa-f0-9-]{36}$", std::regex::ECMAScript);
+  if (!std::regex_match(text, pattern)) {
+    printf("User token should be a valid UUID string. Uuid contains wrong symbols or has invalid length: %s\n",
+           text.c_str());
+    return token;
+  }
+  size_t count = 0;
+  int high = -1;
+  bool overflow = false;
+  for (char c : text) {
+    if (c == '-') continue;
+    const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    if (high < 0) {
+      if (count == token.bytes.size()) {
+        overflow = true;  // a 33rd digit
+        break;
+      }
+      high = digit;
+      continue;
+    }
+    token.bytes[count++] = static_cast<uint8_t>(high << 4 | digit);
+    high = -1;
+  }
+  if (overflow || high >= 0 || count != token.bytes.size()) {
+    printf("User token should be a valid UUID string. Wrong format: %s\n", text.c_str());
+    token.bytes.fill(0);
+    return token;
+  }
+  token.valid = true;
+  return token;
+}
+
+}  // namespace Rollback

@@ -1,0 +1,86 @@
+// The global variables' section of a saved game: the global name count, the
+// global-variable flag bytes, and every variable the global object holds.
+#include "runtime/run/saved_game/save_stream.h"
+#include "runtime/run/saved_game/saved_game.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/variable_ids.h"
+
+namespace {
+
+// The variables of an object's map that hold a value, in map order.
+template <typename Fn>
+void ForEachSetVariable(const QkObjectBase* object, Fn fn) {
+  const VariableMap* map = object != nullptr ? object->m_variables : nullptr;
+  if (map == nullptr) return;
+  for (int32_t i = 0; i < map->capacity; ++i) {
+    const VariableMapEntry& e = map->entries[i];
+    if (e.hash != 0 && e.slot != nullptr && !RValue_IsUnset(e.slot)) fn(e.id, e.slot);
+  }
+}
+
+int32_t CountSet(const QkObjectBase* object) {
+  int32_t n = 0;
+  ForEachSetVariable(object, [&](int32_t, const RValue*) { ++n; });
+  return n;
+}
+}  // namespace
+
+void SavedVariables_Write(const QkObjectBase* object, SaveWriter& out) {
+  out.S32(CountSet(object));
+  ForEachSetVariable(object, [&](int32_t id, const RValue* value) {
+    out.S32(id);
+    RValue_WriteToBuffer(value, out);
+  });
+}
+
+bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_t* count) {
+  const int32_t n = in.S32();
+  if (count != nullptr) *count = n;
+  if (!in.Count(n, 8, "variable")) return false;
+  out->reserve(size_t(n));
+  const int64_t known = int64_t(kVariableIdScriptBase) + Variable_GetNameCount();
+  for (int32_t i = 0; i < n; ++i) {
+    SavedVariable v;
+    v.id = in.S32();
+    if (!SavedValue_Read(in, &v.value)) return false;
+    // A name this run does not know holds nothing a script could read; builtin
+    // ids are no script variables at all.
+    if (v.id >= kVariableIdScriptBase && v.id < known) out->push_back(std::move(v));
+  }
+  return in.ok();
+}
+
+void Variable_SaveGlobals(SaveWriter& out) {
+  out.S32(Variable_GetGlobalNameCount());
+  int32_t count = 0;
+  const uint8_t* flags = Variable_GlobalFlagBytes(&count);
+  out.S32(count);
+  for (int32_t i = 0; i < count; ++i) out.S32(flags[i] != 0 ? 1 : 0);
+  SavedVariables_Write(g_GlobalObject, out);
+}
+
+bool SavedGlobals_Read(SaveReader& in, SavedGlobals* out) {
+  out->nameCount = in.S32();
+  if (in.ok() && out->nameCount != Variable_GetGlobalNameCount()) return in.Fail("Save game format has changed");
+  const int32_t n = in.S32();
+  if (!in.Count(n, 4, "global flag")) return false;
+  out->flags.resize(size_t(n));
+  for (uint8_t& flag : out->flags) flag = in.S32() != 0 ? 1 : 0;
+  return SavedVariables_Read(in, &out->variables, &out->variableCount);
+}
+
+void Variable_LoadGlobals(const SavedGlobals& globals) {
+  Variable_SetGlobalFlagBytes(globals.flags.data(), int32_t(globals.flags.size()));
+  if (g_GlobalObject == nullptr) return;
+  GCOwnerScope owner(g_GlobalObject);
+  for (const SavedVariable& v : globals.variables) {
+    // The snapshot holds only the kind of an object: the running one stays.
+    if (!SavedValue_Restores(v.value)) continue;
+    RValue value;
+    RValue_SetUndefined(&value);
+    SavedValue_ToRValue(v.value, &value);
+    Variable_SetGlobal(v.id, kArrayIndexWhole, &value);
+    RValue_Free(&value);
+  }
+}

@@ -1,0 +1,166 @@
+// Putting a checked snapshot in place of the running game: the live rooms go
+// (no room events run), the saved cameras, values and rooms come, and the game
+// goes on from the snapshot in the step that follows.
+#include <algorithm>
+
+#include "runtime/gfx/camera.h"
+#include "runtime/platform/engine_string.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/particle_hooks.h"
+#include "runtime/run/room_draw.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/run/runner_data.h"
+#include "runtime/run/saved_game/saved_game.h"
+#include "runtime/run/spatial_index.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/instance_lists.h"
+
+namespace {
+
+constexpr const char* kRoomTag = "Files/Room/Room_Main";
+
+void SetCaption(RefString** caption, const std::string& text) {
+  if (*caption != nullptr) RefString_Release(*caption);
+  char* copy = EngineString_Dup(text.c_str(), __FILE__, __LINE__);
+  *caption = new RefString{copy, 1, copy != nullptr ? int32_t(text.size()) : 0};
+}
+
+void ApplyHeader(const SavedHeader& h) {
+  g_RunTransitionKind = h.transitionKind;
+  g_RunScore = h.score;
+  g_RunShowScore = h.showScore;
+  g_RunShowScoreSaved = h.showScoreSet;
+  SetCaption(&g_RunCaptionScore, h.captionScore);
+  g_RunLives = h.lives;
+  g_RunShowLives = h.showLives;
+  SetCaption(&g_RunCaptionLives, h.captionLives);
+  g_RunHealth = h.health;
+  g_RunShowHealth = h.showHealth;
+  SetCaption(&g_RunCaptionHealth, h.captionHealth);
+  g_RunCursorSprite = h.cursorSprite;
+  g_RunTiming.framesDrawn = h.framesDrawn;
+  g_DrawEventsEnabled = h.drawEvents;
+}
+
+// The running room ends without its events: its UI-space instances are kept,
+// its elements stopped; then every live room goes.
+void TearDownLiveRooms() {
+  if (g_RunRoom != nullptr) {
+    Run_ProcessDeferred();
+    if (ActivationChangeSet_Count() > 0) g_RunRoom->ApplyActivationChanges();
+    ActivationChangeSet_Clear();
+    Room_CarryKeptInstances();
+    g_RunRoom->StopAllElements();
+    g_CameraManager->RoomEnd();
+    if (g_RunParticleHooks.roomEnd != nullptr) g_RunParticleHooks.roomEnd();
+  }
+  for (int32_t r = 0; r < Room_Count(); ++r) {
+    CRoom* room = Room_GetLive(r);
+    if (room == nullptr) continue;
+    // The cameras are replaced as a whole: the room must not take its own along.
+    for (CView* view : room->views) view->cameraId = -1;
+    Room_SetLive(r, nullptr);
+    if (room == g_RunRoom) g_RunRoom = nullptr;
+    delete room;  // view and GUI layers are parked for the next room
+  }
+  if (g_RunRoom != nullptr) {
+    CRoom* running = g_RunRoom;
+    g_RunRoom = nullptr;
+    delete running;
+  }
+  SpatialIndex_Reset();
+}
+
+void AddInstances(CRoom* room, const std::vector<SavedInstance>& saved, bool deactivated, bool current) {
+  for (const SavedInstance& s : saved) {
+    CInstance* inst = SavedInstance_Make(s, current);
+    if (deactivated) {
+      inst->i_flags |= INSTANCE_FLAG_IN_DEACTIVATED_LIST;
+      room->deactivated.Append(inst);
+    } else {
+      room->active.Append(inst);
+    }
+    if (current) {
+      Instance_TableAdd(inst);
+    } else {
+      // A kept room's instances wait outside the index until their room runs.
+      inst->RemoveFromSpatialIndex();
+    }
+  }
+  room->instanceCount = room->active.count;
+}
+
+CRoom* BuildRoom(int32_t index, const SavedRoom& saved, bool current) {
+  auto* room = new CRoom();
+  room->layerMap.Create();
+  room->elementMap.Create();
+  room->instanceElementMap.Create();
+  Room_SetLive(index, room);
+  if (current) g_RunRoom = room;
+  MemoryManager::Free(room->caption);
+  room->caption = EngineString_Dup(saved.caption.c_str(), kRoomTag, __LINE__);
+  room->width = saved.width;
+  room->height = saved.height;
+  room->speed = saved.speed;
+  room->persistent = saved.persistent;
+  room->viewsEnabled = saved.viewsEnabled;
+  if (const CRoom* asset = Room_Data(index)) {
+    room->creationCode = asset->creationCode;
+    room->viewClear = asset->viewClear;
+    room->displayClear = asset->displayClear;
+  }
+  for (int v = 0; v < 8; ++v) *room->views[v] = saved.views[v];
+  int32_t highestLayer = Layer_GetLastLayerId();
+  for (const SavedLayer& layer : saved.layers) {
+    room->LoadLayerFromSave(layer, false);
+    highestLayer = std::max(highestLayer, layer.id);
+  }
+  // Layers made later must not take a loaded layer's id.
+  Layer_SetLastLayerId(highestLayer);
+  AddInstances(room, saved.active, false, current);
+  AddInstances(room, saved.deactivated, true, current);
+  if (!current) {
+    // A kept room holds its instances on its layers, as its room end left them;
+    // the running room places its own when it starts.
+    for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) room->PlaceInstance(i);
+    for (CInstance* i = room->deactivated.head; i != nullptr; i = i->i_roomnext) room->PlaceInstance(i);
+  }
+  return room;
+}
+
+// The running room starts as a room does, without its events.
+void StartCurrentRoom(CRoom* room) {
+  SpatialIndex_Rebuild(false);
+  Room_SetDisplaySize();
+  room->InsertKeptLayers();
+  Room_BringInKeptInstances();
+  if (g_RunParticleHooks.roomStart != nullptr) g_RunParticleHooks.roomStart();
+  room->StartAllElements();
+  g_CameraManager->RoomStart();
+  for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
+    if (CInstance_Find(i->i_id) != nullptr) continue;
+    Instance_TableAdd(i);
+    i->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+    i->QueueSpatialUpdate();
+    room->PlaceInstance(i);
+  }
+  SpatialIndex_Rebuild(false);
+}
+
+}  // namespace
+
+void GameSave_Apply(const SavedGame& game) {
+  TearDownLiveRooms();
+  Cameras_Load(game);
+  ApplyHeader(game.header);
+  Variable_LoadGlobals(game.globals);
+  Instance_SetIdCounter(game.idCounter);
+  Room_SetSecondIdCounter(game.secondIdCounter);
+  const int32_t current = game.header.room;
+  g_CurrentRoomIndex = current;
+  for (size_t r = 0; r < game.rooms.size(); ++r) {
+    if (game.rooms[r] != nullptr && int32_t(r) != current) BuildRoom(int32_t(r), *game.rooms[r], false);
+  }
+  StartCurrentRoom(BuildRoom(current, *game.rooms[size_t(current)], true));
+  g_NewRoom = game.header.pendingRoom;
+}

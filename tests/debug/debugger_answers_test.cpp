@@ -1,0 +1,374 @@
+// The debugger's read commands over the link: a scripted client asks for the
+// update and the state, alone and batched, and for the game-data and
+// debug-information packets, and reads every field back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "debugger_client.h"
+#include "runtime/data/ds_tables.h"
+#include "runtime/debug/debug_overlay_settings.h"
+#include "runtime/debug/debugger_link.h"
+#include "runtime/debug/debugger_link_status.h"
+#include "runtime/debug/debugger_values.h"
+#include "runtime/debug/profiler.h"
+#include "runtime/platform/command_line.h"
+#include "runtime/platform/console.h"
+#include "runtime/run/frame.h"
+#include "runtime/script/builtin_variables.h"
+#include "runtime/script/code_link.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/variable_ids.h"
+#include "support/capture_console.h"
+#include "support/loaded_game.h"
+#include "tools/builder/builder.h"
+
+namespace {
+
+// Reads an answer field by field.
+class Reader {
+ public:
+  explicit Reader(std::string bytes) : b_(std::move(bytes)) {}
+  uint32_t U32() { return Take<uint32_t>(); }
+  int32_t S32() { return Take<int32_t>(); }
+  uint16_t U16() { return Take<uint16_t>(); }
+  uint64_t U64() { return Take<uint64_t>(); }
+  float F32() { return Take<float>(); }
+  double F64() { return Take<double>(); }
+  std::string String() {
+    const uint32_t length = U32();
+    if (length == 0 || at_ + length > b_.size()) {
+      ok_ = false;
+      return "";
+    }
+    std::string text = b_.substr(at_, length - 1);
+    at_ += length;
+    return text;
+  }
+  size_t Left() const { return b_.size() - at_; }
+  bool ok() const { return ok_; }
+
+ private:
+  template <typename T>
+  T Take() {
+    T v{};
+    if (at_ + sizeof(T) > b_.size()) {
+      ok_ = false;
+      return v;
+    }
+    std::memcpy(&v, b_.data() + at_, sizeof(T));
+    at_ += sizeof(T);
+    return v;
+  }
+  std::string b_;
+  size_t at_ = 0;
+  bool ok_ = true;
+};
+
+class DebuggerAnswers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port = FreePort();
+    ASSERT_TRUE(DebugLink_Start(port, false));
+    client = std::make_unique<DebuggerClient>(port);
+    ASSERT_TRUE(client->Login());
+    ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  }
+  void TearDown() override {
+    client.reset();
+    DebugLink_Stop();
+    g_RunTiming.pacingEnabled = true;
+    g_DebugNameLimit = 100000;
+  }
+  // Reads the header of an answer and checks it.
+  Reader Answer(uint32_t command) {
+    const std::string bytes = client->Answer();
+    Reader r(bytes);
+    EXPECT_EQ(r.U32(), 0xBE11C0DEu);
+    EXPECT_EQ(r.U32(), uint32_t(bytes.size()));
+    EXPECT_EQ(r.U32(), command);
+    return r;
+  }
+  // The rest of an update body after its sequence number.
+  void ReadUpdateAfterSequence(Reader& r, std::vector<std::pair<int, std::string>>* events, std::string* text) {
+    const uint32_t samples = r.U32();
+    for (uint32_t i = 0; i < samples; i++) r.F32();
+    r.S32();  // fps
+    r.U32();  // used memory
+    r.U64();  // free memory
+    const uint16_t count = r.U16();
+    for (uint16_t i = 0; i < count; i++) {
+      const int kind = r.U16();
+      events->emplace_back(kind, r.String());
+    }
+    *text = r.String();
+    EXPECT_EQ(r.S32(), 0);  // the profiler is off: no frame data
+  }
+  void ReadStateRunning(Reader& r, uint32_t* globals, uint32_t* instances) {
+    EXPECT_EQ(r.U32(), 0u);  // not paused
+    *globals = r.U32();
+    for (uint32_t i = 0; i < *globals; i++) {
+      if (r.S32() == -1) r.String();
+      r.U32();  // kind of a real
+      r.F64();
+    }
+    for (int i = 0; i < 6; i++) r.U32();
+    *instances = r.U32();
+  }
+
+  int port = 0;
+  std::unique_ptr<DebuggerClient> client;
+  CaptureConsole console;
+};
+
+TEST_F(DebuggerAnswers, UpdateCarriesEventsConsoleTextAndAppliesItsFlags) {
+  Debug_AddEvent(2, "Room switch from %s to %s", "rm_a", "rm_b");
+  g_ConsoleLogHook("hello debugger\n");  // as the console hands every text on
+  client->Packet(1, {77, 2});  // sequence 77, frame-rate limit off
+  Reader r = Answer(1);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.U32(), 77u);
+  std::vector<std::pair<int, std::string>> events;
+  std::string text;
+  ReadUpdateAfterSequence(r, &events, &text);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.Left(), 0u);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, 2);
+  EXPECT_EQ(events[0].second, "Room switch from rm_a to rm_b");
+  EXPECT_NE(text.find("hello debugger\n"), std::string::npos);
+  EXPECT_FALSE(g_RunTiming.pacingEnabled);
+  EXPECT_EQ(Debug_EventCount(), 0);  // handed over
+  // A second update turns the limit on again and has no events left.
+  client->Packet(1, {78, 0});
+  Reader again = Answer(1);
+  again.U32();
+  EXPECT_EQ(again.U32(), 78u);
+  events.clear();
+  ReadUpdateAfterSequence(again, &events, &text);
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(g_RunTiming.pacingEnabled);
+}
+
+TEST_F(DebuggerAnswers, StateOfARunningGameWithoutFlagsIsItsCounts) {
+  client->Packet(11, {0});
+  const std::string bytes = client->Answer();
+  EXPECT_EQ(bytes.size(), 12u + 4 + 4 + 24 + 4);
+  Reader r(bytes.substr(12));
+  uint32_t globals = 0, instances = 0;
+  ReadStateRunning(r, &globals, &instances);
+  EXPECT_EQ(globals, 0u);
+  EXPECT_EQ(instances, 0u);
+}
+
+TEST_F(DebuggerAnswers, GlobalsAreSentWithTheirNamesUnlessTheDebuggerKnowsThem) {
+  if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(16);
+  const int32_t id = Variable_GetOrAddId("debugger_test_lives");
+  RValue three;
+  RValue_SetReal(&three, 3);
+  g_GlobalObject->AddValueMember("debugger_test_lives", &three, 0);
+  client->Packet(11, {0x08});
+  Reader r = Answer(11);
+  EXPECT_EQ(r.U32(), 0u);
+  const uint32_t count = r.U32();
+  bool found = false;
+  for (uint32_t i = 0; i < count; i++) {
+    const int32_t ref = r.S32();
+    std::string name;
+    if (ref == -1) name = r.String();
+    const uint32_t kind = r.U32();
+    EXPECT_EQ(kind, 0u);
+    const double value = r.F64();
+    if (name == "debugger_test_lives") {
+      found = true;
+      EXPECT_EQ(value, 3.0);
+    }
+  }
+  EXPECT_TRUE(found);
+  // Once the game data named it, only its number goes.
+  g_DebugNameLimit = id + 1;
+  client->Packet(11, {0x08});
+  Reader known = Answer(11);
+  known.U32();
+  const uint32_t again = known.U32();
+  bool numbered = false;
+  for (uint32_t i = 0; i < again; i++) {
+    const int32_t ref = known.S32();
+    if (ref == -1) known.String();
+    known.U32();
+    known.F64();
+    numbered = numbered || ref == id - 100000;
+  }
+  EXPECT_TRUE(numbered);
+}
+
+TEST_F(DebuggerAnswers, StateWhilePausedWithoutInterpretedCode) {
+  client->Command(kDebugCmdPause);
+  ASSERT_TRUE(TickUntil([] { return Debug_IsPaused(); }));
+  client->Packet(11, {0x01 | 0x02 | 0x04});
+  Reader r = Answer(11);
+  EXPECT_EQ(r.U32(), 1u);
+  r.U32();
+  r.U64();  // memory
+  EXPECT_EQ(r.U64(), ~uint64_t(0));  // no interpreter frame
+  EXPECT_EQ(r.U32(), 0u);            // globals not asked for
+  r.String();                        // console text
+  for (int i = 0; i < 6; i++) r.U32();
+  EXPECT_EQ(r.U32(), 0u);   // no room: no instances
+  EXPECT_EQ(r.U32(), 40u);  // render state
+  for (int i = 0; i < 40; i++) r.U32();
+  const uint32_t textures = r.U32(), surfaces = r.U32();
+  for (uint32_t i = 0; i < textures; i++) r.S32();
+  for (uint32_t i = 0; i < surfaces; i++) {
+    r.S32();
+    r.S32();
+  }
+  EXPECT_EQ(r.String(), "");  // no error waiting
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.Left(), 0u);
+}
+
+TEST_F(DebuggerAnswers, ABatchAnswersEachItemAfterItsCommand) {
+  client->Packet(19, {2, 1, 5, 0, 11, 0});
+  Reader r = Answer(19);
+  EXPECT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_EQ(r.U32(), 5u);
+  std::vector<std::pair<int, std::string>> events;
+  std::string text;
+  ReadUpdateAfterSequence(r, &events, &text);
+  EXPECT_EQ(r.U32(), 11u);
+  uint32_t globals = 0, instances = 0;
+  ReadStateRunning(r, &globals, &instances);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.Left(), 0u);
+  // A batch that claims more items than it holds answers those it holds.
+  client->Packet(19, {1000000, 15});
+  Reader big = Answer(19);
+  EXPECT_EQ(big.U32(), 1u);
+  EXPECT_EQ(big.U32(), 15u);
+  EXPECT_EQ(big.U32(), 0xFFFFFFFFu);
+}
+
+TEST_F(DebuggerAnswers, WithoutASideFileTheDebugInformationIsEmpty) {
+  client->Packet(21, {});
+  const std::string bytes = client->Answer();
+  ASSERT_EQ(bytes.size(), 12u);
+  Reader r(bytes);
+  EXPECT_EQ(r.U32(), 0xBE11C0DEu);
+  EXPECT_EQ(r.U32(), 12u);
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_NE(console.text.find("Debug_SendQkDebug: packet size 12\n"), std::string::npos);
+}
+
+void NoCode(CInstance*, CInstance*) {}
+
+TEST_F(DebuggerAnswers, GameDataListsTheGamesCodeObjectsRoomsAndNames) {
+  static ScriptTableRow rows[] = {KwlRow("kwl_Object_obj_ball_Step_0", NoCode, nullptr),
+                                  KwlRow("kwl_Object_obj_ball_Create_0", NoCode, nullptr)};
+  static CompiledCodeModule module = {nullptr, 0, 0, 0, 2, nullptr, nullptr, rows, nullptr};
+  g_CommandLine.headless = true;
+  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+  CompiledCode_SetModule(&module);
+  orvbuild::GameFileBuilder b;
+  b.header().project = "DebuggerGameData";
+  const int step = b.add_code("kwl_Object_obj_ball_Step_0");
+  const int create = b.add_code("kwl_Object_obj_ball_Create_0");
+  orvbuild::Object& ball = b.add_object(0, "obj_ball");
+  ball.on(gamedata::EV_STEP, 0, step).on(gamedata::EV_CREATE, 0, create);
+  ball.solid = true;
+  b.add_object(1, "obj_plain");
+  b.add_room(0, "room_one", 320, 240).place(0, 16, 16);
+  LoadedGame game;
+  ASSERT_TRUE(game.Load(b.build()));
+
+  client->Packet(2, {});
+  Reader r = Answer(2);
+  auto tag = [&](const char* text) {
+    EXPECT_EQ(r.U32(), uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
+                           uint32_t(uint8_t(text[2])) << 8 | uint8_t(text[3]))
+        << text;
+  };
+  tag("VER_");
+  EXPECT_EQ(r.U32(), 22u);
+  EXPECT_EQ(r.U32(), 6u);
+  tag("CODE");
+  const uint32_t units = r.U32();
+  std::vector<std::string> unitNames;
+  for (uint32_t i = 0; i < units; i++) {
+    r.U32();
+    unitNames.push_back(r.String());
+  }
+  EXPECT_NE(std::find(unitNames.begin(), unitNames.end(), "kwl_Object_obj_ball_Step_0"), unitNames.end());
+  tag("OBJ_");
+  const uint32_t objects = r.U32();
+  ASSERT_EQ(objects, 2u);
+  for (uint32_t o = 0; o < objects; o++) {
+    const uint32_t index = r.U32();
+    const uint32_t flags = r.U32();
+    r.U32();
+    r.U32();
+    r.U32();
+    r.U32();
+    const std::string name = r.String();
+    uint32_t eventsWithCode = 0;
+    for (int type = 0; type < 15; type++) {
+      const uint32_t count = r.U32();
+      for (uint32_t e = 0; e < count; e++) {
+        const uint32_t number = r.U32();
+        r.U32();
+        EXPECT_EQ(r.U64(), 0u);  // compiled code has no bytecode
+        const std::string code = r.String();
+        EXPECT_EQ(number, 0u);
+        EXPECT_EQ(code, type == 3 ? "kwl_Object_obj_ball_Step_0" : "kwl_Object_obj_ball_Create_0");
+      }
+      eventsWithCode += count;
+    }
+    if (index == 0) {
+      EXPECT_EQ(name, "obj_ball");
+      EXPECT_EQ(flags & 1u, 1u);
+      EXPECT_EQ(eventsWithCode, 2u);
+    } else {
+      EXPECT_EQ(name, "obj_plain");
+      EXPECT_EQ(eventsWithCode, 0u);  // fifteen zero counts
+    }
+  }
+  tag("SCRT");
+  const uint32_t scripts = r.U32();
+  for (uint32_t s = 0; s < scripts; s++) {
+    if (r.U32() != 0xFFFFFFFFu) {
+      r.U64();
+      r.U64();
+    }
+    r.String();
+  }
+  tag("FUNC");
+  const uint32_t builtins = r.U32();
+  EXPECT_GT(builtins, 1000u);
+  for (uint32_t f = 0; f < builtins; f++) r.String();
+  const uint32_t names = r.U32();
+  for (uint32_t n = 0; n < names; n++) {
+    EXPECT_GE(r.S32(), 100000);
+    r.String();
+  }
+  tag("CCOD");
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.String(), "room_one");
+  EXPECT_EQ(r.U32(), 0xFFFFFFFFu);  // no creation code
+  EXPECT_EQ(r.U32(), 0u);           // no instance creation code
+  tag("UICC");
+  EXPECT_EQ(r.U32(), 0u);
+  tag("TMLN");
+  EXPECT_EQ(r.U32(), 0u);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.Left(), 0u);
+  EXPECT_GE(g_DebugNameLimit, 100000);
+  game.Unload();
+  CompiledCode_SetModule(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Whole sessions against the match server that meet what ended a client
+// before: the player a camera watches leaving, other players taking rings
+// that come back, the chaos killer running into walls, and an exeller's clone
+// on a map with building interiors. Each plays through to the lobby without a
+// script error (a frame that raises one fails the test where it happens).
+#include "game/level/whole_session.h"
+
+#include "game/hud/camera.h"
+#include "game/level/rings.h"
+
+namespace {
+
+using namespace sessiontest;
+
+constexpr int32_t kCamera = 34;
+
+struct Position : kwl::View {
+  using View::View;
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+};
+
+class SessionFaults : public WholeSessionRun {
+ protected:
+  void TearDown() override {
+    if (m_held >= 0) IO_KeyUpCode(m_held);
+    WholeSessionRun::TearDown();
+  }
+  // Holds `key` from now on (the one held before is let go).
+  void HoldOnly(int key) {
+    if (m_held == key) return;
+    if (m_held >= 0) IO_KeyUpCode(m_held);
+    m_held = key;
+    if (key >= 0) IO_KeyDownCode(key);
+  }
+  int m_held = -1;
+};
+
+// The survivors' win: at the ending every survivor's camera locks on the
+// killer's puppet; a second later the killer leaves. Meanwhile the two other
+// survivors took rings, which came back at their spawn points.
+TEST_F(SessionFaults, TheWatchedKillerLeavesAtTheEndingWhileOthersTookRings) {
+  std::vector<std::string> options = kShortPhases;
+  options.insert(options.end(), {"--killer", "bot", "--end", "survivors", "--end-pause", "3", "--fault",
+                                 "bot-leaves@ending+1", "--bots-take-rings", "1", "--ring-respawn", "1"});
+  double fewestRings = 1e9, mostRings = 0;
+  bool killerGone = false, cameraChoseAgain = false;
+  const Seen seen = Play(options, [&] {
+    if (State() != game::client_state::kMatch || Count(game::level::object::obj_level) == 0) return;
+    const double rings = Count(game::rings::object::obj_ring);
+    if (!Client().gameEnds.value().truthy()) {
+      fewestRings = std::min(fewestRings, rings);
+      mostRings = std::max(mostRings, rings);
+    }
+    // Once the killer's record is gone, the camera watches a puppet that is
+    // there, or no one.
+    const kwl::Value players = Client().players.value();
+    if (Client().gameEnds.value().truthy() &&
+        !kwl::Call(kwl::kFn<"ds_map_exists">, players, Client().exeId.value()).truthy()) {
+      killerGone = true;
+      if (Count(kCamera) > 0) {
+        const game::Camera camera(kwl::Place::Target(kCamera));
+        const kwl::Value watched = camera.spectatingObj.value();
+        cameraChoseAgain = cameraChoseAgain || kwl::IsNoone(watched) || kwl::instance_exists(watched);
+        EXPECT_TRUE(kwl::IsNoone(watched) || kwl::instance_exists(watched));
+      }
+    }
+  });
+  ASSERT_TRUE(seen.match) << m_log;
+  EXPECT_TRUE(seen.cameraOnKiller) << m_log;
+  EXPECT_NE(m_log.find("left by a fault"), std::string::npos) << m_log;
+  EXPECT_TRUE(killerGone) << m_log;
+  EXPECT_TRUE(cameraChoseAgain);
+  // Rings went (taken by the others) and came back.
+  EXPECT_NE(m_log.find("takes ring"), std::string::npos) << m_log;
+  EXPECT_LT(fewestRings, mostRings);
+  EXPECT_TRUE(seen.results);
+  EXPECT_TRUE(seen.backInLobby);
+}
+
+// The chaos killer on the Marijuna map runs right until a wall stops it, then
+// left until another does: each wall stop reads the wall's flag.
+TEST_F(SessionFaults, TheChaosKillerRunsIntoTheWallsOfItsMap) {
+  std::vector<std::string> options = kShortPhases;
+  options.insert(options.end(), {"--killer", "client", "--client-killer-kind", "1", "--map", "19"});
+  int direction = 1, stalled = 0, wallsMet = 0;
+  double lastX = -1;
+  const Seen seen = Play(options, [&] {
+    const kwl::Value player = game::global.player.value();
+    if (State() != game::client_state::kMatch || !kwl::instance_exists(player) ||
+        !game::global.playerControls.value().truthy() || Client().gameEnds.value().truthy()) {
+      HoldOnly(-1);
+      return;
+    }
+    HoldOnly(direction > 0 ? game::global.KeyRight.value().integer() : game::global.KeyLeft.value().integer());
+    const double x = Position(kwl::Place::Of(player)).x.num().real();
+    stalled = x == lastX ? stalled + 1 : 0;
+    lastX = x;
+    if (stalled == 20) {
+      ++wallsMet;
+      direction = -direction;
+      stalled = 0;
+    }
+  });
+  HoldOnly(-1);
+  ASSERT_TRUE(seen.match) << m_log;
+  EXPECT_EQ(seen.exeCharacter, 1);
+  EXPECT_GE(wallsMet, 1) << "no wall stopped the killer";
+  EXPECT_TRUE(seen.results);
+  EXPECT_TRUE(seen.backInLobby);
+}
+
+// A virtual exeller places a clone on DesertTown, the map with building
+// interiors: every survivor's client makes it and draws its name.
+TEST_F(SessionFaults, AnExellersCloneOnAMapWithInteriors) {
+  std::vector<std::string> options = kShortPhases;
+  options.insert(options.end(), {"--killer", "bot", "--bot-killer-kind", "3", "--map", "3", "--fault",
+                                 "bot-clone@match+1"});
+  constexpr int32_t kClone = 79;
+  double clones = 0;
+  const Seen seen = Play(options, [&] { clones = std::max(clones, Count(kClone)); });
+  ASSERT_TRUE(seen.match) << m_log;
+  EXPECT_NE(m_log.find("places a clone"), std::string::npos) << m_log;
+  EXPECT_EQ(clones, 1) << m_log;
+  EXPECT_TRUE(seen.results);
+  EXPECT_TRUE(seen.backInLobby);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The runner in a window meets a failed join: "-join" names a port where
+// nothing listens, the window shows the error room's picture for that failure
+// (the words the player reads) and the confirm key leads back to the menu,
+// which does not join again by itself.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+
+#include "game/catalogue/message_pictures.h"
+#include "game/menu/runner_window.h"
+
+namespace {
+
+using gametest::CellX;
+using gametest::kCellY;
+
+constexpr int kCouldNotConnect = 2;
+
+class ErrorRoomWindowTest : public gametest::RunnerWindowTest {
+ protected:
+  void TearDown() override {
+    if (m_refusing >= 0) close(m_refusing);
+    RunnerWindowTest::TearDown();
+  }
+
+  // A port of 127.0.0.1 that refuses connections: bound, never listening.
+  int RefusingPort() {
+    m_refusing = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (bind(m_refusing, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(m_refusing, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+      return -1;
+    }
+    return ntohs(a.sin_port);
+  }
+
+  // The share of the window's pixels within a small distance of the picture's.
+  double Matching(const orvbuild::Image& picture) {
+    XImage* image = XGetImage(m_display, m_window, 0, 0, 480, 270, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    int same = 0;
+    for (int y = 0; y < 270; ++y) {
+      for (int x = 0; x < 480; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        const uint8_t* want = picture.at(x, y);
+        const int got[3] = {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+        bool close = true;
+        for (int c = 0; c < 3; ++c) close = close && std::abs(got[c] - int(want[c])) <= 8;
+        same += close;
+      }
+    }
+    XDestroyImage(image);
+    return same / (480.0 * 270.0);
+  }
+
+  int m_refusing = -1;
+};
+
+TEST_F(ErrorRoomWindowTest, AFailedJoinShowsWhyAndTheConfirmKeyLeadsBackToTheMenu) {
+  const int port = RefusingPort();
+  ASSERT_GT(port, 0);
+  ASSERT_NO_FATAL_FAILURE(Launch({"-join", "127.0.0.1:" + std::to_string(port)}));
+  // The logo (Space skips it), the menu joins, the connection is refused: the
+  // picture of "could not connect" fills the window.
+  const orvbuild::Image picture = orvgame::MessagePicture(kCouldNotConnect, 480, 270);
+  double seen = 0;
+  ASSERT_TRUE(KeyUntil(XK_space, [&] { return (seen = Matching(picture)) > 0.99; }))
+      << "the window does not show the message (" << seen * 100 << "% of its pixels match)";
+  // The message stays until the player acknowledges it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GT(Matching(picture), 0.99);
+  // Z starts the game afresh: the logo again (Space skips it), then the menu,
+  // its first button selected; no second join.
+  ASSERT_TRUE(KeyUntil(XK_z, [&] { return Matching(picture) < 0.5; })) << "the message stayed";
+  ASSERT_TRUE(KeyUntil(XK_space, [&] { return Selected(CellX(4), kCellY); })) << "the menu did not come back";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(Selected(CellX(4), kCellY)) << "the menu did not stay";
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The menu's text boxes take only what is typed into them. A box that gets the
+// keyboard starts from its own text, whatever was pressed before: keys on the
+// start-up logo, the key that opened the box's page. Keys are pressed as a
+// player presses them, each with the character it types.
+#include <utility>
+#include <vector>
+
+#include "menu_scene.h"
+
+#include "game/globals/globals.h"
+#include "runtime/run/room_flow.h"
+
+namespace gametest {
+namespace {
+
+using game::menu::kObjTextbox;
+
+constexpr int kSpace = 32;
+constexpr int32_t kRoomMenu = 16;
+
+struct Key {
+  int code;
+  uint32_t typed;  // the character the key types, 0 for none
+};
+constexpr Key kZ{90, 'z'}, kEnterKey{13, '\r'}, kSpaceKey{kSpace, ' '}, kEscapeKey{27, 0x1b};
+
+std::string Stored(const kwl::Value& v) { return QkGetString(&v, 0); }
+
+struct LogoCase {
+  const char* what;
+  std::vector<Key> onTheLogo;  // none: the logo runs to its end
+  std::vector<Key> inTheMenu;
+};
+
+void PrintTo(const LogoCase& c, std::ostream* out) { *out << c.what; }
+
+class KeysFromTheLogoTest : public MenuTest, public ::testing::WithParamInterface<LogoCase> {
+ protected:
+  KeysFromTheLogoTest() { m_startOnTheLogo = true; }
+  void Press(const Key& key) { MenuTest::Press(key.code, key.typed); }
+  // Frames until the logo hands over to the menu, each room change applied as
+  // the runner applies it at a frame's end; the logo runs its three pictures
+  // (about seven seconds) unless a key ends it.
+  bool ReachTheMenu() {
+    for (int frame = 0; frame < 1000; ++frame) {
+      Step();
+      Run_ApplyRoomChange();
+      if (g_CurrentRoomIndex == kRoomMenu) return true;
+    }
+    return false;
+  }
+};
+
+// The join page's box holds the stored address ("localhost" on a fresh save
+// area) whatever was typed before it opened, so Enter joins that address.
+TEST_P(KeysFromTheLogoTest, TheJoinPageJoinsTheStoredAddress) {
+  const LogoCase& c = GetParam();
+  for (const Key& key : c.onTheLogo) Press(key);
+  ASSERT_TRUE(ReachTheMenu());
+  Step(2);  // the menu's first selection
+  for (const Key& key : c.inTheMenu) Press(key);
+  CInstance* box = WidgetAt(kObjTextbox, 1, 0);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Text(box, "text"), "localhost");
+  ASSERT_EQ(s_joins.size(), 1u);
+  EXPECT_EQ(s_joins[0].address, "localhost");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysFromTheLogoTest,
+    ::testing::Values(LogoCase{"ZOnJoinThenEnterAfterTheLogo", {}, {kZ, kEnterKey}},
+                      LogoCase{"SpaceSkipsTheLogoThenZOnJoinThenEnter", {kSpaceKey}, {kZ, kEnterKey}},
+                      LogoCase{"ZSkipsTheLogoThenZOnJoinThenEnter", {kZ}, {kZ, kEnterKey}},
+                      LogoCase{"EnterThreeTimes", {kEnterKey}, {kEnterKey, kEnterKey}}),
+    [](const ::testing::TestParamInfo<LogoCase>& info) { return std::string(info.param.what); });
+
+// The nickname box of the general options: the keys that reach it from the main
+// page leave the stored nickname alone; typing continues from it.
+TEST_F(MenuTest, TheNicknameBoxStartsFromTheStoredNickname) {
+  const auto press = [&](const Key& key) { Press(key.code, key.typed); };
+  const auto toTheNicknameBox = [&] {
+    Tap(kRight);  // the options button
+    press(kZ);    // the general options open on row 4
+    for (int k = 0; k < 4; ++k) Tap(kUp);
+  };
+  toTheNicknameBox();
+  Erase(20);
+  Type("bob");
+  ASSERT_EQ(Stored(game::global.nickname.value()), "bob");
+  press(kEscapeKey);  // back to the main page
+  toTheNicknameBox();
+  CInstance* box = WidgetAt(kObjTextbox, 2, 0);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Text(box, "text"), "bob");
+  EXPECT_EQ(Stored(game::global.nickname.value()), "bob");
+  // Z types into the box that holds the keyboard.
+  press(kZ);
+  EXPECT_EQ(Text(box, "text"), "bobz");
+  EXPECT_EQ(Stored(game::global.nickname.value()), "bobz");
+}
+
+}  // namespace
+}  // namespace gametest

@@ -1,0 +1,187 @@
+// The game's save files that keep a backup (the settings "1.bson" and the
+// achievements "3.bin"): for every state the main file and its backup can be in
+// (missing, damaged, good), what the game starts with and what is on disk after
+// its next save. A good file is never lost to a damaged one: a file that failed
+// to load never becomes the backup.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "game/achievements/achievements.h"
+#include "game/settings/settings.h"
+#include "game_session.h"
+
+namespace {
+
+using game::achievements::Achievements;
+using game::settings::Config;
+
+constexpr const char* kMissing = "<missing>";
+constexpr const char* kDamaged = "<damaged>";  // a file the game would not load
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return kMissing;
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Text(const kwl::Value& v) { return QkGetString(&v, 0); }
+
+// One kind of save file, seen through one value it holds (the settings' server
+// address, the achievements' coin balance).
+struct SaveFile {
+  const char* name;
+  const char* main;
+  const char* backup;
+  std::string defaultValue;
+  // The values of the good main file, the good backup and the change saved.
+  std::string mainValue, backupValue, changedValue;
+  // A good file holding the value (made in a running game).
+  std::function<std::string(const std::string& value)> good;
+  // The value a file holds, kDamaged when the game would not load it.
+  std::function<std::string(const std::string& bytes)> valueIn;
+  std::function<std::string()> inForce;
+  // The value changed in the game and saved, as the game does after a change.
+  std::function<void(const std::string& value)> changeAndSave;
+};
+
+CInstance* ConfigInstance() { return Instance_Resolve(game::settings::kObjConfig); }
+CInstance* RecordInstance() { return Instance_Resolve(game::achievements::kObjAchievements); }
+
+const SaveFile kSettings{
+    "settings", "1.bson", "1.bson.bak", "localhost", "main.example:7000", "backup.example:7001", "changed.example:7002",
+    [](const std::string& address) {
+      // The game's default record with another address.
+      kwl::Frame frame("save test", nullptr, nullptr);
+      std::string text = Text(kwl::Call(kwl::kFn<"json_stringify">, Config(ConfigInstance()).buffer.value(), true));
+      const std::string stored = "\"ip\":\"localhost\"";
+      text.replace(text.find(stored), stored.size(), "\"ip\":\"" + address + "\"");
+      return game::settings::EncodeSettingsText(text);
+    },
+    [](const std::string& bytes) -> std::string {
+      kwl::Frame frame("save test", nullptr, nullptr);
+      std::string error;
+      if (!game::settings::ReadsAsSettings(bytes, &error)) return kDamaged;
+      const std::string text = game::settings::DecodeSettingsBytes(bytes);
+      const size_t at = text.find("\"ip\":\"") + 6;
+      return text.substr(at, text.find('"', at) - at);
+    },
+    [] { return Text(Config(ConfigInstance()).ip.value()); },
+    [](const std::string& address) {
+      kwl::Frame frame("save test", ConfigInstance(), ConfigInstance());
+      const Config config(ConfigInstance());
+      config.ip = address.c_str();
+      kwl::CallMethod(config.save.value());
+    },
+};
+
+const SaveFile kAchievements{
+    "achievements", "3.bin", "3.bin.bak", "0", "1234", "4321", "99",
+    [](const std::string& coins) {
+      game::achievements::Record r;
+      r.pelcoins = std::stoll(coins);
+      return game::achievements::EncodeRecord(r);
+    },
+    [](const std::string& bytes) -> std::string {
+      game::achievements::Record r;
+      std::string error;
+      return game::achievements::DecodeRecord(bytes, &r, &error) ? std::to_string(r.pelcoins) : kDamaged;
+    },
+    [] { return std::to_string(int64_t(Achievements(RecordInstance()).pelcoins.num().real())); },
+    [](const std::string& coins) {
+      kwl::Frame frame("save test", RecordInstance(), RecordInstance());
+      const Achievements record(RecordInstance());
+      record.pelcoins = std::stod(coins);
+      kwl::CallMethod(record.save.value());
+    },
+};
+
+// A file's state before the game starts: missing, damaged or good.
+enum class Was { Missing, Damaged, Good };
+// A file as the test sees it: missing, one of the damaged files it wrote (left
+// as they were), or the value a good file holds: "main" and "backup" stand for
+// the values of the good files it wrote, "default" for the kind's default.
+constexpr const char* kDamagedMain = "<the damaged main file>";
+constexpr const char* kDamagedBackup = "<the damaged backup>";
+struct Case {
+  Was main, backup;
+  const char* loaded;  // the value in force after start-up
+  const char* mainAtStart;
+  const char* backupAtStart;
+  const char* backupAfterSave;  // the main file then holds the value saved
+};
+const Case kCases[] = {
+    {Was::Missing, Was::Missing, "default", "default", kMissing, "default"},
+    {Was::Missing, Was::Damaged, "default", "default", kDamagedBackup, "default"},
+    {Was::Missing, Was::Good, "backup", "backup", "backup", "backup"},
+    {Was::Damaged, Was::Missing, "default", kDamagedMain, kMissing, kMissing},
+    {Was::Damaged, Was::Damaged, "default", kDamagedMain, kDamagedBackup, kDamagedBackup},
+    {Was::Damaged, Was::Good, "backup", "backup", "backup", "backup"},
+    {Was::Good, Was::Missing, "main", "main", kMissing, "main"},
+    {Was::Good, Was::Damaged, "main", "main", kDamagedBackup, "main"},
+    {Was::Good, Was::Good, "main", "main", "backup", "main"},
+};
+
+const char* Name(Was w) { return w == Was::Missing ? "missing" : w == Was::Damaged ? "damaged" : "good"; }
+
+class SaveBackupsTest : public ::testing::TestWithParam<const SaveFile*> {};
+
+TEST_P(SaveBackupsTest, EveryStateOfMainAndBackupLoadsTheBestFileAndKeepsAGoodBackup) {
+  const SaveFile& file = *GetParam();
+  // The good files, made by the game itself, and damaged ones: cut short, as a
+  // crash while writing leaves a file.
+  std::string mainGood, backupGood;
+  {
+    gametest::GameSession maker;
+    ASSERT_TRUE(maker.Start()) << maker.ConsoleText();
+    mainGood = file.good(file.mainValue);
+    backupGood = file.good(file.backupValue);
+    ASSERT_EQ(file.valueIn(mainGood), file.mainValue);
+    ASSERT_EQ(file.valueIn(backupGood), file.backupValue);
+    maker.End();
+  }
+  const std::string mainDamaged = mainGood.substr(0, mainGood.size() / 2);
+  const std::string backupDamaged = backupGood.substr(0, backupGood.size() / 3);
+  const auto expected = [&](const std::string& v) {
+    return v == "main" ? file.mainValue : v == "backup" ? file.backupValue : v == "default" ? file.defaultValue : v;
+  };
+  const auto seen = [&](const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    return bytes == kMissing ? kMissing : bytes == mainDamaged ? kDamagedMain
+                                        : bytes == backupDamaged ? kDamagedBackup
+                                                                 : file.valueIn(bytes);
+  };
+
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(file.name) + ": main " + Name(c.main) + ", backup " + Name(c.backup));
+    gametest::GameSession session;
+    const std::string mainPath = session.SaveArea() + "/" + file.main;
+    const std::string backupPath = session.SaveArea() + "/" + file.backup;
+    if (c.main != Was::Missing) WriteFile(mainPath, c.main == Was::Good ? mainGood : mainDamaged);
+    if (c.backup != Was::Missing) WriteFile(backupPath, c.backup == Was::Good ? backupGood : backupDamaged);
+    ASSERT_TRUE(session.Start()) << session.ConsoleText();
+
+    EXPECT_EQ(file.inForce(), expected(c.loaded));
+    EXPECT_EQ(seen(mainPath), expected(c.mainAtStart));
+    EXPECT_EQ(seen(backupPath), expected(c.backupAtStart));
+    file.changeAndSave(file.changedValue);
+    EXPECT_EQ(seen(mainPath), file.changedValue);
+    EXPECT_EQ(seen(backupPath), expected(c.backupAfterSave));
+    session.End();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SaveBackupsTest, ::testing::Values(&kSettings, &kAchievements),
+                         [](const ::testing::TestParamInfo<const SaveFile*>& info) {
+                           return std::string(info.param->name);
+                         });
+
+}  // namespace

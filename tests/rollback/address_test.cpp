@@ -1,0 +1,45 @@
+// Relay addresses and the user token.
+#include "runtime/rollback/lib/network/address.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+namespace Rollback {
+namespace {
+
+TEST(RelayAddress, DottedAddressesAndHostNamesResolve) {
+  uint32_t address = 0;
+  EXPECT_TRUE(ParseAddress("127.0.0.1", &address));
+  EXPECT_EQ(address, htonl(INADDR_LOOPBACK));
+  EXPECT_FALSE(ParseAddress("", &address));
+  uint16_t port = 0;
+  address = 0;
+  EXPECT_TRUE(ParseAddressWithPort("localhost:7000", &address, &port));
+  EXPECT_EQ(port, 7000);
+  EXPECT_EQ(address, htonl(INADDR_LOOPBACK));
+  EXPECT_TRUE(ParseAddressWithPort("10.1.2.3:65535", &address, &port));
+  EXPECT_EQ(port, 65535);
+  const char* refused[] = {"10.1.2.3", "10.1.2.3:", "10.1.2.3:65536", "10.1.2.3:99999999999999999999", ":80",
+                           "a:b:80"};
+  for (const char* text : refused) EXPECT_FALSE(ParseAddressWithPort(text, &address, &port)) << text;
+}
+
+TEST(UserToken, ThirtyTwoDigitsWithFourDashesAreSixteenBytes) {
+  const UserToken token = ParseUserToken("00112233-4455-6677-8899-AABBccddEEFF");
+  ASSERT_TRUE(token.valid);
+  for (int i = 0; i < 16; i++) EXPECT_EQ(token.bytes[size_t(i)], uint8_t(i * 0x11)) << i;
+  EXPECT_TRUE(ParseUserToken("00112233445566778899aabbccddeeff----").valid);
+  testing::internal::CaptureStdout();
+  const char* invalid[] = {"00112233-4455-6677-8899-aabbccddeef",   // 35 characters
+                           "00112233445566778899aabbccddeeff0000",  // 36 digits
+                           "00112233-4455-6677-8899-aabbccddeefg"};
+  for (const char* text : invalid) EXPECT_FALSE(ParseUserToken(text).valid) << text;
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Uuid contains wrong symbols or has invalid length: 00112233-4455-6677-8899-aabbccddeef\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Wrong format: 00112233445566778899aabbccddeeff0000\n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace Rollback

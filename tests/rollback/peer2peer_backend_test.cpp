@@ -1,0 +1,214 @@
+// The peer-to-peer back end with real relay traffic in one process
+// (relay_network.h): joining a room, the start, the frames confirmed under
+// loss with the same game on every side, a vanished player, a late joiner in
+// the freed seat, spectators, and the settings and figures the engine reads.
+#include "runtime/rollback/lib/peer2peer_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "relay_network.h"
+#include "runtime/rollback/lib/support.h"
+
+namespace Rollback {
+namespace {
+
+using rollbacktest::RelayNetwork;
+
+relay::RelayOptions Options(int loss = 0) {
+  relay::RelayOptions options;
+  options.loss_percent = loss;
+  options.idle_ms = 1500;
+  options.join_margin = 60;
+  return options;
+}
+
+TEST(Peer2PeerBackend, NothingRunsBeforeTheRelayHasSeatedThePlayer) {
+  RelayNetwork net;
+  net.relay.blackhole = true;
+  auto& p = net.Add(2, 1);
+  net.Run(500);
+  const uint8_t input = 1;
+  EXPECT_EQ(p.backend->AddLocalInput(0, &input, 1), kResultSynchronizing);
+  EXPECT_EQ(p.backend->NumPlayers(), 0);
+  EXPECT_TRUE(p.game.events.empty());
+}
+
+TEST(Peer2PeerBackend, TheSecondPlayerIsSeatedSecondWithAFiveFrameDelay) {
+  RelayNetwork net;
+  auto& first = net.Add(2, 1);
+  net.Run(200);
+  auto& second = net.Add(2, 2);
+  // The first player's request to the empty seat is answered on its retry.
+  net.Run(2500);
+  EXPECT_EQ(first.backend->LocalPlayer(), 0);
+  EXPECT_EQ(second.backend->LocalPlayer(), 1);
+  EXPECT_EQ(second.backend->SyncState().GetFrameDelay(1), 5);
+  ASSERT_TRUE(second.game.HasEvent(kEventPlayerAssigned));
+  for (const auto& e : second.game.events) {
+    if (e.code != kEventPlayerAssigned) continue;
+    EXPECT_EQ(e.u.assigned.localPlayer, 1);
+    EXPECT_EQ(e.u.assigned.numPlayers, 2);
+    EXPECT_EQ(e.u.assigned.joinFrame, -1);
+  }
+  EXPECT_TRUE(first.game.HasEvent(kEventRunning));
+  EXPECT_TRUE(second.game.HasEvent(kEventRunning));
+}
+
+TEST(Peer2PeerBackend, TwoPlayersUnderLossConfirmTheSameFrames) {
+  RelayNetwork net(Options(20));
+  auto& a = net.Add(2, 11);
+  auto& b = net.Add(2, 12);
+  ASSERT_TRUE(net.RunUntilFrame(240, 60000));
+  net.Run(500);
+  int mismatches = 0;
+  EXPECT_GE(RelayNetwork::Common(a, b, &mismatches), 200);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(net.relay.core().ChecksumMismatches(), 0) << net.relay.log;
+  // Wrong predictions were rolled back, and both sides saw the other's inputs.
+  EXPECT_GT(a.backend->SyncState()._rolled_back_frames + b.backend->SyncState()._rolled_back_frames, 0);
+}
+
+TEST(Peer2PeerBackend, FourPlayersConfirmTheSameFrames) {
+  RelayNetwork net(Options(10));
+  for (uint32_t i = 0; i < 4; i++) net.Add(4, 20 + i);
+  ASSERT_TRUE(net.RunUntilFrame(150, 60000));
+  net.Run(500);
+  for (size_t i = 1; i < 4; i++) {
+    int mismatches = 0;
+    EXPECT_GE(RelayNetwork::Common(*net.players[0], *net.players[i], &mismatches), 100) << i;
+    EXPECT_EQ(mismatches, 0) << i;
+  }
+}
+
+TEST(Peer2PeerBackend, AVanishedPlayerIsDisconnectedAndALateJoinerTakesTheSeat) {
+  RelayNetwork net(Options(5));
+  auto& survivor = net.Add(2, 31);
+  auto& leaver = net.Add(2, 32);
+  survivor.backend->SetDisconnectTimeout(800);
+  survivor.backend->SetDisconnectNotifyStart(300);
+  ASSERT_TRUE(net.RunUntilFrame(60, 30000));
+  leaver.alive = false;
+  net.Run(2500);
+  EXPECT_TRUE(survivor.game.HasEvent(kEventInterrupted));
+  EXPECT_TRUE(survivor.game.HasEvent(kEventDisconnected));
+  EXPECT_TRUE(survivor.backend->Status(1).disconnected);
+  EXPECT_NE(net.relay.log.find("dropped (silent"), std::string::npos) << net.relay.log;
+
+  auto& joiner = net.Add(2, 33);
+  ASSERT_TRUE(net.RunUntilFrame(survivor.Frame() + 240, 60000)) << net.relay.log;
+  int32_t joinFrame = -1;
+  for (const auto& e : joiner.game.events) {
+    if (e.code == kEventPlayerAssigned) joinFrame = e.u.assigned.joinFrame;
+  }
+  ASSERT_GT(joinFrame, 60);
+  EXPECT_EQ(joiner.backend->LocalPlayer(), 1);
+  EXPECT_TRUE(joiner.game.HasEvent(kEventRunning));
+  bool joined = false;
+  for (const auto& e : survivor.game.events) {
+    joined = joined || (e.code == kEventPlayerJoined && e.u.joined.player == 1 && e.u.joined.frame == joinFrame);
+  }
+  EXPECT_TRUE(joined);
+  EXPECT_FALSE(survivor.backend->Status(1).disconnected);
+  int mismatches = 0;
+  EXPECT_GE(RelayNetwork::Common(survivor, joiner, &mismatches, joinFrame), 150);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(net.relay.core().ChecksumMismatches(), 0) << net.relay.log;
+}
+
+TEST(Peer2PeerBackend, ALateJoinerThatNeverSynchronisesDoesNotHoldTheGame) {
+  RelayNetwork net(Options());
+  auto& survivor = net.Add(2, 71);
+  auto& leaver = net.Add(2, 72);
+  survivor.backend->SetDisconnectTimeout(800);
+  ASSERT_TRUE(net.RunUntilFrame(30, 30000));
+  leaver.alive = false;
+  net.Run(2500);
+  auto& joiner = net.Add(2, 73);
+  for (int ms = 0; ms < 5000 && net.relay.log.find("joins at frame") == std::string::npos; ms++) net.Run(1);
+  joiner.alive = false;  // gone before it answered a single sync request
+  const int32_t frame = survivor.Frame();
+  net.Run(9000);
+  EXPECT_TRUE(survivor.backend->Status(1).disconnected);
+  EXPECT_FALSE(survivor.backend->Synchronizing());
+  EXPECT_GT(survivor.Frame(), frame + 60);
+}
+
+TEST(Peer2PeerBackend, DisconnectingAPlayerTwiceIsRefusedTheSecondTime) {
+  RelayNetwork net;
+  auto& a = net.Add(2, 41);
+  net.Add(2, 42);
+  ASSERT_TRUE(net.RunUntilFrame(40, 30000));
+  EXPECT_EQ(a.backend->DisconnectPlayer(1), kResultOk);
+  EXPECT_TRUE(a.game.HasEvent(kEventDisconnected));
+  EXPECT_EQ(a.backend->DisconnectPlayer(1), kResultPlayerDisconnected);
+  EXPECT_EQ(a.backend->DisconnectPlayer(7), kResultBadPlayer);
+  // The game goes on without the other player.
+  const int32_t frame = a.Frame();
+  net.Run(500);
+  EXPECT_GT(a.Frame(), frame + 20);
+}
+
+TEST(Peer2PeerBackend, SpectatorsAreRefusedBeyondThirtyTwoAndAfterTheStart) {
+  RelayNetwork net;
+  auto& a = net.Add(2, 51);
+  const BackendPlayer spectator{kPlayerSpectator, 0, htonl(INADDR_LOOPBACK), 9};
+  for (int i = 0; i < 32; i++) ASSERT_EQ(a.backend->AddPlayer(spectator, nullptr), kResultOk) << i;
+  EXPECT_EQ(a.backend->AddPlayer(spectator, nullptr), kResultTooManySpectators);
+
+  RelayNetwork started;
+  auto& b = started.Add(2, 52);
+  started.Add(2, 53);
+  ASSERT_TRUE(started.RunUntilFrame(5, 30000));
+  EXPECT_EQ(b.backend->AddPlayer(spectator, nullptr), kResultInvalidRequest);
+  EXPECT_EQ(b.backend->AddPlayer(BackendPlayer{kPlayerRemote, 3, 0, 0}, nullptr), kResultBadPlayer);
+}
+
+TEST(Peer2PeerBackend, SettingsAndFigures) {
+  RelayNetwork net;
+  auto& a = net.Add(2, 61);
+  net.Add(2, 62);
+  ASSERT_TRUE(net.RunUntilFrame(60, 30000));
+  // A negative delay turns the automatic one on and keeps the current one.
+  const int32_t delay = a.backend->SyncState().GetFrameDelay(0);
+  EXPECT_EQ(a.backend->SetFrameDelay(-3), kResultOk);
+  EXPECT_EQ(a.backend->SyncState().GetFrameDelay(0), delay);
+  EXPECT_EQ(a.backend->SetFrameDelay(0), kResultOk);
+  EXPECT_EQ(a.backend->SyncState().GetFrameDelay(0), 1);
+  EXPECT_EQ(a.backend->SetUserToken("not a token"), kResultBadToken);
+  EXPECT_EQ(a.backend->SetUserToken("00112233-4455-6677-8899-aabbccddeeff"), kResultOk);
+  EXPECT_EQ(a.backend->SetPlayerPrefs(nullptr, 0), kResultInvalidRequest);  // no preferences asked for
+  NetworkStats stats;
+  EXPECT_EQ(a.backend->GetNetworkStats(&stats, 1), kResultOk);
+  EXPECT_GE(stats.roundTripMs, 0);
+  SessionStats session;
+  a.backend->GetSessionStats(&session);  // the first call only remembers
+  EXPECT_EQ(session.remotes, nullptr);
+  net.Run(100);
+  a.backend->GetSessionStats(&session);  // within 500 ms: nothing
+  EXPECT_EQ(session.remotes, nullptr);
+  net.Run(600);
+  a.backend->GetSessionStats(&session);
+  EXPECT_EQ(session.remoteCount, 1);
+  ASSERT_NE(session.remotes, nullptr);
+  EXPECT_EQ(session.remotes[0].player, 1);
+  EXPECT_EQ(session.localPlayer, 0);
+  EXPECT_GT(session.packetsSent, 0);
+  delete[] session.remotes;
+}
+
+TEST(FrameRateMeter, SixtyUntilTwoSamplesThirtyFramesApart) {
+  FrameRateMeter meter;
+  EXPECT_EQ(meter.Average(), 60);
+  meter.Sample(0, 1000);
+  EXPECT_EQ(meter.Average(), 60);
+  meter.Sample(30, 2000);  // 30 frames a second
+  EXPECT_EQ(meter.Average(), 57);
+  meter.Sample(30, 3000);  // no new frame: no sample
+  EXPECT_EQ(meter.Average(), 57);
+}
+
+}  // namespace
+}  // namespace Rollback

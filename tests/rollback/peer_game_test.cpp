@@ -1,0 +1,223 @@
+// Whole rollback games between processes over loopback: peer runners (a small
+// game on the engine's tick, saved states and listener; programs/peer.cpp)
+// play through the relay (tools/relay) with the network simulation on: the
+// relay drops, delays and reorders peer datagrams and every peer delays and
+// reorders what it sends and receives. Each runner prints the checksum of
+// every confirmed frame; the game must be the same everywhere frame by frame,
+// and the relay, which compares the checksum reports, must have seen no
+// mismatch. Also a player who vanishes, a player who joins the running game
+// in the freed seat with the state passed through the relay, and a spectator.
+//
+// Timing only paces the games: every assertion is about what was simulated.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace {
+
+using rollbacktest::ChildProcess;
+
+const std::vector<std::string> kNetworkSimulation = {"ggpo_network_delay=12", "ggpo_oop_percent=3"};
+
+class Relay {
+ public:
+  explicit Relay(std::vector<std::string> options) {
+    char pattern[] = "/tmp/orv-relay-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
+    std::vector<std::string> args = {ORV_BUILD_DIR "/orvolith-relay", "--port", "0", "--log", Log()};
+    args.insert(args.end(), options.begin(), options.end());
+    process_ = std::make_unique<ChildProcess>(args);
+    const std::string line = process_->WaitForLine("listening on port ", 30);
+    if (!line.empty()) port_ = std::atoi(line.c_str() + 18);
+  }
+  ~Relay() {
+    process_.reset();
+    std::remove(Log().c_str());
+    rmdir(dir_.c_str());
+  }
+  int port() const { return port_; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Log() const { return dir_ + "/log"; }
+  std::string LogText() const {
+    FILE* f = std::fopen(Log().c_str(), "r");
+    if (f == nullptr) return "";
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+  }
+  bool WaitForLog(const std::string& text, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      if (LogText().find(text) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+ private:
+  std::string dir_;
+  std::unique_ptr<ChildProcess> process_;
+  int port_ = 0;
+};
+
+std::unique_ptr<ChildProcess> Peer(std::vector<std::string> args,
+                                   const std::vector<std::string>& env = kNetworkSimulation) {
+  args.insert(args.begin(), ORV_TEST_PROGRAM_DIR "/test_rollback_peer");
+  return std::make_unique<ChildProcess>(args, env);
+}
+
+std::map<int, std::string> Checksums(const ChildProcess& peer) {
+  std::map<int, std::string> frames;
+  for (const std::string& line : peer.Lines()) {
+    int frame = 0;
+    char checksum[16] = {};
+    if (std::sscanf(line.c_str(), "frame %d checksum %15s", &frame, checksum) == 2) frames[frame] = checksum;
+  }
+  return frames;
+}
+
+// Frames both printed within [from, to]; every one of them must agree.
+int CompareFrames(const ChildProcess& a, const ChildProcess& b, int from, int to) {
+  const std::map<int, std::string> left = Checksums(a), right = Checksums(b);
+  int common = 0;
+  for (const auto& [frame, checksum] : left) {
+    if (frame < from || frame > to) continue;
+    auto other = right.find(frame);
+    if (other == right.end()) continue;
+    common++;
+    EXPECT_EQ(checksum, other->second) << "frame " << frame;
+  }
+  return common;
+}
+
+std::string Output(const ChildProcess& peer) {
+  std::string text;
+  for (const std::string& line : peer.Lines()) {
+    if (line.rfind("frame ", 0) != 0) text += line + "\n";
+  }
+  return text + peer.Err().substr(peer.Err().size() > 3000 ? peer.Err().size() - 3000 : 0);
+}
+
+int FreeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t length = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+std::vector<std::string> PlayerArgs(const Relay& relay, int players, int frames, int seed) {
+  return {"--relay", relay.Address(), "--tag", "77", "--players", std::to_string(players), "--frames",
+          std::to_string(frames), "--seed", std::to_string(seed)};
+}
+
+TEST(RollbackPeers, TwoPlayersThroughTheRelayUnderLossDelayAndReorderingPlayTheSameGame) {
+  Relay relay({"--loss", "15", "--delay", "10", "--reorder", "10"});
+  ASSERT_GT(relay.port(), 0);
+  auto a = Peer(PlayerArgs(relay, 2, 300, 1));
+  auto b = Peer(PlayerArgs(relay, 2, 300, 2));
+  EXPECT_EQ(a->Wait(150), 0) << Output(*a);
+  EXPECT_EQ(b->Wait(30), 0) << Output(*b);
+  // One of each seat, both running, and the same game on both.
+  EXPECT_FALSE(a->WaitForLine("assigned", 0).empty());
+  EXPECT_NE(a->WaitForLine("assigned", 0), b->WaitForLine("assigned", 0));
+  EXPECT_GE(CompareFrames(*a, *b, 1, 300), 250) << Output(*a) << Output(*b);
+  EXPECT_TRUE(relay.WaitForLog("started", 0)) << relay.LogText();
+  EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
+}
+
+TEST(RollbackPeers, FourPlayersThroughTheRelayPlayTheSameGame) {
+  Relay relay({"--loss", "5", "--reorder", "5"});
+  ASSERT_GT(relay.port(), 0);
+  std::vector<std::unique_ptr<ChildProcess>> peers;
+  for (int i = 0; i < 4; i++) peers.push_back(Peer(PlayerArgs(relay, 4, 240, 10 + i)));
+  for (auto& peer : peers) EXPECT_EQ(peer->Wait(150), 0) << Output(*peer);
+  for (int i = 1; i < 4; i++) EXPECT_GE(CompareFrames(*peers[0], *peers[size_t(i)], 1, 240), 190) << i;
+  EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
+}
+
+TEST(RollbackPeers, APlayerWhoVanishesIsDisconnectedAndTheOtherPlaysOn) {
+  Relay relay({"--loss", "5"});
+  ASSERT_GT(relay.port(), 0);
+  auto stays = Peer(PlayerArgs(relay, 2, 300, 3));
+  std::vector<std::string> leaving = PlayerArgs(relay, 2, 300, 4);
+  leaving.insert(leaving.end(), {"--leave-at", "120"});
+  auto leaves = Peer(leaving);
+  for (auto* peer : {stays.get(), leaves.get()}) {
+    peer->WaitForLine("port", 30);
+  }
+  EXPECT_EQ(leaves->Wait(150), 0) << Output(*leaves);
+  EXPECT_EQ(stays->Wait(150), 0) << Output(*stays);
+  const std::string assigned = leaves->WaitForLine("assigned", 0);
+  ASSERT_FALSE(assigned.empty()) << Output(*leaves);
+  const int gone = std::atoi(assigned.c_str() + 9);
+  EXPECT_FALSE(stays->WaitForLine("disconnected " + std::to_string(gone), 0).empty()) << Output(*stays);
+  // Up to where the leaver was, both simulated the same frames.
+  EXPECT_GE(CompareFrames(*stays, *leaves, 1, 110), 80);
+  EXPECT_GE(Checksums(*stays).rbegin()->first, 300);
+}
+
+TEST(RollbackPeers, ALateJoinerTakesTheFreedSeatWithTheRunningGamesState) {
+  Relay relay({"--idle-timeout", "3000", "--join-margin", "180", "--loss", "5"});
+  ASSERT_GT(relay.port(), 0);
+  std::vector<std::string> survivorArgs = PlayerArgs(relay, 2, 720, 5);
+  survivorArgs.insert(survivorArgs.end(), {"--disconnect-timeout", "2500", "--notify", "400"});
+  auto survivor = Peer(survivorArgs);
+  std::vector<std::string> leaving = PlayerArgs(relay, 2, 720, 6);
+  leaving.insert(leaving.end(), {"--leave-at", "90"});
+  auto leaves = Peer(leaving);
+  EXPECT_EQ(leaves->Wait(150), 0) << Output(*leaves);
+  // The relay frees the seat once the leaver has been silent; then a new
+  // machine asks for a place in the same room.
+  ASSERT_TRUE(relay.WaitForLog("dropped (silent", 60)) << relay.LogText();
+  auto joiner = Peer(PlayerArgs(relay, 2, 720, 7));
+  EXPECT_EQ(joiner->Wait(150), 0) << Output(*joiner) << relay.LogText();
+  EXPECT_EQ(survivor->Wait(60), 0) << Output(*survivor);
+
+  int joinFrame = 0;
+  const std::string assigned = joiner->WaitForLine("assigned", 0);
+  ASSERT_EQ(std::sscanf(assigned.c_str(), "assigned %*d %*d %d", &joinFrame), 1) << assigned;
+  EXPECT_GT(joinFrame, 90);
+  EXPECT_TRUE(relay.WaitForLog("passed to player", 0)) << relay.LogText();
+  // From the join on, the joiner's game is the survivor's.
+  EXPECT_GE(CompareFrames(*survivor, *joiner, joinFrame, 720), (720 - joinFrame) * 3 / 4)
+      << Output(*joiner) << Output(*survivor);
+  EXPECT_GE(CompareFrames(*survivor, *leaves, 1, 85), 60);
+  EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
+}
+
+TEST(RollbackPeers, ASpectatorFollowsTheHostsConfirmedFrames) {
+  Relay relay({"--loss", "5"});
+  ASSERT_GT(relay.port(), 0);
+  const int spectatorPort = FreeUdpPort();
+  std::vector<std::string> hostArgs = PlayerArgs(relay, 2, 300, 8);
+  hostArgs.insert(hostArgs.end(), {"--spectator-port", std::to_string(spectatorPort)});
+  auto host = Peer(hostArgs);
+  const std::string portLine = host->WaitForLine("port ", 30);
+  ASSERT_FALSE(portLine.empty()) << Output(*host);
+  auto other = Peer(PlayerArgs(relay, 2, 300, 9));
+  auto spectator = Peer({"--spectate", "127.0.0.1:" + portLine.substr(5), "--port", std::to_string(spectatorPort),
+                         "--players", "2", "--frames", "280"});
+  EXPECT_EQ(host->Wait(150), 0) << Output(*host);
+  EXPECT_EQ(other->Wait(30), 0) << Output(*other);
+  EXPECT_EQ(spectator->Wait(60), 0) << Output(*spectator);
+  EXPECT_GE(CompareFrames(*host, *spectator, 1, 280), 230) << Output(*spectator);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Damaged and foreign saves: each is refused with the reason on the console and
+// leaves the running game exactly as it was.
+#include <functional>
+#include <cstring>
+#include <memory>
+
+#include "run/saved_game/saved_game_fixture.h"
+#include "runtime/data/buffer.h"
+#include "runtime/data/buffer_table.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/run/saved_game/save_stream.h"
+
+using namespace savetest;
+
+namespace {
+
+class DamagedSave : public SavedGameRun {
+ protected:
+  // The running game's snapshot.
+  std::vector<uint8_t> Snapshot() {
+    std::unique_ptr<IBuffer> b(Buffer_NewObject(1024, BUFFER_GROW, 1));
+    EXPECT_TRUE(GameSave_Write(b.get()));
+    return {b->data, b->data + b->position};
+  }
+  // Bytes loaded as a script's buffer at the next tick: the warning printed.
+  std::string Load(const std::vector<uint8_t>& bytes) {
+    auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(bytes.size() + 1, __FILE__, __LINE__, false));
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    const int32_t index = Buffer_CreateFromMemory(copy, int32_t(bytes.size()), true, BUFFER_GROW, 1);
+    EXPECT_TRUE(GameLoad_QueueBuffer(index));
+    CaptureConsole console;
+    EXPECT_FALSE(GameLoad_RunQueued());
+    Buffer_Delete(index);
+    return console.text;
+  }
+};
+
+// A snapshot's header as the writer lays it out, with the fields a case changes.
+struct Header {
+  int32_t marker = kSavedGameMarker;
+  uint32_t gameId = g_GameHeader.gameId;
+  int32_t room = 0;
+  int32_t pending = -1;
+  const char* caption = "Score: ";
+};
+void WriteHeader(SaveWriter& out, const Header& h) {
+  out.S32(h.marker);
+  out.S32(int32_t(h.gameId));
+  out.S32(h.room);
+  out.S32(h.pending);
+  for (int32_t v : {0, 0, 1, 1}) out.S32(v);  // transition, score, show score, set
+  out.Text(h.caption);
+  out.S32(3);
+  out.S32(0);
+  out.Text("");
+  out.F64(100);
+  out.S32(0);
+  out.Text("");
+  for (int32_t v : {-1, 0, 1}) out.S32(v);  // cursor, frames drawn, draw events
+}
+// The globals section of this game with one variable's value given as raw fields.
+void WriteGlobals(SaveWriter& out, const std::function<void(SaveWriter&)>& value) {
+  out.S32(Variable_GetGlobalNameCount());
+  out.S32(0);  // no flags
+  out.S32(1);
+  out.S32(VarId("hp"));
+  value(out);
+}
+
+std::vector<uint8_t> Crafted(const std::function<void(SaveWriter&)>& write) {
+  std::unique_ptr<IBuffer> b(Buffer_NewObject(64, BUFFER_GROW, 1));
+  SaveWriter out(b.get());
+  write(out);
+  return {b->data, b->data + b->position};
+}
+
+}  // namespace
+
+TEST_F(DamagedSave, TruncatedOrForeignBytesChangeNothing) {
+  const std::vector<uint8_t> good = Snapshot();
+  ASSERT_GT(good.size(), 100u);
+  auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(n)); };
+  auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
+    std::vector<uint8_t> out = good;
+    std::copy(bytes.begin(), bytes.end(), out.begin() + std::ptrdiff_t(at));
+    return out;
+  };
+  const uint32_t otherGame = g_GameHeader.gameId + 1;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", {}, "it is not a saved game"},
+      {"marker only half", cut(2), "it is not a saved game"},
+      {"another marker", patched(0, {0x57, 0x03, 0, 0}), "it is not a saved game"},
+      {"another game", patched(4, {uint8_t(otherGame), uint8_t(otherGame >> 8), uint8_t(otherGame >> 16),
+                                   uint8_t(otherGame >> 24)}), "it was saved by another game"},
+      {"a room that does not exist", patched(8, {99, 0, 0, 0}), "its room 99 does not exist"},
+      {"an unknown room change", patched(12, {0x70, 0xFE, 0xFF, 0xFF}), "its room change -400 is unknown"},
+      {"cut in the header", cut(30), "it ends too soon"},
+      // Where a cut falls in a list, the list's count is what gives it away.
+      {"cut in the middle", cut(good.size() / 2), nullptr},
+      {"cut before the virtual keys", cut(good.size() - 8), "it ends too soon"},
+      {"cut in the last field", cut(good.size() - 1), "it ends too soon"},
+  };
+  const std::string before = GameDump();
+  for (const auto& c : cases) {
+    const std::string warning = Load(c.bytes);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(warning, std::string("WARNING: Game load failed, ") + c.reason + "\n") << c.name;
+    } else {
+      EXPECT_EQ(warning.rfind("WARNING: Game load failed, ", 0), 0u) << c.name << ": " << warning;
+    }
+    EXPECT_EQ(GameDump(), before) << c.name;
+  }
+}
+
+TEST_F(DamagedSave, ImpossibleContentsAreRefused) {
+  const std::string unknownKind = "a value has the unknown kind 99";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+  } cases[] = {
+      {"another global name count",
+       Crafted([](SaveWriter& out) {
+         WriteHeader(out, {});
+         out.S32(Variable_GetGlobalNameCount() + 1);
+       }),
+       "Save game format has changed"},
+      {"a value of no kind", Crafted([](SaveWriter& out) {
+         WriteHeader(out, {});
+         WriteGlobals(out, [](SaveWriter& o) { o.U32(99); });
+       }),
+       unknownKind},
+      {"an array longer than the save", Crafted([](SaveWriter& out) {
+         WriteHeader(out, {});
+         WriteGlobals(out, [](SaveWriter& o) {
+           o.U32(VALUE_ARRAY);
+           o.S32(1000000);
+         });
+       }),
+       "impossible array element count 1000000"},
+      {"a text without its end", Crafted([](SaveWriter& out) {
+         WriteHeader(out, {});
+         WriteGlobals(out, [](SaveWriter& o) {
+           o.U32(VALUE_STRING);
+           o.U32(0x41414141);
+         });
+       }),
+       "a text has no end"},
+      {"endless camera slots", Crafted([](SaveWriter& out) {
+         WriteHeader(out, {});
+         WriteGlobals(out, [](SaveWriter& o) { o.U32(VALUE_UNDEFINED); });
+         out.S32(INT32_MAX);
+       }),
+       "impossible camera slot count 2147483647"},
+      {"more rooms than the game has", Crafted([](SaveWriter& out) {
+         WriteHeader(out, {});
+         WriteGlobals(out, [](SaveWriter& o) { o.U32(VALUE_UNDEFINED); });
+         out.S32(0);  // cameras
+         out.S32(50);
+         out.S32(0);
+         out.S32(0);
+       }),
+       "it holds 50 rooms, this game " + std::to_string(Room_Count())},
+      {"its own room missing", Crafted([](SaveWriter& out) {
+         Header h;
+         h.room = 1;
+         WriteHeader(out, h);
+         WriteGlobals(out, [](SaveWriter& o) { o.U32(VALUE_UNDEFINED); });
+         out.S32(0);
+         out.S32(2);
+         out.S32(100010);
+         out.S32(0);
+         out.S32(1);  // room 0 is there...
+         out.Text("");  // caption
+         for (int i = 0; i < 4; ++i) out.S32(0);  // width, height, speed, persistent
+         out.Text("");  // creation code
+         out.S32(0);  // views enabled
+         for (int v = 0; v < 8; ++v) {
+           for (int f = 0; f < 17; ++f) out.S32(0);
+         }
+         for (int i = 0; i < 3; ++i) out.S32(0);  // layers, active, deactivated
+         out.S32(0);  // ...room 1 is not
+         out.S32(kSavedGameMarker);
+         out.S32(0);
+       }),
+       "its room 1 is not in it"},
+  };
+  const std::string before = GameDump();
+  for (const auto& c : cases) {
+    EXPECT_EQ(Load(c.bytes), "WARNING: Game load failed, " + c.reason + "\n") << c.name;
+    EXPECT_EQ(GameDump(), before) << c.name;
+  }
+}
+
+TEST_F(DamagedSave, InstancesOfUnknownObjectsOrRepeatedIdsAreRefused) {
+  CInstance* a = CInstance_Find(100001);
+  CInstance* b = CInstance_Find(100002);
+  const struct {
+    const char* name;
+    std::function<void()> damage, repair;
+    const char* reason;
+  } cases[] = {
+      {"unknown object", [&] { a->i_objindex = 999; }, [&] { a->i_objindex = runtest::OBJ_A; },
+       "instance 100001 is of the unknown object 999"},
+      {"an id twice", [&] { b->i_id = 100001; }, [&] { b->i_id = 100002; }, "instance 100001 is there twice"},
+  };
+  for (const auto& c : cases) {
+    c.damage();
+    const std::vector<uint8_t> bytes = Snapshot();
+    c.repair();
+    const std::string before = GameDump();
+    EXPECT_EQ(Load(bytes), std::string("WARNING: Game load failed, ") + c.reason + "\n") << c.name;
+    EXPECT_EQ(GameDump(), before) << c.name;
+  }
+}

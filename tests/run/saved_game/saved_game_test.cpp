@@ -1,0 +1,258 @@
+// The saved game through its builtins: a game saved in the middle of a room and
+// loaded into a fresh run of it comes back whole (rooms kept alive, layers,
+// instances, variables, values of every kind); loads wait for the next tick, run
+// no room events and keep a room change the snapshot carries; the queue's
+// warnings; files replaced whole inside the save area.
+#include <filesystem>
+#include <memory>
+
+#include "run/saved_game/saved_game_fixture.h"
+#include "runtime/data/buffer.h"
+#include "runtime/data/buffer_table.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/value/instance_lists.h"
+#include "runtime/value/struct.h"
+
+using namespace savetest;
+using builtin_test::Call;
+using builtin_test::Held;
+using script_test::Bool;
+using script_test::I32;
+using script_test::I64;
+using script_test::Real;
+using script_test::Str;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class SaveAndLoad : public SavedGameRun {
+ protected:
+  orvbuild::GameFileBuilder Game() override {
+    orvbuild::GameFileBuilder b = runtest::LayeredGame();
+    b.room(1).persistent = true;
+    return b;
+  }
+
+  // A game well away from its start: a kept room, values of every kind in
+  // instances and globals, changed layers, a deactivated and a new instance.
+  void PlayAWhile() {
+    Room_Goto(1);
+    Run_ApplyRoomChange();
+    SetVar(CInstance_Find(100004), "hp", Real(7));
+    CInstance_Find(100005)->i_x = 99;
+    Room_Goto(0);
+    Run_ApplyRoomChange();
+    ASSERT_NE(Room_GetLive(1), nullptr) << "the persistent room stays live";
+
+    CInstance* knight = CInstance_Find(100001);
+    SetVar(knight, "hp", Real(42.5));
+    SetVar(knight, "tag", Str("knight"));
+    SetVar(knight, "items", builtin_test::Arr({Real(1), Str("two"), builtin_test::Arr({Real(3), Bool(true)})}));
+    SetVar(knight, "flag", Bool(true));
+    SetVar(knight, "big", I64(int64_t(1) << 40));
+    SetVar(knight, "count", I32(-5));
+    RValue owner;
+    RValue_SetRef(&owner, 0x04000001, 100002);
+    SetVar(knight, "owner", owner);
+    knight->i_hspeed = 1.25f;
+    knight->SetAlarm(3, 17);
+    CInstance* squire = CInstance_Find(100002);
+    squire->i_y = 77;
+    squire->i_imagescalex = 2;
+    Call("instance_deactivate_object", {Real(100002)});
+    Run_ProcessDeferred();
+    Instance_CreateDepth(runtest::OBJ_B, -300, nullptr, nullptr, 64, 65);
+    Run_ProcessDeferred();
+
+    SetVar(g_GlobalObject, "count", Real(3));
+    SetVar(g_GlobalObject, "tag", Str("global"));
+    g_RunScore = 1234;
+    g_RunLives = 2;
+    g_RunHealth = 55.5;
+    Call("layer_x", {Str("Props"), Real(9)});
+    CLayer* ground = g_RunRoom->GetLayerFromName("Ground");
+    ASSERT_NE(ground, nullptr);
+    static_cast<CLayerTilemapElement*>(ground->elementHead)->cells[0] = 3;
+  }
+};
+
+bool HasTemporaryFiles(const std::string& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST_F(SaveAndLoad, SavedMidRoomAndLoadedIntoAFreshRunTheGameIsWhole) {
+  PlayAWhile();
+  std::string saved;
+  bool written = false;
+  // Saved from inside an event, as a game saves.
+  On("a.step", [&](CInstance* self) {
+    if (self->i_id != 100001 || written) return;
+    saved = GameDump();
+    Held ok = Call("game_save", {Str("slot1.sav")});
+    written = ok.v.real != 0;
+  });
+  Run_Frame();
+  ASSERT_TRUE(written);
+  EXPECT_NE(saved.find("items=[1,\"two\",[3,true]]"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("room 1"), std::string::npos) << "the kept room is in the dump";
+  EXPECT_TRUE(std::filesystem::exists(m_dir + "/slot1.sav"));
+  EXPECT_FALSE(HasTemporaryFiles(m_dir));
+
+  FreshRun();
+  EXPECT_NE(GameDump(), saved);
+  Held queued = Call("game_load", {Str("slot1.sav")});
+  EXPECT_EQ(queued.v.real, 1);
+  EXPECT_TRUE(GameLoad_Pending());
+  ASSERT_TRUE(GameLoad_RunQueued());
+  EXPECT_EQ(GameDump(), saved);
+  EXPECT_EQ(Take(), Lines{}) << "a load runs no events";
+
+  // The game goes on from the snapshot: the deactivated squire stays out of the step.
+  Run_Frame();
+  const Lines steps = Take();
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "a.step:100001"), steps.end());
+  EXPECT_EQ(std::find(steps.begin(), steps.end(), "a.step:100002"), steps.end());
+  EXPECT_EQ(std::find(steps.begin(), steps.end(), "a.create:100001"), steps.end());
+  // The kept room is entered as a persistent room is: its changes are there.
+  Room_Goto(1);
+  Run_ApplyRoomChange();
+  ASSERT_NE(CInstance_Find(100005), nullptr);
+  EXPECT_EQ(CInstance_Find(100005)->i_x, 99);
+  EXPECT_EQ(CInstance_Find(100004)->FindSlot(VarId("hp"))->real, 7);
+}
+
+TEST_F(SaveAndLoad, ALoadWaitsForTheNextTickAndKeepsTheRoomChangeItCarries) {
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  Room_Goto(1);  // a change requested but not yet made
+  Held saved = Call("game_save_buffer", {buffer.Copy()});
+  EXPECT_EQ(saved.v.real, 1);
+  g_NewRoom = ROOM_PENDING_NONE;
+  Call("buffer_seek", {buffer.Copy(), Real(BUFFER_SEEK_START), Real(40)});  // loads read from the start anyway
+  Held queued = Call("game_load_buffer", {buffer.Copy()});
+  EXPECT_EQ(queued.v.real, 1);
+  EXPECT_EQ(g_CurrentRoomIndex, 0) << "nothing happens before the tick";
+  Run_Frame();
+  EXPECT_EQ(g_CurrentRoomIndex, 1) << "the change the snapshot carried is made at the end of the first frame";
+}
+
+TEST_F(SaveAndLoad, TheQueueKeepsTheFirstLoadAndWarnsAboutTheRest) {
+  ASSERT_TRUE(GameSave_ToFile("a.sav"));
+  ASSERT_TRUE(GameSave_ToFile("b.sav"));
+  Held buffer = Call("buffer_create", {Real(16), Real(BUFFER_FIXED), Real(1)});
+  const struct {
+    std::vector<RValue> args;
+    const char* builtin;
+    bool queued;
+    const char* warning;
+  } cases[] = {
+      {{Str("missing.sav")}, "game_load", false, "WARNING: Game load failed, missing.sav not found\n"},
+      {{Real(77)}, "game_load_buffer", false, "WARNING: No buffer available for 77\n"},
+      {{Str("a.sav")}, "game_load", true, ""},
+      {{Str("b.sav")}, "game_load", false, "WARNING: Load game being ignored due to load game already queued\n"},
+      {{buffer.Copy()}, "game_load_buffer", false, "WARNING: Load game being ignored due to load game already queued\n"},
+  };
+  for (const auto& c : cases) {
+    CaptureConsole console;
+    Held result = Call(c.builtin, c.args);
+    EXPECT_EQ(result.v.real, c.queued ? 1 : 0) << c.builtin;
+    EXPECT_EQ(console.text, c.warning) << c.builtin;
+  }
+  EXPECT_TRUE(GameLoad_RunQueued());
+  EXPECT_FALSE(GameLoad_Pending());
+}
+
+TEST_F(SaveAndLoad, ABufferDeletedBeforeTheTickLoadsNothing) {
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  Call("game_save_buffer", {buffer.Copy()});
+  Call("game_load_buffer", {buffer.Copy()});
+  Call("buffer_delete", {buffer.Copy()});
+  const std::string before = GameDump();
+  CaptureConsole console;
+  EXPECT_FALSE(GameLoad_RunQueued());
+  EXPECT_NE(console.text.find("No buffer available"), std::string::npos);
+  EXPECT_EQ(GameDump(), before);
+}
+
+TEST_F(SaveAndLoad, SavesThatCannotBeWrittenSaySo) {
+  Held tiny = Call("buffer_create", {Real(16), Real(BUFFER_FIXED), Real(1)});
+  EXPECT_EQ(Call("game_save_buffer", {tiny.Copy()}).v.real, 0) << "a snapshot that does not fit";
+  EXPECT_EQ(Call("game_save_buffer", {Real(90)}).v.real, 0) << "no such buffer";
+  CaptureConsole console;
+  EXPECT_EQ(Call("game_save", {Str("../outside.sav")}).v.real, 0);
+  EXPECT_NE(console.text.find("WARNING: Game save failed, ../outside.sav could not be written"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_dir).parent_path() / "outside.sav"));
+}
+
+TEST_F(SaveAndLoad, ObjectValuesCarryOnlyTheirKind) {
+  // A struct in a global stays what it is in the running game; one in an
+  // instance comes back undefined (the snapshot holds only its kind).
+  Held structValue;
+  Struct_Construct(&structValue.v);
+  SetVar(g_GlobalObject, "owner", structValue.Copy());
+  SetVar(CInstance_Find(100001), "owner", structValue.Copy());
+  ASSERT_TRUE(GameSave_ToFile("objects.sav"));
+  SetVar(g_GlobalObject, "owner", Real(0));
+  Call("game_load", {Str("objects.sav")});
+  ASSERT_TRUE(GameLoad_RunQueued());
+  EXPECT_EQ(RValue_Kind(g_GlobalObject->FindSlot(VarId("owner"))), uint32_t(VALUE_REAL));
+  EXPECT_EQ(RValue_Kind(CInstance_Find(100001)->FindSlot(VarId("owner"))), uint32_t(VALUE_UNDEFINED));
+}
+
+TEST_F(SaveAndLoad, RecordsKeepWhatTheirFieldsCanHold) {
+  g_RunRoom->views[0]->xview = 10.75f;  // the view record holds whole numbers
+  CLayer* props = g_RunRoom->GetLayerFromName("Props");
+  CLayer* backdrop = g_RunRoom->GetLayerFromName("Backdrop");
+  Held object;
+  Struct_Construct(&object.v);
+  RValue_Assign(&props->scriptBegin, &object.v);  // an object (a method value) has no number
+  RValue five = Real(5);
+  RValue_Assign(&backdrop->scriptBegin, &five);
+  CInstance* walker = CInstance_Find(100002);
+  walker->PathTimeline()->pathPosition = 1.5f;  // a record from outside may hold anything
+  walker->i_pathtimeline->pathPositionPrevious = -0.5f;
+  CInstance* plain = CInstance_Find(100003);
+  ASSERT_EQ(plain->m_variables, nullptr);
+  CLayer* empty = g_RunRoom->CreateLayer(7, "EmptyMap", LAYER_TYPE_ROOM);
+  g_RunRoom->AddElementToLayer(empty, Layer_NewTilemapElement(), true);
+
+  ASSERT_TRUE(GameSave_ToFile("records.sav"));
+  FreshRun();
+  Call("game_load", {Str("records.sav")});
+  ASSERT_TRUE(GameLoad_RunQueued());
+  EXPECT_EQ(g_RunRoom->views[0]->xview, 10.0f);
+  EXPECT_EQ(RValue_ToReal(&g_RunRoom->GetLayerFromName("Props")->scriptBegin), -1);
+  EXPECT_EQ(RValue_ToReal(&g_RunRoom->GetLayerFromName("Backdrop")->scriptBegin), 5);
+  ASSERT_NE(CInstance_Find(100002), nullptr);
+  ASSERT_NE(CInstance_Find(100002)->i_pathtimeline, nullptr);
+  EXPECT_EQ(CInstance_Find(100002)->i_pathtimeline->pathPosition, 1.0f);
+  EXPECT_EQ(CInstance_Find(100002)->i_pathtimeline->pathPositionPrevious, 0.0f);
+  EXPECT_EQ(CInstance_Find(100003)->m_variables, nullptr) << "no variables, no map";
+  CLayer* map = g_RunRoom->GetLayerFromName("EmptyMap");
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(map->elementHead, nullptr);
+  const auto* cells = static_cast<const CLayerTilemapElement*>(map->elementHead);
+  EXPECT_EQ(cells->width * cells->height, 0);
+  EXPECT_EQ(cells->tileMask, 0x7FFFFFFFu);
+}
+
+class PhysicsRoom : public SavedGameRun {
+ protected:
+  orvbuild::GameFileBuilder Game() override {
+    orvbuild::GameFileBuilder b = runtest::DefaultGame();
+    b.room(0).physics = true;
+    return b;
+  }
+};
+
+TEST_F(PhysicsRoom, SavingIsAScriptError) {
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  EXPECT_EQ(builtin_test::ErrorOf("game_save_buffer", {buffer.Copy()}),
+            "ERROR: game_save unavailable for rooms using physics");
+  EXPECT_EQ(builtin_test::ErrorOf("game_save", {Str("p.sav")}), "ERROR: game_save unavailable for rooms using physics");
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/p.sav"));
+}

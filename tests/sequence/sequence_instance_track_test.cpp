@@ -1,0 +1,137 @@
+// Instances of instance keys, kept by the path from the root sequence to the key:
+// one per nesting of a sequence, replaced by an override (an object made by a
+// later pass, or an existing instance that the sequence never destroys).
+#include "runtime/sequence/sequence_instance_track.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_lifecycle.h"
+#include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_keys.h"
+#include "runtime/sequence/track_path.h"
+
+namespace {
+
+struct Made {
+  int32_t object, layer, id;
+};
+std::vector<Made> g_made;
+std::vector<int32_t> g_destroyed;
+
+int32_t Create(int32_t object, int32_t layer) {
+  const int32_t id = 200000 + int32_t(g_made.size());
+  g_made.push_back({object, layer, id});
+  return id;
+}
+void Destroy(int32_t id) { g_destroyed.push_back(id); }
+
+class SequenceInstanceTracks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_made.clear();
+    g_destroyed.clear();
+    m_saved = g_SequenceWorldHooks;
+    g_SequenceWorldHooks.createInstance = Create;
+    g_SequenceWorldHooks.destroyInstance = Destroy;
+  }
+  void TearDown() override {
+    g_SequenceWorldHooks = m_saved;
+    Sequence_Shutdown();
+  }
+  // A track of the type with one keyframe per key made by `make`.
+  template <typename Key, typename Fill>
+  static CSequenceBaseTrack* Track(int32_t type, int keys, Fill fill) {
+    auto* track = new CSequenceBaseTrack(type);
+    for (int i = 0; i < keys; ++i) {
+      ChannelMap map;
+      auto* key = new Key();
+      key->channel = 0;
+      fill(key);
+      map.Insert(0, key);
+      track->keyframeStore->AddKeyframe(false, false, map, float(i * 10), 10);
+    }
+    return track;
+  }
+  // A sequence whose instance track has one key of each object.
+  static CSequence* Child(std::vector<int32_t> objects) {
+    CSequence* child = SequenceManager::CreateSequence();
+    for (int32_t object : objects) {
+      child->AddTrack(Track<CInstanceTrackKey>(kTrackInstance, 1, [&](CInstanceTrackKey* k) { k->objectIndex = object; }),
+                      true);
+    }
+    return child;
+  }
+  // A sequence that nests `child` through `times` keyframes of one sequence track.
+  static CSequence* Parent(const CSequence* child, int times) {
+    CSequence* parent = SequenceManager::CreateSequence();
+    parent->AddTrack(
+        Track<CSequenceTrackKey>(kTrackSequence, times, [&](CSequenceTrackKey* k) { k->sequence = child->index; }),
+        true);
+    return parent;
+  }
+  SequenceWorldHooks m_saved;
+};
+
+TEST_F(SequenceInstanceTracks, EachNestingAndEachSequenceInstanceHasItsOwn) {
+  const CSequence* child = Child({3});
+  const CSequence* parent = Parent(child, 2);
+  CSequenceInstance* a = SequenceInstances::Create();
+  CSequenceInstance* b = SequenceInstances::Create();
+  SequenceInstance_SetupInstanceTracks(a, parent, -1, -1, 7);
+  EXPECT_EQ(a->driven.size(), 2u);  // the one key, reached through two keyframes
+  SequenceInstance_SetupInstanceTracks(b, parent, -1, -1, 7);
+  EXPECT_EQ(b->driven.size(), 2u);
+  ASSERT_EQ(g_made.size(), 4u);
+  for (const Made& m : g_made) {
+    EXPECT_EQ(m.object, 3);
+    EXPECT_EQ(m.layer, 7);
+  }
+  // A second pass finds every path and makes nothing.
+  SequenceInstance_SetupInstanceTracks(a, parent, -1, -1, 7);
+  EXPECT_EQ(g_made.size(), 4u);
+}
+
+TEST_F(SequenceInstanceTracks, OverridesReplaceTheKeysOfOneObject) {
+  const CSequence* seq = Child({3, 4});
+  CSequenceInstance* inst = SequenceInstances::Create();
+  // Before the first update: the other key gets its instance at once; the
+  // overridden one waits for the next pass, which makes the replacement object.
+  SequenceInstance_SetupInstanceTracks(inst, seq, 3, 9, -1);
+  ASSERT_EQ(g_made.size(), 1u);
+  EXPECT_EQ(g_made[0].object, 4);
+  SequenceInstance_SetupInstanceTracks(inst, seq, -1, -1, 5);
+  ASSERT_EQ(g_made.size(), 2u);
+  EXPECT_EQ(g_made[1].object, 9);
+  EXPECT_EQ(g_made[1].layer, 5);
+
+  // An existing instance takes the keys of object 4: the one made for them goes,
+  // and the given one is driven but never destroyed.
+  SequenceInstance_SetupInstanceTracks(inst, seq, 4, 100001, -1);
+  EXPECT_EQ(g_destroyed, std::vector<int32_t>{g_made[0].id});
+  ASSERT_EQ(inst->driven.size(), 2u);
+  for (const auto& [path, d] : inst->driven) {
+    // The replacement object's instance is the sequence's own; the given one is not.
+    EXPECT_EQ(d.owned, d.instanceId != 100001) << d.instanceId;
+    EXPECT_TRUE(d.instanceId == 100001 || d.instanceId == g_made[1].id) << d.instanceId;
+  }
+}
+
+TEST_F(SequenceInstanceTracks, PathsHashByPositionAndCompareWhole) {
+  int a = 0, b = 0;
+  const TrackPath ab{&a, &b}, ba{&b, &a};
+  EXPECT_NE(TrackPath_Hash(ab), TrackPath_Hash(ba));
+  EXPECT_EQ(TrackPath_Hash(ab) & 0x80000000u, 0u);
+  TrackPathMap<int> map;
+  map[ab] = 1;
+  map[ba] = 2;
+  EXPECT_EQ(map.size(), 2u);
+  EXPECT_EQ(map.at(TrackPath{&a, &b}), 1);
+}
+
+}  // namespace

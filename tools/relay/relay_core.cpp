@@ -1,0 +1,233 @@
+// Clients and their limits, the dispatch of datagrams, reliable delivery and
+// the forwarding of peer datagrams. The room conversation is relay_rooms.cpp.
+#include "tools/relay/relay_core.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace relay {
+
+using Rollback::UdpRelayMsg;
+
+std::string Address::Text() const {
+  in_addr a{};
+  a.s_addr = ip;
+  char text[INET_ADDRSTRLEN] = "?";
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(port);
+}
+
+RelayCore::RelayCore(const RelayOptions& options, SendFn send, LogFn log)
+    : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed) {}
+
+RelayCore::Client* RelayCore::ClientOf(const Address& from, uint32_t now) {
+  auto it = clients_.find(from);
+  if (it != clients_.end()) return &it->second;
+  if (clients_.size() >= size_t(options_.max_clients)) return nullptr;
+  Client& client = clients_[from];
+  client.addr = from;
+  client.lastHeard = now;
+  client.tokens = options_.burst;
+  client.tokenTime = now;
+  return &client;
+}
+
+// A token bucket per client; a client that keeps sending into an empty bucket
+// (a whole burst beyond its allowance) is flooding and goes.
+bool RelayCore::Admit(Client& client, uint32_t now) {
+  const uint32_t elapsed = now - client.tokenTime;
+  client.tokenTime = now;
+  client.tokens = std::min<double>(options_.burst, client.tokens + double(elapsed) * options_.rate / 1000.0);
+  if (client.tokens >= 1) {
+    client.tokens -= 1;
+    if (client.tokens > options_.burst / 2.0) client.over = 0;
+    return true;
+  }
+  if (++client.over >= options_.burst) Drop(client.addr, "flooding", now);
+  return false;
+}
+
+void RelayCore::OnDatagram(const Address& from, const uint8_t* data, int32_t length, uint32_t now) {
+  if (length <= 0) return;
+  Client* client = ClientOf(from, now);
+  if (client == nullptr || !Admit(*client, now)) return;
+  client->lastHeard = now;
+  if (Rollback::UdpRelayMsg_HasMarker(data, length)) {
+    OnRecord(*client, data, length, now);
+  } else {
+    OnPeerDatagram(*client, data, length, now);
+  }
+}
+
+RelayCore::Room* RelayCore::RoomOf(const Client& client) {
+  if (client.seat < 0) return nullptr;
+  auto it = rooms_.find(client.roomTag);
+  return it != rooms_.end() ? &it->second : nullptr;
+}
+
+RelayCore::Client* RelayCore::SeatClient(Room& room, int32_t seat) {
+  if (seat < 0 || seat >= room.size || !room.seats[seat].taken) return nullptr;
+  auto it = clients_.find(room.seats[seat].addr);
+  return it != clients_.end() ? &it->second : nullptr;
+}
+
+void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, uint32_t now) {
+  if (length < Rollback::kRelayHeaderBytes) return;
+  Msg msg;
+  Rollback::UdpRelayMsg_Read(data, length, &msg);
+  switch (msg.hdr.type) {
+    case UdpRelayMsg::Ping: {
+      Msg pong(UdpRelayMsg::Pong);
+      pong.u.ping.timestamp = msg.u.ping.timestamp;
+      SendNow(client.addr, pong);
+      return;
+    }
+    case UdpRelayMsg::MsgAck: client.out.erase(msg.u.msg_ack.acked_id); return;
+    case UdpRelayMsg::FrameReport: {
+      Room* room = RoomOf(client);
+      if (room != nullptr) {
+        Seat& seat = room->seats[client.seat];
+        seat.lastFrame = std::max(seat.lastFrame, msg.u.frame.frame);
+      }
+      return;
+    }
+    case UdpRelayMsg::RequestInfo:
+    case UdpRelayMsg::StartGameRequest:
+    case UdpRelayMsg::ChecksumReport:
+    case UdpRelayMsg::ChatMsg:
+    case UdpRelayMsg::PlayerPrefsMsg:
+    case UdpRelayMsg::PlayerDropped:
+    case UdpRelayMsg::StateResponse: break;
+    default: return;  // what only a relay sends
+  }
+  // Reliable records: acknowledged every time, acted on once. Ids grow from 0;
+  // those far behind the newest count as seen.
+  Msg ack(UdpRelayMsg::MsgAck);
+  ack.u.msg_ack.acked_id = msg.hdr.message_id;
+  SendNow(client.addr, ack);
+  const uint32_t id = msg.hdr.message_id;
+  if (!client.seen.empty() && id + 4096 < *client.seen.rbegin()) return;
+  if (!client.seen.insert(id).second) return;
+  while (client.seen.size() > 4096) client.seen.erase(client.seen.begin());
+
+  if (msg.IsKind(UdpRelayMsg::RequestInfo)) {
+    OnRequestInfo(client, msg, now);
+    return;
+  }
+  Room* room = RoomOf(client);
+  if (room == nullptr) return;
+  switch (msg.hdr.type) {
+    case UdpRelayMsg::StartGameRequest: OnStartRequest(client, *room, now); break;
+    case UdpRelayMsg::ChatMsg: OnChat(client, *room, msg, now); break;
+    case UdpRelayMsg::PlayerPrefsMsg: OnPrefs(client, *room, msg, now); break;
+    case UdpRelayMsg::ChecksumReport: OnChecksum(client, *room, msg); break;
+    case UdpRelayMsg::StateResponse: OnStateSlice(client, *room, msg, now); break;
+    default: break;
+  }
+}
+
+void RelayCore::OnPeerDatagram(Client& client, const uint8_t* data, int32_t length, uint32_t now) {
+  // A peer header names the room's tag in bytes 0-3 and the seat in byte 4.
+  Room* room = RoomOf(client);
+  if (room == nullptr || length < 12) return;
+  const uint32_t tag = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+  const int32_t dest = data[4];
+  if (tag != room->tag || dest >= room->size || dest == client.seat || !room->seats[dest].taken) return;
+  std::uniform_int_distribution<int> percent(0, 99);
+  if (options_.loss_percent > 0 && percent(random_) < options_.loss_percent) return;
+  Forward forward;
+  forward.to = room->seats[dest].addr;
+  forward.bytes.assign(data, data + length);
+  const uint32_t seat = uint32_t(client.seat);
+  for (int i = 0; i < 4; i++) forward.bytes[size_t(i)] = uint8_t(seat >> (8 * i));
+  uint32_t due = now + uint32_t(options_.delay_ms);
+  if (options_.reorder_percent > 0 && percent(random_) < options_.reorder_percent) {
+    due += 1 + uint32_t(random_() % uint32_t(options_.delay_ms / 2 + 40));
+  }
+  if (due == now) {
+    send_(forward.to, forward.bytes.data(), int32_t(forward.bytes.size()));
+    return;
+  }
+  if (forwards_.size() >= kMaxForwardQueue) return;
+  forwards_.emplace(due, std::move(forward));
+}
+
+void RelayCore::SendNow(const Address& to, const Msg& msg) {
+  uint8_t buffer[1200];
+  const int32_t length = Rollback::UdpRelayMsg_Write(msg, buffer, sizeof buffer);
+  send_(to, buffer, length);
+}
+
+void RelayCore::SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now) {
+  const uint32_t id = client.nextId++;
+  msg->hdr.message_id = id;
+  SendNow(client.addr, *msg);
+  client.out[id] = Outgoing{std::move(msg), now};
+}
+
+void RelayCore::Tick(uint32_t now) {
+  while (!forwards_.empty() && int32_t(forwards_.begin()->first - now) <= 0) {
+    const Forward& forward = forwards_.begin()->second;
+    send_(forward.to, forward.bytes.data(), int32_t(forward.bytes.size()));
+    forwards_.erase(forwards_.begin());
+  }
+  std::vector<std::pair<Address, const char*>> gone;
+  for (auto& [addr, client] : clients_) {
+    if (now - client.lastHeard > uint32_t(options_.idle_ms)) {
+      gone.emplace_back(addr, "silent");
+      continue;
+    }
+    if (client.out.size() > size_t(options_.max_queue)) {
+      gone.emplace_back(addr, "stalled");
+      continue;
+    }
+    for (auto& [id, outgoing] : client.out) {
+      if (now - outgoing.lastSent < uint32_t(options_.resend_ms)) continue;
+      SendNow(addr, *outgoing.msg);
+      outgoing.lastSent = now;
+    }
+  }
+  for (const auto& [addr, why] : gone) Drop(addr, why, now);
+}
+
+void RelayCore::Drop(const Address& addr, const char* why, uint32_t now) {
+  auto it = clients_.find(addr);
+  if (it == clients_.end()) return;
+  Client& client = it->second;
+  Room* room = RoomOf(client);
+  const int32_t seat = client.seat;
+  const uint32_t tag = client.roomTag;
+  if (room != nullptr) {
+    Log("room " + std::to_string(tag) + ": player " + std::to_string(seat) + " dropped (" + why + ", " +
+        addr.Text() + ")");
+  } else if (!client.rejected) {
+    Log("client " + addr.Text() + " dropped (" + why + ")");
+  }
+  clients_.erase(it);
+  if (room == nullptr) return;
+  room->seats[seat] = Seat{};
+  if (room->join.active && (room->join.seat == seat || room->join.provider == seat)) {
+    Log("room " + std::to_string(tag) + ": late join of player " + std::to_string(room->join.seat) + " abandoned");
+    room->join.active = false;
+  }
+  bool anyone = false;
+  for (int32_t s = 0; s < room->size; s++) {
+    Client* other = SeatClient(*room, s);
+    if (other == nullptr) continue;
+    anyone = true;
+    // Before the start the others let the seat go and wait for a new player.
+    if (!room->started) {
+      auto drop = std::make_unique<Msg>(UdpRelayMsg::DropPlayer);
+      drop->u.player.player = seat;
+      SendReliable(*other, std::move(drop), now);
+    }
+  }
+  if (!anyone) {
+    Log("room " + std::to_string(tag) + " closed");
+    rooms_.erase(tag);
+  }
+}
+
+}  // namespace relay

@@ -1,0 +1,131 @@
+// The relay without its socket: what every datagram from a client does and
+// what the clock does (resends, silent clients, delayed forwards). The socket
+// loop (main.cpp) and the tests and the fuzz target feed it datagrams and
+// collect what it sends.
+//
+// Clients join a room by its relay tag and get a seat (player index). Relay
+// records (marker "kvtrelay") are the room conversation; every other datagram
+// is a peer datagram forwarded to the seat byte 4 names, with byte 0 rewritten
+// to the sender's seat. Nothing is trusted: records are read field by field,
+// seats and frames checked, and a client that floods, stalls or falls silent
+// is dropped and its seat freed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/rollback/lib/network/udp_relay_msg.h"
+#include "tools/relay/relay_options.h"
+
+namespace relay {
+
+struct Address {
+  uint32_t ip = 0;  // network order
+  uint16_t port = 0;  // host order
+  bool operator<(const Address& o) const { return ip != o.ip ? ip < o.ip : port < o.port; }
+  bool operator==(const Address& o) const { return ip == o.ip && port == o.port; }
+  std::string Text() const;
+};
+
+class RelayCore {
+ public:
+  using SendFn = std::function<void(const Address& to, const uint8_t* bytes, int32_t length)>;
+  using LogFn = std::function<void(const std::string& line)>;
+
+  static constexpr int32_t kMaxSeats = 4;
+  static constexpr size_t kMaxForwardQueue = 16384;
+  static constexpr size_t kChecksumFrames = 512;
+
+  RelayCore(const RelayOptions& options, SendFn send, LogFn log);
+
+  void OnDatagram(const Address& from, const uint8_t* data, int32_t length, uint32_t now);
+  void Tick(uint32_t now);
+
+  size_t ClientCount() const { return clients_.size(); }
+  size_t RoomCount() const { return rooms_.size(); }
+  int32_t ChecksumMismatches() const { return mismatches_; }
+
+ private:
+  using Msg = Rollback::UdpRelayMsg;
+  struct Outgoing {
+    std::unique_ptr<Msg> msg;
+    uint32_t lastSent = 0;
+  };
+  struct Client {
+    Address addr;
+    uint32_t lastHeard = 0;
+    double tokens = 0;
+    uint32_t tokenTime = 0;
+    int32_t over = 0;
+    uint32_t nextId = 0;
+    std::map<uint32_t, Outgoing> out;
+    std::set<uint32_t> seen;
+    uint32_t roomTag = 0;
+    int32_t seat = -1;
+    uint32_t chatSequence = 0;
+    uint32_t orderedSequence = 0;
+    bool rejected = false;
+  };
+  struct Seat {
+    bool taken = false;
+    Address addr;
+    bool startRequested = false;
+    int32_t lastFrame = -1;
+  };
+  struct LateJoin {
+    bool active = false;
+    int32_t seat = -1;
+    int32_t frame = 0;
+    int32_t provider = -1;
+    std::vector<bool> forwarded;
+  };
+  struct Room {
+    uint32_t tag = 0;
+    int32_t size = 2;
+    Seat seats[kMaxSeats];
+    bool started = false;
+    LateJoin join;
+    std::map<int32_t, std::map<int32_t, uint32_t>> checksums;  // frame -> seat -> checksum
+  };
+  struct Forward {
+    Address to;
+    std::vector<uint8_t> bytes;
+  };
+
+  Client* ClientOf(const Address& from, uint32_t now);
+  bool Admit(Client& client, uint32_t now);
+  void OnRecord(Client& client, const uint8_t* data, int32_t length, uint32_t now);
+  void OnPeerDatagram(Client& client, const uint8_t* data, int32_t length, uint32_t now);
+  void OnRequestInfo(Client& client, const Msg& msg, uint32_t now);
+  void OnStartRequest(Client& client, Room& room, uint32_t now);
+  void OnChat(Client& client, Room& room, const Msg& msg, uint32_t now);
+  void OnPrefs(Client& client, Room& room, const Msg& msg, uint32_t now);
+  void OnChecksum(Client& client, Room& room, const Msg& msg);
+  void OnStateSlice(Client& client, Room& room, const Msg& msg, uint32_t now);
+  void StartLateJoin(Client& client, Room& room, int32_t seat, uint32_t now);
+  void Reject(Client& client, uint8_t reason, const char* text, uint32_t now);
+  void SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now);
+  void SendNow(const Address& to, const Msg& msg);
+  Client* SeatClient(Room& room, int32_t seat);
+  void Drop(const Address& addr, const char* why, uint32_t now);
+  Room* RoomOf(const Client& client);
+  void Log(const std::string& line) { if (log_) log_(line); }
+
+  RelayOptions options_;
+  SendFn send_;
+  LogFn log_;
+  std::map<Address, Client> clients_;
+  std::map<uint32_t, Room> rooms_;
+  std::multimap<uint32_t, Forward> forwards_;
+  std::mt19937 random_;
+  int32_t mismatches_ = 0;
+};
+
+}  // namespace relay

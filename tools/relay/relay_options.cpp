@@ -1,0 +1,109 @@
+#include "tools/relay/relay_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace relay {
+
+namespace {
+
+bool ParseInt(const char* text, long low, long high, long* out) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+  *out = value;
+  return true;
+}
+
+}  // namespace
+
+const char* RelayUsage() {
+  return "usage: orvolith-relay [options]\n"
+         "  --host ADDRESS        listen on this IPv4 address (default 127.0.0.1)\n"
+         "  --port N              UDP port (default 8607; 0 takes a free one)\n"
+         "  --log FILE            log to FILE; standard output then only names the port\n"
+         "  --quiet               no log\n"
+         "  --players N           room size when a client's request names none (1-4, default 2)\n"
+         "  --no-late-join        a seat freed in a running game stays empty\n"
+         "  --join-margin FRAMES  frames ahead of the furthest report a late join starts (default 180)\n"
+         "  --token UUID          admit only clients with this user token (repeatable)\n"
+         "  --idle-timeout MS     drop a client silent this long (default 8000)\n"
+         "  --resend MS           resend unacknowledged records after MS (default 100)\n"
+         "  --rate N --burst N    datagrams a second a client may send (default 3000, burst 6000)\n"
+         "  --max-queue N         unacknowledged records before a client is dropped as stalled (default 1024)\n"
+         "  --max-clients N       client addresses tracked at once (default 256)\n"
+         "  --loss PERCENT        drop forwarded peer datagrams\n"
+         "  --delay MS            delay forwarded peer datagrams\n"
+         "  --reorder PERCENT     hold forwarded peer datagrams back behind the next one\n"
+         "  --seed N              seed of the simulation's random numbers\n"
+         "  --help\n";
+}
+
+bool ParseRelayOptions(int argc, char** argv, RelayOptions* options, std::string* error, bool* help) {
+  *help = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string name = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    long n = 0;
+    auto number = [&](long low, long high, auto* field) {
+      if (!ParseInt(value, low, high, &n)) {
+        *error = name + " needs a number from " + std::to_string(low) + " to " + std::to_string(high);
+        return false;
+      }
+      *field = static_cast<std::remove_pointer_t<decltype(field)>>(n);
+      i++;
+      return true;
+    };
+    if (name == "--help") {
+      *help = true;
+    } else if (name == "--quiet") {
+      options->quiet = true;
+    } else if (name == "--no-late-join") {
+      options->late_join = false;
+    } else if (name == "--host" || name == "--log" || name == "--token") {
+      if (value == nullptr) {
+        *error = name + " needs a value";
+        return false;
+      }
+      if (name == "--host") options->host = value;
+      if (name == "--log") options->log_path = value;
+      if (name == "--token") options->tokens.push_back(value);
+      i++;
+    } else if (name == "--port") {
+      if (!number(0, 65535, &options->port)) return false;
+    } else if (name == "--players") {
+      if (!number(1, 4, &options->room_size)) return false;
+    } else if (name == "--join-margin") {
+      if (!number(1, 36000, &options->join_margin)) return false;
+    } else if (name == "--idle-timeout") {
+      if (!number(100, 3600000, &options->idle_ms)) return false;
+    } else if (name == "--resend") {
+      if (!number(1, 60000, &options->resend_ms)) return false;
+    } else if (name == "--rate") {
+      if (!number(1, 1000000, &options->rate)) return false;
+    } else if (name == "--burst") {
+      if (!number(1, 1000000, &options->burst)) return false;
+    } else if (name == "--max-queue") {
+      if (!number(1, 1000000, &options->max_queue)) return false;
+    } else if (name == "--max-clients") {
+      if (!number(1, 1000000, &options->max_clients)) return false;
+    } else if (name == "--loss") {
+      if (!number(0, 100, &options->loss_percent)) return false;
+    } else if (name == "--delay") {
+      if (!number(0, 10000, &options->delay_ms)) return false;
+    } else if (name == "--reorder") {
+      if (!number(0, 100, &options->reorder_percent)) return false;
+    } else if (name == "--seed") {
+      if (!number(0, 0x7FFFFFFF, &options->seed)) return false;
+    } else {
+      *error = "unknown option " + name;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace relay

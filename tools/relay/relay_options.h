@@ -1,0 +1,40 @@
+// Command-line options of the rollback relay: where it listens, the rooms it
+// makes, the limits that drop clients that flood or stall, late joins, and
+// the network simulation it applies to forwarded peer datagrams.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace relay {
+
+struct RelayOptions {
+  std::string host = "127.0.0.1";
+  uint16_t port = 8607;        // 0: any free port (printed when listening)
+  std::string log_path;        // empty: standard output
+  bool quiet = false;
+
+  int room_size = 2;           // players of a room whose first request names none
+  bool late_join = true;       // a seat freed in a running game can be taken again
+  int join_margin = 180;       // frames between the furthest frame reported and a join
+  std::vector<std::string> tokens;  // user tokens admitted; empty: everybody
+
+  int idle_ms = 8000;          // a client silent this long is dropped
+  int resend_ms = 100;         // unacknowledged records are sent again after this
+  int rate = 3000;             // datagrams a second a client may send ...
+  int burst = 6000;            // ... with this many at once
+  int max_queue = 1024;        // unacknowledged records before a client counts as stalled
+  int max_clients = 256;       // addresses tracked at once
+
+  int loss_percent = 0;        // forwarded peer datagrams dropped
+  int delay_ms = 0;            // ... delayed by this much
+  int reorder_percent = 0;     // ... held back behind the next one
+  uint32_t seed = 1;
+};
+
+// False with a message in *error; *help when --help was asked for.
+bool ParseRelayOptions(int argc, char** argv, RelayOptions* options, std::string* error, bool* help);
+const char* RelayUsage();
+
+}  // namespace relay
