@@ -149,8 +149,6 @@ void Run_MouseEvents() {
   // Gestures first, so their events run before this step's mouse events.
   if (!DebugOverlay_IsMouseOver()) Gesture_Step();
   g_RunMouseRoomX = Window_DeviceMouseRoomX(0);
-  // Gestures first, so their events run before this step's mouse events.
-  if (!DebugOverlay_IsMouseOver()) Gesture_Step();
   g_RunMouseRoomY = Window_DeviceMouseRoomY(0);
   // A click on the debug overlay is not the game's.
   if (DebugOverlay_IsMouseOver()) return;
