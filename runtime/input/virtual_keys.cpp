@@ -1,14 +1,11 @@
 #include "runtime/input/virtual_keys.h"
 
 #include <cstring>
-#include <initializer_list>
 
-#include "runtime/data/buffer.h"
 #include "runtime/input/input_state.h"
 #include "runtime/input/touch_points.h"
 #include "runtime/platform/gui_transform.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/value/arguments.h"
 
 namespace {
 
@@ -103,72 +100,8 @@ bool VirtualKey_AnyVisible() {
   return false;
 }
 
-// ---- The saved-game block ------------------------------------------------------------------
-
-namespace {
-
-void Put(IBuffer* buffer, int32_t type, double value) {
-  RValue v;
-  RValue_SetReal(&v, value);
-  buffer->Write(type, &v);
-}
-
-// A typed read; false at the end of the data.
-bool Get(IBuffer* buffer, int32_t type, int32_t* out) {
-  RValue v;
-  RValue_SetUndefined(&v);
-  if (buffer->Read(type, &v) != kBufferOk) return false;
-  *out = RValue_ToInt32(&v);
-  return true;
-}
-
-}  // namespace
-
-void VirtualKey_Save(IBuffer* buffer) {
-  if (buffer == nullptr || s_keys == nullptr) return;
-  Put(buffer, BUFFER_S32, kVirtualKeyBlockMarker);
-  Put(buffer, BUFFER_S32, kVirtualKeyCount);
-  for (int32_t i = 0; i < kVirtualKeyCount; ++i) {
-    const VirtualKey& k = s_keys[i];
-    Put(buffer, BUFFER_S16, k.flags);
-    Put(buffer, BUFFER_S16, k.index);
-    for (int32_t field : {k.x1, k.y1, k.x2, k.y2, k.width, k.height, k.reserved[0], k.reserved[1], k.key, k.button}) {
-      Put(buffer, BUFFER_S32, field);
-    }
-  }
-}
-
-bool VirtualKey_Load(IBuffer* buffer) {
-  if (buffer == nullptr || s_keys == nullptr) return false;
-  int32_t marker = 0, count = 0;
-  if (!Get(buffer, BUFFER_S32, &marker) || marker != kVirtualKeyBlockMarker) return false;
-  if (!Get(buffer, BUFFER_S32, &count) || count < 0) return false;
-  // The slots are read aside first, so a block cut short changes nothing.
-  VirtualKey loaded[kVirtualKeyCount] = {};
-  for (int32_t i = 0; i < kVirtualKeyCount; ++i) loaded[i].index = int16_t(i);
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t values[12];
-    if (!Get(buffer, BUFFER_S16, &values[0]) || !Get(buffer, BUFFER_S16, &values[1])) return false;
-    for (int32_t f = 2; f < 12; ++f) {
-      if (!Get(buffer, BUFFER_S32, &values[f])) return false;
-    }
-    // A stream of more slots than the table has: the extra ones are read past.
-    if (i >= kVirtualKeyCount) continue;
-    VirtualKey& k = loaded[i];
-    k.flags = int16_t(values[0]);
-    k.index = int16_t(values[1]);
-    k.x1 = values[2];
-    k.y1 = values[3];
-    k.x2 = values[4];
-    k.y2 = values[5];
-    k.width = values[6];
-    k.height = values[7];
-    k.reserved[0] = values[8];
-    k.reserved[1] = values[9];
-    k.key = values[10];
-    k.button = values[11];
-  }
-  std::memcpy(s_keys, loaded, sizeof loaded);
-  s_lastHits = 0;
-  return true;
+void VirtualKey_Restore(const VirtualKey* keys, int32_t count) {
+  if (s_keys == nullptr) return;
+  VirtualKey_Init();
+  for (int32_t i = 0; i < count && i < kVirtualKeyCount; ++i) s_keys[i] = keys[i];
 }

@@ -7,10 +7,7 @@
 
 #include <cstdint>
 
-class IBuffer;
-
 constexpr int32_t kVirtualKeyCount = 128;
-constexpr int32_t kVirtualKeyBlockMarker = 854;
 
 enum : int16_t {
   kVirtualKeyInUse = 1 << 0,
@@ -43,8 +40,7 @@ void VirtualKey_Update();
 // Whether any slot is visible (the frame loop draws none otherwise).
 bool VirtualKey_AnyVisible();
 
-// The block of the saved-game stream: marker, slot count, every slot.
-void VirtualKey_Save(IBuffer* buffer);
-// False (table unchanged) when the block does not begin with the marker or is
-// damaged; otherwise every slot is replaced.
-bool VirtualKey_Load(IBuffer* buffer);
+// A loaded saved game's slots: the first `count` slots replaced from `keys`
+// (extra ones ignored), the rest freed. The saved game writes and reads the
+// block itself (marker 854, the slot count, every slot).
+void VirtualKey_Restore(const VirtualKey* keys, int32_t count);

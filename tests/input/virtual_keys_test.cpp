@@ -1,12 +1,11 @@
 // On-screen virtual keys: the hit test of fresh touch points with its edges,
 // the rectangle's inclusive and exclusive sides, slots that can never be hit,
-// the saved-game block, and the builtins' handles.
+// a loaded game's slots, and the builtins' handles.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "io/io_test_support.h"
-#include "runtime/data/buffer.h"
 #include "runtime/input/builtins/input_device_builtins.h"
 #include "runtime/input/input_state.h"
 #include "runtime/input/touch_points.h"
@@ -107,45 +106,19 @@ TEST_F(VirtualKeys, AKeyWithoutACodeDrivesAMouseButton) {
   EXPECT_TRUE(IO_MouseButtonReleased(2, 0));
 }
 
-TEST_F(VirtualKeys, TheSavedBlockRestoresTheSlots) {
+TEST_F(VirtualKeys, ALoadedGameReplacesEverySlot) {
   Key(0, 1, 2, 3, 4, 'A');
-  Key(5, 10, 20, 30, 40, 0, 3);
-  Key(127, 7, 8, 9, 10, 'Z');
-  VirtualKey_Table()[5].flags |= kVirtualKeyVisible;
-  IBuffer saved(64, BUFFER_GROW, 1);
-  VirtualKey_Save(&saved);
-  EXPECT_EQ(saved.usedSize, 8u + 128u * (2 * 2 + 10 * 4));
-
-  VirtualKey_DeleteAll();
-  saved.Seek(BUFFER_SEEK_START, 0);
-  ASSERT_TRUE(VirtualKey_Load(&saved));
-  const VirtualKey& k = VirtualKey_Table()[5];
-  EXPECT_EQ(k.flags, kVirtualKeyInUse | kVirtualKeyVisible);
-  EXPECT_EQ(k.x2, 40);
-  EXPECT_EQ(k.y2, 60);
-  EXPECT_EQ(k.button, 3);
-  EXPECT_EQ(VirtualKey_Table()[127].key, 'Z');
-  EXPECT_EQ(VirtualKey_Table()[1].flags, 0);
-}
-
-TEST_F(VirtualKeys, ADamagedBlockChangesNothing) {
-  Key(3, 1, 2, 3, 4, 'A');
-  IBuffer good(64, BUFFER_GROW, 1);
-  VirtualKey_Save(&good);
-  // A wrong marker, and a block cut short in its last slot.
-  IBuffer wrongMarker(64, BUFFER_GROW, 1);
-  RValue v;
-  RValue_SetReal(&v, 855);
-  wrongMarker.Write(BUFFER_S32, &v);
-  IBuffer cut(int32_t(good.usedSize) - 6, BUFFER_FIXED, 1);
-  std::memcpy(cut.Data(), good.Data(), cut.size);
-  cut.usedSize = cut.size;
-  VirtualKey_Table()[3].key = 'Q';
-  for (IBuffer* b : {&wrongMarker, &cut}) {
-    b->Seek(BUFFER_SEEK_START, 0);
-    EXPECT_FALSE(VirtualKey_Load(b));
-    EXPECT_EQ(VirtualKey_Table()[3].key, 'Q');
-  }
+  Key(9, 1, 2, 3, 4, 'B');
+  VirtualKey loaded[6] = {};
+  loaded[5] = VirtualKey{kVirtualKeyInUse | kVirtualKeyVisible, 5, 10, 20, 40, 60, 30, 40, {0, 0}, 0, 3};
+  VirtualKey_Restore(loaded, 6);
+  EXPECT_EQ(VirtualKey_Table()[0].flags, 0);
+  EXPECT_EQ(VirtualKey_Table()[9].flags, 0) << "slots past the loaded ones are freed";
+  EXPECT_EQ(VirtualKey_Table()[9].index, 9);
+  EXPECT_EQ(VirtualKey_Table()[5].button, 3);
+  EXPECT_TRUE(VirtualKey_AnyVisible());
+  StepWith({{12, 22}});
+  EXPECT_TRUE(IO_MouseButtonPressed(3, 0));
 }
 
 TEST_F(VirtualKeys, BuiltinsHandOutHandlesAndRefuseWrongOnes) {
