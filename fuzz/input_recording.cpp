@@ -38,7 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.swap(packed);
   }
   InputRecorder recorder;
-  if (recorder.LoadBytes(file.data(), file.size(), "fuzz") && recorder.StartPlayback()) {
+  // A recording whose flags select no part has empty frames, so any frame count
+  // passes its check and plays for that many steps; stepping billions of them
+  // here would only time out. (Frames with data cannot number this many in an
+  // input of the fuzzer's size.)
+  constexpr int32_t kMostFramesPlayed = 1 << 20;
+  if (recorder.LoadBytes(file.data(), file.size(), "fuzz") && recorder.FrameCount() <= kMostFramesPlayed &&
+      recorder.StartPlayback()) {
     // A checked recording plays every frame and then ends.
     for (int32_t step = 0; step <= recorder.FrameCount() + 1 && recorder.Playing(); ++step) recorder.PlayFrame();
     if (recorder.Playing()) std::abort();

@@ -79,45 +79,49 @@ bool InputRecording_CheckFrames(const uint8_t* data, size_t length, const InputR
   }
   Cursor c(data, length, header.framesAt);
   int32_t textLength = 0;  // kept within the string's size from frame to frame
-  for (int32_t frame = 0; frame < header.frameCount; ++frame) {
-    const std::string at = " in frame " + std::to_string(frame);
+  // Frames of a recording that holds no part are empty: there is nothing to walk,
+  // however large the count.
+  const int32_t walked = smallest > 0 ? header.frameCount : 0;
+  for (int32_t frame = 0; frame < walked; ++frame) {
+    // Only a failure spells the frame out.
+    const auto at = [frame] { return " in frame " + std::to_string(frame); };
     int32_t v = 0;
     for (int32_t d = 0; d < devices; ++d) {
       int32_t position[2], buttons[2];
       if (!c.Value(&position[0]) || !c.Value(&position[1]) || !c.Value(&buttons[0]) || !c.Value(&buttons[1])) {
-        return Fail(error, "cut short" + at);
+        return Fail(error, "cut short" + at());
       }
       for (int32_t b : buttons) {
-        if (b < 0 || b > kMaxButton) return Fail(error, "a mouse button out of range" + at);
+        if (b < 0 || b > kMaxButton) return Fail(error, "a mouse button out of range" + at());
       }
       for (int32_t k = 0; k < 3 * kMaxButton + 2; ++k) {
-        if (!c.Value(&v)) return Fail(error, "cut short" + at);
-        if (v != 0 && v != 1) return Fail(error, "a mouse flag that is neither 0 nor 1" + at);
+        if (!c.Value(&v)) return Fail(error, "cut short" + at());
+        if (v != 0 && v != 1) return Fail(error, "a mouse flag that is neither 0 nor 1" + at());
       }
     }
     if (!keyboard) continue;
     int32_t lastKey = 0, key = 0, lastChar = 0, change = 0;
     if (!c.Value(&lastKey) || !c.Value(&key) || !c.Value(&lastChar) || !c.Value(&change)) {
-      return Fail(error, "cut short" + at);
+      return Fail(error, "cut short" + at());
     }
     if (change < -textLength || change > kTextMax - textLength) {
-      return Fail(error, "a typed-text change of " + std::to_string(change) + at);
+      return Fail(error, "a typed-text change of " + std::to_string(change) + at());
     }
     textLength += change;
     for (int32_t k = 0; k < change; ++k) {
-      if (!c.Value(&v)) return Fail(error, "cut short" + at);
+      if (!c.Value(&v)) return Fail(error, "cut short" + at());
       const uint32_t ch = uint32_t(v);
       if (ch == 0 || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
-        return Fail(error, "a typed code point that is no character" + at);
+        return Fail(error, "a typed code point that is no character" + at());
       }
     }
     for (int32_t k = 0; k < 768; ++k) {
-      if (!c.Value(&v)) return Fail(error, "cut short" + at);
-      if (v != 0 && v != 1) return Fail(error, "a key flag that is neither 0 nor 1" + at);
+      if (!c.Value(&v)) return Fail(error, "cut short" + at());
+      if (v != 0 && v != 1) return Fail(error, "a key flag that is neither 0 nor 1" + at());
     }
     for (int32_t k = 0; k < 3; ++k) {
-      if (!c.Value(&v)) return Fail(error, "cut short" + at);
-      if (v != 0) return Fail(error, "a frame that does not end in three zeros" + at);
+      if (!c.Value(&v)) return Fail(error, "cut short" + at());
+      if (v != 0) return Fail(error, "a frame that does not end in three zeros" + at());
     }
   }
   if (c.Left() != 0) return Fail(error, std::to_string(c.Left()) + " bytes after the last frame");

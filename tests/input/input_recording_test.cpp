@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -259,6 +260,22 @@ TEST_F(Recording, DamagedRecordingsAreRefusedWithTheirReason) {
   }
   const std::string good = Pack(OneFrame(20833, 1, mouse));
   EXPECT_TRUE(g_InputRecorder.LoadBytes(reinterpret_cast<const uint8_t*>(good.data()), good.size(), "good.dat"));
+}
+
+// A recording that holds no part has empty frames: its check does not walk them,
+// so a file claiming the largest count loads at once (it once took minutes).
+TEST_F(Recording, EmptyFramesAreNotWalkedWhateverTheirCount) {
+  std::string data = OneFrame(20833, 0, {});
+  const int32_t most = INT32_MAX;
+  std::memcpy(data.data() + 20 * 4, &most, 4);
+  const std::string packed = Pack(data);
+  CaptureConsole console;
+  ASSERT_TRUE(g_InputRecorder.LoadBytes(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), "e.dat"))
+      << console.text;
+  EXPECT_EQ(g_InputRecorder.FrameCount(), INT32_MAX);
+  const std::string extra = Pack(data + "x");
+  EXPECT_FALSE(g_InputRecorder.LoadBytes(reinterpret_cast<const uint8_t*>(extra.data()), extra.size(), "e.dat"));
+  EXPECT_NE(console.text.find("1 bytes after the last frame"), std::string::npos) << console.text;
 }
 
 }  // namespace
