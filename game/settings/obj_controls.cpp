@@ -1,8 +1,14 @@
 // obj_controls: the game's input hub. Gamepad and touch input reach the game as
 // simulated presses of the bound keys; this object also owns the key that hides
-// the match HUD and the fixed full-screen key.
+// the match HUD and the fixed full-screen key, and the methods through which the
+// menu edits the on-screen controls' layout.
+//
+// Touch mode (isMobile) comes on when a finger of a touch screen goes down; the
+// H key, the keypad 8 and a gamepad's face button turn it off again.
 #include "game/globals/globals.h"
 #include "game/settings/settings.h"
+#include "game/settings/touch.h"
+#include "runtime/input/touch_points.h"
 
 using namespace kwl;
 using game::global;
@@ -18,6 +24,8 @@ struct Controls : View {
   Field<"prevScreenMode"> prevScreenMode{*this};
   Field<"jUse"> jUse{*this};
   Field<"bUse"> bUse{*this};
+  Field<"buttonSetProp"> buttonSetProp{*this};
+  Field<"buttonSetPos"> buttonSetPos{*this};
 };
 
 
@@ -49,8 +57,9 @@ void kwl_Object_obj_controls_Create_0(CInstance* self, CInstance* other) {
   c.prevScreenMode = 0;
   if (c.isMobile) scr_controls_init_touch();
   if (c.gamepadSupport) scr_controls_init_gamepad();
-  // The layout methods buttonSetProp and buttonSetPos belong to the on-screen
-  // controls' code, not written yet.
+  QkObjectBase* bound = reinterpret_cast<QkObjectBase*>(self);
+  c.buttonSetProp = MethodOf(kwl_Script_anon_40_219_40_kwl_Object_obj_controls_Create_0, bound);
+  c.buttonSetPos = MethodOf(kwl_Script_anon_40_1132_40_kwl_Object_obj_controls_Create_0, bound);
 }
 
 void kwl_Object_obj_controls_Step_1(CInstance* self, CInstance* other) {
@@ -58,6 +67,11 @@ void kwl_Object_obj_controls_Step_1(CInstance* self, CInstance* other) {
   const Controls c(self);
   if (instance_exists(ObjectRef(kObjLevel)) && keyboard_check_pressed(global.KeyHide)) {
     global.showHud = !global.showHud;
+  }
+  // A finger on the screen: the on-screen controls appear and take it.
+  if (!c.isMobile && Touch_BeganThisStep()) {
+    scr_controls_init_touch();
+    c.isMobile = true;
   }
   if (c.isMobile) scr_controls_update_touch();
   if (c.gamepadSupport) scr_controls_update_gamepad();

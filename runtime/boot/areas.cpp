@@ -37,6 +37,7 @@
 #include "runtime/platform/timing.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
+#include "runtime/run/gestures/gesture_step.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_chunks_stub.h"
 #include "runtime/run/room_flow.h"
@@ -351,6 +352,7 @@ const AreaEntry kAreas[] = {
     {"run data and high scores", StartRunData, nullptr, nullptr, nullptr, HighScore_Save, {}},
     {"sequences", nullptr, Sequence_BeginLoad, nullptr, nullptr, Sequence_Shutdown, kSequenceChunks},
     {"networking", nullptr, nullptr, nullptr, nullptr, Network_FreeAllSockets, {}},
+    {"gestures", nullptr, nullptr, nullptr, nullptr, Gesture_Shutdown, {}},
     {"input", nullptr, nullptr, nullptr, Input_ResetBetweenGames, Input_Shutdown, {}},
 };
 

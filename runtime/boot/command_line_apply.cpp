@@ -4,7 +4,7 @@
 #include "runtime/builtins/store_flag.h"
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/gfx/gl_device.h"
-#include "runtime/input/input_stub.h"
+#include "runtime/input/input_frames.h"
 #include "runtime/io/dll_binding.h"
 #include "runtime/net/network_settings.h"
 #include "runtime/platform/command_line.h"

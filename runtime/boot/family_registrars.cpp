@@ -15,6 +15,7 @@
 #include "runtime/gfx/builtins/texture_helper_builtins.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/net/builtins/network_builtins.h"
+#include "runtime/net/builtins/wallpaper_builtins.h"
 #include "runtime/particle/builtins/particle_asset_builtins.h"
 #include "runtime/particle/builtins/particle_effect_builtins.h"
 #include "runtime/particle/builtins/particle_system_builtins.h"
@@ -32,12 +33,6 @@
 
 Mutex* g_pBufferMutex = nullptr;
 Mutex* g_pSocketMutex = nullptr;
-
-namespace {
-
-void AddAll(const char* const* names) { Builtin_AddStubs(names); }
-
-}  // namespace
 
 void Math_RegisterBuiltins() { Function_Math_Init(); }
 void Graphics_RegisterBuiltins() {
@@ -83,10 +78,9 @@ void Time_RegisterBuiltins() {
 }
 void Sound_RegisterBuiltins() { Sound_RegisterFunctions(); }
 void Physics_RegisterBuiltins() {
-  // Particles (not built yet) sit between the joints and the ray cast.
-  const BuiltinGroup groups[] = {Physics_WorldBuiltins(),   Physics_FixtureBuiltins(),
-                                 Physics_BodyBuiltins(),    Physics_JointBuiltins(),
-                                 BuiltinGroup_Stubs(kStubNamesPhysics), Physics_QueryBuiltins(),
+  // Particles sit between the joints and the ray cast.
+  const BuiltinGroup groups[] = {Physics_WorldBuiltins(),    Physics_FixtureBuiltins(), Physics_BodyBuiltins(),
+                                 Physics_JointBuiltins(),    Physics_ParticleBuiltins(), Physics_QueryBuiltins(),
                                  Physics_DebugBuiltins()};
   Builtin_RegisterFamily("Physics", groups);
 }
@@ -110,5 +104,8 @@ void Rollback_RegisterBuiltins() {
   const BuiltinGroup groups[] = {Rollback_Builtins()};
   Builtin_RegisterFamily("Rollback", groups);
 }
-void Wallpaper_RegisterBuiltins() { AddAll(kStubNamesWallpaper); }
+void Wallpaper_RegisterBuiltins() {
+  const BuiltinGroup groups[] = {Wallpaper_Builtins()};
+  Builtin_RegisterFamily("Wallpaper", groups);
+}
 

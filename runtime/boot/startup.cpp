@@ -17,8 +17,9 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/input/gamepad.h"
 #include "runtime/input/input_state.h"
-#include "runtime/input/input_stub.h"
+#include "runtime/input/input_frames.h"
 #include "runtime/net/network_lifecycle.h"
+#include "runtime/net/wallpaper/wallpaper_link.h"
 #include "runtime/particle/particle_lifecycle.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -127,7 +128,7 @@ void StartUpSteps() {
   Breakpoints_Clear();
   if (g_CommandLine.wallpaper) {
     Trace("Wallpaper Network\n");
-    Wallpaper_StartNetwork();
+    LiveWallpaper_Start();
   }
   Trace("Create Load Form\n");
   Trace("Do The Work\n");

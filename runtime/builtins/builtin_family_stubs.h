@@ -52,5 +52,3 @@ extern Mutex* g_pSocketMutex;
 extern const char* const kStubNamesGame[];
 extern const char* const kStubNamesMath[];
 extern const char* const kStubNamesMisc[];
-extern const char* const kStubNamesPhysics[];
-extern const char* const kStubNamesWallpaper[];

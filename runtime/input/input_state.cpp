@@ -5,6 +5,10 @@
 #include <initializer_list>
 
 #include "runtime/input/gamepad.h"
+#include "runtime/input/input_frames.h"
+#include "runtime/input/input_recorder.h"
+#include "runtime/input/touch_points.h"
+#include "runtime/input/virtual_keys.h"
 #include "runtime/platform/utf8.h"
 #include "runtime/platform/window.h"
 
@@ -12,6 +16,8 @@ int32_t g_MouseWindowX[kIOMouseDevices] = {};
 int32_t g_MouseWindowY[kIOMouseDevices] = {};
 int32_t g_IOEventMouseX = 0;
 int32_t g_IOEventMouseY = 0;
+int32_t g_IOEventDeviceX[kIOMouseDevices] = {};
+int32_t g_IOEventDeviceY[kIOMouseDevices] = {};
 int32_t g_IOStepCounter = 0;
 void (*g_IOCharacterHook)(uint32_t character) = nullptr;
 
@@ -20,7 +26,8 @@ namespace {
 IOKeyboardState s_stepKeys;
 IOKeyboardState s_eventKeys;
 IOMouseState s_stepMouse[kIOMouseDevices];
-IOMouseState s_eventMouse;  // device 0 only: the X pointer
+IOMouseState s_eventMice[kIOMouseDevices];  // device 0 is the X pointer
+IOMouseState& s_eventMouse = s_eventMice[0];
 // keyboard_set_map's table; identity until a game changes it.
 struct KeyMap {
   int32_t code[kIOKeyCount];
@@ -188,11 +195,14 @@ void KeepValuesSetBeforeTheFirstStep() {
 // ---- Lifecycle ----------------------------------------------------------------------
 
 void IO_Init() {
+  Touch_Reset();
   s_stepKeys = IOKeyboardState{};
   s_eventKeys = IOKeyboardState{};
   for (IOMouseState& m : s_stepMouse) m = IOMouseState{};
-  s_eventMouse = IOMouseState{};
+  for (IOMouseState& m : s_eventMice) m = IOMouseState{};
   std::memset(g_MouseWindowX, 0, sizeof g_MouseWindowX);
+  std::memset(g_IOEventDeviceX, 0, sizeof g_IOEventDeviceX);
+  std::memset(g_IOEventDeviceY, 0, sizeof g_IOEventDeviceY);
   std::memset(g_MouseWindowY, 0, sizeof g_MouseWindowY);
   g_IOEventMouseX = g_IOEventMouseY = 0;
   g_IOStepCounter = 0;
@@ -200,9 +210,15 @@ void IO_Init() {
   s_lockSkip = 0;
   s_firstApply = true;
   IO_ResetKeyMap();
+  VirtualKey_Init();
+  IO_OpenFrameFile();
 }
 
-void IO_End() { Gamepad_Shutdown(); }
+void IO_End() {
+  Gamepad_Shutdown();
+  IO_CloseFrameFile();
+  VirtualKey_Free();
+}
 
 void IO_StepInput() {
   ++g_IOStepCounter;
@@ -213,9 +229,23 @@ void IO_StepInput() {
     std::memset(m.released, 0, sizeof m.released);
     m.wheelUp = m.wheelDown = false;
   }
+  // A playback that could not open its file leaves input live.
+  if (!IO_ReadInputFrame()) IO_UpdateLiveInput();
+  IO_WriteInputFrame();
+}
+
+void IO_UpdateLiveInput() {
   IO_ApplyEventState();
   UpdateMouseDelta();
   Gamepad_Update();
+  Touch_MarkFreshPoints();
+  VirtualKey_Update();
+  InputRecorder_StepLive();
+}
+
+IOKeyboardState& IO_StepKeyboard() { return s_stepKeys; }
+IOMouseState& IO_StepMouse(int32_t device) {
+  return s_stepMouse[device >= 0 && device < kIOMouseDevices ? device : 0];
 }
 
 void IO_ApplyEventState() {
@@ -253,11 +283,32 @@ void IO_ApplyEventState() {
     if (em.pressed[b] != 0) sm.pressed[b] = 1;
     if (em.released[b] != 0) sm.released[b] = 1;
   }
+  // Devices 1..9: the fingers of a touch screen beyond the first.
+  for (int32_t d = 1; d < kIOMouseDevices; ++d) {
+    IOMouseState& ed = s_eventMice[d];
+    IOMouseState& sd = s_stepMouse[d];
+    g_MouseWindowX[d] = g_IOEventDeviceX[d];
+    g_MouseWindowY[d] = g_IOEventDeviceY[d];
+    std::memcpy(sd.held, ed.held, sizeof sd.held);
+    bool changed = false;
+    for (int b = 0; b < kIOMouseButtons; ++b) {
+      if (ed.pressed[b] != 0) sd.pressed[b] = 1;
+      if (ed.released[b] != 0) sd.released[b] = 1;
+      changed = changed || ed.pressed[b] != 0 || ed.released[b] != 0;
+    }
+    // A device no finger has touched keeps what a script set.
+    if (changed) {
+      sd.lastButton = ed.lastButton;
+      sd.button = ed.button;
+    }
+  }
 
   std::memset(e.pressed, 0, sizeof e.pressed);
   std::memset(e.released, 0, sizeof e.released);
-  std::memset(em.pressed, 0, sizeof em.pressed);
-  std::memset(em.released, 0, sizeof em.released);
+  for (IOMouseState& m : s_eventMice) {
+    std::memset(m.pressed, 0, sizeof m.pressed);
+    std::memset(m.released, 0, sizeof m.released);
+  }
   em.wheelUp = em.wheelDown = false;
   em.wheelDeltaX = em.wheelDeltaY = 0;
 }
@@ -307,6 +358,35 @@ void IO_MouseUpEvent(int32_t code) {
   m.held[b - 1] = 0;
   m.pressed[b - 1] = 0;
   m.released[b - 1] = 1;
+}
+
+void IO_DeviceButtonEvent(int32_t device, int32_t button, bool down) {
+  if (device == 0) {
+    (down ? IO_MouseDownEvent : IO_MouseUpEvent)(button);
+    return;
+  }
+  if (!ButtonInRange(button, device)) return;
+  IOMouseState& m = s_eventMice[device];
+  const int b = button - 1;
+  if (down) {
+    m.lastButton = m.button = button;
+    if (m.held[b] == 0) m.pressed[b] = 1;
+    m.held[b] = 1;
+  } else {
+    m.button = 0;
+    m.held[b] = m.pressed[b] = 0;
+    m.released[b] = 1;
+  }
+}
+
+void IO_DevicePositionEvent(int32_t device, int32_t x, int32_t y) {
+  if (device == 0) {
+    g_IOEventMouseX = x;
+    g_IOEventMouseY = y;
+  } else if (device > 0 && device < kIOMouseDevices) {
+    g_IOEventDeviceX[device] = x;
+    g_IOEventDeviceY[device] = y;
+  }
 }
 
 // ---- Queries ------------------------------------------------------------------------------
@@ -415,5 +495,6 @@ void IO_ClearMouseButton(int32_t button, int32_t device) {
   const int b = button - 1;
   IOMouseState& s = s_stepMouse[device];
   s.held[b] = s.pressed[b] = s.released[b] = 0;
-  if (device == 0) s_eventMouse.held[b] = s_eventMouse.pressed[b] = s_eventMouse.released[b] = 0;
+  IOMouseState& e = s_eventMice[device];
+  e.held[b] = e.pressed[b] = e.released[b] = 0;
 }

@@ -47,6 +47,10 @@ extern int32_t g_MouseWindowY[kIOMouseDevices];
 // The pointer position of the event state, written directly by the X event pump.
 extern int32_t g_IOEventMouseX;
 extern int32_t g_IOEventMouseY;
+// Event-state positions of devices 1..9 (fingers of a touch screen); device 0's
+// is the pointer above.
+extern int32_t g_IOEventDeviceX[kIOMouseDevices];
+extern int32_t g_IOEventDeviceY[kIOMouseDevices];
 // Called with every decoded character the event pump delivers (0 for keys that
 // type nothing), before the step picks them up; the debug overlay's text input.
 extern void (*g_IOCharacterHook)(uint32_t character);
@@ -60,6 +64,13 @@ void IO_End();
 void IO_StepInput();
 // The part of IO_StepInput that takes the event state over into the step state.
 void IO_ApplyEventState();
+// The live part of a step (event state, mouse lock, gamepads, virtual keys, the
+// debug input recorder); IO_StepInput runs it unless the command line plays back.
+void IO_UpdateLiveInput();
+
+// The step state itself, for the recorders that copy it whole.
+IOKeyboardState& IO_StepKeyboard();
+IOMouseState& IO_StepMouse(int32_t device);  // device 0..9
 // Forgets keyboard input and device 0's mouse input in both states.
 void IO_Clear();
 
@@ -77,6 +88,10 @@ void IO_CharEventCode(int32_t key, uint32_t character);
 // Engine button codes: 1 left, 2 right, 3 middle, 4/5 wheel notches, 8/9 side buttons.
 void IO_MouseDownEvent(int32_t code);
 void IO_MouseUpEvent(int32_t code);
+// A button of any device 0..9 (device 0 is the pointer: the calls above), and
+// a device's position in window pixels.
+void IO_DeviceButtonEvent(int32_t device, int32_t button, bool down);
+void IO_DevicePositionEvent(int32_t device, int32_t x, int32_t y);
 
 // ---- Queries (step state) -------------------------------------------------------------
 bool IO_KeyHeld(int32_t key);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "runtime/platform/gui_transform.h"
 #include "runtime/value/rvalue.h"
 
 class CInstance;
@@ -23,15 +24,10 @@ struct GuiSettings {
 extern GuiSettings g_GuiSettings;
 // Set by the renderer while it draws the GUI layer.
 extern bool g_GuiPassRunning;
-// Window pixels to GUI positions: x' = x m[0] + y m[4] + m[12], y' = x m[1] + y m[5] + m[13].
-extern float g_GuiTransform[16];
 
 // Rebuilds g_GuiTransform from the settings, the window and the application
 // surface's place in it (the letterbox).
 void Display_BuildGuiTransform();
-float Display_WindowToGuiX(float x, float y);
-float Display_WindowToGuiY(float x, float y);
-void Display_WindowToGui(float* outX, float* outY, float x, float y);
 // Back to the start-up settings (tests, a new game).
 void GuiDisplay_Reset();
 

@@ -3,4 +3,3 @@
 #include "runtime/net/socket_table.h"
 
 void Network_FreeAllSockets() { Network_Shutdown(); }
-void Wallpaper_StartNetwork() {}

@@ -3,5 +3,3 @@
 
 // Frees socket slots 0 to 1023.
 void Network_FreeAllSockets();
-// The live-wallpaper link (-wallpaper); not built: the runner has no wallpaper mode.
-void Wallpaper_StartNetwork();

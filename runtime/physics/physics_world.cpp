@@ -50,6 +50,13 @@ void CPhysicsWorld::Init() {
   m_world->SetContactFilter(m_filter.get());
   m_debugRender = std::make_unique<CPhysicsDebugRender>(&scale);
   m_world->SetDebugDraw(m_debugRender.get());
+  m_particles = std::make_unique<CPhysicsParticles>(m_world.get());
+  // A group the particles end themselves (its last particle deleted) frees its id.
+  m_particles->onGroupDestroyed = [this](CPhysicsParticleGroup* group) {
+    for (CPhysicsParticleGroup*& slot : m_groupTable) {
+      if (slot == group) slot = nullptr;
+    }
+  };
 }
 
 void CPhysicsWorld::DrawDebug(uint32_t flags) {
@@ -63,6 +70,8 @@ CPhysicsWorld::~CPhysicsWorld() {
   for (const auto& body : m_bodies) {
     if (onRelease) onRelease(*body);
   }
+  m_groupTable.clear();
+  m_particles.reset();
   m_world->SetContactListener(nullptr);
   m_world->SetContactFilter(nullptr);
   m_bodies.clear();
@@ -94,7 +103,9 @@ void CPhysicsWorld::Step(int32_t fps) {
   if (updateSpeed > 0) {
     const float dt = 1.0f / float(updateSpeed);
     for (float n = float(updateSpeed) / float(fps); n > 0; n -= 1) {
-      m_world->Step(n > 1 ? dt : dt * n, iterations, iterations);
+      const float stepDt = n > 1 ? dt : dt * n;
+      m_world->Step(stepDt, iterations, iterations);
+      m_particles->Step(stepDt);
     }
   }
   m_world->ClearForces();

@@ -15,10 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/physics/particles/particle_system.h"
 #include "runtime/physics/physics_object.h"
 #include "runtime/physics/physics_contacts.h"
 
 class CPhysicsFixture;
+class CSprite;
+class IBuffer;
 
 struct PhysicsCategorySlot {
   int32_t objectIndex = -1;  // -1: free
@@ -74,6 +77,62 @@ class CPhysicsWorld {
   void PushContact(b2Contact* contact);
   PhysicsContactStack& Contacts() { return m_contacts; }
 
+  // ---- Particles (physics_particles.cpp). Room pixels and pixels per second;
+  // angles as each names them; colours 0xBBGGRR with alpha 0..1.
+  CPhysicsParticles& Particles() { return *m_particles; }
+  int32_t CreateParticle(uint32_t flags, int32_t colour, int32_t category, float x, float y, float vx, float vy,
+                         float alpha);
+  void DeleteParticle(int32_t index);
+  void DeleteParticlesInCircle(float x, float y, float radius);
+  void DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+  // points: count (x, y) pairs; the first 32 are used.
+  void DeleteParticlesInPolygon(const float* points, int32_t count);
+  void SetParticleFlags(int32_t index, uint32_t flags);
+  // Category 0: every particle.
+  void SetParticleCategoryFlags(int32_t category, uint32_t flags);
+
+  // The group builder: begin sets the parameters, a shape call replaces the
+  // shape, end makes a group of both. The definition stays for the next group.
+  // angle: degrees in the instances' convention; angular velocity: degrees a
+  // second, body convention.
+  void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, int32_t colour, int32_t category, float x, float y,
+                          float angle, float vx, float vy, float angularVelocity, float alpha, float strength);
+  void SetParticleGroupCircle(float radius);
+  void SetParticleGroupBox(float halfWidth, float halfHeight);
+  void SetParticleGroupPolygon();
+  void AddParticleGroupPoint(float x, float y);
+  int32_t EndParticleGroup();
+  // The first free slot of the group table, which grows when it has none.
+  int32_t FindParticleGroupSlot();
+  CPhysicsParticleGroup* GetParticleGroup(int32_t id) const;
+  void JoinParticleGroups(int32_t a, int32_t b);
+  void DestroyParticleGroup(int32_t id);
+  void SetParticleGroupFlags(int32_t id, uint32_t flags);
+  uint32_t GetParticleGroupFlags(int32_t id) const;
+  // Each reader gives 0 for an id that names no group.
+  int32_t GetParticleGroupCount(int32_t id) const;
+  float GetParticleGroupMass(int32_t id) const;
+  float GetParticleGroupInertia(int32_t id) const;
+  float GetParticleGroupCentreX(int32_t id) const;
+  float GetParticleGroupCentreY(int32_t id) const;
+  float GetParticleGroupVelX(int32_t id) const;
+  float GetParticleGroupVelY(int32_t id) const;
+  float GetParticleGroupAngularVelocity(int32_t id) const;  // degrees a second
+  float GetParticleGroupX(int32_t id) const;
+  float GetParticleGroupY(int32_t id) const;
+  float GetParticleGroupAngle(int32_t id) const;  // degrees, body convention
+
+  // Particle data written from the buffer's position, which is left unchanged.
+  void WriteParticleRange(IBuffer* buffer, uint32_t dataFlags, int32_t start, int32_t end);
+  void GetParticleData(IBuffer* buffer, uint32_t dataFlags);
+  void GetParticleDataOne(int32_t index, IBuffer* buffer, uint32_t dataFlags);
+  void GetParticleGroupData(int32_t id, IBuffer* buffer, uint32_t dataFlags);
+
+  // Drawing in the caller's Draw event (physics_particle_draw.cpp); angle in radians.
+  void DrawParticles(uint32_t typeFlags, int32_t category, CSprite* sprite, int32_t subimage);
+  void DrawParticlesExt(uint32_t typeFlags, int32_t category, CSprite* sprite, int32_t subimage, float xScale,
+                        float yScale, float angle, uint32_t colour, float alpha);
+
   // Called once per body after each step with the owner's new position written.
   std::function<void(CPhysicsObject&)> onSynchronise;
   // Collision event on self with other; the record stays current during the call.
@@ -108,6 +167,10 @@ class CPhysicsWorld {
   const PhysicsContactRecord* m_current = nullptr;
   std::list<std::unique_ptr<CPhysicsObject>> m_bodies;
   PhysicsCategorySlot m_categories[kCategorySlots];
+  std::unique_ptr<CPhysicsParticles> m_particles;
+  ParticleGroupDef m_groupDef;
+  // Script group ids are slots of this table; a free slot holds null.
+  std::vector<CPhysicsParticleGroup*> m_groupTable;
 };
 
 inline CPhysicsObject* Physics_BodyOf(const b2Body* body) {

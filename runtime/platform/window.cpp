@@ -27,6 +27,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/x11_events.h"
+#include "runtime/platform/x11_touch.h"
 #include "runtime/script/error_context.h"
 
 WindowSettings g_WindowSettings;
@@ -257,6 +258,9 @@ void Window_Create(const char* caption, int32_t width, int32_t height) {
   XMapRaised(display, g_Window.window);
   XSync(display, False);
 
+  // Touch screens, where the server reports them.
+  X11Touch_Select(display, g_Window.window);
+
   int randrEventBase = 0;
   int randrErrorBase = 0;
   if (XRRQueryExtension(display, &randrEventBase, &randrErrorBase)) {
@@ -336,6 +340,7 @@ void Window_Destroy() {
   }
   Clipboard_Reset();
   Window_ResetEventState();
+  X11Touch_Reset();
   g_Window = {};
   s_swapControl = 0;
 }

@@ -14,6 +14,7 @@
 #include "runtime/platform/display.h"
 #include "runtime/platform/platform_hooks.h"
 #include "runtime/platform/window.h"
+#include "runtime/platform/x11_touch.h"
 
 bool g_PauseRequested = false;
 const int32_t MouseButtonMap[9] = {1, 3, 2, 4, 5, 0, 0, 8, 9};
@@ -125,6 +126,7 @@ void Window_DispatchEvent(_XEvent* event, bool* monitorsChanged) {
     Dialog_HandleEvent(event);
     return;
   }
+  if (X11Touch_HandleEvent(event)) return;
   if (g_Window.hasXFixes && event->type == g_Window.xfixesEventBase + XFixesSelectionNotify) {
     Clipboard_OnOwnerChange(event);
     return;

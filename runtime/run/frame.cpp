@@ -8,6 +8,7 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
+#include "runtime/gfx/virtual_key_draw.h"
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/overlay/debug_overlay.h"
 #include "runtime/debug/profiler.h"
@@ -199,6 +200,7 @@ int Run_Frame() {
     } else {
       Run_GameTick();
     }
+    VirtualKey_Draw();
     {
       const ProfileScope section(kProfileEngine, kProfEndFrame);
       GR_D3D_EndFrame(g_DrawEventsEnabled && g_NewRoom < 0);
@@ -318,6 +320,7 @@ void Run_Step() {
   Run_StepEvents(STEP_END);
   if (CheckStop()) return;
   if (g_RunParticleUpdateHook != nullptr) g_RunParticleUpdateHook(float(double(g_RunDeltaTime) * 1e-6));
+  if (g_RunStepEndHook != nullptr) g_RunStepEndHook();
 }
 
 void Run_Draw() {

@@ -13,6 +13,7 @@
 #include "runtime/gfx/effect_script.h"
 #include "runtime/gfx/effect_surfaces.h"
 #include "runtime/input/input_state.h"
+#include "runtime/input/virtual_keys.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
@@ -425,6 +426,7 @@ void Room_EndRoom(bool gameEnd) {
     if (CCamera* camera = g_CameraManager->GetCamera(v->cameraId)) camera->m_keep = room->persistent;
   }
   g_CameraManager->RoomEnd();
+  VirtualKey_DeleteAll();
   if (g_RunParticleHooks.roomEnd != nullptr) g_RunParticleHooks.roomEnd();
   if (room->persistent) {
     room->DetachKeptLayers();

@@ -11,6 +11,7 @@
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/views.h"
 #include "runtime/run/event.h"
+#include "runtime/run/gestures/gesture_step.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
@@ -97,6 +98,7 @@ void Run_TimelineStep() {
 void Run_TimeSourcesTick() { TimeSource_StepTick(g_RunDeltaTime); }
 
 void (*g_RunParticleUpdateHook)(float) = nullptr;
+void (*g_RunStepEndHook)() = nullptr;
 
 // ---- Keyboard and mouse -------------------------------------------------------------
 
@@ -144,6 +146,8 @@ void MouseGlobal(int32_t number) {
 }  // namespace
 
 void Run_MouseEvents() {
+  // Gestures first, so their events run before this step's mouse events.
+  if (!DebugOverlay_IsMouseOver()) Gesture_Step();
   g_RunMouseRoomX = Window_DeviceMouseRoomX(0);
   g_RunMouseRoomY = Window_DeviceMouseRoomY(0);
   // A click on the debug overlay is not the game's.

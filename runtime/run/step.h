@@ -118,6 +118,9 @@ void Run_TimeSourcesTick();
 // Installed by the particle area: every automatic system advanced once, at the
 // end of the step (stepSeconds: the step's delta time).
 extern void (*g_RunParticleUpdateHook)(float stepSeconds);
+// Installed by the live-wallpaper link when it starts: run after the particle
+// systems at the end of every step.
+extern void (*g_RunStepEndHook)();
 void Run_KeyboardEvents();
 // Device 0's room position, stored by Run_MouseEvents for its hit tests.
 extern int32_t g_RunMouseRoomX;

@@ -512,10 +512,15 @@ bool GetAudioBusMain(CInstance*, int32_t, RValue* out) {
 
 // ---- Families registered by other areas ------------------------------------------------------
 
-// Stub of the live-wallpaper registrar until networking lands.
-void LiveWallpaper_RegisterVariablesStub() {
-  BuiltinVariable_Add("wallpaper_config", GetUndefined, nullptr, false);
-  BuiltinVariable_Add("wallpaper_subscription_data", GetUndefined, nullptr, false);
+// The live-wallpaper link's two read-only variables: this platform has no
+// live-wallpaper host, so reading either only says so and yields no value.
+bool GetWallpaperUnsupported(CInstance*, int32_t, RValue*) {
+  g_Console->Output("LiveWallpaper is not supported on the current platform!\n");
+  return false;
+}
+void LiveWallpaper_RegisterVariables() {
+  BuiltinVariable_Add("wallpaper_config", GetWallpaperUnsupported, nullptr, false);
+  BuiltinVariable_Add("wallpaper_subscription_data", GetWallpaperUnsupported, nullptr, false);
 }
 
 // ---- The process-wide registrar ---------------------------------------------------------------
@@ -622,7 +627,7 @@ void RegisterProcessVariables() {
 
   OrvoFunctions_InitVariables();
   Rollback_RegisterVariables();
-  LiveWallpaper_RegisterVariablesStub();
+  LiveWallpaper_RegisterVariables();
 }
 
 }  // namespace

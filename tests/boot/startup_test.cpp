@@ -115,15 +115,18 @@ TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
   EXPECT_GE(Function_FindBuiltin("@@string@@"), 0);
   EXPECT_GE(Function_FindBuiltin("external_call"), 0);
 
-  // A stub says once that it is not built and returns undefined.
+  // A stub says once that it is not built and returns undefined (every family
+  // is built, so the test names its own).
+  const char* const notBuilt[] = {"orv_test_not_built", nullptr};
+  Builtin_AddStubs(notBuilt);
   g_log.clear();
   RValue result;
   RValue_SetReal(&result, 1);
-  const int32_t stub = Function_FindBuiltin("physics_particle_group_box");
+  const int32_t stub = Function_FindBuiltin("orv_test_not_built");
   EXPECT_TRUE(Function_CallBuiltin(stub, result, nullptr, nullptr, 0, nullptr));
   EXPECT_TRUE(Function_CallBuiltin(stub, result, nullptr, nullptr, 0, nullptr));
   EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
-  EXPECT_EQ(g_log, "physics_particle_group_box is not built yet\n");
+  EXPECT_EQ(g_log, "orv_test_not_built is not built yet\n");
 
   // A second pre-scan in the same pass registers nothing twice.
   const int32_t count = Function_Count();

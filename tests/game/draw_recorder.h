@@ -14,6 +14,7 @@ namespace gametest {
 struct DrawnSprite {
   int sprite;
   double frame, x, y, xscale, angle;
+  double alpha = 1;
 };
 
 class DrawRecorder {
@@ -49,7 +50,7 @@ class DrawRecorder {
   }
   static void Extended(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     Drawn().push_back({int(Arg(argc, args, 0)), Arg(argc, args, 1), Arg(argc, args, 2), Arg(argc, args, 3),
-                       Arg(argc, args, 4), Arg(argc, args, 6)});
+                       Arg(argc, args, 4), Arg(argc, args, 6), Arg(argc, args, 8)});
   }
   static void Swap(const char* name, BuiltinFn with, BuiltinFn* saved) {
     const char* found = nullptr;

@@ -15,7 +15,7 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/texture.h"
-#include "runtime/input/input_stub.h"
+#include "runtime/input/input_frames.h"
 #include "runtime/io/dll_binding.h"
 #include "runtime/net/network_settings.h"
 #include "runtime/platform/command_line.h"

@@ -19,8 +19,8 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 TEST(StubReport, ListsStubbedBuiltinsAndNotBuiltOnes) {
+  // Every family is built now, so the list may be empty; whatever it holds is in order.
   const std::vector<std::string> names = StubReport_StubbedNames();
-  ASSERT_FALSE(names.empty());
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name is listed twice";
   for (const char* built : {"abs", "show_debug_message", "ds_map_create", "buffer_create"}) {
@@ -44,6 +44,7 @@ TEST(StubReport, SummaryCountsByFamilyAndWraps) {
        1872,
        "2 of the 1,872 registered builtins still say that they are not built yet; by family:\n`@@x@@` 1, "
        "`sprite` 1.\n"},
+      {{}, 2269, "All 2,269 registered builtins are built.\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(StubReport_Summary(c.names, c.registered), c.expected);
 

@@ -43,6 +43,7 @@ std::vector<std::string> StubReport_StubbedNames() {
 int StubReport_RegisteredCount() { return Function_Count(); }
 
 std::string StubReport_Summary(const std::vector<std::string>& names, int registered) {
+  if (names.empty()) return "All " + Thousands(registered) + " registered builtins are built.\n";
   std::map<std::string, int> families;
   for (const std::string& name : names) ++families[FamilyOf(name)];
   std::string text = Thousands(static_cast<int>(names.size())) + " of the " + Thousands(registered) +

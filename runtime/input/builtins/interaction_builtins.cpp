@@ -8,6 +8,7 @@
 
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/input/builtins/gesture_builtins.h"
 #include "runtime/input/input_query.h"
 #include "runtime/input/input_state.h"
 #include "runtime/input/modal_dialog_hooks.h"
@@ -330,6 +331,7 @@ void F_DeviceMouseDbclickEnable(RValue& result, CInstance*, CInstance*, int argc
 
 void Interaction_RegisterBuiltins() {
   s_caption = g_GameHeader.displayName != nullptr ? g_GameHeader.displayName : "";
-  const BuiltinGroup groups[] = {BuiltinGroup_Of(kRows)};
+  // The gesture thresholds come last.
+  const BuiltinGroup groups[] = {BuiltinGroup_Of(kRows), Gesture_Builtins()};
   Builtin_RegisterFamily("Interaction", groups);
 }

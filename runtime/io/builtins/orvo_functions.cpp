@@ -1,7 +1,7 @@
 // The rows of the "Orvo.." family in registration order.
 #include "runtime/io/builtins/orvo_functions.h"
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/input/builtins/input_device_builtins.h"
 #include "runtime/input/builtins/interaction_builtins.h"
 #include "runtime/io/gui_display.h"
 #include "runtime/io/builtins/hash_builtins.h"
@@ -10,10 +10,6 @@
 
 namespace {
 
-// Services of other areas that are not built yet (input's virtual keys and
-// recorder): their names hold their places.
-constexpr BuiltinFn kNotBuilt = &Builtin_NotBuilt;
-
 const BuiltinFunction kOrvoFunctions[] = {
     {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
     {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
@@ -21,10 +17,10 @@ const BuiltinFunction kOrvoFunctions[] = {
     {"device_mouse_x", F_DeviceMouseX, 1},
     {"device_mouse_y", F_DeviceMouseY, 1},
     {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1},
-    {"virtual_key_add", kNotBuilt, 5},
-    {"virtual_key_delete", kNotBuilt, 1},
-    {"virtual_key_show", kNotBuilt, 1},
-    {"virtual_key_hide", kNotBuilt, 1},
+    {"virtual_key_add", F_VirtualKeyAdd, 5},
+    {"virtual_key_delete", F_VirtualKeyDelete, 1},
+    {"virtual_key_show", F_VirtualKeyShow, 1},
+    {"virtual_key_hide", F_VirtualKeyHide, 1},
     {"cloud_file_save", F_CloudFileSave, 2},
     {"cloud_string_save", F_CloudStringSave, 2},
     {"cloud_synchronise", F_CloudSynchronise, 0},
@@ -63,9 +59,9 @@ const BuiltinFunction kOrvoFunctions[] = {
     {"os_powersave_enable", F_LeaveResult, 1},
     {"os_lock_orientation", F_OsLockOrientation, 1},
     {"os_set_orientation_lock", F_OsLockOrientation, 2},
-    {"debug_input_record", kNotBuilt, 1},
-    {"debug_input_save", kNotBuilt, 1},
-    {"debug_input_playback", kNotBuilt, 1},
+    {"debug_input_record", F_DebugInputRecord, 1},
+    {"debug_input_save", F_DebugInputSave, 1},
+    {"debug_input_playback", F_DebugInputPlayback, 1},
     {"kwl_release_mode", F_KwlReleaseMode, 1},
     {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1},
     {"application_surface_is_draw_enabled", F_ApplicationSurfaceIsDrawEnabled, 0},

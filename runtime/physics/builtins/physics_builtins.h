@@ -12,6 +12,7 @@ BuiltinGroup Physics_WorldBuiltins();    // the six world builtins
 BuiltinGroup Physics_FixtureBuiltins();  // the nineteen fixture builtins
 BuiltinGroup Physics_BodyBuiltins();     // forces to the material setters
 BuiltinGroup Physics_JointBuiltins();    // the nine constructors and joint access
+BuiltinGroup Physics_ParticleBuiltins(); // physics_particle_*
 BuiltinGroup Physics_QueryBuiltins();    // physics_raycast
 BuiltinGroup Physics_DebugBuiltins();    // physics_debug
 

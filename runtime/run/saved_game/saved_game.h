@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/gfx/camera.h"
+#include "runtime/input/virtual_keys.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/value/instance.h"
@@ -195,7 +196,7 @@ struct SavedGame {
   int32_t idCounter = 0;
   int32_t secondIdCounter = 0;
   std::vector<std::unique_ptr<SavedRoom>> rooms;  // one per live-room slot; null: none
-  int32_t virtualKeyCount = 0;
+  std::vector<VirtualKey> virtualKeys;  // the slots the snapshot holds, at most the table's
 };
 
 // Writes the snapshot at the buffer's position. False when a room uses physics

@@ -163,4 +163,5 @@ void GameSave_Apply(const SavedGame& game) {
   }
   StartCurrentRoom(BuildRoom(current, *game.rooms[size_t(current)], true));
   g_NewRoom = game.header.pendingRoom;
+  VirtualKey_Restore(game.virtualKeys.data(), int32_t(game.virtualKeys.size()));
 }

@@ -1,6 +1,7 @@
 // Reading a snapshot: every section is read and checked into the records first,
 // so that nothing of the running game changes unless the whole snapshot is
 // sound and belongs to this game.
+#include <initializer_list>
 #include <set>
 
 #include "runtime/data/buffer.h"
@@ -107,13 +108,18 @@ bool GameSave_Read(IBuffer* buffer, SavedGame* out, std::string* error) {
       }
     }
     if (in.ok() && in.S32() != kSavedGameMarker) in.Fail("its virtual keys are damaged");
-    out->virtualKeyCount = in.S32();
-    // This platform has no virtual keys: their records are read past.
-    if (in.Count(out->virtualKeyCount, kVirtualKeyBytes, "virtual key")) {
-      for (int32_t k = 0; k < out->virtualKeyCount && in.ok(); ++k) {
-        in.S16();
-        in.S16();
-        for (int f = 0; f < 10; ++f) in.S32();
+    const int32_t keys = in.S32();
+    // Slots past the table's are read past.
+    if (in.Count(keys, kVirtualKeyBytes, "virtual key")) {
+      for (int32_t k = 0; k < keys && in.ok(); ++k) {
+        VirtualKey key{};
+        key.flags = int16_t(in.S16());
+        key.index = int16_t(in.S16());
+        for (int32_t* field : {&key.x1, &key.y1, &key.x2, &key.y2, &key.width, &key.height, &key.reserved[0],
+                               &key.reserved[1], &key.key, &key.button}) {
+          *field = in.S32();
+        }
+        if (k < kVirtualKeyCount) out->virtualKeys.push_back(key);
       }
     }
   }

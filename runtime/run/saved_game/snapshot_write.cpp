@@ -1,7 +1,10 @@
 // Writing the snapshot: header, global variables, cameras, every live room, the
 // virtual-key block.
+#include <initializer_list>
+
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
+#include "runtime/input/virtual_keys.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
@@ -100,9 +103,18 @@ bool GameSave_Write(IBuffer* buffer) {
     out.Flag(room != nullptr);
     if (room != nullptr) WriteRoom(*room, out);
   }
-  // The virtual keys: none on this platform.
+  // The virtual keys: every slot, in use or not.
   out.S32(kSavedGameMarker);
-  out.S32(0);
+  out.S32(kVirtualKeyCount);
+  const VirtualKey* keys = VirtualKey_Table();
+  for (int32_t i = 0; i < kVirtualKeyCount; ++i) {
+    const VirtualKey k = keys != nullptr ? keys[i] : VirtualKey{0, int16_t(i), 0, 0, 0, 0, 0, 0, {0, 0}, 0, 0};
+    out.S16(k.flags);
+    out.S16(k.index);
+    for (int32_t field : {k.x1, k.y1, k.x2, k.y2, k.width, k.height, k.reserved[0], k.reserved[1], k.key, k.button}) {
+      out.S32(field);
+    }
+  }
   Run_DebuggerEvent("Save game");
   return out.ok();
 }

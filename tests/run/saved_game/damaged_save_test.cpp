@@ -102,8 +102,8 @@ TEST_F(DamagedSave, TruncatedOrForeignBytesChangeNothing) {
       {"cut in the header", cut(30), "it ends too soon"},
       // Where a cut falls in a list, the list's count is what gives it away.
       {"cut in the middle", cut(good.size() / 2), nullptr},
-      {"cut before the virtual keys", cut(good.size() - 8), "it ends too soon"},
-      {"cut in the last field", cut(good.size() - 1), "it ends too soon"},
+      {"cut before the virtual keys", cut(good.size() - 8 - kVirtualKeyCount * 44), "it ends too soon"},
+      {"cut in the last field", cut(good.size() - 1), "impossible virtual key count 128"},
   };
   const std::string before = GameDump();
   for (const auto& c : cases) {

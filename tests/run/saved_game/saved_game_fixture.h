@@ -189,6 +189,14 @@ inline std::string GameDump() {
     const CRoom* room = Room_GetLive(r);
     if (room != nullptr) out += RoomText(r, room);
   }
+  const VirtualKey* keys = VirtualKey_Table();
+  for (int32_t i = 0; keys != nullptr && i < kVirtualKeyCount; ++i) {
+    const VirtualKey& k = keys[i];
+    if (k.flags == 0) continue;
+    out += "vkey " + std::to_string(i) + " flags " + std::to_string(k.flags) + " " + std::to_string(k.x1) + " " +
+           std::to_string(k.y1) + " " + std::to_string(k.x2) + " " + std::to_string(k.y2) + " key " +
+           std::to_string(k.key) + "\n";
+  }
   return out;
 }
 

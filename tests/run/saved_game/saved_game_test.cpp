@@ -73,6 +73,9 @@ class SaveAndLoad : public SavedGameRun {
     CLayer* ground = g_RunRoom->GetLayerFromName("Ground");
     ASSERT_NE(ground, nullptr);
     static_cast<CLayerTilemapElement*>(ground->elementHead)->cells[0] = 3;
+    // An on-screen key, shown (room changes clear the keys, so it comes last).
+    Held key = Call("virtual_key_add", {Real(10), Real(20), Real(30), Real(40), Real('K')});
+    Call("virtual_key_show", {Real(key.v.real)});
   }
 };
 
@@ -100,6 +103,7 @@ TEST_F(SaveAndLoad, SavedMidRoomAndLoadedIntoAFreshRunTheGameIsWhole) {
   ASSERT_TRUE(written);
   EXPECT_NE(saved.find("items=[1,\"two\",[3,true]]"), std::string::npos) << saved;
   EXPECT_NE(saved.find("room 1"), std::string::npos) << "the kept room is in the dump";
+  EXPECT_NE(saved.find("vkey 0 flags 3 10 20 40 60 key 75"), std::string::npos) << saved;
   EXPECT_TRUE(std::filesystem::exists(m_dir + "/slot1.sav"));
   EXPECT_FALSE(HasTemporaryFiles(m_dir));
 

@@ -1,0 +1,3 @@
+#include "runtime/input/gesture_settings.h"
+
+GestureSettings g_GestureSettings;

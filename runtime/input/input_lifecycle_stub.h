@@ -1,4 +1,0 @@
-// Gesture service of shutdown. Stub until gestures land.
-#pragma once
-
-void Gesture_Shutdown();
