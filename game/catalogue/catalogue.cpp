@@ -328,6 +328,12 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (s.look == "ending") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EndingPicture(s.width, s.height));
+    } else if (s.look == "black") {
+      // The fades' picture: drawn at an alpha, it darkens what is under it.
+      Placeholder black(Shape::Rect);
+      black.colour = 0x000000FFu;
+      black.marker = false;
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, black);
     } else if (s.look == "logo") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       sp->frames.push_back(LogoPicture(s.width, s.height));

@@ -113,14 +113,15 @@ orvbuild::Image FigureFrame(int owner, const std::vector<uint32_t>& colours, con
   const bool demon = owner >= 21 && owner < 40;
   const int kind = killer ? owner : owner % 20;  // 1-6 survivors, 40-43 killers
   const uint32_t body = colour(0), shade = colour(1), skin = colour(3), shoe = colour(n - 1);
-  const double scale = std::min(width / 40.0, height / 48.0) * (killer ? 1.0 : 0.82);
+  // Lying down, the figure's height runs across the frame: smaller, so it fits.
+  const double scale = std::min(width / 40.0, height / 48.0) * (killer ? 1.0 : 0.82) * (pose == "down" ? 0.78 : 1.0);
   const double phase = frames > 0 ? 2 * M_PI * frame / frames : 0;
   // Feet on the frame's bottom row.
   double tilt = 0, dy = (height - 1 - 30) - 17 * scale;
   if (pose == "hurt") tilt = -0.45;
   if (pose == "down") {
     tilt = -M_PI / 2;
-    dy += 5 * scale;
+    dy = (height - 1 - 30) - 11 * scale;
   }
   if (pose == "jump") tilt = phase;
   Painter p(img, scale, 0, dy, tilt);
