@@ -2,6 +2,7 @@
 // nickname (coloured by side and red ring) and ring count, placed from its
 // room position less the camera's.
 #include "game/puppets/puppet.h"
+#include "runtime/value/instance.h"
 
 using namespace kwl;
 
@@ -35,6 +36,17 @@ struct Interior : View {
 };
 const Interior obj_deserttown_i;
 
+// Whether the interior object has told on which side of its edge the local
+// player is; until it has, every puppet is labelled.
+bool InteriorKnown() {
+  bool known = false;
+  With(ObjectRef(kDeserttownInterior), [&](CInstance* i) {
+    known = Call(kFn<"variable_instance_exists">, double(i->i_id), "coll").truthy();
+    return false;
+  });
+  return known;
+}
+
 int HealthFrame(const Num& hp) {
   if (hp >= 100) return 5;
   if (hp >= 75) return 4;
@@ -52,7 +64,7 @@ using namespace game;
 void kwl_Object_obj_player_puppet_Draw_64(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   const Puppet p(self);
-  if (instance_exists(ObjectRef(kDeserttownInterior))) {
+  if (instance_exists(ObjectRef(kDeserttownInterior)) && InteriorKnown()) {
     const bool inside = position_meeting(p.x, p.y, ObjectRef(kInteriorArea));
     if (obj_deserttown_i.coll.value() != Num(inside ? 1 : 0)) return;
   }
