@@ -312,7 +312,8 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(GlyphSheetFrame(set, f, s.width, s.height));
     } else if (s.look == "backdrop") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
-      sp->frames.push_back(BackdropPicture(s.group, s.width, s.height));
+      // Every frame the game counts on, each the map's picture.
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(BackdropPicture(s.group, s.width, s.height));
     } else if (s.look == "ring" || s.look == "red_ring") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f)

@@ -215,7 +215,10 @@ bool FlushList(GCDeferredList* list, int64_t* units) {
         RValue_Free(v);
         break;
       case VALUE_ARRAY:
-        if (g_ArrayCopyOnWrite && v->arr != nullptr) --v->arr->cowCount;
+        // A dead object's array reference is dropped without touching the
+        // array: by the time this list is flushed the array may have died
+        // with it and gone. Its count then stays one high, which costs at
+        // most one copy on the next write through a live reference.
         break;
       default:
         g_Console->Output("Invalid rval found in decref list\n");

@@ -73,10 +73,11 @@ TEST_F(ErrorRoomWindowTest, AFailedJoinShowsWhyAndTheConfirmKeyLeadsBackToTheMen
   // The message stays until the player acknowledges it.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_GT(Matching(picture), 0.99);
-  // Z starts the game afresh: the logo again (Space skips it), then the menu,
-  // its first button selected; no second join.
+  // Z starts the game afresh: the logo again, left to run out (a key held over
+  // into the menu would act there), then the menu, its first button selected;
+  // no second join.
   ASSERT_TRUE(KeyUntil(XK_z, [&] { return Matching(picture) < 0.5; })) << "the message stayed";
-  ASSERT_TRUE(KeyUntil(XK_space, [&] { return Selected(kMainJoin); })) << "the menu did not come back";
+  ASSERT_TRUE(WaitFor([&] { return Selected(kMainJoin); })) << "the menu did not come back";
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_TRUE(Selected(kMainJoin)) << "the menu did not stay";
 }

@@ -157,15 +157,24 @@ class RunnerWindowTest : public ::testing::Test {
     return found;
   }
 
-  // Whether the window shows the selected tint (dark red) at a point.
+  // Whether the window shows the selected tint (dark red) around a point: a
+  // button's caption glyphs are dark under the tint, so a third of a small
+  // patch is enough wherever the caption's letters fall.
   bool Selected(MenuPoint p) { return Selected(p.x, p.y); }
   bool Selected(int x, int y) {
-    XImage* image = XGetImage(m_display, m_window, x, y, 1, 1, AllPlanes, ZPixmap);
+    constexpr int kW = 9, kH = 5;
+    XImage* image = XGetImage(m_display, m_window, x - kW / 2, y - kH / 2, kW, kH, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
-    const unsigned long p = XGetPixel(image, 0, 0);
+    int tinted = 0;
+    for (int py = 0; py < kH; ++py) {
+      for (int px = 0; px < kW; ++px) {
+        const unsigned long p = XGetPixel(image, px, py);
+        const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+        tinted += r > g + 40 && r > b + 40;
+      }
+    }
     XDestroyImage(image);
-    const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
-    return r > g + 40 && r > b + 40;
+    return tinted * 3 >= kW * kH;
   }
 
   void SendKey(KeySym symbol, unsigned int state, bool press) {
