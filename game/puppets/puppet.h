@@ -84,6 +84,8 @@ void HitLocalSurvivor(const Puppet& self);
 // The survivor stun: this survivor puppet, attacking, touches the local
 // killer-side player. The last thing of the puppet's step.
 void StunLocalKiller(const Puppet& self);
+// Message 88: an achievement event for the player the puppet shows.
+void Achievement(const Puppet& self, int code);
 
 }  // namespace puppet
 

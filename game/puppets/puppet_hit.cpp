@@ -46,14 +46,6 @@ struct CameraTarget : View {
 };
 const CameraTarget camera;
 
-// Message 88: an achievement event for the player the puppet shows.
-void Achievement(const Puppet& self, int code) {
-  const Value buffer = cpacket_tcp(88, true);
-  Call(kFn<"buffer_write">, buffer, buf::kU16, self.master_id);
-  Call(kFn<"buffer_write">, buffer, buf::kU8, code);
-  send_server_tcp(buffer);
-}
-
 void Bounce(const Puppet& self, const Survivor& local) {
   local.isAttacking = false;
   local.isHurt = true;
@@ -141,6 +133,13 @@ void HitLocalSurvivor(const Puppet& self) {
     return;
   }
   Hit(self, local);
+}
+
+void Achievement(const Puppet& self, int code) {
+  const Value buffer = cpacket_tcp(88, true);
+  Call(kFn<"buffer_write">, buffer, buf::kU16, self.master_id);
+  Call(kFn<"buffer_write">, buffer, buf::kU8, code);
+  send_server_tcp(buffer);
 }
 
 }  // namespace game::puppet

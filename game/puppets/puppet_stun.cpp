@@ -46,13 +46,6 @@ struct Client : View {
 };
 const Client client;
 
-void Achievement(const Puppet& self, int code) {
-  const Value buffer = cpacket_tcp(88, true);
-  Call(kFn<"buffer_write">, buffer, buf::kU16, self.master_id);
-  Call(kFn<"buffer_write">, buffer, buf::kU8, code);
-  send_server_tcp(buffer);
-}
-
 void Bounce(const Puppet& self, const Local& local) {
   local.isAttacking = false;
   local.isHurt = true;
