@@ -28,6 +28,15 @@ enum : int32_t {
 constexpr int32_t LAYER_ELEMENT_PENDING_DESTROY = 0x10000;
 inline int32_t LayerElement_Kind(int32_t kindWord) { return kindWord & 0xFFFF; }
 
+// The layer depth an instance's depth falls on: its whole part, NaN as 0 and the
+// ends of the i32 range for what lies beyond (a script may set any depth).
+inline int32_t Layer_DepthOf(float depth) {
+  if (!(depth == depth)) return 0;
+  if (depth >= 2147483647.0f) return INT32_MAX;
+  if (depth <= -2147483648.0f) return INT32_MIN;
+  return int32_t(depth);
+}
+
 // Layer types (bit values; drawing selects by masks of them).
 enum : int32_t { LAYER_TYPE_ROOM = 1, LAYER_TYPE_VIEW = 2, LAYER_TYPE_GUI = 4 };
 

@@ -61,7 +61,7 @@ void CRoom::PlaceInstance(CInstance* instance) {
       return;
     }
   }
-  const int32_t d = int32_t(instance->i_depth);
+  const int32_t d = Layer_DepthOf(instance->i_depth);
   CLayer* layer = GetLayerAtDepth(d, true);
   if (layer == nullptr) layer = CreateDynamicLayer(d);
   AddInstanceToLayer(layer, instance, 0);
@@ -112,7 +112,7 @@ void CRoom::RemoveInstanceIdFromLayer(CLayer* layer, int32_t instanceId) {
 void CRoom::UpdateInstanceDepth(CInstance* instance) {
   if (instance == nullptr || (instance->i_flags & INSTANCE_FLAG_ON_LAYER) == 0) return;
   CLayer* layer = GetLayerFromID(instance->i_layerid);
-  const int32_t d = int32_t(instance->i_depth);
+  const int32_t d = Layer_DepthOf(instance->i_depth);
   if (layer == nullptr || layer->depth == d) return;
   auto* element = static_cast<CLayerInstanceElement*>(instanceElementMap.Find(instance->i_id));
   if (std::fabs(instance->i_depth - float(layer->depth)) < 20.0f && layer->dynamic && layer->elementCount == 1 &&

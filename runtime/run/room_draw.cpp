@@ -176,6 +176,10 @@ void GuiPass() {
   g_GuiPassRunning = false;
 }
 
+int32_t PortEdge(int32_t start, int32_t size) {
+  return int32_t(std::clamp<int64_t>(int64_t(start) + size, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 void Room_Draw() {
@@ -335,8 +339,9 @@ void Room_SetDisplaySize() {
     w = h = 8;
     for (const CView* v : room->views) {
       if (v == nullptr || !v->visible) continue;
-      w = std::max(w, v->xport + v->wport);
-      h = std::max(h, v->yport + v->hport);
+      // A script (or a saved game) may set any port; the sum must not wrap.
+      w = std::max(w, PortEdge(v->xport, v->wport));
+      h = std::max(h, PortEdge(v->yport, v->hport));
     }
   }
   if (Display_GetWidth() > 0) w = std::min(w, Display_GetWidth());

@@ -116,7 +116,8 @@ void BringInCarried() {
     CLayer* target = nullptr;
     if (c.hasLayer) {
       target = room->GetLayerFromName(c.layerName.c_str());
-      if (target == nullptr) target = room->CreateLayer(int32_t(carried->i_depth), c.layerName.c_str(), LAYER_TYPE_ROOM);
+      if (target == nullptr) target = room->CreateLayer(Layer_DepthOf(carried->i_depth), c.layerName.c_str(),
+                                                          LAYER_TYPE_ROOM);
     }
     CInstance* placed = nullptr;
     for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -223,6 +224,15 @@ TEST_F(Rooms, LayersAndElementsOfTheAsset) {
             (std::vector<uint32_t>{1, 1, 1, 1, 1, 2 | gamedata::TILE_MIRROR, 3, 0, 0, 7}));
 }
 
+TEST(LayerDepth, AnyInstanceDepthFallsOnALayerDepth) {
+  const struct {
+    float depth;
+    int32_t layer;
+  } cases[] = {{-40.9f, -40}, {99.5f, 99}, {std::nanf(""), 0}, {3e9f, INT32_MAX}, {-3e9f, INT32_MIN},
+               {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN}};
+  for (const auto& c : cases) EXPECT_EQ(Layer_DepthOf(c.depth), c.layer) << c.depth;
+}
+
 TEST(Tilemap, UnpackTable) {
   auto u32 = [](std::vector<uint8_t>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
@@ -366,6 +376,10 @@ TEST_F(Rooms, LiveRoomLayerLifetimeWithAKeptLayer) {
   live->UpdateInstanceDepth(mover);  // too far: back onto... a dynamic layer at 100
   EXPECT_EQ(live->GetLayerFromID(dynId), nullptr);  // emptied dynamic layer deleted
   EXPECT_TRUE(live->GetLayerFromID(mover->i_layerid)->dynamic);
+  // A depth beyond the layers' whole-number range lands on the range's end.
+  mover->i_depth = 1e20f;
+  live->UpdateInstanceDepth(mover);
+  EXPECT_EQ(live->GetLayerDepth(mover->i_layerid), INT32_MAX);
 
   // Scrolling and animation per step.
   CLayer* bgLayer = live->GetLayerFromID(11);

@@ -7,6 +7,8 @@
 #include "runtime/world/path.h"
 #include "runtime/world/timeline.h"
 
+#include <cmath>
+
 namespace {
 
 // The bookkeeping bits the load rebuilds: whether the instance is in a spatial
@@ -106,6 +108,15 @@ bool SavedInstance_Read(SaveReader& in, SavedInstance* out) {
   }
   out->layerId = in.S32();
   if (!in.ok()) return false;
+  // A position, scale or angle that is not a number, or so far out that the
+  // bounding box would overflow, cannot be placed: the record is damaged.
+  constexpr float kFarthest = 1e15f;
+  const float geometry[5] = {out->motion[0], out->motion[1], out->xscale, out->yscale, out->angle};
+  for (float v : geometry) {
+    if (!(std::fabs(v) <= kFarthest)) {
+      return in.Fail("instance " + std::to_string(out->id) + " has a position, scale or angle out of range");
+    }
+  }
   if (Object_Get(out->object) == nullptr) {
     return in.Fail("instance " + std::to_string(out->id) + " is of the unknown object " + std::to_string(out->object));
   }

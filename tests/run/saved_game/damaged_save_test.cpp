@@ -1,6 +1,7 @@
 // Damaged and foreign saves: each is refused with the reason on the console and
 // leaves the running game exactly as it was.
 #include <functional>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -208,6 +209,11 @@ TEST_F(DamagedSave, InstancesOfUnknownObjectsOrRepeatedIdsAreRefused) {
       {"unknown object", [&] { a->i_objindex = 999; }, [&] { a->i_objindex = runtest::OBJ_A; },
        "instance 100001 is of the unknown object 999"},
       {"an id twice", [&] { b->i_id = 100001; }, [&] { b->i_id = 100002; }, "instance 100001 is there twice"},
+      {"a position not a number", [&] { a->i_x = std::nanf(""); }, [&, x = a->i_x] { a->i_x = x; },
+       "instance 100001 has a position, scale or angle out of range"},
+      {"a scale that overflows the box", [&] { a->i_imagescaley = 1e30f; },
+       [&, s = a->i_imagescaley] { a->i_imagescaley = s; },
+       "instance 100001 has a position, scale or angle out of range"},
   };
   for (const auto& c : cases) {
     c.damage();

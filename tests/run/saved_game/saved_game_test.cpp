@@ -9,6 +9,7 @@
 #include "run/saved_game/saved_game_fixture.h"
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
+#include "runtime/gfx/device_frame.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/value/struct.h"
@@ -209,6 +210,10 @@ TEST_F(SaveAndLoad, ObjectValuesCarryOnlyTheirKind) {
 
 TEST_F(SaveAndLoad, RecordsKeepWhatTheirFieldsCanHold) {
   g_RunRoom->views[0]->xview = 10.75f;  // the view record holds whole numbers
+  // Ports whose far edge is beyond the i32 range (a script may set any).
+  g_RunRoom->viewsEnabled = true;
+  g_RunRoom->views[0]->visible = true;
+  g_RunRoom->views[0]->xport = g_RunRoom->views[0]->wport = 2000000000;
   CLayer* props = g_RunRoom->GetLayerFromName("Props");
   CLayer* backdrop = g_RunRoom->GetLayerFromName("Backdrop");
   Held object;
@@ -229,6 +234,10 @@ TEST_F(SaveAndLoad, RecordsKeepWhatTheirFieldsCanHold) {
   Call("game_load", {Str("records.sav")});
   ASSERT_TRUE(GameLoad_RunQueued());
   EXPECT_EQ(g_RunRoom->views[0]->xview, 10.0f);
+  EXPECT_EQ(g_RunRoom->views[0]->wport, 2000000000);
+  int32_t width = 0, height = 0;
+  GR_D3D_GetDeviceSize(&width, &height);
+  EXPECT_GT(width, 0) << "the display is as wide as the ports reach, not wrapped round";
   EXPECT_EQ(RValue_ToReal(&g_RunRoom->GetLayerFromName("Props")->scriptBegin), -1);
   EXPECT_EQ(RValue_ToReal(&g_RunRoom->GetLayerFromName("Backdrop")->scriptBegin), 5);
   ASSERT_NE(CInstance_Find(100002), nullptr);
