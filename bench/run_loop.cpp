@@ -136,6 +136,8 @@ double RuntimeFps(int n, bool collisions, int frames, double* msPerFrame) {
     i->SetHSpeed(s.hs);
     i->SetVSpeed(s.vs);
   }
+  // Ending the previous row's game reset the timing, pacing included.
+  g_RunTiming.pacingEnabled = false;
   Run_Frame();  // warm-up
   auto t0 = std::chrono::steady_clock::now();
   for (int f = 0; f < frames; ++f) Run_Frame();

@@ -81,6 +81,10 @@ void StartGame() {
   }
   g_sprite.bboxRight = g_sprite.bboxBottom = 7;
   g_sprite.width = g_sprite.height = 8;
+  // One frame with a box mask: a sprite without frames has no mask, and its
+  // instances would meet nothing.
+  g_sprite.frameCount = 1;
+  g_sprite.collisionKind = SPRITE_COLLISION_RECT;
   Sprite_Put(0, &g_sprite, nullptr, false);
   Object_Get(0)->m_spriteIndex = 0;
 }
