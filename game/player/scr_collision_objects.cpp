@@ -22,7 +22,7 @@ struct IceBlock : View {
   Field<"nid"> nid{*this};
 };
 
-// A block without its number (its own events not written yet) has nothing to
+// A block without its number (placed without its pre-create) has nothing to
 // ask the server about.
 void SendIceBlock(const IceBlock& block, const Value& self) {
   if (!Carries(self, "nid")) return;

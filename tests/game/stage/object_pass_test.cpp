@@ -674,7 +674,7 @@ TEST_F(ObjectPass, APlayerDroppingIntoAnIceBlockBouncesAndAnAttackAsksToBreakIt)
   }
 }
 
-TEST_F(ObjectPass, AnIceBlockWithoutItsNumberBouncesThePlayerButAsksNothing) {
+TEST_F(ObjectPass, AnIceBlockMadeAtRunTimeAsksAboutTheNumberItsPreCreateGave) {
   game::Player p(StandOnFloor(kTails, 300));
   Make(kIceBlock, 500, 400);
   p.x = 500;
@@ -686,7 +686,9 @@ TEST_F(ObjectPass, AnIceBlockWithoutItsNumberBouncesThePlayerButAsksNothing) {
   Recorded().messages.clear();
   Before();
   EXPECT_EQ(Num(p.yspd), -5);
-  EXPECT_TRUE(Sent(95).empty());
+  // The landing and the attack each ask, about block 0.
+  ASSERT_EQ(Sent(95).size(), 2u);
+  for (const auto& m : Sent(95)) EXPECT_EQ(m, (std::vector<int>{0, 95, 0}));
 }
 
 // ---- Hiding and straightening
