@@ -184,6 +184,7 @@ struct Builtins : View {
   Field<"room"> room{*this};
   Field<"room_width"> room_width{*this};
   Field<"room_height"> room_height{*this};
+  Field<"current_time"> current_time{*this};
 };
 inline const Builtins builtin;
 
