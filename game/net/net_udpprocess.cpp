@@ -1,9 +1,10 @@
 // net_udpprocess: the reader of unreliable messages during a match. Every one
 // restarts the silence limit; the other players' states drive their puppets,
-// and pings and revival progress are stored. (The stage objects' unreliable
-// ids are not read here yet.)
+// pings and revival progress are stored, and the dark tower's balls and the Fart map's dummy are placed.
+// (The other stage objects' unreliable ids are not read here yet.)
 #include "game/net/net.h"
 #include "game/net/net_match.h"
+#include "game/stage/fart.h"
 
 using namespace kwl;
 
@@ -11,7 +12,8 @@ namespace game {
 
 namespace {
 
-constexpr int kPeerPing = 34, kOwnPing = 40, kTailsProjectile = 44, kPlayerState = 106, kRevivalProgress = 113;
+constexpr int kPeerPing = 34, kOwnPing = 40, kTailsProjectile = 44, kPlayerState = 106, kRevivalProgress = 113,
+              kDummyPosition = 75, kBallPhase = 71;
 constexpr int32_t obj_revival_puppet = 246;
 constexpr int kUdpSilenceSteps = 300;
 
@@ -147,6 +149,10 @@ RValue* kwl_Script_net_udpprocess(CInstance* self, CInstance* other, RValue* res
     if (client.state == client_state::kMatch) client.ping = BufferRead(buffer, buf::kU16);
   } else if (id == kTailsProjectile) {
     if (client.state == client_state::kMatch) MoveTailsProjectile(buffer, flag);
+  } else if (id == kBallPhase) {
+    stage::SwingBalls(buffer, flag);
+  } else if (id == kDummyPosition) {
+    stage::MoveDummy(buffer);
   } else if (id == kRevivalProgress) {
     if (flag == 0) {
       const Value nid = Read(buffer, buf::kU16);
