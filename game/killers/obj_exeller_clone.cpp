@@ -39,8 +39,8 @@ struct Interior : View {
 };
 
 // Whether the interior controller stands and has told which side the view is
-// on. Its own events are not written yet, so its `coll` may be unset: then
-// nothing is known and every clone shows, as on a map without interiors.
+// on (its Create sets `coll`; a controller made by other means may lack it:
+// then nothing is known and every clone shows, as on a map without interiors).
 bool InteriorKnown() {
   if (!instance_exists(ObjectRef(kInteriorController))) return false;
   const Value controller = Call(kFn<"instance_find">, ObjectRef(kInteriorController), 0);

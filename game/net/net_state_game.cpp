@@ -7,6 +7,7 @@
 #include "game/level/rings.h"
 #include "game/net/net_match.h"
 #include "game/net/net_match_end.h"
+#include "game/stage/fart.h"
 #include "game/stage/iceblock.h"
 #include "game/stage/shard.h"
 #include "game/stage/snowball.h"
@@ -37,7 +38,7 @@ struct Case {
 };
 constexpr Case kCases[] = {
     {138, OnCheatDetected}, {122, OnEscapeConfirmed}, {43, OnTeleport}, {88, OnPlayerCredit}, {73, OnCrystalPassage},
-    {74, OnLanternLit},    {72, OnStalactite}, {70, OnDollHaunt},  {139, nullptr}, {69, OnExellerClone},
+    {74, OnLanternLit},    {72, OnStalactite}, {70, OnDollHaunt},  {139, stage::OnPotato}, {69, OnExellerClone},
     {84, OnStompBalls},    {46, stage::OnBlackRingSpawn},  {68, OnAcidCloud},  {100, stage::OnShardMoved},
     {49, stage::OnShardEvent},         {67, OnWaterLightning},  {66, nullptr},  {56, nullptr},  {55, nullptr},
     {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},

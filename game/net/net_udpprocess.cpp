@@ -1,9 +1,11 @@
 // net_udpprocess: the reader of unreliable messages during a match. Every one
 // restarts the silence limit; the other players' states drive their puppets,
-// and pings and revival progress are stored; of the stage objects' unreliable
-// ids, the snowballs' (60) are read here so far.
+// pings and revival progress are stored, and of the stage objects the dark
+// tower's balls, the Fart map's dummy and the snowballs are placed. (The other
+// stage objects' unreliable ids are not read here yet.)
 #include "game/net/net.h"
 #include "game/net/net_match.h"
+#include "game/stage/fart.h"
 #include "game/stage/snowball.h"
 
 using namespace kwl;
@@ -13,7 +15,7 @@ namespace game {
 namespace {
 
 constexpr int kPeerPing = 34, kOwnPing = 40, kTailsProjectile = 44, kSnowball = 60, kPlayerState = 106,
-              kRevivalProgress = 113;
+              kRevivalProgress = 113, kDummyPosition = 75, kBallPhase = 71;
 constexpr int32_t obj_revival_puppet = 246;
 constexpr int kUdpSilenceSteps = 300;
 
@@ -151,6 +153,10 @@ RValue* kwl_Script_net_udpprocess(CInstance* self, CInstance* other, RValue* res
     if (client.state == client_state::kMatch) MoveTailsProjectile(buffer, flag);
   } else if (id == kSnowball) {
     stage::MoveSnowball(buffer, flag);
+  } else if (id == kBallPhase) {
+    stage::SwingBalls(buffer, flag);
+  } else if (id == kDummyPosition) {
+    stage::MoveDummy(buffer);
   } else if (id == kRevivalProgress) {
     if (flag == 0) {
       const Value nid = Read(buffer, buf::kU16);

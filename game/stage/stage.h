@@ -1,5 +1,6 @@
 // Stage objects that every map may hold (black rings and their markers, egg
-// tracks, the egg statue) and the in-match messages that make and remove them.
+// tracks, the egg statue) and the in-match messages that make and remove them;
+// the object indices the maps' own objects share.
 #pragma once
 
 #include "game/net/net_match.h"
@@ -12,11 +13,21 @@ constexpr int32_t obj_achivements = 5;
 constexpr int32_t obj_blackring_spawner = 28;
 constexpr int32_t obj_blackring = 29;
 constexpr int32_t obj_camera = 34;
+constexpr int32_t obj_darktower_ball = 49;
+constexpr int32_t obj_deserttown_i = 62;
+constexpr int32_t obj_deserttown_interior = 65;  // the building areas
 constexpr int32_t obj_eggtrack = 74;
 constexpr int32_t obj_eggstatue = 75;
+constexpr int32_t obj_exetior_stompballs = 86;
+constexpr int32_t obj_fart_ass = 88;
+constexpr int32_t obj_fart_controller = 89;
+constexpr int32_t obj_fart_dummy = 90;
+constexpr int32_t obj_fart_text = 92;
 constexpr int32_t obj_level = 123;
 constexpr int32_t obj_player_puppet = 223;
 constexpr int32_t obj_surv_indicator = 267;
+constexpr int32_t obj_tails_projectile = 270;
+constexpr int32_t obj_tile = 273;  // a level piece
 }  // namespace object
 
 namespace room {
@@ -94,5 +105,8 @@ MatchResult OnBlackRingSpawn(const NetClient& self, const kwl::Value& buffer, co
 MatchResult OnBlackRing(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnBlackRingHit(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnEggTrack(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// Unreliable message 71: every dark tower ball placed by the shared phase
+// (ignored when the flag byte is set).
+void SwingBalls(const kwl::Value& buffer, const kwl::Value& flag);
 
 }  // namespace game::stage

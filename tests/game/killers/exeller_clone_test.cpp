@@ -370,7 +370,9 @@ TEST_F(ExellerCloneTest, OnAnInteriorMapTheNameShowsOnlyOnTheViewsSide) {
 
 // The interior controller's own events are not written yet: while it has not
 // told which side the view is on, no name is hidden and nothing is read of it.
-TEST_F(ExellerCloneTest, AnInteriorControllerThatToldNoSideHidesNoName) {
+TEST_F(ExellerCloneTest, AFreshInteriorControllerHasTheViewOutside) {
+  // Its Create tells the outside before its first step: a clone inside a
+  // building is hidden, one outside is named.
   ScriptDouble text("kwl_Script_scr_text_spr", &RecordText);
   Make(kCameraObject, 0, 0);
   game::global.character = 1;
@@ -382,7 +384,7 @@ TEST_F(ExellerCloneTest, AnInteriorControllerThatToldNoSideHidesNoName) {
     game::ExellerClone(clone).pname = "tails";
     g_texts.clear();
     Run(kwl_Object_obj_exeller_clone_Draw_64, clone);
-    EXPECT_EQ(g_texts.size(), 2u);
+    EXPECT_EQ(g_texts.size(), inside ? 0u : 2u);
     Instance_Destroy(clone);
   }
 }

@@ -29,6 +29,7 @@ struct Body : kwl::View {
   Field<"yspd"> yspd{*this};
   Field<"isGrounded"> isGrounded{*this};
   Field<"hp"> hp{*this};
+  Field<"isZipline"> isZipline{*this};
 };
 
 class MapSession : public WholeSessionRun, public testing::WithParamInterface<MapCase> {};
@@ -57,9 +58,13 @@ TEST_P(MapSession, ASurvivorCrossesASpringAndSpikesOnTheMap) {
       parallax = Table().parallax.value().kindOf() == VALUE_ARRAY;
     }
     const kwl::Value player = game::global.player.value();
-    if (!kwl::instance_exists(player) || !game::global.playerControls.value().truthy()) return;
+    if (!kwl::instance_exists(player)) return;
     kwl::Frame frame("test", nullptr, nullptr);
     const Body p(kwl::Place::Of(player));
+    // A zipline may catch the dropped player on Angel Island: the drop onto
+    // the spikes is made again once the ride is over.
+    if (phase == 2 && !hurt && bool(p.isZipline)) phase = 1;
+    if (!game::global.playerControls.value().truthy()) return;
     // The launch and the hurt, looked for in every frame.
     if (phase == 1 && p.yspd.num().real() <= -11.5) launched = true;
     if (phase == 2 && p.hp.num().real() < hpBefore) hurt = true;
