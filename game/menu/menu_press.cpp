@@ -1,6 +1,5 @@
 // buttonPressed: one press per step; the pressed cell is selected, a toggle
 // flips, the confirm sound plays and the shown page acts on the row and column.
-// buttonListed: the sideways keys at the edge of a row.
 #include "game/globals/globals.h"
 #include "game/menu/menu.h"
 #include "game/settings/settings.h"
@@ -182,6 +181,61 @@ void RestoreTouchLayout() {
   SaveSettings();
 }
 
+// The rules pages and the character pages: bid 2 switches section, 3 opens the
+// credits, 4 the main page; column 1 turns the pages of the section.
+void AboutSetPage(const Controller& menu, const Value& row, const Value& column, bool rules) {
+  if (row == 2) {
+    Go(menu, rules ? 20 : 6);
+    ButtonSelected(menu, Value(1), Value(0), Value(-1), false);
+  } else if (row == 3) {
+    Go(menu, 18);
+  } else if (row == 4) {
+    Go(menu, 0);
+  }
+  // Only the rules pages restart their animations as they turn.
+  if (column == 1) TurnPage(menu, row == 1, rules ? 6 : 20, rules ? 16 : 29, rules);
+}
+
+void CreditsPage(const Controller& menu, const Value& row) {
+  if (row == 1) {
+    Go(menu, 0);
+  } else if (row == 2) {
+    Go(menu, 20);
+    ButtonSelected(menu, Value(1), Value(0), Value(-1), false);
+  } else if (row == 3) {
+    Go(menu, 6);
+    ButtonSelected(menu, Value(1), Value(0), Value(-1), false);
+  }
+}
+
+void AboutRootPage(const Controller& menu, const Value& row) {
+  if (row == 0) Go(menu, 0);
+  if (row == 1) {
+    Go(menu, 18);
+  } else if (row == 2) {
+    Go(menu, 20);
+    ButtonSelected(menu, Value(1), Value(0), Value(-1), false);
+  } else if (row == 3) {
+    Go(menu, 6);
+    ButtonSelected(menu, Value(1), Value(0), Value(-1), false);
+  }
+}
+
+void ExtrasRootPage(const Controller& menu, const Value& row) {
+  struct Entry {
+    int row, page, selectRow;
+  };
+  static const Entry kEntries[] = {{1, 31, 3}, {2, 41, 3}, {3, 46, 2}, {4, 45, 2}};
+  for (const Entry& e : kEntries) {
+    if (row == e.row) {
+      Go(menu, e.page);
+      ButtonSelected(menu, Value(e.selectRow), Value(-1), Value(0), false);
+      return;
+    }
+  }
+  if (row == 5) Go(menu, 0);
+}
+
 void TouchLayoutPage(const Controller& menu, const Value& row) {
   if (row == 1) {
     RestoreTouchLayout();
@@ -231,33 +285,22 @@ void ButtonPressed(const Controller& menu, const Value& row, const Value& column
     OptionsTabPage(menu, row);
   } else if (page == 5) {
     TouchLayoutPage(menu, row);
+  } else if (menu.submenu.num() >= 6 && menu.submenu.num() <= 16) {
+    AboutSetPage(menu, row, column, true);
+  } else if (menu.submenu.num() >= 20 && menu.submenu.num() <= 29) {
+    AboutSetPage(menu, row, column, false);
+  } else if (page == 18) {
+    CreditsPage(menu, row);
+  } else if (page == 19) {
+    AboutRootPage(menu, row);
+  } else if (page == 30) {
+    ExtrasRootPage(menu, row);
   }
-}
-
-bool ButtonListed(const Controller& menu, const Value& row, const Value&, const Value& direction) {
-  // The window-mode row of the general options steps through the four modes.
-  if (menu.submenu == 2 && row == 1) {
-    const settings::Config config(Place::Target(settings::kObjConfig));
-    Num mode = config.screenMode + direction.num();
-    if (mode > 3) mode = 0;
-    if (mode < 0) mode = 3;
-    config.screenMode = mode;
-    CallMethod(config.applyRes.value());
-    SaveSettings();
-    return true;
-  }
-  return false;
 }
 
 RValue* ButtonPressedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
   Frame frame(__func__, self, other);
   ButtonPressed(Controller(self), Arg(argc, args, 0), Arg(argc, args, 1));
-  return result;
-}
-
-RValue* ButtonListedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
-  Frame frame(__func__, self, other);
-  Return(result, Value(ButtonListed(Controller(self), Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2))));
   return result;
 }
 
