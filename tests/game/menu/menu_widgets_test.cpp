@@ -5,6 +5,7 @@
 
 #include "game/achievements/achievements.h"
 #include "game/menu/links.h"
+#include "game/settings/settings.h"
 #include "runtime/value/function_registry.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/window.h"
@@ -14,7 +15,7 @@ namespace gametest {
 namespace {
 
 constexpr int32_t kObjAboutText = 148, kObjList = 149, kObjArrow = 151, kObjLink1 = 154, kObjGif = 162,
-                  kObjVersion = 166, kObjParticle = 172;
+                  kObjVersion = 166, kObjParticle = 172, kObjSlider = 178;
 
 class MenuWidgetsTest : public MenuTest {
  protected:
@@ -179,6 +180,38 @@ TEST_F(MenuWidgetsTest, TheAchievementsListScrolls) {
   Step();
   IO_MouseUpEvent(2);
   EXPECT_EQ(Num(list, "tmpScroll"), -height);
+}
+
+// Pressed or dragged with any button, the slider takes the fifth under the
+// pointer and hands it to the selected touch control (the joystick at first).
+TEST_F(MenuWidgetsTest, TheSliderSetsTheSelectedControlsOpacity) {
+  Show(5);
+  std::vector<CInstance*> sliders = All(kObjSlider);
+  ASSERT_EQ(sliders.size(), 1u);
+  CInstance* slider = sliders[0];
+  Step();
+  const double left = Num(slider, "bbox_left"), right = Num(slider, "bbox_right"), y = Num(slider, "y") + 4;
+  struct Case {
+    double at;  // of the width
+    int button;
+    double value;
+  };
+  g_ClientWidth = 480;
+  g_ClientHeight = 270;
+  for (const Case& c : {Case{0, 1, 0}, Case{0.5, 1, 0.4}, Case{0.99, 2, 0.8}, Case{0.7, 3, 0.6}, Case{0.3, 1, 0.2}}) {
+    g_IOEventMouseX = int32_t(left + c.at * (right - left));
+    g_IOEventMouseY = int32_t(y);
+    IO_MouseDownEvent(c.button);
+    Step();
+    IO_MouseUpEvent(c.button);
+    EXPECT_NEAR(Num(slider, "value"), c.value, 1e-9) << c.at;
+    EXPECT_NEAR(Num(slider, "image_index"), c.value * 5, 1e-6) << c.at;
+    CInstance* config = Instance_Resolve(game::settings::kObjConfig);
+    EXPECT_NEAR(Num(config, "jOpacity"), c.value, 1e-9) << c.at;
+  }
+  // Outside it, a press changes nothing.
+  Click(left - 20, y);
+  EXPECT_NEAR(Num(slider, "value"), 0.2, 1e-9);
 }
 
 TEST_F(MenuWidgetsTest, TwentyParticlesDriftLeftAndPulse) {
