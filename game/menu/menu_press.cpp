@@ -236,6 +236,62 @@ void ExtrasRootPage(const Controller& menu, const Value& row) {
   if (row == 5) Go(menu, 0);
 }
 
+// A move of the Extras section: the page, then the selection there (row -1:
+// none beyond the page's own).
+struct Move {
+  int page = -1, row = -1, column = -1, direction = 0;
+};
+void Apply(const Controller& menu, const Move& m) {
+  if (m.page < 0) return;
+  Go(menu, m.page);
+  if (m.row >= 0) ButtonSelected(menu, Value(m.row), Value(m.column), Value(m.direction), false);
+}
+constexpr Move kToAchievements{30, 1, 0, -1}, kToSkins{31, 3, -1, 0}, kToIcons{41, 3, -1, 0},
+    kToPets{46, 2, -1, 0}, kToTaunts{45, 2, -1, 0}, kToMain{0};
+
+// The tab bar of a shop section (column 5), by row; Move{} where a row has none.
+const Move* TabBar(int page) {
+  static const Move skins[] = {{30, 0, -1, 0}, kToIcons, kToPets, kToTaunts, kToMain};
+  static const Move icons[] = {kToAchievements, kToSkins, kToPets, kToTaunts, kToMain};
+  static const Move pets[] = {kToAchievements, kToSkins, kToIcons, kToTaunts, kToMain};
+  static const Move taunts[] = {{}, {}, {}, kToAchievements, kToSkins, kToIcons, kToPets, kToMain};
+  if (page >= 31 && page <= 40) return skins;
+  if (page >= 41 && page <= 43) return icons;
+  return page == 46 ? pets : taunts;
+}
+int TabBarRows(int page) { return page == 45 ? 8 : 5; }
+
+void ExtrasShopPage(const Controller& menu, const Value& row, const Value& column, int page) {
+  if (page == 44) {
+    // The Extras tab page: its buttons span their rows.
+    const Move moves[] = {kToMain, kToSkins, kToIcons, kToPets, kToTaunts, kToAchievements};
+    for (int r = 0; r < 6; ++r) {
+      if (row == r) Apply(menu, moves[r]);
+    }
+    return;
+  }
+  if (column == 5) {
+    const Move* bar = TabBar(page);
+    for (int r = 0; r < TabBarRows(page); ++r) {
+      if (row == r) Apply(menu, bar[r]);
+    }
+    return;
+  }
+  if (column != 4) return;
+  if (page <= 40) {
+    // The characters' palettes, paged in column 4.
+    if (row == 1 && page == 40) {
+      Apply(menu, {31, 0, -1, 0});
+    } else {
+      TurnPage(menu, row == 1, 31, 40, false);
+    }
+  } else if (page <= 43) {
+    // The other two skin pages: row 4 the lower-numbered, any other row the higher.
+    const int others[3][2] = {{42, 43}, {41, 43}, {41, 42}};
+    Go(menu, others[page - 41][row == 4 ? 0 : 1]);
+  }
+}
+
 void TouchLayoutPage(const Controller& menu, const Value& row) {
   if (row == 1) {
     RestoreTouchLayout();
@@ -295,6 +351,8 @@ void ButtonPressed(const Controller& menu, const Value& row, const Value& column
     AboutRootPage(menu, row);
   } else if (page == 30) {
     ExtrasRootPage(menu, row);
+  } else if (menu.submenu.num() >= 31 && menu.submenu.num() <= 46) {
+    ExtrasShopPage(menu, row, column, int(menu.submenu.num().real()));
   }
 }
 

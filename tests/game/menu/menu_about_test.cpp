@@ -251,3 +251,38 @@ TEST_F(MenuAboutTest, TheBuiltBlocksRunNoStub) {
 
 }  // namespace
 }  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// The shop sections' tab bars and paging. Their cells' widgets belong to the
+// shop pages, so the presses are made as a widget makes them: through the
+// controller's buttonPressed. A cell that leads nowhere still becomes the
+// selected row.
+TEST_F(MenuAboutTest, TheShopSectionsTabsAndPagesLeadWhereTheySay) {
+  struct Case {
+    int page, row, column;
+    int to, selRow;
+  };
+  const Case cases[] = {
+      {31, 0, 5, 30, 0}, {35, 1, 5, 41, 3},  {40, 2, 5, 46, 2}, {33, 3, 5, 45, 2}, {36, 4, 5, 0, 0},
+      {35, 1, 4, 36, 0}, {40, 1, 4, 31, 0},  {31, 0, 4, 40, 0}, {34, 3, 4, 33, 0}, {34, 1, 3, 34, 1},
+      {41, 0, 5, 30, 1}, {42, 2, 5, 46, 2},  {41, 4, 4, 42, 0}, {41, 0, 4, 43, 0}, {43, 4, 4, 41, 0},
+      {43, 1, 4, 42, 0}, {42, 2, 2, 42, 2},  {46, 2, 5, 41, 3}, {46, 3, 5, 45, 2}, {46, 0, 4, 46, 0},
+      {45, 2, 5, 45, 2}, {45, 3, 5, 30, 1},  {45, 6, 5, 46, 2}, {45, 7, 5, 0, 0},  {44, 0, -1, 0, 0},
+      {44, 1, -1, 31, 3}, {44, 5, 3, 30, 1},
+  };
+  for (const Case& c : cases) {
+    Show(c.page);
+    Step();
+    {
+      kwl::Frame frame("menu test", nullptr, nullptr);
+      kwl::CallMethod(Menu().buttonPressed.value(), c.row, c.column);
+    }
+    EXPECT_EQ(Page(), c.to) << "page " << c.page << " cell " << c.row << "," << c.column;
+    EXPECT_EQ(Menu().bSelected.num().real(), c.selRow) << "page " << c.page << " cell " << c.row << "," << c.column;
+  }
+}
+
+}  // namespace
+}  // namespace gametest
