@@ -20,7 +20,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 bool Matches(const CaptionEntry& cap, const InstanceEntry& e) {
-  return cap.room == e.room && cap.n == e.n && cap.object == e.object;
+  return cap.room == e.room && cap.n == e.n && cap.object == e.object && (cap.n >= 0 || (cap.only || cap.nth == e.nth));
 }
 
 int Coordinate(const TsvTable& t, const TsvRow& r, const char* column) {
@@ -35,7 +35,18 @@ void LoadCaptions(Catalogue& c, const std::string& dir) {
   for (const TsvRow& r : t.rows) {
     CaptionEntry cap;
     cap.room = t.Get(r, "room");
-    cap.n = t.Get(r, "n") == "-" ? -1 : t.GetInt(r, "n");
+    // "-" is the room's one instance of the object without code; "-2", "-3", ...
+    // the second, third of several, in the order instances.tsv lists them.
+    const std::string& n = t.Get(r, "n");
+    if (n == "-") {
+      cap.n = -1;
+    } else if (n.size() > 1 && n[0] == '-') {
+      cap.n = -1;
+      cap.only = false;
+      cap.nth = -t.GetInt(r, "n") - 1;
+    } else {
+      cap.n = t.GetInt(r, "n");
+    }
     cap.object = t.Get(r, "object");
     cap.x = Coordinate(t, r, "x");
     cap.y = Coordinate(t, r, "y");
@@ -48,7 +59,8 @@ void LoadCaptions(Catalogue& c, const std::string& dir) {
     if (placed != 1)
       t.Fail(r, "instances.tsv places " + std::to_string(placed) + " instances of " + cap.object + " with that number in " +
                     cap.room + ", one is due");
-    if (!seen.insert({cap.room, {cap.n, cap.object}}).second) t.Fail(r, "the instance is listed twice");
+    if (!seen.insert({cap.room, {cap.only ? cap.n : -2 - cap.nth, cap.object}}).second)
+      t.Fail(r, "the instance is listed twice");
     if (cap.frames.empty()) {
       c.captions.push_back(std::move(cap));
       continue;

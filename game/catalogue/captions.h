@@ -17,7 +17,9 @@ struct InstanceEntry;
 
 struct CaptionEntry {
   std::string room;
-  int n;  // instance code number, -1: the room's one instance of the object without code
+  int n;  // instance code number, -1: an instance of the object without code
+  int nth = 0;  // with n -1: which of them ("-" the only one, "-2" the second, ...)
+  bool only = true;  // written "-": the room must list exactly one
   std::string object;
   int x, y;  // -1: the catalogue's own layout
   std::vector<std::string> frames;  // one text per frame; "|" breaks a line

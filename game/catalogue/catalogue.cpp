@@ -188,9 +188,12 @@ Catalogue LoadCatalogue(const std::string& dir) {
 
   t = ReadTsv(Join(dir, "instances.tsv"));
   std::set<std::pair<std::string, int>> numbered;
+  std::map<std::pair<std::string, std::string>, int> uncoded;  // (room, object): instances without code so far
   for (const TsvRow& r : t.rows) {
     InstanceEntry e{t.Get(r, "room"), -1, t.Get(r, "object"), t.Get(r, "layer")};
     if (t.Get(r, "n") != "-") e.n = t.GetInt(r, "n");
+    e.flipped = t.Get(r, "note").rfind("flipped", 0) == 0;
+    if (e.n < 0) e.nth = uncoded[{e.room, e.object}]++;
     if (c.RoomIndex(e.room) < 0) t.Fail(r, "no room \"" + e.room + "\"");
     if (c.ObjectIndex(e.object) < 0) t.Fail(r, "no object \"" + e.object + "\"");
     if (e.n >= 0 && !numbered.insert({e.room, e.n}).second)

@@ -61,6 +61,8 @@ struct InstanceEntry {
   std::string room;
   int n;  // instance code number, -1 for none
   std::string object, layer;
+  bool flipped = false;  // note "flipped...": placed with a vertical scale of -1
+  int nth = 0;  // without code: how many instances of the object without code the room lists before it
 };
 
 // One level split call of a map room's creation code: the level image, and whether

@@ -153,6 +153,7 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
     if (caption != nullptr && caption->y >= 0) y = caption->y;
     Instance& i = out.place(c.ObjectIndex(e.object), x, y);
     i.layer = e.layer;
+    if (e.flipped) i.scale_y = -1;
     if (caption != nullptr && !caption->frames.empty()) i.frame = caption->first_frame;
     i.pre_creation_code = code_of(e.n, "_PreCreate");
     i.creation_code = code_of(e.n, "_Create");

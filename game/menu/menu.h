@@ -23,6 +23,7 @@ constexpr int32_t kObjTextpanel = 182;
 constexpr int32_t kObjToggle = 183;
 constexpr int32_t kObjPortrait = 158;
 constexpr int32_t kObjCredits = 160;
+constexpr int32_t kObjGif = 162;
 
 constexpr int32_t kSoundNavigate = 163;
 constexpr int32_t kSoundConfirm = 162;
@@ -89,6 +90,10 @@ void ButtonSelected(const Controller& menu, kwl::Value row, kwl::Value column, c
                     bool bump);
 void ChangeSubmenu(const Controller& menu, const kwl::Value& page);
 void ButtonPressed(const Controller& menu, const kwl::Value& row, const kwl::Value& column);
+// The previous or next page of the set first..last, wrapping at both ends;
+// with restart, every animation goes back to its first frame unless the page
+// wrapped.
+void TurnPage(const Controller& menu, bool next, int first, int last, bool restart);
 bool ButtonListed(const Controller& menu, const kwl::Value& row, const kwl::Value& column,
                   const kwl::Value& direction);
 void BindChanged(const Controller& menu, const kwl::Value& name, const kwl::Value& key);

@@ -1,6 +1,5 @@
 // buttonPressed: one press per step; the pressed cell is selected, a toggle
 // flips, the confirm sound plays and the shown page acts on the row and column.
-// buttonListed: the sideways keys at the edge of a row.
 #include "game/globals/globals.h"
 #include "game/menu/menu.h"
 #include "game/settings/settings.h"
@@ -182,6 +181,117 @@ void RestoreTouchLayout() {
   SaveSettings();
 }
 
+// The rules pages and the character pages: bid 2 switches section, 3 opens the
+// credits, 4 the main page; column 1 turns the pages of the section.
+void AboutSetPage(const Controller& menu, const Value& row, const Value& column, bool rules) {
+  if (row == 2) {
+    Go(menu, rules ? 20 : 6);
+    ButtonSelected(menu, Value(1), Value(0), Value(-1), false);
+  } else if (row == 3) {
+    Go(menu, 18);
+  } else if (row == 4) {
+    Go(menu, 0);
+  }
+  // Only the rules pages restart their animations as they turn.
+  if (column == 1) TurnPage(menu, row == 1, rules ? 6 : 20, rules ? 16 : 29, rules);
+}
+
+void CreditsPage(const Controller& menu, const Value& row) {
+  if (row == 1) {
+    Go(menu, 0);
+  } else if (row == 2) {
+    Go(menu, 20);
+    ButtonSelected(menu, Value(1), Value(0), Value(-1), false);
+  } else if (row == 3) {
+    Go(menu, 6);
+    ButtonSelected(menu, Value(1), Value(0), Value(-1), false);
+  }
+}
+
+void AboutRootPage(const Controller& menu, const Value& row) {
+  if (row == 0) Go(menu, 0);
+  if (row == 1) {
+    Go(menu, 18);
+  } else if (row == 2) {
+    Go(menu, 20);
+    ButtonSelected(menu, Value(1), Value(0), Value(-1), false);
+  } else if (row == 3) {
+    Go(menu, 6);
+    ButtonSelected(menu, Value(1), Value(0), Value(-1), false);
+  }
+}
+
+void ExtrasRootPage(const Controller& menu, const Value& row) {
+  struct Entry {
+    int row, page, selectRow;
+  };
+  static const Entry kEntries[] = {{1, 31, 3}, {2, 41, 3}, {3, 46, 2}, {4, 45, 2}};
+  for (const Entry& e : kEntries) {
+    if (row == e.row) {
+      Go(menu, e.page);
+      ButtonSelected(menu, Value(e.selectRow), Value(-1), Value(0), false);
+      return;
+    }
+  }
+  if (row == 5) Go(menu, 0);
+}
+
+// A move of the Extras section: the page, then the selection there (row -1:
+// none beyond the page's own).
+struct Move {
+  int page = -1, row = -1, column = -1, direction = 0;
+};
+void Apply(const Controller& menu, const Move& m) {
+  if (m.page < 0) return;
+  Go(menu, m.page);
+  if (m.row >= 0) ButtonSelected(menu, Value(m.row), Value(m.column), Value(m.direction), false);
+}
+constexpr Move kToAchievements{30, 1, 0, -1}, kToSkins{31, 3, -1, 0}, kToIcons{41, 3, -1, 0},
+    kToPets{46, 2, -1, 0}, kToTaunts{45, 2, -1, 0}, kToMain{0};
+
+// The tab bar of a shop section (column 5), by row; Move{} where a row has none.
+const Move* TabBar(int page) {
+  static const Move skins[] = {{30, 0, -1, 0}, kToIcons, kToPets, kToTaunts, kToMain};
+  static const Move icons[] = {kToAchievements, kToSkins, kToPets, kToTaunts, kToMain};
+  static const Move pets[] = {kToAchievements, kToSkins, kToIcons, kToTaunts, kToMain};
+  static const Move taunts[] = {{}, {}, {}, kToAchievements, kToSkins, kToIcons, kToPets, kToMain};
+  if (page >= 31 && page <= 40) return skins;
+  if (page >= 41 && page <= 43) return icons;
+  return page == 46 ? pets : taunts;
+}
+int TabBarRows(int page) { return page == 45 ? 8 : 5; }
+
+void ExtrasShopPage(const Controller& menu, const Value& row, const Value& column, int page) {
+  if (page == 44) {
+    // The Extras tab page: its buttons span their rows.
+    const Move moves[] = {kToMain, kToSkins, kToIcons, kToPets, kToTaunts, kToAchievements};
+    for (int r = 0; r < 6; ++r) {
+      if (row == r) Apply(menu, moves[r]);
+    }
+    return;
+  }
+  if (column == 5) {
+    const Move* bar = TabBar(page);
+    for (int r = 0; r < TabBarRows(page); ++r) {
+      if (row == r) Apply(menu, bar[r]);
+    }
+    return;
+  }
+  if (column != 4) return;
+  if (page <= 40) {
+    // The characters' palettes, paged in column 4.
+    if (row == 1 && page == 40) {
+      Apply(menu, {31, 0, -1, 0});
+    } else {
+      TurnPage(menu, row == 1, 31, 40, false);
+    }
+  } else if (page <= 43) {
+    // The other two skin pages: row 4 the lower-numbered, any other row the higher.
+    const int others[3][2] = {{42, 43}, {41, 43}, {41, 42}};
+    Go(menu, others[page - 41][row == 4 ? 0 : 1]);
+  }
+}
+
 void TouchLayoutPage(const Controller& menu, const Value& row) {
   if (row == 1) {
     RestoreTouchLayout();
@@ -231,33 +341,24 @@ void ButtonPressed(const Controller& menu, const Value& row, const Value& column
     OptionsTabPage(menu, row);
   } else if (page == 5) {
     TouchLayoutPage(menu, row);
+  } else if (menu.submenu.num() >= 6 && menu.submenu.num() <= 16) {
+    AboutSetPage(menu, row, column, true);
+  } else if (menu.submenu.num() >= 20 && menu.submenu.num() <= 29) {
+    AboutSetPage(menu, row, column, false);
+  } else if (page == 18) {
+    CreditsPage(menu, row);
+  } else if (page == 19) {
+    AboutRootPage(menu, row);
+  } else if (page == 30) {
+    ExtrasRootPage(menu, row);
+  } else if (menu.submenu.num() >= 31 && menu.submenu.num() <= 46) {
+    ExtrasShopPage(menu, row, column, int(menu.submenu.num().real()));
   }
-}
-
-bool ButtonListed(const Controller& menu, const Value& row, const Value&, const Value& direction) {
-  // The window-mode row of the general options steps through the four modes.
-  if (menu.submenu == 2 && row == 1) {
-    const settings::Config config(Place::Target(settings::kObjConfig));
-    Num mode = config.screenMode + direction.num();
-    if (mode > 3) mode = 0;
-    if (mode < 0) mode = 3;
-    config.screenMode = mode;
-    CallMethod(config.applyRes.value());
-    SaveSettings();
-    return true;
-  }
-  return false;
 }
 
 RValue* ButtonPressedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
   Frame frame(__func__, self, other);
   ButtonPressed(Controller(self), Arg(argc, args, 0), Arg(argc, args, 1));
-  return result;
-}
-
-RValue* ButtonListedMethod(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
-  Frame frame(__func__, self, other);
-  Return(result, Value(ButtonListed(Controller(self), Arg(argc, args, 0), Arg(argc, args, 1), Arg(argc, args, 2))));
   return result;
 }
 

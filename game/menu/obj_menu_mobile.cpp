@@ -89,13 +89,16 @@ void LoadLayout(const Mobile& w, int control) {
 void Tap(CInstance* self, const Value& control, double wrapAbove, bool inclusive) {
   const Mobile w(self);
   TheMenu().mobSelectedButton = control;
-  Slider(Place::Target(kObjSlider)).value = w.image_alpha.value();
+  // The stored opacity, not the widget's single-precision copy of it: the
+  // slider hands its value back to the layout every frame.
+  const Value opacity = TouchLayout(Place::Target(game::settings::kObjConfig)).Of(int(control.num().real())).opacity.value();
+  Slider(Place::Target(kObjSlider)).value = opacity;
   w.tapCount += 1;
   if (w.tapCount >= 2) {
     w.scale += 0.5;
     if (inclusive ? w.scale >= wrapAbove : w.scale > wrapAbove) w.scale = 0.5;
     CallMethod(LayoutMethods(Place::Target(game::settings::kObjControls)).buttonSetProp.value(), control,
-               w.scale.value(), w.image_alpha.value());
+               w.scale.value(), opacity);
     w.tapCount = 0;
   }
   w.tapTimer = kTapWindow;
