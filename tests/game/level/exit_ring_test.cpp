@@ -110,14 +110,23 @@ TEST_F(SceneTest, TheDeathZoneMovesOnlyADeadBody) {
   struct Case {
     const char* what;
     double state, hp;
-    bool recovery, moved;
+    bool recovery;
+    double zoneX;  // the zone's left edge; the body stands at 500
+    bool moved;
   };
   const Case cases[] = {
-      {"a dead body", 6, 0, true, true},
-      {"a shocked survivor", 6, 40, true, false},
-      {"a living survivor", 0, 0, true, false},
-      {"no recovery point", 6, 0, false, false},
+      {"a dead body", 6, 0, true, 436, true},
+      {"a shocked survivor", 6, 40, true, 436, false},
+      {"a living survivor", 0, 0, true, 436, false},
+      {"no recovery point", 6, 0, false, 436, false},
+      {"a dead body beside the zone", 6, 0, true, 600, false},
   };
+  {
+    // A zone of the data: an area of its own, never seen.
+    kwl::Frame frame("test", nullptr, nullptr);
+    EXPECT_GE(kwl::Call(kwl::kFn<"object_get_sprite">, kwl::ObjectRef(kDeathZone)).num().real(), 0);
+    EXPECT_FALSE(kwl::Call(kwl::kFn<"object_get_visible">, kwl::ObjectRef(kDeathZone)).truthy());
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Thing local(StandOnFloor(kKnux, 500));
@@ -125,11 +134,11 @@ TEST_F(SceneTest, TheDeathZoneMovesOnlyADeadBody) {
     local.hp = c.hp;
     local.xspd = 3;
     local.gspd = 3;
-    // The zone covers the body (the object has no mask of its own in the data).
-    CInstance* zone = Instance_CreateDepth(kDeathZone, 0, nullptr, nullptr, 500, kStanding);
-    Thing(zone).sprite_index = kwl::SpriteRef(kOpen);
-    Thing(zone).image_xscale = 4;
-    Thing(zone).image_yscale = 4;
+    // The zone's area is the data's own sprite, widened as a map places it:
+    // 128 px square from its corner.
+    CInstance* zone = Instance_CreateDepth(kDeathZone, 0, nullptr, nullptr, c.zoneX, kStanding - 64);
+    Thing(zone).image_xscale = 8;
+    Thing(zone).image_yscale = 8;
     if (c.recovery) {
       Instance_CreateDepth(kRecovery, 0, nullptr, nullptr, 900, 200);
       Instance_CreateDepth(kRecovery, 0, nullptr, nullptr, 100, 100);

@@ -126,6 +126,47 @@ TEST_F(LobbyIconTest, ANewIconPopsInAndBouncesOnReady) {
   EXPECT_EQ(Num(icon.image_blend), kGreen);
 }
 
+// While the lobby gathers, the local icon shows the icon the unlockables
+// chose; before they have chosen one (or without them) it keeps its frame.
+TEST_F(LobbyIconTest, TheLocalIconShowsTheChosenIconOnceThereIsOne) {
+  struct Unlockables : kwl::View {
+    using View::View;
+    Field<"lobbyIcon"> lobbyIcon{*this};
+  };
+  struct Case {
+    const char* what;
+    bool record;
+    std::optional<double> chosen;
+    double frame;
+  };
+  const Case cases[] = {
+      {"an icon chosen", true, 4, 4},
+      {"none chosen yet", true, std::nullopt, 2},
+      {"no unlockables", false, std::nullopt, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run([&] {
+      kwl::Frame frame("test", nullptr, nullptr);
+      kwl::With(kwl::ObjectRef(game::object::obj_unlockables), [](CInstance* u) {
+        Instance_Destroy(u);
+        return true;
+      });
+      return Value();
+    });
+    if (c.record) {
+      CInstance* u = Instance_CreateDepth(game::object::obj_unlockables, 0, nullptr, nullptr, 0, 0);
+      if (c.chosen) Unlockables(u).lobbyIcon = *c.chosen;
+    }
+    CInstance* i = MakeIcon(kLocalId);
+    const IconView icon(i);
+    icon.image_index = 2;
+    DrawWith(i);
+    EXPECT_EQ(Num(icon.image_index), c.frame);
+    Instance_Destroy(i);
+  }
+}
+
 TEST_F(LobbyIconTest, OtherPlayersStandInARowSkippingPendingOnes) {
   Deliver(Joined(11, "one"));
   Deliver(Joined(12, "two"));
