@@ -35,11 +35,11 @@ struct Self : Icon {
   Field<"depth"> depth{*this};
 };
 
+// The unlockables record, read from its instance.
 struct Unlockables : View {
-  Unlockables() : View(Place::Target(game::object::obj_unlockables)) {}
+  using View::View;
   Field<"lobbyIcon"> lobbyIcon{*this};
 };
-const Unlockables obj_unlockables;
 
 struct Input : View {
   Input() : View(Place::Builtins()) {}
@@ -226,8 +226,13 @@ void kwl_Object_obj_lobby_icon_Draw_0(CInstance* selfInstance, CInstance* other)
   if (controller.state == lobby_state::kGathering) {
     self.sprite_index = SpriteRef(kSpriteIconSheet);
     if (local) {
-      // Without the unlockables record the icon keeps its frame.
-      if (instance_exists(ObjectRef(game::object::obj_unlockables))) self.image_index = obj_unlockables.lobbyIcon.value();
+      // Without the unlockables record, or before it has chosen an icon (a new
+      // player's), the icon keeps its frame.
+      With(ObjectRef(game::object::obj_unlockables), [&](CInstance* instance) {
+        const Value chosen = Unlockables(instance).lobbyIcon.value();
+        if (!RValue_IsUnset(&chosen)) self.image_index = chosen;
+        return false;
+      });
     } else {
       Value entry;
       if (FindRecord(obj_netclient, self.master_id.value(), &entry)) {

@@ -126,6 +126,20 @@ TEST_F(LobbyIconTest, ANewIconPopsInAndBouncesOnReady) {
   EXPECT_EQ(Num(icon.image_blend), kGreen);
 }
 
+// While players gather the local icon shows the icon the unlockables chose; a
+// new player's record has chosen none yet, and the icon keeps its frame (no
+// script error).
+TEST_F(LobbyIconTest, TheLocalIconShowsTheChosenIconOnceThereIsOne) {
+  CInstance* i = MakeIcon(kLocalId);
+  const IconView icon(i);
+  icon.image_index = 3;
+  DrawWith(i);
+  EXPECT_EQ(Num(icon.image_index), 3);
+  SetCosmetics(7, -1);
+  DrawWith(i);
+  EXPECT_EQ(Num(icon.image_index), 7);
+}
+
 TEST_F(LobbyIconTest, OtherPlayersStandInARowSkippingPendingOnes) {
   Deliver(Joined(11, "one"));
   Deliver(Joined(12, "two"));
