@@ -8,6 +8,7 @@
 
 #include "game/catalogue/figures.h"
 #include "game/catalogue/glyph_sheets.h"
+#include "game/catalogue/lobby_pictures.h"
 #include "game/catalogue/message_pictures.h"
 #include "game/catalogue/screen_pictures.h"
 #include "game/catalogue/stage_pictures.h"
@@ -338,6 +339,53 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       black.colour = 0x000000FFu;
       black.marker = false;
       sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, black);
+    } else if (s.look.rfind("screen ", 0) == 0) {
+      const std::string kind = s.look.substr(7);
+      if (!IsLobbyScreen(kind)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown screen \"" + kind + "\"");
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(LobbyScreenPicture(kind, f, s.width, s.height));
+    } else if (s.look == "label" || s.look.rfind("label ", 0) == 0) {
+      // "label A;B;C": frame f shows text f, the texts taken in turn when fewer.
+      std::vector<std::string> texts{""};
+      if (s.look.size() > 6) {
+        texts.clear();
+        std::string t;
+        for (char ch : s.look.substr(6)) {
+          if (ch == ';') texts.push_back(t), t.clear();
+          else t += ch;
+        }
+        texts.push_back(t);
+      }
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(LabelPanel(texts[size_t(f) % texts.size()], s.width, s.height));
+    } else if (s.look == "thumbnails") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) {
+        std::string group;
+        for (const MapEntry& m : kMaps)
+          if (m.map == f) group = m.group;
+        sp->frames.push_back(group.empty() ? LabelPanel("?", s.width, s.height) : MapThumbnail(group, s.width, s.height));
+      }
+    } else if (s.look.rfind("arrow ", 0) == 0) {
+      const uint32_t rgb = uint32_t(std::strtoul(s.look.c_str() + 6, nullptr, 16));
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(ArrowPicture(rgb << 8 | 0xFF, s.width, s.height));
+    } else if (s.look == "icons") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PlayerIcon(f, s.width, s.height));
+    } else if (s.look == "portraits" || s.look.rfind("portrait ", 0) == 0) {
+      // The survivors' sheet: frame = character + 1, the figure of its palette owner
+      // (the frames before the first character show no one); "portrait N": owner N's.
+      const int owner = s.look == "portraits" ? -1 : std::atoi(s.look.c_str() + 9);
+      if (owner >= 0 && PaletteColours(owner).empty())
+        throw CatalogueError("sprites.tsv: " + s.name + ": palette owner without colours");
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) {
+        const int shown = owner >= 0 ? owner : f < 2 ? 0 : f - 1;
+        const std::vector<uint32_t>& colours = PaletteColours(shown);
+        sp->frames.push_back(colours.empty() ? LabelPanel("?", s.width, s.height)
+                                             : FigureFrame(shown, colours, "stand", 0, 1, s.width, s.height));
+      }
     } else if (s.look == "logo") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       sp->frames.push_back(LogoPicture(s.width, s.height));
@@ -380,6 +428,10 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, look);
     }
     sp->origin(s.origin_x, s.origin_y);
+    // The lobby's and the HUD's pictures keep the whole frame as their box, as the
+    // filled placeholders before them did, whatever of it the picture leaves clear.
+    for (const char* look : {"screen ", "label", "thumbnails", "icons", "portrait", "arrow "})
+      if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");
     sp->group = s.group;

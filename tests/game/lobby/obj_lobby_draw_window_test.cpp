@@ -1,8 +1,15 @@
 // The lobby screen drawn on the live device and read back: the vote's three
 // thumbnails with only the one under the cursor bright before voting and all
-// dark after it, and the chat box of the gathering screen.
+// dark after it, the chat box of the gathering screen, the screens' captions (as
+// the test renders them from the same faces) and each screen covering the one
+// before it.
+#include <string>
+#include <vector>
+
 #include "game/game_device.h"
 #include "game/lobby/lobby_fixture.h"
+#include "runtime/gfx/device_frame.h"
+#include "tools/builder/glyph_face.h"
 
 void kwl_Object_obj_lobby_Draw_0(CInstance* self, CInstance* other);
 
@@ -12,6 +19,53 @@ using namespace gametest;
 using kwl::Value;
 
 int Brightness(uint32_t rgba) { return ChannelOf(rgba, 0) + ChannelOf(rgba, 1) + ChannelOf(rgba, 2); }
+
+bool White(uint32_t rgba) { return ChannelOf(rgba, 0) > 200 && ChannelOf(rgba, 1) > 200 && ChannelOf(rgba, 2) > 200; }
+bool Gold(uint32_t rgba) { return ChannelOf(rgba, 0) > 200 && ChannelOf(rgba, 1) > 160 && ChannelOf(rgba, 2) < 140; }
+
+// How well the device reads as `text` drawn by `face` with its line's top-left
+// near (left, top) on the device: the best share, over shifts of up to `slack`
+// pixels, of the glyphs' box where the device's ink (`ink`) agrees with the
+// face's (pixels the face only half covers are not counted).
+double ReadsAs(const orvbuild::GlyphFace& face, const std::string& text, int left, int top, int slack,
+               bool (*ink)(uint32_t)) {
+  orvbuild::Image glyphs(face.Width(text) + 2, face.LineHeight() + 2);
+  face.Draw(glyphs, text, 1, 1, 0xFFFFFFFFu);
+  std::vector<bool> device;
+  const int w = glyphs.width + 2 * slack, h = glyphs.height + 2 * slack;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int dx = left - 1 - slack + x, dy = top - 1 - slack + y;
+      device.push_back(dx >= 0 && dy >= 0 && dx < kDeviceWidth && dy < kDeviceHeight && ink(DevicePixel(dx, dy)));
+    }
+  double best = 0;
+  for (int sy = 0; sy <= 2 * slack; ++sy)
+    for (int sx = 0; sx <= 2 * slack; ++sx) {
+      int counted = 0, agreed = 0;
+      for (int y = 0; y < glyphs.height; ++y)
+        for (int x = 0; x < glyphs.width; ++x) {
+          const int a = glyphs.alpha(x, y);
+          if (a > 40 && a < 200) continue;
+          ++counted;
+          agreed += (a >= 200) == device[size_t((y + sy) * w + x + sx)] ? 1 : 0;
+        }
+      best = std::max(best, double(agreed) / counted);
+    }
+  return best;
+}
+
+const orvbuild::GlyphFace& Small() {
+  static const orvbuild::GlyphFace face(orvbuild::kFixed5x8Path, 8);
+  return face;
+}
+const orvbuild::GlyphFace& Title() {
+  static const orvbuild::GlyphFace face(orvbuild::kDejaVuBoldPath, 14);
+  return face;
+}
+const orvbuild::GlyphFace& Plate() {
+  static const orvbuild::GlyphFace face(orvbuild::kDejaVuBoldPath, 14);
+  return face;
+}
 
 class LobbyWindow : public LobbyTest {
  protected:
@@ -24,8 +78,8 @@ class LobbyWindow : public LobbyTest {
     if (IsSkipped()) return;
     LobbyTest::TearDown();
   }
-  void DrawScreen() {
-    ResetGameDevice();
+  void DrawScreen(bool fresh = true) {
+    if (fresh) ResetGameDevice();
     CInstance* lobby = Instance_Resolve(game::object::obj_lobby);
     Run([&] {
       kwl_Object_obj_lobby_Draw_0(lobby, lobby);
@@ -55,8 +109,116 @@ TEST_F(LobbyWindow, OnlyTheMapUnderTheCursorIsBrightUntilTheVoteIsCast) {
 
 TEST_F(LobbyWindow, TheGatheringScreenDrawsItsChatBox) {
   DrawScreen();
-  EXPECT_GT(Brightness(DevicePixel(100, 220)), 0);
-  EXPECT_EQ(Brightness(DevicePixel(100, 200)), 0);
+  // The chat box (y 211 to 231) stands out from the chat log's panel above it.
+  EXPECT_GT(Brightness(DevicePixel(100, 220)), Brightness(DevicePixel(100, 200)));
+  EXPECT_GT(Brightness(DevicePixel(100, 200)), 0);
+}
+
+// Every screen's own pixels: the screens that follow a vote show nothing of it
+// where they draw (the character select leaves its portrait's window to the
+// portrait under it).
+TEST_F(LobbyWindow, NothingOfTheVoteRemainsOnTheNextScreen) {
+  Deliver(Entered());
+  Deliver(VoteStarts(4, 9, 20));
+  const game::lobby::Lobby l = Controller();
+  l.countScale = 1;
+  l.isCounting = true;  // the countdown's digit, not the banner that cycles with time
+  l.countdown = 5;
+  auto vote = [&] {
+    l.state = game::lobby::lobby_state::kVote;
+    l.mapFade = 1;
+    l.mapOff = 0;
+    l.mapChosen = 1;
+    l.mapChose = false;
+    DrawScreen();
+    ASSERT_GT(Brightness(DevicePixel(230, 120)), 150) << "the vote's bright thumbnail";
+  };
+  auto after = [&](int state) {
+    l.state = state;
+    DrawScreen(false);
+    std::vector<uint32_t> over;
+    for (int y = 0; y < kDeviceHeight; ++y)
+      for (int x = 0; x < kDeviceWidth; ++x) over.push_back(DevicePixel(x, y));
+    DrawScreen(true);
+    return over;
+  };
+  const struct {
+    int state;
+    const char* name;
+    bool (*open)(int x, int y);
+  } kCases[] = {
+      {game::lobby::lobby_state::kGathering, "gathering", [](int, int) { return false; }},
+      {game::lobby::lobby_state::kCharSelect, "character select",
+       [](int x, int y) { return x >= 108 && x < 156 && y >= 206; }},
+  };
+  for (const auto& c : kCases) {
+    vote();
+    const std::vector<uint32_t> over = after(c.state);
+    int left = 0;
+    for (int y = 0; y < kDeviceHeight; ++y)
+      for (int x = 0; x < kDeviceWidth; ++x)
+        if (!c.open(x, y) && over[size_t(y * kDeviceWidth + x)] != DevicePixel(x, y)) ++left;
+    EXPECT_EQ(left, 0) << "pixels of the vote left on the " << c.name << " screen";
+  }
+}
+
+// The captions of the lobby's screens, where their widgets are.
+TEST_F(LobbyWindow, TheScreensCaptionsRead) {
+  Deliver(Entered());
+  Deliver(VoteStarts(4, 9, 20));
+  const game::lobby::Lobby l = Controller();
+  l.countScale = 1;
+  const int titleTop = (29 - Title().LineHeight()) / 2;
+  const struct {
+    int state;
+    bool voteKick;
+    const char* text;
+    int left, top;
+    const orvbuild::GlyphFace& face;
+    bool (*ink)(uint32_t);
+  } kCases[] = {
+      {game::lobby::lobby_state::kGathering, false, "Lobby", 8, titleTop, Title(), Gold},
+      // The banner (160 x 16 from x 160) cycles its dots; its words stay.
+      {game::lobby::lobby_state::kGathering, false, "Waiting for players", 185, 12, Small(), White},
+      {game::lobby::lobby_state::kGathering, true, "Pick a player", 200, 12, Small(), White},
+      {game::lobby::lobby_state::kVote, false, "Vote for the map", 8, titleTop, Title(), Gold},
+      // The first thumbnail, under the cursor: map 4's name along its foot.
+      {game::lobby::lobby_state::kVote, false, "You Cant Run", 16 + 61 - 30, 78 + 70 - 11, Small(), White},
+      {game::lobby::lobby_state::kCharSelect, false, "Choose your survivor", 8, titleTop, Title(), Gold},
+  };
+  for (const auto& c : kCases) {
+    l.state = c.state;
+    l.voteKick = c.voteKick;
+    l.isCounting = false;
+    l.mapFade = 1;
+    l.mapOff = 0;
+    l.mapChosen = 0;
+    l.mapChose = false;
+    DrawScreen();
+    EXPECT_GT(ReadsAs(c.face, c.text, c.left, c.top, 12, c.ink), 0.97) << c.text;
+  }
+  // A caption that is not there does not read.
+  l.state = game::lobby::lobby_state::kGathering;
+  DrawScreen();
+  EXPECT_LT(ReadsAs(Title(), "Vote", 8, titleTop, 12, Gold), 0.9);
+}
+
+// The character select names the portrait it shows on the plate under it.
+TEST_F(LobbyWindow, TheCharacterSelectNamesThePortrait) {
+  Deliver(Entered());
+  const game::lobby::Lobby l = Controller();
+  l.state = game::lobby::lobby_state::kCharSelect;
+  ResetGameDevice();
+  GR_D3D_SetView(0, 30, kDeviceWidth, kDeviceHeight, 0);  // the lower part of the screen
+  CInstance* lobby = Instance_Resolve(game::object::obj_lobby);
+  Run([&] {
+    kwl_Object_obj_lobby_Draw_0(lobby, lobby);
+    return Value();
+  });
+  // The plate (128 x 40 at (1, 227)) of the first portrait.
+  const int width = Plate().Width("Tails");
+  EXPECT_GT(ReadsAs(Plate(), "Tails", 65 - width / 2, 247 - 30 - Plate().LineHeight() / 2, 6, White), 0.97);
+  EXPECT_LT(ReadsAs(Plate(), "Amy", 65 - width / 2, 247 - 30 - Plate().LineHeight() / 2, 6, White), 0.9);
 }
 
 }  // namespace
