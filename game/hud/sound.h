@@ -38,6 +38,12 @@ struct MirrorSound : kwl::View {
   Field<"depth"> depth{*this};
 };
 
+// Places the calling object's emitter at (x, y) and sets its gain from the
+// object's distance to the listening point, 27 px left of and 15 px above the
+// view's centre: 1 there, falling linearly to 0 at `silentAt` px. False, with
+// the emitter untouched, when there is no camera to listen from.
+bool HearAtCamera(const kwl::Value& emitter, kwl::Num x, kwl::Num y, double silentAt);
+
 }  // namespace game::sound
 
 RValue* kwl_Script_scr_audio_play_3d(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);

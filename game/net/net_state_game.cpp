@@ -9,6 +9,7 @@
 #include "game/net/net_match_end.h"
 #include "game/stage/fart.h"
 #include "game/stage/iceblock.h"
+#include "game/stage/lift.h"
 #include "game/stage/shard.h"
 #include "game/stage/snowball.h"
 #include "game/stage/stage.h"
@@ -42,7 +43,7 @@ constexpr Case kCases[] = {
     {84, OnStompBalls},    {46, stage::OnBlackRingSpawn},  {68, OnAcidCloud},  {100, stage::OnShardMoved},
     {49, stage::OnShardEvent},         {67, OnWaterLightning},  {66, nullptr},  {56, nullptr},  {55, nullptr},
     {54, nullptr},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
-    {60, stage::OnSnowball},         {61, stage::OnIceBlock},  {96, OnSpringEcho},  {62, nullptr},  {63, stage::OnBlackRing},
+    {60, stage::OnSnowball},         {61, stage::OnIceBlock},  {96, OnSpringEcho},  {62, stage::OnLift},  {63, stage::OnBlackRing},
     {93, rings::OnRingPieces},         {64, stage::OnBlackRingHit},    {107, OnStompShake}, {108, OnNetSound},
     {44, OnTailsProjectile},         {57, rings::OnRingUpdate},  {58, rings::OnRingCollected},  {125, OnQuickEffect}, {47, nullptr},
     {48, rings::OnRingGranted},         {41, OnPlayerHurt},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},

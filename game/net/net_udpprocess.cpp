@@ -1,11 +1,12 @@
 // net_udpprocess: the reader of unreliable messages during a match. Every one
 // restarts the silence limit; the other players' states drive their puppets,
 // pings and revival progress are stored, and of the stage objects the dark
-// tower's balls, the Fart map's dummy and the snowballs are placed. (The other
-// stage objects' unreliable ids are not read here yet.)
+// tower's balls, the Fart map's dummy, the snowballs and the lifts are placed.
+// (The other stage objects' unreliable ids are not read here yet.)
 #include "game/net/net.h"
 #include "game/net/net_match.h"
 #include "game/stage/fart.h"
+#include "game/stage/lift.h"
 #include "game/stage/snowball.h"
 
 using namespace kwl;
@@ -15,7 +16,7 @@ namespace game {
 namespace {
 
 constexpr int kPeerPing = 34, kOwnPing = 40, kTailsProjectile = 44, kSnowball = 60, kPlayerState = 106,
-              kRevivalProgress = 113, kDummyPosition = 75, kBallPhase = 71;
+              kRevivalProgress = 113, kDummyPosition = 75, kBallPhase = 71, kLift = 62;
 constexpr int32_t obj_revival_puppet = 246;
 constexpr int kUdpSilenceSteps = 300;
 
@@ -153,6 +154,8 @@ RValue* kwl_Script_net_udpprocess(CInstance* self, CInstance* other, RValue* res
     if (client.state == client_state::kMatch) MoveTailsProjectile(buffer, flag);
   } else if (id == kSnowball) {
     stage::MoveSnowball(buffer, flag);
+  } else if (id == kLift) {
+    if (client.state == client_state::kMatch) stage::MoveLift(buffer, flag);
   } else if (id == kBallPhase) {
     stage::SwingBalls(buffer, flag);
   } else if (id == kDummyPosition) {

@@ -1,6 +1,7 @@
 // obj_blackring: a hazard ring the server places and removes. It hums where it
 // stands, fades in, animates with the ordinary rings and reports the local
 // player's take once; what the take costs is the server's decision.
+#include "game/hud/sound.h"
 #include "game/stage/stage.h"
 
 using namespace kwl;
@@ -11,19 +12,12 @@ namespace {
 
 constexpr int32_t kSoundHum = 56;
 constexpr int kTakeReport = 94;
-// The point the ring's hum is heard from: 27 px left of and 15 px above the
-// view's centre (the camera's x and y are the view's top-left corner).
-constexpr double kListenX = 213, kListenY = 120, kHearing = 400;
+// How far from the listening point the ring's hum is still heard.
+constexpr double kHearing = 400;
 // The map whose two ends are one place: a ring near one end shows at the other.
 constexpr double kSeamBand = 512;
 
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
-
-struct Camera : View {
-  Camera() : View(Place::Target(object::obj_camera)) {}
-  Field<"x"> x{*this};
-  Field<"y"> y{*this};
-};
 
 struct Records : View {
   Records() : View(Place::Target(object::obj_achivements)) {}
@@ -32,12 +26,7 @@ struct Records : View {
 
 void ApplyVolume(const BlackRing& self) {
   // Without a camera (no match view) the hum keeps its last gain.
-  if (!instance_exists(ObjectRef(object::obj_camera))) return;
-  const Camera camera;
-  const Num d = Call(kFn<"distance_to_point">, camera.x + kListenX, camera.y + kListenY).num();
-  const Num gain = 1 - Call(kFn<"min">, d, kHearing).num() / kHearing;
-  Call(kFn<"audio_emitter_position">, self.emitter.value(), self.x, self.y, 0);
-  Call(kFn<"audio_emitter_gain">, self.emitter.value(), gain);
+  sound::HearAtCamera(self.emitter.value(), self.x, self.y, kHearing);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // break (message 95) every step the break holds, and the server's answer
 // (message 61) breaks it on every client or lets it form again.
 // obj_nap_iceblock_part: one of the four pieces a breaking block throws.
+#include "game/hud/sound.h"
 #include "game/stage/iceblock.h"
 
 using namespace kwl;
@@ -16,20 +17,12 @@ constexpr int32_t obj_tails_projectile = 270;
 constexpr int32_t spr_ice_standing = 617;
 constexpr int32_t spr_ice_forming = 618;
 constexpr double kSilentAt = 700;
-// The hearing point: 27 px left of and 15 px above the view's centre.
-constexpr double kListenX = 213, kListenY = 120;
 constexpr int kBreakReport = 95;
 constexpr int kBreakingCharacter = 2;
 constexpr int kBreakingState = 16;
 // How far below the room a piece may fall before it is gone: nothing else
 // removes a piece that never meets a visible floor.
 constexpr double kBelowRoom = 64;
-
-struct Camera : View {
-  Camera() : View(Place::Target(object::obj_camera)) {}
-  Field<"x"> x{*this};
-  Field<"y"> y{*this};
-};
 
 struct Projectile : View {
   using View::View;
@@ -84,11 +77,7 @@ void kwl_Object_obj_nap_iceblock_Step_0(CInstance* selfInstance, CInstance* othe
   Frame frame(__func__, selfInstance, other);
   const IceBlock self(selfInstance);
   const Value p = global.player.value();
-  if (!instance_exists(ObjectRef(game::stage::object::obj_camera))) return;
-  const Camera camera;
-  const Num d = Call(kFn<"distance_to_point">, camera.x + kListenX, camera.y + kListenY).num();
-  Call(kFn<"audio_emitter_position">, self.emitter.value(), self.x, self.y, 0);
-  Call(kFn<"audio_emitter_gain">, self.emitter.value(), 1 - min(d, kSilentAt) / kSilentAt);
+  if (!sound::HearAtCamera(self.emitter.value(), self.x, self.y, kSilentAt)) return;
   if (!self.visible) return;
   if (Equal(self.sprite_index.value(), SpriteRef(spr_ice_forming)) && self.image_index >= self.image_number - 1) {
     self.sprite_index = SpriteRef(spr_ice_standing);

@@ -4,6 +4,7 @@
 // touches; once broken it waits, harmless, for its break sound to end.
 // obj_nap_snowball_part: a piece of a broken snowball that flies, spins and
 // fades.
+#include "game/hud/sound.h"
 #include "game/stage/snowball.h"
 
 using namespace kwl;
@@ -14,8 +15,6 @@ namespace {
 
 constexpr int32_t snd_snowball_roll = 193;
 constexpr double kSilentAt = 700;
-// The hearing point: 27 px left of and 15 px above the view's centre.
-constexpr double kListenX = 213, kListenY = 120;
 constexpr double kDangerFrame = 8;
 constexpr double kShakeReach = 500;
 constexpr int kSlowSteps = 180;
@@ -25,12 +24,6 @@ constexpr int kRollEvery = 30;
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
 const Script scr_camera_shake("kwl_Script_scr_camera_shake");
 const Script scr_player_hurt("kwl_Script_scr_player_hurt");
-
-struct Camera : View {
-  Camera() : View(Place::Target(object::obj_camera)) {}
-  Field<"x"> x{*this};
-  Field<"y"> y{*this};
-};
 
 struct Target : View {
   using View::View;
@@ -64,12 +57,7 @@ void kwl_Object_obj_nap_snowball_Step_0(CInstance* selfInstance, CInstance* othe
   const Snowball self(selfInstance);
   const Value p = global.player.value();
   // Without a camera there is no listener: the emitter keeps its place and gain.
-  if (instance_exists(ObjectRef(game::stage::object::obj_camera))) {
-    const Camera camera;
-    const Num d = Call(kFn<"distance_to_point">, camera.x + kListenX, camera.y + kListenY).num();
-    Call(kFn<"audio_emitter_position">, self.emitter.value(), self.x, self.y, 0);
-    Call(kFn<"audio_emitter_gain">, self.emitter.value(), 1 - min(d, kSilentAt) / kSilentAt);
-  }
+  sound::HearAtCamera(self.emitter.value(), self.x, self.y, kSilentAt);
   if (self.image_alpha < 1) self.image_alpha += 0.016;
   if (!instance_exists(p)) return;
   if (self.doDestroy) {

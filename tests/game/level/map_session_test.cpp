@@ -37,10 +37,11 @@ class MapSession : public WholeSessionRun, public testing::WithParamInterface<Ma
 TEST_P(MapSession, ASurvivorCrossesASpringAndSpikesOnTheMap) {
   const MapCase c = GetParam();
   std::vector<std::string> options = kShortPhases;
-  // The match long enough for both drops.
+  // The match long enough for both drops, and on Angel Island for a zipline
+  // ride between them, on a loaded machine.
   for (size_t i = 0; i + 1 < options.size(); ++i) {
     if (options[i] == "--map") options[i + 1] = std::to_string(c.map);
-    if (options[i] == "--match") options[i + 1] = "12";
+    if (options[i] == "--match") options[i + 1] = "20";
   }
   options.insert(options.end(), {"--killer", "bot"});
   int phase = 0, wait = 0, pieces = -1;

@@ -1,0 +1,22 @@
+// The stage objects' positional sound: an emitter placed where its object is,
+// loud at the camera's listening point and silent far from it.
+#include "game/hud/sound.h"
+
+using namespace kwl;
+
+namespace game::sound {
+
+namespace {
+constexpr double kListenX = 213, kListenY = 120;
+}  // namespace
+
+bool HearAtCamera(const Value& emitter, Num x, Num y, double silentAt) {
+  if (!instance_exists(ObjectRef(obj_camera))) return false;
+  const Camera camera;
+  const Num d = Call(kFn<"distance_to_point">, camera.x + kListenX, camera.y + kListenY).num();
+  Call(kFn<"audio_emitter_position">, emitter, x, y, 0);
+  Call(kFn<"audio_emitter_gain">, emitter, 1 - min(d, silentAt) / silentAt);
+  return true;
+}
+
+}  // namespace game::sound
