@@ -7,7 +7,8 @@
 // ring, exit spawn points, the crystals and judger of one map, puppets of the
 // killer and the egg character (each with its revival indicator and heal bar),
 // the level controller, the survivor indicator,
-// the camera, the exit ring, two of the exeller's clones, a floor (the stomp
+// the camera, the exit ring, two of the exeller's clones, ice blocks, a
+// snowball on its track, shards and their counter, lifts, a floor (the stomp
 // balls a message makes take one step on it) and (by the first
 // byte) a local player (a survivor, a killer stand-in or the exeller itself),
 // whether a tails projectile flies and whether the level controller is there
@@ -121,6 +122,12 @@ constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_m
 constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222, kHealSparkle = 112;
 constexpr int32_t kExeller = 83, kExellerClone = 79;  // obj_exeller, obj_exeller_clone
 constexpr int32_t kTailsShot = 270;  // obj_tails_projectile
+// obj_nap_iceblock, obj_nap_snowball_waypoint, obj_nap_snowball, obj_ravintmist_shard,
+// obj_ravinemist_controller, obj_pf_lift
+constexpr int32_t kIceBlock = 198, kSnowballMarker = 202, kSnowball = 203, kShard = 240, kShardCounter = 239,
+                  kLift = 220;
+// What their messages make: ice-block and snowball pieces.
+constexpr int32_t kIcePiece = 197, kSnowballPiece = 201;
 constexpr int32_t kStompBall = 86, kTerrain = 212;  // obj_exetior_stompballs, obj_solid_block2
 constexpr int32_t kRedRing = 243, kRing = 249;
 
@@ -177,6 +184,22 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
       }
     }
   }
+  // The stage objects of some maps, numbered as their room numbers them, for
+  // the messages that name them: ice blocks, a snowball track with a snowball,
+  // shards with their counter, and lifts.
+  const auto numbered = [](int32_t object, const char* name, int count, double y) {
+    while (Count(object) < count) {
+      CInstance* i = Make(object, 200 + 100 * Count(object), y);
+      kwl::Frame frame("fuzz", i, i);
+      kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), name, Count(object) - 1);
+    }
+  };
+  numbered(kIceBlock, "nid", 2, 200);
+  numbered(kSnowballMarker, "wid", 3, 100);
+  numbered(kSnowball, "nid", 1, 150);
+  numbered(kShard, "gid", 2, 250);
+  numbered(kLift, "nid", 3, 280);
+  if (Count(kShardCounter) == 0) Make(kShardCounter, 0, 0);
   if (shot && Count(kTailsShot) == 0) {
     // As the projectile's own message makes it.
     CInstance* i = Make(kTailsShot, 350, 300);
@@ -277,6 +300,9 @@ void Settle() {
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExellerClone));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kTailsShot));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kStompBall));
+  for (int32_t object : {kIcePiece, kSnowballPiece, kSnowball, kShard}) {
+    kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(object));
+  }
   // The ending screen a match's end shows.
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kEnding));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kExitRing));
