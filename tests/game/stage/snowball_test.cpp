@@ -183,11 +183,10 @@ TEST_F(SnowballTest, ABreakThrowsPiecesToTheTracksSideAndWaitsForItsSound) {
     EXPECT_FALSE(ball.visible.value().truthy());
   }
   EXPECT_EQ(broken, 2);
-  int steps = 0;
-  while (All(obj::obj_nap_snowball).size() > 1 && steps < 600) {
-    Step(1);
-    ++steps;
-  }
+  // The broken ones go once their break sound has ended (ended here, so that
+  // the test does not hang on how fast the sound device plays).
+  kwl::Call(kwl::kFn<"audio_stop_sound">, kwl::SoundRef(192));
+  Step(2);
   ASSERT_EQ(All(obj::obj_nap_snowball).size(), 1u) << "the broken ones go once their sound ends";
   EXPECT_EQ(N(Snowball(All(obj::obj_nap_snowball)[0]).nid), 0);
   // Pieces fly, fade after one to one and a half seconds, and are gone.
