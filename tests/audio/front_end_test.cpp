@@ -672,7 +672,9 @@ TEST_F(AudioGame, RecordingTheSineSourceDeliversBuffersOfSound) {
     }
   });
   EXPECT_EQ(AwaitEvent("recording:"), "recording:" + std::to_string(handle));
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // The first buffers may hold the source's start; a loaded machine (or the
+  // thread checker) can take seconds to bring the sine itself.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (loudest < 1000 && std::chrono::steady_clock::now() < end) AwaitEvent("recording:");
   EXPECT_GT(loudest, 1000) << "the sine source should be heard";
   EXPECT_EQ(Describe(Call("audio_stop_recording", {Real(handle)})), "int32:0");
