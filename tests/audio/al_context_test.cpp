@@ -98,8 +98,10 @@ TEST(DeviceHandover, WaitForFramesReturnsTheSurplusAtOnce) {
 }
 
 TEST(DeviceHandover, WaitForFramesWaitsForFramesStillToCome) {
-  Audio_SetHandoverState(Audio_SteadyNow(), 0.0);
-  int64_t before = Audio_SteadyNow();
+  // The frames are counted from the pass's end: the clock is read once, for
+  // both, or a slow machine's gap between two readings shortens the wait seen.
+  const int64_t before = Audio_SteadyNow();
+  Audio_SetHandoverState(before, 0.0);
   Audio_WaitForFrames(480, 48000);  // 10 ms of frames
   EXPECT_GE(Audio_SteadyNow() - before, 10'000'000);
 }
