@@ -19,4 +19,10 @@ bool HearAtCamera(const Value& emitter, Num x, Num y, double silentAt) {
   return true;
 }
 
+Value MakeStageEmitter() {
+  const Value emitter = Call(kFn<"audio_emitter_create">);
+  Call(kFn<"audio_emitter_falloff">, emitter, 250, 500, 1);
+  return emitter;
+}
+
 }  // namespace game::sound

@@ -41,8 +41,7 @@ void kwl_Object_obj_blackring_Create_0(CInstance* selfInstance, CInstance* other
   self.image_alpha = 0;
   self.depth = -202;
   self.used = false;
-  self.emitter = Call(kFn<"audio_emitter_create">);
-  Call(kFn<"audio_emitter_falloff">, self.emitter.value(), 250, 500, 1);
+  self.emitter = game::sound::MakeStageEmitter();
   scr_audio_play_3d(self.emitter.value(), SoundRef(kSoundHum), true, 0);
   ApplyVolume(self);
   if (builtin.room == room::room_act9) self.image_blend = kAct9Tint;

@@ -66,8 +66,7 @@ void kwl_Object_obj_nap_iceblock_Create_0(CInstance* selfInstance, CInstance* ot
   Frame frame(__func__, selfInstance, other);
   const IceBlock self(selfInstance);
   self.canStuck = false;
-  self.emitter = Call(kFn<"audio_emitter_create">);
-  Call(kFn<"audio_emitter_falloff">, self.emitter.value(), 250, 500, 1);
+  self.emitter = game::sound::MakeStageEmitter();
   self.depth = -2;
 }
 

@@ -46,8 +46,7 @@ void kwl_Object_obj_nap_snowball_Create_0(CInstance* selfInstance, CInstance* ot
   self.sndid = 0;
   self.depth = 102;
   self.image_alpha = 0;
-  self.emitter = Call(kFn<"audio_emitter_create">);
-  Call(kFn<"audio_emitter_falloff">, self.emitter.value(), 250, 500, 1);
+  self.emitter = game::sound::MakeStageEmitter();
 }
 
 void kwl_Object_obj_nap_snowball_Step_0(CInstance* selfInstance, CInstance* other) {

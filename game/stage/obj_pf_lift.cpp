@@ -107,8 +107,7 @@ void kwl_Object_obj_pf_lift_Create_0(CInstance* selfInstance, CInstance* other) 
   self.pid = 0;
   self.image_alpha = 0;
   self.depth = -2;
-  self.emitter = Call(kFn<"audio_emitter_create">);
-  Call(kFn<"audio_emitter_falloff">, self.emitter.value(), 250, 500, 1);
+  self.emitter = game::sound::MakeStageEmitter();
 }
 
 void kwl_Object_obj_pf_lift_Step_1(CInstance* selfInstance, CInstance* other) {

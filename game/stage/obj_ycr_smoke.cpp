@@ -3,6 +3,7 @@
 // goes. obj_ycr_smokearea: turns its puffs' contact into penalties for the
 // local player: the red-ring status whenever it has run out, and every 60
 // steps in the smoke a ring lost, or a hurt without rings.
+#include "game/hud/sound.h"
 #include "game/stage/smoke.h"
 
 using namespace kwl;
@@ -99,8 +100,7 @@ void kwl_Object_obj_ycr_smokearea_Create_0(CInstance* selfInstance, CInstance* o
   self.timer = 0;
   self.overlaps = false;
   self.activated = false;
-  self.emitter = Call(kFn<"audio_emitter_create">);
-  Call(kFn<"audio_emitter_falloff">, self.emitter.value(), 250, 500, 1);
+  self.emitter = game::sound::MakeStageEmitter();
 }
 
 void kwl_Object_obj_ycr_smokearea_Step_0(CInstance* selfInstance, CInstance* other) {
