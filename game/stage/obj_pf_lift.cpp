@@ -68,7 +68,8 @@ void Pin(const Lift& self, const Rider& p, AttackFlag attack) {
 
 Rider ThePlayer() { return Rider(Place::Of(global.player.value())); }
 
-// The riding pose of the local character; -1 where its row gives none.
+// The riding pose of the local character; -1 where its row gives none. A
+// survivor revived twice or more rides in the first pose of its pair.
 int32_t RidingPose(const Rider& p) {
   const Num c = global.character;
   if (c == 0) {
@@ -79,11 +80,13 @@ int32_t RidingPose(const Rider& p) {
     if (kind == 3) return 389;
     return -1;
   }
-  // By character 1 to 6: the pose of a demon (revived twice or more), then of a survivor.
-  constexpr int32_t kPoses[6][2] = {{337, 843}, {302, 502}, {267, 283}, {236, 115}, {251, 194}, {320, 787}};
-  for (int k = 1; k <= 6; ++k) {
-    if (c == k) return kPoses[k - 1][p.revivalTimes >= 2 ? 0 : 1];
-  }
+  const bool demon = p.revivalTimes >= 2;
+  if (c == 1) return demon ? 337 : 843;
+  if (c == 2) return demon ? 302 : 502;
+  if (c == 3) return demon ? 267 : 283;
+  if (c == 4) return demon ? 236 : 115;
+  if (c == 5) return demon ? 251 : 194;
+  if (c == 6) return demon ? 320 : 787;
   return -1;
 }
 
