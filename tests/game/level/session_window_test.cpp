@@ -28,7 +28,7 @@ class SessionWindowTest : public gametest::RunnerWindowTest {
   // How many pixels of the window differ from its most common colour (the
   // page's background).
   int PixelsBesideTheBackground() {
-    XImage* image = XGetImage(m_display, m_window, 0, 0, 480, 270, AllPlanes, ZPixmap);
+    XImage* image = Capture(0, 0, 480, 270);
     if (image == nullptr) return 0;
     std::map<unsigned long, int> counts;
     for (int y = 0; y < 270; ++y)

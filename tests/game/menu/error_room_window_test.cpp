@@ -40,7 +40,7 @@ class ErrorRoomWindowTest : public gametest::RunnerWindowTest {
 
   // The share of the window's pixels within a small distance of the picture's.
   double Matching(const orvbuild::Image& picture) {
-    XImage* image = XGetImage(m_display, m_window, 0, 0, 480, 270, AllPlanes, ZPixmap);
+    XImage* image = Capture(0, 0, 480, 270);
     if (image == nullptr) return 0;
     int same = 0;
     for (int y = 0; y < 270; ++y) {

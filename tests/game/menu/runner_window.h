@@ -29,6 +29,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/keysym.h>
 
 namespace gametest {
@@ -88,6 +89,22 @@ class RunnerWindowTest : public ::testing::Test {
     }
     ASSERT_TRUE(WaitFor([&] { return (m_window = FindWindow(DefaultRootWindow(m_display))) != 0; }))
         << "no 480 x 270 window appeared";
+    // Without a window manager every test's window opens at the display's
+    // corner, and a read of the screen would give whatever lies on top. Drawn
+    // off screen, the window keeps its own pixels (read by Capture).
+    int event = 0, error = 0;
+    ASSERT_TRUE(XCompositeQueryExtension(m_display, &event, &error)) << "the display has no Composite extension";
+    XCompositeRedirectWindow(m_display, m_window, CompositeRedirectAutomatic);
+    XSync(m_display, False);
+  }
+
+  // The window's own pixels in this rectangle (XDestroyImage when done), or
+  // null: read from its off-screen picture, whatever other windows cover it.
+  XImage* Capture(int x, int y, unsigned width, unsigned height) {
+    const Pixmap own = XCompositeNameWindowPixmap(m_display, m_window);
+    XImage* image = XGetImage(m_display, own, x, y, width, height, AllPlanes, ZPixmap);
+    XFreePixmap(m_display, own);
+    return image;
   }
 
   void TearDown() override {
@@ -163,7 +180,7 @@ class RunnerWindowTest : public ::testing::Test {
   bool Selected(MenuPoint p) { return Selected(p.x, p.y); }
   bool Selected(int x, int y) {
     constexpr int kW = 9, kH = 5;
-    XImage* image = XGetImage(m_display, m_window, x - kW / 2, y - kH / 2, kW, kH, AllPlanes, ZPixmap);
+    XImage* image = Capture(x - kW / 2, y - kH / 2, kW, kH);
     if (image == nullptr) return false;
     int tinted = 0;
     for (int py = 0; py < kH; ++py) {
