@@ -123,9 +123,10 @@ constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarke
 constexpr int32_t kExeller = 83, kExellerClone = 79;  // obj_exeller, obj_exeller_clone
 constexpr int32_t kTailsShot = 270;  // obj_tails_projectile
 // obj_nap_iceblock, obj_nap_snowball_waypoint, obj_nap_snowball, obj_ravintmist_shard,
-// obj_ravinemist_controller, obj_pf_lift, obj_ycr_smokearea
+// obj_ravinemist_controller, obj_pf_lift, obj_ycr_smokearea, obj_movingspike, obj_soundemitter
 constexpr int32_t kIceBlock = 198, kSnowballMarker = 202, kSnowball = 203, kShard = 240, kShardCounter = 239,
-                  kLift = 220, kSmokeArea = 298;
+                  kLift = 220, kSmokeArea = 298, kMovingSpike = 195,
+                  kSoundEmitter = 258;
 // What their messages make: ice-block and snowball pieces, smoke puffs.
 constexpr int32_t kIcePiece = 197, kSnowballPiece = 201, kSmokePuff = 297;
 constexpr int32_t kStompBall = 86, kTerrain = 212;  // obj_exetior_stompballs, obj_solid_block2
@@ -200,6 +201,13 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   numbered(kShard, "gid", 2, 250);
   numbered(kLift, "nid", 3, 280);
   numbered(kSmokeArea, "nid", 2, 300);
+  // Moving spikes, with the sound emitter that answers them.
+  while (Count(kMovingSpike) < 2) Make(kMovingSpike, 300 + 100 * Count(kMovingSpike), 320);
+  if (Count(kSoundEmitter) == 0) {
+    CInstance* i = Make(kSoundEmitter, 300, 300);
+    kwl::Frame frame("fuzz", i, i);
+    kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "stype", 0);
+  }
   if (Count(kShardCounter) == 0) Make(kShardCounter, 0, 0);
   if (shot && Count(kTailsShot) == 0) {
     // As the projectile's own message makes it.

@@ -71,6 +71,9 @@ MatchResult OnCrystalPassage(const NetClient& self, const kwl::Value& buffer, co
 MatchResult OnLanternLit(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnAcidCloud(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnWaterLightning(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// The moving spikes' frame (56) and Ravine Mist's roaming enemy (47).
+MatchResult OnSpikesFrame(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnRmzEnemy(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 
 // exetior's stomp: the first pair of stomp balls (84).
 MatchResult OnStompBalls(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
