@@ -56,11 +56,6 @@ struct Body : View {
   Field<"image_alpha"> image_alpha{*this};
 };
 
-struct Clock : View {
-  Clock() : View(Place::Builtins()) {}
-  Field<"current_time"> current_time{*this};
-};
-
 // The kill of a pinned survivor, on top of what the instant kill itself
 // plays and shows: the effect faces the wall.
 void Kill(const Pinned& player, const Num& facing) {
@@ -156,7 +151,7 @@ void kwl_Object_obj_act9_bodies_Create_0(CInstance* selfInstance, CInstance* oth
 void kwl_Object_obj_act9_bodies_Step_0(CInstance* selfInstance, CInstance* other) {
   Frame frame(__func__, selfInstance, other);
   const Body self(selfInstance);
-  self.y = self.sY + sin(Num(Clock().current_time.value().num().real() / kBobPeriod) + self.sS) * kBob;
+  self.y = self.sY + sin(builtin.current_time / kBobPeriod + self.sS) * kBob;
   const Value p = global.player.value();
   if (instance_exists(p) && global.character - 1 == self.image_index) {
     const Pinned local(Place::Of(p));

@@ -35,10 +35,9 @@ struct Jumpscare : View {
 struct Views : View {
   Views() : View(Place::Builtins()) {}
   Field<"view_camera"> view_camera{*this};
-  Field<"current_time"> current_time{*this};
 };
 
-int64_t Milliseconds() { return int64_t(Views().current_time.value().num().real()); }
+int64_t Milliseconds() { return int64_t(builtin.current_time.num().real()); }
 
 }  // namespace
 

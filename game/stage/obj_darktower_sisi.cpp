@@ -24,11 +24,6 @@ constexpr double kGravity = 0.2, kPull = 0.05;
 
 const Script scr_camera_shake("kwl_Script_scr_camera_shake");
 
-struct Clock : View {
-  Clock() : View(Place::Builtins()) {}
-  Field<"current_time"> current_time{*this};
-};
-
 struct Shown : View {
   using View::View;
   Field<"visible"> visible{*this};
@@ -79,7 +74,7 @@ void kwl_Object_obj_darktower_sisi_Step_2(CInstance* selfInstance, CInstance* ot
   const Sisi self(selfInstance);
   sound::HearAt(self.emitter.value(), self.x, self.y, kSilentAt, kListenX, kListenY);
   if (self.image_alpha < 1) self.image_alpha += kFadeIn;
-  if (int64_t(Clock().current_time.value().num().real()) % kDripEvery == 0) {
+  if (int64_t(builtin.current_time.num().real()) % kDripEvery == 0) {
     instance_create_depth(self.x + 40 + irandom_range(-14, 14), self.y + 40 + irandom_range(-10, 10), self.depth,
                           ObjectRef(stage::object::obj_darktower_kapla));
   }
