@@ -65,7 +65,6 @@ void MoveTailsProjectile(const kwl::Value& buffer, const kwl::Value& flag);
 
 // The timed stage hazards: stalactites (72), the doll (70), crystal passages
 // (73), lanterns (74), acid clouds (68) and the electrified water (67).
-MatchResult OnStalactite(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnDollHaunt(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnCrystalPassage(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnLanternLit(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);

@@ -11,6 +11,7 @@
 #include "game/stage/iceblock.h"
 #include "game/stage/lift.h"
 #include "game/stage/shard.h"
+#include "game/stage/sisi.h"
 #include "game/stage/smoke.h"
 #include "game/stage/snowball.h"
 #include "game/stage/stage.h"
@@ -40,7 +41,7 @@ struct Case {
 };
 constexpr Case kCases[] = {
     {138, OnCheatDetected}, {122, OnEscapeConfirmed}, {43, OnTeleport}, {88, OnPlayerCredit}, {73, OnCrystalPassage},
-    {74, OnLanternLit},    {72, OnStalactite}, {70, OnDollHaunt},  {139, stage::OnPotato}, {69, OnExellerClone},
+    {74, OnLanternLit},    {72, stage::OnSisi}, {70, OnDollHaunt},  {139, stage::OnPotato}, {69, OnExellerClone},
     {84, OnStompBalls},    {46, stage::OnBlackRingSpawn},  {68, OnAcidCloud},  {100, stage::OnShardMoved},
     {49, stage::OnShardEvent},         {67, OnWaterLightning},  {66, nullptr},  {56, OnSpikesFrame},  {55, stage::OnSmokeArea},
     {54, stage::OnSmoke},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
