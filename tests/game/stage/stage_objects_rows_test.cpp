@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(StageObjectRows, HillHauntDreamAndKindaFairObjectsRunNoStub) {
+TEST(StageObjectRows, TheWrittenObjectsOfTheSecondGroupRunNoStub) {
   // Every event of these objects, and how many there are.
   const struct {
     const char* prefix;
@@ -19,7 +19,8 @@ TEST(StageObjectRows, HillHauntDreamAndKindaFairObjectsRunNoStub) {
                  {"kwl_Object_obj_ghz_water_", 3},      {"kwl_Object_obj_ghz_wave_", 2},
                  {"kwl_Object_obj_hd_door_", 4},        {"kwl_Object_obj_hd_door2_", 3},
                  {"kwl_Object_obj_hd_crystal_", 4},     {"kwl_Object_obj_hd_spring_", 3},
-                 {"kwl_Object_obj_kaf_speedboobster_", 3}};
+                 {"kwl_Object_obj_kaf_speedboobster_", 3}, {"kwl_Object_obj_majong_controller_", 3},
+                 {"kwl_Object_obj_majong_trigger_", 1},     {"kwl_Object_obj_majong_sound_", 3}};
   for (const auto& o : objects) {
     int rows = 0;
     for (int32_t i = 0; i < g_GameScriptCount; ++i) {
