@@ -135,6 +135,7 @@ constexpr int32_t kRedRing = 243, kRing = 249;
 constexpr int32_t kWater = 103;  // obj_ghz_water
 // obj_hd_crystal, obj_hd_door, obj_hd_door2 (the passages' toggle needs all three), obj_kaf_speedboobster
 constexpr int32_t kHdCrystal = 107, kHdDoor = 108, kHdDoor2 = 109, kMonitor = 120;
+constexpr int32_t kCircuit = 124;  // obj_limpcity_echain1
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -208,7 +209,7 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   if (Count(kShardCounter) == 0) Make(kShardCounter, 0, 0);
   // Water under the local survivor's feet, which the lightning electrifies.
   if (Count(kWater) == 0) Make(kWater, 250, 280);
-  for (int32_t object : {kHdCrystal, kHdDoor, kHdDoor2}) {
+  for (int32_t object : {kHdCrystal, kHdDoor, kHdDoor2, kCircuit}) {
     if (Count(object) == 0) Make(object, 600, 200);
   }
   // Three monitors: the server's index wraps round their number.
