@@ -136,6 +136,7 @@ constexpr int32_t kWater = 103;  // obj_ghz_water
 // obj_hd_crystal, obj_hd_door, obj_hd_door2 (the passages' toggle needs all three), obj_kaf_speedboobster
 constexpr int32_t kHdCrystal = 107, kHdDoor = 108, kHdDoor2 = 109, kMonitor = 120;
 constexpr int32_t kCircuit = 124;  // obj_limpcity_echain1
+constexpr int32_t kTerminal = 126, kCameraEye = 127;  // obj_limpcity_eyeA, obj_limpcity_eyeB
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -206,6 +207,8 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   numbered(kShard, "gid", 2, 250);
   numbered(kLift, "nid", 3, 280);
   numbered(kSmokeArea, "nid", 2, 300);
+  numbered(kTerminal, "nid", 2, 310);
+  numbered(kCameraEye, "nid", 2, 320);
   if (Count(kShardCounter) == 0) Make(kShardCounter, 0, 0);
   // Water under the local survivor's feet, which the lightning electrifies.
   if (Count(kWater) == 0) Make(kWater, 250, 280);
@@ -311,6 +314,7 @@ void WaterFrame() {
 void Settle() {
   g_NewRoom = ROOM_PENDING_NONE;
   game::global.errorCode = -1;
+  game::global.cameraMode = 0;  // an eye camera granted to the local player
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kWaitKick));  // selectors the pending state opens
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kWaitingScreen));  // its roster goes with it
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(130));  // and the lobby's

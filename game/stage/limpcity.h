@@ -1,5 +1,7 @@
 // LimpCity's swinging chains and electric circuits: the links the eyes hang
-// from, and the circuits the server switches on and off (message 51).
+// from, and the circuits the server switches on and off (message 51); the eye
+// terminals that ask the server for a camera eye's view (message 90) and the
+// camera eyes, granted and released by the server (message 50).
 #pragma once
 
 #include "game/stage/stage.h"
@@ -8,6 +10,8 @@ namespace game::stage {
 
 namespace object {
 constexpr int32_t obj_limpcity_echain1 = 124;
+constexpr int32_t obj_limpcity_eyeA = 126;
+constexpr int32_t obj_limpcity_eyeB = 127;
 constexpr int32_t obj_limpcity_eyechain = 128;
 constexpr int32_t obj_limpcity_eyechain2 = 129;
 }  // namespace object
@@ -37,7 +41,35 @@ struct Circuit : kwl::View {
   Field<"image_index"> image_index{*this};
 };
 
+struct Eye : kwl::View {
+  using View::View;
+  Field<"used"> used{*this};
+  Field<"useID"> useID{*this};
+  Field<"requested"> requested{*this};
+  Field<"charge"> charge{*this};
+  Field<"over"> over{*this};
+  Field<"offset"> offset{*this};
+  Field<"oX"> oX{*this};
+  Field<"oY"> oY{*this};
+  Field<"delay"> delay{*this};
+  Field<"tid"> tid{*this};
+  Field<"nid"> nid{*this};
+  Field<"target1"> target1{*this};
+  Field<"target2"> target2{*this};
+  Field<"angle_timer"> angle_timer{*this};
+  Field<"angle"> angle{*this};
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+  Field<"depth"> depth{*this};
+  Field<"image_index"> image_index{*this};
+  Field<"image_angle"> image_angle{*this};
+  Field<"image_alpha"> image_alpha{*this};
+  Field<"sprite_index"> sprite_index{*this};
+};
+
 // Message 51: every circuit on (1) or off (anything else).
 MatchResult OnCircuits(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// Message 50: a terminal and its camera eye taken or released.
+MatchResult OnEyeCamera(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 
 }  // namespace game::stage

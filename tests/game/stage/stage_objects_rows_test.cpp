@@ -22,7 +22,8 @@ TEST(StageObjectRows, TheWrittenObjectsOfTheSecondGroupRunNoStub) {
                  {"kwl_Object_obj_kaf_speedboobster_", 3}, {"kwl_Object_obj_majong_controller_", 3},
                  {"kwl_Object_obj_majong_trigger_", 1},     {"kwl_Object_obj_majong_sound_", 3},
                  {"kwl_Object_obj_limpcity_eyechain_", 3},  {"kwl_Object_obj_limpcity_eyechain2_", 2},
-                 {"kwl_Object_obj_limpcity_echain1_", 2}};
+                 {"kwl_Object_obj_limpcity_echain1_", 2},   {"kwl_Object_obj_limpcity_eyeA_", 4},
+                 {"kwl_Object_obj_limpcity_eyeB_", 4}};
   for (const auto& o : objects) {
     int rows = 0;
     for (int32_t i = 0; i < g_GameScriptCount; ++i) {
