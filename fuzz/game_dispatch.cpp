@@ -51,6 +51,8 @@ void kwl_Object_obj_menu_waiting_Step_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_menu_waiting_Draw_64(CInstance* self, CInstance* other);
 void kwl_Object_obj_menu_waitkick_Draw_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_exetior_stompballs_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_ghz_water_Step_0(CInstance* self, CInstance* other);
+void kwl_Object_obj_ghz_water_Draw_0(CInstance* self, CInstance* other);
 
 namespace {
 
@@ -133,6 +135,11 @@ constexpr int32_t kSisiPart = 51, kSisiDrop = 50, kTailsDoll = 56;
 constexpr int32_t kIcePiece = 197, kSnowballPiece = 201, kSmokePuff = 297;
 constexpr int32_t kStompBall = 86, kTerrain = 212;  // obj_exetior_stompballs, obj_solid_block2
 constexpr int32_t kRedRing = 243, kRing = 249;
+constexpr int32_t kWater = 103;  // obj_ghz_water
+// obj_hd_crystal, obj_hd_door, obj_hd_door2 (the passages' toggle needs all three), obj_kaf_speedboobster
+constexpr int32_t kHdCrystal = 107, kHdDoor = 108, kHdDoor2 = 109, kMonitor = 120;
+constexpr int32_t kCircuit = 124;  // obj_limpcity_echain1
+constexpr int32_t kTerminal = 126, kCameraEye = 127;  // obj_limpcity_eyeA, obj_limpcity_eyeB
 
 int Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).integer(); }
 CInstance* Make(int32_t object, double x, double y) {
@@ -211,7 +218,16 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
     kwl::Frame frame("fuzz", i, i);
     kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "stype", 0);
   }
+  numbered(kTerminal, "nid", 2, 310);
+  numbered(kCameraEye, "nid", 2, 320);
   if (Count(kShardCounter) == 0) Make(kShardCounter, 0, 0);
+  // Water under the local survivor's feet, which the lightning electrifies.
+  if (Count(kWater) == 0) Make(kWater, 250, 280);
+  for (int32_t object : {kHdCrystal, kHdDoor, kHdDoor2, kCircuit}) {
+    if (Count(object) == 0) Make(object, 600, 200);
+  }
+  // Three monitors: the server's index wraps round their number.
+  while (Count(kMonitor) < 3) Make(kMonitor, 700 + 40 * Count(kMonitor), 290);
   if (shot && Count(kTailsShot) == 0) {
     // As the projectile's own message makes it.
     CInstance* i = Make(kTailsShot, 350, 300);
@@ -295,10 +311,21 @@ void StompBallsFrame() {
   });
 }
 
+// The water takes a step with the local player in it (hurt, splash, slow) and draws.
+void WaterFrame() {
+  kwl::Frame frame("fuzz", nullptr, nullptr);
+  kwl::With(kwl::ObjectRef(kWater), [](CInstance* i) {
+    kwl_Object_obj_ghz_water_Step_0(i, i);
+    kwl_Object_obj_ghz_water_Draw_0(i, i);
+    return true;
+  });
+}
+
 // What one message may leave behind that the next input must not see.
 void Settle() {
   g_NewRoom = ROOM_PENDING_NONE;
   game::global.errorCode = -1;
+  game::global.cameraMode = 0;  // an eye camera granted to the local player
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kWaitKick));  // selectors the pending state opens
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kWaitingScreen));  // its roster goes with it
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(130));  // and the lobby's
@@ -370,7 +397,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       game::net_udpprocess(buffer);
     }
     if (state == game::client_state::kPending) WaitingFrame();
-    if (state == game::client_state::kMatch) StompBallsFrame();
+    if (state == game::client_state::kMatch) {
+      StompBallsFrame();
+      WaterFrame();
+    }
     Settle();
   } catch (QkKwLException& e) {
     const RValue* error = Code_GetCaughtValue(e);

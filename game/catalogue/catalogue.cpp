@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "game/catalogue/figures.h"
 #include "game/catalogue/glyph_sheets.h"
@@ -22,6 +23,13 @@ namespace orvgame {
 namespace {
 
 std::string Join(const std::string& dir, const char* file) { return dir + "/" + file; }
+
+// A placeholder look with " still" after its shape: the shape, whose frames the
+// game chooses (they do not play).
+std::string StillShape(const std::string& look) {
+  constexpr std::string_view kStill = " still";
+  return look.ends_with(kStill) ? look.substr(0, look.size() - kStill.size()) : look;
+}
 
 bool Flag(const TsvTable& t, const TsvRow& r, const char* column) {
   int v = t.GetInt(r, column);
@@ -426,7 +434,8 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       }
     } else {
       Shape shape = Shape::Rect;
-      if (!ParseShape(s.look, shape)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown look \"" + s.look + "\"");
+      if (!ParseShape(StillShape(s.look), shape))
+        throw CatalogueError("sprites.tsv: " + s.name + ": unknown look \"" + s.look + "\"");
       // No index label: a player would read the number as what the picture means.
       Placeholder look(shape);
       sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, look);
@@ -441,8 +450,10 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     sp->group = s.group;
     // The game's animation rates (image_speed) are images per game frame; the
     // message pictures are stills, the frame chosen by the error code, and so are
-    // the caption sheets, the frame chosen by the placed widget.
-    sp->speed = s.look == "message" || s.look == "captions" || s.look == "menu_pages" ? 0.0f : 1.0f;
+    // the caption sheets, the frame chosen by the placed widget, and the shapes
+    // marked "still", whose frame is a state the game sets (a broken monitor).
+    const bool still = StillShape(s.look) != s.look;
+    sp->speed = s.look == "message" || s.look == "captions" || s.look == "menu_pages" || still ? 0.0f : 1.0f;
     sp->speed_type = 1;
   }
 

@@ -9,7 +9,9 @@
 #include "game/net/net_match_end.h"
 #include "game/stage/fart.h"
 #include "game/stage/iceblock.h"
+#include "game/stage/kindafair.h"
 #include "game/stage/lift.h"
+#include "game/stage/limpcity.h"
 #include "game/stage/shard.h"
 #include "game/stage/sisi.h"
 #include "game/stage/smoke.h"
@@ -44,7 +46,7 @@ constexpr Case kCases[] = {
     {74, OnLanternLit},    {72, stage::OnSisi}, {70, OnDollHaunt},  {139, stage::OnPotato}, {69, OnExellerClone},
     {84, OnStompBalls},    {46, stage::OnBlackRingSpawn},  {68, OnAcidCloud},  {100, stage::OnShardMoved},
     {49, stage::OnShardEvent},         {67, OnWaterLightning},  {66, nullptr},  {56, OnSpikesFrame},  {55, stage::OnSmokeArea},
-    {54, stage::OnSmoke},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
+    {54, stage::OnSmoke},         {51, stage::OnCircuits},  {50, stage::OnEyeCamera},  {52, nullptr},  {53, stage::OnSpeedMonitor},
     {60, stage::OnSnowball},         {61, stage::OnIceBlock},  {96, OnSpringEcho},  {62, stage::OnLift},  {63, stage::OnBlackRing},
     {93, rings::OnRingPieces},         {64, stage::OnBlackRingHit},    {107, OnStompShake}, {108, OnNetSound},
     {44, OnTailsProjectile},         {57, rings::OnRingUpdate},  {58, rings::OnRingCollected},  {125, OnQuickEffect}, {47, OnRmzEnemy},

@@ -624,14 +624,16 @@ TEST_F(ObjectPass, ABrokenOrTurningMonitorIsLeftAloneAndNeverSentTwice) {
   EXPECT_EQ(Sent(91).size(), 1u);
 }
 
-TEST_F(ObjectPass, AMonitorWithoutItsOwnVariablesIsLeftAlone) {
-  // A monitor whose own events have not given it its state is not read.
+TEST_F(ObjectPass, AMonitorAsItsCreateLeavesItBreaksAsMonitorZero) {
+  // Intact and numbered 0 until the server's first message names it.
   game::Player p(StandOnFloor(kTails, 500));
   p.isSpinning = true;
-  Make(kMonitor, 500, 382);
+  const Thing monitor(Make(kMonitor, 500, 382));
   Recorded().messages.clear();
   After();
-  EXPECT_TRUE(Sent(91).empty());
+  EXPECT_TRUE(bool(monitor.isBroken));
+  ASSERT_EQ(Sent(91).size(), 1u);
+  EXPECT_EQ(Sent(91)[0], (std::vector<int>{0, 91, 0, 0}));
 }
 
 // ---- Ice blocks
