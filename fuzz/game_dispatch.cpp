@@ -9,7 +9,7 @@
 // the level controller, the survivor indicator,
 // the camera, the exit ring, two of the exeller's clones, ice blocks, a
 // snowball on its track, shards and their counter, lifts, smoke areas, vases
-// and lava columns, a floor (the stomp balls a message makes take one step on it) and (by the first
+// and lava columns, the Weed zone's controller and lanterns, a floor (the stomp balls a message makes take one step on it) and (by the first
 // byte) a local player (a survivor, a killer stand-in or the exeller itself),
 // whether a tails projectile flies and whether the level controller is there
 // (a match's end without it goes back to the
@@ -123,9 +123,11 @@ constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarke
 constexpr int32_t kExeller = 83, kExellerClone = 79;  // obj_exeller, obj_exeller_clone
 constexpr int32_t kTailsShot = 270;  // obj_tails_projectile
 // obj_nap_iceblock, obj_nap_snowball_waypoint, obj_nap_snowball, obj_ravintmist_shard,
-// obj_ravinemist_controller, obj_pf_lift, obj_ycr_smokearea, obj_vv_lavacolumn, obj_vv_vase
+// obj_ravinemist_controller, obj_pf_lift, obj_ycr_smokearea, obj_vv_lavacolumn, obj_vv_vase,
+// obj_weed_lantern, obj_weed_lantern2, obj_weed
 constexpr int32_t kIceBlock = 198, kSnowballMarker = 202, kSnowball = 203, kShard = 240, kShardCounter = 239,
-                  kLift = 220, kSmokeArea = 298, kLavaColumn = 277, kVase = 278;
+                  kLift = 220, kSmokeArea = 298, kLavaColumn = 277, kVase = 278, kLantern = 238, kHangingLantern = 244,
+                  kWeedController = 294;
 // What their messages make: ice-block, snowball and vase pieces, smoke puffs.
 constexpr int32_t kIcePiece = 197, kSnowballPiece = 201, kSmokePuff = 297, kVasePiece = 279;
 constexpr int32_t kStompBall = 86, kTerrain = 212;  // obj_exetior_stompballs, obj_solid_block2
@@ -186,7 +188,7 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   }
   // The stage objects of some maps, numbered as their room numbers them, for
   // the messages that name them: ice blocks, a snowball track with a snowball,
-  // shards with their counter, lifts, smoke areas, vases and lava columns.
+  // shards with their counter, lifts, smoke areas, vases, lava columns and lanterns.
   const auto numbered = [](int32_t object, const char* name, int count, double y) {
     while (Count(object) < count) {
       CInstance* i = Make(object, 200 + 100 * Count(object), y);
@@ -202,6 +204,9 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   numbered(kSmokeArea, "nid", 2, 300);
   numbered(kVase, "nid", 2, 310);
   numbered(kLavaColumn, "nid", 3, 320);
+  numbered(kLantern, "nid", 2, 200);
+  numbered(kHangingLantern, "nid", 1, 100);
+  if (Count(kWeedController) == 0) Make(kWeedController, 0, 0);
   if (Count(kShardCounter) == 0) Make(kShardCounter, 0, 0);
   if (shot && Count(kTailsShot) == 0) {
     // As the projectile's own message makes it.
