@@ -79,7 +79,19 @@ int main() {
   std::printf("state of 1000 instances x 20 variables: %zu bytes\n", state.bytes.size());
 
   constexpr long kRounds = 64;
-  double save = bench::ns_per_op([&] { for (long i = 0; i < kRounds; i++) bench::keep(Save().bytes.size()); }, kRounds);
+  // The save as a session makes it: the listener's block, handed back.
+  double save = bench::ns_per_op(
+      [&] {
+        for (long i = 0; i < kRounds; i++) {
+          uint8_t *bytes = nullptr, *ids = nullptr;
+          int32_t length = 0, idsSize = 0;
+          Listener().SaveGameState(&bytes, &length, &ids, &idsSize);
+          bench::keep(length);
+          Listener().FreeBuffer(bytes);
+          Listener().FreeBuffer(ids);
+        }
+      },
+      kRounds);
   double load = bench::ns_per_op(
       [&] {
         for (long i = 0; i < kRounds; i++) {

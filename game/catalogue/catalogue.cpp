@@ -370,6 +370,10 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       const uint32_t rgb = uint32_t(std::strtoul(s.look.c_str() + 6, nullptr, 16));
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(ArrowPicture(rgb << 8 | 0xFF, s.width, s.height));
+    } else if (s.look.rfind("meter ", 0) == 0) {
+      const uint32_t rgb = uint32_t(std::strtoul(s.look.c_str() + 6, nullptr, 16));
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(MeterFrame(rgb << 8 | 0xFF, f, s.frames, s.width, s.height));
     } else if (s.look == "icons") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PlayerIcon(f, s.width, s.height));
@@ -430,7 +434,7 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     sp->origin(s.origin_x, s.origin_y);
     // The lobby's and the HUD's pictures keep the whole frame as their box, as the
     // filled placeholders before them did, whatever of it the picture leaves clear.
-    for (const char* look : {"screen ", "label", "thumbnails", "icons", "portrait", "arrow "})
+    for (const char* look : {"screen ", "label", "thumbnails", "icons", "portrait", "arrow ", "meter "})
       if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");

@@ -191,4 +191,16 @@ orvbuild::Image ArrowPicture(uint32_t rgba, int width, int height) {
   return img;
 }
 
+orvbuild::Image MeterFrame(uint32_t rgba, int frame, int frames, int width, int height) {
+  orvbuild::Image img(width, height);
+  const int inside = std::max(0, width - 2);
+  const int filled = frames > 1 ? int(std::lround(double(inside) * frame / (frames - 1))) : inside;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+      img.set(x, y, edge ? 0xE0E0E0FFu : x - 1 < filled ? rgba : 0x202020FFu);
+    }
+  return img;
+}
+
 }  // namespace orvgame

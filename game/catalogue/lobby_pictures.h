@@ -32,6 +32,11 @@ orvbuild::Image PlayerIcon(int frame, int width, int height);
 // dark edge.
 orvbuild::Image ArrowPicture(uint32_t rgba, int width, int height);
 
+// A HUD meter's frame `frame` of `frames`: a dark trough with a light edge,
+// filled in `rgba` from the left to frame / (frames - 1) of its inside, so the
+// first frame reads empty and the last full.
+orvbuild::Image MeterFrame(uint32_t rgba, int frame, int frames, int width, int height);
+
 // The map name's words apart: "HideAndSeek2" reads "Hide And Seek 2".
 std::string MapWords(const std::string& name);
 

@@ -11,9 +11,13 @@ constexpr double kListenX = 213, kListenY = 120;
 }  // namespace
 
 bool HearAtCamera(const Value& emitter, Num x, Num y, double silentAt) {
+  return HearAt(emitter, x, y, silentAt, kListenX, kListenY);
+}
+
+bool HearAt(const Value& emitter, Num x, Num y, double silentAt, double listenX, double listenY) {
   if (!instance_exists(ObjectRef(obj_camera))) return false;
   const Camera camera;
-  const Num d = Call(kFn<"distance_to_point">, camera.x + kListenX, camera.y + kListenY).num();
+  const Num d = Call(kFn<"distance_to_point">, camera.x + listenX, camera.y + listenY).num();
   Call(kFn<"audio_emitter_position">, emitter, x, y, 0);
   Call(kFn<"audio_emitter_gain">, emitter, 1 - min(d, silentAt) / silentAt);
   return true;

@@ -43,6 +43,9 @@ struct MirrorSound : kwl::View {
 // view's centre: 1 there, falling linearly to 0 at `silentAt` px. False, with
 // the emitter untouched, when there is no camera to listen from.
 bool HearAtCamera(const kwl::Value& emitter, kwl::Num x, kwl::Num y, double silentAt);
+// The same with the listening point (listenX, listenY) from the view's
+// top-left corner (the dark tower's objects listen at the view's centre).
+bool HearAt(const kwl::Value& emitter, kwl::Num x, kwl::Num y, double silentAt, double listenX, double listenY);
 // A stage object's emitter: full volume within 250 px of the listener, fading
 // linearly to silence at 500 px.
 kwl::Value MakeStageEmitter();

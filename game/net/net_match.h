@@ -65,12 +65,14 @@ void MoveTailsProjectile(const kwl::Value& buffer, const kwl::Value& flag);
 
 // The timed stage hazards: stalactites (72), the doll (70), crystal passages
 // (73), lanterns (74), acid clouds (68) and the electrified water (67).
-MatchResult OnStalactite(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnDollHaunt(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnCrystalPassage(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnLanternLit(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnAcidCloud(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnWaterLightning(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+// The moving spikes' frame (56) and Ravine Mist's roaming enemy (47).
+MatchResult OnSpikesFrame(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
+MatchResult OnRmzEnemy(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 
 // exetior's stomp: the first pair of stomp balls (84).
 MatchResult OnStompBalls(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);

@@ -1,8 +1,9 @@
-// The timed hazards the server runs on some maps: Dark Tower's stalactites (72)
-// and roaming doll (70), Haunt Dream's crystals and passages (73), the weed
-// map's lanterns (74), the torture cave's acid clouds (68) and Green Hill's
-// electrified water (67). Each switches the stage objects it finds; a map
-// without them is left alone.
+// The timed hazards the server runs on some maps: Dark Tower's roaming doll
+// (70), Haunt Dream's crystals and passages (73), the weed map's lanterns
+// (74), the torture cave's acid clouds (68), Green Hill's electrified water
+// (67), the moving spikes (56) and Ravine Mist's roaming enemy (47). Each
+// switches the stage objects it finds; a map without them is left alone.
+// (Dark Tower's sisis read their own message 72: game/stage.)
 #include "game/net/net_match.h"
 #include "game/player/player.h"
 
@@ -12,14 +13,16 @@ namespace game {
 
 namespace {
 
-constexpr int32_t obj_abadon_cloud = 0, obj_darktower_jumpscare = 52, obj_darktower_sisi = 54,
+constexpr int32_t obj_abadon_cloud = 0, obj_darktower_jumpscare = 52,
                   obj_darktower_tailsdoll = 56, obj_flash = 94, obj_ghz_water = 103, obj_hd_crystal = 107,
-                  obj_hd_door = 108, obj_hd_door2 = 109, obj_soundemitter = 258,
+                  obj_hd_door = 108, obj_hd_door2 = 109, obj_movingspike = 195, obj_rmzvorpo = 252,
+                  obj_soundemitter = 258,
                   obj_surv_lampindicator = 268, obj_weed = 294;
 // The three lantern kinds share this parent: the walk reaches every lantern.
 constexpr int32_t obj_weed_lantern = 286;
-constexpr int32_t snd_creak = 188, snd_scare = 205, snd_scare_scream = 206, snd_doll = 207, snd_darkness = 204,
-                  snd_passage = 89, snd_crystal = 165, snd_lantern = 214, snd_acid = 55, snd_thunder = 209;
+constexpr int32_t snd_scare = 205, snd_scare_scream = 206, snd_doll = 207, snd_darkness = 204,
+                  snd_passage = 89, snd_crystal = 165, snd_lantern = 214, snd_acid = 55, snd_thunder = 209,
+                  snd_spikes = 172;
 
 const Script scr_player_slow("kwl_Script_scr_player_slow");
 const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
@@ -41,7 +44,7 @@ struct Hazard : View {
   Field<"stype"> stype{*this};
   Field<"damage"> damage{*this};
   Field<"electro"> electro{*this};
-  Field<"_destroy"> destroy{*this};
+  Field<"destroy"> destroy{*this};
 };
 
 struct LocalPlayer : View {
@@ -69,33 +72,6 @@ void Visit(int32_t object, Each each) {
 }
 
 }  // namespace
-
-// A stalactite appears (0), falls (1) or creaks.
-MatchResult OnStalactite(const NetClient&, const Value& buffer, const Value& flag) {
-  if (flag.truthy()) return MatchResult::kFinished;
-  const Value kind = buffer_read_s(buffer, buf::kU8);
-  const Value id = buffer_read_s(buffer, buf::kU8);
-  if (kind == 0) {
-    const Value x = buffer_read_s(buffer, buf::kU16);
-    const Value y = buffer_read_s(buffer, buf::kU16);
-    const Hazard made(Place::Of(instance_create_depth(x.num(), y.num(), 0, ObjectRef(obj_darktower_sisi))));
-    made.nid = id;
-    made.visible = true;
-    return MatchResult::kFinished;
-  }
-  if (!Exists(obj_darktower_sisi)) return MatchResult::kFinished;
-  With(ObjectRef(obj_darktower_sisi), [&](CInstance* i) {
-    const Hazard h(i);
-    if (!Equal(h.nid.value(), id)) return true;
-    if (kind == 1) {
-      CallMethodOn(i, h.destroy.value());
-    } else {
-      PlayOn(h, snd_creak);
-    }
-    return false;
-  });
-  return MatchResult::kFinished;
-}
 
 // The doll moves (0), scares the local player (1), is heard (2), or the dark is (3).
 MatchResult OnDollHaunt(const NetClient&, const Value& buffer, const Value& flag) {
@@ -223,6 +199,55 @@ MatchResult OnWaterLightning(const NetClient&, const Value& buffer, const Value&
   Visit(obj_ghz_water, [&](const Hazard& water) {
     water.electro = kind == 0;
     return true;
+  });
+  return MatchResult::kFinished;
+}
+
+// The spikes show the server's frame (1 to 4 hurt), heard on frames 1 and 3
+// where the spikes' emitters stand. Without an emitter in the room the spikes
+// keep their frame, as the server's map expects one.
+MatchResult OnSpikesFrame(const NetClient&, const Value& buffer, const Value& flag) {
+  if (flag.truthy()) return MatchResult::kFinished;
+  const Value frame = buffer_read_s(buffer, buf::kU8);
+  if (!Exists(obj_movingspike) || !Exists(obj_soundemitter)) return MatchResult::kFinished;
+  Visit(obj_soundemitter, [&](const Hazard& e) {
+    if (e.stype == 0 && (frame == 1 || frame == 3)) scr_audio_play_3d(e.emitter.value(), SoundRef(snd_spikes), false, 0);
+    return true;
+  });
+  Visit(obj_movingspike, [&](const Hazard& spike) {
+    spike.image_index = frame;
+    return true;
+  });
+  return MatchResult::kFinished;
+}
+
+// The roaming enemy placed (0) or removed by its own method (2); the removal
+// names it by one byte, so an enemy placed with a larger id stays.
+MatchResult OnRmzEnemy(const NetClient&, const Value& buffer, const Value& flag) {
+  if (flag.truthy()) return MatchResult::kFinished;
+  const Value kind = buffer_read_s(buffer, buf::kU8);
+  if (kind == 0) {
+    const Value id = buffer_read_s(buffer, buf::kU16);
+    const Value x = buffer_read_s(buffer, buf::kU16);
+    const Value y = buffer_read_s(buffer, buf::kU16);
+    const Value state = buffer_read_s(buffer, buf::kU8);
+    const Hazard made(Place::Of(instance_create_depth(x.num(), y.num(), 0, ObjectRef(obj_rmzvorpo))));
+    made.x = x;
+    made.y = y;
+    made.state = state;
+    made.nid = id;
+    return MatchResult::kFinished;
+  }
+  if (!(kind == 2)) return MatchResult::kFinished;
+  const Value id = buffer_read_s(buffer, buf::kU8);
+  if (!Exists(obj_rmzvorpo)) return MatchResult::kFinished;
+  With(ObjectRef(obj_rmzvorpo), [&](CInstance* i) {
+    const Hazard enemy(i);
+    if (!Equal(enemy.nid.value(), id)) return true;
+    // Its Create event gives it the method; an enemy without one stays.
+    const Value remove = enemy.destroy.value();
+    if (Call(kFn<"is_method">, remove).truthy()) CallMethodOn(i, remove);
+    return false;
   });
   return MatchResult::kFinished;
 }

@@ -11,6 +11,7 @@
 #include "game/stage/iceblock.h"
 #include "game/stage/lift.h"
 #include "game/stage/shard.h"
+#include "game/stage/sisi.h"
 #include "game/stage/smoke.h"
 #include "game/stage/snowball.h"
 #include "game/stage/stage.h"
@@ -41,13 +42,13 @@ struct Case {
 };
 constexpr Case kCases[] = {
     {138, OnCheatDetected}, {122, OnEscapeConfirmed}, {43, OnTeleport}, {88, OnPlayerCredit}, {73, OnCrystalPassage},
-    {74, OnLanternLit},    {72, OnStalactite}, {70, OnDollHaunt},  {139, stage::OnPotato}, {69, OnExellerClone},
+    {74, OnLanternLit},    {72, stage::OnSisi}, {70, OnDollHaunt},  {139, stage::OnPotato}, {69, OnExellerClone},
     {84, OnStompBalls},    {46, stage::OnBlackRingSpawn},  {68, OnAcidCloud},  {100, stage::OnShardMoved},
-    {49, stage::OnShardEvent},         {67, OnWaterLightning},  {66, stage::OnVaseBroken},  {56, nullptr},  {55, stage::OnSmokeArea},
+    {49, stage::OnShardEvent},         {67, OnWaterLightning},  {66, stage::OnVaseBroken},  {56, OnSpikesFrame},  {55, stage::OnSmokeArea},
     {54, stage::OnSmoke},         {51, nullptr},  {50, nullptr},  {52, nullptr},  {53, nullptr},
     {60, stage::OnSnowball},         {61, stage::OnIceBlock},  {96, OnSpringEcho},  {62, stage::OnLift},  {63, stage::OnBlackRing},
     {93, rings::OnRingPieces},         {64, stage::OnBlackRingHit},    {107, OnStompShake}, {108, OnNetSound},
-    {44, OnTailsProjectile},         {57, rings::OnRingUpdate},  {58, rings::OnRingCollected},  {125, OnQuickEffect}, {47, nullptr},
+    {44, OnTailsProjectile},         {57, rings::OnRingUpdate},  {58, rings::OnRingCollected},  {125, OnQuickEffect}, {47, OnRmzEnemy},
     {48, rings::OnRingGranted},         {41, OnPlayerHurt},  {45, stage::OnEggTrack},        {32, level::OnMatchClock},
     {36, OnDeadTimer},         {37, OnDeathOutcome},  {30, OnPlayerEscaped}, {29, OnExitRing},  {27, match_end::OnKillerWin},
     {33, match_end::OnSingleScreen},         {kServerReady, ServerReady},    {132, OnPetPalette}, {78, OnStageActivation},

@@ -385,6 +385,36 @@ TEST(GameCatalogue, EverySpritePlaysOneImagePerGameFrame) {
   }
 }
 
+// The HUD's meters (the heal bar, the charge meter) show how full they are:
+// frame by frame the coloured part of their middle row grows, from none in the
+// first frame to the whole inside in the last.
+TEST(GameCatalogue, MetersFillFrameByFrame) {
+  const Catalogue& cat = TheCatalogue();
+  orvbuild::GameFileBuilder b;
+  FillBuilder(cat, b);
+  for (int sprite : {478, 854}) {
+    SCOPED_TRACE(sprite);
+    const orvbuild::Sprite& s = b.sprite(sprite);
+    ASSERT_GE(s.frames.size(), 2u);
+    const auto filled = [&](const orvbuild::Image& img) {
+      int n = 0;
+      const uint8_t* trough = s.frames.front().at(img.width / 2, img.height / 2);
+      for (int x = 1; x < img.width - 1; ++x) n += std::memcmp(img.at(x, img.height / 2), trough, 3) != 0;
+      return n;
+    };
+    int last = -1;
+    for (const orvbuild::Image& img : s.frames) {
+      const int n = filled(img);
+      EXPECT_GE(n, last);
+      last = n;
+    }
+    EXPECT_EQ(filled(s.frames.front()), 0);
+    EXPECT_EQ(filled(s.frames.back()), s.frames.back().width - 2);
+    EXPECT_GT(filled(s.frames[s.frames.size() / 2]), 0);
+    EXPECT_LT(filled(s.frames[s.frames.size() / 2]), s.frames.back().width - 2);
+  }
+}
+
 // The error room's message: a still picture per error code (the frame is the
 // code), each its own, covering the room from the message's place at its
 // origin, with the OK button drawn where the message takes its click.

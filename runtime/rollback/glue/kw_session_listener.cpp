@@ -69,11 +69,13 @@ bool KwSessionListener::SaveGameState(uint8_t** state, int32_t* length, uint8_t*
   *idsSize = 0;
   lastError_.clear();
   StateWriter out;
+  out.Adopt(std::move(scratch_));
   out.U64(static_cast<uint64_t>(g_Glue.currentFrame));
   out.S32(g_CurrentRoomIndex);
   size_t sectionAt = out.Position();
   std::vector<int32_t> order;
   if (!WriteInstanceSection(out, &order, &lastError_)) {
+    scratch_ = out.Release();
     g_Console->Output("Rollback state not saved: %s\n", lastError_.c_str());
     return false;
   }
@@ -90,6 +92,7 @@ bool KwSessionListener::SaveGameState(uint8_t** state, int32_t* length, uint8_t*
 
   *length = static_cast<int32_t>(out.Position());
   *state = CopyBlock(out.Bytes().data(), out.Position());
+  scratch_ = out.Release();
   std::vector<int32_t> list;
   list.push_back(static_cast<int32_t>(order.size()));
   list.insert(list.end(), order.begin(), order.end());

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/rollback/lib/session_listener.h"
 
@@ -33,6 +34,8 @@ class KwSessionListener : public SessionListener {
 
  private:
   std::string lastError_;
+  // The last state's storage, written over by the next save.
+  std::vector<uint8_t> scratch_;
 };
 
 KwSessionListener* Rollback_Listener();

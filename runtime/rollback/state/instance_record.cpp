@@ -72,7 +72,9 @@ bool WriteInstanceRecord(StateWriter& out, ValueWriter& values, CInstance* insta
   values.SetRoot(instance);
   const VariableMap* map = instance->m_variables;
   if (map == nullptr) return true;
-  std::vector<std::pair<int32_t, const RValue*>> set;
+  // Records never nest, so one list serves every record of the thread.
+  static thread_local std::vector<std::pair<int32_t, const RValue*>> set;
+  set.clear();
   for (int32_t e = 0; e < map->capacity; e++) {
     const VariableMapEntry& entry = map->entries[e];
     if (entry.hash != 0 && entry.slot != nullptr && !RValue_IsUnset(entry.slot)) set.emplace_back(entry.id, entry.slot);
@@ -134,16 +136,19 @@ bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instanc
   }
   // Read every variable before changing the instance, so a damaged record
   // leaves it as it was.
-  std::vector<std::pair<std::string, RValue>> variables;
+  // Names stay in the state's bytes; records never nest, so one list serves
+  // every record of the thread.
+  static thread_local std::vector<std::pair<const char*, RValue>> variables;
+  variables.clear();
   values.SetRoot(instance);
   bool ok = true;
   for (int32_t v = 0; v < count && ok; v++) {
-    std::string name;
+    const char* name = "";
     RValue value;
     RValue_SetUndefined(&value);
-    ok = in.String(&name) && values.Read(in, &value);
-    if (ok && name.empty()) ok = in.Fail("Saved state is damaged: a variable has no name.");
-    variables.emplace_back(std::move(name), value);
+    ok = in.Text(&name) && values.Read(in, &value);
+    if (ok && *name == '\0') ok = in.Fail("Saved state is damaged: a variable has no name.");
+    variables.emplace_back(name, value);
   }
   if (!ok) {
     for (auto& [name, value] : variables) RValue_Free(&value);
@@ -176,10 +181,17 @@ bool ReadInstanceRecord(StateReader& in, ValueReader& values, CInstance* instanc
   }
   instance->i_mousestate = static_cast<uint16_t>(mouse);
   instance->i_lastframecount = lastImageNumber;
-  for (auto& [name, value] : variables) {
-    instance->AddValueMember(name.c_str(), &value, 0);
+  // Records of one object list the same names in the same order: the id found
+  // for a name at a place serves the next record while the name there matches.
+  static thread_local std::vector<std::pair<std::string, int32_t>> known;
+  for (size_t v = 0; v < variables.size(); v++) {
+    auto& [name, value] = variables[v];
+    if (v >= known.size()) known.emplace_back();
+    if (known[v].first != name) known[v] = {name, Variable_GetOrAddId(name)};
+    instance->AddValueMemberById(known[v].second, &value, 0);
     RValue_Free(&value);
   }
+  variables.clear();
   return true;
 }
 

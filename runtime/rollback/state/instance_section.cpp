@@ -1,7 +1,6 @@
 #include "runtime/rollback/state/instance_section.h"
 
-#include <unordered_map>
-#include <unordered_set>
+#include <algorithm>
 
 #include "runtime/platform/console.h"
 #include "runtime/rollback/state/instance_record.h"
@@ -84,7 +83,10 @@ bool ApplyInstanceSection(StateReader& in, const std::vector<int32_t>* ids, int6
   CRoom* room = g_RunRoom;
   if (room == nullptr) return in.Fail("No room is running to load a saved state into.");
   std::vector<int32_t> order = ids != nullptr ? *ids : std::vector<int32_t>();
-  std::unordered_set<int32_t> saved(order.begin(), order.end());
+  // Sorted lists rather than hash tables: a load every rollback frame should not
+  // allocate a node per instance.
+  std::vector<int32_t> saved = order;
+  std::sort(saved.begin(), saved.end());
   int32_t count = 0;
   if (!ReadCount(in, &count)) return false;
   if (ids != nullptr && order.size() > in.Remaining() / kMinRecordBytes + 1) {
@@ -92,16 +94,22 @@ bool ApplyInstanceSection(StateReader& in, const std::vector<int32_t>* ids, int6
                    " instances, more than the bytes hold.");
   }
 
-  std::unordered_map<int32_t, CInstance*> live;
+  // (id, instance); of two live instances with one id the later in the list wins.
+  std::vector<std::pair<int32_t, CInstance*>> live;
   std::vector<CInstance*> doomed;
   for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
     if ((i->i_flags & INSTANCE_FLAG_MANAGED) == 0 || (i->i_flags & INSTANCE_FLAG_MARKED) != 0) continue;
-    if (saved.count(i->i_id) != 0) {
-      live[i->i_id] = i;
+    if (std::binary_search(saved.begin(), saved.end(), i->i_id)) {
+      live.emplace_back(i->i_id, i);
     } else if ((i->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) == 0 || i->i_rollbackframe > rollbackFrame) {
       doomed.push_back(i);
     }
   }
+  std::stable_sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto liveOf = [&](int32_t id) -> CInstance* {
+    auto it = std::upper_bound(live.begin(), live.end(), id, [](int32_t key, const auto& e) { return key < e.first; });
+    return it != live.begin() && (it - 1)->first == id ? (it - 1)->second : nullptr;
+  };
   // Clean Up events may run game code: the list walk is over first.
   for (CInstance* i : doomed) DestroyForGood(i);
 
@@ -112,12 +120,11 @@ bool ApplyInstanceSection(StateReader& in, const std::vector<int32_t>* ids, int6
   };
   if (ids != nullptr || count == 0) {
     for (int32_t id : order) {
-      auto it = live.find(id);
-      if (it == live.end()) {
+      CInstance* instance = liveOf(id);
+      if (instance == nullptr) {
         if (!readNew()) return false;
         continue;
       }
-      CInstance* instance = it->second;
       const bool wasKept = (instance->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) != 0;
       if (!ReadInstanceRecord(in, values, instance, false)) return false;
       Revive(room, instance, wasKept);

@@ -29,6 +29,15 @@ bool StateReader::Raw(void* out, size_t length) {
   return true;
 }
 
+bool StateReader::Text(const char** out) {
+  if (!error_.empty()) return false;
+  const void* end = memchr(data_ + pos_, 0, size_ - pos_);
+  if (end == nullptr) return Fail("Saved state is damaged: a text at offset " + std::to_string(pos_) + " has no end.");
+  *out = reinterpret_cast<const char*>(data_ + pos_);
+  pos_ = static_cast<size_t>(static_cast<const uint8_t*>(end) - data_) + 1;
+  return true;
+}
+
 bool StateReader::String(std::string* out) {
   if (!error_.empty()) return false;
   const void* end = memchr(data_ + pos_, 0, size_ - pos_);

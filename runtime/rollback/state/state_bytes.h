@@ -26,6 +26,14 @@ class StateWriter {
   void PatchS32(size_t at, int32_t v);
   size_t Position() const { return bytes_.size(); }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  // Writes into `buffer`'s storage (emptied first): a writer made every frame
+  // reuses the last one's instead of growing a new one from nothing.
+  void Adopt(std::vector<uint8_t>&& buffer) {
+    bytes_ = std::move(buffer);
+    bytes_.clear();
+  }
+  // The written bytes, the writer left empty.
+  std::vector<uint8_t> Release() { return std::move(bytes_); }
 
  private:
   std::vector<uint8_t> bytes_;
@@ -44,6 +52,8 @@ class StateReader {
   bool F64(double* v) { return Raw(v, 8); }
   // A NUL-terminated text; refused when the terminator is missing.
   bool String(std::string* out);
+  // The same text in place: valid while the reader's bytes are.
+  bool Text(const char** out);
   bool Raw(void* out, size_t length);
 
   // Records the first failure; always false so callers can return it.

@@ -47,7 +47,10 @@ constexpr size_t kMinMemberBytes = 5;
 }  // namespace
 
 ValueWriter::ValueWriter(const std::vector<int32_t>& instanceIds) {
-  for (size_t i = 0; i < instanceIds.size(); i++) instanceMap_[instanceIds[i]] = static_cast<int32_t>(i);
+  instanceMap_.reserve(instanceIds.size());
+  for (size_t i = 0; i < instanceIds.size(); i++) instanceMap_.emplace_back(instanceIds[i], static_cast<int32_t>(i));
+  std::stable_sort(instanceMap_.begin(), instanceMap_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 bool ValueWriter::Write(StateWriter& out, const RValue& value) {
@@ -55,13 +58,15 @@ bool ValueWriter::Write(StateWriter& out, const RValue& value) {
   if (kind == VALUE_REF && !instanceMap_.empty()) {
     // Only the low 32 bits (the instance id) count; an id outside the section
     // reads back as undefined.
-    auto it = instanceMap_.find(static_cast<int32_t>(value.i64 & 0xFFFFFFFF));
-    if (it == instanceMap_.end()) {
+    const int32_t id = static_cast<int32_t>(value.i64 & 0xFFFFFFFF);
+    auto it = std::upper_bound(instanceMap_.begin(), instanceMap_.end(), id,
+                               [](int32_t key, const auto& entry) { return key < entry.first; });
+    if (it == instanceMap_.begin() || (it - 1)->first != id) {
       out.U32(VALUE_UNDEFINED);
       return true;
     }
     out.U32(value.kind);
-    out.S32(it->second);
+    out.S32((it - 1)->second);
     return true;
   }
   out.U32(value.kind);

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,7 +56,9 @@ class ValueWriter {
 
   int32_t counter_ = 0;
   std::unordered_map<const void*, int32_t> written_;
-  std::map<int32_t, int32_t> instanceMap_;
+  // (instance id, place in the section), sorted by id; a repeated id keeps its
+  // last place.
+  std::vector<std::pair<int32_t, int32_t>> instanceMap_;
   CInstance* root_ = nullptr;
   std::string error_;
 };

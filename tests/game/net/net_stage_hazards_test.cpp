@@ -1,7 +1,8 @@
 // The server's timed stage hazards: stalactites made by id, the doll's scare
 // only for a living local player, crystal passages only with all their
 // objects, lanterns lit with a lamp indicator for a living survivor, acid
-// clouds switched by group, and the water electrified or calmed.
+// clouds switched by group, the water electrified or calmed, the moving
+// spikes' frame and the roaming enemy placed and removed.
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 using gametest::NetTest;
 using kwl::Value;
 
+constexpr int32_t kSpike = 195, kSoundEmitter = 258, kRmzEnemy = 252, kSpikeSound = 172;
 constexpr int32_t kCloud = 0, kScare = 52, kStalactite = 54, kGhzWater = 103, kCrystal = 107, kDoor = 108,
                   kDoor2 = 109, kLantern = 238, kLanternParent = 286, kLampIndicator = 268, kWeed = 294, kSurvivor = 272;
 
@@ -34,6 +36,9 @@ struct Hazard : kwl::View {
   Field<"hp"> hp{*this};
   Field<"revivalTimes"> revivalTimes{*this};
   Field<"isDead"> isDead{*this};
+  Field<"stype"> stype{*this};
+  Field<"emitter"> emitter{*this};
+  Field<"destroy"> destroy{*this};
 };
 
 int s_slows = 0;
@@ -42,6 +47,20 @@ RValue* CountSlow(CInstance*, CInstance*, RValue* result, int, RValue**) {
   return result;
 }
 RValue* Nothing(CInstance*, CInstance*, RValue* result, int, RValue**) { return result; }
+
+// The emitters a sound was played on, with the sound.
+std::vector<std::pair<double, double>> s_played;
+RValue* RecordPlay3d(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  if (argc >= 2) s_played.emplace_back(Value::Of(*args[0]).num().real(), Value::Of(*args[1]).num().real());
+  return result;
+}
+
+// The enemy's own removal, as its Create event would give it.
+std::vector<CInstance*> s_removed;
+RValue* RecordRemoval(CInstance* self, CInstance*, RValue* result, int, RValue**) {
+  s_removed.push_back(self);
+  return result;
+}
 
 double Count(int32_t object) { return kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).num().real(); }
 
@@ -191,6 +210,70 @@ TEST_F(HazardTest, AcidCloudsAndTheWaterSwitchByGroup) {
   EXPECT_TRUE(Hazard(water).electro.value().truthy());
   Deliver({0, 67, 1});
   EXPECT_FALSE(Hazard(water).electro.value().truthy());
+}
+
+TEST_F(HazardTest, TheSpikesTakeTheServersFrameAndSoundOnTheirOwnEmitters) {
+  gametest::ScriptDouble play("kwl_Script_scr_audio_play_3d", RecordPlay3d);
+  std::vector<CInstance*> spikes = {Make(kSpike), Make(kSpike)};
+  // Without a sound emitter in the room the spikes keep their frame.
+  Deliver({0, 56, 3});
+  for (CInstance* s : spikes) EXPECT_EQ(Hazard(s).image_index.num().real(), 0);
+  CInstance* ours = Make(kSoundEmitter);
+  CInstance* chains = Make(kSoundEmitter);
+  Hazard(ours).stype = 0;
+  Hazard(ours).emitter = 11;
+  Hazard(chains).stype = 1;
+  Hazard(chains).emitter = 12;
+  struct Case {
+    uint8_t flag, frame;
+    double shown;
+    bool heard;
+  };
+  const Case cases[] = {{0, 2, 2, false}, {0, 3, 3, true}, {0, 1, 1, true}, {1, 4, 1, false}, {0, 0, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flag " << int(c.flag) << ", frame " << int(c.frame));
+    s_played.clear();
+    Deliver({c.flag, 56, c.frame});
+    for (CInstance* s : spikes) EXPECT_EQ(Hazard(s).image_index.num().real(), c.shown);
+    using Played = std::vector<std::pair<double, double>>;
+    const Played heard = c.heard ? Played{{11, kSpikeSound}} : Played{};
+    EXPECT_EQ(s_played, heard);
+  }
+}
+
+TEST_F(HazardTest, TheRoamingEnemyIsPlacedAndRemovedByAOneByteId) {
+  const auto placed = [](double id) {
+    CInstance* found = nullptr;
+    kwl::Frame frame("test", nullptr, nullptr);
+    kwl::With(kwl::ObjectRef(kRmzEnemy), [&](CInstance* i) {
+      if (Hazard(i).nid.num().real() == id) found = i;
+      return true;
+    });
+    return found;
+  };
+  Deliver(Join({{1, 47, 0}, U16(5), U16(100), U16(200), {3}}));
+  EXPECT_EQ(Count(kRmzEnemy), 0) << "a relayed message places nothing";
+  Deliver(Join({{0, 47, 0}, U16(5), U16(100), U16(200), {3}}));
+  Deliver(Join({{0, 47, 0}, U16(300), U16(10), U16(20), {1}}));
+  CInstance* five = placed(5);
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(Hazard(five).x.num().real(), 100);
+  EXPECT_EQ(Hazard(five).y.num().real(), 200);
+  EXPECT_EQ(Hazard(five).state.num().real(), 3);
+  ASSERT_NE(placed(300), nullptr);
+  for (double id : {5.0, 300.0}) {
+    CInstance* i = placed(id);
+    Hazard(i).destroy = kwl::MethodOf(RecordRemoval, i);
+  }
+  s_removed.clear();
+  // Kind 1 reads nothing more; kind 2 names the enemy by one byte: 300 reads as 44.
+  Deliver(Join({{0, 47, 1}, U16(5)}));
+  Deliver(Join({{0, 47, 2}, U16(300)}));
+  EXPECT_TRUE(s_removed.empty());
+  const double read = kwl::Call(kwl::kFn<"buffer_tell">, Client().buffer.value()).num().real();
+  EXPECT_EQ(read, 4);
+  Deliver({0, 47, 2, 5});
+  EXPECT_EQ(s_removed, std::vector<CInstance*>{five});
 }
 
 }  // namespace

@@ -523,4 +523,30 @@ TEST_F(MapRooms, TheResultsBackdropIsToldTheMatchsMap) {
   EXPECT_EQ(g_zone, -99);
 }
 
+// Act9's walls stand just outside the room, each on the side it closes from,
+// so that they keep the players in rather than crush them where they start.
+TEST_F(MapRooms, Act9sWallsStandOutsideTheRoomOnTheirSides) {
+  ASSERT_TRUE(Enter(0));
+  struct Wall : kwl::View {
+    explicit Wall(CInstance* i) : View(i) {}
+    Field<"nid"> nid{*this};
+    Field<"bbox_left"> bbox_left{*this};
+    Field<"bbox_right"> bbox_right{*this};
+    Field<"bbox_bottom"> bbox_bottom{*this};
+  };
+  kwl::Frame frame("test", nullptr, nullptr);
+  const double width = kwl::builtin.room_width.num().real();
+  std::multiset<double> sides;
+  kwl::With(kwl::ObjectRef(8), [&](CInstance* i) {
+    const Wall w(i);
+    const double nid = Num(w.nid);
+    sides.insert(nid);
+    if (nid == 1) EXPECT_LE(Num(w.bbox_right), 0) << "the left wall";
+    if (nid == 2) EXPECT_GE(Num(w.bbox_left), width) << "the right wall";
+    if (nid == 0) EXPECT_LE(Num(w.bbox_bottom), 0) << "the wall from above";
+    return true;
+  });
+  EXPECT_EQ(sides, (std::multiset<double>{0, 1, 2}));
+}
+
 }  // namespace
