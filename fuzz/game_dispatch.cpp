@@ -8,8 +8,8 @@
 // killer and the egg character (each with its revival indicator and heal bar),
 // the level controller, the survivor indicator,
 // the camera, the exit ring, two of the exeller's clones, ice blocks, a
-// snowball on its track, shards and their counter, lifts, smoke areas, a
-// floor (the stomp balls a message makes take one step on it) and (by the first
+// snowball on its track, shards and their counter, lifts, smoke areas, vases
+// and lava columns, the Weed zone's controller and lanterns, a floor (the stomp balls a message makes take one step on it) and (by the first
 // byte) a local player (a survivor, a killer stand-in or the exeller itself),
 // whether a tails projectile flies and whether the level controller is there
 // (a match's end without it goes back to the
@@ -126,13 +126,14 @@ constexpr int32_t kExeller = 83, kExellerClone = 79;  // obj_exeller, obj_exelle
 constexpr int32_t kTailsShot = 270;  // obj_tails_projectile
 // obj_nap_iceblock, obj_nap_snowball_waypoint, obj_nap_snowball, obj_ravintmist_shard,
 // obj_ravinemist_controller, obj_pf_lift, obj_ycr_smokearea, obj_darktower_sisi, obj_movingspike,
-// obj_soundemitter
+// obj_soundemitter, obj_vv_lavacolumn, obj_vv_vase, obj_weed_lantern, obj_weed_lantern2, obj_weed
 constexpr int32_t kIceBlock = 198, kSnowballMarker = 202, kSnowball = 203, kShard = 240, kShardCounter = 239,
-                  kLift = 220, kSmokeArea = 298, kSisi = 54, kMovingSpike = 195, kSoundEmitter = 258;
+                  kLift = 220, kSmokeArea = 298, kSisi = 54, kMovingSpike = 195, kSoundEmitter = 258,
+                  kLavaColumn = 277, kVase = 278, kLantern = 238, kHangingLantern = 244, kWeedController = 294;
 // What a sisi's shatter and drip make, and the dark tower's doll.
 constexpr int32_t kSisiPart = 51, kSisiDrop = 50, kTailsDoll = 56;
-// What their messages make: ice-block and snowball pieces, smoke puffs.
-constexpr int32_t kIcePiece = 197, kSnowballPiece = 201, kSmokePuff = 297;
+// What their messages make: ice-block, snowball and vase pieces, smoke puffs.
+constexpr int32_t kIcePiece = 197, kSnowballPiece = 201, kSmokePuff = 297, kVasePiece = 279;
 constexpr int32_t kStompBall = 86, kTerrain = 212;  // obj_exetior_stompballs, obj_solid_block2
 constexpr int32_t kRedRing = 243, kRing = 249;
 constexpr int32_t kWater = 103;  // obj_ghz_water
@@ -196,7 +197,8 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   }
   // The stage objects of some maps, numbered as their room numbers them, for
   // the messages that name them: ice blocks, a snowball track with a snowball,
-  // shards with their counter, lifts, smoke areas and sisis.
+  // shards with their counter, lifts, smoke areas, sisis, vases, lava columns
+  // and lanterns.
   const auto numbered = [](int32_t object, const char* name, int count, double y) {
     while (Count(object) < count) {
       CInstance* i = Make(object, 200 + 100 * Count(object), y);
@@ -211,6 +213,11 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   numbered(kLift, "nid", 3, 280);
   numbered(kSmokeArea, "nid", 2, 300);
   numbered(kSisi, "nid", 2, 150);
+  numbered(kVase, "nid", 2, 310);
+  numbered(kLavaColumn, "nid", 3, 320);
+  numbered(kLantern, "nid", 2, 200);
+  numbered(kHangingLantern, "nid", 1, 100);
+  if (Count(kWeedController) == 0) Make(kWeedController, 0, 0);
   // Moving spikes, with the sound emitter that answers them.
   while (Count(kMovingSpike) < 2) Make(kMovingSpike, 300 + 100 * Count(kMovingSpike), 320);
   if (Count(kSoundEmitter) == 0) {
@@ -340,7 +347,7 @@ void Settle() {
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kTailsShot));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kStompBall));
   for (int32_t object : {kIcePiece, kSnowballPiece, kSnowball, kShard, kSmokePuff, kSisi, kSisiPart, kSisiDrop,
-                         kTailsDoll}) {
+                         kTailsDoll, kVasePiece}) {
     kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(object));
   }
   // The ending screen a match's end shows.

@@ -17,6 +17,7 @@
 #include "game/stage/smoke.h"
 #include "game/stage/snowball.h"
 #include "game/stage/stage.h"
+#include "game/stage/volcano.h"
 
 using namespace kwl;
 
@@ -45,7 +46,7 @@ constexpr Case kCases[] = {
     {138, OnCheatDetected}, {122, OnEscapeConfirmed}, {43, OnTeleport}, {88, OnPlayerCredit}, {73, OnCrystalPassage},
     {74, OnLanternLit},    {72, stage::OnSisi}, {70, OnDollHaunt},  {139, stage::OnPotato}, {69, OnExellerClone},
     {84, OnStompBalls},    {46, stage::OnBlackRingSpawn},  {68, OnAcidCloud},  {100, stage::OnShardMoved},
-    {49, stage::OnShardEvent},         {67, OnWaterLightning},  {66, nullptr},  {56, OnSpikesFrame},  {55, stage::OnSmokeArea},
+    {49, stage::OnShardEvent},         {67, OnWaterLightning},  {66, stage::OnVaseBroken},  {56, OnSpikesFrame},  {55, stage::OnSmokeArea},
     {54, stage::OnSmoke},         {51, stage::OnCircuits},  {50, stage::OnEyeCamera},  {52, nullptr},  {53, stage::OnSpeedMonitor},
     {60, stage::OnSnowball},         {61, stage::OnIceBlock},  {96, OnSpringEcho},  {62, stage::OnLift},  {63, stage::OnBlackRing},
     {93, rings::OnRingPieces},         {64, stage::OnBlackRingHit},    {107, OnStompShake}, {108, OnNetSound},

@@ -1,8 +1,8 @@
 // net_udpprocess: the reader of unreliable messages during a match. Every one
 // restarts the silence limit; the other players' states drive their puppets,
 // pings and revival progress are stored, and of the stage objects the dark
-// tower's balls, sisis and doll, the Fart map's dummy, the snowballs and the lifts
-// are placed.
+// tower's balls, sisis and doll, the Fart map's dummy, the snowballs, the lifts
+// and the lava columns are placed.
 // (The other stage objects' unreliable ids are not read here yet.)
 #include "game/net/net.h"
 #include "game/net/net_match.h"
@@ -11,6 +11,7 @@
 #include "game/stage/sisi.h"
 #include "game/stage/snowball.h"
 #include "game/stage/tailsdoll.h"
+#include "game/stage/volcano.h"
 
 using namespace kwl;
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kPeerPing = 34, kOwnPing = 40, kTailsProjectile = 44, kSnowball = 60, kPlayerState = 106,
               kRevivalProgress = 113, kDummyPosition = 75, kBallPhase = 71, kLift = 62,
-              kSisi = 72, kDoll = 70;
+              kSisi = 72, kDoll = 70, kLavaColumn = 65;
 constexpr int32_t obj_revival_puppet = 246;
 constexpr int kUdpSilenceSteps = 300;
 
@@ -160,6 +161,8 @@ RValue* kwl_Script_net_udpprocess(CInstance* self, CInstance* other, RValue* res
     stage::MoveSnowball(buffer, flag);
   } else if (id == kLift) {
     if (client.state == client_state::kMatch) stage::MoveLift(buffer, flag);
+  } else if (id == kLavaColumn) {
+    stage::MoveLavaColumn(buffer, flag);
   } else if (id == kDoll) {
     stage::MoveDoll(buffer, flag);
   } else if (id == kSisi) {
