@@ -18,6 +18,19 @@ kwl::Value Array(const kwl::Value& colours);
 // left as they were when there is none.
 void TakeOwned(kwl::Num key);
 
+// A colour as hue, saturation and value (fractions of 0 to 1), and as red,
+// green and blue (whole numbers on the 0-255 scale; a hue below 0 is not
+// wrapped, so a channel may leave it).
+struct Hsv {
+  kwl::Num h, s, v;
+};
+struct Rgb {
+  kwl::Num r, g, b;
+};
+Hsv RgbToHsv(kwl::Num r, kwl::Num g, kwl::Num b);
+// h, s and v on the 0-255 scale; the hue wraps at 256.
+Rgb HsvToRgb(kwl::Num h, kwl::Num s, kwl::Num v);
+
 }  // namespace game::palette
 
 RValue* kwl_GlobalScript_scr_palletes(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);

@@ -150,15 +150,15 @@ TEST_F(KwlTest, AHandleMadeAfterTheLinkStopsTheProgramNamingIt) {
   EXPECT_EQ(kwl::Var("gspd").id(), kwl::kVar<"gspd">.id());
 }
 
-// A script of the game whose code is not written.
-const kwl::Script scr_pallete_shift("kwl_Script_scr_pallete_shift");
+// A row of the script table that no code is written for.
+const kwl::Script unnamed("kwl_Script_unnamed_0");
 
 TEST_F(KwlTest, AScriptWithoutCodeRunsTheStubThatNamesIt) {
   CInstance* i = Instance_CreateDepth(0, 0, nullptr, nullptr, 1, 1);
   kwl::Frame frame("kwl test", i, i);
-  const Value result = scr_pallete_shift(1, 2, 3);
+  const Value result = unnamed(1, 2, 3);
   EXPECT_EQ(result.kindOf(), uint32_t(VALUE_UNDEFINED));
-  EXPECT_NE(m_session.ConsoleText().find("Compiled code not built yet: kwl_Script_scr_pallete_shift\n"), std::string::npos);
+  EXPECT_NE(m_session.ConsoleText().find("Compiled code not built yet: kwl_Script_unnamed_0\n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The game's save files that keep a backup (the settings "1.bson" and the
-// achievements "3.bin"): for every state the main file and its backup can be in
-// (missing, damaged, good), what the game starts with and what is on disk after
-// its next save. A good file is never lost to a damaged one: a file that failed
+// The game's save files that keep a backup (the settings "1.bson", the
+// unlockables "2.bson" and the achievements "3.bin"): for every state the main
+// file and its backup can be in (missing, damaged, good), what the game starts
+// with and what is on disk after its next save. A good file is never lost to a damaged one: a file that failed
 // to load never becomes the backup.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 #include "game/achievements/achievements.h"
 #include "game/settings/settings.h"
+#include "game/unlockables/unlockables.h"
 #include "game_session.h"
 
 namespace {
@@ -104,6 +105,34 @@ const SaveFile kAchievements{
     },
 };
 
+CInstance* UnlockablesInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
+
+const SaveFile kUnlockables{
+    "unlockables", "2.bson", "2.bson.bak", "0", "12", "34", "56",
+    [](const std::string& icon) {
+      kwl::Frame frame("save test", nullptr, nullptr);
+      game::unlockables::Record r = game::unlockables::FirstRunRecord();
+      r.lobbyIcon = std::stod(icon);
+      return game::unlockables::EncodeText(game::unlockables::WriteDocument("{}", r));
+    },
+    [](const std::string& bytes) -> std::string {
+      game::unlockables::Record r;
+      std::string error;
+      if (!game::unlockables::ReadsAsUnlockables(bytes, &r, &error)) return kDamaged;
+      return r.lobbyIcon ? std::to_string(int64_t(*r.lobbyIcon)) : "undefined";
+    },
+    [] {
+      kwl::Frame frame("save test", UnlockablesInstance(), UnlockablesInstance());
+      return std::to_string(int64_t(game::unlockables::Unlockables(UnlockablesInstance()).lobbyIcon.num().real()));
+    },
+    [](const std::string& icon) {
+      kwl::Frame frame("save test", UnlockablesInstance(), UnlockablesInstance());
+      const game::unlockables::Unlockables u(UnlockablesInstance());
+      u.lobbyIcon = std::stod(icon);
+      kwl::CallMethod(u.save.value());
+    },
+};
+
 // A file's state before the game starts: missing, damaged or good.
 enum class Was { Missing, Damaged, Good };
 // A file as the test sees it: missing, one of the damaged files it wrote (left
@@ -179,7 +208,7 @@ TEST_P(SaveBackupsTest, EveryStateOfMainAndBackupLoadsTheBestFileAndKeepsAGoodBa
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SaveBackupsTest, ::testing::Values(&kSettings, &kAchievements),
+INSTANTIATE_TEST_SUITE_P(Files, SaveBackupsTest, ::testing::Values(&kSettings, &kAchievements, &kUnlockables),
                          [](const ::testing::TestParamInfo<const SaveFile*>& info) {
                            return std::string(info.param->name);
                          });

@@ -40,7 +40,13 @@ class CharSelect : public LevelTest {
     game::global.character = -1;
     game::global.exeCharacter = -1;
     game::global.palleteName = "before";
-    if (OwnsPalettes()) OwnPalettes();
+    if (OwnsPalettes()) {
+      OwnPalettes();
+    } else {
+      // The unlockables record makes its table at start-up; without one (its
+      // file not read yet) the variable holds no map.
+      kwl::Place::Target(game::object::obj_unlockables).Set(kwl::kVar<"palettes">, &s_noTable);
+    }
     m_lobby = Make(game::object::obj_lobby);
     m_local = MakeIcon(kLocal);
     m_other = MakeIcon(kOther);
@@ -51,6 +57,7 @@ class CharSelect : public LevelTest {
     return kwl::Call(kwl::kFn<"ds_map_find_value">, Client().players.value(), nid);
   }
   virtual bool OwnsPalettes() const { return true; }
+  static inline kwl::Value s_noTable;
   static int SpriteOf(CInstance* icon) { return Icon(icon).sprite_index.value().integer(); }
 
  public:  // read by the cases' checks

@@ -141,7 +141,8 @@ TEST_F(LobbyIconTest, TheLocalIconShowsTheChosenIconOnceThereIsOne) {
   };
   const Case cases[] = {
       {"an icon chosen", true, 4, 4},
-      {"none chosen yet", true, std::nullopt, 2},
+      // A new record starts with icon 0, the free one.
+      {"a fresh record", true, std::nullopt, 0},
       {"no unlockables", false, std::nullopt, 2},
   };
   for (const Case& c : cases) {

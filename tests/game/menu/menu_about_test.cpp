@@ -240,13 +240,14 @@ TEST_F(MenuAboutTest, TheBuiltBlocksRunNoStub) {
     const std::string name = g_GameScriptTable[i].name;
     if (name.rfind(prefix, 0) != 0) continue;
     const int n = std::stoi(name.substr(prefix.size()));
-    if (n >= 252 && n <= 493 && n != 431 && n != 432) continue;
+    // The skin and pet pages of the shop are not built yet.
+    if ((n >= 252 && n <= 405) || (n >= 466 && n <= 471) || (n >= 486 && n <= 493)) continue;
     ++rows;
     EXPECT_FALSE(ScriptRow_IsStub(&g_GameScriptTable[i])) << name;
     EXPECT_EQ(m_session.ConsoleText().find("not built yet: " + prefix + std::to_string(n) + "_"), std::string::npos)
         << name;
   }
-  EXPECT_EQ(rows, 511 - 240);
+  EXPECT_EQ(rows, 511 - 154 - 6 - 8);
 }
 
 }  // namespace
@@ -268,7 +269,7 @@ TEST_F(MenuAboutTest, TheShopSectionsTabsAndPagesLeadWhereTheySay) {
       {31, 0, 5, 30, 0}, {35, 1, 5, 41, 3},  {40, 2, 5, 46, 2}, {33, 3, 5, 45, 2}, {36, 4, 5, 0, 0},
       {35, 1, 4, 36, 0}, {40, 1, 4, 31, 0},  {31, 0, 4, 40, 0}, {34, 3, 4, 33, 0}, {34, 1, 3, 34, 1},
       {41, 0, 5, 30, 1}, {42, 2, 5, 46, 2},  {41, 4, 4, 42, 0}, {41, 0, 4, 43, 0}, {43, 4, 4, 41, 0},
-      {43, 1, 4, 42, 0}, {42, 2, 2, 42, 2},  {46, 2, 5, 41, 3}, {46, 3, 5, 45, 2}, {46, 0, 4, 46, 0},
+      {43, 5, 4, 42, 0}, {42, 2, 2, 42, 2},  {46, 2, 5, 41, 3}, {46, 3, 5, 45, 2}, {46, 0, 4, 46, 0},
       {45, 2, 5, 45, 2}, {45, 3, 5, 30, 1},  {45, 6, 5, 46, 2}, {45, 7, 5, 0, 0},  {44, 0, -1, 0, 0},
       {44, 1, -1, 31, 3}, {44, 5, 3, 30, 1},
   };

@@ -1,0 +1,120 @@
+// The unlockables object (obj_unlockables): what the player owns and has chosen
+// in the shops (purchase keys, lobby icon, pet, each character's palette, each
+// shop pet's colours) and its file "2.bson" with the previous copy "2.bson.bak".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/kwl/kwl.h"
+
+namespace game::unlockables {
+
+constexpr int32_t kObjUnlockables = 274;
+// Shop pets 0 to 6 have their own colours in the record.
+constexpr int kShopPets = 7;
+
+// The file and its backup, in the save area.
+inline constexpr const char* kMainFile = "2.bson";
+inline constexpr const char* kBackupFile = "2.bson.bak";
+
+// The sixteen characters with a palette: survivors 1 to 6, their demon forms 21
+// to 26, the killers 40 to 43.
+std::vector<int> CharacterKeys();
+
+// A palette pair: four numbers (red, green, blue, alpha) per colour.
+struct Colours {
+  std::vector<double> from, to;
+};
+
+// One character's palette as the file holds it; a missing "name" or
+// "character" stays unset.
+struct Palette {
+  double key = 0;
+  std::optional<std::string> name;
+  bool custom = false;
+  std::optional<double> character;
+  Colours colours;
+};
+
+// The record the file holds. A missing "lobbyIcon" or "pet" stays unset.
+struct Record {
+  std::optional<double> lobbyIcon = 0;
+  std::optional<double> pet = -1;
+  std::vector<std::string> trades;
+  std::vector<Colours> pets;       // shop pets 0 to 6
+  std::vector<Palette> palettes;   // in the file's order
+};
+
+// The file's bytes for a JSON text: the text, a 0 byte and 0 bytes up to the
+// smallest power of two that holds them, each byte combined with the key byte
+// the settings file uses. And the text such bytes hold (up to the first 0).
+std::string EncodeText(const std::string& text);
+std::string DecodeBytes(const std::string& bytes);
+
+// Reads a document: a JSON object with "trades" (strings), "petPaletteFrom" and
+// "petPaletteTo" (at least seven colour lists each), "palettes" (members named
+// by numbers, each with "from" and "to" colour lists of one length, a multiple
+// of four); "lobbyIcon", "pet", a palette's "name", "custom" and "character"
+// may be missing. False with the reason, in the player's words, otherwise.
+bool ParseDocument(const std::string& text, Record* out, std::string* error);
+// Whether a file's bytes hold a record a load would take.
+bool ReadsAsUnlockables(const std::string& bytes, Record* out, std::string* error);
+// The document `previous` (a JSON object's text; anything else counts as an
+// empty object) with the record's six members written over its own: members
+// the game does not know and the pets' lists after the seventh are kept.
+std::string WriteDocument(const std::string& previous, const Record& record);
+
+// The object's variables.
+struct Unlockables : kwl::View {
+  using View::View;
+  Field<"palettes"> palettes{*this};
+  Field<"petPallettes"> petPallettes{*this};
+  Field<"trades"> trades{*this};
+  Field<"lobbyIcon"> lobbyIcon{*this};
+  Field<"pet"> pet{*this};
+  Field<"_buffer"> buffer{*this};
+  Field<"load"> load{*this};
+  Field<"save"> save{*this};
+};
+
+// A palette entry and a pet palette entry (the structs the record's maps hold).
+struct PaletteEntry : kwl::View {
+  using View::View;
+  Field<"name"> name{*this};
+  Field<"custom"> custom{*this};
+  Field<"character"> character{*this};
+  Field<"from"> from{*this};
+  Field<"to"> to{*this};
+};
+
+// The first run's record: no icon (0), no pet (-1), nothing bought, the shop
+// pets in their own colours (the pet registry's lists) and every character's
+// palette "default".
+Record FirstRunRecord();
+// The Create event's variables before a file is read (fresh maps and lists).
+void SetDefaults(const Unlockables& self);
+// Record to variables; `document` becomes the document map (`_buffer`).
+void RecordToVariables(const Unlockables& self, const Record& record, const std::string& document);
+// Variables to record; a character or shop pet without an entry gets its
+// first-run one, so that what is written can always be read back.
+Record RecordFromVariables(const Unlockables& self);
+
+// The file layer of a save: the current main file copied to the backup when it
+// reads as a record (a damaged one never replaces the backup), then the main
+// file replaced whole. False with the reason when a step fails; the files are
+// then as they were before that step.
+bool WriteUnlockablesFiles(const std::string& bytes, std::string* reason);
+// Reads a file into the variables; false with the reason (nothing changed).
+bool LoadUnlockables(const Unlockables& self, const char* file, std::string* error);
+// Writes the record (see WriteUnlockablesFiles); false (the message shown) when
+// a write fails.
+bool SaveUnlockables(const Unlockables& self);
+// The start-up recovery: main file, else backup, else the first run's record;
+// without a main file the backup's record (or on a first run the defaults) is
+// written.
+void RecoverUnlockables(const Unlockables& self);
+
+}  // namespace game::unlockables

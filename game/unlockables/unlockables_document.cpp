@@ -1,0 +1,251 @@
+// The unlockables file's two outer layers (bytes combined with the key, padded
+// to a power of two) and its JSON document, read and checked whole before the
+// game sees any of it: a damaged or foreign file is refused with a reason,
+// never half taken.
+#include <json-c/json.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "game/settings/settings.h"
+#include "game/unlockables/unlockables.h"
+
+namespace game::unlockables {
+
+namespace {
+
+// Owns a json-c value for the scope.
+class Json {
+ public:
+  explicit Json(json_object* object) : m_object(object) {}
+  ~Json() { json_object_put(m_object); }
+  Json(const Json&) = delete;
+  Json& operator=(const Json&) = delete;
+  json_object* get() const { return m_object; }
+
+ private:
+  json_object* m_object;
+};
+
+bool Refuse(std::string* error, std::string why) {
+  *error = std::move(why);
+  return false;
+}
+
+json_object* Member(json_object* object, const char* name) {
+  json_object* value = nullptr;
+  return json_object_object_get_ex(object, name, &value) ? value : nullptr;
+}
+
+bool IsNumber(json_object* v) {
+  const json_type t = json_object_get_type(v);
+  return (t == json_type_double || t == json_type_int) && std::isfinite(json_object_get_double(v));
+}
+
+// A colour list: numbers only.
+bool ReadNumbers(json_object* list, std::vector<double>* out) {
+  if (!json_object_is_type(list, json_type_array)) return false;
+  const size_t n = json_object_array_length(list);
+  out->clear();
+  out->reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    json_object* v = json_object_array_get_idx(list, i);
+    if (!IsNumber(v)) return false;
+    out->push_back(json_object_get_double(v));
+  }
+  return true;
+}
+
+// A palette pair: two colour lists of one length, four numbers per colour (the
+// palette swap reads them side by side).
+bool ReadPair(json_object* from, json_object* to, Colours* out) {
+  return ReadNumbers(from, &out->from) && ReadNumbers(to, &out->to) && out->from.size() == out->to.size() &&
+         out->from.size() % 4 == 0;
+}
+
+// "lobbyIcon" and "pet": a number, or missing or null (unset).
+bool ReadChoice(json_object* document, const char* name, std::optional<double>* out) {
+  json_object* v = Member(document, name);
+  if (v == nullptr) {
+    out->reset();
+    return true;
+  }
+  if (!IsNumber(v)) return false;
+  *out = json_object_get_double(v);
+  return true;
+}
+
+// A member name that converts to a number as the script's `real` does: the
+// whole name, finite.
+bool KeyNumber(const char* name, double* out) {
+  if (name[0] == '\0') return false;
+  char* end = nullptr;
+  *out = std::strtod(name, &end);
+  return end != nullptr && *end == '\0' && std::isfinite(*out);
+}
+
+bool ReadPalette(const char* name, json_object* entry, Palette* out, std::string* error) {
+  const std::string where = std::string("the palette \"") + name + "\"";
+  if (!KeyNumber(name, &out->key)) return Refuse(error, where + " is not named by a number");
+  if (!json_object_is_type(entry, json_type_object)) return Refuse(error, where + " is not an object");
+  if (!ReadPair(Member(entry, "from"), Member(entry, "to"), &out->colours)) {
+    return Refuse(error, where + " lacks its colour lists, or they do not match");
+  }
+  json_object* text = Member(entry, "name");
+  if (text != nullptr && !json_object_is_type(text, json_type_null)) {
+    if (!json_object_is_type(text, json_type_string)) return Refuse(error, where + " has a name that is not a text");
+    out->name = json_object_get_string(text);
+  }
+  json_object* custom = Member(entry, "custom");
+  if (custom != nullptr && !json_object_is_type(custom, json_type_null)) {
+    if (json_object_is_type(custom, json_type_boolean)) {
+      out->custom = json_object_get_boolean(custom);
+    } else if (IsNumber(custom)) {
+      out->custom = json_object_get_double(custom) > 0.5;
+    } else {
+      return Refuse(error, where + " has a custom flag that is not true or false");
+    }
+  }
+  json_object* character = Member(entry, "character");
+  if (character != nullptr && !json_object_is_type(character, json_type_null)) {
+    if (!IsNumber(character)) return Refuse(error, where + " has a character that is not a number");
+    out->character = json_object_get_double(character);
+  }
+  return true;
+}
+
+json_object* NumberList(const std::vector<double>& numbers) {
+  json_object* list = json_object_new_array_ext(int(numbers.size()));
+  for (double v : numbers) json_object_array_add(list, json_object_new_double(v));
+  return list;
+}
+
+json_object* Optional(const std::optional<double>& v) { return v ? json_object_new_double(*v) : nullptr; }
+
+// Element i of a document's list member, set or appended (a shorter list is
+// filled up to it with empty lists).
+void SetElement(json_object* list, size_t i, json_object* value) {
+  while (json_object_array_length(list) < i) json_object_array_add(list, json_object_new_array());
+  if (json_object_array_length(list) == i) {
+    json_object_array_add(list, value);
+  } else {
+    json_object_array_put_idx(list, i, value);
+  }
+}
+
+}  // namespace
+
+std::vector<int> CharacterKeys() {
+  std::vector<int> keys;
+  for (int i = 0; i < 6; ++i) keys.push_back(i + 1);
+  for (int i = 0; i < 6; ++i) keys.push_back(i + 21);
+  for (int i = 0; i < 4; ++i) keys.push_back(i + 40);
+  return keys;
+}
+
+std::string EncodeText(const std::string& text) {
+  // The capacity a growing buffer made with size 1 reaches holding the text and its 0 byte.
+  size_t capacity = 1;
+  while (capacity < text.size() + 1) capacity *= 2;
+  std::string bytes(capacity, '\0');
+  text.copy(bytes.data(), text.size());
+  for (char& c : bytes) c = char(static_cast<unsigned char>(c) ^ game::settings::kFileKey);
+  return bytes;
+}
+
+std::string DecodeBytes(const std::string& bytes) { return game::settings::DecodeSettingsBytes(bytes); }
+
+bool ParseDocument(const std::string& text, Record* out, std::string* error) {
+  if (text.empty()) return Refuse(error, "is empty");
+  json_tokener* tokener = json_tokener_new();
+  if (tokener == nullptr) return Refuse(error, "cannot be read (out of memory)");
+  Json document(json_tokener_parse_ex(tokener, text.c_str(), int(text.size() + 1)));
+  const json_tokener_error status = json_tokener_get_error(tokener);
+  size_t end = json_tokener_get_parse_end(tokener);
+  json_tokener_free(tokener);
+  if (document.get() == nullptr || status != json_tokener_success) {
+    return Refuse(error, std::string("is not an unlockables file (") + json_tokener_error_desc(status) + ")");
+  }
+  while (end < text.size() && std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+  if (end < text.size()) return Refuse(error, "is not an unlockables file (something follows its document)");
+  if (!json_object_is_type(document.get(), json_type_object)) return Refuse(error, "is not an unlockables file");
+  Record r;
+  if (!ReadChoice(document.get(), "lobbyIcon", &r.lobbyIcon)) return Refuse(error, "has a lobby icon that is not a number");
+  if (!ReadChoice(document.get(), "pet", &r.pet)) return Refuse(error, "has a pet that is not a number");
+  json_object* trades = Member(document.get(), "trades");
+  if (!json_object_is_type(trades, json_type_array)) return Refuse(error, "has no list of purchases");
+  for (size_t i = 0; i < json_object_array_length(trades); ++i) {
+    json_object* key = json_object_array_get_idx(trades, i);
+    if (!json_object_is_type(key, json_type_string)) return Refuse(error, "has a purchase that is not a text");
+    r.trades.emplace_back(json_object_get_string(key));
+  }
+  json_object* from = Member(document.get(), "petPaletteFrom");
+  json_object* to = Member(document.get(), "petPaletteTo");
+  if (!json_object_is_type(from, json_type_array) || !json_object_is_type(to, json_type_array) ||
+      json_object_array_length(from) < size_t(kShopPets) || json_object_array_length(to) < size_t(kShopPets)) {
+    return Refuse(error, "lacks the pets' colours");
+  }
+  r.pets.resize(kShopPets);
+  for (int i = 0; i < kShopPets; ++i) {
+    if (!ReadPair(json_object_array_get_idx(from, i), json_object_array_get_idx(to, i), &r.pets[i])) {
+      return Refuse(error, "has damaged colours for pet " + std::to_string(i));
+    }
+  }
+  json_object* palettes = Member(document.get(), "palettes");
+  if (!json_object_is_type(palettes, json_type_object)) return Refuse(error, "has no palettes");
+  json_object_object_foreach(palettes, name, entry) {
+    Palette p;
+    if (!ReadPalette(name, entry, &p, error)) return false;
+    r.palettes.push_back(std::move(p));
+  }
+  *out = std::move(r);
+  return true;
+}
+
+bool ReadsAsUnlockables(const std::string& bytes, Record* out, std::string* error) {
+  return ParseDocument(DecodeBytes(bytes), out, error);
+}
+
+std::string WriteDocument(const std::string& previous, const Record& record) {
+  json_object* parsed = json_tokener_parse(previous.c_str());
+  if (!json_object_is_type(parsed, json_type_object)) {
+    json_object_put(parsed);
+    parsed = json_object_new_object();
+  }
+  Json document(parsed);
+  json_object_object_add(document.get(), "lobbyIcon", Optional(record.lobbyIcon));
+  json_object_object_add(document.get(), "pet", Optional(record.pet));
+  for (const char* name : {"petPaletteFrom", "petPaletteTo"}) {
+    json_object* list = Member(document.get(), name);
+    if (!json_object_is_type(list, json_type_array)) {
+      list = json_object_new_array();
+      json_object_object_add(document.get(), name, list);
+    }
+    const bool isFrom = name[10] == 'F';
+    for (size_t i = 0; i < record.pets.size(); ++i) {
+      SetElement(list, i, NumberList(isFrom ? record.pets[i].from : record.pets[i].to));
+    }
+  }
+  json_object* trades = json_object_new_array();
+  for (const std::string& key : record.trades) json_object_array_add(trades, json_object_new_string(key.c_str()));
+  json_object_object_add(document.get(), "trades", trades);
+  json_object* palettes = json_object_new_object();
+  for (const Palette& p : record.palettes) {
+    json_object* entry = json_object_new_object();
+    json_object_object_add(entry, "name", p.name ? json_object_new_string(p.name->c_str()) : nullptr);
+    json_object_object_add(entry, "custom", json_object_new_boolean(p.custom));
+    json_object_object_add(entry, "character", Optional(p.character));
+    json_object_object_add(entry, "from", NumberList(p.colours.from));
+    json_object_object_add(entry, "to", NumberList(p.colours.to));
+    char key[32];
+    std::snprintf(key, sizeof key, "%.0f", p.key);
+    json_object_object_add(palettes, key, entry);
+  }
+  json_object_object_add(document.get(), "palettes", palettes);
+  return json_object_to_json_string_ext(document.get(), JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE);
+}
+
+}  // namespace game::unlockables

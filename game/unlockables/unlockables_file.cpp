@@ -1,0 +1,137 @@
+// The unlockables file "2.bson" and its backup "2.bson.bak". A file is read
+// whole and checked before any variable changes, so a damaged file leaves the
+// record as it was; every write replaces a file whole (flushed, then renamed
+// over it), so a write cut short leaves the previous main file and backup as
+// they were. Only a file that reads as a record becomes the backup, so a damaged
+// main file never replaces a good one.
+#include <string>
+
+#include "game/unlockables/unlockables.h"
+#include "runtime/io/json_convert.h"
+#include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/script/arguments.h"
+
+using namespace kwl;
+
+namespace game::unlockables {
+
+namespace {
+
+bool ReadWhole(const char* name, std::string* out) {
+  size_t size = 0;
+  char* data = LoadSave_ReadSaveFile(name, &size);
+  if (data == nullptr) return false;
+  out->assign(data, size);
+  MemoryManager::Free(data);
+  return true;
+}
+
+void ReportToPlayer(const std::string& message) {
+  Call(kFn<"show_debug_message">, message.c_str());
+  Call(kFn<"show_message_async">, message.c_str());
+}
+
+// The document map's text; the empty object when it holds none.
+std::string DocumentText(const Unlockables& self) {
+  const Value document = self.buffer.value();
+  if (document.kindOf() != VALUE_OBJECT) return "{}";
+  const Value text = Call(kFn<"json_stringify">, document, false);
+  return QkGetString(&text, 0);
+}
+
+// Writes a record over the document and then to the files; false (the message
+// shown) when a write fails.
+bool Write(const Unlockables& self, const Record& record) {
+  const std::string document = WriteDocument(DocumentText(self), record);
+  std::string reason;
+  if (WriteUnlockablesFiles(EncodeText(document), &reason)) {
+    Value parsed;
+    Json_Parse(&parsed, document.c_str());
+    self.buffer = parsed;
+    return true;
+  }
+  ReportToPlayer("Failed to save file (2.bson) (report to dev):\n" + reason);
+  return false;
+}
+
+// The first run's record in the variables (written to the main file when `write`).
+void TakeFirstRun(const Unlockables& self, bool write) {
+  const Record first = FirstRunRecord();
+  RecordToVariables(self, first, WriteDocument("{}", first));
+  if (write) Write(self, first);
+}
+
+}  // namespace
+
+bool WriteUnlockablesFiles(const std::string& bytes, std::string* reason) {
+  if (LoadSave_SaveFileExists(kMainFile)) {
+    std::string previous;
+    if (!ReadWhole(kMainFile, &previous)) {
+      *reason = "the unlockables file could not be read to keep it as the backup";
+      return false;
+    }
+    Record kept;
+    std::string damage;
+    if (ReadsAsUnlockables(previous, &kept, &damage) &&
+        !LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
+      *reason = "the backup copy (2.bson.bak) could not be written";
+      return false;
+    }
+  }
+  if (!LoadSave_WriteSaveFile(kMainFile, bytes.data(), bytes.size())) {
+    *reason = "the unlockables file could not be written (no space left, or no permission)";
+    return false;
+  }
+  return true;
+}
+
+bool LoadUnlockables(const Unlockables& self, const char* file, std::string* error) {
+  std::string bytes;
+  if (!ReadWhole(file, &bytes)) {
+    *error = std::string(file) + " cannot be read";
+    return false;
+  }
+  Record record;
+  std::string why;
+  const std::string text = DecodeBytes(bytes);
+  if (!ParseDocument(text, &record, &why)) {
+    *error = std::string(file) + " " + why;
+    return false;
+  }
+  RecordToVariables(self, record, text);
+  return true;
+}
+
+bool SaveUnlockables(const Unlockables& self) { return Write(self, RecordFromVariables(self)); }
+
+void RecoverUnlockables(const Unlockables& self) {
+  std::string error;
+  if (!LoadSave_SaveFileExists(kMainFile)) {
+    // A main file lost between two writes leaves the last record in the
+    // backup; without one this is the first run, and its record is written.
+    if (LoadSave_SaveFileExists(kBackupFile) && LoadUnlockables(self, kBackupFile, &error)) {
+      SaveUnlockables(self);
+      return;
+    }
+    TakeFirstRun(self, true);
+    return;
+  }
+  if (LoadUnlockables(self, kMainFile, &error)) return;
+  ReportToPlayer("Save file (2.bson) appears to be corrupted (due to blackout or game's crash)\n"
+                 "The game will now load a backup save. (" + error + ")");
+  std::string backupError;
+  if (LoadSave_SaveFileExists(kBackupFile)) {
+    if (LoadUnlockables(self, kBackupFile, &backupError)) {
+      SaveUnlockables(self);
+      return;
+    }
+    ReportToPlayer("Backup file (2.bson.bak) seems to be corrupted too. Loading default configuration then! (" +
+                   backupError + ")");
+  }
+  // The shops and the palettes need entries: the first run's record, kept in
+  // memory only, so that the damaged files stay on disk until the next save.
+  TakeFirstRun(self, false);
+}
+
+}  // namespace game::unlockables

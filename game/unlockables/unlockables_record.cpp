@@ -1,0 +1,202 @@
+// The unlockables record in the object's variables: the maps of palette entries
+// and pet palette entries, the purchase keys, the icon and the pet, and the
+// copies between them and the record the file holds.
+#include <string>
+
+#include "game/unlockables/unlockables.h"
+#include "runtime/io/json_convert.h"
+#include "runtime/script/arguments.h"
+
+using namespace kwl;
+
+RValue* kwl_Script____struct___61_40_anon_40_318_40_kwl_Object_obj_unlockables_Create_0(CInstance* self,
+                                                                                         CInstance* other,
+                                                                                         RValue* result, int argc,
+                                                                                         RValue** args);
+RValue* kwl_Script____struct___62_40_anon_40_318_40_kwl_Object_obj_unlockables_Create_0(CInstance* self,
+                                                                                         CInstance* other,
+                                                                                         RValue* result, int argc,
+                                                                                         RValue** args);
+
+namespace game::unlockables {
+
+namespace {
+
+constexpr int kMapKind = 1;  // ds_exists: a map
+
+// The document a record starts from before any file is read.
+constexpr const char* kEmptyDocument =
+    "{\"lobbyIcon\":0,\"pet\":-1,\"petPaletteFrom\":[0,0,0,0,0,0,0],\"petPaletteTo\":[0,0,0,0,0,0,0],\"trades\":[]}";
+
+Value Numbers(const std::vector<double>& numbers) {
+  Value array = Call(kFn<"array_create">, int(numbers.size()));
+  for (size_t i = 0; i < numbers.size(); ++i) array_set(array, int32_t(i), Value(numbers[i]));
+  return array;
+}
+
+// A colour list read back; anything but numbers counts as 0, a value that is
+// not a list as none.
+std::vector<double> NumbersOf(const Value& array) {
+  std::vector<double> out;
+  if (array.kindOf() != VALUE_ARRAY) return out;
+  const int32_t n = int32_t(array_length(array).real());
+  for (int32_t i = 0; i < n; ++i) {
+    const Value v = array_get(array, i);
+    const uint32_t k = v.kindOf();
+    out.push_back(k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL ? v.num().real() : 0);
+  }
+  return out;
+}
+
+// A pair that the palette swap can read: lists of one length, whole colours.
+Colours Usable(Colours c, const Colours& fallback) {
+  if (c.from.size() != c.to.size() || c.from.size() % 4 != 0) return fallback;
+  return c;
+}
+
+std::optional<double> NumberOrUnset(const Value& v) {
+  const uint32_t k = v.kindOf();
+  if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) return v.num().real();
+  return std::nullopt;
+}
+
+// A member of an entry, undefined when the struct has none (another object may
+// have put an entry of its own there).
+Value Member(const Value& entry, const Var& name) {
+  if (!Call(kFn<"variable_struct_exists">, entry, name.name()).truthy()) return Value();
+  KwlValue scratch;
+  return Value::Of(*Place::Of(entry).Peek(name, &scratch));
+}
+
+Value NewEntry(CompiledScriptFn constructor) { return Call(kFn<"@@NewKwLObject@@">, MethodOf(constructor, nullptr)); }
+
+bool IsMap(const Value& map) {
+  const uint32_t k = map.kindOf();
+  if (k != VALUE_REAL && k != VALUE_INT32 && k != VALUE_INT64 && k != VALUE_REF) return false;
+  return Call(kFn<"ds_exists">, map, kMapKind).truthy();
+}
+
+Value Entry(const Value& map, double key) {
+  if (!IsMap(map)) return Value();
+  const Value entry = Call(kFn<"ds_map_find_value">, map, key);
+  return entry.kindOf() == VALUE_OBJECT ? entry : Value();
+}
+
+// The pet registry's own colours of pet i; none before the registry is made.
+std::vector<double> PetOwnColours(int i) {
+  if (!Call(kFn<"variable_global_exists">, "petPallettes").truthy()) return {};
+  const Value table = Call(kFn<"variable_global_get">, "petPallettes");
+  if (table.kindOf() != VALUE_ARRAY || array_length(table) <= i) return {};
+  std::vector<double> colours = NumbersOf(array_get(table, i));
+  if (colours.size() % 4 != 0) colours.clear();
+  return colours;
+}
+
+Palette DefaultPalette(int key) {
+  Palette p;
+  p.key = key;
+  p.name = "default";
+  p.custom = false;
+  p.character = key;
+  p.colours = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+  return p;
+}
+
+}  // namespace
+
+Record FirstRunRecord() {
+  Record r;
+  for (int i = 0; i < kShopPets; ++i) {
+    const std::vector<double> own = PetOwnColours(i);
+    r.pets.push_back({own, own});
+  }
+  for (int key : CharacterKeys()) r.palettes.push_back(DefaultPalette(key));
+  return r;
+}
+
+void SetDefaults(const Unlockables& self) {
+  self.palettes = Call(kFn<"ds_map_create">);
+  self.petPallettes = Call(kFn<"ds_map_create">);
+  self.trades = Call(kFn<"array_create">, 0);
+  self.lobbyIcon = 0;
+  self.pet = -1;
+  Value document;
+  Json_Parse(&document, kEmptyDocument);
+  self.buffer = document;
+}
+
+void RecordToVariables(const Unlockables& self, const Record& r, const std::string& document) {
+  Value parsed;
+  Json_Parse(&parsed, document.c_str());
+  self.buffer = parsed;
+  self.lobbyIcon = r.lobbyIcon ? Value(*r.lobbyIcon) : Value();
+  self.pet = r.pet ? Value(*r.pet) : Value();
+  Value trades = Call(kFn<"array_create">, 0);
+  for (const std::string& key : r.trades) Call(kFn<"array_push">, trades, key.c_str());
+  self.trades = trades;
+  // The maps are kept (other objects hold their indices); only their entries change.
+  if (!IsMap(self.petPallettes.value())) self.petPallettes = Call(kFn<"ds_map_create">);
+  if (!IsMap(self.palettes.value())) self.palettes = Call(kFn<"ds_map_create">);
+  const Value pets = self.petPallettes.value();
+  for (size_t i = 0; i < r.pets.size(); ++i) {
+    const Value entry = NewEntry(kwl_Script____struct___61_40_anon_40_318_40_kwl_Object_obj_unlockables_Create_0);
+    const PaletteEntry e(Place::Of(entry));
+    e.from = Numbers(r.pets[i].from);
+    e.to = Numbers(r.pets[i].to);
+    Call(kFn<"ds_map_set">, pets, double(i), entry);
+  }
+  const Value palettes = self.palettes.value();
+  for (const Palette& p : r.palettes) {
+    const Value entry = NewEntry(kwl_Script____struct___62_40_anon_40_318_40_kwl_Object_obj_unlockables_Create_0);
+    const PaletteEntry e(Place::Of(entry));
+    e.to = Numbers(p.colours.to);
+    e.from = Numbers(p.colours.from);
+    e.custom = p.custom;
+    e.name = p.name ? Value(p.name->c_str()) : Value();
+    e.character = p.character ? Value(*p.character) : Value();
+    Call(kFn<"ds_map_set">, palettes, p.key, entry);
+  }
+}
+
+Record RecordFromVariables(const Unlockables& self) {
+  Record r;
+  r.lobbyIcon = NumberOrUnset(self.lobbyIcon.value());
+  r.pet = NumberOrUnset(self.pet.value());
+  const Value trades = self.trades.value();
+  if (trades.kindOf() == VALUE_ARRAY) {
+    const int32_t n = int32_t(array_length(trades).real());
+    for (int32_t i = 0; i < n; ++i) {
+      const Value key = array_get(trades, i);
+      r.trades.push_back(QkGetString(&key, 0));
+    }
+  }
+  const Value pets = self.petPallettes.value();
+  for (int i = 0; i < kShopPets; ++i) {
+    const std::vector<double> own = PetOwnColours(i);
+    const Value entry = Entry(pets, i);
+    if (entry.kindOf() != VALUE_OBJECT) {
+      r.pets.push_back({own, own});
+      continue;
+    }
+    const Colours stored{NumbersOf(Member(entry, kVar<"from">)), NumbersOf(Member(entry, kVar<"to">))};
+    r.pets.push_back(Usable(stored, {own, own}));
+  }
+  const Value palettes = self.palettes.value();
+  for (int key : CharacterKeys()) {
+    const Value entry = Entry(palettes, key);
+    if (entry.kindOf() != VALUE_OBJECT) {
+      r.palettes.push_back(DefaultPalette(key));
+      continue;
+    }
+    Palette p = DefaultPalette(key);
+    const Value name = Member(entry, kVar<"name">);
+    p.name = name.kindOf() == VALUE_STRING ? std::optional<std::string>(QkGetString(&name, 0)) : std::nullopt;
+    p.custom = Member(entry, kVar<"custom">).truthy();
+    p.character = NumberOrUnset(Member(entry, kVar<"character">));
+    p.colours = Usable({NumbersOf(Member(entry, kVar<"from">)), NumbersOf(Member(entry, kVar<"to">))}, p.colours);
+    r.palettes.push_back(std::move(p));
+  }
+  return r;
+}
+
+}  // namespace game::unlockables

@@ -1,0 +1,127 @@
+// The unlockables file's bytes and document, without the game: padding and the
+// key, what a reader takes and refuses, and what a write keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/settings/settings.h"
+#include "game/unlockables/unlockables.h"
+
+namespace {
+
+using game::unlockables::DecodeBytes;
+using game::unlockables::EncodeText;
+using game::unlockables::ParseDocument;
+using game::unlockables::Record;
+using game::unlockables::WriteDocument;
+
+// A whole document with one pet list and one palette that the cases change.
+std::string Document(const std::string& extra = "", const std::string& pets = "[[1,0,0,1],[],[],[],[],[],[]]",
+                     const std::string& palette = "\"21\":{\"name\":\"Red\",\"custom\":true,\"character\":21,"
+                                                  "\"from\":[1,1,1,1],\"to\":[0,0,0,1]}") {
+  return "{" + extra + "\"lobbyIcon\":3,\"pet\":2,\"trades\":[\"pet2\",\"icon3\"],\"petPaletteFrom\":" + pets +
+         ",\"petPaletteTo\":" + pets + ",\"palettes\":{" + palette + "}}";
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  return text.replace(text.find(what), what.size(), with);
+}
+
+TEST(UnlockablesBytes, PaddedToAPowerOfTwoAndCombinedWithTheSettingsKey) {
+  const struct {
+    size_t text, file;
+  } cases[] = {{700, 1024}, {1023, 1024}, {1024, 2048}, {0, 1}, {1, 2}};
+  for (const auto& c : cases) {
+    const std::string text(c.text, 'x');
+    const std::string bytes = EncodeText(text);
+    EXPECT_EQ(bytes.size(), c.file) << c.text;
+    for (size_t i = c.text; i < bytes.size(); ++i) {
+      ASSERT_EQ(static_cast<unsigned char>(bytes[i]), game::settings::kFileKey) << c.text << " at " << i;
+    }
+    if (c.text > 0) EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 'x' ^ game::settings::kFileKey);
+    EXPECT_EQ(DecodeBytes(bytes), text);
+  }
+}
+
+TEST(UnlockablesDocument, ReadsAWholeRecord) {
+  Record r;
+  std::string error;
+  ASSERT_TRUE(ParseDocument(Document(), &r, &error)) << error;
+  EXPECT_EQ(r.lobbyIcon, 3);
+  EXPECT_EQ(r.pet, 2);
+  EXPECT_EQ(r.trades, (std::vector<std::string>{"pet2", "icon3"}));
+  ASSERT_EQ(r.pets.size(), 7u);
+  EXPECT_EQ(r.pets[0].from, (std::vector<double>{1, 0, 0, 1}));
+  EXPECT_TRUE(r.pets[1].from.empty());
+  ASSERT_EQ(r.palettes.size(), 1u);
+  EXPECT_EQ(r.palettes[0].key, 21);
+  EXPECT_EQ(r.palettes[0].name, "Red");
+  EXPECT_TRUE(r.palettes[0].custom);
+  EXPECT_EQ(r.palettes[0].character, 21);
+  EXPECT_EQ(r.palettes[0].colours.to, (std::vector<double>{0, 0, 0, 1}));
+}
+
+TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool reads;
+  } cases[] = {
+      {"no icon or pet", "{\"trades\":[],\"petPaletteFrom\":[[],[],[],[],[],[],[]],"
+                         "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{}}", true},
+      {"a member the game does not know", Document("\"hats\":[1,2],"), true},
+      {"more than seven pet lists", Document("", "[[],[],[],[],[],[],[],[5]]"), true},
+      {"a palette without name, flag or character", Document("", "[[],[],[],[],[],[],[]]", "\"1\":{\"from\":[],\"to\":[]}"), true},
+      {"not JSON", "lobbyIcon=3", false},
+      {"a list, not an object", "[1,2,3]", false},
+      {"cut short", Document().substr(0, 60), false},
+      {"something after the document", Document() + "{}", false},
+      {"no purchases", "{\"petPaletteFrom\":[[],[],[],[],[],[],[]],\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{}}", false},
+      {"a purchase that is a number", "{\"trades\":[5]" + Document().substr(Document().find(",\"petPaletteFrom")), false},
+      {"six pet lists", Document("", "[[],[],[],[],[],[]]"), false},
+      {"a pet list holding a text", Document("", "[[\"red\"],[],[],[],[],[],[]]"), false},
+      {"a pet pair of two lengths", "{\"trades\":[],\"petPaletteFrom\":[[1,1,1,1],[],[],[],[],[],[]],"
+                                   "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{}}", false},
+      {"a colour cut short", Document("", "[[1,1,1],[],[],[],[],[],[]]"), false},
+      {"no palettes", "{\"trades\":[],\"petPaletteFrom\":[[],[],[],[],[],[],[]],\"petPaletteTo\":[[],[],[],[],[],[],[]]}", false},
+      {"a palette not named by a number", Document("", "[[],[],[],[],[],[],[]]", "\"red\":{\"from\":[],\"to\":[]}"), false},
+      {"a palette without its replacements", Document("", "[[],[],[],[],[],[],[]]", "\"1\":{\"from\":[]}"), false},
+      {"a palette named by a number", Document("", "[[],[],[],[],[],[],[]]", "\"1\":{\"name\":7,\"from\":[],\"to\":[]}"), false},
+      {"a pet that is a text", Replaced(Document(), "\"pet\":2", "\"pet\":\"dog\""), false},
+      {"an endless number", Replaced(Document(), "\"lobbyIcon\":3", "\"lobbyIcon\":1e999"), false},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    std::string error;
+    EXPECT_EQ(ParseDocument(c.text, &r, &error), c.reads) << c.what << ": " << error;
+    if (!c.reads) EXPECT_FALSE(error.empty()) << c.what;
+  }
+  Record r;
+  std::string error;
+  ASSERT_TRUE(ParseDocument(cases[0].text, &r, &error)) << error;
+  EXPECT_FALSE(r.lobbyIcon.has_value());
+  EXPECT_FALSE(r.pet.has_value());
+}
+
+TEST(UnlockablesDocument, AWriteKeepsWhatTheGameDoesNotKnowAndReadsBack) {
+  Record r;
+  std::string error;
+  ASSERT_TRUE(ParseDocument(Document("\"hats\":[1,2],", "[[],[],[],[],[],[],[],[5]]"), &r, &error)) << error;
+  r.trades.push_back("tsonic1");
+  r.lobbyIcon.reset();
+  const std::string written = WriteDocument(Document("\"hats\":[1,2],", "[[],[],[],[],[],[],[],[5]]"), r);
+  EXPECT_NE(written.find("\"hats\":[1,2]"), std::string::npos) << written;
+  EXPECT_NE(written.find("[5]"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"lobbyIcon\":null"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"21\":{"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"character\":21.0"), std::string::npos) << written;
+  EXPECT_EQ(written.find(' '), std::string::npos) << written;
+  Record back;
+  ASSERT_TRUE(ParseDocument(written, &back, &error)) << error;
+  EXPECT_EQ(back.trades, (std::vector<std::string>{"pet2", "icon3", "tsonic1"}));
+  EXPECT_FALSE(back.lobbyIcon.has_value());
+  EXPECT_EQ(back.pet, 2);
+  EXPECT_TRUE(back.palettes[0].custom);
+}
+
+}  // namespace
