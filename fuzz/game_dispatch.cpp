@@ -132,6 +132,8 @@ constexpr int32_t kIceBlock = 198, kSnowballMarker = 202, kSnowball = 203, kShar
                   kLavaColumn = 277, kVase = 278, kLantern = 238, kHangingLantern = 244, kWeedController = 294;
 // What a sisi's shatter and drip make, and the dark tower's doll.
 constexpr int32_t kSisiPart = 51, kSisiDrop = 50, kTailsDoll = 56;
+// What a map turn's flash and the roaming enemy's placing make.
+constexpr int32_t kTurnFlash = 209, kRmzEnemy = 252;  // obj_np_white, obj_rmzvorpo
 // What their messages make: ice-block, snowball and vase pieces, smoke puffs.
 constexpr int32_t kIcePiece = 197, kSnowballPiece = 201, kSmokePuff = 297, kVasePiece = 279;
 constexpr int32_t kStompBall = 86, kTerrain = 212;  // obj_exetior_stompballs, obj_solid_block2
@@ -347,7 +349,7 @@ void Settle() {
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kTailsShot));
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kStompBall));
   for (int32_t object : {kIcePiece, kSnowballPiece, kSnowball, kShard, kSmokePuff, kSisi, kSisiPart, kSisiDrop,
-                         kTailsDoll, kVasePiece}) {
+                         kTailsDoll, kVasePiece, kTurnFlash, kRmzEnemy}) {
     kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(object));
   }
   // The ending screen a match's end shows.

@@ -1,7 +1,6 @@
 // net_state_game: the reader of every reliable message that reaches the client
 // in a match and that net_tcpprocess does not take itself. The id picks a case
-// of a fixed table; the case's handler reads its own fields. Ids whose
-// handlers are not written yet select their case and change nothing.
+// of a fixed table; the case's handler reads its own fields.
 #include "game/net/net.h"
 #include "game/level/level.h"
 #include "game/level/rings.h"
@@ -12,6 +11,7 @@
 #include "game/stage/kindafair.h"
 #include "game/stage/lift.h"
 #include "game/stage/limpcity.h"
+#include "game/stage/notperfect.h"
 #include "game/stage/shard.h"
 #include "game/stage/sisi.h"
 #include "game/stage/smoke.h"
@@ -47,7 +47,7 @@ constexpr Case kCases[] = {
     {74, OnLanternLit},    {72, stage::OnSisi}, {70, OnDollHaunt},  {139, stage::OnPotato}, {69, OnExellerClone},
     {84, OnStompBalls},    {46, stage::OnBlackRingSpawn},  {68, OnAcidCloud},  {100, stage::OnShardMoved},
     {49, stage::OnShardEvent},         {67, OnWaterLightning},  {66, stage::OnVaseBroken},  {56, OnSpikesFrame},  {55, stage::OnSmokeArea},
-    {54, stage::OnSmoke},         {51, stage::OnCircuits},  {50, stage::OnEyeCamera},  {52, nullptr},  {53, stage::OnSpeedMonitor},
+    {54, stage::OnSmoke},         {51, stage::OnCircuits},  {50, stage::OnEyeCamera},  {52, stage::OnMapTurn},  {53, stage::OnSpeedMonitor},
     {60, stage::OnSnowball},         {61, stage::OnIceBlock},  {96, OnSpringEcho},  {62, stage::OnLift},  {63, stage::OnBlackRing},
     {93, rings::OnRingPieces},         {64, stage::OnBlackRingHit},    {107, OnStompShake}, {108, OnNetSound},
     {44, OnTailsProjectile},         {57, rings::OnRingUpdate},  {58, rings::OnRingCollected},  {125, OnQuickEffect}, {47, OnRmzEnemy},

@@ -50,7 +50,7 @@ TEST_F(MatchDispatchTest, EveryIdHasAtMostOneCaseAndOnlyTheMatchIdsHaveOne) {
 TEST_F(MatchDispatchTest, IdsWithoutAWrittenHandlerReadNothingAndChangeNothing) {
   // Every id whose handler is not yet written, and every id without a case:
   // false for the poll loop, the read position just after the id.
-  const std::set<int> handled = {26, 27, 28, 29, 30, 32, 33, 35, 36, 37, 41, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53,
+  const std::set<int> handled = {26, 27, 28, 29, 30, 32, 33, 35, 36, 37, 41, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53,
                                  54, 55, 56, 57, 58, 60, 61, 62, 63, 64, 66, 67, 68, 69, 70, 72, 73, 74, 77, 78, 84, 88,
                                  93, 96, 100, 107, 108, 111, 112, 114, 115, 116, 122, 125, 131, 132, 133, 138, 139};
   for (int id = 0; id < 256; ++id) {
