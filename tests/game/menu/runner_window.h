@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,10 @@ class RunnerWindowTest : public ::testing::Test {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (scripts/test-env)";
     m_display = XOpenDisplay(nullptr);
     ASSERT_NE(m_display, nullptr);
+    // The runner's windows come and go under the test's feet: an X error on one
+    // that has gone is counted, not the end of the test (Xlib's own handler
+    // exits, leaving the runner and its server behind).
+    XSetErrorHandler(CountXError);
     // One runner window at a time on this display: the window is found by its
     // size, and events sent to another test's runner would drive that one.
     std::string display = getenv("DISPLAY");
@@ -76,6 +81,8 @@ class RunnerWindowTest : public ::testing::Test {
     m_runner = fork();
     ASSERT_GE(m_runner, 0);
     if (m_runner == 0) {
+      // A test that dies takes its runner with it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       setenv("HOME", m_home.c_str(), 1);
       // The runner's console goes to a file, shown when the test fails.
       const int log = open((m_home + "/runner.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -87,21 +94,28 @@ class RunnerWindowTest : public ::testing::Test {
       execv(runner.c_str(), argv.data());
       _exit(127);
     }
-    ASSERT_TRUE(WaitFor([&] { return (m_window = FindWindow(DefaultRootWindow(m_display))) != 0; }))
-        << "no 480 x 270 window appeared";
+    int event = 0, error = 0;
+    ASSERT_TRUE(XCompositeQueryExtension(m_display, &event, &error)) << "the display has no Composite extension";
     // Without a window manager every test's window opens at the display's
     // corner, and a read of the screen would give whatever lies on top. Drawn
     // off screen, the window keeps its own pixels (read by Capture).
-    int event = 0, error = 0;
-    ASSERT_TRUE(XCompositeQueryExtension(m_display, &event, &error)) << "the display has no Composite extension";
-    XCompositeRedirectWindow(m_display, m_window, CompositeRedirectAutomatic);
-    XSync(m_display, False);
+    ASSERT_TRUE(WaitFor([&] {
+      m_window = FindWindow(DefaultRootWindow(m_display));
+      if (m_window == 0) return false;
+      const int errors = s_xErrors;
+      XCompositeRedirectWindow(m_display, m_window, CompositeRedirectAutomatic);
+      XSync(m_display, False);
+      return s_xErrors == errors;  // else the window went away meanwhile
+    })) << "no 480 x 270 window appeared";
   }
 
   // The window's own pixels in this rectangle (XDestroyImage when done), or
   // null: read from its off-screen picture, whatever other windows cover it.
   XImage* Capture(int x, int y, unsigned width, unsigned height) {
+    const int errors = s_xErrors;
     const Pixmap own = XCompositeNameWindowPixmap(m_display, m_window);
+    XSync(m_display, False);
+    if (s_xErrors != errors) return nullptr;
     XImage* image = XGetImage(m_display, own, x, y, width, height, AllPlanes, ZPixmap);
     XFreePixmap(m_display, own);
     return image;
@@ -274,6 +288,12 @@ class RunnerWindowTest : public ::testing::Test {
     }
     return "";
   }
+
+  static int CountXError(Display*, XErrorEvent*) {
+    ++s_xErrors;
+    return 0;
+  }
+  static inline int s_xErrors = 0;
 
   Display* m_display = nullptr;
   Window m_window = 0;
