@@ -6,12 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "menu_scene.h"
+#include "menu_shop_scene.h"
 
 #include "../script_double.h"
 
-#include "game/achievements/achievements.h"
-#include "game/unlockables/unlockables.h"
 
 namespace gametest {
 namespace {
@@ -41,31 +39,13 @@ RValue* RecordText(CInstance*, CInstance*, RValue* result, int argc, RValue** ar
   return result;
 }
 
-class MenuShopIconsTest : public MenuTest {
+class MenuShopIconsTest : public MenuShopTest {
  protected:
   void Show(int page) {
     kwl::Frame frame("menu test", nullptr, nullptr);
     kwl::CallMethod(Menu().changeSubmenu.value(), page);
   }
-  static CInstance* Tile(int index) {
-    CInstance* found = nullptr;
-    kwl::Frame frame("menu test", nullptr, nullptr);
-    kwl::With(kwl::ObjectRef(kObjIcon), [&](CInstance* i) {
-      if (Num(i, "index") == index) found = i;
-      return found == nullptr;
-    });
-    return found;
-  }
-  static game::achievements::Achievements Wallet() {
-    return game::achievements::Achievements(Instance_Resolve(game::achievements::kObjAchievements));
-  }
-  static game::unlockables::Unlockables Owner() {
-    return game::unlockables::Unlockables(Instance_Resolve(game::unlockables::kObjUnlockables));
-  }
-  static bool Bought(const std::string& key) {
-    kwl::Frame frame("menu test", nullptr, nullptr);
-    return kwl::Call(kwl::kFn<"array_contains">, Owner().trades.value(), key.c_str()).truthy();
-  }
+  static CInstance* Tile(int index) { return TileOf(kObjIcon, index); }
   // The controller's press of a cell, as the confirm input makes it.
   void Press(int row, int column) {
     {

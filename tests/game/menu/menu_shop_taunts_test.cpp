@@ -7,11 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "menu_scene.h"
+#include "menu_shop_scene.h"
 
 #include "../script_double.h"
-#include "game/achievements/achievements.h"
-#include "game/unlockables/unlockables.h"
 
 namespace gametest {
 namespace {
@@ -29,32 +27,14 @@ RValue* RecordLabel(CInstance*, CInstance*, RValue* result, int argc, RValue** a
   return result;
 }
 
-class MenuShopTauntsTest : public MenuTest {
+class MenuShopTauntsTest : public MenuShopTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
     kwl::Frame frame("menu test", nullptr, nullptr);
     kwl::CallMethod(Menu().changeSubmenu.value(), 45);
   }
-  static CInstance* Tile(int index) {
-    CInstance* found = nullptr;
-    kwl::Frame frame("menu test", nullptr, nullptr);
-    kwl::With(kwl::ObjectRef(kObjTaunt), [&](CInstance* i) {
-      if (Num(i, "index") == index) found = i;
-      return found == nullptr;
-    });
-    return found;
-  }
-  static game::achievements::Achievements Wallet() {
-    return game::achievements::Achievements(Instance_Resolve(game::achievements::kObjAchievements));
-  }
-  static game::unlockables::Unlockables Owner() {
-    return game::unlockables::Unlockables(Instance_Resolve(game::unlockables::kObjUnlockables));
-  }
-  static bool Bought(const std::string& key) {
-    kwl::Frame frame("menu test", nullptr, nullptr);
-    return kwl::Call(kwl::kFn<"array_contains">, Owner().trades.value(), key.c_str()).truthy();
-  }
+  static CInstance* Tile(int index) { return TileOf(kObjTaunt, index); }
   void Press(CInstance* tile) {
     {
       kwl::Frame frame("menu test", nullptr, nullptr);
