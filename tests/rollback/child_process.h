@@ -91,6 +91,11 @@ class ChildProcess {
     pid_ = -1;
   }
 
+  // SIGSTOP and SIGCONT make a machine that stalls.
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+  }
+
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
     std::istringstream in(Slurp(dir_ + "/out"));

@@ -127,11 +127,20 @@ std::vector<std::string> PlayerArgs(const Relay& relay, int players, int frames,
           std::to_string(frames), "--seed", std::to_string(seed)};
 }
 
+// Where nobody is meant to leave, a peer the machine starves of time for a few
+// seconds must not count as gone: a peer disconnected while the others still
+// synchronise would hold the room before its start for good.
+std::vector<std::string> StayingPlayerArgs(const Relay& relay, int players, int frames, int seed) {
+  std::vector<std::string> args = PlayerArgs(relay, players, frames, seed);
+  args.insert(args.end(), {"--disconnect-timeout", "30000"});
+  return args;
+}
+
 TEST(RollbackPeers, TwoPlayersThroughTheRelayUnderLossDelayAndReorderingPlayTheSameGame) {
   Relay relay({"--loss", "15", "--delay", "10", "--reorder", "10"});
   ASSERT_GT(relay.port(), 0);
-  auto a = Peer(PlayerArgs(relay, 2, 300, 1));
-  auto b = Peer(PlayerArgs(relay, 2, 300, 2));
+  auto a = Peer(StayingPlayerArgs(relay, 2, 300, 1));
+  auto b = Peer(StayingPlayerArgs(relay, 2, 300, 2));
   EXPECT_EQ(a->Wait(150), 0) << Output(*a);
   EXPECT_EQ(b->Wait(30), 0) << Output(*b);
   // One of each seat, both running, and the same game on both.
@@ -146,9 +155,31 @@ TEST(RollbackPeers, FourPlayersThroughTheRelayPlayTheSameGame) {
   Relay relay({"--loss", "5", "--reorder", "5"});
   ASSERT_GT(relay.port(), 0);
   std::vector<std::unique_ptr<ChildProcess>> peers;
-  for (int i = 0; i < 4; i++) peers.push_back(Peer(PlayerArgs(relay, 4, 240, 10 + i)));
+  for (int i = 0; i < 4; i++) peers.push_back(Peer(StayingPlayerArgs(relay, 4, 240, 10 + i)));
   for (auto& peer : peers) EXPECT_EQ(peer->Wait(150), 0) << Output(*peer);
   for (int i = 1; i < 4; i++) EXPECT_GE(CompareFrames(*peers[0], *peers[size_t(i)], 1, 240), 190) << i;
+  EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
+}
+
+// Two have synchronised and wait for the third when one of them stalls for
+// longer than the disconnect time-out: the room must still start and play.
+TEST(RollbackPeers, AMachineThatStallsBeforeTheStartIsSynchronisedAnew) {
+  Relay relay({"--loss", "5"});
+  ASSERT_GT(relay.port(), 0);
+  auto a = Peer(PlayerArgs(relay, 3, 180, 21));
+  auto b = Peer(PlayerArgs(relay, 3, 180, 22));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (a->Err().find("Synchronized with player") == std::string::npos && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(a->Err().find("Synchronized with player"), std::string::npos) << Output(*a);
+  b->Signal(SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  b->Signal(SIGCONT);
+  auto c = Peer(PlayerArgs(relay, 3, 180, 23));
+  for (auto* peer : {a.get(), b.get(), c.get()}) EXPECT_EQ(peer->Wait(150), 0) << Output(*peer);
+  EXPECT_GE(CompareFrames(*a, *b, 1, 180), 140) << Output(*a) << Output(*b);
+  EXPECT_GE(CompareFrames(*a, *c, 1, 180), 140) << Output(*a) << Output(*c);
   EXPECT_EQ(relay.LogText().find("mismatch"), std::string::npos) << relay.LogText();
 }
 
@@ -206,12 +237,12 @@ TEST(RollbackPeers, ASpectatorFollowsTheHostsConfirmedFrames) {
   Relay relay({"--loss", "5"});
   ASSERT_GT(relay.port(), 0);
   const int spectatorPort = FreeUdpPort();
-  std::vector<std::string> hostArgs = PlayerArgs(relay, 2, 300, 8);
+  std::vector<std::string> hostArgs = StayingPlayerArgs(relay, 2, 300, 8);
   hostArgs.insert(hostArgs.end(), {"--spectator-port", std::to_string(spectatorPort)});
   auto host = Peer(hostArgs);
   const std::string portLine = host->WaitForLine("port ", 30);
   ASSERT_FALSE(portLine.empty()) << Output(*host);
-  auto other = Peer(PlayerArgs(relay, 2, 300, 9));
+  auto other = Peer(StayingPlayerArgs(relay, 2, 300, 9));
   auto spectator = Peer({"--spectate", "127.0.0.1:" + portLine.substr(5), "--port", std::to_string(spectatorPort),
                          "--players", "2", "--frames", "280"});
   EXPECT_EQ(host->Wait(150), 0) << Output(*host);
