@@ -36,18 +36,18 @@ orvbuild::Image BackdropPicture(const std::string& group, int width, int height)
                  near = colour(0.33, 0.2, 0.12);
   const double f1 = 0.02 + (h >> 9 & 7) * 0.004, f2 = 0.045 + (h >> 13 & 7) * 0.005;
   orvbuild::Image img(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const double t = double(y) / height;
-      // Tiles side by side: the ridges repeat across the width.
-      const double u = 2 * M_PI * x / width;
-      const double mountain = height * (0.45 + 0.12 * std::sin(u * 2 + h % 7) + 0.06 * std::sin(u * 5 + f1 * 100));
-      const double hill = height * (0.72 + 0.06 * std::sin(u * 3 + h % 5) + 0.03 * std::sin(u * 7 + f2 * 100));
-      uint32_t c = Mix(sky_top, sky_low, t);
+  for (int x = 0; x < width; ++x) {
+    // Tiles side by side: the ridges repeat across the width.
+    const double u = 2 * M_PI * x / width;
+    const double mountain = height * (0.45 + 0.12 * std::sin(u * 2 + h % 7) + 0.06 * std::sin(u * 5 + f1 * 100));
+    const double hill = height * (0.72 + 0.06 * std::sin(u * 3 + h % 5) + 0.03 * std::sin(u * 7 + f2 * 100));
+    for (int y = 0; y < height; ++y) {
+      uint32_t c = Mix(sky_top, sky_low, double(y) / height);
       if (y > mountain) c = Mix(far, sky_low, 0.25);
       if (y > hill) c = near;
       img.set(x, y, c);
     }
+  }
   return img;
 }
 

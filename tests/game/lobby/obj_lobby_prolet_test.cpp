@@ -39,26 +39,54 @@ class ProletTest : public gametest::GameTest {
   }
 };
 
-// The data's placeholder pictures are no longer than the screen: each is
-// passed over in its first frame, so the pictures go by one a frame.
-TEST_F(ProletTest, ANewBackdropGoesThroughMap6sPicturesWithTheirAxes) {
+// Map 6's first picture (720 wide) pans left at 0.8 pixels a frame, fading in
+// over its first 32 pixels and out over its last 48, then the second (400
+// high) pans up; after the fourth the first comes again.
+TEST_F(ProletTest, ANewBackdropPansMap6sPicturesInTurnWithTheirAxes) {
   kwl::Frame frame("test", nullptr, nullptr);
   CInstance* i = Instance_CreateDepth(kProlet, 0, nullptr, nullptr, 0, 0);
   const Prolet p(i);
   EXPECT_EQ(p.map.num().real(), 6);
   DrawRecorder recorder;
+  struct Seen {
+    int frame;
+    double x, y, alpha;
+  };
+  std::vector<Seen> first;
+  int frames = 0;
+  while (p.index.num().real() == 0 && frames < 1000) {
+    Draw(i);
+    ++frames;
+    const DrawnSprite& d = DrawRecorder::Drawn().back();
+    if (d.sprite == 723) first.push_back({frames, d.x, d.y, d.alpha});
+  }
+  // 720 - 480 = 240 pixels at 0.8 a frame: the next picture in frame 301.
+  EXPECT_EQ(frames, 301);
+  ASSERT_GE(first.size(), 300u);
+  EXPECT_NEAR(first[0].x, -0.8, 1e-9);
+  EXPECT_EQ(first[0].y, 0);
+  EXPECT_NEAR(first[0].alpha, 0.8 / 32, 1e-9);
+  EXPECT_NEAR(first[149].x, -120, 1e-9);
+  EXPECT_GE(first[149].alpha, 1);
+  EXPECT_LT(first.back().alpha, 0.1);  // faded out at the far edge
+  // The second picture pans along its height.
   Draw(i);
-  EXPECT_EQ(Picture(), 723);
-  EXPECT_LT(p.image_alpha.num().real(), 0);  // nothing of a passed picture shows
+  const DrawnSprite& second = DrawRecorder::Drawn().back();
+  EXPECT_EQ(second.sprite, 724);
+  EXPECT_EQ(second.x, 0);
+  EXPECT_NEAR(second.y, -0.8, 1e-9);
   std::vector<int> order;
   std::vector<bool> axes;
-  for (int f = 0; f < 5; ++f) {
-    order.push_back(int(p.index.num().real()));
-    axes.push_back(p.side.value().truthy());
+  for (int f = 0; f < 2000 && order.size() < 4; ++f) {
+    const int index = int(p.index.num().real());
+    if (order.empty() || order.back() != index) {
+      order.push_back(index);
+      axes.push_back(p.side.value().truthy());
+    }
     Draw(i);
   }
-  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0, 1}));
-  EXPECT_EQ(axes, (std::vector<bool>{true, false, true, false, true}));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0}));
+  EXPECT_EQ(axes, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(ProletTest, SetZonePicksAMapAndMap20ShowsOnlyItsPattern) {
