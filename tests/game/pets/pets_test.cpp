@@ -107,7 +107,7 @@ TEST_F(PetTest, EachPetTrailsItsOwnerAtItsOwnPace) {
       {pets::obj_pet_metal, 0.23, 0.23, 3.5}, {pets::obj_pet_mknux, 0.21, 0.22, 3.5},
       {pets::obj_pet_dadol, 0.25, 0.25, 4},   {pets::obj_pet_secret, 0.22, 0.22, 4},
   };
-  CInstance* owner = OwnerAt100();
+  OwnerAt100();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.object);
     CInstance* pet = MakePet(c.object, 100, 100);
@@ -122,7 +122,6 @@ TEST_F(PetTest, EachPetTrailsItsOwnerAtItsOwnPace) {
     EXPECT_EQ(p.image_alpha.num().real(), 1);
     Instance_Destroy(pet);
   }
-  (void)owner;
 }
 
 TEST_F(PetTest, FacingHidingAndAFarOwnerMoveTheRestingPoint) {
