@@ -9,6 +9,7 @@
 
 #include "game/catalogue/figures.h"
 #include "game/catalogue/glyph_sheets.h"
+#include "game/catalogue/layer_filters.h"
 #include "game/catalogue/lobby_pictures.h"
 #include "game/catalogue/message_pictures.h"
 #include "game/catalogue/screen_pictures.h"
@@ -457,7 +458,7 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     sp->speed_type = 1;
   }
 
-  // Sounds (audio group 0), font 0, shaders 0 to 6.
+  // Sounds (audio group 0), font 0, shaders 0 to 6 and the layer filters' shaders.
   // Music tracks (the long tones) are kept as Ogg Vorbis and decoded while they play;
   // the short effects stay WAV.
   // Music tracks are a looping phrase of 16 notes, each a quarter of the track's
@@ -491,6 +492,7 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
   b.add_shader(4, "sh_blackwhite", kVertex, kBlackWhiteFragment);
   b.add_shader(5, "sh_palette_swap", kVertex, kPaletteFragment);
   b.add_shader(6, "sh_distortion", kVertex, kDistortionFragment);
+  AddLayerFilters(b, 7, kVertex);
 
   // The network extension: its library is built separately and ships beside the data file.
   ExtensionPackage& net = b.add_extension(0, "quelnet", "quelnet");
@@ -545,6 +547,7 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
                                               : gamedata::LAYER_INSTANCES;
       Layer& layer = room.add_layer(l.name, layer_id++, kind, l.depth);
       layer.visible = l.visible;
+      AttachLayerFilter(r.name, layer);
       if (l.kind == "background") {
         layer.bg_sprite = l.sprite;
         layer.bg_htiled = true;

@@ -76,6 +76,15 @@ struct LevelSplit {
 };
 extern const std::vector<LevelSplit> kLevelSplits;
 
+// A listed instance that covers an area of its room (a zone keeper): placed at the
+// area's corner and scaled from its sprite to the area.
+struct PlacedArea {
+  const char* room;
+  int n;  // the instance's code number
+  int x, y, width, height;
+};
+extern const std::vector<PlacedArea> kPlacedAreas;
+
 // The map registry: map number -> texture group, room, backdrop sprite, music, chase music.
 struct MapEntry {
   int map;

@@ -30,6 +30,14 @@ const std::vector<MapEntry> kMaps = {
     {20, "Fart", "room_fartzone", 6, 67, 14, 13},
 };
 
+// NotPerfect's zone keepers: each quadrant of the 2 by 2 map is one keeper's zone.
+const std::vector<PlacedArea> kPlacedAreas = {
+    {"room_notperfect", 0, 0, 0, 2904, 1368},
+    {"room_notperfect", 1, 2904, 0, 2904, 1368},
+    {"room_notperfect", 2, 0, 1368, 2904, 1368},
+    {"room_notperfect", 3, 2904, 1368, 2904, 1368},
+};
+
 const std::vector<LevelSplit> kLevelSplits = {
     {"room_act9", 89, 90, nullptr, 0},
     {"room_angelisland", 96, 0, "Tiles", 0},

@@ -59,6 +59,14 @@ bool CoversTheRoom(const Catalogue& c, const std::string& object, const RoomEntr
   return s.width == r.width && s.height == r.height && s.origin_x == 0 && s.origin_y == 0;
 }
 
+// The area a listed instance covers, when it is one with a sprite.
+const PlacedArea* AreaOf(const Catalogue& c, const InstanceEntry& e) {
+  if (c.objects[size_t(c.ObjectIndex(e.object))].sprite < 0) return nullptr;
+  for (const PlacedArea& a : kPlacedAreas)
+    if (e.room == a.room && e.n == a.n) return &a;
+  return nullptr;
+}
+
 }  // namespace
 
 Terrain MakeTerrain(const Catalogue&, const RoomEntry& room) {
@@ -153,6 +161,13 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
     if (caption != nullptr && caption->y >= 0) y = caption->y;
     Instance& i = out.place(c.ObjectIndex(e.object), x, y);
     i.layer = e.layer;
+    if (const PlacedArea* area = AreaOf(c, e)) {
+      const SpriteEntry& s = c.sprites[size_t(c.objects[size_t(c.ObjectIndex(e.object))].sprite)];
+      i.x = area->x + s.origin_x * area->width / s.width;
+      i.y = area->y + s.origin_y * area->height / s.height;
+      i.scale_x = float(area->width) / float(s.width);
+      i.scale_y = float(area->height) / float(s.height);
+    }
     if (e.flipped) i.scale_y = -1;
     if (caption != nullptr && !caption->frames.empty()) i.frame = caption->first_frame;
     i.pre_creation_code = code_of(e.n, "_PreCreate");

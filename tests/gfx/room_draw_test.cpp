@@ -501,3 +501,32 @@ TEST_F(RoomDrawTest, AFilterLayerGetsItsEffectAtGameStart) {
   }
   EXPECT_EQ(effects, 1);
 }
+
+// A layer the room data starts with a described filter: the filter is drawn
+// with the starting values the room gives its parameter (a run of numbers).
+TEST_F(RoomDrawTest, ALayerStartsWithTheFilterAndValuesTheRoomGivesIt) {
+  orvbuild::GameFileBuilder b = Game();
+  b.add_shader(0, "_filter_paint_shader",
+               "attribute vec3 in_Position;\nattribute vec2 in_TextureCoord;\nvarying vec2 v_vTexcoord;\n"
+               "uniform mat4 kw_Matrices[5];\nvoid main() {\n  gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0);\n"
+               "  v_vTexcoord = in_TextureCoord;\n}\n",
+               "varying vec2 v_vTexcoord;\nuniform sampler2D kw_BaseTexture;\nuniform vec4 g_Paint;\n"
+               "void main() { vec4 c = texture2D(kw_BaseTexture, v_vTexcoord); gl_FragColor = vec4(g_Paint.rgb, c.a); }\n");
+  b.add_effect_description("_filter_paint", R"({"name": "_filter_paint", "type": "filter", "parameters": [)"
+                                            R"({"name": "g_Paint", "type": "float", "elements": 4, "default": [1, 0, 0, 1]}]})");
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& bg = r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100);
+  bg.bg_colour = 0xFF0000FFu;  // opaque red
+  bg.effect_enabled = true;
+  bg.effect_type = "_filter_paint";
+  bg.effect_values = {{"g_Paint", 0}, {"g_Paint", 1}, {"g_Paint", 0}, {"g_Paint", 1}};
+  Start(b);
+  Draw();
+  EXPECT_EQ(WindowRGBA(160, 120), kGreen) << "painted with the room's values, not the description's defaults";
+  EffectInstance* fx = nullptr;
+  for (CLayer* layer = g_RunRoom->layerHead; layer != nullptr; layer = layer->next)
+    if (EffectInstance_IsInstance(&layer->effect)) fx = EffectInstance_From(&layer->effect);
+  ASSERT_NE(fx, nullptr);
+  ASSERT_NE(fx->Description(), nullptr);
+  EXPECT_EQ(fx->Description()->name, "_filter_paint");
+}

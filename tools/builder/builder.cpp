@@ -510,6 +510,7 @@ class Build {
   void glob();
   void gmen();
   void shdr();
+  void feds();
   void font();
   void tmln();
   void acrv();
@@ -1428,6 +1429,21 @@ void Build::shdr() {
   end_chunk();
 }
 
+void Build::feds() {
+  if (B.m_effect_descriptions.empty()) return;
+  begin_chunk(TAG_FEDS);
+  W.u32(1);  // version
+  std::vector<int> labels;
+  for (size_t k = 0; k < B.m_effect_descriptions.size(); ++k) labels.push_back(W.label());
+  table(int(labels.size()), [&](int k) { return labels[size_t(k)]; });
+  for (size_t k = 0; k < labels.size(); ++k) {
+    W.place(labels[k]);
+    S.ref(W, B.m_effect_descriptions[k].first);
+    S.ref(W, B.m_effect_descriptions[k].second);
+  }
+  end_chunk();
+}
+
 void Build::font() {
   if (fonts.empty()) return;
   begin_chunk(TAG_FONT);
@@ -1749,8 +1765,17 @@ void Build::room() {
       W.f32(l.vspeed);
       W.i32(l.visible);
       W.i32(l.effect_enabled ? 1 : 0);
-      W.u32(0);  // effect type: none
-      W.i32(0);  // effect parameters
+      if (l.effect_type.empty()) W.u32(0);  // no effect
+      else S.ref(W, l.effect_type);
+      W.i32(int32_t(l.effect_values.size()));
+      // Each number is an entry: kind 0 (a number written as text), name, value.
+      for (const LayerEffectValue& v : l.effect_values) {
+        W.i32(0);
+        S.ref(W, v.parameter);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", double(v.value));
+        S.ref(W, text);
+      }
       switch (l.kind) {
         case LAYER_BACKGROUND:
           W.i32(l.bg_visible);
@@ -2165,6 +2190,7 @@ BuildOutput Build::run() {
   glob();
   gmen();
   shdr();
+  feds();
   font();
   tmln();
   acrv();

@@ -352,6 +352,13 @@ struct LayerParticles {
   float angle = 0;
 };
 
+// One number of a layer's filter or effect parameter; a parameter of several
+// numbers is a run of entries with its name.
+struct LayerEffectValue {
+  std::string parameter;
+  float value = 0;
+};
+
 struct Layer {
   std::string name;
   int id = 0;
@@ -360,6 +367,9 @@ struct Layer {
   float x = 0, y = 0, hspeed = 0, vspeed = 0;
   bool visible = true;
   bool effect_enabled = false;
+  // The filter or effect the room starts the layer with ("": none) and its values.
+  std::string effect_type;
+  std::vector<LayerEffectValue> effect_values;
   // instances
   std::vector<int> instances;  // instance ids
   // background
@@ -468,6 +478,10 @@ class GameFileBuilder {
   Font& add_font(int index, std::string name, std::string ttf_file, int size);
   Shader& add_shader(int index, std::string name, std::string vertex, std::string fragment);
   EmbeddedImage& add_embedded_image(std::string name, Image image);
+  // A filter or effect description (FEDS): its name and its JSON text.
+  void add_effect_description(std::string name, std::string json) {
+    m_effect_descriptions.emplace_back(std::move(name), std::move(json));
+  }
 
   AudioGroup& add_audio_group(int index, std::string name, std::string file);
   Sound& add_sound(int index, std::string name, std::vector<uint8_t> wav);
@@ -510,6 +524,7 @@ class GameFileBuilder {
   std::deque<Tileset> m_tilesets;
   std::deque<Font> m_fonts;
   std::deque<Shader> m_shaders;
+  std::vector<std::pair<std::string, std::string>> m_effect_descriptions;
   std::deque<EmbeddedImage> m_embedded;
   std::deque<AudioGroup> m_audio_groups;
   std::deque<Sound> m_sounds;

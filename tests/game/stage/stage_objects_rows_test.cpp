@@ -1,5 +1,5 @@
-// The rows of the second group of maps' stage objects that are written: none
-// runs the not-built stub, and each is attached to its object.
+// The rows of the stage objects that are written (the second group of maps,
+// NotPerfect's): none runs the not-built stub, and each is attached to its object.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +23,10 @@ TEST(StageObjectRows, TheWrittenObjectsOfTheSecondGroupRunNoStub) {
                  {"kwl_Object_obj_majong_trigger_", 1},     {"kwl_Object_obj_majong_sound_", 3},
                  {"kwl_Object_obj_limpcity_eyechain_", 3},  {"kwl_Object_obj_limpcity_eyechain2_", 2},
                  {"kwl_Object_obj_limpcity_echain1_", 2},   {"kwl_Object_obj_limpcity_eyeA_", 4},
-                 {"kwl_Object_obj_limpcity_eyeB_", 4}};
+                 {"kwl_Object_obj_limpcity_eyeB_", 4},
+                 {"kwl_Object_obj_np_background_", 3}, {"kwl_Object_obj_np_controller_", 2},
+                 {"kwl_Object_obj_np_teleporn_", 2},   {"kwl_Object_obj_np_white_", 4},
+                 {"kwl_Object_obj_npring_", 2}};
   for (const auto& o : objects) {
     int rows = 0;
     for (int32_t i = 0; i < g_GameScriptCount; ++i) {
