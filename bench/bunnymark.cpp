@@ -4,8 +4,9 @@
 // through Run_Frame with pacing off. The plain C++ peer (`cpp_bunny`,
 // batch@4096) runs the same scene as a child process in the same run; the
 // ratio is our frame time over its frame time at N = 1,000, 10,000, 50,000.
-// Each side runs three times, alternating, and its best run counts (a loaded
-// machine only ever slows a run down). The last column is the runtime with the
+// Each side runs three times, alternating; the frame times are each side's best
+// run (a loaded machine only ever slows a run down) and the ratios the min,
+// median and max of the runs' own ratios. The last column is the runtime with the
 // application surface off (the room drawn straight to the back buffer, as the
 // peer draws), which shows what the surface's full-window pass costs.
 //   bench_bunnymark [N ...]   (needs an X display; the peer needs SDL2)
@@ -19,6 +20,7 @@
 
 #include "compiled_runner.h"
 #include "gl_window.h"
+#include "runtime/gfx/vertex_stream.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/views.h"
 #include "runtime/run/frame.h"
@@ -34,7 +36,7 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720, kWarmup = 30, kFrames = 150;
+constexpr int kWidth = 1280, kHeight = 720, kWarmup = 30, kFrames = 150, kRuns = 3;
 constexpr float kSize = 32, kMaxX = kWidth - kSize, kMaxY = kHeight - kSize, kGravity = 0.5f;
 
 // The peer's generator (xorshift32 to [0, 1)), so both scenes start alike.
@@ -54,6 +56,8 @@ struct Velocity {
 std::vector<Velocity> g_velocity;  // by instance, in creation order
 int32_t g_firstId = 0;
 Rng g_rng{12345};
+// The most stream buffers one run made in its measured frames (steady drawing should make none).
+int64_t g_streamBuffersMade = 0;
 
 void kwl_Object_bunny_Step_0(CInstance* self, CInstance*) {
   Velocity& v = g_velocity[size_t(self->i_id - g_firstId)];
@@ -105,9 +109,11 @@ double RuntimeFrameMs(const orvbuild::Image& picture, int n, bool applicationSur
     if (i == 0) g_firstId = in->i_id;
   }
   for (int f = 0; f < kWarmup; ++f) Run_Frame();
+  const int64_t made = Graphics::StreamBuffersMade();
   const auto t0 = std::chrono::steady_clock::now();
   for (int f = 0; f < kFrames; ++f) Run_Frame();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  g_streamBuffersMade = std::max(g_streamBuffersMade, Graphics::StreamBuffersMade() - made);
   game.Unload();
   g_ApplicationSurfaceEnabled = true;
   g_FirstRoomStarted = false;
@@ -132,6 +138,15 @@ double PeerFrameMs(int n) {
   return fps > 0 ? 1000.0 / fps : -1;
 }
 
+// "min/median/max" of the runs' ratios.
+std::string Spread(std::vector<double> v) {
+  if (v.empty()) return "-";
+  std::sort(v.begin(), v.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f/%.2f/%.2fx", v.front(), v[v.size() / 2], v.back());
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,22 +162,31 @@ int main(int argc, char** argv) {
   const int opened = bench::OpenWindowDevice("bunnymark", kWidth, kHeight);
   if (opened >= 0) return opened;
   bench::PrepareCompiledRunner(&kModule);
-  std::printf("%10s %14s %14s %8s %18s %8s\n", "bunnies", "runtime ms", "cpp_bunny ms", "ratio", "no app surface ms",
-              "ratio");
+  std::printf("%10s %14s %14s %22s %18s %22s\n", "bunnies", "runtime ms", "cpp_bunny ms", "ratio min/med/max",
+              "no app surface ms", "ratio min/med/max");
   for (int n : counts) {
-    double ours = 1e300, peer = 1e300, bare = 1e300;
-    for (int run = 0; run < 3; ++run) {
+    std::vector<double> ours, peer, bare, ratio, bareRatio;
+    for (int run = 0; run < kRuns; ++run) {
       const double a = RuntimeFrameMs(picture, n, true), p = PeerFrameMs(n), c = RuntimeFrameMs(picture, n, false);
-      if (a > 0) ours = std::min(ours, a);
-      if (p > 0) peer = std::min(peer, p);
-      if (c > 0) bare = std::min(bare, c);
+      if (a > 0) ours.push_back(a);
+      if (c > 0) bare.push_back(c);
+      if (p <= 0) continue;
+      peer.push_back(p);
+      // Each run's ratio pairs the two sides run back to back, so both met
+      // about the same load.
+      if (a > 0) ratio.push_back(a / p);
+      if (c > 0) bareRatio.push_back(c / p);
     }
-    if (peer < 1e300) {
-      std::printf("%10d %14.3f %14.3f %7.2fx %18.3f %7.2fx\n", n, ours, peer, ours / peer, bare, bare / peer);
+    const auto best = [](const std::vector<double>& v) { return v.empty() ? -1.0 : *std::min_element(v.begin(), v.end()); };
+    if (!peer.empty()) {
+      std::printf("%10d %14.3f %14.3f %22s %18.3f %22s\n", n, best(ours), best(peer), Spread(ratio).c_str(), best(bare),
+                  Spread(bareRatio).c_str());
     } else {
-      std::printf("%10d %14.3f %14s %8s %18.3f %8s\n", n, ours, "(no peer)", "-", bare, "-");
+      std::printf("%10d %14.3f %14s %22s %18.3f %22s\n", n, best(ours), "(no peer)", "-", best(bare), "-");
     }
     std::fflush(stdout);
   }
+  std::printf("vertex stream: at most %lld buffers made in a run's measured frames, ring of %zu KiB at the end\n",
+              static_cast<long long>(g_streamBuffersMade), Graphics::StreamBufferBytes() >> 10);
   return 0;
 }

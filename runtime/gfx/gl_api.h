@@ -103,7 +103,10 @@
 // Entries of later versions, used only when the capabilities say so: a missing
 // one leaves its do-nothing stand-in and does not fail the load.
 #define ORV_GL_OPTIONAL_FUNCTIONS(X)                                                                   \
-  X(BufferStorage, void (*)(GLenum, GLsizeiptr, const void*, GLbitfield))
+  X(BufferStorage, void (*)(GLenum, GLsizeiptr, const void*, GLbitfield))                             \
+  X(FenceSync, GLsync (*)(GLenum, GLbitfield))                                                         \
+  X(ClientWaitSync, GLenum (*)(GLsync, GLbitfield, GLuint64))                                          \
+  X(DeleteSync, void (*)(GLsync))
 
 // Before a context is loaded every entry does nothing (and answers zero), so
 // code that runs without a device never calls through a null pointer.

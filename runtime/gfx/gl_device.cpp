@@ -13,6 +13,7 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/gfx/vertex_stream.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/gl_driver_pin.h"
 #include "runtime/platform/window.h"
@@ -135,6 +136,7 @@ void DetectCapabilitiesFrom(const char* version, const char* glsl, const char* e
   // Version strings of GL ES contexts also read as 3.x, but ES names these entries apart.
   const bool es = version != nullptr && std::strstr(version, "OpenGL ES") != nullptr;
   c.bufferStorage = !es && (IsVersionAtLeast(4, 4) || HasExtension(extensions, "GL_ARB_buffer_storage"));
+  c.sync = !es && (IsVersionAtLeast(3, 2) || HasExtension(extensions, "GL_ARB_sync"));
 
   if (IsVersionAtLeast(3, 0) || HasExtension(extensions, "GL_OES_packed_depth_stencil") ||
       HasExtension(extensions, "GL_EXT_packed_depth_stencil") || HasExtension(extensions, "WEBGL_depth_texture")) {
@@ -239,6 +241,7 @@ void EndFrame() {
   if (s_initialised) {
     Flush();
     ResetBatch();
+    StreamFrameEnd();
     ActivateStage(0);
     Window_UpdateSwapFlag();
   }

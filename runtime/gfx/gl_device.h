@@ -48,6 +48,8 @@ struct GLCapabilities {
   bool vbos = true;
   // Buffers mapped once for good (GL 4.4, or the extension).
   bool bufferStorage = false;
+  // Fences (GL 3.2, or the extension).
+  bool sync = false;
   bool npot = true;
   bool depthTextures = true;
   bool packedDepthStencil = false;

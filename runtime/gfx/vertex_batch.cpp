@@ -14,6 +14,7 @@
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_format.h"
+#include "runtime/gfx/vertex_stream.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 
@@ -76,115 +77,6 @@ uint32_t GLMode(int32_t type) {
     case kPrimTriangleFan: return GL_TRIANGLE_FAN;
     default: return GL_TRIANGLES;
   }
-}
-
-// Vertices drawn from memory go through one streaming buffer: each draw's bytes
-// are written past the previous ones, so nothing in flight reads the range being
-// written, and a full buffer is replaced by fresh storage while draws in flight
-// keep the old. Client-side arrays made the driver allocate and copy on every
-// draw, which cost more than the draw. Where buffer storage exists the buffer is
-// mapped once for good and replaced whole (a new buffer) when full; otherwise each
-// draw maps its range unsynchronised and a full buffer is orphaned. With many tiny
-// draws a map per draw costs about as much as the draw. Fences to reuse one
-// persistent buffer were tried: each one made the software rasteriser flush.
-constexpr size_t kStreamBytes = size_t{4} << 20;
-
-struct VertexStream {
-  GLuint buffer = 0;
-  size_t size = 0;
-  size_t used = 0;
-  bool failed = false;
-  uint8_t* persistent = nullptr;  // the whole buffer, mapped for good
-};
-VertexStream s_stream;
-
-bool StreamUsable() { return g_GLCaps.vbos && g_GLCaps.major >= 3 && !s_stream.failed; }
-
-size_t StreamSizeFor(size_t size, size_t bytes) {
-  size_t grown = std::max(size, kStreamBytes);
-  while (grown < bytes) grown *= 2;
-  return grown;
-}
-
-// Gives the bound stream buffer persistently mapped storage of `size` bytes;
-// false when the driver refuses (the bound buffer is then a new one, without
-// storage, for the mapped form).
-bool StreamMapPersistent(VertexStream& s, size_t size) {
-  constexpr GLbitfield kFlags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
-  g_GL.BufferStorage(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, kFlags);
-  // Without the storage the map is refused too.
-  s.persistent = static_cast<uint8_t*>(g_GL.MapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(size), kFlags));
-  s.used = 0;
-  if (s.persistent != nullptr) {
-    s.size = size;
-    return true;
-  }
-  // Storage made immutable cannot take the orphaning form: go on with a new buffer.
-  s.size = 0;
-  g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
-  g_GL.DeleteBuffers(1, &s.buffer);
-  g_GL.GenBuffers(1, &s.buffer);
-  g_GL.BindBuffer(GL_ARRAY_BUFFER, s.buffer);
-  return false;
-}
-
-// A new persistent buffer in place of a full one (deleting the old ends its
-// mapping; draws in flight keep its storage until they are done).
-bool StreamReplacePersistent(VertexStream& s, size_t bytes) {
-  const size_t size = StreamSizeFor(s.size, bytes);
-  s.persistent = nullptr;
-  g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
-  g_GL.DeleteBuffers(1, &s.buffer);
-  s.buffer = 0;
-  g_GL.GenBuffers(1, &s.buffer);
-  if (s.buffer == 0) return false;
-  g_GL.BindBuffer(GL_ARRAY_BUFFER, s.buffer);
-  return StreamMapPersistent(s, size);
-}
-
-// Binds the stream and copies `bytes` into it; the offset, or -1 (nothing
-// bound) when the driver refused, after which draws use client arrays again.
-intptr_t StreamUpload(const void* data, size_t bytes) {
-  VertexStream& s = s_stream;
-  const bool fresh = s.buffer == 0;
-  if (fresh) g_GL.GenBuffers(1, &s.buffer);
-  if (s.buffer == 0) {
-    s.failed = true;
-    return -1;
-  }
-  g_GL.BindBuffer(GL_ARRAY_BUFFER, s.buffer);
-  if (fresh && g_GLCaps.bufferStorage) StreamMapPersistent(s, StreamSizeFor(0, bytes));
-  if (s.persistent != nullptr && s.used + bytes > s.size) StreamReplacePersistent(s, bytes);
-  if (s.buffer == 0) {
-    s.failed = true;
-    return -1;
-  }
-  if (s.persistent != nullptr) {
-    std::memcpy(s.persistent + s.used, data, bytes);
-  } else {
-    if (s.used + bytes > s.size) {
-      s.size = StreamSizeFor(s.size, bytes);
-      g_GL.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.size), nullptr, GL_STREAM_DRAW);
-      s.used = 0;
-    }
-    void* to = g_GL.MapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(s.used), static_cast<GLsizeiptr>(bytes),
-                                   GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (to == nullptr) {
-      g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
-      s.failed = true;
-      return -1;
-    }
-    std::memcpy(to, data, bytes);
-    if (g_GL.UnmapBuffer(GL_ARRAY_BUFFER) == GL_FALSE) {
-      // The store was lost (a display change): start over in fresh storage.
-      s.size = 0;
-      g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
-      return -1;
-    }
-  }
-  const size_t at = s.used;
-  s.used += (bytes + 63) & ~size_t{63};
-  return static_cast<intptr_t>(at);
 }
 
 // Unbinds the stream at the end of a draw that used it.
@@ -435,14 +327,6 @@ void DrawVertexBuffer(int32_t type, int32_t n, int32_t byteOffset, int32_t layou
   DrawPrimitives(type, n, byteOffset / stride, nullptr, layout);
   g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
   ++g_BatchStats.drawCalls;
-}
-
-void ForgetVertexStream() { s_stream = VertexStream{}; }
-
-void ReleaseVertexStream() {
-  // Deleting the buffer also ends its mapping.
-  if (s_stream.buffer != 0 && GLApi_Loaded()) g_GL.DeleteBuffers(1, &s_stream.buffer);
-  ForgetVertexStream();
 }
 
 void ResetBatch() {

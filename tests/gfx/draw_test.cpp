@@ -13,6 +13,7 @@
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/gfx/vertex_stream.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
 #include "tools/builder/image.h"
@@ -331,14 +332,14 @@ TEST_F(GLTest, FlushOfAnEmptyBatchStillSendsDirtyStates) {
   Graphics::Flush();
 }
 
-// Streamed draws are written one after another through the stream buffer, which
-// is replaced when full, and a draw larger than the buffer grows it. Every draw
-// must still show its own vertices.
+// Streamed draws are written one after another through the stream's ring, which
+// grows while draws outrun it, and a draw larger than a segment grows it at once.
+// Every draw must still show its own vertices.
 TEST_F(GLTest, StreamedDrawsStayRightAcrossTheReplacementsOfTheStream) {
   const int32_t texture = FourColourTexture();
   WarmBatch();
   auto cellColour = [](int i) { return 0xFF000000u | uint32_t(i * 37 % 256) << 16 | uint32_t(255 - i * 5) << 8 | 0x40u; };
-  constexpr int kRounds = 30;  // about 5.8 MB of vertices: the 4 MB stream is replaced once
+  constexpr int kRounds = 30;  // about 5.8 MB of vertices: the ring goes round and grows
   for (int i = 0; i < kRounds; ++i) {
     // A big batch (192,000 bytes) whose last quad marks cell i, then a textured
     // quad (another layout, so each is a draw of its own) in the row below.
@@ -354,7 +355,7 @@ TEST_F(GLTest, StreamedDrawsStayRightAcrossTheReplacementsOfTheStream) {
     EXPECT_EQ(Pixel(x + 1, y + 101), kRed) << "round " << i;
     EXPECT_EQ(Pixel(x + 6, y + 106), kWhite) << "round " << i;
   }
-  // One draw larger than the stream (4.8 MB).
+  // One draw larger than a segment (4.8 MB).
   std::vector<VertexPC> big(300000, VertexPC{-50, -50, 0, kWhite});
   const VertexPC last[6] = {{200, 200, 0, kGreen}, {220, 200, 0, kGreen}, {220, 220, 0, kGreen},
                             {220, 220, 0, kGreen}, {200, 220, 0, kGreen}, {200, 200, 0, kGreen}};
@@ -372,6 +373,55 @@ TEST_F(GLTest, StreamedDrawsStayRightAcrossTheReplacementsOfTheStream) {
     EXPECT_EQ(g_calls.count[kDrawArrays], 8);
     EXPECT_EQ(g_calls.count[kMapBufferRange], 0);
     RemoveCounters();
+  }
+  GR_Texture_Free(texture);
+}
+
+// Frames stream through a ring that starts small, grows to what a frame writes
+// and is then reused: steady frames make no buffer, the ring stays near a frame's
+// bytes, and every frame's draws still show their own vertices after the ring has
+// gone round many times.
+TEST_F(GLTest, SteadyFramesReuseTheStreamRing) {
+  if (!g_GLCaps.bufferStorage || !g_GLCaps.sync) GTEST_SKIP() << "no buffer storage or fences";
+  const int32_t texture = FourColourTexture();
+  WarmBatch();
+  Graphics::ReleaseVertexStream();
+  SolidQuad(0, 0, 4, 4, kRed);
+  Graphics::Flush();
+  EXPECT_LE(Graphics::StreamBufferBytes(), size_t{1} << 20) << "the first ring is small";
+  auto cellColour = [](int i) { return 0xFF000000u | uint32_t(i * 53 % 256) << 16 | uint32_t(i * 11 % 256) << 8 | 0x80u; };
+  constexpr int kBatches = 8, kQuads = 2000;
+  constexpr size_t kFrameBytes = size_t{kBatches} * kQuads * 6 * sizeof(VertexPC);  // about 1.5 MB
+  auto frame = [&](int f) {
+    Graphics::BeginFrame();
+    for (int b = 0; b < kBatches; ++b) {
+      for (int q = 0; q < kQuads - 1; ++q) SolidQuad(-50, -50, -40, -40, kWhite);
+      // Batch b of frame f marks its own cell; a textured quad (another layout)
+      // ends the batch.
+      const int cell = f * kBatches + b;
+      const float x = float(cell % 40 * 8), y = float(cell / 40 * 8);
+      SolidQuad(x, y, x + 6, y + 6, cellColour(cell));
+      ASSERT_TRUE(GR_Texture_Draw_Stretched(texture, 0xFFFFFF, -20, -20, 4, 4, 1.0f));
+    }
+    Graphics::EndFrame();
+  };
+  // The ring also grows while the driver lags behind it, which a loaded machine
+  // makes vary; reading a pixel at each frame's end waits for the frame, so only
+  // a frame's own size decides how far the ring grows.
+  constexpr int kGrowFrames = 6, kFrames = 26;
+  for (int f = 0; f < kGrowFrames; ++f) {
+    frame(f);
+    Pixel(0, 0);
+  }
+  const int64_t made = Graphics::StreamBuffersMade();
+  for (int f = kGrowFrames; f < kFrames; ++f) {
+    frame(f);
+    Pixel(0, 0);
+  }
+  EXPECT_EQ(Graphics::StreamBuffersMade(), made) << "steady frames made a buffer";
+  EXPECT_LE(Graphics::StreamBufferBytes(), 4 * kFrameBytes);
+  for (int cell = 0; cell < kFrames * kBatches; ++cell) {
+    EXPECT_EQ(Pixel(cell % 40 * 8 + 3, cell / 40 * 8 + 3), cellColour(cell)) << "cell " << cell;
   }
   GR_Texture_Free(texture);
 }
