@@ -137,10 +137,10 @@ TEST_F(RavineMistTest, DeathPlaysItsAnimationFromTheFirstFrameThenRemovesTheCrea
   EXPECT_TRUE(c.isDead.value().truthy());
   EXPECT_EQ(N(c.state), 10);
   EXPECT_EQ(N(c.image_index), 0);
-  EXPECT_EQ(c.sprite_index.value().num().real(), kwl::SpriteRef(759).num().real());
+  EXPECT_EQ(N(c.sprite_index), 759);
   EXPECT_TRUE(kwl::Call(kwl::kFn<"audio_is_playing">, kwl::SoundRef(189)).truthy()) << "heard where it dies";
   Step(2);
-  EXPECT_EQ(c.sprite_index.value().num().real(), kwl::SpriteRef(759).num().real()) << "dying keeps its sprite";
+  EXPECT_EQ(N(c.sprite_index), 759) << "dying keeps its sprite";
   EXPECT_EQ(All(obj::obj_rmzvorpo).size(), 1u);
   Step(10);
   EXPECT_TRUE(All(obj::obj_rmzvorpo).empty()) << "removed at the last frame of its 8";
@@ -159,12 +159,12 @@ TEST_F(RavineMistTest, EachStateChoosesTheSpriteAndFacing) {
   for (const auto& k : cases) {
     c.state = k.state;
     CreatureStep(a);
-    EXPECT_EQ(c.sprite_index.value().num().real(), kwl::SpriteRef(k.sprite).num().real()) << k.state;
+    EXPECT_EQ(N(c.sprite_index), k.sprite) << k.state;
     EXPECT_EQ(N(c.image_xscale), k.xscale) << k.state;
   }
   c.state = 9;  // not in the table: left as it was
   CreatureStep(a);
-  EXPECT_EQ(c.sprite_index.value().num().real(), kwl::SpriteRef(758).num().real());
+  EXPECT_EQ(N(c.sprite_index), 758);
   EXPECT_EQ(N(c.image_xscale), -1);
 }
 
@@ -304,15 +304,17 @@ TEST_F(RavineMistTest, ADeadPlayerIsIgnoredAndStompBallsOrAShotKillIt) {
   EXPECT_EQ(N(RingEater(a).timer), 4) << "the step ended before the timer";
   kwl::Call(kwl::kFn<"instance_destroy">, Value(double(ball->i_id)));
 
-  // A Tails shot on another: reported by object, and the same step resets the timer.
-  CInstance* b = Awake(4);
-  Make(obj::obj_tails_projectile, 1100, kFloor - 12);
+  // A Tails shot on another, away from the ball: reported by object, and the
+  // same step resets the timer.
+  CInstance* b = Placed(4, 2000, int(kFloor));
+  RingEater(b).image_alpha = 1;
+  Make(obj::obj_tails_projectile, 2000, kFloor - 12);
   RingEater(b).timer = 4;
   CreatureStep(b);
   ASSERT_EQ(Sent(kKillReport).size(), 2u);
   EXPECT_EQ(Sent(kKillReport)[1], (std::vector<int>{0, kKillReport, 4, 0, 1}));
   EXPECT_EQ(N(RingEater(b).timer), 10);
-  EXPECT_EQ(N(player.rings), 2) << "no bite from a reported creature";
+  EXPECT_EQ(N(player.rings), 2);
 }
 
 }  // namespace

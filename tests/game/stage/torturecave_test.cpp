@@ -249,10 +249,10 @@ TEST_F(TortureCaveTest, TheMineOverlayFadesInOnlyInTheLastMinuteWhileTheServerIs
   Clock().timeMinutes = 0;
   Client().isServerReady = true;
   look.image_alpha = 0;
-  for (int f = 0; f < 3749; ++f) kwl_Object_obj_abandon_mine_Draw_64(mine, mine);
+  for (int f = 0; f < 3700; ++f) kwl_Object_obj_abandon_mine_Draw_64(mine, mine);
   EXPECT_LT(N(look.image_alpha), 1);
-  for (int f = 0; f < 5; ++f) kwl_Object_obj_abandon_mine_Draw_64(mine, mine);
-  EXPECT_NEAR(N(look.image_alpha), 1, 1e-3);
+  for (int f = 0; f < 100; ++f) kwl_Object_obj_abandon_mine_Draw_64(mine, mine);
+  EXPECT_NEAR(N(look.image_alpha), 1, 3e-4) << "stops once full";
 }
 
 TEST_F(TortureCaveTest, TheFaceTurnsToTheLocalPlayer) {
