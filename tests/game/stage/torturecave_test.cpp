@@ -199,7 +199,7 @@ TEST_F(TortureCaveTest, TheAcidHitsOnFirstContactThenEvery37StepsAndAfterAPauseO
   EXPECT_FALSE(kwl::Call(kwl::kFn<"audio_is_playing">, kwl::SoundRef(snd_hiss)).truthy()) << "stopped with it";
 }
 
-TEST_F(TortureCaveTest, TheRunLoopsEventOrderCountsTwoCloudsOnceFromTheRisesFrame18) {
+TEST_F(TortureCaveTest, TheRunLoopsEventOrderCountsTwoCloudsOnceFromTheRisesFrame18UntilItHides) {
   CInstance* p = Local();
   Make(obj::obj_am_controller, 0, 0);
   Cloud(2, 1080, kFloor - 40);
@@ -208,18 +208,25 @@ TEST_F(TortureCaveTest, TheRunLoopsEventOrderCountsTwoCloudsOnceFromTheRisesFram
   const Bathed player(p);
   player.rings = 3;
   Deliver({0, kAcidMessage, 2, 1});
-  // The frame advances before the step events: the cloud is on frame k at step k.
-  Step(17);
-  EXPECT_EQ(N(player.rings), 3) << "frames 1 to 17 of the rise";
-  Step(1);
-  EXPECT_EQ(N(player.rings), 2);
-  Step(36);
-  EXPECT_EQ(N(player.rings), 2);
-  Step(1);
-  EXPECT_EQ(N(player.rings), 1);
+  // The frame advances before the step events: frame 18, the first harmful
+  // one, comes at step 18. The controller's end steps without contact have set
+  // its timer to 6, so the 7th step of contact hits (24); the rise hides at its
+  // last frame (59) before the next hit would come (61).
+  player.rings = 9;
+  std::vector<int> hits;
+  for (int k = 1; k <= 80; ++k) {
+    const double before = N(player.rings);
+    Step(1);
+    if (N(player.rings) < before) hits.push_back(k);
+  }
+  EXPECT_EQ(hits, (std::vector<int>{24})) << "two clouds, one hit";
+  for (CInstance* c : All(obj::obj_abadon_cloud)) EXPECT_FALSE(AcidCloud(c).visible.value().truthy());
+  Deliver({0, kAcidMessage, 2, 1});
+  Step(40);
+  EXPECT_EQ(N(player.rings), 7) << "raised again: frame 18 at the 18th step, hit at the 24th";
   Deliver({0, kAcidMessage, 2, 0});
   Step(40);
-  EXPECT_EQ(N(player.rings), 1) << "switched off";
+  EXPECT_EQ(N(player.rings), 7) << "switched off";
 }
 
 TEST_F(TortureCaveTest, TheMineOverlayFadesInOnlyInTheLastMinuteWhileTheServerIsReady) {
