@@ -199,8 +199,8 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   }
   // The stage objects of some maps, numbered as their room numbers them, for
   // the messages that name them: ice blocks, a snowball track with a snowball,
-  // shards with their counter, lifts, smoke areas, sisis, vases, lava columns
-  // and lanterns.
+  // shards with their counter, lifts, smoke areas, sisis, vases, lava columns,
+  // lanterns and ring eaters.
   const auto numbered = [](int32_t object, const char* name, int count, double y) {
     while (Count(object) < count) {
       CInstance* i = Make(object, 200 + 100 * Count(object), y);
@@ -219,6 +219,8 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   numbered(kLavaColumn, "nid", 3, 320);
   numbered(kLantern, "nid", 2, 200);
   numbered(kHangingLantern, "nid", 1, 100);
+  // Ring eaters for the streamed position (unreliable 47 kind 1) to move.
+  numbered(kRmzEnemy, "nid", 2, 330);
   if (Count(kWeedController) == 0) Make(kWeedController, 0, 0);
   // Moving spikes, with the sound emitter that answers them.
   while (Count(kMovingSpike) < 2) Make(kMovingSpike, 300 + 100 * Count(kMovingSpike), 320);
