@@ -106,9 +106,11 @@ void WakeTemple() {
   if (!instance_exists(ObjectRef(object::obj_level)) || !(Level().state == 1)) return;
   if (instance_exists(ObjectRef(object::obj_marjiuna_static))) return;
   const Num count = Call(kFn<"instance_number">, ObjectRef(object::obj_marijuna_guko)).num();
-  const Value i = Call(kFn<"irandom_range">, 0, count - 1);
-  const Value statue = Call(kFn<"instance_find">, ObjectRef(object::obj_marijuna_guko), i);
-  if (instance_exists(statue)) Statue(Place::Of(statue)).index = kWokenFrame;
+  const Num i = Call(kFn<"irandom_range">, 0, count - 1).num();
+  if (i >= 0 && i < count) {
+    const Value statue = Call(kFn<"instance_find">, ObjectRef(object::obj_marijuna_guko), i);
+    if (instance_exists(statue)) Statue(Place::Of(statue)).index = kWokenFrame;
+  }
   instance_create_depth(0, 0, kOverlayDepth, ObjectRef(object::obj_marjiuna_static));
 }
 
