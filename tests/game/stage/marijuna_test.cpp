@@ -11,7 +11,10 @@
 
 #include "../draw_recorder.h"
 #include "game/globals/globals.h"
+#include "game/link/game_script_table.h"
 #include "game/stage/marijuna.h"
+#include "runtime/script/code_link.h"
+#include "runtime/script/script_table.h"
 #include "stage_fixture.h"
 
 void kwl_Object_obj_marijuna_crystal_Step_0(CInstance* self, CInstance* other);
@@ -655,6 +658,19 @@ TEST_F(MarijunaTest, TheServersHeightMovesEveryLavaPlatformAndCarriesAStandingPl
     EXPECT_EQ(N(Body(p).y), k.playerY < 0 ? 383 : k.playerY);
     Instance_Destroy(p);
   }
+  // A height that is not a finite number moves nothing, nor carries anyone.
+  {
+    CInstance* p = Local(1080, 383);
+    game::obj_player_sensorBL.x = 1073;
+    game::obj_player_sensorBL.y = 401;
+    for (float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
+      DeliverUdp(LavaMessage(0, 2, bad));
+      kwl::Frame frame("test", nullptr, nullptr);
+      for (CInstance* l : platforms) EXPECT_EQ(N(LavaPlatform(l).y), 400);
+      EXPECT_EQ(N(Body(p).y), 383);
+    }
+    Instance_Destroy(p);
+  }
   // Without the local player's sensors (no local player) the platforms still move.
   for (CInstance* s : All(kSensorBL)) Instance_Destroy(s);
   for (CInstance* s : All(kSensorBR)) Instance_Destroy(s);
@@ -683,6 +699,29 @@ TEST_F(MarijunaTest, FloatingPlatformsBobAroundTheirOwnHeightsInPhase) {
     EXPECT_GE(da, std::min(lo, hi) - 0.1);
     EXPECT_LE(da, std::max(lo, hi) + 0.1);
     Step(3);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MarijunaRows, EveryEventOfTheMapsObjectsIsWrittenAndAttached) {
+  const struct {
+    const char* prefix;
+    int rows;
+  } objects[] = {{"kwl_Object_obj_marijuna_crystal_", 4},      {"kwl_Object_obj_marijuna_crystalcontroller_", 6},
+                 {"kwl_Object_obj_marijuna_judger_", 3},       {"kwl_Object_obj_marijuna_judgerpor_", 3},
+                 {"kwl_Object_obj_marijuna_lavaplatform_", 3}, {"kwl_Object_obj_marijuna_platform_", 2}};
+  for (const auto& o : objects) {
+    int rows = 0;
+    for (int32_t i = 0; i < g_GameScriptCount; ++i) {
+      const ScriptTableRow& row = g_GameScriptTable[i];
+      if (std::string(row.name).rfind(o.prefix, 0) != 0) continue;
+      ++rows;
+      EXPECT_FALSE(ScriptRow_IsStub(&row)) << row.name;
+    }
+    EXPECT_EQ(rows, o.rows) << o.prefix;
   }
 }
 
