@@ -70,6 +70,12 @@ void kwl_Object_obj_marijuna_lavaplatform_Step_0(CInstance* selfInstance, CInsta
                   Value());
 }
 
+// Seen, unlike the plain terrain whose empty Draw it would inherit.
+void kwl_Object_obj_marijuna_lavaplatform_Draw_0(CInstance* selfInstance, CInstance* other) {
+  Frame frame(__func__, selfInstance, other);
+  Call(kFn<"draw_self">);
+}
+
 void kwl_Object_obj_marijuna_lavaplatform_CleanUp_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::stage;
   Frame frame(__func__, selfInstance, other);
@@ -80,6 +86,8 @@ void kwl_Object_obj_marijuna_lavaplatform_CleanUp_0(CInstance* selfInstance, CIn
 void kwl_Object_obj_marijuna_platform_Create_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::stage;
   Frame frame(__func__, selfInstance, other);
+  // A one-way platform: the terrain's own flag first.
+  Call(kFn<"event_inherited">);
   const FloatingPlatform self(selfInstance);
   self.sY = self.y.value();
 }
@@ -89,4 +97,9 @@ void kwl_Object_obj_marijuna_platform_Step_0(CInstance* selfInstance, CInstance*
   Frame frame(__func__, selfInstance, other);
   const FloatingPlatform self(selfInstance);
   self.y = self.sY + sin(builtin.current_time / kSwingMs) * kSwingHeight;
+}
+
+void kwl_Object_obj_marijuna_platform_Draw_0(CInstance* selfInstance, CInstance* other) {
+  Frame frame(__func__, selfInstance, other);
+  Call(kFn<"draw_self">);
 }

@@ -712,7 +712,7 @@ TEST(MarijunaRows, EveryEventOfTheMapsObjectsIsWrittenAndAttached) {
     int rows;
   } objects[] = {{"kwl_Object_obj_marijuna_crystal_", 4},      {"kwl_Object_obj_marijuna_crystalcontroller_", 6},
                  {"kwl_Object_obj_marijuna_judger_", 3},       {"kwl_Object_obj_marijuna_judgerpor_", 3},
-                 {"kwl_Object_obj_marijuna_lavaplatform_", 3}, {"kwl_Object_obj_marijuna_platform_", 2}};
+                 {"kwl_Object_obj_marijuna_lavaplatform_", 4}, {"kwl_Object_obj_marijuna_platform_", 3}};
   for (const auto& o : objects) {
     int rows = 0;
     for (int32_t i = 0; i < g_GameScriptCount; ++i) {
