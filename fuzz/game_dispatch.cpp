@@ -196,7 +196,7 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
         kwl::Frame frame("fuzz", i, i);
         const kwl::Value id(double(i->i_id));
         kwl::Call(kwl::kFn<"audio_emitter_free">, kwl::Call(kwl::kFn<"variable_instance_get">, id, "emitter"));
-        kwl::Call(kwl::kFn<"variable_instance_set">, id, "emitter", -1);
+        kwl::Call(kwl::kFn<"variable_instance_set">, id, "emitter", kwl::Value());
       }
     }
   }

@@ -182,6 +182,9 @@ void kwl_Object_obj_marijuna_crystalcontroller_Draw_77(CInstance* selfInstance, 
   Frame frame(__func__, selfInstance, other);
   const CrystalController self(selfInstance);
   if (!instance_exists(global.player.value()) || MatchEnded()) return;
+  // A runner drawing without the application surface has no frame to pass on.
+  const Value surface = Surface().application_surface.value();
+  if (!Call(kFn<"surface_exists">, surface).truthy()) return;
   const Num w = Call(kFn<"window_get_width">).num();
   const Num h = Call(kFn<"window_get_height">).num();
   Num cx = 0, cy = 0;
@@ -190,7 +193,7 @@ void kwl_Object_obj_marijuna_crystalcontroller_Draw_77(CInstance* selfInstance, 
   Call(kFn<"shader_set_uniform_f">, self.point.value(), self.posX - cx, self.posY - cy);
   Call(kFn<"shader_set_uniform_f">, self.scale.value(), w / kViewWidth, h / kViewHeight);
   Call(kFn<"shader_set_uniform_f">, self.radius.value(), self.size.value());
-  Call(kFn<"draw_surface_stretched">, Surface().application_surface.value(), 0, 0, w, h);
+  Call(kFn<"draw_surface_stretched">, surface, 0, 0, w, h);
   Call(kFn<"shader_reset">);
 }
 

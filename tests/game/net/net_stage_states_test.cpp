@@ -31,7 +31,7 @@ class StageStateTest : public NetTest {
     NetTest::TearDown();
   }
   // n instances of the object, each with the emitter its Create made (or
-  // with that one freed and a number no emitter has in its place).
+  // with that one freed and none in its place).
   std::vector<CInstance*> Make(int32_t object, int n, bool emitters = true) {
     std::vector<CInstance*> out;
     for (int k = 0; k < n; ++k) {
@@ -41,7 +41,7 @@ class StageStateTest : public NetTest {
       o.state = -7;
       if (!emitters) {
         kwl::Call(kwl::kFn<"audio_emitter_free">, o.emitter.value());
-        o.emitter = -1;
+        o.emitter = Value();
       }
       out.push_back(i);
     }
