@@ -79,5 +79,9 @@ void kwl_Object_obj_marijuna_crystal_Draw_0(CInstance* selfInstance, CInstance* 
 void kwl_Object_obj_marijuna_crystal_CleanUp_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::stage;
   Frame frame(__func__, selfInstance, other);
-  Call(kFn<"audio_emitter_free">, Crystal(selfInstance).emitter.value());
+  // An emitter already gone (or never a number) is not freed twice.
+  const Value emitter = Crystal(selfInstance).emitter.value();
+  if (Call(kFn<"is_numeric">, emitter).truthy() && Call(kFn<"audio_emitter_exists">, emitter).truthy()) {
+    Call(kFn<"audio_emitter_free">, emitter);
+  }
 }

@@ -65,7 +65,11 @@ void kwl_Object_obj_marijuna_judger_Step_0(CInstance* selfInstance, CInstance* o
 void kwl_Object_obj_marijuna_judger_CleanUp_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::stage;
   Frame frame(__func__, selfInstance, other);
-  Call(kFn<"audio_emitter_free">, Judger(selfInstance).emitter.value());
+  // An emitter already gone (or never a number) is not freed twice.
+  const Value emitter = Judger(selfInstance).emitter.value();
+  if (Call(kFn<"is_numeric">, emitter).truthy() && Call(kFn<"audio_emitter_exists">, emitter).truthy()) {
+    Call(kFn<"audio_emitter_free">, emitter);
+  }
 }
 
 void kwl_Object_obj_marijuna_judgerpor_Create_0(CInstance* selfInstance, CInstance* other) {

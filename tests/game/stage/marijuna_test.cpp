@@ -130,6 +130,24 @@ struct Camera : kwl::View {
   Field<"y"> y{*this};
 };
 
+// The runner's application surface taken as present (a test runs headless).
+class SurfacePresent {
+ public:
+  SurfacePresent() {
+    const char* found = nullptr;
+    int32_t argc = 0;
+    Function_GetBuiltin(Function_FindBuiltin("surface_exists"), &found, &m_saved, &argc);
+    Function_Replace("surface_exists", &Present);
+  }
+  ~SurfacePresent() { Function_Replace("surface_exists", m_saved); }
+  SurfacePresent(const SurfacePresent&) = delete;
+  SurfacePresent& operator=(const SurfacePresent&) = delete;
+
+ private:
+  static void Present(RValue& result, CInstance*, CInstance*, int, RValue*) { kwl::Value::SetBool(&result, true); }
+  BuiltinFn m_saved = nullptr;
+};
+
 bool AutomaticDrawing() { return kwl::Call(kwl::kFn<"application_surface_is_draw_enabled">).truthy(); }
 
 class MarijunaTest : public StageTest {
@@ -364,6 +382,7 @@ TEST_F(MarijunaTest, ThePassDrawsTheFrameThroughTheDistortionInViewPixels) {
     return ArgText(&x);
   };
   {
+    const SurfacePresent present;
     BuiltinSpy spy({"shader_set", "shader_set_uniform_f", "draw_surface_stretched", "shader_reset"});
     kwl_Object_obj_marijuna_crystalcontroller_Draw_77(controller, controller);
     const std::vector<std::string> calls = BuiltinSpy::Calls();
@@ -376,6 +395,7 @@ TEST_F(MarijunaTest, ThePassDrawsTheFrameThroughTheDistortionInViewPixels) {
     EXPECT_NE(calls[4].find(" 0 0 " + text(w) + " " + text(h)), std::string::npos) << calls[4];
     EXPECT_EQ(calls[5], "shader_reset");
   }
+  const SurfacePresent present;
   Client().gameEnds = true;
   BuiltinSpy spy({"shader_set", "draw_surface_stretched"});
   kwl_Object_obj_marijuna_crystalcontroller_Draw_77(controller, controller);
@@ -490,7 +510,7 @@ TEST_F(MarijunaTest, AFiringJudgerShootsEverySixStepsAlongItsFacingAndSoundsEver
     const double vdir = N(b.vdir);
     kwl_Object_obj_marijuna_judgerpor_Step_0(bolt, bolt);
     EXPECT_EQ(N(b.x), 1000 + k.boltX + k.flight);
-    EXPECT_NEAR(N(b.y), 496 + vdir, 1e-9);
+    EXPECT_NEAR(N(b.y), 496 + vdir, 1e-4) << "positions are kept as floats";
     EXPECT_EQ(N(b.image_xscale), k.boltScale);
     for (CInstance* o : All(obj::obj_marijuna_judgerpor)) Instance_Destroy(o);
     Instance_Destroy(j);
