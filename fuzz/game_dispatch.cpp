@@ -121,6 +121,7 @@ constexpr double kKillerNid = 5;
 constexpr double kLocalNid = 8;
 constexpr int32_t kRingSpawner = 210;
 constexpr int32_t kCrystal = 134, kJudger = 139;  // obj_marijuna_crystal, obj_marijuna_judger
+constexpr int32_t kLavaPlatform = 150;  // obj_marijuna_lavaplatform
 constexpr int32_t kExitSpawn = 251, kExitRing = 25, kExitFlash = 16, kCheatMarker = 222, kHealSparkle = 112;
 constexpr int32_t kExeller = 83, kExellerClone = 79;  // obj_exeller, obj_exeller_clone
 constexpr int32_t kTailsShot = 270;  // obj_tails_projectile
@@ -186,14 +187,16 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   }
   // Where the exit ring may be placed.
   while (Count(kExitSpawn) < 2) Make(kExitSpawn, 700 + 100 * Count(kExitSpawn), 300);
-  // The server-driven crystal and judger, one with a sound emitter, one without.
+  // The server-driven crystal and judger, one with its sound emitter, one
+  // whose emitter is gone.
   for (int32_t object : {kCrystal, kJudger}) {
     while (Count(object) < 2) {
       CInstance* i = Make(object, 500, 200);
-      if (Count(object) == 1) {
+      if (Count(object) == 2) {
         kwl::Frame frame("fuzz", i, i);
-        kwl::Call(kwl::kFn<"variable_instance_set">, kwl::Value(double(i->i_id)), "emitter",
-                  kwl::Call(kwl::kFn<"audio_emitter_create">));
+        const kwl::Value id(double(i->i_id));
+        kwl::Call(kwl::kFn<"audio_emitter_free">, kwl::Call(kwl::kFn<"variable_instance_get">, id, "emitter"));
+        kwl::Call(kwl::kFn<"variable_instance_set">, id, "emitter", kwl::Value());
       }
     }
   }
@@ -222,6 +225,8 @@ void MatchScene(int local, bool level, bool exeller, bool shot) {
   // Ring eaters for the streamed position (unreliable 47 kind 1) to move.
   numbered(kRmzEnemy, "nid", 2, 330);
   if (Count(kWeedController) == 0) Make(kWeedController, 0, 0);
+  // Lava platforms, one under the local survivor, for the server's 76 to carry it.
+  while (Count(kLavaPlatform) < 2) Make(kLavaPlatform, 220 + 400 * Count(kLavaPlatform), 316);
   // Moving spikes, with the sound emitter that answers them.
   while (Count(kMovingSpike) < 2) Make(kMovingSpike, 300 + 100 * Count(kMovingSpike), 320);
   if (Count(kSoundEmitter) == 0) {

@@ -2,12 +2,13 @@
 // restarts the silence limit; the other players' states drive their puppets,
 // pings and revival progress are stored, and of the stage objects the dark
 // tower's balls, sisis and doll, the Fart map's dummy, the snowballs, the lifts,
-// the lava columns and the ring-eating creatures are placed.
+// the lava columns, the ring-eating creatures and Marijuna's lava platforms are placed.
 // (The other stage objects' unreliable ids are not read here yet.)
 #include "game/net/net.h"
 #include "game/net/net_match.h"
 #include "game/stage/fart.h"
 #include "game/stage/lift.h"
+#include "game/stage/marijuna.h"
 #include "game/stage/rmzvorpo.h"
 #include "game/stage/sisi.h"
 #include "game/stage/snowball.h"
@@ -22,7 +23,8 @@ namespace {
 
 constexpr int kPeerPing = 34, kOwnPing = 40, kTailsProjectile = 44, kSnowball = 60, kPlayerState = 106,
               kRevivalProgress = 113, kDummyPosition = 75, kBallPhase = 71, kLift = 62,
-              kSisi = 72, kDoll = 70, kLavaColumn = 65, kRingEater = 47;
+              kSisi = 72, kDoll = 70, kLavaColumn = 65, kRingEater = 47,
+              kLavaPlatform = 76;
 constexpr int32_t obj_revival_puppet = 246;
 constexpr int kUdpSilenceSteps = 300;
 
@@ -166,6 +168,8 @@ RValue* kwl_Script_net_udpprocess(CInstance* self, CInstance* other, RValue* res
     stage::MoveLavaColumn(buffer, flag);
   } else if (id == kRingEater) {
     stage::MoveRingEater(buffer, flag);
+  } else if (id == kLavaPlatform) {
+    stage::MoveLavaPlatforms(buffer, flag);
   } else if (id == kDoll) {
     stage::MoveDoll(buffer, flag);
   } else if (id == kSisi) {

@@ -28,10 +28,10 @@ class StageStateTest : public NetTest {
   }
   void TearDown() override {
     kwl::Call(kwl::kFn<"audio_stop_all">);
-    for (const Value& e : m_emitters) kwl::Call(kwl::kFn<"audio_emitter_free">, e);
     NetTest::TearDown();
   }
-  // n instances of the object, each with an emitter of its own (or none).
+  // n instances of the object, each with the emitter its Create made (or
+  // with that one freed and none in its place).
   std::vector<CInstance*> Make(int32_t object, int n, bool emitters = true) {
     std::vector<CInstance*> out;
     for (int k = 0; k < n; ++k) {
@@ -39,16 +39,15 @@ class StageStateTest : public NetTest {
       const StageObject o(i);
       o.activated = -7;  // values no message writes
       o.state = -7;
-      if (emitters) {
-        m_emitters.push_back(kwl::Call(kwl::kFn<"audio_emitter_create">));
-        o.emitter = m_emitters.back();
+      if (!emitters) {
+        kwl::Call(kwl::kFn<"audio_emitter_free">, o.emitter.value());
+        o.emitter = Value();
       }
       out.push_back(i);
     }
     return out;
   }
   static bool Playing(int32_t sound) { return kwl::audio_is_playing(kwl::SoundRef(sound)); }
-  std::vector<Value> m_emitters;
 };
 
 TEST_F(StageStateTest, CrystalsAndTheJudgerFollowTheServer) {
@@ -86,7 +85,7 @@ TEST_F(StageStateTest, OutsideTheMapOrWithoutAnEmitterNothingBreaks) {
   EXPECT_FALSE(Deliver({0, 78, 1}));
   EXPECT_FALSE(Deliver({0, 77, 1}));
   EXPECT_FALSE(Playing(kCrystalSound));
-  // An instance whose emitter was never made takes the value in silence.
+  // An instance without a live emitter takes the value in silence.
   const std::vector<CInstance*> crystals = Make(kCrystal, 2, false);
   EXPECT_FALSE(Deliver({0, 78, 1}));
   for (CInstance* i : crystals) EXPECT_TRUE(StageObject(i).activated.value().truthy());

@@ -1,0 +1,49 @@
+// Marijuna's unreliable server message 76: every lava platform's state and
+// height at once. In states 2 and 4 a platform whose box meets the local
+// player's bottom sensors carries that player, placed 17 px above the new
+// height, before the platform itself moves. A height that is not a finite
+// number moves nothing.
+#include <cmath>
+
+#include "game/globals/globals.h"
+#include "game/stage/marijuna.h"
+
+using namespace kwl;
+
+namespace game::stage {
+
+namespace {
+
+constexpr double kRiderAbove = 17;
+
+bool Carries(const Value& state) {
+  const Num s = state.num();
+  return s == 2 || s == 4;
+}
+
+}  // namespace
+
+void MoveLavaPlatforms(const Value& buffer, const Value& flag) {
+  if (!(flag == 0)) return;
+  const Value state = buffer_read_s(buffer, buf::kU8);
+  const Value y = buffer_read_s(buffer, buf::kF32);
+  // A height that is no number would put the platforms, and their rider,
+  // nowhere: such a message is dropped.
+  if (!std::isfinite(y.num().real())) return;
+  if (!instance_exists(ObjectRef(object::obj_marijuna_lavaplatform))) return;
+  With(ObjectRef(object::obj_marijuna_lavaplatform), [&](CInstance* instance) {
+    const LavaPlatform platform(instance);
+    platform.state = state;
+    // Without the local player's sensors nobody rides; the platforms still move.
+    if (Carries(state) && instance_exists(ObjectRef(game::object::obj_player_sensorBL)) &&
+        (place_meeting(platform.x, platform.y, ObjectRef(game::object::obj_player_sensorBL)) ||
+         place_meeting(platform.x, platform.y, ObjectRef(game::object::obj_player_sensorBR)))) {
+      const Value p = global.player.value();
+      if (instance_exists(p)) LocalPlayer(Place::Of(p)).y = y.num() - kRiderAbove;
+    }
+    platform.y = y;
+    return true;
+  });
+}
+
+}  // namespace game::stage
