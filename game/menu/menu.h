@@ -135,3 +135,13 @@ std::string JoinOptionAddress(const std::vector<std::string>& tokens);
 void JoinFromCommandLine();
 
 }  // namespace game::menu
+
+// One per-instance block of the menu room: instance code n sets its widget's
+// values through `View` (each page file gives its own fields) before Create.
+#define GAME_MENU_BLOCK(View, n, ...)                                             \
+  void kwl_RoomCC_room_menu_##n##_PreCreate(CInstance* self, CInstance* other) { \
+    kwl::Frame frame(__func__, self, other);                                      \
+    const View w(self);                                                           \
+    __VA_ARGS__;                                                                  \
+  }
+

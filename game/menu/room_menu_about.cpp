@@ -19,12 +19,7 @@ struct Block : game::menu::Widget {
 
 }  // namespace
 
-#define MENU_BLOCK(n, ...)                                                         \
-  void kwl_RoomCC_room_menu_##n##_PreCreate(CInstance* self, CInstance* other) { \
-    Frame frame(__func__, self, other);                                           \
-    const Block w(self);                                                          \
-    __VA_ARGS__;                                                                  \
-  }
+#define MENU_BLOCK(n, ...) GAME_MENU_BLOCK(Block, n, __VA_ARGS__)
 
 // Help texts replace the text the about-text widget's Create event gives it.
 #define MENU_TEXT(n, literal)                                                   \

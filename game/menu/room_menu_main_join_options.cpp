@@ -16,12 +16,7 @@ struct Block : game::menu::Widget {
 
 }  // namespace
 
-#define MENU_BLOCK(n, ...)                                                         \
-  void kwl_RoomCC_room_menu_##n##_PreCreate(CInstance* self, CInstance* other) { \
-    Frame frame(__func__, self, other);                                           \
-    const Block w(self);                                                          \
-    __VA_ARGS__;                                                                  \
-  }
+#define MENU_BLOCK(n, ...) GAME_MENU_BLOCK(Block, n, __VA_ARGS__)
 
 // Page 0, the main page (its row-0 join button keeps every default).
 MENU_BLOCK(0, w.bid = 1)

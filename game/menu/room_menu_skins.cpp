@@ -21,12 +21,7 @@ struct Block : game::menu::Widget {
 
 }  // namespace
 
-#define MENU_BLOCK(n, ...)                                                         \
-  void kwl_RoomCC_room_menu_##n##_PreCreate(CInstance* self, CInstance* other) { \
-    Frame frame(__func__, self, other);                                           \
-    const Block w(self);                                                          \
-    __VA_ARGS__;                                                                  \
-  }
+#define MENU_BLOCK(n, ...) GAME_MENU_BLOCK(Block, n, __VA_ARGS__)
 
 // A look for sale: its palette, price and purchase key.
 #define FOR_SALE(p, cost, key) w.palette = p; w.price = cost; w.tradeName = key

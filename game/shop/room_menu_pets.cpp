@@ -6,12 +6,7 @@
 
 using namespace kwl;
 
-#define MENU_BLOCK(n, ...)                                                         \
-  void kwl_RoomCC_room_menu_##n##_PreCreate(CInstance* self, CInstance* other) { \
-    Frame frame(__func__, self, other);                                           \
-    const game::shop::Item w(self);                                               \
-    __VA_ARGS__;                                                                  \
-  }
+#define MENU_BLOCK(n, ...) GAME_MENU_BLOCK(game::shop::Item, n, __VA_ARGS__)
 
 // Column 5: achievements, skins, icons, taunts, main page.
 MENU_BLOCK(466, w.submenu = 46; w.bid = 0; w.bcolumn = 5)
