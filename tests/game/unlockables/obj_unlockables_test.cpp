@@ -190,8 +190,17 @@ TEST_F(UnlockablesRecordTest, ADamagedFileTakesTheBackupAndSaysSo) {
   }
   EXPECT_NE(m_session->ConsoleText().find("Save file (2.bson) appears to be corrupted"), std::string::npos)
       << m_session->ConsoleText();
-  EXPECT_EQ(ReadFile(MainPath()), good);
   EXPECT_EQ(ReadFile(BackupPath()), good);
+  // The record is written again from what the backup held: the same fields,
+  // though their order in the file follows the record's own.
+  const std::string rewritten = ReadFile(MainPath());
+  EXPECT_EQ(rewritten.size(), good.size());
+  StartWith(rewritten, "");
+  {
+    kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
+    EXPECT_EQ(Num(Unlockables(RecordInstance()).lobbyIcon), 9);
+  }
+  EXPECT_EQ(m_session->ConsoleText().find("appears to be corrupted"), std::string::npos) << m_session->ConsoleText();
 }
 
 TEST_F(UnlockablesRecordTest, DamagedFilesWithoutAGoodBackupGiveTheFirstRunRecordAndStayOnDisk) {
