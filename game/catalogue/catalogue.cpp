@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "game/catalogue/achievement_sheet.h"
 #include "game/catalogue/figures.h"
 #include "game/catalogue/glyph_sheets.h"
 #include "game/catalogue/layer_filters.h"
@@ -323,6 +324,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       if (!IsGlyphSheet(set)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown glyph set \"" + set + "\"");
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(GlyphSheetFrame(set, f, s.width, s.height));
+    } else if (s.look == "achievements") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(AchievementSheet(s.width, s.height));
     } else if (s.look == "backdrop") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       // Every frame the game counts on, each the map's picture.

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/catalogue/achievement_sheet.h"
 #include "game/catalogue/catalogue.h"
 #include "game/catalogue/message_pictures.h"
 #include "game/catalogue/terrain.h"
@@ -412,6 +413,36 @@ TEST(GameCatalogue, MetersFillFrameByFrame) {
     EXPECT_EQ(filled(s.frames.back()), s.frames.back().width - 2);
     EXPECT_GT(filled(s.frames[s.frames.size() / 2]), 0);
     EXPECT_LT(filled(s.frames[s.frames.size() / 2]), s.frames.back().width - 2);
+  }
+}
+
+// The achievements page draws row i of sprite 87 (38 pixels high) for
+// achievement i: every row carries a name of its own in white, inside the row.
+TEST(GameCatalogue, TheAchievementSheetNamesEveryRowInItsOwnBand) {
+  const Catalogue& cat = TheCatalogue();
+  orvbuild::GameFileBuilder b;
+  FillBuilder(cat, b);
+  const orvbuild::Sprite& s = b.sprite(87);
+  ASSERT_EQ(s.frames.size(), 1u);
+  const orvbuild::Image& sheet = s.frames.front();
+  ASSERT_EQ(sheet.height, kAchievementRows * 38);
+  std::set<std::string> names, rows;
+  for (int r = 0; r < kAchievementRows; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_TRUE(names.insert(AchievementRowText(r)).second) << AchievementRowText(r);
+    int ink = 0;
+    std::string band;
+    for (int y = r * 38; y < r * 38 + 38; ++y)
+      for (int x = 0; x < sheet.width; ++x) {
+        const uint8_t* p = sheet.at(x, y);
+        const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+        ink += white;
+        // The row's first and last lines are its frame: no text reaches them.
+        if (y == r * 38 || y == r * 38 + 37) EXPECT_FALSE(white) << x << "," << y;
+        band.push_back(white ? '#' : '.');
+      }
+    EXPECT_GT(ink, 60);
+    EXPECT_TRUE(rows.insert(band).second) << "row " << r << " looks like another";
   }
 }
 
