@@ -14,7 +14,7 @@
 namespace gametest {
 namespace {
 
-constexpr int32_t kObjAboutText = 148, kObjList = 149, kObjArrow = 151, kObjLink1 = 154, kObjGif = 162,
+constexpr int32_t kObjAboutText = 148, kObjList = 149, kObjArrow = 151, kObjCommunity = 152, kObjLink1 = 154, kObjGif = 162,
                   kObjVersion = 166, kObjParticle = 172, kObjSlider = 178;
 
 class MenuWidgetsTest : public MenuTest {
@@ -132,6 +132,33 @@ TEST_F(MenuWidgetsTest, ALinkOpensItsAddressOnALeftPress) {
   Step();
   Click(x, y - 40);
   EXPECT_EQ(Opened().size(), 2u);
+  Function_Replace("url_open", saved);
+}
+
+// The community picture: half transparent, and a left press on it (not beside
+// it) opens the community chat.
+TEST_F(MenuWidgetsTest, TheCommunityPictureOpensTheChatOnALeftPressOnIt) {
+  const char* found = nullptr;
+  BuiltinFn saved = nullptr;
+  int32_t argc = 0;
+  Function_GetBuiltin(Function_FindBuiltin("url_open"), &found, &saved, &argc);
+  Function_Replace("url_open", &RecordOpen);
+  Opened().clear();
+  CInstance* picture = nullptr;
+  {
+    kwl::Frame frame("menu test", nullptr, nullptr);
+    const kwl::Value made = kwl::instance_create_depth(300, 200, -100, kwl::ObjectRef(kObjCommunity));
+    picture = Instance_Resolve(int32_t(made.num().real()));
+  }
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(Num(picture, "image_alpha"), 0.5);
+  Click(310, 210);
+  ASSERT_EQ(Opened().size(), 1u);
+  EXPECT_EQ(Opened()[0], game::menu::kCommunityChatUrl);
+  Click(290, 210);
+  Click(310, 240);
+  EXPECT_EQ(Opened().size(), 1u);
+  EXPECT_EQ(Num(picture, "image_alpha"), 0.5);
   Function_Replace("url_open", saved);
 }
 
