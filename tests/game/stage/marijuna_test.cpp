@@ -11,10 +11,7 @@
 
 #include "../draw_recorder.h"
 #include "game/globals/globals.h"
-#include "game/link/game_script_table.h"
 #include "game/stage/marijuna.h"
-#include "runtime/script/code_link.h"
-#include "runtime/script/script_table.h"
 #include "stage_fixture.h"
 
 void kwl_Object_obj_marijuna_crystal_Step_0(CInstance* self, CInstance* other);
@@ -719,29 +716,6 @@ TEST_F(MarijunaTest, FloatingPlatformsBobAroundTheirOwnHeightsInPhase) {
     EXPECT_GE(da, std::min(lo, hi) - 0.1);
     EXPECT_LE(da, std::max(lo, hi) + 0.1);
     Step(3);
-  }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(MarijunaRows, EveryEventOfTheMapsObjectsIsWrittenAndAttached) {
-  const struct {
-    const char* prefix;
-    int rows;
-  } objects[] = {{"kwl_Object_obj_marijuna_crystal_", 4},      {"kwl_Object_obj_marijuna_crystalcontroller_", 6},
-                 {"kwl_Object_obj_marijuna_judger_", 3},       {"kwl_Object_obj_marijuna_judgerpor_", 3},
-                 {"kwl_Object_obj_marijuna_lavaplatform_", 4}, {"kwl_Object_obj_marijuna_platform_", 3}};
-  for (const auto& o : objects) {
-    int rows = 0;
-    for (int32_t i = 0; i < g_GameScriptCount; ++i) {
-      const ScriptTableRow& row = g_GameScriptTable[i];
-      if (std::string(row.name).rfind(o.prefix, 0) != 0) continue;
-      ++rows;
-      EXPECT_FALSE(ScriptRow_IsStub(&row)) << row.name;
-    }
-    EXPECT_EQ(rows, o.rows) << o.prefix;
   }
 }
 

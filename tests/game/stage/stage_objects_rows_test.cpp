@@ -1,5 +1,7 @@
 // The rows of the stage objects that are written (the second group of maps,
-// NotPerfect's): none runs the not-built stub, and each is attached to its object.
+// NotPerfect's, RavineMist's ring eater, TortureCave's acid, the pits and
+// Marijuna's): none runs the not-built stub, and each object has all of its
+// events.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,7 @@
 
 namespace {
 
-TEST(StageObjectRows, TheWrittenObjectsOfTheSecondGroupRunNoStub) {
+TEST(StageObjectRows, TheWrittenStageObjectsRunNoStub) {
   // Every event of these objects, and how many there are.
   const struct {
     const char* prefix;
@@ -26,7 +28,15 @@ TEST(StageObjectRows, TheWrittenObjectsOfTheSecondGroupRunNoStub) {
                  {"kwl_Object_obj_limpcity_eyeB_", 4},
                  {"kwl_Object_obj_np_background_", 3}, {"kwl_Object_obj_np_controller_", 2},
                  {"kwl_Object_obj_np_teleporn_", 2},   {"kwl_Object_obj_np_white_", 4},
-                 {"kwl_Object_obj_npring_", 2}};
+                 {"kwl_Object_obj_npring_", 2},
+                 {"kwl_Object_obj_rmzvorpo_", 4},      {"kwl_Object_obj_abadon_cloud_", 3},
+                 {"kwl_Object_obj_am_controller_", 4}, {"kwl_Object_obj_abandon_mine_", 2},
+                 {"kwl_Object_obj_abandon_face_", 1},  {"kwl_Object_obj_abyss_PreCreate", 1},
+                 {"kwl_Object_obj_abyss_Create", 1},   {"kwl_Object_obj_abyss_Step", 1},
+                 {"kwl_Object_obj_abyss_target_", 1},
+                 {"kwl_Object_obj_marijuna_crystal_", 4},      {"kwl_Object_obj_marijuna_crystalcontroller_", 6},
+                 {"kwl_Object_obj_marijuna_judger_", 3},       {"kwl_Object_obj_marijuna_judgerpor_", 3},
+                 {"kwl_Object_obj_marijuna_lavaplatform_", 4}, {"kwl_Object_obj_marijuna_platform_", 3}};
   for (const auto& o : objects) {
     int rows = 0;
     for (int32_t i = 0; i < g_GameScriptCount; ++i) {
