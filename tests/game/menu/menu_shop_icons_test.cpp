@@ -16,13 +16,6 @@ namespace {
 
 using game::menu::kObjIcon;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The texts drawn in the sprite font, with where they were drawn.
 struct DrawnText {
   std::string text;
@@ -46,21 +39,10 @@ class MenuShopIconsTest : public MenuShopTest {
     kwl::CallMethod(Menu().changeSubmenu.value(), page);
   }
   static CInstance* Tile(int index) { return TileOf(kObjIcon, index); }
-  // The controller's press of a cell, as the confirm input makes it.
-  void Press(int row, int column) {
-    {
-      kwl::Frame frame("menu test", nullptr, nullptr);
-      kwl::CallMethod(Menu().buttonPressed.value(), row, column);
-    }
-    Step();
-  }
-  std::string SavedPurchases() {
-    return game::unlockables::DecodeBytes(ReadFile(m_session.SaveArea() + "/2.bson"));
-  }
   double SavedBalance() {
     game::achievements::Record r;
     std::string error;
-    EXPECT_TRUE(game::achievements::DecodeRecord(ReadFile(m_session.SaveArea() + "/3.bin"), &r, &error)) << error;
+    EXPECT_TRUE(game::achievements::DecodeRecord(Saved("3.bin"), &r, &error)) << error;
     return double(r.pelcoins);
   }
 };
@@ -116,7 +98,7 @@ TEST_F(MenuShopIconsTest, APressBuysWithEnoughCurrencyRefusesWithTooLittleAndEqu
       kwl::CallMethod(Owner().save.value());
       kwl::CallMethod(Wallet().save.value());
     }
-    Press(int(Num(tile, "bid")), int(Num(tile, "bcolumn")));
+    Press(tile);
     EXPECT_EQ(Wallet().pelcoins.num().real(), c.coinsAfter);
     EXPECT_EQ(Bought(key), c.ownedAfter && c.index != 0);
     EXPECT_EQ(Owner().lobbyIcon.num().real(), c.iconAfter);
@@ -136,10 +118,10 @@ TEST_F(MenuShopIconsTest, BoughtThenPressedAgainTheIconIsEquipped) {
     Wallet().pelcoins = 25;
   }
   CInstance* tile = Tile(3);
-  Press(1, 3);
+  PressCell(1, 3);
   EXPECT_TRUE(Bought("icon3"));
   EXPECT_EQ(Owner().lobbyIcon.num().real(), 0);
-  Press(1, 3);
+  PressCell(1, 3);
   EXPECT_EQ(Owner().lobbyIcon.num().real(), 3);
   EXPECT_EQ(Wallet().pelcoins.num().real(), 0);
   EXPECT_NE(SavedPurchases().find("\"lobbyIcon\":3.0"), std::string::npos) << SavedPurchases();

@@ -41,20 +41,6 @@ class MenuShopPetsTest : public MenuShopTest {
     kwl::CallMethod(Menu().changeSubmenu.value(), 46);
   }
   static CInstance* Tile(int index) { return TileOf(kObjPet, index); }
-  void Press(CInstance* tile) {
-    {
-      kwl::Frame frame("menu test", nullptr, nullptr);
-      kwl::CallMethod(Menu().buttonPressed.value(), Num(tile, "bid"), Num(tile, "bcolumn"));
-    }
-    Step();
-  }
-  std::string Saved(const char* file) {
-    std::ifstream in(m_session.SaveArea() + "/" + file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string SavedPurchases() { return game::unlockables::DecodeBytes(Saved("2.bson")); }
   // The hue in a tile's "\n(H)".
   static double Hue(CInstance* tile) {
     const std::string percent = Text(tile, "percent");

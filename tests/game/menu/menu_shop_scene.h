@@ -3,6 +3,8 @@
 // the unlockables record with its purchases.
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "game/achievements/achievements.h"
@@ -29,6 +31,24 @@ class MenuShopTest : public MenuTest {
   static game::unlockables::Unlockables Owner() {
     return game::unlockables::Unlockables(Instance_Resolve(game::unlockables::kObjUnlockables));
   }
+  // The controller's press of a cell, as the confirm input makes it, and the
+  // step that follows.
+  void PressCell(double row, double column) {
+    {
+      kwl::Frame frame("menu test", nullptr, nullptr);
+      kwl::CallMethod(Menu().buttonPressed.value(), row, column);
+    }
+    Step();
+  }
+  void Press(CInstance* tile) { PressCell(Num(tile, "bid"), Num(tile, "bcolumn")); }
+  // A file of the save area as it stands.
+  std::string Saved(const char* file) {
+    std::ifstream in(m_session.SaveArea() + "/" + file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string SavedPurchases() { return game::unlockables::DecodeBytes(Saved("2.bson")); }
   static bool Bought(const std::string& key) {
     kwl::Frame frame("menu test", nullptr, nullptr);
     return kwl::Call(kwl::kFn<"array_contains">, Owner().trades.value(), key.c_str()).truthy();

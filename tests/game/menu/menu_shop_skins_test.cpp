@@ -26,13 +26,6 @@ kwl::Value ReadVar(CInstance* instance, const char* name) {
 
 std::string Str(const kwl::Value& v) { return QkGetString(&v, 0); }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct DrawnText {
   std::string text;
   double x, y;
@@ -102,14 +95,6 @@ class MenuShopSkinsTest : public MenuShopTest {
     Step();
   }
   static CInstance* Tile(int page, int row, int column) { return WidgetAt(kObjSkin, page, row, column); }
-  // The controller's press of a cell, as the confirm input makes it.
-  void PressCell(int row, int column) {
-    {
-      kwl::Frame frame("menu test", nullptr, nullptr);
-      kwl::CallMethod(Menu().buttonPressed.value(), row, column);
-    }
-    Step();
-  }
   static void SetCoins(double coins) {
     kwl::Frame frame("menu test", nullptr, nullptr);
     Wallet().pelcoins = coins;
@@ -151,9 +136,6 @@ class MenuShopSkinsTest : public MenuShopTest {
     return (value ? kwl::Call(kwl::kFn<"color_get_value">, colour) : kwl::Call(kwl::kFn<"color_get_hue">, colour))
         .num()
         .real();
-  }
-  std::string SavedPurchases() {
-    return game::unlockables::DecodeBytes(ReadFile(m_session.SaveArea() + "/2.bson"));
   }
 };
 

@@ -35,19 +35,6 @@ class MenuShopTauntsTest : public MenuShopTest {
     kwl::CallMethod(Menu().changeSubmenu.value(), 45);
   }
   static CInstance* Tile(int index) { return TileOf(kObjTaunt, index); }
-  void Press(CInstance* tile) {
-    {
-      kwl::Frame frame("menu test", nullptr, nullptr);
-      kwl::CallMethod(Menu().buttonPressed.value(), Num(tile, "bid"), Num(tile, "bcolumn"));
-    }
-    Step();
-  }
-  std::string Saved(const char* file) {
-    std::ifstream in(m_session.SaveArea() + "/" + file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 };
 
 TEST_F(MenuShopTauntsTest, EveryTauntHasItsKillerKeyPriceAndAnimation) {
