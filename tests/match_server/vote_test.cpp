@@ -63,3 +63,25 @@ TEST(MatchVote, TheMostVotedMapWinsAndATieGoesToTheFirstOffered) {
 }
 
 }  // namespace
+
+// With --wait-votes a long vote ends a second after the last player of the
+// round has voted, and not before: well before the vote's time is up.
+TEST(MatchVote, WaitingForVotesEndsTheVoteAtTheLastOne) {
+  orvtest::ServerProcess server({"--no-udp", "--bots", "1", "--countdown", "0.2", "--vote", "60", "--select", "30",
+                                 "--vote-maps", "4,5,6", "--wait-votes"});
+  ASSERT_TRUE(server.running());
+  orvtest::RawPeer first, second;
+  ASSERT_TRUE(first.Connect(server.port()) && first.JoinLobby("first") != 0) << server.Log();
+  ASSERT_TRUE(second.Connect(server.port()) && second.JoinLobby("second") != 0) << server.Log();
+  quelnet::Message m;
+  ASSERT_TRUE(first.WaitFor(msg::kVoteStarts, &m)) << server.Log();
+  ASSERT_TRUE(second.WaitFor(msg::kVoteStarts, &m)) << server.Log();
+  first.SendMessage(msg::kVote, {2});
+  // The virtual player's vote and the first's are in; the second's is not.
+  for (int tallies = 0; tallies < 2; ++tallies) ASSERT_TRUE(second.WaitFor(msg::kVoteTally, &m)) << server.Log();
+  EXPECT_FALSE(second.WaitFor(msg::kVoteResult, &m, 1000)) << server.Log();
+  second.SendMessage(msg::kVote, {2});
+  ASSERT_TRUE(second.WaitFor(msg::kVoteResult, &m, 5000)) << server.Log();
+  ASSERT_EQ(m.fields.size(), 2u);
+  EXPECT_EQ(m.fields[1].value.i, 6) << server.Log();
+}

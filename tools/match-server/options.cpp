@@ -110,6 +110,7 @@ const char* ServerUsage() {
          "  --max-players N        players in a round, virtual ones included (2..7, default 7)\n"
          "  --wait-ready           start only when every connected player is ready\n"
          "  --skip-vote            go from the lobby straight to character select\n"
+         "  --wait-votes           end the vote a second after everyone in the round has voted\n"
          "  --countdown S --vote S --select S --load-timeout S --match S --exit S\n"
          "  --end-pause S --results S --ring-respawn S   phase lengths in seconds\n"
          "  --rings N              rings placed at the start of a match (default 12)\n"
@@ -203,6 +204,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       o.wait_ready = true;
     } else if (a == "--skip-vote") {
       o.skip_vote = true;
+    } else if (a == "--wait-votes") {
+      o.wait_votes = true;
     } else if (a == "--countdown") {
       ok = seconds(&o.countdown_s);
     } else if (a == "--vote") {

@@ -42,6 +42,7 @@ struct ServerOptions {
   int max_players = 7;               // one killer and six survivors
   bool wait_ready = false;           // start only when every connected player is ready
   bool skip_vote = false;            // go from the lobby straight to character select
+  bool wait_votes = false;           // end the vote a second after everyone in the round has voted
 
   double countdown_s = 5, vote_s = 20, select_s = 30, load_timeout_s = 15;
   double match_s = 180, exit_s = 60, end_pause_s = 3, results_s = 10;

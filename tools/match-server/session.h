@@ -257,6 +257,7 @@ class Session : public ITransportEvents {
   int m_map = 0;
   uint16_t m_killer = 0;
   int64_t m_all_picked_at = -1;
+  int64_t m_all_voted_at = -1;     // the vote step at which everyone had voted (--wait-votes)
   int m_match_steps = 0;
   int m_clock = 0;
   int m_exit_step = -1;

@@ -75,6 +75,7 @@ void Session::StartRound() {
   m_respawns.clear();
   m_exit_open = false;
   m_all_picked_at = -1;
+  m_all_voted_at = -1;
   m_log.Line("round %llu with %d players", static_cast<unsigned long long>(m_counters.rounds), taken);
   TellWaitingRoster();
   if (m_options.skip_vote) {
@@ -98,7 +99,12 @@ void Session::StartRound() {
 
 void Session::StepVote() {
   int total = Steps(m_options.vote_s);
-  if (m_phase_step >= total) {
+  bool all_voted = m_options.wait_votes;
+  for (const Player& p : m_players)
+    if (!p.gone && p.stage == Player::Stage::Round && p.vote < 0) all_voted = false;
+  // As with the picks, a second to see the last vote's tally.
+  if (all_voted && m_all_voted_at < 0) m_all_voted_at = m_phase_step;
+  if (m_phase_step >= total || (m_all_voted_at >= 0 && m_phase_step >= m_all_voted_at + 60)) {
     int tallies[3] = {0, 0, 0};
     for (const Player& p : m_players)
       if (!p.gone && p.stage == Player::Stage::Round && p.vote >= 0) ++tallies[p.vote];

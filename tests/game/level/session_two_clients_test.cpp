@@ -139,7 +139,8 @@ TEST_F(TwoClientsTest, EachClientIsAPuppetInTheOthersMatch) {
   std::vector<std::string> options = kShortPhases;
   // Both clients survivors beside one virtual killer; the round waits for the
   // two, and a sanitizer build of the runner on a busy machine loads slowly.
-  options.insert(options.end(), {"--bots", "1", "--killer", "bot", "--min-players", "2", "--countdown", "2",
+  // The runner does not vote: the vote is short.
+  options.insert(options.end(), {"--bots", "1", "--killer", "bot", "--min-players", "2", "--countdown", "2", "--vote", "3",
                                  "--load-timeout", "60", "--match", "20"});
   ServerProcess server(options);
   ASSERT_TRUE(server.running()) << "the match server did not start";

@@ -31,11 +31,14 @@ using orvtest::ServerProcess;
 namespace lv = game::level;
 
 // Phase lengths in seconds: long enough for a slow machine to see every
-// phase, short enough for a test.
-const std::vector<std::string> kShortPhases = {"--bots",   "3", "--countdown",    "1", "--vote",  "2",
+// phase, short enough for a test. The vote waits for the players' votes
+// (`Play` votes as soon as the vote opens): its opening frame
+// prefetches three maps' pictures, which on a loaded machine may outlast a
+// short vote, whose end would then come in the same frame.
+const std::vector<std::string> kShortPhases = {"--bots",   "3", "--countdown",    "1", "--vote",  "20",
                                                "--select", "2", "--load-timeout", "8", "--match", "6",
                                                "--exit",   "2", "--end-pause",    "1", "--results", "3",
-                                               "--map",    "7"};
+                                               "--map",    "7", "--wait-votes"};
 
 class WholeSession : public gametest::LevelTest {
  protected:
@@ -88,7 +91,41 @@ class WholeSession : public gametest::LevelTest {
     const std::string address = "127.0.0.1:" + std::to_string(server.port());
     Run([&] { return game::net_join(address.c_str()); });
   }
+  static constexpr int kVoteMessage = 119;
   static double State() { return Client().state.num().real(); }
+  // Sends a message on the game's own send path: `fields` are (type, value).
+  void Send(int id, std::initializer_list<std::pair<int, int>> fields) {
+    Run([&] {
+      const kwl::Value b = game::cpacket_tcp(id);
+      for (auto [type, value] : fields) game::BufferWrite(b, type, value);
+      return game::send_server_tcp(b);
+    });
+  }
+  // Presses `key` for one frame, as a player does: down now, up at the next
+  // call of `Release`.
+  void Tap(const kwl::Value& key) {
+    m_held = int(key.num().real());
+    IO_KeyDownCode(m_held);
+  }
+  // Lets go of a key tapped in the last frame; false when none was.
+  bool Release() {
+    if (m_held < 0) return false;
+    IO_KeyUpCode(m_held);
+    m_held = -1;
+    return true;
+  }
+  // Whether the lobby's vote screen is open, takes keys and has no vote yet.
+  static bool VoteScreenOpen() {
+    if (State() != 1 || Count(game::object::obj_lobby) == 0) return false;
+    const game::lobby::Lobby lobby(kwl::Place::Target(game::object::obj_lobby));
+    return lobby.state == game::lobby::lobby_state::kVote && lobby.canUse.value().truthy() && lobby.mapFade >= 1 &&
+           !lobby.mapChose.value().truthy();
+  }
+  // Seconds since the first call: the trace's clock.
+  static double Seconds() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
   static bool InRoom(int room) { return g_CurrentRoomIndex == room; }
 
   // The ids the game sent over the reliable channel, in order, without the
@@ -109,6 +146,7 @@ class WholeSession : public gametest::LevelTest {
 
  private:
   std::string m_oldBundle;
+  int m_held = -1;
 };
 
 // What the session showed on its way, phase by phase.
@@ -156,20 +194,28 @@ class WholeSessionRun : public WholeSession {
     int lastRoom = -9;
     size_t consoleSeen = 0;
     const bool trace = getenv("ORV_SESSION_TRACE") != nullptr;
+    double lastFrameAt = Seconds();
+    bool voted = false;
     const auto watch = [&] {
       const double state = State();
+      if (trace && Seconds() - lastFrameAt > 0.1) fprintf(stderr, "[%8.3f] a slow frame: %.3f s\n", Seconds(), Seconds() - lastFrameAt);
+      lastFrameAt = Seconds();
       if (trace && m_session.ConsoleText().size() > consoleSeen) {
         fprintf(stderr, "%s", m_session.ConsoleText().substr(consoleSeen).c_str());
         consoleSeen = m_session.ConsoleText().size();
       }
       if (trace && (state != lastState || g_CurrentRoomIndex != lastRoom)) {
-        fprintf(stderr, "state %g room %d error %g\n", state, g_CurrentRoomIndex,
+        fprintf(stderr, "[%8.3f] state %g room %d error %g\n", Seconds(), state, g_CurrentRoomIndex,
                 game::global.errorCode.num().real());
         lastState = state;
         lastRoom = g_CurrentRoomIndex;
       }
       seen.lobby = seen.lobby || (state == 0 && InRoom(game::room::room_lobby));
       seen.vote = seen.vote || state == 1;
+      // The player votes for the first map, on the send path: a key that votes
+      // may also pick on the select screen if the vote's end comes in that frame.
+      if (state == 1 && !voted) Send(kVoteMessage, {{game::buf::kU8, 0}});
+      voted = voted || state == 1;
       seen.select = seen.select || state == 2;
       if (state == 3) {
         seen.match = true;
@@ -208,6 +254,11 @@ class WholeSessionRun : public WholeSession {
     server.Stop();
     m_record = server.Record();
     m_log = server.Log();
+    if (trace) {
+      for (const RecordLine& r : m_record)
+        if (r.channel == 'R') fprintf(stderr, "[%lld ms] sent %d\n", r.ms, r.id);
+      fprintf(stderr, "%s", m_log.c_str());
+    }
     return seen;
   }
   // The game's own unreliable messages in the record: every player state (106)

@@ -33,12 +33,14 @@ TEST_F(WholeSessionRun, GoesFromTheLobbyThroughAMatchAndItsResultsBackToTheLobby
   // none once it had asked for the results (it had left the map by then).
   int states = 0;
   bool askedForResults = false;
+  long long askedAt = 0;
   for (const RecordLine& r : m_record) {
     EXPECT_EQ(r.verdict, "ok") << r.id;
+    if (!askedForResults && r.channel == 'R' && r.id == 135) askedAt = r.ms;
     askedForResults = askedForResults || (r.channel == 'R' && r.id == 135);
     if (r.channel == 'U' && r.id == 106) {
       ++states;
-      EXPECT_FALSE(askedForResults) << "a player state after the results were asked for";
+      EXPECT_FALSE(askedForResults) << "a player state after the results were asked for: at " << r.ms << " ms, asked at " << askedAt << " phase " << r.phase;
     }
   }
   EXPECT_GT(states, 0) << m_log;
@@ -65,25 +67,12 @@ TEST_F(WholeSessionRun, TheLocalPlayerCanBeTheKiller) {
 // (the player object leaves), and the results with the ring and the escape.
 TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswersTheGame) {
   GiveAchievementsTheirTable();
-  ServerProcess server({"--bots", "2", "--killer", "bot", "--seed", "7", "--countdown", "3", "--vote", "4",
+  ServerProcess server({"--bots", "2", "--killer", "bot", "--seed", "7", "--countdown", "3", "--vote", "20", "--wait-votes",
                         "--select", "2", "--load-timeout", "8", "--match", "8", "--exit", "4", "--end-pause", "1",
                         "--results", "3", "--rings", "3", "--vote-maps", "4,7,6"});
   Join(server);
   constexpr int kReady = 104, kVote = 119, kPick = 117, kTakeRing = 92, kEscape = 121, kResultsReady = 135,
                 kIdentity = 0, kBackToLobby = 123, kPalette = 131;
-  const auto SendMessage = [&](int id, std::initializer_list<std::pair<int, int>> fields) {
-    Run([&] {
-      const kwl::Value b = game::cpacket_tcp(id);
-      for (auto [type, value] : fields) game::BufferWrite(b, type, value);
-      return game::send_server_tcp(b);
-    });
-  };
-  // Keys are pressed for one frame and let go the next, as a player's are.
-  int held = -1;
-  const auto Tap = [&](const kwl::Value& key) {
-    held = int(key.num().real());
-    IO_KeyDownCode(held);
-  };
   bool readied = false, picked = false, tookRing = false, escaped = false, inLobby = false, backInLobby = false,
        results = false;
   double character = -2, lobbyMembers = -1;
@@ -99,11 +88,7 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
   };
   std::vector<Card> cards;
   const auto watch = [&] {
-    if (held >= 0) {
-      IO_KeyUpCode(held);
-      held = -1;
-      return;
-    }
+    if (Release()) return;
     const double state = State();
     if (state == 0 && InRoom(game::room::room_lobby) && Count(game::object::obj_lobby) > 0) {
       inLobby = true;
@@ -121,15 +106,12 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
         readied = true;
       }
     }
-    if (state == 1 && Count(game::object::obj_lobby) > 0) {
+    if (VoteScreenOpen()) {
       const game::lobby::Lobby lobby(kwl::Place::Target(game::object::obj_lobby));
-      if (lobby.state == game::lobby::lobby_state::kVote && lobby.canUse.value().truthy() && lobby.mapFade >= 1 &&
-          !lobby.mapChose.value().truthy()) {
-        Tap(lobby.mapChosen == 1 ? game::global.KeyA.value() : game::global.KeyRight.value());
-      }
+      Tap(lobby.mapChosen == 1 ? game::global.KeyA.value() : game::global.KeyRight.value());
     }
     if (state == 2 && !picked) {
-      SendMessage(kPick, {{game::buf::kU8, 2}});
+      Send(kPick, {{game::buf::kU8, 2}});
       picked = true;
     }
     if (state == 3) {
@@ -153,11 +135,11 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
       if (game::global.character.num().real() >= 0) character = game::global.character.num().real();
       if (Client().isServerReady.value().truthy() && !Client().gameEnds.value().truthy()) {
         if (!tookRing) {
-          SendMessage(kTakeRing, {{game::buf::kU8, 0}, {game::buf::kU16, 1}});
+          Send(kTakeRing, {{game::buf::kU8, 0}, {game::buf::kU16, 1}});
           tookRing = true;
         }
         // Asked again now and then until the exit opens and the answer comes.
-        if (!escaped && ++sinceEscape % 30 == 0) SendMessage(kEscape, {});
+        if (!escaped && ++sinceEscape % 30 == 0) Send(kEscape, {});
       }
       escaped = escaped || (tookRing && !kwl::instance_exists(game::global.player.value()));
     }
@@ -173,7 +155,7 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
     }
   };
   EXPECT_TRUE(RunUntil([&] { return backInLobby; }, 90, watch)) << server.Log();
-  if (held >= 0) IO_KeyUpCode(held);
+  Release();
   const int nid = int(Client().nid.num().real());
   server.Stop();
   const std::vector<RecordLine> record = server.Record();
