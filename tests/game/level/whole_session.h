@@ -34,9 +34,11 @@ namespace lv = game::level;
 // phase, short enough for a test. The vote waits for the players' votes
 // (`Play` votes as soon as the vote opens): its opening frame
 // prefetches three maps' pictures, which on a loaded machine may outlast a
-// short vote, whose end would then come in the same frame.
+// short vote, whose end would then come in the same frame. The match waits
+// for the client's map to load (the server starts it as soon as it has), so
+// that a slow load does not eat the short match.
 const std::vector<std::string> kShortPhases = {"--bots",   "3", "--countdown",    "1", "--vote",  "20",
-                                               "--select", "2", "--load-timeout", "8", "--match", "6",
+                                               "--select", "2", "--load-timeout", "30", "--match", "6",
                                                "--exit",   "2", "--end-pause",    "1", "--results", "3",
                                                "--map",    "7", "--wait-votes"};
 
