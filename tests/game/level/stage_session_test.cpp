@@ -38,7 +38,7 @@ const MapCase kCases[] = {
     {10, 20, "PricelessFreedom", 220, "activated"}, {11, 25, "VolcanoValley", 278, "sndid"},
     {12, 7, "Hill", 98, "optimize"},             {13, 14, "MajinForest", 140, "fade"},
     {14, 1, "HideAndSeek", 9, "zspeed"},         {15, 24, "TortureCave", 12, "collision"},
-    {16, 3, "DarkTower", 45, "alpha"},           {17, 8, "HauntDream", 108, "sY"},
+    {16, 3, "DarkTower", 45, "_timer"},           {17, 8, "HauntDream", 108, "sY"},
     {18, 27, "WoodDream", 294, "scroll"},        {19, 15, "Marijuna", 146, "acc"},
     {20, 6, "Fart", 89, "potatoTimer"},
 };
@@ -47,6 +47,10 @@ const MapCase kCases[] = {
 // script that is no map's.
 constexpr const char* kNotBuilt = "Compiled code not built yet: ";
 constexpr const char* kKnownNotBuilt = "Compiled code not built yet: kwl_GlobalScript_unnamed_3";
+
+// Placed objects that may leave by themselves before the survivor comes: a rain
+// drop falls out of the view, a mirrored sound ends with its sound.
+constexpr int32_t kRainDrop = 97, kMirroredSound = 142;
 
 // Frames the survivor spends at each object, running into it from its left.
 constexpr int kFramesAtObject = 5;
@@ -82,9 +86,9 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
   options.insert(options.end(), {"--killer", "bot"});
 
   bool entered = false, left = false, routeDone = false;
-  std::vector<int32_t> route;  // the placed instances, in the order visited
-  std::map<int32_t, int> found;
-  int probed = 0, probeSet = 0, visited = 0, gone = 0, next = 0, atObject = 0;
+  std::vector<int32_t> route, routeObjects;  // the placed instances, in the order visited, and their objects
+  std::map<int32_t, int> found, gone;
+  int probed = 0, probeSet = 0, visited = 0, next = 0, atObject = 0;
   const auto act = [&] {
     if (State() != 3) return;
     if (!InRoom(c.room)) {
@@ -99,6 +103,7 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
         if (placed.count(i->i_objindex) == 0) continue;
         ++found[i->i_objindex];
         route.push_back(i->i_id);
+        routeObjects.push_back(i->i_objindex);
         if (i->i_objindex != c.probeObject) continue;
         ++probed;
         const kwl::Value value =
@@ -115,7 +120,7 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
     if (atObject == 0) {
       CInstance* target = CInstance_Find(route[next]);
       if (target == nullptr) {
-        ++gone;
+        ++gone[routeObjects[next]];
       } else {
         ++visited;
         p.x = target->i_x - 24;
@@ -139,7 +144,14 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
   EXPECT_EQ(game::global.errorCode.num().real(), -1);
   for (const auto& [object, count] : placed) EXPECT_EQ(found[object], count) << "instances of object " << object;
   EXPECT_TRUE(routeDone) << "the match ended at object " << next << " of " << route.size() << "\n" << m_log;
-  EXPECT_EQ(visited, expected) << gone << " were gone before the survivor came";
+  int leftByThemselves = 0;
+  for (const auto& [object, count] : gone) {
+    EXPECT_TRUE(object == kRainDrop || object == kMirroredSound)
+        << count << " of object " << object << " were gone before the survivor came";
+    leftByThemselves += count;
+  }
+  EXPECT_EQ(visited + leftByThemselves, expected);
+  EXPECT_GT(visited, 0);
   EXPECT_GT(probed, 0);
   EXPECT_EQ(probeSet, probed) << c.probeVariable << " of object " << c.probeObject;
   EXPECT_TRUE(seen.results);
