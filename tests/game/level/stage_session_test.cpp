@@ -38,7 +38,7 @@ const MapCase kCases[] = {
     {10, 20, "PricelessFreedom", 220, "activated"}, {11, 25, "VolcanoValley", 278, "sndid"},
     {12, 7, "Hill", 98, "optimize"},             {13, 14, "MajinForest", 140, "fade"},
     {14, 1, "HideAndSeek", 9, "zspeed"},         {15, 24, "TortureCave", 12, "collision"},
-    {16, 3, "DarkTower", 45, "_timer"},           {17, 8, "HauntDream", 108, "sY"},
+    {16, 3, "DarkTower", 45, "_timer"},          {17, 8, "HauntDream", 108, "sY"},
     {18, 27, "WoodDream", 294, "scroll"},        {19, 15, "Marijuna", 146, "acc"},
     {20, 6, "Fart", 89, "potatoTimer"},
 };
