@@ -1,0 +1,169 @@
+// A whole session on each map against the test server's virtual players, with
+// the virtual killer: once the local survivor has its controls, a scripted
+// route puts it beside each stage object the map's room places (the room's
+// placed instances of the data catalogue), running into it for a few frames, so
+// that their contact and collision code runs. The session goes back to the
+// lobby without a script error, without the client leaving the match and
+// without a not-built line; every placed object was there and was visited, and
+// one value the map's own objects set at their start shows they ran.
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/level/whole_session.h"
+#include "game/stage/placed_objects.h"
+#include "runtime/run/room.h"
+#include "runtime/value/instance.h"
+
+namespace {
+
+using namespace sessiontest;
+
+struct MapCase {
+  int map;          // the server's map number
+  int32_t room;     // its room
+  const char* name;
+  // A value one of the map's objects sets at its start (Create), on every
+  // instance of that object.
+  int32_t probeObject;
+  const char* probeVariable;
+};
+const MapCase kCases[] = {
+    {0, 9, "HideAndSeek2", 216, "ydir"},         {1, 21, "RavineMist", 239, "shardCount"},
+    {2, 5, "DotDotDot", 61, "bgnew"},            {3, 4, "DesertTown", 62, "coll"},
+    {4, 29, "YouCantRun", 298, "overlaps"},      {5, 11, "LimpCity", 126, "charge"},
+    {6, 19, "NotPerfect", 207, "tid"},           {7, 10, "KindaFair", 120, "isBroken"},
+    {8, 0, "Act9", 8, "canStuck"},               {9, 18, "NastyParadise", 198, "canStuck"},
+    {10, 20, "PricelessFreedom", 220, "activated"}, {11, 25, "VolcanoValley", 278, "sndid"},
+    {12, 7, "Hill", 98, "optimize"},             {13, 14, "MajinForest", 140, "fade"},
+    {14, 1, "HideAndSeek", 9, "zspeed"},         {15, 24, "TortureCave", 12, "collision"},
+    {16, 3, "DarkTower", 45, "_timer"},          {17, 8, "HauntDream", 108, "sY"},
+    {18, 27, "WoodDream", 294, "scroll"},        {19, 15, "Marijuna", 146, "acc"},
+    {20, 6, "Fart", 89, "potatoTimer"},
+};
+
+// The one not-built line every session prints at its start, from a global
+// script that is no map's.
+constexpr const char* kNotBuilt = "Compiled code not built yet: ";
+constexpr const char* kKnownNotBuilt = "Compiled code not built yet: kwl_GlobalScript_unnamed_3";
+
+// Placed objects that may leave by themselves before the survivor comes: a rain
+// drop falls out of the view, a mirrored sound ends with its sound.
+constexpr int32_t kRainDrop = 97, kMirroredSound = 142;
+
+// Frames the survivor spends at each object, running into it from its left.
+constexpr int kFramesAtObject = 5;
+
+struct Body : kwl::View {
+  using View::View;
+  Field<"x"> x{*this};
+  Field<"y"> y{*this};
+  Field<"xspd"> xspd{*this};
+  Field<"yspd"> yspd{*this};
+  Field<"gspd"> gspd{*this};
+  Field<"maxHSpeed"> maxHSpeed{*this};
+};
+
+class StageSession : public WholeSessionRun, public testing::WithParamInterface<MapCase> {};
+
+TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
+  const MapCase c = GetParam();
+  const std::map<int32_t, int> placed = gametest::PlacedStageObjects(c.room);
+  int expected = 0;
+  for (const auto& [object, count] : placed) expected += count;
+  ASSERT_GT(expected, 0) << "the catalogue places no stage object in room " << c.room;
+  ASSERT_EQ(placed.count(c.probeObject), 1u) << "the probe's object is not placed in the room";
+
+  std::vector<std::string> options = kShortPhases;
+  // Long enough for the controls (30 steps after the server's ready signal)
+  // and the route at a loaded machine's pace (about 20 frames a second); the
+  // exit ring's phase that follows is still the match.
+  const int matchSeconds = 4 + (expected * kFramesAtObject) / 20;
+  for (size_t i = 0; i + 1 < options.size(); ++i) {
+    if (options[i] == "--map") options[i + 1] = std::to_string(c.map);
+    if (options[i] == "--match") options[i + 1] = std::to_string(matchSeconds);
+  }
+  options.insert(options.end(), {"--killer", "bot"});
+
+  bool entered = false, left = false, routeDone = false;
+  std::vector<int32_t> route, routeObjects;  // the placed instances, in the order visited, and their objects
+  std::map<int32_t, int> found, gone;
+  int probed = 0, probeSet = 0, visited = 0, next = 0, atObject = 0;
+  const auto act = [&] {
+    if (State() != 3) return;
+    if (!InRoom(c.room)) {
+      // The match's room was left while the match was still on.
+      left = left || (entered && !Client().gameEnds.value().truthy());
+      return;
+    }
+    kwl::Frame frame("test", nullptr, nullptr);
+    if (!entered) {
+      entered = true;
+      for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) {
+        if (placed.count(i->i_objindex) == 0) continue;
+        ++found[i->i_objindex];
+        route.push_back(i->i_id);
+        routeObjects.push_back(i->i_objindex);
+        if (i->i_objindex != c.probeObject) continue;
+        ++probed;
+        const kwl::Value value =
+            kwl::Call(kwl::kFn<"variable_instance_get">, kwl::Value(double(i->i_id)), c.probeVariable);
+        probeSet += value.kindOf() != VALUE_UNDEFINED;
+      }
+    }
+    const kwl::Value player = game::global.player.value();
+    if (routeDone || !kwl::instance_exists(player)) return;
+    // The route starts with the controls; a ride (a zipline, a lift) that
+    // takes them later does not hold it up.
+    if (next == 0 && atObject == 0 && !game::global.playerControls.value().truthy()) return;
+    const Body p(kwl::Place::Of(player));
+    if (atObject == 0) {
+      CInstance* target = CInstance_Find(route[next]);
+      if (target == nullptr) {
+        ++gone[routeObjects[next]];
+      } else {
+        ++visited;
+        p.x = target->i_x - 24;
+        p.y = target->i_y - 18;
+        p.yspd = 0;
+      }
+    }
+    // Running right at full speed into the object.
+    p.xspd = p.maxHSpeed.value();
+    p.gspd = p.maxHSpeed.value();
+    if (++atObject < kFramesAtObject) return;
+    atObject = 0;
+    routeDone = ++next == int(route.size());
+  };
+  const Seen seen = Play(options, act);
+
+  EXPECT_TRUE(seen.mapRoom);
+  EXPECT_TRUE(entered) << "the match never reached room " << c.room;
+  EXPECT_FALSE(left) << "the client left the match's room (error code " << game::global.errorCode.num().real()
+                     << ")";
+  EXPECT_EQ(game::global.errorCode.num().real(), -1);
+  for (const auto& [object, count] : placed) EXPECT_EQ(found[object], count) << "instances of object " << object;
+  EXPECT_TRUE(routeDone) << "the match ended at object " << next << " of " << route.size() << "\n" << m_log;
+  int leftByThemselves = 0;
+  for (const auto& [object, count] : gone) {
+    EXPECT_TRUE(object == kRainDrop || object == kMirroredSound)
+        << count << " of object " << object << " were gone before the survivor came";
+    leftByThemselves += count;
+  }
+  EXPECT_EQ(visited + leftByThemselves, expected);
+  EXPECT_GT(visited, 0);
+  EXPECT_GT(probed, 0);
+  EXPECT_EQ(probeSet, probed) << c.probeVariable << " of object " << c.probeObject;
+  EXPECT_TRUE(seen.results);
+  EXPECT_TRUE(seen.backInLobby);
+  std::istringstream console(m_session.ConsoleText());
+  for (std::string line; std::getline(console, line);)
+    if (line.rfind(kNotBuilt, 0) == 0) EXPECT_EQ(line, kKnownNotBuilt);
+  for (const RecordLine& r : m_record) EXPECT_EQ(r.verdict, "ok") << r.id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, StageSession, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<MapCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
