@@ -38,7 +38,9 @@ int B(uint32_t p) { return int(p) & 255; }
 bool Dark(uint32_t p) { return std::max({R(p), G(p), B(p)}) < 70; }
 bool White(uint32_t p) { return std::min({R(p), G(p), B(p)}) > 180; }
 // A button's face: light, or in the selection's dark red.
-bool Face(uint32_t p) { return std::min({R(p), G(p), B(p)}) > 150 || (R(p) > 90 && R(p) > G(p) + 40 && R(p) > B(p) + 40); }
+bool Face(uint32_t p) {
+  return std::min({R(p), G(p), B(p)}) > 150 || (R(p) > 90 && R(p) > G(p) + 40 && R(p) > B(p) + 40);
+}
 
 const orvbuild::GlyphFace& CaptionFace() {
   static const orvbuild::GlyphFace face(orvbuild::kFixed5x8Path, 8);
@@ -159,6 +161,11 @@ const std::vector<Page>& Pages() {
       {"achievements", "Achieve-|ments", {"Achivements", "ExtraMoney", "ExtraAchivements", "ExtraAchivementsList"},
        nullptr, false, true},
       {"skins", "Skins", {"Achivements", "ExtraMoney", "ExtraTails"}},
+      {"icons", "Icons", {"Achivements", "ExtraMoney", "ExtraSkins1"}},
+      {"icons, page 2", "Page|2", {"Achivements", "ExtraMoney", "ExtraSkins2"}},
+      {"icons, page 3", "Page|3", {"Achivements", "ExtraMoney", "ExtraSkins3"}},
+      {"pets", "Pets", {"Achivements", "ExtraMoney", "ExtraPenis"}},
+      {"taunts", "Taunts", {"Achivements", "ExtraMoney", "ExtraTaunts"}},
       {"main from the extras", "Back", {"Main", "Main2", "Main3"}},
   };
   return pages;
@@ -203,7 +210,8 @@ class MenuPagesWindowTest : public gametest::RunnerWindowTest {
     if (image == nullptr) return s;
     s.px.resize(size_t(kWidth) * kHeight);
     for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) s.px[size_t(y) * kWidth + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+      for (int x = 0; x < kWidth; ++x)
+        s.px[size_t(y) * kWidth + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
     XDestroyImage(image);
     return s;
   }
