@@ -99,10 +99,13 @@ const CaptionEntry* FindCaption(const Catalogue& c, const InstanceEntry& e) {
 orvbuild::Image CaptionFrame(const std::string& sprite, const std::string& text, int width, int height) {
   // Light faces with dark text, so the selection's tint shows on them and leaves the
   // text readable: the menu's buttons, the region servers' buttons, and the dark
-  // fields the game writes its own text into (text boxes, key panels).
+  // fields the game writes its own text into (text boxes, key panels). The tint
+  // multiplies the face down to dark red, so the face under the caption is as
+  // light in red as it can be: anything darker leaves black letters on a red too
+  // dark to read them on.
   const bool server = sprite.find("server") != std::string::npos;
   const bool field = sprite.find("text") != std::string::npos;
-  const uint32_t fill = field ? 0x0C1226FFu : server ? 0xC8F0D4FFu : 0xD8E4F8FFu;
+  const uint32_t fill = field ? 0x0C1226FFu : server ? 0xFAFFEEFFu : 0xFCFDFFFFu;
   const uint32_t edge = field ? 0x9FD8F0FFu : 0x203050FFu;
   const uint32_t shade = field ? 0x0C1226FFu : server ? 0x8CC8A0FFu : 0x98A8C8FFu;
   orvbuild::Image img(width, height);

@@ -95,8 +95,8 @@ orvbuild::Image LobbyScreenPicture(const std::string& kind, int frame, int width
     Fill(img, 0, 226, width, height, kBar);
     Fill(img, 0, 226, width, 227, kEdge);
   } else if (kind == "charselect") {
+    // The chosen map's backdrop shows between the bars, behind the players' figures.
     TitleBar(img, frame == 1 ? "Choose your killer" : "Choose your survivor");
-    Gradient(img, 30, 200);
     Fill(img, 0, 200, width, height, kBar);
     Fill(img, 0, 200, width, 201, kEdge);
     // The portrait's window (the portrait is drawn at (132, 230) from its centre).

@@ -2,6 +2,7 @@
 // device is, cell by cell, the glyph of the X11 misc-fixed 5 x 8 face the test
 // renders itself for the same character; and the main menu's buttons carry their
 // captions, in the same face, on the frames their placed instances start on.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "../game_session.h"
 #include "game/catalogue/catalogue.h"
 #include "game/kwl/kwl.h"
+#include "game/menu/menu.h"
 #include "tools/builder/builder.h"
 #include "tools/builder/glyph_face.h"
 
@@ -64,8 +66,26 @@ TEST_F(ReadableTextTest, DrawnTextIsTheFontsGlyphs) {
   EXPECT_GT(lit, 40);
 }
 
+// Relative luminance (sRGB) of a colour multiplied by a tint, as the device
+// blends a sprite's pixel with its instance's blend colour (0xBBGGRR).
+double Luminance(const uint8_t* rgb, uint32_t tint) {
+  double l = 0;
+  const double weight[3] = {0.2126, 0.7152, 0.0722};
+  for (int c = 0; c < 3; ++c) {
+    const double v = rgb[c] / 255.0 * double((tint >> (8 * c)) & 255) / 255.0;
+    l += weight[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return l;
+}
+double Contrast(const uint8_t* a, const uint8_t* b, uint32_t tint) {
+  const double la = Luminance(a, tint), lb = Luminance(b, tint);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // The main page's buttons: the frame each placed button starts on shows its
-// caption, in black, as the face draws it centred on the button.
+// caption, in black, as the face draws it centred on the button; and the face
+// around each letter stands out from it, plain and under the tint of the
+// selected button (which can darken it to no more than about 2.2 : 1).
 TEST(MenuCaptions, MainPageButtonsShowWhatTheyDo) {
   const orvgame::Catalogue cat = orvgame::LoadCatalogue(std::string(ORV_SOURCE_DIR) + "/game/data");
   orvbuild::GameFileBuilder b;
@@ -99,6 +119,21 @@ TEST(MenuCaptions, MainPageButtonsShowWhatTheyDo) {
         EXPECT_TRUE(p[0] == 0 && p[1] == 0 && p[2] == 0) << kCaptions[k] << " at " << x << ", " << y;
       }
     EXPECT_GT(ink, 10) << kCaptions[k];
+    // The worst contrast between a letter's pixel and the face beside it.
+    const uint32_t kPlain = 0xFFFFFF, kSelected = uint32_t(game::menu::kSelectedTint);
+    double plain = 100, selected = 100;
+    for (int y = 1; y + 1 < frame.height; ++y)
+      for (int x = 1; x + 1 < frame.width; ++x) {
+        if (expected.alpha(x, y) == 0) continue;
+        const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+        for (int d = 0; d < 4; ++d) {
+          if (expected.alpha(x + dx[d], y + dy[d]) != 0) continue;
+          plain = std::min(plain, Contrast(frame.at(x, y), frame.at(x + dx[d], y + dy[d]), kPlain));
+          selected = std::min(selected, Contrast(frame.at(x, y), frame.at(x + dx[d], y + dy[d]), kSelected));
+        }
+      }
+    EXPECT_GE(plain, 7.0) << kCaptions[k];
+    EXPECT_GE(selected, 2.1) << kCaptions[k] << " when selected";
   }
   // The two-line caption is its own frame, unlike the others.
   EXPECT_NE(main[2]->frame, main[1]->frame);

@@ -116,7 +116,7 @@ TEST_F(LobbyWindow, TheGatheringScreenDrawsItsChatBox) {
 
 // Every screen's own pixels: the screens that follow a vote show nothing of it
 // where they draw (the character select leaves its portrait's window to the
-// portrait under it).
+// portrait under it, and the band between its bars to the map's backdrop).
 TEST_F(LobbyWindow, NothingOfTheVoteRemainsOnTheNextScreen) {
   Deliver(Entered());
   Deliver(VoteStarts(4, 9, 20));
@@ -149,7 +149,7 @@ TEST_F(LobbyWindow, NothingOfTheVoteRemainsOnTheNextScreen) {
   } kCases[] = {
       {game::lobby::lobby_state::kGathering, "gathering", [](int, int) { return false; }},
       {game::lobby::lobby_state::kCharSelect, "character select",
-       [](int x, int y) { return x >= 108 && x < 156 && y >= 206; }},
+       [](int x, int y) { return (x >= 108 && x < 156 && y >= 206) || (y >= 30 && y < 200); }},
   };
   for (const auto& c : kCases) {
     vote();

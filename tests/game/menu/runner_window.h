@@ -246,6 +246,22 @@ class RunnerWindowTest : public ::testing::Test {
   }
 
   void ClickAt(int x, int y) {
+    SendButton(x, y, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendButton(x, y, false);
+  }
+
+  // The left button pressed there and held until `seen` holds (the game has
+  // acted on the press: a press let go before the runner's next step is not
+  // seen), then let go; false when that never happens.
+  bool ClickUntil(int x, int y, const std::function<bool()>& seen) {
+    SendButton(x, y, true);
+    const bool ok = WaitFor(seen);
+    SendButton(x, y, false);
+    return ok;
+  }
+
+  void SendButton(int x, int y, bool press) {
     XMotionEvent m = {};
     m.type = MotionNotify;
     m.display = m_display;
@@ -263,13 +279,9 @@ class RunnerWindowTest : public ::testing::Test {
     b.y = y;
     b.button = Button1;
     b.same_screen = True;
-    b.type = ButtonPress;
-    XSendEvent(m_display, m_window, True, ButtonPressMask, reinterpret_cast<XEvent*>(&b));
-    XSync(m_display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    b.type = ButtonRelease;
-    b.state = Button1Mask;
-    XSendEvent(m_display, m_window, True, ButtonReleaseMask, reinterpret_cast<XEvent*>(&b));
+    b.type = press ? ButtonPress : ButtonRelease;
+    b.state = press ? 0 : Button1Mask;
+    XSendEvent(m_display, m_window, True, press ? ButtonPressMask : ButtonReleaseMask, reinterpret_cast<XEvent*>(&b));
     XSync(m_display, False);
   }
 
