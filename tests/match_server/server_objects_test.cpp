@@ -114,7 +114,7 @@ TEST(ServerObjects, EachMapHearsItsObjectsWithFieldsThatFitItsRoom) {
       {"NastyParadise: snowballs roll between markers", 9, kSnowball, U, 1, 6,
        [](const Message& m) {
          const double progress = m.fields[4].value.d;
-         return F(m, 1) >= 2 && F(m, 1) <= 4 && F(m, 2) >= 0 && F(m, 2) < 10 && progress >= 0 && progress < 1;
+         return F(m, 1) >= 2 && F(m, 1) <= 4 && F(m, 2) >= 0 && F(m, 2) < 10 && F(m, 3) < 16 && progress >= 0 && progress < 1;
        }},
       {"YouCantRun: an area smokes", 4, kSmokeBurst, R, -1, 1,
        [](const Message& m) { return F(m, 0) == 1 && F(m, 1) >= 0 && F(m, 1) < 8; }},

@@ -45,13 +45,14 @@ constexpr int kEaterPlaced = 0, kEaterRemoved = 2;
 constexpr int kQuarters = 4, kSmokeAreas = 8;
 
 // NastyParadise's snowball tracks that have a first marker, with their last
-// marker's number: a ball rolls one stretch between markers a second, shatters
-// at the end and rolls again at the next change.
+// marker's number: a ball rolls one stretch between markers a second through
+// all its sprite's frames (8 and above hurt), shatters at the end and rolls
+// again at the next change.
 struct Track {
   int id, last;
 };
 constexpr Track kTracks[] = {{2, 10}, {3, 8}, {4, 4}};
-constexpr int kSnowballStart = 0, kSnowballRolling = 1, kSnowballShatter = 2, kStretchSteps = 60, kSnowballFrames = 8;
+constexpr int kSnowballStart = 0, kSnowballRolling = 1, kSnowballShatter = 2, kStretchSteps = 60, kSnowballFrames = 16;
 
 // DarkTower's sisis hang under the tower's top, creak for a second, then fall
 // until a client reports one on the floor, or the room's bottom (1024) breaks it.
