@@ -193,6 +193,12 @@ class Session : public ITransportEvents {
   // ---- stage objects players ask for (session_stage.cpp) -----------------------------
   // False when the message is none of them.
   bool OnStageMessage(Player& p, const quelnet::Message& m);
+  // ---- stage objects only the server makes (session_stage_objects.cpp) ---------------
+  // Per map: placed a few seconds into the match, then moved or renewed on a rhythm.
+  void StartServerObjects();
+  void StepServerObjects();
+  // False when the message is no answer to them.
+  bool OnServerObjectMessage(Player& p, const quelnet::Message& m);
   // ---- the exeller's clones (session_clones.cpp) -------------------------------------
   void OnPlaceClone(Player& p, const quelnet::Message& m);
   void OnUseClone(Player& p, const quelnet::Message& m);
@@ -269,6 +275,23 @@ class Session : public ITransportEvents {
   std::map<uint16_t, uint16_t> m_clones;  // standing clones: id -> owner's nid
   std::set<uint16_t> m_egg_tracks, m_black_rings;  // placed and not yet sprung or taken
   uint16_t m_next_egg_track_id = 1, m_next_black_ring_id = 1;
+  // RavineMist's ring eaters (by their one-byte id) and shards not yet taken.
+  struct Eater {
+    int x = 0, y = 0, dir = 1, home = 0;
+  };
+  std::map<uint16_t, Eater> m_eaters;
+  uint16_t m_next_eater_id = 1;
+  std::set<uint16_t> m_shards;
+  int m_shards_taken = 0;
+  int m_map_turn = 0;      // NotPerfect's quarter shown
+  int m_smoke_area = -1;   // YouCantRun's smoking area, -1 for none
+  // DarkTower's sisis hanging or falling, by id, and the step (from the first
+  // appearance) each was placed.
+  struct Sisi {
+    int x = 0, y = 0;
+    int64_t placed = 0;
+  };
+  std::map<uint8_t, Sisi> m_sisis;
   // Revivals under way, by the downed player's id.
   struct Revival {
     double progress = 0;

@@ -48,6 +48,7 @@ void Session::StartMatch() {
   m_next_ring_id = 1;
   TellStage(Player::Stage::Round, msg::kServerReady, {});
   for (int i = 0; i < m_options.rings; ++i) PlaceRing(i, i % 6 == 5);
+  StartServerObjects();
   TellStage(Player::Stage::Round, msg::kMatchClock, {m_clock});
   TellWaitingRoster();
   BotsSendPalettes();
@@ -75,6 +76,7 @@ void Session::StepMatch() {
   }
   StepRevivals();
   StepProjectile();
+  StepServerObjects();
   const int take_every = Steps(m_options.bots_take_rings_s);
   if (take_every > 0 && m_phase_step > 0 && m_phase_step % take_every == 0) BotsTakeRings();
   for (auto it = m_respawns.begin(); it != m_respawns.end() && it->first <= m_step;) {
@@ -226,7 +228,7 @@ void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, 
     case msg::kUseClone:
       return OnUseClone(p, m);
     default:
-      if (OnStageMessage(p, m)) return;
+      if (OnStageMessage(p, m) || OnServerObjectMessage(p, m)) return;
       return;  // requests of stages and abilities this server does not run
   }
 }

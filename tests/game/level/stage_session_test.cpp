@@ -43,6 +43,16 @@ const MapCase kCases[] = {
     {20, 6, "Fart", 89, "potatoTimer"},
 };
 
+// Objects that only the server's messages make on a map, by its name: each
+// must be seen in the client at some point of the match.
+const std::map<std::string, std::vector<int32_t>> kServerMade = {
+    {"RavineMist", {252, 240}},  // the ring eater, the shards
+    {"DarkTower", {56, 54}},     // the doll, the sisis
+    {"NastyParadise", {203}},    // the snowballs
+    {"YouCantRun", {297}},       // the smoke
+    {"NotPerfect", {209}},       // the turn's white flash
+};
+
 // The one not-built line every session prints at its start, from a global
 // script that is no map's.
 constexpr const char* kNotBuilt = "Compiled code not built yet: ";
@@ -88,7 +98,8 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
 
   bool entered = false, left = false, routeDone = false;
   std::vector<int32_t> route, routeObjects;  // the placed instances, in the order visited, and their objects
-  std::map<int32_t, int> found, gone;
+  std::map<int32_t, int> found, gone, serverSeen;
+  const auto made = kServerMade.find(c.name);
   int probed = 0, probeSet = 0, visited = 0, next = 0, atObject = 0;
   const auto act = [&] {
     if (State() != 3) return;
@@ -98,6 +109,9 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
       return;
     }
     kwl::Frame frame("test", nullptr, nullptr);
+    if (made != kServerMade.end())
+      for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext)
+        for (const int32_t object : made->second) serverSeen[object] += i->i_objindex == object;
     if (!entered) {
       entered = true;
       for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) {
@@ -155,6 +169,8 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
   EXPECT_GT(visited, 0);
   EXPECT_GT(probed, 0);
   EXPECT_EQ(probeSet, probed) << c.probeVariable << " of object " << c.probeObject;
+  if (made != kServerMade.end())
+    for (const int32_t object : made->second) EXPECT_GT(serverSeen[object], 0) << "object " << object << " never came";
   EXPECT_TRUE(seen.results);
   EXPECT_TRUE(seen.backInLobby);
   std::istringstream console(m_session.ConsoleText());
