@@ -56,7 +56,6 @@ struct Body : kwl::View {
   Field<"y"> y{*this};
   Field<"xspd"> xspd{*this};
   Field<"yspd"> yspd{*this};
-  Field<"isGrounded"> isGrounded{*this};
 };
 
 struct Tables : kwl::View {
@@ -363,8 +362,8 @@ TEST_F(TwoClientsTest, EachClientShowsTheOthersPlayerWithTheLooksItBought) {
   RunnerPicture picture;
   ASSERT_TRUE(picture.open()) << "no X display";
   bool inMatch = false, picked = false;
-  int stillFrames = 0, runnerStill = 0, placements = 0;
-  double runnerX = 0, runnerY = 0;
+  int stillFrames = 0, runnerStill = 0, placements = 0, sincePlaced = 0;
+  double runnerX = 0, runnerY = 0, myX = 0, myY = 0;
   Sighting last;
   Shot lastShot;
   bool seen = false;
@@ -393,13 +392,21 @@ TEST_F(TwoClientsTest, EachClientShowsTheOthersPlayerWithTheLooksItBought) {
     runnerY = ry;
     if (runnerStill < 30) return;
     const Body me(kwl::Place::Of(player));
-    stillFrames = me.isGrounded && me.xspd == 0 && me.yspd == 0 ? stillFrames + 1 : 0;
-    const double apart = std::abs(me.x.num().real() - rx), above = std::abs(me.y.num().real() - ry);
-    const bool misplaced = stillFrames >= 60 && (apart < kNearest || apart > kFarthest || above > kHigher);
+    const double mx = std::floor(me.x.num().real()), my = std::floor(me.y.num().real());
+    stillFrames = mx == myX && my == myY ? stillFrames + 1 : 0;
+    myX = mx;
+    myY = my;
+    ++sincePlaced;
+    const double apart = std::abs(mx - rx), above = std::abs(my - ry);
+    // Placed apart and still there, or tried elsewhere (a spot it never
+    // settles on counts as a wrong one).
+    const bool misplaced = (stillFrames >= 60 && (apart < kNearest || apart > kFarthest || above > kHigher)) ||
+                           (stillFrames < 60 && sincePlaced > 300);
     if (placements == 0 || (misplaced && placements < int(std::size(kBeside)))) {
       while (placements < int(std::size(kBeside)) && !StandBeside(runner, kBeside[placements])) ++placements;
       ++placements;
       stillFrames = 0;
+      sincePlaced = 0;
       return;
     }
     // A second still, and a picture every third of a second after that.
