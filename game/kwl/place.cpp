@@ -3,9 +3,33 @@
 #include "game/kwl/frame.h"
 
 #include "runtime/script/code_error.h"
+#include "runtime/script/sole_target.h"
 #include "runtime/value/qk_object.h"
 
 namespace kwl {
+
+namespace {
+
+// The sole instance of a target number (runtime/script/sole_target.h), with a
+// few targets' answers kept at once: the game's loops alternate between sensors.
+CInstance* SoleTarget(int32_t target) {
+  static SoleTargetCache caches[16];
+  return Variable_SoleTargetInstance(target, &caches[uint32_t(target) % 16]);
+}
+
+// A target's read on its sole instance's own paths (the getters and slots the
+// checked read ends in); null when it names no sole instance or the read
+// needs more (a missing variable, which the checked read reports).
+const RValue* PeekSoleTarget(int32_t target, const Var& var, RValue* scratch) {
+  CInstance* sole = SoleTarget(target);
+  if (sole == nullptr) return nullptr;
+  QkObjectBase* object = reinterpret_cast<QkObjectBase*>(sole);
+  if (var.builtin()) return Variable_GetFromObjectWhole(object, var.ref(), scratch) ? scratch : nullptr;
+  RValue* slot = Variable_OwnSlotOf(object, var.ref());
+  return slot != nullptr && Variable_PlainCopy(slot->kind, VALUE_REAL) ? slot : nullptr;
+}
+
+}  // namespace
 
 Place Place::Of(const RValue& value) {
   if (RValue_Kind(&value) == VALUE_OBJECT && value.obj != nullptr) return Object(value.obj);
@@ -29,6 +53,7 @@ const RValue* Place::PeekSlow(const Var& var, RValue* scratch) const {
       Variable_GetBuiltIn(Frame::Self(), var.id(), kArrayIndexWhole, scratch);
       return scratch;
     case Kind::Target:
+      if (const RValue* v = PeekSoleTarget(m_target, var, scratch)) return v;
       Variable_GetByIdChecked(m_target, var.id(), kArrayIndexWhole, scratch);
       return scratch;
   }
@@ -47,12 +72,26 @@ void Place::SetSlow(const Var& var, RValue* value) const {
       Variable_SetBuiltIn(Frame::Self(), var.id(), kArrayIndexWhole, value);
       return;
     case Kind::Target:
+      if (CInstance* sole = SoleTarget(m_target)) {
+        Variable_SetOnObjectWhole(reinterpret_cast<QkObjectBase*>(sole), var.ref(), value);
+        return;
+      }
       Variable_SetValueByIdChecked(m_target, var.id(), kArrayIndexWhole, value);
       return;
   }
 }
 
 void Place::AddRealSlow(const Var& var, double x) const {
+  // A real own slot of a target's sole instance: in place, as on self.
+  if (m_kind == Kind::Target && !var.builtin()) {
+    if (CInstance* sole = SoleTarget(m_target)) {
+      RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(sole), var.ref());
+      if (slot != nullptr && slot->kind == VALUE_REAL) {
+        slot->real += x;
+        return;
+      }
+    }
+  }
   KwlValue scratch, value;
   RValue_CopyNew(&value, Peek(var, &scratch));
   RValue_AddAssignReal(&value, x);

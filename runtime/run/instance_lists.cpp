@@ -10,26 +10,32 @@
 namespace {
 
 // An ordered list of instances, each at most once, with a membership set so that
-// adding thousands (instance_deactivate_all) stays linear.
+// adding thousands (instance_deactivate_all) stays linear. Every change counts
+// as an instance-list edit: what a read by object number finds depends on the
+// deferred sets too, and readers that keep an answer check that count.
 class OrderedInstanceSet {
  public:
   bool Add(CInstance* instance) {
     if (!m_members.insert(instance).second) return false;
     m_order.push_back(instance);
+    ++g_InstanceListEdits;
     return true;
   }
   bool Contains(CInstance* instance) const { return m_members.count(instance) != 0; }
   void Remove(CInstance* instance) {
     if (m_members.erase(instance) == 0) return;
     m_order.erase(std::find(m_order.begin(), m_order.end(), instance));
+    ++g_InstanceListEdits;
   }
   CInstance* At(int32_t position) const {
     return position >= 0 && size_t(position) < m_order.size() ? m_order[size_t(position)] : nullptr;
   }
   int32_t Count() const { return int32_t(m_order.size()); }
   void Clear() {
+    if (m_order.empty()) return;
     m_order.clear();
     m_members.clear();
+    ++g_InstanceListEdits;
   }
 
  private:

@@ -104,6 +104,57 @@ TEST_F(KwlTest, AnObjectsFieldsReadTheFirstInstanceAndWriteEveryInstance) {
   EXPECT_EQ(two.a.num().real(), 5);
 }
 
+// A handle of an object keeps the one instance it found only while that is
+// what the checked paths would reach: instances that come, go or are
+// deactivated between accesses are seen at the next one.
+TEST_F(KwlTest, AnObjectsHandleFollowsItsInstancesAsTheyComeAndGo) {
+  CInstance* first = Instance_CreateDepth(0, 0, nullptr, nullptr, 1, 1);
+  kwl::Frame frame("kwl test", first, first);
+  const Probe all(kwl::Place::Target(0));
+  const Probe one(first);
+  const auto missing = [&] { return RaisedErrorOf([&] { (void)all.a.num(); }); };
+  // One instance: script variables and builtins, reads, stores and +=.
+  all.a = 2;
+  all.a += 0.5;
+  all.x += 3;
+  EXPECT_EQ(one.a.num().real(), 2.5);
+  EXPECT_EQ(all.x.num().real(), 4);
+  EXPECT_EQ(double(first->i_x), 4);
+  // A second instance: writes reach both again, reads the first.
+  CInstance* second = Instance_CreateDepth(0, 0, nullptr, nullptr, 9, 9);
+  const Probe two(second);
+  two.a = 8;
+  EXPECT_EQ(all.a.num().real(), 2.5);
+  all.a += 1;
+  EXPECT_EQ(one.a.num().real(), 3.5);
+  EXPECT_EQ(two.a.num().real(), 3.5);
+  // The first gone: the second alone.
+  Instance_Destroy(first);
+  two.a = 6;
+  EXPECT_EQ(all.a.num().real(), 6);
+  all.x = 20;
+  EXPECT_EQ(double(second->i_x), 20);
+  // The only one deactivated, then destroyed: no instance, reported.
+  second->Deactivate();
+  EXPECT_NE(missing().find("Unable to find any instance for object index '0'"), std::string::npos);
+  second->Activate();
+  EXPECT_EQ(all.a.num().real(), 6);
+  Instance_Destroy(second);
+  EXPECT_NE(missing().find("Unable to find any instance for object index '0'"), std::string::npos);
+  // A new instance is found again, as is one named by its id.
+  CInstance* third = Instance_CreateDepth(0, 0, nullptr, nullptr, 5, 5);
+  all.a = 1;
+  EXPECT_EQ(Probe(third).a.num().real(), 1);
+  const Probe byId(kwl::Place::Target(third->i_id));
+  byId.a += 2;
+  byId.x += 1;
+  EXPECT_EQ(all.a.num().real(), 3);
+  EXPECT_EQ(double(third->i_x), 6);
+  // A variable the instance does not have is reported as the checked read does.
+  const std::string unset = RaisedErrorOf([&] { (void)all.b.num(); });
+  EXPECT_NE(unset.find("Variable Get 0"), std::string::npos) << unset;
+}
+
 TEST_F(KwlTest, WritingABuiltinOfAnObjectWithoutInstancesIsReportedWhereItHappens) {
   CInstance* self = Instance_CreateDepth(0, 0, nullptr, nullptr, 1, 1);
   // No instance of the sensor object exists in the scene.
