@@ -87,9 +87,10 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
 
   std::vector<std::string> options = kShortPhases;
   // Long enough for the controls (30 steps after the server's ready signal)
-  // and the route at a loaded machine's pace (about 20 frames a second); the
-  // exit ring's phase that follows is still the match.
-  const int matchSeconds = 4 + (expected * kFramesAtObject) / 20;
+  // and the route at a loaded two-core machine's pace (about 10 frames a
+  // second under the sanitizers); the exit ring's phase that follows is
+  // still the match.
+  const int matchSeconds = 4 + (expected * kFramesAtObject) / 10;
   for (size_t i = 0; i + 1 < options.size(); ++i) {
     if (options[i] == "--map") options[i + 1] = std::to_string(c.map);
     if (options[i] == "--match") options[i + 1] = std::to_string(matchSeconds);
