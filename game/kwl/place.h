@@ -9,7 +9,9 @@
 //    on writes; instance id; noone): the checked reads and writes that report a
 //    missing instance as the script would.
 // Every path is the runtime's own: nothing is cached beyond the reference's slot
-// cache, so a view always sees what the script would see.
+// cache and, for a target number that reaches exactly one instance, that
+// instance while no instance list changes (runtime/script/sole_target.h), so a
+// view always sees what the script would see.
 #pragma once
 
 #include <cstdint>

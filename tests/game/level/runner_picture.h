@@ -15,6 +15,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include "game/process_window.h"
+
 namespace sessiontest {
 
 // A window's pixels, row by row.
@@ -49,7 +51,7 @@ class RunnerPicture {
     if (m_window != 0) return true;
     int event = 0, error = 0;
     if (!XCompositeQueryExtension(m_display, &event, &error)) return false;
-    const Window found = Search(DefaultRootWindow(m_display), pid);
+    const Window found = gametest::FindProcessWindow(m_display, DefaultRootWindow(m_display), pid, kWidth, kHeight);
     if (found == 0) return false;
     const int errors = s_errors;
     XCompositeRedirectWindow(m_display, found, CompositeRedirectAutomatic);
@@ -80,37 +82,6 @@ class RunnerPicture {
   }
 
  private:
-  pid_t WindowPid(Window window) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom property = XInternAtom(m_display, "_NET_WM_PID", True);
-    if (property == 0 || XGetWindowProperty(m_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                                            &count, &after, &data) != Success) {
-      return -1;
-    }
-    const pid_t pid = data != nullptr && format == 32 && count == 1 ? pid_t(*reinterpret_cast<unsigned long*>(data)) : -1;
-    if (data != nullptr) XFree(data);
-    return pid;
-  }
-  Window Search(Window parent, pid_t pid) {
-    Window root, parentOut, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(m_display, parent, &root, &parentOut, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(m_display, children[i], &a) != 0 && a.map_state == IsViewable && a.width == kWidth &&
-          a.height == kHeight && WindowPid(children[i]) == pid) {
-        found = children[i];
-      } else {
-        found = Search(children[i], pid);
-      }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
   static int CountError(Display*, XErrorEvent*) {
     ++s_errors;
     return 0;

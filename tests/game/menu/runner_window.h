@@ -33,6 +33,8 @@
 #include <X11/extensions/Xcomposite.h>
 #include <X11/keysym.h>
 
+#include "game/process_window.h"
+
 namespace gametest {
 
 using Clock = std::chrono::steady_clock;
@@ -153,40 +155,9 @@ class RunnerWindowTest : public ::testing::Test {
     return false;
   }
 
-  // The process a window says it belongs to (_NET_WM_PID), or -1: other tests
-  // running at the same time may show windows of the same size.
-  pid_t WindowPid(Window window) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom property = XInternAtom(m_display, "_NET_WM_PID", True);
-    if (property == None || XGetWindowProperty(m_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                                               &count, &after, &data) != Success) {
-      return -1;
-    }
-    const pid_t pid = data != nullptr && format == 32 && count == 1 ? pid_t(*reinterpret_cast<unsigned long*>(data)) : -1;
-    if (data != nullptr) XFree(data);
-    return pid;
-  }
-
-  Window FindWindow(Window parent) {
-    Window root, parentOut, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(m_display, parent, &root, &parentOut, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(m_display, children[i], &a) != 0 && a.map_state == IsViewable && a.width == 480 &&
-          a.height == 270 && WindowPid(children[i]) == m_runner) {
-        found = children[i];
-      } else {
-        found = FindWindow(children[i]);
-      }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
+  // The runner's window: a shown window of the room's size that says it is
+  // the runner's (other tests may show windows of the same size).
+  Window FindWindow(Window parent) { return gametest::FindProcessWindow(m_display, parent, m_runner, 480, 270); }
 
   // Whether the window shows the selected tint (dark red) around a point: a
   // button's caption glyphs are dark under the tint, so a third of a small
