@@ -9,24 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "game/game_device.h"
-#include "game/game_session.h"
-#include "game/globals/globals.h"
-#include "game/instances.h"
+#include "game/stage/map_picture_scene.h"
 #include "game/stage/placed_objects.h"
-#include "runtime/run/element_draw.h"
-#include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/exception.h"
 #include "runtime/value/instance.h"
 
-void kwl_Object_obj_tile_Draw_0(CInstance* self, CInstance* other);
-
 namespace {
 
-constexpr int32_t kTile = 273;
-constexpr int kScreenX = 160, kScreenY = 120;
 // Points across an object's box where its colour is looked for.
 constexpr int kGrid = 5;
 
@@ -47,10 +38,6 @@ const Room kRooms[] = {
     {15, "Marijuna"},    {18, "NastyParadise"}, {24, "TortureCave"}, {25, "VolcanoValley"},
 };
 
-struct Piece : kwl::View {
-  explicit Piece(CInstance* i) : View(i) {}
-  Field<"spr"> spr{*this};
-};
 struct Box : kwl::View {
   explicit Box(CInstance* i) : View(i) {}
   Field<"bbox_left"> left{*this};
@@ -65,51 +52,7 @@ bool Near(uint32_t a, uint32_t b) {
   return true;
 }
 
-class MapObjectsPicture : public ::testing::TestWithParam<Room> {
- protected:
-  void SetUp() override {
-    if (!gametest::EnsureGameDevice()) GTEST_SKIP() << "no X display";
-    ASSERT_TRUE(m_session.Start()) << m_session.ConsoleText();
-    game::global.player = kwl::Noone();
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    m_session.End();
-  }
-
-  // The level pieces whose square holds part of their image at room point (x, y).
-  static std::vector<CInstance*> PiecesAt(double x, double y) {
-    std::vector<CInstance*> over;
-    for (CInstance* i : gametest::InstancesOf(kTile)) {
-      const double w = kwl::Call(kwl::kFn<"sprite_get_width">, Piece(i).spr.value()).num().real();
-      const double h = kwl::Call(kwl::kFn<"sprite_get_height">, Piece(i).spr.value()).num().real();
-      if (x >= i->i_x && x < i->i_x + std::min(1024.0, w) && y >= i->i_y && y < i->i_y + std::min(1024.0, h)) {
-        over.push_back(i);
-      }
-    }
-    return over;
-  }
-  // The colour at room point (x, y), moved to the screen's centre, when these
-  // instances draw there far to near, as the room's layers draw them.
-  static uint32_t Picture(double x, double y, std::vector<CInstance*> drawn) {
-    std::stable_sort(drawn.begin(), drawn.end(), [](CInstance* a, CInstance* b) { return a->i_depth > b->i_depth; });
-    gametest::ResetGameDevice();
-    const kwl::Value shift = kwl::Call(kwl::kFn<"matrix_build">, kScreenX - x, kScreenY - y, 0, 0, 0, 0, 1, 1, 1);
-    kwl::Call(kwl::kFn<"matrix_set">, 2, shift);
-    for (CInstance* i : drawn) {
-      if (i->i_objindex == kTile) {
-        kwl_Object_obj_tile_Draw_0(i, i);
-      } else {
-        CLayerInstanceElement element;
-        element.instance = i;
-        Layer_DrawInstance(&element);
-      }
-    }
-    return gametest::DevicePixel(kScreenX, kScreenY);
-  }
-
-  gametest::GameSession m_session;
-};
+using MapObjectsPicture = gametest::MapPictureTest<Room>;
 
 TEST_P(MapObjectsPicture, AStageObjectIsDrawnWhereItStands) {
   const auto placed = gametest::PlacedStageObjects(GetParam().room);

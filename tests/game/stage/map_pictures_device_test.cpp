@@ -8,21 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "game/game_device.h"
-#include "game/game_session.h"
-#include "game/globals/globals.h"
-#include "game/instances.h"
+#include "game/stage/map_picture_scene.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/exception.h"
 #include "runtime/value/instance.h"
 
-void kwl_Object_obj_tile_Draw_0(CInstance* self, CInstance* other);
-
 namespace {
 
-constexpr int32_t kTile = 273, kSpawnPoint = 259;
-constexpr int kScreenX = 160, kScreenY = 120;
+constexpr int32_t kSpawnPoint = 259;
 
 struct Map {
   int32_t room;
@@ -53,47 +47,16 @@ const Map kMaps[] = {
     {29, "YouCantRun", "Background", 77},
 };
 
-struct Piece : kwl::View {
-  explicit Piece(CInstance* i) : View(i) {}
-  Field<"spr"> spr{*this};
-};
-
-class MapPicture : public ::testing::TestWithParam<Map> {
+class MapPicture : public gametest::MapPictureTest<Map> {
  protected:
-  void SetUp() override {
-    if (!gametest::EnsureGameDevice()) GTEST_SKIP() << "no X display";
-    ASSERT_TRUE(m_session.Start()) << m_session.ConsoleText();
-    game::global.player = kwl::Noone();
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    m_session.End();
-  }
-
-  // The colour the room's pieces leave at room point (x, y), drawn far to near,
-  // with that point moved to the screen's centre; -1 when no piece's image
-  // reaches it.
+  // The colour the room's pieces leave at room point (x, y); -1 when no
+  // piece's image reaches it.
   static int64_t ColourAt(double x, double y) {
     kwl::Frame frame("test", nullptr, nullptr);
-    std::vector<CInstance*> over;
-    for (CInstance* i : gametest::InstancesOf(kTile)) {
-      const double w = kwl::Call(kwl::kFn<"sprite_get_width">, Piece(i).spr.value()).num().real();
-      const double h = kwl::Call(kwl::kFn<"sprite_get_height">, Piece(i).spr.value()).num().real();
-      // Only where the piece's square holds part of its image.
-      if (x >= i->i_x && x < i->i_x + std::min(1024.0, w) && y >= i->i_y && y < i->i_y + std::min(1024.0, h)) {
-        over.push_back(i);
-      }
-    }
+    const std::vector<CInstance*> over = PiecesAt(x, y);
     if (over.empty()) return -1;
-    std::sort(over.begin(), over.end(), [](CInstance* a, CInstance* b) { return a->i_depth > b->i_depth; });
-    gametest::ResetGameDevice();
-    const kwl::Value shift = kwl::Call(kwl::kFn<"matrix_build">, kScreenX - x, kScreenY - y, 0, 0, 0, 0, 1, 1, 1);
-    kwl::Call(kwl::kFn<"matrix_set">, 2, shift);
-    for (CInstance* i : over) kwl_Object_obj_tile_Draw_0(i, i);
-    return gametest::DevicePixel(kScreenX, kScreenY);
+    return Picture(x, y, over);
   }
-
-  gametest::GameSession m_session;
 };
 
 TEST_P(MapPicture, TheGroundUnderTheSpawnPointsIsDrawn) {
