@@ -99,15 +99,28 @@ void RecordOpen(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   Opened().push_back(argc > 0 ? QkGetString(&args[0], 0) : "<none>");
 }
 
+// url_open recorded in Opened() while this lives; the builtin is put back after.
+class RecordedOpens {
+ public:
+  RecordedOpens() {
+    const char* found = nullptr;
+    int32_t argc = 0;
+    Function_GetBuiltin(Function_FindBuiltin("url_open"), &found, &m_saved, &argc);
+    Function_Replace("url_open", &RecordOpen);
+    Opened().clear();
+  }
+  ~RecordedOpens() { Function_Replace("url_open", m_saved); }
+  RecordedOpens(const RecordedOpens&) = delete;
+  RecordedOpens& operator=(const RecordedOpens&) = delete;
+
+ private:
+  BuiltinFn m_saved = nullptr;
+};
+
 // A left press on a link asks once for its address; another button or a press
 // beside it asks for nothing.
 TEST_F(MenuWidgetsTest, ALinkOpensItsAddressOnALeftPress) {
-  const char* found = nullptr;
-  BuiltinFn saved = nullptr;
-  int32_t argc = 0;
-  Function_GetBuiltin(Function_FindBuiltin("url_open"), &found, &saved, &argc);
-  Function_Replace("url_open", &RecordOpen);
-  Opened().clear();
+  const RecordedOpens opens;
   CInstance* link = nullptr;
   for (CInstance* i : All(kObjLink1)) {
     if (Text(i, "open_url") == game::menu::kCommunityChatUrl) link = i;
@@ -132,18 +145,12 @@ TEST_F(MenuWidgetsTest, ALinkOpensItsAddressOnALeftPress) {
   Step();
   Click(x, y - 40);
   EXPECT_EQ(Opened().size(), 2u);
-  Function_Replace("url_open", saved);
 }
 
 // The community picture: half transparent, and a left press on it (not beside
 // it) opens the community chat.
 TEST_F(MenuWidgetsTest, TheCommunityPictureOpensTheChatOnALeftPressOnIt) {
-  const char* found = nullptr;
-  BuiltinFn saved = nullptr;
-  int32_t argc = 0;
-  Function_GetBuiltin(Function_FindBuiltin("url_open"), &found, &saved, &argc);
-  Function_Replace("url_open", &RecordOpen);
-  Opened().clear();
+  const RecordedOpens opens;
   CInstance* picture = nullptr;
   {
     kwl::Frame frame("menu test", nullptr, nullptr);
@@ -159,7 +166,6 @@ TEST_F(MenuWidgetsTest, TheCommunityPictureOpensTheChatOnALeftPressOnIt) {
   Click(310, 240);
   EXPECT_EQ(Opened().size(), 1u);
   EXPECT_EQ(Num(picture, "image_alpha"), 0.5);
-  Function_Replace("url_open", saved);
 }
 
 // The list eases towards its target; the wheel, the keys and the arrows move the
