@@ -230,9 +230,8 @@ TEST(MenuCredits, HaveTheirShape) {
   EXPECT_NE(lines.back().back(), ' ');
 }
 
-// After the menu room starts, no block of the pages built here runs the
-// not-built stub (the shop pages' blocks, 252 to 493 but 431 and 432, are not
-// built yet).
+// After the menu room starts, no block of the menu room runs the not-built
+// stub.
 TEST_F(MenuAboutTest, TheBuiltBlocksRunNoStub) {
   const std::string prefix = "kwl_RoomCC_room_menu_";
   int rows = 0;
@@ -240,14 +239,12 @@ TEST_F(MenuAboutTest, TheBuiltBlocksRunNoStub) {
     const std::string name = g_GameScriptTable[i].name;
     if (name.rfind(prefix, 0) != 0) continue;
     const int n = std::stoi(name.substr(prefix.size()));
-    // The skin and pet pages of the shop are not built yet.
-    if ((n >= 252 && n <= 405) || (n >= 466 && n <= 471) || (n >= 486 && n <= 493)) continue;
     ++rows;
     EXPECT_FALSE(ScriptRow_IsStub(&g_GameScriptTable[i])) << name;
     EXPECT_EQ(m_session.ConsoleText().find("not built yet: " + prefix + std::to_string(n) + "_"), std::string::npos)
         << name;
   }
-  EXPECT_EQ(rows, 511 - 154 - 6 - 8);
+  EXPECT_EQ(rows, 511);
 }
 
 }  // namespace

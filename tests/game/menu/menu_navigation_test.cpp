@@ -7,6 +7,7 @@
 #include "game/settings/settings.h"
 #include "runtime/input/input_state.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/value/function_registry.h"
 
 namespace gametest {
 namespace {
@@ -114,6 +115,31 @@ TEST_F(MenuTest, TheServerRowSelectsAndJoinsByColumn) {
   Tap(kBack);
   EXPECT_EQ(Menu().submenu.num().real(), 0);
   EXPECT_TRUE(LayerVisible("Main"));
+}
+
+int s_gameEnds = 0;
+void RecordGameEnd(RValue&, CInstance*, CInstance*, int, RValue*) { ++s_gameEnds; }
+
+// The main page's last button ends the game; no other of its buttons does.
+TEST_F(MenuTest, TheLastButtonOfTheMainPageEndsTheGame) {
+  const char* name = nullptr;
+  int32_t argc = 0;
+  BuiltinFn gameEnd = nullptr;
+  Function_GetBuiltin(Function_FindBuiltin("game_end"), &name, &gameEnd, &argc);
+  Function_Replace("game_end", RecordGameEnd);
+  s_gameEnds = 0;
+  for (int row = 0; row < 4; ++row) {
+    Tap(kEscape);
+    for (int k = 0; k < row; ++k) Tap(kRight);
+    Tap(kConfirm);
+  }
+  const int before = s_gameEnds;
+  Tap(kEscape);
+  Tap(kLeft);  // the line wraps to its last button
+  Tap(kConfirm);
+  Function_Replace("game_end", gameEnd);
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(s_gameEnds, 1);
 }
 
 TEST_F(MenuTest, AClickPressesTheWidgetUnderTheMouse) {

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kCreditsPage = 18;
 constexpr int kSoundNotice = 165;
+constexpr int32_t kObjSecret = 164;
 
 std::vector<int>& Sounds() {
   static std::vector<int> sounds;
@@ -83,6 +84,36 @@ TEST_F(MenuShopSecretTest, AWordTypedOnTheCreditsPageEquipsItsPetOnce) {
     EXPECT_EQ(Pet(), c.pet);
     EXPECT_EQ(Notices(), 1);
     EXPECT_NE(Saved().find("\"pet\":" + std::to_string(int(c.pet)) + ".0"), std::string::npos) << Saved();
+  }
+}
+
+// Each word of the page's own list, typed alone, gives the hidden pet of its
+// place and nothing else: no word is the ending of another.
+TEST_F(MenuShopSecretTest, EachWordOfTheListEquipsThePetOfItsPlace) {
+  struct Secret : kwl::View {
+    using View::View;
+    Field<"codes"> codes{*this};
+  };
+  std::vector<std::string> words;
+  {
+    kwl::Frame frame("menu test", nullptr, nullptr);
+    const kwl::Value codes = Secret(kwl::Place::Target(kObjSecret)).codes.value();
+    const int n = int(kwl::Call(kwl::kFn<"array_length">, codes).num().real());
+    for (int i = 0; i < n; ++i) {
+      const kwl::Value word = kwl::Call(kwl::kFn<"array_get">, codes, i);
+      ASSERT_EQ(RValue_Kind(&word), VALUE_STRING);
+      words.push_back(word.str->text);
+    }
+  }
+  ASSERT_EQ(words.size(), 22u);
+  for (size_t i = 0; i < words.size(); ++i) {
+    SCOPED_TRACE(words[i]);
+    Show(0);
+    Show(kCreditsPage);
+    Type(words[i]);
+    Step(2);
+    EXPECT_EQ(Pet(), double(i + 7));
+    EXPECT_EQ(Notices(), 1);
   }
 }
 
