@@ -19,13 +19,19 @@ struct Room {
   int32_t room;
   const char* name;
 };
-// The maps whose placed stage objects draw in the room at its start. The others'
-// draw nothing there: DotDotDot's stairs, floors and MajinForest's marker are
-// invisible areas and its controllers draw on the screen's overlay (as do
-// RavineMist's), MajinForest's trigger is an outline, NotPerfect's zone keepers
-// are invisible and its backdrop lies behind the ground, PricelessFreedom's
-// lifts start transparent until ridden, YouCantRun's smoke areas are invisible,
-// and the weed zone's conveyor and self-insert draw by the match's level state.
+// The maps whose placed stage objects draw in the room at its start. The other
+// seven show theirs only in a running match (map_objects_in_match_pictures_
+// device_test.cpp): DotDotDot's stairs and floors are invisible areas and its
+// controller draws its darkness on the GUI pass once the view is on a lower
+// floor; MajinForest's marker is invisible, its trigger an outline, and its
+// controller flashes the GUI pass when a player is taken through; RavineMist's
+// shards come by the server's message and its counter draws on the GUI pass;
+// NotPerfect's zone keepers are invisible, its backdrop lies behind the ground,
+// its ring shows once the exit opens and its flash comes with the map turn;
+// PricelessFreedom's lifts fade in over the match's first steps; YouCantRun's
+// smoke areas are invisible and lay their smoke at the server's message; and
+// the weed zone's self-insert draws by the state of the level controller that
+// the match makes.
 const Room kRooms[] = {
     {0, "Act9"},         {1, "AngelIsland"},   {3, "DarkTower"},    {4, "DesertTown"},    {6, "FartZone"},
     {7, "GreenHill"},    {8, "HauntDream"},    {9, "HideAndSeek2"}, {10, "KindAndFair"},  {11, "LimpCity"},
