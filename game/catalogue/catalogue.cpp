@@ -346,12 +346,13 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (s.look == "ending") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EndingPicture(s.width, s.height));
-    } else if (s.look == "black") {
-      // The fades' picture: drawn at an alpha, it darkens what is under it.
-      Placeholder black(Shape::Rect);
-      black.colour = 0x000000FFu;
-      black.marker = false;
-      sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, black);
+    } else if (s.look == "black" || s.look == "white") {
+      // The fades' and flashes' picture: drawn at an alpha, it darkens or
+      // lightens what is under it.
+      Placeholder fill(Shape::Rect);
+      fill.colour = s.look == "black" ? 0x000000FFu : 0xFFFFFFFFu;
+      fill.marker = false;
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, fill);
     } else if (s.look.rfind("screen ", 0) == 0) {
       const std::string kind = s.look.substr(7);
       if (!IsLobbyScreen(kind)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown screen \"" + kind + "\"");
