@@ -10,6 +10,7 @@
 #include "game/catalogue/achievement_sheet.h"
 #include "game/catalogue/figures.h"
 #include "game/catalogue/glyph_sheets.h"
+#include "game/catalogue/hud_badges.h"
 #include "game/catalogue/layer_filters.h"
 #include "game/catalogue/lobby_pictures.h"
 #include "game/catalogue/message_pictures.h"
@@ -372,6 +373,11 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       }
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(LabelPanel(texts[size_t(f) % texts.size()], s.width, s.height));
+    } else if (IsBadgeLook(s.look)) {
+      const BadgeLook badge = ParseBadgeLook(s.look, s.name);
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(BadgeFrame(badge, f, s.origin_y, s.width, s.height, s.name));
     } else if (s.look == "thumbnails") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) {
@@ -449,7 +455,7 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     sp->origin(s.origin_x, s.origin_y);
     // The lobby's and the HUD's pictures keep the whole frame as their box, as the
     // filled placeholders before them did, whatever of it the picture leaves clear.
-    for (const char* look : {"screen ", "label", "thumbnails", "icons", "portrait", "arrow ", "meter "})
+    for (const char* look : {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter "})
       if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");

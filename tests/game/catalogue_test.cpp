@@ -18,6 +18,7 @@
 
 #include "game/catalogue/achievement_sheet.h"
 #include "game/catalogue/catalogue.h"
+#include "game/catalogue/hud_badges.h"
 #include "game/catalogue/message_pictures.h"
 #include "game/catalogue/terrain.h"
 #include "game/link/game_script_table.h"
@@ -414,6 +415,43 @@ TEST(GameCatalogue, MetersFillFrameByFrame) {
     EXPECT_GT(filled(s.frames[s.frames.size() / 2]), 0);
     EXPECT_LT(filled(s.frames[s.frames.size() / 2]), s.frames.back().width - 2);
   }
+}
+
+// A HUD icon's look that is malformed, or whose caption does not fit the part of
+// the cell the window shows, is refused with the sprite and the reason.
+TEST(GameCatalogue, HudBadgesThatCannotShowTheirCaptionAreRefused) {
+  const struct {
+    const char* look;
+    int width, height, origin_y;
+    const char* message;
+  } cases[] = {
+      {"badge 6 HIT", 32, 32, 16, "spr_x: look \"badge 6 HIT\" is not \"badge LEFT RIGHT TEXT\""},
+      {"badge six 32 HIT", 32, 32, 16, "is not \"badge LEFT RIGHT TEXT\""},
+      {"badge 32 6 HIT", 32, 32, 16, "is not \"badge LEFT RIGHT TEXT\""},
+      {"badge 12 32 SHIELD", 32, 32, 16, "spr_x: caption \"SHIELD\" needs 31 columns; 20 show on screen"},
+      {"badge 0 32 HIT", 32, 32, 2, "spr_x: caption \"HIT\" needs 8 rows around row 2 of a cell 32 high"},
+      {"badge 0 32 \x01", 32, 32, 16, "has no glyphs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.look);
+    try {
+      BadgeFrame(ParseBadgeLook(c.look, "spr_x"), 0, c.origin_y, c.width, c.height, "spr_x");
+      ADD_FAILURE() << "accepted";
+    } catch (const CatalogueError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  // What fits is drawn: white text on the badge, the rest of the cell clear.
+  const orvbuild::Image img = BadgeFrame(ParseBadgeLook("badge 12 32 GOO;RNG", "spr_x"), 1, 16, 32, 32, "spr_x");
+  int text = 0, clear = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      text += img.at(x, y)[0] == 255 && img.alpha(x, y) == 255;
+      clear += img.alpha(x, y) == 0;
+      if (x < 12) EXPECT_EQ(img.alpha(x, y), 0) << x << ", " << y;
+    }
+  EXPECT_GT(text, 20);
+  EXPECT_GT(clear, 32 * 32 - 16 * 8 - 1);
 }
 
 // The achievements page draws row i of sprite 87 (38 pixels high) for

@@ -8,6 +8,7 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
+#include "runtime/gfx/pixel_transfer.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
@@ -35,5 +36,18 @@ bool EnsureGameDevice() { return testsupport::EnsureLiveDevice("Orvolith Game Te
 void ResetGameDevice() { testsupport::ResetLiveDevice(kDeviceWidth, kDeviceHeight); }
 
 uint32_t DevicePixel(int x, int y) { return testsupport::LivePixel(x, y); }
+
+std::vector<uint32_t> DevicePixels() {
+  int32_t format = 0;
+  uint8_t* p = Graphics::ReadScreenPixels(0, 0, kDeviceWidth, kDeviceHeight, &format);
+  if (p == nullptr) return {};
+  std::vector<uint32_t> out(size_t(kDeviceWidth) * kDeviceHeight);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint8_t* q = p + 4 * i;
+    out[i] = uint32_t{q[0]} | uint32_t{q[1]} << 8 | uint32_t{q[2]} << 16 | uint32_t{q[3]} << 24;
+  }
+  MemoryManager::Free(p);
+  return out;
+}
 
 }  // namespace gametest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace gametest {
 
@@ -16,6 +17,9 @@ constexpr int kDeviceHeight = 240;
 void ResetGameDevice();
 // RGBA of a back-buffer pixel (top-down), after what is batched is drawn.
 uint32_t DevicePixel(int x, int y);
+// RGBA of the whole back buffer in one read, rows top-down, kDeviceWidth pixels
+// a row; empty when it cannot be read.
+std::vector<uint32_t> DevicePixels();
 inline int ChannelOf(uint32_t rgba, int c) { return static_cast<int>((rgba >> (8 * c)) & 0xFF); }
 
 }  // namespace gametest

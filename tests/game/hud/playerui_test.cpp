@@ -122,73 +122,73 @@ TEST_F(PlayerUiTest, KillerIconsShowTheirReadiness) {
   };
   const Case cases[] = {
       {"exe ready, not jumping", kExe, [](auto& s) { s.attackTimer = 0; s.invisTimer = -1200; },
-       {{25, 245, 456, 0, 10, 240}, Black(26, 245), {10, 205, 457, 0, 3, 218, kRed, 0.5},
-        {10, 262, 458, 0, 4, 250}, Black(20, 262)}},
+       {{25, 242, 456, 0, 10, 240}, Black(26, 242), {10, 218, 457, 0, 3, 218, kRed, 0.5},
+        {10, 250, 458, 0, 4, 250}, Black(20, 250)}},
       {"exe recharging, jumping", kExe,
        [](auto& s) {
          s.attackTimer = 90;
          s.invisTimer = -600;
          s.isJumping = true;
        },
-       {{20, 245, 456, 0, 5, 240, kRed, 0.5}, Black(21, 245), {10, 205, 457, 0, 3, 218, kWhite, 1},
-        {10, 262, 458, 0, 2, 250, kRed, 0.5}, Black(18, 262)}},
+       {{20, 242, 456, 0, 5, 240, kRed, 0.5}, Black(21, 242), {10, 218, 457, 0, 3, 218, kWhite, 1},
+        {10, 250, 458, 0, 2, 250, kRed, 0.5}, Black(18, 250)}},
       {"exe's attack timer below 0 puts the icon further right, red", kExe,
-       [](auto& s) { s.attackTimer = -90; }, {{30, 245, 456, 0, 15, 240, kRed, 1}, Black(31, 245)}},
-      {"exe invisible: no invisibility icon", kExe, [](auto& s) { s.invisTimer = 300; }, {Black(10, 262)}},
+       [](auto& s) { s.attackTimer = -90; }, {{30, 242, 456, 0, 15, 240, kRed, 1}, Black(31, 242)}},
+      {"exe invisible: no invisibility icon", kExe, [](auto& s) { s.invisTimer = 300; }, {Black(10, 250)}},
       {"chaos in its slime form", kChaos,
        [](auto& s) {
          s.slimeTimer = 300;
          s.isJumping = true;
        },
-       {Black(10, 205), {10, 262, 447, 0, 4, 250}, Black(25, 245)}},
+       {Black(10, 218), {10, 250, 447, 0, 4, 250}, Black(10, 240)}},
       {"chaos stuck on the ground facing right", kChaos,
        [](auto& s) {
          s.stuckTimer = 16;
          s.isGrounded = true;
          s.stuckDir = 1;
        },
-       {{25, 245, 448, 1, 10, 240}}},
+       {{25, 242, 448, 1, 10, 240}}},
       {"chaos attack recharging in the air", kChaos,
        [](auto& s) {
          s.stuckTimer = 15;
          s.slimeTimer = 0;
          s.attackTimer = 60;
        },
-       {{12, 246, 446, 1, 5, 240, kRed, 0.5}, Black(13, 246)}},
+       {{12, 242, 446, 1, 5, 240, kRed, 0.5}, Black(13, 242)}},
       {"exetior attack ready on the ground", kExetior,
        [](auto& s) {
          s.isGrounded = true;
          s.bringTimer = 2520;
        },
-       {{17, 240, 461, 0, 10, 240}, Black(18, 240), Black(10, 262)}},
+       {{17, 240, 461, 0, 10, 240}, Black(18, 240), Black(10, 250)}},
       {"exetior rings ready where none may spawn", kExetior,
        [](auto& s) {
          s.attackTimer = 180;
          s.bringTimer = 0;
          s.canSpawnRings = false;
        },
-       {{19, 262, 462, 0, 4, 250, kRed, 1}, Black(20, 262)}},
+       {{19, 250, 462, 0, 4, 250, kRed, 1}, Black(20, 250)}},
       {"exetior rings ready", kExetior,
        [](auto& s) {
          s.attackTimer = 180;
          s.bringTimer = 0;
          s.canSpawnRings = true;
        },
-       {{19, 262, 462, 0, 4, 250}}},
+       {{19, 250, 462, 0, 4, 250}}},
       {"exeller clone recharging", kExeller,
        [](auto& s) {
          s.attackTimer = 180;
          s.cloneTimer = 900;
          s.cloneCount = 0;
        },
-       {{10, 262, 459, 0, 2, 250, kRed, 0.5}}},
+       {{10, 250, 459, 0, 2, 250, kRed, 0.5}}},
       {"exeller with two clones", kExeller,
        [](auto& s) {
          s.attackTimer = 180;
          s.cloneTimer = 0;
          s.cloneCount = 2;
        },
-       {Black(10, 262)}},
+       {Black(10, 250)}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -210,7 +210,7 @@ TEST_F(PlayerUiTest, ExellerShowsItsCloneSwitchWhileAnUpOrDownKeyIsHeld) {
     s.cloneCount = 2;
     Hold(key);
     IO_StepInput();
-    Expect({{10, 262, 460, 0, 4, 250}});
+    Expect({{10, 250, 460, 0, 4, 250}});
     Release(key);
     IO_StepInput();
     ClearScene();
@@ -230,28 +230,27 @@ TEST_F(PlayerUiTest, SurvivorIconsShowTheirReadiness) {
          s.flyTimer = -420;
          s.attackTimer = 1380;
        },
-       {{25, 245, 468, 0, 10, 240}, Black(26, 245), Black(10, 262)}},
+       {{25, 242, 468, 0, 10, 240}, Black(26, 242), Black(20, 250)}},
       {"tails revived, attack half recharged", kTails,
        [](auto& s) {
          s.revivalTimes = 2;
          s.flyTimer = 0;
          s.attackTimer = 360;
        },
-       {{21, 262, 467, 0, 6, 250, kRed, 0.5}, Black(22, 262)}},
+       {{21, 250, 467, 0, 6, 250, kRed, 0.5}, Black(22, 250)}},
       {"knux revived: glide frame 1, attack ready sooner", kKnux,
        [](auto& s) {
          s.revivalTimes = 2;
          s.glideTimer = 0;
          s.attackTimer = 0;
        },
-       // (20, 225) lies on the frame's marker band, which tells the frames apart.
-       {{25, 230, 464, 1, 10, 240}, {20, 225, 464, 1, 10, 240}, {25, 270, 463, 0, 10, 258}}},
+       {{25, 242, 464, 1, 10, 240}, {25, 260, 463, 0, 10, 258}}},
       {"knux attack recharging", kKnux,
        [](auto& s) {
          s.glideTimer = 900;
          s.attackTimer = 600;
        },
-       {Black(25, 230), {20, 270, 463, 0, 5, 258, kRed, 0.5}, Black(21, 270)}},
+       {Black(25, 242), {20, 260, 463, 0, 5, 258, kRed, 0.5}, Black(21, 260)}},
       {"egg ready, the tracker needs its contact", kEgg,
        [](auto& s) {
          s.djumpRecharge = 0;
@@ -259,19 +258,19 @@ TEST_F(PlayerUiTest, SurvivorIconsShowTheirReadiness) {
          s.trackerRecharge = 0;
          s.isColliding = false;
        },
-       {{25, 208, 452, 0, 10, 222}, {25, 240, 453, 0, 10, 240}, {25, 270, 454, 0, 10, 258, kRed, 1}}},
+       {{25, 222, 452, 0, 10, 222}, {25, 240, 453, 0, 10, 240}, {25, 260, 454, 0, 10, 258, kRed, 1}}},
       {"egg's tracker in contact", kEgg,
        [](auto& s) {
          s.trackerRecharge = -5;  // below 0 counts as ready
          s.isColliding = true;
        },
-       {{25, 270, 454, 0, 10, 258}}},
+       {{25, 260, 454, 0, 10, 258}}},
       {"amy's hammer jump half recharged", kAmy,
        [](auto& s) {
          s.hjumpTimer = 270;
          s.attackTimer = 0;
        },
-       {{20, 228, 445, 0, 5, 240, kRed, 0.5}, {25, 270, 444, 0, 10, 258}}},
+       {{20, 240, 445, 0, 5, 240, kRed, 0.5}, {25, 260, 444, 0, 10, 258}}},
       {"cream's rings stand a pixel higher and need no contact", kCream,
        [](auto& s) {
          s.ringsTimer = 0;
@@ -279,7 +278,7 @@ TEST_F(PlayerUiTest, SurvivorIconsShowTheirReadiness) {
          s.flyTimer = 900;
          s.dashTimer = 1800;
        },
-       {{25, 272, 451, 0, 10, 257, kRed, 1}, Black(25, 273)}},
+       {{25, 260, 451, 0, 10, 257, kRed, 1}, Black(25, 261)}},
       {"cream revived: flight and rings frame 1", kCream,
        [](auto& s) {
          s.revivalTimes = 2;
@@ -288,22 +287,21 @@ TEST_F(PlayerUiTest, SurvivorIconsShowTheirReadiness) {
          s.ringsTimer = 0;
          s.isColliding = false;
        },
-       {{25, 208, 450, 1, 10, 222}, {20, 207, 450, 1, 10, 222}, {25, 240, 449, 0, 10, 240},
-        {25, 272, 451, 1, 10, 257}}},
+       {{25, 222, 450, 1, 10, 222}, {25, 240, 449, 0, 10, 240}, {25, 260, 451, 1, 10, 257}}},
       {"sally's ready attack is red on the ground", kSally,
        [](auto& s) {
          s.isGrounded = true;
          s.attackTimer = 0;
          s.shieldRechrage = 1800;
        },
-       {{25, 230, 465, 0, 10, 240, kRed, 1}, Black(25, 270)}},
+       {{25, 242, 465, 0, 10, 240, kRed, 1}, Black(25, 260)}},
       {"sally revived in the air", kSally,
        [](auto& s) {
          s.revivalTimes = 2;
          s.attackTimer = 0;
          s.shieldRechrage = 450;
        },
-       {{25, 230, 465, 1, 10, 240}, {20, 225, 465, 1, 10, 240}, {20, 270, 466, 1, 5, 258, kRed, 0.5}}},
+       {{25, 242, 465, 1, 10, 240}, {20, 260, 466, 1, 5, 258, kRed, 0.5}}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -334,7 +332,7 @@ TEST_F(PlayerUiTest, TheEmotionIconShowsForAnIdleOrEmotingSurvivorOnly) {
     const ::Local s(Local(k.c));
     s.state = k.state;
     s.emotion = k.emotion;
-    Expect({k.shown ? Probe{460, 210, 455, 0, 470, 222} : Black(460, 210)});
+    Expect({k.shown ? Probe{460, 222, 455, 0, 470, 222} : Black(460, 222)});
     ClearScene();
   }
 }
@@ -351,7 +349,7 @@ TEST_F(PlayerUiTest, NothingIsDrawnWithTheHudOffOrNoLivingPlayer) {
     if (off == Off::Hud) game::global.showHud = false;
     if (off == Off::Dead) s.isDead = true;
     if (off == Off::Missing) ClearScene();
-    Expect({Black(25, 230), Black(25, 270), Black(460, 210)});
+    Expect({Black(25, 242), Black(25, 260), Black(460, 222)});
     ClearScene();
   }
 }
@@ -361,7 +359,7 @@ TEST_F(PlayerUiTest, ACharacterNumberOutsideTheTablesGetsOnlyTheEmotionIcon) {
   s.state = 0;
   s.hjumpTimer = 0;
   game::global.character = 9;
-  Expect({Black(25, 230), {460, 210, 455, 0, 470, 222}});
+  Expect({Black(25, 242), {460, 222, 455, 0, 470, 222}});
 }
 
 }  // namespace
