@@ -69,7 +69,8 @@ void PlainFrame(std::vector<Mover>& movers, bool collisions) {
     m.y += m.vspeed;
   }
   if (!collisions) return;
-  // Grid broad phase (cells of 32), then 8 x 8 box overlap tests.
+  // Grid broad phase (cells of 32), then 8 x 8 box overlap tests on whole
+  // pixels, as the runtime rounds an instance's box.
   std::unordered_map<int64_t, std::vector<int32_t>> grid;
   grid.reserve(movers.size());
   for (size_t i = 0; i < movers.size(); ++i) {
@@ -86,7 +87,7 @@ void PlainFrame(std::vector<Mover>& movers, bool collisions) {
         for (int32_t j : it->second) {
           if (size_t(j) <= i) continue;
           const Mover& b = movers[size_t(j)];
-          if (std::fabs(a.x - b.x) < 8 && std::fabs(a.y - b.y) < 8) g_hits += 2;
+          if (std::fabs(std::rint(a.x) - std::rint(b.x)) < 8 && std::fabs(std::rint(a.y) - std::rint(b.y)) < 8) g_hits += 2;
         }
       }
     }
