@@ -16,6 +16,7 @@
 #include "../draw_recorder.h"
 #include "../game_device.h"
 #include "../scene.h"
+#include "hud_character.h"
 #include "game/hud/playerui.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/input/input_state.h"
@@ -29,23 +30,7 @@ constexpr int32_t kPlayerUi = 199;
 constexpr int kWindowWidth = 480, kWindowHeight = 270;
 constexpr uint32_t kWhiteTint = 0xFFFFFF, kRedTint = 0x0000FF;  // as the game writes colours: red in the low byte
 
-// The character's variables the HUD reads.
-struct Local : game::Player {
-  using Player::Player;
-  Field<"invisTimer"> invisTimer{*this};
-  Field<"bringTimer"> bringTimer{*this};
-  Field<"canSpawnRings"> canSpawnRings{*this};
-  Field<"cloneTimer"> cloneTimer{*this};
-  Field<"cloneCount"> cloneCount{*this};
-  Field<"flyTimer"> flyTimer{*this};
-  Field<"djumpRecharge"> djumpRecharge{*this};
-  Field<"trackerRecharge"> trackerRecharge{*this};
-  Field<"isColliding"> isColliding{*this};
-  Field<"hjumpTimer"> hjumpTimer{*this};
-  Field<"dashTimer"> dashTimer{*this};
-  Field<"ringsTimer"> ringsTimer{*this};
-  Field<"stuckDir"> stuckDir{*this};
-};
+using Local = HudCharacter;
 
 using Point = std::pair<int, int>;  // GUI coordinates
 

@@ -9,6 +9,7 @@
 
 #include "../game_device.h"
 #include "../scene.h"
+#include "hud_character.h"
 #include "game/hud/playerui.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/input/input_state.h"
@@ -22,22 +23,7 @@ using kwl::Value;
 constexpr int32_t kPlayerUi = 199;
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0x0000FF;  // as the game writes colours: red in the low byte
 
-// The character's variables the HUD reads.
-struct Local : game::Player {
-  using Player::Player;
-  Field<"invisTimer"> invisTimer{*this};
-  Field<"bringTimer"> bringTimer{*this};
-  Field<"canSpawnRings"> canSpawnRings{*this};
-  Field<"cloneTimer"> cloneTimer{*this};
-  Field<"cloneCount"> cloneCount{*this};
-  Field<"flyTimer"> flyTimer{*this};
-  Field<"djumpRecharge"> djumpRecharge{*this};
-  Field<"trackerRecharge"> trackerRecharge{*this};
-  Field<"isColliding"> isColliding{*this};
-  Field<"hjumpTimer"> hjumpTimer{*this};
-  Field<"dashTimer"> dashTimer{*this};
-  Field<"ringsTimer"> ringsTimer{*this};
-};
+using Local = HudCharacter;
 
 // One read-back point in GUI coordinates: the icon expected there (by its
 // sprite, frame and origin) with its tint and alpha; sprite -1 for nothing.
