@@ -1,7 +1,9 @@
 #include "game/kwl/builtins.h"
 
 #include "runtime/builtins/world_builtin_support.h"
+#include "runtime/run/builtins/collision_builtins.h"
 #include "runtime/script/array_access.h"
+#include "runtime/script/profile_hooks.h"
 #include "runtime/script/variable_access.h"
 
 namespace kwl {
@@ -21,6 +23,16 @@ Value At(int line, const A&... args) {
   return Call(kFn<N>, args...);
 }
 
+// A collision builtin the game calls in its loops, straight to its work: the
+// same result and errors as through the builtin table, without the argument
+// array, and still shown in the profiler as that builtin.
+template <Name N, class Query>
+auto Direct(int line, Query query) {
+  Frame::At(line);
+  const ProfileScope section(kProfileBuiltin, kFn<N>.id());
+  return query();
+}
+
 }  // namespace
 
 Value ObjectRef(int32_t index) { return Ref(world_ref::kObject, index); }
@@ -35,13 +47,21 @@ bool keyboard_check(Num key, int line) { return At<"keyboard_check">(line, key).
 bool keyboard_check_pressed(Num key, int line) { return At<"keyboard_check_pressed">(line, key).truthy(); }
 
 bool position_meeting(Num x, Num y, const Value& target, int line) {
-  return At<"position_meeting">(line, x, y, target).truthy();
+  return Direct<"position_meeting">(line, [&] {
+    return Collision_PositionMeetingAt(Frame::Self(), Frame::Other(), float(x.real()), float(y.real()), &target);
+  });
 }
 Value instance_position(Num x, Num y, const Value& target, int line) {
-  return At<"instance_position">(line, x, y, target);
+  return Direct<"instance_position">(line, [&] {
+    Value hit;
+    Collision_InstancePositionAt(&hit, Frame::Self(), float(x.real()), float(y.real()), &target);
+    return hit;
+  });
 }
 bool place_meeting(Num x, Num y, const Value& target, int line) {
-  return At<"place_meeting">(line, x, y, target).truthy();
+  return Direct<"place_meeting">(line, [&] {
+    return Collision_PlaceMeetingAt(Frame::Self(), Frame::Other(), float(x.real()), float(y.real()), &target);
+  });
 }
 Num collision_circle_list(Num x, Num y, Num radius, const Value& target, bool precise, bool notme,
                           const Value& list, bool ordered, int line) {

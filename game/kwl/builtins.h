@@ -2,7 +2,10 @@
 // current frame's self and other (game/kwl/frame.h). Each records the line it
 // is called from and goes through the builtin-function table like every
 // compiled call (Code_CallBuiltin), so arguments convert and errors read as the
-// script's. Assets are passed as the reference constants compiled code uses.
+// script's; the collision tests the game makes in its loops (position_meeting,
+// instance_position, place_meeting) call the builtins' own work straight, with
+// the same results and errors. Assets are passed as the reference constants
+// compiled code uses.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,13 @@ CInstance* SoleTarget(int32_t target) {
   return Variable_SoleTargetInstance(target, &caches[uint32_t(target) % 16]);
 }
 
+// The entry of an instance builtin (x, image_xscale), whose getter and setter
+// every read and write of it on an instance ends in; null for other names.
+const BuiltinVariable* InstanceBuiltin(const Var& var) {
+  const int32_t id = var.id();
+  return id >= 0 && id <= kBuiltinVariableIdLast && id < g_InstanceVariableCount ? &g_BuiltinVariables[id] : nullptr;
+}
+
 // A target's read on its sole instance's own paths (the getters and slots the
 // checked read ends in); null when it names no sole instance or the read
 // needs more (a missing variable, which the checked read reports).
@@ -24,7 +31,12 @@ const RValue* PeekSoleTarget(int32_t target, const Var& var, RValue* scratch) {
   CInstance* sole = SoleTarget(target);
   if (sole == nullptr) return nullptr;
   QkObjectBase* object = reinterpret_cast<QkObjectBase*>(sole);
-  if (var.builtin()) return Variable_GetFromObjectWhole(object, var.ref(), scratch) ? scratch : nullptr;
+  if (var.builtin()) {
+    if (const BuiltinVariable* entry = InstanceBuiltin(var)) {
+      return entry->getter != nullptr && entry->getter(sole, kArrayIndexWhole, scratch) ? scratch : nullptr;
+    }
+    return Variable_GetFromObjectWhole(object, var.ref(), scratch) ? scratch : nullptr;
+  }
   RValue* slot = Variable_OwnSlotOf(object, var.ref());
   return slot != nullptr && Variable_PlainCopy(slot->kind, VALUE_REAL) ? slot : nullptr;
 }
@@ -42,6 +54,13 @@ const RValue* Place::PeekSlow(const Var& var, RValue* scratch) const {
       if (m_object == nullptr) {
         Code_Error("Unable to get variable %s from object %p\n", var.name(), static_cast<void*>(m_object));
         return scratch;
+      }
+      if (m_object->m_objectKind == OBJECT_KIND_INSTANCE) {
+        // An instance builtin (self.x): its getter, where the whole read ends.
+        if (const BuiltinVariable* entry = InstanceBuiltin(var)) {
+          if (entry->getter != nullptr) entry->getter(Instance_FromObject(m_object), kArrayIndexWhole, scratch);
+          return scratch;
+        }
       }
       Variable_GetFromObjectWhole(m_object, var.ref(), scratch);
       return scratch;
@@ -82,13 +101,25 @@ void Place::SetSlow(const Var& var, RValue* value) const {
 }
 
 void Place::AddRealSlow(const Var& var, double x) const {
-  // A real own slot of a target's sole instance: in place, as on self.
-  if (m_kind == Kind::Target && !var.builtin()) {
+  if (m_kind == Kind::Target) {
     if (CInstance* sole = SoleTarget(m_target)) {
-      RValue* slot = Variable_UpdatableOwnSlot(reinterpret_cast<QkObjectBase*>(sole), var.ref());
-      if (slot != nullptr && slot->kind == VALUE_REAL) {
-        slot->real += x;
-        return;
+      QkObjectBase* object = reinterpret_cast<QkObjectBase*>(sole);
+      if (!var.builtin()) {
+        // A real own slot of a target's sole instance: in place, as on self.
+        RValue* slot = Variable_UpdatableOwnSlot(object, var.ref());
+        if (slot != nullptr && slot->kind == VALUE_REAL) {
+          slot->real += x;
+          return;
+        }
+      } else if (const BuiltinVariable* entry = InstanceBuiltin(var); entry != nullptr && entry->getter != nullptr) {
+        // A real instance builtin (a sensor's x): its getter, the sum, then the
+        // write the checked path makes on that instance (rollback checks, setter).
+        KwlValue value;
+        if (entry->getter(sole, kArrayIndexWhole, &value) && RValue_Kind(&value) == VALUE_REAL) {
+          value.real += x;
+          Variable_SetOnObject(object, var.id(), kArrayIndexWhole, &value);
+          return;
+        }
       }
     }
   }

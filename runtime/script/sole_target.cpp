@@ -1,15 +1,12 @@
 #include "runtime/script/sole_target.h"
 
-#include "runtime/value/instance_lists.h"
-#include "runtime/value/object_def.h"
-
 namespace {
 
 bool IsLive(const CInstance* instance) { return instance != nullptr && Instance_IsLive(instance->i_flags); }
 
 }  // namespace
 
-CInstance* Variable_SoleTargetInstance(int32_t target, SoleTargetCache* cache) {
+CInstance* Variable_SoleTargetInstanceMiss(int32_t target, SoleTargetCache* cache) {
   if (target >= 100000) {
     // By id the checked paths reach any instance not destroyed (deactivated too).
     CInstance* instance = Instance_FindById(target);

@@ -12,7 +12,8 @@
 
 #include <cstdint>
 
-class CInstance;
+#include "runtime/value/instance_lists.h"
+#include "runtime/value/object_def.h"
 
 struct SoleTargetCache {
   uint64_t edits = ~uint64_t(0);
@@ -20,4 +21,15 @@ struct SoleTargetCache {
   CInstance* instance = nullptr;
 };
 
-CInstance* Variable_SoleTargetInstance(int32_t target, SoleTargetCache* cache);
+// The answer for anything but a kept object target: the lookup, filling the cache.
+CInstance* Variable_SoleTargetInstanceMiss(int32_t target, SoleTargetCache* cache);
+
+// Inline, the kept answer for the same object target with no edit since: the
+// liveness read alone (the loops of the game's code ask thousands of times a frame).
+inline CInstance* Variable_SoleTargetInstance(int32_t target, SoleTargetCache* cache) {
+  if (cache->target == target && cache->edits == g_InstanceListEdits && target >= 0 && target < 100000) {
+    CInstance* instance = cache->instance;
+    return instance != nullptr && Instance_IsLive(instance->i_flags) ? instance : nullptr;
+  }
+  return Variable_SoleTargetInstanceMiss(target, cache);
+}

@@ -1,6 +1,7 @@
 // The façade compiled game code is written against (game/kwl): comparisons with
 // the script's epsilon, stores of each kind, the paths to a target's instances,
 // names resolved at load, and error reports that point at the game's source.
+#include <iterator>
 #include <string>
 
 #include "game/globals/globals.h"
@@ -177,6 +178,43 @@ TEST_F(KwlTest, WritingABuiltinOfAnObjectWithoutInstancesIsReportedWhereItHappen
     if (t != nullptr && RValue_Kind(t) == VALUE_ARRAY && t->arr->length > 0) trace = t->arr->items[0].str->text;
   }
   EXPECT_EQ(trace, "kwl_Test_bad_call (line " + std::to_string(line) + ")");
+}
+
+TEST_F(KwlTest, TheCollisionCallsAnswerAsTheBuiltinTableDoes) {
+  // The game's loops call these straight, not through the table: every target
+  // form and both answers must match what the table's builtin gives.
+  CInstance* block = Block(100, 100, 64, 32);
+  CInstance* self = Platform(400, 400, 32);
+  kwl::Frame frame("kwl test", self, self);
+  Value both = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
+  kwl::array_set(both, 0, kwl::Noone());
+  kwl::array_set(both, 1, Value(double(block->i_id)));
+  const Value targets[] = {kwl::ObjectRef(block->i_objindex), Value(double(block->i_id)), both, kwl::Noone(),
+                           Value(-1), Value(double(block->i_objindex))};
+  const double points[][2] = {{110, 110}, {163, 131}, {164, 110}, {50, 50}, {400, 400}, {90, 95}};
+  int hits = 0;
+  for (int t = 0; t < int(std::size(targets)); ++t) {
+    const Value& target = targets[t];
+    for (const auto& p : points) {
+      const Num x = p[0], y = p[1];
+      const std::string where = std::to_string(p[0]) + ", " + std::to_string(p[1]) + " target " + std::to_string(t);
+      const bool meets = kwl::position_meeting(x, y, target);
+      EXPECT_EQ(meets, kwl::Call(kwl::kFn<"position_meeting">, x, y, target).truthy()) << where;
+      const Value at = kwl::instance_position(x, y, target);
+      const Value tableAt = kwl::Call(kwl::kFn<"instance_position">, x, y, target);
+      EXPECT_EQ(at.kindOf(), tableAt.kindOf()) << where;
+      EXPECT_EQ(Variable_TargetNumber(&at), Variable_TargetNumber(&tableAt)) << where;
+      const bool places = kwl::place_meeting(x, y, target);
+      EXPECT_EQ(places, kwl::Call(kwl::kFn<"place_meeting">, x, y, target).truthy()) << where;
+      hits += int(meets) + int(places);
+    }
+  }
+  EXPECT_GT(hits, 0);
+  // A handle of a foreign kind is refused with the builtin's own words.
+  const std::string message = RaisedErrorOf([&] { kwl::instance_position(110, 110, kwl::SpriteRef(0)); });
+  EXPECT_NE(message.find("instance_position being called with handle that isn't a tilemap, instance or object"),
+            std::string::npos)
+      << message;
 }
 
 TEST_F(KwlTest, HandlesAreTheIdsTheRuntimeGivesTheirNames) {

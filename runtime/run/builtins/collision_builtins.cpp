@@ -263,16 +263,21 @@ bool PositionForm(const PositionQuery& p, const TargetForm& form, CollisionList*
   return *hit != nullptr;
 }
 
-void F_InstancePosition(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+void InstancePositionAt(RValue& result, CInstance* self, float x, float y, const RValue* target) {
   SetRefPayload(result, RefPayload(world_ref::kInstance, kInstanceNoone));
-  const PositionQuery p{TreeOf(self), QkGetFloat(args, 0), QkGetFloat(args, 1)};
-  ForEachForm(&args[2], "instance_position", [&](const TargetForm& form) {
+  const PositionQuery p{TreeOf(self), x, y};
+  ForEachForm(target, "instance_position", [&](const TargetForm& form) {
     CInstance* hit = nullptr;
     if (!PositionForm(p, form, nullptr, &hit)) return false;
     SetRefPayload(result, form.tilemap ? RefPayload(world_ref::kTilemap, form.value)
                                        : RefPayload(world_ref::kInstance, hit->i_id));
     return true;
   });
+}
+
+void F_InstancePosition(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+  const float x = QkGetFloat(args, 0), y = QkGetFloat(args, 1);
+  InstancePositionAt(result, self, x, y, &args[2]);
 }
 
 void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
@@ -286,18 +291,23 @@ void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int arg
   });
 }
 
-void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
-  RValue_SetReal(&result, 0);
-  const float x = QkGetFloat(args, 0), y = QkGetFloat(args, 1);
-  const RValue* target = &args[2];
+bool PositionMeetingAt(CInstance* self, CInstance* other, float x, float y, const RValue* target) {
+  bool met = false;
   ForEachForm(target, "position_meeting", [&](TargetForm form) {
     if (!form.tilemap && form.value == kInstanceSelf) form.value = CInstance_GetId(Instance_AsObject(self));
     else if (!form.tilemap && form.value == kInstanceOther) form.value = CInstance_GetId(Instance_AsObject(other));
     const bool hit = form.tilemap ? Tilemap_PointPlace(form.value, nullptr, x, y)
                                   : Collision_Point(Instance_AsObject(self), form.value, true, false, nullptr, x, y) != nullptr;
-    if (hit) RValue_SetReal(&result, 1);
+    if (hit) met = true;
     return hit;
   });
+  return met;
+}
+
+void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+  RValue_SetReal(&result, 0);
+  const float x = QkGetFloat(args, 0), y = QkGetFloat(args, 1);
+  if (PositionMeetingAt(self, other, x, y, &args[2])) RValue_SetReal(&result, 1);
 }
 
 void F_PositionEmpty(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
@@ -325,21 +335,25 @@ void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int argc, 
   });
 }
 
-void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
-  RValue* target = &args[2];
+// self and other as plain numbers name the instances themselves.
+bool PlaceMeetingAt(CInstance* self, CInstance* other, float x, float y, const RValue* target) {
+  RValue resolved;
   if (IsPlainNumber(target)) {
-    const int32_t value = QkGetInt32(args, 2);
+    const int32_t value = QkGetInt32(target, 0);
     int32_t id = value;
     if (value == kInstanceSelf) id = CInstance_GetId(Instance_AsObject(self));
     else if (value == kInstanceOther) id = CInstance_GetId(Instance_AsObject(other));
     if (id != value) {
-      RValue_Free(target);
-      RValue_SetReal(target, id);
+      RValue_SetReal(&resolved, id);
+      target = &resolved;
     }
   }
-  const int64_t payload = Instance_PlaceTarget(Instance_AsObject(self), target, QkGetFloat(args, 0),
-                                               QkGetFloat(args, 1), nullptr);
-  RValue_SetReal(&result, payload != kNoHit ? 1 : 0);
+  return Instance_PlaceTarget(Instance_AsObject(self), target, x, y, nullptr) != kNoHit;
+}
+
+void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+  const float x = QkGetFloat(args, 0), y = QkGetFloat(args, 1);
+  RValue_SetReal(&result, PlaceMeetingAt(self, other, x, y, &args[2]) ? 1 : 0);
 }
 
 void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
@@ -400,3 +414,13 @@ const BuiltinRow kCollisionBuiltins[] = {
     {"position_empty", Builtin_AtLeast<F_PositionEmpty, 2>, 2},
 };
 const size_t kCollisionBuiltinCount = sizeof(kCollisionBuiltins) / sizeof(kCollisionBuiltins[0]);
+
+void Collision_InstancePositionAt(RValue* result, CInstance* self, float x, float y, const RValue* target) {
+  InstancePositionAt(*result, self, x, y, target);
+}
+bool Collision_PositionMeetingAt(CInstance* self, CInstance* other, float x, float y, const RValue* target) {
+  return PositionMeetingAt(self, other, x, y, target);
+}
+bool Collision_PlaceMeetingAt(CInstance* self, CInstance* other, float x, float y, const RValue* target) {
+  return PlaceMeetingAt(self, other, x, y, target);
+}

@@ -10,6 +10,7 @@
 
 #include "runtime/builtins/builtin_rows.h"
 
+class CInstance;
 class QkObjectBase;
 class CollisionList;
 struct RValue;
@@ -23,3 +24,11 @@ extern const size_t kCollisionBuiltinCount;
 // collected and -1 is returned. errorName heads the foreign-handle error.
 int64_t Instance_PlaceTarget(QkObjectBase* self, const RValue* target, float x, float y, CollisionList* list,
                              const char* errorName = "Collision test");
+
+// instance_position, position_meeting and place_meeting for a caller that holds
+// the point as numbers (the game's compiled code): the builtins' own work, with
+// the same results and errors, without the argument array. result is made the
+// instance reference (or noone) as the builtin makes it.
+void Collision_InstancePositionAt(RValue* result, CInstance* self, float x, float y, const RValue* target);
+bool Collision_PositionMeetingAt(CInstance* self, CInstance* other, float x, float y, const RValue* target);
+bool Collision_PlaceMeetingAt(CInstance* self, CInstance* other, float x, float y, const RValue* target);
