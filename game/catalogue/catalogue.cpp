@@ -14,6 +14,7 @@
 #include "game/catalogue/layer_filters.h"
 #include "game/catalogue/lobby_pictures.h"
 #include "game/catalogue/message_pictures.h"
+#include "game/catalogue/overlay_pictures.h"
 #include "game/catalogue/screen_pictures.h"
 #include "game/catalogue/stage_pictures.h"
 #include "game/catalogue/terrain.h"
@@ -394,6 +395,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       const uint32_t rgb = uint32_t(std::strtoul(s.look.c_str() + 6, nullptr, 16));
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(MeterFrame(rgb << 8 | 0xFF, f, s.frames, s.width, s.height));
+    } else if (IsOverlayLook(s.look)) {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(OverlayFrame(s.look, s.name, f, s.frames, s.width, s.height));
     } else if (s.look == "icons") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PlayerIcon(f, s.width, s.height));
@@ -453,9 +457,11 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, look);
     }
     sp->origin(s.origin_x, s.origin_y);
-    // The lobby's and the HUD's pictures keep the whole frame as their box, as the
-    // filled placeholders before them did, whatever of it the picture leaves clear.
-    for (const char* look : {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter "})
+    // The lobby's and the HUD's pictures and the overlays keep the whole frame as
+    // their box, as the placeholders before them did, whatever of it the picture
+    // leaves clear.
+    for (const char* look :
+         {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter ", "vignette ", "veil "})
       if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");
