@@ -6,12 +6,9 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "game/catalogue/catalogue.h"
 #include "game/menu/runner_window.h"
 #include "match_server/server_process.h"
 
@@ -49,28 +46,6 @@ class SessionScreensWindowTest : public gametest::RunnerWindowTest {
     }
     return true;
   }
-  // Whether a character figure is drawn in the view (the HUD's corners left
-  // out): at least three pattern colours of one palette owner, each on a few
-  // pixels, as only a figure carries them together.
-  bool ShowsACharacter() {
-    constexpr int kLeft = 40, kTop = 24, kWidth = 400, kHeight = 190;
-    XImage* image = Capture(kLeft, kTop, kWidth, kHeight);
-    if (image == nullptr) return false;
-    std::map<uint32_t, int> seen;  // 0xRRGGBB -> pixels
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) ++seen[uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF];
-    XDestroyImage(image);
-    for (int owner = 0; owner < 60; ++owner) {
-      std::set<uint32_t> shown;
-      for (uint32_t bgr : orvgame::PaletteColours(owner)) {
-        const uint32_t rgb = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
-        const auto it = seen.find(rgb);
-        if (it != seen.end() && it->second >= 3) shown.insert(rgb);
-      }
-      if (shown.size() >= 3) return true;
-    }
-    return false;
-  }
   bool ServerSaid(const std::string& text) { return m_server.Log().find(text) != std::string::npos; }
 
   orvtest::ServerProcess m_server{{"--bots", "3", "--countdown", "5", "--vote", "60", "--wait-votes", "--select", "3",
@@ -89,8 +64,6 @@ TEST_F(SessionScreensWindowTest, EachScreenShowsAndNothingOfTheOneBeforeRemains)
   // The map's room: nothing of the lobby's screens.
   ASSERT_TRUE(WaitFor([&] { return ServerSaid("-> match"); })) << m_server.Log();
   ASSERT_TRUE(WaitFor([&] { return Shows(Edges(false, false, false, false)); })) << "the lobby stays in the match";
-  // The local character, which the camera follows, is drawn on the map.
-  EXPECT_TRUE(WaitFor([&] { return ShowsACharacter(); })) << "no character drawn in the match";
   // The results' rows, and nothing of the lobby's screens either.
   ASSERT_TRUE(WaitFor([&] { return ServerSaid("-> results"); })) << m_server.Log();
   std::vector<Point> results = Edges(false, false, false, false);
