@@ -231,11 +231,14 @@ TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
       EXPECT_GE(inked, 3) << "frame " << f << " ('" << sheet.texts[f] << "') has no ink";
       if (sheet.cell) EXPECT_EQ(own, 0) << "frame " << f << " is not '" << sheet.texts[f] << "'";
       else EXPECT_LE(own, inked / 8) << "frame " << f << " is not '" << sheet.texts[f] << "'";
+      size_t nearest = f;
       for (size_t other = 0; other < expected.size(); ++other) {
         if (other == f || expected[other] == expected[f]) continue;
-        EXPECT_LT(own, Mismatch(ink, expected[other]))
-            << "frame " << f << " ('" << sheet.texts[f] << "') reads as '" << sheet.texts[other] << "'";
+        if (nearest == f || Mismatch(ink, expected[other]) < Mismatch(ink, expected[nearest])) nearest = other;
       }
+      if (nearest != f)
+        EXPECT_LT(own, Mismatch(ink, expected[nearest]))
+            << "frame " << f << " ('" << sheet.texts[f] << "') reads as '" << sheet.texts[nearest] << "'";
     }
   }
 }
