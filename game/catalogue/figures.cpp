@@ -7,6 +7,8 @@ namespace orvgame {
 
 namespace {
 
+constexpr uint32_t kKillerRim = 0x200008FFu;
+
 uint32_t Rgba(uint32_t bgr) {
   const uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
   return r << 24 | g << 16 | b << 8 | 0xFF;
@@ -73,6 +75,19 @@ void Outline(orvbuild::Image& img, uint32_t rgba, int width) {
   }
 }
 
+// The killers' heavy outline reaches one pixel into the figure too: darker than
+// any survivor without changing the silhouette (nor so the collision box).
+void Rim(orvbuild::Image& img, uint32_t rgba) {
+  const orvbuild::Image before = img;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      if (before.alpha(x, y) == 0) continue;
+      const bool edge = x == 0 || y == 0 || x + 1 == img.width || y + 1 == img.height || !before.alpha(x - 1, y) ||
+                        !before.alpha(x + 1, y) || !before.alpha(x, y - 1) || !before.alpha(x, y + 1);
+      if (edge) img.set(x, y, rgba);
+    }
+}
+
 // A belt of every pattern colour the figure does not show yet, on the body's
 // pixels nearest the waist row: the palette swap has each colour to replace.
 void Belt(orvbuild::Image& img, const std::vector<uint32_t>& colours, uint32_t body, int waist) {
@@ -131,8 +146,9 @@ orvbuild::Image FigureFrame(int owner, const std::vector<uint32_t>& colours, con
     p.Ellipse(20, 30, 13, 13, body);
     p.Triangle(20, 17, 30, 24, 14, 22, shade);
     p.Ellipse(25, 33, 5, 4, skin);
+    if (killer) Rim(img, kKillerRim);
     Belt(img, colours, body, int(30 + dy));
-    Outline(img, killer ? 0x200008FFu : 0x181420FFu, killer ? 2 : 1);
+    Outline(img, killer ? kKillerRim : 0x181420FFu, killer ? 2 : 1);
     return img;
   }
 
@@ -208,8 +224,9 @@ orvbuild::Image FigureFrame(int owner, const std::vector<uint32_t>& colours, con
     p.Ellipse(hx + 3, hy - 2, 2.4, 3, killer ? 0x000000FFu : eye);
     p.Ellipse(hx + 4, hy - 2, 1.2, 1.8, killer ? eye : 0x101010FFu);
   }
+  if (killer) Rim(img, kKillerRim);
   Belt(img, colours, body, pose == "down" ? int(30 + dy) : int(33 * scale + 30 - 30 * scale + dy));
-  Outline(img, killer ? 0x200008FFu : 0x181420FFu, killer ? 2 : 1);
+  Outline(img, killer ? kKillerRim : 0x181420FFu, killer ? 2 : 1);
   return img;
 }
 

@@ -1,0 +1,494 @@
+// The default data file's pictures and sounds are what a player needs to tell
+// things apart: ten characters of ten shapes in five poses (the killers larger
+// and darker), music that plays tunes, the text sheets holding the glyphs the
+// game maps onto their frames, and ground whose slopes and one-way platforms do
+// not look like solid blocks.
+#include <gtest/gtest.h>
+
+#include <tremor/ivorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/catalogue/catalogue.h"
+#include "game/catalogue/terrain.h"
+#include "runtime/platform/gamedata/layout.h"
+#include "tools/builder/builder.h"
+#include "tools/builder/glyph_face.h"
+
+namespace {
+
+using namespace orvgame;
+
+const Catalogue& TheCatalogue() {
+  static const Catalogue c = LoadCatalogue(std::string(ORV_SOURCE_DIR) + "/game/data");
+  return c;
+}
+
+orvbuild::GameFileBuilder& TheBuilder() {
+  static orvbuild::GameFileBuilder b = [] {
+    orvbuild::GameFileBuilder built;
+    FillBuilder(TheCatalogue(), built);
+    return built;
+  }();
+  return b;
+}
+
+const orvbuild::Image& FirstFrame(int sprite) {
+  const orvbuild::Sprite& s = TheBuilder().sprite(sprite);
+  EXPECT_FALSE(s.frames.empty()) << sprite;
+  static const orvbuild::Image kNone;
+  return s.frames.empty() ? kNone : s.frames.front();
+}
+
+bool Opaque(const orvbuild::Image& img, int x, int y) { return img.alpha(x, y) > 127; }
+
+// Pixels where one picture is opaque and the other is not (the pictures are the
+// same size).
+int ShapeDifference(const orvbuild::Image& a, const orvbuild::Image& b) {
+  int n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) n += Opaque(a, x, y) != Opaque(b, x, y);
+  return n;
+}
+
+// ---- characters -------------------------------------------------------------
+
+// Each character's sprites of five animation states, as the survivor and killer
+// animation tables give them (state 0 standing, then running, jumping, hurt and
+// down); the killers' tables have no down state (-1).
+struct Character {
+  const char* name;
+  int stand, run, jump, hurt, down;
+};
+const Character kCharacters[] = {
+    {"survivor 1", 844, 849, 837, 839, 845}, {"survivor 2", 503, 508, 496, 498, 504},
+    {"survivor 3", 284, 288, 277, 280, 285}, {"survivor 4", 116, 120, 110, 112, 117},
+    {"survivor 5", 195, 199, 188, 190, 196}, {"survivor 6", 788, 792, 782, 784, 789},
+    {"killer 0", 356, 374, 368, 355, -1},    {"killer 1", 154, 171, 155, 153, -1},
+    {"killer 2", 410, 420, 411, 409, -1},    {"killer 3", 390, 398, 391, 389, -1},
+};
+constexpr int kSurvivors = 6;
+
+int OpaqueArea(const orvbuild::Image& img) {
+  int n = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) n += Opaque(img, x, y);
+  return n;
+}
+
+// Mean relative luminance (0 to 1) of the opaque pixels.
+double MeanLuminance(const orvbuild::Image& img) {
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      if (!Opaque(img, x, y)) continue;
+      const uint8_t* p = img.at(x, y);
+      sum += (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0;
+      ++n;
+    }
+  return n ? sum / n : 0;
+}
+
+TEST(CharacterArt, TenCharactersAreTenShapes) {
+  // Two figures differing by less than this many pixels of their outline read as
+  // one figure recoloured.
+  constexpr int kApart = 40;
+  for (size_t a = 0; a < std::size(kCharacters); ++a)
+    for (size_t b = 0; b < a; ++b) {
+      const int diff = ShapeDifference(FirstFrame(kCharacters[a].stand), FirstFrame(kCharacters[b].stand));
+      EXPECT_GE(diff, kApart) << kCharacters[a].name << " against " << kCharacters[b].name;
+    }
+}
+
+TEST(CharacterArt, EveryPoseHasItsOwnShape) {
+  constexpr int kApart = 40;
+  for (const Character& c : kCharacters) {
+    SCOPED_TRACE(c.name);
+    const std::pair<const char*, int> poses[] = {
+        {"stand", c.stand}, {"run", c.run}, {"jump", c.jump}, {"hurt", c.hurt}, {"down", c.down}};
+    for (size_t a = 0; a < std::size(poses); ++a)
+      for (size_t b = 0; b < a; ++b) {
+        if (poses[a].second < 0 || poses[b].second < 0) continue;
+        EXPECT_GE(ShapeDifference(FirstFrame(poses[a].second), FirstFrame(poses[b].second)), kApart)
+            << poses[a].first << " against " << poses[b].first;
+      }
+    // Running moves the legs: the run's frames are not one still picture.
+    const orvbuild::Sprite& run = TheBuilder().sprite(c.run);
+    ASSERT_GE(run.frames.size(), 2u);
+    EXPECT_GE(ShapeDifference(run.frames[0], run.frames[run.frames.size() / 4]), 60);
+  }
+}
+
+TEST(CharacterArt, KillersAreLargerAndDarkerThanAnySurvivor) {
+  int largest_survivor = 0, smallest_killer = 1 << 30;
+  double darkest_survivor = 1, brightest_killer = 0;
+  for (size_t k = 0; k < std::size(kCharacters); ++k) {
+    const orvbuild::Image& img = FirstFrame(kCharacters[k].stand);
+    if (k < kSurvivors) {
+      largest_survivor = std::max(largest_survivor, OpaqueArea(img));
+      darkest_survivor = std::min(darkest_survivor, MeanLuminance(img));
+    } else {
+      smallest_killer = std::min(smallest_killer, OpaqueArea(img));
+      brightest_killer = std::max(brightest_killer, MeanLuminance(img));
+    }
+  }
+  EXPECT_GT(smallest_killer, largest_survivor);
+  EXPECT_LT(brightest_killer, darkest_survivor);
+}
+
+// ---- text sheets ------------------------------------------------------------
+
+// The text a sheet's frame stands for, as the game's drawing code maps it: the
+// letter sheet by the small-text script's character table, the others by the
+// number drawn (the countdown draws seconds - 1, the clock's separator is frame 10).
+struct TextSheet {
+  int sprite;
+  const char* face;
+  int size;
+  bool cell;  // a bitmap cell drawn from its corner, else centred
+  std::vector<std::string> texts;
+};
+
+std::vector<std::string> Each(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (char32_t c : orvbuild::DecodeUtf8(utf8)) out.push_back(orvbuild::EncodeUtf8(c));
+  return out;
+}
+std::vector<std::string> Numbers(int first, int last) {
+  std::vector<std::string> out;
+  for (int n = first; n <= last; ++n) out.push_back(std::to_string(n));
+  return out;
+}
+
+std::vector<TextSheet> TextSheets() {
+  return {
+      {512, orvbuild::kFixed5x8Path, 8, true,
+       Each("abcdefghijklmnopqrstuvwxyz-,1234567890.':()%?"
+            "\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b\u043c\u043d\u043e\u043f"
+            "\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044a\u044b\u044c\u044d\u044e\u044f+")},
+      {632, orvbuild::kFixed5x8Path, 8, true, Numbers(0, 9)},
+      {184, orvbuild::kDejaVuBoldPath, 12, false, Each("0123456789:")},
+      {857, orvbuild::kDejaVuBoldPath, 18, false, Numbers(1, 10)},
+      {862, orvbuild::kDejaVuBoldPath, 18, false, Numbers(0, 30)},
+      {864, orvbuild::kDejaVuBoldPath, 13, false, Numbers(0, 7)},
+  };
+}
+
+// The light ink of a frame (the glyph is white over a darker shadow).
+std::vector<bool> LightInk(const orvbuild::Image& img) {
+  std::vector<bool> ink(size_t(img.width) * size_t(img.height));
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const uint8_t* p = img.at(x, y);
+      ink[size_t(y * img.width + x)] = std::min({p[0], p[1], p[2]}) * p[3] > 127 * 255;
+    }
+  return ink;
+}
+
+std::vector<bool> FaceInk(const orvbuild::GlyphFace& face, const TextSheet& sheet, const std::string& text, int width,
+                          int height) {
+  orvbuild::Image img(width, height);
+  if (sheet.cell) face.Draw(img, text, 0, 0, 0xFFFFFFFFu);
+  else face.DrawCentred(img, text, width / 2, height / 2, 0xFFFFFFFFu);
+  std::vector<bool> ink(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) ink[size_t(y * width + x)] = img.alpha(x, y) > 127;
+  return ink;
+}
+
+int Mismatch(const std::vector<bool>& a, const std::vector<bool>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// Every frame reads as its own character: of all the sheet's characters drawn by
+// the test from the same face, its own is the one the frame matches (a bitmap
+// cell exactly), and it has ink.
+TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
+  for (const TextSheet& sheet : TextSheets()) {
+    SCOPED_TRACE(sheet.sprite);
+    const orvbuild::Sprite& sprite = TheBuilder().sprite(sheet.sprite);
+    ASSERT_EQ(sprite.frames.size(), sheet.texts.size());
+    const orvbuild::GlyphFace face(sheet.face, sheet.size);
+    const int w = sprite.frames.front().width, h = sprite.frames.front().height;
+    std::vector<std::vector<bool>> expected;
+    for (const std::string& t : sheet.texts) expected.push_back(FaceInk(face, sheet, t, w, h));
+    for (size_t f = 0; f < sprite.frames.size(); ++f) {
+      const std::vector<bool> ink = LightInk(sprite.frames[f]);
+      const int own = Mismatch(ink, expected[f]);
+      const int inked = int(std::count(ink.begin(), ink.end(), true));
+      EXPECT_GE(inked, 3) << "frame " << f << " ('" << sheet.texts[f] << "') has no ink";
+      if (sheet.cell) EXPECT_EQ(own, 0) << "frame " << f << " is not '" << sheet.texts[f] << "'";
+      else EXPECT_LE(own, inked / 8) << "frame " << f << " is not '" << sheet.texts[f] << "'";
+      size_t nearest = f;
+      for (size_t other = 0; other < expected.size(); ++other) {
+        if (other == f || expected[other] == expected[f]) continue;
+        if (nearest == f || Mismatch(ink, expected[other]) < Mismatch(ink, expected[nearest])) nearest = other;
+      }
+      if (nearest != f)
+        EXPECT_LT(own, Mismatch(ink, expected[nearest]))
+            << "frame " << f << " ('" << sheet.texts[f] << "') reads as '" << sheet.texts[nearest] << "'";
+    }
+  }
+}
+
+// ---- ground -----------------------------------------------------------------
+
+// The terrain objects' own sprites, each against the solid block's, compared at
+// the same places of the scaled picture (an instance stretches its sprite over its
+// piece): a slope leaves the corner above its surface clear, a platform is painted
+// otherwise.
+TEST(GroundArt, SlopeAndPlatformSpritesDifferFromTheBlock) {
+  const Catalogue& cat = TheCatalogue();
+  const auto sprite_of = [&](const char* object) { return cat.objects[size_t(cat.ObjectIndex(object))].sprite; };
+  const orvbuild::Image& block = FirstFrame(sprite_of("obj_solid_block2"));
+  constexpr int kGrid = 16;
+  for (const char* object : {"obj_ghz_slope", "obj_ghz_slope2", "obj_ghz_slope3", "obj_ghz_slope4", "obj_ghz_slope5",
+                             "obj_kaf_slope2", "obj_platform"}) {
+    const orvbuild::Image& img = FirstFrame(sprite_of(object));
+    int differ = 0;
+    for (int v = 0; v < kGrid; ++v)
+      for (int u = 0; u < kGrid; ++u) {
+        const int ax = (2 * u + 1) * img.width / (2 * kGrid), ay = (2 * v + 1) * img.height / (2 * kGrid);
+        const int bx = (2 * u + 1) * block.width / (2 * kGrid), by = (2 * v + 1) * block.height / (2 * kGrid);
+        const uint8_t *p = img.at(ax, ay), *q = block.at(bx, by);
+        const int colour = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+        differ += Opaque(img, ax, ay) != Opaque(block, bx, by) || (Opaque(img, ax, ay) && colour > 60);
+      }
+    EXPECT_GE(differ, kGrid * kGrid / 4) << object;
+  }
+}
+
+// What a player sees of the ground is the map's terrain picture: there a slope's
+// surface climbs across its piece (clear above it), a block is ground throughout,
+// and a platform shares no colour with the blocks.
+TEST(GroundArt, MapPicturesDrawSlopesAndPlatformsApartFromBlocks) {
+  const Catalogue& cat = TheCatalogue();
+  int pictures = 0, slopes = 0, platforms = 0;
+  for (const MapEntry& m : kMaps) {
+    SCOPED_TRACE(m.room);
+    const Terrain t = MakeTerrain(cat, cat.rooms[size_t(cat.RoomIndex(m.room))]);
+    // The room's terrain picture: its level image at offset 0 larger than a placeholder.
+    const orvbuild::Image* picture = nullptr;
+    for (const LevelSplit& s : kLevelSplits) {
+      if (std::string(s.room) != m.room || s.offset != 0) continue;
+      const orvbuild::Image& img = FirstFrame(s.sprite);
+      if (img.width > 64 && img.height > 64) picture = &img;
+    }
+    // The Fart map's creation code cuts no level image: it has no picture to look at.
+    if (picture == nullptr) continue;
+    ++pictures;
+    const auto ground = [&](int x, int y) { return picture->alpha(x, y) == 255; };
+    const auto inside = [&](const TerrainPiece& p) { return p.x + p.width <= picture->width && p.y + p.height <= picture->height; };
+    const auto filled = [&](const TerrainPiece& p) {
+      int n = 0;
+      for (int y = p.y; y < p.y + p.height; ++y)
+        for (int x = p.x; x < p.x + p.width; ++x) n += ground(x, y);
+      return double(n) / (p.width * p.height);
+    };
+    std::set<uint32_t> block_colours;
+    for (const TerrainPiece& p : t.pieces) {
+      if (p.kind != PieceKind::Block || !inside(p)) continue;
+      EXPECT_GT(filled(p), 0.95) << "block at " << p.x << ", " << p.y;
+      for (int y = p.y; y < p.y + p.height; ++y)
+        for (int x = p.x; x < p.x + p.width; ++x) {
+          const uint8_t* c = picture->at(x, y);
+          block_colours.insert(uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]);
+        }
+    }
+    for (const TerrainPiece& p : t.pieces) {
+      if (p.kind == PieceKind::Block || !inside(p)) continue;
+      if (p.kind == PieceKind::Platform) {
+        ++platforms;
+        int shared = 0;
+        for (int y = p.y; y < p.y + p.height; ++y)
+          for (int x = p.x; x < p.x + p.width; ++x) {
+            const uint8_t* c = picture->at(x, y);
+            shared += block_colours.count(uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]) > 0;
+          }
+        EXPECT_LE(shared, p.width * p.height / 20) << "platform at " << p.x << ", " << p.y << " looks like a block";
+        continue;
+      }
+      ++slopes;
+      const double fill = filled(p);
+      EXPECT_TRUE(fill > 0.3 && fill < 0.7) << "slope at " << p.x << ", " << p.y << " is " << fill << " ground";
+      // The surface: the first ground row of the piece's first and last columns.
+      const auto surface = [&](int x) {
+        int y = p.y;
+        while (y < p.y + p.height && !ground(x, y)) ++y;
+        return y;
+      };
+      const int left = surface(p.x), right = surface(p.x + p.width - 1);
+      if (p.kind == PieceKind::SlopeUp) EXPECT_GE(left - right, p.height / 2) << "slope up at " << p.x << ", " << p.y;
+      else EXPECT_GE(right - left, p.height / 2) << "slope down at " << p.x << ", " << p.y;
+    }
+  }
+  EXPECT_GE(pictures, 20);
+  EXPECT_GT(slopes, 4 * 20 / 2);
+  EXPECT_GT(platforms, 3 * 20 / 2);
+}
+
+// ---- music ------------------------------------------------------------------
+
+// The built file's sounds: {kind, stored bytes} per sound.
+struct StoredSound {
+  int index;
+  int32_t kind;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<StoredSound> StoredSounds() {
+  std::ifstream in(std::string(ORV_BUILD_DIR) + "/assets/game.unx", std::ios::binary);
+  std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (file.empty()) file = TheBuilder().build();
+  std::map<uint32_t, uint32_t> data;
+  for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(file)) data[c.tag] = c.offset + gamedata::CHUNK_HEADER_SIZE;
+  const auto u32 = [&](uint64_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= file.size()) std::memcpy(&v, &file[at], 4);
+    return v;
+  };
+  std::vector<StoredSound> out;
+  const uint32_t sond = data[gamedata::TAG_SOND], audo = data[gamedata::TAG_AUDO];
+  for (uint32_t i = 0; i < u32(sond); ++i) {
+    const uint32_t at = u32(sond + 4 + 4ull * i);
+    if (at == 0) continue;
+    EXPECT_EQ(u32(at + gamedata::SOND_GROUP), 0u) << i;
+    const uint32_t entry = u32(audo + 4 + 4ull * u32(at + gamedata::SOND_ENTRY));
+    const uint32_t length = u32(entry);
+    if (entry + 4ull + length > file.size()) {
+      ADD_FAILURE() << "sound " << i << " runs past the file";
+      continue;
+    }
+    out.push_back({int(i), int32_t(u32(at + gamedata::SOND_KIND)),
+                   std::vector<uint8_t>(file.begin() + entry + 4, file.begin() + entry + 4 + length)});
+  }
+  return out;
+}
+
+// The whole stream decoded to mono samples (the first channel), and its rate.
+std::vector<int16_t> DecodeOgg(const std::vector<uint8_t>& ogg, int& rate) {
+  struct Memory {
+    const std::vector<uint8_t>* data;
+    size_t cursor = 0;
+  } memory{&ogg};
+  ov_callbacks callbacks{
+      [](void* out, size_t size, size_t count, void* m) -> size_t {
+        auto* mem = static_cast<Memory*>(m);
+        const size_t n = std::min(size * count, mem->data->size() - mem->cursor);
+        if (n > 0) std::memcpy(out, mem->data->data() + mem->cursor, n);
+        mem->cursor += n;
+        return n;
+      },
+      nullptr, nullptr, nullptr};
+  OggVorbis_File vf;
+  std::vector<int16_t> samples;
+  rate = 0;
+  if (ov_open_callbacks(&memory, &vf, nullptr, 0, callbacks) != 0) return samples;
+  const vorbis_info* info = ov_info(&vf, -1);
+  rate = int(info->rate);
+  const int channels = info->channels;
+  char buffer[4096];
+  std::vector<int16_t> all;
+  for (;;) {
+    const long n = ov_read(&vf, buffer, sizeof buffer, nullptr);
+    if (n <= 0) break;
+    const size_t at = all.size();
+    all.resize(at + size_t(n) / 2);
+    std::memcpy(all.data() + at, buffer, size_t(n));
+  }
+  ov_clear(&vf);
+  for (size_t i = 0; i < all.size(); i += size_t(channels)) samples.push_back(all[i]);
+  return samples;
+}
+
+// The prominent frequency bins of each window of 2048 samples (Hann-windowed)
+// that is not silence: the melody's note and the bass under it.
+std::vector<int> PeakBins(const std::vector<int16_t>& samples) {
+  constexpr size_t kWindow = 2048;
+  std::vector<int> peaks;
+  for (size_t start = 0; start + kWindow <= samples.size(); start += kWindow) {
+    std::vector<std::complex<double>> x(kWindow);
+    double energy = 0;
+    for (size_t i = 0; i < kWindow; ++i) {
+      const double s = samples[start + i] / 32768.0;
+      energy += s * s;
+      x[i] = s * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / kWindow));
+    }
+    if (energy / kWindow < 1e-5) continue;
+    // Iterative radix-2 transform.
+    for (size_t i = 1, j = 0; i < kWindow; ++i) {
+      size_t bit = kWindow >> 1;
+      for (; j & bit; bit >>= 1) j ^= bit;
+      j ^= bit;
+      if (i < j) std::swap(x[i], x[j]);
+    }
+    for (size_t len = 2; len <= kWindow; len <<= 1) {
+      const std::complex<double> w = std::polar(1.0, -2 * M_PI / double(len));
+      for (size_t i = 0; i < kWindow; i += len) {
+        std::complex<double> wk = 1;
+        for (size_t k = 0; k < len / 2; ++k, wk *= w) {
+          const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * wk;
+          x[i + k] = u + v;
+          x[i + k + len / 2] = u - v;
+        }
+      }
+    }
+    // Every local peak at least a quarter as strong as the window's strongest.
+    double strongest = 0;
+    for (size_t k = 1; k < kWindow / 2; ++k) strongest = std::max(strongest, std::abs(x[k]));
+    for (size_t k = 2; k + 1 < kWindow / 2; ++k) {
+      const double m = std::abs(x[k]);
+      if (m >= strongest / 4 && m > std::abs(x[k - 1]) && m >= std::abs(x[k + 1])) peaks.push_back(int(k));
+    }
+  }
+  return peaks;
+}
+
+// Pitches among the peaks; bins one apart are one pitch.
+int DistinctPitches(const std::vector<int>& peaks) {
+  const std::set<int> bins(peaks.begin(), peaks.end());
+  int pitches = 0, last = -10;
+  for (int bin : bins) {
+    if (bin > last + 1) ++pitches;
+    last = bin;
+  }
+  return pitches;
+}
+
+// Every streamed sound (the maps' and screens' music) plays a tune: longer than a
+// second, with more pitches than a tone over a bass line gives, and no two tracks
+// play the same.
+TEST(MusicArt, EveryTrackIsAPhraseOfItsOwn) {
+  std::map<int, std::vector<int>> tunes;
+  for (const StoredSound& s : StoredSounds()) {
+    if (s.kind != gamedata::SOUND_KIND_OGG_MEMORY) continue;
+    SCOPED_TRACE(s.index);
+    int rate = 0;
+    const std::vector<int16_t> samples = DecodeOgg(s.bytes, rate);
+    ASSERT_GT(rate, 0) << "not a Vorbis stream";
+    EXPECT_GT(double(samples.size()) / rate, 1.0);
+    const std::vector<int> peaks = PeakBins(samples);
+    EXPECT_GE(DistinctPitches(peaks), 4);
+    for (const auto& [other, tune] : tunes) EXPECT_NE(tune, peaks) << "plays the tune of sound " << other;
+    tunes[s.index] = peaks;
+  }
+  // The maps' tracks are among them.
+  for (const MapEntry& m : kMaps) {
+    EXPECT_TRUE(tunes.count(m.music)) << m.group;
+    EXPECT_TRUE(tunes.count(m.chase_music)) << m.group;
+  }
+}
+
+}  // namespace
