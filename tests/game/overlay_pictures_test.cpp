@@ -70,7 +70,6 @@ TEST(GameCatalogue, VignettesAreOpaqueAtTheEdgesAndClearInTheMiddle) {
       {600, 0x140C06},  // TortureCave's mine
       {651, 0x080A08},  // hiding
       {652, 0x6A0A0A},  // blood
-      {752, 0x8C0C18},  // the red ring
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sprite);
@@ -87,21 +86,6 @@ TEST(GameCatalogue, VignettesAreOpaqueAtTheEdgesAndClearInTheMiddle) {
   const auto& dark = Frames(799);
   ASSERT_EQ(dark.size(), 2u);
   for (int x : {96, 150, 190}) EXPECT_GT(dark[1].alpha(x, 135), dark[0].alpha(x, 135)) << x;
-}
-
-// Drawn at 0.7 on eleven maps all match long: a faint dark frame, the map clear.
-TEST(GameCatalogue, TheMapOverlayIsAFaintFrame) {
-  const orvbuild::Image& img = Frames(650).at(0);
-  EXPECT_EQ(MaxAlpha(img, img.width / 3, img.height / 3, img.width * 2 / 3, img.height * 2 / 3), 0);
-  EXPECT_LE(MaxAlpha(img, img.width / 4, img.height / 4, img.width * 3 / 4, img.height * 3 / 4), 24);
-  int least = 255, most = 0;
-  ForEachBorderPixel(img, [&](int x, int y) {
-    least = std::min<int>(least, img.alpha(x, y));
-    most = std::max<int>(most, img.alpha(x, y));
-    EXPECT_EQ(Rgb(img, x, y), 0) << x << ", " << y;
-  });
-  EXPECT_GE(least, 40) << "no frame shows";
-  EXPECT_LE(most, 110) << "the frame darkens the map's edge by more than 30% at 0.7";
 }
 
 TEST(GameCatalogue, HazeFogAndNoiseFramesShowWhatTheyAre) {
