@@ -52,18 +52,8 @@ double Luminance(uint32_t rgba) {
   return l;
 }
 
-class HudCaptionsTest : public SceneTest {
+class HudCaptionsTest : public HudDeviceTest {
  protected:
-  void SetUp() override {
-    if (!EnsureGameDevice()) GTEST_SKIP() << "no X display";
-    SceneTest::SetUp();
-    game::global.showHud = true;
-    game::global.playerControls = true;
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    SceneTest::TearDown();
-  }
 
   // The device shows the GUI from (left, top) around an icon drawn at (x, y).
   static Point ViewAround(double x, double y) { return {int(x) - 64, int(y) - 64}; }

@@ -1,6 +1,10 @@
-// The local character's variables the ability HUD reads, for the HUD's tests.
+// The local character's variables the ability HUD reads, and the scene the
+// HUD's device tests share (the HUD shown, the controls given).
 #pragma once
 
+#include "../game_device.h"
+#include "../scene.h"
+#include "game/globals/globals.h"
 #include "game/player/player.h"
 
 namespace gametest {
@@ -20,6 +24,20 @@ struct HudCharacter : game::Player {
   Field<"dashTimer"> dashTimer{*this};
   Field<"ringsTimer"> ringsTimer{*this};
   Field<"stuckDir"> stuckDir{*this};
+};
+
+class HudDeviceTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    if (!EnsureGameDevice()) GTEST_SKIP() << "no X display";
+    SceneTest::SetUp();
+    game::global.showHud = true;
+    game::global.playerControls = true;
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    SceneTest::TearDown();
+  }
 };
 
 }  // namespace gametest

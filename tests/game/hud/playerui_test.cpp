@@ -42,18 +42,8 @@ void ShowGui(int left, int top) {
   GR_D3D_SetView(float(left), float(top), kDeviceWidth, kDeviceHeight, 0);
 }
 
-class PlayerUiTest : public SceneTest {
+class PlayerUiTest : public HudDeviceTest {
  protected:
-  void SetUp() override {
-    if (!EnsureGameDevice()) GTEST_SKIP() << "no X display";
-    SceneTest::SetUp();
-    game::global.showHud = true;
-    game::global.playerControls = true;
-  }
-  void TearDown() override {
-    if (IsSkipped()) return;
-    SceneTest::TearDown();
-  }
   // The colour of the sprite's frame at (ox, oy) from its origin, drawn alone.
   static uint32_t Reference(int sprite, int frame, int ox, int oy) {
     ShowGui(0, 0);
