@@ -2,13 +2,16 @@
 // players: each screen of the lobby room, the match and the results shows, each
 // read back by the edges of its own pictures, and nothing of the screen before
 // it remains (the lobby's screens share one room; the match and the results
-// are rooms of their own).
+// are rooms of their own); in the match, the runner's own character in its
+// figure's colours.
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "game/catalogue/catalogue.h"
 #include "game/menu/runner_window.h"
 #include "match_server/server_process.h"
 
@@ -31,6 +34,26 @@ std::vector<Point> Edges(bool title, bool chat, bool vote, bool select) {
           {5, 200, kEdge, select}};
 }
 
+// The survivor the server keeps for the runner (which picks none): the one
+// whose figure has the most colours no other figure has.
+constexpr int kRunnerSurvivor = 6;
+
+// Pattern colours of palette owner `owner` that no other figure carries, as
+// 0xRRGGBB: the survivors, their demon forms and the killers.
+std::vector<uint32_t> OwnColours(int owner) {
+  std::vector<uint32_t> own;
+  for (uint32_t bgr : orvgame::PaletteColours(owner)) {
+    bool shared = false;
+    for (int first : {1, 21, 40})
+      for (int other = first; other < first + (first == 40 ? 4 : 6); ++other) {
+        const std::vector<uint32_t>& theirs = orvgame::PaletteColours(other);
+        shared = shared || (other != owner && std::find(theirs.begin(), theirs.end(), bgr) != theirs.end());
+      }
+    if (!shared) own.push_back((bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF));
+  }
+  return own;
+}
+
 class SessionScreensWindowTest : public gametest::RunnerWindowTest {
  protected:
   bool Shows(const std::vector<Point>& points) {
@@ -46,15 +69,46 @@ class SessionScreensWindowTest : public gametest::RunnerWindowTest {
     }
     return true;
   }
+  // Whether the window shows the figure of palette owner `owner` in its own
+  // colours (the runner's default palette swaps none): at least three of the
+  // colours only its figure has, each on a few pixels of one figure-sized box
+  // (a backdrop or ground colour may match one of them, not three).
+  bool ShowsFigure(int owner) {
+    constexpr int kW = 480, kH = 270, kBox = 56;
+    XImage* image = Capture(0, 0, kW, kH);
+    if (image == nullptr) return false;
+    const std::vector<uint32_t> colours = OwnColours(owner);
+    // Each pixel's pattern colour, or none.
+    std::vector<int> index(size_t(kW) * kH, -1);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t c = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+        const auto at = std::find(colours.begin(), colours.end(), c);
+        if (at != colours.end()) index[size_t(y) * kW + x] = int(at - colours.begin());
+      }
+    XDestroyImage(image);
+    for (int top = 0; top + kBox <= kH; top += kBox / 4) {
+      for (int left = 0; left + kBox <= kW; left += kBox / 4) {
+        std::vector<int> counts(colours.size(), 0);
+        for (int y = top; y < top + kBox; ++y)
+          for (int x = left; x < left + kBox; ++x)
+            if (const int k = index[size_t(y) * kW + x]; k >= 0) ++counts[size_t(k)];
+        if (std::count_if(counts.begin(), counts.end(), [](int n) { return n >= 4; }) >= 3) return true;
+      }
+    }
+    return false;
+  }
   bool ServerSaid(const std::string& text) { return m_server.Log().find(text) != std::string::npos; }
 
   orvtest::ServerProcess m_server{{"--bots", "3", "--countdown", "5", "--vote", "60", "--wait-votes", "--select", "3",
-                                   "--load-timeout", "20", "--match", "5", "--exit", "2", "--end-pause", "2",
+                                   "--load-timeout", "20", "--match", "8", "--killer", "bot",
+                                   "--client-survivor", std::to_string(kRunnerSurvivor), "--exit", "2", "--end-pause", "2",
                                    "--results", "30"}};
 };
 
 TEST_F(SessionScreensWindowTest, EachScreenShowsAndNothingOfTheOneBeforeRemains) {
   ASSERT_TRUE(m_server.running()) << "the match server did not start";
+  ASSERT_GE(OwnColours(kRunnerSurvivor).size(), 3u);
   ASSERT_NO_FATAL_FAILURE(Launch({"-noaudio", "-join", "127.0.0.1:" + std::to_string(m_server.port())}));
   ASSERT_TRUE(WaitFor([&] { return Shows(Edges(true, true, false, false)); })) << "no gathering screen";
   // The vote covers the gathering's panels; it waits for the local vote.
@@ -64,6 +118,9 @@ TEST_F(SessionScreensWindowTest, EachScreenShowsAndNothingOfTheOneBeforeRemains)
   // The map's room: nothing of the lobby's screens.
   ASSERT_TRUE(WaitFor([&] { return ServerSaid("-> match"); })) << m_server.Log();
   ASSERT_TRUE(WaitFor([&] { return Shows(Edges(false, false, false, false)); })) << "the lobby stays in the match";
+  bool figure = false;
+  WaitFor([&] { return (figure = ShowsFigure(kRunnerSurvivor)) || ServerSaid("-> results"); });
+  EXPECT_TRUE(figure) << "the runner's own character never showed in the match\n" << m_server.Log();
   // The results' rows, and nothing of the lobby's screens either.
   ASSERT_TRUE(WaitFor([&] { return ServerSaid("-> results"); })) << m_server.Log();
   std::vector<Point> results = Edges(false, false, false, false);
