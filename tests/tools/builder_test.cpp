@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <functional>
+#include <set>
 
 #include "tests/tools/file_view.h"
 #include "tools/builder/audio.h"
@@ -587,6 +589,52 @@ TEST(BuilderSounds, RecordsEntriesAndGroupFiles) {
   std::vector<uint8_t> wav2(gf.bytes.begin() + g.u32(20) + 4, gf.bytes.begin() + g.u32(20) + 4 + g.u32(g.u32(20)));
   EXPECT_TRUE(CheckWav(wav2, secs, err)) << err;
   EXPECT_NEAR(secs, 0.25, 1e-4);
+}
+
+// The music's phrases are tunes: every note a step or two from the one before
+// (a walk held at the scale's end repeated its note), over most of the scale,
+// from the root back to it. Each note is read back as the scale degree the
+// sound holds most of, by its energy at each degree's pitch.
+TEST(BuilderSounds, APhraseMovesEveryNoteAndReturnsToItsRoot) {
+  constexpr int kRate = 22050, kNotes = 16;
+  constexpr double kBase = 330, kNoteSeconds = 0.25;
+  static const double kScale[] = {1.0, 9.0 / 8, 5.0 / 4, 3.0 / 2, 5.0 / 3, 2.0, 9.0 / 4, 5.0 / 2};
+  for (uint32_t seed : {0u, 1u, 7u, 40u, 123u, 895u}) {
+    SCOPED_TRACE(seed);
+    const std::vector<uint8_t> wav = MakePhraseWav(kBase, kNoteSeconds, 0.5, seed, kRate);
+    double seconds = 0;
+    std::string error;
+    ASSERT_TRUE(CheckWav(wav, seconds, error)) << error;
+    const size_t perNote = size_t(std::lround(kNoteSeconds * kRate));
+    ASSERT_EQ(wav.size(), 44 + perNote * kNotes * 2);
+    std::vector<int> degrees;
+    for (int n = 0; n < kNotes; ++n) {
+      int best = -1;
+      double strongest = 0;
+      for (int d = 0; d < 8; ++d) {
+        // Goertzel over the note's first half, where it sounds loudest.
+        const double w = 2 * M_PI * kBase * kScale[d] / kRate;
+        double s1 = 0, s2 = 0;
+        for (size_t i = 0; i < perNote / 2; ++i) {
+          const size_t at = 44 + (size_t(n) * perNote + i) * 2;
+          const double x = int16_t(uint16_t(wav[at] | wav[at + 1] << 8)) / 32768.0;
+          const double s0 = x + 2 * std::cos(w) * s1 - s2;
+          s2 = s1;
+          s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+        if (power > strongest) strongest = power, best = d;
+      }
+      degrees.push_back(best);
+    }
+    EXPECT_EQ(degrees.front(), 0);
+    EXPECT_EQ(degrees.back(), 0);
+    for (int n = 1; n < kNotes; ++n) {
+      EXPECT_NE(degrees[n], degrees[n - 1]) << "note " << n << " repeats the one before";
+      EXPECT_LE(std::abs(degrees[n] - degrees[n - 1]), 2) << "note " << n << " leaps";
+    }
+    EXPECT_GE(std::set<int>(degrees.begin(), degrees.end()).size(), 4u);
+  }
 }
 
 TEST(BuilderExtensions, PackageFilesFunctionsAndBase64Options) {

@@ -76,16 +76,29 @@ std::vector<uint8_t> MakePhraseWav(double base, double note_seconds, double volu
   Put16(w, 16);
   PutTag(w, "data");
   Put32(w, samples * 2);
-  // The melody: a walk over the scale from a small generator of the seed.
-  int melody[kNotes];
+  // The melody: a walk over the scale from a small generator of the seed, one
+  // or two steps at a time and never standing still, kept inside the scale
+  // (a walk held at a bound keeps repeating that note), from the root and,
+  // near the end, heading home so the loop joins on it.
+  int melody[kNotes] = {};
   uint32_t state = seed * 2654435761u + 12345u;
-  int step = 0;
-  for (int& note : melody) {
+  melody[0] = 0;
+  for (int n = 1; n < kNotes; ++n) {
     state = state * 1103515245u + 12345u;
-    step = std::clamp(step + int((state >> 16) % 5) - 2, 0, 7);
-    note = step;
+    const int left = kNotes - 1 - n, from = melody[n - 1];
+    // The moves in the order the seed prefers; the first one that stays in
+    // the scale and can still reach the root in the notes left is taken.
+    const int first = 1 + int((state >> 16) % 2), sign = (state >> 20) % 2 != 0 ? 1 : -1;
+    const int moves[] = {sign * first, -sign * first, sign * (3 - first), -sign * (3 - first)};
+    for (int move : moves) {
+      const int to = from + move;
+      const bool home = left == 0 ? to == 0 : to <= 2 * left && (left != 1 || to != 0);
+      if (to >= 0 && to <= 7 && home) {
+        melody[n] = to;
+        break;
+      }
+    }
   }
-  melody[kNotes - 1] = 0;
   for (uint32_t i = 0; i < samples; ++i) {
     const uint32_t n = i / per_note, at = i % per_note;
     // Each note swells in and decays, so the loop joins without a click.
