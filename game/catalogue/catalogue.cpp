@@ -348,6 +348,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (s.look == "ending") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EndingPicture(s.width, s.height));
+    } else if (s.look == "ground_tile") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(GroundTile(s.width, s.height));
     } else if (s.look == "black" || s.look == "white") {
       // The fades' and flashes' picture: drawn at an alpha, it darkens or
       // lightens what is under it.

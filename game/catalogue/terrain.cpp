@@ -13,6 +13,14 @@ int Need(const Catalogue& c, const char* name) {
   return index;
 }
 
+// The rooms whose ground is made of tiles that draw themselves (the room cuts no
+// level image to draw it), and the tiles' object.
+struct TiledRoom {
+  const char* room;
+  const char* tile;
+};
+constexpr TiledRoom kTiledRooms[] = {{"room_fartzone", "obj_fart_tile"}};
+
 // Two floors in rooms taller than 1536 pixels, one otherwise. Every map gets the same
 // pattern, shifted a little by its room index so the maps are told apart.
 void AddStorey(Terrain& t, int floor_y, int shift, bool with_gap) {
@@ -23,6 +31,17 @@ void AddStorey(Terrain& t, int floor_y, int shift, bool with_gap) {
     block(32, floor_y, w - 32 - 320, 32);
   } else {
     block(0, floor_y, w, t.height - floor_y);
+  }
+  if (!t.tile_object.empty()) {
+    // Tiles are blocks: the hill climbs in steps of a tile, the bump is a
+    // ledge, and no one-way platform floats where nothing would draw it.
+    const int hx = w / 4 + shift, bx = w / 2 + 160 + shift;
+    block(hx, floor_y - 32, 64, 32);
+    block(hx + 64, floor_y - 64, 384, 64);
+    block(hx + 448, floor_y - 32, 64, 32);
+    block(bx, floor_y - 32, 128, 32);
+    block(w * 7 / 8 - 160 + shift / 2, floor_y - 96, 32, 96);
+    return;
   }
   // A hill: slope up, plateau, slope down (128 x 64 slopes).
   int hx = w / 4 + shift;
@@ -73,6 +92,8 @@ Terrain MakeTerrain(const Catalogue&, const RoomEntry& room) {
   Terrain t;
   t.width = room.width;
   t.height = room.height;
+  for (const TiledRoom& tiled : kTiledRooms)
+    if (room.name == tiled.room) t.tile_object = tiled.tile;
   const int shift = (room.index * 37) % 96;
   auto block = [&](int x, int y, int bw, int bh) { t.pieces.push_back({PieceKind::Block, x, y, bw, bh}); };
   block(0, 0, t.width, 32);                        // ceiling
@@ -82,6 +103,18 @@ Terrain MakeTerrain(const Catalogue&, const RoomEntry& room) {
   AddStorey(t, t.floor_y, shift, false);
   for (int upper = t.floor_y - 768; upper >= 512; upper -= 768) AddStorey(t, upper, shift + 48, true);
   return t;
+}
+
+orvbuild::Image GroundTile(int width, int height) {
+  orvbuild::Image img(width, height);
+  Fill(img, 0, 0, width, height, 0x8A8A96FFu);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int near = std::min(x, y), far = std::min(width - 1 - x, height - 1 - y);
+      if (far < 2) img.set(x, y, 0x3E3E48FFu);
+      else if (near < 2) img.set(x, y, 0xC4C4CEFFu);
+    }
+  return img;
 }
 
 orvbuild::Image DrawTerrain(const Terrain& t, int top, int limit) {
@@ -196,6 +229,14 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
   // Terrain: sprites are scaled to their piece.
   const int block = Need(c, "obj_solid_block2"), up = Need(c, "obj_ghz_slope"), down = Need(c, "obj_ghz_slope2"),
             platform = Need(c, "obj_platform");
+  if (!t->tile_object.empty()) {
+    // Blocks of tiles, each drawn by itself at its own size.
+    const int tile = Need(c, t->tile_object.c_str());
+    for (const TerrainPiece& p : t->pieces)
+      for (int y = p.y; y < p.y + p.height; y += kBlockSprite)
+        for (int x = p.x; x < p.x + p.width; x += kBlockSprite) out.place(tile, x, y).layer = "Instances";
+    return;
+  }
   for (const TerrainPiece& p : t->pieces) {
     Instance* i = nullptr;
     switch (p.kind) {

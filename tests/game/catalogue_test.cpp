@@ -549,7 +549,7 @@ TEST(GameCatalogue, CharacterSpritesCarryTheirPaletteColoursExactly) {
 
 TEST(GameCatalogue, MapTerrainHasEveryKindOfGroundInsideTheRoom) {
   const Catalogue& cat = TheCatalogue();
-  int maps = 0;
+  int maps = 0, tiled = 0;
   for (const RoomEntry& r : cat.rooms) {
     if (r.kind != "map") continue;
     ++maps;
@@ -568,11 +568,20 @@ TEST(GameCatalogue, MapTerrainHasEveryKindOfGroundInsideTheRoom) {
       floor |= p.y == t.floor_y && p.width == r.width;
     }
     EXPECT_TRUE(ceiling && left && right && floor) << r.name;
+    if (!t.tile_object.empty()) {
+      // Built of whole tiles that draw themselves: blocks only.
+      EXPECT_EQ(kinds.size(), 1u) << r.name;
+      for (const TerrainPiece& p : t.pieces)
+        EXPECT_TRUE(p.width % kBlockSprite == 0 && p.height % kBlockSprite == 0) << r.name << " " << p.x << ", " << p.y;
+      ++tiled;
+      continue;
+    }
     EXPECT_GE(kinds[PieceKind::SlopeUp], 2) << r.name;
     EXPECT_GE(kinds[PieceKind::SlopeDown], 2) << r.name;
     EXPECT_GE(kinds[PieceKind::Platform], 3) << r.name;
   }
   EXPECT_EQ(maps, 21);
+  EXPECT_EQ(tiled, 1);  // the fart zone, which cuts no level image
   // The points the game teleports players to lie inside their rooms.
   const RoomEntry& np = cat.rooms[size_t(cat.RoomIndex("room_notperfect"))];
   EXPECT_GE(np.width, 2 * 2904);

@@ -2,13 +2,14 @@
 // cut from its level images draw the ground under every spawn point (the
 // terrain's brown) that they cover, also from the lower rows of a tall image
 // (each piece draws its own square), with the map's backdrop tiled behind. The
-// fart zone cuts no level image (its creation code only starts its music), so
-// it has no pieces to draw.
+// fart zone cuts no level image (its creation code only starts its music): its
+// ground is its floor tiles, each drawing itself.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/stage/map_picture_scene.h"
+#include "game/stage/stage.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/exception.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t kSpawnPoint = 259;
+constexpr int32_t kSpawnPoint = 259, kFartTile = 96;
 
 struct Map {
   int32_t room;
@@ -93,6 +94,51 @@ TEST_P(MapPicture, TheGroundUnderTheSpawnPointsIsDrawn) {
   EXPECT_TRUE(kwl::Call(kwl::kFn<"layer_background_get_htiled">, background).truthy());
   EXPECT_TRUE(kwl::Call(kwl::kFn<"layer_background_get_vtiled">, background).truthy());
   EXPECT_TRUE(kwl::Call(kwl::kFn<"layer_get_visible">, layer).truthy());
+}
+
+class FartZoneGround : public gametest::MapPictureTest<int> {
+ protected:
+  static constexpr uint32_t kBackdrop = 0x514B1E;  // the room's sky, 0xRRGGBB
+};
+
+// The fart zone's floor is tiles across the whole room, and under each spawn
+// point the tile there draws stone ground: opaque, apart from the backdrop's
+// olive, its top edge lit.
+TEST_F(FartZoneGround, TilesDrawTheFloorUnderEverySpawnPoint) {
+  try {
+    Room_Goto(game::stage::room::room_fartzone);
+    Run_ApplyRoomChange();
+  } catch (QkKwLException&) {
+    FAIL() << "script error entering the room";
+  }
+  const std::vector<CInstance*> tiles = gametest::InstancesOf(kFartTile);
+  ASSERT_FALSE(tiles.empty()) << "the room has no floor tiles";
+  const auto tilesAt = [&](double x, double y) {
+    std::vector<CInstance*> at;
+    for (CInstance* t : tiles)
+      if (x >= t->i_x && x < t->i_x + 32 && y >= t->i_y && y < t->i_y + 32) at.push_back(t);
+    return at;
+  };
+  const auto spawns = gametest::InstancesOf(kSpawnPoint);
+  ASSERT_FALSE(spawns.empty());
+  const double floor = spawns.front()->i_y + 40;
+  // No gap in the floor from wall to wall.
+  const double width = kwl::builtin.room_width.num().real();
+  for (double x = 0; x < width; x += 8) EXPECT_FALSE(tilesAt(x, floor + 1).empty()) << "no floor tile at " << x;
+  for (CInstance* s : spawns) {
+    SCOPED_TRACE(std::to_string(s->i_x));
+    kwl::Frame frame("test", nullptr, nullptr);
+    // A tile's stone, and its lit top edge above the darker face.
+    const double x = std::floor(s->i_x / 32) * 32 + 16;
+    const std::vector<CInstance*> under = tilesAt(x, floor + 16);
+    ASSERT_EQ(under.size(), 1u);
+    const uint32_t face = Picture(x, floor + 16, under), edge = Picture(x, under[0]->i_y, under);
+    EXPECT_EQ(gametest::ChannelOf(face, 3), 0xFF);
+    int apart = 0;
+    for (int c = 0; c < 3; ++c) apart += std::abs(gametest::ChannelOf(face, c) - int(kBackdrop >> (16 - 8 * c) & 255));
+    EXPECT_GT(apart, 96) << std::hex << face;
+    for (int c = 0; c < 3; ++c) EXPECT_GT(gametest::ChannelOf(edge, c), gametest::ChannelOf(face, c) + 32) << std::hex << edge;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapPicture, testing::ValuesIn(kMaps),
