@@ -11,6 +11,7 @@
 #include "game/catalogue/figures.h"
 #include "game/catalogue/glyph_sheets.h"
 #include "game/catalogue/hud_badges.h"
+#include "game/catalogue/hud_survivors.h"
 #include "game/catalogue/layer_filters.h"
 #include "game/catalogue/lobby_pictures.h"
 #include "game/catalogue/message_pictures.h"
@@ -348,6 +349,15 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (s.look == "ending") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EndingPicture(s.width, s.height));
+    } else if (IsSurvivorIconLook(s.look)) {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(SurvivorIconFrame(s.look, f, s.width, s.height, s.name));
+    } else if (IsHealthMarkerLook(s.look)) {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(HealthMarkerFrame(s.look, f, s.width, s.height));
+    } else if (s.look == "revived") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(RevivedBadge(s.width, s.height));
     } else if (s.look == "ground_tile") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(GroundTile(s.width, s.height));
@@ -464,7 +474,8 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     // their box, as the placeholders before them did, whatever of it the picture
     // leaves clear.
     for (const char* look :
-         {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter ", "vignette ", "veil "})
+         {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter ", "vignette ", "veil ",
+          "survivor_icon ", "health_marker", "revived"})
       if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");

@@ -32,6 +32,7 @@ SheetFont FontOf(const std::string& set) {
   if (set == "letters" || set == "digits") return {orvbuild::kFixed5x8Path, 8};
   if (set == "votes") return {orvbuild::kDejaVuBoldPath, 13};
   if (set == "counter") return {orvbuild::kDejaVuBoldPath, 12};
+  if (set == "seconds") return {orvbuild::kDejaVuBoldPath, 11};
   return {orvbuild::kDejaVuBoldPath, 18};
 }
 
@@ -46,7 +47,7 @@ const orvbuild::GlyphFace& Face(const SheetFont& f) {
 
 bool IsGlyphSheet(const std::string& set) {
   return set == "letters" || set == "digits" || set == "counter" || set == "countdown" || set == "timer" ||
-         set == "votes";
+         set == "votes" || set == "seconds";
 }
 
 std::string GlyphSheetText(const std::string& set, int frame) {
@@ -54,10 +55,10 @@ std::string GlyphSheetText(const std::string& set, int frame) {
   if (set == "letters") return LetterText(frame);
   if (set == "digits") return frame < 10 ? std::to_string(frame) : std::string();
   if (set == "counter") return frame < 10 ? std::to_string(frame) : frame == 10 ? ":" : std::string();
-  // The countdown shows seconds - 1 as its frame; the timer and the vote counts
-  // show their number.
+  // The countdown shows seconds - 1 as its frame; the timer, the vote counts
+  // and the hot potato's seconds show their number.
   if (set == "countdown") return std::to_string(frame + 1);
-  if (set == "timer" || set == "votes") return std::to_string(frame);
+  if (set == "timer" || set == "votes" || set == "seconds") return std::to_string(frame);
   return {};
 }
 

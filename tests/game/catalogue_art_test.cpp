@@ -181,6 +181,7 @@ std::vector<TextSheet> TextSheets() {
       {857, orvbuild::kDejaVuBoldPath, 18, false, Numbers(1, 10)},
       {862, orvbuild::kDejaVuBoldPath, 18, false, Numbers(0, 30)},
       {864, orvbuild::kDejaVuBoldPath, 13, false, Numbers(0, 7)},
+      {441, orvbuild::kDejaVuBoldPath, 11, false, Numbers(0, 30)},
   };
 }
 
@@ -240,6 +241,78 @@ TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
         EXPECT_LT(own, Mismatch(ink, expected[nearest]))
             << "frame " << f << " ('" << sheet.texts[f] << "') reads as '" << sheet.texts[nearest] << "'";
     }
+  }
+}
+
+// ---- survivors in the HUD ---------------------------------------------------
+
+// Pixels of a frame in the health bar's lit green, and in any of these colours
+// (engine colours, 0xBBGGRR).
+int LitSteps(const orvbuild::Image& img) {
+  int n = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const uint8_t* p = img.at(x, y);
+      n += p[3] == 255 && p[1] > 160 && p[0] < 120 && p[2] < 120;
+    }
+  return n;
+}
+std::set<uint32_t> ColoursShown(const orvbuild::Image& img, const std::vector<uint32_t>& bgr) {
+  std::set<uint32_t> shown;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const uint8_t* p = img.at(x, y);
+      const uint32_t c = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      if (p[3] == 255 && std::find(bgr.begin(), bgr.end(), c) != bgr.end()) shown.insert(c);
+    }
+  return shown;
+}
+
+// The bar along the bottom of a match tells the survivors apart and shows their
+// health: each survivor's icon is its own head in its figure's pattern colours
+// (the palette swap reaches it), unlike any other survivor's, and its bar has
+// fewer steps lit at each step of lost health, none when none is left. The
+// marker over another player fills as its health grows.
+TEST(SurvivorHudArt, IconsTellSurvivorsApartAndShowTheirHealth) {
+  constexpr int kHealth = 657, kRedRing = 658, kDemonized = 660, kOut = 661, kMarker = 481, kMarkerRed = 480;
+  for (int sheet : {kHealth, kRedRing}) {
+    SCOPED_TRACE(sheet);
+    const orvbuild::Sprite& s = TheBuilder().sprite(sheet);
+    ASSERT_EQ(s.frames.size(), 42u);
+    for (int c = 1; c <= 6; ++c) {
+      SCOPED_TRACE(c);
+      const orvbuild::Image& full = s.frames[size_t(7 * (c - 1))];
+      EXPECT_GE(ColoursShown(full, PaletteColours(c)).size(), 2u);
+      for (int other = 1; other < c; ++other) {
+        const orvbuild::Image& theirs = s.frames[size_t(7 * (other - 1))];
+        int differ = 0;
+        for (int y = 0; y < full.height; ++y)
+          for (int x = 0; x < full.width; ++x)
+            differ += std::memcmp(full.at(x, y), theirs.at(x, y), 4) != 0;
+        EXPECT_GE(differ, 20) << "survivor " << c << "'s icon is " << other << "'s";
+      }
+      for (int step = 1; step <= 5; ++step)
+        EXPECT_LT(LitSteps(s.frames[size_t(7 * (c - 1) + step)]), LitSteps(s.frames[size_t(7 * (c - 1) + step - 1)]))
+            << "step " << step;
+      EXPECT_GT(LitSteps(full), 0);
+      EXPECT_EQ(LitSteps(s.frames[size_t(7 * (c - 1) + 5)]), 0);
+      EXPECT_EQ(LitSteps(s.frames[size_t(7 * (c - 1) + 6)]), 0);
+    }
+  }
+  // The red ring's icons differ from the plain ones; the demonized show the
+  // demon form's colours; a survivor out of play shows none of its own.
+  EXPECT_NE(TheBuilder().sprite(kHealth).frames[0].rgba, TheBuilder().sprite(kRedRing).frames[0].rgba);
+  for (int c = 1; c <= 6; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_GE(ColoursShown(TheBuilder().sprite(kDemonized).frames[size_t(c - 1)], PaletteColours(c + 20)).size(), 2u);
+    EXPECT_TRUE(ColoursShown(TheBuilder().sprite(kOut).frames[size_t(c - 1)], PaletteColours(c)).empty());
+  }
+  for (int marker : {kMarker, kMarkerRed}) {
+    SCOPED_TRACE(marker);
+    const orvbuild::Sprite& s = TheBuilder().sprite(marker);
+    ASSERT_EQ(s.frames.size(), 6u);
+    EXPECT_EQ(LitSteps(s.frames[0]), 0) << "a demonized player's marker shows health";
+    for (size_t f = 2; f < s.frames.size(); ++f) EXPECT_GT(LitSteps(s.frames[f]), LitSteps(s.frames[f - 1])) << f;
   }
 }
 
