@@ -355,6 +355,12 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (IsHealthMarkerLook(s.look)) {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(HealthMarkerFrame(s.look, f, s.width, s.height));
+    } else if (s.look == "heads") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(HeadsFrame(f, s.width, s.height));
+    } else if (s.look == "signal") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(SignalFrame(f, s.frames, s.width, s.height));
     } else if (s.look == "revived") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(RevivedBadge(s.width, s.height));
@@ -475,7 +481,7 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     // leaves clear.
     for (const char* look :
          {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter ", "vignette ", "veil ",
-          "survivor_icon ", "health_marker", "revived"})
+          "survivor_icon ", "health_marker", "revived", "heads", "signal"})
       if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");

@@ -127,4 +127,24 @@ orvbuild::Image RevivedBadge(int width, int height) {
   return img;
 }
 
+orvbuild::Image HeadsFrame(int frame, int width, int height) {
+  orvbuild::Image img(width, height);
+  Head(img, frame < 6 ? frame + 1 : 40 + (frame - 6) % 4, height);
+  return img;
+}
+
+orvbuild::Image SignalFrame(int frame, int frames, int width, int height) {
+  orvbuild::Image img(width, height);
+  Fill(img, 0, 0, width, height, kRedRing);
+  Fill(img, 1, 1, width - 1, height - 1, kFrame);
+  constexpr int kBars = 4;
+  const int lit = frames > 1 ? frame * (kBars + 1) / frames : kBars;
+  const int gap = 2, bar = (width - 4 - gap * (kBars - 1)) / kBars;
+  for (int k = 0; k < kBars; ++k) {
+    const int x0 = 2 + k * (bar + gap), top = height - 3 - (height - 6) * (k + 1) / kBars;
+    Fill(img, x0, top, x0 + bar, height - 3, k < lit ? 0xF0D040FFu : kUnlit);
+  }
+  return img;
+}
+
 }  // namespace orvgame

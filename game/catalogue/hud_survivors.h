@@ -26,4 +26,12 @@ orvbuild::Image HealthMarkerFrame(const std::string& look, int frame, int width,
 // The revived badge over a survivor's icon: a light cross on a dark disc.
 orvbuild::Image RevivedBadge(int width, int height);
 
+// Look "heads": the player list's portraits, frame f survivor f + 1 for f below
+// 6, else killer f - 6, each its figure's head filling the cell.
+orvbuild::Image HeadsFrame(int frame, int width, int height);
+
+// Look "signal": the connection warning, signal bars lit one more each frame
+// (none in the first) on a dark panel with a red edge.
+orvbuild::Image SignalFrame(int frame, int frames, int width, int height);
+
 }  // namespace orvgame

@@ -94,6 +94,20 @@ orvbuild::Image Haze(const Rgb& colour, int frame, int frames, int width, int he
   return img;
 }
 
+// A soft round cloud, thick in the middle (smoke a player must see to keep out
+// of) and clear at the frame's edges; each frame billows a little differently.
+orvbuild::Image Puff(const Rgb& colour, int frame, int width, int height) {
+  orvbuild::Image img(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double n = Cloud(x + 17.0 * frame, y - 9.0 * frame, 31);
+      const double body = 1 - Smoothstep(0.45 + 0.25 * n, 1.0, Radius(x, y, width, height));
+      const double shade = 0.85 + 0.3 * n;
+      img.set(x, y, Pack({colour.r * shade, colour.g * shade, colour.b * shade}, body * (0.55 + 0.35 * n)));
+    }
+  return img;
+}
+
 orvbuild::Image Fog(const Rgb& colour, int width, int height) {
   orvbuild::Image img(width, height);
   for (int y = 0; y < height; ++y)
@@ -144,7 +158,7 @@ orvbuild::Image OverlayFrame(const std::string& look, const std::string& sprite,
   const auto refuse = [&]() -> orvbuild::Image {
     throw CatalogueError("sprites.tsv: " + sprite + ": look \"" + look +
                          "\" is not \"vignette RRGGBB [faint]\", \"veil haze RRGGBB\", \"veil fog RRGGBB\", "
-                         "\"veil noise\" or \"veil panel\"");
+                         "\"veil puff RRGGBB\", \"veil noise\" or \"veil panel\"");
   };
   Rgb colour;
   if (words.size() >= 2 && words[0] == "vignette") {
@@ -155,6 +169,7 @@ orvbuild::Image OverlayFrame(const std::string& look, const std::string& sprite,
   if (words.size() == 3 && words[0] == "veil" && ParseColour(words[2], colour)) {
     if (words[1] == "haze") return Haze(colour, frame, frames, width, height);
     if (words[1] == "fog") return Fog(colour, width, height);
+    if (words[1] == "puff") return Puff(colour, frame, width, height);
   }
   if (words.size() == 2 && words[0] == "veil") {
     if (words[1] == "noise") return Noise(frame, width, height);

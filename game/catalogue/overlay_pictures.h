@@ -18,6 +18,8 @@ namespace orvgame {
 // "veil haze RRGGBB": a soft drifting haze in that colour, thicker towards the
 // edges; frame f of a sheet drifts further and thickens, the last the fullest.
 // "veil fog RRGGBB": soft wavy bands of fog in that colour.
+// "veil puff RRGGBB": a soft round cloud of smoke, clear at the frame's edges,
+// billowing from frame to frame.
 // "veil noise": grey static, speckles differing from frame to frame.
 // "veil panel": a translucent dark panel with a light border where the player
 // list's rows stand, clear around it.

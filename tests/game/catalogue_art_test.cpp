@@ -307,6 +307,12 @@ TEST(SurvivorHudArt, IconsTellSurvivorsApartAndShowTheirHealth) {
     EXPECT_GE(ColoursShown(TheBuilder().sprite(kDemonized).frames[size_t(c - 1)], PaletteColours(c + 20)).size(), 2u);
     EXPECT_TRUE(ColoursShown(TheBuilder().sprite(kOut).frames[size_t(c - 1)], PaletteColours(c)).empty());
   }
+  // The player list's portraits: survivors 1 to 6, then killers 0 to 3, each in
+  // its own figure's colours.
+  const orvbuild::Sprite& heads = TheBuilder().sprite(665);
+  ASSERT_EQ(heads.frames.size(), 10u);
+  for (int f = 0; f < 10; ++f)
+    EXPECT_GE(ColoursShown(heads.frames[size_t(f)], PaletteColours(f < 6 ? f + 1 : 40 + f - 6)).size(), 2u) << f;
   for (int marker : {kMarker, kMarkerRed}) {
     SCOPED_TRACE(marker);
     const orvbuild::Sprite& s = TheBuilder().sprite(marker);

@@ -139,6 +139,22 @@ TEST(GameCatalogue, HazeFogAndNoiseFramesShowWhatTheyAre) {
   }
 }
 
+// YouCantRun's smoke puffs: thick grey in the middle (a player sees where not
+// to go), clear at the frame's edges so overlapping puffs blend, each frame
+// billowing its own way.
+TEST(GameCatalogue, SmokePuffsAreThickInTheMiddleAndClearAtTheEdges) {
+  const auto& frames = Frames(609);
+  ASSERT_EQ(frames.size(), 4u);
+  for (const orvbuild::Image& img : frames) {
+    EXPECT_GE(img.alpha(img.width / 2, img.height / 2), 140);
+    EXPECT_GE(MaxAlpha(img, img.width / 2 - 20, img.height / 2 - 20, img.width / 2 + 20, img.height / 2 + 20), 180);
+    ForEachBorderPixel(img, [&](int x, int y) { EXPECT_EQ(img.alpha(x, y), 0) << x << ", " << y; });
+    const uint8_t* middle = img.at(img.width / 2, img.height / 2);
+    EXPECT_LE(std::max({middle[0], middle[1], middle[2]}) - std::min({middle[0], middle[1], middle[2]}), 24) << "not grey";
+  }
+  for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(DifferingPixels(frames[0], frames[i]), 1000) << i;
+}
+
 TEST(GameCatalogue, ThePlayerListPanelIsATranslucentDarkBox) {
   const orvbuild::Image& img = Frames(664).at(0);
   // The list's rows lie on the panel: portraits at x 228-252, names from 186,
@@ -161,7 +177,7 @@ TEST(GameCatalogue, ThePlayerListPanelIsATranslucentDarkBox) {
 
 TEST(GameCatalogue, MalformedOverlayLooksAreRefused) {
   for (const char* look : {"vignette", "vignette 12345", "vignette GG0000", "vignette 000000 loud", "veil smoke 00FF00",
-                           "veil haze", "veil noise 000000", "veil"}) {
+                           "veil haze", "veil noise 000000", "veil puff", "veil"}) {
     SCOPED_TRACE(look);
     try {
       OverlayFrame(look, "spr_x", 0, 1, 8, 8);

@@ -3,7 +3,7 @@
 // frames that bring each object into view, every object a row names draws in
 // its own colours, in the room where it stands over the level pieces there or
 // in the GUI pass over the view, and changes what the player sees at that
-// point. A frame here is the room's step, then the draw-begin and GUI passes of
+// point (smoke, translucent, by lightening what it covers). A frame here is the room's step, then the draw-begin and GUI passes of
 // the named objects (where their fades count).
 #include <functional>
 #include <ostream>
@@ -44,7 +44,8 @@ struct Fields : kwl::View {
   Field<"state"> state{*this};
 };
 
-enum class Pass { kRoom, kGui };
+// kRoomThrough: a translucent object, lighter over what it covers.
+enum class Pass { kRoom, kRoomThrough, kGui };
 struct Probe {
   int32_t object;
   Pass pass;
@@ -206,7 +207,7 @@ const Map kMaps[] = {
      "WeedZone",
      &MapObjectsInMatch::WeedZone,
      {{obj_weed_selfinsert, Pass::kRoom}, {obj_weed_convejor, Pass::kRoom}, {obj_weed_lantern, Pass::kRoom}}},
-    {29, "YouCantRun", &MapObjectsInMatch::YouCantRun, {{obj::obj_ycr_smoke, Pass::kRoom}}},
+    {29, "YouCantRun", &MapObjectsInMatch::YouCantRun, {{obj::obj_ycr_smoke, Pass::kRoomThrough}}},
 };
 
 TEST_P(MapObjectsInMatch, ItsStageObjectsShowInThePlayersPicture) {
@@ -218,7 +219,9 @@ TEST_P(MapObjectsInMatch, ItsStageObjectsShowInThePlayersPicture) {
     std::string tried;  // what each instance showed, for the failure's message
     bool shown = false;
     for (CInstance* i : All(probe.object)) {
-      shown = probe.pass == Pass::kRoom ? ShownInRoom(i, tried) : ShownOnGui(i, camera->i_x, camera->i_y, tried);
+      shown = probe.pass == Pass::kRoom          ? ShownInRoom(i, tried)
+              : probe.pass == Pass::kRoomThrough ? ShownThroughInRoom(i, tried)
+                                                 : ShownOnGui(i, camera->i_x, camera->i_y, tried);
       if (shown) break;
     }
     EXPECT_TRUE(shown) << "object " << probe.object << " does not show:\n" << tried;

@@ -151,6 +151,33 @@ inline bool ShownInRoom(CInstance* i, std::string& tried) {
   return false;
 }
 
+// Whether a translucent instance (smoke) shows where it stands: at the middle
+// of its box, the picture with it over the level pieces there is lighter than
+// without it by a clear margin, the pieces showing through.
+inline bool ShownThroughInRoom(CInstance* i, std::string& tried) {
+  struct Box : kwl::View {
+    explicit Box(CInstance* i) : View(i) {}
+    Field<"bbox_left"> left{*this};
+    Field<"bbox_top"> top{*this};
+    Field<"bbox_right"> right{*this};
+    Field<"bbox_bottom"> bottom{*this};
+  };
+  const Box box(i);
+  const double x = std::floor((box.left.num().real() + box.right.num().real()) / 2),
+               y = std::floor((box.top.num().real() + box.bottom.num().real()) / 2);
+  const std::vector<CInstance*> pieces = PiecesAt(x, y);
+  std::vector<CInstance*> withObject = pieces;
+  withObject.push_back(i);
+  const uint32_t ground = RoomPicture(x, y, pieces), picture = RoomPicture(x, y, withObject);
+  int lighter = 0;
+  for (int c = 0; c < 3; ++c) lighter += ChannelOf(picture, c) - ChannelOf(ground, c);
+  char line[200];
+  std::snprintf(line, sizeof line, "object %d through at %g,%g: ground %08x, picture %08x\n", int(i->i_objindex), x, y,
+                ground, picture);
+  tried += line;
+  return lighter >= 90;
+}
+
 // Whether the instance's GUI pass draws over the view whose top left is room
 // point (viewX, viewY), in its own colour, over the level pieces seen there:
 // tried at the first point of a grid over the screen (its first rows and
