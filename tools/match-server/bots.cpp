@@ -78,6 +78,15 @@ Session::BotPlace Session::BotPosition(const Player& b) const {
   // A slow circle around a point of its own, facing the way it goes.
   double phase = double(m_phase_step) / 60.0 * 0.5 + b.bot_number;
   BotPlace at;
+  if (m_options.bots_beside && m_beside_x >= 0) {
+    // To and fro on the real player's ground, each on its own side and distance.
+    const int side = b.bot_number % 2 != 0 ? 1 : -1;
+    at.x = m_beside_x + side * (60 + 40 * (b.bot_number / 2)) + int(24 * std::cos(phase));
+    at.y = m_beside_y;
+    at.xspd = -12 * std::sin(phase) / 60;
+    at.facing = at.xspd >= 0 ? 1 : -1;
+    return at;
+  }
   at.x = 400 + 60 * b.bot_number + int(80 * std::cos(phase));
   at.y = 300 + int(40 * std::sin(phase));
   at.xspd = -40 * std::sin(phase) / 60;

@@ -124,6 +124,8 @@ const char* ServerUsage() {
          "  --end auto|killer|survivors|single     how a match ends\n"
          "  --counted auto|yes|no  whether a match counts\n"
          "  --bots-at-exit stay|escape|die   what the virtual survivors do when the exit opens\n"
+         "  --bots-beside          virtual players walk to and fro beside the real player last heard\n"
+         "                         from in a match, so that player sees them (pictures)\n"
          "  --bots-take-rings S    each virtual survivor takes a standing ring every S seconds of a\n"
          "                         match (default 0: none)\n"
          "  --seed N               random seed (default: from the clock)\n"
@@ -204,6 +206,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions* out, s
       o.wait_ready = true;
     } else if (a == "--skip-vote") {
       o.skip_vote = true;
+    } else if (a == "--bots-beside") {
+      o.bots_beside = true;
     } else if (a == "--wait-votes") {
       o.wait_votes = true;
     } else if (a == "--countdown") {

@@ -285,6 +285,9 @@ class Session : public ITransportEvents {
   int m_shards_taken = 0;
   int m_map_turn = 0;      // NotPerfect's quarter shown
   int m_smoke_area = -1;   // YouCantRun's smoking area, -1 for none
+  // Where the last real player heard from in the match stands (--bots-beside);
+  // x below 0 while none has been heard from.
+  int m_beside_x = -1, m_beside_y = 0;
   // DarkTower's sisis hanging or falling, by id, and the step (from the first
   // appearance) each was placed.
   struct Sisi {

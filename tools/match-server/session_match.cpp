@@ -42,6 +42,7 @@ constexpr int kRecordKiller = 0, kRecordEscaped = 1, kRecordSurvived = 2, kRecor
 void Session::StartMatch() {
   ++m_counters.matches;
   SetPhase(Phase::Match);
+  m_beside_x = -1;
   m_match_steps = Steps(m_options.match_s);
   m_clock = m_match_steps;
   m_exit_step = std::max(1, m_match_steps - Steps(m_options.exit_s));
@@ -199,6 +200,10 @@ void Session::SendPings() {
 void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, size_t size) {
   if (m.id == msg::kPlayerState) {
     p.loaded = true;  // its first state says the map is loaded
+    if (m_options.bots_beside && !p.bot() && m.fields.size() >= 2) {
+      m_beside_x = int(m.fields[0].value.number());
+      m_beside_y = int(m.fields[1].value.number());
+    }
     return RelayState(p, bytes, size);
   }
   if (m.id == msg::kKeepAlive) return;
