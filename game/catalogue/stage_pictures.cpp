@@ -68,4 +68,18 @@ orvbuild::Image RingFrame(int width, int height, int frame, int frames, uint32_t
   return img;
 }
 
+orvbuild::Image PitPicture(int width, int height) {
+  orvbuild::Image img(width, height);
+  for (int x = 0; x < width; ++x) {
+    // The rim's depth wavers along the edge: broken ground.
+    const int rim = 2 + int(2.5 + 2.5 * std::sin(x * 0.9) * std::cos(x * 0.37));
+    for (int y = 0; y < height; ++y) {
+      const double deep = double(y) / std::max(1, height - 1);
+      const uint32_t dark = uint32_t(24 * (1 - deep));
+      img.set(x, y, y < rim ? 0x5A4632FFu : (dark << 24 | dark << 16 | (dark + 8) << 8 | 0xFFu));
+    }
+  }
+  return img;
+}
+
 }  // namespace orvgame

@@ -1,6 +1,6 @@
 // Pictures of the maps: the backdrop of each map in its own colours (a sky, far
-// mountains and near hills) and the rings (a gold or red band turning over its
-// frames).
+// mountains and near hills), the rings (a gold or red band turning over its
+// frames) and the pits.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +15,9 @@ orvbuild::Image BackdropPicture(const std::string& group, int width, int height)
 
 // One frame of a turning ring of colour `rgba` (0xRRGGBBAA).
 orvbuild::Image RingFrame(int width, int height, int frame, int frames, uint32_t rgba);
+
+// A bottomless pit: a black hole under a ragged rim of broken ground, so a
+// player sees where the floor gives way.
+orvbuild::Image PitPicture(int width, int height);
 
 }  // namespace orvgame

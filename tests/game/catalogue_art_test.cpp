@@ -418,6 +418,22 @@ TEST(GroundArt, MapPicturesDrawSlopesAndPlatformsApartFromBlocks) {
   EXPECT_GT(platforms, 3 * 20 / 2);
 }
 
+// A bottomless pit reads as a hole: dark, darker going down, under a rim of
+// ground along its top.
+TEST(GroundArt, ThePitIsADarkHoleUnderARim) {
+  const orvbuild::Image& pit = FirstFrame(603);
+  const auto light = [&](int x, int y) { return pit.at(x, y)[0] + pit.at(x, y)[1] + pit.at(x, y)[2]; };
+  int rim = 0, hole = 0;
+  for (int x = 0; x < pit.width; ++x) {
+    rim += light(x, 0);
+    for (int y = pit.height / 3; y < pit.height; ++y) hole += light(x, y);
+    EXPECT_EQ(pit.alpha(x, pit.height - 1), 255);
+  }
+  EXPECT_LT(hole / (pit.width * (pit.height - pit.height / 3)), 60);
+  EXPECT_GT(rim / pit.width, 3 * 60);
+  EXPECT_LT(light(pit.width / 2, pit.height - 1), light(pit.width / 2, pit.height / 3));
+}
+
 // ---- music ------------------------------------------------------------------
 
 // The built file's sounds: {kind, stored bytes} per sound.

@@ -81,9 +81,9 @@ Session::BotPlace Session::BotPosition(const Player& b) const {
   if (m_options.bots_beside && m_beside_x >= 0) {
     // To and fro on the real player's ground, each on its own side and distance.
     const int side = b.bot_number % 2 != 0 ? 1 : -1;
-    at.x = m_beside_x + side * (60 + 40 * (b.bot_number / 2)) + int(24 * std::cos(phase));
+    at.x = m_beside_x + side * 70 * ((b.bot_number + 1) / 2) + int(20 * std::cos(phase));
     at.y = m_beside_y;
-    at.xspd = -12 * std::sin(phase) / 60;
+    at.xspd = -10 * std::sin(phase) / 60;
     at.facing = at.xspd >= 0 ? 1 : -1;
     return at;
   }
