@@ -3,7 +3,10 @@
 // writes, read through a stand-in for the sprite-font script).
 #include "game/level/level_fixture.h"
 #include "game/script_double.h"
+#include "game/instances.h"
+#include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/script/exception.h"
 
 namespace {
 
@@ -78,6 +81,28 @@ TEST_F(ResultsScreen, TheScreenAsksForTheRecordsAndStartsCovered) {
   EXPECT_EQ(s.timeMin.num().real(), 0);
   ASSERT_EQ(gametest::Recorded().messages.size(), 1u);
   EXPECT_EQ(gametest::Recorded().messages[0], (std::vector<int>{0, 135}));
+}
+
+// The result banner, drawn where the room places the screen, says the result
+// whole on the screen, above the first card and clear of the match clock.
+TEST_F(ResultsScreen, TheBannerStandsOnScreenAboveTheCardsAndBesideTheClock) {
+  try {
+    Room_Goto(lv::room_results);
+    Run_ApplyRoomChange();
+  } catch (QkKwLException&) {
+    FAIL() << "script error entering the room";
+  }
+  CInstance* screen = gametest::InstancesOf(lv::object::obj_results).at(0);
+  kwl::Frame frame("test", nullptr, nullptr);
+  const Value banner = kwl::SpriteRef(lv::sprite::spr_results_banner);
+  const double left = screen->i_x - kwl::Call(kwl::kFn<"sprite_get_xoffset">, banner).num().real();
+  const double top = screen->i_y - kwl::Call(kwl::kFn<"sprite_get_yoffset">, banner).num().real();
+  const double right = left + kwl::Call(kwl::kFn<"sprite_get_width">, banner).num().real();
+  const double bottom = top + kwl::Call(kwl::kFn<"sprite_get_height">, banner).num().real();
+  EXPECT_GE(left, 0);
+  EXPECT_GE(top, 0);
+  EXPECT_LE(bottom, 33) << "over the first card";
+  EXPECT_LE(right, 224) << "over the clock";
 }
 
 TEST_F(ResultsScreen, EachCardWritesItsLayout) {
