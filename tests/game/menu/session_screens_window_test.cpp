@@ -175,12 +175,14 @@ TEST_F(SessionScreensWindowTest, EachScreenShowsAndNothingOfTheOneBeforeRemains)
   ASSERT_GE(OwnColours(kRunnerSurvivor).size(), 3u);
   ASSERT_NO_FATAL_FAILURE(Launch({"-noaudio", "-join", "127.0.0.1:" + std::to_string(m_server.port())}));
   ASSERT_TRUE(WaitFor([&] { return Shows(Edges(true, true, false, false)); })) << "no gathering screen";
-  EXPECT_TRUE(WaitFor([&] { return ShowsChance(Take()); })) << "the gathering does not show the killer's chance";
+  bool chance = false;
+  WaitFor([&] { return (chance = ShowsChance(Take())) || !Shows(Edges(true, true, false, false)); });
+  EXPECT_TRUE(chance) << "the gathering did not show the killer's chance";
   // The vote covers the gathering's panels; it waits for the local vote (its
   // timer starts at 30 s, the most the timer sheet shows).
   ASSERT_TRUE(WaitFor([&] { return Shows(Edges(true, false, true, false)); })) << "no vote screen\n" << m_server.Log();
   int timer = -1;
-  EXPECT_TRUE(WaitFor([&] { return (timer = VoteTimer(Take())) >= 0 || !Shows(Edges(true, false, true, false)); }));
+  WaitFor([&] { return (timer = VoteTimer(Take())) >= 0 || !Shows(Edges(true, false, true, false)); });
   EXPECT_GE(timer, 0) << "the vote's timer never read as a number of seconds";
   ASSERT_TRUE(KeyUntil(XK_Return, [&] { return Shows(Edges(true, false, false, true)); }))
       << "no character select after the vote\n" << m_server.Log();
@@ -207,12 +209,13 @@ TEST_F(SessionScreensWindowTest, EachScreenShowsAndNothingOfTheOneBeforeRemains)
   for (int y : {40, 50}) results.push_back({3, y, kRowFrame, true});
   results.push_back({262, 50, kRowFrame, true});
   EXPECT_TRUE(WaitFor([&] { return Shows(results); })) << "no results rows, or the lobby's edges on them";
+  // While the rows show, their names and, over them, the time the match lasted.
   std::string missing;
-  EXPECT_TRUE(WaitFor([&] { return ResultNames(Take(), &missing); }))
-      << "the results' rows do not name \"" << missing << "\"";
-  // The time the match lasted, over the rows.
-  EXPECT_TRUE(WaitFor([&] { return InMatchTime(read = CounterClock(Take(), 5)); }))
-      << "the results' time reads \"" << read << "\"";
+  bool named = false, timed = false;
+  WaitFor([&] { return (named = ResultNames(Take(), &missing)) || !Shows(results); });
+  EXPECT_TRUE(named) << "the results' rows do not name \"" << missing << "\"";
+  WaitFor([&] { return (timed = InMatchTime(read = CounterClock(Take(), 5))) || !Shows(results); });
+  EXPECT_TRUE(timed) << "the results' time reads \"" << read << "\"";
 }
 
 }  // namespace

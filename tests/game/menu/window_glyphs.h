@@ -39,12 +39,15 @@ inline const orvbuild::GlyphFace& LetterFace() {
   return face;
 }
 
-// The share of the glyph cells of `text` (ASCII, one line, no colour codes)
-// that the shot shows as the sprite font's letters in `ink` with the pen at
-// (x, y): each pixel of a 5 x 8 cell is ink exactly where the glyph is. The pen
+// How well the shot shows `text` (ASCII, one line, no colour codes) in the
+// sprite font's letters in `ink` with the pen at (x, y): the least share, over
+// its glyphs, of a glyph's 5 x 8 cell whose pixels are ink exactly where the
+// glyph is (so one wrong letter in a long line reads as wrong). The pen
 // advances as the game's text drawing does.
 inline double LettersAt(const Shot& s, const std::string& text, int x, int y, uint32_t ink) {
-  int pen = x, match = 0, all = 0;
+  int pen = x;
+  double least = 0;
+  bool any = false;
   for (char c : text) {
     if (c == ' ') {
       pen += 5;
@@ -52,21 +55,24 @@ inline double LettersAt(const Shot& s, const std::string& text, int x, int y, ui
     }
     orvbuild::Image cell(6, 8);
     LetterFace().Draw(cell, std::string(1, c), 0, 0, 0xFFFFFFFFu);
+    int match = 0;
     for (int cy = 0; cy < 8; ++cy)
-      for (int cx = 0; cx < 5; ++cx, ++all) match += (cell.alpha(cx, cy) > 127) == Near(s.at(pen + cx, y + cy), ink);
+      for (int cx = 0; cx < 5; ++cx) match += (cell.alpha(cx, cy) > 127) == Near(s.at(pen + cx, y + cy), ink);
+    least = any ? std::min(least, match / 40.0) : match / 40.0;
+    any = true;
     pen += c == 'w' || c == 'm' || c == 'x' || c == 'n' ? 8 : 6;
   }
-  return all == 0 ? 0 : double(match) / all;
+  return least;
 }
 
 // Whether the text shows in one of the inks with its pen anywhere in the box
-// [x0, x1] x [y0, y1] (a centred text's pen lands on a rounded half pixel).
+// [x0, x1] x [y0, y1], each glyph but for a pixel or two.
 inline bool FindLetters(const Shot& s, const std::string& text, const std::vector<uint32_t>& inks, int x0, int x1,
                         int y0, int y1) {
   for (uint32_t ink : inks)
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x)
-        if (LettersAt(s, text, x, y, ink) >= 0.97) return true;
+        if (LettersAt(s, text, x, y, ink) >= 0.95) return true;
   return false;
 }
 
