@@ -164,8 +164,10 @@ class SessionScreensWindowTest : public gametest::RunnerWindowTest {
   }
   bool ServerSaid(const std::string& text) { return m_server.Log().find(text) != std::string::npos; }
 
+  // One map for every run: the figure is told by its exact colours, which the
+  // darker maps shade (on the tower, map 16, it never reads).
   orvtest::ServerProcess m_server{{"--bots", "3", "--countdown", "5", "--vote", "30", "--wait-votes", "--select", "3",
-                                   "--load-timeout", "20", "--match", "8", "--killer", "bot",
+                                   "--map", "11", "--load-timeout", "20", "--match", "8", "--killer", "bot",
                                    "--client-survivor", std::to_string(kRunnerSurvivor), "--exit", "2", "--end-pause", "2",
                                    "--results", "30"}};
 };

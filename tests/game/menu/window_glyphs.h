@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/catalogue/glyph_sheets.h"
@@ -102,10 +104,14 @@ inline double FrameMatch(const Shot& s, const orvbuild::Image& frame, int left, 
 // shot shows at (left, top), or "" when none does, or two do alike.
 inline std::string ReadFrame(const Shot& s, const std::string& set, int frames, int width, int height, int left,
                              int top) {
+  // Rendered once per sheet: a reading is polled while the runner plays.
+  static std::map<std::tuple<std::string, int, int, int>, std::vector<orvbuild::Image>> sheets;
+  std::vector<orvbuild::Image>& sheet = sheets[{set, frames, width, height}];
+  for (int f = int(sheet.size()); f < frames; ++f) sheet.push_back(orvgame::GlyphSheetFrame(set, f, width, height));
   double best = 0, second = 0;
   int found = -1;
   for (int f = 0; f < frames; ++f) {
-    const double m = FrameMatch(s, orvgame::GlyphSheetFrame(set, f, width, height), left, top);
+    const double m = FrameMatch(s, sheet[size_t(f)], left, top);
     if (m > best) {
       second = best;
       best = m;
