@@ -88,9 +88,15 @@ std::string CounterClock(const Shot& s, int top) {
   return text;
 }
 
-// Whether a clock reads 0:00 to 0:08, the match's 8 s.
+// The match's length: long enough for a slow runner's title card to leave
+// the clock and the field in sight for a while.
+constexpr int kMatchSeconds = 20;
+
+// Whether a clock reads a time within the match, 0:00 to 0:20.
 bool InMatchTime(const std::string& clock) {
-  return clock.size() == 4 && clock.compare(0, 3, "0:0") == 0 && clock[3] >= '0' && clock[3] <= '8';
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (clock.size() != 4 || clock.compare(0, 2, "0:") != 0 || !digit(clock[2]) || !digit(clock[3])) return false;
+  return std::stoi(clock.substr(2)) <= kMatchSeconds;
 }
 
 // The results' rows (slot k's card at (3, 33 + 30 k)) each name a player with
@@ -167,7 +173,8 @@ class SessionScreensWindowTest : public gametest::RunnerWindowTest {
   // One map for every run: the figure is told by its exact colours, which the
   // darker maps shade (on the tower, map 16, it never reads).
   orvtest::ServerProcess m_server{{"--bots", "3", "--countdown", "5", "--vote", "30", "--wait-votes", "--select", "3",
-                                   "--map", "11", "--load-timeout", "20", "--match", "8", "--killer", "bot",
+                                   "--map", "11", "--load-timeout", "20", "--match", std::to_string(kMatchSeconds),
+                                   "--killer", "bot",
                                    "--client-survivor", std::to_string(kRunnerSurvivor), "--exit", "2", "--end-pause", "2",
                                    "--results", "30"}};
 };
@@ -191,7 +198,7 @@ TEST_F(SessionScreensWindowTest, EachScreenShowsAndNothingOfTheOneBeforeRemains)
   // The map's room: nothing of the lobby's screens.
   ASSERT_TRUE(WaitFor([&] { return ServerSaid("-> match"); })) << m_server.Log();
   ASSERT_TRUE(WaitFor([&] { return Shows(Edges(false, false, false, false)); })) << "the lobby stays in the match";
-  // The clock counts the match's 8 s down.
+  // The clock counts the match down.
   bool figure = false, clock = false;
   std::string read;
   WaitFor([&] {
@@ -204,7 +211,7 @@ TEST_F(SessionScreensWindowTest, EachScreenShowsAndNothingOfTheOneBeforeRemains)
     return (figure && clock) || ServerSaid("-> results");
   });
   EXPECT_TRUE(figure) << "the runner's own character never showed in the match\n" << m_server.Log();
-  EXPECT_TRUE(clock) << "the match clock never read 0:0N (last read: \"" << read << "\")";
+  EXPECT_TRUE(clock) << "the match clock never read a time within the match (last read: \"" << read << "\")";
   // The results' rows, and nothing of the lobby's screens either.
   ASSERT_TRUE(WaitFor([&] { return ServerSaid("-> results"); })) << m_server.Log();
   std::vector<Point> results = Edges(false, false, false, false);
