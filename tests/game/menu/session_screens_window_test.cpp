@@ -218,13 +218,13 @@ TEST_F(SessionScreensWindowTest, EachScreenShowsAndNothingOfTheOneBeforeRemains)
   for (int y : {40, 50}) results.push_back({3, y, kRowFrame, true});
   results.push_back({262, 50, kRowFrame, true});
   EXPECT_TRUE(WaitFor([&] { return Shows(results); })) << "no results rows, or the lobby's edges on them";
-  // While the rows show, their names and, over them, the time the match lasted.
+  // While the rows show, the time the match lasted over them, and their names.
   std::string missing;
   bool named = false, timed = false;
-  WaitFor([&] { return (named = ResultNames(Take(), &missing)) || !Shows(results); });
-  EXPECT_TRUE(named) << "the results' rows do not name \"" << missing << "\"";
   WaitFor([&] { return (timed = InMatchTime(read = CounterClock(Take(), 5))) || !Shows(results); });
   EXPECT_TRUE(timed) << "the results' time reads \"" << read << "\"";
+  WaitFor([&] { return (named = ResultNames(Take(), &missing)) || !Shows(results); });
+  EXPECT_TRUE(named) << "the results' rows do not name \"" << missing << "\"";
 }
 
 }  // namespace
