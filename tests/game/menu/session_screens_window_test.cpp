@@ -3,7 +3,8 @@
 // read back by the edges of its own pictures, and nothing of the screen before
 // it remains (the lobby's screens share one room; the match and the results
 // are rooms of their own); in the match, the runner's own character in its
-// figure's colours. The texts a player reads on each screen show where the game
+// figure's colours and another player's beside it (the virtual players walk
+// beside the runner's). The texts a player reads on each screen show where the game
 // draws them, in the glyphs of the data file's faces: the killer's chance in
 // the gathering, the vote's timer, the match clock, and on the results the
 // virtual players' names on the rows and the time the match lasted.
@@ -139,16 +140,14 @@ class SessionScreensWindowTest : public gametest::RunnerWindowTest {
     }
     return true;
   }
-  // Whether the window shows the figure of palette owner `owner` in its own
-  // colours (the runner's default palette swaps none): at least three of the
-  // colours only its figure has, each on a few pixels of one figure-sized box
-  // (a backdrop or ground colour may match one of them, not three).
-  bool ShowsFigure(int owner) {
+  // Whether the window shows a figure in these colours (0xRRGGBB): at least
+  // three of them, each on a few pixels of one figure-sized box (a backdrop or
+  // ground colour may match one of them, not three).
+  bool ShowsFigureIn(const std::vector<uint32_t>& colours) {
     constexpr int kW = 480, kH = 270, kBox = 56;
     XImage* image = Capture(0, 0, kW, kH);
     if (image == nullptr) return false;
-    const std::vector<uint32_t> colours = OwnColours(owner);
-    // Each pixel's pattern colour, or none.
+    // Each pixel's colour among them, or none.
     std::vector<int> index(size_t(kW) * kH, -1);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
@@ -168,13 +167,30 @@ class SessionScreensWindowTest : public gametest::RunnerWindowTest {
     }
     return false;
   }
+  // The figure of palette owner `owner` in its own colours (the runner's
+  // default palette swaps none), by the colours only its figure has.
+  bool ShowsFigure(int owner) { return ShowsFigureIn(OwnColours(owner)); }
+  // Another player's figure than owner `owner`'s: a survivor's or a killer's,
+  // by its colours that `owner`'s figure lacks.
+  bool ShowsAnotherFigure(int owner) {
+    const std::vector<uint32_t>& mine = orvgame::PaletteColours(owner);
+    for (int other : {1, 2, 3, 4, 5, 6, 40, 41, 42, 43}) {
+      if (other == owner) continue;
+      std::vector<uint32_t> theirs;
+      for (uint32_t bgr : orvgame::PaletteColours(other))
+        if (std::find(mine.begin(), mine.end(), bgr) == mine.end())
+          theirs.push_back((bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF));
+      if (theirs.size() >= 3 && ShowsFigureIn(theirs)) return true;
+    }
+    return false;
+  }
   bool ServerSaid(const std::string& text) { return m_server.Log().find(text) != std::string::npos; }
 
   // One map for every run: the figure is told by its exact colours, which the
   // darker maps shade (on the tower, map 16, it never reads).
   orvtest::ServerProcess m_server{{"--bots", "3", "--countdown", "5", "--vote", "30", "--wait-votes", "--select", "3",
                                    "--map", "11", "--load-timeout", "20", "--match", std::to_string(kMatchSeconds),
-                                   "--killer", "bot",
+                                   "--killer", "bot", "--bots-beside",
                                    "--client-survivor", std::to_string(kRunnerSurvivor), "--exit", "2", "--end-pause", "2",
                                    "--results", "30"}};
 };
@@ -199,18 +215,20 @@ TEST_F(SessionScreensWindowTest, EachScreenShowsAndNothingOfTheOneBeforeRemains)
   ASSERT_TRUE(WaitFor([&] { return ServerSaid("-> match"); })) << m_server.Log();
   ASSERT_TRUE(WaitFor([&] { return Shows(Edges(false, false, false, false)); })) << "the lobby stays in the match";
   // The clock counts the match down.
-  bool figure = false, clock = false;
+  bool figure = false, others = false, clock = false;
   std::string read;
   WaitFor([&] {
     figure = figure || ShowsFigure(kRunnerSurvivor);
+    others = others || ShowsAnotherFigure(kRunnerSurvivor);
     if (!clock) {
       const std::string now = CounterClock(Take(), 4);
       if (!now.empty()) read = now;
       clock = InMatchTime(now);
     }
-    return (figure && clock) || ServerSaid("-> results");
+    return (figure && others && clock) || ServerSaid("-> results");
   });
   EXPECT_TRUE(figure) << "the runner's own character never showed in the match\n" << m_server.Log();
+  EXPECT_TRUE(others) << "no other player's character showed in the match\n" << m_server.Log();
   EXPECT_TRUE(clock) << "the match clock never read a time within the match (last read: \"" << read << "\")";
   // The results' rows, and nothing of the lobby's screens either.
   ASSERT_TRUE(WaitFor([&] { return ServerSaid("-> results"); })) << m_server.Log();
