@@ -82,4 +82,32 @@ orvbuild::Image PitPicture(int width, int height) {
   return img;
 }
 
+bool IsEyeLook(const std::string& look) {
+  return look == "eye idle" || look == "eye looking" || look == "eye used";
+}
+
+orvbuild::Image EyeFrame(const std::string& look, int frame, int frames, int width, int height) {
+  orvbuild::Image img(width, height);
+  const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0, r = std::min(width, height) / 2.0 - 0.5;
+  const bool looking = look == "eye looking", used = look == "eye used";
+  // The charge: the share of the ring lit, clockwise from the top.
+  const double charge = frames > 1 ? double(frame) / (frames - 1) : 1;
+  const double pupilY = cy + (looking ? r * 0.25 : 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double dx = x - cx, dy = y - cy, d = std::hypot(dx, dy);
+      if (d > r) continue;
+      uint32_t c = 0x1C1824FFu;  // the disc
+      if (d > r - 3) {
+        const double turn = std::fmod(std::atan2(dx, -dy) / (2 * M_PI) + 1, 1);
+        c = turn < charge ? 0x48D848FFu : 0x404048FFu;
+      }
+      const double ex = dx / (r * 0.78), ey = dy / (r * 0.45);
+      if (ex * ex + ey * ey <= 1) c = 0xF0F0F0FFu;  // the white of the eye
+      if (std::hypot(x - cx, y - pupilY) <= r * 0.3) c = used ? 0xE83030FFu : 0x202028FFu;
+      img.set(x, y, c);
+    }
+  return img;
+}
+
 }  // namespace orvgame

@@ -16,6 +16,12 @@ orvbuild::Image BackdropPicture(const std::string& group, int width, int height)
 // One frame of a turning ring of colour `rgba` (0xRRGGBBAA).
 orvbuild::Image RingFrame(int width, int height, int frame, int frames, uint32_t rgba);
 
+// LimpCity's eyes (look "eye idle|looking|used"): a white eye on a dark disc,
+// its pupil looking ahead, down (a player looks through it) or red (in use);
+// on a sheet of several frames, a charge ring around it fills frame by frame.
+bool IsEyeLook(const std::string& look);
+orvbuild::Image EyeFrame(const std::string& look, int frame, int frames, int width, int height);
+
 // A bottomless pit: a black hole under a ragged rim of broken ground, so a
 // player sees where the floor gives way.
 orvbuild::Image PitPicture(int width, int height);

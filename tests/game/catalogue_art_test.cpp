@@ -434,6 +434,42 @@ TEST(GroundArt, ThePitIsADarkHoleUnderARim) {
   EXPECT_LT(light(pit.width / 2, pit.height - 1), light(pit.width / 2, pit.height / 3));
 }
 
+// LimpCity's eyes read as eyes that tell their state: a white eye on every
+// frame; the terminal's charge ring lights further frame by frame; the one a
+// player looks through looks down, and the camera eye in use has a red pupil.
+TEST(StageArt, LimpCityEyesShowTheirChargeAndTheirUse) {
+  const auto count = [](const orvbuild::Image& img, auto is) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) n += img.alpha(x, y) == 255 && is(img.at(x, y));
+    return n;
+  };
+  const auto white = [](const uint8_t* p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; };
+  const auto lit = [](const uint8_t* p) { return p[1] > 160 && p[0] < 120 && p[2] < 120; };
+  const auto red = [](const uint8_t* p) { return p[0] > 200 && p[1] < 80 && p[2] < 80; };
+  // The lowest row of the dark pupil: the dark run down the middle column
+  // that follows the white of the eye.
+  const auto pupilBottom = [&](const orvbuild::Image& img) {
+    int y = 0;
+    while (y < img.height && !white(img.at(img.width / 2, y))) ++y;
+    while (y < img.height && white(img.at(img.width / 2, y))) ++y;
+    while (y + 1 < img.height && !white(img.at(img.width / 2, y + 1)) && img.at(img.width / 2, y + 1)[0] < 60) ++y;
+    return y;
+  };
+  for (int sheet : {517, 519}) {
+    SCOPED_TRACE(sheet);
+    const orvbuild::Sprite& s = TheBuilder().sprite(sheet);
+    ASSERT_EQ(s.frames.size(), 6u);
+    for (size_t f = 0; f < s.frames.size(); ++f) {
+      EXPECT_GT(count(s.frames[f], white), 40) << f;
+      if (f > 0) EXPECT_GT(count(s.frames[f], lit), count(s.frames[f - 1], lit)) << f;
+    }
+  }
+  EXPECT_GT(pupilBottom(FirstFrame(519)), pupilBottom(FirstFrame(517)));
+  EXPECT_GT(count(FirstFrame(518), red), 10);
+  EXPECT_EQ(count(FirstFrame(517), red), 0);
+}
+
 // ---- music ------------------------------------------------------------------
 
 // The built file's sounds: {kind, stored bytes} per sound.
