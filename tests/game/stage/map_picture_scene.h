@@ -116,19 +116,21 @@ inline bool ShowsAt(uint32_t own, uint32_t ground, uint32_t picture, const char*
   return NearColour(picture, own) && !NearColour(ground, own);
 }
 
+// An instance's box in the room.
+struct RoomBox : kwl::View {
+  explicit RoomBox(CInstance* i) : View(i) {}
+  Field<"bbox_left"> left{*this};
+  Field<"bbox_top"> top{*this};
+  Field<"bbox_right"> right{*this};
+  Field<"bbox_bottom"> bottom{*this};
+};
+
 // Whether the instance draws where it stands, in its own colour, over the level
 // pieces there: tried at the first point of its box where it draws opaquely (a
 // grid over the box, then its edges: an outline or a ring is hollow).
 inline bool ShownInRoom(CInstance* i, std::string& tried) {
   constexpr int kGrid = 5;
-  struct Box : kwl::View {
-    explicit Box(CInstance* i) : View(i) {}
-    Field<"bbox_left"> left{*this};
-    Field<"bbox_top"> top{*this};
-    Field<"bbox_right"> right{*this};
-    Field<"bbox_bottom"> bottom{*this};
-  };
-  const Box box(i);
+  const RoomBox box(i);
   const double left = box.left.num().real(), top = box.top.num().real();
   const double width = box.right.num().real() - left, height = box.bottom.num().real() - top;
   // The k-th of kGrid points spread across a side.
@@ -155,14 +157,7 @@ inline bool ShownInRoom(CInstance* i, std::string& tried) {
 // of its box, the picture with it over the level pieces there is lighter than
 // without it by a clear margin, the pieces showing through.
 inline bool ShownThroughInRoom(CInstance* i, std::string& tried) {
-  struct Box : kwl::View {
-    explicit Box(CInstance* i) : View(i) {}
-    Field<"bbox_left"> left{*this};
-    Field<"bbox_top"> top{*this};
-    Field<"bbox_right"> right{*this};
-    Field<"bbox_bottom"> bottom{*this};
-  };
-  const Box box(i);
+  const RoomBox box(i);
   const double x = std::floor((box.left.num().real() + box.right.num().real()) / 2),
                y = std::floor((box.top.num().real() + box.bottom.num().real()) / 2);
   const std::vector<CInstance*> pieces = PiecesAt(x, y);
