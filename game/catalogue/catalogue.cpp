@@ -367,6 +367,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (IsEyeLook(s.look)) {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EyeFrame(s.look, f, s.frames, s.width, s.height));
+    } else if (s.look == "handle") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(HandlePicture(s.width, s.height));
     } else if (s.look == "pit") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PitPicture(s.width, s.height));
@@ -487,7 +490,7 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     // leaves clear.
     for (const char* look :
          {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter ", "vignette ", "veil ",
-          "survivor_icon ", "health_marker", "revived", "heads", "signal", "eye "})
+          "survivor_icon ", "health_marker", "revived", "heads", "signal", "eye ", "handle"})
       if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");

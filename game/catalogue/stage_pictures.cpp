@@ -110,4 +110,22 @@ orvbuild::Image EyeFrame(const std::string& look, int frame, int frames, int wid
   return img;
 }
 
+orvbuild::Image HandlePicture(int width, int height) {
+  orvbuild::Image img(width, height);
+  constexpr uint32_t kDark = 0x303038FFu, kMetal = 0x9098A8FFu, kLight = 0xD8DCE8FFu;
+  const int cx = width / 2, wheel = std::max(2, std::min(width, height) / 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      // The pulley: a disc with a dark rim at the top middle, on the line.
+      const double d = std::hypot(x + 0.5 - cx, y + 0.5 - wheel);
+      if (d <= wheel) img.set(x, y, d > wheel - 1.5 ? kDark : kMetal);
+      // The two straps down to the grip, and the grip across the bottom.
+      const bool strap = (x == cx - wheel || x == cx + wheel - 1) && y > wheel && y < height - 3;
+      const bool grip = y >= height - 3 && x >= 1 && x < width - 1;
+      if (strap) img.set(x, y, kDark);
+      if (grip) img.set(x, y, y == height - 3 ? kLight : y == height - 1 ? kDark : kMetal);
+    }
+  return img;
+}
+
 }  // namespace orvgame

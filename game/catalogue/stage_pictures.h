@@ -22,6 +22,10 @@ orvbuild::Image RingFrame(int width, int height, int frame, int frames, uint32_t
 bool IsEyeLook(const std::string& look);
 orvbuild::Image EyeFrame(const std::string& look, int frame, int frames, int width, int height);
 
+// A zipline's handle: a pulley on the line and a grip hanging from it on two
+// straps, in metal greys.
+orvbuild::Image HandlePicture(int width, int height);
+
 // A bottomless pit: a black hole under a ragged rim of broken ground, so a
 // player sees where the floor gives way.
 orvbuild::Image PitPicture(int width, int height);

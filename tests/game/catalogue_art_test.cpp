@@ -470,6 +470,18 @@ TEST(StageArt, LimpCityEyesShowTheirChargeAndTheirUse) {
   EXPECT_EQ(count(FirstFrame(517), red), 0);
 }
 
+// A zipline's handle reads as one: a pulley at the top middle, a grip across the
+// bottom, and clear between the straps, where a hand goes.
+TEST(StageArt, TheZiplineHandleIsAPulleyAndAGrip) {
+  const orvbuild::Image& handle = FirstFrame(98);
+  const int w = handle.width, h = handle.height;
+  EXPECT_EQ(handle.alpha(w / 2, 2), 255) << "no pulley";
+  EXPECT_EQ(handle.alpha(0, 0), 0);
+  EXPECT_EQ(handle.alpha(w - 1, 0), 0);
+  for (int x = 1; x < w - 1; ++x) EXPECT_EQ(handle.alpha(x, h - 2), 255) << "the grip has a gap at " << x;
+  EXPECT_EQ(handle.alpha(w / 2, h / 2 + 2), 0) << "nothing to hold: filled between the straps";
+}
+
 // ---- music ------------------------------------------------------------------
 
 // The built file's sounds: {kind, stored bytes} per sound.
