@@ -14,19 +14,15 @@ namespace {
 constexpr int kSteps = 5;  // health steps a bar shows
 constexpr uint32_t kFrame = 0x181420FFu, kLit = 0x48D848FFu, kUnlit = 0x404048FFu, kRedRing = 0xE83030FFu;
 
-void Fill(orvbuild::Image& img, int x0, int y0, int x1, int y1, uint32_t rgba) {
-  for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) img.set(x, y, rgba);
-}
 
 // A bar across rows [top, top + 4) with `lit` of its steps lit, in a frame of
 // `frame` colour.
 void Bar(orvbuild::Image& img, int top, int lit, uint32_t frame, uint32_t on = kLit) {
-  Fill(img, 0, top, img.width, top + 4, frame);
+  img.fill(0, top, img.width, top + 4, frame);
   const int inner = img.width - 2;
   for (int k = 0; k < kSteps; ++k) {
     const int x0 = 1 + inner * k / kSteps, x1 = 1 + inner * (k + 1) / kSteps - (k + 1 < kSteps ? 1 : 0);
-    Fill(img, x0, top + 1, x1, top + 3, k < lit ? on : kUnlit);
+    img.fill(x0, top + 1, x1, top + 3, k < lit ? on : kUnlit);
   }
 }
 
@@ -107,8 +103,8 @@ orvbuild::Image HealthMarkerFrame(const std::string& look, int frame, int width,
     // Demonized: a red cross where the bar would be.
     const int side = std::min(width, height) - 2, x0 = (width - side) / 2, y0 = (height - side) / 2;
     for (int k = 0; k < side; ++k) {
-      Fill(img, x0 + k, y0 + k, x0 + k + 2, y0 + k + 1, kRedRing);
-      Fill(img, x0 + side - 2 - k, y0 + k, x0 + side - k, y0 + k + 1, kRedRing);
+      img.fill(x0 + k, y0 + k, x0 + k + 2, y0 + k + 1, kRedRing);
+      img.fill(x0 + side - 2 - k, y0 + k, x0 + side - k, y0 + k + 1, kRedRing);
     }
     return img;
   }
@@ -122,8 +118,8 @@ orvbuild::Image RevivedBadge(int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       if (std::hypot(x - cx, y - cy) <= r) img.set(x, y, kFrame);
-  Fill(img, int(cx), 1, int(cx) + 2 - width % 2, height - 1, kLit);
-  Fill(img, 1, int(cy), width - 1, int(cy) + 2 - height % 2, kLit);
+  img.fill(int(cx), 1, int(cx) + 2 - width % 2, height - 1, kLit);
+  img.fill(1, int(cy), width - 1, int(cy) + 2 - height % 2, kLit);
   return img;
 }
 
@@ -135,14 +131,14 @@ orvbuild::Image HeadsFrame(int frame, int width, int height) {
 
 orvbuild::Image SignalFrame(int frame, int frames, int width, int height) {
   orvbuild::Image img(width, height);
-  Fill(img, 0, 0, width, height, kRedRing);
-  Fill(img, 1, 1, width - 1, height - 1, kFrame);
+  img.fill(0, 0, width, height, kRedRing);
+  img.fill(1, 1, width - 1, height - 1, kFrame);
   constexpr int kBars = 4;
   const int lit = frames > 1 ? frame * (kBars + 1) / frames : kBars;
   const int gap = 2, bar = (width - 4 - gap * (kBars - 1)) / kBars;
   for (int k = 0; k < kBars; ++k) {
     const int x0 = 2 + k * (bar + gap), top = height - 3 - (height - 6) * (k + 1) / kBars;
-    Fill(img, x0, top, x0 + bar, height - 3, k < lit ? 0xF0D040FFu : kUnlit);
+    img.fill(x0, top, x0 + bar, height - 3, k < lit ? 0xF0D040FFu : kUnlit);
   }
   return img;
 }

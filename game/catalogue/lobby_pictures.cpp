@@ -24,15 +24,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-void Fill(orvbuild::Image& img, int x0, int y0, int x1, int y1, uint32_t c) {
-  for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
-    for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) img.set(x, y, c);
-}
 
 // A dark box with a one-pixel light edge.
 void Box(orvbuild::Image& img, int x0, int y0, int x1, int y1, uint32_t fill) {
-  Fill(img, x0, y0, x1, y1, kEdge);
-  Fill(img, x0 + 1, y0 + 1, x1 - 1, y1 - 1, fill);
+  img.fill(x0, y0, x1, y1, kEdge);
+  img.fill(x0 + 1, y0 + 1, x1 - 1, y1 - 1, fill);
 }
 
 // The screens' backdrop: deep blue, lighter towards the bottom.
@@ -47,8 +43,8 @@ void Gradient(orvbuild::Image& img, int y0, int y1) {
 // The title bar across the top: the title on the left, clear of the centre where
 // the game draws its countdown, timer or banner.
 void TitleBar(orvbuild::Image& img, const std::string& title) {
-  Fill(img, 0, 0, img.width, 30, kBar);
-  Fill(img, 0, 29, img.width, 30, kEdge);
+  img.fill(0, 0, img.width, 30, kBar);
+  img.fill(0, 29, img.width, 30, kEdge);
   static const orvbuild::GlyphFace face(orvbuild::kDejaVuBoldPath, 14);
   const int top = (29 - face.LineHeight()) / 2;
   face.Draw(img, title, 9, top + 1, 0x000000FFu);
@@ -84,34 +80,34 @@ orvbuild::Image LobbyScreenPicture(const std::string& kind, int frame, int width
     // floor, the chat log in the lower panel, the chat box under it (y 211).
     Gradient(img, 30, height);
     TitleBar(img, "Lobby");
-    Fill(img, 0, 118, width, 120, 0x3C4C78FFu);
+    img.fill(0, 118, width, 120, 0x3C4C78FFu);
     Box(img, 0, 138, width, 211, kPanel);
-    Fill(img, 0, 231, width, height, kBar);
-    Fill(img, 0, 231, width, 232, kEdge);
+    img.fill(0, 231, width, height, kBar);
+    img.fill(0, 231, width, 232, kEdge);
   } else if (kind == "vote") {
     // The highlighted map's backdrop shows between the bar and the description panel.
     TitleBar(img, "Vote for the map");
     Hint(img, "Left/Right, Enter", width - 6, 11);
-    Fill(img, 0, 226, width, height, kBar);
-    Fill(img, 0, 226, width, 227, kEdge);
+    img.fill(0, 226, width, height, kBar);
+    img.fill(0, 226, width, 227, kEdge);
   } else if (kind == "charselect") {
     // The chosen map's backdrop shows between the bars, behind the players' figures.
     TitleBar(img, frame == 1 ? "Choose your killer" : "Choose your survivor");
-    Fill(img, 0, 200, width, height, kBar);
-    Fill(img, 0, 200, width, 201, kEdge);
+    img.fill(0, 200, width, height, kBar);
+    img.fill(0, 200, width, 201, kEdge);
     // The portrait's window (the portrait is drawn at (132, 230) from its centre).
-    Fill(img, 108, 206, 156, 256, kEdge);
-    Fill(img, 110, 208, 154, 254, 0);
+    img.fill(108, 206, 156, 256, kEdge);
+    img.fill(110, 208, 154, 254, 0);
     Hint(img, "Left/Right, Enter", width - 6, 258);
   } else {
     // The waiting room's mini-game plays between the bars.
-    Fill(img, 0, 0, width, 24, kBar);
-    Fill(img, 0, 23, width, 24, kEdge);
+    img.fill(0, 0, width, 24, kBar);
+    img.fill(0, 23, width, 24, kEdge);
     static const orvbuild::GlyphFace face(orvbuild::kDejaVuBoldPath, 12);
     face.DrawCentred(img, kind == "refused" ? "A round is running: you join the next one" : "Waiting for the round to end",
                      width / 2, 12, kGold, 0x000000FFu);
-    Fill(img, 0, height - 14, width, height, kBar);
-    Fill(img, 0, height - 14, width, height - 13, kEdge);
+    img.fill(0, height - 14, width, height, kBar);
+    img.fill(0, height - 14, width, height - 13, kEdge);
   }
   return img;
 }
@@ -143,7 +139,7 @@ orvbuild::Image LabelPanel(const std::string& text, int width, int height) {
 
 orvbuild::Image MapThumbnail(const std::string& group, int width, int height) {
   orvbuild::Image img = BackdropPicture(group, width, height);
-  Fill(img, 0, height - 14, width, height, 0x000000C0u);
+  img.fill(0, height - 14, width, height, 0x000000C0u);
   static const orvbuild::GlyphFace face(orvbuild::kFixed5x8Path, 8);
   face.DrawCentred(img, MapWords(group), width / 2, height - 7, kWhite);
   for (int x = 0; x < width; ++x) img.set(x, 0, kEdge), img.set(x, height - 1, kEdge);

@@ -60,14 +60,6 @@ void AddStorey(Terrain& t, int floor_y, int shift, bool with_gap) {
   t.pieces.push_back({PieceKind::Platform, w * 3 / 4 + shift, floor_y - 128, 160, 8});
 }
 
-void Fill(orvbuild::Image& img, int x0, int y0, int x1, int y1, uint32_t rgba) {
-  x0 = std::max(x0, 0);
-  y0 = std::max(y0, 0);
-  x1 = std::min(x1, img.width);
-  y1 = std::min(y1, img.height);
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) img.set(x, y, rgba);
-}
 
 // Whether the object draws a picture of the whole room from its top-left corner
 // (the error room's message), which then stands at the room's origin.
@@ -107,7 +99,7 @@ Terrain MakeTerrain(const Catalogue&, const RoomEntry& room) {
 
 orvbuild::Image GroundTile(int width, int height) {
   orvbuild::Image img(width, height);
-  Fill(img, 0, 0, width, height, 0x8A8A96FFu);
+  img.fill(0, 0, width, height, 0x8A8A96FFu);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const int near = std::min(x, y), far = std::min(width - 1 - x, height - 1 - y);
@@ -120,7 +112,7 @@ orvbuild::Image GroundTile(int width, int height) {
 orvbuild::Image DrawTerrain(const Terrain& t, int top, int limit) {
   const int w = std::min(t.width, limit), h = std::max(1, std::min(t.height - top, limit));
   orvbuild::Image img(w, h);
-  Fill(img, 0, 0, w, h, 0x18203080);  // dim sky, half transparent
+  img.fill(0, 0, w, h, 0x18203080);  // dim sky, half transparent
   // Ground: soil in a checker of 16-pixel tiles under a grass band with a light
   // top line; slopes carry the band along their surface; one-way platforms are
   // planks, light on top and dark below, so they read apart from solid ground.

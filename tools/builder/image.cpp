@@ -26,6 +26,11 @@ void Image::set(int x, int y, uint32_t v) {
   p[3] = uint8_t(v);
 }
 
+void Image::fill(int x0, int y0, int x1, int y1, uint32_t v) {
+  for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) set(x, y, v);
+}
+
 namespace {
 
 const struct {
