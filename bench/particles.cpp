@@ -27,6 +27,7 @@
 #include "runtime/particle/particle_shapes.h"
 #include "runtime/particle/particle_spawn.h"
 #include "runtime/particle/particle_system.h"
+#include "runtime/platform/builtin_images.h"
 #include "runtime/particle/particle_type.h"
 #include "runtime/particle/particle_update.h"
 #include "runtime/platform/random.h"
@@ -149,6 +150,7 @@ int main(int argc, char **argv) {
   const int32_t n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
   if (const int status = bench::OpenWindowDevice("bench_particles", kWidth, kHeight); status >= 0) return status;
   Random_SetSeed(1);
+  BuiltinImages_Register();  // as the runner's start does: the shapes are made from it
   ParticleShapes_Init();
   EngineScene engine;
   engine.Init(n);

@@ -11,7 +11,7 @@
 
 namespace {
 
-class FuzzStream : public WebSocketStream {
+class FuzzStream : public RawWebSocketClient::Stream {
  public:
   FuzzStream(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
   int Handshake() override { return 1; }
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WebSocketURL url;
   url.host = "h";
   url.port = 80;
-  WebSocketClient client(0, url, std::make_unique<FuzzStream>(data + 1, size - 1), nullptr, limits[data[0] & 3]);
+  RawWebSocketClient client(0, url, std::make_unique<FuzzStream>(data + 1, size - 1), nullptr, limits[data[0] & 3]);
   int state = 0;
   for (size_t guard = 0; state == 0 && guard <= size; ++guard) state = client.Update();
   if (state != 1) return 0;

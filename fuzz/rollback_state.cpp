@@ -11,6 +11,8 @@
 #include "runtime/rollback/glue/kw_session_listener.h"
 #include "runtime/run/room.h"
 #include "runtime/script/builtin_variables.h"
+#include "runtime/script/code_error.h"
+#include "runtime/sequence/sequence_script.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
@@ -32,6 +34,8 @@ void AddManaged(int32_t id, int32_t object) {
 
 void Setup() {
   BuiltinVariable_Init();
+  // What a damaged state raises is only noted, as in a game that swallows errors.
+  g_CodeErrorSwallow = true;
   g_Console = new DummyConsole();
   Object_CreateTable();
   for (int32_t o = 0; o < 3; o++) Object_Add(new CObjectDef(o));
@@ -59,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Struct_ResetPrototypes();
   Instance_ResetPrototype();
   Function_ResetPrototype();
+  SequenceScript_ResetClasses();
   AddManaged(100001, 0);
   AddManaged(100002, 1);
   const int32_t ids[] = {2, 100001, 100002};

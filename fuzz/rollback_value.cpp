@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/rollback/state/value_codec.h"
+#include "runtime/rollback/state/rollback_deserialize.h"
+#include "runtime/script/code_error.h"
+#include "runtime/sequence/sequence_script.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
@@ -18,14 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data++;
     size--;
   }
+  // What the reader raises is only noted, as in a game that swallows errors.
+  g_CodeErrorSwallow = true;
   Rollback::StateReader in(data, size);
-  Rollback::ValueReader reader(ids);
+  Rollback::RollbackDeserializer reader(ids);
   while (in.Remaining() > 0) {
     RValue value;
-    bool ok = reader.Read(in, &value);
+    bool ok = reader.ReadValue(in, nullptr, &value);
     RValue_Free(&value);
     if (!ok) break;
   }
+  reader.RaiseErrors(in);
   // The structs a value made are the collector's to free, as in a game; freed
   // with the input that made them, so that what an input finds, it finds again
   // on its own.
@@ -34,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Struct_ResetPrototypes();
   Instance_ResetPrototype();
   Function_ResetPrototype();
+  SequenceScript_ResetClasses();
   return 0;
 }

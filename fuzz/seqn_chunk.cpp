@@ -2,6 +2,8 @@
 // chunk that is also the whole file, must stay inside the block, free what they
 // made, and leave sequences that can be queried and curves that can be sampled;
 // a single record read at an offset of the block (a sprite's own) likewise.
+// Every sequence read is then played for a few steps: links, nested sequences
+// and keys name what the data file says, and evaluation must survive them.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "runtime/sequence/anim_curve_reader.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_track.h"
@@ -25,6 +28,16 @@ void Visit(CSequenceBaseTrack* t, float length) {
     s->GetKeyframesInRange(1, first, last, true, false, 1, length, length * 0.9f, 1, 1);
   }
   for (CSequenceBaseTrack* sub : t->subTracks) Visit(sub, length);
+}
+
+void Play(int32_t sequenceIndex) {
+  CSequenceInstance* inst = SequenceInstances::Create();
+  inst->sequenceIndex = sequenceIndex;
+  SequencePlacement place;
+  for (int step = 0; step < 4; ++step) SequenceInstance_Update(inst, place, 0, false, false, 60);
+  SequenceInstances::Destroy(inst);
+  SequenceEvents_Clear();
+  SequenceEvents_ClearSpriteMessages();
 }
 
 }  // namespace
@@ -45,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t id : ids) {
     CSequence* seq = SequenceManager::GetSequence(id);
     for (CSequenceBaseTrack* t : seq->tracks) Visit(t, seq->length);
+    Play(id);
   }
   // A sprite's own sequence: one record at the offset the second word names.
   if (size >= 8) {

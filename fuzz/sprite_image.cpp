@@ -1,14 +1,16 @@
 // Fuzz target: images loaded into sprites at run time (sprite_add and its
 // relatives). The first byte is the frame count, the second the flags (1
 // precise, 2 remove background, 4 smooth); the rest is the image file (PNG,
-// GIF or JPEG by its magic). Whatever the bytes, the load either builds frames
+// GIF, JPEG, DDS or raw texture data by its magic). Whatever the bytes, the load either builds frames
 // that cover the strip or refuses, and the frames survive the editing steps
 // that read them: a moved box, another frame, a merge, the hull.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "runtime/gfx/png_decode.h"
+#include "runtime/platform/bitmap.h"
 #include "runtime/sprite/builtins/sprite_hull_builtins.h"
 #include "runtime/sprite/sprite.h"
 
@@ -59,9 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s.frameCount != 0) std::abort();
     return 0;
   }
-  if (s.frameCount < 1 || s.frameBitmaps.size() != size_t(s.frameCount)) std::abort();
-  for (const SpriteBitmap& b : s.frameBitmaps) {
-    if (b.width != s.width || b.height != s.height || b.pixels.size() != size_t(b.width) * size_t(b.height)) {
+  if (s.frameCount < 1) std::abort();
+  // Raw texture and DDS data load their frames into the texture alone: no
+  // bitmaps to check or edit.
+  if (s.frameBitmaps.empty()) return 0;
+  if (s.frameBitmaps.size() != size_t(s.frameCount)) std::abort();
+  for (const CBitmap32& b : s.frameBitmaps) {
+    if (b.GetWidth() != s.width || b.GetHeight() != s.height || !b.HasPixels() ||
+        b.GetBitsRecord().byteLength != b.GetWidth() * b.GetHeight() * 4) {
       std::abort();
     }
   }
@@ -73,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.SetBBoxMode(SPRITE_BBOX_MANUAL);
   s.SetManualBBox(-3, -2, float(s.width + 2), float(s.height) / 2);
   s.TestMaskPixel(s.GetMaskData(0), true, 0, 0);
-  s.AddFrameFromBitmap(s.frameBitmaps.back(), removeBack, smooth, !removeBack);
+  const std::unique_ptr<TBitmap> last(s.frameBitmaps.back().ToTBitmap());
+  s.AddFrameFromBitmap(last.get(), removeBack, smooth, !removeBack);
   CSprite copy;
   copy.AssignFrom(s);
   copy.Merge(s);

@@ -1,16 +1,14 @@
-// Fuzz target: the block-compressed page decoders (DDS with its DXT5 and texel
-// forms, ASTC through the codec library). The first input byte chooses how the
-// rest is read: as it is, behind a small DXT5 DDS header, or behind a small ASTC
-// header whose block size comes from the input. Decoding must never read outside
-// the input nor write outside the pixels it allocated, and a refused page must come
-// back as null with -1 x -1 and a reason.
+// Fuzz target: the block-compressed page decoder (DDS with its DXT5 and texel
+// forms). The first input byte chooses how the rest is read: as it is, or behind
+// a small DXT5 DDS header. Decoding must never read outside the input nor write
+// outside the pixels it allocated, and a refused page must come back as null with
+// -1 x -1 and a reason.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "runtime/gfx/astc_decode.h"
 #include "runtime/gfx/dds_decode.h"
 #include "runtime/gfx/image_decode.h"
 #include "runtime/platform/memory_manager.h"
@@ -36,16 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   if (size < 3) return 0;
-  const uint8_t mode = data[0] % 4;
+  const uint8_t mode = data[0] % 2;
   const uint8_t* rest = data + 1;
   const size_t n = size - 1;
   int32_t w = 0, h = 0;
   const char* why = nullptr;
   if (mode == 0) {
     Check(DDS_Decode(rest, n, &w, &h, &why), w, h, why);
-  } else if (mode == 1) {
-    Check(ASTC_Decode(rest, n, &w, &h, &why), w, h, why);
-  } else if (mode == 2) {
+  } else {
     std::vector<uint8_t> page(128 + n - 2, 0);
     std::memcpy(page.data(), "DDS ", 4);
     page[4] = 124;
@@ -56,19 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&page[84], "DXT5", 4);
     std::memcpy(page.data() + 128, rest + 2, n - 2);
     Check(DDS_Decode(page.data(), page.size(), &w, &h, &why), w, h, why);
-  } else {
-    // Block sides 3..14 (some the format does not define) over a small image.
-    std::vector<uint8_t> page(16 + n - 2, 0);
-    const uint32_t magic = 0x5CA1AB13u;
-    std::memcpy(page.data(), &magic, 4);
-    page[4] = uint8_t(rest[0] % 12 + 3);
-    page[5] = uint8_t(rest[0] / 12 % 12 + 3);
-    page[6] = 1;
-    page[7] = uint8_t(rest[1] % 32 + 1);
-    page[10] = uint8_t(rest[1] / 32 % 8 * 4 + 1);
-    page[13] = 1;
-    std::memcpy(page.data() + 16, rest + 2, n - 2);
-    Check(ASTC_Decode(page.data(), page.size(), &w, &h, &why), w, h, why);
   }
   return 0;
 }

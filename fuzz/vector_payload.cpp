@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CSprite sprite;
   std::string error;
   if ((data[0] & 1) == 0) {
-    Vector_LoadAnimation(&sprite, payload.data(), payload.size(), 0, 0, &error);
+    sprite.LoadVectorSWF(payload.data(), payload.size(), 0, 0, &error);
   } else {
-    Vector_LoadShapes(&sprite, payload.data(), payload.size(), 0, 0, int32_t(data[0] >> 1), &error);
+    sprite.LoadVectorSVG(payload.data(), payload.size(), 0, 0, int32_t(data[0] >> 1), &error);
   }
   return 0;
 }

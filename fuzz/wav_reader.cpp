@@ -1,8 +1,9 @@
 // WAV files are outside input: the stream reader (header, chunk scan, reads with a
-// loop) and the in-memory image upload must refuse what they cannot play and never
-// read past the file or the image.
+// loop, seeks and loop points at any time) and the in-memory image upload must
+// refuse what they cannot play and never read past the file or the image.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "runtime/audio/al/al_buffer.h"
@@ -57,7 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         block.Reset();
         stream.Read(&block);
       }
-      stream.Seek(0.001);
+      // Seek and loop times come from scripts: any double, the input's last 8 bytes.
+      double seconds = 0.001;
+      if (size >= 8) std::memcpy(&seconds, data + size - 8, sizeof seconds);
+      stream.Seek(seconds);
+      stream.SetLoopStart(-seconds);
+      stream.SetLoopEnd(seconds);
+      if (stream.GetState() == CompressedAudioStream::kOpen) {
+        block.Reset();
+        stream.Read(&block);
+      }
       stream.Close();
     }
   }

@@ -11,9 +11,10 @@ export ORV_JOBS="${ORV_JOBS:-$(nproc)}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # Configures the test tree: clang with AddressSanitizer and UBSan, the tests, tools
-# and fuzz programs built once from the same objects. The runtime is optimised
-# (the tests spend their time in it); everything else builds at -O0 with line
-# tables only, which saves most of the compile time. A tree that another compiler
+# and fuzz programs built once from the same objects. The runtime, the game, the
+# data-file builder and catalogue and the match server are optimised (the tests
+# spend their time in them); everything else builds at -O0 with line tables only,
+# which saves most of the compile time. A tree that another compiler
 # configured is configured anew.
 orv_configure_test_tree() {
   local build=$1

@@ -4,13 +4,15 @@
 // leaves the previous main file and backup as they were. Only a file that reads
 // as a record becomes the backup, so a damaged main file never replaces a good one.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "game/achievements/achievements.h"
+#include "game/globals/save_files.h"
 #include "runtime/script/arguments.h"
 #include "runtime/platform/loadsave_save.h"
-#include "runtime/platform/memory_manager.h"
 
 using namespace kwl;
 
@@ -53,23 +55,9 @@ class Reader {
   size_t m_pos = 0;
 };
 
-bool ReadWhole(const char* name, std::string* out) {
-  size_t size = 0;
-  char* data = LoadSave_ReadSaveFile(name, &size);
-  if (data == nullptr) return false;
-  out->assign(data, size);
-  MemoryManager::Free(data);
-  return true;
-}
-
 bool Refuse(std::string* error, const char* why) {
   *error = why;
   return false;
-}
-
-void ReportToPlayer(const std::string& message) {
-  Call(kFn<"show_debug_message">, message.c_str());
-  Call(kFn<"show_message_async">, message.c_str());
 }
 
 Value NewArray() { return Call(kFn<"array_create">, 0); }
@@ -79,6 +67,17 @@ double WholeOf(const Value& v) {
   const uint32_t k = v.kindOf();
   if (k != VALUE_REAL && k != VALUE_INT32 && k != VALUE_INT64 && k != VALUE_BOOL) return 0;
   return v.num().real();
+}
+
+// The balance is a script number (a double): beyond 2^53 it is no longer a
+// whole number of coins, and beyond 2^63 it does not fit the file's field.
+constexpr int64_t kMostCoins = int64_t(1) << 53;
+
+int64_t ClampedWhole(double v, int64_t low, int64_t high) {
+  if (std::isnan(v)) return 0;
+  if (v <= double(low)) return low;
+  if (v >= double(high)) return high;
+  return int64_t(v);
 }
 
 // The ten character flags in the file's order: survivors, then killers.
@@ -128,7 +127,7 @@ bool DecodeRecord(const std::string& bytes, Record* out, std::string* error) {
   Reader in(bytes);
   uint64_t v = 0;
   if (!in.Le(8, &v)) return Refuse(error, "cut short in the balance");
-  r.pelcoins = int64_t(v);
+  r.pelcoins = std::clamp(int64_t(v), -kMostCoins, kMostCoins);
   uint32_t* counters[] = {&r.survWins, &r.exeWins, &r.exeKills, &r.survStuns};
   for (uint32_t* c : counters) {
     if (!in.Le(4, &v)) return Refuse(error, "cut short in the counters");
@@ -198,11 +197,11 @@ void RecordToVariables(const Achievements& self, const Record& r) {
 
 Record FoldAndRecord(const Achievements& self) {
   Record r;
-  r.pelcoins = int64_t(WholeOf(self.pelcoins.value()));
-  r.survWins = uint32_t(int64_t(WholeOf(self.survWins.value())));
-  r.exeWins = uint32_t(int64_t(WholeOf(self.exeWins.value())));
-  r.exeKills = uint32_t(int64_t(WholeOf(self.exeKills.value())));
-  r.survStuns = uint32_t(int64_t(WholeOf(self.survStuns.value())));
+  r.pelcoins = ClampedWhole(WholeOf(self.pelcoins.value()), -kMostCoins, kMostCoins);
+  r.survWins = uint32_t(ClampedWhole(WholeOf(self.survWins.value()), 0, UINT32_MAX));
+  r.exeWins = uint32_t(ClampedWhole(WholeOf(self.exeWins.value()), 0, UINT32_MAX));
+  r.exeKills = uint32_t(ClampedWhole(WholeOf(self.exeKills.value()), 0, UINT32_MAX));
+  r.survStuns = uint32_t(ClampedWhole(WholeOf(self.survStuns.value()), 0, UINT32_MAX));
   const Value characters[kCharacterCount] = {self.tails.value(),  self.knux.value(),    self.eggman.value(),
                                              self.amy.value(),    self.cream.value(),   self.sally.value(),
                                              self.exe.value(),    self.chaos.value(),   self.exetior.value(),
@@ -245,7 +244,7 @@ Record FoldAndRecord(const Achievements& self) {
 
 bool LoadAchievements(const Achievements& self, const char* file, std::string* error) {
   std::string bytes;
-  if (!ReadWhole(file, &bytes)) {
+  if (!ReadWholeSaveFile(file, &bytes)) {
     *error = std::string(file) + " cannot be read";
     return false;
   }
@@ -260,23 +259,20 @@ bool LoadAchievements(const Achievements& self, const char* file, std::string* e
 }
 
 bool SaveAchievements(const Achievements& self) {
-  const std::string bytes = EncodeRecord(FoldAndRecord(self));
+  static const RecordFiles files = {
+      kMainFile,
+      kBackupFile,
+      [](const std::string& previous) {
+        Record kept;
+        std::string damage;
+        return DecodeRecord(previous, &kept, &damage);
+      },
+      "the achievements file could not be read to keep it as the backup",
+      "the backup copy (3.bin.bak) could not be written",
+      "the achievements file could not be written (no space left, or no permission)",
+  };
   std::string reason;
-  if (LoadSave_SaveFileExists(kMainFile)) {
-    std::string previous;
-    Record kept;
-    std::string damage;
-    if (!ReadWhole(kMainFile, &previous)) {
-      reason = "the achievements file could not be read to keep it as the backup";
-    } else if (DecodeRecord(previous, &kept, &damage) &&
-               !LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
-      reason = "the backup copy (3.bin.bak) could not be written";
-    }
-  }
-  if (reason.empty() && !LoadSave_WriteSaveFile(kMainFile, bytes.data(), bytes.size())) {
-    reason = "the achievements file could not be written (no space left, or no permission)";
-  }
-  if (reason.empty()) return true;
+  if (WriteRecordFiles(files, EncodeRecord(FoldAndRecord(self)), &reason)) return true;
   ReportToPlayer("Failed to save file (3.bin) (report to dev):\n" + reason);
   return false;
 }

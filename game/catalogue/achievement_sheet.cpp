@@ -88,7 +88,8 @@ orvbuild::Image AchievementSheet(int width, int height) {
     // White text, so the list's tint of an earned row shows in it.
     const int textTop = top + (rowHeight - face.LineHeight()) / 2;
     face.Draw(img, kRows[r].name, 8, textTop, kWhite);
-    const std::string reward = "+" + std::to_string(kRows[r].reward);
+    std::string reward = "+";
+    reward += std::to_string(kRows[r].reward);
     face.Draw(img, reward, width - 8 - face.Width(reward), textTop, kGold);
   }
   return img;

@@ -24,7 +24,7 @@ bool Matches(const CaptionEntry& cap, const InstanceEntry& e) {
 }
 
 int Coordinate(const TsvTable& t, const TsvRow& r, const char* column) {
-  return t.Get(r, column) == "-" ? -1 : t.GetInt(r, column);
+  return t.Get(r, column) == "-" ? kOwnLayout : t.GetInt(r, column);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // state to its first frame). The table may also place the widget.
 #pragma once
 
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,13 +16,15 @@ namespace orvgame {
 struct Catalogue;
 struct InstanceEntry;
 
+inline constexpr int kOwnLayout = INT_MIN;
+
 struct CaptionEntry {
   std::string room;
   int n;  // instance code number, -1: an instance of the object without code
   int nth = 0;  // with n -1: which of them ("-" the only one, "-2" the second, ...)
   bool only = true;  // written "-": the room must list exactly one
   std::string object;
-  int x, y;  // -1: the catalogue's own layout
+  int x, y;  // kOwnLayout: the catalogue's own layout ("-"); any other value, negative too, is the place
   std::vector<std::string> frames;  // one text per frame; "|" breaks a line
   int first_frame = 0;  // the sprite frame of frames[0], set when the sheets are made
 };

@@ -14,6 +14,7 @@
 #include "game/catalogue/hud_survivors.h"
 #include "game/catalogue/layer_filters.h"
 #include "game/catalogue/lobby_pictures.h"
+#include "game/catalogue/menu_pictures.h"
 #include "game/catalogue/message_pictures.h"
 #include "game/catalogue/overlay_pictures.h"
 #include "game/catalogue/screen_pictures.h"
@@ -207,6 +208,7 @@ Catalogue LoadCatalogue(const std::string& dir) {
     InstanceEntry e{t.Get(r, "room"), -1, t.Get(r, "object"), t.Get(r, "layer")};
     if (t.Get(r, "n") != "-") e.n = t.GetInt(r, "n");
     e.flipped = t.Get(r, "note").rfind("flipped", 0) == 0;
+    if (t.Get(r, "note").rfind("frame ", 0) == 0) e.frame = std::atoi(t.Get(r, "note").c_str() + 6);
     if (e.n < 0) e.nth = uncoded[{e.room, e.object}]++;
     if (c.RoomIndex(e.room) < 0) t.Fail(r, "no room \"" + e.room + "\"");
     if (c.ObjectIndex(e.object) < 0) t.Fail(r, "no object \"" + e.object + "\"");
@@ -275,6 +277,8 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
   h.window_height = 270;
   h.window_flags = gamedata::WINDOW_RESIZABLE | gamedata::WINDOW_F11_TOGGLES;
   h.fps = 60.0f;
+  // The maps' level images: a room of 2304 rows draws from one offset.
+  h.page_size = 4096;
   // The game begins in the start room, which holds the logo and the run-long objects.
   int start = c.RoomIndex("room_logo");
   std::vector<int> order;
@@ -322,6 +326,13 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       for (int f = 0; f < s.frames; ++f)
         sp->frames.push_back(figure ? FigureFrame(owner, colours, pose, f, s.frames, s.width, s.height)
                                     : PaletteFrame(s.width, s.height, colours, f));
+    } else if (s.look.rfind("survivors ", 0) == 0) {
+      // Frame k: survivor k + 1 in the pose, a still the game picks.
+      const std::string pose = s.look.substr(10);
+      if (!IsPose(pose)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown pose \"" + pose + "\"");
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(FigureFrame(f + 1, PaletteColours(f + 1), pose, 0, 1, s.width, s.height));
     } else if (s.look.rfind("glyphs ", 0) == 0) {
       const std::string set = s.look.substr(7);
       if (!IsGlyphSheet(set)) throw CatalogueError("sprites.tsv: " + s.name + ": unknown glyph set \"" + set + "\"");
@@ -346,9 +357,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
           if (m.map == f) name = m.group;
         sp->frames.push_back(TitleCardPicture(s.look == "title_card_vertical", name, f, s.width, s.height));
       }
-    } else if (s.look == "ending") {
+    } else if (s.look.rfind("ending ", 0) == 0) {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
-      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EndingPicture(s.width, s.height));
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EndingPicture(s.look.substr(7), s.width, s.height));
     } else if (IsSurvivorIconLook(s.look)) {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(SurvivorIconFrame(s.look, f, s.width, s.height, s.name));
@@ -445,9 +456,34 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (s.look == "logo") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       sp->frames.push_back(LogoPicture(s.width, s.height));
+    } else if (s.look.rfind("heading ", 0) == 0) {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(MenuHeading(s.look.substr(8), f > 0, s.width, s.height));
+    } else if (s.look.rfind("menu_portrait ", 0) == 0) {
+      // "menu_portrait N NAME": owner N's figure on a card with the name.
+      const size_t space = s.look.find(' ', 14);
+      if (space == std::string::npos) throw CatalogueError("sprites.tsv: " + s.name + ": menu_portrait needs an owner and a name");
+      const int owner = std::atoi(s.look.c_str() + 14);
+      if (PaletteColours(owner).empty()) throw CatalogueError("sprites.tsv: " + s.name + ": no palette owner " + std::to_string(owner));
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      sp->frames.push_back(MenuPortrait(owner, s.look.substr(space + 1), s.width, s.height));
+    } else if (s.look == "results_card") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(ResultsCard(f, s.width, s.height));
+    } else if (s.look == "connecting") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      sp->frames.push_back(ConnectingPicture(s.width, s.height));
+    } else if (s.look == "credits") {
+      if (s.height < CreditsHeight())
+        throw CatalogueError("sprites.tsv: " + s.name + ": the credits need " + std::to_string(CreditsHeight()) + " rows");
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      sp->frames.push_back(CreditsPicture(s.width, s.height));
     } else if (s.look == "menu_pages") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(MenuPagePicture(f, s.width, s.height));
+    } else if (s.look == "menu_backdrop") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      sp->frames.push_back(MenuBackdropPicture(s.width, s.height));
     } else if (s.look == "captions") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       auto sheet = c.caption_sheets.find(s.index);
@@ -469,10 +505,19 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
       // each offset; the other images (foreground, shadows) stay small placeholders.
       bool behind = ls.layer ? std::string(ls.layer) == "Tiles" : ls.depth > 0;
       if (behind && drawn.insert({ls.room, ls.offset}).second) {
+        // The level split lays a sprite's frames side by side, each at its own
+        // multiple of the frame's width: a room wider than a texture page gets
+        // as many frames as it takes. The picture runs down to the next offset
+        // of the room's split (or the room's bottom).
         const Terrain& tr = terrains.at(ls.room);
-        Image img = DrawTerrain(tr, ls.offset, int(h.page_size));
-        sp = &b.add_sprite(s.index, s.name, img.width, img.height);
-        sp->frames.push_back(std::move(img));
+        const int page = int(h.page_size);
+        int bottom = tr.height;
+        for (const LevelSplit& other : kLevelSplits)
+          if (ls.room == std::string(other.room) && other.offset > ls.offset) bottom = std::min(bottom, other.offset);
+        const int height = std::min(page, bottom - ls.offset), frames = (tr.width + page - 1) / page;
+        const int width = (tr.width + frames - 1) / frames;
+        sp = &b.add_sprite(s.index, s.name, width, height);
+        for (int f = 0; f < frames; ++f) sp->frames.push_back(DrawTerrain(tr, f * width, ls.offset, width, height));
       } else {
         sp = &b.add_sprite(s.index, s.name, s.width, s.height, s.frames, Placeholder(Shape::Outline));
       }
@@ -498,9 +543,13 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     // The game's animation rates (image_speed) are images per game frame; the
     // message pictures are stills, the frame chosen by the error code, and so are
     // the caption sheets, the frame chosen by the placed widget, and the shapes
-    // marked "still", whose frame is a state the game sets (a broken monitor).
+    // marked "still", whose frame is a state the game sets (a broken monitor),
+    // the survivors' sheets, a survivor a frame, and the headings, which the
+    // page turns back to their first frame.
     const bool still = StillShape(s.look) != s.look;
-    sp->speed = s.look == "message" || s.look == "captions" || s.look == "menu_pages" || still ? 0.0f : 1.0f;
+    const bool picked = s.look == "message" || s.look == "captions" || s.look == "menu_pages" ||
+                        s.look.rfind("survivors ", 0) == 0 || s.look.rfind("heading ", 0) == 0;
+    sp->speed = picked || still ? 0.0f : 1.0f;
     sp->speed_type = 1;
   }
 

@@ -62,6 +62,7 @@ struct InstanceEntry {
   int n;  // instance code number, -1 for none
   std::string object, layer;
   bool flipped = false;  // note "flipped...": placed with a vertical scale of -1
+  int frame = -1;         // note "frame N...": starts on frame N
   int nth = 0;  // without code: how many instances of the object without code the room lists before it
 };
 
@@ -80,8 +81,10 @@ extern const std::vector<LevelSplit> kLevelSplits;
 // area's corner and scaled from its sprite to the area.
 struct PlacedArea {
   const char* room;
-  int n;  // the instance's code number
+  const char* object;
+  int n;  // the instance's code number, -1 for the room's one instance of the object without code
   int x, y, width, height;
+  bool mirrored = false;  // turned left to right: the sprite's right side at the area's left
 };
 extern const std::vector<PlacedArea> kPlacedAreas;
 

@@ -30,12 +30,20 @@ const std::vector<MapEntry> kMaps = {
     {20, "Fart", "room_fartzone", 6, 67, 14, 13},
 };
 
-// NotPerfect's zone keepers: each quadrant of the 2 by 2 map is one keeper's zone.
 const std::vector<PlacedArea> kPlacedAreas = {
-    {"room_notperfect", 0, 0, 0, 2904, 1368},
-    {"room_notperfect", 1, 2904, 0, 2904, 1368},
-    {"room_notperfect", 2, 0, 1368, 2904, 1368},
-    {"room_notperfect", 3, 2904, 1368, 2904, 1368},
+    // NotPerfect's zone keepers: each quadrant of the 2 by 2 map is one keeper's zone.
+    {"room_notperfect", "obj_np_teleporn", 0, 0, 0, 2904, 1368},
+    {"room_notperfect", "obj_np_teleporn", 1, 2904, 0, 2904, 1368},
+    {"room_notperfect", "obj_np_teleporn", 2, 0, 1368, 2904, 1368},
+    {"room_notperfect", "obj_np_teleporn", 3, 2904, 1368, 2904, 1368},
+    // Act9's walls, just outside the room (2048 x 1024) on the side each closes
+    // from, each wide and tall enough to reach the room's far edge behind it
+    // whatever the server moves it to: the left wall (nid 1), the right one
+    // (nid 2) and the one above (nid 0), both turned so that their boxes run
+    // from the x the server's message gives them.
+    {"room_act9", "obj_act9_wall", 0, -2240, -64, 2240, 1088},
+    {"room_act9", "obj_act9_wall", 1, 2048, -64, 2240, 1088, true},
+    {"room_act9", "obj_act9_wall", -1, -2240, -1088, 4288, 1088, true},
 };
 
 const std::vector<LevelSplit> kLevelSplits = {

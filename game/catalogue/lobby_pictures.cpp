@@ -80,6 +80,7 @@ orvbuild::Image LobbyScreenPicture(const std::string& kind, int frame, int width
     // floor, the chat log in the lower panel, the chat box under it (y 211).
     Gradient(img, 30, height);
     TitleBar(img, "Lobby");
+    Hint(img, "Z ready, T chat", width - 6, 11);
     img.fill(0, 118, width, 120, 0x3C4C78FFu);
     Box(img, 0, 138, width, 211, kPanel);
     img.fill(0, 231, width, height, kBar);
@@ -87,7 +88,7 @@ orvbuild::Image LobbyScreenPicture(const std::string& kind, int frame, int width
   } else if (kind == "vote") {
     // The highlighted map's backdrop shows between the bar and the description panel.
     TitleBar(img, "Vote for the map");
-    Hint(img, "Left/Right, Enter", width - 6, 11);
+    Hint(img, "Left/Right choose, Z votes", width - 6, 11);
     img.fill(0, 226, width, height, kBar);
     img.fill(0, 226, width, 227, kEdge);
   } else if (kind == "charselect") {
@@ -98,7 +99,7 @@ orvbuild::Image LobbyScreenPicture(const std::string& kind, int frame, int width
     // The portrait's window (the portrait is drawn at (132, 230) from its centre).
     img.fill(108, 206, 156, 256, kEdge);
     img.fill(110, 208, 154, 254, 0);
-    Hint(img, "Left/Right, Enter", width - 6, 258);
+    Hint(img, "Left/Right choose, Z picks", width - 6, 258);
   } else {
     // The waiting room's mini-game plays between the bars.
     img.fill(0, 0, width, 24, kBar);

@@ -20,7 +20,7 @@ static_assert(kMessageCount == quelnet::close_reason::kLastKnown + 1, "a picture
 // text, which a message box shows too), 2 to 9 the network extension's close
 // reasons.
 const Message kMessages[kMessageCount] = {
-    {"Could not connect", "The server address is empty or cannot be used."},
+    {"Could not connect", "The server address is empty or cannot be used,\nor the network extension quelnet.so is missing."},
     {"Disconnected", "The server reported an error."},
     {"Could not connect", "The server could not be reached:\ncheck the address and that the server is running."},
     {"Disconnected", "The connection to the server was lost."},
@@ -82,22 +82,43 @@ void Text(orvbuild::Image& img, const std::string& text, uint32_t colour, int si
   }
 }
 
+// The backdrop and the framed panel every message picture stands on.
+constexpr int kCentre = (kOkLeft + kOkRight) / 2;
+constexpr int kPanelLeft = kCentre - 170, kPanelRight = kCentre + 170, kPanelTop = 64, kPanelBottom = kOkBottom + 20;
+
+orvbuild::Image PanelPicture(int width, int height) {
+  orvbuild::Image img(width, height);
+  Fill(img, 0, 0, width - 1, height - 1, kBackdrop);
+  Fill(img, kPanelLeft - 1, kPanelTop - 1, kPanelRight + 1, kPanelBottom + 1, kPanelEdge);
+  Fill(img, kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, kPanel);
+  return img;
+}
+
 }  // namespace
 
 orvbuild::Image MessagePicture(int code, int width, int height) {
   const Message& m = kMessages[code];
-  orvbuild::Image img(width, height);
-  Fill(img, 0, 0, width - 1, height - 1, kBackdrop);
-  const int centre = (kOkLeft + kOkRight) / 2;
-  const int left = centre - 170, right = centre + 170, top = 64, bottom = kOkBottom + 20;
-  Fill(img, left - 1, top - 1, right + 1, bottom + 1, kPanelEdge);
-  Fill(img, left, top, right, bottom, kPanel);
+  orvbuild::Image img = PanelPicture(width, height);
+  const int centre = kCentre;
+  const int left = kPanelLeft, top = kPanelTop, bottom = kPanelBottom;
   Text(img, m.title, kTitle, 18, centre, top + 12);
   Text(img, m.reason, kWhite, 12, centre, top + 38);
   Text(img, "Press Z or click OK to go back to the menu.", kGrey, 11, centre, kOkTop - 16);
   Fill(img, kOkLeft, kOkTop, kOkRight, kOkBottom, kButton);
   Text(img, "OK", kWhite, 11, centre, kOkTop + 3);
   Text(img, "error " + std::to_string(code), kGrey, 9, left + 6, bottom - 12, false);
+  return img;
+}
+
+orvbuild::Image ConnectingPicture(int width, int height) {
+  orvbuild::Image img = PanelPicture(width, height);
+  const int centre = kCentre, top = kPanelTop;
+  Text(img, "Connecting...", kTitle, 18, centre, top + 12);
+  Text(img, "to the address of the join page.\nAn address that does not answer takes 10 seconds.", kWhite, 12, centre,
+       top + 38);
+  Text(img, "Press Z or Escape, or click Cancel, to go back.", kGrey, 11, centre, kOkTop - 16);
+  Fill(img, kOkLeft - 6, kOkTop, kOkRight + 6, kOkBottom, kButton);
+  Text(img, "Cancel", kWhite, 11, centre, kOkTop + 3);
   return img;
 }
 

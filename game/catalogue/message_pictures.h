@@ -16,4 +16,9 @@ constexpr int kOkLeft = 223, kOkTop = 153, kOkRight = 255, kOkBottom = 169;
 // The picture of a code, width x height pixels, opaque.
 orvbuild::Image MessagePicture(int code, int width, int height);
 
+// The connecting room's picture: what is happening and how to go back, its
+// Cancel button over the place the connecting room takes a click (the OK
+// button's).
+orvbuild::Image ConnectingPicture(int width, int height);
+
 }  // namespace orvgame

@@ -7,6 +7,10 @@ namespace orvgame {
 
 namespace {
 
+// A death zone reaches this far above its platform, over a body lying on it;
+// platforms of the ground floor lie within this height of it.
+constexpr int kZoneAbove = 40, kGroundReach = 320;
+
 int Need(const Catalogue& c, const char* name) {
   int index = c.ObjectIndex(name);
   if (index < 0) throw CatalogueError(std::string("objects.tsv: the catalogue needs an object \"") + name + "\"");
@@ -74,7 +78,7 @@ bool CoversTheRoom(const Catalogue& c, const std::string& object, const RoomEntr
 const PlacedArea* AreaOf(const Catalogue& c, const InstanceEntry& e) {
   if (c.objects[size_t(c.ObjectIndex(e.object))].sprite < 0) return nullptr;
   for (const PlacedArea& a : kPlacedAreas)
-    if (e.room == a.room && e.n == a.n) return &a;
+    if (e.room == a.room && e.object == a.object && e.n == a.n) return &a;
   return nullptr;
 }
 
@@ -109,8 +113,8 @@ orvbuild::Image GroundTile(int width, int height) {
   return img;
 }
 
-orvbuild::Image DrawTerrain(const Terrain& t, int top, int limit) {
-  const int w = std::min(t.width, limit), h = std::max(1, std::min(t.height - top, limit));
+orvbuild::Image DrawTerrain(const Terrain& t, int left, int top, int width, int height) {
+  const int w = std::max(1, width), h = std::max(1, height);
   orvbuild::Image img(w, h);
   img.fill(0, 0, w, h, 0x18203080);  // dim sky, half transparent
   // Ground: soil in a checker of 16-pixel tiles under a grass band with a light
@@ -119,6 +123,7 @@ orvbuild::Image DrawTerrain(const Terrain& t, int top, int limit) {
   auto soil = [](int x, int y) { return ((x >> 4) + (y >> 4)) % 2 ? 0x5A4632FFu : 0x4C3A28FFu; };
   auto grass = [](int depth) { return depth == 0 ? 0x8CE070FFu : depth < 5 ? 0x3CA03CFFu : 0x2A6A2AFFu; };
   auto put = [&](int x, int y, uint32_t c) {
+    x -= left;
     if (x >= 0 && y >= 0 && x < w && y < h) img.set(x, y, c);
   };
   for (const TerrainPiece& p : t.pieces) {
@@ -182,18 +187,20 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
       y = 24 + (k / 9) * 40;
     }
     const CaptionEntry* caption = FindCaption(c, e);
-    if (caption != nullptr && caption->x >= 0) x = caption->x;
-    if (caption != nullptr && caption->y >= 0) y = caption->y;
+    if (caption != nullptr && caption->x != kOwnLayout) x = caption->x;
+    if (caption != nullptr && caption->y != kOwnLayout) y = caption->y;
     Instance& i = out.place(c.ObjectIndex(e.object), x, y);
     i.layer = e.layer;
     if (const PlacedArea* area = AreaOf(c, e)) {
       const SpriteEntry& s = c.sprites[size_t(c.objects[size_t(c.ObjectIndex(e.object))].sprite)];
-      i.x = area->x + s.origin_x * area->width / s.width;
+      const int origin_x = area->mirrored ? s.width - s.origin_x : s.origin_x;
+      i.x = area->x + origin_x * area->width / s.width;
       i.y = area->y + s.origin_y * area->height / s.height;
-      i.scale_x = float(area->width) / float(s.width);
+      i.scale_x = float(area->width) / float(s.width) * (area->mirrored ? -1.0f : 1.0f);
       i.scale_y = float(area->height) / float(s.height);
     }
     if (e.flipped) i.scale_y = -1;
+    if (e.frame >= 0) i.frame = e.frame;
     if (caption != nullptr && !caption->frames.empty()) i.frame = caption->first_frame;
     i.pre_creation_code = code_of(e.n, "_PreCreate");
     i.creation_code = code_of(e.n, "_Create");
@@ -212,6 +219,19 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
   out.place(Need(c, "obj_respawn_fallback"), w / 2, fy - 40).layer = "Instances";
   out.place(Need(c, "obj_bigring_spawn"), w / 3, fy - 48).layer = "Instances";
   out.place(Need(c, "obj_bigring_spawn"), w * 2 / 3, fy - 48).layer = "Instances";
+  // A death zone over the ground floor's highest one-way platform: a body left
+  // up there is moved down to the fall-recovery point, where the others reach it.
+  const TerrainPiece* highest = nullptr;
+  for (const TerrainPiece& p : t->pieces)
+    if (p.kind == PieceKind::Platform && p.y > fy - kGroundReach && (highest == nullptr || p.y < highest->y)) highest = &p;
+  if (highest != nullptr) {
+    const int object = Need(c, "obj_deathtp");
+    const SpriteEntry& marker = c.sprites[size_t(c.objects[size_t(object)].sprite)];
+    Instance& zone = out.place(object, highest->x, highest->y - kZoneAbove);
+    zone.scale_x = float(highest->width) / float(marker.width);
+    zone.scale_y = float(kZoneAbove + highest->height) / float(marker.height);
+    zone.layer = "Instances";
+  }
   bool parallax = false;
   for (const LayerEntry& l : c.layers)
     // A plain colour fill (the sky under everything) is no parallax row.

@@ -37,8 +37,8 @@ Terrain MakeTerrain(const Catalogue& catalogue, const RoomEntry& room);
 // light top and left edge and a dark bottom and right one, so the tiles read
 // as ground and the terrain's edge shows against any backdrop.
 orvbuild::Image GroundTile(int width, int height);
-// Picture of the terrain from vertical offset `top`, at most limit x limit pixels.
-orvbuild::Image DrawTerrain(const Terrain& terrain, int top, int limit);
+// Picture of the terrain's rectangle from (left, top), width x height pixels.
+orvbuild::Image DrawTerrain(const Terrain& terrain, int left, int top, int width, int height);
 // Places the instances of instances.tsv, the map furniture and the terrain.
 void PlaceRoomInstances(const Catalogue& catalogue, const RoomEntry& room, const Terrain* terrain, orvbuild::Room& out);
 

@@ -252,3 +252,15 @@ RValue* kwl_Script_scr_camera_shake(CInstance* self, CInstance* other, RValue* r
   });
   return result;
 }
+
+// The script file's top-level code: the shake under its global name, which is
+// how most of its callers reach it.
+RValue* kwl_GlobalScript_scr_camera_shake(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
+  Frame frame(__func__, self, other);
+  struct Binding : View {
+    Binding() : View(Place::Global()) {}
+    Field<"scr_camera_shake"> scr_camera_shake{*this};
+  };
+  Binding().scr_camera_shake = MethodOf(&kwl_Script_scr_camera_shake, reinterpret_cast<QkObjectBase*>(self));
+  return result;
+}

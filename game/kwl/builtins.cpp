@@ -3,7 +3,7 @@
 #include "runtime/builtins/world_builtin_support.h"
 #include "runtime/run/builtins/collision_builtins.h"
 #include "runtime/script/array_access.h"
-#include "runtime/script/profile_hooks.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/script/variable_access.h"
 
 namespace kwl {

@@ -147,6 +147,10 @@ HandlerArgs ReadHandlerArgs(int argc, RValue** args);
 MatchResult OnMatchClock(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 MatchResult OnGotoResults(const NetClient& self, const kwl::Value& buffer, const kwl::Value& flag);
 
+// The map of the results, read from the message (133 and its waiting-room
+// form): an id that names none of the maps keeps the map that was played.
+void ReadResultsMap(const NetClient& self, const kwl::Value& buffer);
+
 }  // namespace game::level
 
 #define GAME_LEVEL_SCRIPT(name) RValue* name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)

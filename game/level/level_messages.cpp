@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/level/level.h"
+#include "game/lobby/lobby.h"
 
 using namespace kwl;
 
@@ -34,8 +35,18 @@ MatchResult OnMatchClock(const NetClient&, const Value& buffer, const Value& fla
   return MatchResult::kFinished;
 }
 
+void ReadResultsMap(const NetClient& self, const Value& buffer) {
+  const Value map = Read(buffer, buf::kU8);
+  // The results room picks its backdrop from the map registry by this id.
+  if (!(map >= 0 && map < lobby::kMaps)) {
+    Call(kFn<"show_debug_message">, "client: the results name no map of the game: the map played is kept");
+    return;
+  }
+  self.lvlId = map;
+}
+
 MatchResult OnGotoResults(const NetClient& self, const Value& buffer, const Value&) {
-  self.lvlId = Read(buffer, buf::kU8);
+  ReadResultsMap(self, buffer);
   self.gameEnds = true;
   self.isReady = true;
   self.state = client_state::kResults;

@@ -3,11 +3,7 @@
 // the ring frame every ring shares; alarms 1 and 2 are the end of a match
 // without results: fade to black, then back to the lobby with the match's
 // choices forgotten. The HUD it draws is in obj_level_draw.cpp.
-#include <cstring>
-#include <string>
-
 #include "game/level/level.h"
-#include "game/link/game_script_table.h"
 
 using namespace kwl;
 
@@ -18,34 +14,6 @@ namespace {
 // The ring frame runs 0, 0.1, ..., 4 and starts again.
 constexpr double kRingFrameStep = 0.1, kRingFrameLast = 4;
 constexpr int kFadeSteps = 240;
-
-// What the controller and its HUD call that other parts of the game provide.
-constexpr const char* kNeededRows[] = {"kwl_Object_obj_playerui_Draw_64", "kwl_Script_scr_text_spr",
-                                       "kwl_Script_scr_number_spr", "kwl_Script_scr_counter_draw",
-                                       "kwl_Script_scr_counter_draw_m"};
-constexpr const char* kFadeObjectRows = "kwl_Object_obj_blackfadein_";
-
-// Says once per run which of those are not written yet: the match still runs,
-// the pieces they draw are missing.
-void SayWhatIsMissing() {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  std::string missing;
-  bool fadeHasCode = false;
-  for (int32_t i = 0; i < g_GameScriptCount; ++i) {
-    const ScriptTableRow& row = g_GameScriptTable[i];
-    if (row.name == nullptr) continue;
-    if (std::strncmp(row.name, kFadeObjectRows, std::strlen(kFadeObjectRows)) == 0 && row.function != nullptr)
-      fadeHasCode = true;
-    for (const char* needed : kNeededRows) {
-      if (row.function == nullptr && std::strcmp(row.name, needed) == 0) missing += std::string(" ") + needed;
-    }
-  }
-  if (!fadeHasCode) missing += " obj_blackfadein (no events)";
-  if (missing.empty()) return;
-  Call(kFn<"show_debug_message">, Value(("obj_level: not written yet, left out of the match:" + missing).c_str()));
-}
 
 }  // namespace
 
@@ -71,7 +39,6 @@ void kwl_Object_obj_level_Create_0(CInstance* selfInstance, CInstance* other) {
   instance_create_depth(0, 0, 0, ObjectRef(object::obj_playerui));
   self.drawPing = MethodOf(&kwl_Script_anon_40_299_40_kwl_Object_obj_level_Create_0,
                            reinterpret_cast<QkObjectBase*>(selfInstance));
-  SayWhatIsMissing();
 }
 
 void kwl_Object_obj_level_Step_0(CInstance* selfInstance, CInstance* other) {

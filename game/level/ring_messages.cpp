@@ -16,6 +16,9 @@ namespace game::rings {
 namespace {
 
 constexpr int kHealthRestoreAchievement = 16;
+// Pieces of other players' rings alive at once: each lives seven to nine
+// seconds, so a player flooding breaks would otherwise slow every other client.
+constexpr double kMaxLivePieces = 64;
 
 const Script scr_effect_quick("kwl_Script_scr_effect_quick");
 const Script net_quick_effect("kwl_Script_net_quick_effect");
@@ -177,6 +180,7 @@ MatchResult OnRingPieces(const NetClient&, const Value& buffer, const Value&) {
   Value inFront = global.player.value();
   if (!instance_exists(inFront)) inFront = ObjectRef(object::obj_player_puppet);
   if (!instance_exists(inFront)) return MatchResult::kFinished;
+  if (Call(kFn<"instance_number">, ObjectRef(object::obj_ringpart)).num() >= kMaxLivePieces) return MatchResult::kFinished;
   // A speed that is no number (a damaged message) scatters the pieces standing.
   const Num s = std::isfinite(speed.num().real()) ? speed.num() : Num(0);
   Scatter(x.num(), y.num(), Taker(kwl::Place::Of(inFront)).depth - 1, s);

@@ -63,22 +63,15 @@ RValue* kwl_Script_lobby_player_left(CInstance* selfInstance, CInstance* other, 
   using namespace game::lobby;
   Frame frame(__func__, selfInstance, other);
   const Value nid = argc > 0 ? Value::Of(*args[0]) : Value();
-  int removed = 0;
+  // Counted out first, whether or not an icon goes: the count is of calls.
+  Lobby(selfInstance).playerCnt -= 1;
   With(ObjectRef(object::obj_lobby_icon), [&](CInstance* instance) {
     const Icon icon(instance);
     if (icon.master_id.CompareWith(nid) != 0) return true;
     instance_create_depth(icon.x, icon.y, kEffectDepth, ObjectRef(object::obj_lobby_blood));
     Call(kFn<"instance_destroy">);
     audio_play_sound(SoundRef(sound::snd_player_left), 0, false);
-    ++removed;
     return true;
   });
-  // The count follows the icons: a second leave of the same player (or a
-  // leave of one never shown) must not count anyone else out.
-  if (removed == 0) {
-    Log("player ", nid, " left but was not in the lobby");
-    return result;
-  }
-  Lobby(selfInstance).playerCnt -= 1;
   return result;
 }

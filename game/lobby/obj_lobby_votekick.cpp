@@ -4,6 +4,7 @@
 // to the server as message `packet`) or cancels with the back key. While it is
 // open the lobby's `voteKick` holds the lobby's keys back and the touch
 // controls' joystick is in use.
+#include "game/lobby/kick_selector.h"
 #include "game/lobby/lobby.h"
 
 using namespace kwl;
@@ -12,34 +13,17 @@ namespace game::lobby {
 
 namespace {
 
-constexpr int kVoteKick = 127;
-constexpr int32_t obj_controls = 40;
-constexpr int32_t spr_selection_marker = 871;
+using kick::Selection;
+using kick::Selector;
 
-struct Selector : View {
-  using View::View;
-  Field<"packet"> packet{*this};
-  Field<"ind"> ind{*this};
-};
+constexpr int32_t obj_controls = 40;
 
 struct Controls : View {
   Controls() : View(Place::Target(obj_controls)) {}
   Field<"jUse"> jUse{*this};
 };
 
-struct Clock : View {
-  Clock() : View(Place::Builtins()) {}
-  Field<"current_time"> current_time{*this};
-};
-
-// The ind-th player of the lobby who is neither pending nor the local player,
-// or none (noone) when `ind` lies outside that list.
-struct Selection {
-  int32_t count = 0;
-  bool chosen = false;
-  Value selected = Noone();
-};
-
+// The ind-th player of the lobby who is neither pending nor the local player.
 Selection Select(const Selector& self) {
   Selection s;
   const Value players = obj_netclient.players.value();
@@ -72,7 +56,7 @@ void kwl_Object_obj_lobby_votekick_Create_0(CInstance* selfInstance, CInstance* 
   using namespace game::lobby;
   Frame frame(__func__, selfInstance, other);
   const Selector self(selfInstance);
-  self.packet = kVoteKick;
+  self.packet = kick::kVoteKick;
   self.ind = 0;
   With(ObjectRef(game::object::obj_lobby), [&](CInstance* instance) {
     lobby_add_message("\\()~", "choose the player");
@@ -94,31 +78,7 @@ void kwl_Object_obj_lobby_votekick_Draw_0(CInstance* selfInstance, CInstance* ot
     Call(kFn<"instance_destroy">);
     return;
   }
-  const Selection s = Select(self);
-  if (s.chosen && keyboard_check_pressed(global.KeyA)) {
-    const Value buffer = cpacket_tcp(self.packet.value());
-    BufferWrite(buffer, buf::kU16, Record(Place::Of(s.selected)).nid.value());
-    send_server_tcp(buffer);
-    Call(kFn<"instance_destroy">);
-    return;
-  }
-  if (s.chosen && keyboard_check_pressed(global.KeyB)) {
-    Call(kFn<"instance_destroy">);
-    return;
-  }
-  if (s.count <= 0) {
-    Call(kFn<"instance_destroy">);
-    return;
-  }
-  if (keyboard_check_pressed(global.KeyLeft)) self.ind -= 1;
-  if (keyboard_check_pressed(global.KeyRight)) self.ind += 1;
-  if (self.ind < 0) {
-    self.ind = s.count - 1;
-  } else if (self.ind >= s.count) {
-    self.ind = 0;
-  }
-  Call(kFn<"draw_sprite">, SpriteRef(spr_selection_marker), Clock().current_time.num() / 300, 40 + 80 * self.ind,
-       58);
+  kick::Draw(self, Select(self));
 }
 
 void kwl_Object_obj_lobby_votekick_Destroy_0(CInstance* selfInstance, CInstance* other) {

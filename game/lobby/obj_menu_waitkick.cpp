@@ -3,6 +3,7 @@
 // the local player) with Left and Right, confirms with the accept key (the
 // choice goes to the server as message `packet`) or cancels with the back
 // key. While it is open the waiting screen's `voteKick` holds its keys back.
+#include "game/lobby/kick_selector.h"
 #include "game/lobby/waiting.h"
 
 using namespace kwl;
@@ -11,25 +12,8 @@ namespace game::waiting {
 
 namespace {
 
-constexpr int kVoteKick = 127;
-
-struct Selector : View {
-  using View::View;
-  Field<"packet"> packet{*this};
-  Field<"ind"> ind{*this};
-};
-
-struct Clock : View {
-  Clock() : View(Place::Builtins()) {}
-  Field<"current_time"> current_time{*this};
-};
-
-// The selected record, or none (noone) when `ind` lies outside the list.
-struct Selection {
-  int32_t count = 0;
-  bool chosen = false;
-  Value selected = Noone();
-};
+using lobby::kick::Selection;
+using lobby::kick::Selector;
 
 // The ind-th listed player of the waiting screen, leaving out the local player.
 // Without a waiting screen nobody is listed and the selector closes.
@@ -60,7 +44,7 @@ void kwl_Object_obj_menu_waitkick_Create_0(CInstance* selfInstance, CInstance* o
   using namespace game::waiting;
   Frame frame(__func__, selfInstance, other);
   const Selector self(selfInstance);
-  self.packet = kVoteKick;
+  self.packet = game::lobby::kick::kVoteKick;
   self.ind = 0;
   With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
     game::lobby::lobby_add_message("\\()~", "choose the player");
@@ -73,34 +57,9 @@ void kwl_Object_obj_menu_waitkick_Create_0(CInstance* selfInstance, CInstance* o
 void kwl_Object_obj_menu_waitkick_Draw_0(CInstance* selfInstance, CInstance* other) {
   using namespace game;
   using namespace game::waiting;
-  namespace sprite = game::waiting::sprite;
   Frame frame(__func__, selfInstance, other);
   const Selector self(selfInstance);
-  const Selection s = Select(self);
-  if (s.chosen && keyboard_check_pressed(global.KeyA)) {
-    const Value buffer = cpacket_tcp(self.packet.value());
-    BufferWrite(buffer, buf::kU16, Record(Place::Of(s.selected)).nid.value());
-    send_server_tcp(buffer);
-    Call(kFn<"instance_destroy">);
-    return;
-  }
-  if (s.chosen && keyboard_check_pressed(global.KeyB)) {
-    Call(kFn<"instance_destroy">);
-    return;
-  }
-  if (s.count <= 0) {
-    Call(kFn<"instance_destroy">);
-    return;
-  }
-  if (keyboard_check_pressed(global.KeyLeft)) self.ind -= 1;
-  if (keyboard_check_pressed(global.KeyRight)) self.ind += 1;
-  if (self.ind < 0) {
-    self.ind = s.count - 1;
-  } else if (self.ind >= s.count) {
-    self.ind = 0;
-  }
-  Call(kFn<"draw_sprite">, SpriteRef(sprite::spr_selection_marker), Clock().current_time.num() / 300,
-       40 + 80 * self.ind, 58);
+  lobby::kick::Draw(self, Select(self));
 }
 
 void kwl_Object_obj_menu_waitkick_Destroy_0(CInstance* selfInstance, CInstance* other) {

@@ -238,7 +238,7 @@ inline constexpr const char* kText196 =
     " \n"
     "the tale of vorpo.exe began as  \n"
     "a story passed around forums   \n"
-    "about a haunted game disc;     \n"
+    "about a haunted game disc,     \n"
     "fans retold it in comics,     \n"
     "animations and small games,   \n"
     "and this one keeps its shape.";
@@ -262,7 +262,7 @@ inline constexpr const char* kText188 =
     "all killers can do that. \n"
     "\n"
     "chaos first appeared in the     \n"
-    "fan game \"rising waters\",     \n"
+    "fan game 'rising waters',     \n"
     "made by\n"
     "№the tide lane team       \n"
     "in 2014.";
@@ -287,8 +287,8 @@ inline constexpr const char* kText180 =
     "survivors. all killers can do\n"
     "that. \n"
     " \n"
-    "exetior first appeared in \"the  \n"
-    "last ring\", made by @hollow fern~ \n"
+    "exetior first appeared in 'the  \n"
+    "last ring', made by @hollow fern~ \n"
     "in 2016.";
 
 // Page 29: exeller.
@@ -308,8 +308,8 @@ inline constexpr const char* kText172 =
     "can do that. \n"
     " \n"
     "exeller first appeared in the  \n"
-    "fan game \"mirror hill\" and its \n"
-    "sequel \"mirror hill 2\",       \n"
+    "fan game 'mirror hill' and its \n"
+    "sequel 'mirror hill 2',       \n"
     "both made by №quiet lantern~  \n"
     "studio, released in 2017    \n"
     "and 2019.";
@@ -321,7 +321,7 @@ inline constexpr const char* kCredits =
     "~-ashwren \n"
     "-bitmoth \n"
     "-kestrel  \n"
-    "-lumen_k \n"
+    "-lumenk \n"
     "-orbweaver \n"
     "-tallow \n"
     " \n"

@@ -1,7 +1,7 @@
 // obj_menu_textbox: a text field of a menu page (server address, nickname). While
 // its row is selected it takes the typed-text buffer: at most `limit`
 // characters, kept in lower case without line breaks or tabs, each change
-// passed to the controller's textChanged. obj_menu_textpanel: a label showing
+// passed to the controller's textChanged; the caret marks it. obj_menu_textpanel: a label showing
 // its text (the key-binding page's key names).
 #include "game/menu/menu.h"
 
@@ -20,6 +20,9 @@ struct Textbox : Widget {
 constexpr int kKeyControl = 17;
 constexpr int kKeyV = 86;
 constexpr double kGrey = 8421504;
+// A full-screen white picture (480 x 270): the caret is it squeezed to 1 x 9.
+constexpr int32_t kWhiteSprite = 890;
+constexpr double kWhiteWidth = 480, kWhiteHeight = 270, kCaretBlink = 500, kCaretHeight = 9;
 
 Value KeyboardString() {
   KwlValue scratch;
@@ -51,7 +54,8 @@ void kwl_Object_obj_menu_textbox_Draw_0(CInstance* self, CInstance* other) {
   const Textbox box(self);
   const Controller menu = TheMenu();
   // An inactive box has nothing to hide: there is no on-screen keyboard here.
-  if (box.bid.CompareWith(menu.bSelected.value()) == 0) {
+  const bool active = box.bid.CompareWith(menu.bSelected.value()) == 0;
+  if (active) {
     if (keyboard_check(kKeyControl) && keyboard_check_pressed(kKeyV)) {
       SetKeyboardString(Call(kFn<"clipboard_get_text">));
     }
@@ -70,10 +74,17 @@ void kwl_Object_obj_menu_textbox_Draw_0(CInstance* self, CInstance* other) {
   if (ClickedThisStep()) CallMethod(menu.buttonSelected.value(), box.bid, -1, 0, true);
   Call(kFn<"draw_self">);
   const Value text = box.text.value();
+  Num typed = 0;
   if (!Equal(text, Value(""))) {
-    DrawText(box.x + 2, box.y + 5, text, Value(kWhite));
+    typed = DrawText(box.x + 2, box.y + 5, text, Value(kWhite)).num();
   } else {
     DrawText(box.x + 2, box.y + 5, box.placeholder.value(), Value(kGrey));
+  }
+  // The box that has the keyboard shows where typing goes: a caret after its
+  // text, blinking, so that a player sees the letter keys type rather than press.
+  if (active && mod(floor(builtin.current_time / kCaretBlink), 2) == 0) {
+    Call(kFn<"draw_sprite_ext">, SpriteRef(kWhiteSprite), 0, box.x + 3 + typed, box.y + 4, 1 / kWhiteWidth,
+         kCaretHeight / kWhiteHeight, 0, kWhite, 1);
   }
 }
 

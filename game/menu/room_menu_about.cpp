@@ -29,6 +29,19 @@ struct Block : game::menu::Widget {
     w.text = literal;                                                          \
   }
 
+// A rules or character page, blocks a to g: five buttons down column 0, the
+// previous and next arrows in column 1, and its help text (block t). On some
+// pages the previous arrow's code also names its row (the trailing `w.bid = 0`).
+#define HELP_PAGE(page, a, b, c, d, e, f, g, t, literal, ...) \
+  MENU_BLOCK(a, w.submenu = page; w.bcolumn = 0)              \
+  MENU_BLOCK(b, w.submenu = page; w.bid = 1; w.bcolumn = 0)   \
+  MENU_BLOCK(c, w.submenu = page; w.bid = 2; w.bcolumn = 0)   \
+  MENU_BLOCK(d, w.submenu = page; w.bid = 3; w.bcolumn = 0)   \
+  MENU_BLOCK(e, w.submenu = page; w.bid = 4; w.bcolumn = 0)   \
+  MENU_BLOCK(f, w.submenu = page; __VA_ARGS__; w.bcolumn = 1) \
+  MENU_BLOCK(g, w.submenu = page; w.bid = 1; w.bcolumn = 1)   \
+  MENU_TEXT(t, literal)
+
 // The external links (their addresses: game/menu/links.h).
 MENU_BLOCK(6, w.open_url = game::menu::kCommunityChatUrl)
 MENU_BLOCK(7, w.open_url = game::menu::kGamePortalUrl)
@@ -37,115 +50,38 @@ MENU_BLOCK(9, w.open_url = game::menu::kGameChatUrl)
 
 // ---- The rules pages
 
-// Page 6: spin attack. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(62, w.submenu = 6; w.bcolumn = 0)
-MENU_BLOCK(58, w.submenu = 6; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(59, w.submenu = 6; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(60, w.submenu = 6; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(61, w.submenu = 6; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(148, w.submenu = 6; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(63, w.submenu = 6; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(64, kText64)
+// Page 6: spin attack.
+HELP_PAGE(6, 62, 58, 59, 60, 61, 148, 63, 64, kText64, w.bid = 0)
 
-// Page 7: hits. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(158, w.submenu = 7; w.bcolumn = 0)
-MENU_BLOCK(153, w.submenu = 7; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(154, w.submenu = 7; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(155, w.submenu = 7; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(156, w.submenu = 7; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(157, w.submenu = 7; w.bcolumn = 1)
-MENU_BLOCK(159, w.submenu = 7; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(160, kText160)
+// Page 7: hits.
+HELP_PAGE(7, 158, 153, 154, 155, 156, 157, 159, 160, kText160)
 
-// Page 8: parry. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(70, w.submenu = 8; w.bcolumn = 0)
-MENU_BLOCK(65, w.submenu = 8; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(66, w.submenu = 8; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(67, w.submenu = 8; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(68, w.submenu = 8; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(69, w.submenu = 8; w.bcolumn = 1)
-MENU_BLOCK(71, w.submenu = 8; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(72, kText72)
+// Page 8: parry.
+HELP_PAGE(8, 70, 65, 66, 67, 68, 69, 71, 72, kText72)
 
-// Page 9: revival. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(78, w.submenu = 9; w.bcolumn = 0)
-MENU_BLOCK(73, w.submenu = 9; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(74, w.submenu = 9; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(75, w.submenu = 9; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(76, w.submenu = 9; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(77, w.submenu = 9; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(79, w.submenu = 9; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(80, kText80)
+// Page 9: revival.
+HELP_PAGE(9, 78, 73, 74, 75, 76, 77, 79, 80, kText80, w.bid = 0)
 
-// Page 10: hiding. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(86, w.submenu = 10; w.bcolumn = 0)
-MENU_BLOCK(81, w.submenu = 10; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(82, w.submenu = 10; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(83, w.submenu = 10; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(84, w.submenu = 10; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(85, w.submenu = 10; w.bcolumn = 1)
-MENU_BLOCK(87, w.submenu = 10; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(88, kText88)
+// Page 10: hiding.
+HELP_PAGE(10, 86, 81, 82, 83, 84, 85, 87, 88, kText88)
 
-// Page 11: rings. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(94, w.submenu = 11; w.bcolumn = 0)
-MENU_BLOCK(89, w.submenu = 11; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(90, w.submenu = 11; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(91, w.submenu = 11; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(92, w.submenu = 11; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(93, w.submenu = 11; w.bcolumn = 1)
-MENU_BLOCK(143, w.submenu = 11; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(95, kText95)
+// Page 11: rings.
+HELP_PAGE(11, 94, 89, 90, 91, 92, 93, 143, 95, kText95)
 
-// Page 12: red rings. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(133, w.submenu = 12; w.bcolumn = 0)
-MENU_BLOCK(101, w.submenu = 12; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(102, w.submenu = 12; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(103, w.submenu = 12; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(104, w.submenu = 12; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(145, w.submenu = 12; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(134, w.submenu = 12; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(105, kText105)
+// Page 12: red rings.
+HELP_PAGE(12, 133, 101, 102, 103, 104, 145, 134, 105, kText105, w.bid = 0)
 
-// Page 13: corruption. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(136, w.submenu = 13; w.bcolumn = 0)
-MENU_BLOCK(107, w.submenu = 13; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(108, w.submenu = 13; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(109, w.submenu = 13; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(110, w.submenu = 13; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(135, w.submenu = 13; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(137, w.submenu = 13; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(111, kText111)
+// Page 13: corruption.
+HELP_PAGE(13, 136, 107, 108, 109, 110, 135, 137, 111, kText111, w.bid = 0)
 
-// Page 14: sudden death. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(138, w.submenu = 14; w.bcolumn = 0)
-MENU_BLOCK(113, w.submenu = 14; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(114, w.submenu = 14; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(115, w.submenu = 14; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(116, w.submenu = 14; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(146, w.submenu = 14; w.bcolumn = 1)
-MENU_BLOCK(139, w.submenu = 14; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(117, kText117)
+// Page 14: sudden death.
+HELP_PAGE(14, 138, 113, 114, 115, 116, 146, 139, 117, kText117)
 
-// Page 15: escape. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(141, w.submenu = 15; w.bcolumn = 0)
-MENU_BLOCK(119, w.submenu = 15; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(120, w.submenu = 15; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(121, w.submenu = 15; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(122, w.submenu = 15; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(140, w.submenu = 15; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(142, w.submenu = 15; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(123, kText123)
+// Page 15: escape.
+HELP_PAGE(15, 141, 119, 120, 121, 122, 140, 142, 123, kText123, w.bid = 0)
 
-// Page 16: map difficulty. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(132, w.submenu = 16; w.bcolumn = 0)
-MENU_BLOCK(125, w.submenu = 16; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(126, w.submenu = 16; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(127, w.submenu = 16; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(128, w.submenu = 16; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(131, w.submenu = 16; w.bcolumn = 1)
-MENU_BLOCK(147, w.submenu = 16; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(129, kText129)
+// Page 16: map difficulty.
+HELP_PAGE(16, 132, 125, 126, 127, 128, 131, 147, 129, kText129)
 
 // The rules pages' animations (each page shows the one on its layer).
 MENU_BLOCK(96, w.spr = SpriteRef(592))
@@ -162,105 +98,35 @@ MENU_BLOCK(161, w.spr = SpriteRef(575))
 
 // ---- The character pages
 
-// Page 20: tails. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(242, w.submenu = 20; w.bcolumn = 0)
-MENU_BLOCK(239, w.submenu = 20; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(238, w.submenu = 20; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(240, w.submenu = 20; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(241, w.submenu = 20; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(245, w.submenu = 20; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(243, w.submenu = 20; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(244, kText244)
+// Page 20: tails.
+HELP_PAGE(20, 242, 239, 238, 240, 241, 245, 243, 244, kText244, w.bid = 0)
 
-// Page 21: knuckles. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(234, w.submenu = 21; w.bcolumn = 0)
-MENU_BLOCK(231, w.submenu = 21; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(230, w.submenu = 21; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(232, w.submenu = 21; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(233, w.submenu = 21; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(237, w.submenu = 21; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(235, w.submenu = 21; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(236, kText236)
+// Page 21: knuckles.
+HELP_PAGE(21, 234, 231, 230, 232, 233, 237, 235, 236, kText236, w.bid = 0)
 
-// Page 22: eggman. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(226, w.submenu = 22; w.bcolumn = 0)
-MENU_BLOCK(223, w.submenu = 22; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(222, w.submenu = 22; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(224, w.submenu = 22; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(225, w.submenu = 22; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(229, w.submenu = 22; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(227, w.submenu = 22; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(228, kText228)
+// Page 22: eggman.
+HELP_PAGE(22, 226, 223, 222, 224, 225, 229, 227, 228, kText228, w.bid = 0)
 
-// Page 23: amy. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(218, w.submenu = 23; w.bcolumn = 0)
-MENU_BLOCK(215, w.submenu = 23; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(214, w.submenu = 23; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(216, w.submenu = 23; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(217, w.submenu = 23; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(221, w.submenu = 23; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(219, w.submenu = 23; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(220, kText220)
+// Page 23: amy.
+HELP_PAGE(23, 218, 215, 214, 216, 217, 221, 219, 220, kText220, w.bid = 0)
 
-// Page 24: cream. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(210, w.submenu = 24; w.bcolumn = 0)
-MENU_BLOCK(207, w.submenu = 24; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(206, w.submenu = 24; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(208, w.submenu = 24; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(209, w.submenu = 24; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(213, w.submenu = 24; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(211, w.submenu = 24; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(212, kText212)
+// Page 24: cream.
+HELP_PAGE(24, 210, 207, 206, 208, 209, 213, 211, 212, kText212, w.bid = 0)
 
-// Page 25: sally. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(202, w.submenu = 25; w.bcolumn = 0)
-MENU_BLOCK(199, w.submenu = 25; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(198, w.submenu = 25; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(200, w.submenu = 25; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(201, w.submenu = 25; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(205, w.submenu = 25; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(203, w.submenu = 25; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(204, kText204)
+// Page 25: sally.
+HELP_PAGE(25, 202, 199, 198, 200, 201, 205, 203, 204, kText204, w.bid = 0)
 
-// Page 26: vorpo.exe. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(194, w.submenu = 26; w.bcolumn = 0)
-MENU_BLOCK(191, w.submenu = 26; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(190, w.submenu = 26; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(192, w.submenu = 26; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(193, w.submenu = 26; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(197, w.submenu = 26; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(195, w.submenu = 26; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(196, kText196)
+// Page 26: vorpo.exe.
+HELP_PAGE(26, 194, 191, 190, 192, 193, 197, 195, 196, kText196, w.bid = 0)
 
-// Page 27: chaos. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(186, w.submenu = 27; w.bcolumn = 0)
-MENU_BLOCK(183, w.submenu = 27; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(182, w.submenu = 27; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(184, w.submenu = 27; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(185, w.submenu = 27; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(189, w.submenu = 27; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(187, w.submenu = 27; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(188, kText188)
+// Page 27: chaos.
+HELP_PAGE(27, 186, 183, 182, 184, 185, 189, 187, 188, kText188, w.bid = 0)
 
-// Page 28: exetior. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(178, w.submenu = 28; w.bcolumn = 0)
-MENU_BLOCK(175, w.submenu = 28; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(174, w.submenu = 28; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(176, w.submenu = 28; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(177, w.submenu = 28; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(181, w.submenu = 28; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(179, w.submenu = 28; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(180, kText180)
+// Page 28: exetior.
+HELP_PAGE(28, 178, 175, 174, 176, 177, 181, 179, 180, kText180, w.bid = 0)
 
-// Page 29: exeller. Column 0: five buttons; column 1: previous and next.
-MENU_BLOCK(170, w.submenu = 29; w.bcolumn = 0)
-MENU_BLOCK(167, w.submenu = 29; w.bid = 1; w.bcolumn = 0)
-MENU_BLOCK(166, w.submenu = 29; w.bid = 2; w.bcolumn = 0)
-MENU_BLOCK(168, w.submenu = 29; w.bid = 3; w.bcolumn = 0)
-MENU_BLOCK(169, w.submenu = 29; w.bid = 4; w.bcolumn = 0)
-MENU_BLOCK(173, w.submenu = 29; w.bid = 0; w.bcolumn = 1)
-MENU_BLOCK(171, w.submenu = 29; w.bid = 1; w.bcolumn = 1)
-MENU_TEXT(172, kText172)
+// Page 29: exeller.
+HELP_PAGE(29, 170, 167, 166, 168, 169, 173, 171, 172, kText172, w.bid = 0)
 
 // ---- Page 18, the credits: one column of four buttons and the credits text.
 MENU_BLOCK(164, w.submenu = 18; w.bcolumn = 0)
@@ -283,5 +149,6 @@ MENU_BLOCK(249, w.submenu = 30; w.bid = 3)
 MENU_BLOCK(250, w.submenu = 30; w.bid = 4)
 MENU_BLOCK(251, w.submenu = 30; w.bid = 5)
 
+#undef HELP_PAGE
 #undef MENU_TEXT
 #undef MENU_BLOCK

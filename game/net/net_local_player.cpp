@@ -4,6 +4,7 @@
 // out of play, the camera spectating, a last-second escape's achievement).
 #include <cmath>
 
+#include "game/hud/playerui.h"
 #include "game/net/net_match.h"
 
 using namespace kwl;
@@ -128,6 +129,7 @@ MatchResult OnEscapeConfirmed(const NetClient&, const Value&, const Value&) {
   });
   if (!(global.cameraMode == 2) && !(global.cameraMode == 3)) global.cameraMode = 3;
   GrantLastSecondEscape(Escapee(Place::Of(player)));
+  game::hud::PlayerUi_NoteEscaped();
   With(player, [&](CInstance*) {
     Call(kFn<"instance_destroy">);
     return true;

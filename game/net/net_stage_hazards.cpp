@@ -143,7 +143,9 @@ MatchResult OnLanternLit(const NetClient&, const Value& buffer, const Value&) {
   const Value id = buffer_read_s(buffer, buf::kU8);
   if (!Exists(obj_weed) || !Exists(obj_weed_lantern)) return MatchResult::kFinished;
   Visit(obj_weed_lantern, [&](const Hazard& lantern) {
-    if (!Equal(lantern.nid.value(), id)) {
+    // A lantern the room gave no number is never the one named.
+    const Value nid = lantern.nid.value();
+    if (!Call(kFn<"is_numeric">, nid).truthy() || !Equal(nid, id)) {
       lantern.active = false;
       return true;
     }

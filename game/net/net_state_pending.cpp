@@ -4,6 +4,7 @@
 // selectors and the end of the running match.
 #include <cmath>
 
+#include "game/level/level.h"
 #include "game/net/net.h"
 
 using namespace kwl;
@@ -148,7 +149,7 @@ void OpenSelector(int packet) {
 }
 
 bool GotoResults(const NetClient& self, const Value& buffer) {
-  self.lvlId = Read(buffer, buf::kU8);
+  level::ReadResultsMap(self, buffer);
   self.isReady = true;
   self.gameEnds = true;
   self.state = client_state::kResults;

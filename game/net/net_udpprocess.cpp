@@ -1,9 +1,12 @@
 // net_udpprocess: the reader of unreliable messages during a match. Every one
 // restarts the silence limit; the other players' states drive their puppets,
-// pings and revival progress are stored, and of the stage objects the dark
-// tower's balls, sisis and doll, the Fart map's dummy, the snowballs, the lifts,
-// the lava columns, the ring-eating creatures and Marijuna's lava platforms are placed.
-// (The other stage objects' unreliable ids are not read here yet.)
+// pings and revival progress are stored, and of the stage objects Act9's walls,
+// the dark tower's balls, sisis and doll, the Fart map's dummy, the snowballs,
+// the lifts, the lava columns, the ring-eating creatures and Marijuna's lava
+// platforms are placed. The spring echo's unreliable copy is read and let be:
+// its reliable twin is the one acted on.
+#include <cmath>
+
 #include "game/net/net.h"
 #include "game/net/net_match.h"
 #include "game/stage/fart.h"
@@ -12,6 +15,7 @@
 #include "game/stage/rmzvorpo.h"
 #include "game/stage/sisi.h"
 #include "game/stage/snowball.h"
+#include "game/stage/stage.h"
 #include "game/stage/tailsdoll.h"
 #include "game/stage/volcano.h"
 
@@ -24,7 +28,7 @@ namespace {
 constexpr int kPeerPing = 34, kOwnPing = 40, kTailsProjectile = 44, kSnowball = 60, kPlayerState = 106,
               kRevivalProgress = 113, kDummyPosition = 75, kBallPhase = 71, kLift = 62,
               kSisi = 72, kDoll = 70, kLavaColumn = 65, kRingEater = 47,
-              kLavaPlatform = 76;
+              kLavaPlatform = 76, kAct9Walls = 59, kSpringEcho = 96;
 constexpr int32_t obj_revival_puppet = 246;
 constexpr int kUdpSilenceSteps = 300;
 
@@ -160,6 +164,14 @@ RValue* kwl_Script_net_udpprocess(CInstance* self, CInstance* other, RValue* res
     if (client.state == client_state::kMatch) client.ping = BufferRead(buffer, buf::kU16);
   } else if (id == kTailsProjectile) {
     if (client.state == client_state::kMatch) MoveTailsProjectile(buffer, flag);
+  } else if (id == kAct9Walls) {
+    if (client.state == client_state::kMatch) stage::MoveAct9Wall(buffer, flag);
+  } else if (id == kSpringEcho) {
+    if (client.state == client_state::kMatch) {
+      Read(buffer, buf::kU8);
+      Read(buffer, buf::kU8);
+      Read(buffer, buf::kU16);
+    }
   } else if (id == kSnowball) {
     stage::MoveSnowball(buffer, flag);
   } else if (id == kLift) {
@@ -182,7 +194,10 @@ RValue* kwl_Script_net_udpprocess(CInstance* self, CInstance* other, RValue* res
     if (flag == 0) {
       const Value nid = Read(buffer, buf::kU16);
       const Value progress = Read(buffer, buf::kF64);
-      if (CInstance* r = FirstOfPlayer(obj_revival_puppet, nid)) Revival(r).progress = progress;
+      // The progress picks the revival picture's frame: one that is no number
+      // (a damaged message) is not shown.
+      CInstance* r = FirstOfPlayer(obj_revival_puppet, nid);
+      if (r != nullptr && std::isfinite(progress.num().real())) Revival(r).progress = progress;
     }
   }
   return result;

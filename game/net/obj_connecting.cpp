@@ -1,6 +1,7 @@
 // obj_connecting: the connecting room's object. It starts the connection a few
-// steps after the room opens and offers a way back (the confirm key or a click
-// on the cancel button).
+// steps after the room opens and offers a way back (the confirm key, Escape or a
+// click on the cancel button). When the network extension is not there to
+// connect at all, the player is told where it was looked for.
 #include "game/net/net.h"
 
 using namespace kwl;
@@ -14,14 +15,16 @@ struct Connecting : View {
   Field<"alarm"> alarm{*this};
 };
 
-struct Mouse : View {
-  Mouse() : View(Place::Builtins()) {}
+struct Runner : View {
+  Runner() : View(Place::Builtins()) {}
   Field<"mouse_x"> mouse_x{*this};
   Field<"mouse_y"> mouse_y{*this};
+  Field<"working_directory"> working_directory{*this};  // where the data file and its extensions lie
 };
-const Mouse mouse;
+const Runner runner;
 
 constexpr int kMouseAny = -1;
+constexpr int kKeyEscape = 27;
 
 }  // namespace
 
@@ -29,7 +32,7 @@ constexpr int kMouseAny = -1;
 // (the connecting and the error room share the button's place).
 bool CancelPressed() {
   if (keyboard_check_pressed(global.KeyA)) return true;
-  const bool inside = mouse.mouse_x >= 223 && mouse.mouse_x <= 255 && mouse.mouse_y >= 153 && mouse.mouse_y <= 169;
+  const bool inside = runner.mouse_x >= 223 && runner.mouse_x <= 255 && runner.mouse_y >= 153 && runner.mouse_y <= 169;
   return inside && Call(kFn<"mouse_check_button_pressed">, kMouseAny).truthy();
 }
 
@@ -47,6 +50,16 @@ void kwl_Object_obj_connecting_Alarm_0(CInstance* self, CInstance* other) {
   With(ObjectRef(object::obj_netclient), [&](CInstance* instance) {
     const NetClient client(instance);
     if (!CallExtension(quelnet_connect, client.ip.value(), client.port.value()).truthy()) {
+      // Without the extension beside the data file no address would do: the
+      // player is told what is missing and where it was looked for.
+      const Value extension = Call(kFn<"string">, "{0}quelnet.so", runner.working_directory.value());
+      if (!Call(kFn<"file_exists">, extension).truthy()) {
+        const Value why = Call(kFn<"string">, "The network extension quelnet.so is missing: the game looked for it "
+                                              "at {0}. Put it beside the game's data file.",
+                               extension);
+        Call(kFn<"show_debug_message">, why);
+        Call(kFn<"show_message_async">, why);
+      }
       global.errorCode = 0;
       Call(kFn<"room_goto">, RoomRef(room::room_message));
       return false;
@@ -57,5 +70,6 @@ void kwl_Object_obj_connecting_Alarm_0(CInstance* self, CInstance* other) {
 
 void kwl_Object_obj_connecting_Step_0(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
-  if (game::CancelPressed()) game::net_reset();
+  // Escape goes back here too, as it does on every menu page.
+  if (game::CancelPressed() || keyboard_check_pressed(game::kKeyEscape)) game::net_reset();
 }

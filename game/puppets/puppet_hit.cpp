@@ -3,7 +3,8 @@
 // shield, or a hit, with its sounds, effects and reports to the match server.
 #include "game/net/net.h"
 #include "game/puppets/puppet.h"
-#include "runtime/script/variable_access.h"
+#include "game/puppets/puppet_knockback.h"
+#include "game/survivors/sally_shield.h"
 
 using namespace kwl;
 
@@ -11,28 +12,14 @@ namespace game::puppet {
 
 namespace {
 
-constexpr int32_t kRoomFart = 6;
-constexpr int32_t kSoundBounce = 62;
-constexpr int32_t kSoundShield = 185;
 constexpr int32_t kSoundHurt = 153;
 constexpr int32_t kSpriteHitEffect = 139;
 constexpr int32_t kSpriteChaosDash = 147;
 constexpr int32_t kSpriteUpper = 295;
 
-const Script net_quick_effect("kwl_Script_net_quick_effect");
 const Script scr_player_slow("kwl_Script_scr_player_slow");
 const Script scr_player_hurt("kwl_Script_scr_player_hurt");
 const Script scr_exe_checkwin("kwl_Script_scr_exe_checkwin");
-
-struct Records : View {
-  Records() : View(Place::Target(object::obj_achivements)) {}
-  Field<"rSallyShield"> rSallyShield{*this};
-  Field<"achivements"> achivements{*this};
-  Field<"pelcoins"> pelcoins{*this};
-  Field<"show"> show{*this};
-  Field<"save"> save{*this};
-};
-const Records records;
 
 struct Level : View {
   Level() : View(Place::Target(object::obj_level)) {}
@@ -46,39 +33,11 @@ struct CameraTarget : View {
 };
 const CameraTarget camera;
 
-void Bounce(const Puppet& self, const Survivor& local) {
-  local.isAttacking = false;
-  local.isHurt = true;
-  local.hurttime = 60;
-  local.xspd = 3 * sign(local.x - self.x);
-  local.yspd = -2;
-  local.isGrounded = false;
-  audio_play_sound(SoundRef(kSoundBounce), 0, false);
-  net_sound_emit(SoundRef(kSoundBounce));
-}
-
 void ShieldBlock(const Puppet& self, const Survivor& local) {
-  local.isGrounded = false;
-  local.isHurt = true;
+  ShieldKnockback(self, local);
+  if (local.hp <= 20) survivor::CountLowShieldSave();
   local.hurttime = 60;
-  local.xspd = 2 * sign(local.x - self.x);
-  local.yspd = -2;
-  local.shieldTimer = 0;
-  if (local.hp <= 20) {
-    records.rSallyShield += 1;
-    if (records.rSallyShield >= 2 && builtin.room != kRoomFart && !records.achivements[32]) {
-      CInstance* achievements = Instance_Resolve(object::obj_achivements);
-      records.achivements[32] = true;
-      CallMethodOn(achievements, records.show.value());
-      CallMethodOn(achievements, records.save.value());
-      records.pelcoins += 75;
-      CallMethodOn(achievements, records.save.value());
-    }
-  }
-  local.hurttime = 60;
-  audio_play_sound(SoundRef(kSoundShield), 0, false);
-  net_quick_effect(local.x, local.y, SpriteRef(local.revivalTimes >= 2 ? 805 : 804), false, 1, 0, 0, 1);
-  net_sound_emit(SoundRef(kSoundShield));
+  survivor::ShieldEffect(local);
 }
 
 void Hit(const Puppet& self, const Survivor& local) {
@@ -121,7 +80,7 @@ void HitLocalSurvivor(const Puppet& self) {
   const Num mine = global.character;
   if (!(self.character == 4) && !(self.character == 3) && (mine == 2 || mine == 6) && local.isAttacking &&
       local.revivalTimes < 2) {
-    Bounce(self, local);
+    Bounce(self, local, 3);
     return;
   }
   if (local.hurttime > 0 || local.hp <= 0) return;

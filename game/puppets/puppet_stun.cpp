@@ -4,6 +4,8 @@
 // attacker's achievement events and the report to the match server.
 #include "game/net/net.h"
 #include "game/puppets/puppet.h"
+#include "game/puppets/puppet_knockback.h"
+#include "game/survivors/sally_shield.h"
 
 using namespace kwl;
 
@@ -11,11 +13,8 @@ namespace game::puppet {
 
 namespace {
 
-constexpr int32_t kSoundBounce = 62;
-constexpr int32_t kSoundShield = 185;
 constexpr int32_t kSoundStun = 111;
 constexpr int32_t kSoundEggStun = 99;
-constexpr int32_t kSpriteShield = 804, kSpriteExeShield = 805;
 constexpr int32_t kSpriteEggStun = 806;
 constexpr int32_t kSpriteUpper = 494;
 
@@ -23,21 +22,10 @@ const Script net_quick_effect("kwl_Script_net_quick_effect");
 const Script scr_exe_stunsound("kwl_Script_scr_exe_stunsound");
 
 // The local player as this rule sees it, killer or demonized survivor.
-struct Local : View {
-  using View::View;
-  Field<"x"> x{*this};
-  Field<"y"> y{*this};
-  Field<"xspd"> xspd{*this};
-  Field<"yspd"> yspd{*this};
-  Field<"isGrounded"> isGrounded{*this};
-  Field<"isAttacking"> isAttacking{*this};
-  Field<"isHurt"> isHurt{*this};
+struct Local : Player {
+  using Player::Player;
   Field<"hurttime"> hurttime{*this};
   Field<"invisTimer"> invisTimer{*this};
-  Field<"shockedTimer"> shockedTimer{*this};
-  Field<"shieldTimer"> shieldTimer{*this};
-  Field<"revivalTimes"> revivalTimes{*this};
-  Field<"isSliding"> isSliding{*this};
 };
 
 struct Client : View {
@@ -45,30 +33,6 @@ struct Client : View {
   Field<"nid"> nid{*this};
 };
 const Client client;
-
-void Bounce(const Puppet& self, const Local& local) {
-  local.isAttacking = false;
-  local.isHurt = true;
-  local.hurttime = 60;
-  local.xspd = 2 * sign(local.x - self.x);
-  local.yspd = -2;
-  local.isGrounded = false;
-  audio_play_sound(SoundRef(kSoundBounce), 0, false);
-  net_sound_emit(SoundRef(kSoundBounce));
-}
-
-void ShieldBlock(const Puppet& self, const Local& local) {
-  local.isGrounded = false;
-  local.isHurt = true;
-  local.hurttime = 60;
-  local.xspd = 2 * sign(local.x - self.x);
-  local.yspd = -2;
-  local.shieldTimer = 0;
-  audio_play_sound(SoundRef(kSoundShield), 0, false);
-  net_quick_effect(local.x, local.y, SpriteRef(local.revivalTimes >= 2 ? kSpriteExeShield : kSpriteShield), false, 1,
-                   0, 0, 1);
-  net_sound_emit(SoundRef(kSoundShield));
-}
 
 void Stun(const Puppet& self, const Local& local) {
   int seconds = 3;
@@ -114,12 +78,13 @@ void StunLocalKiller(const Puppet& self) {
   const Num mine = global.character;
   if (mine == 0 && local.invisTimer > 0) return;
   if (!(mine == 4) && !(mine == 3) && local.isAttacking && (self.character == 2 || self.character == 6)) {
-    Bounce(self, local);
+    Bounce(self, local, 2);
     return;
   }
   if (local.shockedTimer > 0 || local.hurttime > 0) return;
   if (mine == 6 && local.shieldTimer > 0) {
-    ShieldBlock(self, local);
+    ShieldKnockback(self, local);
+    survivor::ShieldEffect(local);
     return;
   }
   if (mine == 4 && local.isAttacking) return;

@@ -78,7 +78,5 @@ bool ReadsAsSettings(const std::string& bytes, std::string* error);
 bool LoadSettings(const Config& config, const char* file, std::string* error);
 // The start-up recovery: main file, else backup, else the defaults.
 void RecoverSettings(const Config& config);
-// Shows a message to the player and writes it to the console.
-void ReportToPlayer(const std::string& message);
 
 }  // namespace game::settings

@@ -5,10 +5,10 @@
 // settings becomes the backup, so a damaged main file never replaces a good one.
 #include <string>
 
+#include "game/globals/save_files.h"
 #include "game/settings/settings.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/platform/loadsave_save.h"
-#include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 
 using namespace kwl;
@@ -16,16 +16,6 @@ using namespace kwl;
 namespace game::settings {
 
 namespace {
-
-// The whole content of a save-area file; false when it cannot be read.
-bool ReadWhole(const char* name, std::string* out) {
-  size_t size = 0;
-  char* data = LoadSave_ReadSaveFile(name, &size);
-  if (data == nullptr) return false;
-  out->assign(data, size);
-  MemoryManager::Free(data);
-  return true;
-}
 
 // The parsed record a file's bytes hold; false with the reason.
 bool ParseSettings(const std::string& bytes, Value* record, std::string* error) {
@@ -64,30 +54,19 @@ std::string DecodeSettingsBytes(const std::string& bytes) {
   return text;
 }
 
-void ReportToPlayer(const std::string& message) {
-  Call(kFn<"show_debug_message">, message.c_str());
-  Call(kFn<"show_message_async">, message.c_str());
-}
-
 bool WriteSettingsFiles(const std::string& bytes, std::string* reason) {
-  if (LoadSave_SaveFileExists(kMainFile)) {
-    std::string previous;
-    if (!ReadWhole(kMainFile, &previous)) {
-      *reason = "the settings file could not be read to keep it as the backup";
-      return false;
-    }
-    std::string damage;
-    if (ReadsAsSettings(previous, &damage) &&
-        !LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
-      *reason = "the backup copy (1.bson.bak) could not be written";
-      return false;
-    }
-  }
-  if (!LoadSave_WriteSaveFile(kMainFile, bytes.data(), bytes.size())) {
-    *reason = "the settings file could not be written (no space left, or no permission)";
-    return false;
-  }
-  return true;
+  static const RecordFiles files = {
+      kMainFile,
+      kBackupFile,
+      [](const std::string& previous) {
+        std::string damage;
+        return ReadsAsSettings(previous, &damage);
+      },
+      "the settings file could not be read to keep it as the backup",
+      "the backup copy (1.bson.bak) could not be written",
+      "the settings file could not be written (no space left, or no permission)",
+  };
+  return WriteRecordFiles(files, bytes, reason);
 }
 
 bool SaveSettings(const Config& config) {
@@ -106,7 +85,7 @@ bool ReadsAsSettings(const std::string& bytes, std::string* error) {
 
 bool LoadSettings(const Config& config, const char* file, std::string* error) {
   std::string bytes;
-  if (!ReadWhole(file, &bytes)) {
+  if (!ReadWholeSaveFile(file, &bytes)) {
     *error = std::string(file) + " cannot be read";
     return false;
   }

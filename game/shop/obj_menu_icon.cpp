@@ -51,7 +51,7 @@ RValue* kwl_Script_anon_40_176_40_kwl_Object_obj_menu_icon_Create_0(CInstance* s
     return result;
   }
   if (!game::shop::CanPay(icon.price.value())) {
-    game::shop::PlaySound(game::shop::kSoundRefused);
+    game::shop::Refuse(icon);
     return result;
   }
   const game::achievements::Achievements wallet = game::shop::Wallet();

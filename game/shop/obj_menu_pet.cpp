@@ -95,7 +95,7 @@ RValue* kwl_Script_anon_40_1138_40_kwl_Object_obj_menu_pet_Create_0(CInstance* s
     return result;
   }
   if (!game::shop::CanPay(pet.price.value())) {
-    game::shop::PlaySound(game::shop::kSoundRefused);
+    game::shop::Refuse(pet);
     return result;
   }
   game::shop::Wallet().pelcoins -= pet.price.num();

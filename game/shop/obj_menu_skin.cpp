@@ -131,7 +131,7 @@ RValue* kwl_Script_anon_40_2093_40_kwl_Object_obj_menu_skin_Create_0(CInstance* 
   game::shop::Bump(skin);
   if (!CallMethod(skin.isAvaiable.value()).truthy()) {
     if (!game::shop::CanPay(skin.price.value())) {
-      game::shop::PlaySound(game::shop::kSoundRefused);
+      game::shop::Refuse(skin);
       return result;
     }
     game::shop::Wallet().pelcoins -= skin.price.num();

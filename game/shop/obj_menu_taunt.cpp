@@ -52,7 +52,7 @@ RValue* kwl_Script_anon_40_639_40_kwl_Object_obj_menu_taunt_Create_0(CInstance* 
     return result;
   }
   if (!game::shop::CanPay(taunt.price.value())) {
-    game::shop::PlaySound(game::shop::kSoundRefused);
+    game::shop::Refuse(taunt);
     return result;
   }
   game::shop::Wallet().pelcoins -= taunt.price.num();

@@ -13,6 +13,10 @@ namespace game::shop {
 constexpr int32_t kSoundRefused = 174;
 constexpr int32_t kSoundBought = 63;
 constexpr double kEquippedTint = 32768;
+// "not enough" in red: 63 pixels of the sprite font, so it fits under the item.
+constexpr const char* kRefusedLabel = "\\not enough~";
+// How long a refusal shows, in milliseconds.
+constexpr double kRefusalShown = 2000;
 
 // A shop item: a menu button with the item it offers and its price.
 struct Item : game::menu::Widget {
@@ -33,13 +37,17 @@ bool CanPay(const kwl::Value& price);
 // The currency's file, then the purchases' file, as a purchase saves them.
 void SaveWalletThenOwner();
 void PlaySound(int32_t sound);
+// A purchase the balance cannot pay: the refusal sound, and for a while the
+// item's label says so instead of its price (nothing else changes).
+void Refuse(const Item& item);
 // The item becomes the selected button, with its press bump.
 void Bump(const Item& item);
 // The selection tint, else the equipped tint, else white.
 void Tint(const Item& item, bool equipped);
 // "\price `N~": the word in red, the number in yellow.
 kwl::Value PriceLabel(const kwl::Value& price);
-// The label centred under the item, 12 pixels above the frame's bottom.
+// The label centred under the item, 12 pixels above the frame's bottom; the
+// refusal in its place while it shows.
 void DrawLabel(const Item& item, const kwl::Value& label);
 
 }  // namespace game::shop

@@ -10,11 +10,14 @@ namespace game::stage {
 namespace {
 constexpr int32_t snd_circuits_on = 94, snd_circuits_off = 93;
 constexpr int kCircuitEmitters = 1;  // stype
+const Script scr_audio_play_3d("kwl_Script_scr_audio_play_3d");
 }  // namespace
 
 MatchResult OnCircuits(const NetClient&, const Value& buffer, const Value& flag) {
   if (flag.truthy()) return MatchResult::kFinished;
   const Value state = buffer_read_s(buffer, buf::kU8);
+  // Other maps' emitters of the same kind answer their own hazards.
+  if (!instance_exists(ObjectRef(object::obj_limpcity_echain1))) return MatchResult::kFinished;
   With(ObjectRef(object::obj_limpcity_echain1), [&](CInstance* i) {
     Circuit(i).active = state == 1;
     return true;
@@ -25,8 +28,7 @@ MatchResult OnCircuits(const NetClient&, const Value& buffer, const Value& flag)
   With(ObjectRef(game::sound::obj_soundemitter), [&](CInstance* i) {
     const game::sound::SoundEmitter e(i);
     if (!(e.stype == kCircuitEmitters)) return true;
-    const Value emitter = e.emitter.value();
-    if (Call(kFn<"is_numeric">, emitter).truthy()) Call(kFn<"audio_play_sound_on">, emitter, SoundRef(sound), false, 0);
+    scr_audio_play_3d(e.emitter.value(), SoundRef(sound), false, 0);
     return true;
   });
   return MatchResult::kFinished;

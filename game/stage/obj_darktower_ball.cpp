@@ -1,6 +1,8 @@
 // obj_darktower_ball: a ball that swings up and down with the server's shared
 // phase (unreliable message 71), each by its own amplitude and direction, and
 // hurts the local player it touches.
+#include <cmath>
+
 #include "game/player/player.h"
 #include "game/stage/stage.h"
 
@@ -31,6 +33,8 @@ struct Facing : View {
 void SwingBalls(const Value& buffer, const Value& flag) {
   if (!(flag == 0)) return;
   const Value phase = buffer_read_s(buffer, buf::kF32);
+  // A phase that is no number (a damaged message) leaves the balls where they are.
+  if (!std::isfinite(phase.num().real())) return;
   With(ObjectRef(object::obj_darktower_ball), [&](CInstance* i) {
     const Ball ball(i);
     ball.y = ball.sY + phase.num() * ball.dir * ball.dist;

@@ -3,6 +3,8 @@
 // reliable channel, and places a snowball between two markers of its track on
 // the unreliable one (type 1). A track with no such marker or snowball
 // changes nothing.
+#include <cmath>
+
 #include "game/stage/snowball.h"
 
 using namespace kwl;
@@ -78,6 +80,8 @@ void MoveSnowball(const Value& buffer, const Value& flag) {
   const Num w = buffer_read_s(buffer, buf::kU8).num();
   const Value frame = buffer_read_s(buffer, buf::kU8);
   const Num t = buffer_read_s(buffer, buf::kF64).num();
+  // A point of the stretch that is no number (a damaged message) moves no ball.
+  if (!std::isfinite(t.real())) return;
   CInstance* start = nullptr;
   CInstance* end = nullptr;
   With(ObjectRef(object::obj_nap_snowball_waypoint), [&](CInstance* instance) {

@@ -39,6 +39,9 @@ constexpr int32_t room_majongforest = 14;
 // The dark grey that Act9 gives its stage objects.
 constexpr double kAct9Tint = 4210752;
 
+// Act9's walls placed where the server has closed them in (59, unreliable).
+void MoveAct9Wall(const kwl::Value& buffer, const kwl::Value& flag);
+
 struct BlackRing : kwl::View {
   using View::View;
   Field<"nid"> nid{*this};

@@ -2,6 +2,8 @@
 // breaker's reward on its own client (66), and a lava column's state and
 // height (unreliable 65). A number that no vase or column has breaks or moves
 // nothing.
+#include <cmath>
+
 #include "game/globals/globals.h"
 #include "game/level/rings.h"
 #include "game/net/net_match_end.h"
@@ -100,6 +102,9 @@ void MoveLavaColumn(const Value& buffer, const Value& flag) {
   const Value nid = buffer_read_s(buffer, buf::kU8);
   const Value state = buffer_read_s(buffer, buf::kU8);
   const Value y = buffer_read_s(buffer, buf::kF32);
+  // A height that is no number (a damaged message) would end the column's
+  // collisions: the column stays where it is.
+  if (!std::isfinite(y.num().real())) return;
   if (!instance_exists(ObjectRef(object::obj_vv_lavacolumn))) return;
   With(ObjectRef(object::obj_vv_lavacolumn), [&](CInstance* instance) {
     const LavaColumn column(instance);

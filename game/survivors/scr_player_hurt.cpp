@@ -3,6 +3,7 @@
 // calls them: every client applies hits only to its own player, and tells the
 // match server and the other players through its messages, sounds and effects.
 #include "game/net/net.h"
+#include "game/survivors/sally_shield.h"
 #include "game/survivors/survivor.h"
 
 using namespace kwl;
@@ -11,7 +12,6 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kRoomFart = 6;
 constexpr int32_t kObjectDeserttownI = 62;
 
 const Script scr_player_instakill("kwl_Script_scr_player_instakill");
@@ -43,12 +43,7 @@ const Clock clock;
 struct HurtRecords : View {
   HurtRecords() : View(Place::Target(object::obj_achivements)) {}
   Field<"wasHurt"> wasHurt{*this};
-  Field<"rSallyShield"> rSallyShield{*this};
   Field<"rShardsCollected"> rShardsCollected{*this};
-  Field<"achivements"> achivements{*this};
-  Field<"pelcoins"> pelcoins{*this};
-  Field<"show"> show{*this};
-  Field<"save"> save{*this};
 };
 const HurtRecords records;
 
@@ -88,22 +83,10 @@ void ReportDamage(Num lost) {
 
 // Survivor 6's shield takes a damaging hit: no hit points, rings or knock-back.
 void ShieldBlock(const Hurtable& player) {
-  if (player.revivalTimes < 2 && player.hp <= 20) {
-    records.rSallyShield += 1;
-    if (records.rSallyShield >= 2 && builtin.room != kRoomFart && !records.achivements[32]) {
-      CInstance* achievements = Instance_Resolve(object::obj_achivements);
-      records.achivements[32] = true;
-      CallMethodOn(achievements, records.show.value());
-      CallMethodOn(achievements, records.save.value());
-      records.pelcoins += 75;
-      CallMethodOn(achievements, records.save.value());
-    }
-  }
+  if (player.revivalTimes < 2 && player.hp <= 20) survivor::CountLowShieldSave();
   player.hurttime = 60;
   player.shieldTimer = 0;
-  audio_play_sound(SoundRef(185), 0, false);
-  net_quick_effect(player.x, player.y, SpriteRef(player.revivalTimes >= 2 ? 805 : 804), false, 1, 0, 0, 1);
-  net_sound_emit(SoundRef(185));
+  survivor::ShieldEffect(player);
 }
 
 }  // namespace

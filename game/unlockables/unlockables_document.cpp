@@ -4,6 +4,7 @@
 // never half taken.
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -200,6 +201,12 @@ bool ParseDocument(const std::string& text, Record* out, std::string* error) {
     Palette p;
     if (!ReadPalette(name, entry, &p, error)) return false;
     r.palettes.push_back(std::move(p));
+  }
+  // The skin widgets read every character's palette at their start: a record
+  // without one is as damaged as a cut one.
+  for (int key : CharacterKeys()) {
+    const bool found = std::any_of(r.palettes.begin(), r.palettes.end(), [&](const Palette& p) { return p.key == key; });
+    if (!found) return Refuse(error, "lacks the palette of character " + std::to_string(key));
   }
   *out = std::move(r);
   return true;

@@ -6,10 +6,10 @@
 // main file never replaces a good one.
 #include <string>
 
+#include "game/globals/save_files.h"
 #include "game/unlockables/unlockables.h"
 #include "runtime/io/json_convert.h"
 #include "runtime/platform/loadsave_save.h"
-#include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 
 using namespace kwl;
@@ -17,20 +17,6 @@ using namespace kwl;
 namespace game::unlockables {
 
 namespace {
-
-bool ReadWhole(const char* name, std::string* out) {
-  size_t size = 0;
-  char* data = LoadSave_ReadSaveFile(name, &size);
-  if (data == nullptr) return false;
-  out->assign(data, size);
-  MemoryManager::Free(data);
-  return true;
-}
-
-void ReportToPlayer(const std::string& message) {
-  Call(kFn<"show_debug_message">, message.c_str());
-  Call(kFn<"show_message_async">, message.c_str());
-}
 
 // The document map's text; the empty object when it holds none.
 std::string DocumentText(const Unlockables& self) {
@@ -65,30 +51,24 @@ void TakeFirstRun(const Unlockables& self, bool write) {
 }  // namespace
 
 bool WriteUnlockablesFiles(const std::string& bytes, std::string* reason) {
-  if (LoadSave_SaveFileExists(kMainFile)) {
-    std::string previous;
-    if (!ReadWhole(kMainFile, &previous)) {
-      *reason = "the unlockables file could not be read to keep it as the backup";
-      return false;
-    }
-    Record kept;
-    std::string damage;
-    if (ReadsAsUnlockables(previous, &kept, &damage) &&
-        !LoadSave_WriteSaveFile(kBackupFile, previous.data(), previous.size())) {
-      *reason = "the backup copy (2.bson.bak) could not be written";
-      return false;
-    }
-  }
-  if (!LoadSave_WriteSaveFile(kMainFile, bytes.data(), bytes.size())) {
-    *reason = "the unlockables file could not be written (no space left, or no permission)";
-    return false;
-  }
-  return true;
+  static const RecordFiles files = {
+      kMainFile,
+      kBackupFile,
+      [](const std::string& previous) {
+        Record kept;
+        std::string damage;
+        return ReadsAsUnlockables(previous, &kept, &damage);
+      },
+      "the unlockables file could not be read to keep it as the backup",
+      "the backup copy (2.bson.bak) could not be written",
+      "the unlockables file could not be written (no space left, or no permission)",
+  };
+  return WriteRecordFiles(files, bytes, reason);
 }
 
 bool LoadUnlockables(const Unlockables& self, const char* file, std::string* error) {
   std::string bytes;
-  if (!ReadWhole(file, &bytes)) {
+  if (!ReadWholeSaveFile(file, &bytes)) {
     *error = std::string(file) + " cannot be read";
     return false;
   }
@@ -118,16 +98,19 @@ void RecoverUnlockables(const Unlockables& self) {
     return;
   }
   if (LoadUnlockables(self, kMainFile, &error)) return;
+  // The error itself in a box the player closes, then what the game does about it.
+  Call(kFn<"show_debug_message">, error.c_str());
+  Call(kFn<"show_message">, error.c_str());
   ReportToPlayer("Save file (2.bson) appears to be corrupted (due to blackout or game's crash)\n"
-                 "The game will now load a backup save. (" + error + ")");
+                 "The game will now load a backup save.");
   std::string backupError;
   if (LoadSave_SaveFileExists(kBackupFile)) {
     if (LoadUnlockables(self, kBackupFile, &backupError)) {
       SaveUnlockables(self);
       return;
     }
-    ReportToPlayer("Backup file (2.bson.bak) seems to be corrupted too. Loading default configuration then! (" +
-                   backupError + ")");
+    Call(kFn<"show_debug_message">, backupError.c_str());
+    ReportToPlayer("Backup file (2.bson.bak) seems to be corrupted too. Loading default configuration then!");
   }
   // The shops and the palettes need entries: the first run's record, kept in
   // memory only, so that the damaged files stay on disk until the next save.

@@ -6,6 +6,7 @@
 #include "runtime/audio/audio_chunks.h"
 #include "runtime/audio/front/audio_wrappers.h"
 #include "runtime/audio/host/audio_host.h"
+#include "runtime/audio/host/audio_host_log.h"
 #include "runtime/audio/host/qkal_log.h"
 #include "runtime/audio/library/qkal.h"
 #include "runtime/audio/structs/audio_bus_struct.h"
@@ -71,7 +72,7 @@ void Audio_Init() {
   if (g_NoAudio) return;
   // Each table is installed and reported on its own; start-up goes on past a
   // failure, and the state is running whatever the steps answered.
-  Audio_ReportResult(AudioHost_InstallAll());
+  AudioHost_InstallAll(Audio_ReportResult);
   Audio_ReportResult(QkAL_Init());
   s_state = AudioState::Running;
   Audio_CreateMainBusStruct();
@@ -85,6 +86,9 @@ void Audio_Quit() {
     return;
   }
   Audio_ReportResult(QkAL_Quit());
+  // Lines the mixer thread logged since the last tick are said now, not kept
+  // queued into the next game or lost at exit.
+  AudioHost_FlushLog();
   // The mixer has stopped: blocks the buffers gave up meanwhile can go.
   Audio_ReleaseBufferHolds();
   s_state = AudioState::ShutDown;

@@ -5,6 +5,7 @@
 #include "runtime/audio/audio.h"
 #include "runtime/audio/audio_chunks.h"
 #include "runtime/audio/front/audio_wrappers.h"
+#include "runtime/audio/host/audio_host_log.h"
 #include "runtime/audio/library/qkal.h"
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
@@ -81,6 +82,7 @@ void Audio_GenerateQueueEvents() {
 }
 
 void Audio_Tick() {
+  AudioHost_FlushLog();
   if (!Audio_Guard("Audio_Tick")) return;
   Audio_ReportResult(QkAL_Tick());
   GenerateEndOfPlaybackEvents();

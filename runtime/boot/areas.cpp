@@ -9,17 +9,16 @@
 #include "runtime/boot/load_game.h"
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/data/ds_lifecycle.h"
-#include "runtime/debug/debug_lifecycle_stub.h"
+#include "runtime/debug/debugger_start.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/effect_description.h"
-#include "runtime/gfx/gfx_lifecycle_stub.h"
+#include "runtime/gfx/effect_instance.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_groups.h"
-#include "runtime/gfx/vertex_buffer.h"
 #include "runtime/gfx/vertex_format.h"
 #include "runtime/input/input_lifecycle.h"
 #include "runtime/io/extension_main.h"
@@ -39,10 +38,12 @@
 #include "runtime/platform/window.h"
 #include "runtime/run/gestures/gesture_step.h"
 #include "runtime/run/room.h"
-#include "runtime/run/room_chunks_stub.h"
+#include "runtime/gfx/view_camera.h"
+#include "runtime/run/language.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/runner_data.h"
-#include "runtime/run/run_lifecycle_stub.h"
+#include "runtime/run/high_score.h"
+#include "runtime/run/instance_create.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/text/font_freetype.h"
 #include "runtime/text/font_sdf.h"
@@ -95,13 +96,15 @@ bool ReadSized(const GameChunk& c) {
 void ShutdownCollector() {
   GC_StopThread();
   GC_CollectAllAndDispose();
-  Object_DeleteAll();
   // The global object and the prototypes stop being roots before the last
   // collection, so it frees them and all that hangs off them; the next pass makes
   // its own.
   GC_ReleaseRoots();
   Script_ForgetMethodPrototype();
   GC_CollectAllAndDispose();
+  // Only now do the objects go: an instance that last collection freed (a value
+  // held it) leaves its object's lists as it goes.
+  Object_DeleteAll();
   GC_ResetGenerations();
 }
 const AreaChunk kObjectChunks[] = {{TAG_OBJT, Load, ReadSized<OBJT_Load>}};
@@ -148,7 +151,7 @@ const AreaChunk kAudioChunks[] = {
     {TAG_AUDO, Load, ReadSized<AUDO_Load>},
 };
 
-// ---- UI panels and the profiler ----
+// ---- UI panels, the profiler and the debugger link ----
 
 void StartPanels() { kw::uilayer::UILayer_InstallHooks(); }
 void ShutdownPanels() {
@@ -157,6 +160,7 @@ void ShutdownPanels() {
   UILR_Forget();
   FlexPanel_Shutdown();
   Profiler_Free();
+  Debug_Shutdown();
 }
 const AreaChunk kPanelChunks[] = {{TAG_UILR, Load, ReadSized<UILR_Load>}};
 
@@ -205,8 +209,8 @@ const AreaChunk kFileChunks[] = {
 // ---- fonts ----
 
 void ShutdownFonts() {
-  Font_FreeAll();
-  Font_ResetDefault();
+  Font_Shutdown();
+  GR_Draw_ShutdownState();
   Font_FreeTypeShutdown();
 }
 const AreaChunk kFontChunks[] = {{TAG_FONT, Load, ReadSized<FONT_Load>}};
@@ -233,12 +237,12 @@ const AreaChunk kCodeChunks[] = {
 // ---- textures and backgrounds ----
 
 void ShutdownTextures() {
-  Background_FreeAll();
+  Background_Shutdown();
   Texture_FreeAll();
 }
 bool ReadEmbeddedImages(const GameChunk& c) {
   EMBI_Load(c.data, c.length, c.block);
-  ParticleShapes_Bind();
+  ParticleShapes_BindEmbedded();
   return true;
 }
 const AreaChunk kTextureChunks[] = {
@@ -251,10 +255,11 @@ const AreaChunk kTextureChunks[] = {
 // ---- graphics device ----
 
 void ShutdownDevice() {
+  // The effect descriptions the game data and the game's names made.
+  EffectDescription_Clear();
   // The shader records go while their programs can still be deselected.
   Shader_FreeTable();
   VertexFormat_FreeAll();
-  VertexBuffer_FreeAllDeviceBuffers();
   Graphics_Shutdown();
 }
 const AreaChunk kDeviceChunks[] = {
@@ -270,7 +275,7 @@ void BeginSpriteLoad() {
 }
 void ShutdownSprites() {
   SkeletonSprite_DropLoads();
-  Sprite_FreeAll();
+  Sprite_Shutdown();
   VectorSprites_Reset();
   g_CameraManager->Reset();
 }
@@ -287,8 +292,16 @@ const AreaChunk kParticleChunks[] = {
 
 const AreaChunk kRoomChunks[] = {
     {TAG_ROOM, Load, ReadSized<ROOM_Load>},
-    {TAG_LANG, Load, ReadInBlock<LANG_Load>},
+    {TAG_LANG, Load, ReadSized<LANG_Load>},
 };
+void BeginRoomLoad() {
+  Room_Init();
+  Language_Free();
+}
+void ShutdownRooms() {
+  Room_FreeAll();
+  Language_Free();
+}
 
 // ---- paths, tags and motion grids ----
 
@@ -335,18 +348,18 @@ const AreaEntry kAreas[] = {
     {"files and extensions", nullptr, nullptr, nullptr, nullptr, ShutdownFiles, kFileChunks},
     {"fonts", Font_Init, Font_FreeAll, Font_InitSDFShaders, nullptr, ShutdownFonts, kFontChunks},
     {"scripts and code", BuiltinVariable_Init, Script_Init, EndCodeLoad, nullptr, ShutdownCode, kCodeChunks},
-    {"textures and backgrounds", BuiltinImages_Register, nullptr, TextureGroup_LinkPages, nullptr, ShutdownTextures,
+    {"textures and backgrounds", nullptr, nullptr, TextureGroup_LinkPages, nullptr, ShutdownTextures,
      kTextureChunks},
     {"graphics device", GR_Draw_InitCircleTable, nullptr, nullptr, nullptr, ShutdownDevice, kDeviceChunks},
     {"temporary directory", Platform_CreateTempDirectory, nullptr, nullptr, nullptr, Platform_RemoveTempDirectory,
      {}},
     {"sprites and cameras", Camera_RegisterBuiltins, BeginSpriteLoad, nullptr, nullptr, ShutdownSprites,
      kSpriteChunks},
-    {"particles", Particle_InitSystems, nullptr, nullptr, nullptr, Particle_Shutdown, kParticleChunks},
+    {"particles", Particle_Init, nullptr, nullptr, nullptr, Particle_Shutdown, kParticleChunks},
     {"object lists", nullptr, nullptr, nullptr, nullptr, ObjectLists_Free, {}},
     {"carried instances and the run loop", nullptr, nullptr, nullptr, Run_ResetBetweenGames, Run_FreeInstances, {}},
     {"instance ids", nullptr, nullptr, nullptr, Instance_ResetIdCounters, Instance_DeleteAll, {}},
-    {"rooms and layers", nullptr, Room_Init, nullptr, Room_ResetBetweenGames, Room_FreeAll, kRoomChunks},
+    {"rooms and layers", nullptr, BeginRoomLoad, nullptr, Room_ResetBetweenGames, ShutdownRooms, kRoomChunks},
     {"paths, tags and motion grids", Path_ClearTable, BeginWorldLoad, nullptr, nullptr, ShutdownWorld, kWorldChunks},
     {"builtin functions", nullptr, nullptr, nullptr, nullptr, Function_Reset, {}},
     {"run data and high scores", StartRunData, nullptr, nullptr, nullptr, HighScore_Save, {}},

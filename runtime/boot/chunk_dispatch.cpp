@@ -53,8 +53,10 @@ void PrepareGlobals(CompiledCodeLink* link, uint8_t* block, size_t size) {
   if (g_GlobalObject == nullptr) {
     int32_t slots = std::max(Variable_GetGlobalNameCount(), link != nullptr ? link->variableNameCapacity : 0);
     Variable_CreateGlobalObject(slots);
-    GCRootContainer_Create(g_GlobalObject);
   }
+  // The roots hang on the global object; a global object made before the game
+  // (by an embedder) gets them too, or nothing the engine roots would survive.
+  if (g_GCRootContainer == nullptr) GCRootContainer_Create(g_GlobalObject);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ void Boot_ApplyCommandLine() {
   g_IO_RecordFileName = c.recordFile;
   g_IO_NoDirectInput = c.noDirectInput;
   g_NoAudio = c.noAudio;
-  g_DebugOverlayFlags[0] = c.debugOverlayFlags[0];
-  g_DebugOverlayFlags[1] = c.debugOverlayFlags[1];
+  OverlayFlags = c.debugOverlayFlags[0];
+  OverlayCollapsedFlags = c.debugOverlayFlags[1];
   // The game header can add the store flag; the pre-scan decides per game.
   g_StoreFlag = c.storeFlag;
   g_GR_IntelClearWorkaround = c.intelWorkaround;

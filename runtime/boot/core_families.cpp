@@ -7,6 +7,7 @@
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/builtins/cheat_builtins.h"
+#include "runtime/builtins/clipboard_builtins.h"
 #include "runtime/builtins/date_builtins.h"
 #include "runtime/gfx/builtins/effect_builtins.h"
 #include "runtime/builtins/event_builtins.h"
@@ -29,11 +30,11 @@
 #include "runtime/builtins/variable_builtins.h"
 #include "runtime/gfx/builtins/window_handle_builtins.h"
 #include "runtime/script/exception.h"
+#include "runtime/script/execution_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/sprite/builtins/sprite_bbox_builtins.h"
 #include "runtime/sprite/builtins/sprite_copy_builtins.h"
 #include "runtime/sprite/builtins/sprite_file_builtins.h"
-#include "runtime/sprite/builtins/sprite_hull_builtins.h"
 #include "runtime/sprite/builtins/sprite_mask_builtins.h"
 #include "runtime/ui/builtins/flexpanel_builtins.h"
 #include "runtime/value/struct.h"
@@ -44,13 +45,22 @@ void Function_Math_Init() {
   const BuiltinGroup groups[] = {
       Type_CheckBuiltins(),        Method_Builtins(),         Array_AccessBuiltins(),
       Array_EditBuiltins(),        Array_SearchBuiltins(),    Maths_Builtins(),
-      BuiltinGroup_Stubs(kStubNamesMath),      Cheat_Builtins(),
+      Cheat_Builtins(),
       String_InspectionBuiltins(), String_EditingBuiltins(),  String_FormattingBuiltins(),
       String_SplitJoinBuiltins(),  String_HandleBuiltins(),   Geometry_Builtins(),
       TypeQuery_Builtins(),        WeakRef_Builtins(),
   };
   Builtin_RegisterFamily("Math", groups);
 }
+
+namespace {
+
+// Among the debug builtins; its body is the script runtime's.
+const BuiltinRow kCallstackRows[] = {
+    {"debug_get_callstack", F_DebugGetCallstack, 0},
+};
+
+}  // namespace
 
 void Function_Misc_Init() {
   if (Function_FindBuiltin("exception_unhandled_handler") < 0) Exception_RegisterBuiltins();
@@ -63,15 +73,16 @@ void Function_Misc_Init() {
       external,
       Window_HandleBuiltins(),
       Debug_Builtins(),
+      BuiltinGroup_Of(kCallstackRows),
       Gif_Builtins(),
       Alarm_Builtins(),
       Variable_Builtins(),
       Variable_CloneBuiltins(),
       Variable_CollectorBuiltins(),
+      Clipboard_Builtins(),
       Date_Builtins(),
       GameSpeed_Builtins(),
       Extension_Builtins(),
-      BuiltinGroup_Stubs(kStubNamesMisc),
   };
   Builtin_RegisterFamily("Misc", groups);
 }
@@ -82,15 +93,20 @@ void Function_Resource_Init() {
   const BuiltinGroup groups[] = {
       Sprite_QueryBuiltins(),
       Sprite_MaskBuiltins(),
-      Sprite_HullBuiltins(),
-      Sprite_EditBuiltins(),
+      Asset_CacheBuiltins(),
+      Sprite_OffsetBuiltins(),
       Sprite_BBoxBuiltins(),
-      Sprite_CopyBuiltins(),
-      Sprite_FileBuiltins(),
+      Sprite_AlphaBuiltins(),
+      Sprite_AddBuiltins(),
+      Sprite_SurfaceBuiltins(),
+      Sprite_ReplaceBuiltins(),
+      Sprite_DeleteBuiltins(),
+      Sprite_DuplicateBuiltins(),
+      Sprite_SaveBuiltins(),
       Sprite_TextureBuiltins(),
       Sprite_SpeedBuiltins(),
-      Sprite_InfoBuiltins(),
-      Asset_CacheBuiltins(),
+      Sprite_VisibilityBuiltins(),
+      Sprite_NineSliceBuiltins(),
       Texture_Builtins(),
       Font_Builtins(),
       Font_TableBuiltins(),

@@ -1,6 +1,6 @@
 // Registrars of the three builtin families the core builtins belong to, each
-// merging its groups (built rows and the names of builtins not built yet) in
-// the family's fixed order.
+// merging its groups (the rows with their bodies, and any name registered
+// with the shared placeholder body) in the family's fixed order.
 #pragma once
 
 // "Math..": type checks and methods, arrays, maths, strings, geometry, type

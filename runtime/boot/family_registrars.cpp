@@ -1,9 +1,10 @@
-// Registrars of the builtin families in their fixed order; families not built yet
-// register their names with the shared not-built body.
+// Registrars of the builtin families in their fixed order; a row without a body
+// of its own registers under the shared not-built body.
 #include "runtime/builtins/builtin_family_stubs.h"
 
 #include "runtime/audio/builtins/sound_builtins.h"
 #include "runtime/boot/core_families.h"
+#include "runtime/debug/builtins/overlay_builtins.h"
 #include "runtime/gfx/builtins/colour_builtins.h"
 #include "runtime/gfx/builtins/display_builtins.h"
 #include "runtime/gfx/builtins/gpu_state_builtins.h"
@@ -14,6 +15,7 @@
 #include "runtime/gfx/builtins/surface_builtins.h"
 #include "runtime/gfx/builtins/texture_helper_builtins.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/net/builtins/network_builtins.h"
 #include "runtime/net/builtins/wallpaper_builtins.h"
 #include "runtime/particle/builtins/particle_asset_builtins.h"
@@ -25,10 +27,12 @@
 #include "runtime/rollback/builtins/rollback_builtins.h"
 #include "runtime/skeleton/builtins/skeleton_builtins.h"
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
+#include "runtime/sprite/builtins/sprite_hull_builtins.h"
+#include "runtime/sprite/builtins/sprite_info_builtins.h"
+#include "runtime/sprite/builtins/texture_group_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
 #include "runtime/timesource/builtins/time_source_builtins.h"
 #include "runtime/platform/mutex.h"
-#include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
 
 Mutex* g_pBufferMutex = nullptr;
@@ -37,40 +41,50 @@ Mutex* g_pSocketMutex = nullptr;
 void Math_RegisterBuiltins() { Function_Math_Init(); }
 void Graphics_RegisterBuiltins() {
   const BuiltinGroup groups[] = {
+      Display_Builtins(),
+      Window_Builtins(),
+      Screen_Builtins(),
       Colour_Builtins(),
       Shape_Builtins(),
       Primitive_Builtins(),
+      Sprite_InfoBuiltins(),
+      Sprite_HullBuiltins(),
+      Font_InfoBuiltins(),
+      Font_EffectBuiltins(),
+      Texture_SizeBuiltins(),
+      TextureHelper_Builtins(),
+      TextureGroup_AddBuiltins(),
       Text_DrawBuiltins(),
       Sprite_DrawBuiltins(),
+      CornerId_Builtins(),
       Surface_Builtins(),
       Surface_DrawBuiltins(),
       Surface_PixelBuiltins(),
-      Display_Builtins(),
-      Screen_Builtins(),
-      TextureHelper_Builtins(),
-      Skeleton_DrawBuiltins(),
-      Skeleton_SpriteBuiltins(),
       Skeleton_InstanceBuiltins(),
+      Skeleton_SpriteBuiltins(),
+      Skeleton_DrawBuiltins(),
+      Display_VectorBuiltins(),
+      DebugOverlay_Builtins(),
   };
   Builtin_RegisterFamily("Graphics", groups);
 }
 void Resource_RegisterBuiltins() { Function_Resource_Init(); }
-void Matrix_RegisterBuiltins() {
+void Graphics3D_RegisterBuiltins() {
   const BuiltinGroup groups[] = {Matrix_Builtins(), Gpu_Builtins(), Light_Builtins()};
   Builtin_RegisterFamily("Matrix", groups);
+  // Drawing starts opaque white on every start of a game, and a game's end
+  // returns to white; the options chunk, read later, may give another colour.
+  GR_Draw_SetDefaultColour(0xFFFFFFFFu);
+  GR_Draw_SetPackedColour(0xFFFFFFFFu);
   MatrixStack_Reset();
 }
 void Particle_RegisterBuiltins() {
-  const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleEffect_Builtins(), ParticleSystem_FirstBuiltins(),
-                                 ParticleType_ColourBuiltins(), ParticleSystem_Builtins(), ParticleAsset_Builtins()};
+  const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleAsset_Builtins(), ParticleSystem_Builtins(),
+                                 ParticleEffect_Builtins()};
   Builtin_RegisterFamily("Particle", groups);
 }
 
-void Misc_RegisterBuiltins() {
-  Function_Misc_Init();
-  // Built by the script runtime; its row stays where this family puts it.
-  Function_Replace("debug_get_callstack", F_DebugGetCallstack);
-}
+void Misc_RegisterBuiltins() { Function_Misc_Init(); }
 
 void Time_RegisterBuiltins() {
   const BuiltinGroup groups[] = {TimeSource_Builtins()};

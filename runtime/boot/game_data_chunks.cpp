@@ -2,6 +2,7 @@
 
 #include "runtime/boot/init_functions.h"
 #include "runtime/builtins/store_flag.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/io/extension_main.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/command_line.h"
@@ -13,6 +14,9 @@
 #include "runtime/run/frame.h"
 #include "runtime/run/room.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/array_ref.h"
+#include "runtime/value/string_parse.h"
 
 namespace {
 
@@ -57,9 +61,14 @@ bool GameData_LoadHeader(const GameChunk& c) {
 }
 
 bool GameData_LoadOptions(const GameChunk& c) {
-  OPTN_Load(c.data, c.length, c.block, c.blockSize);
+  if (!OPTN_Load(c.data, c.length, c.block, c.blockSize)) return true;
   // "@@SleepMargin" replaces a "-sleepmargin" value.
   if (g_Options.sleepMarginSet) g_SleepMargin = g_Options.sleepMargin;
+  if (g_Options.drawColourSet) GR_Draw_TakeOptionColour(g_Options.drawColour);
+  // The language options of the values the game was made with.
+  g_ArrayCopyOnWrite = Options_Flag(kOptionArraysCopyOnWrite);
+  g_StrictNumberParse = !Options_Flag(kOptionLenientNumbers);
+  g_MethodCallOther = !Options_Flag(kOptionMethodOtherKept);
   return true;
 }
 
@@ -109,4 +118,8 @@ bool GameData_ReadExtensions(const GameChunk& c) {
   return true;
 }
 
-void GameData_BeginLoad() { Options_Reset(); }
+void GameData_BeginLoad() {
+  Options_Reset();
+  g_StrictNumberParse = true;
+  g_MethodCallOther = true;
+}

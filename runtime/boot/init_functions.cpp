@@ -28,7 +28,7 @@ const Family kFamilies[] = {
     {"File..", {InitFileFunctions}},
     {"Resource..", {Resource_RegisterBuiltins}},
     {"Interaction..", {Interaction_RegisterBuiltins}},
-    {"3D..", {Matrix_RegisterBuiltins}},
+    {"3D..", {Graphics3D_RegisterBuiltins}},
     {"Particle..", {Particle_RegisterBuiltins}},
     {"Misc..", {Misc_RegisterBuiltins}},
     {"Time..", {Time_RegisterBuiltins}},

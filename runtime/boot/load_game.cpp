@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "runtime/debug/debug_overlay_settings.h"
-#include "runtime/debug/memory_figures_stub.h"
-#include "runtime/input/options_ini_stub.h"
+#include "runtime/input/click_on_tap.h"
 #include "runtime/io/extension_calls.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -143,7 +142,7 @@ void Options_ApplyIni(IniFile* ini, const char* text) {
   for (const char* key : {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait", "OrientPortraitFlipped"}) {
     (void)IniTruth(ini->ReadString("Linux", key, "0"));
   }
-  if (ini->ReadInt("Linux", "Debug", 0) != 0) g_DebugOverlayFlags[0] = 0x40000002u;
+  if (ini->ReadInt("Linux", "Debug", 0) != 0) OverlayFlags = 0x40000002u;
   if (ini->FindValue("Linux", "Trace") != nullptr) g_CommandLine.trace = ini->ReadInt("Linux", "Trace", 0) != 0;
 }
 

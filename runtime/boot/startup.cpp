@@ -11,8 +11,9 @@
 #include "runtime/boot/entry.h"
 #include "runtime/boot/load_game.h"
 #include "runtime/debug/debug_overlay_settings.h"
+#include "runtime/debug/debugger_start.h"
 #include "runtime/gfx/device_frame.h"
-#include "runtime/gfx/gfx_lifecycle_stub.h"
+#include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/input/gamepad.h"
@@ -21,6 +22,7 @@
 #include "runtime/net/network_lifecycle.h"
 #include "runtime/net/wallpaper/wallpaper_link.h"
 #include "runtime/particle/particle_lifecycle.h"
+#include "runtime/platform/builtin_images.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/crc32.h"
@@ -124,6 +126,7 @@ void StartUpSteps() {
   Trace("Part Create Textures\n");
   Particle_CreateTextures();
   Trace("Debug Init Remote Interface\n");
+  Debug_InitRemoteInterface();
   Trace("VM Init\n");
   Breakpoints_Clear();
   if (g_CommandLine.wallpaper) {
@@ -140,6 +143,7 @@ void StartUpSteps() {
 bool Runner_EarlyInit() {
   s_startFailed = false;
   return RunGuarded([] {
+    BuiltinImages_Register();
     Boot_StartAreas();
     Platform_EmptyHook();
     return true;

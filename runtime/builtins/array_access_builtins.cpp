@@ -294,7 +294,9 @@ void F_ArrayEquals(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     Code_Error("array_equals :: takes 2 arguments");
     return;
   }
-  if (args[0].kind != VALUE_ARRAY || args[1].kind != VALUE_ARRAY) return;
+  // Both must be arrays: anything else is the getter's argument error.
+  if (QkGetArray(args, 0, false) == nullptr && args[0].kind != VALUE_ARRAY) return;
+  if (QkGetArray(args, 1, false) == nullptr && args[1].kind != VALUE_ARRAY) return;
   PairSet open;
   Result_SetBool(result, ArraysEqual(args[0].arr, args[1].arr, &open));
 }

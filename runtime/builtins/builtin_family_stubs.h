@@ -1,8 +1,6 @@
-// Registrars of the builtin families that are not built yet. Stub until each
-// family lands: every registrar adds its family's builtins under their real names
-// with one shared body that says the builtin is not built yet and returns
-// undefined, so game data naming any of them resolves. A family that lands
-// replaces its registrar here with its own.
+// The registrars of the builtin families, and the shared body of a row that
+// holds a builtin's place without one: it says the builtin is not built and
+// returns undefined, so game data naming it still resolves.
 #pragma once
 
 #include "runtime/value/rvalue.h"
@@ -28,7 +26,7 @@ void Game_RegisterBuiltins();
 void Math_RegisterBuiltins();
 void Graphics_RegisterBuiltins();
 void Resource_RegisterBuiltins();
-void Matrix_RegisterBuiltins();
+void Graphics3D_RegisterBuiltins();
 void Particle_RegisterBuiltins();
 void Misc_RegisterBuiltins();
 void Time_RegisterBuiltins();
@@ -47,8 +45,3 @@ void Camera_RegisterBuiltins();
 
 extern Mutex* g_pBufferMutex;
 extern Mutex* g_pSocketMutex;
-
-// The name lists (null-terminated) the stub registrars add.
-extern const char* const kStubNamesGame[];
-extern const char* const kStubNamesMath[];
-extern const char* const kStubNamesMisc[];

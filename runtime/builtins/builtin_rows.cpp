@@ -24,6 +24,19 @@ bool AddOnce(std::unordered_set<std::string_view>& seen, const char* family, con
 
 }  // namespace
 
+BuiltinGroup BuiltinGroup_Range(const BuiltinRow* rows, size_t count, const char* first, const char* last) {
+  size_t from = count, to = count;
+  for (size_t i = 0; i < count; ++i) {
+    if (from == count && std::string_view(rows[i].name) == first) from = i;
+    if (std::string_view(rows[i].name) == last) to = i;
+  }
+  if (from == count || to == count || to < from) {
+    g_Console->Output("Builtin rows %s .. %s are not in their table in that order\n", first, last);
+    return BuiltinGroup{nullptr, 0, nullptr};
+  }
+  return BuiltinGroup{rows + from, to - from + 1, nullptr};
+}
+
 int Builtin_RegisterFamily(const char* family, const BuiltinGroup* groups, size_t groupCount) {
   std::unordered_set<std::string_view> seen;
   int duplicates = 0;

@@ -28,6 +28,11 @@ constexpr BuiltinGroup BuiltinGroup_Of(const BuiltinRow (&rows)[N]) {
   return BuiltinGroup{rows, N, nullptr};
 }
 constexpr BuiltinGroup BuiltinGroup_Stubs(const char* const* names) { return BuiltinGroup{nullptr, 0, names}; }
+// The rows of a table from the row named `first` to the one named `last`, both
+// included: a family whose fixed order interleaves the rows of several tables
+// registers slices of them. Empty (and reported on the console) when a name is
+// missing or the two are out of order.
+BuiltinGroup BuiltinGroup_Range(const BuiltinRow* rows, size_t count, const char* first, const char* last);
 
 // Registers the groups in order. A name already in the table (listed twice by
 // this family, or registered by an earlier one) keeps its first entry and is

@@ -10,7 +10,7 @@
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/platform/random.h"
 #include "runtime/platform/timing.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/value/value_operators.h"

@@ -21,6 +21,7 @@
 #include "runtime/value/instance.h"
 #include "runtime/value/instance_iteration.h"
 #include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
 
 namespace {
 
@@ -266,8 +267,8 @@ bool Ref_IsValid(uint32_t tag, int32_t index) {
         case 0x04000001:
           if (index == -4) return true;
           return index >= 100000 && index <= Instance_GetIdCounter();
-        case 0x04000002: return index < g_DbgRefCount;
-        case 0x04000004: return index < ParticleSystem_Count();
+        case 0x04000002: return index < DbgRef_Count();
+        case 0x04000004: return index < ParticleSystem_SlotCount();
         case 0x04000010: return index < ParticleType_Count();
         case 0x08000001: return index < Buffer_Capacity();
         case 0x08000002: return index < g_VertexBufferCount;

@@ -6,6 +6,7 @@
 #include "runtime/builtins/array_range.h"
 #include "runtime/builtins/string_builtins.h"
 #include "runtime/builtins/text_steps.h"
+#include "runtime/builtins/world_builtin_support.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/value/method_value.h"
@@ -228,13 +229,13 @@ void F_StringForeach(RValue&, CInstance* self, CInstance* other, int argc, RValu
 }
 
 const BuiltinRow kRows[] = {
-    {"string_split", F_StringSplit, -1},
-    {"string_split_ext", F_StringSplitExt, -1},
+    {"string_split", Builtin_AtLeast<F_StringSplit, 2>, -1},
+    {"string_split_ext", Builtin_AtLeast<F_StringSplitExt, 2>, -1},
     {"string_join", F_StringJoin, -1},
     {"string_join_ext", F_StringJoinExt, -1},
     {"string_concat", F_StringConcat, -1},
     {"string_concat_ext", F_StringConcatExt, -1},
-    {"string_foreach", F_StringForeach, -1},
+    {"string_foreach", Builtin_AtLeast<F_StringForeach, 2>, -1},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "runtime/builtins/geometry_builtins.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
+#include "runtime/script/code_execute.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/value/gc.h"
@@ -66,7 +67,9 @@ const char* ConstructorName(const RValue* args) {
   const RValue& c = args[1];
   if (RValue_Kind(&c) == VALUE_OBJECT) {
     if (c.obj == nullptr || !IsScriptRefObject(c.obj)) return nullptr;
-    const auto compiled = Method_CompiledFunction(reinterpret_cast<CScriptRef*>(c.obj));
+    auto* function = reinterpret_cast<CScriptRef*>(c.obj);
+    if (const CCode* code = Method_BytecodeUnit(function)) return code->m_name;
+    const auto compiled = Method_CompiledFunction(function);
     CScript* script = compiled != nullptr ? Script_FindByFunction(reinterpret_cast<CompiledFn>(compiled)) : nullptr;
     return script != nullptr ? script->m_name : nullptr;
   }

@@ -325,7 +325,8 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int, RValue* ar
   // The map is looked up again after each call: the callback may add or remove members.
   for (int32_t i = 0; object->m_variables != nullptr && i < object->m_variables->capacity; ++i) {
     const VariableMapEntry e = object->m_variables->entries[i];
-    if (e.hash == 0) continue;
+    // A removed member keeps its entry with an unset value: it is gone.
+    if (e.hash == 0 || RValue_IsUnset(e.slot)) continue;
     RValue callArgs[2];
     RValue_SetUndefined(&callArgs[0]);
     Result_SetText(callArgs[0], Variable_GetName(e.id));

@@ -33,12 +33,11 @@ inline int32_t RValue_RefTag(const RValue* v) {
 }
 
 // The index a probing builtin (the _exists family) reads: range and kind are
-// checked quietly, and anything refused becomes -1.
+// checked quietly (a ref of another kind, undefined or a struct gives -1, an
+// index out of range is passed on), but any other value is still read as a
+// number, so a text that is not one raises the number error.
 inline int32_t Builtin_QuietRef(const RValue* args, int index, int32_t tag, int32_t max) {
-  CodeErrorSwallowScope quiet;
-  g_CodeErrorFlag = false;
-  const int32_t value = QkGetRef(args, index, tag, max, nullptr, true, true);
-  return g_CodeErrorFlag ? -1 : value;
+  return QkGetRef(args, index, tag, max, nullptr, true, true);
 }
 
 // A bool result (kind 13, the number in the payload).

@@ -19,9 +19,6 @@
 namespace {
 
 const char kNodeTag[] = "Files/Buffer/Buffer_Manager";
-// A request that is neither in progress (3) nor finished (7): the request pass
-// only polls it.
-constexpr int32_t kRequestStarted = 1;
 
 struct GroupState {
   char* name = nullptr;  // the open group, null when none
@@ -156,6 +153,12 @@ int32_t Request(int32_t index, const char* name, int32_t offset, int32_t size, A
 
 }  // namespace
 
+// Left in state 1 (neither in progress nor finished): the pass only polls it.
+ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncProcessFn processFn)
+    : HTTP_REQ_CONTEXT(nullptr, 0, processFn, nullptr, nullptr, false) {
+  progress = Buffer_AsyncWork;
+}
+
 ASYNC_SAVE_LOAD_REQ_CONTEXT::~ASYNC_SAVE_LOAD_REQ_CONTEXT() {
   FreeNodes(nodes);
   MemoryManager::Free(groupName);
@@ -198,31 +201,25 @@ int32_t Buffer_QueueAsyncRequest(bool isSave, AsyncFileNode* nodes, const char* 
       return -1;
     }
   }
-  auto* c = new ASYNC_SAVE_LOAD_REQ_CONTEXT();
+  auto* c = new ASYNC_SAVE_LOAD_REQ_CONTEXT(callback != nullptr ? callback : Buffer_AsyncProcess);
   c->nodes = nodes;
   c->groupName = Memory_StrDup(groupName != nullptr ? groupName : "");
   c->noFolder = groupName == nullptr || groupName[0] == '\0';
   c->isSave = isSave;
   c->group = groupFlag;
   c->userValue = userValue;
-  c->status = kRequestStarted;
-  c->id = Async_TakeRequestId();  // the counter every asynchronous request shares
-  c->process = Buffer_AsyncWork;
-  c->result = callback != nullptr ? callback : Buffer_AsyncProcess;
-  const int32_t id = c->id;
-  Http_QueueRequest(c);
-  return id;
+  return c->id;
 }
 
 void Buffer_AsyncWork(HTTP_REQ_CONTEXT* context) {
   auto* c = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(context);
-  if (c->status == kHttpStatusFinished) return;
+  if (c->state == kHttpStatusFinished) return;
   if (c->isSave) {
     SaveFiles(c);
   } else {
     LoadFiles(c);
   }
-  c->status = kHttpStatusFinished;
+  c->state = kHttpStatusFinished;
 }
 
 int32_t Buffer_AsyncProcess(HTTP_REQ_CONTEXT* context, void*, int32_t* asyncLoad) {

@@ -28,7 +28,10 @@ struct AsyncFileNode {
   bool skip;
 };
 
+// Linked at the head of the request queue when made; the pump's progress call
+// (Buffer_AsyncWork) does its files.
 struct ASYNC_SAVE_LOAD_REQ_CONTEXT : HTTP_REQ_CONTEXT {
+  explicit ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncProcessFn process);
   ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override;
   AsyncFileNode* nodes = nullptr;
   char* groupName = nullptr;

@@ -63,8 +63,10 @@ bool IsLegalKeyKind(uint32_t kind) {
   }
 }
 
+// The bucket array is the hash table's own block, tagged as such.
 DsMapBucket* NewBuckets(int32_t n) {
-  return static_cast<DsMapBucket*>(MemoryManager::Alloc(sizeof(DsMapBucket) * size_t(n), __FILE__, __LINE__, true));
+  return static_cast<DsMapBucket*>(
+      MemoryManager::Alloc(sizeof(DsMapBucket) * size_t(n), "Platform/Hash", __LINE__, true));
 }
 
 }  // namespace

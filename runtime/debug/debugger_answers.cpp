@@ -3,9 +3,12 @@
 
 #include <cstring>
 
+#include "runtime/debug/dbg_server.h"
+#include "runtime/debug/debugger_feed.h"
 #include "runtime/debug/debugger_link.h"
+#include "runtime/debug/debugger_watch.h"
 #include "runtime/debug/profiler.h"
-#include "runtime/net/qk_socket.h"
+#include "runtime/script/code_error.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/frame.h"
@@ -16,11 +19,10 @@ namespace {
 constexpr int32_t kMaxFrameRateSamples = 128;
 
 void WriteConsoleText(DebugOut& out) {
-  const std::string& text = Debug_ConsoleText();
+  const std::string text = Debug_TakeConsoleText();
   out.U32(uint32_t(text.size()) + 1);
   out.Bytes(text.data(), int32_t(text.size()));
   out.U8(0);
-  Debug_ClearConsoleText();
 }
 
 void WriteMemory(DebugOut& out) {
@@ -99,13 +101,25 @@ void Debug_MemoryFigures(uint32_t* used, uint64_t* free) {
 void Debug_ReadCommand(uint32_t command, DebugOut& answer, DebugRequest& request) {
   switch (command) {
     case kDebugReadUpdate: WriteUpdate(answer, request); return;
+    case kDebugReadInstances: Debug_ReadInstancesById(answer, request); return;
+    case kDebugReadStructs: Debug_ReadStructs(answer, request); return;
+    case kDebugReadWatches: Debug_EvaluateWatches(answer, request); return;
     case kDebugReadState: WriteState(answer, request); return;
+    case kDebugReadArrays: Debug_ReadArrays(answer, request); return;
+    case kDebugReadDsContents: Debug_ReadDsContents(answer, request); return;
     case kDebugReadNotSupported: answer.U32(0xFFFFFFFFu); return;
+    case kDebugReadBufferPages: Debug_ReadBufferPages(answer, request); return;
+    case kDebugWriteDsValue: Debug_WriteDsValue(answer, request); return;
+    case kDebugReadPixels: Debug_ReadPixels(answer, request); return;
+    case kDebugReadFlexPanelNodes: Debug_ReadFlexPanelNodes(answer, request); return;
     default: g_Console->Output("Debug_ReadCommand: unknown command %d\n", int(command)); return;
   }
 }
 
-void Debug_HandleCommandPacket(uint32_t command, qkSocket* client, const uint8_t* data, int32_t length) {
+void Debug_HandleCommandPacket(uint32_t command, DbgSocket* client, const uint8_t* data, int32_t length) {
+  // Reading the game for the debugger never raises script errors: conversions
+  // and getters that fail give their defaults.
+  const CodeErrorSwallowScope quiet;
   DebugOut answer;
   DebugRequest request(data, length);
   answer.U32(kDebugPacketMagicWord);

@@ -1,20 +1,30 @@
-// Answers of the debugger link's read commands: the update (1) and the state
-// (11), alone or in a batch (19), and the not-supported answer (15); and the
-// blocks the state answer is made of. Every answer is one packet {0xBE11C0DE,
-// size, command, body} sent whole to the client that asked.
+// Answers of the debugger link's read commands, alone or in a batch (19): the
+// update (1) and the state (11) with the blocks the state is made of; the
+// inspection and write commands (debugger_inspect); watches (debugger_watch);
+// the not-supported answer (15). Every answer is one packet {0xBE11C0DE, size,
+// command, body} sent whole to the client that asked.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/debug/debugger_out.h"
 
-class qkSocket;
+class DbgSocket;
 
 enum DebugReadCommand : uint32_t {
   kDebugReadUpdate = 1,
+  kDebugReadInstances = 7,
+  kDebugReadStructs = 8,
+  kDebugReadWatches = 10,
   kDebugReadState = 11,
+  kDebugReadArrays = 12,
+  kDebugReadDsContents = 13,
   kDebugReadNotSupported = 15,
+  kDebugReadBufferPages = 16,
+  kDebugWriteDsValue = 17,
+  kDebugReadPixels = 18,
   kDebugBatch = 19,
+  kDebugReadFlexPanelNodes = 22,
 };
 
 // State request flags.
@@ -29,7 +39,7 @@ enum DebugStateFlags : int32_t {
 };
 
 // Builds the answer of a read command (or a batch of them) and sends it.
-void Debug_HandleCommandPacket(uint32_t command, qkSocket* client, const uint8_t* data, int32_t length);
+void Debug_HandleCommandPacket(uint32_t command, DbgSocket* client, const uint8_t* data, int32_t length);
 // Writes one read command's body, reading its arguments from the request.
 void Debug_ReadCommand(uint32_t command, DebugOut& answer, DebugRequest& request);
 
@@ -45,3 +55,13 @@ void Debug_WriteDsCounts(DebugOut& out);
 void Debug_WriteInstanceList(DebugOut& out, bool wanted);
 void Debug_WriteRenderState(DebugOut& out, bool wanted);
 void Debug_WriteTexturesAndSurfaces(DebugOut& out, bool wanted);
+
+// The inspection and write commands (debugger_inspect.cpp).
+void Debug_ReadInstancesById(DebugOut& out, DebugRequest& request);
+void Debug_ReadStructs(DebugOut& out, DebugRequest& request);
+void Debug_ReadArrays(DebugOut& out, DebugRequest& request);
+void Debug_ReadDsContents(DebugOut& out, DebugRequest& request);
+void Debug_ReadBufferPages(DebugOut& out, DebugRequest& request);
+void Debug_WriteDsValue(DebugOut& out, DebugRequest& request);
+void Debug_ReadPixels(DebugOut& out, DebugRequest& request);
+void Debug_ReadFlexPanelNodes(DebugOut& out, DebugRequest& request);

@@ -9,20 +9,17 @@
 #include <tuple>
 #include <vector>
 
+#include "runtime/debug/dbg_server.h"
 #include "runtime/debug/debugger_out.h"
 #include "runtime/debug/debugger_values.h"
 #include "runtime/io/builtins/os_builtins.h"
-#include "runtime/net/qk_socket.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/gamedata/debug_side_file.h"
 #include "runtime/run/room.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/vm_buffer.h"
-#include "runtime/ui/flex/flex_node.h"
-#include "runtime/ui/layer/uilayer_container.h"
-#include "runtime/ui/layer/uilayer_element.h"
-#include "runtime/ui/layer/uilayer_registry.h"
+#include "runtime/ui/layer/uilr_reader.h"
 #include "runtime/value/function_registry.h"
 #include "runtime/value/object_def.h"
 #include "runtime/value/object_event.h"
@@ -44,34 +41,32 @@ uint64_t CodeAddress(const CCode* code) {
   return code != nullptr && code->m_bytecode != nullptr ? reinterpret_cast<uintptr_t>(code->m_bytecode->m_code) : 0;
 }
 
-// The instance-code names of the side file, in order across every room and
-// UI layer; "<null>" once the table is absent or used up.
+// Name number position of the side file's instance-code names, in order across
+// every room and UI layer; "<null>" once the table is absent or used up.
+const char* SideInstanceName(int32_t position) {
+  uint32_t length = 0;
+  const uint8_t* table = GameData_DebugInstanceNames(&length);
+  size_t sideSize = 0;
+  const uint8_t* side = GameData_DebugSideFile(&sideSize);
+  if (table == nullptr || side == nullptr || length < 4 || position < 0) return "<null>";
+  const uint64_t entry = 4 + 4 * uint64_t(position);
+  uint32_t count = 0, offset = 0;
+  memcpy(&count, table, 4);
+  if (uint32_t(position) >= count || entry + 4 > length) return "<null>";
+  memcpy(&offset, table + entry, 4);
+  // The name must end inside the side file.
+  if (offset >= sideSize || memchr(side + offset, 0, sideSize - offset) == nullptr) return "<null>";
+  return reinterpret_cast<const char*>(side + offset);
+}
+
+// Hands out the names one after another.
 class InstanceNames {
  public:
-  InstanceNames() {
-    uint32_t length = 0;
-    table_ = GameData_DebugInstanceNames(&length);
-    length_ = table_ != nullptr ? length : 0;
-    side_ = GameData_DebugSideFile(&sideSize_);
-  }
-  const char* Next() {
-    const uint32_t entry = 4 + 4 * next_++;
-    if (table_ == nullptr || side_ == nullptr || length_ < 4 || entry + 4 > length_) return "<null>";
-    uint32_t count = 0, offset = 0;
-    memcpy(&count, table_, 4);
-    if (next_ > count) return "<null>";
-    memcpy(&offset, table_ + entry, 4);
-    // The name must end inside the side file.
-    if (offset >= sideSize_ || memchr(side_ + offset, 0, sideSize_ - offset) == nullptr) return "<null>";
-    return reinterpret_cast<const char*>(side_ + offset);
-  }
+  const char* Next() { return SideInstanceName(next_++); }
+  int32_t Used() const { return next_; }
 
  private:
-  const uint8_t* table_ = nullptr;
-  uint32_t length_ = 0;
-  const uint8_t* side_ = nullptr;
-  size_t sideSize_ = 0;
-  uint32_t next_ = 0;
+  int32_t next_ = 0;
 };
 
 void WriteCodeUnits(DebugOut& out) {
@@ -216,32 +211,12 @@ void WriteRooms(DebugOut& out, InstanceNames& names) {
   }
 }
 
-void WalkUiContainer(DebugOut& out, const kw::uilayer::UILayerContainer* container, InstanceNames& names,
-                     uint32_t* count, int depth) {
-  using kw::uilayer::ElementKind;
-  using kw::uilayer::UILayerInstance;
-  if (container == nullptr || depth > kw::uilayer::kMaxTreeDepth) return;
-  for (const auto& element : container->elements) {
-    if (element == nullptr || element->kind() != ElementKind::Instance) continue;
-    const auto& data = static_cast<const UILayerInstance*>(element.get())->data;
-    const CCode* code = Code_Get(data.creationCode);
-    if (data.instanceId < 0 || code == nullptr || code->m_codeIndex == -1) continue;
-    WriteInstanceCode(out, code, names, data.instanceId);
-    (*count)++;
-  }
-  if (container->node == nullptr) return;
-  for (size_t c = 0; c < container->node->ChildCount(); c++) {
-    WalkUiContainer(out, kw::uilayer::UILayerContainer::OwnerOf(container->node->Child(c)), names, count, depth + 1);
-  }
-}
-
-void WriteUiLayerCode(DebugOut& out, InstanceNames& names) {
+// The UI layers' instance creation code, numbered on from the room instances.
+void WriteUiLayerCode(DebugOut& out, const InstanceNames& names) {
   Tag(out, 'U', 'I', 'C', 'C');
-  const uint32_t countAt = out.Position();
-  out.U32(0);
-  uint32_t count = 0;
-  for (const auto& layer : kw::uilayer::UILayer_Registry()) WalkUiContainer(out, layer.get(), names, &count, 0);
-  out.PatchU32(countAt, count);
+  std::vector<uint8_t> section;
+  UILR_WriteDebugCodeInfo(&section, names.Used(), SideInstanceName);
+  out.Bytes(section.data(), int32_t(section.size()));
 }
 
 void WriteTimelines(DebugOut& out) {
@@ -273,7 +248,7 @@ void WriteTimelines(DebugOut& out) {
 
 }  // namespace
 
-void Debug_SendGameData(qkSocket* client) {
+void Debug_SendGameData(DbgSocket* client) {
   DebugOut out;
   out.U32(kDebugPacketMagicWord);
   out.U32(0);
@@ -294,7 +269,7 @@ void Debug_SendGameData(qkSocket* client) {
   if (client != nullptr) client->Send(out.Data(), int32_t(size));
 }
 
-void Debug_SendQkDebug(qkSocket* client) {
+void Debug_SendQkDebug(DbgSocket* client) {
   DebugOut out;
   out.U32(kDebugPacketMagicWord);
   out.U32(0);

@@ -5,7 +5,7 @@
 // (command 21: the debug side file unchanged).
 #pragma once
 
-class qkSocket;
+class DbgSocket;
 
-void Debug_SendGameData(qkSocket* client);
-void Debug_SendQkDebug(qkSocket* client);
+void Debug_SendGameData(DbgSocket* client);
+void Debug_SendQkDebug(DbgSocket* client);

@@ -9,7 +9,7 @@
 #include "runtime/debug/debugger_link_status.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/input/modal_dialog_hooks.h"
-#include "runtime/net/qk_server.h"
+#include "runtime/debug/dbg_server.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ bool s_startedByDialog = false;
 void Run(ModalThread* self) {
   pthread_setname_np(pthread_self(), "Debugger Thread");
   for (;;) {
-    if (qkServer* server = DebugLink_Server()) server->Process();
+    if (DbgServer* server = DebugLink_Server()) server->Poll();
     std::unique_lock<std::mutex> lock(self->termMutex);
     if (self->wake.wait_for(lock, std::chrono::milliseconds(16), [self] { return self->stop; })) return;
   }

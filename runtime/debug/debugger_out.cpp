@@ -74,3 +74,11 @@ std::string DebugRequest::String() {
   }
   return text;
 }
+
+std::vector<uint8_t> DebugRequest::Bytes(uint32_t count) {
+  const uint32_t left = at_ < length_ ? uint32_t(length_ - at_) : 0;
+  const uint32_t take = count < left ? count : left;
+  std::vector<uint8_t> bytes(data_ + at_, data_ + at_ + take);
+  at_ += int32_t(take);
+  return bytes;
+}

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/data/buffer.h"
 
 constexpr uint32_t kDebugPacketMagicWord = 0xBE11C0DEu;
+// The memory tag of what the link allocates for the debugger's code.
+constexpr const char* kDebugLinkMemoryTag = "Files/Debug/Debug_NetworkInterface.cpp";
 
 class DebugOut {
  public:
@@ -46,6 +49,8 @@ class DebugRequest {
   uint64_t U64();
   // u32 byte count, then that many bytes; the text ends at the first zero byte.
   std::string String();
+  // count bytes, or as many as the request still holds.
+  std::vector<uint8_t> Bytes(uint32_t count);
   void Skip(int32_t bytes) { at_ += bytes; }
   bool AtEnd() const { return at_ >= length_; }
 
@@ -55,3 +60,15 @@ class DebugRequest {
   int32_t length_;
   int32_t at_ = 0;
 };
+
+// Answers a request of `count` entries: each answer() reads one entry and
+// writes its reply, while the request lasts; the answer's count (written
+// first) is the number of entries answered.
+template <typename Answer>
+void Debug_AnswerEach(DebugOut& out, DebugRequest& request, uint32_t count, Answer answer) {
+  const uint32_t at = out.Position();
+  out.U32(count);
+  uint32_t written = 0;
+  for (; written < count && !request.AtEnd(); ++written) answer();
+  out.PatchU32(at, written);
+}

@@ -23,6 +23,10 @@
 namespace {
 
 constexpr int32_t kMaxNestedRecords = 100;
+
+// Self and other may be any object: they are looked at as one before anything
+// takes them for an instance.
+QkObjectBase* AsObject(CInstance* p) { return reinterpret_cast<QkObjectBase*>(p); }
 constexpr int32_t kScriptVariableBase = 100000;
 
 // The arguments of a call, when they lie inside the context's stack block.
@@ -39,8 +43,8 @@ void WriteEntry(DebugOut& out, const VMExec* ctx, const VMBuffer* buffer, int32_
                 CInstance* other, const RValue* args, int32_t argc, QkObjectBase* locals) {
   out.U64(buffer != nullptr ? reinterpret_cast<uintptr_t>(buffer->m_code) : 0);
   out.U32(uint32_t(offset));
-  Debug_WriteObjectRef(out, self);
-  Debug_WriteObjectRef(out, other);
+  Debug_WriteObjectRef(out, AsObject(self));
+  Debug_WriteObjectRef(out, AsObject(other));
   WriteArguments(out, ctx, args, argc);
   Debug_WriteLocals(out, locals, true);
 }
@@ -151,12 +155,14 @@ void Debug_WriteFrameBlock(DebugOut& out, int32_t flags) {
     out.U64(~uint64_t(0));
     return;
   }
-  out.U64(reinterpret_cast<uintptr_t>(ctx->codeBytes) + uint64_t(ctx->currentPc));
+  // The published address of the code (where breakpoints go), not the copy that runs.
+  out.U64(reinterpret_cast<uintptr_t>(ctx->buffer->m_code) + uint64_t(ctx->currentPc));
   out.U32(uint32_t(ctx->currentPc));
-  Debug_WriteObjectRef(out, ctx->self);
-  Debug_WriteObjectRef(out, ctx->other);
+  QkObjectBase* self = AsObject(ctx->self);
+  Debug_WriteObjectRef(out, self);
+  Debug_WriteObjectRef(out, AsObject(ctx->other));
   Debug_WriteLocals(out, ctx->locals, (flags & kDebugStateLocals) != 0);
-  if ((flags & kDebugStateSelf) != 0 && ctx->self != nullptr && ctx->self->m_objectKind == OBJECT_KIND_INSTANCE) {
+  if ((flags & kDebugStateSelf) != 0 && self != nullptr && self->m_objectKind == OBJECT_KIND_INSTANCE) {
     out.U32(1);
     Debug_WriteInstance(out, ctx->self);
   } else {

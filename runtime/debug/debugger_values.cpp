@@ -1,6 +1,12 @@
 #include "runtime/debug/debugger_values.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "runtime/script/variable_access.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/arguments.h"
+#include "runtime/value/array_access.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/ref_string.h"
@@ -8,6 +14,12 @@
 #include "runtime/value/variable_ids.h"
 
 int32_t g_DebugNameLimit = 100000;
+
+namespace {
+
+constexpr int32_t kMaxPrototypeDepth = 64;
+
+}  // namespace
 
 void Debug_WriteString(DebugOut& out, const char* text) { out.String(text); }
 
@@ -70,6 +82,84 @@ void Debug_WriteInstanceVariables(DebugOut& out, QkObjectBase* object, int32_t f
   out.PatchU32(at, count);
 }
 
+void Debug_WriteStructContents(DebugOut& out, QkObjectBase* object, int32_t flag) {
+  const uint32_t at = out.Position();
+  out.U32(0);
+  if (object == nullptr || flag != 1) return;
+  uint32_t count = 0;
+  const QkObjectBase* instancePrototype = Instance_GetPrototype();
+  // A prototype chain is short; the bound only guards against a damaged one.
+  int32_t depth = 0;
+  for (QkObjectBase* o = object; o != nullptr && depth < kMaxPrototypeDepth; o = o->m_prototype, ++depth) {
+    if (o == instancePrototype || o->m_variables == nullptr) continue;
+    if (o->m_className != nullptr && std::strcmp(o->m_className, "[[Method]]") == 0) continue;
+    const VariableMap* map = o->m_variables;
+    for (int32_t e = 0; e < map->capacity; e++) {
+      const VariableMapEntry& entry = map->entries[e];
+      if (entry.hash == 0 || entry.slot == nullptr || RValue_IsUnset(entry.slot)) continue;
+      out.String(Variable_GetName(entry.id));
+      if (RValue_Kind(entry.slot) == VALUE_UNDEFINED) {
+        Debug_WriteValue(entry.slot, out);
+      } else {
+        // An accessor's getter runs: its result is what the member reads as.
+        RValue value;
+        RValue_SetUndefined(&value);
+        try {
+          RValue_GetIndexed(&value, entry.slot, nullptr, kArrayIndexWhole);
+        } catch (...) {
+          // A getter that throws shows the member as undefined.
+          RValue_Free(&value);
+          RValue_SetUndefined(&value);
+        }
+        Debug_WriteValue(&value, out);
+        RValue_Free(&value);
+      }
+      count++;
+    }
+  }
+  out.PatchU32(at, count);
+}
+
+namespace {
+
+// The physics items of an instance record, as the instance's builtin variables
+// read them; eighteen zero words without a body.
+void WritePhysics(DebugOut& out, CInstance* i) {
+  struct Item {
+    const char* name;
+    bool isFloat;
+  };
+  static constexpr Item kItems[] = {
+      {"phy_active", false},          {"phy_fixed_rotation", false}, {"phy_angular_velocity", true},
+      {"phy_linear_velocity_x", true}, {"phy_linear_velocity_y", true}, {"phy_speed_x", true},
+      {"phy_speed_y", true},          {"phy_position_x", true},      {"phy_position_y", true},
+      {"phy_rotation", true},         {"phy_bullet", false},         {"phy_com_x", true},
+      {"phy_com_y", true},            {"phy_dynamic", false},        {"phy_kinematic", false},
+      {"phy_inertia", true},          {"phy_mass", true},            {"phy_sleeping", false},
+  };
+  static_assert(sizeof kItems / sizeof kItems[0] == 18);
+  for (const Item& item : kItems) {
+    double number = 0;
+    if (i->i_physicsobject != nullptr) {
+      RValue value;
+      RValue_SetUndefined(&value);
+      const int32_t id = Variable_FindId(item.name);
+      if (id >= 0 && Variable_GetFromObject(i, id, kArrayIndexWhole, &value, false, false)) {
+        number = RValue_ToReal(&value);
+      }
+      RValue_Free(&value);
+      if (!std::isfinite(number)) number = 0;
+    }
+    if (item.isFloat) {
+      out.F32(float(number));
+    } else {
+      out.U32(uint32_t(int64_t(number)));
+    }
+  }
+}
+
+}  // namespace
+
 void Debug_WriteInstance(DebugOut& out, CInstance* i) {
   if ((i->i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0) i->ComputeBoundingBox(true);
   const CSprite* sprite = Sprite_Get(i->i_spriteindex);
@@ -113,8 +203,7 @@ void Debug_WriteInstance(DebugOut& out, CInstance* i) {
   out.F32(sprite != nullptr ? float(sprite->height) * i->i_imagescaley : 0);
   out.F32(sprite != nullptr ? float(sprite->originX) * i->i_imagescalex : 0);
   out.F32(sprite != nullptr ? float(sprite->originY) * i->i_imagescaley : 0);
-  // The physics body's eighteen items: its figures are not read here.
-  for (int k = 0; k < 18; k++) out.U32(0);
+  WritePhysics(out, i);
   out.U32(path != nullptr ? uint32_t(path->timelineIndex) : 0xFFFFFFFFu);
   out.U32((i->i_flags & INSTANCE_FLAG_TIMELINE_RUNNING) != 0 ? 1 : 0);
   out.F32(path != nullptr ? path->timelineSpeed : -1);

@@ -19,4 +19,8 @@ void Debug_WriteString(DebugOut& out, const char* text);
 void Debug_WriteValue(const RValue* value, DebugOut& out);
 void Debug_WriteObjectRef(DebugOut& out, QkObjectBase* object);
 void Debug_WriteInstanceVariables(DebugOut& out, QkObjectBase* object, int32_t flag);
+// The members of a struct and of its prototypes (by name), accessors read
+// through their getters; the shared instance prototype and method holders add
+// nothing.
+void Debug_WriteStructContents(DebugOut& out, QkObjectBase* object, int32_t flag);
 void Debug_WriteInstance(DebugOut& out, CInstance* instance);

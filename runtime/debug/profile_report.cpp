@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/debug/profiler.h"
+#include "runtime/io/builtins/os_builtins.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/code_execute.h"
@@ -29,6 +30,15 @@ void WriteLine(FILE* file, const char* format, ...) {
   va_end(args);
   std::fputs(line, file);
   std::fputc('\n', file);
+}
+
+// The names of the operating-system constants, as the report's first line gives them.
+constexpr const char* kOSNames[] = {"Win32",   "MacOSX",    "PSP",  "iOS",  "Android",        "Symbian", "Linux",
+                                    "WindowsPhone", "Tizen", "Windows8Native", "WiiU", "3DS", "PSVita", "BB10",
+                                    "PS4",     "XboxOne",   "PS3",  "Xbox360", "Windows UWP"};
+
+const char* OSName(int32_t os) {
+  return os >= 0 && os < int32_t(sizeof kOSNames / sizeof kOSNames[0]) ? kOSNames[os] : "?";
 }
 
 }  // namespace
@@ -66,7 +76,7 @@ bool Profiler::WriteReport() {
   const float averageStep = stepMs / float(frames);
   std::stable_sort(items.begin(), items.end(), [](const ReportItem& a, const ReportItem& b) { return a.time > b.time; });
   const char* game = g_CommandLine.gamePath != nullptr ? g_CommandLine.gamePath : "assets/game.unx";
-  WriteLine(file, "%s (%s)\n", game, "Linux");
+  WriteLine(file, "%s (%s)\n", game, OSName(Platform_GetOSType()));
   WriteLine(file, "%-30s %d", "Frame Count:", frames);
   WriteLine(file, "%-30s %d", "Frame total ms:", int(totalMs));
   WriteLine(file, "%-30s %.2f", "Average frame time(ms):", double(averageFrame));

@@ -1,7 +1,6 @@
 #include "runtime/debug/profiler.h"
 
 #include "runtime/data/buffer.h"
-#include "runtime/debug/debug_lifecycle_stub.h"
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/io/file_handles.h"
 #include "runtime/platform/timing.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/script/profile_hooks.h"
+#include "runtime/platform/profile_hooks.h"
+#include "runtime/platform/tagged_allocator.h"
 
 class IBuffer;
 
@@ -33,6 +34,16 @@ constexpr int32_t kProfilerEngineSectionCount = 27;
 // The name of an engine section, or null outside the table.
 const char* Profiler_EngineSectionName(int32_t index);
 
+// The memory tags of the profiler's call tree and stack, and of its report tables.
+struct ProfilerTreeTag {
+  static constexpr const char* kTag = "Files/Debug/Profiler.h";
+};
+struct ProfilerReportTag {
+  static constexpr const char* kTag = "Files/Debug/Profiler.cpp";
+};
+template <class T>
+using ProfilerArray = std::vector<T, TaggedAllocator<T, ProfilerTreeTag>>;
+
 class Profiler {
  public:
   void Init(const char* path, int32_t interval);
@@ -50,7 +61,7 @@ class Profiler {
   // Writes the report file; false when it could not be opened.
   bool WriteReport();
 
-  const std::vector<ProfilerEntry>& Entries() const { return m_entries; }
+  const ProfilerArray<ProfilerEntry>& Entries() const { return m_entries; }
   const std::string& ReportPath() const { return m_reportPath; }
   int32_t FrameCount() const { return m_frameCount; }
   bool Initialised() const { return m_initialised; }
@@ -61,8 +72,8 @@ class Profiler {
   void ResetTree();
 
   int64_t m_overhead = 0;
-  std::vector<ProfilerStackItem> m_stack;
-  std::vector<ProfilerEntry> m_entries;
+  ProfilerArray<ProfilerStackItem> m_stack;
+  ProfilerArray<ProfilerEntry> m_entries;
   int32_t m_current = 0;
   bool m_initialised = false;
   bool m_enabled = false;
@@ -71,7 +82,7 @@ class Profiler {
   bool m_reportEnabled = false;
   std::string m_reportPath;
   int64_t m_lastReport = 0;
-  std::vector<std::string> m_codeNames;
+  std::vector<std::string, TaggedAllocator<std::string, ProfilerReportTag>> m_codeNames;
   bool m_codeNamesBuilt = false;
   int32_t m_interval = 0;
   int32_t m_frameCount = 0;

@@ -59,6 +59,14 @@ void CCamera::GetProjMat(float* out) const { std::memcpy(out, m_projection, size
 void CCamera::GetViewProjMat(float* out) const { std::memcpy(out, m_viewProj, sizeof m_viewProj); }
 void CCamera::GetInvViewProjMat(float* out) const { std::memcpy(out, m_invViewProj, sizeof m_invViewProj); }
 
+void CCamera::GetTargetProjMat(float* out) const {
+  std::memcpy(out, m_projection, sizeof m_projection);
+  if (Graphics::IsBackBufferTarget()) {
+    // projection x F, F the identity with element 5 = -1: the back buffer is bottom-up.
+    for (int r = 0; r < 4; ++r) out[r * 4 + 1] = -out[r * 4 + 1];
+  }
+}
+
 void CCamera::BuildMatricesFromView(float cx, float cy) {
   const float a = m_angle * -0.017453292f;
   const float eye[3] = {cx, cy, -16000.0f};
@@ -66,6 +74,7 @@ void CCamera::BuildMatricesFromView(float cx, float cy) {
   const float up[3] = {std::sin(a), std::cos(a), 0.0f};
   Matrix_BuildLookAt(m_view, eye, at, up);
   Matrix_BuildOrtho(m_projection, m_viewWidth, m_viewHeight, 0.0f, 32000.0f);
+  GR_D3D_SetProjection(true, 0.0f, 32000.0f);
   Derive();
   m_dirty = false;
 }
@@ -78,6 +87,7 @@ void CCamera::BuildPerspectiveFromView(float cx, float cy) {
   Matrix_BuildLookAt(m_view, eye, at, up);
   Matrix_BuildPerspective(m_projection, 1.0f, m_viewWidth != 0.0f ? -m_viewHeight / m_viewWidth : 0.0f, 1.0f,
                           32000.0f);
+  GR_D3D_SetProjection(false, 1.0f, 32000.0f);
   Derive();
   m_dirty = false;
 }
@@ -98,11 +108,7 @@ void CCamera::Apply() {
   if (m_dirty) RebuildMatrices();
   GR_D3D_DeriveViewArea(m_view, m_projection, m_invView, m_invViewProj);
   float projection[16];
-  std::memcpy(projection, m_projection, sizeof projection);
-  if (Graphics::IsBackBufferTarget()) {
-    // projection x F, F the identity with element 5 = -1: the back buffer is bottom-up.
-    for (int r = 0; r < 4; ++r) projection[r * 4 + 1] = -projection[r * 4 + 1];
-  }
+  GetTargetProjMat(projection);
   GR_SetMatrix(kMatrixView, m_view);
   GR_SetMatrix(kMatrixProjection, projection);
 }
@@ -119,12 +125,7 @@ void CCamera::CopyTransforms(const CCamera& o) {
   m_viewWidth = o.m_viewWidth;
   m_viewHeight = o.m_viewHeight;
   m_angle = o.m_angle;
-  m_speedX = o.m_speedX;
-  m_speedY = o.m_speedY;
-  m_borderX = o.m_borderX;
-  m_borderY = o.m_borderY;
-  m_orthographic = o.m_orthographic;
-  m_dirty = o.m_dirty;
+  m_orthographic = o.m_orthographic;  // follows from the matrices
 }
 
 CCameraManager::~CCameraManager() {
@@ -135,43 +136,69 @@ CCameraManager::~CCameraManager() {
   MemoryManager::Free(m_owned);
 }
 
+bool CCameraManager::Grow(int32_t capacity) {
+  if (capacity <= m_capacity) return true;
+  MemoryManager::ReAllocPtr(&m_table, sizeof(CCamera*) * size_t(capacity), __FILE__, __LINE__);
+  MemoryManager::ReAllocPtr(&m_owned, sizeof(bool) * size_t(capacity), __FILE__, __LINE__);
+  if (m_table == nullptr || m_owned == nullptr) {
+    MemoryManager::Free(m_table);
+    MemoryManager::Free(m_owned);
+    m_table = nullptr;
+    m_owned = nullptr;
+    m_capacity = 0;
+    m_cachedIndex = -1;
+    return false;
+  }
+  for (int32_t i = m_capacity; i < capacity; ++i) {
+    m_table[i] = nullptr;
+    m_owned[i] = false;
+  }
+  m_capacity = capacity;
+  return true;
+}
+
 CCamera* CCameraManager::CreateCamera() {
-  int32_t slot = 0;
+  int32_t slot = m_firstSearched;
   while (slot < m_capacity && m_table[slot] != nullptr) ++slot;
-  if (slot == m_capacity) SetCamera(slot, nullptr);  // grows the table
-  if (slot >= m_capacity) return nullptr;
+  if (slot >= m_capacity) {
+    // Full: the table doubles (from its one first slot) and the first new slot is taken.
+    slot = m_capacity;
+    if (!Grow(m_capacity > 0 ? 2 * m_capacity : 1) || slot >= m_capacity) return nullptr;
+  }
   auto* camera = new CCamera();
   camera->m_id = slot;
   m_table[slot] = camera;
   m_owned[slot] = true;
+  m_cachedIndex = slot;
   return camera;
 }
 
-CCamera* CCameraManager::GetCamera(int32_t id) const {
-  if (id < 0 || id >= m_capacity) return nullptr;
+CCamera* CCameraManager::FindInTable(int32_t id) const {
+  if (id < 0 || id >= m_capacity || m_table[id] == nullptr) return nullptr;
+  m_cachedIndex = id;
   return m_table[id];
+}
+
+CCamera* CCameraManager::GetCamera(int32_t id) const {
+  if (m_cachedIndex >= 0 && m_cachedIndex < m_capacity) {
+    CCamera* cached = m_table[m_cachedIndex];
+    if (cached != nullptr && cached->m_id == id) return cached;
+  }
+  for (CCamera* c : m_viewCameras) {
+    if (c != nullptr && c->m_id == id) return c;
+  }
+  if (id == -1) return nullptr;
+  return FindInTable(id);
 }
 
 void CCameraManager::SetCamera(int32_t id, CCamera* camera) {
   if (id < 0) return;
-  if (id >= m_capacity) {
-    const int32_t capacity = id < 2 * m_capacity ? 2 * m_capacity : id + 16;
-    MemoryManager::ReAllocPtr(&m_table, sizeof(CCamera*) * size_t(capacity), __FILE__, __LINE__);
-    MemoryManager::ReAllocPtr(&m_owned, sizeof(bool) * size_t(capacity), __FILE__, __LINE__);
-    if (m_table == nullptr || m_owned == nullptr) {
-      m_capacity = 0;
-      return;
-    }
-    for (int32_t i = m_capacity; i < capacity; ++i) {
-      m_table[i] = nullptr;
-      m_owned[i] = false;
-    }
-    m_capacity = capacity;
-  }
+  if (id >= m_capacity && !Grow(id < 2 * m_capacity ? 2 * m_capacity : id + 16)) return;
   if (m_table[id] != nullptr && m_table[id] != camera) DestroyCamera(id);
   m_table[id] = camera;
   m_owned[id] = false;
   if (camera != nullptr) camera->m_id = id;
+  RefreshViewCameras();
 }
 
 CCamera* CCameraManager::SetActiveCamera(int32_t id) {
@@ -185,7 +212,8 @@ CCamera* CCameraManager::GetDefaultCamera() {
 }
 
 void CCameraManager::DestroyCamera(int32_t id) {
-  CCamera* camera = GetCamera(id);
+  if (id == -1) return;
+  CCamera* camera = FindInTable(id);
   if (camera == nullptr) return;
   if (camera == m_active) m_active = nullptr;
   if (camera == m_fallback) m_fallback = nullptr;
@@ -193,6 +221,12 @@ void CCameraManager::DestroyCamera(int32_t id) {
   if (m_owned[id]) delete camera;
   m_table[id] = nullptr;
   m_owned[id] = false;
+  if (m_cachedIndex == id) m_cachedIndex = -1;
+  // A view slot must never keep the camera that just went.
+  for (CCamera*& c : m_viewCameras) {
+    if (c == camera) c = nullptr;
+  }
+  RefreshViewCameras();
 }
 
 void CCameraManager::Reset() {
@@ -201,8 +235,16 @@ void CCameraManager::Reset() {
     m_table[i] = nullptr;
     m_owned[i] = false;
   }
+  for (CCamera*& c : m_viewCameras) c = nullptr;
   m_active = nullptr;
   m_fallback = nullptr;
+  m_cachedIndex = -1;
+  // The next data file's cameras are searched for from the start again.
+  m_firstSearched = 0;
+}
+
+void CCameraManager::KeepRoomAssetSlots() {
+  if (m_cachedIndex >= 0) m_firstSearched = m_cachedIndex;
 }
 
 namespace {
@@ -226,14 +268,15 @@ void CCamera::ToRecord(CameraRecord* out) const {
   out->id = m_id;
   const float* matrices[6] = {m_projection, m_view, m_viewProj, m_invProjection, m_invView, m_invViewProj};
   for (int i = 0; i < 6; ++i) std::memcpy(out->matrices[i], matrices[i], sizeof out->matrices[i]);
-  const float values[9] = {m_viewX, m_viewY, m_viewWidth, m_viewHeight, m_angle, m_speedX, m_speedY, m_borderX, m_borderY};
+  const float values[9] = {m_viewX,  m_viewY,  m_viewWidth, m_viewHeight, m_speedX,
+                           m_speedY, m_borderX, m_borderY,  m_angle};
   std::memcpy(out->values, values, sizeof values);
   out->target = m_target;
   out->scripts[0] = ScriptIndexOf(m_beginScript);
   out->scripts[1] = ScriptIndexOf(m_endScript);
   out->scripts[2] = ScriptIndexOf(m_updateScript);
   out->flags[0] = m_orthographic ? 1 : 0;
-  out->flags[1] = m_roomCreated ? 1 : 0;
+  out->flags[1] = m_dirty ? 1 : 0;
 }
 
 void CCamera::FromRecord(const CameraRecord& record) {
@@ -244,11 +287,11 @@ void CCamera::FromRecord(const CameraRecord& record) {
   m_viewY = record.values[1];
   m_viewWidth = record.values[2];
   m_viewHeight = record.values[3];
-  m_angle = record.values[4];
-  m_speedX = record.values[5];
-  m_speedY = record.values[6];
-  m_borderX = record.values[7];
-  m_borderY = record.values[8];
+  m_speedX = record.values[4];
+  m_speedY = record.values[5];
+  m_borderX = record.values[6];
+  m_borderY = record.values[7];
+  m_angle = record.values[8];
   m_target = record.target;
   RValue* slots[3] = {&m_beginScript, &m_endScript, &m_updateScript};
   for (int i = 0; i < 3; ++i) {
@@ -256,8 +299,7 @@ void CCamera::FromRecord(const CameraRecord& record) {
     RValue_SetReal(&index, record.scripts[i]);
     RValue_Assign(slots[i], &index);
   }
-  m_roomCreated = record.flags[1] != 0;
-  m_dirty = false;
+  m_dirty = record.flags[1] != 0;
 }
 
 void CCameraManager::DestroyOwnedCameras() {
@@ -270,10 +312,11 @@ CCamera* CCameraManager::CreateCameraAt(int32_t id) {
   if (id < 0) return nullptr;
   auto* camera = new CCamera();
   SetCamera(id, camera);  // grows the table; destroys what was there
-  if (GetCamera(id) != camera) {
+  if (id >= m_capacity || m_table[id] != camera) {
     delete camera;
     return nullptr;
   }
   m_owned[id] = true;
+  m_cachedIndex = id;
   return camera;
 }

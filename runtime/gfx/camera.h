@@ -13,12 +13,13 @@
 
 class CInstance;
 class Camera_GCProxy;
+class RootedValues;
 struct CView;
 
 // A camera as the saved game keeps it: id, the six matrices (projection, view,
 // their product and the three inverses), the nine view values (x, y, width,
-// height, angle, speed x and y, border x and y), target, the three scripts (-1
-// for a method value or none) and two flags (orthographic, made for a room).
+// height, speed x and y, border x and y, angle), target, the three scripts (-1
+// for a method value or none) and two flags (orthographic, dirty).
 struct CameraRecord {
   int32_t id = -1;
   float matrices[6][16] = {};
@@ -68,6 +69,9 @@ class CCamera {
   void GetProjMat(float* out) const;
   void GetViewProjMat(float* out) const;
   void GetInvViewProjMat(float* out) const;
+  // The projection Apply sends to the current target: flipped in y while
+  // drawing goes to the back buffer.
+  void GetTargetProjMat(float* out) const;
 
   // Orthographic (or perspective) matrices for the view rectangle, looking at (cx, cy).
   void BuildMatricesFromView(float centreX, float centreY);
@@ -78,7 +82,8 @@ class CCamera {
   // Sends the matrices to the device (flipped in y on the back buffer) and derives
   // the current view area.
   void Apply();
-  // Copies the matrices, view rectangle and angle (not the id).
+  // Copies the six matrices, the view rectangle and the angle, nothing else:
+  // follow settings, target, scripts, id and dirty flag stay the camera's own.
   void CopyTransforms(const CCamera& other);
   // Scripts: a script index or reference, or a function value; -1 none. The
   // setters raise "<builtin> :: invalid script reference" for anything else
@@ -128,7 +133,7 @@ class CCamera {
   float m_speedX = 0, m_speedY = 0, m_borderX = 0, m_borderY = 0;
   int32_t m_target = -1;
   RValue m_beginScript, m_endScript, m_updateScript;
-  Camera_GCProxy* m_proxy = nullptr;
+  RootedValues* m_proxy = nullptr;  // a Camera_GCProxy (run/camera_script)
   bool m_orthographic = true;
   bool m_dirty = false;
 };
@@ -136,9 +141,11 @@ class CCamera {
 class CCameraManager {
  public:
   ~CCameraManager();
-  // A new camera with the defaults, placed at the lowest free id.
+  // A new camera with the defaults at the lowest free id from the first
+  // searched slot; the table doubles when full.
   CCamera* CreateCamera();
-  // The camera with that id, or null (null for -1 and unknown ids).
+  // The camera with that id, or null (null for -1 and unknown ids): the slot
+  // found last, the running room's view cameras, then the table.
   CCamera* GetCamera(int32_t id) const;
   // Places a camera the caller owns at an id (null removes what is there); tests
   // and the surface stack's own cameras use it.
@@ -149,8 +156,15 @@ class CCameraManager {
   // The manager's fallback camera, made on first use (never null).
   CCamera* GetDefaultCamera();
   void DestroyCamera(int32_t id);
-  // Drops every camera (game data reloaded).
+  // Drops every camera (game data reloaded); the capacity stays.
   void Reset();
+  // The room data's cameras exist: later searches for a free slot and the
+  // room-end sweep start at the last one made, never below it.
+  void KeepRoomAssetSlots();
+  int32_t FirstSearchedSlot() const { return m_firstSearched; }
+  // While a room runs: the default camera and the cameras of its eight views,
+  // looked up before the table (room start, a camera destroyed).
+  void RefreshViewCameras();
   // Saved games: the slots, which of them hold a camera the manager owns, every
   // owned camera destroyed, and a new owned camera at an id (replacing what is
   // there; null for a negative id).
@@ -162,17 +176,26 @@ class CCameraManager {
   CCamera* CreateCameraFromView(const CView& view);
   // A copy of a camera for a live room (null when the id names none).
   CCamera* CloneCamera(int32_t id);
-  // Room start: the instance camera scripts run as. Room end: it goes, and every
-  // room-made camera not kept is destroyed.
+  // Room start: the instance camera scripts run as, and the view cameras. Room
+  // end: it goes, every room-made camera not kept is destroyed and the view
+  // cameras are forgotten.
   void RoomStart();
   void RoomEnd();
   // Self and other of camera scripts (null outside a room).
   CInstance* GetScriptInstance() const { return m_scriptInstance; }
 
  private:
+  // Grows the table to at least `capacity` slots (new ones empty).
+  bool Grow(int32_t capacity);
+  // The slot's camera by the table alone, remembering the slot.
+  CCamera* FindInTable(int32_t id) const;
+
   CCamera** m_table = nullptr;
   bool* m_owned = nullptr;
   int32_t m_capacity = 0;
+  int32_t m_firstSearched = 0;
+  mutable int32_t m_cachedIndex = -1;
+  CCamera* m_viewCameras[9] = {};  // [0] the default camera, [1..8] views 0 to 7
   CCamera* m_active = nullptr;
   CCamera* m_fallback = nullptr;
   CInstance* m_scriptInstance = nullptr;

@@ -10,6 +10,7 @@
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/platform/debug_frame_figures.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
@@ -47,6 +48,7 @@ void DirectClear(uint32_t c, int32_t stencil, uint32_t flags, float d) {
     g_States.SetRenderState(kRS_StencilEnable, 0);
   }
   g_States.ApplyDirtyStates();
+  DebugTiming_Begin(0xff808080u, "Clear");
   int32_t vx, vy, vw, vh, tw, th;
   Graphics::GetViewport(&vx, &vy, &vw, &vh);
   Graphics::GetTargetSize(&tw, &th);
@@ -54,6 +56,7 @@ void DirectClear(uint32_t c, int32_t stencil, uint32_t flags, float d) {
   if (whole) g_GL.Disable(GL_SCISSOR_TEST);
   g_GL.Clear(mask);
   if (whole) g_GL.Enable(GL_SCISSOR_TEST);
+  DebugTiming_End();
   g_States.RestoreStates(false);
 }
 

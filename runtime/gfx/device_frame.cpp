@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtime/gfx/gfx_lifecycle_stub.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
+#include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/pixel_transfer.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/surface.h"
@@ -14,6 +14,7 @@
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_groups.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/gfx/vertex_buffer.h"
 #include "runtime/platform/display.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/platform/memory_manager.h"
@@ -83,10 +84,12 @@ void ComputeFrustum() {
 }
 }  // namespace
 
+bool g_GR_D3D_InitFails = false;
+
 bool GR_D3D_Running() { return Graphics::IsInitialised() && GLApi_Loaded(); }
 
 bool GR_D3D_Init(_XDisplay* display, int32_t width, int32_t height, uint32_t flags) {
-  if (g_GR_D3D_InitFailsStub) return false;
+  if (g_GR_D3D_InitFails) return false;
   s_display = display;
   const int32_t displayWidth = Display_GetWidth();
   const int32_t displayHeight = Display_GetHeight();
@@ -146,6 +149,7 @@ void GR_D3D_Shutdown() {
   GR_Texture_Free(s_whiteTexture);
   s_whiteTexture = -1;
   GR_Surface_FreeAll();
+  VertexBuffer_FreeAllDeviceBuffers();
 }
 
 void GR_D3D_SetDeviceSize(int32_t width, int32_t height) {
@@ -214,9 +218,7 @@ void GR_D3D_SetView(float x, float y, float w, float h, float angle) {
   const float up[3] = {std::sin(r), std::cos(r), 0.0f};
   float view[16], projection[16];
   Matrix_BuildLookAt(view, eye, at, up);
-  s_orthographic = true;
-  s_near = 1.0f;
-  s_far = 32000.0f;
+  GR_D3D_SetProjection(true, 1.0f, 32000.0f);
   Matrix_BuildOrtho(projection, w, -(static_cast<float>(Graphics::TargetFlip()) * h), 1.0f, 32000.0f);
   GR_SetMatrix(kMatrixView, view);
   GR_SetMatrix(kMatrixProjection, projection);
@@ -228,6 +230,12 @@ void GR_D3D_GetView(float* x, float* y, float* width, float* height, float* angl
   *width = s_view[2];
   *height = s_view[3];
   *angle = s_view[4];
+}
+
+void GR_D3D_SetProjection(bool orthographic, float znear, float zfar) {
+  s_orthographic = orthographic;
+  s_near = znear;
+  s_far = zfar;
 }
 
 void GR_D3D_GetProjection(bool* orthographic, float* znear, float* zfar) {
@@ -307,7 +315,9 @@ bool GR_D3D_StartFrame() {
 
 bool GR_D3D_EndFrame(bool present) {
   if (!GR_D3D_Running()) return false;
-  if (g_OverlayEndFrameHook != nullptr && present) g_OverlayEndFrameHook();
+  // The overlay ends its frame whether or not this one is shown: it keeps the
+  // frame's timing bars and counters, and itself draws only while drawing is on.
+  if (g_OverlayEndFrameHook != nullptr) g_OverlayEndFrameHook();
   Graphics::EndFrame();
   s_frameEnd = Timing_GetMicroseconds();
   if (present) {

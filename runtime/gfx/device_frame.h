@@ -11,6 +11,8 @@ struct _XDisplay;
 // device stays off and start-up goes on; with a window whose context cannot be
 // used it fails.
 bool GR_D3D_Init(_XDisplay* display, int32_t width, int32_t height, uint32_t flags);
+// Makes GR_D3D_Init fail (tests of a start whose device does not come up).
+extern bool g_GR_D3D_InitFails;
 // Forgets the display handle given to GR_D3D_Init.
 void GR_D3D_ForgetDisplay();
 void GR_D3D_ResetDeviceState();
@@ -31,8 +33,11 @@ void GR_D3D_DeriveViewArea(const float* view, const float* projection, const flo
                            const float* inverseViewProjection);
 // The 6 planes (a, b, c, d), recomputed when the view or projection changed.
 const float* GR_GetViewFrustum();
-// (orthographic, near, far) of the current projection.
+// (orthographic, near, far) of the current projection, as the view set-up
+// records it (and code that sets its own projection).
+void GR_D3D_SetProjection(bool orthographic, float znear, float zfar);
 void GR_D3D_GetProjection(bool* orthographic, float* znear, float* zfar);
+void GR_D3D_SetProjection(bool orthographic, float znear, float zfar);
 bool GR_D3D_StartFrame();
 bool GR_D3D_EndFrame(bool present);
 // The debug overlay's begin and end of a scene (installed by the overlay; null

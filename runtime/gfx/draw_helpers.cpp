@@ -6,7 +6,9 @@
 #include <cmath>
 #include <csetjmp>
 
+#include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
+#include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/target_stack.h"
@@ -42,6 +44,7 @@ void GR_SetOrthoView(float x, float y, float w, float h, float angle) {
   float view[16], projection[16];
   Matrix_BuildLookAt(view, eye, at, up);
   GR_SetMatrix(kMatrixView, view);
+  GR_D3D_SetProjection(true, 1.0f, 32000.0f);
   // The back buffer is bottom-up: its projection flips the height.
   const float direction = Graphics::IsBackBufferTarget() ? -1.0f : 1.0f;
   Matrix_BuildOrtho(projection, w, -(direction * h), 1.0f, 32000.0f);
@@ -56,12 +59,17 @@ struct PngOut {
   int32_t buffer;
 };
 
+// A write that does not take every byte (a full disk, a fixed buffer) fails
+// the stage it happens in.
 void WriteOut(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<PngOut*>(png_get_io_ptr(png));
-  if (out->file != nullptr) LoadSave_FWrite(data, 1, length, out->file);
-  else Buffer_WriteRaw(out->buffer, data, int32_t(length));
+  const bool written = out->file != nullptr ? LoadSave_FWrite(data, 1, length, out->file) == length
+                                            : Buffer_WriteRaw(out->buffer, data, int32_t(length)) == kBufferOk;
+  if (!written) png_error(png, "write failed");
 }
 void FlushNothing(png_structp) {}
+// Failures are reported by the stage they end; libpng itself stays quiet.
+void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // One libpng stage under its own landing point: false (after the message) when
 // libpng jumped out of it.
@@ -83,7 +91,7 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
     out.file = LoadSave_FOpen(name, "wb");
     if (out.file == nullptr) return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   png_bytep* rows = nullptr;
   bool ok = false;
@@ -94,8 +102,11 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
   } else {
     rows = static_cast<png_bytep*>(
         MemoryManager::Alloc(sizeof(png_bytep) * size_t(std::max(height, 1)), __FILE__, __LINE__, true));
-    for (int32_t i = 0; i < height; ++i) rows[i] = const_cast<png_bytep>(pixels + size_t(i) * size_t(width) * 4);
-    ok = Stage(png, "[write_png_file] Error during init_io\n",
+    for (int32_t i = 0; rows != nullptr && i < height; ++i) {
+      rows[i] = const_cast<png_bytep>(pixels + size_t(i) * size_t(width) * 4);
+    }
+    ok = rows != nullptr &&
+         Stage(png, "[write_png_file] Error during init_io\n",
                [&] { png_set_write_fn(png, &out, WriteOut, FlushNothing); }) &&
          Stage(png, "[write_png_file] Error during writing header\n",
                [&] {
@@ -108,6 +119,7 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
   }
   MemoryManager::Free(rows);
   if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  if (out.file != nullptr) LoadSave_FClose(out.file);
+  // Bytes still held for the file count only once they reach it.
+  if (out.file != nullptr && !LoadSave_FClose(out.file)) ok = false;
   return ok;
 }

@@ -48,6 +48,11 @@ void GR_Draw_SetAlpha(float alpha) {
   s_colour = Colour_WithAlpha(s_colour, s_alphaByte);
 }
 void GR_Draw_SetDefaultColour(uint32_t colour) { s_defaultColour = colour; }
+void GR_Draw_SetPackedColour(uint32_t colour) { s_colour = colour; }
+void GR_Draw_TakeOptionColour(uint32_t colour) {
+  s_colour = colour;
+  s_defaultColour = colour;
+}
 
 void GR_Draw_ResetState() {
   s_font = -1;
@@ -56,11 +61,17 @@ void GR_Draw_ResetState() {
   s_colour = Colour_WithAlpha(s_defaultColour, 255);
 }
 
-void GR_Draw_ShutdownState() { GR_Draw_ResetState(); }
+void GR_Draw_ShutdownState() {
+  Font_ResetDefault();
+  GR_Draw_ResetState();
+}
 
 float GR_ClampDepth(float depth) { return std::clamp(depth, -16000.0f, 16000.0f); }
 float GR_Draw_GetDepth() { return s_depth; }
-void GR_SetDrawDepth(float depth) { s_depth = GR_ClampDepth(depth); }
+float GR_SetDepth(float depth) {
+  s_depth = GR_ClampDepth(depth);
+  return s_depth;
+}
 void GR_SetDepthOverride(bool on, float depth) {
   s_depthOverride = on;
   s_depthOverrideValue = GR_ClampDepth(depth);
@@ -105,13 +116,13 @@ uint32_t Colour_AlphaToByte(float alpha) {
   return uint32_t(alpha * 255.0f);
 }
 
-uint32_t Colour_Merge(uint32_t a, uint32_t b, float t) {
+uint32_t GR_MergeColour(uint32_t a, uint32_t b, float t) {
   uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
+  for (int shift = 0; shift <= 16; shift += 8) {
     const float ca = float((a >> shift) & 0xFF);
     const float cb = float((b >> shift) & 0xFF);
-    const long v = std::lround(cb * t + ca * (1.0f - t));
-    out |= uint32_t(std::clamp<long>(v, 0, 255)) << shift;
+    const float v = std::nearbyint(ca * (1.0f - t) + cb * t);
+    out |= (uint32_t(int64_t(v)) & 0xFFu) << shift;
   }
   return out;
 }
@@ -125,6 +136,7 @@ bool GR_ActiveCameraIsPerspective() {
 }
 
 int32_t GR_Text_GetFont() { return s_font; }
+CFontKw* GR_Text_SelectFont() { return Font_Current(); }
 void GR_Text_SetFont(int32_t font) {
   // An index with no font selects the built-in default font.
   if (Font_Exists(font)) {

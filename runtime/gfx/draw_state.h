@@ -16,13 +16,21 @@ uint32_t GR_Draw_GetAlphaByte();
 // Clamps to 0..1, stores the byte and folds it into the packed colour.
 void GR_Draw_SetAlpha(float alpha);
 void GR_Draw_SetDefaultColour(uint32_t colour);
+// The whole packed colour, its alpha byte included; the separate alpha value
+// stays (the start-up registrar makes drawing opaque white this way).
+void GR_Draw_SetPackedColour(uint32_t colour);
+// The options chunk's "@@DrawColour": the packed colour now and the colour a
+// reset at game end returns to.
+void GR_Draw_TakeOptionColour(uint32_t colour);
 // Font -1, alignments 0, draw colour = default colour, alpha 255 (game end).
 void GR_Draw_ResetState();
+// Shutdown: the built-in default font goes, then the same reset.
 void GR_Draw_ShutdownState();
 
 // The current drawing depth (z of every 2D vertex), clamped to -16000..16000.
 float GR_Draw_GetDepth();
-void GR_SetDrawDepth(float depth);
+// Clamped like GR_ClampDepth; the depth stored.
+float GR_SetDepth(float depth);
 float GR_ClampDepth(float depth);
 // While on, layer drawing uses the override value as the drawing depth.
 void GR_SetDepthOverride(bool on, float depth);
@@ -54,8 +62,10 @@ void GR_Draw_QuadColours(uint32_t colour, float alpha, uint32_t out[4]);
 inline uint32_t Colour_WithAlpha(uint32_t colour, uint32_t alphaByte) { return (colour & 0xFFFFFFu) | (alphaByte << 24); }
 // 0..1 to 0..255, clamped.
 uint32_t Colour_AlphaToByte(float alpha);
-// Per-channel round(b x t + a x (1 - t)).
-uint32_t Colour_Merge(uint32_t a, uint32_t b, float t);
+// Per channel (red, green, blue) the nearest integer, ties to even, of
+// a x (1 - t) + b x t in float, kept to 8 bits; alpha bits 0. merge_colour's
+// rule: health bars and text gradients blend by it.
+uint32_t GR_MergeColour(uint32_t a, uint32_t b, float t);
 
 // Sprite culling switch: while off, sprite, tile and background drawing skip
 // their view-area culling.
@@ -67,6 +77,10 @@ bool GR_ActiveCameraIsPerspective();
 
 // Text state reset with the draw state.
 int32_t GR_Text_GetFont();
+// The font for the next text drawing: the current font when it exists, else the
+// built-in default font (made once).
+class CFontKw;
+CFontKw* GR_Text_SelectFont();
 void GR_Text_SetFont(int32_t font);
 int32_t GR_Text_GetHAlign();
 int32_t GR_Text_GetVAlign();

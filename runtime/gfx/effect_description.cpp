@@ -2,104 +2,131 @@
 
 #include <json-c/json.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "runtime/gfx/effect_instance.h"
+#include "runtime/io/json_convert.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
+#include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
+#include "runtime/value/qk_object.h"
+#include "runtime/value/rvalue.h"
 
 namespace {
 
-const char* Text(json_object* object, const char* key) {
-  json_object* v = nullptr;
-  if (!json_object_object_get_ex(object, key, &v) || !json_object_is_type(v, json_type_string)) return nullptr;
-  return json_object_get_string(v);
+// A count of values no shader takes: such a parameter is read as having none.
+constexpr int64_t kMaxValues = 65536;
+
+const RValue* Member(QkObjectBase* object, const char* key) {
+  const RValue* v = object->FindMember(key);
+  return v != nullptr && !RValue_IsUnset(v) ? v : nullptr;
 }
 
-json_object* Member(json_object* object, const char* key) {
-  json_object* v = nullptr;
-  return json_object_object_get_ex(object, key, &v) ? v : nullptr;
+std::string Text(QkObjectBase* object, const char* key) {
+  const RValue* v = Member(object, key);
+  const char* text = v != nullptr ? QkGetString(v, 0) : nullptr;
+  return text != nullptr ? text : "";
 }
 
-int32_t Int(json_object* object, const char* key) {
-  json_object* v = Member(object, key);
-  if (v == nullptr) return 0;
-  const double d = json_object_get_double(v);
-  return std::isfinite(d) && std::fabs(d) < 2147483648.0 ? int32_t(d) : 0;
+QkObjectBase* StructOf(const RValue* v) {
+  return v != nullptr && RValue_Kind(v) == VALUE_OBJECT ? v->obj : nullptr;
 }
 
-int32_t ParamType(const char* text) {
-  if (text == nullptr) return -1;
-  if (std::strcmp(text, "float") == 0) return EFFECT_PARAM_FLOAT;
-  if (std::strcmp(text, "int") == 0) return EFFECT_PARAM_INT;
-  if (std::strcmp(text, "bool") == 0) return EFFECT_PARAM_BOOL;
-  if (std::strcmp(text, "sampler") == 0) return EFFECT_PARAM_SAMPLER;
-  return -1;
+int32_t ParamType(const std::string& text) {
+  if (text == "float") return EFFECT_PARAM_FLOAT;
+  if (text == "int") return EFFECT_PARAM_INT;
+  if (text == "bool") return EFFECT_PARAM_BOOL;
+  if (text == "sampler") return EFFECT_PARAM_SAMPLER;
+  return EFFECT_PARAM_UNKNOWN;
 }
 
-// Sampler defaults name a sprite; the others are numbers (booleans as 0 or 1).
-void ReadDefault(EffectParamDesc* p, json_object* value, size_t index) {
-  if (p->type == EFFECT_PARAM_SAMPLER) {
-    if (index == 0 && json_object_is_type(value, json_type_string)) p->sampler = json_object_get_string(value);
-    return;
+// One value of the parameter's type into the block at i; limits (`numbersOnly`)
+// take float and int values only.
+void Store(EffectValueBlock* block, int32_t type, size_t i, const RValue* v, bool numbersOnly) {
+  switch (type) {
+    case EFFECT_PARAM_FLOAT: block->numbers[i] = QkGetFloat(v, 0); break;
+    case EFFECT_PARAM_INT: block->numbers[i] = QkGetInt32(v, 0); break;
+    case EFFECT_PARAM_BOOL:
+      if (!numbersOnly) block->numbers[i] = QkGetBool(v, 0) ? 1 : 0;
+      break;
+    case EFFECT_PARAM_SAMPLER:
+      if (!numbersOnly) block->sprites[i] = QkGetString(v, 0);
+      break;
+    default: break;
   }
-  if (index < p->defaults.size()) {
-    p->defaults[index] = json_object_is_type(value, json_type_boolean) ? (json_object_get_boolean(value) ? 1 : 0)
-                                                                        : json_object_get_double(value);
-  }
 }
 
-bool ReadParameter(EffectParamDesc* p, json_object* object) {
-  p->type = ParamType(Text(object, "type"));
-  if (p->type < 0) return false;
-  const char* name = Text(object, "name");
-  p->name = name != nullptr ? name : "";
-  json_object* modulation = Member(object, "convertValueToTimeModulated");
-  p->timeModulation = modulation != nullptr ? float(json_object_get_double(modulation)) : 0.0f;
-  const int32_t elements = Int(object, "elements");
-  const int32_t arraySize = Int(object, "arraysize");
-  const int64_t n = int64_t(elements) * (arraySize > 0 ? arraySize : 1);
-  // A size no shader takes is a damaged description: keep one value.
-  p->elements = n > 0 && n <= 4096 ? int32_t(n) : 1;
-  p->defaults.assign(size_t(p->elements), 0.0);
-  json_object* defaults = Member(object, "defaults");
-  if (defaults == nullptr || !json_object_is_type(defaults, json_type_array)) {
-    json_object* single = Member(object, "default");
-    if (single != nullptr && json_object_is_type(single, json_type_array)) {
-      defaults = single;
-    } else if (defaults == nullptr) {
-      defaults = single;
-    }
+// A block of the parameter's values from `array` (up to its count), or from one
+// value when the parameter is a single component.
+bool ReadBlock(const EffectParamDesc& p, const RValue* array, const RValue* single, bool numbersOnly,
+               EffectValueBlock* block) {
+  const size_t n = p.type == EFFECT_PARAM_UNKNOWN ? 0 : size_t(p.Count());
+  if (array == nullptr && (single == nullptr || p.elements != 1 || p.arraySize != 0)) return false;
+  if (p.type == EFFECT_PARAM_SAMPLER) {
+    block->sprites.assign(n, "");
+  } else {
+    block->numbers.assign(n, 0.0);
   }
-  if (defaults != nullptr && json_object_is_type(defaults, json_type_array)) {
-    const size_t length = json_object_array_length(defaults);
-    for (size_t i = 0; i < length && i < size_t(p->elements); ++i) {
-      ReadDefault(p, json_object_array_get_idx(defaults, i), i);
-    }
-  } else if (defaults != nullptr && elements == 1 && arraySize == 0) {
-    ReadDefault(p, defaults, 0);
-  }
-  if (p->type == EFFECT_PARAM_SAMPLER) {
-    if (const char* options = Text(object, "options")) {
-      std::string all(options);
-      size_t start = 0;
-      while (start <= all.size()) {
-        const size_t bar = all.find('|', start);
-        const std::string word = all.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        if (word == "repeat") p->repeat = true;
-        if (word == "filter") p->filter = true;
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-      }
-    }
+  if (array != nullptr) {
+    const ArrayRef* items = array->arr;
+    const size_t length = items != nullptr ? size_t(items->length) : 0;
+    for (size_t i = 0; i < length && i < n; ++i) Store(block, p.type, i, &items->items[i], numbersOnly);
+  } else if (n > 0) {
+    Store(block, p.type, 0, single, numbersOnly);
   }
   return true;
 }
 
+const RValue* ArrayMember(QkObjectBase* object, const char* key) {
+  const RValue* v = Member(object, key);
+  return v != nullptr && RValue_Kind(v) == VALUE_ARRAY ? v : nullptr;
+}
+
+void ReadParameter(EffectParamDesc* p, QkObjectBase* object) {
+  p->name = Text(object, "name");
+  p->displayName = Text(object, "displayname");
+  const RValue* modulation = Member(object, "convertValueToTimeModulated");
+  p->timeModulation = modulation != nullptr ? QkGetFloat(modulation, 0) : 0.0f;
+  p->type = ParamType(Text(object, "type"));
+  const RValue* elements = Member(object, "elements");
+  const RValue* arraySize = Member(object, "arraysize");
+  p->elements = elements != nullptr ? QkGetInt32(elements, 0) : 0;
+  p->arraySize = arraySize != nullptr ? QkGetInt32(arraySize, 0) : 0;
+  const int64_t n = int64_t(p->elements) * (p->arraySize != 0 ? p->arraySize : 1);
+  if (n < 0 || n > kMaxValues) p->elements = p->arraySize = 0;
+
+  // Defaults: an array under "defaults", else under "default"; a single value
+  // under "default", else under "defaults".
+  const RValue* defaults = ArrayMember(object, "defaults");
+  if (defaults == nullptr) defaults = ArrayMember(object, "default");
+  const RValue* single = Member(object, "default");
+  if (single == nullptr) single = Member(object, "defaults");
+  p->hasDefaults = ReadBlock(*p, defaults, single, false, &p->defaults);
+  p->hasMin = ReadBlock(*p, ArrayMember(object, "min"), Member(object, "min"), true, &p->min);
+  p->hasMax = ReadBlock(*p, ArrayMember(object, "max"), Member(object, "max"), true, &p->max);
+
+  if (p->type == EFFECT_PARAM_SAMPLER) {
+    const std::string all = Text(object, "options");
+    size_t start = 0;
+    while (start <= all.size()) {
+      const size_t bar = all.find('|', start);
+      const std::string word = all.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      if (word == "repeat") p->repeat = true;
+      if (word == "filter") p->filter = true;
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+  }
+}
+
 }  // namespace
+
+int32_t EffectParamDesc::Count() const {
+  const int64_t n = int64_t(elements) * (arraySize != 0 ? arraySize : 1);
+  return n >= 0 && n <= kMaxValues ? int32_t(n) : 0;
+}
 
 bool EffectDescription_Parse(EffectDescription* d, const char* json) {
   json_object* root = json != nullptr ? json_tokener_parse(json) : nullptr;
@@ -107,39 +134,39 @@ bool EffectDescription_Parse(EffectDescription* d, const char* json) {
     Code_Error("JSON parse error");
     return false;
   }
-  if (!json_object_is_type(root, json_type_object)) {
-    d->kind = EFFECT_KIND_UNKNOWN;
-    json_object_put(root);
+  RValue value;
+  RValue_SetUndefined(&value);
+  Json_ToRValue(&value, nullptr, root);
+  json_object_put(root);
+  QkObjectBase* object = StructOf(&value);
+  if (object == nullptr) {
+    RValue_Free(&value);
     return true;
   }
-  const char* name = Text(root, "name");
-  const std::string own = name != nullptr ? name : "";
-  const char* type = Text(root, "type");
-  if (type != nullptr && std::strcmp(type, "filter") == 0) {
-    d->kind = EFFECT_KIND_FILTER;
-    d->shaderName = own + "_shader";
-  } else if (type != nullptr && std::strcmp(type, "effect") == 0) {
+  d->name = Text(object, "name");
+  d->displayName = Text(object, "displayname");
+  const std::string type = Text(object, "type");
+  if (type == "effect") {
     d->kind = EFFECT_KIND_EFFECT;
-    const char* script = Text(root, "scriptname");
-    d->scriptName = script != nullptr ? script : "";
+    d->scriptName = Text(object, "scriptname");
   } else {
-    d->kind = EFFECT_KIND_UNKNOWN;
-    d->shaderName = own + "_shader";
+    d->kind = type == "filter" ? EFFECT_KIND_FILTER : EFFECT_KIND_UNKNOWN;
+    d->shaderName = d->name + "_shader";
   }
-  json_object* params = Member(root, "parameters");
-  if (params != nullptr && json_object_is_type(params, json_type_array)) {
-    const size_t length = json_object_array_length(params);
-    for (size_t i = 0; i < length; ++i) {
-      json_object* element = json_object_array_get_idx(params, i);
-      if (!json_object_is_type(element, json_type_object)) {
-        g_Console->Output("Malformed parameter in filter/effect %s\n", own.c_str());
+  if (const RValue* params = ArrayMember(object, "parameters")) {
+    const ArrayRef* items = params->arr;
+    for (int32_t i = 0; items != nullptr && i < items->length; ++i) {
+      QkObjectBase* element = StructOf(&items->items[i]);
+      if (element == nullptr) {
+        g_Console->Output("Malformed parameter in filter/effect %s\n", d->name.c_str());
         continue;
       }
       EffectParamDesc p;
-      if (ReadParameter(&p, element)) d->params.push_back(std::move(p));
+      ReadParameter(&p, element);
+      d->params.push_back(std::move(p));
     }
   }
-  json_object_put(root);
+  RValue_Free(&value);
   return true;
 }
 
@@ -160,8 +187,7 @@ bool FEDS_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
     }
     EffectDescription d;
     if (!EffectDescription_Parse(&d, json)) continue;
-    d.name = name;
-    EffectDescription_Register(d);
+    EffectDescription_Register(name, d);
   }
   if (r.damaged) g_Console->Output("FEDS: damaged entries skipped\n");
   return true;

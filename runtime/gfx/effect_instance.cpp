@@ -10,6 +10,7 @@
 #include "runtime/gfx/filter_host.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/platform/console.h"
+#include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
@@ -19,49 +20,87 @@
 
 namespace {
 
+struct StoredDescription {
+  std::string key;
+  std::unique_ptr<EffectDescription> description;
+};
 // Replaced descriptions stay until the table is cleared: instances point at them.
-std::vector<std::unique_ptr<EffectDescription>> g_descriptions;
+std::vector<StoredDescription> g_descriptions;
 int32_t g_lastSerial = 0;
 
-RValue TypedValue(int32_t type, double value) {
+// One value of a block as the host stores it; `ok` is false for a type the
+// engine does not know.
+RValue StoredValue(int32_t type, const EffectValueBlock& values, size_t i, bool* ok) {
   RValue v;
   v.flags = 0;
-  if (type == EFFECT_PARAM_FLOAT) {
-    v.kind = VALUE_REAL;
-    v.real = value;
-  } else {
-    v.i64 = 0;
-    v.kind = VALUE_INT32;
-    v.i32 = type == EFFECT_PARAM_BOOL ? (value != 0 ? 1 : 0) : static_cast<int32_t>(value);
+  *ok = true;
+  switch (type) {
+    case EFFECT_PARAM_FLOAT:
+      v.kind = VALUE_REAL;
+      v.real = double(float(values.Number(i)));
+      return v;
+    case EFFECT_PARAM_INT:
+    case EFFECT_PARAM_BOOL:
+    case EFFECT_PARAM_SAMPLER:
+      v.i64 = 0;
+      v.kind = VALUE_INT32;
+      if (type == EFFECT_PARAM_SAMPLER) {
+        v.i32 = Sprite_Find(values.Sprite(i));
+      } else if (type == EFFECT_PARAM_BOOL) {
+        v.i32 = values.Number(i) != 0 ? 1 : 0;
+      } else {
+        v.i32 = int32_t(values.Number(i));
+      }
+      return v;
+    default:
+      *ok = false;
+      RValue_SetReal(&v, 0);
+      return v;
   }
-  return v;
-}
-
-RValue DefaultElement(const EffectParamDesc& param, int32_t i) {
-  if (param.type == EFFECT_PARAM_SAMPLER) return TypedValue(EFFECT_PARAM_INT, Sprite_Find(param.sampler.c_str()));
-  const double value = size_t(i) < param.defaults.size() ? param.defaults[size_t(i)] : 0.0;
-  return TypedValue(param.type, value);
 }
 
 // The text of the global variable "<name>_info", or null.
 const char* InfoText(const char* name) {
   const int32_t id = Variable_FindCodeId((std::string(name) + "_info").c_str());
   const RValue* slot = id >= 0 && g_GlobalObject != nullptr ? g_GlobalObject->FindSlot(id) : nullptr;
-  if (slot == nullptr || RValue_Kind(slot) != VALUE_STRING || slot->str == nullptr) return nullptr;
-  return slot->str->text;
+  if (slot == nullptr || RValue_IsUnset(slot)) return nullptr;
+  return QkGetString(slot, 0);
+}
+
+// The description of a name: the one stored, else the game's "<name>_info"
+// text, else the name alone; a made one is stored under the name. Null only
+// when the info text does not parse (the error is raised).
+const EffectDescription* GetDescription(const char* name) {
+  if (const EffectDescription* found = EffectDescription_Find(name)) return found;
+  EffectDescription made;
+  if (const char* info = InfoText(name)) {
+    g_Console->Output("Info string found for filter/effect \"%s\":\n%s\n", name, info);
+    if (!EffectDescription_Parse(&made, info)) return nullptr;
+  } else {
+    made.name = made.displayName = name;
+    if (std::strncmp(name, "effect_", 7) == 0 || std::strncmp(name, "_effect_", 8) == 0) {
+      made.kind = EFFECT_KIND_EFFECT;
+      made.scriptName = name;
+    } else {
+      made.kind = EFFECT_KIND_FILTER;
+      made.shaderName = std::string(name) + "_shader";
+    }
+  }
+  EffectDescription_Register(name, made);
+  return EffectDescription_Find(name);
 }
 
 }  // namespace
 
-void EffectDescription_Register(const EffectDescription& description) {
-  g_descriptions.push_back(std::make_unique<EffectDescription>(description));
+void EffectDescription_Register(const char* key, const EffectDescription& description) {
+  g_descriptions.push_back({key != nullptr ? key : "", std::make_unique<EffectDescription>(description)});
 }
 
 const EffectDescription* EffectDescription_Find(const char* name) {
   if (name == nullptr) return nullptr;
   // The latest registration of a name wins.
   for (auto it = g_descriptions.rbegin(); it != g_descriptions.rend(); ++it) {
-    if ((*it)->name == name) return it->get();
+    if (it->key == name) return it->description.get();
   }
   return nullptr;
 }
@@ -79,7 +118,8 @@ EffectInstance::EffectInstance(const EffectDescription* description, QkObjectBas
   g_lastSerial = m_serial;
   // Held by nobody yet: the host is made and filled under this owner.
   GCOwnerScope owner(this);
-  m_host = host != nullptr ? host : Struct_New();
+  m_host = host;
+  if (m_host == nullptr) return;
   GC_WriteBarrier(this, m_host);
   StoreDefaults();
   m_host->AddIntMember(kEffectSingleLayerMember, 0, 0);
@@ -113,23 +153,28 @@ void EffectInstance::ClearWeakRefs() {
 
 void EffectInstance::StoreDefaults() {
   if (m_description == nullptr) return;
-  GCOwnerScope owner(m_host);
   for (const EffectParamDesc& param : m_description->params) {
-    const int32_t count = param.elements > 0 ? param.elements : 1;
-    RValue value;
-    if (count == 1) {
-      value = DefaultElement(param, 0);
-    } else {
-      RValue_SetUndefined(&value);
-      ArrayRef* array = Array_NewValue(&value, count);
-      for (int32_t i = 0; array != nullptr && i < count; ++i) {
-        const RValue element = DefaultElement(param, i);
-        ArrayRef_StoreCopy(array, i, &element);
-      }
-    }
-    m_host->AddValueMember(param.name.c_str(), &value, 0);
-    RValue_Free(&value);
+    if (param.hasDefaults) SetParameterValues(param.name.c_str(), param.type, param.Count(), param.defaults);
   }
+}
+
+void EffectInstance::SetParameterValues(const char* name, int32_t type, int32_t count, const EffectValueBlock& values) {
+  if (m_host == nullptr || name == nullptr) return;
+  GCOwnerScope owner(m_host);
+  RValue value;
+  RValue_SetUndefined(&value);
+  bool ok = true;
+  if (count < 2) {
+    const RValue one = StoredValue(type, values, 0, &ok);
+    if (ok) value = one;
+  } else if (ArrayRef* array = Array_NewValue(&value, count)) {
+    for (int32_t i = 0; i < count; ++i) {
+      const RValue item = StoredValue(type, values, size_t(i), &ok);
+      ArrayRef_StoreCopy(array, i, &item);
+    }
+  }
+  m_host->AddValueMember(name, &value, 0);
+  RValue_Free(&value);
 }
 
 void EffectInstance::GetParameterNames(RValue& result) const {
@@ -157,14 +202,12 @@ QkObjectBase* EffectInstance::GetParameterStruct() const {
   if (m_host == nullptr || m_description == nullptr || m_description->params.empty()) return nullptr;
   QkObjectBase* out = Struct_New();
   GCOwnerScope owner(out);
+  // A class of its own per struct, turned into text as any struct is.
+  out->m_prototype = Struct_NewTextPrototype("[[EffectParameterObject]]");
+  GC_WriteBarrier(out, out->m_prototype);
   out->m_className = "EffectParameterObject";
   for (const EffectParamDesc& param : m_description->params) {
-    const RValue* slot = m_host->FindMember(param.name.c_str());
-    RValue value;
-    RValue_SetUndefined(&value);
-    if (slot != nullptr && !RValue_IsUnset(slot)) RValue_CopyNew(&value, slot);
-    out->AddValueMember(param.name.c_str(), &value, 0);
-    RValue_Free(&value);
+    out->AddValueMember(param.name.c_str(), m_host->GetOrAddMember(param.name.c_str()), 0);
   }
   return out;
 }
@@ -191,50 +234,25 @@ bool EffectInstance::SetParameters(QkObjectBase* values) {
   return true;
 }
 
-void EffectInstance::SetRawParameter(const char* name, int32_t type, double value) {
-  if (m_host == nullptr || name == nullptr) return;
-  const RValue v = TypedValue(type, value);
-  m_host->AddValueMember(name, &v, 0);
-}
-
 RValue* EffectInstance::GetHostMember(const char* name) const {
   return m_host != nullptr && name != nullptr ? m_host->FindMember(name) : nullptr;
 }
 
 EffectInstance* EffectsManager_CreateEffect(const char* name) {
   if (name == nullptr) return nullptr;
-  const EffectDescription* description = EffectDescription_Find(name);
-  if (description == nullptr) {
-    EffectDescription made;
-    if (const char* info = InfoText(name)) {
-      // The game describes the effect in a global "<name>_info" text.
-      g_Console->Output("Info string found for filter/effect \"%s\":\n%s\n", name, info);
-      if (!EffectDescription_Parse(&made, info)) return nullptr;
-    } else if (std::strncmp(name, "_effect_", 8) == 0 || std::strncmp(name, "effect_", 7) == 0) {
-      // A name alone describes an effect built by the script of that name...
-      made.kind = EFFECT_KIND_EFFECT;
-      made.scriptName = name;
-    } else {
-      // ...or a filter drawn with "<name>_shader", when there is one.
-      made.kind = EFFECT_KIND_FILTER;
-      made.shaderName = std::string(name) + "_shader";
-      if (Shader_Find(made.shaderName.c_str()) < 0) return nullptr;
-    }
-    made.name = name;
-    EffectDescription_Register(made);
-    description = EffectDescription_Find(name);
+  const EffectDescription* description = GetDescription(name);
+  if (description == nullptr) return nullptr;
+  QkObjectBase* host = nullptr;
+  if (description->kind == EFFECT_KIND_FILTER) {
+    Shader* shader = Shader_Get(Shader_Find(description->shaderName.c_str()));
+    if (shader == nullptr) return nullptr;
+    host = new FilterHost(shader, description);
+  } else if (description->kind == EFFECT_KIND_EFFECT) {
+    host = EffectScript_Construct(*description);
   }
-  if (description->kind == EFFECT_KIND_UNKNOWN) return nullptr;
-  if (description->kind == EFFECT_KIND_EFFECT) {
-    QkObjectBase* host = EffectScript_Construct(*description);
-    if (host == nullptr) return nullptr;
-    GCOwnerScope owner(host);
-    return new EffectInstance(description, host);
-  }
-  if (description->kind != EFFECT_KIND_FILTER) return new EffectInstance(description);
-  Shader* shader = Shader_Get(Shader_Find(description->shaderName.c_str()));
-  if (shader == nullptr) return nullptr;
-  return new EffectInstance(description, new FilterHost(shader, description));
+  if (host == nullptr) return nullptr;
+  GCOwnerScope owner(host);
+  return new EffectInstance(description, host);
 }
 
 bool EffectInstance_IsInstance(const RValue* value) { return EffectInstance_From(value) != nullptr; }

@@ -119,16 +119,19 @@ void FilterHost::SendUniforms(int32_t width, int32_t height, bool single) {
   for (size_t i = 0; i < m_description->params.size(); ++i) SendParameter(i, seconds);
 }
 
+// A parameter's member as its type is sent; a uniform the shader lacks (-1)
+// is skipped by the setters.
 void FilterHost::SendParameter(size_t index, double seconds) {
   const EffectParamDesc& p = m_description->params[index];
   const RValue* value = FindMember(p.name.c_str());
   const int32_t handle = m_handles[index];
-  if (value == nullptr || handle < 0) return;
+  if (value == nullptr || RValue_IsUnset(value)) return;
+  const bool integer = p.type == EFFECT_PARAM_INT || p.type == EFFECT_PARAM_BOOL;
   if (RValue_Kind(value) == VALUE_ARRAY) {
     const ArrayRef* array = value->arr;
     const int32_t n = array != nullptr ? array->length : 0;
-    if (n <= 0) return;
-    if (p.type == EFFECT_PARAM_INT || p.type == EFFECT_PARAM_BOOL) {
+    if (n <= 0 || handle < 0) return;
+    if (integer) {
       std::vector<int32_t> ints(static_cast<size_t>(n));
       for (int32_t i = 0; i < n; ++i) ints[size_t(i)] = RValue_ToInt32(&array->items[i]);
       Shader_SetUniformIArray(handle, n, ints.data());
@@ -141,15 +144,16 @@ void FilterHost::SendParameter(size_t index, double seconds) {
     }
     return;
   }
-  if (p.type == EFFECT_PARAM_INT || p.type == EFFECT_PARAM_BOOL) {
+  if (integer) {
     const double v = RValue_ToInt32(value);
-    Shader_SetUniformI(handle, 1, &v);
+    if (handle >= 0) Shader_SetUniformI(handle, 1, &v);
   } else if (p.type == EFFECT_PARAM_FLOAT) {
     const double v = TimeModulated(RValue_ToReal(value), p.timeModulation, seconds);
-    Shader_SetUniformFValues(handle, 1, &v);
+    if (handle >= 0) Shader_SetUniformFValues(handle, 1, &v);
   } else if (p.type == EFFECT_PARAM_SAMPLER) {
-    const CSprite* sprite = Sprite_Get(RValue_ToInt32(value));
-    if (sprite == nullptr || sprite->kind != SPRITE_KIND_BITMAP || sprite->frameEntries.empty() ||
+    // A sprite reference or index; one that names no sprite is a script error.
+    const CSprite* sprite = Sprite_Get(QkGetRefChecked(value, 0, kRefTagSprite, Sprite_Exists, false, false));
+    if (handle < 0 || sprite == nullptr || sprite->kind != SPRITE_KIND_BITMAP || sprite->frameEntries.empty() ||
         sprite->frameEntries[0] == nullptr) {
       return;
     }
@@ -213,7 +217,7 @@ void FilterHost::LayerEnd(int32_t eventType, int32_t eventNumber, const int32_t*
     g_States.SetRenderState(kRS_SrcBlend, kBlendOne);
     g_States.SetRenderState(kRS_DestBlend, kBlendInvSrcAlpha);
   }
-  GR_SetDrawDepth(0);
+  GR_SetDepth(0);
   if (scissor != nullptr) Graphics::SetScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
   DrawFullTarget(source, width, height);
   if (!single) {
@@ -236,7 +240,7 @@ void FilterHost::LayerEnd(int32_t eventType, int32_t eventNumber, const int32_t*
   g_States.RestoreStates(true);
   Shader_Request(previous);
   Shader_Apply();
-  GR_SetDrawDepth(depth);
+  GR_SetDepth(depth);
   GR_SetMatrix(kMatrixWorld, world);
   GR_SetMatrix(kMatrixView, view);
   GR_SetMatrix(kMatrixProjection, projection);

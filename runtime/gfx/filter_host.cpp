@@ -9,11 +9,58 @@
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/platform/timing.h"
+#include "runtime/script/arguments.h"
+#include "runtime/script/error_context.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/method_value.h"
+
+bool (*g_FilterViewScissor)(int32_t out[4]) = nullptr;
 
 namespace {
+
 const char* const kEffectUniformNames[6] = {"kw_vTime",           "kw_pTime",      "kw_pSurfaceDimensions",
                                              "kw_pSurfaceTexelSize", "kw_pCamOffset", "kw_pPreMultiplyAlpha"};
+
+QkObjectBase* g_FilterHostPrototype = nullptr;
+
+FilterHost* Self(CInstance* self) { return FilterHost_Of(reinterpret_cast<QkObjectBase*>(self)); }
+
+// The members through which the engine's calls reach the filter, as they reach
+// an effect struct's methods. "layer_begin" and "layer_end" take the layer id
+// and draw for the draw pass being drawn (the current event).
+void MemberCleanup(RValue&, CInstance* self, CInstance*, int, RValue*) {
+  if (FilterHost* host = Self(self)) host->ForgetTempSurface();
+}
+void MemberStep(RValue&, CInstance* self, CInstance*, int, RValue*) {
+  if (FilterHost* host = Self(self)) host->Step();
+}
+void MemberLayerBegin(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+  if (argc > 0) QkGetInt32(args, 0);
+  if (FilterHost* host = Self(self)) host->LayerBegin(g_CurrentEventType, g_CurrentEventNumber);
+}
+void MemberLayerEnd(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+  if (argc > 0) QkGetInt32(args, 0);
+  FilterHost* host = Self(self);
+  if (host == nullptr) return;
+  int32_t scissor[4];
+  const bool cut = g_FilterViewScissor != nullptr && g_FilterViewScissor(scissor);
+  host->LayerEnd(g_CurrentEventType, g_CurrentEventNumber, cut ? scissor : nullptr);
+}
+void MemberRoomStart(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void MemberRoomEnd(RValue&, CInstance* self, CInstance*, int, RValue*) {
+  if (FilterHost* host = Self(self)) host->RoomEnd();
+}
+
+const struct {
+  const char* name;
+  NativeFunction function;
+  uint32_t argc;
+} kMembers[] = {
+    {"cleanup", MemberCleanup, 0},       {"step", MemberStep, 0},         {"layer_begin", MemberLayerBegin, 1},
+    {"layer_end", MemberLayerEnd, 1},    {"room_start", MemberRoomStart, 0}, {"room_end", MemberRoomEnd, 0},
+    {"@@Dispose@@", MemberCleanup, 0},
+};
+
 }  // namespace
 
 FilterHost::FilterHost(Shader* shader, const EffectDescription* description)
@@ -23,6 +70,14 @@ FilterHost::FilterHost(Shader* shader, const EffectDescription* description)
   m_generation = GC_AllocGeneration();
   m_creationEpoch = g_GCEpoch;
   GCGeneration_NoteSlot(m_generation, m_tableSlot);
+  // Registered but held by nobody yet: the prototype and members are made under this owner.
+  GCOwnerScope owner(this);
+  SetupClass(this, &g_FilterHostPrototype, "FilterHost", "FilterHostPrototype", nullptr, 0);
+  for (const auto& m : kMembers) {
+    QkObjectBase* function = Function_CreateNative(m.function, m.argc, false);
+    GCOwnerScope held(function);
+    AddObjectMember(m.name, function, 0);
+  }
   for (int i = 0; i < 6; ++i) m_effectUniforms[i] = Shader_GetUniformIndex(shader, kEffectUniformNames[i]);
   for (const EffectParamDesc& p : description->params) {
     if (p.type == EFFECT_PARAM_SAMPLER) {
@@ -65,6 +120,8 @@ void FilterHost::RoomEnd() {
   if (m_tempSurface >= 0) GR_Surface_Free(m_tempSurface, false);
   m_tempSurface = -1;
 }
+
+void FilterHost_ResetClass() { g_FilterHostPrototype = nullptr; }
 
 FilterHost* FilterHost_Of(QkObjectBase* host) {
   return host != nullptr && host->m_objectKind == kObjectKindFilterHost ? static_cast<FilterHost*>(host) : nullptr;

@@ -1,9 +1,13 @@
 // The host of a filter effect: the script shader it draws with and the handles
-// of its effect uniforms and parameters, looked up once. The layer passes call
-// LayerBegin before and LayerEnd after drawing a layer that carries the filter
-// (filter_draw.cpp): a full-screen filter redraws the current target through
-// the shader; a single-layer one draws the layer into a pooled surface and
-// composites that through the shader. Parameter values are members of the host.
+// of its effect uniforms and parameters, looked up once. Like an effect
+// struct, it answers the engine's calls through members of its own ("step",
+// "layer_begin", "layer_end", "room_start", "room_end", "cleanup",
+// "@@Dispose@@"): the layer passes call "layer_begin" before and "layer_end"
+// after drawing a layer that carries the filter, which run LayerBegin and
+// LayerEnd (filter_draw.cpp): a full-screen filter redraws the current target
+// through the shader; a single-layer one draws the layer into a pooled surface
+// and composites that through the shader. Parameter values are members of the
+// host.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +37,8 @@ class FilterHost : public QkObjectBase {
   void LayerEnd(int32_t eventType, int32_t eventNumber, const int32_t* scissor = nullptr);
   // Room end: the temporary surface goes.
   void RoomEnd();
+  // "cleanup" and "@@Dispose@@": the temporary surface is forgotten (not freed).
+  void ForgetTempSurface() { m_tempSurface = -1; }
   int32_t TempSurface() const { return m_tempSurface; }
   int64_t ElapsedMicroseconds() const { return m_elapsed; }
   void SetElapsedMicroseconds(int64_t elapsed) { m_elapsed = elapsed; }
@@ -56,3 +62,10 @@ class FilterHost : public QkObjectBase {
 
 // The host of an effect value's instance when it is a filter, else null.
 FilterHost* FilterHost_Of(QkObjectBase* host);
+// The class prototype is made afresh by each game.
+void FilterHost_ResetClass();
+
+// The view being drawn, to which "layer_end" cuts the filtered quad (x, y,
+// width, height); false (no cut) when the room draws no view. Installed by the
+// room drawing.
+extern bool (*g_FilterViewScissor)(int32_t out[4]);

@@ -200,7 +200,8 @@ uint8_t* ReadGIF(const void* data, size_t length, int32_t* width, int32_t* heigh
   MemoryManager::Free(image.raster);
   if (gif != nullptr) DGifCloseFile(gif, &error);
   if (out == nullptr) {
-    g_Console->Output("ReadGIF :: a GIF error occured (%s)\n", reason != nullptr ? reason : "unknown");
+    g_Console->Output("ReadGIF :: a GIF error occured\n");
+    g_Console->Output("GIF: %s\n", reason != nullptr ? reason : "unknown");
     return nullptr;
   }
   if (width != nullptr) *width = image.screenWidth;

@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "runtime/gfx/builtin_shaders.h"
+#include "runtime/gfx/debug_draw.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader_manager.h"
+#include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/vertex_stream.h"
 #include "runtime/platform/console.h"
@@ -226,8 +228,13 @@ bool Init(void*, int32_t width, int32_t height, uint32_t flags) {
   return true;
 }
 
-// The debug overlay has no renderer of its own yet; the target size follows the window.
-void InitOverlayTarget() {}
+// The overlay's drawing set-up (its ImGui renderer follows at its first frame),
+// and the window as the current target, at the window's size.
+void InitOverlayTarget() {
+  if (!s_initialised) return;
+  DebugDraw_Init();
+  InitTargetStack();
+}
 
 void BeginFrame() {
   if (s_inFrame || !s_initialised) return;

@@ -84,7 +84,10 @@ const FixedLights& GR_GetLights() { return s_lights; }
 void GR_ResetLights() { s_lights = {}; }
 
 namespace Graphics {
-void SetAmbientLight(uint32_t colour) { ToFloats(colour, s_lights.ambient); }
+void SetAmbientLight(uint32_t colour) {
+  ToFloats(colour, s_lights.ambient);
+  s_lights.ambientColour = colour;
+}
 
 void DefineDirectionalLight(int32_t index, uint32_t colour, float x, float y, float z) {
   const int i = index & 7;

@@ -24,7 +24,8 @@ bool GR_FrustumStale();
 void GR_ClearFrustumStale();
 
 struct FixedLights {
-  float ambient[4];
+  float ambient[4];        // red, green, blue / 255, alpha 1 (the built-in programs)
+  uint32_t ambientColour;  // as given, alpha byte included (script shaders unpack it)
   float colour[8][4];
   float position[8][4];
   float range[8];

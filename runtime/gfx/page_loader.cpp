@@ -5,9 +5,13 @@
 #include <ctime>
 #include <vector>
 
+#include "runtime/data/buffer.h"
+#include "runtime/data/buffer_table.h"
+#include "runtime/gfx/builtins/texture_builtins.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/image_decode.h"
 #include "runtime/gfx/image_kind.h"
+#include "runtime/gfx/image_request.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_groups.h"
 #include "runtime/gfx/texture_table.h"
@@ -89,8 +93,10 @@ bool AttachReadPage(PageLoadRequest* r, TexturePage* p, Texture** made = nullptr
     r->state = kPageReadFailed;
     return false;
   }
-  g_DebugConsole->Output("Loaded texture - %s - %d(%08x)\n", r->fileName != nullptr ? r->fileName : "",
-                         int32_t(r->size), r->size);
+  if (g_TextureDebugLevel != 0) {
+    g_Console->Output("Loaded texture - %s - %d(%08x)\n", r->fileName != nullptr ? r->fileName : "", int32_t(r->size),
+                      r->size);
+  }
   Texture* t = Texture::CreateFromFile(r->data, int32_t(r->size), nullptr, kSurfaceRGBA8, false);
   if (t != nullptr) {
     r->data = nullptr;
@@ -221,11 +227,12 @@ void TextureLoadManager::StepPage(PageLoadRequest* r, bool async) {
         for (int32_t k = 0; k < g->pageCount; ++k) {
           if (g->pages[k] == r->textureId) at = k;
         }
-        const TextureGroupBuffer* b = at >= 0 && g->pageBuffers != nullptr ? &g->pageBuffers[at] : nullptr;
-        if (b != nullptr && b->data != nullptr && b->size > 0) {
+        // The buffer as it is now: a copy of its bytes is the page's image.
+        const IBuffer* b = at >= 0 && g->pageBuffers != nullptr ? Buffer_Get(g->pageBuffers[at].buffer) : nullptr;
+        if (b != nullptr && b->Data() != nullptr && b->size > 0) {
           r->data = static_cast<uint8_t*>(MemoryManager::Alloc(b->size, __FILE__, __LINE__, false));
           if (r->data != nullptr) {
-            std::memcpy(r->data, b->data, b->size);
+            std::memcpy(r->data, b->Data(), b->size);
             r->size = b->size;
           }
         }
@@ -233,7 +240,6 @@ void TextureLoadManager::StepPage(PageLoadRequest* r, bool async) {
         r->fileName = static_cast<char*>(MemoryManager::Alloc(std::strlen(name) + 1, __FILE__, __LINE__, false));
         if (r->fileName != nullptr) std::strcpy(r->fileName, name);
         r->data = ReadPageFile(name, &r->size);
-        if (r->data == nullptr) g_Console->Output("Texture page \"%s\" could not be read\n", name);
       }
       if (r->data == nullptr) {
         p->loadFailed = -1;
@@ -299,12 +305,8 @@ void TextureLoadManager::StepPage(PageLoadRequest* r, bool async) {
     case kPageInvalid:
     case kPageReadFailed:
     case kPageDecodeFailed:
-      if (r->state.load() == kPageDecodeFailed) {
-        FreeData(r);
-        // Not asked for again on every draw; an explicit request retries it.
-        if (p != nullptr) p->loadFailed = -2;
-        g_Console->Output("Texture page %d could not be decoded and is replaced by the substitute\n", r->textureId);
-      }
+      // A page that did not decode stays non-resident and keeps borrowing.
+      if (r->state.load() == kPageDecodeFailed) FreeData(r);
       if (p != nullptr) UpdateGroupOf(r->textureId);
       r->result = false;
       r->state = kPageFinished;
@@ -398,8 +400,32 @@ void PumpList(RequestList<T>& list, int32_t finished, Step step, Free free) {
 void TextureLoadManager::Pump() {
   MutexGuard lock(m_mutex);
   PumpList(m_pages, kPageFinished, [this](PageLoadRequest* r) { RunPage(r, true); }, FreePageRequest);
+  PumpList(m_images, kImageFinished, [](ImageLoadRequest* r) { ImageLoadRequest::Step(r, true); },
+           ImageLoadRequest::Destroy);
   PumpList(m_groups, kGroupFinished, [this](GroupLoadRequest* r) { RunGroup(r, true); },
            [](GroupLoadRequest* r) { delete r; });
+}
+
+int32_t TextureLoadManager::NextImageId() { return TakeId(m_nextImageId); }
+
+void TextureLoadManager::QueueImage(ImageLoadRequest* r) {
+  MutexGuard lock(m_mutex);
+  m_images.Append(r);
+}
+
+ImageLoadRequest* TextureLoadManager::FindRequest(int32_t id) {
+  MutexGuard lock(m_mutex);
+  for (ImageLoadRequest* r = m_images.head; r != nullptr; r = r->next) {
+    if (r->id == id) return r;
+  }
+  return nullptr;
+}
+
+void TextureLoadManager::CancelImageTarget(int32_t target) {
+  MutexGuard lock(m_mutex);
+  for (ImageLoadRequest* r = m_images.head; r != nullptr; r = r->next) {
+    if (r->target == target) r->targetDeleted = true;
+  }
 }
 
 bool TextureLoadManager::RequestLoad(int32_t id, bool countValid, bool explicitLoad, bool synchronous, bool groupAware) {
@@ -412,16 +438,13 @@ bool TextureLoadManager::RequestLoad(int32_t id, bool countValid, bool explicitL
   if (groupAware && g != nullptr && g->loadType == kTexGroupWhole) {
     if (g->allLoaded) return true;
     if (HasGroupRequest(p->group, true)) return residentBefore || countValid;
-    if (p->loadFailed != 0 && !explicitLoad) return residentBefore || countValid;
     GroupLoadRequest* r = NewGroupRequest(p->group, true);
     RunGroup(r, async);
     if (r->state.load() == kGroupFinished) delete r;
     return Resident(GR_Texture_Lookup(id)) || residentBefore || countValid;
   }
   if (residentBefore) return true;
-  if (HasPageRequest(id, true)) return countValid;
-  // A page that failed is not asked for again on every draw.
-  if (p->loadFailed != 0 && !explicitLoad) return countValid;
+  if (HasPageRequest(id, true)) return residentBefore || countValid;
   PageLoadRequest* r = NewPageRequest(id, true);
   RunPage(r, async);
   if (r->state.load() == kPageFinished) FreePageRequest(r);
@@ -495,14 +518,16 @@ bool TextureLoadManager::UnloadGroup(const char* name) {
 void TextureLoadManager::CancelTexture(int32_t textureId, bool cascade) {
   MutexGuard lock(m_mutex);
   for (PageLoadRequest* r = m_pages.head; r != nullptr; r = r->next) {
-    if (r->textureId != textureId) continue;
-    r->cancelled = true;
-    if (!cascade) continue;
-    const TexturePage* p = GR_Texture_Lookup(textureId);
-    if (p == nullptr) continue;
-    for (GroupLoadRequest* q = m_groups.head; q != nullptr; q = q->next) {
-      if (q->group == p->group) q->cancelled = true;
-    }
+    if (r->textureId == textureId) r->cancelled = true;
+  }
+  if (!cascade) return;
+  // The page's group requests too, queued with or without a request for the
+  // page itself: one left waiting for the page would wait for good.
+  const TexturePage* p = GR_Texture_Lookup(textureId);
+  const int32_t group = p != nullptr && p->group >= 0 ? p->group : TextureGroup_FindByTexture(textureId);
+  if (group < 0) return;
+  for (GroupLoadRequest* q = m_groups.head; q != nullptr; q = q->next) {
+    if (q->group == group) q->cancelled = true;
   }
 }
 
@@ -543,6 +568,34 @@ void TextureLoadManager::WaitForDecode(int32_t id, int64_t job) {
   }
 }
 
+void TextureLoadManager::WaitForImageDecodes() {
+  // The decode jobs of image requests read their request's file data until
+  // their callback moved the request on; those not started are taken back.
+  auto decoding = [this](int64_t* job) {
+    MutexGuard lock(m_mutex);
+    for (ImageLoadRequest* r = m_images.head; r != nullptr; r = r->next) {
+      if (r->decodeJob >= 0 && r->state.load() == kImageWaiting) {
+        *job = r->decodeJob;
+        return r;
+      }
+    }
+    return static_cast<ImageLoadRequest*>(nullptr);
+  };
+  int64_t job = -1;
+  while (ImageLoadRequest* r = decoding(&job)) {
+    if (g_pJobManager != nullptr) g_pJobManager->CancelJob(job);
+    if (g_pJobManager == nullptr || g_pJobManager->IsJobComplete(job)) {
+      MutexGuard lock(m_mutex);
+      // Reported, or lost by the job manager: nothing reads the data any more.
+      if (r->state.load() == kImageWaiting) r->state = kImageDecodeFailed;
+      r->decodeJob = -1;
+      continue;
+    }
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 void TextureLoadManager::FreeAll() {
   // A decode job reads its request's data until it reports. Those not started
   // are taken back first (each reports as failed at once), so none starts now;
@@ -564,6 +617,7 @@ void TextureLoadManager::FreeAll() {
     }
   }
   for (const Decode& d : decodes) WaitForDecode(d.id, d.job);
+  WaitForImageDecodes();
   MutexGuard lock(m_mutex);
   while (m_pages.head != nullptr) {
     PageLoadRequest* r = m_pages.head;
@@ -575,8 +629,14 @@ void TextureLoadManager::FreeAll() {
     m_groups.head = r->next;
     delete r;
   }
+  while (m_images.head != nullptr) {
+    ImageLoadRequest* r = m_images.head;
+    m_images.head = r->next;
+    ImageLoadRequest::Destroy(r);
+  }
   m_pages = {};
   m_groups = {};
+  m_images = {};
 }
 
 bool GR_Texture_RequestLoad(int32_t id, bool countValid, bool explicitLoad, bool synchronous, bool groupAware) {

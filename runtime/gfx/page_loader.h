@@ -13,6 +13,7 @@
 #include "runtime/platform/mutex.h"
 
 struct TexturePage;
+struct ImageLoadRequest;
 
 struct PageLoadRequest {
   int32_t id = 0;
@@ -105,9 +106,21 @@ class TextureLoadManager {
   bool LoadGroup(const char* name, bool prefetch, bool asynchronous);
   bool UnloadGroup(int32_t index);
   bool UnloadGroup(const char* name);
+  // Marks the page requests of a texture cancelled; with cascade the group
+  // requests of its group too.
   void CancelTexture(int32_t textureId, bool cascade);
+  // Image requests: queued by their first asynchronous step, found by id under
+  // the mutex (null when none), and marked when their target sprite is deleted.
+  void QueueImage(ImageLoadRequest* r);
+  ImageLoadRequest* FindRequest(int32_t id);
+  void CancelImageTarget(int32_t target);
+  int32_t ImageRequestCount() const { return m_images.count; }
+  int32_t NextImageId();
+  // Marks the group requests of a group cancelled; with cascade the page
+  // requests of its pages too.
   void CancelGroup(int32_t group, bool cascade);
-  // Steps every queued request once and drops the finished ones.
+  // Steps every queued page request, then image request, then group request
+  // once and drops the finished ones.
   void Pump();
   // Whether a page or group request is queued (with prefetch on, when asked).
   bool HasPageRequest(int32_t textureId, bool prefetchOnly);
@@ -139,12 +152,15 @@ class TextureLoadManager {
   static void OnDecoded(uint8_t* pixels, int32_t width, int32_t height, void* user);
   // Returns once the decode job of request `id` has reported (or can no longer).
   void WaitForDecode(int32_t id, int64_t job);
+  void WaitForImageDecodes();
 
   Mutex m_mutex{"TextureLoadMutex"};
   RequestList<PageLoadRequest> m_pages;
   RequestList<GroupLoadRequest> m_groups;
+  RequestList<ImageLoadRequest> m_images;
   int32_t m_nextPageId = 0;
   int32_t m_nextGroupId = 0;
+  int32_t m_nextImageId = 0;
 };
 
 // Start-up: creates and initialises the manager.

@@ -10,6 +10,7 @@
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/script/code_error.h"
 
@@ -348,11 +349,11 @@ void GR_Draw_Healthbar(uint32_t back, uint32_t minColour, uint32_t midColour, ui
     case 3: by1 = y2 - (y2 - y1) * f; break;
     default: bx2 = x1 + (x2 - x1) * f; break;
   }
-  const uint32_t c = amount > 50.0f ? Colour_Merge(midColour, maxColour, (amount - 50.0f) / 50.0f)
-                                    : Colour_Merge(minColour, midColour, amount / 50.0f);
+  const uint32_t c = amount > 50.0f ? GR_MergeColour(midColour, maxColour, (amount - 50.0f) / 50.0f)
+                                    : GR_MergeColour(minColour, midColour, amount / 50.0f);
   GR_Draw_Rectangle_Colour(c, c, c, c, false, bx1, by1, bx2, by2);
-  // The border goes round the whole box, not the bar.
-  if (showBorder) GR_Draw_Rectangle_Colour(0, 0, 0, 0, true, x1, y1, x2, y2);
+  // The bar's own border (the back's went round the whole box).
+  if (showBorder) GR_Draw_Rectangle_Colour(0, 0, 0, 0, true, bx1, by1, bx2, by2);
 }
 
 bool GR_Draw_PrimitiveBegin(int32_t type, intptr_t texture) {
@@ -365,8 +366,10 @@ bool GR_Draw_PrimitiveBegin(int32_t type, intptr_t texture) {
     s_prim.texture = int32_t(texture);
     return true;
   }
-  if (texture > 0x4000) {
-    const auto* entry = reinterpret_cast<const TPageEntry*>(texture);
+  // Above 0x4000 a value names a page entry, but only one the engine handed out
+  // is read: any other number is refused, never taken as an address.
+  const TPageEntry* entry = texture > 0x4000 ? TextureHandle_Entry(texture) : nullptr;
+  if (entry != nullptr) {
     s_prim.entry = entry;
     s_prim.texture = entry->texture;
     const TexturePage* p = GR_Texture_Get(entry->texture, false, true, true, true);
@@ -404,5 +407,3 @@ void GR_Draw_PrimitiveEnd() {
   void* out = Graphics::AllocVerts(s_prim.type, texture, kLayoutTextureColourPosition, s_prim.count);
   std::memcpy(out, s_prim.vertices, sizeof(VertexTCP) * size_t(s_prim.count));
 }
-
-int32_t GR_Text_SelectFont() { return GR_Text_GetFont(); }

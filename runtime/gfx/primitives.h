@@ -55,7 +55,3 @@ void GR_Draw_Vertex_Texture(float x, float y, float u, float v);
 void GR_Draw_Vertex_Texture_Colour(float x, float y, float u, float v, uint32_t colour, float alpha);
 void GR_Draw_PrimitiveEnd();
 constexpr int32_t kMaxPrimitiveVertices = 1001;
-
-// The font for the next text drawing: the current font when it exists, else the
-// built-in default (-1 until fonts land).
-int32_t GR_Text_SelectFont();

@@ -5,9 +5,9 @@
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/shader_manager.h"
-#include "runtime/gfx/texture_chunks.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/code_error.h"
 
@@ -75,7 +75,7 @@ bool Shader_LoadStandardUniforms(Shader* s) {
 }
 
 bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  const size_t blockSize = TextureChunks_BlockSize(block, chunk, length);
+  const size_t blockSize = GameData_ChunkBlockSize(block, chunk, length);
   ChunkReader r{block, blockSize, chunk, length, "SHDR"};
   Shader_FreeTable();
   const uint32_t count = r.TableCount(0, 4);
@@ -236,7 +236,10 @@ void Shader_SendLights() {
     position[i][3] = (l.kind[i] == 1 ? l.range[i] : 0.0f) * enable;
     for (int k = 0; k < 4; ++k) colour[i][k] = l.colour[i][k];
   }
-  Shader_SetUniformF(s_applied->handles[kSH_AmbientColour], 4, l.ambient);
+  // The ambient word unpacked whole: a script shader sees its alpha byte too.
+  float ambient[4];
+  for (int k = 0; k < 4; ++k) ambient[k] = float((l.ambientColour >> (8 * k)) & 0xFFu) / 255.0f;
+  Shader_SetUniformF(s_applied->handles[kSH_AmbientColour], 4, ambient);
   Shader_SetUniformF(s_applied->handles[kSH_LightsDirection], 32, &direction[0][0]);
   Shader_SetUniformF(s_applied->handles[kSH_LightsColour], 32, &colour[0][0]);
   Shader_SetUniformF(s_applied->handles[kSH_LightsPosRange], 32, &position[0][0]);

@@ -319,10 +319,8 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id, int32_t depthId) {
     if (!changes) return true;
     s_targets[stage] = id;
     const bool ok = SetRenderTarget(stage, colour, nullptr);
-    if (colour->uncleared) {
-      Graphics::Clear(0, 0, 1, 1.0f);
-      colour->uncleared = false;
-    }
+    // Only this stage's attachment: the other draw buffers hold what was drawn.
+    if (colour->uncleared && Graphics::ClearStageColour(stage)) colour->uncleared = false;
     return ok;
   }
   SurfaceStackEntry& e = s_stack[s_stackLength];

@@ -181,6 +181,19 @@ int32_t SetTargetFlip(int32_t flag) {
 
 Texture* GetAttachedDepthTexture() { return s_attachedDepth; }
 
+bool ClearStageColour(int32_t stage) {
+  Ready();
+  const TargetStackEntry& e = Top();
+  if (e.framebuffer == 0 || stage < 1 || stage >= s_maxDrawBuffers || e.colourTextures[stage] == 0) return false;
+  const GLenum only = GL_COLOR_ATTACHMENT0 + GLenum(stage);
+  g_GL.DrawBuffers(1, &only);
+  g_GL.Disable(GL_SCISSOR_TEST);  // the whole attachment, whatever the viewport
+  Clear(0, 0, 1, 1.0f);
+  g_GL.Enable(GL_SCISSOR_TEST);
+  SetDrawBuffers();
+  return true;
+}
+
 }  // namespace Graphics
 
 bool SetRenderTarget(int32_t stage, Texture* t, Texture* depth) {

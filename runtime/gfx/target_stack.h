@@ -57,6 +57,12 @@ int32_t SetTargetFlip(int32_t flag);
 Texture* GetAttachedDepthTexture();
 }  // namespace Graphics
 
+namespace Graphics {
+// Clears to transparent black the colour of stage `stage`'s attachment (1 to 3)
+// of the framebuffer on top, and nothing else; false when none is attached.
+bool ClearStageColour(int32_t stage);
+}  // namespace Graphics
+
 // Makes `texture` the render target of a stage (with `depth`, or the texture's
 // own depth when null, on stage 0); false for a stage outside the draw buffers.
 bool SetRenderTarget(int32_t stage, Texture* texture, Texture* depth);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/gfx/builtins/texture_builtins.h"
-#include "runtime/gfx/builtin_image_stub.h"
+#include "runtime/platform/builtin_images.h"
 #include "runtime/gfx/dds_decode.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
@@ -61,7 +61,6 @@ void DeleteGLObjects(Texture* t) {
 void ReportNonResident(Texture* t) {
   if ((t->flags & kTexResident) == 0) return;
   t->flags &= ~kTexResident;
-  g_DebugConsole->Output("Texture flushed: %d\n", t->textureId);
   if (g_TextureDebugLevel != 0) Texture_DebugFlushed(t->textureId, t->width, t->height);
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_groups.h"
+#include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
@@ -28,6 +29,7 @@ int32_t CountedTable(const ChunkReader& r, uint64_t at, const uint8_t** table) {
 }
 
 void RemapEntries(uint8_t* block, size_t blockSize, int32_t count) {
+  TextureHandle_ForgetData();
   if (g_GameData.tpag == nullptr) return;
   ChunkReader tpag{block, blockSize, g_GameData.tpag, g_GameData.tpagLength, "TPAG"};
   const uint8_t* items = nullptr;
@@ -38,6 +40,7 @@ void RemapEntries(uint8_t* block, size_t blockSize, int32_t count) {
       tpag.damaged = true;
       continue;
     }
+    TextureHandle_AddDataEntry(reinterpret_cast<const TPageEntry*>(block + item));
     int16_t page;
     std::memcpy(&page, block + item + 20, 2);
     if (page < 0 || page >= count) {
@@ -75,10 +78,6 @@ void WireGroups(int32_t count) {
 
 }  // namespace
 
-size_t TextureChunks_BlockSize(const uint8_t* block, const uint8_t* chunk, uint32_t length) {
-  if (block != nullptr && block == GameData_RememberedBlock()) return GameData_RememberedSize();
-  return chunk != nullptr && block != nullptr && chunk >= block ? size_t(chunk - block) + length : 0;
-}
 
 bool TXTR_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize) {
   ChunkReader r{block, blockSize, chunk, length, "TXTR"};
@@ -158,7 +157,7 @@ int32_t TXTR_TextureId(int32_t page) {
 }
 
 bool EMBI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  const size_t blockSize = TextureChunks_BlockSize(block, chunk, length);
+  const size_t blockSize = GameData_ChunkBlockSize(block, chunk, length);
   ChunkReader r{block, blockSize, chunk, length, "EMBI"};
   if (r.U32(0) != 1) return false;
   MemoryManager::Free(s_embedded);
@@ -201,6 +200,7 @@ void EMBI_FindFallback() { s_fallback = EMBI_Find("fallbacktexture", true); }
 int32_t TextureLoad_GetFallbackTexture() { return s_fallback != nullptr ? s_fallback->texture : -1; }
 
 void TextureChunks_Free() {
+  TextureHandle_ForgetData();
   MemoryManager::Free(s_embedded);
   s_embedded = nullptr;
   s_embeddedCount = 0;

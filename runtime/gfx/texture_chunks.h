@@ -8,10 +8,6 @@
 
 struct TPageEntry;
 
-// Bound of the block a chunk lies in: the remembered game data when it is that
-// block, else the end of the chunk itself.
-size_t TextureChunks_BlockSize(const uint8_t* block, const uint8_t* chunk, uint32_t length);
-
 // Makes a texture per page, turns the page numbers of the TPAG items (kept by the
 // loader) into texture ids and wires the texture groups' pages.
 bool TXTR_Load(const uint8_t* chunk, uint32_t length, uint8_t* block, size_t blockSize);

@@ -7,6 +7,7 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
+#include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
 
@@ -18,15 +19,22 @@ struct Quad {
 
 constexpr uint32_t kCornerCodes[4] = {0x000000, 0x000001, 0x010000, 0x010001};
 
+// With point sampling, a quad placed on a half pixel (a text centred on an odd
+// width) puts every pixel centre exactly on a texel edge, where rounding picks
+// either texel and scrambles the picture; a sliver of a pixel up and left keeps
+// each centre inside its texel, so such a draw shows the whole picture.
+constexpr float kPointSamplingNudge = 1.0f / 64.0f;
+
 void WriteQuad(Texture* texture, const Quad& q, const uint32_t colours[4]) {
   auto* v = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, texture, kLayoutTextureColourPosition, 6));
   const float z = GR_Draw_GetDepth();
+  const float nudge = g_States.GetSamplerState(0, kSS_MagFilter) == 0 ? kPointSamplingNudge : 0.0f;
   const float us[4] = {q.u0, q.u1, q.u1, q.u0};
   const float vs[4] = {q.v0, q.v0, q.v1, q.v1};
   static const int kOrder[6] = {0, 1, 2, 2, 3, 0};
   for (int i = 0; i < 6; ++i) {
     const int c = kOrder[i];
-    v[i] = VertexTCP{us[c], vs[c], colours[c], q.x[c], q.y[c], z};
+    v[i] = VertexTCP{us[c], vs[c], colours[c], q.x[c] - nudge, q.y[c] - nudge, z};
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "runtime/data/buffer.h"
+#include "runtime/data/buffer_table.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture.h"
@@ -11,6 +14,7 @@
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
@@ -38,6 +42,11 @@ bool Grow(int32_t capacity) {
 
 void ReleaseSlot(TextureGroup& g) {
   MemoryManager::Free(g.pages);
+  if (g.ownsLists) {
+    MemoryManager::Free(const_cast<int32_t*>(g.sprites));
+    MemoryManager::Free(const_cast<int32_t*>(g.fonts));
+    MemoryManager::Free(const_cast<int32_t*>(g.tilesets));
+  }
   if (g.ownsName) {
     MemoryManager::Free(const_cast<char*>(g.name));
     MemoryManager::Free(const_cast<char*>(g.extension));
@@ -62,7 +71,7 @@ const int32_t* ListAt(const uint8_t* block, size_t blockSize, uint32_t at, int32
 }  // namespace
 
 bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  const size_t blockSize = TextureChunks_BlockSize(block, chunk, length);
+  const size_t blockSize = GameData_ChunkBlockSize(block, chunk, length);
   ChunkReader r{block, blockSize, chunk, length, "TGIN"};
   const uint32_t version = r.U32(0);
   if (version > 1) return false;
@@ -192,6 +201,28 @@ const char* TextureGroup_StatusName(int32_t status) {
   }
 }
 
+void TextureGroup_DrawInfo(const DebugOverlayText& text) {
+  if (text.measure == nullptr || text.draw == nullptr) return;
+  auto listed = [](const TextureGroup& g) {
+    return g.used && g.name != nullptr && std::strncmp(g.name, "__QK__", 6) != 0;
+  };
+  float widest = 0;
+  for (int32_t i = 0; i < s_capacity; ++i) {
+    if (listed(s_groups[i])) widest = std::max(widest, text.measure(s_groups[i].name));
+  }
+  const float column = std::max(200.0f, widest + 20.0f) + 10.0f;
+  text.draw(10, 100, "Texture Group Info");
+  float y = 100 + 2 * text.lineHeight;
+  text.draw(10, y, "Name:");
+  text.draw(column, y, "Status:");
+  for (int32_t i = 0; i < s_capacity; ++i) {
+    if (!listed(s_groups[i])) continue;
+    y += text.lineHeight;
+    text.draw(10, y, s_groups[i].name);
+    text.draw(column, y, TextureGroup_StatusName(TextureGroup_GetStatus(i)));
+  }
+}
+
 void TextureGroup_ClearLoaded(int32_t index) {
   if (TextureGroup* g = TextureGroup_Get(index)) g->allLoaded = 0;
 }
@@ -207,6 +238,8 @@ TextureGroup* TextureGroup_AddSlot(int32_t* index) {
   return &s_groups[slot];
 }
 
+TextureGroupAssetHooks g_TextureGroupAssetHooks;
+
 bool TextureGroup_Delete(int32_t index) {
   TextureGroup* g = TextureGroup_Get(index);
   if (g == nullptr || g->loadType != kTexGroupRunTime) return false;
@@ -214,17 +247,22 @@ bool TextureGroup_Delete(int32_t index) {
   Graphics::Flush();
   for (int32_t k = 0; k < g->pageCount; ++k) {
     if (GR_Texture_Lookup(g->pages[k]) != nullptr) GR_Texture_Free(g->pages[k]);
-    if (g->pageBuffers != nullptr && g->pageBuffers[k].refCount != nullptr) {
-      int32_t& count = *g->pageBuffers[k].refCount;
-      if (count < 1) g_Console->Output("Decrementing buffer ref count to less than zero\n");
-      --count;
+    IBuffer* b = g->pageBuffers != nullptr ? Buffer_Get(g->pageBuffers[k].buffer) : nullptr;
+    if (b != nullptr) {
+      if (b->useCount < 1) g_Console->Output("Decrementing buffer ref count to less than zero\n");
+      --b->useCount;
     }
   }
   TextureGroup_UpdateStatus(index);
-  {
-    MutexGuard lock(TextureLoadManager::Get().Lock());
-    --s_inUse;
-    s_freeList[s_inUse] = index;
+  MutexGuard lock(TextureLoadManager::Get().Lock());
+  --s_inUse;
+  s_freeList[s_inUse] = index;
+  // The assets the group made go with it.
+  const TextureGroupAssetHooks& hooks = g_TextureGroupAssetHooks;
+  for (int32_t i = 0; hooks.sprite != nullptr && g->sprites != nullptr && i < g->spriteCount; ++i) hooks.sprite(g->sprites[i]);
+  for (int32_t i = 0; hooks.font != nullptr && g->fonts != nullptr && i < g->fontCount; ++i) hooks.font(g->fonts[i]);
+  for (int32_t i = 0; hooks.tileset != nullptr && g->tilesets != nullptr && i < g->tilesetCount; ++i) {
+    hooks.tileset(g->tilesets[i]);
   }
   ReleaseSlot(*g);
   return true;

@@ -14,11 +14,10 @@ enum : int32_t {
   kTexGroupRunTime = 3,  // added at run time
 };
 
-// A page of a run-time group held in a byte buffer, with the buffer's reference count.
+// A page of a run-time group held in a byte buffer: the buffer's index (the
+// group holds one of its uses); -1 when the page comes from a file.
 struct TextureGroupBuffer {
-  const uint8_t* data = nullptr;
-  uint32_t size = 0;
-  int32_t* refCount = nullptr;
+  int32_t buffer = -1;
 };
 
 struct TextureGroup {
@@ -38,7 +37,18 @@ struct TextureGroup {
   const int32_t* fonts = nullptr;
   const int32_t* tilesets = nullptr;
   uint8_t ownsName = 0;
+  uint8_t ownsLists = 0;  // run-time groups: the sprite, font and tileset lists are the group's
 };
+
+// What deleting a run-time group does to its assets, each area for its own: an
+// asset of the data file gets back the one it replaced, one made at run time is
+// deleted. Installed by the start-up bindings.
+struct TextureGroupAssetHooks {
+  void (*sprite)(int32_t index) = nullptr;
+  void (*font)(int32_t index) = nullptr;
+  void (*tileset)(int32_t index) = nullptr;
+};
+extern TextureGroupAssetHooks g_TextureGroupAssetHooks;
 
 // Reads the TGIN chunk; false (and nothing built) for a version above 1.
 bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
@@ -56,6 +66,15 @@ void TextureGroup_UpdateStatus(int32_t index);
 // -1 invalid, 0 unloaded, 1 loading, 2 loaded, 3 fetched (uploaded).
 int32_t TextureGroup_GetStatus(int32_t index);
 const char* TextureGroup_StatusName(int32_t status);
+// The debug overlay's text helpers, as the group table draws with them.
+struct DebugOverlayText {
+  float (*measure)(const char* text) = nullptr;
+  void (*draw)(float x, float y, const char* text) = nullptr;
+  float lineHeight = 0;
+};
+// The overlay's table of groups and their status names ("__QK__" groups left
+// out): a title, a heading row, then one row per group a line lower each.
+void TextureGroup_DrawInfo(const DebugOverlayText& text);
 // Clears the all-loaded flag (a page of the group left memory).
 void TextureGroup_ClearLoaded(int32_t index);
 // A slot for a run-time group (used, lists cleared); grows the table by 5.

@@ -10,6 +10,7 @@
 #include "runtime/gfx/target_stack.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/debug_frame_figures.h"
 
 namespace {
 struct DeviceSampler {
@@ -93,6 +94,7 @@ void SetTexture(int32_t stage, Texture* texture) {
     if (wanted != nullptr && wanted == recorded && wanted->HasGLTexture()) return;
   }
   ActivateStage(stage);
+  ++TextureSwapCount;
   Texture* bound = texture;
   if (texture != nullptr) {
     if (texture->HasFramebuffer() && GetTargetDepth() > 0 && IsTextureBoundAsTarget(texture)) {

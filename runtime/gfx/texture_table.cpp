@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "runtime/gfx/bitmap32.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_groups.h"
+#include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/console.h"
@@ -107,6 +109,16 @@ int32_t GR_Texture_CreateFromFile(const void* bytes, int32_t length) {
   return NewWithTexture(t, info.width, info.height);
 }
 
+int32_t GR_Texture_CreateFromEncodedCopy(const void* bytes, int32_t length) {
+  if (bytes == nullptr || length <= 0) return -1;
+  auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<size_t>(length), kTag, __LINE__, false));
+  if (copy == nullptr) return -1;
+  std::memcpy(copy, bytes, static_cast<size_t>(length));
+  TextureInfo info;
+  Texture* t = Texture::CreateFromFile(copy, length, &info, kSurfaceRGBA8, false);
+  return NewWithTexture(t, info.width, info.height);
+}
+
 int32_t GR_Texture_CreateFromTXTR(const uint8_t* bytes, uint32_t length, int32_t, bool allowShrink) {
   if (bytes != nullptr && length > 0) {
     TextureInfo info;
@@ -141,6 +153,13 @@ int32_t GR_Texture_CreateFromPixels(int32_t width, int32_t height, const void* b
     t = Texture::CreateFromFile(copy, byteCount, &info, kSurfaceRGBA8, false);
   }
   return NewWithTexture(t, width, height);
+}
+
+int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {
+  if (bitmap == nullptr || !bitmap->HasPixels()) return -1;
+  const CBitmap32::BitsRecord bits = bitmap->GetBitsRecord();
+  return GR_Texture_CreateFromPixels(bitmap->GetWidth(), bitmap->GetHeight(), bits.pixels, bits.byteLength,
+                                     kSurfaceRGBA8, 0);
 }
 
 int32_t GR_Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* alpha) {
@@ -227,17 +246,10 @@ void GR_Texture_BindBase(int32_t id) {
 
 namespace {
 const TexturePage* ExtentRecord(intptr_t value) {
-  if (value == -1) return nullptr;
-  int32_t id = -1;
-  if (value >= 0 && value < s_count && GR_Texture_RequestLoad(static_cast<int32_t>(value), true, false, false, true)) {
-    id = static_cast<int32_t>(value);
-  } else if (value >= 0 && value < s_count) {
-    return nullptr;
-  } else if (value > 0) {
-    id = reinterpret_cast<const TPageEntry*>(value)->texture;
-  } else {
-    return nullptr;
-  }
+  const int32_t id = TextureHandle_Id(value);
+  if (id < 0) return nullptr;
+  // A bare id counts only while resident; an entry's page is asked for.
+  if (id == value && !GR_Texture_RequestLoad(id, true, false, false, true)) return nullptr;
   return GR_Texture_Get(id, true, false, false, true);
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class CBitmap32;
 class Texture;
 
 struct TexturePage {
@@ -38,11 +39,16 @@ static_assert(sizeof(TPageEntry) == 22);
 
 int32_t GR_Texture_AllocRecord();
 int32_t GR_Texture_CreateFromFile(const void* bytes, int32_t length);
+// The same from a copy the texture owns (the caller keeps its bytes).
+int32_t GR_Texture_CreateFromEncodedCopy(const void* bytes, int32_t length);
 // A page of the game data: bytes (or null for an external page), length, an
 // unused word and whether the image may be shrunk.
 int32_t GR_Texture_CreateFromTXTR(const uint8_t* bytes, uint32_t length, int32_t unused, bool allowShrink);
 int32_t GR_Texture_CreateFromPixels(int32_t width, int32_t height, const void* bytes, int32_t byteCount,
                                     int32_t format, int32_t flags);
+// A texture of the bitmap's pixels as raw texels (format 6), its page the
+// bitmap's size; -1 for a null bitmap or one without pixels.
+int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
 int32_t GR_Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* alpha);
 int32_t GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool mipmapped, int32_t mipLevels,
                                       int32_t format);
@@ -53,7 +59,7 @@ TexturePage* GR_Texture_GetIfResident(int32_t id);
 Texture* GR_Texture_GetDevice(int32_t id);
 void GR_Texture_SetPriority(int32_t id, int32_t priority);
 void GR_Texture_BindBase(int32_t id);
-// `value` is a texture id, -1, or (at or above the table's count) a TPageEntry address.
+// `value` is a texture handle (texture_handle.h): the extent of its image on the texture.
 float GR_Texture_GetUExtent(intptr_t value);
 float GR_Texture_GetVExtent(intptr_t value);
 void GR_Texture_Free(int32_t id);

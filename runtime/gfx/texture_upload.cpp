@@ -4,7 +4,6 @@
 // mip-enable sampler state changes; texel-block copies and sub-rectangle updates.
 #include <cstring>
 
-#include "runtime/gfx/astc_decode.h"
 #include "runtime/gfx/builtins/texture_builtins.h"
 #include "runtime/gfx/dds_decode.h"
 #include "runtime/gfx/gif_decode.h"
@@ -69,13 +68,6 @@ bool LoadDecoded(Texture* t, ImageKind kind, int32_t mipMode) {
       pixels = DDS_Decode(t->encoded, n, &w, &h, &why);
       if (pixels == nullptr) g_Console->Output("LoadTextureFromDDS: %s\n", why != nullptr ? why : "out of memory");
       message = "LoadTextureFromDDS: error occurred reading from DDS data\n";
-      break;
-    }
-    case ImageKind::ASTC: {
-      const char* why = nullptr;
-      pixels = ASTC_Decode(t->encoded, n, &w, &h, &why);
-      if (pixels == nullptr) g_Console->Output("LoadTextureFromASTC: %s\n", why != nullptr ? why : "out of memory");
-      message = "LoadTextureFromASTC: error occurred reading from ASTC data\n";
       break;
     }
     default:
@@ -164,11 +156,13 @@ bool Texture::Upload(bool bindDefaultFirst, int32_t mipMode, const uint8_t* texe
       case ImageKind::QOZ2:
         if (!LoadDecoded(this, kind, mipMode)) return false;
         break;
-      case ImageKind::ASTC:
       case ImageKind::DDS:
         // Decoded here to 8-bit RGBA, so every driver can show them.
         if (!LoadDecoded(this, kind, mipMode)) return false;
         break;
+      case ImageKind::ASTC:
+        // No decoder on this platform: the size is known, nothing is uploaded.
+        return false;
       case ImageKind::PVR: GenAndBind(this); break;
       default:
         g_Console->Output("FAILED: Unknown texture format. %08x\n", n >= 4 ? Image_ReadLE32(encoded) : 0u);
@@ -178,7 +172,6 @@ bool Texture::Upload(bool bindDefaultFirst, int32_t mipMode, const uint8_t* texe
   }
   if ((flags & kTexResident) == 0) {
     flags |= kTexResident;
-    g_DebugConsole->Output("Texture unpacked: %d\n", textureId);
     if (g_TextureDebugLevel != 0) Texture_DebugUnpacked(textureId, width, height);
     if (textureId >= 0) GR_Texture_NotifyUploaded(textureId);
   }

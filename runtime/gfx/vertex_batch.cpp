@@ -16,6 +16,7 @@
 #include "runtime/gfx/vertex_format.h"
 #include "runtime/gfx/vertex_stream.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/debug_frame_figures.h"
 #include "runtime/platform/memory_manager.h"
 
 BatchStats g_BatchStats;
@@ -226,6 +227,7 @@ void Flush() {
     b.count = 0;
     b.join = 0;
     ++g_BatchStats.drawCalls;
+    ++VertexBatchCount;
   }
   g_States.ApplyDirtyStates();
   Shader_ApplyPending();
@@ -327,6 +329,7 @@ void DrawVertexBuffer(int32_t type, int32_t n, int32_t byteOffset, int32_t layou
   DrawPrimitives(type, n, byteOffset / stride, nullptr, layout);
   g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
   ++g_BatchStats.drawCalls;
+  ++VertexBatchCount;
 }
 
 void ResetBatch() {

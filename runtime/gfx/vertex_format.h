@@ -12,9 +12,9 @@
 // Usages: 1 position, 2 colour, 3 normal, 4 texture coordinate; custom elements
 // may carry up to 14 (5 and 6 are stored as 4).
 struct VertexElement {
+  int32_t offset;  // bytes from the vertex start
   int32_t type;
   int32_t usage;
-  int32_t offset;  // bytes from the vertex start
   uint32_t bit;    // 1 << element index
 };
 
@@ -36,9 +36,9 @@ struct VertexFormat {
   int32_t handle = 0;
   int32_t elementCount = 0;
   VertexElement elements[kMaxVertexElements] = {};
-  int32_t vertexSize = 0;  // the stride
   VertexDeviceElement* device = nullptr;
   uint32_t elementMask = 0;
+  int32_t vertexSize = 0;  // the stride
   uint32_t usageMask = 0;
 
   // Appends an element at the current stride (false when 32 exist already).

@@ -1,8 +1,8 @@
 #include "runtime/gfx/virtual_key_draw.h"
 
+#include "runtime/gfx/debug_draw.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
-#include "runtime/gfx/matrices.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/input/virtual_keys.h"
 #include "runtime/io/gui_display.h"
@@ -21,15 +21,8 @@ int VirtualKey_Draw() {
   const float guiHeight = float(g_GuiSettings.height > 0 ? g_GuiSettings.height : height);
   const float sx = float(width - 2 * left) / guiWidth, sy = float(height - 2 * top) / guiHeight;
 
-  Graphics::Flush();
-  float saved[3][16];
-  for (int m = 0; m < 3; ++m) GR_GetMatrix(m, saved[m]);
-  int32_t vx, vy, vw, vh;
-  Graphics::GetViewport(&vx, &vy, &vw, &vh);
-  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  GR_SetMatrix(kMatrixWorld, identity);
-  GR_D3D_SetViewport(0, 0, width, height);
-  GR_D3D_SetView(0, 0, float(width), float(height), 0);
+  // In window pixels, the game's state given back afterwards.
+  DebugDraw_Begin();
   const TexturePage* white = GR_Texture_Lookup(GR_D3D_GetWhiteTexture());
   int drawn = 0;
   for (int32_t i = 0; i < kVirtualKeyCount; ++i) {
@@ -44,8 +37,6 @@ int VirtualKey_Draw() {
     for (int c = 0; c < 6; ++c) v[c] = VertexPC{xs[c], ys[c], 0.5f, 0xFFFFFFFFu};
     ++drawn;
   }
-  Graphics::Flush();
-  for (int m = 0; m < 3; ++m) GR_SetMatrix(m, saved[m]);
-  GR_D3D_SetViewport(vx, vy, vw, vh);
+  DebugDraw_End();
   return drawn;
 }

@@ -6,18 +6,31 @@
 
 #include <string>
 
-// Each opens its dialog for the request `id` (replacing what is open) and
-// completes the request when it closes: a text input with its field's text (OK)
-// or empty (Cancel); a question with "1" (YES) or empty (NO); a message box with
-// "OK", or empty when its window was closed; a login with the user name, '#'
-// and the password (OK) or empty (Cancel). Without dialogs nothing opens and
-// the request waits.
-void Dialog_InputAsync(int id, const char* caption, const char* prompt, const char* defaultText);
-void Dialog_QuestionAsync(int id, const char* caption, const char* question);
-void Dialog_MessageAsync(int id, const char* caption, const char* message);
-void Dialog_LoginAsync(int id, const char* userName, const char* password);
+// Each records the request `id`, marks it open (kDialogOpen) and opens its
+// dialog without blocking (replacing what is open); the dialog completes the
+// request when it closes: a text input with its field's text (OK) or empty
+// (Cancel); a question with "1" (YES) or empty (NO); a message box with "OK", or
+// empty when its window was closed; a login with the user name, '#' and the
+// password (OK) or empty (Cancel). Without dialogs nothing opens and the request
+// waits.
+void Dialog_StartGetString(const char* caption, const char* message, const char* defaultText, int id);
+void Dialog_StartQuestion(const char* caption, const char* text, int id);
+void Dialog_StartLogin(const char* userName, const char* password, int id);
+void Dialog_StartMessage(const char* text, const char* caption, int id);
 
-// 1 for YES, 0 for NO (and without dialogs).
-int Dialog_QuestionModal(const char* caption, const char* text);
-// The field's text when the box closes (the default text without dialogs).
-std::string Dialog_InputModal(const char* caption, const char* prompt, const char* defaultText);
+// The request whose dialog was opened last, and its state: kDialogOpen until
+// its dialog closes, then 0.
+constexpr int kDialogOpen = 3;
+int Dialog_PendingId();
+int Dialog_PendingState();
+
+// Non-zero for YES, 0 for NO (and without dialogs).
+int Dialog_ShowQuestionModal(const char* caption, const char* text);
+
+// The field's text when the box closes (the default text without dialogs), and
+// whether it closed with OK.
+struct DialogAnswer {
+  bool accepted = false;
+  std::string text;
+};
+DialogAnswer Dialog_GetStringModal(const char* caption, const char* message, const char* defaultText);

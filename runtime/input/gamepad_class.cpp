@@ -1,5 +1,7 @@
 #include "runtime/input/gamepad_class.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,10 +20,14 @@ namespace {
 
 constexpr int32_t kAsyncSystemEvent = 75;
 
+constexpr const char* kGamepadMemoryTag = "Files/IO/Gamepad_Class";
+
+// A value array of `count` cleared entries, under the tag line of its kind.
 template <typename T>
-void Reallocate(T*& values, int count) {
-  delete[] values;
-  values = count > 0 ? new T[size_t(count)]() : nullptr;
+void Reallocate(T*& values, int count, int line) {
+  MemoryManager::Free(values);
+  values = count > 0 ? static_cast<T*>(MemoryManager::Alloc(sizeof(T) * size_t(count), kGamepadMemoryTag, line, true))
+                     : nullptr;
 }
 
 int32_t SlotOf(const CGamepad* pad) {
@@ -46,23 +52,24 @@ CGamepad::~CGamepad() {
   Resize(0, 0, 0);
   DropMapping();
   MemoryManager::Free(m_guid);
+  for (GamepadOption& option : m_options) RValue_Free(&option.value);
 }
 
 void CGamepad::Resize(int buttons, int axes, int hats) {
   if (buttons != m_buttonCount || m_buttons == nullptr) {
-    Reallocate(m_buttons, buttons);
-    Reallocate(m_previousButtons, buttons);
-    m_buttonCount = buttons;
+    Reallocate(m_previousButtons, buttons, 102);
+    Reallocate(m_buttons, buttons, 103);
+    m_buttonCount = m_buttons != nullptr && m_previousButtons != nullptr ? buttons : 0;
   }
   if (axes != m_axisCount || m_axes == nullptr) {
-    Reallocate(m_axes, axes);
-    Reallocate(m_previousAxes, axes);
-    m_axisCount = axes;
+    Reallocate(m_axes, axes, 104);
+    Reallocate(m_previousAxes, axes, 105);
+    m_axisCount = m_axes != nullptr && m_previousAxes != nullptr ? axes : 0;
   }
   if (hats != m_hatCount || m_hats == nullptr) {
-    Reallocate(m_hats, hats);
-    Reallocate(m_previousHats, hats);
-    m_hatCount = hats;
+    Reallocate(m_hats, hats, 104);
+    Reallocate(m_previousHats, hats, 105);
+    m_hatCount = m_hats != nullptr && m_previousHats != nullptr ? hats : 0;
   }
 }
 
@@ -85,6 +92,33 @@ void CGamepad::ClearValues() {
   for (int i = 0; i < m_buttonCount; ++i) m_buttons[i] = m_previousButtons[i] = 0;
   for (int i = 0; i < m_axisCount; ++i) m_axes[i] = m_previousAxes[i] = 0;
   for (int i = 0; i < m_hatCount; ++i) m_hats[i] = m_previousHats[i] = 0;
+  for (GamepadOption& option : m_options) {
+    RValue_Free(&option.value);
+    RValue_SetUndefined(&option.value);
+  }
+}
+
+GamepadOption* CGamepad::FindOption(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (GamepadOption& option : m_options) {
+    if (strcasecmp(option.name.c_str(), name) == 0) return &option;
+  }
+  return nullptr;
+}
+
+bool CGamepad::SetOption(const char* name, const RValue* value) {
+  GamepadOption* option = FindOption(name);
+  if (option == nullptr) return false;
+  RValue_Assign(&option->value, value);
+  option->changed = true;
+  return true;
+}
+
+void CGamepad::AddOption(const char* name) {
+  GamepadOption option;
+  option.name = name != nullptr ? name : "";
+  RValue_SetUndefined(&option.value);
+  m_options.push_back(option);
 }
 
 void CGamepad::SetConnected(bool connected) {

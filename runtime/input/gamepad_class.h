@@ -8,8 +8,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/value/rvalue.h"
 
 struct GamepadMapping;
+
+// A per-pad setting a platform back end offers (none does on this platform).
+struct GamepadOption {
+  std::string name;
+  RValue value;
+  bool changed = false;
+};
 
 constexpr int32_t kGamepadAxisAsButton = 0x1000;
 constexpr int32_t kGamepadNegativeHalf = 0x2000;
@@ -56,6 +67,14 @@ class CGamepad {
   float vibrationLeft = 0, vibrationRight = 0;
   void SetVibration(float left, float right);
 
+  // The option of that name (ignoring case), or null.
+  GamepadOption* FindOption(const char* name);
+  // Stores a copy of the value in the option and marks it changed; false when
+  // the pad has no such option.
+  bool SetOption(const char* name, const RValue* value);
+  // A new option (undefined value) for a back end that offers one.
+  void AddOption(const char* name);
+
  private:
   float HalfAxis(const float* axes, int32_t code) const;
   void DropMapping();
@@ -71,6 +90,7 @@ class CGamepad {
   GamepadMapping* m_mapping = nullptr;
   char* m_guid = nullptr;
   char m_description[512] = {};
+  std::vector<GamepadOption> m_options;
 };
 
 // The slot table.
@@ -83,6 +103,8 @@ CGamepad* Gamepad_Get(int32_t slot);
 void Gamepad_DestroyAll();
 // Posts "gamepad discovered" for every connected pad (after an in-process restart).
 void Gamepad_AnnounceAll();
+// The evdev back end is ready from start-up on, so the layer never needs a late start.
+inline bool Gamepad_IsInitialised() { return true; }
 
 // Script constants to codes: 32769..32784 buttons 0..15, 32799..32810 buttons
 // 16..27; 32785..32788 axes 0..3; other values pass through.

@@ -1,5 +1,9 @@
 #include "runtime/input/input_frames.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -122,13 +126,31 @@ void IO_CloseFrameFile() {
   s_file = nullptr;
 }
 
+// A pipe or device named as the playback file would block the start until
+// something writes to it (and the game would not answer a stop meanwhile):
+// only a regular file is read.
+static std::FILE* OpenRegularFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    g_Console->Output("Input playback file %s is not a regular file\n", path);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 void IO_OpenFrameFile() {
   IO_CloseFrameFile();
   if (g_IO_RecordFileName.empty()) return;
   if (g_IO_Playback) {
     g_IO_Record = false;
     s_playing = true;
-    s_file = std::fopen(g_IO_RecordFileName.c_str(), "rb");
+    s_file = OpenRegularFile(g_IO_RecordFileName.c_str());
   } else if (g_IO_Record) {
     s_playing = false;
     s_file = std::fopen(g_IO_RecordFileName.c_str(), "w+b");

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kStatusWaiting = 1;
 constexpr size_t kInputFieldMax = 8193;
 constexpr size_t kLoginFieldMax = 1024;
 
@@ -39,7 +38,8 @@ void Unlink(const DIALOG_REQ_CONTEXT* request) {
 // The answer as the script reads it: the received bytes, ended at the first 0.
 std::string AnswerText(const DIALOG_REQ_CONTEXT* r) {
   if (r->data == nullptr || r->received <= 0) return "";
-  return std::string(r->data, strnlen(r->data, size_t(r->received)));
+  const auto* text = reinterpret_cast<const char*>(r->data);
+  return std::string(text, strnlen(text, size_t(r->received)));
 }
 
 int32_t BuildEventMap(HTTP_REQ_CONTEXT* entry, void*, int32_t* asyncLoad) {
@@ -55,7 +55,7 @@ int32_t BuildEventMap(HTTP_REQ_CONTEXT* entry, void*, int32_t* asyncLoad) {
       break;
     }
     case kDialogLogin: {
-      const char* data = r->data != nullptr ? r->data : "";
+      const char* data = r->data != nullptr ? reinterpret_cast<const char*>(r->data) : "";
       const size_t userLength = strnlen(data, size_t(r->capacity));
       DsMap_AddString(map, "username", std::string(data, userLength).c_str());
       const bool hasPassword = r->capacity > 0 && size_t(r->capacity) > userLength + 1;
@@ -65,7 +65,7 @@ int32_t BuildEventMap(HTTP_REQ_CONTEXT* entry, void*, int32_t* asyncLoad) {
     default:
       break;
   }
-  DsMap_AddReal(map, "status", r->answerStatus);
+  DsMap_AddReal(map, "status", r->httpStatus);
   *asyncLoad = map;
   Unlink(r);
   InputQuery_ShowPending();
@@ -73,16 +73,12 @@ int32_t BuildEventMap(HTTP_REQ_CONTEXT* entry, void*, int32_t* asyncLoad) {
 }
 
 int32_t Request(DialogKind kind, const char* first, const char* second, const char* defaultText) {
-  auto* r = new DIALOG_REQ_CONTEXT;
-  r->id = Async_TakeRequestId();
-  r->status = kStatusWaiting;
-  r->result = BuildEventMap;
+  auto* r = new DIALOG_REQ_CONTEXT(BuildEventMap);
   r->first = CopyText(first);
   r->second = CopyText(second);
   r->defaultText = CopyText(defaultText);
   r->kind = kind;
   const int32_t id = r->id;
-  Http_QueueRequestFirst(r);
   const bool wasEmpty = s_pending == nullptr;
   r->nextPending = s_pending;
   s_pending = r;
@@ -92,22 +88,27 @@ int32_t Request(DialogKind kind, const char* first, const char* second, const ch
 
 void Finish(DIALOG_REQ_CONTEXT* r, int32_t status, const char* text, size_t length, int32_t received) {
   MemoryManager::Free(r->data);
-  r->data = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+  r->data = static_cast<uint8_t*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
   if (r->data == nullptr) {
     // No room for the answer: the request closes as cancelled.
     r->capacity = r->received = 0;
-    r->answerStatus = 0;
+    r->httpStatus = 0;
   } else {
     std::memcpy(r->data, text, length);
     r->data[length] = '\0';
     r->capacity = int32_t(length + 1);
     r->received = received;
-    r->answerStatus = status;
+    r->httpStatus = status;
   }
-  r->status = kHttpStatusFinished;
+  r->state = kHttpStatusFinished;
 }
 
 }  // namespace
+
+DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(AsyncProcessFn processFn)
+    : HTTP_REQ_CONTEXT(nullptr, 0, processFn, nullptr, nullptr, false) {
+  reserved = 1;
+}
 
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
   // A queue cleared at shutdown takes its requests out of the pending list too.
@@ -115,7 +116,6 @@ DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT() {
   MemoryManager::Free(first);
   MemoryManager::Free(second);
   MemoryManager::Free(defaultText);
-  MemoryManager::Free(data);
 }
 
 int32_t InputQuery_RequestInput(const char* caption, const char* prompt, const char* defaultText) {
@@ -138,18 +138,18 @@ void InputQuery_ShowPending() {
   s_shownId = oldest->id;
   switch (oldest->kind) {
     case kDialogInput:
-      Dialog_InputAsync(oldest->id, oldest->first, oldest->second,
-                        Cut(oldest->defaultText, kInputFieldMax).c_str());
+      Dialog_StartGetString(oldest->first, oldest->second, Cut(oldest->defaultText, kInputFieldMax).c_str(),
+                            oldest->id);
       break;
     case kDialogQuestion:
-      Dialog_QuestionAsync(oldest->id, oldest->first, oldest->second);
+      Dialog_StartQuestion(oldest->first, oldest->second, oldest->id);
       break;
     case kDialogMessage:
-      Dialog_MessageAsync(oldest->id, oldest->first, oldest->second);
+      Dialog_StartMessage(oldest->second, oldest->first, oldest->id);
       break;
     default:
-      Dialog_LoginAsync(oldest->id, Cut(oldest->first, kLoginFieldMax).c_str(),
-                        Cut(oldest->second, kLoginFieldMax).c_str());
+      Dialog_StartLogin(Cut(oldest->first, kLoginFieldMax).c_str(), Cut(oldest->second, kLoginFieldMax).c_str(),
+                        oldest->id);
       break;
   }
 }

@@ -13,19 +13,17 @@ constexpr int32_t kAsyncDialogEvent = 63;
 
 enum DialogKind : int32_t { kDialogInput = 0, kDialogQuestion = 1, kDialogMessage = 2, kDialogLogin = 3 };
 
-// A dialog request: the queue owns it; the pending list only links it.
+// A dialog request: the queue owns it; the pending list only links it. The
+// answer's text goes to the base's data (capacity and received as the dialog
+// layer gives them), its status to the base's HTTP status.
 struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT {
+  explicit DIALOG_REQ_CONTEXT(AsyncProcessFn process);
   ~DIALOG_REQ_CONTEXT() override;
   DIALOG_REQ_CONTEXT* nextPending = nullptr;
   char* first = nullptr;        // caption; the user name of a login
   char* second = nullptr;       // prompt, question or message; the password of a login
   char* defaultText = nullptr;  // default answer of a text input
   int32_t kind = kDialogInput;
-  // The answer, written when the dialog closes.
-  char* data = nullptr;
-  int32_t capacity = 0;
-  int32_t received = 0;
-  int32_t answerStatus = 0;
 };
 
 // Each returns the request id and shows the dialog at once when nothing else is pending.

@@ -92,7 +92,6 @@ void KeyUp(int32_t translated) {
 }
 
 void CharInput(int32_t translated, uint32_t c) {
-  if (g_IOCharacterHook != nullptr) g_IOCharacterHook(c);
   IOKeyboardState& e = s_eventKeys;
   if (c != 0) e.lastChar = c;
   // A full string restarts from its last character rather than refusing input.
@@ -100,12 +99,14 @@ void CharInput(int32_t translated, uint32_t c) {
     e.text[0] = e.text[e.length - 1];
     e.length = 1;
   }
-  if (IO_MapKey(translated) == 8) {
+  // The key as typed, not as keyboard_set_map redirects it, erases.
+  if (translated == 8) {
     if (e.length > 0) --e.length;
   } else if (c != 0) {
     e.text[e.length++] = c;
   }
   e.text[e.length] = 0;
+  if (g_IOCharacterHook != nullptr) g_IOCharacterHook(c);
 }
 
 void ClearKeyboard(IOKeyboardState& k) {

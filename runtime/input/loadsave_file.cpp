@@ -177,3 +177,12 @@ void FileFind_AddMatches(const char* savePattern, const char* bundlePattern, voi
   }
   if (conversion != iconv_t(-1)) iconv_close(conversion);
 }
+
+bool LoadSave_LoadFileAsync(const char* name, void (*callback)(char* data, size_t size, void* userData),
+                            void* userData) {
+  if (name == nullptr || callback == nullptr) return false;
+  size_t size = 0;
+  char* data = LoadSave_ReadBundleFile(name, &size);
+  callback(data, data != nullptr ? size : 0, userData);
+  return true;
+}

@@ -41,6 +41,13 @@ double LoadSave_FReadReal(LoadSaveFile* file);
 // Writes the text, each LF not directly preceded by CR in the text as CR LF.
 size_t LoadSave_FWriteText(LoadSaveFile* file, const char* text);
 
+// Reads a whole bundle file and hands it to callback(data, size, userData) at
+// once, on the caller's thread; the callback owns the engine-memory data (null
+// and 0 when the file is missing). False, without a call, for a null name or
+// callback.
+bool LoadSave_LoadFileAsync(const char* name, void (*callback)(char* data, size_t size, void* userData),
+                            void* userData);
+
 // Expands the save-area pattern, then the bundle pattern, with glob and hands
 // each match's name part (after the last '/'), converted from the character set
 // named by LANG (after its '.'; "UTF-8" without one) to UTF-8, to add.

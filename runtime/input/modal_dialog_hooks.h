@@ -9,6 +9,12 @@ struct ModalDialogHooks {
 };
 extern ModalDialogHooks g_ModalDialogHooks;
 
+// Declared here for the dialogs; their bodies are above, in the debugger link
+// and the run loop. Whether a debugger is connected, and a timeline event for it
+// unless the game was built without debugging.
+bool Debug_IsConnected();
+void Run_DebuggerEvent(const char* text);
+
 // Runs the hooks around a scope.
 class ModalDialogScope {
  public:

@@ -12,6 +12,7 @@
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/gamedata/layout.h"
+#include "runtime/platform/tagged_allocator.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
@@ -19,7 +20,11 @@
 
 namespace {
 
-std::vector<CExtensionPackage*> g_Packages;
+// The package table, filed under the memory tag of its own.
+struct PackageTableTag {
+  static constexpr const char* kTag = "Files/Extension/Extension_Main.cpp";
+};
+std::vector<CExtensionPackage*, TaggedAllocator<CExtensionPackage*, PackageTableTag>> g_Packages;
 
 // The id each name finds (Extension_FindFunctionId), made once per package table:
 // the compiled code's fix-up looks up every name it has, and walking every

@@ -93,7 +93,10 @@ bool RunFileFunction(CExtensionPackage* package, const char* name, bool initiali
     CInstance* instance;
     ~RetiredAfter() { instance->Retire(); }
   };
-  const RetiredAfter holder{new CInstance(0, 0, 0, g_ObjectInternalIndex, false)};
+  // Initialisation runs on an instance of the runner's placeholder object,
+  // finalisation on one of object 0.
+  const int32_t object = initialisation ? g_ObjectInternalIndex : 0;
+  const RetiredAfter holder{new CInstance(0, 0, 0, object, false)};
   CInstance& instance = *holder.instance;
   RValue result;
   RValue_SetUndefined(&result);

@@ -16,13 +16,17 @@ void SetText(char*& field, const char* text) {
 
 bool Same(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
 
+// The memory manager's tag of the record arrays.
+constexpr char kClassTag[] = "Files/Extension/Extension_Class.cpp";
+
 // Resizes an owned array of records to n: records from n on are deleted, new
 // ones made with `new T`.
 template <class T>
 void Resize(T**& items, int32_t& count, int32_t n) {
   if (n < 0) n = 0;
   for (int32_t i = n; i < count; ++i) delete items[i];
-  T** grown = static_cast<T**>(MemoryManager::ReAlloc(items, sizeof(T*) * size_t(n > 0 ? n : 1), __FILE__, __LINE__, false));
+  const size_t bytes = sizeof(T*) * size_t(n > 0 ? n : 1);
+  T** grown = static_cast<T**>(MemoryManager::ReAlloc(items, bytes, kClassTag, __LINE__, false));
   if (grown == nullptr) {
     count = n < count ? n : count;
     return;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/input/loadsave_file.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/platform/file_locations.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
@@ -42,6 +43,9 @@ void File_CloseAll() {
     MemoryManager::Free(slot.path);
     slot = BinaryFileSlot{nullptr, 0, nullptr, false};
   }
+  // Requests still queued belong to the game that ends: none may answer into the
+  // next one. They are destroyed (a running transfer is cancelled), not dropped.
+  Http_ClearQueue();
 }
 
 namespace {

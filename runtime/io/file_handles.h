@@ -31,7 +31,8 @@ extern TextFileSlot g_TextFiles[kFileSlotCount];
 // Frees every slot without saving (registration of the family).
 void File_ClearTables();
 // Closes every binary file still open, saving written ones, and frees its path
-// (shutdown). Text files still open are not saved.
+// (shutdown). Text files still open are not saved. The asynchronous requests
+// still queued go too.
 void File_CloseAll();
 
 // The lowest free slot 1..31 of a table, or -1 after raising "Cannot open

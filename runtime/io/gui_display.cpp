@@ -1,5 +1,7 @@
 #include "runtime/io/gui_display.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -30,8 +32,11 @@ int32_t DefaultGuiHeight() {
 
 float Offset(float offset) { return offset == kGuiOffsetNotGiven ? 0.0f : offset; }
 
-// Settings changes take effect at once (there is no separate GUI pass to wait for).
-void SettingsChanged() { Display_BuildGuiTransform(); }
+// The GUI pass builds the transform from the settings when it starts; a change
+// made during the pass takes effect at once, any other at the next pass.
+void SettingsChanged() {
+  if (g_GuiPassRunning) Display_BuildGuiTransform();
+}
 
 float ScaleOrOne(float scale) { return scale == 0.0f ? 1.0f : scale; }
 
@@ -120,14 +125,22 @@ void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* 
   SettingsChanged();
 }
 
+// (int)(size / scale), kept within the integer range: a script may set a scale so
+// small, or not a number at all, that the quotient has no integer.
+double GuiExtent(int32_t size, float scale) {
+  const float q = float(size) / ScaleOrOne(scale);
+  if (!(q == q)) return 0;
+  return std::trunc(std::clamp(double(q), double(INT32_MIN), double(INT32_MAX)));
+}
+
 void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int, RValue*) {
   const int32_t w = g_GuiSettings.width >= 0 ? g_GuiSettings.width : DefaultGuiWidth();
-  RValue_SetReal(&result, double(int32_t(float(w) / ScaleOrOne(g_GuiSettings.xScale))));
+  RValue_SetReal(&result, GuiExtent(w, g_GuiSettings.xScale));
 }
 
 void F_DisplayGetGuiHeight(RValue& result, CInstance*, CInstance*, int, RValue*) {
   const int32_t h = g_GuiSettings.height >= 0 ? g_GuiSettings.height : DefaultGuiHeight();
-  RValue_SetReal(&result, double(int32_t(float(h) / ScaleOrOne(g_GuiSettings.yScale))));
+  RValue_SetReal(&result, GuiExtent(h, g_GuiSettings.yScale));
 }
 
 void F_DeviceMouseXToGui(RValue& result, CInstance*, CInstance*, int, RValue* args) { SetMouseToGui(result, args, true); }

@@ -38,7 +38,7 @@ void SetBool(RValue* out, bool value) {
 
 // "@ref <type>(<argument>)": the reference, or undefined for an unknown type or
 // a text without "(".
-void DecodeReference(const char* text, RValue* out) {
+void Json_DecodeRefString(const char* text, RValue* out) {
   RValue_SetUndefined(out);
   const char* open = std::strchr(text, '(');
   if (open == nullptr) return;
@@ -69,7 +69,7 @@ void CallReviver(RValue* out, const char* key) {
   RValue_CopyNew(out, &held[2]);
 }
 
-void ObjectToStruct(RValue* out, json_object* object) {
+void Json_ObjectToStruct(RValue* out, json_object* object) {
   Struct_Construct(out);
   QkObjectBase* target = out->obj;
   target->m_className = "___struct___";
@@ -82,7 +82,7 @@ void ObjectToStruct(RValue* out, json_object* object) {
   }
 }
 
-void ArrayToRValue(RValue* out, json_object* array) {
+void Json_ArrayToRValue(RValue* out, json_object* array) {
   ArrayRef* made = ArrayRef_Create();
   out->arr = made;
   out->flags = 0;
@@ -120,7 +120,7 @@ const JsonConversionSettings& Json_CurrentSettings() { return g_Settings; }
 bool Json_DecodeMarker(const char* text, RValue* out) {
   if (text[0] != '@') return false;
   if (std::strncmp(text, "@ref ", 5) == 0) {
-    DecodeReference(text, out);
+    Json_DecodeRefString(text, out);
     return true;
   }
   const size_t length = std::strlen(text);
@@ -162,10 +162,10 @@ void Json_ToRValue(RValue* out, const char* key, json_object* value) {
       RValue_SetReal(out, IntegerValue(value));
       break;
     case json_type_object:
-      ObjectToStruct(out, value);
+      Json_ObjectToStruct(out, value);
       break;
     case json_type_array:
-      ArrayToRValue(out, value);
+      Json_ArrayToRValue(out, value);
       break;
     case json_type_string: {
       const char* text = json_object_get_string(value);

@@ -115,7 +115,7 @@ json_object* WriteArray(const ArrayRef* array) {
   return list.release();
 }
 
-json_object* WriteStruct(QkObjectBase* object) {
+json_object* Struct_ToJsonObject(QkObjectBase* object) {
   VisitGuard guard(object);
   if (!guard.entered()) return nullptr;
   JsonOwner result(json_object_new_object());
@@ -177,7 +177,7 @@ json_object* WriteValue(const RValue* value) {
       return json_object_new_string(text);
     }
     case VALUE_OBJECT:
-      return value->obj != nullptr ? WriteStruct(value->obj) : nullptr;
+      return value->obj != nullptr ? Struct_ToJsonObject(value->obj) : nullptr;
     case VALUE_INT32:
       return json_object_new_int64(value->i32);
     case VALUE_INT64:

@@ -75,9 +75,10 @@ void RValue_Release(RValue* value) {
   RValue_SetUndefined(value);
 }
 
+// A null text makes a string record without text (read as empty, converted as 0).
 void RValue_AssignString(RValue* value, const char* text) {
   RValue_Free(value);
-  RValue_SetString(value, text != nullptr ? text : "");
+  RValue_SetString(value, text);
 }
 
 void RValue_MakeRealArrayFrom(RValue* value, int count, const double* reals) {

@@ -45,6 +45,12 @@ int32_t ReadEntry(ZipArchive* archive, int32_t index, const ZipStat& stat, std::
   return code;
 }
 
+bool WriteFile(void*, const std::string& path, std::vector<uint8_t>& bytes) {
+  if (LoadSave_WriteSaveFile(path.c_str(), bytes.data(), bytes.size())) return true;
+  g_Console->Output("UNZIP: Failed to write compressed file entry :o\n");
+  return false;
+}
+
 }  // namespace
 
 bool Unzip_IsSafeEntryName(const std::string& name) {
@@ -62,7 +68,8 @@ bool Unzip_IsSafeEntryName(const std::string& name) {
   return true;
 }
 
-int32_t Unzip_Extract(ZipArchive* archive, const char* directory, int32_t* failures) {
+int32_t Unzip_Walk(ZipArchive* archive, const char* directory, bool makeDirectories, UnzipFileSink sink, void* context,
+                   int32_t* failures) {
   const int32_t count = ZipArchive_GetEntryCount(archive);
   uint64_t total = 0;
   int32_t failed = 0;
@@ -74,14 +81,13 @@ int32_t Unzip_Extract(ZipArchive* archive, const char* directory, int32_t* failu
       continue;
     }
     const std::string name(stat.name);
+    const std::string path = std::string(directory ? directory : "") + "/" + name;
     if (!Unzip_IsSafeEntryName(name) || IsLink(stat)) {
-      g_Console->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", name.c_str());
-      ++failed;
+      g_Console->Output("UNZIP: Suspicious zip entry file will be ignored: %s\n", path.c_str());
       continue;
     }
-    const std::string path = std::string(directory ? directory : "") + "/" + name;
     if (name.back() == '/' || name.back() == '\\') {
-      File_CreatePathDirectories(path);
+      if (makeDirectories) File_CreatePathDirectories(path);
       continue;
     }
     const bool impossible = stat.method == 8
@@ -98,10 +104,7 @@ int32_t Unzip_Extract(ZipArchive* archive, const char* directory, int32_t* failu
       continue;
     }
     total += bytes.size();
-    if (!LoadSave_WriteSaveFile(path.c_str(), bytes.data(), bytes.size())) {
-      g_Console->Output("UNZIP: Unable to write %s\n", path.c_str());
-      ++failed;
-    }
+    if (!sink(context, path, bytes)) ++failed;
   }
   if (failures != nullptr) *failures = failed;
   return count;
@@ -114,7 +117,7 @@ int32_t Unzip_ToDirectory(const char* archivePath, const char* directory) {
     g_Console->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");
     return 0;
   }
-  const int32_t count = Unzip_Extract(archive, directory, nullptr);
+  const int32_t count = Unzip_Walk(archive, directory, true, WriteFile, nullptr, nullptr);
   ZipArchive_Free(archive);
   return count;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ZipArchive;
 
@@ -18,18 +19,27 @@ constexpr uint64_t kUnzipMaxTotalBytes = uint64_t(1) << 30;
 // component, no NUL byte.
 bool Unzip_IsSafeEntryName(const std::string& name);
 
-// Extracts every entry of an open archive into the directory; `failures` (may
-// be null) receives the number of entries skipped or not written. Returns the
-// entry count. Touches only the archive and the files: safe on a worker.
-int32_t Unzip_Extract(ZipArchive* archive, const char* directory, int32_t* failures);
+// Receives a file entry's full path and bytes; false when it could not keep them.
+using UnzipFileSink = bool (*)(void* context, const std::string& path, std::vector<uint8_t>& bytes);
+
+// Walks every entry of an open archive meant for the directory (full path
+// "%s/%s" of the directory and the entry name): names that would leave it are
+// reported and dropped, directory entries are made when `makeDirectories`, and
+// every other entry's bytes go to the sink. `failures` (may be null) receives
+// the number of entries that could not be read or kept. Returns the entry
+// count. Touches only the archive and what the sink touches.
+int32_t Unzip_Walk(ZipArchive* archive, const char* directory, bool makeDirectories, UnzipFileSink sink, void* context,
+                   int32_t* failures);
 
 // Extracts every entry of the archive file into the directory ("%s/%s" of the
 // directory and the entry name, written through the save-area rules). Returns
 // the archive's entry count, or 0 when it cannot be opened. Runs on the caller.
 int32_t Unzip_ToDirectory(const char* archivePath, const char* directory);
 
-// Loads the archive asynchronously, extracts it on a worker and posts a
-// Save-Load event {"id": the returned id, "status": 0, or -1 when the archive
-// could not be read or any entry was skipped}. -1 (no event) inside a buffer
-// async group (raised) or when the load cannot be queued.
+// Loads the archive asynchronously, reads its files into buffers on a worker,
+// saves each buffer asynchronously to its full path and, once the last save
+// completed, posts a Save-Load event {"id": the returned id, "status": 0, or -1
+// when the archive could not be read or a file could not be read or written}.
+// -1 (no event) inside a buffer async group (raised) or when the load cannot be
+// queued.
 int32_t Unzip_Async(const char* archivePath, const char* directory);

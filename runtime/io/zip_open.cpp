@@ -13,6 +13,14 @@
 
 namespace {
 
+// Names are NUL-terminated texts: a NUL byte stored inside one reads as a blank,
+// so the whole name stays visible to lookups and extraction.
+std::string StoredName(const char* bytes, size_t length) {
+  std::string name(bytes, length);
+  std::replace(name.begin(), name.end(), '\0', ' ');
+  return name;
+}
+
 void SetError(int32_t* out, int32_t code) {
   if (out) *out = code;
 }
@@ -61,7 +69,7 @@ bool ParseCentral(const uint8_t* bytes, uint64_t length, uint32_t count, std::ve
       return false;
     }
     const char* text = reinterpret_cast<const char*>(h + kZipCentralHeaderSize);
-    e.name.assign(text, nameLength);
+    e.name = StoredName(text, nameLength);
     e.extra.assign(h + kZipCentralHeaderSize + nameLength, h + kZipCentralHeaderSize + nameLength + extraLength);
     e.comment.assign(text + nameLength + extraLength, commentLength);
     out->push_back(std::move(e));
@@ -93,7 +101,7 @@ int64_t Consistency(ZipArchive* archive, const Candidate& c) {
     std::string name(nameLength, '\0');
     if (!Zip_ReadAt(archive, uint64_t(e.localOffset) + kZipLocalHeaderSize, name.data(), nameLength, &error))
       return -error;
-    if (name != e.name) return -ZIP_ER_INCONS;
+    if (StoredName(name.data(), nameLength) != e.name) return -ZIP_ER_INCONS;
     // With a data descriptor (flag bit 3) the local values may be left 0; the zip
     // tool still fills in the sizes it knows, so a value is either 0 or right.
     const bool descriptor = (Zip_Get16(h + 6) & 8) != 0;
@@ -204,6 +212,19 @@ bool FindCentralDirectory(ZipArchive* archive, int32_t flags, int32_t* error) {
   return true;
 }
 
+// A new archive with its central directory read (an empty input has none);
+// null, the archive freed and the error set, when the directory is damaged.
+ZipArchive* WithDirectory(ZipArchive* archive, bool empty, int32_t flags, int32_t* errorOut) {
+  if (empty) return archive;
+  int32_t error = 0;
+  if (!FindCentralDirectory(archive, flags, &error)) {
+    SetError(errorOut, error);
+    ZipArchive_Free(archive);
+    return nullptr;
+  }
+  return archive;
+}
+
 ZipSlot* SlotAt(ZipArchive* archive, int32_t index) {
   if (!archive || index < 0 || size_t(index) >= archive->slots.size()) {
     if (archive) archive->error = ZIP_ER_INVAL;
@@ -295,14 +316,7 @@ ZipArchive* ZipArchive_Open(const char* path, int32_t flags, int32_t* errorOut) 
   auto* archive = new ZipArchive;
   archive->path = path;
   archive->file = file;
-  if (Zip_InputSize(archive) == 0) return archive;
-  int32_t error = 0;
-  if (!FindCentralDirectory(archive, flags, &error)) {
-    SetError(errorOut, error);
-    ZipArchive_Free(archive);
-    return nullptr;
-  }
-  return archive;
+  return WithDirectory(archive, Zip_InputSize(archive) == 0, flags, errorOut);
 }
 
 ZipArchive* ZipArchive_OpenBuffer(IBuffer* input, int32_t flags, int32_t* errorOut, IBuffer* output) {
@@ -314,14 +328,7 @@ ZipArchive* ZipArchive_OpenBuffer(IBuffer* input, int32_t flags, int32_t* errorO
   auto* archive = new ZipArchive;
   archive->input = input;
   archive->output = output;
-  if (input->usedSize == 0) return archive;
-  int32_t error = 0;
-  if (!FindCentralDirectory(archive, flags, &error)) {
-    SetError(errorOut, error);
-    ZipArchive_Free(archive);
-    return nullptr;
-  }
-  return archive;
+  return WithDirectory(archive, input->usedSize == 0, flags, errorOut);
 }
 
 int32_t ZipArchive_GetEntryCount(const ZipArchive* archive) { return archive ? int32_t(archive->slots.size()) : -1; }

@@ -56,9 +56,8 @@ struct Sink {
   }
 };
 
-std::vector<uint8_t> LocalHeader(const ZipCentralEntry& e) {
-  std::vector<uint8_t> h;
-  Zip_Put32(h, kZipLocalSignature);
+// The fields the local and central headers share, in their order.
+void PutSharedFields(std::vector<uint8_t>& h, const ZipCentralEntry& e) {
   Zip_Put16(h, e.versionNeeded);
   Zip_Put16(h, e.flags);
   Zip_Put16(h, e.method);
@@ -68,6 +67,12 @@ std::vector<uint8_t> LocalHeader(const ZipCentralEntry& e) {
   Zip_Put32(h, e.compressedSize);
   Zip_Put32(h, e.size);
   Zip_Put16(h, uint32_t(e.name.size()));
+}
+
+std::vector<uint8_t> LocalHeader(const ZipCentralEntry& e) {
+  std::vector<uint8_t> h;
+  Zip_Put32(h, kZipLocalSignature);
+  PutSharedFields(h, e);
   Zip_Put16(h, 0);
   h.insert(h.end(), e.name.begin(), e.name.end());
   return h;
@@ -76,15 +81,7 @@ std::vector<uint8_t> LocalHeader(const ZipCentralEntry& e) {
 void PutCentralHeader(std::vector<uint8_t>& h, const ZipCentralEntry& e) {
   Zip_Put32(h, kZipCentralSignature);
   Zip_Put16(h, e.versionMadeBy);
-  Zip_Put16(h, e.versionNeeded);
-  Zip_Put16(h, e.flags);
-  Zip_Put16(h, e.method);
-  Zip_Put16(h, e.dosTime);
-  Zip_Put16(h, e.dosDate);
-  Zip_Put32(h, e.crc);
-  Zip_Put32(h, e.compressedSize);
-  Zip_Put32(h, e.size);
-  Zip_Put16(h, uint32_t(e.name.size()));
+  PutSharedFields(h, e);
   Zip_Put16(h, uint32_t(e.extra.size()));
   Zip_Put16(h, uint32_t(e.comment.size()));
   Zip_Put16(h, e.diskStart);

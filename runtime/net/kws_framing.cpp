@@ -121,8 +121,7 @@ bool UnpackKWS(qkSocket& s, const uint8_t** cursor, const uint8_t** end, const u
     }
     if (checked > s.m_limit) {
       g_Console->Output(
-          "WARNING: Discarding %d byte message on socket %d - use network_set_config() to increase message size "
-          "limit\n",
+          "WARNING: Discarding %d byte message on socket %d - use network_set_config() to increase message size limit\n",
           checked, s.m_index);
       if (whole > available) {
         s.m_discard = int32_t(whole - available);
@@ -218,15 +217,14 @@ void Socket_ProcessDatagrams(qkSocket& s) {
     if (got < 0) return;
     std::snprintf(s.m_address, sizeof s.m_address, "%s", text);
     s.m_port = port;
-    if (s.m_reliableUdp) {
-      const uint8_t* payload = nullptr;
-      int32_t length = 0;
-      if (ReliableUdp_Receive(s.m_index, s.m_recvBuffer, got, s.m_address, port, &payload, &length))
-        s.PostData(length, payload, nullptr);
-      continue;
-    }
     const uint8_t* cursor = s.m_recvBuffer;
     const uint8_t* end = s.m_recvBuffer + got;
+    if (s.m_reliableUdp) {
+      // The reliable layer's payload is the datagram from here on.
+      int32_t length = 0;
+      if (!ReliableUdp_Receive(s.m_index, s.m_recvBuffer, got, s.m_address, port, &cursor, &length)) continue;
+      end = cursor + length;
+    }
     const uint8_t* message = nullptr;
     int32_t length = 0;
     if (UnpackKWS(s, &cursor, &end, &message, &length)) {

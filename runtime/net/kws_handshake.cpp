@@ -164,14 +164,14 @@ int ProcessKWSHandshake(qkSocket& s) {
 
 bool Socket_CreateWebSocketClient(qkSocket& s) {
   if (s.m_wsUrl == nullptr) return false;
-  std::unique_ptr<WebSocketStream> stream;
+  std::unique_ptr<RawWebSocketClient::Stream> stream;
   if (s.m_wsUrl->secure) {
     stream = Network_MakeTlsStream(s, s.m_wsUrl->host.c_str());
     if (stream == nullptr) return false;
   } else {
-    stream = std::make_unique<PlaintextWebSocketStream>(s);
+    stream = std::make_unique<RawWebSocketClientPlaintextStream>(s);
   }
-  s.m_wsClient = std::make_unique<WebSocketClient>(s.m_index, *s.m_wsUrl, std::move(stream), s.m_wsProtocol, s.m_limit);
+  s.m_wsClient = std::make_unique<RawWebSocketClient>(s.m_index, *s.m_wsUrl, std::move(stream), s.m_wsProtocol, s.m_limit);
   s.m_upgradePending = true;
   return true;
 }

@@ -93,6 +93,9 @@ int qkSocket::CreateDescriptor() {
   const int off = 0;
   result = setsockopt(m_descriptor, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
   if (result != 0) return result;
+  // No owner process is set, so the descriptor raises no signal.
+  int async = 1;
+  if (ioctl(m_descriptor, FIOASYNC, &async) != 0) g_Console->Output("Error: Can't put socket into ASYNC mode\n");
   return SetTimeouts(m_readTimeout, m_writeTimeout);
 }
 
@@ -238,25 +241,32 @@ int qkSocket::SendUdp(const char* host, int32_t port, const void* bytes, int32_t
 }
 
 int qkSocket::Broadcast(int32_t port, const void* bytes, int32_t count) {
+  // Each part's failure is printed and kept in the result; the IPv6 multicast
+  // goes out whatever became of the IPv4 broadcast.
+  int result = 0;
   if (!m_broadcastEnabled) {
     const int on = 1;
     if (setsockopt(m_descriptor, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
       g_Console->Output("Error setting SO_BROADCAST option: %s\n", std::strerror(errno));
-      return -1;
+      result = -1;
+    } else {
+      m_broadcastEnabled = true;
     }
-    m_broadcastEnabled = true;
   }
-  sockaddr_in6 target{};
-  target.sin6_family = AF_INET6;
-  target.sin6_port = htons(uint16_t(port));
-  inet_pton(AF_INET6, "::ffff:255.255.255.255", &target.sin6_addr);
-  const ssize_t sent = sendto(m_descriptor, bytes, size_t(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&target),
-                              sizeof target);
-  if (sent < 0) {
-    g_Console->Output("Error sending broadcast message to 255.255.255.255:%d: %s\n", port, std::strerror(errno));
-    return -2;
+  if (result == 0) {
+    sockaddr_in6 target{};
+    target.sin6_family = AF_INET6;
+    target.sin6_port = htons(uint16_t(port));
+    inet_pton(AF_INET6, "::ffff:255.255.255.255", &target.sin6_addr);
+    const ssize_t sent = sendto(m_descriptor, bytes, size_t(count), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&target),
+                                sizeof target);
+    if (sent < 0) {
+      g_Console->Output("Error sending broadcast message to 255.255.255.255:%d: %s\n", port, std::strerror(errno));
+      result = -2;
+    } else if (sent < count) {
+      result = -3;
+    }
   }
-  int result = sent < count ? -3 : 0;
   if (!m_multicast) return result;
   for (uint32_t scope : Network_MulticastScopes()) {
     sockaddr_in6 group{};

@@ -15,7 +15,7 @@
 
 class IBuffer;
 class qkServer;
-class WebSocketClient;
+class RawWebSocketClient;
 struct WebSocketURL;
 
 enum SocketKind : int32_t {
@@ -140,7 +140,7 @@ class qkSocket {
   bool m_wsDroppingMessage = false;  // the rest of an oversized fragmented message
   // Kinds 6 and 7 as clients: the address connected to and the client over it.
   std::unique_ptr<WebSocketURL> m_wsUrl;
-  std::unique_ptr<WebSocketClient> m_wsClient;
+  std::unique_ptr<RawWebSocketClient> m_wsClient;
 };
 
 // A new socket address for the host (localhost is 127.0.0.1), IPv4 results

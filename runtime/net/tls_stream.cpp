@@ -60,16 +60,16 @@ struct Queue {
   }
 };
 
-class TlsStream : public WebSocketStream {
+class RawWebSocketClientSSLStream : public RawWebSocketClient::Stream {
  public:
-  TlsStream(qkSocket& socket, const char* host) : m_socket(socket), m_host(host) {}
-  ~TlsStream() override {
+  RawWebSocketClientSSLStream(qkSocket& socket, const char* host) : m_socket(socket), m_host(host) {}
+  ~RawWebSocketClientSSLStream() override {
     BIO_free(m_network);
     SSL_free(m_ssl);
     ReleaseContext();
   }
-  TlsStream(const TlsStream&) = delete;
-  TlsStream& operator=(const TlsStream&) = delete;
+  RawWebSocketClientSSLStream(const RawWebSocketClientSSLStream&) = delete;
+  RawWebSocketClientSSLStream& operator=(const RawWebSocketClientSSLStream&) = delete;
 
   int Handshake() override;
   int Read(uint8_t* bytes, int32_t size) override;
@@ -96,7 +96,7 @@ class TlsStream : public WebSocketStream {
   int64_t m_start = 0;
 };
 
-int TlsStream::SetUp() {
+int RawWebSocketClientSSLStream::SetUp() {
   m_started = true;
   m_start = Timing_GetMicroseconds();
   m_ssl = SSL_new(s_context);
@@ -119,7 +119,7 @@ int TlsStream::SetUp() {
   return 0;
 }
 
-void TlsStream::PumpIn() {
+void RawWebSocketClientSSLStream::PumpIn() {
   for (;;) {
     if (m_in.length > 0) {
       const int moved = BIO_write(m_network, m_in.bytes.data(), int(m_in.length));
@@ -137,7 +137,7 @@ void TlsStream::PumpIn() {
   }
 }
 
-void TlsStream::PumpOut() {
+void RawWebSocketClientSSLStream::PumpOut() {
   for (;;) {
     if (m_out.length > 0) {
       const int sent = m_socket.Send(m_out.bytes.data(), int32_t(m_out.length));
@@ -156,7 +156,7 @@ void TlsStream::PumpOut() {
   }
 }
 
-int TlsStream::Handshake() {
+int RawWebSocketClientSSLStream::Handshake() {
   if (m_failed) return 2;
   if (!m_started) {
     const int r = SetUp();
@@ -199,7 +199,7 @@ int TlsStream::Handshake() {
   return 2;
 }
 
-int TlsStream::Read(uint8_t* bytes, int32_t size) {
+int RawWebSocketClientSSLStream::Read(uint8_t* bytes, int32_t size) {
   if (m_ssl == nullptr) {
     g_Console->Output("RawWebSocketClientSSLStream::Read() called with null m_ssl - connection not ready?\n");
     return -1;
@@ -210,7 +210,7 @@ int TlsStream::Read(uint8_t* bytes, int32_t size) {
   return got;
 }
 
-bool TlsStream::HasPendingData() {
+bool RawWebSocketClientSSLStream::HasPendingData() {
   if (m_ssl == nullptr) return false;
   PumpIn();
   if (SSL_pending(m_ssl) > 0) return true;
@@ -227,7 +227,7 @@ bool TlsStream::HasPendingData() {
   return true;
 }
 
-int TlsStream::Write(const uint8_t* bytes, int32_t count) {
+int RawWebSocketClientSSLStream::Write(const uint8_t* bytes, int32_t count) {
   if (m_ssl == nullptr) return -1;
   PumpOut();
   const int wrote = SSL_write(m_ssl, bytes, count);
@@ -251,9 +251,9 @@ bool IsAddressLiteral(const std::string& host) {
 
 }  // namespace
 
-std::unique_ptr<WebSocketStream> Network_MakeTlsStream(qkSocket& socket, const char* host) {
+std::unique_ptr<RawWebSocketClient::Stream> Network_MakeTlsStream(qkSocket& socket, const char* host) {
   if (AcquireContext() == nullptr) return nullptr;  // only this connect fails
-  return std::make_unique<TlsStream>(socket, host);
+  return std::make_unique<RawWebSocketClientSSLStream>(socket, host);
 }
 
 bool TLS_MatchHostPattern(const char* patternText, size_t patternLength, const char* hostText, size_t hostLength) {

@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <memory>
 
+#include "runtime/net/web_socket_client.h"
+
 class qkSocket;
-class WebSocketStream;
 typedef struct x509_st X509;
 
 // A TLS stream over the connected socket that checks the server's certificate
 // against `host`; null (printed) when none can be made.
-std::unique_ptr<WebSocketStream> Network_MakeTlsStream(qkSocket& socket, const char* host);
+std::unique_ptr<RawWebSocketClient::Stream> Network_MakeTlsStream(qkSocket& socket, const char* host);
 
 enum TlsNameCheck { kTlsNameMatch = 0, kTlsNameMismatch = 1, kTlsNameMalformed = 3, kTlsNameMissing = 4 };
 

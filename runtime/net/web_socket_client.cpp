@@ -49,15 +49,15 @@ int64_t ContentLength(const std::string& headers) {
 
 }  // namespace
 
-int PlaintextWebSocketStream::Read(uint8_t* bytes, int32_t size) { return m_socket.Recv(bytes, size, 0); }
-bool PlaintextWebSocketStream::HasPendingData() {
+int RawWebSocketClientPlaintextStream::Read(uint8_t* bytes, int32_t size) { return m_socket.Recv(bytes, size, 0); }
+bool RawWebSocketClientPlaintextStream::HasPendingData() {
   // A closed peer reads as pending too, so the next read sees the end.
   return m_socket.BytesAvailable() > 0 || m_socket.PeerClosed();
 }
-int PlaintextWebSocketStream::Write(const uint8_t* bytes, int32_t count) { return m_socket.Send(bytes, count); }
+int RawWebSocketClientPlaintextStream::Write(const uint8_t* bytes, int32_t count) { return m_socket.Send(bytes, count); }
 
-WebSocketClient::WebSocketClient(int32_t socketIndex, const WebSocketURL& url, std::unique_ptr<WebSocketStream> stream,
-                                 const char* protocol, int32_t limit)
+RawWebSocketClient::RawWebSocketClient(int32_t socketIndex, const WebSocketURL& url, std::unique_ptr<Stream> stream,
+                                       const char* protocol, int32_t limit)
     : m_index(socketIndex),
       m_url(url),
       m_stream(std::move(stream)),
@@ -65,7 +65,7 @@ WebSocketClient::WebSocketClient(int32_t socketIndex, const WebSocketURL& url, s
       m_hasProtocol(protocol != nullptr),
       m_limit(limit) {}
 
-std::string WebSocketClient::BuildRequest() const {
+std::string RawWebSocketClient::BuildRequest() const {
   uint8_t keyBytes[16];
   const uint64_t a = uint64_t(Timing_GetMicroseconds());
   const uint64_t b = uint64_t(Timing_GetMicroseconds());
@@ -88,7 +88,7 @@ std::string WebSocketClient::BuildRequest() const {
   return request + "\r\n";
 }
 
-bool WebSocketClient::ReadMore() {
+bool RawWebSocketClient::ReadMore() {
   if (m_receive.size() < m_receiveUsed + kReadChunk) m_receive.resize(m_receiveUsed + kReadChunk);
   const int got = m_stream->Read(m_receive.data() + m_receiveUsed, kReadChunk);
   if (got <= 0) return false;
@@ -96,7 +96,7 @@ bool WebSocketClient::ReadMore() {
   return true;
 }
 
-int WebSocketClient::Update() {
+int RawWebSocketClient::Update() {
   if (m_connected) return 1;
   if (!m_streamReady) {
     const int r = m_stream->Handshake();
@@ -118,7 +118,7 @@ int WebSocketClient::Update() {
   return ExamineAnswer();
 }
 
-int WebSocketClient::ExamineAnswer() {
+int RawWebSocketClient::ExamineAnswer() {
   const std::string seen(reinterpret_cast<const char*>(m_receive.data()), m_receiveUsed);
   const size_t blank = seen.find("\r\n\r\n");
   if (blank == std::string::npos) {
@@ -154,7 +154,7 @@ int WebSocketClient::ExamineAnswer() {
   return 2;
 }
 
-int WebSocketClient::WaitForConnection(int32_t milliseconds) {
+int RawWebSocketClient::WaitForConnection(int32_t milliseconds) {
   const int64_t start = Timing_GetMicroseconds();
   for (;;) {
     const int r = Update();
@@ -164,13 +164,13 @@ int WebSocketClient::WaitForConnection(int32_t milliseconds) {
   }
 }
 
-void WebSocketClient::Flush() {
+void RawWebSocketClient::Flush() {
   if (m_send.empty()) return;
   const int wrote = m_stream->Write(m_send.data(), int32_t(m_send.size()));
   if (wrote > 0) m_send.erase(m_send.begin(), m_send.begin() + wrote);
 }
 
-bool WebSocketClient::SendMessage(const uint8_t* bytes, int32_t count, bool text) {
+bool RawWebSocketClient::SendMessage(const uint8_t* bytes, int32_t count, bool text) {
   int32_t size = 0;
   WebSocket_EncodeFrame(nullptr, &size, bytes, count, true, text);
   if (size <= 0) return false;
@@ -181,14 +181,14 @@ bool WebSocketClient::SendMessage(const uint8_t* bytes, int32_t count, bool text
   return true;
 }
 
-void WebSocketClient::WriteControl(WebSocketOpcode opcode, const uint8_t* payload, int32_t count) {
+void RawWebSocketClient::WriteControl(WebSocketOpcode opcode, const uint8_t* payload, int32_t count) {
   uint8_t frame[kWsControlFrameMax];
   const int32_t size = WebSocket_EncodeControl(frame, opcode, payload, count, true);
   m_send.insert(m_send.end(), frame, frame + size);
   Flush();
 }
 
-bool WebSocketClient::ParseFrame() {
+bool RawWebSocketClient::ParseFrame() {
   for (;;) {
     uint8_t* at = m_receive.data();
     const uint64_t available = m_receiveUsed;
@@ -255,7 +255,7 @@ bool WebSocketClient::ParseFrame() {
   }
 }
 
-bool WebSocketClient::ReceiveMessage(const uint8_t** bytes, int32_t* count, bool* text) {
+bool RawWebSocketClient::ReceiveMessage(const uint8_t** bytes, int32_t* count, bool* text) {
   if (!m_connected) {
     g_Console->Output("WARNING: RawWebSocketClient::ReceiveMessage() called before handshake completed\n");
     return false;

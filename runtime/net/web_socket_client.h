@@ -16,49 +16,48 @@
 
 class qkSocket;
 
-class WebSocketStream {
- public:
-  virtual ~WebSocketStream() = default;
-  // 0 in progress, 1 done, 2 failed.
-  virtual int Handshake() = 0;
-  // Bytes read, or 0 or less (closed, failed).
-  virtual int Read(uint8_t* bytes, int32_t size) = 0;
-  virtual bool HasPendingData() = 0;
-  // Bytes written, or 0 or less.
-  virtual int Write(const uint8_t* bytes, int32_t count) = 0;
-};
-
-// ws: the socket's own bytes.
-class PlaintextWebSocketStream : public WebSocketStream {
- public:
-  explicit PlaintextWebSocketStream(qkSocket& socket) : m_socket(socket) {}
-  int Handshake() override { return 1; }
-  int Read(uint8_t* bytes, int32_t size) override;
-  bool HasPendingData() override;
-  int Write(const uint8_t* bytes, int32_t count) override;
-
- private:
-  qkSocket& m_socket;
-};
-
+// What a WebSocket client offers the socket's receive and connect paths.
 class WebSocketClient {
  public:
-  // Takes over the stream; `protocol` (may be null) is copied. `limit` bounds
-  // what one message, or the answer to the upgrade, may hold.
-  WebSocketClient(int32_t socketIndex, const WebSocketURL& url, std::unique_ptr<WebSocketStream> stream,
-                  const char* protocol, int32_t limit);
-
+  virtual ~WebSocketClient() = default;
   // Advances the upgrade: 0 in progress, 1 connected, 2 failed.
-  int Update();
+  virtual int Update() = 0;
   // Update every 50 ms until it answers non-zero or `milliseconds` pass (0
   // then); a negative time waits for ever.
-  int WaitForConnection(int32_t milliseconds);
+  virtual int WaitForConnection(int32_t milliseconds) = 0;
   // Queues one masked frame and writes what the stream takes; the rest goes
   // with the next send or receive.
-  bool SendMessage(const uint8_t* bytes, int32_t count, bool text);
+  virtual bool SendMessage(const uint8_t* bytes, int32_t count, bool text) = 0;
   // True with the next whole message (valid until the next call).
-  bool ReceiveMessage(const uint8_t** bytes, int32_t* count, bool* text);
-  bool IsClosed() const { return m_closed; }
+  virtual bool ReceiveMessage(const uint8_t** bytes, int32_t* count, bool* text) = 0;
+  virtual bool IsClosed() const = 0;
+};
+
+class RawWebSocketClient : public WebSocketClient {
+ public:
+  // The byte stream under the connection.
+  class Stream {
+   public:
+    virtual ~Stream() = default;
+    // 0 in progress, 1 done, 2 failed.
+    virtual int Handshake() = 0;
+    // Bytes read, or 0 or less (closed, failed).
+    virtual int Read(uint8_t* bytes, int32_t size) = 0;
+    virtual bool HasPendingData() = 0;
+    // Bytes written, or 0 or less.
+    virtual int Write(const uint8_t* bytes, int32_t count) = 0;
+  };
+
+  // Takes over the stream; `protocol` (may be null) is copied. `limit` bounds
+  // what one message, or the answer to the upgrade, may hold.
+  RawWebSocketClient(int32_t socketIndex, const WebSocketURL& url, std::unique_ptr<Stream> stream,
+                     const char* protocol, int32_t limit);
+
+  int Update() override;
+  int WaitForConnection(int32_t milliseconds) override;
+  bool SendMessage(const uint8_t* bytes, int32_t count, bool text) override;
+  bool ReceiveMessage(const uint8_t** bytes, int32_t* count, bool* text) override;
+  bool IsClosed() const override { return m_closed; }
   bool IsConnected() const { return m_connected; }
 
  private:
@@ -72,7 +71,7 @@ class WebSocketClient {
 
   int32_t m_index;
   WebSocketURL m_url;
-  std::unique_ptr<WebSocketStream> m_stream;
+  std::unique_ptr<Stream> m_stream;
   std::string m_protocol;
   bool m_hasProtocol;
   int32_t m_limit;
@@ -86,4 +85,17 @@ class WebSocketClient {
   bool m_text = false;
   bool m_ready = false;
   std::vector<uint8_t> m_send;
+};
+
+// ws: the socket's own bytes.
+class RawWebSocketClientPlaintextStream : public RawWebSocketClient::Stream {
+ public:
+  explicit RawWebSocketClientPlaintextStream(qkSocket& socket) : m_socket(socket) {}
+  int Handshake() override { return 1; }
+  int Read(uint8_t* bytes, int32_t size) override;
+  bool HasPendingData() override;
+  int Write(const uint8_t* bytes, int32_t count) override;
+
+ private:
+  qkSocket& m_socket;
 };

@@ -96,9 +96,9 @@ uint64_t ReadBigEndian(const uint8_t* bytes, int width) {
 }
 
 void Warn(const qkSocket& s, uint64_t length) {
-  g_Console->Output("WARNING: Discarding %d byte message on socket %d - use network_set_config() to increase "
-                    "message size limit\n",
-                    int32_t(length), s.m_index);
+  g_Console->Output(
+      "WARNING: Discarding %d byte message on socket %d - use network_set_config() to increase message size limit\n",
+      int32_t(length), s.m_index);
 }
 
 bool AppendFragment(qkSocket& s, const uint8_t* payload, int32_t count) {
@@ -283,7 +283,7 @@ int Socket_SendWebSocket(qkSocket& s, const void* bytes, int32_t count, bool fra
 }
 
 bool Socket_ProcessWebSocketClient(qkSocket& s) {
-  WebSocketClient& client = *s.m_wsClient;
+  RawWebSocketClient& client = *s.m_wsClient;
   if (client.IsClosed()) return false;
   const uint8_t* message = nullptr;
   int32_t length = 0;
@@ -296,7 +296,12 @@ bool Socket_ProcessWebSocketClient(qkSocket& s) {
     const uint8_t* innerEnd = message + length;
     const uint8_t* start = nullptr;
     int32_t innerLength = 0;
-    while (UnpackKWS(s, &inner, &innerEnd, &start, &innerLength)) s.PostData(innerLength, start, &messageType);
+    // One framed message per WebSocket message, as peers send them.
+    if (UnpackKWS(s, &inner, &innerEnd, &start, &innerLength)) {
+      s.PostData(innerLength, start, &messageType);
+    } else {
+      g_Console->Output("Got a WebSocket message, but UnpackKWS() didn't like it, dropping!\n");
+    }
   }
   return any;
 }

@@ -63,14 +63,6 @@ CLayerParticleElement *ElementOf(const ParticleSystemInstance *p, CLayer **layer
   return static_cast<CLayerParticleElement *>(e);
 }
 
-// Takes the system's element out of the current room (an emptied run-time
-// layer goes with it).
-void RemoveElement(ParticleSystemInstance *p) {
-  CLayer *layer = nullptr;
-  if (CLayerParticleElement *e = ElementOf(p, &layer)) g_RunRoom->RemoveElement(e, true, false, true);
-  p->element_id = -1;
-}
-
 // Adds a new element for the system on a run-time layer at the depth.
 void AttachAtDepth(ParticleSystemInstance *p, int32_t depth) {
   if (g_RunRoom == nullptr) return;
@@ -158,7 +150,7 @@ int32_t ParticleSystem_GetLayer(int32_t handle) {
 void ParticleSystem_SetLayer(int32_t handle, int32_t layerId) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
   if (p == nullptr || g_RunRoom == nullptr) return;
-  RemoveElement(p);
+  ParticleSystem_RemoveElement(p);
   CRoom *target = Layer_GetTargetRoom();
   if (target == nullptr) return;
   CLayer *layer = target->GetLayerFromID(layerId);
@@ -180,7 +172,7 @@ void ParticleSystem_SetDepth(int32_t handle, float depth) {
 void ParticleSystem_ApplyDepth(int32_t handle) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
   if (p == nullptr) return;
-  RemoveElement(p);
+  ParticleSystem_RemoveElement(p);
   AttachAtDepth(p, LayerDepth(p->depth));
 }
 
@@ -198,15 +190,14 @@ void ParticleSystem_ClearReplacingElement(int32_t handle) {
   ParticleSystem_Clear(handle);
   CLayer *layer = nullptr;
   if (ElementOf(p, &layer) != nullptr && layer != nullptr && layer->depth == 0) return;
-  RemoveElement(p);
+  ParticleSystem_RemoveElement(p);
   AttachAtDepth(p, 0);
 }
 
-void ParticleSystem_DestroyWithElement(int32_t handle) {
-  ParticleSystemInstance *p = ParticleSystem_Get(handle);
-  if (p == nullptr) return;
-  RemoveElement(p);
-  ParticleSystem_Destroy(handle);
+void ParticleSystem_RemoveElement(ParticleSystemInstance *p) {
+  CLayer *layer = nullptr;
+  if (CLayerParticleElement *e = ElementOf(p, &layer)) g_RunRoom->RemoveElement(e, true, false, true);
+  p->element_id = -1;
 }
 
 void Particle_RoomEnd() {
@@ -222,11 +213,11 @@ void Particle_RoomEnd() {
         e->systemHandle = -1;
         p->element_id = -1;
       }
-      ParticleSystem_DestroyWithElement(p->handle);
+      ParticleSystem_Destroy(p->handle);
       continue;
     }
     if (e != nullptr && layer != nullptr && !layer->dynamic && layer->name != nullptr) names[p->handle] = layer->name;
-    RemoveElement(p);
+    ParticleSystem_RemoveElement(p);
   }
 }
 

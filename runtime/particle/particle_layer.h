@@ -8,6 +8,7 @@
 
 struct CLayer;
 struct CLayerParticleElement;
+struct ParticleSystemInstance;
 
 // A new registry record (handle -1: the lowest free handle; else that handle)
 // reset to the defaults, with no element. Returns the handle, or -1.
@@ -24,8 +25,9 @@ void ParticleSystem_ApplyPendingDepths();
 int32_t ParticleSystem_PendingDepthCount();
 // part_system_clear: the reset, then the system on a layer of depth 0.
 void ParticleSystem_ClearReplacingElement(int32_t handle);
-// Destroys the system and takes its element out of the room.
-void ParticleSystem_DestroyWithElement(int32_t handle);
+// Takes the system's element out of the current room (an emptied run-time
+// layer goes with it); the system is left without one.
+void ParticleSystem_RemoveElement(ParticleSystemInstance *p);
 void Particle_RoomEnd();
 void Particle_RoomStart();
 // The remembered layer names freed (shutdown).

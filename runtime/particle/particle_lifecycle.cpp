@@ -12,7 +12,7 @@
 #include "runtime/run/particle_hooks.h"
 #include "runtime/run/step.h"
 
-void Particle_InitSystems() {
+void Particle_Init() {
   ParticleType_DestroyAll();
   ParticleSystem_DestroyAll();
   ParticleAssets_Reset();

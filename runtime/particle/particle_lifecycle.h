@@ -2,6 +2,6 @@
 // loop's and the room's hooks installed, the shape textures made and freed.
 #pragma once
 
-void Particle_InitSystems();
+void Particle_Init();
 void Particle_CreateTextures();
 void Particle_Shutdown();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/particle/particle_layer.h"
 #include "runtime/particle/particle_type.h"
 
 int32_t g_ParticleEmitterCount = 0;
@@ -153,8 +154,11 @@ void ParticleSystem_Clear(int32_t handle) {
 }
 
 void ParticleSystem_Destroy(int32_t handle) {
-  if (ParticleSystem_Get(handle) == nullptr) return;
+  ParticleSystemInstance *p = ParticleSystem_Get(handle);
+  if (p == nullptr) return;
   ParticleSystem_Clear(handle);
+  // An element left behind would show whichever system takes the handle next.
+  ParticleSystem_RemoveElement(p);
   ParticleSystemRegistry_Remove(handle);
 }
 
@@ -182,9 +186,9 @@ int32_t ParticleSystem_ParticleCount(int32_t handle) {
   return count;
 }
 
-int32_t ParticleSystem_Count() { return int32_t(R().table.size() + R().sorted.size()); }
+int32_t ParticleSystem_SlotCount() { return int32_t(R().table.size() + R().sorted.size()); }
 
-int32_t ParticleSystem_GetUsage(int32_t *highest, int32_t *slots) {
+int32_t ParticleSystem_GetStats(int32_t *highest, int32_t *slots) {
   Registry &r = R();
   int32_t live = 0;
   *highest = -1;
@@ -197,7 +201,7 @@ int32_t ParticleSystem_GetUsage(int32_t *highest, int32_t *slots) {
     ++live;
     *highest = int32_t(r.table.size() + i);
   }
-  *slots = ParticleSystem_Count();
+  *slots = ParticleSystem_SlotCount();
   return live;
 }
 

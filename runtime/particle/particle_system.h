@@ -93,18 +93,19 @@ void ParticleSystemRegistry_Clear();
 std::vector<ParticleSystemInstance *> ParticleSystem_All();
 
 // ---- systems ----
-// Clears the system's particles and emitters and its settings (keeping the
-// handle, element and room-end flag), then removes it from the registry.
+// Clears the system's particles, emitters and settings, takes its element out
+// of the current room (an emptied run-time layer goes with it) and removes it
+// from the registry.
 void ParticleSystem_Destroy(int32_t handle);
 void ParticleSystem_Clear(int32_t handle);
 void ParticleSystem_DestroyAll();
 void ParticleSystem_ClearParticles(int32_t handle);
 int32_t ParticleSystem_ParticleCount(int32_t handle);
 // Table slots plus sorted entries.
-int32_t ParticleSystem_Count();
+int32_t ParticleSystem_SlotCount();
 // Live systems; highest receives the registry position of the last (-1 for
 // none), slots the slot count.
-int32_t ParticleSystem_GetUsage(int32_t *highest, int32_t *slots);
+int32_t ParticleSystem_GetStats(int32_t *highest, int32_t *slots);
 
 void ParticleSystem_SetPosition(int32_t handle, float x, float y);
 void ParticleSystem_SetAngle(int32_t handle, float angle);

@@ -86,7 +86,7 @@ void ParticleType_DestroyAll() {
   ParticleEffect_ForgetTypes();
 }
 
-int32_t ParticleType_GetUsage(int32_t *highest, int32_t *slots) {
+int32_t ParticleType_GetStats(int32_t *highest, int32_t *slots) {
   const std::vector<ParticleType *> &table = Table();
   int32_t live = 0;
   *highest = -1;

@@ -57,7 +57,7 @@ void ParticleType_Destroy(int32_t index);
 void ParticleType_DestroyAll();
 // Live types; highest receives the highest live index (-1 for none), slots the
 // count.
-int32_t ParticleType_GetUsage(int32_t *highest, int32_t *slots);
+int32_t ParticleType_GetStats(int32_t *highest, int32_t *slots);
 
 void ParticleType_SetShape(int32_t index, int32_t shape);
 void ParticleType_SetSprite(int32_t index, int32_t sprite, bool animate, bool stretch, bool random);

@@ -7,29 +7,46 @@
 #include "runtime/particle/particle_spawn.h"
 #include "runtime/particle/particle_system.h"
 #include "runtime/particle/particle_type.h"
+#include "runtime/platform/game_timer.h"
 #include "runtime/platform/random.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/room.h"
 #include "runtime/script/code_error.h"
+#include "runtime/skeleton/kit/skel_data.h"
+#include "runtime/skeleton/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
 
 namespace {
 
 constexpr double kDegrees = 57.29577951308232;
 
-// No element in a room yet: T(-origin) T(-position) R(angle) T(position), for
-// row vectors.
+// T(-origin) T(-position) S(element scales) R(element angle + angle)
+// T(position + element position) for row vectors; without an element in the
+// current room, no scale and no element part.
 void ComputeMatrix(ParticleSystemInstance *p) {
-  const double a = p->angle / kDegrees;
+  float sx = 1, sy = 1, angle = p->angle, ex = 0, ey = 0;
+  CLayerElementBase *element = p->element_id >= 0 && g_RunRoom != nullptr ? g_RunRoom->GetElementFromID(p->element_id)
+                                                                            : nullptr;
+  if (element != nullptr && LayerElement_Kind(element->kind) == LAYER_ELEMENT_PARTICLES) {
+    const auto *e = static_cast<const CLayerParticleElement *>(element);
+    sx = e->xscale;
+    sy = e->yscale;
+    angle += e->angle;
+    ex = e->x;
+    ey = e->y;
+  }
+  const double a = angle / kDegrees;
   const auto c = float(std::cos(a)), s = float(std::sin(a));
   const float tx = -p->origin_x - p->x, ty = -p->origin_y - p->y;
   float *m = p->matrix;
-  m[0] = c;
-  m[1] = -s;
-  m[4] = s;
-  m[5] = c;
+  m[0] = sx * c;
+  m[1] = -sx * s;
+  m[4] = sy * s;
+  m[5] = sy * c;
   m[2] = m[3] = m[6] = m[7] = m[8] = m[9] = m[11] = m[14] = 0;
   m[10] = m[15] = 1;
-  m[12] = tx * c + ty * s + p->x;
-  m[13] = -tx * s + ty * c + p->y;
+  m[12] = tx * m[0] + ty * m[4] + p->x + ex;
+  m[13] = tx * m[1] + ty * m[5] + p->y + ey;
 }
 
 // The n rule of step and death particles: n > 0 makes n, n < 0 one with chance
@@ -44,12 +61,29 @@ float Triangle(double t) { return float((t > 2 ? 4 - t : t) - 1); }
 
 float Step(int32_t unit, float stepSeconds) { return unit == 1 ? 1.0f : stepSeconds; }
 
+// The emitter slot of a system, in use or not; null when there is none.
+ParticleEmitter *EmitterSlot(ParticleSystemInstance *system, int32_t id) {
+  if (system == nullptr || id < 0 || id >= system->EmitterCount()) return nullptr;
+  return system->emitters[size_t(id)];
+}
+
+// update(p, t) for each particle of the emitter whose type exists.
+template <typename Update>
+void EachTypedParticle(int32_t handle, int32_t id, Update update) {
+  ParticleEmitter *e = EmitterSlot(ParticleSystem_Get(handle), id);
+  if (e == nullptr) return;
+  for (int32_t j = 0; j < e->particle_count; ++j) {
+    Particle *p = e->particles[size_t(j)];
+    if (const ParticleType *t = ParticleType_Get(p->type)) update(p, t);
+  }
+}
+
 }  // namespace
 
 void ParticleEmitter_UpdateLife(int32_t handle, int32_t id) {
   ParticleSystemInstance *system = ParticleSystem_Get(handle);
-  if (system == nullptr || id < 0 || id >= system->EmitterCount()) return;
-  ParticleEmitter *e = system->emitters[size_t(id)];
+  ParticleEmitter *e = EmitterSlot(system, id);
+  if (e == nullptr) return;
   int32_t added = 0;
   for (int32_t j = 0; j < e->particle_count; ++j) {
     Particle *p = e->particles[size_t(j)];
@@ -91,13 +125,7 @@ void ParticleEmitter_UpdateLife(int32_t handle, int32_t id) {
 }
 
 void ParticleEmitter_UpdateMotion(int32_t handle, int32_t id) {
-  ParticleSystemInstance *system = ParticleSystem_Get(handle);
-  if (system == nullptr || id < 0 || id >= system->EmitterCount()) return;
-  ParticleEmitter *e = system->emitters[size_t(id)];
-  for (int32_t j = 0; j < e->particle_count; ++j) {
-    Particle *p = e->particles[size_t(j)];
-    const ParticleType *t = ParticleType_Get(p->type);
-    if (t == nullptr) continue;
+  EachTypedParticle(handle, id, [](Particle *p, const ParticleType *t) {
     p->xprevious = p->x;
     p->yprevious = p->y;
     p->speed = std::max(0.0f, p->speed + t->speed_incr);
@@ -125,17 +153,11 @@ void ParticleEmitter_UpdateMotion(int32_t handle, int32_t id) {
     const double speed = p->speed + w2 * t->speed_wiggle;
     p->x += float(std::cos(direction) * speed);
     p->y -= float(std::sin(direction) * speed);
-  }
+  });
 }
 
 void ParticleEmitter_UpdateAppearance(int32_t handle, int32_t id) {
-  ParticleSystemInstance *system = ParticleSystem_Get(handle);
-  if (system == nullptr || id < 0 || id >= system->EmitterCount()) return;
-  ParticleEmitter *e = system->emitters[size_t(id)];
-  for (int32_t j = 0; j < e->particle_count; ++j) {
-    Particle *p = e->particles[size_t(j)];
-    const ParticleType *t = ParticleType_Get(p->type);
-    if (t == nullptr) continue;
+  EachTypedParticle(handle, id, [](Particle *p, const ParticleType *t) {
     p->size_x = std::max(0.0f, p->size_x + t->size_incr_x);
     p->size_y = std::max(0.0f, p->size_y + t->size_incr_y);
     Particle_ComputeColour(p);
@@ -143,16 +165,23 @@ void ParticleEmitter_UpdateAppearance(int32_t handle, int32_t id) {
     p->alpha =
         u < 1 ? (1 - u) * t->alpha_start + u * t->alpha_middle : (2 - u) * t->alpha_middle + (u - 1) * t->alpha_end;
     const CSprite *sprite = t->sprite >= 0 && Sprite_Exists(t->sprite) ? Sprite_Get(t->sprite) : nullptr;
-    if (sprite == nullptr || sprite->frameCount < 1) continue;
+    if (sprite == nullptr || sprite->frameCount < 1) return;
+    // A skeleton sprite's frames are the seconds of its first animation.
+    const skel::SkeletonData *skeleton =
+        sprite->kind == SPRITE_KIND_SKELETON && sprite->skeleton != nullptr ? sprite->skeleton->Data() : nullptr;
     if (!t->animate) {
       p->subimage = float(p->start_subimage);
     } else if (t->stretch) {
-      p->subimage =
-          float(p->start_subimage) + (p->life != 0 ? float(p->age) * float(sprite->frameCount) / float(p->life) : 0.0f);
-    } else {
+      const float frames = skeleton == nullptr ? float(sprite->frameCount)
+                           : skeleton->animations.empty() ? 0.0f
+                                                           : skeleton->animations.front().duration;
+      p->subimage = float(p->start_subimage) + (p->life != 0 ? float(p->age) * frames / float(p->life) : 0.0f);
+    } else if (skeleton == nullptr) {
       p->subimage += 1;
+    } else if (const double fps = g_GameTimer.GetFPS(); fps > 0) {
+      p->subimage += float(1.0 / fps);
     }
-  }
+  });
 }
 
 void ParticleSystem_Update(int32_t handle, float stepSeconds) {

@@ -2,6 +2,7 @@
 // objects' bodies collide only when the objects have a collision event together.
 #include <cmath>
 
+#include "runtime/physics/physics_checks.h"
 #include "runtime/physics/physics_fixture.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/script/code_error.h"
@@ -13,6 +14,27 @@ int32_t CountPairsWith(const PhysicsObjectInfo& info, int32_t object) {
   int32_t n = 0;
   for (const auto& [a, b] : info.collisionPairs) n += (a == object || b == object) ? 1 : 0;
   return n;
+}
+
+// The library computes a polygon's mass from its area and stops on one that has none.
+bool HasArea(const b2Shape* shape) {
+  if (shape->GetType() != b2Shape::e_polygon) return true;
+  const auto* p = static_cast<const b2PolygonShape*>(shape);
+  float twice = 0;
+  for (int32 i = 1; i + 1 < p->m_count; ++i) twice += b2Cross(p->m_vertices[i] - p->m_vertices[0], p->m_vertices[i + 1] - p->m_vertices[0]);
+  return 0.5f * twice > b2_epsilon;
+}
+
+// One fixture per shape of the definition, each moved by d for the binding.
+std::vector<b2Fixture*> CreateFixtures(b2Body* body, const std::vector<b2Shape*>& shapes, b2FixtureDef fd, b2Vec2 d) {
+  std::vector<b2Fixture*> made;
+  for (b2Shape* shape : shapes) {
+    Physics_OffsetShape(shape, d);
+    fd.shape = shape;
+    made.push_back(body->CreateFixture(&fd));
+    Physics_OffsetShape(shape, -d);
+  }
+  return made;
 }
 }  // namespace
 
@@ -40,9 +62,9 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
   int32_t slot = FindCollisionCategory(owner);
   if (slot < 0) slot = FindCollisionCategory(-1);
   if (slot < 0) {
-    Code_Error("Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
-               "overheads where possible.",
-               objects.nameOf ? objects.nameOf(owner) : "<undefined>");
+    constexpr const char* kFull =
+        "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision overheads where possible.";
+    Code_Error(kFull, objects.nameOf ? objects.nameOf(owner) : "<undefined>");
     return -1;
   }
   PhysicsCategorySlot& s = m_categories[slot];
@@ -73,9 +95,13 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture& def, CPhysicsObject** slot, 
                                   float y, float imageAngle, bool placeAtOffset, float ox, float oy) {
   const char* name = objects.nameOf ? objects.nameOf(objectIndex) : "<undefined>";
   if (!def.Finalise(name)) return -1;
-  if (def.Shape() == nullptr) {
+  const std::vector<b2Shape*> shapes = def.Shapes();
+  if (shapes.empty()) {
     Code_Error("No fixture shape data present for %s\n", name);
     return -1;
+  }
+  for (const b2Shape* shape : shapes) {
+    if (!Physics_Check(HasArea(shape), L"area > b2_epsilon")) return -1;
   }
   const int32_t category = AssignCollisionCategory(objectIndex);
   PhysicsFilter filter{0, 0, def.group};
@@ -85,7 +111,6 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture& def, CPhysicsObject** slot, 
   }
   const b2BodyType type = def.density > 0 ? b2_dynamicBody : def.kinematic ? b2_kinematicBody : b2_staticBody;
   b2FixtureDef fd;
-  fd.shape = def.Shape();
   fd.friction = def.friction;
   fd.restitution = def.restitution;
   fd.density = def.density;
@@ -95,11 +120,12 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture& def, CPhysicsObject** slot, 
   if (*slot != nullptr) {
     CPhysicsObject* body = *slot;
     if (body->Body()->GetFixtureList() == nullptr) body->Body()->SetType(type);
+    if (body->Body()->GetType() == b2_dynamicBody &&
+        !Physics_Check(std::isfinite(def.density) && def.density >= 0, L"b2IsValid(density) && density >= 0.0f")) {
+      return -1;
+    }
     const b2Vec2 d = Physics_RotateVector(b2Vec2(ox * scale, oy * scale), angle);
-    Physics_OffsetShape(def.Shape(), d);
-    b2Fixture* f = body->Body()->CreateFixture(&fd);
-    Physics_OffsetShape(def.Shape(), -d);
-    return body->AddFixture(f, filter);
+    return body->AddFixture(CreateFixtures(body->Body(), shapes, fd, d), filter);
   }
 
   b2BodyDef bd;
@@ -119,12 +145,18 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture& def, CPhysicsObject** slot, 
     bd.position.Set(x * scale, y * scale);
     d = Physics_RotateVector(b2Vec2(ox * scale, oy * scale), angle);
   }
+  if (!Physics_Check(bd.position.IsValid(), L"bd->position.IsValid()") ||
+      !Physics_Check(b2IsValid(bd.angle), L"b2IsValid(bd->angle)") ||
+      !Physics_Check(b2IsValid(bd.angularDamping) && bd.angularDamping >= 0.0f,
+                     L"b2IsValid(bd->angularDamping) && bd->angularDamping >= 0.0f") ||
+      !Physics_Check(b2IsValid(bd.linearDamping) && bd.linearDamping >= 0.0f,
+                     L"b2IsValid(bd->linearDamping) && bd->linearDamping >= 0.0f")) {
+    return -1;
+  }
   b2Body* b = m_world->CreateBody(&bd);
   auto body = std::make_unique<CPhysicsObject>(this, b);
   b->GetUserData().pointer = reinterpret_cast<uintptr_t>(body.get());
-  Physics_OffsetShape(def.Shape(), d);
-  b2Fixture* f = b->CreateFixture(&fd);
-  Physics_OffsetShape(def.Shape(), -d);
+  const std::vector<b2Fixture*> made = CreateFixtures(b, shapes, fd, d);
   body->owner = owner;
   body->objectIndex = objectIndex;
   body->offsetX = keepX;
@@ -136,7 +168,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture& def, CPhysicsObject** slot, 
   body->ownerY = y;
   body->ownerImageAngle = imageAngle;
   *slot = body.get();
-  const int32_t id = body->AddFixture(f, filter);
+  const int32_t id = body->AddFixture(made, filter);
   m_bodies.push_back(std::move(body));
   RefreshCollisionFilters();
   return id;

@@ -1,12 +1,17 @@
 #include "runtime/physics/physics_contacts.h"
 
+#include "runtime/physics/physics_object.h"
+
 bool PhysicsContactStack::Push(b2Contact* contact) {
-  b2Fixture* a = contact->GetFixtureA();
-  b2Fixture* b = contact->GetFixtureB();
+  b2Fixture* pieceA = contact->GetFixtureA();
+  b2Fixture* pieceB = contact->GetFixtureB();
   const b2Manifold* manifold = contact->GetManifold();
   b2WorldManifold wm;
-  wm.Initialize(manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius, b->GetBody()->GetTransform(),
-                b->GetShape()->m_radius);
+  wm.Initialize(manifold, pieceA->GetBody()->GetTransform(), pieceA->GetShape()->m_radius,
+                pieceB->GetBody()->GetTransform(), pieceB->GetShape()->m_radius);
+  // The pieces of one bound fixture are one fixture to the pairing.
+  b2Fixture* a = Physics_LeadOf(pieceA);
+  b2Fixture* b = Physics_LeadOf(pieceB);
   PhysicsWorldManifold world{wm.normal, {wm.points[0], wm.points[1]}};
   for (int32_t i = 0; i < m_count; ++i) {
     PhysicsContactRecord& r = m_records[size_t(i)];

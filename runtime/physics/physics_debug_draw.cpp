@@ -1,8 +1,14 @@
 #include "runtime/physics/physics_debug_draw.h"
 
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "runtime/gfx/draw_helpers.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/primitives.h"
+#include "runtime/physics/physics_joints.h"
 #include "runtime/physics/physics_object.h"
 
 namespace {
@@ -89,19 +95,63 @@ void CPhysicsDebugRender::DrawTransform(const b2Transform& xf) {
 // Centres of mass arrive as transforms; points (contact markers) are not drawn.
 void CPhysicsDebugRender::DrawPoint(const b2Vec2&, float, const b2Color&) {}
 
+namespace {
+
+// The edges two pieces of one bound fixture share: inside the polygon the script
+// gave, so the outline leaves them out.
+using Edge = std::pair<std::pair<float, float>, std::pair<float, float>>;
+using PieceEdge = std::pair<const b2Fixture*, Edge>;
+
+Edge EdgeOf(const b2Vec2& u, const b2Vec2& v) {
+  std::pair<float, float> a{u.x, u.y}, b{v.x, v.y};
+  if (b < a) std::swap(a, b);
+  return {a, b};
+}
+
+std::set<PieceEdge> SharedEdges(const b2Body* body) {
+  std::map<PieceEdge, int> seen;
+  for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    if (f->GetShape()->GetType() != b2Shape::e_polygon) continue;
+    const b2Fixture* lead = Physics_FilterOf(f).lead;
+    if (lead == nullptr) continue;
+    const auto* p = static_cast<const b2PolygonShape*>(f->GetShape());
+    for (int32 i = 0; i < p->m_count; ++i) ++seen[{lead, EdgeOf(p->m_vertices[i], p->m_vertices[(i + 1) % p->m_count])}];
+  }
+  std::set<PieceEdge> shared;
+  for (const auto& [edge, count] : seen) {
+    if (count > 1) shared.insert(edge);
+  }
+  return shared;
+}
+
+}  // namespace
+
+std::vector<PhysicsDebugSegment> Physics_DebugPolygonEdges(const CPhysicsObject& object, float k) {
+  std::vector<PhysicsDebugSegment> edges;
+  const b2Body* body = object.Body();
+  const b2Transform& xf = body->GetTransform();
+  const auto shared = SharedEdges(body);
+  for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+    if (f->GetShape()->GetType() != b2Shape::e_polygon) continue;
+    const auto* p = static_cast<const b2PolygonShape*>(f->GetShape());
+    for (int32 i = 0; i < p->m_count; ++i) {
+      const b2Vec2& u = p->m_vertices[i];
+      const b2Vec2& v = p->m_vertices[(i + 1) % p->m_count];
+      if (shared.count({Physics_FilterOf(f).lead, EdgeOf(u, v)}) != 0) continue;
+      const b2Vec2 a = b2Mul(xf, u), b = b2Mul(xf, v);
+      edges.push_back({a.x * k, a.y * k, b.x * k, b.y * k});
+    }
+  }
+  return edges;
+}
+
 void Physics_DrawObjectDebug(const CPhysicsObject& object, float k) {
   const b2Body* body = object.Body();
   const b2Transform& xf = body->GetTransform();
+  for (const PhysicsDebugSegment& e : Physics_DebugPolygonEdges(object, k)) GR_Draw_Line(e.x1, e.y1, e.x2, e.y2);
   for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
     const b2Shape* shape = f->GetShape();
-    if (shape->GetType() == b2Shape::e_polygon) {
-      const auto* p = static_cast<const b2PolygonShape*>(shape);
-      for (int32 i = 0; i < p->m_count; ++i) {
-        const b2Vec2 a = b2Mul(xf, p->m_vertices[i]);
-        const b2Vec2 b = b2Mul(xf, p->m_vertices[(i + 1) % p->m_count]);
-        GR_Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k);
-      }
-    } else if (shape->GetType() == b2Shape::e_circle) {
+    if (shape->GetType() == b2Shape::e_circle) {
       const auto* c = static_cast<const b2CircleShape*>(shape);
       const b2Vec2 centre = b2Mul(xf, c->m_p);
       const float r = c->m_radius;
@@ -111,7 +161,7 @@ void Physics_DrawObjectDebug(const CPhysicsObject& object, float k) {
   for (const b2JointEdge* e = const_cast<b2Body*>(body)->GetJointList(); e != nullptr; e = e->next) {
     b2Joint* j = e->joint;
     const b2Vec2 a = j->GetAnchorA(), b = j->GetAnchorB();
-    switch (j->GetType()) {
+    switch (PhysicsJoint_Kind(j)) {
       case e_revoluteJoint:
         GR_Draw_Line(a.x * k - 2, a.y * k - 2, a.x * k + 2, a.y * k + 2);
         GR_Draw_Line(a.x * k - 2, a.y * k + 2, a.x * k + 2, a.y * k - 2);

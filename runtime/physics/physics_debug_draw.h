@@ -6,6 +6,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <vector>
 
 class CPhysicsObject;
 
@@ -31,3 +32,10 @@ class CPhysicsDebugRender final : public b2Draw {
 // The instance view: polygons and circles of the body, then its joints, with
 // every point multiplied by k (pixels per metre).
 void Physics_DrawObjectDebug(const CPhysicsObject& object, float k);
+
+// The polygon edges the instance view draws: each polygon's closed outline,
+// without the edges two pieces of one large polygon share.
+struct PhysicsDebugSegment {
+  float x1, y1, x2, y2;
+};
+std::vector<PhysicsDebugSegment> Physics_DebugPolygonEdges(const CPhysicsObject& object, float k);

@@ -1,7 +1,10 @@
 #include "runtime/physics/physics_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
+#include "runtime/physics/physics_checks.h"
 #include "runtime/script/code_error.h"
 
 namespace {
@@ -30,7 +33,18 @@ bool CPhysicsFixture::Delete(int32_t id) { return Registry().erase(id) != 0; }
 void CPhysicsFixture::ClearShape() {
   m_shape.reset();
   m_points.clear();
+  m_pieces.clear();
   m_hasPointList = false;
+}
+
+std::vector<b2Shape*> CPhysicsFixture::Shapes() const {
+  std::vector<b2Shape*> shapes;
+  if (!m_pieces.empty()) {
+    for (const auto& piece : m_pieces) shapes.push_back(piece.get());
+  } else if (m_shape != nullptr) {
+    shapes.push_back(m_shape.get());
+  }
+  return shapes;
 }
 
 void CPhysicsFixture::SetCircleShape(float radius) {
@@ -111,6 +125,12 @@ bool CPhysicsFixture::Finalise(const char* objectName) {
       Code_Error("Too few vertices in chain shape fixture for %s", objectName);
       return false;
     }
+    // ...and neighbours closer than its slop.
+    bool apart = true;
+    for (size_t i = 1; i < m_points.size(); ++i) {
+      apart = apart && b2DistanceSquared(m_points[i - 1], m_points[i]) > b2_linearSlop * b2_linearSlop;
+    }
+    if (!Physics_Check(apart, L"b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop")) return false;
     auto chain = std::make_unique<b2ChainShape>();
     if (loop) {
       chain->CreateLoop(m_points.data(), int32(m_points.size()));
@@ -120,12 +140,72 @@ bool CPhysicsFixture::Finalise(const char* objectName) {
     m_shape = std::move(chain);
     return true;
   }
-  if (m_points.size() <= 2 || !CheckConvex()) {
+  if (m_points.size() <= 2) {
     Code_Error("Too few vertices in polygon shape fixture for %s", objectName);
     return false;
   }
-  static_cast<b2PolygonShape*>(m_shape.get())->Set(m_points.data(), int32(m_points.size()));
+  m_pieces.clear();
+  const std::vector<std::vector<b2Vec2>> pieces = Physics_PolygonPieces(m_points);
+  if (!Physics_Check(!pieces.empty(), L"area > b2_epsilon")) return false;
+  for (const std::vector<b2Vec2>& points : pieces) {
+    auto piece = std::make_unique<b2PolygonShape>();
+    piece->Set(points.data(), int32(points.size()));
+    m_pieces.push_back(std::move(piece));
+  }
   return true;
+}
+
+namespace {
+
+float Cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) { return b2Cross(a - o, b - o); }
+
+// Twice the area of a convex polygon in the library's winding.
+float TwiceArea(const std::vector<b2Vec2>& p) {
+  float a = 0;
+  for (size_t i = 1; i + 1 < p.size(); ++i) a += Cross(p[0], p[i], p[i + 1]);
+  return a;
+}
+
+}  // namespace
+
+std::vector<std::vector<b2Vec2>> Physics_PolygonPieces(const std::vector<b2Vec2>& input) {
+  // Points closer than the library's weld distance count as one.
+  std::vector<b2Vec2> points;
+  const float weld = 0.5f * b2_linearSlop;
+  for (const b2Vec2& p : input) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+    const bool near = std::any_of(points.begin(), points.end(),
+                                  [&](const b2Vec2& q) { return b2DistanceSquared(p, q) < weld * weld; });
+    if (!near) points.push_back(p);
+  }
+  if (points.size() < 3) return {};
+  // The hull (monotone chain), counter-clockwise as the library keeps polygons;
+  // collinear points are left out.
+  std::sort(points.begin(), points.end(), [](b2Vec2 a, b2Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::vector<b2Vec2> hull(2 * points.size());
+  size_t k = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && Cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  for (size_t i = points.size() - 1, lower = k + 1; i > 0; --i) {
+    while (k >= lower && Cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+    hull[k++] = points[i - 1];
+  }
+  hull.resize(k - 1);
+  if (hull.size() < 3 || 0.5f * TwiceArea(hull) <= b2_epsilon) return {};
+  // Fans from the first point, each as many points as the library takes.
+  std::vector<std::vector<b2Vec2>> pieces;
+  const size_t most = b2_maxPolygonVertices;
+  for (size_t start = 1; start + 1 < hull.size();) {
+    const size_t end = std::min(start + most - 2, hull.size() - 1);
+    std::vector<b2Vec2> piece{hull[0]};
+    piece.insert(piece.end(), hull.begin() + std::ptrdiff_t(start), hull.begin() + std::ptrdiff_t(end) + 1);
+    // A sliver too thin for the library adds nothing to the shape.
+    if (0.5f * TwiceArea(piece) > b2_epsilon) pieces.push_back(std::move(piece));
+    start = end;
+  }
+  return pieces;
 }
 
 void Physics_OffsetShape(b2Shape* shape, b2Vec2 d) {

@@ -11,8 +11,9 @@
 
 class CPhysicsFixture {
  public:
-  // Polygons hold at most this many points: the physics library's own limit.
-  static constexpr int32_t kMaxPolygonPoints = b2_maxPolygonVertices;
+  // Polygons hold at most this many points. The physics library takes fewer
+  // in one shape: a larger polygon binds as several convex pieces.
+  static constexpr int32_t kMaxPolygonPoints = 32;
 
   static CPhysicsFixture* Create();
   static CPhysicsFixture* Find(int32_t id);
@@ -27,11 +28,15 @@ class CPhysicsFixture {
   // polygon is no longer convex and clockwise in room terms (raises; the point stays).
   bool AddPoint(float x, float y);
   bool CheckConvex() const;
-  // Builds the polygon or chain from the points. False when a polygon has too few.
+  // Builds the polygon or chain from the points. False when a polygon has too
+  // few, or when its points span no area (a failed physics check).
   bool Finalise(const char* objectName);
   void ClearShape();
 
   b2Shape* Shape() const { return m_shape.get(); }
+  // What a binding makes fixtures of: the shape, or the pieces of a polygon
+  // (its convex hull cut into fans the library takes); empty when none.
+  std::vector<b2Shape*> Shapes() const;
   const std::vector<b2Vec2>& Points() const { return m_points; }
 
   int32_t id = 0;
@@ -44,8 +49,15 @@ class CPhysicsFixture {
  private:
   std::unique_ptr<b2Shape> m_shape;
   std::vector<b2Vec2> m_points;
+  std::vector<std::unique_ptr<b2PolygonShape>> m_pieces;
   bool m_hasPointList = false;  // polygon and chain shapes build from the points
 };
+
+// The convex hull of points (metres) in the library's winding, welded as the
+// library welds them and without collinear points, cut into convex pieces of at
+// most b2_maxPolygonVertices points sharing the first hull point. Empty when
+// the points span no area the library accepts.
+std::vector<std::vector<b2Vec2>> Physics_PolygonPieces(const std::vector<b2Vec2>& points);
 
 // Moves a shape's geometry by d (metres).
 void Physics_OffsetShape(b2Shape* shape, b2Vec2 d);

@@ -1,7 +1,9 @@
 #include "runtime/physics/physics_joints.h"
 
+#include <cfloat>
 #include <map>
 
+#include "runtime/physics/physics_checks.h"
 #include "runtime/physics/physics_object.h"
 #include "runtime/physics/physics_world.h"
 
@@ -13,10 +15,12 @@ std::map<int32_t, PhysicsJoint>& Registry() {
 int32_t g_LastJointId = 0;
 void SoftTableForget(const b2Joint* joint);
 
-int32_t Add(CPhysicsWorld* w, const b2JointDef& def) {
+int32_t Add(CPhysicsWorld* w, const b2JointDef& def, b2JointType kind = e_unknownJoint) {
   def.bodyA->SetAwake(true);
   def.bodyB->SetAwake(true);
   b2Joint* joint = w->Engine()->CreateJoint(&def);
+  // The joint's user data holds its kind when the library's type is not it.
+  joint->GetUserData().pointer = uintptr_t(kind == e_unknownJoint ? def.type : kind);
   const int32_t id = ++g_LastJointId;
   Registry()[id] = PhysicsJoint{w, joint, id};
   return id;
@@ -26,6 +30,11 @@ int32_t Add(CPhysicsWorld* w, const b2JointDef& def) {
 PhysicsJoint* PhysicsJoint_Find(int32_t id) {
   auto it = Registry().find(id);
   return it == Registry().end() ? nullptr : &it->second;
+}
+
+b2JointType PhysicsJoint_Kind(const b2Joint* joint) {
+  const uintptr_t kind = const_cast<b2Joint*>(joint)->GetUserData().pointer;
+  return kind != 0 ? b2JointType(kind) : joint->GetType();
 }
 
 bool PhysicsJoint_Delete(CPhysicsWorld* world, int32_t id) {
@@ -78,7 +87,7 @@ int32_t PhysicsJoint_CreateRope(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObj
   def.maxLength = maxLength * w->scale;
   def.length = def.maxLength;
   def.stiffness = 0;
-  return Add(w, def);
+  return Add(w, def, e_ropeJoint);
 }
 
 int32_t PhysicsJoint_CreateRevolute(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool enableLimit,
@@ -124,11 +133,20 @@ void ApplySoft(b2Joint* j, Soft soft) {
   SoftTable()[j] = soft;
   float k = 0, d = 0;
   switch (j->GetType()) {
-    case e_distanceJoint:
+    case e_distanceJoint: {
+      auto* joint = static_cast<b2DistanceJoint*>(j);
       SoftValues(j->GetBodyA(), j->GetBodyB(), soft.frequency, soft.ratio, &k, &d);
-      static_cast<b2DistanceJoint*>(j)->SetStiffness(k);
-      static_cast<b2DistanceJoint*>(j)->SetDamping(d);
+      joint->SetStiffness(k);
+      joint->SetDamping(d);
+      // The library springs only between distinct ends and holds a rod at equal
+      // ones: a spring's ends open wide, a rod's close on its length (widened
+      // first, so that neither end is clamped to the other's old value).
+      const float length = joint->GetLength();
+      joint->SetMaxLength(FLT_MAX);
+      joint->SetMinLength(k > 0 ? 0.0f : length);
+      if (k <= 0) joint->SetMaxLength(length);
       break;
+    }
     case e_wheelJoint:
       SoftValues(j->GetBodyA(), j->GetBodyB(), soft.frequency, soft.ratio, &k, &d);
       static_cast<b2WheelJoint*>(j)->SetStiffness(k);
@@ -247,7 +265,7 @@ float PhysicsJoint_GetValue(const PhysicsJoint& j, int32_t code, const CPhysicsW
   const float roomInv = room->updateSpeed != 0 ? float(room->updateSpeed) : 0;
   const float ownInv = float(j.world->updateSpeed);
   b2Joint* joint = j.joint;
-  const b2JointType kind = joint->GetType();
+  const b2JointType kind = PhysicsJoint_Kind(joint);
   switch (code) {
     case 0: return joint->GetAnchorA().x / scale;
     case 1: return joint->GetAnchorA().y / scale;
@@ -295,9 +313,7 @@ float PhysicsJoint_GetValue(const PhysicsJoint& j, int32_t code, const CPhysicsW
     case 19: return kind == e_revoluteJoint ? Rev(joint)->GetLowerLimit() * 180.0f / 3.1415927f : 0;
     case 20: return kind == e_revoluteJoint ? Rev(joint)->GetUpperLimit() * 180.0f / 3.1415927f : 0;
     case 21: return kind == e_revoluteJoint && Rev(joint)->IsLimitEnabled() ? 1 : 0;
-    case 22:
-      // Ropes are distance joints with a free lower end.
-      return kind == e_distanceJoint ? static_cast<b2DistanceJoint*>(joint)->GetMaxLength() / scale : 0;
+    case 22: return kind == e_ropeJoint ? static_cast<b2DistanceJoint*>(joint)->GetMaxLength() / scale : 0;
     case 23: return kind == e_frictionJoint ? static_cast<b2FrictionJoint*>(joint)->GetMaxTorque() : 0;
     case 24: return kind == e_frictionJoint ? static_cast<b2FrictionJoint*>(joint)->GetMaxForce() : 0;
     default: return 0;
@@ -307,7 +323,7 @@ float PhysicsJoint_GetValue(const PhysicsJoint& j, int32_t code, const CPhysicsW
 void PhysicsJoint_SetValue(const PhysicsJoint& j, int32_t code, float value, const CPhysicsWorld* current) {
   const float scale = (current != nullptr ? current : j.world)->scale;
   b2Joint* joint = j.joint;
-  const b2JointType kind = joint->GetType();
+  const b2JointType kind = PhysicsJoint_Kind(joint);
   switch (code) {
     case 7:
       if (kind != e_revoluteJoint && kind != e_prismaticJoint && kind != e_wheelJoint) return;
@@ -325,14 +341,9 @@ void PhysicsJoint_SetValue(const PhysicsJoint& j, int32_t code, float value, con
       return;
     case 15:
       if (kind == e_distanceJoint) {
-        auto* d = static_cast<b2DistanceJoint*>(joint);
-        // A rope (free lower end) keeps its range; a rod moves both ends with it.
-        const bool rope = d->GetMinLength() < d->GetMaxLength();
-        d->SetLength(value * scale);
-        if (!rope) {
-          d->SetMinLength(value * scale);
-          d->SetMaxLength(value * scale);
-        }
+        const Soft soft = SoftOf(joint);
+        static_cast<b2DistanceJoint*>(joint)->SetLength(value * scale);
+        ApplySoft(joint, soft);  // a rod's ends follow its length
       }
       return;
     case 17:
@@ -344,16 +355,20 @@ void PhysicsJoint_SetValue(const PhysicsJoint& j, int32_t code, float value, con
       }
       return;
     case 19:
-      if (kind == e_revoluteJoint) Rev(joint)->SetLimits(value * 3.1415927f / 180.0f, Rev(joint)->GetUpperLimit());
-      return;
     case 20:
-      if (kind == e_revoluteJoint) Rev(joint)->SetLimits(Rev(joint)->GetLowerLimit(), value * 3.1415927f / 180.0f);
+      if (kind == e_revoluteJoint) {
+        const float angle = value * 3.1415927f / 180.0f;
+        const float lower = code == 19 ? angle : Rev(joint)->GetLowerLimit();
+        const float upper = code == 20 ? angle : Rev(joint)->GetUpperLimit();
+        // The library stops on limits in the wrong order.
+        if (Physics_Check(lower <= upper, L"lower <= upper")) Rev(joint)->SetLimits(lower, upper);
+      }
       return;
     case 21:
       if (kind == e_revoluteJoint) Rev(joint)->EnableLimit(value > 0.5f);
       return;
     case 22:
-      if (kind == e_distanceJoint) static_cast<b2DistanceJoint*>(joint)->SetMaxLength(value * scale);
+      if (kind == e_ropeJoint) static_cast<b2DistanceJoint*>(joint)->SetMaxLength(value * scale);
       return;
     case 23:
       if (kind == e_frictionJoint) static_cast<b2FrictionJoint*>(joint)->SetMaxTorque(value);

@@ -17,12 +17,16 @@ struct PhysicsJoint {
 };
 
 PhysicsJoint* PhysicsJoint_Find(int32_t id);
+// The kind scripts see: the library's, except a rope (the library's distance
+// joint with a free lower end), which is e_ropeJoint.
+b2JointType PhysicsJoint_Kind(const b2Joint* joint);
 // False when the id is unknown or belongs to another world.
 bool PhysicsJoint_Delete(CPhysicsWorld* world, int32_t id);
 
 int32_t PhysicsJoint_CreateDistance(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool collide, float ax, float ay,
                                     float bx, float by);
-// A distance joint that only stops the bodies moving further apart than maxLength.
+// A rope: only stops the bodies moving further apart than maxLength (made of
+// the library's distance joint).
 int32_t PhysicsJoint_CreateRope(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool collide, float ax, float ay,
                                 float bx, float by, float maxLength);
 int32_t PhysicsJoint_CreateRevolute(CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b, bool enableLimit,

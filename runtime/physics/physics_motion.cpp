@@ -2,6 +2,7 @@
 // advance (their static and kinematic bodies follow them), then the world steps.
 #include "runtime/physics/physics_instance.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/run/event.h"
 #include "runtime/run/room.h"
 #include "runtime/run/step.h"
@@ -27,6 +28,7 @@ bool PhysicsMotion(CRoom* room, bool anyPath) {
   const int32_t fps = int32_t(g_GameTimer.GetFPS());
   if (fps <= 0) return true;
   if (anyPath) StepPaths(room, world);
+  const ProfileScope section(kProfileEngine, kProfPhysicsWorldUpdate);
   world->Step(fps);
   return true;
 }

@@ -1,7 +1,9 @@
 #include "runtime/physics/physics_object.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "runtime/physics/physics_checks.h"
 #include "runtime/physics/physics_world.h"
 
 namespace {
@@ -19,17 +21,27 @@ PhysicsFilter Physics_FilterOf(const b2Fixture* fixture) {
   return f != nullptr ? *f : PhysicsFilter{};
 }
 
+b2Fixture* Physics_LeadOf(b2Fixture* fixture) {
+  const auto* f = reinterpret_cast<const PhysicsFilter*>(fixture->GetUserData().pointer);
+  return f != nullptr && f->lead != nullptr ? f->lead : fixture;
+}
+
 void CPhysicsObject::Destroy(CPhysicsObject* object) {
   if (object != nullptr) object->m_world->DestroyBody(object);
 }
 
-int32_t CPhysicsObject::AddFixture(b2Fixture* fixture, const PhysicsFilter& filter) {
+int32_t CPhysicsObject::AddFixture(const std::vector<b2Fixture*>& pieces, const PhysicsFilter& filter) {
   const int32_t id = m_nextFixtureId++;
-  if (fixture == nullptr || !OwnsFixture(fixture)) return id;
+  if (pieces.empty() || !std::all_of(pieces.begin(), pieces.end(), [this](b2Fixture* f) { return OwnsFixture(f); })) {
+    return id;
+  }
   m_filters.push_back(std::make_unique<PhysicsFilter>(filter));
-  fixture->GetUserData().pointer = reinterpret_cast<uintptr_t>(m_filters.back().get());
-  fixture->Refilter();
-  m_fixtures[id] = fixture;
+  m_filters.back()->lead = pieces.front();
+  for (b2Fixture* fixture : pieces) {
+    fixture->GetUserData().pointer = reinterpret_cast<uintptr_t>(m_filters.back().get());
+    fixture->Refilter();
+  }
+  m_fixtures[id] = pieces;
   return id;
 }
 
@@ -42,7 +54,7 @@ bool CPhysicsObject::OwnsFixture(const b2Fixture* fixture) const {
 
 b2Fixture* CPhysicsObject::FindFixture(int32_t id) const {
   auto it = m_fixtures.find(id);
-  return it == m_fixtures.end() ? nullptr : it->second;
+  return it == m_fixtures.end() || it->second.empty() ? nullptr : it->second.front();
 }
 
 void CPhysicsObject::ApplyFilter(const PhysicsFilter& filter) {
@@ -56,13 +68,14 @@ void CPhysicsObject::ApplyFilter(const PhysicsFilter& filter) {
 }
 
 bool CPhysicsObject::RemoveFixture(int32_t id) {
-  b2Fixture* f = FindFixture(id);
-  if (f == nullptr) return false;
-  m_world->Contacts().ForgetFixture(f);
-  auto* own = reinterpret_cast<PhysicsFilter*>(f->GetUserData().pointer);
-  m_body->DestroyFixture(f);
+  auto it = m_fixtures.find(id);
+  if (it == m_fixtures.end() || it->second.empty()) return false;
+  // Contact records name the first piece.
+  m_world->Contacts().ForgetFixture(it->second.front());
+  auto* own = reinterpret_cast<PhysicsFilter*>(it->second.front()->GetUserData().pointer);
+  for (b2Fixture* f : it->second) m_body->DestroyFixture(f);
   std::erase_if(m_filters, [own](const std::unique_ptr<PhysicsFilter>& p) { return p.get() == own; });
-  m_fixtures.erase(id);
+  m_fixtures.erase(it);
   return true;
 }
 
@@ -79,16 +92,23 @@ float CPhysicsObject::GetRestitution(int32_t id) const {
   return f != nullptr ? f->GetRestitution() : 0;
 }
 void CPhysicsObject::SetDensity(int32_t id, float value) {
-  if (b2Fixture* f = FindFixture(id)) {
-    f->SetDensity(value);
-    m_body->ResetMassData();
-  }
+  auto it = m_fixtures.find(id);
+  if (it == m_fixtures.end()) return;
+  if (!Physics_Check(b2IsValid(value) && value >= 0.0f, L"b2IsValid(density) && density >= 0.0f")) return;
+  for (b2Fixture* f : it->second) f->SetDensity(value);
+  m_body->ResetMassData();
 }
 void CPhysicsObject::SetFriction(int32_t id, float value) {
-  if (b2Fixture* f = FindFixture(id)) f->SetFriction(value);
+  auto it = m_fixtures.find(id);
+  if (it != m_fixtures.end()) {
+    for (b2Fixture* f : it->second) f->SetFriction(value);
+  }
 }
 void CPhysicsObject::SetRestitution(int32_t id, float value) {
-  if (b2Fixture* f = FindFixture(id)) f->SetRestitution(value);
+  auto it = m_fixtures.find(id);
+  if (it != m_fixtures.end()) {
+    for (b2Fixture* f : it->second) f->SetRestitution(value);
+  }
 }
 
 void CPhysicsObject::Wake() {
@@ -123,6 +143,12 @@ void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
 }
 
 void CPhysicsObject::SetMassData(float mass, float cx, float cy, float inertia) {
+  // The library moves the inertia to the centre of mass (a mass of 0 or less
+  // counting as 1) and stops on an inertia that is no longer positive.
+  if (m_body->GetType() == b2_dynamicBody && inertia > 0 && !m_body->IsFixedRotation()) {
+    const float m = mass > 0 ? mass : 1.0f;
+    if (!Physics_Check(inertia - m * (cx * cx + cy * cy) > 0.0f, L"m_I > 0.0f")) return;
+  }
   b2MassData data;
   data.mass = mass;
   data.center.Set(cx, cy);

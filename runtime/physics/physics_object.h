@@ -12,12 +12,14 @@
 
 class CPhysicsWorld;
 
-// The 32-bit category filter Box2D's 16-bit one cannot carry; one per fixture,
-// reached through the fixture's user data.
+// The 32-bit category filter Box2D's 16-bit one cannot carry; one per bound
+// fixture, reached through the user data of each of its pieces.
 struct PhysicsFilter {
   uint32_t category = 1;
   uint32_t mask = 0xFFFF;
   int32_t group = 0;
+  // The first piece: contacts of every piece count as contacts of this one.
+  b2Fixture* lead = nullptr;
 };
 
 class CPhysicsObject {
@@ -28,10 +30,11 @@ class CPhysicsObject {
   b2Body* Body() const { return m_body; }
   CPhysicsWorld* World() const { return m_world; }
 
-  // Enters a fixture under the next id (the id is used up even when the fixture
-  // is not this body's).
-  int32_t AddFixture(b2Fixture* fixture, const PhysicsFilter& filter);
+  // Enters a bound fixture (its pieces, usually one) under the next id; the id
+  // is used up even when they are not this body's.
+  int32_t AddFixture(const std::vector<b2Fixture*>& pieces, const PhysicsFilter& filter);
   bool OwnsFixture(const b2Fixture* fixture) const;
+  // The first piece of a bound fixture, or null.
   b2Fixture* FindFixture(int32_t id) const;
   bool RemoveFixture(int32_t id);
   float GetDensity(int32_t id) const;
@@ -69,17 +72,19 @@ class CPhysicsObject {
   // Written by the world after each step: the owner's room position and image angle.
   float ownerX = 0, ownerY = 0, ownerImageAngle = 0;
 
-  const std::map<int32_t, b2Fixture*>& Fixtures() const { return m_fixtures; }
+  const std::map<int32_t, std::vector<b2Fixture*>>& Fixtures() const { return m_fixtures; }
   void ApplyFilter(const PhysicsFilter& filter);  // every fixture, keeping each group
 
  private:
   CPhysicsWorld* m_world;
   b2Body* m_body;
   int32_t m_nextFixtureId = 0;
-  std::map<int32_t, b2Fixture*> m_fixtures;
+  std::map<int32_t, std::vector<b2Fixture*>> m_fixtures;
   std::vector<std::unique_ptr<PhysicsFilter>> m_filters;
 };
 
 // The filter a fixture carries (defaults when it has none).
 PhysicsFilter Physics_FilterOf(const b2Fixture* fixture);
+// The first piece of the bound fixture a fixture belongs to (itself when none).
+b2Fixture* Physics_LeadOf(b2Fixture* fixture);
 b2Vec2 Physics_RotateVector(b2Vec2 v, float angle);

@@ -96,21 +96,18 @@ void CPhysicsWorld::BeginParticleGroup(uint32_t flags, uint32_t groupFlags, int3
 }
 
 void CPhysicsWorld::SetParticleGroupCircle(float radius) {
-  m_groupDef.shape = ParticleShape{};
-  m_groupDef.shape.kind = ParticleShape::Kind::Circle;
+  m_groupDef.shape.Reset(ParticleShape::Kind::Circle);
   m_groupDef.shape.radius = std::fabs(radius * scale);
 }
 
 void CPhysicsWorld::SetParticleGroupBox(float halfWidth, float halfHeight) {
-  m_groupDef.shape = ParticleShape{};
-  m_groupDef.shape.kind = ParticleShape::Kind::Box;
+  m_groupDef.shape.Reset(ParticleShape::Kind::Box);
   m_groupDef.shape.halfWidth = (halfWidth == 0 ? 1 : halfWidth) * scale;
   m_groupDef.shape.halfHeight = (halfHeight == 0 ? 1 : halfHeight) * scale;
 }
 
 void CPhysicsWorld::SetParticleGroupPolygon() {
-  m_groupDef.shape = ParticleShape{};
-  m_groupDef.shape.kind = ParticleShape::Kind::Polygon;
+  m_groupDef.shape.Reset(ParticleShape::Kind::Polygon);
 }
 
 void CPhysicsWorld::AddParticleGroupPoint(float x, float y) {

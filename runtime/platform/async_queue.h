@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-struct HTTP_REQ_CONTEXT;
+#include "runtime/platform/async_requests.h"
 
 // The id the next asynchronous request takes; one counter for every kind of
 // request (native libraries increment it through their interface table).
@@ -21,5 +21,8 @@ void Async_PostEvent(int32_t map, int32_t eventKind);
 // The same; the buffer is deleted after the event, handled or not.
 void Async_PostEventWithBuffer(int32_t map, int32_t buffer, int32_t eventKind);
 // A finished request at the head of the queue whose callback produces the event.
-void Async_PostCallback(int32_t (*process)(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* asyncLoad),
-                        void* userData);
+void Async_PostCallback(AsyncProcessFn process, void* userData);
+// The posted events' callbacks: the stored map and event number; then the
+// stored buffer (when any) is deleted and the record freed.
+int32_t Async_EventProcess(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* asyncLoad);
+void Async_EventCleanup(HTTP_REQ_CONTEXT* entry);

@@ -228,6 +228,11 @@ void Runner_ParseCommandLine(const char* text) {
         g_CommandLine.monitorChoice = 1;
         g_CommandLine.monitorNumber = std::atoi(which);
       }
+    } else if (is("-debugger")) {
+      g_CommandLine.debugger = true;
+    } else if (is("-waitfordebugger")) {
+      g_CommandLine.debugger = true;
+      g_CommandLine.waitForDebugger = true;
     }
     // Any other token is only a parameter.
   }

@@ -68,6 +68,10 @@ struct CommandLineSettings {
   bool sleepMarginSet = false;          // "-sleepmargin" given
   int sleepMargin = 0;
   bool noDirectInput = false;           // "-nodirectinput"
+  // The debugger link on the game header's debugger port ("-debugger"); with
+  // "-waitfordebugger" the game also waits, held, until a debugger connects.
+  bool debugger = false;
+  bool waitForDebugger = false;
 };
 extern CommandLineSettings g_CommandLine;
 

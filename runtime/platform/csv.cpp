@@ -91,14 +91,3 @@ bool Csv_LoadTable(const char* name, CsvTable* out) {
   MemoryManager::Free(text);
   return parsed;
 }
-
-int Csv_Load(const char* name) {
-  CsvTable table;
-  if (!Csv_LoadTable(name, &table)) return -1;
-  return Csv_CreateGridStub(table);
-}
-
-// Stub until the data structures land: no ds_grid can be made yet.
-int Csv_CreateGridStub(const CsvTable&) {
-  return -1;
-}

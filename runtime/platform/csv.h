@@ -22,9 +22,5 @@ bool Csv_Parse(const char* text, size_t length, CsvTable* out);
 bool Csv_LoadTable(const char* name, CsvTable* out);
 
 // Reads and parses the file into a new ds_grid (columns x rows of strings) and
-// returns the grid's index, or -1.
+// returns the grid's index, or -1. Made in the data area, where the grids live.
 int Csv_Load(const char* name);
-
-// Stub until the data structures land: makes the ds_grid for a parsed table and
-// returns its index, or -1 (always -1 for now).
-int Csv_CreateGridStub(const CsvTable& table);

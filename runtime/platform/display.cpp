@@ -39,6 +39,11 @@ const char* CaptionForWindow() {
 }  // namespace
 
 void Display_Open(int32_t width, int32_t height) {
+  // Mesa's software rasteriser splits every frame over all cores, and at the
+  // game's sizes the hand-offs cost more than the fill: two threads take a
+  // quarter less CPU on the menu and in a match. Other drivers ignore it, and a
+  // setting of the player's own wins. Set before anything can load the driver.
+  setenv("LP_NUM_THREADS", "2", 0);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fputs("Cannot open X Display\n", stderr);

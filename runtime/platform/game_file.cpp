@@ -56,6 +56,10 @@ bool GameData_Contains(const void* p) {
 
 uint8_t* GameData_RememberedBlock() { return s_block; }
 size_t GameData_RememberedSize() { return s_size; }
+size_t GameData_ChunkBlockSize(const uint8_t* block, const uint8_t* chunk, uint32_t length) {
+  if (block != nullptr && block == s_block) return s_size;
+  return chunk != nullptr && block != nullptr && chunk >= block ? size_t(chunk - block) + length : 0;
+}
 CompiledCodeLink* GameData_GetLink() { return s_link; }
 void GameData_SetLink(CompiledCodeLink* link) { s_link = link; }
 

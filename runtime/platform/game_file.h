@@ -36,6 +36,9 @@ bool GameData_Contains(const void* p);
 // The block remembered by the pre-scan.
 uint8_t* GameData_RememberedBlock();
 size_t GameData_RememberedSize();
+// Bound of the block a chunk lies in: the remembered game data when it is that
+// block, else the end of the chunk itself.
+size_t GameData_ChunkBlockSize(const uint8_t* block, const uint8_t* chunk, uint32_t length);
 
 // The link record of the compiled code (created by RunnerLoadGame).
 CompiledCodeLink* GameData_GetLink();

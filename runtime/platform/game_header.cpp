@@ -23,9 +23,6 @@ namespace {
 char* s_iniDisplayName = nullptr;
 
 constexpr uint64_t kResetOptionBits = (1ull << kOptionShowCursor) | (1ull << 9);
-// Bits 27 to 36 (collision mode among them) outlive a reload until the next
-// options chunk sets them.
-constexpr uint64_t kKeptOptionBits = ((1ull << 10) - 1) << 27;
 
 void FreeConstants() {
   for (int32_t i = 0; i < g_Options.constantCount; ++i) {
@@ -188,13 +185,13 @@ bool GEN8_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
 
 void Options_Reset() {
   FreeConstants();
-  g_Options.bits = kResetOptionBits | (g_Options.bits & kKeptOptionBits);
+  g_Options.bits = kResetOptionBits;
   g_Options.windowColour = 0xFFFFFF;
+  // The values of "@@DrawColour", "@@SleepMargin" and the version constants
+  // stay as an earlier load left them; only the marks of what this load's
+  // chunk sets start clear.
   g_Options.drawColourSet = false;
-  g_Options.drawColour = 0;
   g_Options.sleepMarginSet = false;
-  g_Options.sleepMargin = 0;
-  g_Options.versionMajor = g_Options.versionMinor = g_Options.versionBuild = g_Options.versionRevision = 0;
   // The reset turns the error dialog back on, whatever "-noerrors" said.
   g_CommandLine.errorDialog = true;
 }

@@ -50,6 +50,8 @@ enum : int {
   kOptionCollisionMode = 27,
   kOptionSavePathsAsGiven = 28,
   kOptionArraysCopyOnWrite = 29,
+  kOptionLenientNumbers = 31,    // clear: a number must end the text it is parsed from
+  kOptionMethodOtherKept = 32,   // clear: a bound method sees its caller's self as other
   kOptionAudioErrorsQuiet = 33,  // clear: audio library errors raise runtime errors
 };
 inline bool Options_Flag(int bit) { return bit >= 0 && bit < 64 && (g_Options.bits >> bit & 1) != 0; }
@@ -67,9 +69,9 @@ void GameHeader_Read(const uint8_t* chunk, uint32_t length, const uint8_t* block
 // and for version 14 and up the game speed (given to the game clock).
 bool GEN8_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize);
 
-// Defaults before any chunk is read: only show cursor and bit 9 on among the
-// bits it sets (bits 27 to 36 are kept), window colour 0xFFFFFF, no constants;
-// the error dialog is switched on again.
+// Defaults before any chunk is read: every option bit off but show cursor and
+// bit 9, window colour 0xFFFFFF, no constants; the error dialog is switched on
+// again.
 void Options_Reset();
 // Applies the options chunk; false when its version is not 2.
 bool OPTN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize);

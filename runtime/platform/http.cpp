@@ -4,10 +4,9 @@
 #include <cstring>
 #include <deque>
 
-#include "runtime/data/ds_event_maps.h"
-#include "runtime/platform/async_queue.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/curl_library.h"
+#include "runtime/platform/memory_manager.h"
 
 bool g_HttpInUse = false;
 
@@ -28,14 +27,19 @@ size_t Receive(char* bytes, size_t size, size_t count, void* user) {
   auto* request = static_cast<HttpRequestContext*>(user);
   const size_t n = size * count;
   const size_t used = size_t(request->received);
-  if (used + n >= request->data.size()) {
+  if (used + n >= size_t(request->capacity)) {
     // Responses are capped at 2 GiB: the sizes scripts see are 32-bit.
     if (used + n + size_t(kHttpBufferSize) > size_t(INT32_MAX)) return 0;
     const size_t grown = used + n + size_t(kHttpBufferSize);
+    auto* bigger = static_cast<uint8_t*>(MemoryManager::Alloc(grown, __FILE__, __LINE__, false));
+    if (bigger == nullptr) return 0;
     if (g_HttpInUse) g_Console->Output("Growing http buffer to %d bytes\n", int(grown));
-    request->data.resize(grown);
+    if (used > 0) std::memcpy(bigger, request->data, used);
+    MemoryManager::Free(request->data);
+    request->data = bigger;
+    request->capacity = int32_t(grown);
   }
-  std::memcpy(request->data.data() + used, bytes, n);
+  std::memcpy(request->data + used, bytes, n);
   request->received += int32_t(n);
   return n;
 }
@@ -47,25 +51,6 @@ size_t ReceiveHeader(char* bytes, size_t size, size_t count, void* user) {
   return n;
 }
 
-// "Name: value" lines into the request's header map; status lines and lines
-// without a colon are skipped, and the first of repeated names is kept.
-void ParseResponseHeaders(HttpRequestContext* request) {
-  if (request->headerMap < 0) return;
-  const std::string& text = request->responseHeaders;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0) continue;
-    size_t valueStart = colon + 1;
-    while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) ++valueStart;
-    DsMap_AddString(request->headerMap, line.substr(0, colon).c_str(), line.c_str() + valueStart);
-  }
-}
-
 void EndTransfer(HttpRequestContext* request) {
   auto* easy = static_cast<CURL*>(request->transfer);
   if (easy == nullptr) return;
@@ -75,10 +60,10 @@ void EndTransfer(HttpRequestContext* request) {
 }
 
 void Complete(HttpRequestContext* request, int32_t code) {
-  request->status = kHttpStatusFinished;
-  request->hasStatus = code != 0;
+  request->state = kHttpStatusFinished;
+  request->hasResponse = code != 0;
   request->httpStatus = code;
-  ParseResponseHeaders(request);
+  request->ParseResponseHeaders(request->responseHeaders.data());
 }
 
 // What libcurl keeps from our buffer: the error text is read once the transfer ends.
@@ -99,6 +84,7 @@ void Start(HttpRequestContext* request) {
     if (g_HttpInUse) g_Console->Output("Error starting http request\n");
     request->errorText = "the transfer could not be started";
     Complete(request, 0);
+    g_Console->Output("done 1\n");
     return;
   }
   s_ErrorText[0] = 0;
@@ -112,7 +98,7 @@ void Start(HttpRequestContext* request) {
   // Scripts and extensions may name any URL: only web transfers are made.
   g_Curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   g_Curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  g_Curl.easy_setopt(easy, CURLOPT_URL, request->urlText.c_str());
+  g_Curl.easy_setopt(easy, CURLOPT_URL, request->url != nullptr ? request->url : "");
   g_Curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, Receive);
   g_Curl.easy_setopt(easy, CURLOPT_WRITEDATA, request);
   g_Curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReceiveHeader);
@@ -138,7 +124,7 @@ void Start(HttpRequestContext* request) {
     Complete(request, 0);
     return;
   }
-  request->status = kHttpStateStarted;
+  request->state = kHttpStateStarted;
   s_Running = request;
 }
 
@@ -164,7 +150,7 @@ void Enqueue(HttpRequestContext* request) {
     Start(request);
     return;
   }
-  request->status = request->body.empty() ? kHttpStateWaiting : kHttpStateWaitingWithBody;
+  request->state = request->body.empty() ? kHttpStateWaiting : kHttpStateWaitingWithBody;
   Waiting().push_back(request);
 }
 
@@ -186,22 +172,15 @@ int32_t StartRequest(const char* url, const char* method, HttpProcessCallback pr
   }
   const int32_t id = request->id;
   Enqueue(request);
-  Http_QueueRequestFirst(request);
   return id;
 }
 
 }  // namespace
 
 HttpRequestContext::HttpRequestContext(const char* requestUrl, HttpProcessCallback process, HttpCleanupCallback cleanupFn,
-                         void* user)
-    : urlText(requestUrl != nullptr ? requestUrl : ""), data(size_t(kHttpBufferSize), uint8_t(0xFF)) {
-  url = urlText.c_str();
-  result = process;
-  cleanup = cleanupFn;
-  userData = user;
-  status = kHttpStateWaiting;
-  id = Async_TakeRequestId();
-  headerMap = CreateDsMap();
+                                       void* user)
+    : HTTP_REQ_CONTEXT(requestUrl != nullptr ? requestUrl : "", kHttpBufferSize, process, cleanupFn, user, false) {
+  state = kHttpStateWaiting;
 }
 
 HttpRequestContext::~HttpRequestContext() {
@@ -214,7 +193,6 @@ HttpRequestContext::~HttpRequestContext() {
   if (s_Waiting != nullptr) {
     s_Waiting->erase(std::remove(s_Waiting->begin(), s_Waiting->end(), this), s_Waiting->end());
   }
-  if (headerMap >= 0) DestroyDsMap(headerMap, true);
 }
 
 int32_t HTTP_Get(const char* url, HttpProcessCallback process, HttpCleanupCallback cleanup, void* userData,
@@ -271,6 +249,7 @@ void HTTP_Poll() {
   Complete(request, int32_t(code));
   StartNextWaiting();
   if (s_Running == nullptr) {
+    g_Console->Output("done 1\n");
     g_Curl.multi_cleanup(s_Multi);
     s_Multi = nullptr;
   }
@@ -278,6 +257,7 @@ void HTTP_Poll() {
 
 void HTTP_Shutdown() {
   if (!s_CurlReady) return;
+  g_Console->Output("done 1\n");
   if (s_Running != nullptr) {
     FreeTransfer(s_Running);
     s_Running = nullptr;

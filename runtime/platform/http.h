@@ -19,25 +19,20 @@ constexpr int32_t kHttpStateStarted = 1;
 constexpr int32_t kHttpStateWaitingWithBody = 8;
 constexpr int32_t kHttpStateWaiting = 9;
 
-// One request. Deleting it (the queue does, after its event or when the queue is
-// cleared) cancels its transfer when it is still running or waiting.
+// One request, linked at the head of the queue when made. Its base holds the
+// received bytes (`data`, `received` of `capacity`), the URL, the response code
+// and the response-header map. Deleting it (the queue does, after its event or
+// when the queue is cleared) cancels its transfer when it is still running or
+// waiting.
 struct HttpRequestContext : HTTP_REQ_CONTEXT {
   HttpRequestContext(const char* url, HttpProcessCallback process, HttpCleanupCallback cleanup, void* userData);
   ~HttpRequestContext() override;
-  HttpRequestContext(const HttpRequestContext&) = delete;
-  HttpRequestContext& operator=(const HttpRequestContext&) = delete;
 
-  std::string urlText;
   std::string method;
-  std::vector<uint8_t> data;  // received bytes; grows when a response outruns it
-  int32_t received = 0;
   std::string body;               // request body (empty: none)
   std::string responseHeaders;    // every header line received, as received
   std::vector<std::string> headerLines;  // request header lines
   int32_t connectTimeout = 60000;  // milliseconds
-  bool hasStatus = false;  // a response code arrived
-  int32_t httpStatus = 0;
-  int32_t headerMap = -1;  // ds_map of the response headers, destroyed with the request
   std::string errorText;   // libcurl's message of a failed transfer
   void* transfer = nullptr;  // libcurl easy handle while running
 };

@@ -18,9 +18,9 @@ namespace {
 
 std::atomic<int64_t> s_nextJobId{0};
 
-// Stub until the run loop's frame counter (g_FrameCounter) exists: counts the calls
-// of ProcessMainThreadJobs, which the frame makes once.
-int64_t s_frameCounterStub = 0;
+// The frames so far: the calls of ProcessMainThreadJobs, which each frame makes
+// once; each frame reaps the exited thread of the next worker in turn.
+int64_t s_framesSeen = 0;
 
 // A worker whose queued jobs are all blocked backs off this long.
 constexpr int64_t kBlockedBackoffMicroseconds = 250;
@@ -420,8 +420,8 @@ int64_t JobManager::ProcessMainThreadJobs(int64_t budget_microseconds) {
     elapsed = Timing_GetMicroseconds() - started;
     if (elapsed >= budget_microseconds) break;
   }
-  if (m_workerCount > 0) m_workers[s_frameCounterStub % m_workerCount]->ReapExitedThread();
-  ++s_frameCounterStub;
+  if (m_workerCount > 0) m_workers[s_framesSeen % m_workerCount]->ReapExitedThread();
+  ++s_framesSeen;
   elapsed = Timing_GetMicroseconds() - started;
   return std::max<int64_t>(0, budget_microseconds - elapsed);
 }

@@ -76,35 +76,27 @@ void Matrix_MultiplySIMD(float* out, const float* a, const float* b) {
   for (int r = 0; r < 4; ++r) _mm_storeu_ps(out + r * 4, rows[r]);
 }
 
-void Matrix_BuildRotationX(float* out, float angle) {
+namespace {
+
+// A turn by `angle` degrees in the plane of axes i and j (the sine negated at
+// row i, column j).
+void BuildPlaneRotation(float* out, float angle, int i, int j) {
   const float rad = angle * kDegToRad;
   const float s = std::sin(rad), c = std::cos(rad);
   Matrix_BuildIdentity(out);
-  out[5] = c;
-  out[6] = -s;
-  out[9] = s;
-  out[10] = c;
+  out[i * 4 + i] = c;
+  out[i * 4 + j] = -s;
+  out[j * 4 + i] = s;
+  out[j * 4 + j] = c;
 }
 
-void Matrix_BuildRotationY(float* out, float angle) {
-  const float rad = angle * kDegToRad;
-  const float s = std::sin(rad), c = std::cos(rad);
-  Matrix_BuildIdentity(out);
-  out[0] = c;
-  out[2] = s;
-  out[8] = -s;
-  out[10] = c;
-}
+}  // namespace
 
-void Matrix_BuildRotationZ(float* out, float angle) {
-  const float rad = angle * kDegToRad;
-  const float s = std::sin(rad), c = std::cos(rad);
-  Matrix_BuildIdentity(out);
-  out[0] = c;
-  out[1] = -s;
-  out[4] = s;
-  out[5] = c;
-}
+void Matrix_BuildRotationX(float* out, float angle) { BuildPlaneRotation(out, angle, 1, 2); }
+
+void Matrix_BuildRotationY(float* out, float angle) { BuildPlaneRotation(out, angle, 2, 0); }
+
+void Matrix_BuildRotationZ(float* out, float angle) { BuildPlaneRotation(out, angle, 0, 1); }
 
 void Matrix_BuildRotationAxis(float* out, float* axis, float angle) {
   const Vec3 n = Normalise(Load(axis));

@@ -24,9 +24,16 @@ char s_language[3] = "en";
 
 // ---- URLs ------------------------------------------------------------------
 
-const char* Platform_URLOpenerProgram() {
-  return access("/usr/bin/open", F_OK) == 0 ? "/usr/bin/open" : "/usr/bin/xdg-open";
+const char* Platform_ChooseURLOpener(const char* openPath) {
+  if (access(openPath, F_OK) != 0) return "/usr/bin/xdg-open";
+  char* target = realpath(openPath, nullptr);
+  const char* slash = target != nullptr ? std::strrchr(target, '/') : nullptr;
+  const bool mailcap = slash != nullptr && std::strcmp(slash + 1, "run-mailcap") == 0;
+  std::free(target);
+  return mailcap ? "/usr/bin/xdg-open" : openPath;
 }
+
+const char* Platform_URLOpenerProgram() { return Platform_ChooseURLOpener("/usr/bin/open"); }
 
 bool Platform_RunDetached(const char* program, const char* url) {
   if (program == nullptr || url == nullptr) return false;

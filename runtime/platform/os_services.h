@@ -7,6 +7,10 @@
 void Platform_OpenURL(const char* url);
 // The program Platform_OpenURL runs.
 const char* Platform_URLOpenerProgram();
+// The choice behind it, given where "open" would be: that path when it exists
+// and is not Debian's mailcap runner (which hands an address to no browser),
+// else "/usr/bin/xdg-open".
+const char* Platform_ChooseURLOpener(const char* openPath);
 // Runs program with the single argument url, detached (no shell, so the text of the
 // URL never changes what runs). Returns false when the process could not be made.
 bool Platform_RunDetached(const char* program, const char* url);

@@ -32,6 +32,7 @@
 
 WindowSettings g_WindowSettings;
 WindowRecord g_Window = {};
+bool g_WindowVisible = true;
 
 int32_t g_DeviceWidth = 0;
 int32_t g_DeviceHeight = 0;

@@ -72,6 +72,9 @@ extern int32_t g_BackBufferWidth, g_BackBufferHeight;
 // Graphics reset request (1 = requested); the run loop's frame consumes it and
 // has GraphicsResetM run between frames.
 extern int32_t g_GraphicsResetRequested;
+// Whether the window is shown (window_get_visible); true from the start, as
+// nothing on this platform hides it. Mouse events run only while it is set.
+extern bool g_WindowVisible;
 
 // Creates the window, GL context, icon and hidden dialog window (Display_Open
 // calls it). Ends the process when the display cannot give a window.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/io/json_convert.h"
 #include "runtime/platform/http.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/run/event.h"
@@ -12,18 +13,19 @@
 #include "runtime/script/method_call.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/value/instance_lists.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/qk_object.h"
 
 int32_t g_AsyncLoadMap = -1;
 int32_t g_EventDataMap = -1;
 
-namespace {
-
 // Recursive, so an event that posts another request does not block itself.
-Mutex& HttpMutex() {
+Mutex& Http_Mutex() {
   static Mutex* mutex = new Mutex("HttpMutex");
   return *mutex;
 }
+
+namespace {
 
 HTTP_REQ_CONTEXT* g_QueueHead = nullptr;
 
@@ -40,7 +42,7 @@ bool Dispatchable(int32_t n) { return (n >= 60 && n <= 64) || (n >= 66 && n <= 7
 }  // namespace
 
 void Http_QueueRequest(HTTP_REQ_CONTEXT* entry) {
-  MutexGuard guard(HttpMutex());
+  MutexGuard guard(Http_Mutex());
   entry->next = nullptr;
   HTTP_REQ_CONTEXT** link = &g_QueueHead;
   while (*link != nullptr) link = &(*link)->next;
@@ -48,20 +50,20 @@ void Http_QueueRequest(HTTP_REQ_CONTEXT* entry) {
 }
 
 void Http_QueueRequestFirst(HTTP_REQ_CONTEXT* entry) {
-  MutexGuard guard(HttpMutex());
+  MutexGuard guard(Http_Mutex());
   entry->next = g_QueueHead;
   g_QueueHead = entry;
 }
 
 int32_t Http_QueueCount() {
-  MutexGuard guard(HttpMutex());
+  MutexGuard guard(Http_Mutex());
   int32_t n = 0;
   for (HTTP_REQ_CONTEXT* e = g_QueueHead; e != nullptr; e = e->next) ++n;
   return n;
 }
 
 bool Http_WithQueued(int32_t id, void (*fn)(HTTP_REQ_CONTEXT*, void*), void* data) {
-  MutexGuard guard(HttpMutex());
+  MutexGuard guard(Http_Mutex());
   for (HTTP_REQ_CONTEXT* e = g_QueueHead; e != nullptr; e = e->next) {
     if (e->id == id) {
       fn(e, data);
@@ -72,7 +74,7 @@ bool Http_WithQueued(int32_t id, void (*fn)(HTTP_REQ_CONTEXT*, void*), void* dat
 }
 
 void Http_ClearQueue() {
-  MutexGuard guard(HttpMutex());
+  MutexGuard guard(Http_Mutex());
   while (g_QueueHead != nullptr) {
     HTTP_REQ_CONTEXT* e = g_QueueHead;
     g_QueueHead = e->next;
@@ -89,19 +91,28 @@ void Run_DispatchAsyncEvent(int32_t number) {
 }
 
 void Run_QueueMainThreadCallback(const RValue* callable, const char* json) {
-  MutexGuard guard(HttpMutex());
+  MutexGuard guard(Http_Mutex());
   if (g_Callbacks == nullptr) g_Callbacks = new std::vector<MainThreadCallback>();
   MainThreadCallback record;
   RValue_SetUndefined(&record.callable);
   RValue_SetUndefined(&record.argument);
   RValue_CopyNew(&record.callable, callable);
-  // JSON arguments need the JSON reader (not built yet); the argument stays undefined.
-  (void)json;
+  // Without text the argument stays undefined; text that is not JSON gives it too.
+  if (json != nullptr && !Json_Parse(&record.argument, json)) RValue_SetUndefined(&record.argument);
   g_Callbacks->push_back(record);
 }
 
+void Run_AddMainThreadCallbackRoots() {
+  if (g_Callbacks == nullptr) return;
+  for (const MainThreadCallback& c : *g_Callbacks) {
+    for (const RValue* v : {&c.callable, &c.argument}) {
+      if (RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr) GC_AddRoot(v->obj);
+    }
+  }
+}
+
 void Run_HttpAsyncEvents() {
-  MutexGuard guard(HttpMutex());
+  MutexGuard guard(Http_Mutex());
   HTTP_Poll();
   if (g_Callbacks != nullptr && !g_Callbacks->empty()) {
     std::vector<MainThreadCallback> callbacks;
@@ -120,22 +131,22 @@ void Run_HttpAsyncEvents() {
   HTTP_REQ_CONTEXT* previous = nullptr;
   HTTP_REQ_CONTEXT* entry = g_QueueHead;
   while (entry != nullptr) {
-    if (!entry->active) {
+    if (!entry->enabled) {
       previous = entry;
       entry = entry->next;
       continue;
     }
-    if (entry->process != nullptr) entry->process(entry);
-    const int32_t status = entry->status;
-    if (status == kHttpStatusFinished) {
+    if (entry->progress != nullptr) entry->progress(entry);
+    const int32_t state = entry->state;
+    if (state == kHttpStatusFinished) {
       if (previous == nullptr) {
         g_QueueHead = entry->next;
       } else {
         previous->next = entry->next;
       }
       g_AsyncLoadMap = -1;
-      if (entry->result != nullptr) {
-        int32_t number = entry->result(entry, entry->userData, &g_AsyncLoadMap);
+      if (entry->process != nullptr) {
+        int32_t number = entry->process(entry, entry->userData, &g_AsyncLoadMap);
         if (number >= 60) Run_DispatchAsyncEvent(number);
         if (g_AsyncLoadMap >= 0) DestroyDsMap(g_AsyncLoadMap, false);
       }
@@ -147,13 +158,13 @@ void Run_HttpAsyncEvents() {
       entry = g_QueueHead;
       continue;
     }
-    if (status == kHttpStatusInProgress && entry->result != nullptr) {
+    if (state == kHttpStatusInProgress && entry->process != nullptr) {
       int32_t map = CreateDsMap();
       DsMap_AddReal(map, "id", entry->id);
       DsMap_AddReal(map, "status", 1);
       DsMap_AddString(map, "url", entry->url);
       DsMap_AddReal(map, "contentLength", entry->contentLength);
-      DsMap_AddReal(map, "sizeDownloaded", entry->downloaded);
+      DsMap_AddReal(map, "sizeDownloaded", entry->received);
       g_AsyncLoadMap = map;
       Run_DispatchAsyncEvent(OTHER_ASYNC_HTTP);
       DestroyDsMap(map, false);

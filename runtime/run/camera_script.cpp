@@ -6,6 +6,7 @@
 #include "runtime/gfx/camera.h"
 #include "runtime/run/event.h"
 #include "runtime/run/room.h"
+#include "runtime/run/rooted_values.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/script_table.h"
@@ -16,40 +17,12 @@
 #include "runtime/value/object_def.h"
 #include "runtime/value/qk_object.h"
 
-// The collected object through which a camera's function-valued scripts stay
-// alive: it sits in the root container while its camera lives.
-class Camera_GCProxy : public QkObjectBase {
+// A camera's function-valued scripts stay alive through its proxy while the
+// camera lives.
+class Camera_GCProxy final : public RootedValues {
  public:
-  explicit Camera_GCProxy(CCamera* camera) : QkObjectBase(0, VALUE_UNSET), m_camera(camera) {
-    m_objectKind = 7;
-    m_tableSlot = GCObjectTable_Add(this);
-    m_generation = GC_AllocGeneration();
-    GCGeneration_NoteSlot(m_generation, m_tableSlot);
-    GCRootContainer_Add(this);
-  }
-  ~Camera_GCProxy() override {
-    if (m_camera != nullptr) m_camera->m_proxy = nullptr;
-    if (m_tableSlot >= 0) GCObjectTable_Remove(this);
-  }
-  bool Mark(uint32_t* markBits, int32_t bitCount) override {
-    if (!QkObjectBase::Mark(markBits, bitCount)) return false;
-    if (m_camera != nullptr) {
-      GC_MarkValue(&m_camera->m_beginScript, this);
-      GC_MarkValue(&m_camera->m_endScript, this);
-      GC_MarkValue(&m_camera->m_updateScript, this);
-    }
-    return true;
-  }
-  void Free(bool keepMap) override {
-    FreeVariables(this, keepMap, nullptr);
-    delete this;
-  }
-  void FreeDeferred(bool keepMap, GCDeferredList* list) override {
-    FreeVariables(this, keepMap, list);
-    delete this;
-  }
-
-  CCamera* m_camera;
+  explicit Camera_GCProxy(CCamera* camera)
+      : RootedValues({&camera->m_beginScript, &camera->m_endScript, &camera->m_updateScript}, &camera->m_proxy) {}
 };
 
 bool ScriptRef_Validate(const RValue& value, const char* builtin) {
@@ -77,8 +50,7 @@ CCamera::~CCamera() { Release(); }
 void CCamera::Release() {
   if (m_proxy != nullptr) {
     // The collector frees the detached proxy.
-    m_proxy->m_camera = nullptr;
-    GCRootContainer_Remove(m_proxy);
+    m_proxy->Detach();
     m_proxy = nullptr;
   }
   for (RValue* v : {&m_beginScript, &m_endScript, &m_updateScript}) {
@@ -203,6 +175,8 @@ CCamera* CCameraManager::CloneCamera(int32_t id) {
   CCamera* c = CreateCamera();
   if (c == nullptr) return nullptr;
   c->CopyTransforms(*source);
+  c->SetViewSpeed(source->GetViewSpeedX(), source->GetViewSpeedY());
+  c->SetViewBorder(source->GetViewBorderX(), source->GetViewBorderY());
   c->SetViewTarget(source->GetViewTarget());
   c->SetUpdateScript(source->GetUpdateScript());
   c->SetBeginScript(source->GetBeginScript());
@@ -213,18 +187,32 @@ CCamera* CCameraManager::CloneCamera(int32_t id) {
   return c;
 }
 
+void CCameraManager::RefreshViewCameras() {
+  if (g_RunRoom == nullptr) return;
+  // By the table, not by the slots being refreshed.
+  m_viewCameras[0] = g_DefaultCameraID != -1 ? FindInTable(g_DefaultCameraID) : nullptr;
+  for (int32_t v = 0; v < 8; ++v) {
+    const CView* view = g_RunRoom->views[v];
+    m_viewCameras[v + 1] = view != nullptr && view->cameraId != -1 ? FindInTable(view->cameraId) : nullptr;
+  }
+}
+
 void CCameraManager::RoomStart() {
-  if (m_scriptInstance != nullptr) return;
-  // Rooted while the room runs; the collector frees it after the room ends.
-  m_scriptInstance = new CInstance(0, 0, 0, -1, false);
-  GCRootContainer_Add(m_scriptInstance);
+  if (m_scriptInstance == nullptr) {
+    // An instance of the engine's internal object, rooted while the room runs;
+    // the collector frees it after the room ends.
+    m_scriptInstance = new CInstance(0, 0, 0, g_ObjectInternalIndex, false);
+    GCRootContainer_Add(m_scriptInstance);
+  }
+  RefreshViewCameras();
 }
 
 void CCameraManager::RoomEnd() {
   if (m_scriptInstance != nullptr) GCRootContainer_Remove(m_scriptInstance);
   m_scriptInstance = nullptr;
-  for (int32_t i = 0; i < m_capacity; ++i) {
+  for (int32_t i = m_firstSearched; i < m_capacity; ++i) {
     CCamera* c = m_table[i];
     if (c != nullptr && c->m_roomCreated && !c->m_keep) DestroyCamera(i);
   }
+  for (CCamera*& c : m_viewCameras) c = nullptr;
 }

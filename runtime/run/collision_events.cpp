@@ -10,7 +10,7 @@
 
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/memory_manager.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/event.h"
 #include "runtime/run/spatial_index.h"
 #include "runtime/sprite/sprite.h"

@@ -16,6 +16,8 @@
 #include "runtime/run/event.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
+#include "runtime/run/tilemap.h"
+#include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
@@ -24,6 +26,15 @@ namespace {
 constexpr uint32_t kDrawableMask = 0x100013;  // destroyed-kept, deactivated, marked, visible
 constexpr uint32_t kDrawable = 0x10;           // visible only
 constexpr uint32_t kDrawnBySequence = 0x1800000;
+
+CInstance* s_drawing = nullptr;  // the instance whose Draw event runs
+
+// Whether a tile's box (x .. x + w, y .. y + h, either end the smaller) meets the
+// area. Tiles are culled where they stand in the room, without the layer offset.
+bool Overlaps(const float* area, float x, float y, float w, float h) {
+  return std::min(x, x + w) <= area[2] && std::min(y, y + h) <= area[3] && std::max(x, x + w) >= area[0] &&
+         std::max(y, y + h) >= area[1];
+}
 
 // The whole target in one colour, whatever the camera and depth say.
 void FillTarget(uint32_t colour) {
@@ -65,12 +76,16 @@ void Layer_DrawBackground(const float*, const CLayer* layer, CLayerBackgroundEle
     FillTarget(Colour_WithAlpha(b->blend, Colour_AlphaToByte(b->alpha)));
     return;
   }
-  if (sprite->frameCount < 1) return;
   float xscale = b->xscale, yscale = b->yscale;
   if (b->stretch && g_RunRoom != nullptr && sprite->width > 0 && sprite->height > 0) {
     xscale = float(g_RunRoom->width) / float(sprite->width);
     yscale = float(g_RunRoom->height) / float(sprite->height);
   }
+  if (sprite->NineSliceActive()) {
+    Code_ErrorText("Background can't draw sprites that have nine-slice drawing enabled\n");
+    return;
+  }
+  if (sprite->frameCount < 1) return;
   // Backgrounds are placed by their top-left corner, whatever the sprite's origin.
   TPageEntry* entry = sprite->GetFrameTPE(sprite->FrameOf(std::trunc(b->imageIndex)));
   if (entry == nullptr) return;
@@ -80,10 +95,17 @@ void Layer_DrawBackground(const float*, const CLayer* layer, CLayerBackgroundEle
 
 void Layer_DrawInstance(CLayerInstanceElement* element) {
   CInstance* inst = element->instance;
-  if (inst == nullptr || (inst->i_flags & kDrawableMask) != kDrawable) return;
-  if ((inst->i_flags & kDrawnBySequence) == kDrawnBySequence || inst->i_object == nullptr) return;
+  if (inst == nullptr || (inst->i_flags & kDrawnBySequence) == kDrawnBySequence) return;
+  Layer_DrawInstanceSelf(inst);
+}
+
+void Layer_DrawInstanceSelf(CInstance* inst) {
+  if ((inst->i_flags & kDrawableMask) != kDrawable || inst->i_object == nullptr) return;
   if (inst->i_object->HasEvent(8, 0)) {
+    CInstance* outer = s_drawing;
+    s_drawing = inst;
     Instance_PerformEvent(inst, inst, 8, 0);
+    s_drawing = outer;
     return;
   }
   const CSprite* sprite = Sprite_Get(inst->i_spriteindex);
@@ -92,21 +114,44 @@ void Layer_DrawInstance(CLayerInstanceElement* element) {
   else sprite->DrawInstance(inst);
 }
 
-void Layer_DrawTileBatch(const float*, const CLayer*, CLayerTileBatchElement*) {}
+CInstance* Layer_GetDrawingInstance() { return s_drawing; }
+
+void Layer_DrawTileBatch(const float* area, const CLayer* layer, CLayerTileBatchElement* element) {
+  for (const TileBatchChunk* chunk = element->chunkHead; chunk != nullptr; chunk = chunk->next) {
+    for (uint32_t i = 0; i < chunk->used && i < 32; ++i) {
+      const TileBatchEntry& t = chunk->entries[i];
+      if (t.visible == 0) continue;
+      const CSprite* sprite = Sprite_Get(t.background);
+      if (sprite == nullptr || !Overlaps(area, t.x, t.y, float(t.width) * t.xscale, float(t.height) * t.yscale)) {
+        continue;
+      }
+      sprite->DrawPart(t.blend, 0, float(t.left), float(t.top), float(t.width), float(t.height), t.x + layer->x,
+                       t.y + layer->y, t.xscale, t.yscale, t.alpha);
+    }
+  }
+}
+
 void Layer_DrawSprite(const CLayer* layer, CLayerSpriteElement* e) {
   const CSprite* sprite = Sprite_Get(e->spriteIndex);
   if (sprite == nullptr) return;
-  sprite->Draw(e->blend, e->imageIndex, e->x + layer->x, e->y + layer->y, e->xscale, e->yscale, e->angle, e->alpha);
+  const float x = e->x + layer->x, y = e->y + layer->y;
+  if (e->tileHorizontal == 0 && e->tileVertical == 0) {
+    sprite->Draw(e->blend, e->imageIndex, x, y, e->xscale, e->yscale, e->angle, e->alpha);
+    return;
+  }
+  // A tiled sprite element repeats over its own rectangle, not over the view.
+  float view[4];
+  GR_D3D_GetCullArea(&view[0], &view[1], &view[2], &view[3]);
+  GR_D3D_SetViewArea(e->tileX, e->tileY, e->tileX + e->tileWidth, e->tileY + e->tileHeight);
+  sprite->DrawTiled(e->tileHorizontal != 0, e->tileVertical != 0, e->blend, e->imageIndex, x, y, e->xscale,
+                    e->yscale, e->tileX, e->tileY, e->tileWidth, e->tileHeight, e->alpha);
+  GR_D3D_SetViewArea(view[0], view[1], view[2], view[3]);
 }
 
 void Layer_DrawTile(const float* area, const CLayer* layer, CLayerTileElement* t) {
   if (!t->tileVisible) return;
   const CSprite* sprite = Sprite_Get(t->backgroundIndex);
-  if (sprite == nullptr) return;
-  // Culled where the tile stands in the room, drawn with the layer's offset.
-  const float x2 = t->x + float(t->width) * t->xscale, y2 = t->y + float(t->height) * t->yscale;
-  if (std::min(t->x, x2) > area[2] || std::min(t->y, y2) > area[3] || std::max(t->x, x2) < area[0] ||
-      std::max(t->y, y2) < area[1]) {
+  if (sprite == nullptr || !Overlaps(area, t->x, t->y, float(t->width) * t->xscale, float(t->height) * t->yscale)) {
     return;
   }
   sprite->DrawPart(t->blend, 0, float(t->left), float(t->top), float(t->width), float(t->height), t->x + layer->x,

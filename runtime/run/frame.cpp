@@ -11,6 +11,7 @@
 #include "runtime/gfx/virtual_key_draw.h"
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/overlay/debug_overlay.h"
+#include "runtime/platform/debug_frame_figures.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/input/input_state.h"
 #include "runtime/net/socket_table.h"
@@ -43,6 +44,8 @@
 #include "runtime/sprite/vector_cache.h"
 #include "runtime/timesource/time_source_ops.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/qk_object.h"
+#include "runtime/value/scratch_arena.h"
 
 bool g_GameRunning = false;
 int g_SleepMargin = kRunDefaultSleepMargin;
@@ -61,6 +64,7 @@ void* g_TickOverrideArgument = nullptr;
 int64_t g_RollbackFrame = 0;
 int64_t g_ConfirmedRollbackFrame = 0;
 bool g_RollbackManaged = false;
+bool g_KeepDestroyedManaged = false;
 
 // The frame mutex: held from the end of the wait to the end of the frame.
 Mutex* FrameMutex() {
@@ -92,6 +96,20 @@ bool CheckStop() {
 
 }  // namespace
 
+int64_t Run_FreePooledObjects(int64_t budget) {
+  const int64_t start = Timing_GetMicroseconds();
+  for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+    int32_t freed = 0;
+    while (QkObjectBase* object = QkObjectBase_PoolPop(kind)) {
+      delete object;
+      // The clock is read only after every 8th object of a list.
+      if (++freed % 8 == 0 && Timing_GetMicroseconds() - start > budget) return 0;
+    }
+  }
+  const int64_t left = start + budget - Timing_GetMicroseconds();
+  return left > 0 ? left : 0;
+}
+
 void Run_ConsumeDisplayReset() {
   if (g_GraphicsResetRequested > 1) {
     --g_GraphicsResetRequested;
@@ -104,7 +122,7 @@ void Run_ConsumeDisplayReset() {
 }
 
 void Run_DebuggerEvent(const char* text) {
-  if (g_GameHeader.flagByte == 0) Debug_PostText(1, text);
+  if (g_GameHeader.flagByte == 0) Debug_PostText(Debug_EventKindOf(text), text);
 }
 
 void Run_ResetTiming() {
@@ -114,16 +132,25 @@ void Run_ResetTiming() {
 }
 
 int Run_Frame() {
+  // Scratch memory handed out last frame is dead by now.
+  GC_NurseryReset();
   RunTiming& t = g_RunTiming;
   g_Profiler.BeginFrame();
   struct EndFrame {
-    ~EndFrame() { g_Profiler.EndFrame(); }
+    bool ended = false;
+    void operator()() {
+      if (ended) return;
+      ended = true;
+      g_Profiler.EndFrame();
+    }
+    ~EndFrame() { (*this)(); }
   } endFrame;
   int64_t budget = 0;
   Guarded([&] {
     int64_t now = Timing_GetMicroseconds();
     t.lastFrameCall = now;
     if (now < t.frameStart) t.frameStart = now;
+    TimeSource_FrameTick(now);
     g_GameTimer.Tick();
     if (g_GameTimer.GetFixedStep()) {
       t.targetRate = int32_t(g_GameTimer.GetFPS());
@@ -147,14 +174,8 @@ int Run_Frame() {
       const DebugTimingScope bar(0xff804040u, "TimingWait");
       const ProfileScope section(kProfileEngine, kProfRoomSpeedSync);
       if (g_pJobManager != nullptr) budget = g_pJobManager->ProcessMainThreadJobs(budget);
-      int64_t remaining = budget > 0 ? budget : 0;
-      if (remaining > 0) {
-        // Pooled objects are freed by the collector's own trim (value area);
-        // the wait spends what is left.
-        int64_t start = Timing_GetMicroseconds();
-        remaining = start + budget - Timing_GetMicroseconds();
-        if (remaining < 0) remaining = 0;
-      }
+      const int64_t remaining = budget > 0 ? Run_FreePooledObjects(budget) : 0;
+      VectorCache_FrameTrim();
       Timing_Wait(remaining, true);
     });
   }
@@ -170,14 +191,26 @@ int Run_Frame() {
   t.framesThisSecond += 1;
   t.totalFrames += 1;
   GC_NoteFrameStart(now);
-  VectorCache_FrameTrim();
 
   FrameLock lock;
   Guarded([] { Audio_Tick(); });
-  if (t.waitingForDebugger) return int(g_GameTimer.GetFPS());
+  // Every way out of the frame from here ends the profiler's frame, so the
+  // debugger link, which may send it, finds it whole, and lets the link work.
   struct TickDebugger {
-    ~TickDebugger() { Debug_Tick(); }
-  } tickDebugger;
+    EndFrame& endFrame;
+    ~TickDebugger() {
+      endFrame();
+      Debug_Tick();
+    }
+  } tickDebugger{endFrame};
+  if (t.waitingForDebugger) {
+    if (g_RunWaitForDebugger != nullptr && g_RunWaitForDebugger()) return int(g_GameTimer.GetFPS());
+    // The debugger let the game go: its first room starts now.
+    t.waitingForDebugger = false;
+    bool started = true;
+    Guarded([&] { started = Run_StartHeldFirstRoom(); });
+    if (!started) return 60;
+  }
   // While the debugger holds the game a frame runs no tick and draws nothing.
   if (Debug_IsPaused()) return int(g_GameTimer.GetFPS());
   bool ended = false;
@@ -191,8 +224,6 @@ int Run_Frame() {
       const ProfileScope section(kProfileEngine, kProfStartFrame);
       GR_D3D_StartFrame();
     }
-    // Wall-clock time sources receive the frame time before the step.
-    TimeSource_FrameTick(now);
     if (g_ProfilerActive) {
       g_Profiler.BeginStep();
       Run_GameTick();
@@ -231,6 +262,8 @@ void Run_GameTick() {
     g_TickOverride(g_TickOverrideArgument);
     return;
   }
+  // The collector's bar of the tick's start stays empty: collections run at its end.
+  { const DebugTimingScope bar(0xffff0000u, "Garbage Collector"); }
   // A queued game_load replaces the game before anything of this tick runs.
   GameLoad_RunQueued();
   {
@@ -269,8 +302,6 @@ void Run_Step() {
   }
   room = g_RunRoom;
   if (room != nullptr) room->StepLayers();
-  LayerEffects_Step(g_RunRoom);
-  Room_UpdateSequences(g_RunRoom);
   Room_SequenceStepHandlers(g_RunRoom, STEP_BEGIN);
   Run_StepEvents(STEP_BEGIN);
   if (CheckStop()) return;
@@ -294,20 +325,25 @@ void Run_Step() {
     Run_MouseEvents();
   }
   if (CheckStop()) return;
+  LayerEffects_Step(g_RunRoom);
+  Room_UpdateSequences(g_RunRoom);
   Room_SequenceStepHandlers(g_RunRoom, STEP_NORMAL);
   {
     const ProfileScope section(kProfileEngine, kProfHandleStep);
     Run_StepEvents(STEP_NORMAL);
   }
-  Room_BroadcastSpriteMessages(g_RunRoom);
   if (CheckStop()) return;
+  Room_BroadcastSpriteMessages(g_RunRoom);
   bool physicsStepped = false;
   {
     const ProfileScope section(kProfileEngine, kProfHandleInstanceMovement);
     physicsStepped = Run_Motion(anyPath);
   }
   if (CheckStop()) return;
-  Run_OutsideEvents();
+  {
+    const ProfileScope section(kProfileEngine, kProfHandleOther);
+    Run_OutsideEvents();
+  }
   if (CheckStop()) return;
   Run_HttpAsyncEvents();
   if (CheckStop()) return;
@@ -319,7 +355,10 @@ void Run_Step() {
   Room_SequenceStepHandlers(g_RunRoom, STEP_END);
   Run_StepEvents(STEP_END);
   if (CheckStop()) return;
-  if (g_RunParticleUpdateHook != nullptr) g_RunParticleUpdateHook(float(double(g_RunDeltaTime) * 1e-6));
+  if (g_RunParticleUpdateHook != nullptr) {
+    const ProfileScope section(kProfileEngine, kProfParticleUpdate);
+    g_RunParticleUpdateHook(float(double(g_RunDeltaTime) * 1e-6));
+  }
   if (g_RunStepEndHook != nullptr) g_RunStepEndHook();
 }
 
@@ -335,9 +374,11 @@ void Run_Draw() {
   }
   Run_ProcessDeferred();
   g_RunTiming.framesDrawn += 1;
+  g_RoomDraw.cursorFrame += 1;
 }
 
 void Run_ProcessDeferred() {
+  const ProfileScope section(kProfileEngine, kProfUpdateActiveLists);
   if (ActivationChangeSet_Count() > 0) {
     if (g_RunRoom != nullptr) g_RunRoom->ApplyActivationChanges();
     ActivationChangeSet_Clear();
@@ -362,10 +403,7 @@ void Run_Start() {
     Run_Init(false);
   }
   DebugOverlay_Install();
-  if (!g_Profiler.Initialised()) {
-    g_Profiler.Init(g_ProfileDumpFile.empty() ? nullptr : g_ProfileDumpFile.c_str(), g_ProfileDumpCount);
-  }
-  int64_t now = Timing_GetMicroseconds();
+  const int64_t now = Timing_GetMicroseconds();
   g_RunTiming.waitingForDebugger = false;
   g_RunTiming.frameStart = g_RunTiming.secondStart = now;
   g_RunTiming.fps = 0;
@@ -374,6 +412,15 @@ void Run_Start() {
   g_Console->Output("Entering main loop.\n");
   g_Console->Output("**********************************.\n");
   g_RunTiming.lastFrameEnd = now;
+  if (!g_Profiler.Initialised()) {
+    g_Profiler.Init(g_ProfileDumpFile.empty() ? nullptr : g_ProfileDumpFile.c_str(), g_ProfileDumpCount);
+  }
+  // Held until the debugger lets the game go (Run_Frame).
+  if (g_RunWaitForDebugger != nullptr && g_RunWaitForDebugger()) {
+    g_RunTiming.waitingForDebugger = true;
+    Debug_SetPaused(true);
+    g_Console->Output("...Waiting for debugger to connect...\n");
+  }
 }
 
 void Run_SetTickOverride(RunTickOverride callback, void* argument) {
@@ -387,10 +434,16 @@ void Run_SetConfirmedRollbackFrame(int64_t frame) { g_ConfirmedRollbackFrame = f
 int64_t Run_GetConfirmedRollbackFrame() { return g_ConfirmedRollbackFrame; }
 void Run_SetRollbackManaged(bool managed) { g_RollbackManaged = managed; }
 bool Run_GetRollbackManaged() { return g_RollbackManaged; }
+void Run_SetKeepDestroyedManaged(bool on) { g_KeepDestroyedManaged = on; }
+bool Run_KeepsDestroyedManaged() { return g_KeepDestroyedManaged; }
 
 void Runner_ResetGlobals() {
   EngineString_Free(g_CommandLine.gamePath);
+  EngineString_Free(g_RunSavedGameName);
   g_GameRunning = false;
+  // Collected first, so what the collection frees does not wait in the pools.
+  GC_CollectAllAndDispose();
+  QkObjectBase_FreePools();
 }
 
 void RunState_StubReset() {

@@ -66,14 +66,25 @@ void Run_SetConfirmedRollbackFrame(int64_t frame);
 int64_t Run_GetConfirmedRollbackFrame();
 void Run_SetRollbackManaged(bool managed);
 bool Run_GetRollbackManaged();
+// While on (a sync-test game), destroying a managed instance that is not final
+// only marks it destroyed with the rollback frame, so a rollback can bring it back.
+void Run_SetKeepDestroyedManaged(bool on);
+bool Run_KeepsDestroyedManaged();
 
-// Last step of each restart-loop pass: frees the runner's paths (the game path too).
+// Spare time of the frame's wait: frees pooled script objects, list by list,
+// until the budget (microseconds) is spent; returns the time left to sleep.
+int64_t Run_FreePooledObjects(int64_t budget);
+
+// Last step of each restart-loop pass: frees the runner's paths (the game path
+// too), empties the object pools and collects what is left.
 void Runner_ResetGlobals();
 // Clears timing and the tick override (tests, restart).
 void Run_ResetTiming();
 // End of a frame: the display-reset request (window_set_size, display_reset)
 // counts down; at 1 the back buffer is rebuilt at the requested window size.
 void Run_ConsumeDisplayReset();
-// A timeline event for the debugger ("Save game", "Load game"), unless the game
-// was built without debugging.
+// A timeline event for the debugger, unless the game was built without
+// debugging: the game's flow ("Room switch from %s to %s", "Save game", "Load
+// game", "Game restarted") as kind 2, the dialogs' ("Show modal dialog", "Show
+// error") as kind 1.
 void Run_DebuggerEvent(const char* text);

@@ -70,6 +70,11 @@ void Run_ApplyObjectChanges() {
   Run_ClearChangedObjectInstances();
 }
 
+void Run_ResetCounters() {
+  Run_ClearChangedObjectInstances();
+  Run_ClearDepthChanged();
+}
+
 void Run_AddDepthChanged(CInstance* instance) { AddOnce(DepthChanged(), instance); }
 int32_t Run_DepthChangedCount() { return int32_t(DepthChanged().size()); }
 CInstance* Run_DepthChangedAt(int32_t position) {
@@ -130,6 +135,17 @@ CInstance* Instance_CreateDepth(int32_t objectIndex, int32_t depth, QkObjectBase
   SetOwner(inst, owner);
   Instance_PerformEvent(inst, inst, EVENT_PRECREATE, 0);
   Instance_ApplyStructVariables(inst, vars);
+  inst->i_flags |= INSTANCE_FLAG_CREATED;
+  Instance_PerformEvent(inst, inst, EVENT_CREATE, 0);
+  return inst;
+}
+
+CInstance* Instance_Create(int32_t objectIndex, float x, float y) {
+  if (g_RunRoom == nullptr) return nullptr;
+  if (!CheckObject(objectIndex)) return nullptr;
+  CInstance* inst = g_RunRoom->CreateInstance(objectIndex, x, y);
+  if (inst == nullptr) return nullptr;
+  Instance_PerformEvent(inst, inst, EVENT_PRECREATE, 0);
   inst->i_flags |= INSTANCE_FLAG_CREATED;
   Instance_PerformEvent(inst, inst, EVENT_CREATE, 0);
   return inst;

@@ -10,6 +10,9 @@ class CInstance;
 class QkObjectBase;
 struct CLayer;
 
+// The legacy creation: on the layer chosen by the object's depth, Pre-Create,
+// Create. Null without a running room or for a missing object (raised).
+CInstance* Instance_Create(int32_t objectIndex, float x, float y);
 CInstance* Instance_CreateDepth(int32_t objectIndex, int32_t depth, QkObjectBase* owner, QkObjectBase* vars,
                                 float x, float y);
 CInstance* Instance_CreateLayer(int32_t objectIndex, int32_t layerId, QkObjectBase* owner, QkObjectBase* vars,
@@ -26,6 +29,8 @@ void Instance_SetSprite(CInstance* instance, int32_t sprite);
 // Deferred lists (each instance at most once). Object changes are queued by
 // CInstance::ChangeObject on the changed-object list; this applies them.
 void Run_ApplyObjectChanges();
+// Start-up: the object-change and depth-change lists are empty.
+void Run_ResetCounters();
 void Run_AddDepthChanged(CInstance* instance);
 int32_t Run_DepthChangedCount();
 CInstance* Run_DepthChangedAt(int32_t position);

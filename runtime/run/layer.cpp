@@ -10,6 +10,9 @@
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/instance_create.h"
+#include "runtime/run/layer_draw.h"
+#include "runtime/run/layer_gc_proxy.h"
+#include "runtime/run/rooted_values.h"
 #include "runtime/run/particle_hooks.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_sequences.h"
@@ -17,6 +20,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 
 namespace {
@@ -57,12 +61,6 @@ bool IsScriptRef(const RValue& v) {
   }
 }
 
-void StoreValue(RValue* field, const RValue& value) {
-  RValue copy;
-  RValue_CopyNew(&copy, &value);
-  RValue_Free(field);
-  *field = copy;
-}
 
 }  // namespace
 
@@ -170,6 +168,8 @@ void Layer_InitPools() {
     FillAtStart(g_SequencePool, 32);
     FillAtStart(g_TextPool, 32);
     TileBatch_InitChunkPool(32);
+    // A host of layer scripts left from an earlier layer system goes to the collector.
+    Layer_ResetScriptHost();
     g_PoolsInitialised = true;
   }
   g_TilemapGlobalMask = 0x7FFFFFFF;
@@ -332,9 +332,13 @@ CRoom* Layer_GetTargetRoom() {
 int32_t Layer_SpriteFrameCount(int32_t spriteIndex) {
   CSprite* sprite = Sprite_Get(spriteIndex);
   if (sprite == nullptr) return 0;
-  // Skeleton sprites have no skeleton data here: they count one frame.
-  if (sprite->kind == SPRITE_KIND_SKELETON) return 1;
-  return sprite->frameCount;
+  if (sprite->kind != SPRITE_KIND_SKELETON) return sprite->frameCount;
+  // A skeleton counts the frames of its default animation (one without data).
+  CSkeletonInstance* pose = SkeletonSprite_NewInstance(sprite);
+  if (pose == nullptr) return 1;
+  const int32_t frames = int32_t(SkeletonInstance_FrameCount(pose, sprite));
+  SkeletonInstance_Delete(pose);
+  return frames;
 }
 
 void Layer_ResetCounters() {
@@ -420,6 +424,7 @@ CLayer::CLayer() {
 }
 
 void CLayer::ResetToDefaults() {
+  if (proxy != nullptr) proxy->Detach();
   RValue_Free(&scriptBegin);
   RValue_Free(&scriptEnd);
   RValue_Free(&effect);
@@ -437,6 +442,8 @@ void CLayer::Release() {
   name = nullptr;
   LayerEffectInfo_Free(effectInfo);
   effectInfo = nullptr;
+  if (proxy != nullptr) proxy->Detach();
+  proxy = nullptr;
   elementHead = elementTail = nullptr;
   elementCount = 0;
 }
@@ -446,16 +453,29 @@ void CLayer::SetScriptBegin(const RValue& value) {
     Code_Error("%s :: invalid script reference", "layer_script_begin");
     return;
   }
-  StoreValue(&scriptBegin, value);
+  StoreSlot(&scriptBegin, value);
 }
 void CLayer::SetScriptEnd(const RValue& value) {
   if (!IsScriptRef(value)) {
     Code_Error("%s :: invalid script reference", "layer_script_end");
     return;
   }
-  StoreValue(&scriptEnd, value);
+  StoreSlot(&scriptEnd, value);
 }
-void CLayer::SetEffect(const RValue& value) { StoreValue(&effect, value); }
+void CLayer::SetEffect(const RValue& value) { StoreSlot(&effect, value); }
+
+void CLayer::StoreSlot(RValue* field, const RValue& value) {
+  if (RValue_Kind(&value) == VALUE_OBJECT && proxy == nullptr) {
+    // Making the proxy may collect: the value is not reachable from the layer yet.
+    GCOwnerScope keep(value.obj);
+    proxy = Layer_GCProxy_Create(this);
+  }
+  GCOwnerScope owner(proxy);
+  RValue copy;
+  RValue_CopyNew(&copy, &value);
+  RValue_Free(field);
+  *field = copy;
+}
 
 CLayerElementBase* CLayer::FindElementByName(const char* elementName) const {
   if (elementName == nullptr) return nullptr;
@@ -829,8 +849,9 @@ void CRoom::StartElement(CLayer* layer, CLayerElementBase* element) {
       StartTileBatch(static_cast<CLayerTileBatchElement*>(element));
       break;
     case LAYER_ELEMENT_SEQUENCE:
+      // Without a sequence instance the element stays not started, for the next start pass.
+      if (!Room_StartSequenceElement(static_cast<CLayerSequenceElement*>(element))) return;
       AddSequenceElementId(element->id);
-      Room_StartSequenceElement(static_cast<CLayerSequenceElement*>(element));
       break;
     case LAYER_ELEMENT_PARTICLES:
       if (g_RunParticleHooks.startElement != nullptr) {

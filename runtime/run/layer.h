@@ -103,7 +103,9 @@ struct CLayerSpriteElement : CLayerElementBase {
   uint32_t blend = 0xFFFFFFFF;
   float alpha = 1;
   float x = 0, y = 0;
-  uint16_t spare = 0;
+  uint8_t tileHorizontal = 0, tileVertical = 0;
+  // The rectangle a tiled element repeats over (x, y, width, height).
+  float tileX = 0, tileY = 0, tileWidth = 0, tileHeight = 0;
 };
 
 struct CLayerTilemapElement : CLayerElementBase {
@@ -152,7 +154,6 @@ struct CLayerSequenceElement : CLayerElementBase {
   uint32_t changeMask[2] = {0, 0};
   // Properties scripts set (kSequenceOverride*): only ever set, never cleared.
   uint16_t overrideFlags = 0;
-  bool headSet = false;  // layer_sequence_headpos moved the head
 };
 enum : uint16_t {
   kSequenceOverrideAngle = 0x0100,
@@ -194,6 +195,7 @@ struct LayerEffectInfo {
 LayerEffectInfo* LayerEffectInfo_Copy(const LayerEffectInfo* source);
 void LayerEffectInfo_Free(LayerEffectInfo* info);
 
+class RootedValues;
 struct CLayer {
   int32_t id = -1;
   int32_t depth = 0;
@@ -220,18 +222,24 @@ struct CLayer {
   int32_t elementReleaseMode = 1;
   CLayer* next = nullptr;
   CLayer* prev = nullptr;
+  // Keeps the three values alive for the collector; made with the first object
+  // stored in one of them.
+  RootedValues* proxy = nullptr;
 
   CLayer();
   // Back to the pool defaults (values released).
   void ResetToDefaults();
 
   void SetName(const char* newName);
-  // Frees the name, the effect description, and empties the element list.
+  // Frees the name and the effect description, lets the proxy go and empties
+  // the element list.
   void Release();
   // Store a value; the script setters accept only script references.
   void SetScriptBegin(const RValue& value);
   void SetScriptEnd(const RValue& value);
   void SetEffect(const RValue& value);
+  // Stores into one of the three value fields through the proxy.
+  void StoreSlot(RValue* field, const RValue& value);
   CLayerElementBase* FindElementByName(const char* elementName) const;
   CLayerElementBase* FindElementById(int32_t elementId) const;
   CLayerElementBase* FindLastElementOfKind(int32_t kind) const;

@@ -5,7 +5,6 @@
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/effect_instance.h"
 #include "runtime/gfx/effect_script.h"
-#include "runtime/gfx/filter_host.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
 #include "runtime/gfx/script_shader.h"
@@ -49,7 +48,7 @@ bool Performs(const CInstance* inst, int32_t type, int32_t number) {
 }
 
 void ApplyLayerDepth(const CLayer* layer) {
-  GR_SetDrawDepth(GR_DepthOverrideOn() ? GR_DepthOverrideValue() : float(layer->depth));
+  GR_SetDepth(GR_DepthOverrideOn() ? GR_DepthOverrideValue() : float(layer->depth));
 }
 
 // View layers draw in coordinates local to the view being drawn.
@@ -97,9 +96,12 @@ const EffectInstance* LayerEffect(const CLayer* layer) {
   return layer->effectEnabled != 0 ? EffectInstance_From(&layer->effect) : nullptr;
 }
 
-// An effect struct's "layer_begin" / "layer_end": the layer id as argument,
-// the draw pass being drawn as the current event.
-void CallEffectScript(const EffectInstance* fx, const char* name, const CLayer* layer, int32_t type, int32_t number) {
+// The effect's "layer_begin" / "layer_end" (a filter's own member or an effect
+// struct's method): the layer id as argument, the draw pass being drawn as the
+// current event.
+void CallEffect(const CLayer* layer, const char* name, int32_t type, int32_t number) {
+  const EffectInstance* fx = LayerEffect(layer);
+  if (fx == nullptr) return;
   const int32_t savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
   g_CurrentEventType = type;
   g_CurrentEventNumber = number;
@@ -110,57 +112,15 @@ void CallEffectScript(const EffectInstance* fx, const char* name, const CLayer* 
   g_CurrentEventNumber = savedNumber;
 }
 
-void EffectBegin(const CLayer* layer, int32_t type, int32_t number) {
-  const EffectInstance* fx = LayerEffect(layer);
-  if (fx == nullptr) return;
-  if (FilterHost* filter = FilterHost_Of(fx->Host())) {
-    filter->LayerBegin(type, number);
-  } else {
-    CallEffectScript(fx, "layer_begin", layer, type, number);
-  }
-}
-
-// A filter drawn for one of the first eight views is cut to it: the whole of
-// the view's surface when it draws into one, else its port in window pixels.
-bool ViewScissor(int32_t out[4]) {
-  const CRoom* room = g_RunRoom;
-  const int32_t v = g_RoomViewCurrent;
-  if (room == nullptr || !room->viewsEnabled || v < 0 || v > 7) return false;
-  const ViewSlot& slot = g_ViewTable.slots[v];
-  if (slot.surfaceId != -1 && GR_Surface_Exists(slot.surfaceId)) {
-    out[0] = out[1] = 0;
-    out[2] = GR_Surface_GetWidth(slot.surfaceId);
-    out[3] = GR_Surface_GetHeight(slot.surfaceId);
-    return true;
-  }
-  out[0] = int32_t(slot.portX * g_PortScaleX);
-  out[1] = int32_t(slot.portY * g_PortScaleY);
-  out[2] = int32_t(slot.portWidth * g_PortScaleX);
-  out[3] = int32_t(slot.portHeight * g_PortScaleY);
-  return true;
-}
-
-void EffectEnd(const CLayer* layer, int32_t type, int32_t number) {
-  const EffectInstance* fx = LayerEffect(layer);
-  if (fx == nullptr) return;
-  FilterHost* filter = FilterHost_Of(fx->Host());
-  if (filter == nullptr) {
-    CallEffectScript(fx, "layer_end", layer, type, number);
-    return;
-  }
-  int32_t scissor[4];
-  filter->LayerEnd(type, number, ViewScissor(scissor) ? scissor : nullptr);
-}
-
 void LayerOpen(CLayer* layer, int32_t type, int32_t number, bool viewSetup) {
   if (viewSetup) BeginScreenView(layer);
-  EffectBegin(layer, type, number);
+  CallEffect(layer, "layer_begin", type, number);
   if (layer->shader != -1) Shader_Set(layer->shader);
 }
 
 void LayerClose(CLayer* layer, int32_t type, int32_t number, bool viewSetup) {
   if (layer->shader != -1) Shader_Reset();
-  EffectEnd(layer, type, number);
+  CallEffect(layer, "layer_end", type, number);
   if (viewSetup) EndScreenView(layer);
 }
 
@@ -329,6 +289,26 @@ void DrawElement(const float area[4], CLayer* layer, CLayerElementBase* e, bool*
 }
 
 }  // namespace
+
+// A filter drawn for one of the first eight views is cut to it: the whole of
+// the view's surface when it draws into one, else its port in window pixels.
+bool Layer_FilterViewScissor(int32_t out[4]) {
+  const CRoom* room = g_RunRoom;
+  const int32_t v = g_RoomViewCurrent;
+  if (room == nullptr || !room->viewsEnabled || v < 0 || v > 7) return false;
+  const ViewSlot& slot = g_ViewTable.slots[v];
+  if (slot.surfaceId != -1 && GR_Surface_Exists(slot.surfaceId)) {
+    out[0] = out[1] = 0;
+    out[2] = GR_Surface_GetWidth(slot.surfaceId);
+    out[3] = GR_Surface_GetHeight(slot.surfaceId);
+    return true;
+  }
+  out[0] = int32_t(slot.portX * g_PortScaleX);
+  out[1] = int32_t(slot.portY * g_PortScaleY);
+  out[2] = int32_t(slot.portWidth * g_PortScaleX);
+  out[3] = int32_t(slot.portHeight * g_PortScaleY);
+  return true;
+}
 
 void Room_LayerEventPass(const float area[4], int32_t type, int32_t number, int32_t mask) {
   EventPass(area, type, number, mask, false, false);

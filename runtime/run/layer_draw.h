@@ -29,6 +29,11 @@ void Room_DrawLayers(const float area[4], int32_t mask);
 // A layer's begin or end script (a method value or a script index; -1 none).
 void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t number);
 
+// The view being drawn, to which filters cut their quad (x, y, width, height):
+// the whole of its surface, or its port in window pixels; false when the room
+// draws no view (installed as g_FilterViewScissor).
+bool Layer_FilterViewScissor(int32_t out[4]);
+
 // The layer id, event type and number scripts see while a layer's script or
 // effect method runs.
 int32_t Layer_GetCurrentLayerId();

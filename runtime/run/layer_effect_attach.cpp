@@ -22,34 +22,19 @@ bool Give(CRoom* room, CLayer* layer, EffectInstance* fx) {
   return true;
 }
 
-// A parameter of the room data onto the host: one value as it is, several as an
-// array; text values name sprites.
+// A parameter of the room data onto the host: floats, or texts naming sprites.
 void StoreParameter(EffectInstance* fx, const LayerEffectParam& p) {
   if (p.name == nullptr || p.values == nullptr || p.valueCount <= 0) return;
-  auto element = [&](int32_t i) {
-    RValue v;
-    if (p.type == 4) {
+  EffectValueBlock block;
+  for (int32_t i = 0; i < p.valueCount; ++i) {
+    if (p.type == EFFECT_PARAM_SAMPLER) {
       const char* name = static_cast<char* const*>(p.values)[i];
-      RValue_SetReal(&v, name != nullptr ? Sprite_Find(name) : -1);
+      block.sprites.emplace_back(name != nullptr ? name : "");
     } else {
-      RValue_SetReal(&v, static_cast<const float*>(p.values)[i]);
+      block.numbers.push_back(static_cast<const float*>(p.values)[i]);
     }
-    return v;
-  };
-  if (p.valueCount == 1) {
-    const RValue v = element(0);
-    fx->SetRawParameter(p.name, p.type == 4 ? EFFECT_PARAM_INT : EFFECT_PARAM_FLOAT, v.real);
-    return;
   }
-  RValue array;
-  RValue_SetUndefined(&array);
-  ArrayRef* items = Array_NewValue(&array, p.valueCount);
-  fx->Host()->AddValueMember(p.name, &array, 0);
-  for (int32_t i = 0; items != nullptr && i < p.valueCount; ++i) {
-    const RValue v = element(i);
-    ArrayRef_StoreCopy(items, i, &v);
-  }
-  RValue_Free(&array);
+  fx->SetParameterValues(p.name, p.type, p.valueCount, block);
 }
 
 bool NamedForEffect(const char* name) {
@@ -62,7 +47,8 @@ void Attach(CRoom* room, CLayer* layer) {
     EffectInstance* fx = EffectsManager_CreateEffect(info->typeName);
     if (!Give(room, layer, fx)) return;
     for (int32_t i = 0; i < info->paramCount; ++i) StoreParameter(fx, info->params[i]);
-    fx->SetRawParameter(kEffectSingleLayerMember, EFFECT_PARAM_INT, info->affectsSingleLayer != 0 ? 1 : 0);
+    fx->SetParameterValues(kEffectSingleLayerMember, EFFECT_PARAM_INT, 1,
+                           EffectValueBlock::One(info->affectsSingleLayer != 0 ? 1 : 0));
     return;
   }
   if (NamedForEffect(layer->name) && RValue_Kind(&layer->effect) == VALUE_UNDEFINED) {

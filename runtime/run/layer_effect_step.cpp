@@ -1,12 +1,10 @@
 #include "runtime/run/layer_effect_step.h"
 
-#include <cstring>
 #include <vector>
 
 #include "runtime/gfx/effect_instance.h"
 #include "runtime/gfx/effect_script.h"
 #include "runtime/gfx/effect_surfaces.h"
-#include "runtime/gfx/filter_host.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 
@@ -35,11 +33,7 @@ void LayerEffects_Step(CRoom* room) {
     EffectInstance* fx = EffectInstance_From(&layer->effect);
     if (fx == nullptr || fx->LastStepFrame() == frame) continue;
     fx->SetLastStepFrame(frame);
-    if (FilterHost* filter = FilterHost_Of(fx->Host())) {
-      filter->Step();
-    } else {
-      Effect_CallMethod(fx->Host(), "step", 0, nullptr);
-    }
+    Effect_CallMethod(fx->Host(), "step", 0, nullptr);
   }
   EffectSurfaces_Trim();
   EffectSurfaces_AdvanceFrame();
@@ -49,11 +43,6 @@ void LayerEffects_CallOnLayers(CRoom* room, const char* name) {
   for (int32_t id : EffectLayerIds(room)) {
     CLayer* layer = room->GetLayerFromID(id);
     const EffectInstance* fx = layer != nullptr ? EffectInstance_From(&layer->effect) : nullptr;
-    if (fx == nullptr) continue;
-    if (FilterHost* filter = FilterHost_Of(fx->Host())) {
-      if (std::strcmp(name, "room_end") == 0) filter->RoomEnd();
-    } else {
-      Effect_CallMethod(fx->Host(), name, 0, nullptr);
-    }
+    if (fx != nullptr) Effect_CallMethod(fx->Host(), name, 0, nullptr);
   }
 }

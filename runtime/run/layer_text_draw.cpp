@@ -10,32 +10,26 @@
 #include "runtime/text/text_draw.h"
 #include "runtime/text/text_lines.h"
 
-namespace {
-
-// Draws one text item with its own font, colour and alpha; the draw state is
-// put back afterwards. A framed text that overflows its frame is clipped to it.
-void Text_DrawItem(const CLayerTextElement* e, float frameWidth, float frameHeight) {
+void Text_DrawItem(const TextItem& item) {
   const int32_t font = GR_Text_GetFont();
   const uint32_t colour = GR_Draw_GetColour();
   const float alpha = GR_Draw_GetAlpha();
-  GR_Text_SetFont(e->font);
-  GR_Draw_SetColour(e->blend);
-  GR_Draw_SetAlpha(e->alpha);
+  GR_Text_SetFont(item.font);
+  GR_Draw_SetColour(item.colour);
+  GR_Draw_SetAlpha(item.alpha);
   TextLineList lines;
   float width = 0.0f;
   float height = 0.0f;
-  GR_Text_Layout(e->text, &lines, frameWidth, frameHeight, e->alignment, e->wrap != 0, e->charSpacing,
-                 e->lineSpacing, e->paragraphSpacing, e->wrapMode, &width, &height);
-  const bool clip = e->wrap != 0 && TextClip_Needed(width, height, frameWidth, frameHeight);
-  if (clip) TextClip_Begin(frameWidth, frameHeight);
-  GR_Text_DrawLayout(&lines, nullptr, false, 0.0f, 0.0f, e->charSpacing);
-  if (clip) TextClip_End(frameWidth, frameHeight);
+  GR_Text_Layout(item.text, &lines, item.frameWidth, item.frameHeight, item.alignment, item.framed,
+                 item.charSpacing, item.lineSpacing, item.paragraphSpacing, item.wrapMode, &width, &height);
+  const bool clip = item.framed && TextClip_Needed(width, height, item.frameWidth, item.frameHeight);
+  if (clip) TextClip_Begin(item.frameWidth, item.frameHeight);
+  GR_Text_DrawLayout(&lines, item.effects, false, 0.0f, 0.0f, item.charSpacing);
+  if (clip) TextClip_End(item.frameWidth, item.frameHeight);
   GR_Text_SetFont(font);
   GR_Draw_SetColour(colour & 0xFFFFFFu);
   GR_Draw_SetAlpha(alpha);
 }
-
-}  // namespace
 
 void Layer_DrawText(CLayerTextElement* e) {
   if (e == nullptr || e->text == nullptr) return;
@@ -50,6 +44,19 @@ void Layer_DrawText(CLayerTextElement* e) {
     ox += static_cast<float>(e->origin % 3) * w * 0.5f;
     oy += static_cast<float>(e->origin / 3) * h * 0.5f;
   }
+  TextItem item;
+  item.text = e->text;
+  item.font = e->font;
+  item.colour = e->blend;
+  item.alignment = e->alignment;
+  item.framed = e->wrap != 0;
+  item.wrapMode = e->wrapMode;
+  item.alpha = e->alpha;
+  item.frameWidth = frameWidth;
+  item.frameHeight = frameHeight;
+  item.charSpacing = e->charSpacing;
+  item.lineSpacing = e->lineSpacing;
+  item.paragraphSpacing = e->paragraphSpacing;
   float m[16];
   float step[16];
   Matrix_BuildIdentity(m);
@@ -79,7 +86,7 @@ void Layer_DrawText(CLayerTextElement* e) {
     moved = true;
   }
   if (!moved) {
-    Text_DrawItem(e, frameWidth, frameHeight);
+    Text_DrawItem(item);
     return;
   }
   float world[16];
@@ -87,6 +94,6 @@ void Layer_DrawText(CLayerTextElement* e) {
   float placed[16];
   Matrix_Multiply(placed, m, world);
   GR_SetMatrix(kMatrixWorld, placed);
-  Text_DrawItem(e, frameWidth, frameHeight);
+  Text_DrawItem(item);
   GR_SetMatrix(kMatrixWorld, world);
 }

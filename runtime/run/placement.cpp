@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/collision_queries.h"
 #include "runtime/run/collision_room_access.h"
 #include "runtime/run/spatial_index.h"

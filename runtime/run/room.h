@@ -255,5 +255,3 @@ extern std::vector<CInstance*> g_CarriedInstances;
 // Counters of the deferred destruction pass.
 extern int32_t g_PendingDestroyCount;
 extern int32_t g_ToFreeCount;
-// The confirmed rollback frame kept by the run loop (destroy limit).
-extern int64_t g_RoomDestroyFrameLimit;

@@ -233,6 +233,8 @@ bool ROOM_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
     Rooms()[i] = room;
     Names()[i] = roomName;
   }
+  // Cameras made later never take a slot below the rooms' own.
+  g_CameraManager->KeepRoomAssetSlots();
   if (data.damaged) r.damaged = true;
   ChunkReader_ReportDamage(r);
   return true;

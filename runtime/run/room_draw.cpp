@@ -12,7 +12,10 @@
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/view_camera.h"
+#include "runtime/gfx/matrices.h"
 #include "runtime/platform/display.h"
+#include "runtime/platform/matrix.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/platform/timing.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
@@ -24,6 +27,7 @@
 #include "runtime/run/runner_data.h"
 #include "runtime/run/ui_layer_hooks.h"
 #include "runtime/script/code_error.h"
+#include "runtime/sprite/sprite.h"
 
 RoomDrawState g_RoomDraw;
 
@@ -180,6 +184,23 @@ int32_t PortEdge(int32_t start, int32_t size) {
   return int32_t(std::clamp<int64_t>(int64_t(start) + size, INT32_MIN, INT32_MAX));
 }
 
+void DrawCursorSprite(int32_t windowWidth, int32_t windowHeight) {
+  const CSprite* cursor = Sprite_Get(g_RunCursorSprite);
+  if (cursor == nullptr) return;
+  // Window pixels, whatever the views did: the origin at the window's top-left.
+  float view[16];
+  Matrix_BuildIdentity(view);
+  view[12] = -0.5f * float(windowWidth);
+  view[13] = -0.5f * float(windowHeight);
+  view[14] = 16000.0f;
+  GR_SetMatrix(kMatrixView, view);
+  const bool culling = GR_SpriteCulling();
+  GR_SetSpriteCulling(false);
+  cursor->Draw(0xFFFFFF, float(g_RoomDraw.cursorFrame), float(Window_GetMouseX()), float(Window_GetMouseY()), 1, 1, 0,
+               1);
+  GR_SetSpriteCulling(culling);
+}
+
 }  // namespace
 
 void Room_Draw() {
@@ -226,7 +247,7 @@ void Room_Draw() {
   Room_LayerEventPass(window, 8, 77, kLayerMaskRoomAndView);
   d.viewportScaleX = sx;
   d.viewportScaleY = sy;
-  GR_SetDrawDepth(0);
+  GR_SetDepth(0);
   if (g_ApplicationSurfaceDrawEnabled && g_ApplicationSurfaceInUse) {
     Room_DrawApplicationSurface(g_ApplicationSurface, 0, 0, ww, wh, Graphics::KeepAspectRatio(), true);
   }
@@ -236,11 +257,12 @@ void Room_Draw() {
                GR_Surface_StackDepth());
     return;
   }
-  // The cursor sprite is sprite drawing (not built yet).
+  DrawCursorSprite(ww, wh);
   g_RoomViewCurrent = 0;
 }
 
 void Room_DrawView(const float area[4], float width, float height) {
+  const ProfileScope section(kProfileEngine, kProfDrawTheRoom);
   GR_D3D_SetViewArea(area[0], area[1], area[2], area[3]);
   CRoom* room = g_RunRoom;
   if (room != nullptr && room->displayClear) {

@@ -4,6 +4,7 @@
 #include "runtime/run/particle_hooks.h"
 #include "runtime/run/room_flow.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,23 +12,33 @@
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/effect_script.h"
+#include "runtime/gfx/filter_host.h"
 #include "runtime/gfx/effect_surfaces.h"
+#include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/audio/front/audio_wrappers.h"
+#include "runtime/input/gamepad_class.h"
 #include "runtime/input/input_state.h"
+#include "runtime/physics/physics_object.h"
 #include "runtime/input/virtual_keys.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/memory_manager.h"
+#include "runtime/platform/window.h"
 #include "runtime/run/event.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/layer_effect_attach.h"
-#include "runtime/run/layer_effect_roots.h"
 #include "runtime/run/layer_effect_step.h"
+#include "runtime/run/layer_gc_proxy.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_draw.h"
+#include "runtime/run/runner_data.h"
 #include "runtime/run/saved_game/saved_game_queue.h"
 #include "runtime/run/run_state.h"
 #include "runtime/run/spatial_index.h"
@@ -93,6 +104,26 @@ void DestructionPass(bool force) {
   if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(force);
 }
 
+// A room's bodies go with its end: a persistent room makes them again when it
+// starts again, and carried instances get theirs in the next room.
+void DeletePhysicsBodies(const CInstanceList& list) {
+  for (CInstance* i = list.head; i != nullptr; i = i->i_roomnext) {
+    if (i->i_physicsobject == nullptr) continue;
+    CPhysicsObject::Destroy(i->i_physicsobject);
+    i->i_physicsobject = nullptr;
+  }
+}
+
+// "Room switch from %s to %s" on the debugger's timeline.
+void PostRoomSwitch(int32_t from, int32_t to) {
+  char text[512];
+  const char* fromName = Room_Name(from);
+  const char* toName = Room_Name(to);
+  std::snprintf(text, sizeof text, "Room switch from %s to %s", fromName != nullptr ? fromName : "",
+                toName != nullptr ? toName : "");
+  Run_DebuggerEvent(text);
+}
+
 bool CodeRunAllowed(CInstance* inst) {
   return g_RunRoom != nullptr &&
          (g_NewRoom == ROOM_PENDING_NONE ||
@@ -131,6 +162,7 @@ void BringInCarried() {
       placed->i_depth = carried->i_depth;
       room->RemoveInstanceFromLayer(placed);
       placed->CopyFrom(carried, true);
+      placed->RebuildPhysics(room);
       placed->i_flags &= ~0x6000400u;
       placed->i_flags |= 0x100;
       placed->i_layerid = target != nullptr ? target->id : -1;
@@ -156,6 +188,7 @@ void BringInCarried() {
       Instance_TableAdd(carried);
     } else {
       room->RemoveInstanceFromLayer(carried);
+      carried->RebuildPhysics(room);
       room->active.Prepend(carried);
       room->instanceCount = room->active.count;
       Instance_TableAdd(carried);
@@ -252,8 +285,11 @@ void Run_SetGameEndScripts(int32_t count, const uint8_t* codeIndices) {
   g_GameEndCount = codeIndices != nullptr ? count : 0;
 }
 
+bool (*g_DebuggerRestartPending)() = nullptr;
+
 bool Game_EndRequest() {
   if (g_GameEndRunning) return false;
+  if (g_DebuggerRestartPending != nullptr && g_DebuggerRestartPending()) return true;
   g_GameEndRunning = true;
   struct Done {
     ~Done() { g_GameEndRunning = false; }
@@ -273,7 +309,12 @@ bool Game_EndRequest() {
   return true;
 }
 
-void Command_GameRestart() { g_NewRoom = ROOM_PENDING_RESTART; }
+void Command_GameRestart() {
+  g_NewRoom = ROOM_PENDING_RESTART;
+  Run_DebuggerEvent("Game restarted");
+}
+
+void (*g_RunGameRestartedHook)() = nullptr;
 
 void Run_ResetBetweenGames() {
   g_NewRoom = ROOM_PENDING_NONE;
@@ -297,13 +338,16 @@ bool Run_ApplyRoomChange() {
       g_GameRunning = false;
       return true;
     case ROOM_PENDING_LOAD:
-      // Saved games are not built yet: the request is dropped.
       g_NewRoom = ROOM_PENDING_NONE;
       IO_Clear();
+      if (g_RunSavedGameName != nullptr) GameLoad_QueueFile(g_RunSavedGameName);
       return false;
     case ROOM_PENDING_RESTART:
       Run_End();
+      // The restarted game learns of the pads already attached.
+      Gamepad_AnnounceAll();
       Run_Init(true);
+      if (g_RunGameRestartedHook != nullptr) g_RunGameRestartedHook();
       return false;
     default:
       Room_Switch(g_NewRoom);
@@ -312,6 +356,7 @@ bool Run_ApplyRoomChange() {
 }
 
 void Room_Switch(int32_t index) {
+  PostRoomSwitch(g_CurrentRoomIndex, index);
   Room_EndRoom(false);
   Room_StartRoom(index, false);
 }
@@ -325,13 +370,18 @@ void Room_StartRoom(int32_t index, bool gameStart) {
   CRoom* room = Room_GetLive(index);
   const bool isNew = room == nullptr;
   if (!isNew) {
+    // A persistent room visited before: its instances come back as they were,
+    // with the bodies its end deleted made again.
     g_RunRoom = room;
     for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
       if (i->i_object != nullptr) i->i_object->AddInstance(i);
+      i->RebuildPhysics(room);
       Instance_TableAdd(i);
       i->i_flags &= ~uint32_t(INSTANCE_FLAG_IN_TREE);
     }
+    room->instanceCount = room->active.count;
     for (CInstance* i = room->deactivated.head; i != nullptr; i = i->i_roomnext) {
+      i->RebuildPhysics(room);
       i->i_flags &= ~uint32_t(INSTANCE_FLAG_IN_TREE);
     }
   } else {
@@ -341,13 +391,13 @@ void Room_StartRoom(int32_t index, bool gameStart) {
     room->CopyFrom(Room_Data(index), false, true);
   }
   SpatialIndex_Rebuild(false);
+  g_CameraManager->RoomStart();
+  if (g_RunParticleHooks.roomStart != nullptr) g_RunParticleHooks.roomStart();
   Room_SetDisplaySize();
   room->InsertKeptLayers();
-  BringInCarried();
-  if (g_RunParticleHooks.roomStart != nullptr) g_RunParticleHooks.roomStart();
-  room->StartAllElements();
   if (g_UILayerHooks.createRoomLayers) g_UILayerHooks.createRoomLayers();
-  g_CameraManager->RoomStart();
+  BringInCarried();
+  room->StartAllElements();
 
   if (isNew) {
     std::vector<int32_t> order;
@@ -400,6 +450,11 @@ void Room_StartRoom(int32_t index, bool gameStart) {
 void Room_EndRoom(bool gameEnd) {
   CRoom* room = g_RunRoom;
   if (room == nullptr) return;
+  // A persistent room keeps its views' cameras for its return.
+  for (const CView* v : room->views) {
+    if (CCamera* camera = g_CameraManager->GetCamera(v->cameraId)) camera->m_keep = room->persistent;
+  }
+  g_CameraManager->RoomEnd();
   Run_ProcessDeferred();
   DestructionPass(true);
   const int32_t saved = g_NewRoom;
@@ -417,18 +472,16 @@ void Room_EndRoom(bool gameEnd) {
     DestructionPass(true);
   }
   g_NewRoom = saved;
+  if (g_RunParticleHooks.roomEnd != nullptr) g_RunParticleHooks.roomEnd();
+  VirtualKey_DeleteAll();
   if (ActivationChangeSet_Count() > 0) room->ApplyActivationChanges();
   ActivationChangeSet_Clear();
+  DeletePhysicsBodies(room->active);
+  DeletePhysicsBodies(room->deactivated);
   CollectCarried();
   Run_ProcessDeferred();
   DestructionPass(true);
-  // A persistent room keeps its views' cameras for its return.
-  for (const CView* v : room->views) {
-    if (CCamera* camera = g_CameraManager->GetCamera(v->cameraId)) camera->m_keep = room->persistent;
-  }
-  g_CameraManager->RoomEnd();
-  VirtualKey_DeleteAll();
-  if (g_RunParticleHooks.roomEnd != nullptr) g_RunParticleHooks.roomEnd();
+  g_InstanceListsChanged[0] = g_InstanceListsChanged[1] = true;
   if (room->persistent) {
     room->DetachKeptLayers();
     for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
@@ -449,6 +502,34 @@ void Room_EndRoom(bool gameEnd) {
 }
 
 // ---- Game start and end --------------------------------------------------------------
+
+bool (*g_RunWaitForDebugger)() = nullptr;
+
+namespace {
+
+// Run_Init held the first room back for the debugger.
+bool s_firstRoomHeld = false;
+
+// False when the game ended before it.
+bool StartFirstRoom() {
+  if (g_NewRoom == ROOM_PENDING_END || g_NewRoom == ROOM_PENDING_ABORT) {
+    g_Console->Output("Game ended before loading first room\n");
+    g_GameRunning = false;
+    return false;
+  }
+  // A game without a startable first room ends here instead of starting nothing.
+  if (Room_Count() == 0 || !Room_Exists(Room_First())) {
+    g_Console->Output("Game ended before loading first room\n");
+    g_GameRunning = false;
+    return false;
+  }
+  g_Console->Output("About to startroom\n");
+  Room_StartRoom(Room_First(), true);
+  if (g_NewRoom >= 0) Room_Switch(g_NewRoom);
+  return true;
+}
+
+}  // namespace
 
 bool Run_Init(bool restart) {
   g_GCRootProvider = Run_AddCollectorRoots;
@@ -477,21 +558,17 @@ bool Run_Init(bool restart) {
     g_Console->Output("Done Persistent Instances\n");
     if (!restart) g_Carried.clear();
   }
-  if (g_NewRoom == ROOM_PENDING_END || g_NewRoom == ROOM_PENDING_ABORT) {
-    g_Console->Output("Game ended before loading first room\n");
-    g_GameRunning = false;
-    return true;
-  }
-  // A game without a startable first room ends here instead of starting nothing.
-  if (Room_Count() == 0 || !Room_Exists(Room_First())) {
-    g_Console->Output("Game ended before loading first room\n");
-    g_GameRunning = false;
-    return true;
-  }
-  g_Console->Output("About to startroom\n");
-  Room_StartRoom(Room_First(), true);
-  if (g_NewRoom >= 0) Room_Switch(g_NewRoom);
+  // A game waiting for its debugger starts its first room once the debugger lets it go.
+  s_firstRoomHeld = g_RunWaitForDebugger != nullptr && g_RunWaitForDebugger();
+  if (!s_firstRoomHeld && !StartFirstRoom()) return true;
+  MemoryManager::ReportUsage(nullptr, nullptr, false);
   return true;
+}
+
+bool Run_StartHeldFirstRoom() {
+  if (!s_firstRoomHeld) return true;
+  s_firstRoomHeld = false;
+  return StartFirstRoom();
 }
 
 void Run_End() {
@@ -503,23 +580,38 @@ void Run_End() {
     Room_FreeLive();
     g_RunRoom = nullptr;
   });
+  bool finalized = false;
+  Guarded([&] { finalized = Extension_Finalize(); });
+  if (!finalized) return;
+  Guarded([] {
+    Window_SetCursor(0);
+    Audio_SoundStopAll(true);
+    GR_Draw_ResetState();
+    g_States.Reset();
+  });
   Guarded([] { SpatialIndex_Reset(); });
   Guarded([] {
-    GR_Draw_ResetState();
     Room_ResetDrawState();
     LayerEffects_DetachAll();
     EffectSurfaces_Clear();
     EffectScript_ReleaseHost();
+    FilterHost_ResetClass();
   });
-  Guarded([] { Extension_Finalize(); });
   Guarded([] { TimeSource_EndGame(); });
+  Guarded([] { GC_Collect(4); });
 }
 
 void Game_Prepare() {
+  GR_Draw_ResetState();
   if (g_GameHeader.gameSpeed > 0) g_GameTimer.SetFPS(g_GameHeader.gameSpeed);
   Run_SetGameEndScripts(g_GameData.gameEndCount, g_GameData.gameEndIds);
-  g_RunTransitionKind = 0;
+  g_RunScore = 0;
+  g_RunLives = -1;
+  g_RunCursorSprite = -1;
   g_RunTiming.framesDrawn = 0;
+  g_RunTransitionKind = 0;
+  Window_SetCursor(Options_Flag(kOptionShowCursor) ? 0 : -1);
+  g_States.SetFilterAllStages(Graphics::InterpolateTextures());
 }
 
 void Run_FreeInstances() {
@@ -549,5 +641,6 @@ void Run_AddCollectorRoots() {
     addList(g_RunRoom->deactivated);
   }
   for (Carried& c : g_Carried) GC_AddRoot(c.instance);
-  LayerEffects_AddCollectorRoots();
+  Layer_AddProxyRoots();
+  Run_AddMainThreadCallbackRoots();
 }

@@ -29,10 +29,16 @@ void Room_GotoNext();
 void Room_GotoPrevious();
 void Room_Restart();
 // game_end: runs the game-end scripts once, then requests the end. False (and
-// nothing done) while the game-end scripts are running.
+// nothing done) while the game-end scripts are running. While a restart the
+// debugger asked for is under way it does nothing else (the restart goes on).
 bool Game_EndRequest();
-// game_restart.
+// Installed by the debugger link: whether a restart it asked for is under way
+// (null: never).
+extern bool (*g_DebuggerRestartPending)();
+// game_restart: the restart request and the debugger's "Game restarted" event.
 void Command_GameRestart();
+// Called once a requested restart has been applied (the debugger link installs it).
+extern void (*g_RunGameRestartedHook)();
 // The game-end scripts: count little-endian code indices (the game data's
 // game-end chunk); Game_Prepare installs the loaded list.
 void Run_SetGameEndScripts(int32_t count, const uint8_t* codeIndices);
@@ -48,7 +54,15 @@ bool Run_ApplyRoomChange();
 void Room_StartRoom(int32_t index, bool gameStart);
 void Room_EndRoom(bool gameEnd);
 void Room_Switch(int32_t index);
+// Starts the first room unless the game waits for its debugger (the room is then
+// held back for Run_StartHeldFirstRoom).
 bool Run_Init(bool restart);
+// Installed by the debugger link: whether the game waits for a debugger before
+// its first room (null: never).
+extern bool (*g_RunWaitForDebugger)();
+// Starts the first room Run_Init held back, if it did; false when the game
+// ended before that room instead.
+bool Run_StartHeldFirstRoom();
 void Run_End();
 // Run-state reset at game preparation (start-up).
 void Game_Prepare();

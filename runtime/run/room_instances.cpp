@@ -8,7 +8,9 @@
 #include "runtime/physics/physics_instance.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/event.h"
+#include "runtime/run/frame.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/room.h"
@@ -35,6 +37,15 @@ void TrackFromAncestors(CInstance* instance) {
   }
 }
 
+// Managed instances cannot be made while the rollback glue locks them (during
+// drawing, destroy events and before the start event); creation goes on when
+// the error handler returns.
+void CheckManagedCreation(const CInstance* instance) {
+  if ((instance->i_flags & INSTANCE_FLAG_MANAGED) == 0 || g_RollbackReadOnly <= 0) return;
+  Code_Error("Unable to create managed object during draw or destroy event and before the rollback start event. %s",
+             g_RollbackReadOnlyReason != nullptr ? g_RollbackReadOnlyReason : "");
+}
+
 // Bounding box with index update (collision-event membership is the index's).
 void EnterSpatial(CInstance* instance) { instance->ComputeBoundingBox(true); }
 }  // namespace
@@ -42,7 +53,6 @@ void EnterSpatial(CInstance* instance) { instance->ComputeBoundingBox(true); }
 std::vector<CInstance*> g_CarriedInstances;
 int32_t g_PendingDestroyCount = 0;
 int32_t g_ToFreeCount = 0;
-int64_t g_RoomDestroyFrameLimit = INT64_MAX;
 
 void CView::Reset() {
   visible = false;
@@ -138,7 +148,10 @@ void CRoom::Reset() {
   creationOrder.shrink_to_fit();
   ClearLayers();
   sequenceElementIds.clear();
-  if (g_RunRoom == this) SpatialIndex_Rebuild(true);
+  if (g_RunRoom == this) {
+    SpatialIndex_SetIndexAll(false);
+    SpatialIndex_Rebuild(true);
+  }
 }
 
 void CRoom::Clear() {
@@ -331,6 +344,7 @@ CInstance* CRoom::CreateInstance(int32_t object, float x, float y) {
 
 CInstance* CRoom::CreateInstanceAtDepth(int32_t depth, int32_t object, float x, float y) {
   CInstance* inst = NewInstance(this, object, x, y);
+  CheckManagedCreation(inst);
   inst->i_depth = float(depth);
   PlaceInstance(inst);
   TrackFromAncestors(inst);
@@ -341,6 +355,7 @@ CInstance* CRoom::CreateInstanceAtDepth(int32_t depth, int32_t object, float x, 
 CInstance* CRoom::CreateInstanceOnLayer(CLayer* layer, int32_t object, float x, float y) {
   if (layer == nullptr) return nullptr;
   CInstance* inst = NewInstance(this, object, x, y);
+  CheckManagedCreation(inst);
   inst->i_depth = float(layer->depth);
   AddInstanceToLayer(layer, inst, 0);
   TrackFromAncestors(inst);
@@ -417,12 +432,14 @@ void CRoom::RemoveManagedInstances() {
 }
 
 void CRoom::RemoveDestroyedInstances(bool force) {
-  const int64_t limit = force ? INT64_MAX : g_RoomDestroyFrameLimit;
+  // Managed instances destroyed under rollback wait until their frame is
+  // confirmed (or, forced, until it is no later than the current frame); then
+  // the Destroy event runs only when their destruction asked for it.
+  const int64_t limit = force ? Rollback_GetFrame() + 1 : Run_GetConfirmedRollbackFrame();
   if (g_PendingDestroyCount > 0) {
     for (CInstance* i = active.head; i != nullptr && g_PendingDestroyCount > 0; i = i->i_roomnext) {
-      if ((i->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) == 0) continue;
-      if (i->i_rollbackframe < limit) {
-        i->i_flags |= INSTANCE_FLAG_DESTROY_PENDING;
+      if ((i->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) == 0 || i->i_rollbackframe >= limit) continue;
+      if ((i->i_flags & INSTANCE_FLAG_DESTROY_PENDING) != 0) {
         Instance_Destroy(i);
       } else {
         Instance_PerformEvent(i, i, EVENT_CLEANUP, 0);

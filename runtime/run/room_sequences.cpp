@@ -1,7 +1,7 @@
 #include "runtime/run/room_sequences.h"
+#include "runtime/script/code_error.h"
 
 #include "runtime/data/ds_event_maps.h"
-#include "runtime/platform/console.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/run/layer.h"
 #include "runtime/platform/async_requests.h"
@@ -37,6 +37,7 @@ SequencePlacement PlacementOf(const CLayerSequenceElement* e) {
   }
   p.blend = e->blend;
   p.alpha = e->alpha;
+  p.overrides = e->overrideFlags;
   return p;
 }
 
@@ -50,9 +51,9 @@ void Update(CLayerSequenceElement* e, bool refreshOnly) {
 }
 
 // How instance tracks put instances into the room and take them out again.
-int32_t CreateTrackInstance(int32_t object, int32_t layerId) {
-  CInstance* inst = layerId >= 0 ? Instance_CreateLayer(object, layerId, nullptr, nullptr, 0, 0)
-                                 : Instance_CreateDepth(object, 0, nullptr, nullptr, 0, 0);
+int32_t CreateTrackInstance(int32_t object, int32_t layerId, QkObjectBase* owner) {
+  CInstance* inst = layerId >= 0 ? Instance_CreateLayer(object, layerId, owner, nullptr, 0, 0)
+                                 : Instance_CreateDepth(object, 0, owner, nullptr, 0, 0);
   return inst != nullptr ? inst->i_id : -1;
 }
 void DestroyTrackInstance(int32_t id) {
@@ -130,19 +131,20 @@ void Room_AddSequences(CRoom* room, const std::vector<int32_t>& sequences) {
   }
 }
 
-void Room_StartSequenceElement(CLayerSequenceElement* e) {
+bool Room_StartSequenceElement(CLayerSequenceElement* e) {
   g_SequenceWorldHooks.createInstance = CreateTrackInstance;
   g_SequenceWorldHooks.destroyInstance = DestroyTrackInstance;
   CSequenceInstance* inst = SequenceInstances::Create();
   if (inst == nullptr) {
-    g_Console->Output("Couldn't create new sequence instance for layer element\n");
-    return;
+    Code_Warning("Couldn't create new sequence instance for layer element\n");
+    return false;
   }
   inst->sequenceIndex = e->sequenceIndex;
   inst->headPosition = e->headPosition;
   inst->speedScale = e->speedScale;
   e->sequenceInstance = inst->index;
   PerformEvent(inst, kSeqEventCreate);
+  return true;
 }
 
 void Room_StopSequenceElement(CLayerSequenceElement* e) {
@@ -158,7 +160,6 @@ void Room_SequenceElementEvent(const CLayerSequenceElement* e, int32_t event) {
 void Room_UpdateSequences(CRoom* room) {
   if (room == nullptr) return;
   SequenceEvents_Clear();
-  SequenceEvents_ClearSpriteMessages();  // a step that stopped early left them
   // A copy: an update may not change the list, but the ids are cheap to copy.
   const std::vector<int32_t> ids = room->sequenceElementIds;
   for (int32_t id : ids) {

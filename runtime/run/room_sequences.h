@@ -13,7 +13,8 @@ struct CRoom;
 // The room record's sequence list: a run-time layer "Sequence" at depth 0 with
 // one element (not started) per listed sequence that exists.
 void Room_AddSequences(CRoom* room, const std::vector<int32_t>& sequences);
-void Room_StartSequenceElement(CLayerSequenceElement* element);
+// False (with a warning) when no sequence instance can be made.
+bool Room_StartSequenceElement(CLayerSequenceElement* element);
 void Room_StopSequenceElement(CLayerSequenceElement* element);
 // Runs the handler bound to one of the element's sequence events on its instance.
 void Room_SequenceElementEvent(const CLayerSequenceElement* element, int32_t event);

@@ -21,6 +21,7 @@ bool g_RunShowLives = false;
 bool g_RunShowHealth = false;
 int32_t g_RunCursorSprite = -1;
 int32_t g_RunTransitionKind = 0;
+char* g_RunSavedGameName = nullptr;
 RefString* g_RunCaptionScore = nullptr;
 RefString* g_RunCaptionLives = nullptr;
 RefString* g_RunCaptionHealth = nullptr;

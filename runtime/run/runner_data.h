@@ -28,3 +28,7 @@ extern RefString* g_RunCaptionScore;
 extern RefString* g_RunCaptionLives;
 extern RefString* g_RunCaptionHealth;
 void Run_InitScoreCaptions();
+// The remembered saved-game file name that the pending load code (-300) loads;
+// no request of this system sets it (a restored snapshot header can carry the
+// code). Memory-manager text or null; freed after each pass.
+extern char* g_RunSavedGameName;

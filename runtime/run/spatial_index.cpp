@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/collision_room_access.h"
 #include "runtime/run/run_state.h"
 #include "runtime/sprite/sprite.h"

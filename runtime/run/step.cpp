@@ -9,7 +9,10 @@
 #include "runtime/debug/overlay/debug_overlay.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/gui_transform.h"
 #include "runtime/platform/views.h"
+#include "runtime/platform/window.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/run/event.h"
 #include "runtime/run/gestures/gesture_step.h"
 #include "runtime/run/frame.h"
@@ -17,6 +20,7 @@
 #include "runtime/run/room_flow.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/timesource/time_source_ops.h"
+#include "runtime/value/value_operators.h"
 #include "runtime/world/timeline.h"
 
 uint64_t g_EventPassCounter = 0;
@@ -106,6 +110,8 @@ int32_t g_RunMouseRoomX = 0;
 int32_t g_RunMouseRoomY = 0;
 
 void Run_KeyboardEvents() {
+  // Keys the debug overlay takes are not the game's.
+  if (DebugOverlay_IsKeyboardUsed()) return;
   bool anyHeld = false, anyPressed = false, anyReleased = false;
   for (int32_t code = 8; code < 256; ++code) {
     const bool held = IO_KeyHeld(code), pressed = IO_KeyPressed(code), released = IO_KeyReleased(code);
@@ -131,11 +137,44 @@ void Run_KeyboardEvents() {
 
 namespace {
 
+// The mouse as this step's mouse events see it.
+struct MousePoint {
+  float roomX = 0, roomY = 0;  // the room position of device 0
+  float guiX = 0, guiY = 0;    // the window position in GUI space
+  float viewX = 0, viewY = 0;  // the room position less the top-left corner of the camera of the view under it
+};
+MousePoint s_mouse;
+
+// Where an instance looks for the mouse: GUI instances in GUI space, instances
+// kept across rooms (0x2000000) relative to the view under the mouse.
+bool ContainsMouse(CInstance* i) {
+  if ((i->i_flags & INSTANCE_FLAG_GUI_SPACE) != 0) return i->CollisionPoint(s_mouse.guiX, s_mouse.guiY, true);
+  if ((i->i_flags & INSTANCE_FLAG_UI_SPACE) != 0) return i->CollisionPoint(s_mouse.viewX, s_mouse.viewY, true);
+  return i->CollisionPoint(s_mouse.roomX, s_mouse.roomY, true);
+}
+
+void NoteMouse() {
+  s_mouse.roomX = float(g_RunMouseRoomX);
+  s_mouse.roomY = float(g_RunMouseRoomY);
+  const int32_t wx = Window_GetMouseX(), wy = Window_GetMouseY();
+  s_mouse.guiX = Display_WindowToGuiX(float(wx), float(wy));
+  s_mouse.guiY = Display_WindowToGuiY(float(wx), float(wy));
+  s_mouse.viewX = s_mouse.roomX;
+  s_mouse.viewY = s_mouse.roomY;
+  if (g_RunRoom == nullptr || !g_RunRoom->viewsEnabled) return;
+  int32_t rx = 0, ry = 0;
+  const CView* view = Window_FindViewUnderPoint(wx, wy, &rx, &ry, true);
+  const CCamera* camera = view != nullptr ? g_CameraManager->GetCamera(view->cameraId) : nullptr;
+  if (camera != nullptr) {
+    s_mouse.viewX -= camera->GetViewX();
+    s_mouse.viewY -= camera->GetViewY();
+  }
+}
+
 // Instance-local mouse events run where the instance contains the mouse point.
 void MouseLocal(int32_t number) {
-  const float mx = float(g_RunMouseRoomX), my = float(g_RunMouseRoomY);
   Run_WalkEvent(EVENT_MOUSE, number, 0, [&](CInstance* i) {
-    if (i->CollisionPoint(mx, my, true)) Instance_PerformEvent(i, i, EVENT_MOUSE, number);
+    if (ContainsMouse(i)) Instance_PerformEvent(i, i, EVENT_MOUSE, number);
   });
 }
 
@@ -146,12 +185,13 @@ void MouseGlobal(int32_t number) {
 }  // namespace
 
 void Run_MouseEvents() {
+  // Nothing reaches a hidden window, and a click on the debug overlay is not the game's.
+  if (!g_WindowVisible || DebugOverlay_IsMouseOver()) return;
   // Gestures first, so their events run before this step's mouse events.
-  if (!DebugOverlay_IsMouseOver()) Gesture_Step();
+  Gesture_Step();
   g_RunMouseRoomX = Window_DeviceMouseRoomX(0);
   g_RunMouseRoomY = Window_DeviceMouseRoomY(0);
-  // A click on the debug overlay is not the game's.
-  if (DebugOverlay_IsMouseOver()) return;
+  NoteMouse();
   for (int32_t b = 1; b <= 3; ++b) {
     if (IO_MouseButtonPressed(b, 0)) {
       MouseLocal(3 + b);
@@ -174,13 +214,12 @@ void Run_MouseEvents() {
     }
   }
   // Enter and leave: states first (each instance once), then the two event passes.
-  const float mx = float(g_RunMouseRoomX), my = float(g_RunMouseRoomY);
   std::vector<CInstance*> seen;
   for (int32_t number : {10, 11}) {
     Run_WalkEvent(EVENT_MOUSE, number, 0, [&](CInstance* i) {
       if (std::find(seen.begin(), seen.end(), i) != seen.end()) return;
       seen.push_back(i);
-      const uint16_t s = i->CollisionPoint(mx, my, true) ? 1 : 2;
+      const uint16_t s = ContainsMouse(i) ? 1 : 2;
       const uint16_t previous = i->i_mousestate & 3;
       i->i_mousestate = uint16_t(s | ((previous ^ s) << 2));
     });
@@ -219,8 +258,51 @@ bool Run_Motion(bool anyPath) {
   return false;
 }
 
+namespace {
+
+// The id of the instance's element on its layer (its sprite messages carry it), or -1.
+int32_t LayerElementIdOf(const CInstance* inst) {
+  CLayer* layer = g_RunRoom != nullptr ? g_RunRoom->GetLayerFromID(inst->i_layerid) : nullptr;
+  for (const CLayerElementBase* e = layer != nullptr ? layer->elementHead : nullptr; e != nullptr; e = e->next)
+    if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_INSTANCE && static_cast<const CLayerInstanceElement*>(e)->instance == inst)
+      return e->id;
+  return -1;
+}
+
+// A sprite that takes its frames from a sequence of its own plays by the
+// instance's head on that sequence; false when the sprite has none (or its
+// sequence no frames track), the ordinary animation then runs.
+bool PlayOwnSequence(CInstance* inst, const CSprite* sprite) {
+  const SpriteSequenceHooks& hooks = g_SpriteSequenceHooks;
+  if (sprite->sequence == nullptr || hooks.advance == nullptr || hooks.headForImage == nullptr) return false;
+  const double fps = g_GameTimer.GetFPS();
+  // The frame the head shows now: a script that set image_index since moves the head there.
+  float head = inst->i_sequencepos, direction = inst->i_sequencespeed, shown = -1;
+  if (!hooks.advance(sprite->sequence, fps, 0, &head, &direction, &shown, -1)) return false;
+  head = inst->i_sequencepos;
+  if (shown < 0 || std::fabs(inst->i_imageindex - shown) > float(g_MathEpsilon)) {
+    float wrapped = 0;
+    hooks.headForImage(sprite->sequence, inst->i_imageindex, &head, &wrapped);
+  }
+  inst->i_sequenceposprevious = head;
+  const float before = head, directionBefore = inst->i_sequencespeed;
+  float image = inst->i_imageindex;
+  hooks.advance(sprite->sequence, fps, inst->i_imagespeed, &head, &inst->i_sequencespeed, &image,
+                LayerElementIdOf(inst));
+  inst->i_sequencepos = head;
+  inst->i_imageindex = image;
+  // The sequence came round: it wrapped back or turned at an end.
+  const bool ended = inst->i_sequencespeed != directionBefore || (directionBefore > 0 && head < before) ||
+                     (directionBefore < 0 && head > before);
+  if (ended) Instance_PerformEvent(inst, inst, EVENT_OTHER, OTHER_ANIMATION_END);
+  return true;
+}
+
+}  // namespace
+
 void Run_AnimationUpdate(CInstance* inst) {
   const CSprite* sprite = Sprite_Get(inst->i_spriteindex);
+  if (sprite != nullptr && PlayOwnSequence(inst, sprite)) return;
   if (sprite != nullptr) {
     if (sprite->playbackSpeedType == 1) {
       inst->i_imageindex += inst->i_imagespeed * sprite->playbackSpeed;

@@ -12,6 +12,8 @@
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/run/tilemap_access.h"
+#include "runtime/platform/profile_hooks.h"
+#include "runtime/value/value_operators.h"
 
 namespace {
 
@@ -54,10 +56,6 @@ struct TileGrid {
     const int32_t sx = std::clamp(int32_t(std::lrint(fx)), src.left, src.right - 1);
     const int32_t sy = std::clamp(int32_t(std::lrint(fy)), src.top, src.bottom - 1);
     return image->TestMaskPixel(mask, false, float(sx), float(sy));
-  }
-  // The same for a room point inside the cell.
-  bool MaskAtPoint(int32_t column, int32_t row, float x, float y) const {
-    return MaskAt(Tile(column, row), Bits(column, row), (x - CellLeft(column)) / tw, (y - CellTop(row)) / th);
   }
 };
 
@@ -122,17 +120,78 @@ bool AnyTile(const TileGrid& g, const CellRange& r, F f) {
   return false;
 }
 
-// Pixels of the overlap of a cell and a rectangle, by their centres; stops at a true answer.
+// First pixel column (floor) and column bound (ceil) of an overlap, by shifting
+// (exact for values above -32768).
+float FloorShifted(float v) { return std::trunc(v + 32768.0f) - 32768.0f; }
+float CeilShifted(float v) { return 32768.0f - std::trunc(32768.0f - v); }
+
+// Pixel centres of [l, r) x [t, b) column by column; stops at a true answer.
 template <class F>
-bool AnyPixel(float l, float t, float r, float b, F f) {
-  for (float py = std::floor(t); py < b; py += 1) {
-    for (float px = std::floor(l); px < r; px += 1) {
-      const float cx = px + 0.5f, cy = py + 0.5f;
-      if (cx >= l && cx <= r && cy >= t && cy <= b && f(cx, cy)) return true;
+bool AnyPixelCentre(float l, float t, float r, float b, F f) {
+  const float columnEnd = CeilShifted(r), rowEnd = CeilShifted(b), firstRow = FloorShifted(t) + 0.5f;
+  for (float px = FloorShifted(l) + 0.5f; px < columnEnd; px += 1) {
+    for (float py = firstRow; py < rowEnd; py += 1) {
+      if (f(px, py)) return true;
     }
   }
   return false;
 }
+
+// The cell's rectangle and the mask-space corners of one tile (mirror, flip and
+// rotate applied by the corners' order).
+TileQuad QuadOf(const TileGrid& g, int32_t column, int32_t row) {
+  TileQuad q;
+  q.left = g.CellLeft(column);
+  q.top = g.CellTop(row);
+  q.right = q.left + g.tw;
+  q.bottom = q.top + g.th;
+  const uint32_t bits = g.Bits(column, row);
+  const TileSource src = Tileset_TileSource(g.set, g.image->width, g.Tile(column, row));
+  float uL = float(src.left), uR = float(src.right), vT = float(src.top), vB = float(src.bottom);
+  if ((bits & TILE_CELL_MIRROR) != 0) std::swap(uL, uR);
+  if ((bits & TILE_CELL_FLIP) != 0) std::swap(vT, vB);
+  if ((bits & TILE_CELL_ROTATE) != 0) {
+    q.u[0] = uL, q.v[0] = vB;  // the image's left column becomes the top row
+    q.u[1] = uL, q.v[1] = vT;
+    q.u[2] = uR, q.v[2] = vT;
+    q.u[3] = uR, q.v[3] = vB;
+  } else {
+    q.u[0] = uL, q.v[0] = vT;
+    q.u[1] = uR, q.v[1] = vT;
+    q.u[2] = uR, q.v[2] = vB;
+    q.u[3] = uL, q.v[3] = vB;
+  }
+  return q;
+}
+
+// Mask-space mapping of a quad: (U, V) of a room point and the corners' range.
+struct QuadMap {
+  float dudx, dvdx, dudy, dvdy;
+  float umin, umax, vmin, vmax;
+  const TileQuad* q;
+
+  explicit QuadMap(const TileQuad& quad) : q(&quad) {
+    const float w = quad.right - quad.left, h = quad.bottom - quad.top;
+    dudx = (quad.u[1] - quad.u[0]) / w;
+    dvdx = (quad.v[1] - quad.v[0]) / w;
+    dudy = (quad.u[3] - quad.u[0]) / h;
+    dvdy = (quad.v[3] - quad.v[0]) / h;
+    umin = std::min({quad.u[0], quad.u[1], quad.u[2]});
+    umax = std::max({quad.u[0], quad.u[1], quad.u[2]});
+    vmin = std::min({quad.v[0], quad.v[1], quad.v[2]});
+    vmax = std::max({quad.v[0], quad.v[1], quad.v[2]});
+  }
+  void At(float px, float py, float* u, float* v) const {
+    *u = q->u[0] + dudx * (px - q->left) + dudy * (py - q->top);
+    *v = q->v[0] + dvdx * (px - q->left) + dvdy * (py - q->top);
+  }
+  // A sample inside the quad's range (far edges excluded) on a set mask pixel.
+  bool Solid(const CSprite* sprite, const uint8_t* mask, float px, float py) const {
+    float u, v;
+    At(px, py, &u, &v);
+    return u >= umin && u < umax && v >= vmin && v < vmax && sprite->TestMaskPixel(mask, false, u, v, 1, 1);
+  }
+};
 
 // Squared normalised distance of a point from the centre of an ellipse.
 float EllipseMeasure(float px, float py, float cx, float cy, float rx, float ry) {
@@ -143,26 +202,117 @@ float EllipseMeasure(float px, float py, float cx, float cy, float rx, float ry)
   return term(px - cx, rx) + term(py - cy, ry);
 }
 
-// Liang-Barsky: whether the segment meets the closed rectangle.
-bool SegmentMeetsRect(float x1, float y1, float x2, float y2, float l, float t, float r, float b) {
-  float lo = 0, hi = 1;
-  const float dx = x2 - x1, dy = y2 - y1;
-  const float p[4] = {-dx, dx, -dy, dy};
-  const float q[4] = {x1 - l, r - x1, y1 - t, b - y1};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const float u = q[i] / p[i];
-    if (p[i] < 0) lo = std::max(lo, u);
-    else hi = std::min(hi, u);
-    if (lo > hi) return false;
+}  // namespace
+
+bool Tilemap_TestInstanceAgainstTile(const CSprite* sprite, float imageIndex, const float box[4],
+                                     const TileQuad& cell, const uint8_t* tileMask, float x, float y, float xscale,
+                                     float yscale, float angle, const CSprite* tileSprite) {
+  const ProfileScope section(kProfileEngine, kProfPreciseCollision);
+  const float l = std::max(box[0], cell.left), t = std::max(box[1], cell.top);
+  const float r = std::min(box[2], cell.right), b = std::min(box[3], cell.bottom);
+  // The part of the frame the instance's mask covers.
+  float bl = sprite->bboxLeft, bt = sprite->bboxTop, br = sprite->bboxRight + 1, bb = sprite->bboxBottom + 1;
+  if (sprite->NineSliceActive()) bl = 0, bt = 0, br = float(sprite->width), bb = float(sprite->height);
+  if (sprite->collisionKind == SPRITE_COLLISION_PRECISE) {
+    bl = std::max(bl, 0.0f), bt = std::max(bt, 0.0f);
+    br = std::min(br, float(sprite->width)), bb = std::min(bb, float(sprite->height));
   }
-  return true;
+  const uint8_t* mask = nullptr;
+  if (sprite->frameCount > 0) {
+    int32_t frame = int32_t(std::floor(imageIndex)) % sprite->frameCount;
+    if (frame < 0) frame += sprite->frameCount;
+    mask = sprite->GetMaskData(frame);
+  }
+  const bool rotated = std::fabs(angle) > float(g_MathEpsilon);
+  const float radians = -angle * float(M_PI) / 180.0f, s = std::sin(radians), c = std::cos(radians);
+  const QuadMap map(cell);
+  return AnyPixelCentre(l, t, r, b, [&](float px, float py) {
+    float mx, my;
+    if (rotated) {
+      mx = (c * (px - x) + s * (py - y)) / xscale + float(sprite->originX);
+      my = (c * (py - y) - s * (px - x)) / yscale + float(sprite->originY);
+    } else {
+      mx = (px - x) / xscale + float(sprite->originX);
+      my = (py - y) / yscale + float(sprite->originY);
+    }
+    if (mx < bl || mx >= br || my < bt || my >= bb) return false;
+    if (!sprite->TestMaskPixel(mask, false, mx, my, xscale, yscale)) return false;
+    return map.Solid(tileSprite, tileMask, px, py);
+  });
+}
+
+namespace {
+
+// The unit-step walk along a segment (x1 <= x2) shared by the two line tests:
+// `hit` decides each sample. The rectangle test also needs the sample inside
+// the cell; the mask test clips to it and leaves the range checks to `hit`.
+bool RectWalk(const TileQuad& cell, float x1, float y1, float x2, float y2) {
+  const float dx = x2 - x1, dy = y2 - y1;
+  if (dx == 0 && dy == 0) return cell.left <= x1 && x1 < cell.right && cell.top <= y1 && y1 < cell.bottom;
+  if (std::fabs(std::trunc(dx)) >= std::fabs(std::trunc(dy))) {
+    const float xs = std::trunc(std::max(cell.left, x1)), xe = std::trunc(std::min(cell.right, x2));
+    if (xs > xe || cell.left > xs) return false;
+    float y = dx != 0 ? dy * (xs - x1) / dx + y1 : y1;
+    const float step = x1 != x2 ? (y1 - y2) / (x1 - x2) : 0;
+    for (float x = xs; x <= xe; x += 1, y += step) {
+      if (x <= cell.right && cell.top <= y && y <= cell.bottom) return true;
+    }
+    return false;
+  }
+  float xa = x1, ya = y1, xb = x2, yb = y2;
+  if (yb < ya) std::swap(xa, xb), std::swap(ya, yb);
+  const float ys = std::trunc(std::max(cell.top, ya)), ye = std::trunc(std::min(cell.bottom, yb));
+  if (ys > ye || cell.top > ys || ys > cell.bottom) return false;
+  float x = (ys - ya) / (yb - ya) * (xb - xa) + xa;
+  const float step = (xb - xa) / (yb - ya);
+  for (float y = ys; y <= ye; y += 1, x += step) {
+    if (cell.left <= x && x <= cell.right) return true;
+  }
+  return false;
 }
 
 }  // namespace
+
+bool Tilemap_TestLineAgainstCell(const TileQuad& cell, float x1, float y1, float x2, float y2) {
+  return RectWalk(cell, x1, y1, x2, y2);
+}
+
+bool Tilemap_TestLineAgainstTileMask(const CSprite* tileSprite, const uint8_t* tileMask, const TileQuad& cell,
+                                     float x1, float y1, float x2, float y2) {
+  const QuadMap map(cell);
+  const float ulast = std::trunc(map.umax), vlast = std::trunc(map.vmax);
+  // A sample inside the corners' range (both ends included) on a set pixel; a
+  // sample on the far border tests the last column or row.
+  const auto solid = [&](float px, float py) {
+    float u, v;
+    map.At(px, py, &u, &v);
+    if (v < map.vmin || v > map.vmax || u < map.umin || u > map.umax) return false;
+    float tu = std::trunc(u), tv = std::trunc(v);
+    if (tu == ulast) tu = map.umax - 1;
+    if (tv == vlast) tv = map.vmax - 1;
+    return tileSprite->TestMaskPixel(tileMask, false, tu, tv, 1, 1);
+  };
+  const float dx = x2 - x1, dy = y2 - y1;
+  if (dx == 0 && dy == 0) return solid(x2, y2);
+  if (std::fabs(std::trunc(dx)) < std::fabs(std::trunc(dy))) {
+    float xa = x1, ya = y1, xb = x2, yb = y2;
+    if (yb < ya) std::swap(xa, xb), std::swap(ya, yb);
+    const float slope = (xb - xa) / (yb - ya);
+    const float end = std::min(cell.bottom, yb);
+    float y = std::max(cell.top, ya);
+    for (float x = xa + (y - ya) * slope; y <= end; y += 1, x += slope) {
+      if (solid(x, y)) return true;
+    }
+    return false;
+  }
+  const float xs = std::trunc(std::max(cell.left, x1)), xe = std::trunc(std::min(cell.right, x2));
+  float y = dx != 0 ? dy * (xs - x1) / dx + y1 : y1;
+  const float step = x1 != x2 ? (y1 - y2) / (x1 - x2) : 0;
+  for (float x = xs; x <= xe; x += 1, y += step) {
+    if (solid(x, y)) return true;
+  }
+  return false;
+}
 
 bool Tilemap_PointPlace(int32_t elementId, CollisionList* list, float x, float y) {
   TileGrid g;
@@ -186,8 +336,10 @@ bool Tilemap_CollisionRect(int32_t elementId, CollisionList* list, bool precise,
     if (!pixels) return true;
     const float l = g.CellLeft(c), t = g.CellTop(r);
     if (!(l <= maxX && l + g.tw > minX && t <= maxY && t + g.th > minY)) return false;
-    return AnyPixel(std::max(l, minX), std::max(t, minY), std::min(l + g.tw, maxX), std::min(t + g.th, maxY),
-                    [&](float px, float py) { return g.MaskAtPoint(c, r, px, py); });
+    const TileQuad quad = QuadOf(g, c, r);
+    const QuadMap map(quad);
+    return AnyPixelCentre(std::max(l, minX), std::max(t, minY), std::min(l + g.tw, maxX), std::min(t + g.th, maxY),
+                          [&](float px, float py) { return map.Solid(g.image, g.mask, px, py); });
   });
   return hit && Hit(list, elementId);
 }
@@ -204,15 +356,19 @@ bool Tilemap_CollisionEllipse(int32_t elementId, CollisionList* list, bool preci
     const float right = std::min(g.CellLeft(c) + g.tw, maxX), bottom = std::min(g.CellTop(r) + g.th, maxY);
     if (l > right || t > bottom) return false;
     if (pixels) {
-      return AnyPixel(l, t, right, bottom, [&](float px, float py) {
-        return EllipseMeasure(px, py, cx, cy, rx, ry) <= 1 && g.MaskAtPoint(c, r, px, py);
+      const TileQuad quad = QuadOf(g, c, r);
+      const QuadMap map(quad);
+      return AnyPixelCentre(l, t, right, bottom, [&](float px, float py) {
+        return EllipseMeasure(px, py, cx, cy, rx, ry) <= 1 && map.Solid(g.image, g.mask, px, py);
       });
     }
-    // The whole pixel position of the overlap nearest the centre decides.
-    const float lo = std::ceil(l), hi = std::floor(right), top = std::ceil(t), low = std::floor(bottom);
-    if (lo > hi || top > low) return false;
-    const float px = std::clamp(std::nearbyint(cx), lo, hi), py = std::clamp(std::nearbyint(cy), top, low);
-    return EllipseMeasure(px, py, cx, cy, rx, ry) <= 1;
+    // Whole pixel positions of the overlap, ends included.
+    for (float px = std::floor(l); px <= std::ceil(right); px += 1) {
+      for (float py = std::floor(t); py <= std::ceil(bottom); py += 1) {
+        if (EllipseMeasure(px, py, cx, cy, rx, ry) <= 1) return true;
+      }
+    }
+    return false;
   });
   return hit && Hit(list, elementId);
 }
@@ -228,20 +384,15 @@ bool Tilemap_CollisionLine(int32_t elementId, CollisionList* list, bool precise,
   const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
   const bool pixels = precise && g.imagePrecise;
   const bool hit = AnyTile(g, CellsUnder(g, x1, minY, x2, maxY), [&](int32_t c, int32_t r, uint32_t) {
-    const float l = g.CellLeft(c), t = g.CellTop(r), right = l + g.tw, bottom = t + g.th;
-    if (!pixels) return SegmentMeetsRect(x1, y1, x2, y2, l, t, right, bottom);
-    if (l > x2 || right < x1 || t > maxY || bottom < minY) return false;
+    const TileQuad quad = QuadOf(g, c, r);
+    if (!pixels) return Tilemap_TestLineAgainstCell(quad, x1, y1, x2, y2);
+    if (quad.left > x2 || quad.right < x1 || quad.top > maxY || quad.bottom < minY) return false;
     // The part of the segment over the cell's column.
-    const float ax = std::max(l, x1), bx = std::min(right, x2);
+    const float ax = std::max(quad.left, x1), bx = std::min(quad.right, x2);
     const auto yAt = [&](float x) { return x2 == x1 ? y1 : y1 + (y2 - y1) * (x - x1) / (x2 - x1); };
     const float ay = x2 == x1 ? y1 : yAt(ax), by = x2 == x1 ? y2 : yAt(bx);
-    if ((ay < t && by < t) || (ay >= bottom && by >= bottom)) return false;
-    const int32_t steps = std::max(1, int32_t(std::ceil(std::max(std::fabs(bx - ax), std::fabs(by - ay)))));
-    for (int32_t k = 0; k <= steps; ++k) {
-      const float px = ax + (bx - ax) * float(k) / float(steps), py = ay + (by - ay) * float(k) / float(steps);
-      if (px >= l && px < right && py >= t && py < bottom && g.MaskAtPoint(c, r, px, py)) return true;
-    }
-    return false;
+    if ((ay < quad.top && by < quad.top) || (ay >= quad.bottom && by >= quad.bottom)) return false;
+    return Tilemap_TestLineAgainstTileMask(g.image, g.mask, quad, ax, ay, bx, by);
   });
   return hit && Hit(list, elementId);
 }
@@ -272,16 +423,15 @@ bool Tilemap_InstancePlace(CInstance* self, int32_t elementId, CollisionList* li
   const float left = self->i_bbox[0], top = self->i_bbox[1], right = self->i_bbox[2], bottom = self->i_bbox[3];
   const bool pixels = precise && (g.imagePrecise || own->collisionKind == SPRITE_COLLISION_PRECISE);
   const bool hit = AnyTile(g, CellsUnder(g, left, top, right, bottom), [&](int32_t c, int32_t r, uint32_t) {
-    const float l = g.CellLeft(c), t = g.CellTop(r);
-    const float maxLeft = std::max(left, l), minRight = std::min(right, l + g.tw);
-    const float maxTop = std::max(top, t), minBottom = std::min(bottom, t + g.th);
-    if (!pixels) {
-      return std::floor(maxLeft + 0.49999f) < std::floor(minRight + 0.5f) &&
-             std::floor(maxTop + 0.49999f) < std::floor(minBottom + 0.5f);
+    const TileQuad quad = QuadOf(g, c, r);
+    if (pixels) {
+      return Tilemap_TestInstanceAgainstTile(own, self->i_imageindex, self->i_bbox, quad, g.mask, self->i_x, self->i_y,
+                                             self->i_imagescalex, self->i_imagescaley, self->i_imageangle, g.image);
     }
-    return AnyPixel(maxLeft, maxTop, minRight, minBottom, [&](float px, float py) {
-      return g.MaskAtPoint(c, r, px, py) && self->CollisionPoint(px, py, true);
-    });
+    const float maxLeft = std::max(left, quad.left), minRight = std::min(right, quad.right);
+    const float maxTop = std::max(top, quad.top), minBottom = std::min(bottom, quad.bottom);
+    return std::floor(maxLeft + 0.49999f) < std::floor(minRight + 0.5f) &&
+           std::floor(maxTop + 0.49999f) < std::floor(minBottom + 0.5f);
   });
   return hit && Hit(list, elementId);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/platform/console.h"
@@ -18,9 +19,13 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/method_call.h"
 #include "runtime/script/string_helpers.h"
+#include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/extension_calls.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/object_semantics.h"
 #include "runtime/value/string_parse.h"
 
 const RefTypeRow g_RefTypeTable[kRefTypeCount] = {
@@ -88,69 +93,6 @@ int32_t Trunc32(double d) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
-
-// Script number conversion of a text as the getters use it (they only pass texts
-// that start with a digit or '-'): "0x" hexadecimal into 64 bits, anything else
-// through strtod; only blanks may follow. Gives a real, or an int64 for hex
-// outside the int32 range or when asked to keep one.
-void TextToNumber(const char* text, bool keepInt64, RValue* out) {
-  const char* p = text;
-  while (IsBlank(*p)) ++p;
-  bool isInt64 = false;
-  const char* end = p;
-  double real = 0.0;
-  int64_t integer = 0;
-  bool ok = true;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    uint64_t value = 0;
-    const char* q = p + 2;
-    bool any = false;
-    for (;; ++q) {
-      int digit;
-      if (*q >= '0' && *q <= '9') {
-        digit = *q - '0';
-      } else if (*q >= 'a' && *q <= 'f') {
-        digit = *q - 'a' + 10;
-      } else if (*q >= 'A' && *q <= 'F') {
-        digit = *q - 'A' + 10;
-      } else {
-        break;
-      }
-      value = value * 16 + uint64_t(digit);
-      any = true;
-    }
-    if (!any) ok = false;
-    integer = int64_t(value);
-    if (keepInt64 || integer < INT32_MIN || integer > INT32_MAX) {
-      isInt64 = true;
-    } else {
-      real = double(integer);
-    }
-    end = q;
-  } else {
-    char* e = nullptr;
-    real = std::strtod(p, &e);
-    if (e == p) ok = false;
-    end = e;
-  }
-  while (ok && IsBlank(*end)) ++end;
-  if (!ok || *end != '\0') {
-    // NaN as the bit pattern 0x7FFFFFFFFFFFFFFF; read as an int64 it is the largest.
-    out->bits = 0x7FFFFFFFFFFFFFFFull;
-    out->flags = 0;
-    out->kind = isInt64 ? VALUE_INT64 : VALUE_REAL;
-    return;
-  }
-  out->flags = 0;
-  if (isInt64) {
-    out->i64 = integer;
-    out->kind = VALUE_INT64;
-  } else {
-    out->real = real;
-    out->kind = VALUE_REAL;
-  }
-}
 
 // A string that the numeric getters accept: record and text present, first
 // character a decimal digit (or, where signed texts are taken, '-' and a digit).
@@ -167,7 +109,7 @@ void ArgTypeError(const char* format, int index, const RValue* v) {
 // What sets the numeric getters apart, besides how a real becomes their type.
 struct NumberRule {
   const char* error;        // type error format
-  bool keepInt64 = false;   // hex texts stay int64
+  bool keepInt64 = false;   // hexadecimal texts keep all 64 bits
   bool signedText = false;  // texts may start with '-'
   bool instances = true;    // an instance gives its id
 };
@@ -185,7 +127,8 @@ T NumberArg(const RValue* args, int index, const NumberRule& rule, FromReal from
         return fromReal(v->real);
       case VALUE_STRING:
         if (!NumericText(v, rule.signedText)) break;
-        TextToNumber(v->str->text, rule.keepInt64, &converted);
+        // The script number conversion gives a real or an int64: nothing to release.
+        JS_ToNumber(&converted, v, rule.keepInt64);
         v = &converted;
         continue;
       case VALUE_OBJECT:
@@ -256,67 +199,49 @@ void AppendF(char** cursor, char** buffer, int* capacity, const char* format, ..
 }
 
 void AppendArray(char** cursor, char** buffer, int* capacity, ArrayRef* array) {
+  PrintGuardScope scope;
   ++g_PrintQuoteDepth;
   if (array == nullptr || PrintGuard_Contains(array)) {
     Append(cursor, buffer, capacity, "\"Warning: recursive array found\"");
-    --g_PrintQuoteDepth;
     return;
   }
-  PrintGuard_Add(array);
+  scope.Hold(array);
   Append(cursor, buffer, capacity, "[ ");
   for (int32_t i = 0; i < array->length; ++i) {
     if (i > 0) Append(cursor, buffer, capacity, ",");
-    RValue element;
-    RValue_SetUndefined(&element);
-    RValue_GetIndexed(&element, &array->items[i], nullptr, INT_MIN);
-    RValue_AppendText(cursor, buffer, capacity, &element);
-    RValue_Free(&element);
+    RValueTemp element;
+    RValue_GetIndexed(&element.v, &array->items[i], nullptr, INT_MIN);
+    RValue_AppendText(cursor, buffer, capacity, &element.v);
   }
   Append(cursor, buffer, capacity, " ]");
-  PrintGuard_Remove(array);
-  --g_PrintQuoteDepth;
 }
 
 // Not cached here: ids are assigned afresh for each game loaded.
 int32_t ToStringId() { return Variable_GetOrAddId("toString"); }
 
-// Own slot, then the prototype chain.
-RValue* FindInherited(QkObjectBase* object, int32_t id) {
-  for (int depth = 0; object != nullptr && depth < 256; ++depth, object = object->m_prototype) {
-    if (RValue* slot = object->FindSlot(id)) {
-      if (!RValue_IsUnset(slot)) return slot;
-    }
-  }
-  return nullptr;
-}
-
 void AppendStruct(char** cursor, char** buffer, int* capacity, QkObjectBase* object) {
+  PrintGuardScope scope;
   ++g_PrintQuoteDepth;
   if (PrintGuard_Contains(object)) {
     Append(cursor, buffer, capacity, "\"Warning: recursive struct found\"");
-    --g_PrintQuoteDepth;
     return;
   }
-  PrintGuard_Add(object);
-  RValue member;
-  RValue_SetUndefined(&member);
-  if (RValue* slot = FindInherited(object, ToStringId())) RValue_GetIndexed(&member, slot, nullptr, INT_MIN);
-  if (RValue_Kind(&member) == VALUE_OBJECT && IsFunctionObject(&member)) {
+  scope.Hold(object);
+  // Own slot, then the prototype chain.
+  RValueTemp member;
+  Variable_GetFromObject(object, ToStringId(), INT_MIN, &member.v, false, false);
+  if (JS_IsCallable(&member.v)) {
     const int32_t savedDepth = g_PrintQuoteDepth;
     g_PrintQuoteDepth = 0;
-    RValue result;
-    RValue_SetUnset(&result);
+    RValueTemp result;
+    RValue_SetUnset(&result.v);
     auto* self = reinterpret_cast<CInstance*>(object);
-    Code_CallMethod(self, self, &result, 0, &member, nullptr);
-    if (RValue_Kind(&result) == VALUE_STRING && result.str != nullptr && result.str->text != nullptr) {
-      Append(cursor, buffer, capacity, result.str->text);
+    Code_CallMethod(self, self, &result.v, 0, &member.v, nullptr);
+    if (RValue_Kind(&result.v) == VALUE_STRING && result.v.str != nullptr && result.v.str->text != nullptr) {
+      Append(cursor, buffer, capacity, result.v.str->text);
     }
-    RValue_Free(&result);
     g_PrintQuoteDepth = savedDepth;
   }
-  RValue_Free(&member);
-  PrintGuard_Remove(object);
-  --g_PrintQuoteDepth;
 }
 
 void AppendRef(char** cursor, char** buffer, int* capacity, const RValue* v) {
@@ -527,16 +452,12 @@ const char* QkGetString(const RValue* args, int index) {
     case VALUE_INT64:
     case VALUE_BOOL:
     case VALUE_REF: {
-      int capacity = 16;
-      auto* buffer = static_cast<char*>(MemoryManager::Alloc(size_t(capacity), __FILE__, __LINE__, false));
-      if (buffer == nullptr) return "";
-      buffer[0] = '\0';
-      char* cursor = buffer;
-      RValue_AppendText(&cursor, &buffer, &capacity, v);
-      const size_t length = size_t(cursor - buffer);
+      TextFormBuffer b(16);
+      if (b.text == nullptr) return "";
+      b.Append(v);
+      const size_t length = size_t(b.cursor - b.text);
       auto* copy = static_cast<char*>(GC_NurseryAlloc(length + 1));
-      if (copy != nullptr) std::memcpy(copy, buffer, length + 1);
-      MemoryManager::Free(buffer);
+      if (copy != nullptr) std::memcpy(copy, b.text, length + 1);
       return copy != nullptr ? copy : "";
     }
     default:
@@ -816,11 +737,21 @@ void RValue_AppendText(char** cursor, char** buffer, int* capacity, const RValue
   }
 }
 
-void Method_ToString(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  // Only function values of native extension functions carry a name; there are
-  // none yet.
+void Method_ToString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+  // Only function values of native extension functions carry a name.
+  auto* object = reinterpret_cast<QkObjectBase*>(self);
+  const char* name = nullptr;
+  if (object != nullptr && IsScriptRefObject(object)) {
+    const int32_t id = Method_ExtensionIndex(reinterpret_cast<CScriptRef*>(object));
+    if (id >= 0) name = Extension_GetFunctionName(id);
+  }
   RValue_Free(&result);
-  RValue_SetString(&result, "function");
+  if (name == nullptr) {
+    RValue_SetString(&result, "function");
+    return;
+  }
+  const std::string text = std::string("function ") + name;
+  RValue_SetString(&result, text.c_str());
 }
 
 // ---- print guard ----

@@ -14,8 +14,10 @@
 #include "runtime/io/gui_display.h"
 #include "runtime/platform/calendar.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/debug_frame_figures.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/file_locations.h"
+#include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
@@ -23,7 +25,7 @@
 #include "runtime/platform/timing.h"
 #include "runtime/platform/utf8.h"
 #include "runtime/platform/views.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/event.h"
 #include "runtime/run/room_flow.h"
@@ -158,10 +160,10 @@ bool GetArgumentCount(CInstance*, int32_t, RValue* out) { return YieldReal(out, 
 
 // ---- Constants ----------------------------------------------------------------------
 
-// The game header reader is not built yet: its values read as an empty header.
-bool GetDebugMode(CInstance*, int32_t, RValue* out) { return YieldReal(out, 0.0); }
-bool GetGameId(CInstance*, int32_t, RValue* out) { return YieldReal(out, 0.0); }
-bool GetGameName(CInstance*, int32_t, RValue* out) { return YieldText(out, ""); }
+bool GetDebugMode(CInstance*, int32_t, RValue* out) { return YieldBool(out, GameHeader_DebugMode()); }
+bool GetGameId(CInstance*, int32_t, RValue* out) { return YieldReal(out, g_GameHeader.gameId); }
+bool GetGameDisplayName(CInstance*, int32_t, RValue* out) { return YieldText(out, g_GameHeader.displayName); }
+bool GetGameProjectName(CInstance*, int32_t, RValue* out) { return YieldText(out, g_GameHeader.projectName); }
 
 bool GetPointerInvalid(CInstance*, int32_t, RValue* out) {
   out->i64 = -1;
@@ -244,7 +246,7 @@ bool GetProgramDirectory(CInstance*, int32_t, RValue* out) {
 }
 
 bool GetInstanceCount(CInstance*, int32_t, RValue* out) {
-  return YieldReal(out, g_RunRoom != nullptr ? g_RunRoom->instanceCount : 0);
+  return YieldReal(out, g_RunRoom != nullptr ? g_RunRoom->instanceCount : -1);
 }
 bool GetInstanceId(CInstance*, int32_t k, RValue* out) {
   CInstance* instance = nullptr;
@@ -446,8 +448,7 @@ bool SetCaption(CInstance*, int32_t, RValue* value) {
 // ---- Timing and dates ---------------------------------------------------------------------
 
 bool GetFps(CInstance*, int32_t, RValue* out) { return YieldReal(out, g_RunFramesLastSecond); }
-// The frame-time display is not built yet.
-bool GetFpsReal(CInstance*, int32_t, RValue* out) { return YieldReal(out, 0); }
+bool GetFpsReal(CInstance*, int32_t, RValue* out) { return YieldReal(out, double(OverlayFrameRate)); }
 bool GetCurrentTime(CInstance*, int32_t, RValue* out) {
   return YieldReal(out, double(Timing_GetMicroseconds() / 1000));
 }
@@ -483,8 +484,9 @@ bool SetErrorLast(CInstance*, int32_t, RValue* value) {
 
 // ---- Graphics, fonts, audio -----------------------------------------------------------------
 
-// The graphics back end is not built yet: no application surface.
-bool GetApplicationSurface(CInstance*, int32_t, RValue* out) { return YieldRef(out, kRefTagSurface, -1); }
+bool GetApplicationSurface(CInstance*, int32_t, RValue* out) {
+  return YieldRef(out, kRefTagSurface, g_ApplicationSurface);
+}
 bool GetFontTexturePageSize(CInstance*, int32_t, RValue* out) {
   out->i64 = g_FontTexturePageSize;
   out->flags = 0;
@@ -557,8 +559,8 @@ void RegisterProcessVariables() {
   BuiltinVariable_Add("lives", GetLives, SetLives, true);
   BuiltinVariable_Add("health", GetHealth, SetHealth, true);
   BuiltinVariable_Add("game_id", GetGameId, nullptr, false);
-  BuiltinVariable_Add("game_display_name", GetGameName, nullptr, false);
-  BuiltinVariable_Add("game_project_name", GetGameName, nullptr, false);
+  BuiltinVariable_Add("game_display_name", GetGameDisplayName, nullptr, false);
+  BuiltinVariable_Add("game_project_name", GetGameProjectName, nullptr, false);
   BuiltinVariable_Add("game_save_id", GetGameSaveId, nullptr, false);
   BuiltinVariable_Add("working_directory", GetWorkingDirectory, nullptr, false);
   BuiltinVariable_Add("temp_directory", GetTempDirectory, nullptr, false);

@@ -62,3 +62,9 @@ extern bool g_ArgumentRelative;
 
 // Process-wide data read by the variables that has no other home yet.
 extern int32_t g_FontTexturePageSize;
+
+// Kept by areas above this one and read by the variables (also declared there):
+// the application surface's id (graphics) and the rate of the last frame the
+// frame-time display measured (debug overlay).
+extern int32_t g_ApplicationSurface;
+extern float OverlayFrameRate;

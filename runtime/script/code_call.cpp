@@ -1,4 +1,4 @@
-#include "runtime/script/profile_hooks.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/script/code_call.h"
 
 #include <alloca.h>

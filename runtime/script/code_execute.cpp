@@ -1,4 +1,4 @@
-#include "runtime/script/profile_hooks.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/script/code_execute.h"
 
 #include <cstring>
@@ -6,8 +6,10 @@
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
+#include "runtime/platform/gamedata/debug_side_file.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/builtin_variables.h"
+#include "runtime/script/code_error.h"
 #include "runtime/script/vm_buffer.h"
 #include "runtime/script/vm_code_entry.h"
 #include "runtime/script/vm_interpreter.h"
@@ -58,6 +60,10 @@ CCode::CCode(int32_t codeIndex, int32_t kind)
     m_localsCount = entry.localsCount;
     m_argumentCount = entry.argumentsAndFlags & 0x1FFF;
     m_flags |= uint32_t(entry.argumentsAndFlags) >> 13;
+    uint32_t lineWords = 0;
+    if (const uint8_t* lines = GameData_DebugLineTable(m_codeIndex, &lineWords)) {
+      m_debugLines = new VMBuffer(const_cast<uint8_t*>(lines), int32_t(4 * lineWords), 0, 0, false);
+    }
   } else {
     m_name = m_row != nullptr ? m_row->name : nullptr;
     m_isScript = ScriptRow_NameIsScript(m_name) ? 1 : 0;
@@ -82,6 +88,8 @@ CCode::~CCode() {
   RValue_Free(&m_constant);
   delete m_bytecode;
   m_bytecode = nullptr;
+  delete m_debugLines;
+  m_debugLines = nullptr;
 }
 
 CCode::CCode(VMBuffer* bytecode, const char* name, int32_t startOffset)
@@ -114,19 +122,6 @@ CCode* Code_NewBytecodeUnit(const char* name, VMBuffer* bytecode, int32_t startO
 QkObjectBase* CCode::GetStaticStruct() {
   if (m_staticStruct == nullptr) m_staticStruct = Struct_CreateStatic();
   return m_staticStruct;
-}
-
-QkObjectBase* Struct_CreateStatic() {
-  QkObjectBase* prototype = Struct_CreateBasePrototype();
-  QkObjectBase* object = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  if (object == nullptr) return nullptr;
-  object->m_prototype = prototype;
-  GC_WriteBarrier(object, prototype);
-  object->m_className = "[[Method]]";
-  object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-  object->m_getOwnProperty = Struct_GetOwnPropertyHook;
-  GCRootContainer_Add(object);
-  return object;
 }
 
 bool Code_IndexInTable(int32_t codeIndex) { return codeIndex >= 0 && codeIndex < g_GameData.codeCount; }
@@ -173,6 +168,8 @@ CCode* Code_ListHead() { return s_listHead; }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
   if (!g_CommandLine.codeExecution || code == nullptr) return true;
+  // The flag event dispatch reads tells about the unit run last.
+  g_CodeErrorFlag = false;
   const ProfileScope section(kProfileCode, code->m_codeIndex);
   switch (code->m_kind) {
     case kCodeKindCompiled:

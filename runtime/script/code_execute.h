@@ -79,7 +79,3 @@ CCode* Code_ListHead();
 // interpreter, with the current argument block when flag is not 0. A kind-3 unit
 // copies its constant into result.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);
-
-// A static struct: class "[[Method]]", extensible, with the base struct prototype,
-// kept in the global root container.
-QkObjectBase* Struct_CreateStatic();

@@ -10,7 +10,6 @@
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
-#include "runtime/platform/timing.h"
 #include "runtime/script/function_registry.h"
 
 const ScriptTableRow* g_CompiledRowCalling = nullptr;
@@ -39,7 +38,7 @@ const char* CallingName() {
 
 void ReportNotBuilt() {
   if (!s_stubReported.insert(g_CompiledRowCalling).second) return;
-  g_Console->Output("Compiled code not built yet: %s\n", CallingName());
+  g_Console->Output("Compiled code missing: %s\n", CallingName());
 }
 
 void NotBuiltEvent(CInstance*, CInstance*) { ReportNotBuilt(); }
@@ -140,9 +139,14 @@ bool ScriptRow_IsStub(const ScriptTableRow* row) {
                             row->function == reinterpret_cast<CompiledFn>(&NotBuiltEvent));
 }
 
-void CompiledCode_FixUpReferences(CompiledCodeLink* link) {
-  if (link == nullptr) return;
-  const int64_t start = Timing_GetMicroseconds();
+namespace {
+
+CompiledCodeLink* s_fixingLink = nullptr;
+
+// The script pass: each row's reference takes the function index of the
+// script its name names, when there is one.
+void FixUpScriptRows() {
+  CompiledCodeLink* link = s_fixingLink;
   const int32_t scriptCount = link->scriptTable != nullptr ? link->scriptCount : 0;
   for (int32_t i = 0; i < scriptCount; ++i) {
     ScriptTableRow& row = link->scriptTable[i];
@@ -150,10 +154,17 @@ void CompiledCode_FixUpReferences(CompiledCodeLink* link) {
     int32_t index = -1;
     if (Function_Find(row.name, &index) && index > 0) row.ref->id = index;
   }
-  const int32_t scriptMs = static_cast<int32_t>((Timing_GetMicroseconds() - start) / 1000);
+}
+
+}  // namespace
+
+void CompiledCode_FixUpReferences(CompiledCodeLink* link) {
+  if (link == nullptr) return;
+  s_fixingLink = link;
   Variable_PatchCodeReferences(link->variableRefs, CompiledCode_CountVariableRefs(link->variableRefs),
                                link->functionRefs, CompiledCode_CountFunctionRefs(link->functionRefs),
-                               link->variableNameCapacity, link->scriptCount, scriptMs);
+                               link->variableNameCapacity, link->scriptCount, FixUpScriptRows);
+  s_fixingLink = nullptr;
 }
 
 int32_t CompiledCode_CountVariableRefs(const VariableRef* refs) {

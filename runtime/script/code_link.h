@@ -43,7 +43,7 @@ inline ScriptTableRow KwlRow(const char* name, CompiledEventFn fn, ScriptRef* re
 inline ScriptTableRow KwlRow(const char* name, CompiledScriptFn fn, ScriptRef* ref) {
   return ScriptTableRow{name, reinterpret_cast<CompiledFn>(fn), ref};
 }
-// A row whose code is not written yet: it runs the not-built stub.
+// A row without compiled code: it runs the missing-code stub.
 inline ScriptTableRow KwlRow(const char* name, std::nullptr_t, ScriptRef* ref) {
   return ScriptTableRow{name, nullptr, ref};
 }
@@ -89,7 +89,7 @@ void CompiledCode_SetModule(const CompiledCodeModule* module);
 const CompiledCodeModule* CompiledCode_GetModule();
 
 // Fills every field of the record from the module; rows without a function get
-// the not-built stub of their form; the call-stack head becomes the runtime's.
+// the missing-code stub of their form; the call-stack head becomes the runtime's.
 // Returns false (the record is always filled).
 bool CompiledCode_InitLink(CompiledCodeLink* link);
 
@@ -97,14 +97,14 @@ bool CompiledCode_InitLink(CompiledCodeLink* link);
 // is inside its table;
 // otherwise a stub row named from the game data's code chunk (or "<code n>"),
 // made once per load. Null for a negative index. A stub says once per row and
-// load that the code is not built yet.
+// load that its compiled code is missing.
 ScriptTableRow* CompiledCode_GetRow(int32_t codeIndex);
 // Forgets the stub rows made for indices outside the table (end of a load).
 void CompiledCode_ForgetStubRows();
-// Whether the row runs the not-built stub.
+// Whether the row runs the missing-code stub.
 bool ScriptRow_IsStub(const ScriptTableRow* row);
 // The row the runtime is about to call through Code_Execute or Script_Perform;
-// the not-built stub names it.
+// the missing-code stub names it.
 extern const ScriptTableRow* g_CompiledRowCalling;
 
 // After a load: every script row's reference gets the function index of the

@@ -17,6 +17,7 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/method_call.h"
 #include "runtime/script/string_helpers.h"
+#include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/script/vm_try.h"
 #include "runtime/value/gc.h"
@@ -69,15 +70,7 @@ void ScriptException_BuildValue(RValue* out, const char* message, const char* lo
   QkObjectBase* error = NewPlainStruct();
 
   // A prototype of its own for this one value, holding the default text routine.
-  Struct_CreateBasePrototype();  // caches the id of "toString"
-  const int32_t toStringId = g_StructToStringId >= 0 ? g_StructToStringId : Variable_GetOrAddId("toString");
-  QkObjectBase* prototype = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
-  prototype->m_className = "[[QkKwLException]]";
-  prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-  prototype->m_prototype = nullptr;
-  prototype->m_getOwnProperty = Struct_GetOwnPropertyHook;
-  prototype->AddObjectMemberById(toStringId, Function_CreateNative(Struct_DefaultToString, 0, false),
-                                 MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  QkObjectBase* prototype = Struct_NewTextPrototype("[[QkKwLException]]");
   error->m_prototype = prototype;
   GC_WriteBarrier(error, prototype);
   error->m_className = kErrorClass;
@@ -122,8 +115,8 @@ void Code_HandleUnhandledException(const RValue* value) {
     RValue argument;
     RValue_CopyNew(&argument, value);
     RValue* args[1] = {&argument};
-    // The global object stands for self and other; it does not exist yet.
-    Code_CallMethod(nullptr, nullptr, &result, 1, &g_UnhandledHandler, args);
+    auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+    Code_CallMethod(global, global, &result, 1, &g_UnhandledHandler, args);
     g_CodeErrorSwallow = true;  // nothing more is reported while the process ends
     status = RValue_ToInt32(&result);
     RValue_Free(&result);
@@ -272,7 +265,11 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance*, CInstance*, int arg
       Code_Error("argument needs to be callable");
       return;
   }
-  // The handler's object stays reachable from the root container.
+  // The handler's object stays reachable from the root container, and only
+  // while it is the handler.
+  if (RValue_Kind(&g_UnhandledHandler) == VALUE_OBJECT && g_UnhandledHandler.obj != nullptr) {
+    GCRootContainer_Remove(g_UnhandledHandler.obj);
+  }
   if (RValue_Kind(&next) == VALUE_OBJECT && next.obj != nullptr) GCRootContainer_Add(next.obj);
   RValue_Free(&result);
   RValue_CopyNew(&result, &g_UnhandledHandler);

@@ -301,11 +301,11 @@ GETTER(phy_collision_points)
   return Real(out, world->GetCollisionPointCount(in->i_physicsobject));
 END
 
-bool ContactValue(CInstance* self, int32_t k, RValue* out, const char* name, bool point, bool wantX) {
+bool ContactValue(CInstance* self, int32_t k, RValue* out, const char* invalidIndex, bool point, bool wantX) {
   CInstance* in = Real(self);
   if (in == nullptr) return Undefined(out);
   if (k < 0 && g_RunRoom != nullptr) {
-    Code_Error("Invalid index passed to %s %d", name, k);
+    Code_Error(invalidIndex, k);
     return false;
   }
   CPhysicsWorld* world = World();
@@ -316,10 +316,18 @@ bool ContactValue(CInstance* self, int32_t k, RValue* out, const char* name, boo
   if (found) RValue_SetReal(out, wantX ? x : y);  // otherwise the value stays as it was
   return true;
 }
-bool phy_collision_x_Get(CInstance* s, int32_t k, RValue* out) { return ContactValue(s, k, out, "phy_collision_x", true, true); }
-bool phy_collision_y_Get(CInstance* s, int32_t k, RValue* out) { return ContactValue(s, k, out, "phy_collision_y", true, false); }
-bool phy_col_normal_x_Get(CInstance* s, int32_t k, RValue* out) { return ContactValue(s, k, out, "phy_col_normal_x", false, true); }
-bool phy_col_normal_y_Get(CInstance* s, int32_t k, RValue* out) { return ContactValue(s, k, out, "phy_col_normal_y", false, false); }
+bool phy_collision_x_Get(CInstance* s, int32_t k, RValue* out) {
+  return ContactValue(s, k, out, "Invalid index passed to phy_collision_x %d", true, true);
+}
+bool phy_collision_y_Get(CInstance* s, int32_t k, RValue* out) {
+  return ContactValue(s, k, out, "Invalid index passed to phy_collision_y %d", true, false);
+}
+bool phy_col_normal_x_Get(CInstance* s, int32_t k, RValue* out) {
+  return ContactValue(s, k, out, "Invalid index passed to phy_col_normal_x %d", false, true);
+}
+bool phy_col_normal_y_Get(CInstance* s, int32_t k, RValue* out) {
+  return ContactValue(s, k, out, "Invalid index passed to phy_col_normal_y %d", false, false);
+}
 
 // Setters: an error without a body.
 CPhysicsObject* BodyForWrite(CInstance* in) {

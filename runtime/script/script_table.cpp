@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "runtime/debug/debug_lifecycle_stub.h"
+#include "runtime/debug/debugger_start.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -118,6 +119,19 @@ bool CallCompiledScript(const ScriptTableRow* row, CInstance* self, CInstance* o
   } guard{pointers, onStack};
   ScriptRow_ScriptFn(row)(self, other, result, argc, argc > 0 ? pointers : nullptr);
   return true;
+}
+
+// A unit that reports failure: the last error text names the script it ran in.
+void NoteFailedScript(const CScript* script) {
+  const char* name = script->m_name != nullptr ? script->m_name : "<undefined>";
+  const char* before = g_ErrorLast != nullptr && g_ErrorLast->text != nullptr ? g_ErrorLast->text : "";
+  const int length = std::snprintf(nullptr, 0, "In script %s:\n%s", name, before);
+  std::string text(size_t(length > 0 ? length : 0), '\0');
+  std::snprintf(text.data(), text.size() + 1, "In script %s:\n%s", name, before);
+  RValue record;
+  RValue_SetString(&record, text.c_str());
+  if (g_ErrorLast != nullptr) RefString_Release(g_ErrorLast);
+  g_ErrorLast = record.str;
 }
 
 }  // namespace
@@ -385,8 +399,9 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
     if (script->m_code != nullptr) {
       CCode* code = script->m_code;
       if (code->m_row != nullptr || code->m_bytecode == nullptr || code->m_bytecode->m_size == 0) return true;
-      Code_Execute(self, other, code, result, self != nullptr ? 1 : 0);
-      return true;
+      if (Code_Execute(self, other, code, result, self != nullptr ? 1 : 0)) return true;
+      NoteFailedScript(script);
+      return false;
     }
     if (script->m_row == nullptr) return false;
     if (g_CommandLine.trace) g_Console->Output("script call = %s\n", script->m_row->name);

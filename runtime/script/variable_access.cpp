@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "runtime/platform/memory_manager.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
@@ -13,8 +13,10 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/script/vm_frame.h"
+#include "runtime/script/vm_static.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/instance_iteration.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_def.h"
 #include "runtime/value/object_semantics.h"
@@ -285,6 +287,8 @@ bool Variable_WritesAreChecked(const QkObjectBase* object) {
   return g_RollbackManagedChecks && object != nullptr && object->m_objectKind == OBJECT_KIND_INSTANCE;
 }
 
+const char* Variable_ReadOnlyReason() { return g_RollbackReadOnly > 0 ? g_RollbackReadOnlyReason : nullptr; }
+
 bool Variable_SetOnObject(QkObjectBase* object, int32_t id, int32_t index, RValue* value) {
   if (object == nullptr) return false;
   if (g_RollbackManagedChecks && object->m_objectKind == OBJECT_KIND_INSTANCE) {
@@ -497,23 +501,10 @@ const char* Variable_GetTargetName(CInstance* self, CInstance* other, int32_t ta
     bool global = Variable_IsMarkedGlobal(id) || (id >= g_InstanceVariableCount && id <= kBuiltinVariableIdLast);
     target = global ? -5 : -1;
   }
-  // The current object of an iteration over the target (instance iteration is
-  // not built yet: the first object it would visit).
-  QkObjectBase* object = nullptr;
-  if (target == -1) {
-    object = Instance_AsObject(self);
-  } else if (target == -2) {
-    object = Instance_AsObject(other);
-  } else if (target == -3) {
-    object = Instance_AsObject(FirstLiveInRoom());
-  } else if (target == -5) {
-    object = g_GlobalObject;
-  } else if (target >= 100000) {
-    CInstance* instance = Instance_FindById(target);
-    object = IsMissing(instance) ? nullptr : Instance_AsObject(instance);
-  } else if (target >= 0) {
-    object = Instance_AsObject(FirstLiveOfObject(target));
-  }
+  // The object an iteration over the target visits first.
+  WithIterator it;
+  WithIterator::Init(&it, target, self, other, false);
+  QkObjectBase* object = WithIterator::Current(&it);
   if (object == nullptr) {
     g_VariableNoInstance = true;
     return "<unknown_object>";

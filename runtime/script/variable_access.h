@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/qk_object.h"
@@ -73,6 +73,8 @@ bool Variable_SetValueByIdChecked(int32_t target, int32_t id, int32_t index, RVa
 bool Variable_SetOnObject(QkObjectBase* object, int32_t id, int32_t index, RValue* value);
 // True when writes to the object pass the rollback-managed checks first.
 bool Variable_WritesAreChecked(const QkObjectBase* object);
+// While managed objects are read-only, why; null otherwise.
+const char* Variable_ReadOnlyReason();
 
 // One instance for a target number, or null after a report.
 CInstance* Instance_Resolve(int32_t target);

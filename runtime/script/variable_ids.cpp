@@ -357,7 +357,7 @@ void Variable_AssignCodeIds(VariableRef* refs, int32_t linkGlobalNameCount, int3
 }
 
 void Variable_PatchCodeReferences(VariableRef* refs, int32_t refCount, FunctionRef* funcs, int32_t funcCount,
-                                  int32_t linkNameCapacity, int32_t scriptCount, int32_t scriptPassMs) {
+                                  int32_t linkNameCapacity, int32_t scriptCount, CodeReferencePass scriptPass) {
   int64_t start = Timing_GetMicroseconds();
 
   NameArray_Free(&g_CompiledNames);
@@ -383,11 +383,15 @@ void Variable_PatchCodeReferences(VariableRef* refs, int32_t refCount, FunctionR
     Function_Find(funcs[i].name, &index);
     funcs[i].id = index;
   }
+  int64_t afterFunctions = Timing_GetMicroseconds();
+
+  if (scriptPass != nullptr) scriptPass();
   int64_t end = Timing_GetMicroseconds();
 
   g_Console->Output("QkC lookup took %d (%d) (%d) (%d) ms with %d userfuncs %d patched funcs %d vars\n",
-                    int((end - start) / 1000) + scriptPassMs, int((afterVariables - start) / 1000),
-                    int((end - afterVariables) / 1000), scriptPassMs, scriptCount, funcCount, varCount);
+                    int((end - start) / 1000), int((afterVariables - start) / 1000),
+                    int((afterFunctions - afterVariables) / 1000), int((end - afterFunctions) / 1000), scriptCount,
+                    funcCount, varCount);
 }
 
 // ---- Callable and asset names -----------------------------------------------

@@ -48,7 +48,8 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
   if (slot == 25 && FirstType(word) == kTypeInt && HasOperand(word) && operand + 4 <= end) {
     int32_t f;
     std::memcpy(&f, operand, 4);
-    if (f >= 100000 && f <= 499998) return VM_DoCallScriptFast;
+    // 500000 ends the script range; 499999 reads its script from the stack.
+    if (f >= 100000 && f <= 500000 && f != 499999) return VM_DoCallScriptFast;
     if (f >= 0 && f <= 99999) return VM_DoCallBuiltinFast;
   }
   return g_VMHandlers[slot];
@@ -63,6 +64,7 @@ void FreeRecord(VMPrepared* p) {
   MemoryManager::Free(p->shapes);
   MemoryManager::Free(p->nodes);
   MemoryManager::Free(p->trySites);
+  MemoryManager::Free(p->stackTargetWiths);
   MemoryManager::Free(p->entries);
   RuntimeHashMap_Destroy(p->nodeMap);
   --s_preparedCount;
@@ -83,15 +85,28 @@ VMPrepared* MakeRecord(VMBuffer* owner) {
   p->size = owner->m_size > 0 ? owner->m_size : 0;
   const uint8_t* code = owner->m_code;
   const int32_t size = p->size;
+  p->code = static_cast<uint8_t*>(Alloc(size_t(size), false));
+  if (p->code == nullptr) {
+    FreeRecord(p);
+    MemoryManager::Free(use);
+    return nullptr;
+  }
+  if (size > 0) std::memcpy(p->code, code, size_t(size));
+  // The copy holds the instructions that armed breakpoints replaced; it is
+  // walked rather than the live code, whose break words have another length.
+  const uint64_t first = reinterpret_cast<uint64_t>(code);
+  for (const BreakpointEntry& e : g_Breakpoints) {
+    if (e.address == kBreakpointFree || e.address < first || e.address + 4 > first + uint64_t(size)) continue;
+    if ((e.address - first) % 4 == 0) std::memcpy(p->code + (e.address - first), &e.savedWord, 4);
+  }
 
   int32_t count = 0;
   for (int64_t at = 0; at + 4 <= size; ++count) {
     uint32_t word;
-    std::memcpy(&word, code + at, 4);
+    std::memcpy(&word, p->code + at, 4);
     at += vm::InstructionSize(word);
   }
   p->count = count;
-  p->code = static_cast<uint8_t*>(Alloc(size_t(size), false));
   p->handlers = static_cast<VMHandler*>(Alloc(sizeof(VMHandler) * size_t(count + 1), true));
   p->ops = static_cast<VMPreparedOp*>(Alloc(sizeof(VMPreparedOp) * size_t(count + 1), true));
   p->index = static_cast<int32_t*>(Alloc(sizeof(int32_t) * size_t(size / 4 + 1), false));
@@ -99,19 +114,11 @@ VMPrepared* MakeRecord(VMBuffer* owner) {
   p->shapes = static_cast<int32_t*>(Alloc(sizeof(int32_t) * size_t(count + 1), false));
   // The empty stack is shape 0.
   p->nodes = static_cast<VMShapeNode*>(Alloc(sizeof(VMShapeNode) * 16, true));
-  if (p->code == nullptr || p->handlers == nullptr || p->ops == nullptr || p->index == nullptr ||
-      p->offsets == nullptr ||
+  if (p->handlers == nullptr || p->ops == nullptr || p->index == nullptr || p->offsets == nullptr ||
       p->shapes == nullptr || p->nodes == nullptr) {
     FreeRecord(p);
     MemoryManager::Free(use);
     return nullptr;
-  }
-  if (size > 0) std::memcpy(p->code, code, size_t(size));
-  // The copy holds the instructions that armed breakpoints replaced.
-  const uint64_t first = reinterpret_cast<uint64_t>(code);
-  for (const BreakpointEntry& e : g_Breakpoints) {
-    if (e.address == kBreakpointFree || e.address < first || e.address + 4 > first + uint64_t(size)) continue;
-    if ((e.address - first) % 4 == 0) std::memcpy(p->code + (e.address - first), &e.savedWord, 4);
   }
   for (int32_t k = 0; k <= size / 4; ++k) p->index[k] = -1;
   for (int32_t k = 0; k <= count; ++k) p->shapes[k] = kShapeNone;

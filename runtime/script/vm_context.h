@@ -148,9 +148,9 @@ void VM_UnwindFrame(VMExec* ctx, bool innermost);
 // The frame and call machinery (vm_interpreter.cpp).
 uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, QkObjectBase* locals);
 // Enters a bytecode unit with the top argc values as its arguments (padded to
-// `declared`), running as self and other.
+// `declared`), running as self and other; the script trace names it `name`.
 uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExec* ctx, QkObjectBase* locals, CInstance* self,
-                     CInstance* other, int32_t declared);
+                     CInstance* other, int32_t declared, const char* name);
 // Replaces the top argc value items by the result (moved in).
 uint8_t* VM_ReplaceArguments(uint8_t* sp, int argc, RValue* result);
 uint8_t* VM_PopFrame(VMExec* ctx);

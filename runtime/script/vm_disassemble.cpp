@@ -10,6 +10,7 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/script/vm_buffer.h"
+#include "runtime/script/vm_debug.h"
 #include "runtime/script/vm_opcodes.h"
 #include "runtime/script/vm_operand.h"
 
@@ -103,7 +104,10 @@ std::string VM_DisassembleLine(const uint8_t* code, int32_t size, int32_t offset
       }
       case kTypeString:
       case kTypeDebugString: {
-        const char* text = FirstType(word) == kTypeString ? GameData_GetString(Read<int32_t>(operand)) : nullptr;
+        const int32_t index = Read<int32_t>(operand);
+        const char* text = FirstType(word) == kTypeString                          ? GameData_GetString(index)
+                           : index >= 0 && index < g_VMDebugStringCount ? g_VMDebugStrings[index]
+                                                                        : nullptr;
         std::snprintf(buffer, sizeof buffer, "\"%s\"", text != nullptr ? text : "");
         break;
       }

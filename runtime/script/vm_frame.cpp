@@ -19,7 +19,3 @@ bool VM_FrameDebugInfo(VMExec* frame, int32_t* position, const char** source) {
 void VM_LeaveCode(VMExec* frame) { VM_LeaveFunction(frame); }
 
 CInstance* VM_RunningSelf() { return g_VMCurrent != nullptr ? g_VMCurrent->self : nullptr; }
-
-QkObjectBase* VM_RunningStaticStruct() {
-  return g_VMCurrent != nullptr && g_VMCurrent->code != nullptr ? g_VMCurrent->code->m_staticStruct : nullptr;
-}

@@ -18,5 +18,3 @@ bool VM_FrameDebugInfo(VMExec* frame, int32_t* position, const char** source);
 void VM_LeaveCode(VMExec* frame);
 // Self of the running interpreted code, or null.
 CInstance* VM_RunningSelf();
-// The static struct of the running interpreted code unit (when it has one), or null.
-QkObjectBase* VM_RunningStaticStruct();

@@ -10,6 +10,7 @@
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/script/breakpoints.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_error.h"
@@ -17,6 +18,7 @@
 #include "runtime/script/exception.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/vm_context.h"
+#include "runtime/script/vm_debug.h"
 #include "runtime/script/vm_disassemble.h"
 #include "runtime/script/vm_opcodes.h"
 #include "runtime/script/vm_try.h"
@@ -30,7 +32,6 @@ bool g_VMDumpCode = false;
 bool g_VMBadRefsIgnore = false;
 int32_t g_VMConstructorCalls = 0;
 VMBreakpointHook g_VMBreakpointHook = nullptr;
-bool g_VMStepRequested = false;
 
 namespace {
 
@@ -170,22 +171,35 @@ bool EndOfCode(VMExec* ctx, uint8_t** sp) {
   return false;
 }
 
-inline uint32_t WordAt(const VMExec* ctx, int32_t i) {
-  uint32_t word;
-  std::memcpy(&word, ctx->codeBytes + ctx->prepared->offsets[i], 4);
-  return word;
+// The prepared word: as the verified copy holds it, with a swap's counts in
+// the interpreter's own slots.
+inline uint32_t WordAt(const VMExec* ctx, int32_t i) { return ctx->prepared->ops[i].word; }
+
+// A breakpoint armed in the live code: the debugger hears of it. A break word
+// no entry owns is not a breakpoint (the verified copy holds the instruction).
+void HitBreakpoint(VMExec* ctx, const uint8_t* live) {
+  BreakpointEntry* entry = Breakpoints_Find(reinterpret_cast<uint64_t>(live));
+  if (entry == nullptr || g_VMBreakpointHook == nullptr) return;
+  g_VMCurrent = ctx;
+  g_VMBreakpointHook(reinterpret_cast<const uint32_t*>(live), int32_t(entry - g_Breakpoints));
 }
 
-// A breakpoint armed in the live code: the debugger hears of it, the words are
-// put back, and the instruction the break word replaced runs.
-void HitBreakpoint(VMExec* ctx, const uint8_t* live) {
-  const uint64_t address = reinterpret_cast<uint64_t>(live);
-  BreakpointEntry* entry = Breakpoints_Find(address);
-  if (g_VMBreakpointHook != nullptr) {
-    g_VMBreakpointHook(reinterpret_cast<const uint32_t*>(live), entry != nullptr ? int32_t(entry - g_Breakpoints) : -1);
-  }
-  Breakpoints_Lift();
-  (void)ctx;
+// Long-running code keeps the debugger link answered.
+int32_t s_serviceCountdown = kVMDebuggerServiceInstructions;
+
+void ServiceDebugger(VMExec* ctx) {
+  s_serviceCountdown = kVMDebuggerServiceInstructions;
+  if (g_VMDebuggerServiceHook == nullptr) return;
+  g_VMCurrent = ctx;
+  g_VMDebuggerServiceHook();
+}
+
+// A step request stops at the first instruction of another position.
+void CheckStep(VMExec* ctx, const uint8_t* live) {
+  g_VMCurrent = ctx;
+  if (!VM_StepStopsHere(ctx)) return;
+  g_VMStepRequest.kind = kVMStepNone;
+  if (g_VMBreakpointHook != nullptr) g_VMBreakpointHook(reinterpret_cast<const uint32_t*>(live), -1);
 }
 
 template <bool Debug>
@@ -209,6 +223,7 @@ void Dispatch(VMExec* ctx, uint8_t* sp) {
       ctx->currentPc = int32_t(offset);
       ctx->pc = int32_t(ctx->prepared->offsets[i + 1]);
       ctx->next = i + 1;
+      if (--s_serviceCountdown <= 0) ServiceDebugger(ctx);
       const uint32_t word = WordAt(ctx, i);
       // Breakpoints live in the loaded code; what runs is the verified copy.
       const uint8_t* live = ctx->buffer->m_code + offset;
@@ -216,15 +231,19 @@ void Dispatch(VMExec* ctx, uint8_t* sp) {
       std::memcpy(&liveWord, live, 4);
       if (liveWord == vm::kBreakWord && word != vm::kBreakWord) {
         HitBreakpoint(ctx, live);
-      } else if (g_VMStepRequested && g_VMBreakpointHook != nullptr) {
-        g_VMStepRequested = false;
-        g_VMBreakpointHook(reinterpret_cast<const uint32_t*>(live), -1);
+      } else if (g_VMStepRequest.kind != kVMStepNone) {
+        CheckStep(ctx, live);
       }
       sp = g_VMHandlers[vm::OpcodeOf(word) & 0x1F](word, sp, ctx->codeBytes + offset + 4, ctx);
     }
     if (__builtin_expect(ctx->leaving, 0)) ctx->next = ctx->count;
   }
 }
+
+// The context an exception last left the debug loop from, as it stood when the
+// exception was raised (its frames are gone by the time the debugger looks).
+VMExec s_unhandledContext;
+bool s_unhandledContextKept = false;
 
 // Runs the context until its base function ends, resuming at try statements
 // that take exceptions. An exception no try statement of this context takes
@@ -239,8 +258,15 @@ void Run(VMExec* ctx, uint8_t* sp) {
       }
       return;
     } catch (QkKwLException& e) {
+      const VMExec before = *ctx;
       sp = VMTry_Unwind(ctx, Code_GetCaughtValue(e));
-      if (sp == nullptr) throw;
+      if (sp == nullptr) {
+        if (g_VMDebuggerAttached) {
+          s_unhandledContext = before;
+          s_unhandledContextKept = true;
+        }
+        throw;
+      }
     } catch (...) {
       VMTry_UnwindAll(ctx);
       throw;
@@ -432,14 +458,15 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMExec* ctx, QkOb
     if (script->m_row != nullptr && !ScriptRow_IsStub(script->m_row)) return CallCompiled(script->m_row, argc, sp, ctx);
     return VM_ReplaceArguments(sp, argc, &undefined);
   }
-  return VM_CallCode(code, argc, sp, ctx, locals, ctx->self, ctx->other, code->m_argumentCount);
+  return VM_CallCode(code, argc, sp, ctx, locals, ctx->self, ctx->other, code->m_argumentCount,
+                     script->m_name != nullptr ? script->m_name : code->m_name);
 }
 
 uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExec* ctx, QkObjectBase* locals, CInstance* self,
-                     CInstance* other, int32_t declared) {
+                     CInstance* other, int32_t declared, const char* name) {
   RValue undefined;
   RValue_SetUndefined(&undefined);
-  if (g_CommandLine.trace) g_Console->Output("script call = %s\n", code->m_name != nullptr ? code->m_name : "");
+  if (g_CommandLine.trace) g_Console->Output("script call = %s\n", name != nullptr ? name : "");
   if ((code->m_flags & kCodeFlagConstructor) != 0 && g_VMConstructorCalls < 1) {
     Code_Error("calling a constructor directly - constructors should only be called using new");
     return VM_ReplaceArguments(sp, argc, &undefined);
@@ -508,6 +535,7 @@ uint8_t* VM_CallCode(CCode* code, int argc, uint8_t* sp, VMExec* ctx, QkObjectBa
   }
   NoteDepth(ctx, ctx->frame, buffer->m_prepared->maxDepth);
   ++ctx->callDepth;
+  Profiler_OpenSection(kProfileCode, code->m_codeIndex);
   return ctx->frame;
 }
 
@@ -520,6 +548,7 @@ uint8_t* VM_PopFrame(VMExec* ctx) {
   QkObjectBase* finishingLocals = ctx->locals;
   const bool ownedLocals = ctx->localsBorrowed == 0;
   --ctx->callDepth;
+  Profiler_CloseSection();
 
   ctx->self = f->savedSelf;
   ctx->other = f->savedOther;
@@ -593,9 +622,10 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
   // The slots hold their own copies: a script may write its arguments.
   for (int32_t k = 0; k < argc; ++k) RValue_CopyNew(Item_Value(slots + 16 * k), &args[k]);
   for (int32_t k = argc; k < n; ++k) RValue_SetUndefined(Item_Value(slots + 16 * k));
-  // Every block starts zeroed (clean, or cleared when taken): the base record
-  // is already all zero but for these.
+  // The base record starts zeroed whatever an earlier run left in a pooled
+  // block (refused code may have written past what its cleaning covers).
   auto* base = reinterpret_cast<VMFrameRecord*>(slots - sizeof(VMFrameRecord));
+  std::memset(static_cast<void*>(base), 0, sizeof(VMFrameRecord));
   base->magic = kFrameMagic;
   base->previousFrame = -1;
   base->savedArgumentCount = n;
@@ -659,5 +689,7 @@ void VM_Reset() {
 int32_t VM_ContextCount() { return s_contextCount; }
 
 void VM_SetDebuggerAttached(bool attached) { g_VMDebuggerAttached = attached; }
-void VM_RequestStep(bool on) { g_VMStepRequested = on; }
 void VM_SetDumpCode(bool on) { g_VMDumpCode = on; }
+
+const VMExec* VM_UnhandledExceptionContext() { return s_unhandledContextKept ? &s_unhandledContext : nullptr; }
+

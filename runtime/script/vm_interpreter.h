@@ -14,6 +14,7 @@
 class CCode;
 class CInstance;
 class QkObjectBase;
+struct VMExec;
 
 // Runs the unit's bytecode to its end. result, when given, receives the value
 // the unit leaves (its return value); args are borrowed for the run. A unit whose
@@ -32,14 +33,16 @@ void* VM_AcquireStackBlock(bool clear);
 // Gives a block back; false when it is not a pool block (the caller frees it).
 bool VM_ReleaseStackBlock(void* block);
 
-// Called by the debug loop at an armed breakpoint (the debugger link installs
-// it); the breakpoint's words are lifted afterwards and the instruction runs.
+// Called by the debug loop at an armed breakpoint (its entry in the breakpoint
+// table) and where a step request stops (entry -1); the instruction runs
+// afterwards. The debugger link installs it.
 using VMBreakpointHook = void (*)(const uint32_t* address, int32_t entry);
 extern VMBreakpointHook g_VMBreakpointHook;
-// The debugger link asks for a stop before the next instruction (a step): the
-// debug loop calls the breakpoint hook there with entry -1.
-void VM_RequestStep(bool on);
 // The debugger link sets it while a debugger is attached: the debug loop runs.
 void VM_SetDebuggerAttached(bool attached);
 // Disassembles every unit before it runs (off in this system).
 void VM_SetDumpCode(bool on);
+// With the debugger attached: a copy of the context that an exception no frame
+// handled last left, taken when it was raised; null before any.
+const VMExec* VM_UnhandledExceptionContext();
+

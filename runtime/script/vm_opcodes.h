@@ -142,6 +142,10 @@ inline constexpr uint8_t kWalkerOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0,
 // Bytes of a stack item by type. Every item is 8-byte aligned, so 4-byte values
 // take a whole 8-byte slot; a value item is a 16-byte RValue.
 inline constexpr uint8_t kSlotSize[16] = {8, 8, 8, 8, 8, 16, 8, 8, 0, 0, 0, 0, 0, 0, 0, 8};
+// The slot sizes the bytecode's swap counts are written in (4-byte words): the
+// interpreter keeps every scalar in 8 bytes, so the verifier turns a swap's
+// counts into its own slots.
+inline constexpr uint8_t kFormatSlotSize[16] = {8, 4, 4, 8, 4, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0, 4};
 inline constexpr const char* kTypeSuffix[16] = {".d", ".f", ".i", ".l", ".b", ".v", ".s", ".ds",
                                                 ".~", ".u", "",   "",   "",   "",   "",   ".e"};
 

@@ -6,7 +6,7 @@
 
 int VM_OperandSize(int type) { return vm::kWalkerOperandSize[type & 0xF]; }
 
-int VM_TypeSlotSize(int type) { return type >= 0 && type <= 6 ? vm::kSlotSize[type] : 0; }
+int VM_TypeSlotSize(int type) { return type >= 0 && type <= 6 ? vm::kFormatSlotSize[type] : 0; }
 
 const char* VM_TypeSuffix(int type) { return vm::kTypeSuffix[type & 0xF]; }
 

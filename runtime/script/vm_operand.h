@@ -7,8 +7,9 @@
 // Inline operand bytes of a 4-bit data type as the load-time walkers count them:
 // 8, 4, 4, 8, 4, 4, 4 for types 0-6, 0 from type 7 on.
 int VM_OperandSize(int type);
-// Bytes a stack item of the type takes (every item is 8-byte aligned: 8 for the
-// scalar types, 16 for a value); 0 for types without items.
+// The slot sizes of the bytecode format, which the swap form of pop counts in
+// 4-byte words: 8, 4, 4, 8, 4, 16, 8 for types 0-6; 0 for the others. (The
+// interpreter's own stack keeps every scalar in 8 bytes, a value in 16.)
 int VM_TypeSlotSize(int type);
 // ".d", ".f", ".i", ".l", ".b", ".v", ".s", ".ds", ".~", ".u", ".e"; "" otherwise.
 const char* VM_TypeSuffix(int type);

@@ -26,7 +26,9 @@ using namespace vm;
 
 namespace {
 
-enum class N : uint8_t { Double, Int, Long, Bool, String, Pointer, Undefined, Array, Unset, Bad };
+// Dynamic operand types. Only a pointer is an "illegal pointer" in arithmetic; a
+// struct is compared and converted as one but is no arithmetic operand at all.
+enum class N : uint8_t { Double, Int, Long, Bool, String, Pointer, Struct, Undefined, Null, Array, Unset, Bad };
 
 struct Num {
   N kind = N::Bad;
@@ -69,12 +71,18 @@ Num FromValue(const RValue* v, bool refAsInt) {
       n.ptr = v->arr;
       break;
     case VALUE_PTR:
-    case VALUE_OBJECT:
       n.kind = N::Pointer;
       n.ptr = v->ptr;
       break;
+    case VALUE_OBJECT:
+      n.kind = N::Struct;
+      n.ptr = v->obj;
+      break;
     case VALUE_UNDEFINED:
       n.kind = N::Undefined;
+      break;
+    case VALUE_NULL:
+      n.kind = N::Null;
       break;
     case VALUE_UNSET:
       n.kind = N::Unset;
@@ -138,6 +146,37 @@ RefString* NewString(const char* text) {
   RValue_SetString(&made, text);
   return made.str;
 }
+
+// A string read as a number; a text that is no number is reported and reads as 0.
+bool TextReal(const char* text, double* out) {
+  if (String_ParseReal(text, out)) return true;
+  Code_Error("unable to convert string \"%s\" to float", text);
+  *out = 0;
+  return false;
+}
+bool TextInt64(const char* text, int64_t* out) {
+  if (String_ParseInt64(text, out)) return true;
+  Code_Error("unable to convert string \"%s\" to int64", text);
+  *out = 0;
+  return false;
+}
+
+// The two operand items of a binary instruction, the top one first, and the
+// end of the lower one (where the result's item ends).
+struct Operands {
+  uint8_t topType, belowType;
+  uint8_t *topAt, *belowAt, *end;
+  Operands(uint32_t word, uint8_t* sp)
+      : topType(FirstType(word)),
+        belowType(SecondType(word)),
+        topAt(sp),
+        belowAt(sp + kSlotSize[topType]),
+        end(belowAt + kSlotSize[belowType]) {}
+  void Release() const {
+    Consume(topType, topAt);
+    Consume(belowType, belowAt);
+  }
+};
 
 // Writes a result by the static result type; a value result takes the kind of
 // the dynamic result.
@@ -248,11 +287,17 @@ bool CheckOperand(const Arith& a, const Num& n, int position, VMExec* ctx) {
 // error naming the handler (when errors are swallowed, the number is 0).
 double StringOperand(const RefString* s, VMExec* ctx, const char* handler, const char* where) {
   double d = 0;
-  if (!String_ParseReal(TextOf(s), &d)) {
-    Code_Error("unable to convert string \"%s\" to float", TextOf(s));
+  if (!TextReal(TextOf(s), &d)) {
     Code_FatalError(ctx, "%s %s Execution Engine - Cannot operate on string type", handler, where);
-    d = 0;
   }
+  return d;
+}
+
+// A string item read as a number (as above) and released.
+double TakeStringOperand(uint8_t* p, VMExec* ctx, const char* handler) {
+  RefString* s = Item_String(p);
+  const double d = StringOperand(s, ctx, handler, "::");
+  if (s != nullptr) RefString_Release(s);
   return d;
 }
 
@@ -276,16 +321,19 @@ Num Real(double d) {
   r.d = d;
   return r;
 }
+Num Text(const char* text) {
+  Num r;
+  r.kind = N::String;
+  r.s = NewString(text);
+  return r;
+}
 
 // below OP top on the dynamic pair.
 Num Compute(const Arith& a, Num below, Num top, uint32_t word, VMExec* ctx) {
   if (a.op == kOpAdd && (below.kind == N::String || top.kind == N::String)) {
     if (below.kind == N::String && top.kind == N::String) {
       const std::string joined = std::string(TextOf(below.s)) + TextOf(top.s);
-      Num r;
-      r.kind = N::String;
-      r.s = NewString(joined.c_str());
-      return r;
+      return Text(joined.c_str());
     }
     if (below.kind == N::String) {
       Code_FatalError(ctx, "%s", a.typeError);
@@ -294,42 +342,27 @@ Num Compute(const Arith& a, Num below, Num top, uint32_t word, VMExec* ctx) {
     // A number plus a string: the string is read as a number of the other's kind.
     if (below.kind == N::Double) {
       double d = 0;
-      if (!String_ParseReal(TextOf(top.s), &d)) {
-        Code_Error("unable to convert string \"%s\" to float", TextOf(top.s));
-        d = 0;
-      }
+      TextReal(TextOf(top.s), &d);
       return Real(below.d + double(VM_ToInt32(d)));
     }
     int64_t v = 0;
-    if (!String_ParseInt64(TextOf(top.s), &v)) {
-      Code_Error("unable to convert string \"%s\" to int64", TextOf(top.s));
-      v = 0;
-    }
+    TextInt64(TextOf(top.s), &v);
     if (below.kind == N::Long) return Int(int64_t(uint64_t(below.l) + uint64_t(v)), N::Long);
     return Int(int64_t(uint32_t(below.l) + uint32_t(v)), N::Int);
   }
   if (a.op == kOpMul && (below.kind == N::String || top.kind == N::String)) {
     if (top.kind != N::String || below.kind == N::String || below.kind == N::Long) {
       Code_FatalError(ctx, "%s", a.typeError);
-      Num r;
-      r.kind = N::String;
-      r.s = NewString("");
-      return r;
+      return Text("");
     }
     const int32_t count = below.kind == N::Double ? VM_ToInt32(below.d) : int32_t(below.l);
     const char* text = TextOf(top.s);
     const size_t length = std::strlen(text);
-    Num r;
-    r.kind = N::String;
-    if (count <= 0 || length == 0) {
-      r.s = NewString("");
-      return r;
-    }
+    if (count <= 0 || length == 0) return Text("");
     std::string repeated;
     repeated.reserve(length * size_t(count));
     for (int32_t k = 0; k < count; ++k) repeated.append(text, length);
-    r.s = NewString(repeated.c_str());
-    return r;
+    return Text(repeated.c_str());
   }
   if (below.kind == N::String) below = ParsedString(a, below, 2, ctx);
   if (top.kind == N::String) top = ParsedString(a, top, 1, ctx);
@@ -466,11 +499,8 @@ bool PlainNumber(uint8_t type, const uint8_t* p, double* out) {
 }
 
 uint8_t* RunArith(const Arith& a, uint32_t word, uint8_t* sp, VMExec* ctx) {
-  const uint8_t topType = FirstType(word);
-  const uint8_t belowType = SecondType(word);
-  uint8_t* topAt = sp;
-  uint8_t* belowAt = sp + kSlotSize[topType];
-  uint8_t* end = belowAt + kSlotSize[belowType];
+  const Operands o(word, sp);
+  const auto [topType, belowType, topAt, belowAt, end] = o;
   // A real value and a real, an int32 or a real value: the commonest case
   // skips the general path (the result is a real value).
   double y;
@@ -490,14 +520,9 @@ uint8_t* RunArith(const Arith& a, uint32_t word, uint8_t* sp, VMExec* ctx) {
   if (CheckOperand(a, below, 2, ctx) && CheckOperand(a, top, 1, ctx)) {
     r = Compute(a, below, top, word, ctx);
   } else {
-    r = Real(0);
-    if (resultType == kTypeString) {
-      r.kind = N::String;
-      r.s = NewString("");
-    }
+    r = resultType == kTypeString ? Text("") : Real(0);
   }
-  Consume(topType, topAt);
-  Consume(belowType, belowAt);
+  o.Release();
   uint8_t* out = end - kSlotSize[resultType];
   Store(resultType, r, out);
   return out;
@@ -535,13 +560,9 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     case kTypeLong:
       Item_Set<int64_t>(sp, int64_t(0ull - uint64_t(Item_Get<int64_t>(sp))));
       return sp;
-    case kTypeString: {
-      RefString* s = Item_String(sp);
-      const double d = StringOperand(s, ctx, "DoNeg", "::");
-      if (s != nullptr) RefString_Release(s);
-      Item_Set<double>(sp, -d);
+    case kTypeString:
+      Item_Set<double>(sp, -TakeStringOperand(sp, ctx, "DoNeg"));
       return sp;
-    }
     default:
       break;
   }
@@ -599,13 +620,9 @@ uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     case kTypeBool:
       Item_Set<int32_t>(sp, Item_Get<int32_t>(sp) == 0 ? 1 : 0);
       return sp;
-    case kTypeString: {
-      RefString* s = Item_String(sp);
-      const double d = StringOperand(s, ctx, "DoNot", "::");
-      if (s != nullptr) RefString_Release(s);
-      Item_Set<double>(sp, double(~VM_ToInt64(d)));
+    case kTypeString:
+      Item_Set<double>(sp, double(~VM_ToInt64(TakeStringOperand(sp, ctx, "DoNot"))));
       return sp;
-    }
     default:
       break;
   }
@@ -664,6 +681,8 @@ bool HoldsOrder(int kind, int order) {
 }
 
 bool IsNumber(N k) { return k == N::Double || k == N::Int || k == N::Long || k == N::Bool; }
+// Compared by address: pointers and structs, and arrays where they are allowed.
+bool IsAddress(N k) { return k == N::Pointer || k == N::Struct || k == N::Array; }
 
 bool CompareReals(int kind, double x, double y) {
   double d = x - y;
@@ -729,12 +748,10 @@ bool CompareStringNumber(int kind, const Num& s, const Num& n, bool stringBelow)
 }  // namespace
 
 uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
-  const uint8_t topType = FirstType(word);
-  const uint8_t belowType = SecondType(word);
+  const Operands o(word, sp);
+  const auto [topType, belowType, topAt, belowAt, operandsEnd] = o;
+  uint8_t* end = operandsEnd;
   const int kind = (word >> 8) & 0xF;
-  uint8_t* topAt = sp;
-  uint8_t* belowAt = sp + kSlotSize[topType];
-  uint8_t* end = belowAt + kSlotSize[belowType];
   // Two reals, the commonest comparison, skip the general loading.
   double x, y;
   if (RealItem(belowType, belowAt, &x) && RealItem(topType, topAt, &y)) {
@@ -766,7 +783,7 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     }
   } else if ((a.kind == N::Array || b.kind == N::Array) && kind != kCmpEqual && kind != kCmpNotEqual) {
     Code_FatalError(ctx, "illegal array use");
-  } else if ((a.kind == N::Pointer || a.kind == N::Array) && (b.kind == N::Pointer || b.kind == N::Array)) {
+  } else if (IsAddress(a.kind) && IsAddress(b.kind)) {
     const uintptr_t x = reinterpret_cast<uintptr_t>(a.ptr);
     const uintptr_t y = reinterpret_cast<uintptr_t>(b.ptr);
     result = HoldsOrder(kind, x < y ? -1 : x > y ? 1 : 0);
@@ -775,8 +792,7 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
   } else {
     result = kind == kCmpNotEqual;
   }
-  Consume(topType, topAt);
-  Consume(belowType, belowAt);
+  o.Release();
   end -= 8;
   Item_Set<int32_t>(end, result ? 1 : 0);
   return end;
@@ -802,15 +818,10 @@ RefString* ValueText(const RValue* v) {
     ++v->str->refcount;
     return v->str;
   }
-  int capacity = 64;
-  char* buffer = static_cast<char*>(MemoryManager::Alloc(size_t(capacity), "Files/Code/VM_Exec", __LINE__, false));
-  if (buffer == nullptr) return NewString("");
-  char* cursor = buffer;
-  *cursor = '\0';
-  RValue_AppendText(&cursor, &buffer, &capacity, v);
-  RefString* made = NewString(buffer);
-  MemoryManager::Free(buffer);
-  return made;
+  TextFormBuffer b(64);
+  if (b.text == nullptr) return NewString("");
+  b.Append(v);
+  return NewString(b.text);
 }
 
 bool ValueTruth(const RValue* v) {
@@ -856,6 +867,7 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
         Code_FatalError(ctx, "DoConv :1: Could not find variable");
         break;
       case N::Undefined:
+      case N::Null:
         Code_FatalError(ctx, "DoConv :1: illegal undefined/null use");
         break;
       case N::Bad:
@@ -864,6 +876,7 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
       default:
         break;
     }
+    if (n.kind == N::Struct) n.kind = N::Pointer;
     if (!IsNumber(n.kind) && n.kind != N::String && n.kind != N::Pointer) n = Real(0);
   } else {
     n = Load(from, sp);
@@ -880,18 +893,12 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
       case kTypeDouble:
       case kTypeFloat:
         r = Real(0);
-        if (!String_ParseReal(text, &r.d)) {
-          Code_Error("unable to convert string \"%s\" to float", text);
-          r.d = 0;
-        }
+        TextReal(text, &r.d);
         break;
       case kTypeInt:
       case kTypeLong:
         r.kind = to == kTypeInt ? N::Int : N::Long;
-        if (!String_ParseInt64(text, &r.l)) {
-          Code_Error("unable to convert string \"%s\" to int64", text);
-          r.l = 0;
-        }
+        TextInt64(text, &r.l);
         if (to == kTypeInt) r.l = int32_t(uint32_t(r.l));
         break;
       case kTypeBool: {

@@ -9,6 +9,7 @@
 #include "runtime/script/code_execute.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/vm_context.h"
+#include "runtime/script/vm_static.h"
 #include "runtime/script/vm_opcodes.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_containers.h"
@@ -125,13 +126,7 @@ uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* 
       s_stashedContainer = g_ArrayElementContainer;
       return sp;
     case kBreakSetStatic:
-      if (ctx->code != nullptr) {
-        QkObjectBase* statics = ctx->code->GetStaticStruct();
-        if (statics != nullptr) {
-          if (ctx->code->m_name != nullptr) statics->m_className = ctx->code->m_name;
-          statics->AddRealMemberById(kStaticMarkerId, 1.0, 0);
-        }
-      }
+      if (QkObjectBase* statics = VM_CodeStaticStruct(ctx->code)) statics->AddRealMemberById(kStaticMarkerId, 1.0, 0);
       return sp;
     case kBreakIsStaticOk: {
       const QkObjectBase* statics = ctx->code != nullptr ? ctx->code->m_staticStruct : nullptr;

@@ -13,6 +13,7 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/script_table.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/script/vm_context.h"
 #include "runtime/script/vm_opcodes.h"
 #include "runtime/script/vm_variables.h"
@@ -42,7 +43,7 @@ struct PendingResult {
 
 // The builtin is running for the duration of the call: named on the call stack,
 // current for its argument errors, its arguments known to the try builtins.
-uint8_t* CallBuiltin(BuiltinFunction* entry, int argc, uint8_t* sp, VMExec* ctx, bool ownerEntry) {
+uint8_t* CallBuiltin(BuiltinFunction* entry, int32_t index, int argc, uint8_t* sp, VMExec* ctx, bool ownerEntry) {
   RValue result;
   RValue_SetUndefined(&result);
   RValue* args = Item_Value(sp);
@@ -65,6 +66,7 @@ uint8_t* CallBuiltin(BuiltinFunction* entry, int argc, uint8_t* sp, VMExec* ctx,
   BuiltinFunction* saved = g_CurrentBuiltin;
   g_CurrentBuiltin = entry;
   ctx->builtinArgs = args;
+  const ProfileScope section(kProfileBuiltin, index);
   entry->function(result, ctx->self, ctx->other, argc, args);
   g_CurrentBuiltin = saved;
   during.done = true;
@@ -119,7 +121,7 @@ uint8_t* VM_DoCallBuiltinFast(uint32_t word, uint8_t* sp, const uint8_t* operand
   const int32_t f = Item_Get<int32_t>(operand);
   BuiltinFunction* entry = Function_GetEntry(f);
   if (entry == nullptr) return VM_DoCall(word, sp, operand, ctx);
-  return CallBuiltin(entry, int(word & 0xFFFF), sp, ctx, true);
+  return CallBuiltin(entry, f, int(word & 0xFFFF), sp, ctx, true);
 }
 
 uint8_t* VM_DoCallScriptFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
@@ -147,7 +149,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* c
       Code_FatalError(ctx, "attempting to call invalid function with script index %d", f);
       return Undefined(sp, argc);
     }
-    return CallBuiltin(entry, argc, sp, ctx, false);
+    return CallBuiltin(entry, f, argc, sp, ctx, false);
   }
   if (f == 499999) {
     // The script is named by the first argument, which then drops out.
@@ -161,7 +163,7 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* c
     uint8_t* top = VM_CallScript(Script_Get(index), argc, sp, ctx, nullptr);
     return top;
   }
-  if (f >= kFunctionIndexScriptBase && f < kFunctionIndexExtensionBase) {
+  if (f >= kFunctionIndexScriptBase && f <= kFunctionIndexExtensionBase) {
     return VM_CallScript(Script_Get(f - kFunctionIndexScriptBase), argc, sp, ctx, nullptr);
   }
   if (f > kFunctionIndexExtensionBase) return CallExtension(f - kFunctionIndexExtensionBase, argc, sp, ctx);
@@ -171,11 +173,46 @@ uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* c
 
 namespace {
 
-// Self and other of a value call: a bound function runs as its bound struct with
-// the caller's self as other; otherwise the call target decides (a struct or an
-// instance names self, with the caller's self as other; anything else keeps the
-// caller's self and other).
-void CallTarget(VMExec* ctx, CScriptRef* function, const RValue* target, CInstance** self, CInstance** other) {
+bool IsPlainNumber(uint32_t kind) {
+  return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+// The object a value call's target names: a struct or pointer its object, a ref
+// the first live instance of what it names; null for anything else.
+QkObjectBase* TargetObject(VMExec* ctx, const RValue* target) {
+  const uint32_t kind = RValue_Kind(target);
+  if (kind == VALUE_OBJECT || kind == VALUE_PTR) return VM_ObjectOfValue(target);
+  if (kind == VALUE_REF) return VM_FirstInstance(ctx, Variable_TargetNumber(target));
+  return nullptr;
+}
+
+// Self and other of a value call of interpreted code. A bound function runs as
+// its bound struct; otherwise numbers keep the caller's self, structs, pointers
+// and refs name it (a ref naming nothing keeps the caller's self) and other
+// kinds leave none. Other stays the caller's other unless the method-call option
+// is on and the callee was a function value: then the caller's self (unbound) or
+// the call target (bound).
+void BytecodeCallTarget(VMExec* ctx, CScriptRef* function, const RValue* target, bool madeFromNumber,
+                        CInstance** self, CInstance** other) {
+  const uint32_t kind = RValue_Kind(target);
+  QkObjectBase* named = IsPlainNumber(kind) ? nullptr : TargetObject(ctx, target);
+  CInstance* fromTarget = nullptr;
+  if (IsPlainNumber(kind) || (kind == VALUE_REF && named == nullptr)) {
+    fromTarget = ctx->self;
+  } else if (named != nullptr) {
+    fromTarget = Instance_FromObject(named);
+  }
+  QkObjectBase* bound = Method_BoundSelf(function);
+  *self = bound != nullptr ? Instance_FromObject(bound) : fromTarget;
+  *other = ctx->other;
+  if (g_MethodCallOther && !madeFromNumber) *other = bound != nullptr ? fromTarget : ctx->self;
+}
+
+// Self and other of a value call of a builtin or extension function: a bound
+// function runs as its bound struct with the caller's self as other; a number
+// target keeps the caller's self as both; a struct, pointer or ref names self
+// with the caller's self as other; other kinds keep the caller's self and other.
+void NativeCallTarget(VMExec* ctx, CScriptRef* function, const RValue* target, CInstance** self, CInstance** other) {
   *self = ctx->self;
   *other = ctx->other;
   if (QkObjectBase* bound = Method_BoundSelf(function)) {
@@ -184,17 +221,17 @@ void CallTarget(VMExec* ctx, CScriptRef* function, const RValue* target, CInstan
     return;
   }
   const uint32_t kind = RValue_Kind(target);
-  if (kind == VALUE_OBJECT || kind == VALUE_PTR) {
-    if (QkObjectBase* object = VM_ObjectOfValue(target)) {
-      *self = Instance_FromObject(object);
-      *other = ctx->self;
-    }
-  } else if (kind == VALUE_REF) {
-    if (QkObjectBase* object = VM_FirstInstance(ctx, Variable_TargetNumber(target))) {
-      *self = Instance_FromObject(object);
-      *other = ctx->self;
-    }
+  if (IsPlainNumber(kind)) {
+    *other = ctx->self;
+    return;
   }
+  if (kind != VALUE_OBJECT && kind != VALUE_PTR && kind != VALUE_REF) return;
+  QkObjectBase* named = TargetObject(ctx, target);
+  if (named == nullptr && kind == VALUE_REF) {
+    Code_FatalError(ctx, "Unable to get object for index %d\n", Variable_TargetNumber(target));
+  }
+  if (named != nullptr) *self = Instance_FromObject(named);
+  *other = ctx->self;
 }
 
 uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* ctx) {
@@ -206,6 +243,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* ctx) {
   RValue_SetUndefined(&made);
   const RValue* function = callee;
   const uint32_t kind = RValue_Kind(callee);
+  bool madeFromNumber = false;
   if (VM_IsNumberKind(kind) && (kind != VALUE_REF || int32_t(uint64_t(callee->i64) >> 32) == kRefTagScript)) {
     const int32_t index = RValue_ToInt32(callee);
     if (!Code_IsFunctionIndex(index)) {
@@ -213,6 +251,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* ctx) {
     } else {
       Method_CreateForIndex(&made, index);
       function = &made;
+      madeFromNumber = true;
     }
   }
   if (!Method_IsMethod(function)) {
@@ -228,16 +267,16 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* ctx) {
   auto* ref = reinterpret_cast<CScriptRef*>(function->obj);
   CInstance* self = nullptr;
   CInstance* other = nullptr;
-  CallTarget(ctx, ref, target, &self, &other);
 
   if (CCode* code = Method_BytecodeUnit(ref)) {
+    BytecodeCallTarget(ctx, ref, target, madeFromNumber, &self, &other);
     // Interpreted functions run in this context, padded to their declared count.
     const RValue* length = function->obj->FindSlot(g_StructLengthId >= 0 ? g_StructLengthId : -1);
     int32_t declared = length != nullptr && RValue_Kind(length) == VALUE_REAL ? int32_t(length->real) : 0;
     if (code->m_argumentCount > declared) declared = code->m_argumentCount;
     DropValue(callee);
     DropValue(target);
-    return VM_CallCode(code, argc, args, ctx, nullptr, self, other, declared);
+    return VM_CallCode(code, argc, args, ctx, nullptr, self, other, declared, code->m_name);
   }
   if (Method_NativeFunction(ref) == nullptr && Method_CompiledFunction(ref) == nullptr && Method_ExtensionIndex(ref) < 0) {
     Code_Error("Invalid callv target #1");
@@ -245,6 +284,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* ctx) {
     RValue_Free(target);
     return Undefined(args, argc);
   }
+  NativeCallTarget(ctx, ref, target, &self, &other);
   RValue result;
   RValue_SetUndefined(&result);
   PendingResult guard{&result};
@@ -261,25 +301,43 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* ctx) {
 
 // ---- With blocks --------------------------------------------------------------------------------
 
+namespace {
+
+// The target of a with statement given as a value (below a constant -9): numbers,
+// strings and refs name objects or instances, a struct is the one target,
+// undefined runs nothing; null keeps the body from running (after the error).
+bool StackTargetOf(VMExec* ctx, RValue* value, RValue* target) {
+  const uint32_t kind = RValue_Kind(value);
+  if (kind == VALUE_OBJECT && value->obj != nullptr) {
+    *target = *value;
+    return true;
+  }
+  if (VM_IsNumberKind(kind) || kind == VALUE_STRING) {
+    RValue_SetReal(target, double(RValue_ToInt32(value)));
+    return true;
+  }
+  if (kind != VALUE_UNDEFINED) Code_FatalError(ctx, "invalid with reference");
+  return false;
+}
+
+}  // namespace
+
 uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
   WithLoopState state{};
   CInstance* self = ctx->self;
   CInstance* other = ctx->other;
   int count = -1;
   uint8_t* after = sp;
+  RValue* value = nullptr;  // a target given as a value (freed at the end)
   RValue target;
   RValue_SetUndefined(&target);
   if ((word & kPushEnvValueTarget) != 0) {
-    // The value on top names the targets: a struct itself, a number an object or
-    // instance, undefined nothing.
-    RValue* value = Item_Value(sp);
+    // A struct-typed expression: the struct on top is the one target.
+    value = Item_Value(sp);
     after = sp + 16;
-    const uint32_t kind = RValue_Kind(value);
-    if (kind == VALUE_OBJECT) {
-      if (value->obj != nullptr) target = *value;
-    } else if (VM_IsNumberKind(kind) || kind == VALUE_STRING) {
-      RValue_SetReal(&target, double(RValue_ToInt32(value)));
-    } else if (kind != VALUE_UNDEFINED && kind != VALUE_UNSET) {
+    if (RValue_Kind(value) == VALUE_OBJECT && value->obj != nullptr) {
+      target = *value;
+    } else {
       Code_FatalError(ctx, "FOo");
     }
   } else {
@@ -290,7 +348,14 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     } else if (n == kLocal) {
       Code_FatalError(ctx, "Cannot use local in with statement");
     } else if (n == kStackTop) {
-      Code_FatalError(ctx, "invalid with reference");
+      // The value below names the targets, where the verifier found it there.
+      if (VMPrepared_IsStackTargetWith(ctx->prepared, ctx->current)) {
+        value = Item_Value(after);
+        after += 16;
+        StackTargetOf(ctx, value, &target);
+      } else {
+        Code_FatalError(ctx, "invalid with reference");
+      }
     } else {
       RValue_SetReal(&target, double(n));
     }
@@ -308,7 +373,7 @@ uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
     state.targets = nullptr;
     state.cursor = nullptr;
   }
-  if ((word & kPushEnvValueTarget) != 0) RValue_Free(Item_Value(sp));
+  if (value != nullptr) RValue_Free(value);
   uint8_t* record = after - kWithRecordSize;
   std::memcpy(record, &state, sizeof state);
   if (count > 0) {

@@ -18,6 +18,7 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/script/vm_context.h"
+#include "runtime/script/vm_debug.h"
 #include "runtime/script/vm_opcodes.h"
 #include "runtime/script/vm_variables.h"
 #include "runtime/value/gc.h"
@@ -164,7 +165,9 @@ uint8_t* VM_Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx
       return PushFreshString(sp, text != nullptr ? text : "");
     }
     case kTypeDebugString: {
-      // The debugger link's string table is not installed in this system.
+      const int32_t index = Item_Get<int32_t>(operand);
+      const char* text = index >= 0 && index < g_VMDebugStringCount ? g_VMDebugStrings[index] : nullptr;
+      if (text != nullptr) return PushFreshString(sp, text);
       sp -= 8;
       Item_Set<RefString*>(sp, nullptr);
       return sp;
@@ -189,12 +192,15 @@ uint8_t* VM_DoPushI(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {
   return sp;
 }
 
-uint8_t* VM_DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
-  const int32_t id = int32_t(Item_Get<uint32_t>(operand) & kRefIdMask);
-  const RValue* slot = ctx->locals != nullptr ? ctx->locals->FindSlot(id) : nullptr;
+namespace {
+
+// Pushes a copy of a variable's slot; a missing or unset one is reported by
+// unset() and pushes undefined.
+template <typename Unset>
+uint8_t* PushSlot(const RValue* slot, uint8_t* sp, Unset unset) {
   sp -= 16;
   if (slot == nullptr || RValue_IsUnset(slot)) {
-    Code_FatalError(ctx, "local variable %s(%d) not set before reading it.", Variable_GetName(id), id);
+    unset();
     RValue_SetUndefined(Item_Value(sp));
     return sp;
   }
@@ -202,17 +208,22 @@ uint8_t* VM_DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* c
   return sp;
 }
 
+}  // namespace
+
+uint8_t* VM_DoPushLocal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+  const int32_t id = int32_t(Item_Get<uint32_t>(operand) & kRefIdMask);
+  const RValue* slot = ctx->locals != nullptr ? ctx->locals->FindSlot(id) : nullptr;
+  return PushSlot(slot, sp, [&] {
+    Code_FatalError(ctx, "local variable %s(%d) not set before reading it.", Variable_GetName(id), id);
+  });
+}
+
 uint8_t* VM_DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
   const int32_t id = int32_t(Item_Get<uint32_t>(operand) & kRefIdMask);
   const RValue* slot = g_GlobalObject != nullptr ? g_GlobalObject->FindSlot(id) : nullptr;
-  sp -= 16;
-  if (slot == nullptr || RValue_IsUnset(slot)) {
+  return PushSlot(slot, sp, [&] {
     Code_FatalError(ctx, "global variable name '%s' index (%d) not set before reading it.", Variable_GetName(id), id);
-    RValue_SetUndefined(Item_Value(sp));
-    return sp;
-  }
-  RValue_CopyNew(Item_Value(sp), slot);
-  return sp;
+  });
 }
 
 uint8_t* VM_DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
@@ -257,6 +268,10 @@ uint8_t* VM_Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx)
     return sp;
   }
   const bool noValue = second == kTypeDelete || second == kTypeUnset;
+  if (!noValue && (second > kTypeString || second == kTypeFloat)) {
+    Code_FatalError(ctx, "Pop :: Execution Engine");
+    return sp;
+  }
   RValue value = PopValueOf(second, first == kTypeInt, sp);
   uint8_t* after = noValue ? sp : sp + kSlotSize[second];
   return VM_StoreVariable(word, sp, after, operand, ctx, second, &value);
@@ -322,6 +337,10 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMExec*) {
     return sp;
   }
   // Swap mode: rotate a block of items (the verifier checked their kinds).
+  if (type != kTypeInt && type != kTypeVar && type != kTypeShort) {
+    Code_Error("Argument type %d currently unhandled by DoDup swap mode", int(type));
+    return sp;
+  }
   const int a = c & 0x7FF;
   const int b = (c >> 11) & 0xF;
   const uint32_t size = type == kTypeInt ? 8u : 16u;

@@ -74,6 +74,8 @@ struct VMPrepared {
   uint32_t maxDepth;        // deepest verified shape
   VMTrySite* trySites;
   int32_t trySiteCount;
+  int32_t* stackTargetWiths;  // pushenv instructions whose target is the value below a constant -9
+  int32_t stackTargetWithCount;
   int32_t* entries;         // verified start offsets
   int32_t entryCount;
   bool truncated;           // the last instruction runs past the end (never verified)
@@ -107,3 +109,6 @@ bool VMVerify_Entry(VMPrepared* p, int32_t startOffset, char* error, size_t erro
 uint8_t VM_ArithmeticResult(uint8_t op, uint8_t top, uint8_t below);
 // The try site of a call instruction, or null.
 const VMTrySite* VMPrepared_FindTrySite(const VMPrepared* p, int32_t instruction);
+// Whether the verifier found the target of this pushenv to be the value below a
+// constant -9 (the stack-target form) on every path that reaches it.
+bool VMPrepared_IsStackTargetWith(const VMPrepared* p, int32_t instruction);

@@ -167,6 +167,8 @@ void NoteHandedOut(VMExec* ctx, const RValue* out) {
 // ---- Reads --------------------------------------------------------------------------------
 
 uint8_t* VM_PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExec* ctx) {
+  // The read stores into nothing an outer caller is writing: an empty owner entry.
+  const GCOwnerScope owner(nullptr);
   VMReference r;
   uint8_t* p = VM_DecodeReference(word, operand, sp, &r);
   RValue out;
@@ -461,6 +463,9 @@ uint8_t* VM_StoreVariable(uint32_t word, uint8_t* sp, uint8_t* after, const uint
       Code_FatalError(ctx, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
                       g_VariableOutOfRangeIndex, g_VariableOutOfRangeBound, r.type, Variable_GetName(r.id), r.id,
                       r.index);
+    } else if (const char* reason = Variable_ReadOnlyReason()) {
+      // Managed objects are read-only for now: the reason says why.
+      Code_FatalError(ctx, "Pop :: Execution Error - Variable set failed %s. %s", Variable_GetName(r.id), reason);
     } else {
       Code_FatalError(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                       Variable_GetName(r.id));

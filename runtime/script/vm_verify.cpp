@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "runtime/platform/memory_manager.h"
@@ -48,6 +49,7 @@ struct Walk {
   size_t errorSize;
   std::vector<int32_t> shapes;
   std::vector<VMTrySite> sites;
+  std::vector<int32_t> stackTargetWiths;
   uint32_t maxDepth = 0;
   bool failed = false;
 };
@@ -65,6 +67,15 @@ bool Fail(Walk& w, uint32_t offset, const char* format, ...) {
   return false;
 }
 
+// A pushenv whose target is the value below a constant -9: committed by an
+// earlier entry, or found by this walk.
+bool IsStackTargetWith(const Walk& w, int32_t i) {
+  return VMPrepared_IsStackTargetWith(w.p, i) ||
+         std::find(w.stackTargetWiths.begin(), w.stackTargetWiths.end(), i) != w.stackTargetWiths.end();
+}
+
+bool KnownStackTarget(const Known& known) { return known.valid[0] && known.value[0] == kStackTop; }
+
 bool Matches(uint8_t item, uint8_t wanted) {
   if (item == wanted) return true;
   if (wanted == kTypeDebugString) return item == kTypeString;
@@ -75,6 +86,10 @@ bool Matches(uint8_t item, uint8_t wanted) {
 uint8_t ItemOf(uint8_t type) { return type == kTypeDebugString ? uint8_t(kTypeString) : type; }
 
 bool IsValueType(uint8_t t) { return t <= kTypeString || t == kTypeDebugString; }
+
+// The stack words an item takes; a with record and an empty stack's marker
+// are not value formats and take none.
+uint32_t SlotWords(uint8_t item) { return item < std::size(kFormatSlotSize) ? kFormatSlotSize[item] / 4u : 0u; }
 
 }  // namespace
 
@@ -246,7 +261,9 @@ bool Step(Walk& w, int32_t i, int32_t in, Known* known, std::vector<Successor>* 
     case kOpPop:
     case kOpPopNoOperand: {
       if (t1 == kTypeShort) {
-        // Swap form: the top item goes below the next k words; then m words are dropped.
+        // Swap form: the top item goes below the next k words; then m words are
+        // dropped. The counts are 4-byte words of the format's slot sizes; the
+        // prepared word gets them in the interpreter's 8-byte words.
         if (t2 > kTypeString) return Fail(w, offset, "swap of an unknown type");
         const int k = int8_t(word & 0xFF);
         const int m = int8_t((word >> 8) & 0xFF);
@@ -255,25 +272,31 @@ bool Step(Walk& w, int32_t i, int32_t in, Known* known, std::vector<Successor>* 
         const uint8_t moved = s.Top();
         s.Drop(1, "swap");
         std::vector<uint8_t> above;
-        uint32_t bytes = 0;
-        while (bytes < uint32_t(8 * k)) {
+        uint32_t words = 0;
+        uint32_t kept = 0;
+        while (words < uint32_t(k)) {
           if (s.Empty()) return Fail(w, offset, "stack underflow (swap)");
+          if (s.Top() == kItemWith) return Fail(w, offset, "swap across a with record");
           above.push_back(s.Top());
-          bytes += Item_Size(s.Top());
+          words += SlotWords(s.Top());
+          kept += Item_Size(s.Top());
           s.Drop(1, "swap");
         }
-        if (bytes != uint32_t(8 * k)) return Fail(w, offset, "swap splits an item");
+        if (words != uint32_t(k)) return Fail(w, offset, "swap splits an item");
         if (!s.Push(moved)) return false;
         for (auto it = above.rbegin(); it != above.rend(); ++it) {
           if (!s.Push(*it)) return false;
         }
-        bytes = 0;
-        while (bytes < uint32_t(8 * m)) {
+        words = 0;
+        uint32_t dropped = 0;
+        while (words < uint32_t(m)) {
           if (s.Empty() || !Item_IsScalar(s.Top())) return Fail(w, offset, "swap drops a value it does not own");
-          bytes += Item_Size(s.Top());
+          words += SlotWords(s.Top());
+          dropped += Item_Size(s.Top());
           s.Drop(1, "swap");
         }
-        if (bytes != uint32_t(8 * m)) return Fail(w, offset, "swap splits an item");
+        if (words != uint32_t(m)) return Fail(w, offset, "swap splits an item");
+        p->ops[i].word = (word & 0xFFFF0000u) | (kept / 8) | ((dropped / 8) << 8);
         break;
       }
       if (op != kOpPop || (t1 != kTypeVar && t1 != kTypeInt)) return Fail(w, offset, "malformed pop");
@@ -419,6 +442,11 @@ bool Step(Walk& w, int32_t i, int32_t in, Known* known, std::vector<Successor>* 
         if (!s.Pop(kTypeVar, "with target")) return false;
       } else if (!s.PopScalar("with target")) {
         return false;
+      } else if (IsStackTargetWith(w, i) || KnownStackTarget(before)) {
+        // The target is the value below the constant -9: the interpreter takes it
+        // only where every path pushes that constant right before.
+        if (!s.Pop(kTypeVar, "with target value")) return false;
+        if (!IsStackTargetWith(w, i)) w.stackTargetWiths.push_back(i);
       }
       if (!s.Push(kItemWith)) return false;
       return Target(w, offset, branch, s.id(), out, true) && Target(w, offset, int64_t(offset) + 4, s.id(), out, true);
@@ -505,7 +533,7 @@ int32_t VMShape_Push(VMPrepared* p, int32_t shape, uint8_t type) {
 }
 
 bool VMVerify_Entry(VMPrepared* p, int32_t startOffset, char* error, size_t errorSize) {
-  Walk w{p, Function_FindBuiltin("@@try_hook@@"), error, errorSize, {}, {}, 0, false};
+  Walk w{p, Function_FindBuiltin("@@try_hook@@"), error, errorSize, {}, {}, {}, 0, false};
   w.shapes.assign(p->shapes, p->shapes + p->count + 1);
   const int32_t start = VMPrepared_InstructionAt(p, startOffset);
   if (start < 0) return Fail(w, uint32_t(startOffset), "entry outside the unit or inside an instruction");
@@ -528,6 +556,9 @@ bool VMVerify_Entry(VMPrepared* p, int32_t startOffset, char* error, size_t erro
       int32_t& recorded = w.shapes[size_t(at.instruction)];
       if (recorded != kShapeNone) {
         if (recorded != at.shape) return Fail(w, p->offsets[at.instruction], "paths meet with different stacks");
+        if (IsStackTargetWith(w, at.instruction) && !KnownStackTarget(known)) {
+          return Fail(w, p->offsets[at.instruction], "with target -9 that is not a constant on every path");
+        }
         break;
       }
       recorded = at.shape;
@@ -547,16 +578,31 @@ bool VMVerify_Entry(VMPrepared* p, int32_t startOffset, char* error, size_t erro
     p->trySites = sites;
     for (const VMTrySite& site : w.sites) p->trySites[p->trySiteCount++] = site;
   }
+  if (!w.stackTargetWiths.empty()) {
+    auto* withs = static_cast<int32_t*>(MemoryManager::ReAlloc(
+        p->stackTargetWiths, sizeof(int32_t) * size_t(p->stackTargetWithCount + int32_t(w.stackTargetWiths.size())),
+        __FILE__, __LINE__, false));
+    if (withs == nullptr) return Fail(w, uint32_t(startOffset), "out of memory while verifying");
+    p->stackTargetWiths = withs;
+    for (int32_t i : w.stackTargetWiths) p->stackTargetWiths[p->stackTargetWithCount++] = i;
+  }
   return true;
 }
 
 int32_t VMVerify_ShapeAfter(VMPrepared* p, int32_t i) {
   if (i < 0 || i >= p->count || p->shapes[i] == kShapeNone) return kShapeEmpty;
-  Walk w{p, Function_FindBuiltin("@@try_hook@@"), nullptr, 0, {}, {}, 0, false};
+  Walk w{p, Function_FindBuiltin("@@try_hook@@"), nullptr, 0, {}, {}, {}, 0, false};
   Known known;
   std::vector<Successor> successors;
   if (!Step(w, i, p->shapes[i], &known, &successors) || successors.empty()) return kShapeEmpty;
   return successors[0].shape;
+}
+
+bool VMPrepared_IsStackTargetWith(const VMPrepared* p, int32_t instruction) {
+  for (int32_t k = 0; k < p->stackTargetWithCount; ++k) {
+    if (p->stackTargetWiths[k] == instruction) return true;
+  }
+  return false;
 }
 
 const VMTrySite* VMPrepared_FindTrySite(const VMPrepared* p, int32_t instruction) {

@@ -1,9 +1,15 @@
 #include "runtime/sequence/anim_curve.h"
 
 #include "runtime/sequence/anim_curve_manager.h"
+#include "runtime/sequence/sequence_script.h"
 
 CAnimCurveChannel::~CAnimCurveChannel() {
-  for (CCurvePoint* p : points) delete p;
+  for (CCurvePoint* p : points) SequenceScript_Release(p);
+}
+
+void CAnimCurveChannel::AddPoint(CCurvePoint* point) {
+  SequenceScript_Hold(point);
+  points.push_back(point);
 }
 
 void CAnimCurveChannel::UpdateDirtyState() {
@@ -16,7 +22,12 @@ void CAnimCurveChannel::UpdateDirtyState() {
 }
 
 CAnimCurve::~CAnimCurve() {
-  for (CAnimCurveChannel* c : channels) delete c;
+  for (CAnimCurveChannel* c : channels) SequenceScript_Release(c);
+}
+
+void CAnimCurve::AddChannel(CAnimCurveChannel* channel) {
+  SequenceScript_Hold(channel);
+  channels.push_back(channel);
 }
 
 void CAnimCurve::UpdateDirtyState() {

@@ -1,7 +1,9 @@
 // Animation curves: a curve is a named, ordered list of channels; a channel an
 // ordered list of points with an interpolation type, evaluated at a position in
 // [0, 1] through a cache of samples rebuilt when the channel or a point changed.
-// Channels own their points and curves their channels.
+// Channels list their points and curves their channels as shared references:
+// one point may sit in several channels, and a channel outlives its curve while
+// another curve or a script still holds it.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +42,10 @@ class CAnimCurveChannel : public CSequenceBaseClass {
   void UpdateDirtyState() override;
   // Empties the cache, as a write of type, iterations or points does.
   void ClearSamples() { samples_.clear(); }
-  // Takes ownership of a point appended to the list.
-  void AddPoint(CCurvePoint* point) { points.push_back(point); }
+  // Resamples when a point changed since the last build (as evaluation does).
+  void BringUpToDate();
+  // Appends a point the channel then holds.
+  void AddPoint(CCurvePoint* point);
 
   std::string name;
   bool hasName = false;
@@ -50,7 +54,6 @@ class CAnimCurveChannel : public CSequenceBaseClass {
   std::vector<CCurvePoint*> points;
 
  private:
-  void BringUpToDate();
   void SampleCatmullRom();
   void SampleBezier();
   std::vector<AnimCurveSample> samples_;
@@ -61,6 +64,8 @@ class CAnimCurve : public CSequenceBaseClass {
   CAnimCurve() : CSequenceBaseClass(kSeqKindCurve) {}
   ~CAnimCurve() override;
   void UpdateDirtyState() override;
+  // Appends a channel the curve then holds.
+  void AddChannel(CAnimCurveChannel* channel);
 
   int32_t id = -1;  // slot in the curve table; -1 when not listed
   std::string name;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/sequence/anim_curve.h"
+#include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/sequence_track.h"
 
 namespace {
@@ -59,8 +60,11 @@ void AnimCurveManager::DestroyCurve(CAnimCurve* curve) {
   if (CSequenceBaseTrack* owner = curve->ownerTrack) {
     auto& list = owner->curves;
     list.erase(std::remove(list.begin(), list.end(), curve), list.end());
+    curve->ownerTrack = nullptr;
   }
-  delete curve;
+  // Scripts that still hold the curve keep it (its name and channels) until
+  // their struct goes.
+  SequenceScript_Dropped(curve);
 }
 
 bool AnimCurveManager::CurveExists(int32_t id) { return GetCurve(id) != nullptr; }

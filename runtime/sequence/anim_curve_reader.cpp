@@ -39,7 +39,7 @@ bool AnimCurve_ReadChannels(ChunkCursor& c, CAnimCurve* curve) {
   curve->SetDirty();
   for (int32_t i = 0; i < channels; ++i) {
     auto* channel = new CAnimCurveChannel();
-    curve->channels.push_back(channel);
+    curve->AddChannel(channel);
     if (!ReadChannel(c, channel)) return false;
   }
   return true;

@@ -65,14 +65,12 @@ TrackEvalNode::~TrackEvalNode() {
 namespace {
 
 bool Sample(CSequenceBaseTrack* s, int32_t channel, float* into, float head, float length) {
-  CSequenceBaseTrack* last = s;
-  for (CSequenceBaseTrack* l = s->LinkedTrack(); l != nullptr && l != last; l = l->LinkedTrack()) last = l;
+  CSequenceBaseTrack* last = s->LastLinked();
   return ParameterTrack_GetValue(last, channel, into, head, length);
 }
 
 void SampleColour(CSequenceBaseTrack* s, uint32_t initial, float* rgba, float head, float length) {
-  CSequenceBaseTrack* last = s;
-  for (CSequenceBaseTrack* l = s->LinkedTrack(); l != nullptr && l != last; l = l->LinkedTrack()) last = l;
+  CSequenceBaseTrack* last = s->LastLinked();
   uint32_t colour = initial;
   ColourTrack_GetValue(last, &colour, head, length);
   for (int i = 0; i < 4; ++i) rgba[i] = float(double((colour >> (8 * i)) & 0xFFu) / 255.0);
@@ -80,27 +78,9 @@ void SampleColour(CSequenceBaseTrack* s, uint32_t initial, float* rgba, float he
 
 // A colour parameter into a colour integer and its alpha (byte 3 / 255).
 void SampleColourWord(CSequenceBaseTrack* s, uint32_t* colour, float* alpha, float head, float length) {
-  CSequenceBaseTrack* last = s;
-  for (CSequenceBaseTrack* l = s->LinkedTrack(); l != nullptr && l != last; l = l->LinkedTrack()) last = l;
+  CSequenceBaseTrack* last = s->LastLinked();
   ColourTrack_GetValue(last, colour, head, length);
   *alpha = float(double((*colour >> 24) & 0xFFu) / 255.0);
-}
-
-constexpr int32_t kParamTextEffectFirst = 24, kParamTextEffectLast = 33;
-
-// Which effects the written text-effect values switch on.
-void TextEffectFlags(TrackEvalNode* n) {
-  TrackEvalTextEffects& e = n->textEffects;
-  auto set = [&](int32_t id) { return ((n->setMask >> id) & 1) != 0; };
-  e.effectsEnabled = e.glowEnabled = e.outlineEnabled = e.dropShadowEnabled = false;
-  const uint64_t all = ((uint64_t(1) << (kParamTextEffectLast + 1)) - 1) & ~((uint64_t(1) << kParamTextEffectFirst) - 1);
-  if ((n->setMask & all) == 0) return;
-  e.effectsEnabled = (set(24) && e.thickness != 0) || (set(25) && (e.coreColour != 0xFFFFFFFFu || e.coreAlpha != 1));
-  e.glowEnabled = (set(26) && e.glowStart != 0) || (set(27) && e.glowEnd != 0);
-  e.outlineEnabled = set(29) && e.outlineDist != 0;
-  e.dropShadowEnabled =
-      (set(31) && e.shadowSoftness != 0) || (set(32) && (e.shadowOffsetX != 0 || e.shadowOffsetY != 0));
-  if (e.glowEnabled || e.outlineEnabled || e.dropShadowEnabled) e.effectsEnabled = true;
 }
 
 }  // namespace
@@ -223,8 +203,25 @@ void SequenceEval_EvaluateParameterTracks(CSequenceBaseTrack* t, TrackEvalNode* 
     if (wrote) n->setMask |= bit;
   }
   n->carriedMask = carried & mask;
-  if (t->trackType == kTrackText) TextEffectFlags(n);
 }
+
+constexpr int32_t kParamTextEffectFirst = 24, kParamTextEffectLast = 33;
+
+// Which effects the written text-effect values switch on.
+void SequenceEval_TextEffectFlags(TrackEvalNode* n) {
+  TrackEvalTextEffects& e = n->textEffects;
+  auto set = [&](int32_t id) { return ((n->setMask >> id) & 1) != 0; };
+  e.effectsEnabled = e.glowEnabled = e.outlineEnabled = e.dropShadowEnabled = false;
+  const uint64_t all = ((uint64_t(1) << (kParamTextEffectLast + 1)) - 1) & ~((uint64_t(1) << kParamTextEffectFirst) - 1);
+  if ((n->setMask & all) == 0) return;
+  e.effectsEnabled = (set(24) && e.thickness != 0) || (set(25) && (e.coreColour != 0xFFFFFFFFu || e.coreAlpha != 1));
+  e.glowEnabled = (set(26) && e.glowStart != 0) || (set(27) && e.glowEnd != 0);
+  e.outlineEnabled = set(29) && e.outlineDist != 0;
+  e.dropShadowEnabled =
+      (set(31) && e.shadowSoftness != 0) || (set(32) && (e.shadowOffsetX != 0 || e.shadowOffsetY != 0));
+  if (e.glowEnabled || e.outlineEnabled || e.dropShadowEnabled) e.effectsEnabled = true;
+}
+
 
 void SequenceEval_ComposeNode(TrackEvalNode* n) {
   SeqMatrix_Identity(n->matrix);

@@ -88,5 +88,8 @@ void SequenceEval_EvaluateParameterTracks(CSequenceBaseTrack* track, TrackEvalNo
 // After a pass: the node's matrix from its values, the parent's origin, and the
 // parent's values combined into the node's.
 void SequenceEval_ComposeNode(TrackEvalNode* node);
+// A text node's effect switches from the text-effect values its set mask holds
+// (off when it holds none).
+void SequenceEval_TextEffectFlags(TrackEvalNode* node);
 // The image index of a sprite-frames track at `head`; -1 when no keyframe is near.
 float SpriteFramesTrack_GetImageIndexAt(CSequenceBaseTrack* track, float head);

@@ -1,9 +1,10 @@
 #include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence_script.h"
 
 Keyframe::~Keyframe() {
   for (const auto& e : channels.Entries())
-    if (e.hash > 0) delete e.value;
+    if (e.hash > 0) SequenceScript_Release(e.value);
 }
 
 void Keyframe::UpdateDirtyState() {
@@ -27,10 +28,15 @@ CTrackKeyBase* Keyframe::FirstKey() const {
 }
 
 void Keyframe::SetKey(CTrackKeyBase* key) {
+  SetKeyAt(key->channel, key);
+}
+
+void Keyframe::SetKeyAt(int32_t channel, CTrackKeyBase* key) {
+  SequenceScript_Hold(key);
   CTrackKeyBase* old = nullptr;
   bool replaced = false;
-  channels.Insert(key->channel, key, &old, &replaced);
-  if (replaced && old != key) delete old;
+  channels.Insert(channel, key, &old, &replaced);
+  if (replaced) SequenceScript_Release(old);
 }
 
 float Keyframe::End(const std::vector<Keyframe*>& all, size_t index) const {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "runtime/sequence/sequence_script.h"
+
 KeyframeStore::~KeyframeStore() {
-  for (Keyframe* k : keyframes) delete k;
+  for (Keyframe* k : keyframes) SequenceScript_Release(k);
 }
 
 void KeyframeStore::UpdateDirtyState() {
@@ -25,6 +27,9 @@ Keyframe* KeyframeStore::AddKeyframe(bool stretch, bool disabled, ChannelMap& ch
   k->disabled = disabled;
   k->channels = std::move(channels);
   channels = ChannelMap();
+  for (const auto& e : k->channels.Entries())
+    if (e.hash > 0) SequenceScript_Hold(e.value);
+  SequenceScript_Hold(k);
   keyframes.insert(keyframes.begin() + std::ptrdiff_t(at), k);
   k->SetDirty();
   SetDirty();

@@ -3,7 +3,9 @@
 // stretched last one never ends) and holds one key per channel. A store keeps
 // its keyframes in ascending frame order and answers which keyframe holds a time
 // and which keyframes the play head met while it moved, with looping and
-// ping-pong. Keyframes own their keys; stores own their keyframes.
+// ping-pong. Keys and keyframes are shared references: a key may sit in several
+// keyframes (or under several channels of one), a keyframe in several stores;
+// each place holds it once (SequenceScript_Hold).
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,9 @@ class Keyframe : public CSequenceBaseClass {
   void UpdateDirtyState() override;
   // The first present key (in entry order); null when the map is empty.
   CTrackKeyBase* FirstKey() const;
-  // Stores a key under its own channel, deleting a key it replaces.
+  // Holds a key under its own channel (or `channel`), letting go of a key it replaces.
   void SetKey(CTrackKeyBase* key);
+  void SetKeyAt(int32_t channel, CTrackKeyBase* key);
   // The end of the span, given the store it is in.
   float End(const std::vector<Keyframe*>& all, size_t index) const;
 
@@ -42,8 +45,9 @@ class KeyframeStore : public CSequenceBaseClass {
   void UpdateDirtyState() override;
 
   int32_t GetNumKeyframes() const { return int32_t(keyframes.size()); }
-  // Makes a keyframe that takes over `channels` and inserts it in time order;
-  // null (and the map left with the caller) when a keyframe has exactly that frame.
+  // Makes a keyframe that takes over `channels` (and holds their keys) and
+  // inserts it in time order; null (and the map left with the caller) when a
+  // keyframe has exactly that frame.
   Keyframe* AddKeyframe(bool stretch, bool disabled, ChannelMap& channels, float frame, float length);
   // The index of the keyframe whose span holds `time`, or -1; `endTime` (the
   // sequence's length) also belongs to a last keyframe that ends exactly there.

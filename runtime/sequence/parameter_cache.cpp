@@ -1,6 +1,7 @@
 #include "runtime/sequence/parameter_cache.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/platform/console.h"
 #include "runtime/sequence/anim_curve.h"
@@ -93,8 +94,9 @@ bool Usable(const CSequenceBaseTrack* t) {
   return !t->Disabled() && t->keyframeStore != nullptr && t->keyframeStore->GetNumKeyframes() > 0;
 }
 
-bool CachedValue(CSequenceBaseTrack* t, int32_t c, float* out, float head, float length) {
-  if (out == nullptr || c < 0) return false;
+// Channel c's samples, rebuilt (with every channel) when the store changed or
+// the channel has none; null when the channel has none even then.
+const std::vector<Sample>* ChannelSamples(CSequenceBaseTrack* t, int32_t c, float length) {
   bool current = false;
   if (size_t(c) < t->channelSamples.size() && t->channelBuilt[size_t(c)] && !t->channelSamples[size_t(c)].empty()) {
     current = true;
@@ -110,15 +112,11 @@ bool CachedValue(CSequenceBaseTrack* t, int32_t c, float* out, float head, float
     t->changeStamp = std::max(t->changeStamp, t->keyframeStore->changeStamp);
   }
   const std::vector<Sample>& s = t->channelSamples[size_t(c)];
-  if (s.empty()) return false;
-  if (s.front().time > head) {
-    *out = s.front().value;
-    return true;
-  }
-  if (head > s.back().time) {
-    *out = s.back().value;
-    return true;
-  }
+  return s.empty() ? nullptr : &s;
+}
+
+// The index of the last sample at or before `head` (0 when none is), by halving.
+size_t LastAtOrBefore(const std::vector<Sample>& s, float head) {
   size_t lo = 0, hi = s.size(), mid = s.size() / 2;
   while (mid != lo) {
     if (s[mid].time <= head)
@@ -127,6 +125,23 @@ bool CachedValue(CSequenceBaseTrack* t, int32_t c, float* out, float head, float
       hi = mid;
     mid = (lo + hi) / 2;
   }
+  return lo;
+}
+
+bool CachedValue(CSequenceBaseTrack* t, int32_t c, float* out, float head, float length) {
+  if (out == nullptr || c < 0) return false;
+  const std::vector<Sample>* samples = ChannelSamples(t, c, length);
+  if (samples == nullptr) return false;
+  const std::vector<Sample>& s = *samples;
+  if (s.front().time > head) {
+    *out = s.front().value;
+    return true;
+  }
+  if (head > s.back().time) {
+    *out = s.back().value;
+    return true;
+  }
+  const size_t lo = LastAtOrBefore(s, head);
   if (lo + 1 == s.size() || t->interpolation == 0) {
     *out = s[lo].value;
     return true;
@@ -142,6 +157,36 @@ bool CachedValue(CSequenceBaseTrack* t, int32_t c, float* out, float head, float
 bool ParameterTrack_GetValue(CSequenceBaseTrack* track, int32_t channel, float* out, float head, float length) {
   if (track == nullptr || !Usable(track)) return false;
   return CachedValue(track, channel, out, head, length);
+}
+
+bool AudioEffectTrack_GetValue(CSequenceBaseTrack* track, int32_t c, float* out, float head, float length,
+                               float defaultValue, bool integer) {
+  if (track == nullptr || out == nullptr || c < 0 || !Usable(track)) return false;
+  const std::vector<Sample>* samples = ChannelSamples(track, c, length);
+  if (samples == nullptr) return false;
+  const std::vector<Sample>& s = *samples;
+  if (head > s.back().time) {
+    *out = s.back().value;
+    return true;
+  }
+  const size_t lo = LastAtOrBefore(s, head);
+  const bool beforeFirst = head < s.front().time;
+  if (lo + 1 == s.size() || track->interpolation == 0) {
+    *out = beforeFirst ? defaultValue : s[lo].value;
+    return true;
+  }
+  // Before the first sample the parameter moves from its default at time 0.
+  const Sample a = beforeFirst ? Sample{0.0f, defaultValue} : s[lo];
+  const Sample b = beforeFirst ? s.front() : s[lo + 1];
+  if (c == 0) {
+    *out = a.value;  // the bypass switches, never fades
+    return true;
+  }
+  if (!(b.time - a.time > 0)) return true;
+  const float f = (head - a.time) / (b.time - a.time);
+  const float v = (1.0f - f) * a.value + f * b.value;
+  *out = integer ? std::floor(v) : v;
+  return true;
 }
 
 bool ColourTrack_GetValue(CSequenceBaseTrack* track, uint32_t* out, float head, float length) {

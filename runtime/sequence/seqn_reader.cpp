@@ -157,6 +157,34 @@ CTrackKeyBase* ReadTrackKey(ChunkCursor& c, int32_t keyType) {
   return key;
 }
 
+// Keyframes whose channel keys `readKey` reads (null when damaged) into the
+// store. An event keyframe (`events`: its sequence) snaps to the sequence's end
+// and spans no frames.
+template <typename ReadKey>
+bool ReadKeyframes(ChunkCursor& c, KeyframeStore* store, const CSequence* events, ReadKey readKey) {
+  int32_t count = 0;
+  if (!c.Count(&count, kKeyframeHeaderBytes)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    KeyframeHeader h;
+    if (!ReadKeyframeHeader(c, &h)) return false;
+    ChannelMap map;
+    for (int32_t ch = 0; ch < h.channels; ++ch) {
+      CTrackKeyBase* key = readKey(c);
+      if (key == nullptr) {
+        DeleteKeys(map);
+        return false;
+      }
+      InsertKey(map, key);
+    }
+    if (events != nullptr) {
+      AddOrDrop(store, h.stretch, h.disabled, map, SnapEventFrame(h.frame, events->length), 0.0f);
+    } else {
+      AddOrDrop(store, h.stretch, h.disabled, map, h.frame, h.length);
+    }
+  }
+  return true;
+}
+
 bool ReadTrackKeyframes(ChunkCursor& c, CSequenceBaseTrack* track) {
   if (!c.Align4()) return false;
   KeyframeStore* store = track->ResolvedStore();
@@ -166,23 +194,7 @@ bool ReadTrackKeyframes(ChunkCursor& c, CSequenceBaseTrack* track) {
   if (store == nullptr || store->keyType != keyType) store = track->keyframeStore;
   if (keyType == kKeyReal || keyType == kKeyColour || keyType == kKeyAudioEffect)
     if (!c.I32(&track->interpolation)) return false;
-  int32_t count = 0;
-  if (!c.Count(&count, kKeyframeHeaderBytes)) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    KeyframeHeader h;
-    if (!ReadKeyframeHeader(c, &h)) return false;
-    ChannelMap map;
-    for (int32_t ch = 0; ch < h.channels; ++ch) {
-      CTrackKeyBase* key = ReadTrackKey(c, keyType);
-      if (key == nullptr) {
-        DeleteKeys(map);
-        return false;
-      }
-      InsertKey(map, key);
-    }
-    AddOrDrop(store, h.stretch, h.disabled, map, h.frame, h.length);
-  }
-  return true;
+  return ReadKeyframes(c, store, nullptr, [keyType](ChunkCursor& k) { return ReadTrackKey(k, keyType); });
 }
 
 bool ReadOwnedResources(ChunkCursor& c, CSequenceBaseTrack* track, int32_t count) {
@@ -250,57 +262,33 @@ CSequenceBaseTrack* ReadTrack(ChunkCursor& c, int32_t depth) {
   return track;
 }
 
-bool ReadMessageKeyframes(ChunkCursor& c, CSequence* seq) {
-  int32_t count = 0;
-  if (!c.Count(&count, kKeyframeHeaderBytes)) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    KeyframeHeader h;
-    if (!ReadKeyframeHeader(c, &h)) return false;
-    ChannelMap map;
-    for (int32_t ch = 0; ch < h.channels; ++ch) {
-      auto* key = new CMessageEventKey();
-      int32_t events = 0;
-      bool ok = c.I32(&key->channel) && c.Count(&events, 4);
-      for (int32_t e = 0; ok && e < events; ++e) {
-        const char* text = nullptr;
-        ok = c.Text(&text);
-        key->events.emplace_back(text != nullptr ? text : "");
-        key->present.push_back(text != nullptr);
-      }
-      InsertKey(map, key);
-      if (!ok) {
-        DeleteKeys(map);
-        return false;
-      }
-    }
-    AddOrDrop(seq->messageEvents, h.stretch, h.disabled, map, SnapEventFrame(h.frame, seq->length), 0.0f);
+// One channel's broadcast messages into a new key (null when damaged).
+CTrackKeyBase* ReadMessageKey(ChunkCursor& c) {
+  auto* key = new CMessageEventKey();
+  int32_t events = 0;
+  bool ok = c.I32(&key->channel) && c.Count(&events, 4);
+  for (int32_t e = 0; ok && e < events; ++e) {
+    const char* text = nullptr;
+    ok = c.Text(&text);
+    key->events.emplace_back(text != nullptr ? text : "");
+    key->present.push_back(text != nullptr);
   }
-  return true;
+  if (ok) return key;
+  delete key;
+  return nullptr;
 }
 
-bool ReadMomentKeyframes(ChunkCursor& c, CSequence* seq) {
-  int32_t count = 0;
-  if (!c.Count(&count, kKeyframeHeaderBytes)) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    KeyframeHeader h;
-    if (!ReadKeyframeHeader(c, &h)) return false;
-    ChannelMap map;
-    for (int32_t ch = 0; ch < h.channels; ++ch) {
-      auto* key = new CMomentEventKey();
-      int32_t names = 0;
-      const char* name = nullptr;
-      // One name follows a positive count, whatever the count.
-      const bool ok = c.I32(&key->channel) && c.I32(&names) && (names <= 0 || c.Text(&name));
-      if (name != nullptr) key->handlerName = name;
-      InsertKey(map, key);
-      if (!ok) {
-        DeleteKeys(map);
-        return false;
-      }
-    }
-    AddOrDrop(seq->moments, h.stretch, h.disabled, map, SnapEventFrame(h.frame, seq->length), 0.0f);
-  }
-  return true;
+// One channel's moment into a new key (null when damaged).
+CTrackKeyBase* ReadMomentKey(ChunkCursor& c) {
+  auto* key = new CMomentEventKey();
+  int32_t names = 0;
+  const char* name = nullptr;
+  // One name follows a positive count, whatever the count.
+  const bool ok = c.I32(&key->channel) && c.I32(&names) && (names <= 0 || c.Text(&name));
+  if (name != nullptr) key->handlerName = name;
+  if (ok) return key;
+  delete key;
+  return nullptr;
 }
 
 bool ReadFunctionEntries(ChunkCursor& c, CSequence* seq) {
@@ -327,13 +315,14 @@ bool ReadSequence(ChunkCursor& c, CSequence* seq) {
   if (name != nullptr) seq->name = name;
   seq->xorigin = float(xorigin);
   seq->yorigin = float(yorigin);
-  if (!ReadMessageKeyframes(c, seq) || !c.Count(&tracks, kTrackRecordMinBytes)) return false;
+  if (!ReadKeyframes(c, seq->messageEvents, seq, ReadMessageKey) || !c.Count(&tracks, kTrackRecordMinBytes))
+    return false;
   for (int32_t i = 0; i < tracks; ++i) {
     CSequenceBaseTrack* track = ReadTrack(c, 0);
     if (track == nullptr) return false;
     seq->AddTrack(track, false);
   }
-  return ReadFunctionEntries(c, seq) && ReadMomentKeyframes(c, seq);
+  return ReadFunctionEntries(c, seq) && ReadKeyframes(c, seq->moments, seq, ReadMomentKey);
 }
 
 }  // namespace

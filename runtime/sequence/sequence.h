@@ -43,9 +43,9 @@ class CSequence : public CSequenceBaseClass {
   bool fromGameData = false;
   std::string name;
   int32_t loopMode = kLoopOnce;
-  float playbackSpeed = 60.0f;
+  float playbackSpeed = 30.0f;
   int32_t playbackSpeedType = kSpeedFramesPerSecond;
-  float length = 60.0f;
+  float length = 0.0f;
   float xorigin = 0, yorigin = 0;
   float volume = 1.0f;
   uint32_t reserved[2] = {0, 0};
@@ -58,3 +58,8 @@ class CSequence : public CSequenceBaseClass {
   std::vector<std::pair<int32_t, std::string>> eventFunctionNames;
   int32_t namedEntryCount = 0;
 };
+
+// The distinct object indices of the sequence's instance keys, in the order a
+// depth-first walk of its tracks meets them (nested sequences included, each
+// walked once).
+std::vector<int32_t> Sequence_CollectObjectIndices(const CSequence* seq);

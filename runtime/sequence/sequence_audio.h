@@ -10,6 +10,9 @@ class CSequenceBaseTrack;
 class CSequenceInstance;
 class TrackEvalNode;
 
+// At an instance's first update: an emitter for every audio key of the
+// sequence's tree (nested sequences too) that has a sound, by its path.
+void SequenceInstance_CreateAudioEmitters(CSequenceInstance* inst, const CSequence* seq);
 void SequenceEval_AudioTrack(const CSequence* seq, CSequenceInstance* inst, TrackEvalNode* node, const float* world,
                              float head, float previousHead, float direction, CSequenceBaseTrack* track);
 // Stops every voice of the instance (the emitters stay).

@@ -12,12 +12,12 @@
 #include "runtime/sequence/sequence_particles.h"
 #include "runtime/sequence/sequence_sprite_events.h"
 #include "runtime/sequence/sequence_track.h"
-#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/matrices.h"
+#include "runtime/run/element_draw.h"
+#include "runtime/run/layer_text_draw.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font.h"
-#include "runtime/text/font_table.h"
-#include "runtime/text/text_draw.h"
+#include "runtime/value/instance.h"
 
 namespace {
 
@@ -60,6 +60,11 @@ float ImageIndex(const TrackEvalNode* n, const CSprite* sprite, const CSequence*
   return wrapped < 0 ? wrapped + float(frames) : wrapped;
 }
 
+// A node's alpha times the element's, at most 1 (graphic tracks also at least 0).
+float NodeAlpha(const TrackEvalNode* n, float elementAlpha) {
+  return std::min((n->colormultiply[3] + n->coloradd[3]) * elementAlpha, 1.0f);
+}
+
 uint32_t Tint(uint32_t blend, const TrackEvalNode* n) {
   uint32_t out = 0;
   for (int c = 0; c < 3; ++c) {
@@ -87,7 +92,7 @@ void DrawGraphic(const TrackEvalNode* n, const CSequence* seq, const DrawContext
   float yscale = std::sqrt(m[4] * m[4] + m[5] * m[5]);
   const float angle = float(-std::atan2(double(m[1]), double(m[0])) * 180.0 / M_PI);
   if (m[0] * m[5] - m[1] * m[4] < 0) yscale = -yscale;  // mirrored
-  const float alpha = std::clamp((n->colormultiply[3] + n->coloradd[3]) * ctx.alpha, 0.0f, 1.0f);
+  const float alpha = std::max(NodeAlpha(n, ctx.alpha), 0.0f);
   sprite->Draw(Tint(ctx.blend, n), ImageIndex(n, sprite, seq, store, at, head, ctx.gameSpeed), x, y, xscale, yscale,
                angle, alpha);
 }
@@ -117,7 +122,8 @@ FontEffects NodeEffects(const TrackEvalTextEffects& e) {
 }
 
 // A text key drawn in its node's space: the world matrix takes the node's
-// transform for the call, and the draw state its font, alignment and colour.
+// transform for the call. The node's frame size and spacings apply where its
+// parameter tracks set them; its effects stand in for the font's own.
 void DrawText(const TrackEvalNode* n, const CSequence* seq, const DrawContext& ctx) {
   KeyframeStore* store = n->track->ResolvedStore();
   if (store == nullptr) return;
@@ -125,44 +131,48 @@ void DrawText(const TrackEvalNode* n, const CSequence* seq, const DrawContext& c
   if (at < 0) return;
   const auto* key = static_cast<const CTextTrackKey*>(store->keyframes[size_t(at)]->FirstKey());
   if (key == nullptr || key->text.empty()) return;
-  float saved[16], placed[16];
+  const auto set = [&](int32_t id) { return ((n->setMask >> id) & 1) != 0; };
+  TextItem item;
+  item.text = key->text.c_str();
+  item.font = key->fontIndex;
+  item.colour = Tint(ctx.blend, n);
+  item.alignment = key->alignment;
+  item.framed = key->wrap;
+  item.wrapMode = key->wrapMode;
+  item.alpha = NodeAlpha(n, ctx.alpha);
+  item.frameWidth = set(kParamFrameSize) ? n->frameSize[0] : -1;
+  item.frameHeight = set(kParamFrameSize) ? n->frameSize[1] : -1;
+  item.charSpacing = set(kParamCharacterSpacing) ? n->characterSpacing : 0;
+  item.lineSpacing = set(kParamLineSpacing) ? n->lineSpacing : 0;
+  item.paragraphSpacing = set(kParamParagraphSpacing) ? n->paragraphSpacing : 0;
+  const FontEffects effects = NodeEffects(n->textEffects);
+  if (n->textEffects.effectsEnabled) item.effects = &effects;
+  float saved[16];
   GR_GetMatrix(kMatrixWorld, saved);
   float local[16];
   std::copy(n->world, n->world + 16, local);
   // Node matrices are 2D: keep z and w of the current world.
   local[10] = 1;
   local[15] = 1;
-  float full[16];
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += local[r * 4 + k] * saved[k * 4 + c];
-      full[r * 4 + c] = s;
-    }
-  std::copy(full, full + 16, placed);
-  const int32_t font = GR_Text_GetFont(), halign = GR_Text_GetHAlign(), valign = GR_Text_GetVAlign();
-  const uint32_t colour = GR_Draw_GetColour();
-  const float alpha = GR_Draw_GetAlpha();
+  float placed[16];
+  SeqMatrix_Multiply(placed, local, saved);
   GR_SetMatrix(kMatrixWorld, placed);
-  GR_Text_SetFont(key->fontIndex);
-  GR_Text_SetAlign(key->alignment & 0xFF, (key->alignment >> 8) & 0xFF);
-  GR_Draw_SetColour(Tint(ctx.blend, n));
-  GR_Draw_SetAlpha(std::clamp((n->colormultiply[3] + n->coloradd[3]) * ctx.alpha, 0.0f, 1.0f));
-  const int32_t wrapWidth = key->wrap ? int32_t(n->frameSize[0]) : -1;
-  // The node's effects stand in for the font's own for this one text.
-  CFontKw* current = Font_Current();
-  const bool ownEffects = current != nullptr && n->textEffects.effectsEnabled;
-  FontEffects fontEffects;
-  if (ownEffects) {
-    fontEffects = current->Effects();
-    current->Effects() = NodeEffects(n->textEffects);
-  }
-  GR_Text_Draw(key->text.c_str(), -1, wrapWidth, 0, 0);
-  if (ownEffects) current->Effects() = fontEffects;
-  GR_Draw_SetAlpha(alpha);
-  GR_Draw_SetColour(colour);
-  GR_Text_SetAlign(halign, valign);
-  GR_Text_SetFont(font);
+  Text_DrawItem(item);
+  GR_SetMatrix(kMatrixWorld, saved);
+}
+
+// The instance the track's active key drives draws itself at its own room
+// position, as an instance element would, when it is visible, alive and left
+// to the sequence to draw.
+void DrawInstanceTrack(const TrackEvalNode* n) {
+  constexpr uint32_t kDrawnMask = 0x1100013, kDrawn = 0x1000010;
+  CInstance* target = n->instanceID >= 0 ? CInstance_Find(n->instanceID) : nullptr;
+  if (target == nullptr || (target->i_flags & kDrawnMask) != kDrawn) return;
+  float saved[16], identity[16];
+  GR_GetMatrix(kMatrixWorld, saved);
+  SeqMatrix_Identity(identity);
+  GR_SetMatrix(kMatrixWorld, identity);
+  Layer_DrawInstanceSelf(target);
   GR_SetMatrix(kMatrixWorld, saved);
 }
 
@@ -203,7 +213,8 @@ void DrawNodes(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq, c
     }
     if (n->track->trackType == kTrackGraphic && n->spriteIndex >= 0) DrawGraphic(n, seq, ctx);
     if (n->track->trackType == kTrackText) DrawText(n, seq, ctx);
-    if (n->track->trackType == kTrackParticle) SequenceParticles_Draw(n);
+    if (n->track->trackType == kTrackParticle) SequenceParticles_Draw(n, Tint(ctx.blend, n), NodeAlpha(n, ctx.alpha));
+    if (n->track->trackType == kTrackInstance) DrawInstanceTrack(n);
     // A sequence track's nested nodes draw only while one of its keys is active.
     if (n->track->trackType == kTrackSequence && n->sequence == nullptr) continue;
     DrawNodes(n->children, n->sequence != nullptr ? n->sequence : seq, ctx, depth + 1);

@@ -225,6 +225,7 @@ void SequenceInstances::Reset() {
   }
   Slots().clear();
   SequenceEvents_Clear();
+  SequenceEvents_ClearSpriteMessages();
 }
 
 bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& place, int32_t elementId,
@@ -235,7 +236,10 @@ bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
   inst->wrapped = false;
   inst->placement = place;
   CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex);
-  if (!inst->initialised && seq != nullptr) SequenceInstance_SetupInstanceTracks(inst, seq, -1, -1, place.layerId);
+  if (!inst->initialised && seq != nullptr) {
+    SequenceInstance_SetupInstanceTracks(inst, seq, -1, -1, place.layerId);
+    SequenceInstance_CreateAudioEmitters(inst, seq);
+  }
   inst->initialised = true;
   if (seq == nullptr) return false;
   inst->previousHead = inst->headPosition;
@@ -249,13 +253,16 @@ bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
   Sequence_WrapHead(seq, &inst->headPosition, &inst->headDirection, &finishedNow, &inst->wrapped);
   float root[16];
   Sequence_RootMatrix(seq, place, root);
-  s_spriteMessagesHeld = refreshOnly || inst->paused || wasFinished;
   {
+    // Reset however the walk ends (a script error raised inside it unwinds).
+    struct Held {
+      explicit Held(bool held) { s_spriteMessagesHeld = held; }
+      ~Held() { s_spriteMessagesHeld = false; }
+    } held(refreshOnly || inst->paused || wasFinished);
     const SequencePathRoot paths(seq);
     SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, inst->headPosition, inst->previousHead,
                               inst->headDirection, root, false);
   }
-  s_spriteMessagesHeld = false;
   if (!refreshOnly && !inst->paused && !wasFinished) {
     QueueCrossed(seq, inst, seq->messageEvents, gameSpeed,
                  [&](Keyframe* k) { Messages().push_back({k, elementId}); });

@@ -48,6 +48,9 @@ struct SequencePlacement {
   int32_t layerId = -1;  // where instance tracks create their instances (-1: depth 0)
   uint32_t blend = 0xFFFFFF;
   float alpha = 1;
+  // What scripts changed on the element (its override bits: position, angle,
+  // scale, colour), which instance tracks then apply whatever the track says.
+  uint16_t overrides = 0;
 };
 
 class CSequenceInstance : public CSequenceBaseClass {

@@ -10,6 +10,12 @@
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_path.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/run/layer.h"
+#include "runtime/sequence/sequence_script.h"
+#include "runtime/sequence/sequence_sprite_events.h"
+#include "runtime/sprite/sprite.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 
 SequenceWorldHooks g_SequenceWorldHooks;
@@ -42,8 +48,9 @@ struct Replacement {
   int32_t layerId;
 };
 
-int32_t CreateFor(int32_t object, int32_t layerId) {
-  return g_SequenceWorldHooks.createInstance != nullptr ? g_SequenceWorldHooks.createInstance(object, layerId) : -1;
+int32_t CreateFor(CSequenceInstance* inst, int32_t object, int32_t layerId) {
+  if (g_SequenceWorldHooks.createInstance == nullptr) return -1;
+  return g_SequenceWorldHooks.createInstance(object, layerId, SequenceScript_Wrap(inst));
 }
 
 void SetupKey(CSequenceInstance* inst, const CTrackKeyBase* k, const Keyframe* keyframe, const Replacement& r) {
@@ -64,13 +71,13 @@ void SetupKey(CSequenceInstance* inst, const CTrackKeyBase* k, const Keyframe* k
     return;
   }
   if (it == inst->driven.end()) {
-    const int32_t id = CreateFor(object, r.layerId);
+    const int32_t id = CreateFor(inst, object, r.layerId);
     if (id >= 0) inst->driven.emplace(std::move(path), SequenceDriven{k, -1, id, true});
     return;
   }
   SequenceDriven& waiting = it->second;
   if (waiting.objectToCreate != -1 && waiting.instanceId < 0) {
-    const int32_t id = CreateFor(waiting.objectToCreate, r.layerId);
+    const int32_t id = CreateFor(inst, waiting.objectToCreate, r.layerId);
     if (id >= 0) waiting.instanceId = id;
   }
 }
@@ -115,6 +122,37 @@ void SequenceInstance_SetupInstanceTracks(CSequenceInstance* inst, const CSequen
   SetupTracks(inst, seq->tracks, r, 0);
 }
 
+namespace {
+
+// The instance belongs to the sequence instance while its keys drive it.
+void Link(CInstance* target, CSequenceInstance* inst) {
+  target->i_flags |= kInSequence | kDrivenBySequence;
+  QkObjectBase* owner = SequenceScript_Wrap(inst);
+  if (target->i_sequenceinstance != owner) {
+    target->i_sequenceinstance = owner;
+    GC_WriteBarrier(target, owner);
+  }
+}
+
+void Unlink(CInstance* target, uint32_t flags) {
+  target->i_flags &= ~flags;
+  target->i_sequenceinstance = nullptr;
+}
+
+// The frame a sprite's own sequence shows after `progress` frames of the
+// playing sequence (its frames track's active key; -1 when none).
+float OwnSequenceImage(const CSequence* playing, const CSequence* own, float progress) {
+  const float local = SpriteSequence_LocalTime(playing, own, progress, g_GameTimer.GetFPS());
+  if (own->tracks.empty() || own->tracks.front()->trackType != kTrackSpriteFrames) return -1;
+  const KeyframeStore* frames = own->tracks.front()->keyframeStore;
+  const int32_t at = frames != nullptr ? frames->GetKeyframeIndexAt(local, own->length) : -1;
+  const auto* key = at >= 0 ? static_cast<const CSpriteFramesTrackKey*>(frames->keyframes[size_t(at)]->FirstKey())
+                            : nullptr;
+  return key != nullptr ? float(key->imageIndex) : -1;
+}
+
+}  // namespace
+
 void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, TrackEvalNode* n, const float* m,
                                 float head, CSequenceBaseTrack* track) {
   n->instanceID = -4;
@@ -136,21 +174,24 @@ void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, T
   const int32_t active = store->GetKeyframeIndexAt(head, seq->length);
   const SequencePlacement& place = inst->placement;
   const auto has = [&](int32_t id) { return ((n->setMask >> id) & 1) != 0; };
+  const bool layerOffset = place.layerX != 0 || place.layerY != 0;
   ForEachKey(store, [&](size_t i, CTrackKeyBase* k) {
     auto it = inst->driven.find(SequencePath_With(store->keyframes[i], k));
     if (it == inst->driven.end()) return;
     CInstance* target = CInstance_Find(it->second.instanceId);
     if (target == nullptr) return;
-    target->i_flags |= kInSequence | kDrivenBySequence;
+    Link(target, inst);
     if (int32_t(i) != active) {
       target->i_flags &= ~uint32_t(INSTANCE_FLAG_VISIBLE);
       return;
     }
     n->instanceID = target->i_id;
     target->i_flags |= INSTANCE_FLAG_VISIBLE;
-    target->SetPosition(m[12], m[13]);
-    if (has(kParamRotation) || place.angle != 0) target->SetImageAngle(angle);
-    if (has(kParamScale) || place.xscale != 1 || place.yscale != 1) {
+    if ((target->i_flags & INSTANCE_FLAG_UI_SPACE) != 0 || has(kParamPosition) ||
+        (place.overrides & kSequenceOverridePosition) != 0 || layerOffset)
+      target->SetPosition(m[12], m[13]);
+    if (has(kParamRotation) || (place.overrides & kSequenceOverrideAngle) != 0) target->SetImageAngle(angle);
+    if (has(kParamScale) || (place.overrides & kSequenceOverrideScale) != 0) {
       target->SetImageXScale(xscale);
       target->SetImageYScale(yscale);
     }
@@ -165,20 +206,25 @@ void SequenceEval_InstanceTrack(const CSequence* seq, CSequenceInstance* inst, T
       target->i_imagealpha = n->colormultiply[3] * place.alpha;
       target->UpdateSimpleDraw();
     }
-    if (has(kParamImageSpeed)) target->i_imagespeed = n->imagespeed;
+    if (has(kParamImageSpeed)) {
+      target->i_imagespeed = n->imagespeed;
+      const CSprite* sprite = Sprite_Get(target->i_spriteindex);
+      if (!has(kParamImageIndex) && sprite != nullptr && sprite->sequence != nullptr && n->imageProgress >= 0)
+        target->SetImageIndexRaw(OwnSequenceImage(seq, sprite->sequence, n->imageProgress));
+    }
     if (has(kParamImageIndex)) target->SetImageIndexRaw(n->imageindex);
   });
 }
 
 void SequenceInstance_UnlinkInstances(CSequenceInstance* inst) {
   for (auto& [path, d] : inst->driven)
-    if (CInstance* target = CInstance_Find(d.instanceId)) target->i_flags &= ~kInSequence;
+    if (CInstance* target = CInstance_Find(d.instanceId)) Unlink(target, kInSequence);
 }
 
 void SequenceInstance_DestroyTrackInstances(CSequenceInstance* inst) {
   for (auto& [path, d] : inst->driven) {
     if (CInstance* target = CInstance_Find(d.instanceId)) {
-      target->i_flags &= ~(kInSequence | kDrivenBySequence);
+      Unlink(target, kInSequence | kDrivenBySequence);
       if (d.owned && g_SequenceWorldHooks.destroyInstance != nullptr) g_SequenceWorldHooks.destroyInstance(d.instanceId);
     }
     d.instanceId = -1;

@@ -13,10 +13,12 @@ class CSequence;
 class CSequenceBaseTrack;
 class CSequenceInstance;
 class TrackEvalNode;
+class QkObjectBase;
 
 struct SequenceWorldHooks {
-  // A new instance of the object on the layer (-1: at depth 0); its id, or -1.
-  int32_t (*createInstance)(int32_t objectIndex, int32_t layerId) = nullptr;
+  // A new instance of the object on the layer (-1: at depth 0), owned by the
+  // sequence instance's struct; its id, or -1.
+  int32_t (*createInstance)(int32_t objectIndex, int32_t layerId, QkObjectBase* owner) = nullptr;
   void (*destroyInstance)(int32_t id) = nullptr;
 };
 extern SequenceWorldHooks g_SequenceWorldHooks;

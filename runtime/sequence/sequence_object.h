@@ -46,4 +46,7 @@ class CSequenceBaseClass {
   int32_t checkedStamp;
   // The struct scripts hold for the object, or null (sequence_script.h).
   class SequenceScriptObject* scriptObject = nullptr;
+  // How many places hold the object as a shared reference (SequenceScript_Hold):
+  // a point may sit in several channels and a channel in several curves.
+  int32_t holders = 0;
 };

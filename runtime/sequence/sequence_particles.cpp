@@ -1,7 +1,9 @@
 #include "runtime/sequence/sequence_particles.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "runtime/gfx/matrices.h"
 #include "runtime/particle/particle_asset.h"
 #include "runtime/particle/particle_draw.h"
 #include "runtime/particle/particle_spawn.h"
@@ -66,13 +68,19 @@ void SequenceEval_ParticleTrack(const CSequence* seq, CSequenceInstance* inst, T
   }
   entry.key = key;
   n->particleSystemID = entry.handle;
-  // The system's step makes its matrix from a position and an angle: those of
-  // the track's world transform (its scale is not carried).
+  // The system takes the track's whole world transform. Its step makes a matrix
+  // of its own from a position and an angle (those of the world transform, so
+  // that what it emits starts where the track is) and the world transform is put
+  // back afterwards for drawing, scale and all.
+  float matrix[16];
+  std::copy(world, world + 16, matrix);
   ParticleSystem_SetPosition(entry.handle, world[12], world[13]);
   ParticleSystem_SetAngle(entry.handle, float(-std::atan2(double(world[1]), double(world[0])) * 180.0 / M_PI));
+  ParticleSystem_SetMatrix(entry.handle, matrix);
   if (inst->wrapped) Rewind(entry.handle);
   const double fps = g_GameTimer.GetFPS();
   ParticleSystem_Update(entry.handle, float(fps > 0 ? 1.0 / fps : 1.0 / 60));
+  ParticleSystem_SetMatrix(entry.handle, matrix);
 }
 
 void SequenceParticles_DestroyAll(CSequenceInstance* inst) {
@@ -80,6 +88,14 @@ void SequenceParticles_DestroyAll(CSequenceInstance* inst) {
   inst->particles.clear();
 }
 
-void SequenceParticles_Draw(const TrackEvalNode* n) {
-  if (n->particleSystemID >= 0 && ParticleSystem_Exists(n->particleSystemID)) ParticleSystem_DrawIt(n->particleSystemID);
+void SequenceParticles_Draw(const TrackEvalNode* n, uint32_t colour, float alpha) {
+  const ParticleSystemInstance* system = n->particleSystemID >= 0 ? ParticleSystem_Get(n->particleSystemID) : nullptr;
+  if (system == nullptr) return;
+  // The system's matrix holds the track's place (set by the evaluation).
+  float saved[16], placed[16];
+  GR_GetMatrix(kMatrixWorld, saved);
+  SeqMatrix_Multiply(placed, system->matrix, saved);
+  GR_SetMatrix(kMatrixWorld, placed);
+  ParticleSystem_Draw(n->particleSystemID, colour, alpha);
+  GR_SetMatrix(kMatrixWorld, saved);
 }

@@ -16,5 +16,6 @@ void SequenceEval_ParticleTrack(const CSequence* seq, CSequenceInstance* inst, T
                                 float head, CSequenceBaseTrack* track);
 // Destroys every particle system the instance runs.
 void SequenceParticles_DestroyAll(CSequenceInstance* inst);
-// Draws a particle track's system (under the track's transform).
-void SequenceParticles_Draw(const TrackEvalNode* node);
+// Draws a particle track's system (under the track's transform) tinted by the
+// colour and alpha of its node.
+void SequenceParticles_Draw(const TrackEvalNode* node, uint32_t colour, float alpha);

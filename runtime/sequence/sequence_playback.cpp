@@ -24,6 +24,11 @@ namespace {
 // Nested sequences may name each other: deeper nesting is not played.
 constexpr int kMaxNesting = 16;
 int g_nesting = 0;
+// A script error raised inside a nested walk unwinds through it.
+struct NestingLevel {
+  NestingLevel() { ++g_nesting; }
+  ~NestingLevel() { --g_nesting; }
+};
 
 CTrackKeyBase* ActiveKey(CSequenceBaseTrack* t, float head, float length, Keyframe** keyframe = nullptr) {
   KeyframeStore* store = t->ResolvedStore();
@@ -51,17 +56,22 @@ void GraphicTrack(TrackEvalNode* n, CSequenceBaseTrack* t, const CSequence* seq,
   }
 }
 
-// A text key's origin (0 to 8: column origin % 3, row origin / 3) moves the
-// node's pivot by halves of the text's size (its frame when it wraps).
+// At every walk, with an active key: the key's origin (0 to 8: column origin %
+// 3, row origin / 3) moves the node's pivot by halves of the text's size (its
+// frame when it wraps), and the effect switches follow the effect values set
+// (by sub-tracks or scripts).
 void TextTrack(TrackEvalNode* n, CSequenceBaseTrack* t, float head, float length) {
   auto* key = static_cast<CTextTrackKey*>(ActiveKey(t, head, length));
-  if (key == nullptr || key->origin == 0) return;
-  float w = n->frameSize[0], h = n->frameSize[1];
-  if (!key->wrap)
-    GR_Text_Measure(key->text.c_str(), key->fontIndex, &w, &h, n->characterSpacing, n->lineSpacing,
-                    n->paragraphSpacing);
-  if ((n->scriptSetFlags & 0x1) == 0) n->xorigin += float(key->origin % 3) * w * 0.5f;
-  if ((n->scriptSetFlags & 0x2) == 0) n->yorigin += float(key->origin / 3) * h * 0.5f;
+  if (key == nullptr) return;
+  if (key->origin != 0) {
+    float w = n->frameSize[0], h = n->frameSize[1];
+    if (!key->wrap)
+      GR_Text_Measure(key->text.c_str(), key->fontIndex, &w, &h, n->characterSpacing, n->lineSpacing,
+                      n->paragraphSpacing);
+    if ((n->scriptSetFlags & 0x1) == 0) n->xorigin += float(key->origin % 3) * w * 0.5f;
+    if ((n->scriptSetFlags & 0x2) == 0) n->yorigin += float(key->origin / 3) * h * 0.5f;
+  }
+  SequenceEval_TextEffectFlags(n);
 }
 
 float FModPositive(float v, float m) {
@@ -132,11 +142,10 @@ void SequenceTrack(int phase, CSequence* seq, CSequenceInstance* inst, TrackEval
             const float local = (std::clamp(head, start, start + span) - start) * w;
             const float localPrev = (std::clamp(previousHead, start, start + span) - start) * w;
             const float wrapped = WrapLocal(nested, local, &nestedDir);
-            ++g_nesting;
+            const NestingLevel level;
             const SequencePathStep keyframeStep(k), keyStep(key), nestedStep(nested);
             SequenceEval_UpdateTracks(nested, inst, n->children, n, nested->tracks, wrapped, localPrev, nestedDir,
                                       n->world, evaluated);
-            --g_nesting;
           }
         }
       }

@@ -119,7 +119,8 @@ void SequenceScript_NativeGone(CSequenceBaseClass* object) {
 }
 
 bool SequenceScript_IsFree(const CSequenceBaseClass* object) {
-  return object != nullptr && object->scriptObject != nullptr && object->scriptObject->Owns();
+  return object != nullptr && object->holders == 0 && object->scriptObject != nullptr &&
+         object->scriptObject->Owns();
 }
 
 void SequenceScript_Placed(CSequenceBaseClass* object) {
@@ -132,6 +133,17 @@ void SequenceScript_Dropped(CSequenceBaseClass* object) {
     object->scriptObject->Own();
   else
     delete object;
+}
+
+void SequenceScript_Hold(CSequenceBaseClass* object) {
+  if (object == nullptr) return;
+  ++object->holders;
+  SequenceScript_Placed(object);
+}
+
+void SequenceScript_Release(CSequenceBaseClass* object) {
+  if (object == nullptr || (object->holders > 0 && --object->holders > 0)) return;
+  SequenceScript_Dropped(object);
 }
 
 void SequenceScript_ResetClasses() {

@@ -73,6 +73,10 @@ void SequenceScript_Placed(CSequenceBaseClass* object);
 // the object left its container: its struct owns it again, or (with no struct,
 // so nothing can reach it) it is deleted.
 void SequenceScript_Dropped(CSequenceBaseClass* object);
+// Shared references (points in channels, channels in curves): each place that
+// lists the object holds it once; when the last lets go it is dropped as above.
+void SequenceScript_Hold(CSequenceBaseClass* object);
+void SequenceScript_Release(CSequenceBaseClass* object);
 // Called by a native object's destructor.
 void SequenceScript_NativeGone(CSequenceBaseClass* object);
 // Each game makes the classes afresh (member ids are the new game's).

@@ -128,16 +128,20 @@ void GetCurve(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
 void SetCurve(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   auto* k = Writing<CCurveKey>(self, args);
   if (k == nullptr) return;
-  // Only curves of the table are taken: one outside it belongs to another key.
-  const CAnimCurve* c = RValue_Kind(args[0]) == VALUE_OBJECT
-                            ? static_cast<const CAnimCurve*>(SequenceScript_Native(args[0], kSeqKindCurve))
-                            : AnimCurveManager::GetCurve(RValue_ToInt32(args[0]));
-  if (c == nullptr || AnimCurveManager::GetCurve(c->id) != c) {
+  // A curve of the table is named by its id; any other becomes the key's own.
+  CAnimCurve* c = RValue_Kind(args[0]) == VALUE_OBJECT
+                      ? static_cast<CAnimCurve*>(SequenceScript_Native(args[0], kSeqKindCurve))
+                      : AnimCurveManager::GetCurve(RValue_ToInt32(args[0]));
+  if (c == nullptr) {
     Code_Error("Invalid curve passed to curve property of keyframe channel");
     return;
   }
-  k->SetOwnCurve(nullptr);
-  k->curveIndex = c->id;
+  if (AnimCurveManager::GetCurve(c->id) == c) {
+    k->SetOwnCurve(nullptr);
+    k->curveIndex = c->id;
+  } else {
+    k->SetOwnCurve(c);
+  }
   k->SetDirty();
 }
 // A plain value removes the curve.

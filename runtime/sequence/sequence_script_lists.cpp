@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr const char* kOverwriteOnly =
-    "Array index %d passed to %s property is invalid\n"
-    "You can only overwrite an existing entry or add a new one just following the existing entries";
 
 template <typename T>
 T* Self(CInstance* self) {
@@ -37,12 +34,12 @@ void Forget(CSequence* seq) {
 }
 
 // The entries of a whole-array write (null when the value is to be ignored);
-// false after raising for an array without storage.
-bool ArrayOf(const RValue* value, const char* member, const ArrayRef** out) {
+// false after raising `invalid` for an array without storage.
+bool ArrayOf(const RValue* value, const char* invalid, const ArrayRef** out) {
   *out = nullptr;
   if (RValue_Kind(value) != VALUE_ARRAY || value->arr == nullptr) return true;
   if (value->arr->length > 0 && value->arr->items == nullptr) {
-    Code_Error("Invalid array passed to %s property", member);
+    Code_Error("%s", invalid);
     return false;
   }
   *out = value->arr;
@@ -101,7 +98,10 @@ void WriteTracks(TrackList list, const RValue* value, const RValue* index) {
       return;
     }
     if (i < 0 || i > int64_t(items.size())) {
-      Code_Error(kOverwriteOnly, int32_t(i), "tracks");
+      Code_Error(
+          "Array index %d passed to tracks property is invalid\n"
+          "You can only overwrite an existing entry or add a new one just following the existing entries",
+          int32_t(i));
       return;
     }
     if (Encloses(t, list)) {
@@ -125,7 +125,7 @@ void WriteTracks(TrackList list, const RValue* value, const RValue* index) {
     return;
   }
   const ArrayRef* array;
-  if (!ArrayOf(value, "tracks", &array) || array == nullptr) return;
+  if (!ArrayOf(value, "Invalid array passed to tracks property", &array) || array == nullptr) return;
   std::vector<CSequenceBaseTrack*> wanted;
   for (int32_t e = 0; e < array->length; ++e) {
     CSequenceBaseTrack* t = TrackOf(&array->items[e]);
@@ -191,73 +191,89 @@ bool InStore(const KeyframeStore* store, const Keyframe* k) {
   return std::find(store->keyframes.begin(), store->keyframes.end(), k) != store->keyframes.end();
 }
 
-// A keyframe the store may take: of its kind, and free or already its own.
+// A keyframe the store may take: one of its kind (a key read as another
+// kind's class would be read wrongly).
 bool Acceptable(const KeyframeStore* store, const Keyframe* k, const char* member) {
-  if (k->keyType != store->keyType) {
-    Code_Error("Keyframe of another kind of track passed to %s property", member);
-    return false;
-  }
-  if (!SequenceScript_IsFree(k) && !InStore(store, k)) {
-    Code_Error("Keyframe passed to %s property already belongs to another track", member);
-    return false;
-  }
-  return true;
+  if (k->keyType == store->keyType) return true;
+  Code_Error("Keyframe of another kind of track passed to %s property", member);
+  return false;
 }
 
+// The texts of one keyframe-array member.
+struct KeyframeList {
+  const char* member;
+  const char* notKeyframe;
+  const char* badIndex;
+  const char* invalidValue;
+};
+constexpr KeyframeList kTrackKeyframes = {
+    "keyframes", "Parameter passed to keyframes property is not a keyframe",
+    "Array index %d passed to keyframes property is invalid\n"
+    "You can only overwrite an existing entry or add a new one just following the existing entries",
+    "Invalid value found in keyframe array passed to keyframes property"};
+constexpr KeyframeList kMessageKeyframes = {
+    "messageEventKeyframes", "Parameter passed to messageEventKeyframes property is not a keyframe",
+    "Array index %d passed to messageEventKeyframes property is invalid\n"
+    "You can only overwrite an existing entry or add a new one just following the existing entries",
+    "Invalid value found in keyframe array passed to messageEventKeyframes property"};
+constexpr KeyframeList kMomentKeyframes = {
+    "momentKeyframes", "Parameter passed to momentKeyframes property is not a keyframe",
+    "Array index %d passed to momentKeyframes property is invalid\n"
+    "You can only overwrite an existing entry or add a new one just following the existing entries",
+    "Invalid value found in keyframe array passed to momentKeyframes property"};
+
+// Keyframes are shared references: one may sit in several stores, or twice in
+// one; each place holds it. Playing instances of the sequence start afresh when
+// it loses one (they keep no pointer to it).
 void WriteKeyframes(KeyframeStore* store, CSequence* owner, const RValue* value, const RValue* index,
-                    const char* member) {
+                    const KeyframeList& list) {
   std::vector<Keyframe*>& items = store->keyframes;
   const int64_t i = ClassProperty_Index(index);
   if (i != INT_MIN) {
     Keyframe* k = KeyframeOf(value);
     if (k == nullptr) {
-      Code_Error("Parameter passed to %s property is not a keyframe", member);
+      Code_Error("%s", list.notKeyframe);
       return;
     }
     if (i < 0 || i > int64_t(items.size())) {
-      Code_Error(kOverwriteOnly, int32_t(i), member);
+      Code_Error(list.badIndex, int32_t(i));
       return;
     }
-    if (!Acceptable(store, k, member)) return;
-    if (size_t(i) < items.size() && items[size_t(i)] == k) return;
-    if (InStore(store, k)) {
-      Code_Error("Keyframe passed to %s property is already in its list", member);
-      return;
-    }
-    SequenceScript_Placed(k);
+    if (!Acceptable(store, k, list.member)) return;
+    SequenceScript_Hold(k);
     if (size_t(i) == items.size()) {
       items.push_back(k);
     } else {
-      Forget(owner);
-      SequenceScript_Dropped(items[size_t(i)]);
+      Keyframe* old = items[size_t(i)];
+      if (old != k) Forget(owner);
       items[size_t(i)] = k;
+      SequenceScript_Release(old);
     }
     store->SetDirty();
     return;
   }
-  const ArrayRef* array;
-  if (!ArrayOf(value, member, &array) || array == nullptr) return;
+  if (RValue_Kind(value) != VALUE_ARRAY || value->arr == nullptr) return;
+  const ArrayRef* array = value->arr;
   std::vector<Keyframe*> wanted;
   for (int32_t e = 0; e < array->length; ++e) {
-    Keyframe* k = KeyframeOf(&array->items[e]);
+    Keyframe* k = array->items != nullptr ? KeyframeOf(&array->items[e]) : nullptr;
     if (k == nullptr) {
-      Code_Error("Invalid value found in keyframe array passed to %s property", member);
+      Code_Error("%s", list.invalidValue);
       return;
     }
-    if (!Acceptable(store, k, member)) return;
-    if (std::find(wanted.begin(), wanted.end(), k) != wanted.end()) {
-      Code_Error("Keyframe passed to %s property is already in its list", member);
-      return;
-    }
+    if (!Acceptable(store, k, list.member)) return;
     wanted.push_back(k);
   }
-  std::vector<Keyframe*> dropped;
   for (Keyframe* k : items)
-    if (std::find(wanted.begin(), wanted.end(), k) == wanted.end()) dropped.push_back(k);
-  if (!dropped.empty()) Forget(owner);
-  for (Keyframe* k : dropped) SequenceScript_Dropped(k);
-  for (Keyframe* k : wanted) SequenceScript_Placed(k);
-  items = wanted;
+    if (std::find(wanted.begin(), wanted.end(), k) == wanted.end()) {
+      Forget(owner);
+      break;
+    }
+  // The new places hold first, so a keyframe in both lists never goes.
+  for (Keyframe* k : wanted) SequenceScript_Hold(k);
+  const std::vector<Keyframe*> old = std::move(items);
+  items = std::move(wanted);
+  for (Keyframe* k : old) SequenceScript_Release(k);
   store->SetDirty();
 }
 
@@ -267,43 +283,29 @@ bool TracksHold(const std::vector<CSequenceBaseTrack*>& tracks, const Keyframe* 
     if ((t->keyframeStore != nullptr && InStore(t->keyframeStore, k)) || TracksHold(t->subTracks, k)) return true;
   return false;
 }
-CSequence* OwnerOf(const Keyframe* k) {
+// Every sequence whose tracks or event stores hold the keyframe starts its
+// playing instances afresh.
+void ForgetOwnersOf(const Keyframe* k) {
   std::vector<int32_t> ids;
   SequenceManager::ListIds(&ids);
   for (int32_t id : ids) {
     CSequence* s = SequenceManager::GetSequence(id);
-    if (InStore(s->messageEvents, k) || InStore(s->moments, k) || TracksHold(s->tracks, k)) return s;
+    if (InStore(s->messageEvents, k) || InStore(s->moments, k) || TracksHold(s->tracks, k)) Forget(s);
   }
-  return nullptr;
 }
 
 // ---- Channels -----------------------------------------------------------------
 
 CTrackKeyBase* KeyOf(const RValue* v) { return static_cast<CTrackKeyBase*>(SequenceScript_Native(v, kSeqKindKeyData)); }
 
-// Whether the keyframe's map holds the key (under *channel, which may differ
-// from the key's own number after a script changed that).
-bool HoldsKey(const Keyframe* k, const CTrackKeyBase* key, int32_t* channel = nullptr) {
-  for (const auto& e : k->channels.Entries()) {
-    if (e.hash == 0 || e.value != key) continue;
-    if (channel != nullptr) *channel = e.key;
-    return true;
-  }
+bool KeyAcceptable(const Keyframe* k, const CTrackKeyBase* key) {
+  if (key->type == k->keyType) return true;
+  Code_Error("Keyframe channel of another kind of track passed to channels property");
   return false;
 }
 
-bool KeyAcceptable(const Keyframe* k, const CTrackKeyBase* key) {
-  if (key->type != k->keyType) {
-    Code_Error("Keyframe channel of another kind of track passed to channels property");
-    return false;
-  }
-  if (!SequenceScript_IsFree(key) && !HoldsKey(k, key)) {
-    Code_Error("Keyframe channel passed to channels property already belongs to another keyframe");
-    return false;
-  }
-  return true;
-}
-
+// Keys are shared references too: one may sit in several keyframes, or under
+// several channels of one.
 void WriteChannels(Keyframe* k, const RValue* value, const RValue* index) {
   const int64_t c = ClassProperty_Index(index);
   if (c != INT_MIN) {
@@ -315,24 +317,14 @@ void WriteChannels(Keyframe* k, const RValue* value, const RValue* index) {
     if (!KeyAcceptable(k, key)) return;
     if (c < INT_MIN || c > INT_MAX) return;
     CTrackKeyBase* const* there = k->channels.Find(int32_t(c));
-    if (there != nullptr && *there == key) return;
-    // Under one channel only: it leaves the one it had.
-    int32_t held = 0;
-    if (HoldsKey(k, key, &held)) k->channels.Remove(held);
-    CTrackKeyBase* replaced = nullptr;
-    bool didReplace = false;
+    if (there != nullptr && *there != key) ForgetOwnersOf(k);
     key->channel = int32_t(c);
-    k->channels.Insert(int32_t(c), key, &replaced, &didReplace);
-    SequenceScript_Placed(key);
-    if (didReplace && replaced != nullptr && replaced != key) {
-      Forget(OwnerOf(k));
-      SequenceScript_Dropped(replaced);
-    }
+    k->SetKeyAt(int32_t(c), key);
     k->SetDirty();
     return;
   }
   const ArrayRef* array;
-  if (!ArrayOf(value, "channels", &array) || array == nullptr) return;
+  if (!ArrayOf(value, "Invalid array passed to channels property", &array) || array == nullptr) return;
   std::vector<CTrackKeyBase*> wanted;
   for (int32_t e = 0; e < array->length; ++e) {
     CTrackKeyBase* key = KeyOf(&array->items[e]);
@@ -341,94 +333,73 @@ void WriteChannels(Keyframe* k, const RValue* value, const RValue* index) {
       return;
     }
     if (!KeyAcceptable(k, key)) return;
-    if (std::find(wanted.begin(), wanted.end(), key) == wanted.end()) wanted.push_back(key);
+    wanted.push_back(key);
   }
-  std::vector<CTrackKeyBase*> old;
-  for (const auto& e : k->channels.Entries())
-    if (e.hash != 0 && e.value != nullptr) old.push_back(e.value);
-  const int32_t capacity = k->channels.Capacity();
-  k->channels = ChannelMap(capacity);
-  // A later entry with an equal channel replaces an earlier one.
-  for (CTrackKeyBase* key : wanted) k->channels.Insert(key->channel, key);
+  ChannelMap old = std::move(k->channels);
+  // The map keeps its capacity; a later entry with an equal channel replaces an earlier one.
+  k->channels = ChannelMap(old.Capacity());
+  for (CTrackKeyBase* key : wanted) k->SetKeyAt(key->channel, key);
   bool lost = false;
-  for (CTrackKeyBase* key : old)
-    if (!HoldsKey(k, key)) lost = true;
-  for (CTrackKeyBase* key : wanted)
-    if (!HoldsKey(k, key)) lost = true;
-  if (lost) Forget(OwnerOf(k));
-  for (CTrackKeyBase* key : old)
-    if (!HoldsKey(k, key) && std::find(wanted.begin(), wanted.end(), key) == wanted.end()) SequenceScript_Dropped(key);
-  for (CTrackKeyBase* key : wanted) {
-    if (HoldsKey(k, key))
-      SequenceScript_Placed(key);
-    else if (!SequenceScript_IsFree(key))
-      SequenceScript_Dropped(key);  // was the keyframe's, lost to an equal channel
+  for (const auto& e : old.Entries()) {
+    if (e.hash == 0 || e.value == nullptr) continue;
+    const CTrackKeyBase* const* now = k->channels.Find(e.key);
+    if (now == nullptr || *now != e.value) lost = true;
   }
+  if (lost) ForgetOwnersOf(k);
+  for (const auto& e : old.Entries())
+    if (e.hash != 0) SequenceScript_Release(e.value);
   k->SetDirty();
 }
 
 // ---- Curve channels and points --------------------------------------------------
 
-// A list of a curve (its channels) or a channel (its points), written like the
-// keyframe lists: each element free or already in the list, once.
+// A list of a curve (its channels) or a channel (its points). Elements are
+// shared references: one may sit in several lists, or twice in one; each place
+// holds it, and it goes when the last place and its struct let go.
 template <typename Item>
 void WriteCurveList(std::vector<Item*>& items, int32_t kind, const RValue* value, const RValue* index,
-                    const char* member, const char* what) {
-  auto in = [&](const Item* x) { return std::find(items.begin(), items.end(), x) != items.end(); };
-  auto acceptable = [&](const Item* x) {
-    if (SequenceScript_IsFree(x) || in(x)) return true;
-    Code_Error("%s passed to %s property already belongs to another %s", what, member,
-               kind == kSeqKindPoint ? "channel" : "curve");
-    return false;
-  };
+                    const char* notElement, const char* notEntry, const char* badIndex, const char* badArray) {
   const int64_t i = ClassProperty_Index(index);
   if (i != INT_MIN) {
     auto* x = static_cast<Item*>(SequenceScript_Native(value, kind));
     if (x == nullptr) {
-      Code_Error("Parameter passed to %s property is not %s", member,
-                 kind == kSeqKindPoint ? "a point" : "an animation curve channel");
+      Code_Error("%s", notElement);
       return;
     }
     if (i < 0 || i > int64_t(items.size())) {
-      Code_Error(kOverwriteOnly, int32_t(i), member);
+      Code_Error(badIndex, int32_t(i));
       return;
     }
-    if (!acceptable(x)) return;
-    if (size_t(i) < items.size() && items[size_t(i)] == x) return;
-    if (in(x)) {
-      Code_Error("%s passed to %s property is already in its list", what, member);
-      return;
-    }
-    SequenceScript_Placed(x);
+    SequenceScript_Hold(x);
     if (size_t(i) == items.size()) {
       items.push_back(x);
     } else {
-      SequenceScript_Dropped(items[size_t(i)]);
+      Item* old = items[size_t(i)];
       items[size_t(i)] = x;
+      SequenceScript_Release(old);
     }
     return;
   }
-  const ArrayRef* array;
-  if (!ArrayOf(value, member, &array) || array == nullptr) return;
+  if (RValue_Kind(value) != VALUE_ARRAY || value->arr == nullptr) return;
+  const ArrayRef* array = value->arr;
+  if (array->length > 0 && array->items == nullptr) {
+    Code_Error("%s", badArray);
+    return;
+  }
   std::vector<Item*> wanted;
   for (int32_t e = 0; e < array->length; ++e) {
     auto* x = static_cast<Item*>(SequenceScript_Native(&array->items[e], kind));
     if (x == nullptr) {
-      Code_Error("Entry %d in array passed to %s property is not %s", e, member,
-                 kind == kSeqKindPoint ? "a point" : "an animation curve channel");
-      return;
-    }
-    if (!acceptable(x)) return;
-    if (std::find(wanted.begin(), wanted.end(), x) != wanted.end()) {
-      Code_Error("%s passed to %s property is already in its list", what, member);
+      Code_Error(notEntry, e);
       return;
     }
     wanted.push_back(x);
   }
-  for (Item* x : items)
-    if (std::find(wanted.begin(), wanted.end(), x) == wanted.end()) SequenceScript_Dropped(x);
-  for (Item* x : wanted) SequenceScript_Placed(x);
-  items = wanted;
+  // The new places hold first, so an element in both lists never goes.
+  for (Item* x : wanted) SequenceScript_Hold(x);
+  const std::vector<Item*> old = std::move(items);
+  items = std::move(wanted);
+  for (Item* x : old) SequenceScript_Release(x);
 }
 
 }  // namespace
@@ -436,7 +407,12 @@ void WriteCurveList(std::vector<Item*>& items, int32_t kind, const RValue* value
 void SequenceScript_SetCurveChannels(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   CAnimCurve* c = Self<CAnimCurve>(self);
   if (c == nullptr) return;
-  WriteCurveList(c->channels, kSeqKindChannel, args[0], args[1], "channels", "Channel");
+  WriteCurveList(c->channels, kSeqKindChannel, args[0], args[1],
+                 "Parameter passed to channels property is not an animation curve channel",
+                 "Entry %d in array passed to channels property is not an animation curve channel",
+                 "Array index %d passed to channels property is invalid\n"
+                 "You can only overwrite an existing entry or add a new one just following the existing entries",
+                 "Invalid array passed to channels property");
   c->IsDirty(c->changeStamp);
   c->SetDirty();
 }
@@ -444,7 +420,11 @@ void SequenceScript_SetCurveChannels(CInstance* self, CInstance*, RValue*, int, 
 void SequenceScript_SetChannelPoints(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   CAnimCurveChannel* ch = Self<CAnimCurveChannel>(self);
   if (ch == nullptr) return;
-  WriteCurveList(ch->points, kSeqKindPoint, args[0], args[1], "points", "Point");
+  WriteCurveList(ch->points, kSeqKindPoint, args[0], args[1], "Parameter passed to points property is not a point",
+                 "Entry %d in array passed to points property is not a point",
+                 "Array index %d passed to points property is invalid\n"
+                 "You can only overwrite an existing entry or add a new one just following the existing entries",
+                 "Invalid array passed to points property");
   ch->ClearSamples();
   ch->SetDirty();
 }
@@ -483,16 +463,54 @@ void SequenceScript_SetTrackKeyframes(CInstance* self, CInstance*, RValue*, int,
     Code_Error("Track data is corrupted");
     return;
   }
-  WriteKeyframes(store, TopSequence(t), args[0], args[1], "keyframes");
+  WriteKeyframes(store, TopSequence(t), args[0], args[1], kTrackKeyframes);
 }
 
+namespace {
+
+void WriteEventKeyframes(CSequence* s, KeyframeStore* store, RValue** args, const KeyframeList& list) {
+  if (store == nullptr) {
+    Code_Error("Sequence data is corrupted");
+    return;
+  }
+  WriteKeyframes(store, s, args[0], args[1], list);
+}
+
+// The sequence whose tracks or event stores hold the store, or null.
+bool TracksHoldStore(const std::vector<CSequenceBaseTrack*>& tracks, const KeyframeStore* store) {
+  for (const CSequenceBaseTrack* t : tracks)
+    if (t->keyframeStore == store || TracksHoldStore(t->subTracks, store)) return true;
+  return false;
+}
+CSequence* OwnerOfStore(const KeyframeStore* store) {
+  std::vector<int32_t> ids;
+  SequenceManager::ListIds(&ids);
+  for (int32_t id : ids) {
+    CSequence* s = SequenceManager::GetSequence(id);
+    if (s->messageEvents == store || s->moments == store || TracksHoldStore(s->tracks, store)) return s;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void SequenceScript_SetMessageKeyframes(CInstance* self, CInstance*, RValue*, int, RValue** args) {
-  if (CSequence* s = Self<CSequence>(self))
-    WriteKeyframes(s->messageEvents, s, args[0], args[1], "messageEventKeyframes");
+  if (CSequence* s = Self<CSequence>(self)) WriteEventKeyframes(s, s->messageEvents, args, kMessageKeyframes);
 }
 
 void SequenceScript_SetMomentKeyframes(CInstance* self, CInstance*, RValue*, int, RValue** args) {
-  if (CSequence* s = Self<CSequence>(self)) WriteKeyframes(s->moments, s, args[0], args[1], "momentKeyframes");
+  if (CSequence* s = Self<CSequence>(self)) WriteEventKeyframes(s, s->moments, args, kMomentKeyframes);
+}
+
+// A store's own member takes a whole array only.
+void SequenceScript_SetStoreKeyframes(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+  KeyframeStore* store = Self<KeyframeStore>(self);
+  if (store == nullptr) return;
+  if (ClassProperty_Index(args[1]) != INT_MIN) {
+    Code_Error("Can't currently set an individual element of the keyframes property");
+    return;
+  }
+  WriteKeyframes(store, OwnerOfStore(store), args[0], args[1], kTrackKeyframes);
 }
 
 void SequenceScript_SetChannels(CInstance* self, CInstance*, RValue*, int, RValue** args) {

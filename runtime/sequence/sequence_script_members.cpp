@@ -292,7 +292,7 @@ void GetTrackKeyframes(CInstance* self, CInstance*, RValue* result, int, RValue*
   if (KeyframeStore* store = t->ResolvedStore())
     ReadList(result, args[0], store->keyframes);
   else
-    Array_NewValue(result, 0);
+    Result_SetReal(*result, -1);
 }
 void SetInterpolation(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   T* t = Writing<T>(self, args);
@@ -376,7 +376,7 @@ const ClassPropertyRow kKeyframeMembers[] = {
 void GetStoreKeyframes(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
   if (const KeyframeStore* s = Self<KeyframeStore>(self)) ReadList(result, args[0], s->keyframes);
 }
-const ClassPropertyRow kStoreMembers[] = {{"keyframes", GetStoreKeyframes, nullptr}};
+const ClassPropertyRow kStoreMembers[] = {{"keyframes", GetStoreKeyframes, SequenceScript_SetStoreKeyframes}};
 
 using D = CTrackKeyBase;
 const ClassPropertyRow kKeyDataMembers[] = {
@@ -390,6 +390,8 @@ void SetCurveName(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   if (c == nullptr) return;
   c->name = QkGetString(args[0], 0);
   c->hasName = true;
+  // Pull the channels' newest stamp before taking a new one of its own.
+  c->IsDirty(c->changeStamp);
   c->SetDirty();
 }
 void SetChannelName(CInstance* self, CInstance*, RValue*, int, RValue** args) {
@@ -397,6 +399,8 @@ void SetChannelName(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   if (ch == nullptr) return;
   ch->name = QkGetString(args[0], 0);
   ch->hasName = true;
+  // Resample first: the new stamp would otherwise hide a point's earlier change.
+  ch->BringUpToDate();
   ch->SetDirty();
 }
 // Type and iteration writes empty the channel's samples.
@@ -451,7 +455,7 @@ const SequenceScriptClass kClasses[kSeqClassEvalNode] = {
     {kSeqClassInstance, "SequenceInstance", "SequenceInstancePrototype", MEMBERS(kInstanceMembers)},
     {kSeqClassTrack, "SequenceTrack", "SequenceTrackPrototype", MEMBERS(kTrackMembers)},
     {kSeqClassRealTrack, "SequenceRealTrack", "SequenceRealTrackPrototype", MEMBERS(kParameterTrackMembers)},
-    {kSeqClassColourTrack, "SequenceColourTrack", "SequenceColourTrackPrototype", MEMBERS(kParameterTrackMembers)},
+    {kSeqClassColourTrack, "SequenceColourTrack", "SequenceColourPrototype", MEMBERS(kParameterTrackMembers)},
     {kSeqClassAudioEffectTrack, "SequenceAudioEffectTrack", "SequenceAudioEffectTrackPrototype",
      MEMBERS(kParameterTrackMembers)},
     {kSeqClassClipMaskTrack, "SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype",

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "runtime/script/arguments.h"
+#include "runtime/value/arguments.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_script_access.h"
@@ -97,12 +98,15 @@ void SetEffect(CInstance* self, CInstance*, RValue*, int, RValue** args) {
 
 // ---- Array members: the whole array, or one element by index -------------------
 
-// Reads `count` values into `result` (or the one at `index`).
+// Reads `count` values (4 or 16) into `result` (or the one at `index`).
 void ReadFloats(RValue* result, const RValue* index, const float* values, int32_t count) {
   const int64_t i = ClassProperty_Index(index);
   if (i != INT_MIN) {
     if (i < 0 || i >= count) {
-      Code_Error("trying to access index %d from an array with %d elements", int32_t(i), count);
+      if (count == 16)
+        Code_Error("trying to access index %d from an array with 16 elements", int32_t(i));
+      else
+        Code_Error("trying to access index %d from an array with 4 elements", int32_t(i));
       return;
     }
     Result_SetReal(*result, values[i]);
@@ -117,31 +121,50 @@ void ReadFloats(RValue* result, const RValue* index, const float* values, int32_
   }
 }
 
-// Writes the one value at `index`, or a whole array of exactly `count` numbers;
-// false (after an error) for anything else, leaving `values` as they were.
-bool WriteFloats(const RValue* value, const RValue* index, float* values, int32_t count) {
-  const int64_t i = ClassProperty_Index(index);
-  if (i != INT_MIN) {
-    if (i < 0 || i >= count) {
-      Code_Error("trying to access index %d from an array with %d elements", int32_t(i), count);
-      return false;
-    }
-    values[i] = float(RValue_ToReal(value));
-    return true;
-  }
-  if (RValue_Kind(value) != uint32_t(VALUE_ARRAY) || value->arr == nullptr || value->arr->length != count) {
-    Code_Error("an array of %d numbers was expected", count);
-    return false;
-  }
-  for (int32_t k = 0; k < count; ++k) values[k] = float(RValue_ToReal(&value->arr->items[k]));
-  return true;
+bool IsArrayOf(const RValue* value, int32_t count) {
+  return RValue_Kind(value) == uint32_t(VALUE_ARRAY) && value->arr != nullptr && value->arr->length == count;
+}
+
+// The element an indexed write names (of 4 or 16); -1 (after the error) outside the array.
+int32_t WriteIndex(int64_t i, int32_t count) {
+  if (i >= 0 && i < count) return int32_t(i);
+  if (count == 16)
+    Code_Error("Trying to access index %d from an array with 16 elements", int32_t(i));
+  else
+    Code_Error("Trying to access index %d from an array with 4 elements", int32_t(i));
+  return -1;
+}
+
+// A colour written as a number: 0xAARRGGBB, whatever its kind.
+uint32_t ColourWord(const RValue* value) { return uint32_t(uint64_t(RValue_ToInt64(value))); }
+
+// value x 255 as the byte a colour integer keeps (truncated; out of range wraps).
+uint32_t ByteOf(double v) {
+  const double scaled = v * 255.0;
+  return scaled > -2147483648.0 && scaled < 2147483648.0 ? uint32_t(int32_t(scaled)) & 0xFFu : 0u;
 }
 
 void GetMatrix(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
   if (const N* n = Self<N>(self)) ReadFloats(result, args[0], n->matrix, 16);
 }
+// A whole matrix stands for rotation, position and scale at once.
 void SetMatrix(CInstance* self, CInstance*, RValue*, int, RValue** args) {
-  if (N* n = Self<N>(self)) WriteFloats(args[0], args[1], n->matrix, 16);
+  N* n = Self<N>(self);
+  if (n == nullptr) return;
+  const int64_t i = ClassProperty_Index(args[1]);
+  if (i != INT_MIN) {
+    const int32_t at = WriteIndex(i, 16);
+    if (at >= 0) n->matrix[at] = float(RValue_ToReal(args[0]));
+    return;
+  }
+  if (!IsArrayOf(args[0], 16)) {
+    Code_Error("Invalid array passed to matrix property");
+    return;
+  }
+  for (int32_t k = 0; k < 16; ++k) n->matrix[k] = float(RValue_ToReal(&args[0]->arr->items[k]));
+  Mark(n, kParamRotation);
+  Mark(n, kParamPosition);
+  Mark(n, kParamScale);
 }
 
 // Colour factors are kept red, green, blue, alpha; scripts see alpha first.
@@ -153,20 +176,47 @@ void GetFactors(CInstance* self, CInstance*, RValue* result, int, RValue** args)
   const float argb[4] = {c[3], c[0], c[1], c[2]};
   ReadFloats(result, args[0], argb, 4);
 }
-template <float (N::*Field)[4]>
-void SetFactors(CInstance* self, CInstance*, RValue*, int, RValue** args) {
+// [alpha, red, green, blue] as they are, or a colour number 0xAARRGGBB (each
+// byte / 255); both mark the parameter. One element by index marks nothing.
+template <float (N::*Field)[4], int32_t Parameter>
+void SetFactors(CInstance* self, CInstance*, RValue*, int, RValue** args, const char* invalidArray) {
   N* n = Self<N>(self);
   if (n == nullptr) return;
   float* c = n->*Field;
-  float argb[4] = {c[3], c[0], c[1], c[2]};
-  if (!WriteFloats(args[0], args[1], argb, 4)) return;
-  c[0] = argb[1];
-  c[1] = argb[2];
-  c[2] = argb[3];
-  c[3] = argb[0];
+  const int64_t i = ClassProperty_Index(args[1]);
+  if (i != INT_MIN) {
+    static const int kSlot[4] = {3, 0, 1, 2};
+    const int32_t at = WriteIndex(i, 4);
+    if (at >= 0) c[kSlot[at]] = float(RValue_ToReal(args[0]));
+    return;
+  }
+  if (RValue_Kind(args[0]) == uint32_t(VALUE_ARRAY)) {
+    if (!IsArrayOf(args[0], 4)) {
+      Code_Error("%s", invalidArray);
+      return;
+    }
+    const RValue* items = args[0]->arr->items;
+    c[3] = float(RValue_ToReal(&items[0]));
+    for (int k = 0; k < 3; ++k) c[k] = float(RValue_ToReal(&items[k + 1]));
+  } else {
+    const uint32_t word = ColourWord(args[0]);
+    c[3] = float(double((word >> 24) & 0xFFu) / 255.0);
+    c[0] = float(double((word >> 16) & 0xFFu) / 255.0);
+    c[1] = float(double((word >> 8) & 0xFFu) / 255.0);
+    c[2] = float(double(word & 0xFFu) / 255.0);
+  }
+  Mark(n, Parameter);
+}
+void SetMultiply(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  SetFactors<&N::colormultiply, kParamBlendMultiply>(self, other, result, argc, args,
+                                                     "Invalid array passed to colorMultiply property");
+}
+void SetAdd(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
+  SetFactors<&N::coloradd, kParamBlendAdd>(self, other, result, argc, args, "Invalid array passed to colorAdd property");
 }
 
-// An effect colour: its colour word (red in the low byte) and its alpha.
+// An effect colour: its colour word (red in the low byte) and its alpha; reads
+// [alpha, red, green, blue], other nodes four zeros.
 template <uint32_t E::*Colour, float E::*Alpha>
 void GetEffectColour(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
   const N* n = Self<N>(self);
@@ -179,21 +229,53 @@ void GetEffectColour(CInstance* self, CInstance*, RValue* result, int, RValue** 
   }
   ReadFloats(result, args[0], argb, 4);
 }
+// [alpha, red, green, blue]: the alpha as it is, the colour bytes value x 255;
+// a colour number 0xAARRGGBB: its alpha / 255 and its colour with red moved to
+// the low byte. One element by index: 0 the alpha, 1 to 3 a colour byte. Every
+// form marks the parameter; an array of another length changes nothing.
 template <uint32_t E::*Colour, float E::*Alpha, int32_t Parameter>
 void SetEffectColour(CInstance* self, CInstance*, RValue*, int, RValue** args) {
   N* n = Self<N>(self);
   if (n == nullptr || !IsText(n)) return;
   uint32_t& c = n->textEffects.*Colour;
-  float argb[4] = {n->textEffects.*Alpha, 0, 0, 0};
-  for (int k = 0; k < 3; ++k) argb[k + 1] = float((c >> (8 * k)) & 0xFFu) / 255.0f;
-  if (!WriteFloats(args[0], args[1], argb, 4)) return;
-  auto byte = [](float v) { return uint32_t(std::lround(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 255.0f)); };
-  n->textEffects.*Alpha = byte(argb[0]) / 255.0f;
-  c = byte(argb[1]) | (byte(argb[2]) << 8) | (byte(argb[3]) << 16) | (byte(argb[0]) << 24);
+  float& alpha = n->textEffects.*Alpha;
+  const int64_t i = ClassProperty_Index(args[1]);
+  if (i != INT_MIN) {
+    const int32_t at = WriteIndex(i, 4);
+    if (at < 0) return;
+    if (at == 0) {
+      alpha = float(RValue_ToReal(args[0]));
+    } else {
+      const int shift = 8 * (at - 1);
+      c = (c & ~(0xFFu << shift)) | (ByteOf(RValue_ToReal(args[0])) << shift);
+    }
+  } else if (RValue_Kind(args[0]) == uint32_t(VALUE_ARRAY)) {
+    if (!IsArrayOf(args[0], 4)) return;
+    const RValue* items = args[0]->arr->items;
+    alpha = float(RValue_ToReal(&items[0]));
+    c = ByteOf(RValue_ToReal(&items[1])) | ByteOf(RValue_ToReal(&items[2])) << 8 | ByteOf(RValue_ToReal(&items[3])) << 16;
+  } else {
+    const uint32_t word = ColourWord(args[0]);
+    alpha = float(double(word >> 24) / 255.0);
+    c = ((word >> 16) & 0xFFu) | (word & 0xFF00u) | ((word & 0xFFu) << 16);
+  }
   Mark(n, Parameter);
 }
 
-// ---- Links ------------------------------------------------------------------------
+// ---- What the track's kind picked, and links ---------------------------------------
+
+// A node keeps its slot when the track tree changes: a value its track's kind
+// did not pick reads as none.
+bool IsKind(const N* n, int32_t kind) { return n->track != nullptr && n->track->trackType == kind; }
+
+template <auto Field, int32_t Kind>
+void GetResult(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (N* n = Reading<N>(self, args)) Result_SetReal(*result, IsKind(n, Kind) ? double(n->*Field) : -1.0);
+}
+// An instance reference (-4, noone, off instance tracks).
+void GetInstanceId(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
+  if (N* n = Reading<N>(self, args)) RValue_SetRef(result, kRefTagInstance, IsKind(n, kTrackInstance) ? n->instanceID : -4);
+}
 
 void GetTrack(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
   N* n = Reading<N>(self, args);
@@ -214,7 +296,7 @@ void GetParent(CInstance* self, CInstance*, RValue* result, int, RValue** args) 
 void GetSequence(CInstance* self, CInstance*, RValue* result, int, RValue** args) {
   N* n = Reading<N>(self, args);
   if (n == nullptr) return;
-  if (n->sequence != nullptr)
+  if (n->sequence != nullptr && IsKind(n, kTrackSequence))
     SequenceScript_SetValue(result, n->sequence);
   else
     Result_SetReal(*result, -1);
@@ -239,16 +321,16 @@ const ClassPropertyRow kMembers[] = {
     {"imageindex", GetValue<&N::imageindex>, SetValue<&N::imageindex, kParamImageIndex, 0x8>},
     {"imagespeed", GetValue<&N::imagespeed>, SetValue<&N::imagespeed, kParamImageSpeed, 0x4>},
     {"matrix", GetMatrix, SetMatrix},
-    {"colormultiply", GetFactors<&N::colormultiply>, SetFactors<&N::colormultiply>},
-    {"colourmultiply", GetFactors<&N::colormultiply>, SetFactors<&N::colormultiply>},
-    {"coloradd", GetFactors<&N::coloradd>, SetFactors<&N::coloradd>},
-    {"colouradd", GetFactors<&N::coloradd>, SetFactors<&N::coloradd>},
-    {"spriteIndex", GetValue<&N::spriteIndex>, nullptr},
-    {"emitterIndex", GetValue<&N::emitterIndex>, nullptr},
-    {"soundIndex", GetValue<&N::soundIndex>, nullptr},
-    {"instanceID", GetValue<&N::instanceID>, nullptr},
-    {"particleSystemID", GetValue<&N::particleSystemID>, nullptr},
-    {"sequenceID", GetValue<&N::sequenceID>, nullptr},
+    {"colormultiply", GetFactors<&N::colormultiply>, SetMultiply},
+    {"colourmultiply", GetFactors<&N::colormultiply>, SetMultiply},
+    {"coloradd", GetFactors<&N::coloradd>, SetAdd},
+    {"colouradd", GetFactors<&N::coloradd>, SetAdd},
+    {"spriteIndex", GetResult<&N::spriteIndex, kTrackGraphic>, nullptr},
+    {"emitterIndex", GetResult<&N::emitterIndex, kTrackAudio>, nullptr},
+    {"soundIndex", GetResult<&N::soundIndex, kTrackAudio>, nullptr},
+    {"instanceID", GetInstanceId, nullptr},
+    {"particleSystemID", GetResult<&N::particleSystemID, kTrackParticle>, nullptr},
+    {"sequenceID", GetResult<&N::sequenceID, kTrackSequence>, nullptr},
     {"sequence", GetSequence, nullptr},
     {"frameSizeX", GetFrameSize<0>, SetFrameSize<0>},
     {"frameSizeY", GetFrameSize<1>, SetFrameSize<1>},

@@ -140,16 +140,19 @@ CSequenceBaseTrack* CSequenceBaseTrack::LinkedTrack() const {
   return Track_FindById(linkTargetId);
 }
 
-KeyframeStore* CSequenceBaseTrack::ResolvedStore() {
+CSequenceBaseTrack* CSequenceBaseTrack::LastLinked() {
+  // A chain without a loop visits each live track at most once.
+  const int32_t bound = TrackTable().Count();
   CSequenceBaseTrack* t = this;
-  // A chain of links may loop: it is walked at most as many steps as ids exist.
-  for (int32_t steps = 0; steps <= g_nextTrackId; ++steps) {
+  for (int32_t steps = 0; steps <= bound; ++steps) {
     CSequenceBaseTrack* next = t->LinkedTrack();
-    if (next == nullptr || next == t) return t->keyframeStore;
+    if (next == nullptr || next == t) return t;
     t = next;
   }
-  return keyframeStore;
+  return this;
 }
+
+KeyframeStore* CSequenceBaseTrack::ResolvedStore() { return LastLinked()->keyframeStore; }
 
 int32_t CSequenceBaseTrack::NumKeyframes() {
   KeyframeStore* s = ResolvedStore();

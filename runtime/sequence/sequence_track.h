@@ -73,6 +73,9 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   void SetName(const char* text);
   // The track whose keyframes this one shares (by its link tag), or null.
   CSequenceBaseTrack* LinkedTrack() const;
+  // The last track along the links (this one when unlinked). Link targets come
+  // from the data file and may loop: a loop resolves to this track.
+  CSequenceBaseTrack* LastLinked();
   // The store at the end of the links (own store when unlinked); null for kinds without one.
   KeyframeStore* ResolvedStore();
   int32_t NumKeyframes();

@@ -1,5 +1,6 @@
 #include "runtime/sequence/sprite_sequences.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -7,7 +8,9 @@
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/seqn_reader.h"
 #include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/track_keys.h"
 #include "runtime/script/script_table.h"
 #include "runtime/sprite/sprite.h"
 
@@ -46,7 +49,8 @@ bool HeadForImage(const CSequence* sequence, float index, float* head, float* wr
   return true;
 }
 
-bool Advance(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction, float* image) {
+bool Advance(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction, float* image,
+             int32_t elementId) {
   CSequenceBaseTrack* track = FramesTrack(sequence);
   if (track == nullptr) return false;
   if (!(gameSpeed > 0)) gameSpeed = 60;
@@ -54,7 +58,8 @@ bool Advance(const CSequence* sequence, double gameSpeed, float speed, float* he
                             ? sequence->playbackSpeed
                             : float(double(sequence->playbackSpeed) / gameSpeed);
   const float length = sequence->length;
-  float h = *head + perStep * speed * *direction;
+  const float moving = *direction;
+  float h = *head + perStep * speed * moving;
   if (length > 0 && std::isfinite(h)) {
     if (sequence->loopMode == kLoopPingPong) {
       if (h >= length) {
@@ -71,10 +76,98 @@ bool Advance(const CSequence* sequence, double gameSpeed, float speed, float* he
       h = std::fmin(std::fmax(h, 0.0f), length);
     }
   }
+  // The element's sprite messages: those of its sequence the head passed (a
+  // head that stays put passes none).
+  if (h != *head) SequenceEvents_QueueSpriteMessages(sequence, elementId, gameSpeed, speed, moving, *head, h);
   *head = h;
   const float shown = SpriteFramesTrack_GetImageIndexAt(track, h);
   if (shown >= 0) *image = shown;
   return true;
+}
+
+void Origin(const CSequence* sequence, float* x, float* y) {
+  *x = sequence->xorigin;
+  *y = sequence->yorigin;
+}
+
+void GetSpeed(const CSequence* sequence, float* speed, int32_t* type) {
+  *speed = sequence->playbackSpeed;
+  *type = sequence->playbackSpeedType;
+}
+
+bool Messages(const CSequence* sequence, std::vector<SpriteSequenceMessage>* out) {
+  if (sequence->messageEvents == nullptr || sequence->messageEvents->keyframes.empty()) return false;
+  for (const Keyframe* k : sequence->messageEvents->keyframes) {
+    const CTrackKeyBase* key = k != nullptr ? k->FirstKey() : nullptr;
+    if (key == nullptr || key->type != kKeyMessage) continue;
+    for (const std::string& text : static_cast<const CMessageEventKey*>(key)->events) out->push_back({k->frame, text});
+  }
+  return true;
+}
+
+bool Frames(const CSequence* sequence, std::vector<SpriteSequenceFrame>* out) {
+  for (const CSequenceBaseTrack* t : sequence->tracks) {
+    if (t->trackType != kTrackSpriteFrames) continue;
+    if (t->keyframeStore == nullptr) return true;
+    for (const Keyframe* k : t->keyframeStore->keyframes) {
+      const CTrackKeyBase* key = k != nullptr ? k->FirstKey() : nullptr;
+      const int32_t image = key != nullptr && key->type == kKeySpriteFrames
+                                ? static_cast<const CSpriteFramesTrackKey*>(key)->imageIndex
+                                : 0;
+      out->push_back({k->frame, k->length, image});
+    }
+    return true;
+  }
+  return false;
+}
+
+CSequence* Make(const SpriteSequenceSpec& spec) {
+  auto* seq = new CSequence();
+  seq->length = spec.length;
+  seq->playbackSpeed = spec.speed;
+  seq->playbackSpeedType = spec.speedType;
+  seq->xorigin = spec.xorigin;
+  seq->yorigin = spec.yorigin;
+  // Consecutive messages at one frame are one key.
+  for (size_t i = 0; i < spec.messages.size();) {
+    auto* key = new CMessageEventKey();
+    key->channel = 0;
+    const float frame = spec.messages[i].frame;
+    for (; i < spec.messages.size() && spec.messages[i].frame == frame; ++i) {
+      key->events.push_back(spec.messages[i].text);
+      key->present.push_back(true);
+    }
+    ChannelMap map;
+    map.Insert(0, key);
+    if (seq->messageEvents->AddKeyframe(false, false, map, frame, 1) == nullptr) delete key;
+  }
+  auto* track = new CSequenceBaseTrack(kTrackSpriteFrames);
+  for (const SpriteSequenceFrame& f : spec.frames) {
+    auto* key = new CSpriteFramesTrackKey();
+    key->channel = 0;
+    key->imageIndex = f.image;
+    ChannelMap map;
+    map.Insert(0, key);
+    if (track->keyframeStore == nullptr || track->keyframeStore->AddKeyframe(false, false, map, f.frame, f.duration) == nullptr) {
+      delete key;
+    }
+  }
+  seq->AddTrack(track, true);
+  Owned().push_back(seq);
+  return seq;
+}
+
+void Release(CSequence* sequence) {
+  std::vector<CSequence*>& owned = Owned();
+  const auto it = std::find(owned.begin(), owned.end(), sequence);
+  if (it == owned.end()) return;
+  owned.erase(it);
+  delete sequence;
+}
+
+void SetSpeed(CSequence* sequence, float speed, int32_t type) {
+  sequence->playbackSpeed = speed;
+  sequence->playbackSpeedType = type;
 }
 
 }  // namespace
@@ -83,9 +176,18 @@ void SpriteSequences_Install() {
   g_SpriteSequenceHooks.read = Read;
   g_SpriteSequenceHooks.headForImage = HeadForImage;
   g_SpriteSequenceHooks.advance = Advance;
+  g_SpriteSequenceHooks.origin = Origin;
+  g_SpriteSequenceHooks.messages = Messages;
+  g_SpriteSequenceHooks.frames = Frames;
+  g_SpriteSequenceHooks.make = Make;
+  g_SpriteSequenceHooks.release = Release;
+  g_SpriteSequenceHooks.getSpeed = GetSpeed;
+  g_SpriteSequenceHooks.setSpeed = SetSpeed;
 }
 
 void SpriteSequences_FreeAll() {
+  // Queued sprite messages point into these sequences' keyframes.
+  SequenceEvents_ClearSpriteMessages();
   std::vector<CSequence*>& owned = Owned();
   if (owned.empty()) return;
   for (int32_t i = 0; i < Sprite_Count(); ++i)

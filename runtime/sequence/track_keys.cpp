@@ -2,8 +2,9 @@
 
 #include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/anim_curve_manager.h"
+#include "runtime/sequence/sequence_script.h"
 
-CCurveKey::~CCurveKey() { delete curveObject; }
+CCurveKey::~CCurveKey() { SequenceScript_Release(curveObject); }
 
 CAnimCurve* CCurveKey::Curve() const {
   if (hasCurveObject && curveObject != nullptr) return curveObject;
@@ -12,7 +13,8 @@ CAnimCurve* CCurveKey::Curve() const {
 
 void CCurveKey::SetOwnCurve(CAnimCurve* curve) {
   if (curve == curveObject) return;
-  delete curveObject;
+  SequenceScript_Hold(curve);
+  SequenceScript_Release(curveObject);
   curveObject = curve;
   hasCurveObject = curve != nullptr;
   if (curve != nullptr) curveIndex = -1;

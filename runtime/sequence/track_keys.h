@@ -52,11 +52,11 @@ struct CCurveKey : CTrackKeyBase {
   ~CCurveKey() override;
   // The curve the key samples: its own, else the table's at curveIndex; null for a plain value.
   CAnimCurve* Curve() const;
-  // Replaces the owned curve (deleting the old one).
+  // Replaces the key's own curve (a shared reference: a script may hold it too).
   void SetOwnCurve(CAnimCurve* curve);
   bool hasCurveObject = false;
   int32_t curveIndex = -1;
-  CAnimCurve* curveObject = nullptr;  // owned; in no table
+  CAnimCurve* curveObject = nullptr;  // held; in no table
 };
 struct CRealTrackKey : CCurveKey {
   CRealTrackKey() : CCurveKey(kKeyReal) {}

@@ -1,8 +1,8 @@
 // Skeleton sprites loaded off the main thread (sprite_add_ext of a ".json"): a
 // worker job reads the JSON and atlas texts, reads the skeleton (its atlas lists
 // the pages instead of making textures) and decodes every page file; once a frame
-// the main thread makes the page textures of finished loads and hands each
-// skeleton to its sprite, which posts the Image Loaded event.
+// the main thread makes the page textures of finished loads and gives each
+// skeleton to its image request, which the texture loader hands to the sprite.
 //
 // The request list is the main thread's; a job touches only its own request and
 // publishes it by its state, which the pump reads before anything else.
@@ -27,8 +27,7 @@ namespace {
 enum : int32_t { kLoadQueued = 0, kLoadReady = 6, kLoadMissing = 12, kLoadFailed = 13 };
 
 struct Request {
-  int32_t sprite = -1;
-  int32_t xOrigin = 0, yOrigin = 0;
+  int32_t requestId = -1;  // the texture loader's image request
   std::string path;
   std::unique_ptr<CSkeletonSprite> skeleton = std::make_unique<CSkeletonSprite>();
   SkeletonPageList list;
@@ -106,17 +105,14 @@ void Finish(Request& r) {
     r.skeleton->ForgetPageList();
   }
   const int32_t status = state == kLoadReady ? 0 : state == kLoadMissing ? -3 : -5;
-  Sprite_FinishSkeletonLoad(r.sprite, r.path.c_str(), status == 0 ? r.skeleton.release() : nullptr, r.xOrigin,
-                            r.yOrigin, status);
+  Sprite_OnSkeletonLoaded(r.requestId, status == 0 ? r.skeleton.release() : nullptr, status);
 }
 
 }  // namespace
 
-void SkeletonSprite_LoadAsync(const char* path, int32_t index, int32_t xOrigin, int32_t yOrigin) {
+void SkeletonSprite_LoadAsync(const char* path, int32_t requestId) {
   auto r = std::make_unique<Request>();
-  r->sprite = index;
-  r->xOrigin = xOrigin;
-  r->yOrigin = yOrigin;
+  r->requestId = requestId;
   r->path = path != nullptr ? path : "";
   Request* raw = r.get();
   g_requests.push_back(std::move(r));

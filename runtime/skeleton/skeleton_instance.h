@@ -112,6 +112,13 @@ class CSkeletonInstance {
   // Slots whose attachment lies under a point relative to the skeleton origin,
   // topmost first.
   void FindSlotsAtPoint(float px, float py, std::vector<std::string>* out);
+  // skeleton_find_slot: pose (an instance's, given an animation or skin name
+  // when one is named) or, without one, a temporary of the sprite with the
+  // animation (null: the first) and the skin (null: the default), posed at the
+  // frame; out is cleared, then receives the slots under (px, py), topmost first.
+  static void FindSlotsAtPoint(const CSkeletonSprite* sprite, CSkeletonInstance* pose, CInstance* instance,
+                               const char* animation, const char* skin, float frame, float xscale, float yscale,
+                               float angle, float px, float py, std::vector<std::string>* out);
 
   // Bounds and collision (instance position (x, y); tests turn points into
   // skeleton space by subtracting it). Each poses first; `sprite` gives the

@@ -55,7 +55,18 @@ const uint8_t* RawPageTexels(const char* bytes, size_t length, int32_t* width, i
   return p + 16;
 }
 
+std::string g_lastError;
+
+// The runtime's errors go to the console and are kept as its last error text.
+void ReportError(const std::string& text) {
+  g_lastError = text;
+  g_Console->Output("Error: %s\n", text.c_str());
+}
+
 }  // namespace
+
+const char* Skeleton_LastError() { return g_lastError.c_str(); }
+void Skeleton_SetLastError(const char* text) { g_lastError = text != nullptr ? text : ""; }
 
 void Skeleton_Unscramble(uint8_t* text, size_t length) {
   uint8_t k = kScrambleSeed;
@@ -186,13 +197,13 @@ bool CSkeletonSprite::LoadFromText(const std::string& atlasText, const std::stri
   std::string error;
   m_atlas = skel::Atlas::Read(atlasText, directory, nullptr, kCallbacks, &error);
   if (m_atlas == nullptr) {
-    g_Console->Output("Error: %s\n", error.c_str());
+    ReportError(error);
     return false;
   }
   m_json = std::make_unique<skel::SkeletonJson>(m_atlas.get());
   m_data = m_json->Read(jsonText.data(), jsonText.size());
   if (m_data == nullptr) {
-    g_Console->Output("Error: %s\n", m_json->Error().c_str());
+    ReportError(m_json->Error());
     return false;
   }
   return true;
@@ -216,7 +227,7 @@ bool CSkeletonSprite::LoadEmbedded(const uint8_t* data, size_t bytes, int32_t js
   Reset();
   if (data == nullptr || jsonLength < 0 || atlasLength < 0 || pageCount < 0 ||
       uint64_t(jsonLength) + uint64_t(atlasLength) + uint64_t(pageCount) * 12 > bytes) {
-    g_Console->Output("Error: %s\n", "skeleton data is larger than its sprite record");
+    ReportError("skeleton data is larger than its sprite record");
     return false;
   }
   // The chunk stays as read: the texts are unscrambled in copies.
@@ -252,7 +263,7 @@ bool CSkeletonSprite::LoadFilesSync(const std::string& name, const std::string& 
   atlas.bytes = Skeleton_ReadFile((directory + name + ".atlas").c_str(), &atlas.length);
   json.bytes = Skeleton_ReadFile((directory + name + ".json").c_str(), &json.length);
   if (json.bytes == nullptr || atlas.bytes == nullptr) {
-    g_Console->Output("Error: %s\n", json.bytes == nullptr ? "skeleton file missing" : "atlas file missing");
+    ReportError(json.bytes == nullptr ? "skeleton file missing" : "atlas file missing");
     return false;
   }
   if (!LoadFromText(std::string(atlas.bytes, atlas.length), std::string(json.bytes, json.length), directory)) {

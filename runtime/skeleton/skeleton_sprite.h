@@ -94,6 +94,11 @@ class CSkeletonSprite {
   uint64_t m_serial;
 };
 
+// The last error the skeleton loader reported (empty when none yet); the
+// sprite reader keeps its own report of a broken skeleton there.
+const char* Skeleton_LastError();
+void Skeleton_SetLastError(const char* text);
+
 // Reverses the scrambling of an embedded text in place (length 0: untouched).
 void Skeleton_Unscramble(uint8_t* text, size_t length);
 // "dir/name.json" -> "dir/" and "name"; false when the path has no name.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
@@ -18,6 +19,7 @@ void CSprite::Clear() {
   frameTextures.clear();
   frameBitmaps.clear();
   frameEntries.clear();
+  if (!ownedEntries.empty()) TextureHandle_ForgetEntries(ownedEntries.data());
   ownedEntries.clear();
   ownedMasks.clear();
   // A cleared sprite borrows nothing from the data file: masks laid over its
@@ -29,7 +31,9 @@ void CSprite::Clear() {
   vector.reset();
   SkeletonSprite_Free(skeleton);
   skeleton = nullptr;
-  sequence = nullptr;  // the sequence area keeps and frees it
+  // Only its sprite plays a sequence: the sequence area frees it with the sprite.
+  if (sequence != nullptr && g_SpriteSequenceHooks.release != nullptr) g_SpriteSequenceHooks.release(sequence);
+  sequence = nullptr;
   frameCount = 0;
   bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
   transparent = true;
@@ -47,6 +51,32 @@ void CSprite::Clear() {
 TPageEntry* CSprite::GetFrameTPE(int32_t frame) const {
   if (kind == SPRITE_KIND_SWF || kind == SPRITE_KIND_SVG || frameEntries.empty()) return nullptr;
   return frameEntries[size_t(Wrap(frame, int32_t(frameEntries.size())))];
+}
+
+void CSprite::GetFrameBounds(int32_t frame, float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0;
+  if (frame < 0 || frame >= frameCount) return;
+  auto take = [out](float l, float t, float r, float b) { out[0] = l, out[1] = t, out[2] = r, out[3] = b; };
+  if (kind == SPRITE_KIND_SVG) {
+    if (vector == nullptr || size_t(frame) >= vector->frameShapes.size()) return;
+    const int32_t shape = vector->frameShapes[size_t(frame)];
+    if (shape < 0 || size_t(shape) >= vector->shapes.size() || vector->shapes[size_t(shape)] == nullptr) return;
+    const VectorShape& v = *vector->shapes[size_t(shape)];
+    take(v.minX, v.minY, v.maxX, v.maxY);
+    return;
+  }
+  if (kind == SPRITE_KIND_SWF) {
+    if (vector == nullptr || size_t(frame) >= vector->timeline.frames.size()) return;
+    const float* b = vector->timeline.frames[size_t(frame)].bounds;  // min x, max x, min y, max y
+    take(b[0], b[2], b[1], b[3]);
+    return;
+  }
+  if (!frameEntries.empty()) {
+    const TPageEntry* e = size_t(frame) < frameEntries.size() ? frameEntries[size_t(frame)] : nullptr;
+    if (e != nullptr) take(e->xOffset, e->yOffset, float(e->xOffset + e->w), float(e->yOffset + e->h));
+    return;
+  }
+  if (size_t(frame) < frameBitmaps.size()) frameBitmaps[size_t(frame)].GetBoundingBox(&out[0], &out[1], &out[2], &out[3]);
 }
 
 uint32_t CSprite::MaskRowBytes() const { return (uint32_t(int32_t(bboxRight - bboxLeft + 1)) + 7) >> 3; }

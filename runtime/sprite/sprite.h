@@ -8,12 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "runtime/gfx/bitmap32.h"
 #include "runtime/sprite/nine_slice.h"
 
 struct TPageEntry;
+class IBitmap;
+class TBitmap;
 struct VectorData;
+struct VectorFrameObject;
+struct VectorMatrix;
+struct VectorShape;
 class CInstance;
 class CSkeletonSprite;
 class CSkeletonInstance;
@@ -37,14 +44,8 @@ enum : int32_t {
   MASK_KIND_SKELETON = 4,
 };
 enum : int32_t { SPRITE_BBOX_AUTOMATIC = 0, SPRITE_BBOX_FULL_IMAGE = 1, SPRITE_BBOX_MANUAL = 2 };
-
-// A frame's pixels as a sprite made or edited at run time keeps them: one word
-// per pixel (bytes R, G, B, A: alpha in the top byte), rows from the top.
-struct SpriteBitmap {
-  int32_t width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-  bool Empty() const { return pixels.empty(); }
-};
+// Texture format of frames made from raw texture data (magic 0x5CA1AB13).
+constexpr int32_t kRawTextureFormat = 17;
 
 // Where an instance puts a sprite frame in the room, for the mask tests.
 struct MaskPlace {
@@ -75,6 +76,10 @@ class CSprite {
 
   // The frame's page entry (frames wrap, negative ones too); null when none.
   TPageEntry* GetFrameTPE(int32_t frame) const;
+  // Left, top, right, bottom of what a frame shows: its shape's or timeline
+  // entry's bounds for vector kinds, its entry's placed area, else its bitmap's
+  // opaque pixels; all 0 for a frame outside the sprite.
+  void GetFrameBounds(int32_t frame, float out[4]) const;
   // The mask bits a frame tests against; null means the whole box is solid.
   const uint8_t* GetMaskData(int32_t frame) const;
   // Bytes per mask row and rows per mask, from the bounding box.
@@ -168,21 +173,75 @@ class CSprite {
   void FreeTextures();
   // One owned page entry per frame bitmap, covering its whole texture.
   void BuildOwnedEntries();
-  // Decoded RGBA pixels (rows from the top) cut into `count` frames side by side.
+  // Decoded RGBA pixels (rows from the top) cut into `count` frames side by
+  // side, the sprite cleared first (its name and index kept).
+  void LoadStrip(const uint8_t* rgba, int32_t width, int32_t height, int32_t count, bool removeBack, bool smooth,
+                 bool keepAlpha);
+  // LoadStrip, then the frames' textures, entries, box and masks.
   void LoadFromPixels(const uint8_t* rgba, int32_t width, int32_t height, int32_t count, bool precise,
                       bool removeBack, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
-  // PNG, GIF or JPEG bytes; false (sprite untouched) for anything it cannot decode.
+  // PNG, GIF or JPEG bytes cut into frames; DDS and 0x5CA1AB13 data as one
+  // frame whose texture decodes (or only measures) the block; false (sprite
+  // untouched) for anything it cannot read.
   bool LoadFromImageData(const uint8_t* bytes, size_t length, int32_t count, bool precise, bool removeBack,
                          bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+  // A skeleton sprite from a ".json" file and the ".atlas" beside it; false
+  // (sprite untouched) when it does not read.
+  bool LoadSkeletonFile(const char* path);
+  // Vector payloads (vector_load.cpp): the animation form and the shape-list
+  // form read into the sprite (its vector data, size, frame count, masks and,
+  // for a sprite not from a record, its box and origin). `error` gets the
+  // reason of a refusal, `used` (when given) the bytes read, accepted or not.
+  bool LoadVectorSWF(const uint8_t* payload, size_t length, int32_t originX, int32_t originY, std::string* error,
+                     size_t* used = nullptr);
+  bool LoadVectorSVG(const uint8_t* payload, size_t length, int32_t originX, int32_t originY, int32_t version,
+                     std::string* error, size_t* used = nullptr);
+  // A ".qks" file (save area first, then the bundle) read as the animation
+  // form; the sprite becomes a vector sprite when it reads.
+  bool LoadVectorFile(const char* path, int32_t originX, int32_t originY);
+  // The payload's masks: run-length data, one block per mask, decoded over the
+  // box when the sprite keeps one mask per frame.
+  void BuildVectorMasks(const std::vector<std::pair<const uint8_t*, uint32_t>>& runs);
+  // Vector frames (vector_draw.cpp): the frame (wrapped) with the origin at
+  // (x, y), scaled and turned (degrees); tiles of it covering the area on the
+  // tiled axes; one object of an animation frame or one shape under a matrix.
+  void DrawSWFFrame(int32_t frame, uint32_t colour, float originX, float originY, float x, float y, float xscale,
+                    float yscale, float angle, float alpha) const;
+  void DrawSVGFrame(int32_t frame, uint32_t colour, float originX, float originY, float x, float y, float xscale,
+                    float yscale, float angle, float alpha) const;
+  void DrawTiledSWF(int32_t frame, bool horizontal, bool vertical, uint32_t colour, float x, float y, float xscale,
+                    float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha) const;
+  void DrawTiledSVG(int32_t frame, bool horizontal, bool vertical, uint32_t colour, float x, float y, float xscale,
+                    float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight, float alpha) const;
+  void DrawVectorObject(const VectorFrameObject& object, const VectorMatrix& spriteMatrix, uint32_t colour,
+                        bool antialias) const;
+  void DrawSVGShape(VectorShape* shape, const VectorMatrix& matrix, uint32_t colour, bool antialias) const;
+  // Becomes the skeleton's sprite: its frames uncounted, its size and box
+  // from the skeleton's bounds.
+  void TakeSkeleton(CSkeletonSprite* skeleton);
+  // Owned entries copied from `count` records, each drawn from `texture`.
+  void TakeOwnedEntries(const TPageEntry* entries, int32_t count, int32_t texture);
+  // Owned entries copied as they are (each naming its own texture).
+  void SetOwnedEntries(const std::vector<TPageEntry>& entries);
+  // DDS data and the raw texture format (0x5CA1AB13): one frame of the size
+  // its header gives; false when the header does not read.
+  bool LoadFromDDS(const uint8_t* bytes, size_t length, bool precise, int32_t xOrigin, int32_t yOrigin);
+  bool LoadFromRawTexture(const uint8_t* bytes, size_t length, bool precise, int32_t xOrigin, int32_t yOrigin);
+  // One frame drawn from a texture made of the encoded block as it is (the
+  // frame keeps no pixels): DDS data and the raw texture format.
+  bool LoadFromEncodedFrame(const uint8_t* bytes, size_t length, int32_t width, int32_t height, int32_t format,
+                            bool precise, int32_t xOrigin, int32_t yOrigin);
   // One frame of the bitmap's pixels, keeping the sprite's index and name.
-  void ReplaceFromBitmap(const SpriteBitmap& bitmap, bool precise, bool removeBack, bool smooth, bool preload,
+  void ReplaceFromBitmap(IBitmap* bitmap, bool precise, bool removeBack, bool smooth, bool preload,
                          int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
   // Appends a frame (scaled to the sprite's size); the sprite must keep bitmaps.
-  void AddFrameFromBitmap(const SpriteBitmap& bitmap, bool removeBack, bool smooth, bool keepAlpha);
+  void AddFrameFromBitmap(IBitmap* bitmap, bool removeBack, bool smooth, bool keepAlpha);
   // Frame bitmaps read back from the frames' textures; false at the first failure.
   bool GenerateAllFrameBitmaps();
   // A frame's pixels: its bitmap, else read back from its page; empty when none.
-  SpriteBitmap FrameBitmapOrPage(int32_t frame) const;
+  CBitmap32 FrameBitmapOrPage(int32_t frame) const;
+  // A new 32-bit copy of a frame's bitmap for saving; null when the frame has none.
+  TBitmap* GetFrameBitmapForSave(int32_t frame) const;
   void AssignFrom(const CSprite& source);
   // Appends the source's frames; false when this sprite belongs to the data file.
   bool Merge(const CSprite& source);
@@ -194,7 +253,7 @@ class CSprite {
 
   // Frame entries: borrowed from the game data, or owned (made at run time).
   std::vector<TPageEntry*> frameEntries;
-  std::vector<SpriteBitmap> frameBitmaps;  // run-time sprites only
+  std::vector<CBitmap32> frameBitmaps;  // run-time sprites only
   std::vector<int32_t> frameTextures;      // texture ids of the frame bitmaps, -1 none
   std::vector<TPageEntry> ownedEntries;    // what frameEntries points at when owned
   // Masks: stored ones lie in the game data; owned ones are the sprite's.
@@ -215,6 +274,7 @@ class CSprite {
   int32_t width = 1, height = 1;
   int32_t originX = 0, originY = 0;
   int32_t boundingRadius = 0;
+  int32_t rawFormat = 0;  // format of frames made from encoded blocks (17: the raw texture format)
   int32_t index = 0;
   float playbackSpeed = 30;
   int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
@@ -229,20 +289,11 @@ class CSprite {
 
 // ---- Skeleton sprites (bodies with the skeleton runtime, runtime/skeleton) -----------
 
-// The instance a sprite draw is made for (draw_self, draw_sprite and
-// draw_sprite_ext set it around their draw): a skeleton sprite it shows is drawn
-// with that instance's own pose.
-extern CInstance* g_SkeletonOwner;
-class SkeletonOwnerScope {
- public:
-  explicit SkeletonOwnerScope(CInstance* owner) : m_previous(g_SkeletonOwner) { g_SkeletonOwner = owner; }
-  ~SkeletonOwnerScope() { g_SkeletonOwner = m_previous; }
-  SkeletonOwnerScope(const SkeletonOwnerScope&) = delete;
-  SkeletonOwnerScope& operator=(const SkeletonOwnerScope&) = delete;
-
- private:
-  CInstance* m_previous;
-};
+// The instance a sprite draw is made for: a skeleton sprite it shows is drawn
+// with that instance's own pose. draw_self sets it around its draw and clears
+// it; draw_sprite_ext sets it (to the instance when it draws the instance's own
+// sprite) and puts the old one back.
+extern CInstance* g_pDrawingInstance;
 
 // The skeleton of the sprite chunk's embedded form (scrambled texts, page
 // records drawn from the sprite's frame entries); null when it does not read.
@@ -251,14 +302,48 @@ CSkeletonSprite* SkeletonSprite_FromEmbedded(const CSprite* sprite, const uint8_
 // The skeleton of a ".json" file and the ".atlas" beside it; null when unreadable.
 CSkeletonSprite* SkeletonSprite_FromFile(const char* path);
 void SkeletonSprite_Free(CSkeletonSprite* skeleton);
+// The box of the attachments a fresh pose of the skeleton shows (left, top,
+// right, bottom, whole numbers); when its setup shows none, each skin in turn
+// until one does. False when no region or mesh was seen.
+bool SkeletonSprite_GetBounds(const CSkeletonSprite* skeleton, float out[4]);
+// What sprite_get_info tells of a skeleton sprite.
+struct SkeletonSpriteInfo {
+  struct Bone {
+    std::string name, parent;  // parent empty for the root
+    bool hasParent = false;
+    int32_t index = 0, transformMode = 0;
+    float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+  };
+  struct Slot {
+    std::string name, bone, attachment;
+    int32_t index = 0, blendMode = 0;
+    float colour[4] = {1, 1, 1, 1};
+    bool hasDark = false;
+    float dark[4] = {0, 0, 0, 1};
+    std::vector<std::string> attachments;  // every attachment of the slot in the skins
+  };
+  std::vector<int32_t> atlasTextures;
+  bool premultiplied = false;
+  std::vector<std::string> animations, skins;
+  std::vector<Bone> bones;
+  std::vector<Slot> slots;
+};
+// False when the skeleton has no data.
+bool SkeletonSprite_GetInfo(const CSkeletonSprite* skeleton, SkeletonSpriteInfo* out);
+// The skeleton loader's last error text, and replacing it.
+const char* SkeletonSprite_LastError();
+void SkeletonSprite_SetLastError(const char* text);
+// The texture ids of the skeleton's atlas pages (-1 for a page without one).
+int32_t SkeletonSprite_AtlasPageCount(const CSkeletonSprite* skeleton);
+int32_t SkeletonSprite_AtlasPageTexture(const CSkeletonSprite* skeleton, int32_t page);
 // Draws the sprite's skeleton: the owner's own skeleton when given, else a
 // temporary one posed at the frame.
 void SkeletonSprite_DrawFrame(const CSprite* sprite, CInstance* owner, uint32_t colour, float frame, float x, float y,
                               float xscale, float yscale, float angle, float alpha);
 // sprite_add_ext of a ".json": the skeleton and its atlas and pages are read on a
 // worker; SkeletonSprite_PumpLoads (once a frame) makes the page textures of the
-// finished ones and gives each to Sprite_FinishSkeletonLoad for its sprite.
-void SkeletonSprite_LoadAsync(const char* path, int32_t index, int32_t xOrigin, int32_t yOrigin);
+// finished ones and gives each to Sprite_OnSkeletonLoaded for its image request.
+void SkeletonSprite_LoadAsync(const char* path, int32_t requestId);
 void SkeletonSprite_PumpLoads();
 int32_t SkeletonSprite_PendingLoads();
 // Waits for the running loads and drops every one (shutdown, tests).
@@ -273,6 +358,9 @@ CSkeletonInstance* SkeletonInstance_Clone(const CSkeletonInstance* source);
 bool SkeletonInstance_IsFor(const CSkeletonInstance* skeleton, const CSprite* sprite);
 // Frames of the pose's track 0 at the sprite's speed: a skeleton sprite's image_number.
 float SkeletonInstance_FrameCount(const CSkeletonInstance* skeleton, const CSprite* sprite);
+// Scales the animation time of the pose's track 0 (a new frame count keeps the
+// same share of the animation played).
+void SkeletonInstance_ScaleTime(CSkeletonInstance* skeleton, float ratio);
 // An instance's pose (at frame, position, scales, angle) against a shape in room
 // space: its turned bounding-box polygons hold the point, cross the segment, or
 // meet the rectangle's sides or the ellipse's inner points.
@@ -293,6 +381,10 @@ bool SkeletonInstance_BoundingBox(CSkeletonInstance* skeleton, float out[4], flo
 // ---- The sprite table -----------------------------------------------------------
 
 // The slot's sprite; null out of range or for an empty slot.
+// Width x height pixels (a surface's or a decoder's) as the bitmap the frame
+// conversions take; null when the memory is refused.
+std::unique_ptr<IBitmap> Sprite_PixelsAsBitmap(const void* pixels, int32_t width, int32_t height);
+
 CSprite* Sprite_Get(int32_t index);
 bool Sprite_Exists(int32_t index);
 // The slot's name; "<undefined>" out of range or for an empty slot.
@@ -303,6 +395,9 @@ int32_t Sprite_Find(const char* name);
 int32_t Sprite_New(const char* name);
 // Deletes a slot's sprite; its index is never reused. False for a bad index.
 bool Sprite_Delete(int32_t index);
+// A run-time texture group that made the sprite is deleted: a sprite of the
+// data file stays, one made at run time is deleted.
+void Sprite_ReleaseFromGroup(int32_t index);
 // Undoes a Sprite_New that failed: the slot is emptied and, when it is the last
 // one, the table shrinks back so that its index is given again.
 void Sprite_TakeBack(int32_t index);
@@ -315,7 +410,7 @@ void Sprite_List(std::vector<int32_t>* out);
 // forgets the nine-slice class.
 void Sprite_Init();
 // Frees every sprite and the name map (runner shutdown).
-void Sprite_FreeAll();
+void Sprite_Shutdown();
 // After graphics start: sprites whose frames lie on the data file's pages need
 // no textures of their own, and no others exist yet.
 void Sprite_InitTextures();
@@ -356,8 +451,25 @@ bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block);
 // Reads the sequence record at a file offset of the game data block for a
 // sprite that carries one; null when damaged. Installed by the sequence area
 // before the game data is read; without it such sprites load without theirs.
-// The other two let layer sprite elements play such a sprite by its sequence's
+// The next two let layer sprite elements play such a sprite by its sequence's
 // frames track.
+struct SpriteSequenceMessage {
+  float frame;
+  std::string text;
+};
+struct SpriteSequenceFrame {
+  float frame, duration;
+  int32_t image;
+};
+// A sequence of a sprite made at run time: its playback, its broadcast
+// messages (consecutive ones at one frame share a key) and its frames.
+struct SpriteSequenceSpec {
+  float length = 0, speed = 30;
+  int32_t speedType = 0;
+  float xorigin = 0, yorigin = 0;
+  std::vector<SpriteSequenceMessage> messages;
+  std::vector<SpriteSequenceFrame> frames;
+};
 struct SpriteSequenceHooks {
   CSequence* (*read)(const uint8_t* block, size_t blockSize, uint32_t offset) = nullptr;
   // The head position that shows image `index` (wrapped into the keyframe count,
@@ -365,8 +477,23 @@ struct SpriteSequenceHooks {
   bool (*headForImage)(const CSequence* sequence, float index, float* head, float* wrapped) = nullptr;
   // One step of play at the game speed: the head moves by the sequence's frames
   // per step times `speed` in `direction` (wrapped by its loop mode, ping-pong
-  // turning the direction) and *image becomes the frame shown; false as above.
+  // turning the direction), *image becomes the frame shown, and the sprite
+  // messages the head passed are queued for the element; false as above.
   bool (*advance)(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction,
-                  float* image) = nullptr;
+                  float* image, int32_t elementId) = nullptr;
+  // The sequence's origin, which a sprite of the data file takes as its own.
+  void (*origin)(const CSequence* sequence, float* x, float* y) = nullptr;
+  // Its broadcast messages, key by key in track order (false: no message track),
+  // and its frames track's keys (false: no frames track).
+  bool (*messages)(const CSequence* sequence, std::vector<SpriteSequenceMessage>* out) = nullptr;
+  bool (*frames)(const CSequence* sequence, std::vector<SpriteSequenceFrame>* out) = nullptr;
+  // A new sequence (owned by the sequence area) from a description.
+  CSequence* (*make)(const SpriteSequenceSpec& spec) = nullptr;
+  // Frees the sequence of a sprite that is cleared or goes.
+  void (*release)(CSequence* sequence) = nullptr;
+  // The sequence's own playback speed and speed type, which the sprite speed
+  // builtins read and write for a sprite that has one.
+  void (*getSpeed)(const CSequence* sequence, float* speed, int32_t* type) = nullptr;
+  void (*setSpeed)(CSequence* sequence, float speed, int32_t type) = nullptr;
 };
 extern SpriteSequenceHooks g_SpriteSequenceHooks;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "runtime/sprite/sprite.h"
-#include "runtime/sprite/sprite_bitmap.h"
+#include "runtime/sprite/vector_shape.h"
 
 namespace {
 
@@ -38,18 +38,24 @@ void CSprite::BuildMasks() {
   if (!BoxFitsMask(bboxLeft, bboxTop, bboxRight, bboxBottom)) return;
   ownedMasks.resize(size_t(frameCount));
   for (int32_t f = 0; f < frameCount; ++f) {
-    const SpriteBitmap* b = size_t(f) < frameBitmaps.size() ? &frameBitmaps[size_t(f)] : nullptr;
+    const CBitmap32* b = size_t(f) < frameBitmaps.size() ? &frameBitmaps[size_t(f)] : nullptr;
     // A bitmap of another width would be read with the sprite's row length.
-    const bool usable = b != nullptr && b->width == width;
-    BuildShapeMask(nullptr, &ownedMasks[size_t(f)], usable ? b->pixels.data() : nullptr,
-                   usable ? b->pixels.size() : 0, MASK_KIND_PRECISE, 0);
+    const bool usable = b != nullptr && b->HasPixels() && b->GetWidth() == width;
+    BuildShapeMask(nullptr, &ownedMasks[size_t(f)], usable ? b->Pixels() : nullptr,
+                   usable ? size_t(b->GetWidth()) * size_t(b->GetHeight()) : 0, MASK_KIND_PRECISE, 0);
   }
 }
 
 void CSprite::ComputeBoundingBox() {
   ComputeBoundingRadius();
-  if (bboxMode == SPRITE_BBOX_MANUAL || kind != SPRITE_KIND_BITMAP) return;
+  if (bboxMode == SPRITE_BBOX_MANUAL) return;
   if (bboxMode == SPRITE_BBOX_FULL_IMAGE || !transparent) {
+    if (kind == SPRITE_KIND_SKELETON) {
+      // The skeleton is posed y down already: its box needs no turning over.
+      float box[4];
+      if (SkeletonSprite_GetBounds(skeleton, box)) bboxLeft = box[0], bboxTop = box[1], bboxRight = box[2], bboxBottom = box[3];
+      return;
+    }
     bboxLeft = bboxTop = 0;
     bboxRight = float(width - 1);
     bboxBottom = float(height - 1);
@@ -59,21 +65,43 @@ void CSprite::ComputeBoundingBox() {
     bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
     return;
   }
-  std::vector<SpriteBitmap> read;
-  const std::vector<SpriteBitmap>* frames = &frameBitmaps;
+  if (kind == SPRITE_KIND_SVG) {
+    if (vector == nullptr || vector->shapes.empty()) return;
+    bool first = true;
+    for (const auto& shape : vector->shapes) {
+      if (shape == nullptr) continue;
+      if (first) {
+        bboxLeft = shape->minX, bboxTop = shape->minY, bboxRight = shape->maxX, bboxBottom = shape->maxY;
+        first = false;
+        continue;
+      }
+      bboxLeft = std::min(bboxLeft, shape->minX), bboxTop = std::min(bboxTop, shape->minY);
+      bboxRight = std::max(bboxRight, shape->maxX), bboxBottom = std::max(bboxBottom, shape->maxY);
+    }
+    return;
+  }
+  if (kind == SPRITE_KIND_SWF) {
+    if (vector == nullptr) return;
+    const VectorTimeline& t = vector->timeline;
+    bboxLeft = t.minX, bboxTop = t.minY, bboxRight = t.maxX, bboxBottom = t.maxY;
+    return;
+  }
+  if (kind != SPRITE_KIND_BITMAP) return;
+  std::vector<CBitmap32> read;
+  const std::vector<CBitmap32>* frames = &frameBitmaps;
   if (frameBitmaps.empty()) {
     for (int32_t f = 0; f < frameCount; ++f) {
-      SpriteBitmap b = FrameBitmapOrPage(f);
-      if (b.Empty()) break;
+      CBitmap32 b = FrameBitmapOrPage(f);
+      if (!b.HasPixels()) break;
       read.push_back(std::move(b));
     }
     frames = &read;
   }
   if (frames->empty()) return;
   float l = float(width - 1), t = float(height - 1), r = 0, b = 0;
-  for (const SpriteBitmap& bitmap : *frames) {
+  for (const CBitmap32& bitmap : *frames) {
     float box[4];
-    SpriteBitmap_OpaqueBounds(bitmap, box);
+    bitmap.GetBoundingBox(&box[0], &box[1], &box[2], &box[3]);
     l = std::min(l, box[0]), t = std::min(t, box[1]), r = std::max(r, box[2]), b = std::max(b, box[3]);
   }
   bboxLeft = l, bboxTop = t, bboxRight = r, bboxBottom = b;

@@ -2,13 +2,15 @@
 // Frame entries and stored masks are used where they lie; a record that runs
 // out of the data is reported and its slot left empty.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
-#include "runtime/gfx/texture_chunks.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/game_file.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_shape.h"
 
@@ -103,11 +105,22 @@ bool ReadVectorPayload(const RecordReader& r, uint64_t at, CSprite* s) {
   std::string error;
   size_t used = 0;
   const bool ok = s->kind == SPRITE_KIND_SWF
-                      ? Vector_LoadAnimation(s, data, length, s->originX, s->originY, &error, &used)
-                      : Vector_LoadShapes(s, data, length, s->originX, s->originY, version, &error, &used);
+                      ? s->LoadVectorSWF(data, length, s->originX, s->originY, &error, &used)
+                      : s->LoadVectorSVG(data, length, s->originX, s->originY, version, &error, &used);
   if (!ok) g_Console->Output("SPRT: vector data refused: %s\n", error.c_str());
   // Paid once read: how far the artwork runs is known only then.
   return r.Spend(used) && ok;
+}
+
+// A skeleton that did not read: its report becomes the loader's last error and
+// goes to the debug console between two rules of '!' above and below.
+void ReportBrokenSkeleton(const char* sprite) {
+  const char* cause = SkeletonSprite_LastError();
+  std::string text(std::strlen(sprite) + std::strlen(cause) + 32, '\0');
+  text.resize(size_t(std::snprintf(text.data(), text.size(), "Spine Error Detected: %s - %s\n", sprite, cause)));
+  SkeletonSprite_SetLastError(text.c_str());
+  const std::string rule(77, '!');
+  g_DebugConsole->Output("%s\n%s\n%s%s\n%s\n", rule.c_str(), rule.c_str(), text.c_str(), rule.c_str(), rule.c_str());
 }
 
 // The atlas pages' entries, then the skeleton texts and page records. A
@@ -140,11 +153,15 @@ bool ReadSkeletonPayload(const RecordReader& r, uint64_t at, CSprite* s) {
   }
   s->skeleton = SkeletonSprite_FromEmbedded(s, reinterpret_cast<const uint8_t*>(block.data()), block.size(),
                                             int32_t(json), int32_t(atlas), int32_t(pages));
+  // A skeleton sprite counts no images: its frames are its animations'.
+  s->frameCount = INT32_MAX;
+  if (s->skeleton == nullptr) ReportBrokenSkeleton(s->name != nullptr ? s->name : "");
   return true;
 }
 
-bool LoadRecord(const RecordReader& r, CSprite* s) {
+bool LoadRecord(const RecordReader& r, CSprite* s, const char* name) {
   s->Clear();
+  s->name = name;  // the table's copy replaces it once the record is in
   if (!r.Spend(kHeadSize)) return false;
   s->width = r.I32(4);
   s->height = r.I32(8);
@@ -182,6 +199,12 @@ bool LoadRecord(const RecordReader& r, CSprite* s) {
       s->sequence = uint64_t(sequence) + 4 <= r.blockSize ? g_SpriteSequenceHooks.read(r.block, r.blockSize, sequence + 4)
                                                           : nullptr;
       if (s->sequence == nullptr) return false;
+      if (g_SpriteSequenceHooks.origin != nullptr) {
+        float x = 0, y = 0;
+        g_SpriteSequenceHooks.origin(s->sequence, &x, &y);
+        s->originX = chunk_le::TruncF32(x);
+        s->originY = chunk_le::TruncF32(y);
+      }
     }
     s->frameCount = 0;
     if (s->kind == SPRITE_KIND_BITMAP) ok = ReadBitmapPayload(r, payload + 4, r.I32(payload), s);
@@ -198,7 +221,7 @@ bool LoadRecord(const RecordReader& r, CSprite* s) {
 SpriteSequenceHooks g_SpriteSequenceHooks;
 
 bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  const size_t blockSize = TextureChunks_BlockSize(block, chunk, length);
+  const size_t blockSize = GameData_ChunkBlockSize(block, chunk, length);
   ChunkReader r{block, blockSize, chunk, length, "SPRT"};
   Sprite_Init();
   const uint32_t count = r.TableCount(0, 4);
@@ -215,7 +238,7 @@ bool SPRT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
     RecordReader rec{block, blockSize, at, &budget};
     CSprite* s = new CSprite();
     const char* name = names.Text(block, blockSize, rec.U32(0));
-    if (name == nullptr || !LoadRecord(rec, s)) {
+    if (name == nullptr || !LoadRecord(rec, s, name)) {
       g_Console->Output("SPRT: sprite record %u is damaged and was skipped\n", unsigned(i));
       delete s;
       r.damaged = true;

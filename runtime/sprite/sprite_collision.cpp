@@ -204,7 +204,8 @@ bool CSprite::CollideLineInclusive(int32_t frame, const MaskPlace& at, float x1,
   const Transform t(this, at, true);
   return WalkSegment(at, x1, y1, x2, y2, [&](float px, float py) {
     float u, v;
-    t.Map(px + 0.5f, std::floor(py) + 0.5f, &u, &v);
+    // The centre of the whole pixel the step lands in, on either axis.
+    t.Map(std::floor(px) + 0.5f, std::floor(py) + 0.5f, &u, &v);
     return TestMaskPixel(mask, true, u, v, at.xscale, at.yscale);
   });
 }

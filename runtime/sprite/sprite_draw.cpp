@@ -10,6 +10,7 @@
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/vector_draw.h"
@@ -43,6 +44,8 @@ bool Visible(float x, float y, float radius) {
 
 }  // namespace
 
+CInstance* g_pDrawingInstance = nullptr;
+
 bool ViewFrustum_IntersectsSphere(const float* f, float x, float y, float z, float radius) {
   if (f == nullptr) return true;
   for (int p = 0; p < 6; ++p) {
@@ -59,6 +62,22 @@ int32_t CSprite::FrameOf(float subimage) const {
 }
 
 namespace {
+// The frame a stretched or tiled vector draw shows: the animation form wraps
+// the truncated sub-image, the shape-list form the floor like every draw.
+int32_t VectorFrameOf(const CSprite* s, float subimage) {
+  return s->FrameOf(s->kind == SPRITE_KIND_SWF ? std::trunc(subimage) : subimage);
+}
+
+// A vector frame by the sprite's form: the animation or the shape list.
+void DrawVectorFrame(const CSprite* s, int32_t frame, uint32_t colour, float originX, float originY, float x, float y,
+                     float xscale, float yscale, float angle, float alpha) {
+  if (s->kind == SPRITE_KIND_SWF) {
+    s->DrawSWFFrame(frame, colour, originX, originY, x, y, xscale, yscale, angle, alpha);
+  } else {
+    s->DrawSVGFrame(frame, colour, originX, originY, x, y, xscale, yscale, angle, alpha);
+  }
+}
+
 // The frame's entry, or null after the "not loaded" message.
 TPageEntry* EntryOrReport(const CSprite* s, int32_t frame) {
   TPageEntry* e = frame < int32_t(s->frameEntries.size()) ? s->frameEntries[size_t(frame)] : nullptr;
@@ -73,11 +92,27 @@ void Report(const CSprite* s, const char* form) {
   g_Console->Output(form, s->name != nullptr ? s->name : "");
 }
 
+// A sprite played by its sequence has no frame before the first: a negative
+// sub-image draws nothing (the instance forms wrap it as usual).
+bool BeforeSequence(const CSprite* s, float subimage) { return s->sequence != nullptr && subimage < 0; }
+
 // Operations that cannot lay out nine slices refuse such sprites.
 bool RefuseNineSlice(const CSprite* s) {
   if (!s->NineSliceActive()) return false;
   Code_Error("This function can't be used to draw sprites that have nine-slice drawing enabled");
   return true;
+}
+
+// The instance forms of a skeleton sprite: the image index with the frames the
+// animation step wrapped away, used up, and the instance as the drawing
+// instance while its skeleton draws.
+void DrawInstanceSkeleton(const CSprite* s, CInstance* in, uint32_t colour, float xscale, float yscale, float angle,
+                          float alpha) {
+  const float frame = in->GetImageIndex() + in->i_imageindexdelta;
+  in->i_imageindexdelta = 0;
+  g_pDrawingInstance = in;
+  SkeletonSprite_DrawFrame(s, in, colour, frame, in->i_x, in->i_y, xscale, yscale, angle, alpha);
+  g_pDrawingInstance = nullptr;
 }
 
 // A nine-slice frame, unless its page slot is empty (reported).
@@ -88,20 +123,19 @@ void DrawNineSlice(const CSprite* s, uint32_t colour, int32_t frame, bool origin
 }
 }  // namespace
 
-CInstance* g_SkeletonOwner = nullptr;
-
 void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xscale, float yscale, float angle,
                    float alpha) const {
+  const ProfileScope section(kProfileEngine, kProfSpriteDraw);
   if (kind == SPRITE_KIND_SKELETON) {
-    SkeletonSprite_DrawFrame(this, g_SkeletonOwner, colour, subimage, x, y, xscale, yscale, angle, alpha);
+    SkeletonSprite_DrawFrame(this, g_pDrawingInstance, colour, subimage, x, y, xscale, yscale, angle, alpha);
     return;
   }
-  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
+  if (frameCount < 1 || BeforeSequence(this, subimage) || (!Bitmap(this) && !Vector(this))) return;
   const float scale = std::max(std::fabs(xscale), std::fabs(yscale));
   if (!Visible(x, y, float(boundingRadius) * scale)) return;
   if (Vector(this)) {
-    Vector_DrawFrame(this, FrameOf(subimage), colour, float(originX), float(originY), x, y, xscale, yscale, angle,
-                     alpha);
+    DrawVectorFrame(this, FrameOf(subimage), colour, float(originX), float(originY), x, y, xscale, yscale, angle,
+                    alpha);
     return;
   }
   if (NineSliceActive()) {
@@ -117,17 +151,18 @@ void CSprite::Draw(uint32_t colour, float subimage, float x, float y, float xsca
 }
 
 void CSprite::DrawInstance(CInstance* in) const {
+  const ProfileScope section(kProfileEngine, kProfSpriteDraw);
   if (kind == SPRITE_KIND_SKELETON) {
-    SkeletonSprite_DrawFrame(this, in, in->i_imageblend, in->GetImageIndex(), in->i_x, in->i_y, in->i_imagescalex,
-                             in->i_imagescaley, in->i_imageangle, in->i_imagealpha);
+    DrawInstanceSkeleton(this, in, in->i_imageblend, in->i_imagescalex, in->i_imagescaley, in->i_imageangle,
+                         in->i_imagealpha);
     return;
   }
   if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   const float scale = std::max(std::fabs(in->i_imagescalex), std::fabs(in->i_imagescaley));
   if (!Visible(in->i_x, in->i_y, float(boundingRadius) * scale)) return;
   if (Vector(this)) {
-    Vector_DrawFrame(this, FrameOf(in->GetImageIndex()), in->i_imageblend, float(originX), float(originY), in->i_x,
-                     in->i_y, in->i_imagescalex, in->i_imagescaley, in->i_imageangle, in->i_imagealpha);
+    DrawVectorFrame(this, FrameOf(in->GetImageIndex()), in->i_imageblend, float(originX), float(originY), in->i_x,
+                    in->i_y, in->i_imagescalex, in->i_imagescaley, in->i_imageangle, in->i_imagealpha);
     return;
   }
   if (NineSliceActive()) {
@@ -145,14 +180,15 @@ void CSprite::DrawInstance(CInstance* in) const {
 }
 
 void CSprite::DrawSimple(float subimage, float x, float y) const {
+  const ProfileScope section(kProfileEngine, kProfSpriteDrawSimple);
   if (kind == SPRITE_KIND_SKELETON) {
-    SkeletonSprite_DrawFrame(this, g_SkeletonOwner, 0xFFFFFF, subimage, x, y, 1, 1, 0, 1);
+    SkeletonSprite_DrawFrame(this, g_pDrawingInstance, 0xFFFFFF, subimage, x, y, 1, 1, 0, 1);
     return;
   }
-  if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
+  if (frameCount < 1 || BeforeSequence(this, subimage) || (!Bitmap(this) && !Vector(this))) return;
   if (!Visible(x, y, float(boundingRadius))) return;
   if (Vector(this)) {
-    Vector_DrawFrame(this, FrameOf(subimage), 0xFFFFFFFFu, float(originX), float(originY), x, y, 1, 1, 0, 1);
+    DrawVectorFrame(this, FrameOf(subimage), 0xFFFFFFFFu, float(originX), float(originY), x, y, 1, 1, 0, 1);
     return;
   }
   if (NineSliceActive()) {
@@ -167,15 +203,16 @@ void CSprite::DrawSimple(float subimage, float x, float y) const {
 }
 
 void CSprite::DrawSimpleInstance(CInstance* in) const {
+  const ProfileScope section(kProfileEngine, kProfSpriteDrawSimple);
   if (kind == SPRITE_KIND_SKELETON) {
-    SkeletonSprite_DrawFrame(this, in, 0xFFFFFF, in->GetImageIndex(), in->i_x, in->i_y, 1, 1, 0, 1);
+    DrawInstanceSkeleton(this, in, 0xFFFFFF, 1, 1, 0, 1);
     return;
   }
   if (!Visible(in->i_x, in->i_y, float(boundingRadius))) return;
   if (frameCount < 1 || (!Bitmap(this) && !Vector(this))) return;
   if (Vector(this)) {
-    Vector_DrawFrame(this, FrameOf(std::trunc(in->GetImageIndex())), 0xFFFFFFFFu, float(originX), float(originY),
-                     in->i_x, in->i_y, 1, 1, 0, 1);
+    DrawVectorFrame(this, FrameOf(std::trunc(in->GetImageIndex())), 0xFFFFFFFFu, float(originX), float(originY),
+                    in->i_x, in->i_y, 1, 1, 0, 1);
     return;
   }
   if (NineSliceActive()) {
@@ -197,10 +234,10 @@ void CSprite::DrawSimpleInstance(CInstance* in) const {
 }
 
 void CSprite::DrawStretched(uint32_t colour, float subimage, float x, float y, float w, float h, float alpha) const {
-  if (frameCount < 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
+  if (frameCount < 1 || BeforeSequence(this, subimage) || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
   if (Vector(this)) {
-    Vector_DrawFrame(this, FrameOf(std::trunc(subimage)), colour, 0, 0, x, y, w / float(width), h / float(height), 0,
-                     alpha);
+    DrawVectorFrame(this, VectorFrameOf(this, subimage), colour, 0, 0, x, y, w / float(width), h / float(height), 0,
+                    alpha);
     return;
   }
   if (!Bitmap(this)) return;
@@ -217,7 +254,7 @@ void CSprite::DrawStretched(uint32_t colour, float subimage, float x, float y, f
 
 void CSprite::DrawPart(uint32_t colour, float subimage, float left, float top, float w, float h, float x, float y,
                        float xscale, float yscale, float alpha) const {
-  if (frameCount < 1 || kind != SPRITE_KIND_BITMAP || RefuseNineSlice(this)) return;
+  if (frameCount < 1 || BeforeSequence(this, subimage) || kind != SPRITE_KIND_BITMAP || RefuseNineSlice(this)) return;
   TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
   if (e == nullptr) return;
   if (!GR_TPE_Draw_Part(e, colour, left, top, w, h, x, y, xscale, yscale, alpha)) {
@@ -227,7 +264,7 @@ void CSprite::DrawPart(uint32_t colour, float subimage, float left, float top, f
 
 void CSprite::DrawPos(uint32_t colour, float subimage, float x1, float y1, float x2, float y2, float x3, float y3,
                       float x4, float y4, float alpha) const {
-  if (frameCount < 1 || RefuseNineSlice(this) || frameEntries.empty()) return;
+  if (frameCount < 1 || BeforeSequence(this, subimage) || RefuseNineSlice(this) || frameEntries.empty()) return;
   TPageEntry* e = EntryOrReport(this, FrameOf(subimage));
   if (e == nullptr) return;
   if (!GR_TPE_Draw_Pos(e, colour, x1, y1, x2, y2, x3, y3, x4, y4, alpha)) {
@@ -238,7 +275,7 @@ void CSprite::DrawPos(uint32_t colour, float subimage, float x1, float y1, float
 void CSprite::DrawGeneral(uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float subimage, float left, float top,
                           float w, float h, float x, float y, float xscale, float yscale, float angle,
                           float alpha) const {
-  if (frameCount < 1 || kind != SPRITE_KIND_BITMAP) return;
+  if (frameCount < 1 || BeforeSequence(this, subimage) || kind != SPRITE_KIND_BITMAP) return;
   const float dw = float(width) * xscale, dh = float(height) * yscale, t = angle * kDegToRad;
   const float cx = x + (dw * std::cos(t) + dh * std::sin(t)) / 2, cy = y + (dh * std::cos(t) - dw * std::sin(t)) / 2;
   if (!Visible(cx, cy, 0.5f * std::sqrt(dw * dw + dh * dh)) || RefuseNineSlice(this)) return;
@@ -253,10 +290,15 @@ void CSprite::DrawTiled(bool horizontal, bool vertical, uint32_t colour, float s
                         float xscale, float yscale, float areaLeft, float areaTop, float areaWidth, float areaHeight,
                         float alpha) const {
   // The page drawer covers the current view area itself.
-  if (frameCount < 1) return;
+  if (frameCount < 1 || BeforeSequence(this, subimage)) return;
   if (Vector(this)) {
-    Vector_DrawTiled(this, FrameOf(subimage), horizontal, vertical, colour, x, y, xscale, yscale, areaLeft, areaTop,
-                     areaWidth, areaHeight, alpha);
+    if (kind == SPRITE_KIND_SWF) {
+      DrawTiledSWF(VectorFrameOf(this, subimage), horizontal, vertical, colour, x, y, xscale, yscale, areaLeft,
+                   areaTop, areaWidth, areaHeight, alpha);
+    } else {
+      DrawTiledSVG(VectorFrameOf(this, subimage), horizontal, vertical, colour, x, y, xscale, yscale, areaLeft,
+                   areaTop, areaWidth, areaHeight, alpha);
+    }
     return;
   }
   if (!Bitmap(this) || RefuseNineSlice(this)) return;

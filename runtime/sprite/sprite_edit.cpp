@@ -3,8 +3,51 @@
 // of the data file are read back from their pages when a copy needs pixels.
 #include <algorithm>
 
+#include "runtime/gfx/pixel_transfer.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_table.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/sprite/sprite.h"
-#include "runtime/sprite/sprite_bitmap.h"
+
+namespace {
+
+// A new texture of the whole texture read back, in its format; -1 when it
+// cannot be read.
+int32_t CopyTexture(int32_t id) {
+  Texture* t = id >= 0 ? GR_Texture_GetDevice(id) : nullptr;
+  if (t == nullptr) return -1;
+  uint8_t* pixels = Graphics::ReadTexturePixels(t, 0, 0, t->width, t->height);
+  if (pixels == nullptr) return -1;
+  const int32_t copy =
+      GR_Texture_CreateFromPixels(t->width, t->height, pixels, t->width * Graphics::BytesPerTexel(t->format) * t->height,
+                                  t->format, 0);
+  MemoryManager::Free(pixels);
+  return copy;
+}
+
+// Frames kept only in textures (no bitmaps, entries of their own): copies of
+// the source's textures, and of its entries each naming the copy of its
+// texture, target rectangles scaled by (u, v).
+void CopyTextureFrames(const CSprite& source, float u, float v, std::vector<int32_t>* textures,
+                       std::vector<TPageEntry>* entries) {
+  const std::vector<int32_t> from = source.frameTextures;
+  std::vector<int32_t> copies;
+  for (int32_t id : from) copies.push_back(CopyTexture(id));
+  for (TPageEntry e : source.ownedEntries) {
+    const auto at = std::find(from.begin(), from.end(), int32_t(e.texture));
+    e.texture = int16_t(at != from.end() ? copies[size_t(at - from.begin())] : -1);
+    e.xOffset = int16_t(float(e.xOffset) * u);
+    e.cropWidth = int16_t(float(e.cropWidth) * u);
+    e.yOffset = int16_t(float(e.yOffset) * v);
+    e.cropHeight = int16_t(float(e.cropHeight) * v);
+    entries->push_back(e);
+  }
+  textures->insert(textures->end(), copies.begin(), copies.end());
+}
+
+bool KeptInTextures(const CSprite& s) { return s.frameBitmaps.empty() && !s.fromGameData && !s.ownedEntries.empty(); }
+
+}  // namespace
 
 void CSprite::AssignFrom(const CSprite& source) {
   if (source.kind != SPRITE_KIND_BITMAP || &source == this) return;
@@ -31,6 +74,11 @@ void CSprite::AssignFrom(const CSprite& source) {
     // The pages stay the data file's: the copy shows the same entries.
     frameEntries = source.frameEntries;
     fromGameData = true;
+  } else if (KeptInTextures(source)) {
+    std::vector<TPageEntry> entries;
+    CopyTextureFrames(source, 1, 1, &frameTextures, &entries);
+    fromGameData = false;
+    SetOwnedEntries(entries);
   } else {
     frameBitmaps = source.frameBitmaps;
     fromGameData = false;
@@ -54,15 +102,33 @@ bool CSprite::Merge(const CSprite& source) {
     width = source.width;
     height = source.height;
   }
+  // A source on the data file's pages has no textures to copy: this sprite's
+  // frames are then read back into bitmaps and both go the bitmap way.
+  if (KeptInTextures(*this) && source.ownedEntries.empty()) GenerateAllFrameBitmaps();
+  if (KeptInTextures(*this)) {
+    // Frames kept only in textures take the source's textures and entries as
+    // they are, scaled to this sprite's size.
+    const float u = float(width) / float(std::max(source.width, 1));
+    const float v = float(height) / float(std::max(source.height, 1));
+    const float box[4] = {source.bboxLeft * u, source.bboxTop * v, source.bboxRight * u, source.bboxBottom * v};
+    std::vector<TPageEntry> entries = ownedEntries;
+    CopyTextureFrames(source, u, v, &frameTextures, &entries);
+    SetOwnedEntries(entries);
+    frameCount += source.frameCount;
+    bboxLeft = std::min(bboxLeft, box[0]), bboxTop = std::min(bboxTop, box[1]);
+    bboxRight = std::max(bboxRight, box[2]), bboxBottom = std::max(bboxBottom, box[3]);
+    BuildMasks();
+    return true;
+  }
   // Pixels of the source first: merging a sprite into itself reads what it had.
-  std::vector<SpriteBitmap> added;
+  std::vector<CBitmap32> added;
   for (int32_t f = 0; f < source.frameCount; ++f) {
-    SpriteBitmap b = source.FrameBitmapOrPage(f);
-    SpriteBitmap_Resize(&b, width, height);
+    CBitmap32 b = source.FrameBitmapOrPage(f);
+    b.Resize(width, height);
     added.push_back(std::move(b));
   }
   frameBitmaps.resize(size_t(std::max(frameCount, 0)));
-  for (SpriteBitmap& b : added) frameBitmaps.push_back(std::move(b));
+  for (CBitmap32& b : added) frameBitmaps.push_back(std::move(b));
   frameCount = int32_t(frameBitmaps.size());
   CreateTextures();
   BuildOwnedEntries();
@@ -75,9 +141,9 @@ bool CSprite::SetAlphaFromSprite(const CSprite& source) {
   if (source.frameCount <= 0) return true;
   if (!HasFrameBitmaps() || source.frameBitmaps.empty()) return false;
   // A copy first: the source may be this sprite.
-  const std::vector<SpriteBitmap> masks = source.frameBitmaps;
+  const std::vector<CBitmap32> masks = source.frameBitmaps;
   for (size_t i = 0; i < frameBitmaps.size(); ++i) {
-    SpriteBitmap_ApplyAlphaMask(&frameBitmaps[i], masks[i % masks.size()]);
+    frameBitmaps[i].ApplyAlphaMask(&masks[i % masks.size()]);
   }
   CreateTextures();
   BuildOwnedEntries();

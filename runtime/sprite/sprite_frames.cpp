@@ -1,17 +1,22 @@
 // Sprites made at run time: frames kept as bitmaps with one texture and one
 // owned page entry each, and loading them from decoded or encoded images.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
+#include "runtime/gfx/dds_decode.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gif_decode.h"
+#include "runtime/gfx/image_kind.h"
 #include "runtime/gfx/jpeg_decode.h"
 #include "runtime/gfx/png_decode.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/bitmap.h"
 #include "runtime/platform/console.h"
 #include "runtime/sprite/sprite.h"
-#include "runtime/sprite/sprite_bitmap.h"
 
 void CSprite::FreeTextures() {
   for (int32_t& id : frameTextures) {
@@ -28,29 +33,47 @@ void CSprite::CreateTextures() {
   // masks, copies and saving.
   if (!GR_D3D_Running()) return;
   for (size_t i = 0; i < frameBitmaps.size(); ++i) {
-    const SpriteBitmap& b = frameBitmaps[i];
-    if (b.Empty()) continue;
-    frameTextures[i] = GR_Texture_CreateFromPixels(b.width, b.height, b.pixels.data(),
-                                                   int32_t(b.pixels.size() * 4), kSurfaceRGBA8, 0);
+    frameTextures[i] = GR_Texture_CreateFromBitmap(&frameBitmaps[i]);
     if (preload && frameTextures[i] >= 0) GR_Texture_GetIfResident(frameTextures[i]);
   }
 }
 
 void CSprite::BuildOwnedEntries() {
   if (fromGameData) return;
+  if (!ownedEntries.empty()) TextureHandle_ForgetEntries(ownedEntries.data());
   ownedEntries.assign(frameBitmaps.size(), TPageEntry{});
   frameEntries.clear();
   for (size_t i = 0; i < frameBitmaps.size(); ++i) {
-    const SpriteBitmap& b = frameBitmaps[i];
-    const int16_t w = int16_t(b.width), h = int16_t(b.height);
+    const int16_t w = int16_t(frameBitmaps[i].GetWidth()), h = int16_t(frameBitmaps[i].GetHeight());
     const int32_t texture = i < frameTextures.size() ? frameTextures[i] : -1;
     ownedEntries[i] = TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, int16_t(texture)};
     frameEntries.push_back(&ownedEntries[i]);
   }
+  // Scripts get these entries as texture handles.
+  TextureHandle_TrackEntries(ownedEntries.data(), ownedEntries.size());
 }
 
-void CSprite::LoadFromPixels(const uint8_t* rgba, int32_t w, int32_t h, int32_t count, bool precise,
-                             bool removeBack, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+void CSprite::TakeOwnedEntries(const TPageEntry* entries, int32_t count, int32_t texture) {
+  if (!ownedEntries.empty()) TextureHandle_ForgetEntries(ownedEntries.data());
+  ownedEntries.assign(entries, entries + (entries != nullptr ? count : 0));
+  frameEntries.clear();
+  for (TPageEntry& e : ownedEntries) {
+    e.texture = int16_t(texture);
+    frameEntries.push_back(&e);
+  }
+  TextureHandle_TrackEntries(ownedEntries.data(), ownedEntries.size());
+}
+
+void CSprite::SetOwnedEntries(const std::vector<TPageEntry>& entries) {
+  if (!ownedEntries.empty()) TextureHandle_ForgetEntries(ownedEntries.data());
+  ownedEntries = entries;
+  frameEntries.clear();
+  for (TPageEntry& e : ownedEntries) frameEntries.push_back(&e);
+  TextureHandle_TrackEntries(ownedEntries.data(), ownedEntries.size());
+}
+
+void CSprite::LoadStrip(const uint8_t* rgba, int32_t w, int32_t h, int32_t count, bool removeBack, bool smooth,
+                        bool keepAlpha) {
   const char* keepName = name;
   const int32_t keepIndex = index;
   Clear();
@@ -59,19 +82,24 @@ void CSprite::LoadFromPixels(const uint8_t* rgba, int32_t w, int32_t h, int32_t 
   transparent = removeBack;
   this->smooth = smooth;
   if (count < 1) count = 1;
-  SpriteBitmap whole = SpriteBitmap_FromRGBA(rgba, w, h);
-  if (whole.Empty()) {
+  // Kept alpha comes as it is: no keying, no softening.
+  const CBitmap32 whole(rgba, w, h, removeBack && !keepAlpha, smooth && !keepAlpha, keepAlpha);
+  if (!whole.HasPixels()) {
     g_Console->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
   } else {
-    SpriteBitmap_Convert(&whole, removeBack, smooth, keepAlpha);
     width = std::max(w / count, 1);
     height = h;
     // A strip narrower than its frame count gives frames of one column, as
     // many as fit.
     const int32_t frames = std::min(count, w);
-    for (int32_t i = 0; i < frames; ++i) frameBitmaps.push_back(SpriteBitmap_Cut(whole, i * width, 0, width, height));
+    for (int32_t i = 0; i < frames; ++i) frameBitmaps.emplace_back(whole, i * width, 0, width, height);
     frameCount = frames;
   }
+}
+
+void CSprite::LoadFromPixels(const uint8_t* rgba, int32_t w, int32_t h, int32_t count, bool precise,
+                             bool removeBack, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  LoadStrip(rgba, w, h, count, removeBack, smooth, keepAlpha);
   bboxMode = SPRITE_BBOX_AUTOMATIC;
   preload = true;
   collisionKind = precise ? SPRITE_COLLISION_PRECISE : SPRITE_COLLISION_RECT;
@@ -83,9 +111,54 @@ void CSprite::LoadFromPixels(const uint8_t* rgba, int32_t w, int32_t h, int32_t 
   BuildMasks();
 }
 
+bool CSprite::LoadFromEncodedFrame(const uint8_t* bytes, size_t length, int32_t w, int32_t h, int32_t format,
+                                   bool precise, int32_t xOrigin, int32_t yOrigin) {
+  if (w <= 0 || h <= 0 || length > size_t(INT32_MAX)) return false;
+  FreeTextures();
+  frameBitmaps.clear();
+  frameEntries.clear();
+  fromGameData = false;
+  frameCount = 1;
+  width = w;
+  height = h;
+  bboxMode = SPRITE_BBOX_AUTOMATIC;
+  preload = true;
+  collisionKind = precise ? SPRITE_COLLISION_PRECISE : SPRITE_COLLISION_RECT;
+  originX = xOrigin;
+  originY = yOrigin;
+  rawFormat = format;
+  // The texture keeps a copy of the whole block and decodes it (or, for data
+  // no decoder reads, only measures it) when it is uploaded.
+  frameTextures.assign(1, GR_D3D_Running() ? GR_Texture_CreateFromEncodedCopy(bytes, int32_t(length)) : -1);
+  if (preload && frameTextures[0] >= 0) GR_Texture_GetIfResident(frameTextures[0]);
+  // One entry covering the frame; the frame keeps no pixels of its own.
+  const int16_t ew = int16_t(w), eh = int16_t(h);
+  SetOwnedEntries({TPageEntry{0, 0, ew, eh, 0, 0, ew, eh, ew, eh, int16_t(frameTextures[0])}});
+  ComputeBoundingBox();
+  BuildMasks();
+  return true;
+}
+
+bool CSprite::LoadFromDDS(const uint8_t* bytes, size_t length, bool precise, int32_t xOrigin, int32_t yOrigin) {
+  DDSInfo info;
+  return DDS_ReadHeader(bytes, length, &info) &&
+         LoadFromEncodedFrame(bytes, length, info.width, info.height, info.format, precise, xOrigin, yOrigin);
+}
+
+bool CSprite::LoadFromRawTexture(const uint8_t* bytes, size_t length, bool precise, int32_t xOrigin,
+                                 int32_t yOrigin) {
+  // The kind no decoder reads: its size from the header, 24 bits each.
+  if (length < 13) return false;
+  const int32_t w = int32_t(bytes[7] | bytes[8] << 8 | bytes[9] << 16);
+  const int32_t h = int32_t(bytes[10] | bytes[11] << 8 | bytes[12] << 16);
+  return LoadFromEncodedFrame(bytes, length, w, h, kRawTextureFormat, precise, xOrigin, yOrigin);
+}
+
 bool CSprite::LoadFromImageData(const uint8_t* bytes, size_t length, int32_t count, bool precise, bool removeBack,
                                 bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
   if (bytes == nullptr || length < 4) return false;
+  if (std::memcmp(bytes, "DDS ", 4) == 0) return LoadFromDDS(bytes, length, precise, xOrigin, yOrigin);
+  if (Image_ReadLE32(bytes) == 0x5CA1AB13u) return LoadFromRawTexture(bytes, length, precise, xOrigin, yOrigin);
   int32_t w = 0, h = 0;
   uint8_t* pixels = nullptr;
   void (*release)(uint8_t*) = nullptr;
@@ -106,16 +179,17 @@ bool CSprite::LoadFromImageData(const uint8_t* bytes, size_t length, int32_t cou
   return usable;
 }
 
-void CSprite::ReplaceFromBitmap(const SpriteBitmap& bitmap, bool precise, bool removeBack, bool smooth,
-                                bool preloadFlag, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+void CSprite::ReplaceFromBitmap(IBitmap* bitmap, bool precise, bool removeBack, bool smooth, bool preloadFlag,
+                                int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
   const char* keepName = name;
   const int32_t keepIndex = index;
   Clear();
   name = keepName;
   index = keepIndex;
   frameCount = 1;
-  width = std::max(bitmap.width, 1);
-  height = std::max(bitmap.height, 1);
+  CBitmap32 frame(bitmap, removeBack && !keepAlpha, smooth && !keepAlpha, keepAlpha);
+  width = std::max(frame.GetWidth(), 1);
+  height = std::max(frame.GetHeight(), 1);
   bboxMode = SPRITE_BBOX_AUTOMATIC;
   transparent = removeBack;
   this->smooth = smooth;
@@ -123,8 +197,6 @@ void CSprite::ReplaceFromBitmap(const SpriteBitmap& bitmap, bool precise, bool r
   collisionKind = precise ? SPRITE_COLLISION_PRECISE : SPRITE_COLLISION_RECT;
   originX = xOrigin;
   originY = yOrigin;
-  SpriteBitmap frame = bitmap;
-  SpriteBitmap_Convert(&frame, removeBack, smooth, keepAlpha);
   frameBitmaps.push_back(std::move(frame));
   CreateTextures();
   BuildOwnedEntries();
@@ -132,14 +204,13 @@ void CSprite::ReplaceFromBitmap(const SpriteBitmap& bitmap, bool precise, bool r
   BuildMasks();
 }
 
-void CSprite::AddFrameFromBitmap(const SpriteBitmap& bitmap, bool removeBack, bool smooth, bool keepAlpha) {
+void CSprite::AddFrameFromBitmap(IBitmap* bitmap, bool removeBack, bool smooth, bool keepAlpha) {
+  CBitmap32 frame(bitmap, removeBack && !keepAlpha, smooth && !keepAlpha, keepAlpha);
   if (frameCount <= 0) {
-    width = std::max(bitmap.width, 1);
-    height = std::max(bitmap.height, 1);
+    width = std::max(frame.GetWidth(), 1);
+    height = std::max(frame.GetHeight(), 1);
   }
-  SpriteBitmap frame = bitmap;
-  SpriteBitmap_Convert(&frame, removeBack, smooth, keepAlpha);
-  SpriteBitmap_Resize(&frame, width, height);
+  frame.Resize(width, height);
   // Frames and bitmaps stay one to one whatever came before.
   frameBitmaps.resize(size_t(std::max(frameCount, 0)));
   frameBitmaps.push_back(std::move(frame));
@@ -150,10 +221,10 @@ void CSprite::AddFrameFromBitmap(const SpriteBitmap& bitmap, bool removeBack, bo
     ComputeBoundingBox();
   } else {
     bool all = true;
-    for (const SpriteBitmap& b : frameBitmaps) all = all && !b.Empty();
+    for (const CBitmap32& b : frameBitmaps) all = all && b.HasPixels();
     if (all) {
       float box[4];
-      SpriteBitmap_OpaqueBounds(frameBitmaps.back(), box);
+      frameBitmaps.back().GetBoundingBox(&box[0], &box[1], &box[2], &box[3]);
       if (frameCount == 1) {
         bboxLeft = box[0], bboxTop = box[1], bboxRight = box[2], bboxBottom = box[3];
       } else {
@@ -167,12 +238,25 @@ void CSprite::AddFrameFromBitmap(const SpriteBitmap& bitmap, bool removeBack, bo
 
 bool CSprite::GenerateAllFrameBitmaps() {
   if (kind != SPRITE_KIND_BITMAP) return false;
-  std::vector<SpriteBitmap> made;
+  std::vector<CBitmap32> made;
   for (int32_t f = 0; f < frameCount; ++f) {
-    SpriteBitmap b = FrameBitmapOrPage(f);
-    if (b.Empty()) return false;
+    CBitmap32 b = FrameBitmapOrPage(f);
+    if (!b.HasPixels()) return false;
     made.push_back(std::move(b));
   }
   frameBitmaps.swap(made);
   return true;
+}
+
+TBitmap* CSprite::GetFrameBitmapForSave(int32_t frame) const {
+  if (frame < 0 || frame >= frameCount || kind != SPRITE_KIND_BITMAP || size_t(frame) >= frameBitmaps.size()) {
+    return nullptr;
+  }
+  return frameBitmaps[size_t(frame)].ToTBitmap();
+}
+
+std::unique_ptr<IBitmap> Sprite_PixelsAsBitmap(const void* pixels, int32_t width, int32_t height) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || int64_t(width) * height > INT32_MAX / 4) return nullptr;
+  std::unique_ptr<BitmapLoader> loader(BitmapLoader::Create(static_cast<const uint32_t*>(pixels), width, height));
+  return std::unique_ptr<IBitmap>(loader != nullptr ? loader->GetBitmap(0) : nullptr);
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "runtime/data/ds_event_maps.h"
-#include "runtime/input/async_queue.h"
 #include "runtime/io/base64.h"
 #include "runtime/io/builtins/http_builtins.h"
 #include "runtime/platform/console.h"
@@ -19,7 +18,6 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/sprite/sprite.h"
-#include "runtime/sprite/sprite_bitmap.h"
 #include "runtime/sprite/vector_shape.h"
 
 namespace {
@@ -80,46 +78,15 @@ bool Decode(CSprite* s, const std::vector<uint8_t>& bytes, const LoadRequest& r,
                               (r.flags & 4) != 0, r.xOrigin, r.yOrigin, keepAlpha);
 }
 
-// The box of every frame's pixels with a non-zero alpha, though the sprite keeps
-// its image's alpha (it is not marked transparent); 0, 0, 0, 0 when none.
-void BoxOfOpaquePixels(CSprite* s) {
-  float box[4] = {0, 0, 0, 0};
-  bool any = false;
-  for (const SpriteBitmap& b : s->frameBitmaps) {
-    float frame[4];
-    SpriteBitmap_OpaqueBounds(b, frame);
-    const bool empty = frame[0] == 0 && frame[2] == 0 && frame[1] == 0 && frame[3] == 0 &&
-                       (b.Empty() || (b.pixels[0] >> 24) == 0);
-    if (empty) continue;
-    if (!any) {
-      std::copy(frame, frame + 4, box);
-      any = true;
-      continue;
-    }
-    box[0] = std::min(box[0], frame[0]), box[1] = std::min(box[1], frame[1]);
-    box[2] = std::max(box[2], frame[2]), box[3] = std::max(box[3], frame[3]);
-  }
-  s->bboxLeft = box[0], s->bboxTop = box[1], s->bboxRight = box[2], s->bboxBottom = box[3];
-}
-
 // Into a new, empty sprite; a damaged payload is refused whole.
 bool LoadVector(CSprite* s, const std::vector<uint8_t>& bytes, int32_t xOrigin, int32_t yOrigin) {
   std::string error;
-  if (!Vector_LoadAnimation(s, bytes.data(), bytes.size(), xOrigin, yOrigin, &error)) {
+  if (!s->LoadVectorSWF(bytes.data(), bytes.size(), xOrigin, yOrigin, &error)) {
     g_Console->Output("sprite_add: %s\n", error.c_str());
     return false;
   }
   s->kind = SPRITE_KIND_SWF;
   return true;
-}
-
-void PostLoaded(const char* name, int32_t id, int32_t httpStatus, int32_t status) {
-  const int32_t map = CreateDsMap();
-  DsMap_AddString(map, "filename", name);
-  DsMap_AddReal(map, "id", id);
-  DsMap_AddReal(map, "http_status", httpStatus);
-  DsMap_AddReal(map, "status", status);
-  Async_PostEvent(map, kSpriteImageLoadedEvent);
 }
 
 }  // namespace
@@ -129,17 +96,17 @@ int32_t Sprite_OnHttpImage(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map
   const auto* r = static_cast<const LoadRequest*>(userData);
   if (r == nullptr) return -1;
   const int32_t map = CreateDsMap();
-  DsMap_AddString(map, "filename", request->urlText.c_str());
+  DsMap_AddString(map, "filename", request->url);
   DsMap_AddReal(map, "id", r->sprite);
   DsMap_AddReal(map, "http_status", request->httpStatus);
   DsMap_AddReal(map, "status", request->received > 0 ? 0 : -1);
   *mapIndex = map;
   CSprite* s = Sprite_Get(r->sprite);
   if (request->httpStatus == 200 && request->received > 0 && s != nullptr) {
-    const std::vector<uint8_t> bytes(request->data.begin(), request->data.begin() + request->received);
+    const std::vector<uint8_t> bytes(request->data, request->data + request->received);
     const bool keepAlpha = (r->flags & 2) == 0;
     if (!Decode(s, bytes, *r, keepAlpha)) {
-      g_Console->Output("Failed to decode data in Sprite_Add %s\n", request->urlText.c_str());
+      g_Console->Output("Failed to decode data in Sprite_Add %s\n", request->url);
     }
     Sprite_RefreshInstanceBoxes(r->sprite);
   }
@@ -177,32 +144,6 @@ void StartUrl(const char* url, const LoadRequest& r) {
            Sprite_FreeHttpRecord, new LoadRequest(r), Http_ConnectTimeout());
 }
 
-// The answer to a sprite_add_ext URL: the event tells how the sprite came out,
-// as for files (0 built, -3 the sprite went meanwhile, -4 no image came back,
-// -5 undecodable).
-int32_t OnExtHttp(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
-  const auto* request = static_cast<const HttpRequestContext*>(entry);
-  const auto* r = static_cast<const LoadRequest*>(userData);
-  if (r == nullptr) return -1;
-  CSprite* s = Sprite_Get(r->sprite);
-  int32_t status = -4;
-  if (s == nullptr) {
-    status = -3;
-  } else if (request->httpStatus == 200 && request->received > 0) {
-    const std::vector<uint8_t> bytes(request->data.begin(), request->data.begin() + request->received);
-    status = Decode(s, bytes, *r, true) ? 0 : -5;
-    if (status == 0) BoxOfOpaquePixels(s);
-    Sprite_RefreshInstanceBoxes(r->sprite);
-  }
-  const int32_t map = CreateDsMap();
-  DsMap_AddString(map, "filename", request->urlText.c_str());
-  DsMap_AddReal(map, "id", r->sprite);
-  DsMap_AddReal(map, "http_status", request->httpStatus);
-  DsMap_AddReal(map, "status", status);
-  *mapIndex = map;
-  return kSpriteImageLoadedEvent;
-}
-
 }  // namespace
 
 int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBack, bool smooth, bool extra,
@@ -216,17 +157,9 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBa
     StartUrl(path, r);
     return index;
   }
-  if (IsSkeletonFile(path)) {
-    CSprite* s = Sprite_Get(index);
-    s->skeleton = SkeletonSprite_FromFile(path);
-    if (s->skeleton == nullptr) {
-      Sprite_TakeBack(index);
-      return -1;
-    }
-    s->kind = SPRITE_KIND_SKELETON;
-    s->collisionKind = SPRITE_COLLISION_SKELETON;
-    s->originX = xOrigin;
-    s->originY = yOrigin;
+  if (IsSkeletonFile(path) && Sprite_Get(index)->LoadSkeletonFile(path)) {
+    Sprite_Get(index)->originX = xOrigin;
+    Sprite_Get(index)->originY = yOrigin;
     return index;
   }
   std::vector<uint8_t> bytes;
@@ -253,6 +186,25 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
     StartUrl(path, r);
     return false;
   }
+  if (IsSkeletonFile(path)) {
+    // Read into a scratch sprite first: a skeleton that does not read leaves
+    // the old sprite and the path goes on as an image's.
+    CSprite scratch;
+    if (scratch.LoadSkeletonFile(path)) {
+      CSprite* s = Sprite_Get(index);
+      if (s == nullptr) s = Sprite_Put(index, nullptr, nullptr, true);
+      const char* keepName = s->name;
+      s->Clear();
+      s->name = keepName;
+      s->index = index;
+      s->TakeSkeleton(scratch.skeleton);
+      scratch.skeleton = nullptr;
+      s->originX = xOrigin;
+      s->originY = yOrigin;
+      Sprite_RefreshInstanceBoxes(index);
+      return true;
+    }
+  }
   std::vector<uint8_t> bytes;
   if (ReadImage(path, &bytes) != Read::Ok) return false;
   // Decoded into a scratch sprite first: a damaged image leaves the old frames.
@@ -269,56 +221,30 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
   return true;
 }
 
-int32_t Sprite_AddExt(const char* path, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch) {
-  if (path == nullptr) return -1;
-  const int32_t index = Sprite_New(nullptr);
-  const LoadRequest r{index, frames < 1 ? 1 : frames, xOrigin, yOrigin, 0};
-  if (IsUrl(path)) {
-    g_HttpInUse = true;
-    HTTP_Get(path, OnExtHttp, Sprite_FreeHttpRecord, new LoadRequest(r), Http_ConnectTimeout());
-    return index;
-  }
-  if (IsSkeletonFile(path)) {
-    SkeletonSprite_LoadAsync(path, index, xOrigin, yOrigin);
-    return index;
-  }
+bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin) {
   std::vector<uint8_t> bytes;
-  // Data URIs are not taken here: only files and URLs.
-  const Read read = IsDataUri(path) ? Read::Missing : ReadImage(path, &bytes);
-  if (read != Read::Ok) {
-    PostLoaded(path, -1, 0, read == Read::Missing ? -3 : -4);
-    Sprite_TakeBack(index);
-    return -1;
-  }
-  CSprite* s = Sprite_Get(index);
-  const bool vector = IsVectorFile(path);
-  const bool built = vector ? LoadVector(s, bytes, xOrigin, yOrigin) : Decode(s, bytes, r, true);
-  if (built) s->preload = prefetch;
-  if (built && !vector) BoxOfOpaquePixels(s);
-  PostLoaded(path, index, 200, built ? 0 : -5);
-  return index;
+  return ReadImage(path, &bytes) == Read::Ok && LoadVector(this, bytes, xOrigin, yOrigin);
 }
 
-void Sprite_FinishSkeletonLoad(int32_t index, const char* path, CSkeletonSprite* skeleton, int32_t xOrigin,
-                               int32_t yOrigin, int32_t status) {
-  CSprite* s = Sprite_Get(index);
-  if (status == 0 && (s == nullptr || s->kind != SPRITE_KIND_BITMAP || s->frameCount != 0)) status = -3;
-  if (status != 0) {
-    SkeletonSprite_Free(skeleton);
-    // Nothing came to a slot that is still empty: it goes back as a failed file load's does.
-    if (status == -3 && s != nullptr && s->kind == SPRITE_KIND_BITMAP && s->frameCount == 0) {
-      Sprite_TakeBack(index);
-      PostLoaded(path, -1, 0, -3);
-      return;
-    }
-    PostLoaded(path, index, 200, status);
-    return;
+bool CSprite::LoadSkeletonFile(const char* path) {
+  CSkeletonSprite* loaded = SkeletonSprite_FromFile(path);
+  if (loaded == nullptr) return false;
+  TakeSkeleton(loaded);
+  return true;
+}
+
+void CSprite::TakeSkeleton(CSkeletonSprite* loaded) {
+  SkeletonSprite_Free(skeleton);
+  skeleton = loaded;
+  kind = SPRITE_KIND_SKELETON;
+  // Its frames are its animations', never counted.
+  frameCount = INT32_MAX;
+  float bounds[4];
+  if (SkeletonSprite_GetBounds(skeleton, bounds)) {
+    width = int32_t(bounds[2] - bounds[0] + 0.5f);
+    height = int32_t(bounds[3] - bounds[1] + 0.5f);
   }
-  s->skeleton = skeleton;
-  s->kind = SPRITE_KIND_SKELETON;
-  s->collisionKind = SPRITE_COLLISION_SKELETON;
-  s->originX = xOrigin;
-  s->originY = yOrigin;
-  Sprite_RefreshInstanceBoxes(index);
-  PostLoaded(path, index, 200, 0);
+  bboxMode = SPRITE_BBOX_FULL_IMAGE;
+  collisionKind = SPRITE_COLLISION_RECT;
+  ComputeBoundingBox();
 }

@@ -1,5 +1,6 @@
 // Sprites loaded at run time from image files (save area first, then the
-// bundle; a ".qks" file is vector artwork), "data:" URIs with base64 image bytes, and http(s) URLs. Files and
+// bundle; a ".qks" file is vector artwork, a ".json" file a skeleton with its
+// ".atlas"), "data:" URIs with base64 image bytes, and http(s) URLs. Files and
 // data URIs are decoded at once; a URL answers later through the "Image
 // Loaded" asynchronous event (kind 60), whose map holds "filename", "id",
 // "http_status" and "status".
@@ -25,19 +26,28 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBa
 // false now). False for an index outside the table or anything unreadable.
 bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precise, bool removeBack, bool smooth,
                     bool extra, int32_t xOrigin, int32_t yOrigin);
-// As Sprite_Add with the image's alpha kept, always ending in the Image Loaded
-// event: status 0 built, -3 nothing to read (a missing file, a data URI, a
-// sprite deleted before its URL answered), -4 unreadable (or no image from the
-// URL), -5 undecodable. -1 (slot taken back) when it failed at once.
-// A skeleton (".json" beside its ".atlas") is read off the main thread: the new
-// index comes back at once, the sprite stays empty until the event.
+// sprite_add_ext: a new slot filled later through the texture loader's image
+// requests (the file read and decoded on a worker, frames trimmed to their
+// pixels, the image kept as one texture), which end in the Image Loaded event
+// (status 0 built, -2 the sprite was deleted meanwhile, -3 no sprite to fill,
+// -4 unreadable or no image from the URL, -5 undecodable, -6 refused). A file
+// found nowhere (a data URI among them) or a ".qks" file that does not read
+// posts its event at once (id -1, status -3 or -4) and gives -1. A ".json"
+// skeleton is read with its atlas and pages off the main thread.
 int32_t Sprite_AddExt(const char* path, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch);
-// The end of an asynchronous skeleton load (main thread): status 0 gives the
-// skeleton (taken over) to the sprite, unless the sprite went meanwhile (then -3);
-// -3 nothing to read (the slot is taken back), -5 unreadable; then the event.
+// The image request of a file found at `resolved` for the slot.
+bool Sprite_RequestAsyncLoad(int32_t index, const char* path, const char* resolved, int32_t frames, int32_t xOrigin,
+                             int32_t yOrigin, bool prefetch);
+// What the texture loader's image requests ask of sprites (installed at start):
+// whether the target is there, and the target taking a decoded request (its
+// frames and image, or its skeleton).
+struct ImageLoadRequest;
+bool Sprite_ImageTargetExists(int32_t target);
+bool Sprite_FinishAsyncLoad(ImageLoadRequest* request);
+// The skeleton loader's end of a request (main thread): status 0 with the
+// skeleton (taken over), -3 nothing to read, -5 unreadable.
 class CSkeletonSprite;
-void Sprite_FinishSkeletonLoad(int32_t index, const char* path, CSkeletonSprite* skeleton, int32_t xOrigin,
-                               int32_t yOrigin, int32_t status);
+void Sprite_OnSkeletonLoaded(int32_t requestId, CSkeletonSprite* skeleton, int32_t status);
 
 // For native extensions that fetch an image themselves: a new empty slot (its
 // index written out) and the load record (i32 index, frames, x origin, y

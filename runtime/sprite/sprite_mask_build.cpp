@@ -99,13 +99,14 @@ std::vector<uint32_t> FramePixels(const CSprite* s, int32_t frame) {
 
 }  // namespace
 
-SpriteBitmap CSprite::FrameBitmapOrPage(int32_t frame) const {
-  SpriteBitmap b;
-  if (frame < 0 || frame >= frameCount || kind != SPRITE_KIND_BITMAP) return b;
-  if (size_t(frame) < frameBitmaps.size() && !frameBitmaps[size_t(frame)].Empty()) return frameBitmaps[size_t(frame)];
-  b.pixels = FramePixels(this, frame);
-  if (!b.pixels.empty()) b.width = width, b.height = height;
-  return b;
+CBitmap32 CSprite::FrameBitmapOrPage(int32_t frame) const {
+  if (frame < 0 || frame >= frameCount || kind != SPRITE_KIND_BITMAP) return CBitmap32();
+  if (size_t(frame) < frameBitmaps.size() && frameBitmaps[size_t(frame)].HasPixels()) {
+    return frameBitmaps[size_t(frame)];
+  }
+  const std::vector<uint32_t> pixels = FramePixels(this, frame);
+  if (pixels.empty()) return CBitmap32();
+  return CBitmap32(pixels.data(), width, height, false, false, true);
 }
 
 void CSprite::CropOwnedEntries(const std::vector<std::vector<uint32_t>>& pixels) {
@@ -143,14 +144,17 @@ void CSprite::SetCollisionMask(bool separate, int32_t mode, float left, float to
   ownedMasks.clear();
   // Frames on the data file's pages keep the masks stored with them.
   if (fromGameData) return;
-  // Pixels are read back only when something looks at them.
-  const bool needPixels = maskKind == MASK_KIND_PRECISE || mode == SPRITE_BBOX_AUTOMATIC;
+  // Only a rectangle over a box it is given looks at no pixel.
+  const bool needPixels = maskKind != MASK_KIND_RECTANGLE || mode == SPRITE_BBOX_AUTOMATIC;
   std::vector<std::vector<uint32_t>> pixels(needPixels ? size_t(std::max(frameCount, 0)) : 0);
   // Frames kept as bitmaps of the sprite's size are read as they are.
   for (int32_t f = 0; f < int32_t(pixels.size()); ++f) {
-    const bool kept = size_t(f) < frameBitmaps.size() && frameBitmaps[size_t(f)].width == width &&
-                      frameBitmaps[size_t(f)].height == height;
-    pixels[size_t(f)] = kept ? frameBitmaps[size_t(f)].pixels : FramePixels(this, f);
+    const CBitmap32* b = size_t(f) < frameBitmaps.size() ? &frameBitmaps[size_t(f)] : nullptr;
+    if (b != nullptr && b->HasPixels() && b->GetWidth() == width && b->GetHeight() == height) {
+      pixels[size_t(f)].assign(b->Pixels(), b->Pixels() + size_t(width) * size_t(height));
+    } else {
+      pixels[size_t(f)] = FramePixels(this, f);
+    }
   }
   bboxMode = mode;
   const float maxX = float(width - 1), maxY = float(height - 1);

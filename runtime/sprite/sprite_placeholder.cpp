@@ -1,11 +1,12 @@
+#include <memory>
 #include <cstdint>
 
 #include "runtime/gfx/primitives.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/platform/bitmap.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/sprite/sprite.h"
-#include "runtime/sprite/sprite_bitmap.h"
 #include "runtime/sprite/sprite_load.h"
 
 namespace {
@@ -27,9 +28,9 @@ int32_t Sprite_MakePlaceholder(int32_t index) {
   GR_Draw_Circle(false, centre, centre, centre);
   uint8_t* pixels = GR_Surface_Screenshot_Part(surface, 0, 0, kPlaceholderSide, kPlaceholderSide);
   if (pixels != nullptr) {
-    const SpriteBitmap bitmap = SpriteBitmap_FromRGBA(pixels, kPlaceholderSide, kPlaceholderSide);
+    const std::unique_ptr<IBitmap> bitmap = Sprite_PixelsAsBitmap(pixels, kPlaceholderSide, kPlaceholderSide);
     MemoryManager::Free(pixels);
-    sprite->ReplaceFromBitmap(bitmap, true, true, true, false, 0, 0, false);
+    sprite->ReplaceFromBitmap(bitmap.get(), true, true, true, false, 0, 0, false);
   }
   GR_Surface_ResetTarget();
   GR_Surface_Free(surface, false);

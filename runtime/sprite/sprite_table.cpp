@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/murmur_hash.h"
@@ -127,7 +128,8 @@ void EmptySlot(int32_t index) {
   Slot& s = g_table.slots[index];
   if (s.owned) delete s.sprite;
   if (s.name != nullptr) {
-    // Only the slot the name map points at loses the entry.
+    // The name's entry goes whichever slot it points at: a later sprite of the
+    // same name is then no longer found by it.
     const int32_t at = MapFindSlot(NameHash(s.name));
     if (at >= 0) MapErase(NameHash(s.name));
     MemoryManager::Free(s.name);
@@ -184,8 +186,16 @@ int32_t Sprite_New(const char* name) {
 
 bool Sprite_Delete(int32_t index) {
   if (!Sprite_Exists(index)) return false;
+  // Its image requests end as deleted instead of filling a slot that is gone.
+  if (TextureLoadManager::Exists()) TextureLoadManager::Get().CancelImageTarget(index);
   EmptySlot(index);
   return true;
+}
+
+void Sprite_ReleaseFromGroup(int32_t index) {
+  // The data file's sprites are never replaced by another object: only those
+  // made at run time go.
+  if (index >= g_table.loaded) Sprite_Delete(index);
 }
 
 void Sprite_TakeBack(int32_t index) {
@@ -225,7 +235,7 @@ void Sprite_Init() {
 
 void Sprite_InitTextures() {}
 
-void Sprite_FreeAll() {
+void Sprite_Shutdown() {
   Sprite_Init();
   MemoryManager::Free(g_table.names);
   g_table.names = nullptr;

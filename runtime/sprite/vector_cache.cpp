@@ -184,14 +184,14 @@ void VectorCache_SetLimit(int32_t n) {
 
 int64_t VectorCache_OldestEntryAge() { return g_Cache.tail == nullptr ? -1 : Now() - g_Cache.tail->lastUse; }
 
-void VectorShape_FreeCache(VectorShape* shape) {
-  if (shape->cache == nullptr) return;
-  for (VectorCacheKey* k : shape->cache->keys) {
+void VectorShape::FreeCache() {
+  if (cache == nullptr) return;
+  for (VectorCacheKey* k : cache->keys) {
     for (VectorCacheEntry* e : k->entries) e->key = nullptr;  // pruned later
     delete k;
   }
-  delete shape->cache;
-  shape->cache = nullptr;
+  delete cache;
+  cache = nullptr;
 }
 
 int64_t VectorCache_Used() { return g_Cache.used; }
@@ -224,4 +224,4 @@ VectorShape::VectorShape(VectorShape&& o) noexcept
   }
 }
 
-VectorShape::~VectorShape() { VectorShape_FreeCache(this); }
+VectorShape::~VectorShape() { FreeCache(); }

@@ -67,8 +67,6 @@ void VectorCache_FrameTrim();
 // Frames since the least recently used entry was used; -1 when empty.
 int64_t VectorCache_OldestEntryAge();
 bool VectorCache_Prune(int64_t wanted, VectorCacheKey* protect, bool ageOnly, int64_t cutOff, int64_t entryLimit);
-// Detaches and drops a shape's keys (its sprite goes away).
-void VectorShape_FreeCache(VectorShape* shape);
 
 // State for the cache builtins and tests.
 int64_t VectorCache_Used();

@@ -178,13 +178,9 @@ bool ResolveFill(const CSprite* s, VectorData* data, VectorFill& f, bool hasColo
                                  Translate(float(e->x) / pw, float(e->y) / ph)));
       out->texture = page->texture;
     } else {
-      int32_t w, h;
-      if (f.rampTexture < 0) {
-        const std::vector<uint32_t> ramp = VectorGradient_Ramp(f, &w, &h);
-        out->texture = TextureOfId(&f.rampTexture, ramp, w, h);
-      } else {
-        out->texture = TextureOfId(&f.rampTexture, {}, 0, 0);
-      }
+      const int32_t ramp = VectorGradient_BuildTexture(f);
+      TexturePage* page = ramp >= 0 ? GR_Texture_Get(ramp, false, false, false, true) : nullptr;
+      out->texture = page != nullptr ? page->texture : nullptr;
     }
     if (out->texture == nullptr) return false;
     out->uv = uv;
@@ -376,53 +372,86 @@ float UnitPixels(const VectorMatrix& m) {
 
 }  // namespace
 
-int32_t VectorShape_Draw(const CSprite* s, VectorShape* shape, const VectorMatrix& m, uint32_t colour, bool aa,
-                         float level, const int32_t multiply[4], const int32_t add[4]) {
+namespace {
+
+// The white texel of the sprite's first page entry, drawn with when a user
+// shader wants texture coordinates on every vertex.
+struct WhiteTexel {
+  bool textured = false;
+  float u = 0, v = 0;
+  Texture* texture = nullptr;
+};
+
+// A new cache entry's vertex buffer: the vertices the direct path would make
+// for a shape needing no texture coordinates, in shape space, the fringe
+// `fringe` wide. Null when the cache has no room (the shape is then drawn
+// directly).
+VectorCacheEntry* BuildVertexBuffer(const CSprite* s, VectorShape* shape, VectorCacheKey* key, float scale,
+                                    float fringe, const ColourTransform& ct, const WhiteTexel& white, bool aa) {
+  const int32_t stride = white.textured ? 24 : 16;
+  const uint32_t count = aa ? shape->totalVertexCount : shape->triangleVertexCount;
+  if (count == 0 || !VectorCache_MakeRoom(key, int32_t(count) * stride)) return nullptr;
+  static std::vector<Vertex> all;
+  all.clear();
+  const ShapeWalk walk{s, s->vector.get(), Affine(Identity()), fringe, ct, false};
+  WalkShape(shape, walk, [](const std::vector<Vertex>& part, const FillSource&) {
+    all.insert(all.end(), part.begin(), part.end());
+  });
+  VectorCacheEntry* entry = VectorCache_Add(key, scale, int32_t(all.size()), stride);
+  const int32_t layout = white.textured ? kLayoutTextureColourPosition : kLayoutPositionColour;
+  if (all.empty() || !entry->buffer.CreateDeviceBuffer(layout, int32_t(all.size()), 0)) return entry;
+  const float z = GR_Draw_GetDepth();
+  if (white.textured) {
+    std::vector<VertexTCP> bytes(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+      bytes[i] = VertexTCP{white.u, white.v, all[i].colour, all[i].x, all[i].y, z};
+    }
+    entry->buffer.UploadDeviceBuffer(bytes.data(), bytes.size() * sizeof(VertexTCP));
+  } else {
+    std::vector<VertexPC> bytes(all.size());
+    for (size_t i = 0; i < all.size(); ++i) bytes[i] = VertexPC{all[i].x, all[i].y, z, all[i].colour};
+    entry->buffer.UploadDeviceBuffer(bytes.data(), bytes.size() * sizeof(VertexPC));
+  }
+  return entry;
+}
+
+}  // namespace
+
+int32_t VectorGradient_BuildTexture(VectorFill& f) {
+  if (f.rampTexture < 0) {
+    int32_t w, h;
+    const std::vector<uint32_t> ramp = VectorGradient_Ramp(f, &w, &h);
+    TextureOfId(&f.rampTexture, ramp, w, h);
+  }
+  return f.rampTexture;
+}
+
+int32_t VectorShape::Draw(const CSprite* s, const VectorMatrix& m, uint32_t colour, bool aa, float level,
+                          const int32_t multiply[4], const int32_t add[4]) {
   VectorData* data = s->vector.get();
-  if (shape == nullptr || data == nullptr) return 0;
+  if (data == nullptr) return 0;
   float fringe = 0;
   if (aa) {
     const float h = UnitPixels(m);
     fringe = h > 0 ? level / h : level;
   }
   const ColourTransform ct = Effective(colour, multiply, add);
-  // The white texel of the sprite's first page entry, when a user shader wants
-  // texture coordinates on every vertex.
   const TPageEntry* first;
   TexturePage* firstPage = PageOf(s, 0, &first);
-  const bool textured = firstPage != nullptr && (Shader_GetApplied() != nullptr || Shader_GetRequestedShader() != nullptr);
-  const float whiteU = textured ? float(first->x) * firstPage->texelWidth : 0;
-  const float whiteV = textured ? float(first->y) * firstPage->texelHeight : 0;
-  Texture* whiteTexture = textured ? firstPage->texture : nullptr;
+  WhiteTexel white;
+  white.textured =
+      firstPage != nullptr && (Shader_GetApplied() != nullptr || Shader_GetRequestedShader() != nullptr);
+  if (white.textured) {
+    white.u = float(first->x) * firstPage->texelWidth;
+    white.v = float(first->y) * firstPage->texelHeight;
+    white.texture = firstPage->texture;
+  }
 
-  if (g_VectorCache.limit > 0 && !shape->needsTexCoords) {
-    VectorCacheKey* key = VectorCache_Key(shape, aa, ct.m, ct.add);
+  if (g_VectorCache.limit > 0 && !needsTexCoords) {
+    VectorCacheKey* key = VectorCache_Key(this, aa, ct.m, ct.add);
     const float scale = aa ? fringe : 0;
     VectorCacheEntry* entry = VectorCache_Find(key, scale);
-    const int32_t stride = textured ? 24 : 16;
-    const uint32_t count = aa ? shape->totalVertexCount : shape->triangleVertexCount;
-    if (entry == nullptr && count > 0 && VectorCache_MakeRoom(key, int32_t(count) * stride)) {
-      static std::vector<Vertex> all;
-      all.clear();
-      const ShapeWalk walk{s, data, Affine(Identity()), fringe, ct, false};
-      WalkShape(shape, walk, [](const std::vector<Vertex>& part, const FillSource&) {
-        all.insert(all.end(), part.begin(), part.end());
-      });
-      entry = VectorCache_Add(key, scale, int32_t(all.size()), stride);
-      const int32_t layout = textured ? kLayoutTextureColourPosition : kLayoutPositionColour;
-      if (!all.empty() && entry->buffer.CreateDeviceBuffer(layout, int32_t(all.size()), 0)) {
-        const float z = GR_Draw_GetDepth();
-        if (textured) {
-          std::vector<VertexTCP> bytes(all.size());
-          for (size_t i = 0; i < all.size(); ++i) bytes[i] = VertexTCP{whiteU, whiteV, all[i].colour, all[i].x, all[i].y, z};
-          entry->buffer.UploadDeviceBuffer(bytes.data(), bytes.size() * sizeof(VertexTCP));
-        } else {
-          std::vector<VertexPC> bytes(all.size());
-          for (size_t i = 0; i < all.size(); ++i) bytes[i] = VertexPC{all[i].x, all[i].y, z, all[i].colour};
-          entry->buffer.UploadDeviceBuffer(bytes.data(), bytes.size() * sizeof(VertexPC));
-        }
-      }
-    }
+    if (entry == nullptr) entry = BuildVertexBuffer(s, this, key, scale, fringe, ct, white, aa);
     if (entry != nullptr && entry->buffer.HasDeviceBuffer()) {
       VectorCache_Touch(entry);
       float world[16];
@@ -431,21 +460,21 @@ int32_t VectorShape_Draw(const CSprite* s, VectorShape* shape, const VectorMatri
       std::copy(world, world + 16, w.m);
       Graphics::Flush();
       GR_SetMatrix(kMatrixWorld, Multiply(m, w).m);
-      Graphics::DrawVertexBuffer(kPrimTriangleList, entry->vertexCount, 0, entry->buffer.layout, whiteTexture,
+      Graphics::DrawVertexBuffer(kPrimTriangleList, entry->vertexCount, 0, entry->buffer.layout, white.texture,
                                  &entry->buffer);
       GR_SetMatrix(kMatrixWorld, world);
       return entry->vertexCount / 3;
     }
   }
   const ShapeWalk walk{s, data, Affine(m), fringe, ct, true};
-  return WalkShape(shape, walk, [&](const std::vector<Vertex>& part, const FillSource& source) {
+  return WalkShape(this, walk, [&](const std::vector<Vertex>& part, const FillSource& source) {
     if (source.textured) {
       const uint32_t mode = source.repeat ? 0 : 1;
       g_States.SetSamplerState(0, kSS_AddressU, mode);
       g_States.SetSamplerState(0, kSS_AddressV, mode);
       Submit(part, source.texture, true, 0, 0);
     } else {
-      Submit(part, whiteTexture, textured, whiteU, whiteV);
+      Submit(part, white.texture, white.textured, white.u, white.v);
     }
   });
 }
@@ -475,15 +504,6 @@ class SavedStates {
   uint32_t m_render[6];
 };
 
-void DrawObject(const CSprite* s, const VectorFrameObject& o, const VectorMatrix& sprite, uint32_t colour, bool aa) {
-  VectorData* data = s->vector.get();
-  if (o.present == 0 || o.item < 0 || size_t(o.item) >= data->items.size()) return;
-  VectorItem& item = data->items[size_t(o.item)];
-  if (item.type != VECTOR_ITEM_SHAPE || item.shape == nullptr) return;
-  VectorShape_Draw(s, item.shape.get(), Multiply(o.matrix, sprite), colour, aa, g_VectorDraw.swfLevel, o.multiply,
-                   o.add);
-}
-
 void StencilDrawing(const SavedStates& saved, size_t active) {
   g_States.SetRenderState(kRS_StencilRef, uint32_t(active));
   g_States.SetRenderState(kRS_StencilFunc, kCmpEqual);
@@ -499,9 +519,27 @@ void StencilUndo() {
   g_States.SetRenderState(kRS_ZWriteEnable, 0);
 }
 
-void DrawAnimationFrame(const CSprite* s, int32_t frame, uint32_t colour, float ox, float oy, float x, float y,
-                        float xs, float ys, float angle) {
-  VectorData* data = s->vector.get();
+}  // namespace
+
+void CSprite::DrawVectorObject(const VectorFrameObject& o, const VectorMatrix& sprite, uint32_t colour,
+                               bool aa) const {
+  VectorData* data = vector.get();
+  if (o.present == 0 || o.item < 0 || size_t(o.item) >= data->items.size()) return;
+  VectorItem& item = data->items[size_t(o.item)];
+  if (item.type != VECTOR_ITEM_SHAPE || item.shape == nullptr) return;
+  item.shape->Draw(this, Multiply(o.matrix, sprite), colour, aa, g_VectorDraw.swfLevel, o.multiply, o.add);
+}
+
+void CSprite::DrawSVGShape(VectorShape* shape, const VectorMatrix& m, uint32_t colour, bool aa) const {
+  static const int32_t kUnit[4] = {256, 256, 256, 256}, kNone[4] = {0, 0, 0, 0};
+  if (shape != nullptr) shape->Draw(this, m, colour, aa, g_VectorDraw.svgLevel, kUnit, kNone);
+}
+
+void CSprite::DrawSWFFrame(int32_t frame, uint32_t colour, float ox, float oy, float x, float y, float xs, float ys,
+                           float angle, float alpha) const {
+  VectorData* data = vector.get();
+  if (data == nullptr) return;
+  colour = VertexColour(colour, alpha);
   const std::vector<VectorFrame>& frames = data->timeline.frames;
   if (frames.empty()) return;  // nothing to wrap into
   const int32_t n = int32_t(frames.size());
@@ -523,7 +561,7 @@ void DrawAnimationFrame(const CSprite* s, int32_t frame, uint32_t colour, float 
         continue;
       }
       StencilUndo();
-      DrawObject(s, *clips[i], m, colour, false);
+      DrawVectorObject(*clips[i], m, colour, false);
       clips.erase(clips.begin() + ptrdiff_t(i));
       StencilDrawing(saved, clips.size());
     }
@@ -537,44 +575,35 @@ void DrawAnimationFrame(const CSprite* s, int32_t frame, uint32_t colour, float 
       g_States.SetRenderState(kRS_ZWriteEnable, 0);
     }
     if (clips.empty()) g_States.SetRenderState(kRS_StencilEnable, 0);
-    DrawObject(s, o, m, colour, g_VectorDraw.swfAntialias && !clip);
+    DrawVectorObject(o, m, colour, g_VectorDraw.swfAntialias && !clip);
     if (clip) StencilDrawing(saved, clips.size());
   }
   if (!clips.empty()) {
     StencilUndo();
-    for (const VectorFrameObject* c : clips) DrawObject(s, *c, m, colour, false);
+    for (const VectorFrameObject* c : clips) DrawVectorObject(*c, m, colour, false);
   }
 }
 
-void DrawShapeFrame(const CSprite* s, int32_t frame, uint32_t colour, float ox, float oy, float x, float y, float xs,
-                    float ys, float angle) {
-  VectorData* data = s->vector.get();
-  if (data->frameShapes.empty()) return;
+void CSprite::DrawSVGFrame(int32_t frame, uint32_t colour, float ox, float oy, float x, float y, float xs, float ys,
+                           float angle, float alpha) const {
+  VectorData* data = vector.get();
+  if (data == nullptr || data->frameShapes.empty()) return;
   const int32_t n = int32_t(data->frameShapes.size());
   const int32_t shape = data->frameShapes[size_t(((frame % n) + n) % n)];
   if (shape < 0 || size_t(shape) >= data->shapes.size()) return;
   const SavedStates saved;
-  static const int32_t kUnit[4] = {256, 256, 256, 256}, kNone[4] = {0, 0, 0, 0};
-  VectorShape_Draw(s, data->shapes[size_t(shape)].get(), Placement(ox, oy, x, y, xs, ys, angle), colour,
-                   g_VectorDraw.svgAntialias, g_VectorDraw.svgLevel, kUnit, kNone);
+  DrawSVGShape(data->shapes[size_t(shape)].get(), Placement(ox, oy, x, y, xs, ys, angle), VertexColour(colour, alpha),
+               g_VectorDraw.svgAntialias);
 }
 
-}  // namespace
+namespace {
 
-void Vector_DrawFrame(const CSprite* s, int32_t frame, uint32_t colour, float ox, float oy, float x, float y,
-                      float xs, float ys, float angle, float alpha) {
-  if (s->vector == nullptr) return;
-  const uint32_t c = VertexColour(colour, alpha);
-  if (s->kind == SPRITE_KIND_SWF) {
-    DrawAnimationFrame(s, frame, c, ox, oy, x, y, xs, ys, angle);
-  } else if (s->kind == SPRITE_KIND_SVG) {
-    DrawShapeFrame(s, frame, c, ox, oy, x, y, xs, ys, angle);
-  }
-}
+using FrameDraw = void (CSprite::*)(int32_t, uint32_t, float, float, float, float, float, float, float, float) const;
 
-void Vector_DrawTiled(const CSprite* s, int32_t frame, bool horizontal, bool vertical, uint32_t colour, float x,
-                      float y, float xs, float ys, float areaLeft, float areaTop, float areaWidth, float areaHeight,
-                      float alpha) {
+// Tiles of a frame covering the area on the tiled axes, each drawn by `draw`.
+void DrawTiles(const CSprite* s, FrameDraw draw, int32_t frame, bool horizontal, bool vertical, uint32_t colour,
+               float x, float y, float xs, float ys, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+               float alpha) {
   if (xs == 0 || ys == 0) return;
   const float tw = std::fabs(xs) * float(s->width), th = std::fabs(ys) * float(s->height);
   float ox = float(s->originX) * xs, oy = float(s->originY) * ys;
@@ -596,8 +625,24 @@ void Vector_DrawTiled(const CSprite* s, int32_t frame, bool horizontal, bool ver
   const int64_t rows = axis(vertical, y, areaTop, oy, th, areaHeight, &y0);
   for (int64_t r = 0; r < rows; ++r) {
     for (int64_t c = 0; c < columns; ++c) {
-      Vector_DrawFrame(s, frame, colour, float(s->originX), float(s->originY), x0 + float(c) * tw,
-                       y0 + float(r) * th, xs, ys, 0, alpha);
+      (s->*draw)(frame, colour, float(s->originX), float(s->originY), x0 + float(c) * tw, y0 + float(r) * th, xs, ys,
+                 0, alpha);
     }
   }
+}
+
+}  // namespace
+
+void CSprite::DrawTiledSWF(int32_t frame, bool horizontal, bool vertical, uint32_t colour, float x, float y, float xs,
+                           float ys, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                           float alpha) const {
+  DrawTiles(this, &CSprite::DrawSWFFrame, frame, horizontal, vertical, colour, x, y, xs, ys, areaLeft, areaTop,
+            areaWidth, areaHeight, alpha);
+}
+
+void CSprite::DrawTiledSVG(int32_t frame, bool horizontal, bool vertical, uint32_t colour, float x, float y, float xs,
+                           float ys, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                           float alpha) const {
+  DrawTiles(this, &CSprite::DrawSVGFrame, frame, horizontal, vertical, colour, x, y, xs, ys, areaLeft, areaTop,
+            areaWidth, areaHeight, alpha);
 }

@@ -198,7 +198,7 @@ void ReadSubshape(Payload& p, bool hasPageWord, int32_t headerWords, VectorSubsh
 }
 
 // Fills the shape's vertex counts and whether it needs texture coordinates.
-void CountVertices(VectorShape* shape) {
+void VectorShape_CountVertices(VectorShape* shape) {
   uint64_t triangles = 0, edges = 0;
   for (const VectorSubshape& sub : shape->subshapes) {
     for (const VectorPrimitive& pr : sub.primitives) {
@@ -234,7 +234,7 @@ bool ReadShape(Payload& p, bool hasPageWord, int32_t headerWords, VectorShape* s
     if (p.Bad()) return false;
     ReadSubshape(p, hasPageWord, headerWords, &s);
   }
-  CountVertices(shape);
+  VectorShape_CountVertices(shape);
   return !p.Bad();
 }
 
@@ -289,7 +289,7 @@ void ApplyAlphaPlane(VectorBitmap* b, const uint8_t* alpha, size_t f) {
 // or with a zlib alpha plane), PNG, GIF, 8-bit palette indices (rows padded to 4
 // bytes) and raw RGBA words. Anything else, or an image that does not decode,
 // keeps no pixels.
-void DecodeBitmap(VectorBitmap* b, int32_t format, int32_t width, int32_t height, const uint8_t* image, size_t n,
+void VectorBitmap_Decode(VectorBitmap* b, int32_t format, int32_t width, int32_t height, const uint8_t* image, size_t n,
                   const uint8_t* alpha, size_t f, const uint8_t* palette, size_t paletteBytes,
                   const uint8_t* jpegTables, size_t tableBytes) {
   if (width <= 0 || height <= 0 || int64_t(width) * height > (1 << 24)) return;
@@ -329,8 +329,7 @@ void DecodeBitmap(VectorBitmap* b, int32_t format, int32_t width, int32_t height
   }
 }
 
-// Masks in runs: each byte gives a bit value (bit 7) and a run of (low 7 bits
-// + 1) bits, consumed row by row including the padding bits of each row.
+// The masks' run-length blocks, each a byte length and its bytes.
 void ReadMasks(Payload& p, uint32_t count, CSprite* s) {
   std::vector<std::pair<const uint8_t*, uint32_t>> runs(count);
   for (auto& [data, length] : runs) {
@@ -339,28 +338,7 @@ void ReadMasks(Payload& p, uint32_t count, CSprite* s) {
     data = p.Block(length);
     if (p.Bad()) return;
   }
-  s->ownedMasks.clear();
-  if (count == 0 || !s->separateMasks) return;
-  // The box comes from the payload's floats: NaN and sizes no mask could have
-  // are refused before they are turned into byte counts.
-  const float boxW = s->bboxRight - s->bboxLeft + 1, boxH = s->bboxBottom - s->bboxTop + 1;
-  if (!(boxW >= 1 && boxH >= 1 && boxW <= 65536 && boxH <= 65536)) return;
-  const uint64_t bytes = uint64_t(s->MaskRowBytes()) * s->MaskRows();
-  if (bytes > (1u << 26)) return;
-  s->ownedMasks.resize(count);
-  for (uint32_t m = 0; m < count; ++m) {
-    std::vector<uint8_t>& mask = s->ownedMasks[m];
-    mask.assign(size_t(bytes), 0);
-    uint64_t bit = 0;
-    const uint64_t bits = bytes * 8;
-    for (uint32_t i = 0; i < runs[m].second && bit < bits; ++i) {
-      const uint8_t b = runs[m].first[i];
-      const uint64_t end = std::min<uint64_t>(bit + (b & 0x7F) + 1, bits);
-      for (; bit < end; ++bit) {
-        if ((b & 0x80) != 0) mask[size_t(bit >> 3)] |= uint8_t(0x80u >> (bit & 7));
-      }
-    }
-  }
+  s->BuildVectorMasks(runs);
 }
 
 // What both forms do once the masks' header is read.
@@ -403,8 +381,36 @@ VectorMatrix VectorMatrix::FromSix(const float six[6]) {
   return v;
 }
 
-bool Vector_LoadAnimation(CSprite* s, const uint8_t* data, size_t length, int32_t originX, int32_t originY,
-                          std::string* error, size_t* used) {
+// Masks in runs: each byte gives a bit value (bit 7) and a run of (low 7 bits
+// + 1) bits, consumed row by row including the padding bits of each row.
+void CSprite::BuildVectorMasks(const std::vector<std::pair<const uint8_t*, uint32_t>>& runs) {
+  ownedMasks.clear();
+  if (runs.empty() || !separateMasks) return;
+  // The box comes from the payload's floats: NaN and sizes no mask could have
+  // are refused before they are turned into byte counts.
+  const float boxW = bboxRight - bboxLeft + 1, boxH = bboxBottom - bboxTop + 1;
+  if (!(boxW >= 1 && boxH >= 1 && boxW <= 65536 && boxH <= 65536)) return;
+  const uint64_t bytes = uint64_t(MaskRowBytes()) * MaskRows();
+  if (bytes > (1u << 26)) return;
+  ownedMasks.resize(runs.size());
+  for (size_t m = 0; m < runs.size(); ++m) {
+    std::vector<uint8_t>& mask = ownedMasks[m];
+    mask.assign(size_t(bytes), 0);
+    uint64_t bit = 0;
+    const uint64_t bits = bytes * 8;
+    for (uint32_t i = 0; i < runs[m].second && bit < bits; ++i) {
+      const uint8_t b = runs[m].first[i];
+      const uint64_t end = std::min<uint64_t>(bit + (b & 0x7F) + 1, bits);
+      for (; bit < end; ++bit) {
+        if ((b & 0x80) != 0) mask[size_t(bit >> 3)] |= uint8_t(0x80u >> (bit & 7));
+      }
+    }
+  }
+}
+
+bool CSprite::LoadVectorSWF(const uint8_t* data, size_t length, int32_t originX, int32_t originY, std::string* error,
+                            size_t* used) {
+  CSprite* s = this;
   if (used != nullptr) *used = 0;
   if (data == nullptr) return false;
   Payload p(data, length);
@@ -431,7 +437,7 @@ bool Vector_LoadAnimation(CSprite* s, const uint8_t* data, size_t length, int32_
         const uint32_t n = p.U32(), f = p.U32(), t = p.U32();
         const uint8_t* block = p.Block(uint64_t(n) + f + t);
         if (block != nullptr) {
-          DecodeBitmap(&it.bitmap, format, w, h, block, n, block + n, f, block + uint64_t(n) + f, t, jpegTables,
+          VectorBitmap_Decode(&it.bitmap, format, w, h, block, n, block + n, f, block + uint64_t(n) + f, t, jpegTables,
                        jpegTables != nullptr ? tables : 0);
         }
       }
@@ -492,8 +498,9 @@ bool Vector_LoadAnimation(CSprite* s, const uint8_t* data, size_t length, int32_
   return true;
 }
 
-bool Vector_LoadShapes(CSprite* s, const uint8_t* data, size_t length, int32_t originX, int32_t originY,
-                       int32_t version, std::string* error, size_t* used) {
+bool CSprite::LoadVectorSVG(const uint8_t* data, size_t length, int32_t originX, int32_t originY, int32_t version,
+                            std::string* error, size_t* used) {
+  CSprite* s = this;
   if (used != nullptr) *used = 0;
   if (data == nullptr) return false;
   Payload p(data, length);

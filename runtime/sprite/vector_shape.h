@@ -81,6 +81,14 @@ struct VectorShape {
   VectorShape(VectorShape&& other) noexcept;
   VectorShape& operator=(VectorShape&&) = delete;
   ~VectorShape();
+
+  // Draws the shape of `sprite` under matrix M with a colour transform
+  // (multipliers, 256 = as is; additions), from the render cache where it can
+  // (vector_draw.cpp); returns the triangles submitted.
+  int32_t Draw(const CSprite* sprite, const VectorMatrix& m, uint32_t colour, bool antialias, float level,
+               const int32_t multiply[4], const int32_t add[4]);
+  // Detaches and drops the shape's cache keys (its sprite goes away).
+  void FreeCache();
 };
 
 struct VectorBitmap {
@@ -107,7 +115,7 @@ struct VectorFrameObject {
 
 struct VectorFrame {
   std::vector<VectorFrameObject> objects;
-  float bounds[4] = {};
+  float bounds[4] = {};  // pixels: min x, max x, min y, max y
 };
 
 struct VectorTimeline {
@@ -126,17 +134,11 @@ struct VectorData {
   std::vector<int32_t> frameShapes;
 };
 
-// Readers of the two payload forms into the sprite (its vector data, size,
-// frame count, masks and, for a sprite not from a record, its box and origin).
-// `error` gets the reason of a refusal, `used` (when given) the bytes read,
-// accepted or not.
-bool Vector_LoadAnimation(CSprite* sprite, const uint8_t* payload, size_t length, int32_t originX, int32_t originY,
-                          std::string* error, size_t* used = nullptr);
-bool Vector_LoadShapes(CSprite* sprite, const uint8_t* payload, size_t length, int32_t originX, int32_t originY,
-                       int32_t version, std::string* error, size_t* used = nullptr);
-
 // Colour of a gradient at a ratio (clamped to 0..255); 0 without stops.
 uint32_t VectorGradient_Sample(const VectorFill& gradient, int32_t ratio);
 // The ramp image of a gradient: 256 x 1 for linear, 64 x 64 for radial, empty
 // for other kinds.
 std::vector<uint32_t> VectorGradient_Ramp(const VectorFill& gradient, int32_t* width, int32_t* height);
+// The gradient's ramp texture, made from its ramp when first asked for
+// (vector_draw.cpp); -1 for a kind that has none.
+int32_t VectorGradient_BuildTexture(VectorFill& gradient);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/engine_string.h"
@@ -61,6 +62,7 @@ void CFontKw::Clear() {
   MemoryManager_free(m_slots);
   m_slots = nullptr;
   FreeTexture();
+  TextureHandle_ForgetEntries(m_sheetPage);
   MemoryManager_free(m_sheetPage);
   m_sheetPage = nullptr;
   m_page = nullptr;
@@ -191,6 +193,7 @@ void CFontKw::MakeDefault() {
   const auto h = static_cast<int16_t>(kDefaultFontSheetHeight);
   *page = TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, -1};
   m_sheetPage = page;
+  TextureHandle_TrackEntries(page, 1);  // font_get_texture hands it out
   m_page = page;
   m_pageWidth = w;
   m_pageHeight = h;

@@ -11,6 +11,7 @@ struct ChunkBudget;
 struct TPageEntry;
 struct RValue;
 class GlyphCache;
+class QkObjectBase;
 
 #pragma pack(push, 1)
 struct FontKerning {
@@ -121,6 +122,21 @@ class CFontKw {
   void SetSDFSpread(int32_t spread);
   FontEffects& Effects() { return m_effects; }
   const FontEffects& Effects() const { return m_effects; }
+  // The effect settings a struct has, clamped (absent ones stay; the enabled
+  // flag is font_enable_effects'), and a new struct of the 18 settings.
+  void SetEffects(QkObjectBase* settings);
+  QkObjectBase* GetEffects() const;
+
+  // The line drawers (zero-terminated code points), text_draw.cpp; sprite
+  // fonts draw their frames instead (sprite_font_draw.cpp).
+  void DrawLine(const uint32_t* line, uint32_t colour, float x, float y, float alpha);
+  void DrawLineSpaced(const uint32_t* line, uint32_t colour, bool baseline, float x, float y, float alpha,
+                      float charSpacing, float wordSpacing);
+  void DrawLineTransformed(const uint32_t* line, uint32_t colour, float x, float y, float xScale, float yScale,
+                           float angle, float alpha);
+  void DrawLineColour(const uint32_t* line, const uint32_t colours[4], float x, float y, float alpha);
+  void DrawLineTransformedColour(const uint32_t* line, const uint32_t colours[4], float x, float y, float xScale,
+                                 float yScale, float angle, float alpha);
 
   int32_t GlyphCount() const { return m_glyphCount; }
   CFontGlyph* GlyphAt(int32_t i) { return m_glyphs[i]; }
@@ -152,7 +168,8 @@ class CFontKw {
 
  private:
   friend class GlyphCache;
-  friend bool Font_LoadFromFile(CFontKw* font, const char* fileName);
+  // Fills a rasterised font from its file; false (message on the console) on failure.
+  bool LoadFromFile(const char* fileName);
   void SetDefaults();
   int32_t Find(uint32_t code) const;
   void TallestLine();
@@ -188,5 +205,3 @@ class CFontKw {
 // The spread FreeType's SDF renderer uses (8 until changed).
 int32_t Font_CurrentSDFSpread();
 void Font_SetCurrentSDFSpread(int32_t spread);
-// Fills a rasterised font from its file; false (message on the console) on failure.
-bool Font_LoadFromFile(CFontKw* font, const char* fileName);

@@ -81,10 +81,11 @@ CFontKw::CFontKw(const char* fileName, bool bold, bool italic, int32_t first, in
   m_first = std::max(first, 0);
   m_last = std::min(last, 255);
   m_antiAlias = Font_AddAntiAlias() ? 3 : 0;
-  if (!Font_LoadFromFile(this, fileName)) m_valid = false;
+  if (!LoadFromFile(fileName)) m_valid = false;
 }
 
-bool Font_LoadFromFile(CFontKw* font, const char* fileName) {
+bool CFontKw::LoadFromFile(const char* fileName) {
+  CFontKw* font = this;
   if (fileName == nullptr) return false;
   size_t length = 0;
   char* bytes = nullptr;

@@ -31,12 +31,15 @@ FT_Library Font_FreeTypeLibrary() {
   return s_library;
 }
 
-void Font_SetFreeTypeSpread(int32_t spread) {
-  if (Font_FreeTypeLibrary() == nullptr || spread == Font_CurrentSDFSpread()) return;
+bool Font_SetFreeTypeSpread(int32_t spread) {
+  if (Font_FreeTypeLibrary() == nullptr) return false;
+  if (spread == Font_CurrentSDFSpread()) return true;
   FT_Int value = spread;
-  if (FT_Property_Set(s_library, "bsdf", "spread", &value) == 0 && FT_Property_Set(s_library, "sdf", "spread", &value) == 0) {
-    Font_SetCurrentSDFSpread(spread);
-  }
+  if (FT_Property_Set(s_library, "bsdf", "spread", &value) != 0) return false;
+  // Outline glyphs render through the "sdf" module: it takes the same spread.
+  FT_Property_Set(s_library, "sdf", "spread", &value);
+  Font_SetCurrentSDFSpread(spread);
+  return true;
 }
 
 void Font_FreeTypeShutdown() {

@@ -8,6 +8,7 @@
 class CFontKw;
 class QkObjectBase;
 struct FontEffects;
+struct RValue;
 
 constexpr const char* kSDFShaderName = "__qk_sdf_shader";
 constexpr const char* kSDFEffectShaderName = "__qk_sdf_effect_shader";
@@ -17,11 +18,9 @@ constexpr const char* kSDFBlurShaderName = "__qk_sdf_blur_shader";
 void Font_InitSDFShaders();
 // A drop-shadow pass is needed: no user shader, an SDF font, effects on with
 // the drop shadow on (the block given, else the font's).
-bool Font_UseSDFEffects(CFontKw* font, const FontEffects* block);
+bool Font_UseSDFDropShadow(CFontKw* font, const FontEffects* block);
 void Font_BeginSDFDraw(CFontKw* font, bool shadowPass, const FontEffects* block);
 void Font_EndSDFDraw();
-
-// Copies the members a struct has into the block (clamped); absent ones stay.
-void FontEffects_Set(FontEffects* fx, QkObjectBase* settings);
-// A new struct of the 18 settings.
-QkObjectBase* FontEffects_Get(const FontEffects& fx);
+// The object's own slot for a member name (null when it has none); `found`
+// says whether the member exists (a slot left unset does not).
+RValue* Object_FindMemberFound(QkObjectBase* object, const char* name, bool* found);

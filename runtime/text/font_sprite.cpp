@@ -54,6 +54,11 @@ void CFontKw::MakeSpriteFont(int32_t sprite, const uint32_t* codes, int32_t coun
     if (e != nullptr) {
       left = e->xOffset;
       right = float(e->xOffset + e->cropWidth);
+    } else if (!trimmed && i < frames) {
+      float bounds[4];
+      s->GetFrameBounds(i, bounds);
+      left = bounds[0];
+      right = bounds[2];
     }
     CFontGlyph& g = records[i];
     g.code = code <= 0xFFFF ? uint16_t(code) : 0;

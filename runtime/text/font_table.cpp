@@ -9,6 +9,7 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font.h"
+#include "runtime/text/font_freetype.h"
 
 namespace {
 struct FontSlot {
@@ -28,7 +29,11 @@ void FreeSlot(FontSlot& slot) {
 }
 }  // namespace
 
-void Font_Init() { Font_FreeAll(); }
+void Font_Init() {
+  // Starting FreeType reads its SDF spread, the default new fonts take.
+  Font_FreeTypeLibrary();
+  Font_FreeAll();
+}
 
 bool FONT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {
   Font_FreeAll();
@@ -84,13 +89,13 @@ int32_t Font_Find(const char* name) {
   return -1;
 }
 
-void Font_List(std::vector<int32_t>* out) {
+void Font_ListIds(std::vector<int32_t>* out) {
   for (int32_t i = 0; i < Font_Count(); ++i) {
     if (s_fonts[size_t(i)].font != nullptr) out->push_back(i);
   }
 }
 
-int32_t Font_CountUsed() {
+int32_t Font_CountExisting() {
   int32_t n = 0;
   for (const FontSlot& s : s_fonts) n += s.font != nullptr ? 1 : 0;
   return n;
@@ -103,6 +108,14 @@ void Font_RestoreChunkFont(int32_t index) {
   FontSlot& s = s_fonts[size_t(index)];
   if (s.font != s_chunkFonts[size_t(index)]) delete s.font;
   s.font = s_chunkFonts[size_t(index)];
+}
+
+void Font_ReleaseFromGroup(int32_t index) {
+  if (index < Font_GetChunkCount()) {
+    Font_RestoreChunkFont(index);
+  } else {
+    Font_Delete(index);
+  }
 }
 
 int32_t Font_AddMade(CFontKw* font) {
@@ -128,7 +141,9 @@ CFontKw* MakeSpriteFont(int32_t sprite, int32_t first, bool proportional, int32_
   const CSprite* s = Sprite_Get(sprite);
   if (s == nullptr) return nullptr;
   // Code points, not UTF-8 text: a first character of 0 must not end the map.
-  std::vector<uint32_t> codes(size_t(s->frameCount > 0 ? s->frameCount : 0));
+  // A skeleton sprite's frame count stands for its animations, not for images.
+  const int32_t images = s->kind == SPRITE_KIND_SKELETON ? 0 : s->frameCount;
+  std::vector<uint32_t> codes(size_t(images > 0 ? images : 0));
   for (size_t i = 0; i < codes.size(); ++i) codes[i] = uint32_t(first) + uint32_t(i);
   auto* font = new CFontKw();
   font->MakeSpriteFont(sprite, codes.data(), int32_t(codes.size()), proportional, separation);
@@ -173,6 +188,8 @@ bool Font_Delete(int32_t index) {
   if (index < Font_GetChunkCount() && s_chunkFonts[size_t(index)] == s.font) s_chunkFonts[size_t(index)] = nullptr;
   delete s.font;
   s.font = nullptr;
+  // The hole is never reused, and a name left behind would still be found.
+  EngineString_Free(s.name);
   return true;
 }
 
@@ -184,6 +201,11 @@ void Font_FreeAll() {
   }
   s_fonts.clear();
   s_chunkFonts.clear();
+}
+
+void Font_Shutdown() {
+  Font_FreeTextures();
+  Font_FreeAll();
 }
 
 void Font_FreeTextures() {

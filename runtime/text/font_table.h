@@ -8,7 +8,7 @@
 
 class CFontKw;
 
-// Start-up: an empty table (FreeType starts on first need).
+// Start-up: FreeType and its SDF spread, then an empty table.
 void Font_Init();
 bool FONT_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize);
 int32_t Font_Count();
@@ -17,10 +17,13 @@ CFontKw* Font_Get(int32_t index);
 // "<undefined>" when the slot is empty or out of range.
 const char* Font_GetName(int32_t index);
 int32_t Font_Find(const char* name);
-void Font_List(std::vector<int32_t>* out);
-int32_t Font_CountUsed();
+void Font_ListIds(std::vector<int32_t>* out);
+int32_t Font_CountExisting();
 int32_t Font_GetChunkCount();
 void Font_RestoreChunkFont(int32_t index);
+// A run-time texture group that held the font is deleted: a chunk font comes
+// back, a font added at run time is deleted.
+void Font_ReleaseFromGroup(int32_t index);
 // Takes a constructed font: a valid one gets a new slot and its index, an
 // invalid one is deleted and -1 returned.
 int32_t Font_AddMade(CFontKw* font);
@@ -36,8 +39,10 @@ bool Font_ReplaceFromSprite(int32_t index, int32_t sprite, int32_t first, bool p
 bool Font_ReplaceFromSpriteMap(int32_t index, int32_t sprite, const char* characterMap, bool proportional,
                                int32_t separation);
 bool Font_Delete(int32_t index);
-// Deletes every font and name (shutdown, new game).
+// Deletes every font and name (new game).
 void Font_FreeAll();
+// Runner shutdown: every font frees its texture, then the table is emptied.
+void Font_Shutdown();
 // Frees the fonts' own textures (the device is going away).
 void Font_FreeTextures();
 // The built-in default font, made on first need.

@@ -111,7 +111,7 @@ void GlyphCache::Use(CFontKw* font, int32_t index) {
   auto* slot = static_cast<GlyphSlot*>(font->m_slots != nullptr ? font->m_slots[index] : nullptr);
   CFontGlyph* g = font->m_glyphs[index];
   if (slot == nullptr || slot->glyph != g || g->x < 0) {
-    slot = Cache(font, g);
+    slot = CacheGlyph(font, g);
     if (font->m_slots != nullptr) font->m_slots[index] = slot;
   } else {
     Touch(slot);
@@ -119,7 +119,7 @@ void GlyphCache::Use(CFontKw* font, int32_t index) {
   if (slot != nullptr) slot->lastFrame = Graphics::FrameCount();
 }
 
-GlyphSlot* GlyphCache::Cache(CFontKw* font, CFontGlyph* g) {
+GlyphSlot* GlyphCache::CacheGlyph(CFontKw* font, CFontGlyph* g) {
   if (m_pixels == nullptr) return nullptr;
   const int64_t frame = Graphics::FrameCount();
   bool rendered = false;

@@ -36,7 +36,7 @@ class GlyphCache {
   const uint8_t* Pixels() const { return m_pixels; }
 
  private:
-  GlyphSlot* Cache(CFontKw* font, CFontGlyph* glyph);
+  GlyphSlot* CacheGlyph(CFontKw* font, CFontGlyph* glyph);
   void FreeSlots();
   void Touch(GlyphSlot* slot);
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/platform/colour.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font.h"
 
@@ -35,8 +35,8 @@ struct Frame {
 void DrawShaded(const CSprite* s, const CFontGlyph& g, const uint32_t c[4], float s0, float step, float w, float x,
                 float y, float xs, float ys, float angle, float alpha) {
   const float t0 = w > 0 ? s0 / w : 0, t1 = w > 0 ? (s0 + step) / w : 0;
-  s->DrawGeneral(Colour_Merge(c[0], c[1], t0), Colour_Merge(c[0], c[1], t1), Colour_Merge(c[3], c[2], t1),
-                 Colour_Merge(c[3], c[2], t0), g.width, 0, 0, float(s->width), float(s->height), x, y, xs, ys, angle,
+  s->DrawGeneral(GR_MergeColour(c[0], c[1], t0), GR_MergeColour(c[0], c[1], t1), GR_MergeColour(c[3], c[2], t1),
+                 GR_MergeColour(c[3], c[2], t0), g.width, 0, 0, float(s->width), float(s->height), x, y, xs, ys, angle,
                  alpha);
 }
 

@@ -117,7 +117,7 @@ void EachGlyph(CFontKw* font, const uint32_t* line, Fn fn) {
 template <typename Fn>
 void Passes(CFontKw* font, const FontEffects* block, Fn draw) {
   const FontEffects& fx = block != nullptr ? *block : font->Effects();
-  if (Font_UseSDFEffects(font, block)) {
+  if (Font_UseSDFDropShadow(font, block)) {
     Font_BeginSDFDraw(font, true, block);
     draw(fx.dropShadowOffsetX, fx.dropShadowOffsetY);
     Font_EndSDFDraw();
@@ -129,40 +129,53 @@ void Passes(CFontKw* font, const FontEffects* block, Fn draw) {
 
 int32_t Separation(CFontKw* font, int32_t separation) { return separation < 0 ? font->LineHeight() : separation; }
 
+// draw(text, x offset, y offset) for each line with text, aligned by halign
+// (1 centred, 2 right) and `sep` apart.
+template <typename Fn>
+void EachAlignedLine(CFontKw* font, const TextLineList& lines, int32_t halign, int32_t sep, Fn draw) {
+  int32_t k = 0;
+  for (const TextLine* line = lines.first; line != nullptr; line = line->next, ++k) {
+    if (line->text[0] == 0) continue;
+    const int32_t w = font->LineWidth(line->text, 0.0f);
+    const int32_t offset = halign == 1 ? w / -2 : halign == 2 ? -w : 0;
+    draw(line->text, static_cast<float>(offset), static_cast<float>(k * sep));
+  }
+}
+
 }  // namespace
 
-void Font_DrawLine(CFontKw* font, const uint32_t* line, uint32_t colour, float x, float y, float alpha) {
-  if (font->IsSpriteFont()) return SpriteFont_DrawLine(font, line, colour, x, y, alpha);
+void CFontKw::DrawLine(const uint32_t* line, uint32_t colour, float x, float y, float alpha) {
+  if (IsSpriteFont()) return SpriteFont_DrawLine(this, line, colour, x, y, alpha);
   GlyphSource s;
-  if (!Source(font, &s)) return;
-  const float sx = font->ScaleX();
-  const float sy = font->ScaleY();
-  y -= static_cast<float>(font->TopOffset()) * sy;
+  if (!Source(this, &s)) return;
+  const float sx = ScaleX();
+  const float sy = ScaleY();
+  y -= static_cast<float>(TopOffset()) * sy;
   uint32_t colours[4];
   SolidColours(colour, alpha, colours);
   float pen = x;
-  EachGlyph(font, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
+  EachGlyph(this, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
     pen += static_cast<float>(kern) * sx;
     PlaceGlyph(s, g, pen, y, sx, sy, colours);
     pen += g->shift * sx;
   });
 }
 
-void Font_DrawLineSpaced(CFontKw* font, const uint32_t* line, uint32_t colour, bool baseline, float x, float y,
-                         float alpha, float cs, float ws) {
-  const float sx = font->ScaleX();
-  const float sy = font->ScaleY();
-  if (baseline) y += static_cast<float>(font->RawLineHeight() - font->TopOffset() - font->Baseline()) * sy;
-  if (font->IsSpriteFont()) return SpriteFont_DrawLineSpaced(font, line, colour, x, y, alpha, cs);
+void CFontKw::DrawLineSpaced(const uint32_t* line, uint32_t colour, bool baseline, float x, float y,
+                             float alpha, float cs, float ws) {
+  const float sx = ScaleX();
+  const float sy = ScaleY();
+  if (baseline) y += static_cast<float>(RawLineHeight() - TopOffset() - Baseline()) * sy;
+  if (IsSpriteFont()) return SpriteFont_DrawLineSpaced(this, line, colour, x, y, alpha, cs);
   GlyphSource s;
-  if (!Source(font, &s)) return;
+  if (!Source(this, &s)) return;
   uint32_t colours[4];
   SolidColours(colour, alpha, colours);
   float pen = x;
   uint32_t previous = 0;
   bool havePrevious = false;
   for (const uint32_t* p = line; *p != 0; ++p) {
-    CFontGlyph* g = font->GetGlyph(*p, true);
+    CFontGlyph* g = GetGlyph(*p, true);
     if (g != nullptr) {
       if (havePrevious && g->kerningCount > 0) pen += CFontKw::Kerning(g, previous) * sx;
       PlaceGlyph(s, g, pen, y, sx, sy, colours);
@@ -175,18 +188,18 @@ void Font_DrawLineSpaced(CFontKw* font, const uint32_t* line, uint32_t colour, b
   }
 }
 
-void Font_DrawLineTransformed(CFontKw* font, const uint32_t* line, uint32_t colour, float x, float y, float xs,
-                              float ys, float angle, float alpha) {
-  if (font->IsSpriteFont()) return SpriteFont_DrawLineTransformed(font, line, colour, x, y, xs, ys, angle, alpha);
+void CFontKw::DrawLineTransformed(const uint32_t* line, uint32_t colour, float x, float y, float xs,
+                                  float ys, float angle, float alpha) {
+  if (IsSpriteFont()) return SpriteFont_DrawLineTransformed(this, line, colour, x, y, xs, ys, angle, alpha);
   GlyphSource s;
-  if (!Source(font, &s)) return;
+  if (!Source(this, &s)) return;
   uint32_t colours[4];
   SolidColours(colour, alpha, colours);
-  const float top = static_cast<float>(font->TopOffset());
+  const float top = static_cast<float>(TopOffset());
   if (!Rotated(angle)) {
     y -= top * ys;
     float pen = x;
-    EachGlyph(font, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
+    EachGlyph(this, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
       pen += kern * xs;
       if (g->width * g->height > 0) {
         const float left = pen + (g->xOffset - 1 - s.spread) * xs;
@@ -203,7 +216,7 @@ void Font_DrawLineTransformed(CFontKw* font, const uint32_t* line, uint32_t colo
   const Frame f{x, y, xs, ys, std::cos(a), std::sin(a)};
   const float b = s.spread + 1.0f;
   float pen = 0.0f;
-  EachGlyph(font, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
+  EachGlyph(this, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
     pen += kern;
     if (g->width * g->height > 0) {
       const float l = pen + g->xOffset - b;
@@ -228,24 +241,24 @@ void GradientColours(const uint32_t c[4], float s0, float s1, float w, float alp
   // A line that measures 0 wide (only zero-width glyphs) takes its left colours.
   const float t0 = w > 0.0f ? s0 / w : 0.0f;
   const float t1 = w > 0.0f ? s1 / w : 0.0f;
-  const uint32_t in[4] = {Colour_Merge(c[0], c[1], t0), Colour_Merge(c[0], c[1], t1), Colour_Merge(c[3], c[2], t1),
-                          Colour_Merge(c[3], c[2], t0)};
+  const uint32_t in[4] = {GR_MergeColour(c[0], c[1], t0), GR_MergeColour(c[0], c[1], t1), GR_MergeColour(c[3], c[2], t1),
+                          GR_MergeColour(c[3], c[2], t0)};
   Colours(in, alpha, out);
 }
 
 }  // namespace
 
-void Font_DrawLineColour(CFontKw* font, const uint32_t* line, const uint32_t c[4], float x, float y, float alpha) {
-  if (font->IsSpriteFont()) return SpriteFont_DrawLineColour(font, line, c, x, y, alpha);
+void CFontKw::DrawLineColour(const uint32_t* line, const uint32_t c[4], float x, float y, float alpha) {
+  if (IsSpriteFont()) return SpriteFont_DrawLineColour(this, line, c, x, y, alpha);
   GlyphSource s;
-  if (!Source(font, &s)) return;
-  const float sx = font->ScaleX();
-  const float sy = font->ScaleY();
-  const float w = static_cast<float>(font->LineWidth(line, 0.0f));
-  y -= static_cast<float>(font->TopOffset()) * sy;
+  if (!Source(this, &s)) return;
+  const float sx = ScaleX();
+  const float sy = ScaleY();
+  const float w = static_cast<float>(LineWidth(line, 0.0f));
+  y -= static_cast<float>(TopOffset()) * sy;
   float sum = 0.0f;
   float pen = x;
-  EachGlyph(font, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
+  EachGlyph(this, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
     pen += kern * sx;
     const float step = g->shift * sx;
     if (g->width * g->height > 0) {
@@ -262,22 +275,22 @@ void Font_DrawLineColour(CFontKw* font, const uint32_t* line, const uint32_t c[4
   });
 }
 
-void Font_DrawLineTransformedColour(CFontKw* font, const uint32_t* line, const uint32_t c[4], float x, float y,
-                                    float xs, float ys, float angle, float alpha) {
-  if (font->IsSpriteFont()) {
-    return SpriteFont_DrawLineTransformedColour(font, line, c, x, y, xs, ys, angle, alpha);
+void CFontKw::DrawLineTransformedColour(const uint32_t* line, const uint32_t c[4], float x, float y,
+                                        float xs, float ys, float angle, float alpha) {
+  if (IsSpriteFont()) {
+    return SpriteFont_DrawLineTransformedColour(this, line, c, x, y, xs, ys, angle, alpha);
   }
   GlyphSource s;
-  if (!Source(font, &s)) return;
-  const float sx = font->ScaleX();
-  const float w = static_cast<float>(font->LineWidth(line, 0.0f));
+  if (!Source(this, &s)) return;
+  const float sx = ScaleX();
+  const float w = static_cast<float>(LineWidth(line, 0.0f));
   const float a = angle * kDegToRad;
   const Frame f{x, y, xs, ys, std::cos(a), std::sin(a)};
   const float b = s.spread + 1.0f;
-  const float top = static_cast<float>(font->TopOffset());
+  const float top = static_cast<float>(TopOffset());
   float sum = 0.0f;
   float pen = 0.0f;
-  EachGlyph(font, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
+  EachGlyph(this, line, [&](uint32_t, const CFontGlyph* g, int32_t kern) {
     pen += kern;
     const float step = g->shift * sx;
     if (g->width * g->height > 0) {
@@ -321,13 +334,9 @@ void GR_Text_Draw(const char* text, int32_t separation, int32_t wrapWidth, float
   const uint32_t colour = GR_Draw_GetColour() & 0xFFFFFFu;
   const float alpha = GR_Draw_GetAlpha();
   Passes(font, nullptr, [&](float dx, float dy) {
-    int32_t k = 0;
-    for (const TextLine* line = lines.first; line != nullptr; line = line->next, ++k) {
-      if (line->text[0] == 0) continue;
-      const int32_t w = font->LineWidth(line->text, 0.0f);
-      const int32_t offset = halign == 1 ? w / -2 : halign == 2 ? -w : 0;
-      Font_DrawLine(font, line->text, colour, x + dx + offset, y + dy + static_cast<float>(k * sep), alpha);
-    }
+    EachAlignedLine(font, lines, halign, sep, [&](const uint32_t* text, float offset, float line) {
+      font->DrawLine(text, colour, x + dx + offset, y + dy + line, alpha);
+    });
   });
 }
 
@@ -344,13 +353,9 @@ void GR_Text_DrawColour(const char* text, int32_t separation, int32_t wrapWidth,
   const int32_t halign = GR_Text_GetHAlign();
   const uint32_t colours[4] = {c1, c2, c3, c4};
   Passes(font, nullptr, [&](float dx, float dy) {
-    int32_t k = 0;
-    for (const TextLine* line = lines.first; line != nullptr; line = line->next, ++k) {
-      if (line->text[0] == 0) continue;
-      const int32_t w = font->LineWidth(line->text, 0.0f);
-      const int32_t offset = halign == 1 ? w / -2 : halign == 2 ? -w : 0;
-      Font_DrawLineColour(font, line->text, colours, x + dx + offset, y + dy + static_cast<float>(k * sep), alpha);
-    }
+    EachAlignedLine(font, lines, halign, sep, [&](const uint32_t* text, float offset, float line) {
+      font->DrawLineColour(text, colours, x + dx + offset, y + dy + line, alpha);
+    });
   });
 }
 
@@ -403,7 +408,7 @@ void GR_Text_DrawTransformed(const char* text, int32_t separation, int32_t wrapW
   const float alpha = GR_Draw_GetAlpha();
   DrawTransformedLines(text, separation, wrapWidth, x, y, xScale, yScale, angle,
                        [&](CFontKw* font, const uint32_t* line, float lx, float ly, float xs, float ys) {
-                         Font_DrawLineTransformed(font, line, colour, lx, ly, xs, ys, angle, alpha);
+                         font->DrawLineTransformed(line, colour, lx, ly, xs, ys, angle, alpha);
                        });
 }
 
@@ -413,7 +418,7 @@ void GR_Text_DrawTransformedColour(const char* text, int32_t separation, int32_t
   const uint32_t colours[4] = {c1, c2, c3, c4};
   DrawTransformedLines(text, separation, wrapWidth, x, y, xScale, yScale, angle,
                        [&](CFontKw* font, const uint32_t* line, float lx, float ly, float xs, float ys) {
-                         Font_DrawLineTransformedColour(font, line, colours, lx, ly, xs, ys, angle, alpha);
+                         font->DrawLineTransformedColour(line, colours, lx, ly, xs, ys, angle, alpha);
                        });
 }
 
@@ -426,7 +431,7 @@ void GR_Text_DrawLayout(const TextLineList* lines, const FontEffects* effects, b
   Passes(font, effects, [&](float dx, float dy) {
     for (const TextLine* line = lines->first; line != nullptr; line = line->next) {
       if (line->text[0] == 0) continue;
-      Font_DrawLineSpaced(font, line->text, colour, baseline, x + line->x + dx, y + line->y + dy, alpha, charSpacing,
+      font->DrawLineSpaced(line->text, colour, baseline, x + line->x + dx, y + line->y + dy, alpha, charSpacing,
                           line->justify);
     }
   });

@@ -19,14 +19,3 @@ void GR_Text_DrawTransformedColour(const char* text, int32_t separation, int32_t
 // A text item's lines (from GR_Text_Layout) with the current font.
 void GR_Text_DrawLayout(const TextLineList* lines, const FontEffects* effects, bool baseline, float x, float y,
                         float charSpacing);
-
-// The line drawers (zero-terminated code points).
-void Font_DrawLine(CFontKw* font, const uint32_t* line, uint32_t colour, float x, float y, float alpha);
-void Font_DrawLineSpaced(CFontKw* font, const uint32_t* line, uint32_t colour, bool baseline, float x, float y,
-                         float alpha, float charSpacing, float wordSpacing);
-void Font_DrawLineTransformed(CFontKw* font, const uint32_t* line, uint32_t colour, float x, float y, float xScale,
-                              float yScale, float angle, float alpha);
-void Font_DrawLineColour(CFontKw* font, const uint32_t* line, const uint32_t colours[4], float x, float y,
-                         float alpha);
-void Font_DrawLineTransformedColour(CFontKw* font, const uint32_t* line, const uint32_t colours[4], float x, float y,
-                                    float xScale, float yScale, float angle, float alpha);

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/ui/layer/uilayer_container.h"
+#include "runtime/value/arguments.h"
 #include "runtime/value/gc_containers.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/qk_object.h"
@@ -137,13 +139,13 @@ flex::Size FlexPanel_CallMeasureFunction(flex::Node* node, float width, flex::Me
   RValue_SetUndefined(&result);
   RValue callee;
   RValue_CopyNew(&callee, &c->measure);
-  Method_Call(nullptr, nullptr, &result, &callee, 4, args);
+  auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+  Method_Call(global, global, &result, &callee, 4, args);
   RValue_Free(&callee);
   if (RValue_Kind(&result) == VALUE_OBJECT && result.obj) {
-    const RValue* w = result.obj->FindMember("width");
-    const RValue* h = result.obj->FindMember("height");
-    if (w && RValue_Kind(w) == VALUE_REAL) size.width = float(w->real);
-    if (h && RValue_Kind(h) == VALUE_REAL) size.height = float(h->real);
+    // Members of other kinds are converted as numbers (a string that is none raises).
+    if (const RValue* w = result.obj->FindMember("width")) size.width = float(RValue_ToReal(w));
+    if (const RValue* h = result.obj->FindMember("height")) size.height = float(RValue_ToReal(h));
   }
   RValue_Free(&result);
   return size;
@@ -161,7 +163,8 @@ flex::Node* FlexPanel_NodeById(int32_t id) {
 flex::Node* FlexPanel_FindByName(flex::Node* node, const char* name, int32_t hash) {
   if (!node) return nullptr;
   const FlexPanelNodeContext* c = FlexPanel_Context(node);
-  if (c && c->named && (name ? c->name == name : c->nameHash == hash)) return node;
+  // An unnamed node has hash 0, so a search for hash 0 finds it.
+  if (c && (name ? c->named && c->name == name : c->nameHash == hash)) return node;
   for (size_t i = 0; i < node->ChildCount(); ++i)
     if (flex::Node* found = FlexPanel_FindByName(node->Child(i), name, hash)) return found;
   return nullptr;

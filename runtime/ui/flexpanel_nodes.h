@@ -40,8 +40,9 @@ void FlexPanel_SetData(flex::Node* node, QkObjectBase* data);
 // and the layout's measure callback, anything else installs the callback.
 void FlexPanel_SetMeasureFunctionValue(flex::Node* node, const RValue* fn);
 bool FlexPanel_HasMeasureFunction(const flex::Node* node);
-// Calls it with (width, width mode, height, height mode) and reads "width" and
-// "height" of the struct it returns (missing or not numbers: the offered size).
+// Calls it (self the global object) with (width, width mode, height, height
+// mode) and reads "width" and "height" of the struct it returns as numbers; a
+// missing member, or a result that is no struct, keeps the offered size.
 flex::Size FlexPanel_CallMeasureFunction(flex::Node* node, float width, flex::MeasureMode widthMode, float height,
                                          flex::MeasureMode heightMode);
 
@@ -53,7 +54,7 @@ void** FlexPanel_Table();
 flex::Node* FlexPanel_NodeById(int32_t id);
 
 // Depth-first, pre-order, the node itself first: by exact name when name is not
-// null, otherwise by name hash (unnamed nodes never match).
+// null (unnamed nodes never match), otherwise by name hash (unnamed: 0).
 flex::Node* FlexPanel_FindByName(flex::Node* node, const char* name, int32_t hash);
 
 // Pixels per layout point for every later layout; 0 turns rounding off.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "runtime/platform/memory_manager.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/rvalue.h"
 
@@ -91,12 +92,55 @@ void RValue_AppendText(char** cursor, char** buffer, int* capacity, const RValue
 // "toString" of method values: "function", plus " <name>" for extension functions.
 void Method_ToString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// A text-form buffer of the memory manager (empty text, cursor at its end),
+// freed however the text form ends: a toString may raise.
+struct TextFormBuffer {
+  int capacity;
+  char* text;
+  char* cursor;
+  explicit TextFormBuffer(int initialCapacity)
+      : capacity(initialCapacity),
+        text(static_cast<char*>(MemoryManager::Alloc(size_t(initialCapacity), __FILE__, __LINE__, false))),
+        cursor(text) {
+    if (text != nullptr) text[0] = '\0';
+  }
+  ~TextFormBuffer() { MemoryManager::Free(text); }
+  TextFormBuffer(const TextFormBuffer&) = delete;
+  TextFormBuffer& operator=(const TextFormBuffer&) = delete;
+  void Append(const RValue* value) {
+    if (text != nullptr) RValue_AppendText(&cursor, &text, &capacity, value);
+  }
+};
+
 // Containers (arrays, structs) being printed, sorted by address.
 int PrintGuard_Add(const void* container);
 void PrintGuard_Remove(const void* container);
 bool PrintGuard_Contains(const void* container);
 // Greater than 0 while array elements are printed (strings are then quoted).
 extern int32_t g_PrintQuoteDepth;
+
+// A container held in the print guard for a scope, and the quoting depth put
+// back as it was at its start: a toString that raises a script exception
+// leaves neither changed.
+class PrintGuardScope {
+ public:
+  explicit PrintGuardScope(const void* container = nullptr) : m_depth(g_PrintQuoteDepth) { Hold(container); }
+  ~PrintGuardScope() {
+    if (m_container != nullptr) PrintGuard_Remove(m_container);
+    g_PrintQuoteDepth = m_depth;
+  }
+  void Hold(const void* container) {
+    if (m_container != nullptr || container == nullptr) return;
+    m_container = container;
+    PrintGuard_Add(container);
+  }
+  PrintGuardScope(const PrintGuardScope&) = delete;
+  PrintGuardScope& operator=(const PrintGuardScope&) = delete;
+
+ private:
+  const void* m_container = nullptr;
+  int32_t m_depth;
+};
 
 // Hashes for hashing builtins and native extensions.
 uint64_t RValue_Hash(const RValue* value);

@@ -1118,8 +1118,10 @@ void RunStep(bool full) {
       const double share = collected / touched;
       if (rec.decayRatio == 0.0f || (share < s.collectedShareLimit && share / rec.decayRatio < s.decayLimit)) {
         promote = true;
-        if (rec.decayRatio > 0.0f) rec.decayRatio = float(rec.decayRatio * s.decayFactor);
       }
+      // The ratio decays at every such collection: steady young collections
+      // widen one in the end, and the older collection refreshes the baseline.
+      if (rec.decayRatio > 0.0f) rec.decayRatio = float(rec.decayRatio * s.decayFactor);
     }
     if (!promote && (planned == 1 || planned == 2)) {
       const int64_t younger = g_GCGenerations[planned - 1].traversalTime;

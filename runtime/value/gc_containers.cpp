@@ -258,7 +258,9 @@ void GCRootContainer_Add(QkObjectBase* object) {
 }
 
 void GCRootContainer_Remove(QkObjectBase* object) {
-  // Instances with a physics body lose it here once physics exists.
+  // The object is not looked at: engine holders may hand over one that a reset
+  // between games already freed. An instance's physics body goes with its
+  // teardown, which every instance passes.
   if (g_GCRootContainer != nullptr) g_GCRootContainer->Remove(object);
 }
 

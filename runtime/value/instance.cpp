@@ -11,6 +11,7 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_containers.h"
 #include "runtime/value/object_def.h"
+#include "runtime/value/struct.h"
 
 float g_GlobalDrawDepth = 0.0f;
 
@@ -36,10 +37,9 @@ void RaiseListsChanged() {
 
 QkObjectBase* Instance_GetPrototype() {
   if (g_InstancePrototype == nullptr) {
-    QkObjectBase* prototype = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    Struct_Init(prototype);
-    prototype->m_className = "[[Instance]]";
-    GCRootContainer_Add(prototype);
+    // A static struct (rooted) under the class name of instances.
+    QkObjectBase* prototype = Struct_CreateStatic();
+    if (prototype != nullptr) prototype->m_className = "[[Instance]]";
     g_InstancePrototype = prototype;
   }
   return g_InstancePrototype;

@@ -9,6 +9,7 @@
 #include "runtime/physics/physics_instance.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_header.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/run/runner_data.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/code_error.h"
@@ -219,6 +220,7 @@ OrientedBox CInstance::ComputeOrientedBox() {
 // ---- Bounding box ---------------------------------------------------------------------------
 
 void CInstance::ComputeBoundingBox(bool updateTree) {
+  const ProfileScope section(kProfileEngine, kProfComputeBoundingBox);
   const float old[4] = {i_bbox[0], i_bbox[1], i_bbox[2], i_bbox[3]};
   const CSprite* sprite = CollisionSprite(this);
   if (sprite == nullptr) {
@@ -236,6 +238,13 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   CSkeletonInstance* pose = sprite->kind == SPRITE_KIND_SKELETON ? CollisionPose(this, &frame) : nullptr;
   const bool fromSkeleton = pose != nullptr && SkeletonInstance_BoundingBox(pose, skeletonBox, frame, i_x, i_y,
                                                                             i_imagescalex, i_imagescaley, i_imageangle);
+  if (pose != nullptr && !fromSkeleton) {
+    // A pose without bounding-box attachments covers its position alone.
+    i_bbox[0] = i_bbox[2] = i_x;
+    i_bbox[1] = i_bbox[3] = i_y;
+    i_flags &= ~(INSTANCE_FLAG_PRECISE_BBOX | INSTANCE_FLAG_BBOX_DIRTY);
+    return;
+  }
   if (fromSkeleton) {
     left = skeletonBox[0];
     top = skeletonBox[1];
@@ -275,7 +284,8 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   i_bbox[1] = top;
   i_bbox[2] = right;
   i_bbox[3] = bottom;
-  if (sprite->collisionKind == SPRITE_COLLISION_PRECISE) i_flags |= INSTANCE_FLAG_PRECISE_BBOX;
+  // Precise checks apply to masks and to posed skeletons.
+  if (fromSkeleton || sprite->collisionKind == SPRITE_COLLISION_PRECISE) i_flags |= INSTANCE_FLAG_PRECISE_BBOX;
   else i_flags &= ~INSTANCE_FLAG_PRECISE_BBOX;
   i_flags &= ~INSTANCE_FLAG_BBOX_DIRTY;
   if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) {
@@ -352,9 +362,32 @@ void CInstance::FreeSkeleton() {
   i_skeleton = nullptr;
 }
 
-void CInstance::SetImageIndexRaw(float index) { i_imageindex = index; }
+void CInstance::SetImageIndexRaw(float index) {
+  // A sprite whose frames come from its sequence shows the frame at a head position.
+  const CSprite* sprite = Sprite_Get(i_spriteindex);
+  float head = 0, wrapped = 0;
+  if (sprite != nullptr && sprite->sequence != nullptr && g_SpriteSequenceHooks.headForImage != nullptr &&
+      g_SpriteSequenceHooks.headForImage(sprite->sequence, index, &head, &wrapped)) {
+    i_sequencepos = head;
+  }
+  i_imageindex = index;
+}
 
-float CInstance::GetImageIndex() { return m_objectKind == OBJECT_KIND_INSTANCE ? i_imageindex : 0.0f; }
+float CInstance::GetImageIndex() {
+  if (m_objectKind != OBJECT_KIND_INSTANCE) return 0.0f;
+  // A skeleton whose animation changed length keeps the same share of it played.
+  const CSprite* sprite = Sprite_Get(i_spriteindex);
+  if (i_skeleton != nullptr && sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON && HasSkeleton()) {
+    const float count = SkeletonInstance_FrameCount(i_skeleton, sprite);
+    if (count > 0 && i_lastframecount > 0 && count != i_lastframecount) {
+      const float ratio = count / i_lastframecount;
+      i_imageindex *= ratio;
+      SkeletonInstance_ScaleTime(i_skeleton, ratio);
+    }
+    if (count > 0) i_lastframecount = count;
+  }
+  return i_imageindex;
+}
 
 float CInstance::GetImageNumber() {
   const CSprite* sprite = Sprite_Get(i_spriteindex);
@@ -409,7 +442,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   const bool whole = WholePixels();
   const float e = whole ? 1.0f : 0.0f;
   if (OutsideBox(this, px, py, px, py, e)) return false;
-  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kPoint, px, py, px, py);
+  if (sprite->kind == SPRITE_KIND_SKELETON) return !precise || SkeletonTest(this, SkeletonShape::kPoint, px, py, px, py);
   if (sprite->collisionKind == SPRITE_COLLISION_ROTATED && !OrientedBox_ContainsPoint(ComputeOrientedBox(), px, py)) {
     return false;
   }
@@ -427,7 +460,9 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
   const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
   const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
   if (OutsideBox(this, minX, minY, maxX, maxY, e)) return false;
-  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kRectangle, minX, minY, maxX, maxY);
+  if (sprite->kind == SPRITE_KIND_SKELETON && !BoxDecides(this, precise)) {
+    return SkeletonTest(this, SkeletonShape::kRectangle, minX, minY, maxX, maxY);
+  }
   if (sprite->collisionKind == SPRITE_COLLISION_ROTATED &&
       !OrientedBox_Overlap(ComputeOrientedBox(), OrientedBox_FromRect(minX, minY, maxX, maxY))) {
     return false;
@@ -467,7 +502,6 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
   const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
   const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
   if (OutsideBox(this, minX, minY, maxX, maxY, e)) return false;
-  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kEllipse, minX, minY, maxX, maxY);
   const float cx = (minX + maxX) / 2, cy = (minY + maxY) / 2;
   const float rx = (maxX - minX) / 2, ry = (maxY - minY) / 2;
   const bool outsideX = cx < i_bbox[0] || cx > i_bbox[2];
@@ -487,6 +521,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     return false;
   }
   if (BoxDecides(this, precise)) return true;
+  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kEllipse, minX, minY, maxX, maxY);
   const float px = whole ? Rounded(i_x) : i_x, py = whole ? Rounded(i_y) : i_y;
   return sprite->CollideEllipse(CurrentFrame(this), PlaceOf(this, px, py), minX, minY, maxX, maxY);
 }
@@ -498,7 +533,6 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
   const float boxE = whole ? 1.0f : 0.0f;
   const float left = i_bbox[0], top = i_bbox[1], right = i_bbox[2], bottom = i_bbox[3];
   if (OutsideBox(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), boxE)) return false;
-  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kLine, x1, y1, x2, y2);
   // Clip the segment to the box's x range and look at its y span there.
   const float clipE = whole ? 1.0f : -0.00001f;
   float ax = x1, ay = y1, bx = x2, by = y2;
@@ -524,6 +558,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     return false;
   }
   if (BoxDecides(this, precise)) return true;
+  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kLine, x1, y1, x2, y2);
   if (whole) {
     return sprite->CollideLineInclusive(CurrentFrame(this), PlaceOf(this, Rounded(i_x), Rounded(i_y)), Rounded(x1),
                                         Rounded(y1), Rounded(x2), Rounded(y2));
@@ -532,6 +567,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
+  const ProfileScope section(kProfileEngine, kProfCollisionInstance);
   CInstance* a = this;
   CInstance* b = other;
   if (b == nullptr || a == b || Gone(a) || Gone(b)) return false;
@@ -548,7 +584,8 @@ bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
   const CSprite* sa = CollisionSprite(a);
   const CSprite* sb = CollisionSprite(b);
   if (sa != nullptr && sb != nullptr && (sa->kind == SPRITE_KIND_SKELETON || sb->kind == SPRITE_KIND_SKELETON)) {
-    return a->CollisionSkeleton(b, false);
+    // The skeleton's side leads: the other's box edges get the one-pixel margin.
+    return sa->kind == SPRITE_KIND_SKELETON ? a->CollisionSkeleton(b, true) : b->CollisionSkeleton(a, true);
   }
   if (sa == nullptr || sb == nullptr || sa->frameCount <= 0 || sb->frameCount <= 0) return false;
   const bool anyRotated = sa->collisionKind == SPRITE_COLLISION_ROTATED || sb->collisionKind == SPRITE_COLLISION_ROTATED;
@@ -557,11 +594,11 @@ bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
     if (!OrientedBox_Overlap(a->ComputeOrientedBox(), b->ComputeOrientedBox())) return false;
   }
   if (anyPrecise) {
+    const ProfileScope precise(kProfileEngine, kProfPreciseCollision);
     const MaskPlace pa = PlaceOf(a, a->i_x, a->i_y), pb = PlaceOf(b, b->i_x, b->i_y);
     if (whole) return sa->CollideSpriteInclusive(CurrentFrame(a), pa, sb, CurrentFrame(b), pb);
     return sa->CollideSprite(CurrentFrame(a), pa, sb, CurrentFrame(b), pb);
   }
-  if (anyRotated) return true;
   if (!whole) {
     const float l = std::max(a->i_bbox[0], b->i_bbox[0]), r = std::min(a->i_bbox[2], b->i_bbox[2]);
     const float t = std::max(a->i_bbox[1], b->i_bbox[1]), btm = std::min(a->i_bbox[3], b->i_bbox[3]);
@@ -572,27 +609,38 @@ bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
   return true;
 }
 
-bool CInstance::CollisionSkeleton(CInstance* other, bool) {
-  // Two poses test their polygons' edges; a pose against a framed sprite tests
-  // the sprite's mask pixels inside the boxes' overlap. A skeleton sprite
-  // without a pose meets nothing.
+bool CInstance::CollisionSkeleton(CInstance* other, bool precise) {
+  // Two poses test their polygons' edges; a pose against a framed sprite with a
+  // precise mask tests the mask pixels inside the boxes' overlap. A skeleton
+  // sprite without a pose meets nothing.
+  if (other == nullptr) return false;
+  UpdateBoundingBox(true);
+  other->UpdateBoundingBox(true);
+  const float e = WholePixels() ? 1.0f : 0.0f;
+  const float* a = i_bbox;
+  const float* b = other->i_bbox;
+  if (a[2] + e <= b[0] || b[2] + 1 <= a[0] || a[3] + e <= b[1] || b[3] + 1 <= a[1]) return false;
   const CSprite* sa = CollisionSprite(this);
   const CSprite* sb = CollisionSprite(other);
+  if (sb == nullptr || (sb->kind != SPRITE_KIND_SKELETON && sb->frameCount <= 0)) return false;
+  if (!precise) return true;
   const bool ka = sa != nullptr && sa->kind == SPRITE_KIND_SKELETON;
   const bool kb = sb != nullptr && sb->kind == SPRITE_KIND_SKELETON;
   float frameA = 0, frameB = 0;
   CSkeletonInstance* mine = ka ? CollisionPose(this, &frameA) : nullptr;
   CSkeletonInstance* theirs = kb ? CollisionPose(other, &frameB) : nullptr;
   if ((ka && mine == nullptr) || (kb && theirs == nullptr) || (!ka && !kb)) return false;
-  const float a[6] = {frameA, i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle};
-  const float b[6] = {frameB, other->i_x, other->i_y, other->i_imagescalex, other->i_imagescaley, other->i_imageangle};
-  if (ka && kb) return SkeletonInstance_CollideSkeleton(mine, a, theirs, b);
-  // A pose against a framed sprite: its mask pixels in the pose's polygons.
+  const float pa[6] = {frameA, i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle};
+  const float pb[6] = {frameB, other->i_x, other->i_y, other->i_imagescalex, other->i_imagescaley, other->i_imageangle};
+  if (ka && kb) return SkeletonInstance_CollideSkeleton(mine, pa, theirs, pb);
+  // A pose against a framed sprite: its mask pixels in the pose's polygons when
+  // it has a precise mask; any other sprite is met wherever the boxes meet.
   CInstance* framed = ka ? other : this;
   const CSprite* sprite = ka ? sb : sa;
+  if (sprite->collisionKind != SPRITE_COLLISION_PRECISE) return true;
   const float place[5] = {framed->i_x, framed->i_y, framed->i_imagescalex, framed->i_imagescaley,
                           framed->i_imageangle};
-  return SkeletonInstance_CollideSprite(ka ? mine : theirs, ka ? a : b, sprite, CurrentFrame(framed), place,
+  return SkeletonInstance_CollideSprite(ka ? mine : theirs, ka ? pa : pb, sprite, CurrentFrame(framed), place,
                                         framed->i_bbox);
 }
 
@@ -610,6 +658,11 @@ void CInstance::BuildPhysicsFixture(CRoom* room) {
   }
   CPhysicsWorld* world = room->physicsWorld;
   CPhysicsFixture* fixture = CPhysicsFixture::Create();
+  // The temporary fixture goes however the build ends (a refused shape raises).
+  struct Temporary {
+    int32_t id;
+    ~Temporary() { CPhysicsFixture::Delete(id); }
+  } temporary{fixture->id};
   const float s = world->scale;
   const float* v = object->m_physicsVertices;
   float offsetX = 0, offsetY = 0;
@@ -623,13 +676,11 @@ void CInstance::BuildPhysicsFixture(CRoom* room) {
   } else if (object->m_shape == 0) {
     if (object->m_vertexCount < 2) {
       Code_Error("Corrupt shape data for %s\n", Object_GetName(i_objindex));
-      CPhysicsFixture::Delete(fixture->id);
       return;
     }
     if (std::fabs(i_imagescalex - i_imagescaley) >= 0.0001f) {
       Code_Error("Image scale for physics object using circle collision should not vary across axes: %s\n",
                  Object_GetName(i_objindex));
-      CPhysicsFixture::Delete(fixture->id);
       return;
     }
     fixture->SetCircleShape(v[2] * s * i_imagescalex);
@@ -646,7 +697,6 @@ void CInstance::BuildPhysicsFixture(CRoom* room) {
   fixture->awake = object->m_awake;
   fixture->kinematic = object->m_kinematic;
   Physics_BindInstance(world, fixture, this, true, offsetX, offsetY);
-  CPhysicsFixture::Delete(fixture->id);
 }
 
 void CInstance::RebuildPhysics(CRoom* room) {

@@ -156,8 +156,11 @@ bool CInstance::StepPath() {
   const float so = std::sin(o), co = std::cos(o);
   float px, py, factor;
   path->GetPosition(record->pathPosition, &px, &py, &factor);
-  // A zero scale would divide by zero: such a path does not advance.
-  const float advance = record->pathScale != 0 ? (factor / (record->pathScale * 100.0f)) * record->pathSpeed / length : 0;
+  // A zero scale makes the step infinite, which the clamp turns into an end; only
+  // a step that is not a number (no speed, or no speed factor, at that scale)
+  // stays where it is.
+  float advance = (factor / (record->pathScale * 100.0f)) * record->pathSpeed / length;
+  if (std::isnan(advance)) advance = 0;
   float position = std::clamp(record->pathPosition + advance, 0.0f, 1.0f);
   record->pathPosition = position;
 

@@ -1,6 +1,7 @@
 #include "runtime/value/method_value.h"
 
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/script_table.h"
@@ -148,6 +149,7 @@ void CallBytecode(FunctionObject* function, CCode* code, CInstance* self, CInsta
       }
     }
   } cleanup{padded, locals, (code->m_flags & 0x6) != 0};
+  const ProfileScope section(kProfileCode, code->m_codeIndex);
   VM_Execute(code, self, other, result, locals, argc, args);
 }
 
@@ -173,6 +175,7 @@ HasInstanceHook Method_HasInstanceHook(CScriptRef* f) {
 }
 CCode* Method_BytecodeUnit(CScriptRef* f) { return f != nullptr ? static_cast<CCode*>(Impl(f)->m_bytecodeFunction) : nullptr; }
 int32_t Method_ExtensionIndex(CScriptRef* f) { return f != nullptr ? Impl(f)->m_extensionIndex : -1; }
+int32_t Method_ScriptIndex(CScriptRef* f) { return f != nullptr ? Impl(f)->m_scriptIndex : -1; }
 
 // ---- Making function objects ---------------------------------------------------
 
@@ -463,12 +466,14 @@ int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other,
   return 0;
 }
 
+bool g_MethodCallOther = true;
+
 int32_t Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue* callee, int argc,
                     RValue* args) {
   if (!Method_IsMethod(callee)) return 1;
   CScriptRef* function = Ref(callee->obj);
   if (QkObjectBase* bound = Method_BoundSelf(function)) {
-    other = self;
+    if (g_MethodCallOther) other = self;
     self = AsInstance(bound);
   }
   return CScriptRef_Call(function, self, other, result, argc, args);

@@ -46,6 +46,7 @@ bool JS_IsCallable(const RValue* value);
 // Whether the value is a struct holding a function object (no error).
 bool Method_IsMethod(const RValue* value);
 
+
 // Runs the function with self and other as given: native, compiled, bytecode
 // (in the interpreter) or a native extension function. 0 (an exception that
 // unwinds leaves as a native exception).
@@ -53,6 +54,9 @@ int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other,
                         RValue* args);
 // The binding rule: a bound method runs with its bound self, other becomes the
 // caller's self. 1 without calling when callee is not a method.
+// Method-call other option (on unless the game's options turn it off): a bound
+// method sees its caller's self as other; off, it keeps the caller's other.
+extern bool g_MethodCallOther;
 int32_t Method_Call(CInstance* self, CInstance* other, RValue* result, const RValue* callee, int argc,
                     RValue* args);
 int32_t Method_CallIfCallable(CInstance* self, RValue* result, const RValue* callee, int argc, RValue* args);
@@ -80,6 +84,8 @@ HasInstanceHook Method_HasInstanceHook(CScriptRef* function);
 CCode* Method_BytecodeUnit(CScriptRef* function);
 // The native extension function id, -1 when none.
 int32_t Method_ExtensionIndex(CScriptRef* function);
+// The script a compiled function value runs (its index), or -1.
+int32_t Method_ScriptIndex(CScriptRef* function);
 
 // Binds a function object to self (null unbinds), with the write barrier.
 void Method_SetBoundSelf(CScriptRef* function, QkObjectBase* self);

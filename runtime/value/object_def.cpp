@@ -15,6 +15,7 @@
 #include "runtime/platform/gamedata/layout.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/timing.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/object_event.h"
 
 int32_t g_ObjectNextIndex = 0;
@@ -84,7 +85,7 @@ V* ChainedHashMap<V>::Find(int32_t key) const {
 template <typename V>
 bool ChainedHashMap<V>::Insert(int32_t key, V* value) {
   if (buckets == nullptr) return false;
-  auto* node = static_cast<ChainedHashNode<V>*>(MemoryManager::Alloc(sizeof(ChainedHashNode<V>), __FILE__, __LINE__, true));
+  auto* node = static_cast<ChainedHashNode<V>*>(MemoryManager::Alloc(sizeof(ChainedHashNode<V>), "Platform/Hash", 291, true));
   if (node == nullptr) return false;
   node->key = key;
   node->value = value;
@@ -99,7 +100,7 @@ bool ChainedHashMap<V>::Insert(int32_t key, V* value) {
   bucket.tail = node;
   ++count;
   // Chains stay short however many instances a room holds.
-  if (count > 2 * (mask + 1)) Rehash(2 * (mask + 1));
+  if (grows && count > 2 * (mask + 1)) Rehash(2 * (mask + 1));
   return true;
 }
 
@@ -175,7 +176,7 @@ int32_t RobinHoodMap<int32_t, CObjectDef>::Hash(int32_t key) {
 template <typename K, typename V>
 bool RobinHoodMap<K, V>::Create(int32_t initialCapacity) {
   entries = static_cast<RobinHoodEntry<K, V>*>(
-      MemoryManager::Alloc(sizeof(RobinHoodEntry<K, V>) * size_t(initialCapacity), __FILE__, __LINE__, true));
+      MemoryManager::Alloc(sizeof(RobinHoodEntry<K, V>) * size_t(initialCapacity), "MemoryManager", 94, true));
   if (entries == nullptr) return false;
   capacity = initialCapacity;
   used = 0;
@@ -276,8 +277,15 @@ void RobinHoodMap<K, V>::Clear() {
   longestProbe = 0;
 }
 
+// Int keys to untyped values (the asset tags' map).
+template <>
+int32_t RobinHoodMap<int32_t, void>::Hash(int32_t key) {
+  return RobinHoodMap<int32_t, CObjectDef>::Hash(key);
+}
+
 template struct RobinHoodMap<uint64_t, CEvent>;
 template struct RobinHoodMap<int32_t, CObjectDef>;
+template struct RobinHoodMap<int32_t, void>;
 
 // ---- CObjectDef ------------------------------------------------------------------------
 
@@ -308,8 +316,8 @@ ObjectInstanceNode* NodeAlloc() {
     g_NodeFree = reinterpret_cast<PooledNode*>(p->node.next);
   } else {
     if (g_NodeBlockLeft == 0) {
-      void* block = MemoryManager::AllocAligned(sizeof(PooledNode) * kNodesPerBlock, alignof(PooledNode), __FILE__,
-                                                __LINE__, false);
+      void* block =
+          MemoryManager::AllocAligned(sizeof(PooledNode) * kNodesPerBlock, alignof(PooledNode), "SLinkedList", 126, false);
       if (block == nullptr) return nullptr;
       // The first entry links the blocks, which keeps every block reachable.
       auto* first = static_cast<PooledNode*>(block);
@@ -399,11 +407,20 @@ CObjectDef::CObjectDef(int32_t index) : m_index(index) {
 }
 
 CObjectDef::~CObjectDef() {
+  // Instances the last collection of a game frees (held by values until then)
+  // outlive their object: they must not reach back into it.
+  for (const ObjectInstanceList* list : {&m_ownInstances, &m_allInstances}) {
+    for (ObjectInstanceNode* n = list->head; n != nullptr; n = n->next) {
+      if (n->instance->i_object == this) n->instance->i_object = nullptr;
+      if (n->instance->i_previousobject == this) n->instance->i_previousobject = nullptr;
+    }
+  }
   Clear();
   m_children.Destroy();
   m_events.Destroy();
   std::free(m_physicsVertices);
   m_physicsVertices = nullptr;
+  SlotLayout_Free(m_slotLayout);
 }
 
 void CObjectDef::Clear() {
@@ -459,6 +476,7 @@ void CObjectDef::MarkTracked() {
 void Object_CreateTable() {
   Object_DeleteAll();
   g_ObjectTable = new ChainedHashMap<CObjectDef>();
+  g_ObjectTable->grows = false;
   g_ObjectTable->Create(512);
   g_ObjectNextIndex = 0;
   g_ObjectInternalIndex = -1;

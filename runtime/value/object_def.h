@@ -50,8 +50,11 @@ struct ChainedHashMap {
   ChainedHashBucket<V>* buckets = nullptr;
   int32_t mask = 0;
   int32_t count = 0;
+  // Doubles its buckets past two nodes a bucket. The object table keeps its
+  // buckets: its order is what asset lists and name lookups see.
+  bool grows = true;
 
-  bool Create(int32_t bucketCount);  // power of two; doubles past two nodes a bucket
+  bool Create(int32_t bucketCount);  // power of two
   void Destroy();                    // frees nodes and buckets, not the values
   V* Find(int32_t key) const;
   bool Insert(int32_t key, V* value);

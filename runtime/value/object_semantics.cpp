@@ -562,7 +562,7 @@ int32_t JS_ToNumber(RValue* out, const RValue* value, bool forceInt64) {
 namespace {
 
 void SetNumberText(RValue* out, double d) {
-  char text[64];
+  char text[256];
   if (std::isnan(d)) {
     std::snprintf(text, sizeof text, "NaN");
   } else if (std::isinf(d)) {

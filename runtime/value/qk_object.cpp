@@ -427,6 +427,10 @@ QkObjectBase* QkObjectBase_PoolHead(int32_t objectKind) {
   return objectKind >= 0 && objectKind < OBJECT_KIND_COUNT ? g_ObjectPools[objectKind] : nullptr;
 }
 
+QkObjectBase* QkObjectBase_PoolPop(int32_t objectKind) {
+  return objectKind >= 0 && objectKind < OBJECT_KIND_COUNT ? PoolPop(objectKind) : nullptr;
+}
+
 void QkObjectBase_PoolSplice(int32_t objectKind, QkObjectBase* first, QkObjectBase* last) {
   if (first == nullptr || last == nullptr || objectKind < 0 || objectKind >= OBJECT_KIND_COUNT) return;
   // Only the head's previous link is kept up (PoolPush, PoolPop).

@@ -198,8 +198,11 @@ class QkObjectBase : public CInstanceBase {
 QkObjectBase* QkObjectBase_Alloc(int32_t slotCount, uint32_t defaultKind, int32_t objectKind);
 // Deletes every pooled object (between runs).
 void QkObjectBase_FreePools();
-// Head of a kind's pool list (for the frame's spare-time trimming and tests).
+// Head of a kind's pool list (tests).
 QkObjectBase* QkObjectBase_PoolHead(int32_t objectKind);
+// Takes the head of a kind's pool list off it (the frame's spare-time trimming
+// deletes what it takes); null when the list is empty.
+QkObjectBase* QkObjectBase_PoolPop(int32_t objectKind);
 
 // Makes a freshly allocated object a plain struct of class "Object".
 void Struct_Init(QkObjectBase* object);

@@ -172,6 +172,15 @@ inline void RValue_SetUnset(RValue* v) {
   v->kind = VALUE_UNSET;
 }
 
+// A temporary value released when its scope ends, a script exception included.
+struct RValueTemp {
+  RValue v;
+  RValueTemp() { RValue_SetUndefined(&v); }
+  ~RValueTemp() { RValue_Free(&v); }
+  RValueTemp(const RValueTemp&) = delete;
+  RValueTemp& operator=(const RValueTemp&) = delete;
+};
+
 // The argument block of a compiled script call: count pointers followed by count
 // values in one memory-manager block, args[i] pointing at value i.
 struct ScriptArgBlock {

@@ -28,6 +28,8 @@ constexpr uint32_t kSlotLayoutShared = 1;
 
 // A new layout's number.
 uint32_t SlotLayout_New();
+// Forgets a layout whose object is gone (the shared one stays).
+void SlotLayout_Free(uint32_t layout);
 // The position of id in the layout, appended when there is room; -1 when the
 // layout is full.
 int32_t SlotLayout_Position(uint32_t layout, int32_t id);

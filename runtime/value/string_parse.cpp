@@ -1,6 +1,7 @@
 #include "runtime/value/string_parse.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -26,32 +27,36 @@ bool StartsGroup(char c, int base) {
 }
 
 struct Digits {
-  uint64_t value = 0;     // magnitude, wrapping is never relied on: see overflow
+  uint64_t value = 0;
   const char* end = nullptr;
-  bool any = false;       // at least one digit
-  bool overflow = false;  // the magnitude does not fit in 64 bits
+  bool any = false;  // at least one digit
 };
 
-// Shifts one run of digits into d.value.
-void ScanRun(const char*& p, int base, Digits& d) {
+// One run of digits as the platform's unsigned conversion reads it: a value too
+// large for 64 bits saturates at the largest one. `saturation` is that largest
+// value (the signed conversion of 32-bit text saturates lower).
+uint64_t ScanRun(const char*& p, int base, uint64_t saturation, int* length) {
+  uint64_t value = 0;
+  bool saturated = false;
+  *length = 0;
   while (DigitValue(*p) < base) {
     uint64_t next;
-    if (__builtin_mul_overflow(d.value, uint64_t(base), &next) ||
-        __builtin_add_overflow(next, uint64_t(DigitValue(*p)), &next)) {
-      d.overflow = true;
+    if (__builtin_mul_overflow(value, uint64_t(base), &next) ||
+        __builtin_add_overflow(next, uint64_t(DigitValue(*p)), &next) || next > saturation) {
+      saturated = true;
     }
-    d.value = next;
-    d.any = true;
+    value = next;
+    ++*length;
     ++p;
   }
+  return saturated ? saturation : value;
 }
 
-// A run of digits followed by underscore-separated groups. Shifting every digit
-// into the value equals value x base^(run length) + run value for each group.
-Digits ScanGroups(const char* p, int base) {
-  Digits d;
-  ScanRun(p, base, d);
-  if (d.any) {
+// The underscore-separated groups after a first run ending at p: each group
+// makes value x base^(its length) + its value, in wrapping 64-bit arithmetic.
+void ContinueGroups(Digits* d, const char* p, int base) {
+  int length = 0;
+  if (d->any) {
     while (*p == '_') {
       const char* q = p;
       while (*q == '_') ++q;
@@ -60,24 +65,51 @@ Digits ScanGroups(const char* p, int base) {
         break;
       }
       p = q;
-      ScanRun(p, base, d);
+      const uint64_t run = ScanRun(p, base, UINT64_MAX, &length);
+      uint64_t scale = 1;
+      for (int i = 0; i < length; ++i) scale *= uint64_t(base);
+      d->value = d->value * scale + run;
     }
   }
-  d.end = p;
+  d->end = p;
+}
+
+// A run of digits followed by underscore-separated groups.
+Digits ScanGroups(const char* p, int base, uint64_t saturation = UINT64_MAX) {
+  Digits d;
+  int length = 0;
+  d.value = ScanRun(p, base, saturation, &length);
+  d.any = length > 0;
+  ContinueGroups(&d, p, base);
+  return d;
+}
+
+// The digits after a "0x" or "0b" prefix: the first run as the platform's
+// conversion reads it (blanks and a sign may come first, and in hexadecimal
+// another "0x"; too large a value saturates), then the groups.
+Digits ScanPrefixed(const char* p, int base, bool signedLong) {
+  Digits d;
+  char* end = nullptr;
+  d.value = signedLong ? uint64_t(std::strtol(p, &end, base)) : uint64_t(std::strtoull(p, &end, base));
+  d.any = end != p;
+  ContinueGroups(&d, end, base);
   return d;
 }
 
 // An integer as the platform's integer conversions see it: white space and a
 // sign before decimal digits; digits only after a "0x" or "0b" prefix. The sign
 // applies to the whole grouped number.
-Digits ScanInteger(const char* text) {
-  if (text[0] == '0' && text[1] == 'x') return ScanGroups(text + 2, 16);
-  if (text[0] == '0' && text[1] == 'b') return ScanGroups(text + 2, 2);
+// `signedLong`: the first run saturates as the platform's signed long
+// conversion does (at 2^63 - 1, or 2^63 for negative text).
+Digits ScanInteger(const char* text, bool signedLong) {
+  const uint64_t positive = signedLong ? uint64_t(INT64_MAX) : UINT64_MAX;
+  if (text[0] == '0' && text[1] == 'x') return ScanPrefixed(text + 2, 16, signedLong);
+  if (text[0] == '0' && text[1] == 'b') return ScanPrefixed(text + 2, 2, signedLong);
   const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  Digits d = ScanGroups(p, 10);
+  Digits d = ScanGroups(p, 10, negative && signedLong ? uint64_t(INT64_MAX) + 1 : positive);
   if (negative) d.value = uint64_t(0) - d.value;
   return d;
 }
@@ -88,9 +120,9 @@ bool String_ParseReal(const char* text, double* out) {
   if (text == nullptr) return false;
   const char* end;
   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'b')) {
-    Digits d = ScanGroups(text + 2, text[1] == 'x' ? 16 : 2);
+    Digits d = ScanPrefixed(text + 2, text[1] == 'x' ? 16 : 2, false);
     *out = double(d.value);
-    if (!d.any || d.overflow) return false;
+    if (!d.any) return false;
     end = d.end;
   } else {
     char* stop;
@@ -107,8 +139,8 @@ bool String_ParseReal(const char* text, double* out) {
 
 bool String_ParseInt64(const char* text, int64_t* out) {
   if (text == nullptr) return false;
-  Digits d = ScanInteger(text);
-  if (!d.any || d.overflow) return false;
+  Digits d = ScanInteger(text, false);
+  if (!d.any) return false;
   if (g_StrictNumberParse && *d.end != '\0') return false;
   *out = int64_t(d.value);
   return true;
@@ -116,8 +148,8 @@ bool String_ParseInt64(const char* text, int64_t* out) {
 
 bool String_ParseInt32(const char* text, int32_t* out) {
   if (text == nullptr) return false;
-  Digits d = ScanInteger(text);
-  if (!d.any || d.overflow || *d.end != '\0') return false;
+  Digits d = ScanInteger(text, true);
+  if (!d.any || *d.end != '\0') return false;
   *out = int32_t(uint32_t(d.value));
   return true;
 }

@@ -1,6 +1,5 @@
 #include "runtime/value/struct.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -18,8 +17,10 @@
 #include "runtime/value/code_error.h"
 #include "runtime/value/function_registry.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/gc_containers.h"
 #include "runtime/value/instance_iteration.h"
 #include "runtime/value/method_value.h"
+#include "runtime/value/object_semantics.h"
 #include "runtime/value/string_helpers.h"
 #include "runtime/value/variable_ids.h"
 
@@ -156,6 +157,32 @@ QkObjectBase* Struct_CreateBasePrototype() {
   return prototype;
 }
 
+QkObjectBase* Struct_NewTextPrototype(const char* className) {
+  Struct_CreateBasePrototype();  // caches the id of "toString"
+  QkObjectBase* prototype = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_PROTOTYPE);
+  prototype->m_className = className;
+  prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  prototype->m_prototype = nullptr;
+  prototype->m_getOwnProperty = Struct_GetOwnPropertyHook;
+  GCOwnerScope owner(prototype);
+  prototype->AddObjectMemberById(g_StructToStringId, Function_CreateNative(Struct_DefaultToString, 0, false),
+                                 MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  return prototype;
+}
+
+QkObjectBase* Struct_CreateStatic() {
+  QkObjectBase* prototype = Struct_CreateBasePrototype();
+  QkObjectBase* object = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  if (object == nullptr) return nullptr;
+  object->m_prototype = prototype;
+  GC_WriteBarrier(object, prototype);
+  object->m_className = "[[Method]]";
+  object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  object->m_getOwnProperty = Struct_GetOwnPropertyHook;
+  GCRootContainer_Add(object);
+  return object;
+}
+
 void Struct_ResetPrototypes() {
   g_BaseStructPrototype = nullptr;
   g_StructToStringId = -1;
@@ -206,9 +233,9 @@ void AppendValue(char** cursor, char** buffer, int* capacity, const RValue* valu
     AppendRaw(cursor, buffer, capacity, "\"Warning: recursive struct found\"");
     return;
   }
+  const PrintGuardScope depth;
   ++g_PrintQuoteDepth;
   RValue_AppendText(cursor, buffer, capacity, value);
-  --g_PrintQuoteDepth;
 }
 
 bool IsHiddenName(const char* name) { return name[0] == '@' && name[1] == '@'; }
@@ -218,12 +245,11 @@ struct NamedSlot {
   RValue* slot;
 };
 
-// The map's members that `wanted` accepts, by name. The map's slot order follows
-// the variable ids, and those depend on the order in which the whole process first
-// met each name, so it is no order to print in. Slots stay where they are while
-// the map grows, so the list outlives script code that adds members.
+// The map's members that `wanted` accepts, in the map's slot order. Slots stay
+// where they are while the map grows, so the list outlives script code that
+// adds members.
 template <typename Wanted>
-std::vector<NamedSlot> MembersByName(const VariableMap* map, Wanted wanted) {
+std::vector<NamedSlot> MembersInSlotOrder(const VariableMap* map, Wanted wanted) {
   std::vector<NamedSlot> members;
   for (int32_t i = 0; map != nullptr && i < map->capacity; ++i) {
     const VariableMapEntry& e = map->entries[i];
@@ -232,8 +258,6 @@ std::vector<NamedSlot> MembersByName(const VariableMap* map, Wanted wanted) {
     if (name == nullptr || IsHiddenName(name)) continue;
     members.push_back({name, e.slot});
   }
-  std::sort(members.begin(), members.end(),
-            [](const NamedSlot& a, const NamedSlot& b) { return std::strcmp(a.name, b.name) < 0; });
   return members;
 }
 
@@ -241,15 +265,15 @@ std::vector<NamedSlot> MembersByName(const VariableMap* map, Wanted wanted) {
 
 void Struct_DefaultToString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
   QkObjectBase* object = AsObject(self);
-  int capacity = 64;
-  auto* buffer = static_cast<char*>(MemoryManager::Alloc(size_t(capacity), __FILE__, __LINE__, false));
-  if (buffer == nullptr) return;
-  buffer[0] = '\0';
-  char* cursor = buffer;
+  TextFormBuffer text(64);
+  if (text.text == nullptr) return;
+  char*& cursor = text.cursor;
+  char*& buffer = text.text;
+  int& capacity = text.capacity;
   AppendRaw(&cursor, &buffer, &capacity, "{ ");
   // A struct that holds itself prints the warning at the inner occurrence.
-  const bool guarded = object != nullptr && !PrintGuard_Contains(object);
-  if (guarded) PrintGuard_Add(object);
+  PrintGuardScope guard;
+  if (object != nullptr && !PrintGuard_Contains(object)) guard.Hold(object);
   bool first = true;
   auto appendMember = [&](const char* name, const RValue* value) {
     if (!first) AppendRaw(&cursor, &buffer, &capacity, ", ");
@@ -259,7 +283,7 @@ void Struct_DefaultToString(RValue& result, CInstance* self, CInstance*, int, RV
     AppendValue(&cursor, &buffer, &capacity, value);
   };
   if (object != nullptr) {
-    for (const NamedSlot& m : MembersByName(object->m_variables, [](const RValue* v) { return !RValue_IsUnset(v); })) {
+    for (const NamedSlot& m : MembersInSlotOrder(object->m_variables, [](const RValue* v) { return !RValue_IsUnset(v); })) {
       if (!RValue_IsUnset(m.slot)) appendMember(m.name, m.slot);  // a member's toString may unset another
     }
   }
@@ -267,19 +291,15 @@ void Struct_DefaultToString(RValue& result, CInstance* self, CInstance*, int, RV
   int depth = 0;
   for (QkObjectBase* p = object != nullptr ? object->m_prototype : nullptr; p != nullptr && depth < 1024;
        p = p->m_prototype, ++depth) {
-    for (const NamedSlot& m : MembersByName(p->m_variables, [](const RValue* v) { return RValue_IsProperty(v); })) {
-      RValue current;
-      RValue_SetUndefined(&current);
-      RValue_GetProperty(&current, m.slot, self, INT_MIN);
-      appendMember(m.name, &current);
-      RValue_Free(&current);
+    for (const NamedSlot& m : MembersInSlotOrder(p->m_variables, [](const RValue* v) { return RValue_IsProperty(v); })) {
+      RValueTemp current;
+      RValue_GetProperty(&current.v, m.slot, self, INT_MIN);
+      appendMember(m.name, &current.v);
     }
   }
-  if (guarded) PrintGuard_Remove(object);
   AppendRaw(&cursor, &buffer, &capacity, " }");
   RValue_Free(&result);
   RValue_SetString(&result, buffer);
-  MemoryManager::Free(buffer);
 }
 
 // ---- Static structs and constructors --------------------------------------------
@@ -410,6 +430,11 @@ void F_NewKwLObject(RValue& result, CInstance* self, CInstance*, int argc, RValu
     if (!list.Ready(callArgc)) return;
     compiled(AsInstance(made), callOther, &discarded, callArgc, list.List());
   } else {
+    // A bytecode constructor names what it builds, and its static struct.
+    if (CCode* code = Method_BytecodeUnit(ref); code != nullptr && code->m_name != nullptr) {
+      made->m_className = code->m_name;
+      if (made->m_prototype != nullptr) made->m_prototype->m_className = code->m_name;
+    }
     CScriptRef_Call(ref, AsInstance(made), callOther, &discarded, callArgc, callArgc > 0 ? &args[1] : nullptr);
   }
   RValue_Free(&discarded);
@@ -584,11 +609,6 @@ void F_GetInstance(RValue& result, CInstance* self, CInstance* other, int argc, 
   RValue_Free(&result);
   SetObject(&result, WithIterator::Current(&it));
 }
-// Interpreted code only: without a running interpreter frame there is no code
-// unit whose static struct these could use.
-void F_SetStatic(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_CopyStatic(RValue&, CInstance*, CInstance*, int, RValue*) {}
-
 void F_Print(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1 || g_Console == nullptr) return;
   const char* text = QkGetString(args, 0);

@@ -32,6 +32,12 @@ void Struct_Construct(RValue* out, QkObjectBase* function = nullptr, CInstance* 
 QkObjectBase* Struct_New();
 // The base struct prototype (made once; class "struct", kind 29, member toString).
 QkObjectBase* Struct_CreateBasePrototype();
+// A prototype of one value's own (kind 29, no prototype, extensible) of the
+// class, holding the default struct text as its "toString".
+QkObjectBase* Struct_NewTextPrototype(const char* className);
+// A static struct: class "[[Method]]", extensible, with the base struct prototype,
+// kept in the global root container.
+QkObjectBase* Struct_CreateStatic();
 // Forgets the base prototype and the static-struct cache (game restart).
 void Struct_ResetPrototypes();
 // Default struct text: "{ name : value, ... }".
@@ -75,5 +81,11 @@ void F_New(RValue& result, CInstance* self, CInstance* other, int argc, RValue* 
 void F_InstanceOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_TypeOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_Delete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Interpreted code's static structs (bodies with the interpreter, vm_static):
+// `@@SetStatic@@` makes the running unit's static struct self's prototype;
+// `@@CopyStatic@@` (script index, or 100000 + index) chains it to the static
+// struct of that script's unit.
+void F_SetStatic(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_CopyStatic(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Registers every builtin of this area (start-up).
 void Struct_RegisterBuiltins();

@@ -411,17 +411,16 @@ void StringBuilder_Append(StringBuilder* builder, const char* text) {
   builder->length += needed - 1;
 }
 
+void StringBuilder_AppendInt(StringBuilder* builder, int32_t value) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", value);
+  StringBuilder_Append(builder, digits);
+}
+
 void StringBuilder_AppendValue(StringBuilder* builder, const RValue* value) {
-  int capacity = 256;
-  // Freed also when the text form raises (an unset value) and unwinds past here.
-  struct Buffer {
-    char* text;
-    ~Buffer() { MemoryManager::Free(text); }
-  } buffer{static_cast<char*>(MemoryManager::Alloc(size_t(capacity), __FILE__, __LINE__, false))};
+  TextFormBuffer buffer(256);
   if (buffer.text == nullptr) return;
-  buffer.text[0] = '\0';
-  char* cursor = buffer.text;
-  RValue_AppendText(&cursor, &buffer.text, &capacity, value);
+  buffer.Append(value);
   StringBuilder_Append(builder, buffer.text);
 }
 

@@ -11,8 +11,7 @@
 #include "runtime/value/qk_object.h"
 #include "runtime/value/rvalue.h"
 
-// The comparison epsilon (math_set_epsilon; 0.00001 at start). Stub home until
-// the core builtins land.
+// The comparison epsilon (math_set_epsilon sets it; 0.00001 at start).
 extern double g_MathEpsilon;
 
 // In place: target op= rhs; returns target.
@@ -98,6 +97,8 @@ struct StringBuilder {
   int32_t length;
 };
 void StringBuilder_Append(StringBuilder* builder, const char* text);
+// Appends the decimal text of the value.
+void StringBuilder_AppendInt(StringBuilder* builder, int32_t value);
 // Appends the value's text form.
 void StringBuilder_AppendValue(StringBuilder* builder, const RValue* value);
 void StringBuilder_Free(StringBuilder* builder);

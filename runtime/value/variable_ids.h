@@ -132,10 +132,11 @@ int32_t Variable_GetGlobalNameListCount();
 void Variable_AssignCodeIds(VariableRef* refs, int32_t linkGlobalNameCount, int32_t linkNameCapacity,
                             bool globalObjectExists);
 // Later passes (after the chunks): the variable pass over refs (up to count
-// entries or a null name) and the function pass over funcs; prints the timing
-// line with the script count and the script pass's milliseconds.
+// entries or a null name), the function pass over funcs, then the script pass
+// (when given); prints the timing line with the script count.
+using CodeReferencePass = void (*)();
 void Variable_PatchCodeReferences(VariableRef* refs, int32_t refCount, FunctionRef* funcs, int32_t funcCount,
-                                  int32_t linkNameCapacity, int32_t scriptCount, int32_t scriptPassMs);
+                                  int32_t linkNameCapacity, int32_t scriptCount, CodeReferencePass scriptPass);
 
 // ---- Callable and asset names ----------------------------------------------
 

@@ -1,6 +1,6 @@
 // The sound side of a streamer: decoded audio frames are trimmed to a seek
 // target, resampled to 44100 Hz stereo 16-bit and queued in chunks.
-#include "runtime/video/video_streamer.h"
+#include "runtime/video/video_streamer_bookworm.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,13 +12,6 @@ namespace {
 
 // Two seconds of output per converted frame at most.
 constexpr int32_t kBlockFrames = 88200;
-constexpr double kAlignSlackSeconds = 0.045;
-
-void PrintError(const char* what, int rc) {
-  char text[256] = {};
-  g_FFmpeg.av_strerror(rc, text, sizeof text);
-  g_Console->Output("%s: %s\n", what, text);
-}
 
 uint64_t LayoutMask(const AVChannelLayout& layout) {
   if (layout.order == AV_CHANNEL_ORDER_NATIVE) return layout.u.mask;
@@ -27,12 +20,12 @@ uint64_t LayoutMask(const AVChannelLayout& layout) {
 
 }  // namespace
 
-void VideoStreamer::DecodeAudio(int64_t target, bool* aligned, bool* late) {
+void VideoStreamer_bookworm::DecodeAudio(int64_t target, bool* aligned, bool* late) {
   for (;;) {
     const int r = g_FFmpeg.avcodec_receive_frame(m_audioDecoder, m_audioFrame);
     if (r == AVERROR_EOF || r == AVERROR(EAGAIN)) return;
     if (r != 0) {
-      PrintError("avcodec_receive_frame", r);
+      FFmpeg_PrintError("avcodec_receive_frame", r);
       return;
     }
     AVFrame* frame = m_audioFrame;
@@ -68,7 +61,7 @@ void VideoStreamer::DecodeAudio(int64_t target, bool* aligned, bool* late) {
       }
       const int rc = g_FFmpeg.swr_init(m_resampler);
       if (rc != 0) {
-        PrintError("swr_init", rc);
+        FFmpeg_PrintError("swr_init", rc);
         g_Console->Output("Dropped %d audio samples!\n", frame->nb_samples);
         g_FFmpeg.swr_free(&m_resampler);
         continue;
@@ -83,7 +76,7 @@ void VideoStreamer::DecodeAudio(int64_t target, bool* aligned, bool* late) {
     const int n = g_FFmpeg.swr_convert(m_resampler, out, kBlockFrames, const_cast<const uint8_t**>(frame->extended_data),
                               frame->nb_samples);
     if (n < 0) {
-      PrintError("swr_convert", n);
+      FFmpeg_PrintError("swr_convert", n);
       g_Console->Output("Dropped %d audio samples!\n", frame->nb_samples);
       continue;
     }
@@ -91,7 +84,7 @@ void VideoStreamer::DecodeAudio(int64_t target, bool* aligned, bool* late) {
   }
 }
 
-bool VideoStreamer::QueueSound(int32_t samples, double skipSeconds) {
+bool VideoStreamer_bookworm::QueueSound(int32_t samples, double skipSeconds) {
   int32_t queued = m_sound->QueuedChunks();
   if (queued == 0) g_Console->Output("Possible audio buffer underflow - did the sound stutter?\n");
   const int32_t bytes = samples * kVideoSoundFrameBytes;

@@ -1,6 +1,6 @@
 // The picture side of a streamer: reading packets (the sound is decoded as its
 // packets go by), pacing frames by the clock, NV12 delivery, seeking and looping.
-#include "runtime/video/video_streamer.h"
+#include "runtime/video/video_streamer_bookworm.h"
 
 #include <cerrno>
 
@@ -10,29 +10,22 @@
 namespace {
 
 constexpr size_t kMaxPendingPackets = 16;
-constexpr double kAlignSlackSeconds = 0.045;
-
-void PrintError(const char* what, int rc) {
-  char text[256] = {};
-  g_FFmpeg.av_strerror(rc, text, sizeof text);
-  g_Console->Output("%s: %s\n", what, text);
-}
 
 }  // namespace
 
-int64_t VideoStreamer::FrameDuration() const {
+int64_t VideoStreamer_bookworm::FrameDuration() const {
   const double rate = av_q2d(m_videoStream->r_frame_rate);
   return rate > 0.0 ? int64_t(1000000.0 / rate) : 40000;  // 25 per second when the stream gives no rate
 }
 
-bool VideoStreamer::ReadPackets(double seek) {
+bool VideoStreamer_bookworm::ReadPackets(double seek) {
   bool videoAligned = false, videoMissed = false, audioAligned = false, audioLate = false;
   while (!m_pending.empty()) {
     const int sent = g_FFmpeg.avcodec_send_packet(m_videoDecoder, m_pending.front());
     if (sent == AVERROR(EAGAIN)) break;
     // A packet the decoder refuses as damaged is dropped: kept at the head it
     // would stop the video for good.
-    if (sent < 0) PrintError("avcodec_send_packet", sent);
+    if (sent < 0) FFmpeg_PrintError("avcodec_send_packet", sent);
     g_FFmpeg.av_packet_free(&m_pending.front());
     m_pending.pop_front();
   }
@@ -53,7 +46,7 @@ bool VideoStreamer::ReadPackets(double seek) {
         m_endOfInput = true;
         break;
       }
-      PrintError("av_read_frame", rc);
+      FFmpeg_PrintError("av_read_frame", rc);
       return videoAligned && audioAligned;
     }
     if (packet->stream_index == m_videoIndex) {
@@ -72,7 +65,7 @@ bool VideoStreamer::ReadPackets(double seek) {
           }
           if (r == AVERROR(EAGAIN)) break;
           if (r < 0) {
-            PrintError("avcodec_receive_frame", r);
+            FFmpeg_PrintError("avcodec_receive_frame", r);
             break;
           }
           if (m_videoFrame->pts < target) continue;
@@ -101,7 +94,7 @@ bool VideoStreamer::ReadPackets(double seek) {
   return videoAligned && audioAligned;
 }
 
-const AVFrame* VideoStreamer::NextFrame() {
+const AVFrame* VideoStreamer_bookworm::NextFrame() {
   if (m_paused) return nullptr;
   const int64_t now = m_clock();
   if (m_nextFrameTime == -1) m_nextFrameTime = now;
@@ -130,7 +123,7 @@ const AVFrame* VideoStreamer::NextFrame() {
       continue;
     }
     if (r != AVERROR_EOF) {
-      PrintError("avcodec_receive_frame", r);
+      FFmpeg_PrintError("avcodec_receive_frame", r);
       return nullptr;
     }
     if (!m_looping) {
@@ -152,7 +145,7 @@ const AVFrame* VideoStreamer::NextFrame() {
   return Deliver();
 }
 
-const AVFrame* VideoStreamer::Deliver() {
+const AVFrame* VideoStreamer_bookworm::Deliver() {
   if (m_videoFrame->format == AV_PIX_FMT_NV12) return m_videoFrame;
   if (m_converted == nullptr) {
     m_converted = g_FFmpeg.av_frame_alloc();
@@ -163,7 +156,7 @@ const AVFrame* VideoStreamer::Deliver() {
     // Rows tightly packed: the planes are uploaded without a row length.
     const int rc = g_FFmpeg.av_frame_get_buffer(m_converted, 1);
     if (rc < 0) {
-      PrintError("av_frame_get_buffer", rc);
+      FFmpeg_PrintError("av_frame_get_buffer", rc);
       g_FFmpeg.av_frame_free(&m_converted);
       return nullptr;
     }
@@ -173,7 +166,7 @@ const AVFrame* VideoStreamer::Deliver() {
                                  m_converted->width, m_converted->height, AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr,
                                  nullptr, nullptr);
     if (m_converter == nullptr) {
-      g_Console->Output("cannot convert video format (g_FFmpeg.sws_getContext() returned NULL)\n");
+      g_Console->Output("cannot convert video format (sws_getContext() returned NULL)\n");
       return nullptr;
     }
   }
@@ -182,7 +175,7 @@ const AVFrame* VideoStreamer::Deliver() {
   return m_converted;
 }
 
-void VideoStreamer::Flush() {
+void VideoStreamer_bookworm::Flush() {
   m_endOfInput = false;
   m_finished = false;
   m_frameReady = false;
@@ -194,18 +187,18 @@ void VideoStreamer::Flush() {
   m_sound->Restart();
 }
 
-bool VideoStreamer::SeekStream(int32_t index, double seconds) {
+bool VideoStreamer_bookworm::SeekStream(int32_t index, double seconds) {
   AVStream* stream = m_format->streams[index];
   int64_t ts = int64_t(seconds / av_q2d(stream->time_base));
   if (ts < 0) ts = 0;
   if (stream->duration != AV_NOPTS_VALUE && ts > stream->duration - 1) ts = stream->duration - 1;
   ts += index == m_videoIndex ? m_videoStart : m_audioStart;
   const int rc = g_FFmpeg.av_seek_frame(m_format, index, ts, AVSEEK_FLAG_BACKWARD);
-  if (rc < 0) PrintError("av_seek_frame", rc);
+  if (rc < 0) FFmpeg_PrintError("av_seek_frame", rc);
   return ReadPackets(seconds);
 }
 
-void VideoStreamer::SeekTo(double seconds) {
+void VideoStreamer_bookworm::SeekTo(double seconds) {
   if (seconds < 0) seconds = 0;
   Flush();
   bool synced = SeekStream(m_videoIndex, seconds);

@@ -1,6 +1,6 @@
 // Presentation: the frame due now is uploaded into the colour textures of the
 // two video surfaces, luma as one 8-bit channel and chroma as two.
-#include "runtime/video/video_streamer.h"
+#include "runtime/video/video_streamer_bookworm.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -33,11 +33,11 @@ void UploadPlane(int32_t surface, GLint internalFormat, GLenum format, int32_t w
 
 }  // namespace
 
-void VideoStreamer::UploadFrame(int32_t lumaSurface, int32_t chromaSurface) {
+void VideoStreamer_bookworm::UploadFrame(double lumaSurface, double chromaSurface) {
   const AVFrame* frame = NextFrame();
   if (frame == nullptr || g_GL.TexImage2D == nullptr) return;
   Graphics::Flush();  // drawing batched from the old picture goes out first
-  UploadPlane(lumaSurface, GL_R8, GL_RED, frame->width, frame->height, frame->data[0], frame->linesize[0]);
-  UploadPlane(chromaSurface, GL_RG8, GL_RG, frame->width / 2, frame->height / 2, frame->data[1],
+  UploadPlane(int32_t(lumaSurface), GL_R8, GL_RED, frame->width, frame->height, frame->data[0], frame->linesize[0]);
+  UploadPlane(int32_t(chromaSurface), GL_RG8, GL_RG, frame->width / 2, frame->height / 2, frame->data[1],
               frame->linesize[1] / 2);
 }

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/gfx/texture_chunks.h"
+#include "runtime/gfx/bitmap32.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/engine_string.h"
+#include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
@@ -31,9 +32,30 @@ void FreeSlot(Slot& s) {
 
 }  // namespace
 
-CBackground::~CBackground() {
+CBackground::~CBackground() { Release(); }
+
+void CBackground::Release() {
   FreeTexture();
+  delete m_bitmap;
+  m_bitmap = nullptr;
+  if (entry == m_ownedEntry) entry = nullptr;
+  MemoryManager_free(m_ownedEntry);
+  m_ownedEntry = nullptr;
   MemoryManager_free(m_ownedFrames);
+  m_ownedFrames = nullptr;
+  tileFrames = nullptr;
+}
+
+void CBackground::SetBitmap(CBitmap32* bitmap) {
+  if (bitmap == m_bitmap) return;
+  delete m_bitmap;
+  m_bitmap = bitmap;
+}
+
+void CBackground::CreateTexture() {
+  FreeTexture();
+  textureId = GR_Texture_CreateFromBitmap(m_bitmap);
+  if (preload && textureId >= 0) GR_Texture_GetIfResident(textureId);
 }
 
 void CBackground::FreeTexture() {
@@ -41,7 +63,22 @@ void CBackground::FreeTexture() {
   textureId = -1;
 }
 
+void CBackground::MakeWholeImageEntry() {
+  if (entry != nullptr && entry != m_ownedEntry) return;  // the game data's
+  if (entry == m_ownedEntry) entry = nullptr;
+  MemoryManager_free(m_ownedEntry);
+  m_ownedEntry = nullptr;
+  if (m_bitmap == nullptr) return;
+  m_ownedEntry = static_cast<TPageEntry*>(MemoryManager_calloc(1, sizeof(TPageEntry)));
+  if (m_ownedEntry == nullptr) return;
+  const auto w = int16_t(m_bitmap->GetWidth());
+  const auto h = int16_t(m_bitmap->GetHeight());
+  *m_ownedEntry = TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, int16_t(textureId)};
+  entry = m_ownedEntry;
+}
+
 bool CBackground::LoadFromChunk(const uint8_t* block, size_t blockSize, uint32_t at, ChunkBudget& budget) {
+  Release();
   if (uint64_t(at) + kRecordHead > blockSize || !budget.Spend(kRecordHead)) return false;
   const uint8_t* rec = block + at;
   transparent = chunk_le::U32(rec, 4) != 0;
@@ -98,7 +135,7 @@ void Background_ResetTable() {
 }
 
 bool BGND_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  const size_t blockSize = TextureChunks_BlockSize(block, chunk, length);
+  const size_t blockSize = GameData_ChunkBlockSize(block, chunk, length);
   ChunkReader r{block, blockSize, chunk, length, "BGND"};
   Background_ResetTable();
   const uint32_t count = r.TableCount(0, 4);
@@ -151,9 +188,9 @@ int32_t Background_Find(const char* name) {
   return -1;
 }
 
-void Background_List(std::vector<int32_t>* out) {
+void Background_CollectIds(std::vector<int32_t>& out) {
   for (size_t i = 0; i < s_slots.size(); ++i) {
-    if (s_slots[i].current != nullptr) out->push_back(int32_t(i));
+    if (s_slots[i].current != nullptr) out.push_back(int32_t(i));
   }
 }
 
@@ -162,6 +199,14 @@ void Background_RestoreLoaded(int32_t index) {
   Slot& s = s_slots[size_t(index)];
   if (s.current != s.loaded) delete s.current;
   s.current = s.loaded;
+}
+
+void Background_ReleaseFromGroup(int32_t index) {
+  if (index < s_loadedCount) {
+    Background_RestoreLoaded(index);
+  } else {
+    Background_Delete(index);
+  }
 }
 
 bool Background_Delete(int32_t index) {
@@ -191,8 +236,12 @@ CBackground* Background_Put(int32_t index, const char* name) {
   return s.current;
 }
 
-// Backgrounds come only from the data file here and lie on its texture pages:
-// none carries an image of its own to make a texture from.
-void Tileset_InitTextures() {}
+void Tileset_InitTextures() {
+  for (Slot& s : s_slots) {
+    if (s.current == nullptr) continue;
+    s.current->CreateTexture();
+    s.current->MakeWholeImageEntry();
+  }
+}
 
-void Background_FreeAll() { Background_ResetTable(); }
+void Background_Shutdown() { Background_ResetTable(); }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+class CBitmap32;
 struct ChunkBudget;
 struct TPageEntry;
 
@@ -45,13 +46,27 @@ class CBackground : public TilesetAnimation {
   const void* GetTexturePageEntry() const;
   int32_t GetWidth() const { return imageWidth; }
   int32_t GetHeight() const { return imageHeight; }
+  // The texture id becomes a texture of the bitmap (-1 without one), made
+  // resident at once when the background is preloaded.
+  void CreateTexture();
   void FreeTexture();
+  // Without an entry from the game data: an entry of its own covering the
+  // whole bitmap on the texture (none without a bitmap).
+  void MakeWholeImageEntry();
+  // Takes the image the background's own texture is made from (may be null).
+  void SetBitmap(CBitmap32* bitmap);
+  const CBitmap32* GetBitmap() const { return m_bitmap; }
 
   bool transparent = false, smooth = false, preload = false;
   int32_t separatorX = 0, separatorY = 0;
 
  private:
-  uint32_t* m_ownedFrames = nullptr;  // the frame table, when the record is not word-aligned
+  // Everything the background owns: bitmap, entry, texture, frame copy.
+  void Release();
+
+  CBitmap32* m_bitmap = nullptr;
+  TPageEntry* m_ownedEntry = nullptr;  // `entry` when the background made it
+  uint32_t* m_ownedFrames = nullptr;   // the frame table, when the record is not word-aligned
 };
 
 void Background_ResetTable();
@@ -64,14 +79,18 @@ const char* Background_GetName(int32_t index);
 // Lowest index of an existing background with exactly that name; -1.
 int32_t Background_Find(const char* name);
 // Appends every existing index, ascending.
-void Background_List(std::vector<int32_t>* out);
+void Background_CollectIds(std::vector<int32_t>& out);
 // Puts the background the data file made back into its slot (below the loaded count).
 void Background_RestoreLoaded(int32_t index);
 bool Background_Delete(int32_t index);
+// A run-time texture group that held the tile set is deleted: the data file's
+// comes back, one made at run time is deleted.
+void Background_ReleaseFromGroup(int32_t index);
 // Puts a new empty background into a slot, growing the table (run-time tile
 // sets, tests). The name may be null ("__newbackground" and the index).
 CBackground* Background_Put(int32_t index, const char* name);
-// Start-up, once graphics run: textures for backgrounds that carry their own image.
+// Start-up, once graphics run: every background's own texture and, without an
+// entry from the game data, its whole-image entry.
 void Tileset_InitTextures();
 // Shutdown: every background and name freed.
-void Background_FreeAll();
+void Background_Shutdown();

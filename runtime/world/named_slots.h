@@ -23,6 +23,13 @@ NamedSlot<T>* NamedSlots_At(NamedSlots<T>& t, int32_t index) {
   return index >= 0 && size_t(index) < t.size() ? &t[size_t(index)] : nullptr;
 }
 
+// The item in the slot, or null.
+template <class T>
+T* NamedSlots_Item(NamedSlots<T>& t, int32_t index) {
+  NamedSlot<T>* slot = NamedSlots_At(t, index);
+  return slot != nullptr ? slot->item.get() : nullptr;
+}
+
 // The name of the item in the slot, or "<undefined>".
 template <class T>
 const char* NamedSlots_Name(NamedSlots<T>& t, int32_t index) {

@@ -308,20 +308,11 @@ constexpr uint32_t kPointSize = 12;
 }  // namespace
 
 bool PATH_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  size_t blockSize = 0;
-  if (block != nullptr && block == GameData_RememberedBlock()) {
-    blockSize = GameData_RememberedSize();
-  } else if (block != nullptr && chunk >= block) {
-    // Without the loader's block, records can only be trusted up to the chunk's end.
-    blockSize = size_t(chunk - block) + length;
-  }
+  // Without the loader's block, records can only be trusted up to the chunk's end.
+  const size_t blockSize = GameData_ChunkBlockSize(block, chunk, length);
   ChunkReader r{block, blockSize, chunk, length, "PATH"};
   Path_FreeAll();
-  uint32_t count = r.U32(0);
-  if (!r.Has(4, uint64_t(count) * 4)) {
-    r.damaged = true;
-    count = length >= 4 ? (length - 4) / 4 : 0;
-  }
+  const uint32_t count = r.TableCount(0, 4);
   std::vector<PathSlot>& table = Table();
   table.resize(count);
   // Records and names may be named many times: each path made pays for its
@@ -370,10 +361,7 @@ int32_t Path_Count() { return int32_t(Table().size()); }
 
 bool Path_Exists(int32_t index) { return Path_Get(index) != nullptr; }
 
-CPath* Path_Get(int32_t index) {
-  PathSlot* slot = SlotAt(index);
-  return slot != nullptr ? slot->item.get() : nullptr;
-}
+CPath* Path_Get(int32_t index) { return NamedSlots_Item(Table(), index); }
 
 const char* Path_GetName(int32_t index) { return NamedSlots_Name(Table(), index); }
 

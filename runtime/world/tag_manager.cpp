@@ -11,6 +11,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/script_table.h"
+#include "runtime/value/object_def.h"
 
 namespace {
 
@@ -23,16 +24,21 @@ struct AssetTags {
 struct Tags {
   // Interned names: a name's pointer is its key's text, stable for the map's life.
   std::unordered_map<std::string, const char*> names;
-  // Assets in the order they were first tagged.
-  std::vector<AssetTags*> assets;
-  std::unordered_map<int32_t, AssetTags*> byKey;
+  // Asset key -> its AssetTags. The queries walk it in slot order, so the order
+  // of their answers is the map's, not the order the assets were tagged in.
+  RobinHoodMap<int32_t, void> byKey;
+  std::vector<AssetTags*> owned;
 
   ~Tags() { Clear(); }
   void Clear() {
-    for (AssetTags* a : assets) delete a;
-    assets.clear();
-    byKey.clear();
+    for (AssetTags* a : owned) delete a;
+    owned.clear();
+    byKey.Destroy();  // a new map starts again at its first capacity
     names.clear();
+  }
+  template <typename F>
+  void ForEachAsset(F f) const {
+    byKey.ForEach([&](int32_t, void* entry) { f(static_cast<const AssetTags*>(entry)); });
   }
 };
 
@@ -54,18 +60,14 @@ const char* Intern(const char* name, bool create) {
   return inserted->second;
 }
 
-AssetTags* Find(int32_t index, int32_t type) {
-  auto it = State().byKey.find(Key(index, type));
-  return it != State().byKey.end() ? it->second : nullptr;
-}
+AssetTags* Find(int32_t index, int32_t type) { return static_cast<AssetTags*>(State().byKey.Find(Key(index, type))); }
 
 AssetTags* FindOrAdd(int32_t key) {
   auto& state = State();
-  auto it = state.byKey.find(key);
-  if (it != state.byKey.end()) return it->second;
+  if (void* found = state.byKey.Find(key)) return static_cast<AssetTags*>(found);
   auto* entry = new AssetTags{key, {}, {0, nullptr}};
-  state.assets.push_back(entry);
-  state.byKey[key] = entry;
+  state.owned.push_back(entry);
+  state.byKey.Insert(key, entry);
   return entry;
 }
 
@@ -187,9 +189,9 @@ int32_t TagManager_InternTags(const char** tags, int32_t count, bool create) {
 int32_t* TagManager_GetAssetIds(const char** tags, int32_t count, int32_t type, int32_t* outCount) {
   const std::vector<const char*> known = Known(tags, count);
   std::vector<int32_t> ids;
-  for (const AssetTags* entry : State().assets) {
+  State().ForEachAsset([&](const AssetTags* entry) {
     const int32_t entryType = int32_t(uint32_t(entry->key) >> 24);
-    if ((type != -1 && entryType != type) || !CarriesAny(entry, known.data(), int32_t(known.size()))) continue;
+    if ((type != -1 && entryType != type) || !CarriesAny(entry, known.data(), int32_t(known.size()))) return;
     int32_t index = entry->key & 0xFFFFFF;
     if (entryType == ASSET_SCRIPT) {
       // Scripts are keyed by script id; their asset index is what the name finds.
@@ -197,19 +199,19 @@ int32_t* TagManager_GetAssetIds(const char** tags, int32_t count, int32_t type, 
       index = Asset_FindByName(Script_GetName(index), &found);
     }
     ids.push_back(index);
-  }
+  });
   return ToBlock(ids, outCount);
 }
 
 const char** TagManager_GetAssets(const char** tags, int32_t count, int32_t* outCount) {
   const std::vector<const char*> known = Known(tags, count);
   std::vector<const char*> names;
-  for (const AssetTags* entry : State().assets) {
-    if (!CarriesAny(entry, known.data(), int32_t(known.size()))) continue;
+  State().ForEachAsset([&](const AssetTags* entry) {
+    if (!CarriesAny(entry, known.data(), int32_t(known.size()))) return;
     const int32_t type = int32_t(uint32_t(entry->key) >> 24);
     const int32_t index = entry->key & 0xFFFFFF;
     if (const char* name = Asset_GetName(index, type)) names.push_back(name);
-  }
+  });
   return ToBlock(names, outCount);
 }
 

@@ -119,8 +119,6 @@ std::vector<TimeLineSlot>& Table() {
   return *table;
 }
 
-TimeLineSlot* SlotAt(int32_t index) { return NamedSlots_At(Table(), index); }
-
 constexpr uint32_t kRecordHeader = 8;  // name, moment count
 
 }  // namespace
@@ -131,18 +129,9 @@ void TimeLine_InitTable() {
 }
 
 bool TMLN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block) {
-  size_t blockSize = 0;
-  if (block != nullptr && block == GameData_RememberedBlock()) {
-    blockSize = GameData_RememberedSize();
-  } else if (block != nullptr && chunk >= block) {
-    blockSize = size_t(chunk - block) + length;
-  }
+  const size_t blockSize = GameData_ChunkBlockSize(block, chunk, length);
   ChunkReader r{block, blockSize, chunk, length, "TMLN"};
-  uint32_t count = r.U32(0);
-  if (!r.Has(4, uint64_t(count) * 4)) {
-    r.damaged = true;
-    count = length >= 4 ? (length - 4) / 4 : 0;
-  }
+  const uint32_t count = r.TableCount(0, 4);
   std::vector<TimeLineSlot>& table = Table();
   table.clear();
   table.resize(count);
@@ -178,10 +167,7 @@ int32_t TimeLine_Count() { return int32_t(Table().size()); }
 
 bool TimeLine_Exists(int32_t index) { return TimeLine_Get(index) != nullptr; }
 
-CTimeLine* TimeLine_Get(int32_t index) {
-  TimeLineSlot* slot = SlotAt(index);
-  return slot != nullptr ? slot->item.get() : nullptr;
-}
+CTimeLine* TimeLine_Get(int32_t index) { return NamedSlots_Item(Table(), index); }
 
 const char* TimeLine_GetName(int32_t index) { return NamedSlots_Name(Table(), index); }
 

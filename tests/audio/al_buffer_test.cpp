@@ -1,5 +1,8 @@
 // Buffers of the software audio layer: data checks, queries, loop points, WAVE
 // images held in memory, data-block formats and sample conversion.
+#include <cmath>
+#include <limits>
+
 #include "audio_fixture.h"
 #include "runtime/audio/al/al_numbers.h"
 #include "runtime/audio/al/audio_data_buffer.h"
@@ -82,6 +85,31 @@ TEST(LoopPoints, KeepAtLeastOneFrameInsideTheBuffer) {
   EXPECT_TRUE(c.IsInLoop(5));
   EXPECT_FALSE(c.IsInLoop(6));
   EXPECT_EQ(c.GetLoopLength(), 1);
+}
+
+// Times far outside the buffer saturate at its ends instead of overflowing the
+// frame count; a negative loop start is the first frame.
+TEST(LoopPoints, TimesOutsideAnyBufferStopAtItsEnds) {
+  struct Row {
+    double seconds;
+    int32_t loopStart;
+    int32_t loopEnd;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Row rows[] = {
+      {1e300, 999, 1000},      {inf, 999, 1000}, {1e10, 999, 1000}, {-1e300, 0, 1},
+      {-inf, 0, 1},            {-2.0, 0, 1},     {std::nan(""), 0, 1000},
+  };
+  for (const Row& row : rows) {
+    ALbuffer b;
+    b.frameCount = b.loopEnd = 1000;
+    b.frequency = 44100;
+    b.SetLoopStart(row.seconds);
+    EXPECT_EQ(b.loopStart, row.loopStart) << row.seconds;
+    b.loopStart = 0;
+    b.SetLoopEnd(row.seconds);
+    EXPECT_EQ(b.loopEnd, row.loopEnd) << row.seconds;
+  }
 }
 
 struct WaveRow {

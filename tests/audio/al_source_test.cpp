@@ -1,6 +1,9 @@
 // Sources of the software audio layer: the state machine, property checks,
 // offsets, queues with processed-buffer notices and sync groups.
+#include <cfloat>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "audio_fixture.h"
 #include "runtime/audio/al/al_numbers.h"
@@ -142,6 +145,25 @@ TEST_F(SourceTest, FloatPropertiesAreCheckedAgainstTheirRanges) {
   EXPECT_EQ(qkalGetError(), al::kInvalidEnum);
 }
 
+// The integer getter truncates the float properties, holding to the integer
+// range: the default maximum distance is the largest float.
+TEST_F(SourceTest, IntegerGetterTruncatesWithinTheIntegerRange) {
+  const struct {
+    float value;
+    int32_t expected;
+  } rows[] = {{FLT_MAX, INT32_MAX}, {3e9f, INT32_MAX}, {2147483520.0f, 2147483520}, {12.9f, 12}, {0.5f, 0}};
+  int32_t s = NewSource();
+  int32_t i = 0;
+  qkalGetSourcei(s, al::kMaxDistance, &i);
+  EXPECT_EQ(i, INT32_MAX);
+  for (const auto& row : rows) {
+    qkalSourcef(s, al::kMaxDistance, row.value);
+    qkalGetSourcei(s, al::kMaxDistance, &i);
+    EXPECT_EQ(i, row.expected) << row.value;
+  }
+  EXPECT_EQ(qkalGetError(), 0);
+}
+
 TEST_F(SourceTest, BufferPropertyOnlyChangesWhileNotPlaying) {
   int32_t b = NewBuffer(0x1101, data, 22050);
   int32_t s = PlayingSource(b);
@@ -178,6 +200,23 @@ TEST_F(SourceTest, OffsetsAreClampedToTheBufferAndReadWhilePlaying) {
   EXPECT_FLOAT_EQ(seconds, 0.5f);
   qkalGetSourcei(s, al::kByteOffset, &frames);
   EXPECT_EQ(frames, 0);
+}
+
+TEST_F(SourceTest, OffsetsPastAnyBufferStopAtItsEnd) {
+  int32_t b = NewBuffer(0x1101, data, 22050);  // 4410 frames
+  int32_t s = NewSource();
+  qkalSourcei(s, al::kBuffer, b);
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<int32_t, float> rows[] = {
+      {al::kSecOffset, 1e30f}, {al::kSecOffset, inf}, {al::kSecOffset, 3e34f},
+      {al::kSampleOffset, 1e30f}, {al::kSampleOffset, inf}, {al::kSampleOffset, 3e9f},
+  };
+  for (const auto& [parameter, value] : rows) {
+    Source(s)->sampleOffset = 0;
+    qkalSourcef(s, parameter, value);
+    EXPECT_EQ(qkalGetError(), 0) << value;
+    EXPECT_EQ(Source(s)->sampleOffset, 4410) << value;
+  }
 }
 
 TEST_F(SourceTest, StreamingSourceNotifiesProcessedBuffersInOrder) {

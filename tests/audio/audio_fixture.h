@@ -15,6 +15,7 @@
 #include "runtime/audio/al/al_error.h"
 #include "runtime/audio/al/al_source.h"
 #include "runtime/audio/device/alc_device.h"
+#include "runtime/audio/device/output_device.h"
 #include "runtime/audio/engine/audio_engine.h"
 #include "runtime/audio/host/qkal_host.h"
 #include "runtime/audio/mixer/bus_registry.h"
@@ -52,6 +53,17 @@ class MemoryDevice : public ALCdevice_struct {
     SetupPanning();
   }
 };
+
+// The current context's output device closed and replaced by a memory device
+// that renders only when the test asks; the new device.
+inline MemoryDevice* SwapInMemoryDevice() {
+  ALCcontext_struct* context = qkalcGetCurrentContext();
+  ALCdevice_CloseOutput(context->device);
+  auto* device = new MemoryDevice;
+  qkalcSetContextsDevice(context, device);
+  AudioBusRegistry_Get()->OnDeviceChanged({48000, 2});
+  return device;
+}
 
 // Context on a memory device, made current, with a fresh bus registry.
 class AudioContextTest : public ::testing::Test {

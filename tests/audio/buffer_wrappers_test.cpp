@@ -40,12 +40,8 @@ class BufferSoundMemory : public runtest::RunTrace {
     ASSERT_TRUE(m_game.Start());
     Audio_SetThrowOnError(false);
     // The output device becomes one that renders only when the test asks.
-    ALCcontext_struct* context = qkalcGetCurrentContext();
-    ASSERT_NE(context, nullptr);
-    ALCdevice_CloseOutput(context->device);
-    device_ = new MemoryDevice;
-    qkalcSetContextsDevice(context, device_);
-    AudioBusRegistry_Get()->OnDeviceChanged({48000, 2});
+    ASSERT_NE(qkalcGetCurrentContext(), nullptr);
+    device_ = audiotest::SwapInMemoryDevice();
   }
   void TearDown() override {
     Http_ClearQueue();

@@ -61,10 +61,7 @@ class BusStructTest : public audiotest::LibraryTest {
     Audio_Init();
     ASSERT_EQ(Audio_GetState(), AudioState::Running);
     context = qkalcGetCurrentContext();
-    ALCdevice_CloseOutput(context->device);
-    device = new audiotest::MemoryDevice;
-    qkalcSetContextsDevice(context, device);
-    AudioBusRegistry_Get()->OnDeviceChanged({48000, 2});
+    device = audiotest::SwapInMemoryDevice();
   }
   void TearDown() override {
     GC_PopOwners(owners_);
@@ -86,12 +83,7 @@ class BusStructTest : public audiotest::LibraryTest {
   int32_t PlayOnBus(const Held& bus) {
     const int32_t emitter = Call("audio_emitter_create").v.i32;
     Call("audio_emitter_bus", {Real(emitter), bus.Copy()});
-    AudioPlayParams p;
-    p.sound = AddConstantSound(48000 * 4, 16384);
-    p.positioning = 2;
-    p.emitter = emitter;
-    int32_t voice = -1;
-    EXPECT_EQ(QkAL_AudioPlay(&p, &voice), Ok);
+    EXPECT_EQ(PlayAt(AddConstantSound(48000 * 4, 16384), emitter), Ok);
     return emitter;
   }
   // The left channel of the last frame of a 256-frame block.

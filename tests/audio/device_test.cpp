@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -132,11 +134,11 @@ TEST(OutputFallback, ChoosesByWhatIsPresentAndPrintsTheChoice) {
 TEST(OutputFallback, RefusedWavFileIsReportedAndNothingPlays) {
   std::string dir = TempDir();
   std::vector<uint8_t> bad = ToneWav(0.01);
-  bad.resize(bad.size() / 2);  // data size now runs past the end
-  std::string wav = WriteFile(dir + "/cut.wav", bad);
+  bad[20] = 3;  // format tag: floating point
+  std::string wav = WriteFile(dir + "/float.wav", bad);
   auto [out, status] = RunCommand(std::string(ORV_BUILD_DIR) + "/orvolith-play-wav " + wav + " 2>&1");
   EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("Invalid 'data' subchunk: Size runs past the end of the file"), std::string::npos) << out;
+  EXPECT_NE(out.find("Invalid 'fmt' subchunk: Format is not uncompressed PCM"), std::string::npos) << out;
   EXPECT_EQ(out.find("Audio output device"), std::string::npos);
   std::remove(wav.c_str());
   rmdir(dir.c_str());
@@ -319,7 +321,7 @@ TEST(Capture, RecordsTheServersSineSourceAt16kHz) {
   ALCdevice_struct* capture = ALCdevice_OpenCapture(nullptr, 16000, al::kMono16);
   ALCdevice_StartCapture(capture);
   int32_t available = 0;
-  for (int i = 0; i < 300 && available < 4096; ++i) {
+  for (int i = 0; i < 1000 && available < 4096; ++i) {  // 10 s on a loaded machine
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     qkalcGetIntegerv(capture, al::kCaptureSamples, 1, &available);
   }
@@ -335,6 +337,60 @@ TEST(Capture, RecordsTheServersSineSourceAt16kHz) {
   }
   EXPECT_GT(peak, 4000);
   EXPECT_NEAR(crossings * 16000.0 / 4096, 440, 30);  // the server's 440 Hz sine source
+}
+
+// Up to `count` samples a capture device has gathered, waiting at most 10 s for them
+// (the server's clients share a loaded machine's cores with every other test).
+std::vector<int16_t> Captured(ALCdevice_struct* capture, int32_t count) {
+  int32_t available = 0;
+  for (int i = 0; i < 1000 && available < count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qkalcGetIntegerv(capture, al::kCaptureSamples, 1, &available);
+  }
+  std::vector<int16_t> samples(static_cast<size_t>(count));
+  samples.resize(size_t(ALCdevice_ReadCapture(capture, samples.data(), count) / 2));
+  return samples;
+}
+
+int Peak(const std::vector<int16_t>& samples) {
+  int peak = 0;
+  for (int16_t s : samples) peak = std::max(peak, std::abs(int(s)));
+  return peak;
+}
+
+// Two inputs on two devices each record their own device, and closing one leaves
+// the other recording.
+TEST(Capture, EachDeviceRecordsItsOwnSourceAndOutlivesTheOther) {
+  ASSERT_TRUE(PulseServer());
+  const char* list = qkalcGetString(nullptr, al::kCaptureDeviceSpecifier);
+  ASSERT_NE(list, nullptr);
+  std::string sine, quiet;
+  for (const char* p = list; *p; p += std::strlen(p) + 1) {
+    const std::string name = p;
+    if (name.find("ine") != std::string::npos && sine.empty()) sine = name;  // the server's sine source
+    // The monitor of the sink no test plays to: silence even while other tests
+    // play to the default sink.
+    else if (name.find("Quiet") != std::string::npos) quiet = name;
+  }
+  ASSERT_FALSE(sine.empty()) << list;
+  ASSERT_FALSE(quiet.empty()) << list;
+  ALCdevice_struct* tone = ALCdevice_OpenCapture(sine.c_str(), 16000, al::kMono16);
+  ALCdevice_struct* silence = ALCdevice_OpenCapture(quiet.c_str(), 16000, al::kMono16);
+  ALCdevice_StartCapture(tone);
+  ALCdevice_StartCapture(silence);
+  const std::vector<int16_t> heard = Captured(tone, 4096);
+  EXPECT_EQ(heard.size(), 4096u);
+  EXPECT_GT(Peak(heard), 4000) << "the sine source's input recorded another device";
+  EXPECT_LT(Peak(Captured(silence, 2048)), 100);
+  ALCdevice_CloseCapture(tone);
+  delete tone;
+  int32_t gathered = 0;  // what came before the close is taken away first
+  qkalcGetIntegerv(silence, al::kCaptureSamples, 1, &gathered);
+  std::vector<int16_t> drop(size_t(gathered) + 1);
+  ALCdevice_ReadCapture(silence, drop.data(), gathered);
+  EXPECT_EQ(Captured(silence, 2048).size(), 2048u) << "closing one input stopped the other";
+  ALCdevice_CloseCapture(silence);
+  delete silence;
 }
 
 TEST(CaptureRing, KeepsOneByteFreeAndWrapsAround) {

@@ -107,6 +107,23 @@ TEST(AudioLFOTest, ShapesClampAndRateZeroHolds) {
   EXPECT_EQ(a, b);
 }
 
+// No device has given a sample rate yet: a rate set then must not make an
+// infinite step (the next tick would never return).
+TEST(AudioLFOTest, NoSampleRateHoldsThePhase) {
+  for (int32_t rate : {0, -48000}) {
+    AudioLFO lfo;
+    lfo.Init();
+    lfo.SetSampleRate(rate);
+    lfo.SetRate(5);
+    lfo.SetPhase(0.25, false);
+    lfo.Tick();
+    EXPECT_DOUBLE_EQ(lfo.GetPhase(), 0.25) << rate;
+    lfo.SetSampleRate(48000);
+    lfo.Tick();
+    EXPECT_NEAR(lfo.GetPhase(), 0.25 + 5.0 / 48000, 1e-12) << rate;
+  }
+}
+
 TEST(EffectBypass, PositiveValuesBypassOthersDoNot) {
   const std::pair<double, bool> rows[] = {{0.5, true}, {1.0, true}, {-1.0, false}, {std::nan(""), false}, {0.0, false}};
   for (auto [value, bypassed] : rows) {

@@ -50,12 +50,7 @@ TEST_F(EmitterTest, PositionsAndFalloffModelsGiveTheHeardGains) {
     QkAL_EmitterSetPosition(emitter, r.emitter[0], r.emitter[1], r.emitter[2]);
     QkAL_ListenerSetPosition(0, r.listener[0], r.listener[1], r.listener[2]);
     QkAL_Tick();
-    AudioPlayParams p;
-    p.sound = sound;
-    p.positioning = 2;
-    p.emitter = emitter;
-    int32_t voice = -1;
-    ASSERT_EQ(QkAL_AudioPlay(&p, &voice), Ok);
+    ASSERT_EQ(PlayAt(sound, emitter), Ok);
     std::vector<float> out = Render(64);
     EXPECT_NEAR(out[2 * 63], 0.5f * r.left, 1e-5);
     EXPECT_NEAR(out[2 * 63 + 1], 0.5f * r.right, 1e-5);
@@ -71,12 +66,7 @@ TEST_F(EmitterTest, EmitterFollowsItsPositionAtEachTick) {
   QkAL_EmitterSetFalloff(emitter, 1, 100, 1);
   QkAL_EmitterSetPosition(emitter, -4, 0, 0);  // right
   QkAL_Tick();  // the listener's orientation reaches the AL at a tick
-  AudioPlayParams p;
-  p.sound = sound;
-  p.positioning = 2;
-  p.emitter = emitter;
-  int32_t voice = -1;
-  QkAL_AudioPlay(&p, &voice);
+  EXPECT_EQ(PlayAt(sound, emitter), Ok);
   EXPECT_NEAR(Render(64)[2 * 63 + 1], 0.5f * 0.25f, 1e-5);
   QkAL_EmitterSetPosition(emitter, 4, 0, 0);  // left, heard only after the tick
   EXPECT_NEAR(Render(64)[2 * 63 + 1], 0.5f * 0.25f, 1e-5);
@@ -91,12 +81,8 @@ TEST_F(EmitterTest, EmitterSettersReachPlayingVoicesAtOnce) {
   const int32_t sound = AddConstantSound(48000, 16384);
   int32_t emitter = -1;
   QkAL_EmitterCreate(&emitter);
-  AudioPlayParams p;
-  p.sound = sound;
-  p.positioning = 2;
-  p.emitter = emitter;
   int32_t voice = -1;
-  QkAL_AudioPlay(&p, &voice);
+  EXPECT_EQ(PlayAt(sound, emitter, &voice), Ok);
   AudioNoise* v = Audio_FindVoice(voice);
   ASSERT_NE(v, nullptr);
   const ALsource* source = context->FindSource(v->SourceId());

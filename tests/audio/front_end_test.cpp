@@ -14,6 +14,8 @@
 #include "runtime/audio/audio_tick.h"
 #include "runtime/audio/front/audio_play.h"
 #include "runtime/audio/front/audio_wrappers.h"
+#include "runtime/audio/host/audio_host.h"
+#include "runtime/audio/host/audio_host_log.h"
 #include "runtime/audio/host/sound_record.h"
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
@@ -21,6 +23,7 @@
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/async_requests.h"
+#include "runtime/platform/thread.h"
 #include "runtime/value/struct.h"
 #include "support/temp_dir.h"
 
@@ -142,6 +145,81 @@ TEST_F(AudioRefused, QuitTwiceStopsOnceAndTheGuardHoldsAfterwards) {
   EXPECT_EQ(Audio_GetState(), AudioState::ShutDown);
   EXPECT_EQ(Audio_EmitterCreate(), -1);
   EXPECT_NE(console.text.find("uninitialised qkal from Audio_EmitterCreate"), std::string::npos);
+}
+
+// A line a device or mixer thread logs after the last audio tick is said when
+// the audio stops, not kept queued into the next game or lost at exit.
+TEST_F(AudioRefused, LinesLoggedOffTheMainThreadAreSaidWhenTheAudioStops) {
+  Thread_MarkMainThread();
+  Audio_Init();
+  ASSERT_EQ(Audio_GetState(), AudioState::Running);
+  CaptureConsole console;
+  std::thread([] { AudioHost_Log(4, "a late line of the device\n"); }).join();
+  EXPECT_EQ(console.text.find("a late line of the device"), std::string::npos) << console.text;
+  Audio_Quit();
+  EXPECT_NE(console.text.find("a late line of the device\n"), std::string::npos) << console.text;
+}
+
+TEST_F(AudioRefused, EngineWrappersWithoutCallersKeepTheGuard) {
+  const struct {
+    const char* wrapper;
+    void (*call)();
+  } cases[] = {
+      {"Audio_Suspend", Audio_Suspend},
+      {"Audio_Unsuspend", Audio_Unsuspend},
+      {"Audio_DevicePause", Audio_DevicePause},
+      {"Audio_DeviceResume", Audio_DeviceResume},
+      {"Audio_EngineReleaseDebugSignal", Audio_EngineReleaseDebugSignal},
+      {"Audio_EngineInvokeCallback", Audio_EngineInvokeCallback},
+      {"Audio_InputPause", Audio_InputPause},
+      {"Audio_InputResume", Audio_InputResume},
+      {"Audio_EngineAcquireDebugSignal", [] { EXPECT_EQ(Audio_EngineAcquireDebugSignal().samples, nullptr); }},
+      {"Audio_EngineGetDebugInfo",
+       [] {
+         int32_t count = 5;
+         EXPECT_EQ(Audio_EngineGetDebugInfo(&count), nullptr);
+       }},
+  };
+  for (const auto& c : cases) {
+    CaptureConsole console;
+    c.call();
+    EXPECT_NE(console.text.find(std::string("Warning: Prevented call into an uninitialised qkal from ") + c.wrapper +
+                                "\n"),
+              std::string::npos)
+        << c.wrapper;
+  }
+  // Running, each reaches the library without a word.
+  Audio_Init();
+  ASSERT_EQ(Audio_GetState(), AudioState::Running);
+  CaptureConsole console;
+  Audio_Suspend();
+  Audio_Unsuspend();
+  Audio_DevicePause();
+  Audio_DeviceResume();
+  Audio_InputPause();
+  Audio_InputResume();
+  Audio_EngineInvokeCallback();
+  Audio_EngineSetDebugMode(true);  // the signal is kept only in debug mode
+  const QkAL_DebugSignal signal = Audio_EngineAcquireDebugSignal();
+  EXPECT_GE(signal.frames, 0);
+  Audio_EngineReleaseDebugSignal();
+  Audio_EngineSetDebugMode(false);
+  int32_t count = -1;
+  QkAL_DebugSourceInfo* sources = Audio_EngineGetDebugInfo(&count);
+  EXPECT_EQ(sources == nullptr, count == 0);
+  delete[] sources;
+  EXPECT_EQ(console.text, "");
+  Audio_Quit();
+}
+
+TEST(AudioHostInstall, EveryTableIsReportedOnItsOwn) {
+  static std::vector<QkALResult> results;
+  results.clear();
+  AudioHost_InstallAll([](QkALResult r) {
+    results.push_back(r);
+    return r;
+  });
+  EXPECT_EQ(results, (std::vector<QkALResult>(5, Ok)));
 }
 
 // ---- the chunk readers on raw records -----------------------------------------------

@@ -1,11 +1,13 @@
 // The library's host tables, log and last-error text, thread holders, and the
 // engine's implementations of the hooks.
 #include <atomic>
+#include <thread>
 
 #include "audio_fixture.h"
 #include "runtime/audio/host/audio_host.h"
 #include "runtime/audio/host/qkal_log.h"
 #include "runtime/audio/host/qkal_sync.h"
+#include "runtime/platform/thread.h"
 #include "support/capture_console.h"
 
 using namespace audiotest;
@@ -33,9 +35,31 @@ TEST(HostTables, LogCutsLongTextsAndPassesPercentSignsAsText) {
   QkAL_Log(5, "%s", longText.c_str());
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0].size(), 2 + 1023u);
+  Thread_MarkMainThread();
   CaptureConsole console;
   AudioHost_Log(4, "100% done\n");
   EXPECT_EQ(console.text, "100% done\n");
+}
+
+TEST(HostTables, LinesLoggedOffTheMainThreadWaitForTheAudioTick) {
+  Thread_MarkMainThread();
+  CaptureConsole console;
+  // A device thread's error and notice: neither reaches the script warning or
+  // the console from that thread.
+  std::thread device([] {
+    AudioHost_Log(2, "device lost\n");
+    AudioHost_Log(4, "Setting audio channel count to 2\n");
+  });
+  device.join();
+  EXPECT_EQ(console.text, "");
+  AudioHost_FlushLog();
+  EXPECT_NE(console.text.find("Warning! - "), std::string::npos) << console.text;
+  EXPECT_NE(console.text.find(" : device lost\n"), std::string::npos) << console.text;
+  EXPECT_LT(console.text.find("device lost"), console.text.find("Setting audio channel count to 2\n"));
+  // On the main thread a line is handed on at once.
+  console.text.clear();
+  AudioHost_Log(5, "create queue 1\n");
+  EXPECT_EQ(console.text, "create queue 1\n");
 }
 
 TEST(HostTables, DefaultAllocatorClearsAndIgnoresAlignment) {

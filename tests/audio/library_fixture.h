@@ -18,10 +18,7 @@ class LibraryTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(QkAL_Init(), Ok);
     context = qkalcGetCurrentContext();
-    ALCdevice_CloseOutput(context->device);
-    device = new MemoryDevice;
-    qkalcSetContextsDevice(context, device);
-    AudioBusRegistry_Get()->OnDeviceChanged({48000, 2});
+    device = SwapInMemoryDevice();
     log.lines.clear();
   }
   void TearDown() override {
@@ -49,6 +46,17 @@ class LibraryTest : public ::testing::Test {
   int32_t AddConstantSound(int frames, int16_t value = 16384, const char* name = "snd") {
     return AddSound(PcmWav(1, 48000, 16, Samples16(std::vector<int16_t>(size_t(frames), value))), 0,
                     float(frames) / 48000.0f, name);
+  }
+  // Plays `sound` placed at `emitter`; the library's answer, the voice in `voice`.
+  QkALResult PlayAt(int32_t sound, int32_t emitter, int32_t* voice = nullptr) {
+    AudioPlayParams p;
+    p.sound = sound;
+    p.positioning = 2;
+    p.emitter = emitter;
+    int32_t made = -1;
+    const QkALResult result = QkAL_AudioPlay(&p, &made);
+    if (voice != nullptr) *voice = made;
+    return result;
   }
   int32_t Play(int32_t sound, bool loop = false, double priority = 0.0) {
     AudioPlayParams p;

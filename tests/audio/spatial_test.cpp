@@ -1,6 +1,7 @@
 // Spatial gains of a source: distance models, cone, minimum gain, panning steps,
 // doppler; and fading gains.
 #include <cmath>
+#include <limits>
 
 #include "audio_fixture.h"
 #include "runtime/audio/al/al_numbers.h"
@@ -62,6 +63,18 @@ TEST_F(SpatialTest, MinimumGainIsAFloorAndListenerGainScales) {
     s->minGain = 0.3f;
   });
   EXPECT_FLOAT_EQ(g[0], 0.15f);  // inverse clamped at 10 gives 0.1, raised to 0.3
+}
+
+// A script can place a sound at infinity or at not-a-number: it has no direction
+// and is heard evenly on both sides, with finite gains.
+TEST_F(SpatialTest, PositionsWithoutADirectionPanToTheCentre) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const float rows[][3] = {{inf, 0, 0}, {-inf, 0, inf}, {0, 0, -inf}, {nan, 0, 0}, {0, nan, nan}};
+  for (const auto& at : rows) {
+    std::vector<float> g = Gains(at[0], at[1], at[2], [](ALsource*) {});
+    EXPECT_TRUE(std::isfinite(g[0]) && std::isfinite(g[1])) << at[0] << " " << at[1] << " " << at[2];
+    EXPECT_EQ(g[0], g[1]) << at[0] << " " << at[1] << " " << at[2];
+  }
 }
 
 TEST_F(SpatialTest, ConeGainFollowsTheAngleToTheListener) {

@@ -2,15 +2,21 @@
 // the library: tracks that start in one pass and stay in step, the sync-group state
 // rules with their messages, effect chains on a bus heard at the output, and the
 // checks of the bus, effect and input entry points.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <thread>
 
 #include "library_fixture.h"
 #include "ogg_fixture.h"
+#include "runtime/audio/al/al_error.h"
 #include "runtime/audio/effects/eq_effect.h"
 #include "runtime/audio/engine/audio_engine.h"
+#include "runtime/audio/engine/audio_noise.h"
 #include "runtime/audio/engine/sync_group.h"
+#include "runtime/audio/library/library_voices.h"
 
 using namespace audiotest;
 
@@ -64,6 +70,36 @@ TEST_F(SyncGroupTest, StateRulesAndTheirMessages) {
   EXPECT_EQ(QkAL_SyncGroupPlay(42), NotFound);
   EXPECT_STREQ(QkAL_GetLastError(), "Index did not map to an existing audio sync group\n");
   EXPECT_EQ(QkAL_SyncGroupAddSound(g, 777, &track), NotFound);
+}
+
+// An AL error pending at a step's check is logged with the step, the group's
+// source file, the function and that step's own line. (The last AL call of each
+// of these steps sets no error itself: one set just before is still pending.)
+TEST_F(SyncGroupTest, ErrorChecksNameTheStepsOwnPlace) {
+  const int32_t sound = AddConstantSound(4800);
+  const int32_t g = NewGroup(1);
+  int32_t track = -1;
+  ASSERT_EQ(QkAL_SyncGroupAddSound(g, sound, &track), Ok);
+  SyncGroup* group = (*AudioEngine_GetInstance())->GetSyncGroup(g);
+  auto checkedStep = [&](void (*step)(SyncGroup*), const char* action, const char* function, int line) {
+    SCOPED_TRACE(function);
+    log.lines.clear();
+    qkalSetError(context, 0xA003);
+    step(group);
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  "2:OpenAL Error: %d (Invalid value)\n    After: %s\n    In file: QkAL/src/SyncGroup\n"
+                  "    In function: %s\n    On line: %d\n",
+                  0xA003, action, function, line);
+    EXPECT_TRUE(log.Has(expected));
+  };
+  group->Play();
+  checkedStep([](SyncGroup* s) { s->Pause(); }, "Pausing sources", "Pause", 154);
+  checkedStep([](SyncGroup* s) { s->GetPlaybackPosition(); }, "Getting source offset", "GetPlaybackPosition", 262);
+  checkedStep([](SyncGroup* s) { s->Resume(); }, "Playing sources", "Resume", 173);
+  checkedStep([](SyncGroup* s) { s->ForceStop(); }, "Stopping sources", "ForceStop", 236);
+  group->Play();
+  checkedStep([](SyncGroup* s) { s->Stop(); }, "Fading sources", "Stop", 196);
 }
 
 TEST_F(SyncGroupTest, TracksWaitForTheStreamedOneThenStartTogetherAndStayInStep) {
@@ -139,12 +175,7 @@ TEST_F(BusApiTest, EffectsOnABusAreHeardInOrder) {
   ASSERT_EQ(QkAL_EffectCreate(1, delay, &echo), Ok);
   QkAL_BusSetEffect(bus, 0, gain);
   QkAL_BusSetEffect(bus, 5, echo);
-  AudioPlayParams p;
-  p.sound = sound;
-  p.positioning = 2;
-  p.emitter = emitter;
-  int32_t voice = -1;
-  QkAL_AudioPlay(&p, &voice);
+  EXPECT_EQ(PlayAt(sound, emitter), Ok);
   // Emitter at the listener: 0.5 x 1/sqrt(2) in, halved, then the delay's dry half,
   // and its wet half from frame 49 on.
   std::vector<float> out = Render(100);
@@ -244,6 +275,30 @@ TEST_F(BusApiTest, SmallEntryPoints) {
   uint8_t available = 0;
   QkAL_EngineIsAvailable(&available);
   EXPECT_TRUE(available);
+}
+
+// The debug record's gain is the source's gain in 1/65535 steps, held in its
+// 32-bit field however loud a script made the sound.
+TEST_F(BusApiTest, DebugInfoGainsStayInTheirField) {
+  const int32_t sound = AddConstantSound(48000);
+  const int32_t voice = Play(sound);
+  const int32_t source = Audio_FindVoice(voice)->SourceId();
+  const std::pair<float, int32_t> rows[] = {
+      {0.5f, 32767},
+      {1e6f, INT32_MAX},
+      {std::numeric_limits<float>::infinity(), INT32_MAX},
+  };
+  for (const auto& [gain, expected] : rows) {
+    ASSERT_EQ(QkAL_AudioSetGain(voice, 0, gain), Ok);
+    Render(32);
+    int32_t sources = 0;
+    QkAL_EngineGetNumSources(&sources);
+    std::vector<QkAL_DebugSourceInfo> info(static_cast<size_t>(sources));
+    ASSERT_EQ(QkAL_EngineGetDebugInfo(info.data()), Ok);
+    auto it = std::find_if(info.begin(), info.end(), [&](const QkAL_DebugSourceInfo& i) { return i.sourceId == source; });
+    ASSERT_NE(it, info.end());
+    EXPECT_EQ(it->gain, expected) << gain;
+  }
 }
 
 TEST_F(BusApiTest, SuspendedLibraryTicksDoNothing) {

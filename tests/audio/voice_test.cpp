@@ -3,6 +3,7 @@
 // end-of-playback events), voice choice by priority, gains and fades, pitch
 // clipping, positions and loop points.
 #include <cmath>
+#include <limits>
 
 #include "library_fixture.h"
 #include "runtime/audio/engine/audio_noise.h"
@@ -264,7 +265,12 @@ TEST_F(VoiceTest, PlaybackPositionsOfSoundsAndVoices) {
   ASSERT_EQ(QkAL_AudioSetPlaybackPosition(voice, 0.75f), Ok);
   QkAL_AudioGetPlaybackPosition(voice, &position);
   EXPECT_FLOAT_EQ(position, 0.75f);
-  EXPECT_EQ(QkAL_AudioSetPlaybackPosition(voice, 5.0f), Ok);  // voices are not checked
+  // Voices are not checked: a time past the end, however far, plays from the end.
+  for (float far : {5.0f, 1e30f, std::numeric_limits<float>::infinity()}) {
+    EXPECT_EQ(QkAL_AudioSetPlaybackPosition(voice, far), Ok);
+    QkAL_AudioGetPlaybackPosition(voice, &position);
+    EXPECT_FLOAT_EQ(position, 1.0f) << far;
+  }
   int32_t queue = 0;
   QkAL_QueueCreate(2, 48000, 0, 0, &queue);
   EXPECT_EQ(QkAL_AudioSetPlaybackPosition(queue, 0.0f), NotFound);

@@ -67,8 +67,6 @@ TEST_F(WavStreamTest, DamagedOrUnsupportedHeadersAreRefusedWithTheirMessage) {
   notWave[11] = 'X';
   std::vector<uint8_t> notRiff = PcmWav(1, 44100, 16, Samples16({1}));
   notRiff[0] = 'X';
-  std::vector<uint8_t> pastEnd = PcmWav(1, 44100, 16, Samples16({1, 2, 3, 4}));
-  pastEnd.erase(pastEnd.end() - 3, pastEnd.end());
   std::vector<uint8_t> tinyRiff = PcmWav(1, 44100, 16, Samples16({1}));
   tinyRiff[4] = 2;
   tinyRiff[5] = tinyRiff[6] = tinyRiff[7] = 0;
@@ -87,8 +85,7 @@ TEST_F(WavStreamTest, DamagedOrUnsupportedHeadersAreRefusedWithTheirMessage) {
       {"not WAVE", notWave, "File is not of WAV format\n"},
       {"no data", WithFmt(FmtBody(1, 1, 44100, 16), false), "Failed to find 'data' subchunk\n"},
       {"no fmt", Riff(noFmt), "Failed to find 'fmt' subchunk\n"},
-      {"data past the end", pastEnd, "Invalid 'data' subchunk: Size runs past the end of the file\n"},
-      {"fmt cut short", Riff({'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0}), "Failed to find 'fmt' subchunk\n"},
+      {"fmt cut short", Riff({'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0}), "Failed to read 'fmt' subchunk\n"},
   };
   for (const RefusalRow& row : rows) {
     WavFileStream stream(Write(row.file).c_str());
@@ -125,6 +122,22 @@ TEST_F(WavStreamTest, OpensWithLengthAndDurationFromTheDataChunk) {
   EXPECT_EQ(stream.GetState(), CompressedAudioStream::kClosed);
 }
 
+// A file cut inside its data chunk (a recording that stopped early) plays the
+// frames it holds and then ends.
+TEST_F(WavStreamTest, DataChunkCutShortPlaysWhatTheFileHolds) {
+  std::vector<uint8_t> file = PcmWav(1, 44100, 16, Samples16({1, 2, 3, 4}));
+  file.erase(file.end() - 3, file.end());
+  WavFileStream stream(Write(file).c_str());
+  stream.Open();
+  ASSERT_EQ(stream.GetState(), CompressedAudioStream::kOpen) << stream.GetError();
+  std::vector<uint8_t> memory(64);
+  AudioDataBuffer block(memory.data(), memory.size(), 1);
+  stream.Read(&block);
+  ASSERT_EQ(block.GetUsedBytes(), 4u);
+  EXPECT_EQ(std::vector<uint8_t>(memory.begin(), memory.begin() + 4), Samples16({1, 2}));
+  EXPECT_EQ(stream.GetState(), CompressedAudioStream::kEnded);
+}
+
 TEST_F(WavStreamTest, LoopRegionRepeatsWithASegmentAfterEachJump) {
   auto stream = Counting(3000);
   ASSERT_EQ(stream->GetState(), CompressedAudioStream::kOpen);
@@ -158,6 +171,15 @@ TEST_F(WavStreamTest, LoopPointsAreClampedToTheStream) {
   stream->SetLoopEnd(0);
   stream->SetLoopStart(10.0);
   EXPECT_EQ(stream->GetLoopStart(), 999);
+  // Times beyond any frame count follow the same rules.
+  stream->SetLoopStart(-1e30);
+  EXPECT_EQ(stream->GetLoopStart(), 0);
+  stream->SetLoopEnd(1e30);
+  EXPECT_EQ(stream->GetLoopEnd(), 1000);
+  stream->SetLoopEnd(-1e30);
+  EXPECT_EQ(stream->GetLoopEnd(), 1);
+  stream->SetLoopStart(1e30);
+  EXPECT_EQ(stream->GetLoopStart(), 999);
 }
 
 TEST_F(WavStreamTest, EndedStreamReopensAfterSeekingBack) {
@@ -168,6 +190,30 @@ TEST_F(WavStreamTest, EndedStreamReopensAfterSeekingBack) {
   EXPECT_EQ(stream->GetState(), CompressedAudioStream::kEnded);
   stream->Seek(0);
   EXPECT_EQ(stream->GetState(), CompressedAudioStream::kOpen);
+}
+
+// Times before the start or past the end land on the sound's first frame or its
+// end: the header's bytes never play as samples, and no time overflows.
+TEST_F(WavStreamTest, SeeksOutsideTheSoundStopAtItsEnds) {
+  auto stream = Counting(100);
+  std::vector<uint8_t> memory(2 * 10);
+  auto frame = [&](int i) { return int16_t(memory[2 * i] | memory[2 * i + 1] << 8); };
+  for (double seconds : {-10.0 / 22050, -1.0, -1e30}) {
+    stream->Seek(50.0 / 22050);
+    stream->Seek(seconds);
+    AudioDataBuffer block(memory.data(), memory.size(), 1);
+    stream->Read(&block);
+    EXPECT_EQ(frame(0), 0) << seconds;
+    EXPECT_EQ(frame(9), 9) << seconds;
+  }
+  for (double seconds : {1e30, 1e9, 100.0 / 22050}) {
+    stream->Seek(0);
+    stream->Seek(seconds);
+    AudioDataBuffer block(memory.data(), memory.size(), 1);
+    stream->Read(&block);
+    EXPECT_EQ(block.GetUsedBytes(), 0u) << seconds;
+    EXPECT_EQ(stream->GetState(), CompressedAudioStream::kEnded) << seconds;
+  }
 }
 
 TEST_F(WavStreamTest, InfoGetterReadsTheHeaderOrLogsTheRefusal) {

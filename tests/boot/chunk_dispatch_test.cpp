@@ -23,7 +23,14 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/script/variable_access.h"
 #include "tools/builder/builder.h"
+#include "support/loaded_game.h"
+#include "runtime/value/array_ref.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/gc_containers.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/string_parse.h"
 
 namespace {
 
@@ -152,6 +159,23 @@ TEST_F(GameFileTest, EveryChunkOfABuiltFileIsDispatched) {
   EXPECT_EQ(GameData_GetString(-1), nullptr);
   EXPECT_TRUE(GameData_Contains(file.data() + 8));
   EXPECT_FALSE(GameData_Contains(file.data() + file.size()));
+}
+
+// An embedder may make the global object before the game loads: the game keeps
+// it, and the collector's roots still hang on it.
+TEST_F(GameFileTest, AGlobalObjectMadeBeforeTheGameStillHoldsTheRoots) {
+  GC_ReleaseRoots();
+  Variable_CreateGlobalObject(8);
+  QkObjectBase* const global = g_GlobalObject;
+  Bytes file = ValidFile();
+  ASSERT_TRUE(LoadGameData_PreScan(file.data(), file.size()));
+  ASSERT_TRUE(LoadGameData_ProcessChunks(file.data(), file.size()));
+  EXPECT_EQ(g_GlobalObject, global);
+  ASSERT_NE(g_GCRootContainer, nullptr);
+  const RValue* roots = global->FindMember("@@ObjectContainer@@");
+  ASSERT_NE(roots, nullptr);
+  EXPECT_EQ(roots->obj, g_GCRootContainer);
+  GC_ReleaseRoots();
 }
 
 TEST_F(GameFileTest, UnknownAndEmptyChunksDoNotStopTheWalk) {
@@ -366,6 +390,39 @@ TEST(RunnerProgram, StartsOnABuiltFileAndFailsOnAMissingOne) {
   EXPECT_EQ(run(root + "/missing.unx", &out), 1) << out;
   EXPECT_NE(out.find("FAILED to load File"), std::string::npos) << out;
   fs::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+// The options chunk sets the language options the game was made with: arrays
+// copy on write (bit 29 set), lenient numbers (bit 31 set) and a bound method's
+// other kept as the caller's other (bit 32 set).
+TEST(GameOptions, OptionBitsSetTheLanguageOptions) {
+  const struct {
+    uint64_t bits;
+    bool copyOnWrite, strictNumbers, methodOther;
+  } cases[] = {
+      {gamedata::OPTION_DEFAULT_BITS, true, true, true},
+      {(1ull << 4) | (1ull << 31) | (1ull << 32), false, false, false},
+      {(1ull << 29) | (1ull << 31), true, false, true},
+  };
+  g_CommandLine.headless = true;
+  for (const auto& c : cases) {
+    orvbuild::GameFileBuilder b;
+    b.header().project = "OptionTest";
+    b.options().bits = c.bits;
+    b.add_room(0, "room_a", 64, 64);
+    Boot_StartAreas();
+    LoadedGame game;
+    ASSERT_TRUE(game.Load(b.build()));
+    EXPECT_EQ(g_ArrayCopyOnWrite, c.copyOnWrite) << std::hex << c.bits;
+    EXPECT_EQ(g_StrictNumberParse, c.strictNumbers) << std::hex << c.bits;
+    EXPECT_EQ(g_MethodCallOther, c.methodOther) << std::hex << c.bits;
+    game.EndPass();
+  }
+  g_ArrayCopyOnWrite = g_StrictNumberParse = g_MethodCallOther = true;
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 #include "runtime/boot/startup.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/engine_string.h"
+#include "support/read_file.h"
+
+using testsupport::ReadWholeFile;
 
 namespace {
 
@@ -80,13 +83,6 @@ size_t Count(const std::string& text, const std::string& what) {
   size_t count = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
   return count;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A private directory under the test temp dir, removed with its files.
@@ -211,7 +207,7 @@ TEST_F(EntryTest, ExitWithTwoReadableGamesEndsWithStatusZeroAfterBoth) {
   EXPECT_EQ(Count(r.out, "MemoryManager allocated: "), 2u) << r.out;
   EXPECT_EQ(Count(r.out, "Corvantis v2026.0.999.32908"), 2u);
   // The debug console stays on for the restart, whose command line names only the game.
-  std::string log = ReadFile(trace);
+  std::string log = ReadWholeFile(trace);
   size_t firstLoad = log.find("RunnerLoadGame: " + first + "\n");
   size_t secondLoad = log.find("RunnerLoadGame: " + second + "\n");
   ASSERT_NE(firstLoad, std::string::npos) << log;

@@ -15,7 +15,7 @@
 #include "runtime/boot/startup.h"
 #include "runtime/builtins/store_flag.h"
 #include "runtime/builtins/builtin_family_stubs.h"
-#include "runtime/gfx/gfx_lifecycle_stub.h"
+#include "runtime/gfx/device_frame.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/engine_string.h"
@@ -115,8 +115,8 @@ TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
   EXPECT_GE(Function_FindBuiltin("@@string@@"), 0);
   EXPECT_GE(Function_FindBuiltin("external_call"), 0);
 
-  // A stub says once that it is not built and returns undefined (every family
-  // is built, so the test names its own).
+  // A stub says once that it is not built and returns undefined (the test names
+  // its own).
   const char* const notBuilt[] = {"orv_test_not_built", nullptr};
   Builtin_AddStubs(notBuilt);
   g_log.clear();
@@ -184,7 +184,7 @@ class StartUpPassTest : public ::testing::Test {
     g_ConsoleLogHook = Capture;
     Runner_ParseCommandLine(("-headless -trace -game " + m_game).c_str());
     LoadSave_SetBundleRoot((m_dir + "/").c_str());
-    g_GR_D3D_InitFailsStub = failGraphics;
+    g_GR_D3D_InitFails = failGraphics;
     Runner_EarlyInit();
     Runner_StartUp();
     Runner_EndGame();

@@ -72,6 +72,8 @@ TEST_F(ArrayBuiltins, ElementReadsAndWritesWithTheirErrors) {
   EXPECT_EQ(ErrorOf("@@array_get_2D@@", {Nums({1}), Real(0), Real(0)}), "array_get_2D :: first referenced entry is not an array");
   EXPECT_EQ(ErrorOf("array_set_2D", {Real(1), Real(0), Real(0), Real(1)}), "array_set_2d :: argument 0 is not an array");
   EXPECT_EQ(ErrorOf("array_equals", {Nums({1})}), "array_equals :: takes 2 arguments");
+  EXPECT_EQ(ErrorOf("array_equals", {Real(1), Nums({1})}), "array_equals :: argument 0 is not an array");
+  EXPECT_EQ(ErrorOf("array_equals", {Nums({1}), Str("1")}), "array_equals :: argument 1 is not an array");
 
   Held a(Call("array_create", {Real(3)}).Copy());
   EXPECT_EQ(Items(a), "0,0,0");

@@ -134,14 +134,7 @@ inline RValue Ref(int32_t tag, int32_t index) {
   return v;
 }
 
-// A struct value.
-inline RValue Obj(QkObjectBase* object) {
-  RValue v;
-  v.obj = object;
-  v.flags = 0;
-  v.kind = VALUE_OBJECT;
-  return v;
-}
+using script_test::Obj;
 
 // Reads object.name (or object.name[index]) as compiled code does.
 inline Held GetMember(const RValue& object, const char* name, int32_t index = INT_MIN) {

@@ -77,30 +77,30 @@ TEST_F(EventAndDebugBuiltins, MessagesReachTheDebugOutputFile) {
 }
 
 TEST_F(EventAndDebugBuiltins, OverlaySwitches) {
-  g_DebugOverlayFlags[0] = 0x40000002;
-  g_DebugOverlayFlags[1] = 0;
+  OverlayFlags = 0x40000002;
+  OverlayCollapsedFlags = 0;
   Call("show_debug_overlay", {Bool(false)});
-  EXPECT_EQ(g_DebugOverlayFlags[0], 0x2u);  // window bits stay
+  EXPECT_EQ(OverlayFlags, 0x2u);  // window bits stay
   EXPECT_EQ(Call("is_debug_overlay_open").v.real, 0);
-  g_DebugOverlayGamepadIndex = 3;
+  OverlayGamepadIndex = 3;
   Call("show_debug_overlay", {Bool(true), Undef(), Real(10)});
-  EXPECT_EQ(g_DebugOverlayFlags[0], 0x40000002u);
-  EXPECT_EQ(g_DebugOverlayFlags[1], 0x40000002u);
-  EXPECT_EQ(g_DebugOverlayScale, 4.0f);
-  EXPECT_EQ(g_DebugOverlayGamepadInput, 1);
-  EXPECT_EQ(g_DebugOverlayGamepadIndex, -1);
+  EXPECT_EQ(OverlayFlags, 0x40000002u);
+  EXPECT_EQ(OverlayCollapsedFlags, 0x40000002u);
+  EXPECT_EQ(OverlayScale, 4.0f);
+  EXPECT_EQ(OverlayGamepadNav, 1);
+  EXPECT_EQ(OverlayGamepadIndex, -1);
   Call("show_debug_overlay", {Bool(true), Bool(false), Real(0.1), Real(-3), Bool(false), Real(2.7)});
-  EXPECT_EQ(g_DebugOverlayFlags[1], 0x40000000u);
-  EXPECT_EQ(g_DebugOverlayScale, 0.5f);
-  EXPECT_EQ(g_DebugOverlayAlpha, 0.0f);
-  EXPECT_EQ(g_DebugOverlayGamepadInput, 0);
-  EXPECT_EQ(g_DebugOverlayGamepadIndex, 2);
+  EXPECT_EQ(OverlayCollapsedFlags, 0x40000000u);
+  EXPECT_EQ(OverlayScale, 0.5f);
+  EXPECT_EQ(OverlayAlpha, 0.0f);
+  EXPECT_EQ(OverlayGamepadNav, 0);
+  EXPECT_EQ(OverlayGamepadIndex, 2);
   Call("show_debug_log", {Bool(true)});
-  EXPECT_EQ(g_DebugOverlayFlags[0] & 0x40000004u, 0x40000004u);
+  EXPECT_EQ(OverlayFlags & 0x40000004u, 0x40000004u);
   Call("show_debug_log", {Bool(false)});
   EXPECT_EQ(Call("is_debug_overlay_open").v.real, 0);  // closing the log closes the overlay
-  g_DebugOverlayFlags[0] = 0;
-  g_DebugOverlayFlags[1] = 0;
+  OverlayFlags = 0;
+  OverlayCollapsedFlags = 0;
 }
 
 TEST_F(EventAndDebugBuiltins, DebugEventCommands) {

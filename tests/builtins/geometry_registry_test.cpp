@@ -110,11 +110,14 @@ TEST(BuiltinFamilies, EveryNameOnceAndInItsFamilysOrder) {
   const char* const math[] = {"is_real", "method", "array_length", "array_copy", "array_find_index", "random",
                               "string_length", "string_delete", "string", "string_split", "handle_parse",
                               "point_distance", "typeof", "weak_ref_create"};
-  const char* const resource[] = {"sprite_collision_mask", "sprite_get_tpe", "texture_is_ready", "font_add",
-                                  "object_exists", "room_exists", "asset_get_index", "sequence_create",
+  const char* const resource[] = {"sprite_collision_mask", "sprite_get_tpe", "sprite_set_offset", "texture_is_ready",
+                                  "font_add", "object_exists", "room_exists", "asset_get_index", "sequence_create",
                                   "tag_get_asset_ids"};
-  const char* const misc[] = {"event_inherited", "external_define", "show_debug_message", "variable_global_exists",
-                              "variable_clone", "gc_collect", "date_current_datetime"};
+  const char* const misc[] = {"event_inherited",        "external_define", "show_debug_message",
+                              "debug_get_callstack",    "gif_open",        "alarm_set",
+                              "variable_global_exists", "variable_clone",  "gc_collect",
+                              "clipboard_has_text",     "clipboard_set_text", "clipboard_get_text",
+                              "date_current_datetime",  "game_set_speed",  "extension_exists"};
   for (const auto& family : {std::vector<const char*>(std::begin(math), std::end(math)),
                              std::vector<const char*>(std::begin(resource), std::end(resource)),
                              std::vector<const char*>(std::begin(misc), std::end(misc))}) {
@@ -122,10 +125,50 @@ TEST(BuiltinFamilies, EveryNameOnceAndInItsFamilysOrder) {
       EXPECT_LT(Function_FindBuiltin(family[i - 1]), Function_FindBuiltin(family[i])) << family[i - 1] << " / " << family[i];
     }
   }
+  // The sprite rows of the resource family, one after another in this order.
+  const char* const sprites[] = {
+      "sprite_exists", "sprite_get_name", "sprite_get_number", "sprite_get_width", "sprite_get_height",
+      "sprite_get_xoffset", "sprite_get_yoffset", "sprite_get_bbox_mode", "sprite_get_bbox_left",
+      "sprite_get_bbox_right", "sprite_get_bbox_top", "sprite_get_bbox_bottom", "sprite_collision_mask",
+      "sprite_set_cache_size", "sprite_set_cache_size_ext", "font_set_cache_size", "sprite_get_tpe",
+      "sprite_set_offset", "sprite_set_bbox_mode", "sprite_set_bbox", "sprite_set_alpha_from_sprite", "sprite_add",
+      "sprite_add_ext", "sprite_create_from_surface", "sprite_add_from_surface", "sprite_replace",
+      "sprite_save_strip", "sprite_delete", "sprite_duplicate", "sprite_assign", "sprite_merge", "sprite_save",
+      "sprite_prefetch", "sprite_prefetch_multi", "sprite_flush", "sprite_flush_multi", "sprite_set_speed",
+      "sprite_get_speed_type", "sprite_get_speed"};
+  for (size_t i = 1; i < std::size(sprites); ++i) {
+    EXPECT_EQ(Function_FindBuiltin(sprites[i]), Function_FindBuiltin(sprites[i - 1]) + 1) << sprites[i];
+  }
+  // The sprite and text element rows of the layer family, their places among them.
+  const std::vector<const char*> elementRuns[] = {
+      {"layer_sprite_get_id", "layer_sprite_exists", "layer_sprite_create", "layer_sprite_destroy",
+       "layer_sprite_change", "layer_sprite_speed", "layer_sprite_xscale", "layer_sprite_yscale",
+       "layer_sprite_angle", "layer_sprite_blend", "layer_sprite_alpha", "layer_sprite_index", "layer_sprite_x",
+       "layer_sprite_y", "layer_sprite_get_sprite", "layer_sprite_get_index", "layer_sprite_get_speed",
+       "layer_sprite_get_xscale", "layer_sprite_get_yscale", "layer_sprite_get_angle", "layer_sprite_get_alpha",
+       "layer_sprite_get_x", "layer_sprite_get_y", "layer_sprite_get_blend", "instance_activate_layer"},
+      {"layer_text_get_id", "layer_text_exists", "layer_text_create", "layer_text_destroy", "layer_text_x",
+       "layer_text_y", "layer_text_angle", "layer_text_xscale", "layer_text_yscale", "layer_text_blend",
+       "layer_text_alpha", "layer_text_font", "layer_text_xorigin"},
+      {"layer_text_wrap", "layer_text_wrapmode", "layer_text_get_x", "layer_text_get_y", "layer_text_get_xscale",
+       "layer_text_get_yscale", "layer_text_get_angle", "layer_text_get_blend"},
+  };
+  for (const auto& run : elementRuns) {
+    for (size_t i = 1; i < run.size(); ++i) {
+      EXPECT_EQ(Function_FindBuiltin(run[i]), Function_FindBuiltin(run[i - 1]) + 1) << run[i];
+    }
+  }
+  // The sprite and font cache rows stand right after sprite_collision_mask.
+  const int32_t mask = Function_FindBuiltin("sprite_collision_mask");
+  const char* const cache[] = {"sprite_set_cache_size", "sprite_set_cache_size_ext", "font_set_cache_size",
+                               "sprite_get_tpe"};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Function_FindBuiltin(cache[i]), mask + 1 + i) << cache[i];
   // Argument counts as the families list them (-1: any).
   const std::pair<const char*, int32_t> counts[] = {
       {"angle_difference", 1}, {"string_trim", 1}, {"method_call", -1}, {"gc_get_target_frame_time", 1},
       {"array_set_2D", 3},     {"array_create_ext", 2}, {"room_set_viewport", 7}, {"texturegroup_set_mode", -1},
+      {"sprite_get_nineslice", 1}, {"sprite_set_nineslice", 2}, {"debug_get_callstack", 0},
+      {"clipboard_has_text", 0},   {"clipboard_set_text", 1},   {"clipboard_get_text", 0},
   };
   for (const auto& [name, argc] : counts) {
     const int32_t index = Function_FindBuiltin(name);
@@ -160,6 +203,23 @@ TEST(BuiltinFamilies, ADuplicatedNameIsReportedAndRegisteredOnce) {
   const auto added = Function_RegisteredTwice().subspan(twiceBefore);
   const std::vector<std::string> twice(added.begin(), added.end());
   EXPECT_EQ(twice, (std::vector<std::string>{"test_family_one", "test_family_two", "draw_tile"}));
+}
+
+TEST(BuiltinFamilies, ARangeOfRowsIsTakenByItsFirstAndLastNames) {
+  static const BuiltinRow rows[] = {{"test_range_a", One, 0}, {"test_range_b", One, 1}, {"test_range_c", One, 2}};
+  const BuiltinGroup middle = BuiltinGroup_Range(rows, 3, "test_range_b", "test_range_c");
+  EXPECT_EQ(middle.rows, &rows[1]);
+  EXPECT_EQ(middle.count, 2u);
+  EXPECT_EQ(BuiltinGroup_Range(rows, 3, "test_range_a", "test_range_a").count, 1u);
+  CaptureConsole console;
+  const std::pair<const char*, const char*> wrong[] = {{"test_range_c", "test_range_a"}, {"test_range_x", "test_range_a"}};
+  for (const auto& [first, last] : wrong) {
+    const BuiltinGroup none = BuiltinGroup_Range(rows, 3, first, last);
+    EXPECT_EQ(none.rows, nullptr) << first;
+    EXPECT_EQ(none.count, 0u) << first;
+  }
+  EXPECT_NE(console.text.find("Builtin rows test_range_c .. test_range_a are not in their table in that order\n"),
+            std::string::npos);
 }
 
 // Builtins whose rows were once shadowed by a stub of the same name registered

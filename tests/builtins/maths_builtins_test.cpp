@@ -6,7 +6,7 @@
 
 #include "builtin_test_support.h"
 #include "runtime/builtins/maths_builtins.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 
 using namespace builtin_test;
 

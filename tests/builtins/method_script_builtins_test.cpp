@@ -23,6 +23,8 @@
 #include "runtime/script/script_table.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
+#include "support/bytecode_game.h"
+#include "support/loaded_game.h"
 #include "tools/builder/builder.h"
 
 using namespace builtin_test;
@@ -59,19 +61,11 @@ class MethodScripts : public ::testing::Test {
     g_CommandLine.headless = true;
     g_CommandLine.codeExecution = true;
     CompiledCode_SetModule(&kModule);
-    orvbuild::GameFileBuilder b;
-    b.add_code("kwl_Script_twice");
-    b.add_bytecode("interp_inc", ".args 1\npush.v arg.argument0\npush.d 1\nconv.d.v\nadd.v.v\nret.v");
-    b.add_bytecode("interp_tag", "push.v self.mst_tag\nret.v");
-    b.add_script(0, "kwl_Script_twice", 0);
-    b.add_script(1, "interp_inc", 1);
-    b.add_script(2, "interp_tag", 2);
+    orvbuild::GameFileBuilder b = testsupport::CompiledAndBytecodeGame(
+        "kwl_Script_twice", {{"interp_inc", ".args 1\npush.v arg.argument0\npush.d 1\nconv.d.v\nadd.v.v\nret.v"},
+                             {"interp_tag", "push.v self.mst_tag\nret.v"}});
     b.add_room(0, "room_a", 64, 64);
-    m_file = b.build();
-    CompiledCode_InitLink(&m_link);
-    GameData_SetLink(&m_link);
-    ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
-    ASSERT_TRUE(LoadGameData_ProcessChunks(m_file.data(), m_file.size()));
+    ASSERT_TRUE(m_game.Load(b.build()));
     ASSERT_TRUE(Script_Prepare());
     ASSERT_NE(Script_Get(1)->m_code, nullptr);  // the two interpreted scripts run as bytecode
     ASSERT_EQ(Script_Get(1)->m_row, nullptr);
@@ -82,15 +76,7 @@ class MethodScripts : public ::testing::Test {
     RValue undefined;
     RValue_SetUndefined(&undefined);
     Call("exception_unhandled_handler", {undefined});
-    Script_Free();
-    Room_Free();
-    Struct_ResetPrototypes();
-    Code_FreeTable();
-    GameData_ForgetTables();
-    GameData_SetLink(nullptr);
-    GameHeader_Free();
-    CompiledCode_SetModule(nullptr);
-    CallStack_SetHead(nullptr);
+    m_game.UnloadScripts();
   }
 
   static QkObjectBase* Tagged(double tag) {
@@ -117,8 +103,7 @@ class MethodScripts : public ::testing::Test {
                     {args[0], args[1]});
   }
 
-  std::vector<uint8_t> m_file;
-  CompiledCodeLink m_link;
+  LoadedGame m_game;
   QkObjectBase* m_caller = nullptr;
 };
 

@@ -20,6 +20,9 @@
 #include "runtime/platform/async_requests.h"
 #include "support/collector_world.h"
 #include "support/file_areas.h"
+#include "support/read_file.h"
+
+using testsupport::ReadWholeFile;
 
 namespace {
 
@@ -43,13 +46,6 @@ std::string Shown(const std::string& name) {
     }
   }
   return out;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class SaveAreaEscape : public FileAreasTest {
@@ -101,7 +97,7 @@ class SaveAreaEscape : public FileAreasTest {
       } else if (it->is_directory()) {
         seen[path] = "directory";
       } else {
-        seen[path] = "file " + ReadAll(path);
+        seen[path] = "file " + ReadWholeFile(path);
       }
     }
     return seen;
@@ -153,7 +149,7 @@ TEST_F(SaveAreaEscape, NoBuiltinReachesOutsideTheSaveAreaOrTheBundle) {
     Call("ds_map_destroy", {map.Copy()});
     char path[kLoadSavePathSize];
     LoadSave_GetSavePath(path, "probe.dat");
-    std::string bytes = ReadAll(path);
+    std::string bytes = ReadWholeFile(path);
     fs::remove(path);
     return bytes;
   };

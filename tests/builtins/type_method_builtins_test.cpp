@@ -6,6 +6,7 @@
 
 #include "builtin_test_support.h"
 #include "runtime/builtins/method_builtins.h"
+#include "runtime/script/code_execute.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
 #include "runtime/value/weak_ref.h"
@@ -114,6 +115,12 @@ TEST_F(TypeAndMethodBuiltins, InstanceofNamesTheClass) {
   EXPECT_EQ(Call("is_instanceof", {Obj(plain), Real(Index("Vec2"))}).v.real, 0);
   EXPECT_EQ(Call("is_instanceof", {Obj(reinterpret_cast<QkObjectBase*>(instance)), Real(Index("Vec2"))}).v.real, 0);
   EXPECT_EQ(Call("is_instanceof", {weak.Copy(), Real(0x01000000)}).v.real, 0);
+  // A constructor run by the interpreter is named by its bytecode unit.
+  CCode* unit = Code_NewBytecodeUnit("Vec2", nullptr, 0);
+  RValue constructor;
+  CScriptRef_CreateBytecode(&constructor, unit, nullptr);
+  EXPECT_EQ(Call("is_instanceof", {Obj(vector), constructor}).v.real, 1);
+  delete unit;
 }
 
 TEST_F(TypeAndMethodBuiltins, MethodsAreCachedUnboundAndFreshWhenBound) {

@@ -129,6 +129,11 @@ TEST_F(VariableBuiltins, StaticsAndForeach) {
   Held callback = Call("method", {Undef(), Real(Function_FindBuiltin("test_see_member"))});
   Call("struct_foreach", {Obj(s), callback.Copy()});
   EXPECT_TRUE(g_Seen == "x=1;y=2;" || g_Seen == "y=2;x=1;") << g_Seen;
+  // A removed member is not visited.
+  Call("struct_remove", {Obj(s), Str("y")});
+  g_Seen.clear();
+  Call("struct_foreach", {Obj(s), callback.Copy()});
+  EXPECT_EQ(g_Seen, "x=1;");
   EXPECT_EQ(ErrorOf("struct_foreach", {Real(1), callback.Copy()}), "struct_foreach :: argument 0 should be of type struct");
 }
 

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "data_test_support.h"
 #include "runtime/data/ds_event_maps.h"
@@ -13,6 +14,7 @@ namespace {
 struct Seen {
   int events = 0;
   double id = -1, status = -1, error = -1;
+  std::vector<double> ids;  // every event's, in arrival order
 };
 Seen g_seen;
 
@@ -20,6 +22,7 @@ int32_t Capture(HTTP_REQ_CONTEXT* context, void* userData, int32_t* asyncLoad) {
   const int32_t event = Buffer_AsyncProcess(context, userData, asyncLoad);
   ++g_seen.events;
   g_seen.id = DsMap_GetReal(*asyncLoad, "id");
+  g_seen.ids.push_back(g_seen.id);
   g_seen.status = DsMap_GetReal(*asyncLoad, "status");
   g_seen.error = DsMap_GetReal(*asyncLoad, "error");
   EXPECT_EQ(event, kEventSaveLoad);
@@ -65,6 +68,16 @@ TEST_F(BufferAsync, ASingleSaveReportsItsIdOnceItsFileIsWritten) {
   EXPECT_GT(next, id);
   Run_HttpAsyncEvents();
   EXPECT_EQ(Get("save", "default/again.txt"), "el");
+}
+
+// Each request is linked in front of the queue, so the requests of one step
+// report newest first.
+TEST_F(BufferAsync, RequestsOfOneStepReportNewestFirst) {
+  const int32_t b = Holding("abc");
+  const int32_t first = Buffer_SaveAsync(b, "one.txt", 0, -1, Capture, nullptr, 0, false, nullptr);
+  const int32_t second = Buffer_SaveAsync(b, "two.txt", 0, -1, Capture, nullptr, 0, false, nullptr);
+  Run_HttpAsyncEvents();
+  EXPECT_EQ(g_seen.ids, (std::vector<double>{double(second), double(first)}));
 }
 
 TEST_F(BufferAsync, AFailedSaveReportsStatusZeroAndKeepsTheOldFile) {

@@ -1,346 +1,322 @@
-// The debug overlay: frame figures kept while hidden, and, under an X display,
-// the overlay drawn through the runtime's device (a screenshot of the window
-// is written beside the test tree for people to look at).
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <imgui.h>
-
-#include <cstdio>
+// The debug overlay on the live device: set up by the first frame while
+// hidden, each window drawn and read back off the screen (its title bar, a
+// plot's line, a texture's thumbnail, the flex-panel preview, a script's view),
+// the menu bar and the scale, the game's GPU state given back, the mouse and
+// keyboard queries, and a command typed into the log. A picture of the overlay
+// with its windows is written beside the test tree for people to look at.
+#include <cmath>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
-#include <unistd.h>
-
-#include "runtime/debug/debug_overlay_settings.h"
-#include "runtime/debug/overlay/debug_overlay.h"
-#include "runtime/debug/overlay/overlay_fonts.h"
-#include "runtime/gfx/device_frame.h"
-#include "runtime/gfx/gl_device.h"
-#include "runtime/gfx/pixel_transfer.h"
-#include "runtime/gfx/render_state.h"
-#include "runtime/gfx/shader_manager.h"
-#include "runtime/input/input_state.h"
+#include "builtins/builtin_test_support.h"
+#include "debug/overlay/overlay_live.h"
+#include "runtime/audio/audio.h"
+#include "runtime/debug/overlay/plot/overlay_plot.h"
+#include "runtime/debug/overlay/windows/log_window.h"
+#include "runtime/debug/overlay/windows/texture_windows.h"
+#include "runtime/debug/views/dbg_control.h"
+#include "runtime/debug/views/dbg_ref.h"
+#include "runtime/debug/views/dbg_view.h"
+#include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
-#include "runtime/platform/display.h"
-#include "runtime/platform/memory_manager.h"
-#include "runtime/platform/window.h"
+#include "runtime/platform/debug_frame_figures.h"
+#include "runtime/value/struct.h"
+#include "runtime/value/variable_ids.h"
 
-// The builder's label font (its header clashes with Xlib's macros).
-namespace orvbuild {
-extern const char* const kLabelFontPath;
-}
+using namespace overlay_live;
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 320;
-
-bool EnsureDevice() {
-  static bool tried = false, ready = false;
-  if (tried) return ready;
-  tried = true;
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return false;
-  // A second connection keeps the server from resetting when the window closes.
-  static Display* keeper = XOpenDisplay(nullptr);
-  if (keeper == nullptr) return false;
-  MemoryManager::Init();
-  g_WindowSettings = WindowSettings{};
-  g_WindowSettings.windowWidth = kWidth;
-  g_WindowSettings.windowHeight = kHeight;
-  g_WindowSettings.displayName = "Orvolith Overlay Test";
-  Display_Open(kWidth, kHeight);
-  ready = GR_D3D_Init(g_Window.display, kWidth, kHeight, 0) && Graphics::IsInitialised();
-  return ready;
+// Close to the colour, each channel within a few steps (0xAABBGGRR).
+bool Near(uint32_t pixel, uint32_t colour, int tolerance = 6) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int a = int((pixel >> shift) & 0xFF), b = int((colour >> shift) & 0xFF);
+    if (std::abs(a - b) > tolerance) return false;
+  }
+  return true;
 }
 
-uint32_t Pixel(int x, int y) {
-  uint32_t value = 0;
-  GR_D3D_GetPixel(x, y, &value);
-  return value;
+// ImGui's title bar colours (focused or not), as packed colours.
+bool TitleColour(uint32_t pixel) {
+  return Near(pixel, ImGui::GetColorU32(ImGuiCol_TitleBg)) || Near(pixel, ImGui::GetColorU32(ImGuiCol_TitleBgActive)) ||
+         Near(pixel, ImGui::GetColorU32(ImGuiCol_TitleBgCollapsed));
 }
 
-// A binary PPM of the back buffer.
-void WriteScreenshot(const std::string& path) {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return;
-  std::fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const uint32_t p = Pixel(x, y);
-      const unsigned char rgb[3] = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)};
-      std::fwrite(rgb, 1, 3, out);
+// The title bar of a window as laid out in the last frame.
+ImVec2 TitleMin(const ImGuiWindow* w) { return w->Pos; }
+ImVec2 TitleMax(const ImGuiWindow* w) { return ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->TitleBarHeight()); }
+
+void Frames(int count) {
+  for (int i = 0; i < count; ++i) Frame();
+}
+
+using LiveOverlayTest = LiveOverlay;
+
+TEST_F(LiveOverlayTest, TheFirstFrameSetsUpTheOverlayAndItsWindowsWhileHidden) {
+  Frame();
+  ASSERT_TRUE(DebugOverlay_IsInitialised());
+  const struct {
+    const char* name;
+    uint32_t bit;
+  } windows[] = {{"FPS", 0x2},         {"Log", 0x4},     {"Audio", 0x10},     {"Memory", 0x200},
+                 {"Texture Groups", 0x80}, {"Texture", 0x400}, {"FlexPanel", 0x1000}, {"DebugView", 0x100}};
+  const KwDebugWindowBase* w = DebugOverlay_Windows();
+  for (const auto& expected : windows) {
+    ASSERT_NE(w, nullptr) << expected.name;
+    EXPECT_STREQ(w->name, expected.name);
+    EXPECT_EQ(w->bit, expected.bit) << expected.name;
+    w = w->next;
+  }
+  EXPECT_EQ(w, nullptr);
+  // Hidden: nothing is drawn over the game.
+  EXPECT_EQ(DebugOverlay_LastVertexCount(), 0);
+  EXPECT_EQ(Share(ImVec2(0, 0), ImVec2(kWidth, 40), Lit), 0.0);
+}
+
+TEST_F(LiveOverlayTest, EachWindowDrawsItsTitleBarAndItsContent) {
+  // A texture of one known colour for the texture window's thumbnail.
+  uint32_t pixels[64 * 64];
+  for (uint32_t& p : pixels) p = 0xFF20C040u;  // 0xAABBGGRR: green
+  const int32_t texture = GR_Texture_CreateFromPixels(64, 64, pixels, int32_t(sizeof pixels), 6, 0);
+  ASSERT_GE(texture, 0);
+  QkObjectBase* holder = Struct_New();
+  holder->AddRealMember("hp", 42, 0);
+  const int32_t ref = DbgRef_CreateRoot("hp", holder, Variable_GetOrAddId("hp"), INT_MIN);
+  const struct {
+    uint32_t bit;
+    const char* title;  // the ImGui window's name
+  } cases[] = {{0x2, "###FPS"},       {0x4, "console"},      {0x10, "Audio"},     {0x200, "Memory"},
+               {0x80, "TextureGroup"}, {0x400, "Textures"}, {0x1000, "FlexPanel"}};
+  for (const auto& c : cases) {
+    OverlayFlags = 0x40000000u | c.bit;
+    Frames(7);  // the frame-time window skips its first five draws
+    if (c.bit == 0x400) {
+      static_cast<KwTextureView*>(DebugOverlay_FindWindow("Texture"))->textureIndex = texture;
+      Frames(2);
     }
-  std::fclose(out);
+    const ImGuiWindow* window = WindowNamed(c.title);
+    ASSERT_NE(window, nullptr) << c.title;
+    EXPECT_TRUE(window->WasActive) << c.title;
+    EXPECT_GT(Share(TitleMin(window), TitleMax(window), TitleColour), 0.5) << c.title;
+    const ImVec2 contentMin(window->Pos.x, window->Pos.y + window->TitleBarHeight());
+    const ImVec2 contentMax(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
+    EXPECT_GT(Share(contentMin, contentMax, Lit), 0.5) << c.title << ": the window's body is not on screen";
+    if (c.bit == 0x2 || c.bit == 0x200) {
+      // A line of the plot in its colour inside the plot's area.
+      const OverlayPlot::PlotSummary& plot = OverlayPlot::LastPlot();
+      ASSERT_GE(plot.lineCount, 1) << c.title;
+      const uint32_t line = plot.colours[plot.lineCount - 1];
+      EXPECT_GT(Share(plot.areaMin, plot.areaMax, [&](uint32_t p) { return Near(p, line, 40); }), 0.0)
+          << c.title << ": no line";
+    }
+    if (c.bit == 0x400) {
+      const auto* view = static_cast<KwTextureView*>(DebugOverlay_FindWindow("Texture"));
+      ASSERT_GT(view->shownWidth, 0) << "no thumbnail";
+      const ImVec2 min(view->shownX, view->shownY), max(view->shownX + view->shownWidth, view->shownY + view->shownHeight);
+      EXPECT_GT(Share(min, max, [](uint32_t p) { return Near(p, 0xFF20C040u, 12); }), 0.8) << "the thumbnail";
+    }
+    if (c.bit == 0x1000) {
+      // The preview's panel in the first fill colour.
+      EXPECT_GT(Share(ImVec2(window->Pos.x + window->Size.x / 2, window->Pos.y), contentMax,
+                      [](uint32_t p) { return Near(p, 0xff808080u, 8) || Near(p, 0xff000080u, 8); }),
+                0.1);
+    }
+  }
+  // A script's view: its own window, titled by its name.
+  OverlayFlags = 0;
+  DBGView* view = DebugView_Create("Player", true, 40, 60, 300, 200);
+  DebugSection_Create("Stats", true);
+  DebugControl_CreateWatch("HP", ref);
+  EXPECT_EQ(OverlayFlags, 0x40000100u);
+  Frames(3);
+  char title[256];
+  std::snprintf(title, sizeof title, "Player##%p", static_cast<void*>(view));
+  const ImGuiWindow* window = WindowNamed(title);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Pos.x, 40);
+  EXPECT_EQ(window->Pos.y, 60);
+  EXPECT_GT(Share(TitleMin(window), TitleMax(window), TitleColour), 0.5);
+  DebugView_Delete(view);
+  GR_Texture_Free(texture);
 }
 
-// Each test runs in a fresh working directory: the overlay reads and writes
-// its layout file ("imgui.ini") there, and one left by an earlier run must
-// not move the windows the tests look at.
-class DebugOverlay : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    ASSERT_NE(mkdtemp(dir_), nullptr);
-    ASSERT_EQ(chdir(dir_), 0);
-  }
-  void TearDown() override {
-    g_DebugOverlayFlags[0] = 0;
-    EXPECT_EQ(chdir(previous_), 0);
-    std::remove((std::string(dir_) + "/imgui.ini").c_str());
-    rmdir(dir_);
-  }
-  char dir_[64] = "/tmp/orv-overlay-test-XXXXXX";
-  char previous_[4096] = {};
-};
-
-TEST_F(DebugOverlay, FrameTimesAreKeptWhileHidden) {
-  g_DebugOverlayFlags[0] = 0;
-  for (int i = 0; i < 3; ++i) {
-    DebugOverlay_BeginFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * (i + 1)));
-    DebugOverlay_EndFrame();
-  }
-  float times[kOverlayFrameHistory];
-  const int32_t count = DebugOverlay_FrameTimes(times, kOverlayFrameHistory);
-  ASSERT_GE(count, 3);
-  // The last three, oldest first, each at least its sleep.
-  EXPECT_GE(times[count - 3], 2000.0f);
-  EXPECT_GE(times[count - 2], 4000.0f);
-  EXPECT_GE(times[count - 1], 6000.0f);
-  EXPECT_EQ(DebugOverlay_LastVertexCount(), 0);  // hidden: nothing drawn
-  for (int i = 0; i < kOverlayFrameHistory + 5; ++i) {
-    DebugOverlay_BeginFrame();
-    DebugOverlay_EndFrame();
-  }
-  EXPECT_EQ(DebugOverlay_FrameTimes(times, kOverlayFrameHistory), kOverlayFrameHistory);
+TEST_F(LiveOverlayTest, TheMenuBarRunsAlongTheTopAtTheOverlaysScale) {
+  OverlayFlags = 0x40000000u;
+  Frames(2);
+  const float bar = ImGui::GetFrameHeight();
+  EXPECT_GT(Share(ImVec2(0, 2), ImVec2(kWidth, bar - 2), Lit), 0.9);
+  EXPECT_EQ(Share(ImVec2(0, bar * 1.5f), ImVec2(kWidth, bar * 1.9f), Lit), 0.0);
+  // Twice the scale: ImGui sees half the window, drawn twice as large.
+  OverlayScale = 2.0f;
+  Frames(2);
+  EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.x, kWidth / 2.0f);
+  EXPECT_GT(Share(ImVec2(0, bar * 1.5f), ImVec2(kWidth, bar * 1.9f), Lit), 0.9);
 }
 
-TEST_F(DebugOverlay, LogWindowCollectsConsoleLines) {
-  DebugOverlay_Install();
-  const int32_t before = DebugOverlay_LogLineCount();
-  g_ConsoleLogHook("first line\nsecond ");
-  g_ConsoleLogHook("line\n");
-  EXPECT_EQ(DebugOverlay_LogLineCount(), before + 2);
-}
-
-TEST_F(DebugOverlay, OpensInAWindowAndShowsFrameTimes) {
-  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
-  DebugOverlay_Install();
-  Shader_Select(nullptr);
-  g_States.Reset();
-  GR_D3D_ResetDeviceState();
-  g_DebugOverlayFlags[0] = 0x40000002;  // shown, with the frame-time window
-  uint32_t outside = 0;
-  for (int frame = 0; frame < 4; ++frame) {
-    GR_D3D_StartFrame();
-    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(frame == 2 ? 25 : 5));
-    outside = Pixel(kWidth - 5, kHeight - 5);
-    g_OverlayEndFrameHook();  // as the device's end of scene runs it
-    Graphics::Flush();
-    if (frame < 3) GR_D3D_EndFrame(false);
-  }
+TEST_F(LiveOverlayTest, TheGamesStateIsGivenBackAfterTheOverlay) {
+  OverlayFlags = 0x40000000u | 0x4;
+  Frames(2);
+  float view[16], projection[16];
+  uint32_t states[4];
+  const int32_t numbers[4] = {kRS_ZTestEnable, kRS_CullMode, kRS_Lighting, kRS_FogEnable};
+  int32_t viewport[4];
+  Frame([&] {
+    // The game leaves its own state at the end of its frame.
+    g_States.SetRenderState(kRS_ZTestEnable, 1);
+    g_States.SetRenderState(kRS_CullMode, 2);
+    g_States.SetRenderState(kRS_Lighting, 1);
+    g_States.SetRenderState(kRS_FogEnable, 1);
+    g_States.SetRenderState(kRS_BlendEnable, 0);
+    GR_D3D_SetViewport(10, 10, 200, 100);
+    GR_D3D_SetView(5, 5, 320, 240, 0);
+    GR_GetMatrix(kMatrixView, view);
+    GR_GetMatrix(kMatrixProjection, projection);
+    for (int i = 0; i < 4; ++i) states[i] = g_States.GetRenderState(numbers[i]);
+    Graphics::GetViewport(&viewport[0], &viewport[1], &viewport[2], &viewport[3]);
+  });
   EXPECT_GT(DebugOverlay_LastVertexCount(), 100);
-  WriteScreenshot(std::string(ORV_BUILD_DIR) + "/debug_overlay.ppm");
-  // Inside the frame-time window (placed at 10,30, 300 x 160) the pixels are
-  // the window's, not the cleared black; far outside they stay black.
-  int lit = 0;
-  for (int y = 40; y < 180; y += 10)
-    for (int x = 20; x < 300; x += 10) lit += (Pixel(x, y) & 0x00FFFFFF) != 0 ? 1 : 0;
-  EXPECT_GT(lit, 200) << "the frame-time window is not on screen";
-  EXPECT_EQ(Pixel(kWidth - 5, kHeight - 5) & 0x00FFFFFF, outside & 0x00FFFFFF);
-  // The main menu bar runs along the top.
-  EXPECT_NE(Pixel(kWidth - 20, 5) & 0x00FFFFFF, 0u);
-  // A long frame shows as a red bar in the graph.
-  int red = 0;
-  for (int y = 60; y < 185; ++y)
-    for (int x = 12; x < 308; ++x) {
-      const uint32_t p = Pixel(x, y);
-      if ((p & 0xFF) > 180 && ((p >> 8) & 0xFF) < 100 && ((p >> 16) & 0xFF) < 100) ++red;
-    }
-  EXPECT_GT(red, 0);
-  GR_D3D_EndFrame(false);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(g_States.GetRenderState(numbers[i]), states[i]) << numbers[i];
+  EXPECT_EQ(g_States.GetRenderState(kRS_BlendEnable), 1u);
+  float after[16];
+  GR_GetMatrix(kMatrixView, after);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], view[i]) << i;
+  GR_GetMatrix(kMatrixProjection, after);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], projection[i]) << i;
+  int32_t x, y, w, h;
+  Graphics::GetScissor(&x, &y, &w, &h);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(w, kWidth);
+  EXPECT_EQ(h, kHeight);
+  Graphics::GetViewport(&x, &y, &w, &h);
+  EXPECT_EQ(x, viewport[0]);
+  EXPECT_EQ(w, viewport[2]);
+  // The overlay drew at the window's pixels even though the game's view was elsewhere.
+  EXPECT_GT(Share(ImVec2(0, 2), ImVec2(kWidth, 14), Lit), 0.9);
+}
 
-  // The mouse over a window belongs to the overlay (the game's mouse events
-  // are skipped); over the game it does not.
+// The collapsed word is applied to the window every frame and read back from
+// it: a script's change collapses the window, the player's click on its arrow
+// clears the bit again; hiding the overlay keeps both words.
+TEST_F(LiveOverlayTest, TheCollapsedWordAndTheWindowStayInStep) {
+  OverlayFlags = 0x40000000u | 0x80;
+  Frames(2);
+  const ImGuiWindow* groups = WindowNamed("TextureGroup");
+  ASSERT_NE(groups, nullptr);
+  EXPECT_FALSE(groups->Collapsed);
+  OverlayCollapsedFlags |= 0x80;
+  Frames(2);
+  EXPECT_TRUE(groups->Collapsed);
+  // A click on the arrow at the title bar's left end expands it.
+  const auto click = [](ImVec2 at) {
+    g_IOEventMouseX = int32_t(at.x);
+    g_IOEventMouseY = int32_t(at.y);
+    IO_StepInput();
+    Frame();
+    IO_MouseDownEvent(1);
+    IO_StepInput();
+    Frame();
+    IO_MouseUpEvent(1);
+    IO_StepInput();
+    Frames(3);
+  };
+  const float middle = groups->TitleBarHeight() / 2;
+  click(ImVec2(groups->Pos.x + 10, groups->Pos.y + middle));
+  EXPECT_FALSE(groups->Collapsed);
+  EXPECT_EQ(OverlayCollapsedFlags & 0x80, 0u);
+  // Hiding the overlay keeps both words.
+  OverlayCollapsedFlags |= 0x80;
+  Frames(2);
+  OverlayFlags &= ~0x40000000u;
+  Frames(2);
+  EXPECT_EQ(OverlayFlags, 0x80u);
+  EXPECT_EQ(OverlayCollapsedFlags & 0x80, 0x80u);
+  // Its close button clears its open bit.
+  OverlayFlags |= 0x40000000u;
+  OverlayCollapsedFlags = 0;
+  Frames(2);
+  click(ImVec2(groups->Pos.x + groups->Size.x - 10, groups->Pos.y + middle));
+  EXPECT_EQ(OverlayFlags, 0x40000000u);
+}
+
+TEST_F(LiveOverlayTest, TheMouseIsTheOverlaysOnlyOverItsWindowsAndOnlyWhileShown) {
+  OverlayFlags = 0x40000000u | 0x4;
+  Frames(2);
+  const ImGuiWindow* log = WindowNamed("console");
+  ASSERT_NE(log, nullptr);
   const struct {
     int x, y;
     bool over;
-  } points[] = {{100, 100, true}, {kWidth - 40, kHeight - 40, false}};
+  } points[] = {{int(log->Pos.x + 40), int(log->Pos.y + 40), true}, {kWidth - 10, kHeight - 10, false}};
   for (const auto& p : points) {
     g_MouseWindowX[0] = p.x;
     g_MouseWindowY[0] = p.y;
-    for (int frame = 0; frame < 2; ++frame) {
-      GR_D3D_StartFrame();
-      g_OverlayEndFrameHook();
-      Graphics::Flush();
-      GR_D3D_EndFrame(false);
-    }
-    EXPECT_EQ(DebugOverlay_IsMouseOver(), p.over) << p.x;
+    Frames(2);
+    EXPECT_EQ(DebugOverlay_IsMouseOver(), p.over) << p.x << "," << p.y;
   }
+  g_MouseWindowX[0] = points[0].x;
+  g_MouseWindowY[0] = points[0].y;
+  Frames(2);
+  ASSERT_TRUE(ImGui::GetIO().WantCaptureMouse);
+  OverlayFlags = 0;  // hidden: the game's, whatever ImGui last wanted
+  EXPECT_FALSE(DebugOverlay_IsMouseOver());
+  EXPECT_TRUE(ImGui::GetIO().WantCaptureMouse);
 }
 
-
-// The overlay scale makes every ImGui unit that many window pixels: the
-// frame-time window (10,30 and 300 x 160 units) covers twice the area, and the
-// mouse is measured in the same units.
-TEST_F(DebugOverlay, ScaleEnlargesTheOverlayAndItsMouse) {
-  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
-  DebugOverlay_Install();
-  Shader_Select(nullptr);
-  g_States.Reset();
-  GR_D3D_ResetDeviceState();
-  g_DebugOverlayFlags[0] = 0x40000002;
-  g_DebugOverlayScale = 2.0f;
-  g_MouseWindowX[0] = 450;  // inside the window only when scaled (unit 225,150)
-  g_MouseWindowY[0] = 300;
-  for (int frame = 0; frame < 3; ++frame) {
-    GR_D3D_StartFrame();
-    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
-    g_OverlayEndFrameHook();
-    Graphics::Flush();
-    if (frame < 2) GR_D3D_EndFrame(false);
-  }
-  const struct {
-    int x, y;
-    bool lit;
-  } points[] = {{400, 300, true}, {15, 100, false}, {15, 50, false}, {100, 100, true}};
-  for (const auto& p : points) EXPECT_EQ((Pixel(p.x, p.y) & 0x00FFFFFF) != 0, p.lit) << p.x << "," << p.y;
-  GR_D3D_EndFrame(false);
-  EXPECT_TRUE(DebugOverlay_IsMouseOver());
-  g_DebugOverlayScale = 1.0f;
+TEST_F(LiveOverlayTest, ACommandTypedIntoTheLogRunsAndTheKeyboardIsTheOverlays) {
+  builtin_test::SetUpBuiltins();
+  g_NoAudio = true;
+  OverlayFlags = 0x40000000u | 0x4;
+  Frames(3);  // the command line takes the keyboard focus
+  EXPECT_TRUE(DebugOverlay_IsKeyboardUsed());
+  KwLogWindow_ClearText();
+  for (const char* c = "abs -3"; *c != '\0'; ++c) IO_CharEventCode(0, uint32_t(*c));
+  Frames(2);
+  auto* log = static_cast<KwLogWindow*>(DebugOverlay_FindWindow("Log"));
+  EXPECT_STREQ(log->input, "abs -3");
+  IO_KeyDownCode(13);
+  IO_StepInput();
+  Frames(1);
+  IO_KeyUpCode(13);
+  IO_StepInput();
+  Frames(2);
+  EXPECT_STREQ(log->input, "");
+  EXPECT_NE(KwLogWindow_Text().find(">abs -3\n3\n"), std::string::npos) << KwLogWindow_Text();
+  ASSERT_NE(log->historyLast, nullptr);
+  EXPECT_STREQ(log->historyLast->label, "abs -3");
+  OverlayFlags = 0;
+  EXPECT_FALSE(DebugOverlay_IsKeyboardUsed());
 }
 
-
-// The current frame's timing bars are charted in the frame-time window's
-// title bar, after its title, the chart spanning a fifteenth of a second.
-TEST_F(DebugOverlay, TimingBarsShowInTheTitleBar) {
-  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
-  DebugOverlay_Install();
-  Shader_Select(nullptr);
-  g_States.Reset();
-  GR_D3D_ResetDeviceState();
-  g_DebugOverlayFlags[0] = 0x40000002;
-  auto magenta = [](uint32_t p) { return (p & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && ((p >> 16) & 0xFF) > 200; };
-  int bars[2] = {};
-  for (int frame = 0; frame < 4; ++frame) {
-    GR_D3D_StartFrame();
-    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
-    const bool marked = frame == 3;
-    if (marked) {
-      DebugTiming_Begin(0xffff00ffu, "Marked");
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      DebugTiming_End();
-    }
-    g_OverlayEndFrameHook();
-    Graphics::Flush();
-    // The title bar of the window placed at 10,30: its row of pixels.
-    int count = 0;
-    for (int y = 30; y < 50; ++y)
-      for (int x = 10; x < 310; ++x) count += magenta(Pixel(x, y)) ? 1 : 0;
-    bars[marked ? 1 : 0] = count;
-    GR_D3D_EndFrame(false);
-  }
-  EXPECT_EQ(bars[0], 0);
-  EXPECT_GT(bars[1], 20) << "the marked bar is not charted";
-  WriteScreenshot(std::string(ORV_BUILD_DIR) + "/debug_overlay_timing.ppm");
-}
-
-
-// Glyphs queued while the overlay runs are merged at its next frame and the
-// font texture is made again: the overlay keeps drawing.
-TEST_F(DebugOverlay, QueuedGlyphsJoinTheFontAtTheNextFrame) {
-  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
-  DebugOverlay_Install();
-  Shader_Select(nullptr);
-  g_States.Reset();
-  GR_D3D_ResetDeviceState();
-  g_DebugOverlayFlags[0] = 0x40000002;
-  auto frame = [] {
-    GR_D3D_StartFrame();
-    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
-    g_OverlayEndFrameHook();
-    Graphics::Flush();
-    GR_D3D_EndFrame(false);
-  };
-  frame();
-  FILE* in = std::fopen(orvbuild::kLabelFontPath, "rb");
-  ASSERT_NE(in, nullptr);
-  std::fseek(in, 0, SEEK_END);
-  const long size = std::ftell(in);
-  std::fseek(in, 0, SEEK_SET);
-  void* data = MemoryManager::Alloc(size_t(size), __FILE__, __LINE__, false);
-  ASSERT_EQ(std::fread(data, 1, size_t(size), in), size_t(size));
-  std::fclose(in);
-  DebugOverlay_QueueFontGlyphs(data, int32_t(size), 13, 5);
-  for (int i = 0; i < 3; ++i) frame();
-  EXPECT_EQ(OverlayFonts_QueuedCount(), 0);
-  EXPECT_NE(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(0x0416), nullptr);
-  EXPECT_GT(DebugOverlay_LastVertexCount(), 100);
-}
-
-
-// The layout lives in "imgui.ini" in the working directory: read when the
-// overlay is set up (lines it does not understand are skipped) and written
-// after the player moves a window.
-TEST_F(DebugOverlay, LayoutIsReadAndSavedInTheWorkingDirectory) {
-  if (!EnsureDevice()) GTEST_SKIP() << "no X display";
-  if (DebugOverlay_IsInitialised()) GTEST_SKIP() << "the overlay was set up by an earlier test in this process";
-  {
-    FILE* ini = std::fopen("imgui.ini", "wb");
-    ASSERT_NE(ini, nullptr);
-    std::fputs("\x01\x02 not a setting\n[Window][Frame time]\nPos=150,120\nSize=300,160\nCollapsed=0\n\n"
-               "[Window][Nobody]\nPos=abc\n[Unknown][Kind]\nx=1\n",
-               ini);
-    std::fclose(ini);
-  }
-  DebugOverlay_Install();
-  Shader_Select(nullptr);
-  g_States.Reset();
-  GR_D3D_ResetDeviceState();
-  g_DebugOverlayFlags[0] = 0x40000002;
-  auto frame = [](int x, int y) {
-    g_IOEventMouseX = x;
-    g_IOEventMouseY = y;
-    IO_StepInput();
-    GR_D3D_StartFrame();
-    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
-    g_OverlayEndFrameHook();
-    Graphics::Flush();
-  };
-  for (int i = 0; i < 3; ++i) {
-    frame(470, 310);
-    if (i < 2) GR_D3D_EndFrame(false);
-  }
-  // Where the file put the window, not where it starts by default.
-  EXPECT_NE(Pixel(200, 200) & 0x00FFFFFF, 0u);
-  EXPECT_EQ(Pixel(60, 100) & 0x00FFFFFF, 0u);
-  GR_D3D_EndFrame(false);
-
-  // Drag the window by its title bar 50 pixels left and 40 up.
-  ImGui::GetIO().IniSavingRate = 0.01f;  // write at the next frame rather than seconds later
-  IO_MouseDownEvent(1);
-  for (int i = 0; i < 3; ++i) {
-    frame(i == 0 ? 170 : 120, i == 0 ? 127 : 87);
-    GR_D3D_EndFrame(false);
-  }
-  IO_MouseUpEvent(1);
-  for (int i = 0; i < 3; ++i) {
-    frame(470, 310);
-    if (i < 2) GR_D3D_EndFrame(false);
-  }
-  EXPECT_EQ(Pixel(420, 200) & 0x00FFFFFF, 0u) << "the window did not move";
-  GR_D3D_EndFrame(false);
-  std::string saved;
-  if (FILE* ini = std::fopen("imgui.ini", "rb")) {
-    char buffer[4096];
-    saved.assign(buffer, std::fread(buffer, 1, sizeof buffer, ini));
-    std::fclose(ini);
-  }
-  EXPECT_NE(saved.find("[Window][Frame time]\nPos=100,80\n"), std::string::npos) << saved;
+TEST_F(LiveOverlayTest, APictureOfTheOverlayWithItsWindows) {
+  QkObjectBase* holder = Struct_New();
+  holder->AddRealMember("speed", 3.5, 0);
+  holder->AddRealMember("lives", 3, 0);
+  const int32_t speed = DbgRef_CreateRoot("speed", holder, Variable_GetOrAddId("speed"), INT_MIN);
+  const int32_t lives = DbgRef_CreateRoot("lives", holder, Variable_GetOrAddId("lives"), INT_MIN);
+  DBGView* view = DebugView_Create("Player", true, 610, 330, 330, 200);
+  DebugSection_Create("Movement", true);
+  DebugControl_CreateSlider(nullptr, speed, 0, 10, -1);
+  DebugControl_CreateSliderInt(nullptr, lives, 0, 9, -1);
+  DebugControl_CreateTextSeparator("Checks", -1, 1);
+  DebugControl_CreateWatch("lives left", lives);
+  // The windows laid out side by side, as a player would drag them.
+  std::FILE* ini = std::fopen("imgui.ini", "wb");
+  ASSERT_NE(ini, nullptr);
+  std::fputs("[Window][###FPS]\nPos=10,30\nSize=590,170\nCollapsed=0\n\n"
+             "[Window][console]\nPos=10,210\nSize=590,170\nCollapsed=0\n\n"
+             "[Window][Memory]\nPos=10,390\nSize=590,200\nCollapsed=0\n\n"
+             "[Window][FlexPanel]\nPos=610,30\nSize=330,290\nCollapsed=0\n\n",
+             ini);
+  std::fclose(ini);
+  if (DebugOverlay_IsInitialised()) ImGui::LoadIniSettingsFromDisk("imgui.ini");
+  OverlayFlags = 0x40000000u | 0x2 | 0x4 | 0x200 | 0x1000 | 0x100;
+  Frame();
+  g_Console->Output("The log shows what the game prints.\n");
+  Frames(12);
+  WritePicture(std::string(ORV_BUILD_DIR) + "/debug_overlay.ppm");
+  EXPECT_GT(DebugOverlay_LastVertexCount(), 1000);
+  DebugView_Delete(view);
 }
 
 }  // namespace

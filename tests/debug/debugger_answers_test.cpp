@@ -28,46 +28,6 @@
 
 namespace {
 
-// Reads an answer field by field.
-class Reader {
- public:
-  explicit Reader(std::string bytes) : b_(std::move(bytes)) {}
-  uint32_t U32() { return Take<uint32_t>(); }
-  int32_t S32() { return Take<int32_t>(); }
-  uint16_t U16() { return Take<uint16_t>(); }
-  uint64_t U64() { return Take<uint64_t>(); }
-  float F32() { return Take<float>(); }
-  double F64() { return Take<double>(); }
-  std::string String() {
-    const uint32_t length = U32();
-    if (length == 0 || at_ + length > b_.size()) {
-      ok_ = false;
-      return "";
-    }
-    std::string text = b_.substr(at_, length - 1);
-    at_ += length;
-    return text;
-  }
-  size_t Left() const { return b_.size() - at_; }
-  bool ok() const { return ok_; }
-
- private:
-  template <typename T>
-  T Take() {
-    T v{};
-    if (at_ + sizeof(T) > b_.size()) {
-      ok_ = false;
-      return v;
-    }
-    std::memcpy(&v, b_.data() + at_, sizeof(T));
-    at_ += sizeof(T);
-    return v;
-  }
-  std::string b_;
-  size_t at_ = 0;
-  bool ok_ = true;
-};
-
 class DebuggerAnswers : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -367,6 +327,68 @@ TEST_F(DebuggerAnswers, GameDataListsTheGamesCodeObjectsRoomsAndNames) {
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.Left(), 0u);
   EXPECT_GE(g_DebugNameLimit, 100000);
+  game.Unload();
+  CompiledCode_SetModule(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The UI layers' section of the game data: the instance records in chunk order
+// (a panel's where it stands), those with an object and creation code, each
+// with its object index.
+TEST_F(DebuggerAnswers, GameDataListsUILayerInstanceCodeInChunkOrder) {
+  static ScriptTableRow rows[] = {KwlRow("kwl_UILayer_a_Create", NoCode, nullptr),
+                                  KwlRow("kwl_UILayer_b_Create", NoCode, nullptr)};
+  static CompiledCodeModule module = {nullptr, 0, 0, 0, 2, nullptr, nullptr, rows, nullptr};
+  g_CommandLine.headless = true;
+  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+  CompiledCode_SetModule(&module);
+  orvbuild::GameFileBuilder b;
+  b.header().project = "DebuggerUiCode";
+  const int a = b.add_code("kwl_UILayer_a_Create");
+  const int c = b.add_code("kwl_UILayer_b_Create");
+  b.add_object(0, "obj_zero");
+  b.add_object(1, "obj_one");
+  b.add_room(0, "room_one", 320, 240);
+  const auto instance = [](int32_t object, int32_t id, int32_t code) {
+    orvbuild::UilrNode n;
+    n.type = 3;
+    n.asset = object;
+    n.instanceId = id;
+    n.creationCode = code;
+    return n;
+  };
+  orvbuild::UilrNode panel;
+  panel.type = 1;
+  panel.children = {instance(1, 100020, c)};
+  orvbuild::UilrNode layer;
+  layer.name = "hud";
+  // An instance without an id still lists; one without an object does not.
+  layer.children = {instance(0, -1, a), panel, instance(-1, 100030, a), instance(1, 100040, a)};
+  b.add_ui_layer(layer);
+  LoadedGame game;
+  ASSERT_TRUE(game.Load(b.build()));
+
+  client->Packet(2, {});
+  const std::string bytes = client->Answer();
+  // The section after its tag (a u32 written little-endian).
+  const size_t at = bytes.find("CCIU");
+  ASSERT_NE(at, std::string::npos);
+  Reader all(bytes.substr(at + 4));
+  ASSERT_EQ(all.U32(), 3u);
+  const struct {
+    int code;
+    uint32_t object;
+  } expect[] = {{a, 0}, {c, 1}, {a, 1}};
+  for (const auto& e : expect) {
+    EXPECT_EQ(all.U32(), uint32_t(e.code));
+    EXPECT_EQ(all.U64(), 0u);
+    EXPECT_EQ(all.String(), "<null>");  // no side file
+    EXPECT_EQ(all.U32(), e.object);
+  }
+  EXPECT_EQ(all.U32(), 0x544D4C4Eu);  // the time lines follow
   game.Unload();
   CompiledCode_SetModule(nullptr);
 }

@@ -16,23 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/debug/dbg_server.h"
+#include "runtime/debug/debugger_feed.h"
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/debugger_link_status.h"
+#include "debugger_reader.h"
+#include "support/free_port.h"
 #include "runtime/net/kws_handshake.h"
 
 namespace {
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+int FreePort() { return testsupport::FreeLoopbackPort(); }
 
 bool TickUntil(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -71,6 +65,12 @@ class DebuggerClient {
     words.insert(words.end(), arguments.begin(), arguments.end());
     words[2] = uint32_t(words.size() * 4);
     send(m_fd, words.data(), words.size() * 4, MSG_NOSIGNAL);
+  }
+  void Send(uint32_t command, const Args& arguments) {
+    Args packet;
+    packet.U32(0xBE11C0DE).U32(44).U32(uint32_t(16 + arguments.bytes.size())).U32(command);
+    packet.Raw(arguments.bytes.data(), arguments.bytes.size());
+    send(m_fd, packet.bytes.data(), packet.bytes.size(), MSG_NOSIGNAL);
   }
   // One whole answer: its header names its size.
   std::string Answer() {

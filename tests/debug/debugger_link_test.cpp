@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/debug_overlay_settings.h"
@@ -27,6 +28,7 @@
 #include "runtime/net/qk_socket.h"
 #include "runtime/net/socket_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/game_header.h"
 #include "runtime/run/frame.h"
 #include "runtime/script/breakpoints.h"
 #include "runtime/script/vm_interpreter.h"
@@ -49,7 +51,8 @@ class DebuggerLink : public ::testing::Test {
 TEST_F(DebuggerLink, ListensOnLoopbackOnly) {
   sockaddr_in6 bound{};
   socklen_t length = sizeof bound;
-  ASSERT_EQ(getsockname(DebugLink_Server()->m_listener->m_descriptor, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+  const qkServer* server = static_cast<DbgTCPServer_Server*>(DebugLink_Server())->Server();
+  ASSERT_EQ(getsockname(server->m_listener->m_descriptor, reinterpret_cast<sockaddr*>(&bound), &length), 0);
   char text[64];
   inet_ntop(AF_INET6, &bound.sin6_addr, text, sizeof text);
   EXPECT_STREQ(text, "::ffff:127.0.0.1");
@@ -109,8 +112,8 @@ TEST_F(DebuggerLink, BreakpointWaitIsServicedUntilResume) {
   ASSERT_NE(g_VMBreakpointHook, nullptr);
 
   // The debugger answers from its own thread while the game waits in the
-  // breakpoint: first a step (the wait ends and a stop is asked for at the
-  // next instruction), then at that stop a resume.
+  // breakpoint: first a step (the wait ends, the game runs to the next stop),
+  // then at that stop a resume.
   std::atomic<int> phase{0};
   std::thread debugger([&] {
     while (phase.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -121,7 +124,8 @@ TEST_F(DebuggerLink, BreakpointWaitIsServicedUntilResume) {
   phase = 1;
   uint32_t word = 0;
   g_VMBreakpointHook(&word, 0);  // as the interpreter's debug loop calls it
-  EXPECT_TRUE(Debug_IsPaused());  // a step leaves the game held
+  EXPECT_FALSE(Debug_IsPaused());  // a step lets the game run to the next stop
+  EXPECT_EQ(Debug_StepKind(), kDebugStepInto);
   phase = 2;
   g_VMBreakpointHook(&word, -1);  // the stop after the step
   debugger.join();
@@ -140,6 +144,57 @@ TEST_F(DebuggerLink, QuitDeletesTheServerOnceTheClientHasGone) {
   client.Close();
   EXPECT_TRUE(TickUntil([] { return DebugLink_Server() == nullptr; }));
   EXPECT_NE(console.text.find("Killing debug server\n"), std::string::npos);
+}
+
+TEST_F(DebuggerLink, ADebuggerLeavingTurnsFramePacingBackOn) {
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  client.Packet(kDebugCmdUpdate, {1, 1 | 2});  // profiler on, frame-rate limit off
+  client.Answer();
+  ASSERT_FALSE(g_RunTiming.pacingEnabled);
+  client.Close();
+  ASSERT_TRUE(TickUntil([] { return !Debug_IsConnected(); }));
+  EXPECT_TRUE(g_RunTiming.pacingEnabled);
+  g_Profiler.BeginFrame();
+  EXPECT_FALSE(g_ProfilerActive);  // and the profiler off
+  g_Profiler.EndFrame();
+}
+
+TEST_F(DebuggerLink, PauseHoldsTheProfilerAndResumeDropsAStep) {
+  if (!g_Profiler.Initialised()) g_Profiler.Init(nullptr, 0);
+  Debug_SetPaused(true);
+  EXPECT_TRUE(g_Profiler.IsPaused());
+  Debug_Step(kDebugStepOver);
+  EXPECT_FALSE(Debug_IsPaused());
+  EXPECT_TRUE(g_Profiler.IsPaused());  // stepping keeps it held
+  EXPECT_EQ(Debug_StepKind(), kDebugStepOver);
+  Debug_SetPaused(false);
+  EXPECT_FALSE(g_Profiler.IsPaused());
+  EXPECT_EQ(Debug_StepKind(), kDebugStepNone);
+  Debug_Step(kDebugStepInto);
+  Debug_SetPaused(true);  // a pause drops a step too
+  EXPECT_EQ(Debug_StepKind(), kDebugStepNone);
+  Debug_SetPaused(false);
+}
+
+TEST_F(DebuggerLink, TheRunLoopsEventsCarryTheirKinds) {
+  const uint8_t savedFlags = g_GameHeader.flagByte;
+  g_GameHeader.flagByte = 0;
+  const struct {
+    const char* text;
+    int kind;
+  } cases[] = {{"Room switch from rm_a to rm_b", 2}, {"Save game", 2},  {"Load game", 2},
+               {"Game restarted", 2},                {"Show error", 1}, {"Show modal dialog", 1}};
+  Debug_ClearEvents();
+  for (const auto& c : cases) Run_DebuggerEvent(c.text);
+  ASSERT_EQ(Debug_EventCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_STREQ(Debug_EventText(i), cases[i].text);
+    EXPECT_EQ(Debug_EventKind(i), cases[i].kind) << cases[i].text;
+  }
+  Debug_ClearEvents();
+  g_GameHeader.flagByte = savedFlags;
 }
 
 TEST_F(DebuggerLink, EventsAreCappedAtFourThousandNinetySix) {
@@ -201,6 +256,32 @@ TEST_F(DebuggerLink, ConsoleTextIsCapturedWhileConnected) {
   Debug_ClearConsoleText();
   g_ConsoleLogHook("nobody listens\n");
   EXPECT_EQ(Debug_ConsoleText(), "");
+}
+
+// Any thread may print (the console hands every text on) while the link
+// takes the text for an answer: every line arrives once and whole.
+TEST_F(DebuggerLink, ConsoleTextFromOtherThreadsArrivesWhole) {
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+  Debug_ClearConsoleText();
+  constexpr int kThreads = 4, kLines = 500;
+  std::atomic<int> running{kThreads};
+  std::vector<std::thread> printers;
+  for (int t = 0; t < kThreads; ++t) {
+    printers.emplace_back([&] {
+      for (int k = 0; k < kLines; ++k) Debug_AppendConsoleText("line\n");
+      --running;
+    });
+  }
+  std::string taken;
+  while (running > 0) taken += Debug_TakeConsoleText();
+  for (std::thread& t : printers) t.join();
+  taken += Debug_TakeConsoleText();
+  EXPECT_EQ(taken.size(), size_t(kThreads * kLines * 5));
+  for (size_t at = 0; at + 5 <= taken.size(); at += 5) {
+    ASSERT_EQ(taken.compare(at, 5, "line\n"), 0) << at;
+  }
 }
 
 

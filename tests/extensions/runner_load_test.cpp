@@ -21,6 +21,7 @@
 #include "runtime/script/function_registry.h"
 #include "script/script_test_support.h"
 #include "support/capture_console.h"
+#include "support/read_file.h"
 #include "tests/extensions/loopback_server.h"
 
 namespace {
@@ -33,8 +34,7 @@ class RunnerLoadsTheExtension : public ::testing::Test {
   void SetUp() override {
     m_old_bundle = LoadSave_GetBundleRoot();
     LoadSave_SetBundleRoot(ORV_BUILD_DIR "/assets/");
-    std::ifstream in(ORV_BUILD_DIR "/assets/game.unx", std::ios::binary);
-    m_file.assign(std::istreambuf_iterator<char>(in), {});
+    m_file = testsupport::ReadFileBytes(ORV_BUILD_DIR "/assets/game.unx");
     ASSERT_FALSE(m_file.empty());
     ASSERT_TRUE(LoadGameData_PreScan(m_file.data(), m_file.size()));
   }

@@ -21,6 +21,7 @@
 #include "game/catalogue/catalogue.h"
 #include "game/catalogue/terrain.h"
 #include "runtime/platform/gamedata/layout.h"
+#include "support/read_file.h"
 #include "tools/builder/builder.h"
 #include "tools/builder/glyph_face.h"
 
@@ -492,8 +493,7 @@ struct StoredSound {
 };
 
 std::vector<StoredSound> StoredSounds() {
-  std::ifstream in(std::string(ORV_BUILD_DIR) + "/assets/game.unx", std::ios::binary);
-  std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> file = testsupport::ReadFileBytes(std::string(ORV_BUILD_DIR) + "/assets/game.unx");
   if (file.empty()) file = TheBuilder().build();
   std::map<uint32_t, uint32_t> data;
   for (const orvbuild::ChunkInfo& c : orvbuild::ListChunks(file)) data[c.tag] = c.offset + gamedata::CHUNK_HEADER_SIZE;

@@ -5,6 +5,7 @@
 // deterministic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "game/catalogue/terrain.h"
 #include "game/link/game_script_table.h"
 #include "runtime/platform/gamedata/layout.h"
+#include "support/read_file.h"
 #include "tools/builder/builder.h"
 
 namespace {
@@ -45,8 +47,7 @@ std::vector<uint8_t> BuildBytes() {
 // The default data file the build made with the catalogue command (test_game
 // depends on it); building it again in every test process would dominate the suite.
 std::vector<uint8_t> ReadBuiltFile() {
-  std::ifstream in(std::string(ORV_BUILD_DIR) + "/assets/game.unx", std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testsupport::ReadFileBytes(std::string(ORV_BUILD_DIR) + "/assets/game.unx");
 }
 
 const std::vector<uint8_t>& TheFile() {
@@ -588,6 +589,48 @@ TEST(GameCatalogue, MapTerrainHasEveryKindOfGroundInsideTheRoom) {
   EXPECT_GE(np.height, 2 * 1368);
   const RoomEntry& weed = cat.rooms[size_t(cat.RoomIndex("room_weedzone"))];
   EXPECT_GT(weed.width, 3968);
+}
+
+// Every part of every map's ground lies in a picture the room draws: the level
+// images behind the players, their frames side by side (as the level split
+// lays them) from their offsets down, cover each terrain piece; rooms wider or
+// taller than a texture page included.
+TEST(GameCatalogue, EveryMapsGroundIsDrawnWhereItStands) {
+  const Catalogue& cat = TheCatalogue();
+  orvbuild::GameFileBuilder b;
+  FillBuilder(cat, b);
+  int checked = 0;
+  for (const RoomEntry& r : cat.rooms) {
+    if (r.kind != "map") continue;
+    const Terrain t = MakeTerrain(cat, r);
+    if (!t.tile_object.empty()) continue;  // its tiles draw themselves
+    struct Area {
+      int left, top, right, bottom;
+    };
+    std::vector<Area> drawn;
+    for (const LevelSplit& ls : kLevelSplits) {
+      if (r.name != ls.room) continue;
+      const bool behind = ls.layer ? std::string(ls.layer) == "Tiles" : ls.depth > 0;
+      if (!behind) continue;
+      const orvbuild::Sprite& sp = b.sprite(ls.sprite);
+      drawn.push_back({0, ls.offset, sp.width * int(sp.frames.size()), ls.offset + sp.height});
+    }
+    for (const TerrainPiece& p : t.pieces) {
+      for (int y = p.y; y < p.y + p.height; y += 16)
+        for (int x = p.x; x < p.x + p.width; x += 16) {
+          const bool in = std::any_of(drawn.begin(), drawn.end(), [&](const Area& a) {
+            return x >= a.left && x < a.right && y >= a.top && y < a.bottom;
+          });
+          if (!in) {
+            ADD_FAILURE() << r.name << ": ground at " << x << ", " << y << " is in no picture";
+            goto next_room;
+          }
+        }
+    }
+    ++checked;
+  next_room:;
+  }
+  EXPECT_EQ(checked, 20);
 }
 
 TEST(GameCatalogue, LinkTableMatchesTheDataFileRowForRow) {

@@ -26,6 +26,7 @@
 #include "runtime/run/frame.h"
 #include "support/capture_console.h"
 #include "support/loaded_game.h"
+#include "support/read_file.h"
 
 namespace gametest {
 
@@ -58,8 +59,7 @@ class GameSession {
     Thread_MarkMainThread();
     Boot_StartAreas();
     IO_Init();
-    std::ifstream in(std::string(ORV_BUILD_DIR) + "/assets/game.unx", std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes = testsupport::ReadFileBytes(std::string(ORV_BUILD_DIR) + "/assets/game.unx");
     if (bytes.empty()) return false;
     if (!m_game.Load(std::move(bytes))) return false;
     if (!PrepareGame()) return false;

@@ -154,7 +154,7 @@ TEST_F(GameTest, TheRowsOfTheGlobalsRegistryAndPhysicsRunRealCode) {
   }
   EXPECT_EQ(found, int(written.size()));
   for (const std::string& name : written) {
-    EXPECT_EQ(m_session.ConsoleText().find("not built yet: " + name + "\n"), std::string::npos) << name;
+    EXPECT_EQ(m_session.ConsoleText().find("code missing: " + name + "\n"), std::string::npos) << name;
   }
 }
 

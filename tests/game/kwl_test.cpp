@@ -247,7 +247,7 @@ TEST_F(KwlTest, AScriptWithoutCodeRunsTheStubThatNamesIt) {
   kwl::Frame frame("kwl test", i, i);
   const Value result = unnamed(1, 2, 3);
   EXPECT_EQ(result.kindOf(), uint32_t(VALUE_UNDEFINED));
-  EXPECT_NE(m_session.ConsoleText().find("Compiled code not built yet: kwl_Script_unnamed_0\n"), std::string::npos);
+  EXPECT_NE(m_session.ConsoleText().find("Compiled code missing: kwl_Script_unnamed_0\n"), std::string::npos);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "game/achievements/achievements.h"
 #include "game/settings/settings.h"
 #include "game/unlockables/unlockables.h"
-#include "game_session.h"
+#include "record_files.h"
 
 namespace {
 
@@ -25,14 +25,8 @@ using game::settings::Config;
 constexpr const char* kMissing = "<missing>";
 constexpr const char* kDamaged = "<damaged>";  // a file the game would not load
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kMissing;
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using gametest::ReadFile;  // "<missing>" (kMissing) for no file
+using gametest::WriteFile;
 
 std::string Text(const kwl::Value& v) { return QkGetString(&v, 0); }
 

@@ -8,6 +8,7 @@
 #include "gfx_test_support.h"
 #include "runtime/boot/area_table.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/sprite/sprite.h"
@@ -76,6 +77,37 @@ TEST_F(DeviceRestartTest, EachGameDrawsItsSpriteOnTheDeviceStartedForIt) {
     EXPECT_FALSE(Graphics::IsInitialised());
     EXPECT_FALSE(GR_D3D_Running());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceRestartTest, EachGameStartsDrawingWhiteOrInItsOptionColour) {
+  const struct {
+    const char* constant;  // "@@DrawColour", or null for none
+    uint32_t colour;
+  } passes[] = {{"0xFF00FF00", 0xFF00FF00u}, {nullptr, 0xFFFFFFFFu}, {"4278190335", 0xFF0000FFu}};
+  for (const auto& pass : passes) {
+    SCOPED_TRACE(pass.constant != nullptr ? pass.constant : "none");
+    ASSERT_TRUE(gfxtest::EnsureDevice());
+    GR_Draw_SetPackedColour(0xFF000000u);  // what the last game left
+    orvbuild::GameFileBuilder b;
+    b.header().project = "DrawColour";
+    if (pass.constant != nullptr) b.options().constants.push_back({"@@DrawColour", pass.constant});
+    b.add_object(0, "obj_a");
+    b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+    g_CommandLine.headless = true;
+    Boot_StartAreas();
+    ASSERT_TRUE(m_game.Load(b.build()));
+    EXPECT_EQ(GR_Draw_GetColour(), pass.colour);
+    // The game's end returns to it.
+    GR_Draw_SetColour(0x123456);
+    GR_Draw_ResetState();
+    EXPECT_EQ(GR_Draw_GetColour(), pass.colour | 0xFF000000u);
+    m_game.EndPass();
+  }
+  GR_Draw_TakeOptionColour(0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
+#include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_helpers.h"
 
 namespace {
@@ -16,6 +17,17 @@ namespace {
 TEST(DrawHelpers, ColourFromBytesKeepsEightBitsEach) {
   EXPECT_EQ(Colour_FromBytes(0x12, 0x34, 0x56), 0x563412u);
   EXPECT_EQ(Colour_FromBytes(0x1FF, 0x100, 0x2AB), 0xAB00FFu);
+}
+
+TEST(DrawHelpers, AnOrthographicViewWritesTheProjectionRecord) {
+  GR_D3D_SetProjection(false, 2, 3);
+  GR_SetOrthoView(0, 0, 64, 32, 0);
+  bool orthographic = false;
+  float znear = 0, zfar = 0;
+  GR_D3D_GetProjection(&orthographic, &znear, &zfar);
+  EXPECT_TRUE(orthographic);
+  EXPECT_EQ(znear, 1);
+  EXPECT_EQ(zfar, 32000);
 }
 
 TEST(DrawHelpers, TurnedRectangleBoxes) {
@@ -69,6 +81,16 @@ TEST(DrawHelpers, PngIntoABufferReadsBackAsWritten) {
   EXPECT_EQ(0, std::memcmp(back.data(), pixels, sizeof pixels));
   // An empty image is refused by the header stage, not written.
   EXPECT_FALSE(write_png_file(nullptr, pixels, 0, 0, buffer));
+  Buffer_Delete(buffer);
+}
+
+TEST(DrawHelpers, APngThatCannotBeWrittenWholeIsAFailure) {
+  std::vector<uint8_t> pixels(64 * 64 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 37 + i / 7);
+  // A fixed buffer too small for the file: the bytes that do not fit fail the write.
+  const int32_t buffer = Buffer_Create(64, BUFFER_FIXED, 1);
+  ASSERT_GE(buffer, 0);
+  EXPECT_FALSE(write_png_file(nullptr, pixels.data(), 64, 64, buffer));
   Buffer_Delete(buffer);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx_test_support.h"
+#include "runtime/debug/overlay/debug_timing.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
@@ -16,6 +17,7 @@
 #include "runtime/gfx/vertex_stream.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/platform/timing.h"
 #include "tools/builder/image.h"
 
 using namespace gfxtest;
@@ -108,6 +110,27 @@ TEST_F(GLTest, PngTextureDrawsItsPixels) {
   GR_Texture_Free(id);
 }
 
+// Point sampling on a half pixel (a text centred on an odd width is drawn so):
+// every pixel still shows its own texel, in order, none lost or repeated.
+TEST_F(GLTest, AQuadOnAHalfPixelShowsEveryTexelOnce) {
+  constexpr uint32_t kColumns[6] = {kRed, kGreen, kBlue, kWhite, 0xFF00FFFFu, 0xFFFF00FFu};
+  uint32_t texels[6 * 2];
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 6; ++x) texels[y * 6 + x] = kColumns[x];
+  const int32_t id = GR_Texture_CreateFromPixels(6, 2, texels, sizeof texels, kSurfaceRGBA8, 0);
+  ASSERT_GE(id, 0);
+  for (float x : {100.5f, 200.5f, 300.0f}) {
+    SCOPED_TRACE(x);
+    ASSERT_TRUE(GR_Texture_Draw(id, 0xFFFFFF, 0, 0, x, 40.5f, 1, 1, 0.0f, 1.0f));
+    Graphics::Flush();
+    const int left = int(x);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(Pixel(left + k, 41), kColumns[k]) << "column " << k;
+    EXPECT_EQ(Pixel(left - 1, 41), kBlack);
+    EXPECT_EQ(Pixel(left + 6, 41), kBlack);
+  }
+  GR_Texture_Free(id);
+}
+
 // A texture read from the game data points into the data block. Whether the
 // texture owns its bytes is settled when it is made: freed after the block is
 // gone, it must not free (or even look at) the block's memory.
@@ -190,6 +213,33 @@ TEST_F(GLTest, QuadClearOfTheIntelSwitchGivesTheSameResult) {
   SolidQuad(10, 10, 20, 20, kRed);
   Graphics::Flush();
   EXPECT_EQ(Pixel(15, 15), kRed);
+}
+
+// The overlay's "Clear" bar spans the direct clear of the target: a clear that
+// clears nothing, or the quad clear of the "-intel" switch, opens none.
+TEST_F(GLTest, TheClearBarSpansADirectClear) {
+  const struct {
+    uint32_t flags;
+    bool quad;
+    int32_t bars;
+  } cases[] = {{7, false, 1}, {0, false, 0}, {1, true, 0}};
+  for (const auto& c : cases) {
+    DebugTiming_ResetFrame(Timing_GetMicroseconds());
+    g_GR_IntelClearWorkaround = c.quad;
+    Graphics::Clear(0xFF000000u, 0, c.flags, 1.0f);
+    g_GR_IntelClearWorkaround = false;
+    int32_t bars = 0;
+    for (int32_t i = 0; i < DebugTiming_EntryCount(); ++i) {
+      const DebugTimingEntry& e = DebugTiming_Entries()[i];
+      if (std::strcmp(e.label, "Clear") != 0) continue;
+      ++bars;
+      EXPECT_EQ(e.colour, 0xff808080u);
+      EXPECT_NE(e.end, 0);  // closed again
+    }
+    EXPECT_EQ(bars, c.bars) << c.flags << (c.quad ? " quad" : "");
+  }
+  DebugTiming_CloseFrame();
+  DebugTiming_MarkEnded();
 }
 
 // The splash sequence of the process entry: a PNG from memory stretched over the

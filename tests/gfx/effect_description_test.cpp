@@ -25,30 +25,54 @@ class EffectDescriptionTest : public ::testing::Test {
 TEST_F(EffectDescriptionTest, KindsAndParameters) {
   EffectDescription d;
   CaptureConsole console;
-  ASSERT_TRUE(EffectDescription_Parse(&d, R"({"name": "_filter_glow", "type": "filter", "parameters": [
+  ASSERT_TRUE(EffectDescription_Parse(&d, R"({"name": "_filter_glow", "displayname": "Glow", "type": "filter",
+      "parameters": [
       1,
-      {"name": "g_Tint", "type": "float", "elements": 4, "arraysize": 2, "defaults": [1, 0.5, 0.25]},
-      {"name": "g_Strength", "type": "float", "elements": 1, "default": 0.5, "convertValueToTimeModulated": 2},
+      {"name": "g_Tint", "displayname": "Tint", "type": "float", "elements": 4, "arraysize": 2,
+       "defaults": [1, 0.5, 0.25], "min": [0, 0], "max": 2},
+      {"name": "g_Strength", "type": "float", "elements": 1, "default": 0.5, "convertValueToTimeModulated": 2,
+       "min": -1, "max": [3, 4]},
       {"name": "g_Again", "type": "float", "elements": 1, "defaults": [0.5]},
-      {"name": "g_On", "type": "bool", "elements": 1, "default": true},
+      {"name": "g_On", "type": "bool", "elements": 1, "default": true, "min": 1},
       {"name": "g_Noise", "type": "sampler", "elements": 1, "default": "spr_noise", "options": "repeat|filter"},
       {"name": "g_Half", "type": "sampler", "elements": 1, "options": "filter|wrap"},
-      {"name": "g_Odd", "type": "matrix", "elements": 1}
+      {"name": "g_Odd", "type": "matrix", "elements": 2, "defaults": [1, 2]},
+      {"name": "g_Count", "type": "int", "elements": 1, "default": 2.75}
   ]})"));
   EXPECT_EQ(console.text, "Malformed parameter in filter/effect _filter_glow\n");
   EXPECT_EQ(d.kind, EFFECT_KIND_FILTER);
+  EXPECT_EQ(d.displayName, "Glow");
   EXPECT_EQ(d.shaderName, "_filter_glow_shader");
-  ASSERT_EQ(d.params.size(), 6u);  // the number and the unknown type are left out
-  EXPECT_EQ(d.params[0].elements, 8);
-  EXPECT_EQ(d.params[0].defaults, (std::vector<double>{1, 0.5, 0.25, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(d.params[1].defaults, std::vector<double>{0.5});
-  EXPECT_EQ(d.params[1].timeModulation, 2.0f);
-  EXPECT_EQ(d.params[2].defaults, std::vector<double>{0.5});
+  ASSERT_EQ(d.params.size(), 8u);  // only the number is left out
+  const EffectParamDesc& tint = d.params[0];
+  EXPECT_EQ(tint.displayName, "Tint");
+  EXPECT_EQ(tint.elements, 4);
+  EXPECT_EQ(tint.arraySize, 2);
+  EXPECT_EQ(tint.Count(), 8);
+  EXPECT_EQ(tint.defaults.numbers, (std::vector<double>{1, 0.5, 0.25, 0, 0, 0, 0, 0}));
+  // Limits: an array fills its values; a single value needs a single component.
+  EXPECT_TRUE(tint.hasMin);
+  EXPECT_EQ(tint.min.numbers, std::vector<double>(8, 0.0));
+  EXPECT_FALSE(tint.hasMax);
+  const EffectParamDesc& strength = d.params[1];
+  EXPECT_EQ(strength.defaults.numbers, std::vector<double>{0.5});
+  EXPECT_EQ(strength.timeModulation, 2.0f);
+  EXPECT_EQ(strength.min.numbers, std::vector<double>{-1});
+  EXPECT_EQ(strength.max.numbers, std::vector<double>{3});
+  EXPECT_TRUE(strength.displayName.empty());
+  EXPECT_EQ(d.params[2].defaults.numbers, std::vector<double>{0.5});
   EXPECT_EQ(d.params[3].type, EFFECT_PARAM_BOOL);
-  EXPECT_EQ(d.params[3].defaults, std::vector<double>{1});
-  EXPECT_EQ(d.params[4].sampler, "spr_noise");
+  EXPECT_EQ(d.params[3].defaults.numbers, std::vector<double>{1});
+  EXPECT_EQ(d.params[3].min.numbers, std::vector<double>{0});  // a bool's limits stay 0
+  EXPECT_EQ(d.params[4].defaults.sprites, std::vector<std::string>{"spr_noise"});
   EXPECT_TRUE(d.params[4].repeat && d.params[4].filter);
+  EXPECT_FALSE(d.params[5].hasDefaults);
   EXPECT_TRUE(!d.params[5].repeat && d.params[5].filter);
+  // A type the engine does not know is kept as type 0 with no values.
+  EXPECT_EQ(d.params[6].type, EFFECT_PARAM_UNKNOWN);
+  EXPECT_EQ(d.params[6].name, "g_Odd");
+  EXPECT_TRUE(d.params[6].defaults.numbers.empty());
+  EXPECT_EQ(d.params[7].defaults.numbers, std::vector<double>{2});  // ints are whole
 
   EffectDescription e;
   ASSERT_TRUE(EffectDescription_Parse(&e, R"({"name": "_effect_rain", "type": "effect", "scriptname": "rain_make"})"));
@@ -105,7 +129,7 @@ TEST_F(EffectDescriptionTest, ChunkEntriesAreRegisteredByName) {
   const EffectDescription* wave = EffectDescription_Find("_filter_wave");
   ASSERT_NE(wave, nullptr);
   ASSERT_EQ(wave->params.size(), 1u);
-  EXPECT_EQ(wave->params[0].defaults, std::vector<double>{3});
+  EXPECT_EQ(wave->params[0].defaults.numbers, std::vector<double>{3});
   EXPECT_EQ(EffectDescription_Find("_broken"), nullptr);
   // Found by its entry's name; its shader by the description's own name.
   const EffectDescription* other = EffectDescription_Find("_filter_other");
@@ -140,7 +164,7 @@ TEST_F(EffectDescriptionTest, AGlobalInfoTextDescribesAnEffect) {
   EXPECT_EQ(snow->kind, EFFECT_KIND_EFFECT);
   EXPECT_EQ(snow->scriptName, "snow_make");
   ASSERT_EQ(snow->params.size(), 1u);
-  EXPECT_EQ(snow->params[0].defaults, std::vector<double>{7});
+  EXPECT_EQ(snow->params[0].defaults.numbers, std::vector<double>{7});
   RValue none;
   RValue_SetUndefined(&none);
   g_GlobalObject->AddValueMemberById(id, &none, 0);

@@ -85,11 +85,8 @@ class EffectScript : public GLTest {
     if (IsSkipped()) return;
     Calls().clear();
     g_CommandLine.codeExecution = true;
-    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+    gfxtest::PrepareRoomRun();
     CompiledCode_SetModule(Module());
-    g_NewRoom = ROOM_PENDING_NONE;
-    g_CurrentRoomIndex = -1;
-    g_RunTiming.pacingEnabled = false;
   }
   void TearDown() override {
     if (m_game.loaded) {
@@ -101,9 +98,7 @@ class EffectScript : public GLTest {
     }
     Script_Free();
     CompiledCode_SetModule(nullptr);
-    g_RunRoom = nullptr;
-    g_FirstRoomStarted = false;
-    g_GameRunning = false;
+    gfxtest::ForgetRoomRun();
     EffectDescription_Clear();
     GLTest::TearDown();
   }

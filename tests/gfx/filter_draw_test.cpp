@@ -12,6 +12,7 @@
 #include "gfx_test_support.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/effect_instance.h"
+#include "runtime/gfx/effect_script.h"
 #include "runtime/gfx/effect_surfaces.h"
 #include "runtime/gfx/filter_host.h"
 #include "runtime/gfx/gl_device.h"
@@ -20,6 +21,7 @@
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/platform/memory_manager.h"
+#include "runtime/script/error_context.h"
 #include "support/capture_console.h"
 #include "support/loaded_game.h"
 #include "tools/builder/builder.h"
@@ -59,10 +61,13 @@ class FilterDrawTest : public GLTest {
     amount.shaderName = "amount_shader";
     EffectParamDesc p;
     p.name = "g_Amount";
-    p.defaults = {2};
+    p.type = EFFECT_PARAM_FLOAT;
+    p.elements = 1;
+    p.hasDefaults = true;
+    p.defaults.numbers = {2};
     p.timeModulation = 1;
     amount.params.push_back(p);
-    EffectDescription_Register(amount);
+    EffectDescription_Register("amount", amount);
   }
   void TearDown() override {
     while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
@@ -134,7 +139,7 @@ TEST_F(FilterDrawTest, SingleLayerFilterTouchesOnlyWhatTheLayerDrew) {
   EffectInstance* fx = Effect("filter_swap");
   FilterHost* swap = Filter(fx);
   ASSERT_NE(swap, nullptr);
-  fx->SetRawParameter(kEffectSingleLayerMember, EFFECT_PARAM_BOOL, 1);
+  fx->SetParameterValues(kEffectSingleLayerMember, EFFECT_PARAM_BOOL, 1, EffectValueBlock::One(1));
   GR_Draw_SetColour(0xFF0000);  // blue background
   GR_Draw_Rectangle(false, 0, 0, gfxtest::kWidth, gfxtest::kHeight);
   for (int round = 0; round < 2; ++round) {
@@ -208,6 +213,63 @@ TEST_F(FilterDrawTest, PoolReusesBySizeAndTrimsAfterTwoSteps) {
   EffectSurfaces_Release(b);
   GR_Surface_Free(b, true);
   EXPECT_NE(EffectSurfaces_Acquire(16, 8), b);
+}
+
+// The layer passes reach a filter through its members, as they reach an effect
+// struct's methods: "layer_end" filters in the Draw event only, "cleanup"
+// forgets the temporary surface.
+TEST_F(FilterDrawTest, TheEnginesCallsReachTheFilterThroughItsMembers) {
+  EffectInstance* fx = Effect("filter_swap");
+  FilterHost* swap = Filter(fx);
+  ASSERT_NE(swap, nullptr);
+  EXPECT_STREQ(swap->m_className, "FilterHost");
+  ASSERT_NE(swap->m_prototype, nullptr);
+  EXPECT_STREQ(swap->m_prototype->m_className, "FilterHostPrototype");
+  const int32_t s = Surface(32, 16, 0xFF0000FFu);  // red
+  GR_Surface_SetTarget(0, s, -1);
+  const int32_t savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
+  RValue layer;
+  RValue_SetReal(&layer, 3);
+  g_CurrentEventType = 8;
+  g_CurrentEventNumber = 64;  // Draw GUI: nothing
+  Effect_CallMethod(swap, "layer_end", 1, &layer);
+  EXPECT_EQ(SurfacePixel(s, 3, 3), 0x0000FFu);
+  g_CurrentEventNumber = 0;
+  Effect_CallMethod(swap, "layer_begin", 1, &layer);
+  Effect_CallMethod(swap, "layer_end", 1, &layer);
+  g_CurrentEventType = savedType;
+  g_CurrentEventNumber = savedNumber;
+  GR_Surface_ResetTarget();
+  EXPECT_EQ(SurfacePixel(s, 3, 3), 0x00FF00u);
+
+  fx->SetParameterValues(kEffectSingleLayerMember, EFFECT_PARAM_BOOL, 1, EffectValueBlock::One(1));
+  swap->LayerBegin(8, 0);
+  EXPECT_GE(swap->TempSurface(), 0);
+  Effect_CallMethod(swap, "cleanup", 0, nullptr);
+  EXPECT_EQ(swap->TempSurface(), -1);
+  while (GR_Surface_StackDepth() > 0) GR_Surface_ResetTarget();
+}
+
+// A sampler parameter is read as a sprite reference when the filter draws: one
+// that names no sprite is an error of the game's.
+TEST_F(FilterDrawTest, ASamplerNamingNoSpriteIsAnErrorWhenDrawn) {
+  EffectDescription noise;
+  noise.name = "noise";
+  noise.kind = EFFECT_KIND_FILTER;
+  noise.shaderName = "amount_shader";
+  EffectParamDesc p;
+  p.name = "g_Noise";
+  p.type = EFFECT_PARAM_SAMPLER;
+  p.elements = 1;
+  p.hasDefaults = true;
+  p.defaults.sprites = {"spr_none"};
+  noise.params.push_back(p);
+  EffectDescription_Register("noise", noise);
+  FilterHost* filter = Filter(Effect("noise"));
+  ASSERT_NE(filter, nullptr);
+  const int32_t s = Surface(8, 8, 0xFF000000u);
+  GR_Surface_SetTarget(0, s, -1);
+  EXPECT_NE(script_test::ErrorOf([&] { filter->LayerEnd(8, 0); }).find("invalid reference"), std::string::npos);
 }
 
 }  // namespace

@@ -16,6 +16,12 @@
 #include "runtime/platform/matrix.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/window.h"
+#include "runtime/run/frame.h"
+#include "runtime/run/room.h"
+#include "runtime/run/room_flow.h"
+#include "runtime/script/builtin_variables.h"
+#include "runtime/script/error_context.h"
+#include "runtime/value/instance_lists.h"
 #include "tests/support/live_device.h"
 
 
@@ -118,22 +124,10 @@ bool EnsureDevice() { return testsupport::EnsureLiveDevice("Orvolith Graphics Te
 
 void ResetDeviceForTest() {
   RemoveCounters();
-  Graphics::Flush();
-  Shader_Select(nullptr);
-  g_States.Reset();
-  GR_D3D_ResetDeviceState();
-  g_States.SetFilterAllStages(false);
-  float identity[16];
-  Matrix_BuildIdentity(identity);
-  GR_SetMatrix(kMatrixWorld, identity);
-  GR_D3D_SetViewport(0, 0, kWidth, kHeight);
-  GR_D3D_SetView(0, 0, kWidth, kHeight, 0);
-  GR_Draw_SetAlpha(1.0f);
-  GR_SetDrawDepth(0.0f);
+  testsupport::ResetLiveDevice(kWidth, kHeight);
+  // What only the graphics tests change: corner ids and the lights.
   GR_Draw_SetCornerIdMode(false);
   GR_ResetLights();
-  Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
-  Graphics::Flush();
   g_console.clear();
 }
 
@@ -141,6 +135,19 @@ uint32_t Pixel(int x, int y) {
   uint32_t value = 0;
   GR_D3D_GetPixel(x, y, &value);
   return value;
+}
+
+void PrepareRoomRun() {
+  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+  g_NewRoom = ROOM_PENDING_NONE;
+  g_CurrentRoomIndex = -1;
+  g_RunTiming.pacingEnabled = false;
+}
+
+void ForgetRoomRun() {
+  g_RunRoom = nullptr;
+  g_FirstRoomStarted = false;
+  g_GameRunning = false;
 }
 
 }  // namespace gfxtest

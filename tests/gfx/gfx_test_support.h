@@ -56,6 +56,13 @@ inline int Channel(uint32_t rgba, int c) { return static_cast<int>((rgba >> (8 *
 extern std::string g_console;
 void CaptureConsole(const char* text);
 
+// For the tests that load and run a game: the builtin variables registered, no
+// room pending or current, and steps unpaced (PrepareRoomRun); and, after the
+// game is unloaded, no room, no first room started and no game running
+// (ForgetRoomRun).
+void PrepareRoomRun();
+void ForgetRoomRun();
+
 }  // namespace gfxtest
 
 // Fixture for tests that need the live device.

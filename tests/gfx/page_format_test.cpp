@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx_test_support.h"
+#include "held_decodes.h"
 #include "runtime/gfx/gif_decode.h"
 #include "runtime/gfx/half_texture.h"
 #include "runtime/gfx/image_decode.h"
@@ -295,8 +296,8 @@ TEST_F(PageFormat, DamagedPagesAreRefusedWithAClearError) {
     const char* message;
   };
   const Case cases[] = {
-      {"PNG cut in half", cut(png, png.size() / 2), "ReadPNG :: a PNG error occured"},
-      {"PNG header only", cut(png, 33), "ReadPNG :: a PNG error occured"},
+      {"PNG cut in half", cut(png, png.size() / 2), "ReadPNG :: a PNG error occured\n"},
+      {"PNG header only", cut(png, 33), "ReadPNG :: a PNG error occured\n"},
       {"qoif cut in half", cut(qoif, qoif.size() / 2), "ReadQOIF :: the pixel data ends"},
       {"qoif header only", cut(qoif, 12), "ReadQOIF :: the pixel data ends"},
       {"qoif shorter than its header", cut(qoif, 11), "ReadQOIF :: not a packed page"},
@@ -313,9 +314,9 @@ TEST_F(PageFormat, DamagedPagesAreRefusedWithAClearError) {
       {"qoz2 unpacked size beyond any page of its size", with(qoz2, 8, {0xFF, 0xFF, 0xFF, 0x7F}),
        "ReadQOIF :: unpacked size out of range"},
       {"qoz2 whose inner size differs", mismatched, "ReadQOIF :: the unpacked page's size differs"},
-      {"GIF cut in half", cut(gif, gif.size() / 2), "ReadGIF :: a GIF error occured"},
-      {"GIF header only", cut(gif, 13), "ReadGIF :: a GIF error occured"},
-      {"GIF screen of 0 x 0", with(gif, 6, {0, 0, 0, 0}), "ReadGIF :: a GIF error occured"},
+      {"GIF cut in half", cut(gif, gif.size() / 2), "ReadGIF :: a GIF error occured\n"},
+      {"GIF header only", cut(gif, 13), "ReadGIF :: a GIF error occured\n"},
+      {"GIF screen of 0 x 0", with(gif, 6, {0, 0, 0, 0}), "ReadGIF :: a GIF error occured\n"},
       {"JPEG cut in half", cut(jpeg, jpeg.size() / 2), "ReadJPEG :: a JPEG error occured"},
       {"JPEG start marker only", cut(jpeg, 4), "ReadJPEG :: a JPEG error occured"},
   };
@@ -375,13 +376,9 @@ TEST_F(PageFormat, PngDecodedByAJobIsReducedByTheTextureScale) {
   EXPECT_EQ(whole.w, 256);
 }
 
-// What decode jobs reported to their callback, and a gate that holds every job
-// on the worker until the test opens it.
+// What decode jobs reported to their callback, under the held decodes' lock.
 struct JobReports {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int started = 0;
-  bool open = false;
+  gfxtest::HeldDecodes& held;
   struct Report {
     intptr_t job;
     bool pixels;
@@ -391,17 +388,10 @@ struct JobReports {
 };
 JobReports* g_reports = nullptr;
 
-void HoldJob(const void*, size_t) {
-  std::unique_lock<std::mutex> lock(g_reports->mutex);
-  ++g_reports->started;
-  g_reports->changed.notify_all();
-  g_reports->changed.wait(lock, [] { return g_reports->open; });
-}
-
 void Report(uint8_t* pixels, int32_t w, int32_t h, void* user) {
-  std::lock_guard<std::mutex> lock(g_reports->mutex);
+  std::lock_guard<std::mutex> lock(g_reports->held.mutex);
   g_reports->reports.push_back({reinterpret_cast<intptr_t>(user), pixels != nullptr, w, h});
-  g_reports->changed.notify_all();
+  g_reports->held.changed.notify_all();
   Image_FreePixels(pixels);
 }
 
@@ -409,57 +399,43 @@ void Report(uint8_t* pixels, int32_t w, int32_t h, void* user) {
 // back before it ran as a failure at once, the running one with its pixels.
 TEST_F(PageFormat, ADecodeJobTakenBackBeforeItRanReportsOnceAsAFailure) {
   const Bytes png = orvbuild::EncodePage(TestImage(8, 8), orvbuild::PageFormat::Png);
-  JobManager oneWorker;
-  oneWorker.InitWithWorkers(1);
-  JobReports reports;
+  gfxtest::HeldDecodes held;
+  JobReports reports{held, {}};
+  // On every way out the jobs still held run and report before the reports go.
   struct Restore {
-    JobManager* shared = g_pJobManager;
-    JobManager& own;
-    JobReports& reports;
+    gfxtest::HeldDecodes& held;
     ~Restore() {
-      {
-        std::lock_guard<std::mutex> lock(reports.mutex);
-        reports.open = true;
-        reports.changed.notify_all();
-      }
-      own.StopAll();
-      Image_SetDecodeJobHook(nullptr);
+      held.Open();
+      held.worker.StopAll();
       g_reports = nullptr;
-      g_pJobManager = shared;
     }
-  } restore{g_pJobManager, oneWorker, reports};
-  g_pJobManager = &oneWorker;
+  } restore{held};
   g_reports = &reports;
-  Image_SetDecodeJobHook(HoldJob);
 
   int64_t running = -1, queued = -1;
   ASSERT_TRUE(PNG_QueueDecode(png.data(), png.size(), Report, reinterpret_cast<void*>(1), -1, false, &running));
-  {
-    std::unique_lock<std::mutex> lock(reports.mutex);
-    ASSERT_TRUE(reports.changed.wait_for(lock, std::chrono::seconds(60), [&] { return reports.started == 1; }));
-  }
+  ASSERT_TRUE(held.WaitEntered(1));
   ASSERT_TRUE(PNG_QueueDecode(png.data(), png.size(), Report, reinterpret_cast<void*>(2), -1, false, &queued));
   EXPECT_GE(running, 0);
   EXPECT_NE(queued, running);
-  ASSERT_TRUE(oneWorker.CancelJob(queued));
+  ASSERT_TRUE(held.worker.CancelJob(queued));
   {
-    std::lock_guard<std::mutex> lock(reports.mutex);
+    std::lock_guard<std::mutex> lock(held.mutex);
     ASSERT_EQ(reports.reports.size(), 1u);
     EXPECT_EQ(reports.reports[0].job, 2);
     EXPECT_FALSE(reports.reports[0].pixels);
     EXPECT_EQ(reports.reports[0].w, -1);
     EXPECT_EQ(reports.reports[0].h, -1);
-    reports.open = true;
-    reports.changed.notify_all();
   }
+  held.Open();
   {
-    std::unique_lock<std::mutex> lock(reports.mutex);
-    ASSERT_TRUE(reports.changed.wait_for(lock, std::chrono::seconds(60), [&] { return reports.reports.size() == 2; }));
+    std::unique_lock<std::mutex> lock(held.mutex);
+    ASSERT_TRUE(held.changed.wait_for(lock, std::chrono::seconds(60), [&] { return reports.reports.size() == 2; }));
     EXPECT_EQ(reports.reports[1].job, 1);
     EXPECT_TRUE(reports.reports[1].pixels);
     EXPECT_EQ(reports.reports[1].w, 8);
   }
-  EXPECT_EQ(reports.started, 1);  // the taken-back job never ran
+  EXPECT_EQ(held.entered, 1);  // the taken-back job never ran
 }
 
 }  // namespace

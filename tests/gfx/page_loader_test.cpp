@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "gfx_test_support.h"
+#include "held_decodes.h"
+#include "runtime/gfx/builtins/texture_builtins.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/image_decode.h"
+#include "runtime/data/buffer.h"
+#include "runtime/data/buffer_table.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/pixel_transfer.h"
 #include "runtime/gfx/texture.h"
@@ -204,6 +208,22 @@ TEST_F(PageLoaderTest, APageFileLoadsOnAWorkerWithTheSubstituteShownMeanwhile) {
   EXPECT_EQ(TextureGroup_GetStatus(TextureGroup_FindByName("Level")), 0);
 }
 
+// The line naming a page file as it becomes a texture is one of the texture
+// debug messages: printed only while they are on.
+TEST_F(PageLoaderTest, TheLoadedTextureLineIsATextureDebugMessage) {
+  Load({{"Level", 2, "png", 0x20A040FF, 2}});
+  struct Restore {
+    ~Restore() { g_TextureDebugLevel = 0; }
+  } restore;
+  for (int32_t level : {0, 1}) {
+    g_TextureDebugLevel = level;
+    g_console.clear();
+    ASSERT_TRUE(GR_Texture_RequestLoad(Page("Level", level), false, true, true, true));
+    EXPECT_EQ(g_console.find("Loaded texture - Level_" + std::to_string(level)) != std::string::npos, level != 0)
+        << g_console;
+  }
+}
+
 TEST_F(PageLoaderTest, AWholeGroupComesInOnFirstUseOfAnyPage) {
   Load({{"Map", 1, "png", 0x5050F0FF, 3}});
   const int32_t group = TextureGroup_FindByName("map");  // names compare without case
@@ -249,7 +269,7 @@ TEST_F(PageLoaderTest, LoadingAndUnloadingGroupsByName) {
   EXPECT_EQ(Texel(Page("Extra")), 0x707070FFu);
 }
 
-TEST_F(PageLoaderTest, MissingAndDamagedPageFilesKeepTheSubstituteAndAreNotAskedForEveryFrame) {
+TEST_F(PageLoaderTest, MissingAndDamagedPageFilesKeepTheSubstituteAndAreAskedForAgain) {
   Load({{"Gone", 2, "png", 0x0000FFFF}, {"Broken", 2, "qoif", 0x00FF00FF}});
   std::filesystem::remove(root_ + "/bundle/Gone_0.png");
   {
@@ -258,40 +278,29 @@ TEST_F(PageLoaderTest, MissingAndDamagedPageFilesKeepTheSubstituteAndAreNotAsked
     const auto size = std::filesystem::file_size(path);
     std::filesystem::resize_file(path, size / 2);
   }
-  for (const char* group : {"Gone", "Broken"}) {
-    const int32_t id = Page(group);
+  const struct {
+    const char* group;
+    bool failed;  // a missing file marks the page failed; one that does not decode does not
+  } cases[] = {{"Gone", true}, {"Broken", false}};
+  for (const auto& c : cases) {
+    const int32_t id = Page(c.group);
     GR_Texture_Get(id, false, false, false, true);
     PumpUntilIdle();
     const TexturePage* p = GR_Texture_Lookup(id);
-    EXPECT_TRUE(p->borrowed) << group;
-    EXPECT_NE(p->loadFailed, 0) << group;
-    EXPECT_EQ(Texel(id), 0xFF00FFFFu) << group;
-    EXPECT_EQ(TextureGroup_Get(TextureGroup_FindByName(group))->someFailed, 1) << group;
-    // The next frame's draw does not read or decode the page again.
+    EXPECT_TRUE(p->borrowed) << c.group;
+    EXPECT_EQ(p->loadFailed != 0, c.failed) << c.group;
+    EXPECT_EQ(Texel(id), 0xFF00FFFFu) << c.group;
+    EXPECT_EQ(TextureGroup_Get(TextureGroup_FindByName(c.group))->someFailed, c.failed ? 1 : 0) << c.group;
+    // The next frame's draw asks for the page again.
     GR_Texture_Get(id, false, false, false, true);
-    EXPECT_EQ(TextureLoadManager::Get().PageRequestCount(), 0) << group;
+    EXPECT_EQ(TextureLoadManager::Get().PageRequestCount(), 1) << c.group;
+    PumpUntilIdle();
   }
-  EXPECT_NE(g_console.find("Texture page \"Gone_0.png\" could not be read"), std::string::npos);
+  // Only the decoder speaks: the loader adds no line of its own.
   EXPECT_NE(g_console.find("ReadQOIF :: "), std::string::npos);
-  EXPECT_NE(g_console.find("could not be decoded and is replaced by the substitute"), std::string::npos);
+  EXPECT_EQ(g_console.find("Texture page"), std::string::npos) << g_console;
   // An explicit group load tries again and ends with false.
   EXPECT_FALSE(TextureLoadManager::Get().LoadGroup("Gone", false, false));
-}
-
-// Decode jobs held on the worker until the test lets them go.
-struct DecodeGate {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int entered = 0;
-  bool open = false;
-};
-DecodeGate* g_gate = nullptr;
-
-void HoldDecode(const void*, size_t) {
-  std::unique_lock<std::mutex> lock(g_gate->mutex);
-  ++g_gate->entered;
-  g_gate->changed.notify_all();
-  g_gate->changed.wait(lock, [] { return g_gate->open; });
 }
 
 // Freeing the queued requests while their pages decode: a decode not started is
@@ -299,40 +308,14 @@ void HoldDecode(const void*, size_t) {
 // freed under it (a sanitizer build would report the decoder reading freed data).
 TEST_F(PageLoaderTest, FreeAllTakesBackQueuedDecodesAndWaitsForTheRunningOne) {
   // One worker: the second page's decode queues behind the first, held one.
-  JobManager oneWorker;
-  oneWorker.InitWithWorkers(1);
-  DecodeGate gate;
-  // Undone on every way out, an early one included: the gate opens before the
-  // worker is stopped, so a held decode cannot keep the test from ending.
-  struct Restore {
-    JobManager* shared = g_pJobManager;
-    JobManager& own;
-    DecodeGate& gate;
-    ~Restore() {
-      {
-        std::lock_guard<std::mutex> lock(gate.mutex);
-        gate.open = true;
-        gate.changed.notify_all();
-      }
-      own.StopAll();
-      Image_SetDecodeJobHook(nullptr);
-      g_gate = nullptr;
-      g_pJobManager = shared;
-    }
-  } restore{g_pJobManager, oneWorker, gate};
-  g_pJobManager = &oneWorker;
-  g_gate = &gate;
-  Image_SetDecodeJobHook(HoldDecode);
+  gfxtest::HeldDecodes held;
 
   Load({{"Level", 2, "png", 0x30C060FF, 2}});
   for (int k = 0; k < 2; ++k) GR_Texture_Get(Page("Level", k), false, false, false, true);
   ASSERT_EQ(TextureLoadManager::Get().PageRequestCount(), 2);
   // Read, then queued for decoding; the first decode then starts and is held.
   for (int i = 0; i < 3; ++i) TextureLoadManager_Pump();
-  {
-    std::unique_lock<std::mutex> lock(gate.mutex);
-    ASSERT_TRUE(gate.changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate.entered == 1; }));
-  }
+  ASSERT_TRUE(held.WaitEntered(1));
 
   std::mutex doneMutex;
   std::condition_variable doneChanged;
@@ -350,15 +333,11 @@ TEST_F(PageLoaderTest, FreeAllTakesBackQueuedDecodesAndWaitsForTheRunningOne) {
     EXPECT_FALSE(doneChanged.wait_for(lock, std::chrono::milliseconds(6500), [&] { return freed; }))
         << "FreeAll returned while a decode was running";
   }
-  {
-    std::lock_guard<std::mutex> lock(gate.mutex);
-    gate.open = true;
-    gate.changed.notify_all();
-  }
+  held.Open();
   freeing.join();
   EXPECT_TRUE(freed);
   EXPECT_EQ(TextureLoadManager::Get().PageRequestCount(), 0);
-  EXPECT_EQ(gate.entered, 1);  // the queued decode never started
+  EXPECT_EQ(held.entered, 1);  // the queued decode never started
 }
 
 TEST_F(PageLoaderTest, WithImplicitLoadingOffADrawQueuesNothing) {
@@ -441,10 +420,10 @@ TEST(TextureGroups, RunTimeSlotsGrowInStepsOfFiveAndAreReusedAfterDelete) {
   EXPECT_EQ(last, 5);
   EXPECT_EQ(TextureGroup_Count(), 10);
   // A run-time group's page buffer whose count is already 0 is reported on delete.
-  int32_t refs = 0;
+  const int32_t buffer = Buffer_Create(16, BUFFER_GROW, 1);
   TextureGroup* g = TextureGroup_Get(2);
   g->pageBuffers = static_cast<TextureGroupBuffer*>(MemoryManager::Alloc(sizeof(TextureGroupBuffer), __FILE__, __LINE__, true));
-  g->pageBuffers[0].refCount = &refs;
+  g->pageBuffers[0].buffer = buffer;
   g->pages = static_cast<int32_t*>(MemoryManager::Alloc(sizeof(int32_t), __FILE__, __LINE__, true));
   g->pages[0] = -1;
   g->pageCount = 1;
@@ -453,10 +432,70 @@ TEST(TextureGroups, RunTimeSlotsGrowInStepsOfFiveAndAreReusedAfterDelete) {
   EXPECT_TRUE(TextureGroup_Delete(2));
   g_ConsoleLogHook = nullptr;
   EXPECT_NE(g_console.find("Decrementing buffer ref count to less than zero"), std::string::npos);
+  Buffer_Delete(buffer);
   EXPECT_EQ(TextureGroup_Get(2), nullptr);
   EXPECT_FALSE(TextureGroup_Delete(2));
   TextureGroup_AddSlot(&last);
   EXPECT_EQ(last, 2);
+  TextureGroup_FreeAll();
+}
+
+std::vector<int32_t> g_released;
+
+// Deleting a run-time group hands each of its assets back to its area.
+TEST(TextureGroups, DeletingARunTimeGroupReleasesItsAssets) {
+  MemoryManager::Init();
+  TextureGroup_FreeAll();
+  const TextureGroupAssetHooks saved = g_TextureGroupAssetHooks;
+  g_released.clear();
+  g_TextureGroupAssetHooks.sprite = [](int32_t i) { g_released.push_back(i); };
+  g_TextureGroupAssetHooks.font = [](int32_t i) { g_released.push_back(1000 + i); };
+  g_TextureGroupAssetHooks.tileset = [](int32_t i) { g_released.push_back(2000 + i); };
+  int32_t index = -1;
+  TextureGroup* g = TextureGroup_AddSlot(&index);
+  ASSERT_NE(g, nullptr);
+  g->loadType = kTexGroupRunTime;
+  auto list = [](std::initializer_list<int32_t> ids, int32_t* count) {
+    auto* out = static_cast<int32_t*>(MemoryManager::Alloc(sizeof(int32_t) * ids.size(), __FILE__, __LINE__, false));
+    std::copy(ids.begin(), ids.end(), out);
+    *count = int32_t(ids.size());
+    return out;
+  };
+  g->ownsLists = 1;
+  g->sprites = list({12, 13}, &g->spriteCount);
+  g->fonts = list({4}, &g->fontCount);
+  g->tilesets = list({2}, &g->tilesetCount);
+  EXPECT_TRUE(TextureGroup_Delete(index));
+  EXPECT_EQ(g_released, (std::vector<int32_t>{12, 13, 1004, 2002}));
+  g_TextureGroupAssetHooks = saved;
+  TextureGroup_FreeAll();
+}
+
+// The overlay's table: title, headings, one row per group ("__QK__" ones left
+// out), the status column past the widest name.
+TEST(TextureGroups, TheOverlayTableListsTheGroupsAndTheirStatus) {
+  MemoryManager::Init();
+  TextureGroup_FreeAll();
+  TextureLoadManager_Create();
+  for (const char* name : {"Level", "__QK__internal", "VeryLongGroupNameThatIsWide"}) {
+    int32_t index = -1;
+    TextureGroup* g = TextureGroup_AddSlot(&index);
+    g->name = name;
+    g->loadType = kTexGroupRunTime;
+  }
+  static std::string drawn;
+  drawn.clear();
+  DebugOverlayText text;
+  text.measure = [](const char* t) { return float(std::strlen(t) * 10); };
+  text.draw = [](float x, float y, const char* t) { drawn += std::to_string(int(x)) + "," + std::to_string(int(y)) + " " + t + "\n"; };
+  text.lineHeight = 12;
+  TextureGroup_DrawInfo(text);
+  // Widest name 27 characters: 270 + 20 + 10 = 300.
+  EXPECT_EQ(drawn,
+            "10,100 Texture Group Info\n"
+            "10,124 Name:\n300,124 Status:\n"
+            "10,136 Level\n300,136 Unloaded\n"
+            "10,148 VeryLongGroupNameThatIsWide\n300,148 Unloaded\n");
   TextureGroup_FreeAll();
 }
 

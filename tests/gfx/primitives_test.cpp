@@ -150,11 +150,11 @@ TEST_F(PrimitivesTest, ColoursCarryTheDrawAlphaAndHealthBarsBlend) {
 
   // At 75: halfway between the mid colour (red and green blended) and green.
   const uint32_t red = 0x0000FF, green = 0x00FF00;
-  const uint32_t mid = Colour_Merge(red, green, 0.5f);
+  const uint32_t mid = GR_MergeColour(red, green, 0.5f);
   GR_Draw_Healthbar(0, red, mid, green, 0, false, 0, 0, 100, 10, 75, false);
   const std::vector<VertexTCP> v = Tcp();
   ASSERT_EQ(v.size(), 6u);
-  EXPECT_EQ(v[0].colour & 0xFFFFFF, Colour_Merge(mid, green, 0.5f));
+  EXPECT_EQ(v[0].colour & 0xFFFFFF, GR_MergeColour(mid, green, 0.5f));
   EXPECT_FLOAT_EQ(v[2].x, 75);
   GR_Draw_ResetState();
   EXPECT_EQ(GR_Draw_GetColour(), 0xFFFFFFFFu);

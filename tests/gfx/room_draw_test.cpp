@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "builtins/builtin_test_support.h"
 #include "gfx_test_support.h"
+#include "runtime/debug/overlay/debug_overlay.h"
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/effect_instance.h"
@@ -100,11 +102,8 @@ class RoomDrawTest : public GLTest {
     if (IsSkipped()) return;
     Trace() = DrawTrace{};
     g_CommandLine.codeExecution = true;
-    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+    gfxtest::PrepareRoomRun();
     CompiledCode_SetModule(Module());
-    g_NewRoom = ROOM_PENDING_NONE;
-    g_CurrentRoomIndex = -1;
-    g_RunTiming.pacingEnabled = false;
   }
 
   void TearDown() override {
@@ -114,9 +113,7 @@ class RoomDrawTest : public GLTest {
       m_game.Unload();
     }
     CompiledCode_SetModule(nullptr);
-    g_RunRoom = nullptr;
-    g_FirstRoomStarted = false;
-    g_GameRunning = false;
+    gfxtest::ForgetRoomRun();
     g_ApplicationSurfaceEnabled = true;
     GuiDisplay_Reset();
     Trace() = DrawTrace{};
@@ -306,6 +303,48 @@ TEST_F(RoomDrawTest, WithTheApplicationSurfaceOffTheRoomDrawsStraightToTheWindow
   EXPECT_EQ(WindowRGBA(100, 100), kBlue);
 }
 
+// A game that turns automatic drawing of the application surface off draws it
+// itself in Post Draw, naming it by the builtin variable: the room must reach
+// the window through the surface that variable names.
+TEST_F(RoomDrawTest, PostDrawPutsTheApplicationSurfaceTheVariableNamesOnTheWindow) {
+  builtin_test::SetUpBuiltins();
+  orvbuild::GameFileBuilder b = Game();
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFFFF0000u;  // blue
+  r.add_layer("Instances", 2, gamedata::LAYER_INSTANCES, 0);
+  r.place(0, 0, 0).layer = "Instances";
+  Start(b);
+  builtin_test::Call("application_surface_draw_enable", {script_test::Bool(false)});
+  bool exists = false;
+  Trace().actions[77] = [&exists](CInstance*) {
+    RValue surface;
+    RValue_SetUndefined(&surface);
+    ASSERT_TRUE(Variable_GetBuiltIn(nullptr, BuiltinVariable_Find("application_surface"), INT_MIN, &surface));
+    exists = builtin_test::Call("surface_exists", {surface})->real == 1;
+    builtin_test::Call("draw_surface", {surface, script_test::Real(0), script_test::Real(0)});
+  };
+  Draw();
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(WindowRGBA(100, 100), kBlue);
+  EXPECT_EQ(WindowRGBA(gfxtest::kWidth - 1, gfxtest::kHeight - 1), kBlue);
+  builtin_test::Call("application_surface_draw_enable", {script_test::Bool(true)});
+}
+
+// fps_real reads the rate of the frames the device has ended.
+TEST_F(RoomDrawTest, FpsRealReadsTheRateOfTheLastFrame) {
+  orvbuild::GameFileBuilder b = Game();
+  b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  Start(b);
+  DebugOverlay_Install();
+  for (int i = 0; i < 2; ++i) Run_Frame();
+  RValue rate;
+  RValue_SetUndefined(&rate);
+  ASSERT_TRUE(Variable_GetBuiltIn(nullptr, BuiltinVariable_Find("fps_real"), INT_MIN, &rate));
+  EXPECT_EQ(RValue_Kind(&rate), VALUE_REAL);
+  EXPECT_GT(rate.real, 0.0);
+  EXPECT_TRUE(std::isfinite(rate.real));
+}
+
 // The application surface reaches the window by a plain copy when that is what
 // the draw would do, and by the textured draw otherwise; the window must look the
 // same either way: rows the right way up, blending off (a half-covered pixel
@@ -387,6 +426,33 @@ TEST(CameraCache, ARepeatedRectangleIsCopiedAndTheOldestSlotMakesRoom) {
   CameraCache_Reset();
 }
 
+TEST(CameraCache, ACameraFoundInTheCacheKeepsItsOwnFollowSettings) {
+  CameraCache_Reset();
+  CCamera first, second;
+  first.SetViewSpeed(3, 4);
+  first.SetViewBorder(30, 40);
+  first.SetViewTarget(7);
+  first.SetupView(10, 20, 320, 240, 0);
+  second.SetViewSpeed(-1, -1);
+  second.SetViewBorder(5, 6);
+  second.SetViewTarget(100002);
+  const int64_t before = CameraCache_Builds();
+  second.SetupView(10, 20, 320, 240, 0);
+  ASSERT_EQ(CameraCache_Builds(), before);  // found, not built
+  EXPECT_EQ(second.GetViewX(), 10);
+  EXPECT_EQ(second.GetViewWidth(), 320);
+  EXPECT_EQ(second.GetViewSpeedX(), -1);
+  EXPECT_EQ(second.GetViewSpeedY(), -1);
+  EXPECT_EQ(second.GetViewBorderX(), 5);
+  EXPECT_EQ(second.GetViewBorderY(), 6);
+  EXPECT_EQ(second.GetViewTarget(), 100002);
+  float a[16], b[16];
+  first.GetViewProjMat(a);
+  second.GetViewProjMat(b);
+  EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  CameraCache_Reset();
+}
+
 TEST(CameraCache, APerspectiveCameraLooksFromItsWidthAway) {
   CCamera camera;
   float projection[16];
@@ -443,19 +509,34 @@ TEST_F(RoomDrawTest, GuiSpaceMapsOntoTheWindow) {
 
 }  // namespace
 
+namespace {
+
+// A filter's vertex shader: the quad over the target, its texture coordinates passed on.
+constexpr const char* kFilterVertex =
+    "attribute vec3 in_Position;\nattribute vec2 in_TextureCoord;\nvarying vec2 v_vTexcoord;\n"
+    "uniform mat4 kw_Matrices[5];\nvoid main() {\n  gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0);\n"
+    "  v_vTexcoord = in_TextureCoord;\n}\n";
+// A filter's fragment shader that swaps red and green.
+constexpr const char* kSwapFragment =
+    "varying vec2 v_vTexcoord;\nuniform sampler2D kw_BaseTexture;\n"
+    "void main() { vec4 c = texture2D(kw_BaseTexture, v_vTexcoord); gl_FragColor = c.grba; }\n";
+
+// Room 0, of the window's size, with an opaque red background layer.
+orvbuild::Layer& AddRedBackgroundRoom(orvbuild::GameFileBuilder& b) {
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  orvbuild::Layer& bg = r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100);
+  bg.bg_colour = 0xFF0000FFu;
+  return bg;
+}
+
+}  // namespace
+
 // A filter on a layer runs in the room's Draw pass: the background drawn red
 // into the application surface reaches the window through the swapping shader.
 TEST_F(RoomDrawTest, ALayerFilterDrawsInTheRoom) {
   orvbuild::GameFileBuilder b = Game();
-  b.add_shader(0, "filter_swap_shader",
-               "attribute vec3 in_Position;\nattribute vec2 in_TextureCoord;\nvarying vec2 v_vTexcoord;\n"
-               "uniform mat4 kw_Matrices[5];\nvoid main() {\n  gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0);\n"
-               "  v_vTexcoord = in_TextureCoord;\n}\n",
-               "varying vec2 v_vTexcoord;\nuniform sampler2D kw_BaseTexture;\n"
-               "void main() { vec4 c = texture2D(kw_BaseTexture, v_vTexcoord); gl_FragColor = c.grba; }\n");
-  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
-  orvbuild::Layer& bg = r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100);
-  bg.bg_colour = 0xFF0000FFu;  // opaque red
+  b.add_shader(0, "filter_swap_shader", kFilterVertex, kSwapFragment);
+  AddRedBackgroundRoom(b);
   Start(b);
   Draw();
   EXPECT_EQ(WindowRGBA(160, 120), kRed);
@@ -481,15 +562,9 @@ TEST_F(RoomDrawTest, ALayerFilterDrawsInTheRoom) {
 // without any script.
 TEST_F(RoomDrawTest, AFilterLayerGetsItsEffectAtGameStart) {
   orvbuild::GameFileBuilder b = Game();
-  b.add_shader(0, "_filter_swap_shader",
-               "attribute vec3 in_Position;\nattribute vec2 in_TextureCoord;\nvarying vec2 v_vTexcoord;\n"
-               "uniform mat4 kw_Matrices[5];\nvoid main() {\n  gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0);\n"
-               "  v_vTexcoord = in_TextureCoord;\n}\n",
-               "varying vec2 v_vTexcoord;\nuniform sampler2D kw_BaseTexture;\n"
-               "void main() { vec4 c = texture2D(kw_BaseTexture, v_vTexcoord); gl_FragColor = c.grba; }\n");
-  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
-  orvbuild::Layer& bg = r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100);
-  bg.bg_colour = 0xFF0000FFu;  // opaque red
+  b.add_shader(0, "_filter_swap_shader", kFilterVertex, kSwapFragment);
+  AddRedBackgroundRoom(b);
+  orvbuild::Room& r = b.room(0);
   r.add_layer("filter_swap", 2, gamedata::LAYER_INSTANCES, 50).effect_enabled = true;
   r.add_layer("filter_missing", 3, gamedata::LAYER_INSTANCES, 40).effect_enabled = true;  // no shader: no effect
   Start(b);
@@ -507,16 +582,12 @@ TEST_F(RoomDrawTest, AFilterLayerGetsItsEffectAtGameStart) {
 TEST_F(RoomDrawTest, ALayerStartsWithTheFilterAndValuesTheRoomGivesIt) {
   orvbuild::GameFileBuilder b = Game();
   b.add_shader(0, "_filter_paint_shader",
-               "attribute vec3 in_Position;\nattribute vec2 in_TextureCoord;\nvarying vec2 v_vTexcoord;\n"
-               "uniform mat4 kw_Matrices[5];\nvoid main() {\n  gl_Position = kw_Matrices[4] * vec4(in_Position, 1.0);\n"
-               "  v_vTexcoord = in_TextureCoord;\n}\n",
+               kFilterVertex,
                "varying vec2 v_vTexcoord;\nuniform sampler2D kw_BaseTexture;\nuniform vec4 g_Paint;\n"
                "void main() { vec4 c = texture2D(kw_BaseTexture, v_vTexcoord); gl_FragColor = vec4(g_Paint.rgb, c.a); }\n");
   b.add_effect_description("_filter_paint", R"({"name": "_filter_paint", "type": "filter", "parameters": [)"
                                             R"({"name": "g_Paint", "type": "float", "elements": 4, "default": [1, 0, 0, 1]}]})");
-  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
-  orvbuild::Layer& bg = r.add_layer("Background", 1, gamedata::LAYER_BACKGROUND, 100);
-  bg.bg_colour = 0xFF0000FFu;  // opaque red
+  orvbuild::Layer& bg = AddRedBackgroundRoom(b);
   bg.effect_enabled = true;
   bg.effect_type = "_filter_paint";
   bg.effect_values = {{"g_Paint", 0}, {"g_Paint", 1}, {"g_Paint", 0}, {"g_Paint", 1}};

@@ -11,6 +11,7 @@
 #include "runtime/data/buffer_table.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/matrices.h"
 #include "runtime/gfx/primitives.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
@@ -22,10 +23,12 @@
 #include "runtime/script/code_link.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
+#include "script/script_test_support.h"
 #include "support/loaded_game.h"
 #include "support/raised_error.h"
 #include "tools/builder/builder.h"
 
+using script_test::Real;
 using gfxtest::Channel;
 using gfxtest::Pixel;
 
@@ -38,6 +41,9 @@ const char* const kVertex =
 // Draws the uniform's colour, whatever the vertices say.
 const char* const kTint = "uniform vec4 u_Tint;\nvarying vec4 v_vColour;\nvoid main() { gl_FragColor = u_Tint; }\n";
 const char* const kBroken = "void main() { gl_FragColor = undefined_thing; }\n";
+// Shows the ambient colour's alpha in red and its red in green.
+const char* const kAmbient =
+    "uniform vec4 kw_AmbientColour;\nvoid main() { gl_FragColor = vec4(kw_AmbientColour.a, kw_AmbientColour.r, 0.0, 1.0); }\n";
 
 class ScriptShaderTest : public GLTest {
  protected:
@@ -48,6 +54,7 @@ class ScriptShaderTest : public GLTest {
     b.header().project = "Shaders";
     b.add_shader(0, "sh_tint", kVertex, kTint);
     b.add_shader(2, "sh_broken", kVertex, kBroken);  // slot 1 stays empty
+    b.add_shader(3, "sh_ambient", kVertex, kAmbient);
     g_ConsoleLogHook = gfxtest::CaptureConsole;  // the broken shader's compiler log
     const bool loaded = m_game.Load(b.build());
     g_ConsoleLogHook = nullptr;
@@ -71,17 +78,12 @@ class ScriptShaderTest : public GLTest {
     fn(result, nullptr, nullptr, int(args.size()), args.data());
     return result;
   }
-  static RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
-  }
 
   LoadedGame m_game;
 };
 
 TEST_F(ScriptShaderTest, TheTableHoldsTheShadersOfTheGameData) {
-  EXPECT_EQ(Shader_Count(), 3);
+  EXPECT_EQ(Shader_Count(), 4);
   EXPECT_EQ(Shader_Find("sh_tint"), 0);
   EXPECT_EQ(Shader_Find("sh_broken"), 2);
   EXPECT_EQ(Shader_Find("SH_TINT"), -1);
@@ -114,6 +116,19 @@ TEST_F(ScriptShaderTest, AUniformSetFromScriptColoursWhatTheShaderDraws) {
   Graphics::Flush();
   EXPECT_EQ(Channel(Pixel(80, 30), 0), 255);
   GR_Draw_SetColour(0);
+}
+
+// A script shader is sent the ambient colour as given, its alpha byte included
+// (the built-in programs take it as opaque).
+TEST_F(ScriptShaderTest, TheAmbientColourReachesAScriptShaderWithItsAlpha) {
+  Graphics::SetAmbientLight(0x800000FFu);
+  Call("shader_set", {Real(3)});
+  GR_Draw_Rectangle(false, 10, 10, 50, 50);
+  Graphics::Flush();
+  Call("shader_reset", {Real(0)});
+  Graphics::SetAmbientLight(0);
+  EXPECT_NEAR(Channel(Pixel(30, 30), 0), 128, 1);
+  EXPECT_EQ(Channel(Pixel(30, 30), 1), 255);
 }
 
 // The buffer form reads 32-bit floats from a script buffer, every one of them
@@ -187,7 +202,7 @@ TEST_F(ScriptShaderTest, RequestingTheSameShaderAgainChangesNothing) {
   EXPECT_EQ(Shader_GetApplied(), nullptr);
   current = Call("shader_current", {});
   EXPECT_EQ(current.real, -1);
-  EXPECT_EQ(RaisedErrorOf([] { Shader_Set(3); }), "Illegal shader handle");
+  EXPECT_EQ(RaisedErrorOf([] { Shader_Set(4); }), "Illegal shader handle");  // the count
   EXPECT_EQ(RaisedErrorOf([] { Shader_Set(-7); }), "Illegal shader handle");
 }
 

@@ -24,6 +24,7 @@
 #include "runtime/text/font_sdf.h"
 #include "runtime/text/font_table.h"
 #include "support/loaded_game.h"
+#include "support/sequence_tracks.h"
 #include "tools/builder/builder.h"
 #include "tools/builder/sdf_shaders.h"
 
@@ -47,28 +48,11 @@ int Lit(int x0, int y0, int x1, int y1) {
 // A real track named "position" with constant keys at frames 0 and 10 that
 // interpolates between (10, 10) and (50, 30).
 orvbuild::SeqTrack MovingPosition() {
-  orvbuild::SeqTrack position;
-  position.type = "RealTrack";
-  position.name = "position";
-  position.parameter = 14;
-  position.interpolation = 1;
-  for (auto [frame, x, y] : {std::tuple{0.0f, 10.0f, 10.0f}, {10.0f, 50.0f, 30.0f}}) {
-    orvbuild::SeqKeyframe k;
-    k.frame = frame;
-    k.length = 1;
-    orvbuild::SeqKey kx, ky;
-    kx.channel = 0;
-    kx.value = x;
-    ky.channel = 1;
-    ky.value = y;
-    k.keys = {kx, ky};
-    position.keyframes.push_back(k);
-  }
-  return position;
+  return seqtest::PositionTrack({seqtest::PositionKey(0, 1, 10, 10), seqtest::PositionKey(10, 1, 50, 30)}, 1);
 }
 
-// A solid size x size sprite of one colour (0xRRGGBB).
-void AddSolidSprite(orvbuild::GameFileBuilder& b, int index, const char* name, int size, uint32_t rgb) {
+// A solid size x size image of one colour (0xRRGGBB).
+orvbuild::Image SolidImage(int size, uint32_t rgb) {
   orvbuild::Image img(size, size);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
@@ -78,37 +62,38 @@ void AddSolidSprite(orvbuild::GameFileBuilder& b, int index, const char* name, i
       p[2] = uint8_t(rgb);
       p[3] = 255;
     }
-  b.add_sprite(index, name, size, size).frames.push_back(img);
+  return img;
+}
+
+// A solid size x size sprite of one colour (0xRRGGBB).
+void AddSolidSprite(orvbuild::GameFileBuilder& b, int index, const char* name, int size, uint32_t rgb) {
+  b.add_sprite(index, name, size, size).frames.push_back(SolidImage(size, rgb));
 }
 
 // A graphic track showing `sprite` over the whole sequence, at (x, y) from its parent.
 orvbuild::SeqTrack Showing(int32_t sprite, float x, float y) {
-  orvbuild::SeqTrack graphic;
-  graphic.type = "GraphicTrack";
-  orvbuild::SeqKeyframe shown;
-  shown.frame = 0;
-  shown.length = 20;
-  orvbuild::SeqKey key;
-  key.a = sprite;
-  shown.keys.push_back(key);
-  graphic.keyframes.push_back(shown);
-  if (x != 0 || y != 0) {
-    orvbuild::SeqTrack position;
-    position.type = "RealTrack";
-    position.name = "position";
-    position.parameter = 14;
-    orvbuild::SeqKeyframe k;
-    k.length = 20;
-    orvbuild::SeqKey kx, ky;
-    kx.channel = 0;
-    kx.value = x;
-    ky.channel = 1;
-    ky.value = y;
-    k.keys = {kx, ky};
-    position.keyframes.push_back(k);
-    graphic.subTracks.push_back(position);
-  }
+  orvbuild::SeqTrack graphic = seqtest::GraphicTrack(sprite, 20);
+  if (x != 0 || y != 0) graphic.subTracks.push_back(seqtest::PositionTrack({seqtest::PositionKey(0, 20, x, y)}));
   return graphic;
+}
+
+// A game with a window of the test's size, named `project`.
+orvbuild::GameFileBuilder WindowedGame(const char* project) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = project;
+  b.header().window_width = gfxtest::kWidth;
+  b.header().window_height = gfxtest::kHeight;
+  return b;
+}
+
+// The room every drawing test plays in: an opaque black background that clears
+// what the previous frame drew, and an assets layer with the sequence element
+// "seq_el" of sequence 0 at (100, 50).
+void AddSequenceRoom(orvbuild::GameFileBuilder& b) {
+  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
+  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
+  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
 }
 
 // A clip-mask track: `subject` shown only where `mask` covers.
@@ -128,16 +113,11 @@ class SequenceDrawTest : public GLTest {
   void SetUp() override {
     GLTest::SetUp();
     if (IsSkipped()) return;
-    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
-    g_NewRoom = ROOM_PENDING_NONE;
-    g_CurrentRoomIndex = -1;
-    g_RunTiming.pacingEnabled = false;
+    gfxtest::PrepareRoomRun();
   }
   void TearDown() override {
     if (m_game.loaded) m_game.Unload();
-    g_RunRoom = nullptr;
-    g_FirstRoomStarted = false;
-    g_GameRunning = false;
+    gfxtest::ForgetRoomRun();
     GLTest::TearDown();
   }
   void Draw() {
@@ -150,38 +130,14 @@ class SequenceDrawTest : public GLTest {
 }  // namespace
 
 TEST_F(SequenceDrawTest, AGraphicTrackMovesAlongItsPositionTrack) {
-  orvbuild::GameFileBuilder b;
-  b.header().project = "SequenceDraw";
-  b.header().window_width = gfxtest::kWidth;
-  b.header().window_height = gfxtest::kHeight;
-  orvbuild::Image red(8, 8);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) {
-      uint8_t* p = red.at(x, y);
-      p[0] = 255;
-      p[3] = 255;
-    }
-  b.add_sprite(0, "spr_red", 8, 8).frames.push_back(red);
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_move");
-  q.length = 20;
-  q.speed = 1;
-  q.speedType = 1;  // frames per step
-  orvbuild::SeqTrack graphic;
-  graphic.type = "GraphicTrack";
+  orvbuild::GameFileBuilder b = WindowedGame("SequenceDraw");
+  AddSolidSprite(b, 0, "spr_red", 8, 0xFF0000u);
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_move"), 20);
+  orvbuild::SeqTrack graphic = seqtest::GraphicTrack(0, 20);  // channel 0, sprite 0
   graphic.name = "spr_red";
-  orvbuild::SeqKeyframe shown;
-  shown.frame = 0;
-  shown.length = 20;
-  shown.keys.push_back(orvbuild::SeqKey{});  // channel 0, sprite 0
-  graphic.keyframes.push_back(shown);
   graphic.subTracks.push_back(MovingPosition());
   q.tracks.push_back(graphic);
-  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
-  // An opaque black background clears what the previous frame drew.
-  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
-  orvbuild::Layer& assets = r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0);
-  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
-  assets.sequences.push_back(element);
+  AddSequenceRoom(b);
   ASSERT_TRUE(m_game.Load(b.build()));
   ASSERT_TRUE(m_game.Start());
 
@@ -201,15 +157,9 @@ TEST_F(SequenceDrawTest, AGraphicTrackMovesAlongItsPositionTrack) {
 }
 
 TEST_F(SequenceDrawTest, ATextTrackDrawsItsTextWhereItsNodeIs) {
-  orvbuild::GameFileBuilder b;
-  b.header().project = "SequenceText";
-  b.header().window_width = gfxtest::kWidth;
-  b.header().window_height = gfxtest::kHeight;
+  orvbuild::GameFileBuilder b = WindowedGame("SequenceText");
   b.add_font(0, "fnt_label", orvbuild::kLabelFontPath, 12);
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_caption");
-  q.length = 20;
-  q.speed = 1;
-  q.speedType = 1;
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_caption"), 20);
   orvbuild::SeqTrack text;
   text.type = "TextTrack";
   orvbuild::SeqKeyframe shown;
@@ -222,10 +172,7 @@ TEST_F(SequenceDrawTest, ATextTrackDrawsItsTextWhereItsNodeIs) {
   text.keyframes.push_back(shown);
   text.subTracks.push_back(MovingPosition());
   q.tracks.push_back(text);
-  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
-  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
-  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
-  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  AddSequenceRoom(b);
   ASSERT_TRUE(m_game.Load(b.build()));
   ASSERT_TRUE(m_game.Start());
   // The text's top-left corner follows the node: (114, 62) after one step,
@@ -244,25 +191,16 @@ TEST_F(SequenceDrawTest, ATextTrackDrawsItsTextWhereItsNodeIs) {
 // subject: green shows only under the mask, the mask itself never, and a
 // track after the clip draws unclipped again.
 TEST_F(SequenceDrawTest, AClipMaskShowsItsSubjectOnlyUnderItsMovingMask) {
-  orvbuild::GameFileBuilder b;
-  b.header().project = "SequenceClip";
-  b.header().window_width = gfxtest::kWidth;
-  b.header().window_height = gfxtest::kHeight;
+  orvbuild::GameFileBuilder b = WindowedGame("SequenceClip");
   AddSolidSprite(b, 0, "spr_mask", 8, 0xFF0000u);
   AddSolidSprite(b, 1, "spr_subject", 64, 0x00FF00u);
   AddSolidSprite(b, 2, "spr_after", 8, 0x0000FFu);
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_clip");
-  q.length = 20;
-  q.speed = 1;
-  q.speedType = 1;
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_clip"), 20);
   orvbuild::SeqTrack mask = Showing(0, 0, 0);
   mask.subTracks.push_back(MovingPosition());
   q.tracks.push_back(Clip(mask, Showing(1, 0, 0)));
   q.tracks.push_back(Showing(2, 0, 80));
-  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
-  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
-  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
-  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  AddSequenceRoom(b);
   ASSERT_TRUE(m_game.Load(b.build()));
   ASSERT_TRUE(m_game.Start());
 
@@ -289,24 +227,15 @@ TEST_F(SequenceDrawTest, AClipMaskShowsItsSubjectOnlyUnderItsMovingMask) {
 // A clip inside another clip's subject shows its own subject only where both
 // masks cover; two clips side by side do not see each other's marks.
 TEST_F(SequenceDrawTest, NestedAndSideBySideClipMasksLimitOnlyTheirOwnSubjects) {
-  orvbuild::GameFileBuilder b;
-  b.header().project = "SequenceNestedClip";
-  b.header().window_width = gfxtest::kWidth;
-  b.header().window_height = gfxtest::kHeight;
+  orvbuild::GameFileBuilder b = WindowedGame("SequenceNestedClip");
   AddSolidSprite(b, 0, "spr_mask", 16, 0xFF0000u);
   AddSolidSprite(b, 1, "spr_subject", 64, 0x00FF00u);
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_nested");
-  q.length = 20;
-  q.speed = 1;
-  q.speedType = 1;
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_nested"), 20);
   // Outer mask x 0..15, inner mask x 8..23: green only at x 8..15 (rows 0..15).
   q.tracks.push_back(Clip(Showing(0, 0, 0), Clip(Showing(0, 8, 0), Showing(1, 0, 0))));
   // A second clip below: its mask at x 32..47, rows 40..55, over the same subject.
   q.tracks.push_back(Clip(Showing(0, 32, 40), Showing(1, 0, 0)));
-  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
-  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
-  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
-  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  AddSequenceRoom(b);
   ASSERT_TRUE(m_game.Load(b.build()));
   ASSERT_TRUE(m_game.Start());
 
@@ -327,15 +256,9 @@ TEST_F(SequenceDrawTest, NestedAndSideBySideClipMasksLimitOnlyTheirOwnSubjects) 
 // pen): the one whose sub-tracks set an outline distance and colour draws the
 // red outline ring around its core; the other, the core alone.
 TEST_F(SequenceDrawTest, ATextTrackDrawsTheOutlineItsEffectTracksSet) {
-  orvbuild::GameFileBuilder b;
-  b.header().project = "SequenceTextEffects";
-  b.header().window_width = gfxtest::kWidth;
-  b.header().window_height = gfxtest::kHeight;
+  orvbuild::GameFileBuilder b = WindowedGame("SequenceTextEffects");
   orvbuild::AddSDFShaders(b, 0);
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_effects");
-  q.length = 20;
-  q.speed = 1;
-  q.speedType = 1;
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_effects"), 20);
   auto text = [](float x) {
     orvbuild::SeqTrack t = Showing(0, x, 0);
     t.type = "TextTrack";
@@ -362,10 +285,7 @@ TEST_F(SequenceDrawTest, ATextTrackDrawsTheOutlineItsEffectTracksSet) {
   outlined.subTracks.push_back(param("ColourTrack", 30, 0, int32_t(0xFF0000FFu)));     // outline colour: red
   q.tracks.push_back(outlined);
   q.tracks.push_back(text(60));
-  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
-  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
-  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
-  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  AddSequenceRoom(b);
   ASSERT_TRUE(m_game.Load(b.build()));
   Font_InitSDFShaders();
 
@@ -404,51 +324,18 @@ TEST_F(SequenceDrawTest, ATextTrackDrawsTheOutlineItsEffectTracksSet) {
 // its frame 2: drawn by a graphic track, the sprite shows the frame its own
 // sequence picks at its own time, not its playback speed's frame (red).
 TEST_F(SequenceDrawTest, ASpriteWithItsOwnSequenceShowsTheFrameItPicks) {
-  orvbuild::GameFileBuilder b;
-  b.header().project = "SequenceOwnFrames";
-  b.header().window_width = gfxtest::kWidth;
-  b.header().window_height = gfxtest::kHeight;
+  orvbuild::GameFileBuilder b = WindowedGame("SequenceOwnFrames");
   orvbuild::Sprite& s = b.add_sprite(0, "spr_rgb", 8, 8);
-  for (uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
-    orvbuild::Image img(8, 8);
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) {
-        uint8_t* p = img.at(x, y);
-        p[0] = uint8_t(rgb >> 16);
-        p[1] = uint8_t(rgb >> 8);
-        p[2] = uint8_t(rgb);
-        p[3] = 255;
-      }
-    s.frames.push_back(img);
-  }
+  for (uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu}) s.frames.push_back(SolidImage(8, rgb));
   orvbuild::SeqSequence own;
   own.name = "spr_rgb";
-  own.length = 4;
-  own.speed = 1;
-  own.speedType = 1;
+  seqtest::OneFramePerStep(own, 4);
   own.loopMode = 1;
-  orvbuild::SeqTrack frames;
-  frames.type = "SpriteFramesTrack";
-  for (int32_t f : {1, 2}) {
-    orvbuild::SeqKeyframe k;
-    k.frame = float(2 * (f - 1));
-    k.length = 2;
-    orvbuild::SeqKey key;
-    key.a = f;
-    k.keys.push_back(key);
-    frames.keyframes.push_back(k);
-  }
-  own.tracks.push_back(frames);
+  own.tracks.push_back(seqtest::SpriteFramesTrack({1, 2}, 2));
   s.sequence = own;
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_show");
-  q.length = 20;
-  q.speed = 1;
-  q.speedType = 1;
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_show"), 20);
   q.tracks.push_back(Showing(0, 0, 0));
-  orvbuild::Room& r = b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
-  r.add_layer("Background", 2, gamedata::LAYER_BACKGROUND, 100).bg_colour = 0xFF000000u;
-  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
-  r.add_layer("Assets", 1, gamedata::LAYER_ASSETS, 0).sequences.push_back(element);
+  AddSequenceRoom(b);
   ASSERT_TRUE(m_game.Load(b.build()));
   ASSERT_TRUE(m_game.Start());
   Run_Step();  // head 1: its own time 1, frame 1
@@ -458,3 +345,42 @@ TEST_F(SequenceDrawTest, ASpriteWithItsOwnSequenceShowsTheFrameItPicks) {
   Draw();
   EXPECT_EQ(WindowRGB(104, 54), 0x0000FFu);
 }
+
+namespace {
+
+// A sprite of the data file with a sequence of its own takes the sequence's
+// origin, and has no frame before the first: drawn with a negative sub-image by
+// the non-instance forms it draws nothing.
+TEST_F(SequenceDrawTest, ASpriteWithASequenceTakesItsOriginAndDrawsNoNegativeFrame) {
+  orvbuild::GameFileBuilder b;
+  b.header().project = "SequenceOrigin";
+  orvbuild::Sprite& s = b.add_sprite(0, "spr_red", 8, 8);
+  s.frames.push_back(SolidImage(8, 0xFF0000u));
+  orvbuild::SeqSequence own;
+  own.name = "spr_red";
+  own.length = 1;
+  own.xorigin = 3;
+  own.yorigin = 5;
+  s.sequence = own;
+  b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  const CSprite* sprite = Sprite_Get(0);
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_NE(sprite->sequence, nullptr);
+  EXPECT_EQ(sprite->originX, 3);
+  EXPECT_EQ(sprite->originY, 5);
+  gfxtest::ResetDeviceForTest();
+  sprite->Draw(0xFFFFFF, -1, 50, 50, 1, 1, 0, 1);
+  sprite->DrawSimple(-1, 80, 50);
+  sprite->DrawStretched(0xFFFFFF, -1, 110, 50, 8, 8, 1);
+  Graphics::Flush();
+  EXPECT_EQ(WindowRGB(50, 50), 0u);
+  EXPECT_EQ(WindowRGB(80, 50), 0u);
+  EXPECT_EQ(WindowRGB(112, 52), 0u);
+  sprite->DrawSimple(0, 80, 50);  // the origin (3, 5) lands on (80, 50)
+  Graphics::Flush();
+  EXPECT_EQ(WindowRGB(78, 46), 0xFF0000u);
+  EXPECT_EQ(WindowRGB(76, 44), 0u);
+}
+
+}  // namespace

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "builtins/builtin_test_support.h"
 #include "gfx_test_support.h"
@@ -84,12 +86,22 @@ class SpriteDrawTest : public GLTest {
     b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
     ASSERT_TRUE(m_game.Load(b.build()));
   }
-  static void ExpectColour(int x, int y, int r, int g, int bl) {
-    const uint32_t p = Pixel(x, y);
-    EXPECT_LE(std::abs(Channel(p, 0) - r), 2) << x << "," << y;
-    EXPECT_LE(std::abs(Channel(p, 1) - g), 2) << x << "," << y;
-    EXPECT_LE(std::abs(Channel(p, 2) - bl), 2) << x << "," << y;
+  struct Probe {
+    int x, y, r, g, b;
+  };
+  // Each probe's pixel within 2 of its colour per channel; a failure names the
+  // case and the pixel.
+  static void ExpectColours(const char* what, const std::vector<Probe>& probes) {
+    for (const Probe& p : probes) {
+      const uint32_t px = Pixel(p.x, p.y);
+      EXPECT_LE(std::abs(Channel(px, 0) - p.r), 2) << what << " at " << p.x << "," << p.y;
+      EXPECT_LE(std::abs(Channel(px, 1) - p.g), 2) << what << " at " << p.x << "," << p.y;
+      EXPECT_LE(std::abs(Channel(px, 2) - p.b), 2) << what << " at " << p.x << "," << p.y;
+    }
   }
+  // Sprite 1's 4 x 4 block drawn at (50, 40): it lies at (60..63, 42..45).
+  inline static const std::vector<Probe> kBlockAt50x40 = {
+      {60, 42, 0, 255, 0}, {63, 45, 0, 255, 0}, {59, 42, 0, 0, 0}, {64, 45, 0, 0, 0}, {60, 46, 0, 0, 0}};
   LoadedGame m_game;
 };
 
@@ -102,21 +114,21 @@ TEST_F(SpriteDrawTest, OriginScaleRotationAndAlpha) {
   // left, red bottom left, blue bottom right, white top right.
   s->Draw(0xFFFFFF, 0, 100, 100, 2, 2, 90, 0.5f);
   Graphics::Flush();
-  ExpectColour(96, 96, 0, 128, 0);
-  ExpectColour(96, 104, 128, 0, 0);
-  ExpectColour(104, 104, 0, 0, 128);
-  ExpectColour(104, 96, 128, 128, 128);
-  // The quad ends 8 pixels from the centre.
-  ExpectColour(91, 100, 0, 0, 0);
-  ExpectColour(109, 100, 0, 0, 0);
-  ExpectColour(92, 92, 0, 128, 0);
+  ExpectColours("turned and halved", {{96, 96, 0, 128, 0},
+                                      {96, 104, 128, 0, 0},
+                                      {104, 104, 0, 0, 128},
+                                      {104, 96, 128, 128, 128},
+                                      // The quad ends 8 pixels from the centre.
+                                      {91, 100, 0, 0, 0},
+                                      {109, 100, 0, 0, 0},
+                                      {92, 92, 0, 128, 0}});
 
   // The blend colour tints; sub-image -1 wraps to the (only) frame.
   s->Draw(0x0000FF, -1, 200, 100, 1, 1, 0, 1);
   Graphics::Flush();
-  ExpectColour(202, 102, 255, 0, 0);  // white quadrant tinted red
-  ExpectColour(197, 97, 255, 0, 0);   // red stays red
-  ExpectColour(202, 97, 0, 0, 0);     // green loses its green
+  ExpectColours("tinted", {{202, 102, 255, 0, 0},  // white quadrant tinted red
+                           {197, 97, 255, 0, 0},   // red stays red
+                           {202, 97, 0, 0, 0}});   // green loses its green
 }
 
 TEST_F(SpriteDrawTest, CroppedFrameLandsWhereItStoodInTheFrame) {
@@ -129,11 +141,7 @@ TEST_F(SpriteDrawTest, CroppedFrameLandsWhereItStoodInTheFrame) {
   EXPECT_EQ(e->cropWidth, 4);
   s->DrawSimple(0, 50, 40);
   Graphics::Flush();
-  ExpectColour(60, 42, 0, 255, 0);
-  ExpectColour(63, 45, 0, 255, 0);
-  ExpectColour(59, 42, 0, 0, 0);
-  ExpectColour(64, 45, 0, 0, 0);
-  ExpectColour(60, 46, 0, 0, 0);
+  ExpectColours("cropped", kBlockAt50x40);
 }
 
 // A sprite made at run time, trimmed by the automatic box, still draws its
@@ -151,11 +159,7 @@ TEST_F(SpriteDrawTest, TrimmedRunTimeFrameDrawsWhereItStood) {
   ASSERT_EQ(s->GetFrameTPE(0)->cropWidth, 4);
   s->DrawSimple(0, 50, 40);
   Graphics::Flush();
-  ExpectColour(60, 42, 0, 255, 0);
-  ExpectColour(63, 45, 0, 255, 0);
-  ExpectColour(59, 42, 0, 0, 0);
-  ExpectColour(64, 45, 0, 0, 0);
-  ExpectColour(60, 46, 0, 0, 0);
+  ExpectColours("trimmed", kBlockAt50x40);
 }
 
 // The stand-in of a sprite that could not be fetched: a 64 x 64 disc in the
@@ -174,7 +178,7 @@ TEST_F(SpriteDrawTest, PlaceholderIsADiscInTheDrawColour) {
   EXPECT_EQ(s->height, 64);
   EXPECT_EQ(s->originX, 0);
   ASSERT_EQ(s->frameBitmaps.size(), 1u);
-  const std::vector<uint32_t>& p = s->frameBitmaps[0].pixels;
+  const uint32_t* p = s->frameBitmaps[0].Pixels();
   EXPECT_EQ(p[32 * 64 + 32] & 0xFFFFFFu, 0x0000FFu) << std::hex << p[32 * 64 + 32];
   EXPECT_NE(p[32 * 64 + 32] >> 24, 0u);
   EXPECT_EQ(p[0] >> 24, 0u) << "the corner lies outside the disc";
@@ -249,26 +253,26 @@ TEST_F(SpriteDrawTest, NineSliceKeepsCornersAndStretchesTheRest) {
   // 20 x 12 at (50, 50): 2-pixel corners, a 16 x 8 centre.
   s->Draw(0xFFFFFF, 0, 50, 50, 2.5f, 1.5f, 0, 1);
   Graphics::Flush();
-  ExpectColour(50, 50, 255, 0, 0);
-  ExpectColour(51, 51, 255, 0, 0);
-  ExpectColour(69, 61, 255, 0, 0);
-  ExpectColour(60, 50, 0, 255, 0);    // top edge
-  ExpectColour(60, 61, 0, 255, 0);    // bottom edge
-  ExpectColour(50, 55, 255, 255, 255);  // left edge
-  ExpectColour(53, 55, 0, 0, 255);    // centre, first half
-  ExpectColour(66, 55, 255, 255, 0);  // centre, second half
-  ExpectColour(70, 55, 0, 0, 0);
-  ExpectColour(60, 62, 0, 0, 0);
+  ExpectColours("stretched", {{50, 50, 255, 0, 0},
+                              {51, 51, 255, 0, 0},
+                              {69, 61, 255, 0, 0},
+                              {60, 50, 0, 255, 0},      // top edge
+                              {60, 61, 0, 255, 0},      // bottom edge
+                              {50, 55, 255, 255, 255},  // left edge
+                              {53, 55, 0, 0, 255},      // centre, first half
+                              {66, 55, 255, 255, 0},    // centre, second half
+                              {70, 55, 0, 0, 0},
+                              {60, 62, 0, 0, 0}});
 
   // A negative x scale mirrors about the origin (here the left edge): the
   // frame covers 180..200, its first corner on the right.
   s->Draw(0xFFFFFF, 0, 200, 50, -2.5f, 1.5f, 0, 1);
   Graphics::Flush();
-  ExpectColour(199, 50, 255, 0, 0);
-  ExpectColour(194, 55, 0, 0, 255);
-  ExpectColour(185, 55, 255, 255, 0);
-  ExpectColour(180, 55, 255, 255, 255);
-  ExpectColour(200, 55, 0, 0, 0);
+  ExpectColours("mirrored", {{199, 50, 255, 0, 0},
+                             {194, 55, 0, 0, 255},
+                             {185, 55, 255, 255, 0},
+                             {180, 55, 255, 255, 255},
+                             {200, 55, 0, 0, 0}});
 }
 
 TEST_F(SpriteDrawTest, NineSliceRepeatedCentreAndItsCache) {
@@ -279,13 +283,13 @@ TEST_F(SpriteDrawTest, NineSliceRepeatedCentreAndItsCache) {
   // then yellow, from x 102 on.
   s->DrawStretched(0xFFFFFF, 0, 100, 50, 20, 12, 1);
   Graphics::Flush();
-  ExpectColour(102, 55, 0, 0, 255);
-  ExpectColour(104, 55, 255, 255, 0);
-  ExpectColour(106, 55, 0, 0, 255);
-  ExpectColour(109, 55, 255, 255, 0);
-  ExpectColour(110, 55, 0, 0, 255);
-  ExpectColour(117, 55, 255, 255, 0);  // the fourth tile ends the centre
-  ExpectColour(118, 55, 255, 255, 255);
+  ExpectColours("tiled centre", {{102, 55, 0, 0, 255},
+                                 {104, 55, 255, 255, 0},
+                                 {106, 55, 0, 0, 255},
+                                 {109, 55, 255, 255, 0},
+                                 {110, 55, 0, 0, 255},
+                                 {117, 55, 255, 255, 0},  // the fourth tile ends the centre
+                                 {118, 55, 255, 255, 255}});
 
   // The tiles are kept: switching the settings off and on keeps them, an inset
   // change rebuilds them.
@@ -314,40 +318,34 @@ TEST_F(SpriteDrawTest, WritesThroughTheScriptStructChangeHowTheSpriteDraws) {
   ASSERT_EQ(settings.v.obj, s->nineSlice) << "the sprite's own settings, as loaded";
   EXPECT_EQ(RValue_ToReal(GetMember(settings.v, "left").get()), 2);
 
-  // The centre hidden, then repeated: the edges and corners stay, the centre
-  // first shows the cleared target, then its own 4-pixel tiles.
-  EXPECT_EQ(SetMember(settings.v, "tilemode", Real(NINESLICE_HIDE), NINESLICE_CENTRE), "");
-  s->Draw(0xFFFFFF, 0, 50, 50, 2.5f, 1.5f, 0, 1);
-  Graphics::Flush();
-  ExpectColour(50, 50, 255, 0, 0);
-  ExpectColour(60, 50, 0, 255, 0);
-  ExpectColour(53, 55, 0, 0, 0);
-  ExpectColour(66, 55, 0, 0, 0);
-  EXPECT_EQ(SetMember(settings.v, "tilemode", Real(NINESLICE_REPEAT), NINESLICE_CENTRE), "");
-  s->Draw(0xFFFFFF, 0, 50, 50, 2.5f, 1.5f, 0, 1);
-  Graphics::Flush();
-  ExpectColour(53, 55, 0, 0, 255);
-  ExpectColour(54, 55, 255, 255, 0);
-  ExpectColour(56, 55, 0, 0, 255);
-  ExpectColour(59, 55, 255, 255, 0);
-
-  // A wider left inset: the left column takes the first blue column, and the
-  // centre repeats its one yellow column pair.
-  EXPECT_EQ(SetMember(settings.v, "left", Real(4)), "");
-  s->Draw(0xFFFFFF, 0, 100, 50, 2.5f, 1.5f, 0, 1);
-  Graphics::Flush();
-  ExpectColour(102, 50, 0, 255, 0);
-  ExpectColour(102, 55, 0, 0, 255);
-  ExpectColour(104, 55, 255, 255, 0);
-  ExpectColour(111, 55, 255, 255, 0);
-
-  // Switched off: the frame is scaled whole, its red corner 2.5 x 1.5 times wider.
-  EXPECT_EQ(SetMember(settings.v, "enabled", Real(0)), "");
-  s->Draw(0xFFFFFF, 0, 150, 50, 2.5f, 1.5f, 0, 1);
-  Graphics::Flush();
-  ExpectColour(150, 50, 255, 0, 0);
-  ExpectColour(154, 52, 255, 0, 0);
-  ExpectColour(156, 50, 0, 255, 0);
+  // Each write in turn, the sprite then drawn 2.5 x 1.5 at (x, 50).
+  const struct {
+    const char* what;
+    const char* member;
+    double value;
+    int32_t index;
+    float x;
+    std::vector<Probe> probes;
+  } writes[] = {
+      // The centre hidden, then repeated: the edges and corners stay, the
+      // centre first shows the cleared target, then its own 4-pixel tiles.
+      {"centre hidden", "tilemode", NINESLICE_HIDE, NINESLICE_CENTRE, 50,
+       {{50, 50, 255, 0, 0}, {60, 50, 0, 255, 0}, {53, 55, 0, 0, 0}, {66, 55, 0, 0, 0}}},
+      {"centre repeated", "tilemode", NINESLICE_REPEAT, NINESLICE_CENTRE, 50,
+       {{53, 55, 0, 0, 255}, {54, 55, 255, 255, 0}, {56, 55, 0, 0, 255}, {59, 55, 255, 255, 0}}},
+      // A wider left inset: the left column takes the first blue column, and
+      // the centre repeats its one yellow column pair.
+      {"wider left inset", "left", 4, INT_MIN, 100,
+       {{102, 50, 0, 255, 0}, {102, 55, 0, 0, 255}, {104, 55, 255, 255, 0}, {111, 55, 255, 255, 0}}},
+      // Switched off: the frame is scaled whole, its red corner 2.5 x 1.5 times wider.
+      {"switched off", "enabled", 0, INT_MIN, 150, {{150, 50, 255, 0, 0}, {154, 52, 255, 0, 0}, {156, 50, 0, 255, 0}}},
+  };
+  for (const auto& w : writes) {
+    EXPECT_EQ(SetMember(settings.v, w.member, Real(w.value), w.index), "") << w.what;
+    s->Draw(0xFFFFFF, 0, w.x, 50, 2.5f, 1.5f, 0, 1);
+    Graphics::Flush();
+    ExpectColours(w.what, w.probes);
+  }
 }
 
 TEST_F(SpriteDrawTest, NineSliceSpritesRefuseDrawsThatCannotLayThemOut) {
@@ -409,15 +407,27 @@ TEST_F(SpriteDrawTest, VectorFramesDrawTheirShapes) {
     // angle moves to the bottom left.
     s->Draw(0xFFFFFF, 1, 200, 100, 1, 1, 90, 1);
     Graphics::Flush();
-    ExpectColour(141, 141, 255, 0, 0);
-    ExpectColour(158, 158, 255, 0, 0);
-    ExpectColour(162, 150, 0, 0, 0);
-    ExpectColour(146, 96, 0, 255, 0);
-    ExpectColour(153, 103, 0, 0, 0);
-    ExpectColour(196, 103, 0, 255, 0);
-    ExpectColour(203, 96, 0, 0, 0);
+    ExpectColours(limit > 0 ? "from the cache" : "drawn directly", {{141, 141, 255, 0, 0},
+                                                                     {158, 158, 255, 0, 0},
+                                                                     {162, 150, 0, 0, 0},
+                                                                     {146, 96, 0, 255, 0},
+                                                                     {153, 103, 0, 0, 0},
+                                                                     {196, 103, 0, 255, 0},
+                                                                     {203, 96, 0, 0, 0}});
     EXPECT_EQ(VectorCache_EntryCount(), limit > 0 ? 2 : 0) << limit;
   }
+}
+
+// Shape-list frames take the floor rule everywhere: a stretched draw of
+// sub-image -0.5 shows the last frame (the triangle), not the first.
+TEST_F(SpriteDrawTest, StretchedShapeFramesWrapTheFloorOfTheSubImage) {
+  Load();
+  const CSprite* s = Sprite_Get(4);
+  ASSERT_NE(s, nullptr);
+  GR_Draw_Clear(0);
+  s->DrawStretched(0xFFFFFF, -0.5f, 200, 150, 20, 20, 1);
+  Graphics::Flush();
+  ExpectColours("sub-image -0.5", {{202, 152, 0, 255, 0}, {218, 168, 0, 0, 0}});
 }
 
 TEST_F(SpriteDrawTest, VectorCacheKeepsOneEntryPerScaleBand) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "builtins/builtin_test_support.h"
 #include "gfx_test_support.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/gfx/draw_state.h"
@@ -103,14 +104,14 @@ TEST_F(SpriteSurfaceBuiltinsTest, FramesFromASurfaceAreItsPixelsAndDrawAsThem) {
   CSprite* s = Sprite_Get(index);
   ASSERT_EQ(s->frameBitmaps.size(), 1u);
   EXPECT_EQ(s->width, 6);
-  EXPECT_EQ(s->frameBitmaps[0].pixels[0], kRed);
-  EXPECT_EQ(s->frameBitmaps[0].pixels[5], kBlue);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kRed);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[5], kBlue);
   // A second frame from a 3 x 2 part is scaled to the sprite's size.
   Call("sprite_add_from_surface", {Ref(kRefTagSprite, index), Ref(kRefTagSurface, surface), Num(3), Num(0), Num(3),
                                    Num(2), Num(0), Num(0)});
   ASSERT_EQ(s->frameCount, 2);
-  EXPECT_EQ(s->frameBitmaps[1].width, 6);
-  EXPECT_EQ(s->frameBitmaps[1].pixels[0], kBlue);
+  EXPECT_EQ(s->frameBitmaps[1].GetWidth(), 6);
+  EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kBlue);
   ASSERT_GE(s->frameTextures[1], 0);
   s->DrawSimple(0, 40, 30);
   s->DrawSimple(1, 60, 30);
@@ -150,12 +151,12 @@ TEST_F(SpriteSurfaceBuiltinsTest, DuplicateOfADataFileSpriteReadsItsPageBack) {
   CSprite* s = Sprite_Get(int32_t(copy));
   ASSERT_EQ(s->frameBitmaps.size(), 1u);
   EXPECT_FALSE(s->fromGameData);
-  EXPECT_EQ(s->frameBitmaps[0].pixels[0], kRed);
-  EXPECT_EQ(s->frameBitmaps[0].pixels[15], kGreen);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kRed);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[15], kGreen);
   // Editable now: a merge of the original adds its frame read back the same way.
   Call("sprite_merge", {Ref(kRefTagSprite, int32_t(copy)), Ref(kRefTagSprite, 0)});
   ASSERT_EQ(s->frameCount, 2);
-  EXPECT_EQ(s->frameBitmaps[1].pixels[0], kRed);
+  EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kRed);
   s->DrawSimple(1, 100, 80);
   Graphics::Flush();
   ExpectShown(100, 80, kRed);
@@ -168,6 +169,77 @@ TEST_F(SpriteSurfaceBuiltinsTest, DuplicateOfADataFileSpriteReadsItsPageBack) {
   ASSERT_EQ(RValue_Kind(&result), uint32_t(VALUE_ARRAY));
   EXPECT_EQ(result.arr->length, 8);
   RValue_Free(&result);
+}
+
+// A sprite loaded through the texture loader keeps its frames only in its
+// texture, each an entry trimmed to its pixels: copies and merges read that
+// texture back instead of losing the frames.
+TEST_F(SpriteSurfaceBuiltinsTest, FramesKeptOnlyInATextureSurviveCopiesAndMerges) {
+  // A 4 x 2 texture: red left half, blue right half; two 4 x 4 frames, each
+  // one half placed at (1, 1).
+  const uint32_t texels[8] = {kRed, kRed, kBlue, kBlue, kRed, kRed, kBlue, kBlue};
+  const int32_t texture = GR_Texture_CreateFromPixels(4, 2, texels, int32_t(sizeof texels), kSurfaceRGBA8, 0);
+  ASSERT_GE(texture, 0);
+  CSprite* loaded = Sprite_Put(5, nullptr, "spr_loaded", true);
+  loaded->width = loaded->height = 4;
+  loaded->frameCount = 2;
+  loaded->fromGameData = false;
+  loaded->frameTextures.assign(1, texture);
+  const TPageEntry entries[2] = {{0, 0, 2, 2, 1, 1, 2, 2, 4, 4, 0}, {2, 0, 2, 2, 1, 1, 2, 2, 4, 4, 0}};
+  loaded->TakeOwnedEntries(entries, 2, texture);
+
+  const double copy = Call("sprite_duplicate", {Ref(kRefTagSprite, 5)});
+  ASSERT_GE(copy, 6);
+  Call("sprite_assign", {Ref(kRefTagSprite, 0), Ref(kRefTagSprite, 5)});
+  GR_Draw_Clear(0);
+  Sprite_Get(int32_t(copy))->DrawSimple(0, 100, 80);
+  Sprite_Get(int32_t(copy))->DrawSimple(1, 110, 80);
+  Sprite_Get(0)->DrawSimple(1, 120, 80);
+  Graphics::Flush();
+  ExpectShown(101, 81, kRed);
+  ExpectShown(100, 80, 0);  // outside the trimmed part
+  ExpectShown(112, 82, kBlue);
+  ExpectShown(121, 82, kBlue);
+
+  // Merged into itself: four frames, the first two its own.
+  Call("sprite_merge", {Ref(kRefTagSprite, 5), Ref(kRefTagSprite, 5)});
+  ASSERT_EQ(loaded->frameCount, 4);
+  GR_Draw_Clear(0);
+  for (int f = 0; f < 4; ++f) loaded->DrawSimple(f, 100.0f + 10 * f, 80);
+  Graphics::Flush();
+  ExpectShown(101, 81, kRed);
+  ExpectShown(111, 81, kBlue);
+  ExpectShown(121, 81, kRed);
+  ExpectShown(132, 82, kBlue);
+}
+
+// Masks are made from pixels read back from the frame's page, which must hold
+// 8-bit RGBA; a shape mask reads them too, so it is refused alike.
+TEST_F(SpriteSurfaceBuiltinsTest, MasksRefuseAFramePageInAnotherFormat) {
+  builtin_test::SetUpBuiltins();
+  m_surface = GR_Surface_Create(4, 4, -1, kSurfaceR8);
+  TPageEntry entry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(GR_Surface_GetTexture(m_surface))};
+  CSprite* s = Sprite_Put(5, nullptr, nullptr, true);
+  s->kind = SPRITE_KIND_BITMAP;
+  s->width = s->height = 4;
+  s->frameCount = 1;
+  s->frameEntries.assign(1, &entry);
+  s->fromGameData = false;
+  const char* const refused =
+      "GenerateBitmapDataForFrame() - can't use texture with format surface_r8unorm, must be surface_rgba8unorm";
+  for (int32_t kind : {MASK_KIND_PRECISE, MASK_KIND_ELLIPSE}) {
+    EXPECT_EQ(builtin_test::ErrorOf("sprite_collision_mask",
+                                    {Num(5), Num(1), Num(SPRITE_BBOX_MANUAL), Num(0), Num(0), Num(3), Num(3),
+                                     Num(kind), Num(0)}),
+              refused)
+        << kind;
+  }
+  // A rectangle over a given box reads nothing.
+  EXPECT_EQ(builtin_test::ErrorOf("sprite_collision_mask", {Num(5), Num(1), Num(SPRITE_BBOX_MANUAL), Num(0), Num(0),
+                                                            Num(3), Num(3), Num(MASK_KIND_RECTANGLE), Num(0)}),
+            "");
+  s->frameEntries.clear();
+  s->frameCount = 0;
 }
 
 }  // namespace

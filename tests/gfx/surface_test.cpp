@@ -226,6 +226,25 @@ TEST_F(SurfaceTest, MissingSurfacesAndBadStagesAreRefused) {
   EXPECT_EQ(GR_Surface_GetTargetExt(1), s);
 }
 
+TEST_F(SurfaceTest, ANewStageTargetClearsOnlyItsOwnAttachment) {
+  if (Graphics::GetMaxDrawBuffers() < 2) GTEST_SKIP() << "one draw buffer";
+  // On the window: no attachment to clear, and the back buffer keeps its red.
+  GR_Draw_Clear(kRed);
+  const int32_t extra = Make(8, 8);
+  ASSERT_TRUE(GR_Surface_SetTarget(1, extra, -1));
+  EXPECT_EQ(Pixel(3, 3), kRed);
+  // Under a stage-0 surface: the new stage-1 surface starts transparent black,
+  // the stage-0 surface keeps what was drawn.
+  const int32_t base = Make(8, 8);
+  const int32_t second = Make(8, 8);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, base, -1));
+  GR_Draw_Clear(kGreen);
+  ASSERT_TRUE(GR_Surface_SetTarget(1, second, -1));
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(SurfacePixel(base, 4, 4), kGreen);
+  EXPECT_EQ(SurfacePixel(second, 4, 4), 0u);
+}
+
 TEST_F(SurfaceTest, TheFramebufferStackRefusesWhatItCannotDo) {
   EXPECT_FALSE(RestoreRenderTarget());
   Texture* t = GR_Surface_GetDeviceTexture(Make(4, 4));

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "gfx_test_support.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/script_shader.h"
+#include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/script/arguments.h"
@@ -17,13 +20,16 @@
 #include "runtime/text/font.h"
 #include "runtime/text/font_sdf.h"
 #include "runtime/text/font_table.h"
+#include "runtime/platform/console.h"
 #include "runtime/text/text_draw.h"
 #include "runtime/value/qk_object.h"
+#include "script/script_test_support.h"
 #include "support/loaded_game.h"
 #include "../text/test_font.h"
 #include "tools/builder/builder.h"
 #include "tools/builder/sdf_shaders.h"
 
+using script_test::Real;
 using gfxtest::Channel;
 using gfxtest::Pixel;
 
@@ -80,11 +86,6 @@ class TextDrawTest : public GLTest {
     Function_CallBuiltin(index, result, nullptr, nullptr, int(args.size()), args.data());
     for (RValue& v : args) RValue_Free(&v);
     return result;
-  }
-  static RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
   }
   static RValue Text(const char* s) {
     RValue v;
@@ -222,6 +223,92 @@ TEST_F(TextDrawTest, SdfGlyphDrawsItsCoreAndOutline) {
   Graphics::Flush();
   EXPECT_EQ(Pixel(207, 107), kWhite);
   EXPECT_EQ(Pixel(217, 107), kBlack);
+}
+
+// The float vectors sent to uniform locations while a capture is installed.
+std::map<int32_t, std::vector<float>> s_sent;
+decltype(g_GL.Uniform1fv) s_real1, s_real2, s_real4;
+void Sent(GLint location, GLsizei n, const GLfloat* v, int width) { s_sent[location].assign(v, v + n * width); }
+void Capture1(GLint l, GLsizei n, const GLfloat* v) { Sent(l, n, v, 1), s_real1(l, n, v); }
+void Capture2(GLint l, GLsizei n, const GLfloat* v) { Sent(l, n, v, 2), s_real2(l, n, v); }
+void Capture4(GLint l, GLsizei n, const GLfloat* v) { Sent(l, n, v, 4), s_real4(l, n, v); }
+
+// What one SDF pass sends, by uniform name.
+std::map<std::string, std::vector<float>> SdfPass(CFontKw* font, bool shadow, const char* shader,
+                                                   std::initializer_list<const char*> names) {
+  s_sent.clear();
+  s_real1 = g_GL.Uniform1fv, s_real2 = g_GL.Uniform2fv, s_real4 = g_GL.Uniform4fv;
+  g_GL.Uniform1fv = Capture1, g_GL.Uniform2fv = Capture2, g_GL.Uniform4fv = Capture4;
+  Font_BeginSDFDraw(font, shadow, nullptr);
+  g_GL.Uniform1fv = s_real1, g_GL.Uniform2fv = s_real2, g_GL.Uniform4fv = s_real4;
+  const Shader* applied = Shader_GetApplied();
+  Font_EndSDFDraw();
+  std::map<std::string, std::vector<float>> out;
+  if (applied == nullptr || std::string(applied->name) != shader) return out;
+  const ShaderProgram* program = Shader_GetProgram(applied->program);
+  for (const char* name : names) {
+    const int32_t index = Shader_GetUniformIndex(applied, name);
+    if (index >= 0) out[name] = s_sent[program->uniforms[index].location];
+  }
+  return out;
+}
+
+TEST_F(TextDrawTest, SdfPassesSendThresholdsAsSampledAlphas) {
+  std::vector<uint32_t> texels(64 * 32, 0x80FFFFFFu);
+  const int32_t wide = GR_Texture_CreateFromPixels(64, 32, texels.data(), 64 * 32 * 4, kSurfaceRGBA8, 0);
+  m_textures.push_back(wide);
+  m_page = TPageEntry{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, static_cast<int16_t>(wide)};
+  CFontKw* font = texttest::MakeFont({{'o', 32, 1, 1, 30, 30}}, 32, &m_page);
+  font->SetSDFState(true, 8);
+  FontEffects& fx = font->Effects();
+  fx.enabled = true;
+  fx.thickness = 0;
+  fx.glowEnable = true;
+  fx.glowStart = 2;
+  fx.glowEnd = 6;
+  fx.outlineDistance = 4;
+  fx.coreColour = 0x0000FF;
+  fx.coreAlpha = 0.5f;
+  auto effect = SdfPass(font, false, "__qk_sdf_effect_shader",
+                        {"kw_SDF_Dist_UV", "kw_SDF_Core_Thresh", "kw_SDF_Outline_Thresh", "kw_SDF_Glow_MinMax",
+                         "kw_SDF_Core_Col", "kw_SDF_DrawGlow"});
+  // r = 1 / 16: the edge at 0.5, outward distances lower.
+  EXPECT_EQ(effect["kw_SDF_Dist_UV"], (std::vector<float>{64 * 0.05f, 32 * 0.05f}));
+  EXPECT_EQ(effect["kw_SDF_Core_Thresh"], std::vector<float>{0.5f});
+  EXPECT_EQ(effect["kw_SDF_Outline_Thresh"], std::vector<float>{0.25f});
+  EXPECT_EQ(effect["kw_SDF_Glow_MinMax"], (std::vector<float>{0.125f, 0.375f}));
+  EXPECT_EQ(effect["kw_SDF_Core_Col"], (std::vector<float>{1, 0, 0, 0.5f}));
+  EXPECT_EQ(effect["kw_SDF_DrawGlow"], std::vector<float>{1});
+  // A thickness that pushes the core below 0 sends the floor.
+  fx.thickness = 32;
+  EXPECT_FLOAT_EQ(SdfPass(font, false, "__qk_sdf_effect_shader", {"kw_SDF_Core_Thresh"})["kw_SDF_Core_Thresh"].at(0),
+                  0.001f);
+  // The shadow pass: (clamped outer, unclamped inner) around the thickness.
+  fx.thickness = 0;
+  fx.dropShadowEnable = true;
+  fx.dropShadowSoftness = 4;
+  EXPECT_TRUE(Font_UseSDFDropShadow(font, nullptr));
+  auto blur = SdfPass(font, true, "__qk_sdf_blur_shader", {"kw_SDF_Blur_MinMax"});
+  EXPECT_EQ(blur["kw_SDF_Blur_MinMax"], (std::vector<float>{0.375f, 0.625f}));
+  fx.thickness = -16;
+  blur = SdfPass(font, true, "__qk_sdf_blur_shader", {"kw_SDF_Blur_MinMax"});
+  EXPECT_EQ(blur["kw_SDF_Blur_MinMax"], (std::vector<float>{0.9999f, 1.625f}));
+  // The plain shader without effects.
+  fx.enabled = false;
+  EXPECT_FALSE(Font_UseSDFDropShadow(font, nullptr));
+  auto plain = SdfPass(font, false, "__qk_sdf_shader", {"kw_SDF_Dist_UV"});
+  EXPECT_EQ(plain["kw_SDF_Dist_UV"], (std::vector<float>{64 * 0.05f, 32 * 0.05f}));
+  delete font;
+}
+
+TEST_F(TextDrawTest, SdfPassWithoutFontOrTextureDoesNothing) {
+  Font_BeginSDFDraw(nullptr, false, nullptr);
+  CFontKw* font = texttest::MakeFont({{'o', 32}}, 32);  // no page and no texture
+  font->SetSDFState(true, 8);
+  Font_BeginSDFDraw(font, false, nullptr);
+  EXPECT_EQ(Shader_GetApplied(), nullptr);
+  Font_EndSDFDraw();
+  delete font;
 }
 
 }  // namespace

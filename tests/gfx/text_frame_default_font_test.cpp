@@ -216,6 +216,13 @@ TEST_F(FramedTextTest, AClipLeavesNoMarkAndPutsTheStatesBack) {
   EXPECT_EQ(Pixel(151, 61), kBlack);
 }
 
+TEST_F(FramedTextTest, TextDrawsInTheCurrentFontOrElseTheDefaultOne) {
+  GR_Text_SetFont(m_font);
+  EXPECT_EQ(GR_Text_SelectFont(), Font_Get(m_font));
+  GR_Text_SetFont(-1);
+  EXPECT_EQ(GR_Text_SelectFont(), Font_Default());
+}
+
 TEST_F(FramedTextTest, FontIndexNamesTheFontANameReferenceOrNumberStandsFor) {
   InitKwLFunctions();
   const int32_t builtin = Function_FindBuiltin("font_index");

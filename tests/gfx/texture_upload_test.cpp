@@ -166,8 +166,9 @@ TEST_F(TextureUploadTest, EncodedKindsAreUploadedOrOnlyMeasured) {
   EXPECT_EQ(gfxtest::g_console, "FAILED: Unknown texture format. 04030201\n");
 }
 
-// Block-compressed pages are decoded on the CPU; read back from the device.
-TEST_F(TextureUploadTest, DdsAndAstcPagesAreDecodedAndUploaded) {
+// DDS pages are decoded on the CPU and read back from the device; the 0x5CA1AB13
+// kind has no decoder.
+TEST_F(TextureUploadTest, DdsPagesAreDecodedAndUploadedTheOtherBlockKindIsOnlyMeasured) {
   // A DXT5 DDS of 4 x 4: alpha 255 / 0 with codes 0..7 along the block, colours red
   // and blue with codes 0..3 along each row.
   std::vector<uint8_t> dds(128 + 16, 0);
@@ -191,20 +192,20 @@ TEST_F(TextureUploadTest, DdsAndAstcPagesAreDecodedAndUploaded) {
   }
   MemoryManager::Free(px);
 
-  // An ASTC 4 x 4 image of one constant-colour block: opaque green.
+  // 0x5CA1AB13 data has no decoder: a whole 4 x 4 page of one block is
+  // measured, never uploaded, and says nothing.
+  gfxtest::g_console.clear();
+  g_ConsoleLogHook = gfxtest::CaptureConsole;
   std::vector<uint8_t> astc = {0x13, 0xAB, 0xA1, 0x5C, 4,    4,    1,    4,    0,    0,    4,
                                0,    0,    1,    0,    0,    0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF,
                                0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF};
   Texture* a = FromBytes(astc);
-  ASSERT_TRUE(a->Upload(true, 0, nullptr, 0, 0));
-  px = Graphics::ReadTexturePixels(a, 0, 0, 4, 4);
-  ASSERT_NE(px, nullptr);
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(px[i * 4 + 0], 0) << i;
-    EXPECT_EQ(px[i * 4 + 1], 255) << i;
-    EXPECT_EQ(px[i * 4 + 3], 255) << i;
-  }
-  MemoryManager::Free(px);
+  EXPECT_EQ(a->width, 4);
+  EXPECT_EQ(a->height, 4);
+  EXPECT_FALSE(a->Upload(true, 0, nullptr, 0, 0));
+  EXPECT_FALSE(a->HasGLTexture());
+  g_ConsoleLogHook = nullptr;
+  EXPECT_EQ(gfxtest::g_console, "");
 
   // Refused blocks leave no texture and say why.
   gfxtest::g_console.clear();
@@ -216,13 +217,9 @@ TEST_F(TextureUploadTest, DdsAndAstcPagesAreDecodedAndUploaded) {
   bc7[128] = 98;  // the DXGI format
   Texture* b = FromBytes(bc7);
   EXPECT_FALSE(b->Upload(true, 0, nullptr, 0, 0));
-  std::vector<uint8_t> cut(astc.begin(), astc.end() - 1);
-  Texture* c = FromBytes(cut);
-  EXPECT_FALSE(c->Upload(true, 0, nullptr, 0, 0));
   g_ConsoleLogHook = nullptr;
   EXPECT_NE(gfxtest::g_console.find("LoadTextureFromDDS: BC7 blocks are not decoded on this platform\n"),
             std::string::npos);
-  EXPECT_NE(gfxtest::g_console.find("LoadTextureFromASTC: truncated block data\n"), std::string::npos);
 }
 
 }  // namespace

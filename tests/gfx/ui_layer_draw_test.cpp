@@ -36,10 +36,7 @@ class UILayerDraw : public GLTest {
   void SetUp() override {
     GLTest::SetUp();
     if (IsSkipped()) return;
-    if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
-    g_NewRoom = ROOM_PENDING_NONE;
-    g_CurrentRoomIndex = -1;
-    g_RunTiming.pacingEnabled = false;
+    gfxtest::PrepareRoomRun();
     kw::uilayer::UILayer_InstallHooks();
   }
   void TearDown() override {
@@ -48,9 +45,7 @@ class UILayerDraw : public GLTest {
     kw::uilayer::UILayer_DestroyAll();
     UILR_Forget();
     FlexPanel_Shutdown();
-    g_RunRoom = nullptr;
-    g_FirstRoomStarted = false;
-    g_GameRunning = false;
+    gfxtest::ForgetRoomRun();
     GuiDisplay_Reset();
     GLTest::TearDown();
   }

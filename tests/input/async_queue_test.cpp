@@ -1,6 +1,9 @@
 // Posted asynchronous events: order, events posted from inside a handler,
 // consumed numbers and request ids.
 #include "../run/run_fixture.h"
+#include "../support/capture_console.h"
+#include "runtime/data/buffer_table.h"
+#include "runtime/data/ds_map.h"
 #include "runtime/input/async_queue.h"
 
 using runtest::RunTrace;
@@ -79,6 +82,15 @@ TEST_F(AsyncQueue, NumbersOutsideTheAsyncSetAreConsumedWithTheirMaps) {
   EXPECT_EQ(Http_QueueCount(), 0);
 }
 
+TEST_F(AsyncQueue, AContextLeftAsCreatedStaysQueuedAndSilent) {
+  StartWithHandler();
+  new HTTP_REQ_CONTEXT(nullptr, 0, [](HTTP_REQ_CONTEXT*, void*, int32_t*) { return 62; }, nullptr, nullptr, true);
+  for (int step = 0; step < 3; ++step) Run_HttpAsyncEvents();
+  EXPECT_EQ(seen, std::vector<double>{});  // no progress events either
+  EXPECT_EQ(Http_QueueCount(), 1);
+  Http_ClearQueue();
+}
+
 TEST_F(AsyncQueue, RequestIdsIncreaseAcrossKinds) {
   const int32_t first = Async_TakeRequestId();
   Async_PostEvent(-1, 62);
@@ -87,6 +99,98 @@ TEST_F(AsyncQueue, RequestIdsIncreaseAcrossKinds) {
   EXPECT_EQ(Async_TakeRequestId(), first + 3);
   EXPECT_EQ(g_AsyncNextRequestId, first + 4);
   Http_ClearQueue();
+}
+
+int32_t NoEvent(HTTP_REQ_CONTEXT*, void*, int32_t*) { return 0; }
+
+TEST_F(AsyncQueue, AContextStartsWithItsBufferNameAndAnEmptyHeaderMap) {
+  auto* entry = new HTTP_REQ_CONTEXT("http://example.invalid/a", 5, NoEvent, nullptr, nullptr, true);
+  EXPECT_STREQ(entry->url, "http://example.invalid/a");
+  ASSERT_NE(entry->data, nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(entry->data[i], 0xFF) << i;
+  EXPECT_EQ(entry->capacity, 5);
+  EXPECT_EQ(entry->received, 0);
+  EXPECT_EQ(entry->contentLength, -1);
+  EXPECT_FALSE(entry->hasResponse);
+  EXPECT_EQ(entry->httpStatus, 200);
+  EXPECT_EQ(entry->state, 1);
+  EXPECT_TRUE(entry->enabled);
+  EXPECT_EQ(entry->reserved, 0);
+  EXPECT_EQ(entry->progress, nullptr);
+  const int32_t headers = entry->headerMap;
+  ASSERT_NE(DS_GetMap(headers), nullptr);
+  EXPECT_EQ(DsMap_Size(headers), 0);
+  EXPECT_EQ(Http_QueueCount(), 1);
+
+  auto* bare = new HTTP_REQ_CONTEXT(nullptr, 0, NoEvent, nullptr, nullptr, false);
+  EXPECT_EQ(bare->url, nullptr);
+  EXPECT_EQ(bare->data, nullptr);
+  EXPECT_EQ(bare->capacity, 0);
+  EXPECT_EQ(bare->id, entry->id + 1);
+  EXPECT_NE(bare->headerMap, headers);
+  const int32_t bareHeaders = bare->headerMap;
+
+  Http_ClearQueue();  // the destructors take their header maps with them
+  EXPECT_EQ(DS_GetMap(headers), nullptr);
+  EXPECT_EQ(DS_GetMap(bareHeaders), nullptr);
+}
+
+TEST_F(AsyncQueue, ContextsLinkAtTheHeadUnlessAppendedToAQueueWithEntries) {
+  StartWithHandler();
+  // Each finished context's event reports its tag; the walk's order is the queue's.
+  auto make = [](double* tag, bool append) {
+    auto* entry = new HTTP_REQ_CONTEXT(nullptr, 0, CallbackEvent, nullptr, tag, append);
+    entry->state = kHttpStatusFinished;
+  };
+  double a = 1, b = 2, c = 3, d = 4;
+  make(&a, true);   // empty queue: the head
+  make(&b, true);   // the tail
+  make(&c, false);  // the head
+  make(&d, true);   // the tail
+  Run_HttpAsyncEvents();
+  EXPECT_EQ(seen, (std::vector<double>{3, 1, 2, 4}));
+}
+
+TEST_F(AsyncQueue, ResponseHeadersKeepTheFirstValueOfEachNameWithASeparator) {
+  auto* entry = new HTTP_REQ_CONTEXT("u", 0, NoEvent, nullptr, nullptr, true);
+  char text[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Twice: first\nX-Twice: second\r\n"
+                "NoSpace:value\r\nTimes: 1: 2\r\n\r\n";
+  entry->ParseResponseHeaders(text);
+  const int32_t map = entry->headerMap;
+  EXPECT_EQ(DsMap_Size(map), 3);
+  EXPECT_EQ(DsMap_GetString(map, "Content-Type"), "text/plain");
+  EXPECT_EQ(DsMap_GetString(map, "X-Twice"), "first");
+  EXPECT_EQ(DsMap_GetString(map, "Times"), "1: 2");
+  EXPECT_EQ(DsMap_GetString(map, "NoSpace"), "");  // no ": " in the line
+  Http_ClearQueue();
+}
+
+TEST_F(AsyncQueue, HeadersForAMapThatWasDestroyedAreReportedAndAReusedSlotIsLeftAlone) {
+  auto* entry = new HTTP_REQ_CONTEXT("u", 0, NoEvent, nullptr, nullptr, true);
+  const int32_t headers = entry->headerMap;
+  DestroyDsMap(headers, false);
+  const int32_t scripts = CreateDsMap();  // a script's map takes the freed slot
+  ASSERT_EQ(scripts, headers);
+  {
+    CaptureConsole console;
+    char text[] = "Server: test\r\n";
+    entry->ParseResponseHeaders(text);
+    EXPECT_EQ(console.text, "Unable to find ResponseHeaders map\n");
+  }
+  EXPECT_EQ(DsMap_Size(scripts), 0);
+  Http_ClearQueue();
+  EXPECT_TRUE(DsMap_Exists(scripts));  // not taken for the request's own map
+  DestroyDsMap(scripts, false);
+}
+
+TEST_F(AsyncQueue, APostedBufferIsDeletedAfterAnEventNoInstanceHandles) {
+  StartWithHandler();
+  const int32_t buffer = Buffer_Create(8, 1, 1);
+  ASSERT_GE(buffer, 0);
+  Async_PostEventWithBuffer(MapWithTag(1), buffer, 70);  // obj_b has no event 70
+  Run_HttpAsyncEvents();
+  EXPECT_EQ(Buffer_Get(buffer), nullptr);
+  EXPECT_EQ(Http_QueueCount(), 0);
 }
 
 }  // namespace

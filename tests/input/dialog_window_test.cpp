@@ -7,6 +7,7 @@
 
 #include "../run/run_fixture.h"
 #include "builtins/builtin_test_support.h"
+#include "runtime/input/dialog_requests.h"
 #include "runtime/input/input_query.h"
 #include "runtime/platform/dialog_object.h"
 #include "runtime/platform/display.h"
@@ -113,6 +114,34 @@ TEST_F(DialogInWindow, ALoginWithItsPassword) {
   EXPECT_EQ(answers[0].texts["username"], "ann");
   EXPECT_EQ(answers[0].texts["password"], "pwx");
   EXPECT_EQ(answers[0].numbers["status"], 4);
+}
+
+TEST_F(DialogInWindow, AOneLetterLoginKeepsBothFields) {
+  builtin_test::Call("get_login_async", {script_test::Str("a"), script_test::Str("b")});
+  ClickButton("OK");
+  ASSERT_TRUE(AnswerCount(1));
+  EXPECT_EQ(answers[0].texts["username"], "a");
+  EXPECT_EQ(answers[0].texts["password"], "b");
+}
+
+// The field shows the default text cut to what the dialog's text buffer holds,
+// and the request stays open until its dialog closes.
+TEST_F(DialogInWindow, ALongDefaultTextIsShownCut) {
+  const std::string longText(9000, 'q');
+  builtin_test::Held id = builtin_test::Call("get_string_async", {script_test::Str("Name?"), script_test::Str(longText.c_str())});
+  const DialogObject& d = Dialog_Object();
+  const DialogControl* field = nullptr;
+  for (int32_t i = 0; i < d.count; ++i) {
+    if (d.controls[i].field != nullptr) field = &d.controls[i];
+  }
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(std::string(field->field), std::string(8193, 'q'));
+  EXPECT_EQ(Dialog_PendingId(), id.v.real);
+  EXPECT_EQ(Dialog_PendingState(), kDialogOpen);
+  ClickButton("Cancel");
+  ASSERT_TRUE(AnswerCount(1));
+  EXPECT_EQ(answers[0].texts["result"], "");
+  EXPECT_EQ(Dialog_PendingState(), 0);
 }
 
 TEST_F(DialogInWindow, AMessageBoxClosedByItsWindowLetsTheNextOneOpen) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "runtime/input/gamepad_mapping.h"
+#include "runtime/input/gamepad_mapping_rows.h"
 #include "runtime/platform/memory_manager.h"
 
 namespace {
@@ -110,6 +112,21 @@ TEST(GamepadMappingList, TextLinesCommentsAndLookup) {
   EXPECT_STREQ(GamepadMapping_FindByGUID(guid)->name, "First again");  // the last added wins
   guid[15] = 3;
   EXPECT_EQ(GamepadMapping_FindByGUID(guid), nullptr);
+}
+
+TEST(GamepadMappingList, BuiltInRowsAreLinuxRowsOnePerDevice) {
+  std::set<std::string> guids;
+  int rows = 0;
+  for (const char* const* row = kGamepadMappingRows; *row != nullptr; ++row, ++rows) {
+    GamepadMapping* m = GamepadMapping_Parse(*row);
+    ASSERT_NE(m, nullptr) << *row;
+    EXPECT_EQ(m->platform, kGamepadPlatformLinux) << *row;
+    EXPECT_TRUE(guids.insert(m->guid).second) << "GUID twice: " << *row;
+    EXPECT_NE(m->entries[kA].type, kEntryNone) << *row;
+    delete m;
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(std::string(kGamepadMappingRows[0]).substr(0, 43), "03000000c82d00001930000011010000,8BitDo 64,");
 }
 
 TEST(GamepadMappingList, UsedButtonsAndAxes) {

@@ -3,6 +3,9 @@
 // recorder (typed text, the random generator, the end event, damaged files
 // refused with a reason).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 #include <zlib.h>
 
@@ -116,6 +119,18 @@ TEST_F(Recording, BothSwitchesMeanPlaybackAndAMissingFileLeavesInputLive) {
   IO_StepInput();
   EXPECT_TRUE(IO_KeyHeld('Q'));
   EXPECT_FALSE(fs::exists(m_dir / "frames.bin"));
+}
+
+// A pipe named as the playback file (nobody writing to it) is refused at once,
+// not waited on, and input stays live.
+TEST_F(Recording, APipeAsThePlaybackFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo((m_dir / "frames.bin").c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  Start(false, true);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  IO_KeyDownCode('Q');
+  IO_StepInput();
+  EXPECT_TRUE(IO_KeyHeld('Q'));
 }
 
 TEST_F(Recording, ADecodedFrameNeverHoldsValuesAQueryCouldTripOn) {

@@ -178,6 +178,13 @@ TEST_F(InputStateTest, KeyMapRedirectsAndDropsKeys) {
   IO_StepInput();
   EXPECT_EQ(IO_GetLastKey(), 'B');  // mapped above 255: ignored
   EXPECT_EQ(IO_MapKey(300), 300);
+  // Typed text follows the keys as typed: a remapped Backspace still erases.
+  IO_SetKeyMap(8, 'D');
+  IO_CharEventCode('X', 'x');
+  IO_CharEventCode(8, 0);
+  IO_CharEventCode('Y', 'y');
+  IO_StepInput();
+  EXPECT_STREQ(IO_GetKeyboardString(), "y");
   IO_ResetKeyMap();
   EXPECT_EQ(IO_MapKey('A'), 'A');
 }

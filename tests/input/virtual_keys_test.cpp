@@ -139,6 +139,11 @@ TEST_F(VirtualKeys, BuiltinsHandOutHandlesAndRefuseWrongOnes) {
   }
   Call(F_VirtualKeyDelete, {Real(1)});
   EXPECT_EQ(k.flags, 0);
+  // Corners past the int32 range stay at its edges.
+  ASSERT_EQ(Call(F_VirtualKeyAdd, {Real(2147483000), Real(-2147483000), Real(1000), Real(-1000), Real('K')}).real(), 1);
+  EXPECT_EQ(k.x2, INT32_MAX);
+  EXPECT_EQ(k.y2, INT32_MIN);
+  Call(F_VirtualKeyDelete, {Real(1)});
   // Every slot taken: -1.
   for (int i = 0; i < kVirtualKeyCount; ++i) VirtualKey_Table()[i].flags = kVirtualKeyInUse;
   EXPECT_EQ(Call(F_VirtualKeyAdd, {Real(0), Real(0), Real(1), Real(1), Real('K')}).real(), -1);

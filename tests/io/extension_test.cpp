@@ -33,6 +33,8 @@
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/method_value.h"
+#include "runtime/value/object_def.h"
+#include "runtime/value/scratch_arena.h"
 #include "runtime/value/struct.h"
 #include "support/capture_console.h"
 #include "script/vm_test_support.h"
@@ -264,6 +266,23 @@ TEST_F(ExtensionTest, StartAndEndFunctionsRunInPackageOrder) {
   EXPECT_EQ(Counter("tx_final_calls"), 1);
 }
 
+// The start function runs on an instance of the runner's placeholder object, the
+// end function on one of object 0.
+TEST_F(ExtensionTest, StartAndEndFunctionsRunOnTheirOwnInstances) {
+  std::vector<ExtensionFunction> functions = kLibraryFunctions;
+  functions.push_back({"tx_init_self", "", 23, kCdecl, R, {}});
+  functions.push_back({"tx_final_self", "", 24, kCdecl, R, {}});
+  Load({Package("orvtest", {File("orvtestext.dll", functions, "tx_init_self", "tx_final_self")})});
+  // The placeholder object of a loaded game (this one has no objects to collide with).
+  const int32_t placeholder = g_ObjectInternalIndex;
+  g_ObjectInternalIndex = 5;
+  EXPECT_TRUE(Extension_Initialize());
+  EXPECT_TRUE(Extension_Finalize());
+  g_ObjectInternalIndex = placeholder;
+  EXPECT_EQ(Counter("tx_init_self_object"), 5);
+  EXPECT_EQ(Counter("tx_final_self_object"), 0);
+}
+
 TEST_F(ExtensionTest, AMissingStartFunctionStopsTheStart) {
   Load({Package("orvtest", {File("orvtestext.dll", kLibraryFunctions, "no_such_init", "no_such_final")})});
   EXPECT_EQ(ErrorOf([] { Extension_Initialize(); }), "Could not locate initialization function no_such_init");
@@ -378,6 +397,11 @@ TEST_F(ExtensionTest, PackageTableLookupsAndOptions) {
   EXPECT_EQ(Extension_GetFunctionArgCount(1234), -100);
   EXPECT_STREQ(Extension_GetFunctionName(8), "a_ext");
   EXPECT_EQ(Extension_GetFunctionName(1234), nullptr);
+  // A function value of an extension function prints with the function's name.
+  RValue method;
+  Method_CreateExtension(&method, 8);
+  EXPECT_STREQ(QkGetString(&method, 0), "function a_ext");
+  GC_NurseryReset();
 
   // Only 16 argument kinds are kept; beyond them every kind reads as real.
   const CExtensionFunction* stored = Extension_GetPackage(1)->FindFunctionById(7);
@@ -573,6 +597,13 @@ TEST_F(ExtensionTest, RunnerInterfaceSlots) {
   // Slot 54 keeps what a library writes into it.
   *t->Extension_ReservedWord = 77;
   EXPECT_EQ(*Query<const QkRunnerInterface* (*)()>("tx_table")()->Extension_ReservedWord, 77);
+
+  // A library's null text is a string without text: it converts to 0 quietly.
+  RValue held = Real(1);
+  t->RValue_AssignString(&held, nullptr);
+  EXPECT_EQ(RValue_Kind(&held), VALUE_STRING);
+  EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(RValue_ToReal(&held), 0.0); }), "");
+  RValue_Free(&held);
 
   RValue s;
   RValue_SetUndefined(&s);

@@ -17,8 +17,10 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/string_helpers.h"
+#include "script/script_test_support.h"
 #include "support/local_http_server.h"
 
+using script_test::Real;
 using runtest::RunTrace;
 using testsupport::HttpReply;
 using testsupport::HttpSeen;
@@ -38,11 +40,6 @@ RValue Text(const std::string& s) {
   RValue v;
   RValue_SetUndefined(&v);
   RValue_SetString(&v, s.c_str());
-  return v;
-}
-RValue Real(double d) {
-  RValue v;
-  RValue_SetReal(&v, d);
   return v;
 }
 
@@ -208,7 +205,7 @@ bool s_ProbeHasStatus = true;
 int32_t ProbeResult(HTTP_REQ_CONTEXT* entry, void*, int32_t*) {
   auto* r = static_cast<HttpRequestContext*>(entry);
   s_ProbeBytes = r->received;
-  s_ProbeHasStatus = r->hasStatus;
+  s_ProbeHasStatus = r->hasResponse;
   return 0;
 }
 

@@ -85,7 +85,10 @@ TEST_F(UnzipTest, EntriesThatWouldLeaveTheDirectoryAreSkipped) {
             (std::set<std::string>{"evil.zip", "target", "target/good", "target/good/kept.txt"}));
   EXPECT_EQ(Tree(root_), (std::set<std::string>{"bundle", "save", "save/evil.zip", "save/target", "save/target/good",
                                                 "save/target/good/kept.txt"}));
-  EXPECT_NE(console.text.find("Suspicious zip entry file will be ignored: ../escape.txt"), std::string::npos);
+  // The message names the full path the entry would have had.
+  const size_t said = console.text.find("Suspicious zip entry file will be ignored: ");
+  ASSERT_NE(said, std::string::npos) << console.text;
+  EXPECT_NE(console.text.find("target/../escape.txt\n", said), std::string::npos) << console.text;
   // A target directory name that escapes is refused outright.
   EXPECT_EQ(Unzip("evil.zip", "../elsewhere"), 0);
   EXPECT_FALSE(fs::exists(root_ + "/elsewhere"));
@@ -102,7 +105,7 @@ TEST_F(UnzipTest, SymbolicLinksAreNotExtracted) {
   EXPECT_EQ(Unzip("links.zip", "t"), 2);
   EXPECT_EQ(Get("save", "t/plain.txt"), "plain");
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ + "/save/t/link")));
-  EXPECT_NE(console.text.find("ignored: link"), std::string::npos);
+  EXPECT_NE(console.text.find("t/link\n"), std::string::npos) << console.text;
 }
 
 TEST_F(UnzipTest, LyingSizesAndBombsWriteNothing) {

@@ -15,17 +15,13 @@
 #include "runtime/data/buffer.h"
 #include "runtime/io/zip_archive.h"
 #include "runtime/platform/memory_manager.h"
+#include "support/read_file.h"
+
+using testsupport::ReadWholeFile;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Spit(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
@@ -166,8 +162,8 @@ TEST_F(ZipArchiveTest, WrittenArchivesHaveTheExpectedLayoutAndPassUnzip) {
   Spit(root_ + "/ours.zip", bytes);
   EXPECT_EQ(Run("unzip -t ours.zip"), 0);
   ASSERT_EQ(Run("mkdir out && cd out && unzip -q ../ours.zip"), 0);
-  EXPECT_EQ(Slurp(root_ + "/out/a.txt"), a);
-  EXPECT_EQ(Slurp(root_ + "/out/sub/b.bin"), b);
+  EXPECT_EQ(ReadWholeFile(root_ + "/out/a.txt"), a);
+  EXPECT_EQ(ReadWholeFile(root_ + "/out/sub/b.bin"), b);
   EXPECT_TRUE(fs::exists(root_ + "/out/c"));
 }
 
@@ -343,6 +339,22 @@ TEST_F(ZipArchiveTest, DataThatDisagreesWithItsHeaderFailsAtTheEnd) {
   ZipArchive* archive = ZipArchive_OpenBuffer(in.get(), 0, nullptr, nullptr);
   ASSERT_NE(archive, nullptr);
   EXPECT_EQ(ReadAll(archive, "t"), "<no entry 21>");
+  ZipArchive_Free(archive);
+}
+
+// A NUL byte inside a stored name reads as a blank, in the central and the
+// local header alike (the consistency check compares the two).
+TEST_F(ZipArchiveTest, NulBytesInStoredNamesReadAsBlanks) {
+  std::string bytes = Build({{"dir/a#b.txt", "data"}});
+  for (size_t at = bytes.find('#'); at != std::string::npos; at = bytes.find('#', at)) bytes[at] = '\0';
+  BufferPtr in = NewBuffer(bytes);
+  int32_t error = 0;
+  ZipArchive* archive = ZipArchive_OpenBuffer(in.get(), kZipCheckConsistency, &error, nullptr);
+  ASSERT_NE(archive, nullptr) << error;
+  ASSERT_NE(ZipArchive_GetEntryName(archive, 0, 0), nullptr);
+  EXPECT_STREQ(ZipArchive_GetEntryName(archive, 0, 0), "dir/a b.txt");
+  EXPECT_EQ(ZipArchive_Locate(archive, "a b.txt", kZipNoDir), 0);
+  EXPECT_EQ(ReadAll(archive, "dir/a b.txt"), "data");
   ZipArchive_Free(archive);
 }
 

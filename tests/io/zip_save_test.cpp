@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -304,7 +305,10 @@ TEST_F(ZipSaveTest, UnzipAsyncExtractsAndReportsOnce) {
     ~RestoreBundle() { LoadSave_SetBundleRoot(path.c_str()); }
   } restore{oldBundle};
   // One archive from the zip tool in the bundle, one hostile one in the save area.
+  // A file, an empty file and an empty directory.
   Put("src/data/level.txt", "level");
+  Put("src/data/empty.flag", "");
+  fs::create_directories(root_ + "/src/data/none");
   ASSERT_EQ(std::system(("cd '" + root_ + "/src' && zip -q -r '" + bundle + "/pack.zip' data").c_str()), 0);
   Put("plain.txt", "plain");
   RValue zip = Create();
@@ -315,18 +319,36 @@ TEST_F(ZipSaveTest, UnzipAsyncExtractsAndReportsOnce) {
   ASSERT_EQ(events.size(), 1u);
   fs::copy_file(root_ + "/default/evil.zip", root_ + "/evil.zip");
 
+  // An archive of an empty directory only: no file to write.
+  fs::create_directories(root_ + "/src/empty");
+  ASSERT_EQ(std::system(("cd '" + root_ + "/src' && zip -q -r '" + bundle + "/dirs.zip' empty").c_str()), 0);
+  // A directory where the file would go: its save fails.
+  fs::create_directories(root_ + "/blocked/data/level.txt");
+  auto liveBuffers = [] {
+    int32_t live = 0;
+    for (int32_t i = 0; i < Buffer_Capacity(); ++i) live += Buffer_Get(i) != nullptr ? 1 : 0;
+    return live;
+  };
+  const int32_t buffersBefore = liveBuffers();
+
   struct Case {
     const char* archive;
     const char* directory;
     double status;
     const char* written;  // a file the extraction must have made, or null
+    const char* said;     // a console line it must have printed about a file, or null
+    const char* about;    // that file, under the save area
   } cases[] = {
-      {"pack.zip", "fromtool", 0, "fromtool/data/level.txt"},
-      {"evil.zip", "evil", -1, "evil/ok.txt"},
-      {"missing.zip", "none", -1, nullptr},
+      {"pack.zip", "fromtool", 0, "fromtool/data/level.txt", nullptr, nullptr},
+      // The entry that would leave the directory is dropped; the rest is written.
+      {"evil.zip", "evil", 0, "evil/ok.txt", "UNZIP: Suspicious zip entry file will be ignored: %s\n",
+       "evil/../../escape.txt"},
+      {"pack.zip", "blocked", -1, nullptr, "Couldn't write file: %s\n", "blocked/data/level.txt"},
+      {"dirs.zip", "dirs", 0, nullptr, nullptr, nullptr},
+      {"missing.zip", "none", -1, nullptr, nullptr, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.archive);
+    SCOPED_TRACE(std::string(c.archive) + " into " + c.directory);
     events.clear();
     CaptureConsole console;
     RValue args[2] = {Str(c.archive), Str(c.directory)};
@@ -334,7 +356,7 @@ TEST_F(ZipSaveTest, UnzipAsyncExtractsAndReportsOnce) {
     RValue_SetUndefined(&r);
     F_ZipUnzipAsync(r, nullptr, nullptr, 2, args);
     for (RValue& a : args) RValue_Free(&a);
-    if (c.written == nullptr && r.real < 0) continue;  // refused at once: no event
+    if (c.written == nullptr && c.said == nullptr && c.status < 0 && r.real < 0) continue;  // refused at once
     ASSERT_GE(r.real, 0);
     Pump(1);
     Settle();
@@ -344,10 +366,23 @@ TEST_F(ZipSaveTest, UnzipAsyncExtractsAndReportsOnce) {
     if (c.written != nullptr) {
       EXPECT_TRUE(fs::exists(root_ + "/" + c.written)) << c.written;
     }
+    if (c.said != nullptr) {
+      char line[1024];
+      std::snprintf(line, sizeof line, c.said, (root_ + "/" + c.about).c_str());
+      EXPECT_NE(console.text.find(line), std::string::npos) << console.text;
+    }
   }
+  std::ifstream level(root_ + "/fromtool/data/level.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(level), {}), "level");
+  // The same tree as zip_unzip makes: empty files and directories too.
+  EXPECT_TRUE(fs::is_regular_file(root_ + "/fromtool/data/empty.flag"));
+  EXPECT_EQ(fs::file_size(root_ + "/fromtool/data/empty.flag"), 0u);
+  EXPECT_TRUE(fs::is_directory(root_ + "/fromtool/data/none"));
+  EXPECT_TRUE(fs::is_directory(root_ + "/dirs/empty"));
   EXPECT_FALSE(fs::exists(root_ + "/../escape.txt"));
   EXPECT_FALSE(fs::exists(fs::path(root_).parent_path() / "escape.txt"));
-  // Only the archives' own buffers were made, and all were given back.
+  // The archives' buffers and the files' were all given back and freed.
+  EXPECT_EQ(liveBuffers(), buffersBefore);
   for (int32_t i = 0; i < Buffer_Capacity(); ++i) {
     if (IBuffer* b = Buffer_Get(i)) {
       EXPECT_EQ(b->useCount, 0) << i;

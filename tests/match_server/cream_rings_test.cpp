@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "extensions/quelnet/protocol/message_table.h"
-#include "tests/match_server/raw_peer.h"
+#include "tests/match_server/recording_peer.h"
 #include "tests/match_server/server_process.h"
 
 namespace {
@@ -22,40 +22,9 @@ using quelnet::Channel;
 constexpr int kCream = 5, kKnux = 2;
 
 // A survivor's connection that keeps every reliable message it receives.
-struct Peer {
-  orvtest::RawPeer peer;
+struct Peer : orvtest::RecordingPeer {
+  Peer() : RecordingPeer(true) {}
   uint16_t nid = 0;
-  std::vector<quelnet::Message> received;
-
-  void Pump(int ms) {
-    quelnet::FrameType type;
-    quelnet::Bytes payload;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
-      if (left < 0 || !peer.frames().Next(&type, &payload, left)) return;
-      if (type != quelnet::FrameType::Reliable) continue;
-      quelnet::Message m;
-      if (quelnet::Decode(quelnet::Direction::ToClient, Channel::Reliable, payload.data(), payload.size(), &m) ==
-          quelnet::DecodeError::None)
-        received.push_back(m);
-    }
-  }
-  bool Until(const std::function<bool()>& done, double seconds, const std::function<void()>& tick = {}) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      if (tick) tick();
-      Pump(15);
-    }
-    return true;
-  }
-  std::vector<quelnet::Message> Of(uint8_t id) const {
-    std::vector<quelnet::Message> out;
-    for (const quelnet::Message& m : received)
-      if (m.id == id) out.push_back(m);
-    return out;
-  }
   // The 57 messages that place a ring at a position.
   std::vector<quelnet::Message> Placed() const {
     std::vector<quelnet::Message> out;

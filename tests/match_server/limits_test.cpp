@@ -223,6 +223,9 @@ TEST_F(MatchConnectionLimits, IdlePlayersMakeRoomForNewcomersLongestIdleFirst) {
   EXPECT_TRUE(closed(squatter1));
   EXPECT_EQ(squatter1->close_reason(), int(quelnet::close_reason::kTimedOut));
   EXPECT_TRUE(squatter2->connected());
+  // The honest player speaks again, so that it is never the longest idle
+  // however the server ordered its first words among the squatters' greetings.
+  honest->Send(msg::kReady, {true});
   orvtest::LobbyPeer* third = join("another newcomer");
   EXPECT_TRUE(third->InLobby()) << server->Log();
   EXPECT_TRUE(closed(squatter2));

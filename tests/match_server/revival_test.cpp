@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "extensions/quelnet/protocol/message_table.h"
-#include "tests/match_server/raw_peer.h"
+#include "tests/match_server/recording_peer.h"
 #include "tests/match_server/server_process.h"
 
 namespace {
@@ -22,7 +22,7 @@ namespace msg = quelnet::msg;
 using quelnet::Channel;
 
 // A survivor's connection that keeps every message it receives, on both channels.
-class Survivor {
+class Survivor : public orvtest::RecordingPeer {
  public:
   // The rings this player takes to keep in step with the server: ids from
   // `first_ring` on, none taken by another player.
@@ -30,40 +30,6 @@ class Survivor {
   bool Join(int port, const char* name) {
     nid = peer.Connect(port) ? peer.JoinLobby(name) : 0;
     return nid != 0;
-  }
-  // Reads what has come, for at most `ms`.
-  void Pump(int ms) {
-    quelnet::FrameType type;
-    quelnet::Bytes payload;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
-      if (left < 0 || !peer.frames().Next(&type, &payload, left)) return;
-      Channel channel;
-      if (type == quelnet::FrameType::Reliable) channel = Channel::Reliable;
-      else if (type == quelnet::FrameType::Unreliable) channel = Channel::Unreliable;
-      else continue;
-      quelnet::Message m;
-      if (quelnet::Decode(quelnet::Direction::ToClient, channel, payload.data(), payload.size(), &m) ==
-          quelnet::DecodeError::None)
-        received.push_back(m);
-    }
-  }
-  // Reads until `done` holds (true) or `seconds` pass; `tick` runs between reads.
-  bool Until(const std::function<bool()>& done, double seconds, const std::function<void()>& tick = {}) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      if (tick) tick();
-      Pump(15);
-    }
-    return true;
-  }
-  std::vector<quelnet::Message> Of(uint8_t id) const {
-    std::vector<quelnet::Message> out;
-    for (const quelnet::Message& m : received)
-      if (m.id == id) out.push_back(m);
-    return out;
   }
   int Count(uint8_t id) const { return int(Of(id).size()); }
   // Takes ring `id` (placed at the match's start): the server answers the taker
@@ -74,9 +40,7 @@ class Survivor {
     return Until([&] { return Count(msg::kRingCollected) > before; }, 10);
   }
 
-  orvtest::RawPeer peer;
   uint16_t nid = 0;
-  std::vector<quelnet::Message> received;
 
  private:
   int m_ring;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "extensions/quelnet/protocol/message_table.h"
-#include "tests/match_server/raw_peer.h"
+#include "tests/match_server/recording_peer.h"
 #include "tests/match_server/server_process.h"
 
 namespace {
@@ -18,49 +18,26 @@ namespace {
 using quelnet::Channel;
 using quelnet::Message;
 
-constexpr uint8_t kRingEater = 47, kShardEvent = 49, kMapTurn = 52, kSmokeBurst = 54, kSnowball = 60,
-                  kDollHaunt = 70, kSisi = 72, kEaterKilled = 89, kTakeShard = 99, kSisiLanded = 101;
-constexpr uint8_t kServerMade[] = {kRingEater, kShardEvent, kMapTurn, kSmokeBurst, kSnowball, kDollHaunt, kSisi};
+constexpr uint8_t kRingEater = 47, kShardEvent = 49, kMapTurn = 52, kSmokeBurst = 54, kAct9Walls = 59,
+                  kSnowball = 60, kDollHaunt = 70, kSisi = 72, kLanternLit = 74, kEaterKilled = 89, kTakeShard = 99,
+                  kSisiLanded = 101;
+constexpr uint8_t kServerMade[] = {kRingEater, kShardEvent, kMapTurn, kSmokeBurst, kAct9Walls, kSnowball, kDollHaunt,
+                                   kSisi, kLanternLit};
 
 int64_t F(const Message& m, size_t i) { return m.fields[i].value.i; }
 
 // A survivor on the server's map, who keeps every message it hears (both
 // channels come over the connection without datagrams).
-class Player {
+class Player : public orvtest::RecordingPeer {
  public:
   explicit Player(int map)
       : m_server({"--no-udp", "--bots", "1", "--killer", "bot", "--skip-vote", "--countdown", "0", "--select",
                   "0.2", "--load-timeout", "0.3", "--match", "300", "--rings", "0", "--map", std::to_string(map),
                   "--seed", "5"}) {}
-  bool Join() { return m_server.running() && m_peer.Connect(m_server.port()) && m_peer.JoinLobby("sally") != 0; }
+  bool Join() { return m_server.running() && peer.Connect(m_server.port()) && peer.JoinLobby("sally") != 0; }
   std::string Log() { return m_server.Log(); }
-  void Send(uint8_t id, std::initializer_list<quelnet::Value> values) { m_peer.SendMessage(id, values); }
+  void Send(uint8_t id, std::initializer_list<quelnet::Value> values) { peer.SendMessage(id, values); }
 
-  void Pump(int ms) {
-    quelnet::FrameType type;
-    quelnet::Bytes payload;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count());
-      if (left < 0 || !m_peer.frames().Next(&type, &payload, left)) return;
-      Channel channel;
-      if (type == quelnet::FrameType::Reliable) channel = Channel::Reliable;
-      else if (type == quelnet::FrameType::Unreliable) channel = Channel::Unreliable;
-      else continue;
-      Message m;
-      if (quelnet::Decode(quelnet::Direction::ToClient, channel, payload.data(), payload.size(), &m) ==
-          quelnet::DecodeError::None)
-        received.push_back(m);
-    }
-  }
-  bool Until(const std::function<bool()>& done, double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      Pump(15);
-    }
-    return true;
-  }
   // The messages `id` heard on `channel`, kind first field `kind` (-1: any).
   std::vector<Message> Of(uint8_t id, Channel channel, int kind = -1) const {
     std::vector<Message> out;
@@ -69,11 +46,8 @@ class Player {
     return out;
   }
 
-  std::vector<Message> received;
-
  private:
   orvtest::ServerProcess m_server;
-  orvtest::RawPeer m_peer;
 };
 
 bool InRoom(int64_t x, int64_t y, int w, int h) { return x >= 0 && x < w && y >= 0 && y < h; }
@@ -109,19 +83,30 @@ TEST(ServerObjects, EachMapHearsItsObjectsWithFieldsThatFitItsRoom) {
        [](const Message& m) { return F(m, 1) >= 1 && F(m, 1) <= 3; }},
       {"DarkTower: sisis fall", 16, kSisi, U, -1, 6,
        [](const Message& m) { return F(m, 0) >= 1 && F(m, 0) <= 3 && InRoom(F(m, 1), F(m, 2), 2048, 1024) && F(m, 2) > 96; }},
-      {"NastyParadise: snowballs start on tracks with a first marker", 9, kSnowball, R, 0, 3,
-       [](const Message& m) { return F(m, 1) >= 2 && F(m, 1) <= 4 && (F(m, 2) == 1 || F(m, 2) == -1); }},
-      {"NastyParadise: snowballs roll between markers", 9, kSnowball, U, 1, 6,
+      {"NastyParadise: snowballs start on all five tracks", 9, kSnowball, R, 0, 5,
+       [](const Message& m) { return F(m, 1) >= 0 && F(m, 1) <= 4 && (F(m, 2) == 1 || F(m, 2) == -1); }},
+      {"NastyParadise: snowballs roll between markers", 9, kSnowball, U, 1, 10,
        [](const Message& m) {
          const double progress = m.fields[4].value.d;
-         return F(m, 1) >= 2 && F(m, 1) <= 4 && F(m, 2) >= 0 && F(m, 2) < 10 && F(m, 3) < 16 && progress >= 0 && progress < 1;
+         return F(m, 1) >= 0 && F(m, 1) <= 4 && F(m, 2) >= 0 && F(m, 2) < 10 && F(m, 3) < 16 && progress >= 0 && progress < 1;
        }},
+      // Each wall's message as the client places it: the side walls within
+      // their reach of the room's edges, standing on its bottom; the wall above
+      // between the top and 448 px down.
+      {"Act9: the left wall closes in", 8, kAct9Walls, U, 1, 30,
+       [](const Message& m) { return F(m, 1) >= 2240 && F(m, 1) <= 2240 + 640 && F(m, 2) == 1024; }},
+      {"Act9: the right wall closes in", 8, kAct9Walls, U, 2, 3,
+       [](const Message& m) { return F(m, 1) >= 0 && F(m, 1) <= 640 && F(m, 2) == 1024; }},
+      {"Act9: the wall above comes down", 8, kAct9Walls, U, 0, 3,
+       [](const Message& m) { return F(m, 2) >= 768 && F(m, 2) <= 768 + 448; }},
       {"YouCantRun: an area smokes", 4, kSmokeBurst, R, -1, 1,
        [](const Message& m) { return F(m, 0) == 1 && F(m, 1) >= 0 && F(m, 1) < 8; }},
       {"NotPerfect: the map turns with its flash", 6, kMapTurn, R, -1, 1,
        [](const Message& m) { return F(m, 0) == 1 && F(m, 1) == 1 && F(m, 2) == 0; }},
+      {"Weed zone: the first lantern lights", 18, kLanternLit, R, -1, 1,
+       [](const Message& m) { return F(m, 0) == 1 && F(m, 1) == 1; }},
   };
-  for (int map : {1, 16, 9, 4, 6}) {
+  for (int map : {1, 16, 9, 4, 6, 18, 8}) {
     SCOPED_TRACE("map " + std::to_string(map));
     Player player(map);
     ASSERT_TRUE(player.Join()) << player.Log();
@@ -137,6 +122,13 @@ TEST(ServerObjects, EachMapHearsItsObjectsWithFieldsThatFitItsRoom) {
       const auto heard = player.Of(c.id, c.channel, c.kind);
       EXPECT_GE(heard.size(), c.least);
       for (const Message& m : heard) EXPECT_TRUE(c.plausible(m));
+    }
+    if (map == 8) {
+      // The walls move only inwards, steadily over the match.
+      const auto left = player.Of(kAct9Walls, Channel::Unreliable, 1);
+      ASSERT_GE(left.size(), 2u);
+      for (size_t i = 1; i < left.size(); ++i) EXPECT_GE(F(left[i], 1), F(left[i - 1], 1));
+      EXPECT_GT(F(left.back(), 1), F(left.front(), 1));
     }
     // Only this map's objects.
     for (uint8_t id : kServerMade) {

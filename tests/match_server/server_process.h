@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/read_file.h"
+
 extern char** environ;
 
 namespace orvtest {
@@ -89,11 +91,11 @@ class ServerProcess {
     return m_status;
   }
 
-  std::string Log() const { return Slurp(m_dir + "/log"); }
+  std::string Log() const { return testsupport::ReadWholeFile(m_dir + "/log"); }
 
   std::vector<RecordLine> Record() const {
     std::vector<RecordLine> lines;
-    std::istringstream in(Slurp(m_dir + "/record"));
+    std::istringstream in(testsupport::ReadWholeFile(m_dir + "/record"));
     std::string text;
     while (std::getline(in, text)) {
       if (text.empty() || text[0] == '#') continue;
@@ -117,13 +119,6 @@ class ServerProcess {
   }
 
  private:
-  static std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-
   std::string m_dir;
   pid_t m_pid = -1;
   int m_port = 0;

@@ -9,6 +9,7 @@
 
 #include "extensions/quelnet/protocol/message_table.h"
 #include "tests/match_server/raw_peer.h"
+#include "tests/match_server/ready_players.h"
 #include "tests/match_server/server_process.h"
 
 namespace {
@@ -21,12 +22,8 @@ TEST(MatchStomp, AStompLandingIsAnnouncedToEveryPlayerTheSenderToo) {
                                  "--seed", "5"});
   ASSERT_TRUE(server.running());
   orvtest::RawPeer a, b;
-  for (orvtest::RawPeer* p : {&a, &b}) {
-    ASSERT_TRUE(p->Connect(server.port()));
-    ASSERT_NE(p->JoinLobby("player"), 0) << server.Log();
-  }
+  ASSERT_TRUE(orvtest::JoinAndWaitReady(server, {&a, &b}));
   quelnet::Message m;
-  for (orvtest::RawPeer* p : {&a, &b}) ASSERT_TRUE(p->WaitFor(msg::kServerReady, &m, 20000)) << server.Log();
   // Places as the client writes them: f32, fractions and negatives kept.
   a.SendMessage(msg::kStompBalls, {100.5, 50.25});
   a.SendMessage(msg::kStompBalls, {-12.75, 1000.0});

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "net_test_support.h"
+#include "runtime/net/address_monitor.h"
 
 using namespace nettest;
 
@@ -87,6 +88,40 @@ TEST_F(Broadcast, ReachesASocketBoundToThePort) {
   const int status = InOwnNetwork([&] { return Exchange("anyone there?"); });
   if (status == kNoNamespace) GTEST_SKIP() << "this machine allows no network namespace of a test's own";
   EXPECT_EQ(status, 0) << "10: no sockets, 11: the send failed, 12: nothing arrived, 13: the wrong data";
+}
+
+// An IPv4 broadcast that fails still goes out to FF02::1 when multicast is on:
+// a datagram too large for IPv4 (65510 bytes) but not for IPv6 reaches a
+// plain socket that joined the group on the first multicast interface.
+TEST_F(Broadcast, AFailedIpv4BroadcastStillSendsTheMulticast) {
+  const MulticastScopes& scopes = Network_MulticastScopes();
+  const int32_t sender = int32_t(Call("network_create_socket", {Real(1)}).Number());
+  ASSERT_GE(sender, 0);
+  if (scopes.empty()) GTEST_SKIP() << "this machine has no multicast interface with an IPv6 address";
+  const uint32_t scope = *scopes.begin();
+  const int port = FreePort(SOCK_DGRAM);
+  const int receiver = socket(AF_INET6, SOCK_DGRAM, 0);
+  sockaddr_in6 any{};
+  any.sin6_family = AF_INET6;
+  any.sin6_port = htons(uint16_t(port));
+  ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  ipv6_mreq group{};
+  inet_pton(AF_INET6, "ff02::1", &group.ipv6mr_multiaddr);
+  group.ipv6mr_interface = scope;
+  ASSERT_EQ(setsockopt(receiver, IPPROTO_IPV6, IPV6_JOIN_GROUP, &group, sizeof group), 0);
+
+  Call("network_set_config", {Real(6), Real(sender)});
+  const std::string payload(65510, 'm');
+  EXPECT_EQ(Call("network_send_broadcast", {Real(sender), Real(port), BufferWith(payload), Real(double(payload.size()))})
+                .Number(),
+            -2);
+  EXPECT_NE(console.text.find("Error sending broadcast message to 255.255.255.255:"), std::string::npos)
+      << console.text;
+  std::string got(70000, '\0');
+  pollfd entry{receiver, POLLIN, 0};
+  ASSERT_EQ(poll(&entry, 1, 5000), 1) << "nothing arrived on FF02::1%" << scope << "\n" << console.text;
+  EXPECT_EQ(recv(receiver, got.data(), got.size(), 0), ssize_t(payload.size()));
+  close(receiver);
 }
 
 TEST_F(Broadcast, RefusedOnStreamSockets) {

@@ -27,6 +27,7 @@
 #include "runtime/net/qk_socket.h"
 #include "runtime/net/socket_table.h"
 #include "runtime/platform/async_requests.h"
+#include "support/free_port.h"
 
 namespace nettest {
 
@@ -70,7 +71,7 @@ class EventLog {
           [](HTTP_REQ_CONTEXT* entry, void* p) {
             auto* d = static_cast<Data*>(p);
             int32_t map = -1;
-            d->networking = entry->result(entry, entry->userData, &map) == kNetworkingEvent;
+            d->networking = entry->process(entry, entry->userData, &map) == kNetworkingEvent;
             if (!d->networking) return;
             for (int32_t i = 0; i < DsMap_Size(map); ++i) {
               const std::string key = DsMap_KeyAt(map, i);
@@ -118,17 +119,7 @@ inline std::vector<NetEvent> PollEvents(EventLog& log, size_t count) {
 }
 
 // A loopback port nothing listens on right now.
-inline int FreePort(int type = SOCK_STREAM) {
-  const int fd = socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+inline int FreePort(int type = SOCK_STREAM) { return testsupport::FreeLoopbackPort(type); }
 
 // A plain TCP or UDP peer on 127.0.0.1.
 class Peer {

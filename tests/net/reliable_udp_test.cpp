@@ -198,6 +198,31 @@ TEST_F(ReliableUdp, SendsHeaderedDatagramsAndAcknowledgesInRounds) {
             (std::vector<uint32_t>{11, 12, 13}));
 }
 
+// A reliable packet's payload is cut like any datagram of the socket: a framed
+// message in it arrives without its header, and an empty one is dropped.
+TEST_F(ReliableUdp, ThePayloadIsCutAsADatagramIs) {
+  Peer peer(SOCK_DGRAM);
+  const int peerPort = FreePort(SOCK_DGRAM);
+  ASSERT_TRUE(peer.Bind(peerPort));
+  const int socketPort = FreePort(SOCK_DGRAM);
+  ASSERT_GE(UdpSocket(socketPort, true), 0);
+  uint8_t header[kKwsHeaderSize];
+  KwsHeader_Write(header, 2);
+  std::vector<uint8_t> framed(header, header + kKwsHeaderSize);
+  framed.insert(framed.end(), {'h', 'i'});
+  EventLog log;
+  for (const auto& [sequence, payload] : {std::pair{21u, framed}, std::pair{22u, std::vector<uint8_t>()}}) {
+    const std::vector<uint8_t> packet =
+        ReliableUdp_BuildPacket(kRelyReliable, sequence, payload.data(), int32_t(payload.size()));
+    peer.SendTo(socketPort, std::string(packet.begin(), packet.end()));
+  }
+  const char* kDropped = "Got a UDP packet, but UnpackKWS() didn't like it, dropping!\n";
+  EXPECT_TRUE(PollUntil([&] { return console.text.find(kDropped) != std::string::npos; })) << console.text;
+  const std::vector<NetEvent> events = log.Take();
+  ASSERT_EQ(events.size(), 1u) << console.text;
+  EXPECT_EQ(events[0].data, "hi");
+}
+
 TEST_F(ReliableUdp, FullRingIsAcknowledgedAtOnce) {
   g_reliableUdpResendTime = 1000.0f;
   g_reliableUdpAckTime = 1000.0f;

@@ -12,7 +12,7 @@ using wstest::Frame;
 
 namespace {
 
-class ScriptedStream : public WebSocketStream {
+class ScriptedStream : public RawWebSocketClient::Stream {
  public:
   ScriptedStream(std::deque<std::string>* reads, std::string* written) : m_reads(reads), m_written(written) {}
   int Handshake() override { return 1; }
@@ -43,7 +43,7 @@ struct ClientUnderTest {
       : client(3, WebSocketURL_Parse(url, false), std::make_unique<ScriptedStream>(&reads, &written), nullptr, limit) {}
   std::deque<std::string> reads;
   std::string written;
-  WebSocketClient client;
+  RawWebSocketClient client;
   // Every message delivered now, as text.
   std::vector<std::string> Receive() {
     std::vector<std::string> out;
@@ -191,6 +191,38 @@ TEST_F(WebSocketScriptClient, ConnectsWithTheEngineHandshakeAndExchangesMessages
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["id"], client);
   EXPECT_EQ(events[0].data, big);
+}
+
+// Each WebSocket message is cut once: the first framed message in it is the
+// data event, what follows in the same message is dropped, and a message with
+// no whole framed message in it is dropped with a warning.
+TEST_F(WebSocketScriptClient, EachMessageDeliversItsFirstFramedMessage) {
+  const int port = FreePort();
+  ASSERT_GE(Server(port, false), 0);
+  const int32_t client = Socket(6);
+  EventLog log;
+  const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/";
+  ASSERT_EQ(Call("network_connect", {Real(client), Str(url.c_str()), Real(0)}).Number(), 0) << console.text;
+  std::vector<NetEvent> events = PollEvents(log, 1);
+  ASSERT_EQ(events.size(), 1u) << console.text;
+  const int32_t accepted = int32_t(events[0]["socket"]);
+
+  auto framed = [](const std::string& payload) {
+    uint8_t header[kKwsHeaderSize];
+    KwsHeader_Write(header, int32_t(payload.size()));
+    return std::string(reinterpret_cast<char*>(header), sizeof header) + payload;
+  };
+  const std::string two = framed("first") + framed("second");
+  const double binary = 1, text = 2;
+  EXPECT_EQ(Call("network_send_raw", {Real(accepted), BufferWith(two), Real(double(two.size())), Real(binary)}).Number(),
+            double(two.size()));
+  EXPECT_EQ(Call("network_send_raw", {Real(accepted), BufferWith("hi"), Real(2), Real(text)}).Number(), 2);
+  const char* kDropped = "Got a WebSocket message, but UnpackKWS() didn't like it, dropping!\n";
+  EXPECT_TRUE(PollUntil([&] { return console.text.find(kDropped) != std::string::npos; })) << console.text;
+  events = log.Take();
+  ASSERT_EQ(events.size(), 1u) << console.text;
+  EXPECT_EQ(events[0]["id"], client);
+  EXPECT_EQ(events[0].data, "first");
 }
 
 TEST_F(WebSocketScriptClient, RawAsyncConnectSendsText) {

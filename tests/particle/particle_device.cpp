@@ -9,6 +9,7 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/builtin_images.h"
 #include "runtime/platform/matrix.h"
 #include "tests/support/live_device.h"
 
@@ -24,7 +25,10 @@ class DeviceEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-bool EnsureDevice() { return testsupport::EnsureLiveDevice("Orvolith Particle Test", kWidth, kHeight); }
+bool EnsureDevice() {
+  BuiltinImages_Register();  // as the runner's early start does: the shapes come from it
+  return testsupport::EnsureLiveDevice("Orvolith Particle Test", kWidth, kHeight);
+}
 
 void ResetDevice() { testsupport::ResetLiveDevice(kWidth, kHeight); }
 

@@ -16,6 +16,7 @@
 #include "runtime/particle/particle_spawn.h"
 #include "runtime/particle/particle_system.h"
 #include "runtime/particle/particle_type.h"
+#include "runtime/particle/particle_update.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/run/room.h"
@@ -180,11 +181,86 @@ TEST_F(ParticleLayers, MovesClearsAndDestroys) {
   ParticleSystem_ClearReplacingElement(h);
   EXPECT_EQ(ParticleSystem_GetLayer(h), layer);
   // Destroying takes the element out; the emptied run-time layer goes too.
-  ParticleSystem_DestroyWithElement(h);
+  ParticleSystem_Destroy(h);
   EXPECT_EQ(g_RunRoom->GetLayerFromID(layer), nullptr);
   EXPECT_EQ(ParticleSystem_GetLayer(h), -1);
   // Creating on a layer that is not there makes nothing.
   EXPECT_EQ(ParticleSystem_Create(4242, true, -1), -1);
+}
+
+// A system made and destroyed as the sequence player does it (no layer, then
+// destroyed by handle): its element leaves the room with it, so the next
+// system to take the handle is shown once, not once more per stale element.
+TEST_F(ParticleLayers, DestroyingASystemTakesItsElementOut) {
+  Start(LayerGame());
+  const auto showing = [](int32_t handle) {
+    int32_t count = 0;
+    for (CLayer *l = g_RunRoom->layerHead; l != nullptr; l = l->next) {
+      for (CLayerElementBase *e = l->elementHead; e != nullptr; e = e->next) {
+        if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_PARTICLES &&
+            static_cast<CLayerParticleElement *>(e)->systemHandle == handle) {
+          ++count;
+        }
+      }
+    }
+    return count;
+  };
+  const int32_t first = ParticleSystemAsset_CreateInstance(ParticleSystemAsset_Get(0), -1, true, nullptr, -1);
+  ASSERT_GE(first, 0);
+  const int32_t layer = ParticleSystem_GetLayer(first);
+  ASSERT_NE(g_RunRoom->GetLayerFromID(layer), nullptr);
+  EXPECT_EQ(showing(first), 1);
+  for (int round = 0; round < 3; ++round) {
+    ParticleSystem_Destroy(first);
+    EXPECT_EQ(showing(first), 0);
+    EXPECT_EQ(g_RunRoom->GetLayerFromID(layer), nullptr);  // emptied run-time layer
+    ASSERT_EQ(ParticleSystemAsset_CreateInstance(ParticleSystemAsset_Get(0), -1, true, nullptr, -1), first);
+    EXPECT_EQ(showing(first), 1);
+  }
+}
+
+// The layer element's placement enters the system's matrix: what
+// layer_particle_x and its siblings set moves, scales and turns the particles.
+TEST_F(ParticleLayers, TheElementsTransformEntersTheSystemMatrix) {
+  Start(LayerGame());
+  const int32_t h = ParticleSystem_Create(kEffectsLayer, true, -1);
+  ASSERT_GE(h, 0);
+  ParticleSystem_SetPosition(h, 10, 20);
+  ParticleSystemInstance *p = ParticleSystem_Get(h);
+  const auto set = [&](const char *name, double value) {
+    RValue args[2], result;
+    RValue_SetReal(&args[0], p->element_id);
+    RValue_SetReal(&args[1], value);
+    RValue_SetUndefined(&result);
+    Function_CallBuiltin(Function_FindBuiltin(name), result, nullptr, nullptr, 2, args);
+  };
+  // A point of the system's own coordinates, (4, 1), is handed over as
+  // position + point.
+  const auto mapped = [&](float *x, float *y) {
+    ParticleSystem_Update(h, 1.0f / 60);
+    const float *m = p->matrix;
+    *x = 14 * m[0] + 21 * m[4] + m[12];
+    *y = 14 * m[1] + 21 * m[5] + m[13];
+  };
+  float x = 0, y = 0;
+  mapped(&x, &y);
+  EXPECT_NEAR(x, 14, 1e-4);
+  EXPECT_NEAR(y, 21, 1e-4);
+  set("layer_particle_x", 100);
+  set("layer_particle_y", 50);
+  set("layer_particle_xscale", 2);
+  set("layer_particle_yscale", 3);
+  set("layer_particle_angle", 90);
+  mapped(&x, &y);
+  // Scaled (8, 3), turned a quarter counter-clockwise on screen (3, -8), then
+  // moved by the position and the element's (110, 70).
+  EXPECT_NEAR(x, 113, 1e-4);
+  EXPECT_NEAR(y, 62, 1e-4);
+  // The system's own angle adds to the element's.
+  ParticleSystem_SetAngle(h, -90);
+  mapped(&x, &y);
+  EXPECT_NEAR(x, 118, 1e-4);
+  EXPECT_NEAR(y, 73, 1e-4);
 }
 
 // Depths no layer holds (from a script) put the system on the nearest one an
@@ -205,7 +281,7 @@ TEST_F(ParticleLayers, DepthsBeyondIntegersAreClamped) {
     ParticleSystem_SetLayer(h, 4242);  // falls back to the depth
     ASSERT_NE(LayerOf(h), nullptr);
     EXPECT_EQ(LayerOf(h)->depth, r.layerDepth);
-    ParticleSystem_DestroyWithElement(h);
+    ParticleSystem_Destroy(h);
   }
 }
 
@@ -257,7 +333,7 @@ TEST_F(ParticleLayers, LayerBuiltins) {
   RValue missing;
   RValue_SetRef(&missing, kParticleAssetRefTag, 9);
   EXPECT_EQ(script_test::ErrorOf([&] { call("part_system_create", {missing}); }),
-            "part_system_create particle system resource 9 does not exist");
+            "part_system_create argument 1 invalid reference to (particle_system_resource) - requested 9");
 }
 
 // Two systems at one point on layers of depth 100 (green) and 300 (red): the

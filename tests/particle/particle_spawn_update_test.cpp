@@ -10,7 +10,10 @@
 #include "runtime/particle/particle_system.h"
 #include "runtime/particle/particle_type.h"
 #include "runtime/particle/particle_update.h"
+#include "runtime/platform/game_timer.h"
 #include "runtime/platform/random.h"
+#include "runtime/skeleton/skeleton_sprite.h"
+#include "runtime/sprite/sprite.h"
 #include "script/script_test_support.h"
 #include "support/capture_console.h"
 
@@ -220,6 +223,36 @@ TEST_F(ParticleSpawnUpdate, PointCreationMessagesAndColour) {
   ASSERT_EQ(Count(), 2);
   EXPECT_EQ(P(1)->colour, 0x00FF00);
   EXPECT_EQ(P(1)->colour_mode, kPartColourOne);
+}
+
+// A skeleton sprite's frames are seconds of its first animation: stretched
+// over a particle's life they end at its duration; unstretched they advance by
+// one game frame's share of a second.
+TEST_F(ParticleSpawnUpdate, SkeletonSpritesAnimateInSecondsOfTheirFirstAnimation) {
+  const char *atlas = "p.png\nsize: 4, 4\nface\n  xy: 0, 0\n  size: 4, 4\n";
+  const char *json = R"({"bones": [{"name": "root"}], "slots": [{"name": "body", "bone": "root", "attachment": "face"}],
+    "skins": [{"name": "default", "attachments": {"body": {"face": {"width": 4, "height": 4}}}}],
+    "animations": {"walk": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 2, "angle": 90}]}}}}})";
+  Sprite_Init();
+  CSprite skeletal;
+  skeletal.kind = SPRITE_KIND_SKELETON;
+  skeletal.frameCount = 1;
+  skeletal.skeleton = new CSkeletonSprite();
+  ASSERT_TRUE(skeletal.skeleton->LoadFromText(atlas, json, ""));
+  Sprite_Put(0, &skeletal, "spr_skeleton", false);
+  g_GameTimer.SetFPS(40);
+  ParticleType_SetLife(type, 10, 10);
+  for (bool stretch : {true, false}) {
+    SCOPED_TRACE(stretch);
+    ParticleSystem_ClearParticles(system);
+    ParticleType_SetSprite(type, 0, true, stretch, false);
+    ParticleSystem_CreateParticles(system, 0, 0, type, 1);
+    for (int i = 0; i < 5; ++i) ParticleSystem_Update(system, 0.025f);
+    // Five steps of ten over two seconds; or five fortieths of a second.
+    EXPECT_NEAR(P(0)->subimage, stretch ? 1.0f : 0.125f, 1e-5);
+  }
+  g_GameTimer.SetFPS(0);
+  Sprite_Init();
 }
 
 }  // namespace

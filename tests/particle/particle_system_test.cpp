@@ -47,7 +47,7 @@ TEST_F(ParticleSystems, TableAndSortedHandles) {
   EXPECT_EQ(ParticleSystem_Get(0x800000), nullptr);
   EXPECT_EQ(ParticleSystem_Get(0x900000)->handle, 0x900000);
   int32_t highest = 0, slots = 0;
-  EXPECT_EQ(ParticleSystem_GetUsage(&highest, &slots), 2);
+  EXPECT_EQ(ParticleSystem_GetStats(&highest, &slots), 2);
   EXPECT_EQ(highest, 2);
   EXPECT_EQ(slots, 3);
   EXPECT_EQ(ParticleSystemRegistry_Add(), 0);

@@ -14,13 +14,13 @@ class ParticleTypes : public ::testing::Test {
 
 TEST_F(ParticleTypes, DestroyedSlotsAreReusedLowestFirst) {
   int32_t highest = 7, slots = 7;
-  EXPECT_EQ(ParticleType_GetUsage(&highest, &slots), 0);
+  EXPECT_EQ(ParticleType_GetStats(&highest, &slots), 0);
   EXPECT_EQ(highest, -1);
   const int32_t a = ParticleType_Create();
   const int32_t b = ParticleType_Create();
   ParticleType_Destroy(a);
   EXPECT_FALSE(ParticleType_Exists(a));
-  EXPECT_EQ(ParticleType_GetUsage(&highest, &slots), 1);
+  EXPECT_EQ(ParticleType_GetStats(&highest, &slots), 1);
   EXPECT_EQ(highest, b);
   EXPECT_EQ(slots, 2);
   EXPECT_EQ(ParticleType_Create(), 0);

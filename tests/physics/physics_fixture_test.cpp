@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "physics_scene.h"
+#include "runtime/physics/physics_checks.h"
 #include "support/raised_error.h"
 
 namespace {
@@ -57,16 +59,95 @@ TEST(CPhysicsFixture, AddPointWithoutShapeRaisesAndOnOtherShapesRefuses) {
   EXPECT_FALSE(g.def->AddPoint(1, 1));
 }
 
-TEST(CPhysicsFixture, PolygonRefusesPointsPastTheLibraryLimitSilently) {
+// count points on a circle of the radius (metres), clockwise in room terms.
+void AddCircle(CPhysicsFixture* def, int count, float radius) {
+  for (int i = 0; i < count; ++i) {
+    const float a = float(i) * 2 * 3.1415927f / float(count);
+    ASSERT_TRUE(def->AddPoint(radius * std::cos(a), radius * std::sin(a))) << i;
+  }
+}
+
+TEST(CPhysicsFixture, PolygonTakesUpToThirtyTwoPointsAndRefusesMoreSilently) {
   DefGuard g;
   g.def->SetPolygonShape();
-  // A regular octagon, clockwise in room terms (angles increasing with y down).
-  for (int i = 0; i < CPhysicsFixture::kMaxPolygonPoints; ++i) {
-    const float a = float(i) * 2 * 3.1415927f / float(CPhysicsFixture::kMaxPolygonPoints);
-    ASSERT_TRUE(g.def->AddPoint(std::cos(a), std::sin(a))) << i;
-  }
+  AddCircle(g.def, 32, 1);
   EXPECT_EQ(RaisedErrorOf([&] { EXPECT_FALSE(g.def->AddPoint(0, 0)); }), "");
-  EXPECT_EQ(int(g.def->Points().size()), CPhysicsFixture::kMaxPolygonPoints);
+  EXPECT_EQ(g.def->Points().size(), 32u);
+}
+
+// The library takes eight points to a shape: a larger polygon binds as convex
+// pieces under one fixture id, with every point kept.
+TEST(PhysicsBinding, LargePolygonsBindWholeAsPiecesOfOneFixture) {
+  for (int count : {8, 9, 12, 32}) {
+    SCOPED_TRACE(count);
+    PhysicsScene s;
+    s.world.SetGravity(0, 0);
+    DefGuard g;
+    g.def->SetPolygonShape();
+    AddCircle(g.def, count, 2);
+    g.def->density = 1;
+    SceneOwner o;
+    ASSERT_EQ(s.world.BindFixture(*g.def, &o.body, &o, 0, 0, 0, 0, false, 0, 0), 0);
+    int pieces = 0;
+    for (b2Fixture* f = o.body->Body()->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+      ++pieces;
+      EXPECT_LE(static_cast<b2PolygonShape*>(f->GetShape())->m_count, b2_maxPolygonVertices);
+    }
+    EXPECT_EQ(pieces, count <= 8 ? 1 : (count - 2 + 5) / 6);
+    // The whole area has mass: a regular polygon of radius r has n r^2 sin(2 pi / n) / 2.
+    const float area = 0.5f * float(count) * 4 * std::sin(2 * 3.1415927f / float(count));
+    EXPECT_NEAR(o.body->Body()->GetMass(), area, area * 1e-4);
+    // Every point is on the outline: a ray along the x axis meets the first at x = 2 m.
+    float nx = 0, ny = 0, fraction = 0;
+    ASSERT_TRUE(o.body->RayCast(b2Vec2(5, 0), b2Vec2(0, 0), 1, &nx, &ny, &fraction));
+    EXPECT_NEAR(5 - 5 * fraction, 2, 1e-4);
+    // Density reaches every piece; removing the fixture removes them all.
+    o.body->SetDensity(0, 2);
+    EXPECT_NEAR(o.body->Body()->GetMass(), 2 * area, area * 2e-4);
+    EXPECT_NEAR(o.body->GetDensity(0), 2, 0);
+    EXPECT_TRUE(o.body->RemoveFixture(0));
+    EXPECT_EQ(o.body->Body()->GetFixtureList(), nullptr);
+  }
+}
+
+// A sensor that a large polygon overlaps as a whole meets every piece, and
+// still raises one pair of collision events.
+TEST(PhysicsBinding, PiecesOfOneFixtureMakeOneCollisionPair) {
+  PhysicsScene s;
+  s.world.objects.collisionPairs = {{1, 2}};
+  s.world.SetGravity(0, 0);
+  DefGuard sensor;
+  sensor.def->SetBoxShape(5, 5);
+  sensor.def->sensor = true;
+  s.Bind(*sensor.def, 1, 100, 100);
+  DefGuard g;
+  g.def->SetPolygonShape();
+  AddCircle(g.def, 20, 2);
+  g.def->density = 1;
+  s.Bind(*g.def, 2, 100, 100);
+  int pieces = 0;
+  for (const b2Fixture* f = s.owners.back().body->Body()->GetFixtureList(); f != nullptr; f = f->GetNext()) ++pieces;
+  ASSERT_GT(pieces, 1);
+  s.Step(1);
+  EXPECT_EQ(s.events.size(), 2u);
+}
+
+// Points that span no area never reach the library (which would stop the
+// program): the binding is refused, silently unless physics_debug is on.
+TEST(PhysicsBinding, PolygonsWithoutAreaAreRefusedThroughTheCheckHook) {
+  PhysicsScene s;
+  DefGuard g;
+  g.def->SetPolygonShape();
+  for (float x : {0.0f, 1.0f, 2.0f, 3.0f}) g.def->AddPoint(x, 0);  // collinear: convex enough to add
+  SceneOwner o;
+  EXPECT_EQ(RaisedErrorOf([&] { EXPECT_EQ(s.world.BindFixture(*g.def, &o.body, &o, 0, 0, 0, 0, false, 0, 0), -1); }),
+            "");
+  EXPECT_EQ(o.body, nullptr);
+  Physics_SetDebug(true);
+  EXPECT_EQ(RaisedErrorOf([&] { s.world.BindFixture(*g.def, &o.body, &o, 0, 0, 0, 0, false, 0, 0); }),
+            "area > b2_epsilon");
+  Physics_SetDebug(false);
+  EXPECT_EQ(s.world.Engine()->GetBodyCount(), 0);
 }
 
 TEST(CPhysicsFixture, BindingTooFewOrBadPointsNeverReachesTheEngine) {

@@ -54,6 +54,75 @@ TEST(PhysicsJoints, RopeLetsTheBodiesCloserButNoFurther) {
   EXPECT_NEAR(Distance(top, weight), 60, 0.5);
 }
 
+// A rope is a kind of its own to the value codes: 22 is its maximum length,
+// and the distance joint's codes (rest length, spring) are not its.
+TEST(PhysicsJoints, RopeAndDistanceCodesAnswerForTheirOwnKindOnly) {
+  PhysicsScene s;
+  SceneOwner& a = s.Box(1, 100, 100, 2, 2, 0);
+  SceneOwner& b = s.Box(2, 100, 150, 2, 2, 1);
+  PhysicsJoint* rope = PhysicsJoint_Find(PhysicsJoint_CreateRope(&s.world, a.body, b.body, false, 100, 100, 100, 150, 80));
+  PhysicsJoint* rod = PhysicsJoint_Find(PhysicsJoint_CreateDistance(&s.world, a.body, b.body, false, 100, 100, 100, 150));
+  EXPECT_EQ(PhysicsJoint_Kind(rope->joint), e_ropeJoint);
+  EXPECT_EQ(PhysicsJoint_Kind(rod->joint), e_distanceJoint);
+  const struct {
+    int32_t code;
+    float rope, rod;
+  } reads[] = {{22, 80, 0}, {15, 0, 50}, {17, 0, 0}, {18, 0, 0}};
+  for (const auto& r : reads) {
+    EXPECT_NEAR(PhysicsJoint_GetValue(*rope, r.code), r.rope, 1e-3) << r.code;
+    EXPECT_NEAR(PhysicsJoint_GetValue(*rod, r.code), r.rod, 1e-3) << r.code;
+  }
+  // Writes reach only the kind they name.
+  PhysicsJoint_SetValue(*rod, 22, 300);
+  PhysicsJoint_SetValue(*rope, 15, 10);
+  PhysicsJoint_SetValue(*rope, 18, 4);
+  PhysicsJoint_SetValue(*rope, 22, 120);
+  EXPECT_NEAR(PhysicsJoint_GetValue(*rope, 22), 120, 1e-3);
+  EXPECT_NEAR(PhysicsJoint_GetValue(*rope, 18), 0, 0);
+  EXPECT_NEAR(PhysicsJoint_GetValue(*rod, 15), 50, 1e-3);
+  EXPECT_NEAR(static_cast<b2DistanceJoint*>(rod->joint)->GetMaxLength() / 0.1f, 50, 1e-3);
+}
+
+// A rod made longer holds its new length (not a slack range between the old
+// and the new); given a frequency it springs about its length.
+TEST(PhysicsJoints, DistanceJointsHoldNewLengthsAndSpringWithAFrequency) {
+  PhysicsScene s;
+  s.world.SetGravity(0, 0);
+  SceneOwner& a = s.Box(1, 100, 100, 2, 2, 0);
+  SceneOwner& b = s.Box(2, 150, 100, 2, 2, 1);
+  PhysicsJoint* j = PhysicsJoint_Find(PhysicsJoint_CreateDistance(&s.world, a.body, b.body, false, 100, 100, 150, 100));
+  PhysicsJoint_SetValue(*j, 15, 80);
+  s.Step(120);
+  EXPECT_NEAR(Distance(a, b), 80, 0.5);
+  PhysicsJoint_SetValue(*j, 15, 30);
+  b.body->Wake();  // the length alone wakes nothing
+  s.Step(120);
+  EXPECT_NEAR(Distance(a, b), 30, 0.5);
+  // A spring lets the bodies apart under a push and pulls them back.
+  PhysicsJoint_SetValue(*j, 18, 1);
+  PhysicsJoint_SetValue(*j, 17, 0.1f);
+  b.body->SetLinearVelocity(20, 0);
+  s.Step(10);
+  EXPECT_GT(Distance(a, b), 35);
+  PhysicsJoint_SetValue(*j, 18, 0);
+  b.body->Wake();
+  s.Step(120);
+  EXPECT_NEAR(Distance(a, b), 30, 0.5);
+}
+
+TEST(PhysicsJoints, LimitsInTheWrongOrderNeverReachTheLibrary) {
+  PhysicsScene s;
+  SceneOwner& a = s.Box(1, 100, 100, 2, 2, 0);
+  SceneOwner& b = s.Box(2, 150, 100, 2, 2, 1);
+  PhysicsJoint* j = PhysicsJoint_Find(
+      PhysicsJoint_CreateRevolute(&s.world, a.body, b.body, true, false, false, 100, 100, -1, 1, 0, 0));
+  PhysicsJoint_SetValue(*j, 19, 90);  // above the upper limit of about 57 degrees
+  EXPECT_NEAR(PhysicsJoint_GetValue(*j, 19), -1 * 180 / 3.1415927f, 1e-3);
+  PhysicsJoint_SetValue(*j, 20, 120);
+  PhysicsJoint_SetValue(*j, 19, 90);
+  EXPECT_NEAR(PhysicsJoint_GetValue(*j, 19), 90, 1e-3);
+}
+
 TEST(PhysicsJoints, IdsGrowAcrossWorldsAndDeleteOnlyInTheirOwnWorld) {
   PhysicsScene one, two;
   SceneOwner& a = one.Box(1, 0, 0, 2, 2, 1);

@@ -33,7 +33,7 @@ void ResetSettings() {
   g_CommandLine = CommandLineSettings{};
   g_NoAudio = false;
   g_StoreFlag = false;
-  g_DebugOverlayFlags[0] = g_DebugOverlayFlags[1] = 0;
+  OverlayFlags = OverlayCollapsedFlags = 0;
   g_GR_IntelClearWorkaround = g_GR_IntelWorkaround = false;
   g_IO_Record = g_IO_Playback = g_IO_NoDirectInput = false;
   g_IO_RecordFileName.clear();
@@ -124,20 +124,20 @@ TEST_F(CommandLineTest, SwitchesTokensAndArguments) {
        {"-game", "/tmp/my game.unx", "-debug"},
        [] {
          EXPECT_STREQ(g_CommandLine.gamePath, "/tmp/my game.unx");
-         EXPECT_EQ(g_DebugOverlayFlags[0], 0u);  // -debug after -game does nothing
-         EXPECT_EQ(g_DebugOverlayFlags[1], 0u);
+         EXPECT_EQ(OverlayFlags, 0u);  // -debug after -game does nothing
+         EXPECT_EQ(OverlayCollapsedFlags, 0u);
        }},
       {"-debug -game x.unx",
        {"-debug", "-game", "x.unx"},
        [] {
-         EXPECT_EQ(g_DebugOverlayFlags[0], 0x40000002u);
-         EXPECT_EQ(g_DebugOverlayFlags[1], 0x40000002u);
+         EXPECT_EQ(OverlayFlags, 0x40000002u);
+         EXPECT_EQ(OverlayCollapsedFlags, 0x40000002u);
          EXPECT_STREQ(g_CommandLine.gamePath, "x.unx");
        }},
       {"-debug -audiodebug", {"-debug", "-audiodebug"},
        [] {
-         EXPECT_EQ(g_DebugOverlayFlags[0], 0x40000012u);
-         EXPECT_EQ(g_DebugOverlayFlags[1], 0x40000002u);
+         EXPECT_EQ(OverlayFlags, 0x40000012u);
+         EXPECT_EQ(OverlayCollapsedFlags, 0x40000002u);
        }},
       {"a\"b c\"d", {"ab cd"}, [] {}},
       {"\"a b\"", {"a b"}, [] {}},
@@ -284,9 +284,9 @@ TEST_F(CommandLineTest, EveryParseResetsThePerPassSwitchesOnly) {
   EXPECT_TRUE(g_CommandLine.codeExecution);
   EXPECT_FALSE(g_IO_Record);
   EXPECT_FALSE(g_IO_Playback);
-  EXPECT_EQ(g_DebugOverlayFlags[0], 0u);
+  EXPECT_EQ(OverlayFlags, 0u);
   // Not reset: they stay in force for the pass after a restart.
-  EXPECT_EQ(g_DebugOverlayFlags[1], 0x40000002u);
+  EXPECT_EQ(OverlayCollapsedFlags, 0x40000002u);
   EXPECT_TRUE(g_CommandLine.trace);
   EXPECT_TRUE(g_CommandLine.headless);
   EXPECT_TRUE(g_StoreFlag);

@@ -11,15 +11,11 @@
 
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
+#include "support/read_file.h"
+
+using testsupport::ReadWholeFile;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -87,7 +83,7 @@ TEST_F(ConsoleTest, DebugOutputFileReceivesTheTextUnfolded) {
   g_Console->Output("second %d\r\n", 2);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "x\ny\nz\rw\nsecond 2\n");
   // Appended call by call, never folded.
-  EXPECT_EQ(ReadFile(path), "x\r\ny\n\rz\rw\nsecond 2\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "x\r\ny\n\rz\rw\nsecond 2\r\n");
   std::remove(path.c_str());
 }
 
@@ -139,7 +135,7 @@ TEST(ConsoleDeathTest, DebugConsoleWritesOnlyAfterDebugOutputSwitch) {
     std::string out = testing::internal::GetCapturedStdout();
     if (out.find("trace\nmain\n") == std::string::npos) fail("stdout lacks trace and main lines");
     if (!g_DebugOutputFile.on || g_DebugOutputFile.path != path) fail("-debugoutput not kept");
-    std::string file = ReadFile(path);
+    std::string file = ReadWholeFile(path);
     // The parser's banner is printed before the switch is read, so it is not in the file.
     if (file != "trace\r\nmain\n") fail(("file holds: " + file).c_str());
 
@@ -152,7 +148,7 @@ TEST(ConsoleDeathTest, DebugConsoleWritesOnlyAfterDebugOutputSwitch) {
     const std::string banner =
         "\n***************************************\n *     Corvantis v2026.0.999.32908    *\n"
         "***************************************\n";
-    if (ReadFile(path) != "trace\r\nmain\n" + banner + "after\n") fail("debug console switched back");
+    if (ReadWholeFile(path) != "trace\r\nmain\n" + banner + "after\n") fail("debug console switched back");
     std::fputs("OK\n", stderr);
     std::_Exit(0);
   };

@@ -421,11 +421,15 @@ TEST_F(FileLocations, CacheDirectoryFromTheEnvironment) {
   g_GameHeader.projectName = "Proj";
   {
     EnvGuard xdg("XDG_CACHE_HOME", (root_ + "/xdg").c_str());
+    LoadSave_ClearAllowedPaths();
     Platform_ResetCacheDirectory();
     const char* cache = Platform_GetCacheDirectory();
     ASSERT_NE(cache, nullptr);
     EXPECT_EQ(std::string(cache), root_ + "/xdg/Proj/");
     EXPECT_TRUE(File_IsDirectory(cache));
+    // Readable outside the save area, but not writable.
+    EXPECT_TRUE(LoadSave_IsPathAllowed(kAllowedPathsRead, (std::string(cache) + "a.txt").c_str()));
+    EXPECT_FALSE(LoadSave_IsPathAllowed(kAllowedPathsWrite, (std::string(cache) + "a.txt").c_str()));
   }
   {
     EnvGuard xdg("XDG_CACHE_HOME", "");

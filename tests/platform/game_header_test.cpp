@@ -8,7 +8,7 @@
 
 #include "runtime/builtins/store_flag.h"
 #include "runtime/debug/debug_overlay_settings.h"
-#include "runtime/input/options_ini_stub.h"
+#include "runtime/input/click_on_tap.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
 #include "runtime/boot/chunk_dispatch.h"
@@ -254,7 +254,8 @@ TEST_F(GameHeaderTest, OptionsTable) {
   } cases[] = {
       {"applied only", {{"@@SleepMargin", "7"}, {"@@DrawColour", "0x00FF00"}}, 0, 7, true, 0xFF00, 0},
       {"decimal colour", {{"@@DrawColour", "255"}}, 0, -1, true, 255, 0},
-      {"user and version", {{"@@VersionMajor", "3"}, {"MyConst", "hello"}}, 2, -1, false, 0, 3},
+      // The colour the load before set outlives this load, which sets none.
+      {"user and version", {{"@@VersionMajor", "3"}, {"MyConst", "hello"}}, 2, -1, false, 255, 3},
   };
   for (const auto& c : cases) {
     g_SleepMargin = -1;
@@ -307,14 +308,24 @@ TEST_F(GameHeaderTest, ResetDefaultsAndTheErrorDialog) {
   g_Options.bits = ~0ull;
   g_CommandLine.errorDialog = false;
   Options_Reset();
-  // Cursor and bit 9 on; bits 27 to 36 (collision mode among them) kept.
-  EXPECT_EQ(g_Options.bits, (1ull << 4) | (1ull << 9) | (((1ull << 10) - 1) << 27));
+  // Cursor and bit 9 on, every other bit off: nothing of an earlier game stays.
+  EXPECT_EQ(g_Options.bits, (1ull << 4) | (1ull << 9));
   g_Options.bits = 0;
   Options_Reset();
   EXPECT_EQ(g_Options.bits, (1ull << 4) | (1ull << 9));
   EXPECT_EQ(g_Options.windowColour, 0xFFFFFFu);
   EXPECT_EQ(g_Options.constantCount, 0);
   EXPECT_TRUE(g_CommandLine.errorDialog);
+  // What the "@@" constants set outlives the reset.
+  g_Options.drawColour = 0xFF00FF00u;
+  g_Options.sleepMargin = 7;
+  g_Options.versionMajor = 3;
+  g_Options.versionRevision = 9;
+  Options_Reset();
+  EXPECT_EQ(g_Options.drawColour, 0xFF00FF00u);
+  EXPECT_EQ(g_Options.sleepMargin, 7);
+  EXPECT_EQ(g_Options.versionMajor, 3);
+  EXPECT_EQ(g_Options.versionRevision, 9);
 }
 
 TEST_F(GameHeaderTest, OptionsIniTable) {
@@ -335,7 +346,7 @@ TEST_F(GameHeaderTest, OptionsIniTable) {
   };
   for (const auto& c : cases) {
     g_ClickOnTap = false;
-    g_DebugOverlayFlags[0] = 0;
+    OverlayFlags = 0;
     g_CommandLine.trace = true;
     GameHeader_SetDisplayName(nullptr);
     g_log.clear();
@@ -346,7 +357,7 @@ TEST_F(GameHeaderTest, OptionsIniTable) {
     if (c.displayName != nullptr) {
       EXPECT_STREQ(g_GameHeader.displayName, c.displayName) << c.text;
     }
-    EXPECT_EQ(g_DebugOverlayFlags[0], c.overlay) << c.text;
+    EXPECT_EQ(OverlayFlags, c.overlay) << c.text;
     // Trace is only touched when the key is there.
     bool hasTrace = std::strstr(c.text, "Trace=") != nullptr;
     EXPECT_EQ(g_CommandLine.trace, hasTrace ? c.trace : true) << c.text;
@@ -355,7 +366,7 @@ TEST_F(GameHeaderTest, OptionsIniTable) {
     }
   }
   g_CommandLine.trace = false;
-  g_DebugOverlayFlags[0] = 0;
+  OverlayFlags = 0;
 }
 
 TEST_F(GameHeaderTest, IniDisplayNameSurvivesTheHeaderRead) {

@@ -69,8 +69,26 @@ TEST(OpenURL, UrlIsOneArgumentAndNeverShellText) {
 }
 
 TEST(OpenURL, ProgramChoice) {
-  const bool has_open = access("/usr/bin/open", F_OK) == 0;
-  EXPECT_STREQ(Platform_URLOpenerProgram(), has_open ? "/usr/bin/open" : "/usr/bin/xdg-open");
+  // "open" when it is there and is a desktop opener; Debian's "open" that runs
+  // the mailcap runner opens no browser for a web address.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("orv_opener_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "run-mailcap") << "#!/bin/sh\n";
+  std::ofstream(dir / "desktop-opener") << "#!/bin/sh\n";
+  std::filesystem::create_symlink(dir / "run-mailcap", dir / "open-mailcap");
+  std::filesystem::create_symlink(dir / "desktop-opener", dir / "open-desktop");
+  const struct {
+    std::string path;
+    std::string chosen;
+  } cases[] = {
+      {(dir / "missing").string(), "/usr/bin/xdg-open"},
+      {(dir / "open-mailcap").string(), "/usr/bin/xdg-open"},
+      {(dir / "run-mailcap").string(), "/usr/bin/xdg-open"},
+      {(dir / "open-desktop").string(), (dir / "open-desktop").string()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Platform_ChooseURLOpener(c.path.c_str()), c.chosen) << c.path;
+  std::filesystem::remove_all(dir);
+  EXPECT_STREQ(Platform_URLOpenerProgram(), Platform_ChooseURLOpener("/usr/bin/open"));
 }
 
 TEST(OpenURL, MissingProgramDoesNotDisturbTheCaller) {

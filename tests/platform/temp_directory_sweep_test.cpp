@@ -20,7 +20,10 @@
 
 #include "runtime/platform/file_locations.h"
 #include "runtime/platform/game_header.h"
+#include "support/read_file.h"
 #include "support/temp_dir.h"
+
+using testsupport::ReadWholeFile;
 
 namespace fs = std::filesystem;
 
@@ -29,13 +32,6 @@ namespace {
 void Put(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path) << text;
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A child process that marks `dir` as its own, then waits to be killed (or,
@@ -105,13 +101,13 @@ TEST_F(TempDirectorySweep, EndedRunnersGoRunningOnesAndOthersStay) {
   Put(killed + "/work/deep/file.bin", "x");
   fs::create_symlink(outside, killed + "/work/link");
   victim.Kill();
-  const std::string dead = Read(killed + "/" + kTempDirectoryMarkName);  // a mark of an ended process
+  const std::string dead = ReadWholeFile(killed + "/" + kTempDirectoryMarkName);  // a mark of an ended process
 
   // One still running.
   const std::string running = Made("Game.RunNin");
   Child alive(running);
   ASSERT_TRUE(alive.Marked());
-  const std::vector<std::string> live = Fields(Read(running + "/" + kTempDirectoryMarkName));
+  const std::vector<std::string> live = Fields(ReadWholeFile(running + "/" + kTempDirectoryMarkName));
   ASSERT_EQ(live.size(), 3u);
   EXPECT_EQ(live[0], std::to_string(alive.Pid()));
 
@@ -131,7 +127,7 @@ TEST_F(TempDirectorySweep, EndedRunnersGoRunningOnesAndOthersStay) {
   ::close(fds[0]);
   ASSERT_EQ(marked, 1);
   for (int i = 0; i < 200; ++i) {  // until the child has exited
-    std::string state = Read("/proc/" + std::to_string(exited) + "/stat");
+    std::string state = ReadWholeFile("/proc/" + std::to_string(exited) + "/stat");
     if (state.find(") Z") != std::string::npos) break;
     ::usleep(5000);
   }
@@ -176,7 +172,7 @@ TEST_F(TempDirectorySweep, EndedRunnersGoRunningOnesAndOthersStay) {
   }
   EXPECT_TRUE(fs::is_symlink(At("Game.Linked")));
   EXPECT_TRUE(fs::exists(target + "/" + kTempDirectoryMarkName));
-  EXPECT_EQ(Read(outside + "/keep.txt"), "mine");  // the link in the killed one was not followed
+  EXPECT_EQ(ReadWholeFile(outside + "/keep.txt"), "mine");  // the link in the killed one was not followed
 }
 
 TEST_F(TempDirectorySweep, AnotherUsersDirectoryStays) {
@@ -194,7 +190,7 @@ TEST_F(TempDirectorySweep, AnotherUsersDirectoryStays) {
 TEST_F(TempDirectorySweep, AMarkIsWrittenOnceAndNotThroughALink) {
   const std::string dir = Made("Game.Marked");
   EXPECT_TRUE(TempDirectory_Mark(dir.c_str()));
-  const std::vector<std::string> fields = Fields(Read(dir + "/" + kTempDirectoryMarkName));
+  const std::vector<std::string> fields = Fields(ReadWholeFile(dir + "/" + kTempDirectoryMarkName));
   ASSERT_EQ(fields.size(), 3u);
   EXPECT_EQ(fields[0], std::to_string(::getpid()));
   EXPECT_FALSE(TempDirectory_Mark(dir.c_str()));  // one there already
@@ -224,7 +220,7 @@ TEST(TempDirectoryStartUp, RemovesEndedRunnersDirectoriesAndMarksItsOwn) {
   ASSERT_NE(temp, nullptr);
   const std::string own = temp;
   EXPECT_FALSE(fs::exists(left));
-  const std::string mark = Read(own + kTempDirectoryMarkName);
+  const std::string mark = ReadWholeFile(own + kTempDirectoryMarkName);
   EXPECT_EQ(mark.rfind(std::to_string(::getpid()) + " ", 0), 0u) << mark;
   Platform_RemoveTempDirectory();
   EXPECT_FALSE(fs::exists(own));

@@ -8,11 +8,15 @@
 #include <fstream>
 #include <string>
 
+#include "runtime/data/ds_grid.h"
+#include "runtime/data/ds_lifecycle.h"
+#include "runtime/data/ds_tables.h"
 #include "runtime/platform/csv.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/text_helpers.h"
 #include "runtime/platform/utf8.h"
+#include "runtime/value/ref_string.h"
 
 namespace {
 
@@ -257,6 +261,34 @@ TEST_F(CsvFiles, SaveAreaBeforeBundle) {
   Put("save", "table.csv", "\xEF\xBB\xBF" "from,save\r\nlast,row");
   ASSERT_TRUE(Csv_LoadTable("table.csv", &table));
   EXPECT_EQ(table.rows, (Rows{{"from", "save"}, {"last", "row"}}));
+}
+
+// The text of a grid cell; "<number>" for a cell that still holds its 0.
+std::string CellText(const CDS_Grid* grid, int x, int y) {
+  const RValue* cell = grid->Cell(x, y);
+  if ((cell->kind & 0xFFFFFF) != VALUE_STRING) return "<number>";
+  return cell->str != nullptr && cell->str->text != nullptr ? cell->str->text : "";
+}
+
+TEST_F(CsvFiles, LoadMakesAGridOfStrings) {
+  // Two columns from the first row; the second row's third field is dropped and
+  // a short row leaves its missing cell as the grid made it.
+  Put("save", "grid.csv", "a,\"b,\"\"c\"\"\"\r\n1,2,3\n\nonly\n");
+  const int index = Csv_Load("grid.csv");
+  ASSERT_GE(index, 0);
+  const CDS_Grid* grid = g_DsGrids.Get(index);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->width, 2);
+  EXPECT_EQ(grid->height, 3);
+  EXPECT_EQ(CellText(grid, 0, 0), "a");
+  EXPECT_EQ(CellText(grid, 1, 0), "b,\"c\"");
+  EXPECT_EQ(CellText(grid, 0, 1), "1");
+  EXPECT_EQ(CellText(grid, 1, 1), "2");
+  EXPECT_EQ(CellText(grid, 0, 2), "only");
+  EXPECT_EQ(CellText(grid, 1, 2), "<number>");
+  // Each load makes a grid of its own.
+  EXPECT_NE(Csv_Load("grid.csv"), index);
+  DS_DestroyAll();
 }
 
 TEST_F(CsvFiles, MissingOrRowlessFilesGiveNoGrid) {

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/read_file.h"
+
 extern char** environ;
 
 namespace rollbacktest {
@@ -98,12 +100,12 @@ class ChildProcess {
 
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
-    std::istringstream in(Slurp(dir_ + "/out"));
+    std::istringstream in(testsupport::ReadWholeFile(dir_ + "/out"));
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
   }
-  std::string Err() const { return Slurp(dir_ + "/err"); }
+  std::string Err() const { return testsupport::ReadWholeFile(dir_ + "/err"); }
 
   // The first output line that begins with prefix, waiting for it; empty when
   // it does not come in time or the process ends without it.
@@ -128,13 +130,6 @@ class ChildProcess {
   }
 
  private:
-  static std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-
   std::string dir_;
   pid_t pid_ = -1;
   int status_ = -1;

@@ -12,6 +12,7 @@
 #include "runtime/script/error_context.h"
 #include "runtime/value/instance.h"
 #include "support/capture_console.h"
+#include "support/raised_error.h"
 #include "value/instance_fixture.h"
 
 namespace Rollback {
@@ -55,16 +56,22 @@ class RollbackListener : public InstanceFixture {
   Saved Save() {
     uint8_t *bytes = nullptr, *ids = nullptr;
     int32_t length = 0, idsSize = 0;
-    EXPECT_TRUE(listener.SaveGameState(&bytes, &length, &ids, &idsSize)) << listener.LastError();
+    EXPECT_TRUE(listener.SaveGameState(&bytes, &length, &ids, &idsSize));
     Saved s{std::vector<uint8_t>(bytes, bytes + length), std::vector<uint8_t>(ids, ids + idsSize)};
     listener.FreeBuffer(bytes);
     listener.FreeBuffer(ids);
     return s;
   }
   bool Load(const Saved& s, bool withIds = true) {
-    return listener.LoadGameState(s.bytes.data(), int32_t(s.bytes.size()), withIds ? s.ids.data() : nullptr,
+    bool ok = false;
+    error = RaisedErrorOf([&] {
+      ok = listener.LoadGameState(s.bytes.data(), int32_t(s.bytes.size()), withIds ? s.ids.data() : nullptr,
                                   int32_t(s.ids.size()));
+    });
+    return ok;
   }
+  // The runtime error the last load raised ("" for none).
+  std::string error;
   std::vector<CInstance*> Active() {
     std::vector<CInstance*> out;
     for (CInstance* i = m_room.active.head; i != nullptr; i = i->i_roomnext) out.push_back(i);
@@ -99,7 +106,7 @@ TEST_F(RollbackListener, StateFramesTheRoomAndRestoresFrameInputsAndRandomStream
   a->AddRealMember("hp", 1, 0);
   a->i_x = 99;
   Random_NextUInt32();
-  ASSERT_TRUE(Load(s)) << listener.LastError();
+  ASSERT_TRUE(Load(s)) << error;
   EXPECT_EQ(g_Glue.currentFrame, 7);
   EXPECT_EQ(g_Glue.lastFrameInputs, (std::vector<uint8_t>{0xA1, 0xB2}));
   EXPECT_EQ(Random_NextUInt32(), next);
@@ -126,7 +133,7 @@ TEST_F(RollbackListener, LoadingMatchesLiveInstancesByIdAndUndoesWhatCameAfter) 
   bornAndGone->i_flags |= INSTANCE_FLAG_DESTROYED_KEPT;
   bornAndGone->i_rollbackframe = 11;
   plain->i_x = 30;
-  ASSERT_TRUE(Load(s)) << listener.LastError();
+  ASSERT_TRUE(Load(s)) << error;
 
   EXPECT_EQ(a->i_id, idA);
   EXPECT_EQ(b->i_id, idB);
@@ -144,15 +151,29 @@ TEST_F(RollbackListener, SavedIdWithoutLiveInstanceIsMadeAnew) {
   CInstance* a = Managed(1, 8);
   a->AddRealMember("hp", 3, 0);
   Saved s = Save();
-  a->i_flags |= INSTANCE_FLAG_MARKED;  // deleted since, outside rollback
-  ASSERT_TRUE(Load(s)) << listener.LastError();
+  m_room.RemoveInstance(a, false, true, true);  // gone from the room and the id table since
+  ASSERT_TRUE(Load(s)) << error;
   std::vector<CInstance*> now = Active();
-  ASSERT_EQ(now.size(), 2u);
-  CInstance* fresh = now[1];
+  ASSERT_EQ(now.size(), 1u);
+  CInstance* fresh = now[0];
   EXPECT_NE(fresh->i_id, a->i_id);
   EXPECT_EQ(fresh->i_objindex, 1);
   EXPECT_EQ(fresh->i_x, 8);
   EXPECT_EQ(fresh->GetOrAddMember("hp")->real, 3);
+}
+
+TEST_F(RollbackListener, AnInstanceDeletedSinceTheSaveComesBackWithItsId) {
+  CInstance* a = Managed(1, 8);
+  a->AddRealMember("hp", 3, 0);
+  Saved s = Save();
+  // Deleted outside the rollback bookkeeping, still in the list until the frame ends.
+  a->i_flags |= INSTANCE_FLAG_MARKED;
+  a->i_x = 40;
+  ASSERT_TRUE(Load(s)) << error;
+  ASSERT_EQ(Active(), std::vector<CInstance*>{a});  // nothing made anew
+  EXPECT_EQ(a->i_flags & INSTANCE_FLAG_MARKED, 0u);
+  EXPECT_EQ(a->i_x, 8);
+  EXPECT_EQ(a->GetOrAddMember("hp")->real, 3);
 }
 
 TEST_F(RollbackListener, StateFromElsewhereReplacesEveryManagedInstance) {
@@ -160,7 +181,7 @@ TEST_F(RollbackListener, StateFromElsewhereReplacesEveryManagedInstance) {
   Managed(1, 2);
   Saved s = Save();
   // Records read without an id list make one new instance each, in order.
-  ASSERT_TRUE(Load(s, false)) << listener.LastError();
+  ASSERT_TRUE(Load(s, false)) << error;
   // The removed ones were the fixture's: it no longer owns them.
   m_instances.clear();
   std::vector<CInstance*> now;
@@ -178,7 +199,6 @@ TEST_F(RollbackListener, DamagedStatesAreRefusedWithAClearError) {
   CInstance* a = Managed(0, 1);
   a->AddStringMember("name", "rex", 0);
   Saved good = Save();
-  CaptureConsole console;
   struct Case {
     const char* what;
     Saved state;
@@ -192,14 +212,58 @@ TEST_F(RollbackListener, DamagedStatesAreRefusedWithAClearError) {
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(Load(c.state)) << c.what;
-    EXPECT_NE(listener.LastError().find(c.message), std::string::npos) << c.what << ": " << listener.LastError();
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
   }
-  EXPECT_NE(console.text.find("Rollback state not loaded: "), std::string::npos);
   // Every cut of a good state is refused, never read past its end.
   for (size_t cut = 0; cut + 1 < good.bytes.size(); cut += 3) {
     Saved part{std::vector<uint8_t>(good.bytes.begin(), good.bytes.begin() + std::ptrdiff_t(cut)), good.ids};
     EXPECT_FALSE(Load(part)) << "cut at " << cut;
   }
+}
+
+TEST_F(RollbackListener, ADamagedRecordLeavesNoInstanceOfItsOwnBehind) {
+  Managed(0, 1);
+  Managed(1, 2);
+  Saved s = Save();
+  // The second record names an object the game does not have. Frame, room,
+  // count, then a first record without path or variables of 194 bytes; the
+  // object index follows the flags.
+  const int32_t missing = 9;
+  memcpy(s.bytes.data() + 12 + 4 + 194 + 4, &missing, 4);
+  // Without an id list every record makes a new instance; after that load
+  // neither saved id is live, so with the list they are made anew too.
+  for (bool withIds : {false, true}) {
+    EXPECT_FALSE(Load(s, withIds));
+    EXPECT_NE(error.find("an instance of object 9, which this game does not have"), std::string::npos) << error;
+    for (CInstance* i : Active()) {
+      EXPECT_TRUE((i->i_flags & (INSTANCE_FLAG_MANAGED | INSTANCE_FLAG_MARKED)) != 0)
+          << "a stray instance of object " << i->i_objindex << ", with ids " << withIds;
+    }
+  }
+  m_instances.clear();  // the first load removed the fixture's own
+}
+
+TEST_F(RollbackListener, AHeldInstanceMissingAfterAllRecordsIsReportedAtTheEnd) {
+  CInstance* a = Managed(0, 1);
+  CInstance* b = Managed(1, 2);
+  RValue held;
+  held.obj = b;
+  held.flags = 0;
+  held.kind = VALUE_OBJECT;
+  a->AddValueMember("pal", &held, 0);
+  Saved s = Save();
+  // Gone from the room and the id table since: its record makes a new
+  // instance, with a new id, so the id the reference holds names nobody once
+  // every record is read, and is reported then.
+  m_room.RemoveInstance(b, false, true, true);
+  EXPECT_FALSE(Load(s));
+  CInstance* fresh = Active().back();
+  EXPECT_EQ(fresh->i_objindex, 1);
+  EXPECT_EQ(fresh->i_x, 2);
+  EXPECT_EQ(a->FindMember("pal")->kind, VALUE_OBJECT);
+  EXPECT_EQ(a->FindMember("pal")->obj, nullptr);
+  EXPECT_EQ(error, "Couldn't find instance " + std::to_string(b->i_id) + " of object 1 (" +
+                       Object_GetName(1) + ") referenced in rollback data.");
 }
 
 TEST_F(RollbackListener, CompressedStatesComeBackAndGarbageIsRefused) {

@@ -15,6 +15,7 @@
 namespace Rollback {
 namespace {
 
+using rollbacktest::NetPlayer;
 using rollbacktest::RelayNetwork;
 
 relay::RelayOptions Options(int loss = 0) {
@@ -23,6 +24,25 @@ relay::RelayOptions Options(int loss = 0) {
   options.idle_ms = 1500;
   options.join_margin = 60;
   return options;
+}
+
+// A survivor and a leaver play to frame 30, the leaver vanishes, and after
+// silentMs a third machine asks for the freed seat: returned once the relay
+// has placed it.
+struct FreedSeat {
+  NetPlayer& survivor;
+  NetPlayer& joiner;
+};
+FreedSeat JoinAFreedSeat(RelayNetwork& net, uint32_t seed, int32_t timeoutMs, int silentMs) {
+  auto& survivor = net.Add(2, seed);
+  auto& leaver = net.Add(2, seed + 1);
+  survivor.backend->SetDisconnectTimeout(timeoutMs);
+  EXPECT_TRUE(net.RunUntilFrame(30, 30000));
+  leaver.alive = false;
+  net.Run(silentMs);
+  auto& joiner = net.Add(2, seed + 2);
+  for (int ms = 0; ms < 5000 && net.relay.log.find("joins at frame") == std::string::npos; ms++) net.Run(1);
+  return {survivor, joiner};
 }
 
 TEST(Peer2PeerBackend, NothingRunsBeforeTheRelayHasSeatedThePlayer) {
@@ -120,20 +140,79 @@ TEST(Peer2PeerBackend, AVanishedPlayerIsDisconnectedAndALateJoinerTakesTheSeat) 
 
 TEST(Peer2PeerBackend, ALateJoinerThatNeverSynchronisesDoesNotHoldTheGame) {
   RelayNetwork net(Options());
-  auto& survivor = net.Add(2, 71);
-  auto& leaver = net.Add(2, 72);
-  survivor.backend->SetDisconnectTimeout(800);
-  ASSERT_TRUE(net.RunUntilFrame(30, 30000));
-  leaver.alive = false;
-  net.Run(2500);
-  auto& joiner = net.Add(2, 73);
-  for (int ms = 0; ms < 5000 && net.relay.log.find("joins at frame") == std::string::npos; ms++) net.Run(1);
+  auto [survivor, joiner] = JoinAFreedSeat(net, 71, 800, 2500);
   joiner.alive = false;  // gone before it answered a single sync request
   const int32_t frame = survivor.Frame();
   net.Run(9000);
   EXPECT_TRUE(survivor.backend->Status(1).disconnected);
   EXPECT_FALSE(survivor.backend->Synchronizing());
   EXPECT_GT(survivor.Frame(), frame + 60);
+}
+
+// Given up on while the relay still holds its seat, a joiner that comes back
+// must not be sent the state of its join frame: it would start a game of its
+// own that nobody else plays.
+TEST(Peer2PeerBackend, AJoinerGivenUpOnIsSentNoState) {
+  relay::RelayOptions options = Options();
+  options.idle_ms = 8000;
+  RelayNetwork net(options);
+  auto [survivor, joiner] = JoinAFreedSeat(net, 77, 800, 9000);
+  joiner.alive = false;
+  net.Run(7000);  // beyond 800 + 3 x 2000 ms, within the relay's idle time
+  ASSERT_TRUE(survivor.backend->Status(1).disconnected);
+  joiner.alive = true;
+  net.Run(5000);
+  EXPECT_EQ(net.relay.log.find("passed to player"), std::string::npos) << net.relay.log;
+  EXPECT_FALSE(joiner.game.HasEvent(kEventRunning));
+  EXPECT_TRUE(survivor.backend->Status(1).disconnected);
+}
+
+// A machine so loaded that it is heard from only every 1.9 s needs about ten
+// seconds to synchronise, longer than the join allows from the order alone
+// (2000 + 3 x 2000 ms): it keeps its seat because it still answers.
+TEST(Peer2PeerBackend, ALateJoinerOnAStarvedMachineKeepsItsSeat) {
+  relay::RelayOptions options = Options();
+  options.idle_ms = 3000;
+  RelayNetwork net(options);
+  auto [survivor, joiner] = JoinAFreedSeat(net, 74, 2000, 4000);
+  for (int slice = 0; slice < 20 && !joiner.game.HasEvent(kEventRunning); slice++) {
+    joiner.alive = false;
+    net.Run(1899);
+    joiner.alive = true;
+    net.Run(1);
+  }
+  joiner.alive = true;
+  ASSERT_TRUE(net.RunUntilFrame(survivor.Frame() + 120, 30000)) << net.relay.log;
+  EXPECT_TRUE(joiner.game.HasEvent(kEventRunning));
+  EXPECT_FALSE(survivor.backend->Status(1).disconnected);
+  int32_t joinFrame = -1;
+  for (const auto& e : joiner.game.events) {
+    if (e.code == kEventPlayerAssigned) joinFrame = e.u.assigned.joinFrame;
+  }
+  int mismatches = 0;
+  EXPECT_GE(RelayNetwork::Common(survivor, joiner, &mismatches, joinFrame), 60);
+  EXPECT_EQ(mismatches, 0);
+}
+
+// The leaver's transport is shut 5 s after its disconnect; a time-out set
+// after that must still be the newcomer's in that seat.
+TEST(Peer2PeerBackend, ANewcomerGetsTheTimeOutSetWhileItsSeatWasEmpty) {
+  RelayNetwork net(Options());
+  auto& survivor = net.Add(2, 81);
+  auto& leaver = net.Add(2, 82);
+  survivor.backend->SetDisconnectTimeout(800);
+  ASSERT_TRUE(net.RunUntilFrame(30, 30000));
+  leaver.alive = false;
+  net.Run(7000);
+  survivor.backend->SetDisconnectTimeout(5000);
+  auto& joiner = net.Add(2, 83);
+  ASSERT_TRUE(net.RunUntilFrame(survivor.Frame() + 120, 60000)) << net.relay.log;
+  ASSERT_TRUE(joiner.game.HasEvent(kEventRunning));
+  joiner.alive = false;
+  net.Run(1200);  // longer than the old time-out, shorter than the relay's idle time
+  joiner.alive = true;
+  net.Run(500);
+  EXPECT_FALSE(survivor.backend->Status(1).disconnected);
 }
 
 TEST(Peer2PeerBackend, DisconnectingAPlayerTwiceIsRefusedTheSecondTime) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "support/free_port.h"
 
 namespace {
 
@@ -110,17 +111,7 @@ std::string Output(const ChildProcess& peer) {
   return text + peer.Err().substr(peer.Err().size() > 3000 ? peer.Err().size() - 3000 : 0);
 }
 
-int FreeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+int FreeUdpPort() { return testsupport::FreeLoopbackPort(SOCK_DGRAM); }
 
 std::vector<std::string> PlayerArgs(const Relay& relay, int players, int frames, int seed) {
   return {"--relay", relay.Address(), "--tag", "77", "--players", std::to_string(players), "--frames",
@@ -207,8 +198,12 @@ TEST(RollbackPeers, APlayerWhoVanishesIsDisconnectedAndTheOtherPlaysOn) {
 TEST(RollbackPeers, ALateJoinerTakesTheFreedSeatWithTheRunningGamesState) {
   Relay relay({"--idle-timeout", "3000", "--join-margin", "180", "--loss", "5"});
   ASSERT_GT(relay.port(), 0);
+  // The survivor finds the leaver gone within the relay's idle time, then
+  // waits as long as a staying player for the newcomer, which a loaded
+  // machine may start slowly.
   std::vector<std::string> survivorArgs = PlayerArgs(relay, 2, 720, 5);
-  survivorArgs.insert(survivorArgs.end(), {"--disconnect-timeout", "2500", "--notify", "400"});
+  survivorArgs.insert(survivorArgs.end(),
+                      {"--disconnect-timeout", "2500", "--notify", "400", "--timeout-after-leave", "30000"});
   auto survivor = Peer(survivorArgs);
   std::vector<std::string> leaving = PlayerArgs(relay, 2, 720, 6);
   leaving.insert(leaving.end(), {"--leave-at", "90"});
@@ -217,7 +212,7 @@ TEST(RollbackPeers, ALateJoinerTakesTheFreedSeatWithTheRunningGamesState) {
   // The relay frees the seat once the leaver has been silent; then a new
   // machine asks for a place in the same room.
   ASSERT_TRUE(relay.WaitForLog("dropped (silent", 60)) << relay.LogText();
-  auto joiner = Peer(PlayerArgs(relay, 2, 720, 7));
+  auto joiner = Peer(StayingPlayerArgs(relay, 2, 720, 7));
   EXPECT_EQ(joiner->Wait(150), 0) << Output(*joiner) << relay.LogText();
   EXPECT_EQ(survivor->Wait(60), 0) << Output(*survivor);
 

@@ -7,8 +7,11 @@
 #include "runtime/script/array_access.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/struct.h"
+#include "script/script_test_support.h"
 #include "support/capture_console.h"
 #include "value/instance_fixture.h"
+
+using script_test::Obj;
 
 namespace Rollback {
 namespace {
@@ -18,13 +21,6 @@ RValue RefTo(CInstance* instance) {
   v.kind = VALUE_REF;
   v.flags = 0;
   v.i64 = (int64_t(0x4000001) << 32) | uint32_t(instance->i_id);
-  return v;
-}
-RValue ObjectValue(QkObjectBase* object) {
-  RValue v;
-  v.kind = VALUE_OBJECT;
-  v.flags = 0;
-  v.obj = object;
   return v;
 }
 RValue ArrayOf(std::initializer_list<RValue> items) {
@@ -57,7 +53,7 @@ TEST_F(RollbackReferenceCheck, WarnsOnceForEachReferenceLeavingTheManagedSetByIt
   keeper->AddValueMember("friend", &good, 0);
   QkObjectBase* bag = Struct_New();
   bag->AddValueMember("pal", &bad, 0);
-  RValue bagValue = ObjectValue(bag);
+  RValue bagValue = Obj(bag);
   bag->AddValueMember("self", &bagValue, 0);  // contains itself: entered once
   keeper->AddValueMember("bag", &bagValue, 0);
   keeper->AddValueMember("bag2", &bagValue, 0);  // shared: reported once
@@ -65,7 +61,7 @@ TEST_F(RollbackReferenceCheck, WarnsOnceForEachReferenceLeavingTheManagedSetByIt
   list.arr->items[0].kind = VALUE_ARRAY;  // the array holds itself
   list.arr->items[0].arr = list.arr;
   keeper->AddValueMember("list", &list, 0);
-  RValue me = ObjectValue(other);  // an instance held as a struct is not entered
+  RValue me = Obj(other);  // an instance held as a struct is not entered
   keeper->AddValueMember("held", &me, 0);
   other->AddValueMember("target", &bad, 0);  // not persistent: not checked
 

@@ -9,7 +9,7 @@
 #include "../script/script_test_support.h"
 #include "runtime/rollback/glue/glue_state.h"
 #include "runtime/rollback/glue/rollback_game.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/frame.h"
 #include "runtime/script/builtin_variables.h"
 #include "support/capture_console.h"

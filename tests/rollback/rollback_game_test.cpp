@@ -12,14 +12,17 @@
 #include "runtime/rollback/glue/rollback_input.h"
 #include "runtime/rollback/glue/rollback_session.h"
 #include "runtime/rollback/lib/sync_test_backend.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
+#include "runtime/run/builtins/instance_builtins.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/layer.h"
 #include "runtime/platform/thread.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/error_context.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/weak_ref.h"
 #include "support/capture_console.h"
+#include "support/raised_error.h"
 #include "value/instance_fixture.h"
 
 namespace Rollback {
@@ -96,6 +99,77 @@ TEST_F(RollbackGame, SyncTestGameStepsEachFrameOnceAndMatchesEveryRerun) {
   EXPECT_EQ(g_Glue.currentFrame, 0);
   EXPECT_FALSE(g_RollbackManagedChecks);
   EXPECT_EQ(m_room.active.head, ball);
+}
+
+// A value the state cannot bring back (a weak reference has no encoding of its
+// own) is an error the game hears about, never the end of the process: every
+// frame is saved and loaded again, with nothing missing in the ring.
+TEST_F(RollbackGame, AValueAStateCannotBringBackIsARuntimeError) {
+  AddObject(0, -1, OBJECT_DEF_FLAG_VISIBLE | OBJECT_DEF_FLAG_MANAGED);
+  Resolve();
+  CInstance* ball = Make(0, 0, 0);
+  InRoom(ball);
+  m_room.CreateLayer(0, "Instances", LAYER_TYPE_ROOM);
+  RValue weak;
+  weak.obj = WeakRef_Create(ball);
+  weak.flags = 0;
+  weak.kind = VALUE_OBJECT;
+  ball->AddValueMember("link", &weak, 0);
+  ball->SetHSpeed(1);
+  g_NewRoom = -1;
+  CaptureConsole console;
+  // Swallowed, the game goes on and the reference reads back as no object.
+  Create(2);
+  g_CodeErrorSwallow = true;
+  g_CodeErrorFlag = false;
+  for (int32_t tick = 0; tick < 12; tick++) Rollback_Tick(nullptr);
+  g_CodeErrorSwallow = false;
+  EXPECT_TRUE(g_CodeErrorFlag);
+  EXPECT_EQ(g_Glue.currentFrame, 12);
+  EXPECT_EQ(ball->FindMember("link")->obj, nullptr);
+  // Raised, it reaches the game as the reader's error (a script error that no
+  // one catches then ends the game).
+  Rollback_ResetGameState();
+  ball->AddValueMember("link", &weak, 0);
+  Create(2);
+  EXPECT_EQ(RaisedErrorOf([] {
+              for (int32_t tick = 0; tick < 12; tick++) Rollback_Tick(nullptr);
+            }),
+            "No idea how to create OBJECT_KIND=6.");
+}
+
+// Destroyed managed instances wait for a rollback only where one can happen:
+// in a sync-test game, not in a single-player one, and not after a reset.
+TEST_F(RollbackGame, OnlyASyncTestGameKeepsDestroyedManagedInstances) {
+  AddObject(0, -1, OBJECT_DEF_FLAG_VISIBLE | OBJECT_DEF_FLAG_MANAGED);
+  Resolve();
+  CaptureConsole console;
+  struct Case {
+    const char* what;
+    int32_t players;
+    bool syncTest;
+    bool resetFirst;
+    bool kept;
+  } cases[] = {
+      {"sync test", 2, true, false, true},
+      {"single player", 1, false, false, false},
+      {"sync test after its reset", 2, true, true, false},
+  };
+  for (const Case& c : cases) {
+    CInstance* ball = Make(0, 0, 0);
+    InRoom(ball);
+    ASSERT_NE(ball->i_flags & INSTANCE_FLAG_MANAGED, 0u);
+    Rollback_CreateGame(c.players, c.syncTest);
+    if (c.resetFirst) Rollback_ResetGameState();
+    Instance_DestroyOne(ball, false, false);
+    EXPECT_EQ((ball->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) != 0, c.kept) << c.what;
+    EXPECT_EQ((ball->i_flags & INSTANCE_FLAG_MARKED) != 0, !c.kept) << c.what;
+    if (c.kept) {
+      ball->i_flags &= ~INSTANCE_FLAG_DESTROYED_KEPT;
+      g_PendingDestroyCount = 0;
+    }
+    Rollback_ResetGameState();
+  }
 }
 
 // A back end that records what the tick asks of it.

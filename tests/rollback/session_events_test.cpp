@@ -10,9 +10,10 @@
 #include "runtime/rollback/glue/rollback_game.h"
 #include "runtime/rollback/glue/rollback_players.h"
 #include "runtime/rollback/lib/backend.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/value/struct.h"
 #include "support/capture_console.h"
+#include "support/raised_error.h"
 #include "value/instance_fixture.h"
 
 namespace Rollback {
@@ -128,7 +129,7 @@ TEST_F(RollbackSessionEvents, RunningStartsTheGameWithoutAScriptEventAndTimeSync
   EXPECT_EQ(Real("first_start"), 1);
 }
 
-TEST_F(RollbackSessionEvents, PreferencesFromAPeerAreStoredAndDamagedOnesReadAsUndefined) {
+TEST_F(RollbackSessionEvents, PreferencesFromAPeerAreStoredAndDamagedOnesRaiseTheReadersError) {
   CaptureConsole console;
   QkObjectBase* prefs = Struct_New();
   prefs->AddStringMember("colour", "red", 0);
@@ -150,11 +151,15 @@ TEST_F(RollbackSessionEvents, PreferencesFromAPeerAreStoredAndDamagedOnesReadAsU
   EXPECT_STREQ(stored->obj->FindMember("colour")->str->text, "red");
   EXPECT_TRUE(g_Glue.playerPrefs[1].present);
 
-  event.u.prefs.length = 100000;  // more than the record: cut to its size, then unreadable
+  // More than the record holds is cut to its size; bytes that are no value
+  // raise the reader's error, and read as undefined while errors are swallowed.
+  event.u.prefs.length = 100000;
   memset(event.u.prefs.data, 0xEE, sizeof event.u.prefs.data);
+  EXPECT_EQ(RaisedErrorOf([&] { Rollback_HandleSessionEvent(event); }), "Invalid RValue in deserialisation.");
+  g_CodeErrorSwallow = true;
   Rollback_HandleSessionEvent(event);
+  g_CodeErrorSwallow = false;
   EXPECT_EQ(g_Glue.eventParam->FindMember("preferences")->kind, VALUE_UNDEFINED);
-  EXPECT_NE(console.text.find("Player preferences could not be read: "), std::string::npos);
 }
 
 }  // namespace

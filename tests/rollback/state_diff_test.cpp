@@ -7,9 +7,13 @@
 #include "runtime/rollback/glue/glue_state.h"
 #include "runtime/rollback/glue/kw_session_listener.h"
 #include "runtime/script/array_access.h"
+#include "runtime/script/code_error.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/struct.h"
+#include "runtime/sequence/anim_curve.h"
+#include "runtime/sequence/sequence_script.h"
 #include "support/capture_console.h"
+#include "support/raised_error.h"
 #include "value/instance_fixture.h"
 
 namespace Rollback {
@@ -19,6 +23,10 @@ class RollbackStateDiff : public InstanceFixture {
  protected:
   void SetUp() override {
     InstanceFixture::SetUp();
+    // Reader errors are printed, not raised, as before the script tables are
+    // ready (another fixture in this process may have left raising on): the
+    // tests read what the diff says of an unreadable side.
+    Code_SetVariableTablesReady(false);
     AddObject(0);
     Resolve();
     g_Glue = GlueState();
@@ -75,6 +83,18 @@ class RollbackStateDiff : public InstanceFixture {
     v.obj = object;
     instance->AddValueMember(name, &v, 0);
   }
+  // A curve of one channel with two points, the second at `value`.
+  void SetCurve(const char* name, float value) {
+    auto* curve = new CAnimCurve();
+    auto* channel = new CAnimCurveChannel();
+    for (float v : {0.0f, value}) {
+      auto* point = new CCurvePoint();
+      point->posx = v;
+      channel->AddPoint(point);
+    }
+    curve->channels.push_back(channel);
+    SetStruct(name, SequenceScript_Wrap(curve, true));
+  }
   CInstance* instance = nullptr;
 };
 
@@ -104,9 +124,15 @@ TEST_F(RollbackStateDiff, NamesEachDifferenceByFieldAndPath) {
        [&] { shared->AddRealMember("n", 5, 0); }, "Instance 0 (<undefined>) diff in varMap.s.varMap.n: 1.000000 5.000000\n"},
       {"sharing lost",
        [&] { SetStruct("a", shared); SetStruct("b", shared); },
-       [&] { SetStruct("b", Struct_New()); },
-       "Diff in state len: base: 426 rollback: 430\n"
+       [&] {
+         QkObjectBase* copy = Struct_New();
+         copy->AddRealMember("n", 5, 0);
+         SetStruct("b", copy);
+       },
+       "Diff in state len: base: 426 rollback: 444\n"
        "Instance 0 (<undefined>) diff in graph structure: orig instance seen: 1 rollback instance seens: 0\n"},
+      {"curve point", [&] { SetCurve("c", 0.5f); }, [&] { SetCurve("c", 0.75f); },
+       "Instance 0 (<undefined>) diff in varMap.c.channels[0].points[1]: 0.500000 0.750000\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Diff(c.before, c.change), c.lines) << c.what;
@@ -128,6 +154,16 @@ TEST_F(RollbackStateDiff, FirstDifferingByteAndUnreadableStatesAreReported) {
   EXPECT_NE(console.text.find("Diff in state len: base: " + std::to_string(a.size()) + " rollback: 30\n"),
             std::string::npos);
   EXPECT_NE(console.text.find("Couldn't deserialize rollback instances\n"), std::string::npos) << console.text;
+}
+
+TEST_F(RollbackStateDiff, AValueKindWithoutAComparisonIsARuntimeError) {
+  RValue vec3;
+  vec3.bits = 0;
+  vec3.flags = 0;
+  vec3.kind = VALUE_VEC3;
+  RValue other = vec3;
+  StateDiff diff;
+  EXPECT_EQ(RaisedErrorOf([&] { diff.DiffValues(0, "o", "varMap.v", &vec3, &other); }), "Type unknown\n");
 }
 
 }  // namespace

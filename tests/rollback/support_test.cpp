@@ -29,6 +29,28 @@ TEST(RollbackChecksum, MatchesKnownValues) {
   }
 }
 
+// Runs of the largest and smallest words carry the second sum past 32 bits
+// within one fold; peers compare the wrapped values, so they stay as they were.
+TEST(RollbackChecksum, ExtremeWordRunsWrapAsPeersExpect) {
+  auto run = [](uint8_t low, uint8_t high, size_t words, bool odd) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < words; i++) bytes.insert(bytes.end(), {low, high});
+    if (odd) bytes.push_back(0xFF);
+    return bytes;
+  };
+  struct Case {
+    std::vector<uint8_t> bytes;
+    uint32_t expected;
+  } cases[] = {
+      {run(0xFF, 0x7F, 720, false), 0x0508FE97u},
+      {run(0x00, 0x80, 720, false), 0x050AFE97u},
+      {run(0xFF, 0x7F, 361, true), 0x80AA804Au},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Fletcher32(c.bytes.data(), c.bytes.size()), c.expected) << c.bytes.size() << " bytes";
+  }
+}
+
 TEST(RollbackChecksum, LongBuffersFoldWithoutOverflowAndSeeEveryByte) {
   // Beyond one 360-word block, with words that are negative as signed values.
   std::vector<uint8_t> bytes(5000, 0xF0);

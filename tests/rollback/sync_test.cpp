@@ -147,6 +147,29 @@ TEST(RollbackSync, RollbackFromThirtyToTwentyFiveRerunsFiveFrames) {
   EXPECT_EQ(memcmp(&game.state, &at30, sizeof at30), 0);
 }
 
+TEST(RollbackSync, AFrameSavedWithoutAStateIsNotLoadedAndTheGameGoesOn) {
+  // The listener delivers no state for frame 25 (writing it raised an error
+  // that the game swallowed): rolling back to it re-runs from where the game is.
+  struct NoState : SyncedGame {
+    NoState() : SyncedGame(1) {}
+    bool SaveGameState(uint8_t** out, int32_t* length, uint8_t** ids, int32_t* idsSize) override {
+      if (sync._framecount != 25) return SyncedGame::SaveGameState(out, length, ids, idsSize);
+      *out = *ids = nullptr;
+      *length = *idsSize = 0;
+      return false;
+    }
+  } game;
+  for (int32_t f = 0; f < 30; f++) {
+    game.sync.AddLocalInput(0, Bits(LocalInput(f)), game.active, nullptr);
+    game.Simulate();
+  }
+  game.sync.AdjustSimulation(25);
+  EXPECT_EQ(game.loads, 0);
+  EXPECT_EQ(game.advanceCalls, 5);
+  EXPECT_EQ(game.sync._framecount, 30);
+  EXPECT_FALSE(game.sync._in_rollback);
+}
+
 TEST(RollbackSync, SyncOnFrameStartsANewGenerationOnlyWhenEveryoneIsConfirmed) {
   for (int32_t confirmed : {40, 39}) {
     SyncedGame game(1);

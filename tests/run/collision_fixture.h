@@ -12,7 +12,7 @@
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/thread.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/collision_events.h"
 #include "runtime/run/event.h"
 #include "runtime/value/instance_lists.h"

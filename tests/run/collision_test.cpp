@@ -599,3 +599,12 @@ TEST_F(EventPairs, ThePairArrayGrowsPastItsFirstCapacity) {
 }
 
 }  // namespace
+
+// A query for all instances indexes everything until the room is reset.
+TEST_F(CollisionFixture, ResettingTheRunningRoomClearsTheIndexAllFlag) {
+  CObjectDef* object = nullptr;
+  EXPECT_EQ(SpatialIndex_PrepareObject(kTargetAll, &object), 1);
+  EXPECT_TRUE(SpatialIndex_IndexAll());
+  m_room->Reset();
+  EXPECT_FALSE(SpatialIndex_IndexAll());
+}

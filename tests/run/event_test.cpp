@@ -73,26 +73,26 @@ TEST_F(RunTrace, GatesForCleanUpAndPendingRoomChanges) {
   g_NewRoom = ROOM_PENDING_NONE;
 }
 
-// The step walk calls compiled event functions directly: each call still sees
-// its own event, one level deeper, with argument_relative cleared, and leaves
-// the event state of whoever ran the walk as it was.
-TEST_F(RunTrace, AWalkedStepSeesItsEventAndRestoresTheEventState) {
-  Start(runtest::DefaultGame());
-  Take();
-  std::vector<std::string> seen;
-  On("a.step", [&](CInstance* self) {
-    seen.push_back(std::to_string(self->i_id) + " " + std::to_string(g_CurrentObjectIndex) + "/" +
-                   std::to_string(g_CurrentEventType) + "/" + std::to_string(g_CurrentEventNumber) + " depth " +
-                   std::to_string(g_EventDepth) + (g_ArgumentRelative ? " relative" : ""));
-    g_ArgumentRelative = true;  // as an action might; undone when the event ends
-    g_CurrentEventNumber = 99;
-  });
+namespace {
+
+// What an event sees of its own state: "id object/type/number depth d", and
+// " relative" while argument_relative is set.
+std::string EventStateOf(CInstance* self) {
+  return std::to_string(self->i_id) + " " + std::to_string(g_CurrentObjectIndex) + "/" +
+         std::to_string(g_CurrentEventType) + "/" + std::to_string(g_CurrentEventNumber) + " depth " +
+         std::to_string(g_EventDepth) + (g_ArgumentRelative ? " relative" : "");
+}
+
+// The state of the event that runs a walk: obj_b's Other 12, relative.
+void EnterOuterEvent() {
   g_CurrentEventType = EVENT_OTHER;
   g_CurrentEventNumber = 12;
   g_CurrentObjectIndex = runtest::OBJ_B;
   g_ArgumentRelative = true;
-  Run_StepEvents(0);
-  EXPECT_EQ(seen, (Lines{"100001 0/3/0 depth 1", "100002 0/3/0 depth 1"}));
+}
+
+// The walk gave that state back whole; the event then ends.
+void ExpectOuterEventBackThenLeave() {
   EXPECT_EQ(g_CurrentEventType, EVENT_OTHER);
   EXPECT_EQ(g_CurrentEventNumber, 12);
   EXPECT_EQ(g_CurrentObjectIndex, runtest::OBJ_B);
@@ -102,6 +102,26 @@ TEST_F(RunTrace, AWalkedStepSeesItsEventAndRestoresTheEventState) {
   g_CurrentEventNumber = 0;
   g_CurrentObjectIndex = -1;
   g_ArgumentRelative = false;
+}
+
+}  // namespace
+
+// The step walk calls compiled event functions directly: each call still sees
+// its own event, one level deeper, with argument_relative cleared, and leaves
+// the event state of whoever ran the walk as it was.
+TEST_F(RunTrace, AWalkedStepSeesItsEventAndRestoresTheEventState) {
+  Start(runtest::DefaultGame());
+  Take();
+  std::vector<std::string> seen;
+  On("a.step", [&](CInstance* self) {
+    seen.push_back(EventStateOf(self));
+    g_ArgumentRelative = true;  // as an action might; undone when the event ends
+    g_CurrentEventNumber = 99;
+  });
+  EnterOuterEvent();
+  Run_StepEvents(0);
+  EXPECT_EQ(seen, (Lines{"100001 0/3/0 depth 1", "100002 0/3/0 depth 1"}));
+  ExpectOuterEventBackThenLeave();
 }
 
 // A walk whose calls alternate between the direct call and the full dispatch
@@ -115,9 +135,7 @@ TEST_F(RunTrace, AWalkMixingDirectAndFullDispatchKeepsEachEventsState) {
   ASSERT_NE(second, nullptr);
   std::vector<std::string> seen;
   auto record = [&](CInstance* self) {
-    seen.push_back(std::to_string(self->i_id) + " " + std::to_string(g_CurrentObjectIndex) + "/" +
-                   std::to_string(g_CurrentEventType) + "/" + std::to_string(g_CurrentEventNumber) + " depth " +
-                   std::to_string(g_EventDepth) + (g_ArgumentRelative ? " relative" : ""));
+    seen.push_back(EventStateOf(self));
     g_ArgumentRelative = true;
   };
   On("a.step", [&](CInstance* self) {
@@ -125,22 +143,11 @@ TEST_F(RunTrace, AWalkMixingDirectAndFullDispatchKeepsEachEventsState) {
     if (self->i_id == 100001) second->i_objindex = runtest::OBJ_P;  // still in obj_a's list
   });
   On("p.step", record);
-  g_CurrentEventType = EVENT_OTHER;
-  g_CurrentEventNumber = 12;
-  g_CurrentObjectIndex = runtest::OBJ_B;
-  g_ArgumentRelative = true;
+  EnterOuterEvent();
   Run_StepEvents(0);
   second->i_objindex = runtest::OBJ_A;
   EXPECT_EQ(seen, (Lines{"100001 0/3/0 depth 1", "100002 1/3/0 depth 1", "100003 1/3/0 depth 1"}));
-  EXPECT_EQ(g_CurrentEventType, EVENT_OTHER);
-  EXPECT_EQ(g_CurrentEventNumber, 12);
-  EXPECT_EQ(g_CurrentObjectIndex, runtest::OBJ_B);
-  EXPECT_TRUE(g_ArgumentRelative);
-  EXPECT_EQ(g_EventDepth, 0);
-  g_CurrentEventType = 0;
-  g_CurrentEventNumber = 0;
-  g_CurrentObjectIndex = -1;
-  g_ArgumentRelative = false;
+  ExpectOuterEventBackThenLeave();
 }
 
 TEST(EventNames, FormatsOfEveryType) {
@@ -173,6 +180,7 @@ TEST(EventNames, FormatsOfEveryType) {
 namespace {
 // A request the test finishes by hand; its result builds a map and names event 62.
 struct TestRequest : HTTP_REQ_CONTEXT {
+  TestRequest() : HTTP_REQ_CONTEXT("http://example.invalid/", 0, Result, nullptr, nullptr, true) {}
   static int32_t Result(HTTP_REQ_CONTEXT* entry, void*, int32_t* asyncLoad) {
     *asyncLoad = CreateDsMap();
     DsMap_AddReal(*asyncLoad, "id", entry->id);
@@ -194,13 +202,10 @@ TEST_F(RunTrace, AsyncEventsReportProgressThenTheResultOnce) {
     statuses.push_back(DsMap_GetReal(g_AsyncLoadMap, "status"));
   });
   auto* request = new TestRequest();
-  request->id = 9;
-  request->url = "http://example.invalid/";
-  request->result = TestRequest::Result;
-  Http_QueueRequest(request);
+  request->state = kHttpStatusInProgress;
   Run_HttpAsyncEvents();
   Run_HttpAsyncEvents();
-  request->status = kHttpStatusFinished;
+  request->state = kHttpStatusFinished;
   Run_HttpAsyncEvents();
   Run_HttpAsyncEvents();  // gone from the queue
   EXPECT_EQ(statuses, (std::vector<double>{1, 1, 0}));

@@ -1,12 +1,21 @@
 // The frame and its step phases traced over small generated games: phase order,
 // destruction during a step, instances created during a pass, alarms, the
 // outside-room event, and frame timing bookkeeping.
+#include <time.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "run_fixture.h"
 #include "runtime/debug/overlay/debug_timing.h"
+#include "runtime/platform/game_timer.h"
+#include "runtime/platform/timing.h"
+#include "runtime/run/frame.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/qk_object.h"
+#include "runtime/value/scratch_arena.h"
+#include "runtime/value/struct.h"
 
 using runtest::RunTrace;
 using runtest::TheTrace;
@@ -234,6 +243,35 @@ TEST_F(RunTrace, FrameEndMeasuresDeltaTimeAndGameEndStopsTheLoop) {
   g_NewRoom = ROOM_PENDING_NONE;
 }
 
+// An idle game at a fixed 60 frames a second keeps its speed (each frame lasts a
+// sixtieth of a second) and sleeps the spare time: the main thread's own CPU time
+// stays a small part of the wall time (only the wait's last sub-millisecond spins).
+TEST_F(RunTrace, AnIdleFrameSleepsWhatIsLeftOfItsPeriod) {
+  Start(runtest::DefaultGame());
+  Run_Start();
+  TheTrace().recordOff = true;
+  const double rate = g_GameTimer.GetTargetFPS();
+  const bool fixed = g_GameTimer.GetFixedStep();
+  g_GameTimer.SetFPS(60);
+  g_GameTimer.SetFixedStep(true);
+  g_RunTiming.pacingEnabled = true;  // the fixture runs frames back to back
+  const auto threadCpu = [] {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  };
+  Run_Frame();  // the first frame's wait follows Run_Start's own timing
+  constexpr int kFrames = 30;
+  const int64_t wall0 = Timing_GetMicroseconds(), cpu0 = threadCpu();
+  for (int i = 0; i < kFrames; ++i) Run_Frame();
+  const int64_t wall = Timing_GetMicroseconds() - wall0, cpu = threadCpu() - cpu0;
+  g_RunTiming.pacingEnabled = false;
+  g_GameTimer.SetFixedStep(fixed);
+  g_GameTimer.SetFPS(rate);
+  EXPECT_GE(wall, int64_t(kFrames * 1000000 / 60 * 0.95)) << "frames ran faster than the game's speed";
+  EXPECT_LT(cpu, wall / 4) << "the wait spent its time spinning: " << cpu << " us of CPU in " << wall << " us";
+}
+
 // The frame's phases appear as timing bars, in order and closed, inside the
 // overlay frame's "Total".
 TEST_F(RunTrace, FramePhasesOpenTimingBars) {
@@ -250,4 +288,46 @@ TEST_F(RunTrace, FramePhasesOpenTimingBars) {
   }
   EXPECT_EQ(labels.rfind("Total;", 0), 0u) << labels;
   EXPECT_NE(labels.find("IO&Orvo;Update;Draw;Garbage Collector;"), std::string::npos) << labels;
+}
+
+// Scratch memory lives one frame: the frame's first event finds the arena empty
+// again, at the largest size the previous frame needed.
+TEST_F(RunTrace, EachFrameStartsWithAnEmptyScratchArena) {
+  Start(runtest::DefaultGame());
+  Take();
+  ASSERT_NE(GC_NurseryAlloc(64), nullptr);
+  ASSERT_NE(GC_NurseryAlloc(GC_NurseryRemaining() + 4096), nullptr);  // chains a larger block
+  const size_t grown = GC_NurseryCurrentSize();
+  size_t remainingAtStep = 0;
+  On("a.begin", [&](CInstance*) { remainingAtStep = GC_NurseryRemaining(); });
+  Run_Frame();
+  EXPECT_EQ(remainingAtStep, grown);
+  EXPECT_EQ(GC_NurseryCurrentSize(), grown);
+}
+
+// The end of a pass leaves no object waiting in the pools, including those the
+// last collection frees.
+TEST_F(RunTrace, ResetBetweenGamesEmptiesTheObjectPools) {
+  Start(runtest::DefaultGame());
+  TheTrace().recordOff = true;
+  Struct_Init(QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT));       // garbage
+  QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT)->Release(false);  // pooled
+  ASSERT_NE(QkObjectBase_PoolHead(OBJECT_KIND_STRUCT), nullptr);
+  Runner_ResetGlobals();
+  g_GameRunning = true;
+  for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) EXPECT_EQ(QkObjectBase_PoolHead(kind), nullptr) << kind;
+}
+
+// Spare time of the frame's wait frees pooled script objects while it lasts.
+TEST(FramePools, SpareTimeFreesPooledObjects) {
+  for (int i = 0; i < 20; ++i) {
+    Struct_New()->Release(false);
+  }
+  ASSERT_NE(QkObjectBase_PoolHead(OBJECT_KIND_STRUCT), nullptr);
+  EXPECT_EQ(Run_FreePooledObjects(0), 0) << "no time left to sleep";
+  // Whatever the clock allowed, a whole budget frees every list.
+  const int64_t left = Run_FreePooledObjects(1000000);
+  EXPECT_EQ(QkObjectBase_PoolHead(OBJECT_KIND_STRUCT), nullptr);
+  EXPECT_GT(left, 0);
+  EXPECT_LE(left, 1000000);
 }

@@ -1,7 +1,11 @@
 // Instance creation and destruction while a room runs.
 #include <algorithm>
+#include <functional>
 
 #include "run_fixture.h"
+#include "support/capture_console.h"
+#include "runtime/rollback/rollback_flags.h"
+#include "runtime/run/builtins/instance_builtins.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/script/method_call.h"
 #include "runtime/value/gc.h"
@@ -14,6 +18,14 @@ using runtest::TheTrace;
 using Lines = std::vector<std::string>;
 
 namespace {
+// The message of the error a call raises, whether it is thrown or reported on
+// the console (which of the two depends on the error state earlier runs left).
+std::string ErrorRaised(const std::function<void()>& call) {
+  CaptureConsole console;
+  const std::string thrown = script_test::ErrorOf(call);
+  return thrown.empty() ? console.text : thrown;
+}
+
 // Answers its self, as a pointer.
 void SelfOf(RValue& result, CInstance* self, CInstance*, int, RValue*) { result = script_test::Ptr(self); }
 }  // namespace
@@ -140,4 +152,85 @@ TEST_F(RunTrace, AFreedInstanceLeavesThePendingDepthChanges) {
   ASSERT_EQ(Run_DepthChangedCount(), 1);
   EXPECT_EQ(Run_DepthChangedAt(0), kept);
   Run_Frame();
+}
+
+// A managed instance destroyed under rollback waits for its frame to be
+// confirmed; then its Destroy event runs only when the destruction asked for it.
+TEST_F(RunTrace, ManagedDestructionWaitsForTheConfirmedFrame) {
+  const struct {
+    const char* what;
+    bool runEvent;
+    int64_t confirmed;  // the destruction is stamped with frame 5
+    bool force;
+    std::vector<std::string> events;  // of the pass; none: the instance stays
+  } cases[] = {
+      {"confirmed, with the Destroy event", true, 6, false, {"a.destroy", "a.cleanup"}},
+      {"confirmed, without the Destroy event", false, 6, false, {"a.cleanup"}},
+      {"not yet confirmed", true, 5, false, {}},
+      {"not yet confirmed, forced at room end", false, 5, true, {"a.cleanup"}},
+  };
+  Start(runtest::DefaultGame());
+  for (const auto& c : cases) {
+    CInstance* made = Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, 1, 1);
+    ASSERT_NE(made, nullptr) << c.what;
+    const int32_t id = made->i_id;
+    made->i_flags |= INSTANCE_FLAG_MANAGED;
+    g_RollbackManagedChecks = true;
+    Run_SetKeepDestroyedManaged(true);
+    Run_SetRollbackFrame(5);
+    Run_SetConfirmedRollbackFrame(c.confirmed);
+    Take();
+    Instance_DestroyOne(made, c.runEvent, false);
+    EXPECT_TRUE(Take().empty()) << c.what << ": the destruction waits for the pass";
+    g_RunRoom->RemoveDestroyedInstances(c.force);
+    Lines expected;
+    for (const std::string& e : c.events) expected.push_back(e + ":" + std::to_string(id));
+    EXPECT_EQ(Take(), expected) << c.what;
+    EXPECT_EQ(CInstance_Find(id) == nullptr, !c.events.empty()) << c.what;
+    g_RollbackManagedChecks = false;
+    Run_SetKeepDestroyedManaged(false);
+    Run_SetRollbackFrame(0);
+    Run_SetConfirmedRollbackFrame(0);
+    if (CInstance* left = CInstance_Find(id)) {
+      left->i_flags &= ~uint32_t(INSTANCE_FLAG_MANAGED | INSTANCE_FLAG_DESTROYED_KEPT);
+      g_PendingDestroyCount = 0;
+      Instance_Destroy(left);
+      g_RunRoom->RemoveDestroyedInstances(true);
+    }
+  }
+}
+
+// Managed instances cannot be made while the rollback glue locks them.
+TEST_F(RunTrace, ManagedCreationWhileLockedRaisesTheLockReason) {
+  Start(runtest::DefaultGame());
+  Object_Get(runtest::OBJ_A)->m_flags |= OBJECT_DEF_FLAG_MANAGED;
+  g_RollbackReadOnly = 1;
+  g_RollbackReadOnlyReason = "while drawing";
+  const std::string error = ErrorRaised([] { Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, 1, 1); });
+  EXPECT_NE(error.find("Unable to create managed object during draw or destroy event and before the rollback start "
+                       "event. while drawing"),
+            std::string::npos)
+      << error;
+  g_RollbackReadOnly = 0;
+  g_CodeErrorFlag = false;
+  Instance_CreateDepth(runtest::OBJ_A, 0, nullptr, nullptr, 1, 1);
+  EXPECT_FALSE(g_CodeErrorFlag);
+  Object_Get(runtest::OBJ_A)->m_flags &= ~uint32_t(OBJECT_DEF_FLAG_MANAGED);
+  g_RollbackReadOnlyReason = nullptr;
+  g_CodeErrorAbort = false;
+}
+
+TEST_F(RunTrace, LegacyCreateRunsPreCreateAndCreateAtTheObjectsDepth) {
+  Start(runtest::DefaultGame());
+  Take();
+  CInstance* made = Instance_Create(runtest::OBJ_A, 3, 4);
+  ASSERT_NE(made, nullptr);
+  const std::string id = std::to_string(made->i_id);
+  EXPECT_EQ(Take(), (Lines{"a.precreate:" + id, "a.create:" + id}));
+  EXPECT_EQ(made->i_x, 3.0f);
+  EXPECT_TRUE(g_RunRoom->active.Contains(made));
+  CInstance* none = nullptr;
+  const std::string error = ErrorRaised([&] { none = Instance_Create(42, 0, 0); });
+  EXPECT_EQ(none, nullptr);
+  EXPECT_NE(error.find("Creating instance for non-existing object: 42"), std::string::npos) << error;
 }

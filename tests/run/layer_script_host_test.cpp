@@ -4,6 +4,11 @@
 #include "run_fixture.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
+#include "script/script_test_support.h"
+
+using script_test::Obj;
 
 namespace {
 
@@ -33,6 +38,47 @@ TEST_F(RunTrace, TheLayerScriptHostLivesUntilItsRoomEnds) {
   GC_Collect(4);
   GC_Collect(4);
   EXPECT_FALSE(GCObjectTable_Contains(host));
+  g_GCSettings = saved;
+}
+
+}  // namespace
+
+namespace {
+
+void Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// A method or effect that only a layer holds lives as long as the layer holds it.
+TEST_F(RunTrace, LayerValuesLiveWhileTheLayerHoldsThem) {
+  Start(runtest::DefaultGame());
+  const GCSettings saved = g_GCSettings;
+  g_GCSettings.collectEveryTick = true;  // headless turns it off
+  g_GCSettings.timeBudget = 10000000;
+  CLayer* layer = g_RunRoom->CreateLayer(5, "held", LAYER_TYPE_ROOM);
+  ASSERT_NE(layer, nullptr);
+  QkObjectBase* begin = Function_CreateNative(Nothing, 0, false);
+  QkObjectBase* end = Function_CreateNative(Nothing, 0, false);
+  QkObjectBase* effect = Struct_New();
+  layer->SetScriptBegin(Obj(begin));
+  layer->SetScriptEnd(Obj(end));
+  layer->SetEffect(Obj(effect));
+  GC_Collect(4);
+  GC_Collect(4);
+  EXPECT_TRUE(GCObjectTable_Contains(begin));
+  EXPECT_TRUE(GCObjectTable_Contains(end));
+  EXPECT_TRUE(GCObjectTable_Contains(effect));
+  // Replaced or gone with the layer, they are the collector's again.
+  RValue none;
+  RValue_SetReal(&none, -1);
+  layer->SetScriptBegin(none);
+  GC_Collect(4);
+  GC_Collect(4);
+  EXPECT_FALSE(GCObjectTable_Contains(begin));
+  EXPECT_TRUE(GCObjectTable_Contains(end));
+  g_RunRoom->DeleteLayer(layer->id);
+  GC_Collect(4);
+  GC_Collect(4);
+  EXPECT_FALSE(GCObjectTable_Contains(end));
+  EXPECT_FALSE(GCObjectTable_Contains(effect));
   g_GCSettings = saved;
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/run/collision_queries.h"
 #include "runtime/script/exception.h"
 #include "runtime/value/rvalue.h"
+#include "support/raised_error.h"
 
 namespace {
 
@@ -29,19 +30,6 @@ class ListOf : public CollisionList {
   void Add(RValue* value) override { hits.push_back(static_cast<CInstance*>(value->ptr)); }
   std::vector<CInstance*> hits;
 };
-
-// The message of the runtime error a call raises ("" for none).
-std::string ErrorOf(const std::function<void()>& call) {
-  Code_SetVariableTablesReady(true);  // errors are raised, not only reported
-  try {
-    call();
-  } catch (QkKwLException& e) {
-    const RValue* v = Code_GetCaughtValue(e);
-    const RValue* m = v != nullptr && RValue_Kind(v) == VALUE_OBJECT ? v->obj->FindMember("message") : nullptr;
-    return m != nullptr && RValue_Kind(m) == VALUE_STRING && m->str != nullptr ? m->str->text : "<no message>";
-  }
-  return "";
-}
 
 TEST_F(Placement, PlaceFreeIgnoresNonSolidInstancesButPlaceEmptyDoesNot) {
   CInstance* self = Make(0, 0, 0);
@@ -275,7 +263,7 @@ TEST_F(Placement, ANonInstanceSelfIsAnError) {
       {"move_contact", [&] { CInstance::MoveContact(notInstance, true, 0, 0); }},
       {"move_snap", [&] { CInstance::MoveSnap(notInstance, 1, 1); }},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.call), "current self is not an instance") << c.what;
+  for (const Case& c : cases) EXPECT_EQ(RaisedErrorOf(c.call), "current self is not an instance") << c.what;
   // With errors swallowed the answers are the harmless ones.
   g_CodeErrorSwallow = true;
   EXPECT_TRUE(CInstance::PlaceFree(notInstance, 0, 0));

@@ -15,6 +15,9 @@
 #include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
 #include "runtime/value/struct.h"
+#include "script/script_test_support.h"
+
+using script_test::Obj;
 
 namespace {
 
@@ -37,14 +40,6 @@ RValue* Record(CInstance* self, CInstance* other, RValue* result, int, RValue**)
 }
 
 QkObjectBase* AsObject(CInstance* instance) { return reinterpret_cast<QkObjectBase*>(instance); }
-
-RValue ObjectValue(QkObjectBase* object) {
-  RValue v;
-  v.obj = object;
-  v.flags = 0;
-  v.kind = VALUE_OBJECT;
-  return v;
-}
 
 void Keep(QkObjectBase* holder, const char* member, const RValue& value) { holder->AddValueMember(member, &value, 0); }
 
@@ -138,7 +133,7 @@ TEST_P(RetiredInstances, BindLeaveCollectReuseCall) {
   CWeakRef* weak = nullptr;
   if (c.holder == Holder::WeakInAGlobal) {
     weak = WeakRef_Create(AsObject(ring));
-    Keep(holder, "kept", ObjectValue(weak));
+    Keep(holder, "kept", Obj(weak));
   } else {
     Keep(holder, "kept", method);
   }
@@ -219,7 +214,7 @@ TEST_P(QueuedMethod, BeforeItsInstanceLeftIsMarkedSafely) {
     RValue* wide = g_GlobalObject->GetOrAddMember("wide");
     GCOwnerScope owner(g_GlobalObject);
     for (int i = 2999; i >= 0; --i) {
-      const RValue v = ObjectValue(Struct_New());
+      const RValue v = Obj(Struct_New());
       RValue_SetIndexed(wide, &v, nullptr, i);
     }
   }

@@ -3,6 +3,12 @@
 #include <algorithm>
 
 #include "run_fixture.h"
+#include "runtime/debug/debugger_link.h"
+#include "runtime/input/gamepad_class.h"
+#include "runtime/platform/async_requests.h"
+#include "runtime/run/runner_data.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/struct.h"
 
 using runtest::RunTrace;
 using runtest::TheTrace;
@@ -82,6 +88,20 @@ TEST_F(RunTrace, PersistentRoomKeepsItsInstancesAndRunsNoCreationAgain) {
   EXPECT_EQ(a->i_x, 99.0f);
 }
 
+TEST_F(RunTrace, ARestartAnnouncesThePadsAlreadyAttached) {
+  Start(runtest::DefaultGame());
+  Take();
+  Gamepad_SetCount(1);
+  g_Gamepads[0] = new CGamepad(1, 1);
+  g_Gamepads[0]->SetConnected(true);
+  Http_ClearQueue();
+  Command_GameRestart();
+  Run_ApplyRoomChange();
+  EXPECT_EQ(Http_QueueCount(), 1);
+  Http_ClearQueue();
+  Gamepad_DestroyAll();
+}
+
 TEST_F(RunTrace, RequestsValidateTheirTargets) {
   Start(runtest::DefaultGame());
   g_CodeErrorSwallow = true;
@@ -117,4 +137,56 @@ TEST_F(RunTrace, GameEndCleansUpPersistentInstancesOnly) {
   Lines lines = Take();
   EXPECT_EQ(lines, (Lines{"a.roomend:100001", "a.roomend:100002", "p.roomend:100003", "p.cleanup:100003",
                           "a.cleanup:100001", "a.cleanup:100002"}));
+}
+
+// Room changes and restarts show on the debugger's timeline (kind 2).
+TEST_F(RunTrace, RoomSwitchesAndRestartsPostDebuggerEvents) {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  b.header().debug = true;
+  Start(b);
+  Debug_ClearEvents();
+  Room_Goto(1);
+  Run_ApplyRoomChange();
+  Command_GameRestart();
+  ASSERT_EQ(Debug_EventCount(), 2);
+  EXPECT_EQ(Debug_EventKind(0), 2);
+  EXPECT_STREQ(Debug_EventText(0), "Room switch from room0 to room1");
+  EXPECT_EQ(Debug_EventKind(1), 2);
+  EXPECT_STREQ(Debug_EventText(1), "Game restarted");
+  g_NewRoom = ROOM_PENDING_NONE;
+  Debug_ClearEvents();
+  // A game built without debugging posts nothing.
+  g_GameHeader.flagByte |= 1;
+  Command_GameRestart();
+  EXPECT_EQ(Debug_EventCount(), 0);
+  g_NewRoom = ROOM_PENDING_NONE;
+}
+
+// The end of a game runs a final collection: what only the game held is freed.
+TEST_F(RunTrace, GameEndCollectsWhatTheGameHeld) {
+  Start(runtest::DefaultGame());
+  const GCSettings saved = g_GCSettings;
+  g_GCSettings.collectEveryTick = true;  // headless turns it off
+  g_GCSettings.timeBudget = 10000000;
+  QkObjectBase* loose = Struct_New();
+  TheTrace().recordOff = true;
+  Run_End();
+  EXPECT_FALSE(GCObjectTable_Contains(loose));
+  g_GCSettings = saved;
+}
+
+// Preparing a game puts the run values a script may have changed back.
+TEST_F(RunTrace, GamePreparationResetsTheRunValues) {
+  Start(runtest::DefaultGame());
+  g_RunScore = 12;
+  g_RunLives = 3;
+  g_RunCursorSprite = 4;
+  g_RunTransitionKind = 2;
+  g_RunTiming.framesDrawn = 9;
+  Game_Prepare();
+  EXPECT_EQ(g_RunScore, 0);
+  EXPECT_EQ(g_RunLives, -1);
+  EXPECT_EQ(g_RunCursorSprite, -1);
+  EXPECT_EQ(g_RunTransitionKind, 0);
+  EXPECT_EQ(g_RunTiming.framesDrawn, 0);
 }

@@ -8,31 +8,47 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "runtime/run/layer_draw.h"
 #include "runtime/run/room_sequences.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sprite/sprite.h"
+#include "support/sequence_tracks.h"
 
 using namespace runtest;
 
 namespace {
 
-class RoomSequences : public RunTrace {};
+class RoomSequences : public RunTrace {
+ protected:
+  // obj_a 100001's Broadcast Message events as "step event_type element_id
+  // message", `step` read when each is heard.
+  void HearElementMessages(std::vector<std::string>& heard, const int32_t& step) {
+    On("a.user0", [&heard, &step](CInstance* self) {
+      if (CInstance_GetId(reinterpret_cast<QkObjectBase*>(self)) != 100001) return;
+      heard.push_back(std::to_string(step) + " " + DsMap_GetString(g_EventDataMap, "event_type") + " " +
+                      std::to_string(int(DsMap_GetReal(g_EventDataMap, "element_id"))) + " " +
+                      DsMap_GetString(g_EventDataMap, "message"));
+    });
+  }
+};
+
+// The room's instances on a layer "Instances" of their own, and the sequence
+// element "seq_el" of sequence 0 at (x, y) on a layer "Sequences" behind them.
+void AddSequenceLayers(orvbuild::Room& r, int x, int y) {
+  r.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
+  for (orvbuild::Instance& inst : r.instances) inst.layer = "Instances";
+  orvbuild::LayerSprite element{"seq_el", 0, x, y};
+  r.add_layer("Sequences", 9, gamedata::LAYER_ASSETS, 50).sequences.push_back(element);
+}
 
 orvbuild::GameFileBuilder MessageGame() {
   orvbuild::GameFileBuilder b = DefaultGame();
   // obj_a's User 0 row also answers Broadcast Message (Other 76).
   b.object(OBJ_A).on(gamedata::EV_OTHER, 76, R_A_USER0);
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_talk");
-  q.length = 10;
-  q.speed = 1;
-  q.speedType = 1;
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_talk"), 10);
   q.messages = {{2, 0, {"hello", "again"}}, {5, 0, {"later"}}};
-  orvbuild::Room& r = b.room(0);
-  r.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
-  for (orvbuild::Instance& inst : r.instances) inst.layer = "Instances";
-  orvbuild::LayerSprite element{"seq_el", 0, 0, 0};
-  r.add_layer("Sequences", 9, gamedata::LAYER_ASSETS, 50).sequences.push_back(element);
+  AddSequenceLayers(b.room(0), 0, 0);
   return b;
 }
 
@@ -59,12 +75,14 @@ TEST_F(RoomSequences, CrossedMessagesAreBroadcastOncePerText) {
   EXPECT_EQ(heard, (std::vector<std::string>{"100001 sequence event later", "100002 sequence event later"}));
 }
 
-TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
+namespace {
+
+// The default game with a sequence whose instance track shows an obj_b for the
+// first 5 of its 10 frames, placed at (30, 40) by the track, on a sequence
+// element at (100, 50).
+orvbuild::GameFileBuilder ActorGame() {
   orvbuild::GameFileBuilder b = DefaultGame();
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_actor");
-  q.length = 10;
-  q.speed = 1;
-  q.speedType = 1;
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_actor"), 10);
   orvbuild::SeqTrack actor;
   actor.type = "InstanceTrack";
   orvbuild::SeqKeyframe shown;
@@ -74,26 +92,16 @@ TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
   key.a = OBJ_B;
   shown.keys.push_back(key);
   actor.keyframes.push_back(shown);
-  orvbuild::SeqTrack position;
-  position.type = "RealTrack";
-  position.name = "position";
-  position.parameter = 14;
-  orvbuild::SeqKeyframe at;
-  at.frame = 0;
-  at.length = 10;
-  orvbuild::SeqKey kx, ky;
-  kx.value = 30;
-  ky.channel = 1;
-  ky.value = 40;
-  at.keys = {kx, ky};
-  position.keyframes.push_back(at);
-  actor.subTracks.push_back(position);
+  actor.subTracks.push_back(seqtest::PositionTrack({seqtest::PositionKey(0, 10, 30, 40)}));
   q.tracks.push_back(actor);
-  orvbuild::Room& r = b.room(0);
-  r.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
-  for (orvbuild::Instance& inst : r.instances) inst.layer = "Instances";
-  orvbuild::LayerSprite element{"seq_el", 0, 100, 50};
-  r.add_layer("Sequences", 9, gamedata::LAYER_ASSETS, 50).sequences.push_back(element);
+  AddSequenceLayers(b.room(0), 100, 50);
+  return b;
+}
+
+}  // namespace
+
+TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
+  orvbuild::GameFileBuilder b = ActorGame();
   Start(b);
   Take();
   Run_Step();
@@ -108,6 +116,7 @@ TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
   EXPECT_EQ(actorInst->i_y, 90);
   EXPECT_NE(actorInst->i_flags & INSTANCE_FLAG_VISIBLE, 0u);
   EXPECT_NE(actorInst->i_flags & 0x20000u, 0u);
+  ASSERT_NE(actorInst->i_sequenceinstance, nullptr);  // the sequence instance's struct
   // Past its keyframe the instance is hidden but stays in the sequence.
   for (int i = 0; i < 5; ++i) Run_Step();
   EXPECT_EQ(actorInst->i_flags & INSTANCE_FLAG_VISIBLE, 0u);
@@ -115,22 +124,37 @@ TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
   // At the end the play-once sequence finishes and lets it go.
   for (int i = 0; i < 5; ++i) Run_Step();
   EXPECT_EQ(actorInst->i_flags & 0x20000u, 0u);
+  EXPECT_EQ(actorInst->i_sequenceinstance, nullptr);
+}
+
+// The instance a track drives is the sequence's to draw: the layer it sits on
+// passes it over, the sequence element draws it while its keyframe is active.
+TEST_F(RoomSequences, InstanceTracksDrawTheirInstancesOnce) {
+  orvbuild::GameFileBuilder b = ActorGame();
+  b.object(OBJ_B).on(gamedata::EV_DRAW, 0, R_B_DRAW);
+  Start(b);
+  Run_Step();
+  Take();
+  const auto draws = [&] {
+    const float area[4] = {0, 0, 320, 240};
+    Room_DrawLayers(area, kLayerMaskRoomAndView);
+    std::vector<std::string> out;
+    for (const std::string& line : Take())
+      if (line.rfind("b.draw", 0) == 0) out.push_back(line);
+    return out;
+  };
+  EXPECT_EQ(draws().size(), 1u);
+  for (int i = 0; i < 6; ++i) Run_Step();
+  EXPECT_TRUE(draws().empty()) << "hidden past its keyframe";
 }
 
 TEST_F(RoomSequences, StepHandlersAndMomentsCallTheirFunctions) {
   orvbuild::GameFileBuilder b = DefaultGame();
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_handlers");
-  q.length = 10;
-  q.speed = 1;
-  q.speedType = 1;
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_handlers"), 10);
   // Builtins stand in for script functions: each call leaves one more map.
   q.functions = {{3, "ds_map_create"}};  // event_step
   q.moments = {{2, 0, "ds_map_create"}};
-  orvbuild::Room& r = b.room(0);
-  r.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
-  for (orvbuild::Instance& inst : r.instances) inst.layer = "Instances";
-  orvbuild::LayerSprite element{"seq_el", 0, 0, 0};
-  r.add_layer("Sequences", 9, gamedata::LAYER_ASSETS, 50).sequences.push_back(element);
+  AddSequenceLayers(b.room(0), 0, 0);
   Start(b);
   ASSERT_TRUE(Sequence_Prepare());
   int32_t maps = DsMap_LiveCount();
@@ -153,10 +177,7 @@ TEST_F(RoomSequences, StepHandlersAndMomentsCallTheirFunctions) {
 
 TEST_F(RoomSequences, TheRoomRecordsSequencesPlayOnALayerOfTheirOwn) {
   orvbuild::GameFileBuilder b = DefaultGame();
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_room");
-  q.length = 10;
-  q.speed = 1;
-  q.speedType = 1;
+  seqtest::OneFramePerStep(b.add_sequence(0, "seq_room"), 10);
   b.room(0).sequences = {0, 5, -1};  // 5 and -1 name no sequence
   Start(b);
   ASSERT_NE(g_RunRoom, nullptr);
@@ -187,40 +208,14 @@ orvbuild::GameFileBuilder SpriteMessageGame() {
   s.frames = {orvbuild::Image(4, 4), orvbuild::Image(4, 4)};
   orvbuild::SeqSequence own;
   own.name = "spr_ticking";
-  own.length = 4;
-  own.speed = 1;
-  own.speedType = 1;
+  seqtest::OneFramePerStep(own, 4);
   own.loopMode = 1;
   own.messages = {{1, 0, {"tick"}}};
-  orvbuild::SeqTrack frames;
-  frames.type = "SpriteFramesTrack";
-  for (int32_t f : {0, 1}) {
-    orvbuild::SeqKeyframe k;
-    k.frame = float(2 * f);
-    k.length = 2;
-    orvbuild::SeqKey key;
-    key.a = f;
-    k.keys.push_back(key);
-    frames.keyframes.push_back(k);
-  }
-  own.tracks.push_back(frames);
+  own.tracks.push_back(seqtest::SpriteFramesTrack({0, 1}, 2));
   s.sequence = own;
-  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_show");
-  q.length = 20;
-  q.speed = 1;
-  q.speedType = 1;
-  orvbuild::SeqTrack graphic;
-  graphic.type = "GraphicTrack";
-  orvbuild::SeqKeyframe shown;
-  shown.length = 20;
-  shown.keys.push_back(orvbuild::SeqKey{});  // sprite 0
-  graphic.keyframes.push_back(shown);
-  q.tracks.push_back(graphic);
-  orvbuild::Room& r = b.room(0);
-  r.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
-  for (orvbuild::Instance& inst : r.instances) inst.layer = "Instances";
-  orvbuild::LayerSprite element{"seq_el", 0, 0, 0};
-  r.add_layer("Sequences", 9, gamedata::LAYER_ASSETS, 50).sequences.push_back(element);
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_show"), 20);
+  q.tracks.push_back(seqtest::GraphicTrack(0, 20));
+  AddSequenceLayers(b.room(0), 0, 0);
   return b;
 }
 
@@ -249,4 +244,79 @@ TEST_F(RoomSequences, SpriteMessagesAreBroadcastAsTheirSpritePlays) {
   EXPECT_EQ(heard, expected);
   EXPECT_EQ(g_EventDataMap, -1);
   EXPECT_EQ(DsMap_LiveCount(), mapsBefore);
+}
+
+// A room sprite element whose sprite plays by its own sequence queues that
+// sequence's messages too, under the element's id, for the broadcast after the
+// Step events (the sequence update of the same step keeps them).
+TEST_F(RoomSequences, SpriteElementsQueueTheirSpritesMessages) {
+  std::vector<std::string> heard;
+  int32_t step = 0;
+  HearElementMessages(heard, step);
+  orvbuild::GameFileBuilder b = SpriteMessageGame();
+  orvbuild::Room& r = b.room(0);
+  r.layers.back().sequences.clear();
+  r.layers.back().sprites.push_back(orvbuild::LayerSprite{"spr_el", 0, 0, 0});
+  Start(b);
+  int32_t elementId = -1;
+  for (CLayer* l = g_RunRoom->layerHead; l != nullptr; l = l->next)
+    for (CLayerElementBase* e = l->elementHead; e != nullptr; e = e->next)
+      if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_SPRITE) elementId = e->id;
+  ASSERT_GE(elementId, 0);
+  for (step = 1; step <= 6; ++step) Run_Step();
+  std::vector<std::string> expected;
+  for (int at : {2, 6}) expected.push_back(std::to_string(at) + " sprite event " + std::to_string(elementId) + " tick");
+  EXPECT_EQ(heard, expected);
+}
+
+// An instance whose sprite has a sequence of its own plays by its head on that
+// sequence: frames as the frames track shows them, Animation End when the
+// sequence comes round, and a frame set by a script moves the head there.
+TEST_F(RoomSequences, AnInstanceSpriteWithItsOwnSequencePlaysByItsHead) {
+  orvbuild::GameFileBuilder b = SpriteMessageGame();
+  b.object(OBJ_A).on(gamedata::EV_OTHER, 7, R_A_ANIMEND);
+  Start(b);
+  CInstance* inst = CInstance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  inst->SetSpriteIndex(0);
+  inst->i_imagespeed = 1;
+  Take();
+  std::vector<float> images;
+  for (int i = 0; i < 4; ++i) {
+    Run_AnimationUpdate(inst);
+    images.push_back(inst->i_imageindex);
+  }
+  // Each frame spans two steps of the head, and the index counts through it.
+  EXPECT_EQ(images, (std::vector<float>{0.5f, 1, 1.5f, 0}));
+  EXPECT_EQ(Take(), (std::vector<std::string>{"a.animend:100001"})) << "once, when the head wrapped";
+  inst->i_imageindex = 1;  // as a script sets it: the head goes to frame 1's keyframe
+  Run_AnimationUpdate(inst);
+  EXPECT_EQ(inst->i_sequencepos, 3);
+  EXPECT_EQ(inst->i_imageindex, 1.5f);
+}
+
+// An instance whose sprite plays by its own sequence queues that sequence's
+// messages under the instance's layer element id, for the broadcast after the
+// Step events.
+TEST_F(RoomSequences, AnInstanceSpriteQueuesItsSequencesMessages) {
+  orvbuild::GameFileBuilder b = SpriteMessageGame();
+  b.room(0).layers.back().sequences.clear();  // only the instance plays the sprite
+  Start(b);
+  CInstance* inst = CInstance_Find(100002);
+  ASSERT_NE(inst, nullptr);
+  inst->SetSpriteIndex(0);
+  inst->i_imagespeed = 1;
+  int32_t elementId = -1;
+  for (CLayer* l = g_RunRoom->layerHead; l != nullptr; l = l->next)
+    for (CLayerElementBase* e = l->elementHead; e != nullptr; e = e->next)
+      if (LayerElement_Kind(e->kind) == LAYER_ELEMENT_INSTANCE && static_cast<CLayerInstanceElement*>(e)->instance == inst)
+        elementId = e->id;
+  ASSERT_GE(elementId, 0);
+  std::vector<std::string> heard;
+  int32_t step = 0;
+  HearElementMessages(heard, step);
+  for (step = 1; step <= 6; ++step) Run_Step();
+  std::vector<std::string> expected;
+  for (int at : {2, 6}) expected.push_back(std::to_string(at) + " sprite event " + std::to_string(elementId) + " tick");
+  EXPECT_EQ(heard, expected);
 }

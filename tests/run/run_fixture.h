@@ -75,12 +75,13 @@ inline const RowInfo kRows[] = {
     {"kwl_Object_obj_b_Other_65", "b.async65"},
     {"kwl_Object_obj_b_Other_63", "b.dialog"},
     {"kwl_Object_obj_b_Other_72", "b.saveload"},
+    {"kwl_Object_obj_b_Draw_0", "b.draw"},
 };
 enum Row : int {
   R_A_PRECREATE, R_A_CREATE, R_A_BEGIN, R_A_STEP, R_A_END, R_A_DESTROY, R_A_CLEANUP, R_A_ROOMSTART,
   R_A_ROOMEND, R_A_GAMESTART, R_P_CREATE, R_P_ROOMSTART, R_P_ROOMEND, R_P_STEP, R_ROOM0_CODE, R_INST_CODE,
   R_A_USER0, R_A_ALARM0, R_B_CREATE, R_B_STEP, R_A_OUTSIDE, R_A_ANIMEND, R_P_CLEANUP, R_B_HTTP, R_B_ASYNC65,
-  R_B_DIALOG, R_B_SAVELOAD, R_COUNT
+  R_B_DIALOG, R_B_SAVELOAD, R_B_DRAW, R_COUNT
 };
 
 // The trace and the per-label actions of the running test.

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -14,6 +15,8 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/script/method_call.h"
+#include "runtime/value/method_value.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
 #include "script_test_support.h"
@@ -30,13 +33,6 @@ RValue Unset() {
 RValue Ref(int32_t tag, int32_t index) {
   RValue v;
   RValue_SetRef(&v, tag, index);
-  return v;
-}
-RValue Obj(QkObjectBase* o) {
-  RValue v;
-  v.obj = o;
-  v.flags = 0;
-  v.kind = VALUE_OBJECT;
   return v;
 }
 RValue Vec3() {
@@ -140,6 +136,9 @@ TEST(ArgumentGetters, Table) {
       {"i32 plus string", Str("+12"), Int32Getter, gi32 + "string) expecting a Number (QkGI32)"},
       {"i32 minus string", Str("-12"), Int32Getter, gi32 + "string) expecting a Number (QkGI32)"},
       {"i32 trailing junk", Str("12ab"), Int32Getter, "0"},
+      // The script number conversion: any of its white space may follow the number.
+      {"i32 trailing no-break space", Str("12\xC2\xA0"), Int32Getter, "12"},
+      {"i32 trailing line separator", Str("0x1F\xE2\x80\xA8"), Int32Getter, "31"},
       {"i32 instance", Obj(instance), Int32Getter, "100007"},
       {"i32 struct", Obj(plain), Int32Getter, gi32 + "struct) expecting a Number (QkGI32)"},
       {"i32 int64", I64(0x100000005LL), Int32Getter, "5"},
@@ -168,6 +167,7 @@ TEST(ArgumentGetters, Table) {
       {"real vec3", Vec3(), RealGetter, gi32 + "vec3) expecting a Number (QkGR)"},
       // QkGetFloat
       {"float minus string", Str("-12"), FloatGetter, "-12"},
+      {"float trailing no-break space", Str("-1.5\xC2\xA0"), FloatGetter, "-1.5"},
       {"float lone minus", Str("-"), FloatGetter, gi32 + "string) expecting a Number (QkGF)"},
       {"float instance", Obj(instance), FloatGetter, "100007"},
       {"float rounds", Real(0.1), FloatGetter, Text(double(0.1f))},
@@ -232,6 +232,101 @@ TEST(ArgumentGetters, AssetRefsAndRecursiveArrays) {
   EXPECT_EQ(g_PrintQuoteDepth, 0);
   self.arr->items[1] = Real(0);
   GC_NurseryReset();
+}
+
+// A toString builtin that raises while g_ToStringRaises is set, else gives "shown".
+bool g_ToStringRaises = true;
+void kwl_to_string_probe(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  if (g_ToStringRaises) Code_Error("toString failed");
+  RValue_SetString(&result, "shown");
+}
+RValue ToStringProbe() {
+  static const int32_t index = [] {
+    Function_Add("to_string_probe", kwl_to_string_probe, -1, false);
+    return Function_FindBuiltin("to_string_probe");
+  }();
+  RValue method;
+  Method_CreateForIndex(&method, index);
+  return method;
+}
+
+TEST(ArgumentGetters, AToStringThatRaisesLeavesThePrintGuardAsItFoundIt) {
+  EnableRaising();
+  QkObjectBase* object = Struct();
+  *object->GetOrAddMember("toString") = ToStringProbe();
+  RValue value = Obj(object);
+  RValue list = Arr({Real(1), Obj(object)});
+  for (RValue* printed : {&value, &list}) {
+    g_ToStringRaises = true;
+    EXPECT_EQ(ErrorOf([&] { QkGetString(printed, 0); }), "toString failed");
+    EXPECT_FALSE(PrintGuard_Contains(object));
+    EXPECT_FALSE(PrintGuard_Contains(list.arr));
+    EXPECT_EQ(g_PrintQuoteDepth, 0);
+  }
+  // The struct prints again, not as a recursive one.
+  g_ToStringRaises = false;
+  EXPECT_STREQ(QkGetString(&value, 0), "shown");
+  EXPECT_STREQ(QkGetString(&list, 0), "[ 1,shown ]");
+  RValue_Free(&list);
+  GC_NurseryReset();
+}
+
+// The member is asked whether it can be called as every callable test asks: an
+// array there is an error of its own, a number is just not called.
+TEST(ArgumentGetters, AStructsToStringMemberIsCalledOnlyWhenCallable) {
+  EnableRaising();
+  QkObjectBase* object = Struct();
+  RValue value = Obj(object);
+  *object->GetOrAddMember("toString") = Real(3);
+  EXPECT_STREQ(QkGetString(&value, 0), "");
+  RValue* member = object->GetOrAddMember("toString");
+  *member = Arr({Real(1)});
+  EXPECT_EQ(ErrorOf([&] { QkGetString(&value, 0); }), "unhandled type for JS_IsCallable 2");
+  EXPECT_FALSE(PrintGuard_Contains(object));
+  RValue_Free(member);
+  RValue_SetReal(member, 0);
+  GC_NurseryReset();
+}
+
+// The text form's buffer goes when a toString raises: a long text before the
+// raising struct would otherwise stay behind with every call.
+TEST(ArgumentGetters, AToStringThatRaisesLeavesNoBufferBehind) {
+  EnableRaising();
+  g_ToStringRaises = true;
+  QkObjectBase* object = Struct();
+  *object->GetOrAddMember("toString") = ToStringProbe();
+  const std::string longText(8000, 'x');
+  auto bytesLeft = [&](const char* first) {
+    RValue list = Arr({Str(first), Obj(object)});
+    auto print = [&] {
+      try {
+        QkGetString(&list, 0);
+      } catch (QkKwLException&) {
+      }
+    };
+    print();  // first-use caches are not counted
+    const int64_t before = MemoryManager::GetBytesInUse();
+    for (int i = 0; i < 4; ++i) print();
+    const int64_t left = (MemoryManager::GetBytesInUse() - before) / 4;
+    RValue_Free(&list);
+    return left;
+  };
+  EXPECT_LT(std::llabs(bytesLeft(longText.c_str()) - bytesLeft("x")), 2000);
+  GC_NurseryReset();
+}
+
+TEST(ArgumentGetters, AMethodThatRaisesReleasesTheArgumentCopies) {
+  EnableRaising();
+  g_ToStringRaises = true;
+  RValue callee = ToStringProbe();
+  RValue text = Str("held");
+  RValue* args[1] = {&text};
+  RValue result;
+  RValue_SetUndefined(&result);
+  EXPECT_EQ(ErrorOf([&] { Code_CallMethod(nullptr, nullptr, &result, 1, &callee, args); }), "toString failed");
+  EXPECT_EQ(text.str->refcount, 1);
+  RValue_Free(&result);
+  RValue_Free(&text);
 }
 
 TEST(ArgumentGetters, ArgumentNumbersAndOtherGetters) {

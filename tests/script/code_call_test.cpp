@@ -12,6 +12,7 @@
 #include "runtime/script/code_call.h"
 #include "runtime/script/execution_helpers.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/script/method_call.h"
 #include "runtime/value/array_ref.h"
 #include "runtime/value/qk_object.h"
 #include "script/script_test_support.h"
@@ -72,6 +73,15 @@ RValue* kwl_Script_twice_of(CInstance* self, CInstance* other, RValue* result, i
   Kwl_CallBuiltin(self, other, &counted, g_Functions[FN_recorder], Kwl_Arg(argc, args, 0));
   RValue_Free(result);
   RValue_SetReal(result, counted.real * 2);
+  return result;
+}
+
+// Records the argument list a compiled function is handed.
+RValue** g_pointersSeen = nullptr;
+int32_t g_firstRefcountSeen = 0;
+RValue* kwl_Script_sees_its_arguments(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  g_pointersSeen = args;
+  if (argc > 0 && RValue_Kind(args[0]) == VALUE_STRING) g_firstRefcountSeen = args[0]->str->refcount;
   return result;
 }
 
@@ -174,6 +184,18 @@ TEST_F(CodeCallTest, CallableValuesReachBuiltinsAndBadCalleesAreErrors) {
     RValue copy = c.callee;
     RValue_Free(&copy);
   }
+}
+
+// A compiled function value reads the caller's own argument list: nothing is
+// copied on the way.
+TEST_F(CodeCallTest, ACompiledMethodGetsTheCallersArgumentPointers) {
+  RValue callee;
+  CScriptRef_CreateMethod(&callee, kwl_Script_sees_its_arguments, nullptr);
+  KwlValue text("held"), number(2.0), result;
+  RValue* args[2] = {&text, &number};
+  Code_CallMethod(Self(), Other(), &result, 2, &callee, args);
+  EXPECT_EQ(g_pointersSeen, args);
+  EXPECT_EQ(g_firstRefcountSeen, 1);
 }
 
 TEST_F(CodeCallTest, HandWrittenCompiledFunctionsReadLikeTheirScripts) {

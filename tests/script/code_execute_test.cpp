@@ -11,6 +11,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/script/code_call.h"
+#include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
 #include "runtime/script/string_helpers.h"
@@ -29,7 +30,11 @@ std::vector<Call> g_calls;
 std::string g_log;
 void Capture(const char* text) { g_log += text; }
 
-void kwl_Object_obj_a_Create_0(CInstance* self, CInstance* other) { g_calls.push_back({"create", self, other, -1, nullptr}); }
+bool g_errorFlagAtEntry = false;
+void kwl_Object_obj_a_Create_0(CInstance* self, CInstance* other) {
+  g_errorFlagAtEntry = g_CodeErrorFlag;
+  g_calls.push_back({"create", self, other, -1, nullptr});
+}
 
 RValue* kwl_Script_answer(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
   g_calls.push_back({"answer", self, other, argc, args});
@@ -135,6 +140,21 @@ TEST_F(CodeExecuteTest, TraceNamesEveryUnitAndOldExecRunsNothing) {
   EXPECT_TRUE(Code_Execute(Self(), Other(), &script, nullptr, 0));
   EXPECT_TRUE(g_calls.empty());
   EXPECT_EQ(g_log, "");
+}
+
+// The error flag (what event dispatch reads) describes the unit that ran last:
+// every run starts with it clear, and a switched-off run leaves it as it was.
+TEST_F(CodeExecuteTest, EachRunStartsWithTheErrorFlagClear) {
+  CCode event(0, 0);
+  g_CodeErrorFlag = true;
+  g_errorFlagAtEntry = true;
+  EXPECT_TRUE(Code_Execute(Self(), Other(), &event, nullptr, 0));
+  EXPECT_FALSE(g_errorFlagAtEntry);
+  g_CodeErrorFlag = true;
+  g_CommandLine.codeExecution = false;
+  Code_Execute(Self(), Other(), &event, nullptr, 0);
+  EXPECT_TRUE(g_CodeErrorFlag);
+  g_CodeErrorFlag = false;
 }
 
 TEST_F(CodeExecuteTest, AConstantUnitCopiesItsValueWithAReference) {

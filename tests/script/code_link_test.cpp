@@ -269,8 +269,8 @@ TEST_F(CodeLinkTest, RowsWithoutCodeRunAStubThatSaysSo) {
   EXPECT_TRUE(Script_Perform(100003, nullptr, nullptr, 0, &result, nullptr));
   EXPECT_TRUE(Script_Perform(100003, nullptr, nullptr, 0, &result, nullptr));
   EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
-  EXPECT_NE(g_log.find("Compiled code not built yet: kwl_Script_extra\n"), std::string::npos) << g_log;
-  const std::string missing = "Compiled code not built yet: kwl_Script_missing\n";
+  EXPECT_NE(g_log.find("Compiled code missing: kwl_Script_extra\n"), std::string::npos) << g_log;
+  const std::string missing = "Compiled code missing: kwl_Script_missing\n";
   EXPECT_EQ(g_log.find(missing), g_log.rfind(missing)) << "once per row";
   EXPECT_NE(g_log.find(missing), std::string::npos);
   // A unit for that index is a script unit bound to the same stub row.
@@ -292,12 +292,12 @@ TEST_F(CodeLinkTest, AMethodOfARowWithoutCodeNamesThatRow) {
     RValue_SetUndefined(&result);
     EXPECT_EQ(Method_Call(nullptr, nullptr, &result, &method, 0, nullptr), 0);
   }
-  const std::string missing = "Compiled code not built yet: kwl_Script_missing\n";
-  const std::string extra = "Compiled code not built yet: kwl_Script_extra\n";
+  const std::string missing = "Compiled code missing: kwl_Script_missing\n";
+  const std::string extra = "Compiled code missing: kwl_Script_extra\n";
   EXPECT_NE(g_log.find(missing), std::string::npos) << g_log;
   EXPECT_EQ(g_log.find(missing), g_log.rfind(missing)) << g_log;
   EXPECT_NE(g_log.find(extra), std::string::npos) << g_log;
-  EXPECT_EQ(g_log.find("not built yet: kwl_GlobalScript_first"), std::string::npos) << g_log;
+  EXPECT_EQ(g_log.find("code missing: kwl_GlobalScript_first"), std::string::npos) << g_log;
 }
 
 TEST_F(CodeLinkTest, ScriptPerformRunsScriptsAndBuiltinsAndRestoresTheArguments) {

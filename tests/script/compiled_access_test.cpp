@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/builtin_variables.h"

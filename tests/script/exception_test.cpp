@@ -9,6 +9,8 @@
 #include "runtime/script/call_stack.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/method_call.h"
+#include "runtime/script/variable_access.h"
+#include "runtime/value/gc_containers.h"
 #include "script_test_support.h"
 
 using namespace script_test;
@@ -16,16 +18,24 @@ using namespace script_test;
 namespace {
 
 int g_HandlerCalls = 0;
-void kwl_handler_three(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+// 3 for the error "boom" with the global object as self and other, else 9.
+void kwl_handler_three(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
   ++g_HandlerCalls;
   const bool isError = argc == 1 && StringMember(args[0], "message") == "boom";
-  RValue_SetReal(&result, isError ? 3 : 9);
+  auto* global = reinterpret_cast<CInstance*>(g_GlobalObject);
+  RValue_SetReal(&result, isError && global != nullptr && self == global && other == global ? 3 : 9);
+}
+
+void EnsureRootContainer() {
+  if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
+  if (g_GCRootContainer == nullptr) GCRootContainer_Create(g_GlobalObject);
 }
 
 // Registers the handler and the exception builtins unless the table has them
 // (a game loaded by another test starts the table afresh).
 int32_t HandlerIndex() {
   if (Function_FindBuiltin("exc_handler") < 0) Function_Add("exc_handler", kwl_handler_three, 1, false);
+  if (Function_FindBuiltin("exc_handler_two") < 0) Function_Add("exc_handler_two", kwl_handler_three, 1, false);
   if (Function_FindBuiltin("exception_unhandled_handler") < 0) Exception_RegisterBuiltins();
   return Function_FindBuiltin("exc_handler");
 }
@@ -129,10 +139,29 @@ TEST(ScriptExceptions, HandlerBuiltinInstallsAndReturnsThePrevious) {
   EXPECT_EQ(RValue_Kind(Exception_GetUnhandledHandler()), VALUE_UNDEFINED);
 }
 
+TEST(ScriptExceptions, OnlyTheInstalledHandlerIsRooted) {
+  EnableRaising();
+  EnsureRootContainer();
+  std::string error;
+  CallHandlerBuiltin(Real(HandlerIndex()), &error);
+  QkObjectBase* first = Exception_GetUnhandledHandler()->obj;
+  EXPECT_TRUE(g_GCRootContainer->Contains(first));
+  CallHandlerBuiltin(Real(Function_FindBuiltin("exc_handler_two")), &error);
+  QkObjectBase* second = Exception_GetUnhandledHandler()->obj;
+  ASSERT_NE(second, first);
+  EXPECT_FALSE(g_GCRootContainer->Contains(first));
+  EXPECT_TRUE(g_GCRootContainer->Contains(second));
+  RValue undefined;
+  RValue_SetUndefined(&undefined);
+  CallHandlerBuiltin(undefined, &error);
+  EXPECT_FALSE(g_GCRootContainer->Contains(second));
+}
+
 TEST(ScriptExceptionsDeathTest, HandlerResultIsTheExitStatus) {
   EXPECT_EXIT(
       {
         EnableRaising();
+        EnsureRootContainer();
         std::string error;
         CallHandlerBuiltin(Real(HandlerIndex()), &error);
         try {

@@ -81,9 +81,9 @@ inline RValue I64(int64_t n) {
   return v;
 }
 
-inline RValue Ptr(void* p) {
+inline RValue Ptr(const void* p) {
   RValue v;
-  v.ptr = p;
+  v.ptr = const_cast<void*>(p);
   v.flags = 0;
   v.kind = VALUE_PTR;
   return v;
@@ -92,6 +92,15 @@ inline RValue Ptr(void* p) {
 inline RValue Undef() {
   RValue v;
   RValue_SetUndefined(&v);
+  return v;
+}
+
+// A struct value (not counted as a reference: the caller keeps the struct alive).
+inline RValue Obj(QkObjectBase* object) {
+  RValue v;
+  v.obj = object;
+  v.flags = 0;
+  v.kind = VALUE_OBJECT;
   return v;
 }
 

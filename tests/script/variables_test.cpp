@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/murmur_hash.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/event.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/runner_data.h"
@@ -290,6 +291,22 @@ TEST(BuiltinVariables, ConstantsAndPointers) {
   EXPECT_EQ(null.ptr, nullptr);
 }
 
+TEST(BuiltinVariables, GameHeaderValues) {
+  EnsureBuiltins();
+  const GameHeader saved = g_GameHeader;
+  g_GameHeader.gameId = 4242;
+  g_GameHeader.displayName = "Shown Name";
+  g_GameHeader.projectName = "ProjectName";
+  for (uint8_t flags : {uint8_t(0), uint8_t(1)}) {
+    g_GameHeader.flagByte = flags;
+    EXPECT_EQ(Read("debug_mode").real, flags == 0 ? 1.0 : 0.0) << int(flags);
+  }
+  EXPECT_EQ(Read("game_id").real, 4242.0);
+  EXPECT_EQ(Text(Read("game_display_name")), "Shown Name");
+  EXPECT_EQ(Text(Read("game_project_name")), "ProjectName");
+  g_GameHeader = saved;
+}
+
 namespace {
 // Room-wide event requests seen by the dispatcher's observer.
 int g_RoomEvents = 0;
@@ -362,6 +379,7 @@ TEST(BuiltinVariables, RoomAndViews) {
   EXPECT_EQ(Read("room_width").real, -1.0);
   EXPECT_EQ(Read("view_xview", 2).real, -1.0);
   EXPECT_EQ(Read("view_camera").real, 0.0);
+  EXPECT_EQ(Read("instance_count").real, -1.0);
   EXPECT_TRUE(Write("room_width", Real(5)));
 
   g_RunRoom = &room;
@@ -902,6 +920,10 @@ TEST_F(VariableAccess, TargetNames) {
   anonymous->m_className = "___struct___12";
   AddLinkedObject(11, 0, -1);
   QkObjectBase* inst = NewInstance(101101, 11);
+  // The name is the one of what an iteration over the target meets first, even
+  // an instance on its way out.
+  AddLinkedObject(12, 0, -1);
+  NewInstance(101102, 12, INSTANCE_FLAG_CREATED | INSTANCE_FLAG_MARKED);
   struct Case {
     QkObjectBase* self;
     int32_t target;
@@ -912,7 +934,8 @@ TEST_F(VariableAccess, TargetNames) {
   for (Case c : {Case{s, -1, m_score, "Object"}, Case{scripted, -1, m_score, "Player"},
                  Case{anonymous, -1, m_score, "struct"}, Case{nullptr, -5, m_score, "global"},
                  Case{nullptr, -6, roomVar, "global"}, Case{scripted, -8, m_score, "Player"},
-                 Case{nullptr, 101101, m_score, "<undefined>"}, Case{nullptr, -4, m_score, "<unknown_object>"}}) {
+                 Case{nullptr, 101101, m_score, "<undefined>"}, Case{nullptr, -4, m_score, "<unknown_object>"},
+                 Case{nullptr, 101102, m_score, "<undefined>"}, Case{nullptr, 12, m_score, "<undefined>"}}) {
     EXPECT_STREQ(Variable_GetTargetName(Instance_FromObject(c.self), nullptr, c.target, c.id), c.name) << c.target;
   }
   (void)inst;

@@ -10,6 +10,7 @@
 #include "runtime/script/breakpoints.h"
 #include "runtime/script/vm_context.h"
 #include "runtime/script/vm_disassemble.h"
+#include "runtime/script/vm_debug.h"
 #include "runtime/script/vm_opcodes.h"
 #include "runtime/script/vm_operand.h"
 #include "vm_test_support.h"
@@ -72,7 +73,7 @@ TEST(VMBuffer, PreparationChoosesTheFastForms) {
       {{0xD9020001u, 100000}, VM_DoCallScriptFast},
       {{0xD9020001u, 499998}, VM_DoCallScriptFast},
       {{0xD9020001u, 499999}, VM_DoCall},                        // the script named by an argument
-      {{0xD9020001u, 500000}, VM_DoCall},                        // names nothing
+      {{0xD9020001u, 500000}, VM_DoCallScriptFast},              // the last of the script range
       {{0xD9020001u, 500001}, VM_DoCall},                        // an extension function
       {{0xD9020001u, 3}, VM_DoCallBuiltinFast},
       {{0x99050001u}, VM_DoCall},                                // a value call
@@ -146,11 +147,25 @@ TEST(VMBuffer, DisassemblyLines) {
   }
 }
 
+// Type-7 operands index the debugger link's string table.
+TEST(VMBuffer, DebuggerStringOperandsPrintTheirText) {
+  const char* const strings[] = {"zero", "one"};
+  g_VMDebugStrings = strings;
+  g_VMDebugStringCount = 2;
+  const uint32_t words[] = {Word(kOpPush, kTypeDebugString, 0, 0), 1};
+  int32_t next = 0;
+  EXPECT_EQ(VM_DisassembleLine(reinterpret_cast<const uint8_t*>(words), 8, 0, &next),
+            "[00000000] c0070000 : 000007c001000000         push.ds    \"one\"\n");
+  g_VMDebugStrings = nullptr;
+  g_VMDebugStringCount = 0;
+}
+
 TEST(VMBuffer, TypeAndOpcodeTables) {
   const int operand[] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0};
   for (int t = 0; t < 10; ++t) EXPECT_EQ(VM_OperandSize(t), operand[t]) << t;
   EXPECT_EQ(VM_TypeSlotSize(5), 16);
-  EXPECT_EQ(VM_TypeSlotSize(2), 8);
+  EXPECT_EQ(VM_TypeSlotSize(2), 4);
+  EXPECT_EQ(VM_TypeSlotSize(0), 8);
   EXPECT_EQ(VM_TypeSlotSize(8), 0);
   EXPECT_STREQ(VM_TypeSuffix(7), ".ds");
   EXPECT_STREQ(VM_OpcodeName(0xFF, 0xFF00FFF5u), "pushref");

@@ -15,6 +15,7 @@
 #include "runtime/script/execution_helpers.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/vm_context.h"
+#include "runtime/script/vm_debug.h"
 #include "runtime/script/vm_frame.h"
 #include "runtime/script/vm_opcodes.h"
 #include "runtime/value/method_value.h"
@@ -119,6 +120,23 @@ class VMCalls : public InstanceFixture {
 // A value call of global `f` with the values pushed by `args` (last argument first).
 std::string CallGlobal(const char* f, const std::string& args, int argc) {
   return args + "push.i -1\nconv.i.v\npush.v global." + f + "\ncall.v " + std::to_string(argc) + "\n";
+}
+
+// A function value called by interpreted code sees the caller's self as other,
+// unless the game's options keep the caller's other.
+TEST_F(VMCalls, AValueCallsOtherFollowsTheMethodCallOption) {
+  Function("vmt_whose_other", "call.i @@Other@@ 0\nret.v");
+  Unit caller = Assemble(CallGlobal("vmt_whose_other", "", 0) + "ret.v");
+  QkObjectBase* callerOther = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  Struct_Init(callerOther);
+  for (bool option : {true, false}) {
+    g_MethodCallOther = option;
+    RValue r = RunUnit(caller.get(), m_self, callerOther);
+    ASSERT_EQ(RValue_Kind(&r), VALUE_OBJECT) << option;
+    EXPECT_EQ(r.obj, option ? m_self : callerOther) << option;
+    RValue_Free(&r);
+  }
+  g_MethodCallOther = true;
 }
 
 TEST_F(VMCalls, RecursionRunsInOneContextAndGrowsTheStack) {
@@ -309,6 +327,53 @@ TEST_F(VMCalls, WithBlocksVisitTargetsAndRestoreSelf) {
   EXPECT_EQ(ErrorRunning(global.get(), m_self), "Cannot use global in with statement");
 }
 
+// The target of a with statement may be a value below a constant -9: a number
+// names objects or instances, a struct is the one target, undefined runs nothing.
+// A struct-typed with (the value form) takes nothing but a struct.
+TEST_F(VMCalls, WithBlocksOverAValueTarget) {
+  AddFamily();
+  for (int k = 0; k < 3; ++k) InRoom(Make(0));
+  const std::string body =
+      "push.v global.vmt_count\n" + Num(1) + "add.v.v\npop.v.v global.vmt_count\n";
+  auto with = [&](const std::string& target, const char* form = "push.i -9\npushenv end\n") {
+    return Num(0) + "pop.v.v global.vmt_count\n" + target + form + "body:\n" + body +
+           "end:\npopenv body\npush.v global.vmt_count\nret.v";
+  };
+  const struct {
+    const char* what;
+    std::string code;
+    double passes;  // -1: the error below
+    const char* error;
+  } cases[] = {
+      {"an object index", with(Num(0)), 3, ""},
+      {"a struct", with("call.i @@NewKwLObject@@ 0\n"), 1, ""},
+      {"undefined", with("push.b.v builtin.undefined\n"), 0, ""},
+      {"a pointer", with("push.b.v builtin.pointer_null\n"), -1, "invalid with reference"},
+      {"a struct in the struct form", with("call.i @@NewKwLObject@@ 0\n", "pushenv value end\n"), 1, ""},
+      {"a number in the struct form", with(Num(0), "pushenv value end\n"), -1, "FOo"},
+      // -9 computed at run time: nothing below it is taken for a target.
+      {"a computed -9",
+       Num(-9) + "pop.v.v global.vmt_n\n" + Num(0) + "push.v global.vmt_n\nconv.v.i\npushenv end\nbody:\nend:\n"
+                 "popenv body\npopz.v\nexit.e",
+       -1, "invalid with reference"},
+  };
+  for (const auto& c : cases) {
+    Unit unit = Assemble(c.code);
+    if (c.passes >= 0) {
+      RValue r = RunUnit(unit.get(), m_self, m_self);
+      EXPECT_EQ(r.real, c.passes) << c.what;
+      RValue_Free(&r);
+    } else {
+      EXPECT_EQ(ErrorRunning(unit.get(), m_self), c.error) << c.what;
+    }
+  }
+  // A -9 that is the constant on one path but not on another is refused.
+  Unit mixed = Assemble("push.b.v builtin.undefined\npush.i -9\nwith:\npushenv end\nbody:\nend:\npopenv body\n"
+                        "push.b.v builtin.undefined\npush.v self.vmt_n\nconv.v.i\nb with");
+  EXPECT_NE(ErrorRunning(mixed.get(), m_self).find("with target -9 that is not a constant on every path"),
+            std::string::npos);
+}
+
 // Unlike compiled code, which always goes from the last target found back to the
 // first, interpreted code visits exactly two targets in the order found.
 TEST_F(VMCalls, WithBlockOrderFollowsTheNumberOfTargets) {
@@ -384,6 +449,18 @@ void OnBreakpoint(const uint32_t*, int32_t entry) {
   g_hitEntry = entry;
 }
 
+// With the debugger attached, an exception that leaves interpreted code
+// unhandled leaves the debugger a copy of the context it left.
+TEST_F(VMCalls, AnUnhandledExceptionLeavesTheDebuggerACopyOfItsContext) {
+  VM_SetDebuggerAttached(true);
+  Unit unit = Assemble(Num(9) + "call.i @@throw@@ 1\npopz.v\nexit.e", "vmt_unhandled");
+  EXPECT_NE(ErrorRunning(unit.get(), m_self), "");
+  const VMExec* kept = VM_UnhandledExceptionContext();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->code, unit.get());
+  EXPECT_EQ(kept->self, reinterpret_cast<CInstance*>(m_self));
+}
+
 TEST_F(VMCalls, TheDebugLoopStopsAtArmedBreakpoints) {
   Unit unit = Assemble(Num(2) + Num(3) + "add.v.v\nret.v");
   auto* add = reinterpret_cast<uint32_t*>(unit->m_bytecode->m_code + 32);  // after two 16-byte pushes
@@ -401,7 +478,8 @@ TEST_F(VMCalls, TheDebugLoopStopsAtArmedBreakpoints) {
   EXPECT_EQ(r.real, 5);  // the replaced instruction still ran
   EXPECT_EQ(g_hits, 1);
   EXPECT_EQ(g_hitEntry, 0);
-  EXPECT_NE(*add, vm::kBreakWord);  // lifted again
+  EXPECT_EQ(*add, vm::kBreakWord);  // still armed: the link lifts and arms around its waits
+  Breakpoints_Lift();
 }
 
 // A step asked for at a breakpoint stops once more before the next instruction
@@ -409,7 +487,7 @@ TEST_F(VMCalls, TheDebugLoopStopsAtArmedBreakpoints) {
 std::vector<int32_t> g_stops;
 void StepOnce(const uint32_t*, int32_t entry) {
   g_stops.push_back(entry);
-  VM_RequestStep(entry >= 0);
+  if (entry >= 0) VM_RecordStep(kVMStepInto);
 }
 
 TEST_F(VMCalls, AStepStopsBeforeTheNextInstruction) {
@@ -424,7 +502,8 @@ TEST_F(VMCalls, AStepStopsBeforeTheNextInstruction) {
   RValue r = RunUnit(unit.get(), m_self);
   EXPECT_EQ(r.real, 5);
   EXPECT_EQ(g_stops, (std::vector<int32_t>{0, -1}));
-  VM_RequestStep(false);
+  EXPECT_EQ(g_VMStepRequest.kind, kVMStepNone);
+  Breakpoints_Lift();
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "runtime/script/arguments.h"
+#include "runtime/script/array_access.h"
+#include "runtime/script/vm_debug.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/struct.h"
 #include "vm_test_support.h"
 
@@ -23,6 +26,13 @@ const char* const kTexts[] = {"ab", "abc", "abd", "TRUE", "yes", "3", "3.7", "he
 // vmt_str(k): one of the texts above, so that code without a data file has strings.
 void VmtStr(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetString(&result, kTexts[int(args[0].real)]);
+}
+
+// vmt_null(): the null value.
+void VmtNull(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  result.ptr = nullptr;
+  result.flags = 0;
+  result.kind = VALUE_NULL;
 }
 
 std::string Str(int k) { return "push.d " + std::to_string(k) + "\nconv.d.v\ncall.i vmt_str 1\n"; }
@@ -60,6 +70,7 @@ class VMOpcodes : public ::testing::Test {
     EnableRaising();
     RegisterBuiltins();
     if (Function_FindBuiltin("vmt_str") < 0) Function_Add("vmt_str", VmtStr, 1, false);
+    if (Function_FindBuiltin("vmt_null") < 0) Function_Add("vmt_null", VmtNull, 0, false);
     if (Function_FindBuiltin("@@NewKwLObject@@") < 0) Struct_RegisterBuiltins();
     if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
     m_self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -157,6 +168,17 @@ TEST_F(VMOpcodes, ArithmeticComparisonAndConversionTable) {
       {"int64 to value", "push.l 5\nconv.l.v\nret.v", "int64 5"},
       {"a bad conversion", "push.b.v builtin.undefined\nconv.v.d\nconv.d.v\nret.v",
        "error: DoConv :1: illegal undefined/null use"},
+      {"null converts no better", "call.i vmt_null 0\nconv.v.d\nconv.d.v\nret.v",
+       "error: DoConv :1: illegal undefined/null use"},
+      {"null is false", "call.i vmt_null 0\nconv.v.b\nconv.b.v\nret.v", "bool 0"},
+      // Only a pointer is an illegal pointer: a struct is no operand at all.
+      {"a struct operand", "call.i @@NewKwLObject@@ 0\n" + Num(1) + "add.v.v\nret.v",
+       "error: DoAdd :2: Malformed variable"},
+      {"a struct operand on top", Num(1) + "call.i @@NewKwLObject@@ 0\nmul.v.v\nret.v",
+       "error: Variable is malformed"},
+      {"a pointer operand", "push.b.v builtin.pointer_null\n" + Num(1) + "sub.v.v\nret.v",
+       "error: DoSub :2: illegal pointer use"},
+      {"structs compare as pointers", "call.i @@NewKwLObject@@ 0\ndup.v 0\nset.v.v eq\nconv.b.v\nret.v", "bool 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(c.code), c.expected) << c.what;
 }
@@ -173,6 +195,8 @@ TEST_F(VMOpcodes, StackAndVariableTable) {
       {"without the swap", Num(1) + Num(2) + "sub.v.v\nret.v", "real -1"},
       {"a string dup is a copy", Str(0) + "conv.v.s\ndup.s 0\nadd.s.s\nconv.s.v\nret.v", "string abab"},
       {"pop swap puts the top under the next word", "push.i 10\npush.i 3\npopv.e.i 1 0\nsub.i.i\nconv.i.v\nret.v",
+       "real -7"},
+      {"pop swap counts 4-byte words: a double is two", "push.d 10\npush.i 3\npopv.e.i 2 0\nsub.d.i\nconv.d.v\nret.v",
        "real -7"},
       {"locals", ".locals 1\n" + Num(6) + "pop.v.v local.vmt_x\npush.v local.vmt_x\npush.l.v local.vmt_x\nadd.v.v\nret.v",
        "real 12"},
@@ -202,6 +226,40 @@ TEST_F(VMOpcodes, StackAndVariableTable) {
        "error: attempting to call invalid function with script index 99997"},
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(c.code), c.expected) << c.what;
+}
+
+// A push of a type-7 operand takes its text from the debugger link's table.
+TEST_F(VMOpcodes, DebuggerStringsArePushedAsNewStrings) {
+  const char* const strings[] = {"first", "second"};
+  g_VMDebugStrings = strings;
+  g_VMDebugStringCount = 2;
+  EXPECT_EQ(Outcome("push.ds #1\nconv.s.v\nret.v"), "string second");
+  g_VMDebugStrings = nullptr;
+  g_VMDebugStringCount = 0;
+}
+
+// A variable push reads with an empty entry on the collector's owner stack: what
+// a getter reads or makes is no store into whatever object an outer caller is
+// writing.
+QkObjectBase* g_ownerSeen = reinterpret_cast<QkObjectBase*>(1);
+void ProbeOwner(CInstance*, CInstance*, RValue* out, int, RValue**) {
+  g_ownerSeen = GC_TopOwner();
+  RValue_SetReal(out, 7);
+}
+
+TEST_F(VMOpcodes, AVariablePushReadsWithAnEmptyOwnerEntry) {
+  QkObjectBase* property = Property_Create(nullptr, ProbeOwner, nullptr);
+  RValue value;
+  value.obj = property;
+  value.flags = 0;
+  value.kind = VALUE_OBJECT;
+  *m_self->GetOrAddMember("vmt_probe") = value;
+  const int owners = GC_OwnerCount();
+  GC_PushOwner(m_self);
+  EXPECT_EQ(Outcome("push.v self.vmt_probe\nret.v"), "real 7");
+  EXPECT_EQ(g_ownerSeen, nullptr);
+  GC_PopOwners(1);
+  EXPECT_EQ(GC_OwnerCount(), owners);
 }
 
 TEST_F(VMOpcodes, ASwallowedErrorEndsTheFunction) {

@@ -17,6 +17,7 @@
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_keys.h"
+#include "script/script_test_support.h"
 
 namespace {
 
@@ -26,10 +27,7 @@ class SequenceAudio : public audiotest::LibraryTest {
     Audio_Init();
     ASSERT_EQ(Audio_GetState(), AudioState::Running);
     context = qkalcGetCurrentContext();
-    ALCdevice_CloseOutput(context->device);
-    device = new audiotest::MemoryDevice;
-    qkalcSetContextsDevice(context, device);
-    AudioBusRegistry_Get()->OnDeviceChanged({48000, 2});
+    device = audiotest::SwapInMemoryDevice();
   }
   void TearDown() override {
     Sequence_Shutdown();
@@ -64,6 +62,26 @@ class SequenceAudio : public audiotest::LibraryTest {
     Render(64);
   }
   int32_t Voice(CSequenceInstance* inst) { return inst->roots.at(0)->soundIndex; }
+  // An audio-effect sub-track of `parent` with one keyframe (channel i: parameter i).
+  static CSequenceBaseTrack* AddEffect(CSequenceBaseTrack* parent, const char* name, std::vector<float> values,
+                                       float frame = 0, float length = 40, int32_t interpolation = 0) {
+    auto* t = new CSequenceBaseTrack(kTrackAudioEffect);
+    t->SetName(name);
+    t->interpolation = interpolation;
+    ChannelMap map;
+    for (size_t ch = 0; ch < values.size(); ++ch) {
+      auto* key = new CAudioEffectTrackKey();
+      key->channel = int32_t(ch);
+      key->value = values[ch];
+      map.Insert(int32_t(ch), key);
+    }
+    t->keyframeStore->AddKeyframe(false, false, map, frame, length);
+    parent->AddSubTrack(t, true);
+    return t;
+  }
+  static const AudioEffectStruct* Effect(const CSequenceBaseTrack* t) {
+    return static_cast<const AudioEffectStruct*>(t->effect);
+  }
 
   CSequenceBaseTrack* track = nullptr;
 };
@@ -123,6 +141,30 @@ TEST_F(SequenceAudio, FinishingAndDestroyingSilenceTheInstance) {
   EXPECT_FALSE(Audio_EmitterExists(emitter));
 }
 
+// Every audio key with a sound has its emitter from the first update on, also
+// in a nested sequence whose keyframe the head has not reached.
+TEST_F(SequenceAudio, EmittersAreMadeAtTheFirstUpdate) {
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  CSequenceInstance* inner = Start(a, a);
+  CSequence* child = SequenceManager::GetSequence(inner->sequenceIndex);
+  CSequence* parent = SequenceManager::CreateSequence();
+  parent->length = 40;
+  parent->playbackSpeed = 60;
+  auto* nest = new CSequenceBaseTrack(kTrackSequence);
+  ChannelMap map;
+  auto* key = new CSequenceTrackKey();
+  key->channel = 0;
+  key->sequence = child->index;
+  map.Insert(0, key);
+  nest->keyframeStore->AddKeyframe(false, false, map, 20, 10);
+  parent->AddTrack(nest, true);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  inst->sequenceIndex = parent->index;
+  Step(inst);
+  ASSERT_EQ(inst->voices.size(), 2u);
+  for (const auto& [path, v] : inst->voices) EXPECT_TRUE(Audio_EmitterExists(v.emitter));
+}
+
 TEST_F(SequenceAudio, AKeyWithoutASoundGetsNoEmitter) {
   CSequenceInstance* inst = Start(-1, -1);
   Step(inst, 3);
@@ -168,4 +210,86 @@ TEST_F(SequenceAudio, EffectSubTracksAnimateTheTracksOwnBus) {
   const auto* effect = static_cast<const AudioEffectStruct*>(reverb->effect);
   EXPECT_EQ(effect->GetKind(), 5u);
   EXPECT_NEAR(effect->GetParameterValues()[1], 0.5, 1e-6);
+}
+
+// Before an effect track's first key its parameters read their defaults (with
+// interpolation, fading from the default at time 0); the bypass never fades.
+TEST_F(SequenceAudio, EffectParametersStartFromTheirDefaults) {
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  CSequenceInstance* inst = Start(a, a);
+  // Reverb: bypass, size (default 0.7), damp (0.1), mix (0.35).
+  CSequenceBaseTrack* stepped = AddEffect(track, "audioEffect_reverb1", {1, 0.2f, 0.3f, 0.9f}, 20, 10, 0);
+  CSequenceBaseTrack* faded = AddEffect(track, "audioEffect_reverb1", {1, 0.2f, 0.3f, 0.9f}, 20, 10, 1);
+  Step(inst);  // head 1
+  ASSERT_NE(stepped->effect, nullptr);
+  const std::vector<double> defaults = {0, 0.7, 0.1, 0.35};
+  for (size_t i = 0; i < defaults.size(); ++i) EXPECT_NEAR(Effect(stepped)->GetParameterValues()[i], defaults[i], 1e-6) << i;
+  Step(inst, 9);  // head 10: half way from time 0 to the key at 20
+  for (size_t i = 0; i < defaults.size(); ++i) EXPECT_NEAR(Effect(stepped)->GetParameterValues()[i], defaults[i], 1e-6) << i;
+  const std::vector<double> half = {0, 0.45, 0.2, 0.625};
+  for (size_t i = 0; i < half.size(); ++i) EXPECT_NEAR(Effect(faded)->GetParameterValues()[i], half[i], 1e-6) << i;
+  Step(inst, 15);  // head 25: inside the key
+  EXPECT_EQ(Effect(stepped)->GetParameterValues()[0], 1);
+  EXPECT_NEAR(Effect(faded)->GetParameterValues()[1], 0.2, 1e-6);
+}
+
+// The effect sub-tracks sit in the bus's slots in list order from the last slot
+// down, following the list when it changes; a ninth has no slot.
+TEST_F(SequenceAudio, EffectsTakeTheBusSlotsInListOrder) {
+  script_test::EnableRaising();
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  CSequenceInstance* inst = Start(a, a);
+  CSequenceBaseTrack* reverb = AddEffect(track, "audioEffect_reverb1", {0, 0.5f});
+  CSequenceBaseTrack* delay = AddEffect(track, "audioEffect_delay", {0});
+  CSequenceBaseTrack* gain = AddEffect(track, "audioEffect_gain", {0, 1});
+  Step(inst);
+  ASSERT_NE(track->bus, nullptr);
+  const auto* bus = static_cast<const AudioBusStruct*>(track->bus);
+  auto slots = [&] {
+    std::vector<const QkObjectBase*> out;
+    for (int32_t slot = AudioBusStruct::kSlots - 1; slot >= 0; --slot) out.push_back(bus->GetEffect(slot));
+    return out;
+  };
+  using V = std::vector<const QkObjectBase*>;
+  EXPECT_EQ(slots(), (V{reverb->effect, delay->effect, gain->effect, nullptr, nullptr, nullptr, nullptr, nullptr}));
+  std::reverse(track->subTracks.begin(), track->subTracks.end());
+  track->RemoveSubTrack(delay);
+  delete delay;
+  Step(inst);
+  EXPECT_EQ(slots(), (V{gain->effect, reverb->effect, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}));
+  for (int i = 0; i < 7; ++i) AddEffect(track, "audioEffect_gain", {0, 1});
+  EXPECT_EQ(script_test::ErrorOf([&] { Step(inst); }),
+            "Failed to push effect to bus. Audio tracks cannot hold more than 8 audio effect tracks\n");
+  EXPECT_EQ(script_test::ErrorOf([&] { Step(inst); }),
+            "Failed to assign effect to bus. Audio tracks cannot hold more than 8 audio effect tracks\n");
+}
+
+// An effect track under a track that is not an audio track has no bus to use.
+TEST_F(SequenceAudio, EffectTracksUnderOtherTracksMakeNoBus) {
+  CSequence* seq = SequenceManager::CreateSequence();
+  seq->length = 40;
+  auto* group = new CSequenceBaseTrack(kTrackGroup);
+  AddEffect(group, "audioEffect_bus", {0, 0.5f});
+  AddEffect(group, "audioEffect_gain", {0, 0.5f});
+  seq->AddTrack(group, true);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  inst->sequenceIndex = seq->index;
+  Step(inst, 2);
+  EXPECT_EQ(group->bus, nullptr);
+}
+
+// A finished instance stops its voices and takes the emitters off its tracks'
+// buses, back to the main bus.
+TEST_F(SequenceAudio, FinishingTakesTheEmittersOffTheTracksBus) {
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  CSequenceInstance* inst = Start(a, a);
+  AddEffect(track, "audioEffect_gain", {0, 1});
+  Step(inst, 25);
+  const int32_t emitter = inst->roots.at(0)->emitterIndex;
+  ASSERT_GT(Audio_EmitterGetBusHandle(emitter), 0);
+  inst->headPosition = 39.5f;
+  track->keyframeStore->keyframes[1]->length = 20;
+  Step(inst);
+  EXPECT_TRUE(inst->finished);
+  EXPECT_EQ(Audio_EmitterGetBusHandle(emitter), 0);
 }

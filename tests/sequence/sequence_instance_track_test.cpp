@@ -12,6 +12,7 @@
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_keys.h"
 #include "runtime/sequence/track_path.h"
@@ -20,13 +21,14 @@ namespace {
 
 struct Made {
   int32_t object, layer, id;
+  QkObjectBase* owner;
 };
 std::vector<Made> g_made;
 std::vector<int32_t> g_destroyed;
 
-int32_t Create(int32_t object, int32_t layer) {
+int32_t Create(int32_t object, int32_t layer, QkObjectBase* owner) {
   const int32_t id = 200000 + int32_t(g_made.size());
-  g_made.push_back({object, layer, id});
+  g_made.push_back({object, layer, id, owner});
   return id;
 }
 void Destroy(int32_t id) { g_destroyed.push_back(id); }
@@ -91,6 +93,9 @@ TEST_F(SequenceInstanceTracks, EachNestingAndEachSequenceInstanceHasItsOwn) {
   for (const Made& m : g_made) {
     EXPECT_EQ(m.object, 3);
     EXPECT_EQ(m.layer, 7);
+    // Made with the sequence instance (its struct) as owner.
+    ASSERT_NE(m.owner, nullptr);
+    EXPECT_EQ(m.owner, static_cast<QkObjectBase*>(m.id < g_made[2].id ? a->scriptObject : b->scriptObject));
   }
   // A second pass finds every path and makes nothing.
   SequenceInstance_SetupInstanceTracks(a, parent, -1, -1, 7);
@@ -120,6 +125,21 @@ TEST_F(SequenceInstanceTracks, OverridesReplaceTheKeysOfOneObject) {
     EXPECT_EQ(d.owned, d.instanceId != 100001) << d.instanceId;
     EXPECT_TRUE(d.instanceId == 100001 || d.instanceId == g_made[1].id) << d.instanceId;
   }
+}
+
+// The objects a sequence uses: instance keys without an object left out, those
+// of nested sequences taken in walk order, a sequence that nests itself walked once.
+TEST_F(SequenceInstanceTracks, ObjectIndicesComeFromNestedSequencesOnce) {
+  CSequence* inner = Child({7, -1, 3});
+  CSequence* outer = Child({-1, 5});
+  outer->AddTrack(
+      Track<CSequenceTrackKey>(kTrackSequence, 2, [&](CSequenceTrackKey* k) { k->sequence = inner->index; }), true);
+  outer->AddTrack(
+      Track<CSequenceTrackKey>(kTrackSequence, 1, [&](CSequenceTrackKey* k) { k->sequence = outer->index; }), true);
+  inner->AddTrack(
+      Track<CSequenceTrackKey>(kTrackSequence, 1, [&](CSequenceTrackKey* k) { k->sequence = outer->index; }), true);
+  EXPECT_EQ(Sequence_CollectObjectIndices(outer), (std::vector<int32_t>{5, 7, 3}));
+  EXPECT_EQ(Sequence_CollectObjectIndices(inner), (std::vector<int32_t>{7, 3, 5}));
 }
 
 TEST_F(SequenceInstanceTracks, PathsHashByPositionAndCompareWhole) {

@@ -69,10 +69,17 @@ TEST_F(SequenceParticles, AKeysSystemRunsWhereTheTrackIsWhileTheKeyIsActive) {
   EXPECT_FALSE(p->auto_draw);
   EXPECT_EQ(p->x, 100);  // the element's position
   EXPECT_EQ(p->y, 50);
+  // The system draws with the track's whole world transform, its scale too.
+  Call("layer_sequence_xscale", {Real(id), Real(2)});
+  Run_Step();
+  EXPECT_NEAR(p->matrix[0], 2, 1e-5);
+  EXPECT_NEAR(p->matrix[5], 1, 1e-5);
+  EXPECT_NEAR(p->matrix[12], 100, 1e-4);
+  EXPECT_NEAR(p->matrix[13], 50, 1e-4);
   Run_Step();
   EXPECT_GT(ParticleSystem_ParticleCount(first), 0);
   EXPECT_EQ(Handle(), first);  // the same key keeps its system
-  for (int i = 0; i < 5; ++i) Run_Step();  // head 7: between the keys
+  for (int i = 0; i < 4; ++i) Run_Step();  // head 7: between the keys
   EXPECT_EQ(Handle(), -1);
   EXPECT_FALSE(ParticleSystem_Exists(first));
   for (int i = 0; i < 5; ++i) Run_Step();  // head 12: the second key

@@ -149,6 +149,30 @@ TEST_F(SequencePlayback, NodesTakeParameterValuesAndCombineWithTheirParent) {
   }
 }
 
+// Link targets come from the data file: two sub-tracks naming each other must
+// not hang the parameter pass, and each keeps its own keys.
+TEST_F(SequencePlayback, LinksThatLoopResolveToTheTrackItself) {
+  CSequence* seq = SequenceManager::CreateSequence();
+  seq->length = 60;
+  auto* group = new CSequenceBaseTrack(kTrackGroup);
+  CSequenceBaseTrack* a = AddReal(group, "gain", 0, {{0, 60, 0.25f, 0}});
+  CSequenceBaseTrack* b = AddReal(group, "pitch", 0, {{0, 60, 2, 0}});
+  a->hasLink = b->hasLink = true;
+  a->linkTargetId = b->trackId;
+  b->linkTargetId = a->trackId;
+  seq->AddTrack(group, true);
+  CSequenceInstance* inst = SequenceInstances::Create();
+  inst->sequenceIndex = seq->index;
+  float identity[16];
+  SeqMatrix_Identity(identity);
+  SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, 1, 0, 1, identity, false);
+  ASSERT_EQ(inst->roots.size(), 1u);
+  EXPECT_FLOAT_EQ(inst->roots[0]->gain, 0.25f);
+  EXPECT_FLOAT_EQ(inst->roots[0]->pitch, 2);
+  EXPECT_EQ(a->LastLinked(), a);
+  EXPECT_EQ(a->ResolvedStore(), a->keyframeStore);
+}
+
 TEST_F(SequencePlayback, SpriteFramesImageIndex) {
   auto* t = new CSequenceBaseTrack(kTrackSpriteFrames);
   auto add = [&](float frame, float length, bool stretch, int32_t image) {
@@ -328,6 +352,13 @@ TEST_F(SequencePlayback, TextEffectValuesSwitchTheirEffectsOn) {
   CSequence* seq = SequenceManager::CreateSequence();
   seq->length = 60;
   auto* text = new CSequenceBaseTrack(kTrackText);
+  {
+    ChannelMap map;
+    auto* key = new CTextTrackKey();
+    key->channel = 0;
+    map.Insert(0, key);
+    text->keyframeStore->AddKeyframe(false, false, map, 0, 60);
+  }
   AddReal(text, "texteffect_thickness", 0, {{0, 60, 0.5f, 0}});
   AddReal(text, "texteffect_glowEnd", 0, {{0, 60, 0, 0}});  // written, but 0: no glow
   AddReal(text, "textEffect_shadowOffset", 0, {{0, 60, 2, -3}});
@@ -346,4 +377,10 @@ TEST_F(SequencePlayback, TextEffectValuesSwitchTheirEffectsOn) {
   EXPECT_TRUE(e.dropShadowEnabled);
   EXPECT_FALSE(e.glowEnabled);
   EXPECT_FALSE(e.outlineEnabled);
+  // The switches follow the values at every walk, also one that evaluates
+  // nothing (the head stayed): a value a script set switches its effect on.
+  inst->roots[0]->textEffects.glowStart = 4;
+  inst->roots[0]->setMask |= uint64_t(1) << 26;
+  SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, 1, 1, 1, identity, false);
+  EXPECT_TRUE(e.glowEnabled);
 }

@@ -16,6 +16,7 @@
 #include "runtime/sequence/track_keys.h"
 #include "runtime/value/gc.h"
 #include "runtime/sequence/eval_node.h"
+#include "runtime/builtins/world_builtin_support.h"
 
 using namespace builtin_test;
 
@@ -202,6 +203,33 @@ TEST_F(SequenceScript, TracksListTheirSubTracksTagsAndKeyframes) {
   EXPECT_EQ(Items(events), "");
 }
 
+// Tracks without keyframes (groups, clip masks) read -1 for their keyframes;
+// each parameter kind has its own class and prototype.
+TEST_F(SequenceScript, TrackClassesAndTracksWithoutAStore) {
+  const struct {
+    double type;
+    const char* className;
+    const char* prototype;
+  } rows[] = {{1, "SequenceTrack", "SequenceTrackPrototype"},
+              {3, "SequenceRealTrack", "SequenceRealTrackPrototype"},
+              {4, "SequenceColourTrack", "SequenceColourPrototype"},
+              {8, "SequenceClipMaskTrack", "SequenceClipMaskTrackPrototype"},
+              {19, "SequenceAudioEffectTrack", "SequenceAudioEffectTrackPrototype"}};
+  for (const auto& row : rows) {
+    Held track = Call("sequence_track_new", {Real(row.type)});
+    ASSERT_EQ(RValue_Kind(&track.v), uint32_t(VALUE_OBJECT)) << row.type;
+    EXPECT_STREQ(track.v.obj->m_className, row.className);
+    ASSERT_NE(track.v.obj->m_prototype, nullptr);
+    EXPECT_STREQ(track.v.obj->m_prototype->m_className, row.prototype);
+  }
+  for (double type : {8, 11}) {
+    Held track = Call("sequence_track_new", {Real(type)});
+    Held keyframes = GetMember(track.v, "keyframes");
+    EXPECT_EQ(RValue_Kind(&keyframes.v), uint32_t(VALUE_REAL)) << type;
+    EXPECT_EQ(Num(keyframes), -1) << type;
+  }
+}
+
 TEST_F(SequenceScript, CurveChannelsAndPointsAreReadAndWritten) {
   Held curve = Call("animcurve_get", {Real(0)});
   EXPECT_EQ(Text(GetMember(curve.v, "name")), "curve_ramp");
@@ -290,11 +318,48 @@ TEST_F(SequenceScript, KeyframesAndChannelsAreWrittenOfTheirOwnKind) {
   EXPECT_EQ(Num(GetMember(frames.v.arr->items[1], "frame")), 10);
   EXPECT_EQ(SetMember(track.v, "keyframes", real.Copy(), 2),
             "Keyframe of another kind of track passed to keyframes property");
-  EXPECT_EQ(SetMember(other.v, "keyframes", Arr({k1.Copy()})),
-            "Keyframe passed to keyframes property already belongs to another track");
+  // Keyframes are shared references: another track may list the same one.
+  EXPECT_EQ(SetMember(other.v, "keyframes", Arr({k1.Copy()})), "");
+  EXPECT_EQ(GetMember(other.v, "keyframes", 0).v.obj, k1.v.obj);
+  EXPECT_EQ(GetMember(track.v, "keyframes", 0).v.obj, k1.v.obj);
   EXPECT_EQ(SetMember(track.v, "keyframes", Real(1), 0), "Parameter passed to keyframes property is not a keyframe");
   EXPECT_EQ(SetMember(track.v, "keyframes", Arr({k1.Copy(), Real(2)})),
             "Invalid value found in keyframe array passed to keyframes property");
+  // The sequence's event stores say the same in their own names.
+  const struct {
+    const char* member;
+    const char* notKeyframe;
+    const char* badIndex;
+    const char* invalid;
+  } eventStores[] = {{"messageEventKeyframes", "Parameter passed to messageEventKeyframes property is not a keyframe",
+                 "Array index 3 passed to messageEventKeyframes property is invalid\nYou can only overwrite an "
+                 "existing entry or add a new one just following the existing entries",
+                 "Invalid value found in keyframe array passed to messageEventKeyframes property"},
+                {"momentKeyframes", "Parameter passed to momentKeyframes property is not a keyframe",
+                 "Array index 3 passed to momentKeyframes property is invalid\nYou can only overwrite an existing "
+                 "entry or add a new one just following the existing entries",
+                 "Invalid value found in keyframe array passed to momentKeyframes property"}};
+  for (const auto& e : eventStores) {
+    Held message = Call("sequence_keyframe_new", {Real(e.member[0] == 'm' && e.member[1] == 'e' ? 15 : 16)});
+    EXPECT_EQ(SetMember(Seq(), e.member, Real(1), 0), e.notKeyframe);
+    EXPECT_EQ(SetMember(Seq(), e.member, message.Copy(), 3), e.badIndex);
+    EXPECT_EQ(SetMember(Seq(), e.member, Arr({Real(1)})), e.invalid);
+  }
+  // A store's own member takes whole arrays only.
+  {
+    RValue storeValue;
+    RValue_SetUndefined(&storeValue);
+    auto* native = static_cast<CSequenceBaseTrack*>(SequenceScript_Native(&track.v, kSeqKindTrack));
+    ASSERT_NE(native, nullptr);
+    SequenceScript_SetValue(&storeValue, native->keyframeStore);
+    EXPECT_EQ(SetMember(storeValue, "keyframes", k1.Copy(), 0),
+              "Can't currently set an individual element of the keyframes property");
+    EXPECT_EQ(SetMember(storeValue, "keyframes", Arr({Real(1)})),
+              "Invalid value found in keyframe array passed to keyframes property");
+    EXPECT_EQ(SetMember(storeValue, "keyframes", Arr({k2.Copy(), k1.Copy()})), "");
+    EXPECT_EQ(GetMember(track.v, "keyframes", 0).v.obj, k2.v.obj);
+    EXPECT_EQ(SetMember(storeValue, "keyframes", Arr({k1.Copy(), k2.Copy()})), "");
+  }
 
   // Channels: an indexed write renumbers the key; an array is read back in channel order.
   Held a = Call("sequence_keyframedata_new", {Real(1)});
@@ -310,8 +375,14 @@ TEST_F(SequenceScript, KeyframesAndChannelsAreWrittenOfTheirOwnKind) {
   EXPECT_EQ(channels.v.arr->items[1].obj, a.v.obj);
   EXPECT_EQ(SetMember(k1.v, "channels", wrong.Copy(), 0),
             "Keyframe channel of another kind of track passed to channels property");
-  EXPECT_EQ(SetMember(k2.v, "channels", a.Copy(), 0),
-            "Keyframe channel passed to channels property already belongs to another keyframe");
+  // So are keys: another keyframe may hold the same one.
+  EXPECT_EQ(SetMember(k2.v, "channels", a.Copy(), 0), "");
+  EXPECT_EQ(GetMember(k2.v, "channels", 0).v.obj, a.v.obj);
+  {
+    Held stillThere = GetMember(k1.v, "channels");
+    ASSERT_EQ(RValue_Kind(&stillThere.v), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(stillThere.v.arr->length, 2);
+  }
   EXPECT_EQ(SetMember(k1.v, "channels", Arr({Real(1)})),
             "Entry 0 in array passed to channels property is not an keyframe channel");
 
@@ -376,6 +447,23 @@ TEST_F(SequenceScript, KeyMembersOfEveryKindAreReadAndWritten) {
   EXPECT_EQ(SetMember(real.v, "curve", curve.Copy()), "");
   EXPECT_EQ(GetMember(real.v, "curve").v.obj, curve.v.obj);
   EXPECT_EQ(SetMember(real.v, "curve", Real(9)), "Invalid curve passed to curve property of keyframe channel");
+  // A curve out of the table becomes the key's own: it keeps it when the
+  // script lets go, and evaluation samples it.
+  {
+    Held own = Call("animcurve_create");
+    Call("animcurve_destroy", {own.Copy()});
+    EXPECT_EQ(SetMember(real.v, "curve", own.Copy()), "");
+    EXPECT_EQ(GetMember(real.v, "curve").v.obj, own.v.obj);
+    auto* key = static_cast<CRealTrackKey*>(SequenceScript_Native(&real.v, kSeqKindKeyData));
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->hasCurveObject);
+    EXPECT_EQ(key->curveIndex, -1);
+  }
+  for (int i = 0; i < 2; ++i) GC_Collect(4);
+  {
+    Held kept = GetMember(real.v, "curve");
+    EXPECT_EQ(RValue_Kind(&kept.v), uint32_t(VALUE_OBJECT));
+  }
   SetMember(real.v, "value", Real(2));
   EXPECT_EQ(Num(GetMember(real.v, "curve")), -1);
 
@@ -427,14 +515,33 @@ TEST_F(SequenceScript, CurvesAreBuiltFromChannelsAndPointsMadeByScript) {
             "Entry 1 in array passed to points property is not a point");
   EXPECT_EQ(SetMember(curve.v, "channels", Real(1), 0),
             "Parameter passed to channels property is not an animation curve channel");
-  // A channel of one curve is not taken by another.
+  EXPECT_EQ(SetMember(curve.v, "channels", Arr({channel.Copy(), Real(1)})),
+            "Entry 1 in array passed to channels property is not an animation curve channel");
+  EXPECT_EQ(SetMember(curve.v, "channels", channel.Copy(), 2),
+            "Array index 2 passed to channels property is invalid\nYou can only overwrite an existing entry or add a "
+            "new one just following the existing entries");
+  // Writing the name resamples first: the point moved before it is seen.
+  SetMember(p2.v, "value", Real(6));
+  SetMember(channel.v, "name", Str("ramp"));
+  EXPECT_NEAR(Num(Call("animcurve_channel_evaluate", {channel.Copy(), Real(0.5)})), 3, 1e-4);
+  // Channels and points are shared references: a channel sits in a second
+  // curve, a point in a second channel, and a change to the point shows in both.
   Held second = Call("animcurve_create");
-  EXPECT_EQ(SetMember(second.v, "channels", Arr({channel.Copy()})),
-            "Channel passed to channels property already belongs to another curve");
-  // Destroying the curve leaves the structs of its parts empty.
+  EXPECT_EQ(SetMember(second.v, "channels", Arr({channel.Copy()})), "");
+  Held other = Call("animcurve_channel_new");
+  EXPECT_EQ(SetMember(other.v, "points", Arr({p2.Copy(), p0.Copy()})), "");
+  SetMember(p2.v, "posx", Real(0));
+  SetMember(p0.v, "posx", Real(1));
+  EXPECT_NEAR(Num(Call("animcurve_channel_evaluate", {other.Copy(), Real(0.5)})), 3, 1e-4);
+  EXPECT_NEAR(Num(Call("animcurve_channel_evaluate", {channel.Copy(), Real(0.5)})), 3, 1e-4);
+  // Destroying the first curve takes it out of the table only: scripts keep it
+  // and its channel, which the second curve still lists.
   Call("animcurve_destroy", {curve.Copy()});
-  Held gone = GetMember(channel.v, "name");
-  EXPECT_EQ(RValue_Kind(&gone.v), uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(Num(Call("animcurve_exists", {curve.Copy()})), 0);
+  EXPECT_EQ(Num(Call("animcurve_exists", {second.Copy()})), 1);
+  EXPECT_EQ(GetMember(curve.v, "channels", 0).v.obj, channel.v.obj);
+  EXPECT_EQ(GetMember(second.v, "channels", 0).v.obj, channel.v.obj);
+  EXPECT_EQ(Text(GetMember(channel.v, "name")), "ramp");
 }
 
 TEST_F(SequenceScript, ClipMasksTakeOneMaskAndOneSubjectInPlace) {
@@ -461,8 +568,8 @@ TEST_F(SequenceScript, ClipMasksTakeOneMaskAndOneSubjectInPlace) {
 }
 
 // A loose track (made by script, placed nowhere) with a sub-track and a keyframe
-// goes with its struct, its parts' structs with it; structs still held then read
-// as nothing (the sanitizers watch the collector's passes).
+// goes with its struct, its sub-track with it; the keyframe, which a script
+// still holds, stays with that script (the sanitizers watch the collector's passes).
 TEST_F(SequenceScript, LooseTracksGoWithTheirStructsAndTakeTheirPartsAlong) {
   auto sub = std::make_unique<Held>(Call("sequence_track_new", {Real(1)}));
   Held keyframe = Call("sequence_keyframe_new", {Real(1)});
@@ -475,8 +582,10 @@ TEST_F(SequenceScript, LooseTracksGoWithTheirStructsAndTakeTheirPartsAlong) {
   // Values the test holds are no roots of the collector: a global keeps this one.
   g_GlobalObject->AddValueMember("test_keyframe", &keyframe.v, MEMBER_WRITABLE);
   for (int i = 0; i < 3; ++i) GC_Collect(4);
-  Held gone = GetMember(keyframe.v, "frame");
-  EXPECT_EQ(RValue_Kind(&gone.v), uint32_t(VALUE_UNDEFINED));
+  Held kept = GetMember(keyframe.v, "frame");
+  EXPECT_EQ(RValue_Kind(&kept.v), uint32_t(VALUE_REAL));
+  // The loose track's sub-track had no other holder: it went with it.
+  EXPECT_EQ(SetMember(keyframe.v, "frame", Real(3)), "");
   // A track taken out of a list belongs to its struct again and may be placed anew.
   Held made = Call("sequence_create");
   Held a = Call("sequence_track_new", {Real(1)});
@@ -512,6 +621,15 @@ TEST_F(SequenceScript, EvaluationNodesShowTheirTrackAndValues) {
   EXPECT_EQ(script_test::ErrorOf([&] { GetMember(node, "matrix", 16); }),
             "trying to access index 16 from an array with 16 elements");
   EXPECT_EQ(SetMember(node, "posx", Real(1), 0), "trying to index a property which is not an array");
+  // What another kind of track picks reads as none: -1, and for the instance an
+  // instance reference to noone (-4), even when the node's slot held one before.
+  native->roots[0]->instanceID = 100001;
+  native->roots[0]->emitterIndex = 3;
+  Held instance = GetMember(node, "instanceID");
+  ASSERT_EQ(RValue_Kind(&instance.v), uint32_t(VALUE_REF));
+  EXPECT_EQ(RValue_RefTag(&instance.v), 0x04000001);
+  EXPECT_EQ(int32_t(uint32_t(instance.v.i64)), -4);
+  EXPECT_EQ(Num(GetMember(node, "emitterIndex")), -1);
 }
 
 }  // namespace
@@ -563,33 +681,60 @@ TEST_F(SequenceScript, NodeWritesMarkTheirParameters) {
   EXPECT_NEAR(n->matrix[0], 0, 1e-6);
   EXPECT_NEAR(n->matrix[1], -2, 1e-6);
   EXPECT_NEAR(n->matrix[4], 3, 1e-6);
+  // One element of the matrix marks nothing; the whole matrix marks rotation,
+  // position and scale.
+  n->setMask = 0;
   EXPECT_EQ(SetMember(value, "matrix", Real(7), 13), "");
   EXPECT_EQ(n->matrix[13], 7);
-  EXPECT_EQ(SetMember(value, "matrix", Arr({Real(1)})), "an array of 16 numbers was expected");
+  EXPECT_EQ(n->setMask, 0u);
+  EXPECT_EQ(SetMember(value, "matrix", Real(7), 16), "Trying to access index 16 from an array with 16 elements");
+  EXPECT_EQ(SetMember(value, "matrix", Arr({Real(1)})), "Invalid array passed to matrix property");
   EXPECT_NEAR(n->matrix[0], 0, 1e-6);  // unchanged by the refused write
   EXPECT_NEAR(n->matrix[1], -2, 1e-6);
+  std::vector<RValue> identity;
+  for (int k = 0; k < 16; ++k) identity.push_back(Real(k % 5 == 0 ? 1 : 0));
+  EXPECT_EQ(SetMember(value, "matrix", Arr(identity)), "");
+  EXPECT_EQ(n->matrix[1], 0);
+  EXPECT_EQ(n->setMask, (uint64_t(1) << 8) | (uint64_t(1) << 14) | (uint64_t(1) << 15));
 }
 
-// Colour factors read and write alpha first, whole or one by index; the
-// alias spellings name the same values; wrong shapes are refused untouched.
+// Colour factors read and write alpha first, whole (an array, or a colour
+// number 0xAARRGGBB) or one by index; the alias spellings name the same values;
+// wrong shapes are refused untouched. Whole writes mark the blend parameter.
 TEST_F(SequenceScript, NodeColourFactorsAreAlphaFirst) {
   RValue value;
   TrackEvalNode* n = FirstNode(&value);
   EXPECT_EQ(SetMember(value, "colormultiply", Arr({Real(0.5), Real(1), Real(0.25), Real(0)})), "");
+  EXPECT_EQ(n->setMask, uint64_t(1) << 10);
   EXPECT_EQ(n->colormultiply[0], 1.0f);
   EXPECT_EQ(n->colormultiply[1], 0.25f);
   EXPECT_EQ(n->colormultiply[2], 0.0f);
   EXPECT_EQ(n->colormultiply[3], 0.5f);
   EXPECT_EQ(Items(GetMember(value, "colourmultiply")), "0.5,1,0.25,0");
+  n->setMask = 0;
   EXPECT_EQ(SetMember(value, "colouradd", Real(0.75), 2), "");
   EXPECT_EQ(n->coloradd[1], 0.75f);
+  EXPECT_EQ(n->setMask, 0u);
   EXPECT_EQ(Items(GetMember(value, "coloradd")), "0,0,0.75,0");
   EXPECT_EQ(Num(GetMember(value, "coloradd", 2)), 0.75);
-  EXPECT_EQ(SetMember(value, "coloradd", Arr({Real(1), Real(1)})), "an array of 4 numbers was expected");
-  EXPECT_EQ(SetMember(value, "coloradd", Real(1)), "an array of 4 numbers was expected");
-  EXPECT_EQ(SetMember(value, "coloradd", Real(1), 4), "trying to access index 4 from an array with 4 elements");
-  EXPECT_EQ(SetMember(value, "coloradd", Real(1), -1), "trying to access index -1 from an array with 4 elements");
+  EXPECT_EQ(SetMember(value, "coloradd", Arr({Real(1), Real(1)})), "Invalid array passed to colorAdd property");
+  EXPECT_EQ(SetMember(value, "colormultiply", Arr({Real(1)})), "Invalid array passed to colorMultiply property");
+  EXPECT_EQ(SetMember(value, "coloradd", Real(1), 4), "Trying to access index 4 from an array with 4 elements");
+  EXPECT_EQ(SetMember(value, "coloradd", Real(1), -1), "Trying to access index -1 from an array with 4 elements");
+  EXPECT_EQ(script_test::ErrorOf([&] { GetMember(value, "coloradd", 4); }),
+            "trying to access index 4 from an array with 4 elements");
   EXPECT_EQ(Items(GetMember(value, "coloradd")), "0,0,0.75,0");
+  EXPECT_EQ(n->setMask, 0u);
+  // A colour number: alpha 0x80 / 255, red 1, green 0, blue 0.
+  EXPECT_EQ(SetMember(value, "colormultiply", Real(double(0x80FF0000u))), "");
+  EXPECT_NEAR(n->colormultiply[3], 128.0 / 255, 1e-6);
+  EXPECT_EQ(n->colormultiply[0], 1.0f);
+  EXPECT_EQ(n->colormultiply[1], 0.0f);
+  EXPECT_EQ(n->colormultiply[2], 0.0f);
+  EXPECT_EQ(n->setMask, uint64_t(1) << 10);
+  EXPECT_EQ(SetMember(value, "coloradd", Real(double(0x00000040u))), "");
+  EXPECT_NEAR(n->coloradd[2], 64.0 / 255, 1e-6);
+  EXPECT_EQ(n->setMask, (uint64_t(1) << 10) | (uint64_t(1) << 9));
 }
 
 // Text members belong to text-track nodes: there they read the node's values,
@@ -648,14 +793,25 @@ TEST_F(SequenceScript, TextMembersBelongToTextNodes) {
     text->setMask = 0;
     EXPECT_EQ(Items(GetMember(textValue, c.name)), c.initially) << c.name;
     EXPECT_EQ(Items(GetMember(graphicValue, c.name)), "0,0,0,0") << c.name;
-    EXPECT_EQ(SetMember(textValue, c.name, Arr({Real(1), Real(1), Real(0), Real(2)})), "") << c.name;
-    EXPECT_EQ(text->textEffects.*c.word, 0xFFFF00FFu) << c.name;  // blue clamped to 1
+    // [alpha, red, green, blue]: bytes value x 255 (truncated), alpha as it is.
+    EXPECT_EQ(SetMember(textValue, c.name, Arr({Real(0.5), Real(1), Real(0), Real(0.5)})), "") << c.name;
+    EXPECT_EQ(text->textEffects.*c.word, 0x007F00FFu) << c.name;
+    EXPECT_EQ(text->setMask, uint64_t(1) << c.parameter) << c.name;
+    EXPECT_EQ(Num(GetMember(textValue, c.name, 0)), 0.5) << c.name;
+    EXPECT_NEAR(Num(GetMember(textValue, c.name, 3)), 127.0 / 255, 1e-6) << c.name;
+    text->setMask = 0;
+    EXPECT_EQ(SetMember(textValue, c.name, Real(0.25), 2), "") << c.name;  // green
+    EXPECT_EQ(text->textEffects.*c.word, 0x007F3FFFu) << c.name;
     EXPECT_EQ(text->setMask, uint64_t(1) << c.parameter) << c.name;
     EXPECT_EQ(SetMember(textValue, c.name, Real(0), 0), "") << c.name;
-    EXPECT_EQ(text->textEffects.*c.word, 0x00FF00FFu) << c.name;
-    EXPECT_EQ(Items(GetMember(textValue, c.name)), "0,1,0,1") << c.name;
+    // A colour number 0xAARRGGBB: red goes to the low byte, alpha / 255.
+    EXPECT_EQ(SetMember(textValue, c.name, Real(double(0x80102030u))), "") << c.name;
+    EXPECT_EQ(text->textEffects.*c.word, 0x00302010u) << c.name;
+    EXPECT_EQ(SetMember(textValue, c.name, Arr({Real(1)})), "") << c.name;  // kept
+    EXPECT_EQ(text->textEffects.*c.word, 0x00302010u) << c.name;
+    EXPECT_EQ(SetMember(textValue, c.name, Real(1), 4), "Trying to access index 4 from an array with 4 elements");
   }
-  EXPECT_EQ(text->textEffects.coreAlpha, 0.0f);
+  EXPECT_NEAR(text->textEffects.coreAlpha, 128.0 / 255, 1e-6);
   EXPECT_EQ(SetMember(graphicValue, "coreColour", Arr({Real(0), Real(0), Real(0), Real(0)})), "");
   EXPECT_EQ(graphic->textEffects.coreColour, 0xFFFFFFFFu);
   delete text;

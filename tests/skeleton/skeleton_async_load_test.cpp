@@ -7,6 +7,7 @@
 
 #include "builtins/builtin_test_support.h"
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/input/async_queue.h"
@@ -18,6 +19,7 @@
 #include "runtime/sprite/sprite_load.h"
 #include "support/capture_console.h"
 #include "support/file_areas.h"
+#include "support/queued_event.h"
 
 namespace {
 
@@ -57,12 +59,15 @@ class SkeletonAsyncLoad : public FileAreasTest {
   // Frames pass (the pump runs once each) until no load is left; generous for a
   // loaded machine, never reached when the workers run.
   static void Settle() {
-    for (int i = 0; i < 20000 && SkeletonSprite_PendingLoads() > 0; ++i) {
+    TextureLoadManager& loader = TextureLoadManager::Get();
+    for (int i = 0; i < 20000 && (SkeletonSprite_PendingLoads() > 0 || loader.ImageRequestCount() > 0); ++i) {
+      TextureLoadManager_Pump();
       SkeletonSprite_PumpLoads();
       const timespec pause{0, 1000000};
       nanosleep(&pause, nullptr);
     }
     ASSERT_EQ(SkeletonSprite_PendingLoads(), 0);
+    ASSERT_EQ(loader.ImageRequestCount(), 0);
   }
   // sprite_add_ext of path (origin 3, 4), its index, and the event it ends in.
   std::string Load(const char* path, int32_t* index) {
@@ -73,20 +78,7 @@ class SkeletonAsyncLoad : public FileAreasTest {
       EXPECT_TRUE(s != nullptr && s->kind == SPRITE_KIND_BITMAP && s->frameCount == 0);  // empty until the pump
     }
     Settle();
-    std::string seen = "<none>";
-    Http_WithQueued(
-        id,
-        [](HTTP_REQ_CONTEXT* e, void* out) {
-          int32_t map = -1;
-          const int32_t kind = e->result(e, e->userData, &map);
-          *static_cast<std::string*>(out) =
-              std::to_string(kind) + " " + DsMap_GetString(map, "filename") + " id " +
-              std::to_string(int(DsMap_GetReal(map, "id"))) + " http " +
-              std::to_string(int(DsMap_GetReal(map, "http_status"))) + " status " +
-              std::to_string(int(DsMap_GetReal(map, "status")));
-        },
-        &seen);
-    return seen;
+    return testsupport::QueuedEventText(id);
   }
 
   JobManager m_workers;
@@ -128,7 +120,7 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
     const char* console;
   };
   const Case cases[] = {
-      {"no files", "", "", false, "http 0 status -3", "skeleton file missing"},
+      {"no files: found nowhere at once, nothing read", "", "", false, "http 0 status -3", ""},
       {"damaged JSON", "{\"bones\": [{\"name\": 5}]", "", true, "http 200 status -5", "Error: "},
       {"ASTC page: the skeleton comes, the page stays without texture", kJson,
        Le32(0x5CA1AB13) + std::string(12, '\x01'), true, "http 200 status 0",
@@ -154,11 +146,23 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
 // A sprite deleted before its load ends never receives the skeleton.
 TEST_F(SkeletonAsyncLoad, ASpriteGoneMeanwhileIsLeftAlone) {
   PutSkeleton(kJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
+  const int32_t id = Async_TakeRequestId() + 1;
   const int32_t index = Sprite_AddExt("hero.json", 1, 0, 0, false);
   ASSERT_GE(index, 0);
   ASSERT_TRUE(Sprite_Delete(index));
   Settle();
   EXPECT_EQ(Sprite_Get(index), nullptr);
+  // Its event says so.
+  double status = 0;
+  Http_WithQueued(
+      id,
+      [](HTTP_REQ_CONTEXT* e, void* out) {
+        int32_t map = -1;
+        e->process(e, e->userData, &map);
+        *static_cast<double*>(out) = DsMap_GetReal(map, "status");
+      },
+      &status);
+  EXPECT_EQ(status, -2);
 }
 
 // Shutdown with loads queued or running: each one is waited for or dropped.
@@ -168,6 +172,32 @@ TEST_F(SkeletonAsyncLoad, DroppingLoadsLeavesNothingBehind) {
   SkeletonSprite_DropLoads();
   EXPECT_EQ(SkeletonSprite_PendingLoads(), 0);
   SkeletonSprite_PumpLoads();  // nothing left to finish
+}
+
+}  // namespace
+
+namespace {
+
+// sprite_add and sprite_replace of a ".json" make a skeleton sprite at once:
+// its frames uncounted, its box the full image of the skeleton's bounds.
+TEST_F(SkeletonAsyncLoad, SpriteAddAndReplaceOfASkeletonFile) {
+  PutSkeleton(kJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
+  const int32_t added = Sprite_Add("hero.json", 1, false, false, false, false, 5, 6);
+  ASSERT_GE(added, 0);
+  const int32_t replaced = Sprite_New("spr_plain");
+  ASSERT_TRUE(Sprite_Replace(replaced, "hero.json", 1, true, false, false, true, 5, 6));
+  for (const int32_t index : {added, replaced}) {
+    const CSprite* s = Sprite_Get(index);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->kind, SPRITE_KIND_SKELETON);
+    EXPECT_EQ(s->frameCount, 2147483647);
+    EXPECT_EQ(s->bboxMode, SPRITE_BBOX_FULL_IMAGE);
+    EXPECT_EQ(s->collisionKind, SPRITE_COLLISION_RECT);
+    EXPECT_EQ(s->originX, 5);
+    EXPECT_GT(s->width, 0);
+    EXPECT_GT(s->bboxRight, s->bboxLeft);
+  }
+  EXPECT_STREQ(Sprite_GetName(replaced), "spr_plain");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "runtime/skeleton/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
 #include "support/capture_console.h"
-
+#include "support/skeleton_scramble.h"
 
 namespace {
 
@@ -19,16 +19,6 @@ const char* const kAtlas = "p.png\nsize: 8, 8\nface\n  xy: 0, 0\n  size: 8, 8\n"
 const char* const kJson = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "face"}],
   "skins": [{"name": "default", "attachments": {"s": {"face": {"width": 8, "height": 8}}}}],
   "animations": {"idle": {}}})";
-
-std::string Scramble(const std::string& text) {
-  std::string out = text;
-  uint8_t k = 0x5A;
-  for (char& c : out) {
-    c = static_cast<char>(static_cast<uint8_t>(c) + k);
-    k = static_cast<uint8_t>(k * (k + 1));
-  }
-  return out;
-}
 
 struct Chunk {
   std::vector<uint8_t> bytes;
@@ -47,8 +37,8 @@ struct Chunk {
 
 struct Payload {
   uint32_t format = 2;
-  std::string json = Scramble(kJson);
-  std::string atlas = Scramble(kAtlas);
+  std::string json = testsupport::ScrambleSkeletonText(kJson);
+  std::string atlas = testsupport::ScrambleSkeletonText(kAtlas);
   uint32_t jsonLength = 0xFFFFFFFF, atlasLength = 0xFFFFFFFF;  // the texts' own unless set
   uint32_t pages = 1;
   bool pageRecords = true;
@@ -107,7 +97,7 @@ TEST_F(SkeletonChunk, PayloadFormsAndDamage) {
   Payload single;  // the older single-page form
   single.format = 1;
   Payload unreadable;
-  unreadable.json = Scramble(R"({"bones": [{"name": "a", "parent": "ghost"}]})");
+  unreadable.json = testsupport::ScrambleSkeletonText(R"({"bones": [{"name": "a", "parent": "ghost"}]})");
   Payload pastTheEnd;
   pastTheEnd.jsonLength = 1u << 30;
   Payload unknownFormat;

@@ -14,13 +14,16 @@
 #include "runtime/gfx/shader_manager.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_table.h"
+#include "runtime/platform/game_timer.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/skeleton/skeleton_instance.h"
 #include "runtime/skeleton/skeleton_sprite.h"
+#include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "support/capture_console.h"
 #include "support/live_device.h"
+#include "support/skeleton_scramble.h"
 
 namespace {
 
@@ -37,7 +40,8 @@ const char* const kJson = R"({
      "body": {"card": {"width": 20, "height": 20}},
      "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [-10,-10, 10,-10, 10,10, -10,10]}}}}],
   "animations": {"idle": {},
-                 "flip": {"bones": {"root": {"rotate": [{"angle": 180}], "translate": [{"x": 40}]}}}}})";
+                 "flip": {"bones": {"root": {"rotate": [{"angle": 180}], "translate": [{"x": 40}]}}},
+                 "slide": {"bones": {"root": {"translate": [{"time": 0}, {"time": 1, "x": 40}]}}}}})";
 const char* const kAtlas = "card.png\nsize: 4, 4\ncard\n  xy: 0, 0\n  size: 4, 4\n";
 
 uint32_t Pixel(int x, int y) {
@@ -59,20 +63,7 @@ class SkeletonDrawTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::EnsureLiveDevice("Orvolith Skeleton Test", kWidth, kHeight)) GTEST_SKIP() << "no X display";
-    Graphics::Flush();
-    Shader_Select(nullptr);
-    g_States.Reset();
-    GR_D3D_ResetDeviceState();
-    g_States.SetFilterAllStages(false);
-    float identity[16];
-    Matrix_BuildIdentity(identity);
-    GR_SetMatrix(kMatrixWorld, identity);
-    GR_D3D_SetViewport(0, 0, kWidth, kHeight);
-    GR_D3D_SetView(0, 0, kWidth, kHeight, 0);
-    GR_Draw_SetAlpha(1.0f);
-    GR_SetDrawDepth(0.0f);
-    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
-    Graphics::Flush();
+    testsupport::ResetLiveDevice(kWidth, kHeight);
 
     // The page: a 4 x 4 texture, top two rows red, bottom two blue (RGBA bytes).
     std::vector<uint8_t> pixels(64);
@@ -91,25 +82,23 @@ class SkeletonDrawTest : public testing::Test {
   // Embedded form: scrambled texts, one page record on the sprite's entry.
   void Load(const std::string& atlas) { LoadInto(&skeleton, atlas); }
   void LoadInto(CSkeletonSprite* into, const std::string& atlas, const std::string& json = kJson) {
-    std::string block = Scramble(json) + Scramble(atlas);
+    std::string block = testsupport::ScrambleSkeletonText(json) + testsupport::ScrambleSkeletonText(atlas);
     const int32_t record[3] = {4, 4, 0};
     block.append(reinterpret_cast<const char*>(record), sizeof record);
     ASSERT_TRUE(into->LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
                                    int32_t(json.size()), int32_t(atlas.size()), 1, &sprite))
         << console.text;
   }
+  // `shown` becomes sprite 0, "spr_card": a skeleton sprite on the test's page.
+  void PutSkeletonSprite(CSprite* shown) {
+    shown->kind = SPRITE_KIND_SKELETON;
+    shown->skeleton = new CSkeletonSprite();
+    LoadInto(shown->skeleton, kAtlas);
+    Sprite_Put(0, shown, "spr_card", false);
+  }
   void TearDown() override {
     sprite.frameEntries.clear();
     if (texture >= 0) GR_Texture_Free(texture);
-  }
-  static std::string Scramble(const std::string& text) {
-    std::string out = text;
-    uint8_t k = 0x5A;
-    for (char& c : out) {
-      c = static_cast<char>(static_cast<uint8_t>(c) + k);
-      k = static_cast<uint8_t>(k * (k + 1));
-    }
-    return out;
   }
   void Draw(const char* animation, float angle) {
     SkeletonDraw_Animation(&skeleton, animation, nullptr, 0xFFFFFF, nullptr, nullptr, 0, 100, 100, 1, 1, angle, 1);
@@ -179,19 +168,15 @@ TEST_F(SkeletonDrawTest, PremultipliedPagesUnderTheOverride) {
 
 TEST_F(SkeletonDrawTest, AnOwnersSpriteDrawUsesItsOwnPose) {
   CSprite shown;
-  shown.kind = SPRITE_KIND_SKELETON;
-  shown.skeleton = new CSkeletonSprite();
-  LoadInto(shown.skeleton, kAtlas);
-  Sprite_Put(0, &shown, "spr_card", false);
+  PutSkeletonSprite(&shown);
   {
     CInstance owner(0, 0, 100005, 0, false);
     owner.SetSpriteIndex(0);
     ASSERT_NE(owner.GetSkeletonInstance(), nullptr);
     owner.GetSkeletonInstance()->SetAnimation("flip", true, nullptr);
-    {
-      SkeletonOwnerScope scope(&owner);
-      shown.Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1);
-    }
+    g_pDrawingInstance = &owner;
+    shown.Draw(0xFFFFFF, 0, 100, 100, 1, 1, 0, 1);
+    g_pDrawingInstance = nullptr;
     Graphics::Flush();
     EXPECT_EQ(Pixel(140, 94), kBlue);  // the owner's "flip"
     Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
@@ -199,6 +184,75 @@ TEST_F(SkeletonDrawTest, AnOwnersSpriteDrawUsesItsOwnPose) {
     Graphics::Flush();
     EXPECT_EQ(Pixel(100, 94), kRed);
   }
+  Sprite_Put(0, nullptr, nullptr, false);
+}
+
+// Only draw_self and draw_sprite_ext draw with the instance's own pose, and
+// only of its own sprite; draw_sprite never does. draw_self clears the drawing
+// instance after it, draw_sprite_ext puts back what was there.
+TEST_F(SkeletonDrawTest, WhichDrawsTakeTheInstancesOwnPose) {
+  CSprite shown;
+  PutSkeletonSprite(&shown);
+  {
+    CInstance owner(0, 0, 100005, 0, false);
+    owner.SetSpriteIndex(0);
+    ASSERT_NE(owner.GetSkeletonInstance(), nullptr);
+    owner.GetSkeletonInstance()->SetAnimation("flip", true, nullptr);
+    owner.i_x = 100;
+    owner.i_y = 100;
+    const struct {
+      const char* what;
+      void (*draw)(CInstance*);
+      uint32_t colour;  // at (140, 94): blue for the owner's "flip"; at (100, 94): red for the default pose
+      int x;
+    } cases[] = {
+        {"Draw_Self", [](CInstance* in) { Draw_Self(in); }, kBlue, 140},
+        {"Draw_SpriteExt", [](CInstance* in) { Draw_SpriteExt(in, 0, 0, 100, 100, 1, 1, 0, 0xFFFFFF, 1); }, kBlue, 140},
+        {"Draw_Sprite", [](CInstance* in) { Draw_Sprite(in, 0, 0, 100, 100); }, kRed, 100},
+    };
+    CInstance other(0, 0, 100006, 0, false);  // what was drawing before: it shows no sprite
+    for (const auto& c : cases) {
+      Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+      CInstance* const before = &other;
+      g_pDrawingInstance = before;
+      c.draw(&owner);
+      Graphics::Flush();
+      EXPECT_EQ(Pixel(c.x, 94), c.colour) << c.what;
+      EXPECT_EQ(Pixel(140, 94) == kBlue, c.colour == kBlue) << c.what;  // the owner's pose, or not
+      EXPECT_EQ(g_pDrawingInstance, std::string(c.what) == "Draw_Self" ? nullptr : before) << c.what;
+      g_pDrawingInstance = nullptr;
+    }
+  }
+  Sprite_Put(0, nullptr, nullptr, false);
+}
+
+// The instance forms take the frames the animation step wrapped away (the
+// carry) once, as draw_self does: on a track that does not loop, image index 2
+// with 40 wrapped frames is the end of the slide, 40 pixels on.
+TEST_F(SkeletonDrawTest, InstanceFormsDrawTheWrappedFramesOnce) {
+  CSprite shown;
+  PutSkeletonSprite(&shown);
+  g_GameTimer.SetFPS(40);
+  for (const bool simple : {false, true}) {
+    CInstance owner(100, 100, 100005, 0, false);
+    owner.SetSpriteIndex(0);
+    ASSERT_NE(owner.GetSkeletonInstance(), nullptr);
+    owner.GetSkeletonInstance()->SetAnimation("slide", false, nullptr);
+    owner.SetImageIndexRaw(2);
+    owner.i_imageindexdelta = 40;
+    Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
+    if (simple) {
+      shown.DrawSimpleInstance(&owner);
+    } else {
+      shown.DrawInstance(&owner);
+    }
+    Graphics::Flush();
+    EXPECT_EQ(Pixel(140, 94), kRed) << simple;
+    EXPECT_EQ(Pixel(102, 94), kBlack) << simple;
+    EXPECT_EQ(owner.i_imageindexdelta, 0) << simple;
+    EXPECT_EQ(g_pDrawingInstance, nullptr) << simple;
+  }
+  g_GameTimer.SetFPS(0);
   Sprite_Put(0, nullptr, nullptr, false);
 }
 

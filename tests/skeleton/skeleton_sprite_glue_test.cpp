@@ -19,7 +19,8 @@ const char* const kJson = R"({
   "skins": [{"name": "default", "attachments": {
       "hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [0,0, 10,0, 10,10, 0,10]}}}}],
   "animations": {"idle": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}}},
-                 "spin": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 180}]}}}}})";
+                 "spin": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 180}]}}},
+                 "slow": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 2, "angle": 90}]}}}}})";
 
 class SkeletonInstances : public testing::Test {
  protected:
@@ -69,6 +70,20 @@ TEST_F(SkeletonInstances, PoseImageNumberAndBox) {
   EXPECT_EQ(a->GetSkeletonInstance(), nullptr);
 }
 
+// An animation of another length keeps image_index at the same share of it.
+TEST_F(SkeletonInstances, ImageIndexFollowsTheAnimationsLength) {
+  CSkeletonInstance* pose = a->GetSkeletonInstance();
+  ASSERT_NE(pose, nullptr);
+  pose->SetAnimation("idle", true, a);
+  const float frames = a->GetImageNumber();
+  ASSERT_GT(frames, 0);
+  a->GetImageIndex();
+  a->i_imageindex = 6;
+  pose->SetAnimation("slow", true, a);  // twice as long
+  EXPECT_FLOAT_EQ(a->GetImageIndex(), 12);
+  EXPECT_FLOAT_EQ(a->i_lastframecount, 2 * frames);
+}
+
 TEST_F(SkeletonInstances, ANewSkeletonOnTheSpriteGivesANewPose) {
   ASSERT_NE(a->GetSkeletonInstance(), nullptr);
   SkeletonSprite_Free(skeletal.skeleton);
@@ -94,6 +109,43 @@ TEST_F(SkeletonInstances, CollisionTestsUseThePolygons) {
   SkeletonSprite_Free(skeletal.skeleton);
   skeletal.skeleton = nullptr;
   EXPECT_FALSE(a->CollisionPoint(105, 95, true));
+}
+
+// The pose's box stands in for a mask: precise tests use the polygons, the
+// others stop at the box.
+TEST_F(SkeletonInstances, OnlyPreciseTestsReachThePolygons) {
+  a->ComputeBoundingBox(false);
+  EXPECT_NE(a->i_flags & INSTANCE_FLAG_PRECISE_BBOX, 0u);
+  EXPECT_FALSE(a->CollisionRectangle(102, 92, 108, 98, true));  // inside, touching no side
+  EXPECT_TRUE(a->CollisionRectangle(102, 92, 108, 98, false));
+  EXPECT_FALSE(a->CollisionPoint(105, 105, true));
+  // b's box ends half a pixel left of a's: within the one-pixel margin the
+  // skeleton test gives the other instance.
+  b->i_x = 89.5f;
+  b->i_y = 100;
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  EXPECT_TRUE(a->CollisionSkeleton(b, false));
+  EXPECT_FALSE(a->CollisionSkeleton(b, true));
+  b->i_x = 88;
+  b->i_flags |= INSTANCE_FLAG_BBOX_DIRTY;
+  EXPECT_FALSE(a->CollisionSkeleton(b, false));
+}
+
+// A pose with no bounding-box attachment covers its position alone.
+TEST_F(SkeletonInstances, APoseWithoutBoundsHasThePointBox) {
+  SkeletonSprite_Free(skeletal.skeleton);
+  skeletal.skeleton = new CSkeletonSprite();
+  ASSERT_TRUE(skeletal.skeleton->LoadFromText("", R"({"bones": [{"name": "root"}]})", "")) << console.text;
+  skeletal.bboxLeft = 0;
+  skeletal.bboxRight = 31;
+  skeletal.bboxTop = 0;
+  skeletal.bboxBottom = 31;
+  a->ComputeBoundingBox(false);
+  EXPECT_EQ(a->i_bbox[0], 100);
+  EXPECT_EQ(a->i_bbox[1], 100);
+  EXPECT_EQ(a->i_bbox[2], 100);
+  EXPECT_EQ(a->i_bbox[3], 100);
+  EXPECT_EQ(a->i_flags & INSTANCE_FLAG_PRECISE_BBOX, 0u);
 }
 
 TEST_F(SkeletonInstances, CollisionPosesAtTheSpritesRate) {
@@ -133,6 +185,9 @@ TEST_F(SkeletonInstances, AgainstAFramedSpriteItsMaskPixelsCount) {
   mask[7] = 0;
   mask[0] = 0x80;  // pixel (0, 0): room (97, 92), left of the square
   EXPECT_FALSE(a->CollisionInstance(b, true));
+  // A framed sprite without a precise mask meets the pose wherever the boxes do.
+  framed.collisionKind = SPRITE_COLLISION_RECT;
+  EXPECT_TRUE(a->CollisionInstance(b, true));
   b->SetSpriteIndex(0);
   Sprite_Put(2, nullptr, nullptr, false);
 }

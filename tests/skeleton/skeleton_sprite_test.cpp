@@ -10,6 +10,7 @@
 #include "runtime/sprite/sprite.h"
 #include "support/capture_console.h"
 #include "support/file_areas.h"
+#include "support/skeleton_scramble.h"
 
 namespace {
 
@@ -85,20 +86,9 @@ TEST(SkeletonSprite, DamagedTextFailsWithTheReadersMessage) {
   EXPECT_EQ(s.GetAtlasPageTexture(0), -1);
 }
 
-// Scrambles as the tool that writes sprite chunks does.
-std::string Scramble(const std::string& text) {
-  std::string out = text;
-  uint8_t k = 0x5A;
-  for (char& c : out) {
-    c = static_cast<char>(static_cast<uint8_t>(c) + k);
-    k = static_cast<uint8_t>(k * (k + 1));
-  }
-  return out;
-}
-
 TEST(SkeletonSprite, EmbeddedPagesTakeTheSpritesEntriesAndExtraPagesShareTheLast) {
   const std::string atlas = std::string(kAtlas) + "\nsecond.png\nsize: 8, 8\n\nthird.png\nsize: 8, 8\n";
-  std::string block = Scramble(kJson) + Scramble(atlas);
+  std::string block = testsupport::ScrambleSkeletonText(kJson) + testsupport::ScrambleSkeletonText(atlas);
   const int32_t records[6] = {64, 64, 0, 128, 32, 0};
   block.append(reinterpret_cast<const char*>(records), sizeof records);
   TPageEntry first{}, second{};
@@ -120,7 +110,7 @@ TEST(SkeletonSprite, EmbeddedPagesTakeTheSpritesEntriesAndExtraPagesShareTheLast
 
 TEST(SkeletonSprite, EmbeddedLengthsPastTheBlockAreRefused) {
   CaptureConsole console;
-  const std::string block = Scramble(kJson);
+  const std::string block = testsupport::ScrambleSkeletonText(kJson);
   CSkeletonSprite s;
   EXPECT_FALSE(s.LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
                               static_cast<int32_t>(block.size()), 10, 0, nullptr));

@@ -5,11 +5,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "runtime/gfx/texture_table.h"
 #include "runtime/sprite/sprite.h"
-#include "runtime/sprite/sprite_bitmap.h"
+#include "runtime/platform/bitmap.h"
 
 namespace {
 
@@ -42,11 +43,49 @@ TEST(SpriteFrames, StripsAreCutIntoFramesOfTheIntegerWidth) {
     EXPECT_EQ(s.width, c.frameWidth) << c.width << " / " << c.count;
     ASSERT_EQ(s.frameBitmaps.size(), size_t(c.frames));
     ASSERT_EQ(s.frameEntries.size(), size_t(c.frames));
-    const SpriteBitmap& last = s.frameBitmaps.back();
+    const CBitmap32& last = s.frameBitmaps.back();
     // Frame i starts at column i * width of the strip.
-    EXPECT_EQ(last.pixels[0] & 0xFFu, uint32_t((c.frames - 1) * c.frameWidth)) << c.width << " / " << c.count;
+    EXPECT_EQ(last.Pixels()[0] & 0xFFu, uint32_t((c.frames - 1) * c.frameWidth)) << c.width << " / " << c.count;
     EXPECT_EQ(s.frameEntries.back()->cropWidth, c.frameWidth);
   }
+}
+
+// DDS data and the raw texture format (magic 0x5CA1AB13) make one frame of the
+// header's size from the block as it is; the frame keeps no pixels.
+TEST(SpriteFrames, DdsAndRawTextureDataMakeOneFrameOfTheirHeadersSize) {
+  std::vector<uint8_t> dds(128 + 16, 0);
+  std::memcpy(dds.data(), "DDS ", 4);
+  dds[4] = 124;
+  dds[12] = 8;   // height
+  dds[16] = 12;  // width
+  dds[76] = 32;
+  dds[80] = 4;
+  std::memcpy(&dds[84], "DXT5", 4);
+  std::vector<uint8_t> raw(16, 0);
+  raw[0] = 0x13, raw[1] = 0xAB, raw[2] = 0xA1, raw[3] = 0x5C;
+  raw[7] = 0x00, raw[8] = 0x01;  // width 256
+  raw[10] = 0x80;                // height 128
+  const struct {
+    const char* what;
+    const std::vector<uint8_t>* bytes;
+    int32_t width, height;
+  } cases[] = {{"dds", &dds, 12, 8}, {"raw", &raw, 256, 128}};
+  for (const auto& c : cases) {
+    CSprite s;
+    ASSERT_TRUE(s.LoadFromImageData(c.bytes->data(), c.bytes->size(), 4, true, false, false, 1, 2, true)) << c.what;
+    EXPECT_EQ(s.frameCount, 1) << c.what;
+    EXPECT_EQ(s.width, c.width) << c.what;
+    EXPECT_EQ(s.height, c.height) << c.what;
+    EXPECT_EQ(s.originX, 1) << c.what;
+    EXPECT_TRUE(s.frameBitmaps.empty()) << c.what;
+    ASSERT_EQ(s.frameEntries.size(), 1u) << c.what;
+    EXPECT_EQ(s.frameEntries[0]->w, c.width) << c.what;
+    EXPECT_EQ(s.frameEntries[0]->frameHeight, c.height) << c.what;
+  }
+  // A header that does not read is refused.
+  dds[4] = 0;
+  CSprite refused;
+  EXPECT_FALSE(refused.LoadFromImageData(dds.data(), dds.size(), 1, true, false, false, 0, 0, true));
 }
 
 TEST(SpriteFrames, BackgroundKeyIsTheBottomLeftColour) {
@@ -54,25 +93,27 @@ TEST(SpriteFrames, BackgroundKeyIsTheBottomLeftColour) {
   std::vector<uint32_t> px = {kBlue, kBlue, kBlue,  //
                               kBlue, kRed, kBlue,   //
                               kBlue, kBlue, kBlue};
-  SpriteBitmap b = SpriteBitmap_FromRGBA(Bytes(px).data(), 3, 3);
-  SpriteBitmap_Convert(&b, true, false, false);
-  EXPECT_EQ(b.pixels[4], kRed);
-  for (size_t i : {0u, 2u, 6u, 8u}) EXPECT_EQ(b.pixels[i] >> 24, 0u) << i;
+  const CBitmap32 b(px.data(), 3, 3, true, false, false);
+  EXPECT_EQ(b.Pixels()[4], kRed);
+  for (size_t i : {0u, 2u, 6u, 8u}) EXPECT_EQ(b.Pixels()[i] >> 24, 0u) << i;
   // Next to the red pixel, the keyed pixel takes its colour (alpha 0).
-  EXPECT_EQ(b.pixels[3], kRed & 0x00FFFFFFu);
+  EXPECT_EQ(b.Pixels()[3], kRed & 0x00FFFFFFu);
   // Softened: the red pixel loses 32 of alpha for each of its 8 transparent
   // neighbours while it has 32 left.
-  SpriteBitmap soft = SpriteBitmap_FromRGBA(Bytes(px).data(), 3, 3);
-  SpriteBitmap_Convert(&soft, true, true, false);
-  EXPECT_EQ(soft.pixels[4] >> 24, 31u);
-  // Without keying every alpha becomes opaque; keeping alpha changes nothing.
+  const CBitmap32 soft(px.data(), 3, 3, true, true, false);
+  EXPECT_EQ(soft.Pixels()[4] >> 24, 31u);
+  // Without keying every alpha becomes opaque; keeping alpha (and nothing
+  // to key) leaves it as it is.
   std::vector<uint32_t> half = {0x40102030u};
-  SpriteBitmap opaque = SpriteBitmap_FromRGBA(Bytes(half).data(), 1, 1);
-  SpriteBitmap_Convert(&opaque, false, false, false);
-  EXPECT_EQ(opaque.pixels[0], 0xFF102030u);
-  SpriteBitmap kept = SpriteBitmap_FromRGBA(Bytes(half).data(), 1, 1);
-  SpriteBitmap_Convert(&kept, true, true, true);
-  EXPECT_EQ(kept.pixels[0], 0x40102030u);
+  const CBitmap32 opaque(half.data(), 1, 1, false, false, false);
+  EXPECT_EQ(opaque.Pixels()[0], 0xFF102030u);
+  const CBitmap32 kept(half.data(), 1, 1, false, false, true);
+  EXPECT_EQ(kept.Pixels()[0], 0x40102030u);
+  // A strip loaded keeping its alpha is neither keyed nor softened.
+  CSprite strip;
+  strip.LoadFromPixels(Bytes(px).data(), 3, 3, 1, true, true, true, 0, 0, true);
+  ASSERT_EQ(strip.frameBitmaps.size(), 1u);
+  EXPECT_EQ(strip.frameBitmaps[0].Pixels()[0], kBlue);
 }
 
 TEST(SpriteFrames, BoxAndPreciseMasksFollowTheOpaquePixels) {
@@ -94,7 +135,7 @@ TEST(SpriteFrames, BoxAndPreciseMasksFollowTheOpaquePixels) {
   // A frame added later widens the box and gets its own mask.
   std::vector<uint32_t> second(32, kClear);
   second[3 * 8 + 7] = kRed;
-  s.AddFrameFromBitmap(SpriteBitmap_FromRGBA(Bytes(second).data(), 8, 4), false, false, true);
+  s.AddFrameFromBitmap(Sprite_PixelsAsBitmap(second.data(), 8, 4).get(), false, false, true);
   EXPECT_EQ(s.frameCount, 2);
   EXPECT_EQ(s.bboxRight, 7);
   EXPECT_EQ(s.bboxBottom, 3);
@@ -113,11 +154,11 @@ TEST(SpriteFrames, AddedFrameIsScaledToTheSpriteSize) {
   CSprite s;
   s.LoadFromPixels(Bytes(big).data(), 32, 32, 1, true, false, false, 0, 0, true);
   std::vector<uint32_t> small(10 * 10, kBlue);
-  s.AddFrameFromBitmap(SpriteBitmap_FromRGBA(Bytes(small).data(), 10, 10), false, false, true);
+  s.AddFrameFromBitmap(Sprite_PixelsAsBitmap(small.data(), 10, 10).get(), false, false, true);
   ASSERT_EQ(s.frameBitmaps.size(), 2u);
-  EXPECT_EQ(s.frameBitmaps[1].width, 32);
-  EXPECT_EQ(s.frameBitmaps[1].height, 32);
-  EXPECT_EQ(s.frameBitmaps[1].pixels[31 * 32 + 31], kBlue);
+  EXPECT_EQ(s.frameBitmaps[1].GetWidth(), 32);
+  EXPECT_EQ(s.frameBitmaps[1].GetHeight(), 32);
+  EXPECT_EQ(s.frameBitmaps[1].Pixels()[31 * 32 + 31], kBlue);
 }
 
 // A sprite as the data file gives it: a stored mask over the box 2..5 x 1..2 of
@@ -196,11 +237,11 @@ TEST(SpriteFrames, ReplacedDataFileSpriteDropsItsStoredMasks) {
   } ways[] = {
       {"assigned", [](CSprite* t, const CSprite& s) { t->AssignFrom(s); }},
       {"loaded", [](CSprite* t, const CSprite& s) {
-         t->LoadFromPixels(reinterpret_cast<const uint8_t*>(s.frameBitmaps[0].pixels.data()), 8, 4, 1, false, false,
+         t->LoadFromPixels(reinterpret_cast<const uint8_t*>(s.frameBitmaps[0].Pixels()), 8, 4, 1, false, false,
                            false, 0, 0, true);
        }},
       {"replaced", [](CSprite* t, const CSprite& s) {
-         t->ReplaceFromBitmap(s.frameBitmaps[0], false, false, false, true, 0, 0, true);
+         t->ReplaceFromBitmap(std::unique_ptr<TBitmap>(s.frameBitmaps[0].ToTBitmap()).get(), false, false, false, true, 0, 0, true);
        }},
   };
   for (const auto& w : ways) {
@@ -220,8 +261,8 @@ TEST(SpriteFrames, MergeAppendsFramesAndRefusesADataFileDestination) {
   from.LoadFromPixels(Bytes(b).data(), 2, 2, 1, true, false, false, 0, 0, true);
   ASSERT_TRUE(to.Merge(from));
   EXPECT_EQ(to.frameCount, 2);
-  EXPECT_EQ(to.frameBitmaps[1].width, 4);
-  EXPECT_EQ(to.frameBitmaps[1].pixels[15], kBlue);
+  EXPECT_EQ(to.frameBitmaps[1].GetWidth(), 4);
+  EXPECT_EQ(to.frameBitmaps[1].Pixels()[15], kBlue);
   // Into itself: the frames it had are appended once.
   ASSERT_TRUE(to.Merge(to));
   EXPECT_EQ(to.frameCount, 4);
@@ -239,7 +280,7 @@ TEST(SpriteFrames, AlphaFromSpriteCyclesTheSourceFrames) {
   s.LoadFromPixels(Bytes(grey).data(), 2, 1, 2, true, false, false, 0, 0, true);
   ASSERT_TRUE(d.SetAlphaFromSprite(s));
   const uint32_t expected[] = {90, 30, 90, 30, 90};
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(d.frameBitmaps[i].pixels[0] >> 24, expected[i]) << i;
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(d.frameBitmaps[i].Pixels()[0] >> 24, expected[i]) << i;
 }
 
 TEST(SpriteFrames, CollisionMaskOfARunTimeSpriteReadsItsFrameBitmaps) {

@@ -13,6 +13,8 @@
 #include "runtime/input/async_queue.h"
 #include "runtime/platform/http.h"
 #include "runtime/platform/async_requests.h"
+#include "runtime/gfx/page_loader.h"
+#include "runtime/platform/job_manager.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_load.h"
 #include "support/file_areas.h"
@@ -57,8 +59,8 @@ class SpriteLoadUrl : public FileAreasTest {
     Http_WithQueued(
         id,
         [](HTTP_REQ_CONTEXT* e, void*) {
-          s_original = e->result;
-          e->result = [](HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map) {
+          s_original = e->process;
+          e->process = [](HTTP_REQ_CONTEXT* entry, void* userData, int32_t* map) {
             const int32_t kind = s_original(entry, userData, map);
             s_seen.push_back(std::to_string(kind) + " " + DsMap_GetString(*map, "filename") + " " +
                              std::to_string(int(DsMap_GetReal(*map, "id"))) + " " +
@@ -90,17 +92,29 @@ TEST_F(SpriteLoadUrl, AddExtTellsHowTheSpriteCameOut) {
     int32_t http, status, frames;
   } cases[] = {
       {"/ok.png", false, 200, 0, 2}, {"/bad.png", false, 200, -5, 0}, {"/gone.png", false, 404, -4, 0},
-      {"/ok.png", true, 200, -3, 0},
+      {"/ok.png", true, 200, -2, 0},
   };
+  // The answer comes from the texture loader's image request, decoded on a job
+  // worker: its event is the one posted after the request's.
+  JobManager workers;
+  workers.InitWithWorkers(2);
+  JobManager* const shared = g_pJobManager;
+  g_pJobManager = &workers;
   for (const auto& c : cases) {
     s_seen.clear();
     const std::string url = server.Url(c.path);
-    const int32_t id = Async_TakeRequestId() + 1;
     const int32_t index = Sprite_AddExt(url.c_str(), 2, 0, 0, false);
     ASSERT_GE(index, 0);
-    Watch(id);
+    const int32_t id = Async_TakeRequestId() + 1;
     if (c.deleteFirst) Sprite_Delete(index);
     CaptureConsole console;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (s_seen.empty() && std::chrono::steady_clock::now() < deadline) {
+      Run_HttpAsyncEvents();
+      TextureLoadManager_Pump();
+      Watch(id);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     Settle();
     ASSERT_EQ(s_seen.size(), 1u) << c.path;
     EXPECT_EQ(s_seen[0], "60 " + url + " " + std::to_string(index) + " " + std::to_string(c.http) + " " +
@@ -109,6 +123,9 @@ TEST_F(SpriteLoadUrl, AddExtTellsHowTheSpriteCameOut) {
       EXPECT_EQ(Sprite_Get(index)->frameCount, c.frames) << c.path;
     }
   }
+  TextureLoadManager::Get().FreeAll();
+  workers.StopAll();
+  g_pJobManager = shared;
 }
 
 TEST_F(SpriteLoadUrl, ResponsesFillTheSlotOrLeaveItEmpty) {

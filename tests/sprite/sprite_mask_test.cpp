@@ -173,6 +173,31 @@ TEST(SpriteMask, PlacedFrameTests) {
   }
 }
 
+// A whole-pixel segment is sampled in the pixel its other coordinate falls in,
+// whichever axis it steps along: a line and its mirror image over the diagonal
+// meet a mask and its mirror image alike.
+TEST(SpriteMask, WholeLinesSampleTheSameAlongEitherAxis) {
+  auto edge = [](bool column) {
+    auto s = std::make_unique<CSprite>();
+    s->width = s->height = kSize;
+    s->bboxRight = s->bboxBottom = kSize - 1;
+    s->frameCount = 1;
+    std::vector<uint32_t> px(kSize * kSize, 0);
+    for (int i = 0; i < kSize; ++i) px[size_t(column ? i * kSize : i)] = 0xFF000000u;
+    s->ownedMasks.resize(1);
+    s->BuildShapeMask(nullptr, &s->ownedMasks[0], px.data(), px.size(), MASK_KIND_PRECISE, 0);
+    return s;
+  };
+  const auto left = edge(true), top = edge(false);
+  // Within the box the other coordinate runs from 100.95 down to 100.55: the
+  // first column (or row) after the first step.
+  EXPECT_TRUE(left->CollideLineInclusive(0, At(*left, 100, 100), 101, 100, 100, 120));
+  EXPECT_TRUE(top->CollideLineInclusive(0, At(*top, 100, 100), 100, 101, 120, 100));
+  // One pixel further out they miss alike.
+  EXPECT_FALSE(left->CollideLineInclusive(0, At(*left, 100, 100), 102, 100, 101, 120));
+  EXPECT_FALSE(top->CollideLineInclusive(0, At(*top, 100, 100), 100, 102, 120, 101));
+}
+
 TEST(SpriteMask, FrameAgainstFrame) {
   const auto l = MaskSprite(MASK_KIND_PRECISE);
   const auto ellipse = MaskSprite(MASK_KIND_ELLIPSE);

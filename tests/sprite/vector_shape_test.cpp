@@ -29,7 +29,7 @@ TEST(VectorPayload, AnimationVersionsReadTheirLayouts) {
     CSprite s;
     std::string error;
     const std::vector<uint8_t> p = Animation(c.version);
-    ASSERT_TRUE(Vector_LoadAnimation(&s, p.data(), p.size(), 0, 0, &error)) << c.version << ": " << error;
+    ASSERT_TRUE(s.LoadVectorSWF(p.data(), p.size(), 0, 0, &error)) << c.version << ": " << error;
     ASSERT_NE(s.vector, nullptr);
     const VectorData& v = *s.vector;
     ASSERT_EQ(v.items.size(), 3u);
@@ -127,7 +127,7 @@ TEST(VectorPayload, InlineJpegAndGifBitmapsDecode) {
   for (const Case& c : cases) {
     CSprite s;
     std::string error;
-    ASSERT_TRUE(Vector_LoadAnimation(&s, c.payload.data(), c.payload.size(), 0, 0, &error)) << c.name << ": " << error;
+    ASSERT_TRUE(s.LoadVectorSWF(c.payload.data(), c.payload.size(), 0, 0, &error)) << c.name << ": " << error;
     const VectorBitmap& b = s.vector->items[0].bitmap;
     if (!c.decodes) {
       EXPECT_TRUE(b.pixels.empty()) << c.name;
@@ -153,14 +153,14 @@ TEST(VectorPayload, InlineJpegAndGifBitmapsDecode) {
 TEST(VectorPayload, UnresolvedBitmapFillsStayUnresolved) {
   CSprite s;
   const std::vector<uint8_t> p = Animation(6, 99);
-  ASSERT_TRUE(Vector_LoadAnimation(&s, p.data(), p.size(), 0, 0, nullptr));
+  ASSERT_TRUE(s.LoadVectorSWF(p.data(), p.size(), 0, 0, nullptr));
   EXPECT_EQ(s.vector->items[1].shape->subshapes[0].fills[1].bitmapItem, -1);
 }
 
 TEST(VectorPayload, MasksComeFromTheirRunsAndSetTheSize) {
   CSprite s;
   const std::vector<uint8_t> p = Animation(6, 7, 2);
-  ASSERT_TRUE(Vector_LoadAnimation(&s, p.data(), p.size(), 0, 0, nullptr));
+  ASSERT_TRUE(s.LoadVectorSWF(p.data(), p.size(), 0, 0, nullptr));
   // The mask header's size wins over the bounds.
   EXPECT_EQ(s.width, 2);
   EXPECT_EQ(s.height, 2);
@@ -178,7 +178,7 @@ TEST(VectorPayload, DamagedPayloadsAreRefusedWhole) {
     CSprite s;
     std::vector<uint8_t> cut(good.begin(), good.begin() + ptrdiff_t(n));
     std::string error;
-    EXPECT_FALSE(Vector_LoadAnimation(&s, cut.data(), cut.size(), 0, 0, &error)) << n;
+    EXPECT_FALSE(s.LoadVectorSWF(cut.data(), cut.size(), 0, 0, &error)) << n;
     EXPECT_FALSE(error.empty()) << n;
     EXPECT_EQ(s.vector, nullptr);
   }
@@ -194,14 +194,14 @@ TEST(VectorPayload, DamagedPayloadsAreRefusedWhole) {
   }
   CSprite s;
   std::string error;
-  EXPECT_FALSE(Vector_LoadAnimation(&s, bad.data(), bad.size(), 0, 0, &error));
+  EXPECT_FALSE(s.LoadVectorSWF(bad.data(), bad.size(), 0, 0, &error));
   EXPECT_NE(error.find("fill triangle index"), std::string::npos) << error;
   // A count far beyond the data.
   Words huge;
   huge.u(0x80000000u).u(8).u(0x7FFFFFFF);
-  EXPECT_FALSE(Vector_LoadAnimation(&s, huge.bytes.data(), huge.bytes.size(), 0, 0, &error));
+  EXPECT_FALSE(s.LoadVectorSWF(huge.bytes.data(), huge.bytes.size(), 0, 0, &error));
   EXPECT_NE(error.find("runs past the data"), std::string::npos) << error;
-  EXPECT_FALSE(Vector_LoadAnimation(&s, nullptr, 0, 0, 0, &error));
+  EXPECT_FALSE(s.LoadVectorSWF(nullptr, 0, 0, 0, &error));
 }
 
 TEST(VectorPayload, ShapeListVersions) {
@@ -211,7 +211,7 @@ TEST(VectorPayload, ShapeListVersions) {
   Subshape(w3, 13, 0, 0, false);
   w3.us({0, 0, 0});
   CSprite old;
-  ASSERT_TRUE(Vector_LoadShapes(&old, w3.bytes.data(), w3.bytes.size(), 0, 0, 3, nullptr));
+  ASSERT_TRUE(old.LoadVectorSVG(w3.bytes.data(), w3.bytes.size(), 0, 0, 3, nullptr));
   EXPECT_EQ(old.frameCount, 1);
   EXPECT_EQ(old.width, 10);
   EXPECT_EQ(old.height, 5);
@@ -225,7 +225,7 @@ TEST(VectorPayload, ShapeListVersions) {
   }
   w4.us({0, 0, 0});
   CSprite s;
-  ASSERT_TRUE(Vector_LoadShapes(&s, w4.bytes.data(), w4.bytes.size(), 4, 4, 4, nullptr));
+  ASSERT_TRUE(s.LoadVectorSVG(w4.bytes.data(), w4.bytes.size(), 4, 4, 4, nullptr));
   EXPECT_EQ(s.frameCount, 3);
   EXPECT_EQ(s.vector->frameShapes[2], 1);
   EXPECT_EQ(s.originX, 4);
@@ -235,7 +235,7 @@ TEST(VectorPayload, ShapeListVersions) {
   std::memcpy(&bad[8], &five, 4);
   CSprite refused;
   std::string error;
-  EXPECT_FALSE(Vector_LoadShapes(&refused, bad.data(), bad.size(), 0, 0, 4, &error));
+  EXPECT_FALSE(refused.LoadVectorSVG(bad.data(), bad.size(), 0, 0, 4, &error));
   EXPECT_NE(error.find("names shape 5"), std::string::npos) << error;
 }
 

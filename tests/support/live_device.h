@@ -83,7 +83,7 @@ inline void ResetLiveDevice(int width, int height) {
   GR_D3D_SetViewport(0, 0, width, height);
   GR_D3D_SetView(0, 0, width, height, 0);
   GR_Draw_SetAlpha(1.0f);
-  GR_SetDrawDepth(0.0f);
+  GR_SetDepth(0.0f);
   Graphics::Clear(0xFF000000u, 0, 7, 1.0f);
   Graphics::Flush();
 }

@@ -2,7 +2,8 @@
 // the game-data loader (pre-scan and every chunk), optionally started, and
 // everything the load and the run made freed again: by the runner's own end of a
 // pass (EndPass), or, where the process keeps one graphics device for all its
-// tests, by freeing only what the load and the run made (Unload).
+// tests, by freeing only what the load and the run made (Unload), or, for a
+// load of scripts alone, by freeing the scripts and tables (UnloadScripts).
 #pragma once
 
 #include <cstdint>
@@ -22,13 +23,16 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/script/call_stack.h"
 #include "runtime/script/code_chunks.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/code_link.h"
+#include "runtime/script/script_table.h"
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font_table.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/struct.h"
 #include "runtime/world/object_lists.h"
 
 struct LoadedGame {
@@ -85,6 +89,20 @@ struct LoadedGame {
       GameData_SetLink(nullptr);
       GameHeader_Free();
     }
+    loaded = started = false;
+  }
+  // Frees what a load of scripts alone made (never started, no device), and
+  // unsets the compiled module the test set.
+  void UnloadScripts() {
+    Script_Free();
+    Room_Free();
+    Struct_ResetPrototypes();
+    Code_FreeTable();
+    GameData_ForgetTables();
+    GameData_SetLink(nullptr);
+    GameHeader_Free();
+    CompiledCode_SetModule(nullptr);
+    CallStack_SetHead(nullptr);
     loaded = started = false;
   }
 };

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/free_port.h"
+
 namespace testsupport {
 
 struct HttpSeen {
@@ -89,17 +91,7 @@ class LocalHttpServer {
   }
 
   // A port on 127.0.0.1 that nothing listens on (bound, then released).
-  static int UnusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-  }
+  static int UnusedPort() { return FreeLoopbackPort(); }
 
  private:
   // Waits until the socket is readable, or false when the server stops.

@@ -8,6 +8,9 @@
 #include <functional>
 #include <set>
 
+#include "runtime/boot/load_game.h"
+#include "runtime/platform/gamedata/debug_side_file.h"
+#include "runtime/platform/memory_manager.h"
 #include "tests/tools/file_view.h"
 #include "tools/builder/audio.h"
 #include "tools/builder/builder.h"
@@ -232,6 +235,38 @@ TEST(BuilderCode, VariablesAndFunctionsNameTheirEntries) {
       EXPECT_EQ(c.length, VARI_MIN_SIZE);
     }
   }
+}
+
+// Code with `.line` directives gives the side file its line tables: one DBGI
+// entry per such unit, by code index, read back as the runtime reads it.
+TEST(BuilderCode, LinesOfBytecodeMakeTheDebugSideFile) {
+  GameFileBuilder b;
+  b.add_bytecode("no_lines", "push.d 1\nconv.d.v\nret.v");
+  b.add_bytecode("two_lines", ".line 7\npush.d 1\nconv.d.v\n.line 9\nret.v");
+  b.add_bytecode("a_line", ".line 3\nexit.e");
+  EXPECT_TRUE(GameFileBuilder().build_all().debug_side_file.empty());  // no lines, no side file
+  std::vector<uint8_t> side = b.build_all().debug_side_file;
+  ASSERT_GE(side.size(), 16u);
+  FileView v(side);
+  EXPECT_EQ(v.u32(4) + 8, side.size());
+  auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(side.size(), __FILE__, __LINE__, false));
+  std::memcpy(block, side.data(), side.size());
+  ASSERT_TRUE(GameData_ReadDebugSideFile(block, side.size()));
+  const struct {
+    int32_t code;
+    std::vector<uint32_t> words;
+  } cases[] = {{0, {}}, {1, {0, 7, 16, 9}}, {2, {0, 3}}, {3, {}}};
+  for (const auto& c : cases) {
+    uint32_t words = 0;
+    const uint8_t* table = GameData_DebugLineTable(c.code, &words);
+    ASSERT_EQ(words, c.words.size()) << c.code;
+    for (uint32_t k = 0; k < words; ++k) {
+      uint32_t w;
+      std::memcpy(&w, table + 4 * k, 4);
+      EXPECT_EQ(w, c.words[k]) << c.code << " word " << k;
+    }
+  }
+  GameData_ReadDebugSideFile(nullptr, 0);
 }
 
 TEST(BuilderObjects, RecordEventsAndActionCodeIndex) {

@@ -11,8 +11,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/read_file.h"
 #include "tests/tools/file_view.h"
 #include "tools/builder/description.h"
+
+using testsupport::ReadWholeFile;
 
 using namespace orvbuild;
 using namespace gamedata;
@@ -40,13 +43,6 @@ std::vector<std::string> Files(const std::string& dir) {
   }
   std::sort(out.begin(), out.end());
   return out;
-}
-
-std::string Slurp(const std::string& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 const char* kMinimal = ORV_SOURCE_DIR "/tools/builder/examples/minimal.json";
@@ -257,7 +253,7 @@ const std::string kTool = std::string(ORV_BUILD_DIR) + "/orvolith-build";
 int RunTool(const std::string& args, std::string* err_text = nullptr) {
   std::string errf = testing::TempDir() + "orv_builder_stderr_" + std::to_string(getpid());
   int rc = std::system((kTool + " " + args + " >/dev/null 2>" + errf).c_str());
-  if (err_text) *err_text = Slurp(errf);
+  if (err_text) *err_text = ReadWholeFile(errf);
   std::remove(errf.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
@@ -277,7 +273,7 @@ TEST(Command, WritesTheSameFileAsTheLibraryPlusItsSideFiles) {
   BuildOutput lib;
   std::string err;
   ASSERT_TRUE(BuildFromDescription(desc, lib, err)) << err;
-  std::string file = Slurp(out);
+  std::string file = ReadWholeFile(out);
   EXPECT_EQ(file, std::string(lib.data.begin(), lib.data.end()));
   EXPECT_EQ(Files(dir + "/out"), (std::vector<std::string>{"game.unx", "music.dat", "pages"}));
   EXPECT_EQ(Files(dir + "/out/pages"), (std::vector<std::string>{"Far_0.png"}));
@@ -292,7 +288,7 @@ TEST(Command, AFailedBuildLeavesTheOldFileAndNoTemporaryFile) {
   std::string err;
   EXPECT_EQ(RunTool(desc + " -o " + out, &err), 1);
   EXPECT_EQ(err, "orvolith-build: " + desc + ": object 0 \"obj_a\": unknown parent object 4\n");
-  EXPECT_EQ(Slurp(out), "old contents");
+  EXPECT_EQ(ReadWholeFile(out), "old contents");
   EXPECT_EQ(Files(dir), (std::vector<std::string>{"d.json", "game.unx"}));
   EXPECT_EQ(RunTool(""), 2);
 }

@@ -234,6 +234,98 @@ TEST_F(RelayCoreTest, ALateJoinerGetsTheFreedSeatAFrameAheadAndTheStateOfThatFra
   EXPECT_NE(log.find("passed to player 1"), std::string::npos) << log;
 }
 
+TEST_F(RelayCoreTest, AFrameReportBeyondWhatAJoinCanAddToIsIgnored) {
+  RelayOptions options;
+  options.idle_ms = 1000;
+  options.join_margin = kMaxJoinMargin;
+  Make(options);
+  for (int client : {1, 2, 4}) Join(client, 5, 3);
+  for (int client : {1, 2, 4}) AskStart(client, 1);
+  // Seat 0 reports a sane frame, seat 1 the largest frame there is and a
+  // negative one; neither of those counts.
+  UdpRelayMsg report(UdpRelayMsg::FrameReport);
+  report.u.frame.frame = 300;
+  Send(1, report, 0);
+  report.u.frame.frame = INT32_MAX;
+  Send(2, report, 0);
+  report.u.frame.frame = -5;
+  Send(2, report, 0);
+  now += 1200;
+  Send(1, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+  Send(2, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+  core->Tick(now);  // client 4 went silent
+  Join(3, 5, 3);
+  const auto answer = To(3, UdpRelayMsg::ResponseInfo);
+  ASSERT_EQ(answer.size(), 1u) << log;
+  EXPECT_EQ(answer[0].u.response_info.you, 2);
+  EXPECT_EQ(answer[0].u.response_info.join_frame, 300 + kMaxJoinMargin);
+}
+
+TEST_F(RelayCoreTest, OneHostCannotTakeEverySlotAndClientsThatNeverJoinGo) {
+  RelayOptions options;
+  options.max_per_host = 4;
+  options.join_ms = 1000;
+  options.idle_ms = 60000;
+  Make(options);
+  // 256 ports of one host: only four are tracked, so another host still gets in.
+  for (int port = 0; port < 256; port++) {
+    const uint8_t ping[] = {1, 2, 3};
+    core->OnDatagram(Address{0x0200000A, uint16_t(20000 + port)}, ping, 3, now);
+  }
+  EXPECT_EQ(core->ClientCount(), 4u);
+  Join(1);
+  ASSERT_EQ(To(1, UdpRelayMsg::ResponseInfo).size(), 1u);
+  // Those that took no seat are let go once their time to join is up; the
+  // seated client stays.
+  now += 1500;
+  Send(1, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+  core->Tick(now);
+  EXPECT_EQ(core->ClientCount(), 1u);
+  const uint8_t ping[] = {1, 2, 3};
+  core->OnDatagram(Address{0x0200000A, uint16_t(30000)}, ping, 3, now);
+  EXPECT_EQ(core->ClientCount(), 2u);
+}
+
+TEST_F(RelayCoreTest, AnAddressThatNeverAcknowledgesGetsOneAnswerPerDatagram) {
+  // A seated client that never acknowledges its answer (a forged source
+  // address) is sent nothing again by the clock.
+  Join(2);
+  sent.clear();
+  for (int i = 0; i < 50; i++) {
+    now += 100;
+    core->Tick(now);
+  }
+  EXPECT_TRUE(sent.empty()) << sent.size() << " datagrams to an unproven address";
+  // Asking again brings its answer again, once per datagram.
+  Send(2, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+  EXPECT_EQ(To(2, UdpRelayMsg::ResponseInfo).size(), 1u);
+  EXPECT_EQ(sent.size(), 2u);  // the pong and the answer
+  // Once it acknowledges, records are resent on the clock until acknowledged.
+  UdpRelayMsg ack(UdpRelayMsg::MsgAck);
+  ack.u.msg_ack.acked_id = To(2, UdpRelayMsg::ResponseInfo)[0].hdr.message_id;
+  Send(2, ack, 0);
+  Join(3);
+  AskStart(3, 1);
+  AskStart(2, 1);
+  sent.clear();
+  now += 150;
+  core->Tick(now);
+  EXPECT_EQ(To(2, UdpRelayMsg::StartGame).size(), 1u);
+  EXPECT_EQ(To(3, UdpRelayMsg::StartGame).size(), 0u);
+}
+
+TEST_F(RelayCoreTest, RefusalsAreSentOnceToAnAddressThatNeverAcknowledges) {
+  RelayOptions options;
+  options.tokens = {"00000000-0000-0000-0000-000000000001"};
+  Make(options);
+  Join(1);
+  for (int i = 0; i < 20; i++) {
+    now += 100;
+    core->Tick(now);
+  }
+  EXPECT_EQ(To(1, UdpRelayMsg::ConnectionRejected).size(), 1u);
+}
+
 TEST_F(RelayCoreTest, BytesFromAnywhereDoNotBreakIt) {
   uint32_t x = 1;
   for (int i = 0; i < 5000; i++) {

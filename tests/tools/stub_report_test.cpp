@@ -5,18 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/read_file.h"
 #include "tools/stub_report/stub_summary.h"
 
-namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
+using testsupport::ReadWholeFile;
 
 TEST(StubReport, ListsStubbedBuiltinsAndNotBuiltOnes) {
   // Every family is built now, so the list may be empty; whatever it holds is in order.
@@ -59,7 +51,7 @@ TEST(StubReport, SummaryCountsByFamilyAndWraps) {
 // README's list of what is not built is the registry's own, so it cannot drift:
 // after building or stubbing a builtin, run scripts/stubbed-builtins --update.
 TEST(StubReport, ReadmeSummaryIsCurrent) {
-  const std::string readme = ReadFile(std::string(ORV_SOURCE_DIR) + "/README.md");
+  const std::string readme = ReadWholeFile(std::string(ORV_SOURCE_DIR) + "/README.md");
   const size_t begin = readme.find(kStubReportBegin);
   const size_t end = readme.find(kStubReportEnd);
   ASSERT_NE(begin, std::string::npos);

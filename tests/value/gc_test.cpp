@@ -1594,6 +1594,56 @@ TEST_F(CollectorTest, DroppedReferenceHintWidensTheNextTick) {
   EXPECT_GE(stats.generationCollected, 2) << "hint + 1";
 }
 
+// A young collection that neither the cheap rule nor the growth test settles
+// grows the record's decay ratio by the decay factor whether or not the ratio
+// test widens the next collection, so that steady young collections widen one
+// in the end.
+TEST_F(CollectorTest, YoungCollectionsGrowTheDecayRatioPromotingOrNot) {
+  GCGeneration& young = g_GCGenerations[0];
+  const float savedDecay = young.decayRatio;
+  const int32_t savedTouched = young.baselineTouched, savedCollected = young.baselineCollected;
+  struct Case {
+    const char* name;
+    float decay;           // the record's ratio before the collection
+    int expectGeneration;  // the next tick's collection
+  };
+  const Case cases[] = {
+      {"ratio test passes: stays young", 1e-6f, 0},
+      {"ratio test fails: widens", 1e6f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A cheap young collection first: the next one is young and follows it
+    // directly, so it refreshes no baseline.
+    g_GCSettings.touchedLimit = INT_MAX;
+    g_GCSettings.timeLimit = INT64_MAX;
+    GC_Collect(0);
+    g_GCDroppedRefHint = -1;
+    g_GCSettings.touchedLimit = -1;
+    g_GCSettings.timeLimit = -1;
+    young.decayRatio = c.decay;
+    young.baselineTouched = INT_MAX;  // the growth test never fires
+    young.baselineCollected = 0;
+    for (int i = 0; i < 8; ++i) NewStruct();
+    DropTemps();
+    GC_Collect(-1);
+    GCStats stats;
+    GC_GetStats(&stats);
+    ASSERT_EQ(stats.generationCollected, 0);
+    ASSERT_GT(stats.objectsCollected, 0);
+    EXPECT_FLOAT_EQ(young.decayRatio, c.decay * 1.1f);
+    GC_Collect(-1);
+    GC_GetStats(&stats);
+    EXPECT_EQ(stats.generationCollected, c.expectGeneration);
+  }
+  g_GCSettings = GCSettings{};
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = false;
+  g_GCSettings.timeBudget = 10000000;
+  young.decayRatio = savedDecay;
+  young.baselineTouched = savedTouched;
+  young.baselineCollected = savedCollected;
+}
+
 // ---- Write barrier -------------------------------------------------------------------------
 
 TEST_F(CollectorTest, BarrierRemembersYoungObjectsStoredInOlderOnes) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <tuple>
+#include <vector>
 
 #include "instance_fixture.h"
 #include "runtime/physics/physics_instance.h"
@@ -13,28 +14,68 @@
 #include "runtime/script/code_error.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/sequence/keyframe_store.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_track.h"
+#include "runtime/sequence/sprite_sequences.h"
+#include "runtime/sequence/track_keys.h"
 #include "runtime/platform/thread.h"
 #include "runtime/value/gather_list.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/struct.h"
 #include "runtime/value/instance_geometry.h"
 #include "runtime/world/path.h"
+#include "support/raised_error.h"
 
 namespace {
 
-using Instances = InstanceFixture;
-
-// The message of the runtime error the call raises ("" for none).
-std::string ErrorOfCall(const std::function<void()>& call) {
-  Thread_MarkMainThread();
-  Code_SetVariableTablesReady(true);
-  g_CodeErrorSwallow = false;
-  try {
-    call();
-  } catch (QkKwLException& e) {
-    const RValue* v = Code_GetCaughtValue(e);
-    const RValue* m = v != nullptr && RValue_Kind(v) == VALUE_OBJECT ? v->obj->FindMember("message") : nullptr;
-    return m != nullptr && RValue_Kind(m) == VALUE_STRING && m->str != nullptr ? m->str->text : "<no message>";
+class Instances : public InstanceFixture {
+ protected:
+  // Object 0, drawn with sprite 0 (16 x 16), with a physics body of `shape` over
+  // the given x, y pairs; linked.
+  CObjectDef* AddPhysicsObject(int32_t shape, const std::vector<float>& vertices) {
+    AddSprite(0, 16, 16);
+    CObjectDef* body = AddObject(0);
+    body->m_usesPhysics = true;
+    body->m_spriteIndex = 0;
+    body->m_shape = shape;
+    body->m_physicsVertices = static_cast<float*>(std::malloc(vertices.size() * sizeof(float)));
+    std::memcpy(body->m_physicsVertices, vertices.data(), vertices.size() * sizeof(float));
+    body->m_vertexCount = int32_t(vertices.size() / 2);
+    Resolve();
+    return body;
   }
-  return "";
+};
+
+// A sprite whose frames come from its sequence: an image index puts the
+// instance's sequence position at that frame's place in the frames track.
+TEST_F(Instances, AnImageIndexOfASequenceSpriteSetsItsSequencePosition) {
+  SpriteSequences_Install();
+  CSequence sequence;
+  auto* track = new CSequenceBaseTrack(kTrackSpriteFrames);
+  for (const auto& [frame, length, image] : {std::tuple{0.0f, 4.0f, 0}, std::tuple{4.0f, 6.0f, 1}}) {
+    ChannelMap map;
+    auto* key = new CSpriteFramesTrackKey();
+    key->channel = 0;
+    key->imageIndex = image;
+    map.Insert(0, key);
+    track->keyframeStore->AddKeyframe(false, false, map, frame, length);
+  }
+  sequence.tracks.push_back(track);
+  AddObject(0);
+  CSprite* sprite = AddSprite(3, 16, 16);
+  sprite->sequence = &sequence;
+  CInstance* instance = Make(0);
+  instance->SetSpriteIndex(3);
+  const struct {
+    float index, position;
+  } cases[] = {{1.5f, 7.0f}, {0.25f, 1.0f}, {2.25f, 1.0f}};  // 2.25 wraps to 0.25
+  for (const auto& c : cases) {
+    instance->SetImageIndexRaw(c.index);
+    EXPECT_FLOAT_EQ(instance->i_sequencepos, c.position) << c.index;
+    EXPECT_FLOAT_EQ(instance->i_imageindex, c.index);
+  }
+  sprite->sequence = nullptr;
 }
 
 TEST_F(Instances, UnknownObjectIndexLeavesTheInstanceUnbound) {
@@ -51,7 +92,23 @@ TEST_F(Instances, UnknownObjectIndexLeavesTheInstanceUnbound) {
   EXPECT_EQ(a->i_mousestate, 2);
   EXPECT_EQ(a->i_imageblend, 0xFFFFFFu);
   EXPECT_STREQ(a->m_prototype->m_className, "[[Instance]]");
+  // A static struct of its own: on the base struct prototype, as every static struct.
+  EXPECT_EQ(a->m_prototype->m_prototype, Struct_CreateBasePrototype());
   for (int i = 0; i < 12; ++i) EXPECT_EQ(a->GetAlarm(i), -1);
+}
+
+// At a game's end the objects go before the last collection, which may free an
+// instance a value still held: the instance must not reach back into them.
+TEST_F(Instances, AnInstanceThatOutlivesItsObjectsLeavesThemAlone) {
+  AddFamily();
+  CInstance* child = Make(1, 0, 0);
+  ASSERT_EQ(child->i_object, Object_Get(1));
+  Object_DeleteAll();
+  EXPECT_EQ(child->i_object, nullptr);
+  m_room.UnlinkInstance(child);
+  m_instances.erase(std::find(m_instances.begin(), m_instances.end(), child));
+  delete child;  // under the address checker, a read of a deleted object fails here
+  Object_CreateTable();
 }
 
 TEST_F(Instances, BindingCopiesTheObjectDefaultsAndJoinsItsLists) {
@@ -286,6 +343,12 @@ TEST_F(Instances, CollisionTests) {
       {"line above", false, [](CInstance* a, CInstance*) { return a->CollisionLine(-10, -5, 30, -1, false); }, false},
       {"ellipse near a corner misses it", false, [](CInstance* a, CInstance*) { return a->CollisionEllipse(14, 14, 40, 40, false); }, false},
       {"ellipse overlap", false, [](CInstance* a, CInstance*) { return a->CollisionEllipse(4, 4, 12, 12, false); }, true},
+      {"rotated-rectangle kinds overlapping by a sliver that rounds away", false, [](CInstance* a, CInstance* b) {
+         a->SetSpriteIndex(1);
+         b->SetSpriteIndex(1);
+         b->SetPosition(15.8f, 0);
+         return a->CollisionInstance(b, true);
+       }, false},
       {"rotated box: only the diamond inside its bounding box", false, [](CInstance* a, CInstance*) {
          a->SetSpriteIndex(1);
          a->SetImageAngle(45);
@@ -333,16 +396,7 @@ TEST(OrientedBoxes, SeparatingAxes) {
 TEST_F(Instances, PhysicsFixturesFromTheObjectShape) {
   CPhysicsWorld world(60, 0.5f);
   m_room.physicsWorld = &world;
-  AddSprite(0, 16, 16);
-  CObjectDef* body = AddObject(0);
-  body->m_usesPhysics = true;
-  body->m_spriteIndex = 0;
-  body->m_shape = 2;
-  float triangle[] = {0, 0, 10, 0, 10, 4};
-  body->m_physicsVertices = static_cast<float*>(std::malloc(sizeof triangle));
-  std::memcpy(body->m_physicsVertices, triangle, sizeof triangle);
-  body->m_vertexCount = 3;
-  Resolve();
+  CObjectDef* body = AddPhysicsObject(2, {0, 0, 10, 0, 10, 4});
 
   CInstance* a = Make(0);
   a->i_imagescalex = -1;  // mirrored: the vertices go in backwards to keep the winding
@@ -362,10 +416,10 @@ TEST_F(Instances, PhysicsFixturesFromTheObjectShape) {
   // Circles: two vertices (centre, then radius in x) and equal scales.
   body->m_shape = 0;
   body->m_vertexCount = 1;
-  EXPECT_EQ(ErrorOfCall([&] { a->RebuildPhysics(&m_room); }), "Corrupt shape data for <undefined>\n");
+  EXPECT_EQ(RaisedErrorOf([&] { a->RebuildPhysics(&m_room); }), "Corrupt shape data for <undefined>\n");
   body->m_vertexCount = 2;
   a->i_imagescaley = 2;
-  EXPECT_EQ(ErrorOfCall([&] { a->RebuildPhysics(&m_room); }),
+  EXPECT_EQ(RaisedErrorOf([&] { a->RebuildPhysics(&m_room); }),
             "Image scale for physics object using circle collision should not vary across axes: <undefined>\n");
   a->i_imagescalex = 2;
   a->RebuildPhysics(&m_room);
@@ -374,6 +428,19 @@ TEST_F(Instances, PhysicsFixturesFromTheObjectShape) {
   EXPECT_EQ(circle->m_radius, 10.0f);  // 10 x 0.5 x 2
   CPhysicsObject::Destroy(a->i_physicsobject);
   a->i_physicsobject = nullptr;
+  m_room.physicsWorld = nullptr;
+}
+
+// A shape the builder refuses (a runtime error) leaves no temporary fixture behind.
+TEST_F(Instances, ARefusedPhysicsShapeLeavesNoFixture) {
+  CPhysicsWorld world(60, 0.5f);
+  m_room.physicsWorld = &world;
+  AddPhysicsObject(0, {0, 0});  // a circle needs two vertices
+  CInstance* a = Make(0);
+  const int32_t before = CPhysicsFixture::Create()->id;
+  CPhysicsFixture::Delete(before);
+  EXPECT_EQ(RaisedErrorOf([&] { a->BuildPhysicsFixture(&m_room); }), "Corrupt shape data for <undefined>\n");
+  EXPECT_EQ(CPhysicsFixture::Find(before + 1), nullptr);
   m_room.physicsWorld = nullptr;
 }
 
@@ -459,6 +526,32 @@ TEST_F(Paths, EndActions) {
     EXPECT_NEAR(a->i_x, c.x, 1e-3) << c.name;
     EXPECT_EQ(a->i_pathtimeline->pathIndex, c.pathIndex) << c.name;
     EXPECT_EQ(a->i_speed, 0.0f) << c.name;  // the path leaves direction, not speed
+  }
+}
+
+// A path at scale 0 draws nothing: moving along it reaches its end at once,
+// and with no speed it stays where it is rather than taking a position that is
+// not a number.
+TEST_F(Paths, AtScaleZeroAMovingPathEndsAtOnce) {
+  struct Case {
+    const char* name;
+    float speed;
+    bool ended;
+    float position;
+    int32_t pathIndex;
+  } cases[] = {
+      {"forwards", 4, true, 1, -1},
+      {"backwards", -4, true, 0, -1},
+      {"standing", 0, false, 0.5f, 0},
+  };
+  for (const Case& c : cases) {
+    CInstance* a = Make(-1, 5, 5);
+    a->StartPath(0, true, 0, c.speed, 0, 0);
+    a->SetPathPosition(0.5f);
+    EXPECT_EQ(a->StepPath(), c.ended) << c.name;
+    EXPECT_EQ(a->i_pathtimeline->pathPosition, c.position) << c.name;
+    EXPECT_EQ(a->i_pathtimeline->pathIndex, c.pathIndex) << c.name;
+    EXPECT_EQ(a->i_x, 5.0f) << c.name;  // the path's points all sit on its origin
   }
 }
 

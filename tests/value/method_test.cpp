@@ -16,19 +16,12 @@
 #include "struct_test_scripts.h"
 
 using script_test::ErrorOf;
+using script_test::Obj;
 using script_test::Real;
 using script_test::Str;
 using namespace struct_test;
 
 namespace {
-
-RValue ObjectValue(QkObjectBase* o) {
-  RValue v;
-  v.obj = o;
-  v.flags = 0;
-  v.kind = VALUE_OBJECT;
-  return v;
-}
 
 CInstance* AsInstance(QkObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
 
@@ -152,6 +145,25 @@ TEST_F(MethodTest, CallingValuesFromCompiledCode) {
   for (Case& c : cases) RValue_Free(&c.callee);
 }
 
+// Compiled code's call of a bound method: other is the caller's self unless the
+// game's options keep the caller's other.
+TEST_F(MethodTest, CompiledCallsOfBoundMethodsFollowTheMethodCallOption) {
+  QkObjectBase* a = Struct_New();
+  QkObjectBase* b = Struct_New();
+  QkObjectBase* x = Struct_New();
+  RValue bound;
+  CScriptRef_CreateMethod(&bound, Helper, a);
+  for (bool option : {true, false}) {
+    g_MethodCallOther = option;
+    RValue result;
+    RValue_SetUndefined(&result);
+    Code_CallMethod(AsInstance(b), AsInstance(x), &result, 0, &bound, nullptr);
+    EXPECT_EQ(g_LastSelf, AsInstance(a)) << option;
+    EXPECT_EQ(g_LastOther, AsInstance(option ? b : x)) << option;
+  }
+  g_MethodCallOther = true;
+}
+
 // Engine bytes a call leaves behind, per call, when the called function throws.
 template <class Call>
 int64_t BytesLeftPerThrowingCall(Call call) {
@@ -206,7 +218,7 @@ TEST_F(MethodTest, LongArgumentListsAreFreedWhenTheCallThrows) {
 
 TEST_F(MethodTest, CallableTest) {
   RValue method = MethodFor(kHelper);
-  RValue plain = ObjectValue(Struct_New());
+  RValue plain = Obj(Struct_New());
   RValue undefinedValue;
   RValue_SetUndefined(&undefinedValue);
   RValue unset;
@@ -279,17 +291,17 @@ TEST_F(MethodTest, HasInstanceHook) {
   QkObjectBase* stranger = Struct_New();
   RValue number = Real(1);
   // Without a prototype object in slot 0 (and no static struct) the question is refused.
-  RValue g = ObjectValue(grandchild);
+  RValue g = Obj(grandchild);
   EXPECT_EQ(Function_HasInstance(function, &g), 2);
   EXPECT_EQ(Function_HasInstance(function, &number), 0);
   RValue* slot0 = function->FindOrAllocSlot(0);
-  *slot0 = ObjectValue(prototype);
+  *slot0 = Obj(prototype);
   struct Case {
     QkObjectBase* value;
     int32_t answer;
   };
   for (const Case& c : std::vector<Case>{{grandchild, 1}, {child, 1}, {prototype, 0}, {stranger, 0}}) {
-    RValue v = ObjectValue(c.value);
+    RValue v = Obj(c.value);
     EXPECT_EQ(Function_HasInstance(function, &v), c.answer);
   }
 }
@@ -304,8 +316,8 @@ void PairSetter(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 TEST_F(MethodTest, AccessorPropertiesRunTheirPair) {
-  RValue getter = ObjectValue(Function_CreateNative(PairGetter, 0, false));
-  RValue setter = ObjectValue(Function_CreateNative(PairSetter, 1, false));
+  RValue getter = Obj(Function_CreateNative(PairGetter, 0, false));
+  RValue setter = Obj(Function_CreateNative(PairSetter, 1, false));
   RValue args[2] = {setter, getter};  // setter first, as the builtin takes them
   RValue pair;
   RValue_SetUndefined(&pair);

@@ -351,6 +351,26 @@ TEST_F(ObjectDefs, MarkTrackedStopsAtTrackedOrCollidingObjects) {
   EXPECT_EQ(Object_Get(2)->m_flags & OBJECT_DEF_FLAG_TRACKED, 0u);
 }
 
+// The object table keeps its 512 buckets however many objects a game has: the
+// order asset lists and name lookups see is bucket order (index mod 512), then
+// the order the objects joined.
+TEST_F(ObjectDefs, TableOrderIsThatOfFiveHundredAndTwelveBuckets) {
+  constexpr int32_t kObjects = 1300;
+  for (int32_t i = 0; i < kObjects; ++i) {
+    auto* object = new CObjectDef(i);
+    object->SetName(i == 100 || i == 520 ? "twin" : "obj");
+    Object_Add(object);
+  }
+  std::vector<int32_t> expected;
+  for (int32_t bucket = 0; bucket < 512; ++bucket) {
+    for (int32_t i = bucket; i < kObjects; i += 512) expected.push_back(i);
+  }
+  std::vector<int32_t> ids;
+  Object_GetIndices(ids);
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(Object_FindByName("twin"), 520);  // bucket 8 comes before bucket 100
+}
+
 TEST(ObjectTableEmpty, LookupsWithoutATable) {
   Object_DeleteAll();
   EXPECT_FALSE(Object_Exists(0));

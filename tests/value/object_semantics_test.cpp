@@ -15,18 +15,11 @@
 #include "runtime/value/struct.h"
 
 using script_test::ErrorOf;
+using script_test::Obj;
 using script_test::Real;
 using script_test::Str;
 
 namespace {
-
-RValue ObjectValue(QkObjectBase* o) {
-  RValue v;
-  v.obj = o;
-  v.flags = 0;
-  v.kind = VALUE_OBJECT;
-  return v;
-}
 
 std::string Text(const RValue& v) {
   if (RValue_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return "<not a string>";
@@ -164,7 +157,7 @@ TEST_F(ObjectSemanticsTest, ValuesToText) {
 void ReturnsSeven(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 7); }
 void ReturnsText(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(&result, "as text"); }
 void ReturnsStruct(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  result = ObjectValue(Struct_New());
+  result = Obj(Struct_New());
 }
 
 TEST_F(ObjectSemanticsTest, StructsToPrimitives) {
@@ -226,8 +219,8 @@ TEST_F(ObjectSemanticsTest, ObjectConversionTable) {
   const double nan = std::nan("");
   const RValue nullStruct = {{0}, 0, VALUE_OBJECT};
   const std::vector<Case> cases = {
-      {"plain struct", ObjectValue(plain), true, nan, "{ a : 1 }", "{ \"a\": 1.0 }"},
-      {"struct with valueOf", ObjectValue(numeric), true, 7, "{ valueOf : function }", "{ \"valueOf\": null }"},
+      {"plain struct", Obj(plain), true, nan, "{ a : 1 }", "{ \"a\": 1.0 }"},
+      {"struct with valueOf", Obj(numeric), true, 7, "{ valueOf : function }", "{ \"valueOf\": null }"},
       {"struct with no object", nullStruct, false, 0, "null", nullptr},
   };
   for (const Case& c : cases) {
@@ -256,7 +249,7 @@ TEST_F(ObjectSemanticsTest, ObjectConversionTable) {
 
 TEST_F(ObjectSemanticsTest, StructWithoutToStringOrValueOfHasNoText) {
   QkObjectBase* bare = Struct_AllocGeneric();  // no prototype at all
-  RValue v = ObjectValue(bare);
+  RValue v = Obj(bare);
   RValue out;
   EXPECT_EQ(JS_ToString(&out, &v), 1);
   EXPECT_EQ(RValue_Kind(&out), VALUE_UNSET);
@@ -377,16 +370,16 @@ void Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 TEST_F(ObjectSemanticsTest, SwitchingBetweenDataAndAccessorKeepsConfigurableAndEnumerable) {
   QkObjectBase* o = Struct_New();
   o->AddRealMember("p", 1, MEMBER_CONFIGURABLE | MEMBER_ENUMERABLE);
-  RValue getter = ObjectValue(Function_CreateNative(Nothing, 0, false));
+  RValue getter = Obj(Function_CreateNative(Nothing, 0, false));
   RValue none;
   RValue_SetUnset(&none);
-  RValue descriptor = ObjectValue(AccessorPair_Create(&getter, &none));
+  RValue descriptor = Obj(AccessorPair_Create(&getter, &none));
   descriptor.flags = MEMBER_WRITABLE;
   EXPECT_EQ(Struct_DefineOwnProperty(o, "p", &descriptor, false), PROPERTY_DEFINED);
   const RValue* slot = o->FindMember("p");
   EXPECT_TRUE(Property_IsAccessor(slot));
   EXPECT_EQ(slot->flags, MEMBER_WRITABLE | MEMBER_CONFIGURABLE | MEMBER_ENUMERABLE);
-  RValue other = ObjectValue(AccessorPair_Create(&getter, &none));
+  RValue other = Obj(AccessorPair_Create(&getter, &none));
   other.flags = MEMBER_DEFAULT_FLAGS;
   EXPECT_EQ(ErrorOf([&] { Struct_DefineOwnProperty(o, "p", &other, false); }), "these are both accessors i guess??");
 }
@@ -417,9 +410,9 @@ void AccessorSetter(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 TEST_F(ObjectSemanticsTest, PutAndGetWithAccessors) {
   QkObjectBase* base = Struct_New();
-  RValue getter = ObjectValue(Function_CreateNative(AccessorGetter, 0, false));
-  RValue setter = ObjectValue(Function_CreateNative(AccessorSetter, 1, false));
-  RValue pair = ObjectValue(AccessorPair_Create(&getter, &setter));
+  RValue getter = Obj(Function_CreateNative(AccessorGetter, 0, false));
+  RValue setter = Obj(Function_CreateNative(AccessorSetter, 1, false));
+  RValue pair = Obj(AccessorPair_Create(&getter, &setter));
   base->AddValueMember("acc", &pair, MEMBER_DEFAULT_FLAGS);
   base->AddRealMember("frozen", 1, 0);
   QkObjectBase* o = Struct_New();

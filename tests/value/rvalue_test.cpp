@@ -10,14 +10,12 @@
 #include "runtime/script/array_access.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/value/gc.h"
+#include "script/script_test_support.h"
+
+using script_test::Real;
 
 namespace {
 
-RValue Real(double d) {
-  RValue v;
-  RValue_SetReal(&v, d);
-  return v;
-}
 RValue Undefined() {
   RValue v;
   RValue_SetUndefined(&v);

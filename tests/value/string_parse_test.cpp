@@ -46,8 +46,15 @@ TEST(StringParse, RealTable) {
       {"0x", false, false, 0},
       {"0x1_", true, true, 1},     // trailing underscores end the text
       {"0xFFFFFFFFFFFFFFFF", true, true, 18446744073709551615.0},
-      {"0x1FFFFFFFFFFFFFFFF", false, false, 0},  // more than 64 bits: value checked apart
+      {"0x1FFFFFFFFFFFFFFFF", true, true, 18446744073709551615.0},  // more than 64 bits saturates
       {"0X1F", true, true, 31},    // not the prefix: the decimal conversion reads hex itself
+      // After a prefix the platform's conversion reads the first run: blanks, a
+      // sign and another "0x" may come first.
+      {"0x 1F", true, true, 31},
+      {"0x+1F", true, true, 31},
+      {"0x0x1F", true, true, 31},
+      {"0x-1", true, true, 18446744073709551615.0},
+      {"0b 101", true, true, 5},
       {"0b1010_1010", true, true, 170},
       {"0b2", false, false, 0},
       {"0b1_2", false, true, 1},
@@ -72,9 +79,7 @@ TEST(StringParse, RealTable) {
       double value = -99;
       bool ok = String_ParseReal(c.text, &value);
       EXPECT_EQ(ok, strict ? c.strictOk : c.lenientOk) << '"' << c.text << "\" strict " << strict;
-      if (std::string(c.text) != "0x1FFFFFFFFFFFFFFFF") {
-        EXPECT_EQ(value, c.value) << '"' << c.text << "\" strict " << strict;
-      }
+      EXPECT_EQ(value, c.value) << '"' << c.text << "\" strict " << strict;
     }
   }
   double nan = 0;
@@ -100,11 +105,12 @@ TEST(StringParse, Int64Table) {
       {"9223372036854775807", true, true, INT64_MAX},
       {"-9223372036854775808", true, true, INT64_MIN},
       {"18446744073709551615", true, true, -1},  // unsigned 64-bit text wraps
-      {"18446744073709551616", false, false, 0},  // beyond 64 bits
-      {"1_844674407370955161_6", false, false, 0},
+      {"18446744073709551616", true, true, -1},  // beyond 64 bits: the run saturates
+      {"1_844674407370955161_6", true, true, 0},  // groups wrap
       {"0x7FFFFFFFFFFFFFFF", true, true, INT64_MAX},
       {"0xFFFF_FFFF", true, true, 0xFFFFFFFF},
       {"0b1_0000_0000", true, true, 256},
+      {"0x -2", true, true, -2},
       {"12abc", false, true, 12},
       {"1.5", false, true, 1},
       {"1_x", false, true, 1},
@@ -136,10 +142,12 @@ TEST(StringParse, Int32TableIsAlwaysStrict) {
       {"0xFFFFFFFF", true, true, -1},
       {"0x1_0000_0001", true, true, 1},
       {"0b101", true, true, 5},
+      {"0x -1_0", true, true, -16},
       {"12abc", false, false, 0},
       {"12 ", false, false, 0},
       {"", false, false, 0},
-      {"99999999999999999999", false, false, 0},
+      {"99999999999999999999", true, true, -1},   // saturates at 2^63 - 1, then 32 bits
+      {"-99999999999999999999", true, true, 0},   // saturates at -2^63
   };
   for (const IntCase& c : cases) {
     int32_t value = -99;

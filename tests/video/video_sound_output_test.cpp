@@ -8,7 +8,7 @@
 #include "runtime/audio/audio.h"
 #include "runtime/audio/front/audio_wrappers.h"
 #include "runtime/video/video_sound_output.h"
-#include "runtime/video/video_streamer.h"
+#include "runtime/video/video_streamer_bookworm.h"
 #include "video/video_clip.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST_F(EngineVideoSoundTest, APlayingVideosSoundReachesThePlayQueue) {
   videotest::Clips clips;
   const std::string path = clips.WithSound();
   ASSERT_FALSE(path.empty());
-  VideoStreamer streamer(path, false, 1.0);
+  VideoStreamer_bookworm streamer(path, false, 1.0);
   ASSERT_NE(streamer.NextFrame(), nullptr);
   auto& sound = static_cast<EngineVideoSound&>(streamer.Sound());
   ASSERT_NE(sound.QueueId(), -1);

@@ -10,7 +10,7 @@ extern "C" {
 #include <string>
 
 #include "support/capture_console.h"
-#include "runtime/video/video_streamer.h"
+#include "runtime/video/video_streamer_bookworm.h"
 #include "video/video_clip.h"
 
 namespace {
@@ -63,10 +63,10 @@ class VideoStreamerTest : public ::testing::Test {
     ASSERT_FALSE(path.empty()) << "ffmpeg could not make the test clip";
   }
 
-  std::unique_ptr<VideoStreamer> Open(bool looping = false, double volume = 1.0) {
+  std::unique_ptr<VideoStreamer_bookworm> Open(bool looping = false, double volume = 1.0) {
     auto recorder = std::make_unique<Recorder>();
     sound = recorder.get();
-    auto streamer = std::make_unique<VideoStreamer>(path, looping, volume, std::move(recorder));
+    auto streamer = std::make_unique<VideoStreamer_bookworm>(path, looping, volume, std::move(recorder));
     streamer->SetClock(&FakeClock);
     streamer->SetEndHook(&CountEnd);
     return streamer;
@@ -85,7 +85,7 @@ class VideoStreamerTest : public ::testing::Test {
   }
 
   // Draws at each frame's due time until the video ends; the frames shown.
-  int PlayToEnd(VideoStreamer& s, int limit = 40) {
+  int PlayToEnd(VideoStreamer_bookworm& s, int limit = 40) {
     int shown = 0;
     for (int i = 0; i < limit && !s.IsFinished(); ++i) {
       if (s.NextFrame() != nullptr) ++shown;
@@ -242,7 +242,7 @@ TEST_F(VideoStreamerTest, FilesThatCannotPlayGiveAClearError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      VideoStreamer s(c.file, false, 1.0, std::make_unique<Recorder>());
+      VideoStreamer_bookworm s(c.file, false, 1.0, std::make_unique<Recorder>());
       ADD_FAILURE() << "opened";
     } catch (const std::runtime_error& error) {
       EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();

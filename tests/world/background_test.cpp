@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gfx/bitmap32.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/world/background.h"
 #include "support/capture_console.h"
+#include "support/live_device.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ TEST_F(BackgroundTable, RecordsSlotsAndNames) {
   EXPECT_EQ(Background_Find("ts_old"), 2);
   EXPECT_EQ(Background_Find("ts_none"), -1);
   std::vector<int32_t> ids;
-  Background_List(&ids);
+  Background_CollectIds(ids);
   EXPECT_EQ(ids, (std::vector<int32_t>{0, 2}));
 }
 
@@ -135,6 +137,40 @@ TEST_F(BackgroundTable, RunTimeSlotsArePutBackOrDeleted) {
   EXPECT_FALSE(Background_Delete(6));
   EXPECT_FALSE(Background_Exists(6));
   EXPECT_EQ(Background_Find("__newbackground6"), -1);
+}
+
+// A background carrying its own image gets a texture of it and an entry over
+// the whole image; one on a page of the game data keeps that page's entry.
+TEST_F(BackgroundTable, OwnImagesGetATextureAndAWholeImageEntry) {
+  if (!testsupport::EnsureLiveDevice("Orvolith World Test", 64, 64)) GTEST_SKIP() << "no X display";
+  const std::vector<uint32_t> px = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu, 0xFF000000u, 0x80808080u};
+  CBackground* own = Background_Put(5, "ts_own");
+  own->preload = true;
+  own->SetBitmap(new CBitmap32(px.data(), 3, 2, false, false, true));
+  const TPageEntry* fromData = Background_Get(0)->entry;
+
+  for (int pass = 0; pass < 2; ++pass) {  // a second start-up replaces both
+    Tileset_InitTextures();
+    ASSERT_GE(own->textureId, 0) << pass;
+    ASSERT_NE(own->entry, nullptr) << pass;
+    const TPageEntry& e = *own->entry;
+    const int16_t fields[] = {e.x, e.y, e.w, e.h, e.xOffset, e.yOffset, e.cropWidth, e.cropHeight,
+                              e.frameWidth, e.frameHeight, e.texture};
+    const int16_t expected[] = {0, 0, 3, 2, 0, 0, 3, 2, 3, 2, int16_t(own->textureId)};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(fields[i], expected[i]) << "field " << i << " pass " << pass;
+    EXPECT_EQ(own->GetTexturePageEntry(), own->entry);
+    const TexturePage* page = GR_Texture_Lookup(own->textureId);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pageWidth, 3);
+    EXPECT_EQ(page->pageHeight, 2);
+
+    // The game data's entry stays; without an image there is no texture.
+    EXPECT_EQ(Background_Get(0)->entry, fromData);
+    EXPECT_EQ(Background_Get(0)->textureId, -1);
+    const CBackground* old = Background_Get(2);
+    EXPECT_EQ(old->entry, nullptr);
+    EXPECT_EQ(old->textureId, -1);
+  }
 }
 
 TEST(BackgroundChunk, ARecordNamedByManySlotsIsNotMultiplied) {

@@ -14,6 +14,7 @@
 
 #include "tools/builder/audio.h"
 #include "tools/builder/bytecode_assembler.h"
+#include "tools/builder/debug_side_file.h"
 #include "tools/builder/fontsheet.h"
 #include "tools/builder/ogg.h"
 #include "tools/builder/page_encode.h"
@@ -2204,6 +2205,7 @@ BuildOutput Build::run() {
   tpag();
   tgin();
   codechunk();
+  out.debug_side_file = WriteDebugSideFile(assembled, code_count);
   vari();
   func();
   strg();

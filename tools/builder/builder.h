@@ -447,6 +447,9 @@ struct SideFile {
 struct BuildOutput {
   std::vector<uint8_t> data;
   std::vector<SideFile> side_files;  // external texture pages, audio group files
+  // The debug side file (line tables), written beside the data file under its
+  // name with the extension ".qkdebug"; empty when no code has lines.
+  std::vector<uint8_t> debug_side_file;
   std::vector<ChunkInfo> chunks;
   uint64_t pixel_bytes = 0;          // RGBA bytes of every texture page placed
   int page_count = 0;

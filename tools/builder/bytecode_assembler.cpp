@@ -1,5 +1,6 @@
 #include "tools/builder/bytecode_assembler.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -455,6 +456,14 @@ bool Assembler::Line(const std::string& raw, int line) {
     int64_t v = 0;
     if (args.size() != 1 || !Number(args[0], &v) || v < 0) return Fail(m + " needs a count");
     (m == ".locals" ? m_out->locals : m == ".args" ? m_out->args : m_out->flags) = int32_t(v);
+    return true;
+  }
+  if (m == ".line") {
+    int64_t v = 0;
+    if (args.size() != 1 || !Number(args[0], &v) || v < 0 || v > INT32_MAX) return Fail(".line needs a line number");
+    // A second line at one offset replaces the first: no instruction lies between them.
+    if (!m_out->lines.empty() && m_out->lines.back().first == Here()) m_out->lines.pop_back();
+    m_out->lines.emplace_back(Here(), int32_t(v));
     return true;
   }
   bool handled = false;

@@ -3,7 +3,8 @@
 // as the disassembler prints it: the mnemonic with its type suffixes, then the
 // operand. `;` starts a comment; `name:` defines a label.
 //
-//   .locals 1                  ; directives: .locals n, .args n, .flags n
+//   .locals 1                  ; directives: .locals n, .args n, .flags n,
+//                              ;   .line n (what follows is source line n)
 //   .args 2
 //       push.v arg.argument0   ; variables: <instance>.<name>, see below
 //       push.v arg.argument1
@@ -41,6 +42,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvbuild {
@@ -59,6 +61,8 @@ struct Assembly {
   std::vector<BytecodeReference> variables;  // operand words: variable id in bits 26-0
   std::vector<BytecodeReference> functions;  // operand words: a function index
   std::vector<BytecodeReference> strings;    // operand words: a string table index
+  // The line table for the debugger: {byte offset, source line}, by offset.
+  std::vector<std::pair<uint32_t, int32_t>> lines;
 };
 
 // Assembles the text; false with "line N: reason" in error.

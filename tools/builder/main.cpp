@@ -87,6 +87,15 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The debug side file: the data file's name with ".qkdebug" for its extension.
+  const size_t dot = output.find_last_of('.');
+  const size_t slash = output.find_last_of('/');
+  if (!out.debug_side_file.empty() && dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    if (!orvbuild::WriteFileAtomic(output.substr(0, dot) + ".qkdebug", out.debug_side_file, err)) {
+      std::fprintf(stderr, "orvolith-build: %s\n", err.c_str());
+      return 1;
+    }
+  }
   if (!orvbuild::WriteFileAtomic(output, out.data, err)) {
     std::fprintf(stderr, "orvolith-build: %s\n", err.c_str());
     return 1;

@@ -10,6 +10,11 @@ namespace matchserver {
 using quelnet::Channel;
 namespace msg = quelnet::msg;
 
+namespace {
+// How far beside a footing a virtual player may stand at its height.
+constexpr int kBesideReach = 24;
+}  // namespace
+
 void Session::AddBots() {
   for (int i = 0; i < m_options.bots; ++i) {
     Player b;
@@ -79,10 +84,19 @@ Session::BotPlace Session::BotPosition(const Player& b) const {
   double phase = double(m_phase_step) / 60.0 * 0.5 + b.bot_number;
   BotPlace at;
   if (m_options.bots_beside && m_beside_x >= 0) {
-    // To and fro on the real player's ground, each on its own side and distance.
+    // To and fro beside the real player, each on its own side and distance, on
+    // ground the player has stood on: at the height of the footing nearest the
+    // wanted place when it is within reach of it, else on that footing itself.
     const int side = b.bot_number % 2 != 0 ? 1 : -1;
     at.x = m_beside_x + side * 70 * ((b.bot_number + 1) / 2) + int(20 * std::cos(phase));
     at.y = m_beside_y;
+    const Footing* nearest = nullptr;
+    for (const Footing& f : m_footings)
+      if (nearest == nullptr || std::abs(f.x - at.x) < std::abs(nearest->x - at.x)) nearest = &f;
+    if (nearest != nullptr) {
+      if (std::abs(nearest->x - at.x) > kBesideReach) at.x = nearest->x;
+      at.y = nearest->y;
+    }
     at.xspd = -10 * std::sin(phase) / 60;
     at.facing = at.xspd >= 0 ? 1 : -1;
     return at;

@@ -74,6 +74,9 @@ bool ParseFault(const std::string& text, Fault* out, std::string* error) {
   } else if (kind == "bot-clone") {
     f.kind = Fault::Kind::BotClone;
     f.phase = Phase::Match;
+  } else if (kind == "hostile-stage") {
+    f.kind = Fault::Kind::HostileStage;
+    f.phase = Phase::Match;
   } else {
     return *error = "unknown fault \"" + kind + "\"", false;
   }
@@ -145,7 +148,9 @@ const char* ServerUsage() {
          "                         admit a new connection, once idle this long (default 300)\n"
          "  --fault SPEC           KIND[=ARG][@PHASE[+SECONDS]], repeatable; kinds: error=TEXT,\n"
          "                         close=REASON, refuse, udp-silence, redirect=PORT, bot-leaves,\n"
-         "                         bot-clone (the virtual exeller places a clone where it stands);\n"
+         "                         bot-clone (the virtual exeller places a clone where it stands),\n"
+         "                         hostile-stage (lava columns and tower balls at heights that are no\n"
+         "                         number, lanterns that are not there, 400 broken rings at once);\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
 }
 

@@ -21,6 +21,8 @@ struct Fault {
     Redirect,    // message 21 with a port (0: this server's)
     BotLeaves,   // one virtual player leaves
     BotClone,    // the virtual killer, an exeller, places a clone where it stands
+    HostileStage,  // stage messages no honest server sends: heights and phases that are
+                   // no number, lanterns that do not exist, a flood of broken rings
   };
   Kind kind;
   std::string text;      // Error

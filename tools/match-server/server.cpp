@@ -50,11 +50,11 @@ void MatchServer::Run(const std::atomic<bool>& stop) {
   const TransportCounters& c = m_transport.counters();
   const SessionCounters& s = m_session->counters();
   m_log.Line("stopped: %llu connections, %llu messages in, %llu out; dropped: %llu malformed, %llu oversize, "
-             "%llu over the rate, %llu forged; %llu stalled, %llu silent and %llu with a frame unfinished closed; "
+             "%llu over the rate, %llu forged, %llu broken rings beyond a player's; %llu stalled, %llu silent and %llu with a frame unfinished closed; "
              "%llu refused as too many from one address",
              (unsigned long long)c.accepted, (unsigned long long)c.messages_in, (unsigned long long)c.messages_out,
              (unsigned long long)c.malformed, (unsigned long long)c.oversize, (unsigned long long)c.rate_dropped,
-             (unsigned long long)s.forged, (unsigned long long)c.stalled, (unsigned long long)c.silent,
+             (unsigned long long)s.forged, (unsigned long long)s.beyond_honest, (unsigned long long)c.stalled, (unsigned long long)c.silent,
              (unsigned long long)c.unfinished_frames, (unsigned long long)c.refused_per_address);
 }
 

@@ -412,6 +412,10 @@ void Session::FireFault(const Fault& f) {
     case Fault::Kind::BotClone:
       BotPlacesClone();
       break;
+    case Fault::Kind::HostileStage:
+      m_log.Line("fault: hostile stage messages");
+      SendHostileStage();
+      break;
     case Fault::Kind::Refuse:
       break;
   }

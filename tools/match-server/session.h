@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <random>
 #include <set>
@@ -68,6 +69,9 @@ struct Player {
   int alive_steps = 0;
   Tally tally;
   int bot_number = 0;  // virtual players: 1, 2, ...
+  // Broken rings it may still have relayed now, refilled with time.
+  double ring_breaks = 0;
+  int64_t ring_breaks_step = -1;
   // Left; taken out of the list at the next step, so that no walk over the list is
   // disturbed by a connection lost in the middle of it.
   bool gone = false;
@@ -79,6 +83,7 @@ struct Player {
 struct SessionCounters {
   uint64_t forged = 0;        // named a player that is not there, or spoke for another
   uint64_t out_of_turn = 0;   // valid messages that the current phase has no use for
+  uint64_t beyond_honest = 0; // broken rings beyond what a player's rings can give
   uint64_t rounds = 0, matches = 0;
 };
 
@@ -222,6 +227,7 @@ class Session : public ITransportEvents {
   };
   BotPlace BotPosition(const Player& b) const;
   void BotPlacesClone();
+  void SendHostileStage();
   void BotsTakeRings();
   void BotsAtExit();
   void BotsSendPalettes();
@@ -285,9 +291,20 @@ class Session : public ITransportEvents {
   int m_shards_taken = 0;
   int m_map_turn = 0;      // NotPerfect's quarter shown
   int m_smoke_area = -1;   // YouCantRun's smoking area, -1 for none
+  int m_lantern = 0;       // the Weed zone's lit lantern, 0 for none
   // Where the last real player heard from in the match stands (--bots-beside);
   // x below 0 while none has been heard from.
   int m_beside_x = -1, m_beside_y = 0;
+  // Where the real player has stood lately (no vertical speed): the virtual
+  // players beside it stand only where it stood, so never over a pit or a drop.
+  struct Footing {
+    int x, y;
+  };
+  std::deque<Footing> m_footings;
+  // Where the real player's first state of the match put it, and whether it has
+  // left that place since.
+  Footing m_spawned_at{-1, -1};
+  bool m_left_spawn = false;
   // DarkTower's sisis hanging or falling, by id, and the step (from the first
   // appearance) each was placed.
   struct Sisi {

@@ -33,8 +33,18 @@ constexpr RelayRule kRelays[] = {
     {msg::kPlayerPalette, 1, -1}, {msg::kPetPalette, 1, -1},   {msg::kPotatoHolder, -1, 1},
 };
 
+// A player's broken rings (each makes four pieces on every other client): a few
+// a second is all a player's own rings can give, so more than this is not
+// relayed.
+constexpr double kRingBreaksBurst = 8, kRingBreaksPerSecond = 4;
+
 // Results: who won, and how each player's match ended.
 constexpr int kKillerWon = 0, kSurvivorsWon = 1;
+// A state with less vertical speed than this is the player standing; footings
+// are kept at least this far apart, and this many of them.
+constexpr double kStandingSpeed = 0.5;
+constexpr int kFootingStep = 8;
+constexpr size_t kFootings = 256;
 constexpr int kRecordKiller = 0, kRecordEscaped = 1, kRecordSurvived = 2, kRecordDied = 3, kRecordLeft = 4;
 
 }  // namespace
@@ -43,6 +53,9 @@ void Session::StartMatch() {
   ++m_counters.matches;
   SetPhase(Phase::Match);
   m_beside_x = -1;
+  m_footings.clear();
+  m_spawned_at = {-1, -1};
+  m_left_spawn = false;
   m_match_steps = Steps(m_options.match_s);
   m_clock = m_match_steps;
   m_exit_step = std::max(1, m_match_steps - Steps(m_options.exit_s));
@@ -200,9 +213,22 @@ void Session::SendPings() {
 void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, size_t size) {
   if (m.id == msg::kPlayerState) {
     p.loaded = true;  // its first state says the map is loaded
-    if (m_options.bots_beside && !p.bot() && m.fields.size() >= 2) {
+    if (m_options.bots_beside && !p.bot() && m.fields.size() >= 4) {
       m_beside_x = int(m.fields[0].value.number());
       m_beside_y = int(m.fields[1].value.number());
+      // The spawn is a footing only while the player stays there: a player
+      // held in the air there until the controls come falls once they do.
+      if (m_spawned_at.x < 0) m_spawned_at = {m_beside_x, m_beside_y};
+      if (!m_left_spawn && (m_spawned_at.x != m_beside_x || m_spawned_at.y != m_beside_y)) {
+        m_left_spawn = true;
+        std::erase_if(m_footings, [&](const Footing& f) { return f.x == m_spawned_at.x && f.y == m_spawned_at.y; });
+      }
+      const bool standing = std::abs(m.fields[3].value.number()) < kStandingSpeed;
+      if (standing && (m_footings.empty() || std::abs(m_footings.back().x - m_beside_x) >= kFootingStep ||
+                       m_footings.back().y != m_beside_y)) {
+        m_footings.push_back({m_beside_x, m_beside_y});
+        if (m_footings.size() > kFootings) m_footings.pop_front();
+      }
     }
     return RelayState(p, bytes, size);
   }
@@ -239,6 +265,14 @@ void Session::OnMatchMessage(Player& p, const Message& m, const uint8_t* bytes, 
 }
 
 void Session::Relay(Player& p, const Message& m, const uint8_t* bytes, size_t size) {
+  if (m.id == msg::kRingPieces) {
+    if (p.ring_breaks_step < 0) p.ring_breaks = kRingBreaksBurst;
+    else p.ring_breaks += double(m_step - p.ring_breaks_step) * kRingBreaksPerSecond / 60;
+    p.ring_breaks = std::min(p.ring_breaks, kRingBreaksBurst);
+    p.ring_breaks_step = m_step;
+    if (p.ring_breaks < 1) return void(++m_counters.beyond_honest);
+    p.ring_breaks -= 1;
+  }
   const RelayRule* rule = nullptr;
   for (const RelayRule& r : kRelays)
     if (r.id == m.id) rule = &r;

@@ -1,10 +1,12 @@
-// Stage objects that only the server makes: no client places them, so without
-// these messages some maps never show them. Each map's rule is plain: the
+// Stage objects that only the server makes or moves: no client places or moves
+// them, so without these messages some maps never show them. Each map's rule is plain: the
 // objects come a few seconds into the match (when every client has its room),
 // then move or change on a fixed rhythm. Positions come from a small table of
 // the map's own, inside its room.
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 
 #include "tools/match-server/session.h"
 
@@ -16,10 +18,11 @@ using quelnet::Message;
 namespace {
 
 // The maps, as the vote numbers them.
-constexpr int kRavineMist = 1, kYouCantRun = 4, kNotPerfect = 6, kNastyParadise = 9, kDarkTower = 16;
+constexpr int kRavineMist = 1, kYouCantRun = 4, kNotPerfect = 6, kAct9 = 8, kNastyParadise = 9, kDarkTower = 16,
+              kWeedZone = 18;
 
-constexpr uint8_t kRingEater = 47, kShardEvent = 49, kMapTurn = 52, kSmokeBurst = 54, kSnowball = 60,
-                  kDollHaunt = 70, kSisi = 72, kEaterKilled = 89, kTakeShard = 99, kSisiLanded = 101;
+constexpr uint8_t kRingEater = 47, kShardEvent = 49, kMapTurn = 52, kSmokeBurst = 54, kAct9Walls = 59, kSnowball = 60,
+                  kDollHaunt = 70, kSisi = 72, kLanternLit = 74, kEaterKilled = 89, kTakeShard = 99, kSisiLanded = 101;
 
 constexpr int kFirstStep = 2 * 60;   // the objects' first appearance
 constexpr int kMoveEvery = 6;        // steps between two streamed positions
@@ -41,17 +44,17 @@ constexpr int kShardResting = 0, kShardCollected = 2, kShardCount = 3;
 // RingEater kinds.
 constexpr int kEaterPlaced = 0, kEaterRemoved = 2;
 
-// NotPerfect shows one quarter at a time (0 to 3); YouCantRun has eight smoke areas.
-constexpr int kQuarters = 4, kSmokeAreas = 8;
+// NotPerfect shows one quarter at a time (0 to 3); YouCantRun has eight smoke areas;
+// the Weed zone lights one of its six lanterns (numbered 1 to 6) at a time.
+constexpr int kQuarters = 4, kSmokeAreas = 8, kLanterns = 6;
 
-// NastyParadise's snowball tracks that have a first marker, with their last
-// marker's number: a ball rolls one stretch between markers a second through
-// all its sprite's frames (8 and above hurt), shatters at the end and rolls
-// again at the next change.
+// NastyParadise's snowball tracks, with their last marker's number: a ball
+// rolls one stretch between markers a second through all its sprite's frames
+// (8 and above hurt), shatters at the end and rolls again at the next change.
 struct Track {
   int id, last;
 };
-constexpr Track kTracks[] = {{2, 10}, {3, 8}, {4, 4}};
+constexpr Track kTracks[] = {{0, 9}, {1, 7}, {2, 10}, {3, 8}, {4, 4}};
 constexpr int kSnowballStart = 0, kSnowballRolling = 1, kSnowballShatter = 2, kStretchSteps = 60, kSnowballFrames = 16;
 
 // DarkTower's sisis hang under the tower's top, creak for a second, then fall
@@ -63,6 +66,15 @@ constexpr int kSisiPlaced = 0, kSisiShatter = 1, kSisiCue = 2, kSisiFallAfter = 
 // DarkTower's doll floats along the tower between two heights (room 2048 x 1024).
 constexpr int kDollX = 1024, kDollTop = 256, kDollBottom = 768, kDollFrames = 4;
 
+// Act9's walls close in evenly over the match: the side walls each take up to
+// 640 px of the room's 2048, the wall above comes down to 448 px over its floor
+// (at 960). Each message says how far its wall has come, as the client reads
+// it: the left wall's right edge is x - 2240, the right wall's left edge the
+// room's width - x, the bottom of the wall above y - 768; the side walls stand
+// on the room's bottom (1024).
+constexpr int kAct9Side = 640, kAct9Above = 448, kAct9Left = 2240, kAct9AboveStart = 768, kAct9Bottom = 1024;
+constexpr int kWallAbove = 0, kWallLeft = 1, kWallRight = 2;
+
 }  // namespace
 
 void Session::StartServerObjects() {
@@ -72,6 +84,7 @@ void Session::StartServerObjects() {
   m_shards_taken = 0;
   m_map_turn = 0;
   m_smoke_area = -1;
+  m_lantern = 0;
   m_sisis.clear();
 }
 
@@ -125,6 +138,28 @@ void Session::StepServerObjects() {
         TellStage(Player::Stage::Round, kSmokeBurst, {true, m_smoke_area});
       }
       return;
+    case kWeedZone:
+      // Lighting one puts out the one before on every client.
+      if (change) {
+        m_lantern = m_lantern % kLanterns + 1;
+        TellStage(Player::Stage::Round, kLanternLit, {true, m_lantern});
+      }
+      return;
+    case kAct9: {
+      if (!move) return;
+      const int64_t span = std::max<int64_t>(1, m_match_steps - kFirstStep);
+      const double closed = double(std::min(t, span)) / double(span);
+      const int side = int(closed * kAct9Side), above = int(closed * kAct9Above);
+      const int walls[][3] = {{kWallLeft, kAct9Left + side, kAct9Bottom},
+                              {kWallRight, side, kAct9Bottom},
+                              {kWallAbove, 0, kAct9AboveStart + above}};
+      for (const auto& w : walls) {
+        quelnet::Bytes out;
+        if (Build(Channel::Unreliable, kAct9Walls, {w[0], w[1], w[2]}, out))
+          SendStage(Player::Stage::Round, Channel::Unreliable, out);
+      }
+      return;
+    }
     case kNastyParadise:
       for (const Track& track : kTracks) {
         const int64_t at = t % kChangeEvery, stretch = at / kStretchSteps, end = int64_t(track.last) * kStretchSteps;
@@ -178,6 +213,22 @@ void Session::StepServerObjects() {
     default:
       return;
   }
+}
+
+// What a hostile or broken server may send on any map: the maps' own handlers
+// must let it pass without ending the game.
+void Session::SendHostileStage() {
+  constexpr uint8_t kLavaColumn = 65, kTowerBalls = 71, kRingPieces = 93;
+  const double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
+  for (double bad : {kNaN, kInf, -kInf}) {
+    quelnet::Bytes out;
+    for (int nid = 0; nid < 16; ++nid)
+      if (Build(Channel::Unreliable, kLavaColumn, {nid, 2, bad}, out)) SendStage(Player::Stage::Round, Channel::Unreliable, out);
+    if (Build(Channel::Unreliable, kTowerBalls, {bad}, out)) SendStage(Player::Stage::Round, Channel::Unreliable, out);
+  }
+  for (int id : {0, 7, 200}) TellStage(Player::Stage::Round, kLanternLit, {true, id});
+  TellStage(Player::Stage::Round, kLanternLit, {false, 3});
+  for (int i = 0; i < 400; ++i) TellStage(Player::Stage::Round, kRingPieces, {100, 50, kNaN});
 }
 
 bool Session::OnServerObjectMessage(Player& p, const Message& m) {

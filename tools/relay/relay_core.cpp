@@ -26,12 +26,22 @@ RelayCore::Client* RelayCore::ClientOf(const Address& from, uint32_t now) {
   auto it = clients_.find(from);
   if (it != clients_.end()) return &it->second;
   if (clients_.size() >= size_t(options_.max_clients)) return nullptr;
+  // One host cannot take every slot by sending from many ports.
+  if (ClientsOfHost(from.ip) >= size_t(options_.max_per_host)) return nullptr;
   Client& client = clients_[from];
   client.addr = from;
+  client.firstHeard = now;
   client.lastHeard = now;
   client.tokens = options_.burst;
   client.tokenTime = now;
   return &client;
+}
+
+size_t RelayCore::ClientsOfHost(uint32_t ip) const {
+  const auto first = clients_.lower_bound(Address{ip, 0});
+  size_t count = 0;
+  for (auto it = first; it != clients_.end() && it->first.ip == ip; ++it) count++;
+  return count;
 }
 
 // A token bucket per client; a client that keeps sending into an empty bucket
@@ -54,11 +64,23 @@ void RelayCore::OnDatagram(const Address& from, const uint8_t* data, int32_t len
   Client* client = ClientOf(from, now);
   if (client == nullptr || !Admit(*client, now)) return;
   client->lastHeard = now;
+  const Address from_addr = client->addr;
   if (Rollback::UdpRelayMsg_HasMarker(data, length)) {
     OnRecord(*client, data, length, now);
   } else {
     OnPeerDatagram(*client, data, length, now);
   }
+  // An address not yet proven gets what it is owed only as it asks again.
+  auto it = clients_.find(from_addr);
+  if (it != clients_.end() && !it->second.proven) ResendOldest(it->second, now);
+}
+
+void RelayCore::ResendOldest(Client& client, uint32_t now) {
+  if (client.out.empty()) return;
+  Outgoing& oldest = client.out.begin()->second;
+  if (now - oldest.lastSent < uint32_t(options_.resend_ms)) return;
+  SendNow(client.addr, *oldest.msg);
+  oldest.lastSent = now;
 }
 
 RelayCore::Room* RelayCore::RoomOf(const Client& client) {
@@ -84,12 +106,15 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
       SendNow(client.addr, pong);
       return;
     }
-    case UdpRelayMsg::MsgAck: client.out.erase(msg.u.msg_ack.acked_id); return;
+    case UdpRelayMsg::MsgAck:
+      if (client.out.erase(msg.u.msg_ack.acked_id) > 0) client.proven = true;
+      return;
     case UdpRelayMsg::FrameReport: {
       Room* room = RoomOf(client);
-      if (room != nullptr) {
+      const int32_t frame = msg.u.frame.frame;
+      if (room != nullptr && frame >= 0 && frame <= kMaxReportedFrame) {
         Seat& seat = room->seats[client.seat];
-        seat.lastFrame = std::max(seat.lastFrame, msg.u.frame.frame);
+        seat.lastFrame = std::max(seat.lastFrame, frame);
       }
       return;
     }
@@ -179,10 +204,15 @@ void RelayCore::Tick(uint32_t now) {
       gone.emplace_back(addr, "silent");
       continue;
     }
+    if (client.seat < 0 && now - client.firstHeard > uint32_t(options_.join_ms)) {
+      gone.emplace_back(addr, "never joined");
+      continue;
+    }
     if (client.out.size() > size_t(options_.max_queue)) {
       gone.emplace_back(addr, "stalled");
       continue;
     }
+    if (!client.proven) continue;
     for (auto& [id, outgoing] : client.out) {
       if (now - outgoing.lastSent < uint32_t(options_.resend_ms)) continue;
       SendNow(addr, *outgoing.msg);

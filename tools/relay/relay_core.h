@@ -8,9 +8,14 @@
 // is a peer datagram forwarded to the seat byte 4 names, with byte 0 rewritten
 // to the sender's seat. Nothing is trusted: records are read field by field,
 // seats and frames checked, and a client that floods, stalls or falls silent
-// is dropped and its seat freed.
+// is dropped and its seat freed. Seats are trusted by source address, which UDP
+// does not prove: until an address acknowledges a record (so it receives what
+// is sent to it), each datagram from it is answered at most once and nothing is
+// resent to it on the clock, so a forged source cannot turn the relay into an
+// amplifier.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -42,6 +47,8 @@ class RelayCore {
   static constexpr int32_t kMaxSeats = 4;
   static constexpr size_t kMaxForwardQueue = 16384;
   static constexpr size_t kChecksumFrames = 512;
+  // Frames a client may report: beyond this a join margin could not be added.
+  static constexpr int32_t kMaxReportedFrame = INT32_MAX - kMaxJoinMargin;
 
   RelayCore(const RelayOptions& options, SendFn send, LogFn log);
 
@@ -60,7 +67,9 @@ class RelayCore {
   };
   struct Client {
     Address addr;
+    uint32_t firstHeard = 0;
     uint32_t lastHeard = 0;
+    bool proven = false;  // it acknowledged a record: the address is its own
     double tokens = 0;
     uint32_t tokenTime = 0;
     int32_t over = 0;
@@ -113,6 +122,8 @@ class RelayCore {
   void Reject(Client& client, uint8_t reason, const char* text, uint32_t now);
   void SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now);
   void SendNow(const Address& to, const Msg& msg);
+  void ResendOldest(Client& client, uint32_t now);
+  size_t ClientsOfHost(uint32_t ip) const;
   Client* SeatClient(Room& room, int32_t seat);
   void Drop(const Address& addr, const char* why, uint32_t now);
   Room* RoomOf(const Client& client);

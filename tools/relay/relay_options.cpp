@@ -35,6 +35,8 @@ const char* RelayUsage() {
          "  --rate N --burst N    datagrams a second a client may send (default 3000, burst 6000)\n"
          "  --max-queue N         unacknowledged records before a client is dropped as stalled (default 1024)\n"
          "  --max-clients N       client addresses tracked at once (default 256)\n"
+         "  --max-per-host N      ... of them from one IP address (default 16)\n"
+         "  --join-timeout MS     drop a client that has no seat this long after it was first heard (default 5000)\n"
          "  --loss PERCENT        drop forwarded peer datagrams\n"
          "  --delay MS            delay forwarded peer datagrams\n"
          "  --reorder PERCENT     hold forwarded peer datagrams back behind the next one\n"
@@ -77,7 +79,7 @@ bool ParseRelayOptions(int argc, char** argv, RelayOptions* options, std::string
     } else if (name == "--players") {
       if (!number(1, 4, &options->room_size)) return false;
     } else if (name == "--join-margin") {
-      if (!number(1, 36000, &options->join_margin)) return false;
+      if (!number(1, kMaxJoinMargin, &options->join_margin)) return false;
     } else if (name == "--idle-timeout") {
       if (!number(100, 3600000, &options->idle_ms)) return false;
     } else if (name == "--resend") {
@@ -90,6 +92,10 @@ bool ParseRelayOptions(int argc, char** argv, RelayOptions* options, std::string
       if (!number(1, 1000000, &options->max_queue)) return false;
     } else if (name == "--max-clients") {
       if (!number(1, 1000000, &options->max_clients)) return false;
+    } else if (name == "--max-per-host") {
+      if (!number(1, 1000000, &options->max_per_host)) return false;
+    } else if (name == "--join-timeout") {
+      if (!number(100, 3600000, &options->join_ms)) return false;
     } else if (name == "--loss") {
       if (!number(0, 100, &options->loss_percent)) return false;
     } else if (name == "--delay") {

@@ -9,6 +9,10 @@
 
 namespace relay {
 
+// The largest join margin an option may name, so that a join frame always fits
+// in the frame's 32 bits.
+constexpr int kMaxJoinMargin = 36000;
+
 struct RelayOptions {
   std::string host = "127.0.0.1";
   uint16_t port = 8607;        // 0: any free port (printed when listening)
@@ -26,6 +30,8 @@ struct RelayOptions {
   int burst = 6000;            // ... with this many at once
   int max_queue = 1024;        // unacknowledged records before a client counts as stalled
   int max_clients = 256;       // addresses tracked at once
+  int max_per_host = 16;       // ... of them from one IP address
+  int join_ms = 5000;          // a client without a seat this long after it was first heard goes
 
   int loss_percent = 0;        // forwarded peer datagrams dropped
   int delay_ms = 0;            // ... delayed by this much

@@ -56,16 +56,17 @@ int32_t qkalFormatFrameBytesForData(int32_t format) {
   return f && f->takesData ? f->channels * f->bytes : 0;
 }
 
+// A loop start before the first frame would send the renderer's wrap before the data.
 void ALbuffer::SetLoopStart(double seconds) {
   int32_t limit = loopEnd != 0 ? loopEnd : frameCount;
   int32_t highest = limit < 2 ? 0 : limit - 1;
-  loopStart = std::min(int32_t(double(frequency) * seconds), highest);
+  loopStart = std::clamp(al::TruncatedToInt(double(frequency) * seconds), 0, highest);
 }
 
 void ALbuffer::SetLoopEnd(double seconds) {
   int32_t n = frameCount;
   int32_t lower = std::min(n, loopStart + 1);
-  int32_t wanted = int32_t(double(frequency) * seconds);
+  int32_t wanted = al::TruncatedToInt(double(frequency) * seconds);
   if (wanted == 0) wanted = n;
   loopEnd = std::min(n, std::max(lower, wanted));
 }

@@ -94,4 +94,13 @@ constexpr int32_t kDeviceSpecifier = 0x1005;
 constexpr int32_t kCaptureDeviceSpecifier = 0x310;
 constexpr int32_t kCaptureSamples = 0x312;
 
+// A number truncated toward 0 and held in the 32-bit range (NaN is 0): frame
+// positions and integer reads of values past anything a buffer or field holds
+// (the default maximum distance is the largest float) read as the nearest end.
+inline int32_t TruncatedToInt(double v) {
+  if (!(v > double(INT32_MIN))) return v < 0.0 ? INT32_MIN : 0;
+  if (v >= double(INT32_MAX)) return INT32_MAX;
+  return int32_t(v);
+}
+
 }  // namespace al

@@ -1,10 +1,12 @@
 // Source properties: setters and getters by parameter number.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "runtime/audio/al/al_buffer.h"
 #include "runtime/audio/al/al_context.h"
 #include "runtime/audio/al/al_error.h"
+#include "runtime/audio/al/al_numbers.h"
 #include "runtime/audio/al/al_source.h"
 
 namespace {
@@ -16,8 +18,8 @@ bool AtLeastZero(float v) { return v >= 0.0f; }
 void SetOffset(ALsource* s, int32_t parameter, float value) {
   ALbuffer* b = s->currentBuffer;
   if (!b) return;
-  int64_t frames = parameter == al::kSampleOffset ? int64_t(value) : int64_t(float(b->frequency) * value);
-  s->sampleOffset = int32_t(std::min<int64_t>(frames, b->frameCount));
+  const float frames = parameter == al::kSampleOffset ? value : float(b->frequency) * value;
+  s->sampleOffset = std::min(al::TruncatedToInt(frames), b->frameCount);
 }
 
 // The source a setter names; null when there is nothing to do (no context or an
@@ -205,7 +207,7 @@ void qkalGetSourcei(int32_t source, int32_t parameter, int32_t* out) {
     return;
   }
   if (ReadShared(s, parameter, &shared)) {
-    *out = int32_t(shared);
+    *out = al::TruncatedToInt(shared);
     return;
   }
   switch (parameter) {

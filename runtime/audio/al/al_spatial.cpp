@@ -109,6 +109,9 @@ void ALsource::ComputeGains(const ALCcontext_struct* c, const ALCdevice_struct* 
   float x = reach > 0 ? p.x / reach : p.x;
   float z = reach > 0 ? p.z / reach : p.z;
   float across = std::fabs(x) + std::fabs(z);
+  // A position without a direction from the listener, such as an infinite or
+  // not-a-number one a script gave, pans as the listener's own position does.
+  if (!std::isfinite(across)) x = z = across = 0.0f;
   int s = across == 0.0f ? 0 : int(std::floor(128.0f * std::fabs(x) / across + 0.5f));
   int step = z <= 0.0f ? s : 256 - s;
   if (x < 0.0f) step = 512 - step;

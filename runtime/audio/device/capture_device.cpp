@@ -3,15 +3,14 @@
 #include "runtime/audio/al/al_numbers.h"
 #include "runtime/audio/device/openal_library.h"
 
-namespace {
-// The system capture handle (null when it could not be opened: nothing is captured).
-void* g_CaptureHandle = nullptr;
-}
-
+// Each capture device keeps the system handle it opened (null when it could not
+// be opened: nothing is captured). One handle for the whole process would let a
+// second input take the first one's device, and closing either would close the
+// handle the other still reads.
 ALCdevice_capture_openal* ALCdevice_capture_openal::Create(const char* deviceName) {
   const OpenALLibrary* al = OpenAL_Get();
-  g_CaptureHandle = al ? al->alcCaptureOpenDevice(deviceName, 16000, al::kMono16, 65536) : nullptr;
   auto* device = new ALCdevice_capture_openal;
+  device->m_handle = al ? al->alcCaptureOpenDevice(deviceName, 16000, al::kMono16, 65536) : nullptr;
   device->CaptureOpenDevice(16000, 32000);
   return device;
 }
@@ -21,10 +20,8 @@ ALCdevice_capture_openal* ALCdevice_capture_openal::Create(const char* deviceNam
 ALCdevice_capture_openal::~ALCdevice_capture_openal() {
   if (m_opened) CaptureCloseDevice();
   const OpenALLibrary* al = OpenAL_Get();
-  if (al && g_CaptureHandle) {
-    al->alcCaptureCloseDevice(g_CaptureHandle);
-    g_CaptureHandle = nullptr;
-  }
+  if (al && m_handle) al->alcCaptureCloseDevice(m_handle);
+  m_handle = nullptr;
 }
 
 void ALCdevice_capture_openal::CaptureOpenDevice(int32_t, int32_t frames) {
@@ -42,13 +39,13 @@ void ALCdevice_capture_openal::CaptureCloseDevice() {
 
 void ALCdevice_capture_openal::CaptureStart() {
   const OpenALLibrary* al = OpenAL_Get();
-  if (al && g_CaptureHandle) al->alcCaptureStart(g_CaptureHandle);
+  if (al && m_handle) al->alcCaptureStart(m_handle);
   m_capturing.store(true);
 }
 
 void ALCdevice_capture_openal::CaptureStop() {
   const OpenALLibrary* al = OpenAL_Get();
-  if (al && g_CaptureHandle) al->alcCaptureStop(g_CaptureHandle);
+  if (al && m_handle) al->alcCaptureStop(m_handle);
   m_capturing.store(false);
 }
 
@@ -67,11 +64,11 @@ void ALCdevice_capture_openal::CaptureThread(void* self) {
     QkALThread::Sleep(10);
     if (!d->m_capturing.load()) continue;
     const OpenALLibrary* al = OpenAL_Get();
-    if (!al || !g_CaptureHandle) continue;
+    if (!al || !d->m_handle) continue;
     int count = 0;
-    al->alcGetIntegerv(g_CaptureHandle, al::kCaptureSamples, 4, &count);
+    al->alcGetIntegerv(d->m_handle, al::kCaptureSamples, 4, &count);
     if (count < 1024) continue;
-    al->alcCaptureSamples(g_CaptureHandle, block, 1024);
+    al->alcCaptureSamples(d->m_handle, block, 1024);
     d->m_ring->Write(block, sizeof block);
   }
 }

@@ -26,6 +26,7 @@ class ALCdevice_capture_openal : public ALCdevice_struct {
  private:
   static void CaptureThread(void* self);
   QkALThread m_thread;
+  void* m_handle = nullptr;  // the system capture device this object opened
   std::unique_ptr<CaptureRingBuffer> m_ring;
   std::atomic<bool> m_capturing{false};
   bool m_opened = false;

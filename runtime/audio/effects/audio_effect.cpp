@@ -13,7 +13,7 @@
 
 namespace {
 // Effects are made on the main thread only.
-uint32_t g_NextEffectId = 0;
+uint32_t AudioEffect_NextId = 0;
 
 using EffectMaker = std::shared_ptr<AudioEffect> (*)(const double*, const AudioDeviceProperties*);
 
@@ -30,14 +30,14 @@ constexpr EffectMaker kMakers[] = {
 };
 }  // namespace
 
-AudioEffect::AudioEffect() : m_id(g_NextEffectId++) {}
+AudioEffect::AudioEffect() : m_id(AudioEffect_NextId++) {}
 
 void AudioEffect::SetBypass(double value) {
   double v = std::isnan(value) ? 0.0 : std::fmax(std::fmin(1.0, value), 0.0);
   m_bypass = v != 0.0;
 }
 
-uint32_t AudioEffect_PeekNextId() { return g_NextEffectId; }
+uint32_t AudioEffect_PeekNextId() { return AudioEffect_NextId; }
 
 std::shared_ptr<AudioEffect> AudioEffect_Create(uint32_t kind, const double* values,
                                                 const AudioDeviceProperties* device) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-double* g_Tables[AudioLFO::kShapes] = {};
+double* LFOShapeTables[AudioLFO::kShapes] = {};
 // The free function of the allocator that made the tables (the host may change).
 void (*g_TablesFree)(void*) = nullptr;
 
@@ -24,12 +24,12 @@ double ShapeValue(int shape, double x) {
 // A table whose allocation fails stays missing and is tried again at the next init.
 void BuildTables() {
   for (int shape = 0; shape < AudioLFO::kShapes; ++shape) {
-    if (g_Tables[shape]) continue;
+    if (LFOShapeTables[shape]) continue;
     auto* t = static_cast<double*>(QkAL_Alloc(sizeof(double) * AudioLFO::kTableSize));
     if (!t) continue;
     g_TablesFree = QkALHost_Allocator().free;
     for (int i = 0; i < AudioLFO::kTableSize; ++i) t[i] = ShapeValue(shape, double(i) / AudioLFO::kTableSize);
-    g_Tables[shape] = t;
+    LFOShapeTables[shape] = t;
   }
 }
 
@@ -40,7 +40,7 @@ struct TableRelease {
 }  // namespace
 
 void AudioLFO_FreeTables() {
-  for (double*& t : g_Tables) {
+  for (double*& t : LFOShapeTables) {
     if (t && g_TablesFree) g_TablesFree(t);
     t = nullptr;
   }
@@ -51,14 +51,16 @@ void AudioLFO::Init() {
   BuildTables();
 }
 
+// Without a sample rate (no device yet) the oscillator stands still: an
+// infinite step would never wrap back into [0, 1).
 void AudioLFO::SetRate(double rate) {
   m_rate = std::fmin(std::fmax(rate, 0.0), 20.0);
-  m_increment = m_rate / m_sampleRate;
+  m_increment = m_sampleRate > 0 ? m_rate / m_sampleRate : 0.0;
 }
 
 void AudioLFO::SetSampleRate(int32_t sampleRate) {
   m_sampleRate = sampleRate;
-  m_increment = sampleRate != 0 ? m_rate / sampleRate : 0.0;
+  m_increment = sampleRate > 0 ? m_rate / sampleRate : 0.0;
 }
 
 void AudioLFO::SetOffset(double offset) {
@@ -77,7 +79,7 @@ void AudioLFO::SetPhase(double phase, bool addOffset) {
 }
 
 double AudioLFO::Tick() {
-  const double* t = g_Tables[m_shape];
+  const double* t = LFOShapeTables[m_shape];
   if (!t) return 1.0;
   double k = m_phase * kTableSize;
   int i = int(k);

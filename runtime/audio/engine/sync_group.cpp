@@ -20,6 +20,8 @@
 
 namespace {
 
+// The checks name the place of each step in the library's own sync-group
+// source, as the error log reports it.
 constexpr const char* kFile = "QkAL/src/SyncGroup";
 
 // The track's voice while it still plays the track: a voice rebuilt or reused
@@ -91,12 +93,12 @@ void SyncGroup::Play() {
       if (AudioEngine* engine = *AudioEngine_GetInstance()) engine->PostDecodeTask(DecodeTask(sound, voice));
     } else {
       qkalBufferSetName(sound->alBuffer, sound->name.c_str());
-      Audio_CheckALStep("Setting source buffer name", kFile, "Play");
+      Audio_CheckALError("Setting source buffer name", kFile, "Play", 126);
     }
     if (records) records->OnVoiceStarted(voice->sourceSlot, voice->voiceId, t.soundId);
   }
   qkalSourcePlayv(int32_t(m_sourceIds.size()), m_sourceIds.data());
-  Audio_CheckALStep("Playing sources", kFile, "Play");
+  Audio_CheckALError("Playing sources", kFile, "Play", 135);
   m_state = kPlaying;
 }
 
@@ -115,7 +117,7 @@ void SyncGroup::Pause() {
     return;
   }
   qkalSourcePausev(int32_t(m_sourceIds.size()), m_sourceIds.data());
-  Audio_CheckALStep("Pausing sources", kFile, "Pause");
+  Audio_CheckALError("Pausing sources", kFile, "Pause", 154);
   m_state = kPaused;
 }
 
@@ -125,7 +127,7 @@ void SyncGroup::Resume() {
     return;
   }
   qkalSourcePlayv(int32_t(m_sourceIds.size()), m_sourceIds.data());
-  Audio_CheckALStep("Playing sources", kFile, "Resume");
+  Audio_CheckALError("Playing sources", kFile, "Resume", 173);
   m_state = kPlaying;
 }
 
@@ -146,7 +148,7 @@ void SyncGroup::Stop() {
   auto stopped = std::make_unique<bool[]>(n);
   for (size_t i = 0; i < n; ++i) stopped[i] = m_stoppedAtOnce[i] != 0;
   Audio_StopSourcesWithFade(int32_t(n), m_sourceIds.data(), stopped.get());
-  Audio_CheckALStep("Fading sources", kFile, "Stop");
+  Audio_CheckALError("Fading sources", kFile, "Stop", 196);
   bool all = true;
   for (size_t i = 0; i < m_tracks.size(); ++i) {
     bool atOnce = i < n && stopped[i];
@@ -169,7 +171,7 @@ void SyncGroup::ForceStop() {
   }
   if (m_state != kStopping) ReportEnds();
   Audio_StopSourcesNow(int32_t(m_sourceIds.size()), m_sourceIds.data());
-  Audio_CheckALStep("Stopping sources", kFile, "ForceStop");
+  Audio_CheckALError("Stopping sources", kFile, "ForceStop", 236);
   for (Track& t : m_tracks) Audio_ReleaseNoise(LiveVoice(t.voice, t.voiceId));
   Clear();
   m_state = kStopped;
@@ -187,6 +189,6 @@ float SyncGroup::GetPlaybackPosition() const {
   if ((m_state != kPlaying && m_state != kPaused) || m_sourceIds.empty()) return 0.0f;
   float seconds = 0.0f;
   qkalGetSourcef(m_sourceIds.front(), al::kSecOffset, &seconds);
-  Audio_CheckALStep("Getting source offset", kFile, "GetPlaybackPosition");
+  Audio_CheckALError("Getting source offset", kFile, "GetPlaybackPosition", 262);
   return seconds;
 }

@@ -80,6 +80,19 @@ void Audio_EngineSetFalloffModel(int32_t model);
 int32_t Audio_EngineGetSampleRate();
 bool Audio_EngineIsAvailable();
 void Audio_EngineSetDebugMode(bool on);
+// The platform has no caller for these four; they keep the wrappers' pattern.
+void Audio_Suspend();
+void Audio_Unsuspend();
+void Audio_DevicePause();
+void Audio_DeviceResume();
+// The debug overlay's audio window: the mixed signal (all zero when refused;
+// released after use) and one record per source, made with array new for the
+// caller to delete[] (null when there is none or the library failed).
+QkAL_DebugSignal Audio_EngineAcquireDebugSignal();
+void Audio_EngineReleaseDebugSignal();
+QkAL_DebugSourceInfo* Audio_EngineGetDebugInfo(int32_t* count);
+// Only the guard: nothing to invoke on this platform.
+void Audio_EngineInvokeCallback();
 
 // ---- audio groups (loading: audio_chunks.h) ----
 bool Audio_GroupUnload(int32_t group);
@@ -109,6 +122,9 @@ int32_t Audio_InputStop(int32_t handle);
 int32_t Audio_InputGetCount();
 // A new ds_map describing the input device, or -1.
 int32_t Audio_InputGetInfo(int32_t device);
+// No caller on this platform.
+void Audio_InputPause();
+void Audio_InputResume();
 
 // ---- sync groups ----
 int32_t Audio_SyncGroupCreate(bool loop);

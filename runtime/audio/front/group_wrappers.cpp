@@ -47,6 +47,8 @@ std::vector<int32_t> Audio_GroupGetAssetIds(int32_t group) {
 int32_t Audio_InputStart(int32_t device) {
   return Audio_Query<int32_t>("Audio_InputStart", -1, [&](int32_t* v) { return QkAL_InputStart(device, v); });
 }
+void Audio_InputPause() { Audio_Command("Audio_InputPause", [] { return QkAL_InputPauseAll(); }); }
+void Audio_InputResume() { Audio_Command("Audio_InputResume", [] { return QkAL_InputResumeAll(); }); }
 int32_t Audio_InputStop(int32_t handle) {
   if (!Audio_Guard("Audio_InputStop")) return -1;
   return Audio_ReportResult(QkAL_InputStop(handle)) == Ok ? 0 : -1;

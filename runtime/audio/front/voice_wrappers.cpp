@@ -136,9 +136,33 @@ bool Audio_EngineIsAvailable() {
 void Audio_EngineSetDebugMode(bool on) {
   if (!Audio_Guard("Audio_EngineSetDebugMode")) return;
   // The debug overlay's audio window opens with the library's debug mode.
-  g_DebugOverlayFlags[0] = on ? 0x40000010u : 0u;
+  OverlayFlags = on ? 0x40000010u : 0u;
   Audio_ReportResult(QkAL_EngineSetDebugMode(on ? 1 : 0));
 }
+void Audio_Suspend() { Audio_Command("Audio_Suspend", [] { return QkAL_Suspend(); }); }
+void Audio_Unsuspend() { Audio_Command("Audio_Unsuspend", [] { return QkAL_Unsuspend(); }); }
+void Audio_DevicePause() { Audio_Command("Audio_DevicePause", [] { return QkAL_DevicePause(); }); }
+void Audio_DeviceResume() { Audio_Command("Audio_DeviceResume", [] { return QkAL_DeviceResume(); }); }
+QkAL_DebugSignal Audio_EngineAcquireDebugSignal() {
+  return Audio_Query<QkAL_DebugSignal>("Audio_EngineAcquireDebugSignal", QkAL_DebugSignal{},
+                                       [](QkAL_DebugSignal* v) { return QkAL_EngineAcquireDebugSignal(v); });
+}
+void Audio_EngineReleaseDebugSignal() {
+  Audio_Command("Audio_EngineReleaseDebugSignal", [] { return QkAL_EngineReleaseDebugSignal(); });
+}
+QkAL_DebugSourceInfo* Audio_EngineGetDebugInfo(int32_t* count) {
+  if (!Audio_Guard("Audio_EngineGetDebugInfo")) return nullptr;
+  *count = 0;
+  Audio_ReportResult(QkAL_EngineGetNumSources(count));
+  if (*count <= 0) return nullptr;
+  auto* records = new QkAL_DebugSourceInfo[size_t(*count)]();
+  if (Audio_ReportResult(QkAL_EngineGetDebugInfo(records)) != Ok) {
+    delete[] records;
+    return nullptr;
+  }
+  return records;
+}
+void Audio_EngineInvokeCallback() { Audio_Guard("Audio_EngineInvokeCallback"); }
 int32_t Audio_EngineGetNumEmitters(int32_t* highest, int32_t* slots) {
   if (!Audio_Guard("Audio_EngineGetNumEmitters")) return 0;
   int32_t last = *highest, length = *slots, active = 0;

@@ -3,11 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/platform/thread.h"
-#include "runtime/script/code_error.h"
 
 void* AudioHost_Alloc(size_t size) { return MemoryManager::Alloc(size, __FILE__, __LINE__, true); }
 void* AudioHost_AllocAligned(size_t alignment, size_t size) {
@@ -27,14 +25,6 @@ int AudioHost_FileSeek(void* file, long offset, int whence) {
   return std::fseek(static_cast<FILE*>(file), offset, whence);
 }
 long AudioHost_FileTell(void* file) { return std::ftell(static_cast<FILE*>(file)); }
-
-// The text is the library's finished line: passed on as data, never as a format.
-void AudioHost_Log(int level, const char* text) {
-  if (level == 2 || level == 3)
-    Code_Warning("%s", text);
-  else
-    g_Console->Output("%s", text);
-}
 
 void* AudioHost_MutexCreate() { return new Mutex(""); }
 void AudioHost_MutexDestroy(void* handle) { delete static_cast<Mutex*>(handle); }
@@ -73,18 +63,18 @@ void AudioHost_FillFileTable(QkALFileSystemFunctions* table) {
   *table = {AudioHost_FileOpen, AudioHost_FileClose, AudioHost_FileRead, AudioHost_FileSeek, AudioHost_FileTell};
 }
 
-QkALResult AudioHost_InstallAll() {
+void AudioHost_InstallAll(QkALResult (*report)(QkALResult)) {
   static const QkALAllocatorFunctions allocator{AudioHost_Alloc, AudioHost_AllocAligned, AudioHost_Free};
   static const QkALLoggerFunctions logger{AudioHost_Log};
   static const QkALMutexFunctions mutexes{AudioHost_MutexCreate, AudioHost_MutexDestroy, AudioHost_MutexLock,
                                           AudioHost_MutexUnlock};
   static const QkALThreadFunctions threads{AudioHost_ThreadCreate, AudioHost_ThreadStopAndJoin, AudioHost_ThreadSleep,
                                            AudioHost_ThreadShouldStop};
+  report(QkAL_SetAllocator(&allocator));
   QkALFileSystemFunctions files;
   AudioHost_FillFileTable(&files);
-  QkALResult results[] = {QkAL_SetAllocator(&allocator), QkAL_SetFileSystem(&files), QkAL_SetLogger(&logger),
-                          QkAL_SetMutexFunctions(&mutexes), QkAL_SetThreadFunctions(&threads)};
-  for (QkALResult r : results)
-    if (r != Ok) return r;
-  return Ok;
+  report(QkAL_SetFileSystem(&files));
+  report(QkAL_SetLogger(&logger));
+  report(QkAL_SetMutexFunctions(&mutexes));
+  report(QkAL_SetThreadFunctions(&threads));
 }

@@ -297,7 +297,9 @@ QkALResult QkAL_EngineGetDebugInfo(QkAL_DebugSourceInfo* out) {
     info.bufferName = b && !b->name.empty() ? b->name.c_str() : "none";
     info.syncParent = s->syncMaster ? s->syncMaster->id : -1;
     info.queuedBuffers = s->buffersQueued;
-    info.gain = int32_t(s->currentGain * 65535.0f);
+    // In 1/65535 steps; a script may make a sound louder than the field holds,
+    // which then reads as its largest value.
+    info.gain = al::TruncatedToInt(double(s->currentGain) * 65535.0);
     info.sampleOffset = uint32_t(s->sampleOffset);
     info.progress = b && b->frameCount > 0 ? float(s->sampleOffset) / float(b->frameCount) : 0.0f;
     switch (s->state) {

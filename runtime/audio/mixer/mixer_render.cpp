@@ -72,13 +72,11 @@ void MixSource(ALsource* s, ALCcontext_struct* c, ALCdevice_struct* d, AudioBusR
     QkAL_Log(2, "no mixing function for %d source channels %d source bytes\n", channels, bytes);
     return;
   }
-  s->lastPitchFactor = target[9];
   float* scratch = registry->GetScratch().GetData();
   int32_t produced = resample(scratch, n, b, s, d);
   Mixer_MixToOutput(d, channels, scratch, outChannels, destination, s->channelGains, target, fresh ? 0 : n, 0,
                     std::min(produced, n));
-  std::copy(target, target + 9, s->channelGains);
-  s->lastPitchFactor = target[9];
+  std::copy(target, target + 9, s->channelGains);  // the pitch factor, entry 9, is already kept
   s->currentGain = s->targetGain;
 }
 

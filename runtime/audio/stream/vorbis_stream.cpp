@@ -39,9 +39,9 @@ const char* VorbisStream::ErrorText(int code) {
   switch (code) {
     case -1: return "The call returned a 'false' status.\n";
     case -2: return "Reached end of file.\n";
-    case -3:
-      return "There was an interruption in the data (one of: garbage between pages, loss of sync followed by "
-             "recapture, or a corrupt page)\n";
+    // clang-format off
+    case -3: return "There was an interruption in the data (one of: garbage between pages, loss of sync followed by recapture, or a corrupt page)\n";
+    // clang-format on
     case -128: return "A read from media returned an error.\n";
     case -129: return "Internal logic fault; indicates a bug or heap/stack corruption.\n";
     case -130: return "The bitstream makes use of a feature not implemented in this library version.\n";

@@ -1,6 +1,7 @@
 #include "runtime/audio/stream/wav_file_stream.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/audio/al/audio_data_buffer.h"
 #include "runtime/audio/host/qkal_log.h"
@@ -78,8 +79,12 @@ void WavFileStream::Read(AudioDataBuffer* block) {
   }
 }
 
+// A time outside the sound is taken to its nearer end: before the first frame
+// lie the header's bytes, which must not play as sound, and a wild time must not
+// overflow the frame count. (Scripts reach here with any time they like.)
 void WavFileStream::Seek(double seconds) {
-  int64_t target = int64_t(double(m_info.sampleRate) * seconds);
+  const double wanted = std::trunc(double(m_info.sampleRate) * seconds);
+  const int64_t target = !(wanted > 0) ? 0 : wanted >= double(m_length) ? m_length : int64_t(wanted);
   if (target == m_position) return;
   m_reader.Seek(long(m_reader.GetDataOffset() + target * m_reader.GetBlockAlign()), 0);
   m_position = FilePositionFrames();

@@ -68,11 +68,10 @@ bool WavReader::Open(AudioFile* file) {
     if (Read(chunk, 1, 8) != 8) break;
     uint32_t size = Le32(chunk + 4);
     long body = Tell();
-    if (body < 0 || uint64_t(body) + size > uint64_t(fileEnd)) {
-      if (std::memcmp(chunk, "data", 4) == 0)
-        ok = Fail("Invalid 'data' subchunk: Size runs past the end of the file\n");
-      break;  // a chunk cut short ends the scan
-    }
+    if (body < 0) break;
+    // A fmt chunk cut short fails its own read; a data chunk cut short plays
+    // what the file holds of it; any other ends the scan.
+    const bool cut = uint64_t(body) + size > uint64_t(fileEnd);
     if (std::memcmp(chunk, "fmt", 3) == 0 && !haveFmt) {
       ok = ReadFmt(size);
       haveFmt = ok;
@@ -84,7 +83,7 @@ bool WavReader::Open(AudioFile* file) {
       m_dataOffset = uint32_t(body);
       haveData = true;
     }
-    if (Seek(long(size + (size & 1)), 1) != 0) break;
+    if (cut || Seek(long(size + (size & 1)), 1) != 0) break;
   }
   if (ok && !haveFmt) ok = Fail("Failed to find 'fmt' subchunk\n");
   if (ok && !haveData) ok = Fail("Failed to find 'data' subchunk\n");

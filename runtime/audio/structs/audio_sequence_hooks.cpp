@@ -18,16 +18,13 @@ QkObjectBase* CreateEffect(int32_t kind) {
                                                               : nullptr;
 }
 
-bool PushEffect(QkObjectBase* bus, QkObjectBase* effect) {
-  if (!AudioBusStruct_Is(bus) || effect == nullptr || effect->m_objectKind != kObjectKindAudioEffect) return false;
-  auto* b = static_cast<AudioBusStruct*>(bus);
-  for (int32_t slot = AudioBusStruct::kSlots - 1; slot >= 0; --slot) {
-    if (b->GetEffect(slot) == nullptr) {
-      b->SetEffect(slot, static_cast<AudioEffectStruct*>(effect));
-      return true;
-    }
-  }
-  return false;
+QkObjectBase* GetEffect(const QkObjectBase* bus, int32_t slot) {
+  return AudioBusStruct_Is(bus) ? static_cast<const AudioBusStruct*>(bus)->GetEffect(slot) : nullptr;
+}
+
+void SetEffect(QkObjectBase* bus, int32_t slot, QkObjectBase* effect) {
+  if (!AudioBusStruct_Is(bus) || (effect != nullptr && !AudioEffectStruct_Is(effect))) return;
+  static_cast<AudioBusStruct*>(bus)->SetEffect(slot, static_cast<AudioEffectStruct*>(effect));
 }
 
 const std::vector<double>* Parameters(const QkObjectBase* object) {
@@ -44,8 +41,26 @@ void SetParameter(QkObjectBase* object, int32_t index, double value) {
     static_cast<AudioEffectStruct*>(object)->SetParameter(index, value);
 }
 
+bool Describe(const QkObjectBase* object, int32_t index, double* defaultValue, bool* integer) {
+  int32_t count = 0;
+  const EffectParameterDescriptor* table = nullptr;
+  if (AudioBusStruct_Is(object))
+    table = AudioBusStruct::GetParameterDescriptors(&count);
+  else if (AudioEffectStruct_Is(object))
+    table = static_cast<const AudioEffectStruct*>(object)->GetParameterTable(&count);
+  if (table == nullptr || index < 0 || index >= count) return false;
+  *defaultValue = table[index].defaultValue;
+  *integer = table[index].integer;
+  return true;
+}
+
+void ClearEmitters(int32_t busHandle) {
+  if (const AudioBusStruct* bus = Audio_FindBusStruct(busHandle)) Audio_BusClearEmitters(bus);
+}
+
 }  // namespace
 
 void Audio_InstallSequenceHooks() {
-  g_SequenceAudioBusHooks = {CreateBus, BusHandle, CreateEffect, PushEffect, Parameters, SetParameter};
+  g_SequenceAudioBusHooks = {CreateBus, BusHandle, CreateEffect, GetEffect,    SetEffect,
+                             Parameters, SetParameter, Describe, ClearEmitters};
 }

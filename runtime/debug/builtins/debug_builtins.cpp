@@ -79,7 +79,7 @@ void F_ShowDebugMessageExt(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_IsDebugOverlayOpen(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  Result_SetBool(result, (g_DebugOverlayFlags[0] & kOverlayOpen) != 0);
+  Result_SetBool(result, (OverlayFlags & kOverlayOpen) != 0);
 }
 
 void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -87,38 +87,38 @@ void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args)
   auto given = [&](int i) { return argc > i && RValue_Kind(&args[i]) != VALUE_UNDEFINED; };
   if (argc >= 1) {
     if (QkGetBool(args, 0)) {
-      g_DebugOverlayFlags[0] |= kOverlayFps;
-      g_DebugOverlayFlags[1] |= kOverlayFps;
+      OverlayFlags |= kOverlayFps;
+      OverlayCollapsedFlags |= kOverlayFps;
     } else {
-      g_DebugOverlayFlags[0] &= ~kOverlayOpen;
+      OverlayFlags &= ~kOverlayOpen;
     }
   }
   if (given(1)) {
     if (QkGetBool(args, 1)) {
-      g_DebugOverlayFlags[1] |= kOverlayFps;
+      OverlayCollapsedFlags |= kOverlayFps;
     } else {
-      g_DebugOverlayFlags[1] &= ~0x2u;
+      OverlayCollapsedFlags &= ~0x2u;
     }
   }
   if (given(2)) {
     const double scale = QkGetReal(args, 2);
-    g_DebugOverlayScale = scale <= 0.5 ? 0.5f : scale >= 4 ? 4.0f : float(scale);
+    OverlayScale = scale <= 0.5 ? 0.5f : scale >= 4 ? 4.0f : float(scale);
   }
   if (given(3)) {
     const double alpha = QkGetReal(args, 3);
-    g_DebugOverlayAlpha = alpha <= 0 ? 0.0f : alpha >= 1 ? 1.0f : float(alpha);
+    OverlayAlpha = alpha <= 0 ? 0.0f : alpha >= 1 ? 1.0f : float(alpha);
   }
-  g_DebugOverlayGamepadInput = 1;
-  if (given(4)) g_DebugOverlayGamepadInput = QkGetBool(args, 4) ? 1 : 0;
-  g_DebugOverlayGamepadIndex = -1;
-  if (given(5)) g_DebugOverlayGamepadIndex = int32_t(QkGetReal(args, 5));
+  OverlayGamepadNav = 1;
+  if (given(4)) OverlayGamepadNav = QkGetBool(args, 4) ? 1 : 0;
+  OverlayGamepadIndex = -1;
+  if (given(5)) OverlayGamepadIndex = int32_t(QkGetReal(args, 5));
 }
 
 void F_ShowDebugLog(RValue&, CInstance*, CInstance*, int, RValue* args) {
   if (QkGetBool(args, 0)) {
-    g_DebugOverlayFlags[0] |= kOverlayLog;
+    OverlayFlags |= kOverlayLog;
   } else {
-    g_DebugOverlayFlags[0] &= ~kOverlayLog;
+    OverlayFlags &= ~kOverlayLog;
   }
 }
 
@@ -157,8 +157,8 @@ void ResourceCounts(QkObjectBase* into, bool quiet) {
       {"buffer", Buffer_CountLive, "Buffers : %d (Max Index %d Allocated Size %d)\n"},
       {"vertexBuffer", VertexBuffer_GetUsage, "VertexBuffers : %d (Max Index %d Allocated Size %d)\n"},
       {"audioEmitter", Audio_EngineGetNumEmitters, "Audio Emitters : %d (Max Index %d Allocated Size %d)\n"},
-      {"partSystem", ParticleSystem_GetUsage, "Particle Systems : %d (Max Index %d Allocated Size %d)\n"},
-      {"partType", ParticleType_GetUsage, "Particle Types : %d (Max Index %d Allocated Size %d)\n"},
+      {"partSystem", ParticleSystem_GetStats, "Particle Systems : %d (Max Index %d Allocated Size %d)\n"},
+      {"partType", ParticleType_GetStats, "Particle Types : %d (Max Index %d Allocated Size %d)\n"},
   };
   if (!quiet) g_Console->Output("Resource Counts\n");
   for (const UsageRow& row : kTables) {
@@ -168,14 +168,14 @@ void ResourceCounts(QkObjectBase* into, bool quiet) {
     AddCounts(into, row.prefix, used, highest, slots);
     if (!quiet) g_Console->Output(row.line, used, highest, slots);
     if (row.usage == VertexBuffer_GetUsage) AddSingle(into, "surfaceCount", g_SurfaceLiveCount, "Surfaces: %d\n", quiet);
-    if (row.usage == ParticleSystem_GetUsage) {
+    if (row.usage == ParticleSystem_GetStats) {
       AddSingle(into, "partEmitterCount", g_ParticleEmitterCount, "Particle Emitters: %d\n", quiet);
     }
   }
   AddSingle(into, "timeSourceCount", TimeSource_Count(), "Time Sources: %d\n", quiet);
   AddSingle(into, "spriteCount", Sprite_CountUsed(), "Sprites: %d\n", quiet);
   AddSingle(into, "pathCount", Path_CountExisting(), "Paths: %d\n", quiet);
-  AddSingle(into, "fontCount", Font_CountUsed(), "Fonts: %d\n", quiet);
+  AddSingle(into, "fontCount", Font_CountExisting(), "Fonts: %d\n", quiet);
   AddSingle(into, "roomCount", Room_CountDefined(), "Rooms: %d\n", quiet);
   AddSingle(into, "timelineCount", TimeLine_CountExisting(), "Timelines: %d\n", quiet);
   if (g_RunRoom != nullptr) AddSingle(into, "instanceCount", g_RunRoom->instanceCount, "Instances: %d\n", quiet);

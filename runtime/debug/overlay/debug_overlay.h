@@ -1,35 +1,36 @@
 // The debug overlay: tool windows drawn over the running game with Dear ImGui
-// (Debian's 1.86): a main menu, the frame-time window (bars and a graph drawn
-// with ImGui's draw lists) and the log console. It is shown while bit 30 of the
-// overlay flags is set (0x40000002 opens it with the frame-time window) and
-// draws through the runtime's own GL device at the end of every frame.
-// Main thread only.
+// (Debian's 1.86) and the overlay's own plot layer: a main menu bar, eight
+// built-in windows and the debug views scripts build. It is tied to the
+// graphics frame: its frame begins when the device begins a scene and ends
+// when the device ends one, whether or not it is shown, because it also keeps
+// the frame's timing bars and figures. The first frame sets it up (ImGui
+// context, back ends, windows) even while hidden; nothing tears it down.
+// Shown while bit 30 of OverlayFlags is set. Main thread only, but for the
+// console's output, which reaches the log under its own mutex.
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/debug/overlay/debug_timing.h"
+class KwDebugWindowBase;
 
-constexpr uint32_t kOverlayShown = 1u << 30;
-enum OverlayWindowBit : uint32_t { kOverlayWindowFrameTime = 1u << 1, kOverlayWindowLog = 1u << 2 };
-constexpr int32_t kOverlayFrameHistory = 120;
-
-// Ties the overlay to the graphics frame and the console (once).
+// Ties the overlay to the device's frame and the input layer's characters (once).
 void DebugOverlay_Install();
-// The graphics back end's begin and end of a scene.
+// The device's begin and end of a scene.
 void DebugOverlay_BeginFrame();
 void DebugOverlay_EndFrame();
-// A character the player typed (the input layer's character hook); reaches the
-// overlay's text fields once the overlay has been set up.
+// A character the player typed (also 0); reaches ImGui once it is set up.
 void DebugOverlay_AddInputCharacter(uint32_t character);
-// Whether the overlay takes the mouse or the keyboard this frame.
+// Whether the overlay is shown and ImGui wants the mouse, or the keyboard; the
+// game's mouse and keyboard events are skipped while it does.
 bool DebugOverlay_IsMouseOver();
 bool DebugOverlay_IsKeyboardUsed();
-// Frame figures: microseconds of the last frames, oldest first (count up to the history).
-int32_t DebugOverlay_FrameTimes(float* out, int32_t capacity);
-// Whether the ImGui context exists (made by the first shown frame).
+
 bool DebugOverlay_IsInitialised();
-// Lines the log console holds.
-int32_t DebugOverlay_LogLineCount();
-// Vertices the overlay drew in the last frame (0 when hidden).
+// The window list in its fixed order (null before the first frame).
+KwDebugWindowBase* DebugOverlay_Windows();
+KwDebugWindowBase* DebugOverlay_FindWindow(const char* name);
+// Vertices the overlay drew in the last frame (0 when it was not drawn).
 int32_t DebugOverlay_LastVertexCount();
+
+// The main menu bar's content (between BeginMainMenuBar and EndMainMenuBar).
+void DebugOverlay_MenuBar();

@@ -3,6 +3,8 @@
 #include "runtime/debug/overlay/debug_overlay.h"
 #include "runtime/platform/timing.h"
 
+float g_DebugTimingSpan = 66666.664f;
+
 namespace {
 
 struct TimingFrame {
@@ -48,11 +50,17 @@ void DebugTiming_ResetFrame(int64_t frameStart) {
   Push(0xff000080u, "Total");
 }
 
-void DebugTiming_EndFrame() {
-  Pop();
+void DebugTiming_Clear() {
   s_timing.depth = 0;
   s_timing.begun = false;
 }
+
+void DebugTiming_CloseFrame() {
+  Pop();
+  s_timing.depth = 0;
+}
+
+void DebugTiming_MarkEnded() { s_timing.begun = false; }
 
 bool DebugTiming_FrameBegun() { return s_timing.begun; }
 int64_t DebugTiming_FrameStart() { return s_timing.frameStart; }

@@ -1,16 +1,15 @@
-// Timing bars: the run loop and the device mark the phases of each frame with
-// nested, coloured bars; the frame-time window charts the current frame's bars
-// over one fifteenth of a second. Entry 0 of every frame is "Total", opened by
-// the overlay's frame begin and closed by its frame end. At most 1024 bars a
-// frame; further ones are not recorded. Labels are not copied (callers pass
-// text that lives as long as the process). Main thread only.
+// The overlay's side of the timing bars: the entries of the current frame in
+// opening order and the stack of open ones. Entry 0 of every frame is "Total",
+// opened by the overlay's frame begin and closed by its frame end; the
+// frame-time window charts the rest over one fifteenth of a second.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "runtime/platform/debug_frame_figures.h"
+
 constexpr int32_t kDebugTimingMaxEntries = 1024;
-// The chart's span: one fifteenth of a second.
-constexpr double kDebugTimingSpan = 66666.664;
 
 struct DebugTimingEntry {
   int64_t start = 0;  // microseconds (Timing_GetMicroseconds)
@@ -19,26 +18,19 @@ struct DebugTimingEntry {
   const char* label = "";
 };
 
-// Opens a bar (beginning the overlay frame when none is begun).
-void DebugTiming_Begin(uint32_t colour, const char* label);
-// Closes the innermost open bar; nothing when none is open.
-void DebugTiming_End();
+// The chart's span in microseconds (set by DebugDraw_Init: one fifteenth of a second).
+extern float g_DebugTimingSpan;
 
-// The overlay frame's side: a new frame empties the bars and opens "Total";
-// its end closes the open bar and abandons the rest.
+// A new frame: no entries, nothing open, begun, "Total" opened at frameStart.
 void DebugTiming_ResetFrame(int64_t frameStart);
-void DebugTiming_EndFrame();
+// Empties the stack and clears the begun mark (the device's start-up).
+void DebugTiming_Clear();
+// Closes the open top bar and abandons the rest; the frame is no longer begun
+// once the overlay has finished its end of frame (DebugTiming_MarkEnded).
+void DebugTiming_CloseFrame();
+void DebugTiming_MarkEnded();
 bool DebugTiming_FrameBegun();
 int64_t DebugTiming_FrameStart();
 int32_t DebugTiming_EntryCount();
 const DebugTimingEntry* DebugTiming_Entries();
 int32_t DebugTiming_Depth();
-
-// A bar around a scope.
-class DebugTimingScope {
- public:
-  DebugTimingScope(uint32_t colour, const char* label) { DebugTiming_Begin(colour, label); }
-  ~DebugTimingScope() { DebugTiming_End(); }
-  DebugTimingScope(const DebugTimingScope&) = delete;
-  DebugTimingScope& operator=(const DebugTimingScope&) = delete;
-};

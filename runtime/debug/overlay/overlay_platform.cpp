@@ -3,7 +3,6 @@
 #include <imgui.h>
 
 #include "runtime/debug/debug_overlay_settings.h"
-#include "runtime/gfx/device_frame.h"
 #include "runtime/input/gamepad_class.h"
 #include "runtime/input/input_state.h"
 #include "runtime/platform/window.h"
@@ -42,29 +41,45 @@ constexpr struct {
     {ImGuiKey_Y, 89},          {ImGuiKey_Z, 90},
 };
 
-// Gamepad buttons (engine constants) behind ImGui's navigation inputs.
+
+// Gamepad buttons as ImGui's gamepad keys (engine constants, passed through
+// the pad's own mapping).
 constexpr struct {
-  ImGuiNavInput input;
+  OverlayPadKey key;
   int32_t button;
 } kPadButtons[] = {
-    {ImGuiNavInput_Activate, 32769},   // face 1
-    {ImGuiNavInput_Cancel, 32770},     // face 2
-    {ImGuiNavInput_Menu, 32771},       // face 3
-    {ImGuiNavInput_Input, 32772},      // face 4
-    {ImGuiNavInput_DpadUp, 32781},     {ImGuiNavInput_DpadDown, 32782},
-    {ImGuiNavInput_DpadLeft, 32783},   {ImGuiNavInput_DpadRight, 32784},
-    {ImGuiNavInput_FocusPrev, 32773},  // left shoulder
-    {ImGuiNavInput_FocusNext, 32774},  // right shoulder
-    {ImGuiNavInput_TweakSlow, 32773},  {ImGuiNavInput_TweakFast, 32774},
+    {kPadStart, 32778},    {kPadBack, 32777},      {kPadFaceLeft, 32771},  {kPadFaceRight, 32770},
+    {kPadFaceUp, 32772},   {kPadFaceDown, 32769},  {kPadDpadLeft, 32783},  {kPadDpadRight, 32784},
+    {kPadDpadUp, 32781},   {kPadDpadDown, 32782},  {kPadL1, 32773},        {kPadR1, 32774},
+    {kPadL2, 32775},       {kPadR2, 32776},        {kPadL3, 32779},        {kPadR3, 32780},
 };
 
-// The left stick as directions: negative and positive input per axis constant.
+// The sticks as directions: the key below -0.1 and the key above 0.1.
 constexpr struct {
   int32_t axis;
-  ImGuiNavInput negative, positive;
+  OverlayPadKey negative, positive;
 } kPadSticks[] = {
-    {32785, ImGuiNavInput_LStickLeft, ImGuiNavInput_LStickRight},
-    {32786, ImGuiNavInput_LStickUp, ImGuiNavInput_LStickDown},
+    {32785, kPadLStickLeft, kPadLStickRight},
+    {32786, kPadLStickUp, kPadLStickDown},
+    {32787, kPadRStickLeft, kPadRStickRight},
+    {32788, kPadRStickUp, kPadRStickDown},
+};
+
+// ImGui 1.86 navigates with a fixed set of inputs; the gamepad keys it has
+// none for (start, back, the triggers, the stick presses, the right stick)
+// are kept as states only, as newer ImGui's navigation leaves them unused.
+constexpr struct {
+  OverlayPadKey key;
+  ImGuiNavInput input;
+} kPadNavigation[] = {
+    {kPadFaceDown, ImGuiNavInput_Activate},   {kPadFaceRight, ImGuiNavInput_Cancel},
+    {kPadFaceLeft, ImGuiNavInput_Menu},       {kPadFaceUp, ImGuiNavInput_Input},
+    {kPadDpadLeft, ImGuiNavInput_DpadLeft},   {kPadDpadRight, ImGuiNavInput_DpadRight},
+    {kPadDpadUp, ImGuiNavInput_DpadUp},       {kPadDpadDown, ImGuiNavInput_DpadDown},
+    {kPadLStickLeft, ImGuiNavInput_LStickLeft}, {kPadLStickRight, ImGuiNavInput_LStickRight},
+    {kPadLStickUp, ImGuiNavInput_LStickUp},   {kPadLStickDown, ImGuiNavInput_LStickDown},
+    {kPadL1, ImGuiNavInput_FocusPrev},        {kPadR1, ImGuiNavInput_FocusNext},
+    {kPadL1, ImGuiNavInput_TweakSlow},        {kPadR1, ImGuiNavInput_TweakFast},
 };
 
 constexpr float kStickDeadZone = 0.1f;
@@ -72,8 +87,8 @@ constexpr float kStickDeadZone = 0.1f;
 // The pad the overlay follows: the chosen slot when connected, or with -1 the
 // first connected one; null when none qualifies.
 const CGamepad* ChosenPad() {
-  if (g_DebugOverlayGamepadIndex >= 0) {
-    const CGamepad* pad = Gamepad_Get(g_DebugOverlayGamepadIndex);
+  if (OverlayGamepadIndex >= 0) {
+    const CGamepad* pad = Gamepad_Get(OverlayGamepadIndex);
     return pad != nullptr && pad->IsConnected() ? pad : nullptr;
   }
   for (int32_t slot = 0; slot < g_GamepadCount; ++slot) {
@@ -83,18 +98,32 @@ const CGamepad* ChosenPad() {
   return nullptr;
 }
 
+bool s_padKeys[kOverlayPadKeyCount] = {};
+
+// A gamepad key's state, and the navigation inputs ImGui 1.86 has for it.
+void AddPadKeyEvent(ImGuiIO& io, OverlayPadKey key, bool down) {
+  s_padKeys[key] = down;
+  if (!down) return;
+  for (const auto& row : kPadNavigation)
+    if (row.key == key) io.NavInputs[row.input] = 1.0f;
+}
+
 void FeedGamepad(ImGuiIO& io) {
+  if (g_GamepadCount <= 0) {
+    io.BackendFlags &= ~ImGuiBackendFlags_HasGamepad;
+    return;
+  }
   const CGamepad* pad = ChosenPad();
   if (pad == nullptr) {
     io.BackendFlags &= ~ImGuiBackendFlags_HasGamepad;
     return;
   }
-  for (const auto& row : kPadButtons)
-    if (pad->ButtonDown(Gamepad_MapButtonConstant(row.button))) io.NavInputs[row.input] = 1.0f;
+  for (const auto& row : kPadButtons) AddPadKeyEvent(io, row.key, pad->ButtonDown(Gamepad_MapButtonConstant(row.button)));
   for (const auto& row : kPadSticks) {
-    const float v = pad->AxisValue(Gamepad_MapAxisConstant(row.axis));
-    if (v < -kStickDeadZone) io.NavInputs[row.negative] = 1.0f;
-    if (v > kStickDeadZone) io.NavInputs[row.positive] = 1.0f;
+    float v = pad->AxisValue(Gamepad_MapAxisConstant(row.axis));
+    if (v >= -kStickDeadZone && v <= kStickDeadZone) v = 0;
+    AddPadKeyEvent(io, row.negative, v < 0);
+    AddPadKeyEvent(io, row.positive, v > 0);
   }
   io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
 }
@@ -102,21 +131,22 @@ void FeedGamepad(ImGuiIO& io) {
 }  // namespace
 
 bool OverlayPlatform_IsMappedKey(int32_t code) { return MappedKey(code); }
+bool OverlayPlatform_PadKeyDown(OverlayPadKey key) { return key >= 0 && key < kOverlayPadKeyCount && s_padKeys[key]; }
 
 void OverlayPlatform_Init() {
   ImGuiIO& io = ImGui::GetIO();
-  io.BackendPlatformName = "orvolith";
+  io.BackendPlatformName = "imgui_impl_KW";
+  // Nothing reads it; the back end is registered with a user data block all the same.
+  io.BackendPlatformUserData = ImGui::MemAlloc(1);
+  *static_cast<unsigned char*>(io.BackendPlatformUserData) = 0;
   io.BackendFlags |= ImGuiBackendFlags_HasMouseCursors;
   for (const auto& row : kKeyMap) io.KeyMap[row.key] = row.code;
 }
 
 void OverlayPlatform_NewFrame() {
   ImGuiIO& io = ImGui::GetIO();
-  const float scale = g_DebugOverlayScale > 0 ? g_DebugOverlayScale : 1.0f;
-  const int32_t width = g_BackBufferWidth > 0 ? g_BackBufferWidth : g_WindowWidth;
-  const int32_t height = g_BackBufferHeight > 0 ? g_BackBufferHeight : g_WindowHeight;
-  io.DisplaySize = ImVec2(float(width > 0 ? width : 1) / scale, float(height > 0 ? height : 1) / scale);
-  io.DisplayFramebufferScale = ImVec2(scale, scale);
+  const float scale = OverlayScale > 0 ? OverlayScale : 1.0f;
+  io.DisplaySize = ImVec2(float(Window_GetWidth()) / scale, float(Window_GetHeight()) / scale);
   // ImGui refuses a zero step; the first frame has no delta yet.
   io.DeltaTime = g_RunDeltaTime > 0 ? float(g_RunDeltaTime) / 1e6f : 1.0f / 60.0f;
   io.MousePos = ImVec2(float(g_MouseWindowX[0]) / scale, float(g_MouseWindowY[0]) / scale);
@@ -128,5 +158,5 @@ void OverlayPlatform_NewFrame() {
   io.KeyAlt = IO_KeyHeld(18);
   io.KeySuper = IO_KeyHeld(91) || IO_KeyHeld(92);
   for (int32_t code = 0; code < kIOKeyCount; ++code) io.KeysDown[code] = MappedKey(code) && IO_KeyHeld(code);
-  if (g_DebugOverlayGamepadInput != 0) FeedGamepad(io);
+  if (OverlayGamepadNav != 0) FeedGamepad(io);
 }

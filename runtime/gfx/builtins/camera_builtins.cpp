@@ -40,7 +40,7 @@ void F_Create(RValue& r, CInstance*, CInstance*, int argc, RValue*) {
     Code_Error("camera_create() - doesn't take any arguments");
     return;
   }
-  Result_SetReal(r, g_CameraManager->CreateCamera()->GetID());
+  if (const CCamera* c = g_CameraManager->CreateCamera()) Result_SetReal(r, c->GetID());
 }
 
 void F_CreateView(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
@@ -50,6 +50,7 @@ void F_CreateView(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     return;
   }
   CCamera* c = g_CameraManager->CreateCamera();
+  if (c == nullptr) return;
   c->SetViewX(QkGetFloat(args, 0));
   c->SetViewY(QkGetFloat(args, 1));
   c->SetViewWidth(QkGetFloat(args, 2));
@@ -87,13 +88,20 @@ void F_CopyTransforms(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
   } else if (to == from) {
     Code_Error("camera_copy_transforms() - source and destination cameras are the same");
   } else {
-    const int32_t id = to->GetID();
-    const int32_t target = to->GetViewTarget();
-    const bool dirty = to->NeedsMatrixUpdate();
-    to->CopyTransforms(*from);
-    to->m_id = id;
-    to->SetViewTarget(target);
-    if (dirty) to->MarkDirty();
+    // The view values and follow settings, then the source's two matrices
+    // stored as a script would (target, scripts, id and dirty flag stay).
+    to->SetViewX(from->GetViewX());
+    to->SetViewY(from->GetViewY());
+    to->SetViewWidth(from->GetViewWidth());
+    to->SetViewHeight(from->GetViewHeight());
+    to->SetViewSpeed(from->GetViewSpeedX(), from->GetViewSpeedY());
+    to->SetViewBorder(from->GetViewBorderX(), from->GetViewBorderY());
+    to->SetViewAngle(from->GetViewAngle());
+    float m[16];
+    from->GetViewMat(m);
+    to->SetViewMat(m);
+    from->GetProjMat(m);
+    to->SetProjMat(m);
   }
 }
 
@@ -145,7 +153,7 @@ void F_GetMatrix(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
   Rebuilt(c);
   float m[16];
   if (View) c->GetViewMat(m);
-  else c->GetProjMat(m);
+  else c->GetTargetProjMat(m);  // what Apply sends
   ArrayRef* a = Array_NewValue(&r, 16);
   if (a == nullptr) return;
   for (int i = 0; i < 16; ++i) {

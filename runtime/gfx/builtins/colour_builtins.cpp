@@ -90,17 +90,11 @@ BUILTIN(F_ColourGetHSV) {
   Result_SetReal(result, hsv[Part]);
 }
 
+// Extrapolated amounts keep only the low byte of each channel.
 BUILTIN(F_MergeColour) {
   const auto a = static_cast<uint32_t>(QkGetInt32(args, 0));
   const auto b = static_cast<uint32_t>(QkGetInt32(args, 1));
-  const float amount = QkGetFloat(args, 2);
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const float mixed = float((b >> shift) & 0xFF) * amount + float((a >> shift) & 0xFF) * (1.0f - amount);
-    // Extrapolated amounts keep only the low byte of each channel.
-    out |= (static_cast<uint32_t>(std::lrint(mixed)) & 0xFFu) << shift;
-  }
-  Result_SetReal(result, out);
+  Result_SetReal(result, GR_MergeColour(a, b, QkGetFloat(args, 2)));
 }
 
 BUILTIN(F_DrawClear) { GR_Draw_Clear(0xFF000000u | (static_cast<uint32_t>(QkGetInt32(args, 0)) & 0xFFFFFFu)); }
@@ -144,30 +138,30 @@ BUILTIN(F_DrawClearExt) {
 }
 
 const BuiltinRow kRows[] = {
-    {"draw_set_colour", F_DrawSetColour, 1},
     {"draw_set_color", F_DrawSetColour, 1},
-    {"draw_get_colour", F_DrawGetColour, 0},
+    {"draw_set_colour", F_DrawSetColour, 1},
     {"draw_get_color", F_DrawGetColour, 0},
+    {"draw_get_colour", F_DrawGetColour, 0},
     {"draw_set_alpha", F_DrawSetAlpha, 1},
     {"draw_get_alpha", F_DrawGetAlpha, 0},
-    {"make_colour_rgb", F_MakeColourRgb, 3},
     {"make_color_rgb", F_MakeColourRgb, 3},
-    {"make_colour_hsv", F_MakeColourHsv, 3},
+    {"make_colour_rgb", F_MakeColourRgb, 3},
     {"make_color_hsv", F_MakeColourHsv, 3},
-    {"colour_get_red", F_ColourGetRed, 1},
+    {"make_colour_hsv", F_MakeColourHsv, 3},
     {"color_get_red", F_ColourGetRed, 1},
-    {"colour_get_green", F_ColourGetGreen, 1},
+    {"colour_get_red", F_ColourGetRed, 1},
     {"color_get_green", F_ColourGetGreen, 1},
-    {"colour_get_blue", F_ColourGetBlue, 1},
+    {"colour_get_green", F_ColourGetGreen, 1},
     {"color_get_blue", F_ColourGetBlue, 1},
-    {"colour_get_hue", F_ColourGetHSV<0>, 1},
+    {"colour_get_blue", F_ColourGetBlue, 1},
     {"color_get_hue", F_ColourGetHSV<0>, 1},
-    {"colour_get_saturation", F_ColourGetHSV<1>, 1},
+    {"colour_get_hue", F_ColourGetHSV<0>, 1},
     {"color_get_saturation", F_ColourGetHSV<1>, 1},
-    {"colour_get_value", F_ColourGetHSV<2>, 1},
+    {"colour_get_saturation", F_ColourGetHSV<1>, 1},
     {"color_get_value", F_ColourGetHSV<2>, 1},
-    {"merge_colour", F_MergeColour, 3},
+    {"colour_get_value", F_ColourGetHSV<2>, 1},
     {"merge_color", F_MergeColour, 3},
+    {"merge_colour", F_MergeColour, 3},
     {"draw_clear", F_DrawClear, 1},
     {"draw_clear_alpha", F_DrawClearAlpha, 2},
     {"draw_clear_depth", F_DrawClearDepth, 1},

@@ -83,7 +83,7 @@ BUILTIN(F_VectorSpriteCacheGetOldestEntryAge) { Result_SetInt64(result, VectorCa
 
 // ---- the window ----
 
-BUILTIN(F_WindowGetVisible) { Result_SetReal(result, 1); }
+BUILTIN(F_WindowGetVisible) { Result_SetReal(result, g_WindowVisible ? 1 : 0); }
 BUILTIN(F_WindowSetFullscreen) { Window_SetFullscreen(QkGetBool(args, 0)); }
 BUILTIN(F_WindowGetFullscreen) { Result_SetReal(result, Window_GetFullscreen() ? 1 : 0); }
 BUILTIN(F_WindowSetShowborder) { Window_SetShowBorder(QkGetBool(args, 0)); }
@@ -156,6 +156,10 @@ const BuiltinRow kRows[] = {
     {"display_set_sleep_margin", F_DisplaySetSleepMargin, 1},
     {"display_get_sleep_margin", F_DisplayGetSleepMargin, 0},
     {"draw_enable_drawevent", F_DrawEnableDrawevent, 1},
+};
+
+// Anti-aliasing and the cache of vector sprites.
+const BuiltinRow kVectorRows[] = {
     {"draw_enable_swf_aa", F_DrawEnableSwfAa, 1},
     {"draw_set_swf_aa_level", F_DrawSetSwfAaLevel, 1},
     {"draw_get_swf_aa_level", F_DrawGetSwfAaLevel, 0},
@@ -171,6 +175,9 @@ const BuiltinRow kRows[] = {
     {"vector_sprite_cache_get_used", F_VectorSpriteCacheGetUsed, 0},
     {"vector_sprite_cache_get_max_used", F_VectorSpriteCacheGetMaxUsed, 0},
     {"vector_sprite_cache_get_oldest_entry_age", F_VectorSpriteCacheGetOldestEntryAge, 0},
+};
+
+const BuiltinRow kWindowRows[] = {
     {"window_set_visible", F_Nothing, 1},
     {"window_get_visible", F_WindowGetVisible, 0},
     {"window_set_fullscreen", F_WindowSetFullscreen, 1},
@@ -191,10 +198,10 @@ const BuiltinRow kRows[] = {
     {"window_set_max_height", F_WindowSetMaxHeight, 1},
     {"window_set_cursor", F_WindowSetCursor, 1},
     {"window_get_cursor", F_WindowGetCursor, 0},
-    {"window_set_colour", F_WindowSetColour, 1},
     {"window_set_color", F_WindowSetColour, 1},
-    {"window_get_colour", F_WindowGetColour, 0},
+    {"window_set_colour", F_WindowSetColour, 1},
     {"window_get_color", F_WindowGetColour, 0},
+    {"window_get_colour", F_WindowGetColour, 0},
     {"window_enable_borderless_fullscreen", F_WindowEnableBorderlessFullscreen, 1},
     {"window_get_borderless_fullscreen", F_WindowGetBorderlessFullscreen, 0},
     {"window_set_position", F_WindowSetPosition, 2},
@@ -228,3 +235,5 @@ const BuiltinRow kRows[] = {
 }  // namespace
 
 BuiltinGroup Display_Builtins() { return BuiltinGroup_Of(kRows); }
+BuiltinGroup Window_Builtins() { return BuiltinGroup_Of(kWindowRows); }
+BuiltinGroup Display_VectorBuiltins() { return BuiltinGroup_Of(kVectorRows); }

@@ -5,5 +5,8 @@
 
 #include "runtime/builtins/builtin_rows.h"
 
-// The Graphics family's display and window rows.
+// The Graphics family's display rows, window rows and vector-sprite rows (which
+// the family registers apart, after the skeleton builtins).
 BuiltinGroup Display_Builtins();
+BuiltinGroup Window_Builtins();
+BuiltinGroup Display_VectorBuiltins();

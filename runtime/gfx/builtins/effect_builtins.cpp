@@ -118,7 +118,9 @@ BUILTIN(F_FxSetSingleLayer) {
   Result_SetReal(result, -1.0);
   EffectInstance* fx = FxArg(argc, 2, args, "fx_set_single_layer() - wrong number of arguments",
                              "fx_set_single_layer() - first parameter should be an FX object");
-  if (fx != nullptr) fx->SetRawParameter(kEffectSingleLayerMember, EFFECT_PARAM_BOOL, QkGetBool(args, 1) ? 1 : 0);
+  if (fx != nullptr) {
+    fx->SetParameterValues(kEffectSingleLayerMember, EFFECT_PARAM_BOOL, 1, EffectValueBlock::One(QkGetBool(args, 1)));
+  }
 }
 
 // The layer argument 0 names in the target room, or null (no error) when none.

@@ -438,7 +438,7 @@ BUILTIN(F_SetDepth) {
     Code_Error("gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)");
     return;
   }
-  GR_SetDrawDepth(QkGetFloat(args, 0));
+  GR_SetDepth(QkGetFloat(args, 0));
 }
 
 BUILTIN(F_SetSpriteCull) {
@@ -634,16 +634,54 @@ struct StateGetterRow {
 };
 template <int Row>
 struct SamplerGetterRow {
+  // The anisotropy getters are registered one argument above what they take.
   static void Add(std::vector<BuiltinRow>* rows) {
-    rows->push_back({kSamplerGetters[Row].name, F_GetSampler<Row>, 0});
-    rows->push_back({kSamplerGetters[Row].nameExt, F_GetSamplerExt<Row>, 1});
+    const int32_t extra = kSamplerGetters[Row].state == kSS_MaxAniso ? 1 : 0;
+    rows->push_back({kSamplerGetters[Row].name, F_GetSampler<Row>, extra});
+    rows->push_back({kSamplerGetters[Row].nameExt, F_GetSamplerExt<Row>, 1 + extra});
   }
 };
 
+// The family's registration order (the function indices compiled code
+// resolves); the sampler rows follow their tables' order.
+constexpr const char* kSetterOrder[] = {
+    "gpu_set_sprite_cull",       "gpu_set_stencil_enable",         "gpu_set_stencil_func",
+    "gpu_set_stencil_ref",       "gpu_set_stencil_read_mask",      "gpu_set_stencil_write_mask",
+    "gpu_set_stencil_fail",      "gpu_set_stencil_depth_fail",     "gpu_set_stencil_pass",
+    "gpu_set_blendenable",       "gpu_set_depth",                  "gpu_set_ztestenable",
+    "gpu_set_zfunc",             "gpu_set_zwriteenable",           "gpu_set_fog",
+    "gpu_set_cullmode",          "gpu_set_blendmode",              "gpu_set_blendmode_ext",
+    "gpu_set_blendmode_ext_sepalpha", "gpu_set_blendequation",     "gpu_set_blendequation_sepalpha",
+    "gpu_set_colorwriteenable",  "gpu_set_colourwriteenable",      "gpu_set_alphatestenable",
+    "gpu_set_alphatestref",
+};
+constexpr const char* kGetterOrder[] = {
+    "gpu_get_sprite_cull",         "gpu_get_stencil_enable",     "gpu_get_stencil_func",
+    "gpu_get_stencil_ref",         "gpu_get_stencil_read_mask",  "gpu_get_stencil_write_mask",
+    "gpu_get_stencil_fail",        "gpu_get_stencil_depth_fail", "gpu_get_stencil_pass",
+    "gpu_get_blendenable",         "gpu_get_depth",              "gpu_get_ztestenable",
+    "gpu_get_zfunc",               "gpu_get_zwriteenable",       "gpu_get_fog",
+    "gpu_get_cullmode",            "gpu_get_blendmode",          "gpu_get_blendmode_ext",
+    "gpu_get_blendmode_ext_sepalpha", "gpu_get_blendmode_src",   "gpu_get_blendmode_dest",
+    "gpu_get_blendmode_srcalpha",  "gpu_get_blendmode_destalpha", "gpu_get_blendequation",
+    "gpu_get_blendequation_sepalpha", "gpu_get_colorwriteenable", "gpu_get_colourwriteenable",
+    "gpu_get_alphatestenable",     "gpu_get_alphatestref",
+};
+
+// The rows of `rows` named by `order`, in that order.
+void AddInOrder(const std::vector<BuiltinRow>& rows, const char* const* first, const char* const* last,
+                std::vector<BuiltinRow>* out) {
+  for (const char* const* name = first; name != last; ++name) {
+    for (const BuiltinRow& r : rows) {
+      if (std::strcmp(r.name, *name) == 0) out->push_back(r);
+    }
+  }
+}
+
 std::vector<BuiltinRow> MakeRows() {
-  std::vector<BuiltinRow> rows = {{"gpu_set_sprite_cull", F_SetSpriteCull, 1}, {"gpu_set_depth", F_SetDepth, 1}};
-  AddRows<StateSetterRow>(&rows, std::make_index_sequence<std::size(kStateSetters)>());
-  const BuiltinRow several[] = {
+  std::vector<BuiltinRow> setters = {
+      {"gpu_set_sprite_cull", F_SetSpriteCull, 1},
+      {"gpu_set_depth", F_SetDepth, 1},
       {"gpu_set_fog", F_SetFog, -1},
       {"gpu_set_blendmode", F_SetBlendmode, 1},
       {"gpu_set_blendmode_ext", F_SetBlendmodeExt, -1},
@@ -653,12 +691,10 @@ std::vector<BuiltinRow> MakeRows() {
       {"gpu_set_colorwriteenable", F_SetColourwriteenable, -1},
       {"gpu_set_colourwriteenable", F_SetColourwriteenable, -1},
   };
-  rows.insert(rows.end(), std::begin(several), std::end(several));
-  AddRows<SamplerSetterRow>(&rows, std::make_index_sequence<std::size(kSamplerSetters)>());
-  rows.push_back({"gpu_get_sprite_cull", F_GetSpriteCull, 0});
-  rows.push_back({"gpu_get_depth", F_GetDepth, 0});
-  AddRows<StateGetterRow>(&rows, std::make_index_sequence<std::size(kStateGetters)>());
-  const BuiltinRow getters[] = {
+  AddRows<StateSetterRow>(&setters, std::make_index_sequence<std::size(kStateSetters)>());
+  std::vector<BuiltinRow> getters = {
+      {"gpu_get_sprite_cull", F_GetSpriteCull, 0},
+      {"gpu_get_depth", F_GetDepth, 0},
       {"gpu_get_fog", F_GetFog, 0},
       {"gpu_get_blendmode", F_GetBlendmode, 0},
       {"gpu_get_blendmode_ext", F_GetBlendmodeExt, 0},
@@ -668,7 +704,12 @@ std::vector<BuiltinRow> MakeRows() {
       {"gpu_get_colorwriteenable", F_GetColourwriteenable, 0},
       {"gpu_get_colourwriteenable", F_GetColourwriteenable, 0},
   };
-  rows.insert(rows.end(), std::begin(getters), std::end(getters));
+  AddRows<StateGetterRow>(&getters, std::make_index_sequence<std::size(kStateGetters)>());
+
+  std::vector<BuiltinRow> rows;
+  AddInOrder(setters, std::begin(kSetterOrder), std::end(kSetterOrder), &rows);
+  AddRows<SamplerSetterRow>(&rows, std::make_index_sequence<std::size(kSamplerSetters)>());
+  AddInOrder(getters, std::begin(kGetterOrder), std::end(kGetterOrder), &rows);
   AddRows<SamplerGetterRow>(&rows, std::make_index_sequence<std::size(kSamplerGetters)>());
   const BuiltinRow others[] = {
       {"gpu_push_state", F_PushState, 0},       {"gpu_pop_state", F_PopState, 0},

@@ -3,7 +3,6 @@
 #include "runtime/gfx/builtins/shape_builtins.h"
 
 #include "runtime/gfx/primitives.h"
-#include "runtime/gfx/texture_table.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 
@@ -13,31 +12,14 @@
 
 namespace {
 
-// The back end takes values above this as texture-page entry addresses.
-constexpr intptr_t kEntryAddressMin = 0x4000;
-
 float F(const RValue* args, int i) { return QkGetFloat(args, i); }
 uint32_t C(const RValue* args, int i) { return static_cast<uint32_t>(QkGetInt32(args, i)); }
 
 BUILTIN(F_DrawPrimitiveBegin) { GR_Draw_PrimitiveBegin(QkGetInt32(args, 0), -1); }
 
-// Only pointer values are texture-page entries (the engine made them); a number
-// is a texture id or -1, never taken as an address.
-BUILTIN(F_DrawPrimitiveBeginTexture) {
-  const int32_t kind = QkGetInt32(args, 0);
-  if (RValue_Kind(&args[1]) == VALUE_PTR) {
-    const intptr_t entry = reinterpret_cast<intptr_t>(args[1].ptr);
-    GR_Draw_PrimitiveBegin(kind, entry > kEntryAddressMin ? entry : -2);
-    return;
-  }
-  const intptr_t id = QkGetPtrOrInt(args, 1);
-  if (id != -1 && (id < 0 || id >= GR_Texture_Count())) {
-    GR_Draw_PrimitiveBegin(kind, -1);
-    Code_Error("Illegal texture supplied.");
-    return;
-  }
-  GR_Draw_PrimitiveBegin(kind, id);
-}
+// A texture id, -1, or a page entry the engine handed out (pointer or number
+// alike); GR_Draw_PrimitiveBegin refuses the rest.
+BUILTIN(F_DrawPrimitiveBeginTexture) { GR_Draw_PrimitiveBegin(QkGetInt32(args, 0), QkGetPtrOrInt(args, 1)); }
 
 BUILTIN(F_DrawVertex) { GR_Draw_Vertex(F(args, 0), F(args, 1)); }
 BUILTIN(F_DrawVertexColour) { GR_Draw_Vertex_Colour(F(args, 0), F(args, 1), C(args, 2), F(args, 3)); }
@@ -51,11 +33,11 @@ const BuiltinRow kRows[] = {
     {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
     {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
     {"draw_vertex", F_DrawVertex, 2},
-    {"draw_vertex_colour", F_DrawVertexColour, 4},
     {"draw_vertex_color", F_DrawVertexColour, 4},
+    {"draw_vertex_colour", F_DrawVertexColour, 4},
     {"draw_vertex_texture", F_DrawVertexTexture, 4},
-    {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
     {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+    {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
     {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
 };
 

@@ -38,11 +38,24 @@ void SaveRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, cons
   MemoryManager::Free(pixels);
 }
 
+// The whole back buffer, as it is.
 BUILTIN(F_ScreenSave) {
   const char* name = QkGetString(args, 0);
-  int32_t left, top, right, bottom;
-  Window_GetLetterbox(&left, &top, &right, &bottom);
-  SaveRect(name, left, top, right - left, bottom - top, "screen_save");
+  if (name == nullptr || name[0] == '\0') {
+    Code_Error("Trying to save screen to empty image file name.");
+    return;
+  }
+  const int32_t w = Window_GetBackBufferWidth(), h = Window_GetBackBufferHeight();
+  int32_t format = kSurfaceRGBA8;
+  uint8_t* pixels = Graphics::ReadScreenPixels(0, 0, w, h, &format);
+  if (pixels == nullptr) return;
+  if (format == kSurfaceRGBA8) {
+    write_png_file(name, pixels, w, h, -1);
+  } else {
+    Code_Error("Command_ScreenShot() trying to save screen from surface with unsupported format %s",
+               GR_Surface_FormatName(format));
+  }
+  MemoryManager::Free(pixels);
 }
 
 BUILTIN(F_ScreenSavePart) {

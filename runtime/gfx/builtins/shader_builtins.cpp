@@ -1,14 +1,15 @@
 // The script functions of shaders and texture stages ("Shaders.." family).
+#include <algorithm>
 #include <vector>
 
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/data/buffer_table.h"
-#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/script_shader.h"
 #include "runtime/gfx/shader_manager.h"
+#include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -53,18 +54,35 @@ ArrayRef* ArrayArg(RValue* args, int index) {
   return args[index].arr;
 }
 
-// The texture record of a handle: a resident texture id, the id of a missing
-// texture below the count, or the address of a texture-page entry.
-const TexturePage* TextureOfHandle(intptr_t handle) {
-  if (handle == -1) return nullptr;
-  if (handle >= 0 && handle < GR_Texture_Count()) {
-    if (!GR_Texture_RequestLoad(int32_t(handle), false, true, true, true)) return nullptr;
-    return GR_Texture_Get(int32_t(handle), false, true, true, true);
+// The values of one uniform call: on the stack for arrays of an ordinary size
+// (no allocation per call), on the heap only past it. Zero-filled.
+template <class T>
+class UniformValues {
+ public:
+  explicit UniformValues(size_t n) {
+    if (n > kOnStack) m_heap.resize(n);
+    m_data = n > kOnStack ? m_heap.data() : m_stack;
+    std::fill(m_data, m_data + n, T{});
   }
-  if (handle <= 0x4000) return nullptr;
-  const auto* entry = reinterpret_cast<const TPageEntry*>(handle);
-  if (!GR_Texture_RequestLoad(entry->texture, false, true, true, true)) return nullptr;
-  return GR_Texture_Get(entry->texture, false, true, true, true);
+  UniformValues(const UniformValues&) = delete;
+  UniformValues& operator=(const UniformValues&) = delete;
+  T* data() { return m_data; }
+  T& operator[](size_t i) { return m_data[i]; }
+
+ private:
+  static constexpr size_t kOnStack = 256;
+  T m_stack[kOnStack];
+  std::vector<T> m_heap;
+  T* m_data = nullptr;
+};
+
+// The texture record of a handle (a texture id or a page entry the engine
+// handed out) after a synchronous residency request; null when the handle names
+// no texture, or one that is missing or not resident.
+const TexturePage* TextureOfHandle(intptr_t handle) {
+  const int32_t id = TextureHandle_Id(handle);
+  if (id < 0 || !GR_Texture_RequestLoad(id, false, true, true, true)) return nullptr;
+  return GR_Texture_Get(id, false, true, true, true);
 }
 
 void F_ShaderSet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -125,7 +143,7 @@ void SetUniformArray(RValue* args, size_t pad, Convert convert, Send send) {
     Code_Error("Illegal array count");
     return;
   }
-  std::vector<T> values(size_t(a->length) + pad, T{});
+  UniformValues<T> values(size_t(a->length) + pad);
   for (int32_t i = 0; i < a->length; ++i) values[size_t(i)] = convert(ArrayRef_ItemAt(a, i));
   send(handle, a->length, values.data());
 }
@@ -164,7 +182,7 @@ void F_ShaderSetUniformFBuffer(RValue& result, CInstance*, CInstance*, int, RVal
   const int32_t handle = QkGetInt32(args, 0);
   UniformPreamble();
   // Four zeros after the values, as the array form, for a partial last vector.
-  std::vector<float> values(size_t(count) + 4, 0.0f);
+  UniformValues<float> values(size_t(count) + 4);
   RValue value;
   RValue_SetUndefined(&value);
   for (int32_t i = 0; i < count; ++i) {
@@ -195,7 +213,7 @@ void F_ShaderSetUniformMatrixArray(RValue& result, CInstance*, CInstance*, int, 
     Code_Error("Illegal array count");
     return;
   }
-  std::vector<float> values(static_cast<size_t>(count));
+  UniformValues<float> values(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) values[size_t(i)] = float(RValue_ToReal(ArrayRef_ItemAt(a, i)));
   Shader_SetUniformMatrix(handle, count / 16, values.data());
 }
@@ -218,6 +236,9 @@ void F_TextureSetStage(RValue& result, CInstance*, CInstance*, int, RValue* args
   const intptr_t handle = QkGetPtrOrInt(args, 1);
   Graphics::Flush();
   const TexturePage* p = TextureOfHandle(handle);
+  // -1, or an id with no resident texture, binds no texture; an entry whose page
+  // is not resident binds nothing at all.
+  if (p == nullptr && TextureHandle_Entry(handle) != nullptr) return;
   Graphics::SetTexture(QkGetInt32(args, 0), p != nullptr && !p->borrowed ? p->texture : nullptr);
 }
 
@@ -229,11 +250,6 @@ void F_TextureGetTexelWidth(RValue& result, CInstance*, CInstance*, int, RValue*
 void F_TextureGetTexelHeight(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   const TexturePage* p = TextureOfHandle(QkGetPtrOrInt(args, 0));
   RValue_SetReal(&result, p != nullptr ? p->texelHeight : 1.0);
-}
-
-// While on, quads carry their corner number in the low bits of red and blue.
-void F_ShaderEnableCornerId(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  GR_Draw_SetCornerIdMode(QkGetBool(args, 0));
 }
 
 }  // namespace
@@ -258,5 +274,4 @@ void Shader_RegisterBuiltins() {
   Function_Add("texture_set_stage", F_TextureSetStage, 2, false);
   Function_Add("texture_get_texel_width", F_TextureGetTexelWidth, 1, false);
   Function_Add("texture_get_texel_height", F_TextureGetTexelHeight, 1, false);
-  Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1, false);
 }

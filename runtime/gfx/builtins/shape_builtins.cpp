@@ -23,16 +23,6 @@ bool B(const RValue* args, int i) { return QkGetBool(args, i); }
 // Outline arguments that count as set when above 0 (not above 0.5).
 bool Flag(const RValue* args, int i) { return QkGetReal(args, i) > 0; }
 
-// merge_colour's rule per channel (rounded to the nearest value).
-uint32_t Merge(uint32_t a, uint32_t b, float amount) {
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const float mixed = float((b >> shift) & 0xFF) * amount + float((a >> shift) & 0xFF) * (1.0f - amount);
-    out |= (static_cast<uint32_t>(std::lrint(mixed)) & 0xFFu) << shift;
-  }
-  return out;
-}
-
 BUILTIN(F_DrawPoint) { GR_Draw_Point(F(args, 0), F(args, 1)); }
 BUILTIN(F_DrawPointColour) { GR_Draw_Point_Colour(C(args, 2), F(args, 0), F(args, 1)); }
 BUILTIN(F_DrawLine) { GR_Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }
@@ -58,9 +48,14 @@ BUILTIN(F_DrawRoundRectColour) {
   GR_Draw_RoundRect_Colour(C(args, 4), C(args, 5), B(args, 6), F(args, 0), F(args, 1), F(args, 2), F(args, 3),
                            kRoundRectRadius, kRoundRectRadius);
 }
+// Registered with 7 arguments: the edge colour and the outline switch are read
+// only when given (one colour throughout and filled otherwise).
 BUILTIN(F_DrawRoundRectColourExt) {
-  GR_Draw_RoundRect_Colour(C(args, 6), C(args, 7), B(args, 8), F(args, 0), F(args, 1), F(args, 2), F(args, 3),
-                           F(args, 4), F(args, 5));
+  const uint32_t centre = C(args, 6);
+  const uint32_t edge = argc > 7 ? C(args, 7) : centre;
+  const bool outline = argc > 8 && B(args, 8);
+  GR_Draw_RoundRect_Colour(centre, edge, outline, F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4),
+                           F(args, 5));
 }
 BUILTIN(F_DrawTriangle) {
   GR_Draw_Triangle(Flag(args, 6), F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5));
@@ -82,7 +77,7 @@ BUILTIN(F_DrawButton) { GR_Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(arg
 
 BUILTIN(F_DrawHealthbar) {
   const uint32_t minColour = C(args, 6), maxColour = C(args, 7);
-  GR_Draw_Healthbar(C(args, 5), minColour, Merge(minColour, maxColour, 0.5f), maxColour, QkGetInt32(args, 8),
+  GR_Draw_Healthbar(C(args, 5), minColour, GR_MergeColour(minColour, maxColour, 0.5f), maxColour, QkGetInt32(args, 8),
                     B(args, 9), F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), B(args, 10));
 }
 
@@ -123,38 +118,38 @@ BUILTIN(F_DrawGetCirclePrecision) {
 
 const BuiltinRow kRows[] = {
     {"draw_point", F_DrawPoint, 2},
+    {"draw_point_color", F_DrawPointColour, 3},
+    {"draw_point_colour", F_DrawPointColour, 3},
     {"draw_line", F_DrawLine, 4},
     {"draw_line_width", F_DrawLineWidth, 5},
+    {"draw_line_color", F_DrawLineColour, 6},
+    {"draw_line_colour", F_DrawLineColour, 6},
+    {"draw_line_width_color", F_DrawLineWidthColour, 7},
+    {"draw_line_width_colour", F_DrawLineWidthColour, 7},
     {"draw_rectangle", F_DrawRectangle, 5},
+    {"draw_rectangle_color", F_DrawRectangleColour, 9},
+    {"draw_rectangle_colour", F_DrawRectangleColour, 9},
     {"draw_roundrect", F_DrawRoundRect, 5},
     {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
+    {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 7},
+    {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 7},
     {"draw_triangle", F_DrawTriangle, 7},
+    {"draw_triangle_color", F_DrawTriangleColour, 10},
+    {"draw_triangle_colour", F_DrawTriangleColour, 10},
     {"draw_circle", F_DrawCircle, 4},
+    {"draw_circle_color", F_DrawCircleColour, 6},
+    {"draw_circle_colour", F_DrawCircleColour, 6},
     {"draw_ellipse", F_DrawEllipse, 5},
-    {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
-    {"draw_get_circle_precision", F_DrawGetCirclePrecision, 0},
+    {"draw_ellipse_color", F_DrawEllipseColour, 7},
+    {"draw_ellipse_colour", F_DrawEllipseColour, 7},
     {"draw_arrow", F_DrawArrow, 5},
     {"draw_button", F_DrawButton, 5},
-    {"draw_path", F_DrawPath, 4},
     {"draw_healthbar", F_DrawHealthbar, 11},
-    {"draw_point_colour", F_DrawPointColour, 3},
-    {"draw_point_color", F_DrawPointColour, 3},
-    {"draw_line_colour", F_DrawLineColour, 6},
-    {"draw_line_color", F_DrawLineColour, 6},
-    {"draw_line_width_colour", F_DrawLineWidthColour, 7},
-    {"draw_line_width_color", F_DrawLineWidthColour, 7},
-    {"draw_rectangle_colour", F_DrawRectangleColour, 9},
-    {"draw_rectangle_color", F_DrawRectangleColour, 9},
-    {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
-    {"draw_roundrect_color", F_DrawRoundRectColour, 7},
-    {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 7},
-    {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 7},
-    {"draw_triangle_colour", F_DrawTriangleColour, 10},
-    {"draw_triangle_color", F_DrawTriangleColour, 10},
-    {"draw_circle_colour", F_DrawCircleColour, 6},
-    {"draw_circle_color", F_DrawCircleColour, 6},
-    {"draw_ellipse_colour", F_DrawEllipseColour, 7},
-    {"draw_ellipse_color", F_DrawEllipseColour, 7},
+    {"draw_path", F_DrawPath, 4},
+    {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
+    {"draw_get_circle_precision", F_DrawGetCirclePrecision, 0},
 };
 
 }  // namespace

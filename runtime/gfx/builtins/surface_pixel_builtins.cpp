@@ -26,7 +26,7 @@ constexpr int32_t kBufferRefTag = 0x08000001;
 
 // surface_save and surface_save_part: the rectangle, clipped to the surface (the
 // part outside it holds no pixels), written as an 8-bit RGBA PNG.
-void Save(const RValue* args, bool part, const char* who) {
+void Save(const RValue* args, bool part) {
   const int32_t id = Surface_Arg(args, 0);
   const char* name = nullptr;
   int32_t buffer = -1;
@@ -47,7 +47,12 @@ void Save(const RValue* args, bool part, const char* who) {
   Texture* t = GR_Surface_GetDeviceTexture(id);
   const int32_t format = t != nullptr ? t->format : 0;
   if (format != kSurfaceRGBA8) {
-    Code_Error("%s: surface format is %s but must be %s", who, GR_Surface_FormatName(format), "surface_rgba8unorm");
+    const char* formatName = GR_Surface_FormatName(format);
+    if (part) {
+      Code_Error("F_SurfaceSavePart: surface format is %s but must be %s", formatName, "surface_rgba8unorm");
+    } else {
+      Code_Error("F_SurfaceSave: surface format is %s but must be %s", formatName, "surface_rgba8unorm");
+    }
     return;
   }
   const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
@@ -61,8 +66,8 @@ void Save(const RValue* args, bool part, const char* who) {
   MemoryManager::Free(pixels);
 }
 
-BUILTIN(F_SurfaceSave) { Save(args, false, "F_SurfaceSave"); }
-BUILTIN(F_SurfaceSavePart) { Save(args, true, "F_SurfaceSavePart"); }
+BUILTIN(F_SurfaceSave) { Save(args, false); }
+BUILTIN(F_SurfaceSavePart) { Save(args, true); }
 
 // The pixel in the surface's format; real 0 outside the surface or when nothing
 // could be read.

@@ -12,6 +12,7 @@
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_groups.h"
+#include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
@@ -24,15 +25,9 @@ namespace {
 
 constexpr uint32_t kOverlayTextureWindow = 0x40000080;
 
-// The texture id an argument names. Pointer values are texture-page entries
-// made by the engine; numbers are ids (never taken as addresses).
-int32_t TextureArg(const RValue* args, int index) {
-  if (RValue_Kind(&args[index]) == VALUE_PTR) {
-    const auto* entry = static_cast<const TPageEntry*>(args[index].ptr);
-    return entry != nullptr ? entry->texture : -1;
-  }
-  return int32_t(QkGetPtrOrInt(args, index));
-}
+// The texture id an argument names: an id, or the texture of a page entry the
+// engine handed out (never an address a script made up); -1 for neither.
+int32_t TextureArg(const RValue* args, int index) { return TextureHandle_Id(QkGetPtrOrInt(args, index)); }
 
 // The record of a texture that is present (known and not borrowed), or null.
 TexturePage* PresentPage(int32_t id) {
@@ -111,7 +106,7 @@ void F_TextureFlush(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     return;
   }
   const int32_t id = TextureArg(args, 0);
-  TextureLoadManager::Get().CancelTexture(id, false);
+  TextureLoadManager::Get().CancelTexture(id, true);
   FlushPage(id);
 }
 
@@ -221,9 +216,9 @@ void F_TextureGroupSetMode(RValue& result, CInstance*, CInstance*, int argc, RVa
   if (argc >= 2) {
     loader.debug = QkGetBool(args, 1);
     if (loader.debug) {
-      g_DebugOverlayFlags[0] |= kOverlayTextureWindow;
+      OverlayFlags |= kOverlayTextureWindow;
     } else {
-      g_DebugOverlayFlags[0] &= ~(kOverlayTextureWindow & 0xFFFFu);
+      OverlayFlags &= ~(kOverlayTextureWindow & 0xFFFFu);
     }
   }
   if (argc >= 3) {

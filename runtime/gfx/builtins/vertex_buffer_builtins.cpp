@@ -3,12 +3,15 @@
 // frozen), freeze, and the queries.
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
+#include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/gfx/vertex_buffer.h"
 #include "runtime/gfx/vertex_format.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
+#include "runtime/script/function_registry.h"
 
 #define BUILTIN(name)                                                                           \
   void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
@@ -86,27 +89,18 @@ BUILTIN(F_VertexEnd) {
   vb->activeFormat = -1;
 }
 
-// The texture a submit names: a texture-page entry (a pointer value), a texture
-// id, or -1 for none. False after the error for anything else: a number is
-// never taken as an address.
-bool SubmitTexture(const RValue* args, int index, const char* prefix, Texture** out) {
+// The texture a submit names, -1 for none: a texture id whose page a
+// synchronous request makes resident, or a page entry the engine handed out
+// (pointer or number alike) whose page can be made resident. Anything else
+// raises the error: no value a script makes up is read as an address.
+bool SubmitTexture(const RValue* args, int index, Texture** out) {
   *out = nullptr;
-  if (RValue_Kind(&args[index]) == VALUE_PTR) {
-    const auto* entry = static_cast<const TPageEntry*>(args[index].ptr);
-    const TexturePage* page = entry != nullptr ? GR_Texture_Get(entry->texture, false, true, true, true) : nullptr;
-    if (page == nullptr) {
-      Code_Error("%s trying to use a texture that does not exist", prefix);
-      return false;
-    }
-    *out = page->texture;
-    return true;
-  }
-  const intptr_t id = QkGetPtrOrInt(args, index);
-  if (id == -1) return true;
-  const TexturePage* page =
-      id >= 0 && id < GR_Texture_Count() ? GR_Texture_Get(int32_t(id), false, true, true, true) : nullptr;
-  if (page == nullptr) {
-    Code_Error("%s trying to use a texture that does not exist", prefix);
+  const intptr_t value = QkGetPtrOrInt(args, index);
+  if (value == -1) return true;
+  const int32_t id = TextureHandle_Id(value);
+  const TexturePage* page = id >= 0 && GR_Texture_RequestLoad(id, false, true, true, true) ? GR_Texture_Lookup(id) : nullptr;
+  if (page == nullptr || page->texture == nullptr || page->borrowed) {
+    Code_Error("vertex_submit: trying to use a texture that does not exist");
     return false;
   }
   *out = page->texture;
@@ -144,12 +138,34 @@ void Submit(RValue& result, int argc, const RValue* args, bool ext) {
     }
   }
   Texture* texture;
-  if (!SubmitTexture(args, 2, ext ? "vertex_submit_ext:" : "vertex_submit:", &texture)) return;
+  if (!SubmitTexture(args, 2, &texture)) return;
   if (!VertexBuffer_Submit(vb, type, texture, first, number)) Code_Error("vertex_submit: vertex format invalid");
 }
 
 BUILTIN(F_VertexSubmit) { Submit(result, argc, args, false); }
 BUILTIN(F_VertexSubmitExt) { Submit(result, argc, args, true); }
+
+// Release mode: no checks but the negative offset of the _ext form. A buffer
+// that does not exist draws nothing, and the texture is still one the engine
+// knows, so the call stays safe.
+void SubmitFast(RValue& result, int argc, const RValue* args, bool ext) {
+  Result_SetReal(result, -1);
+  const int32_t first = ext && argc > 3 ? QkGetInt32(args, 3) : 0;
+  const int32_t number = ext && argc > 4 ? QkGetInt32(args, 4) : -1;
+  if (first < 0) {
+    Code_Error("vertex_submit_ext: offset cannot be a negative number!");
+    return;
+  }
+  VertexBuffer* vb = VertexBuffer_Get(VertexBuffer_Arg(args, 0));
+  Texture* texture;
+  if (vb == nullptr || argc < 3 || !SubmitTexture(args, 2, &texture)) return;
+  if (!VertexBuffer_Submit(vb, QkGetInt32(args, 1), texture, first, number)) {
+    Code_Error("vertex_submit: vertex format invalid");
+  }
+}
+
+BUILTIN(F_VertexSubmitFast) { SubmitFast(result, argc, args, false); }
+BUILTIN(F_VertexSubmitExtFast) { SubmitFast(result, argc, args, true); }
 
 BUILTIN(F_VertexFreeze) {
   Result_SetReal(result, -1);
@@ -167,6 +183,13 @@ BUILTIN(F_VertexFreeze) {
     return;
   }
   Result_SetReal(result, VertexBuffer_Freeze(vb));
+}
+
+// Release mode: frozen without the builder check; a buffer that does not
+// exist or is frozen already gives -1.
+BUILTIN(F_VertexFreezeFast) {
+  VertexBuffer* vb = Open(args);
+  Result_SetReal(result, vb != nullptr ? VertexBuffer_Freeze(vb) : -1);
 }
 
 BUILTIN(F_VertexGetNumber) {
@@ -218,3 +241,10 @@ const BuiltinRow kSubmitRows[] = {
 
 BuiltinGroup VertexBuffer_Builtins() { return BuiltinGroup_Of(kRows); }
 BuiltinGroup VertexBuffer_SubmitBuiltins() { return BuiltinGroup_Of(kSubmitRows); }
+
+void VertexBuffer_SetValidation(bool on) {
+  VertexWriter_SetValidation(on);
+  Function_Replace("vertex_submit", on ? F_VertexSubmit : F_VertexSubmitFast);
+  Function_Replace("vertex_submit_ext", on ? F_VertexSubmitExt : F_VertexSubmitExtFast);
+  Function_Replace("vertex_freeze", on ? F_VertexFreeze : F_VertexFreezeFast);
+}

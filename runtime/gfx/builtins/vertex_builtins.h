@@ -25,5 +25,8 @@ int32_t VertexFormat_Arg(const RValue* args, int index);
 // registrar places after the writers.
 BuiltinGroup VertexBuffer_SubmitBuiltins();
 BuiltinGroup VertexWriter_AliasBuiltins();
-// Release mode: the writers without their per-element checks (off) or with them.
+// Release mode: the writers, vertex_submit, vertex_submit_ext and vertex_freeze
+// without their checks (off) or with them (on, as registered).
+void VertexBuffer_SetValidation(bool on);
+// The writers' part of it.
 void VertexWriter_SetValidation(bool on);

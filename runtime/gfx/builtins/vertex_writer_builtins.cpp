@@ -2,6 +2,7 @@
 // checked forms find the element by usage (or type) in the format and refuse a
 // wrong call; the fast forms (release mode) append in format order, checking
 // only what keeps the writes inside the buffer.
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/gfx/builtins/vertex_builtins.h"
@@ -125,7 +126,10 @@ void WriteFast(const Writer& w, const RValue* args) {
   if (vb == nullptr || vb->frozen || vb->activeFormat == -1) return;
   const VertexFormat* format = VertexFormat_Find(vb->activeFormat);
   const auto size = uint32_t(VertexFormat_TypeSize(w.type));
-  if (!VertexBuffer_Reserve(vb, size, format != nullptr ? format->vertexSize : 0)) return;
+  // Every fast write makes room for a whole vertex, as the start of a checked
+  // vertex does (and at least for what it writes).
+  const int32_t stride = format != nullptr ? format->vertexSize : 0;
+  if (!VertexBuffer_Reserve(vb, std::max(uint32_t(std::max(stride, 0)), size), stride)) return;
   uint8_t bytes[16];
   Encode(w, args, bytes);
   std::memcpy(vb->data + vb->writeOffset, bytes, size);

@@ -19,7 +19,9 @@ namespace {
 
 CGamepad* Pad(const RValue* args) { return Gamepad_Get(QkGetInt32(args, 0)); }
 
-void F_IsSupported(RValue& result, CInstance*, CInstance*, int, RValue*) { Result_SetReal(result, 1); }
+void F_IsSupported(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  Result_SetReal(result, Gamepad_IsInitialised() ? 1 : 0);
+}
 void F_DeviceCount(RValue& result, CInstance*, CInstance*, int, RValue*) { Result_SetReal(result, g_GamepadCount); }
 
 void F_IsConnected(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -136,17 +138,34 @@ void F_SetColour(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   Result_SetReal(result, 0);
 }
 
-// No pad has options on this platform, so setting and reading always fail.
+// Options: a name that is not a string matches none (no back end here offers
+// any, so both report failure in practice).
+GamepadOption* OptionArg(RValue* args, int32_t* slot, const char** name) {
+  *slot = QkGetInt32(args, 0);
+  const bool text = RValue_Kind(&args[1]) == VALUE_STRING;
+  *name = text ? QkGetString(args, 1) : "";
+  CGamepad* pad = Gamepad_Get(*slot);
+  return pad != nullptr && text ? pad->FindOption(*name) : nullptr;
+}
+
 void F_SetOption(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  const int32_t slot = QkGetInt32(args, 0);
-  const char* name = RValue_Kind(&args[1]) == VALUE_STRING ? QkGetString(args, 1) : "";
+  int32_t slot = 0;
+  const char* name = "";
+  if (OptionArg(args, &slot, &name) != nullptr && Gamepad_Get(slot)->SetOption(name, &args[2])) {
+    Result_SetBool(result, true);
+    return;
+  }
   g_Console->Output("Failed to set option '%s' for gamepad %d.\n", name, slot);
   Result_SetBool(result, false);
 }
 
 void F_GetOption(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  const int32_t slot = QkGetInt32(args, 0);
-  const char* name = RValue_Kind(&args[1]) == VALUE_STRING ? QkGetString(args, 1) : "";
+  int32_t slot = 0;
+  const char* name = "";
+  if (const GamepadOption* option = OptionArg(args, &slot, &name)) {
+    RValue_Assign(&result, &option->value);
+    return;
+  }
   g_Console->Output("Could not get option '%s' for gamepad %d.\n", name, slot);
   RValue_SetUndefined(&result);
 }

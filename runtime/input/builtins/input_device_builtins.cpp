@@ -1,5 +1,8 @@
 #include "runtime/input/builtins/input_device_builtins.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "runtime/input/input_recorder.h"
 #include "runtime/input/virtual_keys.h"
 #include "runtime/script/arguments.h"
@@ -18,6 +21,13 @@ int32_t Slot(RValue* args) {
   return handle - 1;
 }
 
+// A corner past the int32 range stays at its edge: a key reaching beyond the
+// screen still covers it.
+int32_t SaturatedSum(int32_t a, int32_t b) {
+  const int64_t sum = int64_t(a) + int64_t(b);
+  return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 void F_VirtualKeyAdd(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -29,8 +39,8 @@ void F_VirtualKeyAdd(RValue& result, CInstance*, CInstance*, int, RValue* args) 
   k.y1 = QkGetInt32(args, 1);
   k.width = QkGetInt32(args, 2);
   k.height = QkGetInt32(args, 3);
-  k.x2 = k.x1 + k.width;
-  k.y2 = k.y1 + k.height;
+  k.x2 = SaturatedSum(k.x1, k.width);
+  k.y2 = SaturatedSum(k.y1, k.height);
   k.key = QkGetInt32(args, 4);
   k.reserved[0] = k.reserved[1] = 0;
   k.button = 0;

@@ -1,5 +1,5 @@
 // The interaction family: keyboard and mouse builtins over the step state, the
-// modal and asynchronous dialogs, the clipboard, the file-name dialogs this
+// modal and asynchronous dialogs, the file-name dialogs this
 // platform does not have, and the remaining simple entries.
 #include "runtime/input/builtins/interaction_builtins.h"
 
@@ -12,7 +12,6 @@
 #include "runtime/input/input_query.h"
 #include "runtime/input/input_state.h"
 #include "runtime/input/modal_dialog_hooks.h"
-#include "runtime/platform/clipboard.h"
 #include "runtime/platform/console.h"
 #include "runtime/input/dialog_requests.h"
 #include "runtime/platform/game_header.h"
@@ -108,8 +107,14 @@ std::string ArgumentText(RValue* args, int index) {
   return std::string(text.Data(), text.Length());
 }
 
+// The debugger's timeline shows that the game waits in a dialog.
+void PostModalDialogEvent() {
+  if (Debug_IsConnected()) Run_DebuggerEvent("Show modal dialog");
+}
+
 void F_ShowMessage(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   {
+    PostModalDialogEvent();
     ModalDialogScope modal;
     ShowMessage(ArgumentText(args, 0).c_str());
   }
@@ -119,8 +124,9 @@ void F_ShowMessage(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   int answer = 0;
   {
+    PostModalDialogEvent();
     ModalDialogScope modal;
-    answer = Dialog_QuestionModal(s_caption.c_str(), ArgumentText(args, 0).c_str());
+    answer = Dialog_ShowQuestionModal(s_caption.c_str(), ArgumentText(args, 0).c_str()) != 0 ? 1 : 0;
   }
   IO_Clear();
   Result_SetReal(result, answer);
@@ -133,7 +139,7 @@ std::string AskModal(RValue* args) {
   std::string answer;
   {
     ModalDialogScope modal;
-    answer = Dialog_InputModal(s_caption.c_str(), prompt, defaultText.c_str());
+    answer = Dialog_GetStringModal(s_caption.c_str(), prompt, defaultText.c_str()).text;
   }
   IO_Clear();
   return answer;
@@ -166,17 +172,6 @@ void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int, RValue* args) 
   Result_SetReal(result, InputQuery_RequestLogin(userName.c_str(), password.c_str()));
 }
 
-void F_ClipboardHasText(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  Result_SetBool(result, Clipboard_HasText());
-}
-void F_ClipboardGetText(RValue& result, CInstance*, CInstance*, int, RValue*) {
-  Result_SetText(result, Clipboard_GetText());
-}
-void F_ClipboardSetText(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  Clipboard_SetText(QkGetString(args, 0));
-  SetNothing(result);
-}
-
 void F_DoesNothing(RValue& result, CInstance*, CInstance*, int, RValue*) { SetNothing(result); }
 void F_ReturnsZero(RValue& result, CInstance*, CInstance*, int, RValue*) { Result_SetReal(result, 0); }
 
@@ -191,6 +186,8 @@ void F_ShowError(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   (void)QkGetBool(args, 1);
   SetNothing(result);
   Code_Error("%s", text);
+  // Swallowed: the game goes on, and the debugger's timeline says so.
+  if (g_CodeErrorSwallow) Run_DebuggerEvent("Show error");
 }
 
 void F_ShowInfo(RValue& result, CInstance*, CInstance*, int, RValue*) {
@@ -252,15 +249,6 @@ void F_DrawHighscore(RValue& result, CInstance*, CInstance*, int, RValue* args) 
 
 // In the family's registration order, which fixes the function indices.
 const BuiltinRow kRows[] = {
-    {"keyboard_get_numlock", F_DoesNothing, 0},
-    {"keyboard_key_press", F_KeyboardKeyPress, 1},
-    {"keyboard_check_direct", F_KeyboardCheckDirect, 1},
-    {"keyboard_virtual_show", F_DoesNothing, 4},
-    {"keyboard_virtual_height", F_ReturnsZero, 0},
-    {"mouse_check_button", F_MouseCheckButton, 1},
-    {"clipboard_has_text", F_ClipboardHasText, 0},
-    {"clipboard_get_text", F_ClipboardGetText, 0},
-    {"clipboard_set_text", F_ClipboardSetText, 1},
     {"show_message", F_ShowMessage, 1},
     {"show_question", F_ShowQuestion, 1},
     {"show_message_async", F_ShowMessageAsync, 1},
@@ -268,7 +256,6 @@ const BuiltinRow kRows[] = {
     {"show_error", F_ShowError, 2},
     {"show_info", F_ShowInfo, 0},
     {"load_info", F_LoadInfo, 1},
-    {"browser_input_capture", F_BrowserInputCapture, 1},
     {"highscore_clear", F_HighscoreClear, 0},
     {"highscore_add", F_HighscoreAdd, 2},
     {"highscore_value", F_HighscoreValue, 1},
@@ -283,7 +270,9 @@ const BuiltinRow kRows[] = {
     {"get_save_filename", F_NoFileDialog, 2},
     {"get_open_filename_ext", F_NoFileDialog, 4},
     {"get_save_filename_ext", F_NoFileDialog, 4},
+    {"keyboard_get_numlock", F_DoesNothing, 0},
     {"keyboard_set_numlock", F_DoesNothing, 1},
+    {"keyboard_key_press", F_KeyboardKeyPress, 1},
     {"keyboard_key_release", F_KeyboardKeyRelease, 1},
     {"keyboard_set_map", F_KeyboardSetMap, 2},
     {"keyboard_get_map", F_KeyboardGetMap, 1},
@@ -291,16 +280,22 @@ const BuiltinRow kRows[] = {
     {"keyboard_check", F_KeyboardCheck, 1},
     {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
     {"keyboard_check_released", F_KeyboardCheckReleased, 1},
+    {"keyboard_check_direct", F_KeyboardCheckDirect, 1},
+    {"mouse_check_button", F_MouseCheckButton, 1},
     {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1},
     {"mouse_check_button_released", F_MouseCheckButtonReleased, 1},
     {"mouse_wheel_up", F_MouseWheelUp, 0},
     {"mouse_wheel_down", F_MouseWheelDown, 0},
+    {"keyboard_virtual_show", F_DoesNothing, 4},
     {"keyboard_virtual_hide", F_DoesNothing, 0},
     {"keyboard_virtual_status", F_DoesNothing, 0},
+    {"keyboard_virtual_height", F_ReturnsZero, 0},
     {"keyboard_virtual_set_position", F_DoesNothing, 2},
     {"keyboard_clear", F_KeyboardClear, 1},
     {"mouse_clear", F_MouseClear, 1},
     {"io_clear", F_IoClear, 0},
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0},
+    {"browser_input_capture", F_BrowserInputCapture, 1},
 };
 
 }  // namespace

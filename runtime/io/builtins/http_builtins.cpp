@@ -36,29 +36,29 @@ bool IsWebUrl(const char* url) {
 int32_t NewResultMap(const HttpRequestContext* request) {
   const int32_t map = CreateDsMap();
   DsMap_AddReal(map, "id", request->id);
-  DsMap_AddString(map, "url", request->urlText.c_str());
+  DsMap_AddString(map, "url", request->url);
   DsMap_AddReal(map, "http_status", request->httpStatus);
   DsMap_AddReal(map, "response_headers", request->headerMap);
   return map;
 }
 
-int32_t ProcessTextResult(HTTP_REQ_CONTEXT* entry, void*, int32_t* mapIndex) {
+int32_t Http_ProcessTextResult(HTTP_REQ_CONTEXT* entry, void*, int32_t* mapIndex) {
   const auto* request = static_cast<const HttpRequestContext*>(entry);
-  const auto* bytes = reinterpret_cast<const char*>(request->data.data());
+  const auto* bytes = reinterpret_cast<const char*>(request->data);
   // The text ends at the first zero byte.
   const std::string text(bytes, strnlen(bytes, size_t(request->received)));
   const int32_t map = NewResultMap(request);
   DsMap_AddString(map, "result", text.c_str());
-  DsMap_AddReal(map, "status", request->hasStatus ? 0 : -1);
+  DsMap_AddReal(map, "status", request->hasResponse ? 0 : -1);
   *mapIndex = map;
   return OTHER_ASYNC_HTTP;
 }
 
-int32_t ProcessFileResult(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
+int32_t Http_ProcessFileResult(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
   const auto* request = static_cast<const HttpRequestContext*>(entry);
   auto* path = static_cast<std::string*>(userData);
   // As every save: a failed write keeps the old file and leaves no part of the new.
-  const bool written = File_ReplaceWhole(path->c_str(), request->data.data(), size_t(request->received));
+  const bool written = File_ReplaceWhole(path->c_str(), request->data, size_t(request->received));
   const int32_t map = NewResultMap(request);
   DsMap_AddString(map, "result", path->c_str());
   DsMap_AddReal(map, "status", written ? 0 : -1);
@@ -68,7 +68,7 @@ int32_t ProcessFileResult(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapI
   return OTHER_ASYNC_HTTP;
 }
 
-int32_t ProcessBufferResult(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
+int32_t Http_ProcessBufferResult(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* mapIndex) {
   const auto* request = static_cast<const HttpRequestContext*>(entry);
   const auto index = int32_t(reinterpret_cast<intptr_t>(userData));
   int32_t position = 0;
@@ -76,7 +76,7 @@ int32_t ProcessBufferResult(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* ma
     MutexGuard lock(*g_pBufferMutex);
     // Deleted meanwhile (buffer_delete refuses a buffer in use, the engine may not): nothing to fill.
     if (IBuffer* buffer = Buffer_Get(index)) {
-      const int32_t end = IBuffer_CopyFromMemory(buffer, request->data.data(), request->received,
+      const int32_t end = IBuffer_CopyFromMemory(buffer, request->data, request->received,
                                                  IBuffer_Position(buffer), true, false);
       if (end >= 0) buffer->position = end;
       position = IBuffer_Position(buffer);
@@ -87,7 +87,7 @@ int32_t ProcessBufferResult(HTTP_REQ_CONTEXT* entry, void* userData, int32_t* ma
   DsMap_AddReal(map, "result", position);
   DsMap_AddReal(map, "contentLength", request->received);
   DsMap_AddReal(map, "sizeDownloaded", request->received);
-  DsMap_AddReal(map, "status", request->hasStatus ? 0 : -1);
+  DsMap_AddReal(map, "status", request->hasResponse ? 0 : -1);
   *mapIndex = map;
   return OTHER_ASYNC_HTTP;
 }
@@ -137,7 +137,7 @@ void F_HttpGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   const char* url = QkGetString(args, 0);
   SetId(result, -1);
   if (!IsWebUrl(url)) return;
-  SetId(result, HTTP_Get(url, ProcessTextResult, nullptr, nullptr, s_ConnectTimeout));
+  SetId(result, HTTP_Get(url, Http_ProcessTextResult, nullptr, nullptr, s_ConnectTimeout));
 }
 
 void F_HttpPostString(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -146,7 +146,7 @@ void F_HttpPostString(RValue& result, CInstance*, CInstance*, int, RValue* args)
   const char* body = QkGetString(args, 1);
   SetId(result, -1);
   if (!IsWebUrl(url.c_str())) return;
-  SetId(result, HTTP_Post(url.c_str(), body, ProcessTextResult, nullptr, nullptr, s_ConnectTimeout));
+  SetId(result, HTTP_Post(url.c_str(), body, Http_ProcessTextResult, nullptr, nullptr, s_ConnectTimeout));
 }
 
 void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -160,7 +160,7 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   if (path.empty()) return;
   File_CreatePathDirectories(path);
   auto* destination = new std::string(std::move(path));
-  SetId(result, HTTP_Get(url.c_str(), ProcessFileResult, nullptr, destination, s_ConnectTimeout));
+  SetId(result, HTTP_Get(url.c_str(), Http_ProcessFileResult, nullptr, destination, s_ConnectTimeout));
 }
 
 void F_HttpRequest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -181,20 +181,20 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   if (!IsWebUrl(url.c_str())) return;
   int32_t id = -1;
   if (textBody) {
-    id = HTTP_Request(url.c_str(), method.c_str(), headers.c_str(), QkGetString(args, 3), ProcessTextResult, nullptr,
+    id = HTTP_Request(url.c_str(), method.c_str(), headers.c_str(), QkGetString(args, 3), Http_ProcessTextResult, nullptr,
                       nullptr, s_ConnectTimeout, -1);
   } else if (buffer == nullptr) {
-    id = HTTP_Request(url.c_str(), method.c_str(), headers.c_str(), nullptr, ProcessTextResult, nullptr, nullptr,
+    id = HTTP_Request(url.c_str(), method.c_str(), headers.c_str(), nullptr, Http_ProcessTextResult, nullptr, nullptr,
                       s_ConnectTimeout, -1);
   } else if (IBuffer_UsedSize(buffer) != 0) {
     // Never past the buffer's used bytes, whatever a header claimed.
     const int32_t length = std::clamp(bodyLength, 0, IBuffer_UsedSize(buffer));
-    id = HTTP_Request(url.c_str(), method.c_str(), headers.c_str(), IBuffer_Data(buffer), ProcessTextResult, nullptr,
+    id = HTTP_Request(url.c_str(), method.c_str(), headers.c_str(), IBuffer_Data(buffer), Http_ProcessTextResult, nullptr,
                       nullptr, s_ConnectTimeout, length);
   } else {
     // An empty buffer receives the response; it stays in use until then.
     ++buffer->useCount;
-    id = HTTP_Request(url.c_str(), method.c_str(), headers.c_str(), nullptr, ProcessBufferResult, nullptr,
+    id = HTTP_Request(url.c_str(), method.c_str(), headers.c_str(), nullptr, Http_ProcessBufferResult, nullptr,
                       reinterpret_cast<void*>(intptr_t(bufferIndex)), s_ConnectTimeout, -1);
   }
   SetId(result, id);

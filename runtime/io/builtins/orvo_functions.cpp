@@ -6,6 +6,7 @@
 #include "runtime/io/gui_display.h"
 #include "runtime/io/builtins/hash_builtins.h"
 #include "runtime/io/builtins/os_builtins.h"
+#include "runtime/io/builtins/other_platform_services.h"
 #include "runtime/script/function_registry.h"
 
 namespace {
@@ -16,7 +17,6 @@ const BuiltinFunction kOrvoFunctions[] = {
     {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
     {"device_mouse_x", F_DeviceMouseX, 1},
     {"device_mouse_y", F_DeviceMouseY, 1},
-    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1},
     {"virtual_key_add", F_VirtualKeyAdd, 5},
     {"virtual_key_delete", F_VirtualKeyDelete, 1},
     {"virtual_key_show", F_VirtualKeyShow, 1},
@@ -83,6 +83,7 @@ const BuiltinFunction kOrvoFunctions[] = {
 
 void OrvoFunctions_Init() {
   for (const BuiltinFunction& row : kOrvoFunctions) Function_Add(row.name, row.function, row.argc, false);
+  OtherPlatformServices_Init();
 }
 
 void OrvoFunctions_Startup() {}

@@ -56,21 +56,24 @@ std::string FileUrlPath(const char* name) {
   return std::string();
 }
 
+// clang-format off
+constexpr char kProtocolMissing[] = "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included file.";
+// clang-format on
+
 void OpenUrl(const char* url) {
   const char* colon = std::strchr(url, ':');
   // No scheme (or a drive letter): a file of the game.
   if (colon == nullptr || colon == url + 1) {
     const std::string path = FileUrlPath(url);
     if (path.empty()) {
-      Code_Error(
-          "Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or included "
-          "file.");
+      Code_Error("%s", kProtocolMissing);
       return;
     }
     Platform_OpenURL(("file:/" + path).c_str());
     return;
   }
-  if (strncasecmp(url, "file:/", 6) == 0 || strncasecmp(url, "javascript:", 11) == 0) {
+  // The first 11 characters of "javascript:/": the scheme and its colon.
+  if (strncasecmp(url, "file:/", 6) == 0 || strncasecmp(url, "javascript:/", 11) == 0) {
     Code_Error("Requested URI protocol is not supported.");
     return;
   }
@@ -215,11 +218,11 @@ void F_OsLockOrientation(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 void F_KwlReleaseMode(RValue&, CInstance*, CInstance*, int, RValue* args) {
   if (g_CommandLine.wallpaper) return;
-  // Release mode takes the unchecked forms of the grid builtins and the vertex writers.
+  // Release mode takes the unchecked forms of the grid builtins and the vertex builtins.
   const bool release = QkGetReal(args, 0) >= 0.5;
   Runner_SetReleaseMode(release);
   DS_SetGridChecks(!release);
-  VertexWriter_SetValidation(!release);
+  VertexBuffer_SetValidation(!release);
 }
 
 void F_ExtensionStubfuncString(RValue& result, CInstance*, CInstance*, int, RValue*) { SetResultText(result, ""); }

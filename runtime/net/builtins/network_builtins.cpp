@@ -131,6 +131,7 @@ NET_BUILTIN(F_NetworkCreateServerRaw) { CreateServer(result, args, true); }
 // The script socket of a connect call; null (and a console line) for an index
 // that names no socket: a server or a free index has nothing to connect.
 qkSocket* ConnectTarget(const RValue* args, const char* name) {
+  Network_InitAddressMonitor();
   const int32_t index = QkGetInt32(args, 0);
   if (index < 0) {
     Code_Error("Illegal socket index");
@@ -275,6 +276,7 @@ NET_BUILTIN(F_NetworkSendRaw) {
 
 NET_BUILTIN(F_NetworkSendBroadcast) {
   SocketTableLock lock;
+  Network_InitAddressMonitor();
   Result_SetReal(result, -1);
   const int32_t index = QkGetInt32(args, 0);
   const int32_t port = QkGetInt32(args, 1);
@@ -325,6 +327,7 @@ NET_BUILTIN(F_NetworkSendUdpRaw) { SendUdp(result, args, false, "network_send_ud
 
 NET_BUILTIN(F_NetworkResolve) {
   SocketTableLock lock;
+  Network_InitAddressMonitor();
   char* text = Network_ResolveToText(QkGetString(args, 0));
   Result_SetText(result, text != nullptr ? text : "");
   std::free(text);

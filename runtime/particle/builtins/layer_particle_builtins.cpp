@@ -41,13 +41,7 @@ void F_Get(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_GetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
-  if (!Count(argc, 2)) return;
-  const CLayer* layer = LayerBuiltin_Layer(Layer_GetTargetRoom(), args, 0);
-  if (layer == nullptr) return;
-  const char* name = QkGetString(args, 1);
-  if (name == nullptr) return;
-  const CLayerElementBase* e = LayerBuiltin_FirstNamed(layer, name);
-  if (e != nullptr && e->kind == LAYER_ELEMENT_PARTICLES) RValue_SetReal(&result, e->id);
+  if (Count(argc, 2)) LayerBuiltin_IdOfNamed(result, args, LAYER_ELEMENT_PARTICLES);
 }
 
 void F_GetInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/particle/builtins/particle_builtin_args.h"
 #include "runtime/particle/builtins/particle_asset_builtins.h"
 #include "runtime/particle/particle_asset.h"
 #include "runtime/particle/particle_draw.h"
@@ -30,10 +31,6 @@ bool IsValidHandle(int32_t handle) { return ParticleSystem_Exists(handle); }
 int32_t SystemArg(const RValue *args, int i) {
   return QkGetRefChecked(args, i, kParticleSystemRefTag, IsValidHandle, false, false);
 }
-int32_t TypeArg(const RValue *args, int i) {
-  return QkGetRef(args, i, kParticleTypeRefTag, ParticleType_Count(),
-                  reinterpret_cast<void **>(const_cast<ParticleType **>(ParticleType_Table())), false, false);
-}
 // The emitter of a system read first; -1 when the system does not exist.
 int32_t EmitterArg(const RValue *args, int i, int32_t handle, bool quietRange = false) {
   ParticleSystemInstance *p = ParticleSystem_Get(handle);
@@ -43,9 +40,16 @@ int32_t EmitterArg(const RValue *args, int i, int32_t handle, bool quietRange = 
 }
 float F(const RValue *args, int i) { return QkGetFloat(args, i); }
 
-// The asset argument; null after the message when it names no asset.
+// The values an emitter setter takes after the system and the emitter.
+template <typename... A>
+std::tuple<A...> EmitterValues(void (*)(int32_t, int32_t, A...), const RValue *args) {
+  return ParticleBuiltin_Values<A...>(args, 2, std::index_sequence_for<A...>{});
+}
+
+// The asset argument, checked by the getter; when its error was swallowed, a
+// second message and null (the caller makes an empty system).
 const ParticleSystemAsset *AssetArg(const RValue *args, int i) {
-  const int32_t index = QkGetRefValue(args, i, kParticleAssetRefTag, false);
+  const int32_t index = QkGetRefChecked(args, i, kParticleAssetRefTag, ParticleSystemAsset_Exists, false, false);
   const ParticleSystemAsset *asset = ParticleSystemAsset_Get(index);
   if (asset == nullptr) {
     Code_Error("%s particle system resource %d does not exist", Function_GetName(g_CurrentBuiltin), index);
@@ -94,14 +98,17 @@ BUILTIN(F_PartSystemLayer) {
   const CLayer *layer = ParticleBuiltin_LayerArg(args, 1);
   if (layer != nullptr) ParticleSystem_SetLayer(h, layer->id);
 }
-BUILTIN(F_PartSystemDepth) {
-  const int32_t h = SystemArg(args, 0);
-  ParticleSystem_SetDepth(h, F(args, 1));
+
+// A setter of the system's values, read by the setter's parameter types.
+template <auto Set>
+BUILTIN(F_Set) {
+  ParticleBuiltin_Set(SystemArg, Set, args);
 }
+
 BUILTIN(F_PartParticlesBurst) {
   const int32_t h = SystemArg(args, 0);
   const float x = F(args, 1), y = F(args, 2);
-  const int32_t asset = QkGetRefValue(args, 3, kParticleAssetRefTag, false);
+  const int32_t asset = QkGetRefChecked(args, 3, kParticleAssetRefTag, ParticleSystemAsset_Exists, false, false);
   ParticleSystem_BurstAsset(h, x, y, asset);
 }
 
@@ -111,54 +118,24 @@ BUILTIN(F_PartSystemUpdate) {
 }
 
 BUILTIN(F_PartSystemDestroy) {
-  ParticleSystem_DestroyWithElement(QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, false));
+  ParticleSystem_Destroy(QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, false));
 }
 BUILTIN(F_PartSystemExists) {
   const int32_t h = QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, true);
   Result_SetReal(result, ParticleSystem_Exists(h) ? 1 : 0);
 }
 BUILTIN(F_PartSystemClear) { ParticleSystem_ClearReplacingElement(SystemArg(args, 0)); }
-BUILTIN(F_PartSystemDrawOrder) {
-  const int32_t h = SystemArg(args, 0);
-  ParticleSystem_SetDrawOrder(h, QkGetBool(args, 1));
-}
-BUILTIN(F_PartSystemColour) {
-  const int32_t h = SystemArg(args, 0);
-  const int32_t colour = QkGetInt32(args, 1);
-  ParticleSystem_SetColour(h, colour, F(args, 2));
-}
-BUILTIN(F_PartSystemPosition) {
-  const int32_t h = SystemArg(args, 0);
-  const float x = F(args, 1), y = F(args, 2);
-  ParticleSystem_SetPosition(h, x, y);
-}
-BUILTIN(F_PartSystemAngle) {
-  const int32_t h = SystemArg(args, 0);
-  ParticleSystem_SetAngle(h, F(args, 1));
-}
-BUILTIN(F_PartSystemAutomaticUpdate) {
-  const int32_t h = SystemArg(args, 0);
-  ParticleSystem_SetAutoUpdate(h, QkGetBool(args, 1));
-}
-BUILTIN(F_PartSystemAutomaticDraw) {
-  const int32_t h = SystemArg(args, 0);
-  ParticleSystem_SetAutoDraw(h, QkGetBool(args, 1));
-}
-BUILTIN(F_PartSystemGlobalSpace) {
-  const int32_t h = SystemArg(args, 0);
-  ParticleSystem_SetGlobalSpace(h, QkGetBool(args, 1));
-}
 
 BUILTIN(F_PartParticlesCreate) {
   const int32_t h = SystemArg(args, 0);
   const float x = F(args, 1), y = F(args, 2);
-  const int32_t type = TypeArg(args, 3), number = QkGetInt32(args, 4);
+  const int32_t type = ParticleBuiltin_TypeArg(args, 3), number = QkGetInt32(args, 4);
   ParticleSystem_CreateParticles(h, x, y, type, number);
 }
 BUILTIN(F_PartParticlesCreateColour) {
   const int32_t h = SystemArg(args, 0);
   const float x = F(args, 1), y = F(args, 2);
-  const int32_t type = TypeArg(args, 3), colour = QkGetInt32(args, 4), number = QkGetInt32(args, 5);
+  const int32_t type = ParticleBuiltin_TypeArg(args, 3), colour = QkGetInt32(args, 4), number = QkGetInt32(args, 5);
   ParticleSystem_CreateParticlesColour(h, x, y, type, colour, number);
 }
 BUILTIN(F_PartParticlesClear) { ParticleSystem_ClearParticles(SystemArg(args, 0)); }
@@ -173,12 +150,6 @@ BUILTIN(F_PartEmitterDestroy) {
   ParticleEmitter_Destroy(h, id);
 }
 BUILTIN(F_PartEmitterDestroyAll) { ParticleEmitter_DestroyAll(SystemArg(args, 0)); }
-BUILTIN(F_PartEmitterEnable) {
-  const int32_t h = SystemArg(args, 0);
-  const int32_t id = EmitterArg(args, 1, h);
-  if (id < 0) return;
-  ParticleEmitter_Enable(h, id, QkGetBool(args, 2));
-}
 BUILTIN(F_PartEmitterExists) {
   const int32_t h = QkGetRefChecked(args, 0, kParticleSystemRefTag, IsValidHandle, true, true);
   const int32_t id = QkGetRef(args, 1, kParticleEmitterRefTag, 0, nullptr, true, true);
@@ -186,35 +157,32 @@ BUILTIN(F_PartEmitterExists) {
 }
 BUILTIN(F_PartEmitterClear) {
   const int32_t h = SystemArg(args, 0);
-  const int32_t id = EmitterArg(args, 1, h);
-  ParticleEmitter_Clear(h, id);
+  if (!ParticleSystem_Exists(h)) return;
+  ParticleEmitter_Clear(h, EmitterArg(args, 1, h));
 }
-BUILTIN(F_PartEmitterRegion) {
+// A setter of an emitter's values, read by the setter's parameter types; when
+// no emitter is found nothing further is read.
+template <auto Set>
+BUILTIN(F_EmitterSet) {
   const int32_t h = SystemArg(args, 0);
   const int32_t id = EmitterArg(args, 1, h);
   if (id < 0) return;
-  const float xmin = F(args, 2), xmax = F(args, 3), ymin = F(args, 4), ymax = F(args, 5);
-  const int32_t shape = QkGetInt32(args, 6), distribution = QkGetInt32(args, 7);
-  ParticleEmitter_SetRegion(h, id, xmin, xmax, ymin, ymax, shape, distribution);
+  std::apply([&](auto... values) { Set(h, id, values...); }, EmitterValues(Set, args));
 }
 BUILTIN(F_PartEmitterBurst) {
   const int32_t h = SystemArg(args, 0);
   const int32_t id = EmitterArg(args, 1, h);
   if (id < 0) return;
-  const int32_t type = TypeArg(args, 2);
+  const int32_t type = ParticleBuiltin_TypeArg(args, 2);
   ParticleEmitter_Burst(h, id, type, std::trunc(F(args, 3)));
 }
 BUILTIN(F_PartEmitterStream) {
   const int32_t h = SystemArg(args, 0);
+  // A missing system stops here: its error was raised (or swallowed) already.
+  if (!ParticleSystem_Exists(h)) return;
   const int32_t id = EmitterArg(args, 1, h);
-  const int32_t type = TypeArg(args, 2);
+  const int32_t type = ParticleBuiltin_TypeArg(args, 2);
   ParticleEmitter_Stream(h, id, type, std::trunc(F(args, 3)));
-}
-BUILTIN(F_PartEmitterRelative) {
-  const int32_t h = SystemArg(args, 0);
-  const int32_t id = EmitterArg(args, 1, h);
-  if (id < 0) return;
-  ParticleEmitter_SetRelative(h, id, QkGetBool(args, 2));
 }
 
 template <void (*Set)(int32_t, int32_t, float, float, int32_t)>
@@ -229,28 +197,25 @@ BUILTIN(F_PartEmitterClock) {
   Set(h, id, min, max, unit);
 }
 
-const BuiltinRow kFirstRows[] = {
-    {"part_system_drawit", F_PartSystemDrawIt, 1},
-    {"part_system_create", F_PartSystemCreate, -1},
-    {"part_system_create_layer", F_PartSystemCreateLayer, -1},
-    {"part_system_update", F_PartSystemUpdate, 1},
-};
-
 const BuiltinRow kRows[] = {
+    {"part_system_create", F_PartSystemCreate, -1},
     {"part_system_destroy", F_PartSystemDestroy, 1},
     {"part_system_exists", F_PartSystemExists, 1},
     {"part_system_clear", F_PartSystemClear, 1},
-    {"part_system_draw_order", F_PartSystemDrawOrder, 2},
-    {"part_system_depth", F_PartSystemDepth, 2},
-    {"part_system_color", F_PartSystemColour, 3},
-    {"part_system_colour", F_PartSystemColour, 3},
-    {"part_system_position", F_PartSystemPosition, 3},
-    {"part_system_angle", F_PartSystemAngle, 2},
-    {"part_system_automatic_update", F_PartSystemAutomaticUpdate, 2},
-    {"part_system_automatic_draw", F_PartSystemAutomaticDraw, 2},
+    {"part_system_draw_order", F_Set<ParticleSystem_SetDrawOrder>, 2},
+    {"part_system_depth", F_Set<ParticleSystem_SetDepth>, 2},
+    {"part_system_color", F_Set<ParticleSystem_SetColour>, 3},
+    {"part_system_colour", F_Set<ParticleSystem_SetColour>, 3},
+    {"part_system_position", F_Set<ParticleSystem_SetPosition>, 3},
+    {"part_system_angle", F_Set<ParticleSystem_SetAngle>, 2},
+    {"part_system_automatic_update", F_Set<ParticleSystem_SetAutoUpdate>, 2},
+    {"part_system_automatic_draw", F_Set<ParticleSystem_SetAutoDraw>, 2},
+    {"part_system_update", F_PartSystemUpdate, 1},
+    {"part_system_drawit", F_PartSystemDrawIt, 1},
+    {"part_system_create_layer", F_PartSystemCreateLayer, -1},
     {"part_system_get_layer", F_PartSystemGetLayer, 1},
     {"part_system_layer", F_PartSystemLayer, 2},
-    {"part_system_global_space", F_PartSystemGlobalSpace, 2},
+    {"part_system_global_space", F_Set<ParticleSystem_SetGlobalSpace>, 2},
     {"part_system_get_info", F_PartSystemGetInfo, 1},
     {"part_particles_create", F_PartParticlesCreate, 5},
     {"part_particles_create_color", F_PartParticlesCreateColour, 6},
@@ -261,15 +226,15 @@ const BuiltinRow kRows[] = {
     {"part_emitter_create", F_PartEmitterCreate, 1},
     {"part_emitter_destroy", F_PartEmitterDestroy, 2},
     {"part_emitter_destroy_all", F_PartEmitterDestroyAll, 1},
-    {"part_emitter_enable", F_PartEmitterEnable, 3},
+    {"part_emitter_enable", F_EmitterSet<ParticleEmitter_Enable>, 3},
     {"part_emitter_exists", F_PartEmitterExists, 2},
     {"part_emitter_clear", F_PartEmitterClear, 2},
-    {"part_emitter_region", F_PartEmitterRegion, 8},
+    {"part_emitter_region", F_EmitterSet<ParticleEmitter_SetRegion>, 8},
     {"part_emitter_burst", F_PartEmitterBurst, 4},
     {"part_emitter_stream", F_PartEmitterStream, 4},
     {"part_emitter_delay", F_PartEmitterClock<ParticleEmitter_SetDelay>, 5},
     {"part_emitter_interval", F_PartEmitterClock<ParticleEmitter_SetInterval>, 5},
-    {"part_emitter_relative", F_PartEmitterRelative, 3},
+    {"part_emitter_relative", F_EmitterSet<ParticleEmitter_SetRelative>, 3},
 };
 
 }  // namespace
@@ -289,5 +254,4 @@ CLayer *ParticleBuiltin_LayerArg(const RValue *args, int i) {
   return layer;
 }
 
-BuiltinGroup ParticleSystem_FirstBuiltins() { return BuiltinGroup_Of(kFirstRows); }
 BuiltinGroup ParticleSystem_Builtins() { return BuiltinGroup_Of(kRows); }

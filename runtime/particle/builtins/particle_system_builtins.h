@@ -7,10 +7,7 @@
 struct CLayer;
 struct RValue;
 
-// part_system_drawit .. part_system_update, between the legacy effects and the
-// type rows' "colour" twins.
-BuiltinGroup ParticleSystem_FirstBuiltins();
-// part_system_destroy .. part_emitter_relative, after the "colour" twins.
+// part_system_create .. part_emitter_relative, in registration order.
 BuiltinGroup ParticleSystem_Builtins();
 // The layer an argument names in the target room (a name or a layer reference);
 // null after "<builtin> invalid argument <n> layer name (...) / ID (...) does not exist".

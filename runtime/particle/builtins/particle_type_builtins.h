@@ -4,7 +4,6 @@
 
 #include "runtime/builtins/builtin_rows.h"
 
-// part_type_create .. part_type_blend, in registration order.
+// part_type_create .. part_type_blend, in registration order (the "color" and
+// "colour" spellings of the colour setters one family after the other).
 BuiltinGroup ParticleType_Builtins();
-// The "colour" spellings of the colour setters.
-BuiltinGroup ParticleType_ColourBuiltins();

@@ -118,9 +118,9 @@ void F_Gear(RValue& result, CInstance* self, CInstance* other, int, RValue* args
   Pair p;
   PhysicsJoint* j1 = nullptr;
   PhysicsJoint* j2 = nullptr;
-  if (!Resolve(self, other, args, "physics_joint_gear_create: An instance does not have an associated physics "
-                                  "representation",
-               &p, true, &j1, &j2)) {
+  constexpr const char* kNoBody =
+      "physics_joint_gear_create: An instance does not have an associated physics representation";
+  if (!Resolve(self, other, args, kNoBody, &p, true, &j1, &j2)) {
     return;
   }
   RValue_SetReal(&result, PhysicsJoint_CreateGear(p.world, *j1, *j2, QkGetFloat(args, 4)));

@@ -9,6 +9,7 @@
 #include "runtime/data/ds_tables.h"
 #include "runtime/physics/builtins/physics_builtins.h"
 #include "runtime/physics/physics_world.h"
+#include "runtime/builtins/world_builtin_support.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/builtins/sprite_args.h"
@@ -274,7 +275,7 @@ const BuiltinRow kRows[] = {
     {"physics_particle_draw_ext", F_DrawExt, 9},
     {"physics_particle_count", F_Count, 0},
     {"physics_particle_get_data", F_GetData, 2},
-    {"physics_particle_get_data_particle", F_GetDataParticle, 2},
+    {"physics_particle_get_data_particle", Builtin_AtLeast<F_GetDataParticle, 3>, 2},
     {"physics_particle_group_begin", F_GroupBegin, 12},
     {"physics_particle_group_circle", F_GroupCircle, 2},
     {"physics_particle_group_box", F_GroupBox, 3},

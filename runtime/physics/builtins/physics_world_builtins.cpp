@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include "runtime/physics/builtins/physics_builtins.h"
+#include "runtime/physics/physics_checks.h"
 #include "runtime/physics/physics_instance.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/run/room.h"
@@ -18,8 +19,6 @@ constexpr const char* kNoWorld = "The current room does not have a physics world
 constexpr const char* kNoRoom = "No room is available to create a physics world for";
 constexpr const char* kNoFixture = "The physics fixture does not exist";
 constexpr uint32_t kSkipped = 0x100003;  // deactivated or being destroyed
-
-bool g_PhysicsChecks = false;
 
 // Room present, world present; raises the matching message otherwise.
 CPhysicsWorld* RoomWorld() {
@@ -66,12 +65,13 @@ void F_WorldDrawDebug(RValue&, CInstance*, CInstance*, int, RValue* args) {
   if (CPhysicsWorld* w = WorldOrError()) w->DrawDebug(QkGetUint32(args, 0));
 }
 void F_PauseEnable(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  if (CPhysicsWorld* w = WorldOrError("physics_pause_enable() The current room does not have a physics world "
-                                      "representation")) {
+  constexpr const char* kNoPauseWorld =
+      "physics_pause_enable() The current room does not have a physics world representation";
+  if (CPhysicsWorld* w = WorldOrError(kNoPauseWorld)) {
     w->paused = QkGetBool(args, 0);
   }
 }
-void F_Debug(RValue&, CInstance*, CInstance*, int, RValue* args) { g_PhysicsChecks = QkGetBool(args, 0); }
+void F_Debug(RValue&, CInstance*, CInstance*, int, RValue* args) { Physics_SetDebug(QkGetBool(args, 0)); }
 
 CPhysicsFixture* FixtureArg(RValue* args) {
   CPhysicsFixture* f = CPhysicsFixture::Find(QkGetInt32(args, 0));

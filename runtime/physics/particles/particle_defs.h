@@ -59,6 +59,14 @@ struct ParticleShape {
   float halfWidth = 0, halfHeight = 0;  // box
   int32_t count = 0;           // polygon points as given (the hull is taken when used)
   b2Vec2 points[kParticlePolygonMaxPoints];
+
+  // A shape of `k` with no size and no points yet. The points beyond `count`
+  // are never read, so they are left as they are rather than copied.
+  void Reset(Kind k) {
+    kind = k;
+    radius = halfWidth = halfHeight = 0;
+    count = 0;
+  }
 };
 
 struct ParticleDef {

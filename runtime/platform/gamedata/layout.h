@@ -154,11 +154,13 @@ constexpr int OPTION_SHOW_ERRORS = 21;
 constexpr int OPTION_INCLUSIVE_COLLISION = 27;
 constexpr int OPTION_SAVE_PATHS_AS_GIVEN = 28;
 constexpr int OPTION_ARRAYS_COPY_ON_WRITE = 29;
-// Writer choice: without explicit option bits the builder writes exactly the bits
-// the runtime's option reset sets (show cursor, bit 9, show errors) and its window
-// colour, so an options chunk with nothing chosen changes nothing.
-constexpr uint64_t OPTION_DEFAULT_BITS =
-    (1ull << OPTION_SHOW_CURSOR) | (1ull << OPTION_BIT9) | (1ull << OPTION_SHOW_ERRORS);
+// Writer choice: without explicit option bits the builder writes the bits the
+// runtime's option reset sets (show cursor, bit 9), show errors and arrays copy
+// on write (on in this game, and the language's state before any options are
+// read), and its window colour, so an options chunk with nothing chosen changes
+// nothing.
+constexpr uint64_t OPTION_DEFAULT_BITS = (1ull << OPTION_SHOW_CURSOR) | (1ull << OPTION_BIT9) |
+                                         (1ull << OPTION_SHOW_ERRORS) | (1ull << OPTION_ARRAYS_COPY_ON_WRITE);
 constexpr uint32_t OPTION_DEFAULT_WINDOW_COLOUR = 0xFFFFFF;
 
 // ---------------------------------------------------------------------------------

@@ -81,9 +81,8 @@ void F_Chat(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   RValue room[kMaxArgs];
   args = Padded(argc, args, room);
   if (g_Glue.kind == Rollback::kKindOnline && !g_Glue.connected) {
-    Code_Error(
-        "Could not call rollback_chat before fully connected to the game. Try waiting for the rollback_game_info "
-        "event.");
+    Code_ErrorText(
+        "Could not call rollback_chat before fully connected to the game. Try waiting for the rollback_game_info event.");
     return;
   }
   // Converted for their errors; nothing is sent on this target.

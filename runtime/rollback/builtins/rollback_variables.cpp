@@ -4,7 +4,7 @@
 #include "runtime/rollback/glue/glue_state.h"
 #include "runtime/rollback/glue/rollback_game.h"
 #include "runtime/rollback/glue/rollback_session.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/string_helpers.h"
 

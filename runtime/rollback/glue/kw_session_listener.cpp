@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/platform/console.h"
@@ -11,8 +12,10 @@
 #include "runtime/rollback/glue/glue_state.h"
 #include "runtime/rollback/glue/rollback_session.h"
 #include "runtime/rollback/glue/state_diff.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/rollback/state/instance_section.h"
+#include "runtime/rollback/state/rollback_serializer.h"
+#include "runtime/script/code_error.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
@@ -67,18 +70,13 @@ bool KwSessionListener::SaveGameState(uint8_t** state, int32_t* length, uint8_t*
   *ids = nullptr;
   *length = 0;
   *idsSize = 0;
-  lastError_.clear();
   StateWriter out;
   out.Adopt(std::move(scratch_));
   out.U64(static_cast<uint64_t>(g_Glue.currentFrame));
   out.S32(g_CurrentRoomIndex);
-  size_t sectionAt = out.Position();
+  const size_t sectionAt = out.Position();
   std::vector<int32_t> order;
-  if (!WriteInstanceSection(out, &order, &lastError_)) {
-    scratch_ = out.Release();
-    g_Console->Output("Rollback state not saved: %s\n", lastError_.c_str());
-    return false;
-  }
+  Rollback_SerializeInstances(out, &order);
   g_Glue.lastSectionBytes = static_cast<int32_t>(out.Position() - sectionAt);
   g_Glue.lastSectionInstances = static_cast<int32_t>(order.size());
   if (g_Glue.session != nullptr) {
@@ -102,7 +100,6 @@ bool KwSessionListener::SaveGameState(uint8_t** state, int32_t* length, uint8_t*
 }
 
 bool KwSessionListener::LoadGameState(const uint8_t* state, int32_t length, const uint8_t* ids, int32_t idsSize) {
-  lastError_.clear();
   StateReader in(state, state != nullptr && length > 0 ? static_cast<size_t>(length) : 0);
   uint64_t frame = 0;
   int32_t room = 0;
@@ -120,17 +117,17 @@ bool KwSessionListener::LoadGameState(const uint8_t* state, int32_t length, cons
       Room_Switch(room);
     }
   }
-  if (ok) {
-    SetFrame(static_cast<int64_t>(frame));
-    if (ids == nullptr && g_RunRoom != nullptr) g_RunRoom->RemoveManagedInstances();
-    StateReader section(state + in.Position(), in.Remaining() - tail);
-    ok = ApplyInstanceSection(section, ids != nullptr ? &order : nullptr, static_cast<int64_t>(frame));
-    if (!ok) in.Fail(section.Error());
-    else if (section.Remaining() != 0) ok = in.Fail("Saved state is damaged: bytes follow its last instance.");
-  }
   if (!ok) {
-    lastError_ = in.Error();
-    g_Console->Output("Rollback state not loaded: %s\n", lastError_.c_str());
+    Code_ErrorText(in.Error().c_str());
+    return false;
+  }
+  SetFrame(static_cast<int64_t>(frame));
+  if (ids == nullptr && g_RunRoom != nullptr) g_RunRoom->RemoveManagedInstances();
+  StateReader section(state + in.Position(), in.Remaining() - tail);
+  // The section raises what it met itself.
+  if (!Rollback_DeserializeInstances(section, ids != nullptr ? &order : nullptr)) return false;
+  if (section.Remaining() != 0) {
+    Code_ErrorText("Saved state is damaged: bytes follow its last instance.");
     return false;
   }
   const uint8_t* end = state + length - tail;
@@ -202,32 +199,31 @@ void Rollback_LogStateSummary(const uint8_t* state, int32_t length) {
   g_Console->Output("** state summary **\n");
   g_Console->Output("current frame: %d, current room: %d\n", static_cast<int32_t>(frame), room);
   g_Console->Output("size: %d bytes\n\n", length);
-  std::vector<CInstance*> instances;
-  bool ok = in.Ok() && ReadInstancesDetached(in, &instances);
-  if (ok) {
-    g_Console->Output("number of instances: %d\n", static_cast<int32_t>(instances.size()));
-    for (CInstance* i : instances) {
-      const char* name = Object_GetName(i->i_objindex);
-      g_Console->Output("- %s, x: %4f, y: %4f\n", name != nullptr ? name : "?", i->i_x, i->i_y);
+  // The detached instances go whatever reading raised.
+  struct Detached {
+    std::vector<CInstance*> list;
+    ~Detached() {
+      for (CInstance* i : list) delete i;
     }
-    g_Console->Output("\n");
-    std::vector<uint8_t> inputs(g_Glue.lastFrameInputs.size());
-    RandomState random{};
-    ok = in.Raw(inputs.data(), inputs.size()) && in.Raw(&random, sizeof random);
-    if (ok) {
-      g_Console->Output("\ninput data:\n");
-      for (uint8_t b : inputs) g_Console->Output("%02x ", b);
-      g_Console->Output("\n");
-      g_Console->Output("random state:\n");
-      g_Console->Output("seed: %d\n", static_cast<int32_t>(random.seed));
-      g_Console->Output("index: %d\n", static_cast<int32_t>(random.index));
-      g_Console->Output("state: ");
-      for (uint32_t w : random.words) g_Console->Output("%04x ", w);
-      g_Console->Output("\n");
-    }
+  } instances;
+  if (!in.Ok() || !Rollback_ReadInstancesDetached(in, &instances.list)) return;
+  g_Console->Output("number of instances: %d\n", static_cast<int32_t>(instances.list.size()));
+  for (CInstance* i : instances.list) {
+    g_Console->Output("- %s, x: %4f, y: %4f\n", Object_GetName(i->i_objindex), i->i_x, i->i_y);
   }
-  if (!in.Ok()) g_Console->Output("%s\n", in.Error().c_str());
-  for (CInstance* i : instances) delete i;
+  g_Console->Output("\n");
+  std::vector<uint8_t> inputs(g_Glue.lastFrameInputs.size());
+  RandomState random{};
+  if (!in.Raw(inputs.data(), inputs.size()) || !in.Raw(&random, sizeof random)) return;
+  g_Console->Output("\ninput data:\n");
+  for (uint8_t b : inputs) g_Console->Output("%02x ", b);
+  g_Console->Output("\n");
+  g_Console->Output("random state:\n");
+  g_Console->Output("seed: %d\n", static_cast<int32_t>(random.seed));
+  g_Console->Output("index: %d\n", static_cast<int32_t>(random.index));
+  g_Console->Output("state: ");
+  for (uint32_t w : random.words) g_Console->Output("%04x ", w);
+  g_Console->Output("\n");
 }
 
 bool KwSessionListener::DiffGameStates(const uint8_t* a, int32_t lengthA, const uint8_t* b, int32_t lengthB) {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "runtime/rollback/lib/session_listener.h"
@@ -29,11 +28,7 @@ class KwSessionListener : public SessionListener {
   bool OnEvent(const SessionEvent& event) override;
   bool CheckPlayersReady() override;
 
-  // Why the last save or load failed (empty after a success).
-  const std::string& LastError() const { return lastError_; }
-
  private:
-  std::string lastError_;
   // The last state's storage, written over by the next save.
   std::vector<uint8_t> scratch_;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/debug/overlay/debug_timing.h"
 #include "runtime/input/input_state.h"
 #include "runtime/io/builtins/os_builtins.h"
 #include "runtime/platform/command_line.h"
@@ -16,7 +17,7 @@
 #include "runtime/rollback/glue/rollback_players.h"
 #include "runtime/rollback/glue/rollback_session.h"
 #include "runtime/rollback/glue/session_events.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/error_context.h"
@@ -64,13 +65,20 @@ struct ReadOnlyScope {
   const char* previous;
 };
 
+// The parts of the run loop's own tick that the replacement tick runs, with
+// the same timing bars.
+void TickPrologue() { const DebugTimingScope bar(0xffff0000u, "Garbage Collector"); }
+
 void TickInput() {
+  const DebugTimingScope bar(0xff00ff00u, "IO&Orvo");
   IO_StepInput();
   Platform_UpdatePauseEvent();
 }
 
 void TickCollect() {
-  if (g_NewRoom == ROOM_PENDING_NONE) GC_Collect(-1);
+  if (g_NewRoom != ROOM_PENDING_NONE) return;
+  const DebugTimingScope bar(0xffff0000u, "Garbage Collector");
+  GC_Collect(-1);
 }
 
 void StartTicking() {
@@ -142,6 +150,9 @@ void Rollback_CreateGame(int32_t players, bool syncTest) {
                                 g_Glue.usePlayerPrefs);
   g_Glue.session->UseRandomInput(g_Glue.useRandomInput);
   StartTicking();
+  // Every frame is re-run from the one before: destroyed managed instances
+  // must be there to come back.
+  Run_SetKeepDestroyedManaged(true);
   g_Glue.localPlayer = 0;
   for (int32_t i = 0; i < players; i++) {
     Rollback_AddPlayerInfo(i, i != 0);
@@ -193,6 +204,7 @@ void Rollback_ResetGameState() {
   g_RandomSeedReadOnly = false;
   g.advanceFrame = nullptr;
   Run_SetTickOverride(nullptr, nullptr);
+  Run_SetKeepDestroyedManaged(false);
 }
 
 void Rollback_Tick(void*) {
@@ -204,6 +216,7 @@ void Rollback_Tick(void*) {
   if (g_Glue.session == nullptr) return;
   {
     SimulationScope simulation;
+    TickPrologue();
     g_Glue.session->IdleAndPoll();
     if (g_Glue.idleDeadline > 0) {
       if (Timing_GetMicroseconds() < g_Glue.idleDeadline) {

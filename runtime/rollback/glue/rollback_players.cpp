@@ -6,7 +6,8 @@
 
 #include "runtime/platform/console.h"
 #include "runtime/rollback/state/state_bytes.h"
-#include "runtime/rollback/state/value_codec.h"
+#include "runtime/rollback/state/rollback_deserialize.h"
+#include "runtime/rollback/state/rollback_serializer.h"
 #include "runtime/run/event.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
@@ -83,17 +84,16 @@ CLayer* Rollback_GetPlayerLayer() {
   return g_RunRoom->GetLayerFromName(g_Glue.playerLayer.empty() ? "Instances" : g_Glue.playerLayer.c_str());
 }
 
-static void RaiseNoLayer() {
-  Code_Error(
-      "Could not get the layer to create players. You should pass layer name to the rollback_define_player function "
-      "or create Instances layer.");
+void Rollback_RaiseNoPlayerLayer() {
+  Code_ErrorText(
+      "Could not get the layer to create players. You should pass layer name to the rollback_define_player function or create Instances layer.");
 }
 
 void Rollback_CreatePlayerObjects() {
   g_Console->Output("Creating %d player objects in room.\n", static_cast<int32_t>(g_Glue.playerInstances.size()));
   CLayer* layer = Rollback_GetPlayerLayer();
   if (layer == nullptr) {
-    RaiseNoLayer();
+    Rollback_RaiseNoPlayerLayer();
     return;
   }
   std::vector<int32_t> players;
@@ -113,7 +113,7 @@ void Rollback_CreatePlayerObject(CLayer* layer, int32_t player) {
     return;
   }
   if (g_RunRoom == nullptr || layer == nullptr) {
-    RaiseNoLayer();
+    Rollback_RaiseNoPlayerLayer();
     return;
   }
   CInstance* instance = g_RunRoom->CreateInstanceOnLayer(layer, g_Glue.playerObject, 0, 0);
@@ -154,11 +154,8 @@ QkObjectBase* Rollback_GetInfoStruct(int32_t player) {
 
 bool Rollback_PrefsFromStruct(PlayerPrefs* record, const RValue* value) {
   StateWriter out;
-  ValueWriter writer({});
-  if (!writer.Write(out, *value)) {
-    Code_Error("%s", writer.Error().c_str());
-    return false;
-  }
+  RollbackSerializer serializer({});
+  serializer.WriteValue(out, nullptr, *value);
   if (out.Position() > static_cast<size_t>(kPrefsBytes)) {
     Code_Error("Player preferences take %d bytes, more than the %d a player's record holds.",
                static_cast<int32_t>(out.Position()), kPrefsBytes);
@@ -170,15 +167,13 @@ bool Rollback_PrefsFromStruct(PlayerPrefs* record, const RValue* value) {
 }
 
 void Rollback_PrefsToStruct(const PlayerPrefs& record, RValue* out) {
-  RValue_SetUndefined(out);
   StateReader in(record.data.data(), record.data.size());
-  ValueReader reader({});
-  // Preferences come from peers: damaged ones read as undefined.
-  if (!reader.Read(in, out)) {
-    g_Console->Output("Player preferences could not be read: %s\n", in.Error().c_str());
+  RollbackDeserializer deserializer({});
+  if (!deserializer.ReadValue(in, nullptr, out)) {
     RValue_Free(out);
     RValue_SetUndefined(out);
   }
+  deserializer.RaiseErrors(in);
 }
 
 void Rollback_ResetPlayers() {

@@ -19,6 +19,8 @@ constexpr int32_t kPrefsBytes = 800;
 void Rollback_AddPlayerInfo(int32_t player, bool guest);
 // The layer named by rollback_define_player, or "Instances"; null when the room has none.
 CLayer* Rollback_GetPlayerLayer();
+// The runtime error of a caller that needs the player layer and has none.
+void Rollback_RaiseNoPlayerLayer();
 void Rollback_CreatePlayerObjects();
 void Rollback_CreatePlayerObject(CLayer* layer, int32_t player);
 QkObjectBase* Rollback_GetInfoStruct(int32_t player);

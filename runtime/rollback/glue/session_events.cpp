@@ -13,7 +13,7 @@
 #include "runtime/rollback/glue/rollback_players.h"
 #include "runtime/rollback/glue/rollback_session.h"
 #include "runtime/rollback/lib/backend.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/rollback/state/instance_section.h"
 #include "runtime/run/builtins/instance_builtins.h"
 #include "runtime/run/event.h"
@@ -223,9 +223,7 @@ void Rollback_HandleSessionEvent(const SessionEvent& event) {
       g_Console->Output("Player %d joined the game.\n", u.joined.player);
       CLayer* layer = Rollback_GetPlayerLayer();
       if (layer == nullptr) {
-        Code_Error(
-            "Could not get the layer to create players. You should pass layer name to the rollback_define_player "
-            "function or create Instances layer.");
+        Rollback_RaiseNoPlayerLayer();
         return;
       }
       Rollback_CreatePlayerObject(layer, u.joined.player);

@@ -8,7 +8,11 @@
 
 #include "runtime/platform/console.h"
 #include "runtime/rollback/state/instance_section.h"
+#include "runtime/rollback/state/rollback_serializer.h"
 #include "runtime/rollback/state/state_bytes.h"
+#include "runtime/script/code_error.h"
+#include "runtime/sequence/anim_curve.h"
+#include "runtime/sequence/sequence_script.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/method_value.h"
@@ -22,14 +26,20 @@ namespace {
 
 bool FloatsDiffer(float a, float b) { return a != b || std::isnan(a) || std::isnan(b); }
 
-std::vector<std::pair<int32_t, const RValue*>> SetEntries(const VariableMap* map) {
+// The occupied slots of a map, in slot order.
+std::vector<std::pair<int32_t, const RValue*>> Occupied(const VariableMap* map) {
   std::vector<std::pair<int32_t, const RValue*>> out;
   for (int32_t e = 0; map != nullptr && e < map->capacity; e++) {
     const VariableMapEntry& entry = map->entries[e];
-    if (entry.hash != 0 && entry.slot != nullptr && !RValue_IsUnset(entry.slot)) out.emplace_back(entry.id, entry.slot);
+    if (entry.hash != 0 && entry.slot != nullptr) out.emplace_back(entry.id, entry.slot);
   }
-  std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   return out;
+}
+
+template <typename T>
+const T* NativeOf(QkObjectBase* object) {
+  const auto* script = dynamic_cast<const SequenceScriptObject*>(object);
+  return script != nullptr ? static_cast<const T*>(script->Native()) : nullptr;
 }
 
 const char* TextOf(const RValue* v) {
@@ -37,19 +47,16 @@ const char* TextOf(const RValue* v) {
   return v->str->text;
 }
 
+// One side's free-standing instances, gone with it (also when reading raised
+// an error).
 struct Detached {
   std::vector<CInstance*> instances;
-  bool ok = false;
   ~Detached() {
     for (CInstance* i : instances) delete i;
   }
 };
 
-void ReadSide(const uint8_t* bytes, int32_t length, Detached* out, uint64_t* frame) {
-  StateReader in(bytes, bytes != nullptr && length > 0 ? static_cast<size_t>(length) : 0);
-  int32_t room = 0;
-  out->ok = in.U64(frame) && in.S32(&room) && ReadInstancesDetached(in, &out->instances);
-}
+bool ReadSide(StateReader& in, Detached* out) { return Rollback_ReadInstancesDetached(in, &out->instances); }
 
 }  // namespace
 
@@ -59,17 +66,20 @@ void StateDiff::DiffStates(const uint8_t* a, int32_t la, const uint8_t* b, int32
   int32_t at = 0;
   while (at < shorter && a[at] == b[at]) at++;
   g_Console->Output("Diff at byte position %d\n", at);
-  Detached base, rollback;
+  StateReader inA(a, a != nullptr && la > 0 ? static_cast<size_t>(la) : 0);
+  StateReader inB(b, b != nullptr && lb > 0 ? static_cast<size_t>(lb) : 0);
   uint64_t frameA = 0, frameB = 0;
-  ReadSide(a, la, &base, &frameA);
-  ReadSide(b, lb, &rollback, &frameB);
+  int32_t room = 0;
+  if (inA.U64(&frameA)) inA.S32(&room);
+  if (inB.U64(&frameB)) inB.S32(&room);
   if (frameA != frameB) {
     g_Console->Output("Diff in current frame: base: %llu rollback: %llu\n", static_cast<unsigned long long>(frameA),
                       static_cast<unsigned long long>(frameB));
   }
   if (la != lb) g_Console->Output("Diff in state len: base: %d rollback: %d\n", la, lb);
-  if (!base.ok) g_Console->Output("Couldn't deserialize orig instances\n");
-  if (!rollback.ok) g_Console->Output("Couldn't deserialize rollback instances\n");
+  Detached base, rollback;
+  if (!ReadSide(inA, &base)) g_Console->Output("Couldn't deserialize orig instances\n");
+  if (!ReadSide(inB, &rollback)) g_Console->Output("Couldn't deserialize rollback instances\n");
   if (base.instances.size() != rollback.instances.size()) {
     g_Console->Output("Diff in number of instances: %d != %d\n", static_cast<int32_t>(base.instances.size()),
                       static_cast<int32_t>(rollback.instances.size()));
@@ -79,7 +89,6 @@ void StateDiff::DiffStates(const uint8_t* a, int32_t la, const uint8_t* b, int32
       CInstance* y = rollback.instances[n];
       const int32_t p = static_cast<int32_t>(n);
       const char* name = Object_GetName(x->i_objindex);
-      if (name == nullptr) name = "?";
       auto u = [&](const char* label, uint32_t v, uint32_t w) {
         if (v != w) g_Console->Output("Instance %d (%s) diff in %s: %u %u\n", p, name, label, v, w);
       };
@@ -158,11 +167,11 @@ void StateDiff::DiffStates(const uint8_t* a, int32_t la, const uint8_t* b, int32
 
 void StateDiff::DiffVariableMaps(int32_t p, const char* name, const std::string& path, const VariableMap* a,
                                  const VariableMap* b) {
-  auto x = SetEntries(a);
-  auto y = SetEntries(b);
-  size_t n = std::min(x.size(), y.size());
+  const auto x = Occupied(a);
+  const auto y = Occupied(b);
+  const size_t n = std::min(x.size(), y.size());
   for (size_t k = 0; k < n; k++) {
-    std::string here = path + "." + Variable_GetName(x[k].first);
+    const std::string here = path + "." + Variable_GetName(x[k].first);
     if (x[k].first == y[k].first) {
       DiffValues(p, name, here, x[k].second, y[k].second);
     } else {
@@ -171,38 +180,36 @@ void StateDiff::DiffVariableMaps(int32_t p, const char* name, const std::string&
     }
   }
   if (x.size() != y.size()) {
+    // Where each side's walk stood (0 once it was done).
     g_Console->Output("Diff in number of hashmap elements [%d]: orig iter state: %u rollback iter state: %u\n", p,
                       x.size() > n ? static_cast<uint32_t>(n + 1) : 0u, y.size() > n ? static_cast<uint32_t>(n + 1) : 0u);
   }
 }
 
-bool StateDiff::FirstVisit(int32_t p, const char* name, const void* a, const void* b) {
-  bool seenA = !seenBase_.insert(a).second;
-  bool seenB = !seenRollback_.insert(b).second;
-  if (seenA && seenB) return false;
-  if (seenA != seenB) {
-    g_Console->Output(
-        "Instance %d (%s) diff in graph structure: orig instance seen: %u rollback instance seens: %u\n", p, name,
-        seenA ? 1u : 0u, seenB ? 1u : 0u);
-    return false;
-  }
-  return true;
-}
-
 void StateDiff::DiffValues(int32_t p, const char* name, const std::string& path, const RValue* a, const RValue* b) {
   const char* at = path.c_str();
   if (a->kind != b->kind) {
-    g_Console->Output("Instance %d (%s) diff in kind of rvalues of %s: %d %d\n", p, name, at, static_cast<int32_t>(a->kind),
-                      static_cast<int32_t>(b->kind));
+    g_Console->Output("Instance %d (%s) diff in kind of rvalues of %s: %d %d\n", p, name, at,
+                      static_cast<int32_t>(a->kind), static_cast<int32_t>(b->kind));
+  }
+  // Each value slot is compared once; a slot met again on one side only means
+  // the two states are shaped differently.
+  const bool seenA = !seenBase_.insert(a).second;
+  const bool seenB = !seenRollback_.insert(b).second;
+  if (seenA && seenB) return;
+  if (seenA != seenB) {
+    g_Console->Output("Instance %d (%s) diff in graph structure: orig instance seen: %u rollback instance seens: %u\n",
+                      p, name, seenA ? 1u : 0u, seenB ? 1u : 0u);
+    return;
   }
   switch (RValue_Kind(a)) {
     case VALUE_REAL: {
-      float x = static_cast<float>(a->real), y = static_cast<float>(RValue_Kind(b) == VALUE_REAL ? b->real : 0);
+      const float x = static_cast<float>(a->real), y = static_cast<float>(b->real);
       if (FloatsDiffer(x, y)) g_Console->Output("Instance %d (%s) diff in %s: %f %f\n", p, name, at, x, y);
       break;
     }
     case VALUE_BOOL: {
-      int32_t x = static_cast<int32_t>(a->real), y = static_cast<int32_t>(b->real);
+      const int32_t x = static_cast<int32_t>(a->real), y = static_cast<int32_t>(b->real);
       if (x != y) g_Console->Output("Instance %d (%s) diff in %s: %d %d\n", p, name, at, x, y);
       break;
     }
@@ -226,13 +233,13 @@ void StateDiff::DiffValues(int32_t p, const char* name, const std::string& path,
     case VALUE_NULL:
       break;
     case VALUE_ARRAY:
-      if (RValue_Kind(b) == VALUE_ARRAY) DiffArrays(p, name, path, a->arr, b->arr);
+      DiffArrays(p, name, path, a->arr, RValue_Kind(b) == VALUE_ARRAY ? b->arr : nullptr);
       break;
     case VALUE_OBJECT:
-      if (RValue_Kind(b) == VALUE_OBJECT) DiffObjects(p, name, path, a->obj, b->obj);
+      DiffObjects(p, name, path, a->obj, RValue_Kind(b) == VALUE_OBJECT ? b->obj : nullptr);
       break;
     default:
-      g_Console->Output("Type unknown\n");
+      Code_Error("Type unknown\n");
       break;
   }
 }
@@ -245,7 +252,6 @@ void StateDiff::DiffArrays(int32_t p, const char* name, const std::string& path,
     }
     return;
   }
-  if (!FirstVisit(p, name, a, b)) return;
   if (a->length != b->length) {
     g_Console->Output("Instance %d (%s) diff in %s array lengths: %d %d\n", p, name, path.c_str(), a->length, b->length);
     return;
@@ -256,35 +262,101 @@ void StateDiff::DiffArrays(int32_t p, const char* name, const std::string& path,
 }
 
 void StateDiff::DiffObjects(int32_t p, const char* name, const std::string& path, QkObjectBase* a, QkObjectBase* b) {
+  const char* at = path.c_str();
   if (a == nullptr || b == nullptr) {
     if (a != b) {
-      g_Console->Output("Instance %d (%s) diff in %s ojbs: %d %d\n", p, name, path.c_str(), a != nullptr ? 1 : 0,
+      g_Console->Output("Instance %d (%s) diff in %s ojbs: %d %d\n", p, name, at, a != nullptr ? 1 : 0,
                         b != nullptr ? 1 : 0);
     }
     return;
   }
   if (a->m_objectKind != b->m_objectKind) {
-    g_Console->Output("Instance %d (%s) diff in %s kind: %u %u\n", p, name, path.c_str(),
-                      static_cast<uint32_t>(a->m_objectKind), static_cast<uint32_t>(b->m_objectKind));
+    g_Console->Output("Instance %d (%s) diff in %s kind: %u %u\n", p, name, at, static_cast<uint32_t>(a->m_objectKind),
+                      static_cast<uint32_t>(b->m_objectKind));
     return;
   }
-  // Instances have records of their own; a held instance is compared by which one it is.
-  if (a->m_objectKind == OBJECT_KIND_INSTANCE) {
-    int32_t x = CInstance_GetId(a), y = CInstance_GetId(b);
-    if (x != y) g_Console->Output("Instance %d (%s) diff in %s: %d %d\n", p, name, path.c_str(), x, y);
-    return;
-  }
-  if (!FirstVisit(p, name, a, b)) return;
-  if (a->m_objectKind == OBJECT_KIND_SCRIPTREF) {
-    QkObjectBase* sa = Method_BoundSelf(reinterpret_cast<CScriptRef*>(a));
-    QkObjectBase* sb = Method_BoundSelf(reinterpret_cast<CScriptRef*>(b));
-    DiffObjects(p, name, path, sa, sb);
+  switch (a->m_objectKind) {
+    case OBJECT_KIND_SCRIPTREF:
+      DiffObjects(p, name, path, Method_BoundSelf(reinterpret_cast<CScriptRef*>(a)),
+                  Method_BoundSelf(reinterpret_cast<CScriptRef*>(b)));
+      break;
+    case kObjectKindAnimCurve:
+      DiffAnimCurves(p, name, path, NativeOf<CAnimCurve>(a), NativeOf<CAnimCurve>(b));
+      break;
+    case kObjectKindAnimCurveChannel:
+      DiffAnimCurveChannels(p, name, path, NativeOf<CAnimCurveChannel>(a), NativeOf<CAnimCurveChannel>(b));
+      break;
+    case kObjectKindCurvePoint:
+      DiffCurvePoints(p, name, path, NativeOf<CCurvePoint>(a), NativeOf<CCurvePoint>(b));
+      break;
+    default:
+      break;
   }
   if (a->m_variables != nullptr && b->m_variables != nullptr) {
     DiffVariableMaps(p, name, path + ".varMap", a->m_variables, b->m_variables);
   } else if ((a->m_variables == nullptr) != (b->m_variables == nullptr)) {
-    g_Console->Output("Instance %d (%s) diff in %s obj varmaps: 0x%x 0x%x\n", p, name, path.c_str(),
+    g_Console->Output("Instance %d (%s) diff in %s obj varmaps: 0x%x 0x%x\n", p, name, at,
                       a->m_variables != nullptr ? 1u : 0u, b->m_variables != nullptr ? 1u : 0u);
+  }
+}
+
+void StateDiff::DiffAnimCurves(int32_t p, const char* name, const std::string& path, const CAnimCurve* a,
+                               const CAnimCurve* b) {
+  // A curve whose native side is gone reads as an empty one.
+  static const CAnimCurve kNone;
+  if (a == nullptr) a = &kNone;
+  if (b == nullptr) b = &kNone;
+  const char* at = path.c_str();
+  if (a->name != b->name) {
+    g_Console->Output("Instance %d (%s) diff in %s: %s %s\n", p, name, at, a->name.c_str(), b->name.c_str());
+  }
+  const auto countA = static_cast<int32_t>(a->channels.size()), countB = static_cast<int32_t>(b->channels.size());
+  if (countA != countB) g_Console->Output("Instance %d (%s) diff in %s: %d %d\n", p, name, at, countA, countB);
+  if (a->fromGameData != b->fromGameData) {
+    g_Console->Output("Instance %d (%s) diff in %s: %d %d\n", p, name, at, a->fromGameData ? 1 : 0,
+                      b->fromGameData ? 1 : 0);
+  }
+  if (countA != countB) return;
+  for (int32_t i = 0; i < countA; i++) {
+    DiffAnimCurveChannels(p, name, path + ".channels[" + std::to_string(i) + "]", a->channels[size_t(i)],
+                          b->channels[size_t(i)]);
+  }
+}
+
+void StateDiff::DiffAnimCurveChannels(int32_t p, const char* name, const std::string& path,
+                                      const CAnimCurveChannel* a, const CAnimCurveChannel* b) {
+  static const CAnimCurveChannel kNone;
+  if (a == nullptr) a = &kNone;
+  if (b == nullptr) b = &kNone;
+  const char* at = path.c_str();
+  if (a->name != b->name) {
+    g_Console->Output("Instance %d (%s) diff in %s: %s %s\n", p, name, at, a->name.c_str(), b->name.c_str());
+  }
+  if (a->type != b->type) g_Console->Output("Instance %d (%s) diff in %s: %d %d\n", p, name, at, a->type, b->type);
+  if (a->iterations != b->iterations) {
+    g_Console->Output("Instance %d (%s) diff in %s: %d %d\n", p, name, at, a->iterations, b->iterations);
+  }
+  const auto countA = static_cast<int32_t>(a->points.size()), countB = static_cast<int32_t>(b->points.size());
+  if (countA != countB) {
+    g_Console->Output("Instance %d (%s) diff in %s: %d %d\n", p, name, at, countA, countB);
+    return;
+  }
+  for (int32_t i = 0; i < countA; i++) {
+    DiffCurvePoints(p, name, path + ".points[" + std::to_string(i) + "]", a->points[size_t(i)], b->points[size_t(i)]);
+  }
+}
+
+void StateDiff::DiffCurvePoints(int32_t p, const char* name, const std::string& path, const CCurvePoint* a,
+                                const CCurvePoint* b) {
+  static const CCurvePoint kNone;
+  if (a == nullptr) a = &kNone;
+  if (b == nullptr) b = &kNone;
+  const float x[] = {a->posx, a->value, a->inX, a->inY, a->outX, a->outY};
+  const float y[] = {b->posx, b->value, b->inX, b->inY, b->outX, b->outY};
+  for (size_t i = 0; i < 6; i++) {
+    if (FloatsDiffer(x[i], y[i])) {
+      g_Console->Output("Instance %d (%s) diff in %s: %f %f\n", p, name, path.c_str(), x[i], y[i]);
+    }
   }
 }
 

@@ -151,7 +151,9 @@ class Peer2PeerBackend : public Backend, public Udp::Callbacks {
   std::set<int32_t> _state_requests;
   int32_t _join_frames[UDP_MSG_MAX_PLAYERS] = {0, 0, 0, 0};
   std::set<int32_t> _join_frame_set;
-  // When a late joiner must have synchronised (ms of the library clock; 0 none).
+  // When a late joiner must have synchronised (ms of the library clock; 0 none):
+  // the allowance runs from the join order and again from each datagram heard.
+  int32_t JoinAllowance() const;
   int32_t _join_deadlines[UDP_MSG_MAX_PLAYERS] = {0, 0, 0, 0};
   std::unique_ptr<UdpRelayProtocol> _relay;
 };

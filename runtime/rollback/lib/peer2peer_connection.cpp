@@ -14,6 +14,16 @@
 
 namespace Rollback {
 
+namespace {
+
+// The library clock wraps: times are compared by their difference.
+int32_t ClockPlus(uint32_t time, int32_t ms) { return static_cast<int32_t>(time + static_cast<uint32_t>(ms)); }
+bool ClockAfter(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) > 0;
+}
+
+}  // namespace
+
 void Peer2PeerBackend::OnProtocolEvent(const UdpProtocol::Event& event, int32_t handle) {
   SessionEvent out;
   switch (event.type) {
@@ -386,6 +396,9 @@ bool Peer2PeerBackend::ResetPlayer(int32_t player) {
   UdpProtocol& endpoint = *_endpoints[size_t(player)];
   endpoint.ClearState();
   endpoint.SetUdp(&_udp);
+  // Time-outs set while the seat's transport was shut reach the newcomer too.
+  endpoint.SetDisconnectTimeout(static_cast<uint32_t>(_disconnect_timeout));
+  endpoint.SetDisconnectNotifyStart(static_cast<uint32_t>(_disconnect_notify_start));
   endpoint.Synchronize();
   return true;
 }
@@ -395,10 +408,7 @@ void Peer2PeerBackend::JoinPlayerAt(int32_t player, int32_t frame) {
   // for ever: a newcomer gone before it synchronised is disconnected.
   _synchronizing = true;
   ResetPlayer(player);
-  // Its first sync requests may reach this machine before it listens: a few
-  // retries beyond the disconnect time-out.
-  _join_deadlines[player] = MonotonicMillis() + std::max(_disconnect_timeout, 0) +
-                            3 * static_cast<int32_t>(UdpProtocol::kSyncRetryMs);
+  _join_deadlines[player] = ClockPlus(static_cast<uint32_t>(MonotonicMillis()), JoinAllowance());
   _local_connect_status[player].last_frame = frame - 1;
   _join_frames[player] = frame;
   _join_frame_set.insert(frame);
@@ -406,6 +416,13 @@ void Peer2PeerBackend::JoinPlayerAt(int32_t player, int32_t frame) {
   // The newcomer's inputs continue this generation (see OnGameState).
   _sync.SetGenerationOfLastFrame(player, _sync._generation, frame - 1);
   _endpoints[size_t(player)]->SetStartFrame(frame);
+}
+
+// Its first sync requests may reach this machine before it listens, and a
+// lost one is retried only after kSyncRetryMs: a few retries beyond the
+// disconnect time-out.
+int32_t Peer2PeerBackend::JoinAllowance() const {
+  return std::max(_disconnect_timeout, 0) + 3 * static_cast<int32_t>(UdpProtocol::kSyncRetryMs);
 }
 
 void Peer2PeerBackend::CheckJoinDeadlines() {
@@ -416,13 +433,25 @@ void Peer2PeerBackend::CheckJoinDeadlines() {
       _join_deadlines[p] = 0;
       continue;
     }
-    if (MonotonicMillis() - _join_deadlines[p] < 0) continue;
+    // A newcomer that still answers is slow (a loaded machine, lost sync
+    // datagrams), not gone: its time runs from the last datagram heard.
+    const uint32_t heard = endpoint.LastReceiveTime();
+    if (heard != 0) {
+      const int32_t fromHeard = ClockPlus(heard, JoinAllowance());
+      if (ClockAfter(fromHeard, _join_deadlines[p])) _join_deadlines[p] = fromHeard;
+    }
+    if (ClockAfter(_join_deadlines[p], MonotonicMillis())) continue;
     RollbackLog("Player %d did not synchronise in time to join: disconnecting it.\n", p);
     _join_deadlines[p] = 0;
     const int32_t join = _join_frames[p];
     bool shared = false;
     for (int32_t q = 0; q < UDP_MSG_MAX_PLAYERS; q++) shared = shared || (q != p && _join_frames[q] == join);
-    if (!shared) _join_frame_set.erase(join);
+    if (!shared) {
+      _join_frame_set.erase(join);
+      // Nobody here plays with a machine given up on: the state of its join
+      // frame would start it on a game of its own.
+      _state_requests.erase(join);
+    }
     _join_frames[p] = 0;
     DisconnectQueueAt(p, join - 1);
   }

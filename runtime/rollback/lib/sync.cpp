@@ -139,9 +139,14 @@ void Sync::IncrementFrame() {
 
 void Sync::LoadFrame(int32_t frame) {
   SavedFrame& entry = _ring[Entry(frame)];
-  ROLLBACK_ASSERT(entry.frame == frame && entry.state != nullptr && entry.stateSize > 0);
+  ROLLBACK_ASSERT(entry.frame == frame);
   RollbackLog("=== Loading frame info %d (size: %d  checksum: %08x).\n", frame, entry.stateSize, entry.checksum);
-  _listener->LoadGameState(entry.state, entry.stateSize, entry.extra, entry.extraCount);
+  // A save that delivered no state (writing it raised an error the game
+  // swallowed) leaves nothing to load: the frames are re-run from where the
+  // game is, which the checksums then show.
+  if (entry.state != nullptr && entry.stateSize > 0) {
+    _listener->LoadGameState(entry.state, entry.stateSize, entry.extra, entry.extraCount);
+  }
   _framecount = frame;
   _last_saved_frame = frame;
 }

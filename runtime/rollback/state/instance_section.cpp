@@ -1,11 +1,11 @@
 #include "runtime/rollback/state/instance_section.h"
 
 #include <algorithm>
+#include <string>
 
-#include "runtime/platform/console.h"
-#include "runtime/rollback/state/instance_record.h"
-#include "runtime/rollback/state/value_codec.h"
+#include "runtime/rollback/state/rollback_deserialize.h"
 #include "runtime/run/builtins/instance_builtins.h"
+#include "runtime/run/frame.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/value/instance.h"
@@ -27,10 +27,6 @@ bool ReadCount(StateReader& in, int32_t* count) {
   return true;
 }
 
-void ReportMissing(const ValueReader& values) {
-  for (const std::string& line : values.MissingInstances()) g_Console->Output("%s\n", line.c_str());
-}
-
 // Destroys for good: Clean Up runs, Destroy does not.
 void DestroyForGood(CInstance* instance) {
   if ((instance->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) != 0 && g_PendingDestroyCount > 0) --g_PendingDestroyCount;
@@ -46,6 +42,15 @@ void Revive(CRoom* room, CInstance* instance, bool wasKept) {
   }
   if (instance->i_layerid == -1 || (instance->i_flags & INSTANCE_FLAG_ON_LAYER) != 0) return;
   if (CLayer* layer = room->GetLayerFromID(instance->i_layerid)) room->AddInstanceToLayer(layer, instance);
+}
+
+// A record read into an instance of the internal object made for it; a damaged
+// one takes the instance away again, so that nothing unmanaged is left behind.
+bool ReadNew(CRoom* room, StateReader& in, RollbackDeserializer& reader) {
+  CInstance* fresh = room->CreateInstance(g_ObjectInternalIndex, 0, 0);
+  if (reader.ReadInstance(in, fresh, true)) return true;
+  room->RemoveInstance(fresh, true, true, true);
+  return false;
 }
 
 }  // namespace
@@ -64,25 +69,11 @@ std::vector<CInstance*> ManagedInstances() {
   return out;
 }
 
-bool WriteInstanceSection(StateWriter& out, std::vector<int32_t>* ids, std::string* error) {
-  std::vector<CInstance*> instances = ManagedInstances();
-  ids->clear();
-  for (CInstance* i : instances) ids->push_back(i->i_id);
-  ValueWriter values(*ids);
-  out.S32(static_cast<int32_t>(instances.size()));
-  for (CInstance* i : instances) {
-    if (!WriteInstanceRecord(out, values, i)) {
-      *error = values.Error();
-      return false;
-    }
-  }
-  return true;
-}
-
-bool ApplyInstanceSection(StateReader& in, const std::vector<int32_t>* ids, int64_t rollbackFrame) {
+bool Rollback_DeserializeInstances(StateReader& in, const std::vector<int32_t>* ids) {
   CRoom* room = g_RunRoom;
   if (room == nullptr) return in.Fail("No room is running to load a saved state into.");
-  std::vector<int32_t> order = ids != nullptr ? *ids : std::vector<int32_t>();
+  const int64_t rollbackFrame = Rollback_GetFrame();
+  const std::vector<int32_t> order = ids != nullptr ? *ids : std::vector<int32_t>();
   // Sorted lists rather than hash tables: a load every rollback frame should not
   // allocate a node per instance.
   std::vector<int32_t> saved = order;
@@ -97,11 +88,15 @@ bool ApplyInstanceSection(StateReader& in, const std::vector<int32_t>* ids, int6
   // (id, instance); of two live instances with one id the later in the list wins.
   std::vector<std::pair<int32_t, CInstance*>> live;
   std::vector<CInstance*> doomed;
+  // An instance of the state that was deleted since (still in the list until
+  // the end of the frame) is read back like any other: its saved flags make it
+  // live again, with its id.
   for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
-    if ((i->i_flags & INSTANCE_FLAG_MANAGED) == 0 || (i->i_flags & INSTANCE_FLAG_MARKED) != 0) continue;
+    if ((i->i_flags & INSTANCE_FLAG_MANAGED) == 0) continue;
     if (std::binary_search(saved.begin(), saved.end(), i->i_id)) {
       live.emplace_back(i->i_id, i);
-    } else if ((i->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) == 0 || i->i_rollbackframe > rollbackFrame) {
+    } else if ((i->i_flags & INSTANCE_FLAG_MARKED) == 0 &&
+               ((i->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) == 0 || i->i_rollbackframe > rollbackFrame)) {
       doomed.push_back(i);
     }
   }
@@ -113,42 +108,40 @@ bool ApplyInstanceSection(StateReader& in, const std::vector<int32_t>* ids, int6
   // Clean Up events may run game code: the list walk is over first.
   for (CInstance* i : doomed) DestroyForGood(i);
 
-  ValueReader values(order);
-  auto readNew = [&]() {
-    CInstance* fresh = room->CreateInstance(g_ObjectInternalIndex, 0, 0);
-    return ReadInstanceRecord(in, values, fresh, true);
-  };
+  RollbackDeserializer reader(order);
+  bool ok = true;
   if (ids != nullptr || count == 0) {
-    for (int32_t id : order) {
-      CInstance* instance = liveOf(id);
+    for (size_t n = 0; n < order.size() && ok; n++) {
+      CInstance* instance = liveOf(order[n]);
       if (instance == nullptr) {
-        if (!readNew()) return false;
+        ok = ReadNew(room, in, reader);
         continue;
       }
       const bool wasKept = (instance->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) != 0;
-      if (!ReadInstanceRecord(in, values, instance, false)) return false;
-      Revive(room, instance, wasKept);
+      ok = reader.ReadInstance(in, instance, false);
+      if (ok) Revive(room, instance, wasKept);
     }
   } else {
-    for (int32_t n = 0; n < count; n++) {
-      if (!readNew()) return false;
-    }
+    for (int32_t n = 0; n < count && ok; n++) ok = ReadNew(room, in, reader);
   }
-  ReportMissing(values);
-  return true;
+  if (ok) reader.ResolvePendingInstances();
+  reader.RaiseErrors(in);
+  return ok;
 }
 
-bool ReadInstancesDetached(StateReader& in, std::vector<CInstance*>* out) {
+bool Rollback_ReadInstancesDetached(StateReader& in, std::vector<CInstance*>* out) {
   int32_t count = 0;
   if (!ReadCount(in, &count)) return false;
-  ValueReader values({});
-  for (int32_t n = 0; n < count; n++) {
+  // Without an id list positions are kept as ids.
+  RollbackDeserializer reader({});
+  bool ok = true;
+  for (int32_t n = 0; n < count && ok; n++) {
     auto* instance = new CInstance(0, 0, 0, g_ObjectInternalIndex, false);
     out->push_back(instance);
-    // Detached instances join no object list: they are compared, never run.
-    if (!ReadInstanceRecord(in, values, instance, true, true)) return false;
+    ok = reader.ReadInstance(in, instance, true);
   }
-  return true;
+  reader.RaiseErrors(in);
+  return ok;
 }
 
 }  // namespace Rollback

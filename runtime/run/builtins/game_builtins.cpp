@@ -20,8 +20,6 @@ void Game_RegisterBuiltins() {
       {kActivationBuiltins, kActivationBuiltinCount, nullptr},
       {kGameControlBuiltins, kGameControlBuiltinCount, nullptr},
       {kGeometryBuiltins, kGeometryBuiltinCount, nullptr},
-      // Builtins of families not built yet that this step holds for now.
-      BuiltinGroup_Stubs(kStubNamesGame),
   };
   Builtin_RegisterFamily("Game", groups);
 }

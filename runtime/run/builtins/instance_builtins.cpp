@@ -4,9 +4,10 @@
 
 #include "runtime/builtins/world_builtin_support.h"
 #include "runtime/platform/game_header.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/collision_queries.h"
 #include "runtime/run/event.h"
+#include "runtime/run/frame.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/room.h"
@@ -259,11 +260,11 @@ void Instance_DestroyOne(CInstance* instance, bool runDestroyEvent, bool force) 
     Code_Error("Unable to destroy managed object during draw or destroy event and before the rollback start event.");
   }
   if ((instance->i_flags & (INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DEACTIVATED)) != 0) return;
-  if ((instance->i_flags & INSTANCE_FLAG_MANAGED) != 0 && !force && g_RollbackManagedChecks) {
+  if ((instance->i_flags & INSTANCE_FLAG_MANAGED) != 0 && !force && Run_KeepsDestroyedManaged()) {
     if ((instance->i_flags & INSTANCE_FLAG_DESTROYED_KEPT) != 0) return;
     instance->i_flags |= INSTANCE_FLAG_DESTROYED_KEPT;
     ++g_PendingDestroyCount;
-    instance->i_rollbackframe = g_RollbackCurrentFrame;
+    instance->i_rollbackframe = Rollback_GetFrame();
     if (runDestroyEvent) instance->i_flags |= INSTANCE_FLAG_DESTROY_PENDING;
     else instance->i_flags &= ~INSTANCE_FLAG_DESTROY_PENDING;
     return;

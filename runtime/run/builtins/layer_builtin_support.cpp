@@ -47,6 +47,24 @@ CLayerElementBase* LayerBuiltin_FirstWithId(const CLayer* layer, int32_t id) {
   return nullptr;
 }
 
+void LayerBuiltin_IdOfNamed(RValue& result, const RValue* args, int32_t kind) {
+  RValue_SetReal(&result, -1);
+  const CLayer* layer = LayerBuiltin_Layer(Layer_GetTargetRoom(), args, 0);
+  if (layer == nullptr) return;
+  const char* name = QkGetString(args, 1);
+  if (name == nullptr) return;
+  const CLayerElementBase* e = LayerBuiltin_FirstNamed(layer, name);
+  if (e != nullptr && e->kind == kind) RValue_SetReal(&result, e->id);
+}
+
+bool LayerBuiltin_Holds(const RValue* args, int32_t kind) {
+  const CLayer* layer = LayerBuiltin_Layer(Layer_GetTargetRoom(), args, 0);
+  const int32_t id = QkGetInt32(args, 1);
+  if (layer == nullptr) return false;
+  const CLayerElementBase* e = LayerBuiltin_FirstWithId(layer, id);
+  return e != nullptr && e->kind == kind;
+}
+
 void LayerBuiltin_DestroyElement(CRoom* room, int32_t id) {
   if (room == nullptr) return;
   if (room != g_RunRoom) {

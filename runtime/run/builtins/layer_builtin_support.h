@@ -25,6 +25,13 @@ CLayerElementBase* LayerBuiltin_NamedOrLast(const CLayer* layer, int32_t kind);
 CLayerElementBase* LayerBuiltin_FirstNamed(const CLayer* layer, const char* name);
 // The first element of the layer's list with that id, or null.
 CLayerElementBase* LayerBuiltin_FirstWithId(const CLayer* layer, int32_t id);
+// The _get_id builtins of one element kind: the id of the first element of the
+// layer args[0] names that is named args[1], when it is of that kind; else -1.
+// The name is read only once the layer is found.
+void LayerBuiltin_IdOfNamed(RValue& result, const RValue* args, int32_t kind);
+// The _exists builtins of one element kind: whether the layer args[0] names
+// holds an element of that kind with id args[1] (both read first).
+bool LayerBuiltin_Holds(const RValue* args, int32_t kind);
 void LayerBuiltin_DestroyElement(CRoom* room, int32_t id);
 
 inline void LayerBuiltin_SetLayerRef(RValue& result, int32_t id) { RValue_SetRef(&result, world_ref::kLayer, id); }

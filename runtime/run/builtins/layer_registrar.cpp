@@ -4,20 +4,45 @@
 #include "runtime/run/builtins/layer_builtins.h"
 #include "runtime/run/builtins/tilemap_builtins.h"
 
+namespace {
+
+// The sprite and text element rows in their fixed order, which puts the
+// position and scale rows (kept apart for the UI-layer elements) among them.
+BuiltinGroup Sprite(const char* first, const char* last) {
+  return BuiltinGroup_Range(kLayerSpriteBuiltins, kLayerSpriteBuiltinCount, first, last);
+}
+BuiltinGroup Text(const char* first, const char* last) {
+  return BuiltinGroup_Range(kLayerTextBuiltins, kLayerTextBuiltinCount, first, last);
+}
+BuiltinGroup Place(const char* first, const char* last) {
+  return BuiltinGroup_Range(kLayerPlaceBuiltins, kLayerPlaceBuiltinCount, first, last);
+}
+
+}  // namespace
+
 void Layer_RegisterBuiltins() {
   const BuiltinGroup groups[] = {
       {kLayerBuiltins, kLayerBuiltinCount, nullptr},
       {kLayerTargetRoomBuiltins, kLayerTargetRoomBuiltinCount, nullptr},
       {kLayerElementBuiltins, kLayerElementBuiltinCount, nullptr},
       {kLayerBackgroundBuiltins, kLayerBackgroundBuiltinCount, nullptr},
-      {kLayerSpriteBuiltins, kLayerSpriteBuiltinCount, nullptr},
-      {kLayerPlaceBuiltins, kLayerPlaceBuiltinCount, nullptr},
+      Sprite("layer_sprite_get_id", "layer_sprite_index"),
+      Place("layer_sprite_x", "layer_sprite_y"),
+      Sprite("layer_sprite_get_sprite", "layer_sprite_get_alpha"),
+      Place("layer_sprite_get_x", "layer_sprite_get_y"),
+      Sprite("layer_sprite_get_blend", "layer_sprite_get_blend"),
       {kLayerActivationBuiltins, kLayerActivationBuiltinCount, nullptr},
       {kTilemapBuiltins, kTilemapBuiltinCount, nullptr},
       {kLayerTileBuiltins, kLayerTileBuiltinCount, nullptr},
       {kLayerSequenceBuiltins, kLayerSequenceBuiltinCount, nullptr},
       {kLayerParticleBuiltins, kLayerParticleBuiltinCount, nullptr},
-      {kLayerTextBuiltins, kLayerTextBuiltinCount, nullptr},
+      Text("layer_text_get_id", "layer_text_destroy"),
+      Place("layer_text_x", "layer_text_y"),
+      Text("layer_text_angle", "layer_text_angle"),
+      Place("layer_text_xscale", "layer_text_yscale"),
+      Text("layer_text_blend", "layer_text_wrapmode"),
+      Place("layer_text_get_x", "layer_text_get_yscale"),
+      Text("layer_text_get_angle", "layer_text_get_wrapmode"),
   };
   Builtin_RegisterFamily("Layer", groups);
 }

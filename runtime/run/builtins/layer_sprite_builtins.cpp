@@ -33,12 +33,7 @@ void F_GetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_Exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (!Start(result, 0, argc, 2)) return;
-  const CLayer* layer = LayerBuiltin_Layer(Layer_GetTargetRoom(), args, 0);
-  const int32_t id = QkGetInt32(args, 1);
-  if (layer == nullptr) return;
-  const CLayerElementBase* e = LayerBuiltin_FirstWithId(layer, id);
-  RValue_SetReal(&result, e != nullptr && e->kind == LAYER_ELEMENT_SPRITE ? 1 : 0);
+  if (Start(result, 0, argc, 2)) RValue_SetReal(&result, LayerBuiltin_Holds(args, LAYER_ELEMENT_SPRITE) ? 1 : 0);
 }
 
 void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -110,20 +105,20 @@ extern const BuiltinRow kLayerSpriteBuiltins[] = {
     {"layer_sprite_create", F_Create, 4},
     {"layer_sprite_destroy", F_Destroy, 1},
     {"layer_sprite_change", F_Set<&S::spriteIndex, QkGetInt32>, 2},
-    {"layer_sprite_index", F_Index, 2},
     {"layer_sprite_speed", F_Set<&S::imageSpeed, QkGetFloat>, 2},
     {"layer_sprite_xscale", F_Set<&S::xscale, QkGetFloat>, 2},
     {"layer_sprite_yscale", F_Set<&S::yscale, QkGetFloat>, 2},
     {"layer_sprite_angle", F_Set<&S::angle, QkGetFloat>, 2},
     {"layer_sprite_blend", F_Set<&S::blend, QkGetInt32>, 2},
     {"layer_sprite_alpha", F_Set<&S::alpha, QkGetFloat>, 2},
+    {"layer_sprite_index", F_Index, 2},
     {"layer_sprite_get_sprite", F_Get<&S::spriteIndex>, 1},
     {"layer_sprite_get_index", F_Get<&S::imageIndex>, 1},
     {"layer_sprite_get_speed", F_Get<&S::imageSpeed>, 1},
     {"layer_sprite_get_xscale", F_Get<&S::xscale>, 1},
     {"layer_sprite_get_yscale", F_Get<&S::yscale>, 1},
     {"layer_sprite_get_angle", F_Get<&S::angle>, 1},
-    {"layer_sprite_get_blend", F_Get<&S::blend>, 1},
     {"layer_sprite_get_alpha", F_Get<&S::alpha>, 1},
+    {"layer_sprite_get_blend", F_Get<&S::blend>, 1},
 };
 extern const size_t kLayerSpriteBuiltinCount = sizeof(kLayerSpriteBuiltins) / sizeof(kLayerSpriteBuiltins[0]);

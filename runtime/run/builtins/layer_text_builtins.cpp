@@ -30,23 +30,12 @@ char* CopyText(const char* text) { return EngineString_Dup(text != nullptr ? tex
 
 void F_GetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
-  if (!Count(argc, 2)) return;
-  const CLayer* layer = LayerBuiltin_Layer(Layer_GetTargetRoom(), args, 0);
-  if (layer == nullptr) return;
-  const char* name = QkGetString(args, 1);
-  if (name == nullptr) return;
-  const CLayerElementBase* e = LayerBuiltin_FirstNamed(layer, name);
-  if (e != nullptr && e->kind == LAYER_ELEMENT_TEXT) RValue_SetReal(&result, e->id);
+  if (Count(argc, 2)) LayerBuiltin_IdOfNamed(result, args, LAYER_ELEMENT_TEXT);
 }
 
 void F_Exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, 0);
-  if (!Count(argc, 2)) return;
-  const CLayer* layer = LayerBuiltin_Layer(Layer_GetTargetRoom(), args, 0);
-  const int32_t id = QkGetInt32(args, 1);
-  if (layer == nullptr) return;
-  const CLayerElementBase* e = LayerBuiltin_FirstWithId(layer, id);
-  RValue_SetReal(&result, e != nullptr && e->kind == LAYER_ELEMENT_TEXT ? 1 : 0);
+  if (Count(argc, 2)) RValue_SetReal(&result, LayerBuiltin_Holds(args, LAYER_ELEMENT_TEXT) ? 1 : 0);
 }
 
 void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

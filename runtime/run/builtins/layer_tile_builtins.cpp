@@ -35,18 +35,14 @@ bool PlainCount(RValue& result, double initial, int argc, int expected) {
 void F_Exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, 0);
   if (Builtin_CountError(argc != 1 && argc != 2, "layer_tile_exists() - takes one or two parameters")) return;
-  CRoom* room = Layer_GetTargetRoom();
   if (argc == 1) {
     // Any element with that id, whatever its kind.
+    CRoom* room = Layer_GetTargetRoom();
     const int32_t id = QkGetInt32(args, 0);
     RValue_SetReal(&result, room != nullptr && room->GetElementFromID(id) != nullptr ? 1 : 0);
     return;
   }
-  const CLayer* layer = LayerBuiltin_Layer(room, args, 0);
-  const int32_t id = QkGetInt32(args, 1);
-  if (layer == nullptr) return;
-  const CLayerElementBase* e = LayerBuiltin_FirstWithId(layer, id);
-  RValue_SetReal(&result, e != nullptr && e->kind == LAYER_ELEMENT_TILE ? 1 : 0);
+  RValue_SetReal(&result, LayerBuiltin_Holds(args, LAYER_ELEMENT_TILE) ? 1 : 0);
 }
 
 void F_Create(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -4,6 +4,7 @@
 #include "runtime/world/builtins/asset_builtins.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/builtins/world_builtin_support.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/run/room.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -180,7 +181,20 @@ void F_RoomAdd(RValue& result, CInstance*, CInstance*, int, RValue*) { Result_Se
 
 void F_RoomDuplicate(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   const int32_t index = QkGetRef(args, 0, kRoomTag, Room_Count(), nullptr, false, false);
-  Result_SetRef(result, kRoomTag, Room_Data(index) != nullptr ? Room_Duplicate(index) : -1);
+  if (Room_Data(index) == nullptr) {
+    Result_SetRef(result, kRoomTag, -1);
+    return;
+  }
+  const int32_t copy = Room_Duplicate(index);
+  // The copy's views keep their cameras: none of them may go when the current
+  // room ends.
+  if (CRoom* room = Room_Data(copy); room != nullptr && g_CameraManager != nullptr) {
+    for (CView* view : room->views) {
+      if (view == nullptr || view->cameraId == -1) continue;
+      if (CCamera* camera = g_CameraManager->GetCamera(view->cameraId)) camera->m_roomCreated = false;
+    }
+  }
+  Result_SetRef(result, kRoomTag, copy);
 }
 
 void F_RoomAssign(RValue&, CInstance*, CInstance*, int, RValue* args) {

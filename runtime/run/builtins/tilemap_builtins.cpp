@@ -34,6 +34,9 @@ CLayerTilemapElement* Map(const RValue* args) { return Tilemap_Find(Target(), Qk
 
 void SetTilemapRef(RValue& result, int32_t id) { RValue_SetRef(&result, world_ref::kTilemap, id); }
 void SetUnsigned(RValue& result, uint32_t value) { RValue_SetReal(&result, double(value)); }
+// A made tile datum reads back as the int32 it was read as: bit 31 gives a
+// negative number.
+void SetSigned(RValue& result, uint32_t value) { RValue_SetReal(&result, double(int32_t(value))); }
 
 uint32_t* NewCells(int32_t width, int32_t height) {
   const int64_t count = int64_t(width) * int64_t(height);
@@ -183,9 +186,12 @@ void TileSize(RValue& result, int argc, RValue* args, const char* name, bool wid
   if (Builtin_WrongCount(argc, 1, name)) return;
   CLayerTilemapElement* map = Map(args);
   if (map == nullptr) return;
-  if (const TilesetAnimation* tileset = Background_Get(map->tileset)) {
-    RValue_SetReal(&result, width ? tileset->tileWidth : tileset->tileHeight);
+  const TilesetAnimation* tileset = Background_Get(map->tileset);
+  if (tileset == nullptr) {
+    Code_Error("%s() - could not find tileset for this map", name);
+    return;
   }
+  RValue_SetReal(&result, width ? tileset->tileWidth : tileset->tileHeight);
 }
 void F_TilemapGetTileWidth(RValue& r, CInstance*, CInstance*, int argc, RValue* a) {
   TileSize(r, argc, a, "tilemap_get_tile_width", true);
@@ -278,24 +284,26 @@ void F_TilemapGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 }
 
 // The cell under a room position; false (and the builtin's default) outside the
-// map or when the map cannot be read, with the builtin's own messages.
+// map or when the map cannot be read, with the builtin's own messages (whose
+// errors end in a line feed for tilemap_set_at_pixel alone).
 struct PixelCell {
   CLayerTilemapElement* map;
   int32_t cx, cy;
 };
 bool CellAtPixel(const char* name, const RValue* args, PixelCell* out) {
+  const char* end = std::strcmp(name, "tilemap_set_at_pixel") == 0 ? "\n" : "";
   CLayerTilemapElement* map = Map(args);
   if (map == nullptr || map->layer == nullptr) {
     Code_Warning("%s() - couldn't find specified tilemap\n", name);
     return false;
   }
   if (!Tilemap_EnsureCells(map)) {
-    Code_Error("%s() - tilemap element corrupted", name);
+    Code_Error("%s() - tilemap element corrupted%s", name, end);
     return false;
   }
   const TilesetAnimation* tileset = Background_Get(map->tileset);
   if (tileset == nullptr || tileset->tileWidth <= 0 || tileset->tileHeight <= 0) {
-    Code_Error("%s() - could not find tileset for this map", name);
+    Code_Error("%s() - could not find tileset for this map%s", name, end);
     return false;
   }
   const float lx = QkGetFloat(args, 1) - (map->x + map->layer->x);
@@ -411,19 +419,19 @@ uint32_t Datum(const RValue* args) { return uint32_t(QkGetInt32(args, 0)); }
 void F_TileSetEmpty(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 1, "tile_set_empty")) return;
-  SetUnsigned(result, Datum(args) & ~uint32_t(TILE_CELL_INDEX));
+  SetSigned(result, Datum(args) & ~uint32_t(TILE_CELL_INDEX));
 }
 void F_TileSetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, "tile_set_index")) return;
   // The index is not masked: a large one spills into the flag bits.
-  SetUnsigned(result, (Datum(args) & ~uint32_t(TILE_CELL_INDEX)) | uint32_t(QkGetInt32(args, 1)));
+  SetSigned(result, (Datum(args) & ~uint32_t(TILE_CELL_INDEX)) | uint32_t(QkGetInt32(args, 1)));
 }
 void SetBit(RValue& result, int argc, RValue* args, const char* name, uint32_t bit) {
   RValue_SetReal(&result, -1);
   if (Builtin_WrongCount(argc, 2, name)) return;
   const bool on = QkGetFloat(args, 1) > 0.5f;
-  SetUnsigned(result, on ? Datum(args) | bit : Datum(args) & ~bit);
+  SetSigned(result, on ? Datum(args) | bit : Datum(args) & ~bit);
 }
 void F_TileSetMirror(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { SetBit(r, argc, a, "tile_set_mirror", kMirrorBit); }
 void F_TileSetFlip(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { SetBit(r, argc, a, "tile_set_flip", kFlipBit); }

@@ -162,6 +162,15 @@ void GameSave_Apply(const SavedGame& game) {
     if (game.rooms[r] != nullptr && int32_t(r) != current) BuildRoom(int32_t(r), *game.rooms[r], false);
   }
   StartCurrentRoom(BuildRoom(current, *game.rooms[size_t(current)], true));
+  // The snapshot does not say which cameras rooms made: those the live rooms'
+  // views name are theirs again, swept when their room ends.
+  for (int32_t r = 0; r < Room_Count(); ++r) {
+    if (const CRoom* room = Room_GetLive(r)) {
+      for (const CView* view : room->views) {
+        if (CCamera* camera = g_CameraManager->GetCamera(view->cameraId)) camera->m_roomCreated = true;
+      }
+    }
+  }
   g_NewRoom = game.header.pendingRoom;
   VirtualKey_Restore(game.virtualKeys.data(), int32_t(game.virtualKeys.size()));
 }

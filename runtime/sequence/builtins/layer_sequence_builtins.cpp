@@ -88,7 +88,8 @@ void F_Exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   const int32_t id = QkGetInt32(args, 1);
   for (const CLayerElementBase* e = layer->elementHead; e != nullptr; e = e->next) {
     if (e->id != id) continue;
-    RValue_SetReal(&result, LayerElement_Kind(e->kind) == LAYER_ELEMENT_SEQUENCE ? 1 : 0);
+    // The whole kind word: an element waiting for removal is no sequence element.
+    RValue_SetReal(&result, e->kind == LAYER_ELEMENT_SEQUENCE ? 1 : 0);
     return;
   }
 }
@@ -115,6 +116,9 @@ void F_Get(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (const E* e = Element(args)) RValue_SetReal(&result, double(e->*Field));
 }
 
+// The dirty-word bit of a head moved by script.
+constexpr uint32_t kHeadMoved = 0x1;
+
 void F_HeadPos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (!Start(result, argc, 2)) return;
   E* e = Element(args);
@@ -125,7 +129,9 @@ void F_HeadPos(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   if (const CSequence* seq = SequenceManager::GetSequence(inst->sequenceIndex)) head = std::fmin(head, seq->length);
   if (head == inst->headPosition && head == inst->previousHead) return;
   inst->headPosition = inst->previousHead = head;
-  e->headSet = true;
+  // The element is dirty: a paused or finished instance is updated once more
+  // (a finished one inside its sequence plays on).
+  e->changeMask[1] |= kHeadMoved;
 }
 
 void F_HeadDir(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -301,21 +301,6 @@ BUILTIN(F_SequenceKeyframeDataNew) {
 }
 
 // The object indices the instance tracks under `tracks` use, first use first.
-void CollectObjects(const std::vector<CSequenceBaseTrack*>& tracks, std::vector<int32_t>* out) {
-  for (CSequenceBaseTrack* t : tracks) {
-    if (t->trackType == kTrackInstance && t->keyframeStore != nullptr) {
-      for (const Keyframe* k : t->keyframeStore->keyframes) {
-        for (const auto& e : k->channels.Entries()) {
-          if (e.hash == 0 || e.value == nullptr) continue;
-          const int32_t object = static_cast<const CInstanceTrackKey*>(e.value)->objectIndex;
-          if (std::find(out->begin(), out->end(), object) == out->end()) out->push_back(object);
-        }
-      }
-    }
-    CollectObjects(t->subTracks, out);
-  }
-}
-
 BUILTIN(F_SequenceGetObjects) {
   Result_SetReal(result, -1);
   if (argc != 1) {
@@ -324,8 +309,7 @@ BUILTIN(F_SequenceGetObjects) {
   }
   const CSequence* seq = FindSequence(args, 0);
   if (seq == nullptr) return;
-  std::vector<int32_t> objects;
-  CollectObjects(seq->tracks, &objects);
+  const std::vector<int32_t> objects = Sequence_CollectObjectIndices(seq);
   ArrayRef* array = Array_NewValue(&result, int32_t(objects.size()));
   if (array == nullptr) return;
   for (size_t i = 0; i < objects.size(); ++i) {

@@ -82,14 +82,12 @@ void F_AnimationSetExt(RValue& result, CInstance* self, CInstance*, int argc, RV
   Result_SetReal(result, 1);
 }
 
-void F_AnimationGet(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+// skeleton_animation_get and skeleton_animation_get_ext: the track given as the
+// one argument, else track 0.
+void F_AnimationGet(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
   Result_SetText(result, "");
-  if (CSkeletonInstance* pose = Pose(self)) SetText(result, pose->GetAnimationName(0));
-}
-
-void F_AnimationGetExt(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
-  Result_SetText(result, "");
-  if (CSkeletonInstance* pose = Pose(self)) SetText(result, pose->GetAnimationName(QkGetInt32(args, 0)));
+  const int32_t track = argc == 1 ? QkGetInt32(args, 0) : 0;
+  if (CSkeletonInstance* pose = Pose(self)) SetText(result, pose->GetAnimationName(track));
 }
 
 void F_AnimationMix(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
@@ -239,12 +237,25 @@ void F_FindSlot(RValue& result, CInstance* self, CInstance*, int, RValue* args) 
   const float x = QkGetFloat(args, 0), y = QkGetFloat(args, 1);
   CDS_List* list = DS_GetList(QkGetInt32(args, 2));
   Array_NewValue(&result, 0);
+  if (list == nullptr) {
+    Code_Error("Data structure with index does not exist.");
+    return;
+  }
   CInstance* in = nullptr;
-  CSkeletonInstance* pose = list != nullptr ? Pose(self, &in) : nullptr;
+  CSkeletonInstance* pose = Pose(self, &in);
   if (pose == nullptr) return;
-  Sync(in, pose);
+  // The pose at self's image index, wrapped into the track-0 length when it
+  // lies outside it, and transform, self receiving the key events.
+  float frame = in->GetImageIndex();
+  const float length = pose->GetTrackFrameCount(nullptr, 0);
+  if (length > 0 && (frame < 0 || frame > length)) frame = std::fmod(std::fmod(frame, length) + length, length);
+  CInstance* previous = Skeleton_GetEventTarget();
+  Skeleton_SetEventTarget(in);
   std::vector<std::string> names;
-  pose->FindSlotsAtPoint(x - in->i_x, y - in->i_y, &names);
+  CSkeletonInstance::FindSlotsAtPoint(nullptr, pose, nullptr, nullptr, nullptr, frame, in->i_imagescalex,
+                                      in->i_imagescaley, in->i_imageangle, x - in->i_x, y - in->i_y, &names);
+  Skeleton_SetEventTarget(previous);
+  list->Clear();
   SkeletonLists_AddNames(list, names);
 }
 
@@ -443,7 +454,7 @@ const BuiltinRow kRows[] = {
     {"skeleton_animation_set", F_AnimationSet, 1},
     {"skeleton_animation_set_ext", F_AnimationSetExt, 2},
     {"skeleton_animation_get", F_AnimationGet, 0},
-    {"skeleton_animation_get_ext", F_AnimationGetExt, 1},
+    {"skeleton_animation_get_ext", F_AnimationGet, 1},
     {"skeleton_animation_mix", F_AnimationMix, 3},
     {"skeleton_animation_clear", F_AnimationClear, 1},
     {"skeleton_animation_get_duration", F_AnimationGetDuration, 1},

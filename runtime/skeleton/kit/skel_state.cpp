@@ -77,34 +77,48 @@ void AnimationState::Retire(std::unique_ptr<TrackEntry> entry, bool resetPose) {
   if (entry != nullptr) m_retired.push_back(std::move(entry));
 }
 
-TrackEntry* AnimationState::SetAnimation(int track, const Animation* animation, bool loop) {
-  if (track < 0 || animation == nullptr) return nullptr;
+std::unique_ptr<TrackEntry>& AnimationState::SlotForNew(int track) {
   if (!m_draining) m_retired.clear();
   if (static_cast<size_t>(track) >= m_tracks.size()) m_tracks.resize(static_cast<size_t>(track) + 1);
-  auto entry = std::make_unique<TrackEntry>();
-  entry->animation = animation;
-  entry->trackIndex = track;
-  entry->loop = loop;
-  std::unique_ptr<TrackEntry>& slot = m_tracks[static_cast<size_t>(track)];
-  if (slot != nullptr) {
-    Queue(StateEvent::kInterrupt, slot.get());
-    const float mix = data != nullptr ? data->GetMix(slot->animation, animation) : 0;
-    if (mix > 0) {
-      entry->mixDuration = mix;
-      entry->mixingFrom = std::move(slot);
-      TrackEntry* e = entry->mixingFrom.get();
-      for (int depth = 1; e != nullptr && e->mixingFrom != nullptr; ++depth, e = e->mixingFrom.get()) {
-        if (depth >= kMaxMixDepth) Retire(std::move(e->mixingFrom), true);
-      }
-    } else {
-      Retire(std::move(slot), true);
-    }
-  }
+  return m_tracks[static_cast<size_t>(track)];
+}
+
+TrackEntry* AnimationState::Begin(std::unique_ptr<TrackEntry>& slot, std::unique_ptr<TrackEntry> entry) {
   TrackEntry* result = entry.get();
   slot = std::move(entry);
   Queue(StateEvent::kStart, result);
   Drain();
   return result;
+}
+
+// The new entry mixes from the track's entry over `mix` seconds, or replaces
+// it. The chain of entries mixed from is bounded, so that a track set again
+// and again before its mixes end does not grow without end.
+void AnimationState::MixFrom(TrackEntry& entry, std::unique_ptr<TrackEntry>& slot, float mix) {
+  if (mix <= 0) {
+    Retire(std::move(slot), true);
+    return;
+  }
+  entry.mixDuration = mix;
+  entry.mixingFrom = std::move(slot);
+  TrackEntry* e = entry.mixingFrom.get();
+  for (int depth = 1; e != nullptr && e->mixingFrom != nullptr; ++depth, e = e->mixingFrom.get()) {
+    if (depth >= kMaxMixDepth) Retire(std::move(e->mixingFrom), true);
+  }
+}
+
+TrackEntry* AnimationState::SetAnimation(int track, const Animation* animation, bool loop) {
+  if (track < 0 || animation == nullptr) return nullptr;
+  std::unique_ptr<TrackEntry>& slot = SlotForNew(track);
+  auto entry = std::make_unique<TrackEntry>();
+  entry->animation = animation;
+  entry->trackIndex = track;
+  entry->loop = loop;
+  if (slot != nullptr) {
+    Queue(StateEvent::kInterrupt, slot.get());
+    MixFrom(*entry, slot, data != nullptr ? data->GetMix(slot->animation, animation) : 0);
+  }
+  return Begin(slot, std::move(entry));
 }
 
 TrackEntry* AnimationState::SetAnimationByName(int track, const std::string& name, bool loop) {
@@ -114,26 +128,15 @@ TrackEntry* AnimationState::SetAnimationByName(int track, const std::string& nam
 
 TrackEntry* AnimationState::SetEmptyAnimation(int track, float mixDuration) {
   if (track < 0) return nullptr;
-  if (!m_draining) m_retired.clear();
-  if (static_cast<size_t>(track) >= m_tracks.size()) m_tracks.resize(static_cast<size_t>(track) + 1);
+  std::unique_ptr<TrackEntry>& slot = SlotForNew(track);
   auto entry = std::make_unique<TrackEntry>();
   entry->animation = EmptyAnimation();
   entry->trackIndex = track;
-  std::unique_ptr<TrackEntry>& slot = m_tracks[static_cast<size_t>(track)];
   if (slot != nullptr) {
     Queue(StateEvent::kInterrupt, slot.get());
-    if (mixDuration > 0) {
-      entry->mixDuration = mixDuration;
-      entry->mixingFrom = std::move(slot);
-    } else {
-      Retire(std::move(slot), true);
-    }
+    MixFrom(*entry, slot, mixDuration);
   }
-  TrackEntry* result = entry.get();
-  slot = std::move(entry);
-  Queue(StateEvent::kStart, result);
-  Drain();
-  return result;
+  return Begin(slot, std::move(entry));
 }
 
 void AnimationState::ClearTrack(int track) {

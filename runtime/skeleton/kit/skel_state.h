@@ -96,6 +96,12 @@ class AnimationState {
   // returns to the setup pose at the next apply (a cleared track leaves its
   // last pose).
   void Retire(std::unique_ptr<TrackEntry> entry, bool resetPose);
+  // The track's slot for a new entry (made when missing); what an earlier call
+  // retired is freed first, unless events are being delivered.
+  std::unique_ptr<TrackEntry>& SlotForNew(int track);
+  // Puts the entry in its slot, queues its start and delivers the events.
+  TrackEntry* Begin(std::unique_ptr<TrackEntry>& slot, std::unique_ptr<TrackEntry> entry);
+  void MixFrom(TrackEntry& entry, std::unique_ptr<TrackEntry>& slot, float mix);
   void UpdateEntry(TrackEntry* entry, float delta);
   void ApplyEntry(TrackEntry* entry, Skeleton& skeleton, float weight, const BasePose& base, bool top);
   void CollectEntryEvents(TrackEntry* entry);

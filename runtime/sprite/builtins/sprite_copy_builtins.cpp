@@ -5,13 +5,13 @@
 
 #include "runtime/gfx/image_kind.h"
 #include "runtime/gfx/surface.h"
+#include "runtime/platform/bitmap.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/builtins/sprite_args.h"
 #include "runtime/sprite/sprite.h"
-#include "runtime/sprite/sprite_bitmap.h"
 
 namespace {
 
@@ -21,14 +21,15 @@ bool IsVector(const CSprite* s) { return s->kind == SPRITE_KIND_SWF || s->kind =
 
 // The rectangle of the surface as a bitmap; empty when it cannot be read. A
 // rectangle larger than any image is refused before memory is asked for it.
-SpriteBitmap SurfacePart(const char* caller, int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h) {
+std::unique_ptr<IBitmap> SurfacePart(const char* caller, int32_t surface, int32_t x, int32_t y, int32_t w,
+                                     int32_t h) {
   if (w > kImageMaxSide || h > kImageMaxSide) {
     g_Console->Output("%s: the rectangle (%d x %d) is larger than %d pixels a side\n", caller, w, h, kImageMaxSide);
-    return SpriteBitmap{};
+    return nullptr;
   }
   uint8_t* pixels = GR_Surface_Screenshot_Part(surface, x, y, w, h);
-  if (pixels == nullptr) return SpriteBitmap{};
-  SpriteBitmap b = SpriteBitmap_FromRGBA(pixels, w, h);
+  if (pixels == nullptr) return nullptr;
+  std::unique_ptr<IBitmap> b = Sprite_PixelsAsBitmap(pixels, w, h);
   MemoryManager::Free(pixels);
   return b;
 }
@@ -68,10 +69,10 @@ void F_SpriteCreateFromSurface(RValue& result, CInstance*, CInstance*, int, RVal
   const int32_t index = Sprite_New(nullptr);
   Result_SetSprite(result, index);
   const int32_t surface = QkGetRefChecked(args, 0, kRefTagSurface, nullptr, true, false);
-  const SpriteBitmap part = SurfacePart("sprite_create_from_surface", surface, x, y, w, h);
+  const std::unique_ptr<IBitmap> part = SurfacePart("sprite_create_from_surface", surface, x, y, w, h);
   // A rectangle that cannot be read leaves the new sprite empty.
-  if (part.Empty()) return;
-  Sprite_Get(index)->ReplaceFromBitmap(part, true, removeBack > 0, smooth > 0, false, xOrigin, yOrigin,
+  if (part == nullptr) return;
+  Sprite_Get(index)->ReplaceFromBitmap(part.get(), true, removeBack > 0, smooth > 0, false, xOrigin, yOrigin,
                                        removeBack <= 0);
 }
 
@@ -92,9 +93,9 @@ void F_SpriteAddFromSurface(RValue&, CInstance*, CInstance*, int, RValue* args) 
     return;
   }
   if (w < 1 || h < 1) return;
-  const SpriteBitmap part = SurfacePart("sprite_add_from_surface", surface, x, y, w, h);
-  if (part.Empty()) return;
-  s->AddFrameFromBitmap(part, removeBack > 0, smooth > 0, removeBack <= 0);
+  const std::unique_ptr<IBitmap> part = SurfacePart("sprite_add_from_surface", surface, x, y, w, h);
+  if (part == nullptr) return;
+  s->AddFrameFromBitmap(part.get(), removeBack > 0, smooth > 0, removeBack <= 0);
   Sprite_RefreshInstanceBoxes(index);
 }
 
@@ -159,10 +160,16 @@ void F_SpriteMerge(RValue&, CInstance*, CInstance*, int, RValue* args) {
   Sprite_RefreshInstanceBoxes(d);
 }
 
-const BuiltinRow kRows[] = {
+const BuiltinRow kAlphaRows[] = {
     {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+};
+
+const BuiltinRow kSurfaceRows[] = {
     {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
     {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+};
+
+const BuiltinRow kDuplicateRows[] = {
     {"sprite_duplicate", F_SpriteDuplicate, 1},
     {"sprite_assign", F_SpriteAssign, 2},
     {"sprite_merge", F_SpriteMerge, 2},
@@ -170,4 +177,6 @@ const BuiltinRow kRows[] = {
 
 }  // namespace
 
-BuiltinGroup Sprite_CopyBuiltins() { return BuiltinGroup_Of(kRows); }
+BuiltinGroup Sprite_AlphaBuiltins() { return BuiltinGroup_Of(kAlphaRows); }
+BuiltinGroup Sprite_SurfaceBuiltins() { return BuiltinGroup_Of(kSurfaceRows); }
+BuiltinGroup Sprite_DuplicateBuiltins() { return BuiltinGroup_Of(kDuplicateRows); }

@@ -3,6 +3,10 @@
 
 #include "runtime/builtins/builtin_rows.h"
 
-// sprite_set_alpha_from_sprite, sprite_create_from_surface, sprite_add_from_surface,
-// sprite_duplicate, sprite_assign, sprite_merge.
-BuiltinGroup Sprite_CopyBuiltins();
+// The resource family registers these apart (its order interleaves the sprite
+// rows of several files). sprite_set_alpha_from_sprite:
+BuiltinGroup Sprite_AlphaBuiltins();
+// sprite_create_from_surface, sprite_add_from_surface:
+BuiltinGroup Sprite_SurfaceBuiltins();
+// sprite_duplicate, sprite_assign, sprite_merge:
+BuiltinGroup Sprite_DuplicateBuiltins();

@@ -15,24 +15,31 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// What a form refuses and what it says about a missing sprite.
-enum Refuse : uint8_t { kRefuseSkeleton = 1, kRefuseVector = 2 };
+// What a form says about a missing sprite and about the kinds it refuses.
 struct Form {
-  const char* name;
-  uint8_t refuse;
-  const char* missing;  // null: the reference error was the report
+  const char* missing;   // null: the reference error was the report
+  const char* vector;    // null: vector sprites are drawn
+  const char* skeleton;  // null: skeleton sprites are drawn
 };
 
-constexpr Form kSprite{"draw_sprite", 0, "Unable to render sprite %d\n"};
-constexpr Form kSpriteExt{"draw_sprite_ext", 0, "Unable to render sprite %d\n"};
-constexpr Form kPos{"draw_sprite_pos", kRefuseSkeleton | kRefuseVector, "Trying to draw non-existing sprite."};
-constexpr Form kPart{"draw_sprite_part", kRefuseSkeleton | kRefuseVector, nullptr};
-constexpr Form kPartExt{"draw_sprite_part_ext", kRefuseSkeleton | kRefuseVector, nullptr};
-constexpr Form kGeneral{"draw_sprite_general", kRefuseSkeleton | kRefuseVector, nullptr};
-constexpr Form kStretched{"draw_sprite_stretched", kRefuseSkeleton, "Unable to render sprite %d\n"};
-constexpr Form kStretchedExt{"draw_sprite_stretched_ext", kRefuseSkeleton, "Unable to render sprite %d\n"};
-constexpr Form kTiled{"draw_sprite_tiled", kRefuseSkeleton, "Unable to render sprite %d\n"};
-constexpr Form kTiledExt{"draw_sprite_tiled_ext", kRefuseSkeleton, "Unable to render sprite %d\n"};
+constexpr Form kSprite{"Unable to render sprite %d\n", nullptr, nullptr};
+constexpr Form kSpriteExt{"Unable to render sprite %d\n", nullptr, nullptr};
+constexpr Form kPos{"Trying to draw non-existing sprite.", "draw_sprite_pos: not supported for vector sprites",
+                    "draw_sprite_pos: not supported for skeleton based sprites"};
+constexpr Form kPart{nullptr, "draw_sprite_part: not supported for vector sprites",
+                     "draw_sprite_part: not supported for skeleton based sprites"};
+constexpr Form kPartExt{nullptr, "draw_sprite_part_ext: not supported for vector sprites",
+                        "draw_sprite_part_ext: not supported for skeleton based sprites"};
+constexpr Form kGeneral{nullptr, "draw_sprite_general: not supported for vector sprites",
+                        "draw_sprite_general: not supported for skeleton based sprites"};
+constexpr Form kStretched{"Unable to render sprite %d\n", nullptr,
+                          "draw_sprite_stretched: not supported for skeleton based sprites"};
+constexpr Form kStretchedExt{"Unable to render sprite %d\n", nullptr,
+                             "draw_sprite_stretched_ext: not supported for skeleton based sprites"};
+constexpr Form kTiled{"Unable to render sprite %d\n", nullptr,
+                      "draw_sprite_tiled: not supported for skeleton based sprites"};
+constexpr Form kTiledExt{"Unable to render sprite %d\n", nullptr,
+                         "draw_sprite_tiled_ext: not supported for skeleton based sprites"};
 
 // A negative frame from an instance means its current image_index.
 float FrameOf(CInstance* self, float frame) {
@@ -50,12 +57,12 @@ const CSprite* Checked(const Form& form, int32_t index) {
     return nullptr;
   }
   const bool vector = s->kind == SPRITE_KIND_SWF || s->kind == SPRITE_KIND_SVG;
-  if (vector && (form.refuse & kRefuseVector) != 0) {
-    Code_Error("%s: not supported for vector sprites", form.name);
+  if (vector && form.vector != nullptr) {
+    Code_Error("%s", form.vector);
     return nullptr;
   }
-  if (s->kind == SPRITE_KIND_SKELETON && (form.refuse & kRefuseSkeleton) != 0) {
-    Code_Error("%s: not supported for skeleton based sprites", form.name);
+  if (s->kind == SPRITE_KIND_SKELETON && form.skeleton != nullptr) {
+    Code_Error("%s", form.skeleton);
     return nullptr;
   }
   return s;
@@ -93,6 +100,18 @@ BUILTIN(F_DrawSprite) {
   if (const CSprite* s = Target(kSprite, self, args, &frame)) s->DrawSimple(frame, QkGetFloat(args, 2), QkGetFloat(args, 3));
 }
 
+// draw_sprite_ext poses a skeleton sprite with the instance's own skeleton
+// when it draws that instance's sprite, with the default pose otherwise; what
+// was drawing before is put back afterwards.
+void DrawExt(const CSprite* s, CInstance* self, uint32_t colour, float frame, float x, float y, float xs, float ys,
+             float angle, float alpha) {
+  CInstance* in = Instance_Cast(self);
+  CInstance* const saved = g_pDrawingInstance;
+  g_pDrawingInstance = in != nullptr && in->i_spriteindex == s->index ? in : nullptr;
+  s->Draw(colour, frame, x, y, xs, ys, angle, alpha);
+  g_pDrawingInstance = saved;
+}
+
 BUILTIN(F_DrawSpriteExt) {
   float frame;
   const CSprite* s = Target(kSpriteExt, self, args, &frame);
@@ -100,7 +119,7 @@ BUILTIN(F_DrawSpriteExt) {
   const float x = QkGetFloat(args, 2), y = QkGetFloat(args, 3), xs = QkGetFloat(args, 4), ys = QkGetFloat(args, 5);
   const float angle = QkGetFloat(args, 6);
   const uint32_t colour = Colour(args, 7);
-  s->Draw(colour, frame, x, y, xs, ys, angle, QkGetFloat(args, 8));
+  DrawExt(s, self, colour, frame, x, y, xs, ys, angle, QkGetFloat(args, 8));
 }
 
 BUILTIN(F_DrawSpritePos) {
@@ -183,11 +202,11 @@ BUILTIN(F_DrawSpriteTiledExt) { DrawTiled(kTiledExt, self, args, true); }
 
 // Compiled code passes values, not arguments: a negative frame outside an
 // instance has no image_index to stand for.
-const CSprite* EntryTarget(const char* form, CInstance* self, int32_t index, float* frame) {
+const CSprite* EntryTarget(const char* negativeOutsideInstance, CInstance* self, int32_t index, float* frame) {
   if (*frame < 0) {
     CInstance* in = Instance_Cast(self);
     if (in == nullptr) {
-      Code_Error("%s() can only be called with a negative index from an instance\n", form);
+      Code_Error("%s", negativeOutsideInstance);
       return nullptr;
     }
     *frame = in->GetImageIndex();
@@ -227,29 +246,32 @@ void Draw_Self(CInstance* self) {
   // own timeline runs on across the wrap.
   const float frame = in->GetImageIndex() + in->i_imageindexdelta;
   in->i_imageindexdelta = 0;
-  SkeletonOwnerScope owner(in);
+  // Cleared afterwards, not put back: draw_self is never drawn inside another draw.
+  g_pDrawingInstance = in;
   s->Draw(in->i_imageblend, frame, in->i_x, in->i_y, in->i_imagescalex, in->i_imagescaley, in->i_imageangle,
           in->i_imagealpha);
+  g_pDrawingInstance = nullptr;
 }
 
 void Draw_Sprite(CInstance* self, int32_t sprite, float frame, float x, float y) {
-  if (const CSprite* s = EntryTarget("draw_sprite", self, sprite, &frame)) {
-    SkeletonOwnerScope owner(Instance_Cast(self));
+  if (const CSprite* s = EntryTarget("draw_sprite() can only be called with a negative index from an instance\n",
+                                     self, sprite, &frame)) {
     s->DrawSimple(frame, x, y);
   }
 }
 
 void Draw_SpriteExt(CInstance* self, int32_t sprite, float frame, float x, float y, float xscale, float yscale,
                     float angle, uint32_t colour, float alpha) {
-  if (const CSprite* s = EntryTarget("draw_sprite_ext", self, sprite, &frame)) {
-    SkeletonOwnerScope owner(Instance_Cast(self));
-    s->Draw(colour, frame, x, y, xscale, yscale, angle, alpha);
+  if (const CSprite* s = EntryTarget("draw_sprite_ext() can only be called with a negative index from an instance\n",
+                                     self, sprite, &frame)) {
+    DrawExt(s, self, colour, frame, x, y, xscale, yscale, angle, alpha);
   }
 }
 
 void Draw_SpritePart(CInstance* self, int32_t sprite, float frame, float left, float top, float width, float height,
                      float x, float y) {
-  if (const CSprite* s = EntryTarget("draw_sprite_part", self, sprite, &frame)) {
+  if (const CSprite* s = EntryTarget("draw_sprite_part() can only be called with a negative index from an instance\n",
+                                     self, sprite, &frame)) {
     s->DrawPart(kWhite, frame, left, top, width, height, x, y, 1, 1, GR_Draw_GetAlpha());
   }
 }

@@ -34,11 +34,15 @@ BUILTIN(F_SpriteDelete) {
   Result_SetReal(result, Sprite_Delete(index) ? 1 : 0);
 }
 
-const BuiltinRow kRows[] = {
+const BuiltinRow kOffsetRows[] = {
     {"sprite_set_offset", F_SpriteSetOffset, 3},
+};
+
+const BuiltinRow kDeleteRows[] = {
     {"sprite_delete", F_SpriteDelete, 1},
 };
 
 }  // namespace
 
-BuiltinGroup Sprite_EditBuiltins() { return BuiltinGroup_Of(kRows); }
+BuiltinGroup Sprite_OffsetBuiltins() { return BuiltinGroup_Of(kOffsetRows); }
+BuiltinGroup Sprite_DeleteBuiltins() { return BuiltinGroup_Of(kDeleteRows); }

@@ -4,5 +4,8 @@
 
 #include "runtime/builtins/builtin_rows.h"
 
-// sprite_set_offset, sprite_delete.
-BuiltinGroup Sprite_EditBuiltins();
+// The resource family registers these apart (its order interleaves the sprite
+// rows of several files). sprite_set_offset:
+BuiltinGroup Sprite_OffsetBuiltins();
+// sprite_delete:
+BuiltinGroup Sprite_DeleteBuiltins();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/gfx/draw_helpers.h"
+#include "runtime/platform/bitmap.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -17,6 +18,15 @@ namespace {
 
 // The PNG writer's side limit: larger strips are refused before anything is made.
 constexpr int64_t kLargestSaveSide = 65535;
+
+// Writes a bitmap made for saving as a PNG file and destroys it.
+void WriteBitmap(const char* name, TBitmap* bitmap) {
+  if (bitmap == nullptr) return;
+  uint8_t* pixels = bitmap->Lock(0, nullptr, nullptr);
+  if (pixels != nullptr) write_png_file(name, pixels, bitmap->GetWidth(), bitmap->GetHeight(), -1);
+  bitmap->Unlock();
+  delete bitmap;
+}
 
 void F_SpriteAdd(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   const char* path = QkGetString(args, 0);
@@ -59,28 +69,30 @@ void F_SpriteSaveStrip(RValue&, CInstance*, CInstance*, int, RValue* args) {
   }
   if (s->frameCount <= 0) return;
   const int64_t stripWidth = int64_t(s->frameCount) * s->width;
-  if (stripWidth > kLargestSaveSide || s->height > kLargestSaveSide) {
+  // Opaque black where a frame leaves the strip uncovered.
+  CBitmap32 strip = stripWidth <= kLargestSaveSide && s->height <= kLargestSaveSide
+                        ? CBitmap32(int32_t(stripWidth), s->height, 0)
+                        : CBitmap32();
+  if (!strip.HasPixels()) {
     g_Console->Output("sprite_save_strip() failed - the strip (%lld x %d) is too large\n",
                       static_cast<long long>(stripWidth), s->height);
     return;
   }
-  const int32_t w = int32_t(stripWidth), h = s->height;
-  // Opaque black where a frame leaves the strip uncovered.
-  std::vector<uint32_t> strip(size_t(w) * size_t(h), 0xFF000000u);
+  const int32_t w = strip.GetWidth(), h = strip.GetHeight();
   for (int32_t i = 0; i < s->frameCount; ++i) {
-    if (size_t(i) >= s->frameBitmaps.size() || s->frameBitmaps[size_t(i)].Empty()) {
+    if (size_t(i) >= s->frameBitmaps.size() || !s->frameBitmaps[size_t(i)].HasPixels()) {
       g_Console->Output("sprite_save_strip() failed - Missing bitmap data\n");
       return;
     }
     // A frame of another size is copied clipped to its cell.
-    const SpriteBitmap& b = s->frameBitmaps[size_t(i)];
-    const int32_t cw = std::min(b.width, s->width), ch = std::min(b.height, h);
+    const CBitmap32& b = s->frameBitmaps[size_t(i)];
+    const int32_t cw = std::min(b.GetWidth(), s->width), ch = std::min(b.GetHeight(), h);
     for (int32_t y = 0; y < ch; ++y) {
-      const uint32_t* from = b.pixels.data() + size_t(y) * size_t(b.width);
-      std::copy(from, from + cw, strip.data() + size_t(y) * size_t(w) + size_t(i) * size_t(s->width));
+      const uint32_t* from = b.Pixels() + size_t(y) * size_t(b.GetWidth());
+      std::copy(from, from + cw, strip.Pixels() + size_t(y) * size_t(w) + size_t(i) * size_t(s->width));
     }
   }
-  write_png_file(name, reinterpret_cast<const uint8_t*>(strip.data()), w, h, -1);
+  WriteBitmap(name, strip.ToTBitmap());
 }
 
 void F_SpriteSave(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -93,25 +105,31 @@ void F_SpriteSave(RValue&, CInstance*, CInstance*, int, RValue* args) {
     Code_Error("sprite_save: not supported for vector sprites");
     return;
   }
-  const bool has = frame >= 0 && frame < s->frameCount && size_t(frame) < s->frameBitmaps.size() &&
-                   !s->frameBitmaps[size_t(frame)].Empty();
-  if (!has) {
+  // The bitmap's own size: it is what holds the pixels.
+  TBitmap* bitmap = s->GetFrameBitmapForSave(frame);
+  if (bitmap == nullptr) {
     g_Console->Output("sprite_save() failed - no bitmap data available\n");
     return;
   }
-  // The bitmap's own size: it is what holds the pixels.
-  const SpriteBitmap& b = s->frameBitmaps[size_t(frame)];
-  write_png_file(name, reinterpret_cast<const uint8_t*>(b.pixels.data()), b.width, b.height, -1);
+  WriteBitmap(name, bitmap);
 }
 
-const BuiltinRow kRows[] = {
+const BuiltinRow kAddRows[] = {
     {"sprite_add", F_SpriteAdd, 6},
     {"sprite_add_ext", F_SpriteAddExt, 5},
+};
+
+const BuiltinRow kReplaceRows[] = {
     {"sprite_replace", F_SpriteReplace, 7},
     {"sprite_save_strip", F_SpriteSaveStrip, 2},
+};
+
+const BuiltinRow kSaveRows[] = {
     {"sprite_save", F_SpriteSave, 3},
 };
 
 }  // namespace
 
-BuiltinGroup Sprite_FileBuiltins() { return BuiltinGroup_Of(kRows); }
+BuiltinGroup Sprite_AddBuiltins() { return BuiltinGroup_Of(kAddRows); }
+BuiltinGroup Sprite_ReplaceBuiltins() { return BuiltinGroup_Of(kReplaceRows); }
+BuiltinGroup Sprite_SaveBuiltins() { return BuiltinGroup_Of(kSaveRows); }

@@ -4,5 +4,10 @@
 
 #include "runtime/builtins/builtin_rows.h"
 
-// sprite_add, sprite_add_ext, sprite_replace, sprite_save_strip, sprite_save.
-BuiltinGroup Sprite_FileBuiltins();
+// The resource family registers these apart (its order interleaves the sprite
+// rows of several files). sprite_add, sprite_add_ext:
+BuiltinGroup Sprite_AddBuiltins();
+// sprite_replace, sprite_save_strip:
+BuiltinGroup Sprite_ReplaceBuiltins();
+// sprite_save:
+BuiltinGroup Sprite_SaveBuiltins();

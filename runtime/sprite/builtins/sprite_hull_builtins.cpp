@@ -48,12 +48,12 @@ void Reduce(std::vector<HullPoint>* hull, size_t maxPoints) {
 
 }  // namespace
 
-std::vector<float> SpriteHull_Compute(const SpriteBitmap& b, int32_t xOrigin, int32_t yOrigin, int32_t maxPoints) {
+std::vector<float> SpriteHull_Compute(const CBitmap32& b, int32_t xOrigin, int32_t yOrigin, int32_t maxPoints) {
   std::vector<HullPoint> points;
-  for (int32_t y = b.height - 1; y >= 0 && !b.Empty(); --y) {
-    const uint32_t* row = b.pixels.data() + size_t(y) * size_t(b.width);
+  for (int32_t y = b.GetHeight() - 1; y >= 0 && b.HasPixels(); --y) {
+    const uint32_t* row = b.Pixels() + size_t(y) * size_t(b.GetWidth());
     int32_t left = -1, right = -1;
-    for (int32_t x = 0; x < b.width; ++x) {
+    for (int32_t x = 0; x < b.GetWidth(); ++x) {
       if ((row[x] & 0xFF000000u) == 0) continue;
       if (left < 0) left = x;
       right = x;

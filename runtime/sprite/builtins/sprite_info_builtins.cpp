@@ -1,6 +1,8 @@
 #include "runtime/sprite/builtins/sprite_info_builtins.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/gfx/builtins/texture_info.h"
@@ -93,6 +95,122 @@ void AddUndefined(QkObjectBase* s, const char* name) {
   s->AddValueMember(name, &none, 0);
 }
 
+// An array member of `count` items made by `make` (a new struct or value each);
+// the real 0 when there are none.
+template <class Make>
+void AddArray(QkObjectBase* s, const char* name, size_t count, Make make) {
+  RValue list;
+  RValue_SetReal(&list, 0);
+  ArrayRef* a = count > 0 ? Array_NewValue(&list, int32_t(count)) : nullptr;
+  for (size_t i = 0; a != nullptr && i < count; ++i) {
+    RValue item = make(i);
+    ArrayRef_StoreCopy(a, int32_t(i), &item);
+    RValue_Free(&item);
+  }
+  s->AddValueMember(name, &list, 0);
+  RValue_Free(&list);
+}
+
+RValue ObjectValue(QkObjectBase* o) {
+  RValue v;
+  RValue_SetUndefined(&v);
+  if (o == nullptr) return v;
+  v.obj = o;
+  v.flags = 0;
+  v.kind = VALUE_OBJECT;
+  return v;
+}
+
+RValue TextValue(const std::string& text) {
+  RValue v;
+  RValue_SetUndefined(&v);
+  Result_SetText(v, text.c_str());
+  return v;
+}
+
+void AddSkeleton(QkObjectBase* s, const SkeletonSpriteInfo& k) {
+  s->AddIntMember("num_atlas", int32_t(k.atlasTextures.size()), 0);
+  AddArray(s, "atlas_textures", k.atlasTextures.size(), [&](size_t i) {
+    RValue v;
+    RValue_SetReal(&v, k.atlasTextures[i]);
+    return v;
+  });
+  s->AddBoolMember("premultiplied", k.premultiplied, 0);
+  AddArray(s, "animation_names", k.animations.size(), [&](size_t i) { return TextValue(k.animations[i]); });
+  AddArray(s, "skin_names", k.skins.size(), [&](size_t i) { return TextValue(k.skins[i]); });
+  AddArray(s, "bones", k.bones.size(), [&](size_t i) {
+    const SkeletonSpriteInfo::Bone& b = k.bones[i];
+    QkObjectBase* o = Struct_New();
+    if (o == nullptr) return ObjectValue(nullptr);
+    if (b.hasParent) o->AddStringMember("parent", b.parent.c_str(), 0);
+    else AddUndefined(o, "parent");
+    o->AddStringMember("name", b.name.c_str(), 0);
+    o->AddIntMember("index", b.index, 0);
+    o->AddRealMember("length", b.length, 0);
+    o->AddRealMember("x", b.x, 0);
+    o->AddRealMember("y", b.y, 0);
+    o->AddRealMember("rotation", b.rotation, 0);
+    o->AddRealMember("scale_x", b.scaleX, 0);
+    o->AddRealMember("scale_y", b.scaleY, 0);
+    o->AddRealMember("shear_x", b.shearX, 0);
+    o->AddRealMember("shear_y", b.shearY, 0);
+    o->AddIntMember("transform_mode", b.transformMode, 0);
+    return ObjectValue(o);
+  });
+  AddArray(s, "slots", k.slots.size(), [&](size_t i) {
+    const SkeletonSpriteInfo::Slot& sl = k.slots[i];
+    QkObjectBase* o = Struct_New();
+    if (o == nullptr) return ObjectValue(nullptr);
+    o->AddStringMember("name", sl.name.c_str(), 0);
+    o->AddIntMember("index", sl.index, 0);
+    o->AddStringMember("bone", sl.bone.c_str(), 0);
+    o->AddStringMember("attachment", sl.attachment.c_str(), 0);
+    o->AddRealMember("red", sl.colour[0], 0);
+    o->AddRealMember("green", sl.colour[1], 0);
+    o->AddRealMember("blue", sl.colour[2], 0);
+    o->AddRealMember("alpha", sl.colour[3], 0);
+    o->AddIntMember("blend_mode", sl.blendMode, 0);
+    if (sl.hasDark) {
+      o->AddRealMember("dark_red", sl.dark[0], 0);
+      o->AddRealMember("dark_green", sl.dark[1], 0);
+      o->AddRealMember("dark_blue", sl.dark[2], 0);
+      o->AddRealMember("dark_alpha", sl.dark[3], 0);
+    }
+    AddArray(o, "attachments", sl.attachments.size(), [&](size_t n) { return TextValue(sl.attachments[n]); });
+    return ObjectValue(o);
+  });
+}
+
+// "messages" and "frame_info" of a sprite played by its own sequence.
+void AddSequence(QkObjectBase* s, const CSequence* sequence) {
+  std::vector<SpriteSequenceMessage> messages;
+  std::vector<SpriteSequenceFrame> frames;
+  const SpriteSequenceHooks& hooks = g_SpriteSequenceHooks;
+  if (sequence != nullptr && hooks.messages != nullptr && hooks.messages(sequence, &messages)) {
+    AddArray(s, "messages", messages.size(), [&](size_t i) {
+      QkObjectBase* o = Struct_New();
+      if (o == nullptr) return ObjectValue(nullptr);
+      o->AddRealMember("frame", messages[i].frame, 0);
+      o->AddStringMember("message", messages[i].text.c_str(), 0);
+      return ObjectValue(o);
+    });
+  } else {
+    AddUndefined(s, "messages");
+  }
+  if (sequence != nullptr && hooks.frames != nullptr && hooks.frames(sequence, &frames)) {
+    AddArray(s, "frame_info", frames.size(), [&](size_t i) {
+      QkObjectBase* o = Struct_New();
+      if (o == nullptr) return ObjectValue(nullptr);
+      o->AddRealMember("frame", frames[i].frame, 0);
+      o->AddRealMember("duration", frames[i].duration, 0);
+      o->AddIntMember("image_index", frames[i].image, 0);
+      return ObjectValue(o);
+    });
+  } else {
+    AddUndefined(s, "frame_info");
+  }
+}
+
 BUILTIN(F_SpriteGetInfo) {
   const CSprite* sp = Sprite_Get(SpriteArg(args));
   if (sp == nullptr) return;
@@ -115,8 +233,14 @@ BUILTIN(F_SpriteGetInfo) {
   s->AddRealMember("bbox_bottom", sp->bboxBottom, 0);
   s->AddStringMember("name", Sprite_GetName(sp->index), 0);
   s->AddIntMember("num_subimages", frames, 0);
-  s->AddRealMember("frame_speed", sp->playbackSpeed, 0);
-  s->AddIntMember("frame_type", sp->playbackSpeedType, 0);
+  // A sprite played by its sequence plays at the sequence's speed.
+  float speed = sp->playbackSpeed;
+  int32_t speedType = sp->playbackSpeedType;
+  if (sp->sequence != nullptr && g_SpriteSequenceHooks.getSpeed != nullptr) {
+    g_SpriteSequenceHooks.getSpeed(sp->sequence, &speed, &speedType);
+  }
+  s->AddRealMember("frame_speed", speed, 0);
+  s->AddIntMember("frame_type", speedType, 0);
   s->AddBoolMember("use_mask", sp->bboxMode == SPRITE_BBOX_FULL_IMAGE, 0);
   s->AddBoolMember("rotated_bounds", sp->bboxMode == SPRITE_BBOX_MANUAL, 0);
   s->AddIntMember("num_masks", sp->ownedMasks.empty() ? sp->storedMaskCount : int32_t(sp->ownedMasks.size()), 0);
@@ -136,12 +260,12 @@ BUILTIN(F_SpriteGetInfo) {
     s->AddValueMember("frames", &list, 0);
     RValue_Free(&list);
   }
+  SkeletonSpriteInfo skeleton;
+  if (sp->kind == SPRITE_KIND_SKELETON && SkeletonSprite_GetInfo(sp->skeleton, &skeleton)) AddSkeleton(s, skeleton);
   // The settings themselves, not a copy: writes through them change the sprite.
   if (sp->nineSlice != nullptr) s->AddObjectMember("nineslice", sp->nineSlice, 0);
   else AddUndefined(s, "nineslice");
-  // Playback sequences are not carried by sprites here.
-  AddUndefined(s, "messages");
-  AddUndefined(s, "frame_info");
+  AddSequence(s, sp->sequence);
   Result_SetObject(result, s);
 }
 
@@ -176,10 +300,11 @@ BUILTIN_ARGC(F_SpriteSetNineSlice) {
   if (sp == nullptr) return;
   const RValue* value = &args[1];
   if (RValue_Kind(value) != VALUE_OBJECT) {
-    if (RValue_ToInt32(value) == -1) sp->SetNineSlice(nullptr);
-    return;
-  }
-  if (NineSlice_Is(value->obj)) {
+    if (RValue_ToInt32(value) == -1) {
+      sp->SetNineSlice(nullptr);
+      return;
+    }
+  } else if (NineSlice_Is(value->obj)) {
     sp->SetNineSlice(static_cast<CNineSliceData*>(value->obj));
     return;
   }
@@ -191,15 +316,19 @@ void F_SpriteNineSliceCreate(RValue& result, CInstance*, CInstance*, int, RValue
   Result_SetObject(result, new CNineSliceData);
 }
 
-const BuiltinRow kRows[] = {
+const BuiltinRow kGraphicsRows[] = {
     {"sprite_get_texture", F_SpriteGetTexture, 2},
     {"sprite_get_uvs", F_SpriteGetUvs, 2},
     {"sprite_get_info", F_SpriteGetInfo, 1},
-    {"sprite_get_nineslice", F_SpriteGetNineSlice, -1},
-    {"sprite_set_nineslice", F_SpriteSetNineSlice, -1},
+};
+
+const BuiltinRow kRows[] = {
+    {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
+    {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
     {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
 };
 
 }  // namespace
 
-BuiltinGroup Sprite_InfoBuiltins() { return BuiltinGroup_Of(kRows); }
+BuiltinGroup Sprite_InfoBuiltins() { return BuiltinGroup_Of(kGraphicsRows); }
+BuiltinGroup Sprite_NineSliceBuiltins() { return BuiltinGroup_Of(kRows); }

@@ -33,9 +33,10 @@ void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int, RValue* args) {
     } else if (kind != MASK_KIND_RECTANGLE && kind != MASK_KIND_SKELETON) {
       Code_Error("sprite_collision_mask: kind must be bboxkind_rectangular or bboxkind_spine for Spine sprites");
     } else {
-      // The skeleton's own box is its business; a manual box is kept here.
-      s->bboxMode = mode;
-      if (mode == SPRITE_BBOX_MANUAL) s->bboxLeft = left, s->bboxTop = top, s->bboxRight = right, s->bboxBottom = bottom;
+      // Full image takes the skeleton's own bounds again; manual keeps the box.
+      s->SetBBoxMode(mode);
+      s->SetManualBBox(left, top, right, bottom);
+      s->ComputeBoundingBox();
       s->collisionKind = kind == MASK_KIND_SKELETON ? SPRITE_COLLISION_SKELETON : SPRITE_COLLISION_RECT;
       Sprite_RefreshInstanceBoxes(index);
     }

@@ -1,6 +1,7 @@
 #include "runtime/sprite/builtins/sprite_query_builtins.h"
 
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/gfx/device_frame.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -53,6 +54,14 @@ CSprite* SpeedSprite(const RValue* args) {
   return s;
 }
 
+// The speed and speed type the sprite plays at: its sequence's when it has one.
+void PlaybackSpeed(const CSprite& s, float* speed, int32_t* type) {
+  *speed = s.playbackSpeed;
+  *type = s.playbackSpeedType;
+  if (s.sequence != nullptr && g_SpriteSequenceHooks.getSpeed != nullptr)
+    g_SpriteSequenceHooks.getSpeed(s.sequence, speed, type);
+}
+
 BUILTIN(F_SpriteSetSpeed) {
   CSprite* s = SpeedSprite(args);
   const float speed = QkGetFloat(args, 1);
@@ -60,16 +69,30 @@ BUILTIN(F_SpriteSetSpeed) {
   if (s == nullptr) return;
   s->playbackSpeed = speed;
   s->playbackSpeedType = type;
+  if (s->sequence != nullptr && g_SpriteSequenceHooks.setSpeed != nullptr)
+    g_SpriteSequenceHooks.setSpeed(s->sequence, speed, type);
 }
 
-BUILTIN(F_SpriteGetSpeedType) {
-  const CSprite* s = SpeedSprite(args);
-  Result_SetReal(result, s != nullptr ? double(s->playbackSpeedType) : -1.0);
+// The speed getters: pick(speed, type) is the answer; -1 for a missing sprite.
+template <typename Pick>
+void AnswerSpeed(RValue& result, const RValue* args, Pick pick) {
+  Result_SetReal(result, -1);
+  if (const CSprite* s = SpeedSprite(args)) {
+    float speed = 0;
+    int32_t type = 0;
+    PlaybackSpeed(*s, &speed, &type);
+    Result_SetReal(result, pick(speed, type));
+  }
 }
 
-BUILTIN(F_SpriteGetSpeed) {
-  const CSprite* s = SpeedSprite(args);
-  Result_SetReal(result, s != nullptr ? double(s->playbackSpeed) : -1.0);
+BUILTIN(F_SpriteGetSpeedType) { AnswerSpeed(result, args, [](float, int32_t type) { return type; }); }
+BUILTIN(F_SpriteGetSpeed) { AnswerSpeed(result, args, [](float speed, int32_t) { return speed; }); }
+
+// Whether a sphere reaches into the current view frustum.
+BUILTIN(F_SphereIsVisible) {
+  const bool visible = ViewFrustum_IntersectsSphere(GR_GetViewFrustum(), QkGetFloat(args, 0), QkGetFloat(args, 1),
+                                                    QkGetFloat(args, 2), QkGetFloat(args, 3));
+  Result_SetBool(result, visible);
 }
 
 const BuiltinRow kQueryRows[] = {
@@ -93,6 +116,10 @@ const BuiltinRow kSpeedRows[] = {
     {"sprite_get_speed", F_SpriteGetSpeed, 1},
 };
 
+const BuiltinRow kVisibilityRows[] = {
+    {"sphere_is_visible", F_SphereIsVisible, 4},
+};
+
 }  // namespace
 
 int32_t SpriteArg_Checked(const RValue* args) {
@@ -107,3 +134,4 @@ int32_t SpriteArg_Checked(const RValue* args) {
 
 BuiltinGroup Sprite_QueryBuiltins() { return BuiltinGroup_Of(kQueryRows); }
 BuiltinGroup Sprite_SpeedBuiltins() { return BuiltinGroup_Of(kSpeedRows); }
+BuiltinGroup Sprite_VisibilityBuiltins() { return BuiltinGroup_Of(kVisibilityRows); }

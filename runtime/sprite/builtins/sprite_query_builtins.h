@@ -16,3 +16,5 @@ int32_t SpriteArg_Checked(const RValue* args);
 BuiltinGroup Sprite_QueryBuiltins();
 // sprite_set_speed, sprite_get_speed_type, sprite_get_speed.
 BuiltinGroup Sprite_SpeedBuiltins();
+// sphere_is_visible: a sphere against the current view frustum.
+BuiltinGroup Sprite_VisibilityBuiltins();

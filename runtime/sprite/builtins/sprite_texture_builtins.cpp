@@ -44,11 +44,13 @@ void Flush(int32_t id) {
 // What the per-sprite step did: went on with the next one, or ended the call.
 enum class Step { kNext, kStop };
 
-// One sprite of prefetch or flush: the checks both share, then `act` on a bitmap
-// sprite. `prefix` names the builtin in its messages; `result` becomes 0 where a
-// bitmap sprite was done (the single forms).
-template <typename Act>
-Step ForBitmapSprite(const char* prefix, int32_t index, RValue* result, Act act) {
+// One sprite of prefetch or flush: the checks both share, then `page` on each
+// device texture of a bitmap sprite's frames or of a skeleton sprite's atlas,
+// and `done` once after a bitmap sprite's frames. `prefix` names the builtin in
+// its messages; `result` becomes 0 where a bitmap sprite was done (the single
+// forms). A skeleton sprite ends the call of the array forms and answers -1.
+template <typename Page, typename Done>
+Step ForSprite(const char* prefix, int32_t index, RValue* result, Page page, Done done) {
   const CSprite* s = Sprite_Get(index);
   if (s == nullptr) {
     g_Console->Output("%s: Sprite id %d not found\n", prefix, index);
@@ -60,26 +62,47 @@ Step ForBitmapSprite(const char* prefix, int32_t index, RValue* result, Act act)
     return Step::kStop;
   }
   if (s->kind == SPRITE_KIND_SKELETON) {
-    // Skeleton sprites carry no atlas here.
-    g_Console->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", prefix, index);
+    if (s->skeleton == nullptr) {
+      g_Console->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", prefix, index);
+      return Step::kStop;
+    }
+    const int32_t pages = SkeletonSprite_AtlasPageCount(s->skeleton);
+    for (int32_t i = 0; i < pages; ++i) {
+      const int32_t id = SkeletonSprite_AtlasPageTexture(s->skeleton, i);
+      if (id == -1)
+        g_Console->Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", prefix, index);
+      else
+        page(id, true);
+    }
     return Step::kStop;
   }
-  act(*s);
+  ForEachFrameTexture(*s, [&](int32_t id) { page(id, false); });
+  done();
   if (result != nullptr) Result_SetReal(*result, 0);
   return Step::kNext;
 }
 
 Step PrefetchSprite(const char* prefix, int32_t index, RValue* result) {
-  return ForBitmapSprite(prefix, index, result, [](const CSprite& s) {
-    int32_t group = -1;
-    // The group of the last page uploaded learns its new status.
-    ForEachFrameTexture(s, [&](int32_t id) { Prefetch(id, &group); });
-    if (group >= 0) TextureGroup_UpdateStatus(group);
-  });
+  // The group of the last frame page uploaded learns its new status; each
+  // atlas page's group learns it at once.
+  int32_t group = -1;
+  return ForSprite(
+      prefix, index, result,
+      [&](int32_t id, bool atlas) {
+        int32_t pageGroup = -1;
+        if (!Prefetch(id, &pageGroup)) return;
+        if (atlas)
+          TextureGroup_UpdateStatus(pageGroup);
+        else
+          group = pageGroup;
+      },
+      [&] {
+        if (group >= 0) TextureGroup_UpdateStatus(group);
+      });
 }
 
 Step FlushSprite(const char* prefix, int32_t index, RValue* result) {
-  return ForBitmapSprite(prefix, index, result, [](const CSprite& s) { ForEachFrameTexture(s, Flush); });
+  return ForSprite(prefix, index, result, [](int32_t id, bool) { Flush(id); }, [] {});
 }
 
 BUILTIN(F_SpritePrefetch) {

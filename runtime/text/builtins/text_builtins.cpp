@@ -147,11 +147,11 @@ BUILTIN(F_FontEnableEffects) {
   }
   CFontKw* font = Font_Get(index);
   font->Effects().enabled = QkGetBool(args, 1);
-  if (argc > 2 && RValue_Kind(&args[2]) == VALUE_OBJECT) FontEffects_Set(&font->Effects(), args[2].obj);
+  if (argc > 2 && RValue_Kind(&args[2]) == VALUE_OBJECT) font->SetEffects(args[2].obj);
 }
 
 BUILTIN(F_FontCacheGlyph) {
-  const int32_t index = FontArg(args, 0, true);
+  const int32_t index = FontArg(args, 0, false);
   if (!Font_Exists(index)) {
     Code_Error("trying to get texture from non-existing font");
     return;
@@ -277,7 +277,7 @@ BUILTIN(F_FontGetInfo) {
   s->AddRealMember("sdfSpread", font->GetSDFSpread(), 0);
   s->AddBoolMember("sdfEnabled", font->IsSDF(), 0);
   s->AddBoolMember("effectsEnabled", font->Effects().enabled, 0);
-  s->AddObjectMember("effectParams", FontEffects_Get(font->Effects()), 0);
+  s->AddObjectMember("effectParams", font->GetEffects(), 0);
   QkObjectBase* glyphs = Struct_New();
   for (int32_t i = 0; glyphs != nullptr && i < font->GlyphCount(); ++i) {
     const CFontGlyph* g = font->GlyphAt(i);
@@ -310,14 +310,14 @@ const BuiltinRow kDrawRows[] = {
     {"draw_text_ext", F_DrawTextExt, 5},
     {"draw_text_transformed", F_DrawTextTransformed, 6},
     {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
-    {"draw_text_colour", F_DrawTextColour, 8},
-    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
-    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
-    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
     {"draw_text_color", F_DrawTextColour, 8},
+    {"draw_text_colour", F_DrawTextColour, 8},
     {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
     {"draw_text_ext_color", F_DrawTextExtColour, 10},
+    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
     {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
 };
 
 // The font a name, reference or number stands for, as its index; -1 for none.
@@ -332,20 +332,26 @@ BUILTIN(F_FontIndex) {
   Result_SetReal(result, index);
 }
 
-const BuiltinRow kFontRows[] = {
+const BuiltinRow kFontInfoRows[] = {
+    {"font_get_texture", F_FontGetTexture, 1},
+    {"font_get_uvs", F_FontGetUvs, 2},
+    {"font_get_info", F_FontGetInfo, 1},
+};
+
+const BuiltinRow kFontEffectRows[] = {
     {"font_enable_sdf", F_FontEnableSdf, 2},
     {"font_get_sdf_enabled", F_FontGetSdfEnabled, 1},
     {"font_sdf_spread", F_FontSdfSpread, 2},
     {"font_get_sdf_spread", F_FontGetSdfSpread, 1},
-    {"font_enable_effects", F_FontEnableEffects, -1},
+    {"font_enable_effects", F_FontEnableEffects, 2},
     {"font_cache_glyph", F_FontCacheGlyph, 2},
+};
+
+const BuiltinRow kFontRows[] = {
     {"font_add", F_FontAdd, 6},
     {"font_add_enable_aa", F_FontAddEnableAa, 1},
     {"font_add_sprite", F_FontAddSprite, 4},
     {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
-    {"font_get_info", F_FontGetInfo, 1},
-    {"font_get_texture", F_FontGetTexture, 1},
-    {"font_get_uvs", F_FontGetUvs, 2},
     {"font_index", F_FontIndex, 1},
 };
 
@@ -353,6 +359,8 @@ const BuiltinRow kFontRows[] = {
 
 BuiltinGroup Text_DrawBuiltins() { return BuiltinGroup_Of(kDrawRows); }
 BuiltinGroup Font_Builtins() { return BuiltinGroup_Of(kFontRows); }
+BuiltinGroup Font_InfoBuiltins() { return BuiltinGroup_Of(kFontInfoRows); }
+BuiltinGroup Font_EffectBuiltins() { return BuiltinGroup_Of(kFontEffectRows); }
 
 void Draw_SetFont(int32_t font) { GR_Text_SetFont(font); }
 void Draw_SetHAlign(int32_t value) { GR_Text_SetHAlign(value); }

@@ -6,9 +6,12 @@
 
 #include "runtime/builtins/builtin_rows.h"
 
-// The Graphics family's text rows (draw_set_font .. draw_text_ext_transformed_colour).
+// The Graphics family's text rows (draw_set_font .. draw_text_ext_transformed_colour),
+// its font information rows (texture, UVs, info) and its SDF and effect rows.
 BuiltinGroup Text_DrawBuiltins();
-// The Resource family's font rows.
+BuiltinGroup Font_InfoBuiltins();
+BuiltinGroup Font_EffectBuiltins();
+// The Resource family's font rows (adding fonts, font_index).
 BuiltinGroup Font_Builtins();
 
 // Typed shortcuts of compiled code.

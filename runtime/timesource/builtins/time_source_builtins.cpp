@@ -43,17 +43,17 @@ struct Configuration {
   uint32_t expiryType;
 };
 
-bool ReadConfiguration(const char* builtin, int argc, RValue* args, Configuration* c) {
+bool ReadConfiguration(const char* countError, int argc, RValue* args, Configuration* c) {
   // Fewer than three arguments could not even be read.
   if (argc < 3) {
-    Code_Error("%s: 4-7 arguments are required", builtin);
+    Code_ErrorText(countError);
     return false;
   }
   c->source = SourceArg(args, 0);
   c->period = QkGetReal(args, 1);
   c->units = uint32_t(QkGetInt32(args, 2));
   if (argc < 4 || argc > 7) {
-    Code_Error("%s: 4-7 arguments are required", builtin);
+    Code_ErrorText(countError);
     return false;
   }
   c->callback = &args[3];
@@ -65,7 +65,7 @@ bool ReadConfiguration(const char* builtin, int argc, RValue* args, Configuratio
 
 BUILTIN(F_TimeSourceCreate) {
   Configuration c{};
-  if (!ReadConfiguration("time_source_create", argc, args, &c)) {
+  if (!ReadConfiguration("time_source_create: 4-7 arguments are required", argc, args, &c)) {
     Result_SetReal(result, -1);
     return;
   }
@@ -91,7 +91,7 @@ BUILTIN(F_TimeSourceReset) { TimeSource_Reset(SourceArg(args, 0)); }
 
 BUILTIN(F_TimeSourceReconfigure) {
   Configuration c{};
-  if (!ReadConfiguration("time_source_reconfigure", argc, args, &c)) return;
+  if (!ReadConfiguration("time_source_reconfigure: 4-7 arguments are required", argc, args, &c)) return;
   TimeSource_Reconfigure(c.source, c.units, c.callback, c.arguments, c.repetitions, c.expiryType, c.period);
 }
 

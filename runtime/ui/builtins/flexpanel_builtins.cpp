@@ -245,9 +245,8 @@ BUILTIN(F_FlexPanelNodeLayoutGetPosition) {
   s->AddRealMember("top", l.top + dy, 0);
   s->AddRealMember("width", l.width, 0);
   s->AddRealMember("height", l.height, 0);
-  // Right and bottom are the far edges in the same coordinates as left and top.
-  s->AddRealMember("bottom", l.top + l.height + dy, 0);
-  s->AddRealMember("right", l.left + l.width + dx, 0);
+  s->AddRealMember("bottom", l.bottom + dy, 0);
+  s->AddRealMember("right", l.right + dx, 0);
   s->AddBoolMember("hadOverflow", l.hadOverflow, 0);
   s->AddIntMember("direction", int32_t(l.direction), 0);
   s->AddRealMember("paddingLeft", l.padding[flex::EdgeLeft], 0);
@@ -299,7 +298,10 @@ const BuiltinRow kRows[] = {
 
 flex::Node* FlexPanel_NodeArg(const RValue* args, int index) {
   const int32_t id = QkGetRef(args, index, kFlexPanelRefTag, FlexPanel_NextId(), FlexPanel_Table(), false, false);
-  return FlexPanel_NodeById(id);
+  flex::Node* node = FlexPanel_NodeById(id);
+  // Reached only when the reference error was swallowed.
+  if (!node) Code_Error("invalid flexpanel node at argument %d", index);
+  return node;
 }
 
 BuiltinGroup FlexPanel_NodeBuiltins() { return BuiltinGroup_Of(kRows); }

@@ -9,6 +9,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/ui/builtins/flexpanel_builtins.h"
 #include "runtime/ui/flexpanel_nodes.h"
+#include "runtime/ui/layer/uilayer_container.h"
 #include "runtime/value/struct.h"
 
 #define BUILTIN(name) void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self, \
@@ -131,20 +132,22 @@ BUILTIN(F_SetFlexBasis) {
 BUILTIN(F_GetGap) {
   flex::Node* n = Node0(args);
   int gutter = 0;
-  if (!n || !GutterArg(args, 1, gutter)) return;
-  const flex::Style& s = n->GetStyle();
-  // "All" reads back the column gap when both agree, else NaN.
-  const float v = gutter < 2 ? s.gap[gutter] : (s.gap[0] == s.gap[1] ? s.gap[0] : flex::kUndefined);
-  Result_SetReal(result, v);
+  if (n && GutterArg(args, 1, gutter)) Result_SetReal(result, n->GetStyle().gap[gutter]);
 }
 BUILTIN(F_SetGap) {
   flex::Node* n = Node0(args);
   int gutter = 0;
   if (!n || !GutterArg(args, 1, gutter)) return;
-  const float v = QkGetFloat(args, 2);
-  flex::Style& s = n->Mutable();
-  if (gutter < 2) s.gap[gutter] = v;
-  else s.gap[0] = s.gap[1] = v;
+  n->Mutable().gap[gutter] = QkGetFloat(args, 2);
+}
+
+// Display none hides the elements of the node's panel; any other value shows them.
+BUILTIN(F_SetDisplay) {
+  flex::Node* n = Node0(args);
+  if (!n) return;
+  const int32_t value = QkGetInt32(args, 1);
+  n->Mutable().display = flex::Display(value);
+  if (auto* owner = kw::uilayer::UILayerContainer::OwnerOf(n)) owner->set_visibility(value != 1);
 }
 
 BUILTIN(F_GetPosition) {
@@ -175,10 +178,10 @@ template <bool Margin>
 void SetSpacing(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   flex::Node* n = Node0(args);
   if (!n) return;
-  const char* name = Margin ? "flexpanel_node_style_set_margin" : "flexpanel_node_style_set_padding";
   const int32_t edge = QkGetInt32(args, 1);
   if (edge < 0 || edge >= flex::kEdgeCount) {
-    Code_Error("%s() - invalid edge parameter value", name);
+    Code_ErrorText(Margin ? "flexpanel_node_style_set_margin() - invalid edge parameter value"
+                          : "flexpanel_node_style_set_padding() - invalid edge parameter value");
     return;
   }
   const float value = QkGetFloat(args, 2);
@@ -188,7 +191,8 @@ void SetSpacing(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   else if (unit == 2) v = Value::Percent(value);
   else if (unit == 3 && Margin) v = Value::AutoValue();
   else {
-    Code_Error("%s() - invalid unit parameter value", name);
+    Code_ErrorText(Margin ? "flexpanel_node_style_set_margin() - invalid unit parameter value"
+                          : "flexpanel_node_style_set_padding() - invalid unit parameter value");
     return;
   }
   (Margin ? n->Mutable().margin : n->Mutable().padding)[edge] = v;
@@ -247,7 +251,7 @@ const BuiltinRow kRows[] = {
     {"flexpanel_node_style_set_align_items", SetEnum<&S::alignItems>, 2},
     {"flexpanel_node_style_set_align_self", SetEnum<&S::alignSelf>, 2},
     {"flexpanel_node_style_set_aspect_ratio", SetNumber<&S::aspectRatio>, 2},
-    {"flexpanel_node_style_set_display", SetEnum<&S::display>, 2},
+    {"flexpanel_node_style_set_display", F_SetDisplay, 2},
     {"flexpanel_node_style_set_flex", SetNumber<&S::flex>, 2},
     {"flexpanel_node_style_set_flex_grow", SetNumber<&S::flexGrow>, 2},
     {"flexpanel_node_style_set_flex_shrink", SetNumber<&S::flexShrink>, 2},

@@ -86,8 +86,10 @@ class LayoutPass {
     n->hasLayoutEntry_ = false;
     for (Node* c : n->children_) Hide(c);
   }
+  // parentWidth and parentHeight: the parent's rounded size (for the root, the
+  // room it was laid out in).
   static void Round(Node* n, float parentAbsLeft, float parentAbsTop, float roundedParentLeft, float roundedParentTop,
-                    float scale);
+                    float parentWidth, float parentHeight, float scale);
 
  private:
   static Size Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMode hm, float ow, float oh, bool perform);
@@ -157,14 +159,19 @@ void ResolveFlexible(std::vector<Item>& items, size_t first, size_t count, float
     }
     if (!any) break;
     if (factors < 1 && std::fabs(initialFree * factors) < std::fabs(free)) free = initialFree * factors;
-    float violation = 0;
-    for (size_t i = first; i < first + count; ++i) {
-      Item& it = items[i];
-      if (it.frozen) continue;
+    // An unfrozen item's share of the free space, before its limits.
+    const auto unclamped = [&](const Item& it) {
       const Style& s = it.node->GetStyle();
       float t = it.base;
       if (growing && factors > 0) t += free * Factor(s.flexGrow) / factors;
       if (!growing && scaled > 0) t += free * (Factor(s.flexShrink) * it.base) / scaled;
+      return t;
+    };
+    float violation = 0;
+    for (size_t i = first; i < first + count; ++i) {
+      Item& it = items[i];
+      if (it.frozen) continue;
+      const float t = unclamped(it);
       const float c = Clamp(t, it.minMain, it.maxMain, it.padMain);
       violation += c - t;
       it.target = c;
@@ -173,10 +180,7 @@ void ResolveFlexible(std::vector<Item>& items, size_t first, size_t count, float
     for (size_t i = first; i < first + count; ++i) {
       Item& it = items[i];
       if (it.frozen) continue;
-      const Style& s = it.node->GetStyle();
-      float t = it.base;
-      if (growing && factors > 0) t += free * Factor(s.flexGrow) / factors;
-      if (!growing && scaled > 0) t += free * (Factor(s.flexShrink) * it.base) / scaled;
+      const float t = unclamped(it);
       if (violation == 0 || (violation > 0 && it.target > t) || (violation < 0 && it.target < t)) {
         it.frozen = true;
         froze = true;
@@ -281,8 +285,8 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
   const float baseW = wm == MeasureMode::Exactly ? std::max(0.0f, aw - padW) : kUndefined;
   const float baseH = hm == MeasureMode::Exactly ? std::max(0.0f, ah - padH) : kUndefined;
   const float baseMain = ax.row ? baseW : baseH, baseCross = ax.row ? baseH : baseW;
-  const float gapMain = Factor(ax.row ? s.gap[int(Gutter::Column)] : s.gap[int(Gutter::Row)]);
-  const float gapCross = Factor(ax.row ? s.gap[int(Gutter::Row)] : s.gap[int(Gutter::Column)]);
+  const float gapMain = GapValue(s.gap, ax.row ? Gutter::Column : Gutter::Row);
+  const float gapCross = GapValue(s.gap, ax.row ? Gutter::Row : Gutter::Column);
   const Direction dir = n->resolvedDirection_;
 
   auto sizeArgs = [&](float mainV, MeasureMode mainM, float crossV, MeasureMode crossM, float& w, MeasureMode& wmo,
@@ -653,7 +657,7 @@ float RoundToGrid(float v, float scale) {
 
 // Rounds absolute edges so that boxes which touch before rounding still touch.
 void LayoutPass::Round(Node* n, float parentAbsLeft, float parentAbsTop, float roundedParentLeft,
-                       float roundedParentTop, float scale) {
+                       float roundedParentTop, float parentWidth, float parentHeight, float scale) {
   const float absLeft = parentAbsLeft + n->left_, absTop = parentAbsTop + n->top_;
   const float l = RoundToGrid(absLeft, scale), t = RoundToGrid(absTop, scale);
   const float r = RoundToGrid(absLeft + n->width_, scale), b = RoundToGrid(absTop + n->height_, scale);
@@ -669,7 +673,9 @@ void LayoutPass::Round(Node* n, float parentAbsLeft, float parentAbsTop, float r
     out.padding[e] = n->padding_[e];
   }
   out.hadOverflow = n->overflow_;
-  for (Node* c : n->children_) Round(c, absLeft, absTop, l, t, scale);
+  out.right = parentWidth - out.left - out.width;
+  out.bottom = parentHeight - out.top - out.height;
+  for (Node* c : n->children_) Round(c, absLeft, absTop, l, t, out.width, out.height, scale);
 }
 
 void CalculateLayout(Node* root, float width, float height, Direction direction, float pointScale) {
@@ -692,7 +698,10 @@ void CalculateLayout(Node* root, float width, float height, Direction direction,
   axis(height, s.dimension[1], mar[EdgeTop] + mar[EdgeBottom], h, hm);
   const Size r = LayoutPass::Layout(root, w, h, wm, hm, width, height, true, direction);
   LayoutPass::PlaceRoot(root, r, mar);
-  LayoutPass::Round(root, 0, 0, 0, 0, pointScale);
+  // The room the root was laid out in: the size given, else the root with its margins.
+  const float roomW = IsDefined(width) ? width : mar[EdgeLeft] + r.width + mar[EdgeRight];
+  const float roomH = IsDefined(height) ? height : mar[EdgeTop] + r.height + mar[EdgeBottom];
+  LayoutPass::Round(root, 0, 0, 0, 0, RoundToGrid(roomW, pointScale), RoundToGrid(roomH, pointScale), pointScale);
 }
 
 }  // namespace flex

@@ -17,6 +17,9 @@ using MeasureFunc = Size (*)(Node* node, float width, MeasureMode widthMode, flo
 // Width and height stay undefined until the node's first pass.
 struct Layout {
   float left = 0.0f, top = 0.0f, width = kUndefined, height = kUndefined;
+  // How far the right and bottom edges stand from the parent's (the root's:
+  // from those of the room it was laid out in).
+  float right = 0.0f, bottom = 0.0f;
   Direction direction = Direction::LTR;
   float margin[4] = {0, 0, 0, 0};   // indexed by Edge
   float padding[4] = {0, 0, 0, 0};  // indexed by Edge

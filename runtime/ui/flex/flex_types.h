@@ -70,7 +70,9 @@ struct Style {
   Value padding[kEdgeCount];
   float border[kEdgeCount] = {kUndefined, kUndefined, kUndefined, kUndefined, kUndefined,
                               kUndefined, kUndefined, kUndefined, kUndefined};
-  float gap[2] = {kUndefined, kUndefined};  // by Gutter: column (between columns), row (between rows); unset is 0
+  // By Gutter: column (between columns), row (between rows), and all, which
+  // applies where the other two are unset; unset is 0.
+  float gap[3] = {kUndefined, kUndefined, kUndefined};
   Value dimension[2] = {Value::AutoValue(), Value::AutoValue()};  // width, height
   Value minDimension[2];
   Value maxDimension[2];
@@ -99,6 +101,13 @@ inline float BorderValue(const float (&edges)[kEdgeCount], Edge physical, Direct
   if (!IsDefined(v)) v = edges[physical];
   if (!IsDefined(v)) v = edges[horizontal ? EdgeHorizontal : EdgeVertical];
   if (!IsDefined(v)) v = edges[EdgeAll];
+  return std::isfinite(v) && v > 0 ? v : 0.0f;
+}
+
+// The gap between items along a gutter: its own value, else the all-gutter one.
+inline float GapValue(const float (&gaps)[3], Gutter gutter) {
+  const float own = gaps[int(gutter)];
+  const float v = IsDefined(own) ? own : gaps[int(Gutter::All)];
   return std::isfinite(v) && v > 0 ? v : 0.0f;
 }
 

@@ -70,22 +70,23 @@ Value Length(const RValue* v, bool allowAuto) {
   return *end == '%' ? Value::Percent(float(d)) : Value::Point(float(d));
 }
 
-// Edge suffixes in the order of the key table, with the edge each one sets.
+// The edge keys in the order of the key table, with the edge each one sets.
+// The position key of the all-edges row is written by the export only.
 struct EdgeKey {
-  const char* suffix;
   flex::Edge edge;
+  const char *margin, *padding, *border, *position;
 };
-const EdgeKey kEdgeKeys[] = {{"Left", flex::EdgeLeft},   {"Right", flex::EdgeRight},
-                             {"Top", flex::EdgeTop},     {"Bottom", flex::EdgeBottom},
-                             {"Start", flex::EdgeStart}, {"End", flex::EdgeEnd},
-                             {"Horizontal", flex::EdgeHorizontal}, {"Vertical", flex::EdgeVertical},
-                             {"", flex::EdgeAll}};
-
-std::string LowerFirst(const char* s) {
-  std::string r = s;
-  if (!r.empty()) r[0] = char(r[0] - 'A' + 'a');
-  return r;
-}
+const EdgeKey kEdgeKeys[] = {
+    {flex::EdgeLeft, "marginLeft", "paddingLeft", "borderLeft", "left"},
+    {flex::EdgeRight, "marginRight", "paddingRight", "borderRight", "right"},
+    {flex::EdgeTop, "marginTop", "paddingTop", "borderTop", "top"},
+    {flex::EdgeBottom, "marginBottom", "paddingBottom", "borderBottom", "bottom"},
+    {flex::EdgeStart, "marginStart", "paddingStart", "borderStart", "start"},
+    {flex::EdgeEnd, "marginEnd", "paddingEnd", "borderEnd", "end"},
+    {flex::EdgeHorizontal, "marginHorizontal", "paddingHorizontal", "borderHorizontal", "horizontal"},
+    {flex::EdgeVertical, "marginVertical", "paddingVertical", "borderVertical", "vertical"},
+    {flex::EdgeAll, "margin", "padding", "border", "position"},
+};
 
 // Applies one style key; false when the key is not a style key.
 bool ApplyStyle(flex::Node* node, const std::string& key, const RValue* v, bool* hide) {
@@ -110,10 +111,7 @@ bool ApplyStyle(flex::Node* node, const std::string& key, const RValue* v, bool*
   if (key == "flexWrap") { if (Lookup(kWrap, v, &e)) s.flexWrap = flex::Wrap(e); return true; }
   if (key == "gapColumn") { s.gap[int(flex::Gutter::Column)] = Number(v); return true; }
   if (key == "gapRow" || key == "rowGap") { s.gap[int(flex::Gutter::Row)] = Number(v); return true; }
-  if (key == "gap") {
-    s.gap[int(flex::Gutter::Column)] = s.gap[int(flex::Gutter::Row)] = Number(v);
-    return true;
-  }
+  if (key == "gap") { s.gap[int(flex::Gutter::All)] = Number(v); return true; }
   if (key == "justifyContent") { if (Lookup(kJustify, v, &e)) s.justifyContent = flex::Justify(e); return true; }
   if (key == "direction") { if (Lookup(kDirection, v, &e)) s.direction = flex::Direction(e); return true; }
   if (key == "marginInline") {
@@ -121,13 +119,13 @@ bool ApplyStyle(flex::Node* node, const std::string& key, const RValue* v, bool*
     return true;
   }
   for (const EdgeKey& k : kEdgeKeys) {
-    if (key == std::string("margin") + k.suffix) { s.margin[k.edge] = Length(v, false); return true; }
-    if (key == std::string("padding") + k.suffix) { s.padding[k.edge] = Length(v, false); return true; }
-    if (key == std::string("border") + k.suffix || (k.edge == flex::EdgeAll && key == "borderWidth")) {
+    if (key == k.margin) { s.margin[k.edge] = Length(v, false); return true; }
+    if (key == k.padding) { s.padding[k.edge] = Length(v, false); return true; }
+    if (key == k.border || (k.edge == flex::EdgeAll && key == "borderWidth")) {
       s.border[k.edge] = Number(v);
       return true;
     }
-    if (k.edge != flex::EdgeAll && key == LowerFirst(k.suffix)) { s.position[k.edge] = Length(v, false); return true; }
+    if (k.edge != flex::EdgeAll && key == k.position) { s.position[k.edge] = Length(v, false); return true; }
   }
   if (key == "position" || key == "positionType") {
     if (Lookup(kPositionType, v, &e)) s.positionType = flex::PositionType(e);
@@ -266,6 +264,8 @@ void FlexPanel_ImportValue(flex::Node* node, const RValue* value) {
   if (!ok) Code_Error("%s", g_lastUnknown.c_str());
 }
 
+const char* FlexPanel_LastImportError() { return g_lastUnknown.c_str(); }
+
 void FlexPanel_NodeToStruct(const flex::Node* node, RValue* out) {
   QkObjectBase* s = Struct_New();
   if (!s) return;
@@ -288,25 +288,18 @@ void FlexPanel_NodeToStruct(const flex::Node* node, RValue* out) {
   if (st.flexWrap != flex::Wrap::NoWrap) s->AddStringMember("flexWrap", NameOf(kWrap, int32_t(st.flexWrap)), 0);
   if (!std::isnan(st.gap[int(flex::Gutter::Column)])) s->AddRealMember("gapColumn", st.gap[int(flex::Gutter::Column)], 0);
   if (!std::isnan(st.gap[int(flex::Gutter::Row)])) s->AddRealMember("gapRow", st.gap[int(flex::Gutter::Row)], 0);
+  if (!std::isnan(st.gap[int(flex::Gutter::All)])) s->AddRealMember("gap", st.gap[int(flex::Gutter::All)], 0);
   if (st.justifyContent != flex::Justify::FlexStart)
     s->AddStringMember("justifyContent", NameOf(kJustify, int32_t(st.justifyContent)), 0);
   if (st.direction != flex::Direction::Inherit) s->AddStringMember("direction", NameOf(kDirection, int32_t(st.direction)), 0);
   // Edge order of the export: left, right, bottom, top, start, end, horizontal, vertical, all.
   const int order[9] = {0, 1, 3, 2, 4, 5, 6, 7, 8};
-  for (const char* prefix : {"margin", "padding"}) {
-    for (int i : order) {
-      const EdgeKey& k = kEdgeKeys[i];
-      const Value& v = prefix[0] == 'm' ? st.margin[k.edge] : st.padding[k.edge];
-      StoreLength(s, (std::string(prefix) + k.suffix).c_str(), v);
-    }
-  }
+  for (int i : order) StoreLength(s, kEdgeKeys[i].margin, st.margin[kEdgeKeys[i].edge]);
+  for (int i : order) StoreLength(s, kEdgeKeys[i].padding, st.padding[kEdgeKeys[i].edge]);
+  for (int i : order) StoreLength(s, kEdgeKeys[i].position, st.position[kEdgeKeys[i].edge]);
   for (int i : order) {
     const EdgeKey& k = kEdgeKeys[i];
-    StoreLength(s, k.edge == flex::EdgeAll ? "position" : LowerFirst(k.suffix).c_str(), st.position[k.edge]);
-  }
-  for (int i : order) {
-    const EdgeKey& k = kEdgeKeys[i];
-    if (!std::isnan(st.border[k.edge])) s->AddRealMember((std::string("border") + k.suffix).c_str(), st.border[k.edge], 0);
+    if (!std::isnan(st.border[k.edge])) s->AddRealMember(k.border, st.border[k.edge], 0);
   }
   if (st.positionType != flex::PositionType::Relative)
     s->AddStringMember("positionType", NameOf(kPositionType, int32_t(st.positionType)), 0);
@@ -339,4 +332,10 @@ void FlexPanel_NodeToStruct(const flex::Node* node, RValue* out) {
     RValue_Free(&arr);
     s->AddBoolMember("clipContent", owner->get_clip_content(), 0);
   }
+}
+
+void FlexPanel_GetNodeStructById(int32_t id, RValue* out) {
+  RValue_Free(out);
+  RValue_SetUnset(out);  // a zero payload
+  if (const flex::Node* node = FlexPanel_NodeById(id)) FlexPanel_NodeToStruct(node, out);
 }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "runtime/script/code_error.h"
+#include "runtime/script/code_execute.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font_table.h"
@@ -264,6 +265,27 @@ UILayerInstance::~UILayerInstance() {
   if (data.variables) GCRootContainer_Remove(data.variables);
 }
 
+namespace {
+
+// What an element's pre-creation code sets, run on a new struct: the struct,
+// or what the run left in its result.
+QkObjectBase* PreCreateVariables(int32_t preCreateCode) {
+  QkObjectBase* vars = Struct_New();
+  CCode* code = Code_Get(preCreateCode);
+  if (!vars || !code) return vars;
+  RValue result;
+  result.obj = vars;
+  result.flags = 0;
+  result.kind = VALUE_OBJECT;
+  auto* self = reinterpret_cast<CInstance*>(vars);
+  Code_Execute(self, self, code, &result, 1);
+  QkObjectBase* out = RValue_Kind(&result) == VALUE_OBJECT && result.obj ? result.obj : vars;
+  RValue_Free(&result);
+  return out;
+}
+
+}  // namespace
+
 QkObjectBase* UILayerInstance::to_struct() const {
   QkObjectBase* s = Struct_New();
   if (!s) return nullptr;
@@ -271,9 +293,7 @@ QkObjectBase* UILayerInstance::to_struct() const {
   if (!WriteFlex(s, data.flex)) return nullptr;
   s->AddIntMember("elementOrder", data.elementOrder, 0);
   s->AddRefMember("instanceObjectIndex", Ref(kObjectRef, data.objectIndex), 0);
-  // Without held variables the export is an empty struct: pre-creation code is
-  // not run to recover what it would set.
-  s->AddObjectMember("instanceVariables", data.variables ? CopyStruct(data.variables) : Struct_New(), 0);
+  s->AddObjectMember("instanceVariables", data.variables ? CopyStruct(data.variables) : PreCreateVariables(data.preCreateCode), 0);
   s->AddRealMember("instanceOffsetX", data.offsetX, 0);
   s->AddRealMember("instanceOffsetY", data.offsetY, 0);
   s->AddRealMember("instanceScaleX", data.scaleX, 0);

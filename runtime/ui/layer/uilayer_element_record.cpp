@@ -22,11 +22,16 @@ ElementFlexProperties FlexBlock(const UilrSource& s, uint32_t at) {
   return f;
 }
 
-// A name offset that is set must reach a string.
-bool ReadName(const UilrSource& s, uint32_t offset, std::string* name, bool* named) {
+// The name of the element record at r (its offset at r + 12): an offset that
+// is set must reach a string, else the record is refused, said on the console.
+bool ReadName(const UilrSource& s, uint32_t r, std::string* name, bool* named) {
+  const uint32_t offset = s.U32(r + 12);
   if (offset == 0) return true;
   const char* text = s.String(offset);
-  if (!text) return false;
+  if (!text) {
+    g_Console->Output("UILR chunk: element name at record %u lies outside the game data\n", r);
+    return false;
+  }
   *name = text;
   *named = true;
   return true;
@@ -59,10 +64,7 @@ std::unique_ptr<UILayerElement> Instance(const UilrSource& s, uint32_t r, int32_
 std::unique_ptr<UILayerElement> Graphic(const UilrSource& s, uint32_t r, uint32_t type, int32_t order) {
   GraphicElementData d;
   d.elementOrder = order;
-  if (!ReadName(s, s.U32(r + 12), &d.name, &d.named)) {
-    g_Console->Output("UILR chunk: element name at record %u lies outside the game data\n", r);
-    return nullptr;
-  }
+  if (!ReadName(s, r, &d.name, &d.named)) return nullptr;
   d.assetIndex = s.I32(r + 16);
   d.offsetX = float(s.I32(r + 20));
   d.offsetY = float(s.I32(r + 24));
@@ -81,10 +83,7 @@ std::unique_ptr<UILayerElement> Graphic(const UilrSource& s, uint32_t r, uint32_
 std::unique_ptr<UILayerElement> Text(const UilrSource& s, uint32_t r, int32_t order) {
   TextElementData d;
   d.elementOrder = order;
-  if (!ReadName(s, s.U32(r + 12), &d.name, &d.named)) {
-    g_Console->Output("UILR chunk: element name at record %u lies outside the game data\n", r);
-    return nullptr;
-  }
+  if (!ReadName(s, r, &d.name, &d.named)) return nullptr;
   const char* text = s.String(s.U32(r + 52));
   if (!text) {
     g_Console->Output("UILR chunk: text record %u has no text; skipped\n", r);

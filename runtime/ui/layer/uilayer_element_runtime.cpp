@@ -9,6 +9,9 @@
 #include "runtime/run/instance_create.h"
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
+#include "runtime/script/error_context.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_manager.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/text_lines.h"
 #include "runtime/ui/layer/uilayer_element.h"
@@ -129,8 +132,8 @@ UILayerElement::~UILayerElement() {
 
 void UILayerInstance::create_element(CLayer* layer, bool runEvents) {
   if (MoveExisting(elementId, layer) || !layer || !g_RunRoom || !Object_Exists(data.objectIndex)) return;
-  CInstance* inst = g_RunRoom->CreateInstanceOnLayer(layer, data.objectIndex, data.offsetX, data.offsetY);
-  if (!inst) return;
+  const int32_t id = data.instanceId >= 0 ? data.instanceId : Instance_NextId();
+  auto* inst = new CInstance(data.offsetX, data.offsetY, id, data.objectIndex, true);
   inst->i_createcode = Code_Get(data.creationCode);
   inst->i_precreatecode = Code_Get(data.preCreateCode);
   inst->SetImageXScale(data.scaleX);
@@ -139,14 +142,19 @@ void UILayerInstance::create_element(CLayer* layer, bool runEvents) {
   inst->SetImageIndexRaw(data.imageIndex);
   inst->i_imageblend = data.colour & 0xFFFFFF;
   inst->i_imagealpha = float(data.colour >> 24) / 255.0f;
-  // A stretched instance is never rotated.
-  inst->SetImageAngle(data.flex.stretchWidth || data.flex.stretchHeight ? 0.0f : data.angle);
+  inst->SetImageAngle(data.angle);
   inst->UpdateSimpleDraw();
+  g_CurrentObjectIndex = data.objectIndex;
+  inst->BuildPhysicsFixture(g_RunRoom);
+  // A stretched instance is never rotated (its body keeps the angle it was made with).
+  if (data.flex.stretchWidth || data.flex.stretchHeight) inst->SetImageAngle(0);
+  g_RunRoom->AddInstanceToLayer(layer, inst, order);
   runtimeInstanceId = inst->i_id;
   if (auto* e = static_cast<CLayerInstanceElement*>(g_RunRoom->instanceElementMap.Find(inst->i_id))) {
     elementId = e->id;
     e->owner = this;
   }
+  g_RunRoom->AddInstance(inst);
   if (runEvents) {
     Instance_PerformEventObject(inst, inst, data.objectIndex, EVENT_PRECREATE, 0, true);
     if (data.variables) Instance_ApplyStructVariables(inst, data.variables);
@@ -230,8 +238,11 @@ void UILayerSequenceGraphic::create_element(CLayer* layer, bool) {
 }
 
 flex::Size UILayerSequenceGraphic::measure(const flex::Node*, float, float) {
-  // Sequence assets carry no stored size in this runtime's data: they take no room.
-  return {0, 0};
+  // The stored size of the asset, not scaled and not rotated: the two words of
+  // the sequence record after its volume.
+  const CSequence* seq = SequenceManager::GetSequence(data.assetIndex);
+  if (!seq) return {0, 0};
+  return {float(int32_t(seq->reserved[0])), float(int32_t(seq->reserved[1]))};
 }
 
 void UILayerSequenceGraphic::position(const Rect& box, const Rect& clip, bool setClip) {
@@ -255,6 +266,8 @@ void UILayerSpriteGraphic::create_element(CLayer* layer, bool) {
   e->imageIndex = data.frameValue;
   e->imageSpeed = data.imageSpeed;
   e->speedType = data.speedType;
+  e->tileHorizontal = data.flex.tileHorizontal ? 1 : 0;
+  e->tileVertical = data.flex.tileVertical ? 1 : 0;
   FillGraphicElement(e, data, order, this);
   elementId = g_RunRoom->AddElementToLayer(layer, e, true);
   if (elementId == -1) g_Console->Output("Attempting to add a sprite element with an index of -1\n");
@@ -292,20 +305,26 @@ void UILayerSpriteGraphic::position(const Rect& box, const Rect& clip, bool setC
       e->yscale = a / sh;
     }
   }
+  e->tileX = box.left;
+  e->tileY = box.top;
+  e->tileWidth = bw;
+  e->tileHeight = bh;
+  // The clip follows the tile flags the room element has now.
+  const bool tileH = e->tileHorizontal != 0, tileV = e->tileVertical != 0;
   if (setClip) {
     Rect r = clip;
-    if (f.tileHorizontal) {
+    if (tileH) {
       r.left = std::fmax(box.left, clip.left);
       r.right = std::fmin(box.right, clip.right);
     }
-    if (f.tileVertical) {
+    if (tileV) {
       r.top = std::fmax(box.top, clip.top);
       r.bottom = std::fmin(box.bottom, clip.bottom);
     }
     SetClip(e, r);
-  } else if (f.tileHorizontal || f.tileVertical) {
-    SetClip(e, {f.tileHorizontal ? box.left : clip.left, f.tileVertical ? box.top : clip.top,
-                f.tileHorizontal ? box.right : clip.right, f.tileVertical ? box.bottom : clip.bottom});
+  } else if (tileH || tileV) {
+    SetClip(e, {tileH ? box.left : clip.left, tileV ? box.top : clip.top, tileH ? box.right : clip.right,
+                tileV ? box.bottom : clip.bottom});
   }
 }
 

@@ -21,6 +21,7 @@ constexpr int32_t kVideoAsyncEvent = 70;
 constexpr int32_t kLumaPlane = 1;   // one 8-bit channel
 constexpr int32_t kChromaPlane = 2; // two 8-bit channels
 constexpr double kClosedFirst = 99.0;
+constexpr int32_t kPixelFormatNV12 = 23;  // FFmpeg's AV_PIX_FMT_NV12
 
 std::unique_ptr<VideoStreamer> g_pVideoStreamer;
 double g_VideoVolume = 1.0;
@@ -40,8 +41,6 @@ double Milliseconds(double seconds) { return seconds >= 0 ? seconds * 1000.0 : 0
 
 }  // namespace
 
-VideoStreamer* Video_Current() { return g_pVideoStreamer.get(); }
-
 void F_VideoOpen(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   const char* name = QkGetString(args, 0);
   std::string path;
@@ -59,11 +58,16 @@ void F_VideoOpen(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     CloseVideo();
     status = kClosedFirst;
   }
-  g_Console->Output("Trying VideoStreamer... ");
-  try {
-    g_pVideoStreamer = std::make_unique<VideoStreamer>(path, g_VideoLooping, g_VideoVolume);
-  } catch (const std::exception& error) {
-    g_Console->Output("%s\n", error.what());
+  for (const VideoStreamerClass& c : VideoStreamer_Classes()) {
+    g_Console->Output("Trying %s... ", c.name);
+    try {
+      g_pVideoStreamer = c.make(path, kPixelFormatNV12, g_VideoLooping, g_VideoVolume);
+      break;
+    } catch (const std::exception& error) {
+      g_Console->Output("%s\n", error.what());
+    }
+  }
+  if (g_pVideoStreamer == nullptr) {
     g_Console->Output("video_open: Couldn't find a supported video codec\n");
     Result_SetReal(result, -1.0);
     return;

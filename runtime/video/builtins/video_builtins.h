@@ -7,7 +7,6 @@
 #include "runtime/value/rvalue.h"
 
 class CInstance;
-class VideoStreamer;
 
 #define ORV_VIDEO_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 ORV_VIDEO_BUILTIN(F_VideoOpen);
@@ -28,6 +27,3 @@ ORV_VIDEO_BUILTIN(F_VideoGetVolume);
 
 // Adds the fourteen video rows, in order, after the "Orvo.." family's own table.
 void Video_RegisterBuiltins();
-
-// The open video (null when none); tests reach its clock and sound through it.
-VideoStreamer* Video_Current();

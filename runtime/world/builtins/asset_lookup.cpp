@@ -145,7 +145,7 @@ void Asset_List(int32_t type, std::vector<int32_t>* out) {
       }
       break;
     case ASSET_FONT:
-      Font_List(out);
+      Font_ListIds(out);
       break;
     case ASSET_TIMELINE:
       TimeLine_CollectIds(*out);
@@ -165,7 +165,7 @@ void Asset_List(int32_t type, std::vector<int32_t>* out) {
       }
       break;
     case ASSET_TILESET:
-      Background_List(out);
+      Background_CollectIds(*out);
       break;
     default:
       break;

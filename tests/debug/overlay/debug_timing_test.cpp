@@ -1,5 +1,6 @@
-// Timing bars: nesting, the per-frame cap, bars opened before the device's
-// scene begins, and bars left open at the frame's end.
+// Timing bars and frame figures: nesting, the per-frame cap, the device's
+// begin of scene starting the frame afresh, bars left open at the frame's end,
+// and the counters and rate each frame keeps.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,8 @@
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/overlay/debug_overlay.h"
 #include "runtime/debug/overlay/debug_timing.h"
+#include "runtime/platform/timing.h"
+#include "runtime/script/builtin_variables.h"
 
 namespace {
 
@@ -19,7 +22,7 @@ std::string Labels() {
 class DebugTiming : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_DebugOverlayFlags[0] = 0;  // hidden: the bars are kept all the same
+    OverlayFlags = 0;  // hidden: the bars are kept all the same
     if (DebugTiming_FrameBegun()) DebugOverlay_EndFrame();
   }
 };
@@ -64,8 +67,9 @@ TEST_F(DebugTiming, AFrameKeepsAtMostItsCapOfBars) {
   DebugOverlay_EndFrame();
 }
 
-TEST_F(DebugTiming, BarBeforeTheSceneBelongsToTheFrame) {
-  // The frame-rate wait runs before the device begins its scene.
+TEST_F(DebugTiming, TheSceneBeginStartsTheFrameAfresh) {
+  // A bar opened before the device begins its scene begins a frame of its
+  // own; the begin of scene then starts the frame again, from "Total".
   DebugTiming_Begin(0xff804040u, "TimingWait");
   EXPECT_TRUE(DebugTiming_FrameBegun());
   DebugTiming_End();
@@ -73,7 +77,35 @@ TEST_F(DebugTiming, BarBeforeTheSceneBelongsToTheFrame) {
   DebugTiming_Begin(0xff0000ffu, "Update");
   DebugTiming_End();
   DebugOverlay_EndFrame();
-  EXPECT_EQ(Labels(), "Total;TimingWait;Update;");
+  EXPECT_EQ(Labels(), "Total;Update;");
+}
+
+TEST_F(DebugTiming, FramesKeepTheirFiguresWhetherOrNotTheOverlayIsShown) {
+  const int32_t ended = OverlayFrameCount;
+  DebugOverlay_BeginFrame();
+  TextureSwapCount = 7;
+  VertexBatchCount = 9;
+  Timing_Sleep(300, true);
+  DebugOverlay_EndFrame();
+  EXPECT_EQ(OverlayFrameCount, ended + 1);
+  // The rate of the work between the frame's begin and its end.
+  const DebugTimingEntry& total = DebugTiming_Entries()[0];
+  ASSERT_GT(total.end, total.start);
+  EXPECT_FLOAT_EQ(OverlayFrameRate, float(1000000.0 / double(total.end - total.start)));
+  // fps_real reads that rate.
+  if (g_BuiltinVariableCount == 0) BuiltinVariable_Init();
+  RValue fps;
+  RValue_SetUndefined(&fps);
+  ASSERT_TRUE(g_BuiltinVariables[BuiltinVariable_Find("fps_real")].getter(nullptr, 0, &fps));
+  EXPECT_EQ(fps.real, double(OverlayFrameRate));
+  // The counters start again with every frame; the rate and count are kept.
+  const float rate = OverlayFrameRate;
+  DebugOverlay_BeginFrame();
+  EXPECT_EQ(TextureSwapCount, 0);
+  EXPECT_EQ(VertexBatchCount, 0);
+  EXPECT_EQ(OverlayFrameRate, rate);
+  EXPECT_EQ(OverlayFrameCount, ended + 1);
+  DebugOverlay_EndFrame();
 }
 
 TEST_F(DebugTiming, OpenBarsAreAbandonedAtTheFrameEnd) {

@@ -14,13 +14,13 @@
 #include "runtime/debug/overlay/overlay_fonts.h"
 #include "runtime/platform/memory_manager.h"
 #include "support/capture_console.h"
+#include "support/read_file.h"
 #include "tools/builder/image.h"
 
 namespace {
 
 std::vector<uint8_t> FontBytes() {
-  std::ifstream in(orvbuild::kLabelFontPath, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testsupport::ReadFileBytes(orvbuild::kLabelFontPath);
 }
 
 // The bytes in memory-manager memory, as the builtin hands them over.
@@ -39,12 +39,19 @@ class OverlayFonts : public ::testing::Test {
  protected:
   void SetUp() override {
     MemoryManager::Init();
-    ImGui::CreateContext();
+    previous_ = ImGui::GetCurrentContext();
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
     ImGui::GetIO().IniFilename = nullptr;
     font = FontBytes();
     ASSERT_GT(font.size(), 1000u) << orvbuild::kLabelFontPath;
   }
-  void TearDown() override { ImGui::DestroyContext(); }
+  void TearDown() override {
+    ImGui::DestroyContext(context_);
+    ImGui::SetCurrentContext(previous_);
+  }
+  ImGuiContext* previous_ = nullptr;
+  ImGuiContext* context_ = nullptr;
   std::vector<uint8_t> font;
   CaptureConsole console;
 };

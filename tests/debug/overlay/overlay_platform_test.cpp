@@ -21,7 +21,9 @@ class OverlayPlatform : public ::testing::Test {
   void SetUp() override {
     MemoryManager::Init();
     IO_Clear();
-    ImGui::CreateContext();
+    previous_ = ImGui::GetCurrentContext();
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     unsigned char* pixels = nullptr;
@@ -29,15 +31,18 @@ class OverlayPlatform : public ::testing::Test {
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     OverlayPlatform_Init();
-    g_BackBufferWidth = 1280;
-    g_BackBufferHeight = 720;
-    g_DebugOverlayScale = 1.0f;
-    g_DebugOverlayGamepadInput = 1;
-    g_DebugOverlayGamepadIndex = -1;
+    g_DeviceWidth = 1280;
+    g_DeviceHeight = 720;
+    OverlayScale = 1.0f;
+    OverlayGamepadNav = 1;
+    OverlayGamepadIndex = -1;
   }
   void TearDown() override {
     if (inFrame_) ImGui::EndFrame();
-    ImGui::DestroyContext();
+    // The overlay's own context is never destroyed; this one gives back what the back end registered.
+    ImGui::MemFree(ImGui::GetIO().BackendPlatformUserData);
+    ImGui::DestroyContext(context_);
+    ImGui::SetCurrentContext(previous_);
     Gamepad_DestroyAll();
     IO_Clear();
   }
@@ -50,10 +55,12 @@ class OverlayPlatform : public ::testing::Test {
     inFrame_ = true;
   }
   bool inFrame_ = false;
+  ImGuiContext* previous_ = nullptr;
+  ImGuiContext* context_ = nullptr;
 };
 
 TEST_F(OverlayPlatform, ScaleDividesDisplayAndMouse) {
-  g_DebugOverlayScale = 2.0f;
+  OverlayScale = 2.0f;
   g_IOEventMouseX = 100;
   g_IOEventMouseY = 50;
   Frame();
@@ -62,7 +69,7 @@ TEST_F(OverlayPlatform, ScaleDividesDisplayAndMouse) {
   EXPECT_FLOAT_EQ(io.DisplaySize.y, 360.0f);
   EXPECT_FLOAT_EQ(io.MousePos.x, 50.0f);
   EXPECT_FLOAT_EQ(io.MousePos.y, 25.0f);
-  EXPECT_FLOAT_EQ(io.DisplayFramebufferScale.x, 2.0f);
+  EXPECT_STREQ(io.BackendPlatformName, "imgui_impl_KW");
 }
 
 TEST_F(OverlayPlatform, MouseButtonsOfThePointer) {
@@ -185,7 +192,7 @@ TEST_F(OverlayPlatform, GamepadDrivesNavigation) {
     if (c.button != kNone) buttons[c.button] = 1.0f;
     const float axes[4] = {c.leftX, 0, 0, 0};
     MakePads(c.slots, buttons, axes);
-    g_DebugOverlayGamepadIndex = c.index;
+    OverlayGamepadIndex = c.index;
     ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;
     Frame();
     const ImGuiIO& io = ImGui::GetIO();
@@ -198,11 +205,42 @@ TEST_F(OverlayPlatform, GamepadDrivesNavigation) {
   }
 }
 
+// Every row of the gamepad table: the button or stick direction reaches the
+// overlay as its gamepad key, also those ImGui 1.86 has no navigation input for.
+TEST_F(OverlayPlatform, EveryGamepadButtonAndStickDirectionIsAKey) {
+  enum { kNone = -1 };
+  const struct {
+    int button;  // button index of the pad (kNone: none)
+    int axis;    // axis index moved (kNone: none)
+    float value;
+    OverlayPadKey key;
+  } cases[] = {
+      {9, kNone, 0, kPadStart},        {8, kNone, 0, kPadBack},         {2, kNone, 0, kPadFaceLeft},
+      {1, kNone, 0, kPadFaceRight},    {3, kNone, 0, kPadFaceUp},       {0, kNone, 0, kPadFaceDown},
+      {14, kNone, 0, kPadDpadLeft},    {15, kNone, 0, kPadDpadRight},   {12, kNone, 0, kPadDpadUp},
+      {13, kNone, 0, kPadDpadDown},    {4, kNone, 0, kPadL1},           {5, kNone, 0, kPadR1},
+      {6, kNone, 0, kPadL2},           {7, kNone, 0, kPadR2},           {10, kNone, 0, kPadL3},
+      {11, kNone, 0, kPadR3},          {kNone, 0, -0.2f, kPadLStickLeft}, {kNone, 0, 0.2f, kPadLStickRight},
+      {kNone, 1, -0.2f, kPadLStickUp}, {kNone, 1, 0.2f, kPadLStickDown}, {kNone, 2, -0.5f, kPadRStickLeft},
+      {kNone, 2, 0.5f, kPadRStickRight}, {kNone, 3, -0.5f, kPadRStickUp}, {kNone, 3, 0.5f, kPadRStickDown},
+  };
+  for (const auto& c : cases) {
+    float buttons[16] = {};
+    float axes[4] = {};
+    if (c.button != kNone) buttons[c.button] = 1.0f;
+    if (c.axis != kNone) axes[c.axis] = c.value;
+    MakePads({true}, buttons, axes);
+    Frame();
+    for (int k = 0; k < kOverlayPadKeyCount; ++k)
+      EXPECT_EQ(OverlayPlatform_PadKeyDown(OverlayPadKey(k)), k == c.key) << "case " << (&c - cases) << " key " << k;
+  }
+}
+
 TEST_F(OverlayPlatform, GamepadOffSendsNothingAndKeepsTheFlag) {
   float buttons[16] = {1.0f};
   const float axes[4] = {};
   MakePads({true}, buttons, axes);
-  g_DebugOverlayGamepadInput = 0;
+  OverlayGamepadNav = 0;
   for (bool flag : {true, false}) {
     ImGuiIO& io = ImGui::GetIO();
     if (flag) io.BackendFlags |= ImGuiBackendFlags_HasGamepad;

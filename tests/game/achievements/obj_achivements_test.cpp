@@ -5,12 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "../game_session.h"
+#include "../record_files.h"
 #include "game/achievements/achievements.h"
 #include "runtime/script/arguments.h"
 
@@ -24,16 +25,8 @@ using game::achievements::EncodeRecord;
 using game::achievements::Record;
 using kwl::Num;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using gametest::ReadFile;
+using gametest::WriteFile;
 
 CInstance* RecordInstance() { return Instance_Resolve(game::achievements::kObjAchievements); }
 
@@ -69,23 +62,9 @@ void ExpectDefaults(const Achievements& a) {
   EXPECT_EQ(Length(a.maps.value()), 0);
 }
 
-class AchievementsRecordTest : public ::testing::Test {
+class AchievementsRecordTest : public gametest::RecordFileTest {
  protected:
-  std::string MainPath() const { return m_session->SaveArea() + "/3.bin"; }
-  std::string BackupPath() const { return m_session->SaveArea() + "/3.bin.bak"; }
-  // Starts the game with those files in the save area (none for an empty text).
-  void StartWith(const std::string& main, const std::string& backup) {
-    End();
-    m_session = std::make_unique<gametest::GameSession>();
-    if (!main.empty()) WriteFile(MainPath(), main);
-    if (!backup.empty()) WriteFile(BackupPath(), backup);
-    ASSERT_TRUE(m_session->Start()) << m_session->ConsoleText();
-    ASSERT_NE(RecordInstance(), nullptr);
-  }
-  void End() {
-    if (m_session) m_session->End();
-    m_session.reset();
-  }
+  AchievementsRecordTest() : RecordFileTest("3.bin", game::achievements::kObjAchievements) {}
   void CallMethod(const kwl::Value& method, const char* argument = nullptr) {
     kwl::Frame frame("achievements test", RecordInstance(), RecordInstance());
     if (argument) {
@@ -94,8 +73,6 @@ class AchievementsRecordTest : public ::testing::Test {
       kwl::CallMethod(method);
     }
   }
-  void TearDown() override { End(); }
-  std::unique_ptr<gametest::GameSession> m_session;
 };
 
 TEST_F(AchievementsRecordTest, FirstRunHasTheDefaultsAndWritesThemOnce) {
@@ -180,6 +157,45 @@ TEST_F(AchievementsRecordTest, ADamagedFileTakesTheBackupAndKeepsItAsTheBackup) 
     EXPECT_EQ(ReadFile(MainPath()), good);
     EXPECT_EQ(ReadFile(BackupPath()), good);
     EXPECT_NE(m_session->ConsoleText().find("Save file (3.bin) appears to be corrupted"), std::string::npos);
+  }
+}
+
+// A balance beyond what a script number holds whole (edited, or written by
+// another build) comes in clamped, from the file or from its backup alone, and
+// goes back out as the same number: never wrapped to a negative one.
+TEST_F(AchievementsRecordTest, AHugeBalanceIsClampedOnReadAndWrittenBackWhole) {
+  constexpr int64_t kMost = int64_t(1) << 53;
+  struct Case {
+    int64_t stored;
+    int64_t read;
+  } cases[] = {{INT64_MAX, kMost}, {INT64_MAX - 1000, kMost}, {INT64_MIN, -kMost}, {kMost + 1, kMost}, {1234, 1234}};
+  for (const Case& c : cases) {
+    for (bool backupOnly : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.stored) + (backupOnly ? " in the backup only" : ""));
+      Record r = Sample();
+      r.pelcoins = c.stored;
+      const std::string bytes = EncodeRecord(r);
+      StartWith(backupOnly ? "" : bytes, backupOnly ? bytes : "");
+      const Achievements a(RecordInstance());
+      EXPECT_EQ(Num(a.pelcoins), double(c.read));
+      EXPECT_EQ(Num(a.survStuns), 5);
+      CallMethod(a.save.value());
+      Record written;
+      std::string error;
+      ASSERT_TRUE(game::achievements::DecodeRecord(ReadFile(MainPath()), &written, &error)) << error;
+      EXPECT_EQ(written.pelcoins, c.read);
+    }
+  }
+  // A balance a script pushed beyond any file value is written clamped too.
+  StartWith("", "");
+  const Achievements a(RecordInstance());
+  for (double huge : {1e30, -1e30, std::numeric_limits<double>::infinity()}) {
+    a.pelcoins = huge;
+    CallMethod(a.save.value());
+    Record written;
+    std::string error;
+    ASSERT_TRUE(game::achievements::DecodeRecord(ReadFile(MainPath()), &written, &error)) << error;
+    EXPECT_EQ(written.pelcoins, huge > 0 ? kMost : -kMost);
   }
 }
 

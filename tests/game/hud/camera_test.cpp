@@ -135,10 +135,12 @@ TEST_F(CameraTest, AShakeHoldsItsStrengthThenFadesOut) {
   PlaceAll(1000, 800, true);
   kwl::Frame frame("test", m_camera, m_camera);
   const game::Camera c(m_camera);
-  Value args[3] = {Value(10), Value(3), Value(0.25)};
-  RValue* argv[3] = {&args[0], &args[1], &args[2]};
-  Value result;
-  kwl_Script_scr_camera_shake(m_camera, m_camera, &result, 3, argv);
+  // Through the global name its script file binds at start-up, as its callers reach it.
+  struct Bound : kwl::View {
+    Bound() : View(kwl::Place::Global()) {}
+    Field<"scr_camera_shake"> scr_camera_shake{*this};
+  };
+  kwl::CallMethod(Bound().scr_camera_shake.value(), 10, 3, 0.25);
   std::vector<double> jumps;
   for (int f = 0; f < 22; ++f) {
     PreDraw();

@@ -94,13 +94,14 @@ TEST(MenuCaptions, MainPageButtonsShowWhatTheyDo) {
   const int button = cat.ObjectIndex("obj_menu_button");
   const orvbuild::Sprite& sprite = b.sprite(cat.objects[size_t(button)].sprite);
   static const orvbuild::GlyphFace face(orvbuild::kFixed5x8Path, 8);
-  // By the cell's place on the page: rows 0 to 4 from the top.
+  // By the cell's place on the page: rows 0 to 4 from the left, as the page's
+  // Left and Right keys walk them.
   const char* const kCaptions[] = {"Join", "Options", "About", "Quit"};
   std::vector<const orvbuild::Instance*> main;
   for (const orvbuild::Instance& i : room.instances)
     if (i.object == button && i.layer == "Main") main.push_back(&i);
   ASSERT_EQ(main.size(), 4u + 1u);
-  std::sort(main.begin(), main.end(), [](auto* a, auto* c) { return a->y < c->y; });
+  std::sort(main.begin(), main.end(), [](auto* a, auto* c) { return a->x < c->x; });
   std::vector<const orvbuild::Instance*> single = {main[0], main[1], main[3], main[4]};
   for (size_t k = 0; k < single.size(); ++k) {
     ASSERT_LT(size_t(single[k]->frame), sprite.frames.size());

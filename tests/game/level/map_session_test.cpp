@@ -38,10 +38,11 @@ TEST_P(MapSession, ASurvivorCrossesASpringAndSpikesOnTheMap) {
   const MapCase c = GetParam();
   std::vector<std::string> options = kShortPhases;
   // The match long enough for both drops, and on Angel Island for a zipline
-  // ride between them, on a loaded machine.
+  // ride between them, on a machine loaded enough to slow the game to half
+  // speed or less (20 s ran out at 2.3 tests per core).
   for (size_t i = 0; i + 1 < options.size(); ++i) {
     if (options[i] == "--map") options[i + 1] = std::to_string(c.map);
-    if (options[i] == "--match") options[i + 1] = "20";
+    if (options[i] == "--match") options[i + 1] = "40";
   }
   options.insert(options.end(), {"--killer", "bot"});
   int phase = 0, wait = 0, pieces = -1;

@@ -40,7 +40,7 @@ TEST_F(NotPerfectSession, TheMapsObjectsRunAndTheActiveKeeperBringsTheSurvivorBa
   options.insert(options.end(), {"--killer", "bot"});
   bool objects = false, followed = false, putBack = false;
   int phase = 0, wait = 0;
-  double spawnX = 0, spawnY = 0;
+  double spawnX = 0, spawnY = 0, movedFor = -1;
   const auto act = [&] {
     if (State() != 3 || !InRoom(kRoom)) return;
     kwl::Frame frame("test", nullptr, nullptr);
@@ -55,6 +55,14 @@ TEST_F(NotPerfectSession, TheMapsObjectsRunAndTheActiveKeeperBringsTheSurvivorBa
     if (!kwl::instance_exists(player) || !game::global.playerControls.value().truthy()) return;
     const Fields p(kwl::Place::Of(player));
     if (phase == 1) {
+      // A map turn in between moves the player with its place and hands the
+      // zone to another keeper: try again under the new one.
+      const auto controllers = gametest::InstancesOf(kController);
+      if (!putBack && !controllers.empty() && N(Fields(controllers[0]).tid.value()) != movedFor) {
+        phase = 0;
+        wait = 0;
+        return;
+      }
       // The keeper's step put the player on the spawn point; its own step may
       // have moved it a little since.
       if (std::abs(N(p.x.value()) - spawnX) < 24 && std::abs(N(p.y.value()) - spawnY) < 48) putBack = true;
@@ -72,6 +80,7 @@ TEST_F(NotPerfectSession, TheMapsObjectsRunAndTheActiveKeeperBringsTheSurvivorBa
     const int q = int(active);
     p.x = (q & 1) ? 1000 : 4000;
     p.y = (q & 2) ? 600 : 2000;
+    movedFor = active;
     phase = 1;
     wait = 0;
   };

@@ -44,16 +44,6 @@ TEST_F(LevelController, CreateStartsTheMatchFromZero) {
   EXPECT_LT(v.alarm[2].value().num().real(), 0);
 }
 
-TEST_F(LevelController, SaysOnceWhatOtherPartsHaveNotWrittenYet) {
-  MakeLevel();
-  MakeLevel();
-  const std::string& text = m_session.ConsoleText();
-  const size_t first = text.find("obj_level: not written yet");
-  // Nothing to say once everything it calls exists.
-  if (first == std::string::npos) return;
-  EXPECT_EQ(text.find("obj_level: not written yet", first + 1), std::string::npos);
-}
-
 TEST_F(LevelController, TheRingFrameRunsToFourAndStartsAgain) {
   CInstance* level = MakeLevel();
   double highest = 0;

@@ -130,4 +130,44 @@ TEST_F(SessionFaults, AnExellersCloneOnAMapWithInteriors) {
   EXPECT_TRUE(seen.backInLobby);
 }
 
+// A server that sends what no honest one does, on the maps whose handlers read
+// it (VolcanoValley's lava columns, DarkTower's balls, the Weed zone's
+// lanterns): heights and phases that are no number, lanterns that are not
+// there, and 400 broken rings at once. The match goes on to its results; the
+// flood leaves a bounded number of pieces, and on the Weed zone the server's
+// own lantern still lights.
+class HostileStageSession : public SessionFaults, public testing::WithParamInterface<int> {};
+
+struct Lantern : kwl::View {
+  using View::View;
+  Field<"active"> active{*this};
+};
+
+TEST_P(HostileStageSession, DamagedStageMessagesPassAndTheMatchGoesOn) {
+  constexpr int32_t kLanternParent = 286;
+  std::vector<std::string> options = kShortPhases;
+  options.insert(options.end(), {"--killer", "bot", "--map", std::to_string(GetParam()), "--fault",
+                                 "hostile-stage@match+1"});
+  double mostPieces = 0;
+  bool lanternLit = false;
+  const Seen seen = Play(options, [&] {
+    if (State() != game::client_state::kMatch) return;
+    mostPieces = std::max(mostPieces, Count(game::rings::object::obj_ringpart));
+    kwl::Frame frame("test", nullptr, nullptr);
+    kwl::With(kwl::ObjectRef(kLanternParent), [&](CInstance* lantern) {
+      lanternLit = lanternLit || Lantern(lantern).active.value().truthy();
+      return true;
+    });
+  });
+  ASSERT_TRUE(seen.match) << m_log;
+  EXPECT_NE(m_log.find("fault: hostile stage messages"), std::string::npos) << m_log;
+  EXPECT_GE(mostPieces, 4) << m_log;
+  EXPECT_LE(mostPieces, 64);
+  if (GetParam() == 18) EXPECT_TRUE(lanternLit);
+  EXPECT_TRUE(seen.results);
+  EXPECT_TRUE(seen.backInLobby);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, HostileStageSession, testing::Values(11, 16, 18));
+
 }  // namespace

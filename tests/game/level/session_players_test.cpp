@@ -105,7 +105,9 @@ TEST_F(SessionPlayersTest, TheKillerSeesTheFourChoicesAndPicksByKey) { Pick(true
 void SessionPlayersTest::Pick(bool killer) {
   {
     std::vector<std::string> options = kShortPhases;
-    options.insert(options.end(), {"--killer", killer ? "client" : "bot", "--select", "4"});
+    // The selection ends a second after every pick, so a long limit costs nothing
+    // here and leaves a loaded machine's slow frames time to see every choice.
+    options.insert(options.end(), {"--killer", killer ? "client" : "bot", "--select", "12"});
     std::set<double> shown;
     int frame = 0;
     bool picked = false;

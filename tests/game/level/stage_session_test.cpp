@@ -53,10 +53,9 @@ const std::map<std::string, std::vector<int32_t>> kServerMade = {
     {"NotPerfect", {209}},       // the turn's white flash
 };
 
-// The one not-built line every session prints at its start, from a global
-// script that is no map's.
-constexpr const char* kNotBuilt = "Compiled code not built yet: ";
-constexpr const char* kKnownNotBuilt = "Compiled code not built yet: kwl_GlobalScript_unnamed_3";
+// A row of the script table without its code says so once; a session runs
+// none of them.
+constexpr const char* kNotBuilt = "Compiled code missing: ";
 
 // Placed objects that may leave by themselves before the survivor comes: a rain
 // drop falls out of the view, a mirrored sound ends with its sound.
@@ -176,7 +175,7 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
   EXPECT_TRUE(seen.backInLobby);
   std::istringstream console(m_session.ConsoleText());
   for (std::string line; std::getline(console, line);)
-    if (line.rfind(kNotBuilt, 0) == 0) EXPECT_EQ(line, kKnownNotBuilt);
+    EXPECT_NE(line.rfind(kNotBuilt, 0), 0u) << line;
   for (const RecordLine& r : m_record) EXPECT_EQ(r.verdict, "ok") << r.id;
 }
 

@@ -63,6 +63,30 @@ TEST_F(LobbyTest, JoinsAndLeavesKeepRecordsIconsAndCountInStep) {
   }
 }
 
+// The controller's count is of the calls, not of the icons: a leave for an id
+// without an icon still counts one out (and plays nothing).
+TEST_F(LobbyTest, EveryLeaveLowersTheCountWhetherOrNotAnIconGoes) {
+  Deliver(Joined(7, "a"));
+  Deliver(Joined(8, "b"));
+  Silence();
+  const auto leave = [&](int nid) {
+    Run([&] {
+      CInstance* lobby = Instance_Resolve(game::object::obj_lobby);
+      kwl::Frame frame("test", lobby, lobby);
+      game::lobby_player_left(nid);
+      return Value();
+    });
+  };
+  leave(9);
+  EXPECT_EQ(Controller().playerCnt.num().real(), 1);
+  EXPECT_EQ(IconIds(), (std::multiset<int>{7, 8}));
+  EXPECT_FALSE(Playing(kLeaveSound));
+  leave(7);
+  EXPECT_EQ(Controller().playerCnt.num().real(), 0);
+  EXPECT_EQ(IconIds(), std::multiset<int>{8});
+  EXPECT_TRUE(Playing(kLeaveSound));
+}
+
 TEST_F(LobbyTest, RecordsHoldWhatTheServerSentAndTheirDefaults) {
   struct Fields {
     const char* what;

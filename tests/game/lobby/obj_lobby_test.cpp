@@ -1,6 +1,7 @@
 // The lobby controller: its starting values, the fade-in on an admitted
 // connection, and its step: the chat line being typed, the vote cursor and
 // vote, the ready flag and leaving, one key per step.
+#include "game/lobby/chat_line_cases.h"
 #include "game/lobby/lobby_fixture.h"
 #include "game/script_double.h"
 #include "runtime/input/input_state.h"
@@ -14,6 +15,7 @@ namespace {
 
 using gametest::LobbyTest;
 using gametest::TextOf;
+using gametest::Typed;
 using kwl::Value;
 
 constexpr int kLeft = 37, kRight = 39, kA = 90, kB = 88;
@@ -24,11 +26,6 @@ RValue* CountReset(CInstance*, CInstance*, RValue* result, int, RValue**) {
   ++s_resets;
   return result;
 }
-
-struct Typed : kwl::View {
-  Typed() : View(kwl::Place::Builtins()) {}
-  Field<"keyboard_string"> keyboard_string{*this};
-};
 
 class LobbyController : public LobbyTest {
  protected:
@@ -267,20 +264,8 @@ TEST_F(LobbyController, TheChatLineIsTheTypedTextLowerCaseAndAtMost48Characters)
 TEST_F(LobbyController, EnterOpensTheChatLineAndSendsItsTextOrRunsAMuteCommand) {
   Deliver(Entered());
   game::global.nickname = "me";
-  struct Case {
-    const char* what;
-    std::string typed;
-    std::vector<std::vector<int>> sent;
-    std::vector<std::string> log;  // the lines added
-    bool muted;                    // afterwards
-  };
-  auto chat = [](const std::string& text) {
-    std::vector<int> m = {1, 126, kLocalId, 0};
-    for (unsigned char ch : text) m.push_back(ch);
-    m.push_back(0);
-    return std::vector<std::vector<int>>{m};
-  };
-  const Case cases[] = {
+  auto chat = [](const std::string& text) { return gametest::ChatSent(kLocalId, text); };
+  const std::vector<gametest::ChatLineCase> cases = {
       {"a line is sent filtered and shown at once", "Hello TARD", chat("hello ****"), {"me: hello ****~"}, false},
       {"nothing typed: the line only closes", "", {}, {}, false},
       {"the mute command, typed in capitals", ".MUTE", {}, {"(mute): \\chat is now muted.~~"}, true},
@@ -288,21 +273,8 @@ TEST_F(LobbyController, EnterOpensTheChatLineAndSendsItsTextOrRunsAMuteCommand) 
       {"the short command unmutes", ".m", {}, {"(mute): @chat is now unmuted.~~"}, false},
       {"a command after a blank is chat", " .m", chat(" .m"), {"me:  .m~"}, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    gametest::Recorded() = gametest::NetRecord();
-    const size_t before = ChatLines().size();
-    KeyPress(13);
-    EXPECT_TRUE(Controller().chatMode.value().truthy());
-    SendLine(c.typed);
-    EXPECT_FALSE(Controller().chatMode.value().truthy());
-    EXPECT_EQ(Sent(), c.sent);
-    const std::vector<std::string> lines = ChatLines();
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()), c.log);
-    EXPECT_EQ(game::global.muteChat.value().truthy(), c.muted);
-    EXPECT_EQ(TextOf(Controller().chatMsg.value()), "");
-    EXPECT_EQ(TextOf(Typed().keyboard_string.value()), "");
-  }
+  gametest::ExpectChatLineCases(Controller(), cases, [&](int key) { KeyPress(key); },
+                                [&](const std::string& text) { SendLine(text); }, [] { return ChatLines(); });
 }
 
 TEST_F(LobbyController, TheChatKeysWaitForTheGatheringLobbyAndAFreeKeyboard) {

@@ -4,12 +4,14 @@
 // minigame holds back the keys.
 #include <optional>
 
+#include "game/lobby/chat_line_cases.h"
 #include "game/lobby/waiting_fixture.h"
 #include "game/script_double.h"
 
 namespace {
 
 using gametest::TextOf;
+using gametest::Typed;
 using gametest::WaitingTest;
 using kwl::Value;
 
@@ -18,11 +20,6 @@ RValue* CountReset(CInstance*, CInstance*, RValue* result, int, RValue**) {
   ++s_resets;
   return result;
 }
-
-struct Typed : kwl::View {
-  Typed() : View(kwl::Place::Builtins()) {}
-  Field<"keyboard_string"> keyboard_string{*this};
-};
 
 class WaitingScreen : public WaitingTest {
  protected:
@@ -130,20 +127,8 @@ TEST_F(WaitingScreen, TheChatLineIsTheTypedTextLowerCaseAndAtMost36Characters) {
 
 TEST_F(WaitingScreen, EnterOpensTheChatLineAndSendsItsTextOrRunsAMuteCommand) {
   Host().show = true;
-  struct Case {
-    const char* what;
-    std::string typed;
-    std::vector<std::vector<int>> sent;
-    std::vector<std::string> log;  // the lines added
-    bool muted;                    // afterwards
-  };
-  auto chat = [](const std::string& text) {
-    std::vector<int> m = {1, 126, kLocalId, 0};
-    for (unsigned char ch : text) m.push_back(ch);
-    m.push_back(0);
-    return std::vector<std::vector<int>>{m};
-  };
-  const Case cases[] = {
+  auto chat = [](const std::string& text) { return gametest::ChatSent(kLocalId, text); };
+  const std::vector<gametest::ChatLineCase> cases = {
       {"a line is sent filtered and shown at once", "Hello TARD", chat("hello ****"), {"me: hello ****~"}, false},
       {"nothing typed: the line only closes", "", {}, {}, false},
       {"the mute command, typed in capitals", ".MUTE", {}, {"(mute): \\chat is now muted.~~"}, true},
@@ -151,21 +136,9 @@ TEST_F(WaitingScreen, EnterOpensTheChatLineAndSendsItsTextOrRunsAMuteCommand) {
       {"the short command in capitals unmutes", ".M", {}, {"(mute): @chat is now unmuted.~~"}, false},
       {"the command followed by a blank is chat", ".mute ", chat(".mute "), {"me: .mute ~"}, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    gametest::Recorded() = gametest::NetRecord();
-    const size_t before = ChatLines().size();
-    KeyPress(13);
-    EXPECT_TRUE(Screen().chatMode.value().truthy());
-    SendLine(c.typed);
-    EXPECT_FALSE(Screen().chatMode.value().truthy());
-    EXPECT_EQ(Sent(), c.sent);
-    const std::vector<std::string> lines = ChatLines();
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()), c.log);
-    EXPECT_EQ(game::global.muteChat.value().truthy(), c.muted);
-    EXPECT_EQ(TextOf(Screen().chatMsg.value()), "");
-    EXPECT_EQ(TextOf(Typed().keyboard_string.value()), "");
-  }
+  gametest::ExpectChatLineCases(Screen(), cases, [&](int key) { KeyPress(key); },
+                                [&](const std::string& text) { SendLine(text); }, [] { return ChatLines(); });
+
   // T opens the line once and keeps what was being typed; a T typed into the
   // open line is text.
   Screen().chatMsg = "half";

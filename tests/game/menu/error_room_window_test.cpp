@@ -1,12 +1,18 @@
 // The runner in a window meets a failed join: "-join" names a port where
 // nothing listens, the window shows the error room's picture for that failure
 // (the words the player reads) and the confirm key leads back to the menu,
-// which does not join again by itself.
+// which does not join again by itself. An address that does not answer shows
+// the connecting screen, which Escape leaves; a data file without the network
+// extension beside it says so, and where it was looked for.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "game/catalogue/message_pictures.h"
 #include "game/menu/runner_window.h"
@@ -21,6 +27,7 @@ class ErrorRoomWindowTest : public gametest::RunnerWindowTest {
  protected:
   void TearDown() override {
     if (m_refusing >= 0) close(m_refusing);
+    if (m_silent >= 0) close(m_silent);
     RunnerWindowTest::TearDown();
   }
 
@@ -57,7 +64,29 @@ class ErrorRoomWindowTest : public gametest::RunnerWindowTest {
     return same / (480.0 * 270.0);
   }
 
-  int m_refusing = -1;
+  // A port of 127.0.0.1 whose listener never accepts nor answers: the
+  // connection waits there for the server's welcome.
+  int SilentPort() {
+    m_silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (bind(m_silent, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_silent, 4) != 0 ||
+        getsockname(m_silent, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+      return -1;
+    }
+    return ntohs(a.sin_port);
+  }
+
+  std::string Console() {
+    std::ifstream in(m_home + "/runner.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  int m_refusing = -1, m_silent = -1;
 };
 
 TEST_F(ErrorRoomWindowTest, AFailedJoinShowsWhyAndTheConfirmKeyLeadsBackToTheMenu) {
@@ -80,6 +109,34 @@ TEST_F(ErrorRoomWindowTest, AFailedJoinShowsWhyAndTheConfirmKeyLeadsBackToTheMen
   ASSERT_TRUE(WaitFor([&] { return Selected(kMainJoin); })) << "the menu did not come back";
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_TRUE(Selected(kMainJoin)) << "the menu did not stay";
+}
+
+TEST_F(ErrorRoomWindowTest, AnAddressThatDoesNotAnswerShowsTheConnectingScreenWhichEscapeLeaves) {
+  const int port = SilentPort();
+  ASSERT_GT(port, 0);
+  ASSERT_NO_FATAL_FAILURE(Launch({"-join", "127.0.0.1:" + std::to_string(port)}));
+  const orvbuild::Image picture = orvgame::ConnectingPicture(480, 270);
+  double seen = 0;
+  ASSERT_TRUE(KeyUntil(XK_space, [&] { return (seen = Matching(picture)) > 0.99; }))
+      << "the window does not show the connecting screen (" << seen * 100 << "% of its pixels match)";
+  ASSERT_TRUE(KeyUntil(XK_Escape, [&] { return Matching(picture) < 0.5; })) << "Escape did not leave it";
+  ASSERT_TRUE(WaitFor([&] { return Selected(kMainJoin); })) << "the menu did not come back";
+}
+
+TEST_F(ErrorRoomWindowTest, ADataFileWithoutTheNetworkExtensionSaysWhereItLooked) {
+  // The data file alone in a folder of its own.
+  const std::string folder = m_home + "/alone";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(std::string(ORV_BUILD_DIR) + "/assets/game.unx", folder + "/game.unx");
+  ASSERT_NO_FATAL_FAILURE(Launch({"-game", folder + "/game.unx", "-join", "127.0.0.1:9"}));
+  const orvbuild::Image picture = orvgame::MessagePicture(0, 480, 270);
+  double seen = 0;
+  ASSERT_TRUE(KeyUntil(XK_space, [&] { return (seen = Matching(picture)) > 0.99; }))
+      << "the window does not show the message (" << seen * 100 << "% of its pixels match)";
+  EXPECT_TRUE(WaitFor([&] {
+    return Console().find("The network extension quelnet.so is missing: the game looked for it at " + folder +
+                          "/quelnet.so") != std::string::npos;
+  })) << Console();
 }
 
 }  // namespace

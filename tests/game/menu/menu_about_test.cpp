@@ -2,12 +2,15 @@
 // player drives them: clicks on each page's buttons, arrow keys past the edge
 // of a page, and the set-up of the widgets that these pages show.
 #include <set>
+#include <string>
+#include <utility>
 
 #include "menu_scene.h"
 
 #include "game/link/game_script_table.h"
 #include "game/menu/about_texts.h"
 #include "game/menu/links.h"
+#include "tools/builder/glyph_face.h"
 #include "runtime/script/code_link.h"
 #include "runtime/script/variable_access.h"
 
@@ -48,6 +51,28 @@ class MenuAboutTest : public MenuTest {
 // Every cell of the About pages and of the Extras root page: its button is on
 // the page, and a click on it shows the page the cell leads to, with the
 // selection the cell asks for.
+// Every character of the help texts and the credits is one the sprite font
+// draws (or a colour code, a space or a line break): none falls back to its
+// placeholder glyph, as double quotes or capitals would.
+TEST(MenuAboutTexts, EveryCharacterIsOneTheFontDraws) {
+  namespace about = game::menu::about;
+  const std::pair<const char*, const char*> texts[] = {
+      {"64", about::kText64},   {"160", about::kText160}, {"72", about::kText72},   {"80", about::kText80},
+      {"88", about::kText88},   {"95", about::kText95},   {"105", about::kText105}, {"111", about::kText111},
+      {"117", about::kText117}, {"123", about::kText123}, {"129", about::kText129}, {"244", about::kText244},
+      {"236", about::kText236}, {"228", about::kText228}, {"220", about::kText220}, {"212", about::kText212},
+      {"204", about::kText204}, {"196", about::kText196}, {"188", about::kText188}, {"180", about::kText180},
+      {"172", about::kText172}, {"credits", about::kCredits}};
+  const std::u32string drawn = U"abcdefghijklmnopqrstuvwxyz-,1234567890.':()%+ \n\\@&/|`~\u2116";
+  for (const auto& [name, text] : texts) {
+    for (char32_t c : orvbuild::DecodeUtf8(text)) {
+      const bool cyrillic = c >= 0x430 && c <= 0x44F;
+      EXPECT_TRUE(cyrillic || drawn.find(c) != std::u32string::npos)
+          << "text " << name << ": U+" << std::hex << uint32_t(c) << " draws the placeholder glyph";
+    }
+  }
+}
+
 TEST_F(MenuAboutTest, EveryCellOfTheAboutPagesLeadsWhereItSays) {
   struct Case {
     int page, row, column;
@@ -241,7 +266,7 @@ TEST_F(MenuAboutTest, TheBuiltBlocksRunNoStub) {
     const int n = std::stoi(name.substr(prefix.size()));
     ++rows;
     EXPECT_FALSE(ScriptRow_IsStub(&g_GameScriptTable[i])) << name;
-    EXPECT_EQ(m_session.ConsoleText().find("not built yet: " + prefix + std::to_string(n) + "_"), std::string::npos)
+    EXPECT_EQ(m_session.ConsoleText().find("code missing: " + prefix + std::to_string(n) + "_"), std::string::npos)
         << name;
   }
   EXPECT_EQ(rows, 511);

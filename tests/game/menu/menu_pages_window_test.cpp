@@ -3,9 +3,11 @@
 // with the player's own clicks on the captions of the page before; then the
 // window's pixels show every captioned widget of the page's layers with its
 // caption, in the glyphs the test renders from the caption face, where the data
-// places the widget (popped and tinted when selected); the help texts, the build
-// label and the achievements list where their objects stand; and nothing of the
-// page before where the new page does not cover it.
+// places the widget (popped and tinted when selected); the page's title in its
+// title bar; the help texts, the build label and the achievements list where
+// their objects stand; nothing of the page before where the new page does
+// not cover it; and on the shop pages that wear the achievements' frame with no
+// list behind it, no sign of the list's window.
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 
 #include "game/catalogue/achievement_sheet.h"
 #include "game/catalogue/catalogue.h"
+#include "game/catalogue/screen_pictures.h"
 #include "game/menu/about_texts.h"
 #include "game/menu/runner_window.h"
 #include "tools/builder/glyph_face.h"
@@ -130,43 +133,91 @@ double TextMatch(const Shot& s, const std::string& text, int x, int y, int* cell
   return all == 0 ? 0 : double(match) / all;
 }
 
-// One page of the table: how it is reached from the row before (a click on the
-// widget of the page before that carries this caption; none: the start), the
-// layers it shows, and its texts.
+// The share of a page title's glyphs (their yellow in the title bar of the
+// page pictures) that the shot shows in that yellow; 0 when no page picture
+// carries that title.
+double TitleMatch(const Shot& s, const std::string& title) {
+  int frame = 0;
+  while (frame < 8 && orvgame::MenuPageTitle(frame) != title) ++frame;
+  if (frame == 8) return 0;
+  static std::vector<orvbuild::Image> pictures;
+  while (int(pictures.size()) <= frame) pictures.push_back(orvgame::MenuPagePicture(int(pictures.size()), kWidth, kHeight));
+  const orvbuild::Image& picture = pictures[size_t(frame)];
+  int ink = 0, match = 0;
+  for (int y = 0; y < 52; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* p = picture.at(x, y);
+      if (p[0] != 0xFF || p[1] != 0xD8 || p[2] != 0x60) continue;
+      ++ink;
+      const uint32_t q = s.at(x, y);
+      match += std::abs(R(q) - p[0]) < 24 && std::abs(G(q) - p[1]) < 24 && std::abs(B(q) - p[2]) < 24;
+    }
+  return ink == 0 ? 0 : double(match) / ink;
+}
+
+// Where the pixels on and just inside the edge of the achievements list's
+// window differ from the page's backdrop just outside it (along its left side
+// and its top left of the tabs down the right), as "x, y"; empty when the window
+// cannot be told from the page around it.
+std::vector<std::string> ListWindowShows(const Shot& s) {
+  const orvgame::MenuWindow w = orvgame::MenuPageWindow(7);
+  auto near = [](uint32_t a, uint32_t b) {
+    return std::abs(R(a) - R(b)) <= 20 && std::abs(G(a) - G(b)) <= 20 && std::abs(B(a) - B(b)) <= 20;
+  };
+  std::vector<std::string> seen;
+  auto check = [&](int x, int y, int outX, int outY) {
+    if (!near(s.at(x, y), s.at(outX, outY))) seen.push_back(std::to_string(x) + ", " + std::to_string(y));
+  };
+  for (int y = w.top - 1; y <= w.bottom; ++y) {
+    check(w.left - 1, y, w.left - 4, y);
+    check(w.left + 2, y, w.left - 4, y);
+  }
+  for (int x = w.left - 1; x < 420; ++x) {
+    check(x, w.top - 1, x, w.top - 4);
+    check(x, w.top + 2, x, w.top - 4);
+  }
+  return seen;
+}
+
+// One page of the table: its title, how it is reached from the row before (a
+// click on the widget of the page before that carries this caption; none: the
+// start), the layers it shows, and its texts.
 struct Page {
   const char* name;
+  const char* title;
   const char* clicked;
   std::vector<std::string> layers;
   const char* aboutText = nullptr;  // the help text of the page's obj_menu_abouttext
   bool versionLabel = false;
   bool achievements = false;
+  bool listWindowUnseen = false;  // the list's frame with no list behind its window
 };
 
 const std::vector<Page>& Pages() {
   namespace about = game::menu::about;
   static const std::vector<Page> pages = {
-      {"main", nullptr, {"Main", "Main2", "Main3"}, nullptr, true},
-      {"join", "Join", {"JoinGame"}},
-      {"main again", "Back", {"Main", "Main2", "Main3"}, nullptr, true},
-      {"general options", "Options", {"OptionsGeneral"}},
-      {"controls", "Controls", {"OptionsControls"}},
-      {"main from the options", "Back", {"Main", "Main2", "Main3"}},
-      {"about: spin", "About", {"AboutSpin"}, about::kText64},
-      {"about: hits", ">", {"AboutHit"}, about::kText160},
-      {"about: parry", ">", {"AboutPar"}, about::kText72},
-      {"about: tails", "Charac-|ters", {"AboutTails", "AboutCharacter"}, about::kText244},
-      {"about: knuckles", ">", {"AboutKnux", "AboutCharacter"}, about::kText236},
-      {"credits", "Credits", {"AboutCredits", "AboutCreditsText"}},
-      {"main from the credits", "Back", {"Main", "Main2", "Main3"}},
-      {"achievements", "Achieve-|ments", {"Achivements", "ExtraMoney", "ExtraAchivements", "ExtraAchivementsList"},
+      {"main", "Orvolith", nullptr, {"Main", "Main2", "Main3"}, nullptr, true},
+      {"join", "Join a game", "Join", {"JoinGame"}},
+      {"main again", "Orvolith", "Back", {"Main", "Main2", "Main3"}, nullptr, true},
+      {"general options", "Options", "Options", {"OptionsGeneral"}},
+      {"controls", "Options", "Controls", {"OptionsControls"}},
+      {"main from the options", "Orvolith", "Back", {"Main", "Main2", "Main3"}},
+      {"about: spin", "About", "About", {"AboutSpin"}, about::kText64},
+      {"about: hits", "About", ">", {"AboutHit"}, about::kText160},
+      {"about: parry", "About", ">", {"AboutPar"}, about::kText72},
+      {"about: tails", "About", "Charac-|ters", {"AboutTails", "AboutCharacter"}, about::kText244},
+      {"about: knuckles", "About", ">", {"AboutKnux", "AboutCharacter"}, about::kText236},
+      {"credits", "Credits", "Credits", {"AboutCredits", "AboutCreditsText"}},
+      {"main from the credits", "Orvolith", "Back", {"Main", "Main2", "Main3"}},
+      {"achievements", "Extras", "Achieve-|ments", {"Achivements", "ExtraMoney", "ExtraAchivements", "ExtraAchivementsList"},
        nullptr, false, true},
-      {"skins", "Skins", {"Achivements", "ExtraMoney", "ExtraTails"}},
-      {"icons", "Icons", {"Achivements", "ExtraMoney", "ExtraSkins1"}},
-      {"icons, page 2", "Page|2", {"Achivements", "ExtraMoney", "ExtraSkins2"}},
-      {"icons, page 3", "Page|3", {"Achivements", "ExtraMoney", "ExtraSkins3"}},
-      {"pets", "Pets", {"Achivements", "ExtraMoney", "ExtraPenis"}},
-      {"taunts", "Taunts", {"Achivements", "ExtraMoney", "ExtraTaunts"}},
-      {"main from the extras", "Back", {"Main", "Main2", "Main3"}},
+      {"skins", "Extras", "Skins", {"Achivements", "ExtraMoney", "ExtraTails"}},
+      {"icons", "Extras", "Icons", {"Achivements", "ExtraMoney", "ExtraSkins1"}},
+      {"icons, page 2", "Extras", "Page|2", {"Achivements", "ExtraMoney", "ExtraSkins2"}},
+      {"icons, page 3", "Extras", "Page|3", {"Achivements", "ExtraMoney", "ExtraSkins3"}},
+      {"pets", "Extras", "Pets", {"Achivements", "ExtraMoney", "ExtraPenis"}, nullptr, false, false, true},
+      {"taunts", "Extras", "Taunts", {"Achivements", "ExtraMoney", "ExtraTaunts"}, nullptr, false, false, true},
+      {"main from the extras", "Orvolith", "Back", {"Main", "Main2", "Main3"}},
   };
   return pages;
 }
@@ -185,7 +236,7 @@ class MenuPagesWindowTest : public gametest::RunnerWindowTest {
       if (e.room != "room_menu" || e.object != object) continue;
       if (std::find(layers.begin(), layers.end(), e.layer) == layers.end()) continue;
       const orvgame::CaptionEntry* cap = orvgame::FindCaption(c, e);
-      if (cap != nullptr && cap->x >= 0) return std::make_pair(cap->x, cap->y);
+      if (cap != nullptr && cap->x != orvgame::kOwnLayout) return std::make_pair(cap->x, cap->y);
     }
     return std::nullopt;
   }
@@ -197,7 +248,7 @@ class MenuPagesWindowTest : public gametest::RunnerWindowTest {
       if (e.room != "room_menu") continue;
       if (std::find(layers.begin(), layers.end(), e.layer) == layers.end()) continue;
       const orvgame::CaptionEntry* cap = orvgame::FindCaption(c, e);
-      if (cap == nullptr || cap->frames.empty() || cap->x < 0) continue;
+      if (cap == nullptr || cap->frames.empty() || cap->x == orvgame::kOwnLayout) continue;
       const orvgame::SpriteEntry& sprite = c.sprites[size_t(c.objects[size_t(c.ObjectIndex(e.object))].sprite)];
       out.push_back({cap->frames, cap->x - sprite.origin_x, cap->y - sprite.origin_y, sprite.width, sprite.height});
     }
@@ -293,6 +344,7 @@ TEST_F(MenuPagesWindowTest, EachPageShowsItsCaptionsAndTextsAndNothingOfThePageB
         int cells = 0;
         if (TextMatch(shot, t.text, t.at.first, t.at.second, &cells) <= 0.97) return false;
       }
+      if (TitleMatch(shot, page.title) < 0.95) return false;
       listRows(shot);
       return std::all_of(rows.begin(), rows.end(), [](double r) { return r >= 0.95; });
     };
@@ -318,10 +370,16 @@ TEST_F(MenuPagesWindowTest, EachPageShowsItsCaptionsAndTextsAndNothingOfThePageB
       EXPECT_GT(TextMatch(shot, t.text, t.at.first, t.at.second, &cells), 0.97) << t.what << ": " << t.text;
       EXPECT_GE(cells, 4) << t.what;
     }
+    EXPECT_GE(TitleMatch(shot, page.title), 0.95) << "the title \"" << page.title << "\"";
     listRows(shot);
     EXPECT_EQ(rows.size(), page.achievements ? 3u : 0u);
     for (size_t row = 0; row < rows.size(); ++row)
       EXPECT_GE(rows[row], 0.95) << "achievement row " << row << " (" << orvgame::AchievementRowText(int(row)) << ")";
+    if (page.listWindowUnseen) {
+      const std::vector<std::string> seen = ListWindowShows(shot);
+      EXPECT_TRUE(seen.empty()) << "the list's window shows at " << seen.size() << " points, the first at "
+                                << (seen.empty() ? "" : seen[0]);
+    }
     if (HasFailure()) return;
     before = widgets;
   }

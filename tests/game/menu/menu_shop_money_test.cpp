@@ -73,8 +73,10 @@ TEST_F(MenuShopMoneyTest, TheCounterDrawsTheBalanceDigitByDigit) {
 TEST_F(MenuShopMoneyTest, ThePopUpOpensOnTheButtonAndItsLinksOpenThePages) {
   CInstance* button = Instance_Resolve(kObjSupport);
   ASSERT_NE(button, nullptr);
-  // The button is drawn left of its place (its mask with it).
-  const double bx = Num(button, "x") - 24, by = Num(button, "y") + 6;
+  // The button is drawn away from its place (its mask with it): clicks go to
+  // the middle of its box.
+  const double bx = (Num(button, "bbox_left") + Num(button, "bbox_right")) / 2,
+               by = (Num(button, "bbox_top") + Num(button, "bbox_bottom")) / 2;
   EXPECT_FALSE(Open());
   // Closed, the link areas open nothing.
   Click(110, 210);

@@ -2,10 +2,13 @@
 // keyboard starts from its own text, whatever was pressed before: keys on the
 // start-up logo, the key that opened the box's page. Keys are pressed as a
 // player presses them, each with the character it types.
+#include <chrono>
 #include <utility>
 #include <vector>
 
 #include "menu_scene.h"
+
+#include "../draw_recorder.h"
 
 #include "game/globals/globals.h"
 #include "runtime/run/room_flow.h"
@@ -97,6 +100,52 @@ TEST_F(MenuTest, TheNicknameBoxStartsFromTheStoredNickname) {
   press(kZ);
   EXPECT_EQ(Text(box, "text"), "bobz");
   EXPECT_EQ(Stored(game::global.nickname.value()), "bobz");
+}
+
+}  // namespace
+}  // namespace gametest
+
+namespace gametest {
+namespace {
+
+// The box that has the keyboard shows it: a caret right after its text,
+// blinking; a box whose row is not selected shows none.
+TEST_F(MenuTest, TheBoxThatHasTheKeyboardShowsACaretAfterItsText) {
+  constexpr int kJoinPage = 1, kCaret = 890;
+  {
+    kwl::Frame frame("menu test", nullptr, nullptr);
+    kwl::CallMethod(Menu().changeSubmenu.value(), kJoinPage);
+  }
+  Step();
+  CInstance* box = WidgetAt(kObjTextbox, kJoinPage, 0);
+  ASSERT_NE(box, nullptr);
+  const std::string text = Text(box, "text");
+  ASSERT_FALSE(text.empty());
+  // The caret stands 1 px past the text's width (6 px a letter here).
+  const double textWidth = [&] {
+    kwl::Frame frame("menu test", nullptr, nullptr);
+    return game::menu::DrawText(-200, -200, kwl::Value(text.c_str())).num().real();
+  }();
+  const auto carets = [&](int ms) {
+    std::vector<DrawnSprite> seen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      DrawRecorder recorder;
+      Step();
+      for (const DrawnSprite& d : DrawRecorder::Of(kCaret)) seen.push_back(d);
+    }
+    return seen;
+  };
+  const std::vector<DrawnSprite> shown = carets(1200);
+  ASSERT_FALSE(shown.empty()) << "no caret while the box has the keyboard";
+  for (const DrawnSprite& d : shown) {
+    EXPECT_EQ(d.x, Num(box, "x") + 3 + textWidth);
+    EXPECT_EQ(d.y, Num(box, "y") + 4);
+  }
+  // Down selects the region row: the box keeps its text and shows no caret.
+  Tap(40);
+  Step();
+  EXPECT_TRUE(carets(1200).empty());
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ struct MenuPoint {
   int x, y;
 };
 constexpr MenuPoint OnButton(int left, int top) { return {left + 4, top + 27}; }
-constexpr MenuPoint kMainJoin = OnButton(218, 66), kMainOptions = OnButton(218, 102);
+constexpr MenuPoint kMainJoin = OnButton(114, 112), kMainOptions = OnButton(166, 112);
 constexpr MenuPoint kJoinPageJoin = OnButton(318, 64), kJoinPageBack = OnButton(218, 200);
 
 class RunnerWindowTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "game/lobby/waiting_fixture.h"
 #include "game/minigame/minigame.h"
 #include "runtime/run/frame.h"
+#include "support/read_file.h"
 
 void kwl_Object_obj_minigame_Create_0(CInstance* self, CInstance* other);
 void kwl_Object_obj_minigame_Step_0(CInstance* self, CInstance* other);
@@ -123,8 +124,7 @@ class MinigameTest : public WaitingTest {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   std::vector<uint8_t> ReadHiscore() const {
-    std::ifstream in(HiscoreFile(), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testsupport::ReadFileBytes(HiscoreFile());
   }
   bool HiscoreExists() const { return std::filesystem::exists(HiscoreFile()); }
 

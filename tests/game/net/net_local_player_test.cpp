@@ -1,15 +1,18 @@
 // A player caught cheating (138), the local player's teleport (43) and its
 // confirmed escape (122): who is marked, where a marker of the local player is
 // left, when the player moves, positions that are no number, and what an
-// escape takes out of play and grants.
+// escape takes out of play, grants and says on the screen.
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "game/hud/playerui.h"
 #include "game/instances.h"
 #include "game/net/net_fixture.h"
 #include "runtime/run/room_flow.h"
+#include "game/script_double.h"
 
 namespace {
 
@@ -59,6 +62,21 @@ struct Placed : kwl::View {
   Field<"master_id"> master_id{*this};
   Field<"is_cheating"> is_cheating{*this};
 };
+
+struct SaidText {
+  std::string text;
+  double x, y;
+};
+std::vector<SaidText>& Said() {
+  static std::vector<SaidText> said;
+  return said;
+}
+RValue* RecordText(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  if (argc >= 3) Said().push_back({QkGetString(args[2], 0), RValue_ToReal(args[0]), RValue_ToReal(args[1])});
+  RValue_Free(result);
+  RValue_SetReal(result, 60);  // every text 60 pixels wide
+  return result;
+}
 
 ByteList F32(float v) {
   uint8_t b[4];
@@ -209,6 +227,32 @@ TEST_F(LocalPlayerTest, AConfirmedEscapeTakesThePlayerOutAndRewardsOnlyALastSeco
   game::global.cameraMode = 0;
   EXPECT_FALSE(Deliver({0, 122}));
   EXPECT_EQ(game::global.cameraMode.num().real(), 0);
+}
+
+// Once the server confirms the local survivor's escape, the HUD says so,
+// centred, for the rest of the match; before it, or in the next match's HUD,
+// nothing of the kind is drawn.
+TEST_F(LocalPlayerTest, AConfirmedEscapeIsSaidOnTheScreen) {
+  constexpr int32_t kPlayerUi = 199;
+  gametest::ScriptDouble text("kwl_Script_scr_text_spr", RecordText);
+  game::global.showHud = true;
+  CInstance* ui = Instance_CreateDepth(kPlayerUi, 0, nullptr, nullptr, 0, 0);
+  const auto saysEscaped = [&](CInstance* hud) {
+    Said().clear();
+    kwl_Object_obj_playerui_Draw_64(hud, hud);
+    const double centre = 240;  // of the 480-pixel GUI layer
+    int onScreen = 0;
+    for (const SaidText& t : Said()) onScreen += t.text == game::hud::kEscapedText && t.x == centre - 30 && t.y > 0 && t.y < 270;
+    return onScreen;
+  };
+  MakeLocalPlayer();
+  EXPECT_EQ(saysEscaped(ui), 0) << "still in play";
+  EXPECT_FALSE(Deliver({0, 122}));
+  EXPECT_EQ(saysEscaped(ui), 1);
+  EXPECT_EQ(saysEscaped(ui), 1) << "for the rest of the match";
+  CInstance* next = Instance_CreateDepth(kPlayerUi, 0, nullptr, nullptr, 0, 0);
+  MakeLocalPlayer();
+  EXPECT_EQ(saysEscaped(next), 0) << "a new match's HUD starts without it";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "game/instances.h"
+#include "game/lobby/server_session.h"
 #include "game/killers/exeller.h"
 #include "game/net/net_fixture.h"
 #include "game/puppets/puppet.h"
@@ -32,54 +33,13 @@ using gametest::TextOf;
 using kwl::Value;
 using orvtest::ServerProcess;
 
-class GameAgainstServer : public gametest::NetTest {
+class GameAgainstServer : public gametest::ServerSessionTest {
  protected:
-  void SetUp() override {
-    // The extension library ships beside the data file.
-    m_oldBundle = LoadSave_GetBundleRoot();
-    LoadSave_SetBundleRoot(ORV_BUILD_DIR "/assets/");
-    NetTest::SetUp();
-  }
-  void TearDown() override {
-    kwl::CallExtension(game::quelnet_reset);
-    NetTest::TearDown();
-    LoadSave_SetBundleRoot(m_oldBundle.c_str());
-  }
+  // Frames until `done` holds; false when it never does within 15 s.
+  bool RunUntil(const std::function<bool()>& done) { return ServerSessionTest::RunUntil(done, 15); }
 
-  // Runs frames (with a short sleep, the server being another process) until
-  // `done` holds; false when it never does within 15 s.
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      // One frame as the runner's makes it, with a script error failing the
-      // test here instead of ending the process.
-      try {
-        Run_GameTick();
-        Run_ApplyRoomChange();
-      } catch (QkKwLException& e) {
-        const RValue* error = Code_GetCaughtValue(e);
-        const RValue* message = RValue_Kind(error) == VALUE_OBJECT && error->obj != nullptr
-                                    ? error->obj->FindSlot(Variable_GetOrAddId("message"))
-                                    : nullptr;
-        ADD_FAILURE() << "script error: "
-                      << (message != nullptr && RValue_Kind(message) == VALUE_STRING ? message->str->text : "?");
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-  void Join(const ServerProcess& server) {
-    ASSERT_TRUE(server.running());
-    SetCosmetics(3, -1);
-    const std::string address = "127.0.0.1:" + std::to_string(server.port());
-    Run([&] { return game::net_join(address.c_str()); });
-  }
  public:
-  bool InLobby() {
-    return g_CurrentRoomIndex == game::room::room_lobby && Client().state == game::client_state::kLobby;
-  }
+  using ServerSessionTest::InLobby;
   bool InErrorRoom() { return g_CurrentRoomIndex == game::room::room_message; }
   static int Count(const std::vector<orvtest::RecordLine>& record, int id, char channel = 0) {
     int n = 0;
@@ -221,8 +181,6 @@ class GameAgainstServer : public gametest::NetTest {
   }
   static constexpr int kPickSurvivor = 117;
 
- private:
-  std::string m_oldBundle;
 };
 
 TEST_F(GameAgainstServer, JoinsIdentifiesAndEntersTheLobby) {
@@ -414,6 +372,14 @@ TEST_F(GameAgainstServer, PalettesGoOutOnTheReadySignalAndOthersReachTheirPuppet
   EXPECT_EQ(TextOf(puppet.palleteName.value()), "default");
   EXPECT_EQ(Components(puppet.fromPallete.value()), (std::vector<double>{255, 0, 0, 255}));
   EXPECT_EQ(Components(puppet.toPallete.value()), (std::vector<double>{0, 127, 255, 255}));
+  // The killer's palette coming back says nothing of when the game's own reach the
+  // server: on a loaded machine they may still be on the way.
+  const auto PaletteLines = [&] {
+    int n = 0;
+    for (const auto& r : server.Record()) n += r.id == 131;
+    return n;
+  };
+  ASSERT_TRUE(RunUntil([&] { return PaletteLines() >= 2; })) << server.Log();
   server.Stop();
   // The game's own two palette messages, as the server read them.
   std::vector<std::vector<std::string>> palettes;

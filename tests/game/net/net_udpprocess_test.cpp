@@ -179,4 +179,54 @@ TEST_F(UnreliableTest, RevivalProgressReachesTheFirstIndicatorOfThatPlayer) {
   }
 }
 
+// Act9's walls closing in (59): the first wall of the number given is placed
+// by its side, only from an unflagged message during the match.
+TEST_F(UnreliableTest, Act9sWallsClosingInArePlacedByTheirSide) {
+  struct Wall : kwl::View {
+    using View::View;
+    Field<"nid"> nid{*this};
+    Field<"x"> x{*this};
+    Field<"y"> y{*this};
+  };
+  constexpr int32_t kWall = 8;
+  auto make = [](double nid) {
+    CInstance* i = Instance_CreateDepth(kWall, 0, nullptr, nullptr, 0, 0);
+    const Wall w(i);
+    w.nid = nid;
+    w.x = 5;
+    w.y = 6;
+    return i;
+  };
+  const Wall above(make(0)), right(make(2)), secondLeft(make(1)), left(make(1));
+  const double width = kwl::builtin.room_width.num().real();
+  struct Case {
+    const char* what;
+    ByteList message;
+    int state;
+    double aboveX, aboveY, leftX, leftY, rightX, rightY;
+  };
+  const Case cases[] = {
+      {"above: x fixed, y 768 up", Join({{0, 59, 0}, U16(500), U16(900)}), 3, -2240, 132, 5, 6, 5, 6},
+      {"left: 2240 to the left", Join({{0, 59, 1}, U16(2400), U16(50)}), 3, -2240, 132, 160, 50, 5, 6},
+      {"right: from the room's right edge", Join({{0, 59, 2}, U16(300), U16(70)}), 3, -2240, 132, 160, 50,
+       width - 300, 70},
+      {"flag 1 moves nothing", Join({{1, 59, 1}, U16(3000), U16(1)}), 3, -2240, 132, 160, 50, width - 300, 70},
+      {"outside the match nothing moves", Join({{0, 59, 1}, U16(3000), U16(1)}), 2, -2240, 132, 160, 50,
+       width - 300, 70},
+      {"a number no wall has", Join({{0, 59, 7}, U16(3000), U16(1)}), 3, -2240, 132, 160, 50, width - 300, 70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client().state = c.state;
+    Receive(c.message);
+    EXPECT_EQ(above.x.num().real(), c.aboveX);
+    EXPECT_EQ(above.y.num().real(), c.aboveY);
+    EXPECT_EQ(left.x.num().real(), c.leftX);
+    EXPECT_EQ(left.y.num().real(), c.leftY);
+    EXPECT_EQ(right.x.num().real(), c.rightX);
+    EXPECT_EQ(right.y.num().real(), c.rightY);
+    EXPECT_EQ(secondLeft.x.num().real(), 5) << "only the first wall of its number";
+  }
+}
+
 }  // namespace

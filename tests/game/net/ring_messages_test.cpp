@@ -12,6 +12,7 @@
 #include "runtime/value/array_access.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/method_value.h"
+#include "runtime/run/room.h"
 #include "runtime/value/struct.h"
 
 namespace {
@@ -226,6 +227,21 @@ TEST_F(RingMessageTest, AnotherClientsBrokenRingScattersHere) {
            {112, 54, 4.5, -11}, {100, 62, 2.5, -11}, {104, 54, 2.5, -11}, {112, 62, 4.5, -11}}) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), want), seen.end()) << want[0] << "," << want[1];
   }
+}
+
+// A flood of broken rings from one player: the pieces alive at once stay
+// bounded, and once some are gone new breaks scatter again.
+TEST_F(RingMessageTest, AFloodOfBrokenRingsKeepsThePiecesAliveBounded) {
+  MakeLocal(2);
+  for (int i = 0; i < 400; i++) Deliver(Join({{0, 93}, U16(100), U16(50), {0x00, 0x43}}));
+  const size_t live = gametest::InstancesOf(obj::obj_ringpart).size();
+  EXPECT_GE(live, 32u);
+  EXPECT_LE(live, 64u);
+  kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_ringpart));
+  g_RunRoom->RemoveDestroyedInstances(true);
+  Deliver(Join({{0, 93}, U16(100), U16(50), {0x00, 0x43}}));
+  EXPECT_EQ(Count(obj::obj_ringpart), 4);
+  kwl::Call(kwl::kFn<"instance_destroy">, game::global.player.value());
 }
 
 // Rings placed and taken by the server while the collector runs in slices, as

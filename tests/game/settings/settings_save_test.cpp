@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "../game_session.h"
+#include "../record_files.h"
 #include "game/globals/globals.h"
 #include "game/settings/settings.h"
 #include "runtime/script/variable_access.h"
@@ -23,16 +23,8 @@ namespace {
 using game::settings::DecodeSettingsBytes;
 using game::settings::EncodeSettingsText;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using gametest::ReadFile;
+using gametest::WriteFile;
 
 TEST(SettingsBytes, PaddedToAPowerOfTwoAndCombinedWithTheKey) {
   struct Case {

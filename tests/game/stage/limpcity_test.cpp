@@ -142,4 +142,20 @@ TEST_F(LimpCityTest, TheServerSwitchesEveryCircuitWhichThenFlickersAndHurtsOnCon
   (void)p;
 }
 
+// Emitters of the circuits' kind on another map answer that map's own hazard:
+// without a circuit in the room the message sounds nothing.
+TEST_F(LimpCityTest, WithoutACircuitTheSwitchIsNotHeard) {
+  CInstance* emitter = Make(game::sound::obj_soundemitter, 1200, 300);
+  kwl::Frame frame("test", emitter, emitter);
+  const game::sound::SoundEmitter e(emitter);
+  e.stype = 1;
+  e.emitter = kwl::Call(kwl::kFn<"audio_emitter_create">);
+  for (int state : {1, 0}) {
+    SCOPED_TRACE(state);
+    Deliver({0, kCircuits, state});
+    EXPECT_FALSE(kwl::audio_is_playing(kwl::SoundRef(kOn)));
+    EXPECT_FALSE(kwl::audio_is_playing(kwl::SoundRef(kOff)));
+  }
+}
+
 }  // namespace

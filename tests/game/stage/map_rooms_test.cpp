@@ -27,6 +27,7 @@
 void kwl_Object_obj_parallax_Draw_72(CInstance* self, CInstance* other);
 void kwl_Object_obj_tile_Step_1(CInstance* self, CInstance* other);
 void kwl_RoomCC_room_results_0_Create(CInstance* self, CInstance* other);
+void kwl_Room_room_notperfect_Create(CInstance* self, CInstance* other);
 
 namespace {
 
@@ -174,8 +175,8 @@ TEST_F(MapRooms, EveryMapStartsWithItsCreationCodeTableAndLevelPieces) {
       EXPECT_EQ(g.music.value().num().real(), musicBefore.num().real());
     }
     // Nothing of the room runs the not-built stub.
-    EXPECT_FALSE(Console(std::string("not built yet: kwl_Room_") + m.name + "_")) << m_session.ConsoleText();
-    EXPECT_FALSE(Console(std::string("not built yet: kwl_RoomCC_") + m.name + "_")) << m_session.ConsoleText();
+    EXPECT_FALSE(Console(std::string("code missing: kwl_Room_") + m.name + "_")) << m_session.ConsoleText();
+    EXPECT_FALSE(Console(std::string("code missing: kwl_RoomCC_") + m.name + "_")) << m_session.ConsoleText();
   }
 }
 
@@ -227,11 +228,29 @@ TEST_F(MapRooms, TheThreeExtraStepsHideFadeAndAdd) {
     const Piece p(i);
     EXPECT_FLOAT_EQ(float(Num(p.image_alpha)), Num(p.depth) == -200 ? 0.8f : 1.0f) << Num(p.depth);
   }
-  ASSERT_TRUE(Enter(19));  // room_notperfect: pieces at depth 90 hidden (none are there)
+  // room_notperfect: pieces at depth 90 hidden. Its own pieces lie on layers,
+  // so the room's code meets two made at depths 90 and 100 besides them.
+  ASSERT_TRUE(Enter(19));
+  {
+    kwl::Frame frame("test", nullptr, nullptr);
+    for (double depth : {90.0, 100.0}) {
+      const Piece made(Instance_CreateDepth(kTile, 0, nullptr, nullptr, 0, 0));
+      made.depth = depth;
+      made.isVis = true;
+      made.image_alpha = 1;
+    }
+    kwl_Room_room_notperfect_Create(nullptr, nullptr);
+  }
+  int hidden = 0;
   for (CInstance* i : gametest::InstancesOf(kTile)) {
     const Piece p(i);
-    EXPECT_EQ(bool(p.isVis), Num(p.depth) != 90);
+    EXPECT_EQ(bool(p.isVis), Num(p.depth) != 90) << Num(p.depth);
+    if (Num(p.depth) == 90) {
+      EXPECT_EQ(Num(p.image_alpha), 0);
+      ++hidden;
+    }
   }
+  EXPECT_EQ(hidden, 1);
   ASSERT_TRUE(Enter(11));  // room_limpcity: one more instance, after its pieces
   const auto extra = gametest::InstancesOf(kLimpcityExtra);
   ASSERT_EQ(extra.size(), 1u);
@@ -425,7 +444,7 @@ TEST_F(MapRooms, PlacedInstancesGetTheirRoomsValues) {
   EXPECT_EQ(ranges.count(1.5), 2u);
   // The lobby's member hides its instance.
   ASSERT_TRUE(Enter(game::room::room_lobby));
-  EXPECT_FALSE(Console("not built yet: kwl_RoomCC_room_lobby_0_Create"));
+  EXPECT_FALSE(Console("code missing: kwl_RoomCC_room_lobby_0_Create"));
 }
 
 TEST_F(MapRooms, NoRowOfARoomOrOfTheObjectPassRunsTheStub) {
@@ -517,7 +536,9 @@ TEST_F(MapRooms, TheResultsBackdropIsToldTheMatchsMap) {
     Instance_Destroy(backdrop);
   }
   // Without the method the room still starts: the backdrop keeps its picture.
+  // (Its Create event defines the method: the case takes it away.)
   CInstance* bare = Instance_CreateDepth(125, 0, nullptr, nullptr, 0, 0);
+  Backdrop(bare).setZone = kwl::Value();
   g_zone = -99;
   EXPECT_NO_THROW(kwl_RoomCC_room_results_0_Create(bare, bare));
   EXPECT_EQ(g_zone, -99);
@@ -533,6 +554,7 @@ TEST_F(MapRooms, Act9sWallsStandOutsideTheRoomOnTheirSides) {
     Field<"bbox_left"> bbox_left{*this};
     Field<"bbox_right"> bbox_right{*this};
     Field<"bbox_bottom"> bbox_bottom{*this};
+    Field<"bbox_top"> bbox_top{*this};
   };
   kwl::Frame frame("test", nullptr, nullptr);
   const double width = kwl::builtin.room_width.num().real();
@@ -544,9 +566,93 @@ TEST_F(MapRooms, Act9sWallsStandOutsideTheRoomOnTheirSides) {
     if (nid == 1) EXPECT_LE(Num(w.bbox_right), 0) << "the left wall";
     if (nid == 2) EXPECT_GE(Num(w.bbox_left), width) << "the right wall";
     if (nid == 0) EXPECT_LE(Num(w.bbox_bottom), 0) << "the wall from above";
+    // Each reaches behind the room's far edge on its side, so that closed in
+    // by the server it still leaves no gap behind it.
+    if (nid == 1 || nid == 2) {
+      EXPECT_GE(Num(w.bbox_right) - Num(w.bbox_left), 2240 - 1) << nid;
+      EXPECT_LE(Num(w.bbox_top), 0) << nid;
+      EXPECT_GE(Num(w.bbox_bottom), kwl::builtin.room_height.num().real() - 1) << nid;
+    }
+    if (nid == 0) {
+      EXPECT_LE(Num(w.bbox_left), -2240 + 1);
+      EXPECT_GE(Num(w.bbox_right), width - 1);
+    }
     return true;
   });
   EXPECT_EQ(sides, (std::multiset<double>{0, 1, 2}));
+}
+
+// Objects the game's code only reacts to, placed by the data so that a match
+// meets them: each in a form its code can use.
+TEST_F(MapRooms, PlacedStageObjectsFindWhatTheirCodeLooksFor) {
+  struct Placed : kwl::View {
+    explicit Placed(CInstance* i) : View(i) {}
+    Field<"nid"> nid{*this};
+    Field<"wid"> wid{*this};
+    Field<"sid"> sid{*this};
+    Field<"tid"> tid{*this};
+    Field<"image_index"> image_index{*this};
+    Field<"visible"> visible{*this};
+    Field<"sprite_index"> sprite_index{*this};
+  };
+  constexpr int32_t kBodies = 6, kIceBlock = 198, kWaypoint = 202, kHanging = 128, kStanding = 129, kDeathZone = 53,
+                    kCorpse = 35, kMarker = 892;
+  {
+    SCOPED_TRACE("Act9: a body for each survivor, each on its own frame");
+    ASSERT_TRUE(Enter(0));
+    kwl::Frame frame("test", nullptr, nullptr);
+    std::set<double> frames;
+    for (CInstance* i : gametest::InstancesOf(kBodies)) frames.insert(Num(Placed(i).image_index));
+    EXPECT_EQ(frames, (std::set<double>{0, 1, 2, 3, 4, 5}));
+  }
+  {
+    SCOPED_TRACE("NastyParadise: every track runs from its first marker, each ice block has a number of its own");
+    ASSERT_TRUE(Enter(18));
+    kwl::Frame frame("test", nullptr, nullptr);
+    std::map<double, std::set<double>> tracks;
+    for (CInstance* i : gametest::InstancesOf(kWaypoint)) tracks[Num(Placed(i).nid)].insert(Num(Placed(i).wid));
+    ASSERT_EQ(tracks.size(), 5u);
+    for (const auto& [track, markers] : tracks) {
+      EXPECT_EQ(*markers.begin(), 0) << "track " << track;
+      EXPECT_EQ(*markers.rbegin(), double(markers.size() - 1)) << "track " << track << " has a gap";
+    }
+    std::multiset<double> blocks;
+    for (CInstance* i : gametest::InstancesOf(kIceBlock)) blocks.insert(Num(Placed(i).nid));
+    EXPECT_EQ(blocks, (std::multiset<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  }
+  {
+    SCOPED_TRACE("LimpCity: every hanging link finds the link it hangs from");
+    ASSERT_TRUE(Enter(11));
+    kwl::Frame frame("test", nullptr, nullptr);
+    std::set<double> hangingFrom;
+    for (CInstance* i : gametest::InstancesOf(kHanging)) hangingFrom.insert(Num(Placed(i).sid));
+    int hanging = 0;
+    for (CInstance* i : gametest::InstancesOf(kHanging)) {
+      const double tid = Num(Placed(i).tid);
+      if (tid == -1) continue;
+      ++hanging;
+      EXPECT_TRUE(hangingFrom.count(tid)) << "link " << Num(Placed(i).sid) << " hangs from " << tid;
+    }
+    EXPECT_EQ(hanging, 5);
+    for (CInstance* i : gametest::InstancesOf(kStanding)) EXPECT_EQ(Num(Placed(i).tid), -1);
+  }
+  {
+    SCOPED_TRACE("death zones and corpses");
+    int zones = 0, corpses = 0;
+    for (const MapRoom& m : kMapRooms) {
+      ASSERT_TRUE(Enter(m.room));
+      zones += int(gametest::InstancesOf(kDeathZone).size());
+      // The base object's instances and its children's.
+      for (CInstance* i : gametest::InstancesOf(kCorpse)) {
+        ++corpses;
+        kwl::Frame frame("test", nullptr, nullptr);
+        EXPECT_FALSE(Placed(i).visible.value().truthy()) << "hidden until its Step decides";
+        EXPECT_NE(Num(Placed(i).sprite_index), kMarker) << "a body, not the marker";
+      }
+    }
+    EXPECT_GE(zones, 20);
+    EXPECT_EQ(corpses, 15);
+  }
 }
 
 }  // namespace

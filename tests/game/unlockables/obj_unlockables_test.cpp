@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "../game_session.h"
+#include "../record_files.h"
 #include "game/unlockables/unlockables.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/script/arguments.h"
@@ -31,14 +31,8 @@ using game::unlockables::Record;
 using game::unlockables::Unlockables;
 using kwl::Num;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using gametest::ReadFile;
+using gametest::WriteFile;
 
 CInstance* RecordInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
 
@@ -52,28 +46,13 @@ std::vector<double> Numbers(const kwl::Value& array) {
   return out;
 }
 
-class UnlockablesRecordTest : public ::testing::Test {
+class UnlockablesRecordTest : public gametest::RecordFileTest {
  protected:
-  std::string MainPath() const { return m_session->SaveArea() + "/2.bson"; }
-  std::string BackupPath() const { return m_session->SaveArea() + "/2.bson.bak"; }
-  void StartWith(const std::string& main, const std::string& backup) {
-    End();
-    m_session = std::make_unique<gametest::GameSession>();
-    if (!main.empty()) WriteFile(MainPath(), main);
-    if (!backup.empty()) WriteFile(BackupPath(), backup);
-    ASSERT_TRUE(m_session->Start()) << m_session->ConsoleText();
-    ASSERT_NE(RecordInstance(), nullptr);
-  }
-  void End() {
-    if (m_session) m_session->End();
-    m_session.reset();
-  }
+  UnlockablesRecordTest() : RecordFileTest("2.bson", game::unlockables::kObjUnlockables) {}
   void Save() {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     kwl::CallMethod(Unlockables(RecordInstance()).save.value());
   }
-  void TearDown() override { End(); }
-  std::unique_ptr<gametest::GameSession> m_session;
 };
 
 TEST_F(UnlockablesRecordTest, FirstRunWritesTheDefaultsWithEveryCharactersPalette) {
@@ -152,9 +131,12 @@ TEST_F(UnlockablesRecordTest, SaveThenRestartGivesEveryFieldBack) {
 }
 
 TEST_F(UnlockablesRecordTest, AMissingIconLoadsAsUndefinedAndForeignMembersSurviveSaves) {
+  std::string palettes;
+  for (int key : game::unlockables::CharacterKeys())
+    palettes += (palettes.empty() ? "\"" : ",\"") + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
   const std::string text =
       "{\"hats\":\"tall\",\"pet\":1,\"trades\":[],\"petPaletteFrom\":[[],[],[],[],[],[],[]],"
-      "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{\"3\":{\"from\":[],\"to\":[]}}}";
+      "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{" + palettes + "}}";
   StartWith(EncodeText(text), "");
   {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
@@ -188,8 +170,16 @@ TEST_F(UnlockablesRecordTest, ADamagedFileTakesTheBackupAndSaysSo) {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
     EXPECT_EQ(Num(Unlockables(RecordInstance()).lobbyIcon), 9);
   }
-  EXPECT_NE(m_session->ConsoleText().find("Save file (2.bson) appears to be corrupted"), std::string::npos)
-      << m_session->ConsoleText();
+  // First the error itself in a box the player closes (headless, the console
+  // line the box leaves), then the notice, word for word.
+  const std::string console = m_session->ConsoleText();
+  const size_t box = console.find("ShowMessage: ");
+  const size_t notice = console.find(
+      "Save file (2.bson) appears to be corrupted (due to blackout or game's crash)\n"
+      "The game will now load a backup save.\n");
+  ASSERT_NE(box, std::string::npos) << console;
+  ASSERT_NE(notice, std::string::npos) << console;
+  EXPECT_LT(box, notice) << console;
   EXPECT_EQ(ReadFile(BackupPath()), good);
   // The record is written again from what the backup held: the same fields,
   // though their order in the file follows the record's own.
@@ -213,10 +203,43 @@ TEST_F(UnlockablesRecordTest, DamagedFilesWithoutAGoodBackupGiveTheFirstRunRecor
     EXPECT_EQ(Num(u.pet), -1);
     EXPECT_EQ(kwl::Call(kwl::kFn<"ds_map_size">, u.palettes.value()).num(), 16);
   }
-  EXPECT_NE(m_session->ConsoleText().find("Backup file (2.bson.bak) seems to be corrupted too"), std::string::npos)
+  EXPECT_NE(m_session->ConsoleText().find(
+                "Backup file (2.bson.bak) seems to be corrupted too. Loading default configuration then!\n"),
+            std::string::npos)
       << m_session->ConsoleText();
   EXPECT_EQ(ReadFile(MainPath()), damaged);
   EXPECT_EQ(ReadFile(BackupPath()), hostile);
+}
+
+// A record that reads as JSON but lacks a character's palette (a skin page
+// would meet the missing entry at its start): its backup is taken, or without
+// one the first run's record; the file stays on disk.
+TEST_F(UnlockablesRecordTest, ARecordWithoutACharactersPaletteTakesTheBackup) {
+  StartWith("", "");
+  {
+    kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
+    Unlockables(RecordInstance()).lobbyIcon = 9;
+  }
+  Save();
+  const std::string good = ReadFile(MainPath());
+  std::string text = DecodeBytes(good);
+  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+  const size_t at = text.find("\"23\":{");
+  ASSERT_NE(at, std::string::npos) << text;
+  const size_t end = text.find('}', at);
+  const std::string lacking = EncodeText(text.substr(0, at) + text.substr(end + 2));  // the entry and its comma
+  for (bool backup : {true, false}) {
+    SCOPED_TRACE(backup ? "with a backup" : "without one");
+    StartWith(lacking, backup ? good : "");
+    kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
+    const Unlockables u(RecordInstance());
+    EXPECT_EQ(kwl::Call(kwl::kFn<"ds_map_size">, u.palettes.value()).num(), 16);
+    EXPECT_TRUE(kwl::Call(kwl::kFn<"is_struct">, Entry(u.palettes.value(), 23)).truthy());
+    if (backup) EXPECT_EQ(Num(u.lobbyIcon), 9);
+    EXPECT_NE(m_session->ConsoleText().find("Save file (2.bson) appears to be corrupted"), std::string::npos)
+        << m_session->ConsoleText();
+    if (!backup) EXPECT_EQ(ReadFile(MainPath()), lacking);
+  }
 }
 
 TEST_F(UnlockablesRecordTest, DestroyFreesTheTwoMaps) {

@@ -15,12 +15,31 @@ using game::unlockables::ParseDocument;
 using game::unlockables::Record;
 using game::unlockables::WriteDocument;
 
-// A whole document with one pet list and one palette that the cases change.
+// Every character's palette, character 21's a custom red one; `missing`
+// leaves one character out.
+std::string CharacterPalettes(int missing = -1) {
+  std::string out;
+  for (int key : game::unlockables::CharacterKeys()) {
+    if (key == missing) continue;
+    if (!out.empty()) out += ",";
+    out += key == 21 ? "\"21\":{\"name\":\"Red\",\"custom\":true,\"character\":21,\"from\":[1,1,1,1],\"to\":[0,0,0,1]}"
+                     : "\"" + std::to_string(key) + "\":{\"from\":[],\"to\":[]}";
+  }
+  return out;
+}
+
+// A whole document with one pet list and every character's palette, before
+// which `palette` puts one more that the cases change.
 std::string Document(const std::string& extra = "", const std::string& pets = "[[1,0,0,1],[],[],[],[],[],[]]",
-                     const std::string& palette = "\"21\":{\"name\":\"Red\",\"custom\":true,\"character\":21,"
-                                                  "\"from\":[1,1,1,1],\"to\":[0,0,0,1]}") {
+                     const std::string& palette = "", const std::string& characters = CharacterPalettes()) {
   return "{" + extra + "\"lobbyIcon\":3,\"pet\":2,\"trades\":[\"pet2\",\"icon3\"],\"petPaletteFrom\":" + pets +
-         ",\"petPaletteTo\":" + pets + ",\"palettes\":{" + palette + "}}";
+         ",\"petPaletteTo\":" + pets + ",\"palettes\":{" + palette + (palette.empty() ? "" : ",") + characters + "}}";
+}
+
+const game::unlockables::Palette* PaletteOf(const Record& r, double key) {
+  for (const auto& p : r.palettes)
+    if (p.key == key) return &p;
+  return nullptr;
 }
 
 std::string Replaced(std::string text, const std::string& what, const std::string& with) {
@@ -53,12 +72,13 @@ TEST(UnlockablesDocument, ReadsAWholeRecord) {
   ASSERT_EQ(r.pets.size(), 7u);
   EXPECT_EQ(r.pets[0].from, (std::vector<double>{1, 0, 0, 1}));
   EXPECT_TRUE(r.pets[1].from.empty());
-  ASSERT_EQ(r.palettes.size(), 1u);
-  EXPECT_EQ(r.palettes[0].key, 21);
-  EXPECT_EQ(r.palettes[0].name, "Red");
-  EXPECT_TRUE(r.palettes[0].custom);
-  EXPECT_EQ(r.palettes[0].character, 21);
-  EXPECT_EQ(r.palettes[0].colours.to, (std::vector<double>{0, 0, 0, 1}));
+  ASSERT_EQ(r.palettes.size(), game::unlockables::CharacterKeys().size());
+  const game::unlockables::Palette* red = PaletteOf(r, 21);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(red->name, "Red");
+  EXPECT_TRUE(red->custom);
+  EXPECT_EQ(red->character, 21);
+  EXPECT_EQ(red->colours.to, (std::vector<double>{0, 0, 0, 1}));
 }
 
 TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
@@ -68,10 +88,10 @@ TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
     bool reads;
   } cases[] = {
       {"no icon or pet", "{\"trades\":[],\"petPaletteFrom\":[[],[],[],[],[],[],[]],"
-                         "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{}}", true},
+                         "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{" + CharacterPalettes() + "}}", true},
       {"a member the game does not know", Document("\"hats\":[1,2],"), true},
       {"more than seven pet lists", Document("", "[[],[],[],[],[],[],[],[5]]"), true},
-      {"a palette without name, flag or character", Document("", "[[],[],[],[],[],[],[]]", "\"1\":{\"from\":[],\"to\":[]}"), true},
+      {"a palette without name, flag or character", Document("", "[[],[],[],[],[],[],[]]", "\"100\":{\"from\":[],\"to\":[]}"), true},
       {"not JSON", "lobbyIcon=3", false},
       {"a list, not an object", "[1,2,3]", false},
       {"cut short", Document().substr(0, 60), false},
@@ -85,8 +105,10 @@ TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
       {"a colour cut short", Document("", "[[1,1,1],[],[],[],[],[],[]]"), false},
       {"no palettes", "{\"trades\":[],\"petPaletteFrom\":[[],[],[],[],[],[],[]],\"petPaletteTo\":[[],[],[],[],[],[],[]]}", false},
       {"a palette not named by a number", Document("", "[[],[],[],[],[],[],[]]", "\"red\":{\"from\":[],\"to\":[]}"), false},
-      {"a palette without its replacements", Document("", "[[],[],[],[],[],[],[]]", "\"1\":{\"from\":[]}"), false},
-      {"a palette named by a number", Document("", "[[],[],[],[],[],[],[]]", "\"1\":{\"name\":7,\"from\":[],\"to\":[]}"), false},
+      {"a palette without its replacements", Document("", "[[],[],[],[],[],[],[]]", "\"100\":{\"from\":[]}"), false},
+      {"a palette named by a number", Document("", "[[],[],[],[],[],[],[]]", "\"100\":{\"name\":7,\"from\":[],\"to\":[]}"), false},
+      {"a character's palette missing", Document("", "[[],[],[],[],[],[],[]]", "", CharacterPalettes(23)), false},
+      {"the last character's palette missing", Document("", "[[],[],[],[],[],[],[]]", "", CharacterPalettes(43)), false},
       {"a pet that is a text", Replaced(Document(), "\"pet\":2", "\"pet\":\"dog\""), false},
       {"an endless number", Replaced(Document(), "\"lobbyIcon\":3", "\"lobbyIcon\":1e999"), false},
   };
@@ -121,7 +143,8 @@ TEST(UnlockablesDocument, AWriteKeepsWhatTheGameDoesNotKnowAndReadsBack) {
   EXPECT_EQ(back.trades, (std::vector<std::string>{"pet2", "icon3", "tsonic1"}));
   EXPECT_FALSE(back.lobbyIcon.has_value());
   EXPECT_EQ(back.pet, 2);
-  EXPECT_TRUE(back.palettes[0].custom);
+  ASSERT_NE(PaletteOf(back, 21), nullptr);
+  EXPECT_TRUE(PaletteOf(back, 21)->custom);
 }
 
 }  // namespace

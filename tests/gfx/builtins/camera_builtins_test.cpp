@@ -7,6 +7,7 @@
 #include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/target_stack.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/run/room.h"
 #include "runtime/script/arguments.h"
@@ -55,7 +56,10 @@ TEST_F(CameraBuiltins, ViewsToMatricesAndVisibleRectangles) {
     const int32_t id = Id(Call("camera_create_view", {Real(c.x), Real(c.y), Real(c.w), Real(c.h), Real(c.angle)}));
     ASSERT_GE(id, 0);
     const std::vector<float> view = Matrix("camera_get_view_mat", id);
+    // The stored projection: the one read while drawing goes to a surface.
+    const int32_t flip = Graphics::SetTargetFlip(-1);
     const std::vector<float> proj = Matrix("camera_get_proj_mat", id);
+    Graphics::SetTargetFlip(flip);
     ASSERT_EQ(view.size(), 16u);
     ASSERT_EQ(proj.size(), 16u);
     std::vector<float> vp(16);
@@ -211,6 +215,36 @@ TEST_F(CameraBuiltins, ViewBuiltinsReachTheRunningRoomsViews) {
   EXPECT_EQ(room.views[0]->wport, 77);
   EXPECT_EQ(Call("view_get_wport", {Real(-1)})->real, 77);
   g_RunRoom = saved;
+}
+
+TEST_F(CameraBuiltins, TheProjectionReadIsTheOneSentToTheTarget) {
+  const int32_t id = Id(Call("camera_create_view", {Real(0), Real(0), Real(320), Real(240)}));
+  const int32_t before = Graphics::SetTargetFlip(-1);  // a surface: the stored projection
+  const std::vector<float> stored = Matrix("camera_get_proj_mat", id);
+  Graphics::SetTargetFlip(1);  // the back buffer: flipped in y
+  const std::vector<float> flipped = Matrix("camera_get_proj_mat", id);
+  Graphics::SetTargetFlip(before);
+  ASSERT_EQ(stored.size(), 16u);
+  ASSERT_EQ(flipped.size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(flipped[size_t(i)], i % 4 == 1 ? -stored[size_t(i)] : stored[size_t(i)]) << i;
+  EXPECT_NE(stored[5], 0);
+}
+
+TEST_F(CameraBuiltins, CopyingTransformsKeepsTheDirtyFlagAndTakesTheMatrices) {
+  const int32_t from = Id(Call("camera_create_view", {Real(10), Real(20), Real(64), Real(32), Real(0), Real(-1),
+                                                      Real(2), Real(3), Real(4), Real(5)}));
+  const int32_t to = Id(Call("camera_create"));
+  Call("camera_set_view_pos", {Real(to), Real(1), Real(1)});  // dirty now
+  Call("camera_copy_transforms", {Real(to), Real(from)});
+  CCamera* c = g_CameraManager->GetCamera(to);
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->NeedsMatrixUpdate());
+  EXPECT_EQ(c->GetViewSpeedY(), 3);
+  EXPECT_EQ(c->GetViewBorderX(), 4);
+  float a[16], b[16];
+  g_CameraManager->GetCamera(from)->GetViewProjMat(a);
+  c->GetViewProjMat(b);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(a[i], b[i]) << i;
 }
 
 }  // namespace

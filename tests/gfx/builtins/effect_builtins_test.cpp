@@ -9,6 +9,8 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/method_value.h"
+#include "runtime/value/struct.h"
 
 using namespace builtin_test;
 
@@ -17,35 +19,53 @@ namespace {
 constexpr int32_t kLayerTag = 0x08000006;
 constexpr int32_t kSpriteTag = 0x01000001;
 
+// A parameter with its defaults (numbers, or a sprite name for a sampler).
+EffectParamDesc Param(const char* name, int32_t type, int32_t elements, std::vector<double> numbers,
+                      const char* sprite = nullptr) {
+  EffectParamDesc p;
+  p.name = name;
+  p.type = type;
+  p.elements = elements;
+  p.hasDefaults = !numbers.empty() || sprite != nullptr;
+  p.defaults.numbers = std::move(numbers);
+  if (sprite != nullptr) p.defaults.sprites = {sprite};
+  return p;
+}
+
 class EffectBuiltins : public LiveGame {
  protected:
   void SetUp() override {
     LiveGame::SetUp();
-    EffectDescription tint;
-    tint.name = "_filter_tint";
-    tint.params = {
-        {"g_Strength", EFFECT_PARAM_FLOAT, 1, {0.5}, ""},
-        {"g_Colour", EFFECT_PARAM_FLOAT, 3, {1, 0.25}, ""},  // the missing third default is 0
-        {"g_Steps", EFFECT_PARAM_INT, 1, {4.9}, ""},
-        {"g_Invert", EFFECT_PARAM_BOOL, 2, {0, 7}, ""},
-        {"g_Noise", EFFECT_PARAM_SAMPLER, 1, {}, "spr_none"},
+    m_tint.name = "_filter_tint";
+    m_tint.params = {
+        Param("g_Strength", EFFECT_PARAM_FLOAT, 1, {0.5}),
+        Param("g_Colour", EFFECT_PARAM_FLOAT, 3, {1, 0.25}),  // the missing third default is 0
+        Param("g_Steps", EFFECT_PARAM_INT, 1, {4}),
+        Param("g_Invert", EFFECT_PARAM_BOOL, 2, {0, 1}),
+        Param("g_Noise", EFFECT_PARAM_SAMPLER, 1, {}, "spr_none"),
+        Param("g_Free", EFFECT_PARAM_FLOAT, 1, {}),      // no defaults: no member
+        Param("g_Odd", EFFECT_PARAM_UNKNOWN, 1, {}),     // an unknown type...
+        Param("g_Odder", EFFECT_PARAM_UNKNOWN, 2, {}),
     };
-    EffectDescription_Register(tint);
-    EffectDescription plain;
-    plain.name = "_effect_plain";
-    EffectDescription_Register(plain);
+    m_tint.params[6].hasDefaults = m_tint.params[7].hasDefaults = true;  // ...with a block of no values
+    m_plain.name = "_effect_plain";
   }
   void TearDown() override {
     LiveGame::TearDown();
     EffectDescription_Clear();
   }
-  static double Num(const Held& h) { return RValue_ToReal(&h.v); }
-  static int32_t Low(const Held& h) { return int32_t(uint32_t(h.v.i64)); }
-  static Held Tint() {
-    Held fx = Call("fx_create", {Str("_filter_tint")});
-    EXPECT_TRUE(EffectInstance_IsInstance(fx.get()));
+  // An effect of the description on a plain struct, as a constructor script makes one.
+  static Held Make(const EffectDescription* description) {
+    Held fx;
+    QkObjectBase* host = Struct_New();
+    GCOwnerScope owner(host);
+    Result_SetObject(fx.v, new EffectInstance(description, host));
     return fx;
   }
+  Held Tint() const { return Make(&m_tint); }
+  EffectDescription m_tint, m_plain;
+  static double Num(const Held& h) { return RValue_ToReal(&h.v); }
+  static int32_t Low(const Held& h) { return int32_t(uint32_t(h.v.i64)); }
   static int32_t NewLayer(const char* name) { return Low(Call("layer_create", {Real(0), Str(name)})); }
   // A value's kind and text, e.g. "int32 4" or "array 1,0.25,0".
   static std::string Shape(const Held& h) {
@@ -62,7 +82,12 @@ class EffectBuiltins : public LiveGame {
 TEST_F(EffectBuiltins, CreateGivesTheDeclaredDefaultsInTheirKinds) {
   Held fx = Tint();
   EXPECT_EQ(Text(Call("fx_get_name", {fx.Copy()})), "_filter_tint");
-  EXPECT_EQ(Items(Call("fx_get_parameter_names", {fx.Copy()})), "g_Strength,g_Colour,g_Steps,g_Invert,g_Noise");
+  EXPECT_EQ(Items(Call("fx_get_parameter_names", {fx.Copy()})),
+            "g_Strength,g_Colour,g_Steps,g_Invert,g_Noise,g_Free,g_Odd,g_Odder");
+  const EffectInstance* instance = EffectInstance_From(fx.get());
+  EXPECT_EQ(instance->GetHostMember("g_Free"), nullptr);
+  ASSERT_NE(instance->GetHostMember("g_Odd"), nullptr);
+  EXPECT_EQ(RValue_Kind(instance->GetHostMember("g_Odd")), VALUE_UNDEFINED);
   const struct {
     const char* name;
     const char* shape;
@@ -72,6 +97,7 @@ TEST_F(EffectBuiltins, CreateGivesTheDeclaredDefaultsInTheirKinds) {
       {"g_Steps", "int32 4"},
       {"g_Invert", "array 0,1"},
       {"g_Noise", "int32 -1"},  // no sprite of that name
+      {"g_Odder", "array 0,0"},
       {"g_strength", "real -1"},  // names match exactly
       {"kwAffectsSingleLayerOnly", "real -1"},  // not a declared parameter
   };
@@ -83,7 +109,7 @@ TEST_F(EffectBuiltins, CreateGivesTheDeclaredDefaultsInTheirKinds) {
   // Unknown names give -1 without an error; an effect without parameters has no names.
   EXPECT_EQ(ErrorOf("fx_create", {Str("_filter_none")}), "");
   EXPECT_EQ(Shape(Call("fx_create", {Str("_filter_none")})), "real -1");
-  Held plain = Call("fx_create", {Str("_effect_plain")});
+  Held plain = Make(&m_plain);
   EXPECT_EQ(Shape(Call("fx_get_parameter_names", {plain.Copy()})), "real -1");
   EXPECT_EQ(Shape(Call("fx_get_parameters", {plain.Copy()})), "real -1");
 }
@@ -110,6 +136,15 @@ TEST_F(EffectBuiltins, SetParameterStoresValuesAsGiven) {
   Held values = Call("fx_get_parameters", {fx.Copy()});
   ASSERT_EQ(RValue_Kind(values.get()), VALUE_OBJECT);
   EXPECT_STREQ(values.v.obj->m_className, "EffectParameterObject");
+  // Its class: a prototype of its own that turns it into text as any struct.
+  const QkObjectBase* prototype = values.v.obj->m_prototype;
+  ASSERT_NE(prototype, nullptr);
+  EXPECT_STREQ(prototype->m_className, "[[EffectParameterObject]]");
+  const RValue* toString = prototype->FindSlot(g_StructToStringId);
+  ASSERT_NE(toString, nullptr);
+  Held text;
+  Method_CallIfCallable(reinterpret_cast<CInstance*>(values.v.obj), &text.v, toString, 0, nullptr);
+  EXPECT_NE(Text(text).find("g_Strength : 0.5"), std::string::npos) << Text(text);
   EXPECT_EQ(Shape(GetMember(values.v, "g_Strength")), "real 0.5");
   EXPECT_EQ(SetMember(values.v, "g_Strength", Real(2)), "");
   Call("fx_set_parameters", {fx.Copy(), values.Copy()});

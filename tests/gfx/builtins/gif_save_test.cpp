@@ -10,6 +10,7 @@
 #include "runtime/gfx/builtins/gif_builtins.h"
 #include "support/file_areas.h"
 #include "support/gif_reader.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ class GifSave : public FileAreasTest {
     FileAreasTest::TearDown();
   }
   std::vector<uint8_t> Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFileBytes(path);
   }
 };
 

@@ -1,6 +1,6 @@
 // Screenshots and back-buffer pixel reads through the builtins on the live
-// device: the saved rectangle is clipped to the window, every saved pixel is
-// opaque, and pixel reads give the colour with or without its alpha.
+// device: the whole screen saved as the back buffer holds it, parts clipped to
+// the window and saved opaque, and pixel reads with or without their alpha.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -74,13 +74,16 @@ TEST_F(ScreenBuiltinsTest, GetPixelWithAndWithoutAlpha) {
   EXPECT_EQ(Call("draw_getpixel_ext", {Real(-5), Real(20)})->real, 0);  // outside the window
 }
 
-TEST_F(ScreenBuiltinsTest, SavedScreensAreOpaqueAndClippedToTheWindow) {
+TEST_F(ScreenBuiltinsTest, SavedScreensKeepTheBackBufferAndPartsAreClippedToTheWindow) {
   Call("screen_save", {Str("whole.png")});
   const Png whole = Read("whole.png");
   ASSERT_EQ(whole.width, gfxtest::kWidth);
   ASSERT_EQ(whole.height, gfxtest::kHeight);
   EXPECT_EQ(whole.At(20, 20), 0xFF0000FFu);
-  EXPECT_EQ(whole.At(100, 100), 0xFF000000u);  // cleared with alpha 0, saved opaque
+  // Saved as the back buffer holds it: the window's buffer keeps no alpha of its
+  // own, so what was cleared with alpha 0 reads opaque.
+  EXPECT_EQ(whole.At(100, 100), 0xFF000000u);
+  EXPECT_EQ(ErrorOf("screen_save", {Str("")}), "Trying to save screen to empty image file name.");
 
   // A negative x takes its columns off the width.
   Call("screen_save_part", {Str("part.png"), Real(-10), Real(5), Real(100), Real(20)});

@@ -13,6 +13,9 @@
 #include "builtins/builtin_test_support.h"
 #include "gfx/gfx_test_support.h"
 #include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_handle.h"
+#include "runtime/gfx/texture_table.h"
 #include "runtime/world/path.h"
 
 using namespace builtin_test;
@@ -95,6 +98,8 @@ TEST_F(ShapeBuiltinsTest, EachShapeCoversItsArea) {
       {"draw_ellipse_colour", {200, 100, 240, 140, kGreen, kGreen, 0}, {{220, 120, 0, 255, 0}}},
       {"draw_roundrect_colour", {250, 100, 300, 140, kGreen, kGreen, 0}, {{275, 120, 0, 255, 0}}},
       {"draw_roundrect_colour_ext", {250, 100, 300, 140, 40, 30, kGreen, kGreen, 0}, {{252, 102, 0, 0, 0}}},
+      // Called with its registered 7 arguments: one colour, filled.
+      {"draw_roundrect_colour_ext", {250, 100, 300, 140, 40, 30, kGreen}, {{275, 120, 0, 255, 0}, {252, 102, 0, 0, 0}}},
       {"draw_line_width_colour", {200, 200, 260, 200, 6, kGreen, kGreen}, {{230, 200, 0, 255, 0}}},
       // The head is as long as the line when the size is larger: nothing behind the start.
       {"draw_arrow", {20, 200, 60, 200, 100}, {{30, 200, 255, 0, 0}, {15, 200, 0, 0, 0}}},
@@ -149,17 +154,28 @@ TEST_F(ShapeBuiltinsTest, HealthbarColourFollowsTheAmount) {
   }
 }
 
-// The border outlines the whole box after the bar, whatever the amount.
-TEST_F(ShapeBuiltinsTest, HealthbarBorderGoesRoundTheBox) {
+// The border goes round the bar part; only a drawn back is outlined whole.
+TEST_F(ShapeBuiltinsTest, HealthbarBorderGoesRoundTheBarAndADrawnBackRoundTheBox) {
+  auto blackAcross = [](int from, int to) {
+    bool black = false;
+    for (int x = from; x <= to; ++x) black = black || Channel(Pixel(x, 110), 1) < 5;
+    return black;
+  };
   GR_Draw_SetColour(0xFFFFFF);
   Draw("draw_rectangle", {0, 0, 200, 200, 0});
   Draw("draw_healthbar", {10, 100, 110, 120, 50, kGreen, kRed, kBlue, 0, 0, 1});
-  EXPECT_TRUE(Near({50, 110, 128, 0, 128}, 3)) << Show(50, 110);  // the bar, half way across
-  // The right edge of the box is black, the box's inside past the bar white.
-  bool blackEdge = false;
-  for (int x = 108; x <= 111; ++x) blackEdge = blackEdge || Channel(Pixel(x, 110), 1) < 5;
-  EXPECT_TRUE(blackEdge) << Show(110, 110);
+  EXPECT_TRUE(Near({35, 110, 128, 0, 128}, 3)) << Show(35, 110);  // the bar, half way across
+  EXPECT_TRUE(blackAcross(58, 61)) << Show(60, 110);                // its right edge
+  EXPECT_FALSE(blackAcross(106, 112)) << Show(110, 110);            // no box without a back
   EXPECT_GT(Channel(Pixel(90, 110), 1), 250);
+
+  gfxtest::ResetDeviceForTest();
+  GR_Draw_SetColour(0xFFFFFF);
+  Draw("draw_rectangle", {0, 0, 200, 200, 0});
+  Draw("draw_healthbar", {10, 100, 110, 120, 50, kGreen, kRed, kBlue, 0, 1, 1});
+  EXPECT_TRUE(blackAcross(58, 61)) << Show(60, 110);
+  EXPECT_TRUE(blackAcross(106, 112)) << Show(110, 110);
+  EXPECT_TRUE(Near({90, 110, 0, 255, 0}, 3)) << Show(90, 110);  // the back past the bar
 }
 
 TEST_F(ShapeBuiltinsTest, CirclePrecisionIsAMultipleOfFour) {
@@ -215,12 +231,35 @@ TEST_F(ShapeBuiltinsTest, PrimitiveTextureMustBeAKnownTexture) {
   for (double bad : {100000.0, 16385.0, -5.0}) {
     EXPECT_EQ(ErrorOf("draw_primitive_begin_texture", {Real(4), Real(bad)}), "Illegal texture supplied.") << bad;
   }
+  // Nor is a pointer a script made, or an entry the engine did not hand out.
+  const TPageEntry unknown{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0};
+  for (const void* p : {static_cast<const void*>(&unknown), reinterpret_cast<const void*>(20000)}) {
+    EXPECT_EQ(ErrorOf("draw_primitive_begin_texture", {Real(4), Ptr(p)}), "Illegal texture supplied.") << p;
+  }
   EXPECT_EQ(ErrorOf("draw_primitive_begin_texture", {Real(4), Real(-1)}), "");
   Draw("draw_vertex_texture", {150, 100, 0, 0});
   Draw("draw_vertex_texture", {250, 100, 1, 0});
   Draw("draw_vertex_texture", {150, 200, 0, 1});
   Draw("draw_primitive_end", {});
   EXPECT_GT(Channel(Pixel(160, 110), 0), 250);
+
+  // An entry the engine handed out maps the coordinates into its part of the page:
+  // the right half of a texture that is red on the left and green on the right.
+  const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255};
+  const int32_t texture = GR_Texture_CreateFromPixels(2, 1, texels, 8, kSurfaceRGBA8, 0);
+  ASSERT_GE(texture, 0);
+  const TPageEntry entry{1, 0, 1, 1, 0, 0, 1, 1, 1, 1, int16_t(texture)};
+  TextureHandle_TrackEntries(&entry, 1);
+  gfxtest::ResetDeviceForTest();
+  EXPECT_EQ(ErrorOf("draw_primitive_begin_texture", {Real(4), Ptr(&entry)}), "");
+  Draw("draw_vertex_texture_colour", {150, 100, 0.1, 0, 0xFFFFFF, 1});
+  Draw("draw_vertex_texture_colour", {250, 100, 0.9, 0, 0xFFFFFF, 1});
+  Draw("draw_vertex_texture_colour", {150, 200, 0.1, 1, 0xFFFFFF, 1});
+  Draw("draw_primitive_end", {});
+  EXPECT_GT(Channel(Pixel(160, 110), 1), 250);
+  EXPECT_LT(Channel(Pixel(160, 110), 0), 5);
+  TextureHandle_ForgetEntries(&entry);
+  GR_Texture_Free(texture);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/gfx_test_support.h"
+#include "runtime/gfx/draw_helpers.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/texture_table.h"
@@ -216,6 +217,26 @@ TEST_F(SpriteBuiltinsDrawTest, SpriteFontTextDrawsFramesAndSkipsSpaces) {
       {41, 151, 0, 0, 255},
   };
   for (const Probe& p : probes) Expect(p, "sprite font");
+}
+
+// sphere_is_visible tests a sphere against the view the device draws with.
+TEST_F(SpriteBuiltinsDrawTest, SphereIsVisibleAgainstTheViewOfARectangle) {
+  GR_SetOrthoView(0, 0, 320, 240, 0);
+  const struct {
+    double x, y, radius;
+    bool visible;
+  } cases[] = {
+      {160, 120, 1, true},  {-5, 120, 10, true},  {-20, 120, 10, false},
+      {330, 120, 5, false}, {160, 250, 20, true}, {160, -100, 50, false},
+  };
+  for (const auto& c : cases) {
+    RValue args[4];
+    for (int i = 0; i < 4; ++i) RValue_SetReal(&args[i], i == 0 ? c.x : i == 1 ? c.y : i == 2 ? 0 : c.radius);
+    RValue result;
+    RValue_SetUndefined(&result);
+    Function_CallBuiltin(Function_FindBuiltin("sphere_is_visible"), result, nullptr, nullptr, 4, args);
+    EXPECT_EQ(RValue_ToReal(&result) != 0, c.visible) << c.x << "," << c.y << " r " << c.radius;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 // the walk before the sprites after it.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,31 +16,17 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
+#include "runtime/skeleton/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
+#include "script/script_test_support.h"
+#include "support/capture_console.h"
 #include "support/loaded_game.h"
+#include "support/skeleton_scramble.h"
 #include "tools/builder/builder.h"
 
+using script_test::Real;
+
 namespace {
-
-class CapturingConsole : public tagIConsole {
- public:
-  bool IsAvailable() override { return true; }
-  void Output(const char* format, ...) override {
-    char buffer[256];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buffer, sizeof buffer, format, ap);
-    va_end(ap);
-    text += buffer;
-  }
-  std::string text;
-};
-
-RValue Real(double d) {
-  RValue v;
-  RValue_SetReal(&v, d);
-  return v;
-}
 
 RValue Arr(std::vector<double> items) {
   RValue v;
@@ -73,11 +58,10 @@ class SpriteTextureBuiltinsTest : public GLTest {
     m_skeleton.kind = SPRITE_KIND_SKELETON;
     Sprite_Put(2, &m_vector, "spr_vector", false);
     Sprite_Put(3, &m_skeleton, "spr_skeleton", false);
-    m_saved = g_Console;
-    g_Console = &m_console;
+    m_console.emplace();
   }
   void TearDown() override {
-    if (m_saved != nullptr) g_Console = m_saved;
+    m_console.reset();
     if (m_game.loaded) m_game.Unload();
     GLTest::TearDown();
   }
@@ -101,8 +85,7 @@ class SpriteTextureBuiltinsTest : public GLTest {
 
   LoadedGame m_game;
   CSprite m_vector, m_skeleton;
-  CapturingConsole m_console;
-  tagIConsole* m_saved = nullptr;
+  std::optional<CaptureConsole> m_console;  // from the end of SetUp to the start of TearDown
 };
 
 TEST_F(SpriteTextureBuiltinsTest, FlushReleasesThePageAndPrefetchUploadsItAgain) {
@@ -112,7 +95,7 @@ TEST_F(SpriteTextureBuiltinsTest, FlushReleasesThePageAndPrefetchUploadsItAgain)
   EXPECT_FALSE(OnDevice(0));
   EXPECT_EQ(Call("sprite_prefetch", Real(0)), 0);
   EXPECT_TRUE(OnDevice(0));
-  EXPECT_EQ(m_console.text, "");
+  EXPECT_EQ(m_console->text, "");
 }
 
 TEST_F(SpriteTextureBuiltinsTest, SpritesWithoutPagesAreRefusedOnTheConsole) {
@@ -133,11 +116,48 @@ TEST_F(SpriteTextureBuiltinsTest, SpritesWithoutPagesAreRefusedOnTheConsole) {
       {"sprite_flush", 9, 0, "sprite_flush: Sprite id 9 not found\n"},
   };
   for (const Case& c : cases) {
-    m_console.text.clear();
+    m_console->text.clear();
     CodeErrorSwallowScope swallow;
     EXPECT_EQ(Call(c.builtin, Real(c.sprite)), c.result) << c.builtin << " " << c.sprite;
-    EXPECT_EQ(m_console.text, c.printed) << c.builtin << " " << c.sprite;
+    EXPECT_EQ(m_console->text, c.printed) << c.builtin << " " << c.sprite;
   }
+}
+
+TEST_F(SpriteTextureBuiltinsTest, SkeletonSpritesPrefetchAndFlushTheirAtlasPages) {
+  const std::string atlas = "hero.png\nsize: 4, 4\nbody\n  xy: 0, 0\n  size: 4, 4\n";
+  const std::string json = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root"}]})";
+  // Slot 4: a skeleton whose one atlas page is sprite 0's page; slot 5: one
+  // whose page has no texture.
+  std::string block = testsupport::ScrambleSkeletonText(json) + testsupport::ScrambleSkeletonText(atlas);
+  const int32_t record[3] = {4, 4, 0};
+  block.append(reinterpret_cast<const char*>(record), sizeof record);
+  auto* onPage = new CSkeletonSprite();
+  ASSERT_TRUE(onPage->LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
+                                   int32_t(json.size()), int32_t(atlas.size()), 1, Sprite_Get(0)));
+  auto* without = new CSkeletonSprite();
+  ASSERT_TRUE(without->LoadFromText(atlas, json, ""));
+  CSprite skeletons[2];
+  for (int i = 0; i < 2; ++i) {
+    skeletons[i].kind = SPRITE_KIND_SKELETON;
+    skeletons[i].skeleton = i == 0 ? onPage : without;
+    Sprite_Put(4 + i, &skeletons[i], i == 0 ? "spr_hero" : "spr_bare", false);
+  }
+  m_console->text.clear();
+  EXPECT_EQ(Call("sprite_flush", Real(4)), -1);
+  EXPECT_FALSE(OnDevice(0));
+  EXPECT_EQ(Call("sprite_prefetch", Real(4)), -1);
+  EXPECT_TRUE(OnDevice(0));
+  EXPECT_EQ(m_console->text, "");
+  EXPECT_EQ(Call("sprite_prefetch", Real(5)), -1);
+  EXPECT_EQ(Call("sprite_flush", Real(5)), -1);
+  EXPECT_EQ(m_console->text,
+            "sprite_prefetch: spine sprite atlas texture not valid (sprite id 5)\n"
+            "sprite_flush: spine sprite atlas texture not valid (sprite id 5)\n");
+  // A skeleton sprite ends the array forms' walk.
+  m_console->text.clear();
+  EXPECT_EQ(Call("sprite_flush_multi", Arr({4, 2})), -1);
+  EXPECT_EQ(m_console->text, "");
+  for (int i = 0; i < 2; ++i) Sprite_Put(4 + i, nullptr, nullptr, false);
 }
 
 TEST_F(SpriteTextureBuiltinsTest, ArrayFormsStopAtAVectorSprite) {
@@ -146,7 +166,7 @@ TEST_F(SpriteTextureBuiltinsTest, ArrayFormsStopAtAVectorSprite) {
   ASSERT_TRUE(OnDevice(1));
   // The vector sprite ends the walk: sprites 0 and 1 keep their pages.
   EXPECT_EQ(Call("sprite_flush_multi", Arr({2, 0, 1})), -1);
-  EXPECT_EQ(m_console.text, "sprite_flush_multi: not supported for vector sprites (sprite id 2)\n");
+  EXPECT_EQ(m_console->text, "sprite_flush_multi: not supported for vector sprites (sprite id 2)\n");
   EXPECT_TRUE(OnDevice(0));
   EXPECT_TRUE(OnDevice(1));
   EXPECT_EQ(Call("sprite_flush_multi", Arr({0, 1, 3})), -1);
@@ -154,10 +174,10 @@ TEST_F(SpriteTextureBuiltinsTest, ArrayFormsStopAtAVectorSprite) {
   EXPECT_FALSE(OnDevice(1));
   EXPECT_EQ(Call("sprite_flush_multi", Arr({})), 0);
 
-  m_console.text.clear();
+  m_console->text.clear();
   EXPECT_EQ(Call("sprite_prefetch_multi", Real(0)), -1);
   EXPECT_EQ(Call("sprite_flush_multi", Real(0)), -1);
-  EXPECT_EQ(m_console.text,
+  EXPECT_EQ(m_console->text,
             "sprite_prefetch_multi: parameter should be array of sprite indices\n"
             "sprite_flush_multi: parameter should be array of sprite indices\n");
 }

@@ -9,6 +9,7 @@
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/texture_groups.h"
+#include "runtime/gfx/texture_table.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/world/tag_manager.h"
@@ -220,7 +221,7 @@ class TextureBuiltins : public ::testing::Test {
     TextureLoadManager::Get().FreeAll();
     TextureGroup_FreeAll();
     g_TextureDebugLevel = 0;
-    g_DebugOverlayFlags[0] = 0;
+    OverlayFlags = 0;
   }
   const std::vector<int32_t> m_levelSprites{3};
   const std::vector<int32_t> m_levelFonts{1, 2};
@@ -253,17 +254,49 @@ TEST_F(TextureBuiltins, GroupsByName) {
             "texturegroup_load(): Texture group \"nope\" not found\ntexture_is_ready(): Texture group nope not found\n");
 }
 
+// What texturegroup_get_textures hands out goes back into the texture builtins
+// as ids, however many textures exist: nothing is read at the id as an address.
+TEST_F(TextureBuiltins, TheTexturesOfAGroupGoBackInAsIds) {
+  // Records for the ids the groups name (pages of files not read yet).
+  for (int i = 0; i <= 9; ++i) ASSERT_EQ(GR_Texture_CreateFromTXTR(nullptr, 0, 0, false), i);
+  Held textures = Call("texturegroup_get_textures", {Str("Level")});
+  ASSERT_EQ(textures.v.arr->length, 2);
+  for (int i = 0; i < 2; ++i) {
+    const RValue id = textures.v.arr->items[i];
+    EXPECT_EQ(Call("texture_is_ready", {id}).v.real, 0);
+    EXPECT_EQ(Call("texture_flush", {id}).v.real, -1);
+  }
+  RValue made;
+  made.ptr = reinterpret_cast<void*>(intptr_t(20000));
+  made.flags = 0;
+  made.kind = VALUE_PTR;
+  EXPECT_EQ(Call("texture_is_ready", {made}).v.real, 0);
+  EXPECT_EQ(Call("texture_prefetch", {made}).v.real, -1);
+  EXPECT_EQ(Call("texture_flush", {made}).v.real, -1);
+  EXPECT_EQ(Call("texture_is_ready", {Real(20000)}).v.real, 0);
+
+  // Flushing one of its textures cancels the group's queued load.
+  EXPECT_EQ(Call("texturegroup_load", {Str("Level")}).v.real, 0);
+  EXPECT_EQ(Call("texturegroup_get_status", {Str("Level")}).v.real, 1);
+  Call("texture_flush", {textures.v.arr->items[1]});
+  for (int frame = 0; frame < 3; ++frame) TextureLoadManager_Pump();
+  EXPECT_EQ(TextureLoadManager::Get().GroupRequestCount(), 0);
+  EXPECT_EQ(Call("texturegroup_get_status", {Str("Level")}).v.real, 0);
+  TextureLoadManager::Get().FreeAll();
+  GR_Texture_ResetTable();
+}
+
 TEST_F(TextureBuiltins, ModeAndTrace) {
   CaptureConsole console;
   Call("texturegroup_set_mode", {Bool(true), Bool(false), Real(42)});
   TextureLoadManager& loader = TextureLoadManager::Get();
   EXPECT_FALSE(loader.implicitLoading);
-  EXPECT_EQ(g_DebugOverlayFlags[0] & 0x80u, 0u);
+  EXPECT_EQ(OverlayFlags & 0x80u, 0u);
   EXPECT_EQ(loader.loadingSprite, -1);
   EXPECT_EQ(console.text, "texturegroup_mode: Specified sprite 42 does not exist, switching back to default\n");
   Call("texturegroup_set_mode", {Bool(false), Bool(true)});
   EXPECT_TRUE(loader.implicitLoading);
-  EXPECT_EQ(g_DebugOverlayFlags[0] & 0x40000080u, 0x40000080u);
+  EXPECT_EQ(OverlayFlags & 0x40000080u, 0x40000080u);
 
   console.text.clear();
   Call("texture_debug_messages", {Real(1)});

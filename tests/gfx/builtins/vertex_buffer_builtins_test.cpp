@@ -11,6 +11,9 @@
 #include "gfx/gfx_test_support.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/gfx/gl_device.h"
+#include "runtime/gfx/texture.h"
+#include "runtime/gfx/texture_handle.h"
+#include "runtime/gfx/texture_table.h"
 #include "runtime/gfx/vertex_buffer.h"
 #include "runtime/gfx/vertex_format.h"
 #include "support/capture_console.h"
@@ -189,8 +192,9 @@ TEST_F(VertexBufferBuiltinsTest, BadBuffersFormatsAndCalls) {
   } submits[] = {
       {{double(done), 7, -1}, "vertex_submit_ext: Primitive type error."},
       {{double(done), 4, -1, -1, 3}, "vertex_submit_ext: offset cannot be a negative number!"},
-      // A number is a texture id or -1, never an address.
-      {{double(done), 4, 1e6, 0, 3}, "vertex_submit_ext: trying to use a texture that does not exist"},
+      // A number is a texture id or -1, never an address; the error names the
+      // shared submit whichever builtin called it.
+      {{double(done), 4, 1e6, 0, 3}, "vertex_submit: trying to use a texture that does not exist"},
   };
   for (const auto& s : submits) {
     std::vector<RValue> args;
@@ -209,6 +213,46 @@ TEST_F(VertexBufferBuiltinsTest, BadBuffersFormatsAndCalls) {
   Held small = Call("vertex_create_buffer_ext", {Real(10)});
   m_buffers.push_back(int32_t(small->i64 & 0xFFFFFFFF));
   EXPECT_EQ(Call("vertex_get_buffer_size", {small.Copy()})->real, 256);
+}
+
+// The texture of a submit is a texture id, -1, or a page entry the engine handed
+// out; any other value, a pointer a script made with ptr() included, is refused
+// without being read.
+TEST_F(VertexBufferBuiltinsTest, TheTextureIsAnIdOrAnEntryTheEngineHandedOut) {
+  std::vector<uint8_t> texels(4 * 4 * 4, 0);
+  for (size_t i = 0; i < texels.size(); i += 4) texels[i + 1] = texels[i + 3] = 255;  // opaque green
+  const int32_t texture = GR_Texture_CreateFromPixels(4, 4, texels.data(), int32_t(texels.size()), kSurfaceRGBA8, 0);
+  ASSERT_GE(texture, 0);
+  const TPageEntry entry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(texture)};
+  const int32_t f = Format({"vertex_format_add_position", "vertex_format_add_colour", "vertex_format_add_texcoord"});
+  const int32_t b = Buffer();
+  Call("vertex_begin", {Real(b), Real(f)});
+  for (const auto& p : Quad(20, 20, 60, 60)) {
+    Call("vertex_position", {Real(b), Real(p[0]), Real(p[1])});
+    Call("vertex_colour", {Real(b), Real(0xFFFFFF), Real(1)});
+    Call("vertex_texcoord", {Real(b), Real(p[0] > 40 ? 1 : 0), Real(p[1] > 40 ? 1 : 0)});
+  }
+  Call("vertex_end", {Real(b)});
+  const std::string refused = "vertex_submit: trying to use a texture that does not exist";
+  EXPECT_EQ(ErrorOf("vertex_submit", {Real(b), Real(kPrimTriangleList), Ptr(&entry)}), refused);
+  EXPECT_EQ(ErrorOf("vertex_submit", {Real(b), Real(kPrimTriangleList), Ptr(reinterpret_cast<void*>(20000))}),
+            refused);
+  EXPECT_EQ(ErrorOf("vertex_submit", {Real(b), Real(kPrimTriangleList), Real(20000)}), refused);
+  Graphics::Flush();
+  EXPECT_LT(Channel(Pixel(40, 40), 1), 5);  // nothing was drawn
+  const struct {
+    const char* what;
+    RValue texture;
+  } drawn[] = {{"id", Real(texture)}, {"entry", Ptr(&entry)}};
+  TextureHandle_TrackEntries(&entry, 1);
+  for (const auto& d : drawn) {
+    gfxtest::ResetDeviceForTest();
+    EXPECT_EQ(ErrorOf("vertex_submit", {Real(b), Real(kPrimTriangleList), d.texture}), "") << d.what;
+    Graphics::Flush();
+    EXPECT_GT(Channel(Pixel(40, 40), 1), 250) << d.what;
+  }
+  TextureHandle_ForgetEntries(&entry);
+  GR_Texture_Free(texture);
 }
 
 TEST_F(VertexBufferBuiltinsTest, LongRunsAreCutIntoBatches) {
@@ -243,9 +287,9 @@ namespace {
 // Release mode: the writers skip the element checks but never write past the
 // block, and leave unknown, frozen or unbegun buffers alone.
 TEST_F(VertexBufferBuiltinsTest, ReleaseModeWritersStayInsideTheBlock) {
-  VertexWriter_SetValidation(false);
+  VertexBuffer_SetValidation(false);
   struct Restore {
-    ~Restore() { VertexWriter_SetValidation(true); }
+    ~Restore() { VertexBuffer_SetValidation(true); }
   } restore;
   Held small = Call("vertex_create_buffer_ext", {Real(10)});
   const auto b = int32_t(small->i64 & 0xFFFFFFFF);
@@ -261,10 +305,52 @@ TEST_F(VertexBufferBuiltinsTest, ReleaseModeWritersStayInsideTheBlock) {
   EXPECT_EQ(vb->vertexCount, 50);  // two elements a vertex
   EXPECT_EQ(reinterpret_cast<const float*>(vb->data)[396], 99.0f);
   Call("vertex_position", {Real(b + 999), Real(1), Real(2)});  // an unknown buffer: nothing
+  // Every write makes room for a whole vertex: 21 vertices of 12 bytes fill 252
+  // of 256 bytes, and the last colour (at 248) already grows the block by half.
+  Held other = Call("vertex_create_buffer_ext", {Real(256)});
+  const auto c = int32_t(other->i64 & 0xFFFFFFFF);
+  m_buffers.push_back(c);
+  Call("vertex_begin", {Real(c), Real(m_pc)});
+  for (int i = 0; i < 21; ++i) {
+    Call("vertex_position", {Real(c), Real(i), Real(0)});
+    if (i == 20) EXPECT_EQ(Call("vertex_get_buffer_size", {Real(c)})->real, 256);
+    Call("vertex_colour", {Real(c), Real(kRed), Real(1)});
+  }
+  EXPECT_EQ(Call("vertex_get_buffer_size", {Real(c)})->real, 12 + 256 + 128);
   // The checks are back with validation.
-  VertexWriter_SetValidation(true);
+  VertexBuffer_SetValidation(true);
   EXPECT_EQ(ErrorOf("vertex_float4", {Real(b), Real(0), Real(0), Real(0), Real(1)}),
             "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Release mode: vertex_submit and its _ext form draw without their checks
+// (only the negative offset is refused) and vertex_freeze freezes without them.
+TEST_F(VertexBufferBuiltinsTest, ReleaseModeSubmitsAndFreezesWithoutChecks) {
+  const int32_t b = Triangles(Quad(20, 20, 60, 60), kRed);
+  EXPECT_EQ(ErrorOf("vertex_submit_ext", {Real(b), Real(7), Real(-1), Real(0), Real(6)}),
+            "vertex_submit_ext: Primitive type error.");
+  Graphics::Flush();
+  EXPECT_LT(Channel(Pixel(40, 40), 0), 5);
+  VertexBuffer_SetValidation(false);
+  struct Restore {
+    ~Restore() { VertexBuffer_SetValidation(true); }
+  } restore;
+  // A type outside the batch's draws as a triangle list.
+  EXPECT_EQ(ErrorOf("vertex_submit_ext", {Real(b), Real(7), Real(-1), Real(0), Real(6)}), "");
+  Graphics::Flush();
+  EXPECT_GT(Channel(Pixel(40, 40), 0), 250);
+  EXPECT_EQ(ErrorOf("vertex_submit_ext", {Real(b), Real(4), Real(-1), Real(-1), Real(6)}),
+            "vertex_submit_ext: offset cannot be a negative number!");
+  EXPECT_EQ(ErrorOf("vertex_submit", {Real(b + 999), Real(4), Real(-1)}), "");  // no buffer: nothing
+  EXPECT_EQ(Call("vertex_freeze", {Real(b)})->real, 0);
+  EXPECT_EQ(ErrorOf("vertex_freeze", {Real(b)}), "");  // frozen already: -1, no error
+  EXPECT_EQ(Call("vertex_freeze", {Real(b)})->real, -1);
+  VertexBuffer_SetValidation(true);
+  EXPECT_EQ(ErrorOf("vertex_freeze", {Real(b)}), "vertex_freeze: Illegal vertex buffer specified.");
 }
 
 }  // namespace

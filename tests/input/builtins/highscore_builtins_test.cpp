@@ -10,6 +10,7 @@
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/run/high_score.h"
 #include "support/capture_console.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ class HighScores : public ::testing::Test {
   }
   std::string Name(int place) { return Call(Builtin("highscore_name"), {Real(place)}).text(); }
   std::vector<uint8_t> FileBytes() {
-    std::ifstream in(m_root / kHighScoreFile, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return testsupport::ReadFileBytes(m_root / kHighScoreFile);
   }
   void WriteFile(const std::vector<uint8_t>& bytes) {
     std::ofstream out(m_root / kHighScoreFile, std::ios::binary);

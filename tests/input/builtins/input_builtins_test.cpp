@@ -1,11 +1,13 @@
 // The keyboard, mouse and gamepad builtins as scripts call them.
 #include "io/io_test_support.h"
+#include "runtime/debug/debugger_link.h"
 #include "runtime/input/builtins/gamepad_builtins.h"
 #include "runtime/input/gamepad_class.h"
 #include "runtime/input/gamepad_mapping.h"
 #include "runtime/input/input_state.h"
 #include "runtime/input/builtins/interaction_builtins.h"
 #include "runtime/platform/async_requests.h"
+#include "support/capture_console.h"
 
 namespace {
 
@@ -100,6 +102,28 @@ TEST_F(InputBuiltins, ModalInputWithoutDialogsAnswersTheDefault) {
   EXPECT_EQ(Call(Builtin("show_question"), {Str("Sure?")}).real(), 0);
 }
 
+TEST_F(InputBuiltins, DialogsAndSwallowedErrorsAreOnTheDebuggersTimeline) {
+  Debug_ClearEvents();
+  // No debugger: no event.
+  Call(Builtin("show_question"), {Str("Sure?")});
+  EXPECT_EQ(Debug_EventCount(), 0);
+  Debug_SetConnected(true);
+  Call(Builtin("show_question"), {Str("Sure?")});
+  Call(Builtin("show_message"), {Str("Hi")});
+  Call(Builtin("get_string"), {Str("Name?"), Str("Ann")});
+  Debug_SetConnected(false);
+  // A raised error is the error report's; a swallowed one is an event here.
+  EXPECT_EQ(script_test::ErrorOf([] { Call(Builtin("show_error"), {Str("boom"), Real(0)}); }), "boom");
+  {
+    CodeErrorSwallowScope swallow;
+    Call(Builtin("show_error"), {Str("boom"), Real(0)});
+  }
+  std::vector<std::string> events;
+  for (int32_t i = 0; i < Debug_EventCount(); ++i) events.emplace_back(Debug_EventText(i));
+  EXPECT_EQ(events, (std::vector<std::string>{"Show modal dialog", "Show modal dialog", "Show error"}));
+  Debug_ClearEvents();
+}
+
 TEST_F(InputBuiltins, AsyncDialogsReturnIncreasingIdsAndClearInputOnlyForBoxes) {
   IO_KeyDownCode('K');
   IO_StepInput();
@@ -123,6 +147,27 @@ TEST_F(InputBuiltins, GamepadSlotsAndTheirDefaults) {
   EXPECT_EQ(Call(Builtin("gamepad_get_mapping"), {Real(0)}).text(), "no mapping");
   EXPECT_EQ(Call(Builtin("gamepad_get_description"), {Real(40)}).text(), "");
   EXPECT_EQ(Call(Builtin("gamepad_button_count"), {Real(0)}).real(), 0);  // not connected
+}
+
+TEST_F(InputBuiltins, OptionsAreSetAndReadByNameIgnoringCase) {
+  Gamepad_SetCount(1);
+  g_Gamepads[0] = new CGamepad(16, 4);
+  g_Gamepads[0]->AddOption("Rumble");
+  CaptureConsole console;
+  EXPECT_EQ(Call(Builtin("gamepad_set_option"), {Real(0), Str("rumble"), Real(0.5)}).real(), 1);
+  EXPECT_TRUE(g_Gamepads[0]->FindOption("RUMBLE")->changed);
+  EXPECT_EQ(Call(Builtin("gamepad_get_option"), {Real(0), Str("Rumble")}).real(), 0.5);
+  EXPECT_EQ(console.text, "");
+  // Unknown names, names that are not strings and empty slots fail with their texts.
+  EXPECT_EQ(Call(Builtin("gamepad_set_option"), {Real(0), Str("lights"), Real(1)}).real(), 0);
+  EXPECT_EQ(Call(Builtin("gamepad_set_option"), {Real(0), Real(3), Real(1)}).real(), 0);
+  EXPECT_EQ(Call(Builtin("gamepad_get_option"), {Real(4), Str("Rumble")}).kind(), VALUE_UNDEFINED);
+  EXPECT_EQ(console.text,
+            "Failed to set option 'lights' for gamepad 0.\nFailed to set option '' for gamepad 0.\n"
+            "Could not get option 'Rumble' for gamepad 4.\n");
+  // A pad's values cleared (lost device) clear its options' values too.
+  g_Gamepads[0]->ClearValues();
+  EXPECT_EQ(RValue_Kind(&g_Gamepads[0]->FindOption("Rumble")->value), VALUE_UNDEFINED);
 }
 
 TEST_F(InputBuiltins, ThresholdAndDeadZoneRanges) {

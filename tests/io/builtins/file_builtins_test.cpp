@@ -8,7 +8,10 @@
 #include <set>
 
 #include "io/io_test_support.h"
+#include "runtime/data/ds_event_maps.h"
 #include "runtime/input/allowed_paths.h"
+#include "runtime/platform/async_queue.h"
+#include "runtime/platform/async_requests.h"
 #include "runtime/io/builtins/file_builtins.h"
 #include "runtime/io/file_handles.h"
 #include "support/capture_console.h"
@@ -259,6 +262,17 @@ TEST_F(FileBuiltinsTest, BinaryFilesStillOpenAreSavedAtShutdown) {
   File_CloseAll();
   EXPECT_EQ(Get("save", "late.bin"), "B");
   EXPECT_FALSE(Exists("save", "late.txt"));  // text files are saved only by their close
+}
+
+// The game that ends takes its queued asynchronous requests with it: none answers
+// into the next game of the process.
+TEST_F(FileBuiltinsTest, RequestsStillQueuedGoWithTheGame) {
+  Http_ClearQueue();
+  Async_PostEvent(CreateDsMap(), 72);
+  Async_PostEvent(CreateDsMap(), 62);
+  ASSERT_EQ(Http_QueueCount(), 2);
+  File_CloseAll();
+  EXPECT_EQ(Http_QueueCount(), 0);
 }
 
 TEST_F(FileBuiltinsTest, AFailedWriteLeavesTheOldFileWhole) {

@@ -1,5 +1,7 @@
 // The "Orvo.." family: the GUI layer's size, URLs, OS queries, the pause event
 // and the registration order of the two families built here.
+#include <cmath>
+
 #include "io/io_test_support.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/data/ds_tables.h"
@@ -48,6 +50,9 @@ TEST_F(OsBuiltinsTest, GuiSizeSettingsTable) {
       {F_DisplaySetGuiMaximise, {Real(2), Real(4)}, 500, 150},
       {F_DisplaySetGuiMaximise, {Real(-1)}, -1000, 600},                  // one argument is the x scale
       {F_DisplaySetGuiMaximise, {Real(0), Real(0)}, 1000, 600},           // a zero scale counts as 1
+      // Scales that leave no integer quotient: the integer range's ends, or 0.
+      {F_DisplaySetGuiMaximise, {Real(1e-30), Real(-1e-30)}, 2147483647, -2147483648.0},
+      {F_DisplaySetGuiMaximise, {Real(std::nan("")), Real(1)}, 0, 600},
   };
   for (const auto& c : cases) {
     Call(c.set, c.args);
@@ -62,9 +67,17 @@ TEST_F(OsBuiltinsTest, MousePositionsThroughTheGuiTransform) {
   g_MouseWindowX[0] = 101;
   g_MouseWindowY[0] = 51;
   Call(F_DisplaySetGuiMaximise, {Real(2), Real(2), Real(10), Real(20)});
+  // Outside the GUI pass a change waits for the next pass to build the transform.
+  EXPECT_EQ(Call(F_DeviceMouseXToGui, {Real(0)}).real(), 101);
+  Display_BuildGuiTransform();  // what the GUI pass does when it starts
   // (101 - 10) / 2 and (51 - 20) / 2, rounded down.
   EXPECT_EQ(Call(F_DeviceMouseXToGui, {Real(0)}).real(), 45);
   EXPECT_EQ(Call(F_DeviceMouseYToGui, {Real(0)}).real(), 15);
+  // During the pass a change takes effect at once.
+  g_GuiPassRunning = true;
+  Call(F_DisplaySetGuiMaximise, {Real(1), Real(1)});
+  g_GuiPassRunning = false;
+  EXPECT_EQ(Call(F_DeviceMouseXToGui, {Real(0)}).real(), 101);
   EXPECT_EQ(Call(F_DeviceMouseXToGui, {Real(10)}).kind(), VALUE_UNDEFINED);
   EXPECT_EQ(Call(F_DeviceMouseRawX, {Real(0)}).real(), 101);
   EXPECT_EQ(Call(F_DeviceMouseRawY, {Real(10)}).real(), 0);
@@ -162,6 +175,34 @@ TEST(FamilyRegistrationTest, FileAndOrvoFamiliesKeepTheirOrder) {
   Function_GetBuiltin(Function_FindBuiltin("json_stringify"), nullptr, &fn, &argc);
   EXPECT_EQ(argc, -1);
   EXPECT_LT(Function_FindBuiltin("url_open"), Function_FindBuiltin("sha1_file"));
+}
+
+// Game code written for other platforms finds their services: each answers its
+// fixed real whatever it is given, and after the platform's own services.
+TEST(FamilyRegistrationTest, OtherPlatformsServicesAnswerTheirFixedReal) {
+  if (Function_FindBuiltin("base64_encode") < 0) OrvoFunctions_Init();
+  const struct {
+    const char* name;
+    double answer;
+  } rows[] = {{"push_local_notification", 0},   {"achievement_login_status", 0}, {"clickable_set_style", 0},
+              {"analytics_event_ext", 0},        {"winphone_tile_wide_content", 0}, {"extension_stubfunc_real", 0},
+              {"psn_tick", -1},                  {"switch_get_operation_mode", -1}, {"xboxone_get_user_count", -1},
+              {"xboxlive_chat_remove_user", -1}, {"uwp_check_privilege", -1},       {"matchmaking_join_invite", -1},
+              {"ps5_get_game_presets", -1},      {"ps4_gamepad_reset_colour", -1},  {"switch_mask_profanity", -1}};
+  for (const auto& row : rows) {
+    const int32_t index = Function_FindBuiltin(row.name);
+    ASSERT_GE(index, 0) << row.name;
+    EXPECT_GT(index, Function_FindBuiltin("sha1_file")) << row.name;
+    BuiltinFn fn = nullptr;
+    int32_t argc = 0;
+    Function_GetBuiltin(index, nullptr, &fn, &argc);
+    ASSERT_NE(fn, nullptr) << row.name;
+    for (const std::vector<RValue>& args : {std::vector<RValue>{}, {Str("title"), Real(5), Str(""), Real(-1)}}) {
+      Result r = Call(fn, args);
+      EXPECT_EQ(r.kind(), VALUE_REAL) << row.name;
+      EXPECT_EQ(r.real(), row.answer) << row.name;
+    }
+  }
 }
 
 }  // namespace

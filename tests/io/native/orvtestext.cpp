@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/io/qk_runner_interface.h"
+#include "runtime/value/instance.h"
 #include "runtime/value/rvalue.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -19,6 +20,8 @@ size_t g_TableSize = 0;
 int g_InitialiseCalls = 0;
 int g_InitCalls = 0;
 int g_FinalCalls = 0;
+int g_InitSelfObject = -99;
+int g_FinalSelfObject = -99;
 int g_PlainCalls = 0;
 void* g_Callbacks[4] = {};
 std::string g_Text;
@@ -44,6 +47,16 @@ __attribute__((visibility("default"))) void QkExtensionInitialise(const QkRunner
 
 EXPORT double tx_init() { return ++g_InitCalls; }
 EXPORT double tx_final() { return ++g_FinalCalls; }
+
+// Start and end functions of the builtin signature: they note the object of the
+// instance they run on. (No type check of the instance: the library does not
+// carry the runner's type information.)
+__attribute__((no_sanitize("vptr"))) void tx_init_self(RValue&, CInstance* self, CInstance*, int, RValue*) {
+  g_InitSelfObject = self != nullptr ? self->i_objindex : -1;
+}
+__attribute__((no_sanitize("vptr"))) void tx_final_self(RValue&, CInstance* self, CInstance*, int, RValue*) {
+  g_FinalSelfObject = self != nullptr ? self->i_objindex : -1;
+}
 
 EXPORT void tx_RegisterCallbacks(void* postEvent, void* createMap, void* addReal, void* addString) {
   g_Callbacks[0] = postEvent;
@@ -131,10 +144,13 @@ EXPORT size_t tx_table_size() { return g_TableSize; }
 EXPORT int tx_initialise_calls() { return g_InitialiseCalls; }
 EXPORT int tx_init_calls() { return g_InitCalls; }
 EXPORT int tx_final_calls() { return g_FinalCalls; }
+EXPORT int tx_init_self_object() { return g_InitSelfObject; }
+EXPORT int tx_final_self_object() { return g_FinalSelfObject; }
 EXPORT int tx_plain_calls() { return g_PlainCalls; }
 EXPORT void* tx_callback(int i) { return i >= 0 && i < 4 ? g_Callbacks[i] : nullptr; }
 EXPORT const QkRunnerInterface* tx_table() { return &g_Table; }
 EXPORT void tx_reset() {
   g_InitialiseCalls = g_InitCalls = g_FinalCalls = g_PlainCalls = 0;
+  g_InitSelfObject = g_FinalSelfObject = -99;
   g_TableSize = 0;
 }

@@ -72,9 +72,7 @@ class ParticleAssetBuiltins : public ::testing::Test {
   void SetUp() override {
     script_test::EnableRaising();
     if (Function_FindBuiltin("particle_add") < 0) {
-      const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleSystem_FirstBuiltins(),
-                                     ParticleType_ColourBuiltins(), ParticleSystem_Builtins(),
-                                     ParticleAsset_Builtins()};
+      const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleAsset_Builtins(), ParticleSystem_Builtins()};
       Builtin_RegisterFamily("Particle", groups);
     }
     ParticleSystem_DestroyAll();
@@ -275,7 +273,7 @@ TEST_F(ParticleAssetBuiltins, KeyErrorsFreeWhatWasMade) {
     EXPECT_EQ(ParticleSystem_Assets().back(), nullptr);
     for (const ParticleEmitter *e : ParticleEmitter_Assets()) EXPECT_EQ(e, nullptr);
     int32_t highest = 0, slots = 0;
-    EXPECT_EQ(ParticleType_GetUsage(&highest, &slots), 0);
+    EXPECT_EQ(ParticleType_GetStats(&highest, &slots), 0);
   }
   EXPECT_EQ(ErrorOf([&] { Call("particle_add", {Real(1)}); }),
             "particle_add argument 0 invalid type (" + numberName + ") needs to be a struct");

@@ -9,12 +9,14 @@
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/particle/builtins/particle_type_builtins.h"
+#include "runtime/particle/particle_asset.h"
 #include "runtime/particle/particle_system.h"
 #include "runtime/particle/particle_type.h"
 #include "runtime/platform/random.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/function_registry.h"
 #include "script/script_test_support.h"
+#include "support/capture_console.h"
 
 using script_test::ErrorOf;
 using script_test::Real;
@@ -27,8 +29,7 @@ class ParticleSystemBuiltins : public ::testing::Test {
   void SetUp() override {
     script_test::EnableRaising();
     if (Function_FindBuiltin("part_system_exists") < 0) {
-      const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleSystem_FirstBuiltins(),
-                                     ParticleType_ColourBuiltins(), ParticleSystem_Builtins()};
+      const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleSystem_Builtins()};
       Builtin_RegisterFamily("Particle", groups);
     }
     ParticleSystem_DestroyAll();
@@ -142,6 +143,44 @@ TEST_F(ParticleSystemBuiltins, ArgumentErrors) {
     EXPECT_EQ(ErrorOf([&] { got = Call(q.builtin, q.args); }), "") << q.builtin;
     EXPECT_EQ(got, 0) << q.builtin;
   }
+}
+
+// The getters raise first; what follows a swallowed error is the operation's
+// own message, or nothing when the system is missing.
+TEST_F(ParticleSystemBuiltins, ErrorPathsBeyondTheGetters) {
+  const int32_t s = ParticleSystemRegistry_Add();
+  ParticleEmitter_Create(s);
+  const int32_t t = ParticleType_Create();
+  EXPECT_EQ(ErrorIn("part_particles_burst", {S(s), Real(0), Real(0), Ref(kParticleAssetRefTag, 9)}),
+            "part_particles_burst argument 4 invalid reference to (particle_system_resource) - requested 9");
+  EXPECT_EQ(ErrorIn("part_system_create", {Ref(kParticleAssetRefTag, 9)}),
+            "part_system_create argument 1 invalid reference to (particle_system_resource) - requested 9");
+  const size_t systems = ParticleSystem_All().size();
+  struct {
+    const char *builtin;
+    std::vector<RValue> args;
+    std::vector<std::string> console;
+  } rows[] = {
+      {"part_particles_burst",
+       {S(s), Real(0), Real(0), Ref(kParticleAssetRefTag, 9)},
+       {"part_particles_burst :: particle system asset does not exist!"}},
+      {"part_particles_burst",
+       {S(77), Real(0), Real(0), Ref(kParticleAssetRefTag, 9)},
+       {"part_particles_burst :: particle system does not exist!"}},
+      {"part_emitter_stream", {S(s), E(5), T(t), Real(1)}, {"part_emitter_stream :: specified emitter does not exist"}},
+      {"part_emitter_stream", {S(77), E(0), T(t), Real(1)}, {}},
+      {"part_system_create", {Ref(kParticleAssetRefTag, 9)}, {}},
+  };
+  for (auto &r : rows) {
+    SCOPED_TRACE(r.builtin);
+    CaptureConsole console;
+    CodeErrorSwallowScope quiet;
+    Call(r.builtin, r.args);
+    EXPECT_EQ(console.calls, r.console);
+  }
+  // The swallowed creation still made a system, an empty one.
+  ASSERT_EQ(ParticleSystem_All().size(), systems + 1);
+  EXPECT_EQ(ParticleSystem_All().back()->EmitterCount(), 0);
 }
 
 }  // namespace

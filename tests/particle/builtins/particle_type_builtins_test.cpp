@@ -31,7 +31,7 @@ class ParticleTypeBuiltins : public ::testing::Test {
   void SetUp() override {
     script_test::EnableRaising();
     if (Function_FindBuiltin("part_type_create") < 0) {
-      const BuiltinGroup groups[] = {ParticleType_Builtins(), ParticleType_ColourBuiltins()};
+      const BuiltinGroup groups[] = {ParticleType_Builtins()};
       Builtin_RegisterFamily("Particle", groups);
     }
     ParticleType_DestroyAll();

@@ -85,6 +85,33 @@ TEST_F(PhysicsBuiltins, WorldBuiltinsNeedARoomAndAWorld) {
             "No room is available to create a physics world for");
 }
 
+// Values the physics library would stop the program on never reach it;
+// physics_debug decides whether scripts hear of them.
+TEST_F(PhysicsBuiltins, PhysicsDebugRaisesFailedLibraryChecks) {
+  World(0.1);
+  CInstance* box = BoxAt(0, 50, 50, BoxFixture(5, 1));
+  const float mass = box->i_physicsobject->Body()->GetMass();
+  struct {
+    const char* name;
+    std::vector<double> args;
+    const char* check;
+  } cases[] = {
+      {"physics_set_density", {0, -1}, "b2IsValid(density) && density >= 0.0f"},
+      {"physics_mass_properties", {1, 100, 0, 1}, "m_I > 0.0f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool debug : {false, true}) {
+      Call("physics_debug", {script_test::Bool(debug)});
+      std::vector<RValue> args;
+      for (double a : c.args) args.push_back(Real(a));
+      EXPECT_EQ(Err(box, c.name, std::move(args)), debug ? c.check : "");
+      EXPECT_FLOAT_EQ(box->i_physicsobject->Body()->GetMass(), mass);
+    }
+  }
+  Call("physics_debug", {script_test::Bool(false)});
+}
+
 TEST_F(PhysicsBuiltins, CreatingTwiceKeepsTheWorldAndItsBodies) {
   World(0.1);
   CPhysicsWorld* first = m_room.physicsWorld;

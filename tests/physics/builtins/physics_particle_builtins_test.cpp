@@ -190,6 +190,9 @@ TEST_F(ParticleBuiltins, DataGoesToTheBufferFromItsPosition) {
   EXPECT_EQ(flags, 1u);
   EXPECT_EQ(category, 5);
   EXPECT_EQ(Err("physics_particle_get_data", {Real(b + 100), Real(2)}), "Illegal Buffer Index");
+  // Registered with two arguments, it reads three: two are refused.
+  EXPECT_EQ(Err("physics_particle_get_data_particle", {Real(0), Real(b)}),
+            "physics_particle_get_data_particle() - wrong number of arguments");
 }
 
 TEST_F(ParticleBuiltins, WorldSettingsReadBackInRoomUnits) {

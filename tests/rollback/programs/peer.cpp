@@ -8,6 +8,7 @@
 //
 //   peer --relay HOST:PORT --tag N --players N --frames N [--seed N]
 //        [--leave-at FRAME] [--disconnect-timeout MS] [--notify MS] [--spectator-port P]
+//        [--timeout-after-leave MS]
 //   peer --spectate HOST:PORT --port P --players N --frames N
 //
 // Other lines: "port P" (this machine's UDP port), "assigned L N J", "running",
@@ -40,7 +41,7 @@
 #include "runtime/rollback/lib/network/address.h"
 #include "runtime/rollback/lib/peer2peer_backend.h"
 #include "runtime/rollback/lib/spectator_backend.h"
-#include "runtime/rollback/rollback_stub.h"
+#include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/frame.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/code_link.h"
@@ -63,6 +64,10 @@ struct Options {
   uint32_t seed = 1;
   int32_t leaveAt = -1;
   int32_t disconnectTimeout = 5000;
+  // Once a player has left, the others' time-out (0: unchanged): a short one
+  // finds the leaver soon, a long one keeps a newcomer that a loaded machine
+  // starts slowly.
+  int32_t timeoutAfterLeave = 0;
   int32_t notify = 750;
   int32_t spectatorPort = 0;
   int32_t port = 0;
@@ -136,6 +141,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (name == "--seed") o->seed = uint32_t(std::strtoul(value, nullptr, 10));
     else if (name == "--leave-at") o->leaveAt = std::atoi(value);
     else if (name == "--disconnect-timeout") o->disconnectTimeout = std::atoi(value);
+    else if (name == "--timeout-after-leave") o->timeoutAfterLeave = std::atoi(value);
     else if (name == "--notify") o->notify = std::atoi(value);
     else if (name == "--spectator-port") o->spectatorPort = std::atoi(value);
     else if (name == "--port") o->port = std::atoi(value);
@@ -289,6 +295,7 @@ class Runner {
         if (backend->Status(p).disconnected && !gone_[p]) {
           gone_[p] = true;
           Say("disconnected %d\n", p);
+          if (o_.timeoutAfterLeave > 0) backend->SetDisconnectTimeout(o_.timeoutAfterLeave);
         }
       }
       const int32_t confirmed = backend->GetConfirmedFrame();

@@ -16,6 +16,9 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/value/array_ref.h"
+#include "script/script_test_support.h"
+
+using script_test::Real;
 
 namespace {
 
@@ -51,11 +54,6 @@ class CollisionQueryBuiltins : public CollisionFixture {
     Function_CallBuiltin(index, result, me, me, int(args.size()), args.data());
     for (RValue& v : args) RValue_Free(&v);
     return result;
-  }
-  static RValue Real(double d) {
-    RValue v;
-    RValue_SetReal(&v, d);
-    return v;
   }
   // The id an instance reference (or a plain number) names.
   static int32_t Id(const RValue& v) {
@@ -162,6 +160,41 @@ TEST_F(CollisionQueryBuiltins, SingleResultsAndPlaceQueries) {
   EXPECT_EQ(Call("instance_place_list", {Real(5), Real(0), Real(kAll), Real(list), Real(1)}).real, 1);
   EXPECT_EQ(Call("instance_place_list", {Real(45), Real(0), Real(kAll), Real(list), Real(1)}).real, 1);
   EXPECT_EQ(ListIds(list), (std::vector<int32_t>{a->i_id, c->i_id}));
+}
+
+// move_and_collide: the array of what was met (each once), the clamp band and
+// the slides; the caller at 60 with boxes 10 wide, c spanning 40..49.
+TEST_F(CollisionQueryBuiltins, MoveAndCollideStopsAtWhatItMeetsAndReportsItOnce) {
+  auto ids = [](RValue v) {
+    std::vector<int32_t> out;
+    EXPECT_EQ(RValue_Kind(&v), uint32_t(VALUE_ARRAY));
+    for (int32_t i = 0; v.arr != nullptr && i < v.arr->length; ++i) out.push_back(Id(v.arr->items[i]));
+    RValue_Free(&v);
+    return out;
+  };
+  // Free and not moving: nothing met, nowhere gone.
+  EXPECT_EQ(ids(Call("move_and_collide", {Real(0), Real(0), Real(kAll)})), std::vector<int32_t>{});
+  EXPECT_EQ(me->i_x, 60);
+  // Twenty to the right within a band of 3: the move stops at the band's edge.
+  EXPECT_EQ(ids(Call("move_and_collide", {Real(20), Real(0), Real(kAll), Real(4), Real(0), Real(0), Real(3),
+                                          Real(-1)})),
+            std::vector<int32_t>{});
+  EXPECT_EQ(me->i_x, 63);
+  EXPECT_EQ(me->i_y, 0);
+  // From 55, ten to the left in steps of 2.5 runs into c: it is reported once and
+  // the caller stops short of it.
+  me->SetPosition(55, 0);
+  EXPECT_EQ(ids(Call("move_and_collide", {Real(-10), Real(0), Real(2)})), std::vector<int32_t>{c->i_id});
+  EXPECT_GT(me->i_x, 49);
+  EXPECT_LT(me->i_x, 55);
+  EXPECT_EQ(me->i_y, 0);
+  // Already overlapping: only what is there, and no move.
+  me->SetPosition(45, 0);
+  EXPECT_EQ(ids(Call("move_and_collide", {Real(5), Real(0), Real(kAll)})), std::vector<int32_t>{c->i_id});
+  EXPECT_EQ(me->i_x, 45);
+  // noone meets nothing.
+  EXPECT_EQ(ids(Call("move_and_collide", {Real(5), Real(0), Real(-4)})), std::vector<int32_t>{});
+  EXPECT_EQ(me->i_x, 45);
 }
 
 TEST_F(CollisionQueryBuiltins, ABadListOrTargetIsAnError) {

@@ -7,6 +7,7 @@
 #include "runtime/audio/audio.h"
 #include "runtime/builtins/asset_lookup.h"
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/gfx/camera.h"
 #include "runtime/particle/particle_usage.h"
 #include "runtime/platform/async_requests.h"
 #include "runtime/run/room.h"
@@ -17,6 +18,7 @@
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font_table.h"
+#include "runtime/value/method_value.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/background.h"
 
@@ -81,6 +83,29 @@ TEST_F(GameBuiltins, EventsRunByHand) {
   Run_HttpAsyncEvents();
   EXPECT_EQ(Take(), (Lines{"b.http:100005"}));
   EXPECT_FALSE(DsMap_Exists(map));
+}
+
+// The debug overlay's main-thread callbacks get the JSON text they were queued
+// with as their argument, undefined without one.
+std::vector<std::string> g_CallbackArguments;
+void RecordCallbackArgument(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  g_CallbackArguments.push_back(argc < 1                            ? "none"
+                                : RValue_Kind(&args[0]) == VALUE_UNDEFINED ? "undefined"
+                                                                       : std::to_string(RValue_ToReal(&args[0])));
+  RValue_SetUndefined(&result);
+}
+
+TEST_F(GameBuiltins, MainThreadCallbacksGetTheirJsonArgument) {
+  Start(Game());
+  RValue callable;
+  callable.obj = Function_CreateNative(RecordCallbackArgument, 1, false);
+  callable.flags = 0;
+  callable.kind = VALUE_OBJECT;
+  g_CallbackArguments.clear();
+  Run_QueueMainThreadCallback(&callable, "42");
+  Run_QueueMainThreadCallback(&callable, nullptr);
+  Run_HttpAsyncEvents();
+  EXPECT_EQ(g_CallbackArguments, (std::vector<std::string>{std::to_string(42.0), "undefined"}));
 }
 
 TEST_F(GameBuiltins, AssetLookupOverEveryKind) {
@@ -162,7 +187,8 @@ TEST_F(GameBuiltins, ObjectsAndRooms) {
   EXPECT_EQ(Call("object_exists", {Real(OBJ_B)}).v.kind, VALUE_BOOL);
   EXPECT_EQ(Call("object_exists", {Real(OBJ_B)}).v.real, 1);
   EXPECT_EQ(Call("object_exists", {Real(99)}).v.real, 0);
-  EXPECT_EQ(Call("object_exists", {Str("x")}).v.real, 0);
+  // Quiet about range and kind, but a text is still read as a number.
+  EXPECT_EQ(ErrorOf("object_exists", {Str("x")}), "object_exists argument 1 incorrect type (string) expecting a Number (QkGI32)");
   EXPECT_EQ(Text(Call("object_get_name", {Real(OBJ_B)})), "obj_b");
   EXPECT_EQ(Text(Call("object_get_name", {Real(99)})), "<undefined>");
   EXPECT_EQ(Call("object_is_ancestor", {Real(OBJ_B), Real(OBJ_A)}).v.real, 1);
@@ -207,9 +233,25 @@ TEST_F(GameBuiltins, ObjectsAndRooms) {
   Call("room_instance_clear", {Real(0)});
   EXPECT_EQ(Room_Data(0)->instanceEntries != nullptr ? Room_Data(0)->instanceEntries->count : 0, 0);
 
+  // A view showing a camera the running room made: the copy's view keeps it
+  // past the end of the room.
+  ASSERT_NE(g_CameraManager, nullptr);
+  CCamera* camera = g_CameraManager->CreateCamera();
+  ASSERT_NE(camera, nullptr);
+  const int32_t cameraId = camera->m_id;  // the copy's view shows this camera or a clone of it
+  camera->m_roomCreated = true;
+  Call("room_set_camera", {Real(1), Real(3), Real(cameraId)});
   Held copy = Call("room_duplicate", {Real(1)});
   ASSERT_EQ(copy.v.kind, VALUE_REF);
-  EXPECT_EQ(Room_Data(int32_t(uint32_t(copy.v.bits)))->width, 800);
+  const int32_t copyIndex = int32_t(uint32_t(copy.v.bits));
+  EXPECT_EQ(Room_Data(copyIndex)->width, 800);
+  const int32_t copyCamera = int32_t(Call("room_get_camera", {Real(copyIndex), Real(3)}).v.real);
+  ASSERT_NE(g_CameraManager->GetCamera(copyCamera), nullptr);
+  g_CameraManager->RoomEnd();
+  EXPECT_NE(g_CameraManager->GetCamera(copyCamera), nullptr);
+  EXPECT_EQ(Call("room_get_camera", {Real(copyIndex), Real(3)}).v.real, copyCamera);
+  if (copyCamera != cameraId) g_CameraManager->DestroyCamera(copyCamera);
+  if (g_CameraManager->GetCamera(cameraId) != nullptr) g_CameraManager->DestroyCamera(cameraId);
   EXPECT_EQ(ErrorOf("room_duplicate", {Real(40)}), "room_duplicate argument 1 invalid reference to (room) - requested 40 max is 3");
   Held made = Call("room_add");
   EXPECT_TRUE(Room_Exists(int32_t(uint32_t(made.v.bits))));

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "builtins/live_game_fixture.h"
+#include "runtime/debug/debugger_link.h"
+#include "runtime/platform/game_header.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/run/step.h"
 #include "runtime/script/exception.h"
+#include "runtime/value/struct.h"
 
 using namespace builtin_test;
 using runtest::OBJ_A;
@@ -85,6 +88,71 @@ TEST_F(InstanceBuiltins, DestroyDuringTheStepWalk) {
   }
 }
 
+TEST_F(InstanceBuiltins, CopiesTakeAFreshIdAndTheSourcesLayer) {
+  CInstance* a = Inst(100001);
+  a->i_x = 12.5f;
+  const struct {
+    bool events;
+    Lines trace;  // what the copy's events print (with its id appended below)
+  } cases[] = {{false, {}}, {true, {"a.precreate", "a.create"}}};
+  for (const auto& c : cases) {
+    Held made = CallWith(a, a, "instance_copy", {Bool(c.events)});
+    ASSERT_EQ(RValue_Kind(made.get()), uint32_t(VALUE_REF));
+    const int32_t id = Id(made);
+    CInstance* copy = Inst(id);
+    ASSERT_NE(copy, nullptr) << c.events;
+    EXPECT_GT(id, 100003);
+    EXPECT_EQ(copy->i_objindex, OBJ_A);
+    EXPECT_EQ(copy->i_x, 12.5f);
+    EXPECT_EQ(copy->i_layerid, a->i_layerid);
+    EXPECT_NE(copy->i_flags & INSTANCE_FLAG_ON_LAYER, 0u);
+    Lines expected;
+    for (const std::string& line : c.trace) expected.push_back(line + ":" + std::to_string(id));
+    EXPECT_EQ(Take(), expected) << c.events;
+  }
+  // Without an instance behind self there is nothing to copy.
+  QkObjectBase* plain = Struct_New();
+  auto* notInstance = reinterpret_cast<CInstance*>(plain);
+  EXPECT_EQ(script_test::ErrorOf([&] { CallWith(notInstance, nullptr, "instance_copy", {Bool(false)}); }),
+            "instance_copy : source is not an instance");
+}
+
+TEST_F(InstanceBuiltins, MotionWrapSnapAndPathsOfTheCaller) {
+  CInstance* a = Inst(100001);
+  // The room is 320 wide: one pixel off the left edge comes in at the right.
+  a->SetPosition(-1, 20);
+  CallWith(a, a, "move_wrap", {Bool(true), Bool(false), Real(0)});
+  EXPECT_EQ(a->i_x, 319);
+  EXPECT_EQ(a->i_y, 20);
+  a->SetPosition(32, 48);
+  EXPECT_EQ(Num(CallWith(a, a, "place_snapped", {Real(0), Real(0)})), 1);
+  EXPECT_EQ(Num(CallWith(a, a, "place_snapped", {Real(16), Real(16)})), 1);
+  EXPECT_EQ(Num(CallWith(a, a, "place_snapped", {Real(16), Real(20)})), 0);
+  // Direction 90 is up the screen; adding motion recomputes speed and direction.
+  CallWith(a, a, "motion_set", {Real(90), Real(2)});
+  EXPECT_NEAR(a->i_vspeed, -2, 1e-5);
+  EXPECT_NEAR(a->i_hspeed, 0, 1e-5);
+  CallWith(a, a, "motion_add", {Real(0), Real(2)});
+  EXPECT_NEAR(a->i_direction, 45, 1e-4);
+  EXPECT_NEAR(a->i_speed, 2.8284271, 1e-5);
+
+  // A path followed at a negative speed starts at its end; path_end drops it.
+  const int32_t path = int32_t(uint32_t(Call("path_add").v.i64));
+  Call("path_add_point", {Real(path), Real(0), Real(0), Real(100)});
+  Call("path_add_point", {Real(path), Real(100), Real(0), Real(100)});
+  CallWith(a, a, "path_start", {Real(path), Real(-4), Real(0), Bool(true)});
+  EXPECT_EQ(a->PathTimeline()->pathIndex, path);
+  EXPECT_EQ(a->PathTimeline()->pathPosition, 1);
+  CallWith(a, a, "path_end", {});
+  EXPECT_EQ(a->PathTimeline()->pathIndex, -1);
+  QkObjectBase* plain = Struct_New();
+  auto* notInstance = reinterpret_cast<CInstance*>(plain);
+  EXPECT_EQ(script_test::ErrorOf([&] { CallWith(notInstance, nullptr, "path_end", {}); }),
+            "path_end :: function cannot be called from outside the scope of an instance");
+  EXPECT_EQ(script_test::ErrorOf([&] { CallWith(notInstance, nullptr, "motion_set", {Real(0), Real(1)}); }),
+            "motion_set() can only be called from an instance\n");
+}
+
 TEST_F(InstanceBuiltins, DestroyingAWholeObjectDuringItsOwnWalk) {
   // 100001's step destroys every obj_a: both run their Destroy events once.
   On("a.step", [](CInstance* self) {
@@ -139,10 +207,29 @@ TEST_F(GameControlBuiltins, GameEndKeepsItsStatusAndRunsTheEndCodeOnce) {
   EXPECT_EQ(g_NewRoom, ROOM_PENDING_END);
 }
 
+TEST_F(GameControlBuiltins, GameEndDuringADebuggerRestartRunsNoEndCode) {
+  CInstance* a = CInstance_Find(100001);
+  g_DebuggerRestartPending = [] { return true; };
+  CallWith(a, a, "game_end", {});
+  g_DebuggerRestartPending = nullptr;
+  EXPECT_EQ(Take(), Lines{});
+  EXPECT_NE(g_NewRoom, ROOM_PENDING_END);
+  // Once the restart is done the end code runs as ever.
+  CallWith(a, a, "game_end", {});
+  EXPECT_EQ(Take().size(), 1u);
+  EXPECT_EQ(g_NewRoom, ROOM_PENDING_END);
+}
+
 TEST_F(GameControlBuiltins, RestartAndTheEndsOfTheRoomOrder) {
   CInstance* a = CInstance_Find(100001);
+  Debug_ClearEvents();
+  const uint8_t flags = g_GameHeader.flagByte;
+  g_GameHeader.flagByte = 0;  // a game built with debugging
   CallWith(a, a, "game_restart", {});
+  g_GameHeader.flagByte = flags;
   EXPECT_EQ(g_NewRoom, ROOM_PENDING_RESTART);
+  ASSERT_EQ(Debug_EventCount(), 1);
+  EXPECT_STREQ(Debug_EventText(0), "Game restarted");
   g_NewRoom = ROOM_PENDING_NONE;
   EXPECT_EQ(int32_t(uint32_t(CallWith(a, a, "room_next", {Real(0)}).v.i64)), 1);
   EXPECT_EQ(int32_t(uint32_t(CallWith(a, a, "room_next", {Real(1)}).v.i64)), -1);

@@ -1,7 +1,9 @@
 // Layer and tilemap builtins on the running room: layers found by name and
 // reference, their properties and order, elements moved between them, and
 // tilemap cells with their flag bits, ranges and masks.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "builtins/live_game_fixture.h"
 #include "runtime/run/layer.h"
@@ -59,6 +61,33 @@ TEST_F(LayerBuiltins, LayersAreFoundByNameOrReferenceAndChangedInPlace) {
   EXPECT_EQ(ErrorOf("layer_get_x", {}), "layer_get_x() - wrong number of arguments");
 }
 
+TEST_F(LayerBuiltins, LayersAtADepthLeaveOutTheRoomsOwnAndNameTheUnnamed) {
+  auto ids = [](const Held& h) {
+    std::vector<int32_t> out;
+    EXPECT_EQ(RValue_Kind(&h.v), uint32_t(VALUE_ARRAY));
+    for (int32_t i = 0; h.v.arr != nullptr && i < h.v.arr->length; ++i) {
+      EXPECT_EQ(RValue_Kind(&h.v.arr->items[i]), uint32_t(VALUE_REF));
+      out.push_back(int32_t(uint32_t(h.v.arr->items[i].i64)));
+    }
+    return out;
+  };
+  const int32_t first = NewLayer(77, "one");
+  const int32_t second = NewLayer(77, "two");
+  EXPECT_EQ(ids(Call("layer_get_id_at_depth", {Real(77)})), (std::vector<int32_t>{first, second}));
+  // No layer there: one layer reference of -1.
+  EXPECT_EQ(ids(Call("layer_get_id_at_depth", {Real(78)})), std::vector<int32_t>{-1});
+  // The layer the room makes for an instance placed by depth is not listed.
+  CInstance* a = CInstance_Find(100001);
+  CallWith(a, a, "instance_create_depth", {Real(0), Real(0), Real(333), Real(runtest::OBJ_B)});
+  EXPECT_EQ(ids(Call("layer_get_id_at_depth", {Real(333)})), std::vector<int32_t>{-1});
+  EXPECT_EQ(ErrorOf("layer_get_id_at_depth", {}), "layer_get_id_at_depth() - takes a single argument");
+  // A layer made without a name is called _layer_ and its id in hexadecimal.
+  Held unnamed = Call("layer_create", {Real(5)});
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "_layer_%x", unsigned(Low(unnamed)));
+  EXPECT_EQ(Text(Call("layer_get_name", {unnamed.Copy()})), expected);
+}
+
 TEST_F(LayerBuiltins, DepthKeepsTheRoomsLayerOrder) {
   const int32_t front = NewLayer(-100, "front");
   const int32_t back = NewLayer(500, "back");
@@ -106,6 +135,79 @@ TEST_F(LayerBuiltins, InstancesMoveBetweenLayersAndAreListed) {
   CInstance* after = CInstance_Find(100001);
   EXPECT_TRUE(after == nullptr || (after->i_flags & INSTANCE_FLAG_MARKED) != 0);
   EXPECT_EQ(Num(Call("layer_exists", {Real(b)})), 1);
+}
+
+TEST_F(LayerBuiltins, TheTargetRoomDecidesWhereLayersAreMadeAndFound) {
+  EXPECT_EQ(Num(Call("layer_get_target_room")), -1);
+  // Room 1 is not running and not persistent: its asset record takes the layer.
+  Call("layer_set_target_room", {Real(1)});
+  EXPECT_EQ(Num(Call("layer_get_target_room")), 1);
+  const int32_t remote = NewLayer(40, "remote");
+  EXPECT_EQ(Low(Call("layer_get_id", {Str("remote")})), remote);
+  // An instance id goes onto that room's layer as an element; nothing is made.
+  const int32_t before = g_RunRoom->instanceCount;
+  Call("layer_add_instance", {Real(remote), Real(123456)});
+  EXPECT_EQ(g_RunRoom->instanceCount, before);
+  EXPECT_EQ(CInstance_Find(123456), nullptr);
+  EXPECT_EQ(Call("layer_get_all_elements", {Real(remote)}).v.arr->length, 1);
+  Call("layer_reset_target_room");
+  EXPECT_EQ(Num(Call("layer_get_target_room")), -1);
+  EXPECT_EQ(Low(Call("layer_get_id", {Str("remote")})), -1);
+  // An index that names no room acts on the running room, and is still reported.
+  Call("layer_set_target_room", {Real(99)});
+  const int32_t local = NewLayer(41, "local");
+  Call("layer_reset_target_room");
+  EXPECT_EQ(Low(Call("layer_get_id", {Str("local")})), local);
+  Call("layer_set_target_room", {Real(1)});
+  EXPECT_EQ(Low(Call("layer_get_id", {Str("local")})), -1);
+  Call("layer_reset_target_room");
+}
+
+TEST_F(LayerBuiltins, ScriptsAndShadersAreStoredAndReadBack) {
+  const int32_t id = NewLayer(30, "scripted");
+  Call("layer_script_begin", {Real(id), Real(100000)});
+  Call("layer_shader", {Real(id), Real(3)});
+  EXPECT_EQ(Num(Call("layer_get_script_begin", {Real(id)})), 100000);
+  Held shader = Call("layer_get_shader", {Real(id)});
+  EXPECT_EQ(RValue_Kind(&shader.v), uint32_t(VALUE_REF));
+  EXPECT_EQ(int32_t(uint64_t(shader.v.i64) >> 32), 0x01000008);
+  EXPECT_EQ(Low(shader), 3);
+  // A missing layer gives the -1 references.
+  Held none = Call("layer_get_script_end", {Real(id + 1000)});
+  EXPECT_EQ(int32_t(uint64_t(none.v.i64) >> 32), 0x01000005);
+  EXPECT_EQ(Low(none), -1);
+  EXPECT_EQ(ErrorOf("layer_script_end", {Real(id), Str("not a script")}),
+            "layer_script_end :: invalid script reference");
+  EXPECT_EQ(ErrorOf("layer_script_begin", {Real(id)}), "layer_script_begin() - wrong number of arguments");
+}
+
+TEST_F(LayerBuiltins, ActivationWalksStopAtAnInstanceAlreadyInTheWantedState) {
+  const int32_t id = NewLayer(15, "crowd");
+  Call("layer_add_instance", {Real(id), Real(100001)});
+  Call("layer_add_instance", {Real(id), Real(100002)});
+  // The element list's order decides which instance the walks meet first.
+  Held elements = Call("layer_get_all_elements", {Real(id)});
+  ASSERT_EQ(elements.v.arr->length, 2);
+  std::vector<CInstance*> order;
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t elementId = int32_t(elements.v.arr->items[i].real);
+    auto* e = static_cast<CLayerInstanceElement*>(g_RunRoom->GetElementFromID(elementId));
+    ASSERT_NE(e, nullptr);
+    order.push_back(e->instance);
+  }
+  auto deactivated = [](const CInstance* i) { return (i->i_flags & INSTANCE_FLAG_DEACTIVATED) != 0; };
+  EXPECT_EQ(Num(Call("instance_deactivate_layer", {Real(id)})), 0);
+  EXPECT_TRUE(deactivated(order[0]) && deactivated(order[1]));
+  Call("instance_activate_layer", {Real(id)});
+  EXPECT_FALSE(deactivated(order[0]) || deactivated(order[1]));
+  // Deactivated by other means, the first stops the deactivating walk at once.
+  order[0]->Deactivate();
+  Call("instance_deactivate_layer", {Real(id)});
+  EXPECT_FALSE(deactivated(order[1]));
+  // The activating walk goes from the last element: the active last one stops it.
+  Call("instance_activate_layer", {Real(id)});
+  EXPECT_TRUE(deactivated(order[0]));
+  EXPECT_EQ(ErrorOf("instance_activate_layer", {}), "instance_activate_layer() - wrong number of arguments");
 }
 
 TEST_F(LayerBuiltins, ForcedDrawDepthIsClampedAndKept) {
@@ -191,6 +293,10 @@ TEST_F(TilemapBuiltins, TileDataIsBuiltBitByBit) {
       {"tile_set_mirror", {0, 0.51}, double(0x10000000)},
       {"tile_set_flip", {double(0x20000001), 0}, 1},
       {"tile_set_rotate", {7, 1}, double(0x40000007)},
+      // A made datum is signed: bit 31 reads as a negative number.
+      {"tile_set_index", {double(int32_t(0x80000000)), 5}, double(int32_t(0x80000005))},
+      {"tile_set_flip", {double(int32_t(0x80000000)), 1}, double(int32_t(0xA0000000))},
+      {"tile_set_empty", {-1}, double(int32_t(0xFFF80000))},
       {"tile_get_index", {double(0x20000005)}, 5},
       {"tile_get_flip", {double(0x20000005)}, 1},
       {"tile_get_empty", {double(0x70000000)}, 1},
@@ -221,6 +327,25 @@ TEST_F(TilemapBuiltins, PixelsMapToCellsThroughTheLayerOffset) {
   EXPECT_EQ(Num(Call("tilemap_get", {Map(), Real(1), Real(1)})), 4);
   EXPECT_EQ(Num(Call("tilemap_get_at_pixel", {Map(), Real(127), Real(65)})), 4);
   EXPECT_EQ(Num(Call("tilemap_get_at_pixel", {Map(), Real(0), Real(0)})), -1);
+}
+
+TEST_F(TilemapBuiltins, AMapWithoutItsTileSetIsReportedWithEachBuiltinsText) {
+  Call("tilemap_tileset", {Map(), Real(99)});
+  const struct {
+    const char* builtin;
+    std::vector<double> args;
+    const char* message;
+  } cases[] = {
+      {"tilemap_get_tile_width", {}, "tilemap_get_tile_width() - could not find tileset for this map"},
+      {"tilemap_get_tile_height", {}, "tilemap_get_tile_height() - could not find tileset for this map"},
+      {"tilemap_get_at_pixel", {120, 60}, "tilemap_get_at_pixel() - could not find tileset for this map"},
+      {"tilemap_set_at_pixel", {4, 120, 60}, "tilemap_set_at_pixel() - could not find tileset for this map\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<RValue> args{Map()};
+    for (double a : c.args) args.push_back(Real(a));
+    EXPECT_EQ(ErrorOf(c.builtin, std::move(args)), c.message) << c.builtin;
+  }
 }
 
 TEST_F(TilemapBuiltins, ResizingKeepsTheOverlapAndClearFillsEveryCell) {

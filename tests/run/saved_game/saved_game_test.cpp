@@ -10,6 +10,7 @@
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/value/struct.h"
@@ -129,6 +130,38 @@ TEST_F(SaveAndLoad, SavedMidRoomAndLoadedIntoAFreshRunTheGameIsWhole) {
   ASSERT_NE(CInstance_Find(100005), nullptr);
   EXPECT_EQ(CInstance_Find(100005)->i_x, 99);
   EXPECT_EQ(CInstance_Find(100004)->FindSlot(VarId("hp"))->real, 7);
+}
+
+// The same snapshot loaded again and again: the instances each load replaces
+// are freed by the collector's slices in the frames after it, so the engine's
+// memory stays where it was. (Without a collector, as under -headless, they
+// would stay.)
+TEST_F(SaveAndLoad, LoadingOneSnapshotAgainAndAgainKeepsNoMemory) {
+  PlayAWhile();
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  ASSERT_EQ(Call("game_save_buffer", {buffer.Copy()}).v.real, 1);
+  const auto load = [&] {
+    Call("game_load_buffer", {buffer.Copy()});
+    ASSERT_TRUE(GameLoad_RunQueued());
+    Run_Frame();
+    Take();
+    // The collector runs a slice a frame, as in play.
+    for (int f = 0; f < 30; ++f) {
+      Run_Frame();
+      Take();
+    }
+  };
+  // The first loads grow tables to what a load needs. A table may still double
+  // once later (a one-off of a few tens of kilobytes, wherever the collector's
+  // timing puts it), so the bound is spread over enough loads that one doubling
+  // passes and the few kilobytes a load would keep if it leaked its instances
+  // do not.
+  for (int i = 0; i < 10; ++i) load();
+  const int64_t before = MemoryManager::GetBytesInUse();
+  constexpr int kLoads = 40;
+  for (int i = 0; i < kLoads; ++i) load();
+  const int64_t grown = MemoryManager::GetBytesInUse() - before;
+  EXPECT_LT(grown / kLoads, 1024) << grown << " bytes kept over " << kLoads << " loads";
 }
 
 TEST_F(SaveAndLoad, ALoadWaitsForTheNextTickAndKeepsTheRoomChangeItCarries) {

@@ -15,6 +15,7 @@
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_lifecycle.h"
 #include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_keys.h"
 
@@ -33,6 +34,20 @@ orvbuild::GameFileBuilder ElementGame() {
   // Builtins stand in for the handlers: each call leaves one more map.
   q.functions = {{1, "ds_map_create"}};  // event_destroy
   b.add_sequence(1, "seq_idle").length = 10;
+  // An instance track alone: obj_b shown for the whole sequence.
+  orvbuild::SeqSequence& actor = b.add_sequence(2, "seq_actor");
+  actor.length = 60;
+  actor.speed = 1;
+  actor.speedType = 1;
+  orvbuild::SeqTrack track;
+  track.type = "InstanceTrack";
+  orvbuild::SeqKeyframe shown;
+  shown.length = 60;
+  orvbuild::SeqKey key;
+  key.a = runtest::OBJ_B;
+  shown.keys.push_back(key);
+  track.keyframes.push_back(shown);
+  actor.tracks.push_back(track);
   return b;
 }
 
@@ -149,12 +164,13 @@ TEST_F(LayerSequenceBuiltins, HeadDirectionPauseAndPlayGoThroughTheInstance) {
     EXPECT_EQ(Num(Call("layer_sequence_get_headpos", {Real(id)})), h.expected) << h.set;
     EXPECT_EQ(InstanceOf(id)->previousHead, float(h.expected));
   }
-  // The head where it already is (current and previous) is not a move.
-  ElementOf(id)->headSet = false;
+  // The head where it already is (current and previous) is not a move; a move
+  // marks the element dirty.
+  ElementOf(id)->changeMask[0] = ElementOf(id)->changeMask[1] = 0;
   Call("layer_sequence_headpos", {Real(id), Real(12.5)});
-  EXPECT_FALSE(ElementOf(id)->headSet);
+  EXPECT_EQ(ElementOf(id)->changeMask[1], 0u);
   Call("layer_sequence_headpos", {Real(id), Real(13)});
-  EXPECT_TRUE(ElementOf(id)->headSet);
+  EXPECT_NE(ElementOf(id)->changeMask[1], 0u);
 
   Call("layer_sequence_headdir", {Real(id), Real(0)});
   EXPECT_EQ(Num(Call("layer_sequence_get_headdir", {Real(id)})), 1);
@@ -181,6 +197,17 @@ TEST_F(LayerSequenceBuiltins, HeadDirectionPauseAndPlayGoThroughTheInstance) {
   Call("layer_sequence_play", {Real(id)});
   EXPECT_EQ(inst->headPosition, 0);
   EXPECT_EQ(inst->previousHead, 0);
+
+  // A play-once instance that finished plays on once a script puts its head
+  // back inside: the element is dirty, so the next update runs and clears finished.
+  Call("layer_sequence_headpos", {Real(id), Real(60)});
+  Run_Step();
+  ASSERT_EQ(Num(Call("layer_sequence_is_finished", {Real(id)})), 1);
+  Call("layer_sequence_headpos", {Real(id), Real(30)});
+  Run_Step();
+  EXPECT_EQ(Num(Call("layer_sequence_is_finished", {Real(id)})), 0);
+  Run_Step();
+  EXPECT_GT(inst->headPosition, 30);
 }
 
 TEST_F(LayerSequenceBuiltins, DestroyRunsTheHandlerAndLeavesOtherKindsAlone) {
@@ -194,6 +221,8 @@ TEST_F(LayerSequenceBuiltins, DestroyRunsTheHandlerAndLeavesOtherKindsAlone) {
 
   Call("layer_sequence_destroy", {Real(id)});
   EXPECT_EQ(DsMap_LiveCount(), maps + 1);  // the destroy handler ran at once
+  // Waiting for removal it is no longer a sequence element.
+  EXPECT_EQ(Num(Call("layer_sequence_exists", {Str("Seqs"), Real(id)})), 0);
   Run_Step();
   EXPECT_EQ(Num(Call("layer_sequence_exists", {Str("Seqs"), Real(id)})), 0);
   EXPECT_EQ(Call("sequence_instance_exists", {Real(0)}).v.real, 0);
@@ -259,6 +288,37 @@ TEST_F(LayerSequenceBuiltins, HostileSpeedsAndHeadsKeepTheElementSound) {
     Call("layer_sequence_destroy", {Real(id)});
     Run_Step();
   }
+}
+
+// An instance track without parameter tracks places its instance only where
+// the element was changed by script (position, angle, scale); the instance
+// points back at the sequence instance while it is driven, and pausing lets it go.
+TEST_F(LayerSequenceBuiltins, InstanceTracksApplyWhatScriptsChangedOnTheElement) {
+  const int32_t id = NewElement(Str("seq_actor"), 100, 50);
+  Run_Step();
+  CSequenceInstance* inst = InstanceOf(id);
+  ASSERT_NE(inst, nullptr);
+  ASSERT_EQ(inst->driven.size(), 1u);
+  CInstance* actor = CInstance_Find(inst->driven.begin()->second.instanceId);
+  ASSERT_NE(actor, nullptr);
+  ASSERT_NE(actor->i_sequenceinstance, nullptr);
+  EXPECT_EQ(actor->i_sequenceinstance, static_cast<QkObjectBase*>(inst->scriptObject));
+  EXPECT_NE(actor->i_flags & 0x820000u, 0u);
+  EXPECT_EQ(actor->i_x, 0);
+  EXPECT_EQ(actor->i_imageangle, 0);
+  Call("layer_sequence_x", {Real(id), Real(200)});
+  Run_Step();
+  EXPECT_EQ(actor->i_x, 200);
+  EXPECT_EQ(actor->i_y, 50);
+  EXPECT_EQ(actor->i_imageangle, 0);
+  Call("layer_sequence_angle", {Real(id), Real(90)});
+  Call("layer_sequence_xscale", {Real(id), Real(2)});
+  Run_Step();
+  EXPECT_NEAR(actor->i_imageangle, 90, 1e-4);
+  EXPECT_NEAR(actor->i_imagescalex, 2, 1e-5);
+  Call("layer_sequence_pause", {Real(id)});
+  EXPECT_EQ(actor->i_sequenceinstance, nullptr);
+  EXPECT_EQ(actor->i_flags & 0x20000u, 0u);
 }
 
 }  // namespace

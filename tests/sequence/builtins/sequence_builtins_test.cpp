@@ -41,13 +41,26 @@ orvbuild::GameFileBuilder SequenceGame() {
   walk.length = 60;
   orvbuild::SeqTrack actors;
   actors.type = "InstanceTrack";
-  // obj_b twice (two keyframes) and obj_a once: each object listed once, first use first.
-  actors.keyframes = {InstanceKey(runtest::OBJ_B), InstanceKey(runtest::OBJ_A, 1)};
+  // obj_b twice (two keyframes) and obj_a once: each object listed once, first
+  // use first; a key without an object is left out.
+  actors.keyframes = {InstanceKey(runtest::OBJ_B), InstanceKey(runtest::OBJ_A, 1), InstanceKey(-1)};
   actors.keyframes[1].frame = 10;
+  actors.keyframes[2].frame = 20;
   orvbuild::SeqTrack nested = actors;
   nested.keyframes = {InstanceKey(runtest::OBJ_B)};
   actors.subTracks.push_back(nested);
   walk.tracks.push_back(actors);
+  // A nested sequence's objects, met first: the reader lists tracks in the
+  // reverse of their record order.
+  orvbuild::SeqTrack inner;
+  inner.type = "SequenceTrack";
+  inner.keyframes = {InstanceKey(3)};
+  walk.tracks.push_back(inner);
+  orvbuild::SeqSequence& props = b.add_sequence(3, "seq_props");
+  orvbuild::SeqTrack prop = actors;
+  prop.subTracks.clear();
+  prop.keyframes = {InstanceKey(runtest::OBJ_P)};
+  props.tracks.push_back(prop);
   orvbuild::SeqSequence& twice = b.add_sequence(1, "seq_twice");
   twice.length = 30;
   // A track that owns a curve of its own (listed in the curve table after the game's).
@@ -112,14 +125,16 @@ TEST_F(SequenceBuiltins, CurvesAreFoundEvaluatedAndOnlyScriptCurvesDestroyed) {
   EXPECT_EQ(Num(Call("animcurve_exists", {Real(1)})), 0);
   EXPECT_TRUE(SequenceManager::GetSequence(1)->tracks[0]->curves.empty());
 
-  // A curve made by script goes; its struct then names nothing.
+  // A curve made by script leaves the table; its struct still holds the curve
+  // (as a reference would the collected object), and a second destroy does nothing.
   Held made = Call("animcurve_create");
   ASSERT_TRUE(IsStruct(made));
   EXPECT_EQ(Num(Call("animcurve_exists", {made.Copy()})), 1);
   EXPECT_EQ(ErrorOf("animcurve_destroy", {made.Copy()}), "");
   EXPECT_EQ(Num(Call("animcurve_exists", {made.Copy()})), 0);
-  EXPECT_EQ(ErrorOf("animcurve_get", {made.Copy()}), "animcurve_get() - specified curve not valid");
-  EXPECT_EQ(ErrorOf("animcurve_destroy", {made.Copy()}), "animcurve_destroy() - specified curve not valid");
+  Held again = Call("animcurve_get", {made.Copy()});
+  EXPECT_EQ(again.v.obj, made.v.obj);
+  EXPECT_EQ(ErrorOf("animcurve_destroy", {made.Copy()}), "");
 }
 
 TEST_F(SequenceBuiltins, CurveBuiltinsRefuseBadArgumentsWithTheirMessages) {
@@ -176,7 +191,8 @@ TEST_F(SequenceBuiltins, SequencesAreFoundByFirstExactNameStructOrReference) {
   EXPECT_EQ(Call("sequence_get", {byName.Copy()}).v.obj, byName.v.obj);
   EXPECT_EQ(Num(GetMember(byName.v, "length")), 30);
   EXPECT_EQ(Num(Call("sequence_exists", {Real(99)})), 0);
-  EXPECT_EQ(Num(Call("sequence_exists", {Str("seq_walk")})), 0);  // a name is not a reference
+  // A name is not a reference: it is read as a number, which it is not.
+  EXPECT_NE(ErrorOf("sequence_exists", {Str("seq_walk")}), "");
 
   Held made = Call("sequence_create");
   ASSERT_TRUE(IsStruct(made));
@@ -220,10 +236,11 @@ TEST_F(SequenceBuiltins, TracksKeyframesAndKeysAreMadeByTypeNumber) {
 TEST_F(SequenceBuiltins, ObjectsOfInstanceTracksAreListedOnceEach) {
   Held objects = Call("sequence_get_objects", {Str("seq_walk")});
   ASSERT_EQ(RValue_Kind(&objects.v), uint32_t(VALUE_ARRAY));
-  ASSERT_EQ(objects.v.arr->length, 2);
+  ASSERT_EQ(objects.v.arr->length, 3);
   EXPECT_EQ(RValue_RefTag(&objects.v.arr->items[0]), kObjectTag);
-  EXPECT_EQ(int32_t(uint32_t(objects.v.arr->items[0].i64)), runtest::OBJ_B);
-  EXPECT_EQ(int32_t(uint32_t(objects.v.arr->items[1].i64)), runtest::OBJ_A);
+  EXPECT_EQ(int32_t(uint32_t(objects.v.arr->items[0].i64)), runtest::OBJ_P);
+  EXPECT_EQ(int32_t(uint32_t(objects.v.arr->items[1].i64)), runtest::OBJ_B);
+  EXPECT_EQ(int32_t(uint32_t(objects.v.arr->items[2].i64)), runtest::OBJ_A);
   EXPECT_EQ(Items(Call("sequence_get_objects", {Str("seq_twice")})), "");
   // A struct that holds no sequence gives -1 without an error.
   Held curve = Call("animcurve_get", {Real(0)});

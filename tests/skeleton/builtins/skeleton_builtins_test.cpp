@@ -179,6 +179,66 @@ TEST_F(SkeletonBuiltins, SpriteListsAndTheirErrors) {
             std::string::npos);
 }
 
+// The list holds the slots under the point and nothing else: what it held
+// before goes.
+TEST_F(SkeletonBuiltins, FindSlotFillsTheListAfresh) {
+  const int32_t list = DS_NewListIndex();
+  ASSERT_GE(list, 0);
+  {
+    DsLock lock;
+    g_DsLists.slots[list] = new CDS_List();
+  }
+  CDS_List* l = DS_GetList(list);
+  RValue old;
+  RValue_SetString(&old, "stale");
+  l->Add(&old);
+  RValue_Free(&old);
+  // Self at (100, 50): the face spans 98..102 across and 48..52 down.
+  EXPECT_EQ(Length(Do("skeleton_find_slot", {Real(101), Real(49), Real(list)})), 0);
+  ASSERT_EQ(l->Size(), 1);
+  EXPECT_STREQ(QkGetString(l->GetItem(0), 0), "body");
+  Do("skeleton_find_slot", {Real(300), Real(300), Real(list)});
+  EXPECT_EQ(l->Size(), 0);
+  EXPECT_NE(ErrorOf([&] { Do("skeleton_find_slot", {Real(0), Real(0), Real(list + 50)}); })
+                .find("Data structure with index does not exist."),
+            std::string::npos);
+}
+
+// The pose is taken at self's image index wrapped into the track-0 length: on a
+// track that does not loop, frame 80 of 40 is frame 0 (the arm unturned), not
+// the end of the turn.
+TEST_F(SkeletonBuiltins, FindSlotWrapsTheImageIndexIntoTheTrack) {
+  const int32_t list = DS_NewListIndex();
+  ASSERT_GE(list, 0);
+  {
+    DsLock lock;
+    g_DsLists.slots[list] = new CDS_List();
+  }
+  CDS_List* l = DS_GetList(list);
+  Do("skeleton_animation_set", {Str("walk"), script_test::Bool(false)});
+  // Unturned, the box on the arm covers (106, 49); turned 90 degrees it lies left of x = 105.
+  for (const float index : {0.0f, 80.0f, -40.0f}) {
+    self->SetImageIndexRaw(index);
+    Do("skeleton_find_slot", {Real(106), Real(49), Real(list)});
+    ASSERT_EQ(l->Size(), 1) << index;
+    EXPECT_STREQ(QkGetString(l->GetItem(0), 0), "hit") << index;
+  }
+  self->SetImageIndexRaw(40);
+  Do("skeleton_find_slot", {Real(106), Real(49), Real(list)});
+  EXPECT_EQ(l->Size(), 0);
+}
+
+// Without an instance's pose, a temporary one of the sprite with the named
+// animation and skin answers.
+TEST_F(SkeletonBuiltins, FindSlotsWithoutAPoseUsesATemporary) {
+  std::vector<std::string> slots{"stale"};
+  CSkeletonInstance::FindSlotsAtPoint(skeletal.skeleton, nullptr, nullptr, "rest", nullptr, 0, 1, 1, 0, 1, -1, &slots);
+  EXPECT_EQ(slots, std::vector<std::string>{"body"});
+  CSkeletonInstance::FindSlotsAtPoint(skeletal.skeleton, nullptr, nullptr, "nothing", "nobody", 0, 1, 1, 0, 50, 50,
+                                      &slots);
+  EXPECT_TRUE(slots.empty());
+}
+
 TEST_F(SkeletonBuiltins, BoneMapsAndSlotColours) {
   const int32_t map = CreateDsMap();
   EXPECT_EQ(Do("skeleton_bone_data_get", {Str("arm"), Real(map)}).Number(), 1);

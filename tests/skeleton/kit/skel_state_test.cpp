@@ -106,6 +106,23 @@ TEST_F(ArmFixture, MixingCrossFadesThenDropsTheOldEntry) {
   EXPECT_NEAR(Arm().y, 10, 1e-4);
 }
 
+// A track set again and again before its mixes end keeps a bounded chain of
+// entries it mixes from, whether the new entry is an animation or the empty one.
+TEST_F(ArmFixture, RepeatedSetsKeepTheMixChainBounded) {
+  ASSERT_TRUE(stateData->SetMix("swing", "swing", 1));
+  const auto depth = [](const skel::TrackEntry* e) {
+    int n = 0;
+    for (; e != nullptr; e = e->mixingFrom.get()) ++n;
+    return n;
+  };
+  skel::TrackEntry* last = nullptr;
+  for (int i = 0; i < 50; ++i) last = state->SetAnimationByName(0, "swing", true);
+  EXPECT_LE(depth(last), 9);
+  for (int i = 0; i < 50; ++i) last = state->SetEmptyAnimation(0, 1);
+  EXPECT_LE(depth(last), 9);
+  Step(0.5f);
+}
+
 TEST_F(ArmFixture, WithoutMixTheNewAnimationReplacesAtOnce) {
   state->SetAnimationByName(0, "swing", true);
   Step(1);

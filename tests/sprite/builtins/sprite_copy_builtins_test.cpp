@@ -61,8 +61,8 @@ TEST_F(SpriteCopyBuiltins, DuplicateOwnsItsFramesAndName) {
   EXPECT_EQ(c->originX, 2);
   ASSERT_EQ(c->frameBitmaps.size(), 2u);
   // Changing the source later leaves the copy alone.
-  Sprite_Get(source)->frameBitmaps[0].pixels[0] = kClear;
-  EXPECT_EQ(c->frameBitmaps[0].pixels[0], kRed);
+  Sprite_Get(source)->frameBitmaps[0].Pixels()[0] = kClear;
+  EXPECT_EQ(c->frameBitmaps[0].Pixels()[0], kRed);
   EXPECT_NE(c->frameEntries[0], Sprite_Get(source)->frameEntries[0]);
   EXPECT_FALSE(c->TestMaskPixel(c->GetMaskData(1), false, 1, 1));
   EXPECT_TRUE(c->TestMaskPixel(c->GetMaskData(1), false, 0, 1));
@@ -134,7 +134,7 @@ TEST_F(SpriteCopyBuiltins, AlphaFromSpriteNeedsFramesOfTheirOwn) {
             "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
   // Red's mean channel is 85: every opaque pixel takes that alpha.
   EXPECT_EQ(ErrorOf("sprite_set_alpha_from_sprite", {S(made), S(made)}), "");
-  EXPECT_EQ(Sprite_Get(made)->frameBitmaps[0].pixels[0] >> 24, 85u);
+  EXPECT_EQ(Sprite_Get(made)->frameBitmaps[0].Pixels()[0] >> 24, 85u);
 }
 
 TEST_F(SpriteCopyBuiltins, FramesFromSurfacesNeedAnEditableSprite) {

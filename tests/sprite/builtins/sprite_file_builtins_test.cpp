@@ -1,6 +1,8 @@
 // Sprites from image files, data URIs and damaged or hostile data, the Image
 // Loaded event of sprite_add_ext, sprite_replace, and frames saved as PNG files
 // read back pixel for pixel.
+#include <time.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,12 +10,15 @@
 #include "builtins/builtin_test_support.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/gfx/draw_helpers.h"
+#include "runtime/gfx/page_loader.h"
 #include "runtime/gfx/png_decode.h"
 #include "runtime/input/async_queue.h"
 #include "runtime/io/base64.h"
 #include "runtime/platform/async_requests.h"
+#include "runtime/platform/job_manager.h"
 #include "runtime/sprite/sprite.h"
 #include "support/file_areas.h"
+#include "support/queued_event.h"
 #include "tools/builder/image.h"
 #include "tools/builder/page_encode.h"
 #include "../vector_payloads.h"
@@ -41,11 +46,18 @@ class SpriteFileBuiltins : public FileAreasTest {
     SetUpBuiltins();
     Sprite_Init();
     Http_ClearQueue();
+    // sprite_add_ext decodes on job workers.
+    m_shared = g_pJobManager;
+    m_workers.InitWithWorkers(2);
+    g_pJobManager = &m_workers;
     const std::vector<uint32_t> px = Strip();
     ASSERT_TRUE(write_png_file("strip.png", reinterpret_cast<const uint8_t*>(px.data()), 8, 2, -1));
     png_ = Get("save", "strip.png");
   }
   void TearDown() override {
+    TextureLoadManager::Get().FreeAll();
+    m_workers.StopAll();
+    g_pJobManager = m_shared;
     Http_ClearQueue();
     Sprite_Init();
     FileAreasTest::TearDown();
@@ -56,22 +68,18 @@ class SpriteFileBuiltins : public FileAreasTest {
   std::string NextEvent(Body body) {
     const int32_t id = Async_TakeRequestId() + 1;
     body();
-    std::string seen = "<none>";
-    Http_WithQueued(
-        id,
-        [](HTTP_REQ_CONTEXT* e, void* out) {
-          int32_t map = -1;
-          const int32_t kind = e->result(e, e->userData, &map);
-          *static_cast<std::string*>(out) =
-              std::to_string(kind) + " " + DsMap_GetString(map, "filename") + " id " +
-              std::to_string(int(DsMap_GetReal(map, "id"))) + " http " +
-              std::to_string(int(DsMap_GetReal(map, "http_status"))) + " status " +
-              std::to_string(int(DsMap_GetReal(map, "status")));
-        },
-        &seen);
-    return seen;
+    // The texture loader's frames, until its image requests have answered.
+    TextureLoadManager& loader = TextureLoadManager::Get();
+    for (int i = 0; i < 20000 && loader.ImageRequestCount() > 0; ++i) {
+      TextureLoadManager_Pump();
+      const timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+    }
+    return testsupport::QueuedEventText(id);
   }
   std::string png_;
+  JobManager m_workers;
+  JobManager* m_shared = nullptr;
 };
 
 TEST_F(SpriteFileBuiltins, ImagesLoadFromTheSaveAreaTheBundleAndDataUris) {
@@ -91,9 +99,9 @@ TEST_F(SpriteFileBuiltins, ImagesLoadFromTheSaveAreaTheBundleAndDataUris) {
     EXPECT_EQ(s->originX, 3);
     ASSERT_EQ(s->frameBitmaps.size(), 2u);
     // The image's own alpha is kept (no background removal asked for).
-    EXPECT_EQ(s->frameBitmaps[0].pixels[0], kClear);
-    EXPECT_EQ(s->frameBitmaps[0].pixels[1], kRed);
-    EXPECT_EQ(s->frameBitmaps[1].pixels[0], kGreen);
+    EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kClear);
+    EXPECT_EQ(s->frameBitmaps[0].Pixels()[1], kRed);
+    EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kGreen);
   }
 }
 
@@ -111,12 +119,12 @@ TEST_F(SpriteFileBuiltins, GifAndJpegFilesLoadToo) {
     const CSprite* s = Sprite_Get(int32_t(Num(ref)));
     EXPECT_EQ(s->frameCount, 2) << name;
     EXPECT_EQ(s->width, 2) << name;
-    const uint32_t p = s->frameBitmaps[1].pixels[3];
+    const uint32_t p = s->frameBitmaps[1].Pixels()[3];
     EXPECT_GT(p & 0xFFu, 200u) << name;          // red
     EXPECT_LT(p >> 8 & 0xFFu, 60u) << name;      // little green
     EXPECT_EQ(p >> 24, 255u) << name;
   }
-  EXPECT_EQ(Sprite_Get(Sprite_Count() - 2)->frameBitmaps[0].pixels[0] >> 24, 0u);
+  EXPECT_EQ(Sprite_Get(Sprite_Count() - 2)->frameBitmaps[0].Pixels()[0] >> 24, 0u);
 }
 
 TEST_F(SpriteFileBuiltins, UnreadableImagesGiveMinusOneAndLeaveTheTableAsItWas) {

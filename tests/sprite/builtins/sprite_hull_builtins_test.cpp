@@ -14,14 +14,12 @@ namespace {
 constexpr uint32_t kOn = 0xFF000000u;
 
 // A bitmap from rows of '#' (opaque) and '.' (clear).
-SpriteBitmap Picture(const std::vector<std::string>& rows) {
-  SpriteBitmap b;
-  b.width = int32_t(rows[0].size());
-  b.height = int32_t(rows.size());
+CBitmap32 Picture(const std::vector<std::string>& rows) {
+  std::vector<uint32_t> pixels;
   for (const std::string& r : rows) {
-    for (char c : r) b.pixels.push_back(c == '#' ? kOn : 0u);
+    for (char c : r) pixels.push_back(c == '#' ? kOn : 0u);
   }
-  return b;
+  return CBitmap32(pixels.data(), int32_t(rows[0].size()), int32_t(rows.size()), false, false, true);
 }
 
 TEST(SpriteHull, OutlinesOfKnownShapes) {
@@ -50,8 +48,8 @@ TEST(SpriteHull, BuiltinAnswersAnArrayAlways) {
   SetUpBuiltins();
   Sprite_Init();
   const int32_t index = Sprite_New(nullptr);
-  const SpriteBitmap square = Picture({"##", "##"});
-  Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(square.pixels.data()), 2, 2, 1, true, false,
+  const CBitmap32 square = Picture({"##", "##"});
+  Sprite_Get(index)->LoadFromPixels(reinterpret_cast<const uint8_t*>(square.Pixels()), 2, 2, 1, true, false,
                                     false, 0, 0, true);
   const RValue sprite = Ref(kRefTagSprite, index);
   EXPECT_EQ(Items(Call("sprite_get_convex_hull", {RValue(sprite)})), "1,1,1,0,0,0,0,1");

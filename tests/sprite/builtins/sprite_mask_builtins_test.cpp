@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "builtins/builtin_test_support.h"
+#include "runtime/skeleton/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
+#include "support/capture_console.h"
 
 using namespace builtin_test;
 
@@ -120,6 +122,35 @@ TEST_F(SpriteCollisionMask, RefusedArgumentsSayWhy) {
   // A sprite without frames is left alone.
   EXPECT_EQ(error(2, SPRITE_BBOX_MANUAL, 9, MASK_KIND_ELLIPSE), "");
   EXPECT_TRUE(empty->ownedMasks.empty());
+}
+
+// A skeleton whose one region spans 20 x 10 at the root.
+TEST_F(SpriteCollisionMask, SkeletonSpritesTakeTheModeAndBoxThroughTheSprite) {
+  CaptureConsole console;
+  CSprite* s = Made(0, 64, 64, false, SPRITE_KIND_SKELETON);
+  s->skeleton = new CSkeletonSprite();
+  ASSERT_TRUE(s->skeleton->LoadFromText("page.png\nsize: 32, 32\nplate\n  xy: 0, 0\n  size: 20, 10\n",
+                                        R"({"bones": [{"name": "root"}],
+      "slots": [{"name": "body", "bone": "root", "attachment": "plate"}],
+      "skins": [{"name": "default", "attachments": {"body": {"plate": {"width": 20, "height": 10}}}}]})", ""))
+      << console.text;
+  s->bboxMode = SPRITE_BBOX_FULL_IMAGE;
+  Mask(0, 0, SPRITE_BBOX_MANUAL, 6, 7, 1, 2, MASK_KIND_SKELETON);
+  EXPECT_EQ(Box(s), "1,2,6,7");
+  EXPECT_EQ(s->collisionKind, SPRITE_COLLISION_SKELETON);
+  // Back to the full image: the skeleton's own bounds, not the manual box.
+  Mask(0, 0, SPRITE_BBOX_FULL_IMAGE, 0, 0, 3, 3, MASK_KIND_RECTANGLE);
+  EXPECT_EQ(s->bboxMode, SPRITE_BBOX_FULL_IMAGE);
+  EXPECT_EQ(Box(s), "-10,-5,10,5");
+  EXPECT_EQ(s->collisionKind, SPRITE_COLLISION_RECT);
+  EXPECT_EQ(ErrorOf("sprite_collision_mask", {Real(0), Real(0), Real(SPRITE_BBOX_AUTOMATIC), Real(0), Real(0),
+                                               Real(1), Real(1), Real(MASK_KIND_SKELETON), Real(0)}),
+            "sprite_collision_mask: bboxmode must be bboxmode_fullimage or bboxmode_manual for Spine sprites");
+  EXPECT_EQ(ErrorOf("sprite_collision_mask", {Real(0), Real(0), Real(SPRITE_BBOX_MANUAL), Real(0), Real(0),
+                                               Real(1), Real(1), Real(MASK_KIND_ELLIPSE), Real(0)}),
+            "sprite_collision_mask: kind must be bboxkind_rectangular or bboxkind_spine for Spine sprites");
+  SkeletonSprite_Free(s->skeleton);
+  s->skeleton = nullptr;
 }
 
 }  // namespace

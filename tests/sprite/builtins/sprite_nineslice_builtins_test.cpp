@@ -190,15 +190,15 @@ TEST_F(NineSliceStruct, SetAttachesSharesAndDetaches) {
   EXPECT_EQ(m_sprites[0].nineSlice, nullptr);
   EXPECT_EQ(m_sprites[0].gcProxy, nullptr);
   EXPECT_EQ(m_sprites[1].nineSlice, o);
-  // Another number leaves the settings as they are.
+  CaptureConsole console;
+  // Another number or a struct of another kind is refused and changes nothing.
   Call("sprite_set_nineslice", {Real(1), Real(0)});
   EXPECT_EQ(m_sprites[1].nineSlice, o);
-
-  CaptureConsole console;
   Call("sprite_set_nineslice", {Real(1), Obj(Struct_New())});
   Call("sprite_set_nineslice", {Real(2), made.Copy()});
   EXPECT_EQ(Call("sprite_get_nineslice", {Real(2)}).v.real, -1);
   EXPECT_EQ(console.text,
+            "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n"
             "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n"
             "Sprite id 2 not found\n"
             "Sprite id 2 not found\n");

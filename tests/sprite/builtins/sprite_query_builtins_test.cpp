@@ -1,39 +1,25 @@
 // Sprite query and speed builtins: the fields each one answers, which of them
 // let a bad index pass quietly and which raise the invalid-reference error, and
 // the speed setters' console report for a missing sprite.
-#include <cstdarg>
-#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "builtins/builtin_test_support.h"
-#include "runtime/platform/console.h"
 #include "runtime/script/code_error.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sprite_sequences.h"
 #include "runtime/sprite/sprite.h"
+#include "support/capture_console.h"
 
 using namespace builtin_test;
 
 namespace {
-
-std::string g_printed;
 
 RValue Undefined() {
   RValue v;
   RValue_SetUndefined(&v);
   return v;
 }
-
-class CapturingConsole : public tagIConsole {
- public:
-  bool IsAvailable() override { return true; }
-  void Output(const char* format, ...) override {
-    char buffer[256];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buffer, sizeof buffer, format, ap);
-    va_end(ap);
-    g_printed += buffer;
-  }
-};
 
 // Slots: 0 a framed bitmap sprite, 1 empty, 2 a sprite with a manual box.
 class SpriteQueryBuiltins : public ::testing::Test {
@@ -50,18 +36,15 @@ class SpriteQueryBuiltins : public ::testing::Test {
     b.width = 8, b.height = 40, b.bboxMode = SPRITE_BBOX_MANUAL;
     b.bboxLeft = 0.5f, b.bboxRight = 6.25f, b.bboxTop = 3, b.bboxBottom = 39;
     Sprite_Put(2, &b, "spr_wall", false);
-    m_savedConsole = g_Console;
-    g_Console = &m_console;
-    g_printed.clear();
+    m_console.emplace();
   }
   void TearDown() override {
-    g_Console = m_savedConsole;
+    m_console.reset();
     Sprite_Init();
   }
 
   CSprite m_sprites[3];
-  CapturingConsole m_console;
-  tagIConsole* m_savedConsole = nullptr;
+  std::optional<CaptureConsole> m_console;  // from the end of SetUp to the start of TearDown
 };
 
 TEST_F(SpriteQueryBuiltins, GettersAnswerTheSpritesFields) {
@@ -86,7 +69,7 @@ TEST_F(SpriteQueryBuiltins, GettersAnswerTheSpritesFields) {
   // A sprite ref works as well as its number.
   EXPECT_EQ(RValue_ToReal(Call("sprite_get_height", {Ref(kRefTagSprite, 2)}).get()), 40);
   EXPECT_EQ(Text(Call("sprite_get_name", {Real(2)})), "spr_wall");
-  EXPECT_EQ(g_printed, "");
+  EXPECT_EQ(m_console->text, "");
 }
 
 TEST_F(SpriteQueryBuiltins, MissingSpritesAreQuietOnlyWhereTheGetterIsQuiet) {
@@ -123,7 +106,22 @@ TEST_F(SpriteQueryBuiltins, SpeedIsSetAndReadBackAndAMissingSpriteIsReported) {
   EXPECT_EQ(RValue_ToReal(Call("sprite_get_speed_type", {Real(2)}).get()), 1);
   // Sprite 0 is untouched.
   EXPECT_EQ(RValue_ToReal(Call("sprite_get_speed", {Real(0)}).get()), 15);
-  EXPECT_EQ(g_printed, "");
+  EXPECT_EQ(m_console->text, "");
+
+  // A sprite with its own sequence plays at the sequence's speed: the getters
+  // read it and the setter writes both.
+  SpriteSequences_Install();
+  CSequence sequence;
+  sequence.playbackSpeed = 30, sequence.playbackSpeedType = 0;
+  m_sprites[0].sequence = &sequence;
+  EXPECT_EQ(RValue_ToReal(Call("sprite_get_speed", {Real(0)}).get()), 30);
+  EXPECT_EQ(RValue_ToReal(Call("sprite_get_speed_type", {Real(0)}).get()), 0);
+  Call("sprite_set_speed", {Real(0), Real(12), Real(1)});
+  EXPECT_EQ(sequence.playbackSpeed, 12);
+  EXPECT_EQ(sequence.playbackSpeedType, 1);
+  EXPECT_EQ(m_sprites[0].playbackSpeed, 12);
+  EXPECT_EQ(RValue_ToReal(Call("sprite_get_speed", {Real(0)}).get()), 12);
+  m_sprites[0].sequence = nullptr;
 
   // A missing sprite raises the reference error; where errors are swallowed the
   // builtin goes on to report it and answer -1, and sets nothing.
@@ -135,7 +133,7 @@ TEST_F(SpriteQueryBuiltins, SpeedIsSetAndReadBackAndAMissingSpriteIsReported) {
     EXPECT_EQ(RValue_ToReal(Call("sprite_get_speed_type", {Real(9)}).get()), -1);
     Call("sprite_set_speed", {Real(1), Real(4), Real(0)});
   }
-  EXPECT_EQ(g_printed, "Sprite id 1 not found\nSprite id 9 not found\nSprite id 1 not found\n");
+  EXPECT_EQ(m_console->text, "Sprite id 1 not found\nSprite id 9 not found\nSprite id 1 not found\n");
 }
 
 }  // namespace

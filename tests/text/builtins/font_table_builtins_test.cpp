@@ -3,8 +3,10 @@
 // font from a sprite, deleting one, and the anti-alias switch.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "builtins/builtin_test_support.h"
+#include "digit_fonts.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font.h"
 #include "runtime/text/font_table.h"
@@ -16,29 +18,15 @@ using namespace builtin_test;
 constexpr int32_t kFontTag = 0x01000006;
 constexpr int32_t kSpriteTag = 0x01000001;
 
-class FontTableBuiltinsTest : public ::testing::Test {
+class FontTableBuiltinsTest : public DigitFontsTest {
  protected:
-  // Sprite 0: 10 frames; fonts 0 and 1 made from it (characters from '0' and 'A').
-  void SetUp() override {
-    SetUpBuiltins();
-    Sprite_Init();
-    Font_FreeAll();
-    m_digits.width = 8;
-    m_digits.height = 12;
-    m_digits.frameCount = 10;
-    Sprite_Put(0, &m_digits, "spr_digits", false);
-    ASSERT_EQ(Font_AddFromSprite(0, '0', false, 1), 0);
-    ASSERT_EQ(Font_AddFromSprite(0, 'A', false, 1), 1);
-  }
   void TearDown() override {
-    Font_FreeAll();
-    Sprite_Init();
+    DigitFontsTest::TearDown();
     Font_SetAddAntiAlias(true);
   }
-  CSprite m_digits;
 };
 
-TEST_F(FontTableBuiltinsTest, ExistsAndNameReadTheArgumentAsThePartSays) {
+TEST_F(FontTableBuiltinsTest, ExistsAndNameReadTheirArgumentEachItsOwnWay) {
   ASSERT_EQ(Call("font_delete", {Ref(kFontTag, 1)})->real, 1.0);
   struct Case {
     const char* what;
@@ -110,6 +98,28 @@ TEST_F(FontTableBuiltinsTest, DeleteOnceThenError) {
   EXPECT_EQ(ErrorOf("font_delete", {Ref(kFontTag, 0)}), "Trying to delete non-existing font.");
   EXPECT_NE(ErrorOf("font_delete", {Real(40)}).find("invalid reference to"), std::string::npos);
   EXPECT_EQ(Font_Exists(1), true);
+}
+
+// Deleting leaves a hole that is never reused: ids and the count skip it, the
+// next font appends, and the deleted font's name is gone with it.
+TEST_F(FontTableBuiltinsTest, DeletedSlotsStayHoles) {
+  ASSERT_TRUE(Font_Delete(0));
+  EXPECT_FALSE(Font_Delete(0));
+  EXPECT_STREQ(Font_GetName(0), "<undefined>");
+  EXPECT_EQ(Font_Find("__newfont0"), -1);
+  EXPECT_EQ(Font_AddFromSprite(0, 'a', false, 1), 2);
+  EXPECT_STREQ(Font_GetName(2), "__newfont2");
+  EXPECT_EQ(Font_Find("__newfont2"), 2);
+  std::vector<int32_t> ids;
+  Font_ListIds(&ids);
+  EXPECT_EQ(ids, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(Font_CountExisting(), 2);
+  EXPECT_EQ(Font_Count(), 3);
+
+  Font_Shutdown();
+  EXPECT_EQ(Font_Count(), 0);
+  EXPECT_EQ(Font_CountExisting(), 0);
+  EXPECT_FALSE(Font_Exists(1));
 }
 
 TEST_F(FontTableBuiltinsTest, ReplaceFromSprite) {

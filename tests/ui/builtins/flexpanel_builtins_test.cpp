@@ -121,8 +121,12 @@ TEST_F(FlexPanelBuiltins, ChildrenFoundByIndexNameAndHash) {
   const int32_t hash = FlexPanel_Context(NodeOf(right))->nameHash;
   EXPECT_NE(hash, 0);
   EXPECT_EQ(IdOf(Call("flexpanel_node_get_child_hash", {NodeRef(root), Real(hash)})), IdOf(deep));
-  EXPECT_EQ(RValue_Kind(Call("flexpanel_node_get_child_hash", {NodeRef(root), Real(0)}).get()),
-            uint32_t(VALUE_UNDEFINED)) << "unnamed nodes never match";
+  // Unnamed nodes have hash 0: the search for it finds the first, the node itself.
+  Held unnamed = Call("flexpanel_node_get_child_hash", {NodeRef(left), Real(0)});
+  ASSERT_EQ(RValue_Kind(unnamed.get()), uint32_t(VALUE_REF));
+  EXPECT_EQ(IdOf(unnamed), IdOf(left));
+  EXPECT_EQ(RValue_Kind(Call("flexpanel_node_get_child_hash", {NodeRef(right), Real(0)}).get()),
+            uint32_t(VALUE_UNDEFINED));
   EXPECT_EQ(RValue_Kind(Call("flexpanel_node_get_name", {NodeRef(left)}).get()), uint32_t(VALUE_UNDEFINED));
   EXPECT_EQ(Text(Call("flexpanel_node_get_name", {NodeRef(right)})), "panel");
   EXPECT_EQ(IdOf(Call("flexpanel_node_get_parent", {NodeRef(deep)})), IdOf(left));
@@ -151,8 +155,8 @@ TEST_F(FlexPanelBuiltins, LayoutPositionsRelativeAndAbsolute) {
   };
   const std::vector<Row> rows = {
       {"left", true, 4},      {"top", true, 0},         {"width", true, 46},      {"height", true, 5},
-      {"right", true, 50},    {"bottom", true, 5},      {"left", false, 14},      {"top", false, 3},
-      {"right", false, 60},   {"bottom", false, 8},     {"direction", true, 1},
+      {"right", true, 0},     {"bottom", true, 35},     {"left", false, 14},      {"top", false, 3},
+      {"right", false, 10},   {"bottom", false, 38},    {"direction", true, 1},
   };
   for (const Row& r : rows) {
     Held pos = Call("flexpanel_node_layout_get_position", {NodeRef(inner), Bool(r.relative)});

@@ -86,7 +86,8 @@ TEST_F(FlexPanelStyleBuiltins, SettersReadBackThroughTheirGetters) {
       {"flexpanel_node_style_set_aspect_ratio", {1.5}, "flexpanel_node_style_get_aspect_ratio", {}, "1.5"},
       {"flexpanel_node_style_set_flex_basis", {30, 2}, "flexpanel_node_style_get_flex_basis", {}, "30 2"},
       {"flexpanel_node_style_set_gap", {1, 7}, "flexpanel_node_style_get_gap", {1}, "7"},
-      {"flexpanel_node_style_set_gap", {2, 4}, "flexpanel_node_style_get_gap", {0}, "4"},
+      {"flexpanel_node_style_set_gap", {2, 4}, "flexpanel_node_style_get_gap", {2}, "4"},
+      {"flexpanel_node_style_set_gap", {2, 4}, "flexpanel_node_style_get_gap", {0}, "nan"},  // a gutter of its own
       {"flexpanel_node_style_set_position", {0, 12, 1}, "flexpanel_node_style_get_position", {0}, "12 1"},
       {"flexpanel_node_style_set_margin", {8, 5}, "flexpanel_node_style_get_margin", {8}, "5 1"},
       {"flexpanel_node_style_set_margin", {1, 0, 3}, "flexpanel_node_style_get_margin", {1}, "nan 3"},

@@ -2,7 +2,9 @@
 // out, the key forms (lengths, names), unknown keys and bad kinds, and the
 // "layerElements" entries of panels.
 #include "builtins/builtin_test_support.h"
+#include "runtime/script/variable_access.h"
 #include "runtime/ui/flexpanel_nodes.h"
+#include "runtime/ui/layer/flexpanel_data.h"
 #include "runtime/ui/layer/uilayer_container.h"
 #include "runtime/value/qk_object.h"
 #include "runtime/value/struct.h"
@@ -13,9 +15,11 @@ using orvbuild::UilrNode;
 
 namespace {
 
-// A script measure function: records its arguments, answers 42 x 17.
+// A script measure function: records its arguments and self, answers 42 x 17.
 std::vector<double> g_measureArgs;
-void Measure(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+CInstance* g_measureSelf = nullptr;
+void Measure(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+  g_measureSelf = self;
   g_measureArgs.clear();
   for (int i = 0; i < argc; ++i) g_measureArgs.push_back(QkGetReal(args, i));
   QkObjectBase* s = Struct_New();
@@ -68,8 +72,9 @@ TEST_F(FlexPanelData, LengthsNamesAndNumbersReachTheStyle) {
   EXPECT_EQ(s.alignSelf, flex::Align::Auto);  // no such name: unchanged
   EXPECT_EQ(s.positionType, flex::PositionType::Absolute);
   EXPECT_FLOAT_EQ(s.flexGrow, 2);
-  EXPECT_FLOAT_EQ(s.gap[0], 4);
-  EXPECT_FLOAT_EQ(s.gap[1], 4);
+  // "gap" is a gutter of its own, under the column and row gaps.
+  EXPECT_FLOAT_EQ(s.gap[int(flex::Gutter::All)], 4);
+  EXPECT_TRUE(std::isnan(s.gap[int(flex::Gutter::Column)]));
   EXPECT_EQ(s.padding[flex::EdgeTop].unit, flex::Unit::Percent);
   EXPECT_EQ(s.flexBasis.unit, flex::Unit::Auto);
   EXPECT_EQ(s.display, flex::Display::None);
@@ -209,6 +214,49 @@ TEST_F(FlexPanelData, AStructListingItselfAsAChildIsAnErrorNotAnEndlessTree) {
   EXPECT_EQ(SetMember(s.v, "nodes", Undef()), "");
 }
 
+// Members of other kinds than real are read as numbers.
+void MeasureInText(RValue& result, CInstance*, CInstance*, int, RValue*) {
+  QkObjectBase* s = Struct_New();
+  RValue w;
+  RValue_SetString(&w, "31");
+  s->AddValueMember("width", &w, 0);
+  RValue_Free(&w);
+  s->AddBoolMember("height", true, 0);
+  Result_SetObject(result, s);
+}
+
+TEST_F(FlexPanelData, MeasureResultsOfOtherKindsAreNumbers) {
+  if (Function_FindBuiltin("test_flex_measure_text") < 0) Function_Add("test_flex_measure_text", MeasureInText, -1, false);
+  Held fn = Call("method", {Undef(), Real(Function_FindBuiltin("test_flex_measure_text"))});
+  Held leaf = Call("flexpanel_create_node", {});
+  ASSERT_EQ(ErrorOf("flexpanel_node_set_measure_function", {leaf.Copy(), fn.Copy()}), "");
+  Call("flexpanel_calculate_layout", {leaf.Copy()});
+  EXPECT_EQ(NodeOf(leaf)->GetLayout().width, 31.0f);
+  EXPECT_EQ(NodeOf(leaf)->GetLayout().height, 1.0f);
+}
+
+TEST_F(FlexPanelData, TheThreeGapsExportAndTheStructOfAnId) {
+  Held n = FromJson(R"({"gap": 4, "gapRow": 2, "nodes": [{}]})");
+  const std::string json = Json(n);
+  EXPECT_NE(json.find("\"gap\":4"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"gapRow\":2"), std::string::npos) << json;
+  EXPECT_EQ(json.find("gapColumn"), std::string::npos) << json;
+  // Rows 2 apart (their own gap), columns 4 (the all gap).
+  EXPECT_EQ(flex::GapValue(NodeOf(n)->GetStyle().gap, flex::Gutter::Row), 2.0f);
+  EXPECT_EQ(flex::GapValue(NodeOf(n)->GetStyle().gap, flex::Gutter::Column), 4.0f);
+  // The debugger's view of a node by id: unset for none, else the struct.
+  const int32_t id = int32_t(uint32_t(n.v.i64));
+  RValue out;
+  RValue_SetReal(&out, 5);
+  FlexPanel_GetNodeStructById(id + 2, &out);
+  EXPECT_EQ(RValue_Kind(&out), uint32_t(VALUE_UNSET));
+  EXPECT_EQ(out.i64, 0);
+  FlexPanel_GetNodeStructById(id, &out);
+  ASSERT_EQ(RValue_Kind(&out), uint32_t(VALUE_OBJECT));
+  EXPECT_NE(out.obj->FindMember("nodes"), nullptr);
+  RValue_Free(&out);
+}
+
 TEST_F(FlexPanelData, ScriptMeasureFunctionsSizeLeavesAndUILayerContainers) {
   Held root = FromJson(R"({"width": 200, "height": 100})");
   Held leaf = Call("flexpanel_create_node", {});
@@ -221,6 +269,7 @@ TEST_F(FlexPanelData, ScriptMeasureFunctionsSizeLeavesAndUILayerContainers) {
   ASSERT_EQ(g_measureArgs.size(), 4u);
   EXPECT_EQ(g_measureArgs[0], 200.0);
   EXPECT_EQ(g_measureArgs[1], 1.0);  // exactly
+  EXPECT_EQ(g_measureSelf, reinterpret_cast<CInstance*>(g_GlobalObject));
   // Giving the leaf a child takes the callback away; the slot keeps the function.
   Held grandchild = Call("flexpanel_create_node", {});
   Call("flexpanel_node_insert_child", {leaf.Copy(), grandchild.Copy(), Real(0)});

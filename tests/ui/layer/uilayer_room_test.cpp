@@ -21,6 +21,7 @@
 #include "runtime/value/instance_lists.h"
 #include "runtime/value/string_helpers.h"
 #include "support/loaded_game.h"
+#include "tests/ui/layer/uilr_fixture.h"
 #include "tools/builder/builder.h"
 
 using kw::uilayer::UILayer;
@@ -46,9 +47,7 @@ class UILayerRoom : public ::testing::Test {
   void TearDown() override {
     m_game.Unload();
     kw::uilayer::UILayer_RemoveHooks();
-    kw::uilayer::UILayer_DestroyAll();
-    UILR_Forget();
-    FlexPanel_Shutdown();
+    ForgetUiLayers();
     g_FirstRoomStarted = false;
     g_NewRoom = ROOM_PENDING_NONE;
     g_RunRoom = nullptr;
@@ -73,6 +72,7 @@ class UILayerRoom : public ::testing::Test {
     icon.asset = 0;
     icon.flex.anchor = 4;
     icon.offsetX = 1;
+    icon.flex.tileHorizontal = 1;
     panel.children = {icon};
     UilrNode text = Node(6, "caption");
     text.text = "Score";
@@ -84,6 +84,7 @@ class UILayerRoom : public ::testing::Test {
     badge.angle = 30;
     badge.flex.anchor = 9;  // custom: the offsets are layer coordinates
     badge.flex.stretchHeight = 1;
+    badge.instanceId = 100500;
     UilrNode gui = Node(0, "gui");
     gui.children = {panel, text, badge};
     UilrNode view = Node(0, "view");
@@ -177,6 +178,45 @@ TEST_F(UILayerRoom, InstanceElementsBecomeInstancesOnTheLayer) {
   EXPECT_FLOAT_EQ(inst->i_y, 6);
   EXPECT_EQ(inst->i_imageangle, 0.0f);  // stretched: never rotated
   EXPECT_EQ(badge->data.angle, 30.0f);
+}
+
+// What a record says reaches its object: the instance's own id and its order
+// key on the layer, a sprite's tile flags and the box it tiles over.
+TEST_F(UILayerRoom, RecordSettingsReachTheRoomObjects) {
+  Start();
+  const auto* badge = dynamic_cast<const kw::uilayer::UILayerInstance*>(Layer(0)->elements[1].get());
+  ASSERT_NE(badge, nullptr);
+  EXPECT_EQ(badge->runtimeInstanceId, 100500);
+  ASSERT_NE(CInstance_Find(100500), nullptr);
+  auto* element = Element<CLayerInstanceElement>(badge);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->orderKey, 30);
+  auto* panel = kw::uilayer::UILayerContainer::OwnerOf(Layer(0)->node->Child(0));
+  auto* icon = Element<CLayerSpriteElement>(panel->elements[0].get());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->tileHorizontal, 1);
+  EXPECT_EQ(icon->tileVertical, 0);
+  // The panel's box {10, 0, 109, 49}.
+  EXPECT_FLOAT_EQ(icon->tileX, 10);
+  EXPECT_FLOAT_EQ(icon->tileY, 0);
+  EXPECT_FLOAT_EQ(icon->tileWidth, 100);
+  EXPECT_FLOAT_EQ(icon->tileHeight, 50);
+}
+
+// Display none from the style builtin hides the panel's objects; another value
+// shows them again.
+TEST_F(UILayerRoom, DisplayFromTheStyleBuiltinShowsAndHidesAPanel) {
+  Start();
+  builtin_test::SetUpBuiltins();
+  auto* panel = kw::uilayer::UILayerContainer::OwnerOf(Layer(0)->node->Child(0));
+  auto* icon = Element<CLayerSpriteElement>(panel->elements[0].get());
+  ASSERT_NE(icon, nullptr);
+  const double node = FlexPanel_GetNodeId(Layer(0)->node->Child(0));
+  ASSERT_EQ(icon->visible, 1);
+  builtin_test::Call("flexpanel_node_style_set_display", {builtin_test::Real(node), builtin_test::Real(1)});
+  EXPECT_EQ(icon->visible, 0);
+  builtin_test::Call("flexpanel_node_style_set_display", {builtin_test::Real(node), builtin_test::Real(0)});
+  EXPECT_EQ(icon->visible, 1);
 }
 
 TEST_F(UILayerRoom, LayerOffsetsAndVisibilityDriveLaterPasses) {

@@ -14,6 +14,7 @@
 #include "runtime/ui/layer/uilayer_registry.h"
 #include "runtime/ui/layer/uilr_reader.h"
 #include "support/loaded_game.h"
+#include "tests/ui/layer/uilr_fixture.h"
 #include "tools/builder/builder.h"
 
 using orvbuild::UilrNode;
@@ -66,9 +67,7 @@ class UilrDebugInfo : public ::testing::Test {
   }
   void TearDown() override {
     m_game.Unload();
-    kw::uilayer::UILayer_DestroyAll();
-    UILR_Forget();
-    FlexPanel_Shutdown();
+    ForgetUiLayers();
     Code_FreeTable();
   }
   LoadedGame m_game;

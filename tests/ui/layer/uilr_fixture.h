@@ -45,13 +45,16 @@ inline UilrImage BuildUilr(const std::vector<orvbuild::UilrNode>& layers) {
   return image;
 }
 
+// Empties the layer registry, the loaded layers and the node table.
+inline void ForgetUiLayers() {
+  kw::uilayer::UILayer_DestroyAll();
+  UILR_Forget();
+  FlexPanel_Shutdown();
+}
+
 // Leaves every test with an empty registry and node table.
 struct UilrReset {
-  ~UilrReset() {
-    kw::uilayer::UILayer_DestroyAll();
-    UILR_Forget();
-    FlexPanel_Shutdown();
-  }
+  ~UilrReset() { ForgetUiLayers(); }
 };
 
 inline orvbuild::UilrNode Leaf(uint32_t type, int32_t asset = 0) {

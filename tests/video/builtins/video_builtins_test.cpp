@@ -73,6 +73,14 @@ TEST_F(VideoBuiltinsTest, FilesThatCannotOpenLeaveNoVideo) {
 
 TEST_F(VideoBuiltinsTest, OpenPlayPauseSeekAndClose) {
   EXPECT_EQ(RealOf(Call("video_open", {Str(path.c_str())})), 0.0);
+  // The generations of other systems are tried first, each in turn; Debian's
+  // opens the file.
+  EXPECT_NE(console.text.find("Trying VideoStreamer_oracular... Cannot load avcodec - video playback not available\n"
+                              "Trying VideoStreamer_noble... Cannot load avcodec - video playback not available\n"
+                              "Trying VideoStreamer_focal... Cannot load avcodec - video playback not available\n"
+                              "Trying VideoStreamer_bookworm... OK\n"),
+            std::string::npos)
+      << console.text;
   EXPECT_EQ(Status(), 2.0);
   EXPECT_NEAR(RealOf(Call("video_get_duration")), 1000.0, 50.0);
   Call("video_pause");

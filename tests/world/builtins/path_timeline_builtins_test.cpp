@@ -81,6 +81,12 @@ TEST_F(PathTimeLineBuiltins, PathReadsAreStrictExceptForTheProbes) {
   EXPECT_EQ(Num(Call("path_exists", {Ref(kSpriteTag, p)})), 0);
   EXPECT_EQ(Num(Call("path_exists", {Real(p + 50)})), 0);
   EXPECT_EQ(Text(Call("path_get_name", {Real(p + 50)})), "<undefined>");
+  EXPECT_EQ(Num(Call("path_exists", {Undef()})), 0);
+  // Quiet as they are, the probes still read a text as a number.
+  for (const char* probe : {"path_exists", "timeline_exists", "object_exists", "room_exists"}) {
+    EXPECT_EQ(ErrorOf(probe, {Str("abc")}),
+              std::string(probe) + " argument 1 incorrect type (string) expecting a Number (QkGI32)");
+  }
   // Every other builtin raises the reference errors.
   EXPECT_NE(ErrorOf("path_get_length", {Ref(kSpriteTag, p)}), "");
   EXPECT_NE(ErrorOf("path_get_length", {Real(p + 50)}), "");
@@ -204,6 +210,8 @@ TEST_F(BackgroundBuiltins, CreatedBackgroundsStartFromTheirDefaults) {
   EXPECT_EQ(ErrorOf("layer_background_create", {Str("nowhere"), Real(0)}),
             "layer_background_create() - could not find specified layer in current room");
   EXPECT_EQ(ErrorOf("layer_background_alpha", {Real(id)}), "layer_background_alpha() - wrong number of arguments");
+  // One body under two names: the message names layer_background_sprite.
+  EXPECT_EQ(ErrorOf("layer_background_change", {Real(id)}), "layer_background_sprite() - wrong number of arguments");
 }
 
 TEST_F(BackgroundBuiltins, TheIdOfALayersBackgroundIsTheLastOneUnlessNamedLikeIt) {

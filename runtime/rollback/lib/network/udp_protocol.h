@@ -102,6 +102,8 @@ class UdpProtocol : public IPollSink {
   void SetUdp(Udp* udp) { _udp = udp; }
   bool HasUdp() const { return _udp != nullptr; }
   bool IsRunning() const { return _current_state == Running; }
+  // When the peer was last heard from (library clock; 0 never).
+  uint32_t LastReceiveTime() const { return _last_recv_time; }
   bool IsConnected() const { return _connected; }
   State CurrentState() const { return _current_state; }
   bool IsLocal() const { return _local; }

@@ -1,5 +1,0 @@
-#include "runtime/script/profile_hooks.h"
-
-bool g_ProfilerActive = false;
-void (*g_ProfilerPushHook)(int32_t, int32_t) = nullptr;
-void (*g_ProfilerPopHook)() = nullptr;
