@@ -3,6 +3,7 @@
 // instances, variables, values of every kind); loads wait for the next tick, run
 // no room events and keep a room change the snapshot carries; the queue's
 // warnings; files replaced whole inside the save area.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "runtime/gfx/device_frame.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/value/struct.h"
 
@@ -133,9 +135,8 @@ TEST_F(SaveAndLoad, SavedMidRoomAndLoadedIntoAFreshRunTheGameIsWhole) {
 }
 
 // The same snapshot loaded again and again: the instances each load replaces
-// are freed by the collector's slices in the frames after it, so the engine's
-// memory stays where it was. (Without a collector, as under -headless, they
-// would stay.)
+// are left to the collector, which frees them, so the engine's memory stays
+// where it was.
 TEST_F(SaveAndLoad, LoadingOneSnapshotAgainAndAgainKeepsNoMemory) {
   PlayAWhile();
   Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
@@ -151,17 +152,26 @@ TEST_F(SaveAndLoad, LoadingOneSnapshotAgainAndAgainKeepsNoMemory) {
       Take();
     }
   };
+  // What the engine holds once the collector has finished with what it may free.
+  const auto settled = [] {
+    GC_CollectAllAndDispose();
+    return MemoryManager::GetBytesInUse();
+  };
   // The first loads grow tables to what a load needs. A table may still double
-  // once later (a one-off of a few tens of kilobytes, wherever the collector's
-  // timing puts it), so the bound is spread over enough loads that one doubling
-  // passes and the few kilobytes a load would keep if it leaked its instances
-  // do not.
+  // once later, wherever the collector's timing puts the most objects alive at
+  // once (tens of kilobytes on a slow machine), so the growth is measured over
+  // two runs of loads: a load that keeps memory keeps it in both, a one-off
+  // doubling falls in one.
   for (int i = 0; i < 10; ++i) load();
-  const int64_t before = MemoryManager::GetBytesInUse();
-  constexpr int kLoads = 40;
-  for (int i = 0; i < kLoads; ++i) load();
-  const int64_t grown = MemoryManager::GetBytesInUse() - before;
-  EXPECT_LT(grown / kLoads, 1024) << grown << " bytes kept over " << kLoads << " loads";
+  constexpr int kLoads = 30;
+  int64_t kept[2];
+  for (int64_t& k : kept) {
+    const int64_t before = settled();
+    for (int i = 0; i < kLoads; ++i) load();
+    k = settled() - before;
+  }
+  EXPECT_LT(std::min(kept[0], kept[1]) / kLoads, 1024)
+      << kept[0] << " and " << kept[1] << " bytes kept over two runs of " << kLoads << " loads";
 }
 
 TEST_F(SaveAndLoad, ALoadWaitsForTheNextTickAndKeepsTheRoomChangeItCarries) {
