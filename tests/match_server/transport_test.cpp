@@ -239,5 +239,35 @@ TEST_F(TransportTest, DatagramsOfOneWakeLeaveWholeAndInOrder) {
   close(fd);
 }
 
+// A start on any free port takes a stream and a datagram port of one number. With
+// many datagram ports held by other sockets, the stream port the system picks is
+// often one of them (about 20 of these 600 starts meet one); every start still succeeds.
+TEST(TransportPorts, AStartOnAnyFreePortPassesOverDatagramPortsOthersHold) {
+  std::vector<int> held;
+  for (int i = 0; i < 900; ++i) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) held.push_back(fd);
+    else if (fd >= 0) close(fd);
+  }
+  ASSERT_GT(held.size(), 800u);
+  int failed = 0;
+  std::string error;
+  for (int i = 0; i < 600; ++i) {
+    Recorder events;
+    Transport transport;
+    TransportConfig config;
+    config.host = "127.0.0.1";
+    config.port = 0;
+    config.datagrams = true;
+    if (!transport.Open(config, &events, &error)) ++failed;
+    else EXPECT_EQ(transport.datagram_port(), transport.port());
+  }
+  for (int fd : held) close(fd);
+  EXPECT_EQ(failed, 0) << error;
+}
+
 }  // namespace
 }  // namespace matchserver

@@ -34,12 +34,20 @@ constexpr size_t kMaxGatheredDatagrams = 1024;
 // A pong answers one of the peer's latest pings, so a round trip longer than one ping
 // interval still counts; an answer to an old ping proves nothing about reading now.
 constexpr uint64_t kPongWindow = 4;
+// Tries at a pair of free stream and datagram ports of one number before a start on
+// any free port gives up.
+constexpr int kPortAttempts = 64;
 
 uint64_t NewToken() {
   uint64_t t = 0;
   while (t == 0)
     if (getrandom(&t, sizeof t, 0) != sizeof t) t = uint64_t(Clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
   return t;
+}
+
+void SetPort(sockaddr_storage* addr, uint16_t port) {
+  if (addr->ss_family == AF_INET) reinterpret_cast<sockaddr_in*>(addr)->sin_port = htons(port);
+  else reinterpret_cast<sockaddr_in6*>(addr)->sin6_port = htons(port);
 }
 
 int Milliseconds(Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); }
@@ -69,18 +77,30 @@ bool Transport::Open(const TransportConfig& config, ITransportEvents* events, st
   std::memcpy(&addr, found->ai_addr, found->ai_addrlen);
   freeaddrinfo(found);
 
-  m_listen = socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), addr_len) != 0 || listen(m_listen, 64) != 0)
-    return *error = "cannot listen on " + AddressText(addr) + ": " + std::strerror(errno), false;
-  getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &addr_len);
-  m_port = addr.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
-                                     : ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
-  if (config.datagrams) {
+  // With port 0 the system picks the stream port, and the datagram port of the same
+  // number may already be some other program's; then both are given up and picked
+  // again rather than failing a start that asked for any free port.
+  const bool anyPort = config.port == 0;
+  for (int attempt = 0;; ++attempt) {
+    m_listen = socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&addr), addr_len) != 0 || listen(m_listen, 64) != 0)
+      return *error = "cannot listen on " + AddressText(addr) + ": " + std::strerror(errno), false;
+    getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &addr_len);
+    m_port = addr.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+                                       : ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+    if (!config.datagrams) break;
     m_udp = socket(addr.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_udp < 0 || bind(m_udp, reinterpret_cast<sockaddr*>(&addr), addr_len) != 0)
-      return *error = "cannot bind the datagram port " + AddressText(addr) + ": " + std::strerror(errno), false;
+    if (m_udp >= 0 && bind(m_udp, reinterpret_cast<sockaddr*>(&addr), addr_len) == 0) break;
+    const int failure = errno;
+    if (!anyPort || failure != EADDRINUSE || attempt + 1 == kPortAttempts)
+      return *error = "cannot bind the datagram port " + AddressText(addr) + ": " + std::strerror(failure), false;
+    for (int* fd : {&m_listen, &m_udp}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+    SetPort(&addr, 0);
   }
   m_epoll = epoll_create1(EPOLL_CLOEXEC);
   epoll_event ev{};
