@@ -16,6 +16,7 @@
 #include "game/instances.h"
 #include "game/level/whole_session.h"
 #include "game/stage/map_picture_scene.h"
+#include "runtime/gfx/surface.h"
 
 namespace {
 
@@ -60,6 +61,28 @@ std::vector<CInstance*> GroundAt(double x, double y, const CInstance* player) {
   return ground;
 }
 
+// Whether the dark tower hides its field for a while: its darkness fading over
+// the screen, or its jumpscare (static over the screen, and a view moved and
+// zoomed after the world is drawn, which the camera then no longer tells).
+constexpr int32_t kDarkness = 45, kJumpscare = 52;
+bool FieldHidden() {
+  struct Overlay : kwl::View {
+    using View::View;
+    Field<"_alpha"> alpha{*this};
+    Field<"visible"> visible{*this};
+  };
+  bool hidden = false;
+  kwl::With(kwl::ObjectRef(kDarkness), [&](CInstance* i) {
+    hidden = hidden || Overlay(i).alpha > 0;
+    return true;
+  });
+  kwl::With(kwl::ObjectRef(kJumpscare), [&](CInstance* i) {
+    hidden = hidden || Overlay(i).visible.value().truthy();
+    return true;
+  });
+  return hidden;
+}
+
 void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
 
 class MapPictureSession : public WholeSession, public testing::WithParamInterface<MapCase> {};
@@ -88,8 +111,8 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
   ServerProcess server(options);
   Join(server);
   // The player stands on the ground, has stood there for a second in all with
-  // the controls given (the ice or a lift may lift it for a frame), and the
-  // title card has left the screen.
+  // the controls given (the ice or a lift may lift it for a frame), the title
+  // card has left the screen, and nothing hides the field.
   int grounded = 0;
   const bool shown = RunUntil(
       [&] {
@@ -101,7 +124,7 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
         const bool onGround = bool(Body(kwl::Place::Of(player)).isGrounded);
         grounded += onGround;
         const lv::Level level(kwl::Place::Target(lv::object::obj_level));
-        return onGround && grounded >= 60 && level.titleCard >= 30;
+        return onGround && grounded >= 60 && level.titleCard >= 30 && !FieldHidden();
       },
       90);
   ASSERT_TRUE(shown) << "the match never showed the player standing on " << c.name << "\n" << server.Log();
@@ -120,12 +143,15 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
   EXPECT_LT(dark, int(picture.size()) / 2) << "dark pixels";
   EXPECT_GT(colours.size(), 32u);
 
-  // The ground under the player's feet, where the game's frame (the view's top
-  // left at the device's) shows it: a third of the points of the few rows below
-  // the feet (a virtual player walking beside may hide the rest) show the
-  // colour the ground draws there or a few pixels aside (the view may stand
-  // between pixels, and a map may draw its frame through a distortion), through what a map lays over its field (mist
-  // lightens it by up to kOverlay in each channel).
+  // The ground under the player's feet, where the game's frame shows it: the
+  // view fills the application surface, which is the device's size and drawn
+  // on it whole, so a room point lies at its offset from the view's top left
+  // scaled by the surface over the view (the 480 × 270 view shrinks to the
+  // 320 × 240 device). A third of the points of the few rows below the feet (a
+  // virtual player walking beside may hide the rest) show the colour the ground
+  // draws there or a few pixels aside (the view may stand between pixels, and a
+  // map may draw its frame through a distortion), through what a map lays over
+  // its field (mist lightens it by up to kOverlay in each channel).
   constexpr int kOverlay = 48;
   const auto near = [](uint32_t a, uint32_t b) {
     for (int k = 0; k < 3; ++k)
@@ -138,12 +164,19 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
   const kwl::Value camera = kwl::Call(kwl::kFn<"view_get_camera">, 0);
   const double viewX = kwl::Call(kwl::kFn<"camera_get_view_x">, camera).num().real();
   const double viewY = kwl::Call(kwl::kFn<"camera_get_view_y">, camera).num().real();
+  const double viewW = kwl::Call(kwl::kFn<"camera_get_view_width">, camera).num().real();
+  const double viewH = kwl::Call(kwl::kFn<"camera_get_view_height">, camera).num().real();
+  ASSERT_EQ(GR_Surface_GetWidth(g_ApplicationSurface), gametest::kDeviceWidth);
+  ASSERT_EQ(GR_Surface_GetHeight(g_ApplicationSurface), gametest::kDeviceHeight);
+  ASSERT_GT(viewW, 0);
+  ASSERT_GT(viewH, 0);
+  const double scaleX = gametest::kDeviceWidth / viewW, scaleY = gametest::kDeviceHeight / viewH;
   const double feet = body.bbox_bottom.num().real(), middle = std::floor(body.x.num().real());
   std::string tried;
   int points = 0, onGround = 0;
   for (double y = feet + 2; y <= feet + 8; y += 3) {
     for (double x = middle - 12; x <= middle + 12; x += 3) {
-      const int sx = int(x - viewX), sy = int(y - viewY);
+      const int sx = int(std::floor((x - viewX) * scaleX)), sy = int(std::floor((y - viewY) * scaleY));
       if (sx < 0 || sy < 0 || sx >= gametest::kDeviceWidth || sy >= gametest::kDeviceHeight) continue;
       ++points;
       const uint32_t seen = at(sx, sy);
@@ -163,7 +196,9 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
     }
   }
   EXPECT_GE(points, 6) << "the player's feet are off the screen at " << middle << "," << feet;
-  EXPECT_GE(3 * onGround, points) << "no ground under the player at " << middle << "," << feet << ":\n" << tried;
+  EXPECT_GE(3 * onGround, points) << "no ground under the player at " << middle << "," << feet << " (view " << viewX
+                                  << "," << viewY << ", " << viewW << " × " << viewH << "):\n"
+                                  << tried;
   server.Stop();
 }
 
