@@ -64,7 +64,7 @@ std::vector<CInstance*> GroundAt(double x, double y, const CInstance* player) {
 // Whether the dark tower hides its field for a while: its darkness fading over
 // the screen, or its jumpscare (static over the screen, and a view moved and
 // zoomed after the world is drawn, which the camera then no longer tells).
-constexpr int32_t kDarkness = 45, kJumpscare = 52;
+constexpr int32_t obj_darktower_darkness = 45, obj_darktower_jumpscare = 52;
 bool FieldHidden() {
   struct Overlay : kwl::View {
     using View::View;
@@ -72,11 +72,11 @@ bool FieldHidden() {
     Field<"visible"> visible{*this};
   };
   bool hidden = false;
-  kwl::With(kwl::ObjectRef(kDarkness), [&](CInstance* i) {
+  kwl::With(kwl::ObjectRef(obj_darktower_darkness), [&](CInstance* i) {
     hidden = hidden || Overlay(i).alpha > 0;
     return true;
   });
-  kwl::With(kwl::ObjectRef(kJumpscare), [&](CInstance* i) {
+  kwl::With(kwl::ObjectRef(obj_darktower_jumpscare), [&](CInstance* i) {
     hidden = hidden || Overlay(i).visible.value().truthy();
     return true;
   });
