@@ -2,8 +2,11 @@
 // the clipboard served to and read from another client of the same display.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -373,7 +376,32 @@ TEST_F(X11EventsTest, ResizeUpdatesSizesAndMarksTheMonitors) {
   EXPECT_EQ(g_DeviceWidth, 400);
 }
 
-TEST_F(X11EventsTest, ClipboardTextIsServedToAnotherClient) {
+// The clipboard belongs to the whole display, which the tests running at the same
+// time share: a test that takes it holds a lock named for the display from before
+// its window opens until both its clients are gone, so no other such test takes
+// the clipboard in between.
+class X11ClipboardTest : public X11EventsTest {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/orv-clipboard-";
+    for (const char* c = display != nullptr ? display : ""; *c != 0; ++c) path += std::isalnum(*c) ? *c : '_';
+    lock_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock_, 0) << path;
+    ASSERT_EQ(flock(lock_, LOCK_EX), 0);
+    X11EventsTest::SetUp();
+  }
+  void TearDown() override {
+    X11EventsTest::TearDown();
+    if (lock_ >= 0) close(lock_);  // lets the lock go
+  }
+
+ private:
+  int lock_ = -1;
+};
+
+TEST_F(X11ClipboardTest, ClipboardTextIsServedToAnotherClient) {
   ASSERT_TRUE(Clipboard_AtomsExist());
   EXPECT_FALSE(Clipboard_HasText());
   Clipboard_SetText("h\xC3\xA9llo w\xC3\xB6rld");
@@ -397,7 +425,7 @@ TEST_F(X11EventsTest, ClipboardTextIsServedToAnotherClient) {
   EXPECT_EQ(RequestClipboard(XA_STRING, &text, &type), static_cast<Atom>(None));  // unsupported format
 }
 
-TEST_F(X11EventsTest, AnotherOwnerClearsAndThenFillsTheClipboardText) {
+TEST_F(X11ClipboardTest, AnotherOwnerClearsAndThenFillsTheClipboardText) {
   Clipboard_SetText("mine");
   // The engine's ownership first: were the other client's request handled
   // before it, the engine would end up the owner and nobody would answer.
