@@ -38,6 +38,7 @@
 #include "runtime/run/frame.h"
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/value/code_error.h"
 #include "runtime/script/breakpoints.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/script_table.h"
@@ -237,5 +238,8 @@ void Runner_PrepareRestart() {
   g_CommandLineText = block;
   g_CommandLineInCHeap = false;
   g_RunnerRestart = true;
+  // The next game starts with errors shown again: an error of this one must
+  // not silence its start-up, its Clean Up or its dialogs.
+  g_CodeErrorAbort = false;
   EngineString_Free(g_PendingGameFile);
 }

@@ -24,6 +24,7 @@
 #include "runtime/boot/startup.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/engine_string.h"
+#include "runtime/value/code_error.h"
 #include "support/read_file.h"
 
 using testsupport::ReadWholeFile;
@@ -263,6 +264,16 @@ TEST_F(PrepareRestartTest, PendingGameBecomesTheOnlySwitchOfTheNextCommandLine) 
   EXPECT_STREQ(g_CommandLineText, "-game \"/games/next game.unx\"");
   EXPECT_FALSE(g_CommandLineInCHeap);
   EXPECT_EQ(g_PendingGameFile, nullptr);
+}
+
+// An error shown by this game set the abort flag; the next game shows its own
+// errors, runs its Clean Up and waits on its dialogs.
+TEST_F(PrepareRestartTest, NextGameStartsWithoutTheAbortOfAShownError) {
+  g_CodeErrorAbort = true;
+  g_PendingGameFile = EngineString_Dup("next.unx", __FILE__, __LINE__);
+  Runner_PrepareRestart();
+  EXPECT_TRUE(g_RunnerRestart);
+  EXPECT_FALSE(g_CodeErrorAbort);
 }
 
 TEST_F(PrepareRestartTest, OverlongPendingNameIsCutToTheBlock) {
