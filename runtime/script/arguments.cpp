@@ -832,12 +832,9 @@ void RValue_RepeatString(RValue* count, const RValue* text) {
     piece = text->str->text;
     length = size_t(RefString_Length(text->str));
   }
-  const size_t total = n > 0 ? length * size_t(n) : 0;
-  auto* joined = static_cast<char*>(MemoryManager::Alloc(total + 1, "Files/Code/VM_Exec", __LINE__, false));
+  size_t total = 0;
+  char* joined = Memory_RepeatText(piece, length, n, &total);
   if (joined == nullptr) return;
-  for (int32_t i = 0; i < n && length != 0; ++i) std::memcpy(joined + size_t(i) * length, piece, length);
-  joined[total] = '\0';
   RValue_Free(count);
-  RValue_SetString(count, joined);
-  MemoryManager::Free(joined);
+  RValue_AdoptString(count, joined, total);
 }

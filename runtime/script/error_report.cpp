@@ -181,10 +181,10 @@ void Code_ReportError(const char* message) {
   const char* frameScript = frame != nullptr ? VM_FrameScriptName(frame) : nullptr;
   if (lineFile != nullptr) frameScript = lineFile;
 
+  // Only a file name from a line directive renames the action; the running
+  // function's own name does not.
   int actionNumber = g_CurrentAction + 1;
-  if (frame != nullptr && frameScript != nullptr && std::strncmp(frameScript, "kwl_Object", 10) == 0) {
-    actionNumber = TrailingNumber(frameScript);
-  }
+  if (lineFile != nullptr && std::strncmp(lineFile, "kwl_Object", 10) == 0) actionNumber = TrailingNumber(lineFile);
   const char* scriptName = top != nullptr ? top->name : nullptr;
 
   int32_t entryCount = 0;

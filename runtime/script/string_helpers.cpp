@@ -1,5 +1,6 @@
 #include "runtime/script/string_helpers.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/platform/engine_string.h"
@@ -75,6 +76,24 @@ void RValue_SetStringShared(RValue* out, RefString* record) {
 char* Memory_StrDup(const char* text) { return EngineString_Dup(text, kTag, __LINE__); }
 
 void Memory_FreeBlock(void* block) { MemoryManager::Free(block); }
+
+char* Memory_RepeatText(const char* piece, size_t length, int32_t count, size_t* total) {
+  const size_t n = count > 0 && length != 0 ? size_t(count) : 0;
+  // A string's length is a 31-bit number.
+  constexpr size_t kLongestText = 0x7FFFFFFF;
+  if (n != 0 && length > kLongestText / n) {
+    size_t asked = 0;
+    asked = __builtin_mul_overflow(length, n, &asked) || asked == SIZE_MAX ? SIZE_MAX : asked + 1;
+    MemoryManager::OutOfMemory(asked);
+    return nullptr;
+  }
+  *total = length * n;
+  auto* joined = static_cast<char*>(MemoryManager::Alloc(*total + 1, kTag, __LINE__, false));
+  if (joined == nullptr) return nullptr;
+  for (size_t i = 0; i < n; ++i) std::memcpy(joined + i * length, piece, length);
+  joined[*total] = '\0';
+  return joined;
+}
 
 size_t Memory_BoundedLength(const char* text, size_t limit) {
   if (text == nullptr) return 0;

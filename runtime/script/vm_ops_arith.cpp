@@ -357,12 +357,15 @@ Num Compute(const Arith& a, Num below, Num top, uint32_t word, VMExec* ctx) {
     }
     const int32_t count = below.kind == N::Double ? VM_ToInt32(below.d) : int32_t(below.l);
     const char* text = TextOf(top.s);
-    const size_t length = std::strlen(text);
-    if (count <= 0 || length == 0) return Text("");
-    std::string repeated;
-    repeated.reserve(length * size_t(count));
-    for (int32_t k = 0; k < count; ++k) repeated.append(text, length);
-    return Text(repeated.c_str());
+    size_t total = 0;
+    char* joined = Memory_RepeatText(text, std::strlen(text), count, &total);
+    if (joined == nullptr) return Text("");
+    Num r;
+    r.kind = N::String;
+    RValue made;
+    RValue_AdoptString(&made, joined, total);
+    r.s = made.str;
+    return r;
   }
   if (below.kind == N::String) below = ParsedString(a, below, 2, ctx);
   if (top.kind == N::String) top = ParsedString(a, top, 1, ctx);
@@ -570,7 +573,8 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
   switch (RValue_Kind(v)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-      RValue_SetReal(v, -v->real);
+      // The sign flips in place: a bool stays a bool.
+      v->real = -v->real;
       return sp;
     case VALUE_INT32:
       v->i32 = int32_t(0u - uint32_t(v->i32));
@@ -762,9 +766,10 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExec* ctx) {
   const Num b = Load(topType, topAt, true);
   const Num a = Load(belowType, belowAt, true);
   bool result = false;
-  if (a.kind == N::Bad || a.kind == N::Unset) {
+  // null has no comparison of its own: only undefined compares as undefined.
+  if (a.kind == N::Bad || a.kind == N::Unset || a.kind == N::Null) {
     Code_FatalError(ctx, "DoSet :2: Malformed variable");
-  } else if (b.kind == N::Bad || b.kind == N::Unset) {
+  } else if (b.kind == N::Bad || b.kind == N::Unset || b.kind == N::Null) {
     Code_FatalError(ctx, "DoSet :1: Malformed variable");
   } else if (IsNumber(a.kind) && IsNumber(b.kind)) {
     result = CompareNumbers(kind, a, b);

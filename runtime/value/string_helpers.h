@@ -22,6 +22,11 @@ void RValue_AppendString(RValue* out, const RValue* source);
 // Releases what out held; out shares the record, whose count goes up by one.
 void RValue_SetStringShared(RValue* out, RefString* record);
 
+// count copies of the piece (length bytes) and a NUL in a memory-manager block;
+// its length goes to *total. A count of 0 or less gives the empty text. Null when
+// the result would be longer than a string holds (reported as a failed
+// allocation, before anything is asked of the heap) or the allocation fails.
+char* Memory_RepeatText(const char* piece, size_t length, int32_t count, size_t* total);
 // A copy of the text in memory-manager memory; null for null.
 char* Memory_StrDup(const char* text);
 void Memory_FreeBlock(void* block);

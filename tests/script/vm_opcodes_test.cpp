@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/platform_hooks.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/array_access.h"
 #include "runtime/script/vm_debug.h"
@@ -136,6 +137,13 @@ TEST_F(VMOpcodes, ArithmeticComparisonAndConversionTable) {
       {"neg", "push.d 2\nneg.d\nconv.d.v\nret.v", "real -2"},
       {"not of int32", "push.i 5\nnot.i\nconv.i.v\nret.v", "real -6"},
       {"neg of a word", Str(1) + "neg.v\nret.v", "error: unable to convert string \"abc\" to float"},
+      {"neg of a true value keeps it a bool", "push.b true\nconv.b.v\nneg.v\nret.v", "bool 1"},
+      {"null compared below", "call.i vmt_null 0\n" + Num(1) + "set.v.v eq\nconv.b.v\nret.v",
+       "error: DoSet :2: Malformed variable"},
+      {"null compared on top", Num(1) + "call.i vmt_null 0\nset.v.v ne\nconv.b.v\nret.v",
+       "error: DoSet :1: Malformed variable"},
+      {"null against null", "call.i vmt_null 0\ncall.i vmt_null 0\nset.v.v eq\nconv.b.v\nret.v",
+       "error: DoSet :2: Malformed variable"},
       {"sum within epsilon", "push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nset.d.d eq\nconv.b.v\nret.v", "bool 1"},
       {"values within epsilon", Num(0.3) + "push.d 0.1\npush.d 0.2\nadd.d.d\nset.d.v eq\nconv.b.v\nret.v", "bool 1"},
       {"values less", Num(2) + Num(3) + "set.v.v lt\nconv.b.v\nret.v", "bool 1"},
@@ -181,6 +189,31 @@ TEST_F(VMOpcodes, ArithmeticComparisonAndConversionTable) {
       {"structs compare as pointers", "call.i @@NewKwLObject@@ 0\ndup.v 0\nset.v.v eq\nconv.b.v\nret.v", "bool 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(c.code), c.expected) << c.what;
+}
+
+// A repetition longer than a string can hold is refused as a failed
+// allocation, before the heap is asked for it.
+TEST_F(VMOpcodes, RepetitionPastTheLongestStringFailsAsAnAllocation) {
+  const auto saved = g_PlatformHooks.reportError;
+  g_PlatformHooks.reportError = [](const char* message) { Code_Error("%s", message); };
+  EXPECT_EQ(Outcome(Num(2147483647) + Str(0) + "mul.v.v\nret.v"),
+            "error: Memory allocation failed: Attempting to allocate 4294967295 bytes\n");
+  g_PlatformHooks.reportError = saved;
+}
+
+// A report of interpreted code counts actions from the current action; the
+// running function's name is no action number, even when it names an object.
+TEST_F(VMOpcodes, ReportOfInterpretedObjectCodeNamesTheCurrentAction) {
+  Unit unit = Assemble(Str(5) + Num(2) + "add.v.v\nret.v", "kwl_Object_obj_a_Step_3");
+  ASSERT_NE(unit, nullptr);
+  std::string longMessage;
+  try {
+    RValue r = RunUnit(unit.get(), m_self, m_self);
+    RValue_Free(&r);
+  } catch (QkKwLException& e) {
+    longMessage = StringMember(*Code_GetCaughtValue(e), "longMessage");
+  }
+  EXPECT_EQ(longMessage.rfind("ERROR in action number 1\n", 0), 0u) << longMessage;
 }
 
 TEST_F(VMOpcodes, StackAndVariableTable) {
