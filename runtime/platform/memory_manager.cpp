@@ -27,6 +27,7 @@ constinit RWLock g_globalLock;       // heap path counters and the report
 constinit RWLock g_stripeLocks[32];  // serialise MemoryManager::Free by address
 constinit std::atomic<bool> g_corruptionReported{false};
 constinit std::atomic<CBucketBase*> g_stackBlockPool{nullptr};
+constinit std::atomic<int32_t> g_failCountdown{0};
 
 constinit std::atomic<int64_t> g_bytesInUse{0};
 constinit std::atomic<int64_t> g_peakBytes{0};
@@ -192,10 +193,14 @@ void* MemoryManager::AllocBlock(size_t size, bool clear) {
 
 void* MemoryManager::Alloc(size_t size, const char*, int, bool clear) {
   if (size == 0) return nullptr;
-  void* p = AllocBlock(size, clear);
+  void* p = g_failCountdown.load(std::memory_order_relaxed) > 0 && g_failCountdown.fetch_sub(1) == 1
+                ? nullptr
+                : AllocBlock(size, clear);
   if (!p) OutOfMemory(size);
   return p;
 }
+
+void MemoryManager::FailAllocation(int32_t after) { g_failCountdown.store(after + 1); }
 
 void MemoryManager::Free(void* p, bool skipStripe) {
   if (!p) return;

@@ -85,11 +85,18 @@ void RuntimeHashMap_Destroy(RuntimeHashMap* map) {
   MemoryManager::Free(map);
 }
 
-void RuntimeHashMap_Insert(RuntimeHashMap* map, uint64_t key, uint32_t hash, void* value) {
+bool RuntimeHashMap_Insert(RuntimeHashMap* map, uint64_t key, uint32_t hash, void* value) {
+  if (hash == 0) hash = 1;
   if (map->count > map->growThreshold || (map->longestProbe > 16 && map->count > map->shrinkThreshold)) {
-    if (!Rebuild(map, map->capacity * 2, false)) return;
+    // A table that cannot grow still takes the entry while it has a free slot
+    // (or holds the key already): only a full one refuses it.
+    if (!Rebuild(map, map->capacity * 2, false) && map->count >= map->capacity &&
+        RuntimeHashMap_Find(map, key, hash) == nullptr) {
+      return false;
+    }
   }
-  Place(map, RuntimeHashSlot{value, key, hash == 0 ? 1u : hash});
+  Place(map, RuntimeHashSlot{value, key, hash});
+  return true;
 }
 
 RuntimeHashSlot* RuntimeHashMap_Find(const RuntimeHashMap* map, uint64_t key, uint32_t hash) {

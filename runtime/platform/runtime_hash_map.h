@@ -33,8 +33,9 @@ inline uint32_t RuntimeHash_Address(const void* key) {
 
 RuntimeHashMap* RuntimeHashMap_Create(int32_t capacity, RuntimeHashCallback onOverwrite);
 void RuntimeHashMap_Destroy(RuntimeHashMap* map);
-// Insert or overwrite with a precomputed hash (0 is taken as 1).
-void RuntimeHashMap_Insert(RuntimeHashMap* map, uint64_t key, uint32_t hash, void* value);
+// Insert or overwrite with a precomputed hash (0 is taken as 1). False only when
+// the table is full and could not grow (the entry is not stored).
+bool RuntimeHashMap_Insert(RuntimeHashMap* map, uint64_t key, uint32_t hash, void* value);
 RuntimeHashSlot* RuntimeHashMap_Find(const RuntimeHashMap* map, uint64_t key, uint32_t hash);
 // Removes the key (backward-shift deletion); false when absent.
 bool RuntimeHashMap_Remove(RuntimeHashMap* map, uint64_t key, uint32_t hash);
@@ -43,15 +44,15 @@ bool RuntimeHashMap_Remove(RuntimeHashMap* map, uint64_t key, uint32_t hash);
 void RuntimeHashMap_Compact(RuntimeHashMap* map);
 
 // Typed conveniences.
-inline void RuntimeHashMap_InsertInt(RuntimeHashMap* map, int32_t key, void* value) {
-  RuntimeHashMap_Insert(map, uint64_t(uint32_t(key)), RuntimeHash_Int(key), value);
+inline bool RuntimeHashMap_InsertInt(RuntimeHashMap* map, int32_t key, void* value) {
+  return RuntimeHashMap_Insert(map, uint64_t(uint32_t(key)), RuntimeHash_Int(key), value);
 }
 inline void* RuntimeHashMap_FindInt(const RuntimeHashMap* map, int32_t key) {
   RuntimeHashSlot* s = RuntimeHashMap_Find(map, uint64_t(uint32_t(key)), RuntimeHash_Int(key));
   return s != nullptr ? s->value : nullptr;
 }
-inline void RuntimeHashMap_InsertPtr(RuntimeHashMap* map, const void* key, void* value) {
-  RuntimeHashMap_Insert(map, reinterpret_cast<uintptr_t>(key), RuntimeHash_Address(key), value);
+inline bool RuntimeHashMap_InsertPtr(RuntimeHashMap* map, const void* key, void* value) {
+  return RuntimeHashMap_Insert(map, reinterpret_cast<uintptr_t>(key), RuntimeHash_Address(key), value);
 }
 inline void* RuntimeHashMap_FindPtr(const RuntimeHashMap* map, const void* key) {
   RuntimeHashSlot* s = RuntimeHashMap_Find(map, reinterpret_cast<uintptr_t>(key), RuntimeHash_Address(key));

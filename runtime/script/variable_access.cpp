@@ -263,6 +263,11 @@ bool Variable_GetFromObject(QkObjectBase* object, int32_t id, int32_t index, RVa
       return false;
     }
     ArrayRef* array = ArrayRef_Create();
+    if (array == nullptr) {
+      // The allocator has reported the failure; the member stays unset.
+      g_VariableCurrentOwner = savedOwner;
+      return false;
+    }
     slot->arr = array;
     slot->kind = VALUE_ARRAY;
     GC_WriteBarrier(object, array->owner);
@@ -455,6 +460,11 @@ bool Variable_GetGlobal(int32_t id, int32_t index, RValue* out, bool w, bool g) 
   if (w && RValue_Kind(slot) != VALUE_ARRAY) {
     RValue_Free(slot);
     ArrayRef* array = ArrayRef_Create();
+    if (array == nullptr) {
+      // The allocator has reported the failure; the global is left unset.
+      RValue_SetUnset(slot);
+      return false;
+    }
     slot->arr = array;
     slot->kind = VALUE_ARRAY;
     GC_WriteBarrier(global, array->owner);

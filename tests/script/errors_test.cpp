@@ -216,6 +216,27 @@ TEST(RuntimeHashMapTest, GrowsAtThresholdAndFinds) {
   RuntimeHashMap_Destroy(map);
 }
 
+// A table that cannot grow keeps taking entries into its free slots; a full
+// one refuses a new key and says so, and still overwrites a key it holds.
+TEST(RuntimeHashMapTest, EntriesSurviveAFailedGrowth) {
+  RuntimeHashMap* map = RuntimeHashMap_Create(8, nullptr);
+  int values[9];
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(RuntimeHashMap_InsertInt(map, i, &values[i]));
+  for (int i = 5; i < 8; ++i) {
+    MemoryManager::FailAllocation(0);
+    EXPECT_TRUE(RuntimeHashMap_InsertInt(map, i, &values[i])) << i;
+  }
+  EXPECT_EQ(map->capacity, 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(RuntimeHashMap_FindInt(map, i), &values[i]) << i;
+  MemoryManager::FailAllocation(0);
+  EXPECT_FALSE(RuntimeHashMap_InsertInt(map, 8, &values[8]));
+  MemoryManager::FailAllocation(0);
+  EXPECT_TRUE(RuntimeHashMap_InsertInt(map, 3, &values[8]));
+  EXPECT_EQ(RuntimeHashMap_FindInt(map, 3), &values[8]);
+  MemoryManager::FailAllocation(-1);
+  RuntimeHashMap_Destroy(map);
+}
+
 TEST(StringHelpers, LiteralsAppendAndShare) {
   RValue literal;
   RValue_SetConstString(&literal, "abc");

@@ -11,6 +11,7 @@
 
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/murmur_hash.h"
 #include "runtime/rollback/rollback_flags.h"
@@ -736,6 +737,34 @@ TEST_F(VariableAccess, StructMembersOwnInheritedAndCreated) {
   std::string error = ErrorOf([&] { Variable_GetValue(&target, m_name, INT_MIN, &out, false, false); });
   EXPECT_EQ(error.rfind("Unable to get variable access_name from object 0x", 0), 0u) << error;
   EXPECT_TRUE(RValue_IsUnset(&out));
+}
+
+// A write through a missing member or to a global makes an empty array; when
+// any allocation on that way fails, the access fails and leaves no array whose
+// parts are missing.
+TEST_F(VariableAccess, AFailedArrayAllocationFailsTheWriteCleanly) {
+  const int32_t list = Variable_GetOrAddId("access_failing_list");
+  int failures = 0;
+  for (int32_t k = 0; k < 12; ++k) {
+    QkObjectBase* s = NewStruct();
+    const int32_t global = Variable_GetOrAddId(("access_failing_global" + std::to_string(k)).c_str());
+    RValue out;
+    RValue_SetUndefined(&out);
+    MemoryManager::FailAllocation(k);
+    const bool member = Variable_GetFromObject(s, list, INT_MIN, &out, true, true);
+    RValue_Free(&out);
+    RValue_SetUndefined(&out);
+    MemoryManager::FailAllocation(k);
+    const bool inGlobal = Variable_GetGlobal(global, INT_MIN, &out, true, true);
+    MemoryManager::FailAllocation(-1);
+    RValue_Free(&out);
+    for (const auto& [made, slot] : {std::pair{member, s->FindSlot(list)}, std::pair{inGlobal, g_GlobalObject->FindSlot(global)}}) {
+      if (made) continue;
+      ++failures;
+      EXPECT_TRUE(slot == nullptr || RValue_Kind(slot) == VALUE_UNSET) << k;
+    }
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST_F(VariableAccess, InstanceBuiltinsGoToTheRegistry) {
