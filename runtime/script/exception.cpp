@@ -61,6 +61,31 @@ QkObjectBase* NewPlainStruct() {
   return object;
 }
 
+// The ReferenceError struct. Each new object may start a collection, so the
+// ones made so far stay rooted until they hang from the error.
+QkObjectBase* MakeReferenceError(const char* message) {
+  QkObjectBase* error = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  const GCOwnerScope rootedError(error);
+  error->m_className = "Error";
+  error->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  error->m_getOwnProperty = Struct_GetOwnPropertyHook;
+  error->m_deleteProperty = Struct_DeletePropertyHook;
+  error->m_defineOwnProperty = Struct_DefineOwnPropertyHook;
+  error->m_prototype = nullptr;  // the error kinds' prototypes are not made in this system
+  error->AddStringMember("message", message != nullptr ? message : "", 0);
+  error->AddStringMember("name", "ReferenceError", 0);
+  error->AddStringMember("callstack", VM_GetCallstackText(), 0);
+  QkObjectBase* holder = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  const GCOwnerScope rootedHolder(holder);
+  holder->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+  holder->m_className = "Object";
+  holder->m_prototype = Struct_CreateBasePrototype();
+  GC_WriteBarrier(holder, holder->m_prototype);
+  holder->AddObjectMember("constructor", error, MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  error->AddObjectMemberById(0, holder, MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  return error;
+}
+
 }  // namespace
 
 void ScriptException_BuildValue(RValue* out, const char* message, const char* longMessage, const char* script,
@@ -68,6 +93,8 @@ void ScriptException_BuildValue(RValue* out, const char* message, const char* lo
   RValue_Free(out);
   RValue_SetUndefined(out);
   QkObjectBase* error = NewPlainStruct();
+  // Rooted while the objects it will hold are made: each one may start a collection.
+  const GCOwnerScope rooted(error);
 
   // A prototype of its own for this one value, holding the default text routine.
   QkObjectBase* prototype = Struct_NewTextPrototype("[[QkKwLException]]");
@@ -199,23 +226,7 @@ void Exception_Throw(const RValue* value) {
 }
 
 void ThrowReferenceError(const char* message) {
-  QkObjectBase* error = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  error->m_className = "Error";
-  error->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-  error->m_getOwnProperty = Struct_GetOwnPropertyHook;
-  error->m_deleteProperty = Struct_DeletePropertyHook;
-  error->m_defineOwnProperty = Struct_DefineOwnPropertyHook;
-  error->m_prototype = nullptr;  // the error kinds' prototypes are not made in this system
-  error->AddStringMember("message", message != nullptr ? message : "", 0);
-  error->AddStringMember("name", "ReferenceError", 0);
-  error->AddStringMember("callstack", VM_GetCallstackText(), 0);
-  QkObjectBase* holder = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-  holder->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-  holder->m_className = "Object";
-  holder->m_prototype = Struct_CreateBasePrototype();
-  GC_WriteBarrier(holder, holder->m_prototype);
-  holder->AddObjectMember("constructor", error, MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
-  error->AddObjectMemberById(0, holder, MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
+  QkObjectBase* error = MakeReferenceError(message);
   RValue thrown;
   thrown.obj = error;
   thrown.flags = 0;

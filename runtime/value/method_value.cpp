@@ -527,33 +527,31 @@ CScriptRef* AccessorFunction(const RValue* property, int32_t which) {
   return AsScriptRef(slot->obj);
 }
 
-// Runs one half of an accessor pair with the object as self and other.
+// Runs one half of an accessor pair with the object as self and other. The
+// argument's copy and the scratch result are released when the half raises.
 void RunAccessor(QkObjectBase* object, CScriptRef* function, RValue* out, const RValue* argument) {
-  RValue argumentCopy;
+  RValueTemp argumentCopy;
   int argc = 0;
   if (argument != nullptr) {
-    RValue_CopyNew(&argumentCopy, argument);
+    RValue_CopyNew(&argumentCopy.v, argument);
     argc = 1;
   }
-  RValue scratch;
-  RValue_SetUndefined(&scratch);
-  RValue* result = out != nullptr ? out : &scratch;
+  RValueTemp scratch;
+  RValue* result = out != nullptr ? out : &scratch.v;
   if (NativeFunction native = Method_NativeFunction(function)) {
     const GCOwnerScope owner(object);
-    native(*result, AsInstance(object), AsInstance(object), argc, argc > 0 ? &argumentCopy : nullptr);
+    native(*result, AsInstance(object), AsInstance(object), argc, argc > 0 ? &argumentCopy.v : nullptr);
   } else if (CompiledScriptFunction compiled = Method_CompiledFunction(function)) {
     const GCOwnerScope owner(object);
-    CallCompiled(compiled, AsInstance(object), AsInstance(object), result, argc, &argumentCopy);
+    CallCompiled(compiled, AsInstance(object), AsInstance(object), result, argc, &argumentCopy.v);
   } else if (CCode* code = Method_BytecodeUnit(function)) {
-    CallBytecode(Impl(function), code, AsInstance(object), AsInstance(object), result, argc, &argumentCopy);
+    CallBytecode(Impl(function), code, AsInstance(object), AsInstance(object), result, argc, &argumentCopy.v);
   } else if (const RValue* pointer = Impl(function)->FindMember("[[Call_Cpp_Builtin]]");
              pointer != nullptr && RValue_Kind(pointer) == VALUE_PTR && pointer->ptr != nullptr) {
     using CppAccessor = void (*)(QkObjectBase* object, int32_t unused, RValue* value);
     auto cpp = reinterpret_cast<CppAccessor>(pointer->ptr);
-    cpp(object, 0, argument != nullptr ? &argumentCopy : result);
+    cpp(object, 0, argument != nullptr ? &argumentCopy.v : result);
   }
-  RValue_Free(&scratch);
-  if (argc > 0) RValue_Free(&argumentCopy);
 }
 
 }  // namespace

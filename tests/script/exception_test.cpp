@@ -10,7 +10,9 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/method_call.h"
 #include "runtime/script/variable_access.h"
+#include "runtime/value/gc.h"
 #include "runtime/value/gc_containers.h"
+#include "runtime/value/string_helpers.h"
 #include "script_test_support.h"
 
 using namespace script_test;
@@ -107,6 +109,38 @@ TEST(ScriptExceptions, ThrowFallbackPaths) {
   RValue_Free(&text);
   // A reference error has no string form outside interpreted code: nothing is raised.
   EXPECT_EQ(ErrorOf([] { ThrowReferenceError("rhs of instanceof does not exist"); }), "");
+}
+
+// With a collection before every new object, the error values made here keep
+// every part: what was made first stays rooted while the rest is made. Run in a
+// child, since the collections free what other tests left unrooted.
+TEST(ScriptExceptionsDeathTest, ErrorValuesSurviveACollectionAtEveryNewObject) {
+  EnableRaising();
+  EnsureRootContainer();
+  EXPECT_EXIT(
+      {
+        g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = false;
+        g_GCSettings.stress = true;
+        RValue value;
+        RValue_SetUndefined(&value);
+        char* entries[1] = {Memory_StrDup("gml_Script_a (line 3)")};
+        ScriptException_BuildValue(&value, "boom", "long boom", "gml_Script_a", 3, entries, 1);
+        const RValue* trace = Member(value, "stacktrace");
+        bool ok = StringMember(value, "message") == "boom" && StringMember(value, "longMessage") == "long boom" &&
+                  trace != nullptr && RValue_Kind(trace) == VALUE_ARRAY && trace->arr->length == 1 &&
+                  value.obj->m_prototype != nullptr;
+        std::string name;
+        std::string message;
+        try {
+          ThrowReferenceError("gone");
+        } catch (QkKwLException& e) {
+          name = StringMember(e.value, "name");
+          message = StringMember(e.value, "message");
+        }
+        ok = ok && name == "ReferenceError" && message == "gone";
+        std::_Exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(ScriptExceptions, HandlerBuiltinInstallsAndReturnsThePrevious) {

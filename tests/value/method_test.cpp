@@ -349,4 +349,23 @@ TEST_F(MethodTest, AccessorPropertiesRunTheirPair) {
   EXPECT_EQ(RValue_Kind(&out), VALUE_UNDEFINED);
 }
 
+void RefusingSetter(RValue&, CInstance*, CInstance*, int, RValue*) { Code_Error("read only"); }
+
+// A setter that raises leaves the assigned value as it found it: the copy the
+// call held is released on the way out.
+TEST_F(MethodTest, ARaisingSetterReleasesItsArgument) {
+  RValue setter = Obj(Function_CreateNative(RefusingSetter, 1, false));
+  RValue none;
+  RValue_SetUnset(&none);
+  RValue args[2] = {setter, none};
+  RValue pair;
+  RValue_SetUndefined(&pair);
+  F_NewProperty(pair, nullptr, nullptr, 2, args);
+  ASSERT_TRUE(Property_IsAccessor(&pair));
+  RValue text = Str("assigned");
+  EXPECT_EQ(script_test::ErrorOf([&] { Accessor_Set(Struct_New(), &text, &pair); }), "read only");
+  EXPECT_EQ(text.str->refcount, 1);
+  RValue_Free(&text);
+}
+
 }  // namespace
