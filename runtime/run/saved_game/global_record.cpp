@@ -24,7 +24,25 @@ int32_t CountSet(const QkObjectBase* object) {
   ForEachSetVariable(object, [&](int32_t, const RValue*) { ++n; });
   return n;
 }
+
+// Every used entry of an object's map, in map order, set or not.
+template <typename Fn>
+void ForEachUsedEntry(const QkObjectBase* object, Fn fn) {
+  const VariableMap* map = object != nullptr ? object->m_variables : nullptr;
+  if (map == nullptr) return;
+  for (int32_t i = 0; i < map->capacity; ++i) {
+    const VariableMapEntry& e = map->entries[i];
+    if (e.hash != 0 && e.slot != nullptr) fn(e.id, e.slot);
+  }
+}
+
 }  // namespace
+
+int32_t SavedGlobals_CurrentCount() {
+  int32_t n = 0;
+  ForEachUsedEntry(g_GlobalObject, [&](int32_t, const RValue*) { ++n; });
+  return n;
+}
 
 void SavedVariables_Write(const QkObjectBase* object, SaveWriter& out) {
   out.S32(CountSet(object));
@@ -57,7 +75,12 @@ void Variable_SaveGlobals(SaveWriter& out) {
   const uint8_t* flags = Variable_GlobalFlagBytes(&count);
   out.S32(count);
   for (int32_t i = 0; i < count; ++i) out.S32(flags[i] != 0 ? 1 : 0);
-  SavedVariables_Write(g_GlobalObject, out);
+  // An unset global goes too, so that a load makes it unset again.
+  out.S32(SavedGlobals_CurrentCount());
+  ForEachUsedEntry(g_GlobalObject, [&](int32_t id, const RValue* value) {
+    out.S32(id);
+    RValue_WriteToBuffer(value, out);
+  });
 }
 
 bool SavedGlobals_Read(SaveReader& in, SavedGlobals* out) {
@@ -66,7 +89,8 @@ bool SavedGlobals_Read(SaveReader& in, SavedGlobals* out) {
   const int32_t n = in.S32();
   if (!in.Count(n, 4, "global flag")) return false;
   out->flags.resize(size_t(n));
-  for (uint8_t& flag : out->flags) flag = in.S32() != 0 ? 1 : 0;
+  // Each flag by the script truth rule: above one half is true.
+  for (uint8_t& flag : out->flags) flag = in.S32() > 0 ? 1 : 0;
   return SavedVariables_Read(in, &out->variables, &out->variableCount);
 }
 

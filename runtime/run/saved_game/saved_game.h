@@ -61,13 +61,20 @@ bool SavedVariables_Read(SaveReader& in, std::vector<SavedVariable>* out, int32_
 
 // ---- global variables ----
 
+// Why a snapshot of another build of the game is refused.
+constexpr const char* kSaveFormatChanged = "Save game format has changed";
+
 struct SavedGlobals {
   int32_t nameCount = 0;
   std::vector<uint8_t> flags;
   int32_t variableCount = 0;
   std::vector<SavedVariable> variables;
 };
+// The global object's section: the count of its map's used entries, then each
+// entry in map order, a global unset since it was first named included.
 void Variable_SaveGlobals(SaveWriter& out);
+// The number of used entries of the global object's map, as the section counts them.
+int32_t SavedGlobals_CurrentCount();
 bool SavedGlobals_Read(SaveReader& in, SavedGlobals* out);
 // Assigns the read globals (the name count was checked when read).
 void Variable_LoadGlobals(const SavedGlobals& globals);

@@ -7,9 +7,11 @@
 #include "runtime/data/buffer_table.h"
 #include "runtime/platform/console.h"
 #include "runtime/run/frame.h"
+#include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/saved_game/saved_game.h"
+#include "runtime/value/code_error.h"
 
 namespace {
 
@@ -21,6 +23,16 @@ std::unique_ptr<IBuffer> g_PendingFile;
 
 void NoteLoadQueued() {
   Run_DebuggerEvent("Load game");
+}
+
+// The file a load of the name reads: the save area's, else the bundle's; the
+// save-area path when neither has it (the name itself when it is refused).
+std::string LoadPathOf(const char* name) {
+  char path[kLoadSavePathSize];
+  if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name) && LoadSave_GetBundlePath(path, name) == 0) {
+    return path;
+  }
+  return LoadSave_GetSavePath(path, name) == 0 ? std::string(path) : std::string(name);
 }
 
 }  // namespace
@@ -54,7 +66,7 @@ bool GameLoad_QueueFile(const char* name) {
   uint8_t* bytes = nullptr;
   int32_t length = 0;
   if (!Buffer_ReadWholeFile(name, &bytes, &length)) {
-    g_Console->Output("WARNING: Game load failed, %s not found\n", name);
+    g_Console->Output("WARNING: Game load failed, %s not found\n", LoadPathOf(name).c_str());
     return false;
   }
   std::unique_ptr<IBuffer> buffer(Buffer_NewObject(0, BUFFER_GROW, 1));
@@ -82,9 +94,18 @@ bool GameLoad_RunQueued() {
   SavedGame game;
   std::string error;
   if (!GameSave_Read(buffer, &game, &error)) {
-    g_Console->Output("WARNING: Game load failed, %s\n", error.c_str());
+    // A snapshot of another build of the game is a script error; damaged or
+    // foreign bytes are refused with a warning.
+    if (error == kSaveFormatChanged) {
+      Code_Error("%s", kSaveFormatChanged);
+    } else {
+      g_Console->Output("WARNING: Game load failed, %s\n", error.c_str());
+    }
     return false;
   }
+  // Globals made or dropped since the save: raised, and the load goes on when
+  // the error is swallowed.
+  if (game.globals.variableCount != SavedGlobals_CurrentCount()) Code_Error("%s", kSaveFormatChanged);
   GameSave_Apply(game);
   return true;
 }

@@ -18,7 +18,6 @@ void WriteValue(const RValue* value, SaveWriter& out, std::vector<const ArrayRef
     for (const ArrayRef* a : path) repeated = repeated || a == array;
     if (repeated) kind = VALUE_UNDEFINED;  // a cycle or a nesting too deep to read back
   }
-  if (kind == VALUE_UNSET) kind = VALUE_UNDEFINED;
   out.U32(kind);
   switch (kind) {
     case VALUE_REAL:
@@ -61,7 +60,12 @@ void RValue_WriteToBuffer(const RValue* value, SaveWriter& out) {
 bool SavedValue_Read(SaveReader& in, SavedValue* out, int32_t depth) {
   const uint32_t kind = in.U32();
   if (!in.ok()) return false;
-  if (kind > VALUE_REF) return in.Fail("a value has the unknown kind " + std::to_string(kind));
+  // A kind word above the last kind carries nothing; it reads as unset, the one
+  // such word a writer makes.
+  if (kind > VALUE_REF) {
+    out->kind = int32_t(VALUE_UNSET);
+    return true;
+  }
   out->kind = int32_t(kind);
   switch (kind) {
     case VALUE_REAL:
@@ -141,6 +145,9 @@ void SavedValue_ToRValue(const SavedValue& value, RValue* out) {
       out->ptr = nullptr;
       out->flags = 0;
       out->kind = VALUE_NULL;
+      break;
+    case VALUE_UNSET:
+      RValue_SetUnset(out);
       break;
     default:
       break;  // undefined, and what cannot be restored

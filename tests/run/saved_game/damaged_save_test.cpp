@@ -119,23 +119,11 @@ TEST_F(DamagedSave, TruncatedOrForeignBytesChangeNothing) {
 }
 
 TEST_F(DamagedSave, ImpossibleContentsAreRefused) {
-  const std::string unknownKind = "a value has the unknown kind 99";
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
     std::string reason;
   } cases[] = {
-      {"another global name count",
-       Crafted([](SaveWriter& out) {
-         WriteHeader(out, {});
-         out.S32(Variable_GetGlobalNameCount() + 1);
-       }),
-       "Save game format has changed"},
-      {"a value of no kind", Crafted([](SaveWriter& out) {
-         WriteHeader(out, {});
-         WriteGlobals(out, [](SaveWriter& o) { o.U32(99); });
-       }),
-       unknownKind},
       {"an array longer than the save", Crafted([](SaveWriter& out) {
          WriteHeader(out, {});
          WriteGlobals(out, [](SaveWriter& o) {
@@ -196,6 +184,50 @@ TEST_F(DamagedSave, ImpossibleContentsAreRefused) {
     EXPECT_EQ(Load(c.bytes), "WARNING: Game load failed, " + c.reason + "\n") << c.name;
     EXPECT_EQ(GameDump(), before) << c.name;
   }
+}
+
+// A snapshot of another build of the game (another global name count) is a
+// script error, and so is one whose global object held another number of
+// variables than the running one; neither changes the running game. Swallowed,
+// the second lets the load go on.
+TEST_F(DamagedSave, AnotherFormatIsRaised) {
+  const std::vector<uint8_t> otherNames = Crafted([](SaveWriter& out) {
+    WriteHeader(out, {});
+    out.S32(Variable_GetGlobalNameCount() + 1);
+  });
+  const std::vector<uint8_t> good = Snapshot();
+  // The bytes as a script's buffer, queued for the next tick.
+  auto queue = [](const std::vector<uint8_t>& bytes) {
+    auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(bytes.size() + 1, __FILE__, __LINE__, false));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    const int32_t index = Buffer_CreateFromMemory(copy, int32_t(bytes.size()), true, BUFFER_GROW, 1);
+    EXPECT_TRUE(GameLoad_QueueBuffer(index));
+    return index;
+  };
+  auto raised = [&](const std::vector<uint8_t>& bytes) {
+    const int32_t index = queue(bytes);
+    CaptureConsole console;
+    const std::string error = script_test::ErrorOf([] { GameLoad_RunQueued(); });
+    Buffer_Delete(index);
+    EXPECT_EQ(console.text, "");
+    return error;
+  };
+  const std::string before = GameDump();
+  EXPECT_EQ(raised(otherNames), "Save game format has changed");
+  EXPECT_EQ(GameDump(), before);
+
+  g_GlobalObject->FindOrAllocSlot(Variable_GetOrAddId("made_after_the_save"));
+  const std::string withNewGlobal = GameDump();
+  EXPECT_EQ(raised(good), "Save game format has changed");
+  EXPECT_EQ(GameDump(), withNewGlobal);
+
+  g_CodeErrorSwallow = true;
+  g_CodeErrorFlag = false;
+  const int32_t index = queue(good);
+  EXPECT_TRUE(GameLoad_RunQueued());
+  Buffer_Delete(index);
+  EXPECT_TRUE(g_CodeErrorFlag);
+  g_CodeErrorSwallow = false;
 }
 
 TEST_F(DamagedSave, InstancesOfUnknownObjectsOrRepeatedIdsAreRefused) {

@@ -111,8 +111,16 @@ TEST_F(SaveAndLoad, SavedMidRoomAndLoadedIntoAFreshRunTheGameIsWhole) {
   EXPECT_TRUE(std::filesystem::exists(m_dir + "/slot1.sav"));
   EXPECT_FALSE(HasTemporaryFiles(m_dir));
 
+  // A load compares the global object's variable count with the snapshot's: the
+  // new run has named the same globals by then (a read names one too).
+  std::vector<int32_t> globals;
+  for (int32_t i = 0; i < g_GlobalObject->m_variables->capacity; ++i) {
+    const VariableMapEntry& e = g_GlobalObject->m_variables->entries[i];
+    if (e.hash != 0) globals.push_back(e.id);
+  }
   FreshRun();
   EXPECT_NE(GameDump(), saved);
+  for (int32_t id : globals) g_GlobalObject->FindOrAllocSlot(id);
   Held queued = Call("game_load", {Str("slot1.sav")});
   EXPECT_EQ(queued.v.real, 1);
   EXPECT_TRUE(GameLoad_Pending());
@@ -196,9 +204,9 @@ TEST_F(SaveAndLoad, TheQueueKeepsTheFirstLoadAndWarnsAboutTheRest) {
     std::vector<RValue> args;
     const char* builtin;
     bool queued;
-    const char* warning;
+    std::string warning;
   } cases[] = {
-      {{Str("missing.sav")}, "game_load", false, "WARNING: Game load failed, missing.sav not found\n"},
+      {{Str("missing.sav")}, "game_load", false, "WARNING: Game load failed, " + m_dir + "/missing.sav not found\n"},
       {{Real(77)}, "game_load_buffer", false, "WARNING: No buffer available for 77\n"},
       {{Str("a.sav")}, "game_load", true, ""},
       {{Str("b.sav")}, "game_load", false, "WARNING: Load game being ignored due to load game already queued\n"},
@@ -234,6 +242,20 @@ TEST_F(SaveAndLoad, SavesThatCannotBeWrittenSaySo) {
   EXPECT_EQ(Call("game_save", {Str("../outside.sav")}).v.real, 0);
   EXPECT_NE(console.text.find("WARNING: Game save failed, ../outside.sav could not be written"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_dir).parent_path() / "outside.sav"));
+}
+
+// Every global the global object names goes into the snapshot, set or not: one
+// unset at the save is unset again after the load.
+TEST_F(SaveAndLoad, AGlobalUnsetAtTheSaveIsUnsetAgainAfterTheLoad) {
+  const int32_t id = Variable_GetOrAddId("later");
+  RValue* slot = g_GlobalObject->FindOrAllocSlot(id);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_TRUE(RValue_IsUnset(slot));
+  ASSERT_TRUE(GameSave_ToFile("unset.sav"));
+  SetVar(g_GlobalObject, "later", Real(5));
+  Call("game_load", {Str("unset.sav")});
+  ASSERT_TRUE(GameLoad_RunQueued());
+  EXPECT_TRUE(RValue_IsUnset(g_GlobalObject->FindSlot(id)));
 }
 
 TEST_F(SaveAndLoad, ObjectValuesCarryOnlyTheirKind) {

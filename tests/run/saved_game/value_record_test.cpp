@@ -89,6 +89,31 @@ TEST_F(ValueRecord, ValuesComeBackAsTheyWent) {
   }
 }
 
+// An unset value goes as its own kind word and comes back unset; any kind word
+// past the last kind carries nothing more and reads as unset too.
+TEST_F(ValueRecord, UnsetAndKindWordsPastTheLastKindCarryNothing) {
+  RValue unset;
+  RValue_SetUnset(&unset);
+  buffer->position = 0;
+  SaveWriter out(buffer.get());
+  RValue_WriteToBuffer(&unset, out);
+  EXPECT_EQ(Bytes(), U32(VALUE_UNSET));
+  for (uint32_t kind : {uint32_t(VALUE_UNSET), 16u, 99u}) {
+    buffer->position = 0;
+    SaveWriter words(buffer.get());
+    words.U32(kind);
+    words.U32(uint32_t(VALUE_REAL));  // the next value's kind, not a payload
+    buffer->position = 0;
+    SaveReader in(buffer.get());
+    SavedValue first;
+    ASSERT_TRUE(SavedValue_Read(in, &first)) << kind << ": " << in.error();
+    EXPECT_EQ(in.Position(), 4u) << kind;
+    Held back;
+    SavedValue_ToRValue(first, &back.v);
+    EXPECT_TRUE(RValue_IsUnset(&back.v)) << kind;
+  }
+}
+
 TEST_F(ValueRecord, WhatCannotComeBackIsUndefined) {
   Held object;
   Struct_Construct(&object.v);
