@@ -213,6 +213,26 @@ TEST_F(EvdevTest, UnmappedPadReportsRawButtonsAxesAndHats) {
   EXPECT_EQ(pad->HatValue(0), 1);
 }
 
+// Found at start-up, a pad's slot describes it at once (the mapping's name, else
+// the device's), before the first update connects it.
+TEST_F(EvdevTest, AFoundPadIsDescribedBeforeItsFirstUpdate) {
+  Plug(0, Pad(0x0001));
+  Plug(2, Pad(0x0002));
+  GamepadMapping_Add(
+      GamepadMapping_Parse("03000000341200000200000011010000,Mapped Pad,a:b1,b:b0,leftx:a0,platform:Linux"));
+  Gamepad_InitLinux();
+  const struct {
+    int slot;
+    const char* description;
+  } cases[] = {{0, "Test Pad"}, {2, "Mapped Pad"}, {1, ""}};
+  for (const auto& c : cases) {
+    CGamepad* pad = Gamepad_Get(c.slot);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_FALSE(pad->IsConnected()) << c.slot;
+    EXPECT_STREQ(pad->GetDescription(), c.description) << c.slot;
+  }
+}
+
 TEST_F(EvdevTest, MappedPadReportsStandardButtonsThenUnusedOnes) {
   Plug(2, Pad(0x0002));
   GamepadMapping_Add(
