@@ -44,9 +44,13 @@ SaveTarget ChooseTarget(const char* name) {
   }
   const char* saveArea = LoadSave_GetSaveArea();
   const char* workingDirectory = LoadSave_GetWorkingDirectory();
-  if (StartsWith(name, workingDirectory)) {
+  // A save area inside the working directory is the closer match: a path this
+  // resolution gave (which a file writer hands back when it closes) resolves to
+  // itself instead of being nested once more under the save area.
+  const bool inSaveArea = StartsWith(name, saveArea);
+  if (StartsWith(name, workingDirectory) && !(inSaveArea && std::strlen(saveArea) > std::strlen(workingDirectory))) {
     target.rest = name + std::strlen(workingDirectory);
-  } else if (StartsWith(name, saveArea)) {
+  } else if (inSaveArea) {
     target.rest = name + std::strlen(saveArea);
   } else if (LoadSave_IsPathAllowed(kAllowedPathsWrite, name)) {
     target.asGiven = true;

@@ -91,6 +91,33 @@ TEST_F(FileBuiltinsTest, NamesStayInTheSaveAreaAndGrantedPaths) {
   EXPECT_FALSE(fs::exists(outside + "/abs.txt"));
 }
 
+// A game whose folder holds the save area (as a home directory below the
+// game's folder does): what the text and binary writers save lands where the
+// readers look, not nested once more below the save area.
+TEST_F(FileBuiltinsTest, WritersLandWhereReadersLookWhenTheGameFolderHoldsTheSaveArea) {
+  const std::string area = root_ + "/home/.config/OrvAccept//";
+  fs::create_directories(area);
+  LoadSave_SetSaveArea(area.c_str());
+  LoadSave_SetWorkingDirectoryFromPath((root_ + "/Game.unx").c_str());
+  EXPECT_GE(WriteText("t.csv", "a,b"), 0);
+  const double bin = Call(F_FileBinOpen, {Str("Data.BIN"), Real(1)}).real();
+  ASSERT_GE(bin, 1);
+  Call(F_FileBinWriteByte, {Real(bin), Real(65)});
+  Call(F_FileBinClose, {Real(bin)});
+  const struct {
+    const char* name;
+    const char* file;
+    const char* text;
+  } cases[] = {{"t.csv", "t.csv", "a,b"}, {"Data.BIN", "data.bin", "A"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Get("", std::string("home/.config/OrvAccept//") + c.file), c.text) << c.name;
+    EXPECT_EQ(Call(F_FileExists, {Str(c.name)}).real(), 1) << c.name;
+  }
+  EXPECT_EQ(ReadLine("t.csv"), "a,b");
+  EXPECT_FALSE(fs::exists(area + "home"));
+  LoadSave_SetWorkingDirectoryFromPath(nullptr);
+}
+
 TEST_F(FileBuiltinsTest, RefusedNamesChangeNothingOutside) {
   Put("bundle", "shipped.txt", "x");
   std::ofstream(root_ + "/victim.txt") << "keep";
