@@ -25,17 +25,29 @@ CSprite* CollisionSprite(const CInstance* instance) {
   return Sprite_Get(instance->i_maskindex >= 0 ? instance->i_maskindex : instance->i_spriteindex);
 }
 
-// The pose a skeleton collision sprite is tested with, and its frame: a mask of
-// another skeleton sprite has a pose of its own, held at its first frame; else
-// the instance's own pose at its image index. Null when there is none.
+// The pose the instance collides through, and its frame. A mask whose collision
+// kind is the skeleton's has a pose of its own, held at its first frame (also
+// when the mask is the instance's own sprite); without a mask, a sprite of that
+// collision kind uses the instance's pose at its image index and pending delta
+// (spent when the frame is taken). Null: the instance collides by its collision
+// sprite's rectangle or mask, whatever kind of sprite that is.
 CSkeletonInstance* CollisionPose(CInstance* instance, float* frame) {
-  if (CSkeletonInstance* mask = instance->GetMaskSkeleton()) {
-    if (frame != nullptr) *frame = 0;
+  if (instance->i_maskindex >= 0) {
+    CSkeletonInstance* mask = instance->GetMaskSkeleton();
+    if (mask != nullptr && frame != nullptr) *frame = 0;
     return mask;
   }
-  if (frame != nullptr) *frame = instance->GetImageIndex();
-  return instance->GetSkeletonInstance();
+  const CSprite* sprite = Sprite_Get(instance->i_spriteindex);
+  if (sprite == nullptr || sprite->collisionKind != SPRITE_COLLISION_SKELETON) return nullptr;
+  CSkeletonInstance* pose = instance->GetSkeletonInstance();
+  if (pose != nullptr && frame != nullptr) {
+    *frame = instance->GetImageIndex() + instance->i_imageindexdelta;
+    instance->i_imageindexdelta = 0;
+  }
+  return pose;
 }
+
+bool CollidesThroughSkeleton(CInstance* instance) { return CollisionPose(instance, nullptr) != nullptr; }
 
 bool Gone(const CInstance* instance) {
   return (instance->i_flags & (INSTANCE_FLAG_MARKED | INSTANCE_FLAG_DESTROYED_KEPT)) != 0;
@@ -115,8 +127,8 @@ const CSprite* SpriteToTest(CInstance* instance) {
   instance->UpdateBoundingBox(true);
   const CSprite* sprite = CollisionSprite(instance);
   if (sprite == nullptr) return nullptr;
-  // A skeleton sprite has no frames: its pose's polygons are tested instead.
-  if (sprite->kind == SPRITE_KIND_SKELETON) return CollisionPose(instance, nullptr) != nullptr ? sprite : nullptr;
+  // A pose needs no frames: its polygons are tested instead.
+  if (CollidesThroughSkeleton(instance)) return sprite;
   if (sprite->frameCount <= 0) return nullptr;
   return sprite;
 }
@@ -235,7 +247,7 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
   float skeletonBox[4];
   // A skeleton's box comes from its bounding-box attachments as posed now.
   float frame = 0;
-  CSkeletonInstance* pose = sprite->kind == SPRITE_KIND_SKELETON ? CollisionPose(this, &frame) : nullptr;
+  CSkeletonInstance* pose = CollisionPose(this, &frame);
   const bool fromSkeleton = pose != nullptr && SkeletonInstance_BoundingBox(pose, skeletonBox, frame, i_x, i_y,
                                                                             i_imagescalex, i_imagescaley, i_imageangle);
   if (pose != nullptr && !fromSkeleton) {
@@ -251,7 +263,12 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
     right = skeletonBox[2];
     bottom = skeletonBox[3];
   } else if (rotated) {
-    const LocalBox b = ScaledLocalBox(sprite, i_imagescalex, i_imagescaley);
+    LocalBox b = ScaledLocalBox(sprite, i_imagescalex, i_imagescaley);
+    if (whole && sprite->NineSliceActive()) {
+      // The layout's right and bottom edges take in one more pixel here.
+      b.right += 1;
+      b.bottom += 1;
+    }
     const float c = std::cos(i_imageangle * kPi / 180.0f);
     const float s = std::sin(i_imageangle * kPi / 180.0f);
     left = i_x + std::min(b.right * c, b.left * c) + std::min(b.bottom * s, b.top * s);
@@ -305,19 +322,20 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
 }
 
 void CInstance::UpdateBoundingBox(bool updateTree) {
-  // A skeleton's box moves with its animation: it is recomputed every time.
+  // A pose's box moves with its animation: it is recomputed every time.
   GetMaskSkeleton();  // a new or dropped mask pose marks the box
-  if ((i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0 || i_skeleton != nullptr || i_maskskeleton != nullptr)
-    ComputeBoundingBox(updateTree);
+  if ((i_flags & INSTANCE_FLAG_BBOX_DIRTY) != 0 || CollidesThroughSkeleton(this)) ComputeBoundingBox(updateTree);
 }
 
 // ---- Sprite, mask, image -----------------------------------------------------------------------
 
 CSkeletonInstance* CInstance::GetSkeletonInstance() { return HasSkeleton() ? i_skeleton : nullptr; }
 CSkeletonInstance* CInstance::GetMaskSkeleton() {
-  // A mask that is the instance's own skeleton sprite uses the instance's pose.
-  const CSprite* mask = i_maskindex >= 0 && i_maskindex != i_spriteindex ? Sprite_Get(i_maskindex) : nullptr;
-  if (mask == nullptr || mask->kind != SPRITE_KIND_SKELETON || mask->skeleton == nullptr) {
+  // Any mask of the skeleton collision kind has a pose of its own, the
+  // instance's own sprite included.
+  const CSprite* mask = i_maskindex >= 0 ? Sprite_Get(i_maskindex) : nullptr;
+  if (mask == nullptr || mask->collisionKind != SPRITE_COLLISION_SKELETON || mask->kind != SPRITE_KIND_SKELETON ||
+      mask->skeleton == nullptr) {
     if (i_maskskeleton != nullptr) {
       FreeMaskSkeleton();
       MarkBoxChanged(this);
@@ -442,7 +460,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   const bool whole = WholePixels();
   const float e = whole ? 1.0f : 0.0f;
   if (OutsideBox(this, px, py, px, py, e)) return false;
-  if (sprite->kind == SPRITE_KIND_SKELETON) return !precise || SkeletonTest(this, SkeletonShape::kPoint, px, py, px, py);
+  if (CollidesThroughSkeleton(this)) return !precise || SkeletonTest(this, SkeletonShape::kPoint, px, py, px, py);
   if (sprite->collisionKind == SPRITE_COLLISION_ROTATED && !OrientedBox_ContainsPoint(ComputeOrientedBox(), px, py)) {
     return false;
   }
@@ -460,7 +478,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
   const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
   const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
   if (OutsideBox(this, minX, minY, maxX, maxY, e)) return false;
-  if (sprite->kind == SPRITE_KIND_SKELETON && !BoxDecides(this, precise)) {
+  if (!BoxDecides(this, precise) && CollidesThroughSkeleton(this)) {
     return SkeletonTest(this, SkeletonShape::kRectangle, minX, minY, maxX, maxY);
   }
   if (sprite->collisionKind == SPRITE_COLLISION_ROTATED &&
@@ -521,7 +539,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     return false;
   }
   if (BoxDecides(this, precise)) return true;
-  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kEllipse, minX, minY, maxX, maxY);
+  if (CollidesThroughSkeleton(this)) return SkeletonTest(this, SkeletonShape::kEllipse, minX, minY, maxX, maxY);
   const float px = whole ? Rounded(i_x) : i_x, py = whole ? Rounded(i_y) : i_y;
   return sprite->CollideEllipse(CurrentFrame(this), PlaceOf(this, px, py), minX, minY, maxX, maxY);
 }
@@ -558,7 +576,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     return false;
   }
   if (BoxDecides(this, precise)) return true;
-  if (sprite->kind == SPRITE_KIND_SKELETON) return SkeletonTest(this, SkeletonShape::kLine, x1, y1, x2, y2);
+  if (CollidesThroughSkeleton(this)) return SkeletonTest(this, SkeletonShape::kLine, x1, y1, x2, y2);
   if (whole) {
     return sprite->CollideLineInclusive(CurrentFrame(this), PlaceOf(this, Rounded(i_x), Rounded(i_y)), Rounded(x1),
                                         Rounded(y1), Rounded(x2), Rounded(y2));
@@ -583,9 +601,10 @@ bool CInstance::CollisionInstance(CInstance* other, bool refreshBoxes) {
   }
   const CSprite* sa = CollisionSprite(a);
   const CSprite* sb = CollisionSprite(b);
-  if (sa != nullptr && sb != nullptr && (sa->kind == SPRITE_KIND_SKELETON || sb->kind == SPRITE_KIND_SKELETON)) {
+  const bool skeletalA = CollidesThroughSkeleton(a);
+  if (sa != nullptr && sb != nullptr && (skeletalA || CollidesThroughSkeleton(b))) {
     // The skeleton's side leads: the other's box edges get the one-pixel margin.
-    return sa->kind == SPRITE_KIND_SKELETON ? a->CollisionSkeleton(b, true) : b->CollisionSkeleton(a, true);
+    return skeletalA ? a->CollisionSkeleton(b, true) : b->CollisionSkeleton(a, true);
   }
   if (sa == nullptr || sb == nullptr || sa->frameCount <= 0 || sb->frameCount <= 0) return false;
   const bool anyRotated = sa->collisionKind == SPRITE_COLLISION_ROTATED || sb->collisionKind == SPRITE_COLLISION_ROTATED;
@@ -622,14 +641,14 @@ bool CInstance::CollisionSkeleton(CInstance* other, bool precise) {
   if (a[2] + e <= b[0] || b[2] + 1 <= a[0] || a[3] + e <= b[1] || b[3] + 1 <= a[1]) return false;
   const CSprite* sa = CollisionSprite(this);
   const CSprite* sb = CollisionSprite(other);
-  if (sb == nullptr || (sb->kind != SPRITE_KIND_SKELETON && sb->frameCount <= 0)) return false;
+  if (sb == nullptr || (!CollidesThroughSkeleton(other) && sb->frameCount <= 0)) return false;
   if (!precise) return true;
-  const bool ka = sa != nullptr && sa->kind == SPRITE_KIND_SKELETON;
-  const bool kb = sb != nullptr && sb->kind == SPRITE_KIND_SKELETON;
   float frameA = 0, frameB = 0;
-  CSkeletonInstance* mine = ka ? CollisionPose(this, &frameA) : nullptr;
-  CSkeletonInstance* theirs = kb ? CollisionPose(other, &frameB) : nullptr;
-  if ((ka && mine == nullptr) || (kb && theirs == nullptr) || (!ka && !kb)) return false;
+  CSkeletonInstance* mine = CollisionPose(this, &frameA);
+  CSkeletonInstance* theirs = CollisionPose(other, &frameB);
+  const bool ka = mine != nullptr;
+  const bool kb = theirs != nullptr;
+  if (!ka && !kb) return false;
   const float pa[6] = {frameA, i_x, i_y, i_imagescalex, i_imagescaley, i_imageangle};
   const float pb[6] = {frameB, other->i_x, other->i_y, other->i_imagescalex, other->i_imagescaley, other->i_imageangle};
   if (ka && kb) return SkeletonInstance_CollideSkeleton(mine, pa, theirs, pb);

@@ -28,6 +28,7 @@ class SkeletonInstances : public testing::Test {
     g_GameTimer.SetFPS(10);
     Sprite_Init();
     skeletal.kind = SPRITE_KIND_SKELETON;
+    skeletal.collisionKind = SPRITE_COLLISION_SKELETON;
     skeletal.skeleton = new CSkeletonSprite();
     ASSERT_TRUE(skeletal.skeleton->LoadFromText("", kJson, "")) << console.text;
     Sprite_Put(0, &plain, "spr_plain", false);
@@ -250,13 +251,48 @@ TEST_F(SkeletonInstances, ASkeletonMaskOfAnotherSpriteCollidesThroughItsOwnPose)
   copy.CopyFrom(&c, false);
   EXPECT_NE(copy.i_maskskeleton, nullptr);
   EXPECT_NE(copy.i_maskskeleton, mask);
-  // A mask of the instance's own skeleton sprite uses the instance's pose; no mask
-  // drops the mask pose.
-  a->SetMaskIndex(1);
-  EXPECT_EQ(a->GetMaskSkeleton(), nullptr);
+  // No mask drops the mask pose.
   c.SetMaskIndex(-1);
   EXPECT_EQ(c.GetMaskSkeleton(), nullptr);
   EXPECT_EQ(c.i_maskskeleton, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The instance's own skeleton sprite as its mask still makes a mask pose of its
+// own, held at the first frame: the box and the tests do not follow the
+// instance's image index.
+TEST_F(SkeletonInstances, TheOwnSkeletonSpriteAsMaskHasASeparatePoseAtFrameZero) {
+  a->i_imageindex = 15;  // half a second: the instance's pose turns 45 degrees
+  a->SetMaskIndex(1);
+  a->UpdateBoundingBox(false);
+  CSkeletonInstance* mask = a->GetMaskSkeleton();
+  ASSERT_NE(mask, nullptr);
+  EXPECT_NE(mask, a->GetSkeletonInstance());
+  EXPECT_NEAR(a->i_bbox[0], 100, 1e-3);
+  EXPECT_NEAR(a->i_bbox[1], 90, 1e-3);
+  EXPECT_NEAR(a->i_bbox[2], 110, 1e-3);
+  EXPECT_NEAR(a->i_bbox[3], 100, 1e-3);
+  EXPECT_TRUE(a->CollisionPoint(109, 91, true));  // outside the square turned 45 degrees
+}
+
+// A skeleton sprite whose collision kind is a rectangle collides by its sprite
+// rectangle: no pose gives its box or decides its tests.
+TEST_F(SkeletonInstances, ARectangularSkeletonSpriteUsesItsRectangle) {
+  skeletal.collisionKind = SPRITE_COLLISION_RECT;
+  skeletal.frameCount = 1;
+  skeletal.bboxLeft = skeletal.bboxTop = 0;
+  skeletal.bboxRight = skeletal.bboxBottom = 31;
+  a->ComputeBoundingBox(false);
+  EXPECT_EQ(a->i_bbox[0], 100);
+  EXPECT_EQ(a->i_bbox[1], 100);
+  EXPECT_EQ(a->i_bbox[2], 132);
+  EXPECT_EQ(a->i_bbox[3], 132);
+  EXPECT_EQ(a->i_flags & INSTANCE_FLAG_PRECISE_BBOX, 0u);
+  EXPECT_TRUE(a->CollisionPoint(120, 120, true));  // far outside the pose's square
+  EXPECT_FALSE(a->CollisionPoint(105, 95, true));  // inside the square, outside the rectangle
 }
 
 }  // namespace

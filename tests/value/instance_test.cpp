@@ -11,6 +11,7 @@
 #include "instance_fixture.h"
 #include "runtime/physics/physics_instance.h"
 #include "runtime/run/spatial_index.h"
+#include "runtime/sprite/nine_slice.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/variable_ids.h"
@@ -300,6 +301,24 @@ TEST_F(Instances, BoundingBoxes) {
     EXPECT_NEAR(a->i_bbox[3], c.bottom, 1e-4) << c.name;
     EXPECT_EQ(a->i_flags & INSTANCE_FLAG_BBOX_DIRTY, 0u) << c.name;
   }
+  // A nine-slice sprite turned under the whole-pixel option takes one more pixel
+  // on the right and bottom of its layout box than the plain sprite (0, -16, 15, -1).
+  CSprite* nine = AddSprite(2, 16, 16);
+  auto* layout = new CNineSliceData;
+  nine->SetNineSlice(layout);
+  layout->SetInsets(4, 4, 4, 4);
+  layout->enabled = true;
+  WholePixels(true);
+  CInstance* turned = Make(-1, 0, 0);
+  turned->SetSpriteIndex(2);
+  turned->i_imageangle = 90;
+  turned->ComputeBoundingBox(false);
+  EXPECT_EQ(turned->i_bbox[0], 0.0f);
+  EXPECT_EQ(turned->i_bbox[1], -17.0f);
+  EXPECT_EQ(turned->i_bbox[2], 16.0f);
+  EXPECT_EQ(turned->i_bbox[3], -1.0f);
+  WholePixels(false);
+
   // The origin shifts the box.
   CInstance* centred = Make(-1, 100, 100);
   centred->SetSpriteIndex(1);
