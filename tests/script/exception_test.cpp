@@ -129,15 +129,9 @@ TEST(ScriptExceptionsDeathTest, ErrorValuesSurviveACollectionAtEveryNewObject) {
         bool ok = StringMember(value, "message") == "boom" && StringMember(value, "longMessage") == "long boom" &&
                   trace != nullptr && RValue_Kind(trace) == VALUE_ARRAY && trace->arr->length == 1 &&
                   value.obj->m_prototype != nullptr;
-        std::string name;
-        std::string message;
-        try {
-          ThrowReferenceError("gone");
-        } catch (QkKwLException& e) {
-          name = StringMember(e.value, "name");
-          message = StringMember(e.value, "message");
-        }
-        ok = ok && name == "ReferenceError" && message == "gone";
+        // With no try statement to take it a reference error is built and
+        // dropped: it must get that far whole.
+        ThrowReferenceError("gone");
         std::_Exit(ok ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
