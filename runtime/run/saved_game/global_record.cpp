@@ -8,23 +8,6 @@
 
 namespace {
 
-// The variables of an object's map that hold a value, in map order.
-template <typename Fn>
-void ForEachSetVariable(const QkObjectBase* object, Fn fn) {
-  const VariableMap* map = object != nullptr ? object->m_variables : nullptr;
-  if (map == nullptr) return;
-  for (int32_t i = 0; i < map->capacity; ++i) {
-    const VariableMapEntry& e = map->entries[i];
-    if (e.hash != 0 && e.slot != nullptr && !RValue_IsUnset(e.slot)) fn(e.id, e.slot);
-  }
-}
-
-int32_t CountSet(const QkObjectBase* object) {
-  int32_t n = 0;
-  ForEachSetVariable(object, [&](int32_t, const RValue*) { ++n; });
-  return n;
-}
-
 // Every used entry of an object's map, in map order, set or not.
 template <typename Fn>
 void ForEachUsedEntry(const QkObjectBase* object, Fn fn) {
@@ -34,6 +17,20 @@ void ForEachUsedEntry(const QkObjectBase* object, Fn fn) {
     const VariableMapEntry& e = map->entries[i];
     if (e.hash != 0 && e.slot != nullptr) fn(e.id, e.slot);
   }
+}
+
+// The variables of an object's map that hold a value, in map order.
+template <typename Fn>
+void ForEachSetVariable(const QkObjectBase* object, Fn fn) {
+  ForEachUsedEntry(object, [&](int32_t id, const RValue* slot) {
+    if (!RValue_IsUnset(slot)) fn(id, slot);
+  });
+}
+
+int32_t CountSet(const QkObjectBase* object) {
+  int32_t n = 0;
+  ForEachSetVariable(object, [&](int32_t, const RValue*) { ++n; });
+  return n;
 }
 
 }  // namespace
