@@ -56,6 +56,9 @@ const char* StringOf(const RValue* v) {
 }
 
 QkObjectBase* NewPlainStruct() {
+  // The shared prototype first: made between the struct and its rooting, it could
+  // start a collection that frees the struct.
+  Struct_GetSharedPrototype();
   QkObjectBase* object = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   Struct_Init(object);
   return object;

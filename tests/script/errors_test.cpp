@@ -219,6 +219,8 @@ TEST(RuntimeHashMapTest, GrowsAtThresholdAndFinds) {
 // A table that cannot grow keeps taking entries into its free slots; a full
 // one refuses a new key and says so, and still overwrites a key it holds.
 TEST(RuntimeHashMapTest, EntriesSurviveAFailedGrowth) {
+  // The failed allocations are reported as script errors, swallowed here.
+  g_CodeErrorSwallow = true;
   RuntimeHashMap* map = RuntimeHashMap_Create(8, nullptr);
   int values[9];
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(RuntimeHashMap_InsertInt(map, i, &values[i]));
@@ -234,6 +236,7 @@ TEST(RuntimeHashMapTest, EntriesSurviveAFailedGrowth) {
   EXPECT_TRUE(RuntimeHashMap_InsertInt(map, 3, &values[8]));
   EXPECT_EQ(RuntimeHashMap_FindInt(map, 3), &values[8]);
   MemoryManager::FailAllocation(-1);
+  g_CodeErrorSwallow = false;
   RuntimeHashMap_Destroy(map);
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/script/method_call.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/qk_object.h"
 #include "runtime/value/gc_containers.h"
 #include "runtime/value/string_helpers.h"
 #include "script_test_support.h"
@@ -119,6 +120,16 @@ TEST(ScriptExceptionsDeathTest, ErrorValuesSurviveACollectionAtEveryNewObject) {
   EnsureRootContainer();
   EXPECT_EXIT(
       {
+        // The shared prototypes exist and what earlier tests left is pinned:
+        // only what the builders make is at stake.
+        Struct_GetSharedPrototype();
+        Function_GetPrototype();
+        static GCObjectContainer* pin = new GCObjectContainer();
+        for (int32_t i = 0; i < GCObjectTable_Capacity(); ++i) {
+          QkObjectBase* o = GCObjectTable_Get(i);
+          if (o != nullptr && o != pin) pin->Add(o);
+        }
+        g_GCRootProvider = [] { GC_AddRoot(pin); };
         g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = false;
         g_GCSettings.stress = true;
         RValue value;

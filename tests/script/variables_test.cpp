@@ -744,6 +744,9 @@ TEST_F(VariableAccess, StructMembersOwnInheritedAndCreated) {
 // parts are missing.
 TEST_F(VariableAccess, AFailedArrayAllocationFailsTheWriteCleanly) {
   const int32_t list = Variable_GetOrAddId("access_failing_list");
+  // The failure is reported as a script error; swallowed (a probing builtin, or
+  // after the game's last handler), the report returns and the access goes on.
+  g_CodeErrorSwallow = true;
   int failures = 0;
   for (int32_t k = 0; k < 12; ++k) {
     QkObjectBase* s = NewStruct();
@@ -764,6 +767,7 @@ TEST_F(VariableAccess, AFailedArrayAllocationFailsTheWriteCleanly) {
       EXPECT_TRUE(slot == nullptr || RValue_Kind(slot) == VALUE_UNSET) << k;
     }
   }
+  g_CodeErrorSwallow = false;
   EXPECT_GT(failures, 0);
 }
 
