@@ -66,6 +66,7 @@ void RelayCore::OnRequestInfo(Client& client, const Msg& msg, uint32_t now) {
   if (found == rooms_.end()) {
     Room room;
     room.tag = request.relay_tag;
+    room.opened = now;
     // The join value names the room's size (1-4); anything else takes the default.
     room.size = request.join_value >= 1 && request.join_value <= 4 ? int32_t(request.join_value) : options_.room_size;
     found = rooms_.emplace(request.relay_tag, room).first;
