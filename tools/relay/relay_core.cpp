@@ -189,6 +189,7 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
     case UdpRelayMsg::ChatMsg:
     case UdpRelayMsg::PlayerPrefsMsg:
     case UdpRelayMsg::PlayerDropped:
+    case UdpRelayMsg::StateRequested:
     case UdpRelayMsg::StateResponse: break;
     default: return;  // what only a relay sends
   }
@@ -214,6 +215,7 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
     case UdpRelayMsg::PlayerPrefsMsg: OnPrefs(client, *room, msg, now); break;
     case UdpRelayMsg::ChecksumReport: OnChecksum(client, *room, msg); break;
     case UdpRelayMsg::StateResponse: OnStateSlice(client, *room, msg, now); break;
+    case UdpRelayMsg::StateRequested: OnStateAskedAgain(client, *room, msg, now); break;
     default: break;
   }
 }

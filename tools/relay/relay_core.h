@@ -50,6 +50,8 @@ class RelayCore {
   static constexpr int32_t kMaxSeats = 4;
   static constexpr size_t kMaxForwardQueue = 16384;
   static constexpr size_t kChecksumFrames = 512;
+  // Times a late joiner may ask for a damaged state again.
+  static constexpr int32_t kMaxStateAskedAgain = 3;
   // Frames a client may report: beyond this a join margin could not be added.
   static constexpr int32_t kMaxReportedFrame = INT32_MAX - kMaxJoinMargin;
 
@@ -98,6 +100,7 @@ class RelayCore {
     int32_t frame = 0;
     int32_t provider = -1;
     std::vector<bool> forwarded;
+    int32_t askedAgain = 0;  // times the joiner asked for the state again
   };
   struct Room {
     uint32_t tag = 0;
@@ -126,6 +129,7 @@ class RelayCore {
   void OnPrefs(Client& client, Room& room, const Msg& msg, uint32_t now);
   void OnChecksum(Client& client, Room& room, const Msg& msg);
   void OnStateSlice(Client& client, Room& room, const Msg& msg, uint32_t now);
+  void OnStateAskedAgain(Client& client, Room& room, const Msg& msg, uint32_t now);
   void StartLateJoin(Client& client, Room& room, int32_t seat, uint32_t now);
   void Reject(Client& client, uint8_t reason, const char* text, uint32_t now);
   void SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now);

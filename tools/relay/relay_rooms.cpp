@@ -226,3 +226,24 @@ void RelayCore::OnStateSlice(Client& client, Room& room, const Msg& msg, uint32_
 }
 
 }  // namespace relay
+
+namespace relay {
+
+// A joiner whose state arrived damaged asks for it again: the state of its join
+// frame is asked of a player once more and passed on anew, a few times at most.
+void RelayCore::OnStateAskedAgain(Client& client, Room& room, const Msg& msg, uint32_t now) {
+  LateJoin& join = room.join;
+  if (join.seat != client.seat || msg.u.frame.frame != join.frame || join.askedAgain >= kMaxStateAskedAgain) return;
+  Client* provider = SeatClient(room, join.provider);
+  if (provider == nullptr) return;
+  join.askedAgain++;
+  join.active = true;
+  join.forwarded.clear();
+  Log("room " + std::to_string(room.tag) + ": player " + std::to_string(join.seat) + " asks again for the state of frame " +
+      std::to_string(join.frame));
+  auto request = std::make_unique<Msg>(UdpRelayMsg::StateRequested);
+  request->u.frame.frame = join.frame;
+  SendReliable(*provider, std::move(request), now);
+}
+
+}  // namespace relay
