@@ -52,7 +52,7 @@ class Squatter {
       if (msg.IsKind(UdpRelayMsg::DropPlayer) || msg.IsKind(UdpRelayMsg::ConnectionRejected)) seated_ = false;
     }
     if (now < next_) return;
-    next_ = now + std::chrono::milliseconds(seated_ ? 400 : 50);
+    next_ = now + std::chrono::milliseconds(seated_ ? 500 : 250);
     Send(UdpRelayMsg(UdpRelayMsg::Ping), 0);
     // Asked again and again: a relay that forgot this address seats it anew.
     UdpRelayMsg request(UdpRelayMsg::RequestInfo);
