@@ -10,6 +10,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ struct Steps {
 
 Steps StepsAlong(float direction, float maxDistance) {
   const float a = direction * kPi / 180.0f;
-  return Steps{maxDistance <= 0 ? 1000 : int32_t(RoundEven(maxDistance)), std::cos(a), -std::sin(a)};
+  return Steps{maxDistance <= 0 ? 1000 : Real_ToInt32(RoundEven(maxDistance)), std::cos(a), -std::sin(a)};
 }
 
 }  // namespace
@@ -209,6 +210,8 @@ void CInstance::MoveContact(QkObjectBase* self, bool all, float direction, float
   if (!FreeAt(s, all, s->i_x, s->i_y)) return;
   for (int32_t i = 0; i < steps.count; ++i) {
     const float nx = s->i_x + steps.dx, ny = s->i_y + steps.dy;
+    // A step too small to change the position changes nothing after it either.
+    if (nx == s->i_x && ny == s->i_y) break;
     if (!FreeAt(s, all, nx, ny)) break;
     s->SetPosition(nx, ny);
   }
@@ -219,7 +222,10 @@ void CInstance::MoveOutside(QkObjectBase* self, bool all, float direction, float
   if (s == nullptr) return;
   const Steps steps = StepsAlong(direction, maxDistance);
   for (int32_t i = 0; i < steps.count && !FreeAt(s, all, s->i_x, s->i_y); ++i) {
-    s->SetPosition(s->i_x + steps.dx, s->i_y + steps.dy);
+    const float nx = s->i_x + steps.dx, ny = s->i_y + steps.dy;
+    // A step too small to change the position changes nothing after it either.
+    if (nx == s->i_x && ny == s->i_y) break;
+    s->SetPosition(nx, ny);
   }
 }
 

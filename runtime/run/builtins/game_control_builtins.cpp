@@ -9,6 +9,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/exception.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void F_GameChange(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_Sleep(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  const int64_t us = std::clamp(int64_t(QkGetReal(args, 0) * 1000.0), int64_t(0), kLongestSleepUs);
+  const int64_t us = std::clamp(Real_ToInt64(QkGetReal(args, 0) * 1000.0), int64_t(0), kLongestSleepUs);
   Timing_Sleep(us, false);
 }
 
