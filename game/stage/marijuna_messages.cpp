@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/globals/globals.h"
+#include "game/stage/room_reach.h"
 #include "game/stage/marijuna.h"
 
 using namespace kwl;
@@ -31,6 +32,13 @@ void MoveLavaPlatforms(const Value& buffer, const Value& flag) {
   // nowhere: such a message is dropped.
   if (!std::isfinite(y.num().real())) return;
   if (!instance_exists(ObjectRef(object::obj_marijuna_lavaplatform))) return;
+  // Nor is one beyond the room's reach.
+  bool reachable = true;
+  With(ObjectRef(object::obj_marijuna_lavaplatform), [&](CInstance* instance) {
+    reachable = InRoomReach(LavaPlatform(instance).x.num(), y.num() - kRiderAbove);
+    return reachable;
+  });
+  if (!reachable) return;
   With(ObjectRef(object::obj_marijuna_lavaplatform), [&](CInstance* instance) {
     const LavaPlatform platform(instance);
     platform.state = state;

@@ -150,8 +150,9 @@ const char* ServerUsage() {
          "  --fault SPEC           KIND[=ARG][@PHASE[+SECONDS]], repeatable; kinds: error=TEXT,\n"
          "                         close=REASON, refuse, udp-silence, redirect=PORT, bot-leaves,\n"
          "                         bot-clone (the virtual exeller places a clone where it stands),\n"
-         "                         hostile-stage (lava columns and tower balls at heights that are no\n"
-         "                         number, lanterns that are not there, 400 broken rings at once);\n"
+         "                         hostile-stage (lava columns, platforms, tower balls and snowballs at\n"
+         "                         places that are no number or far beyond the room, lanterns that\n"
+         "                         are not there, 400 broken rings at once);\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
 }
 
