@@ -103,6 +103,15 @@ TEST(Peer2PeerBackend, FourPlayersConfirmTheSameFrames) {
   }
 }
 
+// The frame the relay placed a late joiner at (-1 before it was placed).
+int32_t JoinFrameOf(const NetPlayer& joiner) {
+  int32_t frame = -1;
+  for (const auto& e : joiner.game.events) {
+    if (e.code == kEventPlayerAssigned) frame = e.u.assigned.joinFrame;
+  }
+  return frame;
+}
+
 TEST(Peer2PeerBackend, AVanishedPlayerIsDisconnectedAndALateJoinerTakesTheSeat) {
   RelayNetwork net(Options(5));
   auto& survivor = net.Add(2, 31);
@@ -171,23 +180,13 @@ TEST(Peer2PeerBackend, AJoinerGivenUpOnIsSentNoState) {
 // plays on with the next one.
 TEST(Peer2PeerBackend, AJoinerHandedADamagedStateAsksForItAgain) {
   RelayNetwork net(Options());
-  auto& survivor = net.Add(2, 81);
-  auto& leaver = net.Add(2, 82);
-  survivor.backend->SetDisconnectTimeout(800);
-  ASSERT_TRUE(net.RunUntilFrame(30, 30000));
-  leaver.alive = false;
-  net.Run(2500);
-  auto& joiner = net.Add(2, 83);
+  auto [survivor, joiner] = JoinAFreedSeat(net, 81, 800, 2500);
   joiner.game.damagedStates = 2;
   ASSERT_TRUE(net.RunUntilFrame(survivor.Frame() + 240, 60000)) << net.relay.log;
   EXPECT_TRUE(joiner.game.HasEvent(kEventRunning));
   EXPECT_NE(net.relay.log.find("asks again for the state"), std::string::npos) << net.relay.log;
-  int32_t joinFrame = -1;
-  for (const auto& e : joiner.game.events) {
-    if (e.code == kEventPlayerAssigned) joinFrame = e.u.assigned.joinFrame;
-  }
   int mismatches = 0;
-  EXPECT_GE(RelayNetwork::Common(survivor, joiner, &mismatches, joinFrame), 150);
+  EXPECT_GE(RelayNetwork::Common(survivor, joiner, &mismatches, JoinFrameOf(joiner)), 150);
   EXPECT_EQ(mismatches, 0);
 }
 
@@ -224,12 +223,8 @@ TEST(Peer2PeerBackend, ALateJoinerOnAStarvedMachineKeepsItsSeat) {
   ASSERT_TRUE(net.RunUntilFrame(survivor.Frame() + 120, 30000)) << net.relay.log;
   EXPECT_TRUE(joiner.game.HasEvent(kEventRunning));
   EXPECT_FALSE(survivor.backend->Status(1).disconnected);
-  int32_t joinFrame = -1;
-  for (const auto& e : joiner.game.events) {
-    if (e.code == kEventPlayerAssigned) joinFrame = e.u.assigned.joinFrame;
-  }
   int mismatches = 0;
-  EXPECT_GE(RelayNetwork::Common(survivor, joiner, &mismatches, joinFrame), 60);
+  EXPECT_GE(RelayNetwork::Common(survivor, joiner, &mismatches, JoinFrameOf(joiner)), 60);
   EXPECT_EQ(mismatches, 0);
 }
 
