@@ -198,7 +198,8 @@ TEST(Peer2PeerBackend, AJoinerWhoseStateNeverArrivesWholeIsGivenUp) {
   auto [survivor, joiner] = JoinAFreedSeat(net, 85, 800, 2500);
   joiner.game.damagedStates = 1000;
   const int32_t frame = survivor.Frame();
-  net.Run(15000);
+  // Four states, the joiner's leave, then the join allowance of 800 + 3 x 2000 ms.
+  net.Run(25000);
   EXPECT_FALSE(joiner.game.HasEvent(kEventRunning));
   EXPECT_TRUE(survivor.backend->Status(1).disconnected);
   EXPECT_FALSE(survivor.backend->Synchronizing());
