@@ -32,6 +32,7 @@ RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t firstId, u
   if (ClientsOfHost(from.ip) >= size_t(options_.max_per_host)) return nullptr;
   if (clients_.size() >= size_t(options_.max_clients) && !MakeRoomFor(from.ip, now)) return nullptr;
   Client& client = clients_[from];
+  hostClients_[from.ip]++;
   client.addr = from;
   client.firstHeard = now;
   client.lastHeard = now;
@@ -48,14 +49,12 @@ RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t firstId, u
 // up is one without a seat, else one in a room not started, else the one heard
 // from least lately.
 bool RelayCore::MakeRoomFor(uint32_t ip, uint32_t now) {
-  std::map<uint32_t, size_t> perHost;
-  for (const auto& [addr, client] : clients_) perHost[addr.ip]++;
   uint32_t fullest = 0;
   size_t most = 0;
-  for (const auto& [host, count] : perHost) {
+  for (const auto& [host, count] : hostClients_) {
     if (count > most) fullest = host, most = count;
   }
-  if (most < perHost[ip] + 2) return false;
+  if (most < ClientsOfHost(ip) + 2) return false;
   const Client* victim = nullptr;
   auto rank = [this](const Client& c) {
     if (c.seat < 0) return 0;
@@ -74,10 +73,8 @@ bool RelayCore::MakeRoomFor(uint32_t ip, uint32_t now) {
 }
 
 size_t RelayCore::ClientsOfHost(uint32_t ip) const {
-  const auto first = clients_.lower_bound(Address{ip, 0});
-  size_t count = 0;
-  for (auto it = first; it != clients_.end() && it->first.ip == ip; ++it) count++;
-  return count;
+  const auto found = hostClients_.find(ip);
+  return found != hostClients_.end() ? found->second : 0;
 }
 
 // A token bucket per client; a client that keeps sending into an empty bucket
@@ -306,7 +303,10 @@ void RelayCore::Drop(const Address& addr, const char* why, uint32_t now) {
   } else if (!client.rejected) {
     Log("client " + addr.Text() + " dropped (" + why + ")");
   }
+  const uint32_t ip = addr.ip;  // addr may be the erased client's own
   clients_.erase(it);
+  auto host = hostClients_.find(ip);
+  if (host != hostClients_.end() && --host->second == 0) hostClients_.erase(host);
   if (room == nullptr) return;
   room->seats[seat] = Seat{};
   if (room->join.active && (room->join.seat == seat || room->join.provider == seat)) {

@@ -144,6 +144,7 @@ class RelayCore {
   SendFn send_;
   LogFn log_;
   std::map<Address, Client> clients_;
+  std::map<uint32_t, size_t> hostClients_;  // clients of each IP address
   std::map<uint32_t, Room> rooms_;
   std::multimap<uint32_t, Forward> forwards_;
   std::mt19937 random_;
