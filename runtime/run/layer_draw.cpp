@@ -29,6 +29,7 @@
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/object_lists.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ void ApplyClip(const CLayer* layer, const float* r, Clip& clip, const int32_t sa
     h = y2 - y;
   }
   Graphics::Flush();
-  Graphics::SetScissor(int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+  Graphics::SetScissor(Real_ToInt32(x), Real_ToInt32(y), Real_ToInt32(w), Real_ToInt32(h));
   clip.active = true;
   for (int i = 0; i < 4; ++i) clip.rect[i] = r[i];
 }

@@ -177,9 +177,15 @@ struct Steps {
   float dx, dy;
 };
 
+// The longest walk a contact or outside move takes: far beyond any room, and
+// short enough that a huge distance (a bad script value) cannot hold the game
+// for seconds of collision tests.
+constexpr int32_t kMaxSteps = 65536;
+
 Steps StepsAlong(float direction, float maxDistance) {
   const float a = direction * kPi / 180.0f;
-  return Steps{maxDistance <= 0 ? 1000 : Real_ToInt32(RoundEven(maxDistance)), std::cos(a), -std::sin(a)};
+  const int32_t count = maxDistance <= 0 ? 1000 : std::min(Real_ToInt32(RoundEven(maxDistance)), kMaxSteps);
+  return Steps{count, std::cos(a), -std::sin(a)};
 }
 
 }  // namespace
@@ -210,8 +216,9 @@ void CInstance::MoveContact(QkObjectBase* self, bool all, float direction, float
   if (!FreeAt(s, all, s->i_x, s->i_y)) return;
   for (int32_t i = 0; i < steps.count; ++i) {
     const float nx = s->i_x + steps.dx, ny = s->i_y + steps.dy;
-    // A step too small to change the position changes nothing after it either.
-    if (nx == s->i_x && ny == s->i_y) break;
+    // A step that is no number, or too small to change the position, changes
+    // nothing after it either.
+    if (!std::isfinite(nx) || !std::isfinite(ny) || (nx == s->i_x && ny == s->i_y)) break;
     if (!FreeAt(s, all, nx, ny)) break;
     s->SetPosition(nx, ny);
   }
@@ -223,8 +230,9 @@ void CInstance::MoveOutside(QkObjectBase* self, bool all, float direction, float
   const Steps steps = StepsAlong(direction, maxDistance);
   for (int32_t i = 0; i < steps.count && !FreeAt(s, all, s->i_x, s->i_y); ++i) {
     const float nx = s->i_x + steps.dx, ny = s->i_y + steps.dy;
-    // A step too small to change the position changes nothing after it either.
-    if (nx == s->i_x && ny == s->i_y) break;
+    // A step that is no number, or too small to change the position, changes
+    // nothing after it either.
+    if (!std::isfinite(nx) || !std::isfinite(ny) || (nx == s->i_x && ny == s->i_y)) break;
     s->SetPosition(nx, ny);
   }
 }

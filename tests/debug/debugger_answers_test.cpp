@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -413,23 +414,22 @@ TEST_F(DebuggerAnswers, AMegabyteAnswerTakesMilliseconds) {
   // The answer is read on a thread of its own while the link is ticked, as the
   // debugger program reads it while the game runs.
   std::string answer;
+  std::atomic<bool> whole{false};
   std::thread reader([&] {
     char chunk[65536];
     uint32_t size = 0;
     while (answer.size() < 8 || answer.size() < size) {
       const ssize_t got = recv(client->fd(), chunk, sizeof chunk, 0);
-      if (got <= 0) return;
+      if (got <= 0) break;
       answer.append(chunk, size_t(got));
       if (answer.size() >= 8) std::memcpy(&size, answer.data() + 4, 4);
     }
+    whole = true;
   });
   const auto start = std::chrono::steady_clock::now();
   client->Send(kDebugReadBufferPages, request);
-  while (Debug_IsConnected() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+  while (!whole && Debug_IsConnected() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
     Debug_Tick();
-    uint32_t size = 0;
-    if (answer.size() >= 8) std::memcpy(&size, answer.data() + 4, 4);
-    if (size > 0 && answer.size() >= size) break;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
