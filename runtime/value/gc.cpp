@@ -3,6 +3,7 @@
 // table packing, and the planner that picks the next collection's generations.
 #include "runtime/value/gc.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -801,7 +802,8 @@ int64_t CallBudget(int64_t start) {
     }
   }
   g_C.collectionStartOffset = g_C.frameStart > 0 ? start - g_C.frameStart : 0;
-  return budget;
+  // A budget of more than an age ends nothing sooner, and the deadline start + budget must fit.
+  return std::min<int64_t>(budget, INT64_MAX / 4);
 }
 
 // Work owed for the objects registered since the last call.
