@@ -274,7 +274,6 @@ void BeginSpriteLoad() {
   Camera_ResetCurrent();
 }
 void ShutdownSprites() {
-  SkeletonSprite_DropLoads();
   Sprite_Shutdown();
   VectorSprites_Reset();
   g_CameraManager->Reset();

@@ -365,7 +365,6 @@ void Run_Step() {
 void Run_Draw() {
   if (g_NewRoom != ROOM_PENDING_NONE) return;
   TextureLoadManager_Pump();
-  SkeletonSprite_PumpLoads();
   if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(false);
   if (g_DrawEventsEnabled) {
     const ProfileScope section(kProfileEngine, kProfDrawRoom);

@@ -14,6 +14,7 @@
 #include "runtime/gfx/bitmap32.h"
 #include "runtime/sprite/nine_slice.h"
 
+struct ImageLoadRequest;
 struct TPageEntry;
 class IBitmap;
 class TBitmap;
@@ -340,14 +341,12 @@ int32_t SkeletonSprite_AtlasPageTexture(const CSkeletonSprite* skeleton, int32_t
 // temporary one posed at the frame.
 void SkeletonSprite_DrawFrame(const CSprite* sprite, CInstance* owner, uint32_t colour, float frame, float x, float y,
                               float xscale, float yscale, float angle, float alpha);
-// sprite_add_ext of a ".json": the skeleton and its atlas and pages are read on a
-// worker; SkeletonSprite_PumpLoads (once a frame) makes the page textures of the
-// finished ones and gives each to Sprite_OnSkeletonLoaded for its image request.
+// sprite_add_ext of a ".json": the image request fetches the skeleton's atlas
+// and JSON texts for a new skeleton it owns; at the hand-over
+// SkeletonSprite_FinishLoad reads the skeleton (and its pages) from them and
+// gives it to the caller, or null when it cannot be read.
 void SkeletonSprite_LoadAsync(const char* path, int32_t requestId);
-void SkeletonSprite_PumpLoads();
-int32_t SkeletonSprite_PendingLoads();
-// Waits for the running loads and drops every one (shutdown, tests).
-void SkeletonSprite_DropLoads();
+CSkeletonSprite* SkeletonSprite_FinishLoad(ImageLoadRequest* request);
 // The live pose an instance of a skeleton sprite keeps (null without skeleton).
 CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite);
 void SkeletonInstance_Delete(CSkeletonInstance* skeleton);

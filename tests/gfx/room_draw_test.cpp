@@ -547,6 +547,7 @@ TEST_F(RoomDrawTest, ALayerFilterDrawsInTheRoom) {
   fx.kind = VALUE_OBJECT;
   CLayer* layer = g_RunRoom->layerHead;
   layer->SetEffect(fx);
+  g_RunRoom->AddEffectLayerId(layer->id);  // as layer_set_fx lists it
   layer->effectEnabled = layer->effectRequested = 1;
   Draw();
   EXPECT_EQ(WindowRGBA(160, 120), kGreen);

@@ -4,6 +4,7 @@
 // frame, the pointer, and the errors of wrong arguments.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -267,6 +268,15 @@ TEST_F(DisplayBuiltins, VisibleRectsClipTheRectangleToEachMonitor) {
   // A rectangle off every monitor: zeros, then the monitor's bounds.
   Held outside = Call("window_get_visible_rects", {Real(-300), Real(-300), Real(-100), Real(-100)});
   EXPECT_EQ(Items(outside), "0,0,0,0," + bounds);
+  // Fractional edges are kept: a rectangle ending half a pixel past the
+  // monitor's left edge still overlaps it.
+  Held fractional = Call("window_get_visible_rects", {Real(-10.5), Real(10.25), Real(0.5), Real(20.75)});
+  EXPECT_EQ(Items(fractional), "0,10.25,0.5,20.75," + bounds);
+  // Edges past any whole number, or no number at all.
+  Held huge = Call("window_get_visible_rects", {Real(-1e300), Real(5), Real(1e300), Real(6)});
+  EXPECT_EQ(Items(huge), "0,5," + std::to_string(screenW_ - 1) + ",6," + bounds);
+  Held nan = Call("window_get_visible_rects", {Real(std::nan("")), Real(0), Real(100), Real(100)});
+  EXPECT_EQ(Items(nan), "0,0,0,0," + bounds);
 }
 
 TEST_F(DisplayBuiltins, PointerMovesOnTheScreenAndInTheWindow) {
