@@ -83,12 +83,7 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetReal(&result, -1);
   const char* from = QkGetString(args, 0);
   const char* to = QkGetString(args, 1);
-  std::string source;
-  if (LoadSave_SaveFileExists(from)) {
-    source = File_SavePath(from);
-  } else if (LoadSave_BundleFileExists(from)) {
-    source = File_BundlePath(from);
-  }
+  const std::string source = File_PresentPath(from);
   // The destination's directories come first: a copy that fails still leaves them.
   const std::string destination = File_SavePath(to);
   if (!destination.empty()) File_CreatePathDirectories(destination);

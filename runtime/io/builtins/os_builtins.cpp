@@ -119,12 +119,8 @@ void F_CloudFileSave(RValue& result, CInstance*, CInstance*, int argc, RValue* a
   RValue_SetReal(&result, 0);
   if (!CloudArgumentsValid(argc, args)) return;
   const char* name = QkGetString(args, 0);
-  std::string path;
-  if (LoadSave_SaveFileExists(name)) {
-    path = File_SavePath(name);
-  } else if (LoadSave_BundleFileExists(name)) {
-    path = File_BundlePath(name);
-  } else {
+  const std::string path = File_PresentPath(name);
+  if (path.empty()) {
     g_Console->Output("ERROR!!! :: Failed to open file: %s\n", name);
     return;
   }

@@ -103,9 +103,8 @@ class Gestures : public runtest::RunTrace {
     RunTrace::TearDown();
   }
 
-  // obj_g has every gesture event and a 100 x 100 box; one instance at (100, 100).
-  void StartGame(bool withTarget = true) {
-    orvbuild::GameFileBuilder b;
+  // A game whose obj_g has every gesture event and a 100 x 100 box.
+  static void AddGestureObject(orvbuild::GameFileBuilder& b) {
     b.header().project = "Gestures";
     b.header().fps = 60.0f;
     for (int r = 0; r < 26; ++r) b.add_code("kwl_Object_obj_g_Gesture_" + std::to_string(r));
@@ -116,6 +115,12 @@ class Gestures : public runtest::RunTrace {
       g.on(gamedata::EV_GESTURE, n, n);
       g.on(gamedata::EV_GESTURE, n + 64, n + 13);
     }
+  }
+
+  // That game with one instance at (100, 100).
+  void StartGame(bool withTarget = true) {
+    orvbuild::GameFileBuilder b;
+    AddGestureObject(b);
     orvbuild::Room& room = b.add_room(0, "room0", 320, 240);
     room.place(0, withTarget ? 100 : 250, withTarget ? 100 : 200);
     Start(b);
@@ -283,13 +288,7 @@ TEST_F(Gestures, TargetsAreThoseUnderThePoint) {
 // (290, 175) and view space (90, 75) -- not the port offset (180, 150).
 TEST_F(Gestures, ViewSpaceInstancesAreTestedRelativeToTheCamera) {
   orvbuild::GameFileBuilder b;
-  b.header().project = "Gestures";
-  b.header().fps = 60.0f;
-  for (int r = 0; r < 26; ++r) b.add_code("kwl_Object_obj_g_Gesture_" + std::to_string(r));
-  b.add_sprite(0, "spr_box", 100, 100, 1, {orvbuild::Shape::Rect});
-  orvbuild::Object& g = b.add_object(0, "obj_g");
-  g.sprite = 0;
-  for (int n = 0; n < 13; ++n) g.on(gamedata::EV_GESTURE, n, n);
+  AddGestureObject(b);
   orvbuild::Room& room = b.add_room(0, "room0", 640, 480);
   orvbuild::View& view = room.add_view();
   view.x = 200;
