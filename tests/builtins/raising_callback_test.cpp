@@ -8,6 +8,7 @@
 #include "builtin_test_support.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/script/code_error.h"
+#include "runtime/script/exception.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/struct.h"
 
@@ -15,7 +16,30 @@ using namespace builtin_test;
 
 namespace {
 
-void Raise(RValue&, CInstance*, CInstance*, int, RValue*) { Code_Error("raised by the test callback"); }
+// Throws as a script's throw statement does, with a value that allocates
+// nothing, so every byte a call leaves is the builtin's.
+void Raise(RValue&, CInstance*, CInstance*, int, RValue*) {
+  RValue thrown;
+  RValue_SetReal(&thrown, 1);
+  throw QkKwLException(thrown);
+}
+
+// Engine bytes a raising call leaves behind, per call; *raised tells that it raised.
+int64_t BytesLeftPerCall(const std::function<void()>& call, bool* raised) {
+  auto run = [&] {
+    try {
+      call();
+    } catch (QkKwLException& e) {
+      RValue_Free(&e.value);
+      *raised = true;
+    }
+  };
+  run();  // first-use caches are not counted
+  constexpr int kCalls = 8;
+  const int64_t before = MemoryManager::GetBytesInUse();
+  for (int i = 0; i < kCalls; ++i) run();
+  return (MemoryManager::GetBytesInUse() - before) / kCalls;
+}
 
 class RaisingCallback : public testing::Test {
  protected:
@@ -82,19 +106,25 @@ TEST_F(RaisingCallback, NothingIsLeftBehind) {
       {"string_trim", {&plain, &trimList}},
   };
   auto refs = [&] { return StringRefs(&texts.v) + StringRefs(&object.v) + StringRefs(&initial.v); };
-  for (const Case& c : cases) {
-    auto call = [&] {
-      std::vector<RValue> args;
-      for (const Held* a : c.args) args.push_back(a->Copy());
-      return ErrorOf(c.name, args);
+  auto callOf = [](const char* name, std::vector<const Held*> args) {
+    return [name, args] {
+      std::vector<RValue> values;
+      for (const Held* a : args) values.push_back(a->Copy());
+      Call(name, values);
     };
-    EXPECT_NE(call(), "") << c.name;  // the first call also fills first-use caches
+  };
+  // A list that raises at its first entry stays on the stack: what the error
+  // itself leaves is the measure for the long one.
+  Held shortList(Arr({Real(1)}));
+  bool raisedToo = false;
+  const int64_t errorBytes = BytesLeftPerCall(callOf("string_trim", {&plain, &shortList}), &raisedToo);
+  for (const Case& c : cases) {
     const int owners = GC_OwnerCount();
     const int32_t held = refs();
-    constexpr int kCalls = 8;
-    const int64_t before = MemoryManager::GetBytesInUse();
-    for (int i = 0; i < kCalls; ++i) call();
-    EXPECT_LT((MemoryManager::GetBytesInUse() - before) / kCalls, 16) << c.name;
+    bool raised = false;
+    const int64_t left = BytesLeftPerCall(callOf(c.name, c.args), &raised);
+    EXPECT_TRUE(raised) << c.name;
+    EXPECT_LT(left - (c.name == std::string("string_trim") ? errorBytes : 0), 16) << c.name;
     EXPECT_EQ(refs(), held) << c.name;
     EXPECT_EQ(GC_OwnerCount(), owners) << c.name;
   }
