@@ -41,11 +41,18 @@ int64_t BytesLeftPerCall(const std::function<void()>& call, bool* raised) {
   return (MemoryManager::GetBytesInUse() - before) / kCalls;
 }
 
+// Returns its first argument, so that builtins writing the answers back
+// (array_map_ext) leave their array as it was.
+void Quiet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+  if (argc > 0) RValue_Assign(&result, &args[0]);
+}
+
 class RaisingCallback : public testing::Test {
  protected:
   void SetUp() override {
     SetUpBuiltins();
     if (Function_FindBuiltin("test_raise") < 0) Function_Add("test_raise", Raise, -1, false);
+    if (Function_FindBuiltin("test_quiet") < 0) Function_Add("test_quiet", Quiet, -1, false);
   }
 };
 
@@ -73,6 +80,7 @@ int32_t StringRefs(const RValue* v) {
 TEST_F(RaisingCallback, NothingIsLeftBehind) {
   // Inputs made once (collected objects would count as bytes left), passed as copies.
   Held raiser = Call("method", {Undef(), Real(Function_FindBuiltin("test_raise"))});
+  Held quiet = Call("method", {Undef(), Real(Function_FindBuiltin("test_quiet"))});
   std::vector<RValue> items;
   for (int i = 0; i < 20; ++i) items.push_back(Str(("element number " + std::to_string(i)).c_str()));
   Held texts(Arr(items));
@@ -106,10 +114,11 @@ TEST_F(RaisingCallback, NothingIsLeftBehind) {
       {"string_trim", {&plain, &trimList}},
   };
   auto refs = [&] { return StringRefs(&texts.v) + StringRefs(&object.v) + StringRefs(&initial.v); };
-  auto callOf = [](const char* name, std::vector<const Held*> args) {
-    return [name, args] {
+  // The call, or with the callback that returns instead of raising.
+  auto callOf = [&](const char* name, std::vector<const Held*> args, bool returning = false) {
+    return [name, args, returning, &raiser, &quiet] {
       std::vector<RValue> values;
-      for (const Held* a : args) values.push_back(a->Copy());
+      for (const Held* a : args) values.push_back((returning && a == &raiser ? &quiet : a)->Copy());
       Call(name, values);
     };
   };
@@ -119,12 +128,16 @@ TEST_F(RaisingCallback, NothingIsLeftBehind) {
   bool raisedToo = false;
   const int64_t errorBytes = BytesLeftPerCall(callOf("string_trim", {&plain, &shortList}), &raisedToo);
   for (const Case& c : cases) {
+    // A call that returns leaves what it makes (a result array the collector
+    // takes later, with its copies); the raising one may leave no more.
+    const bool trim = c.name == std::string("string_trim");
+    bool raised = false, ignored = false;
+    const int64_t expected = trim ? errorBytes : BytesLeftPerCall(callOf(c.name, c.args, true), &ignored);
     const int owners = GC_OwnerCount();
     const int32_t held = refs();
-    bool raised = false;
     const int64_t left = BytesLeftPerCall(callOf(c.name, c.args), &raised);
     EXPECT_TRUE(raised) << c.name;
-    EXPECT_LT(left - (c.name == std::string("string_trim") ? errorBytes : 0), 16) << c.name;
+    EXPECT_LT(left - expected, 16) << c.name;
     EXPECT_EQ(refs(), held) << c.name;
     EXPECT_EQ(GC_OwnerCount(), owners) << c.name;
   }
