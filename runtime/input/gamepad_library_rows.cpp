@@ -72,9 +72,14 @@ bool GamepadLibraryRows_Load(const char* soname, std::vector<std::string>* rows)
   void* handle = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) return false;
   Functions f{};
-  const bool taken = Resolve(handle, &f) && TakeRows(f, rows);
-  dlclose(handle);
-  return taken;
+  if (!Resolve(handle, &f)) {
+    dlclose(handle);
+    return false;
+  }
+  // A library that ran stays loaded until the process ends: unloading it and
+  // the libraries it brought in costs more than keeping them, and their global
+  // state outlives the shutdown.
+  return TakeRows(f, rows);
 }
 
 const std::vector<std::string>& GamepadMapping_BuiltInRows() {
