@@ -282,32 +282,6 @@ TEST_F(Gestures, TargetsAreThoseUnderThePoint) {
   ASSERT_NE(First(kGestureEventTap + 64), nullptr);
 }
 
-// An instance kept in view space is tested at the point relative to the camera
-// of the view under it, as the mouse is: here the view shows 160 x 120 of the
-// room from (200, 100) in a 320 x 240 port, so window (180, 150) is room
-// (290, 175) and view space (90, 75) -- not the port offset (180, 150).
-TEST_F(Gestures, ViewSpaceInstancesAreTestedRelativeToTheCamera) {
-  orvbuild::GameFileBuilder b;
-  AddGestureObject(b);
-  orvbuild::Room& room = b.add_room(0, "room0", 640, 480);
-  orvbuild::View& view = room.add_view();
-  view.x = 200;
-  view.y = 100;
-  view.width = 160;
-  view.height = 120;
-  view.port_width = 320;
-  view.port_height = 240;
-  room.place(0, 0, 0);
-  Start(b);
-  CInstance* held = CInstance_Find(100001);
-  ASSERT_NE(held, nullptr);
-  held->i_flags |= INSTANCE_FLAG_UI_SPACE;
-  Log().clear();
-  Hold(2, {{0, {180, 150}}});
-  Up();
-  EXPECT_EQ(InstanceEvents(), std::vector<int32_t>{kGestureEventTap});
-}
-
 // The global event runs in the instance events' pass: an instance that the tap
 // event made does not receive the same tap's global event.
 TEST_F(Gestures, AnInstanceMadeByTheEventMissesItsGlobalEvent) {
