@@ -4,7 +4,7 @@
 #include "runtime/run/frame.h"
 
 #include "runtime/audio/audio_tick.h"
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
@@ -445,7 +445,7 @@ void Runner_ResetGlobals() {
   QkObjectBase_FreePools();
 }
 
-void RunState_StubReset() {
+void RunState_Reset() {
   g_EventPassCounter = 0;
   g_KeepSpatialEntries = false;
   g_InstanceListsChanged[0] = g_InstanceListsChanged[1] = false;

@@ -324,7 +324,7 @@ void Run_ResetBetweenGames() {
   g_RunTransitionKind = 0;
   GameLoad_Reset();
   Run_ResetTiming();
-  RunState_StubReset();
+  RunState_Reset();
 }
 
 // ---- Applying a change -------------------------------------------------------------

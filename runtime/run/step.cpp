@@ -135,6 +135,17 @@ void Run_KeyboardEvents() {
   Run_PerformWalkedEvent(EVENT_KEYRELEASE, release, 0);
 }
 
+void Run_ToViewSpace(int32_t windowX, int32_t windowY, float* x, float* y) {
+  if (g_RunRoom == nullptr || !g_RunRoom->viewsEnabled) return;
+  int32_t rx = 0, ry = 0;
+  const CView* view = Window_FindViewUnderPoint(windowX, windowY, &rx, &ry, true);
+  const CCamera* camera = view != nullptr ? g_CameraManager->GetCamera(view->cameraId) : nullptr;
+  if (camera != nullptr) {
+    *x -= camera->GetViewX();
+    *y -= camera->GetViewY();
+  }
+}
+
 namespace {
 
 // The mouse as this step's mouse events see it.
@@ -161,14 +172,7 @@ void NoteMouse() {
   s_mouse.guiY = Display_WindowToGuiY(float(wx), float(wy));
   s_mouse.viewX = s_mouse.roomX;
   s_mouse.viewY = s_mouse.roomY;
-  if (g_RunRoom == nullptr || !g_RunRoom->viewsEnabled) return;
-  int32_t rx = 0, ry = 0;
-  const CView* view = Window_FindViewUnderPoint(wx, wy, &rx, &ry, true);
-  const CCamera* camera = view != nullptr ? g_CameraManager->GetCamera(view->cameraId) : nullptr;
-  if (camera != nullptr) {
-    s_mouse.viewX -= camera->GetViewX();
-    s_mouse.viewY -= camera->GetViewY();
-  }
+  Run_ToViewSpace(wx, wy, &s_mouse.viewX, &s_mouse.viewY);
 }
 
 // Instance-local mouse events run where the instance contains the mouse point.

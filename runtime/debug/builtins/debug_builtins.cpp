@@ -26,9 +26,9 @@
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 #include "runtime/value/struct.h"
+#include "runtime/world/mp_grid.h"
 #include "runtime/world/path.h"
 #include "runtime/world/timeline.h"
-#include "runtime/world/world_names_stub.h"
 #include "runtime/platform/real_to_int.h"
 
 namespace {

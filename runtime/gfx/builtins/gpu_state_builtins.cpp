@@ -728,5 +728,5 @@ std::vector<BuiltinRow> MakeRows() {
 
 BuiltinGroup Gpu_Builtins() {
   static const std::vector<BuiltinRow> rows = MakeRows();
-  return BuiltinGroup{rows.data(), rows.size(), nullptr};
+  return BuiltinGroup{rows.data(), rows.size()};
 }

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"

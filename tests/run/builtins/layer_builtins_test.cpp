@@ -348,6 +348,11 @@ TEST_F(TilemapBuiltins, AMapWithoutItsTileSetIsReportedWithEachBuiltinsText) {
   }
 }
 
+TEST_F(TilemapBuiltins, CreatingOnAMissingLayerIsAnError) {
+  EXPECT_EQ(ErrorOf("layer_tilemap_create", {Str("nowhere"), Real(0), Real(0), Real(0), Real(4), Real(3)}),
+            "layer_tilemap_create() - could not find specified layer in current room\n");
+}
+
 TEST_F(TilemapBuiltins, ResizingKeepsTheOverlapAndClearFillsEveryCell) {
   Call("tilemap_set", {Map(), Real(3), Real(1), Real(2)});
   Call("tilemap_set", {Map(), Real(6), Real(3), Real(0)});
