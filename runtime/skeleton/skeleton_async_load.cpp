@@ -24,7 +24,8 @@
 
 namespace {
 
-enum : int32_t { kLoadQueued = 0, kLoadReady = 6, kLoadMissing = 12, kLoadFailed = 13 };
+// A missing text and a skeleton that does not read both end as a failed fetch.
+enum : int32_t { kLoadQueued = 0, kLoadReady = 6, kLoadFailed = 13 };
 
 struct Request {
   int32_t requestId = -1;  // the texture loader's image request
@@ -67,7 +68,7 @@ void Run(void* user) {
   }
   if (!haveAtlas || !haveJson) {
     r->messages = std::string("Error: ") + (haveJson ? "atlas file missing" : "skeleton file missing") + "\n";
-    r->state.store(kLoadMissing, std::memory_order_release);
+    r->state.store(kLoadFailed, std::memory_order_release);
     return;
   }
   r->images.resize(r->list.pages.size());
@@ -104,7 +105,7 @@ void Finish(Request& r) {
     }
     r.skeleton->ForgetPageList();
   }
-  const int32_t status = state == kLoadReady ? 0 : state == kLoadMissing ? -3 : -5;
+  const int32_t status = state == kLoadReady ? 0 : -4;
   Sprite_OnSkeletonLoaded(r.requestId, status == 0 ? r.skeleton.release() : nullptr, status);
 }
 

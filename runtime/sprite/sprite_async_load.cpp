@@ -332,5 +332,8 @@ void Sprite_OnSkeletonLoaded(int32_t requestId, CSkeletonSprite* skeleton, int32
     return;
   }
   r->owner = skeleton;
-  r->state = status == 0 ? kImageHandOver : status == -3 ? kImageNoTarget : kImageDecodeFailed;
+  r->state = status == 0    ? kImageHandOver
+             : status == -3 ? kImageNoTarget
+             : status == -4 ? kImageFetchFailed
+                            : kImageDecodeFailed;
 }
