@@ -59,8 +59,10 @@ bool StepOnce(ImageLoadRequest* r, bool async) {
         r->state = kImageTargetDeleted;
       } else if (hooks.targetExists == nullptr || !hooks.targetExists(r->target)) {
         r->state = kImageNoTarget;
-      } else {
-        r->state = hooks.handOver != nullptr && hooks.handOver(r) ? kImageTaken : kImageRefused;
+      } else if (hooks.handOver != nullptr && hooks.handOver(r)) {
+        r->state = kImageTaken;
+      } else if (r->state == kImageHandOver) {
+        r->state = kImageRefused;  // unless the taker named its own failure
       }
       return true;
     }

@@ -328,6 +328,10 @@ void MemoryManager::ReportUsage(MemoryReportCallback callback, void* user, bool 
     struct mallinfo2 info = mallinfo2();
     used = int64_t(info.hblkhd + info.uordblks);
     freeBytes = int64_t(info.fordblks);
+    // The main arena's figures miss blocks of other threads' arenas, and a heap
+    // that is not glibc's (a sanitiser's) reports none: never count less than the
+    // blocks this manager has handed out, the pools' own blocks among them.
+    used = std::max(used, g_bytesInUse.load(std::memory_order_relaxed));
   }
   // Pool reserves count as free, not used. Read outside the global lock: the pools
   // take it (through the heap path) while holding their own locks.

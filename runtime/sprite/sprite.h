@@ -392,6 +392,9 @@ const char* Sprite_GetName(int32_t index);
 int32_t Sprite_Find(const char* name);
 // Appends an empty sprite named `name` (or "__newsprite" and its index).
 int32_t Sprite_New(const char* name);
+// Gives the sprite one 64 by 64 frame: a filled circle of radius 32 in the
+// current draw colour and alpha. The index, or -1 when it names no sprite.
+int32_t Sprite_SetCircleImage(int32_t index);
 // Deletes a slot's sprite; its index is never reused. False for a bad index.
 bool Sprite_Delete(int32_t index);
 // A run-time texture group that made the sprite is deleted: a sprite of the

@@ -283,9 +283,12 @@ bool Sprite_ImageTargetExists(int32_t target) { return Sprite_Exists(target); }
 bool Sprite_FinishAsyncLoad(ImageLoadRequest* r) {
   CSprite* s = Sprite_Get(r->target);
   if (s == nullptr) return false;
-  // A skeleton that cannot be read from its files is refused.
+  // A skeleton whose texts are missing or do not read is a failed fetch.
   CSkeletonSprite* skeleton = r->owner != nullptr ? SkeletonSprite_FinishLoad(r) : nullptr;
-  if (r->owner != nullptr && skeleton == nullptr) return false;
+  if (r->owner != nullptr && skeleton == nullptr) {
+    r->state = kImageFetchFailed;
+    return false;
+  }
   const char* keepName = s->name;
   const int32_t keepIndex = s->index;
   s->Clear();

@@ -30,6 +30,7 @@
 #include "runtime/net/qk_socket.h"
 #include "runtime/net/socket_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/debug_frame_figures.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/frame.h"
 #include "runtime/script/breakpoints.h"
@@ -249,18 +250,22 @@ TEST_F(DebuggerLink, EventsAreCappedAtFourThousandNinetySix) {
 
 
 TEST_F(DebuggerLink, FrameRateIsSampledOnUnpausedTicks) {
+  // The samples are fps_real: the rate of the last ended frame's work, not of
+  // the paced frame loop.
+  const float savedRate = OverlayFrameRate;
   const int64_t savedDelta = g_RunDeltaTime;
-  g_RunDeltaTime = 20000;  // 50 frames a second
+  g_RunDeltaTime = 1000000 / 60;
+  OverlayFrameRate = 480;
   float samples[200];
   Debug_ClearFrameRateSamples();
   for (int i = 0; i < 3; ++i) Debug_Tick();
   ASSERT_EQ(Debug_FrameRateSamples(samples, 200), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(samples[i], 50.0f);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(samples[i], 480.0f);
   Debug_SetPaused(true);  // a held game has no frame rate to report
   for (int i = 0; i < 3; ++i) Debug_Tick();
   EXPECT_EQ(Debug_FrameRateSamples(samples, 200), 3);
   Debug_SetPaused(false);
-  g_RunDeltaTime = 40000;
+  OverlayFrameRate = 25;
   for (int i = 0; i < 200; ++i) Debug_Tick();
   ASSERT_EQ(Debug_FrameRateSamples(samples, 200), 128);  // the rest wait for the answer
   EXPECT_FLOAT_EQ(samples[3], 25.0f);
@@ -268,6 +273,7 @@ TEST_F(DebuggerLink, FrameRateIsSampledOnUnpausedTicks) {
   Debug_ClearFrameRateSamples();
   Debug_Tick();
   EXPECT_EQ(Debug_FrameRateSamples(samples, 200), 1);
+  OverlayFrameRate = savedRate;
   g_RunDeltaTime = savedDelta;
 }
 

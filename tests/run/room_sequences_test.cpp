@@ -125,6 +125,16 @@ TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
   for (int i = 0; i < 5; ++i) Run_Step();
   EXPECT_EQ(actorInst->i_flags & 0x20000u, 0u);
   EXPECT_EQ(actorInst->i_sequenceinstance, nullptr);
+  // A script's change forces one more update of the finished instance: its walk
+  // takes the instance in again, and the update that finds it finished lets go.
+  ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
+  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  ASSERT_NE(e, nullptr);
+  e->changeMask[0] = 1;
+  Run_Step();
+  EXPECT_EQ(e->changeMask[0], 0u);
+  EXPECT_EQ(actorInst->i_flags & 0x20000u, 0u);
+  EXPECT_EQ(actorInst->i_sequenceinstance, nullptr);
 }
 
 // The instance a track drives is the sequence's to draw: the layer it sits on

@@ -121,8 +121,8 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
   };
   const Case cases[] = {
       {"no files: found nowhere at once, nothing read", "", "", false, "http 0 status -3", ""},
-      // The request hands the texts over and the sprite refuses what cannot be read.
-      {"damaged JSON", "{\"bones\": [{\"name\": 5}]", "", true, "http 200 status -6", "Error: "},
+      {"damaged JSON", "{\"bones\": [{\"name\": 5}]", "", true, "http 200 status -4", "Error: "},
+      {"no atlas beside the JSON", kJson, "", true, "http 200 status -4", "Error: atlas file missing"},
       {"ASTC page: the skeleton comes, the page stays without texture", kJson,
        Le32(0x5CA1AB13) + std::string(12, '\x01'), true, "http 200 status 0",
        "ASTC images cannot be decoded on this device"},
@@ -130,10 +130,12 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.json.empty()) PutSkeleton(c.json, c.page);
+    const bool noAtlas = std::string(c.what) == "no atlas beside the JSON";
+    if (noAtlas) Put("bundle", "lone.json", c.json);
     CaptureConsole console;
     int32_t index = -1;
     const int32_t count = Sprite_Count();
-    const std::string event = Load(c.json.empty() ? "gone.json" : "hero.json", &index);
+    const std::string event = Load(c.json.empty() ? "gone.json" : noAtlas ? "lone.json" : "hero.json", &index);
     EXPECT_NE(event.find(c.status), std::string::npos) << event;
     EXPECT_NE(console.text.find(c.console), std::string::npos) << console.text;
     EXPECT_EQ(Sprite_Count(), c.slotKept ? count + 1 : count);
