@@ -22,10 +22,6 @@ using namespace builtin_test;
 
 // Builtins left out, and why.
 bool LeftOut(const std::string& name) {
-  // Their conversions are being mended elsewhere at the moment.
-  static const std::set<std::string> kPending = {"gesture_drag_time", "gesture_double_tap_time",
-                                                 "gesture_rotate_time", "window_get_visible_rects"};
-  if (kPending.count(name) != 0) return true;
   // They end or restart the game, wait for a person's answer, or reach beyond
   // this machine: nothing about numbers.
   static const std::set<std::string> kWhole = {"game_end", "game_restart", "game_change", "game_load",
