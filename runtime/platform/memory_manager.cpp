@@ -390,6 +390,12 @@ int64_t MemoryManager::GetLiveHeapBlocks() { return g_liveHeapBlocks.load(std::m
 int64_t MemoryManager::GetRunningTotalA() { return g_runningTotalA.load(std::memory_order_relaxed); }
 int64_t MemoryManager::GetRunningTotalB() { return g_runningTotalB.load(std::memory_order_relaxed); }
 
+namespace {
+int64_t s_frameCount = 0;  // main thread only
+}  // namespace
+void MemoryManager::NextFrame() { ++s_frameCount; }
+int64_t MemoryManager::GetFrameCount() { return s_frameCount; }
+
 // ---- thin wrappers ----
 
 void* Memory_Alloc(int size) {

@@ -194,7 +194,6 @@ void CRoom::StopAllElements() {
     if (l->type != LAYER_TYPE_ROOM) continue;
     for (CLayerElementBase* e = l->elementHead; e != nullptr; e = e->next) StopElement(e);
   }
-  Layer_ResetScriptHost();
 }
 
 void CRoom::DetachKeptLayers() {

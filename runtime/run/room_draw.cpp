@@ -161,7 +161,7 @@ void GuiPass() {
   GUI_SetupPass();
   float area[4];
   if (g_UILayerHooks.layoutAll) {
-    GUI_GetDisplayArea(nullptr, area);
+    GUI_GetDisplayArea(nullptr, nullptr, area);
     g_UILayerHooks.layoutAll(area, LAYER_TYPE_GUI);
   }
   CurrentArea(area);
@@ -381,7 +381,8 @@ void Room_ResetDrawState() {
   g_RoomDraw = RoomDrawState{};
   if (GR_Surface_Exists(g_ApplicationSurface)) GR_Surface_Free(g_ApplicationSurface, true);
   GR_Surface_SetApplicationSurface(kNoApplicationSurface);
-  GuiDisplay_Reset();
+  // The GUI size stays: only a new load of the game data resets it (Room_Init).
+  GuiDisplay_ResetPass();
   g_RunCursorSprite = -1;
   g_RoomViewCurrent = 0;
 }

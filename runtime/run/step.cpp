@@ -10,6 +10,7 @@
 #include "runtime/input/input_state.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/gui_transform.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
 #include "runtime/gfx/camera.h"
@@ -28,7 +29,10 @@ uint64_t g_EventPassCounter = 0;
 // ---- Step, alarms --------------------------------------------------------------------
 
 // Run_PerformWalkedEvent is in event.cpp.
-void Run_StepEvents(int32_t number) { Run_PerformWalkedEvent(EVENT_STEP, number, 0); }
+void Run_StepEvents(int32_t number) {
+  const ProfileScope section(kProfileEngine, kProfHandleStep);
+  Run_PerformWalkedEvent(EVENT_STEP, number, 0);
+}
 
 void Run_AlarmEvents() {
   // One pass for all twelve alarms: an instance made by an alarm event is not counted down this step.
@@ -280,24 +284,23 @@ bool PlayOwnSequence(CInstance* inst, const CSprite* sprite) {
   const SpriteSequenceHooks& hooks = g_SpriteSequenceHooks;
   if (sprite->sequence == nullptr || hooks.advance == nullptr || hooks.headForImage == nullptr) return false;
   const double fps = g_GameTimer.GetFPS();
-  // The frame the head shows now: a script that set image_index since moves the head there.
+  // The frame the head shows now: a script that set image_index since moves the
+  // head there. A head past the last key shows no frame (a sequence played once
+  // rests at its end): nothing to compare, and it stays.
   float head = inst->i_sequencepos, direction = inst->i_sequencespeed, shown = -1;
-  if (!hooks.advance(sprite->sequence, fps, 0, &head, &direction, &shown, -1)) return false;
+  if (!hooks.advance(sprite->sequence, fps, 0, &head, &direction, &shown, -1, nullptr)) return false;
   head = inst->i_sequencepos;
-  if (shown < 0 || std::fabs(inst->i_imageindex - shown) > float(g_MathEpsilon)) {
+  if (shown >= 0 && std::fabs(inst->i_imageindex - shown) > float(g_MathEpsilon)) {
     float wrapped = 0;
     hooks.headForImage(sprite->sequence, inst->i_imageindex, &head, &wrapped);
   }
   inst->i_sequenceposprevious = head;
-  const float before = head, directionBefore = inst->i_sequencespeed;
   float image = inst->i_imageindex;
+  bool ended = false;
   hooks.advance(sprite->sequence, fps, inst->i_imagespeed, &head, &inst->i_sequencespeed, &image,
-                LayerElementIdOf(inst));
+                LayerElementIdOf(inst), &ended);
   inst->i_sequencepos = head;
   inst->i_imageindex = image;
-  // The sequence came round: it wrapped back or turned at an end.
-  const bool ended = inst->i_sequencespeed != directionBefore || (directionBefore > 0 && head < before) ||
-                     (directionBefore < 0 && head > before);
   if (ended) Instance_PerformEvent(inst, inst, EVENT_OTHER, OTHER_ANIMATION_END);
   return true;
 }

@@ -480,9 +480,11 @@ struct SpriteSequenceHooks {
   // One step of play at the game speed: the head moves by the sequence's frames
   // per step times `speed` in `direction` (wrapped by its loop mode, ping-pong
   // turning the direction), *image becomes the frame shown, and the sprite
-  // messages the head passed are queued for the element; false as above.
+  // messages the head passed are queued for the element; *ended (when given)
+  // tells whether the head came to the sequence's end this step: it wrapped,
+  // turned, or, playing once, arrived at the end it moves towards. False as above.
   bool (*advance)(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction,
-                  float* image, int32_t elementId) = nullptr;
+                  float* image, int32_t elementId, bool* ended) = nullptr;
   // The sequence's origin, which a sprite of the data file takes as its own.
   void (*origin)(const CSequence* sequence, float* x, float* y) = nullptr;
   // Its broadcast messages, key by key in track order (false: no message track),

@@ -195,13 +195,13 @@ TEST_F(DisplayBuiltins, CaptionReachesTheWindowAndComesBackAsANewString) {
   EXPECT_EQ(Text(Call("window_get_caption")), "");
 }
 
-TEST_F(DisplayBuiltins, SizeChangesReachTheBackBufferAtTheEndOfTheFrame) {
+TEST_F(DisplayBuiltins, SizeChangesReachTheBackBufferAtTheStartOfTheNextFrame) {
   Call("window_set_size", {Real(640), Real(480)});
   EXPECT_EQ(g_GraphicsResetRequested, 0);  // the same size asks for nothing
 
   Call("window_set_size", {Real(400), Real(300)});
   EXPECT_EQ(g_GraphicsResetRequested, 1);
-  EXPECT_EQ(Num("window_get_width"), 640);  // until the frame ends
+  EXPECT_EQ(Num("window_get_width"), 640);  // until the next frame starts
   {
     CaptureConsole quiet;
     Run_ConsumeDisplayReset();
@@ -216,16 +216,22 @@ TEST_F(DisplayBuiltins, SizeChangesReachTheBackBufferAtTheEndOfTheFrame) {
   EXPECT_EQ(attributes.height, 300);
 
   // display_reset asks for the same reset; a count above 1 waits a frame more.
+  // The reset frees every surface and clears the back buffer.
+  const double surface = Num("surface_create", {Real(16), Real(16)});
+  Call("draw_clear", {Real(0x0000FF)});
   Call("display_reset", {Real(0), Real(0)});
   EXPECT_EQ(g_GraphicsResetRequested, 1);
   g_GraphicsResetRequested = 2;
   Run_ConsumeDisplayReset();
   EXPECT_EQ(g_GraphicsResetRequested, 1);
+  EXPECT_EQ(Num("surface_exists", {Real(surface)}), 1);
   {
     CaptureConsole quiet;
     Run_ConsumeDisplayReset();
   }
   EXPECT_EQ(g_GraphicsResetRequested, 0);
+  EXPECT_EQ(Num("surface_exists", {Real(surface)}), 0);
+  EXPECT_EQ(Num("draw_getpixel", {Real(5), Real(5)}), 0);
 }
 
 TEST_F(DisplayBuiltins, PositionCentreAndRectangleMoveTheWindow) {
