@@ -637,7 +637,7 @@ TEST_F(MarijunaTest, TheLavaColumnBelowThePlatformBurnsWithinItsInclusiveEdges) 
   EXPECT_EQ(Calls("hurt"), 0);
 }
 
-TEST_F(MarijunaTest, TheServersHeightMovesEveryLavaPlatformAndCarriesAStandingPlayerInStatesTwoAndFour) {
+TEST_F(MarijunaTest, TheServersHeightMovesTheFirstLavaPlatformAndCarriesAStandingPlayerInStatesTwoAndFour) {
   const std::vector<CInstance*> platforms = {Make(obj::obj_marijuna_lavaplatform, 1000, 400),
                                              Make(obj::obj_marijuna_lavaplatform, 2000, 400)};
   if (All(kSensorBL).empty()) Make(kSensorBL, 0, 0);
@@ -659,6 +659,7 @@ TEST_F(MarijunaTest, TheServersHeightMovesEveryLavaPlatformAndCarriesAStandingPl
     for (CInstance* l : platforms) {
       LavaPlatform(l).y = 400;
       LavaPlatform(l).state = 0;
+      LavaPlatform(l).prevState = 0;
     }
     CInstance* p = Local(1080, 383);
     // The foot sensors on the first platform's top row, or far from both.
@@ -668,10 +669,15 @@ TEST_F(MarijunaTest, TheServersHeightMovesEveryLavaPlatformAndCarriesAStandingPl
     game::obj_player_sensorBL.y = 401;
     game::obj_player_sensorBR.y = 401;
     DeliverUdp(LavaMessage(k.flag, k.state, 333.5f));
-    for (CInstance* l : platforms) {
-      EXPECT_EQ(N(LavaPlatform(l).y), k.flag == 0 ? 333.5 : 400);
-      EXPECT_EQ(N(LavaPlatform(l).state), k.flag == 0 ? k.state : 0);
-    }
+    // The first platform takes the state as its state and its previous
+    // state, and the height; the second one is left as it was.
+    const LavaPlatform first(platforms[0]), second(platforms[1]);
+    EXPECT_EQ(N(first.y), k.flag == 0 ? 333.5 : 400);
+    EXPECT_EQ(N(first.state), k.flag == 0 ? k.state : 0);
+    EXPECT_EQ(N(first.prevState), k.flag == 0 ? k.state : 0);
+    EXPECT_EQ(N(second.y), 400);
+    EXPECT_EQ(N(second.state), 0);
+    EXPECT_EQ(N(second.prevState), 0);
     EXPECT_EQ(N(Body(p).y), k.playerY < 0 ? 383 : k.playerY);
     Instance_Destroy(p);
   }
@@ -688,13 +694,13 @@ TEST_F(MarijunaTest, TheServersHeightMovesEveryLavaPlatformAndCarriesAStandingPl
     }
     Instance_Destroy(p);
   }
-  // Without the local player's sensors (no local player) the platforms still move.
+  // Without the local player's sensors (no local player) the platform still moves.
   for (CInstance* s : All(kSensorBL)) Instance_Destroy(s);
   for (CInstance* s : All(kSensorBR)) Instance_Destroy(s);
   game::global.player = kwl::Noone();
   DeliverUdp(LavaMessage(0, 2, 250));
   kwl::Frame frame("test", nullptr, nullptr);
-  for (CInstance* l : platforms) EXPECT_EQ(N(LavaPlatform(l).y), 250);
+  EXPECT_EQ(N(LavaPlatform(platforms[0]).y), 250);
 }
 
 TEST_F(MarijunaTest, FloatingPlatformsBobAroundTheirOwnHeightsInPhase) {
