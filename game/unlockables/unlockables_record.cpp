@@ -4,7 +4,6 @@
 #include <string>
 
 #include "game/unlockables/unlockables.h"
-#include "runtime/io/json_convert.h"
 #include "runtime/script/arguments.h"
 
 using namespace kwl;
@@ -23,7 +22,6 @@ namespace game::unlockables {
 namespace {
 
 constexpr int kMapKind = 1;  // ds_exists: a map
-
 
 Value Numbers(const std::vector<double>& numbers) {
   Value array = Call(kFn<"array_create">, int(numbers.size()));
