@@ -234,9 +234,10 @@ TEST_F(UnlockablesRecordTest, ARecordWithoutACharactersPaletteLoadsWithTheDefaul
   ASSERT_NE(at, std::string::npos) << text;
   const size_t end = text.find('}', at);
   text = text.substr(0, at) + text.substr(end + 2);  // the entry and its comma
-  const size_t icon = text.find("\"lobbyIcon\":9.0");
-  ASSERT_NE(icon, std::string::npos) << text;
-  text.replace(icon, 16, "\"lobbyIcon\":5.0");
+  const std::string icon = "\"lobbyIcon\":9.0";
+  const size_t at9 = text.find(icon);
+  ASSERT_NE(at9, std::string::npos) << text;
+  text.replace(at9, icon.size(), "\"lobbyIcon\":5.0");
   const std::string lacking = EncodeText(text);
   StartWith(lacking, good);
   kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
