@@ -18,6 +18,7 @@
 #include "game/catalogue/message_pictures.h"
 #include "game/catalogue/overlay_pictures.h"
 #include "game/catalogue/screen_pictures.h"
+#include "game/catalogue/shield_picture.h"
 #include "game/catalogue/stage_pictures.h"
 #include "game/catalogue/terrain.h"
 #include "game/catalogue/tile_frame.h"
@@ -375,6 +376,9 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (s.look == "revived") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(RevivedBadge(s.width, s.height));
+    } else if (IsShieldLook(s.look)) {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(ShieldFrame(s.look, f, s.frames, s.width, s.height));
     } else if (IsEyeLook(s.look)) {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EyeFrame(s.look, f, s.frames, s.width, s.height));
@@ -535,7 +539,7 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     // leaves clear.
     for (const char* look :
          {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter ", "vignette ", "veil ",
-          "survivor_icon ", "health_marker", "revived", "heads", "signal", "eye ", "handle"})
+          "survivor_icon ", "health_marker", "revived", "heads", "signal", "eye ", "handle", "shield "})
       if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");
