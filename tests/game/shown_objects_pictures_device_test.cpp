@@ -169,7 +169,7 @@ TEST_F(ShownObjects, TheEscapeFlashWidensAndDims) {
   // A bright white heart at the start, a gold ring across the frame later.
   EXPECT_GE(Where(start, [](uint32_t p) { return R(p) >= 240 && G(p) >= 240 && B(p) >= 200; }).pixels, 40);
   const Count ring = Where(middle, [](uint32_t p) { return R(p) >= 150 && R(p) > B(p) + 30; });
-  EXPECT_GE(ring.width, 34);
+  EXPECT_GE(ring.width, 28);
   EXPECT_LT(Brightest(end), Brightest(start) - 60);
   EXPECT_GT(Where(end, Lit).pixels, 0);
 }

@@ -209,9 +209,21 @@ TEST_F(MenuTest, RebindsAKeyOnTheControlsPage) {
 // column 1; on the controls page a cell the key names do not list for its column
 // still starts a capture, for the binding named before, whose panel says so.
 TEST_F(MenuTest, OptionsPagesLeaveAndCaptureByRowAndColumn) {
-  kwl::Frame frame("menu test", nullptr, nullptr);
-  const auto show = [&](int page) { kwl::CallMethod(Menu().changeSubmenu.value(), page); };
-  const auto press = [&](int row, int column) { kwl::CallMethod(Menu().buttonPressed.value(), row, column); };
+  // One press a step: each is made in a step of its own.
+  const auto show = [&](int page) {
+    {
+      kwl::Frame frame("menu test", nullptr, nullptr);
+      kwl::CallMethod(Menu().changeSubmenu.value(), page);
+    }
+    Step();
+  };
+  const auto press = [&](int row, int column) {
+    {
+      kwl::Frame frame("menu test", nullptr, nullptr);
+      kwl::CallMethod(Menu().buttonPressed.value(), row, column);
+    }
+    Step();
+  };
   struct Case {
     int row, column, to;
   };
@@ -223,6 +235,7 @@ TEST_F(MenuTest, OptionsPagesLeaveAndCaptureByRowAndColumn) {
   show(3);
   press(0, 1);  // "jump"
   ASSERT_TRUE(Menu().bind);
+  kwl::Frame frame("menu test", nullptr, nullptr);
   Menu().bind = false;
   CInstance* jumpPanel = nullptr;
   kwl::With(kwl::ObjectRef(kObjTextpanel), [&](CInstance* i) {
@@ -235,7 +248,7 @@ TEST_F(MenuTest, OptionsPagesLeaveAndCaptureByRowAndColumn) {
     Field<"text"> text{*this};
   };
   Panel(jumpPanel).text = "z";
-  press(4, 0);  // column 0 lists rows 0 to 3 only
+  kwl::CallMethod(Menu().buttonPressed.value(), 4, 0);  // column 0 lists rows 0 to 3 only
   EXPECT_TRUE(Menu().bind);
   const kwl::Value bindBtn = Menu().bindBtn.value();
   ASSERT_EQ(bindBtn.kindOf(), uint32_t(VALUE_STRING));

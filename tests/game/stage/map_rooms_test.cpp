@@ -235,7 +235,7 @@ TEST_F(MapRooms, TheThreeExtraStepsHideFadeAndAdd) {
   int hidden = 0, seen = 0;
   for (CInstance* i : gametest::InstancesOf(kTile)) {
     const Piece p(i);
-    const int32_t sprite = int32_t(Num(p.spr).real());
+    const int32_t sprite = int32_t(Num(p.spr));
     const bool shadow = sprite == 630 || sprite == 631;
     SCOPED_TRACE(sprite);
     EXPECT_EQ(Num(p.depth), shadow ? 90 : 50);
