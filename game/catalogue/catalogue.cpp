@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "game/catalogue/achievement_sheet.h"
+#include "game/catalogue/effect_pictures.h"
 #include "game/catalogue/figures.h"
 #include "game/catalogue/glyph_sheets.h"
 #include "game/catalogue/hud_badges.h"
@@ -385,9 +386,18 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (s.look == "handle") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(HandlePicture(s.width, s.height));
+    } else if (s.look == "door") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(DoorPicture(s.width, s.height));
     } else if (s.look == "pit") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PitPicture(s.width, s.height));
+    } else if (s.look == "fire" || s.look == "splash" || s.look == "burst") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(s.look == "fire"     ? FireFrame(f, s.frames, s.width, s.height)
+                             : s.look == "splash" ? SplashFrame(f, s.frames, s.width, s.height)
+                                                  : BurstFrame(f, s.frames, s.width, s.height));
     } else if (s.look == "ground_tile") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(GroundTile(s.width, s.height));
