@@ -292,7 +292,7 @@ void RecoverAchievements(const Achievements& self) {
   }
   if (LoadAchievements(self, kMainFile, &error)) return;
   ReportToPlayer("Save file (3.bin) appears to be corrupted (due to blackout or game's crash)\n"
-                 "The game will now load a backup save. (" + error + ")");
+                 "The game will now load a backup save.");
   // Until a file is read, the counters only a file sets hold the default
   // record's values, so a later save writes whole numbers.
   SetUnreadCounters(self);
@@ -302,8 +302,7 @@ void RecoverAchievements(const Achievements& self) {
     SaveAchievements(self);
     return;
   }
-  ReportToPlayer("Backup file (3.bin.bak) seems to be corrupted too. Loading default configuration then! (" +
-                 backupError + ")");
+  ReportToPlayer("Backup file (3.bin.bak) seems to be corrupted too. Loading default configuration then!");
   SetDefaults(self);
   SetUnreadCounters(self);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "game/catalogue/achievement_sheet.h"
+#include "game/catalogue/effect_pictures.h"
 #include "game/catalogue/figures.h"
 #include "game/catalogue/glyph_sheets.h"
 #include "game/catalogue/hud_badges.h"
@@ -18,6 +19,7 @@
 #include "game/catalogue/message_pictures.h"
 #include "game/catalogue/overlay_pictures.h"
 #include "game/catalogue/screen_pictures.h"
+#include "game/catalogue/shield_picture.h"
 #include "game/catalogue/stage_pictures.h"
 #include "game/catalogue/terrain.h"
 #include "game/catalogue/tile_frame.h"
@@ -375,15 +377,27 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     } else if (s.look == "revived") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(RevivedBadge(s.width, s.height));
+    } else if (IsShieldLook(s.look)) {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(ShieldFrame(s.look, f, s.frames, s.width, s.height));
     } else if (IsEyeLook(s.look)) {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(EyeFrame(s.look, f, s.frames, s.width, s.height));
     } else if (s.look == "handle") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(HandlePicture(s.width, s.height));
+    } else if (s.look == "door") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f) sp->frames.push_back(DoorPicture(s.width, s.height));
     } else if (s.look == "pit") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(PitPicture(s.width, s.height));
+    } else if (s.look == "fire" || s.look == "splash" || s.look == "burst") {
+      sp = &b.add_sprite(s.index, s.name, s.width, s.height);
+      for (int f = 0; f < s.frames; ++f)
+        sp->frames.push_back(s.look == "fire"     ? FireFrame(f, s.frames, s.width, s.height)
+                             : s.look == "splash" ? SplashFrame(f, s.frames, s.width, s.height)
+                                                  : BurstFrame(f, s.frames, s.width, s.height));
     } else if (s.look == "ground_tile") {
       sp = &b.add_sprite(s.index, s.name, s.width, s.height);
       for (int f = 0; f < s.frames; ++f) sp->frames.push_back(GroundTile(s.width, s.height));
@@ -535,7 +549,7 @@ void FillBuilder(const Catalogue& c, orvbuild::GameFileBuilder& b) {
     // leaves clear.
     for (const char* look :
          {"screen ", "label", "badge ", "thumbnails", "icons", "portrait", "arrow ", "meter ", "vignette ", "veil ",
-          "survivor_icon ", "health_marker", "revived", "heads", "signal", "eye ", "handle"})
+          "survivor_icon ", "health_marker", "revived", "heads", "signal", "eye ", "handle", "shield "})
       if (s.look.rfind(look, 0) == 0) sp->bbox_mode = gamedata::BBOX_FULL_IMAGE;
     if (s.collision == "precise") sp->precise();
     else if (s.collision != "box") throw CatalogueError("sprites.tsv: " + s.name + ": unknown collision \"" + s.collision + "\"");

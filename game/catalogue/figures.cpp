@@ -18,8 +18,15 @@ uint32_t Rgba(uint32_t bgr) {
 // the frame; every shape is filled with one colour.
 class Painter {
  public:
-  Painter(orvbuild::Image& img, double scale, double dx, double dy, double tilt)
-      : m_img(img), m_scale(scale), m_dx(dx), m_dy(dy), m_cos(std::cos(tilt)), m_sin(std::sin(tilt)) {}
+  Painter(orvbuild::Image& img, double scale, double dx, double dy, double tilt, double squash = 1)
+      : m_img(img),
+        m_scale(scale),
+        m_dx(dx),
+        m_dy(dy),
+        m_cos(std::cos(tilt)),
+        m_sin(std::sin(tilt)),
+        m_squash(squash),
+        m_feet(dy + 30 + 16 * scale) {}
 
   void Ellipse(double cx, double cy, double rx, double ry, uint32_t rgba) {
     Fill(rgba, [&](double x, double y) {
@@ -50,15 +57,16 @@ class Painter {
   void Fill(uint32_t rgba, Inside inside) {
     for (int py = 0; py < m_img.height; ++py)
       for (int px = 0; px < m_img.width; ++px) {
-        // Frame pixel -> figure space: undo the offset, the tilt about the figure's
-        // middle and the scale.
-        const double fx = (px + 0.5 - m_dx - 20) / m_scale, fy = (py + 0.5 - m_dy - 30) / m_scale;
+        // Frame pixel -> figure space: undo the squash towards the feet, the
+        // offset, the tilt about the figure's middle and the scale.
+        const double sy = m_feet - (m_feet - (py + 0.5)) / m_squash;
+        const double fx = (px + 0.5 - m_dx - 20) / m_scale, fy = (sy - m_dy - 30) / m_scale;
         const double x = fx * m_cos + fy * m_sin + 20, y = -fx * m_sin + fy * m_cos + 30;
         if (inside(x, y)) m_img.set(px, py, rgba);
       }
   }
   orvbuild::Image& m_img;
-  double m_scale, m_dx, m_dy, m_cos, m_sin;
+  double m_scale, m_dx, m_dy, m_cos, m_sin, m_squash, m_feet;
 };
 
 // A dark rim around the figure so it reads on any ground.
@@ -116,7 +124,7 @@ void Belt(orvbuild::Image& img, const std::vector<uint32_t>& colours, uint32_t b
 }  // namespace
 
 bool IsPose(const std::string& pose) {
-  return pose == "stand" || pose == "run" || pose == "jump" || pose == "hurt" || pose == "down";
+  return pose == "stand" || pose == "run" || pose == "jump" || pose == "hurt" || pose == "down" || pose == "crouch";
 }
 
 orvbuild::Image FigureFrame(int owner, const std::vector<uint32_t>& colours, const std::string& pose, int frame,
@@ -139,7 +147,8 @@ orvbuild::Image FigureFrame(int owner, const std::vector<uint32_t>& colours, con
     dy = (height - 1 - 30) - 11 * scale;
   }
   if (pose == "jump") tilt = phase;
-  Painter p(img, scale, 0, dy, tilt);
+  // Crouching (looking down): the standing figure pressed towards its feet.
+  Painter p(img, scale, 0, dy, tilt, pose == "crouch" ? 0.7 : 1.0);
 
   if (pose == "jump") {
     // A spinning ball with the character's mark on it.
@@ -225,7 +234,8 @@ orvbuild::Image FigureFrame(int owner, const std::vector<uint32_t>& colours, con
     p.Ellipse(hx + 4, hy - 2, 1.2, 1.8, killer ? eye : 0x101010FFu);
   }
   if (killer) Rim(img, kKillerRim);
-  Belt(img, colours, body, pose == "down" ? int(30 + dy) : int(33 * scale + 30 - 30 * scale + dy));
+  const double waist = 33 * scale + 30 - 30 * scale + dy, feet = dy + 30 + 16 * scale;
+  Belt(img, colours, body, pose == "down" ? int(30 + dy) : int(feet - (feet - waist) * (pose == "crouch" ? 0.7 : 1.0)));
   Outline(img, killer ? kKillerRim : 0x181420FFu, killer ? 2 : 1);
   return img;
 }

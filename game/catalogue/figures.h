@@ -2,7 +2,7 @@
 // spikes, tails, ears, a round body, a skirt, long ears; the killers larger with
 // a heavy outline and red eyes), painted only in the exact pattern colours of
 // its owner so the palette swap recolours it, in a pose per animation (standing,
-// running, jumping, hurt, down), facing right (the game mirrors it).
+// running, jumping, hurt, down, crouching), facing right (the game mirrors it).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace orvgame {
 
-// Known poses: "stand", "run", "jump", "hurt", "down".
+// Known poses: "stand", "run", "jump", "hurt", "down", "crouch".
 bool IsPose(const std::string& pose);
 
 // `colours` are engine colours (0xBBGGRR).

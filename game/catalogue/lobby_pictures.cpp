@@ -41,7 +41,8 @@ void Gradient(orvbuild::Image& img, int y0, int y1) {
 }
 
 // The title bar across the top: the title on the left, clear of the centre where
-// the game draws its countdown, timer or banner.
+// the game draws its countdown, timer or banner, and of the right end where it
+// draws the key hint (naming the keys bound now).
 void TitleBar(orvbuild::Image& img, const std::string& title) {
   img.fill(0, 0, img.width, 30, kBar);
   img.fill(0, 29, img.width, 30, kEdge);
@@ -49,11 +50,6 @@ void TitleBar(orvbuild::Image& img, const std::string& title) {
   const int top = (29 - face.LineHeight()) / 2;
   face.Draw(img, title, 9, top + 1, 0x000000FFu);
   face.Draw(img, title, 8, top, kGold);
-}
-
-void Hint(orvbuild::Image& img, const std::string& text, int right, int top) {
-  static const orvbuild::GlyphFace face(orvbuild::kFixed5x8Path, 8);
-  face.Draw(img, text, right - face.Width(text), top, 0x9FB0D0FFu);
 }
 
 }  // namespace
@@ -77,18 +73,18 @@ orvbuild::Image LobbyScreenPicture(const std::string& kind, int frame, int width
   orvbuild::Image img(width, height);
   if (kind == "gathering") {
     // The countdown or banner sits in the bar's centre, the players' icons over the
-    // floor, the chat log in the lower panel, the chat box under it (y 211).
+    // floor, the chat log in the lower panel (its text from y 142), the chat box
+    // under it (y 211). The panel starts below the local player's name (y 131 to
+    // 138), which stands under its icon on the floor.
     Gradient(img, 30, height);
     TitleBar(img, "Lobby");
-    Hint(img, "Z ready, T chat", width - 6, 11);
     img.fill(0, 118, width, 120, 0x3C4C78FFu);
-    Box(img, 0, 138, width, 211, kPanel);
+    Box(img, 0, 140, width, 211, kPanel);
     img.fill(0, 231, width, height, kBar);
     img.fill(0, 231, width, 232, kEdge);
   } else if (kind == "vote") {
     // The highlighted map's backdrop shows between the bar and the description panel.
     TitleBar(img, "Vote for the map");
-    Hint(img, "Left/Right choose, Z votes", width - 6, 11);
     img.fill(0, 226, width, height, kBar);
     img.fill(0, 226, width, 227, kEdge);
   } else if (kind == "charselect") {
@@ -99,7 +95,6 @@ orvbuild::Image LobbyScreenPicture(const std::string& kind, int frame, int width
     // The portrait's window (the portrait is drawn at (132, 230) from its centre).
     img.fill(108, 206, 156, 256, kEdge);
     img.fill(110, 208, 154, 254, 0);
-    Hint(img, "Left/Right choose, Z picks", width - 6, 258);
   } else {
     // The waiting room's mini-game plays between the bars.
     img.fill(0, 0, width, 24, kBar);
@@ -140,9 +135,11 @@ orvbuild::Image LabelPanel(const std::string& text, int width, int height) {
 
 orvbuild::Image MapThumbnail(const std::string& group, int width, int height) {
   orvbuild::Image img = BackdropPicture(group, width, height);
-  img.fill(0, height - 14, width, height, 0x000000C0u);
+  // The name in a band across the top: the vote's count stands over the
+  // thumbnail's foot.
+  img.fill(0, 0, width, 14, 0x000000C0u);
   static const orvbuild::GlyphFace face(orvbuild::kFixed5x8Path, 8);
-  face.DrawCentred(img, MapWords(group), width / 2, height - 7, kWhite);
+  face.DrawCentred(img, MapWords(group), width / 2, 7, kWhite);
   for (int x = 0; x < width; ++x) img.set(x, 0, kEdge), img.set(x, height - 1, kEdge);
   for (int y = 0; y < height; ++y) img.set(0, y, kEdge), img.set(width - 1, y, kEdge);
   return img;

@@ -103,7 +103,7 @@ orvbuild::Image MessagePicture(int code, int width, int height) {
   const int left = kPanelLeft, top = kPanelTop, bottom = kPanelBottom;
   Text(img, m.title, kTitle, 18, centre, top + 12);
   Text(img, m.reason, kWhite, 12, centre, top + 38);
-  Text(img, "Press Z or click OK to go back to the menu.", kGrey, 11, centre, kOkTop - 16);
+  // The key hint above the button is the game's: it names the key bound now.
   Fill(img, kOkLeft, kOkTop, kOkRight, kOkBottom, kButton);
   Text(img, "OK", kWhite, 11, centre, kOkTop + 3);
   Text(img, "error " + std::to_string(code), kGrey, 9, left + 6, bottom - 12, false);
@@ -116,7 +116,6 @@ orvbuild::Image ConnectingPicture(int width, int height) {
   Text(img, "Connecting...", kTitle, 18, centre, top + 12);
   Text(img, "to the address of the join page.\nAn address that does not answer takes 10 seconds.", kWhite, 12, centre,
        top + 38);
-  Text(img, "Press Z or Escape, or click Cancel, to go back.", kGrey, 11, centre, kOkTop - 16);
   Fill(img, kOkLeft - 6, kOkTop, kOkRight + 6, kOkBottom, kButton);
   Text(img, "Cancel", kWhite, 11, centre, kOkTop + 3);
   return img;

@@ -70,7 +70,7 @@ orvbuild::Image MenuPagePicture(int frame, int width, int height) {
   }
   static const orvbuild::GlyphFace small(orvbuild::kFixed5x8Path, 8);
   constexpr uint32_t kHint = 0x9FB0D0FFu;
-  if (main) small.Draw(img, "Left/Right choose, Z or Enter press", 240 - small.Width("Left/Right choose, Z or Enter press") / 2, 160, kHint);
+  // The main page's key hint (y 160) is the game's: it names the keys bound now.
   // The join page's address box takes the keyboard with its row: the letter keys
   // type, Enter joins and Escape goes back.
   if (frame == 1) {

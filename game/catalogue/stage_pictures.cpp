@@ -82,6 +82,41 @@ orvbuild::Image PitPicture(int width, int height) {
   return img;
 }
 
+orvbuild::Image DoorPicture(int width, int height) {
+  orvbuild::Image img(width, height);
+  const bool upright = height >= width;
+  const int along = upright ? height : width, across = upright ? width : height;
+  const int frame = std::max(2, across / 8);
+  const int planks = std::max(2, across / 8);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      // a: along the door's long side, b: across it.
+      const int a = upright ? y : x, b = upright ? x : y;
+      uint32_t c;
+      if (a < frame || a >= along - frame || b < frame || b >= across - frame) {
+        c = 0x2A2A30FFu;  // the iron frame
+      } else {
+        const int inner = across - 2 * frame;
+        const int plank = (b - frame) * planks / std::max(1, inner);
+        const bool seam = (b - frame) * planks % std::max(1, inner) < planks;
+        c = seam ? 0x4A2E16FFu : (plank % 2 ? 0x8A5A2EFFu : 0x7A4E26FFu);
+        // Two iron bands across the planks, a quarter in from each end.
+        const int band = std::max(2, along / 16);
+        for (int at : {along / 4, along - along / 4 - band})
+          if (a >= at && a < at + band) c = 0x3C3C44FFu;
+      }
+      img.set(x, y, c);
+    }
+  // Rivets where the bands meet the frame.
+  const int band = std::max(2, along / 16);
+  for (int at : {along / 4, along - along / 4 - band})
+    for (int b : {frame, across - frame - 1}) {
+      const int x = upright ? b : at + band / 2, y = upright ? at + band / 2 : b;
+      if (x >= 0 && x < width && y >= 0 && y < height) img.set(x, y, 0xC8C8D0FFu);
+    }
+  return img;
+}
+
 bool IsEyeLook(const std::string& look) {
   return look == "eye idle" || look == "eye looking" || look == "eye used";
 }

@@ -1,6 +1,6 @@
 // Pictures of the maps: the backdrop of each map in its own colours (a sky, far
 // mountains and near hills), the rings (a gold or red band turning over its
-// frames) and the pits.
+// frames), the pits and the sliding doors.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +29,10 @@ orvbuild::Image HandlePicture(int width, int height);
 // A bottomless pit: a black hole under a ragged rim of broken ground, so a
 // player sees where the floor gives way.
 orvbuild::Image PitPicture(int width, int height);
+
+// A sliding door: wooden planks along its long side in a dark iron frame, with
+// iron bands across them and rivets where the bands cross the frame, so it reads
+// as a door rather than as ground.
+orvbuild::Image DoorPicture(int width, int height);
 
 }  // namespace orvgame

@@ -1,9 +1,11 @@
 // scr_text_spr, scr_number_spr: the game's small text, one sprite frame per
 // glyph. Letters carry inline colour codes that switch the colour of what
 // follows; they show only when the caller draws in white (the default).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "game/hud/key_hints.h"
 #include "game/kwl/kwl.h"
 
 using namespace kwl;
@@ -85,6 +87,21 @@ void Return(RValue* result, const Value& value) {
 }
 
 }  // namespace
+
+double game::hud::SmallTextWidth(const std::string& text) {
+  double pen = 0, width = 0;
+  for (char32_t c : CodePoints(Value(text.c_str()))) {
+    if (c == '\n') {
+      pen = 0;
+    } else if (c == ' ') {
+      pen += 5;
+    } else if (c != '~' && Find(std::begin(kColourCodes), std::end(kColourCodes), c) == nullptr) {
+      pen += IsWide(c) ? 8 : 6;
+      width = std::max(width, pen);
+    }
+  }
+  return width;
+}
 
 RValue* kwl_Script_scr_text_spr(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
   Frame frame(__func__, self, other);

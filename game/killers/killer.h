@@ -68,8 +68,6 @@ struct Killer : Player {
 
 namespace killer {
 
-// A reference to a script, as specialFunc holds it.
-kwl::Value ScriptReference(const kwl::Script& script);
 // Creates the object at the killer's position with depth 0, the result dropped.
 void CreateCompanion(const Killer& self, int32_t object);
 // The eight collision sensors, in the order every player makes them.

@@ -2,7 +2,6 @@
 // their starting values, ability, taunts and companions, and the alarm that
 // ends a slow. The three differ only in the values of one table.
 #include "game/killers/killer.h"
-#include "runtime/value/method_value.h"
 
 using namespace kwl;
 
@@ -101,12 +100,6 @@ void OwnVariables(const Killer& self, Kind kind) {
 }
 
 }  // namespace
-
-Value ScriptReference(const Script& script) {
-  Value reference;
-  Method_CreateForIndex(&reference, script.id());
-  return reference;
-}
 
 void CreateCompanion(const Killer& self, int32_t object) { instance_create_depth(self.x, self.y, 0, ObjectRef(object)); }
 

@@ -40,6 +40,7 @@ Value SpriteRef(int32_t index) { return Ref(world_ref::kSprite, index); }
 Value SoundRef(int32_t index) { return Ref(kRefTagSound, index); }
 Value RoomRef(int32_t index) { return Ref(world_ref::kRoom, index); }
 Value ShaderRef(int32_t index) { return Ref(world_ref::kShader, index); }
+Value ScriptReference(const Script& script) { return Ref(kRefTagScript, script.id()); }
 Value Noone() { return Ref(world_ref::kInstance, kInstanceNoone); }
 bool IsNoone(const Value& value) { return Variable_TargetNumber(&value) == kInstanceNoone; }
 

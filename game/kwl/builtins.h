@@ -21,6 +21,9 @@ Value SpriteRef(int32_t index);
 Value SoundRef(int32_t index);
 Value RoomRef(int32_t index);
 Value ShaderRef(int32_t index);
+// A reference to one of the game's scripts (tag "script", the script's id), as
+// a variable holds it; calling the variable runs the script on the caller.
+Value ScriptReference(const Script& script);
 // The no-instance value (noone, -4).
 Value Noone();
 // Whether a value names no instance (noone).

@@ -2,8 +2,7 @@
 //  - builtins by their function handle (resolved at load through the module's
 //    function-reference list): Call(kFn<"keyboard_check">, key);
 //  - the game's scripts through their script-table row (Script handles, named
-//    by the full row name), so that a script not written yet runs the runtime's
-//    not-built stub and is named in its message;
+//    by the full row name), as the table links them;
 //  - callable values (method values, function indices) as Code_CallMethod does.
 #pragma once
 

@@ -3,6 +3,7 @@
 // fade to black that takes the lobby into the chosen map.
 #include <cmath>
 
+#include "game/hud/key_hints.h"
 #include "game/lobby/lobby.h"
 
 using namespace kwl;
@@ -16,6 +17,7 @@ constexpr int32_t spr_black = 130, spr_background = 856, spr_countdown = 857, sp
                   spr_banner_selector = 859, spr_chatbox = 860, spr_vote_background = 861, spr_timer = 862,
                   spr_thumbnails = 863, spr_vote_digits = 864, spr_charselect_frame = 869, spr_name_plates = 870;
 constexpr int kPortraits = 10, kKillerPortraits = 6;
+constexpr const char* kTaken = "taken";
 
 inline const Script scr_text_spr("kwl_Script_scr_text_spr");
 inline const Script scr_stop_music("kwl_Script_scr_stop_music");
@@ -60,8 +62,13 @@ void ShrinkDigits(const Lobby& self) {
   if (self.countScale > 1) self.countScale -= 0.02;
 }
 
+// The screens' key hints stand right in the title bar (the character
+// select's at the foot); they name the keys bound now.
+constexpr double kHintRight = 474, kHintTop = 11, kSelectHintTop = 258;
+
 void DrawGathering(const Lobby& self) {
   Sprite(spr_background, 0, 0, 0);
+  hud::DrawKeyHint("{a} ready, t chat", kHintRight, kHintTop, hud::HintAlign::kRight);
   ShrinkDigits(self);
   if (self.isCounting && !self.voteKick) {
     SpriteExt(spr_countdown, Value(self.countdown - 1), 240, 13, self.countScale, kWhite, 1);
@@ -89,6 +96,7 @@ Num ThumbnailTop(const Lobby& self, int slot) {
 
 void DrawVote(const Lobby& self) {
   Sprite(spr_vote_background, 0, 0, 0);
+  hud::DrawKeyHint("{left} {right} choose, {a} votes", kHintRight, kHintTop, hud::HintAlign::kRight);
   ShrinkDigits(self);
   SpriteExt(spr_timer, self.voteTimer.value(), 240, 13, self.countScale, kWhite, 1);
   const Value maps[] = {self.map1.value(), self.map2.value(), self.map3.value()};
@@ -130,10 +138,12 @@ void DrawCharacterSelect(const Lobby& self) {
   // A pick outside the ten portraits (an icon that went wrong) shows the first.
   if (!(sel >= 0 && sel < kPortraits)) sel = 0;
   const Value portrait = ElementOr(self.chars.value(), Value(sel));
-  if (killer || ElementOr(obj_netclient.avCharacters.value(), Value(sel + 1)).truthy()) {
-    Call(kFn<"draw_sprite">, portrait, self.charIndex.value(), 132, 230);
-  }
+  const bool shown = killer || ElementOr(obj_netclient.avCharacters.value(), Value(sel + 1)).truthy();
+  if (shown) Call(kFn<"draw_sprite">, portrait, self.charIndex.value(), 132, 230);
   Sprite(spr_charselect_frame, killer ? 1 : 0, 0, 0);
+  hud::DrawKeyHint("{left} {right} choose, {a} picks", kHintRight, kSelectHintTop, hud::HintAlign::kRight);
+  // A survivor another player took shows no portrait: the window says why.
+  if (!shown) scr_text_spr(132 - std::floor(hud::SmallTextWidth(kTaken) / 2), 227, kTaken, kRed);
   Sprite(spr_name_plates, Value(sel), 1, 227);
   ShrinkDigits(self);
   if (global.character == -1 || (global.character == 0 && global.exeCharacter == -1)) {

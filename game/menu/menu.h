@@ -78,8 +78,8 @@ struct Widget : kwl::View {
   Field<"y"> y{*this};
 };
 
-// Whether a widget has its cell: the button-family widgets whose own code is not
-// written yet have no page, row or column and take no part in the selection.
+// Whether a widget has its cell: a widget without a page, row or column takes no
+// part in the selection.
 inline bool IsUnset(const kwl::Value& v) { return RValue_IsUnset(&v); }
 inline bool InGrid(const Widget& w) {
   return !IsUnset(w.submenu.value()) && !IsUnset(w.bid.value()) && !IsUnset(w.bcolumn.value());

@@ -89,7 +89,7 @@ void GeneralOptionsPage(const Controller& menu, const Value& row, const Value& c
     SaveSettings();
   } else if (row == 4 && column == 1) {
     OpenControls(menu);
-  } else if (row == 5) {
+  } else if (row == 5 && column == 1) {
     Go(menu, 0);
   }
 }
@@ -106,10 +106,13 @@ const DefaultKey kDefaultKeys[] = {
     {"emotion4", 87}, {"hidegui", 162}, {"playerlist", 9},
 };
 
+// A key capture for the binding `name`; without one (a row the key names do
+// not list for the column) the capture is for the binding named before. The
+// binding's panel, when there is one, says so.
 void StartCapture(const Controller& menu, const char* name) {
   menu.bind = true;
-  menu.bindBtn = name;
-  const Value panel = FindByTid(kObjTextpanel, name);
+  if (name != nullptr) menu.bindBtn = name;
+  const Value panel = FindByTid(kObjTextpanel, menu.bindBtn.value());
   if (!IsNoone(panel)) Widget(Place::Of(panel)).text = "press...";
 }
 
@@ -131,15 +134,17 @@ void ControlsPage(const Controller& menu, const Value& row, const Value& column)
   const char* const column0[] = {"up", "down", "left", "right"};
   const char* const column1[] = {"jump", "special1", "special2", "hidegui"};
   const char* const spanning[] = {"playerlist", "emotion1", "emotion2", "emotion3", "emotion4"};
+  const char* name = nullptr;
   if (column == 0 || column == 1) {
     for (int r = 0; r < 4; ++r) {
-      if (row == r) StartCapture(menu, column == 0 ? column0[r] : column1[r]);
+      if (row == r) name = column == 0 ? column0[r] : column1[r];
     }
-    return;
+  } else {
+    for (int r = 4; r <= 8; ++r) {
+      if (row == r) name = spanning[r - 4];
+    }
   }
-  for (int r = 4; r <= 8; ++r) {
-    if (row == r) StartCapture(menu, spanning[r - 4]);
-  }
+  StartCapture(menu, name);
 }
 
 void OptionsTabPage(const Controller& menu, const Value& row) {

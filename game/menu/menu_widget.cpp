@@ -13,7 +13,7 @@ const Script scr_text_spr("kwl_Script_scr_text_spr");
 }  // namespace
 
 void PopStep(const Widget& w) {
-  // A derived widget whose own Create is not written yet has nothing to pop.
+  // A widget whose Create set no pop state (offset, sY) does not pop.
   if (IsUnset(w.offset.value()) || IsUnset(w.sY.value())) return;
   if (w.offset > 0) {
     w.y = w.sY - w.offset;

@@ -1,7 +1,9 @@
 // The menu's display-only texts and picture: obj_menu_abouttext (a help text of
-// the About pages), obj_menu_version (the build label) and obj_menu_credits
-// (the credits picture, drifting up, steered with the up and down keys).
+// the About pages), obj_menu_version (the main page's small print: the build
+// label and the key hint) and obj_menu_credits (the credits picture, drifting
+// up, steered with the up and down keys).
 #include "game/globals/globals.h"
+#include "game/hud/key_hints.h"
 #include "game/menu/menu.h"
 
 using namespace kwl;
@@ -40,10 +42,13 @@ void kwl_Object_obj_menu_version_Create_0(CInstance* self, CInstance* other) {
   Version(self).version = Call(kFn<"string">, "v mod&{0}", kBuild);
 }
 
+// The build label, and under the main page's buttons the hint naming the keys
+// bound now (the version stands on the main page only).
 void kwl_Object_obj_menu_version_Draw_0(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   const Widget w(self);
   DrawText(w.x, w.y, Version(self).version.value());
+  game::hud::DrawKeyHint("{left} {right} choose, {a} or enter press", 240, 160, game::hud::HintAlign::kCentre);
 }
 
 void kwl_Object_obj_menu_credits_Draw_0(CInstance* self, CInstance* other) {

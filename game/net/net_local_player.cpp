@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/hud/playerui.h"
+#include "game/stage/room_reach.h"
 #include "game/net/net_match.h"
 
 using namespace kwl;
@@ -77,11 +78,13 @@ struct Placed : View {
   Field<"y"> y{*this};
 };
 
-// A position the game can stand a player or a marker on: a non-finite one
-// (a damaged or hostile message) is dropped with one log line.
+// A position the game can stand a player or a marker on: one that is no number
+// or beyond the room's reach (a damaged or hostile message) is dropped with one
+// log line.
 bool Usable(const Value& x, const Value& y, const char* what) {
-  if (std::isfinite(x.num().real()) && std::isfinite(y.num().real())) return true;
-  Call(kFn<"show_debug_message">, Call(kFn<"string_concat">, "client: ", what, " at a position that is no number: ignored"));
+  if (stage::InRoomReach(x.num(), y.num())) return true;
+  Call(kFn<"show_debug_message">,
+       Call(kFn<"string_concat">, "client: ", what, " at a position out of the room's reach: ignored"));
   return false;
 }
 

@@ -36,8 +36,7 @@ MatchResult ServerReady(const NetClient&, const Value&, const Value& flag) {
   return MatchResult::kFinished;
 }
 
-// The id table in search order: case k is entry k. A null handler is a case
-// whose handler is still to be written.
+// The id table in search order: case k is entry k.
 struct Case {
   int id;
   MatchHandler handler;

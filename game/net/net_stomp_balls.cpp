@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/net/net_match.h"
+#include "game/stage/room_reach.h"
 #include "game/player/player.h"
 
 using namespace kwl;
@@ -30,8 +31,9 @@ const ShockwaveWindow records;
 MatchResult OnStompBalls(const NetClient&, const Value& buffer, const Value&) {
   const Num x = buffer_read_s(buffer, buf::kF32).num();
   const Num y = buffer_read_s(buffer, buf::kF32).num();
-  // A place that is no number (a damaged or hostile message) makes no ball.
-  if (!std::isfinite(x.real()) || !std::isfinite(y.real())) return MatchResult::kFinished;
+  // A place that is no number or beyond the room's reach (a damaged or hostile
+  // message) makes no ball.
+  if (!stage::InRoomReach(x, y)) return MatchResult::kFinished;
   StompBall(Place::Of(instance_create_depth(x - 25, y + 19, -1, ObjectRef(obj_exetior_stompballs)))).dir = -1;
   StompBall(Place::Of(instance_create_depth(x + 25, y + 19, -1, ObjectRef(obj_exetior_stompballs)))).dir = 1;
   // The achievements record lives for the whole run; without it nothing is counted.

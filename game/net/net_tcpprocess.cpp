@@ -129,13 +129,9 @@ void LobbyCountdown(const NetClient& self, const Value& buffer) {
 }
 
 void LobbyRedirect(const NetClient& self, const Value& buffer) {
+  // Whatever the port: a port no connection can use ends, as a failed connect
+  // does, in the error room.
   const Value port = Read(buffer, buf::kS32);
-  // A port no connection can use would only end in the error room after a
-  // failed connect; the redirect is refused instead and the connection kept.
-  if (!(port >= 1 && port <= 65535)) {
-    Log(Call(kFn<"string_concat">, "client: redirect to an invalid port ignored: ", port));
-    return;
-  }
   self.isConnected = false;
   CallExtension(quelnet_reset);
   net_join(self.ip.value(), port);

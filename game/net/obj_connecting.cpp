@@ -1,7 +1,8 @@
 // obj_connecting: the connecting room's object. It starts the connection a few
 // steps after the room opens and offers a way back (the confirm key, Escape or a
 // click on the cancel button). When the network extension is not there to
-// connect at all, the player is told where it was looked for.
+// connect at all, the console says where it was looked for.
+#include "game/hud/key_hints.h"
 #include "game/net/net.h"
 
 using namespace kwl;
@@ -51,14 +52,14 @@ void kwl_Object_obj_connecting_Alarm_0(CInstance* self, CInstance* other) {
     const NetClient client(instance);
     if (!CallExtension(quelnet_connect, client.ip.value(), client.port.value()).truthy()) {
       // Without the extension beside the data file no address would do: the
-      // player is told what is missing and where it was looked for.
+      // error room's picture names it, and the console says where it was
+      // looked for (a message box would take the keyboard from the game).
       const Value extension = Call(kFn<"string">, "{0}quelnet.so", runner.working_directory.value());
       if (!Call(kFn<"file_exists">, extension).truthy()) {
-        const Value why = Call(kFn<"string">, "The network extension quelnet.so is missing: the game looked for it "
-                                              "at {0}. Put it beside the game's data file.",
-                               extension);
-        Call(kFn<"show_debug_message">, why);
-        Call(kFn<"show_message_async">, why);
+        Call(kFn<"show_debug_message">,
+             Call(kFn<"string">, "The network extension quelnet.so is missing: the game looked for it "
+                                 "at {0}. Put it beside the game's data file.",
+                  extension));
       }
       global.errorCode = 0;
       Call(kFn<"room_goto">, RoomRef(room::room_message));
@@ -72,4 +73,12 @@ void kwl_Object_obj_connecting_Step_0(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   // Escape goes back here too, as it does on every menu page.
   if (game::CancelPressed() || keyboard_check_pressed(game::kKeyEscape)) game::net_reset();
+}
+
+// The picture, then the hint naming the keys that go back now, above the
+// Cancel button.
+void kwl_Object_obj_connecting_Draw_0(CInstance* self, CInstance* other) {
+  Frame frame(__func__, self, other);
+  Call(kFn<"draw_self">);
+  game::hud::DrawKeyHint("press {a} or escape, or click cancel, to go back", 240, 140, game::hud::HintAlign::kCentre);
 }

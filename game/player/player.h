@@ -137,8 +137,7 @@ struct MatchGlobals : kwl::View {
 };
 inline const MatchGlobals match;
 
-// Scripts the physics calls (run through their rows: those not written yet run
-// the not-built stub).
+// Scripts the physics calls, run through their script-table rows.
 inline const kwl::Script scr_collision_basic("kwl_Script_scr_collision_basic");
 inline const kwl::Script scr_collision_check("kwl_Script_scr_collision_check");
 inline const kwl::Script scr_collision_check_top("kwl_Script_scr_collision_check_top");

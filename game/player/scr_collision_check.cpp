@@ -35,8 +35,7 @@ void WallStop(const Player& self, const Sensor& sensor, int side, const Value& w
     using View::View;
     Field<"canStuck"> canStuck{*this};
   } terrain(Place::Of(wall));
-  // Terrain whose own Create event is not written yet (a map's stage object)
-  // has no flag: nobody sticks in it.
+  // Terrain without the flag lets nobody stick in it.
   const auto canStuck = [&] {
     return Call(kFn<"variable_instance_exists">, wall, "canStuck").truthy() && terrain.canStuck;
   };

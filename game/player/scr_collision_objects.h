@@ -23,8 +23,8 @@ struct Contact : Player {
 // inside their loops.
 inline kwl::Place ThePlayer() { return kwl::Place::Of(global.player.value()); }
 
-// Whether a stage object carries a variable: one whose own events are not
-// written yet has none of them, and is left alone rather than read.
+// Whether a stage object carries a variable: one whose Create sets none is
+// left alone rather than read.
 inline bool Carries(const kwl::Value& instance, const char* name) {
   return kwl::Call(kwl::kFn<"variable_instance_exists">, instance, name).truthy();
 }

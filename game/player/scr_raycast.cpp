@@ -2,7 +2,10 @@
 // line, one pixel at a time (down for a positive length), to the first point
 // that meets the object, or -1 when none does before the end point, which is
 // never tested itself. A fractional length is walked to its whole part: the walk
-// stops at the last point whose distance is below the absolute length.
+// stops at the last point whose distance is below the absolute length. A length
+// that is no finite number has no end point to stop at: it walks nowhere (-1).
+#include <cmath>
+
 #include "game/net/net.h"
 
 using namespace kwl;
@@ -13,8 +16,9 @@ RValue* kwl_Script_scr_raycast_v(CInstance* self, CInstance* other, RValue* resu
   auto arg = [&](int k) { return k < argc ? Value::Of(*args[k]) : Value(); };
   const Value object = arg(3);
   const Num x = arg(0).num(), y = arg(1).num(), length = arg(2).num();
-  const Num step = sign(length);
   const double reach = abs(length);
+  if (!std::isfinite(reach)) return Return(result, -1);
+  const Num step = sign(length);
   Num cy = y;
   for (Num i = 0; !(i >= reach); i = i + 1) {
     if (position_meeting(x, cy, object)) return Return(result, i);

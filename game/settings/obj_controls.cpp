@@ -68,9 +68,14 @@ void kwl_Object_obj_controls_Step_1(CInstance* self, CInstance* other) {
   if (instance_exists(ObjectRef(kObjLevel)) && keyboard_check_pressed(global.KeyHide)) {
     global.showHud = !global.showHud;
   }
-  // A finger on the screen: the on-screen controls appear and take it.
+  // A finger on the screen: the on-screen controls appear and take it. The
+  // touch layer's set-up picks a layout of its own; the controls the room
+  // chose at its start (or a window open since) stay those in use.
   if (!c.isMobile && Touch_BeganThisStep()) {
+    const Value joystick = c.jUse.value(), buttons = c.bUse.value();
     scr_controls_init_touch();
+    c.jUse = joystick;
+    c.bUse = buttons;
     c.isMobile = true;
   }
   if (c.isMobile) scr_controls_update_touch();

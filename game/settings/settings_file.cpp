@@ -117,15 +117,14 @@ void RecoverSettings(const Config& config) {
   std::string error;
   if (LoadSettings(config, kMainFile, &error)) return;
   ReportToPlayer("Save file (1.bson) appears to be corrupted (due to blackout or game's crash)\n"
-                 "The game will now load a backup save. (" + error + ")");
+                 "The game will now load a backup save.");
   if (!LoadSave_SaveFileExists(kBackupFile)) return;
   std::string backupError;
   if (LoadSettings(config, kBackupFile, &backupError)) {
     SaveSettings(config);
     return;
   }
-  ReportToPlayer("Backup file (1.bson.bak) seems to be corrupted too. Loading default configuration then! (" +
-                 backupError + ")");
+  ReportToPlayer("Backup file (1.bson.bak) seems to be corrupted too. Loading default configuration then!");
 }
 
 }  // namespace game::settings

@@ -13,8 +13,9 @@ namespace game::shop {
 constexpr int32_t kSoundRefused = 174;
 constexpr int32_t kSoundBought = 63;
 constexpr double kEquippedTint = 32768;
-// "not enough" in red: 63 pixels of the sprite font, so it fits under the item.
-constexpr const char* kRefusedLabel = "\\not enough~";
+// "need more" in red: 57 pixels of the sprite font, inside the 2-pixel edge of
+// the 64-pixel tile (centred, it keeps clear of both edges).
+constexpr const char* kRefusedLabel = "\\need more~";
 // How long a refusal shows, in milliseconds.
 constexpr double kRefusalShown = 2000;
 

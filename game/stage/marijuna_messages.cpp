@@ -1,11 +1,12 @@
-// Marijuna's unreliable server message 76: every lava platform's state and
-// height at once. In states 2 and 4 a platform whose box meets the local
-// player's bottom sensors carries that player, placed 17 px above the new
-// height, before the platform itself moves. A height that is not a finite
-// number moves nothing.
+// Marijuna's unreliable server message 76: the lava platform's state and
+// height. The first platform takes both (the room places one); in states 2 and
+// 4, when it meets the local player's bottom sensors, it carries that player,
+// placed 17 px above the new height, before the platform itself moves. A
+// height that is not a finite number moves nothing.
 #include <cmath>
 
 #include "game/globals/globals.h"
+#include "game/stage/room_reach.h"
 #include "game/stage/marijuna.h"
 
 using namespace kwl;
@@ -27,14 +28,23 @@ void MoveLavaPlatforms(const Value& buffer, const Value& flag) {
   if (!(flag == 0)) return;
   const Value state = buffer_read_s(buffer, buf::kU8);
   const Value y = buffer_read_s(buffer, buf::kF32);
-  // A height that is no number would put the platforms, and their rider,
+  // A height that is no number would put the platform, and its rider,
   // nowhere: such a message is dropped.
   if (!std::isfinite(y.num().real())) return;
   if (!instance_exists(ObjectRef(object::obj_marijuna_lavaplatform))) return;
+  // Nor is one beyond the room's reach (the first platform is the one moved).
+  bool reachable = true;
+  With(ObjectRef(object::obj_marijuna_lavaplatform), [&](CInstance* instance) {
+    reachable = InRoomReach(LavaPlatform(instance).x.num(), y.num() - kRiderAbove);
+    return false;
+  });
+  if (!reachable) return;
+  // The first platform only; the overlap test runs as that platform.
   With(ObjectRef(object::obj_marijuna_lavaplatform), [&](CInstance* instance) {
     const LavaPlatform platform(instance);
     platform.state = state;
-    // Without the local player's sensors nobody rides; the platforms still move.
+    platform.prevState = state;
+    // Without the local player's sensors nobody rides; the platform still moves.
     if (Carries(state) && instance_exists(ObjectRef(game::object::obj_player_sensorBL)) &&
         (place_meeting(platform.x, platform.y, ObjectRef(game::object::obj_player_sensorBL)) ||
          place_meeting(platform.x, platform.y, ObjectRef(game::object::obj_player_sensorBR)))) {
@@ -42,7 +52,7 @@ void MoveLavaPlatforms(const Value& buffer, const Value& flag) {
       if (instance_exists(p)) LocalPlayer(Place::Of(p)).y = y.num() - kRiderAbove;
     }
     platform.y = y;
-    return true;
+    return false;
   });
 }
 

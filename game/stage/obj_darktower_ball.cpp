@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/player/player.h"
+#include "game/stage/room_reach.h"
 #include "game/stage/stage.h"
 
 using namespace kwl;
@@ -33,8 +34,16 @@ struct Facing : View {
 void SwingBalls(const Value& buffer, const Value& flag) {
   if (!(flag == 0)) return;
   const Value phase = buffer_read_s(buffer, buf::kF32);
-  // A phase that is no number (a damaged message) leaves the balls where they are.
+  // A phase that is no number, or that would swing a ball out of the room's
+  // reach (a damaged or hostile message), leaves the balls where they are.
   if (!std::isfinite(phase.num().real())) return;
+  bool reachable = true;
+  With(ObjectRef(object::obj_darktower_ball), [&](CInstance* i) {
+    const Ball ball(i);
+    reachable = InRoomReach(ball.x.num(), ball.sY + phase.num() * ball.dir * ball.dist);
+    return reachable;
+  });
+  if (!reachable) return;
   With(ObjectRef(object::obj_darktower_ball), [&](CInstance* i) {
     const Ball ball(i);
     ball.y = ball.sY + phase.num() * ball.dir * ball.dist;

@@ -151,3 +151,14 @@ void kwl_Object_obj_hd_door2_Step_2(CInstance* selfInstance, CInstance* other) {
     if (Call(kFn<"point_in_rectangle">, edge, j, p.x - 8, p.y - 18, p.x + 8, p.y + 18).truthy()) Crush(p);
   }
 }
+
+// Seen, unlike the plain terrain whose empty Draw they would inherit.
+void kwl_Object_obj_hd_door_Draw_0(CInstance* selfInstance, CInstance* other) {
+  Frame frame(__func__, selfInstance, other);
+  Call(kFn<"draw_self">);
+}
+
+void kwl_Object_obj_hd_door2_Draw_0(CInstance* selfInstance, CInstance* other) {
+  Frame frame(__func__, selfInstance, other);
+  Call(kFn<"draw_self">);
+}

@@ -143,7 +143,8 @@ void kwl_Room_room_nastyparadise_Create(CInstance* self, CInstance* other) {
   Split(625, 101);
 }
 
-// The lower half's pieces at depth 90 start hidden: the map's turn shows them.
+// The shadow layer's pieces (depth 90, the map's decoration) start hidden: the
+// map's turn shows them.
 void kwl_Room_room_notperfect_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other);
   Music(38);

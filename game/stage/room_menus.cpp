@@ -51,18 +51,11 @@ void kwl_RoomCC_room_lobby_0_Create(CInstance* self, CInstance* other) {
 }
 
 // The backdrop's setZone with the map the network client holds; the method is
-// read before the argument. A backdrop without the method (its Create event
-// defines it) keeps its picture, as the lobby's own backdrop does, rather than
-// stopping the room's start with a script error.
+// read before the argument, and a backdrop without it stops the room's start
+// with the call's script error.
 void kwl_RoomCC_room_results_0_Create(CInstance* self, CInstance* other) {
   Frame frame(__func__, self, other, 1);
   const Value setZone = Backdrop(self).setZone.value();
   const Value map = game::obj_netclient.lvlId.value();
-  if (!Call(kFn<"is_method">, setZone).truthy()) {
-    static bool said = false;
-    if (!said) Call(kFn<"show_debug_message">, "results: the map backdrop has no setZone; it keeps its picture");
-    said = true;
-    return;
-  }
   CallMethod(setZone, map);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/stage/snowball.h"
+#include "game/stage/room_reach.h"
 
 using namespace kwl;
 
@@ -96,8 +97,11 @@ void MoveSnowball(const Value& buffer, const Value& flag) {
     const Snowball ball(instance);
     if (!Equal(ball.nid.value(), track)) return true;
     const Waypoint a(start), b(end);
-    ball.x = a.x + (b.x - a.x) * t + 32;
-    ball.y = a.y + (b.y - a.y) * t + 64;
+    const Num x = a.x + (b.x - a.x) * t + 32, y = a.y + (b.y - a.y) * t + 64;
+    // A point far past the stretch (a damaged or hostile message) moves no ball.
+    if (!InRoomReach(x, y)) return false;
+    ball.x = x;
+    ball.y = y;
     ball.image_index = frame;
     return false;
   });

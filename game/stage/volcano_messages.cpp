@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/globals/globals.h"
+#include "game/stage/room_reach.h"
 #include "game/level/rings.h"
 #include "game/net/net_match_end.h"
 #include "game/player/player.h"
@@ -109,6 +110,8 @@ void MoveLavaColumn(const Value& buffer, const Value& flag) {
   With(ObjectRef(object::obj_vv_lavacolumn), [&](CInstance* instance) {
     const LavaColumn column(instance);
     if (!Equal(column.nid.value(), nid)) return true;
+    // Beyond the room's reach (a damaged or hostile message) the column stays.
+    if (!InRoomReach(column.x.num(), y.num())) return false;
     column.state = state;
     if (!Equal(column.prevState.value(), state)) column.prevState = state;
     column.y = y;

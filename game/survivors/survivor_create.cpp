@@ -3,7 +3,6 @@
 // a few shared ones earlier. The order is kept because it is the order in which
 // the instance's variables come into being.
 #include "game/survivors/survivor.h"
-#include "runtime/value/method_value.h"
 
 using namespace kwl;
 
@@ -34,13 +33,6 @@ Parameters ParametersOf(Kind kind) {
     case Kind::Tails: return {true, &scr_tails_special, 0.046875, 11, 7};
   }
   return {};
-}
-
-// A reference to a script, as a variable holds it (called later as a method).
-Value ScriptReference(const Script& script) {
-  Value reference;
-  Method_CreateForIndex(&reference, script.id());
-  return reference;
 }
 
 void CreateAt(const Survivor& self, int32_t object) {

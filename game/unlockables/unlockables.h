@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "game/kwl/kwl.h"
@@ -39,11 +40,15 @@ struct Palette {
   Colours colours;
 };
 
+// A purchase key as the file holds it: the shops write texts; a number, true
+// or false (1 or 0) is kept as a number; anything else is unset.
+using Trade = std::variant<std::string, double, std::monostate>;
+
 // The record the file holds. A missing "lobbyIcon" or "pet" stays unset.
 struct Record {
   std::optional<double> lobbyIcon = 0;
   std::optional<double> pet = -1;
-  std::vector<std::string> trades;
+  std::vector<Trade> trades;
   std::vector<Colours> pets;       // shop pets 0 to 6
   std::vector<Palette> palettes;   // in the file's order
 };
@@ -54,11 +59,12 @@ struct Record {
 std::string EncodeText(const std::string& text);
 std::string DecodeBytes(const std::string& bytes);
 
-// Reads a document: a JSON object with "trades" (strings), "petPaletteFrom" and
-// "petPaletteTo" (at least seven colour lists each), "palettes" (members named
-// by numbers, each with "from" and "to" colour lists of one length, a multiple
-// of four); "lobbyIcon", "pet", a palette's "name", "custom" and "character"
-// may be missing. False with the reason, in the player's words, otherwise.
+// Reads a document: a JSON object with "trades" (a list), "petPaletteFrom" and
+// "petPaletteTo" (at least seven colour lists each: lists of numbers),
+// "palettes" (members named by numbers, each with "from" and "to" colour
+// lists); "lobbyIcon", "pet", a palette's "name", "custom" and "character",
+// and any character's palette may be missing. False with the reason, in the
+// player's words, otherwise.
 bool ParseDocument(const std::string& text, Record* out, std::string* error);
 // Whether a file's bytes hold a record a load would take.
 bool ReadsAsUnlockables(const std::string& bytes, Record* out, std::string* error);
@@ -96,25 +102,33 @@ struct PaletteEntry : kwl::View {
 Record FirstRunRecord();
 // The Create event's variables before a file is read (fresh maps and lists).
 void SetDefaults(const Unlockables& self);
-// Record to variables; `document` becomes the document map (`_buffer`).
+// Record to variables; `document` becomes the document map (`_buffer`, a
+// ds_map as json_decode makes it; the one it replaces is destroyed). A
+// character whose palette the record lacks and the map holds none of gets the
+// first run's palette, so the skin pages always find one.
 void RecordToVariables(const Unlockables& self, const Record& record, const std::string& document);
+// The document map (`_buffer`) decoded from a JSON text as json_decode does;
+// the map it replaces is destroyed.
+void SetDocument(const Unlockables& self, const std::string& text);
 // Variables to record; a character or shop pet without an entry gets its
 // first-run one, so that what is written can always be read back.
 Record RecordFromVariables(const Unlockables& self);
 
-// The file layer of a save: the current main file copied to the backup when it
-// reads as a record (a damaged one never replaces the backup), then the main
-// file replaced whole. False with the reason when a step fails; the files are
-// then as they were before that step.
-bool WriteUnlockablesFiles(const std::string& bytes, std::string* reason);
+// The file layer of a save: the current main file becomes the backup, then the
+// main file is replaced whole; with `keepPrevious` false (the first run's
+// file) the main file is replaced and the backup left alone. False with the
+// reason when a step fails; the files are then as they were before that step.
+bool WriteUnlockablesFiles(const std::string& bytes, std::string* reason, bool keepPrevious = true);
 // Reads a file into the variables; false with the reason (nothing changed).
 bool LoadUnlockables(const Unlockables& self, const char* file, std::string* error);
 // Writes the record (see WriteUnlockablesFiles); false (the message shown) when
 // a write fails.
 bool SaveUnlockables(const Unlockables& self);
-// The start-up recovery: main file, else backup, else the first run's record;
-// without a main file the backup's record (or on a first run the defaults) is
-// written.
+// The start-up recovery: main file, else backup (then saved, so the damaged
+// main file becomes the backup), else the first run's record, written as the
+// main file when both files are damaged or on a first run; without a main file
+// the backup's record is taken and written. A damaged main file without a
+// backup stays on disk, the first run's record in memory.
 void RecoverUnlockables(const Unlockables& self);
 
 }  // namespace game::unlockables

@@ -4,7 +4,6 @@
 // never half taken.
 #include <json-c/json.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -60,11 +59,25 @@ bool ReadNumbers(json_object* list, std::vector<double>* out) {
   return true;
 }
 
-// A palette pair: two colour lists of one length, four numbers per colour (the
-// palette swap reads them side by side).
+// A palette pair: two colour lists, taken as they are (the palette swap counts
+// whole colours of the pattern and reads a replacement as 0 past its end).
 bool ReadPair(json_object* from, json_object* to, Colours* out) {
-  return ReadNumbers(from, &out->from) && ReadNumbers(to, &out->to) && out->from.size() == out->to.size() &&
-         out->from.size() % 4 == 0;
+  return ReadNumbers(from, &out->from) && ReadNumbers(to, &out->to);
+}
+
+// A purchase key: a text, or a number, true or false as a number; anything
+// else (null, a list, an object) is unset.
+Trade ReadTrade(json_object* v) {
+  if (json_object_is_type(v, json_type_string)) return std::string(json_object_get_string(v));
+  if (json_object_is_type(v, json_type_boolean)) return json_object_get_boolean(v) ? 1.0 : 0.0;
+  if (IsNumber(v)) return json_object_get_double(v);
+  return std::monostate{};
+}
+
+json_object* WriteTrade(const Trade& t) {
+  if (const auto* text = std::get_if<std::string>(&t)) return json_object_new_string(text->c_str());
+  if (const auto* number = std::get_if<double>(&t)) return json_object_new_double(*number);
+  return nullptr;
 }
 
 // "lobbyIcon" and "pet": a number, or missing or null (unset).
@@ -93,7 +106,7 @@ bool ReadPalette(const char* name, json_object* entry, Palette* out, std::string
   if (!KeyNumber(name, &out->key)) return Refuse(error, where + " is not named by a number");
   if (!json_object_is_type(entry, json_type_object)) return Refuse(error, where + " is not an object");
   if (!ReadPair(Member(entry, "from"), Member(entry, "to"), &out->colours)) {
-    return Refuse(error, where + " lacks its colour lists, or they do not match");
+    return Refuse(error, where + " lacks its colour lists, or they are not numbers");
   }
   json_object* text = Member(entry, "name");
   if (text != nullptr && !json_object_is_type(text, json_type_null)) {
@@ -178,11 +191,7 @@ bool ParseDocument(const std::string& text, Record* out, std::string* error) {
   if (!ReadChoice(document.get(), "pet", &r.pet)) return Refuse(error, "has a pet that is not a number");
   json_object* trades = Member(document.get(), "trades");
   if (!json_object_is_type(trades, json_type_array)) return Refuse(error, "has no list of purchases");
-  for (size_t i = 0; i < json_object_array_length(trades); ++i) {
-    json_object* key = json_object_array_get_idx(trades, i);
-    if (!json_object_is_type(key, json_type_string)) return Refuse(error, "has a purchase that is not a text");
-    r.trades.emplace_back(json_object_get_string(key));
-  }
+  for (size_t i = 0; i < json_object_array_length(trades); ++i) r.trades.push_back(ReadTrade(json_object_array_get_idx(trades, i)));
   json_object* from = Member(document.get(), "petPaletteFrom");
   json_object* to = Member(document.get(), "petPaletteTo");
   if (!json_object_is_type(from, json_type_array) || !json_object_is_type(to, json_type_array) ||
@@ -192,7 +201,7 @@ bool ParseDocument(const std::string& text, Record* out, std::string* error) {
   r.pets.resize(kShopPets);
   for (int i = 0; i < kShopPets; ++i) {
     if (!ReadPair(json_object_array_get_idx(from, i), json_object_array_get_idx(to, i), &r.pets[i])) {
-      return Refuse(error, "has damaged colours for pet " + std::to_string(i));
+      return Refuse(error, "lacks the colours of pet " + std::to_string(i) + ", or they are not numbers");
     }
   }
   json_object* palettes = Member(document.get(), "palettes");
@@ -201,12 +210,6 @@ bool ParseDocument(const std::string& text, Record* out, std::string* error) {
     Palette p;
     if (!ReadPalette(name, entry, &p, error)) return false;
     r.palettes.push_back(std::move(p));
-  }
-  // The skin widgets read every character's palette at their start: a record
-  // without one is as damaged as a cut one.
-  for (int key : CharacterKeys()) {
-    const bool found = std::any_of(r.palettes.begin(), r.palettes.end(), [&](const Palette& p) { return p.key == key; });
-    if (!found) return Refuse(error, "lacks the palette of character " + std::to_string(key));
   }
   *out = std::move(r);
   return true;
@@ -237,7 +240,7 @@ std::string WriteDocument(const std::string& previous, const Record& record) {
     }
   }
   json_object* trades = json_object_new_array();
-  for (const std::string& key : record.trades) json_object_array_add(trades, json_object_new_string(key.c_str()));
+  for (const Trade& key : record.trades) json_object_array_add(trades, WriteTrade(key));
   json_object_object_add(document.get(), "trades", trades);
   json_object* palettes = json_object_new_object();
   for (const Palette& p : record.palettes) {

@@ -2,13 +2,12 @@
 // whole and checked before any variable changes, so a damaged file leaves the
 // record as it was; every write replaces a file whole (flushed, then renamed
 // over it), so a write cut short leaves the previous main file and backup as
-// they were. Only a file that reads as a record becomes the backup, so a damaged
-// main file never replaces a good one.
+// they were. A save keeps the main file it replaces as the backup, a damaged
+// one too (after a recovery the backup's record is the new main file).
 #include <string>
 
 #include "game/globals/save_files.h"
 #include "game/unlockables/unlockables.h"
-#include "runtime/io/json_convert.h"
 #include "runtime/platform/loadsave_save.h"
 #include "runtime/script/arguments.h"
 
@@ -18,52 +17,53 @@ namespace game::unlockables {
 
 namespace {
 
+constexpr int kMapKind = 1;  // ds_exists: a map
+
 // The document map's text; the empty object when it holds none.
 std::string DocumentText(const Unlockables& self) {
   const Value document = self.buffer.value();
-  if (document.kindOf() != VALUE_OBJECT) return "{}";
-  const Value text = Call(kFn<"json_stringify">, document, false);
+  if (!Call(kFn<"is_numeric">, document).truthy() || !Call(kFn<"ds_exists">, document, kMapKind).truthy()) return "{}";
+  const Value text = Call(kFn<"json_encode">, document, false);
   return QkGetString(&text, 0);
 }
 
 // Writes a record over the document and then to the files; false (the message
 // shown) when a write fails.
-bool Write(const Unlockables& self, const Record& record) {
+bool Write(const Unlockables& self, const Record& record, bool keepPrevious = true) {
   const std::string document = WriteDocument(DocumentText(self), record);
   std::string reason;
-  if (WriteUnlockablesFiles(EncodeText(document), &reason)) {
-    Value parsed;
-    Json_Parse(&parsed, document.c_str());
-    self.buffer = parsed;
+  if (WriteUnlockablesFiles(EncodeText(document), &reason, keepPrevious)) {
+    SetDocument(self, document);
     return true;
   }
   ReportToPlayer("Failed to save file (2.bson) (report to dev):\n" + reason);
   return false;
 }
 
-// The first run's record in the variables (written to the main file when `write`).
+// The first run's record in the variables, written straight to the main file
+// when `write` (the backup is left as it is).
 void TakeFirstRun(const Unlockables& self, bool write) {
   const Record first = FirstRunRecord();
   RecordToVariables(self, first, WriteDocument("{}", first));
-  if (write) Write(self, first);
+  if (write) Write(self, first, false);
 }
 
 }  // namespace
 
-bool WriteUnlockablesFiles(const std::string& bytes, std::string* reason) {
+bool WriteUnlockablesFiles(const std::string& bytes, std::string* reason, bool keepPrevious) {
   static const RecordFiles files = {
       kMainFile,
       kBackupFile,
-      [](const std::string& previous) {
-        Record kept;
-        std::string damage;
-        return ReadsAsUnlockables(previous, &kept, &damage);
-      },
+      [](const std::string&) { return true; },
       "the unlockables file could not be read to keep it as the backup",
       "the backup copy (2.bson.bak) could not be written",
       "the unlockables file could not be written (no space left, or no permission)",
   };
-  return WriteRecordFiles(files, bytes, reason);
+  static const RecordFiles mainOnly = {
+      kMainFile, kBackupFile, [](const std::string&) { return false; }, files.mainUnreadable, files.backupFailed,
+      files.mainFailed,
+  };
+  return WriteRecordFiles(keepPrevious ? files : mainOnly, bytes, reason);
 }
 
 bool LoadUnlockables(const Unlockables& self, const char* file, std::string* error) {
@@ -111,9 +111,12 @@ void RecoverUnlockables(const Unlockables& self) {
     }
     Call(kFn<"show_debug_message">, backupError.c_str());
     ReportToPlayer("Backup file (2.bson.bak) seems to be corrupted too. Loading default configuration then!");
+    TakeFirstRun(self, true);
+    return;
   }
-  // The shops and the palettes need entries: the first run's record, kept in
-  // memory only, so that the damaged files stay on disk until the next save.
+  // No backup: the shops and the palettes need entries, so the first run's
+  // record is taken, in memory only; the damaged file stays on disk until the
+  // next save.
   TakeFirstRun(self, false);
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "game/unlockables/unlockables.h"
-#include "runtime/io/json_convert.h"
 #include "runtime/script/arguments.h"
 
 using namespace kwl;
@@ -24,10 +23,6 @@ namespace {
 
 constexpr int kMapKind = 1;  // ds_exists: a map
 
-// The document a record starts from before any file is read.
-constexpr const char* kEmptyDocument =
-    "{\"lobbyIcon\":0,\"pet\":-1,\"petPaletteFrom\":[0,0,0,0,0,0,0],\"petPaletteTo\":[0,0,0,0,0,0,0],\"trades\":[]}";
-
 Value Numbers(const std::vector<double>& numbers) {
   Value array = Call(kFn<"array_create">, int(numbers.size()));
   for (size_t i = 0; i < numbers.size(); ++i) array_set(array, int32_t(i), Value(numbers[i]));
@@ -46,12 +41,6 @@ std::vector<double> NumbersOf(const Value& array) {
     out.push_back(k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL ? v.num().real() : 0);
   }
   return out;
-}
-
-// A pair that the palette swap can read: lists of one length, whole colours.
-Colours Usable(Colours c, const Colours& fallback) {
-  if (c.from.size() != c.to.size() || c.from.size() % 4 != 0) return fallback;
-  return c;
 }
 
 std::optional<double> NumberOrUnset(const Value& v) {
@@ -120,19 +109,35 @@ void SetDefaults(const Unlockables& self) {
   self.trades = Call(kFn<"array_create">, 0);
   self.lobbyIcon = 0;
   self.pet = -1;
-  Value document;
-  Json_Parse(&document, kEmptyDocument);
+  const Value document = Call(kFn<"ds_map_create">);
+  Call(kFn<"ds_map_set">, document, "lobbyIcon", 0);
+  Call(kFn<"ds_map_set">, document, "pet", -1);
+  Call(kFn<"ds_map_set">, document, "petPaletteFrom", Call(kFn<"array_create">, kShopPets));
+  Call(kFn<"ds_map_set">, document, "petPaletteTo", Call(kFn<"array_create">, kShopPets));
+  Call(kFn<"ds_map_set">, document, "trades", Call(kFn<"array_create">, 0));
   self.buffer = document;
 }
 
+void SetDocument(const Unlockables& self, const std::string& text) {
+  const Value old = self.buffer.value();
+  self.buffer = Call(kFn<"json_decode">, text.c_str());
+  if (IsMap(old)) Call(kFn<"ds_map_destroy">, old);
+}
+
 void RecordToVariables(const Unlockables& self, const Record& r, const std::string& document) {
-  Value parsed;
-  Json_Parse(&parsed, document.c_str());
-  self.buffer = parsed;
+  SetDocument(self, document);
   self.lobbyIcon = r.lobbyIcon ? Value(*r.lobbyIcon) : Value();
   self.pet = r.pet ? Value(*r.pet) : Value();
   Value trades = Call(kFn<"array_create">, 0);
-  for (const std::string& key : r.trades) Call(kFn<"array_push">, trades, key.c_str());
+  for (const Trade& key : r.trades) {
+    if (const auto* text = std::get_if<std::string>(&key)) {
+      Call(kFn<"array_push">, trades, text->c_str());
+    } else if (const auto* number = std::get_if<double>(&key)) {
+      Call(kFn<"array_push">, trades, *number);
+    } else {
+      Call(kFn<"array_push">, trades, Value());
+    }
+  }
   self.trades = trades;
   // The maps are kept (other objects hold their indices); only their entries change.
   if (!IsMap(self.petPallettes.value())) self.petPallettes = Call(kFn<"ds_map_create">);
@@ -156,6 +161,16 @@ void RecordToVariables(const Unlockables& self, const Record& r, const std::stri
     e.character = p.character ? Value(*p.character) : Value();
     Call(kFn<"ds_map_set">, palettes, p.key, entry);
   }
+  // A file without some character's palette: the skin pages read every
+  // character's entry, so one the map lacks is the first run's.
+  for (int key : CharacterKeys()) {
+    if (Entry(palettes, key).kindOf() == VALUE_OBJECT) continue;
+    const Palette p = DefaultPalette(key);
+    const Value entry = NewEntry(kwl_Script____struct___62_40_anon_40_318_40_kwl_Object_obj_unlockables_Create_0);
+    const PaletteEntry e(Place::Of(entry));
+    e.character = *p.character;
+    Call(kFn<"ds_map_set">, palettes, double(key), entry);
+  }
 }
 
 Record RecordFromVariables(const Unlockables& self) {
@@ -167,7 +182,14 @@ Record RecordFromVariables(const Unlockables& self) {
     const int32_t n = int32_t(array_length(trades).real());
     for (int32_t i = 0; i < n; ++i) {
       const Value key = array_get(trades, i);
-      r.trades.push_back(QkGetString(&key, 0));
+      const std::optional<double> number = NumberOrUnset(key);
+      if (key.kindOf() == VALUE_STRING) {
+        r.trades.push_back(QkGetString(&key, 0));
+      } else if (number) {
+        r.trades.push_back(*number);
+      } else {
+        r.trades.push_back(std::monostate{});
+      }
     }
   }
   const Value pets = self.petPallettes.value();
@@ -178,8 +200,7 @@ Record RecordFromVariables(const Unlockables& self) {
       r.pets.push_back({own, own});
       continue;
     }
-    const Colours stored{NumbersOf(Member(entry, kVar<"from">)), NumbersOf(Member(entry, kVar<"to">))};
-    r.pets.push_back(Usable(stored, {own, own}));
+    r.pets.push_back({NumbersOf(Member(entry, kVar<"from">)), NumbersOf(Member(entry, kVar<"to">))});
   }
   const Value palettes = self.palettes.value();
   for (int key : CharacterKeys()) {
@@ -193,7 +214,7 @@ Record RecordFromVariables(const Unlockables& self) {
     p.name = name.kindOf() == VALUE_STRING ? std::optional<std::string>(QkGetString(&name, 0)) : std::nullopt;
     p.custom = Member(entry, kVar<"custom">).truthy();
     p.character = NumberOrUnset(Member(entry, kVar<"character">));
-    p.colours = Usable({NumbersOf(Member(entry, kVar<"from">)), NumbersOf(Member(entry, kVar<"to">))}, p.colours);
+    p.colours = {NumbersOf(Member(entry, kVar<"from">)), NumbersOf(Member(entry, kVar<"to">))};
     r.palettes.push_back(std::move(p));
   }
   return r;

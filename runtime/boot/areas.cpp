@@ -7,7 +7,7 @@
 #include "runtime/boot/area_table.h"
 #include "runtime/boot/game_data_chunks.h"
 #include "runtime/boot/load_game.h"
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/data/ds_lifecycle.h"
 #include "runtime/debug/debugger_start.h"
 #include "runtime/debug/profiler.h"
@@ -274,7 +274,6 @@ void BeginSpriteLoad() {
   Camera_ResetCurrent();
 }
 void ShutdownSprites() {
-  SkeletonSprite_DropLoads();
   Sprite_Shutdown();
   VectorSprites_Reset();
   g_CameraManager->Reset();

@@ -5,7 +5,7 @@
 #include "runtime/builtins/array_builtins.h"
 #include "runtime/world/builtins/asset_builtins.h"
 #include "runtime/builtins/asset_lookup.h"
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/builtins/cheat_builtins.h"
 #include "runtime/builtins/clipboard_builtins.h"
 #include "runtime/builtins/date_builtins.h"
@@ -105,7 +105,6 @@ void Function_Resource_Init() {
       Sprite_SaveBuiltins(),
       Sprite_TextureBuiltins(),
       Sprite_SpeedBuiltins(),
-      Sprite_VisibilityBuiltins(),
       Sprite_NineSliceBuiltins(),
       Texture_Builtins(),
       Font_Builtins(),

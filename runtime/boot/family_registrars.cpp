@@ -1,6 +1,6 @@
 // Registrars of the builtin families in their fixed order; a row without a body
 // of its own registers under the shared not-built body.
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 
 #include "runtime/audio/builtins/sound_builtins.h"
 #include "runtime/boot/core_families.h"
@@ -29,6 +29,7 @@
 #include "runtime/sprite/builtins/sprite_draw_builtins.h"
 #include "runtime/sprite/builtins/sprite_hull_builtins.h"
 #include "runtime/sprite/builtins/sprite_info_builtins.h"
+#include "runtime/sprite/builtins/sprite_query_builtins.h"
 #include "runtime/sprite/builtins/texture_group_builtins.h"
 #include "runtime/text/builtins/text_builtins.h"
 #include "runtime/timesource/builtins/time_source_builtins.h"
@@ -56,6 +57,7 @@ void Graphics_RegisterBuiltins() {
       TextureGroup_AddBuiltins(),
       Text_DrawBuiltins(),
       Sprite_DrawBuiltins(),
+      Sprite_VisibilityBuiltins(),
       CornerId_Builtins(),
       Surface_Builtins(),
       Surface_DrawBuiltins(),

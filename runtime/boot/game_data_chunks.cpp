@@ -119,7 +119,7 @@ bool GameData_ReadExtensions(const GameChunk& c) {
 }
 
 void GameData_BeginLoad() {
+  // The language options come from kept option bits, so they stay as an
+  // earlier load left them until this load's options chunk says otherwise.
   Options_Reset();
-  g_StrictNumberParse = true;
-  g_MethodCallOther = true;
 }

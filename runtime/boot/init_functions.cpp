@@ -1,6 +1,6 @@
 #include "runtime/boot/init_functions.h"
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/data/builtins/buffer_builtins.h"
 #include "runtime/data/builtins/ds_builtins.h"
 #include "runtime/input/builtins/gamepad_builtins.h"

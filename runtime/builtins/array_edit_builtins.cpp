@@ -15,6 +15,7 @@
 #include "runtime/script/method_call.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_slices.h"
+#include "runtime/value/held_values.h"
 #include "runtime/value/value_operators.h"
 
 namespace {
@@ -274,18 +275,15 @@ void F_ArraySort(RValue&, CInstance* self, CInstance* other, int, RValue* args) 
       return ascending ? c : -c;
     });
   } else {
-    RValue held;
-    RValue_CopyNew(&held, callable);  // the callable outlives the comparator's own changes
+    HeldValues<1> held;
+    RValue_CopyNew(&held[0], callable);  // the callable outlives the comparator's own changes
     SortIndices(order, [&](int32_t a, int32_t b) {
       RValue* pair[2] = {&v[size_t(a)], &v[size_t(b)]};
-      RValue answer;
-      RValue_SetUndefined(&answer);
-      Code_CallMethod(self, other, &answer, 2, &held, pair);
-      const int32_t c = RValue_ToInt32(&answer);
-      RValue_Free(&answer);
+      HeldValues<1> answer;
+      Code_CallMethod(self, other, &answer[0], 2, &held[0], pair);
+      const int32_t c = RValue_ToInt32(&answer[0]);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     });
-    RValue_Free(&held);
   }
   // A comparator that resized the array keeps its changes.
   if (array->length != int32_t(v.size())) return;

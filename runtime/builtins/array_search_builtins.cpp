@@ -12,6 +12,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/gc_slices.h"
+#include "runtime/value/held_values.h"
 #include "runtime/value/method_value.h"
 
 namespace {
@@ -86,22 +87,18 @@ bool BeginWalk(int argc, RValue* args, CInstance* self, CInstance* other, bool m
 bool CallOnElement(CInstance* self, CInstance* other, const RValue* callback, const ArrayRef* array, int32_t index,
                    RValue* out) {
   if (index < 0 || index >= array->length) return false;
-  RValue callArgs[2];
-  RValue_CopyNew(&callArgs[0], &array->items[index]);
-  RValue_SetReal(&callArgs[1], index);
-  Method_Call(self, other, out, callback, 2, callArgs);
-  RValue_Free(&callArgs[0]);
+  HeldValues<2> call;
+  RValue_CopyNew(&call[0], &array->items[index]);
+  RValue_SetReal(&call[1], index);
+  Method_Call(self, other, out, callback, 2, call.Values());
   return true;
 }
 
 // The callback's truth for the element; *stop when the element is gone.
 bool Test(CInstance* self, CInstance* other, const RValue* callback, const ArrayRef* array, int32_t index, bool* stop) {
-  RValue answer;
-  RValue_SetUndefined(&answer);
-  *stop = !CallOnElement(self, other, callback, array, index, &answer);
-  const bool truth = !*stop && RValue_ToBool(&answer);
-  RValue_Free(&answer);
-  return truth;
+  HeldValues<1> answer;
+  *stop = !CallOnElement(self, other, callback, array, index, &answer[0]);
+  return !*stop && RValue_ToBool(&answer[0]);
 }
 
 // Shared body of the walks that stop at the first element whose test gives
@@ -199,11 +196,8 @@ void F_ArrayForeach(RValue&, CInstance* self, CInstance* other, int argc, RValue
   if (!BeginWalk(argc, args, self, other, false, 2, "array_for_each", &walk)) return;
   auto& [array, callback, range] = walk;
   for (int32_t i = 0; i < range.count; ++i) {
-    RValue ignored;
-    RValue_SetUndefined(&ignored);
-    const bool present = CallOnElement(self, other, callback, array, ArrayRange_At(range, i), &ignored);
-    RValue_Free(&ignored);
-    if (!present) return;
+    HeldValues<1> ignored;
+    if (!CallOnElement(self, other, callback, array, ArrayRange_At(range, i), &ignored[0])) return;
   }
 }
 
@@ -211,37 +205,33 @@ void F_ArrayReduce(RValue& result, CInstance* self, CInstance* other, int argc, 
   Walk walk;
   if (!BeginWalk(argc, args, self, other, false, 3, "array_reduce", &walk, RangeWarning::Console)) return;
   auto& [array, callback, range] = walk;
-  RValue accumulator;
+  HeldValues<1> accumulator;
   int32_t first = 0;
   if (argc >= 3) {
-    RValue_CopyNew(&accumulator, &args[2]);
+    RValue_CopyNew(&accumulator[0], &args[2]);
   } else {
     if (range.count <= 0) {
       Code_Error("array_reduce :: called with both empty array and no initial value");
       return;
     }
-    RValue_CopyNew(&accumulator, &array->items[range.start]);
+    RValue_CopyNew(&accumulator[0], &array->items[range.start]);
     first = 1;
   }
   for (int32_t i = first; i < range.count; ++i) {
     const int32_t index = ArrayRange_At(range, i);
     if (index >= array->length) break;
-    RValue callArgs[3];
-    callArgs[0] = accumulator;  // handed over; the call's result replaces it
-    RValue_CopyNew(&callArgs[1], &array->items[index]);
-    RValue_SetReal(&callArgs[2], index);
-    RValue next;
-    RValue_SetUndefined(&next);
-    {
-      KeepAlive keep(&callArgs[0]);
-      Method_Call(self, other, &next, callback, 3, callArgs);
-    }
-    RValue_Free(&callArgs[0]);
-    RValue_Free(&callArgs[1]);
-    accumulator = next;
+    HeldValues<3> call;
+    // Handed over; the call's result replaces it.
+    call[0] = accumulator[0];
+    RValue_SetUndefined(&accumulator[0]);
+    RValue_CopyNew(&call[1], &array->items[index]);
+    RValue_SetReal(&call[2], index);
+    KeepAlive keep(&call[0]);
+    Method_Call(self, other, &accumulator[0], callback, 3, call.Values());
   }
   RValue_Free(&result);
-  result = accumulator;
+  result = accumulator[0];
+  RValue_SetUndefined(&accumulator[0]);
 }
 
 // array_filter and array_copy_while: the kept elements into a new array.
@@ -305,12 +295,9 @@ void F_ArrayMap(RValue& result, CInstance* self, CInstance* other, int argc, RVa
   mapped->length = range.count;
   KeepAlive keep(&result);
   for (int32_t i = 0; i < range.count; ++i) {
-    RValue value;
-    RValue_SetUndefined(&value);
-    const bool present = CallOnElement(self, other, callback, array, ArrayRange_At(range, i), &value);
-    if (present) ArrayRef_StoreCopy(mapped, i, &value);
-    RValue_Free(&value);
-    if (!present) break;
+    HeldValues<1> value;
+    if (!CallOnElement(self, other, callback, array, ArrayRange_At(range, i), &value[0])) break;
+    ArrayRef_StoreCopy(mapped, i, &value[0]);
   }
 }
 
@@ -322,12 +309,9 @@ void F_ArrayMapExt(RValue& result, CInstance* self, CInstance* other, int argc, 
   int32_t visited = 0;
   for (int32_t i = 0; i < range.count; ++i) {
     const int32_t index = ArrayRange_At(range, i);
-    RValue value;
-    RValue_SetUndefined(&value);
-    const bool present = CallOnElement(self, other, callback, array, index, &value);
-    if (present && index < array->length) ArrayRef_StoreCopy(array, index, &value);
-    RValue_Free(&value);
-    if (!present) break;
+    HeldValues<1> value;
+    if (!CallOnElement(self, other, callback, array, index, &value[0])) break;
+    if (index < array->length) ArrayRef_StoreCopy(array, index, &value[0]);
     ++visited;
   }
   Result_SetReal(result, visited);
@@ -482,12 +466,10 @@ void F_ArrayCreateExt(RValue& result, CInstance* self, CInstance* other, int arg
   for (int32_t i = 0; i < size; ++i) {
     RValue index;
     RValue_SetReal(&index, i);
-    RValue value;
-    RValue_SetUndefined(&value);
-    Method_Call(self, other, &value, callback, 1, &index);
-    if (RValue_IsUnset(&value)) RValue_SetUndefined(&value);
-    if (i < made->length) ArrayRef_StoreCopy(made, i, &value);
-    RValue_Free(&value);
+    HeldValues<1> value;
+    Method_Call(self, other, &value[0], callback, 1, &index);
+    if (RValue_IsUnset(&value[0])) RValue_SetUndefined(&value[0]);
+    if (i < made->length) ArrayRef_StoreCopy(made, i, &value[0]);
   }
 }
 

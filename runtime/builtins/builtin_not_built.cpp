@@ -1,22 +1,12 @@
-// The shared body of builtins not built yet, and their registration.
+// The shared body of rows without a function (builtins not built yet).
 #include <unordered_set>
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/function_registry.h"
 
 namespace {
-
 std::unordered_set<const void*> s_reported;
-
-// A name registered already keeps its first entry; the stub is reported, as
-// the families' rows are.
-void AddStub(const char* name) {
-  if (!Function_AddIfNew(name, &Builtin_NotBuilt, -1)) {
-    g_Console->Output("Builtin stub %s is registered already\n", name);
-  }
-}
-
 }  // namespace
 
 void Builtin_NotBuilt(RValue& result, CInstance*, CInstance*, int, RValue*) {
@@ -27,7 +17,3 @@ void Builtin_NotBuilt(RValue& result, CInstance*, CInstance*, int, RValue*) {
 }
 
 void Builtin_ResetNotBuiltReports() { s_reported.clear(); }
-
-void Builtin_AddStubs(const char* const* names) {
-  for (; *names != nullptr; ++names) AddStub(*names);
-}

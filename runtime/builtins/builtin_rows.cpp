@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/platform/console.h"
 
 namespace {
@@ -32,9 +32,9 @@ BuiltinGroup BuiltinGroup_Range(const BuiltinRow* rows, size_t count, const char
   }
   if (from == count || to == count || to < from) {
     g_Console->Output("Builtin rows %s .. %s are not in their table in that order\n", first, last);
-    return BuiltinGroup{nullptr, 0, nullptr};
+    return BuiltinGroup{nullptr, 0};
   }
-  return BuiltinGroup{rows + from, to - from + 1, nullptr};
+  return BuiltinGroup{rows + from, to - from + 1};
 }
 
 int Builtin_RegisterFamily(const char* family, const BuiltinGroup* groups, size_t groupCount) {
@@ -42,17 +42,11 @@ int Builtin_RegisterFamily(const char* family, const BuiltinGroup* groups, size_
   int duplicates = 0;
   for (size_t g = 0; g < groupCount; ++g) {
     const BuiltinGroup& group = groups[g];
-    if (group.rows != nullptr) {
-      for (size_t i = 0; i < group.count; ++i) {
-        const BuiltinRow& row = group.rows[i];
-        // A row without a body holds the place of a builtin not built yet.
-        const BuiltinFn fn = row.function != nullptr ? row.function : &Builtin_NotBuilt;
-        if (!AddOnce(seen, family, row.name, fn, row.argc)) ++duplicates;
-      }
-    } else if (group.stubNames != nullptr) {
-      for (const char* const* name = group.stubNames; *name != nullptr; ++name) {
-        if (!AddOnce(seen, family, *name, &Builtin_NotBuilt, -1)) ++duplicates;
-      }
+    for (size_t i = 0; i < group.count; ++i) {
+      const BuiltinRow& row = group.rows[i];
+      // A row without a body holds the place of a builtin not built yet.
+      const BuiltinFn fn = row.function != nullptr ? row.function : &Builtin_NotBuilt;
+      if (!AddOnce(seen, family, row.name, fn, row.argc)) ++duplicates;
     }
   }
   return duplicates;

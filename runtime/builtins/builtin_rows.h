@@ -15,19 +15,16 @@ struct BuiltinRow {
   int32_t argc;  // -1: any number
 };
 
-// One group of a family: rows of a built family, or (rows null) the names of
-// builtins not built yet, which are registered with the shared not-built body.
+// One group of a family: a run of rows.
 struct BuiltinGroup {
   const BuiltinRow* rows;
   size_t count;
-  const char* const* stubNames;  // null-terminated; used when rows is null
 };
 
 template <size_t N>
 constexpr BuiltinGroup BuiltinGroup_Of(const BuiltinRow (&rows)[N]) {
-  return BuiltinGroup{rows, N, nullptr};
+  return BuiltinGroup{rows, N};
 }
-constexpr BuiltinGroup BuiltinGroup_Stubs(const char* const* names) { return BuiltinGroup{nullptr, 0, names}; }
 // The rows of a table from the row named `first` to the one named `last`, both
 // included: a family whose fixed order interleaves the rows of several tables
 // registers slices of them. Empty (and reported on the console) when a name is

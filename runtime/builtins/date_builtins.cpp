@@ -21,7 +21,9 @@ void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int, RValue* a
   std::tm fields{};
   const int32_t year = QkGetInt32(args, 0);
   fields.tm_year = year < 1900 ? 0 : year - 1900;
-  fields.tm_mon = QkGetInt32(args, 1) - 1;
+  // Month 1 is tm_mon 0; the lowest month there is stays the lowest.
+  const int32_t month = QkGetInt32(args, 1);
+  fields.tm_mon = month == INT32_MIN ? month : month - 1;
   fields.tm_mday = QkGetInt32(args, 2);
   fields.tm_hour = QkGetInt32(args, 3);
   fields.tm_min = QkGetInt32(args, 4);

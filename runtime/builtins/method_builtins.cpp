@@ -18,6 +18,7 @@
 #include "runtime/script/method_call.h"
 #include "runtime/script/script_table.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/held_values.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/instance_iteration.h"
 #include "runtime/value/method_value.h"
@@ -181,11 +182,10 @@ void F_MethodCall(RValue& result, CInstance* self, CInstance* other, int argc, R
     step = -1;
     n = -int64_t(count) < start + 1 ? -int64_t(count) : start + 1;
   }
-  RValue* onStack[16];
-  RValue** pointers = n <= 16 ? onStack : new RValue*[size_t(n)];
-  for (int64_t k = 0; k < n; ++k) pointers[k] = &array->items[start + step * k];
-  Code_CallMethod(self, other, &result, int(n), &args[0], n > 0 ? pointers : nullptr);
-  if (pointers != onStack) delete[] pointers;
+  ScratchList<RValue*, 16> pointers{size_t(n)};
+  if (!pointers.Ready(size_t(n))) return;
+  for (int64_t k = 0; k < n; ++k) pointers[size_t(k)] = &array->items[start + step * k];
+  Code_CallMethod(self, other, &result, int(n), &args[0], n > 0 ? pointers.Data() : nullptr);
 }
 
 void F_MethodGetIndex(RValue& result, CInstance*, CInstance*, int, RValue* args) {

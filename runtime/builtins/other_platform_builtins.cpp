@@ -1,6 +1,6 @@
 #include "runtime/builtins/other_platform_builtins.h"
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/platform/console.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "runtime/builtins/text_steps.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
+#include "runtime/value/held_values.h"
 
 namespace {
 
@@ -228,10 +229,10 @@ void Trim(RValue& result, int argc, const RValue* args, const TrimName& which, b
   } else {
     const RValue* list = &args[1];
     const int32_t capacity = RValue_Kind(list) == VALUE_ARRAY && list->arr != nullptr ? list->arr->length : 0;
-    TextArg onStack[16];
-    TextArg* entries = capacity <= 16 ? onStack : new TextArg[size_t(capacity)];
+    ScratchList<TextArg, 16> entries{size_t(capacity)};
+    if (!entries.Ready(size_t(capacity))) return;
     int32_t count = 0;
-    const bool ok = TrimList(args, which, entries, &count, capacity);
+    const bool ok = TrimList(args, which, entries.Data(), &count, capacity);
     // Whole entries, tried in list order, until none fits.
     for (bool again = ok && start; again;) {
       again = false;
@@ -253,7 +254,6 @@ void Trim(RValue& result, int argc, const RValue* args, const TrimName& which, b
         }
       }
     }
-    if (entries != onStack) delete[] entries;
     if (!ok) return;
   }
   Result_SetText(result, s.s + from, to - from);

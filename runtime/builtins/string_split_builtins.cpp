@@ -9,6 +9,7 @@
 #include "runtime/builtins/world_builtin_support.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
+#include "runtime/value/held_values.h"
 #include "runtime/value/method_value.h"
 
 namespace {
@@ -216,15 +217,11 @@ void F_StringForeach(RValue&, CInstance* self, CInstance* other, int argc, RValu
   }
   for (size_t i = 0; i < starts.size(); ++i) {
     const size_t at = starts[i];
-    RValue callArgs[2];
-    RValue_SetUndefined(&callArgs[0]);
-    Result_SetText(callArgs[0], s.s + at, Text_Next(s.s, s.n, at) - at);
-    RValue_SetReal(&callArgs[1], double(forwards ? start + int64_t(i) + 1 : start - int64_t(i) + 1));
-    RValue called;
-    RValue_SetUndefined(&called);
-    Method_Call(self, other, &called, callback, 2, callArgs);
-    RValue_Free(&called);
-    RValue_Free(&callArgs[0]);
+    // The character, its position and the call's answer.
+    HeldValues<3> call;
+    Result_SetText(call[0], s.s + at, Text_Next(s.s, s.n, at) - at);
+    RValue_SetReal(&call[1], double(forwards ? start + int64_t(i) + 1 : start - int64_t(i) + 1));
+    Method_Call(self, other, &call[2], callback, 2, call.Values());
   }
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/gc.h"
+#include "runtime/value/held_values.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/instance_iteration.h"
 #include "runtime/value/method_value.h"
@@ -209,12 +210,7 @@ void F_VariableStructSetPost(RValue& result, CInstance* self, CInstance* other, 
 }
 
 void RemoveMember(QkObjectBase* object, int32_t id) {
-  if (object == nullptr || id < 0) return;
-  // Entries stay in the map; an unset slot is a removed member.
-  if (RValue* slot = object->FindSlot(id)) {
-    RValue_Free(slot);
-    RValue_SetUnset(slot);
-  }
+  if (object != nullptr && id >= 0) object->RemoveSlot(id);
 }
 
 void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int, RValue* args) {
@@ -319,27 +315,19 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int, RValue* ar
   const RValue* callback = QkGetCallable(args, 1, self, other);
   QkObjectBase* object = args[0].obj;
   if (callback == nullptr || object == nullptr) return;
-  RValue held;
-  RValue_CopyNew(&held, callback);
-  GC_PushOwner(object);
+  HeldValues<1> held;
+  RValue_CopyNew(&held[0], callback);
+  const GCOwnerScope owner(object);
   // The map is looked up again after each call: the callback may add or remove members.
   for (int32_t i = 0; object->m_variables != nullptr && i < object->m_variables->capacity; ++i) {
     const VariableMapEntry e = object->m_variables->entries[i];
-    // A removed member keeps its entry with an unset value: it is gone.
-    if (e.hash == 0 || RValue_IsUnset(e.slot)) continue;
-    RValue callArgs[2];
-    RValue_SetUndefined(&callArgs[0]);
-    Result_SetText(callArgs[0], Variable_GetName(e.id));
-    RValue_CopyNew(&callArgs[1], e.slot);
-    RValue ignored;
-    RValue_SetUndefined(&ignored);
-    Method_Call(self, other, &ignored, &held, 2, callArgs);
-    RValue_Free(&ignored);
-    RValue_Free(&callArgs[0]);
-    RValue_Free(&callArgs[1]);
+    if (e.hash == 0) continue;
+    // Name, value (unset ones too) and the call's answer.
+    HeldValues<3> call;
+    Result_SetText(call[0], Variable_GetName(e.id));
+    RValue_CopyNew(&call[1], e.slot);
+    Method_Call(self, other, &call[2], &held[0], 2, call.Values());
   }
-  GC_PopOwners(1);
-  RValue_Free(&held);
 }
 
 const BuiltinRow kRows[] = {

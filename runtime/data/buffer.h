@@ -84,6 +84,11 @@ class IBuffer {
   virtual void SHA1(RValue* out, int32_t offset, int32_t size);
   virtual void CRC32(RValue* out, int32_t offset, int32_t size);
   virtual void Resize(int32_t newSize);
+  // Enlarges the buffer to exactly `end` bytes for an appending write (no
+  // change when it is already that large). The block beneath grows
+  // geometrically, so a run of small appends costs amortised constant time per
+  // byte instead of copying everything written so far each time.
+  void GrowTo(int32_t end);
   virtual void CopyTo(int32_t sourceOffset, int32_t count, IBuffer* destination, int32_t destinationOffset,
                       bool limitToUsed);
   virtual void Fill(int32_t offset, int32_t size, int32_t type, const RValue* value, int32_t stride, bool zeroGaps);
@@ -131,6 +136,7 @@ class IBuffer {
   int32_t useCount = 0;
 
  protected:
+  void Reallocate(int32_t newSize, int32_t capacity);
   // Raises usedSize to cover `end` (never above the size).
   void Touch(int64_t end) {
     if (end > int64_t(usedSize)) usedSize = uint32_t(end < int64_t(size) ? end : int64_t(size));

@@ -248,17 +248,22 @@ int32_t Buffer_AsyncGroupEnd() {
     Code_Error("no matching buffer_group_begin");
     return -1;
   }
-  // The group closes whatever follows, so a failed end does not block the next begin.
-  std::string name = s_group.name;
-  CloseGroup();
-  s_options.accountIndex = -1;
   const bool isSave = s_group.loads == nullptr;
   AsyncFileNode* list = isSave ? s_group.saves : s_group.loads;
+  // An empty group stays open: the script may still add to it and end it.
   if (list == nullptr) {
     Code_Error("no content in group to save");
     return -1;
   }
-  return Buffer_QueueAsyncRequest(isSave, list, name.c_str(), true, nullptr, 0, true);
+  // Once the request is made the group closes, also when it is refused with an
+  // error, so the next begin is not blocked.
+  struct CloseAfterRequest {
+    ~CloseAfterRequest() {
+      CloseGroup();
+      s_options.accountIndex = -1;
+    }
+  } close;
+  return Buffer_QueueAsyncRequest(isSave, list, s_group.name, true, nullptr, 0, true);
 }
 
 int32_t Buffer_AsyncGroupOption(const RValue* args) {

@@ -73,7 +73,7 @@ int32_t IBuffer::CopyFromMemory(IBuffer* buffer, const void* source, int32_t sou
   if (grow && buffer->type == BUFFER_GROW) {
     d = std::max<int64_t>(d, 0);
     if (d + c > INT32_MAX) return -1;
-    if (d + c > int64_t(buffer->size)) buffer->Resize(int32_t(d + c));
+    buffer->GrowTo(int32_t(d + c));
     wrapDestination = false;
     // Memory refused: what still fits.
     if (!SettleDestination(buffer->size, &d, &c, &wrapDestination) && c > 0) return -1;
@@ -116,7 +116,7 @@ int32_t IBuffer::WriteBytes(const void* source, int32_t count, int32_t elementSi
     return int32_t(n);
   }
   int64_t end = int64_t(position) + n;
-  if (type == BUFFER_GROW && end > int64_t(size) && end <= INT32_MAX) Resize(int32_t(end));
+  if (type == BUFFER_GROW && end <= INT32_MAX) GrowTo(int32_t(end));
   if (position >= size) return 0;
   const int64_t written = std::min<int64_t>(n, size - position);
   std::memcpy(data + position, src, size_t(written));

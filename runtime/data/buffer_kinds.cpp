@@ -62,10 +62,29 @@ void IBuffer::InitFromMemory(void* memory, int32_t newSize, uint32_t newType, in
   wrapOffset = 0;
 }
 
-void IBuffer::Resize(int32_t newSize) {
+void IBuffer::Resize(int32_t newSize) { Reallocate(newSize, newSize); }
+
+void IBuffer::GrowTo(int32_t end) {
+  if (end <= 0 || uint32_t(end) <= size) return;
+  const size_t room = ownsBlock && data != nullptr ? blockSize - size_t(data - block) : 0;
+  if (size_t(end) <= room) {
+    std::memset(data + size, 0, size_t(end) - size);
+    size = uint32_t(end);
+    usedSize = std::min(std::max(usedSize, position), size);
+    return;
+  }
+  Reallocate(end, int32_t(std::min<int64_t>(std::max<int64_t>(end, int64_t(size) * 2), INT32_MAX)));
+}
+
+// A new block holding `capacity` bytes (at least newSize) of which the first
+// newSize are the buffer; what fits of the old bytes is kept, the rest zeroed.
+void IBuffer::Reallocate(int32_t newSize, int32_t capacity) {
   if (newSize < 0) return;
-  const size_t bytes = size_t(newSize) + size_t(alignment);
+  const size_t bytes = size_t(std::max(newSize, capacity)) + size_t(alignment);
   auto* grown = static_cast<uint8_t*>(MemoryManager::Alloc(bytes, kBufferTag, __LINE__, false));
+  if (grown == nullptr && bytes > size_t(newSize) + size_t(alignment)) {
+    return Reallocate(newSize, newSize);  // the spare room refused: the exact size may still fit
+  }
   if (grown == nullptr) return;
   uint8_t* aligned = AlignUp(grown, alignment);
   const uint32_t kept = std::min(size, uint32_t(newSize));

@@ -38,6 +38,11 @@ bool CDS_Queue::Dequeue(RValue* out) {
   ++head;
   if (old >= 16 && old >= tail / 2) {
     const int32_t remaining = tail - head;
+    // The dead front is written over: what a read left there is released first.
+    for (int32_t i = 0; i < head; ++i) {
+      RValue_Free(&items[i]);
+      RValue_SetReal(&items[i], 0);
+    }
     GC_ValuesMoving(gcProxy, head, remaining, 0);
     std::memmove(static_cast<void*>(items), &items[head], sizeof(RValue) * size_t(remaining));
     for (int32_t i = remaining; i < tail; ++i) RValue_SetReal(&items[i], 0);

@@ -13,6 +13,8 @@ class DbgServer {
   virtual ~DbgServer() = default;
   // Accepts and serves the client once, without waiting.
   virtual void Poll() = 0;
+  // The port it listens on (-1: none).
+  virtual int32_t Port() const { return -1; }
 };
 
 class DbgSocket {
@@ -34,7 +36,7 @@ class DbgTCPServer_Server : public DbgServer {
   void Poll() override;
 
   qkServer* Server() const { return m_server; }
-  int32_t Port() const { return m_port; }
+  int32_t Port() const override { return m_port; }
 
  private:
   qkServer* m_server;

@@ -10,7 +10,7 @@
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/debugger_link_status.h"
 #include "runtime/platform/console.h"
-#include "runtime/run/frame.h"
+#include "runtime/platform/debug_frame_figures.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ void Debug_ClearEvents() {
 void Debug_SampleFrameRate() {
   if (s_feed.frameRates.capacity() == 0) s_feed.frameRates.reserve(kFrameRateSamples);
   if (s_feed.frameRates.size() >= kFrameRateSamples) return;
-  // The real frame rate of the frame just ended (the run loop's frame delta).
-  s_feed.frameRates.push_back(g_RunDeltaTime > 0 ? float(1e6 / double(g_RunDeltaTime)) : 0.0f);
+  // The real frame rate of the last ended frame, as fps_real reads it.
+  s_feed.frameRates.push_back(OverlayFrameRate);
 }
 
 int32_t Debug_FrameRateSamples(float* out, int32_t capacity) {

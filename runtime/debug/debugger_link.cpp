@@ -1,6 +1,7 @@
 #include "runtime/debug/debugger_link.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <exception>
 #include <string>
@@ -13,10 +14,12 @@
 #include "runtime/debug/debugger_modal_thread.h"
 #include "runtime/debug/debugger_ping.h"
 #include "runtime/debug/debugger_start.h"
+#include "runtime/debug/debugger_token.h"
 #include "runtime/debug/debugger_watch.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/net/kws_framing.h"
 #include "runtime/net/qk_server.h"
+#include "runtime/net/qk_socket.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/timing.h"
 #include "runtime/run/frame.h"
@@ -27,9 +30,14 @@
 
 namespace {
 
+// A client that finished the handshake has this long to log in with the token.
+constexpr int64_t kLogInMicroseconds = 5000000;
+
 struct LinkState {
   DbgServer* server = nullptr;
   int64_t lastTick = 0;
+  qkSocket* loggingIn = nullptr;  // past the handshake, its token not yet seen
+  int64_t loggingInSince = 0;
   bool connected = false;
   bool paused = false;
   bool quitRequested = false;
@@ -44,20 +52,48 @@ void PollServer() {
   if (s_link.server != nullptr) s_link.server->Poll();
 }
 
+// The handshake is done; the client logs in with the token next.
+void OnConnected(qkSocket* client) {
+  s_link.loggingIn = client;
+  s_link.loggingInSince = Timing_GetMicroseconds();
+}
+
+// The server notices the closed socket on its next poll and lets the client go.
+void RefuseLogIn(qkSocket* client, const char* why) {
+  g_Console->Output("ERROR: debugger log-in refused (%s)\n", why);
+  s_link.loggingIn = nullptr;
+  if (client->m_descriptor >= 0) shutdown(client->m_descriptor, SHUT_RDWR);
+}
+
 // A logged-in debugger needs no more announcing.
-void OnConnected(qkSocket*) {
+void OnLoggedIn() {
+  s_link.loggingIn = nullptr;
   DebuggerDestroyIPSocket();
   Debug_SetConnected(true);
 }
 
 // The client went: its breakpoints go, the game runs on.
-void OnDisconnected(qkSocket*) {
+void OnDisconnected(qkSocket* client) {
+  if (client == s_link.loggingIn) {
+    s_link.loggingIn = nullptr;
+    return;
+  }
+  if (!s_link.connected) return;
   Debug_ClearBreakpoints();
   Debug_SetPaused(false);
   Debug_SetConnected(false);
 }
 
 void OnPacket(qkSocket* client, const uint8_t* data, int32_t count) {
+  if (client == s_link.loggingIn) {
+    if (DebugToken_Matches(data, count)) {
+      OnLoggedIn();
+    } else {
+      RefuseLogIn(client, "no token or a wrong one");
+    }
+    return;
+  }
+  if (!s_link.connected) return;
   DbgTCPServer_Socket socket(client);
   ProcessDebugPacket(&socket, data, count);
 }
@@ -120,6 +156,12 @@ void DebugLink_Attach(DbgServer* server) {
   g_RunWaitForDebugger = Debug_WaitForDebuggerRequested;
   Debugger_InstallModalHooks();
   Debug_HookConsole();
+  const int32_t port = server->Port();
+  if (DebugToken_Create(port)) {
+    g_Console->Output("Debugger token in %s\n", DebugToken_Path(port).c_str());
+  } else {
+    g_Console->Output("Debugger token (no file could be written): %s\n", DebugToken_Current().c_str());
+  }
 }
 
 void DebugLink_Stop() {
@@ -137,6 +179,7 @@ void DebugLink_Stop() {
   Debug_ResetFeed();
   Debug_ResetBreakpointState();
   Debug_FreeWatchInstance();
+  DebugToken_Remove();
   s_link = LinkState{};
 }
 
@@ -147,6 +190,9 @@ void Debug_Tick() {
   Breakpoints_Lift();
   PollServer();
   Breakpoints_Arm();
+  if (s_link.loggingIn != nullptr && Timing_GetMicroseconds() - s_link.loggingInSince > kLogInMicroseconds) {
+    RefuseLogIn(s_link.loggingIn, "no token in time");
+  }
   // The debugger released a game that waited for it.
   if (g_DebugWaitForDebugger && !s_link.paused) g_DebugWaitForDebugger = false;
   if (Debug_PingEnabled()) Debug_PingIP();

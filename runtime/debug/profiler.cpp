@@ -177,7 +177,9 @@ void Profiler::SetPaused(bool paused) {
 }
 
 void Profiler::SetEnabled(bool enabled) {
-  m_enabled = enabled;
+  // A game built without debugging never prepares the profiler: a debugger that
+  // asks for it anyway gets nothing, not a tree without its root.
+  m_enabled = enabled && m_initialised;
   if (!enabled) g_ProfilerActive = false;
 }
 

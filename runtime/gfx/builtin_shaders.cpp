@@ -305,6 +305,16 @@ char* BuildShaderSource(int32_t family, int32_t variant, bool fragment) {
   return text;
 }
 
+char* PrefixShaderText(const char* body, bool fragment) {
+  const char* prefix = fragment ? kFragmentPrefix : kVertexPrefix;
+  const char* header = fragment ? kFragmentHeader : kVertexHeader;
+  const size_t n = std::strlen(prefix) + std::strlen(header) + std::strlen(body) + 1;
+  auto* text = static_cast<char*>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
+  if (text == nullptr) return nullptr;
+  std::snprintf(text, n, "%s%s%s", prefix, header, body);
+  return text;
+}
+
 void BuildBuiltinShaders() {
   for (int32_t family = 0; family < 4; ++family) {
     if (s_programs[family][0] != -1) continue;

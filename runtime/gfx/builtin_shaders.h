@@ -21,6 +21,10 @@ int32_t Graphics_LightSlots(int32_t n);
 namespace Graphics {
 // Source of one stage of a family variant (memory-manager block, caller frees).
 char* BuildShaderSource(int32_t family, int32_t variant, bool fragment);
+// A stage's text of the caller's body after the built-in version line,
+// precision defines and header of that stage (memory-manager block, caller
+// frees; null when it cannot be had).
+char* PrefixShaderText(const char* body, bool fragment);
 void BuildBuiltinShaders();
 void ForgetBuiltinShaders();
 // Program-table index of a built-in variant, -1 when not built.

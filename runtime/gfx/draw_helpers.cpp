@@ -8,6 +8,7 @@
 
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
+#include "runtime/gfx/bitmap32.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/matrices.h"
@@ -85,12 +86,17 @@ bool Stage(png_structp png, const char* failure, Fn fn) {
 
 }  // namespace
 
-bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int32_t buffer) {
-  PngOut out{nullptr, buffer};
-  if (name != nullptr) {
-    out.file = LoadSave_FOpen(name, "wb");
-    if (out.file == nullptr) return false;
-  }
+namespace {
+
+// The last two stages' messages: the buffer form's, then the bitmap form's,
+// which end their line.
+const char* const kBytesFailed[] = {"[write_png_file] Error during writing bytes",
+                                    "[write_png_file] Error during writing bytes\n"};
+const char* const kEndFailed[] = {"[write_png_file] Error during end of write",
+                                  "[write_png_file] Error during end of write\n"};
+
+// The stages of a PNG into an opened output.
+bool WritePng(PngOut& out, const uint8_t* pixels, int32_t width, int32_t height, bool endLines) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   png_bytep* rows = nullptr;
@@ -114,12 +120,36 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
                               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
                  png_write_info(png, info);
                }) &&
-         Stage(png, "[write_png_file] Error during writing bytes", [&] { png_write_image(png, rows); }) &&
-         Stage(png, "[write_png_file] Error during end of write", [&] { png_write_end(png, nullptr); });
+         Stage(png, kBytesFailed[endLines], [&] { png_write_image(png, rows); }) &&
+         Stage(png, kEndFailed[endLines], [&] { png_write_end(png, nullptr); });
   }
   MemoryManager::Free(rows);
   if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+  return ok;
+}
+
+}  // namespace
+
+bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int32_t buffer) {
+  PngOut out{nullptr, buffer};
+  if (name != nullptr) {
+    out.file = LoadSave_FOpen(name, "wb");
+    if (out.file == nullptr) return false;
+  }
+  const bool ok = WritePng(out, pixels, width, height, false);
   // Bytes still held for the file count only once they reach it.
-  if (out.file != nullptr && !LoadSave_FClose(out.file)) ok = false;
+  return out.file == nullptr ? ok : LoadSave_FClose(out.file) && ok;
+}
+
+bool write_png_file(const CBitmap32& bitmap, const char* path) {
+  PngOut out{path != nullptr ? LoadSave_FOpen(path, "wb") : nullptr, -1};
+  const bool ok = out.file != nullptr &&
+                  WritePng(out, reinterpret_cast<const uint8_t*>(bitmap.Pixels()), bitmap.GetWidth(),
+                           bitmap.GetHeight(), true);
+  // The file itself is opened when its bytes go to it, at the close.
+  if (out.file == nullptr || !LoadSave_FClose(out.file)) {
+    g_Console->Output("[write_png_file] File %s could not be opened for writing\n", path != nullptr ? path : "");
+    return false;
+  }
   return ok;
 }

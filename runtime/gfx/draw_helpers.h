@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CBitmap32;
+
 // (red, green, blue) packed red lowest; alpha bits 0.
 inline uint32_t Colour_FromBytes(uint32_t red, uint32_t green, uint32_t blue) {
   return (red & 0xFFu) | (green & 0xFFu) << 8 | (blue & 0xFFu) << 16;
@@ -25,3 +27,7 @@ void GR_SetOrthoView(float x, float y, float width, float height, float angle);
 // appended to the engine buffer `buffer`. False after the failing stage's
 // console message (a file that cannot be opened fails without one).
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height, int32_t buffer);
+// The bitmap as an 8-bit RGBA PNG in the file `path` of the save area, its
+// pixel words' bytes in memory order. False after the failing step's console
+// message, "[write_png_file] File %s could not be opened for writing" among them.
+bool write_png_file(const CBitmap32& bitmap, const char* path);

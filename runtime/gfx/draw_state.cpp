@@ -6,6 +6,7 @@
 #include "runtime/gfx/camera.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/text/font_table.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 uint32_t s_colour = 0xFF000000u;
@@ -122,7 +123,7 @@ uint32_t GR_MergeColour(uint32_t a, uint32_t b, float t) {
     const float ca = float((a >> shift) & 0xFF);
     const float cb = float((b >> shift) & 0xFF);
     const float v = std::nearbyint(ca * (1.0f - t) + cb * t);
-    out |= (uint32_t(int64_t(v)) & 0xFFu) << shift;
+    out |= (uint32_t(Real_ToInt64(v)) & 0xFFu) << shift;
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class CDS_Map;
 class Texture;
 struct VertexFormat;
 
@@ -140,6 +141,10 @@ int32_t GetBlendSupportLevel();
 bool IsVersionAtLeast(int32_t major, int32_t minor);
 bool HasExtension(const char* list, const char* name);
 void CheckGLError(const char* label);
+// Adds the driver's "GL_VERSION", "GL_VENDOR", "GL_RENDERER", "GL_EXTENSIONS"
+// and "GL_SHADING_LANGUAGE_VERSION" texts and the number "GL_MAX_TEXTURE_SIZE"
+// (1024 when the driver gives none) to the map.
+void GetDeviceInfo(CDS_Map* map);
 void BeforeModalDialog();
 // Start-up options: bit 3 of the flags (interpolate textures), bit 4 (keep aspect).
 bool InterpolateTextures();

@@ -4,6 +4,7 @@
 
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/gfx/image_decode.h"
+#include "runtime/gfx/image_request_files.h"
 #include "runtime/gfx/page_loader.h"
 #include "runtime/input/async_queue.h"
 #include "runtime/platform/memory_manager.h"
@@ -41,7 +42,15 @@ bool StepOnce(ImageLoadRequest* r, bool async) {
       if (async) TextureLoadManager::Get().QueueImage(r);
       return true;
     case kImageWaiting:
-      return true;  // the creator moves it on
+    case kImageFetching:
+    case kImageDecoding:
+      return true;  // the creator or a job moves it on
+    case kImageFetch:
+      ImageRequest_Fetch(r);
+      return true;
+    case kImageDecode:
+      ImageRequest_Decode(r);
+      return true;
     case kImageHandOver: {
       const ImageRequestHooks& hooks = g_ImageRequestHooks;
       if (r->cancelled) {
@@ -50,8 +59,10 @@ bool StepOnce(ImageLoadRequest* r, bool async) {
         r->state = kImageTargetDeleted;
       } else if (hooks.targetExists == nullptr || !hooks.targetExists(r->target)) {
         r->state = kImageNoTarget;
-      } else {
-        r->state = hooks.handOver != nullptr && hooks.handOver(r) ? kImageTaken : kImageRefused;
+      } else if (hooks.handOver != nullptr && hooks.handOver(r)) {
+        r->state = kImageTaken;
+      } else if (r->state == kImageHandOver) {
+        r->state = kImageRefused;  // unless the taker named its own failure
       }
       return true;
     }
@@ -102,8 +113,12 @@ ImageLoadRequest* ImageLoadRequest::Init(const char* fileName, int32_t target, i
 bool ImageLoadRequest::Step(ImageLoadRequest* r, bool async) {
   if (async) return StepOnce(r, true);
   // Synchronously only the states the loader itself moves on are run through.
+  auto waiting = [r] {
+    const int32_t state = r->state.load();
+    return state == kImageWaiting || state == kImageFetching || state == kImageDecoding;
+  };
   bool ok = true;
-  for (int guard = 0; guard < 8 && r->state.load() != kImageFinished && r->state.load() != kImageWaiting; ++guard) {
+  for (int guard = 0; guard < 8 && r->state.load() != kImageFinished && !waiting(); ++guard) {
     ok = StepOnce(r, false) && ok;
   }
   return ok;
@@ -115,6 +130,7 @@ void ImageLoadRequest::Destroy(ImageLoadRequest* r) {
   MemoryManager::Free(r->fileData);
   Image_FreePixels(r->pixels);
   MemoryManager::Free(r->entries);
+  ImageRequest_FreeFiles(r);
   // A target that took the owner cleared it.
   if (r->owner != nullptr && g_ImageRequestHooks.destroyOwner != nullptr) g_ImageRequestHooks.destroyOwner(r->owner);
   delete r;

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct TPageEntry;
 
@@ -18,6 +20,12 @@ struct TPageEntry;
 enum : int32_t {
   kImageNew = 0,
   kImageWaiting = 1,  // the creator fetches and decodes; it moves the request on
+  // Multi-file loads: the files are fetched, waited for, decoded when asked for
+  // and waited for again.
+  kImageFetch = 2,
+  kImageFetching = 3,
+  kImageDecode = 4,
+  kImageDecoding = 5,
   kImageHandOver = 6,
   kImageTaken = 7,
   kImageTargetDeleted = 8,
@@ -49,6 +57,23 @@ struct ImageLoadRequest {
   int64_t decodeJob = -1;  // while the file decodes on a worker
   int32_t httpStatus = 200;
   void* owner = nullptr;   // multi-file loads: what the files belong to (a skeleton load)
+  // Multi-file loads: the folder of the files, the texts a skeleton is read
+  // from, the files (paths as fetched) and, per file, its bytes and, once
+  // decoded, its pixels and size. Callbacks of other threads write a file's
+  // entries under the loader's mutex; `pending` counts fetches outstanding.
+  std::string directory;
+  uint8_t* atlasData = nullptr;
+  uint32_t atlasSize = 0;
+  uint8_t* jsonData = nullptr;
+  uint32_t jsonSize = 0;
+  std::vector<std::string> fileNames;
+  int32_t fileCount = 0;
+  std::vector<uint8_t*> perFileData;
+  std::vector<uint32_t> perFileSizes;
+  std::vector<uint8_t*> perFilePixels;
+  std::vector<int32_t> perFileWidths, perFileHeights;
+  std::vector<int64_t> perFileJobs;  // the decode jobs, while they may read the files
+  std::atomic<int32_t> pending{0};
   std::atomic<int32_t> state{kImageNew};
   bool cancelled = false;
   bool targetDeleted = false;
@@ -65,6 +90,11 @@ struct ImageLoadRequest {
   // Frees what the request still owns (a target that took a result cleared it).
   static void Destroy(ImageLoadRequest* request);
 };
+
+// A multi-file load of these files (directory + name each) for the owner, moved
+// on to its fetch; the request owns the owner until it is handed over.
+void ImageLoadRequest_SetFiles(ImageLoadRequest* request, void* owner, const std::string& directory,
+                               const std::vector<std::string>& names);
 
 // What the area of the target provides (installed by the sprite loader).
 struct ImageRequestHooks {

@@ -594,6 +594,24 @@ void TextureLoadManager::WaitForImageDecodes() {
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
+  // A multi-file load's decode jobs read its files: those not started are
+  // taken back, the running ones waited for.
+  std::vector<int64_t> jobs;
+  {
+    MutexGuard lock(m_mutex);
+    for (ImageLoadRequest* r = m_images.head; r != nullptr; r = r->next) {
+      jobs.insert(jobs.end(), r->perFileJobs.begin(), r->perFileJobs.end());
+      r->perFileJobs.clear();
+    }
+  }
+  for (int64_t j : jobs) {
+    if (g_pJobManager == nullptr) break;
+    g_pJobManager->CancelJob(j);
+    while (!g_pJobManager->IsJobComplete(j)) {
+      const timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+    }
+  }
 }
 
 void TextureLoadManager::FreeAll() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+struct RValue;
+
 // Standard-uniform handles of a shader, in this order.
 enum ShaderHandle : int32_t {
   kSH_BaseTexture,  // its sampler stage
@@ -70,6 +72,11 @@ void Shader_Reset();
 Shader* Shader_GetRequestedShader();
 bool Shader_ChangePending();
 void Shader_SendLights();
+// shader_set_uniform_i and shader_set_uniform_f for compiled code: a handle and
+// up to four values, converted as plain values rather than read as checked
+// arguments.
+void Shader_SetUniformIArgs(int argc, RValue* args);
+void Shader_SetUniformFArgs(int argc, RValue* args);
 // The batch's base-texture stage (0 on the default path).
 int32_t Shader_BaseTextureStage();
 

@@ -75,6 +75,10 @@ int32_t Shader_AttributeUsage(const char* name);
 
 int32_t Shader_CreateProgram(const char* vertexText, const char* fragmentText, char** errorOut,
                              int32_t* failedStageOut, int32_t attribCount, const char* const* attribNames);
+// A program from a vertex and a fragment GLSL file (save area first, then the
+// bundle), each after the built-in shaders' version line and header; -1 when
+// either file cannot be read or the program does not link.
+int32_t Shader_CreateProgramFromFiles(const char* vertexFile, const char* fragmentFile);
 // A program whose texts are kept and whose compiling and linking wait for its
 // first use (the built-in programs: most games use few of them, and each costs
 // a compile at start-up); its index is taken now.

@@ -367,6 +367,10 @@ void Gamepad_InitLinux() {
   }
 }
 
+void Gamepad_LazyInit() {
+  if (g_GamepadCount == 0) Gamepad_InitLinux();
+}
+
 void Gamepad_Update() {
   if (g_GamepadCount < kEvdevDeviceCount || g_Gamepads == nullptr) return;
   ++s_frame;

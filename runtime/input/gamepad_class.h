@@ -103,7 +103,8 @@ CGamepad* Gamepad_Get(int32_t slot);
 void Gamepad_DestroyAll();
 // Posts "gamepad discovered" for every connected pad (after an in-process restart).
 void Gamepad_AnnounceAll();
-// The evdev back end is ready from start-up on, so the layer never needs a late start.
+// The evdev back end starts with the runner, so the layer counts as initialised
+// (Gamepad_LazyInit, gamepad.h, starts it when it has not).
 inline bool Gamepad_IsInitialised() { return true; }
 
 // Script constants to codes: 32769..32784 buttons 0..15, 32799..32810 buttons

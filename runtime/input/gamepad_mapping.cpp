@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/input/gamepad_mapping_rows.h"
+#include "runtime/input/gamepad_library_rows.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/loadsave_bundle.h"
 #include "runtime/platform/loadsave_save.h"
@@ -284,10 +284,10 @@ float getMappedPadValueForMappingInput(const GamepadMapping* mapping, int entry,
 }
 
 void GamepadMapping_BuildList() {
-  for (const char* const* row = kGamepadMappingRows; *row != nullptr; ++row) {
-    GamepadMapping* mapping = GamepadMapping_Parse(*row);
+  for (const std::string& row : GamepadMapping_BuiltInRows()) {
+    GamepadMapping* mapping = GamepadMapping_Parse(row.c_str());
     if (mapping == nullptr) {
-      g_Console->Output("Unable to parse mapping string - %s\n", *row);
+      g_Console->Output("Unable to parse mapping string - %s\n", row.c_str());
       continue;
     }
     GamepadMapping_Add(mapping);

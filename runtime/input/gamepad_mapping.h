@@ -60,6 +60,7 @@ void GamepadMapping_MarkUsedAxes(const GamepadMapping* mapping, uint8_t* flags, 
 float getMappedPadValueForMappingInput(const GamepadMapping* mapping, int entry, const float* axes, int axisCount,
                                        const float* buttons, int buttonCount, const int32_t* hats, int hatCount);
 
-// The list at start-up: the built-in rows, then "gamecontrollerdb.txt" (save area
-// first, then the bundle), then SDL_GAMECONTROLLERCONFIG.
+// The list at start-up: the built-in rows (the system SDL2 library's table when
+// it loads, else our own; gamepad_library_rows.h), then "gamecontrollerdb.txt"
+// (save area first, then the bundle), then SDL_GAMECONTROLLERCONFIG.
 void GamepadMapping_BuildList();

@@ -81,10 +81,15 @@ std::string File_BundlePath(const char* name) {
   return LoadSave_GetBundlePath(path, name) == 0 ? std::string(path) : std::string();
 }
 
-std::string File_ReadPath(const char* name) {
+std::string File_PresentPath(const char* name) {
   if (LoadSave_SaveFileExists(name)) return File_SavePath(name);
   if (LoadSave_BundleFileExists(name)) return File_BundlePath(name);
-  return File_SavePath(name);
+  return std::string();
+}
+
+std::string File_ReadPath(const char* name) {
+  std::string path = File_PresentPath(name);
+  return path.empty() ? File_SavePath(name) : path;
 }
 
 void File_CreatePathDirectories(const std::string& path) {

@@ -45,7 +45,9 @@ int File_AllocateTextSlot();
 std::string File_SavePath(const char* name);
 std::string File_BundlePath(const char* name);
 // The save path when the name is a file in the save area, else the bundle path
-// when it is one in the bundle, else the save path.
+// when it is one in the bundle; "" when it is in neither.
+std::string File_PresentPath(const char* name);
+// The same, but the save path when the name is in neither.
 std::string File_ReadPath(const char* name);
 // Creates the directories above the file at path.
 void File_CreatePathDirectories(const std::string& path);

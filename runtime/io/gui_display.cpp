@@ -30,8 +30,6 @@ int32_t DefaultGuiHeight() {
   return g_GuiSettings.maximise || !g_ApplicationSurfaceEnabled ? g_WindowHeight : Window_GetBackBufferHeight();
 }
 
-float Offset(float offset) { return offset == kGuiOffsetNotGiven ? 0.0f : offset; }
-
 // The GUI pass builds the transform from the settings when it starts; a change
 // made during the pass takes effect at once, any other at the next pass.
 void SettingsChanged() {
@@ -50,29 +48,15 @@ void SetMouseToGui(RValue& result, RValue* args, bool wantX) {
 
 }  // namespace
 
+void (*g_GuiTransformRebuild)() = nullptr;
+
 void Display_BuildGuiTransform() {
-  float* m = g_GuiTransform;
-  std::memset(m, 0, sizeof g_GuiTransform);
-  m[10] = m[15] = 1.0f;
-  if (g_GuiSettings.maximise) {
-    // The whole window, scaled and shifted as the settings say.
-    m[0] = 1.0f / ScaleOrOne(g_GuiSettings.xScale);
-    m[5] = 1.0f / ScaleOrOne(g_GuiSettings.yScale);
-    m[12] = -Offset(g_GuiSettings.xOffset) * m[0];
-    m[13] = -Offset(g_GuiSettings.yOffset) * m[5];
+  if (g_GuiTransformRebuild != nullptr) {
+    g_GuiTransformRebuild();
     return;
   }
-  // The GUI layer covers the application surface's place in the window.
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  Window_GetLetterbox(&left, &top, &right, &bottom);
-  const float spanX = float(right - left);
-  const float spanY = float(bottom - top);
-  const float w = float(g_GuiSettings.width >= 0 ? g_GuiSettings.width : DefaultGuiWidth());
-  const float h = float(g_GuiSettings.height >= 0 ? g_GuiSettings.height : DefaultGuiHeight());
-  m[0] = spanX > 0 ? w / spanX : 1.0f;
-  m[5] = spanY > 0 ? h / spanY : 1.0f;
-  m[12] = -float(left) * m[0];
-  m[13] = -float(top) * m[5];
+  std::memset(g_GuiTransform, 0, sizeof g_GuiTransform);
+  g_GuiTransform[0] = g_GuiTransform[5] = g_GuiTransform[10] = g_GuiTransform[15] = 1.0f;
 }
 
 float Display_WindowToGuiX(float x, float y) {
@@ -90,11 +74,19 @@ void Display_WindowToGui(float* outX, float* outY, float x, float y) {
   *outY = Display_WindowToGuiY(x, y);
 }
 
-void GuiDisplay_Reset() {
+void GuiDisplay_ResetSize() {
   g_GuiSettings = GuiSettings();
+  Display_BuildGuiTransform();
+}
+
+void GuiDisplay_ResetPass() {
   g_GuiPassRunning = false;
   g_ApplicationSurfaceDrawEnabled = true;
-  Display_BuildGuiTransform();
+}
+
+void GuiDisplay_Reset() {
+  GuiDisplay_ResetPass();
+  GuiDisplay_ResetSize();
 }
 
 void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -26,9 +26,18 @@ extern GuiSettings g_GuiSettings;
 extern bool g_GuiPassRunning;
 
 // Rebuilds g_GuiTransform from the settings, the window and the application
-// surface's place in it (the letterbox).
+// surface's place in it (the letterbox), and during the GUI pass the pass's view
+// too, through the rebuild the GUI pass's owner installs (identity without one).
 void Display_BuildGuiTransform();
-// Back to the start-up settings (tests, a new game).
+// Installed by runtime/run/gui_space.
+extern void (*g_GuiTransformRebuild)();
+// The GUI size, maximise flag, offsets and scales back to their start values
+// (a new load of the game data: they outlive game_restart).
+void GuiDisplay_ResetSize();
+// The GUI pass and application-surface drawing flags back to their start
+// values (the end of a game).
+void GuiDisplay_ResetPass();
+// Both (tests).
 void GuiDisplay_Reset();
 
 void F_DisplaySetGuiSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

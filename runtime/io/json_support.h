@@ -5,6 +5,7 @@
 #include <json-c/json.h>
 
 #include "runtime/data/ds_event_maps.h"
+#include "runtime/value/held_values.h"
 #include "runtime/value/rvalue.h"
 
 // Owns a json-c value until it is handed on.
@@ -25,20 +26,3 @@ class JsonOwner {
   json_object* m_object;
 };
 
-// N values, undefined at first, released at the end of the scope.
-template <int N>
-class HeldValues {
- public:
-  HeldValues() {
-    for (RValue& v : m_values) RValue_SetUndefined(&v);
-  }
-  ~HeldValues() {
-    for (RValue& v : m_values) RValue_Free(&v);
-  }
-  HeldValues(const HeldValues&) = delete;
-  HeldValues& operator=(const HeldValues&) = delete;
-  RValue& operator[](int i) { return m_values[i]; }
-
- private:
-  RValue m_values[N];
-};

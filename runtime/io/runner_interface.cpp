@@ -10,7 +10,7 @@
 #include <string>
 
 #include "runtime/data/buffer_table.h"
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/input/allowed_paths.h"
 #include "runtime/input/async_queue.h"

@@ -199,8 +199,16 @@ void qkServer::AcceptClient() {
   if (!m_raw && m_kind != eSocketType_ws) {
     client->m_state = kClientAwaitingAnswer;
     if (client->Send(kKwsGreeting, kKwsGreetingSize) != kKwsGreetingSize) {
-      m_set->Remove(client);
       g_Console->Output("send error");
+      // Never greeted, so never announced: its slot and its place in the count go with it.
+      if (client->m_debugger) {
+        RemoveClient(client);
+        client->Close();
+        delete client;
+      } else {
+        SocketTable_FreeBySocket(client);
+      }
+      return;
     }
   }
   if (client->m_debugger) client->m_datagramBuffer = new Buffer_Standard(m_datagramBufferSize, BUFFER_GROW, 1);

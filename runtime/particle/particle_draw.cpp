@@ -84,11 +84,7 @@ void DrawParticle(const ParticleSystemInstance &s, const Particle &p, float ox, 
     if (t->shape < 0 || t->shape >= kParticleShapeCount) return;
     embedded = ParticleShape_Override(t->shape);
     if (embedded == nullptr) {
-      builtin = ParticleShape_Texture(t->shape);
-      if (builtin == nullptr && Graphics::IsInitialised()) {
-        ParticleShapes_Init();
-        builtin = ParticleShape_Texture(t->shape);
-      }
+      builtin = Graphics::IsInitialised() ? ParticleShape_EnsureTexture(t->shape) : ParticleShape_Texture(t->shape);
       if (builtin == nullptr) return;
     }
   }

@@ -18,6 +18,7 @@ constexpr const char *kShapeNames[kParticleShapeCount] = {
 
 Texture *s_textures[kParticleShapeCount] = {};
 const TPageEntry *s_overrides[kParticleShapeCount] = {};
+bool s_tried[kParticleShapeCount] = {};
 
 Texture *s_roomTexture = nullptr;
 
@@ -27,6 +28,7 @@ void ParticleShapes_Init() {
   ParticleShapes_Free();
   for (int32_t i = 0; i < kParticleShapeCount; ++i) {
     s_textures[i] = Graphics_LoadBuiltinImage(kBuiltinImageFirstShape + i);
+    s_tried[i] = true;
   }
   s_roomTexture = Graphics_LoadBuiltinImage(kBuiltinImageSmall);
 }
@@ -36,6 +38,7 @@ void ParticleShapes_Free() {
     Texture::Free(t);
     t = nullptr;
   }
+  std::fill(std::begin(s_tried), std::end(s_tried), false);
   Texture::Free(s_roomTexture);
   s_roomTexture = nullptr;
   std::fill(std::begin(s_overrides), std::end(s_overrides), nullptr);
@@ -45,6 +48,15 @@ Texture *ParticleShapes_RoomTexture() { return s_roomTexture; }
 
 Texture *ParticleShape_Texture(int32_t shape) {
   return shape >= 0 && shape < kParticleShapeCount ? s_textures[shape] : nullptr;
+}
+
+Texture *ParticleShape_EnsureTexture(int32_t shape) {
+  if (shape < 0 || shape >= kParticleShapeCount) return nullptr;
+  if (s_textures[shape] == nullptr && !s_tried[shape]) {
+    s_tried[shape] = true;
+    s_textures[shape] = Graphics_LoadBuiltinImage(kBuiltinImageFirstShape + shape);
+  }
+  return s_textures[shape];
 }
 
 void ParticleShapes_BindEmbedded() {

@@ -17,6 +17,10 @@ void ParticleShapes_Init();
 void ParticleShapes_Free();
 // The built-in texture of a shape, or null (out of range, or not made).
 Texture *ParticleShape_Texture(int32_t shape);
+// The built-in texture of a shape, made now when it was not made before (a
+// drawing that comes before start-up); one try per shape, so a failed image is
+// not decoded again for every particle, and the other shapes stay as they are.
+Texture *ParticleShape_EnsureTexture(int32_t shape);
 Texture *ParticleShapes_RoomTexture();
 // Fills the overrides from the embedded images; called after they are read.
 void ParticleShapes_BindEmbedded();

@@ -1,5 +1,7 @@
 #include "runtime/physics/physics_contacts.h"
 
+#include <algorithm>
+
 #include "runtime/physics/physics_object.h"
 
 bool PhysicsContactStack::Push(b2Contact* contact) {
@@ -39,7 +41,10 @@ PhysicsContactRecord* PhysicsContactStack::Pop() {
 }
 
 void PhysicsContactStack::ForgetFixture(const b2Fixture* fixture) {
-  for (int32_t i = 0; i < m_count; ++i) {
+  // The record popped last is still being dispatched (it sits just past the
+  // count): its fixtures are cleared too, so its second event is skipped.
+  const int32_t live = std::min(m_count + 1, int32_t(m_records.size()));
+  for (int32_t i = 0; i < live; ++i) {
     PhysicsContactRecord& r = m_records[size_t(i)];
     if (r.fixtureA == fixture) r.fixtureA = nullptr;
     if (r.fixtureB == fixture) r.fixtureB = nullptr;

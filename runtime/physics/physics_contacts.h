@@ -29,7 +29,8 @@ class PhysicsContactStack {
   bool Push(b2Contact* contact);
   // The last record, which leaves the stack; null when empty.
   PhysicsContactRecord* Pop();
-  // Clears every reference to a fixture about to be destroyed.
+  // Clears every reference to a fixture about to be destroyed, the record popped
+  // last included.
   void ForgetFixture(const b2Fixture* fixture);
   // Clears every reference to the fixtures of a body about to be destroyed.
   void ForgetBody(const b2Body* body);

@@ -181,7 +181,7 @@ void Display_UpdateMonitors(bool force) {
   XRRFreeScreenResources(resources);
 }
 
-int32_t Display_GetVisibleRects(double** out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+int32_t Display_GetVisibleRects(double** out, double x1, double y1, double x2, double y2) {
   if (out == nullptr) return 0;
   *out = nullptr;
   const int32_t count = static_cast<int32_t>(g_Monitors.size());

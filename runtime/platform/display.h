@@ -34,8 +34,9 @@ void Display_UpdateMonitors(bool force);
 
 // Allocates (memory manager, zeroed) 8 doubles per monitor into *out: positions
 // 4..7 the monitor's rectangle, 0..3 its intersection with (x1, y1, x2, y2) when
-// they overlap. Returns the monitor count; the caller frees the block.
-int32_t Display_GetVisibleRects(double** out, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// they overlap, kept fractional as given. Returns the monitor count; the caller
+// frees the block.
+int32_t Display_GetVisibleRects(double** out, double x1, double y1, double x2, double y2);
 
 // Pointer position on the screen (0 without display or window), and a warp there.
 int32_t Display_GetMouseX();

@@ -23,6 +23,9 @@ namespace {
 char* s_iniDisplayName = nullptr;
 
 constexpr uint64_t kResetOptionBits = (1ull << kOptionShowCursor) | (1ull << 9);
+// Bits 27 to 36 (the collision mode and the language options among them)
+// outlive a reload until the next options chunk sets them.
+constexpr uint64_t kKeptOptionBits = ((1ull << 10) - 1) << 27;
 
 void FreeConstants() {
   for (int32_t i = 0; i < g_Options.constantCount; ++i) {
@@ -185,7 +188,7 @@ bool GEN8_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size
 
 void Options_Reset() {
   FreeConstants();
-  g_Options.bits = kResetOptionBits;
+  g_Options.bits = kResetOptionBits | (g_Options.bits & kKeptOptionBits);
   g_Options.windowColour = 0xFFFFFF;
   // The values of "@@DrawColour", "@@SleepMargin" and the version constants
   // stay as an earlier load left them; only the marks of what this load's

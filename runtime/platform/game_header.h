@@ -69,9 +69,9 @@ void GameHeader_Read(const uint8_t* chunk, uint32_t length, const uint8_t* block
 // and for version 14 and up the game speed (given to the game clock).
 bool GEN8_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize);
 
-// Defaults before any chunk is read: every option bit off but show cursor and
-// bit 9, window colour 0xFFFFFF, no constants; the error dialog is switched on
-// again.
+// Defaults before any chunk is read: show cursor and bit 9 on, bits 27 to 36
+// kept, every other option bit off, window colour 0xFFFFFF, no constants; the
+// error dialog is switched on again.
 void Options_Reset();
 // Applies the options chunk; false when its version is not 2.
 bool OPTN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize);

@@ -333,6 +333,10 @@ void MemoryManager::ReportUsage(MemoryReportCallback callback, void* user, bool 
     struct mallinfo2 info = mallinfo2();
     used = int64_t(info.hblkhd + info.uordblks);
     freeBytes = int64_t(info.fordblks);
+    // The main arena's figures miss blocks of other threads' arenas, and a heap
+    // that is not glibc's (a sanitiser's) reports none: never count less than the
+    // blocks this manager has handed out, the pools' own blocks among them.
+    used = std::max(used, g_bytesInUse.load(std::memory_order_relaxed));
   }
   // Pool reserves count as free, not used. Read outside the global lock: the pools
   // take it (through the heap path) while holding their own locks.
@@ -390,6 +394,12 @@ int64_t MemoryManager::GetPeakBytesInUse() { return g_peakBytes.load(std::memory
 int64_t MemoryManager::GetLiveHeapBlocks() { return g_liveHeapBlocks.load(std::memory_order_relaxed); }
 int64_t MemoryManager::GetRunningTotalA() { return g_runningTotalA.load(std::memory_order_relaxed); }
 int64_t MemoryManager::GetRunningTotalB() { return g_runningTotalB.load(std::memory_order_relaxed); }
+
+namespace {
+int64_t s_frameCount = 0;  // main thread only
+}  // namespace
+void MemoryManager::NextFrame() { ++s_frameCount; }
+int64_t MemoryManager::GetFrameCount() { return s_frameCount; }
 
 // ---- thin wrappers ----
 

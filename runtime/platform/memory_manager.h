@@ -97,6 +97,9 @@ class MemoryManager {
   static int64_t GetLiveHeapBlocks();
   static int64_t GetRunningTotalA();  // the debug overlay's memory graph totals
   static int64_t GetRunningTotalB();
+  // Frames counted by the run loop, one at each frame's start.
+  static void NextFrame();
+  static int64_t GetFrameCount();
 
   // The size class a request would take (element size), or 0 for the heap path.
   static size_t SizeClassFor(size_t size);

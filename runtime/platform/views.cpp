@@ -130,8 +130,9 @@ void Window_ViewToRoom(int32_t view, int32_t x, int32_t y, int32_t* outX, int32_
   const ViewSlot& slot = g_ViewTable.slots[view];
   if (slot.portWidth == 0.0f || slot.portHeight == 0.0f) return;
 
-  int32_t rx = Window_WindowToPortX(x) - Trunc(slot.portX);
-  int32_t ry = Window_WindowToPortY(y) - Trunc(slot.portY);
+  // In 64 bits: a port at the far end of the range must not overflow the difference.
+  int32_t rx = Trunc(double(Window_WindowToPortX(x)) - double(Trunc(slot.portX)));
+  int32_t ry = Trunc(double(Window_WindowToPortY(y)) - double(Trunc(slot.portY)));
   CCamera* camera = useCamera ? g_CameraManager->GetCamera(slot.cameraId) : nullptr;
   if (camera != nullptr) {
     if (camera->NeedsMatrixUpdate()) camera->BuildMatricesFromView();

@@ -4,10 +4,12 @@
 #include "runtime/run/frame.h"
 
 #include "runtime/audio/audio_tick.h"
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/page_loader.h"
+#include "runtime/gfx/render_state.h"
+#include "runtime/gfx/surface.h"
 #include "runtime/gfx/virtual_key_draw.h"
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/overlay/debug_overlay.h"
@@ -21,6 +23,7 @@
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/job_manager.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/platform/timing.h"
 #include "runtime/platform/window.h"
@@ -117,8 +120,13 @@ void Run_ConsumeDisplayReset() {
   }
   if (g_GraphicsResetRequested != 1) return;
   g_GraphicsResetRequested = 0;
-  // Without a running device there is no back buffer to rebuild.
-  if (GR_D3D_Running()) Graphics::ResetDisplay();
+  if (GR_D3D_Running()) {
+    GR_D3D_ResetDevice();
+  } else {
+    // Without a running device there is no window target to rebuild or clear,
+    // but the surfaces go all the same.
+    GR_Surface_FreeAll();
+  }
 }
 
 void Run_DebuggerEvent(const char* text) {
@@ -136,6 +144,7 @@ int Run_Frame() {
   GC_NurseryReset();
   RunTiming& t = g_RunTiming;
   g_Profiler.BeginFrame();
+  MemoryManager::NextFrame();
   struct EndFrame {
     bool ended = false;
     void operator()() {
@@ -215,11 +224,7 @@ int Run_Frame() {
   if (Debug_IsPaused()) return int(g_GameTimer.GetFPS());
   bool ended = false;
   Guarded([&] {
-    if (t.graphicsResetCountdown > 1) {
-      --t.graphicsResetCountdown;
-    } else if (t.graphicsResetCountdown == 1) {
-      t.graphicsResetCountdown = 0;
-    }
+    Run_ConsumeDisplayReset();
     {
       const ProfileScope section(kProfileEngine, kProfStartFrame);
       GR_D3D_StartFrame();
@@ -236,7 +241,6 @@ int Run_Frame() {
       const ProfileScope section(kProfileEngine, kProfEndFrame);
       GR_D3D_EndFrame(g_DrawEventsEnabled && g_NewRoom < 0);
     }
-    Run_ConsumeDisplayReset();
     int64_t end = GR_D3D_GetFrameEndTime();
     t.frameWorkTime = end > 0 ? end - t.frameStart : 0;
     if (g_PendingGameFile != nullptr) g_NewRoom = ROOM_PENDING_ABORT;
@@ -264,6 +268,8 @@ void Run_GameTick() {
   }
   // The collector's bar of the tick's start stays empty: collections run at its end.
   { const DebugTimingScope bar(0xffff0000u, "Garbage Collector"); }
+  // Whatever touched the device between ticks, the tick starts from the cached states.
+  if (GR_D3D_Running()) g_States.ApplyAllStates();
   // A queued game_load replaces the game before anything of this tick runs.
   GameLoad_RunQueued();
   {
@@ -328,10 +334,7 @@ void Run_Step() {
   LayerEffects_Step(g_RunRoom);
   Room_UpdateSequences(g_RunRoom);
   Room_SequenceStepHandlers(g_RunRoom, STEP_NORMAL);
-  {
-    const ProfileScope section(kProfileEngine, kProfHandleStep);
-    Run_StepEvents(STEP_NORMAL);
-  }
+  Run_StepEvents(STEP_NORMAL);
   if (CheckStop()) return;
   Room_BroadcastSpriteMessages(g_RunRoom);
   bool physicsStepped = false;
@@ -365,7 +368,6 @@ void Run_Step() {
 void Run_Draw() {
   if (g_NewRoom != ROOM_PENDING_NONE) return;
   TextureLoadManager_Pump();
-  SkeletonSprite_PumpLoads();
   if (g_RunRoom != nullptr) g_RunRoom->RemoveDestroyedInstances(false);
   if (g_DrawEventsEnabled) {
     const ProfileScope section(kProfileEngine, kProfDrawRoom);
@@ -412,7 +414,7 @@ void Run_Start() {
   g_Console->Output("Entering main loop.\n");
   g_Console->Output("**********************************.\n");
   g_RunTiming.lastFrameEnd = now;
-  if (!g_Profiler.Initialised()) {
+  if (g_GameHeader.flagByte == 0 && !g_Profiler.Initialised()) {
     g_Profiler.Init(g_ProfileDumpFile.empty() ? nullptr : g_ProfileDumpFile.c_str(), g_ProfileDumpCount);
   }
   // Held until the debugger lets the game go (Run_Frame).
@@ -446,7 +448,7 @@ void Runner_ResetGlobals() {
   QkObjectBase_FreePools();
 }
 
-void RunState_StubReset() {
+void RunState_Reset() {
   g_EventPassCounter = 0;
   g_KeepSpatialEntries = false;
   g_InstanceListsChanged[0] = g_InstanceListsChanged[1] = false;

@@ -32,7 +32,6 @@ struct RunTiming {
   int64_t framesDrawn = 0;
   bool pacingEnabled = true;
   bool waitingForDebugger = false;
-  int32_t graphicsResetCountdown = 0;
   int32_t displayTimingMethod = 1;  // display_set_timing_method: 0 or 1 wait, 2 no wait
 };
 extern RunTiming g_RunTiming;
@@ -80,8 +79,10 @@ int64_t Run_FreePooledObjects(int64_t budget);
 void Runner_ResetGlobals();
 // Clears timing and the tick override (tests, restart).
 void Run_ResetTiming();
-// End of a frame: the display-reset request (window_set_size, display_reset)
-// counts down; at 1 the back buffer is rebuilt at the requested window size.
+// Start of a frame, before the device's: the display-reset request
+// (window_set_size, display_reset) counts down; at 1 every surface is freed and
+// the device reset (window target at the requested size, cleared, every state
+// sent again).
 void Run_ConsumeDisplayReset();
 // A timeline event for the debugger, unless the game was built without
 // debugging: the game's flow ("Room switch from %s to %s", "Save game", "Load

@@ -8,6 +8,7 @@
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/surface.h"
 #include "runtime/gfx/target_stack.h"
+#include "runtime/platform/gui_transform.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
@@ -34,22 +35,47 @@ void VisibleArea(const Mapping& m, float area[4]) {
   area[3] = Whole(std::ceil((h * 0.5f - m.offsetY) / m.scaleY));
 }
 
+// The view matrix, the current view area and the window-to-GUI matrix the mouse
+// builtins read.
 void ViewAndArea() {
   float view[16];
-  GUI_BuildTransform(view, &s_current.scaleX, &s_current.scaleY, &s_current.offsetX, &s_current.offsetY);
+  GUI_BuildTransform(view, g_GuiTransform, &s_current.scaleX, &s_current.scaleY, &s_current.offsetX,
+                     &s_current.offsetY);
   float area[4];
   VisibleArea(s_current, area);
   GR_SetMatrix(kMatrixView, view);
   GR_D3D_SetViewArea(area[0], area[1], area[2], area[3]);
-  Display_BuildGuiTransform();  // the window or its letterbox may have changed
+}
+
+// value / scale; a window or GUI of no size (scale 0 or NaN) maps one to one
+// rather than handing the mouse builtins infinities.
+float Over(float value, float scale) {
+  const float q = value / scale;
+  return std::isfinite(q) ? q : value;
 }
 
 // A zero scale counts as 1 (as the GUI builtins read it).
 float ScaleOrOne(float scale) { return scale == 0.0f ? 1.0f : scale; }
+
+// The GUI builtins' rebuild: during the GUI pass the pass's transform is
+// applied again; outside it only the window-to-GUI matrix is rebuilt.
+void Rebuild() {
+  if (g_GuiPassRunning) {
+    GUI_ApplyTransform();
+    return;
+  }
+  float view[16], sx, sy, ox, oy;
+  GUI_BuildTransform(view, g_GuiTransform, &sx, &sy, &ox, &oy);
+}
+[[maybe_unused]] const bool s_rebuildInstalled = [] {
+  g_GuiTransformRebuild = Rebuild;
+  return true;
+}();
 }  // namespace
 
-void GUI_BuildTransform(float view[16], float* sx, float* sy, float* ox, float* oy) {
+void GUI_BuildTransform(float view[16], float inverse[16], float* sx, float* sy, float* ox, float* oy) {
   Matrix_BuildIdentity(view);
+  Matrix_BuildIdentity(inverse);
   const bool noSurface = g_ApplicationSurface == kNoApplicationSurface;
   float gw = float(g_GuiSettings.width);
   float gh = float(g_GuiSettings.height);
@@ -75,6 +101,11 @@ void GUI_BuildTransform(float view[16], float* sx, float* sy, float* ox, float* 
   view[12] += *ox;
   view[13] += *oy;
   view[14] += 16000.0f;
+  // Window pixel (px, py) to GUI ((px - w/2 - ox) / sx, (py - h/2 - oy) / sy).
+  for (int i : {0, 4, 8}) inverse[i] = Over(inverse[i], *sx);
+  for (int i : {1, 5, 9}) inverse[i] = Over(inverse[i], *sy);
+  inverse[12] -= Over(WindowWidth() * 0.5f + *ox, *sx);
+  inverse[13] -= Over(WindowHeight() * 0.5f + *oy, *sy);
 }
 
 void GUI_SetupPass() {
@@ -87,12 +118,14 @@ void GUI_SetupPass() {
 
 void GUI_ApplyTransform() { ViewAndArea(); }
 
-void GUI_GetDisplayArea(float* view, float area[4]) {
-  float localView[16];
+void GUI_GetDisplayArea(float* view, float* inverse, float area[4]) {
+  float localView[16], localInverse[16];
   Mapping m;
-  GUI_BuildTransform(view != nullptr ? view : localView, &m.scaleX, &m.scaleY, &m.offsetX, &m.offsetY);
+  GUI_BuildTransform(view != nullptr ? view : localView, inverse != nullptr ? inverse : localInverse, &m.scaleX,
+                     &m.scaleY, &m.offsetX, &m.offsetY);
   VisibleArea(m, area);
 }
 
-float Display_GuiToWindowX(float x) { return x * s_current.scaleX + s_current.offsetX + WindowWidth() * 0.5f; }
-float Display_GuiToWindowY(float y) { return y * s_current.scaleY + s_current.offsetY + WindowHeight() * 0.5f; }
+// The view matrix's mapping from the window centre, moved by the whole half size.
+float Display_GuiToWindowX(float x) { return x * s_current.scaleX + s_current.offsetX + float(Window_GetWidth() / 2); }
+float Display_GuiToWindowY(float y) { return y * s_current.scaleY + s_current.offsetY + float(Window_GetHeight() / 2); }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "runtime/gfx/camera.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/instance_create.h"
@@ -20,8 +21,10 @@
 #include "runtime/script/code_error.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/arguments.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/method_value.h"
 
 namespace {
 
@@ -46,21 +49,12 @@ char* CopyText(const char* text) { return EngineString_Dup(text, kLayerTag, __LI
 
 uint32_t HashKey(int32_t key) { return ((uint32_t(key) * 0x9E3779B1u) + 1u) & 0x7FFFFFFFu; }
 
-// A script reference: a number or bool (script index), a method, or a script ref.
-bool IsScriptRef(const RValue& v) {
-  switch (RValue_Kind(&v)) {
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_BOOL:
-    case VALUE_OBJECT:
-    case VALUE_REF:
-      return true;
-    default:
-      return false;
-  }
+// A layer given a script makes the script host, so the event passes run layer
+// scripts from then on.
+void PrepareScriptHost(const RValue& stored) {
+  const bool runs = RValue_Kind(&stored) == VALUE_OBJECT ? IsScriptRefObject(stored.obj) : RValue_ToInt32(&stored) >= 0;
+  if (runs) Layer_EnsureScriptHost();
 }
-
 
 }  // namespace
 
@@ -364,6 +358,7 @@ void Layer_Shutdown() {
   g_KeptTail = nullptr;
   g_KeptCount = 0;
   PendingSet().clear();
+  Layer_ResetScriptHost();
 }
 
 // ---- effect descriptions ----
@@ -449,18 +444,14 @@ void CLayer::Release() {
 }
 
 void CLayer::SetScriptBegin(const RValue& value) {
-  if (!IsScriptRef(value)) {
-    Code_Error("%s :: invalid script reference", "layer_script_begin");
-    return;
-  }
+  if (!ScriptRef_Validate(value, "layer_script_begin")) return;
   StoreSlot(&scriptBegin, value);
+  PrepareScriptHost(scriptBegin);
 }
 void CLayer::SetScriptEnd(const RValue& value) {
-  if (!IsScriptRef(value)) {
-    Code_Error("%s :: invalid script reference", "layer_script_end");
-    return;
-  }
+  if (!ScriptRef_Validate(value, "layer_script_end")) return;
   StoreSlot(&scriptEnd, value);
+  PrepareScriptHost(scriptEnd);
 }
 void CLayer::SetEffect(const RValue& value) { StoreSlot(&effect, value); }
 
@@ -901,6 +892,9 @@ void CRoom::RemoveElementFromLayer(CLayer* layer, CLayerElementBase* element, bo
   elementMap.Erase(element->id);
   if (elementCache == element) elementCache = nullptr;
   StopElement(element);
+  // Out of the layer before any Destroy event runs: one that destroys the layer
+  // must not find the element and free it a second time.
+  if (element->layer == layer) layer->UnlinkElement(element);
   switch (kind) {
     case LAYER_ELEMENT_INSTANCE: {
       auto* ie = static_cast<CLayerInstanceElement*>(element);
@@ -916,8 +910,6 @@ void CRoom::RemoveElementFromLayer(CLayer* layer, CLayerElementBase* element, bo
     default:
       break;
   }
-  // The Destroy event above may already have taken the element out.
-  if (element->layer == layer) layer->UnlinkElement(element);
   Layer_FreeElement(element);
 }
 

@@ -29,6 +29,7 @@
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_def.h"
 #include "runtime/world/object_lists.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -96,20 +97,42 @@ const EffectInstance* LayerEffect(const CLayer* layer) {
   return layer->effectEnabled != 0 ? EffectInstance_From(&layer->effect) : nullptr;
 }
 
+// The layer id and event scripts see while a layer's effect method or script
+// runs, put back on every way out (a script error leaves the pass).
+class LayerRunScope {
+ public:
+  LayerRunScope(int32_t layerId, int32_t type, int32_t number)
+      : m_layer(s_currentLayerId), m_type(g_CurrentEventType), m_number(g_CurrentEventNumber) {
+    s_currentLayerId = layerId;
+    g_CurrentEventType = type;
+    g_CurrentEventNumber = number;
+  }
+  ~LayerRunScope() {
+    s_currentLayerId = m_layer;
+    g_CurrentEventType = m_type;
+    g_CurrentEventNumber = m_number;
+  }
+  LayerRunScope(const LayerRunScope&) = delete;
+  LayerRunScope& operator=(const LayerRunScope&) = delete;
+
+ private:
+  int32_t m_layer, m_type, m_number;
+};
+
 // The effect's "layer_begin" / "layer_end" (a filter's own member or an effect
 // struct's method): the layer id as argument, the draw pass being drawn as the
 // current event.
 void CallEffect(const CLayer* layer, const char* name, int32_t type, int32_t number) {
   const EffectInstance* fx = LayerEffect(layer);
   if (fx == nullptr) return;
-  const int32_t savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
-  g_CurrentEventType = type;
-  g_CurrentEventNumber = number;
+  QkObjectBase* host = fx->Host();
+  if (host == nullptr) return;
+  const LayerRunScope scope(layer->id, type, number);
   RValue id;
-  RValue_SetReal(&id, layer->id);
-  Effect_CallMethod(fx->Host(), name, 1, &id);
-  g_CurrentEventType = savedType;
-  g_CurrentEventNumber = savedNumber;
+  id.i32 = layer->id;
+  id.flags = 0;
+  id.kind = VALUE_INT32;
+  Effect_CallMethod(host, name, 1, &id);
 }
 
 void LayerOpen(CLayer* layer, int32_t type, int32_t number, bool viewSetup) {
@@ -248,7 +271,7 @@ void ApplyClip(const CLayer* layer, const float* r, Clip& clip, const int32_t sa
     h = y2 - y;
   }
   Graphics::Flush();
-  Graphics::SetScissor(int32_t(x), int32_t(y), int32_t(w), int32_t(h));
+  Graphics::SetScissor(Real_ToInt32(x), Real_ToInt32(y), Real_ToInt32(w), Real_ToInt32(h));
   clip.active = true;
   for (int i = 0; i < 4; ++i) clip.rect[i] = r[i];
 }
@@ -352,36 +375,45 @@ void Room_DrawLayers(const float area[4], int32_t mask) {
   Graphics::Flush();
 }
 
+CInstance* Layer_EnsureScriptHost() {
+  if (s_host == nullptr) {
+    s_host = new CInstance(0, 0, 0, g_ObjectInternalIndex, false);
+    // A collected object that only this pointer holds: a root for the rest of the run.
+    GCRootContainer_Add(s_host);
+  }
+  return s_host;
+}
+
 void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t number) {
   const uint32_t kind = RValue_Kind(&script);
   if (kind == VALUE_UNDEFINED || kind == VALUE_NULL || kind == VALUE_UNSET) return;
-  const int32_t savedLayer = s_currentLayerId, savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
-  s_currentLayerId = layerId;
-  g_CurrentEventType = type;
-  g_CurrentEventNumber = number;
+  const LayerRunScope scope(layerId, type, number);
   RValue result;
   RValue_SetUndefined(&result);
+  struct FreeResult {
+    RValue* value;
+    ~FreeResult() { RValue_Free(value); }
+  } freeResult{&result};
   if (kind == VALUE_OBJECT) {
-    Method_CallIfCallable(nullptr, &result, &script, 0, nullptr);
-  } else {
-    const int32_t index = RValue_ToInt32(&script);
-    if (index != -1) {
-      if (s_host == nullptr) {
-        s_host = new CInstance(0, 0, 0, -1, false);
-        // A collected object that only this pointer holds: a root until the room ends.
-        GCRootContainer_Add(s_host);
-      }
-      s_host->i_flags |= kHostRunsScript;
-      s_host->i_layerid = layerId;
-      Script_Perform(index < 100000 ? index + 100000 : index, s_host, s_host, 0, &result, nullptr);
-      s_host->i_flags &= ~kHostRunsScript;
-      s_host->i_layerid = -1;
-    }
+    // Methods run as the camera system's scripts do, on its shared instance.
+    Method_CallIfCallable(g_CameraManager->GetScriptInstance(), &result, &script, 0, nullptr);
+    return;
   }
-  RValue_Free(&result);
-  s_currentLayerId = savedLayer;
-  g_CurrentEventType = savedType;
-  g_CurrentEventNumber = savedNumber;
+  const int32_t index = RValue_ToInt32(&script);
+  if (index == -1) return;
+  CInstance* host = Layer_EnsureScriptHost();
+  struct HostCall {
+    CInstance* host;
+    HostCall(CInstance* h, int32_t layer) : host(h) {
+      host->i_flags |= kHostRunsScript;
+      host->i_layerid = layer;
+    }
+    ~HostCall() {
+      host->i_flags &= ~kHostRunsScript;
+      host->i_layerid = -1;
+    }
+  } call(host, layerId);
+  Script_Perform(index < 100000 ? index + 100000 : index, host, host, 0, &result, nullptr);
 }
 
 int32_t Layer_GetCurrentLayerId() { return s_currentLayerId; }

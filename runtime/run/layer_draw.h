@@ -37,7 +37,10 @@ bool Layer_FilterViewScissor(int32_t out[4]);
 // The layer id, event type and number scripts see while a layer's script or
 // effect method runs.
 int32_t Layer_GetCurrentLayerId();
-// The layer-script host once a numeric layer script has run (null before).
-CInstance* Layer_GetScriptHost();
-// Forgets the host, leaving it to the collector (room end).
+// The instance numeric layer scripts run on (an instance of the internal
+// object): made on first need and kept for the rest of the run. Once it exists
+// every event pass runs the layers' scripts.
+CInstance* Layer_GetScriptHost();  // null before it is made
+CInstance* Layer_EnsureScriptHost();
+// Forgets the host, leaving it to the collector (shutdown).
 void Layer_ResetScriptHost();

@@ -3,6 +3,7 @@
 // stopping them and parking kept layers at room end, and taking kept layers back.
 #include <cstring>
 
+#include "runtime/gfx/effect_instance.h"
 #include "runtime/platform/engine_string.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/layer_draw.h"
@@ -154,6 +155,7 @@ void CRoom::CopyLayersFrom(CRoom* source) {
     layer->effectEnabled = s->effectEnabled;
     layer->effectRequested = s->effectRequested;
     layer->SetEffect(s->effect);
+    if (EffectInstance_From(&layer->effect) != nullptr) AddEffectLayerId(layer->id);
     layer->shader = s->shader;
     layer->effectInfo = LayerEffectInfo_Copy(s->effectInfo);
     layer->name = CopyText(s->name);
@@ -192,7 +194,6 @@ void CRoom::StopAllElements() {
     if (l->type != LAYER_TYPE_ROOM) continue;
     for (CLayerElementBase* e = l->elementHead; e != nullptr; e = e->next) StopElement(e);
   }
-  Layer_ResetScriptHost();
 }
 
 void CRoom::DetachKeptLayers() {

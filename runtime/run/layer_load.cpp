@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "runtime/platform/chunk_reader.h"
 #include "runtime/platform/console.h"
@@ -11,6 +12,8 @@
 #include "runtime/run/room.h"
 #include "runtime/run/room_data.h"
 #include "runtime/run/tilemap.h"
+#include "runtime/script/arguments.h"
+#include "runtime/value/string_helpers.h"
 
 namespace {
 constexpr const char* kLayerTag = "Files/Room/Room_Layers";
@@ -40,11 +43,29 @@ bool UsableEntry(const RoomData& d, const uint8_t* entry) {
   return value != nullptr && std::strstr(value, ".png") == nullptr && std::strstr(value, ".jpg") == nullptr;
 }
 
+// A parameter's text converted as a script argument is (get: QkGetFloat or
+// QkGetUint32); a text that is no number raises that argument's error.
+template <typename T>
+T EffectArgument(const char* text, T (*get)(const RValue*, int)) {
+  RValue value;
+  RValue_SetConstString(&value, text);
+  struct Release {
+    RValue* value;
+    ~Release() { RValue_Free(value); }
+  } release{&value};
+  return get(&value, 0);
+}
+
 LayerEffectInfo* LoadEffect(const RoomData& d, const uint8_t* rec, int32_t entries) {
   const char* typeName = d.Text(U32(rec, 40));
   if (typeName == nullptr) return nullptr;
   auto* info = static_cast<LayerEffectInfo*>(MemoryManager::Alloc(sizeof(LayerEffectInfo), kLayerTag, __LINE__, true));
   if (info == nullptr) return nullptr;
+  // A parameter's conversion may raise: the description goes with the error.
+  struct FreeOnError {
+    LayerEffectInfo* info;
+    ~FreeOnError() { LayerEffectInfo_Free(info); }
+  } freeOnError{info};
   info->typeName = CopyText(typeName);
   info->affectsSingleLayer = 1;
   // Parameters are runs of entries with the same name; a name that comes back
@@ -60,7 +81,7 @@ LayerEffectInfo* LoadEffect(const RoomData& d, const uint8_t* rec, int32_t entri
   if (runs > 0) {
     info->params = static_cast<LayerEffectParam*>(
         MemoryManager::Alloc(sizeof(LayerEffectParam) * size_t(runs), kLayerTag, __LINE__, true));
-    if (info->params == nullptr) return info;
+    if (info->params == nullptr) return std::exchange(freeOnError.info, nullptr);
   }
   LayerEffectParam* current = nullptr;
   lastName = 0;
@@ -88,17 +109,17 @@ LayerEffectInfo* LoadEffect(const RoomData& d, const uint8_t* rec, int32_t entri
       auto* values = static_cast<float*>(current->values);
       for (int32_t k = 0; k < add; ++k) values[current->valueCount + k] = 0;
       if (type == 0) {
-        values[current->valueCount] = float(std::strtod(text, nullptr));
+        values[current->valueCount] = EffectArgument(text, QkGetFloat);
       } else if (type == 1 && text[0] == '#') {
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "0x%s", text + 1);
-        const uint32_t n = uint32_t(std::strtoul(buffer, nullptr, 16));
+        const uint32_t n = EffectArgument(buffer, QkGetUint32);
         for (int32_t k = 0; k < 4; ++k) values[current->valueCount + k] = float((n >> (8 * k)) & 0xFF) / 255.0f;
       }
     }
     current->valueCount += add;
   }
-  return info;
+  return std::exchange(freeOnError.info, nullptr);
 }
 
 void Link(CRoom* room, CLayer* layer, CLayerElementBase* element) {
@@ -252,6 +273,8 @@ void CRoom::LoadLayers(const RoomData& d, uint32_t listOffset) {
       continue;
     }
     if (!d.Spend(kLayerRecordSize + kEffectEntrySize * uint64_t(entries))) break;
+    // First, as its parameters' conversion may raise: nothing else is held yet.
+    LayerEffectInfo* effect = LoadEffect(d, rec, entries);
     CLayer* layer = g_LayerPool.Alloc();
     layer->name = CopyText(d.Text(U32(rec, 0)));
     layer->id = I32(rec, 4);
@@ -263,7 +286,7 @@ void CRoom::LoadLayers(const RoomData& d, uint32_t listOffset) {
     layer->vspeed = F32(rec, 28);
     layer->visible = I32(rec, 32) != 0;
     layer->effectEnabled = layer->effectRequested = I32(rec, 36) != 0;
-    layer->effectInfo = LoadEffect(d, rec, entries);
+    layer->effectInfo = effect;
     const uint64_t dataAt = recAt + kLayerRecordSize + kEffectEntrySize * uint64_t(entries);
     switch (kind) {
       case 1:

@@ -40,7 +40,7 @@ void CRoom::StepLayers() {
         // A sprite whose frames come from its sequence plays by the sequence's head.
         if (sprite != nullptr && sprite->sequence != nullptr && g_SpriteSequenceHooks.advance != nullptr &&
             g_SpriteSequenceHooks.advance(sprite->sequence, fps, s->imageSpeed, &s->animTime, &s->animSpeedFactor,
-                                          &s->imageIndex, s->id)) {
+                                          &s->imageIndex, s->id, nullptr)) {
           continue;
         }
         if (sprite != nullptr && fps != 0) {

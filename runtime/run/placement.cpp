@@ -10,6 +10,7 @@
 #include "runtime/script/code_error.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -176,9 +177,15 @@ struct Steps {
   float dx, dy;
 };
 
+// The longest walk a contact or outside move takes: far beyond any room, and
+// short enough that a huge distance (a bad script value) cannot hold the game
+// for seconds of collision tests.
+constexpr int32_t kMaxSteps = 65536;
+
 Steps StepsAlong(float direction, float maxDistance) {
   const float a = direction * kPi / 180.0f;
-  return Steps{maxDistance <= 0 ? 1000 : int32_t(RoundEven(maxDistance)), std::cos(a), -std::sin(a)};
+  const int32_t count = maxDistance <= 0 ? 1000 : std::min(Real_ToInt32(RoundEven(maxDistance)), kMaxSteps);
+  return Steps{count, std::cos(a), -std::sin(a)};
 }
 
 }  // namespace
@@ -209,6 +216,9 @@ void CInstance::MoveContact(QkObjectBase* self, bool all, float direction, float
   if (!FreeAt(s, all, s->i_x, s->i_y)) return;
   for (int32_t i = 0; i < steps.count; ++i) {
     const float nx = s->i_x + steps.dx, ny = s->i_y + steps.dy;
+    // A step that is no number, or too small to change the position, changes
+    // nothing after it either.
+    if (!std::isfinite(nx) || !std::isfinite(ny) || (nx == s->i_x && ny == s->i_y)) break;
     if (!FreeAt(s, all, nx, ny)) break;
     s->SetPosition(nx, ny);
   }
@@ -219,7 +229,11 @@ void CInstance::MoveOutside(QkObjectBase* self, bool all, float direction, float
   if (s == nullptr) return;
   const Steps steps = StepsAlong(direction, maxDistance);
   for (int32_t i = 0; i < steps.count && !FreeAt(s, all, s->i_x, s->i_y); ++i) {
-    s->SetPosition(s->i_x + steps.dx, s->i_y + steps.dy);
+    const float nx = s->i_x + steps.dx, ny = s->i_y + steps.dy;
+    // A step that is no number, or too small to change the position, changes
+    // nothing after it either.
+    if (!std::isfinite(nx) || !std::isfinite(ny) || (nx == s->i_x && ny == s->i_y)) break;
+    s->SetPosition(nx, ny);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/io/gui_display.h"
 #include "runtime/gfx/camera.h"
 #include "runtime/physics/physics_instance.h"
 #include "runtime/platform/console.h"
@@ -202,6 +203,7 @@ void CRoom::LoadFromChunk(const uint8_t* record, const RoomData& data) {
 void Room_Init() {
   ResizeRooms(0);
   SetNamesLength(0);
+  GuiDisplay_ResetSize();
 }
 
 bool ROOM_Load(const uint8_t* chunk, uint32_t length, const uint8_t* block, size_t blockSize) {

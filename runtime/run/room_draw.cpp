@@ -28,6 +28,7 @@
 #include "runtime/run/ui_layer_hooks.h"
 #include "runtime/script/code_error.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/platform/real_to_int.h"
 
 RoomDrawState g_RoomDraw;
 
@@ -122,8 +123,8 @@ void DrawViews(CRoom* room) {
       vw = float(GR_Surface_GetWidth(v->surfaceId));
       vh = float(GR_Surface_GetHeight(v->surfaceId));
     } else {
-      GR_D3D_SetViewport(int32_t(sx * float(v->xport) + 0.5f), int32_t(sy * float(v->yport) + 0.5f),
-                         int32_t(sx * float(v->wport) + 0.5f), int32_t(sy * float(v->hport) + 0.5f));
+      GR_D3D_SetViewport(Real_ToInt32(sx * float(v->xport) + 0.5f), Real_ToInt32(sy * float(v->yport) + 0.5f),
+                         Real_ToInt32(sx * float(v->wport) + 0.5f), Real_ToInt32(sy * float(v->hport) + 0.5f));
       vw = float(v->wport);
       vh = float(v->hport);
     }
@@ -160,7 +161,7 @@ void GuiPass() {
   GUI_SetupPass();
   float area[4];
   if (g_UILayerHooks.layoutAll) {
-    GUI_GetDisplayArea(nullptr, area);
+    GUI_GetDisplayArea(nullptr, nullptr, area);
     g_UILayerHooks.layoutAll(area, LAYER_TYPE_GUI);
   }
   CurrentArea(area);
@@ -380,7 +381,8 @@ void Room_ResetDrawState() {
   g_RoomDraw = RoomDrawState{};
   if (GR_Surface_Exists(g_ApplicationSurface)) GR_Surface_Free(g_ApplicationSurface, true);
   GR_Surface_SetApplicationSurface(kNoApplicationSurface);
-  GuiDisplay_Reset();
+  // The GUI size stays: only a new load of the game data resets it (Room_Init).
+  GuiDisplay_ResetPass();
   g_RunCursorSprite = -1;
   g_RoomViewCurrent = 0;
 }

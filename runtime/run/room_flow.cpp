@@ -60,13 +60,18 @@ int32_t g_CurrentRoomIndex = -1;
 
 namespace {
 
-// Carried instances and the layer each was on (empty: none).
-struct Carried {
-  CInstance* instance;
-  std::string layerName;
-  bool hasLayer;
+// The layer each carried instance was on, beside g_CarriedInstances (the rooms'
+// copying and teardown read that list, so both stay the same length).
+struct CarriedLayer {
+  std::string name;
+  bool has;
 };
-std::vector<Carried> g_Carried;
+std::vector<CarriedLayer> s_carriedLayers;
+
+void ClearCarried() {
+  g_CarriedInstances.clear();
+  s_carriedLayers.clear();
+}
 
 const uint8_t* g_GameEndScripts = nullptr;  // little-endian code indices
 int32_t g_GameEndCount = 0;
@@ -142,12 +147,13 @@ const char* LayerNameOf(CInstance* inst, bool* found) {
 // Brings the carried instances into the room just started.
 void BringInCarried() {
   CRoom* room = g_RunRoom;
-  for (Carried& c : g_Carried) {
-    CInstance* carried = c.instance;
+  for (size_t k = 0; k < g_CarriedInstances.size(); ++k) {
+    CInstance* carried = g_CarriedInstances[k];
+    const CarriedLayer& layer = s_carriedLayers[k];
     CLayer* target = nullptr;
-    if (c.hasLayer) {
-      target = room->GetLayerFromName(c.layerName.c_str());
-      if (target == nullptr) target = room->CreateLayer(Layer_DepthOf(carried->i_depth), c.layerName.c_str(),
+    if (layer.has) {
+      target = room->GetLayerFromName(layer.name.c_str());
+      if (target == nullptr) target = room->CreateLayer(Layer_DepthOf(carried->i_depth), layer.name.c_str(),
                                                           LAYER_TYPE_ROOM);
     }
     CInstance* placed = nullptr;
@@ -168,6 +174,10 @@ void BringInCarried() {
       placed->i_layerid = target != nullptr ? target->id : -1;
       room->PlaceInstance(placed);
       placed->i_flags &= ~uint32_t(INSTANCE_FLAG_IN_TREE);
+      // The carried instance is replaced, not kept beside it: listed still, it
+      // would run its events and be counted as a second instance of the id.
+      if (carried->i_object != nullptr) carried->i_object->RemoveInstance(carried);
+      carried->Retire();
       continue;
     }
     if (carried->i_object == nullptr) carried->i_object = Object_Get(carried->i_objindex);
@@ -208,18 +218,20 @@ void BringInCarried() {
       }
     }
   }
-  g_Carried.clear();
+  ClearCarried();
 }
 
 // persistentToo: at room end; a saved-game load keeps only the UI-space ones.
 void CollectCarried(bool persistentToo = true) {
   CRoom* room = g_RunRoom;
-  g_Carried.clear();
-  g_Carried.reserve(10);
+  ClearCarried();
+  g_CarriedInstances.reserve(10);
+  s_carriedLayers.reserve(10);
   auto carry = [](CInstance* inst) {
     bool found = false;
     const char* name = LayerNameOf(inst, &found);
-    g_Carried.push_back({inst, found ? std::string(name) : std::string(), found});
+    g_CarriedInstances.push_back(inst);
+    s_carriedLayers.push_back({found ? std::string(name) : std::string(), found});
   };
   for (CInstance* i = room->active.head; i != nullptr; i = i->i_roomnext) {
     if ((i->i_flags & INSTANCE_FLAG_UI_SPACE) != 0 ||
@@ -232,7 +244,7 @@ void CollectCarried(bool persistentToo = true) {
   }
   // Carried instances leave the room's lists whatever the room's kind, so that
   // tearing the room down cannot free them.
-  for (Carried& c : g_Carried) room->DetachInstance(c.instance, true);
+  for (CInstance* inst : g_CarriedInstances) room->DetachInstance(inst, true);
 }
 
 }  // namespace
@@ -324,7 +336,7 @@ void Run_ResetBetweenGames() {
   g_RunTransitionKind = 0;
   GameLoad_Reset();
   Run_ResetTiming();
-  RunState_StubReset();
+  RunState_Reset();
 }
 
 // ---- Applying a change -------------------------------------------------------------
@@ -543,20 +555,22 @@ bool Run_Init(bool restart) {
   g_Console->Output("Done ObjectLists\n");
   if (!Extension_Initialize()) return false;
   g_Console->Output("Done Extension_Initialize\n");
-  if (!g_Carried.empty()) {
+  if (!g_CarriedInstances.empty()) {
     g_Console->Output("Doing Persistent Instances\n");
-    std::vector<Carried> kept;
-    for (Carried& c : g_Carried) {
-      const bool drop = !restart || (c.instance->i_flags & INSTANCE_FLAG_PERSISTENT) != 0;
-      if (drop) {
-        c.instance->Retire();
+    size_t kept = 0;
+    for (size_t k = 0; k < g_CarriedInstances.size(); ++k) {
+      CInstance* inst = g_CarriedInstances[k];
+      if (!restart || (inst->i_flags & INSTANCE_FLAG_PERSISTENT) != 0) {
+        inst->Retire();
       } else {
-        kept.push_back(c);
+        g_CarriedInstances[kept] = inst;
+        s_carriedLayers[kept++] = std::move(s_carriedLayers[k]);
       }
     }
-    g_Carried.swap(kept);
+    g_CarriedInstances.resize(kept);
+    s_carriedLayers.resize(kept);
     g_Console->Output("Done Persistent Instances\n");
-    if (!restart) g_Carried.clear();
+    if (!restart) ClearCarried();
   }
   // A game waiting for its debugger starts its first room once the debugger lets it go.
   s_firstRoomHeld = g_RunWaitForDebugger != nullptr && g_RunWaitForDebugger();
@@ -615,11 +629,11 @@ void Game_Prepare() {
 }
 
 void Run_FreeInstances() {
-  for (Carried& c : g_Carried) c.instance->Retire();
-  g_Carried.clear();
+  for (CInstance* inst : g_CarriedInstances) inst->Retire();
+  ClearCarried();
 }
 
-int32_t Run_CarriedCount() { return int32_t(g_Carried.size()); }
+int32_t Run_CarriedCount() { return int32_t(g_CarriedInstances.size()); }
 
 // Every live room's lists and the carried instances are roots of each
 // collection: an instance lives while one holds it, and once retired, for as
@@ -640,7 +654,7 @@ void Run_AddCollectorRoots() {
     addList(g_RunRoom->active);
     addList(g_RunRoom->deactivated);
   }
-  for (Carried& c : g_Carried) GC_AddRoot(c.instance);
+  for (CInstance* inst : g_CarriedInstances) GC_AddRoot(inst);
   Layer_AddProxyRoots();
   Run_AddMainThreadCallbackRoots();
 }

@@ -8,5 +8,5 @@
 #include "runtime/run/instance_create.h"
 #include "runtime/run/step.h"
 
-// Clears everything above (tests).
-void RunState_StubReset();
+// Clears everything above: between games, and before each test.
+void RunState_Reset();

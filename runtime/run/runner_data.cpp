@@ -16,7 +16,7 @@ int32_t g_RunScore = 0;
 int32_t g_RunLives = -1;
 double g_RunHealth = 100.0;
 bool g_RunShowScore = true;
-bool g_RunShowScoreSaved = true;
+bool g_RunShowScoreSaved = false;
 bool g_RunShowLives = false;
 bool g_RunShowHealth = false;
 int32_t g_RunCursorSprite = -1;
@@ -45,7 +45,7 @@ void Run_InitScoreCaptions() {
   g_RunLives = -1;
   g_RunHealth = 100.0;
   g_RunShowScore = true;
-  g_RunShowScoreSaved = true;
+  g_RunShowScoreSaved = false;
   g_RunShowLives = false;
   g_RunShowHealth = false;
   g_RunCursorSprite = -1;

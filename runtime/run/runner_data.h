@@ -19,7 +19,7 @@ extern int32_t g_RunScore;
 extern int32_t g_RunLives;
 extern double g_RunHealth;
 extern bool g_RunShowScore;
-extern bool g_RunShowScoreSaved;  // the copy the saved-game snapshot keeps
+extern bool g_RunShowScoreSaved;  // score-display set: the game has written show_score (kept by snapshots)
 extern bool g_RunShowLives;
 extern bool g_RunShowHealth;
 extern int32_t g_RunCursorSprite;

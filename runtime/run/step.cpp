@@ -10,6 +10,7 @@
 #include "runtime/input/input_state.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/gui_transform.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/platform/views.h"
 #include "runtime/platform/window.h"
 #include "runtime/gfx/camera.h"
@@ -28,7 +29,10 @@ uint64_t g_EventPassCounter = 0;
 // ---- Step, alarms --------------------------------------------------------------------
 
 // Run_PerformWalkedEvent is in event.cpp.
-void Run_StepEvents(int32_t number) { Run_PerformWalkedEvent(EVENT_STEP, number, 0); }
+void Run_StepEvents(int32_t number) {
+  const ProfileScope section(kProfileEngine, kProfHandleStep);
+  Run_PerformWalkedEvent(EVENT_STEP, number, 0);
+}
 
 void Run_AlarmEvents() {
   // One pass for all twelve alarms: an instance made by an alarm event is not counted down this step.
@@ -135,6 +139,17 @@ void Run_KeyboardEvents() {
   Run_PerformWalkedEvent(EVENT_KEYRELEASE, release, 0);
 }
 
+void Run_ToViewSpace(int32_t windowX, int32_t windowY, float* x, float* y) {
+  if (g_RunRoom == nullptr || !g_RunRoom->viewsEnabled) return;
+  int32_t rx = 0, ry = 0;
+  const CView* view = Window_FindViewUnderPoint(windowX, windowY, &rx, &ry, true);
+  const CCamera* camera = view != nullptr ? g_CameraManager->GetCamera(view->cameraId) : nullptr;
+  if (camera != nullptr) {
+    *x -= camera->GetViewX();
+    *y -= camera->GetViewY();
+  }
+}
+
 namespace {
 
 // The mouse as this step's mouse events see it.
@@ -161,14 +176,7 @@ void NoteMouse() {
   s_mouse.guiY = Display_WindowToGuiY(float(wx), float(wy));
   s_mouse.viewX = s_mouse.roomX;
   s_mouse.viewY = s_mouse.roomY;
-  if (g_RunRoom == nullptr || !g_RunRoom->viewsEnabled) return;
-  int32_t rx = 0, ry = 0;
-  const CView* view = Window_FindViewUnderPoint(wx, wy, &rx, &ry, true);
-  const CCamera* camera = view != nullptr ? g_CameraManager->GetCamera(view->cameraId) : nullptr;
-  if (camera != nullptr) {
-    s_mouse.viewX -= camera->GetViewX();
-    s_mouse.viewY -= camera->GetViewY();
-  }
+  Run_ToViewSpace(wx, wy, &s_mouse.viewX, &s_mouse.viewY);
 }
 
 // Instance-local mouse events run where the instance contains the mouse point.
@@ -276,24 +284,23 @@ bool PlayOwnSequence(CInstance* inst, const CSprite* sprite) {
   const SpriteSequenceHooks& hooks = g_SpriteSequenceHooks;
   if (sprite->sequence == nullptr || hooks.advance == nullptr || hooks.headForImage == nullptr) return false;
   const double fps = g_GameTimer.GetFPS();
-  // The frame the head shows now: a script that set image_index since moves the head there.
+  // The frame the head shows now: a script that set image_index since moves the
+  // head there. A head past the last key shows no frame (a sequence played once
+  // rests at its end): nothing to compare, and it stays.
   float head = inst->i_sequencepos, direction = inst->i_sequencespeed, shown = -1;
-  if (!hooks.advance(sprite->sequence, fps, 0, &head, &direction, &shown, -1)) return false;
+  if (!hooks.advance(sprite->sequence, fps, 0, &head, &direction, &shown, -1, nullptr)) return false;
   head = inst->i_sequencepos;
-  if (shown < 0 || std::fabs(inst->i_imageindex - shown) > float(g_MathEpsilon)) {
+  if (shown >= 0 && std::fabs(inst->i_imageindex - shown) > float(g_MathEpsilon)) {
     float wrapped = 0;
     hooks.headForImage(sprite->sequence, inst->i_imageindex, &head, &wrapped);
   }
   inst->i_sequenceposprevious = head;
-  const float before = head, directionBefore = inst->i_sequencespeed;
   float image = inst->i_imageindex;
+  bool ended = false;
   hooks.advance(sprite->sequence, fps, inst->i_imagespeed, &head, &inst->i_sequencespeed, &image,
-                LayerElementIdOf(inst));
+                LayerElementIdOf(inst), &ended);
   inst->i_sequencepos = head;
   inst->i_imageindex = image;
-  // The sequence came round: it wrapped back or turned at an end.
-  const bool ended = inst->i_sequencespeed != directionBefore || (directionBefore > 0 && head < before) ||
-                     (directionBefore < 0 && head > before);
   if (ended) Instance_PerformEvent(inst, inst, EVENT_OTHER, OTHER_ANIMATION_END);
   return true;
 }

@@ -42,10 +42,10 @@ inline const void* Instance_FirstCachedSlot(const CInstance* instance) {
 
 // Calls f(instance), or f(instance, object) with the object whose list holds
 // it, for every instance of the objects with (type, number) that passes the
-// filter of a new pass; `extraSkip` adds flags to the filter.
+// filter of the given pass (instances made after it was taken are left out);
+// `extraSkip` adds flags to the filter.
 template <typename F>
-void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
-  const uint64_t pass = g_EventPassCounter++;
+void Run_WalkEventInPass(int32_t type, int32_t number, uint32_t extraSkip, uint64_t pass, F f) {
   const int32_t count = ObjectLists_Count(type, number);
   const int32_t* objects = ObjectLists_Items(type, number);
   const uint32_t skip = kWalkSkipFlags | extraSkip;
@@ -107,6 +107,12 @@ void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
   }
 }
 
+// The same in a new pass.
+template <typename F>
+void Run_WalkEvent(int32_t type, int32_t number, uint32_t extraSkip, F f) {
+  Run_WalkEventInPass(type, number, extraSkip, g_EventPassCounter++, f);
+}
+
 // Runs the (type, number) event of every instance a walk visits, the event found
 // once per object.
 void Run_PerformWalkedEvent(int32_t type, int32_t number, uint32_t extraSkip);
@@ -122,6 +128,10 @@ extern void (*g_RunParticleUpdateHook)(float stepSeconds);
 // systems at the end of every step.
 extern void (*g_RunStepEndHook)();
 void Run_KeyboardEvents();
+// A room point as instances kept in view space (flag 0x2000000) see the pointer
+// at that window point: less the top-left corner of the camera of the view
+// under it; unchanged when views are off or no view is there.
+void Run_ToViewSpace(int32_t windowX, int32_t windowY, float* x, float* y);
 // Device 0's room position, stored by Run_MouseEvents for its hit tests.
 extern int32_t g_RunMouseRoomX;
 extern int32_t g_RunMouseRoomY;

@@ -30,7 +30,6 @@ template <class Put>
 PackedCells WalkRuns(const uint8_t* packed, const uint8_t* packedEnd, int64_t cellCount, Put put) {
   PackedCells result;
   const uint8_t* p = packed;
-  bool lastEmpty = false;
   while (result.described < cellCount && p < packedEnd) {
     const uint8_t b = *p;
     if ((b & 0x80) != 0) {
@@ -40,13 +39,10 @@ PackedCells WalkRuns(const uint8_t* packed, const uint8_t* packedEnd, int64_t ce
       for (int64_t i = 0; i < run; ++i) put(result.described + i, cell);
       result.described += run;
       p += 5;
-      lastEmpty = false;
       continue;
     }
     const int64_t run = b & 0x7F;
-    if (run == 0) {
-      if (lastEmpty) break;
-      lastEmpty = true;
+    if (run == 0) {  // an empty literal run: the next control byte follows
       ++p;
       continue;
     }
@@ -54,7 +50,6 @@ PackedCells WalkRuns(const uint8_t* packed, const uint8_t* packedEnd, int64_t ce
     for (int64_t i = 0; i < run; ++i) put(result.described + i, ReadU32(p + 1 + 4 * i));
     result.described += run;
     p += 1 + 4 * run;
-    lastEmpty = false;
   }
   result.bytes = size_t(p - packed);
   return result;
@@ -75,7 +70,7 @@ int32_t Tilemap_UnpackCells(const uint8_t* packed, uint32_t* cells, int32_t cell
     }
   });
   if (walked.described > cellCount) {
-    g_DebugConsole->Output("size mismatch got %d expected %d - sz=%d\n", int32_t(walked.described), cellCount,
+    g_Console->Output("size mismatch got %d expected %d - sz=%d\n", int32_t(walked.described), cellCount,
                            int32_t(cellCount - walked.described));
   }
   return written;

@@ -336,6 +336,7 @@ bool Tilemap_CollisionRect(int32_t elementId, CollisionList* list, bool precise,
     if (!pixels) return true;
     const float l = g.CellLeft(c), t = g.CellTop(r);
     if (!(l <= maxX && l + g.tw > minX && t <= maxY && t + g.th > minY)) return false;
+    const ProfileScope section(kProfileEngine, kProfPreciseCollision);
     const TileQuad quad = QuadOf(g, c, r);
     const QuadMap map(quad);
     return AnyPixelCentre(std::max(l, minX), std::max(t, minY), std::min(l + g.tw, maxX), std::min(t + g.th, maxY),
@@ -355,6 +356,7 @@ bool Tilemap_CollisionEllipse(int32_t elementId, CollisionList* list, bool preci
     const float l = std::max(g.CellLeft(c), minX), t = std::max(g.CellTop(r), minY);
     const float right = std::min(g.CellLeft(c) + g.tw, maxX), bottom = std::min(g.CellTop(r) + g.th, maxY);
     if (l > right || t > bottom) return false;
+    const ProfileScope section(kProfileEngine, kProfPreciseCollision);
     if (pixels) {
       const TileQuad quad = QuadOf(g, c, r);
       const QuadMap map(quad);

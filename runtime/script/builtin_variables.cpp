@@ -422,7 +422,7 @@ bool SetCursorSprite(CInstance*, int32_t, RValue* value) {
 bool GetShowScore(CInstance*, int32_t, RValue* out) { return YieldBool(out, g_RunShowScore); }
 bool SetShowScore(CInstance*, int32_t, RValue* value) {
   g_RunShowScore = SetterInt(value) > 0;
-  g_RunShowScoreSaved = g_RunShowScore;
+  g_RunShowScoreSaved = true;
   return true;
 }
 bool GetShowLives(CInstance*, int32_t, RValue* out) { return YieldBool(out, g_RunShowLives); }

@@ -211,7 +211,9 @@ constexpr int32_t kParamTextEffectFirst = 24, kParamTextEffectLast = 33;
 void SequenceEval_TextEffectFlags(TrackEvalNode* n) {
   TrackEvalTextEffects& e = n->textEffects;
   auto set = [&](int32_t id) { return ((n->setMask >> id) & 1) != 0; };
-  e.effectsEnabled = e.glowEnabled = e.outlineEnabled = e.dropShadowEnabled = false;
+  // Without a text-effect value the three effect flags stay as they are (a
+  // script may have set them).
+  e.effectsEnabled = false;
   const uint64_t all = ((uint64_t(1) << (kParamTextEffectLast + 1)) - 1) & ~((uint64_t(1) << kParamTextEffectFirst) - 1);
   if ((n->setMask & all) == 0) return;
   e.effectsEnabled = (set(24) && e.thickness != 0) || (set(25) && (e.coreColour != 0xFFFFFFFFu || e.coreAlpha != 1));

@@ -113,8 +113,10 @@ void SequenceEval_AudioTrack(const CSequence* seq, CSequenceInstance* inst, Trac
       if (e.hash <= 0 || e.value == nullptr) continue;
       const auto* key = static_cast<const CAudioTrackKey*>(e.value);
       if (key->soundIndex == -1) continue;
-      SequenceVoice* v = VoiceFor(inst, k, key);
-      if (v == nullptr) continue;
+      // Only keys that got an emitter when the instance was set up play.
+      const auto found = inst->voices.find(SequencePath_With(k, key));
+      if (found == inst->voices.end()) continue;
+      SequenceVoice* v = &found->second;
       if (int32_t(i) != active) {
         if (v->voice != -1) {
           StopVoice(*v);

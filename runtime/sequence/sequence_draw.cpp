@@ -74,8 +74,37 @@ uint32_t Tint(uint32_t blend, const TrackEvalNode* n) {
   return out;
 }
 
+// Drawing in a node's space: for the scope the world matrix is the node's (a 2D
+// matrix, so z and w of the current world pass through) times the current one.
+class NodeWorld {
+ public:
+  explicit NodeWorld(const float node[16]) {
+    GR_GetMatrix(kMatrixWorld, m_saved);
+    float local[16];
+    std::copy(node, node + 16, local);
+    local[10] = 1;
+    local[15] = 1;
+    float placed[16];
+    SeqMatrix_Multiply(placed, local, m_saved);
+    GR_SetMatrix(kMatrixWorld, placed);
+  }
+  ~NodeWorld() { GR_SetMatrix(kMatrixWorld, m_saved); }
+  NodeWorld(const NodeWorld&) = delete;
+  NodeWorld& operator=(const NodeWorld&) = delete;
+
+ private:
+  float m_saved[16];
+};
+
+// An axis length of a node matrix that differs from 1 (a scaled axis), else 1.
+float AxisScale(float a, float b) {
+  const float length = std::sqrt(a * a + b * b);
+  return length < 0.999f || length > 1.001f ? length : 1.0f;
+}
+
 // Each node was evaluated at its own timeline's head (nested sequences play at
-// their local time), which is the head it draws at.
+// their local time), which is the head it draws at. The sprite is drawn in the
+// node's space, sheared as a stretched parent and a turned child make it.
 void DrawGraphic(const TrackEvalNode* n, const CSequence* seq, const DrawContext& ctx) {
   const float head = n->lastHead;
   const CSprite* sprite = Sprite_Get(n->spriteIndex);
@@ -83,18 +112,23 @@ void DrawGraphic(const TrackEvalNode* n, const CSequence* seq, const DrawContext
   if (sprite == nullptr || store == nullptr) return;
   const int32_t at = store->GetKeyframeIndexAt(head, seq->length);
   if (at < 0) return;
-  const float* m = n->world;
-  // The sprite's origin pixel in the node's space lands where the sprite is drawn.
-  const float ox = float(sprite->originX), oy = float(sprite->originY);
-  const float x = ox * m[0] + oy * m[4] + m[12];
-  const float y = ox * m[1] + oy * m[5] + m[13];
-  float xscale = std::sqrt(m[0] * m[0] + m[1] * m[1]);
-  float yscale = std::sqrt(m[4] * m[4] + m[5] * m[5]);
-  const float angle = float(-std::atan2(double(m[1]), double(m[0])) * 180.0 / M_PI);
-  if (m[0] * m[5] - m[1] * m[4] < 0) yscale = -yscale;  // mirrored
+  float node[16];
+  std::copy(n->world, n->world + 16, node);
+  float xscale = 1, yscale = 1;
+  if (sprite->NineSliceActive()) {
+    // A nine-slice sprite stretches its middle, not its edges: the node's scale
+    // goes to the sprite's own scales and leaves the matrix.
+    xscale = AxisScale(node[0], node[1]);
+    yscale = AxisScale(node[4], node[5]);
+    if (xscale > 0 && xscale != 1) node[0] /= xscale, node[1] /= xscale;
+    if (yscale > 0 && yscale != 1) node[4] /= yscale, node[5] /= yscale;
+  }
   const float alpha = std::max(NodeAlpha(n, ctx.alpha), 0.0f);
-  sprite->Draw(Tint(ctx.blend, n), ImageIndex(n, sprite, seq, store, at, head, ctx.gameSpeed), x, y, xscale, yscale,
-               angle, alpha);
+  const float image = ImageIndex(n, sprite, seq, store, at, head, ctx.gameSpeed);
+  const NodeWorld world(node);
+  // The sprite's top-left at the node's origin.
+  sprite->Draw(Tint(ctx.blend, n), image, float(sprite->originX) * xscale, float(sprite->originY) * yscale, xscale,
+               yscale, 0, alpha);
 }
 
 FontEffects NodeEffects(const TrackEvalTextEffects& e) {
@@ -147,18 +181,8 @@ void DrawText(const TrackEvalNode* n, const CSequence* seq, const DrawContext& c
   item.paragraphSpacing = set(kParamParagraphSpacing) ? n->paragraphSpacing : 0;
   const FontEffects effects = NodeEffects(n->textEffects);
   if (n->textEffects.effectsEnabled) item.effects = &effects;
-  float saved[16];
-  GR_GetMatrix(kMatrixWorld, saved);
-  float local[16];
-  std::copy(n->world, n->world + 16, local);
-  // Node matrices are 2D: keep z and w of the current world.
-  local[10] = 1;
-  local[15] = 1;
-  float placed[16];
-  SeqMatrix_Multiply(placed, local, saved);
-  GR_SetMatrix(kMatrixWorld, placed);
+  const NodeWorld world(n->world);
   Text_DrawItem(item);
-  GR_SetMatrix(kMatrixWorld, saved);
 }
 
 // The instance the track's active key drives draws itself at its own room

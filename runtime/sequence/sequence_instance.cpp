@@ -198,6 +198,9 @@ bool InStore(const KeyframeStore* store, const Keyframe* k) {
 void SequenceInstance_Restart(CSequenceInstance* inst) {
   if (inst == nullptr) return;
   SequenceInstance_DestroyTrackInstances(inst);
+  // Afresh: the next setup makes every key's instance again, which it only does
+  // for keys without an entry.
+  inst->driven.clear();
   SequenceAudio_Free(inst);
   SequenceParticles_DestroyAll(inst);
   for (TrackEvalNode* n : inst->roots) delete n;
@@ -268,8 +271,9 @@ bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
                  [&](Keyframe* k) { Messages().push_back({k, elementId}); });
     QueueCrossed(seq, inst, seq->moments, gameSpeed, [&](Keyframe* k) { Moments().push_back({k, inst}); });
   }
-  // The update that finishes the instance silences it.
-  if (finishedNow && !wasFinished) {
+  // An update that finishes the instance silences it, also when it was finished
+  // before (a dirty update's walk links the instances again).
+  if (finishedNow) {
     SequenceInstance_UnlinkInstances(inst);
     SequenceAudio_Stop(inst);
   }

@@ -4,6 +4,8 @@
 
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
+#include "runtime/sequence/sequence_script.h"
+#include "runtime/value/gc.h"
 
 namespace {
 std::vector<CSequence*>& Slots() {
@@ -40,7 +42,12 @@ void SequenceManager::DestroySequence(CSequence* sequence) {
   if (sequence == nullptr || GetSequence(sequence->index) != sequence) return;
   SequenceInstances::ForgetSequence(sequence);
   Slots()[size_t(sequence->index)] = nullptr;
-  delete sequence;
+  // With the collector on, a struct a script still holds keeps the sequence
+  // until the struct is collected; otherwise it goes now.
+  if (GC_IsEnabled())
+    SequenceScript_Dropped(sequence);
+  else
+    delete sequence;
 }
 
 int32_t SequenceManager::Capacity() { return int32_t(Slots().size()); }

@@ -9,7 +9,7 @@
 #include "runtime/particle/particle_spawn.h"
 #include "runtime/particle/particle_system.h"
 #include "runtime/particle/particle_update.h"
-#include "runtime/platform/game_timer.h"
+#include "runtime/run/frame.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
@@ -78,8 +78,8 @@ void SequenceEval_ParticleTrack(const CSequence* seq, CSequenceInstance* inst, T
   ParticleSystem_SetAngle(entry.handle, float(-std::atan2(double(world[1]), double(world[0])) * 180.0 / M_PI));
   ParticleSystem_SetMatrix(entry.handle, matrix);
   if (inst->wrapped) Rewind(entry.handle);
-  const double fps = g_GameTimer.GetFPS();
-  ParticleSystem_Update(entry.handle, float(fps > 0 ? 1.0 / fps : 1.0 / 60));
+  // Stepped as part_system_update steps a system: by the frame's real delta.
+  ParticleSystem_Update(entry.handle, float(double(g_RunDeltaTime) * 1e-6));
   ParticleSystem_SetMatrix(entry.handle, matrix);
 }
 

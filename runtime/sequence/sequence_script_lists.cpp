@@ -137,7 +137,8 @@ void WriteTracks(TrackList list, const RValue* value, const RValue* index) {
       Code_Error("A track cannot be placed under itself");
       return;
     }
-    wanted.push_back(t);
+    // A track listed twice keeps its first place.
+    if (std::find(wanted.begin(), wanted.end(), t) == wanted.end()) wanted.push_back(t);
   }
   const std::vector<CSequenceBaseTrack*> old = items;
   bool lost = false;

@@ -50,7 +50,8 @@ bool HeadForImage(const CSequence* sequence, float index, float* head, float* wr
 }
 
 bool Advance(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction, float* image,
-             int32_t elementId) {
+             int32_t elementId, bool* ended) {
+  if (ended != nullptr) *ended = false;
   CSequenceBaseTrack* track = FramesTrack(sequence);
   if (track == nullptr) return false;
   if (!(gameSpeed > 0)) gameSpeed = 60;
@@ -60,22 +61,31 @@ bool Advance(const CSequence* sequence, double gameSpeed, float speed, float* he
   const float length = sequence->length;
   const float moving = *direction;
   float h = *head + perStep * speed * moving;
+  bool atEnd = false;
   if (length > 0 && std::isfinite(h)) {
     if (sequence->loopMode == kLoopPingPong) {
       if (h >= length) {
         h = length - (h - length);
         *direction = -*direction;
+        atEnd = true;
       } else if (h < 0) {
         h = -h;
         *direction = -*direction;
+        atEnd = true;
       }
       h = std::fmin(std::fmax(h, 0.0f), length);
     } else if (sequence->loopMode == kLoopRepeat) {
+      atEnd = h >= length || h < 0;
       h = Math_FModPositive(h, length);
     } else {
       h = std::fmin(std::fmax(h, 0.0f), length);
+      // Played once, the end is met on the step the head arrives there, not on
+      // every step it then rests at it.
+      const float end = perStep * speed * moving < 0 ? 0.0f : length;
+      atEnd = h == end && *head != end && h != *head;
     }
   }
+  if (ended != nullptr) *ended = atEnd;
   // The element's sprite messages: those of its sequence the head passed (a
   // head that stays put passes none).
   if (h != *head) SequenceEvents_QueueSpriteMessages(sequence, elementId, gameSpeed, speed, moving, *head, h);

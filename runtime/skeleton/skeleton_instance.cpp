@@ -163,7 +163,7 @@ bool CSkeletonInstance::Update(CInstance* instance, const CSprite* sprite, float
         delta = 0;
       }
       m_state->Update(delta);
-      m_lastFrame = frames > 0 ? Math_FModPositive(frame, frames) : 0;
+      m_lastFrame = Math_FModPositive(frame, frames);  // kept as given when track 0 has no length
       m_direction = direction;
     }
     m_state->Apply(*m_skeleton);

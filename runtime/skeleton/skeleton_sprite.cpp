@@ -137,12 +137,7 @@ bool Skeleton_DecodePage(const char* bytes, size_t length, const std::string& pa
   return true;
 }
 
-void Skeleton_CreatePageTexture(skel::AtlasPage* page, const std::string& path, void* rendererObject) {
-  // An asynchronous load (on a worker): list the page, touch nothing shared.
-  if (rendererObject != nullptr) {
-    static_cast<SkeletonPageList*>(rendererObject)->pages.emplace_back(page, path);
-    return;
-  }
+void Skeleton_CreatePageTexture(skel::AtlasPage* page, const std::string& path, void*) {
   if (!g_staged.empty()) {
     // Pages beyond the staged ones share the last.
     const StagedPage& staged = g_staged[std::min(g_stagedNext, g_staged.size() - 1)];
@@ -204,19 +199,6 @@ bool CSkeletonSprite::LoadFromText(const std::string& atlasText, const std::stri
   m_data = m_json->Read(jsonText.data(), jsonText.size());
   if (m_data == nullptr) {
     ReportError(m_json->Error());
-    return false;
-  }
-  return true;
-}
-
-bool CSkeletonSprite::ParseListingPages(const std::string& atlasText, const std::string& jsonText,
-                                        const std::string& directory, SkeletonPageList* pages, std::string* error) {
-  m_atlas = skel::Atlas::Read(atlasText, directory, pages, kCallbacks, error);
-  if (m_atlas == nullptr) return false;
-  m_json = std::make_unique<skel::SkeletonJson>(m_atlas.get());
-  m_data = m_json->Read(jsonText.data(), jsonText.size());
-  if (m_data == nullptr) {
-    *error = m_json->Error();
     return false;
   }
   return true;

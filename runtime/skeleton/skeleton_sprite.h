@@ -33,12 +33,6 @@ struct SkeletonPageTexture {
 // The texture of a page: -1 without record.
 int32_t SkeletonPage_Texture(const skel::AtlasPage* page);
 
-// An asynchronous load's pages: an atlas read with one of these as its renderer
-// object lists its pages with their file paths instead of making textures.
-struct SkeletonPageList {
-  std::vector<std::pair<skel::AtlasPage*, std::string>> pages;
-};
-
 class CSkeletonSprite {
  public:
   CSkeletonSprite();
@@ -56,14 +50,6 @@ class CSkeletonSprite {
   bool LoadFilesSync(const std::string& name, const std::string& directory);
   // From the two texts; pages without texture unless staged or readable.
   bool LoadFromText(const std::string& atlasText, const std::string& jsonText, const std::string& directory);
-  // The same off the main thread: the pages go to `pages` (no texture is made)
-  // and nothing is printed; false with the reader's message in *error.
-  bool ParseListingPages(const std::string& atlasText, const std::string& jsonText, const std::string& directory,
-                         SkeletonPageList* pages, std::string* error);
-  // Back on the main thread, the pages given their textures: the atlas drops the list.
-  void ForgetPageList() {
-    if (m_atlas != nullptr) m_atlas->rendererObject = nullptr;
-  }
 
   bool IsValid() const { return m_json != nullptr && m_data != nullptr && m_atlas != nullptr; }
   int32_t GetAtlasPageCount() const;

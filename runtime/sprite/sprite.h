@@ -14,6 +14,7 @@
 #include "runtime/gfx/bitmap32.h"
 #include "runtime/sprite/nine_slice.h"
 
+struct ImageLoadRequest;
 struct TPageEntry;
 class IBitmap;
 class TBitmap;
@@ -340,14 +341,12 @@ int32_t SkeletonSprite_AtlasPageTexture(const CSkeletonSprite* skeleton, int32_t
 // temporary one posed at the frame.
 void SkeletonSprite_DrawFrame(const CSprite* sprite, CInstance* owner, uint32_t colour, float frame, float x, float y,
                               float xscale, float yscale, float angle, float alpha);
-// sprite_add_ext of a ".json": the skeleton and its atlas and pages are read on a
-// worker; SkeletonSprite_PumpLoads (once a frame) makes the page textures of the
-// finished ones and gives each to Sprite_OnSkeletonLoaded for its image request.
+// sprite_add_ext of a ".json": the image request fetches the skeleton's atlas
+// and JSON texts for a new skeleton it owns; at the hand-over
+// SkeletonSprite_FinishLoad reads the skeleton (and its pages) from them and
+// gives it to the caller, or null when it cannot be read.
 void SkeletonSprite_LoadAsync(const char* path, int32_t requestId);
-void SkeletonSprite_PumpLoads();
-int32_t SkeletonSprite_PendingLoads();
-// Waits for the running loads and drops every one (shutdown, tests).
-void SkeletonSprite_DropLoads();
+CSkeletonSprite* SkeletonSprite_FinishLoad(ImageLoadRequest* request);
 // The live pose an instance of a skeleton sprite keeps (null without skeleton).
 CSkeletonInstance* SkeletonSprite_NewInstance(const CSprite* sprite);
 void SkeletonInstance_Delete(CSkeletonInstance* skeleton);
@@ -393,6 +392,9 @@ const char* Sprite_GetName(int32_t index);
 int32_t Sprite_Find(const char* name);
 // Appends an empty sprite named `name` (or "__newsprite" and its index).
 int32_t Sprite_New(const char* name);
+// Gives the sprite one 64 by 64 frame: a filled circle of radius 32 in the
+// current draw colour and alpha. The index, or -1 when it names no sprite.
+int32_t Sprite_SetCircleImage(int32_t index);
 // Deletes a slot's sprite; its index is never reused. False for a bad index.
 bool Sprite_Delete(int32_t index);
 // A run-time texture group that made the sprite is deleted: a sprite of the
@@ -478,9 +480,11 @@ struct SpriteSequenceHooks {
   // One step of play at the game speed: the head moves by the sequence's frames
   // per step times `speed` in `direction` (wrapped by its loop mode, ping-pong
   // turning the direction), *image becomes the frame shown, and the sprite
-  // messages the head passed are queued for the element; false as above.
+  // messages the head passed are queued for the element; *ended (when given)
+  // tells whether the head came to the sequence's end this step: it wrapped,
+  // turned, or, playing once, arrived at the end it moves towards. False as above.
   bool (*advance)(const CSequence* sequence, double gameSpeed, float speed, float* head, float* direction,
-                  float* image, int32_t elementId) = nullptr;
+                  float* image, int32_t elementId, bool* ended) = nullptr;
   // The sequence's origin, which a sprite of the data file takes as its own.
   void (*origin)(const CSequence* sequence, float* x, float* y) = nullptr;
   // Its broadcast messages, key by key in track order (false: no message track),

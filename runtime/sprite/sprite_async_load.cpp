@@ -283,18 +283,23 @@ bool Sprite_ImageTargetExists(int32_t target) { return Sprite_Exists(target); }
 bool Sprite_FinishAsyncLoad(ImageLoadRequest* r) {
   CSprite* s = Sprite_Get(r->target);
   if (s == nullptr) return false;
+  // A skeleton whose texts are missing or do not read is a failed fetch.
+  CSkeletonSprite* skeleton = r->owner != nullptr ? SkeletonSprite_FinishLoad(r) : nullptr;
+  if (r->owner != nullptr && skeleton == nullptr) {
+    r->state = kImageFetchFailed;
+    return false;
+  }
   const char* keepName = s->name;
   const int32_t keepIndex = s->index;
   s->Clear();
   s->name = keepName;
   s->index = keepIndex;
-  s->originX = r->option1;
-  s->originY = r->option2;
-  if (r->owner != nullptr) {
-    auto* skeleton = static_cast<CSkeletonSprite*>(r->owner);
-    r->owner = nullptr;
+  if (skeleton != nullptr) {
+    // A skeleton keeps the cleared origin: it is placed by its own root.
     s->TakeSkeleton(skeleton);
   } else {
+    s->originX = r->option1;
+    s->originY = r->option2;
     s->transparent = false;
     s->smooth = false;
     s->frameCount = std::max(r->frameCount, 1);
@@ -321,16 +326,4 @@ bool Sprite_FinishAsyncLoad(ImageLoadRequest* r) {
   }
   Sprite_RefreshInstanceBoxes(r->target);
   return true;
-}
-
-void Sprite_OnSkeletonLoaded(int32_t requestId, CSkeletonSprite* skeleton, int32_t status) {
-  TextureLoadManager& loader = TextureLoadManager::Get();
-  MutexGuard lock(loader.Lock());
-  ImageLoadRequest* r = loader.FindRequest(requestId);
-  if (r == nullptr) {
-    SkeletonSprite_Free(skeleton);
-    return;
-  }
-  r->owner = skeleton;
-  r->state = status == 0 ? kImageHandOver : status == -3 ? kImageNoTarget : kImageDecodeFailed;
 }

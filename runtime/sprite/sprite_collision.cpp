@@ -64,7 +64,10 @@ const uint8_t* PreciseMask(const CSprite* s, int32_t frame) {
 
 bool CSprite::CollidePoint(int32_t frame, const MaskPlace& at, float px, float py) const {
   if (!Framed(this)) return false;
-  const Transform t(this, at, std::fabs(at.angle) >= 0.0001f);
+  // A point is tested against the sprite placed at whole pixels.
+  MaskPlace whole = at;
+  whole.x = std::trunc(at.x), whole.y = std::trunc(at.y);
+  const Transform t(this, whole, std::fabs(at.angle) >= 0.0001f);
   float u, v;
   t.Map(px, py, &u, &v);
   return TestMaskPixel(GetMaskData(frame), true, u, v, at.xscale, at.yscale);

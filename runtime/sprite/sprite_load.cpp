@@ -157,11 +157,8 @@ int32_t Sprite_Add(const char* path, int32_t frames, bool precise, bool removeBa
     StartUrl(path, r);
     return index;
   }
-  if (IsSkeletonFile(path) && Sprite_Get(index)->LoadSkeletonFile(path)) {
-    Sprite_Get(index)->originX = xOrigin;
-    Sprite_Get(index)->originY = yOrigin;
-    return index;
-  }
+  // A skeleton is placed by its own root: the origin stays 0, 0.
+  if (IsSkeletonFile(path) && Sprite_Get(index)->LoadSkeletonFile(path)) return index;
   std::vector<uint8_t> bytes;
   bool built = ReadImage(path, &bytes) == Read::Ok;
   if (built && !IsDataUri(path) && IsVectorFile(path)) {
@@ -199,8 +196,6 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
       s->index = index;
       s->TakeSkeleton(scratch.skeleton);
       scratch.skeleton = nullptr;
-      s->originX = xOrigin;
-      s->originY = yOrigin;
       Sprite_RefreshInstanceBoxes(index);
       return true;
     }
@@ -215,8 +210,8 @@ bool Sprite_Replace(int32_t index, const char* path, int32_t frames, bool precis
   s->fromGameData = false;
   s->storedMasks = nullptr;
   s->storedMaskCount = 0;
+  // The frames are replaced; the playback speed and its type stay the sprite's.
   s->AssignFrom(scratch);
-  s->playbackSpeed = scratch.playbackSpeed;
   Sprite_RefreshInstanceBoxes(index);
   return true;
 }

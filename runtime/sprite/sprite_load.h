@@ -44,11 +44,6 @@ bool Sprite_RequestAsyncLoad(int32_t index, const char* path, const char* resolv
 struct ImageLoadRequest;
 bool Sprite_ImageTargetExists(int32_t target);
 bool Sprite_FinishAsyncLoad(ImageLoadRequest* request);
-// The skeleton loader's end of a request (main thread): status 0 with the
-// skeleton (taken over), -3 nothing to read, -5 unreadable.
-class CSkeletonSprite;
-void Sprite_OnSkeletonLoaded(int32_t requestId, CSkeletonSprite* skeleton, int32_t status);
-
 // For native extensions that fetch an image themselves: a new empty slot (its
 // index written out) and the load record (i32 index, frames, x origin, y
 // origin, flags: 1 precise, 2 remove background, 4 smooth) that their HTTP

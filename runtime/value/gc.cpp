@@ -3,10 +3,12 @@
 // table packing, and the planner that picks the next collection's generations.
 #include "runtime/value/gc.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/memory_manager.h"
@@ -788,7 +790,8 @@ int64_t CallBudget(int64_t start) {
   int64_t budget = g_GCSettings.timeBudget;
   if (budget < 0) {
     const double fps = g_GameTimer.GetTargetFPS();
-    const int64_t floor = -budget;
+    // The most negative budget has no positive counterpart: the largest floor stands for it.
+    const int64_t floor = budget == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -budget;
     if (g_GameTimer.GetFixedStep() && fps > 0 && g_C.frameStart > 0) {
       int64_t left = g_C.frameStart + int64_t(1000000.0 / fps) - start;
       if (g_C.previousAfterCollection > 0) left -= g_C.previousAfterCollection;
@@ -799,7 +802,8 @@ int64_t CallBudget(int64_t start) {
     }
   }
   g_C.collectionStartOffset = g_C.frameStart > 0 ? start - g_C.frameStart : 0;
-  return budget;
+  // A budget of more than an age ends nothing sooner, and the deadline start + budget must fit.
+  return std::min<int64_t>(budget, INT64_MAX / 4);
 }
 
 // Work owed for the objects registered since the last call.

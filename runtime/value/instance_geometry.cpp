@@ -467,7 +467,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise) {
   if (!precise || sprite->collisionKind != SPRITE_COLLISION_PRECISE) return true;
   const int32_t frame = CurrentFrame(this);
   if (whole) return sprite->CollidePointInclusive(frame, PlaceOf(this, Rounded(i_x), Rounded(i_y)), Rounded(px), Rounded(py));
-  return sprite->CollidePoint(frame, PlaceOf(this, std::trunc(i_x), std::trunc(i_y)), px, py);
+  return sprite->CollidePoint(frame, PlaceOf(this, i_x, i_y), px, py);
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {

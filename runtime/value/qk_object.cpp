@@ -17,6 +17,7 @@
 #include "runtime/value/method_value.h"
 #include "runtime/value/object_semantics.h"
 #include "runtime/value/pool_splice.h"
+#include "runtime/value/slot_cache.h"
 #include "runtime/value/string_helpers.h"
 #include "runtime/value/struct.h"
 #include "runtime/value/variable_ids.h"
@@ -157,6 +158,32 @@ void VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot) {
   PlaceEntry(map, VariableMapEntry{slot, id, (id + 1) & 0x7FFFFFFF});
 }
 
+RValue* VariableMap_Remove(VariableMap* map, int32_t id) {
+  if (map == nullptr) return nullptr;
+  const int32_t h = (id + 1) & 0x7FFFFFFF;
+  const int32_t mask = map->mask;
+  int32_t i = h & mask;
+  for (int32_t d = 0;; ++d) {
+    const VariableMapEntry& e = map->entries[i];
+    if (e.hash == h) break;
+    if (e.hash == 0 || ((map->capacity + i - (e.hash & mask)) & mask) < d) return nullptr;
+    i = (i + 1) & mask;
+  }
+  GC_VariableMapChanging(map, false);
+  RValue* slot = map->entries[i].slot;
+  // Later entries of the same run move back one place, keeping every probe
+  // sequence unbroken.
+  for (int32_t next = (i + 1) & mask;; next = (next + 1) & mask) {
+    const VariableMapEntry& e = map->entries[next];
+    if (e.hash == 0 || ((map->capacity + next - (e.hash & mask)) & mask) == 0) break;
+    map->entries[i] = e;
+    i = next;
+  }
+  map->entries[i] = VariableMapEntry{nullptr, 0, 0};
+  --map->used;
+  return slot;
+}
+
 // ---- Slot lists -----------------------------------------------------------
 
 void GCSlotList_Push(RValue* slot, GCDeferredList* list) {
@@ -265,6 +292,21 @@ RValue* QkObjectBase::GetSlot(int32_t id) {
 }
 
 RValue* QkObjectBase::GetOwnSlot(int32_t id) { return FindOrAllocSlot(id); }
+
+bool QkObjectBase::RemoveSlot(int32_t id) {
+  RValue* slot = VariableMap_Remove(m_variables, id);
+  if (slot == nullptr) return false;
+  // An instance's own-slot cache must not keep the recycled slot.
+  if (m_objectKind == OBJECT_KIND_INSTANCE) {
+    for (RValue*& cached : SlotCache_OfInstance(this)->slots) {
+      if (cached == slot) cached = nullptr;
+    }
+  }
+  RValue_Free(slot);
+  RValue_SetUndefined(slot);
+  GCSlotList_Push(slot, nullptr);
+  return true;
+}
 
 bool QkObjectBase::Mark(uint32_t* markBits, int32_t bitCount) {
   const bool forced = g_GCMarkForced;

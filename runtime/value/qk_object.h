@@ -38,8 +38,9 @@ enum : uint32_t {
   OBJECT_FLAG_REMEMBERED_MANY = 0x40,
 };
 
-// The variable map: Robin Hood probing keyed by variable id. Entries are never
-// removed; a deleted variable keeps its entry and its slot becomes unset.
+// The variable map: Robin Hood probing keyed by variable id. struct_remove takes
+// an entry out (RemoveSlot); the delete operator keeps the entry and unsets its
+// slot.
 struct VariableMapEntry {
   RValue* slot;
   int32_t id;
@@ -59,6 +60,9 @@ void VariableMap_Destroy(VariableMap* map);
 // RobinHoodMap::InsertSlot: grows first when used > threshold; replaces the slot
 // of an id that is already present.
 void VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot);
+// Takes the id's entry out (backward shift, so no tombstones); its slot, or null
+// when the id has no entry.
+RValue* VariableMap_Remove(VariableMap* map, int32_t id);
 
 inline RValue* VariableMap_Find(const VariableMap* map, int32_t id) {
   const int32_t h = (id + 1) & 0x7FFFFFFF;
@@ -129,6 +133,11 @@ class QkObjectBase : public CInstanceBase {
     }
     return AllocSlot(id);
   }
+
+  // Deletes the own member: its value released, its entry taken out of the map
+  // and its slot recycled, so a read goes on to the prototypes. False when
+  // there is no own slot.
+  bool RemoveSlot(int32_t id);
 
   // By name.
   RValue* FindMember(const char* name) const;

@@ -88,7 +88,7 @@ bool VideoStreamer_bookworm::QueueSound(int32_t samples, double skipSeconds) {
   int32_t queued = m_sound->QueuedChunks();
   if (queued == 0) g_Console->Output("Possible audio buffer underflow - did the sound stutter?\n");
   const int32_t bytes = samples * kVideoSoundFrameBytes;
-  int32_t position = skipSeconds > 0 ? int32_t(skipSeconds * kVideoSoundRate) * kVideoSoundFrameBytes : 0;
+  int32_t position = VideoSound_SkipBytes(skipSeconds, samples);
   while (queued < kVideoSoundRingSize && position < bytes) {
     ++queued;
     const int32_t chunk = std::min(bytes - position, kVideoSoundChunkBytes);

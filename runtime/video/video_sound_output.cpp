@@ -6,6 +6,7 @@
 #include "runtime/audio/front/audio_play.h"
 #include "runtime/audio/front/audio_wrappers.h"
 #include "runtime/data/buffer_table.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -15,6 +16,12 @@ constexpr int32_t kFastBuffer = 3;
 constexpr double kVoicePriority = 10.0;
 
 }  // namespace
+
+int32_t VideoSound_SkipBytes(double skipSeconds, int32_t frames) {
+  if (frames <= 0) return 0;
+  const int64_t skip = skipSeconds > 0 ? Real_ToInt64(skipSeconds * kVideoSoundRate) : 0;
+  return int32_t(std::min<int64_t>(skip, frames)) * kVideoSoundFrameBytes;
+}
 
 EngineVideoSound::~EngineVideoSound() {
   if (VoicePlaying()) Audio_SoundStop(m_voice);

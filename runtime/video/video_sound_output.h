@@ -11,6 +11,11 @@ constexpr int32_t kVideoSoundFrameBytes = 4;  // stereo, 16-bit
 constexpr int32_t kVideoSoundChunkBytes = 4096;
 constexpr int32_t kVideoSoundRingSize = 64;
 
+// Where in a block of `frames` decoded sound frames playing starts when the
+// first skipSeconds of it lie before a seek target: a byte offset within the
+// block, the whole block when the skip reaches past it.
+int32_t VideoSound_SkipBytes(double skipSeconds, int32_t frames);
+
 class VideoSoundOutput {
  public:
   virtual ~VideoSoundOutput() = default;

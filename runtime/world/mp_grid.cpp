@@ -246,6 +246,18 @@ void MPGrid_Destroy(int32_t id) {
   g_Grids[size_t(id)] = nullptr;
 }
 
+int32_t MpGrid_GetUsage(int32_t* highest, int32_t* slots) {
+  int32_t used = 0;
+  *highest = -1;
+  for (size_t i = 0; i < g_Grids.size(); ++i) {
+    if (g_Grids[i] == nullptr) continue;
+    ++used;
+    *highest = int32_t(i);
+  }
+  *slots = int32_t(g_Grids.size());
+  return used;
+}
+
 void MPGrid_FreeAll() {
   for (CGrid* grid : g_Grids) delete grid;
   std::vector<CGrid*>().swap(g_Grids);

@@ -67,6 +67,9 @@ CGrid* MPGrid_Get(int32_t id);
 void MPGrid_Destroy(int32_t id);
 // Frees every grid and the table (shutdown).
 void MPGrid_FreeAll();
+// Grids in the table, with the highest used slot (-1 for none) and the table's
+// slot count (the debug report's resource counts).
+int32_t MpGrid_GetUsage(int32_t* highest, int32_t* slots);
 
 // mp_grid_to_ds_grid: copies the cells (0 or -1) into a ds_grid of the same size.
 void MPGrid_ToDsGrid(int32_t mpGrid, int32_t dsGrid);

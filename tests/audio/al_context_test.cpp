@@ -1,5 +1,7 @@
 // Context of the software audio layer: source ids and their reuse, the error
 // word, the distance model, listener checks and the device hand-over helpers.
+#include <climits>
+
 #include "audio_fixture.h"
 #include "runtime/audio/al/al_numbers.h"
 #include "runtime/audio/al/audio_gain.h"
@@ -95,6 +97,12 @@ TEST(DeviceHandover, WaitForFramesReturnsTheSurplusAtOnce) {
   EXPECT_GE(extra, 48000);  // two seconds of frames less the second asked for
   EXPECT_LT(extra, 48000 + 24000);
   EXPECT_LT(Audio_SteadyNow() - before, 500'000'000);
+}
+
+TEST(DeviceHandover, WaitForFramesSaturatesAfterALongSuspension) {
+  // A pass that ended a day ago: 4 147 200 000 frames at 48 kHz, past an int32.
+  Audio_SetHandoverState(Audio_SteadyNow() - 86'400'000'000'000, 0.0);
+  EXPECT_EQ(Audio_WaitForFrames(480, 48000), INT32_MAX);
 }
 
 TEST(DeviceHandover, WaitForFramesWaitsForFramesStillToCome) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -422,6 +423,45 @@ TEST(GameOptions, OptionBitsSetTheLanguageOptions) {
     EXPECT_EQ(g_MethodCallOther, c.methodOther) << std::hex << c.bits;
     game.EndPass();
   }
+  g_ArrayCopyOnWrite = g_StrictNumberParse = g_MethodCallOther = true;
+}
+
+// A restart into a game whose options chunk is of another version (read as no
+// chunk at all) runs with the defaults, except the options of bits 27 to 36:
+// the inclusive collision and the language options stay as the first game set
+// them.
+TEST(GameOptions, ARestartKeepsTheOptionsOfBits27To36) {
+  g_CommandLine.headless = true;
+  orvbuild::GameFileBuilder first;
+  first.header().project = "OptionTest";
+  first.options().bits = (1ull << 27) | (1ull << 31) | (1ull << 32) | (1ull << 21);
+  first.options().window_colour = 0x123456;
+  first.add_room(0, "room_a", 64, 64);
+  Boot_StartAreas();
+  {
+    LoadedGame game;
+    ASSERT_TRUE(game.Load(first.build()));
+    game.EndPass();
+  }
+  orvbuild::GameFileBuilder second;
+  second.header().project = "OptionTest";
+  second.add_room(0, "room_a", 64, 64);
+  std::vector<uint8_t> bytes = second.build();
+  const uint8_t tag[] = {'O', 'P', 'T', 'N'};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(tag), std::end(tag));
+  ASSERT_NE(at, bytes.end());
+  at[12] = 1;  // the version word after the tag, the length and the marker
+  Boot_StartAreas();
+  LoadedGame game;
+  ASSERT_TRUE(game.Load(std::move(bytes)));
+  EXPECT_TRUE(Options_Flag(kOptionCollisionMode));
+  EXPECT_FALSE(g_StrictNumberParse);
+  EXPECT_FALSE(g_MethodCallOther);
+  EXPECT_TRUE(Options_Flag(kOptionShowCursor));
+  EXPECT_FALSE(Options_Flag(kOptionShowErrors));
+  EXPECT_EQ(g_Options.windowColour, 0xFFFFFFu);
+  game.EndPass();
+  g_Options.bits = 0;
   g_ArrayCopyOnWrite = g_StrictNumberParse = g_MethodCallOther = true;
 }
 

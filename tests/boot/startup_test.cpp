@@ -13,8 +13,9 @@
 
 #include "runtime/boot/init_functions.h"
 #include "runtime/boot/startup.h"
+#include "runtime/builtins/builtin_families.h"
+#include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/store_flag.h"
-#include "runtime/builtins/builtin_family_stubs.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -115,10 +116,11 @@ TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
   EXPECT_GE(Function_FindBuiltin("@@string@@"), 0);
   EXPECT_GE(Function_FindBuiltin("external_call"), 0);
 
-  // A stub says once that it is not built and returns undefined (the test names
-  // its own).
-  const char* const notBuilt[] = {"orv_test_not_built", nullptr};
-  Builtin_AddStubs(notBuilt);
+  // A row without a function says once that it is not built and returns
+  // undefined (the test names its own).
+  static const BuiltinRow notBuilt[] = {{"orv_test_not_built", nullptr, -1}};
+  const BuiltinGroup groups[] = {BuiltinGroup_Of(notBuilt)};
+  Builtin_RegisterFamily("Test", groups);
   g_log.clear();
   RValue result;
   RValue_SetReal(&result, 1);

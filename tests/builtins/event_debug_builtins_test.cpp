@@ -11,6 +11,7 @@
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/platform/console.h"
 #include "runtime/script/vm_context.h"
+#include "runtime/world/mp_grid.h"
 #include "value/instance_fixture.h"
 
 using namespace builtin_test;
@@ -132,6 +133,21 @@ TEST_F(EventAndDebugBuiltins, DebugEventCommands) {
     Call("debug_event", {Str("ResourceCounts")});
     EXPECT_EQ(console.text.rfind("Resource Counts\nDS Lists: 0 (Max Index -1 Allocated Size 0)\n", 0), 0u);
     g_NoAudio = false;
+  }
+  {
+    // Motion-planning grids count from their table: three made, the first destroyed.
+    MPGrid_FreeAll();
+    for (int i = 0; i < 3; ++i) MPGrid_Create(0, 0, 4, 4, 8, 8);
+    MPGrid_Destroy(0);
+    g_NoAudio = true;
+    CaptureConsole console;
+    Held counts = Call("debug_event", {Str("ResourceCounts")});
+    g_NoAudio = false;
+    EXPECT_EQ(counts.v.obj->FindMember("mpGridCount")->real, 2);
+    EXPECT_EQ(counts.v.obj->FindMember("mpGridMaxIndex")->real, 2);
+    EXPECT_EQ(counts.v.obj->FindMember("mpGridArrayAllocatedSize")->real, 3);
+    EXPECT_NE(console.text.find("MPGrids : 2 (Max Index 2 Allocated Size 3)\n"), std::string::npos);
+    MPGrid_FreeAll();
   }
   AddObject(2)->SetName("obj_a");
   CInstance* a = Make(2);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builtin_test_support.h"
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/geometry_builtins.h"
 #include "runtime/value/gc.h"
@@ -177,11 +177,29 @@ TEST(BuiltinFamilies, EveryNameOnceAndInItsFamilysOrder) {
   }
 }
 
+// The resource and file families register exactly their builtins, one after
+// another: a builtin of no family among them would shift every later index.
+TEST(BuiltinFamilies, ResourceAndFileFamiliesHoldExactlyTheirBuiltins) {
+  SetUpBuiltins();
+  const struct {
+    const char* first;
+    const char* last;
+    int32_t count;
+  } families[] = {{"sprite_exists", "asset_clear_tags", 193}, {"file_bin_open", "load_csv", 70}};
+  for (const auto& f : families) {
+    EXPECT_EQ(Function_FindBuiltin(f.last) - Function_FindBuiltin(f.first) + 1, f.count) << f.first;
+  }
+  for (const char* foreign : {"font_index", "json_strict_parsing"}) EXPECT_LT(Function_FindBuiltin(foreign), 0) << foreign;
+  // sphere_is_visible draws on the view: it stands with the graphics family.
+  EXPECT_GT(Function_FindBuiltin("sphere_is_visible"), Function_FindBuiltin("draw_sprite"));
+  EXPECT_LT(Function_FindBuiltin("sphere_is_visible"), Function_FindBuiltin("sprite_exists"));
+}
+
 TEST(BuiltinFamilies, ADuplicatedNameIsReportedAndRegisteredOnce) {
   SetUpBuiltins();
   static const BuiltinRow rows[] = {{"test_family_one", One, 0}, {"test_family_two", One, 0}, {"test_family_one", One, 1}};
-  static const char* const stubs[] = {"test_family_two", "test_family_three", nullptr};
-  const BuiltinGroup groups[] = {BuiltinGroup_Of(rows), BuiltinGroup_Stubs(stubs)};
+  static const BuiltinRow unbuilt[] = {{"test_family_two", nullptr, -1}, {"test_family_three", nullptr, -1}};
+  const BuiltinGroup groups[] = {BuiltinGroup_Of(rows), BuiltinGroup_Of(unbuilt)};
   CaptureConsole console;
   const size_t twiceBefore = Function_RegisteredTwice().size();
   const int32_t before = Function_Count();

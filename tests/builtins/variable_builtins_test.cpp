@@ -19,7 +19,8 @@ namespace {
 
 std::string g_Seen;
 void SeeMember(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  g_Seen += Text(&args[0]) + "=" + std::to_string(int(RValue_ToReal(&args[1]))) + ";";
+  g_Seen += Text(&args[0]) + "=" +
+            (RValue_IsUnset(&args[1]) ? std::string("unset") : std::to_string(int(RValue_ToReal(&args[1])))) + ";";
 }
 void NoOp(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
@@ -65,6 +66,15 @@ TEST_F(VariableBuiltins, StructMembersByNameAndId) {
   EXPECT_EQ(RValue_Kind(Call("variable_struct_get", {Obj(s), Str("missing")}).get()), VALUE_UNDEFINED);
   Call("struct_remove", {Obj(s), Str("inherited")});  // prototypes are never touched
   EXPECT_EQ(Call("struct_get", {Obj(s), Str("inherited")}).v.real, 5);
+  // Removing an own member that shadows the prototype's uncovers the prototype's.
+  Call("struct_set", {Obj(s), Str("inherited"), Real(6)});
+  EXPECT_EQ(Call("struct_get", {Obj(s), Str("inherited")}).v.real, 6);
+  Call("struct_remove", {Obj(s), Str("inherited")});
+  EXPECT_EQ(s->FindMember("inherited"), nullptr);
+  EXPECT_EQ(Call("struct_get", {Obj(s), Str("inherited")}).v.real, 5);
+  EXPECT_EQ(Call("struct_exists", {Obj(s), Str("inherited")}).v.real, 1);
+  EXPECT_EQ(GetMember(Obj(s), "inherited").v.real, 5);
+  EXPECT_EQ(Member(prototype, "inherited"), 5);
 
   Call("struct_set", {Obj(s), Str("b"), Real(2)});
   Held old = Call("variable_struct_set_post", {Obj(s), Str("b"), Real(3)});
@@ -113,6 +123,24 @@ TEST_F(VariableBuiltins, InstanceTargetsByIdAndObject) {
   EXPECT_EQ(Call("variable_instance_exists", {Real(first->i_id), Str("x")}).v.real, 1);
 }
 
+// Compiled code keeps an instance's own slots in a cache; a removed member's
+// recycled slot must not stay there.
+TEST_F(VariableBuiltins, RemovingAnInstanceMemberLeavesNoCachedSlot) {
+  AddObject(4);
+  CInstance* instance = Make(4);
+  const int32_t id = Variable_GetOrAddId("test_cached_member");
+  Call("variable_instance_set", {Real(instance->i_id), Str("test_cached_member"), Real(3)});
+  uint32_t layout = 0;
+  int32_t position = -1;
+  RValue* slot = instance->FindSlotCaching(id, &layout, &position);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_GE(position, 0);
+  Call("struct_remove", {Real(instance->i_id), Str("test_cached_member")});
+  EXPECT_EQ(instance->FindSlot(id), nullptr);
+  EXPECT_EQ(instance->i_slotcache.slots[position], nullptr);
+  EXPECT_EQ(Call("variable_instance_exists", {Real(instance->i_id), Str("test_cached_member")}).v.real, 0);
+}
+
 TEST_F(VariableBuiltins, StaticsAndForeach) {
   QkObjectBase* a = Struct({});
   QkObjectBase* b = Struct({});
@@ -129,11 +157,15 @@ TEST_F(VariableBuiltins, StaticsAndForeach) {
   Held callback = Call("method", {Undef(), Real(Function_FindBuiltin("test_see_member"))});
   Call("struct_foreach", {Obj(s), callback.Copy()});
   EXPECT_TRUE(g_Seen == "x=1;y=2;" || g_Seen == "y=2;x=1;") << g_Seen;
-  // A removed member is not visited.
+  // A removed member is not visited; an unset one is, with its unset value.
   Call("struct_remove", {Obj(s), Str("y")});
   g_Seen.clear();
   Call("struct_foreach", {Obj(s), callback.Copy()});
   EXPECT_EQ(g_Seen, "x=1;");
+  RValue_SetUnset(s->FindMember("x"));
+  g_Seen.clear();
+  Call("struct_foreach", {Obj(s), callback.Copy()});
+  EXPECT_EQ(g_Seen, "x=unset;");
   EXPECT_EQ(ErrorOf("struct_foreach", {Real(1), callback.Copy()}), "struct_foreach :: argument 0 should be of type struct");
 }
 

@@ -124,10 +124,9 @@ TEST_F(BufferAsync, GroupMisuseIsReported) {
   EXPECT_EQ(ErrorIn("buffer_async_group_end"), "no matching buffer_group_begin");
   Call("buffer_async_group_begin", {Str("g")});
   EXPECT_EQ(ErrorIn("buffer_async_group_begin", {Str("h")}), "only one buffer group at a time");
-  // An empty group is an error, and closes the group.
+  // An empty group is an error and stays open: what is added next still joins it.
   EXPECT_EQ(ErrorIn("buffer_async_group_end"), "no content in group to save");
-  EXPECT_FALSE(Buffer_InAsyncGroup());
-  Call("buffer_async_group_begin", {Str("g")});
+  EXPECT_TRUE(Buffer_InAsyncGroup());
   Call("buffer_save_async", {B(b), Str("s.sav"), Real(0), Real(-1)});
   EXPECT_EQ(ErrorIn("buffer_load_async", {B(b), Str("l.sav"), Real(0), Real(-1)}),
             "mixing async save and loads in the same group");
@@ -179,7 +178,8 @@ TEST_F(BufferAsync, AGroupOfLoadsMustNotMixBundleAndSaveArea) {
   Call("buffer_load_async", {B(a), Str("level.dat"), Real(0), Real(-1)});
   Call("buffer_load_async", {B(b), Str("progress.dat"), Real(0), Real(-1)});
   EXPECT_EQ(ErrorIn("buffer_async_group_end"), "Do not mix buffer loads from bundle and savedata in one group.");
-  // The refused loads do not keep their buffers.
+  // The refused request still closes the group; its loads do not keep their buffers.
+  EXPECT_FALSE(Buffer_InAsyncGroup());
   EXPECT_EQ(Buffer_Get(a)->useCount, 0);
   EXPECT_EQ(Buffer_Get(b)->useCount, 0);
   // One load from the bundle alone works.

@@ -333,4 +333,13 @@ TEST_F(DsMapSecure, SavedMapsLoadOnlyOnThisMachine) {
   Value fromBuffer = Call("ds_map_secure_load_buffer", {Ref(kRefTagBuffer, buffer)});
   ASSERT_GE(fromBuffer.Index(), 0);
   EXPECT_EQ(DsMap_GetReal(fromBuffer.Index(), "coins"), 12);
+  // A wrap buffer just the text's size, written from the middle: the text runs
+  // past the end to the start, and the load reads the buffer's size from there.
+  const int32_t ring = Buffer_Create(int32_t(saved.size()), BUFFER_WRAP, 1);
+  Call("buffer_seek", {Ref(kRefTagBuffer, ring), Real(BUFFER_SEEK_START), Real(30)});
+  EXPECT_EQ(Call("ds_map_secure_save_buffer", {M(map), Real(ring)}).Number(), 0);
+  Call("buffer_seek", {Ref(kRefTagBuffer, ring), Real(BUFFER_SEEK_START), Real(30)});
+  Value fromRing = Call("ds_map_secure_load_buffer", {Ref(kRefTagBuffer, ring)});
+  ASSERT_GE(fromRing.Index(), 0);
+  EXPECT_EQ(DsMap_GetString(fromRing.Index(), "name"), "ada");
 }

@@ -1,7 +1,10 @@
+#include <string>
+
 #include "data_test_support.h"
 #include "runtime/data/ds_priority.h"
 #include "runtime/data/ds_queue.h"
 #include "runtime/data/ds_stack.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/script/array_access.h"
 
 using namespace datatest;
@@ -63,6 +66,27 @@ TEST_F(DsStackQueue, QueueDequeuesInOrderAndCompactsItsFront) {
   Call("ds_queue_enqueue", {Q(big), Str("again")});
   EXPECT_EQ(queue->capacity, 16);
   EXPECT_EQ(Call("ds_queue_head", {Q(big)}).Text(), "again");
+}
+
+// A queue read from text keeps the slots before its head as the text gave
+// them; compaction writes over them and must release what they hold.
+TEST_F(DsStackQueue, CompactionReleasesWhatAReadLeftBeforeTheHead) {
+  const int32_t source = Call("ds_queue_create").Index();
+  for (int i = 0; i < 40; ++i) Call("ds_queue_enqueue", {Q(source), Str(("queued text " + std::to_string(i)).c_str())});
+  g_DsQueues.Get(source)->head = 20;  // the front still holds its strings
+  const std::string text = Call("ds_queue_write", {Q(source)}).Text();
+  auto readAndDrain = [&] {
+    const int32_t q = Call("ds_queue_create").Index();
+    Call("ds_queue_read", {Q(q), Str(text.c_str())});
+    EXPECT_EQ(Call("ds_queue_size", {Q(q)}).Number(), 20);
+    EXPECT_EQ(Call("ds_queue_dequeue", {Q(q)}).Text(), "queued text 20");  // compacts
+    EXPECT_EQ(g_DsQueues.Get(q)->head, 0);
+    Call("ds_queue_destroy", {Q(q)});
+  };
+  readAndDrain();  // the table's first growth is not counted
+  const int64_t before = MemoryManager::GetBytesInUse();
+  readAndDrain();
+  EXPECT_EQ(MemoryManager::GetBytesInUse(), before);
 }
 
 TEST_F(DsStackQueue, PriorityQueueScansForMinimumAndMaximum) {

@@ -3,13 +3,20 @@
 // debug-information packets, and reads every field back.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "debugger_client.h"
+#include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_tables.h"
 #include "runtime/debug/debug_overlay_settings.h"
+#include "runtime/debug/debugger_answers.h"
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/debugger_link_status.h"
 #include "runtime/debug/debugger_values.h"
@@ -391,6 +398,54 @@ TEST_F(DebuggerAnswers, GameDataListsUILayerInstanceCodeInChunkOrder) {
   EXPECT_EQ(all.U32(), 0x544D4C4Eu);  // the time lines follow
   game.Unload();
   CompiledCode_SetModule(nullptr);
+}
+
+TEST_F(DebuggerAnswers, AMegabyteAnswerTakesMilliseconds) {
+  // All 1024 pages of a 1 MiB buffer in one request: the answer is written in
+  // some ten thousand small pieces, each of which used to copy everything
+  // written before it.
+  constexpr int32_t kPages = 1024;
+  const int32_t buffer = Buffer_Create(kPages * 1024, 0, 1);
+  ASSERT_GE(buffer, 0);
+  for (int32_t i = 0; i < kPages * 1024; i++) Buffer_Get(buffer)->data[i] = uint8_t(i * 7);
+  Args request;
+  request.U32(uint32_t(kPages));
+  for (int32_t page = 0; page < kPages; page++) request.U32(uint32_t(buffer)).U32(uint32_t(page));
+  // The answer is read on a thread of its own while the link is ticked, as the
+  // debugger program reads it while the game runs.
+  std::string answer;
+  std::atomic<bool> whole{false};
+  std::thread reader([&] {
+    char chunk[65536];
+    uint32_t size = 0;
+    while (answer.size() < 8 || answer.size() < size) {
+      const ssize_t got = recv(client->fd(), chunk, sizeof chunk, 0);
+      if (got <= 0) break;
+      answer.append(chunk, size_t(got));
+      if (answer.size() >= 8) std::memcpy(&size, answer.data() + 4, 4);
+    }
+    whole = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  client->Send(kDebugReadBufferPages, request);
+  while (!whole && Debug_IsConnected() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    Debug_Tick();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  reader.join();
+  std::printf("a %zu-byte answer took %lld ms\n", answer.size(), static_cast<long long>(took.count()));
+  ASSERT_GT(answer.size(), size_t(kPages) * 1024);
+  EXPECT_LT(took.count(), 1000);
+  Reader r(answer);
+  EXPECT_EQ(r.U32(), 0xBE11C0DEu);
+  EXPECT_EQ(r.U32(), uint32_t(answer.size()));
+  EXPECT_EQ(r.U32(), uint32_t(kDebugReadBufferPages));
+  EXPECT_EQ(r.U32(), uint32_t(kPages));
+  // The last page, whole.
+  const std::string last = answer.substr(answer.size() - 1024);
+  for (int32_t i = 0; i < 1024; i++) ASSERT_EQ(uint8_t(last[size_t(i)]), uint8_t((1023 * 1024 + i) * 7)) << i;
+  Buffer_Delete(buffer);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "runtime/debug/debugger_feed.h"
 #include "runtime/debug/debugger_link.h"
 #include "runtime/debug/debugger_link_status.h"
+#include "runtime/debug/debugger_token.h"
 #include "debugger_reader.h"
 #include "support/free_port.h"
 #include "runtime/net/kws_handshake.h"
@@ -50,14 +51,23 @@ class DebuggerClient {
   }
   ~DebuggerClient() { Close(); }
   bool connected() const { return m_connected; }
-  // Reads the greeting (the link is ticked meanwhile) and answers it.
-  bool Login(bool tick = true) {
+  int fd() const { return m_fd; }
+  // Reads the greeting (the link is ticked meanwhile), answers it and logs
+  // in with the link's token.
+  bool Login(bool tick = true) { return Handshake(tick) && (LogIn(DebugToken_Current()), true); }
+  bool Handshake(bool tick = true) {
     std::string greeting = Receive(kKwsGreetingSize, tick);
     if (greeting != std::string(kKwsGreeting, kKwsGreetingSize)) return false;
     uint8_t proof[kKwsClientProofSize];
     KwsHandshake_WriteClientProof(proof);
     send(m_fd, proof, sizeof proof, MSG_NOSIGNAL);
     return Receive(kKwsServerAnswerSize, tick).size() == size_t(kKwsServerAnswerSize);
+  }
+  void LogIn(const std::string& token) {
+    Args packet;
+    packet.U32(0xBE11C0DE).U32(44).U32(uint32_t(16 + token.size())).U32(kDebugCmdLogIn);
+    packet.Raw(reinterpret_cast<const uint8_t*>(token.data()), token.size());
+    send(m_fd, packet.bytes.data(), packet.bytes.size(), MSG_NOSIGNAL);
   }
   // A packet with the given argument words after the command.
   void Packet(uint32_t command, const std::vector<uint32_t>& arguments) {

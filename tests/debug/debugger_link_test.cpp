@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "runtime/debug/debugger_link_status.h"
 #include "runtime/debug/debugger_modal_thread.h"
 #include "runtime/debug/debugger_ping.h"
+#include "runtime/debug/debugger_token.h"
 #include "runtime/debug/profiler.h"
 #include "runtime/input/modal_dialog_hooks.h"
 #include "runtime/net/kws_handshake.h"
@@ -28,6 +30,7 @@
 #include "runtime/net/qk_socket.h"
 #include "runtime/net/socket_table.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/debug_frame_figures.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/run/frame.h"
 #include "runtime/script/breakpoints.h"
@@ -103,6 +106,48 @@ TEST_F(DebuggerLink, WrongLoginIsNotADebugger) {
   TickUntil([&] { return console.text.find("ERROR: login failed\n") != std::string::npos; });
   EXPECT_NE(console.text.find("ERROR: login failed\n"), std::string::npos);
   EXPECT_FALSE(Debug_IsConnected());
+}
+
+TEST_F(DebuggerLink, TheHandshakeAloneIsNoLogIn) {
+  // The handshake's proof is the same for everyone: a client that knows only
+  // that, or sends a token of its own, gets nothing acted on and is let go.
+  const std::string wrong(size_t(kDebugTokenChars), 'a');
+  for (const std::string& token : {std::string(), wrong, DebugToken_Current().substr(0, 40)}) {
+    DebuggerClient client(port);
+    ASSERT_TRUE(client.Handshake());
+    client.Command(kDebugCmdPause);
+    if (!token.empty()) client.LogIn(token);
+    for (int i = 0; i < 50; i++) Debug_Tick();
+    EXPECT_FALSE(Debug_IsConnected());
+    EXPECT_FALSE(Debug_IsPaused());
+    EXPECT_TRUE(TickUntil([&] { return client.Receive(1, false).empty(); }));  // closed by the link
+    EXPECT_NE(console.text.find("ERROR: debugger log-in refused"), std::string::npos) << console.text;
+  }
+  // The right token, after a client that was refused.
+  DebuggerClient client(port);
+  ASSERT_TRUE(client.Login());
+  EXPECT_TRUE(TickUntil([] { return Debug_IsConnected(); }));
+}
+
+TEST_F(DebuggerLink, TheTokenIsInAFileOnlyTheUserCanRead) {
+  const std::string path = DebugToken_Path(port);
+  struct stat st {};
+  ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_uid, getuid());
+  std::string token, error;
+  ASSERT_TRUE(DebugToken_Read(port, &token, &error)) << error;
+  EXPECT_EQ(token, DebugToken_Current());
+  EXPECT_EQ(token.size(), size_t(kDebugTokenChars));
+  EXPECT_NE(console.text.find("Debugger token in " + path), std::string::npos);
+  // A new run draws another token; stopping the link removes the file.
+  DebugLink_Stop();
+  EXPECT_NE(lstat(path.c_str(), &st), 0);
+  ASSERT_TRUE(DebugLink_Start(port, false));
+  std::string again;
+  ASSERT_TRUE(DebugToken_Read(port, &again, &error)) << error;
+  EXPECT_NE(again, token);
 }
 
 TEST_F(DebuggerLink, BreakpointWaitIsServicedUntilResume) {
@@ -205,18 +250,22 @@ TEST_F(DebuggerLink, EventsAreCappedAtFourThousandNinetySix) {
 
 
 TEST_F(DebuggerLink, FrameRateIsSampledOnUnpausedTicks) {
+  // The samples are fps_real: the rate of the last ended frame's work, not of
+  // the paced frame loop.
+  const float savedRate = OverlayFrameRate;
   const int64_t savedDelta = g_RunDeltaTime;
-  g_RunDeltaTime = 20000;  // 50 frames a second
+  g_RunDeltaTime = 1000000 / 60;
+  OverlayFrameRate = 480;
   float samples[200];
   Debug_ClearFrameRateSamples();
   for (int i = 0; i < 3; ++i) Debug_Tick();
   ASSERT_EQ(Debug_FrameRateSamples(samples, 200), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(samples[i], 50.0f);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(samples[i], 480.0f);
   Debug_SetPaused(true);  // a held game has no frame rate to report
   for (int i = 0; i < 3; ++i) Debug_Tick();
   EXPECT_EQ(Debug_FrameRateSamples(samples, 200), 3);
   Debug_SetPaused(false);
-  g_RunDeltaTime = 40000;
+  OverlayFrameRate = 25;
   for (int i = 0; i < 200; ++i) Debug_Tick();
   ASSERT_EQ(Debug_FrameRateSamples(samples, 200), 128);  // the rest wait for the answer
   EXPECT_FLOAT_EQ(samples[3], 25.0f);
@@ -224,6 +273,7 @@ TEST_F(DebuggerLink, FrameRateIsSampledOnUnpausedTicks) {
   Debug_ClearFrameRateSamples();
   Debug_Tick();
   EXPECT_EQ(Debug_FrameRateSamples(samples, 200), 1);
+  OverlayFrameRate = savedRate;
   g_RunDeltaTime = savedDelta;
 }
 

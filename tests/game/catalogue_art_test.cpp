@@ -1,5 +1,5 @@
 // The default data file's pictures and sounds are what a player needs to tell
-// things apart: ten characters of ten shapes in five poses (the killers larger
+// things apart: ten characters of ten shapes in their poses (the killers larger
 // and darker), music that plays tunes, the text sheets holding the glyphs the
 // game maps onto their frames, and ground whose slopes and one-way platforms do
 // not look like solid blocks.
@@ -63,19 +63,25 @@ int ShapeDifference(const orvbuild::Image& a, const orvbuild::Image& b) {
 
 // ---- characters -------------------------------------------------------------
 
-// Each character's sprites of five animation states, as the survivor and killer
-// animation tables give them (state 0 standing, then running, jumping, hurt and
-// down); the killers' tables have no down state (-1).
+// Each character's sprites of six animation states, as the survivor and killer
+// animation tables give them (state 0 idle, 2 run, 3 jump, 5 hurt, 6 down, 8 look
+// down); the killers' tables have no down or look-down state (-1).
 struct Character {
   const char* name;
-  int stand, run, jump, hurt, down;
+  int stand, run, jump, hurt, down, crouch;
 };
 const Character kCharacters[] = {
-    {"survivor 1", 844, 849, 837, 839, 845}, {"survivor 2", 503, 508, 496, 498, 504},
-    {"survivor 3", 284, 288, 277, 280, 285}, {"survivor 4", 116, 120, 110, 112, 117},
-    {"survivor 5", 195, 199, 188, 190, 196}, {"survivor 6", 788, 792, 782, 784, 789},
-    {"killer 0", 356, 374, 368, 355, -1},    {"killer 1", 154, 171, 155, 153, -1},
-    {"killer 2", 410, 420, 411, 409, -1},    {"killer 3", 390, 398, 391, 389, -1},
+    {"survivor 1", 844, 849, 845, 843, 837, 846}, {"survivor 2", 503, 508, 504, 502, 496, 505},
+    {"survivor 3", 284, 288, 285, 283, 277, 286}, {"survivor 4", 116, 120, 117, 115, 110, 118},
+    {"survivor 5", 195, 199, 196, 194, 188, 197}, {"survivor 6", 788, 792, 789, 787, 782, 790},
+    {"killer 0", 356, 374, 368, 355, -1, -1},     {"killer 1", 154, 171, 155, 153, -1, -1},
+    {"killer 2", 410, 420, 411, 409, -1, -1},     {"killer 3", 390, 398, 391, 389, -1, -1},
+};
+// The survivors' second form (their demon-form table), the same states.
+const Character kDemonForms[] = {
+    {"demon 1", 338, 342, 339, 337, 343, 340}, {"demon 2", 303, 307, 304, 302, 309, 305},
+    {"demon 3", 268, 272, 269, 267, 273, 270}, {"demon 4", 237, 241, 238, 236, 242, 239},
+    {"demon 5", 252, 256, 253, 251, 258, 254}, {"demon 6", 321, 325, 322, 320, 327, 323},
 };
 constexpr int kSurvivors = 6;
 
@@ -115,8 +121,8 @@ TEST(CharacterArt, EveryPoseHasItsOwnShape) {
   constexpr int kApart = 40;
   for (const Character& c : kCharacters) {
     SCOPED_TRACE(c.name);
-    const std::pair<const char*, int> poses[] = {
-        {"stand", c.stand}, {"run", c.run}, {"jump", c.jump}, {"hurt", c.hurt}, {"down", c.down}};
+    const std::pair<const char*, int> poses[] = {{"stand", c.stand}, {"run", c.run},   {"jump", c.jump},
+                                                 {"hurt", c.hurt},   {"down", c.down}, {"crouch", c.crouch}};
     for (size_t a = 0; a < std::size(poses); ++a)
       for (size_t b = 0; b < a; ++b) {
         if (poses[a].second < 0 || poses[b].second < 0) continue;
@@ -127,6 +133,42 @@ TEST(CharacterArt, EveryPoseHasItsOwnShape) {
     const orvbuild::Sprite& run = TheBuilder().sprite(c.run);
     ASSERT_GE(run.frames.size(), 2u);
     EXPECT_GE(ShapeDifference(run.frames[0], run.frames[run.frames.size() / 4]), 60);
+  }
+}
+
+// The opaque pixels' bounding box.
+struct Box {
+  int width = 0, height = 0;
+};
+Box OpaqueBox(const orvbuild::Image& img) {
+  int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (Opaque(img, x, y)) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  return x1 < 0 ? Box{} : Box{x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// A survivor's picture of each state reads as that state, in both forms: upright
+// standing, a ball jumping (and spinning, the same sprite), lying across the
+// frame when down, lower than standing when looking down, and the hurt pose its
+// own.
+TEST(CharacterArt, EachSurvivorStateShowsItsPose) {
+  std::vector<Character> survivors(kCharacters, kCharacters + kSurvivors);
+  survivors.insert(survivors.end(), std::begin(kDemonForms), std::end(kDemonForms));
+  for (const Character& c : survivors) {
+    SCOPED_TRACE(c.name);
+    const Box stand = OpaqueBox(FirstFrame(c.stand)), jump = OpaqueBox(FirstFrame(c.jump)),
+              down = OpaqueBox(FirstFrame(c.down)), crouch = OpaqueBox(FirstFrame(c.crouch));
+    EXPECT_GT(stand.height, stand.width * 5 / 4);
+    EXPECT_LE(std::abs(jump.width - jump.height), std::max(jump.width, jump.height) / 5);
+    EXPECT_LT(jump.height, stand.height * 3 / 4);
+    EXPECT_GT(down.width, down.height * 5 / 4);
+    EXPECT_LT(crouch.height, stand.height * 4 / 5);
+    EXPECT_GT(crouch.height, crouch.width);
+    EXPECT_GE(ShapeDifference(FirstFrame(c.hurt), FirstFrame(c.stand)), 40);
   }
 }
 

@@ -15,6 +15,7 @@ struct DrawnSprite {
   int sprite;
   double frame, x, y, xscale, angle;
   double alpha = 1;
+  double colour = 16777215;
 };
 
 class DrawRecorder {
@@ -50,7 +51,7 @@ class DrawRecorder {
   }
   static void Extended(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     Drawn().push_back({int(Arg(argc, args, 0)), Arg(argc, args, 1), Arg(argc, args, 2), Arg(argc, args, 3),
-                       Arg(argc, args, 4), Arg(argc, args, 6), Arg(argc, args, 8)});
+                       Arg(argc, args, 4), Arg(argc, args, 6), Arg(argc, args, 8), Arg(argc, args, 7)});
   }
   static void Swap(const char* name, BuiltinFn with, BuiltinFn* saved) {
     const char* found = nullptr;

@@ -1,8 +1,10 @@
 // The game's save files that keep a backup (the settings "1.bson", the
 // unlockables "2.bson" and the achievements "3.bin"): for every state the main
 // file and its backup can be in (missing, damaged, good), what the game starts
-// with and what is on disk after its next save. A good file is never lost to a damaged one: a file that failed
-// to load never becomes the backup.
+// with and what is on disk after its next save. A good record is never lost to
+// a damaged file: the settings and achievements never keep a file that failed to
+// load as the backup; the unlockables keep any main file a save replaces, once
+// its record is safe in the new main file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/achievements/achievements.h"
 #include "game/settings/settings.h"
@@ -30,6 +33,47 @@ using gametest::WriteFile;
 
 std::string Text(const kwl::Value& v) { return QkGetString(&v, 0); }
 
+// A file's state before the game starts: missing, damaged or good.
+enum class Was { Missing, Damaged, Good };
+// A file as the test sees it: missing, one of the damaged files it wrote (left
+// as they were), or the value a good file holds: "main" and "backup" stand for
+// the values of the good files it wrote, "default" for the kind's default.
+constexpr const char* kDamagedMain = "<the damaged main file>";
+constexpr const char* kDamagedBackup = "<the damaged backup>";
+struct Case {
+  Was main, backup;
+  const char* loaded;  // the value in force after start-up
+  const char* mainAtStart;
+  const char* backupAtStart;
+  const char* backupAfterSave;  // the main file then holds the value saved
+};
+const std::vector<Case> kCases = {
+    {Was::Missing, Was::Missing, "default", "default", kMissing, "default"},
+    {Was::Missing, Was::Damaged, "default", "default", kDamagedBackup, "default"},
+    {Was::Missing, Was::Good, "backup", "backup", "backup", "backup"},
+    {Was::Damaged, Was::Missing, "default", kDamagedMain, kMissing, kMissing},
+    {Was::Damaged, Was::Damaged, "default", kDamagedMain, kDamagedBackup, kDamagedBackup},
+    {Was::Damaged, Was::Good, "backup", "backup", "backup", "backup"},
+    {Was::Good, Was::Missing, "main", "main", kMissing, "main"},
+    {Was::Good, Was::Damaged, "main", "main", kDamagedBackup, "main"},
+    {Was::Good, Was::Good, "main", "main", "backup", "main"},
+};
+
+// The unlockables keep the main file a save replaces as the backup whatever it
+// holds: after a recovery from the backup, the damaged main file is the
+// backup; with both damaged the first run's record is written as the main file.
+const std::vector<Case> kUnlockablesCases = {
+    {Was::Missing, Was::Missing, "default", "default", kMissing, "default"},
+    {Was::Missing, Was::Damaged, "default", "default", kDamagedBackup, "default"},
+    {Was::Missing, Was::Good, "backup", "backup", "backup", "backup"},
+    {Was::Damaged, Was::Missing, "default", kDamagedMain, kMissing, kDamagedMain},
+    {Was::Damaged, Was::Damaged, "default", "default", kDamagedBackup, "default"},
+    {Was::Damaged, Was::Good, "backup", "backup", kDamagedMain, "backup"},
+    {Was::Good, Was::Missing, "main", "main", kMissing, "main"},
+    {Was::Good, Was::Damaged, "main", "main", kDamagedBackup, "main"},
+    {Was::Good, Was::Good, "main", "main", "backup", "main"},
+};
+
 // One kind of save file, seen through one value it holds (the settings' server
 // address, the achievements' coin balance).
 struct SaveFile {
@@ -46,6 +90,8 @@ struct SaveFile {
   std::function<std::string()> inForce;
   // The value changed in the game and saved, as the game does after a change.
   std::function<void(const std::string& value)> changeAndSave;
+  // What start-up and the next save make of each state of the two files.
+  const std::vector<Case>& cases;
 };
 
 CInstance* ConfigInstance() { return Instance_Resolve(game::settings::kObjConfig); }
@@ -76,6 +122,7 @@ const SaveFile kSettings{
       config.ip = address.c_str();
       kwl::CallMethod(config.save.value());
     },
+    kCases,
 };
 
 const SaveFile kAchievements{
@@ -97,6 +144,7 @@ const SaveFile kAchievements{
       record.pelcoins = std::stod(coins);
       kwl::CallMethod(record.save.value());
     },
+    kCases,
 };
 
 CInstance* UnlockablesInstance() { return Instance_Resolve(game::unlockables::kObjUnlockables); }
@@ -125,32 +173,7 @@ const SaveFile kUnlockables{
       u.lobbyIcon = std::stod(icon);
       kwl::CallMethod(u.save.value());
     },
-};
-
-// A file's state before the game starts: missing, damaged or good.
-enum class Was { Missing, Damaged, Good };
-// A file as the test sees it: missing, one of the damaged files it wrote (left
-// as they were), or the value a good file holds: "main" and "backup" stand for
-// the values of the good files it wrote, "default" for the kind's default.
-constexpr const char* kDamagedMain = "<the damaged main file>";
-constexpr const char* kDamagedBackup = "<the damaged backup>";
-struct Case {
-  Was main, backup;
-  const char* loaded;  // the value in force after start-up
-  const char* mainAtStart;
-  const char* backupAtStart;
-  const char* backupAfterSave;  // the main file then holds the value saved
-};
-const Case kCases[] = {
-    {Was::Missing, Was::Missing, "default", "default", kMissing, "default"},
-    {Was::Missing, Was::Damaged, "default", "default", kDamagedBackup, "default"},
-    {Was::Missing, Was::Good, "backup", "backup", "backup", "backup"},
-    {Was::Damaged, Was::Missing, "default", kDamagedMain, kMissing, kMissing},
-    {Was::Damaged, Was::Damaged, "default", kDamagedMain, kDamagedBackup, kDamagedBackup},
-    {Was::Damaged, Was::Good, "backup", "backup", "backup", "backup"},
-    {Was::Good, Was::Missing, "main", "main", kMissing, "main"},
-    {Was::Good, Was::Damaged, "main", "main", kDamagedBackup, "main"},
-    {Was::Good, Was::Good, "main", "main", "backup", "main"},
+    kUnlockablesCases,
 };
 
 const char* Name(Was w) { return w == Was::Missing ? "missing" : w == Was::Damaged ? "damaged" : "good"; }
@@ -183,7 +206,7 @@ TEST_P(SaveBackupsTest, EveryStateOfMainAndBackupLoadsTheBestFileAndKeepsAGoodBa
                                                                  : file.valueIn(bytes);
   };
 
-  for (const Case& c : kCases) {
+  for (const Case& c : file.cases) {
     SCOPED_TRACE(std::string(file.name) + ": main " + Name(c.main) + ", backup " + Name(c.backup));
     gametest::GameSession session;
     const std::string mainPath = session.SaveArea() + "/" + file.main;

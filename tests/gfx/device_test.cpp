@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "gfx_test_support.h"
+#include "runtime/data/ds_map.h"
 #include "runtime/gfx/builtin_shaders.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/gl_api.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
 #include "runtime/gfx/png_decode.h"
@@ -19,8 +25,12 @@
 #include "runtime/gfx/vertex_format.h"
 #include "runtime/platform/console.h"
 #include "runtime/platform/display.h"
+#include "runtime/platform/loadsave_bundle.h"
+#include "runtime/platform/loadsave_save.h"
 #include "runtime/platform/matrix.h"
 #include "runtime/run/runner_data.h"
+#include "runtime/value/arguments.h"
+#include "runtime/value/string_helpers.h"
 #include "tools/builder/image.h"
 
 using namespace gfxtest;
@@ -193,6 +203,42 @@ bool Near(const float* a, const float* b) {
     if (std::fabs(a[i] - b[i]) > 1e-4f) return false;
   }
   return true;
+}
+
+// The map gets the driver's texts as it gives them, and a texture size of 1024
+// when the driver answers none.
+TEST_F(GLTest, DeviceInfoNamesTheDriver) {
+  auto value = [](const CDS_Map& map, const char* key) {
+    RValue k;
+    RValue_SetString(&k, key);
+    const DsMapNode* node = map.Find(&k);
+    RValue_Free(&k);
+    if (node == nullptr) return std::string("<missing>");
+    if (RValue_Kind(&node->value) == VALUE_STRING) return std::string(node->value.str->text);
+    return std::to_string(RValue_ToReal(&node->value));
+  };
+  auto text = [](GLenum name) { return std::string(reinterpret_cast<const char*>(g_GL.GetString(name))); };
+  GLint size = 0;
+  g_GL.GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  {
+    CDS_Map map;
+    Graphics::GetDeviceInfo(&map);
+    EXPECT_EQ(map.Size(), 6);
+    EXPECT_EQ(value(map, "GL_VERSION"), text(GL_VERSION));
+    EXPECT_EQ(value(map, "GL_VENDOR"), text(GL_VENDOR));
+    EXPECT_EQ(value(map, "GL_RENDERER"), text(GL_RENDERER));
+    EXPECT_EQ(value(map, "GL_EXTENSIONS"), text(GL_EXTENSIONS));
+    EXPECT_EQ(value(map, "GL_SHADING_LANGUAGE_VERSION"), text(GL_SHADING_LANGUAGE_VERSION));
+    EXPECT_EQ(value(map, "GL_MAX_TEXTURE_SIZE"), std::to_string(double(size)));
+  }
+  const GLFunctions saved = g_GL;
+  g_GL.GetIntegerv = [](GLenum, GLint*) {};
+  g_GL.GetString = [](GLenum) -> const GLubyte* { return nullptr; };
+  CDS_Map map;
+  Graphics::GetDeviceInfo(&map);
+  g_GL = saved;
+  EXPECT_EQ(value(map, "GL_MAX_TEXTURE_SIZE"), std::to_string(1024.0));
+  EXPECT_EQ(value(map, "GL_RENDERER"), "");
 }
 
 TEST_F(GLTest, MatrixSlotsThreeAndFourFollowTheOthers) {
@@ -394,6 +440,41 @@ TEST_F(GLTest, SelectionPicksTheFamilyForLayoutAndStates) {
   EXPECT_EQ(Graphics::SelectProgram(format.handle), nullptr);
   VertexFormat_Unregister(&format);
   format.FreeDeviceLayout();
+}
+
+// Shader files are read from the save area before the bundle and compiled
+// after the built-in header, whose names their bodies may use.
+TEST_F(GLTest, ProgramsFromFilesTakeTheBuiltinHeader) {
+  char pattern[] = "/tmp/orv_shader_files.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  std::filesystem::create_directories(root + "/bundle");
+  std::filesystem::create_directories(root + "/save");
+  const std::string oldBundle = LoadSave_GetBundleRoot(), oldSave = LoadSave_GetSaveArea();
+  LoadSave_SetBundleRoot((root + "/bundle/").c_str());
+  LoadSave_SetSaveArea((root + "/save/").c_str());
+  auto put = [&](const char* where, const char* name, const char* text) {
+    std::ofstream(root + "/" + where + "/" + name, std::ios::binary) << text;
+  };
+  put("bundle", "shape.vsh", "void main() { broken }\n");
+  put("save", "shape.vsh",
+      "attribute vec4 in_Position;\n"
+      "void main() { gl_Position = kw_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * in_Position; }\n");
+  put("bundle", "shape.fsh",
+      "void main() { vec4 c = texture2D(kw_BaseTexture, vec2(0.0)); DoAlphaTest(c); gl_FragColor = c; }\n");
+  g_ConsoleLogHook = CaptureConsole;
+  const int32_t index = Shader_CreateProgramFromFiles("shape.vsh", "shape.fsh");
+  ASSERT_GE(index, 0) << g_console;
+  const ShaderProgram* program = Shader_GetProgram(index);
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(std::string(program->vertexText).rfind("#version 120\n#define LOWPREC \n#define MATRIX_VIEW 0\n", 0), 0u);
+  EXPECT_EQ(std::string(program->fragmentText).rfind("#version 120\n#define HIGHPREC \n#define LOWPREC \n", 0), 0u);
+  EXPECT_EQ(Shader_CreateProgramFromFiles("shape.vsh", "missing.fsh"), -1);
+  EXPECT_EQ(Shader_CreateProgramFromFiles("missing.vsh", "shape.fsh"), -1);
+  g_ConsoleLogHook = nullptr;
+  LoadSave_SetBundleRoot(oldBundle.c_str());
+  LoadSave_SetSaveArea(oldSave.c_str());
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(GLTest, UnchangedMatricesAreSentOncePerProgram) {

@@ -5,12 +5,17 @@
 #include <png.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "runtime/data/buffer.h"
 #include "runtime/data/buffer_table.h"
+#include "runtime/gfx/bitmap32.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/draw_helpers.h"
+#include "support/capture_console.h"
+#include "support/file_areas.h"
 
 namespace {
 
@@ -92,6 +97,28 @@ TEST(DrawHelpers, APngThatCannotBeWrittenWholeIsAFailure) {
   ASSERT_GE(buffer, 0);
   EXPECT_FALSE(write_png_file(nullptr, pixels.data(), 64, 64, buffer));
   Buffer_Delete(buffer);
+}
+
+using BitmapPng = FileAreasTest;
+
+// A bitmap's pixel words go to the file byte for byte, alpha last; a path that
+// cannot be opened says so on the console.
+TEST_F(BitmapPng, TheFileHoldsTheBitmapAsStored) {
+  const uint32_t words[] = {0xFF0000FFu, 0x8000FF00u, 0x00FF0000u, 0x04030201u};
+  CBitmap32 bitmap(words, 2, 2, false, false, true);
+  CaptureConsole console;
+  ASSERT_TRUE(write_png_file(bitmap, "picture.png"));
+  const std::string file = Get("save", "picture.png");
+  png_uint_32 w = 0, h = 0;
+  const std::vector<uint8_t> back = Decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &w, &h);
+  EXPECT_EQ(w, 2u);
+  EXPECT_EQ(h, 2u);
+  ASSERT_EQ(back.size(), sizeof words);
+  EXPECT_EQ(0, std::memcmp(back.data(), words, sizeof words));
+  EXPECT_EQ(console.text, "");
+  std::filesystem::create_directories(root_ + "/save/folder");
+  EXPECT_FALSE(write_png_file(bitmap, "folder"));
+  EXPECT_EQ(console.text, "[write_png_file] File folder could not be opened for writing\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx_test_support.h"
@@ -41,9 +42,12 @@ std::vector<std::string>& Calls() {
 // One native method per engine call; it notes its name, its argument and, for
 // the layer calls, the current event.
 template <const char* Name>
-void Note(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+void Note(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
   RValue_SetUndefined(&result);
   std::string line = Name;
+  // A host a test has tagged names itself.
+  const RValue* tag = self != nullptr ? reinterpret_cast<QkObjectBase*>(self)->FindMember("tag") : nullptr;
+  if (tag != nullptr) line += " @" + std::to_string(int(RValue_ToReal(tag)));
   if (argc > 0) line += " " + std::to_string(int(RValue_ToReal(&args[0])));
   if (line.rfind("layer_", 0) == 0) {
     line += " event " + std::to_string(g_CurrentEventType) + "/" + std::to_string(g_CurrentEventNumber);
@@ -146,8 +150,10 @@ TEST_F(EffectScript, ALayersEffectStructHearsEveryEngineCall) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"step", "layer_begin " + id + " event 8/0",
                                                "layer_end " + id + " event 8/0"}));
 
-  // The same effect on a second layer is still stepped once per step.
+  // The same effect on a second layer (listed, as layer_set_fx lists it) is
+  // still stepped once per step.
   Layer("plain")->SetEffect(layer->effect);
+  g_RunRoom->AddEffectLayerId(Layer("plain")->id);
   Layer("plain")->effectEnabled = Layer("plain")->effectRequested = 1;
   Calls().clear();
   LayerEffects_Step(g_RunRoom);
@@ -156,6 +162,42 @@ TEST_F(EffectScript, ALayersEffectStructHearsEveryEngineCall) {
   Calls().clear();
   Room_EndRoom(false);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"room_end", "room_end"}));
+}
+
+// The step and the room calls follow the room's effect-layer list in its
+// order, and only listed layers take their pending effect switch.
+TEST_F(EffectScript, EffectCallsFollowTheEffectLayerList) {
+  Start({"effect_logger", "effect_logger", "plain"});
+  std::vector<int32_t> ids = g_RunRoom->effectLayerIds;
+  ASSERT_EQ(ids.size(), 2u);
+  for (int32_t id : ids) {
+    EffectInstance* fx = EffectInstance_From(&g_RunRoom->GetLayerFromID(id)->effect);
+    ASSERT_NE(fx, nullptr);
+    fx->Host()->AddRealMember("tag", id, 0);
+  }
+  auto steps = [] {
+    Calls().clear();
+    LayerEffects_Step(g_RunRoom);
+    return Calls();
+  };
+  const auto tagged = [](const char* call, const std::vector<int32_t>& order) {
+    std::vector<std::string> lines;
+    for (int32_t id : order) lines.push_back(std::string(call) + " @" + std::to_string(id));
+    return lines;
+  };
+  EXPECT_EQ(steps(), tagged("step", ids));
+  std::swap(g_RunRoom->effectLayerIds[0], g_RunRoom->effectLayerIds[1]);
+  const std::vector<int32_t> swapped = g_RunRoom->effectLayerIds;
+  EXPECT_EQ(steps(), tagged("step", swapped));
+
+  CLayer* plain = Layer("plain");
+  plain->effectEnabled = 0, plain->effectRequested = 1;
+  steps();
+  EXPECT_EQ(plain->effectEnabled, 0);
+
+  Calls().clear();
+  Room_EndRoom(false);
+  EXPECT_EQ(Calls(), tagged("room_end", swapped));
 }
 
 TEST_F(EffectScript, TheCollectorDisposesOfAnEffectNothingHolds) {

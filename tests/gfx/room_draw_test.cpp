@@ -473,18 +473,18 @@ TEST(CameraCache, APerspectiveCameraLooksFromItsWidthAway) {
 
 TEST_F(RoomDrawTest, GuiSpaceMapsOntoTheWindow) {
   // No GUI size: the application surface's (here none: the window's).
-  float view[16], sx, sy, ox, oy;
-  GUI_BuildTransform(view, &sx, &sy, &ox, &oy);
+  float view[16], inverse[16], sx, sy, ox, oy;
+  GUI_BuildTransform(view, inverse, &sx, &sy, &ox, &oy);
   EXPECT_FLOAT_EQ(sx, 1);
   EXPECT_FLOAT_EQ(ox, -gfxtest::kWidth * 0.5f);
   float area[4];
-  GUI_GetDisplayArea(nullptr, area);
+  GUI_GetDisplayArea(nullptr, nullptr, area);
   EXPECT_FLOAT_EQ(area[0], 0);
   EXPECT_FLOAT_EQ(area[2], gfxtest::kWidth);
   // A GUI half the window's size: scale 2, and window pixels map back.
   g_GuiSettings.width = gfxtest::kWidth / 2;
   g_GuiSettings.height = gfxtest::kHeight / 2;
-  GUI_BuildTransform(view, &sx, &sy, &ox, &oy);
+  GUI_BuildTransform(view, inverse, &sx, &sy, &ox, &oy);
   EXPECT_FLOAT_EQ(sx, 2);
   EXPECT_FLOAT_EQ(sy, 2);
   // The mouse builtins' mapping follows: window pixel 100 is GUI 50.
@@ -504,6 +504,15 @@ TEST_F(RoomDrawTest, GuiSpaceMapsOntoTheWindow) {
   g_GuiSettings.xScale = 0;  // counts as 1, as the GUI builtins read it
   GUI_ApplyTransform();
   EXPECT_FLOAT_EQ(Display_GuiToWindowX(10), 10);
+  // An odd window width: the GUI origin sits at the whole half left of the centre,
+  // so GUI 0 is still window pixel 0 one way, while a window pixel maps back from
+  // the exact centre, half a pixel short.
+  const int32_t width = g_DeviceWidth;
+  g_DeviceWidth = width + 1;
+  GUI_ApplyTransform();
+  EXPECT_FLOAT_EQ(Display_GuiToWindowX(0), 0);
+  EXPECT_FLOAT_EQ(Display_WindowToGuiX(101, 0), 100.5f);
+  g_DeviceWidth = width;
   GuiDisplay_Reset();
 }
 
@@ -547,6 +556,7 @@ TEST_F(RoomDrawTest, ALayerFilterDrawsInTheRoom) {
   fx.kind = VALUE_OBJECT;
   CLayer* layer = g_RunRoom->layerHead;
   layer->SetEffect(fx);
+  g_RunRoom->AddEffectLayerId(layer->id);  // as layer_set_fx lists it
   layer->effectEnabled = layer->effectRequested = 1;
   Draw();
   EXPECT_EQ(WindowRGBA(160, 120), kGreen);

@@ -118,6 +118,25 @@ TEST_F(ScriptShaderTest, AUniformSetFromScriptColoursWhatTheShaderDraws) {
   GR_Draw_SetColour(0);
 }
 
+// Compiled code sends the same uniform through the direct form, its values
+// taken as plain values.
+TEST_F(ScriptShaderTest, TheDirectUniformFormColoursWhatTheShaderDraws) {
+  Shader_Set(0);
+  RValue name;
+  RValue_SetString(&name, "u_Tint");
+  const double handle = Call("shader_get_uniform", {Real(0), name}).real;
+  ASSERT_GE(handle, 0);
+  RValue args[] = {Real(handle), Real(0), Real(0), Real(1), Real(1), Real(9)};
+  Shader_SetUniformFArgs(6, args);
+  GR_Draw_SetColour(0x0000FF);
+  GR_Draw_Rectangle(false, 10, 10, 50, 50);
+  Graphics::Flush();
+  EXPECT_EQ(Channel(Pixel(30, 30), 0), 0);
+  EXPECT_EQ(Channel(Pixel(30, 30), 2), 255);
+  Shader_Reset();
+  GR_Draw_SetColour(0);
+}
+
 // A script shader is sent the ambient colour as given, its alpha byte included
 // (the built-in programs take it as opaque).
 TEST_F(ScriptShaderTest, TheAmbientColourReachesAScriptShaderWithItsAlpha) {

@@ -348,6 +348,55 @@ TEST_F(SequenceDrawTest, ASpriteWithItsOwnSequenceShowsTheFrameItPicks) {
 
 namespace {
 
+// A real parameter track (`parameter` of the track names) holding one value per
+// channel over the whole sequence.
+orvbuild::SeqTrack Constant(const char* name, int32_t parameter, std::initializer_list<float> values) {
+  orvbuild::SeqTrack track;
+  track.type = "RealTrack";
+  track.name = name;
+  track.parameter = parameter;
+  orvbuild::SeqKeyframe k;
+  k.frame = 0;
+  k.length = 20;
+  int32_t channel = 0;
+  for (float v : values) {
+    orvbuild::SeqKey key;
+    key.channel = channel++;
+    key.value = v;
+    k.keys.push_back(key);
+  }
+  track.keyframes.push_back(k);
+  return track;
+}
+
+}  // namespace
+
+// A 16 x 16 square turned 45 degrees inside a group stretched twice as wide is a
+// parallelogram of the square's area times 2 (512 pixels): drawn under its node's
+// whole transform, not as a turned rectangle of the two axis lengths (640).
+TEST_F(SequenceDrawTest, ATurnedTrackInAStretchedGroupIsDrawnSheared) {
+  orvbuild::GameFileBuilder b = WindowedGame("SequenceShear");
+  AddSolidSprite(b, 0, "spr_green", 16, 0x00FF00u);
+  orvbuild::SeqSequence& q = seqtest::OneFramePerStep(b.add_sequence(0, "seq_shear"), 20);
+  orvbuild::SeqTrack turned = Showing(0, 0, 0);
+  turned.subTracks.push_back(Constant("rotation", 8, {45}));
+  orvbuild::SeqTrack group;
+  group.type = "GroupTrack";
+  group.subTracks.push_back(Constant("scale", 15, {2, 1}));
+  group.subTracks.push_back(turned);
+  q.tracks.push_back(group);
+  AddSequenceRoom(b);
+  ASSERT_TRUE(m_game.Load(b.build()));
+  ASSERT_TRUE(m_game.Start());
+  Run_Step();
+  Draw();
+  const int lit = Lit(40, 0, 200, 120);
+  EXPECT_GT(lit, 470);
+  EXPECT_LT(lit, 560);
+}
+
+namespace {
+
 // A sprite of the data file with a sequence of its own takes the sequence's
 // origin, and has no frame before the first: drawn with a negative sub-image by
 // the non-instance forms it draws nothing.

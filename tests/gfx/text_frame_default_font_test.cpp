@@ -223,33 +223,6 @@ TEST_F(FramedTextTest, TextDrawsInTheCurrentFontOrElseTheDefaultOne) {
   EXPECT_EQ(GR_Text_SelectFont(), Font_Default());
 }
 
-TEST_F(FramedTextTest, FontIndexNamesTheFontANameReferenceOrNumberStandsFor) {
-  InitKwLFunctions();
-  const int32_t builtin = Function_FindBuiltin("font_index");
-  ASSERT_GE(builtin, 0);
-  const std::string name = "__newfont" + std::to_string(m_font);
-  struct Case {
-    RValue arg;
-    double index;
-  };
-  RValue byName, missingName, byNumber, byRef, deleted, negative;
-  RValue_SetString(&byName, name.c_str());
-  RValue_SetString(&missingName, "fnt_missing");
-  RValue_SetReal(&byNumber, m_font);
-  RValue_SetRef(&byRef, 0x01000006, m_font);
-  RValue_SetReal(&deleted, m_font + 1);
-  RValue_SetReal(&negative, -1);
-  Case cases[] = {{byName, double(m_font)}, {missingName, -1}, {byNumber, double(m_font)},
-                  {byRef, double(m_font)},  {deleted, -1},     {negative, -1}};
-  for (Case& c : cases) {
-    RValue result;
-    RValue_SetUndefined(&result);
-    Function_CallBuiltin(builtin, result, nullptr, nullptr, 1, &c.arg);
-    EXPECT_EQ(RValue_ToReal(&result), c.index) << RValue_Kind(&c.arg);
-    RValue_Free(&c.arg);
-  }
-}
-
 TEST(TextClipArithmetic, OnlyAnOverflowBeyondTwoPixelsClips) {
   struct Case {
     float w, h, frameW, frameH;

@@ -2,10 +2,13 @@
 // standard input computed from raw device values.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "runtime/input/gamepad_library_rows.h"
 #include "runtime/input/gamepad_mapping.h"
 #include "runtime/input/gamepad_mapping_rows.h"
 #include "runtime/platform/memory_manager.h"
@@ -114,19 +117,53 @@ TEST(GamepadMappingList, TextLinesCommentsAndLookup) {
   EXPECT_EQ(GamepadMapping_FindByGUID(guid), nullptr);
 }
 
-TEST(GamepadMappingList, BuiltInRowsAreLinuxRowsOnePerDevice) {
+// Every row parses as a Linux row with an "a" button, one row per GUID.
+void ExpectLinuxRowsOnePerDevice(const std::vector<std::string>& rows) {
   std::set<std::string> guids;
-  int rows = 0;
-  for (const char* const* row = kGamepadMappingRows; *row != nullptr; ++row, ++rows) {
-    GamepadMapping* m = GamepadMapping_Parse(*row);
-    ASSERT_NE(m, nullptr) << *row;
-    EXPECT_EQ(m->platform, kGamepadPlatformLinux) << *row;
-    EXPECT_TRUE(guids.insert(m->guid).second) << "GUID twice: " << *row;
-    EXPECT_NE(m->entries[kA].type, kEntryNone) << *row;
+  for (const std::string& row : rows) {
+    GamepadMapping* m = GamepadMapping_Parse(row.c_str());
+    ASSERT_NE(m, nullptr) << row;
+    EXPECT_EQ(m->platform, kGamepadPlatformLinux) << row;
+    EXPECT_TRUE(guids.insert(m->guid).second) << "GUID twice: " << row;
+    EXPECT_NE(m->entries[kA].type, kEntryNone) << row;
     delete m;
   }
-  EXPECT_EQ(rows, 2);
-  EXPECT_EQ(std::string(kGamepadMappingRows[0]).substr(0, 43), "03000000c82d00001930000011010000,8BitDo 64,");
+}
+
+TEST(GamepadMappingList, OwnRowsAreLinuxRowsOnePerDevice) {
+  std::vector<std::string> rows;
+  for (const char* const* row = kGamepadMappingRows; *row != nullptr; ++row) rows.emplace_back(*row);
+  ExpectLinuxRowsOnePerDevice(rows);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 43), "03000000c82d00001930000011010000,8BitDo 64,");
+}
+
+// The system's SDL2 library (installed by scripts/install-deps) gives the
+// built-in rows: far more than our own two, in its order, without the rows of
+// SDL_GAMECONTROLLERCONFIG, which the list adds itself.
+TEST(GamepadMappingList, BuiltInRowsComeFromTheSystemLibrary) {
+  const char* kPad = "0300aaaa00000000000000000000ee01,Environment pad,a:b0,platform:Linux";
+  setenv("SDL_GAMECONTROLLERCONFIG", kPad, 1);
+  std::vector<std::string> rows;
+  const bool loaded = GamepadLibraryRows_Load("libSDL2-2.0.so.0", &rows);
+  unsetenv("SDL_GAMECONTROLLERCONFIG");
+  if (!loaded) GTEST_SKIP() << "libSDL2-2.0.so.0 cannot be loaded here";
+  EXPECT_GT(rows.size(), 100u);
+  ExpectLinuxRowsOnePerDevice(rows);
+  for (const std::string& row : rows) EXPECT_EQ(row.find("Environment pad"), std::string::npos) << row;
+  // The list is built from the same rows, in order: the last one is found first.
+  EXPECT_EQ(GamepadMapping_BuiltInRows(), rows);
+  GamepadMapping_FreeList();
+  GamepadMapping_BuildList();
+  ASSERT_NE(GamepadMapping_ListHead(), nullptr);
+  EXPECT_EQ(rows.back().rfind(std::string(GamepadMapping_ListHead()->guid) + ",", 0), 0u);
+  GamepadMapping_FreeList();
+}
+
+TEST(GamepadMappingList, AMissingLibraryGivesNoRows) {
+  std::vector<std::string> rows{"kept"};
+  EXPECT_FALSE(GamepadLibraryRows_Load("liborvolith-no-such-library.so.0", &rows));
+  EXPECT_EQ(rows, std::vector<std::string>{"kept"});
 }
 
 TEST(GamepadMappingList, UsedButtonsAndAxes) {

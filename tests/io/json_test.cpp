@@ -192,20 +192,15 @@ TEST_F(JsonTest, LenientParsingIgnoresTrailingText) {
   EXPECT_EQ(Call(F_JsonParse, {Str("[1] trailing words")}).v.arr->length, 1);
 }
 
-TEST_F(JsonTest, StrictParsingIsSwitchedByItsBuiltin) {
-  // Without an argument it only tells; the game data's option sets the start.
+TEST_F(JsonTest, StrictParsingFollowsTheGameDataOption) {
+  // The game data's option sets it; no builtin switches it.
   g_Options.bits &= ~(1ull << kOptionLenientJson);
-  EXPECT_EQ(Call(F_JsonStrictParsing).kind(), VALUE_BOOL);
-  EXPECT_EQ(Call(F_JsonStrictParsing).real(), 1);
-  const struct {
-    RValue on;
-    bool strict;
-  } cases[] = {{Bool(false), false}, {Real(1), true}, {Real(0), false}, {Bool(true), true}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(Call(F_JsonStrictParsing, {c.on}).real(), c.strict ? 1 : 0);
-    EXPECT_EQ(Json_StrictParsing(), c.strict);
+  EXPECT_TRUE(Json_StrictParsing());
+  for (const bool strict : {false, true, false, true}) {
+    Json_SetStrictParsing(strict);
+    EXPECT_EQ(Json_StrictParsing(), strict);
     const std::string error = ErrorOf([] { Call(F_JsonParse, {Str("{\"a\":1} extra")}); });
-    EXPECT_EQ(error, c.strict ? "JSON parse error : extra characters at the end of JSON" : "") << c.strict;
+    EXPECT_EQ(error, strict ? "JSON parse error : extra characters at the end of JSON" : "") << strict;
   }
 }
 

@@ -233,6 +233,40 @@ TEST_F(MatchConnectionLimits, IdlePlayersMakeRoomForNewcomersLongestIdleFirst) {
   EXPECT_NE(server->Log().find(" s: closed to make room"), std::string::npos) << server->Log();
 }
 
+TEST_F(MatchConnectionLimits, EightAddressesHoldingAllTheyCanLeaveRoomForANewcomer) {
+  // With the server's own limits: eight addresses open as many connections as
+  // they are let, identify and keep talking; a newcomer still gets in at once.
+  ASSERT_NO_FATAL_FAILURE(Open({}));
+  std::vector<std::unique_ptr<orvtest::RawPeer>> squatters;
+  quelnet::Message m;
+  for (uint32_t address = 0; address < 8; ++address) {
+    for (int i = 0; i < 8; ++i) {
+      auto peer = std::make_unique<orvtest::RawPeer>();
+      if (!peer->Connect(server->port(), 0, 0x7F000002u + address) || !peer->WaitFor(msg::kIdentityRequest, &m, 2000))
+        continue;
+      peer->SendMessage(msg::kIdentity, {quelnet::kGameProtocol, -1, "squatter", "mod-test", 1, -1, uint64_t(0),
+                                         uint64_t(0)});
+      peer->SendMessage(msg::kReady, {false});
+      squatters.push_back(std::move(peer));
+    }
+  }
+  EXPECT_LE(squatters.size(), size_t(48)) << server->Log();
+  const auto start = Clock::now();
+  orvtest::LobbyPeer newcomer;
+  ASSERT_TRUE(newcomer.Connect(server->port()));
+  const bool in = newcomer.PollUntil(
+      [&] {
+        honest->Poll();
+        return newcomer.InLobby() || !newcomer.connected();
+      },
+      10);
+  const double took = SecondsSince(start);
+  std::printf("newcomer in the lobby after %.3f s beside %zu connections of 8 addresses\n", took, squatters.size());
+  EXPECT_TRUE(in && newcomer.InLobby()) << "closed with " << newcomer.close_reason() << "\n" << server->Log();
+  EXPECT_LT(took, 2.0);
+  EXPECT_TRUE(honest->Unharmed());
+}
+
 TEST_F(MatchConnectionLimits, OneAddressHoldsOnlySoManyConnections) {
   // The honest player holds one of the address's two places.
   ASSERT_NO_FATAL_FAILURE(Open({"--max-per-address", "2"}));

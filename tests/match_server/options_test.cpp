@@ -70,7 +70,7 @@ TEST(MatchServerOptions, LimitsAndDeadlinesAreOptions) {
       {"--frame-timeout", "2.5", [](const ServerOptions& o) { return o.frame_timeout_s; }, 10},
       {"--max-connections", "5", [](const ServerOptions& o) { return o.max_connections; }, 16},
       {"--max-per-address", "5", [](const ServerOptions& o) { return o.max_per_address; }, 4},
-      {"--lobby-idle", "2.5", [](const ServerOptions& o) { return o.lobby_idle_s; }, 240},
+      {"--lobby-idle", "2.5", [](const ServerOptions& o) { return o.lobby_idle_s; }, 60},
       {"--rate", "5", [](const ServerOptions& o) { return o.rate_per_s; }, 120},
       {"--max-queue", "5000", [](const ServerOptions& o) { return double(o.max_queue_bytes); }, 64 * 1024},
   };

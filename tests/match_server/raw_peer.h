@@ -27,9 +27,16 @@ class RawPeer {
   }
 
   // receive_buffer: a small kernel buffer makes a peer that stops reading stall soon.
-  bool Connect(int port, int receive_buffer = 0) {
+  // source: the loopback address (host order) it connects from; 0 leaves it to the system.
+  bool Connect(int port, int receive_buffer = 0, uint32_t source = 0) {
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receive_buffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    if (source != 0) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr.s_addr = htonl(source);
+      if (bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return false;
+    }
     m_conn.Reset(m_fd);
     sockaddr_in a{};
     a.sin_family = AF_INET;

@@ -142,6 +142,12 @@ class Peer {
     getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
     return ntohs(a.sin_port);
   }
+  // Resets the connection (no orderly close), as a peer that vanishes does.
+  void Abort() {
+    const linger off{1, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+    Close();
+  }
   void Send(const std::string& bytes) { ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
   void SendTo(int port, const std::string& bytes) {
     sockaddr_in a = Address(port);

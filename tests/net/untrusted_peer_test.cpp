@@ -96,6 +96,25 @@ TEST_F(UntrustedPeer, SilentClientsLoseTheirPlaceAfterTheConnectTimeOut) {
   }
 }
 
+TEST_F(UntrustedPeer, APeerGoneBeforeItsGreetingLeavesNoPlaceTaken) {
+  const int port = FreePort();
+  EventLog log;
+  const int32_t server = FramedServer(port, 1);
+  ASSERT_GE(server, 0);
+  const qkServer* listening = SocketTable_Entry(server)->server;
+  {
+    Peer vanished;
+    ASSERT_TRUE(vanished.Connect(port));
+    vanished.Abort();  // reset while still waiting in the listen queue
+  }
+  ASSERT_TRUE(PollUntil([&] { return console.text.find("send error") != std::string::npos; })) << console.text;
+  EXPECT_EQ(listening->m_count, 0);
+  // The only place is free again.
+  Peer honest;
+  ASSERT_TRUE(honest.Connect(port));
+  EXPECT_GE(Login(honest, log), 0);
+}
+
 TEST_F(UntrustedPeer, BadFramesWarnAndKeepTheConnection) {
   const int port = FreePort();
   EventLog log;

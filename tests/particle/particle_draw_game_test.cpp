@@ -72,4 +72,51 @@ TEST_F(ParticleGameImages, EmbeddedShapesAndSprites) {
   EXPECT_GT(c.g, 200);
 }
 
+TEST_F(ParticleGameImages, AShapeMadeWhileDrawingKeepsTheEmbeddedOnes) {
+  if (!particletest::EnsureDevice()) GTEST_SKIP() << "no X display";
+  orvbuild::GameFileBuilder b = DefaultGame();
+  orvbuild::Image star(64, 64);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) star.set(x, y, kRed);
+  }
+  b.add_embedded_image("pt_shape_star", star);
+  Start(b);
+  // No built-in shape made yet; the embedded star is bound.
+  ParticleShapes_Free();
+  ParticleShapes_BindEmbedded();
+  ASSERT_NE(ParticleShape_Override(4), nullptr);
+
+  const int32_t square = ParticleType_Create();
+  ParticleType_Get(square)->shape = 2;
+  const int32_t starType = ParticleType_Create();
+  ParticleType_Get(starType)->shape = 4;
+  const int32_t system = ParticleSystemRegistry_Add();
+  ParticleSystem_CreateParticles(system, 80, 120, square, 2);
+  ParticleSystem_CreateParticles(system, 240, 120, starType, 1);
+  for (ParticleEmitter *e : ParticleSystem_Get(system)->emitters) {
+    for (Particle *p : e->particles) {
+      if (p == nullptr) continue;  // a free slot
+      p->size_x = p->size_y = 1;
+      p->angle = 0;
+      p->colour = 0xFFFFFF;
+      p->alpha = 1;
+    }
+  }
+  for (int32_t t : {square, starType}) ParticleType_Get(t)->size_wiggle_x = ParticleType_Get(t)->size_wiggle_y = 0;
+  particletest::ResetDevice();
+  ParticleSystem_Draw(system, 0xFFFFFF, 1);
+  // The square was made for the draw, and the star still comes from the game data.
+  const Texture *made = ParticleShape_Texture(2);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(ParticleShape_Texture(0), nullptr);
+  EXPECT_NE(ParticleShape_Override(4), nullptr);
+  particletest::Rgb c = particletest::PixelAt(240 - 30, 120 - 30);
+  EXPECT_GT(c.r, 200);
+  EXPECT_LT(c.g, 50);
+  c = particletest::PixelAt(80 - 25, 120 - 25);
+  EXPECT_GT(c.g, 200);
+  ParticleSystem_Draw(system, 0xFFFFFF, 1);
+  EXPECT_EQ(ParticleShape_Texture(2), made);
+}
+
 }  // namespace

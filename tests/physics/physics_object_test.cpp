@@ -109,4 +109,31 @@ TEST(CPhysicsObject, DestroyingABodyInsideItsEventClearsItsPendingContacts) {
   EXPECT_EQ(s.world.Engine()->GetBodyCount(), 2);
 }
 
+TEST(CPhysicsObject, DestroyingTheBodyInItsFirstEventSkipsThePairsSecond) {
+  // Either side of the pair goes in the first event; the other one's event
+  // must not run with the freed body, nor may a query reach its fixtures.
+  for (const bool destroySelf : {true, false}) {
+    PhysicsScene s;
+    s.world.objects.collisionPairs = {{1, 2}};
+    s.Box(1, 200, 200, 200, 10, 0);
+    s.Box(2, 200, 180, 10, 10, 1);
+    s.Step(2);
+    int calls = 0;
+    int32_t pointsAfter = -1;
+    s.world.onCollision = [&](CPhysicsObject& self, CPhysicsObject& other) {
+      if (++calls > 1) {
+        pointsAfter = s.world.GetCollisionPointCount(&self);
+        return;
+      }
+      CPhysicsObject* victim = destroySelf ? &self : &other;
+      static_cast<SceneOwner*>(victim->owner)->body = nullptr;
+      s.world.DestroyBody(victim);
+    };
+    s.Step(1);
+    EXPECT_EQ(calls, 1) << destroySelf;
+    EXPECT_EQ(pointsAfter, -1) << destroySelf;
+    EXPECT_EQ(s.world.Engine()->GetBodyCount(), 1);
+  }
+}
+
 }  // namespace

@@ -308,8 +308,8 @@ TEST_F(GameHeaderTest, ResetDefaultsAndTheErrorDialog) {
   g_Options.bits = ~0ull;
   g_CommandLine.errorDialog = false;
   Options_Reset();
-  // Cursor and bit 9 on, every other bit off: nothing of an earlier game stays.
-  EXPECT_EQ(g_Options.bits, (1ull << 4) | (1ull << 9));
+  // Cursor and bit 9 on; bits 27 to 36 (collision mode among them) kept.
+  EXPECT_EQ(g_Options.bits, (1ull << 4) | (1ull << 9) | (((1ull << 10) - 1) << 27));
   g_Options.bits = 0;
   Options_Reset();
   EXPECT_EQ(g_Options.bits, (1ull << 4) | (1ull << 9));

@@ -297,6 +297,25 @@ TEST_F(MemoryManagerTest, ReportUsageCallbackAndText) {
   EXPECT_GT(MemoryManager::GetBucketFreeBytes(), 0);
 }
 
+TEST_F(MemoryManagerTest, UsedMemoryCountsTheEnginesOwnBlocks) {
+  const auto usedNow = [] {
+    int64_t used = 0;
+    MemoryManager::ReportUsage(
+        [](void* user, const char* key, int64_t value) {
+          if (std::string(key) == "totalUsed") *static_cast<int64_t*>(user) = value;
+        },
+        &used, true);
+    return used;
+  };
+  const int64_t before = usedNow();
+  EXPECT_GT(before, 0);
+  constexpr int64_t kBig = 64 << 20;
+  void* block = MemoryManager::Alloc(size_t(kBig), __FILE__, __LINE__, false);
+  ASSERT_NE(block, nullptr);
+  EXPECT_GE(usedNow(), before + kBig - (1 << 20));
+  MemoryManager::Free(block);
+}
+
 TEST_F(MemoryManagerTest, OperatorNewAndDeleteGoThroughTheManager) {
   auto* small = new int(5);
   EXPECT_EQ(MemoryManager::GetBucketElementSize(small), 8u);

@@ -103,6 +103,15 @@ TEST(Peer2PeerBackend, FourPlayersConfirmTheSameFrames) {
   }
 }
 
+// The frame the relay placed a late joiner at (-1 before it was placed).
+int32_t JoinFrameOf(const NetPlayer& joiner) {
+  int32_t frame = -1;
+  for (const auto& e : joiner.game.events) {
+    if (e.code == kEventPlayerAssigned) frame = e.u.assigned.joinFrame;
+  }
+  return frame;
+}
+
 TEST(Peer2PeerBackend, AVanishedPlayerIsDisconnectedAndALateJoinerTakesTheSeat) {
   RelayNetwork net(Options(5));
   auto& survivor = net.Add(2, 31);
@@ -167,6 +176,36 @@ TEST(Peer2PeerBackend, AJoinerGivenUpOnIsSentNoState) {
   EXPECT_TRUE(survivor.backend->Status(1).disconnected);
 }
 
+// The state a joiner is handed does not decompress: it asks for it again and
+// plays on with the next one.
+TEST(Peer2PeerBackend, AJoinerHandedADamagedStateAsksForItAgain) {
+  RelayNetwork net(Options());
+  auto [survivor, joiner] = JoinAFreedSeat(net, 81, 800, 2500);
+  joiner.game.damagedStates = 2;
+  ASSERT_TRUE(net.RunUntilFrame(survivor.Frame() + 240, 60000)) << net.relay.log;
+  EXPECT_TRUE(joiner.game.HasEvent(kEventRunning));
+  EXPECT_NE(net.relay.log.find("asks again for the state"), std::string::npos) << net.relay.log;
+  int mismatches = 0;
+  EXPECT_GE(RelayNetwork::Common(survivor, joiner, &mismatches, JoinFrameOf(joiner)), 150);
+  EXPECT_EQ(mismatches, 0);
+}
+
+// A joiner whose state never decompresses gives up after a few tries, and the
+// running player, no longer answered, gives it up and plays on (it used to
+// stand at the join frame for good while the joiner kept answering).
+TEST(Peer2PeerBackend, AJoinerWhoseStateNeverArrivesWholeIsGivenUp) {
+  RelayNetwork net(Options());
+  auto [survivor, joiner] = JoinAFreedSeat(net, 85, 800, 2500);
+  joiner.game.damagedStates = 1000;
+  const int32_t frame = survivor.Frame();
+  // Four states, the joiner's leave, then the join allowance of 800 + 3 x 2000 ms.
+  net.Run(25000);
+  EXPECT_FALSE(joiner.game.HasEvent(kEventRunning));
+  EXPECT_TRUE(survivor.backend->Status(1).disconnected);
+  EXPECT_FALSE(survivor.backend->Synchronizing());
+  EXPECT_GT(survivor.Frame(), frame + 300) << net.relay.log;
+}
+
 // A machine so loaded that it is heard from only every 1.9 s needs about ten
 // seconds to synchronise, longer than the join allows from the order alone
 // (2000 + 3 x 2000 ms): it keeps its seat because it still answers.
@@ -185,12 +224,8 @@ TEST(Peer2PeerBackend, ALateJoinerOnAStarvedMachineKeepsItsSeat) {
   ASSERT_TRUE(net.RunUntilFrame(survivor.Frame() + 120, 30000)) << net.relay.log;
   EXPECT_TRUE(joiner.game.HasEvent(kEventRunning));
   EXPECT_FALSE(survivor.backend->Status(1).disconnected);
-  int32_t joinFrame = -1;
-  for (const auto& e : joiner.game.events) {
-    if (e.code == kEventPlayerAssigned) joinFrame = e.u.assigned.joinFrame;
-  }
   int mismatches = 0;
-  EXPECT_GE(RelayNetwork::Common(survivor, joiner, &mismatches, joinFrame), 60);
+  EXPECT_GE(RelayNetwork::Common(survivor, joiner, &mismatches, JoinFrameOf(joiner)), 60);
   EXPECT_EQ(mismatches, 0);
 }
 

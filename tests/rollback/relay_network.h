@@ -41,8 +41,13 @@ class NetGame : public rollback_test::TestGame {
     return true;
   }
   bool DecompressState(const uint8_t* bytes, uint32_t length, uint8_t** out, uint32_t* outLength) override {
+    if (damagedStates > 0) {
+      damagedStates--;
+      return false;
+    }
     return CompressState(bytes, length, out, outLength);
   }
+  int damagedStates = 0;  // states that arrive damaged, from the next one on
   bool HasEvent(int32_t code) const {
     for (const auto& e : events) {
       if (e.code == code) return true;

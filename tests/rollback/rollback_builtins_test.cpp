@@ -12,6 +12,7 @@
 #include "runtime/rollback/rollback_flags.h"
 #include "runtime/run/frame.h"
 #include "runtime/script/builtin_variables.h"
+#include "runtime/value/arguments.h"
 #include "support/capture_console.h"
 
 namespace Rollback {
@@ -116,6 +117,32 @@ TEST_F(RollbackBuiltins, CallsOutOfTurnRaiseTheirMessages) {
   // The same object may be given again, with a new layer.
   EXPECT_EQ(Error("rollback_define_player", {Real(3), script_test::Str("Players")}), "");
   EXPECT_EQ(g_Glue.playerLayer, "Players");
+}
+
+TEST_F(RollbackBuiltins, DefinitionsThatNameNoInstanceAreIgnored) {
+  // Handles of other kinds name no instance, whatever their index; numbers
+  // and instance handles naming none are passed over without an error.
+  const auto handle = [](const char* kind, int32_t index) {
+    RValue v;
+    RValue_SetRef(&v, RefType_FindTag(kind), index);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    RValue definition;
+  } cases[] = {
+      {"ds_map handle", handle("ds_map", 5)},
+      {"buffer handle", handle("buffer", 100001)},
+      {"instance handle naming none", handle("instance", 100001)},
+      {"number naming none", Real(123456)},
+  };
+  for (Case& c : cases) {
+    g_Glue = GlueState();
+    EXPECT_EQ(Error("rollback_define_input", {c.definition}), "") << c.what;
+    EXPECT_EQ(Error("rollback_define_mock_input", {Real(0), c.definition}), "") << c.what;
+    EXPECT_TRUE(g_Glue.inputDefinition.empty()) << c.what;
+    EXPECT_TRUE(g_Glue.mockInputs.empty()) << c.what;
+  }
 }
 
 TEST_F(RollbackBuiltins, SettingsAndVariablesBeforeAndDuringAGame) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../script/script_test_support.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/rollback/glue/glue_state.h"
 #include "runtime/rollback/glue/kw_session_listener.h"
 #include "runtime/run/layer.h"
@@ -58,6 +59,23 @@ TEST_F(RollbackPlayers, ATableEntryPerPlayerWithACircleAvatar) {
   EXPECT_TRUE(Rollback_Listener()->CheckPlayersReady());
   g_Glue.playerInstances[5] = -1;  // no table entry
   EXPECT_FALSE(Rollback_Listener()->CheckPlayersReady());
+}
+
+TEST_F(RollbackPlayers, TheAvatarCircleTakesTheDrawColour) {
+  g_Glue.kind = kKindSyncTest;
+  g_Glue.numPlayers = 1;
+  GR_Draw_SetColour(0x0000FF);  // red
+  GR_Draw_SetAlpha(0.5f);
+  const uint32_t alpha = GR_Draw_GetAlphaByte();
+  Rollback_AddPlayerInfo(0, true);
+  GR_Draw_SetColour(0xFFFFFF);
+  GR_Draw_SetAlpha(1);
+  const CSprite* avatar = Sprite_Get(g_Glue.players[0].avatarSprite);
+  ASSERT_NE(avatar, nullptr);
+  ASSERT_EQ(avatar->frameBitmaps.size(), 1u);
+  const uint32_t* pixels = avatar->frameBitmaps[0].Pixels();
+  EXPECT_EQ(pixels[32 * 64 + 32], alpha << 24 | 0x0000FFu);  // the centre
+  EXPECT_EQ(pixels[0] >> 24, 0u);                             // a corner, outside the circle
 }
 
 TEST_F(RollbackPlayers, PlayerObjectsGetTheirVariablesBeforeTheyAreCreated) {

@@ -45,7 +45,7 @@ class CollisionFixture : public ::testing::Test {
     Object_CreateTable();
     Sprite_Init();
     Run_ResetInstanceLists();
-    RunState_StubReset();
+    RunState_Reset();
     m_savedRoom = g_RunRoom;
     m_savedOptions = g_Options.bits;
     g_Options.bits = 0;

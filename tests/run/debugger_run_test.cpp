@@ -134,7 +134,9 @@ TEST_F(RunWithDebugger, TheRunLoopFinishesARestartTheDebuggerAskedFor) {
 // The frames a debugger profiles reach it: the frame's end closes the
 // profiler's frame before the link answers the update request.
 TEST_F(RunWithDebugger, AnUpdateAnsweredAtTheFramesEndCarriesTheProfiledFrames) {
-  StartWithDebugger(runtest::DefaultGame(), false);
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  b.header().debug = true;  // only a game built with debugging prepares the profiler
+  StartWithDebugger(b, false);
   TheTrace().recordOff = true;
   // Answered by the link at the end of the next frame.
   auto updateAtFrameEnd = [&](uint32_t sequence) {

@@ -9,6 +9,9 @@
 
 #include "run_fixture.h"
 #include "runtime/debug/overlay/debug_timing.h"
+#include "runtime/debug/profiler.h"
+#include "runtime/platform/game_header.h"
+#include "runtime/platform/memory_manager.h"
 #include "runtime/platform/game_timer.h"
 #include "runtime/platform/timing.h"
 #include "runtime/run/frame.h"
@@ -288,6 +291,47 @@ TEST_F(RunTrace, FramePhasesOpenTimingBars) {
   }
   EXPECT_EQ(labels.rfind("Total;", 0), 0u) << labels;
   EXPECT_NE(labels.find("IO&Orvo;Update;Draw;Garbage Collector;"), std::string::npos) << labels;
+}
+
+// Each frame counts one in the memory manager, and all three step passes (Begin
+// Step, Step, End Step) are timed as the profiler's step section.
+TEST_F(RunTrace, AFrameCountsInTheMemoryManagerAndTimesEachStepPass) {
+  Start(runtest::DefaultGame());
+  TheTrace().recordOff = true;
+  g_Profiler.Init(nullptr, 0);
+  g_Profiler.SetEnabled(true);
+  const int64_t frames = MemoryManager::GetFrameCount();
+  Run_Frame();
+  EXPECT_EQ(MemoryManager::GetFrameCount(), frames + 1);
+  uint32_t stepPasses = 0;
+  for (const auto& e : g_Profiler.Entries()) {
+    if (e.id == (6u << 28 | kProfHandleStep)) stepPasses += e.calls;
+  }
+  g_Profiler.Shutdown();
+  g_ProfilerActive = false;
+  EXPECT_EQ(stepPasses, 3u);
+}
+
+// The profiler is prepared at the start of the main loop only for a game built
+// with debugging.
+TEST_F(RunTrace, TheMainLoopPreparesTheProfilerOnlyForADebuggingBuild) {
+  Start(runtest::DefaultGame());
+  TheTrace().recordOff = true;
+  const uint8_t flags = g_GameHeader.flagByte;
+  for (const uint8_t flag : {uint8_t(1), uint8_t(0)}) {
+    g_Profiler.Shutdown();
+    g_GameHeader.flagByte = flag;
+    Run_Start();
+    EXPECT_EQ(g_Profiler.Initialised(), flag == 0) << int(flag);
+  }
+  // A debugger asking such a game to profile gets nothing: no frame is recorded.
+  g_Profiler.Shutdown();
+  g_Profiler.SetEnabled(true);
+  g_Profiler.BeginFrame();
+  EXPECT_FALSE(g_ProfilerActive);
+  g_Profiler.EndFrame();
+  g_GameHeader.flagByte = flags;
+  g_Profiler.Shutdown();
 }
 
 // Scratch memory lives one frame: the frame's first event finds the arena empty

@@ -1,6 +1,6 @@
-// The instance that numeric layer scripts run with: made on first use and held
-// by the engine alone, so it stays a collector root until its room ends; then
-// the collector frees it and the next room makes its own.
+// The instance that numeric layer scripts run with: made as soon as a layer is
+// given a script, an instance of the engine's internal object, and kept for the
+// rest of the run (rooms come and go around it).
 #include "run_fixture.h"
 #include "runtime/run/layer_draw.h"
 #include "runtime/value/gc.h"
@@ -14,30 +14,33 @@ namespace {
 
 using runtest::RunTrace;
 
-TEST_F(RunTrace, TheLayerScriptHostLivesUntilItsRoomEnds) {
+TEST_F(RunTrace, TheLayerScriptHostIsMadeWithTheFirstScriptAndKeptForTheRun) {
   orvbuild::GameFileBuilder b = runtest::DefaultGame();
   b.add_script(0, "kwl_Script_layer_script", b.add_code("kwl_Script_layer_script"));
   Start(b);
   const GCSettings saved = g_GCSettings;
   g_GCSettings.collectEveryTick = true;  // headless turns it off
   g_GCSettings.timeBudget = 10000000;
+  CLayer* layer = g_RunRoom->CreateLayer(5, "scripted", LAYER_TYPE_ROOM);
+  RValue none;
+  RValue_SetReal(&none, -1);
+  layer->SetScriptBegin(none);
+  EXPECT_EQ(Layer_GetScriptHost(), nullptr);  // no script, no host
   RValue script;
   RValue_SetReal(&script, 0);
-  Layer_RunScript(-1, script, EVENT_DRAW, 0);
-  auto* host = reinterpret_cast<QkObjectBase*>(Layer_GetScriptHost());
+  layer->SetScriptEnd(script);
+  CInstance* host = Layer_GetScriptHost();
   ASSERT_NE(host, nullptr);
-  GC_Collect(4);
-  GC_Collect(4);
-  EXPECT_TRUE(GCObjectTable_Contains(host));
-  Layer_RunScript(-1, script, EVENT_DRAW, 0);
-  EXPECT_EQ(reinterpret_cast<QkObjectBase*>(Layer_GetScriptHost()), host);
+  EXPECT_EQ(host->i_objindex, g_ObjectInternalIndex);
+  Layer_RunScript(layer->id, script, EVENT_DRAW, 0);
+  EXPECT_EQ(Layer_GetScriptHost(), host);
 
   Room_Goto(1);
   Run_ApplyRoomChange();
-  EXPECT_EQ(Layer_GetScriptHost(), nullptr);
   GC_Collect(4);
   GC_Collect(4);
-  EXPECT_FALSE(GCObjectTable_Contains(host));
+  EXPECT_EQ(Layer_GetScriptHost(), host);
+  EXPECT_TRUE(GCObjectTable_Contains(reinterpret_cast<QkObjectBase*>(host)));
   g_GCSettings = saved;
 }
 

@@ -88,6 +88,55 @@ TEST_F(RunTrace, PersistentRoomKeepsItsInstancesAndRunsNoCreationAgain) {
   EXPECT_EQ(a->i_x, 99.0f);
 }
 
+// Room 0 places the persistent instance; entering it again must not make a
+// second one with that id: the carried instance itself comes back.
+TEST_F(RunTrace, APersistentInstanceReturningToTheRoomThatPlacedItStaysOne) {
+  Start(runtest::DefaultGame());
+  CInstance* p = CInstance_Find(100003);
+  ASSERT_NE(p, nullptr);
+  p->i_x = 77;
+  Room_Goto(1);
+  Run_ApplyRoomChange();
+  Room_Goto(0);
+  Run_ApplyRoomChange();
+  Take();
+  EXPECT_EQ(CInstance_Find(100003), p);
+  EXPECT_EQ(p->i_x, 77.0f);
+  int32_t withId = 0;
+  for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) withId += i->i_id == 100003;
+  EXPECT_EQ(withId, 1);
+  // One instance, so one Step event a step.
+  Run_Step();
+  const Lines lines = Take();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "p.step:100003"), 1);
+}
+
+// A kept room that already holds an instance of the carried id: that instance
+// takes the carried state over, and the carried one is gone, not a second P.
+TEST_F(RunTrace, AnInstanceTakingOverTheCarriedStateLeavesNoSecondOne) {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  b.room(1).persistent = true;
+  Start(b);
+  CInstance* p = CInstance_Find(100003);
+  ASSERT_NE(p, nullptr);
+  p->i_x = 66;
+  Room_Goto(1);
+  Run_ApplyRoomChange();
+  Room_Goto(0);
+  Run_ApplyRoomChange();
+  // Room 1's kept copy gains an instance of P's id, as its editor would place it.
+  CInstance* placed = new CInstance(5, 5, 100003, runtest::OBJ_P, false);
+  Room_GetLive(1)->active.Append(placed);
+  Room_Goto(1);
+  Run_ApplyRoomChange();
+  Take();
+  EXPECT_EQ(CInstance_Find(100003), placed);
+  EXPECT_EQ(placed->i_x, 66.0f);
+  Run_Step();
+  const Lines lines = Take();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "p.step:100003"), 1);
+}
+
 TEST_F(RunTrace, ARestartAnnouncesThePadsAlreadyAttached) {
   Start(runtest::DefaultGame());
   Take();

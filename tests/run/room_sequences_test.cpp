@@ -125,6 +125,16 @@ TEST_F(RoomSequences, InstanceTracksCreateShowPlaceAndReleaseTheirInstances) {
   for (int i = 0; i < 5; ++i) Run_Step();
   EXPECT_EQ(actorInst->i_flags & 0x20000u, 0u);
   EXPECT_EQ(actorInst->i_sequenceinstance, nullptr);
+  // A script's change forces one more update of the finished instance: its walk
+  // takes the instance in again, and the update that finds it finished lets go.
+  ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
+  auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  ASSERT_NE(e, nullptr);
+  e->changeMask[0] = 1;
+  Run_Step();
+  EXPECT_EQ(e->changeMask[0], 0u);
+  EXPECT_EQ(actorInst->i_flags & 0x20000u, 0u);
+  EXPECT_EQ(actorInst->i_sequenceinstance, nullptr);
 }
 
 // The instance a track drives is the sequence's to draw: the layer it sits on
@@ -293,6 +303,46 @@ TEST_F(RoomSequences, AnInstanceSpriteWithItsOwnSequencePlaysByItsHead) {
   Run_AnimationUpdate(inst);
   EXPECT_EQ(inst->i_sequencepos, 3);
   EXPECT_EQ(inst->i_imageindex, 1.5f);
+}
+
+// Animation End of a sprite playing by its own sequence, by the sequence's loop
+// mode (4 frames, one a step): repeating, each time the head wraps; ping-pong,
+// each time it turns; played once, on the step the head arrives at the end,
+// not on the steps it then rests there.
+TEST_F(RoomSequences, AnOwnSequenceEndsByItsLoopMode) {
+  struct Case {
+    int loopMode;
+    std::vector<int> endSteps;
+  } cases[] = {{1, {4, 8}}, {2, {4, 9}}, {0, {4}}};
+  orvbuild::GameFileBuilder b = SpriteMessageGame();
+  b.object(OBJ_A).on(gamedata::EV_OTHER, 7, R_A_ANIMEND);
+  const orvbuild::Sprite ticking = b.sprite(0);
+  for (int k = 0; k < 3; ++k) {
+    const std::string name = "spr_mode" + std::to_string(k);
+    orvbuild::Sprite& s = b.add_sprite(1 + k, name, 4, 4);
+    s.frames = ticking.frames;
+    s.sequence = ticking.sequence;
+    s.sequence->name = name;
+    s.sequence->loopMode = cases[k].loopMode;
+  }
+  Start(b);
+  CInstance* inst = CInstance_Find(100001);
+  ASSERT_NE(inst, nullptr);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(cases[k].loopMode);
+    inst->SetSpriteIndex(1 + k);
+    inst->i_sequencepos = 0;
+    inst->i_sequencespeed = 1;
+    inst->i_imageindex = 0;
+    inst->i_imagespeed = 1;
+    Take();
+    std::vector<int> ends;
+    for (int step = 1; step <= 10; ++step) {
+      Run_AnimationUpdate(inst);
+      if (!Take().empty()) ends.push_back(step);
+    }
+    EXPECT_EQ(ends, cases[k].endSteps);
+  }
 }
 
 // An instance whose sprite plays by its own sequence queues that sequence's

@@ -11,15 +11,18 @@
 
 #include "runtime/gfx/camera.h"
 #include "runtime/boot/chunk_dispatch.h"
+#include "runtime/io/gui_display.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/game_header.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/room.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/world/background.h"
+#include "runtime/script/code_error.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
+#include "support/capture_console.h"
 #include "tools/builder/builder.h"
 
 namespace {
@@ -101,6 +104,66 @@ class Rooms : public ::testing::Test {
   }
   Bytes m_file;
 };
+
+// A number parameter of a layer's effect is read from its text as a script
+// argument is: a text that does not start as a number is the argument error
+// (and 0); one that starts as a number but goes on is not a number (NaN).
+TEST(RoomEffects, NumberParametersAreReadAsScriptArguments) {
+  orvbuild::GameFileBuilder b;
+  orvbuild::Room& r = b.add_room(0, "room_fx", 64, 64);
+  orvbuild::Layer& layer = r.add_layer("Fx", 1, gamedata::LAYER_INSTANCES, 0);
+  layer.effect_type = "_filter_tint";
+  const struct {
+    const char* text;
+    float value;
+  } cases[] = {
+      {"0.25", 0.25f}, {"-2", -2.0f}, {"0x10", 16.0f},                // numbers
+      {".5", 0.0f},    {"+1", 0.0f},  {" 2", 0.0f},   {"3abc", NAN},  // no numbers to a script
+  };
+  for (const auto& c : cases) {
+    layer.effect_values.push_back({std::string("p") + c.text, 0});
+    layer.effect_texts.push_back(c.text);
+  }
+  Bytes file = b.build();
+  ASSERT_TRUE(LoadGameData_PreScan(file.data(), file.size()));
+  g_CodeErrorSwallow = true;
+  for (const orvbuild::ChunkInfo& chunk : orvbuild::ListChunks(file)) {
+    if (chunk.tag != gamedata::TAG_ROOM) continue;
+    Room_Init();
+    g_CodeErrorFlag = false;
+    ASSERT_TRUE(ROOM_Load(file.data() + chunk.offset + 8, chunk.length, file.data(), file.size()));
+  }
+  g_CodeErrorSwallow = false;
+  g_CodeErrorFlag = false;
+  CLayer* fx = Room_Data(0)->GetLayerFromName("Fx");
+  ASSERT_NE(fx, nullptr);
+  ASSERT_NE(fx->effectInfo, nullptr);
+  ASSERT_EQ(fx->effectInfo->paramCount, int32_t(std::size(cases)));
+  for (int32_t i = 0; i < fx->effectInfo->paramCount; ++i) {
+    const LayerEffectParam& p = fx->effectInfo->params[i];
+    const float got = static_cast<const float*>(p.values)[0];
+    SCOPED_TRACE(cases[i].text);
+    if (std::isnan(cases[i].value)) {
+      EXPECT_TRUE(std::isnan(got)) << got;
+    } else {
+      EXPECT_EQ(got, cases[i].value);
+    }
+  }
+  Room_FreeAll();
+  Room_ResetBetweenGames();
+}
+
+// Loading the rooms of a game's data starts its GUI size afresh.
+TEST_F(Rooms, LoadingTheRoomsResetsTheGuiSize) {
+  RValue result, args[2];
+  RValue_SetReal(&args[0], 320);
+  RValue_SetReal(&args[1], 200);
+  F_DisplaySetGuiSize(result, nullptr, nullptr, 2, args);
+  EXPECT_EQ(g_GuiSettings.width, 320);
+  LoadRooms();
+  EXPECT_EQ(g_GuiSettings.width, GuiSettings().width);
+  EXPECT_EQ(g_GuiSettings.height, GuiSettings().height);
+}
 
 TEST_F(Rooms, RoomRecordRoundTrip) {
   CRoom* r = Room_Data(0);
@@ -274,9 +337,19 @@ TEST(Tilemap, UnpackTable) {
     u32(c.packed, 8);
     cases.push_back(c);
   }
+  {
+    Case c{"empty literal runs in a row", {0x00, 0x00, 0x00, 0x81}, 2, {5, 5}};
+    u32(c.packed, 5);
+    cases.push_back(c);
+  }
   for (const Case& c : cases) {
     std::vector<uint32_t> out(size_t(c.count) + 2, 0xDEADBEEF);
+    CaptureConsole console;
     const int32_t written = Tilemap_UnpackCells(c.packed.data(), out.data(), c.count, c.packed.data() + c.packed.size());
+    if (std::string(c.name) == "repeat past the end is cut") {
+      // The runs describe 6 cells of 3: the runner's console says so.
+      EXPECT_EQ(console.text, "size mismatch got 6 expected 3 - sz=-3\n");
+    }
     EXPECT_EQ(written, c.count) << c.name;
     EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + c.count), c.cells) << c.name;
     EXPECT_EQ(out[size_t(c.count)], 0xDEADBEEFu) << c.name;  // nothing written beyond
@@ -286,9 +359,8 @@ TEST(Tilemap, UnpackTable) {
   std::vector<uint32_t> out(5, 0);
   EXPECT_EQ(Tilemap_UnpackCells(truncated.data(), out.data(), 5, truncated.data() + truncated.size()), 0);
 
-  // What the runs describe, and the bytes they take, without writing: an empty
-  // literal run is skipped, a second one in a row ends the data (a block of zeros
-  // is not walked to its end).
+  // What the runs describe, and the bytes they take, without writing: empty
+  // literal runs are skipped, however many in a row.
   struct MeasureCase {
     const char* name;
     std::vector<uint8_t> packed;
@@ -301,8 +373,8 @@ TEST(Tilemap, UnpackTable) {
       {"repeat runs", {0x83, 1, 0, 0, 0, 0x81, 2, 0, 0, 0}, 6, 6, 10},
       {"stops once the count is described", {0x83, 1, 0, 0, 0, 0x81, 2, 0, 0, 0}, 4, 4, 5},
       {"empty run skipped", {0x00, 0x81, 5, 0, 0, 0}, 2, 2, 6},
-      {"two empty runs end the data", {0x81, 5, 0, 0, 0, 0x00, 0x00, 0x81, 5, 0, 0, 0}, 4, 2, 6},
-      {"zeros", zeros, 1000000, 0, 1},
+      {"two empty runs are skipped", {0x81, 5, 0, 0, 0, 0x00, 0x00, 0x81, 5, 0, 0, 0}, 4, 4, 12},
+      {"zeros", zeros, 1000000, 0, 4096},
       {"literal longer than the data", {0x02, 1, 0, 0, 0}, 2, 0, 0},
   };
   for (const MeasureCase& m : measures) {

@@ -1,9 +1,11 @@
 // Tilemap collisions: the three tests that decide whether one tile is hit, and
 // the builtins' paths over a tilemap whose collision image is precise.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "layered_game.h"
+#include "runtime/platform/profile_hooks.h"
 #include "runtime/run/tilemap.h"
 #include "runtime/run/tilemap_access.h"
 #include "runtime/run/tilemap_collision.h"
@@ -195,6 +197,31 @@ TEST_F(TilemapTrace, PreciseEllipseFindsTheMaskPixel) {
   FirstCell(0);
   EXPECT_TRUE(Tilemap_CollisionEllipse(m_map->id, nullptr, true, 4, 2, 7, 5));
   EXPECT_FALSE(Tilemap_CollisionEllipse(m_map->id, nullptr, true, 0, 5, 3, 8));
+}
+
+// Each tile's mask or ellipse test runs inside the precise-collision section
+// of the profiler; a rectangle that needs no pixels opens none.
+TEST_F(TilemapTrace, TileMaskTestsOpenTheProfilerSection) {
+  FirstCell(0);
+  static std::vector<std::pair<int32_t, int32_t>> pushed;
+  static int popped;
+  pushed.clear(), popped = 0;
+  const bool active = g_ProfilerActive;
+  auto* const push = g_ProfilerPushHook;
+  auto* const pop = g_ProfilerPopHook;
+  g_ProfilerActive = true;
+  g_ProfilerPushHook = [](int32_t kind, int32_t index) { pushed.emplace_back(kind, index); };
+  g_ProfilerPopHook = [] { ++popped; };
+  Tilemap_CollisionRect(m_map->id, nullptr, false, 5, 3, 5.9f, 3.9f);
+  const size_t plain = pushed.size();
+  Tilemap_CollisionRect(m_map->id, nullptr, true, 5, 3, 5.9f, 3.9f);
+  Tilemap_CollisionEllipse(m_map->id, nullptr, true, 4, 2, 7, 5);
+  Tilemap_CollisionEllipse(m_map->id, nullptr, false, 4, 2, 7, 5);
+  g_ProfilerActive = active, g_ProfilerPushHook = push, g_ProfilerPopHook = pop;
+  EXPECT_EQ(plain, 0u);
+  const std::vector<std::pair<int32_t, int32_t>> expected(3, {kProfileEngine, kProfPreciseCollision});
+  EXPECT_EQ(pushed, expected);
+  EXPECT_EQ(popped, 3);
 }
 
 TEST_F(TilemapTrace, PreciseLineFindsTheMaskPixel) {

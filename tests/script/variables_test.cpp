@@ -18,6 +18,7 @@
 #include "runtime/run/event.h"
 #include "runtime/value/instance_lists.h"
 #include "runtime/run/runner_data.h"
+#include "runtime/value/arguments.h"
 #include "runtime/script/builtin_variables.h"
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_access.h"
@@ -357,6 +358,24 @@ TEST(BuiltinVariables, ScoreLivesAndHealth) {
   }
   EXPECT_EQ(g_RunHealth, 0.5);
   g_RoomPerformEventAllObserver = nullptr;
+}
+
+// show_score starts true, but the game has set it only once it writes it, with
+// whichever value (what a saved game keeps beside it).
+TEST(BuiltinVariables, ShowScoreIsSetOnceWritten) {
+  EnsureBuiltins();
+  Run_InitScoreCaptions();
+  RValue shown = Read("show_score");
+  EXPECT_EQ(RValue_ToReal(&shown), 1.0);
+  EXPECT_FALSE(g_RunShowScoreSaved);
+  EXPECT_TRUE(Write("show_score", Real(0)));
+  shown = Read("show_score");
+  EXPECT_EQ(RValue_ToReal(&shown), 0.0);
+  EXPECT_TRUE(g_RunShowScoreSaved);
+  EXPECT_TRUE(Write("show_score", Real(1)));
+  EXPECT_TRUE(g_RunShowScoreSaved);
+  Run_InitScoreCaptions();
+  EXPECT_FALSE(g_RunShowScoreSaved);
 }
 
 TEST(BuiltinVariables, RoomSpeed) {

@@ -165,6 +165,18 @@ TEST_F(SequenceAudio, EmittersAreMadeAtTheFirstUpdate) {
   for (const auto& [path, v] : inst->voices) EXPECT_TRUE(Audio_EmitterExists(v.emitter));
 }
 
+TEST_F(SequenceAudio, AKeyAddedAfterTheFirstUpdatePlaysNothing) {
+  const int32_t a = AddConstantSound(48000 * 4, 16384, "snd_a");
+  CSequenceInstance* inst = Start(-1, -1);  // no key has a sound at set-up
+  Step(inst);
+  ASSERT_TRUE(inst->voices.empty());
+  for (const Keyframe* k : track->keyframeStore->keyframes)
+    static_cast<CAudioTrackKey*>(k->FirstKey())->soundIndex = a;
+  Step(inst, 3);
+  EXPECT_TRUE(inst->voices.empty());
+  EXPECT_EQ(Voice(inst), -1);
+}
+
 TEST_F(SequenceAudio, AKeyWithoutASoundGetsNoEmitter) {
   CSequenceInstance* inst = Start(-1, -1);
   Step(inst, 3);

@@ -102,6 +102,20 @@ TEST_F(SequenceInstanceTracks, EachNestingAndEachSequenceInstanceHasItsOwn) {
   EXPECT_EQ(g_made.size(), 4u);
 }
 
+TEST_F(SequenceInstanceTracks, ARestartedInstanceMakesItsKeysInstancesAgain) {
+  const CSequence* child = Child({3, 4});
+  CSequenceInstance* inst = SequenceInstances::Create();
+  inst->sequenceIndex = child->index;
+  const SequencePlacement place;
+  ASSERT_TRUE(SequenceInstance_Update(inst, place, -1, false, true, 60));
+  ASSERT_EQ(g_made.size(), 2u);
+  SequenceInstance_Restart(inst);
+  ASSERT_TRUE(SequenceInstance_Update(inst, place, -1, false, true, 60));
+  ASSERT_EQ(g_made.size(), 4u);
+  ASSERT_EQ(inst->driven.size(), 2u);
+  for (const auto& [path, d] : inst->driven) EXPECT_GE(d.instanceId, g_made[2].id);
+}
+
 TEST_F(SequenceInstanceTracks, OverridesReplaceTheKeysOfOneObject) {
   const CSequence* seq = Child({3, 4});
   CSequenceInstance* inst = SequenceInstances::Create();

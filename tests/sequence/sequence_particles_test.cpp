@@ -6,6 +6,7 @@
 #include "builtins/builtin_test_support.h"
 #include "run/run_fixture.h"
 #include "runtime/particle/particle_system.h"
+#include "runtime/run/frame.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/sequence_instance.h"
 
@@ -90,6 +91,20 @@ TEST_F(SequenceParticles, AKeysSystemRunsWhereTheTrackIsWhileTheKeyIsActive) {
   Call("layer_sequence_destroy", {Real(id)});
   Run_Step();
   EXPECT_FALSE(ParticleSystem_Exists(second));
+}
+
+TEST_F(SequenceParticles, ATracksSystemStepsByTheFramesRealTime) {
+  Run_Step();
+  const int32_t handle = Handle();
+  ASSERT_GE(handle, 0);
+  ParticleEmitter* e = ParticleSystem_Get(handle)->emitters[0];
+  e->delay_unit = 0;  // seconds
+  e->delay_remaining = 0.2f;
+  const int64_t saved = g_RunDeltaTime;
+  g_RunDeltaTime = 250000;  // a quarter of a second went by: more than the delay
+  Run_Step();
+  g_RunDeltaTime = saved;
+  EXPECT_LE(e->delay_remaining, 0.0f);
 }
 
 }  // namespace

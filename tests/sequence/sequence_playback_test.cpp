@@ -384,3 +384,16 @@ TEST_F(SequencePlayback, TextEffectValuesSwitchTheirEffectsOn) {
   SequenceEval_UpdateTracks(seq, inst, inst->roots, nullptr, seq->tracks, 1, 1, 1, identity, false);
   EXPECT_TRUE(e.glowEnabled);
 }
+
+// Without any text-effect value a walk only turns the summary switch off: the
+// three effect switches keep what a script wrote.
+TEST_F(SequencePlayback, NoTextEffectValueLeavesTheEffectSwitchesAlone) {
+  TrackEvalNode n;
+  n.textEffects.effectsEnabled = n.textEffects.glowEnabled = true;
+  n.textEffects.outlineEnabled = n.textEffects.dropShadowEnabled = true;
+  SequenceEval_TextEffectFlags(&n);
+  EXPECT_FALSE(n.textEffects.effectsEnabled);
+  EXPECT_TRUE(n.textEffects.glowEnabled);
+  EXPECT_TRUE(n.textEffects.outlineEnabled);
+  EXPECT_TRUE(n.textEffects.dropShadowEnabled);
+}

@@ -283,6 +283,9 @@ TEST_F(SequenceScript, TrackListsTakeTheArraysOrderAndTracksMoveBetweenLists) {
             "new one just following the existing entries");
   EXPECT_EQ(SetMember(made.v, "tracks", t[4]->Copy(), 0), "");  // replaces A
   EXPECT_EQ(Names(made.v), "E,B,C,D");
+  // A track listed twice keeps its first place.
+  EXPECT_EQ(SetMember(made.v, "tracks", arr({4, 1, 4, 2, 3, 1})), "");
+  EXPECT_EQ(Names(made.v), "E,B,C,D");
   EXPECT_EQ(SetMember(made.v, "tracks", Real(3), 0), "Parameter passed to tracks property is not a track");
   EXPECT_EQ(SetMember(made.v, "tracks", Arr({t[1]->Copy(), Real(5)})),
             "Entry 1 in array passed to tracks property is not a track");

@@ -1,6 +1,7 @@
-// sprite_add_ext of a skeleton: the texts and page images are read on a worker,
-// the sprite stays empty until the frame's pump hands it the skeleton with its
-// page textures, and the Image Loaded event tells how it came out.
+// sprite_add_ext of a skeleton: the image request fetches the atlas and JSON
+// texts, the sprite stays empty until the frame's pump hands it the skeleton
+// read from them with its page textures, and the Image Loaded event tells how it
+// came out.
 #include <time.h>
 
 #include <string>
@@ -44,7 +45,7 @@ class SkeletonAsyncLoad : public FileAreasTest {
     g_pJobManager = &m_workers;
   }
   void TearDown() override {
-    SkeletonSprite_DropLoads();
+    TextureLoadManager::Get().FreeAll();
     m_workers.StopAll();
     g_pJobManager = m_shared;
     Http_ClearQueue();
@@ -60,13 +61,11 @@ class SkeletonAsyncLoad : public FileAreasTest {
   // loaded machine, never reached when the workers run.
   static void Settle() {
     TextureLoadManager& loader = TextureLoadManager::Get();
-    for (int i = 0; i < 20000 && (SkeletonSprite_PendingLoads() > 0 || loader.ImageRequestCount() > 0); ++i) {
+    for (int i = 0; i < 20000 && loader.ImageRequestCount() > 0; ++i) {
       TextureLoadManager_Pump();
-      SkeletonSprite_PumpLoads();
       const timespec pause{0, 1000000};
       nanosleep(&pause, nullptr);
     }
-    ASSERT_EQ(SkeletonSprite_PendingLoads(), 0);
     ASSERT_EQ(loader.ImageRequestCount(), 0);
   }
   // sprite_add_ext of path (origin 3, 4), its index, and the event it ends in.
@@ -94,8 +93,9 @@ TEST_F(SkeletonAsyncLoad, TheSkeletonAndItsPagesArriveThroughThePump) {
   const CSprite* s = Sprite_Get(index);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->kind, SPRITE_KIND_SKELETON);
-  EXPECT_EQ(s->originX, 3);
-  EXPECT_EQ(s->originY, 4);
+  // Placed by its own root: the origin given is not taken.
+  EXPECT_EQ(s->originX, 0);
+  EXPECT_EQ(s->originY, 0);
   ASSERT_NE(s->skeleton, nullptr);
   EXPECT_TRUE(s->skeleton->IsValid());
   const int32_t texture = s->skeleton->GetAtlasPageTexture(0);
@@ -121,7 +121,8 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
   };
   const Case cases[] = {
       {"no files: found nowhere at once, nothing read", "", "", false, "http 0 status -3", ""},
-      {"damaged JSON", "{\"bones\": [{\"name\": 5}]", "", true, "http 200 status -5", "Error: "},
+      {"damaged JSON", "{\"bones\": [{\"name\": 5}]", "", true, "http 200 status -4", "Error: "},
+      {"no atlas beside the JSON", kJson, "", true, "http 200 status -4", "Error: atlas file missing"},
       {"ASTC page: the skeleton comes, the page stays without texture", kJson,
        Le32(0x5CA1AB13) + std::string(12, '\x01'), true, "http 200 status 0",
        "ASTC images cannot be decoded on this device"},
@@ -129,10 +130,12 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.json.empty()) PutSkeleton(c.json, c.page);
+    const bool noAtlas = std::string(c.what) == "no atlas beside the JSON";
+    if (noAtlas) Put("bundle", "lone.json", c.json);
     CaptureConsole console;
     int32_t index = -1;
     const int32_t count = Sprite_Count();
-    const std::string event = Load(c.json.empty() ? "gone.json" : "hero.json", &index);
+    const std::string event = Load(c.json.empty() ? "gone.json" : noAtlas ? "lone.json" : "hero.json", &index);
     EXPECT_NE(event.find(c.status), std::string::npos) << event;
     EXPECT_NE(console.text.find(c.console), std::string::npos) << console.text;
     EXPECT_EQ(Sprite_Count(), c.slotKept ? count + 1 : count);
@@ -165,13 +168,14 @@ TEST_F(SkeletonAsyncLoad, ASpriteGoneMeanwhileIsLeftAlone) {
   EXPECT_EQ(status, -2);
 }
 
-// Shutdown with loads queued or running: each one is waited for or dropped.
+// Shutdown with loads queued or fetching: each one is waited for or dropped.
 TEST_F(SkeletonAsyncLoad, DroppingLoadsLeavesNothingBehind) {
   PutSkeleton(kJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
   for (int i = 0; i < 8; ++i) Sprite_AddExt("hero.json", 1, 0, 0, false);
-  SkeletonSprite_DropLoads();
-  EXPECT_EQ(SkeletonSprite_PendingLoads(), 0);
-  SkeletonSprite_PumpLoads();  // nothing left to finish
+  TextureLoadManager_Pump();  // the fetches start
+  TextureLoadManager::Get().FreeAll();
+  EXPECT_EQ(TextureLoadManager::Get().ImageRequestCount(), 0);
+  TextureLoadManager_Pump();  // nothing left to finish
 }
 
 }  // namespace
@@ -193,7 +197,8 @@ TEST_F(SkeletonAsyncLoad, SpriteAddAndReplaceOfASkeletonFile) {
     EXPECT_EQ(s->frameCount, 2147483647);
     EXPECT_EQ(s->bboxMode, SPRITE_BBOX_FULL_IMAGE);
     EXPECT_EQ(s->collisionKind, SPRITE_COLLISION_RECT);
-    EXPECT_EQ(s->originX, 5);
+    EXPECT_EQ(s->originX, 0);  // the origin given is not taken
+    EXPECT_EQ(s->originY, 0);
     EXPECT_GT(s->width, 0);
     EXPECT_GT(s->bboxRight, s->bboxLeft);
   }

@@ -86,6 +86,19 @@ TEST_F(InstanceFixture, SameFrameChangesNothingUnlessDirty) {
   EXPECT_NEAR(Rotation(), 40, 1e-3);
 }
 
+TEST_F(InstanceFixture, WithTrackZeroEmptyOtherTracksFollowTheFrameOnce) {
+  Go(0);
+  instance->ClearTrack(0, false, 0);
+  ASSERT_FALSE(instance->SetAnimationOnTrack("spin", 1, true, nullptr));
+  // Frames of track 0 are 0 now: each frame still moves the time once, by its
+  // own distance from the last one.
+  Go(3);
+  EXPECT_NEAR(Rotation(), 30, 1e-3);
+  EXPECT_FALSE(instance->Update(nullptr, nullptr, 3, 1, 1, 0));
+  Go(4);
+  EXPECT_NEAR(Rotation(), 40, 1e-3);
+}
+
 TEST_F(InstanceFixture, KeyEventsReachTheTargetOnceEvenWhenDrawnAgain) {
   int target = 0;
   Skeleton_SetEventTarget(reinterpret_cast<CInstance*>(&target));

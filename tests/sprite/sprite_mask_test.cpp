@@ -173,6 +173,18 @@ TEST(SpriteMask, PlacedFrameTests) {
   }
 }
 
+// A point, and a segment of no length, meet the frame placed at the whole
+// pixel its instance's position lies in: the L at x 100.75 shows its column on
+// room column 100.
+TEST(SpriteMask, PointsMeetTheFrameAtTheTruncatedPosition) {
+  const auto l = MaskSprite(MASK_KIND_PRECISE);
+  const MaskPlace at = At(*l, 100.75f, 100.25f);
+  EXPECT_TRUE(l->CollidePoint(0, at, 100.5f, 104.5f));
+  EXPECT_TRUE(l->CollideLine(0, at, 100.5f, 104.5f, 100.5f, 104.5f));
+  EXPECT_FALSE(l->CollidePoint(0, at, 101.5f, 104.5f));
+  EXPECT_FALSE(l->CollideLine(0, at, 101.5f, 104.5f, 101.5f, 104.5f));
+}
+
 // A whole-pixel segment is sampled in the pixel its other coordinate falls in,
 // whichever axis it steps along: a line and its mirror image over the diagonal
 // meet a mask and its mirror image alike.

@@ -1,11 +1,13 @@
 // The relay's core fed datagrams directly: seats and the start, what it
-// forwards and how, refusals, checksum comparisons, and the clients it drops
-// for flooding, stalling or falling silent.
+// forwards and how, refusals, checksum comparisons, the clients it drops for
+// flooding, stalling or falling silent, the proof of an address and the share
+// of slots each host gets.
 #include "tools/relay/relay_core.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,18 +26,35 @@ class RelayCoreTest : public ::testing::Test {
   void Make(RelayOptions options = {}) {
     core = std::make_unique<RelayCore>(
         options, [this](const Address& to, const uint8_t* b, int32_t n) { sent.push_back({to, {b, b + n}}); },
-        [this](const std::string& line) { log += line + "\n"; });
+        [this](const std::string& line) { log += line + "\n"; }, AddressCheck(11, 12));
+    proven.clear();
   }
   void SetUp() override { Make(); }
 
   static Address Client(int n) { return Address{0x0100007F, uint16_t(5000 + n)}; }
-  void Send(int client, UdpRelayMsg msg, uint32_t id) {
+  void SendFrom(const Address& from, UdpRelayMsg msg, uint32_t id) {
     msg.hdr.message_id = id;
     uint8_t bytes[1200];
     const int32_t n = Rollback::UdpRelayMsg_Write(msg, bytes, sizeof bytes);
-    core->OnDatagram(Client(client), bytes, n, now);
+    core->OnDatagram(from, bytes, n, now);
+  }
+  void Send(int client, UdpRelayMsg msg, uint32_t id) { SendFrom(Client(client), msg, id); }
+  // What the client does before its request is acted on: the request brings
+  // the address check, which it acknowledges.
+  void ProveFrom(const Address& from) {
+    const size_t before = sent.size();
+    SendFrom(from, UdpRelayMsg(UdpRelayMsg::RequestInfo), 0);
+    for (size_t i = before; i < sent.size(); i++) {
+      UdpRelayMsg check;
+      Rollback::UdpRelayMsg_Read(sent[i].bytes.data(), int32_t(sent[i].bytes.size()), &check);
+      if (!(sent[i].to == from) || !check.IsKind(UdpRelayMsg::RequestInfo)) continue;
+      UdpRelayMsg ack(UdpRelayMsg::MsgAck);
+      ack.u.msg_ack.acked_id = check.hdr.message_id;
+      SendFrom(from, ack, 0);
+    }
   }
   void Join(int client, uint32_t tag = 5, uint64_t size = 2) {
+    if (proven.insert(client).second) ProveFrom(Client(client));
     UdpRelayMsg request(UdpRelayMsg::RequestInfo);
     request.u.request_info.relay_tag = tag;
     request.u.request_info.join_value = size;
@@ -73,6 +92,7 @@ class RelayCoreTest : public ::testing::Test {
   std::vector<Sent> sent;
   std::string log;
   uint32_t now = 100;
+  std::set<int> proven;
 };
 
 TEST_F(RelayCoreTest, PlayersAreSeatedInOrderAndTheRoomStartsWhenEveryoneAsks) {
@@ -159,10 +179,12 @@ TEST_F(RelayCoreTest, RefusalsNameTheirReason) {
   EXPECT_EQ(To(1, UdpRelayMsg::ConnectionRejected)[0].u.connection_rejected.reason, 2);
   UdpRelayMsg request(UdpRelayMsg::RequestInfo);
   for (int i = 0; i < 16; i++) request.u.request_info.user_token[i] = uint8_t(i * 0x11);
+  ProveFrom(Client(2));
   Send(2, request, 0);
   EXPECT_EQ(To(2, UdpRelayMsg::ResponseInfo).size(), 1u);
   UdpRelayMsg old(UdpRelayMsg::RequestInfo);
   old.hdr.version[1] = 7;
+  ProveFrom(Client(3));
   Send(3, old, 0);
   ASSERT_EQ(To(3, UdpRelayMsg::ConnectionRejected).size(), 1u);
   EXPECT_EQ(To(3, UdpRelayMsg::ConnectionRejected)[0].u.connection_rejected.reason, 4);
@@ -193,6 +215,7 @@ TEST_F(RelayCoreTest, SilentStalledAndFloodingClientsAreDropped) {
   core->Tick(now);
   EXPECT_NE(log.find("dropped (stalled"), std::string::npos) << log;
   // Flooding: far more than its allowance at once.
+  ProveFrom(Client(7));
   const size_t before = core->ClientCount();
   for (int i = 0; i < 200; i++) Send(7, UdpRelayMsg(UdpRelayMsg::Ping), 0);
   EXPECT_NE(log.find(Client(7).Text() + " dropped (flooding"), std::string::npos) << log;
@@ -267,11 +290,8 @@ TEST_F(RelayCoreTest, OneHostCannotTakeEverySlotAndClientsThatNeverJoinGo) {
   options.join_ms = 1000;
   options.idle_ms = 60000;
   Make(options);
-  // 256 ports of one host: only four are tracked, so another host still gets in.
-  for (int port = 0; port < 256; port++) {
-    const uint8_t ping[] = {1, 2, 3};
-    core->OnDatagram(Address{0x0200000A, uint16_t(20000 + port)}, ping, 3, now);
-  }
+  // 256 proven ports of one host: only four are tracked, so another host still gets in.
+  for (int port = 0; port < 256; port++) ProveFrom(Address{0x0200000A, uint16_t(20000 + port)});
   EXPECT_EQ(core->ClientCount(), 4u);
   Join(1);
   ASSERT_EQ(To(1, UdpRelayMsg::ResponseInfo).size(), 1u);
@@ -281,49 +301,119 @@ TEST_F(RelayCoreTest, OneHostCannotTakeEverySlotAndClientsThatNeverJoinGo) {
   Send(1, UdpRelayMsg(UdpRelayMsg::Ping), 0);
   core->Tick(now);
   EXPECT_EQ(core->ClientCount(), 1u);
-  const uint8_t ping[] = {1, 2, 3};
-  core->OnDatagram(Address{0x0200000A, uint16_t(30000)}, ping, 3, now);
+  ProveFrom(Address{0x0200000A, uint16_t(30000)});
   EXPECT_EQ(core->ClientCount(), 2u);
 }
 
-TEST_F(RelayCoreTest, AnAddressThatNeverAcknowledgesGetsOneAnswerPerDatagram) {
-  // A seated client that never acknowledges its answer (a forged source
-  // address) is sent nothing again by the clock.
-  Join(2);
-  sent.clear();
-  for (int i = 0; i < 50; i++) {
+TEST_F(RelayCoreTest, AForgedSourceGetsNoSeatAndNoStream) {
+  // Requests, acknowledgements of every id a relay might start from and
+  // preferences, all with the victim's address as their source: the victim is
+  // sent one check per request and nothing else, now or on the clock.
+  RelayOptions options;
+  options.idle_ms = 60000;
+  Make(options);
+  const Address victim = Client(9);
+  size_t received = 0;
+  auto forge = [&](UdpRelayMsg msg, uint32_t id) {
+    msg.hdr.message_id = id;
+    uint8_t bytes[1200];
+    const int32_t n = Rollback::UdpRelayMsg_Write(msg, bytes, sizeof bytes);
+    received += size_t(n);
+    core->OnDatagram(victim, bytes, n, now);
+  };
+  UdpRelayMsg request(UdpRelayMsg::RequestInfo);
+  request.u.request_info.relay_tag = 77;
+  request.u.request_info.join_value = 1;
+  forge(request, 0);
+  for (uint32_t id = 0; id < 64; id++) {
+    UdpRelayMsg ack(UdpRelayMsg::MsgAck);
+    ack.u.msg_ack.acked_id = id;
+    forge(ack, 0);
+  }
+  forge(request, 0);
+  UdpRelayMsg prefs(UdpRelayMsg::PlayerPrefsMsg);
+  prefs.u.prefs.length = Rollback::kRelayPrefsBytes;
+  for (uint32_t id = 1; id < 40; id++) forge(prefs, id);
+  forge(UdpRelayMsg(UdpRelayMsg::StartGameRequest), 41);
+  for (int i = 0; i < 100; i++) {
     now += 100;
     core->Tick(now);
   }
-  EXPECT_TRUE(sent.empty()) << sent.size() << " datagrams to an unproven address";
-  // Asking again brings its answer again, once per datagram.
-  Send(2, UdpRelayMsg(UdpRelayMsg::Ping), 0);
-  EXPECT_EQ(To(2, UdpRelayMsg::ResponseInfo).size(), 1u);
-  EXPECT_EQ(sent.size(), 2u);  // the pong and the answer
-  // Once it acknowledges, records are resent on the clock until acknowledged.
-  UdpRelayMsg ack(UdpRelayMsg::MsgAck);
-  ack.u.msg_ack.acked_id = To(2, UdpRelayMsg::ResponseInfo)[0].hdr.message_id;
-  Send(2, ack, 0);
-  Join(3);
-  AskStart(3, 1);
-  AskStart(2, 1);
-  sent.clear();
-  now += 150;
-  core->Tick(now);
-  EXPECT_EQ(To(2, UdpRelayMsg::StartGame).size(), 1u);
-  EXPECT_EQ(To(3, UdpRelayMsg::StartGame).size(), 0u);
+  size_t toVictim = 0;
+  for (const Sent& s : sent) toVictim += s.to == victim ? s.bytes.size() : 0;
+  EXPECT_EQ(core->ClientCount(), 0u);
+  EXPECT_EQ(core->RoomCount(), 0u);
+  EXPECT_EQ(To(9, UdpRelayMsg::RequestInfo).size(), 2u);
+  EXPECT_LE(toVictim, received) << "bytes sent to an address that never proved it is its sender's";
+  // The check differs from one address to the next and is none of the small ids.
+  ProveFrom(Client(1));
+  ProveFrom(Client(2));
+  const auto one = To(1, UdpRelayMsg::RequestInfo), two = To(2, UdpRelayMsg::RequestInfo);
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_NE(one[0].hdr.message_id, two[0].hdr.message_id);
+  EXPECT_EQ(core->ClientCount(), 2u);
 }
 
-TEST_F(RelayCoreTest, RefusalsAreSentOnceToAnAddressThatNeverAcknowledges) {
+TEST_F(RelayCoreTest, AProvenAddressIsResentWhatItHasNotAcknowledged) {
+  Join(2);
+  const auto answer = To(2, UdpRelayMsg::ResponseInfo);
+  ASSERT_EQ(answer.size(), 1u);
+  now += 150;
+  core->Tick(now);
+  EXPECT_EQ(To(2, UdpRelayMsg::ResponseInfo).size(), 2u);
+  UdpRelayMsg ack(UdpRelayMsg::MsgAck);
+  ack.u.msg_ack.acked_id = answer[0].hdr.message_id;
+  Send(2, ack, 0);
+  now += 150;
+  core->Tick(now);
+  EXPECT_EQ(To(2, UdpRelayMsg::ResponseInfo).size(), 2u);
+}
+
+TEST_F(RelayCoreTest, AFullTableMakesRoomForANewHostFromTheFullestOne) {
   RelayOptions options;
-  options.tokens = {"00000000-0000-0000-0000-000000000001"};
+  options.max_clients = 256;
+  options.max_per_host = 16;
+  options.idle_ms = 600000;
+  options.join_ms = 600000;
   Make(options);
-  Join(1);
-  for (int i = 0; i < 20; i++) {
-    now += 100;
-    core->Tick(now);
+  // 64 hosts, each in one-seat rooms that have started, as many ports as they
+  // can get, the first ones first: they end with 4 slots each.
+  for (int round = 0; round < 16; round++) {
+    for (uint32_t host = 0; host < 64; host++) {
+      const Address from{0x0A000000u + host, uint16_t(40000 + round)};
+      ProveFrom(from);
+      UdpRelayMsg request(UdpRelayMsg::RequestInfo);
+      request.u.request_info.relay_tag = 1000 + host * 16 + uint32_t(round);
+      request.u.request_info.join_value = 1;
+      SendFrom(from, request, 0);
+      SendFrom(from, UdpRelayMsg(UdpRelayMsg::StartGameRequest), 1);
+    }
   }
-  EXPECT_EQ(To(1, UdpRelayMsg::ConnectionRejected).size(), 1u);
+  EXPECT_EQ(core->ClientCount(), 256u);
+  // A newcomer gets in, and nobody pushes it out again.
+  Join(1, 5, 2);
+  ASSERT_EQ(To(1, UdpRelayMsg::ResponseInfo).size(), 1u) << log;
+  for (uint32_t host = 0; host < 64; host++) ProveFrom(Address{0x0A000000u + host, uint16_t(41000)});
+  EXPECT_EQ(core->ClientCount(), 256u);
+  Send(1, UdpRelayMsg(UdpRelayMsg::Ping), 0);
+  EXPECT_EQ(To(1, UdpRelayMsg::Pong).size(), 1u);
+  EXPECT_EQ(log.find(Client(1).Text() + ")"), std::string::npos) << log;
+}
+
+TEST_F(RelayCoreTest, TheSeatsOfARoomThatNeverStartsAreLetGo) {
+  RelayOptions options;
+  options.room_ms = 10000;
+  options.idle_ms = 60000;
+  Make(options);
+  Join(1, 5, 2);
+  Join(2, 6, 1);
+  AskStart(2, 1);
+  now += 10500;
+  core->Tick(now);
+  EXPECT_EQ(core->ClientCount(), 1u);
+  EXPECT_NE(log.find("player 0 dropped (the room never started"), std::string::npos) << log;
+  EXPECT_EQ(core->RoomCount(), 1u);
 }
 
 TEST_F(RelayCoreTest, BytesFromAnywhereDoNotBreakIt) {

@@ -21,7 +21,7 @@ class InstanceFixture : public ::testing::Test {
     Object_CreateTable();
     Sprite_Init();
     Run_ResetInstanceLists();
-    RunState_StubReset();
+    RunState_Reset();
     m_savedRoom = g_RunRoom;
     m_savedOptions = g_Options.bits;
     g_RunRoom = &m_room;

@@ -97,6 +97,48 @@ TEST_F(VariableMapTest, RandomIdsRoundTrip) {
   for (int32_t id = 20000; id < 21000; ++id) ASSERT_EQ(o->FindSlot(id), nullptr);
 }
 
+// Removal moves later entries of a run back: every other id stays found, in
+// colliding runs, runs wrapping past the end and after random churn.
+TEST_F(VariableMapTest, RemovedEntriesLeaveTheOthersFound) {
+  const std::vector<std::vector<int32_t>> idSets = {
+      {7, 15, 23, 31, 39, 47, 55, 63, 71},
+      {6, 14, 22, 30, 5, 13, 21},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+  };
+  std::mt19937 random(11);
+  for (const auto& ids : idSets) {
+    for (size_t first = 0; first < ids.size(); ++first) {
+      QkObjectBase* o = NewStruct();
+      std::unordered_map<int32_t, RValue*> reference;
+      for (int32_t id : ids) reference[id] = o->GetOwnSlot(id);
+      // Remove every id once, starting at a different one each time.
+      for (size_t k = 0; k < ids.size(); ++k) {
+        const int32_t gone = ids[(first + k) % ids.size()];
+        EXPECT_TRUE(o->RemoveSlot(gone));
+        EXPECT_FALSE(o->RemoveSlot(gone));
+        reference.erase(gone);
+        ASSERT_EQ(o->FindSlot(gone), nullptr) << gone;
+        for (const auto& [id, slot] : reference) ASSERT_EQ(o->FindSlot(id), slot) << id << " after " << gone;
+        ASSERT_EQ(o->m_variables->used, int32_t(reference.size()));
+      }
+    }
+  }
+  QkObjectBase* o = NewStruct();
+  std::unordered_map<int32_t, RValue*> reference;
+  for (int i = 0; i < 4000; ++i) {
+    const int32_t id = int32_t(random() % 300);
+    if (random() % 3 == 0) {
+      EXPECT_EQ(o->RemoveSlot(id), reference.erase(id) == 1) << id;
+    } else {
+      reference[id] = o->GetOwnSlot(id);
+    }
+  }
+  for (const auto& [id, slot] : reference) ASSERT_EQ(o->FindSlot(id), slot);
+  for (int32_t id = 0; id < 300; ++id) {
+    if (!reference.count(id)) ASSERT_EQ(o->FindSlot(id), nullptr) << id;
+  }
+}
+
 TEST_F(VariableMapTest, DeletedVariableKeepsItsEntryAndReadsUnset) {
   QkObjectBase* o = NewStruct();
   o->AddRealMember("gone", 4, 7);

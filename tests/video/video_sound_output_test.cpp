@@ -2,6 +2,7 @@
 // one voice that pause, resume and a seek's restart act on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "builtins/builtin_test_support.h"
@@ -23,6 +24,25 @@ class EngineVideoSoundTest : public ::testing::Test {
   void TearDown() override { Audio_Quit(); }
   CaptureConsole console;
 };
+
+TEST(VideoSoundSkip, TheSkipBeforeASeekTargetStaysInsideTheBlock) {
+  struct Case {
+    double seconds;
+    int32_t frames;
+    int32_t bytes;
+  };
+  const Case cases[] = {
+      {0, 1024, 0},
+      {-1, 1024, 0},
+      {0.01, 1024, 441 * 4},
+      {0.5, 1024, 1024 * 4},      // past the block: nothing of it is heard
+      {20000.0, 1024, 1024 * 4},  // a skip whose byte count passes 2^31
+      {1e300, 1024, 1024 * 4},
+      {std::nan(""), 1024, 0},
+      {0.01, 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VideoSound_SkipBytes(c.seconds, c.frames), c.bytes) << c.seconds;
+}
 
 TEST_F(EngineVideoSoundTest, ChunksArePlayedByOneVoiceThatPauseHoldsAndRestartStops) {
   EngineVideoSound sound;

@@ -1770,12 +1770,14 @@ void Build::room() {
       else S.ref(W, l.effect_type);
       W.i32(int32_t(l.effect_values.size()));
       // Each number is an entry: kind 0 (a number written as text), name, value.
-      for (const LayerEffectValue& v : l.effect_values) {
+      for (size_t e = 0; e < l.effect_values.size(); ++e) {
+        const LayerEffectValue& v = l.effect_values[e];
         W.i32(0);
         S.ref(W, v.parameter);
         char text[32];
         std::snprintf(text, sizeof text, "%.9g", double(v.value));
-        S.ref(W, text);
+        const bool given = e < l.effect_texts.size() && !l.effect_texts[e].empty();
+        S.ref(W, given ? l.effect_texts[e] : std::string(text));
       }
       switch (l.kind) {
         case LAYER_BACKGROUND:

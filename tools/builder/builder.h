@@ -370,6 +370,9 @@ struct Layer {
   // The filter or effect the room starts the layer with ("": none) and its values.
   std::string effect_type;
   std::vector<LayerEffectValue> effect_values;
+  // Texts written instead of effect_values' numbers, by entry (missing or empty:
+  // the number printed).
+  std::vector<std::string> effect_texts;
   // instances
   std::vector<int> instances;  // instance ids
   // background

@@ -9,7 +9,9 @@
 //   instance ID          watch EXPRESSION     setmap INDEX POSITION VALUE
 //   quit
 //
-// Every answer is one line; a failure is a line beginning "error: ".
+// Every answer is one line; a failure is a line beginning "error: ". It logs
+// in with the game's per-run token, from the file the game left for this user
+// (runtime/debug/debugger_token.h).
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "runtime/debug/debugger_token.h"
 #include "runtime/net/kws_handshake.h"
 #include "tools/debugger/protocol.h"
 
@@ -63,7 +64,18 @@ bool Session::Connect(const std::string& host, int port, int timeoutMs) {
     Close();
     return false;
   }
-  return true;
+  // The game's per-run token, from the file it left for this user.
+  std::string token;
+  if (!DebugToken_Read(port, &token, &m_error)) {
+    Close();
+    return false;
+  }
+  std::vector<uint8_t> logIn;
+  for (uint32_t word : {kMagic, 44u, uint32_t(16 + token.size()), kDebugCmdLogIn}) {
+    for (int i = 0; i < 4; i++) logIn.push_back(uint8_t(word >> (8 * i)));
+  }
+  logIn.insert(logIn.end(), token.begin(), token.end());
+  return Send(logIn);
 }
 
 bool Session::Send(const std::vector<uint8_t>& packet) {

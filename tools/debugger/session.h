@@ -1,5 +1,7 @@
 // A connection to a game's debugger link: the login the link's server asks
-// for, requests sent, answers read back whole (each names its size).
+// for and the log-in with the game's per-run token (read from the file the
+// game left for this user), requests sent, answers read back whole (each names
+// its size).
 #pragma once
 
 #include <cstdint>

@@ -142,15 +142,17 @@ const char* ServerUsage() {
          "  --frame-timeout S      close connections that leave a frame unfinished this long\n"
          "                         (default 15)\n"
          "  --max-connections N    connected players, identified or not (default 64)\n"
-         "  --max-per-address N    connections from one address, or one IPv6 /64 (default 8)\n"
-         "  --lobby-idle S         a full server closes the player who has sent nothing for longest\n"
+         "  --max-per-address N    connections from one address, or one IPv6 /64 (default 6)\n"
+         "  --lobby-idle S         a full server closes a player who has sent nothing this long\n"
          "                         (answering pings does not count) outside a running round, to\n"
-         "                         admit a new connection, once idle this long (default 300)\n"
+         "                         admit a new connection: one of the address holding the most\n"
+         "                         connections, idle longest among them (default 60)\n"
          "  --fault SPEC           KIND[=ARG][@PHASE[+SECONDS]], repeatable; kinds: error=TEXT,\n"
          "                         close=REASON, refuse, udp-silence, redirect=PORT, bot-leaves,\n"
          "                         bot-clone (the virtual exeller places a clone where it stands),\n"
-         "                         hostile-stage (lava columns and tower balls at heights that are no\n"
-         "                         number, lanterns that are not there, 400 broken rings at once);\n"
+         "                         hostile-stage (lava columns, platforms, tower balls and snowballs at\n"
+         "                         places that are no number or far beyond the room, lanterns that\n"
+         "                         are not there, 400 broken rings at once);\n"
          "                         phases: lobby countdown vote select loading match ending results\n";
 }
 

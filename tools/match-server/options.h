@@ -80,10 +80,13 @@ struct ServerOptions {
   double frame_timeout_s = 15;       // from the first byte of a frame to its last
   // Limits on connections.
   int max_connections = 64;          // connected players, identified or not
-  int max_per_address = 8;           // connections from one address (an IPv6 /64)
-  // A full server closes the player idle longest (no message sent; answering pings
-  // is not enough) outside a running round, once idle this long, to admit another.
-  double lobby_idle_s = 300;
+  // Connections from one address (an IPv6 /64): few enough that eight addresses
+  // cannot hold every place, enough for a match's players behind one address.
+  int max_per_address = 6;
+  // A full server closes a player idle this long (no message sent; answering pings
+  // is not enough) outside a running round to admit another: one of the address
+  // holding the most connections first, the one idle longest among those.
+  double lobby_idle_s = 60;
   double ping_interval_s = 1;
 
   std::vector<Fault> faults;

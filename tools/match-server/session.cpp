@@ -78,13 +78,23 @@ void Session::OnJoin(PeerId peer) {
 bool Session::MakeRoom() {
   const int64_t limit = int64_t(m_options.lobby_idle_s * 60);
   const bool round_running = m_phase >= Phase::Vote;
+  std::map<std::string, int> per_address;
+  for (const Player& p : m_players)
+    if (!p.gone && !p.bot()) ++per_address[m_transport.AddressKeyOf(p.peer)];
   Player* idlest = nullptr;
+  int idlest_crowd = 0;
   for (Player& p : m_players) {
     if (p.gone || p.bot() || m_step - p.active_step < limit) continue;
     // Players in the round, and those waiting for its results, keep their places.
     const bool outside = p.stage == Player::Stage::Admitted || p.stage == Player::Stage::Lobby ||
                          (p.stage == Player::Stage::Waiting && !round_running);
-    if (outside && (idlest == nullptr || p.active_step < idlest->active_step)) idlest = &p;
+    if (!outside) continue;
+    // The address holding the most gives up a place first.
+    const int crowd = per_address[m_transport.AddressKeyOf(p.peer)];
+    if (idlest == nullptr || crowd > idlest_crowd || (crowd == idlest_crowd && p.active_step < idlest->active_step)) {
+      idlest = &p;
+      idlest_crowd = crowd;
+    }
   }
   if (idlest == nullptr) return false;
   m_log.Line("player %u %s idle for %lld s: closed to make room", unsigned(idlest->nid), Quoted(idlest->nickname).c_str(),

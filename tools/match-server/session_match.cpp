@@ -45,7 +45,12 @@ constexpr int kKillerWon = 0, kSurvivorsWon = 1;
 constexpr double kStandingSpeed = 0.5;
 constexpr int kFootingStep = 8;
 constexpr size_t kFootings = 256;
-constexpr int kRecordKiller = 0, kRecordEscaped = 1, kRecordSurvived = 2, kRecordDied = 3, kRecordLeft = 4;
+// The record types, by the card each gets in the game: the killer's portrait;
+// a survivor at no health (one that died); the survivor's full portrait (one
+// that escaped or lived to the end); the out-of-play icon (one that left). The
+// demonized card (type 1) is for a survivor that rose as a demon, which this
+// server never makes.
+constexpr int kRecordKiller = 0, kRecordDied = 2, kRecordLived = 3, kRecordLeft = 4;
 
 }  // namespace
 
@@ -173,11 +178,10 @@ void Session::AddResult(const Player& p, bool left) {
   ResultRecord r;
   r.nickname = p.nickname;
   r.character = p.character == 0 ? std::max(p.killer_kind, 0) : std::max(p.character - 1, 0);
-  r.record_type = p.character == 0 ? kRecordKiller
-                  : left           ? kRecordLeft
-                  : p.escaped      ? kRecordEscaped
-                  : p.dead         ? kRecordDied
-                                   : kRecordSurvived;
+  r.record_type = p.character == 0          ? kRecordKiller
+                  : left                    ? kRecordLeft
+                  : p.dead && !p.escaped    ? kRecordDied
+                                            : kRecordLived;
   r.greyed = left || p.dead;
   r.alive_steps = p.alive_steps;
   r.tally = p.tally;

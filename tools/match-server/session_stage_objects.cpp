@@ -216,15 +216,26 @@ void Session::StepServerObjects() {
 }
 
 // What a hostile or broken server may send on any map: the maps' own handlers
-// must let it pass without ending the game.
+// must let it pass without ending the game. Besides values that are no number,
+// finite ones so large that what they place lands beyond any room.
 void Session::SendHostileStage() {
-  constexpr uint8_t kLavaColumn = 65, kTowerBalls = 71, kRingPieces = 93;
+  constexpr uint8_t kLavaColumn = 65, kTowerBalls = 71, kLavaPlatforms = 76, kRingPieces = 93;
   const double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
-  for (double bad : {kNaN, kInf, -kInf}) {
+  const double kHuge = std::numeric_limits<float>::max();
+  for (double bad : {kNaN, kInf, -kInf, kHuge, -kHuge}) {
     quelnet::Bytes out;
     for (int nid = 0; nid < 16; ++nid)
       if (Build(Channel::Unreliable, kLavaColumn, {nid, 2, bad}, out)) SendStage(Player::Stage::Round, Channel::Unreliable, out);
     if (Build(Channel::Unreliable, kTowerBalls, {bad}, out)) SendStage(Player::Stage::Round, Channel::Unreliable, out);
+    if (Build(Channel::Unreliable, kLavaPlatforms, {2, bad}, out)) SendStage(Player::Stage::Round, Channel::Unreliable, out);
+  }
+  // A snowball's point along its stretch, in 64 bits: far beyond the stretch.
+  for (double bad : {1e300, -1e300, kNaN}) {
+    for (int track = 0; track < 6; ++track) {
+      quelnet::Bytes out;
+      if (Build(Channel::Unreliable, kSnowball, {kSnowballRolling, track, 0, 0, bad}, out))
+        SendStage(Player::Stage::Round, Channel::Unreliable, out);
+    }
   }
   for (int id : {0, 7, 200}) TellStage(Player::Stage::Round, kLanternLit, {true, id});
   TellStage(Player::Stage::Round, kLanternLit, {false, 3});

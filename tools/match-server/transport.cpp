@@ -565,4 +565,9 @@ std::string Transport::Address(PeerId id) const {
   return p != nullptr ? p->address : std::string("?");
 }
 
+std::string Transport::AddressKeyOf(PeerId id) const {
+  const Peer* p = Find(id);
+  return p != nullptr ? p->address_key : std::string();
+}
+
 }  // namespace matchserver

@@ -95,6 +95,8 @@ class Transport {
   // Round-trip time from the last answered ping, in milliseconds (0 before one).
   int RoundTripMs(PeerId peer) const;
   std::string Address(PeerId peer) const;
+  // The address a connection counts against (its host, or its IPv6 /64).
+  std::string AddressKeyOf(PeerId peer) const;
 
   const TransportCounters& counters() const { return m_counters; }
 

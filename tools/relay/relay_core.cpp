@@ -22,26 +22,59 @@ std::string Address::Text() const {
 RelayCore::RelayCore(const RelayOptions& options, SendFn send, LogFn log)
     : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed) {}
 
-RelayCore::Client* RelayCore::ClientOf(const Address& from, uint32_t now) {
-  auto it = clients_.find(from);
-  if (it != clients_.end()) return &it->second;
-  if (clients_.size() >= size_t(options_.max_clients)) return nullptr;
+RelayCore::RelayCore(const RelayOptions& options, SendFn send, LogFn log, const AddressCheck& check)
+    : options_(options), send_(std::move(send)), log_(std::move(log)), random_(options.seed), check_(check) {}
+
+// A proven address becomes a client when its host has a slot left and the
+// table has one, or one can be made.
+RelayCore::Client* RelayCore::NewClient(const Address& from, uint32_t firstId, uint32_t now) {
   // One host cannot take every slot by sending from many ports.
   if (ClientsOfHost(from.ip) >= size_t(options_.max_per_host)) return nullptr;
+  if (clients_.size() >= size_t(options_.max_clients) && !MakeRoomFor(from.ip, now)) return nullptr;
   Client& client = clients_[from];
+  hostClients_[from.ip]++;
   client.addr = from;
   client.firstHeard = now;
   client.lastHeard = now;
   client.tokens = options_.burst;
   client.tokenTime = now;
+  // Ids go on from the check, so they stay unknown to everyone else too.
+  client.nextId = firstId;
   return &client;
 }
 
+// A full table gives up a slot of the host holding the most, when that host
+// would still hold more than the newcomer's host then does: hosts end with even
+// shares, and hosts at even shares do not push each other out. The slot given
+// up is one without a seat, else one in a room not started, else the one heard
+// from least lately.
+bool RelayCore::MakeRoomFor(uint32_t ip, uint32_t now) {
+  uint32_t fullest = 0;
+  size_t most = 0;
+  for (const auto& [host, count] : hostClients_) {
+    if (count > most) fullest = host, most = count;
+  }
+  if (most < ClientsOfHost(ip) + 2) return false;
+  const Client* victim = nullptr;
+  auto rank = [this](const Client& c) {
+    if (c.seat < 0) return 0;
+    auto room = rooms_.find(c.roomTag);
+    return room != rooms_.end() && room->second.started ? 2 : 1;
+  };
+  for (auto it = clients_.lower_bound(Address{fullest, 0}); it != clients_.end() && it->first.ip == fullest; ++it) {
+    const Client& c = it->second;
+    if (victim == nullptr || rank(c) < rank(*victim) ||
+        (rank(c) == rank(*victim) && int32_t(c.lastHeard - victim->lastHeard) < 0)) {
+      victim = &c;
+    }
+  }
+  Drop(victim->addr, "its host holds the most slots and another host needs one", now);
+  return true;
+}
+
 size_t RelayCore::ClientsOfHost(uint32_t ip) const {
-  const auto first = clients_.lower_bound(Address{ip, 0});
-  size_t count = 0;
-  for (auto it = first; it != clients_.end() && it->first.ip == ip; ++it) count++;
-  return count;
+  const auto found = hostClients_.find(ip);
+  return found != hostClients_.end() ? found->second : 0;
 }
 
 // A token bucket per client; a client that keeps sending into an empty bucket
@@ -61,26 +94,55 @@ bool RelayCore::Admit(Client& client, uint32_t now) {
 
 void RelayCore::OnDatagram(const Address& from, const uint8_t* data, int32_t length, uint32_t now) {
   if (length <= 0) return;
-  Client* client = ClientOf(from, now);
-  if (client == nullptr || !Admit(*client, now)) return;
-  client->lastHeard = now;
-  const Address from_addr = client->addr;
-  if (Rollback::UdpRelayMsg_HasMarker(data, length)) {
-    OnRecord(*client, data, length, now);
-  } else {
-    OnPeerDatagram(*client, data, length, now);
+  auto it = clients_.find(from);
+  if (it == clients_.end()) {
+    OnStranger(from, data, length, now);
+    return;
   }
-  // An address not yet proven gets what it is owed only as it asks again.
-  auto it = clients_.find(from_addr);
-  if (it != clients_.end() && !it->second.proven) ResendOldest(it->second, now);
+  Client& client = it->second;
+  if (!Admit(client, now)) return;
+  client.lastHeard = now;
+  if (Rollback::UdpRelayMsg_HasMarker(data, length)) {
+    OnRecord(client, data, length, now);
+  } else {
+    OnPeerDatagram(client, data, length, now);
+  }
 }
 
-void RelayCore::ResendOldest(Client& client, uint32_t now) {
-  if (client.out.empty()) return;
-  Outgoing& oldest = client.out.begin()->second;
-  if (now - oldest.lastSent < uint32_t(options_.resend_ms)) return;
-  SendNow(client.addr, *oldest.msg);
-  oldest.lastSent = now;
+// An address that is no client yet. Its pings are answered (a client measures
+// its round trip before it asks for a seat); its request for a seat brings the
+// address check, a record the client acknowledges like any other, whose id is
+// the check's value; that acknowledgement makes it a client, and its request,
+// sent again until acknowledged, is then acted on. Nothing else is answered.
+void RelayCore::OnStranger(const Address& from, const uint8_t* data, int32_t length, uint32_t now) {
+  if (!Rollback::UdpRelayMsg_HasMarker(data, length) || length < Rollback::kRelayHeaderBytes) return;
+  Msg msg;
+  Rollback::UdpRelayMsg_Read(data, length, &msg);
+  const uint32_t check = check_.ValueFor(from.ip, from.port);
+  switch (msg.hdr.type) {
+    case UdpRelayMsg::Ping: {
+      Msg pong(UdpRelayMsg::Pong);
+      pong.u.ping.timestamp = msg.u.ping.timestamp;
+      AnswerStranger(from, pong, length);
+      return;
+    }
+    case UdpRelayMsg::RequestInfo: {
+      Msg ask(UdpRelayMsg::RequestInfo);
+      ask.hdr.message_id = check;
+      AnswerStranger(from, ask, length);
+      return;
+    }
+    case UdpRelayMsg::MsgAck:
+      if (msg.u.msg_ack.acked_id == check) NewClient(from, check + 1, now);
+      return;
+    default: return;
+  }
+}
+
+void RelayCore::AnswerStranger(const Address& to, const Msg& msg, int32_t receivedLength) {
+  uint8_t buffer[1200];
+  const int32_t length = Rollback::UdpRelayMsg_Write(msg, buffer, sizeof buffer);
+  if (length <= receivedLength) send_(to, buffer, length);
 }
 
 RelayCore::Room* RelayCore::RoomOf(const Client& client) {
@@ -107,7 +169,7 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
       return;
     }
     case UdpRelayMsg::MsgAck:
-      if (client.out.erase(msg.u.msg_ack.acked_id) > 0) client.proven = true;
+      client.out.erase(msg.u.msg_ack.acked_id);
       return;
     case UdpRelayMsg::FrameReport: {
       Room* room = RoomOf(client);
@@ -124,6 +186,7 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
     case UdpRelayMsg::ChatMsg:
     case UdpRelayMsg::PlayerPrefsMsg:
     case UdpRelayMsg::PlayerDropped:
+    case UdpRelayMsg::StateRequested:
     case UdpRelayMsg::StateResponse: break;
     default: return;  // what only a relay sends
   }
@@ -149,6 +212,7 @@ void RelayCore::OnRecord(Client& client, const uint8_t* data, int32_t length, ui
     case UdpRelayMsg::PlayerPrefsMsg: OnPrefs(client, *room, msg, now); break;
     case UdpRelayMsg::ChecksumReport: OnChecksum(client, *room, msg); break;
     case UdpRelayMsg::StateResponse: OnStateSlice(client, *room, msg, now); break;
+    case UdpRelayMsg::StateRequested: OnStateAskedAgain(client, *room, msg, now); break;
     default: break;
   }
 }
@@ -212,7 +276,11 @@ void RelayCore::Tick(uint32_t now) {
       gone.emplace_back(addr, "stalled");
       continue;
     }
-    if (!client.proven) continue;
+    Room* room = RoomOf(client);
+    if (room != nullptr && !room->started && now - room->opened > uint32_t(options_.room_ms)) {
+      gone.emplace_back(addr, "the room never started");
+      continue;
+    }
     for (auto& [id, outgoing] : client.out) {
       if (now - outgoing.lastSent < uint32_t(options_.resend_ms)) continue;
       SendNow(addr, *outgoing.msg);
@@ -235,7 +303,10 @@ void RelayCore::Drop(const Address& addr, const char* why, uint32_t now) {
   } else if (!client.rejected) {
     Log("client " + addr.Text() + " dropped (" + why + ")");
   }
+  const uint32_t ip = addr.ip;  // addr may be the erased client's own
   clients_.erase(it);
+  auto host = hostClients_.find(ip);
+  if (host != hostClients_.end() && --host->second == 0) hostClients_.erase(host);
   if (room == nullptr) return;
   room->seats[seat] = Seat{};
   if (room->join.active && (room->join.seat == seat || room->join.provider == seat)) {

@@ -9,10 +9,12 @@
 // to the sender's seat. Nothing is trusted: records are read field by field,
 // seats and frames checked, and a client that floods, stalls or falls silent
 // is dropped and its seat freed. Seats are trusted by source address, which UDP
-// does not prove: until an address acknowledges a record (so it receives what
-// is sent to it), each datagram from it is answered at most once and nothing is
-// resent to it on the clock, so a forged source cannot turn the relay into an
-// amplifier.
+// does not prove: an address becomes a client only when it echoes the address
+// check (address_check.h) the relay sent it in answer to its request for a seat.
+// Until then the relay keeps nothing for it and answers nothing with more bytes
+// than it was sent, so a forged source can neither take a slot nor turn the
+// relay into an amplifier. When every slot is taken, a proven newcomer from a
+// host with fewer slots than another takes one of that host's.
 #pragma once
 
 #include <climits>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "runtime/rollback/lib/network/udp_relay_msg.h"
+#include "tools/relay/address_check.h"
 #include "tools/relay/relay_options.h"
 
 namespace relay {
@@ -47,10 +50,14 @@ class RelayCore {
   static constexpr int32_t kMaxSeats = 4;
   static constexpr size_t kMaxForwardQueue = 16384;
   static constexpr size_t kChecksumFrames = 512;
+  // Times a late joiner may ask for a damaged state again.
+  static constexpr int32_t kMaxStateAskedAgain = 3;
   // Frames a client may report: beyond this a join margin could not be added.
   static constexpr int32_t kMaxReportedFrame = INT32_MAX - kMaxJoinMargin;
 
   RelayCore(const RelayOptions& options, SendFn send, LogFn log);
+  // With a given address-check secret (tests and the fuzz target).
+  RelayCore(const RelayOptions& options, SendFn send, LogFn log, const AddressCheck& check);
 
   void OnDatagram(const Address& from, const uint8_t* data, int32_t length, uint32_t now);
   void Tick(uint32_t now);
@@ -69,7 +76,6 @@ class RelayCore {
     Address addr;
     uint32_t firstHeard = 0;
     uint32_t lastHeard = 0;
-    bool proven = false;  // it acknowledged a record: the address is its own
     double tokens = 0;
     uint32_t tokenTime = 0;
     int32_t over = 0;
@@ -94,12 +100,14 @@ class RelayCore {
     int32_t frame = 0;
     int32_t provider = -1;
     std::vector<bool> forwarded;
+    int32_t askedAgain = 0;  // times the joiner asked for the state again
   };
   struct Room {
     uint32_t tag = 0;
     int32_t size = 2;
     Seat seats[kMaxSeats];
     bool started = false;
+    uint32_t opened = 0;
     LateJoin join;
     std::map<int32_t, std::map<int32_t, uint32_t>> checksums;  // frame -> seat -> checksum
   };
@@ -108,7 +116,10 @@ class RelayCore {
     std::vector<uint8_t> bytes;
   };
 
-  Client* ClientOf(const Address& from, uint32_t now);
+  void OnStranger(const Address& from, const uint8_t* data, int32_t length, uint32_t now);
+  void AnswerStranger(const Address& to, const Msg& msg, int32_t receivedLength);
+  Client* NewClient(const Address& from, uint32_t firstId, uint32_t now);
+  bool MakeRoomFor(uint32_t ip, uint32_t now);
   bool Admit(Client& client, uint32_t now);
   void OnRecord(Client& client, const uint8_t* data, int32_t length, uint32_t now);
   void OnPeerDatagram(Client& client, const uint8_t* data, int32_t length, uint32_t now);
@@ -118,11 +129,11 @@ class RelayCore {
   void OnPrefs(Client& client, Room& room, const Msg& msg, uint32_t now);
   void OnChecksum(Client& client, Room& room, const Msg& msg);
   void OnStateSlice(Client& client, Room& room, const Msg& msg, uint32_t now);
+  void OnStateAskedAgain(Client& client, Room& room, const Msg& msg, uint32_t now);
   void StartLateJoin(Client& client, Room& room, int32_t seat, uint32_t now);
   void Reject(Client& client, uint8_t reason, const char* text, uint32_t now);
   void SendReliable(Client& client, std::unique_ptr<Msg> msg, uint32_t now);
   void SendNow(const Address& to, const Msg& msg);
-  void ResendOldest(Client& client, uint32_t now);
   size_t ClientsOfHost(uint32_t ip) const;
   Client* SeatClient(Room& room, int32_t seat);
   void Drop(const Address& addr, const char* why, uint32_t now);
@@ -133,9 +144,11 @@ class RelayCore {
   SendFn send_;
   LogFn log_;
   std::map<Address, Client> clients_;
+  std::map<uint32_t, size_t> hostClients_;  // clients of each IP address
   std::map<uint32_t, Room> rooms_;
   std::multimap<uint32_t, Forward> forwards_;
   std::mt19937 random_;
+  AddressCheck check_;
   int32_t mismatches_ = 0;
 };
 

@@ -37,6 +37,7 @@ const char* RelayUsage() {
          "  --max-clients N       client addresses tracked at once (default 256)\n"
          "  --max-per-host N      ... of them from one IP address (default 16)\n"
          "  --join-timeout MS     drop a client that has no seat this long after it was first heard (default 5000)\n"
+         "  --room-timeout MS     drop the players of a room not started this long after it opened (default 300000)\n"
          "  --loss PERCENT        drop forwarded peer datagrams\n"
          "  --delay MS            delay forwarded peer datagrams\n"
          "  --reorder PERCENT     hold forwarded peer datagrams back behind the next one\n"
@@ -96,6 +97,8 @@ bool ParseRelayOptions(int argc, char** argv, RelayOptions* options, std::string
       if (!number(1, 1000000, &options->max_per_host)) return false;
     } else if (name == "--join-timeout") {
       if (!number(100, 3600000, &options->join_ms)) return false;
+    } else if (name == "--room-timeout") {
+      if (!number(1000, 86400000, &options->room_ms)) return false;
     } else if (name == "--loss") {
       if (!number(0, 100, &options->loss_percent)) return false;
     } else if (name == "--delay") {

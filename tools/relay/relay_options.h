@@ -32,6 +32,7 @@ struct RelayOptions {
   int max_clients = 256;       // addresses tracked at once
   int max_per_host = 16;       // ... of them from one IP address
   int join_ms = 5000;          // a client without a seat this long after it was first heard goes
+  int room_ms = 300000;        // the players of a room not started this long after it opened go
 
   int loss_percent = 0;        // forwarded peer datagrams dropped
   int delay_ms = 0;            // ... delayed by this much

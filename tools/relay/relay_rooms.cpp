@@ -66,6 +66,7 @@ void RelayCore::OnRequestInfo(Client& client, const Msg& msg, uint32_t now) {
   if (found == rooms_.end()) {
     Room room;
     room.tag = request.relay_tag;
+    room.opened = now;
     // The join value names the room's size (1-4); anything else takes the default.
     room.size = request.join_value >= 1 && request.join_value <= 4 ? int32_t(request.join_value) : options_.room_size;
     found = rooms_.emplace(request.relay_tag, room).first;
@@ -222,6 +223,27 @@ void RelayCore::OnStateSlice(Client& client, Room& room, const Msg& msg, uint32_
         std::to_string(join.seat));
     join.active = false;
   }
+}
+
+}  // namespace relay
+
+namespace relay {
+
+// A joiner whose state arrived damaged asks for it again: the state of its join
+// frame is asked of a player once more and passed on anew, a few times at most.
+void RelayCore::OnStateAskedAgain(Client& client, Room& room, const Msg& msg, uint32_t now) {
+  LateJoin& join = room.join;
+  if (join.seat != client.seat || msg.u.frame.frame != join.frame || join.askedAgain >= kMaxStateAskedAgain) return;
+  Client* provider = SeatClient(room, join.provider);
+  if (provider == nullptr) return;
+  join.askedAgain++;
+  join.active = true;
+  join.forwarded.clear();
+  Log("room " + std::to_string(room.tag) + ": player " + std::to_string(join.seat) + " asks again for the state of frame " +
+      std::to_string(join.frame));
+  auto request = std::make_unique<Msg>(UdpRelayMsg::StateRequested);
+  request->u.frame.frame = join.frame;
+  SendReliable(*provider, std::move(request), now);
 }
 
 }  // namespace relay

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "runtime/boot/init_functions.h"
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/script/function_registry.h"
 
 namespace {

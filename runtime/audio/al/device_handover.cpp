@@ -5,6 +5,7 @@
 
 #include "runtime/audio/al/audio_gain.h"
 #include "runtime/audio/host/qkal_sync.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 std::atomic<bool> g_DeviceChangeLatch{true};
@@ -32,7 +33,8 @@ int32_t Audio_WaitForFrames(int32_t frames, uint32_t sampleRate) {
     double whole = std::floor(d);
     if (whole >= double(frames)) {
       g_CarriedFraction = d - whole;
-      return int32_t(whole) - frames;
+      // After a long suspension the surplus outgrows an int32: it saturates.
+      return Real_ToInt32(whole - double(frames));
     }
     QkALThread::Sleep(1);
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/platform/mutex.h"
 #include "runtime/script/arguments.h"

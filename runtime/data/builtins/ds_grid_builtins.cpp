@@ -8,6 +8,7 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/world/mp_grid.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -233,8 +234,8 @@ DATA_BUILTIN(F_DsGridSort) {
 
 DATA_BUILTIN(F_DsGridToMpGrid) {
   if (!Builtin_CheckArgc(argc, 2, 3)) return;
-  const int32_t dsGrid = int32_t(QkGetReal(args, 0));
-  const int32_t mpGrid = int32_t(QkGetReal(args, 1));
+  const int32_t dsGrid = Real_ToInt32(QkGetReal(args, 0));
+  const int32_t mpGrid = Real_ToInt32(QkGetReal(args, 1));
   RValue* function = argc > 2 ? QkGetCallable(args, 2, self, other) : nullptr;
   MPGrid_FromDsGrid(mpGrid, dsGrid, function, self, other);
 }

@@ -298,11 +298,12 @@ DATA_BUILTIN(F_DsMapSecureLoadBuffer) {
     Code_Error("Illegal Buffer Index %d", index);
     return;
   }
-  // From the position to the end of the buffer.
-  const int32_t available = b->position < b->size ? int32_t(b->size - b->position) : 0;
-  auto* bytes = static_cast<char*>(MemoryManager::Alloc(size_t(available) + 1, __FILE__, __LINE__, false));
+  // The buffer's size in bytes from its position: a wrap buffer reads on past
+  // its end from the start, the others stop at the end.
+  const int32_t length = int32_t(b->size);
+  auto* bytes = static_cast<char*>(MemoryManager::Alloc(size_t(length) + 1, __FILE__, __LINE__, false));
   if (bytes == nullptr) return;
-  const int32_t n = b->ReadBytes(bytes, available, 1);
+  const int32_t n = b->ReadBytes(bytes, length, 1);
   SetMapRef(result, DS_MapFromSecureText(bytes, n));
   MemoryManager::Free(bytes);
 }

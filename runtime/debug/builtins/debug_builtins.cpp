@@ -26,9 +26,10 @@
 #include "runtime/value/instance.h"
 #include "runtime/value/object_def.h"
 #include "runtime/value/struct.h"
+#include "runtime/world/mp_grid.h"
 #include "runtime/world/path.h"
 #include "runtime/world/timeline.h"
-#include "runtime/world/world_names_stub.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args)
   OverlayGamepadNav = 1;
   if (given(4)) OverlayGamepadNav = QkGetBool(args, 4) ? 1 : 0;
   OverlayGamepadIndex = -1;
-  if (given(5)) OverlayGamepadIndex = int32_t(QkGetReal(args, 5));
+  if (given(5)) OverlayGamepadIndex = Real_ToInt32(QkGetReal(args, 5));
 }
 
 void F_ShowDebugLog(RValue&, CInstance*, CInstance*, int, RValue* args) {

@@ -5,7 +5,7 @@
 // names no camera does nothing.
 #include <cstring>
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/gfx/camera.h"
 #include "runtime/script/arguments.h"

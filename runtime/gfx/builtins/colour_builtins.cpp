@@ -10,6 +10,7 @@
 #include "runtime/platform/colour.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
+#include "runtime/platform/real_to_int.h"
 
 #define BUILTIN(name)                                                                           \
   void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
@@ -37,7 +38,7 @@ BUILTIN(F_MakeColourHsv) {
     float f = 0.0f;
     if (h != 360.0f) {
       h /= 60.0f;
-      sector = static_cast<int>(h);
+      sector = Real_ToInt32(h);
       f = h - static_cast<float>(sector);
     }
     const float p = (1.0f - s) * v, q = (1.0f - s * f) * v, t = (1.0f - s * (1.0f - f)) * v;
@@ -51,7 +52,7 @@ BUILTIN(F_MakeColourHsv) {
     }
   }
   auto byte = [](float c) {
-    const int i = static_cast<int>(c * 255.0f + 0.5f);
+    const int32_t i = Real_ToInt32(c * 255.0f + 0.5f);
     return i > 254 ? 255 : i < 0 ? 0 : i;
   };
   Result_SetReal(result, byte(r) + 256 * byte(g) + 65536 * byte(b));

@@ -112,13 +112,9 @@ BUILTIN(F_WindowGetWidth) { Result_SetReal(result, Window_GetWidth()); }
 BUILTIN(F_WindowGetHeight) { Result_SetReal(result, Window_GetHeight()); }
 
 BUILTIN(F_WindowGetVisibleRects) {
-  // Read as reals, compared as whole pixels.
-  const int32_t x1 = static_cast<int32_t>(QkGetReal(args, 0));
-  const int32_t y1 = static_cast<int32_t>(QkGetReal(args, 1));
-  const int32_t x2 = static_cast<int32_t>(QkGetReal(args, 2));
-  const int32_t y2 = static_cast<int32_t>(QkGetReal(args, 3));
   double* rects = nullptr;
-  const int32_t count = Display_GetVisibleRects(&rects, x1, y1, x2, y2);
+  const int32_t count =
+      Display_GetVisibleRects(&rects, QkGetReal(args, 0), QkGetReal(args, 1), QkGetReal(args, 2), QkGetReal(args, 3));
   ArrayRef* array = Array_NewValue(&result, 8 * count);
   if (array != nullptr) {
     for (int32_t i = 0; i < 8 * count; ++i) RValue_SetReal(ArrayRef_ItemAt(array, i), rects[i]);

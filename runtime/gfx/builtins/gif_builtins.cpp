@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr int64_t kGifMostPixels = int64_t(8192) * 8192;
+
 // One frame as it will be written: its palette and one palette index a pixel.
 struct GifFrame {
   GifColorType palette[256];
@@ -79,6 +81,13 @@ void F_GifOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
   // A GIF keeps its sizes in 16 bits; anything else would write a damaged file.
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) {
     Code_Error("gif_open: dimensions %d x %d are outside 1..65535", width, height);
+    return;
+  }
+  // Every frame is captured into buffers of the GIF's size, four bytes a pixel
+  // and more: past 8192 x 8192 pixels they would take gigabytes.
+  if (int64_t(width) * int64_t(height) > kGifMostPixels) {
+    Code_Error("gif_open: dimensions %d x %d are more than %lld pixels", width, height,
+               static_cast<long long>(kGifMostPixels));
     return;
   }
   auto gif = std::make_unique<OpenGif>();

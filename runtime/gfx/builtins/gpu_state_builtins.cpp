@@ -141,7 +141,7 @@ constexpr SamplerSetter kSamplerSetters[] = {
 };
 
 // Stores the value of args[at] into the stages [first, last); false when it is refused.
-bool StoreSampler(const SamplerSetter& r, const RValue* args, int at, int first, int last, bool quiet) {
+bool StoreSampler(const SamplerSetter& r, const RValue* args, int at, int first, int last) {
   uint32_t v = 0;
   switch (r.value) {
     case Sampler::Filter:
@@ -155,7 +155,7 @@ bool StoreSampler(const SamplerSetter& r, const RValue* args, int at, int first,
     case Sampler::Aniso: {
       const int32_t i = QkGetInt32(args, at);
       if (i < 1 || i > 16) {
-        if (!quiet) g_Console->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16\n");
+        g_Console->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16\n");
         return false;
       }
       v = static_cast<uint32_t>(i);
@@ -179,7 +179,7 @@ BUILTIN(F_SetSampler) {
     Code_Error("%s", r.countError);
     return;
   }
-  StoreSampler(r, args, 0, 0, kStages, false);
+  StoreSampler(r, args, 0, 0, kStages);
 }
 
 template <int Row>
@@ -191,12 +191,16 @@ BUILTIN(F_SetSamplerExt) {
     return;
   }
   const int32_t stage = QkGetInt32(args, 0);
+  // The anisotropy's range is checked, and reported, before the stage.
   if (r.value == Sampler::Aniso) {
     const int32_t v = QkGetInt32(args, 1);
-    if (v < 1 || v > 16) return;
+    if (v < 1 || v > 16) {
+      g_Console->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16\n");
+      return;
+    }
   }
   if (stage < 0 || stage >= kStages) return;
-  StoreSampler(r, args, 1, stage, stage + 1, true);
+  StoreSampler(r, args, 1, stage, stage + 1);
 }
 
 // ---- getters without arguments ----
@@ -724,5 +728,5 @@ std::vector<BuiltinRow> MakeRows() {
 
 BuiltinGroup Gpu_Builtins() {
   static const std::vector<BuiltinRow> rows = MakeRows();
-  return BuiltinGroup{rows.data(), rows.size(), nullptr};
+  return BuiltinGroup{rows.data(), rows.size()};
 }

@@ -24,6 +24,7 @@ namespace {
 
 // A screenshot is opaque whatever the back buffer's alpha says.
 void SaveRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, const char* who) {
+  if (name == nullptr) return;
   int32_t format = 0;
   uint8_t* pixels = Graphics::ReadScreenPixels(x, y, w, h, &format);
   if (pixels == nullptr) return;
@@ -38,24 +39,12 @@ void SaveRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, cons
   MemoryManager::Free(pixels);
 }
 
-// The whole back buffer, as it is.
+// The area of the window the application surface fills, opaque.
 BUILTIN(F_ScreenSave) {
   const char* name = QkGetString(args, 0);
-  if (name == nullptr || name[0] == '\0') {
-    Code_Error("Trying to save screen to empty image file name.");
-    return;
-  }
-  const int32_t w = Window_GetBackBufferWidth(), h = Window_GetBackBufferHeight();
-  int32_t format = kSurfaceRGBA8;
-  uint8_t* pixels = Graphics::ReadScreenPixels(0, 0, w, h, &format);
-  if (pixels == nullptr) return;
-  if (format == kSurfaceRGBA8) {
-    write_png_file(name, pixels, w, h, -1);
-  } else {
-    Code_Error("Command_ScreenShot() trying to save screen from surface with unsupported format %s",
-               GR_Surface_FormatName(format));
-  }
-  MemoryManager::Free(pixels);
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  Window_GetLetterbox(&left, &top, &right, &bottom);
+  SaveRect(name, left, top, right - left, bottom - top, "screen_save");
 }
 
 BUILTIN(F_ScreenSavePart) {
@@ -99,5 +88,23 @@ const BuiltinRow kRows[] = {
 };
 
 }  // namespace
+
+void Command_ScreenShot(const char* name) {
+  if (name == nullptr || name[0] == '\0') {
+    Code_Error("Trying to save screen to empty image file name.");
+    return;
+  }
+  const int32_t w = Window_GetBackBufferWidth(), h = Window_GetBackBufferHeight();
+  int32_t format = kSurfaceRGBA8;
+  uint8_t* pixels = Graphics::ReadScreenPixels(0, 0, w, h, &format);
+  if (pixels == nullptr) return;
+  if (format == kSurfaceRGBA8) {
+    write_png_file(name, pixels, w, h, -1);
+  } else {
+    Code_Error("Command_ScreenShot() trying to save screen from surface with unsupported format %s",
+               GR_Surface_FormatName(format));
+  }
+  MemoryManager::Free(pixels);
+}
 
 BuiltinGroup Screen_Builtins() { return BuiltinGroup_Of(kRows); }

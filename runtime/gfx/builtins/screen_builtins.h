@@ -5,3 +5,8 @@
 #include "runtime/builtins/builtin_rows.h"
 
 BuiltinGroup Screen_Builtins();
+
+// The run loop's screen-save command: the whole back buffer as it holds it,
+// written as a PNG to the named file of the save area; an empty name is an
+// error.
+void Command_ScreenShot(const char* name);

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/matrices.h"
@@ -32,11 +32,15 @@ void UniformPreamble() {
   if (Shader_ChangePending()) Shader_Apply();
 }
 
-void SetUniformValues(RValue* args, int argc, bool integer) {
-  const int32_t handle = QkGetInt32(args, 0);
+// direct: compiled code's form, whose arguments are plain values.
+void SetUniformValues(RValue* args, int argc, bool integer, bool direct = false) {
+  const int32_t handle = direct ? RValue_ToInt32(&args[0]) : QkGetInt32(args, 0);
   double values[4] = {};
   const int32_t n = argc - 1 < 4 ? argc - 1 : 4;
-  for (int32_t i = 0; i < n; ++i) values[i] = QkGetReal(args, i + 1);
+  for (int32_t i = 0; i < n; ++i) {
+    const RValue* v = &args[i + 1];
+    values[i] = !direct ? QkGetReal(args, i + 1) : integer ? double(RValue_ToInt32(v)) : RValue_ToReal(v);
+  }
   UniformPreamble();
   if (integer) {
     Shader_SetUniformI(handle, n, values);
@@ -253,6 +257,9 @@ void F_TextureGetTexelHeight(RValue& result, CInstance*, CInstance*, int, RValue
 }
 
 }  // namespace
+
+void Shader_SetUniformIArgs(int argc, RValue* args) { SetUniformValues(args, argc, true, true); }
+void Shader_SetUniformFArgs(int argc, RValue* args) { SetUniformValues(args, argc, false, true); }
 
 void Shader_RegisterBuiltins() {
   if (Function_FindBuiltin("shader_set") >= 0) return;

@@ -1,9 +1,11 @@
 #include "runtime/gfx/builtins/shape_builtins.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/primitives.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
@@ -97,9 +99,14 @@ BUILTIN(F_DrawPath) {
     x -= path->GetX(0);
     y -= path->GetY(0);
   }
-  const long steps = std::lrint(path->GetLength() * 0.25f);
+  // As many samples as the batch holds in one piece at most: a longer path is
+  // sampled more coarsely instead of asking for memory by its length.
+  const int32_t most = Graphics::GetMaxVerts();
+  const float quarter = path->GetLength() * 0.25f;
+  if (!(quarter > 0)) return;
+  const long steps = quarter < float(most) ? std::lrint(quarter) : long(most);
   if (steps <= 0) return;
-  const long count = path->GetClosed() ? steps + 1 : steps;
+  const long count = std::min<long>(path->GetClosed() ? steps + 1 : steps, most);
   std::vector<float> points(size_t(count) * 2);
   float t = 0;
   for (long k = 0; k < count; ++k) {

@@ -22,6 +22,10 @@ bool Surface_ArgExisting(const RValue* args, int index, int32_t* id) {
   return false;
 }
 
+bool Surface_SetTarget(int32_t id, int32_t depthId) {
+  return GR_Surface_SetTarget(0, id, depthId == -1 ? id : depthId);
+}
+
 namespace {
 
 constexpr int32_t kMaxSurfaceSide = 8192;

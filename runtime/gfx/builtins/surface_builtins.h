@@ -21,3 +21,8 @@ int32_t Surface_Arg(const RValue* args, int index);
 // Surface_Arg, then "Trying to use non-existing surface." for an unknown id
 // (false after the error).
 bool Surface_ArgExisting(const RValue* args, int index, int32_t* id);
+
+// surface_set_target for compiled code: the surface becomes the stage-0 target
+// (one stack entry) with depthId's depth, -1 standing for the surface itself.
+// True when the target was set.
+bool Surface_SetTarget(int32_t id, int32_t depthId);

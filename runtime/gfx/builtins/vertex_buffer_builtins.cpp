@@ -26,10 +26,39 @@ namespace {
 constexpr uint32_t kDefaultCapacity = 32768;
 constexpr uint32_t kMinimumCapacity = 256;
 
-// The buffer of args[0] when it exists and is not frozen; null otherwise.
-VertexBuffer* Open(const RValue* args) {
-  VertexBuffer* vb = VertexBuffer_Get(VertexBuffer_Arg(args, 0));
+// The buffer of the slot when it exists and is not frozen; null otherwise.
+VertexBuffer* OpenSlot(int32_t slot) {
+  VertexBuffer* vb = VertexBuffer_Get(slot);
   return vb != nullptr && !vb->frozen ? vb : nullptr;
+}
+VertexBuffer* Open(const RValue* args) { return OpenSlot(VertexBuffer_Arg(args, 0)); }
+
+// vertex_begin once its buffer is known to be open.
+void Begin(VertexBuffer* vb, int32_t handle) {
+  const VertexFormat* format = VertexFormat_Find(handle);
+  if (format == nullptr) {
+    Code_Error("Illegal vertex format specified");
+    return;
+  }
+  vb->writtenMask = 0;
+  vb->activeFormat = handle;
+  vb->elementsPerVertex = format->elementCount;
+  vb->writeOffset = 0;
+  vb->vertexCount = 0;
+  vb->elementCounter = 0;
+}
+
+void End(VertexBuffer* vb) {
+  if (vb == nullptr) {
+    Code_Error("Illegal vertex buffer specified.");
+    return;
+  }
+  if (vb->writtenMask != 0 || vb->elementCounter != 0) {
+    Code_Error("Must finish writing vertex before end.");
+    return;
+  }
+  vb->submitFormat = vb->activeFormat;
+  vb->activeFormat = -1;
 }
 
 BUILTIN(F_VertexCreateBuffer) {
@@ -61,33 +90,11 @@ BUILTIN(F_VertexBegin) {
     Code_Error("Illegal vertex buffer specified");
     return;
   }
-  const int32_t handle = VertexFormat_Arg(args, 1);
-  const VertexFormat* format = VertexFormat_Find(handle);
-  if (format == nullptr) {
-    Code_Error("Illegal vertex format specified");
-    return;
-  }
-  vb->writtenMask = 0;
-  vb->activeFormat = handle;
-  vb->elementsPerVertex = format->elementCount;
-  vb->writeOffset = 0;
-  vb->vertexCount = 0;
-  vb->elementCounter = 0;
+  // The format is read only once the buffer has passed.
+  Begin(vb, VertexFormat_Arg(args, 1));
 }
 
-BUILTIN(F_VertexEnd) {
-  VertexBuffer* vb = Open(args);
-  if (vb == nullptr) {
-    Code_Error("Illegal vertex buffer specified.");
-    return;
-  }
-  if (vb->writtenMask != 0 || vb->elementCounter != 0) {
-    Code_Error("Must finish writing vertex before end.");
-    return;
-  }
-  vb->submitFormat = vb->activeFormat;
-  vb->activeFormat = -1;
-}
+BUILTIN(F_VertexEnd) { End(Open(args)); }
 
 // The texture a submit names, -1 for none: a texture id whose page a
 // synchronous request makes resident, or a page entry the engine handed out
@@ -145,9 +152,9 @@ void Submit(RValue& result, int argc, const RValue* args, bool ext) {
 BUILTIN(F_VertexSubmit) { Submit(result, argc, args, false); }
 BUILTIN(F_VertexSubmitExt) { Submit(result, argc, args, true); }
 
-// Release mode: no checks but the negative offset of the _ext form. A buffer
-// that does not exist draws nothing, and the texture is still one the engine
-// knows, so the call stays safe.
+// Release mode: no checks but the negative offset of the _ext form and the
+// submit's own refusal of a slot without a buffer; the texture is still one
+// the engine knows, so the call stays safe.
 void SubmitFast(RValue& result, int argc, const RValue* args, bool ext) {
   Result_SetReal(result, -1);
   const int32_t first = ext && argc > 3 ? QkGetInt32(args, 3) : 0;
@@ -157,8 +164,13 @@ void SubmitFast(RValue& result, int argc, const RValue* args, bool ext) {
     return;
   }
   VertexBuffer* vb = VertexBuffer_Get(VertexBuffer_Arg(args, 0));
+  // The submit itself refuses a slot without a buffer.
+  if (vb == nullptr) {
+    Code_Error("Vertex Submit being passed an invalid buffer index");
+    return;
+  }
   Texture* texture;
-  if (vb == nullptr || argc < 3 || !SubmitTexture(args, 2, &texture)) return;
+  if (argc < 3 || !SubmitTexture(args, 2, &texture)) return;
   if (!VertexBuffer_Submit(vb, QkGetInt32(args, 1), texture, first, number)) {
     Code_Error("vertex_submit: vertex format invalid");
   }
@@ -238,6 +250,17 @@ const BuiltinRow kSubmitRows[] = {
 };
 
 }  // namespace
+
+void VertexBuffer_Begin(int32_t slot, int32_t formatHandle) {
+  VertexBuffer* vb = OpenSlot(slot);
+  if (vb == nullptr) {
+    Code_Error("Illegal vertex buffer specified");
+    return;
+  }
+  Begin(vb, formatHandle);
+}
+
+void VertexBuffer_End(int32_t slot) { End(OpenSlot(slot)); }
 
 BuiltinGroup VertexBuffer_Builtins() { return BuiltinGroup_Of(kRows); }
 BuiltinGroup VertexBuffer_SubmitBuiltins() { return BuiltinGroup_Of(kSubmitRows); }

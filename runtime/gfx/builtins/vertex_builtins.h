@@ -30,3 +30,20 @@ BuiltinGroup VertexWriter_AliasBuiltins();
 void VertexBuffer_SetValidation(bool on);
 // The writers' part of it.
 void VertexWriter_SetValidation(bool on);
+
+// Compiled code's forms over a buffer slot and plain numbers. Begin and end
+// make the builtins' checks and raise their errors; the writers are the fast
+// writers, and do nothing for a slot outside the table, frozen or not begun.
+void VertexBuffer_Begin(int32_t slot, int32_t formatHandle);
+void VertexBuffer_End(int32_t slot);
+void Vertex_Position(int32_t slot, float x, float y);
+void Vertex_Position3d(int32_t slot, float x, float y, float z);
+void Vertex_Normal(int32_t slot, float nx, float ny, float nz);
+void Vertex_Texcoord(int32_t slot, float u, float v);
+void Vertex_Colour(int32_t slot, double colour, double alpha);
+void Vertex_Argb(int32_t slot, double argb);
+void Vertex_Float1(int32_t slot, float a);
+void Vertex_Float2(int32_t slot, float a, float b);
+void Vertex_Float3(int32_t slot, float a, float b, float c);
+void Vertex_Float4(int32_t slot, float a, float b, float c, float d);
+void Vertex_Ubyte4(int32_t slot, double b0, double b1, double b2, double b3);

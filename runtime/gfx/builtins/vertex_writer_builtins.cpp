@@ -4,11 +4,14 @@
 // only what keeps the writes inside the buffer.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/gfx/vertex_buffer.h"
 #include "runtime/gfx/vertex_format.h"
 #include "runtime/platform/console.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/script/function_registry.h"
@@ -38,6 +41,15 @@ constexpr Writer kFloat3{"vertex_float3", 4, 0, 3, kByType, false};
 constexpr Writer kFloat4{"vertex_float4", 5, 0, 4, kByType, false};
 constexpr Writer kUbyte4{"vertex_ubyte4", 5, 0, 6, kByType, false};
 
+// A colour element: the colour's low three bytes under alpha * 255 (0 to 255).
+uint32_t ColourWord(uint32_t colour, double alpha) {
+  const double a = alpha * 255.0;
+  const uint32_t byte = a >= 256.0 ? 255u : a < 0.0 ? 0u : uint32_t(a);
+  return (colour & 0xFFFFFFu) | byte << 24;
+}
+// 0xAARRGGBB stored as 0xAABBGGRR.
+uint32_t ArgbWord(uint32_t v) { return (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | (v >> 16 & 0xFFu); }
+
 // The element's bytes from the arguments after the buffer.
 void Encode(const Writer& w, const RValue* args, uint8_t out[16]) {
   if (w.type >= 1 && w.type <= 4) {
@@ -49,12 +61,10 @@ void Encode(const Writer& w, const RValue* args, uint8_t out[16]) {
   }
   uint32_t word = 0;
   if (&w == &kColour) {
-    const double a = QkGetReal(args, 2) * 255.0;
-    const uint32_t alpha = a >= 256.0 ? 255u : a < 0.0 ? 0u : uint32_t(a);
-    word = (QkGetUint32(args, 1) & 0xFFFFFFu) | alpha << 24;
+    const double alpha = QkGetReal(args, 2);
+    word = ColourWord(QkGetUint32(args, 1), alpha);
   } else if (&w == &kArgb) {
-    const uint32_t v = QkGetUint32(args, 1);
-    word = (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | (v >> 16 & 0xFFu);
+    word = ArgbWord(QkGetUint32(args, 1));
   } else {
     for (int i = 0; i < 4; ++i) word |= (uint32_t(QkGetInt32(args, 1 + i)) & 0xFFu) << (8 * i);
   }
@@ -119,25 +129,44 @@ void WriteChecked(const Writer& w, int argc, const RValue* args) {
 }
 
 // Release mode trusts the order of the calls, not the buffer: an unknown or
-// frozen buffer, or one not begun, is left alone, and the block grows before
-// every write that would pass its end.
-void WriteFast(const Writer& w, const RValue* args) {
-  VertexBuffer* vb = VertexBuffer_Get(VertexBuffer_Arg(args, 0));
-  if (vb == nullptr || vb->frozen || vb->activeFormat == -1) return;
+// frozen buffer, or one not begun, is left alone (null), and the block grows
+// before every write that would pass its end.
+VertexBuffer* FastTarget(int32_t slot, int32_t type) {
+  VertexBuffer* vb = VertexBuffer_Get(slot);
+  if (vb == nullptr || vb->frozen || vb->activeFormat == -1) return nullptr;
   const VertexFormat* format = VertexFormat_Find(vb->activeFormat);
-  const auto size = uint32_t(VertexFormat_TypeSize(w.type));
+  const auto size = uint32_t(VertexFormat_TypeSize(type));
   // Every fast write makes room for a whole vertex, as the start of a checked
   // vertex does (and at least for what it writes).
   const int32_t stride = format != nullptr ? format->vertexSize : 0;
-  if (!VertexBuffer_Reserve(vb, std::max(uint32_t(std::max(stride, 0)), size), stride)) return;
-  uint8_t bytes[16];
-  Encode(w, args, bytes);
+  return VertexBuffer_Reserve(vb, std::max(uint32_t(std::max(stride, 0)), size), stride) ? vb : nullptr;
+}
+
+void FastAppend(VertexBuffer* vb, int32_t type, const void* bytes) {
+  const auto size = uint32_t(VertexFormat_TypeSize(type));
   std::memcpy(vb->data + vb->writeOffset, bytes, size);
   vb->writeOffset += size;
   if (++vb->elementCounter >= vb->elementsPerVertex) {
     vb->elementCounter = 0;
     ++vb->vertexCount;
   }
+}
+
+void WriteFast(const Writer& w, const RValue* args) {
+  VertexBuffer* vb = FastTarget(VertexBuffer_Arg(args, 0), w.type);
+  if (vb == nullptr) return;
+  uint8_t bytes[16];
+  Encode(w, args, bytes);
+  FastAppend(vb, w.type, bytes);
+}
+
+// Compiled code's writers: the fast writers over plain numbers.
+void WriteFloats(int32_t slot, std::initializer_list<float> values) {
+  const auto type = int32_t(values.size());
+  if (VertexBuffer* vb = FastTarget(slot, type)) FastAppend(vb, type, std::data(values));
+}
+void WriteWord(int32_t slot, int32_t type, uint32_t word) {
+  if (VertexBuffer* vb = FastTarget(slot, type)) FastAppend(vb, type, &word);
 }
 
 template <const Writer& W>
@@ -185,6 +214,25 @@ const BuiltinRow kAliasRows[] = {
 };
 
 }  // namespace
+
+void Vertex_Position(int32_t slot, float x, float y) { WriteFloats(slot, {x, y}); }
+void Vertex_Position3d(int32_t slot, float x, float y, float z) { WriteFloats(slot, {x, y, z}); }
+void Vertex_Normal(int32_t slot, float nx, float ny, float nz) { WriteFloats(slot, {nx, ny, nz}); }
+void Vertex_Texcoord(int32_t slot, float u, float v) { WriteFloats(slot, {u, v}); }
+void Vertex_Colour(int32_t slot, double colour, double alpha) {
+  WriteWord(slot, kColour.type, ColourWord(Real_ToUint32(colour), alpha));
+}
+void Vertex_Argb(int32_t slot, double argb) { WriteWord(slot, kArgb.type, ArgbWord(Real_ToUint32(argb))); }
+void Vertex_Float1(int32_t slot, float a) { WriteFloats(slot, {a}); }
+void Vertex_Float2(int32_t slot, float a, float b) { WriteFloats(slot, {a, b}); }
+void Vertex_Float3(int32_t slot, float a, float b, float c) { WriteFloats(slot, {a, b, c}); }
+void Vertex_Float4(int32_t slot, float a, float b, float c, float d) { WriteFloats(slot, {a, b, c, d}); }
+void Vertex_Ubyte4(int32_t slot, double b0, double b1, double b2, double b3) {
+  uint32_t word = 0;
+  const double bytes[4] = {b0, b1, b2, b3};
+  for (int i = 0; i < 4; ++i) word |= (uint32_t(Real_ToInt32(bytes[i])) & 0xFFu) << (8 * i);
+  WriteWord(slot, kUbyte4.type, word);
+}
 
 BuiltinGroup VertexWriter_Builtins() { return BuiltinGroup_Of(kRows); }
 BuiltinGroup VertexWriter_AliasBuiltins() { return BuiltinGroup_Of(kAliasRows); }

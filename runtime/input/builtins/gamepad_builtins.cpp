@@ -6,6 +6,7 @@
 
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/builtins/builtin_support.h"
+#include "runtime/input/gamepad.h"
 #include "runtime/input/gamepad_class.h"
 #include "runtime/input/gamepad_mapping.h"
 #include "runtime/platform/console.h"
@@ -19,14 +20,24 @@ namespace {
 
 CGamepad* Pad(const RValue* args) { return Gamepad_Get(QkGetInt32(args, 0)); }
 
+// The pad of a builtin that reads pad values: the layer is started first when
+// start-up did not start it.
+CGamepad* ReadPad(const RValue* args) {
+  if (!Gamepad_IsInitialised()) Gamepad_LazyInit();
+  return Pad(args);
+}
+
+// The family answers its booleans as the reals 0 and 1.
+void Result_SetTruth(RValue& result, bool truth) { Result_SetReal(result, truth ? 1 : 0); }
+
 void F_IsSupported(RValue& result, CInstance*, CInstance*, int, RValue*) {
   Result_SetReal(result, Gamepad_IsInitialised() ? 1 : 0);
 }
 void F_DeviceCount(RValue& result, CInstance*, CInstance*, int, RValue*) { Result_SetReal(result, g_GamepadCount); }
 
 void F_IsConnected(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CGamepad* pad = Pad(args);
-  Result_SetBool(result, pad != nullptr && pad->IsConnected());
+  CGamepad* pad = ReadPad(args);
+  Result_SetTruth(result, pad != nullptr && pad->IsConnected());
 }
 
 void F_GetDescription(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -64,28 +75,28 @@ void F_SetAxisDeadzone(RValue& result, CInstance*, CInstance*, int, RValue* args
 
 template <int (CGamepad::*Count)() const>
 void F_Count(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CGamepad* pad = Pad(args);
+  CGamepad* pad = ReadPad(args);
   Result_SetReal(result, pad != nullptr ? (pad->*Count)() : 0);
 }
 
 template <bool (CGamepad::*Check)(int32_t) const>
 void F_ButtonCheck(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CGamepad* pad = Pad(args);
-  Result_SetBool(result, pad != nullptr && (pad->*Check)(Gamepad_MapButtonConstant(QkGetInt32(args, 1))));
+  CGamepad* pad = ReadPad(args);
+  Result_SetTruth(result, pad != nullptr && (pad->*Check)(Gamepad_MapButtonConstant(QkGetInt32(args, 1))));
 }
 
 void F_ButtonValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CGamepad* pad = Pad(args);
+  CGamepad* pad = ReadPad(args);
   Result_SetReal(result, pad != nullptr ? pad->ButtonValue(Gamepad_MapButtonConstant(QkGetInt32(args, 1))) : 0);
 }
 
 void F_AxisValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CGamepad* pad = Pad(args);
+  CGamepad* pad = ReadPad(args);
   Result_SetReal(result, pad != nullptr ? pad->AxisValue(Gamepad_MapAxisConstant(QkGetInt32(args, 1))) : 0);
 }
 
 void F_HatValue(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-  CGamepad* pad = Pad(args);
+  CGamepad* pad = ReadPad(args);
   Result_SetReal(result, pad != nullptr ? pad->HatValue(QkGetInt32(args, 1)) : 0);
 }
 
@@ -152,11 +163,11 @@ void F_SetOption(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   int32_t slot = 0;
   const char* name = "";
   if (OptionArg(args, &slot, &name) != nullptr && Gamepad_Get(slot)->SetOption(name, &args[2])) {
-    Result_SetBool(result, true);
+    Result_SetTruth(result, true);
     return;
   }
   g_Console->Output("Failed to set option '%s' for gamepad %d.\n", name, slot);
-  Result_SetBool(result, false);
+  Result_SetTruth(result, false);
 }
 
 void F_GetOption(RValue& result, CInstance*, CInstance*, int, RValue* args) {

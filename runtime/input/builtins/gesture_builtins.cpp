@@ -1,14 +1,15 @@
 #include "runtime/input/builtins/gesture_builtins.h"
 
 #include "runtime/input/gesture_settings.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/script/arguments.h"
 
 namespace {
 
 GestureSettings& S() { return g_GestureSettings; }
 
-// Seconds become whole microseconds, truncated toward zero.
-int64_t Microseconds(RValue* args) { return int64_t(QkGetReal(args, 0) * 1000000.0); }
+// Seconds become whole microseconds, truncated toward zero (saturating; NaN 0).
+int64_t Microseconds(RValue* args) { return Real_ToInt64(QkGetReal(args, 0) * 1000000.0); }
 double Seconds(int64_t microseconds) { return double(microseconds) / 1000000.0; }
 
 template <int64_t GestureSettings::*Field>

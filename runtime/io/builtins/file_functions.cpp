@@ -84,7 +84,6 @@ const BuiltinFunction kFileFunctions[] = {
     {"zip_add_file", F_ZipAddFile, 3},
     {"zip_save", F_ZipSave, 2},
     {"load_csv", F_LoadCsv, 1},
-    {"json_strict_parsing", F_JsonStrictParsing, -1},
 };
 
 }  // namespace

@@ -83,20 +83,16 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetReal(&result, -1);
   const char* from = QkGetString(args, 0);
   const char* to = QkGetString(args, 1);
-  std::string source;
-  if (LoadSave_SaveFileExists(from)) {
-    source = File_SavePath(from);
-  } else if (LoadSave_BundleFileExists(from)) {
-    source = File_BundlePath(from);
-  }
+  const std::string source = File_PresentPath(from);
+  // The destination's directories come first: a copy that fails still leaves them.
+  const std::string destination = File_SavePath(to);
+  if (!destination.empty()) File_CreatePathDirectories(destination);
   size_t size = 0;
   char* bytes = source.empty() ? nullptr : LoadSave_ReadFile(source.c_str(), &size);
   if (bytes == nullptr) {
     g_Console->Output("Unable to open source file %s\n", from);
     return;
   }
-  const std::string destination = File_SavePath(to);
-  if (!destination.empty()) File_CreatePathDirectories(destination);
   // Written whole to a new file that then replaces the old one: a failed copy
   // leaves the destination as it was.
   const bool written = !destination.empty() && LoadSave_WriteSaveFile(destination.c_str(), bytes, size);

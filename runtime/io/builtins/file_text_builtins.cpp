@@ -69,12 +69,8 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int, RValue* arg
   const char* name = QkGetString(args, 0);
   const int handle = File_AllocateTextSlot();
   if (handle < 0) return;
-  std::string path;
-  if (LoadSave_SaveFileExists(name)) {
-    path = File_SavePath(name);
-  } else if (LoadSave_BundleFileExists(name)) {
-    path = File_BundlePath(name);
-  } else {
+  const std::string path = File_PresentPath(name);
+  if (path.empty()) {
     g_Console->Output(kFailedToOpen, name);
     return;
   }

@@ -28,13 +28,8 @@ std::string DirectoryWithSeparator(const char* name) {
   std::string s = name;
   size_t cut = LastSeparator(s);
   if (cut == std::string::npos) {
-    if (LoadSave_SaveFileExists(name)) {
-      s = File_SavePath(name);
-    } else if (LoadSave_BundleFileExists(name)) {
-      s = File_BundlePath(name);
-    } else {
-      return std::string();
-    }
+    s = File_PresentPath(name);
+    if (s.empty()) return std::string();
     cut = LastSeparator(s);
     if (cut == std::string::npos) return std::string();
   }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/data/buffer_table.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/data/ds_map.h"

@@ -94,8 +94,3 @@ void F_JsonParse(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
   RValue_Free(&result);
   RValue_CopyNew(&result, &parsed[0]);
 }
-
-void F_JsonStrictParsing(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  if (argc >= 1) Json_SetStrictParsing(QkGetBool(args, 0));
-  Result_SetBool(result, Json_StrictParsing());
-}

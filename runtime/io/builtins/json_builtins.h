@@ -13,4 +13,3 @@ void F_JsonStringify(RValue& result, CInstance* self, CInstance* other, int argc
 void F_JsonParse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // ([on]): with an argument, turns strict parsing on or off (text after a
 // complete value is then an error or ignored); the switch's state afterwards.
-void F_JsonStrictParsing(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

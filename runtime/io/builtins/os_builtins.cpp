@@ -1,13 +1,16 @@
 #include "runtime/io/builtins/os_builtins.h"
 
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
+#include <string>
 
 #include "runtime/data/builtins/ds_builtins.h"
 #include "runtime/data/ds_event_maps.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/gfx/gl_api.h"
 #include "runtime/input/async_queue.h"
+#include "runtime/io/file_handles.h"
 #include "runtime/io/json_support.h"
 #include "runtime/platform/command_line.h"
 #include "runtime/platform/console.h"
@@ -116,11 +119,20 @@ void F_CloudFileSave(RValue& result, CInstance*, CInstance*, int argc, RValue* a
   RValue_SetReal(&result, 0);
   if (!CloudArgumentsValid(argc, args)) return;
   const char* name = QkGetString(args, 0);
-  if (!LoadSave_SaveFileExists(name) && !LoadSave_BundleFileExists(name)) {
+  const std::string path = File_PresentPath(name);
+  if (path.empty()) {
     g_Console->Output("ERROR!!! :: Failed to open file: %s\n", name);
     return;
   }
-  // No cloud service on this platform: the request id is answered, nothing is sent.
+  size_t size = 0;
+  char* bytes = LoadSave_ReadFile(path.c_str(), &size);
+  if (bytes == nullptr) {
+    g_Console->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
+    return;
+  }
+  // No cloud service on this platform: the file is read, the request id is
+  // answered and nothing is sent.
+  MemoryManager::Free(bytes);
   RValue_SetReal(&result, g_AsyncNextRequestId);
 }
 

@@ -32,8 +32,10 @@ void SendText(const std::string* text) {
 
 bool WallpaperPacketReader::Append(const uint8_t* bytes, size_t count) {
   if (m_refused) return false;
-  if (m_at > 0 && m_at == m_bytes.size()) {
-    m_bytes.clear();
+  // Packets already taken go before the new bytes come: a stream whose reads
+  // never end on a packet boundary would otherwise keep all it ever sent.
+  if (m_at > 0) {
+    m_bytes.erase(m_bytes.begin(), m_bytes.begin() + std::ptrdiff_t(m_at));
     m_at = 0;
   }
   m_bytes.insert(m_bytes.end(), bytes, bytes + count);

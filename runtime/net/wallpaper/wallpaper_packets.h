@@ -22,6 +22,8 @@ class WallpaperPacketReader {
   // The next whole packet's text (without its length), or false.
   bool Next(std::string* text);
   size_t Held() const { return m_bytes.size() - m_at; }
+  // Bytes in store, those of packets already taken included.
+  size_t Stored() const { return m_bytes.size(); }
   void Clear();
 
  private:

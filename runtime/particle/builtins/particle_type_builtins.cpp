@@ -4,7 +4,7 @@
 #include "runtime/particle/builtins/particle_builtin_args.h"
 #include "runtime/particle/particle_type.h"
 #include "runtime/script/arguments.h"
-#include "runtime/sprite/sprite.h"
+#include "runtime/sprite/builtins/sprite_args.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ BUILTIN(F_PartTypeExists) {
 BUILTIN(F_PartTypeClear) { ParticleType_Clear(ParticleBuiltin_TypeArg(args, 0)); }
 BUILTIN(F_PartTypeSprite) {
   const int32_t t = ParticleBuiltin_TypeArg(args, 0);
-  const int32_t sprite = QkGetRef(args, 1, kRefTagSprite, Sprite_Count(), nullptr, false, false);
+  const int32_t sprite = SpriteArg(args, 1, false);  // a deleted sprite's index is an error too
   const bool animate = QkGetBool(args, 2), stretch = QkGetBool(args, 3), random = QkGetBool(args, 4);
   ParticleType_SetSprite(t, sprite, animate, stretch, random);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runtime/builtins/asset_lookup.h"
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/platform/console.h"
 #include "runtime/rollback/glue/glue_state.h"
@@ -13,6 +14,8 @@
 #include "runtime/value/arguments.h"
 #include "runtime/value/code_error.h"
 #include "runtime/value/instance.h"
+#include "runtime/value/instance_lists.h"
+#include "runtime/value/object_def.h"
 #include "runtime/value/qk_object.h"
 
 namespace {
@@ -41,7 +44,15 @@ bool BeforeCreation(const char* name) {
   return false;
 }
 
-// A struct, an instance, or a number or handle naming an instance; null otherwise.
+// The instance an id or object index names; null, without an error, when it names none.
+QkObjectBase* InstanceNamed(int32_t id) {
+  const bool named = Instance_FindById(id) != nullptr ||
+                     (id <= 99999 && Object_Exists(id) && Object_GetInstance(id, 0) != nullptr);
+  return named ? Instance_Resolve(id) : nullptr;
+}
+
+// A struct, an instance, or a number or instance/object handle naming an
+// instance; null otherwise (a handle of another kind names no instance).
 QkObjectBase* DefinitionObject(const RValue* value) {
   switch (RValue_Kind(value)) {
     case VALUE_OBJECT:
@@ -50,9 +61,12 @@ QkObjectBase* DefinitionObject(const RValue* value) {
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_BOOL:
-      return Instance_Resolve(RValue_ToInt32(value));
-    case VALUE_REF:
-      return Instance_Resolve(static_cast<int32_t>(value->i64 & 0xFFFFFFFF));
+      return InstanceNamed(RValue_ToInt32(value));
+    case VALUE_REF: {
+      const int32_t tag = static_cast<int32_t>(uint64_t(value->i64) >> 32);
+      if (tag != kRefTagInstance && tag != kAssetRefTagBase + ASSET_OBJECT) return nullptr;
+      return InstanceNamed(static_cast<int32_t>(value->i64 & 0xFFFFFFFF));
+    }
     default:
       return nullptr;
   }

@@ -22,24 +22,10 @@ namespace Rollback {
 
 namespace {
 
-constexpr int32_t kAvatarSize = 64;
-
-// A 64 by 64 frame holding a filled circle of radius 32.
+// The avatar: a circle in the draw colour of the moment.
 int32_t MakeAvatar() {
   const int32_t index = Sprite_New(nullptr);
-  CSprite* sprite = Sprite_Get(index);
-  if (sprite == nullptr) return index;
-  std::vector<uint8_t> pixels(size_t(kAvatarSize * kAvatarSize * 4), 0);
-  const float r = kAvatarSize / 2.0f;
-  for (int32_t y = 0; y < kAvatarSize; y++) {
-    for (int32_t x = 0; x < kAvatarSize; x++) {
-      const float dx = float(x) + 0.5f - r, dy = float(y) + 0.5f - r;
-      if (dx * dx + dy * dy > r * r) continue;
-      uint8_t* p = &pixels[size_t((y * kAvatarSize + x) * 4)];
-      p[0] = p[1] = p[2] = p[3] = 255;
-    }
-  }
-  sprite->LoadFromPixels(pixels.data(), kAvatarSize, kAvatarSize, 1, false, false, false, 0, 0, true);
+  Sprite_SetCircleImage(index);
   return index;
 }
 

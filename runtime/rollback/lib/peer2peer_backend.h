@@ -46,6 +46,8 @@ class Peer2PeerBackend : public Backend, public Udp::Callbacks {
   static constexpr int32_t kSpectatorQueueBase = 1000;
   // Game states the relay may have asked for at once.
   static constexpr size_t kMaxStateRequests = 16;
+  // Times a joiner asks again for a state that arrived damaged before it gives up joining.
+  static constexpr int32_t kMaxStateAskedAgain = 3;
 
   Peer2PeerBackend(SessionListener* listener, int32_t inputSize, uint32_t relayTag, const char* relayHost,
                    uint16_t relayPort, uint64_t relayValue, bool manualStart, bool playerPrefs);
@@ -104,6 +106,7 @@ class Peer2PeerBackend : public Backend, public Udp::Callbacks {
   void OnConnected(const RelayEvent& event);
   void OnGameState(const RelayEvent& event);
   void DisconnectQueueAt(int32_t player, int32_t frame);
+  void OnDamagedGameState(int32_t frame, const char* why);
   void DisconnectEndpointsNotIn(uint32_t mask);
   int32_t Poll2Players();
   int32_t PollNPlayers();
@@ -146,6 +149,7 @@ class Peer2PeerBackend : public Backend, public Udp::Callbacks {
   bool _player_prefs;
   bool _started = false;
   bool _state_ready = true;
+  int32_t _state_asked_again = 0;
   bool _automatic_delay = false;
   FrameRateMeter _frame_rate;
   std::set<int32_t> _state_requests;

@@ -357,13 +357,14 @@ void Peer2PeerBackend::OnGameState(const RelayEvent& event) {
   uint8_t* inflated = nullptr;
   if (event.is_compressed) {
     if (!_listener->DecompressState(bytes, size, &inflated, &size) || inflated == nullptr) {
-      RollbackLog("Ignoring game state of frame %d: it does not decompress.\n", event.frame);
+      OnDamagedGameState(event.frame, "it does not decompress");
       return;
     }
     bytes = inflated;
   }
   if (size == 0 || size > INT32_MAX) {
     _listener->FreeBuffer(inflated);
+    OnDamagedGameState(event.frame, "it is empty");
     return;
   }
   _sync.StoreReceivedState(event.generation, event.frame, bytes, static_cast<int32_t>(size));
@@ -380,6 +381,22 @@ void Peer2PeerBackend::OnGameState(const RelayEvent& event) {
     _sync.SetGenerationOfLastFrame(p, event.generation, event.frame);
     _sync.SetGenerationOfLastFrame(p, event.generation, before);
   }
+}
+
+// The state this machine joins with arrived damaged: it is asked for again a
+// few times. Then this machine gives up joining and leaves everybody, so the
+// running players, no longer answered, give it up when their join deadline
+// passes instead of waiting for it for ever.
+void Peer2PeerBackend::OnDamagedGameState(int32_t frame, const char* why) {
+  if (_state_asked_again < kMaxStateAskedAgain) {
+    _state_asked_again++;
+    RollbackLog("Game state of frame %d is unusable (%s): asking for it again (%d of %d).\n", frame, why,
+                _state_asked_again, kMaxStateAskedAgain);
+    _relay->SendStateRequest(frame);
+    return;
+  }
+  RollbackLog("Game state of frame %d is unusable (%s): giving up joining.\n", frame, why);
+  DisconnectPlayer(_local_player);
 }
 
 bool Peer2PeerBackend::ResetPlayer(int32_t player) {

@@ -2,7 +2,7 @@
 // motion, motion planning, activation, rooms and game control, and geometry
 // tests, in that order.
 #include "runtime/run/builtins/activation_builtins.h"
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/builtins/builtin_rows.h"
 #include "runtime/run/builtins/collision_builtins.h"
 #include "runtime/run/builtins/game_control_builtins.h"
@@ -13,13 +13,13 @@
 
 void Game_RegisterBuiltins() {
   const BuiltinGroup groups[] = {
-      {kInstanceBuiltins, kInstanceBuiltinCount, nullptr},
-      {kCollisionBuiltins, kCollisionBuiltinCount, nullptr},
-      {kMotionBuiltins, kMotionBuiltinCount, nullptr},
-      {kMotionPlanningBuiltins, kMotionPlanningBuiltinCount, nullptr},
-      {kActivationBuiltins, kActivationBuiltinCount, nullptr},
-      {kGameControlBuiltins, kGameControlBuiltinCount, nullptr},
-      {kGeometryBuiltins, kGeometryBuiltinCount, nullptr},
+      {kInstanceBuiltins, kInstanceBuiltinCount},
+      {kCollisionBuiltins, kCollisionBuiltinCount},
+      {kMotionBuiltins, kMotionBuiltinCount},
+      {kMotionPlanningBuiltins, kMotionPlanningBuiltinCount},
+      {kActivationBuiltins, kActivationBuiltinCount},
+      {kGameControlBuiltins, kGameControlBuiltinCount},
+      {kGeometryBuiltins, kGeometryBuiltinCount},
   };
   Builtin_RegisterFamily("Game", groups);
 }

@@ -9,6 +9,7 @@
 #include "runtime/run/room.h"
 #include "runtime/run/room_flow.h"
 #include "runtime/script/exception.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -27,7 +28,10 @@ void EndGame(bool hasStatus, int32_t status) {
   if (Game_EndRequest()) g_Console->Output("###game_end###%d\n", g_ExitStatus);
 }
 
-void F_RoomGoto(RValue&, CInstance*, CInstance*, int, RValue* args) { Room_Goto(RoomArg(args, 0)); }
+// The range is Room_Goto's to check: a room that does not exist aborts the game.
+void F_RoomGoto(RValue&, CInstance*, CInstance*, int, RValue* args) {
+  Room_Goto(QkGetRef(args, 0, world_ref::kRoom, Room_Count(), nullptr, true, false));
+}
 void F_RoomGotoPrevious(RValue&, CInstance*, CInstance*, int, RValue*) { Room_GotoPrevious(); }
 void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int, RValue*) { Room_GotoNext(); }
 void F_RoomRestart(RValue&, CInstance*, CInstance*, int, RValue*) { Room_Restart(); }
@@ -55,7 +59,7 @@ void F_GameChange(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_Sleep(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  const int64_t us = std::clamp(int64_t(QkGetReal(args, 0) * 1000.0), int64_t(0), kLongestSleepUs);
+  const int64_t us = std::clamp(Real_ToInt64(QkGetReal(args, 0) * 1000.0), int64_t(0), kLongestSleepUs);
   Timing_Sleep(us, false);
 }
 

@@ -117,6 +117,7 @@ void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int argc, R
     Code_Warning("layer_destroy_instances() - can't find specified layer\n");
     return;
   }
+  const int32_t layerId = layer->id;
   CLayerElementBase* e = layer->elementHead;
   while (e != nullptr) {
     CLayerElementBase* found =
@@ -125,11 +126,14 @@ void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int argc, R
       e = e->next;
       continue;
     }
-    // Removal frees the element: the walk goes on from the one before it.
-    CLayerElementBase* before = e->prev;
+    // Removal frees the element: the walk goes on from the one before it. The
+    // Destroy event may remove or move that one, or the layer itself, so both
+    // are found again by id rather than trusted.
+    const int32_t beforeId = e->prev != nullptr ? e->prev->id : -1;
     room->RemoveElementFromLayer(layer, found, true, true);
-    CLayerElementBase* next = before != nullptr ? before->next : layer->elementHead;
-    e = next == found ? found->next : next;
+    if (room->GetLayerFromID(layerId) != layer) return;
+    CLayerElementBase* before = beforeId != -1 ? room->GetElementFromID(beforeId) : nullptr;
+    e = before != nullptr && before->layer == layer ? before->next : layer->elementHead;
   }
 }
 

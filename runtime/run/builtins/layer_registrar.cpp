@@ -1,6 +1,6 @@
 // The "Orvo.." layer family of the builtin registration: layers, their elements
 // of every kind, tilemaps and tiles.
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/run/builtins/layer_builtins.h"
 #include "runtime/run/builtins/tilemap_builtins.h"
 
@@ -22,20 +22,20 @@ BuiltinGroup Place(const char* first, const char* last) {
 
 void Layer_RegisterBuiltins() {
   const BuiltinGroup groups[] = {
-      {kLayerBuiltins, kLayerBuiltinCount, nullptr},
-      {kLayerTargetRoomBuiltins, kLayerTargetRoomBuiltinCount, nullptr},
-      {kLayerElementBuiltins, kLayerElementBuiltinCount, nullptr},
-      {kLayerBackgroundBuiltins, kLayerBackgroundBuiltinCount, nullptr},
+      {kLayerBuiltins, kLayerBuiltinCount},
+      {kLayerTargetRoomBuiltins, kLayerTargetRoomBuiltinCount},
+      {kLayerElementBuiltins, kLayerElementBuiltinCount},
+      {kLayerBackgroundBuiltins, kLayerBackgroundBuiltinCount},
       Sprite("layer_sprite_get_id", "layer_sprite_index"),
       Place("layer_sprite_x", "layer_sprite_y"),
       Sprite("layer_sprite_get_sprite", "layer_sprite_get_alpha"),
       Place("layer_sprite_get_x", "layer_sprite_get_y"),
       Sprite("layer_sprite_get_blend", "layer_sprite_get_blend"),
-      {kLayerActivationBuiltins, kLayerActivationBuiltinCount, nullptr},
-      {kTilemapBuiltins, kTilemapBuiltinCount, nullptr},
-      {kLayerTileBuiltins, kLayerTileBuiltinCount, nullptr},
-      {kLayerSequenceBuiltins, kLayerSequenceBuiltinCount, nullptr},
-      {kLayerParticleBuiltins, kLayerParticleBuiltinCount, nullptr},
+      {kLayerActivationBuiltins, kLayerActivationBuiltinCount},
+      {kTilemapBuiltins, kTilemapBuiltinCount},
+      {kLayerTileBuiltins, kLayerTileBuiltinCount},
+      {kLayerSequenceBuiltins, kLayerSequenceBuiltinCount},
+      {kLayerParticleBuiltins, kLayerParticleBuiltinCount},
       Text("layer_text_get_id", "layer_text_destroy"),
       Place("layer_text_x", "layer_text_y"),
       Text("layer_text_angle", "layer_text_angle"),

@@ -9,6 +9,7 @@
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
 #include "runtime/value/object_def.h"
+#include "runtime/platform/real_to_int.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int, RValue* args
   const float x = QkGetFloat(args, 1);
   const float y = QkGetFloat(args, 2);
   const int32_t object = QkGetInt32(args, 3);
-  Result_SetRef(result, kRefTagInstance, room != nullptr ? room->AddInstanceEntry(object, int32_t(x), int32_t(y)) : -1);
+  Result_SetRef(result, kRefTagInstance, room != nullptr ? room->AddInstanceEntry(object, Real_ToInt32(x), Real_ToInt32(y)) : -1);
 }
 
 void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int, RValue* args) {

@@ -92,7 +92,7 @@ void F_LayerTilemapCreate(RValue& result, CInstance*, CInstance*, int argc, RVal
   CRoom* room = Target();
   CLayer* layer = LayerBuiltin_Layer(room, args, 0);
   if (layer == nullptr) {
-    Code_Error("layer_tilemap_create() - could not find specified layer in current room");
+    Code_Error("layer_tilemap_create() - could not find specified layer in current room\n");
     return;
   }
   CLayerTilemapElement* map = Layer_NewTilemapElement();

@@ -24,15 +24,7 @@ bool Holds(CInstance* instance, int32_t x, int32_t y, int32_t roomX, int32_t roo
     Display_WindowToGui(&px, &py, float(x), float(y));
   } else if ((instance->i_flags & INSTANCE_FLAG_UI_SPACE) != 0) {
     // Relative to the view under the point, as the mouse is for such instances.
-    int32_t vx = roomX, vy = roomY;
-    const int32_t view = Window_FindViewAt(x, y);
-    if (view >= 0) {
-      Window_ViewToRoom(view, x, y, &vx, &vy, false);
-    } else {
-      Window_ScreenToRoom(x, y, &vx, &vy, true);
-    }
-    px = float(vx);
-    py = float(vy);
+    Run_ToViewSpace(x, y, &px, &py);
   }
   return instance->CollisionPoint(px, py, true);
 }
@@ -110,7 +102,8 @@ void Gesture_DispatchEvents() {
         Instance_PerformEvent(instance, instance, EVENT_GESTURE, e.number);
       }
     }
-    Run_WalkEvent(EVENT_GESTURE, e.number + kGestureEventGlobalOffset, 0, [&](CInstance* instance) {
+    // The global event in the same pass: an instance the instance events made is left out.
+    Run_WalkEventInPass(EVENT_GESTURE, e.number + kGestureEventGlobalOffset, 0, pass, [&](CInstance* instance) {
       Instance_PerformEvent(instance, instance, EVENT_GESTURE, e.number + kGestureEventGlobalOffset);
     });
     g_EventDataMap = -1;

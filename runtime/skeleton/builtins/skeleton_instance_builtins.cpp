@@ -367,8 +367,9 @@ void F_SkinCreate(RValue& result, CInstance* self, CInstance*, int, RValue* args
     return;
   }
   std::vector<std::string> names;
+  // An array value without its record has no names.
   const ArrayRef* array = args[1].arr;
-  for (int32_t i = 0; i < array->length; ++i) {
+  for (int32_t i = 0; array != nullptr && i < array->length; ++i) {
     const RValue* item = &array->items[i];
     if (RValue_Kind(item) != VALUE_STRING) {
       Code_Error("skeleton_skin_create argument 2 [array element %d] incorrect type (%s) expecting a String", i,

@@ -10,6 +10,7 @@
 #include "runtime/platform/console.h"
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
+#include "runtime/sprite/builtins/sprite_args.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/struct.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-int32_t SpriteArg(const RValue* args) { return QkGetRef(args, 0, kRefTagSprite, Sprite_Count(), nullptr, false, false); }
-
 // A frame number as given: truncated toward zero, kept in the int32 range.
 int32_t Truncated(double v) {
   if (std::isnan(v)) return 0;
@@ -29,7 +28,7 @@ int32_t Truncated(double v) {
 }
 
 BUILTIN(F_SpriteGetTexture) {
-  const CSprite* s = Sprite_Get(SpriteArg(args));
+  const CSprite* s = Sprite_Get(SpriteArg(args, 0, false));
   const int32_t frame = Truncated(QkGetReal(args, 1));
   if (s == nullptr) {
     Code_Error("Trying to get texture from non-existing sprite.");
@@ -49,7 +48,7 @@ BUILTIN(F_SpriteGetTexture) {
 }
 
 BUILTIN(F_SpriteGetUvs) {
-  const int32_t index = SpriteArg(args);
+  const int32_t index = SpriteArg(args, 0, false);
   int32_t frame = Truncated(QkGetReal(args, 1));
   if (frame < 0) {
     CInstance* in = Instance_Cast(self);
@@ -212,7 +211,7 @@ void AddSequence(QkObjectBase* s, const CSequence* sequence) {
 }
 
 BUILTIN(F_SpriteGetInfo) {
-  const CSprite* sp = Sprite_Get(SpriteArg(args));
+  const CSprite* sp = Sprite_Get(SpriteArg(args, 0, false));
   if (sp == nullptr) return;
   QkObjectBase* s = Struct_New();
   if (s == nullptr) return;
@@ -271,7 +270,7 @@ BUILTIN(F_SpriteGetInfo) {
 
 // The sprite a nine-slice builtin names; null (after the message) when missing.
 CSprite* NineSliceSprite(const RValue* args) {
-  const int32_t index = SpriteArg(args);
+  const int32_t index = SpriteArg(args, 0, false);
   CSprite* sp = Sprite_Get(index);
   if (sp == nullptr) g_Console->Output("Sprite id %d not found\n", index);
   return sp;

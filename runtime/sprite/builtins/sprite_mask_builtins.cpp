@@ -7,6 +7,7 @@
 
 #include "runtime/script/arguments.h"
 #include "runtime/script/code_error.h"
+#include "runtime/sprite/builtins/sprite_args.h"
 #include "runtime/sprite/sprite.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 constexpr float kLargestBoxSide = 32768.0f;
 
 void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int, RValue* args) {
-  const int32_t index = QkGetRef(args, 0, kRefTagSprite, Sprite_Count(), nullptr, false, false);
+  const int32_t index = SpriteArg(args, 0, false);
   const bool separate = QkGetReal(args, 1) > 0;
   const int32_t mode = QkGetInt32(args, 2);
   float left = QkGetFloat(args, 3), top = QkGetFloat(args, 4);
@@ -51,11 +52,15 @@ void F_SpriteCollisionMask(RValue&, CInstance*, CInstance*, int, RValue* args) {
     return;
   }
   if (mode == SPRITE_BBOX_MANUAL) {
-    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) {
+    // Precise and rectangle boxes are clamped into the frame; the other shapes
+    // keep the box as given, so its size decides what the masks cost.
+    const bool clamped = kind == MASK_KIND_PRECISE || kind == MASK_KIND_RECTANGLE;
+    const auto number = [clamped](float v) { return clamped ? !std::isnan(v) : std::isfinite(v); };
+    if (!number(left) || !number(top) || !number(right) || !number(bottom)) {
       Code_Error("sprite_collision_mask: the bounding box must be given in numbers");
       return;
     }
-    if (right - left >= kLargestBoxSide || bottom - top >= kLargestBoxSide) {
+    if (!clamped && (right - left >= kLargestBoxSide || bottom - top >= kLargestBoxSide)) {
       Code_Error("sprite_collision_mask: the bounding box (%g x %g) is larger than %g pixels a side",
                  double(right - left + 1), double(bottom - top + 1), double(kLargestBoxSide));
       return;

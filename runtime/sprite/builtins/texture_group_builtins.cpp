@@ -179,6 +179,12 @@ void TextureGroup_ParseCollisionMasks(CSprite* s, const char* sprite, const Spri
     s->collisionKind = SPRITE_COLLISION_RECT;
     return;
   }
+  // Masks are sized by the box: one the mask tests cannot use builds none.
+  if (!SpriteBox_Usable(s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom)) {
+    Message("error bounding box of sprite " + Quoted(sprite) +
+            " must be finite and less than 32768 pixels a side for its collision masks");
+    return;
+  }
   const int32_t count = (d.bboxKind <= 0 && d.masks.size() > 1) ? std::max(s->frameCount, 1) : 1;
   const uint32_t rowBytes = s->MaskRowBytes(), rows = s->MaskRows();
   const size_t size = size_t(rowBytes) * rows;

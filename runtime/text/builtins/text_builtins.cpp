@@ -320,18 +320,6 @@ const BuiltinRow kDrawRows[] = {
     {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
 };
 
-// The font a name, reference or number stands for, as its index; -1 for none.
-BUILTIN(F_FontIndex) {
-  int32_t index = -1;
-  if (RValue_Kind(&args[0]) == VALUE_STRING) {
-    index = Font_Find(QkGetString(args, 0));
-  } else {
-    index = FontArg(args, 0, true);
-    if (!Font_Exists(index)) index = -1;
-  }
-  Result_SetReal(result, index);
-}
-
 const BuiltinRow kFontInfoRows[] = {
     {"font_get_texture", F_FontGetTexture, 1},
     {"font_get_uvs", F_FontGetUvs, 2},
@@ -352,7 +340,6 @@ const BuiltinRow kFontRows[] = {
     {"font_add_enable_aa", F_FontAddEnableAa, 1},
     {"font_add_sprite", F_FontAddSprite, 4},
     {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
-    {"font_index", F_FontIndex, 1},
 };
 
 }  // namespace

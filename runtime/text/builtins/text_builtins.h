@@ -11,7 +11,7 @@
 BuiltinGroup Text_DrawBuiltins();
 BuiltinGroup Font_InfoBuiltins();
 BuiltinGroup Font_EffectBuiltins();
-// The Resource family's font rows (adding fonts, font_index).
+// The Resource family's font rows (adding fonts).
 BuiltinGroup Font_Builtins();
 
 // Typed shortcuts of compiled code.

@@ -58,6 +58,7 @@ struct Item {
   float mainPos = 0, crossPos = 0;
   bool frozen = false;
   Align align = Align::Stretch;
+  float baseline = kUndefined;  // from the border box's top; baseline-aligned items of a row only
   float OuterMain() const { return target + mainMargin[0] + mainMargin[1]; }
   float OuterCross() const { return cross + crossMargin[0] + crossMargin[1]; }
 };
@@ -65,6 +66,7 @@ struct Item {
 struct Line {
   size_t first = 0, count = 0;
   float cross = 0, crossPos = 0;
+  float ascent = 0;  // the deepest baseline of its baseline-aligned items, margins included
 };
 
 }  // namespace
@@ -94,6 +96,11 @@ class LayoutPass {
  private:
   static Size Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMode hm, float ow, float oh, bool perform);
   static void PlaceAbsolute(Node* n, Node* c, float width, float height, const float pad[4], bool perform);
+  // The baseline of a node laid out at its final size: that of its first
+  // baseline-aligned child (else its first child in the flow) plus the child's
+  // top, down to a node without children, whose baseline is its bottom.
+  static float Baseline(Node* n, float width, float height, float ow, float oh, Direction dir);
+  static float LaidOutBaseline(const Node* n);
 };
 
 namespace {
@@ -141,7 +148,7 @@ void ResolveFlexible(std::vector<Item>& items, size_t first, size_t count, float
   for (size_t i = first; i < first + count; ++i) {
     Item& it = items[i];
     const Style& s = it.node->GetStyle();
-    const float factor = Factor(growing ? s.flexGrow : s.flexShrink);
+    const float factor = Factor(growing ? FlexGrowOf(s) : FlexShrinkOf(s));
     it.target = it.hyp;
     it.frozen = factor <= 0 || (growing && it.base > it.hyp) || (!growing && it.base < it.hyp);
     initialFree -= (it.frozen ? it.hyp : it.base) + it.mainMargin[0] + it.mainMargin[1];
@@ -154,8 +161,9 @@ void ResolveFlexible(std::vector<Item>& items, size_t first, size_t count, float
       free -= (it.frozen ? it.target : it.base) + it.mainMargin[0] + it.mainMargin[1];
       if (it.frozen) continue;
       any = true;
-      factors += Factor(growing ? it.node->GetStyle().flexGrow : it.node->GetStyle().flexShrink);
-      scaled += Factor(it.node->GetStyle().flexShrink) * it.base;
+      const Style& s = it.node->GetStyle();
+      factors += Factor(growing ? FlexGrowOf(s) : FlexShrinkOf(s));
+      scaled += Factor(FlexShrinkOf(s)) * it.base;
     }
     if (!any) break;
     if (factors < 1 && std::fabs(initialFree * factors) < std::fabs(free)) free = initialFree * factors;
@@ -163,8 +171,8 @@ void ResolveFlexible(std::vector<Item>& items, size_t first, size_t count, float
     const auto unclamped = [&](const Item& it) {
       const Style& s = it.node->GetStyle();
       float t = it.base;
-      if (growing && factors > 0) t += free * Factor(s.flexGrow) / factors;
-      if (!growing && scaled > 0) t += free * (Factor(s.flexShrink) * it.base) / scaled;
+      if (growing && factors > 0) t += free * Factor(FlexGrowOf(s)) / factors;
+      if (!growing && scaled > 0) t += free * (Factor(FlexShrinkOf(s)) * it.base) / scaled;
       return t;
     };
     float violation = 0;
@@ -254,6 +262,16 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
   };
   own(aw, wm, s.dimension[0], ow, minW, maxW, padW);
   own(ah, hm, s.dimension[1], oh, minH, maxH, padH);
+  // With one size fixed, the aspect ratio fixes the other.
+  if (const float ratio = AspectRatioOf(s); IsDefined(ratio) && (wm == MeasureMode::Exactly) != (hm == MeasureMode::Exactly)) {
+    if (wm == MeasureMode::Exactly) {
+      ah = Clamp(aw / ratio, minH, maxH, padH);
+      hm = MeasureMode::Exactly;
+    } else {
+      aw = Clamp(ah * ratio, minW, maxW, padW);
+      wm = MeasureMode::Exactly;
+    }
+  }
 
   auto settle = [](float avail, MeasureMode mode, float content) {
     if (mode == MeasureMode::Exactly) return avail;
@@ -319,7 +337,7 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
     it.padMain = ax.row ? cp[EdgeLeft] + cp[EdgeRight] : cp[EdgeTop] + cp[EdgeBottom];
     it.minMain = Resolve(cs.minDimension[ax.mainIdx], baseMain);
     it.maxMain = Resolve(cs.maxDimension[ax.mainIdx], baseMain);
-    float base = Resolve(cs.flexBasis, baseMain);
+    float base = Resolve(FlexBasisOf(cs), baseMain);
     if (!IsDefined(base)) base = Resolve(cs.dimension[ax.mainIdx], baseMain);
     if (!IsDefined(base)) {
       float crossV = Resolve(cs.dimension[ax.crossIdx], baseCross);
@@ -385,13 +403,16 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
     ResolveFlexible(items, l.first, l.count, innerMain, gaps);
   }
 
-  // Hypothetical cross sizes with the final main sizes.
+  // Hypothetical cross sizes with the final main sizes; an aspect ratio gives
+  // the cross size before stretching would.
   const bool fixedCross = modeCross == MeasureMode::Exactly;
   for (Item& it : items) {
     const Style& cs = it.node->style_;
     float crossV = Resolve(cs.dimension[ax.crossIdx], baseCross);
     MeasureMode crossM = MeasureMode::Exactly;
-    if (!IsDefined(crossV)) {
+    if (const float ratio = AspectRatioOf(cs); !IsDefined(crossV) && IsDefined(ratio)) {
+      crossV = ax.row ? it.target / ratio : it.target * ratio;
+    } else if (!IsDefined(crossV)) {
       const bool stretch = it.align == Align::Stretch && !it.crossAuto[0] && !it.crossAuto[1];
       const float crossRoom = std::max(0.0f, innerCross - it.crossMargin[0] - it.crossMargin[1]);
       if (stretch && fixedCross && s.flexWrap == Wrap::NoWrap) {
@@ -410,9 +431,26 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
     it.cross = ax.row ? r.height : r.width;
   }
 
+  // Baseline alignment lines items up in a row only (in a column it is flex-start).
+  if (ax.row) {
+    for (Item& it : items) {
+      if (it.align == Align::Baseline && !it.crossAuto[0] && !it.crossAuto[1])
+        it.baseline = Baseline(it.node, it.target, it.cross, baseW, baseH, dir);
+    }
+  }
+
   for (Line& l : lines) {
     l.cross = 0;
-    for (size_t i = l.first; i < l.first + l.count; ++i) l.cross = std::max(l.cross, items[i].OuterCross());
+    float descent = 0;
+    for (size_t i = l.first; i < l.first + l.count; ++i) {
+      const Item& it = items[i];
+      l.cross = std::max(l.cross, it.OuterCross());
+      if (!IsDefined(it.baseline)) continue;
+      const float ascent = it.baseline + it.crossMargin[0];
+      l.ascent = std::max(l.ascent, ascent);
+      descent = std::max(descent, it.OuterCross() - ascent);
+    }
+    l.cross = std::max(l.cross, l.ascent + descent);
   }
   const float crossGaps = lines.size() > 1 ? gapCross * float(lines.size() - 1) : 0;
   float crossSize = availCross;
@@ -461,7 +499,8 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
       Item& it = items[i];
       const Style& cs = it.node->style_;
       const bool stretch = it.align == Align::Stretch && !it.crossAuto[0] && !it.crossAuto[1] &&
-                           !IsDefined(Resolve(cs.dimension[ax.crossIdx], baseCross));
+                           !IsDefined(Resolve(cs.dimension[ax.crossIdx], baseCross)) &&
+                           !IsDefined(AspectRatioOf(cs));
       if (!stretch) continue;
       float cp[4];
       Inner(cs, OwnDirection(cs, dir), baseW, cp);
@@ -533,7 +572,7 @@ Size LayoutPass::Compute(Node* n, float aw, float ah, MeasureMode wm, MeasureMod
       } else if (it.align == Align::FlexEnd) {
         off = freeC;
       }
-      it.crossPos = l.crossPos + off + it.crossMargin[0];
+      it.crossPos = IsDefined(it.baseline) ? l.crossPos + l.ascent - it.baseline : l.crossPos + off + it.crossMargin[0];
     }
   }
 
@@ -641,6 +680,26 @@ void LayoutPass::PlaceAbsolute(Node* n, Node* c, float width, float height, cons
   };
   c->left_ = place(true, EdgeLeft, EdgeRight, width, r.width, innerW);
   c->top_ = place(false, EdgeTop, EdgeBottom, height, r.height, innerH);
+}
+
+float LayoutPass::Baseline(Node* n, float width, float height, float ow, float oh, Direction dir) {
+  if (n->children_.empty()) return height;
+  Layout(n, width, height, MeasureMode::Exactly, MeasureMode::Exactly, ow, oh, true, dir);
+  return LaidOutBaseline(n);
+}
+
+float LayoutPass::LaidOutBaseline(const Node* n) {
+  const Node* ref = nullptr;
+  for (const Node* c : n->children_) {
+    const Style& cs = c->style_;
+    if (cs.positionType == PositionType::Absolute || cs.display == Display::None) continue;
+    if (SelfAlign(n->style_, cs) == Align::Baseline) {
+      ref = c;
+      break;
+    }
+    if (ref == nullptr) ref = c;
+  }
+  return ref == nullptr ? n->height_ : LaidOutBaseline(ref) + ref->top_;
 }
 
 namespace {

@@ -59,12 +59,15 @@ struct Style {
   Align alignSelf = Align::Auto;
   PositionType positionType = PositionType::Relative;
   Wrap flexWrap = Wrap::NoWrap;
-  float flexGrow = 0.0f;
-  float flexShrink = 0.0f;
+  // Grow and shrink are unset until given (they count as 0 then); `flex` stands
+  // in for whichever of grow, shrink and basis is unset (FlexGrowOf and so on).
+  float flexGrow = kUndefined;
+  float flexShrink = kUndefined;
   Value flexBasis = Value::AutoValue();
   Display display = Display::Flex;
-  float flex = kUndefined;         // kept for scripts; the layout reads grow, shrink and basis
-  float aspectRatio = kUndefined;  // kept for scripts; the layout does not apply it yet
+  float flex = kUndefined;
+  // Width / height of the border box; a node with one size fixed takes the other from it.
+  float aspectRatio = kUndefined;
   Value margin[kEdgeCount];
   Value position[kEdgeCount];
   Value padding[kEdgeCount];
@@ -109,6 +112,26 @@ inline float GapValue(const float (&gaps)[3], Gutter gutter) {
   const float own = gaps[int(gutter)];
   const float v = IsDefined(own) ? own : gaps[int(Gutter::All)];
   return std::isfinite(v) && v > 0 ? v : 0.0f;
+}
+
+// The factors and the basis a layout uses: the style's own when set, else what
+// the `flex` shorthand gives (a positive flex grows from a basis of 0, a negative
+// one shrinks), else none and an automatic basis.
+inline float FlexGrowOf(const Style& s) {
+  if (IsDefined(s.flexGrow)) return s.flexGrow;
+  return IsDefined(s.flex) && s.flex > 0 ? s.flex : 0.0f;
+}
+inline float FlexShrinkOf(const Style& s) {
+  if (IsDefined(s.flexShrink)) return s.flexShrink;
+  return IsDefined(s.flex) && s.flex < 0 ? -s.flex : 0.0f;
+}
+inline Value FlexBasisOf(const Style& s) {
+  if (s.flexBasis.unit != Unit::Auto && s.flexBasis.unit != Unit::Undefined) return s.flexBasis;
+  return IsDefined(s.flex) && s.flex > 0 ? Value::Point(0) : Value::AutoValue();
+}
+// The aspect ratio when it can be used (finite and positive), else undefined.
+inline float AspectRatioOf(const Style& s) {
+  return std::isfinite(s.aspectRatio) && s.aspectRatio > 0 ? s.aspectRatio : kUndefined;
 }
 
 struct Size {

@@ -17,6 +17,8 @@
 #include "runtime/value/arguments.h"
 #include "runtime/value/array_ref.h"
 #include "runtime/value/qk_object.h"
+#include "runtime/value/rvalue.h"
+#include "runtime/value/value_operators.h"
 #include "runtime/value/struct.h"
 #include "runtime/value/variable_ids.h"
 
@@ -149,12 +151,18 @@ void StoreLength(QkObjectBase* s, const char* key, const Value& v) {
   if (v.unit == Unit::Point) {
     s->AddRealMember(key, v.value, 0);
   } else if (v.unit == Unit::Percent) {
-    char text[64];
-    if (v.value == float(int32_t(v.value)))
-      std::snprintf(text, sizeof text, "%d%%", int32_t(v.value));
-    else
-      std::snprintf(text, sizeof text, "%.10g%%", double(v.value));
-    s->AddStringMember(key, text, 0);
+    // A whole number as an integer, else as a real's text form ("12.50").
+    StringBuilder text{};
+    if (v.value == float(int32_t(v.value))) {
+      StringBuilder_AppendInt(&text, int32_t(v.value));
+    } else {
+      RValue real;
+      RValue_SetReal(&real, double(v.value));
+      StringBuilder_AppendValue(&text, &real);
+    }
+    StringBuilder_Append(&text, "%");
+    s->AddStringMember(key, text.text, 0);
+    StringBuilder_Free(&text);
   }
 }
 
@@ -280,8 +288,9 @@ void FlexPanel_NodeToStruct(const flex::Node* node, RValue* out) {
   if (!std::isnan(st.aspectRatio)) s->AddRealMember("aspectRatio", st.aspectRatio, 0);
   if (st.display != flex::Display::Flex) s->AddStringMember("display", NameOf(kDisplay, int32_t(st.display)), 0);
   if (!std::isnan(st.flex)) s->AddRealMember("flex", st.flex, 0);
-  if (st.flexGrow != 0) s->AddRealMember("flexGrow", st.flexGrow, 0);
-  if (st.flexShrink != 0) s->AddRealMember("flexShrink", st.flexShrink, 0);
+  // Unset grow and shrink read as 0, and 0 is not written.
+  if (!std::isnan(st.flexGrow) && st.flexGrow != 0) s->AddRealMember("flexGrow", st.flexGrow, 0);
+  if (!std::isnan(st.flexShrink) && st.flexShrink != 0) s->AddRealMember("flexShrink", st.flexShrink, 0);
   StoreLength(s, "flexBasis", st.flexBasis);
   if (st.flexDirection != flex::FlexDirection::Column)
     s->AddStringMember("flexDirection", NameOf(kFlexDirection, int32_t(st.flexDirection)), 0);

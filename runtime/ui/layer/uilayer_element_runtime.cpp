@@ -252,6 +252,29 @@ void UILayerSequenceGraphic::position(const Rect& box, const Rect& clip, bool se
   AnchorPoint(box, data.flex.anchor, &ax, &ay);
   e->x = data.offsetX + ax;
   e->y = data.offsetY + ay;
+  const ElementFlexProperties& f = data.flex;
+  const CSequence* seq = f.stretchWidth || f.stretchHeight ? SequenceManager::GetSequence(data.assetIndex) : nullptr;
+  // Stretched: the element's scale is replaced by the box over the asset's stored
+  // size (an asset without a size keeps the element's own).
+  const float l = seq != nullptr ? float(int32_t(seq->reserved[0])) : 0.0f;
+  const float r = seq != nullptr ? float(int32_t(seq->reserved[1])) : 0.0f;
+  if (l > 0 && r > 0) {
+    const float bw = box.right - box.left + 1, bh = box.bottom - box.top + 1;
+    float u = f.stretchHeight ? bh : r;
+    float v = f.stretchWidth ? bw : l;
+    if (f.keepAspect) {
+      const float k = l / r;
+      if (f.stretchWidth && f.stretchHeight) {
+        if (v > k * u) v = k * u; else u = v / k;
+      } else if (f.stretchWidth) {
+        u = v / k;
+      } else {
+        v = k * u;
+      }
+    }
+    e->xscale = v / l;
+    e->yscale = u / r;
+  }
   if (setClip) SetClip(e, clip);
 }
 

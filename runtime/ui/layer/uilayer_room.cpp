@@ -21,7 +21,7 @@ namespace {
 
 Rect GuiArea() {
   float a[4];
-  GUI_GetDisplayArea(nullptr, a);
+  GUI_GetDisplayArea(nullptr, nullptr, a);
   return {a[0], a[1], a[2], a[3]};
 }
 

@@ -156,7 +156,10 @@ TEST_F(AchievementsRecordTest, ADamagedFileTakesTheBackupAndKeepsItAsTheBackup) 
     EXPECT_TRUE(bool(a.achivements[13]));
     EXPECT_EQ(ReadFile(MainPath()), good);
     EXPECT_EQ(ReadFile(BackupPath()), good);
-    EXPECT_NE(m_session->ConsoleText().find("Save file (3.bin) appears to be corrupted"), std::string::npos);
+    EXPECT_NE(m_session->ConsoleText().find("Save file (3.bin) appears to be corrupted (due to blackout or game's crash)\n"
+                                            "The game will now load a backup save.\n"),
+              std::string::npos)
+        << m_session->ConsoleText();
   }
 }
 
@@ -218,7 +221,8 @@ TEST_F(AchievementsRecordTest, DamagedFilesWithoutAGoodBackupGiveTheDefaultsAndS
     // Nothing is written at start-up: the files are there to look at.
     EXPECT_EQ(ReadFile(MainPath()), c.main);
     EXPECT_EQ(ReadFile(BackupPath()), c.backup.empty() ? "<missing>" : c.backup);
-    EXPECT_EQ(m_session->ConsoleText().find("Backup file (3.bin.bak) seems to be corrupted") != std::string::npos,
+    EXPECT_EQ(m_session->ConsoleText().find("Backup file (3.bin.bak) seems to be corrupted too. Loading default "
+                                       "configuration then!\n") != std::string::npos,
               c.backupMessage);
   }
 }

@@ -4,6 +4,8 @@
 #include <set>
 
 #include "killer_fixture.h"
+#include "runtime/script/script_table.h"
+#include "runtime/value/arguments.h"
 
 namespace {
 
@@ -95,7 +97,12 @@ TEST_F(KillerRecordTest, EachKillerRunsItsOwnAbilityEveryStep) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.script);
     ScriptDouble special(k.script, &RecordSpecial);
-    StandOnFloor(k.c, 500);
+    CInstance* killer = StandOnFloor(k.c, 500);
+    // Held as a script reference (tag "script", the script's id).
+    const Value held = game::Killer(killer).specialFunc.value();
+    ASSERT_EQ(RValue_Kind(&held), uint32_t(VALUE_REF));
+    EXPECT_EQ(int32_t(uint64_t(held.i64) >> 32), kRefTagScript);
+    EXPECT_EQ(int32_t(held.i64), Script_FindId(k.script));
     Recorded().calls.clear();
     Step(2);
     EXPECT_EQ(Recorded().calls, (std::vector<std::string>{"special", "special"}));

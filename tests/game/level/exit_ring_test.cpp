@@ -104,6 +104,18 @@ TEST_F(SceneTest, TheRingFadesInWithoutALocalPlayerAndTheFlashEnds) {
   StepOf(kwl_Object_obj_bigring_teleport_Step_0, flash);
   Step(1);
   EXPECT_FALSE(kwl::instance_exists(kwl::Value(id)));
+  // A fresh flash is seen: it plays its frames, two a step, and goes on
+  // reaching the last (31 frames: about fifteen steps).
+  CInstance* played = Instance_CreateDepth(kTeleport, -100, nullptr, nullptr, 500, 300);
+  const double playedId = played->i_id;
+  EXPECT_EQ(Num(Thing(played).image_number), 31);
+  int steps = 0;
+  while (kwl::instance_exists(kwl::Value(playedId)) && steps < 100) {
+    Step(1);
+    ++steps;
+  }
+  EXPECT_GE(steps, 14);
+  EXPECT_LE(steps, 16);
 }
 
 TEST_F(SceneTest, TheDeathZoneMovesOnlyADeadBody) {

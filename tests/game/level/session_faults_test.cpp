@@ -131,9 +131,12 @@ TEST_F(SessionFaults, AnExellersCloneOnAMapWithInteriors) {
 }
 
 // A server that sends what no honest one does, on the maps whose handlers read
-// it (VolcanoValley's lava columns, DarkTower's balls, the Weed zone's
-// lanterns): heights and phases that are no number, lanterns that are not
-// there, and 400 broken rings at once. The match goes on to its results; the
+// it (VolcanoValley's lava columns, DarkTower's balls on both its maps,
+// NastyParadise's snowballs, the Weed zone's lanterns): heights, phases and
+// points that are no number or finite but far beyond the room (a tower ball's
+// phase of FLT_MAX and a snowball's point of 1e300 used to overflow to
+// infinity and end the game), lanterns that are not there, and 400 broken
+// rings at once. The match goes on to its results; the
 // flood leaves a bounded number of pieces, and on the Weed zone the server's
 // own lantern still lights.
 class HostileStageSession : public SessionFaults, public testing::WithParamInterface<int> {};
@@ -168,6 +171,6 @@ TEST_P(HostileStageSession, DamagedStageMessagesPassAndTheMatchGoesOn) {
   EXPECT_TRUE(seen.backInLobby);
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, HostileStageSession, testing::Values(11, 16, 18));
+INSTANTIATE_TEST_SUITE_P(Maps, HostileStageSession, testing::Values(9, 11, 16, 18, 20));
 
 }  // namespace

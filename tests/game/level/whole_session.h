@@ -165,6 +165,15 @@ struct Seen {
   bool controlsTaken = false, cameraOnKiller = false;
   // Where the local player stood in the match's last step seen.
   double playerX = -1, playerY = -1;
+  // The results screen as it last showed: every card, the result code and
+  // whether that result's music was playing.
+  struct Card {
+    std::string nick;
+    double type = -1, icon = -1, frame = -1, blend = -1;
+  };
+  std::vector<Card> cards;
+  double resultCode = -1;
+  bool resultMusic = false;
 };
 
 class WholeSessionRun : public WholeSession {
@@ -249,6 +258,7 @@ class WholeSessionRun : public WholeSession {
       if (state == 3 && Client().gameEnds.value().truthy() && Count(lv::object::obj_level) > 0) WatchTheEnd(&seen);
       seen.results = seen.results || (state == 4 && InRoom(lv::room_results));
       seen.card = seen.card || Count(lv::object::obj_results_icon) > 0;
+      if (state == 4 && InRoom(lv::room_results)) WatchTheResults(&seen);
       seen.backInLobby = seen.backInLobby || (seen.results && state == 0 && InRoom(game::room::room_lobby));
       if (act) act();
     };
@@ -262,6 +272,27 @@ class WholeSessionRun : public WholeSession {
       fprintf(stderr, "%s", m_log.c_str());
     }
     return seen;
+  }
+  // The cards on the results screen, the result code and its music.
+  static void WatchTheResults(Seen* seen) {
+    kwl::Frame frame("test", nullptr, nullptr);
+    if (Count(lv::object::obj_results_icon) == 0) return;
+    seen->cards.clear();
+    kwl::With(kwl::ObjectRef(lv::object::obj_results_icon), [&](CInstance* i) {
+      const lv::ResultsCard card(i);
+      seen->cards.push_back({gametest::TextOf(card.nick.value()), card.type.num().real(), card.icon.num().real(),
+                             card.frame.num().real(), card.image_blend.num().real()});
+      return true;
+    });
+    struct Results : kwl::View {
+      Results() : View(kwl::Place::Target(lv::object::obj_results)) {}
+      Field<"result"> result{*this};
+    };
+    seen->resultCode = Results().result.num().real();
+    const int code = int(seen->resultCode);
+    if (code >= 0 && code < 3)
+      seen->resultMusic = seen->resultMusic ||
+                          kwl::Call(kwl::kFn<"audio_is_playing">, kwl::SoundRef(lv::sound::snd_results[code])).truthy();
   }
   // The game's own unreliable messages in the record: every player state (106)
   // has the layout of the local character (killer 9 fields, survivors 12, the

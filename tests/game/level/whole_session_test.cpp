@@ -201,7 +201,7 @@ TEST_F(WholeSessionRun, ThePlayersVotePickRingAndEscapeReachTheServerAndItsAnswe
   for (const Card& c : cards) {
     if (c.nick != nick) continue;
     ++own;
-    EXPECT_EQ(c.type, 1);
+    EXPECT_EQ(c.type, 3);  // the escaped survivor's full portrait
     EXPECT_EQ(c.rings, 1);
   }
   EXPECT_EQ(own, 1) << nick;
@@ -327,6 +327,33 @@ TEST_P(EveryCharacterSession, PlaysToTheEndingAndBackToTheLobby) {
   EXPECT_EQ(wins.survWins.num().real(), !killer && !c.killerWins ? 1 : 0);
   EXPECT_TRUE(seen.results);
   EXPECT_TRUE(seen.backInLobby);
+  // The results read as the match went: the winner's banner and music, the
+  // killer's portrait, and each virtual survivor's card as its match ended
+  // (died: the grey icon at no health; escaped: the full portrait in white).
+  EXPECT_EQ(seen.resultCode, c.killerWins ? 0 : 1) << m_log;
+  EXPECT_TRUE(seen.resultMusic);
+  ASSERT_EQ(seen.cards.size(), 4u) << m_log;
+  const std::string nick = gametest::TextOf(game::global.nickname.value());
+  constexpr double kWhite = 16777215, kGrey = 8421504;
+  for (const Seen::Card& card : seen.cards) {
+    SCOPED_TRACE(card.nick);
+    if (card.type == 0) {
+      if (killer) EXPECT_EQ(card.icon, lv::sprite::spr_killer_portrait[c.killerKind]);
+      EXPECT_GE(card.icon, lv::sprite::spr_killer_portrait[0]);
+      EXPECT_LE(card.icon, lv::sprite::spr_killer_portrait[3]);
+      EXPECT_EQ(card.blend, kWhite);
+    } else if (card.nick != nick) {
+      EXPECT_EQ(card.type, c.killerWins ? 2 : 3);
+      EXPECT_EQ(card.icon, c.killerWins ? lv::sprite::spr_health : lv::sprite::spr_survivor_portrait);
+      EXPECT_EQ(card.blend, c.killerWins ? kGrey : kWhite);
+    } else {
+      // The local survivor lived to the end of the match.
+      EXPECT_EQ(card.type, 3);
+      EXPECT_EQ(card.icon, lv::sprite::spr_survivor_portrait);
+      EXPECT_EQ(card.frame, c.survivor - 1 + 2);
+      EXPECT_EQ(card.blend, kWhite);
+    }
+  }
   const std::vector<int> ids = SentIds(m_record);
   EXPECT_TRUE(InOrder(ids, {0, 123, 135, 123})) << testing::PrintToString(ids) << m_log;
   // Against a local killer the virtual survivors ended the match before its time.

@@ -14,6 +14,7 @@ constexpr int32_t kFire = 118, kBlood = 131, kFlash = 137;
 struct Effect : kwl::View {
   using View::View;
   Field<"image_index"> image_index{*this};
+  Field<"image_number"> image_number{*this};
   Field<"image_alpha"> image_alpha{*this};
   Field<"depth"> depth{*this};
 };
@@ -40,10 +41,22 @@ TEST_F(LobbyEffectsTest, TheFlashFadesInTenStepsInFrontOfEverything) {
 
 TEST_F(LobbyEffectsTest, BloodGoesAtItsLastFrameAndTheFireIsHalfSeen) {
   kwl::Frame frame("test", nullptr, nullptr);
-  CInstance* blood = Instance_CreateDepth(kBlood, -999, nullptr, nullptr, 40, 58);
-  const double id = blood->i_id;
-  kwl_Object_obj_lobby_blood_Step_0(blood, blood);
-  EXPECT_FALSE(Exists(id));  // a picture of one frame (or none) is at its last
+  // The splash plays its frames; it goes once at its last, or within the
+  // runtime's tolerance below it.
+  struct Case {
+    double index;
+    bool kept;
+  };
+  for (const Case& c : {Case{0, true}, Case{18.5, true}, Case{18.99999, false}, Case{19, false}}) {
+    SCOPED_TRACE(c.index);
+    CInstance* blood = Instance_CreateDepth(kBlood, -999, nullptr, nullptr, 40, 58);
+    const double id = blood->i_id;
+    EXPECT_EQ(Effect(blood).image_number.num().real(), 20);
+    Effect(blood).image_index = c.index;
+    kwl_Object_obj_lobby_blood_Step_0(blood, blood);
+    EXPECT_EQ(Exists(id), c.kept);
+    if (Exists(id)) Instance_Destroy(blood);
+  }
   CInstance* fire = Instance_CreateDepth(kFire, 0, nullptr, nullptr, 0, 0);
   EXPECT_EQ(Effect(fire).image_alpha.num().real(), 0.5);
 }

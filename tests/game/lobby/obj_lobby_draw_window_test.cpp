@@ -182,8 +182,8 @@ TEST_F(LobbyWindow, TheScreensCaptionsRead) {
       {game::lobby::lobby_state::kGathering, false, "Waiting for players", 185, 12, Small(), White},
       {game::lobby::lobby_state::kGathering, true, "Pick a player", 200, 12, Small(), White},
       {game::lobby::lobby_state::kVote, false, "Vote for the map", 8, titleTop, Title(), Gold},
-      // The first thumbnail, under the cursor: map 4's name along its foot.
-      {game::lobby::lobby_state::kVote, false, "You Cant Run", 16 + 61 - 30, 78 + 70 - 11, Small(), White},
+      // The first thumbnail, under the cursor: map 4's name along its top.
+      {game::lobby::lobby_state::kVote, false, "You Cant Run", 16 + 61 - 30, 78 + 3, Small(), White},
       {game::lobby::lobby_state::kCharSelect, false, "Choose your survivor", 8, titleTop, Title(), Gold},
   };
   for (const auto& c : kCases) {
@@ -215,10 +215,11 @@ TEST_F(LobbyWindow, TheCharacterSelectNamesThePortrait) {
     kwl_Object_obj_lobby_Draw_0(lobby, lobby);
     return Value();
   });
-  // The plate (128 x 40 at (1, 227)) of the first portrait.
+  // The plate (104 x 40 at (1, 227), left of the portrait's window) of the
+  // first portrait.
   const int width = Plate().Width("Tails");
-  EXPECT_GT(ReadsAs(Plate(), "Tails", 65 - width / 2, 247 - 30 - Plate().LineHeight() / 2, 6, White), 0.97);
-  EXPECT_LT(ReadsAs(Plate(), "Amy", 65 - width / 2, 247 - 30 - Plate().LineHeight() / 2, 6, White), 0.9);
+  EXPECT_GT(ReadsAs(Plate(), "Tails", 53 - width / 2, 247 - 30 - Plate().LineHeight() / 2, 6, White), 0.97);
+  EXPECT_LT(ReadsAs(Plate(), "Amy", 53 - width / 2, 247 - 30 - Plate().LineHeight() / 2, 6, White), 0.9);
 }
 
 }  // namespace

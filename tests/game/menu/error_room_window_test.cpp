@@ -2,8 +2,10 @@
 // nothing listens, the window shows the error room's picture for that failure
 // (the words the player reads) and the confirm key leads back to the menu,
 // which does not join again by itself. An address that does not answer shows
-// the connecting screen, which Escape leaves; a data file without the network
-// extension beside it says so, and where it was looked for.
+// the connecting screen, which Escape leaves, and after its time-out says the
+// server could not be reached; a data file without the network
+// extension beside it says so, and where it was looked for, and leaves the
+// keyboard to the game.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,7 +23,7 @@ namespace {
 
 using gametest::kMainJoin;
 
-constexpr int kCouldNotConnect = 2;
+constexpr int kCouldNotConnect = 2, kConnectionLost = 3;
 
 class ErrorRoomWindowTest : public gametest::RunnerWindowTest {
  protected:
@@ -123,7 +125,24 @@ TEST_F(ErrorRoomWindowTest, AnAddressThatDoesNotAnswerShowsTheConnectingScreenWh
   ASSERT_TRUE(WaitFor([&] { return Selected(kMainJoin); })) << "the menu did not come back";
 }
 
-TEST_F(ErrorRoomWindowTest, ADataFileWithoutTheNetworkExtensionSaysWhereItLooked) {
+// A listener that never accepts nor answers: the connection never opens, so
+// after the connect time-out (10 s) the error room says the server could not
+// be reached, not that a connection was lost.
+TEST_F(ErrorRoomWindowTest, AnAddressThatNeverAnswersIsReportedAsUnreachable) {
+  const int port = SilentPort();
+  ASSERT_GT(port, 0);
+  ASSERT_NO_FATAL_FAILURE(Launch({"-join", "127.0.0.1:" + std::to_string(port)}));
+  const orvbuild::Image connecting = orvgame::ConnectingPicture(480, 270);
+  ASSERT_TRUE(KeyUntil(XK_space, [&] { return Matching(connecting) > 0.99; })) << "no connecting screen";
+  const orvbuild::Image unreachable = orvgame::MessagePicture(kCouldNotConnect, 480, 270);
+  const orvbuild::Image lost = orvgame::MessagePicture(kConnectionLost, 480, 270);
+  double seen = 0;
+  EXPECT_TRUE(WaitFor([&] { return (seen = Matching(unreachable)) > 0.99 || Matching(lost) > 0.99; }));
+  EXPECT_GT(seen, 0.99) << "the window does not say the server could not be reached (" << seen * 100
+                        << "% of its pixels match)";
+}
+
+TEST_F(ErrorRoomWindowTest, ADataFileWithoutTheNetworkExtensionSaysWhereItLookedAndKeepsTheKeyboard) {
   // The data file alone in a folder of its own.
   const std::string folder = m_home + "/alone";
   std::filesystem::create_directories(folder);
@@ -137,6 +156,11 @@ TEST_F(ErrorRoomWindowTest, ADataFileWithoutTheNetworkExtensionSaysWhereItLooked
     return Console().find("The network extension quelnet.so is missing: the game looked for it at " + folder +
                           "/quelnet.so") != std::string::npos;
   })) << Console();
+  // No box of its own takes the keyboard: Z leaves the error room for the menu,
+  // whose keys move the selection.
+  ASSERT_TRUE(KeyUntil(XK_z, [&] { return Matching(picture) < 0.5; })) << "the message stayed";
+  ASSERT_TRUE(WaitFor([&] { return Selected(kMainJoin); })) << "the menu did not come back";
+  ASSERT_TRUE(KeyUntil(XK_Right, [&] { return !Selected(kMainJoin); })) << "the menu does not take the keys";
 }
 
 }  // namespace

@@ -204,6 +204,58 @@ TEST_F(MenuTest, RebindsAKeyOnTheControlsPage) {
   EXPECT_NE(game::settings::DecodeSettingsBytes(bytes).find("\"a\":75.0"), std::string::npos);
 }
 
+// Presses as a widget or a script makes them, through the controller's
+// buttonPressed: the general options leave for the main page only from row 5's
+// column 1; on the controls page a cell the key names do not list for its column
+// still starts a capture, for the binding named before, whose panel says so.
+TEST_F(MenuTest, OptionsPagesLeaveAndCaptureByRowAndColumn) {
+  // One press a step: each is made in a step of its own.
+  const auto show = [&](int page) {
+    {
+      kwl::Frame frame("menu test", nullptr, nullptr);
+      kwl::CallMethod(Menu().changeSubmenu.value(), page);
+    }
+    Step();
+  };
+  const auto press = [&](int row, int column) {
+    {
+      kwl::Frame frame("menu test", nullptr, nullptr);
+      kwl::CallMethod(Menu().buttonPressed.value(), row, column);
+    }
+    Step();
+  };
+  struct Case {
+    int row, column, to;
+  };
+  for (const Case& c : {Case{5, 1, 0}, Case{5, 0, 2}, Case{5, -1, 2}, Case{6, 1, 2}}) {
+    show(2);
+    press(c.row, c.column);
+    EXPECT_EQ(Menu().submenu.num().real(), c.to) << "row " << c.row << " column " << c.column;
+  }
+  show(3);
+  press(0, 1);  // "jump"
+  ASSERT_TRUE(Menu().bind);
+  kwl::Frame frame("menu test", nullptr, nullptr);
+  Menu().bind = false;
+  CInstance* jumpPanel = nullptr;
+  kwl::With(kwl::ObjectRef(kObjTextpanel), [&](CInstance* i) {
+    if (Text(i, "tid") == "jump") jumpPanel = i;
+    return jumpPanel == nullptr;
+  });
+  ASSERT_NE(jumpPanel, nullptr);
+  struct Panel : kwl::View {
+    explicit Panel(CInstance* i) : View(i) {}
+    Field<"text"> text{*this};
+  };
+  Panel(jumpPanel).text = "z";
+  kwl::CallMethod(Menu().buttonPressed.value(), 4, 0);  // column 0 lists rows 0 to 3 only
+  EXPECT_TRUE(Menu().bind);
+  const kwl::Value bindBtn = Menu().bindBtn.value();
+  ASSERT_EQ(bindBtn.kindOf(), uint32_t(VALUE_STRING));
+  EXPECT_STREQ(bindBtn.str->text, "jump");
+  EXPECT_EQ(Text(jumpPanel, "text"), "press...");
+}
+
 }  // namespace
 }  // namespace gametest
 

@@ -1,9 +1,11 @@
 // A purchase the balance cannot pay is seen, not only heard: the refused
-// tile's label says "not enough" for two seconds, then its price again; the
-// other tiles keep their labels and nothing is bought.
+// tile's label says "need more" for two seconds, then its price again; the
+// other tiles keep their labels and nothing is bought. The label stays inside
+// the tile's edge.
 #include <string>
 #include <vector>
 
+#include "game/hud/key_hints.h"
 #include "menu_shop_scene.h"
 
 #include "../script_double.h"
@@ -31,7 +33,7 @@ struct Refused : kwl::View {
   Field<"refusedAt"> refusedAt{*this};
 };
 
-constexpr const char* kNotEnough = "\\not enough~";
+constexpr const char* kNotEnough = "\\need more~";
 
 class MenuShopRefusalTest : public MenuShopTest {
  protected:
@@ -55,6 +57,13 @@ class MenuShopRefusalTest : public MenuShopTest {
     return n;
   }
 };
+
+// Centred under a 64-pixel tile whose frame is 2 pixels thick, a label must
+// leave both edges clear.
+TEST_F(MenuShopRefusalTest, TheRefusalFitsInsideTheTilesEdge) {
+  kwl::Frame frame("menu test", nullptr, nullptr);
+  EXPECT_LE(game::hud::SmallTextWidth(kNotEnough), 64 - 2 * 2 - 2);
+}
 
 TEST_F(MenuShopRefusalTest, ARefusedTileSaysNotEnoughForAWhileThenShowsItsPriceAgain) {
   const struct {

@@ -71,13 +71,25 @@ TEST_F(NetTest, ReliableMessagesChangeWhatTheirIdAndStateSay) {
        }},
       {"redirect relayed", 4, Join({{1, 21}, S32(7001)}), false, rm::room_connecting,
        [](const game::NetClient& c) { EXPECT_EQ(c.port.num().real(), 7001); }},
-      {"redirect to no port", 0, Join({{0, 21}, S32(0)}), false, kNone,
+      // A port no connection can use leaves all the same: the connecting room
+      // ends in the error room. -1 is no lobby: the host's own port again.
+      {"redirect to no port", 0, Join({{0, 21}, S32(0)}), false, rm::room_connecting,
        [](const game::NetClient& c) {
-         EXPECT_TRUE(c.isConnected.value().truthy());
-         EXPECT_EQ(c.port.num().real(), 8606);
+         EXPECT_FALSE(c.isConnected.value().truthy());
+         EXPECT_EQ(c.port.num().real(), 0);
+         EXPECT_EQ(c.want_lobby.num().real(), 0);
        }},
-      {"redirect past the last port", 0, Join({{0, 21}, S32(70000)}), false, kNone,
-       [](const game::NetClient& c) { EXPECT_TRUE(c.isConnected.value().truthy()); }},
+      {"redirect past the last port", 0, Join({{0, 21}, S32(70000)}), false, rm::room_connecting,
+       [](const game::NetClient& c) {
+         EXPECT_FALSE(c.isConnected.value().truthy());
+         EXPECT_EQ(c.port.num().real(), 70000);
+       }},
+      {"redirect to no lobby", 0, Join({{0, 21}, S32(-1)}), false, rm::room_connecting,
+       [](const game::NetClient& c) {
+         EXPECT_FALSE(c.isConnected.value().truthy());
+         EXPECT_EQ(c.port.num().real(), 8606);
+         EXPECT_EQ(c.want_lobby.num().real(), -1);
+       }},
       {"player left in character select", 2, Join({{0, 3}, U16(5)}), false, kNone,
        [](const game::NetClient& c) {
          EXPECT_FALSE(Holds(c.players.value(), 5));

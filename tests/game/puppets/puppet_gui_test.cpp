@@ -19,7 +19,7 @@ namespace {
 
 using namespace gametest;
 
-constexpr int kHealth = 481, kHealthRedRing = 480;
+constexpr int kHealth = 481, kHealthRedRing = 480, kNamePlate = 130;
 constexpr double kGreen = 32768, kRed = 255, kViolet = 11355033;
 
 struct Text {
@@ -146,7 +146,16 @@ TEST_F(PuppetGuiTest, TheLabelsFollowHealthSideAndRedRing) {
     p.isDemonized = k.revivalTimes >= 2 || k.character == 0;
     DrawRecorder recorder;
     Draw(i);
-    const std::vector<DrawnSprite>& drawn = DrawRecorder::Drawn();
+    std::vector<DrawnSprite> drawn;
+    for (const DrawnSprite& d : DrawRecorder::Drawn())
+      if (d.sprite != kNamePlate) drawn.push_back(d);
+    // The name stands on its dark plate, a little wider and taller than it.
+    const std::vector<DrawnSprite> plates = DrawRecorder::Of(kNamePlate);
+    ASSERT_EQ(plates.size(), 1u);
+    EXPECT_EQ(plates[0].x, 200 - 15.5 - 2);
+    EXPECT_EQ(plates[0].y, 150 - 43 - 1);
+    EXPECT_NEAR(plates[0].xscale * 480, 31 + 3, 1e-9);
+    EXPECT_LT(plates[0].alpha, 1);
     if (k.sprite < 0) {
       EXPECT_TRUE(drawn.empty());
     } else {
@@ -214,7 +223,8 @@ TEST_F(PuppetGuiTest, NothingWhileHidingOrAcrossAnAreaEdgeOrWithoutACamera) {
   EXPECT_TRUE(DrawRecorder::Drawn().empty());
   Placed(interior).coll = false;
   Draw(i);
-  EXPECT_EQ(DrawRecorder::Drawn().size(), 1u);
+  EXPECT_EQ(DrawRecorder::Of(kHealth).size(), 1u);
+  EXPECT_EQ(DrawRecorder::Of(kNamePlate).size(), 1u);
   Instance_Destroy(interior);
   Instance_Destroy(Instance_Resolve(game::puppet::kCamera));
   Step(1);

@@ -145,6 +145,12 @@ const std::string kChanged = RecordJson({{"screenMode", "2.0"},
                                          {"idle", "81.0"},
                                          {"wTouch", R"({"xx":300.0,"yy":20.0,"scale":2.0,"opacity":1.0})"}});
 const std::string kDefaultFile = RecordJson();
+// The notices, word for word, each a console line of its own.
+constexpr const char* kMainDamaged =
+    "Save file (1.bson) appears to be corrupted (due to blackout or game's crash)\n"
+    "The game will now load a backup save.\n";
+constexpr const char* kBackupDamaged =
+    "Backup file (1.bson.bak) seems to be corrupted too. Loading default configuration then!\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsFileTest,
@@ -156,17 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"older file without idle and button W", Encoded(RecordJson({{"idle", ""}, {"wTouch", ""}})), "",
                  "localhost", "37", "87", "466", "same", "none", ""},
         FileCase{"damaged, no backup", "\x01\x02garbage\xff", "", "localhost", "37", "87", "466", "same", "none",
-                 "appears to be corrupted"},
+                 kMainDamaged},
         FileCase{"cut in half, good backup", CutInHalf(Encoded(kChanged)), Encoded(kChanged), "10.1.2.3:7606", "65",
-                 "81", "300", "\"ip\":\"10.1.2.3:7606\"", "same", "appears to be corrupted"},
+                 "81", "300", "\"ip\":\"10.1.2.3:7606\"", "same", kMainDamaged},
         FileCase{"wrong kind of value", Encoded(RecordJson({{"left", "\"abc\""}})), "", "localhost", "37", "87",
-                 "466", "same", "none", "\"left\" is missing or not a key code"},
+                 "466", "same", "none", kMainDamaged},
         FileCase{"placement without a member", Encoded(RecordJson({{"gTouch", R"({"xx":1.0})"}})), "",
-                 "localhost", "37", "87", "466", "same", "none", "gTouch"},
+                 "localhost", "37", "87", "466", "same", "none", kMainDamaged},
         FileCase{"not a record", Encoded("[1, 2, 3]"), "", "localhost", "37", "87", "466", "same", "none",
-                 "no settings record"},
+                 kMainDamaged},
         FileCase{"both damaged", Encoded("{\"ip\":"), Encoded("{}"), "localhost", "37", "87", "466", "same", "same",
-                 "Backup file (1.bson.bak) seems to be corrupted too"},
+                 kBackupDamaged},
         FileCase{"main lost, backup kept", "", Encoded(kChanged), "10.1.2.3:7606", "65", "81", "300",
                  "\"ip\":\"10.1.2.3:7606\"", "same", ""}),
     [](const ::testing::TestParamInfo<FileCase>& info) {

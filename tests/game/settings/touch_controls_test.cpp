@@ -65,7 +65,8 @@ class TouchControls : public gametest::GameTest {
     IO_StepInput();
     Run_Step();
   }
-  // Touch mode on, as a finger's touch turns it on, with both kinds of control in use.
+  // Touch mode on, as a finger's touch turns it on, with both kinds of control in
+  // use (the start room, where the tests run, chooses neither).
   void TouchMode() {
     Touch_Begin(1, 5, 5);
     Step();
@@ -105,6 +106,29 @@ TEST_F(TouchControls, AFingerTurnsTouchModeOnAndHTurnsItOff) {
   Step();
   IO_KeyUpCode(72);
   EXPECT_FALSE(State().isMobile);
+}
+
+// Touch mode coming on in the middle of a room keeps the controls that room
+// chose at its start: none in the menu, the buttons alone in the lobby, both in
+// a map.
+TEST_F(TouchControls, AFingerMidRoomKeepsTheRoomsChoiceOfControls) {
+  const struct {
+    int room;
+    bool joystick, buttons;
+  } cases[] = {{16, false, false}, {12, false, true}, {7, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    Room_Goto(c.room);
+    Run_ApplyRoomChange();
+    State().isMobile = false;
+    Touch_Begin(1, 5, 5);
+    Step();
+    Touch_End(1, 5, 5);
+    Step();
+    ASSERT_TRUE(State().isMobile);
+    EXPECT_EQ(State().jUse.value().truthy(), c.joystick);
+    EXPECT_EQ(State().bUse.value().truthy(), c.buttons);
+  }
 }
 
 TEST_F(TouchControls, TheJoystickPressesTheArrowsOfItsDirection) {

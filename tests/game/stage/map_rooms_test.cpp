@@ -22,12 +22,13 @@
 #include "runtime/script/code_link.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/script_table.h"
+#include "runtime/script/variable_ids.h"
+#include "runtime/value/code_error.h"
 #include "runtime/value/instance.h"
 
 void kwl_Object_obj_parallax_Draw_72(CInstance* self, CInstance* other);
 void kwl_Object_obj_tile_Step_1(CInstance* self, CInstance* other);
 void kwl_RoomCC_room_results_0_Create(CInstance* self, CInstance* other);
-void kwl_Room_room_notperfect_Create(CInstance* self, CInstance* other);
 
 namespace {
 
@@ -228,29 +229,26 @@ TEST_F(MapRooms, TheThreeExtraStepsHideFadeAndAdd) {
     const Piece p(i);
     EXPECT_FLOAT_EQ(float(Num(p.image_alpha)), Num(p.depth) == -200 ? 0.8f : 1.0f) << Num(p.depth);
   }
-  // room_notperfect: pieces at depth 90 hidden. Its own pieces lie on layers,
-  // so the room's code meets two made at depths 90 and 100 besides them.
+  // room_notperfect: the pieces at depth 90 hidden, which are its shadow layer's
+  // (sprites 631 and 630, the map's decoration); the level's own stay seen.
   ASSERT_TRUE(Enter(19));
-  {
-    kwl::Frame frame("test", nullptr, nullptr);
-    for (double depth : {90.0, 100.0}) {
-      const Piece made(Instance_CreateDepth(kTile, 0, nullptr, nullptr, 0, 0));
-      made.depth = depth;
-      made.isVis = true;
-      made.image_alpha = 1;
-    }
-    kwl_Room_room_notperfect_Create(nullptr, nullptr);
-  }
-  int hidden = 0;
+  int hidden = 0, seen = 0;
   for (CInstance* i : gametest::InstancesOf(kTile)) {
     const Piece p(i);
-    EXPECT_EQ(bool(p.isVis), Num(p.depth) != 90) << Num(p.depth);
-    if (Num(p.depth) == 90) {
+    const int32_t sprite = int32_t(Num(p.spr));
+    const bool shadow = sprite == 630 || sprite == 631;
+    SCOPED_TRACE(sprite);
+    EXPECT_EQ(Num(p.depth), shadow ? 90 : 50);
+    EXPECT_EQ(bool(p.isVis), !shadow);
+    if (shadow) {
       EXPECT_EQ(Num(p.image_alpha), 0);
       ++hidden;
+    } else {
+      ++seen;
     }
   }
-  EXPECT_EQ(hidden, 1);
+  EXPECT_GT(hidden, 0);
+  EXPECT_GT(seen, 0);
   ASSERT_TRUE(Enter(11));  // room_limpcity: one more instance, after its pieces
   const auto extra = gametest::InstancesOf(kLimpcityExtra);
   ASSERT_EQ(extra.size(), 1u);
@@ -535,13 +533,29 @@ TEST_F(MapRooms, TheResultsBackdropIsToldTheMatchsMap) {
     EXPECT_EQ(g_zone, map);
     Instance_Destroy(backdrop);
   }
-  // Without the method the room still starts: the backdrop keeps its picture.
-  // (Its Create event defines the method: the case takes it away.)
+  // A backdrop without the method stops the room's start with the call's error,
+  // named at the instance code's line 1. (Its Create event defines the method:
+  // the case takes it away.)
   CInstance* bare = Instance_CreateDepth(125, 0, nullptr, nullptr, 0, 0);
   Backdrop(bare).setZone = kwl::Value();
   g_zone = -99;
-  EXPECT_NO_THROW(kwl_RoomCC_room_results_0_Create(bare, bare));
+  std::string trace;
+  Code_SetVariableTablesReady(true);
+  try {
+    kwl_RoomCC_room_results_0_Create(bare, bare);
+    ADD_FAILURE() << "no error";
+  } catch (QkKwLException& e) {
+    const RValue* v = Code_GetCaughtValue(e);
+    const RValue* message = v->obj->FindSlot(Variable_GetOrAddId("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(std::string(message->str->text).find("argument is not a method, unable to call"), std::string::npos)
+        << message->str->text;
+    const RValue* t = v->obj->FindSlot(Variable_GetOrAddId("stacktrace"));
+    if (t != nullptr && RValue_Kind(t) == VALUE_ARRAY && t->arr->length > 0) trace = t->arr->items[0].str->text;
+  }
+  EXPECT_EQ(trace, "kwl_RoomCC_room_results_0_Create (line 1)");
   EXPECT_EQ(g_zone, -99);
+  Instance_Destroy(bare);
 }
 
 // Act9's walls stand just outside the room, each on the side it closes from,

@@ -637,7 +637,19 @@ TEST_F(MarijunaTest, TheLavaColumnBelowThePlatformBurnsWithinItsInclusiveEdges) 
   EXPECT_EQ(Calls("hurt"), 0);
 }
 
-TEST_F(MarijunaTest, TheServersHeightMovesEveryLavaPlatformAndCarriesAStandingPlayerInStatesTwoAndFour) {
+// The first lava platform in instance order (the order a walk over the
+// object meets them).
+CInstance* FirstPlatform() {
+  CInstance* first = nullptr;
+  kwl::Frame frame("test", nullptr, nullptr);
+  kwl::With(kwl::ObjectRef(obj::obj_marijuna_lavaplatform), [&](CInstance* i) {
+    first = i;
+    return false;
+  });
+  return first;
+}
+
+TEST_F(MarijunaTest, TheServersHeightMovesTheFirstLavaPlatformAndCarriesAStandingPlayerInStatesTwoAndFour) {
   const std::vector<CInstance*> platforms = {Make(obj::obj_marijuna_lavaplatform, 1000, 400),
                                              Make(obj::obj_marijuna_lavaplatform, 2000, 400)};
   if (All(kSensorBL).empty()) Make(kSensorBL, 0, 0);
@@ -656,22 +668,30 @@ TEST_F(MarijunaTest, TheServersHeightMovesEveryLavaPlatformAndCarriesAStandingPl
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     kwl::Frame frame("test", nullptr, nullptr);
-    for (CInstance* l : platforms) {
+    for (CInstance* l : All(obj::obj_marijuna_lavaplatform)) {
       LavaPlatform(l).y = 400;
       LavaPlatform(l).state = 0;
+      LavaPlatform(l).prevState = 0;
     }
     CInstance* p = Local(1080, 383);
     // The foot sensors on the first platform's top row, or far from both.
-    const double fx = k.onPlatform ? 1073 : 500;
+    const double fx = k.onPlatform ? N(LavaPlatform(FirstPlatform()).x) + 73 : 500;
     game::obj_player_sensorBL.x = fx;
     game::obj_player_sensorBR.x = fx + 14;
     game::obj_player_sensorBL.y = 401;
     game::obj_player_sensorBR.y = 401;
     DeliverUdp(LavaMessage(k.flag, k.state, 333.5f));
-    for (CInstance* l : platforms) {
-      EXPECT_EQ(N(LavaPlatform(l).y), k.flag == 0 ? 333.5 : 400);
-      EXPECT_EQ(N(LavaPlatform(l).state), k.flag == 0 ? k.state : 0);
-    }
+    // The first platform in instance order takes the state as its state and
+    // its previous state, and the height; the other is left as it was.
+    CInstance* firstInstance = FirstPlatform();
+    ASSERT_NE(firstInstance, nullptr);
+    const LavaPlatform first(firstInstance), second(firstInstance == platforms[0] ? platforms[1] : platforms[0]);
+    EXPECT_EQ(N(first.y), k.flag == 0 ? 333.5 : 400);
+    EXPECT_EQ(N(first.state), k.flag == 0 ? k.state : 0);
+    EXPECT_EQ(N(first.prevState), k.flag == 0 ? k.state : 0);
+    EXPECT_EQ(N(second.y), 400);
+    EXPECT_EQ(N(second.state), 0);
+    EXPECT_EQ(N(second.prevState), 0);
     EXPECT_EQ(N(Body(p).y), k.playerY < 0 ? 383 : k.playerY);
     Instance_Destroy(p);
   }
@@ -683,18 +703,18 @@ TEST_F(MarijunaTest, TheServersHeightMovesEveryLavaPlatformAndCarriesAStandingPl
     for (float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
       DeliverUdp(LavaMessage(0, 2, bad));
       kwl::Frame frame("test", nullptr, nullptr);
-      for (CInstance* l : platforms) EXPECT_EQ(N(LavaPlatform(l).y), 400);
+      for (CInstance* l : All(obj::obj_marijuna_lavaplatform)) EXPECT_EQ(N(LavaPlatform(l).y), 400);
       EXPECT_EQ(N(Body(p).y), 383);
     }
     Instance_Destroy(p);
   }
-  // Without the local player's sensors (no local player) the platforms still move.
+  // Without the local player's sensors (no local player) the platform still moves.
   for (CInstance* s : All(kSensorBL)) Instance_Destroy(s);
   for (CInstance* s : All(kSensorBR)) Instance_Destroy(s);
   game::global.player = kwl::Noone();
   DeliverUdp(LavaMessage(0, 2, 250));
   kwl::Frame frame("test", nullptr, nullptr);
-  for (CInstance* l : platforms) EXPECT_EQ(N(LavaPlatform(l).y), 250);
+  EXPECT_EQ(N(LavaPlatform(FirstPlatform()).y), 250);
 }
 
 TEST_F(MarijunaTest, FloatingPlatformsBobAroundTheirOwnHeightsInPhase) {

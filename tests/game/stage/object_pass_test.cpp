@@ -868,6 +868,10 @@ TEST_F(ObjectPass, TheRayCastCountsTheStepsToTheFirstHitShortOfItsEnd) {
       {405, 5, 0},     // the start already meets it
       {420, -30, 0},   // upward from inside
       {380, -30, -1},  // upward from above: nothing
+      // A length that is no finite number walks nowhere.
+      {390, std::nan(""), -1},
+      {380, -HUGE_VAL, -1},
+      {390, HUGE_VAL, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.y) + " " + std::to_string(c.length));

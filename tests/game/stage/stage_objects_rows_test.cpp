@@ -19,7 +19,7 @@ TEST(StageObjectRows, TheWrittenStageObjectsRunNoStub) {
     int rows;
   } objects[] = {{"kwl_Object_obj_ghz_controller_", 3}, {"kwl_Object_obj_ghz_rain_", 2},
                  {"kwl_Object_obj_ghz_water_", 3},      {"kwl_Object_obj_ghz_wave_", 2},
-                 {"kwl_Object_obj_hd_door_", 4},        {"kwl_Object_obj_hd_door2_", 3},
+                 {"kwl_Object_obj_hd_door_", 5},        {"kwl_Object_obj_hd_door2_", 4},
                  {"kwl_Object_obj_hd_crystal_", 4},     {"kwl_Object_obj_hd_spring_", 3},
                  {"kwl_Object_obj_kaf_speedboobster_", 3}, {"kwl_Object_obj_majong_controller_", 3},
                  {"kwl_Object_obj_majong_trigger_", 1},     {"kwl_Object_obj_majong_sound_", 3},

@@ -8,6 +8,8 @@
 #include "game/survivors/survivor.h"
 #include "runtime/run/instance_create.h"
 #include "runtime/run/room.h"
+#include "runtime/script/script_table.h"
+#include "runtime/value/arguments.h"
 #include "runtime/value/instance.h"
 
 namespace {
@@ -160,8 +162,13 @@ TEST_F(SceneTest, ASurvivorsAbilityIsItsOwnSpecialScriptCalledOnIt) {
     s_specialSelf = nullptr;
     CInstance* s = Make(survivor.object);
     const game::Survivor view(s);
+    // A script reference (tag "script", the script's id), not a method value.
+    const Value held = view.specialFunc.value();
+    ASSERT_EQ(RValue_Kind(&held), uint32_t(VALUE_REF));
+    EXPECT_EQ(int32_t(uint64_t(held.i64) >> 32), kRefTagScript);
+    EXPECT_EQ(int32_t(held.i64), Script_FindId(survivor.special));
     kwl::Frame frame("test", s, s);
-    kwl::CallMethodOn(s, view.specialFunc.value());
+    kwl::CallMethodOn(s, held);
     EXPECT_EQ(s_specialSelf, s);
   }
 }

@@ -180,7 +180,8 @@ TEST_F(UnlockablesRecordTest, ADamagedFileTakesTheBackupAndSaysSo) {
   ASSERT_NE(box, std::string::npos) << console;
   ASSERT_NE(notice, std::string::npos) << console;
   EXPECT_LT(box, notice) << console;
-  EXPECT_EQ(ReadFile(BackupPath()), good);
+  // The backup's record was saved at once: the damaged file became the backup.
+  EXPECT_EQ(ReadFile(BackupPath()), damaged);
   // The record is written again from what the backup held: the same fields,
   // though their order in the file follows the record's own.
   const std::string rewritten = ReadFile(MainPath());
@@ -193,7 +194,7 @@ TEST_F(UnlockablesRecordTest, ADamagedFileTakesTheBackupAndSaysSo) {
   EXPECT_EQ(m_session->ConsoleText().find("appears to be corrupted"), std::string::npos) << m_session->ConsoleText();
 }
 
-TEST_F(UnlockablesRecordTest, DamagedFilesWithoutAGoodBackupGiveTheFirstRunRecordAndStayOnDisk) {
+TEST_F(UnlockablesRecordTest, DamagedFilesWithoutAGoodBackupGiveTheFirstRunRecordWrittenAsTheMainFile) {
   const std::string damaged = EncodeText("{\"trades\":");
   const std::string hostile = EncodeText("[\"not\",\"a\",\"record\"]");
   StartWith(damaged, hostile);
@@ -207,14 +208,19 @@ TEST_F(UnlockablesRecordTest, DamagedFilesWithoutAGoodBackupGiveTheFirstRunRecor
                 "Backup file (2.bson.bak) seems to be corrupted too. Loading default configuration then!\n"),
             std::string::npos)
       << m_session->ConsoleText();
-  EXPECT_EQ(ReadFile(MainPath()), damaged);
+  // The first run's file replaced the damaged one; the backup is left as it was.
+  Record written;
+  std::string error;
+  ASSERT_TRUE(game::unlockables::ReadsAsUnlockables(ReadFile(MainPath()), &written, &error)) << error;
+  EXPECT_EQ(written.palettes.size(), 16u);
+  EXPECT_EQ(written.pet, -1);
   EXPECT_EQ(ReadFile(BackupPath()), hostile);
 }
 
-// A record that reads as JSON but lacks a character's palette (a skin page
-// would meet the missing entry at its start): its backup is taken, or without
-// one the first run's record; the file stays on disk.
-TEST_F(UnlockablesRecordTest, ARecordWithoutACharactersPaletteTakesTheBackup) {
+// A record without some character's palette loads as it is (no recovery); the
+// skin pages read every character's entry, so that character gets the first
+// run's palette. The file stays as it was until the next save.
+TEST_F(UnlockablesRecordTest, ARecordWithoutACharactersPaletteLoadsWithTheDefaultForIt) {
   StartWith("", "");
   {
     kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
@@ -227,19 +233,59 @@ TEST_F(UnlockablesRecordTest, ARecordWithoutACharactersPaletteTakesTheBackup) {
   const size_t at = text.find("\"23\":{");
   ASSERT_NE(at, std::string::npos) << text;
   const size_t end = text.find('}', at);
-  const std::string lacking = EncodeText(text.substr(0, at) + text.substr(end + 2));  // the entry and its comma
-  for (bool backup : {true, false}) {
-    SCOPED_TRACE(backup ? "with a backup" : "without one");
-    StartWith(lacking, backup ? good : "");
-    kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
-    const Unlockables u(RecordInstance());
-    EXPECT_EQ(kwl::Call(kwl::kFn<"ds_map_size">, u.palettes.value()).num(), 16);
-    EXPECT_TRUE(kwl::Call(kwl::kFn<"is_struct">, Entry(u.palettes.value(), 23)).truthy());
-    if (backup) EXPECT_EQ(Num(u.lobbyIcon), 9);
-    EXPECT_NE(m_session->ConsoleText().find("Save file (2.bson) appears to be corrupted"), std::string::npos)
-        << m_session->ConsoleText();
-    if (!backup) EXPECT_EQ(ReadFile(MainPath()), lacking);
-  }
+  text = text.substr(0, at) + text.substr(end + 2);  // the entry and its comma
+  const std::string icon = "\"lobbyIcon\":9.0";
+  const size_t at9 = text.find(icon);
+  ASSERT_NE(at9, std::string::npos) << text;
+  text.replace(at9, icon.size(), "\"lobbyIcon\":5.0");
+  const std::string lacking = EncodeText(text);
+  StartWith(lacking, good);
+  kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
+  const Unlockables u(RecordInstance());
+  EXPECT_EQ(Num(u.lobbyIcon), 5);
+  EXPECT_EQ(kwl::Call(kwl::kFn<"ds_map_size">, u.palettes.value()).num(), 16);
+  const kwl::Value entry = Entry(u.palettes.value(), 23);
+  ASSERT_TRUE(kwl::Call(kwl::kFn<"is_struct">, entry).truthy());
+  const PaletteEntry e(kwl::Place::Of(entry));
+  EXPECT_EQ(Text(e.name.value()), "default");
+  EXPECT_EQ(Num(e.character), 23);
+  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  EXPECT_EQ(ReadFile(MainPath()), lacking);
+  EXPECT_EQ(ReadFile(BackupPath()), good);
+}
+
+// The document map is a ds_map, as json_decode makes it: members the game does
+// not use are there under their names, and purchase keys that are not texts
+// load as numbers (true and false as 1 and 0) or undefined (null).
+TEST_F(UnlockablesRecordTest, TheDocumentIsAMapAndPurchasesNeedNotBeTexts) {
+  std::string palettes;
+  for (int key : game::unlockables::CharacterKeys())
+    palettes += (palettes.empty() ? "\"" : ",\"") + std::to_string(key) + "\":{\"from\":[1,1,1],\"to\":[]}";
+  const std::string text = "{\"hats\":\"tall\",\"trades\":[\"pet2\",7,true,null],\"petPaletteFrom\":[[],[],[],[],[],[],[]],"
+                           "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{" + palettes + "}}";
+  StartWith(EncodeText(text), "");
+  kwl::Frame frame("unlockables test", RecordInstance(), RecordInstance());
+  const Unlockables u(RecordInstance());
+  EXPECT_EQ(m_session->ConsoleText().find("corrupted"), std::string::npos) << m_session->ConsoleText();
+  const kwl::Value document = u.buffer.value();
+  ASSERT_TRUE(kwl::Call(kwl::kFn<"ds_exists">, document, 1).truthy());
+  EXPECT_EQ(Text(kwl::Call(kwl::kFn<"ds_map_find_value">, document, "hats")), "tall");
+  const kwl::Value trades = u.trades.value();
+  ASSERT_EQ(kwl::array_length(trades), 4);
+  EXPECT_EQ(Text(kwl::array_get(trades, 0)), "pet2");
+  EXPECT_EQ(kwl::array_get(trades, 1).num(), 7);
+  EXPECT_EQ(kwl::array_get(trades, 2).num(), 1);
+  EXPECT_EQ(kwl::array_get(trades, 3).kindOf(), uint32_t(VALUE_UNDEFINED));
+  // Colour lists of any length are taken as they are.
+  const PaletteEntry e(kwl::Place::Of(Entry(u.palettes.value(), 1)));
+  EXPECT_EQ(Numbers(e.from.value()), (std::vector<double>{1, 1, 1}));
+  EXPECT_EQ(kwl::array_length(e.to.value()), 0);
+  // A save writes them back as they are, and a new document map replaces the old.
+  Save();
+  const std::string written = DecodeBytes(ReadFile(MainPath()));
+  EXPECT_NE(written.find("\"trades\":[\"pet2\",7.0,1.0,null]"), std::string::npos) << written;
+  EXPECT_FALSE(kwl::Call(kwl::kFn<"ds_exists">, document, 1).truthy());
+  EXPECT_TRUE(kwl::Call(kwl::kFn<"ds_exists">, u.buffer.value(), 1).truthy());
 }
 
 TEST_F(UnlockablesRecordTest, DestroyFreesTheTwoMaps) {

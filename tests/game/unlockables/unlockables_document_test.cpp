@@ -68,7 +68,7 @@ TEST(UnlockablesDocument, ReadsAWholeRecord) {
   ASSERT_TRUE(ParseDocument(Document(), &r, &error)) << error;
   EXPECT_EQ(r.lobbyIcon, 3);
   EXPECT_EQ(r.pet, 2);
-  EXPECT_EQ(r.trades, (std::vector<std::string>{"pet2", "icon3"}));
+  EXPECT_EQ(r.trades, (std::vector<game::unlockables::Trade>{std::string("pet2"), std::string("icon3")}));
   ASSERT_EQ(r.pets.size(), 7u);
   EXPECT_EQ(r.pets[0].from, (std::vector<double>{1, 0, 0, 1}));
   EXPECT_TRUE(r.pets[1].from.empty());
@@ -97,18 +97,18 @@ TEST(UnlockablesDocument, TakesWhatMayBeMissingAndRefusesWhatMayNot) {
       {"cut short", Document().substr(0, 60), false},
       {"something after the document", Document() + "{}", false},
       {"no purchases", "{\"petPaletteFrom\":[[],[],[],[],[],[],[]],\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{}}", false},
-      {"a purchase that is a number", "{\"trades\":[5]" + Document().substr(Document().find(",\"petPaletteFrom")), false},
+      {"a purchase that is a number", "{\"trades\":[5]" + Document().substr(Document().find(",\"petPaletteFrom")), true},
       {"six pet lists", Document("", "[[],[],[],[],[],[]]"), false},
       {"a pet list holding a text", Document("", "[[\"red\"],[],[],[],[],[],[]]"), false},
       {"a pet pair of two lengths", "{\"trades\":[],\"petPaletteFrom\":[[1,1,1,1],[],[],[],[],[],[]],"
-                                   "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{}}", false},
-      {"a colour cut short", Document("", "[[1,1,1],[],[],[],[],[],[]]"), false},
+                                   "\"petPaletteTo\":[[],[],[],[],[],[],[]],\"palettes\":{}}", true},
+      {"a colour cut short", Document("", "[[1,1,1],[],[],[],[],[],[]]"), true},
       {"no palettes", "{\"trades\":[],\"petPaletteFrom\":[[],[],[],[],[],[],[]],\"petPaletteTo\":[[],[],[],[],[],[],[]]}", false},
       {"a palette not named by a number", Document("", "[[],[],[],[],[],[],[]]", "\"red\":{\"from\":[],\"to\":[]}"), false},
       {"a palette without its replacements", Document("", "[[],[],[],[],[],[],[]]", "\"100\":{\"from\":[]}"), false},
       {"a palette named by a number", Document("", "[[],[],[],[],[],[],[]]", "\"100\":{\"name\":7,\"from\":[],\"to\":[]}"), false},
-      {"a character's palette missing", Document("", "[[],[],[],[],[],[],[]]", "", CharacterPalettes(23)), false},
-      {"the last character's palette missing", Document("", "[[],[],[],[],[],[],[]]", "", CharacterPalettes(43)), false},
+      {"a character's palette missing", Document("", "[[],[],[],[],[],[],[]]", "", CharacterPalettes(23)), true},
+      {"the last character's palette missing", Document("", "[[],[],[],[],[],[],[]]", "", CharacterPalettes(43)), true},
       {"a pet that is a text", Replaced(Document(), "\"pet\":2", "\"pet\":\"dog\""), false},
       {"an endless number", Replaced(Document(), "\"lobbyIcon\":3", "\"lobbyIcon\":1e999"), false},
   };
@@ -129,7 +129,7 @@ TEST(UnlockablesDocument, AWriteKeepsWhatTheGameDoesNotKnowAndReadsBack) {
   Record r;
   std::string error;
   ASSERT_TRUE(ParseDocument(Document("\"hats\":[1,2],", "[[],[],[],[],[],[],[],[5]]"), &r, &error)) << error;
-  r.trades.push_back("tsonic1");
+  r.trades.push_back(std::string("tsonic1"));
   r.lobbyIcon.reset();
   const std::string written = WriteDocument(Document("\"hats\":[1,2],", "[[],[],[],[],[],[],[],[5]]"), r);
   EXPECT_NE(written.find("\"hats\":[1,2]"), std::string::npos) << written;
@@ -140,7 +140,7 @@ TEST(UnlockablesDocument, AWriteKeepsWhatTheGameDoesNotKnowAndReadsBack) {
   EXPECT_EQ(written.find(' '), std::string::npos) << written;
   Record back;
   ASSERT_TRUE(ParseDocument(written, &back, &error)) << error;
-  EXPECT_EQ(back.trades, (std::vector<std::string>{"pet2", "icon3", "tsonic1"}));
+  EXPECT_EQ(back.trades, (std::vector<game::unlockables::Trade>{std::string("pet2"), std::string("icon3"), std::string("tsonic1")}));
   EXPECT_FALSE(back.lobbyIcon.has_value());
   EXPECT_EQ(back.pet, 2);
   ASSERT_NE(PaletteOf(back, 21), nullptr);

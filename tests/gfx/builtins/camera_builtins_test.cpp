@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "builtins/builtin_test_support.h"
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/gfx/camera.h"
 #include "runtime/gfx/device_frame.h"
 #include "runtime/gfx/target_stack.h"

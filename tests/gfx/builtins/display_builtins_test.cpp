@@ -4,6 +4,7 @@
 // frame, the pointer, and the errors of wrong arguments.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -194,13 +195,13 @@ TEST_F(DisplayBuiltins, CaptionReachesTheWindowAndComesBackAsANewString) {
   EXPECT_EQ(Text(Call("window_get_caption")), "");
 }
 
-TEST_F(DisplayBuiltins, SizeChangesReachTheBackBufferAtTheEndOfTheFrame) {
+TEST_F(DisplayBuiltins, SizeChangesReachTheBackBufferAtTheStartOfTheNextFrame) {
   Call("window_set_size", {Real(640), Real(480)});
   EXPECT_EQ(g_GraphicsResetRequested, 0);  // the same size asks for nothing
 
   Call("window_set_size", {Real(400), Real(300)});
   EXPECT_EQ(g_GraphicsResetRequested, 1);
-  EXPECT_EQ(Num("window_get_width"), 640);  // until the frame ends
+  EXPECT_EQ(Num("window_get_width"), 640);  // until the next frame starts
   {
     CaptureConsole quiet;
     Run_ConsumeDisplayReset();
@@ -215,16 +216,22 @@ TEST_F(DisplayBuiltins, SizeChangesReachTheBackBufferAtTheEndOfTheFrame) {
   EXPECT_EQ(attributes.height, 300);
 
   // display_reset asks for the same reset; a count above 1 waits a frame more.
+  // The reset frees every surface and clears the back buffer.
+  const double surface = Num("surface_create", {Real(16), Real(16)});
+  Call("draw_clear", {Real(0x0000FF)});
   Call("display_reset", {Real(0), Real(0)});
   EXPECT_EQ(g_GraphicsResetRequested, 1);
   g_GraphicsResetRequested = 2;
   Run_ConsumeDisplayReset();
   EXPECT_EQ(g_GraphicsResetRequested, 1);
+  EXPECT_EQ(Num("surface_exists", {Real(surface)}), 1);
   {
     CaptureConsole quiet;
     Run_ConsumeDisplayReset();
   }
   EXPECT_EQ(g_GraphicsResetRequested, 0);
+  EXPECT_EQ(Num("surface_exists", {Real(surface)}), 0);
+  EXPECT_EQ(Num("draw_getpixel", {Real(5), Real(5)}), 0);
 }
 
 TEST_F(DisplayBuiltins, PositionCentreAndRectangleMoveTheWindow) {
@@ -267,6 +274,15 @@ TEST_F(DisplayBuiltins, VisibleRectsClipTheRectangleToEachMonitor) {
   // A rectangle off every monitor: zeros, then the monitor's bounds.
   Held outside = Call("window_get_visible_rects", {Real(-300), Real(-300), Real(-100), Real(-100)});
   EXPECT_EQ(Items(outside), "0,0,0,0," + bounds);
+  // Fractional edges are kept: a rectangle ending half a pixel past the
+  // monitor's left edge still overlaps it.
+  Held fractional = Call("window_get_visible_rects", {Real(-10.5), Real(10.25), Real(0.5), Real(20.75)});
+  EXPECT_EQ(Items(fractional), "0,10.25,0.5,20.75," + bounds);
+  // Edges past any whole number, or no number at all.
+  Held huge = Call("window_get_visible_rects", {Real(-1e300), Real(5), Real(1e300), Real(6)});
+  EXPECT_EQ(Items(huge), "0,5," + std::to_string(screenW_ - 1) + ",6," + bounds);
+  Held nan = Call("window_get_visible_rects", {Real(std::nan("")), Real(0), Real(100), Real(100)});
+  EXPECT_EQ(Items(nan), "0,0,0,0," + bounds);
 }
 
 TEST_F(DisplayBuiltins, PointerMovesOnTheScreenAndInTheWindow) {

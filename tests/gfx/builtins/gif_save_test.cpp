@@ -77,8 +77,14 @@ TEST_F(GifSave, OpenNeedsTwoDimensionsThatFitAGif) {
                                                                " are outside 1..65535")
         << c.w << " x " << c.h;
   }
+  // Both sides within a GIF's, but more pixels than a frame's buffers should hold.
+  EXPECT_EQ(ErrorOf("gif_open", {Real(65535), Real(65535)}),
+            "gif_open: dimensions 65535 x 65535 are more than 67108864 pixels");
+  EXPECT_EQ(ErrorOf("gif_open", {Real(8193), Real(8192)}),
+            "gif_open: dimensions 8193 x 8192 are more than 67108864 pixels");
   // Nothing was opened by the refused calls.
   EXPECT_EQ(Call("gif_open", {Real(65535), Real(1)})->real, 0);
+  EXPECT_EQ(Call("gif_open", {Real(8192), Real(8192)})->real, 1);
 }
 
 }  // namespace

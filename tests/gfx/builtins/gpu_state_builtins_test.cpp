@@ -91,7 +91,20 @@ TEST_F(GpuStateBuiltins, PerStageFormsTouchOneStage) {
   EXPECT_DOUBLE_EQ(Get("gpu_get_tex_mip_bias_ext", {Real(3)}), 1.5);
   EXPECT_DOUBLE_EQ(Get("gpu_get_tex_mip_bias_ext", {Real(2)}), 0);
   EXPECT_DOUBLE_EQ(Get("gpu_get_tex_mip_bias_ext", {Real(8)}), -1);
-  Call("gpu_set_tex_max_aniso_ext", {Real(9), Real(4)});  // no stage 9: nothing, quietly
+  {
+    // A value out of range is reported, before the stage is looked at; a
+    // stage out of range alone is quiet.
+    CaptureConsole console;
+    const double before = Get("gpu_get_tex_max_aniso_ext", {Real(2)});
+    Call("gpu_set_tex_max_aniso_ext", {Real(9), Real(4)});
+    EXPECT_EQ(console.text, "");
+    Call("gpu_set_tex_max_aniso_ext", {Real(2), Real(17)});
+    Call("gpu_set_tex_max_aniso_ext", {Real(9), Real(0)});
+    EXPECT_EQ(console.text,
+              "gpu_set_tex_max_aniso() - value must be between 1 and 16\n"
+              "gpu_set_tex_max_aniso() - value must be between 1 and 16\n");
+    EXPECT_DOUBLE_EQ(Get("gpu_get_tex_max_aniso_ext", {Real(2)}), before);
+  }
   Call("gpu_set_tex_repeat_ext", {Real(1), Real(1)});
   EXPECT_DOUBLE_EQ(Get("gpu_get_tex_repeat_ext", {Real(1)}), 1);
   EXPECT_EQ(g_States.GetSamplerState(1, kSS_AddressV), 0u);

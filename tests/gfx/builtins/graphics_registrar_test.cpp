@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/script/function_registry.h"
 #include "support/family_registrar.h"
 
@@ -14,9 +14,9 @@ namespace {
 class GraphicsRegistrar : public testsupport::FamilyRegistrar<Graphics_RegisterBuiltins> {};
 
 TEST_F(GraphicsRegistrar, TheFamilyRegistersItsGroupsInOrder) {
-  ASSERT_EQ(Function_Count(), 332);
+  ASSERT_EQ(Function_Count(), 333);
   EXPECT_EQ(NameAt(0), "display_get_width");
-  EXPECT_EQ(NameAt(331), "is_keyboard_used_debug_overlay");
+  EXPECT_EQ(NameAt(332), "is_keyboard_used_debug_overlay");
   // The first row of each group, in the family's order.
   const char* const groups[] = {
       "display_get_width",  "window_set_visible", "screen_save",         "draw_set_color",
@@ -24,7 +24,8 @@ TEST_F(GraphicsRegistrar, TheFamilyRegistersItsGroupsInOrder) {
       "draw_arrow",         "draw_set_circle_precision", "draw_primitive_begin", "sprite_get_texture",
       "sprite_get_convex_hull", "font_get_texture", "font_enable_sdf",   "font_cache_glyph",
       "texture_get_width",  "texture_global_scale", "texturegroup_add",  "draw_set_font",
-      "string_width",       "draw_text",          "draw_self",           "shader_enable_corner_id",
+      "string_width",       "draw_text",          "draw_self",           "sphere_is_visible",
+      "shader_enable_corner_id",
       "surface_create",     "draw_surface",       "surface_save",        "skeleton_animation_set",
       "skeleton_animation_list", "draw_skeleton", "draw_enable_swf_aa",  "vector_sprite_cache_limit",
       "ref_create",         "dbg_view",           "is_mouse_over_debug_overlay",

@@ -12,9 +12,12 @@
 
 #include "builtins/builtin_test_support.h"
 #include "gfx/gfx_test_support.h"
+#include "runtime/gfx/builtins/screen_builtins.h"
 #include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/png_decode.h"
 #include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/views.h"
+#include "runtime/platform/window.h"
 
 using namespace builtin_test;
 
@@ -67,6 +70,28 @@ class ScreenBuiltinsTest : public GLTest {
   std::string m_dir, m_oldSave;
 };
 
+// With the aspect kept, screen_save takes only the area between the bars.
+TEST_F(ScreenBuiltinsTest, SavedScreensAreTheLetterboxedArea) {
+  const bool keep = g_KeepAspectRatio, inUse = g_ApplicationSurfaceInUse;
+  const WindowSettings settings = g_WindowSettings;
+  g_KeepAspectRatio = g_ApplicationSurfaceInUse = true;
+  g_WindowSettings.windowWidth = 400, g_WindowSettings.windowHeight = 240;  // wider than the window
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  Window_GetLetterbox(&left, &top, &right, &bottom);
+  Call("screen_save", {Str("boxed.png")});
+  g_KeepAspectRatio = keep, g_ApplicationSurfaceInUse = inUse;
+  g_WindowSettings = settings;
+  // Bars above and below; the red square (10..30) reaches into the top of the area.
+  ASSERT_EQ(left, 0);
+  ASSERT_GT(top, 10);
+  ASSERT_LT(top, 30);
+  const Png boxed = Read("boxed.png");
+  ASSERT_EQ(boxed.width, right - left);
+  ASSERT_EQ(boxed.height, bottom - top);
+  EXPECT_EQ(boxed.At(20, 0), 0xFF0000FFu);
+  EXPECT_EQ(boxed.At(20, 40 - top), 0xFF000000u);
+}
+
 TEST_F(ScreenBuiltinsTest, GetPixelWithAndWithoutAlpha) {
   EXPECT_EQ(Call("draw_getpixel", {Real(20), Real(20)})->real, 255);
   EXPECT_EQ(Call("draw_getpixel_ext", {Real(20), Real(20)})->real, 4278190335.0);
@@ -83,7 +108,10 @@ TEST_F(ScreenBuiltinsTest, SavedScreensKeepTheBackBufferAndPartsAreClippedToTheW
   // Saved as the back buffer holds it: the window's buffer keeps no alpha of its
   // own, so what was cleared with alpha 0 reads opaque.
   EXPECT_EQ(whole.At(100, 100), 0xFF000000u);
-  EXPECT_EQ(ErrorOf("screen_save", {Str("")}), "Trying to save screen to empty image file name.");
+  // The run loop's command refuses an empty name.
+  EXPECT_EQ(script_test::ErrorOf([] { Command_ScreenShot(""); }), "Trying to save screen to empty image file name.");
+  Command_ScreenShot("command.png");
+  EXPECT_EQ(Read("command.png").width, gfxtest::kWidth);
 
   // A negative x takes its columns off the width.
   Call("screen_save_part", {Str("part.png"), Real(-10), Real(5), Real(100), Real(20)});

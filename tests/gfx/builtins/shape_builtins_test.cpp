@@ -13,6 +13,8 @@
 #include "builtins/builtin_test_support.h"
 #include "gfx/gfx_test_support.h"
 #include "runtime/gfx/draw_state.h"
+#include "runtime/gfx/gl_api.h"
+#include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/gfx/texture_handle.h"
 #include "runtime/gfx/texture_table.h"
@@ -200,6 +202,37 @@ TEST_F(ShapeBuiltinsTest, PathsDrawFromTheirStartOrWhereTheyAre) {
   EXPECT_TRUE(RedAround(40, 0 + 1));
   Path_Delete(index);
   EXPECT_EQ(ErrorOf("draw_path", {Real(index), Real(0), Real(0), Real(0)}), "Trying to drawn non-existing path.");
+}
+
+// A path far longer than the screen is sampled no finer than the batch holds
+// in one piece; one of no finite length draws nothing worse.
+TEST_F(ShapeBuiltinsTest, LongPathsAreSampledWithinTheBatch) {
+  const int32_t index = Path_Add();
+  CPath* path = Path_Get(index);
+  path->SetClosed(false);
+  path->AddPoint(0, 0, 100);
+  path->AddPoint(400000, 0, 100);  // 100000 samples at one every four pixels
+  Graphics::Flush();
+  // The line-strip vertices the device is asked to draw.
+  static int64_t drawn;
+  static decltype(g_GL.DrawArrays) draw;
+  drawn = 0, draw = g_GL.DrawArrays;
+  g_GL.DrawArrays = [](GLenum mode, GLint first, GLsizei n) {
+    if (mode == GL_LINE_STRIP) drawn += n;
+    draw(mode, first, n);
+  };
+  Draw("draw_path", {double(index), 0, 10, 0});
+  Graphics::Flush();
+  g_GL.DrawArrays = draw;
+  // The strip goes out in joined pieces of 1024, each repeating one point.
+  const int64_t most = Graphics::GetMaxVerts();
+  EXPECT_GT(drawn, most / 2);
+  EXPECT_LE(drawn, most + most / 1023 + 1);
+  path->AddPoint(3e38f, 0, 100);
+  path->AddPoint(-3e38f, 0, 100);
+  Draw("draw_path", {double(index), 0, 10, 0});
+  Graphics::Flush();
+  Path_Delete(index);
 }
 
 TEST_F(ShapeBuiltinsTest, PrimitivesDrawOnlyWholeOnes) {

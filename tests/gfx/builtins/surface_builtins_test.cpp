@@ -137,6 +137,24 @@ TEST_F(SurfaceBuiltinsTest, OtherStagesBindWithoutAPush) {
   EXPECT_EQ(Call("surface_get_target_ext", {Real(1)})->real, -1);
 }
 
+// Compiled code's form: -1 for the depth means the surface's own, as the
+// one-argument builtin does; another id is that surface's depth.
+TEST_F(SurfaceBuiltinsTest, CompiledCodeSetsTheStageZeroTarget) {
+  Call("surface_depth_disable", {Bool(false)});
+  const int32_t a = Make(8, 8), b = Make(8, 8);
+  ASSERT_TRUE(Surface_SetTarget(a, -1));
+  EXPECT_EQ(GR_Surface_StackDepth(), 1);
+  EXPECT_EQ(Call("surface_get_target")->real, a);
+  EXPECT_EQ(Call("surface_get_target_depth")->real, a);
+  ASSERT_TRUE(Surface_SetTarget(a, b));
+  EXPECT_EQ(GR_Surface_StackDepth(), 2);
+  EXPECT_EQ(Call("surface_get_target_depth")->real, b);
+  EXPECT_EQ(ErrorOf("surface_reset_target", {}), "");
+  EXPECT_EQ(Call("surface_get_target_depth")->real, a);
+  EXPECT_EQ(ErrorOf("surface_reset_target", {}), "");
+  EXPECT_EQ(Call("surface_get_target")->real, -1);
+}
+
 TEST_F(SurfaceBuiltinsTest, GetPixelReadsEachFormat) {
   const int32_t rgba = Make(4, 4);
   Fill(rgba, kRed, 0.5);

@@ -4,6 +4,7 @@
 // and the refusals of every call given a wrong buffer, format or range.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,83 @@ TEST_F(VertexBufferBuiltinsTest, CheckedWritersFindTheirElement) {
   EXPECT_EQ(ErrorOf("vertex_position_3d", {Real(b), Real(1), Real(2)}), "VERTEX BUILDER: Illegal argument count");
   EXPECT_EQ(ErrorOf("vertex_position_3d", {Real(b + 999), Real(1), Real(2), Real(3)}),
             "VERTEX BUILDER: Illegal vertex buffer specified.");
+}
+
+// Compiled code's forms write the bytes the builtins write; begin and end
+// refuse as the builtins do, and the writers pass over a slot with no buffer.
+TEST_F(VertexBufferBuiltinsTest, CompiledCodeFormsWriteWhatTheBuiltinsWrite) {
+  // Every element kind: custom elements are (type, usage) pairs.
+  const int32_t f = [&] {
+    Call("vertex_format_begin");
+    for (const char* add : {"vertex_format_add_position_3d", "vertex_format_add_normal", "vertex_format_add_colour",
+                            "vertex_format_add_texcoord"}) {
+      Call(add);
+    }
+    for (double type : {1, 2, 3, 4, 6}) Call("vertex_format_add_custom", {Real(type), Real(7)});
+    Held ref = Call("vertex_format_end");
+    m_formats.push_back(int32_t(ref->i64 & 0xFFFFFFFF));
+    return m_formats.back();
+  }();
+  const int32_t viaBuiltins = Buffer(), direct = Buffer();
+  Call("vertex_begin", {Real(viaBuiltins), Real(f)});
+  Call("vertex_position_3d", {Real(viaBuiltins), Real(1), Real(2), Real(3)});
+  Call("vertex_normal", {Real(viaBuiltins), Real(0), Real(-1), Real(0.5)});
+  Call("vertex_colour", {Real(viaBuiltins), Real(0x123456), Real(0.5)});
+  Call("vertex_texcoord", {Real(viaBuiltins), Real(0.25), Real(0.75)});
+  Call("vertex_float1", {Real(viaBuiltins), Real(9)});
+  Call("vertex_float2", {Real(viaBuiltins), Real(8), Real(7)});
+  Call("vertex_float3", {Real(viaBuiltins), Real(6), Real(5), Real(4)});
+  Call("vertex_float4", {Real(viaBuiltins), Real(3), Real(2), Real(1), Real(0)});
+  Call("vertex_ubyte4", {Real(viaBuiltins), Real(1), Real(2), Real(300), Real(-1)});
+  Call("vertex_position_3d", {Real(viaBuiltins), Real(4), Real(5), Real(6)});
+  Call("vertex_normal", {Real(viaBuiltins), Real(1), Real(0), Real(0)});
+  Call("vertex_argb", {Real(viaBuiltins), Real(0x80AABBCC)});
+  Call("vertex_texcoord", {Real(viaBuiltins), Real(1), Real(0)});
+  Call("vertex_float1", {Real(viaBuiltins), Real(1)});
+  Call("vertex_float2", {Real(viaBuiltins), Real(1), Real(2)});
+  Call("vertex_float3", {Real(viaBuiltins), Real(1), Real(2), Real(3)});
+  Call("vertex_float4", {Real(viaBuiltins), Real(1), Real(2), Real(3), Real(4)});
+  Call("vertex_ubyte4", {Real(viaBuiltins), Real(255), Real(0), Real(128), Real(64)});
+  Call("vertex_end", {Real(viaBuiltins)});
+
+  VertexBuffer_Begin(direct, f);
+  Vertex_Position3d(direct, 1, 2, 3);
+  Vertex_Normal(direct, 0, -1, 0.5f);
+  Vertex_Colour(direct, 0x123456, 0.5);
+  Vertex_Texcoord(direct, 0.25f, 0.75f);
+  Vertex_Float1(direct, 9);
+  Vertex_Float2(direct, 8, 7);
+  Vertex_Float3(direct, 6, 5, 4);
+  Vertex_Float4(direct, 3, 2, 1, 0);
+  Vertex_Ubyte4(direct, 1, 2, 300, -1);
+  Vertex_Position3d(direct, 4, 5, 6);
+  Vertex_Normal(direct, 1, 0, 0);
+  Vertex_Argb(direct, double(0x80AABBCC));
+  Vertex_Texcoord(direct, 1, 0);
+  Vertex_Float1(direct, 1);
+  Vertex_Float2(direct, 1, 2);
+  Vertex_Float3(direct, 1, 2, 3);
+  Vertex_Float4(direct, 1, 2, 3, 4);
+  Vertex_Ubyte4(direct, 255, 0, 128, 64);
+  Vertex_Position(direct + 999, 1, 2);  // no such buffer: nothing
+  Vertex_Colour(-1, 0, 1);
+  VertexBuffer_End(direct);
+
+  const VertexBuffer* a = VertexBuffer_Get(viaBuiltins);
+  const VertexBuffer* b = VertexBuffer_Get(direct);
+  ASSERT_EQ(a->writeOffset, b->writeOffset);
+  EXPECT_EQ(b->vertexCount, 2);
+  EXPECT_EQ(b->submitFormat, f);
+  EXPECT_EQ(std::vector<uint8_t>(a->data, a->data + a->writeOffset),
+            std::vector<uint8_t>(b->data, b->data + b->writeOffset));
+
+  auto error = [](const std::function<void()>& call) { return script_test::ErrorOf(call); };
+  EXPECT_EQ(error([&] { VertexBuffer_Begin(direct + 999, f); }), "Illegal vertex buffer specified");
+  EXPECT_EQ(error([&] { VertexBuffer_Begin(direct, f + 999); }), "Illegal vertex format specified");
+  EXPECT_EQ(error([&] { VertexBuffer_End(direct + 999); }), "Illegal vertex buffer specified.");
+  VertexBuffer_Begin(direct, f);
+  Vertex_Position3d(direct, 1, 2, 3);
+  EXPECT_EQ(error([&] { VertexBuffer_End(direct); }), "Must finish writing vertex before end.");
 }
 
 TEST_F(VertexBufferBuiltinsTest, BadBuffersFormatsAndCalls) {
@@ -345,7 +423,8 @@ TEST_F(VertexBufferBuiltinsTest, ReleaseModeSubmitsAndFreezesWithoutChecks) {
   EXPECT_GT(Channel(Pixel(40, 40), 0), 250);
   EXPECT_EQ(ErrorOf("vertex_submit_ext", {Real(b), Real(4), Real(-1), Real(-1), Real(6)}),
             "vertex_submit_ext: offset cannot be a negative number!");
-  EXPECT_EQ(ErrorOf("vertex_submit", {Real(b + 999), Real(4), Real(-1)}), "");  // no buffer: nothing
+  EXPECT_EQ(ErrorOf("vertex_submit", {Real(b + 999), Real(4), Real(-1)}),
+            "Vertex Submit being passed an invalid buffer index");
   EXPECT_EQ(Call("vertex_freeze", {Real(b)})->real, 0);
   EXPECT_EQ(ErrorOf("vertex_freeze", {Real(b)}), "");  // frozen already: -1, no error
   EXPECT_EQ(Call("vertex_freeze", {Real(b)})->real, -1);

@@ -149,6 +149,40 @@ TEST_F(InputBuiltins, GamepadSlotsAndTheirDefaults) {
   EXPECT_EQ(Call(Builtin("gamepad_button_count"), {Real(0)}).real(), 0);  // not connected
 }
 
+// The family answers its booleans as the reals 0 and 1, not as booleans.
+TEST_F(InputBuiltins, GamepadTruthsAreRealNumbers) {
+  Gamepad_SetCount(32);
+  g_Gamepads[0] = new CGamepad(16, 4);
+  g_Gamepads[0]->Resize(16, 4, 0);
+  {
+    CaptureConsole quiet;  // the discovered event's line
+    g_Gamepads[0]->SetConnected(true);
+  }
+  float buttons[16] = {1};  // button 0 held since the last update
+  g_Gamepads[0]->Update(buttons, nullptr, nullptr);
+  const struct {
+    const char* builtin;
+    std::vector<double> args;
+    double answer;
+  } cases[] = {
+      {"gamepad_is_connected", {0}, 1},
+      {"gamepad_is_connected", {5}, 0},
+      {"gamepad_button_check", {0, 32769}, 1},
+      {"gamepad_button_check_pressed", {0, 32769}, 1},
+      {"gamepad_button_check_released", {0, 32769}, 0},
+      {"gamepad_button_check", {40, 32769}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<RValue> args;
+    for (double a : c.args) args.push_back(Real(a));
+    const auto answer = Call(Builtin(c.builtin), args);
+    EXPECT_EQ(answer.kind(), VALUE_REAL) << c.builtin;
+    EXPECT_EQ(answer.real(), c.answer) << c.builtin;
+  }
+  CaptureConsole console;
+  EXPECT_EQ(Call(Builtin("gamepad_set_option"), {Real(0), Str("none"), Real(1)}).kind(), VALUE_REAL);
+}
+
 TEST_F(InputBuiltins, OptionsAreSetAndReadByNameIgnoringCase) {
   Gamepad_SetCount(1);
   g_Gamepads[0] = new CGamepad(16, 4);

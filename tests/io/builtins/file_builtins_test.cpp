@@ -337,6 +337,10 @@ TEST_F(FileBuiltinsTest, WholeFilesTable) {
   EXPECT_EQ(Call(F_FileCopy, {Str("shipped.txt"), Str("copies/one.txt")}).real(), 0);
   EXPECT_EQ(Get("save", "copies/one.txt"), "s");
   EXPECT_EQ(Call(F_FileCopy, {Str("absent"), Str("x.txt")}).real(), -1);
+  // The destination's directories are made before the source is opened.
+  EXPECT_EQ(Call(F_FileCopy, {Str("absent"), Str("made/first/x.txt")}).real(), -1);
+  EXPECT_TRUE(fs::is_directory(root_ + "/save/made/first"));
+  EXPECT_FALSE(Exists("save", "made/first/x.txt"));
 
   EXPECT_EQ(Call(F_FileRename, {Str("saved.txt"), Str("renamed.txt")}).real(), 1);
   EXPECT_EQ(Get("save", "renamed.txt"), "v");

@@ -1,5 +1,8 @@
 // The "Orvo.." family: the GUI layer's size, URLs, OS queries, the pause event
 // and the registration order of the two families built here.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "io/io_test_support.h"
@@ -15,6 +18,7 @@
 #include "runtime/platform/x11_events.h"
 #include "runtime/script/arguments.h"
 #include "support/capture_console.h"
+#include "support/file_areas.h"
 
 namespace {
 
@@ -137,6 +141,32 @@ TEST_F(OsBuiltinsTest, CloudSavesCheckTheirArgumentsAndKeepNothing) {
   EXPECT_EQ(Call(F_CloudFileSave, {Str("nowhere.sav"), Str("desc")}).real(), 0);
   EXPECT_NE(console.text.find("ERROR!!! :: Failed to open file: nowhere.sav\n"), std::string::npos);
   EXPECT_EQ(Call(F_CloudStringSave, {Str("data"), Str("desc")}).real(), Call(F_CloudSynchronise).real());
+}
+
+// A file that is there but cannot be opened (no descriptor left, which stops
+// even root) is named by its resolved path, and the answer stays 0.
+class CloudFileSave : public FileAreasTest {};
+
+TEST_F(CloudFileSave, ReadsTheFileOrNamesThePathItCouldNotOpen) {
+  EnableRaising();
+  Put("save", "slot.sav", "progress");
+  Put("bundle", "shipped.sav", "shipped");
+  for (const char* name : {"slot.sav", "shipped.sav"}) {
+    EXPECT_EQ(Call(F_CloudFileSave, {Str(name), Str("desc")}).real(), Call(F_CloudSynchronise).real()) << name;
+  }
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  CaptureConsole console;
+  rlimit none = saved;
+  none.rlim_cur = rlim_t(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  const double answer = Call(F_CloudFileSave, {Str("slot.sav"), Str("desc")}).real();
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(console.text, "ERROR!!! :: Failed to open file: " + root_ + "/save/slot.sav\n");
 }
 
 TEST_F(OsBuiltinsTest, APauseEventLastsOneTick) {

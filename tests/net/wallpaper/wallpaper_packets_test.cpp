@@ -2,6 +2,7 @@
 // stream, their handling (refused structures, ignored types, the configuration
 // struct replaced), the configuration-definition reader and the script side,
 // which on this platform only says it is not supported.
+#include <algorithm>
 #include <string>
 
 #include "io/io_test_support.h"
@@ -49,6 +50,24 @@ TEST(WallpaperPackets, APacketSplitOverReadsWaitsForItsRest) {
     ASSERT_TRUE(reader.Next(&text)) << cut;
     EXPECT_EQ(text, "{\"type\":\"ping\"}");
   }
+}
+
+TEST(WallpaperPackets, ASteadyStreamKeepsOnlyWhatIsNotTakenYet) {
+  // Reads of a packet and a half: none ends on a packet boundary.
+  const std::vector<uint8_t> one = Packets({"{\"type\":\"ping\"}"});
+  std::vector<uint8_t> stream;
+  for (int i = 0; i < 300; ++i) stream.insert(stream.end(), one.begin(), one.end());
+  const size_t read = one.size() + one.size() / 2;
+  WallpaperPacketReader reader;
+  std::string text;
+  int packets = 0;
+  for (size_t at = 0; at < stream.size(); at += read) {
+    ASSERT_TRUE(reader.Append(stream.data() + at, std::min(read, stream.size() - at)));
+    while (reader.Next(&text)) ++packets;
+    EXPECT_LE(reader.Stored(), 2 * read) << at;
+  }
+  EXPECT_EQ(packets, 300);
+  EXPECT_EQ(reader.Held(), 0u);
 }
 
 TEST(WallpaperPackets, AnOverlongPacketIsRefused) {

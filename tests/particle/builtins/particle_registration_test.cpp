@@ -2,7 +2,7 @@
 // its argument count.
 #include <gtest/gtest.h>
 
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/script/function_registry.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/builtins/builtin_rows.h"
@@ -112,6 +113,19 @@ TEST_F(ParticleTypeBuiltins, ArgumentErrors) {
        "5 max is 0"},
   };
   for (const auto &r : rows) EXPECT_EQ(ErrorIn(r.builtin, r.args), r.error) << r.builtin;
+}
+
+TEST_F(ParticleTypeBuiltins, ADeletedSpriteIsNoSpriteForAType) {
+  const int32_t t = ParticleType_Create();
+  const int32_t gone = Sprite_New("spr_gone");
+  const int32_t kept = Sprite_New("spr_kept");
+  ASSERT_TRUE(Sprite_Delete(gone));
+  EXPECT_EQ(ErrorIn("part_type_sprite", {T(t), Ref(kRefTagSprite, gone), Real(1), Real(0), Real(0)}),
+            "part_type_sprite argument 2 invalid reference to (sprite) - requested " + std::to_string(gone) +
+                " max is " + std::to_string(Sprite_Count()));
+  EXPECT_EQ(ParticleType_Get(t)->sprite, -1);
+  EXPECT_EQ(ErrorIn("part_type_sprite", {T(t), Ref(kRefTagSprite, kept), Real(1), Real(0), Real(0)}), "");
+  EXPECT_EQ(ParticleType_Get(t)->sprite, kept);
 }
 
 TEST_F(ParticleTypeBuiltins, ValuesPassThroughTheGetters) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "run/collision_fixture.h"
-#include "runtime/builtins/builtin_family_stubs.h"
+#include "runtime/builtins/builtin_families.h"
 #include "runtime/data/builtins/ds_builtins.h"
 #include "runtime/data/ds_ext.h"
 #include "runtime/data/ds_lifecycle.h"

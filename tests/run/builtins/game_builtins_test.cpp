@@ -258,3 +258,20 @@ TEST_F(GameBuiltins, ObjectsAndRooms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The GUI size a game sets outlives game_restart (a new load of the game data
+// puts it back: Rooms.LoadingTheRoomsResetsTheGuiSize).
+TEST_F(GameBuiltins, TheGuiSizeOutlivesARestart) {
+  Start(Game());
+  runtest::TheTrace().recordOff = true;
+  Call("display_set_gui_size", {Real(320), Real(200)});
+  Command_GameRestart();
+  Run_ApplyRoomChange();
+  EXPECT_EQ(RValue_ToReal(Call("display_get_gui_width").get()), 320);
+  EXPECT_EQ(RValue_ToReal(Call("display_get_gui_height").get()), 200);
+  Call("display_set_gui_size", {Real(-1), Real(-1)});
+}
+
+}  // namespace

@@ -238,6 +238,14 @@ TEST_F(GameControlBuiltins, RestartAndTheEndsOfTheRoomOrder) {
   EXPECT_EQ(g_NewRoom, 1);
   g_NewRoom = ROOM_PENDING_NONE;
   EXPECT_EQ(ErrorOf("room_goto_previous", {}), "Moving to previous room before the first room.");
+  // A room index that names no room: the abort is set before the error, so a
+  // script that catches the error still ends the game.
+  for (const double room : {2.0, 99.0, -5.0}) {
+    g_NewRoom = ROOM_PENDING_NONE;
+    EXPECT_EQ(ErrorOf("room_goto", {Real(room)}), "Unexisting room number: " + std::to_string(int32_t(room)));
+    EXPECT_EQ(g_NewRoom, ROOM_PENDING_ABORT) << room;
+  }
+  g_NewRoom = ROOM_PENDING_NONE;
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "runtime/run/layer.h"
 #include "runtime/run/room.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/struct.h"
 #include "runtime/world/background.h"
+#include "script/script_test_support.h"
 
 using namespace builtin_test;
 
@@ -137,6 +139,54 @@ TEST_F(LayerBuiltins, InstancesMoveBetweenLayersAndAreListed) {
   EXPECT_EQ(Num(Call("layer_exists", {Real(b)})), 1);
 }
 
+// The walk goes on from the element before the one removed; a Destroy event
+// that removes or moves that element, or destroys the layer, must neither end
+// the walk early nor lead it astray, nor free an element twice.
+TEST_F(LayerBuiltins, DestroyingALayersInstancesSurvivesDestroyEventsThatChangeTheLayer) {
+  struct Case {
+    const char* name;
+    void (*change)(int32_t layer, int32_t background);
+  } cases[] = {
+      {"removed", [](int32_t, int32_t bg) { Call("layer_background_destroy", {Real(bg)}); }},
+      {"moved", [](int32_t, int32_t bg) { Call("layer_element_move", {Real(bg), Str("elsewhere")}); }},
+      {"layer gone", [](int32_t layer, int32_t) { Call("layer_destroy", {Real(layer)}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t layer = NewLayer(10, c.name);
+    NewLayer(11, "elsewhere");
+    std::vector<int32_t> ids;
+    for (int32_t k = 0; k < 2; ++k) {
+      Held made = Call("instance_create_depth", {Real(0), Real(0), Real(0), Real(runtest::OBJ_A)});
+      ids.push_back(RValue_Kind(&made.v) == VALUE_REF ? Low(made) : int32_t(Num(made)));
+      Call("layer_add_instance", {Real(layer), Real(ids.back())});
+    }
+    const int32_t bg = int32_t(Num(Call("layer_background_create", {Real(layer), Real(-1)})));
+    // Deactivated instances sit behind the background: it comes before them in the walk.
+    for (int32_t id : ids) Call("instance_deactivate_object", {Real(id)});
+    Run_ProcessDeferred();
+    bool changed = false;
+    On("a.destroy", [&](CInstance*) {
+      if (!changed) c.change(layer, bg);
+      changed = true;
+    });
+    Call("layer_destroy_instances", {Real(layer)});
+    runtest::TheTrace().actions.clear();
+    for (int32_t id : ids) {
+      CInstance* inst = CInstance_Find(id);
+      EXPECT_TRUE(inst == nullptr || (inst->i_flags & INSTANCE_FLAG_MARKED) != 0) << id;
+    }
+    if (Num(Call("layer_exists", {Real(layer)})) != 0) Call("layer_destroy", {Real(layer)});
+    Call("layer_destroy", {Str("elsewhere")});
+    // An element freed twice would come out of its pool twice.
+    CLayerInstanceElement* first = Layer_NewInstanceElement();
+    CLayerInstanceElement* second = Layer_NewInstanceElement();
+    EXPECT_NE(first, second);
+    Layer_FreeElement(first);
+    if (second != first) Layer_FreeElement(second);
+  }
+}
+
 TEST_F(LayerBuiltins, TheTargetRoomDecidesWhereLayersAreMadeAndFound) {
   EXPECT_EQ(Num(Call("layer_get_target_room")), -1);
   // Room 1 is not running and not persistent: its asset record takes the layer.
@@ -176,8 +226,15 @@ TEST_F(LayerBuiltins, ScriptsAndShadersAreStoredAndReadBack) {
   Held none = Call("layer_get_script_end", {Real(id + 1000)});
   EXPECT_EQ(int32_t(uint64_t(none.v.i64) >> 32), 0x01000005);
   EXPECT_EQ(Low(none), -1);
-  EXPECT_EQ(ErrorOf("layer_script_end", {Real(id), Str("not a script")}),
-            "layer_script_end :: invalid script reference");
+  // Only what can name a script is kept: a sprite reference or a plain struct
+  // would later run as the script of its index.
+  for (RValue notScript : {Str("not a script"), Ref(0x01000001, 0), script_test::Obj(Struct_New())}) {
+    EXPECT_EQ(ErrorOf("layer_script_end", {Real(id), notScript}), "layer_script_end :: invalid script reference");
+  }
+  EXPECT_EQ(ErrorOf("layer_script_begin", {Real(id), Ref(0x01000001, 2)}),
+            "layer_script_begin :: invalid script reference");
+  EXPECT_EQ(Num(Call("layer_get_script_begin", {Real(id)})), 100000);  // unchanged
+  EXPECT_EQ(ErrorOf("layer_script_begin", {Real(id), Ref(0x01000005, 3)}), "");  // a script reference
   EXPECT_EQ(ErrorOf("layer_script_begin", {Real(id)}), "layer_script_begin() - wrong number of arguments");
 }
 
@@ -346,6 +403,11 @@ TEST_F(TilemapBuiltins, AMapWithoutItsTileSetIsReportedWithEachBuiltinsText) {
     for (double a : c.args) args.push_back(Real(a));
     EXPECT_EQ(ErrorOf(c.builtin, std::move(args)), c.message) << c.builtin;
   }
+}
+
+TEST_F(TilemapBuiltins, CreatingOnAMissingLayerIsAnError) {
+  EXPECT_EQ(ErrorOf("layer_tilemap_create", {Str("nowhere"), Real(0), Real(0), Real(0), Real(4), Real(3)}),
+            "layer_tilemap_create() - could not find specified layer in current room\n");
 }
 
 TEST_F(TilemapBuiltins, ResizingKeepsTheOverlapAndClearFillsEveryCell) {

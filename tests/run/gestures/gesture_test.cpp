@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "runtime/platform/window.h"
 #include "runtime/run/gestures/gesture_events.h"
 #include "runtime/run/gestures/gesture_step.h"
+#include "runtime/run/instance_create.h"
 
 namespace {
 
@@ -49,10 +51,14 @@ void Record(int32_t number, CInstance* self) {
   Log().push_back(seen);
 }
 
+// When set, the instance tap event makes another obj_g where self stands.
+bool s_makeOnTap = false;
+
 // Rows 0..12 the instance events, 13..25 the global ones.
 template <int Row>
 void GestureFn(CInstance* self, CInstance*) {
   Record(Row < 13 ? Row : Row - 13 + 64, self);
+  if (Row == kGestureEventTap && s_makeOnTap) Instance_CreateDepth(0, 0, nullptr, nullptr, self->i_x, self->i_y);
 }
 template <int... Rows>
 std::vector<ScriptTableRow> MakeRows(std::integer_sequence<int, Rows...>) {
@@ -73,6 +79,7 @@ class Gestures : public runtest::RunTrace {
     RunTrace::SetUp();
     CompiledCode_SetModule(GestureModule());
     Log().clear();
+    s_makeOnTap = false;
     g_GestureSettings = GestureSettings{};
     s_now = 1000000;
     g_GestureClock = FakeClock;
@@ -96,9 +103,8 @@ class Gestures : public runtest::RunTrace {
     RunTrace::TearDown();
   }
 
-  // obj_g has every gesture event and a 100 x 100 box; one instance at (100, 100).
-  void StartGame(bool withTarget = true) {
-    orvbuild::GameFileBuilder b;
+  // A game whose obj_g has every gesture event and a 100 x 100 box.
+  static void AddGestureObject(orvbuild::GameFileBuilder& b) {
     b.header().project = "Gestures";
     b.header().fps = 60.0f;
     for (int r = 0; r < 26; ++r) b.add_code("kwl_Object_obj_g_Gesture_" + std::to_string(r));
@@ -109,6 +115,12 @@ class Gestures : public runtest::RunTrace {
       g.on(gamedata::EV_GESTURE, n, n);
       g.on(gamedata::EV_GESTURE, n + 64, n + 13);
     }
+  }
+
+  // That game with one instance at (100, 100).
+  void StartGame(bool withTarget = true) {
+    orvbuild::GameFileBuilder b;
+    AddGestureObject(b);
     orvbuild::Room& room = b.add_room(0, "room0", 320, 240);
     room.place(0, withTarget ? 100 : 250, withTarget ? 100 : 200);
     Start(b);
@@ -270,6 +282,22 @@ TEST_F(Gestures, TargetsAreThoseUnderThePoint) {
   ASSERT_NE(First(kGestureEventTap + 64), nullptr);
 }
 
+// The global event runs in the instance events' pass: an instance that the tap
+// event made does not receive the same tap's global event.
+TEST_F(Gestures, AnInstanceMadeByTheEventMissesItsGlobalEvent) {
+  StartGame();
+  s_makeOnTap = true;
+  Hold(2, {{0, {150, 150}}});
+  Up();
+  s_makeOnTap = false;
+  int32_t globalTaps = 0;
+  for (const Seen& s : Log()) {
+    if (s.number == kGestureEventTap + 64) ++globalTaps;
+  }
+  EXPECT_EQ(globalTaps, 1);
+  EXPECT_EQ(InstanceEvents(), std::vector<int32_t>{kGestureEventTap});
+}
+
 TEST_F(Gestures, TwoFingersMovingApartPinchOut) {
   StartGame();
   int left = 130, right = 170;
@@ -356,7 +384,13 @@ TEST_F(Gestures, ThresholdsAreSetAndReadInSeconds) {
   StartGame();
   const struct {
     double set, get;
-  } cases[] = {{0.25, 0.25}, {0.0000015, 0.000001}, {-1, -1}};
+  } cases[] = {{0.25, 0.25},
+               {0.0000015, 0.000001},
+               {-1, -1},
+               // Out of the int64 range: saturated, not undefined; NaN is 0.
+               {1e300, double(INT64_MAX) / 1e6},
+               {-1e300, double(INT64_MIN) / 1e6},
+               {std::nan(""), 0}};
   BuiltinFn set = nullptr, get = nullptr;
   Function_GetBuiltin(Function_FindBuiltin("gesture_drag_time"), nullptr, &set, nullptr);
   Function_GetBuiltin(Function_FindBuiltin("gesture_get_drag_time"), nullptr, &get, nullptr);

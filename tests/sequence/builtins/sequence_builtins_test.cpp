@@ -13,6 +13,7 @@
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/sequence_track.h"
+#include "runtime/value/gc.h"
 
 using namespace builtin_test;
 
@@ -201,10 +202,19 @@ TEST_F(SequenceBuiltins, SequencesAreFoundByFirstExactNameStructOrReference) {
   EXPECT_EQ(Call("sequence_get", {Str("seq_made")}).v.obj, made.v.obj);
   EXPECT_EQ(ErrorOf("sequence_destroy", {Str("seq_made")}), "");
   EXPECT_EQ(Num(Call("sequence_exists", {made.Copy()})), 0);
-  EXPECT_EQ(ErrorOf("sequence_get", {made.Copy()}), "sequence_get() - specified sequence not valid");
-  // The struct of a destroyed sequence reads as nothing.
-  Held gone = GetMember(made.v, "length");
+  // With the collector on, the struct a script still holds keeps what it had
+  // until it is collected (and still holds a sequence); with the collector off
+  // the sequence goes at once and its struct holds nothing.
+  Held kept = GetMember(made.v, "length");
+  EXPECT_EQ(RValue_Kind(&kept.v), uint32_t(VALUE_REAL));
+  EXPECT_EQ(Call("sequence_get", {made.Copy()}).v.obj, made.v.obj);
+  Held second = Call("sequence_create");
+  GC_Enable(false);
+  EXPECT_EQ(ErrorOf("sequence_destroy", {second.Copy()}), "");
+  GC_Enable(true);
+  Held gone = GetMember(second.v, "length");
   EXPECT_EQ(RValue_Kind(&gone.v), uint32_t(VALUE_UNDEFINED));
+  EXPECT_EQ(ErrorOf("sequence_get", {second.Copy()}), "sequence_get() - specified sequence not valid");
 }
 
 TEST_F(SequenceBuiltins, TracksKeyframesAndKeysAreMadeByTypeNumber) {

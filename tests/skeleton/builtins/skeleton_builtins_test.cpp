@@ -114,6 +114,17 @@ TEST_F(SkeletonBuiltins, DefaultsWithoutASkeletonAndTheContextError) {
             std::string::npos);
 }
 
+// An array value without its record (what a bare array kind holds) names no
+// skins; it is read as empty, not followed.
+TEST_F(SkeletonBuiltins, SkinCreateTakesAnArrayWithoutRecordAsEmpty) {
+  RValue bare;
+  bare.arr = nullptr;
+  bare.flags = 0;
+  bare.kind = VALUE_ARRAY;
+  const Result skin = Do("skeleton_skin_create", {Str("mix"), bare});
+  EXPECT_EQ(RValue_Kind(&skin.v), VALUE_OBJECT);
+}
+
 TEST_F(SkeletonBuiltins, AnimationsFramesAndPositions) {
   EXPECT_EQ(Do("skeleton_animation_get").Text(), "walk");
   EXPECT_EQ(Do("skeleton_animation_set", {Str("rest")}).Number(), 1);

@@ -9,6 +9,7 @@
 #include "runtime/run/room.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/text/font_table.h"
+#include "runtime/value/code_error.h"
 #include "runtime/value/instance.h"
 #include "runtime/value/struct.h"
 
@@ -176,7 +177,10 @@ TEST_F(SpriteBuiltins, InfoDescribesTheSpriteAndItsFrames) {
   EXPECT_EQ(RValue_ToReal(bare->obj->FindMember("num_subimages")), 0);
   Held vector = Call("sprite_get_info", {Real(1)});
   EXPECT_EQ(vector->obj->FindMember("frames"), nullptr);
-  // An empty slot gives nothing.
+  // An empty slot is an invalid reference; where errors are swallowed it gives nothing.
+  EXPECT_NE(ErrorOf("sprite_get_info", {Real(4)}).find("sprite_get_info argument 1 invalid reference to (sprite)"),
+            std::string::npos);
+  CodeErrorSwallowScope swallow;
   EXPECT_EQ(RValue_Kind(Call("sprite_get_info", {Real(4)}).get()), uint32_t(VALUE_UNDEFINED));
 }
 

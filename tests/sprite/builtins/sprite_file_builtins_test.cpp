@@ -233,11 +233,15 @@ TEST_F(SpriteFileBuiltins, ReplaceKeepsTheOldFramesWhenTheNewImageIsDamaged) {
                                         Real(0), Real(0)});
   EXPECT_EQ(Num(failed), 0);
   EXPECT_EQ(Sprite_Get(index)->width, 8);
+  // The new frames play at the speed the sprite was given.
+  Sprite_Get(index)->playbackSpeed = 12, Sprite_Get(index)->playbackSpeedType = 1;
   Held done = Call("sprite_replace", {Ref(kRefTagSprite, index), Str("strip.png"), Real(2), Real(0), Real(0),
                                       Real(1), Real(1)});
   EXPECT_EQ(Num(done), 1);
   EXPECT_EQ(Sprite_Get(index)->width, 4);
   EXPECT_EQ(Sprite_Get(index)->frameCount, 2);
+  EXPECT_EQ(Sprite_Get(index)->playbackSpeed, 12);
+  EXPECT_EQ(Sprite_Get(index)->playbackSpeedType, 1);
   EXPECT_STREQ(Sprite_GetName(index), "kept");
   EXPECT_EQ(ErrorOf("sprite_replace", {Real(99), Str("strip.png"), Real(1), Real(0), Real(0), Real(0), Real(0)}),
             "sprite_replace argument 1 invalid reference to (sprite) - requested 99 max is 1");

@@ -119,6 +119,13 @@ TEST_F(SpriteCollisionMask, RefusedArgumentsSayWhy) {
   EXPECT_EQ(error(0, SPRITE_BBOX_MANUAL, std::nan(""), MASK_KIND_ELLIPSE),
             "sprite_collision_mask: the bounding box must be given in numbers");
   EXPECT_NE(error(7, SPRITE_BBOX_MANUAL, 9, MASK_KIND_ELLIPSE), "");  // no such sprite
+  // Precise and rectangle boxes of any size are clamped into the frame.
+  for (int32_t kind : {MASK_KIND_PRECISE, MASK_KIND_RECTANGLE}) {
+    EXPECT_EQ(error(0, SPRITE_BBOX_MANUAL, 1e9, kind), "") << kind;
+    EXPECT_EQ(Box(Sprite_Get(0)), "0,0,9,9") << kind;
+    EXPECT_EQ(error(0, SPRITE_BBOX_MANUAL, std::nan(""), kind),
+              "sprite_collision_mask: the bounding box must be given in numbers");
+  }
   // A sprite without frames is left alone.
   EXPECT_EQ(error(2, SPRITE_BBOX_MANUAL, 9, MASK_KIND_ELLIPSE), "");
   EXPECT_TRUE(empty->ownedMasks.empty());

@@ -5,6 +5,7 @@
 
 #include "builtins/builtin_test_support.h"
 #include "runtime/sprite/sprite.h"
+#include "runtime/value/code_error.h"
 #include "runtime/value/gc.h"
 #include "runtime/value/struct.h"
 
@@ -195,8 +196,15 @@ TEST_F(NineSliceStruct, SetAttachesSharesAndDetaches) {
   Call("sprite_set_nineslice", {Real(1), Real(0)});
   EXPECT_EQ(m_sprites[1].nineSlice, o);
   Call("sprite_set_nineslice", {Real(1), Obj(Struct_New())});
-  Call("sprite_set_nineslice", {Real(2), made.Copy()});
-  EXPECT_EQ(Call("sprite_get_nineslice", {Real(2)}).v.real, -1);
+  // A deleted sprite is an invalid reference; where errors are swallowed the
+  // builtins go on to report it and answer -1.
+  EXPECT_EQ(ErrorOf("sprite_set_nineslice", {Real(2), made.Copy()}),
+            "sprite_set_nineslice argument 1 invalid reference to (sprite) - requested 2 max is 4");
+  {
+    CodeErrorSwallowScope swallow;
+    Call("sprite_set_nineslice", {Real(2), made.Copy()});
+    EXPECT_EQ(Call("sprite_get_nineslice", {Real(2)}).v.real, -1);
+  }
   EXPECT_EQ(console.text,
             "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n"
             "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n"

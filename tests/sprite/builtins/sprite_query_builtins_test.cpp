@@ -3,6 +3,7 @@
 // the speed setters' console report for a missing sprite.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "builtins/builtin_test_support.h"
 #include "runtime/script/code_error.h"
@@ -134,6 +135,25 @@ TEST_F(SpriteQueryBuiltins, SpeedIsSetAndReadBackAndAMissingSpriteIsReported) {
     Call("sprite_set_speed", {Real(1), Real(4), Real(0)});
   }
   EXPECT_EQ(m_console->text, "Sprite id 1 not found\nSprite id 9 not found\nSprite id 1 not found\n");
+}
+
+// The builtins that read a sprite's frames, pages, masks or nine-slice refuse a
+// deleted sprite as they refuse an index past the table.
+TEST_F(SpriteQueryBuiltins, EmptySlotsAreInvalidReferencesForTheFrameReaders) {
+  const struct {
+    const char* builtin;
+    int argc;
+  } cases[] = {
+      {"sprite_collision_mask", 9}, {"sprite_get_nineslice", 1}, {"sprite_set_nineslice", 2},
+      {"sprite_get_texture", 2},    {"sprite_get_uvs", 2},       {"sprite_get_info", 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<RValue> args{Real(1)};
+    for (int i = 1; i < c.argc; ++i) args.push_back(Real(0));
+    EXPECT_EQ(ErrorOf(c.builtin, args),
+              std::string(c.builtin) + " argument 1 invalid reference to (sprite) - requested 1 max is 3");
+  }
+  EXPECT_EQ(m_console->text, "");
 }
 
 }  // namespace

@@ -177,6 +177,16 @@ TEST_F(TextureGroupAdd, ErrorsAndDefinitionMessages) {
   EXPECT_NE(console.text.find("error unexpected size of mask 0 for sprite \"spr_s\" expected 4 got 1\n"),
             std::string::npos)
       << console.text;
+  // Masks sized by a box the mask tests cannot use are not built.
+  console.text.clear();
+  EXPECT_EQ(Add("Wide", BufferRef(), R"({"sprites": {"spr_w": {"width": 4, "height": 4, "bbox_right": 40000,
+                                          "frames": [{}], "bbox_kind": 0, "collision_mask": [255]}}})"),
+            "");
+  EXPECT_EQ(console.text, "error bounding box of sprite \"spr_w\" must be finite and less than 32768 pixels a "
+                          "side for its collision masks\n");
+  ASSERT_NE(Named("spr_w"), nullptr);
+  EXPECT_TRUE(Named("spr_w")->ownedMasks.empty());
+  EXPECT_EQ(Named("spr_w")->collisionKind, SPRITE_COLLISION_RECT);
   // Files are sources as well: the save area's before the bundle's, each page
   // loading later from the file found now.
   Put("save", "page.png", "not read yet");

@@ -102,6 +102,20 @@ TEST_F(FlexPanelData, ExportWritesOnlyWhatDiffersAndReadsBack) {
   EXPECT_FLOAT_EQ(NodeOf(copy)->Child(0)->GetStyle().flexGrow, 1);
 }
 
+TEST_F(FlexPanelData, PercentagesExportAsWholeNumbersOrAsARealsText) {
+  struct Case {
+    const char* width;
+    const char* exported;
+  };
+  const Case cases[] = {{"50%", "\"width\":\"50%\""}, {"12.5%", "\"width\":\"12.50%\""},
+                        {"33.3%", "\"width\":\"33.30%\""}, {"-4%", "\"width\":\"-4%\""}};
+  for (const Case& c : cases) {
+    Held n = FromJson((std::string(R"({"width": ")") + c.width + "\"}").c_str());
+    const std::string json = Json(n);
+    EXPECT_NE(json.find(c.exported), std::string::npos) << c.width << " " << json;
+  }
+}
+
 TEST_F(FlexPanelData, BadDataIsAScriptError) {
   struct Case {
     const char* json;

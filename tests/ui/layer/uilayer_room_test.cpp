@@ -12,7 +12,10 @@
 #include "runtime/run/room_flow.h"
 #include "runtime/run/ui_layer_hooks.h"
 #include "runtime/script/builtin_variables.h"
+#include "runtime/sequence/sequence.h"
+#include "runtime/sequence/sequence_manager.h"
 #include "runtime/ui/flexpanel_nodes.h"
+#include "runtime/ui/layer/uilayer_element.h"
 #include "runtime/ui/layer/flexpanel_data.h"
 #include "runtime/ui/layer/uilayer_registry.h"
 #include "runtime/ui/layer/uilayer_room.h"
@@ -160,6 +163,44 @@ TEST_F(UILayerRoom, ElementsBecomeRoomObjectsPlacedInTheirBoxes) {
   ASSERT_NE(corner, nullptr);
   EXPECT_FLOAT_EQ(corner->x, 319);
   EXPECT_FLOAT_EQ(corner->y, 239);
+}
+
+TEST_F(UILayerRoom, AStretchedSequenceTakesTheBoxOverItsStoredSize) {
+  Start();
+  CSequence* seq = SequenceManager::CreateSequence();
+  ASSERT_NE(seq, nullptr);
+  seq->reserved[0] = 64;  // stored width and height
+  seq->reserved[1] = 24;
+  struct Case {
+    const char* what;
+    bool width, height, keep;
+    float xscale, yscale;
+  };
+  // A box of 128 x 72: twice the width and three times the height.
+  const Case cases[] = {
+      {"no stretch keeps the element's scale", false, false, false, 1.5f, 1},
+      {"both", true, true, false, 2, 3},
+      {"both keeping the aspect: the narrower fit", true, true, true, 2, 2},
+      {"width only", true, false, false, 2, 1},
+      {"width keeping the aspect", true, false, true, 2, 2},
+      {"height keeping the aspect", false, true, true, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kw::uilayer::GraphicElementData d;
+    d.assetIndex = seq->index;
+    d.scaleX = 1.5f;
+    d.flex.stretchWidth = c.width;
+    d.flex.stretchHeight = c.height;
+    d.flex.keepAspect = c.keep;
+    kw::uilayer::UILayerSequenceGraphic element(d);
+    element.create_element(Layer(0)->roomLayer, false);
+    element.position({10, 20, 137, 91}, {}, false);
+    auto* e = static_cast<CLayerSequenceElement*>(g_RunRoom->GetElementFromID(element.elementId));
+    ASSERT_NE(e, nullptr);
+    EXPECT_FLOAT_EQ(e->xscale, c.xscale);
+    EXPECT_FLOAT_EQ(e->yscale, c.yscale);
+  }
 }
 
 TEST_F(UILayerRoom, InstanceElementsBecomeInstancesOnTheLayer) {

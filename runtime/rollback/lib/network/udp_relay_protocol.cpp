@@ -205,6 +205,16 @@ void UdpRelayProtocol::SendFrameReport(int32_t frame) {
   SendUnreliable(std::move(msg));
 }
 
+void UdpRelayProtocol::SendStateRequest(int32_t frame) {
+  _waiting_game_state_frame = -1;
+  _slices_received = 0;
+  _received_slices.clear();
+  _expected_slices.clear();
+  auto msg = std::make_unique<UdpRelayMsg>(UdpRelayMsg::StateRequested);
+  msg->u.frame.frame = frame;
+  SendReliable(std::move(msg));
+}
+
 bool UdpRelayProtocol::SendGameState(int32_t frame, int32_t generation, const uint8_t* data, int32_t length,
                                      bool compressed) {
   if (length <= 0) return true;

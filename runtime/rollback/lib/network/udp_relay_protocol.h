@@ -96,6 +96,9 @@ class UdpRelayProtocol : public IPollSink {
   void SendChecksumReport(int32_t frame, uint32_t checksum);
   void SendPlayerDropped(int32_t player);
   void SendFrameReport(int32_t frame);
+  // Asks the relay again for the game state of a frame (the last one arrived
+  // damaged); the slices that come next are assembled anew.
+  void SendStateRequest(int32_t frame);
   // False (nothing sent) for a state of more than 255 slices.
   bool SendGameState(int32_t frame, int32_t generation, const uint8_t* data, int32_t length, bool compressed);
 

@@ -8,14 +8,11 @@
 class CInstance;
 class Mutex;
 
-// The shared body: prints "<name> is not built yet" (once per builtin and run)
-// and leaves the result undefined.
+// The body of a row without a function: prints "<name> is not built yet" (once
+// per builtin and run) and leaves the result undefined.
 void Builtin_NotBuilt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Forgets which builtins already said so (a new run).
 void Builtin_ResetNotBuiltReports();
-// Registers the names (null-terminated list) as stubs. A name registered already
-// keeps its entry and is reported (Function_RegisteredTwice lists it).
-void Builtin_AddStubs(const char* const* names);
 
 // Registrars in the order of the builtin registration (runtime/boot/family_registrars.cpp;
 // each also runs the registrars of its builtins that exist already).

@@ -1,0 +1,19 @@
+// Pictures of the small animated effects: a flickering fire, a splash of blood
+// that bursts and settles, and the exit ring's escape flash, a burst of light
+// that widens and fades. Frame k of n is the effect at time k / n.
+#pragma once
+
+#include "tools/builder/image.h"
+
+namespace orvgame {
+
+// Flames standing on the frame's bottom row, flickering from frame to frame.
+orvbuild::Image FireFrame(int frame, int frames, int width, int height);
+
+// Drops of blood flying out from the middle and settling in a pool.
+orvbuild::Image SplashFrame(int frame, int frames, int width, int height);
+
+// A ring of light and rays widening from the middle, fading towards the end.
+orvbuild::Image BurstFrame(int frame, int frames, int width, int height);
+
+}  // namespace orvgame

@@ -1,0 +1,85 @@
+// Every builtin that takes arguments, called with NaN, both infinities and
+// +-1e300 in every place, on a live room, under the sanitizers: a real that
+// becomes an integer anywhere must do so without undefined behaviour (a
+// sanitizer report ends the program, naming the builtin last printed). Errors
+// the builtins raise are their own business here; what counts is that none
+// converts out of range.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "builtins/live_game_fixture.h"
+#include "runtime/value/function_registry.h"
+#include "runtime/value/instance.h"
+
+namespace {
+
+using namespace builtin_test;
+
+// Builtins left out, and why.
+bool LeftOut(const std::string& name) {
+  // They end or restart the game, wait for a person's answer, or reach beyond
+  // this machine: nothing about numbers.
+  static const std::set<std::string> kWhole = {"game_end", "game_restart", "game_change", "game_load",
+                                               "game_load_buffer", "debug_event"};
+  if (kWhole.count(name) != 0) return true;
+  static const char* const kPrefixes[] = {"show_", "get_string", "get_integer", "get_login", "get_open_filename",
+                                          "get_save_filename", "url_", "http_", "network_", "rollback_",
+                                          "clipboard_"};
+  for (const char* prefix : kPrefixes) {
+    if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
+  }
+  return false;
+}
+
+class NumericExtremes : public LiveGame {};
+
+TEST_F(NumericExtremes, EveryBuiltinTakesNaNInfinitiesAndHugeNumbersWithoutUndefinedBehaviour) {
+  auto create = [] {
+    Held id = Call("instance_create_depth", {Real(16), Real(16), Real(0), Real(0)});
+    return RValue_ToInt32(id.get());
+  };
+  int32_t id = create();
+  CInstance* self = CInstance_Find(id);
+  ASSERT_NE(self, nullptr);
+  const double kValues[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), 1e300, -1e300};
+  const int32_t count = Function_Count();
+  int32_t called = 0;
+  for (int32_t index = 0; index < count; index++) {
+    const char* name = nullptr;
+    int32_t argc = 0;
+    Function_GetBuiltin(index, &name, nullptr, &argc);
+    if (name == nullptr || argc == 0 || LeftOut(name)) continue;
+    // The builtin a sanitizer report follows is the one named last.
+    std::fprintf(stderr, "%s\n", name);
+    const int32_t places = argc < 0 ? 4 : std::min(argc, 16);
+    for (double value : kValues) {
+      // The value everywhere, then in one place at a time beside plain zeros.
+      for (int32_t only = -1; only < places; only++) {
+        std::vector<RValue> args(static_cast<size_t>(places));
+        for (int32_t i = 0; i < places; i++) RValue_SetReal(&args[size_t(i)], only < 0 || i == only ? value : 0.0);
+        try {
+          Held result;
+          Function_CallBuiltin(index, result.v, self, self, places, args.data());
+        } catch (...) {
+        }
+        for (RValue& a : args) RValue_Free(&a);
+        if (CInstance_Find(id) == nullptr) {
+          // A builtin destroyed it: the next ones get a new one.
+          id = create();
+          self = CInstance_Find(id);
+          ASSERT_NE(self, nullptr) << name;
+        }
+      }
+    }
+    called++;
+  }
+  EXPECT_GT(called, 500);
+}
+
+}  // namespace
