@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/debug/debug_console_hook.h"
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/debugger_link_status.h"
 #include "runtime/platform/console.h"
@@ -32,10 +33,7 @@ struct Feed {
 
 Feed s_feed;
 std::mutex s_consoleMutex;  // guards the console text
-ConsoleLogHook s_previousLogHook = nullptr;
-
 void CaptureConsoleText(const char* text) {
-  if (s_previousLogHook != nullptr) s_previousLogHook(text);
   if (Debug_IsConnected() && text != nullptr) Debug_AppendConsoleText(text);
 }
 
@@ -116,11 +114,7 @@ std::string Debug_TakeConsoleText() {
   return text;
 }
 
-void Debug_HookConsole() {
-  if (g_ConsoleLogHook == CaptureConsoleText) return;
-  s_previousLogHook = g_ConsoleLogHook;
-  g_ConsoleLogHook = CaptureConsoleText;
-}
+void Debug_HookConsole() { DebugConsole_Listen(CaptureConsoleText); }
 
 void Debug_ResetFeed() {
   Feed none;

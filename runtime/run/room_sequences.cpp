@@ -19,6 +19,7 @@
 #include "runtime/sequence/sequence_draw.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_instance_track.h"
+#include "runtime/sequence/sequence_script.h"
 #include "runtime/value/instance.h"
 
 namespace {
@@ -96,6 +97,8 @@ void BroadcastMessages(CRoom* room, const std::vector<SequenceMessage>& queue, c
     const SequenceMessage m = queue[i];
     auto* key = m.keyframe != nullptr ? static_cast<CMessageEventKey*>(m.keyframe->FirstKey()) : nullptr;
     if (key == nullptr) continue;
+    // The handlers may take the key out of its keyframe: its texts are read to the end.
+    const SequenceScriptHold held(key);
     for (size_t e = 0; e < key->events.size(); ++e) {
       const int32_t map = CreateDsMap();
       DsMap_AddString(map, "event_type", eventType);

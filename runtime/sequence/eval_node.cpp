@@ -5,7 +5,9 @@
 
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/parameter_cache.h"
+#include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_audio_bus.h"
+#include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/sequence_track.h"
 
 void SeqMatrix_Identity(float* m) {
@@ -60,6 +62,24 @@ void SeqMatrix_BuildTransform2D(float* m, float px, float py, float sx, float sy
 
 TrackEvalNode::~TrackEvalNode() {
   for (TrackEvalNode* c : children) delete c;
+  SetTrack(nullptr);
+  SetSequence(nullptr);
+}
+
+void TrackEvalNode::SetTrack(CSequenceBaseTrack* t) {
+  if (t == track) return;
+  CSequenceBaseTrack* old = track;
+  SequenceScript_Hold(t);
+  track = t;
+  SequenceScript_Release(old);
+}
+
+void TrackEvalNode::SetSequence(CSequence* s) {
+  if (s == sequence) return;
+  CSequence* old = sequence;
+  SequenceScript_Hold(s);
+  sequence = s;
+  SequenceScript_Release(old);
 }
 
 namespace {

@@ -49,6 +49,12 @@ class TrackEvalNode : public CSequenceBaseClass {
   TrackEvalNode(const TrackEvalNode&) = delete;
   TrackEvalNode& operator=(const TrackEvalNode&) = delete;
 
+  // The node holds its track and nested sequence (set through SetTrack and
+  // SetSequence): what a playing instance drew stays readable after a script
+  // takes it out of its sequence or destroys the sequence.
+  void SetTrack(CSequenceBaseTrack* t);
+  void SetSequence(CSequence* s);
+
   CSequenceBaseTrack* track = nullptr;
   float matrix[16] = {};
   float world[16] = {};  // matrix x the world of its parent, as the last walk composed it

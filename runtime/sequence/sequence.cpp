@@ -4,6 +4,7 @@
 
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence_manager.h"
+#include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/sequence_track.h"
 
 CSequence::CSequence()
@@ -11,8 +12,15 @@ CSequence::CSequence()
       messageEvents(new KeyframeStore(kKeyMessage)),
       moments(new KeyframeStore(kKeyMoment)) {}
 
+bool CSequence::Contained() const { return index >= 0 && SequenceManager::GetSequence(index) == this; }
+
 CSequence::~CSequence() {
-  for (CSequenceBaseTrack* t : tracks) delete t;
+  const std::vector<CSequenceBaseTrack*> owned = std::move(tracks);
+  tracks.clear();
+  for (CSequenceBaseTrack* t : owned) {
+    t->sequence = nullptr;
+    SequenceScript_Dropped(t);
+  }
   delete messageEvents;
   delete moments;
 }

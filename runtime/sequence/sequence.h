@@ -1,6 +1,7 @@
 // A sequence asset: playback settings, a list of top-level tracks, the message
 // events and moments on its timeline, and the script functions bound to its
-// events. The sequence owns its tracks and both event stores.
+// events. The sequence owns both event stores and the tracks of its list
+// (tracks something else still holds outlive it: sequence_script.h).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,8 @@ class CSequence : public CSequenceBaseClass {
  public:
   CSequence();
   ~CSequence() override;
+  // In the sequence table.
+  bool Contained() const override;
 
   // Links a track into the top-level list (at the front unless atEnd), taking ownership.
   void AddTrack(CSequenceBaseTrack* track, bool atEnd);

@@ -42,7 +42,7 @@ SequenceVoice* VoiceFor(CSequenceInstance* inst, const Keyframe* keyframe, const
   const int32_t emitter = Audio_EmitterCreate();
   // An emitter the audio system refuses is not recorded: the key plays nothing.
   if (emitter < 0 || !Audio_EmitterExists(emitter)) return nullptr;
-  SequenceVoice& v = inst->voices[std::move(path)];
+  SequenceVoice& v = TrackPathMap_Entry(inst->voices, std::move(path));
   v.emitter = emitter;
   return &v;
 }

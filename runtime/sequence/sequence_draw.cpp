@@ -105,10 +105,10 @@ float AxisScale(float a, float b) {
 // Each node was evaluated at its own timeline's head (nested sequences play at
 // their local time), which is the head it draws at. The sprite is drawn in the
 // node's space, sheared as a stretched parent and a turned child make it.
-void DrawGraphic(const TrackEvalNode* n, const CSequence* seq, const DrawContext& ctx) {
+void DrawGraphic(const TrackEvalNode* n, CSequenceBaseTrack* t, const CSequence* seq, const DrawContext& ctx) {
   const float head = n->lastHead;
   const CSprite* sprite = Sprite_Get(n->spriteIndex);
-  KeyframeStore* store = n->track->ResolvedStore();
+  KeyframeStore* store = t->ResolvedStore();
   if (sprite == nullptr || store == nullptr) return;
   const int32_t at = store->GetKeyframeIndexAt(head, seq->length);
   if (at < 0) return;
@@ -158,8 +158,8 @@ FontEffects NodeEffects(const TrackEvalTextEffects& e) {
 // A text key drawn in its node's space: the world matrix takes the node's
 // transform for the call. The node's frame size and spacings apply where its
 // parameter tracks set them; its effects stand in for the font's own.
-void DrawText(const TrackEvalNode* n, const CSequence* seq, const DrawContext& ctx) {
-  KeyframeStore* store = n->track->ResolvedStore();
+void DrawText(const TrackEvalNode* n, CSequenceBaseTrack* t, const CSequence* seq, const DrawContext& ctx) {
+  KeyframeStore* store = t->ResolvedStore();
   if (store == nullptr) return;
   const int32_t at = store->GetKeyframeIndexAt(n->lastHead, seq->length);
   if (at < 0) return;
@@ -200,49 +200,79 @@ void DrawInstanceTrack(const TrackEvalNode* n) {
   GR_SetMatrix(kMatrixWorld, saved);
 }
 
-void DrawNodes(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq, const DrawContext& ctx, int depth);
+// The tracks of a list with the nodes the last walk gave them: a node per track
+// that is neither a parameter kind nor disabled, in list order. A track the
+// walk has not met yet (added since) has no node and draws nothing; nodes past
+// the list (of tracks taken out since) are not drawn.
+template <typename Fn>
+void WithNodes(const std::vector<TrackEvalNode*>& nodes, const std::vector<CSequenceBaseTrack*>& tracks, Fn fn) {
+  size_t slot = 0;
+  for (CSequenceBaseTrack* t : tracks) {
+    if (t->IsParameterKind() || t->Disabled()) continue;
+    if (slot == nodes.size()) return;
+    if (!fn(t, nodes[slot++])) return;
+  }
+}
 
-const TrackEvalNode* ChildOfType(const TrackEvalNode* n, int32_t type) {
-  for (const TrackEvalNode* c : n->children)
-    if (c->track != nullptr && c->track->trackType == type) return c;
-  return nullptr;
+void DrawTracks(const std::vector<TrackEvalNode*>& nodes, const std::vector<CSequenceBaseTrack*>& tracks,
+                const CSequence* seq, const DrawContext& ctx, int depth);
+
+// The first sub-track of that kind with its node; null when there is none.
+const TrackEvalNode* PartOfType(const TrackEvalNode* n, const CSequenceBaseTrack* t, int32_t type,
+                                CSequenceBaseTrack** part) {
+  const TrackEvalNode* found = nullptr;
+  *part = nullptr;
+  WithNodes(n->children, t->subTracks, [&](CSequenceBaseTrack* sub, const TrackEvalNode* node) {
+    if (sub->trackType != type) return true;
+    *part = sub;
+    found = node;
+    return false;
+  });
+  return found;
 }
 
 // The subject shows only where the mask covers (and where every enclosing clip
 // lets it). A clip met while a mask is drawn adds its subject's shape to that mask.
-void DrawClipMask(const TrackEvalNode* n, const CSequence* seq, const DrawContext& ctx, int depth) {
-  const TrackEvalNode* mask = ChildOfType(n, kTrackClipMaskMask);
-  const TrackEvalNode* subject = ChildOfType(n, kTrackClipMaskSubject);
+void DrawClipMask(const TrackEvalNode* n, const CSequenceBaseTrack* t, const CSequence* seq, const DrawContext& ctx,
+                  int depth) {
+  CSequenceBaseTrack *maskTrack, *subjectTrack;
+  const TrackEvalNode* mask = PartOfType(n, t, kTrackClipMaskMask, &maskTrack);
+  const TrackEvalNode* subject = PartOfType(n, t, kTrackClipMaskSubject, &subjectTrack);
   if (subject == nullptr) return;
   if (SequenceClip_InMask()) {
-    DrawNodes(subject->children, seq, ctx, depth + 1);
+    DrawTracks(subject->children, subjectTrack->subTracks, seq, ctx, depth + 1);
     return;
   }
   SequenceClip_BeginMask();
-  if (mask != nullptr) DrawNodes(mask->children, seq, ctx, depth + 1);
+  if (mask != nullptr) DrawTracks(mask->children, maskTrack->subTracks, seq, ctx, depth + 1);
   SequenceClip_BeginSubject();
-  DrawNodes(subject->children, seq, ctx, depth + 1);
+  DrawTracks(subject->children, subjectTrack->subTracks, seq, ctx, depth + 1);
   SequenceClip_BeginUnmask();
-  if (mask != nullptr) DrawNodes(mask->children, seq, ctx, depth + 1);
+  if (mask != nullptr) DrawTracks(mask->children, maskTrack->subTracks, seq, ctx, depth + 1);
   SequenceClip_End();
 }
 
-void DrawNodes(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq, const DrawContext& ctx, int depth) {
+void DrawTracks(const std::vector<TrackEvalNode*>& nodes, const std::vector<CSequenceBaseTrack*>& tracks,
+                const CSequence* seq, const DrawContext& ctx, int depth) {
   if (depth > 32) return;
-  for (const TrackEvalNode* n : nodes) {
-    if (n->track == nullptr || n->track->Invisible()) continue;
-    if (n->track->trackType == kTrackClipMask) {
-      DrawClipMask(n, seq, ctx, depth);
-      continue;
+  WithNodes(nodes, tracks, [&](CSequenceBaseTrack* t, const TrackEvalNode* n) {
+    if (t->Invisible()) return true;
+    if (t->trackType == kTrackClipMask) {
+      DrawClipMask(n, t, seq, ctx, depth);
+      return true;
     }
-    if (n->track->trackType == kTrackGraphic && n->spriteIndex >= 0) DrawGraphic(n, seq, ctx);
-    if (n->track->trackType == kTrackText) DrawText(n, seq, ctx);
-    if (n->track->trackType == kTrackParticle) SequenceParticles_Draw(n, Tint(ctx.blend, n), NodeAlpha(n, ctx.alpha));
-    if (n->track->trackType == kTrackInstance) DrawInstanceTrack(n);
-    // A sequence track's nested nodes draw only while one of its keys is active.
-    if (n->track->trackType == kTrackSequence && n->sequence == nullptr) continue;
-    DrawNodes(n->children, n->sequence != nullptr ? n->sequence : seq, ctx, depth + 1);
-  }
+    if (t->trackType == kTrackGraphic && n->spriteIndex >= 0) DrawGraphic(n, t, seq, ctx);
+    if (t->trackType == kTrackText) DrawText(n, t, seq, ctx);
+    if (t->trackType == kTrackParticle) SequenceParticles_Draw(n, Tint(ctx.blend, n), NodeAlpha(n, ctx.alpha));
+    if (t->trackType == kTrackInstance) DrawInstanceTrack(n);
+    // A sequence track's nested tracks draw only while one of its keys is active.
+    if (t->trackType == kTrackSequence) {
+      if (n->sequence != nullptr) DrawTracks(n->children, n->sequence->tracks, n->sequence, ctx, depth + 1);
+      return true;
+    }
+    DrawTracks(n->children, t->subTracks, seq, ctx, depth + 1);
+    return true;
+  });
 }
 
 }  // namespace
@@ -252,5 +282,5 @@ void Sequence_DrawInstance(const CSequenceInstance* instance, uint32_t blend, fl
   const CSequence* seq = SequenceManager::GetSequence(instance->sequenceIndex);
   if (seq == nullptr) return;
   DrawContext ctx{blend, alpha, gameSpeed > 0 ? gameSpeed : 60};
-  DrawNodes(instance->roots, seq, ctx, 0);
+  DrawTracks(instance->roots, seq->tracks, seq, ctx, 0);
 }

@@ -11,6 +11,7 @@
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_playback.h"
+#include "runtime/sequence/sequence_script.h"
 
 namespace {
 
@@ -30,6 +31,19 @@ std::vector<SequenceMessage>& SpriteMessages() {
   static std::vector<SequenceMessage> q;
   return q;
 }
+// A queued event holds its keyframe until the queue is emptied: the handlers
+// that run in between may take it out of its sequence.
+Keyframe* HeldKeyframe(Keyframe* k) {
+  SequenceScript_Hold(k);
+  return k;
+}
+template <typename Entry>
+void ReleaseQueued(std::vector<Entry>& queue) {
+  std::vector<Entry> held;
+  held.swap(queue);
+  for (const Entry& e : held) SequenceScript_Release(e.keyframe);
+}
+
 // Set while an update only refreshes (or plays nothing): its walk queues no
 // sprite messages.
 bool s_spriteMessagesHeld = false;
@@ -181,20 +195,6 @@ void SequenceInstances::Destroy(CSequenceInstance* instance) {
   delete instance;
 }
 
-namespace {
-
-bool NodesUse(const std::vector<TrackEvalNode*>& nodes, const CSequence* seq) {
-  for (const TrackEvalNode* n : nodes)
-    if (n->sequence == seq || NodesUse(n->children, seq)) return true;
-  return false;
-}
-
-bool InStore(const KeyframeStore* store, const Keyframe* k) {
-  return store != nullptr && std::find(store->keyframes.begin(), store->keyframes.end(), k) != store->keyframes.end();
-}
-
-}  // namespace
-
 void SequenceInstance_Restart(CSequenceInstance* inst) {
   if (inst == nullptr) return;
   SequenceInstance_DestroyTrackInstances(inst);
@@ -206,19 +206,6 @@ void SequenceInstance_Restart(CSequenceInstance* inst) {
   for (TrackEvalNode* n : inst->roots) delete n;
   inst->roots.clear();
   inst->initialised = false;
-}
-
-void SequenceInstances::ForgetSequence(const CSequence* seq) {
-  if (seq == nullptr) return;
-  for (CSequenceInstance* inst : Slots()) {
-    if (inst != nullptr && (inst->sequenceIndex == seq->index || NodesUse(inst->roots, seq)))
-      SequenceInstance_Restart(inst);
-  }
-  // Queued events must not reach the keyframes that go with it.
-  for (SequenceMessage& e : Messages())
-    if (InStore(seq->messageEvents, e.keyframe)) e.keyframe = nullptr;
-  for (SequenceMoment& e : Moments())
-    if (InStore(seq->moments, e.keyframe)) e.keyframe = nullptr;
 }
 
 void SequenceInstances::Reset() {
@@ -268,8 +255,9 @@ bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
   }
   if (!refreshOnly && !inst->paused && !wasFinished) {
     QueueCrossed(seq, inst, seq->messageEvents, gameSpeed,
-                 [&](Keyframe* k) { Messages().push_back({k, elementId}); });
-    QueueCrossed(seq, inst, seq->moments, gameSpeed, [&](Keyframe* k) { Moments().push_back({k, inst}); });
+                 [&](Keyframe* k) { Messages().push_back({HeldKeyframe(k), elementId}); });
+    QueueCrossed(seq, inst, seq->moments, gameSpeed,
+                 [&](Keyframe* k) { Moments().push_back({HeldKeyframe(k), inst}); });
   }
   // An update that finishes the instance silences it, also when it was finished
   // before (a dirty update's walk links the instances again).
@@ -284,8 +272,8 @@ bool SequenceInstance_Update(CSequenceInstance* inst, const SequencePlacement& p
 const std::vector<SequenceMessage>& SequenceEvents_Messages() { return Messages(); }
 const std::vector<SequenceMoment>& SequenceEvents_Moments() { return Moments(); }
 void SequenceEvents_Clear() {
-  Messages().clear();
-  Moments().clear();
+  ReleaseQueued(Messages());
+  ReleaseQueued(Moments());
 }
 
 void SequenceEvents_QueueSpriteMessages(const CSequence* own, int32_t elementId, double gameSpeed, float speedScale,
@@ -307,11 +295,11 @@ void SequenceEvents_QueueSpriteMessages(const CSequence* own, int32_t elementId,
     if (first[r] < 0) continue;
     const int32_t by = last[r] < first[r] ? -1 : 1;
     for (int32_t i = first[r];; i += by) {
-      SpriteMessages().push_back({store->keyframes[size_t(i)], elementId});
+      SpriteMessages().push_back({HeldKeyframe(store->keyframes[size_t(i)]), elementId});
       if (i == last[r]) break;
     }
   }
 }
 
 const std::vector<SequenceMessage>& SequenceEvents_SpriteMessages() { return SpriteMessages(); }
-void SequenceEvents_ClearSpriteMessages() { SpriteMessages().clear(); }
+void SequenceEvents_ClearSpriteMessages() { ReleaseQueued(SpriteMessages()); }

@@ -101,10 +101,6 @@ struct SequenceInstances {
   static CSequenceInstance* Get(int32_t index);
   static void Destroy(CSequenceInstance* instance);
   static void Reset();
-  // Before a sequence is deleted: every instance playing it (or a copy nested
-  // in it) drops its nodes, voices and driven instances and starts afresh on
-  // its next update; queued events of its keyframes are dropped.
-  static void ForgetSequence(const CSequence* seq);
 };
 
 // Drops what an instance built from its sequence (nodes, voices, driven
@@ -127,7 +123,8 @@ void SequenceInstance_RunHandler(CSequenceInstance* inst, int32_t handler);
 // Runs a moment (the method in its key's member "event") with the instance's struct as self.
 void SequenceInstance_RunMoment(CSequenceInstance* inst, CTrackKeyBase* key);
 
-// Messages and moments queued since the last Clear, in the order crossed.
+// Messages and moments queued since the last Clear, in the order crossed; each
+// entry holds its keyframe until then.
 const std::vector<SequenceMessage>& SequenceEvents_Messages();
 const std::vector<SequenceMoment>& SequenceEvents_Moments();
 void SequenceEvents_Clear();

@@ -67,12 +67,12 @@ void SetupKey(CSequenceInstance* inst, const CTrackKeyBase* k, const Keyframe* k
         g_SequenceWorldHooks.destroyInstance(old.instanceId);
       inst->driven.erase(it);
     }
-    inst->driven.emplace(std::move(path), SequenceDriven{k, r.create, r.use, r.owned});
+    inst->driven.emplace(HeldTrackPath(std::move(path)), SequenceDriven{k, r.create, r.use, r.owned});
     return;
   }
   if (it == inst->driven.end()) {
     const int32_t id = CreateFor(inst, object, r.layerId);
-    if (id >= 0) inst->driven.emplace(std::move(path), SequenceDriven{k, -1, id, true});
+    if (id >= 0) inst->driven.emplace(HeldTrackPath(std::move(path)), SequenceDriven{k, -1, id, true});
     return;
   }
   SequenceDriven& waiting = it->second;

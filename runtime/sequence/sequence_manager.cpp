@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "runtime/sequence/sequence.h"
-#include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_script.h"
 #include "runtime/value/gc.h"
 
@@ -40,14 +39,17 @@ CSequence* SequenceManager::CreateSequence() {
 
 void SequenceManager::DestroySequence(CSequence* sequence) {
   if (sequence == nullptr || GetSequence(sequence->index) != sequence) return;
-  SequenceInstances::ForgetSequence(sequence);
   Slots()[size_t(sequence->index)] = nullptr;
-  // With the collector on, a struct a script still holds keeps the sequence
-  // until the struct is collected; otherwise it goes now.
+  // Its slot may go to another sequence: a struct of it names no slot now.
+  sequence->index = -1;
+  // With the collector on, the sequence only leaves the table: a struct a
+  // script still holds keeps it until the struct is collected, and instances
+  // playing it keep what they reach of it. Otherwise it goes now, but for what
+  // a playing instance still holds.
   if (GC_IsEnabled())
     SequenceScript_Dropped(sequence);
   else
-    delete sequence;
+    SequenceScript_Discard(sequence);
 }
 
 int32_t SequenceManager::Capacity() { return int32_t(Slots().size()); }
@@ -59,8 +61,9 @@ void SequenceManager::ResizeEmpty(int32_t slots) {
 
 void SequenceManager::Reset() {
   for (CSequence*& s : Slots()) {
-    delete s;
+    CSequence* gone = s;
     s = nullptr;
+    SequenceScript_Discard(gone);
   }
   Slots().clear();
 }

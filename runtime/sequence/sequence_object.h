@@ -40,6 +40,10 @@ class CSequenceBaseClass {
   bool IsDirty(int32_t since);
   // Stamps the object with the counter and advances it; returns the stamp.
   int32_t SetDirty();
+  // Whether a list or table still owns the object (a track in its parent's or
+  // its sequence's list, a sequence in the table): such an object is dropped
+  // only when it leaves it.
+  virtual bool Contained() const { return false; }
 
   int32_t kind;
   int32_t changeStamp;
@@ -47,6 +51,7 @@ class CSequenceBaseClass {
   // The struct scripts hold for the object, or null (sequence_script.h).
   class SequenceScriptObject* scriptObject = nullptr;
   // How many places hold the object as a shared reference (SequenceScript_Hold):
-  // a point may sit in several channels and a channel in several curves.
+  // a point may sit in several channels and a channel in several curves, and a
+  // playing instance holds what its nodes, tables and queued events reach.
   int32_t holders = 0;
 };

@@ -55,7 +55,7 @@ void SequenceEval_ParticleTrack(const CSequence* seq, CSequenceInstance* inst, T
     it->second.handle = -1;
   }
   if (key == nullptr || key->particleSystemIndex == -1) return;
-  SequenceParticleSystem& entry = it != inst->particles.end() ? it->second : inst->particles[std::move(path)];
+  SequenceParticleSystem& entry = it != inst->particles.end() ? it->second : TrackPathMap_Entry(inst->particles, std::move(path));
   if (entry.handle < 0 || !ParticleSystem_Exists(entry.handle)) {
     const ParticleSystemAsset* asset = ParticleSystemAsset_Get(key->particleSystemIndex);
     if (asset == nullptr) return;

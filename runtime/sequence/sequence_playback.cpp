@@ -103,7 +103,7 @@ void SequenceTrack(int phase, CSequence* seq, CSequenceInstance* inst, TrackEval
                    float head, float previousHead, float direction, bool evaluated) {
   if (phase == 1) {
     n->sequenceID = -1;
-    n->sequence = nullptr;
+    n->SetSequence(nullptr);
   }
   KeyframeStore* store = t->ResolvedStore();
   if (store == nullptr) return;
@@ -133,7 +133,7 @@ void SequenceTrack(int phase, CSequence* seq, CSequenceInstance* inst, TrackEval
             if ((n->scriptSetFlags & 0x2) == 0) n->yorigin += nested->yorigin;
           } else if (g_nesting < kMaxNesting) {
             n->sequenceID = nested->index;
-            n->sequence = nested;
+            n->SetSequence(nested);
             float w = 1;
             if (seq->playbackSpeed != 0) {
               w = nested->playbackSpeed;
@@ -164,7 +164,7 @@ void SequenceEval_UpdateTracks(CSequence* seq, CSequenceInstance* inst, std::vec
     if (t->IsParameterKind() || t->Disabled()) continue;
     if (slot == nodes.size()) nodes.push_back(new TrackEvalNode(parentNode));
     TrackEvalNode* n = nodes[slot++];
-    n->track = t;
+    n->SetTrack(t);
     const SequencePathStep trackStep(t);
     bool evaluated = false;
     if (forced || !(head == n->lastHead)) {

@@ -127,12 +127,30 @@ void SequenceScript_Placed(CSequenceBaseClass* object) {
   if (object != nullptr && object->scriptObject != nullptr) object->scriptObject->Disown();
 }
 
+namespace {
+// Set while SequenceScript_Discard deletes: what goes with the object leaves
+// its struct empty too.
+int s_discarding = 0;
+}  // namespace
+
 void SequenceScript_Dropped(CSequenceBaseClass* object) {
   if (object == nullptr) return;
+  if (s_discarding > 0 && object->scriptObject != nullptr) SequenceScript_NativeGone(object);
+  // A list, a table or a playing instance still holds it: the last to let go drops it.
+  if (object->holders > 0 || object->Contained()) return;
   if (object->scriptObject != nullptr)
     object->scriptObject->Own();
   else
     delete object;
+}
+
+void SequenceScript_Discard(CSequenceBaseClass* object) {
+  if (object == nullptr) return;
+  ++s_discarding;
+  struct Done {
+    ~Done() { --s_discarding; }
+  } done;
+  SequenceScript_Dropped(object);
 }
 
 void SequenceScript_Hold(CSequenceBaseClass* object) {

@@ -70,13 +70,33 @@ bool SequenceScript_IsStruct(const RValue* value);
 bool SequenceScript_IsFree(const CSequenceBaseClass* object);
 // the object was placed: its container owns it now;
 void SequenceScript_Placed(CSequenceBaseClass* object);
-// the object left its container: its struct owns it again, or (with no struct,
-// so nothing can reach it) it is deleted.
+// the object left its container: unless something still holds it, its struct
+// owns it again (the collector frees both when scripts no longer reach the
+// struct), or (with no struct, so nothing can reach it) it is deleted.
 void SequenceScript_Dropped(CSequenceBaseClass* object);
-// Shared references (points in channels, channels in curves): each place that
-// lists the object holds it once; when the last lets go it is dropped as above.
+// Shared references (points in channels, channels in curves, keyframes in
+// stores, keys in keyframes, and whatever a playing instance reaches): each
+// place that lists the object holds it once; when the last lets go it is
+// dropped as above.
 void SequenceScript_Hold(CSequenceBaseClass* object);
 void SequenceScript_Release(CSequenceBaseClass* object);
+// Tears an object down now (the tables emptied at game end, a sequence
+// destroyed while the collector is off): its struct, and the structs of what
+// it drops in going, are left empty; only what something still holds stays,
+// until the last holder lets go.
+void SequenceScript_Discard(CSequenceBaseClass* object);
+// Holds an object for a scope: script code that runs meanwhile may take it out
+// of its container.
+class SequenceScriptHold {
+ public:
+  explicit SequenceScriptHold(CSequenceBaseClass* object) : m_object(object) { SequenceScript_Hold(object); }
+  ~SequenceScriptHold() { SequenceScript_Release(m_object); }
+  SequenceScriptHold(const SequenceScriptHold&) = delete;
+  SequenceScriptHold& operator=(const SequenceScriptHold&) = delete;
+
+ private:
+  CSequenceBaseClass* m_object;
+};
 // Called by a native object's destructor.
 void SequenceScript_NativeGone(CSequenceBaseClass* object);
 // Each game makes the classes afresh (member ids are the new game's).

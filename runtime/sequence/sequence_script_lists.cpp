@@ -8,8 +8,6 @@
 #include "runtime/sequence/anim_curve.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
-#include "runtime/sequence/sequence_instance.h"
-#include "runtime/sequence/sequence_manager.h"
 #include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_keys.h"
@@ -21,16 +19,6 @@ template <typename T>
 T* Self(CInstance* self) {
   auto* s = dynamic_cast<SequenceScriptObject*>(reinterpret_cast<QkObjectBase*>(self));
   return s != nullptr ? static_cast<T*>(s->Native()) : nullptr;
-}
-
-// The sequence at the top of a track's parents, or null for a loose track.
-CSequence* TopSequence(const CSequenceBaseTrack* t) {
-  while (t != nullptr && t->parent != nullptr) t = t->parent;
-  return t != nullptr ? t->sequence : nullptr;
-}
-
-void Forget(CSequence* seq) {
-  if (seq != nullptr) SequenceInstances::ForgetSequence(seq);
 }
 
 // The entries of a whole-array write (null when the value is to be ignored);
@@ -52,7 +40,6 @@ struct TrackList {
   CSequence* seq;
   CSequenceBaseTrack* track;
   std::vector<CSequenceBaseTrack*>& Items() { return seq != nullptr ? seq->tracks : track->subTracks; }
-  CSequence* Top() { return seq != nullptr ? seq : TopSequence(track); }
   void Add(CSequenceBaseTrack* t) {
     if (seq != nullptr)
       seq->AddTrack(t, true);
@@ -61,10 +48,9 @@ struct TrackList {
   }
 };
 
-// Takes a track out of whatever list holds it; the sequence it leaves restarts
-// (unless the caller sees to that).
-void Detach(CSequenceBaseTrack* t, bool forget = true) {
-  if (forget) Forget(TopSequence(t));
+// Takes a track out of whatever list holds it. Instances playing the sequence
+// are left as they are: their nodes hold the tracks they drew.
+void Detach(CSequenceBaseTrack* t) {
   if (t->parent != nullptr)
     t->parent->RemoveSubTrack(t);
   else if (t->sequence != nullptr)
@@ -141,15 +127,10 @@ void WriteTracks(TrackList list, const RValue* value, const RValue* index) {
     if (std::find(wanted.begin(), wanted.end(), t) == wanted.end()) wanted.push_back(t);
   }
   const std::vector<CSequenceBaseTrack*> old = items;
-  bool lost = false;
   for (CSequenceBaseTrack* t : old) {
-    Detach(t, false);
-    if (std::find(wanted.begin(), wanted.end(), t) == wanted.end()) {
-      SequenceScript_Dropped(t);
-      lost = true;
-    }
+    Detach(t);
+    if (std::find(wanted.begin(), wanted.end(), t) == wanted.end()) SequenceScript_Dropped(t);
   }
-  if (lost) Forget(list.Top());
   for (CSequenceBaseTrack* t : wanted) Place(list, t);
 }
 
@@ -188,10 +169,6 @@ void WriteSubTrackOfKind(CSequenceBaseTrack* parent, const RValue* value, int32_
 
 Keyframe* KeyframeOf(const RValue* v) { return static_cast<Keyframe*>(SequenceScript_Native(v, kSeqKindKeyframe)); }
 
-bool InStore(const KeyframeStore* store, const Keyframe* k) {
-  return std::find(store->keyframes.begin(), store->keyframes.end(), k) != store->keyframes.end();
-}
-
 // A keyframe the store may take: one of its kind (a key read as another
 // kind's class would be read wrongly).
 bool Acceptable(const KeyframeStore* store, const Keyframe* k, const char* member) {
@@ -224,10 +201,9 @@ constexpr KeyframeList kMomentKeyframes = {
     "Invalid value found in keyframe array passed to momentKeyframes property"};
 
 // Keyframes are shared references: one may sit in several stores, or twice in
-// one; each place holds it. Playing instances of the sequence start afresh when
-// it loses one (they keep no pointer to it).
-void WriteKeyframes(KeyframeStore* store, CSequence* owner, const RValue* value, const RValue* index,
-                    const KeyframeList& list) {
+// one; each place holds it, as do the tables and queued events of playing
+// instances that reached it.
+void WriteKeyframes(KeyframeStore* store, const RValue* value, const RValue* index, const KeyframeList& list) {
   std::vector<Keyframe*>& items = store->keyframes;
   const int64_t i = ClassProperty_Index(index);
   if (i != INT_MIN) {
@@ -246,7 +222,6 @@ void WriteKeyframes(KeyframeStore* store, CSequence* owner, const RValue* value,
       items.push_back(k);
     } else {
       Keyframe* old = items[size_t(i)];
-      if (old != k) Forget(owner);
       items[size_t(i)] = k;
       SequenceScript_Release(old);
     }
@@ -265,34 +240,12 @@ void WriteKeyframes(KeyframeStore* store, CSequence* owner, const RValue* value,
     if (!Acceptable(store, k, list.member)) return;
     wanted.push_back(k);
   }
-  for (Keyframe* k : items)
-    if (std::find(wanted.begin(), wanted.end(), k) == wanted.end()) {
-      Forget(owner);
-      break;
-    }
   // The new places hold first, so a keyframe in both lists never goes.
   for (Keyframe* k : wanted) SequenceScript_Hold(k);
   const std::vector<Keyframe*> old = std::move(items);
   items = std::move(wanted);
   for (Keyframe* k : old) SequenceScript_Release(k);
   store->SetDirty();
-}
-
-// The sequence whose tracks or event stores hold the keyframe, or null.
-bool TracksHold(const std::vector<CSequenceBaseTrack*>& tracks, const Keyframe* k) {
-  for (const CSequenceBaseTrack* t : tracks)
-    if ((t->keyframeStore != nullptr && InStore(t->keyframeStore, k)) || TracksHold(t->subTracks, k)) return true;
-  return false;
-}
-// Every sequence whose tracks or event stores hold the keyframe starts its
-// playing instances afresh.
-void ForgetOwnersOf(const Keyframe* k) {
-  std::vector<int32_t> ids;
-  SequenceManager::ListIds(&ids);
-  for (int32_t id : ids) {
-    CSequence* s = SequenceManager::GetSequence(id);
-    if (InStore(s->messageEvents, k) || InStore(s->moments, k) || TracksHold(s->tracks, k)) Forget(s);
-  }
 }
 
 // ---- Channels -----------------------------------------------------------------
@@ -317,8 +270,6 @@ void WriteChannels(Keyframe* k, const RValue* value, const RValue* index) {
     }
     if (!KeyAcceptable(k, key)) return;
     if (c < INT_MIN || c > INT_MAX) return;
-    CTrackKeyBase* const* there = k->channels.Find(int32_t(c));
-    if (there != nullptr && *there != key) ForgetOwnersOf(k);
     key->channel = int32_t(c);
     k->SetKeyAt(int32_t(c), key);
     k->SetDirty();
@@ -340,13 +291,6 @@ void WriteChannels(Keyframe* k, const RValue* value, const RValue* index) {
   // The map keeps its capacity; a later entry with an equal channel replaces an earlier one.
   k->channels = ChannelMap(old.Capacity());
   for (CTrackKeyBase* key : wanted) k->SetKeyAt(key->channel, key);
-  bool lost = false;
-  for (const auto& e : old.Entries()) {
-    if (e.hash == 0 || e.value == nullptr) continue;
-    const CTrackKeyBase* const* now = k->channels.Find(e.key);
-    if (now == nullptr || *now != e.value) lost = true;
-  }
-  if (lost) ForgetOwnersOf(k);
   for (const auto& e : old.Entries())
     if (e.hash != 0) SequenceScript_Release(e.value);
   k->SetDirty();
@@ -464,43 +408,27 @@ void SequenceScript_SetTrackKeyframes(CInstance* self, CInstance*, RValue*, int,
     Code_Error("Track data is corrupted");
     return;
   }
-  WriteKeyframes(store, TopSequence(t), args[0], args[1], kTrackKeyframes);
+  WriteKeyframes(store, args[0], args[1], kTrackKeyframes);
 }
 
 namespace {
 
-void WriteEventKeyframes(CSequence* s, KeyframeStore* store, RValue** args, const KeyframeList& list) {
+void WriteEventKeyframes(KeyframeStore* store, RValue** args, const KeyframeList& list) {
   if (store == nullptr) {
     Code_Error("Sequence data is corrupted");
     return;
   }
-  WriteKeyframes(store, s, args[0], args[1], list);
-}
-
-// The sequence whose tracks or event stores hold the store, or null.
-bool TracksHoldStore(const std::vector<CSequenceBaseTrack*>& tracks, const KeyframeStore* store) {
-  for (const CSequenceBaseTrack* t : tracks)
-    if (t->keyframeStore == store || TracksHoldStore(t->subTracks, store)) return true;
-  return false;
-}
-CSequence* OwnerOfStore(const KeyframeStore* store) {
-  std::vector<int32_t> ids;
-  SequenceManager::ListIds(&ids);
-  for (int32_t id : ids) {
-    CSequence* s = SequenceManager::GetSequence(id);
-    if (s->messageEvents == store || s->moments == store || TracksHoldStore(s->tracks, store)) return s;
-  }
-  return nullptr;
+  WriteKeyframes(store, args[0], args[1], list);
 }
 
 }  // namespace
 
 void SequenceScript_SetMessageKeyframes(CInstance* self, CInstance*, RValue*, int, RValue** args) {
-  if (CSequence* s = Self<CSequence>(self)) WriteEventKeyframes(s, s->messageEvents, args, kMessageKeyframes);
+  if (CSequence* s = Self<CSequence>(self)) WriteEventKeyframes(s->messageEvents, args, kMessageKeyframes);
 }
 
 void SequenceScript_SetMomentKeyframes(CInstance* self, CInstance*, RValue*, int, RValue** args) {
-  if (CSequence* s = Self<CSequence>(self)) WriteEventKeyframes(s, s->moments, args, kMomentKeyframes);
+  if (CSequence* s = Self<CSequence>(self)) WriteEventKeyframes(s->moments, args, kMomentKeyframes);
 }
 
 // A store's own member takes a whole array only.
@@ -511,7 +439,7 @@ void SequenceScript_SetStoreKeyframes(CInstance* self, CInstance*, RValue*, int,
     Code_Error("Can't currently set an individual element of the keyframes property");
     return;
   }
-  WriteKeyframes(store, OwnerOfStore(store), args[0], args[1], kTrackKeyframes);
+  WriteKeyframes(store, args[0], args[1], kTrackKeyframes);
 }
 
 void SequenceScript_SetChannels(CInstance* self, CInstance*, RValue*, int, RValue** args) {

@@ -8,6 +8,7 @@
 #include "runtime/sequence/anim_curve_manager.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence_audio_bus.h"
+#include "runtime/sequence/sequence_script.h"
 #include "runtime/sequence/int_key_map.h"
 
 namespace {
@@ -118,7 +119,12 @@ CSequenceBaseTrack::~CSequenceBaseTrack() {
     c->ownerTrack = nullptr;
     AnimCurveManager::DestroyCurve(c);
   }
-  for (CSequenceBaseTrack* t : subTracks) delete t;
+  const std::vector<CSequenceBaseTrack*> subs = std::move(subTracks);
+  subTracks.clear();
+  for (CSequenceBaseTrack* t : subs) {
+    t->parent = nullptr;
+    SequenceScript_Dropped(t);
+  }
   CSequenceBaseTrack** listed = TrackTable().Find(trackId);
   if (listed != nullptr && *listed == this) TrackTable().Remove(trackId);
 }

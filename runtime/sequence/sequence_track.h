@@ -3,7 +3,8 @@
 // life of the process, a name whose parameter id says which parameter of its
 // parent a parameter sub-track animates, tags (link, invisible, disabled), owned
 // curves, sub-tracks and (for the kinds that have them) a keyframe store. A track
-// owns its sub-tracks, store and curves.
+// owns its store and curves, and the sub-tracks of its list (those something
+// else still holds outlive it: sequence_script.h).
 #pragma once
 
 #include <cstdint>
@@ -85,6 +86,8 @@ class CSequenceBaseTrack : public CSequenceBaseClass {
   void AddSubTrack(CSequenceBaseTrack* track, bool atEnd);
   // Unlinks a sub-track (ownership goes to the caller); nothing when it is not ours.
   void RemoveSubTrack(CSequenceBaseTrack* track);
+  // In its parent's or its sequence's list.
+  bool Contained() const override { return parent != nullptr || sequence != nullptr; }
   bool Invisible() const { return invisible; }
   bool Disabled() const { return disabled; }
 

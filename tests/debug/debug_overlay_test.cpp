@@ -11,6 +11,7 @@
 #include "builtins/builtin_test_support.h"
 #include "debug/overlay/overlay_live.h"
 #include "runtime/audio/audio.h"
+#include "runtime/debug/debugger_feed.h"
 #include "runtime/debug/overlay/plot/overlay_plot.h"
 #include "runtime/debug/overlay/windows/log_window.h"
 #include "runtime/debug/overlay/windows/texture_windows.h"
@@ -286,6 +287,21 @@ TEST_F(LiveOverlayTest, ACommandTypedIntoTheLogRunsAndTheKeyboardIsTheOverlays) 
   EXPECT_STREQ(log->historyLast->label, "abs -3");
   OverlayFlags = 0;
   EXPECT_FALSE(DebugOverlay_IsKeyboardUsed());
+}
+
+// The debugger's feed and the overlay's log both listen to the console: a
+// debugger link set up before the overlay and another after it still hand each
+// text to the log once (the second used to hook the feed in front of the
+// overlay's hook, which handed the text back to the feed, round and round).
+TEST_F(LiveOverlayTest, ConsoleTextReachesTheLogOnceHoweverTheListenersSetUp) {
+  Debug_HookConsole();
+  Frame();
+  Debug_HookConsole();
+  Debug_HookConsole();
+  KwLogWindow_ClearText();
+  ASSERT_NE(g_ConsoleLogHook, nullptr);
+  g_ConsoleLogHook("heard once\n");
+  EXPECT_EQ(KwLogWindow_Text(), "heard once\n");
 }
 
 TEST_F(LiveOverlayTest, APictureOfTheOverlayWithItsWindows) {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "runtime/sequence/eval_node.h"
 #include "runtime/sequence/keyframe_store.h"
 #include "runtime/sequence/sequence.h"
 #include "runtime/sequence/sequence_instance.h"
@@ -16,6 +17,7 @@
 #include "runtime/sequence/sequence_track.h"
 #include "runtime/sequence/track_keys.h"
 #include "runtime/sequence/track_path.h"
+#include "runtime/value/gc.h"
 
 namespace {
 
@@ -156,16 +158,61 @@ TEST_F(SequenceInstanceTracks, ObjectIndicesComeFromNestedSequencesOnce) {
   EXPECT_EQ(Sequence_CollectObjectIndices(inner), (std::vector<int32_t>{7, 3, 5}));
 }
 
-TEST_F(SequenceInstanceTracks, PathsHashByPositionAndCompareWhole) {
-  int a = 0, b = 0;
-  const TrackPath ab{&a, &b}, ba{&b, &a};
+// A table's entry holds what its path names: keys and keyframes the sequence
+// let go of stay until the entry goes (the sanitizers watch), so no entry
+// matches a new object made where a freed one was.
+TEST_F(SequenceInstanceTracks, PathsHashByPositionCompareWholeAndHoldTheirSteps) {
+  auto* a = new Keyframe(kKeyInstance);
+  auto* b = TrackKey_New(kKeyInstance);
+  const TrackPath ab{a, b}, ba{b, a};
   EXPECT_NE(TrackPath_Hash(ab), TrackPath_Hash(ba));
   EXPECT_EQ(TrackPath_Hash(ab) & 0x80000000u, 0u);
-  TrackPathMap<int> map;
-  map[ab] = 1;
-  map[ba] = 2;
-  EXPECT_EQ(map.size(), 2u);
-  EXPECT_EQ(map.at(TrackPath{&a, &b}), 1);
+  {
+    TrackPathMap<int> map;
+    TrackPathMap_Entry(map, ab) = 1;
+    TrackPathMap_Entry(map, ba) = 2;
+    EXPECT_EQ(map.size(), 2u);
+    ASSERT_NE(map.find(TrackPath{a, b}), map.end());
+    EXPECT_EQ(map.find(TrackPath{a, b})->second, 1);
+    EXPECT_EQ(a->holders, 2);
+    map.erase(map.find(ab));
+    EXPECT_EQ(b->holders, 1);
+  }
+  // The last entry's going freed both.
+}
+
+// Destroying a sequence leaves the instances playing it as they are: their
+// nodes, and the instances their keys made, stay; updates find no sequence and
+// change nothing; the instance's own end lets go of the rest. So with the
+// collector on (the sequence waits for its struct) and off (it goes at once).
+TEST_F(SequenceInstanceTracks, AnInstanceOfADestroyedSequenceIsLeftAsItIs) {
+  const bool collecting = GC_IsEnabled();
+  for (const bool collector : {true, false}) {
+    SCOPED_TRACE(collector ? "collector on" : "collector off");
+    GC_Enable(collector);
+    g_made.clear();
+    g_destroyed.clear();
+    CSequence* seq = Child({3, 4});
+    CSequenceInstance* inst = SequenceInstances::Create();
+    inst->sequenceIndex = seq->index;
+    const SequencePlacement place;
+    ASSERT_TRUE(SequenceInstance_Update(inst, place, -1, false, true, 60));
+    ASSERT_EQ(g_made.size(), 2u);
+    ASSERT_EQ(inst->roots.size(), 2u);
+    const CSequenceBaseTrack* first = inst->roots[0]->track;
+    SequenceManager::DestroySequence(seq);
+    EXPECT_TRUE(g_destroyed.empty());
+    EXPECT_EQ(inst->driven.size(), 2u);
+    ASSERT_EQ(inst->roots.size(), 2u);
+    EXPECT_EQ(inst->roots[0]->track, first);
+    EXPECT_EQ(first->trackType, kTrackInstance);
+    EXPECT_TRUE(inst->initialised);
+    EXPECT_FALSE(SequenceInstance_Update(inst, place, -1, false, true, 60));
+    EXPECT_EQ(g_made.size(), 2u);
+    SequenceInstances::Destroy(inst);
+    EXPECT_EQ(g_destroyed.size(), 2u);
+  }
+  GC_Enable(collecting);
 }
 
 }  // namespace

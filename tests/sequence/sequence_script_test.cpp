@@ -4,6 +4,7 @@
 // and the refusal of an index on a member that is not an array.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "builtins/builtin_test_support.h"
 #include "run/run_fixture.h"
@@ -17,6 +18,11 @@
 #include "runtime/value/gc.h"
 #include "runtime/sequence/eval_node.h"
 #include "runtime/builtins/world_builtin_support.h"
+#include "runtime/run/layer.h"
+#include "runtime/run/layer_draw.h"
+#include "runtime/run/room.h"
+#include "runtime/value/instance.h"
+#include "runtime/value/instance_lists.h"
 
 using namespace builtin_test;
 
@@ -748,7 +754,7 @@ TEST_F(SequenceScript, TextMembersBelongToTextNodes) {
   TrackEvalNode* graphic = FirstNode(&graphicValue);
   Held textTrack = Call("sequence_track_new", {Real(17)});
   auto* text = new TrackEvalNode();
-  text->track = static_cast<CSequenceBaseTrack*>(SequenceScript_Native(&textTrack.v, kSeqKindTrack));
+  text->SetTrack(static_cast<CSequenceBaseTrack*>(SequenceScript_Native(&textTrack.v, kSeqKindTrack)));
   ASSERT_NE(text->track, nullptr);
   RValue textValue;
   RValue_SetUndefined(&textValue);
@@ -819,3 +825,93 @@ TEST_F(SequenceScript, TextMembersBelongToTextNodes) {
   EXPECT_EQ(graphic->textEffects.coreColour, 0xFFFFFFFFu);
   delete text;
 }
+
+namespace {
+
+// A room playing, one frame per step, a sequence whose instance track shows an
+// obj_b for its first 5 of 10 frames.
+orvbuild::GameFileBuilder ActorGame() {
+  orvbuild::GameFileBuilder b = runtest::DefaultGame();
+  orvbuild::SeqSequence& q = b.add_sequence(0, "seq_actor");
+  q.length = 10;
+  q.speed = 1;
+  q.speedType = 1;
+  orvbuild::SeqTrack actor;
+  actor.type = "InstanceTrack";
+  orvbuild::SeqKeyframe shown;
+  shown.length = 5;
+  orvbuild::SeqKey key;
+  key.a = runtest::OBJ_B;
+  shown.keys.push_back(key);
+  actor.keyframes.push_back(shown);
+  q.tracks.push_back(actor);
+  orvbuild::Room& r = b.room(0);
+  r.add_layer("Instances", 0, gamedata::LAYER_INSTANCES, 0);
+  for (orvbuild::Instance& inst : r.instances) inst.layer = "Instances";
+  r.add_layer("Sequences", 9, gamedata::LAYER_ASSETS, 50).sequences.push_back({"seq_el", 0, 0, 0});
+  return b;
+}
+
+// Which list a script empties: the sequence's tracks, the instance track's
+// keyframes, or the keyframe's channels.
+struct ListEdit {
+  const char* name;
+  int depth;  // 0 the sequence, 1 its track, 2 the track's keyframe
+  const char* member;
+};
+
+class PlayingSequenceEdits : public runtest::RunTrace, public ::testing::WithParamInterface<ListEdit> {
+ protected:
+  void SetUp() override {
+    RunTrace::SetUp();
+    Start(ActorGame());
+    SetUpBuiltins();
+  }
+};
+
+// A list write changes the sequence, not the instances playing it: the obj_b
+// its key made stays in the room (no instance is made again), and the
+// instance plays, draws and ends without reaching what the write let go.
+TEST_P(PlayingSequenceEdits, LeaveThePlayingInstanceAsItIs) {
+  Take();
+  Run_Step();
+  std::vector<int32_t> made;
+  const auto collectMade = [&] {
+    for (const std::string& line : Take())
+      if (line.rfind("b.create", 0) == 0) made.push_back(std::stoi(line.substr(line.find(':') + 1)));
+  };
+  collectMade();
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(g_RunRoom->sequenceElementIds.size(), 1u);
+  auto* element = static_cast<CLayerSequenceElement*>(g_RunRoom->elementMap.Find(g_RunRoom->sequenceElementIds[0]));
+  ASSERT_NE(element, nullptr);
+  CSequenceInstance* playing = SequenceInstances::Get(element->sequenceInstance);
+  ASSERT_NE(playing, nullptr);
+  const size_t nodes = playing->roots.size();
+  ASSERT_EQ(nodes, 1u);
+  {
+    Held seq = Call("sequence_get", {Real(0)});
+    Held track = GetMember(seq.v, "tracks", 0);
+    Held keyframe = GetMember(track.v, "keyframes", 0);
+    const RValue* targets[] = {&seq.v, &track.v, &keyframe.v};
+    ASSERT_EQ(SetMember(*targets[GetParam().depth], GetParam().member, Arr({})), "");
+  }
+  for (int i = 0; i < 3; ++i) GC_Collect(4);
+  for (int i = 0; i < 12; ++i) {
+    Run_Step();
+    const float area[4] = {0, 0, 320, 240};
+    Room_DrawLayers(area, kLayerMaskRoomAndView);
+  }
+  collectMade();
+  EXPECT_EQ(made.size(), 1u);
+  EXPECT_NE(CInstance_Find(made[0]), nullptr);
+  EXPECT_TRUE(playing->initialised);
+  EXPECT_EQ(playing->roots.size(), nodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, PlayingSequenceEdits,
+                         ::testing::Values(ListEdit{"Tracks", 0, "tracks"}, ListEdit{"Keyframes", 1, "keyframes"},
+                                           ListEdit{"Channels", 2, "channels"}),
+                         [](const ::testing::TestParamInfo<ListEdit>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "runtime/debug/debug_console_hook.h"
 #include "runtime/debug/debug_overlay_settings.h"
 #include "runtime/debug/overlay/debug_timing.h"
 #include "runtime/debug/overlay/debug_window.h"
@@ -31,17 +32,10 @@ struct OverlayState {
   int32_t inFrame = 0;       // an ImGui frame is open
   KwDebugWindowBase* windows = nullptr;
   int32_t lastVertices = 0;
-  ConsoleLogHook previousLogHook = nullptr;
 };
 OverlayState s_overlay;
 
 // ---- set-up ------------------------------------------------------------------------------
-
-// The console's text reaches the log window, and whoever listened before.
-void LogHook(const char* text) {
-  KwLogWindow_AppendText(text);
-  if (s_overlay.previousLogHook != nullptr) s_overlay.previousLogHook(text);
-}
 
 void Init() {
   if (s_overlay.initialised) return;
@@ -54,8 +48,8 @@ void Init() {
   s_overlay.initialised = true;
   // ImGui 1.86 has no docking; gamepad navigation is all there is to turn on.
   ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
-  s_overlay.previousLogHook = g_ConsoleLogHook;
-  g_ConsoleLogHook = LogHook;
+  // The console's text reaches the log window, and whoever listened before.
+  DebugConsole_Listen(KwLogWindow_AppendText);
   // The layout (positions, sizes, collapsed states) stays ImGui's own
   // "imgui.ini" in the working directory.
 }

@@ -200,6 +200,11 @@ TEST_F(SequenceBuiltins, SequencesAreFoundByFirstExactNameStructOrReference) {
   EXPECT_EQ(Num(Call("sequence_exists", {made.Copy()})), 1);
   EXPECT_EQ(SetMember(made.v, "name", Str("seq_made")), "");
   EXPECT_EQ(Call("sequence_get", {Str("seq_made")}).v.obj, made.v.obj);
+  {
+    Held track = Call("sequence_track_new", {Real(1)});
+    EXPECT_EQ(SetMember(track.v, "name", Str("kept_track")), "");
+    EXPECT_EQ(SetMember(made.v, "tracks", Arr({track.Copy()})), "");
+  }
   EXPECT_EQ(ErrorOf("sequence_destroy", {Str("seq_made")}), "");
   EXPECT_EQ(Num(Call("sequence_exists", {made.Copy()})), 0);
   // With the collector on, the struct a script still holds keeps what it had
@@ -207,6 +212,8 @@ TEST_F(SequenceBuiltins, SequencesAreFoundByFirstExactNameStructOrReference) {
   // the sequence goes at once and its struct holds nothing.
   Held kept = GetMember(made.v, "length");
   EXPECT_EQ(RValue_Kind(&kept.v), uint32_t(VALUE_REAL));
+  Held track = GetMember(made.v, "tracks", 0);
+  EXPECT_EQ(Text(GetMember(track.v, "name")), "kept_track");
   EXPECT_EQ(Call("sequence_get", {made.Copy()}).v.obj, made.v.obj);
   Held second = Call("sequence_create");
   GC_Enable(false);
