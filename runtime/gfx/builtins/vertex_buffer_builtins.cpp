@@ -1,6 +1,7 @@
 // Vertex buffers as scripts handle them: create, delete, begin and end the
 // builder, submit (copied into the batch, or drawn from the device when
 // frozen), freeze, and the queries.
+#include <algorithm>
 #include "runtime/builtins/builtin_support.h"
 #include "runtime/gfx/builtins/vertex_builtins.h"
 #include "runtime/gfx/page_loader.h"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr uint32_t kDefaultCapacity = 32768;
 constexpr uint32_t kMinimumCapacity = 256;
+// The size a script asks for is a first reservation: writes grow the buffer past
+// it, so a mistaken huge one is not taken from the machine at once.
+constexpr uint32_t kLargestFirstCapacity = uint32_t(64) << 20;
 
 // The buffer of the slot when it exists and is not frozen; null otherwise.
 VertexBuffer* OpenSlot(int32_t slot) {
@@ -71,8 +75,8 @@ BUILTIN(F_VertexCreateBuffer) {
 }
 
 BUILTIN(F_VertexCreateBufferExt) {
-  const uint32_t size = QkGetUint32(args, 0);
-  Result_SetRef(result, kVertexBufferRefTag, VertexBuffer_Create(size < kMinimumCapacity ? kMinimumCapacity : size));
+  const uint32_t size = std::clamp(QkGetUint32(args, 0), kMinimumCapacity, kLargestFirstCapacity);
+  Result_SetRef(result, kVertexBufferRefTag, VertexBuffer_Create(size));
 }
 
 BUILTIN(F_VertexDeleteBuffer) {

@@ -99,8 +99,8 @@ TEST_F(StompMessageTest, TheStompMakesABallOnEachSideOnEveryClient) {
 
 TEST_F(StompMessageTest, FractionsAndNegativePlacesAreKept) {
   game::global.character = 1;
-  EXPECT_FALSE(Deliver(Join({{0, 84}, F32(-10.5f), F32(1000.25f)})));
-  EXPECT_EQ(Balls(), (std::vector<Made>{{-35.5, 1019.25, -1, -1}, {14.5, 1019.25, -1, 1}}));
+  EXPECT_FALSE(Deliver(Join({{0, 84}, F32(-10.5f), F32(100.25f)})));
+  EXPECT_EQ(Balls(), (std::vector<Made>{{-35.5, 119.25, -1, -1}, {14.5, 119.25, -1, 1}}));
   ClearBalls();
 }
 

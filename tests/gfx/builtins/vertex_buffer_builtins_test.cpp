@@ -291,6 +291,12 @@ TEST_F(VertexBufferBuiltinsTest, BadBuffersFormatsAndCalls) {
   Held small = Call("vertex_create_buffer_ext", {Real(10)});
   m_buffers.push_back(int32_t(small->i64 & 0xFFFFFFFF));
   EXPECT_EQ(Call("vertex_get_buffer_size", {small.Copy()})->real, 256);
+  // A huge size is a first reservation of 64 MiB, not gigabytes taken at once.
+  for (double size : {-1.0, 4294967295.0, 67108865.0}) {
+    Held big = Call("vertex_create_buffer_ext", {Real(size)});
+    m_buffers.push_back(int32_t(big->i64 & 0xFFFFFFFF));
+    EXPECT_EQ(Call("vertex_get_buffer_size", {big.Copy()})->real, 64 << 20) << size;
+  }
 }
 
 // The texture of a submit is a texture id, -1, or a page entry the engine handed

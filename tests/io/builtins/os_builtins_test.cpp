@@ -1,9 +1,12 @@
 // The "Orvo.." family: the GUI layer's size, URLs, OS queries, the pause event
 // and the registration order of the two families built here.
-#include <sys/resource.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "io/io_test_support.h"
 #include "runtime/data/ds_event_maps.h"
@@ -143,9 +146,35 @@ TEST_F(OsBuiltinsTest, CloudSavesCheckTheirArgumentsAndKeepNothing) {
   EXPECT_EQ(Call(F_CloudStringSave, {Str("data"), Str("desc")}).real(), Call(F_CloudSynchronise).real());
 }
 
-// A file that is there but cannot be opened (no descriptor left, which stops
-// even root) is named by its resolved path, and the answer stays 0.
+// A file that is there but cannot be opened is named by its resolved path, and
+// the answer stays 0. The file is made unreadable (mode 000) and, where the
+// process could read it anyway (root), the override is set aside for the call.
+// Running out of descriptors would stop root too, but then the sanitizers
+// cannot check a virtual call either.
 class CloudFileSave : public FileAreasTest {};
+
+// The effective capabilities of this thread without those that read past a
+// file's mode, for its lifetime.
+class NoReadOverride {
+ public:
+  NoReadOverride() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~NoReadOverride() {
+    if (lowered_) syscall(SYS_capset, &header_, saved_);
+  }
+  NoReadOverride(const NoReadOverride&) = delete;
+  NoReadOverride& operator=(const NoReadOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool lowered_ = false;
+};
 
 TEST_F(CloudFileSave, ReadsTheFileOrNamesThePathItCouldNotOpen) {
   EnableRaising();
@@ -154,19 +183,21 @@ TEST_F(CloudFileSave, ReadsTheFileOrNamesThePathItCouldNotOpen) {
   for (const char* name : {"slot.sav", "shipped.sav"}) {
     EXPECT_EQ(Call(F_CloudFileSave, {Str(name), Str("desc")}).real(), Call(F_CloudSynchronise).real()) << name;
   }
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowest = dup(0);
-  ASSERT_GE(lowest, 0);
-  close(lowest);
+  const std::string locked = root_ + "/save/slot.sav";
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  double answer = -1;
   CaptureConsole console;
-  rlimit none = saved;
-  none.rlim_cur = rlim_t(lowest);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-  const double answer = Call(F_CloudFileSave, {Str("slot.sav"), Str("desc")}).real();
-  setrlimit(RLIMIT_NOFILE, &saved);
+  {
+    const NoReadOverride unprivileged;
+    if (FILE* probe = std::fopen(locked.c_str(), "rb")) {
+      std::fclose(probe);
+      GTEST_SKIP() << "this process reads a file of mode 000";
+    }
+    answer = Call(F_CloudFileSave, {Str("slot.sav"), Str("desc")}).real();
+  }
+  chmod(locked.c_str(), 0644);
   EXPECT_EQ(answer, 0);
-  EXPECT_EQ(console.text, "ERROR!!! :: Failed to open file: " + root_ + "/save/slot.sav\n");
+  EXPECT_EQ(console.text, "ERROR!!! :: Failed to open file: " + locked + "\n");
 }
 
 TEST_F(OsBuiltinsTest, APauseEventLastsOneTick) {
