@@ -19,7 +19,6 @@
 #include "runtime/sequence/sequence_draw.h"
 #include "runtime/sequence/sequence_instance.h"
 #include "runtime/sequence/sequence_instance_track.h"
-#include "runtime/sequence/sequence_script.h"
 #include "runtime/value/instance.h"
 
 namespace {
@@ -97,15 +96,17 @@ void BroadcastMessages(CRoom* room, const std::vector<SequenceMessage>& queue, c
     const SequenceMessage m = queue[i];
     auto* key = m.keyframe != nullptr ? static_cast<CMessageEventKey*>(m.keyframe->FirstKey()) : nullptr;
     if (key == nullptr) continue;
-    // The handlers may take the key out of its keyframe: its texts are read to the end.
-    const SequenceScriptHold held(key);
-    for (size_t e = 0; e < key->events.size(); ++e) {
+    // The handlers may take the key out of its keyframe or change it: the texts
+    // broadcast are those the keyframe held when it was crossed.
+    const std::vector<std::string> events = key->events;
+    const auto present = key->present;
+    for (size_t e = 0; e < events.size(); ++e) {
       const int32_t map = CreateDsMap();
       DsMap_AddString(map, "event_type", eventType);
       DsMap_AddReal(map, "element_id", m.elementId);
       // A missing text broadcasts the number 0.
-      if (e < key->present.size() && key->present[e])
-        DsMap_AddString(map, "message", key->events[e].c_str());
+      if (e < present.size() && present[e])
+        DsMap_AddString(map, "message", events[e].c_str());
       else
         DsMap_AddReal(map, "message", 0);
       g_EventDataMap = map;

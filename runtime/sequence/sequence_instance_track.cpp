@@ -223,10 +223,10 @@ void SequenceInstance_UnlinkInstances(CSequenceInstance* inst) {
 
 void SequenceInstance_DestroyTrackInstances(CSequenceInstance* inst) {
   for (auto& [path, d] : inst->driven) {
-    if (CInstance* target = CInstance_Find(d.instanceId)) {
-      Unlink(target, kInSequence | kDrivenBySequence);
-      if (d.owned && g_SequenceWorldHooks.destroyInstance != nullptr) g_SequenceWorldHooks.destroyInstance(d.instanceId);
-    }
+    if (CInstance* target = CInstance_Find(d.instanceId)) Unlink(target, kInSequence | kDrivenBySequence);
+    // The world's hook destroys an owned instance that is still there.
+    if (d.owned && d.instanceId >= 0 && g_SequenceWorldHooks.destroyInstance != nullptr)
+      g_SequenceWorldHooks.destroyInstance(d.instanceId);
     d.instanceId = -1;
   }
 }

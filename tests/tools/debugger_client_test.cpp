@@ -210,14 +210,19 @@ TEST(DebuggerClient, DebugsAScriptOfARunningGame) {
 
   // Let it run: a later pause finds hits grown by a total every step.
   ASSERT_TRUE(d.ClearBreakpoint("probe_step", 12));
-  ASSERT_TRUE(d.Resume());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_TRUE(d.Pause());
-  const auto held = d.WaitForStop();
-  ASSERT_TRUE(held.has_value()) << d.Error();
-  EXPECT_EQ(held->where.unit, "");  // between frames: no script runs
-  const auto probe = d.Instance(first.selfId);
-  ASSERT_TRUE(probe.has_value()) << d.Error();
+  // A loaded machine may run no frame in a while: pause again until one has.
+  decltype(d.Instance(first.selfId)) probe;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  do {
+    ASSERT_TRUE(d.Resume());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(d.Pause());
+    const auto held = d.WaitForStop();
+    ASSERT_TRUE(held.has_value()) << d.Error();
+    EXPECT_EQ(held->where.unit, "");  // between frames: no script runs
+    probe = d.Instance(first.selfId);
+    ASSERT_TRUE(probe.has_value()) << d.Error();
+  } while (probe->at("hits").number <= 12 && std::chrono::steady_clock::now() < deadline);
   EXPECT_GT(probe->at("hits").number, 12);
   EXPECT_EQ(std::fmod(probe->at("hits").number - 7, 5), 0);
   EXPECT_TRUE(d.Quit());

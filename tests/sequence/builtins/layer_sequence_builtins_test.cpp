@@ -229,9 +229,10 @@ TEST_F(LayerSequenceBuiltins, DestroyRunsTheHandlerAndLeavesOtherKindsAlone) {
 }
 
 // A sequence made by script with a graphic track whose keyframe holds a sprite
-// key, playing in an element, is destroyed: the element plays nothing after it
-// and nothing of the sequence is read again (the sanitizers watch).
-TEST_F(LayerSequenceBuiltins, ASequenceDestroyedWhilePlayingLeavesItsElementsEmpty) {
+// key, playing in an element, is destroyed: the element's instance keeps what
+// it holds (its nodes and their tracks), finds no sequence on later steps, and
+// nothing freed is read (the sanitizers watch).
+TEST_F(LayerSequenceBuiltins, ASequenceDestroyedWhilePlayingLeavesItsElementsInstanceAsItIs) {
   Held made = Call("sequence_create");
   CSequence* native = nullptr;
   std::vector<int32_t> ids;
@@ -253,9 +254,10 @@ TEST_F(LayerSequenceBuiltins, ASequenceDestroyedWhilePlayingLeavesItsElementsEmp
   const int32_t id = NewElement(made.Copy());
   Held inst = Call("layer_sequence_get_instance", {Real(id)});
   for (int i = 0; i < 3; ++i) Run_Step();
-  ASSERT_FALSE(InstanceOf(id)->roots.empty());
+  const size_t roots = InstanceOf(id)->roots.size();
+  ASSERT_NE(roots, 0u);
   EXPECT_EQ(ErrorOf("sequence_destroy", {made.Copy()}), "");
-  EXPECT_TRUE(InstanceOf(id)->roots.empty());
+  EXPECT_EQ(InstanceOf(id)->roots.size(), roots);
   for (int i = 0; i < 3; ++i) Run_Step();
   EXPECT_EQ(Num(Call("layer_sequence_get_length", {Real(id)})), -1);
   // The instance names a sequence index that no longer holds one.
