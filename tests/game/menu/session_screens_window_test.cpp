@@ -32,10 +32,10 @@ struct Point {
 constexpr uint32_t kEdge = 0x9FD8F0, kRowFrame = 0x606040;
 
 // The lobby screens' horizontal edges, by screen: the title bar's (y 29), the
-// gathering's chat panel (138) and chat box (231), the vote's description
+// gathering's chat panel (140) and chat box (231), the vote's description
 // panel (226), the character select's portrait bar (200).
 std::vector<Point> Edges(bool title, bool chat, bool vote, bool select) {
-  return {{5, 29, kEdge, title}, {5, 138, kEdge, chat}, {5, 231, kEdge, chat}, {5, 226, kEdge, vote},
+  return {{5, 29, kEdge, title}, {5, 140, kEdge, chat}, {5, 231, kEdge, chat}, {5, 226, kEdge, vote},
           {5, 200, kEdge, select}};
 }
 
