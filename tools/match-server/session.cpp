@@ -220,7 +220,12 @@ void Session::OnMessage(PeerId peer, const Message& m, const uint8_t* bytes, siz
           return OnMatchMessage(p, m, bytes, size);
         case Phase::Results:
           if (m.id == msg::kResultsReady) return SendResults(p);
-          if (m.id == msg::kKeepAlive) return;  // still sent until the lobby room
+          // Still sent until the lobby room, one a second of the client's frames:
+          // the results last that long on each real player's own screen.
+          if (m.id == msg::kKeepAlive) {
+            if (p.results_sent) ++p.results_seconds;
+            return;
+          }
           break;
         default:
           break;

@@ -66,6 +66,7 @@ struct Player {
   bool loaded = false, escaped = false, dead = false;
   int revivals = 0;  // times the others brought it back in this round
   bool results_sent = false;
+  int results_seconds = 0;  // keep-alives heard on the results screen: a second of its frames each
   int alive_steps = 0;
   Tally tally;
   int bot_number = 0;  // virtual players: 1, 2, ...

@@ -51,6 +51,8 @@ constexpr size_t kFootings = 256;
 // demonized card (type 1) is for a survivor that rose as a demon, which this
 // server never makes.
 constexpr int kRecordKiller = 0, kRecordDied = 2, kRecordLived = 3, kRecordLeft = 4;
+// How much longer than its length the results wait for a stalled client.
+constexpr double kResultsGraceS = 30;
 
 }  // namespace
 
@@ -169,6 +171,16 @@ void Session::StepEnding() {
 
 void Session::StepResults() {
   if (m_phase_step < Steps(m_options.results_s)) return;
+  // A client whose frames stall (a slow machine loading the screen's pictures)
+  // would otherwise be sent on before it has shown the results: each real
+  // player in the round gets the results' length in its own frames, counted by
+  // its keep-alives, for at most half a minute more.
+  bool shown = true;
+  for (const Player& p : m_players)
+    if (!p.gone && !p.bot() && p.loaded && p.stage == Player::Stage::Round &&
+        p.results_seconds < int(m_options.results_s))
+      shown = false;
+  if (!shown && m_phase_step < Steps(m_options.results_s + kResultsGraceS)) return;
   TellStage(Player::Stage::Round, msg::kSendToLobby, {});
   m_log.Line("round over");
   EndRound();

@@ -49,6 +49,29 @@ TEST_F(WholeSessionRun, GoesFromTheLobbyThroughAMatchAndItsResultsBackToTheLobby
   CheckStateStream(m_record, seen, m_log);
 }
 
+// A client whose frames stall as the results screen opens (a loaded machine
+// decoding its pictures) longer than the results last still shows them for
+// their length in its own frames: the server waits for its keep-alives
+// instead of sending it to the lobby by the server's clock alone.
+TEST_F(WholeSessionRun, AClientThatStallsOnTheResultsScreenStillShowsTheResults) {
+  std::vector<std::string> options = kShortPhases;  // results of 3 seconds
+  options.insert(options.end(), {"--killer", "bot"});
+  bool stalled = false;
+  int framesWithCards = 0;
+  const Seen seen = Play(options, [&] {
+    if (!InRoom(lv::room_results)) return;
+    if (!stalled) {
+      stalled = true;
+      std::this_thread::sleep_for(std::chrono::seconds(4));
+      return;
+    }
+    if (Count(lv::object::obj_results_icon) > 0) ++framesWithCards;
+  });
+  EXPECT_TRUE(seen.backInLobby);
+  // Two of the three seconds at 60 frames a second, at the least.
+  EXPECT_GE(framesWithCards, 120) << m_log;
+}
+
 TEST_F(WholeSessionRun, TheLocalPlayerCanBeTheKiller) {
   std::vector<std::string> options = kShortPhases;
   options.insert(options.end(), {"--killer", "client"});
