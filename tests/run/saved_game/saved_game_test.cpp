@@ -174,6 +174,26 @@ TEST_F(SaveAndLoad, LoadingOneSnapshotAgainAndAgainKeepsNoMemory) {
       << kept[0] << " and " << kept[1] << " bytes kept over two runs of " << kLoads << " loads";
 }
 
+// The globals a load restores are the running game's from then on: collections
+// after the load keep them. (The fixture's global object is made before the game
+// loads, as an embedder's is: the load's allocations start collections of the
+// generation it was made in.)
+TEST_F(SaveAndLoad, GlobalsOutliveACollectionAfterALoad) {
+  PlayAWhile();
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  ASSERT_EQ(Call("game_save_buffer", {buffer.Copy()}).v.real, 1);
+  const std::string globals = VariablesText(g_GlobalObject);
+  ASSERT_NE(globals.find("tag=\"global\""), std::string::npos) << globals;
+  for (int load = 0; load < 2; ++load) {
+    Call("game_load_buffer", {buffer.Copy()});
+    ASSERT_TRUE(GameLoad_RunQueued());
+    Run_Frame();
+    Take();
+    GC_CollectAllAndDispose();
+    EXPECT_EQ(VariablesText(g_GlobalObject), globals) << "after load " << load + 1;
+  }
+}
+
 TEST_F(SaveAndLoad, ALoadWaitsForTheNextTickAndKeepsTheRoomChangeItCarries) {
   Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
   Room_Goto(1);  // a change requested but not yet made
