@@ -111,8 +111,16 @@ TEST_F(SaveAndLoad, SavedMidRoomAndLoadedIntoAFreshRunTheGameIsWhole) {
   EXPECT_TRUE(std::filesystem::exists(m_dir + "/slot1.sav"));
   EXPECT_FALSE(HasTemporaryFiles(m_dir));
 
+  // A load compares the global object's variable count with the snapshot's: the
+  // new run has named the same globals by then (a read names one too).
+  std::vector<int32_t> globals;
+  for (int32_t i = 0; i < g_GlobalObject->m_variables->capacity; ++i) {
+    const VariableMapEntry& e = g_GlobalObject->m_variables->entries[i];
+    if (e.hash != 0) globals.push_back(e.id);
+  }
   FreshRun();
   EXPECT_NE(GameDump(), saved);
+  for (int32_t id : globals) g_GlobalObject->FindOrAllocSlot(id);
   Held queued = Call("game_load", {Str("slot1.sav")});
   EXPECT_EQ(queued.v.real, 1);
   EXPECT_TRUE(GameLoad_Pending());
