@@ -51,7 +51,7 @@ ScriptTableRow g_Table[] = {
     KwlRow("kwl_Object_ent_Step_0", kwl_Object_ent_Step_0, nullptr),
     KwlRow("kwl_Object_counter_Step_0", kwl_Object_counter_Step_0, nullptr),
 };
-const CompiledCodeModule kModule = {nullptr, 0, 0, 0, 2, g_Variables, nullptr, g_Table, nullptr};
+const CompiledCodeModule kModule = {nullptr, 0, 0, 0, 2, nullptr, nullptr, g_Table, nullptr};
 
 // ---- The two sides ----------------------------------------------------------------
 

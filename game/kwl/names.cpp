@@ -1,8 +1,11 @@
 #include "game/kwl/names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "runtime/script/builtin_variables.h"
 
 namespace {
 
@@ -14,6 +17,11 @@ constexpr int32_t kVariableCapacity = 2048;
 constexpr int32_t kFunctionCapacity = 1024;
 VariableRef s_variables[kVariableCapacity + 1] = {};
 FunctionRef s_functions[kFunctionCapacity + 1] = {};
+// The lists the link hands over: pointers to the entries above (which handles
+// hold, so the entries never move), null-terminated. Functions stay in the order
+// they were first named; variables are put in link order at each load.
+VariableRef* s_variableList[kVariableCapacity + 1] = {};
+FunctionRef* s_functionList[kFunctionCapacity + 1] = {};
 
 [[noreturn]] void Overflow(const char* what, const char* name) {
   std::fprintf(stderr, "The game's %s reference list is full: \"%s\" does not fit\n", what, name);
@@ -42,6 +50,7 @@ VariableRef* RegisterVariable(const char* name) {
   CheckNotLinked(name);
   s_variables[i].name = name;
   s_variables[i].id = -1;
+  s_variableList[i] = &s_variables[i];
   return &s_variables[i];
 }
 
@@ -54,10 +63,29 @@ FunctionRef* RegisterFunction(const char* name) {
   CheckNotLinked(name);
   s_functions[i].name = name;
   s_functions[i].id = -1;
+  s_functionList[i] = &s_functions[i];
   return &s_functions[i];
 }
 
 }  // namespace kwl
 
-VariableRef* Kwl_GameVariableRefs() { return s_variables; }
-FunctionRef* Kwl_GameFunctionRefs() { return s_functions; }
+VariableRef** Kwl_GameVariableRefs() { return s_variableList; }
+FunctionRef** Kwl_GameFunctionRefs() { return s_functionList; }
+
+int32_t Kwl_SortGameVariableRefs() {
+  int32_t count = 0;
+  while (count < kVariableCapacity && s_variableList[count] != nullptr) ++count;
+  // A stable order whatever order the handles were made in: the script
+  // variables by name, which gives them their ids in that order, then the
+  // builtin variables by name.
+  const auto scriptFirst = [](const VariableRef* a, const VariableRef* b) {
+    const bool aBuiltin = BuiltinVariable_Find(a->name) >= 0;
+    const bool bBuiltin = BuiltinVariable_Find(b->name) >= 0;
+    if (aBuiltin != bBuiltin) return bBuiltin;
+    return std::strcmp(a->name, b->name) < 0;
+  };
+  std::sort(s_variableList, s_variableList + count, scriptFirst);
+  int32_t scripts = 0;
+  while (scripts < count && BuiltinVariable_Find(s_variableList[scripts]->name) < 0) ++scripts;
+  return scripts;
+}

@@ -60,6 +60,11 @@ inline const Fn kFn{N.text};
 
 }  // namespace kwl
 
-// The two lists, null-name terminated, for the game's compiled-code module.
-VariableRef* Kwl_GameVariableRefs();
-FunctionRef* Kwl_GameFunctionRefs();
+// The two lists, arrays of pointers ending with a null pointer, for the game's
+// compiled-code module.
+VariableRef** Kwl_GameVariableRefs();
+FunctionRef** Kwl_GameFunctionRefs();
+// Puts the variable list in link order, once the builtin variables are
+// registered: the script variables sorted by name, then the builtin variables
+// sorted by name. Returns the number of script variables (the global name count).
+int32_t Kwl_SortGameVariableRefs();

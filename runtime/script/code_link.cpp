@@ -86,6 +86,7 @@ bool CompiledCode_InitLink(CompiledCodeLink* link) {
     CallStack_SetHead(nullptr);
     return false;
   }
+  if (s_module->settleLists != nullptr) s_module->settleLists();
   link->embeddedData = s_module->embeddedData;
   link->embeddedDataSize = s_module->embeddedDataSize;
   link->globalNameCount = s_module->globalNameCount;
@@ -167,14 +168,14 @@ void CompiledCode_FixUpReferences(CompiledCodeLink* link) {
   s_fixingLink = nullptr;
 }
 
-int32_t CompiledCode_CountVariableRefs(const VariableRef* refs) {
+int32_t CompiledCode_CountVariableRefs(VariableRef* const* refs) {
   int32_t n = 0;
-  while (refs != nullptr && refs[n].name != nullptr) ++n;
+  while (refs != nullptr && refs[n] != nullptr) ++n;
   return n;
 }
 
-int32_t CompiledCode_CountFunctionRefs(const FunctionRef* refs) {
+int32_t CompiledCode_CountFunctionRefs(FunctionRef* const* refs) {
   int32_t n = 0;
-  while (refs != nullptr && refs[n].name != nullptr) ++n;
+  while (refs != nullptr && refs[n] != nullptr) ++n;
   return n;
 }

@@ -57,17 +57,23 @@ inline CompiledScriptFn ScriptRow_ScriptFn(const ScriptTableRow* row) {
 // Whether a row name is a script form ("kwl_Script..." or "kwl_GlobalScript...").
 bool ScriptRow_NameIsScript(const char* name);
 
-// What the compiled code supplies. Lists end with a null name.
+// What the compiled code supplies. The reference lists are arrays of pointers to
+// the compiled code's entries, ending with a null pointer.
 struct CompiledCodeModule {
   const uint8_t* embeddedData;
   int32_t embeddedDataSize;
   int32_t globalNameCount;
   int32_t variableNameCapacity;
   int32_t scriptCount;
-  VariableRef* variableRefs;
-  FunctionRef* functionRefs;
+  VariableRef** variableRefs;
+  FunctionRef** functionRefs;
   ScriptTableRow* scriptTable;
   CompiledFrame** callStackHead;
+  // Run first by each CompiledCode_InitLink, once the builtin variables are
+  // registered: compiled code whose list order (and global name count) follows
+  // which names are builtins settles them here. Null when the fields above are
+  // final.
+  void (*settleLists)() = nullptr;
 };
 
 // The loader's copy of the module, filled once per load.
@@ -77,8 +83,8 @@ struct CompiledCodeLink {
   int32_t globalNameCount = 0;
   int32_t variableNameCapacity = 0;
   int32_t scriptCount = 0;
-  VariableRef* variableRefs = nullptr;    // ends with a null name
-  FunctionRef* functionRefs = nullptr;    // ends with a null name
+  VariableRef** variableRefs = nullptr;   // ends with a null pointer
+  FunctionRef** functionRefs = nullptr;   // ends with a null pointer
   ScriptTableRow* scriptTable = nullptr;  // scriptCount rows
   CompiledFrame** callStackHead = nullptr;
 };
@@ -112,6 +118,6 @@ extern const ScriptTableRow* g_CompiledRowCalling;
 // their ids. Does nothing without a link.
 void CompiledCode_FixUpReferences(CompiledCodeLink* link);
 
-// Entries of a reference list up to its null name.
-int32_t CompiledCode_CountVariableRefs(const VariableRef* refs);
-int32_t CompiledCode_CountFunctionRefs(const FunctionRef* refs);
+// Entries of a reference list up to its null pointer.
+int32_t CompiledCode_CountVariableRefs(VariableRef* const* refs);
+int32_t CompiledCode_CountFunctionRefs(FunctionRef* const* refs);

@@ -341,7 +341,7 @@ int32_t Variable_GetGlobalNameListCount() { return g_GlobalNameList.count; }
 
 // ---- Load-time fix-up -------------------------------------------------------
 
-void Variable_AssignCodeIds(VariableRef* refs, int32_t linkGlobalNameCount, int32_t linkNameCapacity,
+void Variable_AssignCodeIds(VariableRef* const* refs, int32_t linkGlobalNameCount, int32_t linkNameCapacity,
                             bool globalObjectExists) {
   int32_t globalCount = g_GlobalNameCount;
   int32_t capacity = g_NameCapacity;
@@ -349,14 +349,14 @@ void Variable_AssignCodeIds(VariableRef* refs, int32_t linkGlobalNameCount, int3
   if (linkNameCapacity > 0) capacity = linkNameCapacity;
   Variable_ResetIds(globalCount, capacity);
   if (refs == nullptr) return;
-  for (int32_t i = 0; i < globalCount && refs[i].name != nullptr; ++i) {
-    refs[i].id = Variable_AssignId(refs[i].name);
-    char* copy = CopyName(refs[i].name);
+  for (int32_t i = 0; i < globalCount && refs[i] != nullptr; ++i) {
+    refs[i]->id = Variable_AssignId(refs[i]->name);
+    char* copy = CopyName(refs[i]->name);
     if (copy != nullptr) NameArray_Put(&g_GlobalNameList, g_GlobalNameList.count, copy);
   }
 }
 
-void Variable_PatchCodeReferences(VariableRef* refs, int32_t refCount, FunctionRef* funcs, int32_t funcCount,
+void Variable_PatchCodeReferences(VariableRef* const* refs, int32_t refCount, FunctionRef* const* funcs, int32_t funcCount,
                                   int32_t linkNameCapacity, int32_t scriptCount, CodeReferencePass scriptPass) {
   int64_t start = Timing_GetMicroseconds();
 
@@ -365,8 +365,8 @@ void Variable_PatchCodeReferences(VariableRef* refs, int32_t refCount, FunctionR
     g_CompiledNames.count = linkNameCapacity;
   }
   int32_t varCount = 0;
-  for (int32_t i = 0; refs != nullptr && i < refCount && refs[i].name != nullptr; ++i, ++varCount) {
-    VariableRef& ref = refs[i];
+  for (int32_t i = 0; refs != nullptr && i < refCount && refs[i] != nullptr; ++i, ++varCount) {
+    VariableRef& ref = *refs[i];
     if (ref.id < kVariableIdScriptBase) {
       ref.id = Variable_FindOrAddCodeName(ref.name);
       continue;
@@ -378,10 +378,10 @@ void Variable_PatchCodeReferences(VariableRef* refs, int32_t refCount, FunctionR
   }
   int64_t afterVariables = Timing_GetMicroseconds();
 
-  for (int32_t i = 0; funcs != nullptr && i < funcCount; ++i) {
+  for (int32_t i = 0; funcs != nullptr && i < funcCount && funcs[i] != nullptr; ++i) {
     int32_t index = -1;
-    Function_Find(funcs[i].name, &index);
-    funcs[i].id = index;
+    Function_Find(funcs[i]->name, &index);
+    funcs[i]->id = index;
   }
   int64_t afterFunctions = Timing_GetMicroseconds();
 

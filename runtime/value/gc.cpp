@@ -1515,8 +1515,20 @@ void GC_EndLoading(QkObjectBase* globalObject) {
   g_GCAllocGeneration = 0;
   EnsureGenerations();
   if (globalObject != nullptr) {
+    constexpr int32_t oldest = GC_GENERATION_COUNT - 1;
+    // The global object lives as long as the game, so it is filed with the
+    // oldest generation and roots it. One made before the game started loading
+    // (by an embedder) is younger: left there, a collection of its generation
+    // would find nothing holding it and free it with every global. What it
+    // already holds may be younger still, so it is remembered by every younger
+    // generation too, as the write barrier files an old holder of young values.
+    if (globalObject->m_generation < oldest) {
+      globalObject->m_generation = oldest;
+      GCGeneration::NoteSlot(oldest, globalObject->m_tableSlot);
+      for (int32_t g = 0; g < oldest; ++g) g_GCGenerations[g].remembered->Insert(globalObject);
+    }
     globalObject->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
-    g_GCGenerations[4].remembered->Insert(globalObject);
+    g_GCGenerations[oldest].remembered->Insert(globalObject);
   }
   g_ThreadChecks = Thread_IsMainThread();
   if (StressFromEnvironment()) g_GCSettings.stress = true;

@@ -645,9 +645,10 @@ QkObjectBase* Struct_GetSharedPrototype() {
     prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     prototype->m_objectKind = OBJECT_KIND_PROTOTYPE;
     prototype->m_getOwnProperty = Struct_GetOwnPropertyHook;
+    // Rooted before its toString is made: that allocation may start a collection.
+    GCRootContainer_Add(prototype);
     QkObjectBase* toString = Function_CreateNative(Struct_DefaultToString, 0, false);
     prototype->AddObjectMemberById(g_StructToStringId, toString, MEMBER_CONFIGURABLE | MEMBER_WRITABLE);
-    GCRootContainer_Add(prototype);
     g_SharedStructPrototype = prototype;
   }
   return g_SharedStructPrototype;
@@ -687,16 +688,18 @@ void QkObjectBase::SetupClass(QkObjectBase* object, QkObjectBase** prototypeHold
   object->m_defineOwnProperty = Struct_DefineOwnPropertyHook;
   if (prototypeHolder == nullptr) return;
   if (*prototypeHolder == nullptr) {
+    QkObjectBase* base = Struct_CreateBasePrototype();
     QkObjectBase* prototype = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    prototype->m_prototype = Struct_CreateBasePrototype();
+    prototype->m_prototype = base;
     prototype->m_className = prototypeClassName;
     prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     prototype->m_objectKind = OBJECT_KIND_PROTOTYPE;
     prototype->m_getOwnProperty = Struct_GetOwnPropertyHook;
+    // Rooted before its properties are made: each may start a collection.
+    GCRootContainer_Add(prototype);
     for (int i = 0; i < rowCount; ++i) {
       AddPropertyMember(prototype, table[i].name, true, table[i].getter, table[i].setter, 0);
     }
-    GCRootContainer_Add(prototype);
     *prototypeHolder = prototype;
   }
   object->m_prototype = *prototypeHolder;

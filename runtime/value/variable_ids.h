@@ -126,16 +126,17 @@ int32_t Variable_GetNameCount();
 int32_t Variable_GetGlobalNameListCount();
 
 // Load-time fix-up, first pass (before the chunks): resets the ids and gives
-// the first global-name-count entries of the list consecutive ids in order.
-// A count or capacity of 0 or less keeps the current one; the global name
-// count is taken only while the global object does not exist yet.
-void Variable_AssignCodeIds(VariableRef* refs, int32_t linkGlobalNameCount, int32_t linkNameCapacity,
+// the first global-name-count entries of the list (pointers, null-terminated)
+// consecutive ids in order. A count or capacity of 0 or less keeps the current
+// one; the global name count is taken only while the global object does not
+// exist yet.
+void Variable_AssignCodeIds(VariableRef* const* refs, int32_t linkGlobalNameCount, int32_t linkNameCapacity,
                             bool globalObjectExists);
 // Later passes (after the chunks): the variable pass over refs (up to count
-// entries or a null name), the function pass over funcs, then the script pass
+// entries or the null pointer), the function pass over funcs, then the script pass
 // (when given); prints the timing line with the script count.
 using CodeReferencePass = void (*)();
-void Variable_PatchCodeReferences(VariableRef* refs, int32_t refCount, FunctionRef* funcs, int32_t funcCount,
+void Variable_PatchCodeReferences(VariableRef* const* refs, int32_t refCount, FunctionRef* const* funcs, int32_t funcCount,
                                   int32_t linkNameCapacity, int32_t scriptCount, CodeReferencePass scriptPass);
 
 // ---- Callable and asset names ----------------------------------------------

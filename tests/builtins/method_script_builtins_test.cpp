@@ -32,8 +32,8 @@ using namespace builtin_test;
 namespace {
 
 // The compiled side: script 0, twice(x) = 2 * x.
-VariableRef g_Variables[] = {{nullptr, -1}};
-FunctionRef g_Functions[] = {{nullptr, -1}};
+VariableRef* g_Variables[] = {nullptr};
+FunctionRef* g_Functions[] = {nullptr};
 ScriptRef g_RefTwice{"kwl_Script_twice", 100000};
 
 RValue* kwl_Script_twice(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {

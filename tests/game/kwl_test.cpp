@@ -1,12 +1,14 @@
 // The façade compiled game code is written against (game/kwl): comparisons with
 // the script's epsilon, stores of each kind, the paths to a target's instances,
 // names resolved at load, and error reports that point at the game's source.
+#include <cstring>
 #include <iterator>
 #include <string>
 
 #include "game/globals/globals.h"
 #include "game/kwl/kwl.h"
 #include "runtime/run/instance_create.h"
+#include "runtime/script/builtin_variables.h"
 #include "runtime/script/exception.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/instance.h"
@@ -230,6 +232,32 @@ TEST_F(KwlTest, HandlesAreTheIdsTheRuntimeGivesTheirNames) {
   p.gspd = 2.5;
   kwl::Frame frame("kwl test", i, i);
   EXPECT_EQ(kwl::Call(kwl::kFn<"variable_instance_get">, double(i->i_id), "gspd").num().real(), 2.5);
+}
+
+// The link hands over the script variables sorted by name, then the builtin
+// names: the script variables are the global names (the count a saved game
+// carries) and take the ids from 100000 in name order, whatever order the
+// program made their handles in.
+TEST_F(KwlTest, ScriptVariablesTakeTheFirstIdsInNameOrder) {
+  const int32_t globals = Variable_GetGlobalNameCount();
+  ASSERT_GT(globals, 0);
+  EXPECT_EQ(Variable_GetGlobalNameListCount(), globals);
+  VariableRef** refs = Kwl_GameVariableRefs();
+  int32_t count = 0;
+  while (refs[count] != nullptr) ++count;
+  ASSERT_GT(count, globals);
+  for (int32_t i = 0; i < count; ++i) {
+    const VariableRef& ref = *refs[i];
+    if (i < globals) {
+      EXPECT_EQ(ref.id, kVariableIdScriptBase + i) << ref.name;
+      EXPECT_STREQ(Variable_GetName(ref.id), ref.name);
+    } else {
+      EXPECT_EQ(ref.id, BuiltinVariable_Find(ref.name)) << ref.name;
+      EXPECT_GE(ref.id, 0) << ref.name;
+    }
+    if (i > 0 && i != globals) EXPECT_LT(std::strcmp(refs[i - 1]->name, ref.name), 0) << ref.name;
+  }
+  EXPECT_LT(kwl::kVar<"gspd">.id(), kVariableIdScriptBase + globals);
 }
 
 TEST_F(KwlTest, AHandleMadeAfterTheLinkStopsTheProgramNamingIt) {

@@ -37,6 +37,8 @@ void Capture(const char* text) { g_log += text; }
 
 VariableRef g_Variables[] = {{"link_score", -1}, {nullptr, -1}};
 FunctionRef g_Functions[] = {{"kwl_Script_add", -1}, {"link_test_twice", -1}, {nullptr, -1}};
+VariableRef* g_VariableList[] = {&g_Variables[0], nullptr};
+FunctionRef* g_FunctionList[] = {&g_Functions[0], &g_Functions[1], nullptr};
 enum { VAR_score };
 enum { FN_add, FN_twice };
 
@@ -104,7 +106,7 @@ ScriptTableRow g_Table[] = {
 CompiledFrame* g_Head = nullptr;
 
 const CompiledCodeModule kModule = {
-    nullptr, 0, 1, 1, static_cast<int32_t>(std::size(g_Table)), g_Variables, g_Functions, g_Table, &g_Head,
+    nullptr, 0, 1, 1, static_cast<int32_t>(std::size(g_Table)), g_VariableList, g_FunctionList, g_Table, &g_Head,
 };
 
 void Twice(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -174,12 +176,12 @@ TEST_F(CodeLinkTest, TheLinkCopiesTheModuleAndStubsRowsWithoutCode) {
   EXPECT_EQ(link.scriptCount, 7);
   EXPECT_EQ(link.globalNameCount, 1);
   EXPECT_EQ(link.scriptTable, g_Table);
-  EXPECT_EQ(link.variableRefs, g_Variables);
+  EXPECT_EQ(link.variableRefs, g_VariableList);
   EXPECT_EQ(g_CompiledStackHead, &g_Head);
   EXPECT_FALSE(ScriptRow_IsStub(&g_Table[0]));
   EXPECT_TRUE(ScriptRow_IsStub(&g_Table[5]));
-  EXPECT_EQ(CompiledCode_CountVariableRefs(g_Variables), 1);
-  EXPECT_EQ(CompiledCode_CountFunctionRefs(g_Functions), 2);
+  EXPECT_EQ(CompiledCode_CountVariableRefs(g_VariableList), 1);
+  EXPECT_EQ(CompiledCode_CountFunctionRefs(g_FunctionList), 2);
   // Without a module the link is empty and the runtime keeps its own stack head.
   CompiledCode_SetModule(nullptr);
   EXPECT_FALSE(CompiledCode_InitLink(&link));

@@ -116,10 +116,12 @@ TEST(ScriptExceptions, ThrowFallbackPaths) {
 // every part: what was made first stays rooted while the rest is made. Run in a
 // child, since the collections free what other tests left unrooted.
 TEST(ScriptExceptionsDeathTest, ErrorValuesSurviveACollectionAtEveryNewObject) {
-  EnableRaising();
-  EnsureRootContainer();
   EXPECT_EXIT(
       {
+        // Set up in the child: the names it makes would move the ids (and so the
+        // member order) the later tests of this process see.
+        EnableRaising();
+        EnsureRootContainer();
         // The shared prototypes exist and what earlier tests left is pinned:
         // only what the builders make is at stake.
         Struct_GetSharedPrototype();

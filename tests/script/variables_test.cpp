@@ -546,6 +546,15 @@ TEST(VariableIds, FunctionFindPrefersScriptsThenExtensionsThenBuiltins) {
   g_AssetFinder = nullptr;
 }
 
+// The list of pointers the fix-up takes, over entries that end with a null name.
+template <typename Ref, size_t N>
+std::vector<Ref*> ListOf(Ref (&entries)[N]) {
+  std::vector<Ref*> list;
+  for (size_t i = 0; i < N && entries[i].name != nullptr; ++i) list.push_back(&entries[i]);
+  list.push_back(nullptr);
+  return list;
+}
+
 // The load-time fix-up starts the name tables over; the fixture puts the names
 // handed out before back under their ids so that later tests see them unchanged.
 class VariableFixup : public ::testing::Test {
@@ -564,7 +573,10 @@ class VariableFixup : public ::testing::Test {
     for (size_t i = 0; i < m_names.size(); ++i) {
       if (m_names[i] != "<unknown variable>") refs.push_back({m_names[i].c_str(), kVariableIdScriptBase + int32_t(i)});
     }
-    Variable_PatchCodeReferences(refs.data(), int32_t(refs.size()), nullptr, 0, 0, 0, 0);
+    std::vector<VariableRef*> list;
+    for (VariableRef& ref : refs) list.push_back(&ref);
+    list.push_back(nullptr);
+    Variable_PatchCodeReferences(list.data(), int32_t(refs.size()), nullptr, 0, 0, 0, 0);
   }
   std::vector<std::string> m_names;
   int32_t m_globalCount = 0;
@@ -573,7 +585,8 @@ class VariableFixup : public ::testing::Test {
 TEST_F(VariableFixup, GivesScriptNamesConsecutiveIdsAndBuiltinsTheirIndex) {
   VariableRef refs[] = {{"alpha", -1},      {"beta", -1},   {"x", -1},         {"gamma", -1},
                         {"score", -1},      {"unknown_tail", -1}, {"beta", -1}, {nullptr, -1}};
-  Variable_AssignCodeIds(refs, 4, 10, false);
+  const std::vector<VariableRef*> list = ListOf(refs);
+  Variable_AssignCodeIds(list.data(), 4, 10, false);
   EXPECT_EQ(refs[0].id, 100000);
   EXPECT_EQ(refs[1].id, 100001);
   EXPECT_EQ(refs[2].id, 0);  // a builtin name among the script names keeps the builtin index
@@ -583,7 +596,8 @@ TEST_F(VariableFixup, GivesScriptNamesConsecutiveIdsAndBuiltinsTheirIndex) {
 
   Function_Add("fixup_builtin_fn", kwl_shared_name, 0, false);
   FunctionRef funcs[] = {{"fixup_builtin_fn", -1}, {"fixup_missing_fn", -1}};
-  Variable_PatchCodeReferences(refs, 7, funcs, 2, 10, 0, 0);
+  const std::vector<FunctionRef*> funcList = ListOf(funcs);
+  Variable_PatchCodeReferences(list.data(), 7, funcList.data(), 2, 10, 0, 0);
   EXPECT_EQ(refs[4].id, BuiltinVariable_Find("score"));
   // Unassigned tail names join the compiled list after the link's capacity.
   EXPECT_EQ(refs[5].id, 100010);
@@ -608,10 +622,11 @@ TEST_F(VariableFixup, GivesScriptNamesConsecutiveIdsAndBuiltinsTheirIndex) {
 // compiled code and for every lookup by name.
 TEST_F(VariableFixup, TailScriptNamesAreTheVariablesThatNamesFind) {
   VariableRef refs[] = {{"x", -1}, {"tail_speed", -1}, {"tail_angle", -1}, {"tail_speed", -1}, {nullptr, -1}};
-  Variable_AssignCodeIds(refs, 0, 8, false);
+  const std::vector<VariableRef*> list = ListOf(refs);
+  Variable_AssignCodeIds(list.data(), 0, 8, false);
   // A name the data file's variables already gave an id keeps it.
   const int32_t known = Variable_GetOrAddId("tail_angle");
-  Variable_PatchCodeReferences(refs, 4, nullptr, 0, 8, 0, 0);
+  Variable_PatchCodeReferences(list.data(), 4, nullptr, 0, 8, 0, 0);
   EXPECT_EQ(refs[0].id, BuiltinVariable_Find("x"));
   EXPECT_EQ(refs[2].id, known);
   EXPECT_EQ(refs[3].id, refs[1].id);
@@ -631,7 +646,7 @@ TEST_F(VariableFixup, TailScriptNamesAreTheVariablesThatNamesFind) {
 TEST_F(VariableFixup, AssignGrowsAnUndersizedNameArray) {
   // A link that under-reports its capacity must not write past the array.
   VariableRef refs[] = {{"one", -1}, {"two", -1}, {"three", -1}, {nullptr, -1}};
-  Variable_AssignCodeIds(refs, 3, 1, false);
+  Variable_AssignCodeIds(ListOf(refs).data(), 3, 1, false);
   EXPECT_EQ(refs[2].id, 100002);
   EXPECT_STREQ(Variable_GetName(100002), "three");
 }

@@ -37,7 +37,8 @@ namespace {
 // start afresh after VARI gave them), and one script, twice(x) = 2 * inc(x),
 // where inc is an interpreted script it calls by function index.
 VariableRef g_Variables[] = {{"vml_first", -1}, {"vml_second", -1}, {nullptr, -1}};
-FunctionRef g_Functions[] = {{nullptr, -1}};
+FunctionRef* g_Functions[] = {nullptr};
+VariableRef* g_VariableList[] = {&g_Variables[0], &g_Variables[1], nullptr};
 ScriptRef g_RefTwice{"kwl_Script_twice", 100000};
 
 RValue* kwl_Script_twice(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
@@ -52,7 +53,7 @@ RValue* kwl_Script_twice(CInstance* self, CInstance* other, RValue* result, int 
 
 ScriptTableRow g_Table[] = {KwlRow("kwl_Script_twice", kwl_Script_twice, &g_RefTwice)};
 CompiledFrame* g_Head = nullptr;
-const CompiledCodeModule kModule = {nullptr, 0, 2, 2, 1, g_Variables, g_Functions, g_Table, &g_Head};
+const CompiledCodeModule kModule = {nullptr, 0, 2, 2, 1, g_VariableList, g_Functions, g_Table, &g_Head};
 
 class VMLoad : public ::testing::Test {
  protected:

@@ -12,6 +12,8 @@
 #include "runtime/script/function_registry.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/variable_ids.h"
+#include "runtime/value/gc.h"
+#include "runtime/value/gc_containers.h"
 #include "runtime/value/method_value.h"
 #include "struct_test_scripts.h"
 
@@ -80,6 +82,50 @@ TEST_F(StructTest, AResetForgetsEveryPrototype) {
   const int32_t toString = Variable_GetOrAddId("toString");
   EXPECT_NE(newBase->FindSlot(toString), nullptr);
   EXPECT_NE(newShared->FindSlot(toString), nullptr);
+}
+
+void NoAccess(CInstance*, CInstance*, RValue*, int, RValue**) {}
+
+// Under a collection before every new object: the shared struct prototype and an
+// engine class's prototype, made on first use, keep the members they are given.
+bool PrototypesKeepTheirMembersUnderStress() {
+  if (g_GlobalObject == nullptr) Variable_CreateGlobalObject(64);
+  if (g_GCRootContainer == nullptr) GCRootContainer_Create(g_GlobalObject);
+  // The base and function prototypes exist and what earlier tests left is
+  // pinned: only what the prototypes make is at stake.
+  Struct_CreateBasePrototype();
+  Function_GetPrototype();
+  static GCObjectContainer* pin = new GCObjectContainer();
+  for (int32_t i = 0; i < GCObjectTable_Capacity(); ++i) {
+    QkObjectBase* o = GCObjectTable_Get(i);
+    if (o != nullptr && o != pin) pin->Add(o);
+  }
+  g_GCRootProvider = [] { GC_AddRoot(pin); };
+  g_GCSettings.useGCThread = g_GCSettings.useGCThreadRequested = false;
+  g_GCSettings.stress = true;
+  const auto whole = [](QkObjectBase* prototype, int32_t member) {
+    const RValue* slot = prototype->FindSlot(member);
+    return GCObjectTable_Get(prototype->m_tableSlot) == prototype && slot != nullptr &&
+           RValue_Kind(slot) == VALUE_OBJECT && GCObjectTable_Get(slot->obj->m_tableSlot) == slot->obj;
+  };
+  Struct_ForgetSharedPrototype();
+  QkObjectBase* shared = Struct_GetSharedPrototype();
+  bool ok = whole(shared, g_StructToStringId);
+  static const ClassPropertyRow rows[] = {{"probe_width", NoAccess, NoAccess}};
+  QkObjectBase* holder = nullptr;
+  QkObjectBase* object = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  pin->Add(object);
+  QkObjectBase::SetupClass(object, &holder, "Probe", "ProbePrototype", rows, 1);
+  ok = ok && holder != nullptr && whole(holder, Variable_FindId("probe_width"));
+  // A new object must not take the place of either.
+  QkObjectBase* later = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+  return ok && later != shared && later != holder;
+}
+
+// Each prototype is rooted before its members are made. Run in a child, since
+// the collections free what other tests left unrooted.
+TEST(StructDeathTest, PrototypesSurviveACollectionAtEveryNewObject) {
+  EXPECT_EXIT(std::_Exit(PrototypesKeepTheirMembersUnderStress() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StructTest, DefaultText) {

@@ -103,6 +103,9 @@ bool GameLoad_RunQueued() {
     }
     return false;
   }
+  // Globals made or dropped since the save: raised, and the load goes on when
+  // the error is swallowed.
+  if (game.globals.variableCount != SavedGlobals_CurrentCount()) Code_Error("%s", kSaveFormatChanged);
   GameSave_Apply(game);
   return true;
 }

@@ -187,12 +187,15 @@ TEST_F(DamagedSave, ImpossibleContentsAreRefused) {
 }
 
 // A snapshot of another build of the game (another global name count) is a
-// script error and changes nothing of the running game.
+// script error, and so is one whose global object held another number of
+// variables than the running one; neither changes the running game. Swallowed,
+// the second lets the load go on.
 TEST_F(DamagedSave, AnotherFormatIsRaised) {
   const std::vector<uint8_t> otherNames = Crafted([](SaveWriter& out) {
     WriteHeader(out, {});
     out.S32(Variable_GetGlobalNameCount() + 1);
   });
+  const std::vector<uint8_t> good = Snapshot();
   // The bytes as a script's buffer, queued for the next tick.
   auto queue = [](const std::vector<uint8_t>& bytes) {
     auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(bytes.size() + 1, __FILE__, __LINE__, false));
@@ -212,6 +215,19 @@ TEST_F(DamagedSave, AnotherFormatIsRaised) {
   const std::string before = GameDump();
   EXPECT_EQ(raised(otherNames), "Save game format has changed");
   EXPECT_EQ(GameDump(), before);
+
+  g_GlobalObject->FindOrAllocSlot(Variable_GetOrAddId("made_after_the_save"));
+  const std::string withNewGlobal = GameDump();
+  EXPECT_EQ(raised(good), "Save game format has changed");
+  EXPECT_EQ(GameDump(), withNewGlobal);
+
+  g_CodeErrorSwallow = true;
+  g_CodeErrorFlag = false;
+  const int32_t index = queue(good);
+  EXPECT_TRUE(GameLoad_RunQueued());
+  Buffer_Delete(index);
+  EXPECT_TRUE(g_CodeErrorFlag);
+  g_CodeErrorSwallow = false;
 }
 
 TEST_F(DamagedSave, InstancesOfUnknownObjectsOrRepeatedIdsAreRefused) {

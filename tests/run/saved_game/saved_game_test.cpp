@@ -111,8 +111,16 @@ TEST_F(SaveAndLoad, SavedMidRoomAndLoadedIntoAFreshRunTheGameIsWhole) {
   EXPECT_TRUE(std::filesystem::exists(m_dir + "/slot1.sav"));
   EXPECT_FALSE(HasTemporaryFiles(m_dir));
 
+  // A load compares the global object's variable count with the snapshot's: the
+  // new run has named the same globals by then (a read names one too).
+  std::vector<int32_t> globals;
+  for (int32_t i = 0; i < g_GlobalObject->m_variables->capacity; ++i) {
+    const VariableMapEntry& e = g_GlobalObject->m_variables->entries[i];
+    if (e.hash != 0) globals.push_back(e.id);
+  }
   FreshRun();
   EXPECT_NE(GameDump(), saved);
+  for (int32_t id : globals) g_GlobalObject->FindOrAllocSlot(id);
   Held queued = Call("game_load", {Str("slot1.sav")});
   EXPECT_EQ(queued.v.real, 1);
   EXPECT_TRUE(GameLoad_Pending());
@@ -172,6 +180,26 @@ TEST_F(SaveAndLoad, LoadingOneSnapshotAgainAndAgainKeepsNoMemory) {
   }
   EXPECT_LT(std::min(kept[0], kept[1]) / kLoads, 1024)
       << kept[0] << " and " << kept[1] << " bytes kept over two runs of " << kLoads << " loads";
+}
+
+// The globals a load restores are the running game's from then on: collections
+// after the load keep them. (The fixture's global object is made before the game
+// loads, as an embedder's is: the load's allocations start collections of the
+// generation it was made in.)
+TEST_F(SaveAndLoad, GlobalsOutliveACollectionAfterALoad) {
+  PlayAWhile();
+  Held buffer = Call("buffer_create", {Real(1024), Real(BUFFER_GROW), Real(1)});
+  ASSERT_EQ(Call("game_save_buffer", {buffer.Copy()}).v.real, 1);
+  const std::string globals = VariablesText(g_GlobalObject);
+  ASSERT_NE(globals.find("tag=\"global\""), std::string::npos) << globals;
+  for (int load = 0; load < 2; ++load) {
+    Call("game_load_buffer", {buffer.Copy()});
+    ASSERT_TRUE(GameLoad_RunQueued());
+    Run_Frame();
+    Take();
+    GC_CollectAllAndDispose();
+    EXPECT_EQ(VariablesText(g_GlobalObject), globals) << "after load " << load + 1;
+  }
 }
 
 TEST_F(SaveAndLoad, ALoadWaitsForTheNextTickAndKeepsTheRoomChangeItCarries) {
