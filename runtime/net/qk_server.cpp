@@ -96,6 +96,16 @@ bool qkServer::RemoveClient(const qkSocket* client) {
   return true;
 }
 
+void qkServer::ForgetUnannounced(qkSocket* client) {
+  if (client->m_debugger) {
+    RemoveClient(client);
+    client->Close();
+    delete client;
+  } else {
+    SocketTable_FreeBySocket(client);
+  }
+}
+
 void qkServer::DropClient(qkSocket* client) {
   if (client->m_debugger) {
     if (g_DebuggerServerHooks.disconnected != nullptr) g_DebuggerServerHooks.disconnected(client);
@@ -126,13 +136,7 @@ void qkServer::DropStalledSetUps() {
     if (now - client->m_handshakeStart <= limit) continue;
     g_Console->Output("Client(%d) Handshake timed out: %s\n", client->m_index, client->m_address);
     // Never announced, so it leaves without an event (or word to the debugger link).
-    if (client->m_debugger) {
-      RemoveClient(client);
-      client->Close();
-      delete client;
-    } else {
-      SocketTable_FreeBySocket(client);
-    }
+    ForgetUnannounced(client);
   }
 }
 
@@ -201,13 +205,7 @@ void qkServer::AcceptClient() {
     if (client->Send(kKwsGreeting, kKwsGreetingSize) != kKwsGreetingSize) {
       g_Console->Output("send error");
       // Never greeted, so never announced: its slot and its place in the count go with it.
-      if (client->m_debugger) {
-        RemoveClient(client);
-        client->Close();
-        delete client;
-      } else {
-        SocketTable_FreeBySocket(client);
-      }
+      ForgetUnannounced(client);
       return;
     }
   }

@@ -59,6 +59,8 @@ class qkServer {
   void AcceptClient();
   void Refuse(qkSocket* client);
   void DropClient(qkSocket* client);
+  // Frees a client no event announced: no event or debugger word goes with it.
+  void ForgetUnannounced(qkSocket* client);
   // Drops the clients still in the handshake or upgrade past the connect time-out.
   void DropStalledSetUps();
 };
