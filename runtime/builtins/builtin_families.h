@@ -1,6 +1,7 @@
-// The registrars of the builtin families, and the shared body of a row that
-// holds a builtin's place without one: it says the builtin is not built and
-// returns undefined, so game data naming it still resolves.
+// The registrars of the builtin families, and the guard body of a row given no
+// function: every row has its function today, and a row added without one
+// still resolves for game data naming it, says so and returns undefined
+// (tools/stub_report lists such rows).
 #pragma once
 
 #include "runtime/value/rvalue.h"

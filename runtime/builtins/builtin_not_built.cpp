@@ -1,4 +1,4 @@
-// The shared body of rows without a function (builtins not built yet).
+// The guard body of a row given no function (tools/stub_report lists any).
 #include <unordered_set>
 
 #include "runtime/builtins/builtin_families.h"

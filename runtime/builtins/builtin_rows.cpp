@@ -44,7 +44,7 @@ int Builtin_RegisterFamily(const char* family, const BuiltinGroup* groups, size_
     const BuiltinGroup& group = groups[g];
     for (size_t i = 0; i < group.count; ++i) {
       const BuiltinRow& row = group.rows[i];
-      // A row without a body holds the place of a builtin not built yet.
+      // A row given no function keeps its place with the guard body.
       const BuiltinFn fn = row.function != nullptr ? row.function : &Builtin_NotBuilt;
       if (!AddOnce(seen, family, row.name, fn, row.argc)) ++duplicates;
     }

@@ -11,7 +11,7 @@
 
 struct BuiltinRow {
   const char* name;
-  BuiltinFn function;  // null: not built yet (registered with the not-built body)
+  BuiltinFn function;  // null: registered with the guard body (no row is, today)
   int32_t argc;  // -1: any number
 };
 
