@@ -340,9 +340,11 @@ TEST_F(TwoClientsTest, EachClientShowsTheOthersPlayerWithTheLooksItBought) {
   // Both clients survivors beside one virtual killer; the round waits for the
   // two, and a sanitizer build of the runner on a busy machine loads slowly.
   // The runner does not vote: the vote is short. The match is long for a loaded
-  // machine; the test ends as soon as it has seen what it looks for.
+  // machine; the test ends as soon as it has seen what it looks for. This game
+  // picks its survivor once it sees the select phase, and a loaded machine's
+  // frames may stall for seconds as that screen opens: the select is long.
   options.insert(options.end(), {"--bots", "1", "--killer", "bot", "--min-players", "2", "--countdown", "2", "--vote", "3",
-                                 "--load-timeout", "60", "--match", "60"});
+                                 "--select", "10", "--load-timeout", "60", "--match", "60"});
   ServerProcess server(options);
   ASSERT_TRUE(server.running()) << "the match server did not start";
   const std::string address = "127.0.0.1:" + std::to_string(server.port());
