@@ -1,7 +1,9 @@
 #include "game/catalogue/terrain.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace orvgame {
 
@@ -162,6 +164,29 @@ orvbuild::Image DrawTerrain(const Terrain& t, int left, int top, int width, int 
   return img;
 }
 
+// Where the players enter a map and come back to it (start positions, the
+// killer's starts, respawn points), by the room's width.
+struct EntryPoints {
+  std::vector<int> starts, killer_starts, respawns;
+  int fallback;
+  explicit EntryPoints(int w) : killer_starts{w / 2 + 32, w - 160}, respawns{96, w - 96}, fallback(w / 2) {
+    for (int k = 0; k < 6; ++k) starts.push_back(w * (k + 1) / 8);
+  }
+  // A column laid out along the floor moved clear of every entry point, so that
+  // no one enters a map inside an ice block or onto an object's edge.
+  int Clear(int x) const {
+    constexpr int kClearance = 48;
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const std::vector<int>* points : {&starts, &killer_starts, &respawns})
+        for (int p : *points)
+          if (std::abs(x - p) < kClearance) x = p + kClearance, moved = true;
+      if (std::abs(x - fallback) < kClearance) x = fallback + kClearance, moved = true;
+    }
+    return x;
+  }
+};
+
 void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t, orvbuild::Room& out) {
   using orvbuild::Instance;
   auto code_of = [&](int n, const char* kind) {
@@ -175,7 +200,7 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
     if (e.room != r.name) continue;
     int x, y;
     if (t != nullptr) {
-      x = 96 + (along * 72) % std::max(1, t->width - 192);
+      x = EntryPoints(t->width).Clear(96 + (along * 72) % std::max(1, t->width - 192));
       y = t->floor_y - 32 - 48 * ((along * 72) / std::max(1, t->width - 192));
       ++along;
     } else if (CoversTheRoom(c, e.object, r)) {
@@ -210,13 +235,12 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
   // Map furniture: start positions, ring spawners, respawn points, exit-ring spawn
   // points and the parallax mover (the ability HUD comes with the level controller).
   const int w = t->width, fy = t->floor_y;
-  for (int k = 0; k < 6; ++k) out.place(Need(c, "obj_spawnpoint"), w * (k + 1) / 8, fy - 40).layer = "Instances";
-  out.place(Need(c, "obj_exespawn"), w / 2 + 32, fy - 40).layer = "Instances";
-  out.place(Need(c, "obj_exespawn"), w - 160, fy - 40).layer = "Instances";
+  const EntryPoints entries(w);
+  for (int x : entries.starts) out.place(Need(c, "obj_spawnpoint"), x, fy - 40).layer = "Instances";
+  for (int x : entries.killer_starts) out.place(Need(c, "obj_exespawn"), x, fy - 40).layer = "Instances";
   for (int k = 0; k < 8; ++k) out.place(Need(c, "obj_ring_spawner"), 80 + k * (w - 160) / 8, fy - 24).layer = "Instances";
-  out.place(Need(c, "obj_respawn"), 96, fy - 40).layer = "Instances";
-  out.place(Need(c, "obj_respawn"), w - 96, fy - 40).layer = "Instances";
-  out.place(Need(c, "obj_respawn_fallback"), w / 2, fy - 40).layer = "Instances";
+  for (int x : entries.respawns) out.place(Need(c, "obj_respawn"), x, fy - 40).layer = "Instances";
+  out.place(Need(c, "obj_respawn_fallback"), entries.fallback, fy - 40).layer = "Instances";
   out.place(Need(c, "obj_bigring_spawn"), w / 3, fy - 48).layer = "Instances";
   out.place(Need(c, "obj_bigring_spawn"), w * 2 / 3, fy - 48).layer = "Instances";
   // A death zone over the ground floor's highest one-way platform: a body left

@@ -27,7 +27,9 @@ void kwl_Object_obj_kaf_speedboobster_Create_0(CInstance* selfInstance, CInstanc
   self.emitter = game::sound::MakeStageEmitter();
 }
 
-void kwl_Object_obj_kaf_speedboobster_Destroy_0(CInstance* selfInstance, CInstance* other) {
+// Clean Up, not Destroy: the monitor ends with its room, where no Destroy event
+// runs, and its emitter would outlive every match on the map.
+void kwl_Object_obj_kaf_speedboobster_CleanUp_0(CInstance* selfInstance, CInstance* other) {
   using namespace game::stage;
   Frame frame(__func__, selfInstance, other);
   Call(kFn<"audio_emitter_free">, SpeedBooster(selfInstance).emitter.value());

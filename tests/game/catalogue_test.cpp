@@ -633,6 +633,47 @@ TEST(GameCatalogue, EveryMapsGroundIsDrawnWhereItStands) {
   EXPECT_EQ(checked, 20);
 }
 
+// Where a player enters a map or comes back to it (start positions, the
+// killer's starts, respawn points), none of the floors or springs the map lists
+// along its floor stands in the way: a start inside an ice block put the player
+// on the block's edge, where it bounced for the whole match.
+TEST(GameCatalogue, NoListedObjectStandsOnAPlaceWherePlayersEnter) {
+  const Catalogue& cat = TheCatalogue();
+  orvbuild::GameFileBuilder b;
+  FillBuilder(cat, b);
+  std::set<int> entries;
+  for (const char* name : {"obj_spawnpoint", "obj_exespawn", "obj_respawn", "obj_respawn_fallback"})
+    entries.insert(cat.ObjectIndex(name));
+  int checked = 0;
+  for (const RoomEntry& r : cat.rooms) {
+    if (r.kind != "map") continue;
+    const Terrain t = MakeTerrain(cat, r);
+    const auto inTheWay = [&](int object) {
+      for (std::string name = cat.objects[size_t(object)].name; name != "-" && !name.empty();
+           name = cat.objects[size_t(cat.ObjectIndex(name))].parent)
+        if (name == "obj_floor_parent" || name == "obj_spring_parent") return true;
+      return false;
+    };
+    std::set<int> listed;
+    for (const InstanceEntry& e : cat.instances)
+      if (e.room == r.name && inTheWay(cat.ObjectIndex(e.object))) listed.insert(cat.ObjectIndex(e.object));
+    const orvbuild::Room& room = b.room(cat.RoomIndex(r.name));
+    for (const orvbuild::Instance& entry : room.instances) {
+      if (!entries.count(entry.object)) continue;
+      ++checked;
+      for (const orvbuild::Instance& i : room.instances) {
+        // Along the floor: listed objects laid out by the floor's rows.
+        const bool onTheFloor = i.y < t.floor_y && i.y > t.floor_y - 200;
+        if (!listed.count(i.object) || entries.count(i.object) || !onTheFloor) continue;
+        EXPECT_GE(std::abs(i.x - entry.x), 48)
+            << r.name << ": " << cat.objects[size_t(i.object)].name << " at " << i.x << ", " << i.y << " stands on "
+            << cat.objects[size_t(entry.object)].name << " at " << entry.x;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 21 * 11);
+}
+
 TEST(GameCatalogue, LinkTableMatchesTheDataFileRowForRow) {
   const CodeTable& code = TheCatalogue().code;
   ASSERT_EQ(g_GameScriptCount, int32_t(code.rows.size()));

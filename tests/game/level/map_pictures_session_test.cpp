@@ -114,20 +114,30 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
   // the controls given (the ice or a lift may lift it for a frame), the title
   // card has left the screen, and nothing hides the field.
   int grounded = 0;
+  // What the last frames saw, for a failure to tell which condition held out.
+  int inMatch = 0, controlled = 0, titled = 0, hidden = 0;
   const bool shown = RunUntil(
       [&] {
         if (State() != 3 || !InRoom(c.room) || Count(lv::object::obj_level) == 0) return false;
+        ++inMatch;
         if (!game::global.playerControls.value().truthy()) return false;
         const kwl::Value player = game::global.player.value();
         if (!kwl::instance_exists(player)) return false;
+        ++controlled;
         kwl::Frame frame("test", nullptr, nullptr);
         const bool onGround = bool(Body(kwl::Place::Of(player)).isGrounded);
         grounded += onGround;
         const lv::Level level(kwl::Place::Target(lv::object::obj_level));
-        return onGround && grounded >= 60 && level.titleCard >= 30 && !FieldHidden();
+        titled += level.titleCard >= 30;
+        const bool fieldHidden = FieldHidden();
+        hidden += fieldHidden;
+        return onGround && grounded >= 60 && level.titleCard >= 30 && !fieldHidden;
       },
       90);
-  ASSERT_TRUE(shown) << "the match never showed the player standing on " << c.name << "\n" << server.Log();
+  ASSERT_TRUE(shown) << "the match never showed the player standing on " << c.name << " (frames in the match "
+                     << inMatch << ", with the controls " << controlled << ", on the ground " << grounded
+                     << ", past the title card " << titled << ", with the field hidden " << hidden << ")\n"
+                     << server.Log();
   const std::vector<uint32_t> picture = gametest::DevicePixels();
   Keep(picture, c.name);
   ASSERT_EQ(picture.size(), size_t(gametest::kDeviceWidth) * gametest::kDeviceHeight);

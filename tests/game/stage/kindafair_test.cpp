@@ -4,6 +4,8 @@
 // restores it (burst); a Tails projectile on a monitor reports the break in
 // every end step it stays; the monitor is heard from the view's centre.
 #include "game/stage/kindafair.h"
+#include "runtime/audio/sound_table.h"
+#include "runtime/run/room_flow.h"
 #include "stage_fixture.h"
 
 void kwl_Object_obj_kaf_speedboobster_Step_2(CInstance* self, CInstance* other);
@@ -149,6 +151,26 @@ TEST_F(KindaFairTest, AMonitorIsHeardFullFromInsideItAndNotFrom700PixelsAway) {
     EXPECT_NEAR(N(kwl::Call(kwl::kFn<"audio_emitter_get_gain">, emitter).num()), c.gain, 0.003);
     EXPECT_EQ(N(kwl::Call(kwl::kFn<"audio_emitter_get_y">, emitter).num()), 300 - 16) << "16 px above the monitor";
   }
+}
+
+// The monitors' emitters end with the map: a room end runs no Destroy event,
+// so each match on the map would otherwise keep one emitter per monitor.
+TEST_F(KindaFairTest, TheMonitorsEmittersEndWithTheirRoom) {
+  const int32_t from = g_CurrentRoomIndex;
+  const auto emitters = [] {
+    int32_t highest = 0, slots = 0;
+    return Audio_EngineGetNumEmitters(&highest, &slots);
+  };
+  const int32_t before = emitters();
+  constexpr int32_t room_kindandfair = 10;
+  Room_Goto(room_kindandfair);
+  Run_ApplyRoomChange();
+  ASSERT_EQ(g_CurrentRoomIndex, room_kindandfair);
+  ASSERT_FALSE(All(obj::obj_kaf_speedboobster).empty());
+  EXPECT_GE(emitters(), before + int32_t(All(obj::obj_kaf_speedboobster).size()));
+  Room_Goto(from);
+  Run_ApplyRoomChange();
+  EXPECT_EQ(emitters(), before);
 }
 
 }  // namespace
