@@ -196,11 +196,12 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
   // per layer (the menu's widgets of one page together).
   std::map<std::string, int> per_layer;
   int along = 0;
+  const EntryPoints entries(t != nullptr ? t->width : 0);
   for (const InstanceEntry& e : c.instances) {
     if (e.room != r.name) continue;
     int x, y;
     if (t != nullptr) {
-      x = EntryPoints(t->width).Clear(96 + (along * 72) % std::max(1, t->width - 192));
+      x = entries.Clear(96 + (along * 72) % std::max(1, t->width - 192));
       y = t->floor_y - 32 - 48 * ((along * 72) / std::max(1, t->width - 192));
       ++along;
     } else if (CoversTheRoom(c, e.object, r)) {
@@ -235,7 +236,6 @@ void PlaceRoomInstances(const Catalogue& c, const RoomEntry& r, const Terrain* t
   // Map furniture: start positions, ring spawners, respawn points, exit-ring spawn
   // points and the parallax mover (the ability HUD comes with the level controller).
   const int w = t->width, fy = t->floor_y;
-  const EntryPoints entries(w);
   for (int x : entries.starts) out.place(Need(c, "obj_spawnpoint"), x, fy - 40).layer = "Instances";
   for (int x : entries.killer_starts) out.place(Need(c, "obj_exespawn"), x, fy - 40).layer = "Instances";
   for (int k = 0; k < 8; ++k) out.place(Need(c, "obj_ring_spawner"), 80 + k * (w - 160) / 8, fy - 24).layer = "Instances";
