@@ -9,6 +9,10 @@ export ORV_JOBS="${ORV_JOBS:-$(nproc)}"
 # The test programs share a precompiled header; these let ccache reuse what
 # includes it.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+# Depend mode: a miss takes the headers from the compiler's own dependency list
+# instead of running the preprocessor once more. On an empty cache (a clean
+# clone, CI) that extra pass cost about half again a file's compile time.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 
 # Configures the test tree: clang with AddressSanitizer and UBSan, the tests, tools
 # and fuzz programs built once from the same objects. The runtime, the game, the

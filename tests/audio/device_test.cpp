@@ -200,8 +200,12 @@ TEST(SystemOpenAL, MixedOutputReachesTheLibrarysWaveWriter) {
 }
 
 class PulseDeviceTest : public AudioContextTest {};
+// A suite of its own, so a process of its own: the process's one PulseAudio
+// connection is made here, while the private sink is the default, and keeps
+// that sink after the test has removed it.
+class PulseToneTest : public AudioContextTest {};
 
-TEST_F(PulseDeviceTest, ToneReachesTheSinkMonitorAndTheDebugCopy) {
+TEST_F(PulseToneTest, ToneReachesTheSinkMonitorAndTheDebugCopy) {
   ASSERT_TRUE(PulseServer());
   AudioEngine_Create();
   (*AudioEngine_GetInstance())->SetDebugMode(true);

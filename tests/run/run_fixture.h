@@ -192,6 +192,9 @@ class RunTrace : public ::testing::Test {
     g_GameRunning = false;
     g_CodeErrorSwallow = false;
     g_CodeErrorFlag = false;
+    // An error shown in this test (a raised Code_Error) must not keep the next
+    // test's Clean Up events from running.
+    g_CodeErrorAbort = false;
     TheTrace() = Trace{};
   }
 

@@ -1621,6 +1621,9 @@ TEST_F(CollectorTest, YoungCollectionsGrowTheDecayRatioPromotingOrNot) {
     g_GCDroppedRefHint = -1;
     g_GCSettings.touchedLimit = -1;
     g_GCSettings.timeLimit = -1;
+    // Only the ratio decides: how many objects the collection keeps beside the
+    // eight it frees depends on what the heap held before this test.
+    g_GCSettings.collectedShareLimit = 1e9;
     young.decayRatio = c.decay;
     young.baselineTouched = INT_MAX;  // the growth test never fires
     young.baselineCollected = 0;
