@@ -8,6 +8,8 @@
 #include "game/level/whole_session.h"
 #include "game/instances.h"
 #include "runtime/run/instance_create.h"
+#include "runtime/run/room.h"
+#include "runtime/value/object_def.h"
 
 namespace {
 
@@ -20,7 +22,20 @@ struct MapCase {
 };
 const MapCase kCases[] = {{0, 9, "HideAndSeek2"}, {14, 1, "AngelIsland"}, {15, 24, "TortureCave"}};
 
-constexpr int32_t kTile = 273, kSpringUp = 216, kSpike = 260;
+constexpr int32_t kTile = 273, kSpringUp = 216, kSpike = 260, kSpringParent = 263, kHauntSpring = 111;
+
+// Whether a spring of the room other than `except` stands within reach of a
+// player landing at x: it would launch the player before the spikes there
+// could hurt.
+bool SpringNear(double x, int32_t except) {
+  for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) {
+    if (i->i_id == except) continue;
+    const CObjectDef* object = Object_Get(i->i_objindex);
+    const bool spring = i->i_objindex == kHauntSpring || (object != nullptr && object->m_parentIndex == kSpringParent);
+    if (spring && std::abs(double(i->i_x) - x) < 96) return true;
+  }
+  return false;
+}
 
 struct Body : kwl::View {
   using View::View;
@@ -46,6 +61,7 @@ TEST_P(MapSession, ASurvivorCrossesASpringAndSpikesOnTheMap) {
   }
   options.insert(options.end(), {"--killer", "bot"});
   int phase = 0, wait = 0, pieces = -1;
+  int32_t spring = -1;
   bool launched = false, hurt = false, parallax = false;
   double hpBefore = 0;
   const auto act = [&] {
@@ -76,14 +92,20 @@ TEST_P(MapSession, ASurvivorCrossesASpringAndSpikesOnTheMap) {
     const double x = p.x.num().real(), floor = p.y.num().real() + 18;
     if (phase == 0) {
       // A spring on the floor under the player, who is dropped onto it.
-      Instance_CreateDepth(kSpringUp, 0, nullptr, nullptr, float(x), float(floor));
+      const CInstance* made = Instance_CreateDepth(kSpringUp, 0, nullptr, nullptr, float(x), float(floor));
+      spring = made != nullptr ? made->i_id : -1;
       p.y = floor - 18 - 60;
       phase = 1;
     } else {
-      // Spikes on the floor under the player, who lands on them.
+      // Spikes on the floor beside the player, who lands on them. The spring
+      // goes first: a player it launched straight up stands beside it. The
+      // side is one with no spring of the map's own near (a start may lie
+      // beside one).
+      if (CInstance* s = CInstance_Find(spring)) Instance_Destroy(s);
+      const double at = SpringNear(x + 40, spring) ? x - 40 : x + 40;
       hpBefore = p.hp.num().real();
-      Instance_CreateDepth(kSpike, 0, nullptr, nullptr, float(x + 40), float(floor));
-      p.x = x + 40;
+      Instance_CreateDepth(kSpike, 0, nullptr, nullptr, float(at), float(floor));
+      p.x = at;
       p.y = floor - 16 - 18 - 40;
       phase = 2;
     }
