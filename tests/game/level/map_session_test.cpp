@@ -8,8 +8,6 @@
 #include "game/level/whole_session.h"
 #include "game/instances.h"
 #include "runtime/run/instance_create.h"
-#include "runtime/run/room.h"
-#include "runtime/value/object_def.h"
 
 namespace {
 
@@ -28,12 +26,9 @@ constexpr int32_t kTile = 273, kSpringUp = 216, kSpike = 260, kSpringParent = 26
 // player landing at x: it would launch the player before the spikes there
 // could hurt.
 bool SpringNear(double x, int32_t except) {
-  for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) {
-    if (i->i_id == except) continue;
-    const CObjectDef* object = Object_Get(i->i_objindex);
-    const bool spring = i->i_objindex == kHauntSpring || (object != nullptr && object->m_parentIndex == kSpringParent);
-    if (spring && std::abs(double(i->i_x) - x) < 96) return true;
-  }
+  for (const int32_t object : {kSpringParent, kHauntSpring})
+    for (const CInstance* i : gametest::InstancesOf(object))
+      if (i->i_id != except && std::abs(double(i->i_x) - x) < 96) return true;
   return false;
 }
 
