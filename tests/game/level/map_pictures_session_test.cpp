@@ -11,6 +11,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/instances.h"
@@ -116,8 +117,14 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
   int grounded = 0;
   // What the last frames saw, for a failure to tell which condition held out.
   int inMatch = 0, controlled = 0, titled = 0, hidden = 0;
+  // A map's hazard may knock the idle player onto a spring, where it bounces
+  // until it moves (NastyParadise's snowballs do), touching the ground a frame
+  // a bounce: after two seconds without standing five frames in a row, the
+  // player steers toward the room's middle for half a second.
+  int standing = 0, unsettled = 0, steering = 0, steerKey = -1;
   const bool shown = RunUntil(
       [&] {
+        if (steering > 0 && --steering == 0) IO_KeyUpCode(std::exchange(steerKey, -1));
         if (State() != 3 || !InRoom(c.room) || Count(lv::object::obj_level) == 0) return false;
         ++inMatch;
         if (!game::global.playerControls.value().truthy()) return false;
@@ -125,8 +132,18 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
         if (!kwl::instance_exists(player)) return false;
         ++controlled;
         kwl::Frame frame("test", nullptr, nullptr);
-        const bool onGround = bool(Body(kwl::Place::Of(player)).isGrounded);
+        const Body body(kwl::Place::Of(player));
+        const bool onGround = bool(body.isGrounded);
         grounded += onGround;
+        standing = onGround ? standing + 1 : 0;
+        unsettled = standing >= 5 ? 0 : unsettled + 1;
+        if (unsettled >= 120 && steering == 0) {
+          const bool right = body.x.num().real() < kwl::builtin.room_width.num().real() / 2;
+          steerKey = (right ? game::global.KeyRight.value() : game::global.KeyLeft.value()).integer();
+          IO_KeyDownCode(steerKey);
+          steering = 30;
+          unsettled = 0;
+        }
         const lv::Level level(kwl::Place::Target(lv::object::obj_level));
         titled += level.titleCard >= 30;
         const bool fieldHidden = FieldHidden();
@@ -134,6 +151,7 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
         return onGround && grounded >= 60 && level.titleCard >= 30 && !fieldHidden;
       },
       90);
+  if (steerKey >= 0) IO_KeyUpCode(steerKey);
   ASSERT_TRUE(shown) << "the match never showed the player standing on " << c.name << " (frames in the match "
                      << inMatch << ", with the controls " << controlled << ", on the ground " << grounded
                      << ", past the title card " << titled << ", with the field hidden " << hidden << ")\n"
