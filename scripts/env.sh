@@ -1,7 +1,9 @@
 # Shared settings of the build scripts (sourced).
-# ccache keeps its cache outside the clone; the base dir makes hits independent of
-# where the clone lives.
 ORV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# ORV_CCACHE=1 compiles through ccache (off by default: on an empty cache it costs
+# more than it saves). Its cache lives outside the clone; the base dir makes hits
+# independent of where the clone lives.
+export ORV_CCACHE="${ORV_CCACHE:-0}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/orvolith-ccache}"
 export CCACHE_BASEDIR="$ORV_ROOT"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
@@ -9,10 +11,6 @@ export ORV_JOBS="${ORV_JOBS:-$(nproc)}"
 # The test programs share a precompiled header; these let ccache reuse what
 # includes it.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
-# Depend mode: a miss takes the headers from the compiler's own dependency list
-# instead of running the preprocessor once more. On an empty cache (a clean
-# clone, CI) that extra pass cost about half again a file's compile time.
-export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 
 # Configures the test tree: clang with AddressSanitizer and UBSan, the tests, tools
 # and fuzz programs built once from the same objects. The runtime, the game, the
@@ -25,7 +23,7 @@ orv_configure_test_tree() {
   if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
     rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
   fi
-  CC=clang CXX=clang++ cmake -S "$ORV_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  CC=clang CXX=clang++ cmake -S "$ORV_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_CCACHE="$ORV_CCACHE" \
     -DORV_FUZZ=ON -DORV_FAST_LINK=ON -DORV_RUNTIME_FLAGS=-O1 \
     -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O0 -gline-tables-only" >/dev/null
 }

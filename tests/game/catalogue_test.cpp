@@ -38,6 +38,15 @@ const Catalogue& TheCatalogue() {
   return c;
 }
 
+// The catalogue filled into a builder once a process (filling draws every
+// image); the tests that look into it only read it.
+orvbuild::GameFileBuilder& TheFilledBuilder() {
+  static orvbuild::GameFileBuilder b;
+  static const bool filled = (FillBuilder(TheCatalogue(), b), true);
+  (void)filled;
+  return b;
+}
+
 std::vector<uint8_t> BuildBytes() {
   orvbuild::GameFileBuilder b;
   FillBuilder(TheCatalogue(), b);
@@ -377,8 +386,7 @@ TEST(GameCatalogue, IndicesTheGameNamesHoldTheNamedAssets) {
 // image per game frame, the stomp ball's explosion and a character alike.
 TEST(GameCatalogue, EverySpritePlaysOneImagePerGameFrame) {
   const Catalogue& cat = TheCatalogue();
-  orvbuild::GameFileBuilder b;
-  FillBuilder(cat, b);
+  orvbuild::GameFileBuilder& b = TheFilledBuilder();
   const int ball = cat.objects[86].sprite;
   ASSERT_GE(ball, 0) << "obj_exetior_stompballs has a sprite";
   for (int sprite : {ball, 844, 770}) {
@@ -393,8 +401,7 @@ TEST(GameCatalogue, EverySpritePlaysOneImagePerGameFrame) {
 // first frame to the whole inside in the last.
 TEST(GameCatalogue, MetersFillFrameByFrame) {
   const Catalogue& cat = TheCatalogue();
-  orvbuild::GameFileBuilder b;
-  FillBuilder(cat, b);
+  orvbuild::GameFileBuilder& b = TheFilledBuilder();
   for (int sprite : {478, 854}) {
     SCOPED_TRACE(sprite);
     const orvbuild::Sprite& s = b.sprite(sprite);
@@ -459,8 +466,7 @@ TEST(GameCatalogue, HudBadgesThatCannotShowTheirCaptionAreRefused) {
 // achievement i: every row carries a name of its own in white, inside the row.
 TEST(GameCatalogue, TheAchievementSheetNamesEveryRowInItsOwnBand) {
   const Catalogue& cat = TheCatalogue();
-  orvbuild::GameFileBuilder b;
-  FillBuilder(cat, b);
+  orvbuild::GameFileBuilder& b = TheFilledBuilder();
   const orvbuild::Sprite& s = b.sprite(87);
   ASSERT_EQ(s.frames.size(), 1u);
   const orvbuild::Image& sheet = s.frames.front();
@@ -490,8 +496,7 @@ TEST(GameCatalogue, TheAchievementSheetNamesEveryRowInItsOwnBand) {
 // origin, with the OK button drawn where the message takes its click.
 TEST(GameCatalogue, TheErrorRoomHasAStillPictureForEveryErrorCode) {
   const Catalogue& cat = TheCatalogue();
-  orvbuild::GameFileBuilder b;
-  FillBuilder(cat, b);
+  orvbuild::GameFileBuilder& b = TheFilledBuilder();
   const int messageObject = cat.ObjectIndex("obj_message");
   const int sprite = cat.objects[size_t(messageObject)].sprite;
   ASSERT_GE(sprite, 0);
@@ -529,8 +534,7 @@ TEST(GameCatalogue, TheErrorRoomHasAStillPictureForEveryErrorCode) {
 }
 
 TEST(GameCatalogue, CharacterSpritesCarryTheirPaletteColoursExactly) {
-  orvbuild::GameFileBuilder b;
-  FillBuilder(TheCatalogue(), b);
+  orvbuild::GameFileBuilder& b = TheFilledBuilder();
   struct Case {
     int sprite, owner;
   };
@@ -597,8 +601,7 @@ TEST(GameCatalogue, MapTerrainHasEveryKindOfGroundInsideTheRoom) {
 // taller than a texture page included.
 TEST(GameCatalogue, EveryMapsGroundIsDrawnWhereItStands) {
   const Catalogue& cat = TheCatalogue();
-  orvbuild::GameFileBuilder b;
-  FillBuilder(cat, b);
+  orvbuild::GameFileBuilder& b = TheFilledBuilder();
   int checked = 0;
   for (const RoomEntry& r : cat.rooms) {
     if (r.kind != "map") continue;
@@ -639,8 +642,7 @@ TEST(GameCatalogue, EveryMapsGroundIsDrawnWhereItStands) {
 // on the block's edge, where it bounced for the whole match.
 TEST(GameCatalogue, NoListedObjectStandsOnAPlaceWherePlayersEnter) {
   const Catalogue& cat = TheCatalogue();
-  orvbuild::GameFileBuilder b;
-  FillBuilder(cat, b);
+  orvbuild::GameFileBuilder& b = TheFilledBuilder();
   std::set<int> entries;
   for (const char* name : {"obj_spawnpoint", "obj_exespawn", "obj_respawn", "obj_respawn_fallback"})
     entries.insert(cat.ObjectIndex(name));

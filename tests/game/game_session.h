@@ -59,8 +59,11 @@ class GameSession {
     Thread_MarkMainThread();
     Boot_StartAreas();
     IO_Init();
-    std::vector<uint8_t> bytes = testsupport::ReadFileBytes(std::string(ORV_BUILD_DIR) + "/assets/game.unx");
-    if (bytes.empty()) return false;
+    // The file is read once a process: a suite starts the game for each test.
+    static const std::vector<uint8_t> file =
+        testsupport::ReadFileBytes(std::string(ORV_BUILD_DIR) + "/assets/game.unx");
+    if (file.empty()) return false;
+    std::vector<uint8_t> bytes = file;
     if (!m_game.Load(std::move(bytes))) return false;
     if (!PrepareGame()) return false;
     return m_game.Start();
