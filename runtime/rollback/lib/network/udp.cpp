@@ -26,8 +26,12 @@ UdpSocket::UdpSocket(uint16_t port) {
     _socket = -1;
     return;
   }
+  // A named port may be bound again at once; a port the system picks (0) is
+  // bound without the option, since with it the system may hand out a port
+  // another socket with the option holds, and one of the two then never hears
+  // its datagrams.
   int on = 1;
-  setsockopt(_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (port != 0) setsockopt(_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   linger noLinger{};
   setsockopt(_socket, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
   int nonBlocking = 1;
