@@ -31,7 +31,7 @@ constexpr const char* kDamaged = "<damaged>";  // a file the game would not load
 using gametest::ReadFile;  // "<missing>" (kMissing) for no file
 using gametest::WriteFile;
 
-std::string Text(const kwl::Value& v) { return QkGetString(&v, 0); }
+std::string BackupText(const kwl::Value& v) { return QkGetString(&v, 0); }
 
 // A file's state before the game starts: missing, damaged or good.
 enum class Was { Missing, Damaged, Good };
@@ -102,7 +102,7 @@ const SaveFile kSettings{
     [](const std::string& address) {
       // The game's default record with another address.
       kwl::Frame frame("save test", nullptr, nullptr);
-      std::string text = Text(kwl::Call(kwl::kFn<"json_stringify">, Config(ConfigInstance()).buffer.value(), true));
+      std::string text = BackupText(kwl::Call(kwl::kFn<"json_stringify">, Config(ConfigInstance()).buffer.value(), true));
       const std::string stored = "\"ip\":\"localhost\"";
       text.replace(text.find(stored), stored.size(), "\"ip\":\"" + address + "\"");
       return game::settings::EncodeSettingsText(text);
@@ -115,7 +115,7 @@ const SaveFile kSettings{
       const size_t at = text.find("\"ip\":\"") + 6;
       return text.substr(at, text.find('"', at) - at);
     },
-    [] { return Text(Config(ConfigInstance()).ip.value()); },
+    [] { return BackupText(Config(ConfigInstance()).ip.value()); },
     [](const std::string& address) {
       kwl::Frame frame("save test", ConfigInstance(), ConfigInstance());
       const Config config(ConfigInstance());

@@ -15,9 +15,9 @@ using gametest::Typed;
 using gametest::WaitingTest;
 using kwl::Value;
 
-int s_resets = 0;
-RValue* CountReset(CInstance*, CInstance*, RValue* result, int, RValue**) {
-  ++s_resets;
+int s_waitingResets = 0;
+RValue* CountWaitingReset(CInstance*, CInstance*, RValue* result, int, RValue**) {
+  ++s_waitingResets;
   return result;
 }
 
@@ -155,7 +155,7 @@ TEST_F(WaitingScreen, EnterOpensTheChatLineAndSendsItsTextOrRunsAMuteCommand) {
 // selector or an open chat line holds back the back key, but never the click
 // on the leave button.
 TEST_F(WaitingScreen, TheKeysWaitForAFreeScreenButTheLeaveButtonAlwaysLeaves) {
-  gametest::ScriptDouble reset("kwl_Script_net_reset", &CountReset);
+  gametest::ScriptDouble reset("kwl_Script_net_reset", &CountWaitingReset);
   struct Case {
     const char* what;
     bool voteKick, ingame, chatMode;
@@ -183,20 +183,20 @@ TEST_F(WaitingScreen, TheKeysWaitForAFreeScreenButTheLeaveButtonAlwaysLeaves) {
     KeyPress(13);
     EXPECT_EQ(w.chatMode.value().truthy(), c.chatKeys ? !c.chatMode : c.chatMode);
     w.chatMode = c.chatMode;
-    s_resets = 0;
+    s_waitingResets = 0;
     StepWith({kB});
-    EXPECT_EQ(s_resets, c.backKey ? 1 : 0);
-    s_resets = 0;
+    EXPECT_EQ(s_waitingResets, c.backKey ? 1 : 0);
+    s_waitingResets = 0;
     StepClicking(240, 160);
-    EXPECT_EQ(s_resets, 1);
+    EXPECT_EQ(s_waitingResets, 1);
   }
   // The button's edges count; a pixel beyond them does not.
   for (const auto& [x, y, leaves] : {std::tuple{223, 153, true}, std::tuple{255, 169, true},
                                      std::tuple{222, 160, false}, std::tuple{240, 170, false}}) {
     SCOPED_TRACE(testing::Message() << x << "," << y);
-    s_resets = 0;
+    s_waitingResets = 0;
     StepClicking(x, y);
-    EXPECT_EQ(s_resets, leaves ? 1 : 0);
+    EXPECT_EQ(s_waitingResets, leaves ? 1 : 0);
   }
 }
 

@@ -18,9 +18,9 @@ using gametest::TextOf;
 using gametest::WaitingTest;
 using kwl::Value;
 
-int s_resets = 0;
-RValue* CountReset(CInstance*, CInstance*, RValue* result, int, RValue**) {
-  ++s_resets;
+int s_kickResets = 0;
+RValue* CountKickReset(CInstance*, CInstance*, RValue* result, int, RValue**) {
+  ++s_kickResets;
   return result;
 }
 
@@ -30,8 +30,8 @@ struct Selector : kwl::View {
   Field<"ind"> ind{*this};
 };
 
-struct Typed : kwl::View {
-  Typed() : View(kwl::Place::Builtins()) {}
+struct KickTyped : kwl::View {
+  KickTyped() : View(kwl::Place::Builtins()) {}
   Field<"keyboard_string"> keyboard_string{*this};
 };
 
@@ -104,7 +104,7 @@ TEST_F(WaitKick, EachMessageOpensASelectorWithItsIdPromptAndFlag) {
   for (const auto& [id, packet] : {std::pair{19, 129}, std::pair{18, 128}, std::pair{20, 130}}) {
     SCOPED_TRACE(id);
     EnterWaitingRoom();
-    Typed().keyboard_string = "half typed";
+    KickTyped().keyboard_string = "half typed";
     for (uint8_t flag : {0, 1}) {  // the flag byte does not matter
       Deliver({flag, uint8_t(id)});
     }
@@ -113,7 +113,7 @@ TEST_F(WaitKick, EachMessageOpensASelectorWithItsIdPromptAndFlag) {
     EXPECT_EQ(Selector(selectors[0]).packet.num().real(), packet);
     EXPECT_EQ(Selector(selectors[0]).ind.num().real(), 0);
     EXPECT_TRUE(Screen().voteKick.value().truthy());
-    EXPECT_EQ(TextOf(Typed().keyboard_string.value()), "");
+    EXPECT_EQ(TextOf(KickTyped().keyboard_string.value()), "");
     EXPECT_EQ(ChatLines(), (std::vector<std::string>{"\\()~: choose the player~", "\\()~: (press \\x~ to cancel)~",
                                                       "\\()~: choose the player~", "\\()~: (press \\x~ to cancel)~"}));
   }
@@ -208,17 +208,17 @@ TEST_F(WaitKick, TwoSelectorsSendOneMessageEachAndTheFirstToCloseFreesTheScreen)
 // Step events run before Draw events: the back key that cancels the selector
 // does not also leave the waiting screen, and an open selector holds the key.
 TEST_F(WaitKick, TheBackKeyThatCancelsTheSelectorDoesNotLeaveTheScreen) {
-  gametest::ScriptDouble reset("kwl_Script_net_reset", &CountReset);
+  gametest::ScriptDouble reset("kwl_Script_net_reset", &CountKickReset);
   ListThree();
   Deliver({0, 19});
-  s_resets = 0;
+  s_kickResets = 0;
   Frame({kBack}, true);
-  EXPECT_EQ(s_resets, 0);
+  EXPECT_EQ(s_kickResets, 0);
   EXPECT_TRUE(Selectors().empty());
   EXPECT_TRUE(Sent().empty());
   // Free again, the back key leaves.
   Frame({kBack}, true);
-  EXPECT_EQ(s_resets, 1);
+  EXPECT_EQ(s_kickResets, 1);
 }
 
 }  // namespace

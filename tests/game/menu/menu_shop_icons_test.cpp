@@ -21,12 +21,12 @@ struct DrawnText {
   std::string text;
   double x, y;
 };
-std::vector<DrawnText>& Texts() {
+std::vector<DrawnText>& IconTexts() {
   static std::vector<DrawnText> texts;
   return texts;
 }
-RValue* RecordText(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
-  if (argc >= 3) Texts().push_back({QkGetString(args[2], 0), RValue_ToReal(args[0]), RValue_ToReal(args[1])});
+RValue* RecordIconText(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  if (argc >= 3) IconTexts().push_back({QkGetString(args[2], 0), RValue_ToReal(args[0]), RValue_ToReal(args[1])});
   RValue_Free(result);
   RValue_SetReal(result, 40);  // every label 40 pixels wide
   return result;
@@ -165,8 +165,8 @@ TEST_F(MenuShopIconsTest, EachTileSaysWhetherItIsForSaleOwnedOrEquipped) {
     kwl::Call(kwl::kFn<"array_push">, more, "icon5");
   }
   Step();
-  ScriptDouble text("kwl_Script_scr_text_spr", RecordText);
-  Texts().clear();
+  ScriptDouble text("kwl_Script_scr_text_spr", RecordIconText);
+  IconTexts().clear();
   Step();
   const struct {
     int index;
@@ -176,7 +176,7 @@ TEST_F(MenuShopIconsTest, EachTileSaysWhetherItIsForSaleOwnedOrEquipped) {
     CInstance* tile = Tile(c.index);
     const double x = Num(tile, "x"), y = Num(tile, "y");
     bool measured = false, drawn = false;
-    for (const DrawnText& t : Texts()) {
+    for (const DrawnText& t : IconTexts()) {
       if (t.text != c.label) continue;
       measured |= t.x == -200 && t.y == -200;
       drawn |= t.x == x + 32 - 20 && t.y == y + 64 - 12;

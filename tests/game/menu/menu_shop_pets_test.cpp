@@ -16,12 +16,12 @@ namespace {
 
 using game::menu::kObjPet;
 
-std::vector<std::string>& Texts() {
+std::vector<std::string>& PetTexts() {
   static std::vector<std::string> texts;
   return texts;
 }
-RValue* RecordText(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
-  if (argc >= 3) Texts().push_back(QkGetString(args[2], 0));
+RValue* RecordPetText(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  if (argc >= 3) PetTexts().push_back(QkGetString(args[2], 0));
   RValue_Free(result);
   RValue_SetReal(result, 40);
   return result;
@@ -167,10 +167,10 @@ TEST_F(MenuShopPetsTest, PressingTheEquippedPetTurnsItsHue) {
 TEST_F(MenuShopPetsTest, EachTileShowsItsNameAndWhetherItIsForSaleOwnedOrEquipped) {
   Reset(0, {"pet2", "pet4"}, 4);
   Step();
-  ScriptDouble text("kwl_Script_scr_text_spr", RecordText);
-  Texts().clear();
+  ScriptDouble text("kwl_Script_scr_text_spr", RecordPetText);
+  PetTexts().clear();
   Step();
-  auto drawn = [](const std::string& t) { return std::count(Texts().begin(), Texts().end(), t); };
+  auto drawn = [](const std::string& t) { return std::count(PetTexts().begin(), PetTexts().end(), t); };
   const std::string flicky = "flicky" + Text(Tile(0), "percent");
   // Each measured off screen, then drawn.
   EXPECT_EQ(drawn("none"), 2);

@@ -17,12 +17,12 @@ struct DrawnLabel {
   std::string text;
   double x, y;
 };
-std::vector<DrawnLabel>& Labels() {
+std::vector<DrawnLabel>& RefusalLabels() {
   static std::vector<DrawnLabel> labels;
   return labels;
 }
-RValue* RecordLabel(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
-  if (argc >= 3) Labels().push_back({QkGetString(args[2], 0), RValue_ToReal(args[0]), RValue_ToReal(args[1])});
+RValue* RecordRefusalLabel(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  if (argc >= 3) RefusalLabels().push_back({QkGetString(args[2], 0), RValue_ToReal(args[0]), RValue_ToReal(args[1])});
   RValue_Free(result);
   RValue_SetReal(result, 40);  // every label 40 pixels wide
   return result;
@@ -40,11 +40,11 @@ class MenuShopRefusalTest : public MenuShopTest {
   // The labels drawn on screen (not the off-screen measures) in one step,
   // and at which tile's centre.
   std::vector<DrawnLabel> DrawnInOneStep() {
-    ScriptDouble text("kwl_Script_scr_text_spr", RecordLabel);
-    Labels().clear();
+    ScriptDouble text("kwl_Script_scr_text_spr", RecordRefusalLabel);
+    RefusalLabels().clear();
     Step();
     std::vector<DrawnLabel> out;
-    for (const DrawnLabel& l : Labels()) {
+    for (const DrawnLabel& l : RefusalLabels()) {
       if (l.x != -200) out.push_back(l);
     }
     return out;

@@ -16,12 +16,12 @@ namespace {
 
 constexpr int32_t kObjTaunt = game::menu::kObjTaunt;
 
-std::vector<std::string>& Labels() {
+std::vector<std::string>& TauntLabels() {
   static std::vector<std::string> labels;
   return labels;
 }
-RValue* RecordLabel(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
-  if (argc >= 3) Labels().push_back(QkGetString(args[2], 0));
+RValue* RecordTauntLabel(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
+  if (argc >= 3) TauntLabels().push_back(QkGetString(args[2], 0));
   RValue_Free(result);
   RValue_SetReal(result, 40);
   return result;
@@ -98,13 +98,13 @@ TEST_F(MenuShopTauntsTest, TooLittleIsRefusedAndAnOwnedTauntOnlyClicks) {
     kwl::Frame frame("menu test", nullptr, nullptr);
     kwl::CallMethod(Menu().buttonSelected.value(), 1, 0, 0, false);
   }
-  ScriptDouble text("kwl_Script_scr_text_spr", RecordLabel);
-  Labels().clear();
+  ScriptDouble text("kwl_Script_scr_text_spr", RecordTauntLabel);
+  TauntLabels().clear();
   Step();
   EXPECT_EQ(Num(tile, "image_blend"), 32768);
-  EXPECT_NE(std::find(Labels().begin(), Labels().end(), "@equipped~"), Labels().end());
-  EXPECT_NE(std::find(Labels().begin(), Labels().end(), "\\price `150~"), Labels().end());
-  EXPECT_EQ(std::find(Labels().begin(), Labels().end(), "|equip~"), Labels().end());
+  EXPECT_NE(std::find(TauntLabels().begin(), TauntLabels().end(), "@equipped~"), TauntLabels().end());
+  EXPECT_NE(std::find(TauntLabels().begin(), TauntLabels().end(), "\\price `150~"), TauntLabels().end());
+  EXPECT_EQ(std::find(TauntLabels().begin(), TauntLabels().end(), "|equip~"), TauntLabels().end());
 }
 
 }  // namespace

@@ -35,3 +35,14 @@ TEST_F(MenuWindowTest, KeysAndClicksDriveTheMenuInTheWindow) {
 }
 
 }  // namespace
+
+// Xlib's word macros stop here: files built after this one in the same
+// translation unit use these words as names of their own.
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef KeyPress
+#undef KeyRelease
+#undef DestroyAll

@@ -11,7 +11,7 @@ namespace {
 using gametest::NetTest;
 using kwl::Value;
 
-constexpr int32_t kTeleport = 16, kExitRing = 25, kCamera = 34, kLevel = 123, kSpawn = 251, kAchievements = 5;
+constexpr int32_t kTeleport = 16, kExitRing = 25, kCamera = 34, kLevel = 123, kSpawn = 251, kExitAchievements = 5;
 constexpr double kOpenSprite = 128, kClosedSprite = 129;
 constexpr int32_t kEscapeSound = 208;
 
@@ -83,7 +83,7 @@ TEST_F(ExitTest, AnExitWithNowhereToStandIsNotPlaced) {
 }
 
 TEST_F(ExitTest, APlayerThroughTheExitLeavesWithAFlashAndIsCounted) {
-  const Thing records(kwl::Place::Target(kAchievements));
+  const Thing records(kwl::Place::Target(kExitAchievements));
   records.rPlayersEscaped = 0;
   // No puppet at all: only counted.
   EXPECT_FALSE(Deliver({0, 30, 5, 0}));

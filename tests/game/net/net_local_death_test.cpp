@@ -14,11 +14,11 @@ using gametest::NetTest;
 using gametest::ScriptDouble;
 using kwl::Value;
 
-constexpr int32_t kLocalPlayer = 272, kInterior = 62, kAchievements = 5, kDemonIndicator = 55, kKiller = 78;
-constexpr int kLocalNid = 4;
+constexpr int32_t kDeathLocalPlayer = 272, kDeathInterior = 62, kDeathAchievements = 5, kDemonIndicator = 55, kKiller = 78;
+constexpr int kDeathLocalNid = 4;
 constexpr double kRed = 255, kWhite = 16777215;
 
-struct Local : kwl::View {
+struct DeathLocal : kwl::View {
   using View::View;
   Field<"hp"> hp{*this};
   Field<"isDead"> isDead{*this};
@@ -42,19 +42,19 @@ struct Local : kwl::View {
 };
 
 struct Window : kwl::View {
-  Window() : View(kwl::Place::Target(kAchievements)) {}
+  Window() : View(kwl::Place::Target(kDeathAchievements)) {}
   Field<"alarm"> alarm{*this};
   Field<"demonLast"> demonLast{*this};
 };
 
-struct Unlockables : kwl::View {
-  Unlockables() : View(kwl::Place::Target(game::object::obj_unlockables)) {}
+struct DeathUnlockables : kwl::View {
+  DeathUnlockables() : View(kwl::Place::Target(game::object::obj_unlockables)) {}
   Field<"palettes"> palettes{*this};
 };
 
-double N(const Value& v) { return v.num().real(); }
+double DeathNum(const Value& v) { return v.num().real(); }
 template <class F>
-double N(const F& field) {
+double DeathNum(const F& field) {
   return Value(field.value()).num().real();
 }
 
@@ -81,18 +81,18 @@ class LocalDeathTest : public NetTest {
   void SetUp() override {
     NetTest::SetUp();
     Client().state = game::client_state::kMatch;
-    Client().nid = kLocalNid;
+    Client().nid = kDeathLocalNid;
     Calls().clear();
   }
   static CInstance* MakeLocal(int character) {
-    CInstance* i = Instance_CreateDepth(kLocalPlayer, 0, nullptr, nullptr, 50, 60);
+    CInstance* i = Instance_CreateDepth(kDeathLocalPlayer, 0, nullptr, nullptr, 50, 60);
     game::global.player = Value(double(i->i_id));
     game::global.character = character;
     return i;
   }
   static CInstance* MakePuppet(double nid) {
     CInstance* i = Instance_CreateDepth(game::object::obj_player_puppet, 0, nullptr, nullptr, 0, 0);
-    Local(i).master_id = nid;
+    DeathLocal(i).master_id = nid;
     return i;
   }
   static int Count(int32_t object) {
@@ -113,33 +113,33 @@ TEST_F(LocalDeathTest, TheCountdownGoesToTheNamedPlayerInItsColour) {
   CInstance* first = MakePuppet(9);
   CInstance* second = MakePuppet(9);
   CInstance* other = MakePuppet(3);
-  for (CInstance* i : {local, first, second, other}) Local(i).deadTimer = -1;
+  for (CInstance* i : {local, first, second, other}) DeathLocal(i).deadTimer = -1;
   EXPECT_FALSE(Deliver(Join({{0, 36, 7}, U16(9), {25}})));
   // Only the first puppet of that player the walk meets.
-  CInstance* taken = N(Local(first).deadTimer) == 25 ? first : second;
-  EXPECT_EQ(N(Local(taken).deadTimer), 25);
-  EXPECT_EQ(N(Local(taken).deadColor), kRed);
-  EXPECT_EQ(N(Local(taken == first ? second : first).deadTimer), -1);
-  EXPECT_EQ(N(Local(other).deadTimer), -1);
-  EXPECT_EQ(N(Local(local).deadTimer), -1);
-  EXPECT_FALSE(Deliver(Join({{1, 36, 0}, U16(kLocalNid), {12}})));  // the flag is not tested
-  EXPECT_EQ(N(Local(local).deadTimer), 12);
-  EXPECT_EQ(N(Local(local).deadColor), kWhite);
+  CInstance* taken = DeathNum(DeathLocal(first).deadTimer) == 25 ? first : second;
+  EXPECT_EQ(DeathNum(DeathLocal(taken).deadTimer), 25);
+  EXPECT_EQ(DeathNum(DeathLocal(taken).deadColor), kRed);
+  EXPECT_EQ(DeathNum(DeathLocal(taken == first ? second : first).deadTimer), -1);
+  EXPECT_EQ(DeathNum(DeathLocal(other).deadTimer), -1);
+  EXPECT_EQ(DeathNum(DeathLocal(local).deadTimer), -1);
+  EXPECT_FALSE(Deliver(Join({{1, 36, 0}, U16(kDeathLocalNid), {12}})));  // the flag is not tested
+  EXPECT_EQ(DeathNum(DeathLocal(local).deadTimer), 12);
+  EXPECT_EQ(DeathNum(DeathLocal(local).deadColor), kWhite);
   // An id of no player, and the local player gone: nothing.
   EXPECT_FALSE(Deliver(Join({{0, 36, 1}, U16(77), {5}})));
   kwl::Call(kwl::kFn<"instance_destroy">, Value(double(local->i_id)));
-  EXPECT_FALSE(Deliver(Join({{0, 36, 1}, U16(kLocalNid), {5}})));
-  for (CInstance* i : {first, second, other}) EXPECT_NE(N(Local(i).deadTimer), 5);
+  EXPECT_FALSE(Deliver(Join({{0, 36, 1}, U16(kDeathLocalNid), {5}})));
+  for (CInstance* i : {first, second, other}) EXPECT_NE(DeathNum(DeathLocal(i).deadTimer), 5);
 }
 
 TEST_F(LocalDeathTest, StayingDeadFixesTheCountdown) {
   CInstance* local = MakeLocal(3);
-  Local(local).deadTimer = 9;
+  DeathLocal(local).deadTimer = 9;
   EXPECT_FALSE(Deliver({1, 37, 0}));  // relayed: ignored
-  EXPECT_EQ(N(Local(local).deadTimer), 9);
+  EXPECT_EQ(DeathNum(DeathLocal(local).deadTimer), 9);
   EXPECT_FALSE(Deliver({0, 37, 0}));
-  EXPECT_EQ(N(Local(local).deadTimer), 31);
-  EXPECT_EQ(N(Local(local).revivalTimes), 1);
+  EXPECT_EQ(DeathNum(DeathLocal(local).deadTimer), 31);
+  EXPECT_EQ(DeathNum(DeathLocal(local).revivalTimes), 1);
   EXPECT_EQ(Count(kDemonIndicator), 0);
 }
 
@@ -165,15 +165,15 @@ TEST_F(LocalDeathTest, ADemonRisesWithItsCharactersAbilitiesReady) {
     SCOPED_TRACE(c.character);
     Calls().clear();
     CInstance* local = MakeLocal(c.character);
-    const Local p(local);
+    const DeathLocal p(local);
     for (const char* name : names) kwl::Call(kwl::kFn<"variable_instance_set">, Value(double(local->i_id)), name, 55);
     p.hp = 0;
     p.isDead = true;
     p.revivalTimes = 1;
     const Value marker = p.reviveObj.value();
     const bool hadMarker = kwl::instance_exists(marker);
-    CInstance* interior = Instance_CreateDepth(kInterior, 0, nullptr, nullptr, 0, 0);
-    Local(interior).show = false;
+    CInstance* interior = Instance_CreateDepth(kDeathInterior, 0, nullptr, nullptr, 0, 0);
+    DeathLocal(interior).show = false;
     game::global.cameraMode = 3;
     Window().demonLast = false;
     const int indicators = Count(kDemonIndicator);
@@ -185,16 +185,16 @@ TEST_F(LocalDeathTest, ADemonRisesWithItsCharactersAbilitiesReady) {
       EXPECT_EQ(kwl::Call(kwl::kFn<"variable_instance_get">, Value(double(local->i_id)), name).num().real(), expected)
           << name;
     }
-    EXPECT_EQ(N(p.hp), 100);
+    EXPECT_EQ(DeathNum(p.hp), 100);
     EXPECT_FALSE(Value(p.isDead.value()).truthy());
-    EXPECT_EQ(N(p.revivalTimes), 2);
-    EXPECT_EQ(N(p.hurttime), 120);
-    EXPECT_EQ(N(p.reviveObj), -4);
+    EXPECT_EQ(DeathNum(p.revivalTimes), 2);
+    EXPECT_EQ(DeathNum(p.hurttime), 120);
+    EXPECT_EQ(DeathNum(p.reviveObj), -4);
     if (hadMarker) EXPECT_FALSE(kwl::instance_exists(marker));
-    EXPECT_TRUE(Value(Local(interior).show.value()).truthy());
+    EXPECT_TRUE(Value(DeathLocal(interior).show.value()).truthy());
     EXPECT_EQ(Count(kDemonIndicator), indicators + 1);
     EXPECT_EQ(game::global.cameraMode.num().real(), 0);
-    EXPECT_EQ(N(Value(Window().alarm[1].value())), 300);
+    EXPECT_EQ(DeathNum(Value(Window().alarm[1].value())), 300);
     EXPECT_TRUE(Value(Window().demonLast.value()).truthy());
     EXPECT_EQ(Calls(), (std::vector<std::string>{"effect 50 92 771 0 1 0 0 2", "palette"}));
     kwl::Call(kwl::kFn<"instance_destroy">, Value(double(local->i_id)));
@@ -209,11 +209,11 @@ TEST_F(LocalDeathTest, ADemonWithoutAMarkerOrAPlayer) {
   EXPECT_EQ(Count(kDemonIndicator), 0);
   // A marker already gone stays -4, nothing else destroyed.
   CInstance* local = MakeLocal(2);
-  kwl::Call(kwl::kFn<"instance_destroy">, Local(local).reviveObj.value());
-  Local(local).reviveObj = -4;
+  kwl::Call(kwl::kFn<"instance_destroy">, DeathLocal(local).reviveObj.value());
+  DeathLocal(local).reviveObj = -4;
   CInstance* puppet = MakePuppet(9);
   EXPECT_FALSE(Deliver({0, 37, 1}));
-  EXPECT_EQ(N(Local(local).reviveObj), -4);
+  EXPECT_EQ(DeathNum(DeathLocal(local).reviveObj), -4);
   EXPECT_TRUE(kwl::instance_exists(Value(double(puppet->i_id))));
   EXPECT_TRUE(kwl::instance_exists(Value(double(local->i_id))));
 }
@@ -225,8 +225,8 @@ TEST_F(LocalDeathTest, ARiseReachingTheKillerRaisesNoScriptError) {
   game::global.player = Value(double(killer->i_id));
   game::global.character = 0;
   EXPECT_FALSE(Deliver({0, 37, 1}));
-  EXPECT_EQ(N(Local(killer).reviveObj), -4);
-  EXPECT_EQ(N(Local(killer).hp), 100);
+  EXPECT_EQ(DeathNum(DeathLocal(killer).reviveObj), -4);
+  EXPECT_EQ(DeathNum(DeathLocal(killer).hp), 100);
 }
 
 // The demon's palette is its character's demon entry among the owned palettes
@@ -236,7 +236,7 @@ TEST_F(LocalDeathTest, TheDemonTakesItsOwnedDemonPalette) {
   const Value map = kwl::Call(kwl::kFn<"ds_map_create">);
   kwl::Call(kwl::kFn<"ds_map_set">, map, 21,
             kwl::Call(kwl::kFn<"json_parse">, R"({"from": 1, "to": 2, "name": "demon tails"})"));
-  Unlockables().palettes = map;
+  DeathUnlockables().palettes = map;
   struct Case {
     int character;
     const char* name;

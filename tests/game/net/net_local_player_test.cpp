@@ -21,7 +21,7 @@ using kwl::Value;
 using ByteList = std::vector<uint8_t>;
 
 constexpr int32_t kMarker = 222, kLocalPlayer = 272;  // obj_player_POVODOK, obj_tails
-constexpr int32_t kAchievements = 5, kCamera = 34, kInterior = 62, kRedRingScreen = 241;
+constexpr int32_t kPlayerAchievements = 5, kPlayerCamera = 34, kInterior = 62, kRedRingScreen = 241;
 constexpr int32_t kRedRingSound = 33;
 
 int g_saves = 0, g_shows = 0;
@@ -34,8 +34,8 @@ RValue* CountShow(CInstance*, CInstance*, RValue* result, int, RValue**) {
   return result;
 }
 
-struct Records : kwl::View {
-  Records() : View(kwl::Place::Target(kAchievements)) {}
+struct PlayerRecords : kwl::View {
+  PlayerRecords() : View(kwl::Place::Target(kPlayerAchievements)) {}
   Field<"achivements"> achivements{*this};
   Field<"pelcoins"> pelcoins{*this};
   Field<"save"> save{*this};
@@ -178,7 +178,7 @@ TEST_F(LocalPlayerTest, AConfirmedEscapeTakesThePlayerOutAndRewardsOnlyALastSeco
     g_saves = g_shows = 0;
     Value table = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
     for (int32_t k = 0; k < 30; ++k) kwl::array_set(table, k, Value(false));
-    const Records records;
+    const PlayerRecords records;
     records.achivements = table;
     records.pelcoins = 7;
     records.save = kwl::MethodOf(&CountSave, nullptr);
@@ -189,7 +189,7 @@ TEST_F(LocalPlayerTest, AConfirmedEscapeTakesThePlayerOutAndRewardsOnlyALastSeco
     Escaping(player).hp = c.hp;
     CInstance* interior = Instance_CreateDepth(kInterior, 0, nullptr, nullptr, 0, 0);
     Escaping(interior).show = true;
-    CInstance* camera = Instance_CreateDepth(kCamera, 0, nullptr, nullptr, 0, 0);
+    CInstance* camera = Instance_CreateDepth(kPlayerCamera, 0, nullptr, nullptr, 0, 0);
     Escaping(camera).spectatingObj = 99;
     game::global.cameraMode = c.cameraMode;  // after the camera's own start
     Instance_CreateDepth(kRedRingScreen, 0, nullptr, nullptr, 0, 0);
@@ -219,10 +219,10 @@ TEST_F(LocalPlayerTest, AConfirmedEscapeTakesThePlayerOutAndRewardsOnlyALastSeco
   Clock().timeMinutes = 0;
   Clock().timeSeconds = 1;
   g_saves = 0;
-  Records().pelcoins = 7;
-  Records().achivements[10] = true;
+  PlayerRecords().pelcoins = 7;
+  PlayerRecords().achivements[10] = true;
   EXPECT_FALSE(Deliver({0, 122}));
-  EXPECT_EQ(Records().pelcoins.num().real(), 7);
+  EXPECT_EQ(PlayerRecords().pelcoins.num().real(), 7);
   EXPECT_EQ(g_saves, 0);
   game::global.cameraMode = 0;
   EXPECT_FALSE(Deliver({0, 122}));

@@ -20,8 +20,8 @@ using kwl::Value;
 constexpr int kKillerWin = 27, kSurvivorsWin = 28, kSingleScreen = 33;
 constexpr int kKillerNid = 5;  // the fixture's exeId
 
-struct Records : kwl::View {
-  Records() : View(kwl::Place::Target(me::object::obj_achivements)) {}
+struct MatchEndRecords : kwl::View {
+  MatchEndRecords() : View(kwl::Place::Target(me::object::obj_achivements)) {}
   Field<"pelcoins"> pelcoins{*this};
   Field<"survWins"> survWins{*this};
   Field<"exeWins"> exeWins{*this};
@@ -58,14 +58,14 @@ struct Body : kwl::View {
   Field<"locked"> locked{*this};
 };
 
-double N(const Value& v) { return v.num().real(); }
-double N(const kwl::Num& v) { return v.real(); }
+double MatchEndNum(const Value& v) { return v.num().real(); }
+double MatchEndNum(const kwl::Num& v) { return v.real(); }
 
 class MatchEndTest : public StageTest {
  protected:
   // A fresh record: nothing held, nothing won, the given maps already won on.
   static void FreshRecords(int maps = 0) {
-    const Records r;
+    const MatchEndRecords r;
     Value table = kwl::Call(kwl::kFn<"@@NewKwLArray@@">);
     for (int32_t i = 0; i < 50; ++i) kwl::array_set(table, i, Value(false));
     r.achivements = table;
@@ -86,10 +86,10 @@ class MatchEndTest : public StageTest {
   static std::set<int> Held() {
     std::set<int> held;
     for (int k = 0; k < 50; ++k)
-      if (bool(Records().achivements[k])) held.insert(k);
+      if (bool(MatchEndRecords().achivements[k])) held.insert(k);
     return held;
   }
-  static double MapCount() { return N(kwl::Call(kwl::kFn<"array_length">, Records().maps.value())); }
+  static double MapCount() { return MatchEndNum(kwl::Call(kwl::kFn<"array_length">, MatchEndRecords().maps.value())); }
   // The players map with n records.
   static void Players(int n) {
     const Value map = Client().players.value();
@@ -126,7 +126,7 @@ TEST_F(MatchEndTest, ARelayedEndChangesNothing) {
     EXPECT_FALSE(kwl::audio_is_playing(kwl::SoundRef(me::sound::snd_match_end)));
     EXPECT_FALSE(kwl::audio_is_playing(kwl::SoundRef(me::sound::snd_match_end_survivors)));
     EXPECT_TRUE(Recorded().calls.empty());
-    EXPECT_EQ(N(Body(Level()).alarm[1].value()), -1);
+    EXPECT_EQ(MatchEndNum(Body(Level()).alarm[1].value()), -1);
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(MatchEndTest, EachSideSeesItsScreenAndTheLevelClosesTheMatchOnTheKiller) 
     EXPECT_FALSE(DeliverIn(g_CurrentRoomIndex, {0, c.id, 0}));
     EXPECT_TRUE(bool(Client().gameEnds));
     ASSERT_EQ(Endings(), 1);
-    EXPECT_EQ(N(Body(Ending()).sprite_index), c.screen);
+    EXPECT_EQ(MatchEndNum(Body(Ending()).sprite_index), c.screen);
     EXPECT_EQ(bool(game::global.playerControls), c.controls);
     EXPECT_TRUE(kwl::audio_is_playing(kwl::SoundRef(c.sound)));
     EXPECT_FALSE(bool(Body(interior).show));
@@ -191,19 +191,19 @@ TEST_F(MatchEndTest, EachSideSeesItsScreenAndTheLevelClosesTheMatchOnTheKiller) 
       EXPECT_EQ(bool(Body(local).lost), c.lost);
     }
     // The level controller closes the match; the killer's side removes the exit.
-    EXPECT_EQ(N(Body(Level()).alarm[1].value()), me::kCloseSteps);
+    EXPECT_EQ(MatchEndNum(Body(Level()).alarm[1].value()), me::kCloseSteps);
     EXPECT_EQ(Number(me::object::obj_bigring), c.id == kSurvivorsWin ? 1 : 0);
     // The camera follows the killer's puppet, never another one.
     if (killerPuppet != nullptr) {
-      EXPECT_EQ(N(game::global.cameraMode), 2);
-      EXPECT_EQ(N(Body(camera).spectatingObj), double(killerPuppet->i_id));
+      EXPECT_EQ(MatchEndNum(game::global.cameraMode), 2);
+      EXPECT_EQ(MatchEndNum(Body(camera).spectatingObj), double(killerPuppet->i_id));
       EXPECT_TRUE(bool(Body(camera).locked));
     } else {
-      EXPECT_EQ(N(game::global.cameraMode), 0);
+      EXPECT_EQ(MatchEndNum(game::global.cameraMode), 0);
     }
     (void)other;
     // Nothing was counted: the record is saved as it was.
-    EXPECT_EQ(N(Records().pelcoins), 0);
+    EXPECT_EQ(MatchEndNum(MatchEndRecords().pelcoins), 0);
     EXPECT_TRUE(Held().empty());
     EXPECT_EQ(Calls("save"), c.id == kSurvivorsWin ? 2 : 1);
     EXPECT_TRUE(Sent(123).empty());
@@ -225,16 +225,16 @@ TEST_F(MatchEndTest, WithoutALevelControllerTheClientGoesBackToTheLobbyAtOnce) {
     g_NewRoom = ROOM_PENDING_NONE;
     EXPECT_TRUE(DeliverIn(g_CurrentRoomIndex, {0, id, 1}));
     EXPECT_EQ(g_NewRoom, game::room::room_lobby);
-    EXPECT_EQ(N(Client().state), game::client_state::kLobby);
+    EXPECT_EQ(MatchEndNum(Client().state), game::client_state::kLobby);
     EXPECT_FALSE(bool(Client().gameEnds));
-    EXPECT_EQ(N(Client().exeId), -1);
-    EXPECT_EQ(N(kwl::Call(kwl::kFn<"ds_map_size">, Client().players.value())), 0);
+    EXPECT_EQ(MatchEndNum(Client().exeId), -1);
+    EXPECT_EQ(MatchEndNum(kwl::Call(kwl::kFn<"ds_map_size">, Client().players.value())), 0);
     const Value free = Client().avCharacters.value();
     EXPECT_FALSE(kwl::array_get(free, 0).truthy());
     for (int k = 1; k <= 6; ++k) EXPECT_TRUE(kwl::array_get(free, k).truthy()) << k;
-    EXPECT_EQ(N(game::global.character), -1);
-    EXPECT_EQ(N(game::global.exeCharacter), -1);
-    EXPECT_EQ(N(game::global.ringId), 0);
+    EXPECT_EQ(MatchEndNum(game::global.character), -1);
+    EXPECT_EQ(MatchEndNum(game::global.exeCharacter), -1);
+    EXPECT_EQ(MatchEndNum(game::global.ringId), 0);
     EXPECT_TRUE(kwl::IsNoone(game::global.player.value()));
     EXPECT_TRUE(bool(game::global.playerControls));
     EXPECT_EQ(Sent(123), (std::vector<std::vector<int>>{{0, 123}}));
@@ -280,7 +280,7 @@ TEST_F(MatchEndTest, TheKillersWinIsCountedOnlyWhenTheServerSaysSo) {
     SCOPED_TRACE(c.what);
     ClearScene();
     FreshRecords(c.mapsBefore);
-    const Records r;
+    const MatchEndRecords r;
     r.survWins = c.winsBefore;
     r.pelcoins = c.pelcoinsBefore;
     // The other three killers have won already; this one has not.
@@ -294,10 +294,10 @@ TEST_F(MatchEndTest, TheKillersWinIsCountedOnlyWhenTheServerSaysSo) {
     StandOnFloor(c.who, 500);
     Players(c.players);
     EXPECT_FALSE(DeliverIn(c.room, {0, c.id, c.counted ? 1 : 0}));
-    EXPECT_EQ(N(r.exeWins), c.exeWins);
+    EXPECT_EQ(MatchEndNum(r.exeWins), c.exeWins);
     EXPECT_EQ(MapCount(), c.maps);
     EXPECT_EQ(Held(), c.granted);
-    EXPECT_EQ(N(r.pelcoins), c.pelcoins);
+    EXPECT_EQ(MatchEndNum(r.pelcoins), c.pelcoins);
     EXPECT_EQ(Calls("show"), int(c.granted.size()));
     // The grants save nothing themselves: one save after them.
     EXPECT_EQ(Calls("save"), 1);
@@ -347,7 +347,7 @@ TEST_F(MatchEndTest, TheSurvivorWhoMadeItIsCreditedByMapCharacterAndMatch) {
     SCOPED_TRACE(c.what);
     ClearScene();
     FreshRecords(c.mapsBefore);
-    const Records rec;
+    const MatchEndRecords rec;
     rec.survWins = c.winsBefore;
     rec.wasHurt = c.hurt;
     rec.rPlayersEscaped = c.escaped;
@@ -360,10 +360,10 @@ TEST_F(MatchEndTest, TheSurvivorWhoMadeItIsCreditedByMapCharacterAndMatch) {
       Body(MakePuppet(kKillerNid, 0)).exeCharacter = c.killerCharacter;
     }
     EXPECT_FALSE(DeliverIn(c.room, {0, kSurvivorsWin, c.counted ? 1 : 0}));
-    EXPECT_EQ(N(Body(Ending()).sprite_index), 827);
-    EXPECT_EQ(N(rec.survWins), c.survWins);
+    EXPECT_EQ(MatchEndNum(Body(Ending()).sprite_index), 827);
+    EXPECT_EQ(MatchEndNum(rec.survWins), c.survWins);
     EXPECT_EQ(Held(), c.granted);
-    EXPECT_EQ(N(rec.pelcoins), c.pelcoins);
+    EXPECT_EQ(MatchEndNum(rec.pelcoins), c.pelcoins);
     EXPECT_EQ(Calls("show"), int(c.granted.size()));
     EXPECT_EQ(Calls("save"), c.saves);
     const bool flags[] = {bool(rec.tails), bool(rec.knux), bool(rec.eggman),
@@ -374,7 +374,7 @@ TEST_F(MatchEndTest, TheSurvivorWhoMadeItIsCreditedByMapCharacterAndMatch) {
 
 TEST_F(MatchEndTest, AnAchievementAlreadyHeldPaysNothing) {
   FreshRecords();
-  const Records r;
+  const MatchEndRecords r;
   r.survWins = 49;
   r.wasHurt = false;
   r.achivements[0] = true;
@@ -382,26 +382,26 @@ TEST_F(MatchEndTest, AnAchievementAlreadyHeldPaysNothing) {
   StandOnFloor(kTails, 500);
   EXPECT_FALSE(DeliverIn(7, {0, kSurvivorsWin, 1}));
   EXPECT_EQ(Held(), (std::set<int>{0, 1, 11}));
-  EXPECT_EQ(N(r.pelcoins), 250);
+  EXPECT_EQ(MatchEndNum(r.pelcoins), 250);
   EXPECT_EQ(Calls("show"), 1);
 }
 
 TEST_F(MatchEndTest, ADamagedRecordOrAShortMessageCreditsNothingAndStillEndsTheMatch) {
   // A map list that is not a list: the win counts, no map is added, no crash.
   FreshRecords();
-  Records().maps = Value(12);
-  Records().wasHurt = true;
+  MatchEndRecords().maps = Value(12);
+  MatchEndRecords().wasHurt = true;
   StandOnFloor(kTails, 500);
   EXPECT_FALSE(DeliverIn(7, {0, kSurvivorsWin, 1}));
-  EXPECT_EQ(N(Records().survWins), 1);
-  EXPECT_EQ(N(Records().maps), 12);
+  EXPECT_EQ(MatchEndNum(MatchEndRecords().survWins), 1);
+  EXPECT_EQ(MatchEndNum(MatchEndRecords().maps), 12);
   EXPECT_TRUE(Held().empty());
   // The same for the killer's side.
   ClearScene();
   StandOnFloor(kExe, 500);
   EXPECT_FALSE(DeliverIn(7, {0, kKillerWin, 1}));
-  EXPECT_EQ(N(Records().exeWins), 1);
-  EXPECT_EQ(N(Records().maps), 12);
+  EXPECT_EQ(MatchEndNum(MatchEndRecords().exeWins), 1);
+  EXPECT_EQ(MatchEndNum(MatchEndRecords().maps), 12);
   // A message cut before its field reads as not counted: nothing credited.
   for (int id : {kKillerWin, kSurvivorsWin, kSingleScreen}) {
     SCOPED_TRACE(id);
@@ -411,8 +411,8 @@ TEST_F(MatchEndTest, ADamagedRecordOrAShortMessageCreditsNothingAndStillEndsTheM
     Client().gameEnds = false;
     EXPECT_FALSE(DeliverIn(7, {0, id}));
     EXPECT_TRUE(bool(Client().gameEnds));
-    EXPECT_EQ(N(Records().survWins) + N(Records().exeWins), 0);
-    EXPECT_EQ(N(Records().pelcoins), 0);
+    EXPECT_EQ(MatchEndNum(MatchEndRecords().survWins) + MatchEndNum(MatchEndRecords().exeWins), 0);
+    EXPECT_EQ(MatchEndNum(MatchEndRecords().pelcoins), 0);
   }
 }
 

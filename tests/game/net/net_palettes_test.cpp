@@ -53,8 +53,8 @@ struct PaletteGlobals : kwl::View {
   Field<"petPallettes"> petPallettes{*this};
 };
 
-struct Unlockables : kwl::View {
-  Unlockables() : View(kwl::Place::Target(game::object::obj_unlockables)) {}
+struct PaletteUnlockables : kwl::View {
+  PaletteUnlockables() : View(kwl::Place::Target(game::object::obj_unlockables)) {}
   Field<"pet"> pet{*this};
   Field<"petPallettes"> petPallettes{*this};
 };
@@ -153,7 +153,7 @@ TEST_F(PaletteTest, APetAddsItsSourceAndReplacementColours) {
     kwl::Call(kwl::kFn<"ds_map_set">, records, pet,
               kwl::Call(kwl::kFn<"@@NewObject@@">, "to", List({0.2, 0.4, 1, 1}), "name", "x"));
   }
-  Unlockables().petPallettes = records;
+  PaletteUnlockables().petPallettes = records;
   struct Case {
     int pet;
     ByteList replacement;
@@ -163,7 +163,7 @@ TEST_F(PaletteTest, APetAddsItsSourceAndReplacementColours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pet);
     Sent().clear();
-    Unlockables().pet = c.pet;
+    PaletteUnlockables().pet = c.pet;
     SendPalette();
     ASSERT_EQ(Sent().size(), 4u);
     EXPECT_EQ(Sent()[0][1], 131);
@@ -173,7 +173,7 @@ TEST_F(PaletteTest, APetAddsItsSourceAndReplacementColours) {
   }
   // A pet with no palette record of its own sends an empty replacement list.
   Sent().clear();
-  Unlockables().pet = 4;
+  PaletteUnlockables().pet = 4;
   SendPalette();
   ASSERT_EQ(Sent().size(), 4u);
   EXPECT_EQ(Sent()[3], Join({{1, 132, 0}, U16(7), {0}}));

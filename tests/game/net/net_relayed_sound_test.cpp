@@ -15,7 +15,7 @@ using gametest::ScriptDouble;
 using kwl::Value;
 using ByteList = std::vector<uint8_t>;
 
-constexpr int kLocalId = 7;
+constexpr int kSoundLocalId = 7;
 constexpr int32_t kPuppet = 223;
 
 std::vector<std::string>& Played() {
@@ -48,7 +48,7 @@ class RelayedSoundTest : public NetTest {
   void SetUp() override {
     NetTest::SetUp();
     Client().state = game::client_state::kMatch;
-    Client().nid = kLocalId;
+    Client().nid = kSoundLocalId;
     Played().clear();
     const char* name = nullptr;
     int32_t argc = 0;
@@ -93,8 +93,8 @@ TEST_F(RelayedSoundTest, TheSoundPlaysOnTheSendersPuppetOrPlainlyForTheLocalPlay
   const Case cases[] = {
       {"a remote player's sound: the first of its puppets", Sound(9, 1, false), {"3d " + std::to_string(first) + " 85 0 0"}},
       {"at a remote player: still only on its puppet", Sound(12, 22, true), {"3d " + std::to_string(other) + " 184 0 0"}},
-      {"meant for the local player", Sound(kLocalId, 22, true), {"plain 184 0 0"}},
-      {"the local player's own sound", Sound(kLocalId, 22, false), {}},
+      {"meant for the local player", Sound(kSoundLocalId, 22, true), {"plain 184 0 0"}},
+      {"the local player's own sound", Sound(kSoundLocalId, 22, false), {}},
       {"a player without a puppet", Sound(30, 1, false), {}},
       {"a sound the sender's table lacks", Sound(9, 255, false), {}},
   };
@@ -118,7 +118,7 @@ TEST_F(RelayedSoundTest, WithoutATableOrAPuppetNothingPlays) {
   kwl::Call(kwl::kFn<"variable_global_set">, "net_snds", "not a table");
   Puppet(9);
   EXPECT_FALSE(Deliver(Sound(9, 1, false)));
-  EXPECT_FALSE(Deliver(Sound(kLocalId, 1, true)));
+  EXPECT_FALSE(Deliver(Sound(kSoundLocalId, 1, true)));
   kwl::Call(kwl::kFn<"variable_global_set">, "net_snds", table);
   EXPECT_TRUE(Played().empty());
 }

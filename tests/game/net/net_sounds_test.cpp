@@ -71,7 +71,7 @@ namespace {
 const kwl::Script net_quick_effect("kwl_Script_net_quick_effect");
 const kwl::Script net_tails_spawn_projectile("kwl_Script_net_tails_spawn_projectile");
 
-ByteList F32(float f) {
+ByteList SoundsF32(float f) {
   uint8_t b[4];
   std::memcpy(b, &f, 4);
   return {b[0], b[1], b[2], b[3]};
@@ -79,10 +79,10 @@ ByteList F32(float f) {
 
 TEST_F(NetTest, AQuickEffectGoesOutWithItsDefaultsAndItsIndex) {
   Run([&] { return net_quick_effect(100, 200, kwl::SpriteRef(228)); });
-  const ByteList plain = Join({{1, 125}, U16(100), U16(200), {0, 1, 7, 0, 0}, F32(0.5f)});
+  const ByteList plain = Join({{1, 125}, U16(100), U16(200), {0, 1, 7, 0, 0}, SoundsF32(0.5f)});
   EXPECT_EQ(Message(TcpBuffer()), plain);
   Run([&] { return net_quick_effect(-5, 70000, kwl::SpriteRef(423), true, -1, 2.7, -3, 0.25); });
-  const ByteList cut = Join({{1, 125}, U16(65531), U16(70000 - 65536), {1, 255, 255, 2, 253}, F32(0.25f)});
+  const ByteList cut = Join({{1, 125}, U16(65531), U16(70000 - 65536), {1, 255, 255, 2, 253}, SoundsF32(0.25f)});
   EXPECT_EQ(Message(TcpBuffer()), cut);
 }
 

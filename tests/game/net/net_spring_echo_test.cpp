@@ -13,9 +13,9 @@ namespace {
 using gametest::NetTest;
 using kwl::Value;
 
-constexpr int32_t kKiller = 78, kSurvivor = 272, kSpringMarker = 77, kCamera = 34;
+constexpr int32_t kKiller = 78, kSurvivor = 272, kSpringMarker = 77, kEchoCamera = 34;
 constexpr int32_t kHideAndSeek2 = 9;
-constexpr int kLocalNid = 4;
+constexpr int kEchoLocalNid = 4;
 
 struct Marker : kwl::View {
   using View::View;
@@ -27,20 +27,20 @@ struct Marker : kwl::View {
   Field<"y"> y{*this};
 };
 
-std::vector<std::string>& Calls() {
+std::vector<std::string>& EchoCalls() {
   static std::vector<std::string> calls;
   return calls;
 }
 void SoundAt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   std::string call = "echo";
   for (int k = 0; k < argc; ++k) call += " " + std::to_string(int(RValue_ToReal(&args[k])));
-  Calls().push_back(call);
+  EchoCalls().push_back(call);
 }
 RValue* Shake(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
   kwl::Frame frame(__func__, self, other);
   std::string call = "shake";
   for (int k = 0; k < argc; ++k) call += " " + std::to_string(RValue_ToReal(args[k]));
-  Calls().push_back(call);
+  EchoCalls().push_back(call);
   return result;
 }
 
@@ -49,8 +49,8 @@ class HintTest : public NetTest {
   void SetUp() override {
     NetTest::SetUp();
     Client().state = game::client_state::kMatch;
-    Client().nid = kLocalNid;
-    Calls().clear();
+    Client().nid = kEchoLocalNid;
+    EchoCalls().clear();
     const char* found = nullptr;
     int32_t argc = 0;
     Function_GetBuiltin(Function_FindBuiltin("audio_play_sound_at"), &found, &m_soundAt, &argc);
@@ -97,11 +97,11 @@ TEST_F(HintTest, ASpringShowsTheKillerWhereAndEchoesFromAfar) {
     game::global.character = c.local == kKiller ? 0 : 2;
     CInstance* marker = Instance_CreateDepth(kSpringMarker, 0, nullptr, nullptr, 0, 0);
     if (c.camera) {
-      const Marker camera(Instance_CreateDepth(kCamera, 0, nullptr, nullptr, 0, 0));
+      const Marker camera(Instance_CreateDepth(kEchoCamera, 0, nullptr, nullptr, 0, 0));
       camera.x = 0;
       camera.y = 0;
     }
-    Calls().clear();
+    EchoCalls().clear();
     EXPECT_FALSE(Echo(c.x, 0, c.room));
     const Marker m(marker);
     EXPECT_EQ(m.spring.value().truthy(), c.marked);
@@ -109,10 +109,10 @@ TEST_F(HintTest, ASpringShowsTheKillerWhereAndEchoesFromAfar) {
       EXPECT_EQ(m.sprX.num().real(), c.x);
       EXPECT_EQ(Value(m.alarm[0].value()).num().real(), 120);
     }
-    EXPECT_EQ(Calls(), c.echo ? std::vector<std::string>{"echo 196 " + std::to_string(c.x) + " 0 0 250 500 1 0 0"}
+    EXPECT_EQ(EchoCalls(), c.echo ? std::vector<std::string>{"echo 196 " + std::to_string(c.x) + " 0 0 250 500 1 0 0"}
                               : std::vector<std::string>{});
     kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kSpringMarker));
-    kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kCamera));
+    kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kEchoCamera));
     kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kKiller));
     kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(kSurvivor));
   }
@@ -122,13 +122,13 @@ TEST_F(HintTest, AStompShakesOnlyTheViewOfThePlayerItLandedOn) {
   gametest::ScriptDouble shake("kwl_Script_scr_camera_shake", &Shake);
   CInstance* local = Instance_CreateDepth(kSurvivor, 0, nullptr, nullptr, 50, 60);
   game::global.player = Value(double(local->i_id));
-  EXPECT_FALSE(Deliver(Join({{1, 107}, U16(kLocalNid + 1), U16(0), U16(0), U16(0)})));
-  EXPECT_TRUE(Calls().empty());
-  EXPECT_FALSE(Deliver(Join({{1, 107}, U16(kLocalNid), U16(0), U16(0), U16(0)})));  // the flag is not tested
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"shake 20.000000 2.000000 0.200000"}));
+  EXPECT_FALSE(Deliver(Join({{1, 107}, U16(kEchoLocalNid + 1), U16(0), U16(0), U16(0)})));
+  EXPECT_TRUE(EchoCalls().empty());
+  EXPECT_FALSE(Deliver(Join({{1, 107}, U16(kEchoLocalNid), U16(0), U16(0), U16(0)})));  // the flag is not tested
+  EXPECT_EQ(EchoCalls(), (std::vector<std::string>{"shake 20.000000 2.000000 0.200000"}));
   kwl::Call(kwl::kFn<"instance_destroy">, Value(double(local->i_id)));
-  EXPECT_FALSE(Deliver(Join({{0, 107}, U16(kLocalNid), U16(0), U16(0), U16(0)})));
-  EXPECT_EQ(Calls().size(), 1u);  // no local player: nothing
+  EXPECT_FALSE(Deliver(Join({{0, 107}, U16(kEchoLocalNid), U16(0), U16(0), U16(0)})));
+  EXPECT_EQ(EchoCalls().size(), 1u);  // no local player: nothing
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 using gametest::NetTest;
 using kwl::Value;
 
-constexpr int32_t kCrystal = 134, kJudger = 139;
+constexpr int32_t kStatesCrystal = 134, kJudger = 139;
 constexpr int32_t kCrystalSound = 88, kJudgerSound = 156;
 
 struct StageObject : kwl::View {
@@ -59,9 +59,9 @@ TEST_F(StageStateTest, CrystalsAndTheJudgerFollowTheServer) {
     int32_t sound;  // playing after it; -1: none
   };
   const Case cases[] = {
-      {"crystals on", kCrystal, {0, 78, 1}, 1, kCrystalSound},
-      {"crystals off", kCrystal, {0, 78, 0}, 0, -1},
-      {"crystals, relayed", kCrystal, {1, 78, 1}, -7, -1},
+      {"crystals on", kStatesCrystal, {0, 78, 1}, 1, kCrystalSound},
+      {"crystals off", kStatesCrystal, {0, 78, 0}, 0, -1},
+      {"crystals, relayed", kStatesCrystal, {1, 78, 1}, -7, -1},
       {"judger on", kJudger, {0, 77, 1}, 1, kJudgerSound},
       {"judger off", kJudger, {0, 77, 0}, 0, -1},
       {"judger, relayed", kJudger, {1, 77, 1}, -7, -1},
@@ -72,7 +72,7 @@ TEST_F(StageStateTest, CrystalsAndTheJudgerFollowTheServer) {
     EXPECT_FALSE(Deliver(c.message));
     for (CInstance* i : objects) {
       const StageObject o(i);
-      EXPECT_EQ((c.object == kCrystal ? o.activated.num() : o.state.num()).real(), c.value);
+      EXPECT_EQ((c.object == kStatesCrystal ? o.activated.num() : o.state.num()).real(), c.value);
     }
     for (int32_t sound : {kCrystalSound, kJudgerSound}) EXPECT_EQ(Playing(sound), sound == c.sound) << sound;
     kwl::Call(kwl::kFn<"audio_stop_all">);
@@ -86,7 +86,7 @@ TEST_F(StageStateTest, OutsideTheMapOrWithoutAnEmitterNothingBreaks) {
   EXPECT_FALSE(Deliver({0, 77, 1}));
   EXPECT_FALSE(Playing(kCrystalSound));
   // An instance without a live emitter takes the value in silence.
-  const std::vector<CInstance*> crystals = Make(kCrystal, 2, false);
+  const std::vector<CInstance*> crystals = Make(kStatesCrystal, 2, false);
   EXPECT_FALSE(Deliver({0, 78, 1}));
   for (CInstance* i : crystals) EXPECT_TRUE(StageObject(i).activated.value().truthy());
   EXPECT_FALSE(Playing(kCrystalSound));

@@ -24,7 +24,7 @@ struct Globals : kwl::View {
   Field<"hsv_to_rgb"> hsv_to_rgb{*this};
 };
 
-std::vector<double> Items(const Value& array) {
+std::vector<double> ShiftItems(const Value& array) {
   std::vector<double> out;
   if (array.kindOf() != VALUE_ARRAY) return out;
   for (int32_t i = 0; i < int32_t(kwl::array_length(array).real()); ++i) {
@@ -69,7 +69,7 @@ TEST_F(PaletteShiftTest, ConversionsEachWay) {
   } toHsv[] = {
       {1, 0, 0, {0, 1, 1}}, {0, 0, 1, {2.0 / 3, 1, 1}}, {0.5, 0.5, 0.5, {0, 0, 0.5}}, {0, 1, 0, {1.0 / 3, 1, 1}}};
   for (const auto& c : toHsv) {
-    const std::vector<double> got = Items(kwl::CallMethod(Globals().rgb_to_hsv.value(), c.r, c.g, c.b));
+    const std::vector<double> got = ShiftItems(kwl::CallMethod(Globals().rgb_to_hsv.value(), c.r, c.g, c.b));
     ASSERT_EQ(got.size(), 3u);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.hsv[k], 1e-9) << c.r << "," << c.g << "," << c.b;
   }
@@ -83,7 +83,7 @@ TEST_F(PaletteShiftTest, ConversionsEachWay) {
       {-10, 255, 128, {128, -30, 0}},
   };
   for (const auto& c : toRgb) {
-    EXPECT_EQ(Items(kwl::CallMethod(Globals().hsv_to_rgb.value(), c.h, c.s, c.v)), c.rgb) << c.h << "," << c.s << "," << c.v;
+    EXPECT_EQ(ShiftItems(kwl::CallMethod(Globals().hsv_to_rgb.value(), c.h, c.s, c.v)), c.rgb) << c.h << "," << c.s << "," << c.v;
   }
 }
 
@@ -101,13 +101,13 @@ TEST_F(PaletteShiftTest, ShiftsInHueAndValueKeepAlphaAndLeaveTheArgument) {
   kwl::array_set(palette, 7, Value(0));  // the second colour see-through
   for (const auto& c : cases) {
     const std::vector<double> shifted =
-        Items(kwl::CallMethod(Globals().scr_pallete_shift.value(), palette, c.dh, c.ds, c.dv));
+        ShiftItems(kwl::CallMethod(Globals().scr_pallete_shift.value(), palette, c.dh, c.ds, c.dv));
     EXPECT_EQ(Colours(shifted), c.colours) << c.dh << "," << c.dv;
     ASSERT_EQ(shifted.size(), 8u);
     EXPECT_EQ(shifted[3], 1);
     EXPECT_EQ(shifted[7], 0);
   }
-  EXPECT_EQ(Colours(Items(palette)), (std::vector<uint32_t>{0x000080, 0x0000E0}));
+  EXPECT_EQ(Colours(ShiftItems(palette)), (std::vector<uint32_t>{0x000080, 0x0000E0}));
 }
 
 TEST_F(PaletteShiftTest, TheShiftTableHoldsEveryOwnersColoursAndANullShiftKeepsThem) {
@@ -117,11 +117,11 @@ TEST_F(PaletteShiftTest, TheShiftTableHoldsEveryOwnersColoursAndANullShiftKeepsT
     int owner;
     std::vector<uint32_t> colours;
   } rows[] = {{3, {0x00A0E0}}, {6, {0x8F002D, 0xFF0036, 0xE06060, 0x8A5125}}, {43, {0xFF7A17, 0xC0470F, 0x762610}}};
-  for (const auto& r : rows) EXPECT_EQ(Colours(Items(Call(kFn<"ds_map_find_value">, map, r.owner))), r.colours);
+  for (const auto& r : rows) EXPECT_EQ(Colours(ShiftItems(Call(kFn<"ds_map_find_value">, map, r.owner))), r.colours);
   for (int owner : {1, 2, 3, 4, 5, 6, 21, 22, 23, 24, 25, 26, 40, 41, 42, 43}) {
     const Value colours = Call(kFn<"ds_map_find_value">, map, owner);
-    const std::vector<double> same = Items(kwl::CallMethod(Globals().scr_pallete_shift.value(), colours, 0, 0, 0));
-    EXPECT_EQ(Colours(same), Colours(Items(colours))) << owner;
+    const std::vector<double> same = ShiftItems(kwl::CallMethod(Globals().scr_pallete_shift.value(), colours, 0, 0, 0));
+    EXPECT_EQ(Colours(same), Colours(ShiftItems(colours))) << owner;
   }
 }
 

@@ -11,7 +11,7 @@ namespace {
 using gametest::LevelTest;
 namespace pets = game::pets;
 
-constexpr int32_t kSpawnPoint = 259, kTails = 272;
+constexpr int32_t kSpawnPoint = 259, kTailsObject = 272;
 
 struct Unlockables : kwl::View {
   Unlockables() : View(kwl::Place::Target(game::object::obj_unlockables)) {}
@@ -24,7 +24,7 @@ class PetSpawn : public LevelTest {
     game::global.player = kwl::Noone();
     Make(kSpawnPoint, 200, 80);
     Unlockables().pet = pet;
-    game::global.player = kwl::ObjectRef(kTails);
+    game::global.player = kwl::ObjectRef(kTailsObject);
     game::global.character = 1;
     CInstance* point = CInstance_Find(
         int32_t(kwl::Call(kwl::kFn<"instance_find">, kwl::ObjectRef(kSpawnPoint), 0).num().real()));
@@ -50,7 +50,7 @@ TEST_F(PetSpawn, TheChosenPetComesIntoTheMatchBesideThePlayer) {
     // Each case in a room of its own making: no pet or player left over.
     for (int32_t object : {pets::obj_pet_flicky, pets::obj_pet_chao, pets::obj_pet_metal, pets::obj_pet_dadol,
                            pets::obj_pet_majin, pets::obj_pet_mknux, pets::obj_pet_egg, pets::obj_pet_secret,
-                           kTails, kSpawnPoint})
+                           kTailsObject, kSpawnPoint})
       kwl::With(kwl::ObjectRef(object), [](CInstance* i) {
         Instance_Destroy(i);
         return true;
@@ -68,7 +68,7 @@ TEST_F(PetSpawn, TheChosenPetComesIntoTheMatchBesideThePlayer) {
     ASSERT_EQ(Count(c.object), 1);
     const pets::Pet pet(kwl::Place::Target(c.object));
     EXPECT_EQ(pet.secret.num().real(), c.secret);
-    EXPECT_TRUE(kwl::Equal(pet.target.value(), kwl::ObjectRef(kTails)));
+    EXPECT_TRUE(kwl::Equal(pet.target.value(), kwl::ObjectRef(kTailsObject)));
     EXPECT_EQ(pet.x.num().real(), 200);
     EXPECT_EQ(pet.y.num().real(), 80);
   }
