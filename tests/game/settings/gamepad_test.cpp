@@ -20,7 +20,7 @@ namespace {
 // Button indices of the pads made here: the order of the controller mapping.
 enum Button { kA, kB, kX, kY, kLeftShoulder, kRightShoulder, kLeftTrigger, kRightTrigger,
               kGuide, kStart, kLeftStick, kRightStick, kDpUp, kDpDown, kDpLeft, kDpRight, kButtonCount };
-constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kEnter = 13;
+constexpr int kGamepadKeyLeft = 37, kGamepadKeyUp = 38, kGamepadKeyRight = 39, kGamepadKeyDown = 40, kEnter = 13;
 
 struct PadVars : kwl::View {
   using View::View;
@@ -202,15 +202,15 @@ TEST_F(GamepadTest, TheStickDrivesTheArrows) {
     Stick(c.x, c.y);
     Frame();
     Frame();
-    const int keys[] = {kLeft, kUp, kRight, kDown};
+    const int keys[] = {kGamepadKeyLeft, kGamepadKeyUp, kGamepadKeyRight, kGamepadKeyDown};
     for (int k = 0; k < 4; ++k) EXPECT_EQ(IO_KeyHeld(keys[k]), c.held[size_t(k)]) << c.x << "," << c.y << " " << keys[k];
     EXPECT_FALSE(IO_KeyHeld(65)) << c.x << "," << c.y;
   }
   // A physical arrow is let go while the stick rests.
-  IO_KeyDownCode(kRight);
+  IO_KeyDownCode(kGamepadKeyRight);
   Frame();
   Frame();
-  EXPECT_FALSE(IO_KeyHeld(kRight));
+  EXPECT_FALSE(IO_KeyHeld(kGamepadKeyRight));
 }
 
 // Before the layer wakes, the stick is not read.

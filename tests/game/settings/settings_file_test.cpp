@@ -56,14 +56,14 @@ std::string RecordJson(const std::map<std::string, std::string>& changes = {}) {
   return json + "\n}";
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadSettingsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteSettingsFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -106,8 +106,8 @@ TEST_P(SettingsFileTest, StartUpUsesTheGoodFileAndKeepsTheDamagedOne) {
   gametest::GameSession session;
   const std::string main = session.SaveArea() + "/1.bson";
   const std::string backup = session.SaveArea() + "/1.bson.bak";
-  if (!c.main.empty()) WriteFile(main, c.main);
-  if (!c.backup.empty()) WriteFile(backup, c.backup);
+  if (!c.main.empty()) WriteSettingsFile(main, c.main);
+  if (!c.backup.empty()) WriteSettingsFile(backup, c.backup);
   ASSERT_TRUE(session.Start()) << session.ConsoleText();
 
   EXPECT_EQ(ConfigVar("ip"), c.ip);
@@ -116,7 +116,7 @@ TEST_P(SettingsFileTest, StartUpUsesTheGoodFileAndKeepsTheDamagedOne) {
   EXPECT_EQ(ConfigVar("bWX"), c.bWX);
 
   auto expectFile = [&](const std::string& path, const std::string& before, const std::string& after) {
-    const std::string now = ReadFile(path);
+    const std::string now = ReadSettingsFile(path);
     if (after == "same") {
       EXPECT_EQ(now, before) << path;
     } else if (after == "none") {

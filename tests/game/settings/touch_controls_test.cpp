@@ -93,7 +93,7 @@ class TouchControls : public gametest::GameTest {
   std::optional<TouchState> m_state;
 };
 
-constexpr int kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+constexpr int kTouchKeyLeft = 37, kTouchKeyUp = 38, kTouchKeyRight = 39, kTouchKeyDown = 40;
 
 TEST_F(TouchControls, AFingerTurnsTouchModeOnAndHTurnsItOff) {
   EXPECT_FALSE(State().isMobile);
@@ -137,25 +137,25 @@ TEST_F(TouchControls, TheJoystickPressesTheArrowsOfItsDirection) {
   // Lower right beyond the dead zone (16 x scale): down and right, jDir 2.
   Step({{0, {cx + 30, cy + 30}}});
   Step({{0, {cx + 30, cy + 30}}});  // simulated presses show one step later
-  EXPECT_TRUE(IO_KeyHeld(kDown));
-  EXPECT_TRUE(IO_KeyHeld(kRight));
+  EXPECT_TRUE(IO_KeyHeld(kTouchKeyDown));
+  EXPECT_TRUE(IO_KeyHeld(kTouchKeyRight));
   EXPECT_EQ(State().jDir.num().real(), 2);
   // Back in the dead zone: all released, but jDir stays until the finger goes.
   Step({{0, {cx + 3, cy - 3}}});
   Step({{0, {cx + 3, cy - 3}}});
-  for (int key : {kLeft, kUp, kRight, kDown}) EXPECT_FALSE(IO_KeyHeld(key)) << key;
+  for (int key : {kTouchKeyLeft, kTouchKeyUp, kTouchKeyRight, kTouchKeyDown}) EXPECT_FALSE(IO_KeyHeld(key)) << key;
   EXPECT_EQ(State().jDir.num().real(), 2);
   // The finger keeps the stick wherever it goes: far to the left, up.
   Step({{0, {cx - 300, cy - 40}}});
   Step({{0, {cx - 300, cy - 40}}});
-  EXPECT_TRUE(IO_KeyHeld(kLeft));
-  EXPECT_TRUE(IO_KeyHeld(kUp));
+  EXPECT_TRUE(IO_KeyHeld(kTouchKeyLeft));
+  EXPECT_TRUE(IO_KeyHeld(kTouchKeyUp));
   EXPECT_EQ(State().jDir.num().real(), 1);
   Step();
   Step();
   EXPECT_EQ(State().jTouchId.num().real(), -1);
   EXPECT_EQ(State().jDir.num().real(), 0);
-  EXPECT_FALSE(IO_KeyHeld(kLeft));
+  EXPECT_FALSE(IO_KeyHeld(kTouchKeyLeft));
 }
 
 TEST_F(TouchControls, ButtonsActOnTheirCircleAndLetGoOutsideIt) {

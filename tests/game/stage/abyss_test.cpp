@@ -24,7 +24,7 @@ constexpr int32_t obj_abadon_cloud = 0, obj_am_controller = 12, obj_abandon_mine
 constexpr int32_t room_deserttown = 4, room_torturecave = 24;
 inline constexpr char kHurt[] = "hurt";
 
-double N(const kwl::Num& n) { return n.real(); }
+double AbyssNum(const kwl::Num& n) { return n.real(); }
 
 struct Faller : kwl::View {
   using View::View;
@@ -118,12 +118,12 @@ TEST_F(AbyssTest, AFallerIsPutAtTheRespawnNearestThePitStoppedHurtAndStunnedWher
     p.isSliding = true;
     p.shockedTimer = 4;
     PitStep(pit);
-    EXPECT_EQ(N(p.x), 800) << "the respawn nearest the pit, not the player";
-    EXPECT_EQ(N(p.y), 300);
-    EXPECT_EQ(N(p.xspd), 0);
-    EXPECT_EQ(N(p.gspd), 0);
-    EXPECT_EQ(N(p.yspd), 0);
-    EXPECT_EQ(N(p.shockedTimer), k.stunned ? 34 : 4);
+    EXPECT_EQ(AbyssNum(p.x), 800) << "the respawn nearest the pit, not the player";
+    EXPECT_EQ(AbyssNum(p.y), 300);
+    EXPECT_EQ(AbyssNum(p.xspd), 0);
+    EXPECT_EQ(AbyssNum(p.gspd), 0);
+    EXPECT_EQ(AbyssNum(p.yspd), 0);
+    EXPECT_EQ(AbyssNum(p.shockedTimer), k.stunned ? 34 : 4);
     EXPECT_EQ(p.isSliding.value().truthy(), k.who != kSally) << "cleared for sally only";
     EXPECT_EQ(Calls("hurt 20 0 0 undefined"), 1);
   }
@@ -134,21 +134,21 @@ TEST_F(AbyssTest, APlayerOutsideIsLeftAloneAndAFallenShardGoesBack) {
   kwl::Frame frame("test", nullptr, nullptr);
   const Faller p(player());
   CInstance* shard = Make(obj_ravintmist_shard, 1200, kStanding);
-  const double h = N(Item(shard).sprite_height);
+  const double h = AbyssNum(Item(shard).sprite_height);
   ASSERT_GT(h, 0);
   PitStep(pit);
-  EXPECT_EQ(N(p.x), 400);
+  EXPECT_EQ(AbyssNum(p.x), 400);
   EXPECT_EQ(Calls("hurt"), 0);
   const Faller moved(shard);
-  EXPECT_EQ(N(moved.x), 800 - h / 2) << "both coordinates use the height";
-  EXPECT_EQ(N(moved.y), 300 - h / 2);
+  EXPECT_EQ(AbyssNum(moved.x), 800 - h / 2) << "both coordinates use the height";
+  EXPECT_EQ(AbyssNum(moved.y), 300 - h / 2);
 
   // Without a local player nothing moves.
   moved.x = 1200;
   moved.y = kStanding;
   game::global.player = kwl::Noone();
   PitStep(pit);
-  EXPECT_EQ(N(moved.x), 1200);
+  EXPECT_EQ(AbyssNum(moved.x), 1200);
 }
 
 // The map rooms as the runner enters them, nobody playing.
@@ -165,8 +165,8 @@ class PitMapsTest : public ::testing::Test {
     ASSERT_EQ(g_CurrentRoomIndex, room);
   }
   static bool Overlaps(const Pit& pit, double x, double y, double margin) {
-    return x >= N(pit.bbox_left) - margin && x <= N(pit.bbox_right) + margin && y >= N(pit.bbox_top) - margin &&
-           y <= N(pit.bbox_bottom) + margin;
+    return x >= AbyssNum(pit.bbox_left) - margin && x <= AbyssNum(pit.bbox_right) + margin && y >= AbyssNum(pit.bbox_top) - margin &&
+           y <= AbyssNum(pit.bbox_bottom) + margin;
   }
   GameSession m_session;
 };
@@ -180,11 +180,11 @@ TEST_F(PitMapsTest, TortureCaveHasStunningPitsSixPairsOfHiddenCloudsItsControlle
   ASSERT_FALSE(respawns.empty());
   for (CInstance* i : pits) {
     EXPECT_TRUE(Pit(i).shouldStun.value().truthy());
-    for (CInstance* r : respawns) EXPECT_FALSE(Overlaps(Pit(i), N(Pit(r).x), N(Pit(r).y), 24)) << "a pit on a respawn point";
+    for (CInstance* r : respawns) EXPECT_FALSE(Overlaps(Pit(i), AbyssNum(Pit(r).x), AbyssNum(Pit(r).y), 24)) << "a pit on a respawn point";
   }
   std::map<int, int> groups;
   for (CInstance* i : AllOf(obj_abadon_cloud)) {
-    ++groups[int(N(Pit(i).nid))];
+    ++groups[int(AbyssNum(Pit(i).nid))];
     EXPECT_FALSE(Pit(i).visible.value().truthy());
   }
   EXPECT_EQ(groups, (std::map<int, int>{{1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}}));
@@ -192,8 +192,8 @@ TEST_F(PitMapsTest, TortureCaveHasStunningPitsSixPairsOfHiddenCloudsItsControlle
   EXPECT_EQ(AllOf(obj_abandon_face).size(), 1u);
   const auto mine = AllOf(obj_abandon_mine);
   ASSERT_EQ(mine.size(), 1u);
-  EXPECT_EQ(N(Pit(mine[0]).x), 0) << "over the whole view";
-  EXPECT_EQ(N(Pit(mine[0]).y), 0);
+  EXPECT_EQ(AbyssNum(Pit(mine[0]).x), 0) << "over the whole view";
+  EXPECT_EQ(AbyssNum(Pit(mine[0]).y), 0);
 }
 
 TEST_F(PitMapsTest, DesertTownNumbersItsPitsAndMarkers) {
@@ -202,11 +202,11 @@ TEST_F(PitMapsTest, DesertTownNumbersItsPitsAndMarkers) {
   std::multiset<double> ids, tids;
   const auto respawns = AllOf(obj_respawn);
   for (CInstance* i : AllOf(obj_abyss)) {
-    ids.insert(N(Pit(i).target_id));
+    ids.insert(AbyssNum(Pit(i).target_id));
     EXPECT_FALSE(Pit(i).shouldStun.value().truthy());
-    for (CInstance* r : respawns) EXPECT_FALSE(Overlaps(Pit(i), N(Pit(r).x), N(Pit(r).y), 24)) << "a pit on a respawn point";
+    for (CInstance* r : respawns) EXPECT_FALSE(Overlaps(Pit(i), AbyssNum(Pit(r).x), AbyssNum(Pit(r).y), 24)) << "a pit on a respawn point";
   }
-  for (CInstance* i : AllOf(obj_abyss_target)) tids.insert(N(Pit(i).tid));
+  for (CInstance* i : AllOf(obj_abyss_target)) tids.insert(AbyssNum(Pit(i).tid));
   EXPECT_EQ(ids, (std::multiset<double>{0, 2, 4, 5}));
   EXPECT_EQ(tids, (std::multiset<double>{0, 1, 2, 4, 5, 6}));
 }

@@ -19,7 +19,7 @@ using kwl::Value;
 
 constexpr int32_t kWall = 8, kBodies = 6, kSensorL = 228, kSensorR = 229;
 
-double N(const kwl::Num& n) { return n.real(); }
+double Act9Num(const kwl::Num& n) { return n.real(); }
 
 struct Wall : kwl::View {
   using View::View;
@@ -100,7 +100,7 @@ TEST_F(Act9Test, ASideWallPushesThePlayerOutAndKillsOnlyASurvivorItPins) {
     const Wall w(wall);
     w.nid = c.nid;
     const bool left = c.nid == 1;
-    const double edge = left ? N(w.bbox_right) : N(w.bbox_left);
+    const double edge = left ? Act9Num(w.bbox_right) : Act9Num(w.bbox_left);
     const double out = left ? 1 : -1;
     const Who p(Spawn(c.who, edge + out * c.from, 280));
     p.xspd = 3;
@@ -113,13 +113,13 @@ TEST_F(Act9Test, ASideWallPushesThePlayerOutAndKillsOnlyASurvivorItPins) {
     Recorded().messages.clear();
     WallStep(wall);
     if (c.to == 0) {
-      EXPECT_EQ(N(p.x), 1535);
-      EXPECT_EQ(N(p.y), 943);
-      EXPECT_EQ(N(p.xspd), 0);
+      EXPECT_EQ(Act9Num(p.x), 1535);
+      EXPECT_EQ(Act9Num(p.y), 943);
+      EXPECT_EQ(Act9Num(p.xspd), 0);
     } else if (c.to == 8) {
-      EXPECT_EQ(N(p.x), std::ceil(edge) + out * 8);
+      EXPECT_EQ(Act9Num(p.x), std::ceil(edge) + out * 8);
     } else {
-      EXPECT_EQ(N(p.x), edge + out * c.from);
+      EXPECT_EQ(Act9Num(p.x), edge + out * c.from);
     }
     EXPECT_EQ(Calls("instakill"), c.kills);
     EXPECT_EQ(Sent(108).size(), size_t(c.kills)) << "the wall's own death sound";
@@ -149,15 +149,15 @@ TEST_F(Act9Test, AWallFromAboveKillsWithinEightPixelsAndPushesDownToSixteen) {
     ClearScene();
     CInstance* wall = Make(kWall, 500, 300);
     const Wall w(wall);
-    EXPECT_EQ(N(w.nid), 0);
+    EXPECT_EQ(Act9Num(w.nid), 0);
     EXPECT_TRUE(w.canStuck.value().truthy());
-    EXPECT_EQ(N(w.depth), -90);
-    const double bottom = N(w.bbox_bottom);
+    EXPECT_EQ(Act9Num(w.depth), -90);
+    const double bottom = Act9Num(w.bbox_bottom);
     const Who p(Spawn(c.who, 470, bottom + c.below));
     p.isDead = c.dead;
     Recorded().calls.clear();
     WallStep(wall);
-    EXPECT_EQ(N(p.y), c.to < 0 ? 943 : bottom + c.to);
+    EXPECT_EQ(Act9Num(p.y), c.to < 0 ? 943 : bottom + c.to);
     EXPECT_EQ(Calls("instakill"), c.kills);
   }
   ClearScene();
@@ -194,8 +194,8 @@ TEST_F(Act9Test, ABodyStaysHiddenWhileItsCharacterIsPlayedAndFadesInOnceNot) {
     }
     CInstance* body = Make(kBodies, 700, 300);
     const Body b(body);
-    EXPECT_EQ(N(b.sY), 300);
-    EXPECT_EQ(N(b.image_alpha), 0);
+    EXPECT_EQ(Act9Num(b.sY), 300);
+    EXPECT_EQ(Act9Num(b.image_alpha), 0);
     const bool existed = b.exists.value().truthy();
     {
       // Its own step alone: the players' steps would change what it reads.
@@ -203,8 +203,8 @@ TEST_F(Act9Test, ABodyStaysHiddenWhileItsCharacterIsPlayedAndFadesInOnceNot) {
       kwl_Object_obj_act9_bodies_Step_0(body, body);
     }
     SCOPED_TRACE(existed ? "made existing" : "made not existing");
-    EXPECT_NEAR(N(b.image_alpha), c.alpha, 1e-6);
-    EXPECT_LE(std::abs(N(b.y) - 300), 4) << "bobbing 4 px either way";
+    EXPECT_NEAR(Act9Num(b.image_alpha), c.alpha, 1e-6);
+    EXPECT_LE(std::abs(Act9Num(b.y) - 300), 4) << "bobbing 4 px either way";
   }
 }
 

@@ -14,8 +14,8 @@ using kwl::Value;
 constexpr int kBlackRing = 46, kRing = 63, kHit = 64;
 constexpr double kObjectSprite = 134, kMenaceSprite = 131;
 
-struct Records : kwl::View {
-  Records() : View(kwl::Place::Target(obj::obj_achivements)) {}
+struct BlackRingRecords : kwl::View {
+  BlackRingRecords() : View(kwl::Place::Target(obj::obj_achivements)) {}
   Field<"rBlackRings"> rBlackRings{*this};
   Field<"wasHurt"> wasHurt{*this};
 };
@@ -83,11 +83,11 @@ TEST_F(BlackRingTest, ATakeIsReportedOnceAfterTheFadeInAndCounted) {
   Step(1);
   ASSERT_EQ(Sent(94).size(), 1u);
   EXPECT_EQ(Sent(94)[0], (std::vector<int>{0, 94, 1, 0}));
-  EXPECT_EQ(N(Records().rBlackRings), 1);
+  EXPECT_EQ(N(BlackRingRecords().rBlackRings), 1);
   EXPECT_TRUE(r.used.value().truthy());
   Step(20);  // still overlapped, still there: nothing more
   EXPECT_EQ(Sent(94).size(), 1u);
-  EXPECT_EQ(N(Records().rBlackRings), 1);
+  EXPECT_EQ(N(BlackRingRecords().rBlackRings), 1);
   EXPECT_EQ(All(obj::obj_blackring).size(), 1u);
 }
 
@@ -118,7 +118,7 @@ TEST_F(BlackRingTest, KillersDemonsDownedPlayersAndHiddenRingsNeverTakeOne) {
     Recorded().messages.clear();
     Step(40);
     EXPECT_TRUE(Sent(94).empty());
-    EXPECT_EQ(N(Records().rBlackRings), 0);
+    EXPECT_EQ(N(BlackRingRecords().rBlackRings), 0);
   }
 }
 
@@ -213,14 +213,14 @@ TEST_F(BlackRingTest, AHitCostsFiveRingsOrTwentyHealth) {
     const game::stage::LocalPlayer local(p);
     local.rings = c.rings;
     local.hp = c.hp;
-    Records().wasHurt = false;
+    BlackRingRecords().wasHurt = false;
     Level().bloodFade = 0;
     Recorded().messages.clear();
     Recorded().calls.clear();
     Deliver({c.flag, kHit});
     EXPECT_EQ(N(local.rings), c.ringsAfter);
     EXPECT_EQ(N(local.hp), c.hpAfter);
-    EXPECT_EQ(Records().wasHurt.value().truthy(), c.flag == 0);
+    EXPECT_EQ(BlackRingRecords().wasHurt.value().truthy(), c.flag == 0);
     EXPECT_EQ(Sent(136).size(), c.statSent ? 1u : 0u);
     if (c.statSent) EXPECT_EQ(Sent(136)[0], (std::vector<int>{0, 136, 3, 20}));
     EXPECT_EQ(N(Level().bloodFade), c.statSent ? 0.4 : 0);
@@ -231,9 +231,9 @@ TEST_F(BlackRingTest, AHitCostsFiveRingsOrTwentyHealth) {
   ClearScene();
   game::global.player = kwl::Noone();
   Recorded().messages.clear();
-  Records().wasHurt = false;
+  BlackRingRecords().wasHurt = false;
   Deliver({0, kHit});
-  EXPECT_FALSE(Records().wasHurt.value().truthy());
+  EXPECT_FALSE(BlackRingRecords().wasHurt.value().truthy());
   EXPECT_TRUE(Recorded().messages.empty());
 }
 

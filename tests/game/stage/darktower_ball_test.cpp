@@ -11,7 +11,7 @@ using namespace gametest;
 namespace obj = game::stage::object;
 using kwl::Value;
 
-double N(const kwl::Num& n) { return n.real(); }
+double DarktowerBallNum(const kwl::Num& n) { return n.real(); }
 
 struct Ball : kwl::View {
   using View::View;
@@ -39,19 +39,19 @@ TEST_F(DarkTowerBallTest, ThePhaseSwingsEveryBallByItsOwnAmplitudeAndDirection) 
   Phase(0.5f);  // no ball: nothing to move
   const Ball a(Make(obj::obj_darktower_ball, 100, 300));
   const Ball b(Make(obj::obj_darktower_ball, 200, 300));
-  EXPECT_EQ(N(a.dir), 1);
-  EXPECT_EQ(N(a.dist), 100);
-  EXPECT_EQ(N(a.sY), 300);
+  EXPECT_EQ(DarktowerBallNum(a.dir), 1);
+  EXPECT_EQ(DarktowerBallNum(a.dist), 100);
+  EXPECT_EQ(DarktowerBallNum(a.sY), 300);
   b.dir = -1;
   b.dist = 76;
   Phase(0.5f);
-  EXPECT_EQ(N(a.y), 350);
-  EXPECT_EQ(N(b.y), 262);
+  EXPECT_EQ(DarktowerBallNum(a.y), 350);
+  EXPECT_EQ(DarktowerBallNum(b.y), 262);
   Phase(-1.0f, 1);  // a set flag: ignored
-  EXPECT_EQ(N(a.y), 350);
+  EXPECT_EQ(DarktowerBallNum(a.y), 350);
   Phase(-1.0f);
-  EXPECT_EQ(N(a.y), 200);
-  EXPECT_EQ(N(b.y), 376);
+  EXPECT_EQ(DarktowerBallNum(a.y), 200);
+  EXPECT_EQ(DarktowerBallNum(b.y), 376);
 }
 
 TEST_F(DarkTowerBallTest, ABallHurtsThePlayerItTouches) {

@@ -12,7 +12,7 @@ using namespace gametest;
 
 constexpr int32_t kDrop = 50;
 
-double N(const kwl::Num& n) { return n.real(); }
+double DarktowerKaplaNum(const kwl::Num& n) { return n.real(); }
 
 struct Drop : kwl::View {
   using View::View;
@@ -37,7 +37,7 @@ TEST_F(StageTest, ADropFallsLandsClearOfTheFloorAndSplashesOnce) {
   std::set<double> speeds;
   for (int k = 0; k < 60; ++k) {
     const Drop d(Make(kDrop, 100 + k, 100));
-    speeds.insert(N(d.yspd));
+    speeds.insert(DarktowerKaplaNum(d.yspd));
   }
   EXPECT_EQ(speeds, (std::set<double>{2.5, 3, 4, 5}));
   ClearScene();
@@ -49,20 +49,20 @@ TEST_F(StageTest, ADropFallsLandsClearOfTheFloorAndSplashesOnce) {
   while (!d.grounded && steps < 100) {
     Step(1);
     ++steps;
-    EXPECT_EQ(N(d.image_index), 0);
+    EXPECT_EQ(DarktowerKaplaNum(d.image_index), 0);
   }
   ASSERT_TRUE(d.grounded.value().truthy());
   // 20 pixels down at 5 a step puts it on the floor; the fifth step goes in.
   EXPECT_EQ(steps, 5);
-  EXPECT_EQ(N(d.y), std::floor(N(d.y)));
+  EXPECT_EQ(DarktowerKaplaNum(d.y), std::floor(DarktowerKaplaNum(d.y)));
   EXPECT_FALSE(OnFloor(drop, 0));  // clear of the floor, by a whole pixel at most
   EXPECT_TRUE(OnFloor(drop, 1));
-  const double landed = N(d.y);
+  const double landed = DarktowerKaplaNum(d.y);
   steps = 0;
   while (!All(kDrop).empty() && steps < 100) {
     Step(1);
     ++steps;
-    if (!All(kDrop).empty()) EXPECT_EQ(N(d.y), landed);
+    if (!All(kDrop).empty()) EXPECT_EQ(DarktowerKaplaNum(d.y), landed);
   }
   EXPECT_TRUE(All(kDrop).empty());
   EXPECT_GE(steps, 4);  // the splash's frames, one a step

@@ -17,7 +17,7 @@ using kwl::Value;
 constexpr int32_t kDarkness = 45, kJumpscare = 52;
 constexpr int snd_scare = 205;
 
-double N(const kwl::Num& n) { return n.real(); }
+double DarktowerOverlaysNum(const kwl::Num& n) { return n.real(); }
 
 struct Darkness : kwl::View {
   using View::View;
@@ -59,23 +59,23 @@ ViewRect View0() {
 TEST_F(StageTest, TheDarknessIsClearFor600FramesThenFadesInAndOut) {
   CInstance* i = Make(kDarkness, 0, 0);
   const Darkness d(i);
-  EXPECT_EQ(N(d.depth), -100);
+  EXPECT_EQ(DarktowerOverlaysNum(d.depth), -100);
   const auto draw = [&](int frames) {
     for (int f = 0; f < frames; ++f) kwl_Object_obj_darktower_darkness_Draw_64(i, i);
   };
   draw(600);
-  EXPECT_EQ(N(d.alpha), 0);
+  EXPECT_EQ(DarktowerOverlaysNum(d.alpha), 0);
   EXPECT_FALSE(d.fade.value().truthy());
   draw(1);
   EXPECT_TRUE(d.fade.value().truthy());
-  EXPECT_NEAR(N(d.alpha), 0.016, 1e-9);
+  EXPECT_NEAR(DarktowerOverlaysNum(d.alpha), 0.016, 1e-9);
   draw(60);  // frame 661
-  EXPECT_NEAR(N(d.alpha), 0.976, 1e-9);
+  EXPECT_NEAR(DarktowerOverlaysNum(d.alpha), 0.976, 1e-9);
   draw(1);  // the dark phase ends: this frame already fades out
   EXPECT_FALSE(d.fade.value().truthy());
-  EXPECT_NEAR(N(d.alpha), 0.96, 1e-9);
+  EXPECT_NEAR(DarktowerOverlaysNum(d.alpha), 0.96, 1e-9);
   draw(60);
-  EXPECT_LT(N(d.alpha), 0.016);
+  EXPECT_LT(DarktowerOverlaysNum(d.alpha), 0.016);
   draw(540);
   EXPECT_FALSE(d.fade.value().truthy());
   draw(1);  // frame 1263: a whole cycle of 662 frames later
@@ -85,7 +85,7 @@ TEST_F(StageTest, TheDarknessIsClearFor600FramesThenFadesInAndOut) {
 TEST_F(StageTest, TheJumpscareShowsOnlyForALivingLocalPlayerAndLastsASecondAfterTheLastScare) {
   Make(obj::obj_camera, 0, 0);
   const Scare scare(Make(kJumpscare, 0, 0));
-  EXPECT_EQ(N(scare.depth), -105);
+  EXPECT_EQ(DarktowerOverlaysNum(scare.depth), -105);
   EXPECT_FALSE(scare.visible.value().truthy()) << "placed hidden";
   CInstance* p = StandOnFloor(kTails, 300);
   LocalHp(p).hp = 0;

@@ -13,7 +13,7 @@ using namespace gametest;
 namespace obj = game::stage::object;
 using kwl::Value;
 
-double N(const kwl::Num& n) { return n.real(); }
+double DeserttownNum(const kwl::Num& n) { return n.real(); }
 
 struct Interior : kwl::View {
   using View::View;
@@ -21,7 +21,7 @@ struct Interior : kwl::View {
   Field<"coll"> coll{*this};
   Field<"_c"> c{*this};
 };
-struct Thing : kwl::View {
+struct DesertTownThing : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -39,17 +39,17 @@ class DesertTownTest : public StageTest {
  protected:
   // A building area covering x 800 .. 1000 and y 200 .. 400 (the floor's top).
   void Building() {
-    const Thing area(Make(obj::obj_deserttown_interior, 800, 200));
+    const DesertTownThing area(Make(obj::obj_deserttown_interior, 800, 200));
     area.image_xscale = 200.0 / 16;
     area.image_yscale = 200.0 / 16;
   }
   CInstance* Piece(double depth) {
     CInstance* i = Instance_CreateDepth(obj::obj_tile, int32_t(depth), nullptr, nullptr, 0, 0);
-    Thing(i).image_alpha = 0.5;
+    DesertTownThing(i).image_alpha = 0.5;
     return i;
   }
   CInstance* Controller() { return Make(obj::obj_deserttown_i, 0, 0); }
-  static double Value_(CInstance* c) { return N(Interior(c).value); }
+  static double Value_(CInstance* c) { return DeserttownNum(Interior(c).value); }
 };
 
 TEST_F(DesertTownTest, WalkingInFadesTheInsideInOverTenStepsAndBackFromWhereItStands) {
@@ -69,16 +69,16 @@ TEST_F(DesertTownTest, WalkingInFadesTheInsideInOverTenStepsAndBackFromWhereItSt
     EXPECT_TRUE(interior.coll.value().truthy());
     EXPECT_NEAR(Value_(c), std::min(k + 1, 10) / 10.0, 1e-9);  // StandOnFloor stepped once already
   }
-  EXPECT_NEAR(N(Thing(inside).image_alpha), 1, 1e-6);
-  EXPECT_NEAR(N(Thing(outside).image_alpha), 0, 1e-6);
-  EXPECT_EQ(N(Thing(ground).image_alpha), 0.5);
+  EXPECT_NEAR(DeserttownNum(DesertTownThing(inside).image_alpha), 1, 1e-6);
+  EXPECT_NEAR(DeserttownNum(DesertTownThing(outside).image_alpha), 0, 1e-6);
+  EXPECT_EQ(DeserttownNum(DesertTownThing(ground).image_alpha), 0.5);
   // Out again for four steps, then back in: no jump.
-  Thing(p).x = 300;
+  DesertTownThing(p).x = 300;
   Step(4);
   EXPECT_FALSE(interior.coll.value().truthy());
   EXPECT_NEAR(Value_(c), 0.6, 1e-9);
-  EXPECT_NEAR(N(Thing(outside).image_alpha), 0.4, 1e-6);  // a builtin float
-  Thing(p).x = 900;
+  EXPECT_NEAR(DeserttownNum(DesertTownThing(outside).image_alpha), 0.4, 1e-6);  // a builtin float
+  DesertTownThing(p).x = 900;
   Step(1);
   EXPECT_NEAR(Value_(c), 0.7, 1e-9);
   (void)camera;
@@ -106,11 +106,11 @@ TEST_F(DesertTownTest, APlayerOutOfTheMatchIsSeenFromTheCamerasViewCentre) {
     ClearScene();
     Building();
     CInstance* p = StandOnFloor(kTails, 300);
-    const Thing player(p);
+    const DesertTownThing player(p);
     player.hp = c.hp;
     player.revivalTimes = c.revivalTimes;
     game::obj_netclient.gameEnds = c.ended;
-    const Thing camera(Make(obj::obj_camera, 0, 0));
+    const DesertTownThing camera(Make(obj::obj_camera, 0, 0));
     camera.x = c.cameraInside ? 900 - 240 : 100;
     camera.y = 300 - 135;
     CInstance* controller = Controller();
@@ -129,7 +129,7 @@ TEST_F(DesertTownTest, WithoutACameraNothingChanges) {
   Step(3);
   EXPECT_FALSE(Interior(c).coll.value().truthy());
   EXPECT_EQ(Value_(c), 0.3);
-  EXPECT_EQ(N(Thing(inside).image_alpha), 0.5);
+  EXPECT_EQ(DeserttownNum(DesertTownThing(inside).image_alpha), 0.5);
 }
 
 TEST_F(DesertTownTest, TheMapStartsWithItsControllerAndStillDecoration) {
@@ -143,14 +143,14 @@ TEST_F(DesertTownTest, TheMapStartsWithItsControllerAndStillDecoration) {
   // The "TilesBalls" background is the one the fronts' alpha is set on.
   const Value layer = kwl::Call(kwl::kFn<"layer_get_id">, "TilesBalls");
   EXPECT_TRUE(kwl::Equal(interior.c.value(), kwl::Call(kwl::kFn<"layer_background_get_id">, layer)));
-  EXPECT_GE(N(interior.c), 0);
+  EXPECT_GE(DeserttownNum(interior.c), 0);
   for (int32_t object : kDecorations) {
-    for (CInstance* i : All(object)) EXPECT_EQ(N(Thing(i).image_speed), 0) << object;
+    for (CInstance* i : All(object)) EXPECT_EQ(DeserttownNum(DesertTownThing(i).image_speed), 0) << object;
   }
   Make(obj::obj_camera, 0, 0);
   Step(10);
   // The fronts' background follows the fade, whichever side the view is on.
-  EXPECT_NEAR(N(kwl::Call(kwl::kFn<"layer_background_get_alpha">, interior.c.value()).num()),
+  EXPECT_NEAR(DeserttownNum(kwl::Call(kwl::kFn<"layer_background_get_alpha">, interior.c.value()).num()),
               1 - Value_(controllers[0]), 1e-6);
 }
 

@@ -19,9 +19,9 @@ using kwl::Value;
 
 constexpr int32_t kController = 61, kStairs = 63, kFloor1 = 69, kFloor2 = 70, kFloor3 = 71;
 
-double N(const kwl::Num& n) { return n.real(); }
+double DotdotdotNum(const kwl::Num& n) { return n.real(); }
 
-struct Thing : kwl::View {
+struct DotDotDotThing : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -69,24 +69,24 @@ class GainRecorder {
   BuiltinFn m_saved = nullptr;
 };
 
-double Gain(int sound) { return N(kwl::Call(kwl::kFn<"audio_sound_get_gain">, kwl::SoundRef(sound)).num()); }
+double Gain(int sound) { return DotdotdotNum(kwl::Call(kwl::kFn<"audio_sound_get_gain">, kwl::SoundRef(sound)).num()); }
 
 class DotDotDotTest : public StageTest {
  protected:
   // A zone of that object covering the square of side 64 at (x, y).
   void Zone(int32_t object, double x, double y) {
-    const Thing zone(Make(object, x, y));
+    const DotDotDotThing zone(Make(object, x, y));
     zone.image_xscale = 4;
     zone.image_yscale = 4;
   }
   double Shown() {
-    return N(kwl::Call(kwl::kFn<"layer_background_get_sprite">, Thing(m_controller).BG.value()).num());
+    return DotdotdotNum(kwl::Call(kwl::kFn<"layer_background_get_sprite">, DotDotDotThing(m_controller).BG.value()).num());
   }
   // The camera whose probe point (x + 213.5, y + 120) is at (px, py).
   void Probe(double px, double py) {
     if (m_camera == nullptr) m_camera = Make(obj::obj_camera, 0, 0);
-    Thing(m_camera).x = px - 213.5;
-    Thing(m_camera).y = py - 120;
+    DotDotDotThing(m_camera).x = px - 213.5;
+    DotDotDotThing(m_camera).y = py - 120;
   }
   // The controller, with the "Background" layer its map has (the scene's room
   // has none): a background element showing another map's backdrop.
@@ -102,31 +102,31 @@ class DotDotDotTest : public StageTest {
 
 TEST_F(DotDotDotTest, TheControllerStartsBothLoopsAndFadesTheFirstBackgroundIn) {
   m_controller = MakeController();
-  const Thing c(m_controller);
-  EXPECT_EQ(N(c.depth), -999);
-  EXPECT_EQ(N(c.bgnew), 19);
+  const DotDotDotThing c(m_controller);
+  EXPECT_EQ(DotdotdotNum(c.depth), -999);
+  EXPECT_EQ(DotdotdotNum(c.bgnew), 19);
   EXPECT_TRUE(c.state.value().truthy());
   EXPECT_TRUE(kwl::audio_is_playing(kwl::SoundRef(10)));
   EXPECT_TRUE(kwl::audio_is_playing(kwl::SoundRef(11)));
   EXPECT_EQ(Gain(10), 1);
   EXPECT_EQ(Gain(11), 0);
   Step(5);  // no camera: nothing moves
-  EXPECT_EQ(N(c.fade), 0);
+  EXPECT_EQ(DotdotdotNum(c.fade), 0);
   Probe(100, 100);  // in no zone
   Step(1);
   EXPECT_EQ(Shown(), 19);
   EXPECT_FALSE(c.state.value().truthy());
-  EXPECT_NEAR(N(c.fade), 0.05, 1e-9);
-  EXPECT_EQ(N(c.x), 100);
-  EXPECT_EQ(N(c.y), 100);
+  EXPECT_NEAR(DotdotdotNum(c.fade), 0.05, 1e-9);
+  EXPECT_EQ(DotdotdotNum(c.x), 100);
+  EXPECT_EQ(DotdotdotNum(c.y), 100);
   Step(19);
-  EXPECT_NEAR(N(c.fade), 1, 1e-9);
+  EXPECT_NEAR(DotdotdotNum(c.fade), 1, 1e-9);
   EXPECT_TRUE(kwl::Equal(kwl::Call(kwl::kFn<"layer_background_get_alpha">, c.BG.value()), c.fade.value()));
 }
 
 TEST_F(DotDotDotTest, AZoneChangesTheBackgroundOnceAndTheLowestZoneWins) {
   m_controller = MakeController();
-  const Thing c(m_controller);
+  const DotDotDotThing c(m_controller);
   Probe(100, 100);
   Step(21);  // the first background is in and settled
   ASSERT_FALSE(c.fadeB.value().truthy());
@@ -137,7 +137,7 @@ TEST_F(DotDotDotTest, AZoneChangesTheBackgroundOnceAndTheLowestZoneWins) {
   Probe(510, 510);
   Step(1);
   EXPECT_TRUE(c.fadeB.value().truthy());
-  EXPECT_EQ(N(c.bgnew), 21);
+  EXPECT_EQ(DotdotdotNum(c.bgnew), 21);
   EXPECT_EQ(GainRecorder::Calls(), (std::vector<std::string>{"11 1 2000", "10 0 2000"}));
   // Fading out (the swap on the 21st step), fading in (20 steps): a zone
   // entered meanwhile waits, and the zone already shown starts nothing.
@@ -148,11 +148,11 @@ TEST_F(DotDotDotTest, AZoneChangesTheBackgroundOnceAndTheLowestZoneWins) {
   Step(1);
   EXPECT_EQ(Shown(), 21);
   Step(19);
-  EXPECT_NEAR(N(c.fade), 1, 1e-9);
-  EXPECT_EQ(N(c.bgnew), 21);
+  EXPECT_NEAR(DotdotdotNum(c.fade), 1, 1e-9);
+  EXPECT_EQ(DotdotdotNum(c.bgnew), 21);
   EXPECT_EQ(GainRecorder::Calls().size(), 2u);
   Step(1);  // settled: the waiting zone is taken now
-  EXPECT_EQ(N(c.bgnew), 19);
+  EXPECT_EQ(DotdotdotNum(c.bgnew), 19);
   EXPECT_EQ(GainRecorder::Calls().size(), 4u);
   EXPECT_EQ(GainRecorder::Calls()[2], "11 0 2000");
   EXPECT_EQ(GainRecorder::Calls()[3], "10 1 2000");
@@ -166,18 +166,18 @@ TEST_F(DotDotDotTest, TheMiddleZoneLeavesTheMusicAlone) {
   GainRecorder gains;
   Probe(510, 510);
   Step(1);
-  EXPECT_EQ(N(Thing(m_controller).bgnew), 20);
+  EXPECT_EQ(DotdotdotNum(DotDotDotThing(m_controller).bgnew), 20);
   EXPECT_TRUE(GainRecorder::Calls().empty());
 }
 
 TEST_F(DotDotDotTest, TheOverlayFollowsTheFloorAtAFortiethAFrame) {
   m_controller = MakeController();
-  const Thing c(m_controller);
+  const DotDotDotThing c(m_controller);
   DrawRecorder recorder;
   c.bgnew = kwl::SpriteRef(20);
   for (int f = 0; f < 40; ++f) kwl_Object_obj_dotdotdot_i_Draw_64(m_controller, m_controller);
-  EXPECT_NEAR(N(c.fade2), 1, 1e-9);
-  EXPECT_EQ(N(c.fade3), 0);
+  EXPECT_NEAR(DotdotdotNum(c.fade2), 1, 1e-9);
+  EXPECT_EQ(DotdotdotNum(c.fade3), 0);
   const auto drawn = DrawRecorder::Of(799);
   ASSERT_EQ(drawn.size(), 80u);
   EXPECT_EQ(drawn[0].frame, 0);
@@ -186,8 +186,8 @@ TEST_F(DotDotDotTest, TheOverlayFollowsTheFloorAtAFortiethAFrame) {
   EXPECT_EQ(drawn[1].alpha, 0);
   c.bgnew = kwl::SpriteRef(21);
   for (int f = 0; f < 40; ++f) kwl_Object_obj_dotdotdot_i_Draw_64(m_controller, m_controller);
-  EXPECT_NEAR(N(c.fade2), 0, 1e-9);
-  EXPECT_NEAR(N(c.fade3), 1, 1e-9);
+  EXPECT_NEAR(DotdotdotNum(c.fade2), 0, 1e-9);
+  EXPECT_NEAR(DotdotdotNum(c.fade3), 1, 1e-9);
 }
 
 TEST_F(DotDotDotTest, EachBeginStepGivesThePlayerItsCharactersPaceUnlessSlowed) {
@@ -201,17 +201,17 @@ TEST_F(DotDotDotTest, EachBeginStepGivesThePlayerItsCharactersPaceUnlessSlowed) 
     SCOPED_TRACE(int(c.who));
     ClearScene();
     m_controller = MakeController();
-    const Thing p(StandOnFloor(c.who, 300));
+    const DotDotDotThing p(StandOnFloor(c.who, 300));
     p.isSlow = false;
     p.maxHSpeed = 7;
     p.acc = 0.01;
     kwl_Object_obj_dotdotdot_i_Step_1(m_controller, m_controller);
-    EXPECT_EQ(N(p.maxHSpeed), c.top);
-    EXPECT_EQ(N(p.acc), c.acc);
+    EXPECT_EQ(DotdotdotNum(p.maxHSpeed), c.top);
+    EXPECT_EQ(DotdotdotNum(p.acc), c.acc);
     p.isSlow = true;
     p.maxHSpeed = 5;
     kwl_Object_obj_dotdotdot_i_Step_1(m_controller, m_controller);
-    EXPECT_EQ(N(p.maxHSpeed), 5);
+    EXPECT_EQ(DotdotdotNum(p.maxHSpeed), 5);
   }
 }
 
@@ -231,19 +231,19 @@ TEST_F(DotDotDotTest, TheStairsCapTheSpeedAndSlowTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClearScene();
-    const Thing p(StandOnFloor(kTails, 600));
+    const DotDotDotThing p(StandOnFloor(kTails, 600));
     CInstance* stairs = Make(kStairs, 560, 340);
-    Thing(stairs).image_xscale = 5;
-    Thing(stairs).image_yscale = 5;
+    DotDotDotThing(stairs).image_xscale = 5;
+    DotDotDotThing(stairs).image_yscale = 5;
     p.xspd = c.xspd;
     p.gspd = c.gspd;
     p.isSlow = c.slowed;
     p.maxHSpeed = 11;
     kwl_Object_obj_dotdotdot_shitladder_Step_0(stairs, stairs);
-    EXPECT_TRUE(Thing(stairs).coll.value().truthy());
-    EXPECT_EQ(N(p.xspd), c.xAfter);
-    EXPECT_EQ(N(p.gspd), c.gAfter);
-    EXPECT_EQ(N(p.maxHSpeed), c.topAfter);
+    EXPECT_TRUE(DotDotDotThing(stairs).coll.value().truthy());
+    EXPECT_EQ(DotdotdotNum(p.xspd), c.xAfter);
+    EXPECT_EQ(DotdotdotNum(p.gspd), c.gAfter);
+    EXPECT_EQ(DotdotdotNum(p.maxHSpeed), c.topAfter);
     // The run's animation at 1 / 2.5, only while running.
     struct State : kwl::View {
       using View::View;
@@ -252,21 +252,21 @@ TEST_F(DotDotDotTest, TheStairsCapTheSpeedAndSlowTheRun) {
     State(player()).state = 1;
     p.image_speed = 1;
     kwl_Object_obj_dotdotdot_shitladder_Draw_72(stairs, stairs);
-    EXPECT_NEAR(N(p.image_speed), 0.4, 1e-6);  // a builtin float
+    EXPECT_NEAR(DotdotdotNum(p.image_speed), 0.4, 1e-6);  // a builtin float
     State(player()).state = 0;
     p.image_speed = 1;
     kwl_Object_obj_dotdotdot_shitladder_Draw_72(stairs, stairs);
-    EXPECT_EQ(N(p.image_speed), 1);
+    EXPECT_EQ(DotdotdotNum(p.image_speed), 1);
   }
   // Off the stairs: nothing capped, and the flag drops.
   ClearScene();
-  const Thing p(StandOnFloor(kTails, 600));
+  const DotDotDotThing p(StandOnFloor(kTails, 600));
   CInstance* stairs = Make(kStairs, 100, 100);
-  Thing(stairs).coll = true;
+  DotDotDotThing(stairs).coll = true;
   p.xspd = 9;
   kwl_Object_obj_dotdotdot_shitladder_Step_0(stairs, stairs);
-  EXPECT_FALSE(Thing(stairs).coll.value().truthy());
-  EXPECT_EQ(N(p.xspd), 9);
+  EXPECT_FALSE(DotDotDotThing(stairs).coll.value().truthy());
+  EXPECT_EQ(DotdotdotNum(p.xspd), 9);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ using kwl::Value;
 
 constexpr int kEggTrack = 45;
 
-struct Records : kwl::View {
-  Records() : View(kwl::Place::Target(obj::obj_achivements)) {}
+struct EggTrackRecords : kwl::View {
+  EggTrackRecords() : View(kwl::Place::Target(obj::obj_achivements)) {}
   Field<"rEggTrack"> rEggTrack{*this};
   Field<"rExeEggTrack"> rExeEggTrack{*this};
   Field<"achivements"> achivements{*this};
@@ -26,7 +26,7 @@ struct Indicator : kwl::View {
   Field<"alarm"> alarm{*this};
 };
 
-double N(const kwl::Num& n) { return n.real(); }
+double EggtrackNum(const kwl::Num& n) { return n.real(); }
 
 class EggTrackTest : public StageTest {
  protected:
@@ -70,14 +70,14 @@ TEST_F(EggTrackTest, ATrackCatchesTheOpposingSideOnceAndSlowsByCharacter) {
     local.revivalTimes = c.revivalTimes;
     local.isDead = c.dead;
     local.isSlow = false;
-    const double acc = N(local.acc), top = N(local.maxHSpeed);
+    const double acc = EggtrackNum(local.acc), top = EggtrackNum(local.maxHSpeed);
     if (c.owner != kNoOwner) MakePuppet(6, 3, "", c.owner == kDemonOwner);
     PlaceTrack(9, 600, int(kStanding));
     Recorded().messages.clear();
     Recorded().calls.clear();
     Step(3);
     const EggTrack track(All(obj::obj_eggtrack).at(0));
-    EXPECT_EQ(N(track.depth), N(local.depth) - 2);
+    EXPECT_EQ(EggtrackNum(track.depth), EggtrackNum(local.depth) - 2);
     EXPECT_EQ(track.activated.value().truthy(), c.caught);
     ASSERT_EQ(Sent(80).size(), c.caught ? 1u : 0u);
     if (c.caught) EXPECT_EQ(Sent(80)[0], (std::vector<int>{0, 80, 9, 0}));
@@ -86,16 +86,16 @@ TEST_F(EggTrackTest, ATrackCatchesTheOpposingSideOnceAndSlowsByCharacter) {
     EXPECT_EQ(Calls("slow 3"), c.caught && !killer ? 1 : 0);
     if (c.caught && killer) {
       EXPECT_TRUE(local.isSlow.value().truthy());
-      EXPECT_DOUBLE_EQ(N(local.acc), c.acc);
-      EXPECT_DOUBLE_EQ(N(local.maxHSpeed), c.maxHSpeed);
+      EXPECT_DOUBLE_EQ(EggtrackNum(local.acc), c.acc);
+      EXPECT_DOUBLE_EQ(EggtrackNum(local.maxHSpeed), c.maxHSpeed);
       // Set to 180 on the first of the three steps, counted down since.
       const double alarm = local.alarm[4].value().num().real();
       EXPECT_GE(alarm, 177);
       EXPECT_LE(alarm, 180);
     } else {
       EXPECT_FALSE(local.isSlow.value().truthy());
-      EXPECT_EQ(N(local.acc), acc);
-      EXPECT_EQ(N(local.maxHSpeed), top);
+      EXPECT_EQ(EggtrackNum(local.acc), acc);
+      EXPECT_EQ(EggtrackNum(local.maxHSpeed), top);
     }
   }
 }
@@ -106,17 +106,17 @@ TEST_F(EggTrackTest, TheServersWordClosesOnlyThatTrackWhichThenRemovesItself) {
   const auto tracks = All(obj::obj_eggtrack);
   ASSERT_EQ(tracks.size(), 2u);
   const EggTrack nine(tracks[0]), ten(tracks[1]);
-  EXPECT_EQ(N(nine.x), 100);
-  EXPECT_EQ(N(nine.nid), 9);
+  EXPECT_EQ(EggtrackNum(nine.x), 100);
+  EXPECT_EQ(EggtrackNum(nine.nid), 9);
   EXPECT_FALSE(nine.activated.value().truthy());
-  EXPECT_EQ(N(nine.sprite_index), 293);
+  EXPECT_EQ(EggtrackNum(nine.sprite_index), 293);
   game::global.player = kwl::Noone();  // a spectator: the tracks still close
   Deliver({1, kEggTrack, 1, 9, 0, 5, 0});  // relayed: ignored
   EXPECT_FALSE(nine.activated.value().truthy());
   Deliver({0, kEggTrack, 1, 9, 0, 5, 0});
   EXPECT_TRUE(nine.activated.value().truthy());
-  EXPECT_EQ(N(nine.sprite_index), 292);
-  EXPECT_EQ(N(nine.image_index), 0);
+  EXPECT_EQ(EggtrackNum(nine.sprite_index), 292);
+  EXPECT_EQ(EggtrackNum(nine.image_index), 0);
   EXPECT_FALSE(ten.activated.value().truthy());
   // The closing animation (eight frames at the sprite's own speed) plays to
   // its last frame, then the track is gone.
@@ -128,7 +128,7 @@ TEST_F(EggTrackTest, TheServersWordClosesOnlyThatTrackWhichThenRemovesItself) {
   EXPECT_GE(steps, 7);
   const auto left = All(obj::obj_eggtrack);
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(N(EggTrack(left[0]).nid), 10);
+  EXPECT_EQ(EggtrackNum(EggTrack(left[0]).nid), 10);
 }
 
 TEST_F(EggTrackTest, AStartWithNoTrackReadsNothingFurther) {
@@ -142,22 +142,22 @@ TEST_F(EggTrackTest, TheEggCharacterCountsStartsAndTheIndicatorPointsAtTheStarte
   CInstance* killer = MakePuppet(5, 0);
   CInstance* other = MakePuppet(8, 2);
   CInstance* indicator = Make(obj::obj_surv_indicator, 0, 0);
-  const Records records;
+  const EggTrackRecords records;
   // Four starts by the killer (exeId 5), then three by someone else.
   for (int k = 0; k < 4; ++k) {
     PlaceTrack(20 + k, 100, 100);
     Deliver({0, kEggTrack, 1, 20 + k, 0, 5, 0});
   }
-  EXPECT_EQ(N(records.rEggTrack), 4);
+  EXPECT_EQ(EggtrackNum(records.rEggTrack), 4);
   EXPECT_TRUE(kwl::array_get(records.achivements.value(), 26).truthy());
-  EXPECT_EQ(N(records.pelcoins), 100);
-  EXPECT_EQ(N(Indicator(indicator).target), double(killer->i_id));
+  EXPECT_EQ(EggtrackNum(records.pelcoins), 100);
+  EXPECT_EQ(EggtrackNum(Indicator(indicator).target), double(killer->i_id));
   EXPECT_EQ(Indicator(indicator).alarm[0].value().num().real(), 180);
   for (int k = 0; k < 3; ++k) Deliver({0, kEggTrack, 1, 20, 0, 8, 0});
-  EXPECT_EQ(N(records.rExeEggTrack), 3);
+  EXPECT_EQ(EggtrackNum(records.rExeEggTrack), 3);
   EXPECT_TRUE(kwl::array_get(records.achivements.value(), 27).truthy());
-  EXPECT_EQ(N(records.pelcoins), 175);
-  EXPECT_EQ(N(Indicator(indicator).target), double(other->i_id));
+  EXPECT_EQ(EggtrackNum(records.pelcoins), 175);
+  EXPECT_EQ(EggtrackNum(Indicator(indicator).target), double(other->i_id));
   // Each grant once: saved and shown once each.
   EXPECT_EQ(Calls("show"), 2);
   EXPECT_EQ(Calls("save"), 2);
@@ -191,10 +191,10 @@ TEST_F(EggTrackTest, TheIndicatorPointsOnlyWhenTheLocalPlayerSidesWithTheOwner) 
     Indicator(indicator).target = -4;
     PlaceTrack(9, 100, 100);
     Deliver({0, kEggTrack, 1, 9, 0, 6, 0});
-    EXPECT_EQ(N(Indicator(indicator).target), c.pointed ? double(owner->i_id) : -4);
+    EXPECT_EQ(EggtrackNum(Indicator(indicator).target), c.pointed ? double(owner->i_id) : -4);
     // Only the egg character counts starts.
-    EXPECT_EQ(N(Records().rEggTrack), 0);
-    EXPECT_EQ(N(Records().rExeEggTrack), 0);
+    EXPECT_EQ(EggtrackNum(EggTrackRecords().rEggTrack), 0);
+    EXPECT_EQ(EggtrackNum(EggTrackRecords().rExeEggTrack), 0);
   }
 }
 
@@ -204,8 +204,8 @@ TEST_F(EggTrackTest, AnAct9TrackIsDarkAndTheStatueKeepsItsFrame) {
   CInstance* dark = Make(obj::obj_eggtrack, 100, 100);
   g_CurrentRoomIndex = room;
   CInstance* plain = Make(obj::obj_eggtrack, 200, 100);
-  EXPECT_EQ(N(EggTrack(dark).image_blend), game::stage::kAct9Tint);
-  EXPECT_EQ(N(EggTrack(plain).image_blend), 16777215);
+  EXPECT_EQ(EggtrackNum(EggTrack(dark).image_blend), game::stage::kAct9Tint);
+  EXPECT_EQ(EggtrackNum(EggTrack(plain).image_blend), 16777215);
   CInstance* statue = Make(obj::obj_eggstatue, 300, 100);
   struct Statue : kwl::View {
     using View::View;
@@ -213,7 +213,7 @@ TEST_F(EggTrackTest, AnAct9TrackIsDarkAndTheStatueKeepsItsFrame) {
   };
   Statue(statue).image_speed = 1;
   Step(1);
-  EXPECT_EQ(N(Statue(statue).image_speed), 0);
+  EXPECT_EQ(EggtrackNum(Statue(statue).image_speed), 0);
 }
 
 }  // namespace

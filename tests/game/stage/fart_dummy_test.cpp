@@ -17,7 +17,7 @@ using kwl::Value;
 
 constexpr int kDummyHit = 103;
 
-double N(const kwl::Num& n) { return n.real(); }
+double FartDummyNum(const kwl::Num& n) { return n.real(); }
 
 struct Thing : kwl::View {
   using View::View;
@@ -101,12 +101,12 @@ TEST_F(FartDummyTest, AnAttackShowsItsEffectAndAsksForItsPush) {
     Recorded().messages.clear();
     DummyStep();
     const bool killerSide = c.who >= kExe || c.revivalTimes >= 2;
-    EXPECT_EQ(N(Thing(m_dummy).image_index), killerSide ? 0 : 1);
+    EXPECT_EQ(FartDummyNum(Thing(m_dummy).image_index), killerSide ? 0 : 1);
     const auto sent = Sent(kDummyHit);
     if (c.text == nullptr) {
       EXPECT_TRUE(sent.empty());
       EXPECT_TRUE(Texts().empty());
-      EXPECT_EQ(N(Thing(m_dummy).timer), 0);
+      EXPECT_EQ(FartDummyNum(Thing(m_dummy).timer), 0);
       continue;
     }
     ASSERT_EQ(sent.size(), 1u);
@@ -115,7 +115,7 @@ TEST_F(FartDummyTest, AnAttackShowsItsEffectAndAsksForItsPush) {
     if (c.pushByte >= 0) EXPECT_EQ(sent[0][2], c.pushByte);
     EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
     EXPECT_TRUE(HitSounding());
-    EXPECT_EQ(N(Thing(m_dummy).timer), 20);
+    EXPECT_EQ(FartDummyNum(Thing(m_dummy).timer), 20);
   }
 }
 
@@ -129,11 +129,11 @@ TEST_F(FartDummyTest, TheCooldownHoldsOffHitsAndTheFrame) {
   Thing(m_dummy).image_index = 1;
   for (int k = 0; k < 20; ++k) DummyStep();
   EXPECT_EQ(Sent(kDummyHit).size(), 1u);
-  EXPECT_EQ(N(Thing(m_dummy).image_index), 1);  // not updated while cooling down
-  EXPECT_EQ(N(Thing(m_dummy).timer), 0);
+  EXPECT_EQ(FartDummyNum(Thing(m_dummy).image_index), 1);  // not updated while cooling down
+  EXPECT_EQ(FartDummyNum(Thing(m_dummy).timer), 0);
   DummyStep();
   EXPECT_EQ(Sent(kDummyHit).size(), 2u);
-  EXPECT_EQ(N(Thing(m_dummy).image_index), 0);
+  EXPECT_EQ(FartDummyNum(Thing(m_dummy).image_index), 0);
 }
 
 TEST_F(FartDummyTest, AShotHitsTheDummyAndBreaks) {
@@ -174,7 +174,7 @@ TEST_F(FartDummyTest, AShotHitsTheDummyAndBreaks) {
     EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
     EXPECT_TRUE(shot.isBreaking.value().truthy());
     EXPECT_EQ(Sent(82).size(), 1u);
-    EXPECT_EQ(N(Thing(m_dummy).timer), 20);
+    EXPECT_EQ(FartDummyNum(Thing(m_dummy).timer), 20);
   }
 }
 
@@ -185,16 +185,16 @@ TEST_F(FartDummyTest, AFloatingTextRisesStandsAndShrinksAway) {
   EXPECT_FALSE(t.ignore.value().truthy());
   Step(1);
   EXPECT_TRUE(t.ignore.value().truthy());
-  EXPECT_NEAR(N(t.y), 500 - 85.85, 1e-4);
-  EXPECT_EQ(N(t.vel), 0);
+  EXPECT_NEAR(FartDummyNum(t.y), 500 - 85.85, 1e-4);
+  EXPECT_EQ(FartDummyNum(t.vel), 0);
   Step(59);
   EXPECT_FALSE(t.doShit.value().truthy());
-  EXPECT_NEAR(N(t.y), 500 - 85.85, 1e-4);
+  EXPECT_NEAR(FartDummyNum(t.y), 500 - 85.85, 1e-4);
   // Scales 0.95, 0.85, 0.65 and 0.25, then gone.
   for (double scale : {0.95, 0.85, 0.65, 0.25}) {
     Step(1);
     EXPECT_TRUE(t.doShit.value().truthy());
-    EXPECT_NEAR(N(t.scale), scale, 1e-9);
+    EXPECT_NEAR(FartDummyNum(t.scale), scale, 1e-9);
   }
   ASSERT_EQ(All(obj::obj_fart_text).size(), 1u);
   Step(1);
@@ -214,12 +214,12 @@ TEST_F(FartDummyTest, OnlyTheServersMessageMovesTheDummies) {
   receive(700, 300);  // no dummy: nothing to move
   const Thing a(Make(obj::obj_fart_dummy, 10, 10)), b(Make(obj::obj_fart_dummy, 20, 20));
   receive(700, 300);
-  EXPECT_EQ(N(a.x), 700);
-  EXPECT_EQ(N(b.y), 300);
+  EXPECT_EQ(FartDummyNum(a.x), 700);
+  EXPECT_EQ(FartDummyNum(b.y), 300);
   StandOnFloor(kTails, 100);
   Step(5);
-  EXPECT_EQ(N(a.x), 700);
-  EXPECT_EQ(N(a.y), 300);
+  EXPECT_EQ(FartDummyNum(a.x), 700);
+  EXPECT_EQ(FartDummyNum(a.y), 300);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using kwl::Value;
 constexpr int kPotato = 139;
 constexpr int32_t kPellop = 93, kTile = 96;
 
-double N(const kwl::Num& n) { return n.real(); }
+double FartNum(const kwl::Num& n) { return n.real(); }
 
 struct Shown : kwl::View {
   using View::View;
@@ -78,22 +78,22 @@ TEST_F(FartTest, APellopGivesAFreePlayerAFullClockAndNothingWhileHolding) {
   Recorded().messages.clear();
   Step(1);
   const Shown shaking(pellop);
-  EXPECT_EQ(N(shaking.sx), 600);
-  EXPECT_LE(std::abs(N(shaking.x) - 600), 3);
-  EXPECT_LE(std::abs(N(shaking.y) - kStanding), 3);
+  EXPECT_EQ(FartNum(shaking.sx), 600);
+  EXPECT_LE(std::abs(FartNum(shaking.x) - 600), 3);
+  EXPECT_LE(std::abs(FartNum(shaking.y) - kStanding), 3);
   EXPECT_TRUE(Controller().potater.value().truthy());
-  EXPECT_EQ(N(Controller().potatoTimer), 240);
+  EXPECT_EQ(FartNum(Controller().potatoTimer), 240);
   EXPECT_TRUE(Recorded().messages.empty());  // the first tick tells the others
   // Holding: another touch starts nothing.
   Controller().potatoTimer = 100;
   Step(1);
-  EXPECT_EQ(N(Controller().potatoTimer), 100);
+  EXPECT_EQ(FartNum(Controller().potatoTimer), 100);
   // Without a player the pellop still shakes but gives nothing.
   Controller().potater = false;
   game::global.player = kwl::Noone();
   Step(3);
   EXPECT_FALSE(Controller().potater.value().truthy());
-  EXPECT_LE(std::abs(N(shaking.x) - 600), 3);
+  EXPECT_LE(std::abs(FartNum(shaking.x) - 600), 3);
   (void)p;
 }
 
@@ -105,9 +105,9 @@ TEST_F(FartTest, TheClockTicksEveryWholeSecondAndEndsInTheClosingPicture) {
   for (int f = 0; f < 240; ++f) {
     const size_t before = Sent(kPotato).size();
     DrawBegin();
-    if (Sent(kPotato).size() > before) tickedAt.push_back(N(Controller().potatoTimer));
+    if (Sent(kPotato).size() > before) tickedAt.push_back(FartNum(Controller().potatoTimer));
     if (f == 0) {
-      EXPECT_EQ(N(Shown(player()).sprite_index), 601);
+      EXPECT_EQ(FartNum(Shown(player()).sprite_index), 601);
       EXPECT_TRUE(All(obj::obj_fart_ass).empty());
     }
   }
@@ -126,7 +126,7 @@ TEST_F(FartTest, TheClockTicksEveryWholeSecondAndEndsInTheClosingPicture) {
   const auto ends = All(obj::obj_fart_ass);
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(Shown(ends[0]).alarm[0].value().num().real(), 30);
-  EXPECT_EQ(N(Shown(ends[0]).depth), -999);
+  EXPECT_EQ(FartNum(Shown(ends[0]).depth), -999);
   EXPECT_TRUE(kwl::audio_is_playing(kwl::SoundRef(59)));
   DrawBegin();
   EXPECT_EQ(All(obj::obj_fart_ass).size(), 2u);
@@ -144,9 +144,9 @@ TEST_F(FartTest, TheFigureShowsTheWholeSecondsAtTheHolder) {
   const auto drawn = DrawRecorder::Of(441);
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].frame, 2.5);
-  EXPECT_EQ(drawn[0].x, N(Shown(player()).x));
-  EXPECT_EQ(drawn[0].y, N(Shown(player()).y));
-  EXPECT_EQ(N(Shown(player()).sprite_index), 601);
+  EXPECT_EQ(drawn[0].x, FartNum(Shown(player()).x));
+  EXPECT_EQ(drawn[0].y, FartNum(Shown(player()).y));
+  EXPECT_EQ(FartNum(Shown(player()).sprite_index), 601);
 }
 
 TEST_F(FartTest, TheHolderHandsItOnToEveryPuppetTouchedOnceThirtyStepsHavePassed) {
@@ -174,7 +174,7 @@ TEST_F(FartTest, TheHolderHandsItOnToEveryPuppetTouchedOnceThirtyStepsHavePassed
     Recorded().messages.clear();
     Step(1);
     EXPECT_EQ(Controller().potater.value().truthy(), !c.handed);
-    EXPECT_EQ(N(Controller().potatoTimer), c.handed ? 0 : c.timer);
+    EXPECT_EQ(FartNum(Controller().potatoTimer), c.handed ? 0 : c.timer);
     std::vector<std::vector<int>> expected;
     if (c.handed) {
       for (int k = 0; k < c.puppets; ++k) {
@@ -218,14 +218,14 @@ TEST_F(FartTest, TheServersMessageShowsHoldersAndHandsThePotatoToTheLocalPlayer)
     if (c.message[2] == 0) puppet.potater = false, puppet.potatoTimer = 0;
     Deliver(c.message);
     EXPECT_EQ(puppet.potater.value().truthy(), c.puppetHolds);
-    EXPECT_EQ(N(puppet.potatoTimer), c.puppetSeconds);
+    EXPECT_EQ(FartNum(puppet.potatoTimer), c.puppetSeconds);
     EXPECT_EQ(Controller().potater.value().truthy(), c.localHolds);
-    EXPECT_EQ(N(Controller().potatoTimer), c.localHolds ? 240 : 0);
+    EXPECT_EQ(FartNum(Controller().potatoTimer), c.localHolds ? 240 : 0);
   }
   // A new hand-on while holding sets the clock back to 240.
   Hold(35);
   Deliver(Clock(kLocalNetId, 4));
-  EXPECT_EQ(N(Controller().potatoTimer), 240);
+  EXPECT_EQ(FartNum(Controller().potatoTimer), 240);
 }
 
 TEST_F(FartTest, WithoutAPuppetOrAControllerTheMessageIsIgnored) {

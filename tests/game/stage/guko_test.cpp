@@ -32,7 +32,7 @@ struct Level : kwl::View {
   Field<"state"> state{*this};
 };
 
-double N(const kwl::Num& n) { return n.real(); }
+double GukoNum(const kwl::Num& n) { return n.real(); }
 
 class GukoTest : public StageTest {
  protected:
@@ -51,31 +51,31 @@ TEST_F(GukoTest, AStatueWaitsForTheLevelsStateThenCrossFadesInSixtyThreeSteps) {
   kwl::Frame frame("test", nullptr, nullptr);
   Level().state = 0;
   CInstance* placed = Make(obj_marijuna_guko, 300, 200);
-  EXPECT_EQ(N(Statue(placed).index), 0) << "its Create takes the frame it was placed with";
-  EXPECT_EQ(N(Statue(placed).sprite_index), spr_guko);
+  EXPECT_EQ(GukoNum(Statue(placed).index), 0) << "its Create takes the frame it was placed with";
+  EXPECT_EQ(GukoNum(Statue(placed).sprite_index), spr_guko);
   CInstance* g = Place(3, 600, 200);
   const Statue s(g);
   Step(30);
-  EXPECT_EQ(N(s.fade), 0);
-  EXPECT_EQ(N(s.image_index), 3);
-  EXPECT_EQ(N(s.image_alpha), 1);
+  EXPECT_EQ(GukoNum(s.fade), 0);
+  EXPECT_EQ(GukoNum(s.image_index), 3);
+  EXPECT_EQ(GukoNum(s.image_alpha), 1);
 
   Level().state = 1;
   Step(62);
-  EXPECT_LT(N(s.fade), 1);
+  EXPECT_LT(GukoNum(s.fade), 1);
   Step(1);
-  EXPECT_GE(N(s.fade), 1) << "63 steps of 0.016";
+  EXPECT_GE(GukoNum(s.fade), 1) << "63 steps of 0.016";
   Step(1);
-  EXPECT_EQ(N(s.fade), 1) << "then exactly 1";
-  EXPECT_EQ(N(s.image_alpha), 0);
+  EXPECT_EQ(GukoNum(s.fade), 1) << "then exactly 1";
+  EXPECT_EQ(GukoNum(s.image_alpha), 0);
   // Chosen by the crystal controller: frame 2 of both looks from that step on.
   s.index = 2;
   Step(1);
-  EXPECT_EQ(N(s.image_index), 2);
+  EXPECT_EQ(GukoNum(s.image_index), 2);
   // The state going back does not fade it back.
   Level().state = 0;
   Step(5);
-  EXPECT_EQ(N(s.fade), 1);
+  EXPECT_EQ(GukoNum(s.fade), 1);
 }
 
 TEST_F(GukoTest, TheSecondLookIsDrawnUnscaledAtTheStatuesFrameWithItsFade) {
@@ -106,10 +106,10 @@ TEST_F(GukoTest, TheNoiseFadesInPerDrawnFrameToATenthAtTheViewsCorner) {
   } camera;
   CInstance* noise = Instance_CreateDepth(obj_marjiuna_static, -501, nullptr, nullptr, 0, 0);
   const Statue s(noise);
-  EXPECT_EQ(N(s.depth), -500);
-  EXPECT_EQ(N(s.fade), 0);
+  EXPECT_EQ(GukoNum(s.depth), -500);
+  EXPECT_EQ(GukoNum(s.fade), 0);
   Step(20);
-  EXPECT_EQ(N(s.fade), 0) << "it has no step of its own";
+  EXPECT_EQ(GukoNum(s.fade), 0) << "it has no step of its own";
   camera.x = 1000;
   camera.y = 400;
   DrawRecorder recorder;

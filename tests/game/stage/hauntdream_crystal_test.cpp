@@ -19,11 +19,11 @@ using game::stage::HdSpring;
 namespace obj = game::stage::object;
 using kwl::Value;
 
-constexpr int kPassages = 73, kToggleRequest = 102;
+constexpr int kCrystalPassages = 73, kToggleRequest = 102;
 constexpr int32_t kUsable = 165;
 constexpr double kWhite = 16777215, kGrey = 8421504;
 
-double N(const kwl::Num& n) { return n.real(); }
+double HauntdreamCrystalNum(const kwl::Num& n) { return n.real(); }
 
 struct Looker : kwl::View {
   using View::View;
@@ -32,7 +32,7 @@ struct Looker : kwl::View {
   Field<"yspd"> yspd{*this};
 };
 
-struct Camera : kwl::View {
+struct CrystalCamera : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -127,15 +127,15 @@ TEST_F(HauntCrystalTest, ACrystalShowsThePassagesAsItsFrameAndBobsWithTheClock) 
   CInstance* crystal = Make(obj::obj_hd_crystal, 1000, 300);
   kwl::Frame frame("test", crystal, crystal);
   const HdCrystal self(crystal);
-  EXPECT_EQ(N(self.depth), 10);
+  EXPECT_EQ(HauntdreamCrystalNum(self.depth), 10);
   EXPECT_TRUE(self.canUse.value().truthy());
   kwl_Object_obj_hd_crystal_Draw_0(crystal, crystal);
-  EXPECT_EQ(N(self.image_index), 0) << "closed";
-  Deliver({0, kPassages, 0, 1});
+  EXPECT_EQ(HauntdreamCrystalNum(self.image_index), 0) << "closed";
+  Deliver({0, kCrystalPassages, 0, 1});
   kwl_Object_obj_hd_crystal_Draw_0(crystal, crystal);
-  EXPECT_EQ(N(self.image_index), 1) << "open";
+  EXPECT_EQ(HauntdreamCrystalNum(self.image_index), 1) << "open";
   for (int k = 0; k < 3; ++k) {
-    const double t = N(kwl::builtin.current_time);
+    const double t = HauntdreamCrystalNum(kwl::builtin.current_time);
     kwl_Object_obj_hd_crystal_Step_0(crystal, crystal);
     EXPECT_NEAR(crystal->i_y, 300 + 2 * std::sin(t / 400), 0.05);
   }
@@ -145,13 +145,13 @@ TEST_F(HauntCrystalTest, TheUsabilityMessageSoundsOnlyOnCrystalsThatWereUsable) 
   CInstance* crystal = Make(obj::obj_hd_crystal, 1000, 300);
   kwl::Frame frame("test", crystal, crystal);
   kwl::audio_stop_sound(kwl::SoundRef(kUsable));
-  Deliver({0, kPassages, 1, 0});
+  Deliver({0, kCrystalPassages, 1, 0});
   EXPECT_FALSE(HdCrystal(crystal).canUse.value().truthy());
   EXPECT_TRUE(kwl::audio_is_playing(kwl::SoundRef(kUsable)));
   kwl::audio_stop_sound(kwl::SoundRef(kUsable));
-  Deliver({0, kPassages, 1, 0});
+  Deliver({0, kCrystalPassages, 1, 0});
   EXPECT_FALSE(kwl::audio_is_playing(kwl::SoundRef(kUsable))) << "already unusable";
-  Deliver({0, kPassages, 1, 1});
+  Deliver({0, kCrystalPassages, 1, 1});
   EXPECT_TRUE(HdCrystal(crystal).canUse.value().truthy());
   EXPECT_FALSE(kwl::audio_is_playing(kwl::SoundRef(kUsable)));
 }
@@ -166,28 +166,28 @@ TEST_F(HauntCrystalTest, ABouncedSpringShowsFrameZeroAfter30StepsAndIsUsableAgai
   int bounced = -1;
   for (int k = 0; k < 60 && bounced < 0; ++k) {
     Step(1);
-    if (N(s.image_blend) == kGrey) bounced = k;
+    if (HauntdreamCrystalNum(s.image_blend) == kGrey) bounced = k;
   }
   ASSERT_GE(bounced, 0) << "the falling player met the spring";
-  EXPECT_EQ(N(Looker(p).yspd), -10) << "no key held";
-  EXPECT_EQ(N(s.image_index), 1);
+  EXPECT_EQ(HauntdreamCrystalNum(Looker(p).yspd), -10) << "no key held";
+  EXPECT_EQ(HauntdreamCrystalNum(s.image_index), 1);
   Step(28);
-  EXPECT_EQ(N(s.image_index), 1);
+  EXPECT_EQ(HauntdreamCrystalNum(s.image_index), 1);
   Step(3);
-  EXPECT_EQ(N(s.image_index), 0);
-  EXPECT_EQ(N(s.image_blend), kGrey);
+  EXPECT_EQ(HauntdreamCrystalNum(s.image_index), 0);
+  EXPECT_EQ(HauntdreamCrystalNum(s.image_blend), kGrey);
   Step(205);
-  EXPECT_EQ(N(s.image_blend), kGrey);
+  EXPECT_EQ(HauntdreamCrystalNum(s.image_blend), kGrey);
   Step(6);
-  EXPECT_EQ(N(s.image_blend), kWhite);
+  EXPECT_EQ(HauntdreamCrystalNum(s.image_blend), kWhite);
 }
 
 TEST_F(HauntCrystalTest, ASpringIsSeenWithin480PixelsOfTheViewsCentre) {
   kwl::Frame frame("test", nullptr, nullptr);
   {
     kwl::Frame cam("test", m_camera, m_camera);
-    Camera(m_camera).x = 0;
-    Camera(m_camera).y = 0;
+    CrystalCamera(m_camera).x = 0;
+    CrystalCamera(m_camera).y = 0;
   }
   // The spring's box: 32 x 16 above its origin at the middle of its bottom.
   struct Case {

@@ -17,12 +17,12 @@ using game::stage::HdDoor;
 namespace obj = game::stage::object;
 using kwl::Value;
 
-constexpr int kPassages = 73;
+constexpr int kDoorPassages = 73;
 constexpr double kDoorH = 64, kDoor2W = 64;
 
-double N(const kwl::Num& n) { return n.real(); }
+double HauntdreamDoorNum(const kwl::Num& n) { return n.real(); }
 
-struct Camera : kwl::View {
+struct DoorCamera : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -55,7 +55,7 @@ class HauntDoorTest : public StageTest {
   }
   static double Gain(CInstance* d) {
     kwl::Frame frame("test", d, d);
-    return N(kwl::Call(kwl::kFn<"audio_emitter_get_gain">, HdDoor(d).emitter.value()).num());
+    return HauntdreamDoorNum(kwl::Call(kwl::kFn<"audio_emitter_get_gain">, HdDoor(d).emitter.value()).num());
   }
   CInstance* m_camera = nullptr;
 };
@@ -63,10 +63,10 @@ class HauntDoorTest : public StageTest {
 TEST_F(HauntDoorTest, TheToggleOpensBothKindsAPixelAnEndStepAndClosesThemBack) {
   CInstance* door = Make(obj::obj_hd_door, 600, 200);
   CInstance* door2 = Make(obj::obj_hd_door2, 800, 200);
-  Deliver({0, kPassages, 0, 1});
+  Deliver({0, kDoorPassages, 0, 1});
   EXPECT_FALSE(HdDoor(door).state.value().truthy()) << "no crystal in the room: the toggle is not applied";
   Make(obj::obj_hd_crystal, 1000, 200);
-  Deliver({0, kPassages, 0, 1});
+  Deliver({0, kDoorPassages, 0, 1});
   kwl::Frame frame("test", nullptr, nullptr);
   EXPECT_TRUE(HdDoor(door).state.value().truthy());
   EXPECT_TRUE(HdDoor(door2).state.value().truthy());
@@ -79,18 +79,18 @@ TEST_F(HauntDoorTest, TheToggleOpensBothKindsAPixelAnEndStepAndClosesThemBack) {
   Step(5);
   EXPECT_EQ(door->i_y, 200 - kDoorH) << "and there it stops";
   EXPECT_EQ(door2->i_x, 800 - kDoor2W);
-  Deliver({0, kPassages, 0, 0});
+  Deliver({0, kDoorPassages, 0, 0});
   Step(10);
   EXPECT_EQ(door->i_y, 200 - kDoorH + 10);
-  Deliver({0, kPassages, 0, 1});  // reversed half-way
+  Deliver({0, kDoorPassages, 0, 1});  // reversed half-way
   Step(3);
   EXPECT_EQ(door->i_y, 200 - kDoorH + 7);
-  Deliver({0, kPassages, 0, 0});
+  Deliver({0, kDoorPassages, 0, 0});
   Step(100);
   EXPECT_EQ(door->i_y, 200);
   EXPECT_EQ(door2->i_x, 800);
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_camera));
-  Deliver({0, kPassages, 0, 1});
+  Deliver({0, kDoorPassages, 0, 1});
   Step(3);
   EXPECT_EQ(door->i_y, 200) << "without a camera a door stands still";
 }
@@ -106,8 +106,8 @@ TEST_F(HauntDoorTest, TheDoorIsHeardFullInsideItsBoxHalfAt350PixelsAndNotAt700) 
     SCOPED_TRACE(c.listenX);
     {
       kwl::Frame frame("test", m_camera, m_camera);
-      Camera(m_camera).x = c.listenX - 213;
-      Camera(m_camera).y = 330 - 120;
+      DoorCamera(m_camera).x = c.listenX - 213;
+      DoorCamera(m_camera).y = 330 - 120;
     }
     kwl_Object_obj_hd_door_Step_2(d, d);
     EXPECT_NEAR(Gain(d), c.gain, 0.003);
@@ -145,7 +145,7 @@ TEST_F(HauntDoorTest, AClosingDoorKillsASurvivorAndMovesTheKillerAndTheTwiceRevi
     kwl::Frame frame("test", p, p);
     EXPECT_EQ(Calls("instakill") > 0, c.killed);
     // Moved to the nearest safe spot, from where it fell back to the floor.
-    EXPECT_EQ(N(Victim(p).x), c.killed ? 1100 : 1500);
+    EXPECT_EQ(HauntdreamDoorNum(Victim(p).x), c.killed ? 1100 : 1500);
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(HauntDoorTest, ADoorAtRestOrOpeningHarmsNobody) {
   Step(5);
   EXPECT_EQ(Calls("instakill"), 0);
   kwl::Frame frame("test", p, p);
-  EXPECT_EQ(N(Victim(p).x), 1100);
+  EXPECT_EQ(HauntdreamDoorNum(Victim(p).x), 1100);
 }
 
 TEST_F(HauntDoorTest, AHorizontalDoorSparesTheTopAndBottomTwoRowsOfItsEdge) {
@@ -199,10 +199,10 @@ TEST_F(HauntDoorTest, AVerticalDoorPushesADeadPlayerInsideItOutToTheRightWithinO
   const Value body(double(p->i_id));
   ASSERT_TRUE(kwl::place_meeting(1090, 340, body));
   kwl_Object_obj_hd_door_Step_0(door, door);
-  EXPECT_EQ(N(Victim(p).x), 1100) << "a living player is left to the collision code";
+  EXPECT_EQ(HauntdreamDoorNum(Victim(p).x), 1100) << "a living player is left to the collision code";
   Victim(p).isDead = true;
   kwl_Object_obj_hd_door_Step_0(door, door);
-  EXPECT_GT(N(Victim(p).x), 1100);
+  EXPECT_GT(HauntdreamDoorNum(Victim(p).x), 1100);
   EXPECT_FALSE(kwl::place_meeting(1090, 340, body)) << "free of the door";
   Victim(p).x -= 1;
   EXPECT_TRUE(kwl::place_meeting(1090, 340, body)) << "by a single pixel";

@@ -27,9 +27,9 @@ constexpr int kLightning = 67, kNetSound = 108, kQuickEffect = 125;
 constexpr int32_t kFlash = 94, kAmbience = 177;
 inline constexpr char kHurt[] = "hurt";
 
-double N(const kwl::Num& n) { return n.real(); }
+double HillNum(const kwl::Num& n) { return n.real(); }
 
-struct Camera : kwl::View {
+struct HillCamera : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -45,8 +45,8 @@ class HillTest : public StageTest {
   // The view's top-left corner.
   void View(double x, double y) {
     kwl::Frame frame("test", m_camera, m_camera);
-    Camera(m_camera).x = x;
-    Camera(m_camera).y = y;
+    HillCamera(m_camera).x = x;
+    HillCamera(m_camera).y = y;
   }
   // A survivor standing at x = 1100, and water whose box starts at (x, 368):
   // 320 x 48, so at x = 1000 the survivor's feet are in it.
@@ -186,7 +186,7 @@ TEST_F(HillTest, CalmWaterIsInvisibleAndElectrifiedWaterIsStripsFromTheRoomsLeft
   kwl_Object_obj_ghz_water_Draw_0(water, water);
   EXPECT_TRUE(DrawRecorder::Drawn().empty());
   GhzWater(water).electro = true;
-  const double t = N(kwl::builtin.current_time);
+  const double t = HillNum(kwl::builtin.current_time);
   kwl_Object_obj_ghz_water_Draw_0(water, water);
   const auto strips = DrawRecorder::Of(428);
   ASSERT_EQ(strips.size(), 5u);
@@ -240,19 +240,19 @@ TEST_F(HillTest, TheBackgroundStaysWithTheViewAndSlidesLeftAPixelAFrame) {
   View(300, 120);
   CInstance* c = Make(obj::obj_ghz_controller, 0, 0);
   const Value lay = kwl::Call(kwl::kFn<"layer_get_id">, "Background");
-  ASSERT_GE(N(lay.num()), 0) << "the map has the layer";
+  ASSERT_GE(HillNum(lay.num()), 0) << "the map has the layer";
   {
     kwl::Frame self("test", c, c);
     EXPECT_TRUE(Equal(GhzController(c).lay.value(), lay));
   }
   kwl_Object_obj_ghz_controller_Draw_72(c, c);
   kwl_Object_obj_ghz_controller_Draw_72(c, c);
-  EXPECT_EQ(N(kwl::Call(kwl::kFn<"layer_get_x">, lay).num()), 298);
-  EXPECT_EQ(N(kwl::Call(kwl::kFn<"layer_get_y">, lay).num()), 120);
+  EXPECT_EQ(HillNum(kwl::Call(kwl::kFn<"layer_get_x">, lay).num()), 298);
+  EXPECT_EQ(HillNum(kwl::Call(kwl::kFn<"layer_get_y">, lay).num()), 120);
   View(400, 50);
   kwl_Object_obj_ghz_controller_Draw_72(c, c);
-  EXPECT_EQ(N(kwl::Call(kwl::kFn<"layer_get_x">, lay).num()), 397);
-  EXPECT_EQ(N(kwl::Call(kwl::kFn<"layer_get_y">, lay).num()), 50);
+  EXPECT_EQ(HillNum(kwl::Call(kwl::kFn<"layer_get_x">, lay).num()), 397);
+  EXPECT_EQ(HillNum(kwl::Call(kwl::kFn<"layer_get_y">, lay).num()), 50);
 }
 
 TEST_F(HillTest, ADropFallsDownAndLeftAndGoes310PixelsBelowTheViewsTop) {
@@ -262,9 +262,9 @@ TEST_F(HillTest, ADropFallsDownAndLeftAndGoes310PixelsBelowTheViewsTop) {
     CInstance* drop = Make(obj::obj_ghz_rain, 200, 150);
     kwl::Frame self("test", drop, drop);
     const GhzRain rain(drop);
-    EXPECT_GE(N(rain.spd), -1);
-    EXPECT_LE(N(rain.spd), 0);
-    EXPECT_EQ(N(rain.alarm[0].value().num()), 90);
+    EXPECT_GE(HillNum(rain.spd), -1);
+    EXPECT_LE(HillNum(rain.spd), 0);
+    EXPECT_EQ(HillNum(rain.alarm[0].value().num()), 90);
   }
   kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_ghz_rain));
   struct Case {
@@ -299,9 +299,9 @@ TEST_F(HillTest, AWaveBobsTwoPixelsAboutWhereItWasPlacedInPhaseWithTheClock) {
   kwl::Frame frame("test", nullptr, nullptr);
   CInstance* wave = Make(obj::obj_ghz_wave, 640, 300);
   kwl::Frame self("test", wave, wave);
-  EXPECT_EQ(N(GhzWave(wave).sY), 300);
+  EXPECT_EQ(HillNum(GhzWave(wave).sY), 300);
   for (int k = 0; k < 5; ++k) {
-    const double t = N(kwl::builtin.current_time);
+    const double t = HillNum(kwl::builtin.current_time);
     kwl_Object_obj_ghz_wave_Step_0(wave, wave);
     EXPECT_NEAR(wave->i_y, 300 + 2 * std::sin(t / 250), 0.05);
     EXPECT_LE(std::abs(wave->i_y - 300), 2 + 1e-4);

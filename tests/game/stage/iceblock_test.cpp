@@ -31,7 +31,7 @@ struct Piece : kwl::View {
   Field<"depth"> depth{*this};
 };
 
-double N(const kwl::Num& n) { return n.real(); }
+double IceblockNum(const kwl::Num& n) { return n.real(); }
 
 class IceBlockTest : public StageTest {
  protected:
@@ -53,7 +53,7 @@ TEST_F(IceBlockTest, TheServerBreaksAndFormsTheNumberedBlockOnly) {
   CInstance* four = PlaceBlock(4, 400, 200);
   kwl::Frame frame("test", nullptr, nullptr);
   const IceBlock a(three), b(four);
-  EXPECT_EQ(N(a.depth), -2);
+  EXPECT_EQ(IceblockNum(a.depth), -2);
   EXPECT_FALSE(a.canStuck.value().truthy());
 
   Deliver({1, kIceBlock, 0, 3});  // relayed: ignored
@@ -64,7 +64,7 @@ TEST_F(IceBlockTest, TheServerBreaksAndFormsTheNumberedBlockOnly) {
 
   Deliver({0, kIceBlock, 0, 3});
   EXPECT_FALSE(a.visible.value().truthy());
-  EXPECT_EQ(N(a.sprite_index), 619);
+  EXPECT_EQ(IceblockNum(a.sprite_index), 619);
   EXPECT_TRUE(b.visible.value().truthy());
   const auto pieces = All(obj::obj_nap_iceblock_part);
   ASSERT_EQ(pieces.size(), 4u);
@@ -73,25 +73,25 @@ TEST_F(IceBlockTest, TheServerBreaksAndFormsTheNumberedBlockOnly) {
   } thrown[] = {{320, 200, 1, -1}, {320, 220, 0, -1}, {320, 200, 1, 1}, {320, 220, 2, 1}};
   for (size_t k = 0; k < 4; ++k) {
     const Piece piece(pieces[k]);
-    EXPECT_EQ(N(piece.x), thrown[k].x) << k;
-    EXPECT_EQ(N(piece.y), thrown[k].y) << k;
-    EXPECT_EQ(N(piece.xspd), thrown[k].xspd) << k;
-    EXPECT_EQ(N(piece.yspd), -3) << k;
-    EXPECT_EQ(N(piece.dir), thrown[k].dir) << k;
-    EXPECT_EQ(N(piece.depth), -20) << k;
+    EXPECT_EQ(IceblockNum(piece.x), thrown[k].x) << k;
+    EXPECT_EQ(IceblockNum(piece.y), thrown[k].y) << k;
+    EXPECT_EQ(IceblockNum(piece.xspd), thrown[k].xspd) << k;
+    EXPECT_EQ(IceblockNum(piece.yspd), -3) << k;
+    EXPECT_EQ(IceblockNum(piece.dir), thrown[k].dir) << k;
+    EXPECT_EQ(IceblockNum(piece.depth), -20) << k;
   }
 
   Deliver({0, kIceBlock, 1, 3});
   EXPECT_TRUE(a.visible.value().truthy());
-  EXPECT_EQ(N(a.sprite_index), 618);
-  EXPECT_EQ(N(a.image_index), 0);
+  EXPECT_EQ(IceblockNum(a.sprite_index), 618);
+  EXPECT_EQ(IceblockNum(a.image_index), 0);
   // The forming plays to its last frame, then the block stands.
   int steps = 0;
-  while (N(a.sprite_index) == 618 && steps < 200) {
+  while (IceblockNum(a.sprite_index) == 618 && steps < 200) {
     Step(1);
     ++steps;
   }
-  EXPECT_EQ(N(a.sprite_index), 617);
+  EXPECT_EQ(IceblockNum(a.sprite_index), 617);
   EXPECT_GE(steps, 7);
 }
 
@@ -113,14 +113,14 @@ TEST_F(IceBlockTest, PiecesFallPastInvisibleFloorsAndStopAtAVisibleOne) {
   for (int steps = 0; steps < 300 && !All(obj::obj_nap_iceblock_part).empty(); ++steps) {
     const auto pieces = All(obj::obj_nap_iceblock_part);
     lowest = 0;
-    for (CInstance* i : pieces) lowest = std::max(lowest, N(Piece(i).y));
+    for (CInstance* i : pieces) lowest = std::max(lowest, IceblockNum(Piece(i).y));
     if (pieces.size() == 4 && lowest > 340) passedHidden = true;
     Step(1);
   }
   EXPECT_TRUE(passedHidden) << "the hidden floor lets them through";
   EXPECT_TRUE(All(obj::obj_nap_iceblock_part).empty()) << "the visible floor stops them";
   EXPECT_LT(lowest, 520);
-  EXPECT_LT(520, N(kwl::builtin.room_height));
+  EXPECT_LT(520, IceblockNum(kwl::builtin.room_height));
 }
 
 TEST_F(IceBlockTest, TheBlockReportsTheLocalPlayersBreaksOnly) {

@@ -20,7 +20,7 @@ using kwl::Value;
 constexpr int kMonitor = 53, kBreakReport = 91, kQuickEffect = 125;
 constexpr int32_t kBreakSound = 61;
 
-double N(const kwl::Num& n) { return n.real(); }
+double KindafairNum(const kwl::Num& n) { return n.real(); }
 
 struct Runner : kwl::View {
   using View::View;
@@ -29,7 +29,7 @@ struct Runner : kwl::View {
   Field<"isJumping"> isJumping{*this};
 };
 
-struct Camera : kwl::View {
+struct KindaFairCamera : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -82,12 +82,12 @@ TEST_F(KindaFairTest, TheServerBreaksOrRestoresTheMonitorAtItsPlaceInTheInstance
     for (int k = 0; k < 2; ++k) {
       const SpeedBooster m(monitors[size_t(k)]);
       if (k != c.at) {
-        EXPECT_EQ(N(m.nid), 0) << k;
-        EXPECT_EQ(N(m.image_index), 0) << k;
+        EXPECT_EQ(KindafairNum(m.nid), 0) << k;
+        EXPECT_EQ(KindafairNum(m.image_index), 0) << k;
         continue;
       }
-      EXPECT_EQ(N(m.nid), c.message[3]) << "the number it was addressed by";
-      EXPECT_EQ(N(m.image_index), c.frame);
+      EXPECT_EQ(KindafairNum(m.nid), c.message[3]) << "the number it was addressed by";
+      EXPECT_EQ(KindafairNum(m.image_index), c.frame);
       EXPECT_EQ(m.isBroken.value().truthy(), c.broken);
       const std::string burst = "effect " + std::to_string(int(monitors[size_t(k)]->i_x) + 15) + " " +
                                 std::to_string(int(monitors[size_t(k)]->i_y) + 15) + " 423";
@@ -142,14 +142,14 @@ TEST_F(KindaFairTest, AMonitorIsHeardFullFromInsideItAndNotFrom700PixelsAway) {
     SCOPED_TRACE(c.listenX);
     {
       kwl::Frame frame("test", camera, camera);
-      Camera(camera).x = c.listenX - 240;
-      Camera(camera).y = 310 - 135;
+      KindaFairCamera(camera).x = c.listenX - 240;
+      KindaFairCamera(camera).y = 310 - 135;
     }
     kwl_Object_obj_kaf_speedboobster_Step_2(m, m);
     kwl::Frame frame("test", m, m);
     const Value emitter = SpeedBooster(m).emitter.value();
-    EXPECT_NEAR(N(kwl::Call(kwl::kFn<"audio_emitter_get_gain">, emitter).num()), c.gain, 0.003);
-    EXPECT_EQ(N(kwl::Call(kwl::kFn<"audio_emitter_get_y">, emitter).num()), 300 - 16) << "16 px above the monitor";
+    EXPECT_NEAR(KindafairNum(kwl::Call(kwl::kFn<"audio_emitter_get_gain">, emitter).num()), c.gain, 0.003);
+    EXPECT_EQ(KindafairNum(kwl::Call(kwl::kFn<"audio_emitter_get_y">, emitter).num()), 300 - 16) << "16 px above the monitor";
   }
 }
 

@@ -17,7 +17,7 @@ using kwl::Value;
 
 constexpr int kLift = 62, kAskForRide = 97;
 
-double N(const kwl::Num& n) { return n.real(); }
+double LiftNum(const kwl::Num& n) { return n.real(); }
 std::vector<int> U16(int v) { return {v & 0xFF, v >> 8}; }
 
 struct Rider : kwl::View {
@@ -80,23 +80,23 @@ TEST_F(LiftTest, ATouchOnAShownLiftAsksOnceAndTheServersGrantHoldsTheRider) {
   CInstance* lift = PlaceLift(2, 600, kStanding);
   kwl::Frame frame("test", nullptr, nullptr);
   const Lift l(lift);
-  EXPECT_EQ(N(l.depth), -2);
+  EXPECT_EQ(LiftNum(l.depth), -2);
   Step(62);
-  EXPECT_LT(N(l.image_alpha), 1);
+  EXPECT_LT(LiftNum(l.image_alpha), 1);
   EXPECT_TRUE(Sent(kAskForRide).empty()) << "not until fully shown";
   Step(1);
-  EXPECT_GE(N(l.image_alpha), 1);
+  EXPECT_GE(LiftNum(l.image_alpha), 1);
   Step(5);
   ASSERT_EQ(Sent(kAskForRide).size(), 1u);
   EXPECT_EQ(Sent(kAskForRide)[0], (std::vector<int>{0, kAskForRide, 2}));
   EXPECT_TRUE(l.activated.value().truthy());
 
   Grant(2, LocalId());
-  EXPECT_EQ(N(l.pid), LocalId());
+  EXPECT_EQ(LiftNum(l.pid), LocalId());
   EXPECT_FALSE(Controls());
   const Rider rider(p);
-  EXPECT_EQ(N(rider.x), 600);
-  EXPECT_EQ(N(rider.y), kStanding) << "first at the lift's origin";
+  EXPECT_EQ(LiftNum(rider.x), 600);
+  EXPECT_EQ(LiftNum(rider.y), kStanding) << "first at the lift's origin";
   // The server moves the lift; the rider stays 16 px above it through the frame.
   std::vector<uint8_t> move = {0, kLift, 9, 2};
   for (int v : {LocalId(), 200})
@@ -111,29 +111,29 @@ TEST_F(LiftTest, ATouchOnAShownLiftAsksOnceAndTheServersGrantHoldsTheRider) {
     kwl::Frame as("test", client, client);
     kwl::Script("kwl_Script_net_udpprocess")(buffer);
   }
-  EXPECT_EQ(N(l.y), 200);
+  EXPECT_EQ(LiftNum(l.y), 200);
   Step(3);
   DrawPass(lift);
-  EXPECT_EQ(N(rider.y), 184);
-  EXPECT_EQ(N(rider.x), 600);
-  EXPECT_EQ(N(rider.state), 5);
-  EXPECT_EQ(N(rider.sprite_index), 843) << "a survivor's riding pose";
-  EXPECT_EQ(N(rider.image_speed), 0.5);
+  EXPECT_EQ(LiftNum(rider.y), 184);
+  EXPECT_EQ(LiftNum(rider.x), 600);
+  EXPECT_EQ(LiftNum(rider.state), 5);
+  EXPECT_EQ(LiftNum(rider.sprite_index), 843) << "a survivor's riding pose";
+  EXPECT_EQ(LiftNum(rider.image_speed), 0.5);
   EXPECT_EQ(Sent(kAskForRide).size(), 1u) << "asked once";
 
   Arrive(2, LocalId(), 300);
   EXPECT_TRUE(Controls());
-  EXPECT_EQ(N(l.y), 300);
-  EXPECT_EQ(N(l.pid), 0);
+  EXPECT_EQ(LiftNum(l.y), 300);
+  EXPECT_EQ(LiftNum(l.pid), 0);
   EXPECT_TRUE(l.shouldFade.value().truthy());
-  EXPECT_EQ(N(rider.y), 300);
-  EXPECT_EQ(N(rider.yspd), -3) << "a hop off the lift";
+  EXPECT_EQ(LiftNum(rider.y), 300);
+  EXPECT_EQ(LiftNum(rider.yspd), -3) << "a hop off the lift";
   Step(64);
-  EXPECT_LE(N(l.image_alpha), 0.001);
+  EXPECT_LE(LiftNum(l.image_alpha), 0.001);
   Reset(2, 500);
   EXPECT_FALSE(l.shouldFade.value().truthy());
   EXPECT_FALSE(l.activated.value().truthy());
-  EXPECT_EQ(N(l.y), 500);
+  EXPECT_EQ(LiftNum(l.y), 500);
 }
 
 TEST_F(LiftTest, AnotherPlayersRideHoldsNobodyHereAndUnknownLiftsChangeNothing) {
@@ -150,14 +150,14 @@ TEST_F(LiftTest, AnotherPlayersRideHoldsNobodyHereAndUnknownLiftsChangeNothing) 
   EXPECT_EQ(ReadPosition(), 4);
   Grant(1, 9);
   EXPECT_TRUE(l.activated.value().truthy());
-  EXPECT_EQ(N(l.pid), 9);
+  EXPECT_EQ(LiftNum(l.pid), 9);
   EXPECT_TRUE(Controls());
   Step(70);
   const Rider rider(p);
-  EXPECT_NEAR(N(rider.x), 100, 8) << "only the rider's own client holds it";
+  EXPECT_NEAR(LiftNum(rider.x), 100, 8) << "only the rider's own client holds it";
   Arrive(1, 9, 250);
   EXPECT_TRUE(Controls());
-  EXPECT_EQ(N(l.y), 250);
+  EXPECT_EQ(LiftNum(l.y), 250);
 }
 
 TEST_F(LiftTest, EachKillerAndSurvivorRidesInItsOwnPose) {
@@ -187,7 +187,7 @@ TEST_F(LiftTest, EachKillerAndSurvivorRidesInItsOwnPose) {
     Grant(1, LocalId());
     Step(1);
     DrawPass(lift);
-    EXPECT_EQ(N(Rider(p).sprite_index), c.pose);
+    EXPECT_EQ(LiftNum(Rider(p).sprite_index), c.pose);
   }
 }
 

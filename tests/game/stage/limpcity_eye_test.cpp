@@ -23,7 +23,7 @@ using kwl::Value;
 constexpr int kGrant = 50, kRequest = 90;
 constexpr int32_t kIdle = 517, kInUse = 518, kLooking = 519;
 
-double N(const kwl::Num& n) { return n.real(); }
+double LimpcityEyeNum(const kwl::Num& n) { return n.real(); }
 
 struct Looker : kwl::View {
   using View::View;
@@ -108,24 +108,24 @@ TEST_F(LimpCityEyeTest, TheGrantMovesTheCameraOntoTheEyeAndLettingGoGivesItBack)
   const Eye terminal(m_terminal), camera(m_camera);
   EXPECT_FALSE(terminal.requested.value().truthy());
   EXPECT_TRUE(terminal.used.value().truthy());
-  EXPECT_EQ(N(terminal.useID), kLocalNetId);
-  EXPECT_EQ(N(terminal.charge), 59);
+  EXPECT_EQ(LimpcityEyeNum(terminal.useID), kLocalNetId);
+  EXPECT_EQ(LimpcityEyeNum(terminal.charge), 59);
   EXPECT_TRUE(camera.used.value().truthy());
-  EXPECT_EQ(N(camera.sprite_index), kInUse);
-  EXPECT_EQ(N(game::global.cameraMode), 4);
-  EXPECT_EQ(N(Target(All(obj::obj_camera).at(0)).target), m_camera->i_id);
+  EXPECT_EQ(LimpcityEyeNum(camera.sprite_index), kInUse);
+  EXPECT_EQ(LimpcityEyeNum(game::global.cameraMode), 4);
+  EXPECT_EQ(LimpcityEyeNum(Target(All(obj::obj_camera).at(0)).target), m_camera->i_id);
   Recorded().messages.clear();
   Look(false, true);  // still looking: still using, whichever way
   EXPECT_TRUE(Sent(kRequest).empty());
-  EXPECT_EQ(N(terminal.image_index), 2) << "charge 59: frame floor(2.95)";
+  EXPECT_EQ(LimpcityEyeNum(terminal.image_index), 2) << "charge 59: frame floor(2.95)";
   Look(false, false);
-  EXPECT_EQ(N(game::global.cameraMode), 0) << "at once";
+  EXPECT_EQ(LimpcityEyeNum(game::global.cameraMode), 0) << "at once";
   Look(false, false);
   ASSERT_EQ(Sent(kRequest).size(), 2u) << "every step until the server answers";
   EXPECT_EQ(Sent(kRequest)[0], Request(false, 3));
   Deliver({0, kGrant, 1, 0, kLocalNetId, 0, 3, 59});
   EXPECT_FALSE(camera.used.value().truthy());
-  EXPECT_EQ(N(camera.sprite_index), kIdle);
+  EXPECT_EQ(LimpcityEyeNum(camera.sprite_index), kIdle);
   Recorded().messages.clear();
   Look(false, false);
   EXPECT_TRUE(Sent(kRequest).empty());
@@ -138,17 +138,17 @@ TEST_F(LimpCityEyeTest, SteppingOffGivesTheCameraBackAndADeadPlayerSendsNothing)
   Recorded().messages.clear();
   Look(false, false);
   EXPECT_TRUE(Sent(kRequest).empty()) << "dead: no give-back";
-  EXPECT_EQ(N(game::global.cameraMode), 4);
+  EXPECT_EQ(LimpcityEyeNum(game::global.cameraMode), 4);
   Looker(m_p).isDead = false;
   Eye(m_terminal).oX = 3000;  // off the terminal
   Look(false, false);
   ASSERT_EQ(Sent(kRequest).size(), 1u);
   EXPECT_EQ(Sent(kRequest)[0], Request(false, 3));
-  EXPECT_EQ(N(game::global.cameraMode), 0);
+  EXPECT_EQ(LimpcityEyeNum(game::global.cameraMode), 0);
   EXPECT_FALSE(Eye(m_terminal).over.value().truthy());
   // Another player's grant moves nothing here.
   Deliver({0, kGrant, 1, 1, kLocalNetId + 1, 0, 3, 100});
-  EXPECT_EQ(N(game::global.cameraMode), 0);
+  EXPECT_EQ(LimpcityEyeNum(game::global.cameraMode), 0);
   EXPECT_TRUE(Eye(m_camera).used.value().truthy());
 }
 
@@ -160,9 +160,9 @@ TEST_F(LimpCityEyeTest, AnEyeHangsBelowAHangingChainAndAboveAStandingOne) {
   Eye(m_terminal).tid = 8;
   kwl_Object_obj_limpcity_eyeA_Step_2(m_terminal, m_terminal);
   // Turned over, the 20 px link reaches up.
-  EXPECT_NEAR(N(Eye(m_terminal).oX), 500 + 3 + 2, 1e-4);
-  EXPECT_NEAR(N(Eye(m_terminal).oY), 600 - 20 + 2, 1e-4);
-  EXPECT_EQ(N(Eye(m_terminal).offset), -14);
+  EXPECT_NEAR(LimpcityEyeNum(Eye(m_terminal).oX), 500 + 3 + 2, 1e-4);
+  EXPECT_NEAR(LimpcityEyeNum(Eye(m_terminal).oY), 600 - 20 + 2, 1e-4);
+  EXPECT_EQ(LimpcityEyeNum(Eye(m_terminal).offset), -14);
 }
 
 TEST_F(LimpCityEyeTest, AUsedCameraEyeLooksAtTheNearestPlayerWithin270Pixels) {

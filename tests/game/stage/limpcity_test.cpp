@@ -28,7 +28,7 @@ constexpr int32_t kOn = 94, kOff = 93;
 inline constexpr char kHurt[] = "hurt";
 constexpr double kPi = 3.14159265358979323846;
 
-double N(const kwl::Num& n) { return n.real(); }
+double LimpcityNum(const kwl::Num& n) { return n.real(); }
 
 class LimpCityTest : public StageTest {
  protected:
@@ -51,16 +51,16 @@ TEST_F(LimpCityTest, ALinkCirclesItsAnchorAtItsRangeAndTiltsWithIt) {
     CInstance* link = Make(c.kind, 500, 200);
     kwl::Frame frame("test", link, link);
     const ChainLink l(link);
-    EXPECT_EQ(N(l.depth), 101) << "before the room's code gives the range";
+    EXPECT_EQ(LimpcityNum(l.depth), 101) << "before the room's code gives the range";
     l.range = 1.5;
     l.tid = 3;  // the standing kind never hangs
     for (int k = 0; k < 4; ++k) {
-      const double s = N(kwl::builtin.current_time) / 200;
+      const double s = LimpcityNum(kwl::builtin.current_time) / 200;
       c.step(link, link);
       EXPECT_NEAR(link->i_x, 500 + 1.5 * std::sin(s), 0.02);
       EXPECT_NEAR(link->i_y, 200 + 1.5 * std::cos(s), 0.02);
       EXPECT_NEAR(std::hypot(link->i_x - 500, link->i_y - 200), 1.5, 1e-4);
-      const double angle = N(l.image_angle);
+      const double angle = LimpcityNum(l.image_angle);
       EXPECT_NEAR(angle, c.turned + 12 * std::sin(s), 0.2);
       EXPECT_LE(std::abs(angle - c.turned), 12 + 1e-6);
     }
@@ -80,11 +80,11 @@ TEST_F(LimpCityTest, AHangingLinkTakesItsAnchorFromTheLowerEndOfTheLinkItNames) 
   kwl_Object_obj_limpcity_eyechain_Step_2(lost, lost);
   // The link is 6 x 20: its lower end, turned by 10 degrees.
   const double a = 10 * kPi / 180;
-  EXPECT_NEAR(N(ChainLink(lower).oX), 500 + 20 * std::sin(a) - 3 - 2, 1e-4);
-  EXPECT_NEAR(N(ChainLink(lower).oY), 200 + 20 * std::cos(a) - 2, 1e-4);
-  EXPECT_EQ(N(ChainLink(lost).oX), 900);
-  EXPECT_EQ(N(ChainLink(lost).oY), 300);
-  EXPECT_EQ(N(ChainLink(upper).oX), 500) << "the top link keeps its own anchor";
+  EXPECT_NEAR(LimpcityNum(ChainLink(lower).oX), 500 + 20 * std::sin(a) - 3 - 2, 1e-4);
+  EXPECT_NEAR(LimpcityNum(ChainLink(lower).oY), 200 + 20 * std::cos(a) - 2, 1e-4);
+  EXPECT_EQ(LimpcityNum(ChainLink(lost).oX), 900);
+  EXPECT_EQ(LimpcityNum(ChainLink(lost).oY), 300);
+  EXPECT_EQ(LimpcityNum(ChainLink(upper).oX), 500) << "the top link keeps its own anchor";
 }
 
 TEST_F(LimpCityTest, TheServerSwitchesEveryCircuitWhichThenFlickersAndHurtsOnContact) {
@@ -117,24 +117,24 @@ TEST_F(LimpCityTest, TheServerSwitchesEveryCircuitWhichThenFlickersAndHurtsOnCon
     EXPECT_EQ(kwl::audio_is_playing(kwl::SoundRef(kOn)), c.sound == kOn);
     EXPECT_EQ(kwl::audio_is_playing(kwl::SoundRef(kOff)), c.sound == kOff);
     Recorded().calls.clear();
-    const double t = N(kwl::builtin.current_time);
+    const double t = LimpcityNum(kwl::builtin.current_time);
     kwl_Object_obj_limpcity_echain1_Step_0(touched, touched);
     kwl_Object_obj_limpcity_echain1_Step_0(far, far);
     const double frame50 = std::fmod(std::floor(t / 50), 2);
     if (c.active) {
       // The clock may tick to the next 50 ms between the two reads.
-      const double shown = N(Circuit(touched).image_index);
+      const double shown = LimpcityNum(Circuit(touched).image_index);
       EXPECT_TRUE(shown == frame50 || shown == 1 - frame50) << shown;
       // Over 120 ms of the clock both frames show.
       std::set<double> frames;
-      while (N(kwl::builtin.current_time) < t + 120) {
+      while (LimpcityNum(kwl::builtin.current_time) < t + 120) {
         Circuit(far).active = true;
         kwl_Object_obj_limpcity_echain1_Step_0(far, far);
-        frames.insert(N(Circuit(far).image_index));
+        frames.insert(LimpcityNum(Circuit(far).image_index));
       }
       EXPECT_EQ(frames, (std::set<double>{0, 1}));
     } else {
-      EXPECT_EQ(N(Circuit(touched).image_index), 0);
+      EXPECT_EQ(LimpcityNum(Circuit(touched).image_index), 0);
     }
     EXPECT_EQ(Calls("hurt 20 -4 undefined undefined undefined undefined"), c.active ? 1 : 0)
         << "only the touched circuit, only while on";

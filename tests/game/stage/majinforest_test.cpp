@@ -21,7 +21,7 @@ using kwl::Value;
 constexpr int32_t kFlash = 890, kHealthRedRing = 480, kHealth = 481;
 constexpr double kRoomWidth = 2048;  // the scene's map room
 
-double N(const kwl::Num& n) { return n.real(); }
+double MajinforestNum(const kwl::Num& n) { return n.real(); }
 
 // The tags' text: "text|number X Y COLOUR TEXT".
 template <const char* kName>
@@ -46,7 +46,7 @@ struct Tagged : kwl::View {
   Field<"nickname"> nickname{*this};
 };
 
-struct Camera : kwl::View {
+struct MajinForestCamera : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -81,9 +81,9 @@ TEST_F(MajinForestTest, ALocalPlayerRunningOffAnEndComesInAtTheOther) {
     w.xspd = k.xspd;
     w.y = 300;
     kwl_Object_obj_majong_controller_Step_0(c, c);
-    EXPECT_EQ(N(w.x), k.x2);
-    EXPECT_EQ(N(w.xspd), k.xspd) << "the run goes on";
-    EXPECT_EQ(N(w.y), 300);
+    EXPECT_EQ(MajinforestNum(w.x), k.x2);
+    EXPECT_EQ(MajinforestNum(w.xspd), k.xspd) << "the run goes on";
+    EXPECT_EQ(MajinforestNum(w.y), 300);
   }
   game::global.player = kwl::Noone();
   kwl_Object_obj_majong_controller_Step_0(c, c);  // no local player: nothing
@@ -97,22 +97,22 @@ TEST_F(MajinForestTest, ATriggerMovesThePlayerToTheNearestMarkerStoppedWithAFour
   CInstance* trigger = Make(obj::obj_majong_trigger, 1500, kStanding - 48);
   kwl_Object_obj_majong_trigger_Step_0(trigger, trigger);
   kwl::Frame frame("test", p, p);
-  EXPECT_EQ(N(Wanderer(p).x), 1000) << "no marker: the trigger does nothing";
+  EXPECT_EQ(MajinforestNum(Wanderer(p).x), 1000) << "no marker: the trigger does nothing";
   Make(obj::obj_majong_marker, 300, 200);
   Make(obj::obj_majong_marker, 1900, 250);  // farther from where the player touches it
   kwl_Object_obj_majong_trigger_Step_0(trigger, trigger);
-  EXPECT_EQ(N(Wanderer(p).x), 1000) << "not touched";
+  EXPECT_EQ(MajinforestNum(Wanderer(p).x), 1000) << "not touched";
   const Wanderer w(p);
   w.x = 1510;
   w.xspd = 5;
   w.gspd = 5;
   w.yspd = -2;
   kwl_Object_obj_majong_trigger_Step_0(trigger, trigger);
-  EXPECT_EQ(N(w.x), 1900);
-  EXPECT_EQ(N(w.y), 250);
-  EXPECT_EQ(N(w.xspd), 0);
-  EXPECT_EQ(N(w.gspd), 0);
-  EXPECT_EQ(N(w.yspd), 0);
+  EXPECT_EQ(MajinforestNum(w.x), 1900);
+  EXPECT_EQ(MajinforestNum(w.y), 250);
+  EXPECT_EQ(MajinforestNum(w.xspd), 0);
+  EXPECT_EQ(MajinforestNum(w.gspd), 0);
+  EXPECT_EQ(MajinforestNum(w.yspd), 0);
   EXPECT_TRUE(kwl::audio_is_playing(kwl::SoundRef(175)));
   const DrawRecorder drawn;
   std::vector<double> alphas;
@@ -131,8 +131,8 @@ TEST_F(MajinForestTest, AnotherPlayerInAnEndStripHasItsTagsDrawnAtTheOtherEnd) {
   {
     CInstance* camera = All(obj::obj_camera).at(0);
     kwl::Frame frame("test", camera, camera);
-    Camera(camera).x = 0;
-    Camera(camera).y = 100;
+    MajinForestCamera(camera).x = 0;
+    MajinForestCamera(camera).y = 100;
   }
   struct Case {
     const char* what;

@@ -27,9 +27,9 @@ namespace obj = game::stage::object;
 constexpr int32_t obj_dotdotdot_i = 61, obj_dotdotdot_floor2 = 70, obj_npring = 184, obj_np_white = 209,
                   obj_weed_convejor = 237, obj_weed_lantern = 238, obj_weed_selfinsert = 248, obj_spawnpoint = 259;
 constexpr int32_t kDrawBegin = 72;
-constexpr int kExitRing = 29, kShardEvent = 49, kMapTurn = 52, kSmoke = 54, kLift = 62;
+constexpr int kExitRing = 29, kShardEvent = 49, kMapTurn = 52, kSmoke = 54, kLiftMessage = 62;
 
-double N(const kwl::Value& v) { return v.num().real(); }
+double InMatchNum(const kwl::Value& v) { return v.num().real(); }
 
 struct Fields : kwl::View {
   using View::View;
@@ -52,14 +52,14 @@ struct Probe {
 };
 
 class MapObjectsInMatch;
-struct Map {
+struct MatchMap {
   int32_t room;
   const char* name;
   void (MapObjectsInMatch::*setUp)();  // the match's state that shows them
   std::vector<Probe> probes;
 };
 
-class MapObjectsInMatch : public StageTest, public testing::WithParamInterface<Map> {
+class MapObjectsInMatch : public StageTest, public testing::WithParamInterface<MatchMap> {
  public:
   void SetUp() override {
     if (!EnsureGameDevice()) GTEST_SKIP() << "no X display";
@@ -130,13 +130,13 @@ class MapObjectsInMatch : public StageTest, public testing::WithParamInterface<M
         200);
     CInstance* lift = All(obj::obj_pf_lift).at(0);
     Spawn(kTails, lift->i_x, lift->i_y - 16);
-    Deliver({0, kLift, 0, int(N(game::stage::Lift(lift).nid.value())), kLocalNetId, 0});
+    Deliver({0, kLiftMessage, 0, int(InMatchNum(game::stage::Lift(lift).nid.value())), kLocalNetId, 0});
     Frames(2);
-    ASSERT_EQ(N(Fields(player()).y.value()), N(Fields(lift).y.value()) - 16) << "the lift holds its rider";
+    ASSERT_EQ(InMatchNum(Fields(player()).y.value()), InMatchNum(Fields(lift).y.value()) - 16) << "the lift holds its rider";
   }
   // YouCantRun: the server's smoke message lays puffs over an area; they fade in.
   void YouCantRun() {
-    const int nid = int(N(game::stage::SmokeArea(All(obj::obj_ycr_smokearea).at(0)).nid.value()));
+    const int nid = int(InMatchNum(game::stage::SmokeArea(All(obj::obj_ycr_smokearea).at(0)).nid.value()));
     Deliver({0, kSmoke, 1, nid});
     ASSERT_FALSE(All(obj::obj_ycr_smoke).empty());
     FramesUntil(
@@ -151,15 +151,15 @@ class MapObjectsInMatch : public StageTest, public testing::WithParamInterface<M
   // self-insert draws by.
   void WeedZone() {
     Deliver({0, kExitRing, 0, 0});
-    ASSERT_EQ(N(Fields(All(obj::obj_level).at(0)).state.value()), 1);
+    ASSERT_EQ(InMatchNum(Fields(All(obj::obj_level).at(0)).state.value()), 1);
     Frames(1);
   }
 
  protected:
   static void Centre(CInstance* i, double& x, double& y) {
     const Fields box(i);
-    x = (N(box.bbox_left.value()) + N(box.bbox_right.value())) / 2;
-    y = (N(box.bbox_top.value()) + N(box.bbox_bottom.value())) / 2;
+    x = (InMatchNum(box.bbox_left.value()) + InMatchNum(box.bbox_right.value())) / 2;
+    y = (InMatchNum(box.bbox_top.value()) + InMatchNum(box.bbox_bottom.value())) / 2;
   }
   void Frames(int n) {
     for (int f = 0; f < n && !HasFailure(); ++f) {
@@ -189,9 +189,9 @@ class MapObjectsInMatch : public StageTest, public testing::WithParamInterface<M
   }
 };
 
-void PrintTo(const Map& map, std::ostream* os) { *os << map.name; }
+void PrintTo(const MatchMap& map, std::ostream* os) { *os << map.name; }
 
-const Map kMaps[] = {
+const MatchMap kMatchMaps[] = {
     {5, "DotDotDot", &MapObjectsInMatch::DotDotDot, {{obj_dotdotdot_i, Pass::kGui}}},
     {14,
      "MajinForest",
@@ -228,7 +228,7 @@ TEST_P(MapObjectsInMatch, ItsStageObjectsShowInThePlayersPicture) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, MapObjectsInMatch, testing::ValuesIn(kMaps),
-                         [](const testing::TestParamInfo<Map>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Maps, MapObjectsInMatch, testing::ValuesIn(kMatchMaps),
+                         [](const testing::TestParamInfo<MatchMap>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,13 +19,13 @@ namespace {
 
 constexpr int32_t kSpawnPoint = 259, kFartTile = 96;
 
-struct Map {
+struct PictureMap {
   int32_t room;
   const char* name;
   const char* backdropLayer;  // the deepest background layer (null: none)
   int32_t backdrop;           // the map's backdrop picture it shows
 };
-const Map kMaps[] = {
+const PictureMap kPictureMaps[] = {
     {0, "Act9", nullptr, -1},
     {1, "AngelIsland", "Background", 10},
     {3, "DarkTower", "Background", 18},
@@ -48,7 +48,7 @@ const Map kMaps[] = {
     {29, "YouCantRun", "Background", 77},
 };
 
-class MapPicture : public gametest::MapPictureTest<Map> {
+class MapPicture : public gametest::MapPictureTest<PictureMap> {
  protected:
   // The colour the room's pieces leave at room point (x, y); -1 when no
   // piece's image reaches it.
@@ -141,7 +141,7 @@ TEST_F(FartZoneGround, TilesDrawTheFloorUnderEverySpawnPoint) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, MapPicture, testing::ValuesIn(kMaps),
-                         [](const testing::TestParamInfo<Map>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Maps, MapPicture, testing::ValuesIn(kPictureMaps),
+                         [](const testing::TestParamInfo<PictureMap>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -81,7 +81,7 @@ struct Piece : kwl::View {
   Field<"depth"> depth{*this};
 };
 
-double Num(const kwl::Num& n) { return n.real(); }
+double MapRoomsNum(const kwl::Num& n) { return n.real(); }
 
 struct Globals : kwl::View {
   Globals() : View(kwl::Place::Global()) {}
@@ -163,10 +163,10 @@ TEST_F(MapRooms, EveryMapStartsWithItsCreationCodeTableAndLevelPieces) {
     for (CInstance* i : pieces) {
       const Piece p(i);
       const Size s = SizeOf(kwl::Value(p.spr.value()).integer());
-      const double column = Num(p.xx) / 1024, frameX = Num(p.x) - Num(p.xx) - Num(p.ind) * s.w;
+      const double column = MapRoomsNum(p.xx) / 1024, frameX = MapRoomsNum(p.x) - MapRoomsNum(p.xx) - MapRoomsNum(p.ind) * s.w;
       EXPECT_EQ(frameX, 0) << "x of the piece";
       EXPECT_EQ(column, std::floor(column));
-      EXPECT_EQ(Num(p.yy) / 1024, std::floor(Num(p.yy) / 1024));
+      EXPECT_EQ(MapRoomsNum(p.yy) / 1024, std::floor(MapRoomsNum(p.yy) / 1024));
     }
     // The music: a new track, except on the two maps that start none of their own.
     if (m.music) {
@@ -227,7 +227,7 @@ TEST_F(MapRooms, TheThreeExtraStepsHideFadeAndAdd) {
   ASSERT_TRUE(Enter(24));  // room_torturecave: the pieces at -200 seen through
   for (CInstance* i : gametest::InstancesOf(kTile)) {
     const Piece p(i);
-    EXPECT_FLOAT_EQ(float(Num(p.image_alpha)), Num(p.depth) == -200 ? 0.8f : 1.0f) << Num(p.depth);
+    EXPECT_FLOAT_EQ(float(MapRoomsNum(p.image_alpha)), MapRoomsNum(p.depth) == -200 ? 0.8f : 1.0f) << MapRoomsNum(p.depth);
   }
   // room_notperfect: the pieces at depth 90 hidden, which are its shadow layer's
   // (sprites 631 and 630, the map's decoration); the level's own stay seen.
@@ -235,13 +235,13 @@ TEST_F(MapRooms, TheThreeExtraStepsHideFadeAndAdd) {
   int hidden = 0, seen = 0;
   for (CInstance* i : gametest::InstancesOf(kTile)) {
     const Piece p(i);
-    const int32_t sprite = int32_t(Num(p.spr));
+    const int32_t sprite = int32_t(MapRoomsNum(p.spr));
     const bool shadow = sprite == 630 || sprite == 631;
     SCOPED_TRACE(sprite);
-    EXPECT_EQ(Num(p.depth), shadow ? 90 : 50);
+    EXPECT_EQ(MapRoomsNum(p.depth), shadow ? 90 : 50);
     EXPECT_EQ(bool(p.isVis), !shadow);
     if (shadow) {
-      EXPECT_EQ(Num(p.image_alpha), 0);
+      EXPECT_EQ(MapRoomsNum(p.image_alpha), 0);
       ++hidden;
     } else {
       ++seen;
@@ -265,7 +265,7 @@ TEST_F(MapRooms, TheSplitWithAnOffsetMakesHiddenRowsPlacedLower) {
     const Piece p(i);
     if (kwl::Value(p.spr.value()).integer() != 762) continue;
     seen = true;
-    EXPECT_EQ(Num(p.y), Num(p.yy) + 1247);
+    EXPECT_EQ(MapRoomsNum(p.y), MapRoomsNum(p.yy) + 1247);
     EXPECT_TRUE(bool(p.isVis));
   }
   EXPECT_TRUE(seen);
@@ -286,7 +286,7 @@ TEST_F(MapRooms, TheLevelSplitCutsEveryFrameIntoSquaresAtTheFramesWidth) {
     std::vector<Made> out;
     for (CInstance* i : gametest::InstancesOf(kTile)) {
       const Piece p(i);
-      out.push_back({Num(p.x), Num(p.y), Num(p.xx), Num(p.yy), Num(p.ind), bool(p.isVis)});
+      out.push_back({MapRoomsNum(p.x), MapRoomsNum(p.y), MapRoomsNum(p.xx), MapRoomsNum(p.yy), MapRoomsNum(p.ind), bool(p.isVis)});
       Instance_Destroy(i);
     }
     std::sort(out.begin(), out.end(), [](const Made& a, const Made& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
@@ -575,21 +575,21 @@ TEST_F(MapRooms, Act9sWallsStandOutsideTheRoomOnTheirSides) {
   std::multiset<double> sides;
   kwl::With(kwl::ObjectRef(8), [&](CInstance* i) {
     const Wall w(i);
-    const double nid = Num(w.nid);
+    const double nid = MapRoomsNum(w.nid);
     sides.insert(nid);
-    if (nid == 1) EXPECT_LE(Num(w.bbox_right), 0) << "the left wall";
-    if (nid == 2) EXPECT_GE(Num(w.bbox_left), width) << "the right wall";
-    if (nid == 0) EXPECT_LE(Num(w.bbox_bottom), 0) << "the wall from above";
+    if (nid == 1) EXPECT_LE(MapRoomsNum(w.bbox_right), 0) << "the left wall";
+    if (nid == 2) EXPECT_GE(MapRoomsNum(w.bbox_left), width) << "the right wall";
+    if (nid == 0) EXPECT_LE(MapRoomsNum(w.bbox_bottom), 0) << "the wall from above";
     // Each reaches behind the room's far edge on its side, so that closed in
     // by the server it still leaves no gap behind it.
     if (nid == 1 || nid == 2) {
-      EXPECT_GE(Num(w.bbox_right) - Num(w.bbox_left), 2240 - 1) << nid;
-      EXPECT_LE(Num(w.bbox_top), 0) << nid;
-      EXPECT_GE(Num(w.bbox_bottom), kwl::builtin.room_height.num().real() - 1) << nid;
+      EXPECT_GE(MapRoomsNum(w.bbox_right) - MapRoomsNum(w.bbox_left), 2240 - 1) << nid;
+      EXPECT_LE(MapRoomsNum(w.bbox_top), 0) << nid;
+      EXPECT_GE(MapRoomsNum(w.bbox_bottom), kwl::builtin.room_height.num().real() - 1) << nid;
     }
     if (nid == 0) {
-      EXPECT_LE(Num(w.bbox_left), -2240 + 1);
-      EXPECT_GE(Num(w.bbox_right), width - 1);
+      EXPECT_LE(MapRoomsNum(w.bbox_left), -2240 + 1);
+      EXPECT_GE(MapRoomsNum(w.bbox_right), width - 1);
     }
     return true;
   });
@@ -616,7 +616,7 @@ TEST_F(MapRooms, PlacedStageObjectsFindWhatTheirCodeLooksFor) {
     ASSERT_TRUE(Enter(0));
     kwl::Frame frame("test", nullptr, nullptr);
     std::set<double> frames;
-    for (CInstance* i : gametest::InstancesOf(kBodies)) frames.insert(Num(Placed(i).image_index));
+    for (CInstance* i : gametest::InstancesOf(kBodies)) frames.insert(MapRoomsNum(Placed(i).image_index));
     EXPECT_EQ(frames, (std::set<double>{0, 1, 2, 3, 4, 5}));
   }
   {
@@ -624,14 +624,14 @@ TEST_F(MapRooms, PlacedStageObjectsFindWhatTheirCodeLooksFor) {
     ASSERT_TRUE(Enter(18));
     kwl::Frame frame("test", nullptr, nullptr);
     std::map<double, std::set<double>> tracks;
-    for (CInstance* i : gametest::InstancesOf(kWaypoint)) tracks[Num(Placed(i).nid)].insert(Num(Placed(i).wid));
+    for (CInstance* i : gametest::InstancesOf(kWaypoint)) tracks[MapRoomsNum(Placed(i).nid)].insert(MapRoomsNum(Placed(i).wid));
     ASSERT_EQ(tracks.size(), 5u);
     for (const auto& [track, markers] : tracks) {
       EXPECT_EQ(*markers.begin(), 0) << "track " << track;
       EXPECT_EQ(*markers.rbegin(), double(markers.size() - 1)) << "track " << track << " has a gap";
     }
     std::multiset<double> blocks;
-    for (CInstance* i : gametest::InstancesOf(kIceBlock)) blocks.insert(Num(Placed(i).nid));
+    for (CInstance* i : gametest::InstancesOf(kIceBlock)) blocks.insert(MapRoomsNum(Placed(i).nid));
     EXPECT_EQ(blocks, (std::multiset<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
   }
   {
@@ -639,16 +639,16 @@ TEST_F(MapRooms, PlacedStageObjectsFindWhatTheirCodeLooksFor) {
     ASSERT_TRUE(Enter(11));
     kwl::Frame frame("test", nullptr, nullptr);
     std::set<double> hangingFrom;
-    for (CInstance* i : gametest::InstancesOf(kHanging)) hangingFrom.insert(Num(Placed(i).sid));
+    for (CInstance* i : gametest::InstancesOf(kHanging)) hangingFrom.insert(MapRoomsNum(Placed(i).sid));
     int hanging = 0;
     for (CInstance* i : gametest::InstancesOf(kHanging)) {
-      const double tid = Num(Placed(i).tid);
+      const double tid = MapRoomsNum(Placed(i).tid);
       if (tid == -1) continue;
       ++hanging;
-      EXPECT_TRUE(hangingFrom.count(tid)) << "link " << Num(Placed(i).sid) << " hangs from " << tid;
+      EXPECT_TRUE(hangingFrom.count(tid)) << "link " << MapRoomsNum(Placed(i).sid) << " hangs from " << tid;
     }
     EXPECT_EQ(hanging, 5);
-    for (CInstance* i : gametest::InstancesOf(kStanding)) EXPECT_EQ(Num(Placed(i).tid), -1);
+    for (CInstance* i : gametest::InstancesOf(kStanding)) EXPECT_EQ(MapRoomsNum(Placed(i).tid), -1);
   }
   {
     SCOPED_TRACE("death zones and corpses");
@@ -661,7 +661,7 @@ TEST_F(MapRooms, PlacedStageObjectsFindWhatTheirCodeLooksFor) {
         ++corpses;
         kwl::Frame frame("test", nullptr, nullptr);
         EXPECT_FALSE(Placed(i).visible.value().truthy()) << "hidden until its Step decides";
-        EXPECT_NE(Num(Placed(i).sprite_index), kMarker) << "a body, not the marker";
+        EXPECT_NE(MapRoomsNum(Placed(i).sprite_index), kMarker) << "a body, not the marker";
       }
     }
     EXPECT_GE(zones, 20);

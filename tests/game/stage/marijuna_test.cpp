@@ -41,9 +41,9 @@ constexpr int32_t kSensorBL = 226, kSensorBR = 227;
 constexpr int32_t spr_swap_icon = 543;
 constexpr int32_t snd_swap = 58, snd_judger_fire = 160;
 constexpr double kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
-inline constexpr char kHurt[] = "hurt", kPlay3d[] = "play3d", kEmit[] = "emit";
+inline constexpr char kMarijunaHurt[] = "hurt", kPlay3d[] = "play3d", kEmit[] = "emit";
 
-double N(const kwl::Num& n) { return n.real(); }
+double MarijunaNum(const kwl::Num& n) { return n.real(); }
 
 // The calls of a few builtins, each as "name arg arg ...", for the life of
 // the spy; the builtins themselves do not run.
@@ -152,7 +152,7 @@ class MarijunaTest : public StageTest {
   void SetUp() override {
     StageTest::SetUp();
     if (All(obj::obj_camera).empty()) Make(obj::obj_camera, 0, 0);
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kHurt>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kMarijunaHurt>));
     m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_audio_play_3d", &RecordCall<kPlay3d>));
     m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_net_sound_emit", &RecordCall<kEmit>));
     game::global.player = kwl::Noone();
@@ -188,10 +188,10 @@ class MarijunaTest : public StageTest {
   }
   static void ExpectKeys(double left, double right, double up, double down) {
     const Keys keys;
-    EXPECT_EQ(N(keys.KeyLeft), left);
-    EXPECT_EQ(N(keys.KeyRight), right);
-    EXPECT_EQ(N(keys.KeyUp), up);
-    EXPECT_EQ(N(keys.KeyDown), down);
+    EXPECT_EQ(MarijunaNum(keys.KeyLeft), left);
+    EXPECT_EQ(MarijunaNum(keys.KeyRight), right);
+    EXPECT_EQ(MarijunaNum(keys.KeyUp), up);
+    EXPECT_EQ(MarijunaNum(keys.KeyDown), down);
   }
   // An unreliable message read by the client's unreliable reader.
   void DeliverUdp(const std::vector<uint8_t>& message) {
@@ -224,7 +224,7 @@ TEST_F(MarijunaTest, ALitCrystalSwapsTheControlsOnlyAtFullGlowAndOnlyOnceASwap) 
   crystal.activated = 1;
   auto step = [&] { kwl_Object_obj_marijuna_crystal_Step_0(c, c); };
   for (int k = 0; k < 62; ++k) step();
-  EXPECT_LT(N(crystal.fade), 1);
+  EXPECT_LT(MarijunaNum(crystal.fade), 1);
   EXPECT_LT(StepsLeft(controller), 0) << "touching before full glow does nothing";
   ExpectKeys(kLeft, kRight, kUp, kDown);
   step();
@@ -233,10 +233,10 @@ TEST_F(MarijunaTest, ALitCrystalSwapsTheControlsOnlyAtFullGlowAndOnlyOnceASwap) 
   EXPECT_EQ(Calls("emit"), 1);
   EXPECT_EQ(Recorded().calls.back(), "emit 58");
   EXPECT_TRUE(kwl::audio_is_playing(kwl::SoundRef(snd_swap)));
-  EXPECT_EQ(N(CrystalController(controller).posX), 1000);
-  EXPECT_EQ(N(CrystalController(controller).posY), 300);
+  EXPECT_EQ(MarijunaNum(CrystalController(controller).posX), 1000);
+  EXPECT_EQ(MarijunaNum(CrystalController(controller).posY), 300);
   step();
-  EXPECT_EQ(N(crystal.fade), 1) << "then exactly 1";
+  EXPECT_EQ(MarijunaNum(crystal.fade), 1) << "then exactly 1";
   // Touching during the swap neither restarts nor lengthens it, silently.
   SetStepsLeft(controller, 120);
   for (int k = 0; k < 10; ++k) step();
@@ -255,10 +255,10 @@ TEST_F(MarijunaTest, ADarkenedCrystalCannotSwapWhileItsGlowFades) {
   crystal.fade = 1;
   crystal.activated = 0;
   kwl_Object_obj_marijuna_crystal_Step_0(c, c);
-  EXPECT_NEAR(N(crystal.fade), 0.984, 1e-9);
+  EXPECT_NEAR(MarijunaNum(crystal.fade), 0.984, 1e-9);
   EXPECT_LT(StepsLeft(controller), 0);
   for (int k = 0; k < 70; ++k) kwl_Object_obj_marijuna_crystal_Step_0(c, c);
-  EXPECT_EQ(N(crystal.fade), 0) << "down to exactly 0";
+  EXPECT_EQ(MarijunaNum(crystal.fade), 0) << "down to exactly 0";
   ExpectKeys(kLeft, kRight, kUp, kDown);
 }
 
@@ -269,14 +269,14 @@ TEST_F(MarijunaTest, TheServersValueLightsEveryCrystalAndAnyNonzeroCounts) {
   EXPECT_FALSE(Deliver({0, 78, 2}));
   kwl::Frame frame("test", nullptr, nullptr);
   for (CInstance* c : crystals) {
-    EXPECT_EQ(N(Crystal(c).activated), 2);
+    EXPECT_EQ(MarijunaNum(Crystal(c).activated), 2);
     kwl_Object_obj_marijuna_crystal_Step_0(c, c);
-    EXPECT_NEAR(N(Crystal(c).fade), 0.016, 1e-12) << "lit: its glow grows";
+    EXPECT_NEAR(MarijunaNum(Crystal(c).fade), 0.016, 1e-12) << "lit: its glow grows";
   }
   EXPECT_FALSE(Deliver({1, 78, 0}));
-  for (CInstance* c : crystals) EXPECT_EQ(N(Crystal(c).activated), 2) << "a set flag byte is ignored";
+  for (CInstance* c : crystals) EXPECT_EQ(MarijunaNum(Crystal(c).activated), 2) << "a set flag byte is ignored";
   EXPECT_FALSE(Deliver({0, 78, 0}));
-  for (CInstance* c : crystals) EXPECT_EQ(N(Crystal(c).activated), 0);
+  for (CInstance* c : crystals) EXPECT_EQ(MarijunaNum(Crystal(c).activated), 0);
 }
 
 TEST_F(MarijunaTest, TheSwapEndsWithTheBindingsTakenAtCreationAndTheRoomsEndRestoresThem) {
@@ -318,7 +318,7 @@ TEST_F(MarijunaTest, TheDistortionGrowsFromTheCrystalThenShrinksAroundThePlayer)
   CInstance* p = Local(1200, 700);
   kwl::Frame frame("test", nullptr, nullptr);
   const CrystalController self(controller);
-  const double roomHeight = N(kwl::builtin.room_height);
+  const double roomHeight = MarijunaNum(kwl::builtin.room_height);
   struct Case {
     const char* what;
     double stepsLeft, size, acc;
@@ -339,10 +339,10 @@ TEST_F(MarijunaTest, TheDistortionGrowsFromTheCrystalThenShrinksAroundThePlayer)
     self.posX = 50;
     self.posY = 60;
     kwl_Object_obj_marijuna_crystalcontroller_Step_0(controller, controller);
-    EXPECT_NEAR(N(self.size), k.wantSize, 1e-9);
-    EXPECT_NEAR(N(self.acc), k.wantAcc, 1e-9);
-    EXPECT_EQ(N(self.posX), k.wantX);
-    EXPECT_EQ(N(self.posY), k.wantX == 50 ? 60 : 700);
+    EXPECT_NEAR(MarijunaNum(self.size), k.wantSize, 1e-9);
+    EXPECT_NEAR(MarijunaNum(self.acc), k.wantAcc, 1e-9);
+    EXPECT_EQ(MarijunaNum(self.posX), k.wantX);
+    EXPECT_EQ(MarijunaNum(self.posY), k.wantX == 50 ? 60 : 700);
   }
   // Without a local player, or once the match has ended, the runtime draws
   // the frame itself and nothing moves.
@@ -357,7 +357,7 @@ TEST_F(MarijunaTest, TheDistortionGrowsFromTheCrystalThenShrinksAroundThePlayer)
     self.size = 10;
     kwl_Object_obj_marijuna_crystalcontroller_Step_0(controller, controller);
     EXPECT_TRUE(AutomaticDrawing());
-    EXPECT_EQ(N(self.size), 10);
+    EXPECT_EQ(MarijunaNum(self.size), 10);
   }
 }
 
@@ -385,9 +385,9 @@ TEST_F(MarijunaTest, ThePassDrawsTheFrameThroughTheDistortionInViewPixels) {
     const std::vector<std::string> calls = BuiltinSpy::Calls();
     ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls[0].rfind("shader_set ", 0), 0u);
-    EXPECT_EQ(calls[1], "shader_set_uniform_f " + text(N(self.point)) + " 300 200");
-    EXPECT_EQ(calls[2], "shader_set_uniform_f " + text(N(self.scale)) + " " + text(w / 480) + " " + text(h / 270));
-    EXPECT_EQ(calls[3], "shader_set_uniform_f " + text(N(self.radius)) + " 120");
+    EXPECT_EQ(calls[1], "shader_set_uniform_f " + text(MarijunaNum(self.point)) + " 300 200");
+    EXPECT_EQ(calls[2], "shader_set_uniform_f " + text(MarijunaNum(self.scale)) + " " + text(w / 480) + " " + text(h / 270));
+    EXPECT_EQ(calls[3], "shader_set_uniform_f " + text(MarijunaNum(self.radius)) + " 120");
     EXPECT_EQ(calls[4].rfind("draw_surface_stretched ", 0), 0u);
     EXPECT_NE(calls[4].find(" 0 0 " + text(w) + " " + text(h)), std::string::npos) << calls[4];
     EXPECT_EQ(calls[5], "shader_reset");
@@ -452,9 +452,9 @@ TEST_F(MarijunaTest, TheTempleWakesOnceWithOneStatueChosen) {
     for (int k = 0; k < 3; ++k) kwl_Object_obj_marijuna_crystalcontroller_Step_0(controller, controller);
     const std::vector<CInstance*> overlays = All(obj::obj_marjiuna_static);
     ASSERT_EQ(overlays.size(), 1u);
-    EXPECT_EQ(N(Body(overlays[0]).depth), -500);
+    EXPECT_EQ(MarijunaNum(Body(overlays[0]).depth), -500);
     int woken = 0;
-    for (CInstance* g : gukos) woken += N(Body(g).index) == 2;
+    for (CInstance* g : gukos) woken += MarijunaNum(Body(g).index) == 2;
     EXPECT_EQ(woken, statues ? 1 : 0);
   }
 }
@@ -474,13 +474,13 @@ TEST_F(MarijunaTest, AFiringJudgerShootsEverySixStepsAlongItsFacingAndSoundsEver
     j->SetImageXScale(float(k.xscale));
     kwl::Frame frame("test", nullptr, nullptr);
     const Judger judger(j);
-    EXPECT_EQ(N(judger.state), 0);
+    EXPECT_EQ(MarijunaNum(judger.state), 0);
     judger.depth = 10;
     kwl_Object_obj_marijuna_judger_Step_0(j, j);
-    EXPECT_EQ(N(judger.image_index), 0) << "asleep";
+    EXPECT_EQ(MarijunaNum(judger.image_index), 0) << "asleep";
     judger.state = 1;
     kwl_Object_obj_marijuna_judger_Step_0(j, j);
-    EXPECT_EQ(N(judger.image_index), 1) << "awake";
+    EXPECT_EQ(MarijunaNum(judger.image_index), 1) << "awake";
     EXPECT_TRUE(All(obj::obj_marijuna_judgerpor).empty()) << "awake is not firing";
     judger.state = 2;
     std::vector<int> boltsAt, soundsAt;
@@ -500,15 +500,15 @@ TEST_F(MarijunaTest, AFiringJudgerShootsEverySixStepsAlongItsFacingAndSoundsEver
               0u);
     CInstance* bolt = All(obj::obj_marijuna_judgerpor).back();
     const JudgerBolt b(bolt);
-    EXPECT_EQ(N(b.x), 1000 + k.boltX);
-    EXPECT_EQ(N(b.y), 496);
-    EXPECT_EQ(N(Body(bolt).depth), 11) << "just behind the judger";
-    EXPECT_EQ(N(b.dir), k.xscale);
-    const double vdir = N(b.vdir);
+    EXPECT_EQ(MarijunaNum(b.x), 1000 + k.boltX);
+    EXPECT_EQ(MarijunaNum(b.y), 496);
+    EXPECT_EQ(MarijunaNum(Body(bolt).depth), 11) << "just behind the judger";
+    EXPECT_EQ(MarijunaNum(b.dir), k.xscale);
+    const double vdir = MarijunaNum(b.vdir);
     kwl_Object_obj_marijuna_judgerpor_Step_0(bolt, bolt);
-    EXPECT_EQ(N(b.x), 1000 + k.boltX + k.flight);
-    EXPECT_NEAR(N(b.y), 496 + vdir, 1e-4) << "positions are kept as floats";
-    EXPECT_EQ(N(b.image_xscale), k.boltScale);
+    EXPECT_EQ(MarijunaNum(b.x), 1000 + k.boltX + k.flight);
+    EXPECT_NEAR(MarijunaNum(b.y), 496 + vdir, 1e-4) << "positions are kept as floats";
+    EXPECT_EQ(MarijunaNum(b.image_xscale), k.boltScale);
     for (CInstance* o : All(obj::obj_marijuna_judgerpor)) Instance_Destroy(o);
     Instance_Destroy(j);
   }
@@ -527,7 +527,7 @@ TEST_F(MarijunaTest, ABurstAfterAPauseKeepsTheJudgersRhythm) {
   }
   // Timer 0 at step 0; the pause holds it at 4; timer 6 comes at step 11.
   EXPECT_EQ(boltsAt, (std::vector<int>{0, 11}));
-  EXPECT_EQ(N(judger.timer), 9);
+  EXPECT_EQ(MarijunaNum(judger.timer), 9);
 }
 
 TEST_F(MarijunaTest, ABoltLivesThirtyToFortyNineStepsAndHurtsThePlayerItMeetsEveryStep) {
@@ -535,9 +535,9 @@ TEST_F(MarijunaTest, ABoltLivesThirtyToFortyNineStepsAndHurtsThePlayerItMeetsEve
     CInstance* bolt = Make(obj::obj_marijuna_judgerpor, 100, 100);
     kwl::Frame frame("test", nullptr, nullptr);
     const JudgerBolt b(bolt);
-    EXPECT_EQ(N(b.dir), 1);
-    EXPECT_GE(N(b.vdir), -0.3);
-    EXPECT_LT(N(b.vdir), 0.3);
+    EXPECT_EQ(MarijunaNum(b.dir), 1);
+    EXPECT_GE(MarijunaNum(b.vdir), -0.3);
+    EXPECT_LT(MarijunaNum(b.vdir), 0.3);
     const double life = b.alarm[0].value().num().real();
     EXPECT_GE(life, 30);
     EXPECT_LE(life, 49);
@@ -580,7 +580,7 @@ TEST_F(MarijunaTest, ALavaPlatformLoopsItsLavaAndSoundsEveryNineteenStepsWhileMo
   kwl::Frame frame("test", nullptr, nullptr);
   const LavaPlatform platform(l);
   EXPECT_FALSE(platform.canStuck.value().truthy());
-  EXPECT_EQ(N(platform.state), 0);
+  EXPECT_EQ(MarijunaNum(platform.state), 0);
   const Value emitterValue = platform.emitter.value();
   const std::string emitter = ArgText(&emitterValue);
   ASSERT_EQ(Calls("play3d"), 1);
@@ -675,7 +675,7 @@ TEST_F(MarijunaTest, TheServersHeightMovesTheFirstLavaPlatformAndCarriesAStandin
     }
     CInstance* p = Local(1080, 383);
     // The foot sensors on the first platform's top row, or far from both.
-    const double fx = k.onPlatform ? N(LavaPlatform(FirstPlatform()).x) + 73 : 500;
+    const double fx = k.onPlatform ? MarijunaNum(LavaPlatform(FirstPlatform()).x) + 73 : 500;
     game::obj_player_sensorBL.x = fx;
     game::obj_player_sensorBR.x = fx + 14;
     game::obj_player_sensorBL.y = 401;
@@ -686,13 +686,13 @@ TEST_F(MarijunaTest, TheServersHeightMovesTheFirstLavaPlatformAndCarriesAStandin
     CInstance* firstInstance = FirstPlatform();
     ASSERT_NE(firstInstance, nullptr);
     const LavaPlatform first(firstInstance), second(firstInstance == platforms[0] ? platforms[1] : platforms[0]);
-    EXPECT_EQ(N(first.y), k.flag == 0 ? 333.5 : 400);
-    EXPECT_EQ(N(first.state), k.flag == 0 ? k.state : 0);
-    EXPECT_EQ(N(first.prevState), k.flag == 0 ? k.state : 0);
-    EXPECT_EQ(N(second.y), 400);
-    EXPECT_EQ(N(second.state), 0);
-    EXPECT_EQ(N(second.prevState), 0);
-    EXPECT_EQ(N(Body(p).y), k.playerY < 0 ? 383 : k.playerY);
+    EXPECT_EQ(MarijunaNum(first.y), k.flag == 0 ? 333.5 : 400);
+    EXPECT_EQ(MarijunaNum(first.state), k.flag == 0 ? k.state : 0);
+    EXPECT_EQ(MarijunaNum(first.prevState), k.flag == 0 ? k.state : 0);
+    EXPECT_EQ(MarijunaNum(second.y), 400);
+    EXPECT_EQ(MarijunaNum(second.state), 0);
+    EXPECT_EQ(MarijunaNum(second.prevState), 0);
+    EXPECT_EQ(MarijunaNum(Body(p).y), k.playerY < 0 ? 383 : k.playerY);
     Instance_Destroy(p);
   }
   // A height that is not a finite number moves nothing, nor carries anyone.
@@ -703,8 +703,8 @@ TEST_F(MarijunaTest, TheServersHeightMovesTheFirstLavaPlatformAndCarriesAStandin
     for (float bad : {std::nanf(""), HUGE_VALF, -HUGE_VALF}) {
       DeliverUdp(LavaMessage(0, 2, bad));
       kwl::Frame frame("test", nullptr, nullptr);
-      for (CInstance* l : All(obj::obj_marijuna_lavaplatform)) EXPECT_EQ(N(LavaPlatform(l).y), 400);
-      EXPECT_EQ(N(Body(p).y), 383);
+      for (CInstance* l : All(obj::obj_marijuna_lavaplatform)) EXPECT_EQ(MarijunaNum(LavaPlatform(l).y), 400);
+      EXPECT_EQ(MarijunaNum(Body(p).y), 383);
     }
     Instance_Destroy(p);
   }
@@ -714,21 +714,21 @@ TEST_F(MarijunaTest, TheServersHeightMovesTheFirstLavaPlatformAndCarriesAStandin
   game::global.player = kwl::Noone();
   DeliverUdp(LavaMessage(0, 2, 250));
   kwl::Frame frame("test", nullptr, nullptr);
-  EXPECT_EQ(N(LavaPlatform(FirstPlatform()).y), 250);
+  EXPECT_EQ(MarijunaNum(LavaPlatform(FirstPlatform()).y), 250);
 }
 
 TEST_F(MarijunaTest, FloatingPlatformsBobAroundTheirOwnHeightsInPhase) {
   CInstance* a = Make(obj::obj_marijuna_platform, 500, 300);
   CInstance* b = Make(obj::obj_marijuna_platform, 900, 620);
   kwl::Frame frame("test", nullptr, nullptr);
-  EXPECT_EQ(N(FloatingPlatform(a).sY), 300);
-  EXPECT_EQ(N(FloatingPlatform(b).sY), 620);
+  EXPECT_EQ(MarijunaNum(FloatingPlatform(a).sY), 300);
+  EXPECT_EQ(MarijunaNum(FloatingPlatform(b).sY), 620);
   for (int k = 0; k < 5; ++k) {
-    const double before = N(kwl::builtin.current_time);
+    const double before = MarijunaNum(kwl::builtin.current_time);
     kwl_Object_obj_marijuna_platform_Step_0(a, a);
     kwl_Object_obj_marijuna_platform_Step_0(b, b);
-    const double after = N(kwl::builtin.current_time);
-    const double da = N(FloatingPlatform(a).y) - 300, db = N(FloatingPlatform(b).y) - 620;
+    const double after = MarijunaNum(kwl::builtin.current_time);
+    const double da = MarijunaNum(FloatingPlatform(a).y) - 300, db = MarijunaNum(FloatingPlatform(b).y) - 620;
     EXPECT_NEAR(da, db, 0.1) << "one clock, one phase";
     EXPECT_LE(std::fabs(da), 20);
     // sin(t / 400) * 20 for a t between the two clock readings.

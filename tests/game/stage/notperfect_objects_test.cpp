@@ -21,11 +21,11 @@ using namespace gametest;
 using kwl::Value;
 
 constexpr int32_t kNotPerfect = 19;
-constexpr int32_t kBigRing = 25, kCamera = 34, kClone = 79, kLevel = 123, kBackdrop = 176, kKeeper = 180,
-                  kRing = 184, kController = 207, kWhite = 209, kTile = 273;
+constexpr int32_t kBigRing = 25, kNpObjCamera = 34, kNpObjClone = 79, kLevel = 123, kBackdrop = 176, kKeeper = 180,
+                  kRing = 184, kNpObjController = 207, kNpObjWhite = 209, kNpObjTile = 273;
 constexpr int kRising = 61, kDrifting = 62, kFlash = 890;
 
-double N(const Value& v) { return v.num().real(); }
+double NotperfectObjectsNum(const Value& v) { return v.num().real(); }
 
 struct Fields : kwl::View {
   using View::View;
@@ -80,11 +80,11 @@ class NotPerfectObjectsTest : public StageTest {
     };
     Look look;
     const Value tint = param("Background", "g_TintCol");
-    for (int32_t i = 0; i < int32_t(kwl::array_length(tint).real()); ++i) look.tint.push_back(N(kwl::array_get(tint, i)));
-    look.shadow = N(param("ShadowTiles", "g_Intensity"));
-    look.tiles = N(param("Tiles", "g_Intensity"));
+    for (int32_t i = 0; i < int32_t(kwl::array_length(tint).real()); ++i) look.tint.push_back(NotperfectObjectsNum(kwl::array_get(tint, i)));
+    look.shadow = NotperfectObjectsNum(param("ShadowTiles", "g_Intensity"));
+    look.tiles = NotperfectObjectsNum(param("Tiles", "g_Intensity"));
     const Value colour = kwl::Call(kwl::kFn<"layer_background_get_id">, kwl::Call(kwl::kFn<"layer_get_id">, "Colour"));
-    look.colour = N(kwl::Call(kwl::kFn<"layer_background_get_blend">, colour));
+    look.colour = NotperfectObjectsNum(kwl::Call(kwl::kFn<"layer_background_get_blend">, colour));
     return look;
   }
   static void ExpectLook(bool exit) {
@@ -111,20 +111,20 @@ TEST_F(NotPerfectObjectsTest, TheRoomPlacesEachZoneKeeperOverItsQuadrantWithItsS
     int found = 0;
     for (CInstance* k : keepers) {
       const Fields keeper(k);
-      if (N(keeper.tid.value()) != c.tid) continue;
+      if (NotperfectObjectsNum(keeper.tid.value()) != c.tid) continue;
       ++found;
-      EXPECT_EQ(N(keeper.pX.value()), c.pX);
-      EXPECT_EQ(N(keeper.pY.value()), c.pY);
-      EXPECT_NEAR(N(keeper.bbox_left.value()), c.left, 1);
-      EXPECT_NEAR(N(keeper.bbox_top.value()), c.top, 1);
-      EXPECT_NEAR(N(keeper.bbox_right.value()), c.left + 2904, 2);
-      EXPECT_NEAR(N(keeper.bbox_bottom.value()), c.top + 1368, 2);
+      EXPECT_EQ(NotperfectObjectsNum(keeper.pX.value()), c.pX);
+      EXPECT_EQ(NotperfectObjectsNum(keeper.pY.value()), c.pY);
+      EXPECT_NEAR(NotperfectObjectsNum(keeper.bbox_left.value()), c.left, 1);
+      EXPECT_NEAR(NotperfectObjectsNum(keeper.bbox_top.value()), c.top, 1);
+      EXPECT_NEAR(NotperfectObjectsNum(keeper.bbox_right.value()), c.left + 2904, 2);
+      EXPECT_NEAR(NotperfectObjectsNum(keeper.bbox_bottom.value()), c.top + 1368, 2);
       EXPECT_FALSE(keeper.visible.value().truthy()) << "the zone is not drawn";
     }
     EXPECT_EQ(found, 1);
   }
   EXPECT_EQ(All(kBackdrop).size(), 1u);
-  EXPECT_EQ(All(kController).size(), 1u);
+  EXPECT_EQ(All(kNpObjController).size(), 1u);
   EXPECT_EQ(All(kRing).size(), 1u);
 }
 
@@ -141,9 +141,9 @@ TEST_F(NotPerfectObjectsTest, OnlyTheActiveKeeperPutsPlayersAndClonesOutsideItsZ
     SCOPED_TRACE(testing::Message() << "active " << c.active << " at " << c.x << ", " << c.y);
     Empty();
     CInstance* keeper = Make(kKeeper, 0, 1368);
-    CInstance* controller = Make(kController, 0, 0);
+    CInstance* controller = Make(kNpObjController, 0, 0);
     CInstance* p = Spawn(kTails, c.x, c.y);
-    CInstance* clone = Make(kClone, c.x + 10, c.y);
+    CInstance* clone = Make(kNpObjClone, c.x + 10, c.y);
     {
       kwl::Frame frame("test", nullptr, nullptr);
       const Fields k(keeper);
@@ -165,8 +165,8 @@ TEST_F(NotPerfectObjectsTest, OnlyTheActiveKeeperPutsPlayersAndClonesOutsideItsZ
 TEST_F(NotPerfectObjectsTest, WithoutALocalPlayerTheKeeperMovesNoClone) {
   Empty();
   CInstance* keeper = Make(kKeeper, 0, 0);
-  Make(kController, 0, 0);
-  CInstance* clone = Make(kClone, 4000, 2000);
+  Make(kNpObjController, 0, 0);
+  CInstance* clone = Make(kNpObjClone, 4000, 2000);
   game::global.player = kwl::Noone();
   kwl_Object_obj_np_teleporn_Step_0(keeper, keeper);
   EXPECT_EQ(clone->i_x, 4000);
@@ -174,9 +174,9 @@ TEST_F(NotPerfectObjectsTest, WithoutALocalPlayerTheKeeperMovesNoClone) {
 
 TEST_F(NotPerfectObjectsTest, TheControllerBringsHiddenPiecesBackToFullOpacity) {
   Empty();
-  Make(kController, 0, 0);
-  CInstance* hidden = Make(kTile, 0, 0);
-  CInstance* shown = Make(kTile, 64, 0);
+  Make(kNpObjController, 0, 0);
+  CInstance* hidden = Make(kNpObjTile, 0, 0);
+  CInstance* shown = Make(kNpObjTile, 64, 0);
   {
     kwl::Frame frame("test", nullptr, nullptr);
     Fields(hidden).image_alpha = 0;
@@ -194,7 +194,7 @@ TEST_F(NotPerfectObjectsTest, TheControllerBringsHiddenPiecesBackToFullOpacity) 
 
 TEST_F(NotPerfectObjectsTest, TheFlashFadesOutInTenStepsAndShowsOnlyInTheGuiPass) {
   Empty();
-  CInstance* flash = Make(kWhite, -999, -999);
+  CInstance* flash = Make(kNpObjWhite, -999, -999);
   EXPECT_EQ(flash->i_depth, -1004);
   {
     DrawRecorder recorder;
@@ -209,10 +209,10 @@ TEST_F(NotPerfectObjectsTest, TheFlashFadesOutInTenStepsAndShowsOnlyInTheGuiPass
     EXPECT_EQ(drawn[0].alpha, 1);
   }
   Step(9);
-  ASSERT_EQ(All(kWhite).size(), 1u);
+  ASSERT_EQ(All(kNpObjWhite).size(), 1u);
   EXPECT_NEAR(flash->i_imagealpha, 0.1, 1e-5);
   Step();
-  EXPECT_TRUE(All(kWhite).empty());
+  EXPECT_TRUE(All(kNpObjWhite).empty());
 }
 
 TEST_F(NotPerfectObjectsTest, TheRingFadesInBehindThePlayerWhileShownAndGoesAtTheExitRing) {
@@ -267,15 +267,15 @@ TEST_F(NotPerfectObjectsTest, TheBackdropMakesItsParticleFieldsAndTheNormalLook)
   ASSERT_EQ(kwl::array_length(rising).real(), 10);
   for (int i = 0; i < 15; ++i) {
     const Fields p(kwl::Place::Of(Element(drifting, i)));
-    const double x = N(p.x.value());
-    EXPECT_EQ(N(p.y.value()), 24 * i);
+    const double x = NotperfectObjectsNum(p.x.value());
+    EXPECT_EQ(NotperfectObjectsNum(p.y.value()), 24 * i);
     EXPECT_TRUE(x >= 0 && x <= 480 && std::fmod(x, 20) == 0) << x;
   }
   for (int i = 0; i < 10; ++i) {
     const Fields p(kwl::Place::Of(Element(rising, i)));
-    const double y = N(p.y.value());
-    EXPECT_EQ(N(p.x.value()), 48 * i);
-    EXPECT_EQ(N(p.sx.value()), 48 * i);
+    const double y = NotperfectObjectsNum(p.y.value());
+    EXPECT_EQ(NotperfectObjectsNum(p.x.value()), 48 * i);
+    EXPECT_EQ(NotperfectObjectsNum(p.sx.value()), 48 * i);
     EXPECT_TRUE(y >= 0 && y <= 270 && std::fmod(y, 10) == 0) << y;
   }
 }
@@ -291,7 +291,7 @@ TEST_F(NotPerfectObjectsTest, TheBackdropFollowsTheCameraAndItsFramesChooseTheFi
     SCOPED_TRACE(testing::Message() << "frame " << c.frame << ", rising before " << c.sideBefore);
     Empty();
     CInstance* backdrop = Make(kBackdrop, 0, 0);
-    CInstance* camera = Make(kCamera, 0, 0);
+    CInstance* camera = Make(kNpObjCamera, 0, 0);
     kwl::Frame frame("test", nullptr, nullptr);
     const Fields self(backdrop);
     Fields(camera).x = 100;
@@ -301,13 +301,13 @@ TEST_F(NotPerfectObjectsTest, TheBackdropFollowsTheCameraAndItsFramesChooseTheFi
     self.spd = 10;
     kwl_Object_obj_np_background_Draw_72(backdrop, backdrop);
     EXPECT_EQ(self.side.value().truthy(), c.side);
-    EXPECT_EQ(N(self.xx.value()), 100);
-    EXPECT_EQ(N(self.curY.value()), 200);
+    EXPECT_EQ(NotperfectObjectsNum(self.xx.value()), 100);
+    EXPECT_EQ(NotperfectObjectsNum(self.curY.value()), 200);
     const double spd = c.side ? 9.5 : 10.5;
-    EXPECT_EQ(N(self.spd.value()), spd);
+    EXPECT_EQ(NotperfectObjectsNum(self.spd.value()), spd);
     const Value lay = kwl::Call(kwl::kFn<"layer_get_id">, "Background");
-    EXPECT_EQ(N(kwl::Call(kwl::kFn<"layer_get_x">, lay)), 100 + spd);
-    EXPECT_EQ(N(kwl::Call(kwl::kFn<"layer_get_y">, lay)), 200);
+    EXPECT_EQ(NotperfectObjectsNum(kwl::Call(kwl::kFn<"layer_get_x">, lay)), 100 + spd);
+    EXPECT_EQ(NotperfectObjectsNum(kwl::Call(kwl::kFn<"layer_get_y">, lay)), 200);
   }
 }
 
@@ -321,14 +321,14 @@ TEST_F(NotPerfectObjectsTest, TheExitRingStartsTheExitLookOnceAndOnlyWithACamera
     EXPECT_FALSE(Fields(backdrop).bigrig.value().truthy()) << "no camera: the exit look waits";
   }
   ExpectLook(false);
-  EXPECT_TRUE(All(kWhite).empty());
-  Make(kCamera, 0, 0);
+  EXPECT_TRUE(All(kNpObjWhite).empty());
+  Make(kNpObjCamera, 0, 0);
   kwl_Object_obj_np_background_Draw_72(backdrop, backdrop);
   ExpectLook(true);
-  ASSERT_EQ(All(kWhite).size(), 1u);
-  EXPECT_EQ(All(kWhite)[0]->i_depth, -1004) << "the flash sets its own depth";
+  ASSERT_EQ(All(kNpObjWhite).size(), 1u);
+  EXPECT_EQ(All(kNpObjWhite)[0]->i_depth, -1004) << "the flash sets its own depth";
   kwl_Object_obj_np_background_Draw_72(backdrop, backdrop);
-  EXPECT_EQ(All(kWhite).size(), 1u) << "later frames make no second flash";
+  EXPECT_EQ(All(kNpObjWhite).size(), 1u) << "later frames make no second flash";
   ExpectLook(true);
 }
 
@@ -351,12 +351,12 @@ TEST_F(NotPerfectObjectsTest, TheShownFieldMovesAndIsDrawnAtTheCameraTheOtherSta
     const auto drawn = DrawRecorder::Of(kDrifting);
     ASSERT_EQ(drawn.size(), 15u);
     EXPECT_TRUE(DrawRecorder::Of(kRising).empty());
-    EXPECT_EQ(N(first.x.value()), 500) << "past -64 it comes back at 500";
+    EXPECT_EQ(NotperfectObjectsNum(first.x.value()), 500) << "past -64 it comes back at 500";
     EXPECT_EQ(drawn[0].x, 600);
     EXPECT_EQ(drawn[1].x, 139);
     EXPECT_EQ(drawn[1].y, 224);
     EXPECT_EQ(drawn[1].frame, 0);
-    EXPECT_EQ(N(up.y.value()), -15) << "the rising field waits";
+    EXPECT_EQ(NotperfectObjectsNum(up.y.value()), -15) << "the rising field waits";
   }
   self.side = true;
   self.bigrig = true;
@@ -366,13 +366,13 @@ TEST_F(NotPerfectObjectsTest, TheShownFieldMovesAndIsDrawnAtTheCameraTheOtherSta
     const auto drawn = DrawRecorder::Of(kRising);
     ASSERT_EQ(drawn.size(), 10u);
     EXPECT_TRUE(DrawRecorder::Of(kDrifting).empty());
-    const double y = N(up.y.value());
+    const double y = NotperfectObjectsNum(up.y.value());
     EXPECT_TRUE(y >= 286 && y <= 318) << y;
     EXPECT_EQ(std::fmod(y - 286, 1), 0);
     EXPECT_NEAR(drawn[3].x, 100 + 144, 2);
     EXPECT_EQ(drawn[3].y, 200 + y);
     EXPECT_EQ(drawn[3].frame, 1) << "the exit look's frame";
-    EXPECT_EQ(N(first.x.value()), 500) << "the drifting field waits";
+    EXPECT_EQ(NotperfectObjectsNum(first.x.value()), 500) << "the drifting field waits";
   }
 }
 

@@ -11,9 +11,9 @@ using namespace gametest;
 using kwl::Value;
 
 constexpr int kMapTurn = 52;
-constexpr int32_t kClone = 79, kLeftPusher = 122, kRightPusher = 247, kController = 207, kWhite = 209, kTile = 273;
+constexpr int32_t kNpClone = 79, kNpLeftPusher = 122, kNpRightPusher = 247, kNpController = 207, kNpWhite = 209, kNpTile = 273;
 
-double N(const kwl::Num& n) { return n.real(); }
+double NotperfectNum(const kwl::Num& n) { return n.real(); }
 
 struct Turned : kwl::View {
   using View::View;
@@ -34,8 +34,8 @@ class NotPerfectTest : public StageTest {
  protected:
   // A decorative tile (depth 90) and one of another depth, shown.
   std::pair<CInstance*, CInstance*> Tiles() {
-    CInstance* decor = Make(kTile, 0, 0);
-    CInstance* other = Make(kTile, 64, 0);
+    CInstance* decor = Make(kNpTile, 0, 0);
+    CInstance* other = Make(kNpTile, 64, 0);
     kwl::Frame frame("test", nullptr, nullptr);
     for (CInstance* t : {decor, other}) {
       Turned(t).isVis = true;
@@ -57,10 +57,10 @@ TEST_F(NotPerfectTest, ATurnMovesThePlayerAndTheClonesBetweenThePlaces) {
     SCOPED_TRACE(testing::Message() << c.previous << " -> " << c.turn);
     ClearScene();
     CInstance* p = Spawn(kTails, 3000, 1500);
-    CInstance* clone = Make(kClone, 3100, 1600);
-    CInstance* left = Make(kLeftPusher, 0, 0);
-    CInstance* right = Make(kRightPusher, 0, 0);
-    CInstance* controller = Make(kController, 0, 0);
+    CInstance* clone = Make(kNpClone, 3100, 1600);
+    CInstance* left = Make(kNpLeftPusher, 0, 0);
+    CInstance* right = Make(kNpRightPusher, 0, 0);
+    CInstance* controller = Make(kNpController, 0, 0);
     const auto [decor, other] = Tiles();
     {
       kwl::Frame frame("test", nullptr, nullptr);
@@ -73,13 +73,13 @@ TEST_F(NotPerfectTest, ATurnMovesThePlayerAndTheClonesBetweenThePlaces) {
     EXPECT_EQ(clone->i_x, 3100 + c.dx);
     EXPECT_EQ(clone->i_y, 1600 + c.dy);
     kwl::Frame frame("test", nullptr, nullptr);
-    EXPECT_EQ(All(kWhite).size(), 1u) << "the flash";
+    EXPECT_EQ(All(kNpWhite).size(), 1u) << "the flash";
     EXPECT_FALSE(Turned(decor).isVis.value().truthy());
-    EXPECT_EQ(N(Turned(decor).image_alpha), 0);
+    EXPECT_EQ(NotperfectNum(Turned(decor).image_alpha), 0);
     EXPECT_TRUE(Turned(other).isVis.value().truthy()) << "only the depth-90 tiles hide";
     EXPECT_TRUE(Turned(left).active.value().truthy());
     EXPECT_TRUE(Turned(right).active.value().truthy());
-    EXPECT_EQ(N(Turned(controller).tid), c.turn);
+    EXPECT_EQ(NotperfectNum(Turned(controller).tid), c.turn);
   }
 }
 
@@ -110,9 +110,9 @@ TEST_F(NotPerfectTest, TheTurnResetsTheGlideOfAStuckKnucklesAndCreamsRingTimer) 
     Deliver({0, kMapTurn, 1, 0, 0});
     kwl::Frame frame("test", nullptr, nullptr);
     EXPECT_EQ(Turned(p).isStuck.value().truthy(), c.stuck && c.glideTimer == 5);
-    EXPECT_EQ(N(Turned(p).glideTimer), c.glideTimer);
-    EXPECT_EQ(N(Turned(p).ringsTimer), c.ringsTimer);
-    EXPECT_EQ(N(Turned(p).ringsSpawn), c.character == kCream ? 0 : 3);
+    EXPECT_EQ(NotperfectNum(Turned(p).glideTimer), c.glideTimer);
+    EXPECT_EQ(NotperfectNum(Turned(p).ringsTimer), c.ringsTimer);
+    EXPECT_EQ(NotperfectNum(Turned(p).ringsSpawn), c.character == kCream ? 0 : 3);
   }
 }
 
@@ -125,20 +125,20 @@ TEST_F(NotPerfectTest, WithoutTheFlashTheTilesShowAgainAndNothingMoves) {
   EXPECT_EQ(p->i_y, 1500);
   kwl::Frame frame("test", nullptr, nullptr);
   EXPECT_TRUE(Turned(decor).isVis.value().truthy());
-  EXPECT_EQ(N(Turned(decor).image_alpha), 0);
-  EXPECT_EQ(N(Turned(other).image_alpha), 1);
+  EXPECT_EQ(NotperfectNum(Turned(decor).image_alpha), 0);
+  EXPECT_EQ(NotperfectNum(Turned(other).image_alpha), 1);
 }
 
 TEST_F(NotPerfectTest, ARelayedTurnOrOneWithoutALocalPlayerMovesNoOne) {
-  CInstance* clone = Make(kClone, 3100, 1600);
+  CInstance* clone = Make(kNpClone, 3100, 1600);
   const auto [decor, other] = Tiles();
   Deliver({1, kMapTurn, 1, 3, 0});
   EXPECT_EQ(clone->i_x, 3100);
-  EXPECT_TRUE(All(kWhite).empty());
+  EXPECT_TRUE(All(kNpWhite).empty());
   game::global.player = kwl::Noone();
   Deliver({0, kMapTurn, 1, 3, 0});
   EXPECT_EQ(clone->i_x, 3100) << "the clones move with the local player only";
-  EXPECT_EQ(All(kWhite).size(), 1u);
+  EXPECT_EQ(All(kNpWhite).size(), 1u);
   kwl::Frame frame("test", nullptr, nullptr);
   EXPECT_FALSE(Turned(decor).isVis.value().truthy());
 }

@@ -30,7 +30,7 @@ enum : int32_t {
   kBSpringLeft = 26, kBSpringRight = 30, kBSpringUp = 31, kSweepHazard = 48, kHdSpring = 111,
   kHidingSpot = 114, kMonitor = 120, kLeftPusher = 122, kMovingSpike = 195, kIceBlock = 198, kSpringLeft = 214,
   kSpringRight = 215, kSpringUp = 216, kPuppet = 223, kQuickEffect = 236, kRightPusher = 247, kSpike = 260,
-  kYSpringUp = 261, kStraighten = 19, kStraightenPoint = 20, kCamera = 34, kExellerClone = 79
+  kYSpringUp = 261, kStraighten = 19, kStraightenPoint = 20, kPassCamera = 34, kExellerClone = 79
 };
 constexpr double kWhite = 16777215, kGrey = 8421504;
 
@@ -715,7 +715,7 @@ TEST_F(ObjectPass, APlayerHidesCrouchedInAHidingSpotAndHoldsTheCameraStill) {
       spot->SetImageXScale(2);
       spot->SetImageYScale(2);
     }
-    const Thing camera(Make(kCamera, 500, 382));
+    const Thing camera(Make(kPassCamera, 500, 382));
     camera.look_timer = 50;
     p.isLookingDown = c.down;
     p.isLookingUp = c.up;

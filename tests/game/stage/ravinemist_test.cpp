@@ -20,11 +20,11 @@ using kwl::Value;
 
 constexpr int kMessage = 47, kKillReport = 89;
 constexpr int32_t kStompBalls = 86;
-inline constexpr char kHurt[] = "hurt", kShake[] = "shake", kNetSound[] = "netsound";
+inline constexpr char kRavineMistHurt[] = "hurt", kShake[] = "shake", kNetSound[] = "netsound";
 // What the bounce of a jump into the creature calls.
 constexpr char kBounce[] = "hurt 0 0 -5 ";
 
-double N(const kwl::Num& n) { return n.real(); }
+double RavinemistNum(const kwl::Num& n) { return n.real(); }
 
 struct Prey : kwl::View {
   using View::View;
@@ -46,7 +46,7 @@ class RavineMistTest : public StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kHurt>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kRavineMistHurt>));
     m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_camera_shake", &RecordCall<kShake>));
     m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_net_sound_emit", &RecordCall<kNetSound>));
     if (All(obj::obj_camera).empty()) Make(obj::obj_camera, 0, 0);
@@ -91,12 +91,12 @@ TEST_F(RavineMistTest, TheServerPlacesMovesAndRemovesCreaturesByNumber) {
   ASSERT_NE(a, nullptr);
   kwl::Frame frame("test", nullptr, nullptr);
   const RingEater c(a);
-  EXPECT_EQ(N(c.nid), 300);
-  EXPECT_EQ(N(c.x), 500);
-  EXPECT_EQ(N(c.y), 600);
-  EXPECT_EQ(N(c.state), 3);
-  EXPECT_EQ(N(c.image_alpha), 0) << "placed invisible";
-  EXPECT_EQ(N(c.timer), 10);
+  EXPECT_EQ(RavinemistNum(c.nid), 300);
+  EXPECT_EQ(RavinemistNum(c.x), 500);
+  EXPECT_EQ(RavinemistNum(c.y), 600);
+  EXPECT_EQ(RavinemistNum(c.state), 3);
+  EXPECT_EQ(RavinemistNum(c.image_alpha), 0) << "placed invisible";
+  EXPECT_EQ(RavinemistNum(c.timer), 10);
   EXPECT_FALSE(c.dead.value().truthy());
   EXPECT_FALSE(c.isDead.value().truthy());
   CInstance* b = Placed(7, 900, 600);
@@ -104,19 +104,19 @@ TEST_F(RavineMistTest, TheServerPlacesMovesAndRemovesCreaturesByNumber) {
   ASSERT_TRUE(b && twin);
 
   Move(1, 300, 800, 620, 4, 1);  // a set flag: ignored
-  EXPECT_EQ(N(c.x), 500);
+  EXPECT_EQ(RavinemistNum(c.x), 500);
   Move(0, 300, 800, 620, 4);  // another kind on this channel: ignored
   Move(2, 300, 800, 620, 4);
-  EXPECT_EQ(N(c.x), 500);
+  EXPECT_EQ(RavinemistNum(c.x), 500);
   Move(1, 300, 800, 620, 4);
-  EXPECT_EQ(N(c.x), 800);
-  EXPECT_EQ(N(c.y), 620);
-  EXPECT_EQ(N(c.state), 4);
+  EXPECT_EQ(RavinemistNum(c.x), 800);
+  EXPECT_EQ(RavinemistNum(c.y), 620);
+  EXPECT_EQ(RavinemistNum(c.state), 4);
   Move(1, 7, 1000, 640, 1);
-  const int moved = (N(RingEater(b).x) == 1000) + (N(RingEater(twin).x) == 1000);
+  const int moved = (RavinemistNum(RingEater(b).x) == 1000) + (RavinemistNum(RingEater(twin).x) == 1000);
   EXPECT_EQ(moved, 1) << "only the first creature with the number";
   Move(1, 999, 10, 10, 0);  // no such number
-  EXPECT_EQ(N(c.x), 800);
+  EXPECT_EQ(RavinemistNum(c.x), 800);
 
   EXPECT_FALSE(Deliver({0, kMessage, 1, 44, 1, 0, 0, 0, 0, 0}));  // kind 1 on the reliable channel
   EXPECT_FALSE(Deliver({0, kMessage, 2, 44}));  // removal by one byte: 300 is out of its reach
@@ -135,12 +135,12 @@ TEST_F(RavineMistTest, DeathPlaysItsAnimationFromTheFirstFrameThenRemovesTheCrea
   kwl::Frame frame("test", nullptr, nullptr);
   const RingEater c(a);
   EXPECT_TRUE(c.isDead.value().truthy());
-  EXPECT_EQ(N(c.state), 10);
-  EXPECT_EQ(N(c.image_index), 0);
-  EXPECT_EQ(N(c.sprite_index), 759);
+  EXPECT_EQ(RavinemistNum(c.state), 10);
+  EXPECT_EQ(RavinemistNum(c.image_index), 0);
+  EXPECT_EQ(RavinemistNum(c.sprite_index), 759);
   EXPECT_TRUE(kwl::Call(kwl::kFn<"audio_is_playing">, kwl::SoundRef(189)).truthy()) << "heard where it dies";
   Step(2);
-  EXPECT_EQ(N(c.sprite_index), 759) << "dying keeps its sprite";
+  EXPECT_EQ(RavinemistNum(c.sprite_index), 759) << "dying keeps its sprite";
   EXPECT_EQ(All(obj::obj_rmzvorpo).size(), 1u);
   Step(10);
   EXPECT_TRUE(All(obj::obj_rmzvorpo).empty()) << "removed at the last frame of its 8";
@@ -159,13 +159,13 @@ TEST_F(RavineMistTest, EachStateChoosesTheSpriteAndFacing) {
   for (const auto& k : cases) {
     c.state = k.state;
     CreatureStep(a);
-    EXPECT_EQ(N(c.sprite_index), k.sprite) << k.state;
-    EXPECT_EQ(N(c.image_xscale), k.xscale) << k.state;
+    EXPECT_EQ(RavinemistNum(c.sprite_index), k.sprite) << k.state;
+    EXPECT_EQ(RavinemistNum(c.image_xscale), k.xscale) << k.state;
   }
   c.state = 9;  // not in the table: left as it was
   CreatureStep(a);
-  EXPECT_EQ(N(c.sprite_index), 758);
-  EXPECT_EQ(N(c.image_xscale), -1);
+  EXPECT_EQ(RavinemistNum(c.sprite_index), 758);
+  EXPECT_EQ(RavinemistNum(c.image_xscale), -1);
 }
 
 TEST_F(RavineMistTest, AFadingCreatureNeitherBitesNorDies) {
@@ -176,11 +176,11 @@ TEST_F(RavineMistTest, AFadingCreatureNeitherBitesNorDies) {
   player.rings = 3;
   player.isAttacking = true;
   for (int k = 0; k < 62; ++k) CreatureStep(a);
-  EXPECT_LT(N(RingEater(a).image_alpha), 1);
-  EXPECT_EQ(N(player.rings), 3);
+  EXPECT_LT(RavinemistNum(RingEater(a).image_alpha), 1);
+  EXPECT_EQ(RavinemistNum(player.rings), 3);
   EXPECT_TRUE(Sent(kKillReport).empty());
   CreatureStep(a);
-  EXPECT_GE(N(RingEater(a).image_alpha), 1) << "63 steps of 0.016";
+  EXPECT_GE(RavinemistNum(RingEater(a).image_alpha), 1) << "63 steps of 0.016";
   CreatureStep(a);
   EXPECT_EQ(Sent(kKillReport).size(), 1u) << "awake, the attack kills it";
 }
@@ -193,9 +193,9 @@ TEST_F(RavineMistTest, ASurvivorInContactLosesARingOnTheFirstStepAndEveryElevent
   player.rings = 3;
   std::vector<int> lost;
   for (int k = 1; k <= 23; ++k) {
-    const double before = N(player.rings);
+    const double before = RavinemistNum(player.rings);
     CreatureStep(a);
-    if (N(player.rings) < before) lost.push_back(k);
+    if (RavinemistNum(player.rings) < before) lost.push_back(k);
   }
   EXPECT_EQ(lost, (std::vector<int>{1, 12, 23}));
   EXPECT_EQ(Calls("netsound"), 3) << "each bite is announced to the others";
@@ -206,11 +206,11 @@ TEST_F(RavineMistTest, ASurvivorInContactLosesARingOnTheFirstStepAndEveryElevent
   player.image_xscale = -1;
   for (int k = 0; k < 11; ++k) CreatureStep(a);
   EXPECT_EQ(Calls("hurt 20 4 "), 1);
-  EXPECT_EQ(N(player.rings), 0);
+  EXPECT_EQ(RavinemistNum(player.rings), 0);
   // Out of contact the timer stands at 10: the next contact bites at once.
   RingEater(a).x = 3000;
   CreatureStep(a);
-  EXPECT_EQ(N(RingEater(a).timer), 10);
+  EXPECT_EQ(RavinemistNum(RingEater(a).timer), 10);
   RingEater(a).x = 1100;
   CreatureStep(a);
   EXPECT_EQ(Calls("hurt 20 4 "), 2);
@@ -264,7 +264,7 @@ TEST_F(RavineMistTest, ThePlayersMovesThatKillItOrSpareIt) {
     CreatureStep(a);
     const RingEater creature(a);
     EXPECT_EQ(creature.dead.value().truthy(), c.kills);
-    EXPECT_EQ(N(creature.state), c.kills ? 10 : 0);
+    EXPECT_EQ(RavinemistNum(creature.state), c.kills ? 10 : 0);
     const auto sent = Sent(kKillReport);
     if (c.kills) {
       ASSERT_EQ(sent.size(), 1u);
@@ -274,7 +274,7 @@ TEST_F(RavineMistTest, ThePlayersMovesThatKillItOrSpareIt) {
     }
     EXPECT_EQ(Calls(kBounce), c.bounced ? 1 : 0);
     EXPECT_EQ(Calls("shake 25 1 0.2"), c.shaken ? 1 : 0);
-    EXPECT_EQ(N(player.rings), c.bitten ? 4 : 5);
+    EXPECT_EQ(RavinemistNum(player.rings), c.bitten ? 4 : 5);
     // A reported creature is harmless until the server removes it.
     CreatureStep(a);
     EXPECT_EQ(Sent(kKillReport).size(), c.kills ? 1u : 0u) << "the kill is reported once";
@@ -290,8 +290,8 @@ TEST_F(RavineMistTest, ADeadPlayerIsIgnoredAndStompBallsOrAShotKillIt) {
   player.hp = 0;
   RingEater(a).timer = 4;
   CreatureStep(a);
-  EXPECT_EQ(N(player.rings), 2);
-  EXPECT_EQ(N(RingEater(a).timer), 10);
+  EXPECT_EQ(RavinemistNum(player.rings), 2);
+  EXPECT_EQ(RavinemistNum(RingEater(a).timer), 10);
   player.hp = 100;
 
   // A stomp ball on it: reported by object, and the step ends at once.
@@ -301,7 +301,7 @@ TEST_F(RavineMistTest, ADeadPlayerIsIgnoredAndStompBallsOrAShotKillIt) {
   ASSERT_EQ(Sent(kKillReport).size(), 1u);
   EXPECT_EQ(Sent(kKillReport)[0], (std::vector<int>{0, kKillReport, 3, 0, 1}));
   EXPECT_TRUE(RingEater(a).dead.value().truthy());
-  EXPECT_EQ(N(RingEater(a).timer), 4) << "the step ended before the timer";
+  EXPECT_EQ(RavinemistNum(RingEater(a).timer), 4) << "the step ended before the timer";
   kwl::Call(kwl::kFn<"instance_destroy">, Value(double(ball->i_id)));
 
   // A Tails shot on another, away from the ball: reported by object, and the
@@ -313,8 +313,8 @@ TEST_F(RavineMistTest, ADeadPlayerIsIgnoredAndStompBallsOrAShotKillIt) {
   CreatureStep(b);
   ASSERT_EQ(Sent(kKillReport).size(), 2u);
   EXPECT_EQ(Sent(kKillReport)[1], (std::vector<int>{0, kKillReport, 4, 0, 1}));
-  EXPECT_EQ(N(RingEater(b).timer), 10);
-  EXPECT_EQ(N(player.rings), 2);
+  EXPECT_EQ(RavinemistNum(RingEater(b).timer), 10);
+  EXPECT_EQ(RavinemistNum(player.rings), 2);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using kwl::Value;
 
 constexpr int kShardEvent = 49, kShardMoved = 100, kPickup = 99;
 
-double N(const kwl::Num& n) { return n.real(); }
+double ShardNum(const kwl::Num& n) { return n.real(); }
 
 std::vector<int> U16(int v) { return {v & 0xFF, v >> 8}; }
 
@@ -37,11 +37,11 @@ TEST_F(ShardTest, AFallingShardSpeedsUpToItsTopLandsOnTheGroundReportsAndHovers)
   Appear(1, 7, 300, 100);
   kwl::Frame frame("test", nullptr, nullptr);
   const Shard shard(First());
-  EXPECT_EQ(N(shard.gid), 7);
+  EXPECT_EQ(ShardNum(shard.gid), 7);
   EXPECT_TRUE(shard.grv.value().truthy());
   EXPECT_FALSE(shard.ground.value().truthy());
   Step(38);
-  EXPECT_NEAR(N(shard.yspd), 6.08, 1e-9) << "0.16 a step while below 6";
+  EXPECT_NEAR(ShardNum(shard.yspd), 6.08, 1e-9) << "0.16 a step while below 6";
   int steps = 0;
   while (!shard.ground.value().truthy() && steps < 200) {
     Step(1);
@@ -49,13 +49,13 @@ TEST_F(ShardTest, AFallingShardSpeedsUpToItsTopLandsOnTheGroundReportsAndHovers)
   }
   ASSERT_TRUE(shard.ground.value().truthy());
   // Landed where its test box from y + 14 met the ground, lifted by at most 7.
-  const double y = N(shard.y);
+  const double y = ShardNum(shard.y);
   EXPECT_LE(y + 14, kFloor);
   EXPECT_GE(y + 21, kFloor - 8);
   const auto reports = Sent(kShardMoved);
   ASSERT_EQ(reports.size(), 1u);
   std::vector<int> expected = {1, kShardMoved};
-  for (int v : {7, int(N(shard.x)), int(y)}) {
+  for (int v : {7, int(ShardNum(shard.x)), int(y)}) {
     const auto b = U16(v);
     expected.insert(expected.end(), b.begin(), b.end());
   }
@@ -65,10 +65,10 @@ TEST_F(ShardTest, AFallingShardSpeedsUpToItsTopLandsOnTheGroundReportsAndHovers)
   double low = y, high = y;
   for (int k = 0; k < 90; ++k) {
     Step(1);
-    low = std::min(low, N(shard.y));
-    high = std::max(high, N(shard.y));
+    low = std::min(low, ShardNum(shard.y));
+    high = std::max(high, ShardNum(shard.y));
   }
-  EXPECT_NEAR(N(shard.cY), y, 1e-9);
+  EXPECT_NEAR(ShardNum(shard.cY), y, 1e-9);
   EXPECT_GE(low, y - 3.0001);
   EXPECT_LE(high, y + 3.0001);
   EXPECT_EQ(Sent(kShardMoved).size(), 1u) << "a landed shard reports once";
@@ -80,8 +80,8 @@ TEST_F(ShardTest, AShardSlidesOffAWallBesideIt) {
   Appear(1, 3, 300, 100);
   Step(1);
   kwl::Frame frame("test", nullptr, nullptr);
-  EXPECT_GE(N(Shard(First()).x), 303) << "pushed until x - 7 is clear of the wall";
-  EXPECT_LE(N(Shard(First()).x), 304);
+  EXPECT_GE(ShardNum(Shard(First()).x), 303) << "pushed until x - 7 is clear of the wall";
+  EXPECT_LE(ShardNum(Shard(First()).x), 304);
 }
 
 TEST_F(ShardTest, OnlyAPlayerWhoMayCollectAsksAndOnlyOnce) {
@@ -134,7 +134,7 @@ TEST_F(ShardTest, ACollectedShardGoesAndCreditsTheNamedPlayer) {
   Credited(p).shards = 0;
   Credited(puppet).shards = 0;
   Records().rShardsCollected = 0;
-  const int local = int(N(Client().nid));
+  const int local = int(ShardNum(Client().nid));
   const auto collect = [&](int gid, int who) {
     std::vector<int> m = {0, kShardEvent, 2};
     for (int v : {gid, who}) {
@@ -144,23 +144,23 @@ TEST_F(ShardTest, ACollectedShardGoesAndCreditsTheNamedPlayer) {
     Deliver(m);
   };
   collect(1, local);  // no shard at all: nobody is credited
-  EXPECT_EQ(N(Credited(p).shards), 0);
+  EXPECT_EQ(ShardNum(Credited(p).shards), 0);
   Appear(0, 1, 100, 100);
   Appear(0, 2, 200, 100);
   collect(1, 9);
   EXPECT_EQ(All(obj::obj_ravintmist_shard).size(), 1u);
-  EXPECT_EQ(N(Shard(First()).gid), 2);
-  EXPECT_EQ(N(Credited(puppet).shards), 1);
+  EXPECT_EQ(ShardNum(Shard(First()).gid), 2);
+  EXPECT_EQ(ShardNum(Credited(puppet).shards), 1);
   game::match.timeMinutes = 0;
   collect(2, local);
   EXPECT_TRUE(All(obj::obj_ravintmist_shard).empty());
-  EXPECT_EQ(N(Credited(p).shards), 1);
-  EXPECT_EQ(N(Records().rShardsCollected), 1) << "within the first minute";
+  EXPECT_EQ(ShardNum(Credited(p).shards), 1);
+  EXPECT_EQ(ShardNum(Records().rShardsCollected), 1) << "within the first minute";
   Appear(0, 3, 200, 100);
   game::match.timeMinutes = 1;
   collect(3, local);
-  EXPECT_EQ(N(Credited(p).shards), 2);
-  EXPECT_EQ(N(Records().rShardsCollected), 1) << "not from the second minute on";
+  EXPECT_EQ(ShardNum(Credited(p).shards), 2);
+  EXPECT_EQ(ShardNum(Records().rShardsCollected), 1) << "not from the second minute on";
 }
 
 TEST_F(ShardTest, TheCountChangesItsFrameAndSoundsOnlyWhenItGrows) {
@@ -169,7 +169,7 @@ TEST_F(ShardTest, TheCountChangesItsFrameAndSoundsOnlyWhenItGrows) {
   CInstance* counter = Make(obj::obj_ravinemist_controller, 0, 0);
   kwl::Frame frame("test", nullptr, nullptr);
   const ShardCounter c(counter);
-  EXPECT_EQ(N(c.depth), -200);
+  EXPECT_EQ(ShardNum(c.depth), -200);
   const struct {
     int count;
     double shown, before;
@@ -180,8 +180,8 @@ TEST_F(ShardTest, TheCountChangesItsFrameAndSoundsOnlyWhenItGrows) {
     kwl::Call(kwl::kFn<"audio_stop_sound">, kwl::SoundRef(187));
     (void)playing;
     Deliver({0, kShardEvent, 3, s.count});
-    EXPECT_EQ(N(c.shardCount), s.shown) << s.count;
-    EXPECT_EQ(N(c.prevShardCount), s.before) << s.count;
+    EXPECT_EQ(ShardNum(c.shardCount), s.shown) << s.count;
+    EXPECT_EQ(ShardNum(c.prevShardCount), s.before) << s.count;
     EXPECT_EQ(kwl::Call(kwl::kFn<"audio_is_playing">, kwl::SoundRef(187)).truthy(), s.sound) << s.count;
   }
 }
@@ -197,10 +197,10 @@ TEST_F(ShardTest, TheServerMovesAShardWithoutStoppingItsFall) {
   Deliver(move);
   kwl::Frame frame("test", nullptr, nullptr);
   const Shard shard(First());
-  EXPECT_EQ(N(shard.x), 700);
-  EXPECT_EQ(N(shard.y), 60);
+  EXPECT_EQ(ShardNum(shard.x), 700);
+  EXPECT_EQ(ShardNum(shard.y), 60);
   Step(1);
-  EXPECT_GT(N(shard.y), 60) << "still falling";
+  EXPECT_GT(ShardNum(shard.y), 60) << "still falling";
   EXPECT_TRUE(shard.grv.value().truthy());
 }
 

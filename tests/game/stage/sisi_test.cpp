@@ -19,10 +19,10 @@ namespace obj = game::stage::object;
 using kwl::Value;
 
 constexpr int32_t kSisi = 54, kPart = 51, kDrop = 50;
-constexpr int kMessage = 72;
-inline constexpr char kShake[] = "shake", kHurt[] = "hurt";
+constexpr int kSisiMessage = 72;
+inline constexpr char kSisiShake[] = "shake", kSisiHurt[] = "hurt";
 
-double N(const kwl::Num& n) { return n.real(); }
+double SisiNum(const kwl::Num& n) { return n.real(); }
 
 struct Sisi : kwl::View {
   using View::View;
@@ -50,22 +50,22 @@ struct Part : kwl::View {
 };
 
 std::vector<int> Place(int nid, int x, int y) {
-  return {0, kMessage, 0, nid, x & 255, x >> 8, y & 255, y >> 8};
+  return {0, kSisiMessage, 0, nid, x & 255, x >> 8, y & 255, y >> 8};
 }
 
 class SisiTest : public StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_camera_shake", &RecordCall<kShake>));
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kHurt>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_camera_shake", &RecordCall<kSisiShake>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kSisiHurt>));
   }
   // The unreliable message 72 read by the client's poll.
   void Move(int nid, int x, int y, int flag = 0) {
     const Value buffer = Client().buffer.value();
     auto* b = static_cast<uint8_t*>(kwl::Call(kwl::kFn<"buffer_get_address">, buffer).ptr);
     std::memset(b, 0, game::buf::kMessageSize);
-    const uint8_t bytes[] = {uint8_t(flag), kMessage,      uint8_t(nid),  uint8_t(x),
+    const uint8_t bytes[] = {uint8_t(flag), kSisiMessage,      uint8_t(nid),  uint8_t(x),
                              uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)};
     std::memcpy(b, bytes, sizeof bytes);
     kwl::Call(kwl::kFn<"buffer_seek">, buffer, game::buf::kSeekStart, 0);
@@ -76,7 +76,7 @@ class SisiTest : public StageTest {
     CInstance* found = nullptr;
     kwl::Frame frame("test", nullptr, nullptr);
     kwl::With(kwl::ObjectRef(kSisi), [&](CInstance* i) {
-      if (N(Sisi(i).nid) != nid) return true;
+      if (SisiNum(Sisi(i).nid) != nid) return true;
       found = i;
       return false;
     });
@@ -95,25 +95,25 @@ class SisiTest : public StageTest {
 };
 
 TEST_F(SisiTest, ThePlacingMessageMakesAHarmlessTransparentSisiThatFadesIn) {
-  EXPECT_FALSE(Deliver({1, kMessage, 0, 3, 44, 1, 100, 0}));  // a set flag: ignored
+  EXPECT_FALSE(Deliver({1, kSisiMessage, 0, 3, 44, 1, 100, 0}));  // a set flag: ignored
   EXPECT_TRUE(All(kSisi).empty());
   CInstance* made = Deliver72(3, 300, 100);
   ASSERT_NE(made, nullptr);
   const Sisi s(made);
-  EXPECT_EQ(N(s.nid), 3);
-  EXPECT_EQ(N(s.x), 300);
-  EXPECT_EQ(N(s.y), 100);
-  EXPECT_EQ(N(s.depth), 101) << "its Create overrides the depth it was made at";
+  EXPECT_EQ(SisiNum(s.nid), 3);
+  EXPECT_EQ(SisiNum(s.x), 300);
+  EXPECT_EQ(SisiNum(s.y), 100);
+  EXPECT_EQ(SisiNum(s.depth), 101) << "its Create overrides the depth it was made at";
   EXPECT_TRUE(s.visible.value().truthy());
   EXPECT_FALSE(s.damage.value().truthy());
   EXPECT_FALSE(s.dying.value().truthy());
-  EXPECT_EQ(N(s.image_alpha), 0);
+  EXPECT_EQ(SisiNum(s.image_alpha), 0);
   Step(62);
-  EXPECT_LT(N(s.image_alpha), 1);
+  EXPECT_LT(SisiNum(s.image_alpha), 1);
   Step(1);
-  EXPECT_NEAR(N(s.image_alpha), 1.008, 1e-5);
+  EXPECT_NEAR(SisiNum(s.image_alpha), 1.008, 1e-5);
   Step(5);
-  EXPECT_NEAR(N(s.image_alpha), 1.008, 1e-5) << "stays once opaque";
+  EXPECT_NEAR(SisiNum(s.image_alpha), 1.008, 1e-5) << "stays once opaque";
 }
 
 TEST_F(SisiTest, MessagesActOnTheFirstSisiWithTheirNumberOnly) {
@@ -128,24 +128,24 @@ TEST_F(SisiTest, MessagesActOnTheFirstSisiWithTheirNumberOnly) {
   EXPECT_FALSE(Sisi(first).damage.value().truthy());
   Move(4, 700, 60);
   EXPECT_TRUE(Sisi(first).damage.value().truthy());
-  EXPECT_EQ(N(Sisi(first).x), 700);
-  EXPECT_EQ(N(Sisi(first).y), 60);
+  EXPECT_EQ(SisiNum(Sisi(first).x), 700);
+  EXPECT_EQ(SisiNum(Sisi(first).y), 60);
   EXPECT_FALSE(Sisi(second).damage.value().truthy());
   EXPECT_FALSE(Sisi(c).damage.value().truthy());
   Move(200, 10, 10);  // no such number
-  EXPECT_EQ(N(Sisi(c).x), 500);
+  EXPECT_EQ(SisiNum(Sisi(c).x), 500);
   // A cue plays the creak on the first one's emitter only.
-  EXPECT_FALSE(Deliver({0, kMessage, 2, 9}));
+  EXPECT_FALSE(Deliver({0, kSisiMessage, 2, 9}));
   EXPECT_TRUE(Playing(188));
   kwl::Call(kwl::kFn<"audio_stop_sound">, kwl::SoundRef(188));
-  EXPECT_FALSE(Deliver({0, kMessage, 7, 77}));  // no such number
+  EXPECT_FALSE(Deliver({0, kSisiMessage, 7, 77}));  // no such number
   EXPECT_FALSE(Playing(188));
   // Shattering: the first with the number, once.
-  EXPECT_FALSE(Deliver({0, kMessage, 1, 4}));
+  EXPECT_FALSE(Deliver({0, kSisiMessage, 1, 4}));
   EXPECT_TRUE(Sisi(first).dying.value().truthy());
   EXPECT_FALSE(Sisi(second).dying.value().truthy());
   EXPECT_EQ(All(kPart).size(), 4u);
-  EXPECT_FALSE(Deliver({0, kMessage, 1, 4}));
+  EXPECT_FALSE(Deliver({0, kSisiMessage, 1, 4}));
   EXPECT_EQ(All(kPart).size(), 4u) << "the first one again: already shattered";
 }
 
@@ -153,7 +153,7 @@ TEST_F(SisiTest, AShatterThrowsFourFragmentsHidesTheSisiAndRemovesItSixtyStepsLa
   CInstance* made = Deliver72(1, 400, 100);
   ASSERT_NE(made, nullptr);
   const Sisi s(made);
-  Deliver({0, kMessage, 1, 1});
+  Deliver({0, kSisiMessage, 1, 1});
   EXPECT_TRUE(Playing(192));
   EXPECT_FALSE(s.visible.value().truthy());
   EXPECT_EQ(Value(s.alarm[0].value()).num().real(), 60);
@@ -163,14 +163,14 @@ TEST_F(SisiTest, AShatterThrowsFourFragmentsHidesTheSisiAndRemovesItSixtyStepsLa
   int left = 0, right = 0;
   for (CInstance* i : parts) {
     const Part p(i);
-    EXPECT_LE(std::abs(N(p.x) - 440), 4);
-    EXPECT_LE(std::abs(N(p.y) - 100), 10);
-    const double up = -N(p.yspd);
+    EXPECT_LE(std::abs(SisiNum(p.x) - 440), 4);
+    EXPECT_LE(std::abs(SisiNum(p.y) - 100), 10);
+    const double up = -SisiNum(p.yspd);
     EXPECT_TRUE(up == 4 || up == 5 || up == 6 || up == 7) << up;
-    EXPECT_GE(N(p.image_index), 0);
-    EXPECT_LE(N(p.image_index), N(p.image_number));
-    speeds.insert(N(p.xspd));
-    (N(p.dir) < 0 ? left : right) += 1;
+    EXPECT_GE(SisiNum(p.image_index), 0);
+    EXPECT_LE(SisiNum(p.image_index), SisiNum(p.image_number));
+    speeds.insert(SisiNum(p.xspd));
+    (SisiNum(p.dir) < 0 ? left : right) += 1;
     EXPECT_EQ(i->i_depth, -20);
   }
   EXPECT_EQ(left, 2);
@@ -178,11 +178,11 @@ TEST_F(SisiTest, AShatterThrowsFourFragmentsHidesTheSisiAndRemovesItSixtyStepsLa
   EXPECT_EQ(speeds, (std::multiset<double>{0.9, 1, 1, 1.1}));
   // Flying apart: gravity 0.2, and a pull of 0.05 a step by its direction.
   const Part p(parts[0]);
-  const double x0 = N(p.x), xs = N(p.xspd), ys = N(p.yspd), dir = N(p.dir);
+  const double x0 = SisiNum(p.x), xs = SisiNum(p.xspd), ys = SisiNum(p.yspd), dir = SisiNum(p.dir);
   Step(1);
-  EXPECT_NEAR(N(p.xspd), xs + dir * 0.05, 1e-9);
-  EXPECT_NEAR(N(p.yspd), ys + 0.2, 1e-9);
-  EXPECT_NEAR(N(p.x), x0 + xs + dir * 0.05, 1e-4);  // x is single precision
+  EXPECT_NEAR(SisiNum(p.xspd), xs + dir * 0.05, 1e-9);
+  EXPECT_NEAR(SisiNum(p.yspd), ys + 0.2, 1e-9);
+  EXPECT_NEAR(SisiNum(p.x), x0 + xs + dir * 0.05, 1e-4);  // x is single precision
   // Without a floor to meet the fragments keep falling; the sisi goes at 60.
   Step(58);
   EXPECT_EQ(All(kSisi).size(), 1u);
@@ -207,7 +207,7 @@ TEST_F(SisiTest, FragmentsStopAtAVisibleFloorAndFallThroughAnInvisibleOne) {
   Step(10);  // 0.2 + 0.4 + ... + 2 = 11 px: down into the floor at 300
   const auto left = All(kPart);
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(N(Part(left[0]).x), 800);
+  EXPECT_EQ(SisiNum(Part(left[0]).x), 800);
 }
 
 TEST_F(SisiTest, TouchingTheFloorReportsShakesANearPlayerAndShattersOnce) {
@@ -262,7 +262,7 @@ TEST_F(SisiTest, OnlyAMovedVisibleSisiHurtsThePlayerItTouches) {
   ASSERT_EQ(Calls("hurt"), 1);
   // 20 damage, knocked back 4 against its facing (right: -4).
   EXPECT_EQ(Recorded().calls.back(), "hurt 20 -4 undefined undefined undefined undefined");
-  Deliver({0, kMessage, 1, 2});
+  Deliver({0, kSisiMessage, 1, 2});
   Recorded().calls.clear();
   Step(1);
   EXPECT_EQ(Calls("hurt"), 0) << "shattered: invisible, harmless";
@@ -271,7 +271,7 @@ TEST_F(SisiTest, OnlyAMovedVisibleSisiHurtsThePlayerItTouches) {
 TEST_F(SisiTest, ItDripsDropsAtItsDepthEvenOnceShattered) {
   CInstance* made = Deliver72(8, 300, 100);
   ASSERT_NE(made, nullptr);
-  Deliver({0, kMessage, 1, 8});
+  Deliver({0, kSisiMessage, 1, 8});
   // A drop falls on the milliseconds that are a multiple of 8: the end step
   // run until one comes (each call reads the clock afresh).
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -287,8 +287,8 @@ TEST_F(SisiTest, ItDripsDropsAtItsDepthEvenOnceShattered) {
     Field<"y"> y{*this};
   };
   for (CInstance* d : drops) {
-    EXPECT_LE(std::abs(N(At(d).x) - 340), 14);
-    EXPECT_LE(std::abs(N(At(d).y) - 140), 10);
+    EXPECT_LE(std::abs(SisiNum(At(d).x) - 340), 14);
+    EXPECT_LE(std::abs(SisiNum(At(d).y) - 140), 10);
     EXPECT_EQ(d->i_depth, 101);
   }
 }
@@ -317,7 +317,7 @@ TEST_F(SisiTest, ItIsHeardFromTheViewCentre) {
       Field<"bbox_left"> bbox_left{*this};
     };
     Sisi(made).x = 0;
-    const double inset = N(Box(made).bbox_left);  // where the mask starts in the sprite
+    const double inset = SisiNum(Box(made).bbox_left);  // where the mask starts in the sprite
     Sisi(made).x = c.x - inset;
     Sisi(made).y = 130;
     kwl::Frame frame("test", made, made);

@@ -14,9 +14,9 @@ namespace obj = game::stage::object;
 using kwl::Value;
 
 constexpr int kBurst = 54, kArmed = 55;
-inline constexpr char kHurt[] = "hurt";
+inline constexpr char kSmokeHurt[] = "hurt";
 
-double N(const kwl::Num& n) { return n.real(); }
+double SmokeNum(const kwl::Num& n) { return n.real(); }
 
 struct Breather : kwl::View {
   using View::View;
@@ -28,7 +28,7 @@ class SmokeTest : public StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kHurt>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kSmokeHurt>));
     if (All(obj::obj_camera).empty()) Make(obj::obj_camera, 0, 0);
   }
   // An area whose box is w x h from (x, y).
@@ -56,10 +56,10 @@ TEST_F(SmokeTest, ABurstLaysAGridOverItsAreaAndTheSwitchOffFadesEveryPuff) {
   std::vector<std::pair<double, double>> at;
   for (CInstance* i : puffs) {
     const SmokePuff puff(i);
-    at.emplace_back(N(puff.xP) - 1000, N(puff.y) - 100);
-    EXPECT_EQ(N(puff.depth), -21);
-    EXPECT_EQ(N(puff.image_alpha), 0);
-    EXPECT_EQ(N(puff.area), wide->i_id);
+    at.emplace_back(SmokeNum(puff.xP) - 1000, SmokeNum(puff.y) - 100);
+    EXPECT_EQ(SmokeNum(puff.depth), -21);
+    EXPECT_EQ(SmokeNum(puff.image_alpha), 0);
+    EXPECT_EQ(SmokeNum(puff.area), wide->i_id);
   }
   std::sort(at.begin(), at.end());
   const std::vector<std::pair<double, double>> grid = {{0, 0}, {0, 178}, {228, 0}, {228, 178}, {456, 0}, {456, 178}};
@@ -67,10 +67,10 @@ TEST_F(SmokeTest, ABurstLaysAGridOverItsAreaAndTheSwitchOffFadesEveryPuff) {
 
   Deliver({0, kArmed, 4});
   for (CInstance* a : All(obj::obj_ycr_smokearea)) {
-    EXPECT_EQ(SmokeArea(a).activated.value().truthy(), N(SmokeArea(a).nid) == 4) << N(SmokeArea(a).nid);
+    EXPECT_EQ(SmokeArea(a).activated.value().truthy(), SmokeNum(SmokeArea(a).nid) == 4) << SmokeNum(SmokeArea(a).nid);
   }
   Step(10);
-  const double shown = N(SmokePuff(puffs[0]).image_alpha);
+  const double shown = SmokeNum(SmokePuff(puffs[0]).image_alpha);
   EXPECT_NEAR(shown, 0.025, 1e-6) << "fading in by 0.0025 a step (image_alpha is single precision)";
   Deliver({0, kBurst, 0, 77});  // off: the number is not used
   for (CInstance* a : All(obj::obj_ycr_smokearea)) EXPECT_FALSE(SmokeArea(a).activated.value().truthy());
@@ -92,13 +92,13 @@ TEST_F(SmokeTest, TheSmokeGivesTheRedRingStatusThenCostsARingEverySixtySteps) {
   player.rings = 2;
   player.redRingTimer = 0;
   Step(1);
-  EXPECT_GT(N(player.redRingTimer), 170) << "a fresh area starts the status at once";
+  EXPECT_GT(SmokeNum(player.redRingTimer), 170) << "a fresh area starts the status at once";
   Step(59);
-  EXPECT_EQ(N(player.rings), 2);
+  EXPECT_EQ(SmokeNum(player.rings), 2);
   Step(1);
-  EXPECT_EQ(N(player.rings), 1) << "the 61st step in the smoke costs a ring";
+  EXPECT_EQ(SmokeNum(player.rings), 1) << "the 61st step in the smoke costs a ring";
   Step(60);
-  EXPECT_EQ(N(player.rings), 0);
+  EXPECT_EQ(SmokeNum(player.rings), 0);
   Recorded().calls.clear();
   Step(60);
   EXPECT_EQ(Calls("hurt 20 -4 "), 1) << "without rings the smoke hurts";
@@ -129,8 +129,8 @@ TEST_F(SmokeTest, OnlyALivingSurvivorBreathesIt) {
     const Breather player(p);
     player.redRingTimer = 0;
     Step(5);
-    EXPECT_LE(N(player.redRingTimer), 0);
-    EXPECT_EQ(N(SmokeArea(All(obj::obj_ycr_smokearea).at(0)).timer), -60);
+    EXPECT_LE(SmokeNum(player.redRingTimer), 0);
+    EXPECT_EQ(SmokeNum(SmokeArea(All(obj::obj_ycr_smokearea).at(0)).timer), -60);
   }
 }
 

@@ -18,16 +18,16 @@ namespace obj = game::stage::object;
 using kwl::Value;
 
 constexpr int kSnowball = 60;
-inline constexpr char kHurt[] = "hurt", kShake[] = "shake";
+inline constexpr char kSnowballHurt[] = "hurt", kSnowballShake[] = "shake";
 
-double N(const kwl::Num& n) { return n.real(); }
+double SnowballNum(const kwl::Num& n) { return n.real(); }
 
 class SnowballTest : public StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kHurt>));
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_camera_shake", &RecordCall<kShake>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kSnowballHurt>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_camera_shake", &RecordCall<kSnowballShake>));
     Camera();
   }
   static void Camera() {
@@ -77,12 +77,12 @@ TEST_F(SnowballTest, AStartUsesTheTracksFirstMarkerWhereverItStandsInInstanceOrd
   ASSERT_EQ(balls.size(), 1u);
   kwl::Frame frame("test", nullptr, nullptr);
   const Snowball ball(balls[0]);
-  EXPECT_EQ(N(ball.x), 332);
-  EXPECT_EQ(N(ball.y), 164);
-  EXPECT_EQ(N(ball.nid), 2);
-  EXPECT_EQ(N(ball.image_xscale), -1);
-  EXPECT_EQ(N(ball.depth), 102);
-  EXPECT_EQ(N(ball.image_alpha), 0);
+  EXPECT_EQ(SnowballNum(ball.x), 332);
+  EXPECT_EQ(SnowballNum(ball.y), 164);
+  EXPECT_EQ(SnowballNum(ball.nid), 2);
+  EXPECT_EQ(SnowballNum(ball.image_xscale), -1);
+  EXPECT_EQ(SnowballNum(ball.depth), 102);
+  EXPECT_EQ(SnowballNum(ball.image_alpha), 0);
   EXPECT_FALSE(ball.doDestroy.value().truthy());
 }
 
@@ -111,9 +111,9 @@ TEST_F(SnowballTest, ThePositionLiesBetweenTwoMarkersOfTheTrack) {
   };
   for (const auto& c : cases) {
     DeliverUnreliable(c.message);
-    EXPECT_EQ(N(ball.x), c.x) << c.what;
-    EXPECT_EQ(N(ball.y), c.y) << c.what;
-    EXPECT_EQ(N(ball.image_index), c.image) << c.what;
+    EXPECT_EQ(SnowballNum(ball.x), c.x) << c.what;
+    EXPECT_EQ(SnowballNum(ball.y), c.y) << c.what;
+    EXPECT_EQ(SnowballNum(ball.image_index), c.image) << c.what;
   }
 }
 
@@ -170,9 +170,9 @@ TEST_F(SnowballTest, ABreakThrowsPiecesToTheTracksSideAndWaitsForItsSound) {
   int big = 0;
   for (CInstance* i : pieces) {
     const SnowballPiece piece(i);
-    EXPECT_GT(N(piece.xspd), 0) << "track 1 throws to the right";
-    EXPECT_EQ(N(piece.depth), -4);
-    big += N(piece.image_index) < 4;
+    EXPECT_GT(SnowballNum(piece.xspd), 0) << "track 1 throws to the right";
+    EXPECT_EQ(SnowballNum(piece.depth), -4);
+    big += SnowballNum(piece.image_index) < 4;
   }
   EXPECT_EQ(big, 4) << "two large pieces per snowball";
   int broken = 0;
@@ -188,7 +188,7 @@ TEST_F(SnowballTest, ABreakThrowsPiecesToTheTracksSideAndWaitsForItsSound) {
   kwl::Call(kwl::kFn<"audio_stop_sound">, kwl::SoundRef(192));
   Step(2);
   ASSERT_EQ(All(obj::obj_nap_snowball).size(), 1u) << "the broken ones go once their sound ends";
-  EXPECT_EQ(N(Snowball(All(obj::obj_nap_snowball)[0]).nid), 0);
+  EXPECT_EQ(SnowballNum(Snowball(All(obj::obj_nap_snowball)[0]).nid), 0);
   // Pieces fly, fade after one to one and a half seconds, and are gone.
   Step(120);
   EXPECT_TRUE(All(obj::obj_nap_snowball_part).empty());
@@ -207,15 +207,15 @@ TEST_F(SnowballTest, SnowFallsOutsideTheSnowFreeAreasAndMeltsAfterTwoSeconds) {
   double x0, y0;
   {
     kwl::Frame frame("test", nullptr, nullptr);
-    x0 = N(SnowballPiece(flake).x);
-    y0 = N(SnowballPiece(flake).y);
+    x0 = SnowballNum(SnowballPiece(flake).x);
+    y0 = SnowballNum(SnowballPiece(flake).y);
   }
   Step(1);
   EXPECT_EQ(All(obj::obj_nap_snow).size(), 10u);
   {
     kwl::Frame frame("test", nullptr, nullptr);
-    EXPECT_GT(N(SnowballPiece(flake).y), y0) << "down";
-    EXPECT_LT(N(SnowballPiece(flake).x), x0) << "and to the left";
+    EXPECT_GT(SnowballNum(SnowballPiece(flake).y), y0) << "down";
+    EXPECT_LT(SnowballNum(SnowballPiece(flake).x), x0) << "and to the left";
   }
   auto alive = [&] {
     int n = 0;

@@ -13,10 +13,10 @@ namespace obj = game::stage::object;
 using kwl::Value;
 
 constexpr int32_t kDoll = 56;
-constexpr int kMessage = 70;
+constexpr int kDollMessage = 70;
 constexpr int snd_doll = 207, snd_darkness = 204;
 
-double N(const kwl::Num& n) { return n.real(); }
+double TailsdollNum(const kwl::Num& n) { return n.real(); }
 
 struct Doll : kwl::View {
   using View::View;
@@ -36,13 +36,13 @@ class TailsDollTest : public StageTest {
     const Value buffer = Client().buffer.value();
     auto* b = static_cast<uint8_t*>(kwl::Call(kwl::kFn<"buffer_get_address">, buffer).ptr);
     std::memset(b, 0, game::buf::kMessageSize);
-    const uint8_t bytes[] = {uint8_t(flag), kMessage, uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8),
+    const uint8_t bytes[] = {uint8_t(flag), kDollMessage, uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8),
                              uint8_t(frame)};
     std::memcpy(b, bytes, sizeof bytes);
     kwl::Call(kwl::kFn<"buffer_seek">, buffer, game::buf::kSeekStart, 0);
     game::net_udpprocess(buffer);
   }
-  void Place(int x, int y, int frame) { Deliver({0, kMessage, 0, x & 255, x >> 8, y & 255, y >> 8, frame}); }
+  void Place(int x, int y, int frame) { Deliver({0, kDollMessage, 0, x & 255, x >> 8, y & 255, y >> 8, frame}); }
   static void EndStep(CInstance* doll) {
     kwl::Frame frame("test", doll, doll);
     kwl_Object_obj_darktower_tailsdoll_Step_2(doll, doll);
@@ -58,10 +58,10 @@ TEST_F(TailsDollTest, AnUnreliablePositionMakesTheDollOnceAndItFacesTheWayItMove
   Move(300, 200, 2);
   ASSERT_EQ(All(kDoll).size(), 1u);
   const Doll d(All(kDoll)[0]);
-  EXPECT_EQ(N(d.pX), 300) << "made by this message: its x before it is the new one";
-  EXPECT_EQ(N(d.x), 300);
-  EXPECT_EQ(N(d.y), 200);
-  EXPECT_EQ(N(d.image_index), 2);
+  EXPECT_EQ(TailsdollNum(d.pX), 300) << "made by this message: its x before it is the new one";
+  EXPECT_EQ(TailsdollNum(d.x), 300);
+  EXPECT_EQ(TailsdollNum(d.y), 200);
+  EXPECT_EQ(TailsdollNum(d.image_index), 2);
   struct Case {
     const char* what;
     int x;
@@ -75,13 +75,13 @@ TEST_F(TailsDollTest, AnUnreliablePositionMakesTheDollOnceAndItFacesTheWayItMove
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const double before = N(d.y);
+    const double before = TailsdollNum(d.y);
     Move(c.x, 210, 3);
-    EXPECT_EQ(N(d.pY), before);
+    EXPECT_EQ(TailsdollNum(d.pY), before);
     Step(1);
-    EXPECT_EQ(N(d.x), c.x);
-    EXPECT_EQ(N(d.y), 210);
-    EXPECT_EQ(N(d.image_xscale), c.facing);
+    EXPECT_EQ(TailsdollNum(d.x), c.x);
+    EXPECT_EQ(TailsdollNum(d.y), 210);
+    EXPECT_EQ(TailsdollNum(d.image_xscale), c.facing);
   }
   EXPECT_EQ(All(kDoll).size(), 1u) << "never a second doll";
 }
@@ -90,23 +90,23 @@ TEST_F(TailsDollTest, AReliableMoveIsJudgedAgainstTheOlderPosition) {
   Place(120, 80, 1);
   ASSERT_EQ(All(kDoll).size(), 1u);
   const Doll d(All(kDoll)[0]);
-  EXPECT_EQ(N(d.pX), 0) << "a reliable move leaves pX alone";
-  EXPECT_EQ(N(d.image_index), 1);
+  EXPECT_EQ(TailsdollNum(d.pX), 0) << "a reliable move leaves pX alone";
+  EXPECT_EQ(TailsdollNum(d.image_index), 1);
   Step(1);
-  EXPECT_EQ(N(d.image_xscale), 1) << "x above 0: faces right";
+  EXPECT_EQ(TailsdollNum(d.image_xscale), 1) << "x above 0: faces right";
   Move(100, 80, 0);  // pX = 120
   Step(1);
-  EXPECT_EQ(N(d.image_xscale), -1);
+  EXPECT_EQ(TailsdollNum(d.image_xscale), -1);
   Place(110, 80, 0);  // right of where it was, but left of pX 120: faces left
   Step(1);
-  EXPECT_EQ(N(d.image_xscale), -1);
+  EXPECT_EQ(TailsdollNum(d.image_xscale), -1);
   Place(130, 80, 0);  // right of pX 120
   Step(1);
-  EXPECT_EQ(N(d.image_xscale), 1);
-  EXPECT_EQ(N(d.pX), 120) << "only an unreliable update moves pX";
+  EXPECT_EQ(TailsdollNum(d.image_xscale), 1);
+  EXPECT_EQ(TailsdollNum(d.pX), 120) << "only an unreliable update moves pX";
   Place(120, 80, 0);  // back at pX: the facing stays
   Step(1);
-  EXPECT_EQ(N(d.image_xscale), 1);
+  EXPECT_EQ(TailsdollNum(d.image_xscale), 1);
   EXPECT_EQ(All(kDoll).size(), 1u);
 }
 
@@ -140,12 +140,12 @@ TEST_F(TailsDollTest, ItIsHeardFromTheViewCentre) {
 
 TEST_F(TailsDollTest, TheDollSoundNeedsADollTheDarknessCueDoesNot) {
   for (int s : {snd_doll, snd_darkness}) kwl::Call(kwl::kFn<"audio_stop_sound">, kwl::SoundRef(s));
-  Deliver({0, kMessage, 2});
+  Deliver({0, kDollMessage, 2});
   EXPECT_FALSE(Playing(snd_doll));
-  Deliver({0, kMessage, 3});
+  Deliver({0, kDollMessage, 3});
   EXPECT_TRUE(Playing(snd_darkness));
   Place(50, 50, 0);
-  Deliver({0, kMessage, 2});
+  Deliver({0, kDollMessage, 2});
   EXPECT_TRUE(Playing(snd_doll));
 }
 

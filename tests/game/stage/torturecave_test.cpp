@@ -23,9 +23,9 @@ using kwl::Value;
 
 constexpr int kAcidMessage = 68;
 constexpr int32_t kSoundEmitter = 258, snd_acid = 55, snd_hiss = 211;
-inline constexpr char kHurt[] = "hurt", kNetSound[] = "netsound";
+inline constexpr char kTortureCaveHurt[] = "hurt", kNetSound[] = "netsound";
 
-double N(const kwl::Num& n) { return n.real(); }
+double TorturecaveNum(const kwl::Num& n) { return n.real(); }
 
 struct Bathed : kwl::View {
   using View::View;
@@ -39,8 +39,8 @@ struct Look : kwl::View {
   Field<"image_angle"> image_angle{*this};
 };
 
-struct Clock : kwl::View {
-  Clock() : View(kwl::Place::Global()) {}
+struct TortureCaveClock : kwl::View {
+  TortureCaveClock() : View(kwl::Place::Global()) {}
   Field<"timeMinutes"> timeMinutes{*this};
 };
 
@@ -48,7 +48,7 @@ class TortureCaveTest : public StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kHurt>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kTortureCaveHurt>));
     m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_net_sound_emit", &RecordCall<kNetSound>));
   }
   // A cloud of that group whose box (64 x 48) starts at (x, y).
@@ -94,7 +94,7 @@ TEST_F(TortureCaveTest, TheServerRaisesAGroupOfCloudsAndSwitchesTheirDamage) {
   }
   kwl::Frame frame("test", nullptr, nullptr);
   EXPECT_FALSE(AcidCloud(a).visible.value().truthy()) << "hidden until its group rises";
-  EXPECT_EQ(N(AcidCloud(a).depth), 101);
+  EXPECT_EQ(TorturecaveNum(AcidCloud(a).depth), 101);
   AcidCloud(a).image_index = 30;
   Deliver({1, kAcidMessage, 3, 1});  // a set flag: ignored
   EXPECT_FALSE(AcidCloud(a).damage.value().truthy());
@@ -102,7 +102,7 @@ TEST_F(TortureCaveTest, TheServerRaisesAGroupOfCloudsAndSwitchesTheirDamage) {
   for (CInstance* c : {a, b}) {
     EXPECT_TRUE(AcidCloud(c).visible.value().truthy());
     EXPECT_TRUE(AcidCloud(c).damage.value().truthy());
-    EXPECT_EQ(N(AcidCloud(c).image_index), 0) << "the rise starts again";
+    EXPECT_EQ(TorturecaveNum(AcidCloud(c).image_index), 0) << "the rise starts again";
   }
   EXPECT_FALSE(AcidCloud(other).damage.value().truthy());
   EXPECT_TRUE(kwl::Call(kwl::kFn<"audio_is_playing">, kwl::SoundRef(snd_acid)).truthy());
@@ -110,7 +110,7 @@ TEST_F(TortureCaveTest, TheServerRaisesAGroupOfCloudsAndSwitchesTheirDamage) {
   Deliver({0, kAcidMessage, 3, 0});
   EXPECT_FALSE(AcidCloud(a).damage.value().truthy());
   EXPECT_TRUE(AcidCloud(a).visible.value().truthy()) << "switched off: the rise goes on";
-  EXPECT_EQ(N(AcidCloud(a).image_index), 25);
+  EXPECT_EQ(TorturecaveNum(AcidCloud(a).image_index), 25);
 }
 
 TEST_F(TortureCaveTest, OnlyAVisibleDamagingCloudFromFrame18OnThePlayerCounts) {
@@ -143,12 +143,12 @@ TEST_F(TortureCaveTest, OnlyAVisibleDamagingCloudFromFrame18OnThePlayerCounts) {
   CInstance* c = Grown();
   kwl::Frame frame("test", nullptr, nullptr);
   const AcidCloud cloud(c);
-  const double last = N(cloud.image_number) - 1;
+  const double last = TorturecaveNum(cloud.image_number) - 1;
   cloud.image_index = last - 0.000001;  // equal within the epsilon
   AcidController(controller).collision = false;
   kwl_Object_obj_abadon_cloud_Step_0(c, c);
   EXPECT_FALSE(cloud.visible.value().truthy());
-  EXPECT_EQ(N(cloud.image_index), last);
+  EXPECT_EQ(TorturecaveNum(cloud.image_index), last);
   EXPECT_FALSE(AcidController(controller).collision.value().truthy());
 }
 
@@ -162,10 +162,10 @@ TEST_F(TortureCaveTest, TheAcidHitsOnFirstContactThenEvery37StepsAndAfterAPauseO
   player.rings = 5;
   std::vector<int> hits;
   for (int k = 1; k <= 75; ++k) {
-    const double before = N(player.rings);
+    const double before = TorturecaveNum(player.rings);
     AcidStep(controller, two);
-    if (N(player.rings) < before) hits.push_back(k);
-    if (N(player.rings) < before - 1) ADD_FAILURE() << "two rings in one step " << k;
+    if (TorturecaveNum(player.rings) < before) hits.push_back(k);
+    if (TorturecaveNum(player.rings) < before - 1) ADD_FAILURE() << "two rings in one step " << k;
   }
   EXPECT_EQ(hits, (std::vector<int>{1, 38, 75})) << "two clouds at once cost one hit";
   EXPECT_EQ(Calls("netsound"), 3);
@@ -173,12 +173,12 @@ TEST_F(TortureCaveTest, TheAcidHitsOnFirstContactThenEvery37StepsAndAfterAPauseO
   // Out of the acid for one step, then back: the 7th step of contact hits.
   std::vector<CInstance*> none;
   AcidStep(controller, none);
-  EXPECT_EQ(N(AcidController(controller).timer), 6);
+  EXPECT_EQ(TorturecaveNum(AcidController(controller).timer), 6);
   hits.clear();
   for (int k = 1; k <= 7; ++k) {
-    const double before = N(player.rings);
+    const double before = TorturecaveNum(player.rings);
     AcidStep(controller, two);
-    if (N(player.rings) < before) hits.push_back(k);
+    if (TorturecaveNum(player.rings) < before) hits.push_back(k);
   }
   EXPECT_EQ(hits, (std::vector<int>{7}));
 
@@ -188,13 +188,13 @@ TEST_F(TortureCaveTest, TheAcidHitsOnFirstContactThenEvery37StepsAndAfterAPauseO
   AcidController(controller).timer = 0;
   AcidStep(controller, two);
   EXPECT_EQ(Calls("hurt 20 4 "), 1);
-  EXPECT_EQ(N(AcidController(controller).timer), 36);
+  EXPECT_EQ(TorturecaveNum(AcidController(controller).timer), 36);
 
   // Without a local player the timer stands still.
   game::global.player = kwl::Noone();
   AcidController(controller).timer = 3;
   AcidStep(controller, two);
-  EXPECT_EQ(N(AcidController(controller).timer), 3);
+  EXPECT_EQ(TorturecaveNum(AcidController(controller).timer), 3);
   kwl::Call(kwl::kFn<"instance_destroy">, Value(double(controller->i_id)));
   EXPECT_FALSE(kwl::Call(kwl::kFn<"audio_is_playing">, kwl::SoundRef(snd_hiss)).truthy()) << "stopped with it";
 }
@@ -215,18 +215,18 @@ TEST_F(TortureCaveTest, TheRunLoopsEventOrderCountsTwoCloudsOnceFromTheRisesFram
   player.rings = 9;
   std::vector<int> hits;
   for (int k = 1; k <= 80; ++k) {
-    const double before = N(player.rings);
+    const double before = TorturecaveNum(player.rings);
     Step(1);
-    if (N(player.rings) < before) hits.push_back(k);
+    if (TorturecaveNum(player.rings) < before) hits.push_back(k);
   }
   EXPECT_EQ(hits, (std::vector<int>{24})) << "two clouds, one hit";
   for (CInstance* c : All(obj::obj_abadon_cloud)) EXPECT_FALSE(AcidCloud(c).visible.value().truthy());
   Deliver({0, kAcidMessage, 2, 1});
   Step(40);
-  EXPECT_EQ(N(player.rings), 7) << "raised again: frame 18 at the 18th step, hit at the 24th";
+  EXPECT_EQ(TorturecaveNum(player.rings), 7) << "raised again: frame 18 at the 18th step, hit at the 24th";
   Deliver({0, kAcidMessage, 2, 0});
   Step(40);
-  EXPECT_EQ(N(player.rings), 7) << "switched off";
+  EXPECT_EQ(TorturecaveNum(player.rings), 7) << "switched off";
 }
 
 TEST_F(TortureCaveTest, TheMineOverlayFadesInOnlyInTheLastMinuteWhileTheServerIsReady) {
@@ -246,20 +246,20 @@ TEST_F(TortureCaveTest, TheMineOverlayFadesInOnlyInTheLastMinuteWhileTheServerIs
   const Look look(mine);
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    Clock().timeMinutes = k.minutes;
+    TortureCaveClock().timeMinutes = k.minutes;
     Client().isServerReady = k.ready;
     look.image_alpha = k.before;
     kwl_Object_obj_abandon_mine_Draw_64(mine, mine);
-    EXPECT_NEAR(N(look.image_alpha), k.after, 1e-6);
+    EXPECT_NEAR(TorturecaveNum(look.image_alpha), k.after, 1e-6);
   }
   // A whole fade takes 3750 frames.
-  Clock().timeMinutes = 0;
+  TortureCaveClock().timeMinutes = 0;
   Client().isServerReady = true;
   look.image_alpha = 0;
   for (int f = 0; f < 3700; ++f) kwl_Object_obj_abandon_mine_Draw_64(mine, mine);
-  EXPECT_LT(N(look.image_alpha), 1);
+  EXPECT_LT(TorturecaveNum(look.image_alpha), 1);
   for (int f = 0; f < 100; ++f) kwl_Object_obj_abandon_mine_Draw_64(mine, mine);
-  EXPECT_NEAR(N(look.image_alpha), 1, 3e-4) << "stops once full";
+  EXPECT_NEAR(TorturecaveNum(look.image_alpha), 1, 3e-4) << "stops once full";
 }
 
 TEST_F(TortureCaveTest, TheFaceTurnsToTheLocalPlayer) {
@@ -271,13 +271,13 @@ TEST_F(TortureCaveTest, TheFaceTurnsToTheLocalPlayer) {
   for (const auto& k : cases) {
     CInstance* face = Make(obj::obj_abandon_face, k.x, k.y);
     kwl_Object_obj_abandon_face_Step_0(face, face);
-    EXPECT_NEAR(N(Look(face).image_angle), k.angle, 1e-3) << k.x << " " << k.y;
+    EXPECT_NEAR(TorturecaveNum(Look(face).image_angle), k.angle, 1e-3) << k.x << " " << k.y;
   }
   CInstance* face = Make(obj::obj_abandon_face, 900, 100);
   Look(face).image_angle = 42;
   game::global.player = kwl::Noone();
   kwl_Object_obj_abandon_face_Step_0(face, face);
-  EXPECT_EQ(N(Look(face).image_angle), 42) << "nobody to watch: left as it was";
+  EXPECT_EQ(TorturecaveNum(Look(face).image_angle), 42) << "nobody to watch: left as it was";
 }
 
 }  // namespace

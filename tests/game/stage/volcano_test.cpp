@@ -28,9 +28,9 @@ using kwl::Value;
 constexpr int kLavaColumn = 65, kVaseBroken = 66, kVaseContact = 98, kHealed = 136;
 constexpr int32_t kLocalPlayer = 272;  // obj_tails
 constexpr int32_t obj_vv_barrel = 218, obj_vv_barrel2 = 219;
-inline constexpr char kPlay3d[] = "play3d", kHurt[] = "hurt", kShake[] = "shake", kSparkle[] = "sparkle";
+inline constexpr char kPlay3d[] = "play3d", kVolcanoHurt[] = "hurt", kVolcanoShake[] = "shake", kSparkle[] = "sparkle";
 
-double N(const kwl::Num& n) { return n.real(); }
+double VolcanoNum(const kwl::Num& n) { return n.real(); }
 
 struct Mover : kwl::View {
   using View::View;
@@ -49,8 +49,8 @@ struct Mover : kwl::View {
   Field<"layer"> layer{*this};
 };
 
-struct Clock : kwl::View {
-  Clock() : View(kwl::Place::Global()) {}
+struct VolcanoClock : kwl::View {
+  VolcanoClock() : View(kwl::Place::Global()) {}
   Field<"timeMinutes"> timeMinutes{*this};
   Field<"timeSeconds"> timeSeconds{*this};
 };
@@ -66,8 +66,8 @@ class VolcanoTest : public StageTest {
   void SetUp() override {
     StageTest::SetUp();
     if (All(obj::obj_camera).empty()) Make(obj::obj_camera, 0, 0);
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kHurt>));
-    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_camera_shake", &RecordCall<kShake>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_player_hurt", &RecordCall<kVolcanoHurt>));
+    m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_scr_camera_shake", &RecordCall<kVolcanoShake>));
     m_doubles.push_back(std::make_unique<ScriptDouble>("kwl_Script_net_quick_effect", &RecordCall<kSparkle>));
     game::global.player = kwl::Noone();
   }
@@ -130,10 +130,10 @@ TEST_F(VolcanoTest, AColumnLoopsItsLavaAndBubblesEveryNineteenStepsInStatesTwoAn
   CInstance* c = Column(1, 3000, 100);
   kwl::Frame frame("test", nullptr, nullptr);
   const LavaColumn column(c);
-  EXPECT_EQ(N(column.depth), 249);
-  EXPECT_EQ(N(column.state), 0);
+  EXPECT_EQ(VolcanoNum(column.depth), 249);
+  EXPECT_EQ(VolcanoNum(column.state), 0);
   char text[32];
-  std::snprintf(text, sizeof text, "%g", N(column.emitter));
+  std::snprintf(text, sizeof text, "%g", VolcanoNum(column.emitter));
   const std::string emitter = text;
   ASSERT_EQ(Calls("play3d"), 1);
   EXPECT_EQ(Recorded().calls.back(), "play3d " + emitter + " 158 true 0") << "the loop, from its Create";
@@ -174,8 +174,8 @@ TEST_F(VolcanoTest, TheColumnIsHeardFromTheCameraAndAHighOneShowsItsSprite) {
   ColumnStep(low);
   ColumnStep(high);
   kwl::Frame frame("test", nullptr, nullptr);
-  EXPECT_EQ(N(LavaColumn(high).sprite_index), 865);
-  EXPECT_EQ(N(LavaColumn(low).sprite_index), 123);
+  EXPECT_EQ(VolcanoNum(LavaColumn(high).sprite_index), 865);
+  EXPECT_EQ(VolcanoNum(LavaColumn(low).sprite_index), 123);
 }
 
 TEST_F(VolcanoTest, ContactHurtsTheLocalPlayerAwayFromTheColumnOnEveryStep) {
@@ -212,17 +212,17 @@ TEST_F(VolcanoTest, TheServerSetsTheNumberedColumnsStateAndHeight) {
   const LavaColumn a(one), b(two);
   DeliverUdp(Lava(1, 2, 3, 40));  // relayed: ignored
   DeliverUdp(Lava(0, 9, 3, 40));  // no column has that number
-  EXPECT_EQ(N(b.state), 0);
-  EXPECT_EQ(N(b.y), 100);
+  EXPECT_EQ(VolcanoNum(b.state), 0);
+  EXPECT_EQ(VolcanoNum(b.y), 100);
   DeliverUdp(Lava(0, 2, 3, 40.5f));
-  EXPECT_EQ(N(b.state), 3);
-  EXPECT_EQ(N(b.prevState), 3);
-  EXPECT_EQ(N(b.y), 40.5);
-  EXPECT_EQ(N(a.state), 0);
-  EXPECT_EQ(N(a.y), 100);
+  EXPECT_EQ(VolcanoNum(b.state), 3);
+  EXPECT_EQ(VolcanoNum(b.prevState), 3);
+  EXPECT_EQ(VolcanoNum(b.y), 40.5);
+  EXPECT_EQ(VolcanoNum(a.state), 0);
+  EXPECT_EQ(VolcanoNum(a.y), 100);
   // Between messages it stands still.
   Step(3);
-  EXPECT_EQ(N(b.y), 40.5);
+  EXPECT_EQ(VolcanoNum(b.y), 40.5);
 }
 
 // ---- Vases
@@ -298,11 +298,11 @@ TEST_F(VolcanoTest, TheServersBreakShattersTheNumberedVaseWhichGoesWhenItsSoundE
   EXPECT_LE(pieces.size(), 8u);
   for (CInstance* i : pieces) {
     const VasePiece piece(i);
-    EXPECT_EQ(N(piece.x), 600);
-    EXPECT_EQ(N(piece.y), 300);
-    EXPECT_EQ(N(piece.depth), 249) << "made at the vase's depth, its Create moves it behind";
-    const double xs = std::fabs(N(piece.xspd)), ys = N(piece.yspd);
-    EXPECT_TRUE(xs == 2 || xs == 3 || xs == 4) << N(piece.xspd);
+    EXPECT_EQ(VolcanoNum(piece.x), 600);
+    EXPECT_EQ(VolcanoNum(piece.y), 300);
+    EXPECT_EQ(VolcanoNum(piece.depth), 249) << "made at the vase's depth, its Create moves it behind";
+    const double xs = std::fabs(VolcanoNum(piece.xspd)), ys = VolcanoNum(piece.yspd);
+    EXPECT_TRUE(xs == 2 || xs == 3 || xs == 4) << VolcanoNum(piece.xspd);
     EXPECT_TRUE(ys == -4 || ys == -3 || ys == -2) << ys;
     EXPECT_FALSE(piece.stopped.value().truthy());
   }
@@ -331,7 +331,7 @@ TEST_F(VolcanoTest, ABreakThrowsSixToEightPiecesMostlyToTheLeft) {
     const auto pieces = All(obj::obj_vv_vasepiece);
     ++counts[pieces.size()];
     kwl::Frame frame("test", nullptr, nullptr);
-    for (CInstance* i : pieces) left += N(VasePiece(i).xspd) < 0;
+    for (CInstance* i : pieces) left += VolcanoNum(VasePiece(i).xspd) < 0;
     total += int(pieces.size());
     kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj::obj_vv_vasepiece));
     kwl::Call(kwl::kFn<"audio_stop_sound">, Vase(vase).sndid.value());
@@ -380,21 +380,21 @@ TEST_F(VolcanoTest, TheBreakerIsRewardedOnItsOwnClientOnly) {
     m.hp = c.hp;
     m.redRingTimer = c.redRing;
     m.isDead = c.dead;
-    const Clock clock;
+    const VolcanoClock clock;
     clock.timeMinutes = c.minutes;
     clock.timeSeconds = c.seconds;
     Records().healthRestore = 0;
     Recorded().messages.clear();
     Recorded().calls.clear();
-    Break(c.nid, c.tier, int(N(Client().nid)) + c.breakerOffset, c.heal);
-    EXPECT_EQ(N(m.rings), c.ringsAfter);
-    EXPECT_EQ(N(m.hp), c.hpAfter);
-    EXPECT_EQ(N(m.redRingTimer), c.redRingAfter);
+    Break(c.nid, c.tier, int(VolcanoNum(Client().nid)) + c.breakerOffset, c.heal);
+    EXPECT_EQ(VolcanoNum(m.rings), c.ringsAfter);
+    EXPECT_EQ(VolcanoNum(m.hp), c.hpAfter);
+    EXPECT_EQ(VolcanoNum(m.redRingTimer), c.redRingAfter);
     EXPECT_EQ(Calls("sparkle 100 100 770"), c.sparkles);
     const auto heals = Sent(kHealed);
     ASSERT_EQ(int(heals.size()), c.healsSent);
     for (const auto& h : heals) EXPECT_EQ(h.back(), 0);
-    EXPECT_EQ(N(Records().healthRestore), c.healsSent);
+    EXPECT_EQ(VolcanoNum(Records().healthRestore), c.healsSent);
   }
 }
 
@@ -411,8 +411,8 @@ TEST_F(VolcanoTest, TheThirdTradeGrantsItsAchievementOnce) {
     m.rings = 10;
     m.hp = 10;
     Recorded().calls.clear();
-    Break(1, 9, int(N(Client().nid)), true);
-    EXPECT_EQ(N(records.healthRestore), trade);
+    Break(1, 9, int(VolcanoNum(Client().nid)), true);
+    EXPECT_EQ(VolcanoNum(records.healthRestore), trade);
     EXPECT_EQ(bool(records.achivements[16]), trade >= 3);
     EXPECT_EQ(Calls("show"), trade == 3 ? 1 : 0);
   }
@@ -435,19 +435,19 @@ TEST_F(VolcanoTest, APieceStopsAtWallsAndSlidesToRestOnTheGround) {
   CInstance* flying = piece(1500, kFloor - 100, -3, -4);
   kwl::Frame frame("test", nullptr, nullptr);
   const VasePiece s(sliding), w(walled), f(flying);
-  EXPECT_EQ(N(s.depth), 249);
-  const double frame0 = N(s.image_index);
+  EXPECT_EQ(VolcanoNum(s.depth), 249);
+  const double frame0 = VolcanoNum(s.image_index);
   EXPECT_TRUE(frame0 >= 0 && frame0 <= 4 && frame0 == std::floor(frame0));
 
   kwl_Object_obj_vv_vasepiece_Step_0(sliding, sliding);
-  EXPECT_NEAR(N(s.xspd), 1.9, 1e-9) << "friction on the ground";
-  EXPECT_EQ(N(s.yspd), 0);
+  EXPECT_NEAR(VolcanoNum(s.xspd), 1.9, 1e-9) << "friction on the ground";
+  EXPECT_EQ(VolcanoNum(s.yspd), 0);
   kwl_Object_obj_vv_vasepiece_Step_0(flying, flying);
-  EXPECT_NEAR(N(f.yspd), -3.68, 1e-9) << "gravity in the air";
-  EXPECT_EQ(N(f.image_angle), -3) << "it turns by its speed";
+  EXPECT_NEAR(VolcanoNum(f.yspd), -3.68, 1e-9) << "gravity in the air";
+  EXPECT_EQ(VolcanoNum(f.image_angle), -3) << "it turns by its speed";
   kwl_Object_obj_vv_vasepiece_Step_0(walled, walled);
-  EXPECT_EQ(N(w.xspd), 0) << "the wall takes its speed at once";
-  EXPECT_EQ(N(w.x), 694);
+  EXPECT_EQ(VolcanoNum(w.xspd), 0) << "the wall takes its speed at once";
+  EXPECT_EQ(VolcanoNum(w.x), 694);
 
   // At rest the pieces stop for good, where the sum of the tenths would
   // otherwise leave them creeping on by a hair.
@@ -456,14 +456,14 @@ TEST_F(VolcanoTest, APieceStopsAtWallsAndSlidesToRestOnTheGround) {
   }
   for (CInstance* i : {sliding, walled, flying}) {
     const VasePiece v(i);
-    EXPECT_TRUE(v.stopped.value().truthy()) << N(v.x);
-    EXPECT_EQ(N(v.xspd), 0);
+    EXPECT_TRUE(v.stopped.value().truthy()) << VolcanoNum(v.x);
+    EXPECT_EQ(VolcanoNum(v.xspd), 0);
   }
-  const double restX = N(s.x), restY = N(s.y);
+  const double restX = VolcanoNum(s.x), restY = VolcanoNum(s.y);
   EXPECT_NEAR(restX, 300 + 2 + 1.9 * 20 / 2 + 0.0, 2.5);
   for (int k = 0; k < 10; ++k) kwl_Object_obj_vv_vasepiece_Step_0(sliding, sliding);
-  EXPECT_EQ(N(s.x), restX);
-  EXPECT_EQ(N(s.y), restY);
+  EXPECT_EQ(VolcanoNum(s.x), restX);
+  EXPECT_EQ(VolcanoNum(s.y), restY);
 }
 
 TEST_F(VolcanoTest, BarrelsStandOnTheirOwnLayer) {
@@ -472,7 +472,7 @@ TEST_F(VolcanoTest, BarrelsStandOnTheirOwnLayer) {
   const Value layer = kwl::Call(kwl::kFn<"layer_create">, 40, "Bochki");
   for (int32_t object : {obj_vv_barrel, obj_vv_barrel2}) {
     CInstance* b = Make(object, 300, 300);
-    EXPECT_EQ(N(Mover(b).layer), layer.num().real()) << object;
+    EXPECT_EQ(VolcanoNum(Mover(b).layer), layer.num().real()) << object;
   }
 }
 

@@ -43,8 +43,8 @@ struct Lantern : kwl::View {
   Field<"bbox_right"> bbox_right{*this};
 };
 
-double N(const kwl::Num& n) { return n.real(); }
-double N(const Value& v) { return v.num().real(); }
+double WeedLanternNum(const kwl::Num& n) { return n.real(); }
+double WeedLanternNum(const Value& v) { return v.num().real(); }
 
 class WeedLanternTest : public StageTest {
  protected:
@@ -82,27 +82,27 @@ TEST_F(WeedLanternTest, TheServerLightsOneLanternWhichAnimatesAndShowsItsLight) 
   CInstance* three = Place(obj_weed_lantern3, 3, 1100, 100);
   kwl::Frame frame("test", nullptr, nullptr);
   const Lantern a(one), b(two), c(three);
-  EXPECT_EQ(N(a.targetX), 500);
+  EXPECT_EQ(WeedLanternNum(a.targetX), 500);
   EXPECT_TRUE(kwl::instance_exists(a.light.value()));
   EXPECT_TRUE(kwl::Call(kwl::kFn<"audio_emitter_exists">, c.emitter.value()).truthy()) << "the third kind's emitter";
   const Lantern light(kwl::Place::Of(b.light.value()));
-  EXPECT_EQ(N(light.y), 100 + N(b.sprite_height) + 16.5) << "the glow's rest position";
+  EXPECT_EQ(WeedLanternNum(light.y), 100 + WeedLanternNum(b.sprite_height) + 16.5) << "the glow's rest position";
   Deliver({0, kLantern, 1, 2});
   EXPECT_TRUE(b.active.value().truthy());
   EXPECT_FALSE(a.active.value().truthy());
   Step(10);
   EXPECT_TRUE(light.show.value().truthy());
-  EXPECT_NEAR(N(b.frame), 1.6, 1e-9);
-  EXPECT_EQ(N(a.image_index), 0);
+  EXPECT_NEAR(WeedLanternNum(b.frame), 1.6, 1e-9);
+  EXPECT_EQ(WeedLanternNum(a.image_index), 0);
   // Hanging: the swing stays within 0 to 4 degrees and the body follows it.
-  EXPECT_GE(N(b.image_angle), 0);
-  EXPECT_LE(N(b.image_angle), 4);
+  EXPECT_GE(WeedLanternNum(b.image_angle), 0);
+  EXPECT_LE(WeedLanternNum(b.image_angle), 4);
   Deliver({0, kLantern, 1, 1});
   Step(20);
   EXPECT_FALSE(b.active.value().truthy());
-  EXPECT_EQ(N(b.frame), 0);
+  EXPECT_EQ(WeedLanternNum(b.frame), 0);
   EXPECT_FALSE(light.show.value().truthy());
-  const double i = N(a.image_index);
+  const double i = WeedLanternNum(a.image_index);
   EXPECT_GE(i, 1);
   EXPECT_LT(i, 2) << "back to frame 1 on reaching the last";
 }
@@ -111,7 +111,7 @@ TEST_F(WeedLanternTest, ALitStandingLanternInReachClearsTheHazeByBoundingBoxes) 
   CInstance* l = Place(obj_weed_lantern, 1, 500, 300);
   kwl::Frame frame("test", nullptr, nullptr);
   const Lantern lantern(l);
-  const double edge = N(lantern.bbox_right);
+  const double edge = WeedLanternNum(lantern.bbox_right);
   struct Case {
     const char* what;
     bool lit;
@@ -129,13 +129,13 @@ TEST_F(WeedLanternTest, ALitStandingLanternInReachClearsTheHazeByBoundingBoxes) 
     {
       // Moved until the gap between the two boxes is the case's.
       kwl::Frame as("test", l, l);
-      const double d = N(kwl::Call(kwl::kFn<"distance_to_object">, Value(double(p->i_id))));
-      Lantern(p).x = N(Lantern(p).x) - (d - c.gap);
-      ASSERT_EQ(N(kwl::Call(kwl::kFn<"distance_to_object">, Value(double(p->i_id)))), c.gap);
+      const double d = WeedLanternNum(kwl::Call(kwl::kFn<"distance_to_object">, Value(double(p->i_id))));
+      Lantern(p).x = WeedLanternNum(Lantern(p).x) - (d - c.gap);
+      ASSERT_EQ(WeedLanternNum(kwl::Call(kwl::kFn<"distance_to_object">, Value(double(p->i_id)))), c.gap);
     }
     kwl_Object_obj_weed_lantern_parent_Step_0(l, l);
     EXPECT_EQ(Cleared(), c.clears);
-    const double alarm = N(Lantern(m_weed).alarm[0].value());
+    const double alarm = WeedLanternNum(Lantern(m_weed).alarm[0].value());
     if (c.clears) {
       EXPECT_GE(alarm, 1260);
       EXPECT_LE(alarm, 1320);
@@ -152,10 +152,10 @@ TEST_F(WeedLanternTest, AHangingLanternMeasuresFromUnderItsBody) {
   const Lantern lantern(l);
   lantern.active = true;
   lantern.image_angle = 0;
-  const double below = 100 + N(lantern.sprite_height) + 16.5;
+  const double below = 100 + WeedLanternNum(lantern.sprite_height) + 16.5;
   CInstance* p = Local(500, below + 79.5);
   kwl_Object_obj_weed_lantern_parent_Step_0(l, l);
-  EXPECT_EQ(N(lantern.targetY), 100 + N(lantern.sprite_height));
+  EXPECT_EQ(WeedLanternNum(lantern.targetY), 100 + WeedLanternNum(lantern.sprite_height));
   EXPECT_TRUE(Cleared());
   Lantern(m_weed).weed = true;
   Lantern(p).y = below + 80.5;
@@ -167,7 +167,7 @@ TEST_F(WeedLanternTest, AHangingLanternMeasuresFromUnderItsBody) {
 TEST_F(WeedLanternTest, TheLightFadesInAndOutInThirtyFramesAtItsPlaceInTheView) {
   CInstance* l = Place(obj_weed_lantern, 1, 500, 300);
   kwl::Frame frame("test", nullptr, nullptr);
-  CInstance* light = CInstance_Find(int32_t(N(Lantern(l).light.value())));
+  CInstance* light = CInstance_Find(int32_t(WeedLanternNum(Lantern(l).light.value())));
   ASSERT_NE(light, nullptr);
   const Lantern g(light);
   struct Corner : kwl::View {
@@ -180,17 +180,17 @@ TEST_F(WeedLanternTest, TheLightFadesInAndOutInThirtyFramesAtItsPlaceInTheView) 
   DrawRecorder recorder;
   g.show = true;
   for (int k = 0; k < 15; ++k) kwl_Object_obj_weed_light_Draw_64(light, light);
-  EXPECT_NEAR(N(g.image_alpha), 0.5, 1e-6);
+  EXPECT_NEAR(WeedLanternNum(g.image_alpha), 0.5, 1e-6);
   g.show = false;  // halfway: back from where it is
   for (int k = 0; k < 15; ++k) kwl_Object_obj_weed_light_Draw_64(light, light);
-  EXPECT_NEAR(N(g.image_alpha), 0, 1e-6);
+  EXPECT_NEAR(WeedLanternNum(g.image_alpha), 0, 1e-6);
   g.show = true;
   for (int k = 0; k < 32; ++k) kwl_Object_obj_weed_light_Draw_64(light, light);
-  EXPECT_EQ(N(g.image_alpha), 1);
+  EXPECT_EQ(WeedLanternNum(g.image_alpha), 1);
   const auto drawn = DrawRecorder::Of(spr_glow);
   ASSERT_EQ(drawn.size(), 62u);
-  EXPECT_EQ(drawn.back().x, N(g.x) - 100);
-  EXPECT_EQ(drawn.back().y, N(g.y) - 50);
+  EXPECT_EQ(drawn.back().x, WeedLanternNum(g.x) - 100);
+  EXPECT_EQ(drawn.back().y, WeedLanternNum(g.y) - 50);
   EXPECT_EQ(drawn.back().alpha, 1);
 }
 

@@ -23,7 +23,7 @@ constexpr int32_t obj_sensorBL = 226, obj_sensorBR = 227;
 constexpr int32_t spr_selfinsert_other = 801;
 constexpr int32_t kFloorParent = 95;
 
-struct Thing : kwl::View {
+struct WeedThing : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -44,7 +44,7 @@ struct Level : kwl::View {
   Field<"state"> state{*this};
 };
 
-double N(const kwl::Num& n) { return n.real(); }
+double WeedObjectsNum(const kwl::Num& n) { return n.real(); }
 
 class WeedObjectsTest : public StageTest {
  protected:
@@ -57,8 +57,8 @@ class WeedObjectsTest : public StageTest {
     CInstance* p = Make(kFloorParent, 1000, 0);  // any instance stands in for the character
     game::global.player = Value(double(p->i_id));
     kwl::Frame frame("test", nullptr, nullptr);
-    Thing(Make(obj_sensorBL, l, y)).x = l;
-    Thing(Make(obj_sensorBR, r, y)).x = r;
+    WeedThing(Make(obj_sensorBL, l, y)).x = l;
+    WeedThing(Make(obj_sensorBR, r, y)).x = r;
     return p;
   }
 };
@@ -66,9 +66,9 @@ class WeedObjectsTest : public StageTest {
 TEST_F(WeedObjectsTest, TheConveyorPushesTheLocalPlayerLeftWhileASensorIsOnIt) {
   CInstance* belt = Make(obj_weed_convejor, 500, 300);
   kwl::Frame frame("test", nullptr, nullptr);
-  const Thing c(belt);
+  const WeedThing c(belt);
   EXPECT_FALSE(c.canStuck.value().truthy());
-  const double left = N(c.bbox_left), right = N(c.bbox_right), top = N(c.bbox_top);
+  const double left = WeedObjectsNum(c.bbox_left), right = WeedObjectsNum(c.bbox_right), top = WeedObjectsNum(c.bbox_top);
   struct Case {
     const char* what;
     double l, r, y;
@@ -88,7 +88,7 @@ TEST_F(WeedObjectsTest, TheConveyorPushesTheLocalPlayerLeftWhileASensorIsOnIt) {
     kwl::Call(kwl::kFn<"instance_destroy">, kwl::ObjectRef(obj_sensorBR));
     CInstance* p = Player(k.l, k.r, k.y);
     kwl_Object_obj_weed_convejor_Step_0(belt, belt);
-    EXPECT_EQ(N(Thing(p).x), k.pushed ? 996 : 1000);
+    EXPECT_EQ(WeedObjectsNum(WeedThing(p).x), k.pushed ? 996 : 1000);
   }
 }
 
@@ -98,10 +98,10 @@ TEST_F(WeedObjectsTest, TwoConveyorsPushTwiceAndNoSensorsNoPush) {
   kwl::Frame frame("test", nullptr, nullptr);
   game::global.player = kwl::Noone();
   kwl_Object_obj_weed_convejor_Step_0(a, a);  // no local character: nothing, no error
-  CInstance* p = Player(N(Thing(b).bbox_left) + 2, N(Thing(b).bbox_left) + 16, N(Thing(b).bbox_top) + 2);
+  CInstance* p = Player(WeedObjectsNum(WeedThing(b).bbox_left) + 2, WeedObjectsNum(WeedThing(b).bbox_left) + 16, WeedObjectsNum(WeedThing(b).bbox_top) + 2);
   kwl_Object_obj_weed_convejor_Step_0(a, a);
   kwl_Object_obj_weed_convejor_Step_0(b, b);
-  EXPECT_EQ(N(Thing(p).x), 992);
+  EXPECT_EQ(WeedObjectsNum(WeedThing(p).x), 992);
 }
 
 TEST_F(WeedObjectsTest, GhostsDriftAcrossTheViewAndGoPastItsFarEdge) {
@@ -115,22 +115,22 @@ TEST_F(WeedObjectsTest, GhostsDriftAcrossTheViewAndGoPastItsFarEdge) {
   camera.y = 500;
   CInstance* right = Make(obj_weed_ghost, 0, 120);
   CInstance* left = Make(obj_weed_ghost2, 0, 60);
-  const Thing r(right), l(left);
-  EXPECT_EQ(N(r.pY), 120);
-  EXPECT_EQ(N(r.dir), 1);
+  const WeedThing r(right), l(left);
+  EXPECT_EQ(WeedObjectsNum(r.pY), 120);
+  EXPECT_EQ(WeedObjectsNum(r.dir), 1);
   r.dir = 0.75;
   r.xx = -64;
   l.dir = -0.5;
   l.xx = 544;
   kwl_Object_obj_weed_ghost_Draw_72(right, right);
   kwl_Object_obj_weed_ghost2_Draw_72(left, left);
-  EXPECT_EQ(N(r.xx), -63.25);
-  EXPECT_EQ(N(r.x), 1000 - 63.25);
-  EXPECT_NEAR(N(r.y), 500 + 120, 10 + 1e-9) << "bobbing 10 px about its height";
-  EXPECT_EQ(N(r.image_xscale), -1) << "the first kind mirrored when moving right";
-  EXPECT_EQ(N(l.image_xscale), -1) << "the second kind as the sign of its speed";
+  EXPECT_EQ(WeedObjectsNum(r.xx), -63.25);
+  EXPECT_EQ(WeedObjectsNum(r.x), 1000 - 63.25);
+  EXPECT_NEAR(WeedObjectsNum(r.y), 500 + 120, 10 + 1e-9) << "bobbing 10 px about its height";
+  EXPECT_EQ(WeedObjectsNum(r.image_xscale), -1) << "the first kind mirrored when moving right";
+  EXPECT_EQ(WeedObjectsNum(l.image_xscale), -1) << "the second kind as the sign of its speed";
   // The right-mover goes in the frame in which xx reaches 480 + width + 64.
-  const double end = 480 + N(r.sprite_width) + 64;
+  const double end = 480 + WeedObjectsNum(r.sprite_width) + 64;
   int frames = 1;
   while (All(obj_weed_ghost).size() == 1 && frames < 2000) {
     kwl_Object_obj_weed_ghost_Draw_72(right, right);
@@ -140,7 +140,7 @@ TEST_F(WeedObjectsTest, GhostsDriftAcrossTheViewAndGoPastItsFarEdge) {
   // The left-mover at -128 or below; without a camera it waits.
   for (CInstance* c : All(obj::obj_camera)) Instance_Destroy(c);
   kwl_Object_obj_weed_ghost2_Draw_72(left, left);
-  EXPECT_EQ(N(l.xx), 543.5);
+  EXPECT_EQ(WeedObjectsNum(l.xx), 543.5);
   Make(obj::obj_camera, 0, 0);
   frames = 1;
   while (All(obj_weed_ghost2).size() == 1 && frames < 2000) {

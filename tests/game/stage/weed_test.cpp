@@ -20,7 +20,7 @@ using namespace gametest;
 namespace obj = game::stage::object;
 using kwl::Value;
 
-constexpr int32_t obj_weed = 294, obj_weed_fogfree = 293, obj_weed_ghost = 284, obj_weed_ghost2 = 285;
+constexpr int32_t obj_weed = 294, obj_weed_fogfree = 293, kWeedGhost = 284, kWeedGhost2 = 285;
 constexpr int32_t spr_haze_anim = 873, spr_haze_overlay = 889;
 constexpr int32_t kLocalPlayer = 272;  // obj_tails
 
@@ -57,8 +57,8 @@ struct Corner : kwl::View {
   Field<"y"> y{*this};
 };
 
-double N(const kwl::Num& n) { return n.real(); }
-double N(const Value& v) { return v.num().real(); }
+double WeedNum(const kwl::Num& n) { return n.real(); }
+double WeedNum(const Value& v) { return v.num().real(); }
 
 class WeedTest : public StageTest {
  protected:
@@ -85,9 +85,9 @@ TEST_F(WeedTest, TheHazeTimerIsSetForASurvivorOnlyAndTheGhostTimerForEveryone) {
     CInstance* w = Controller(c);
     kwl::Frame frame("test", nullptr, nullptr);
     const Weed weed(w);
-    EXPECT_EQ(N(weed.depth), -400);
-    EXPECT_EQ(N(weed.weed_anim), -1);
-    const double haze = N(weed.alarm[0].value()), ghost = N(weed.alarm[1].value());
+    EXPECT_EQ(WeedNum(weed.depth), -400);
+    EXPECT_EQ(WeedNum(weed.weed_anim), -1);
+    const double haze = WeedNum(weed.alarm[0].value()), ghost = WeedNum(weed.alarm[1].value());
     if (c == 0) {
       EXPECT_LE(haze, 0) << "the killer's haze never starts";
     } else {
@@ -134,7 +134,7 @@ TEST_F(WeedTest, TheHazeRisesHoldsAndFallsPerDrawnFrame) {
   CInstance* w = Controller(1);
   kwl::Frame frame("test", nullptr, nullptr);
   const Weed weed(w);
-  const double last = N(kwl::Call(kwl::kFn<"sprite_get_number">, kwl::SpriteRef(spr_haze_anim))) - 1;
+  const double last = WeedNum(kwl::Call(kwl::kFn<"sprite_get_number">, kwl::SpriteRef(spr_haze_anim))) - 1;
   DrawRecorder recorder;
   kwl_Object_obj_weed_Draw_64(w, w);
   EXPECT_TRUE(DrawRecorder::Drawn().empty()) << "off: nothing drawn";
@@ -142,19 +142,19 @@ TEST_F(WeedTest, TheHazeRisesHoldsAndFallsPerDrawnFrame) {
   // Rising: a quarter frame per drawn frame, circling about (-10, -10).
   const int rise = int(std::lround((last + 1) * 4));
   for (int k = 0; k < rise; ++k) kwl_Object_obj_weed_Draw_64(w, w);
-  EXPECT_EQ(N(weed.weed_anim), last);
-  EXPECT_EQ(N(weed.weed_progress), 0);
+  EXPECT_EQ(WeedNum(weed.weed_anim), last);
+  EXPECT_EQ(WeedNum(weed.weed_progress), 0);
   for (const auto& d : DrawRecorder::Of(spr_haze_anim)) {
     EXPECT_LE(std::hypot(d.x + 10, d.y + 10), 8 + 2 * std::sqrt(2.0) + 1e-9);
   }
   EXPECT_TRUE(DrawRecorder::Of(spr_haze_overlay).empty());
   // Holding: the overlay grows by 0.016 / 30 a frame.
   kwl_Object_obj_weed_Draw_64(w, w);
-  EXPECT_NEAR(N(weed.weed_progress), 0.016 / 30, 1e-12);
+  EXPECT_NEAR(WeedNum(weed.weed_progress), 0.016 / 30, 1e-12);
   for (int k = 0; k < 1874; ++k) kwl_Object_obj_weed_Draw_64(w, w);
-  EXPECT_NEAR(N(weed.weed_progress), 1, 1e-9) << "1875 frames from 0";
+  EXPECT_NEAR(WeedNum(weed.weed_progress), 1, 1e-9) << "1875 frames from 0";
   for (int k = 0; k < 3; ++k) kwl_Object_obj_weed_Draw_64(w, w);
-  EXPECT_EQ(N(weed.weed_progress), 1);
+  EXPECT_EQ(WeedNum(weed.weed_progress), 1);
   const auto overlay = DrawRecorder::Of(spr_haze_overlay);
   ASSERT_FALSE(overlay.empty());
   EXPECT_EQ(overlay.back().alpha, 1);
@@ -164,11 +164,11 @@ TEST_F(WeedTest, TheHazeRisesHoldsAndFallsPerDrawnFrame) {
   kwl_Object_obj_weed_Step_0(w, w);
   EXPECT_FALSE(weed.weed.value().truthy());
   kwl_Object_obj_weed_Draw_64(w, w);
-  EXPECT_EQ(N(weed.weed_anim), last - 0.25);
-  EXPECT_NEAR(N(weed.weed_progress), 0.984, 1e-9);
+  EXPECT_EQ(WeedNum(weed.weed_anim), last - 0.25);
+  EXPECT_NEAR(WeedNum(weed.weed_progress), 0.984, 1e-9);
   for (int k = 0; k < 200; ++k) kwl_Object_obj_weed_Draw_64(w, w);
-  EXPECT_EQ(N(weed.weed_anim), -1);
-  EXPECT_EQ(N(weed.weed_progress), 0);
+  EXPECT_EQ(WeedNum(weed.weed_anim), -1);
+  EXPECT_EQ(WeedNum(weed.weed_progress), 0);
   DrawRecorder::Drawn().clear();
   kwl_Object_obj_weed_Draw_64(w, w);
   EXPECT_TRUE(DrawRecorder::Drawn().empty());
@@ -181,7 +181,7 @@ TEST_F(WeedTest, TheKillerNeverSeesTheHaze) {
   DrawRecorder recorder;
   for (int k = 0; k < 50; ++k) kwl_Object_obj_weed_Draw_64(w, w);
   EXPECT_TRUE(DrawRecorder::Drawn().empty());
-  EXPECT_EQ(N(Weed(w).weed_anim), -1);
+  EXPECT_EQ(WeedNum(Weed(w).weed_anim), -1);
 }
 
 TEST_F(WeedTest, TheFogFadesOutOverAFogFreeAreaAndBackElsewhere) {
@@ -195,21 +195,21 @@ TEST_F(WeedTest, TheFogFadesOutOverAFogFreeAreaAndBackElsewhere) {
   camera.x = 0;
   camera.y = 0;
   for (int k = 0; k < 62; ++k) kwl_Object_obj_weed_Step_0(w, w);
-  EXPECT_NEAR(N(weed.fade), 0.992, 1e-9);
+  EXPECT_NEAR(WeedNum(weed.fade), 0.992, 1e-9);
   kwl_Object_obj_weed_Step_0(w, w);
   kwl_Object_obj_weed_Step_0(w, w);
-  EXPECT_NEAR(N(weed.fade), 1.008, 1e-9) << "it may end past 1, and stays";
+  EXPECT_NEAR(WeedNum(weed.fade), 1.008, 1e-9) << "it may end past 1, and stays";
   // The view's middle over the fog-free area.
   camera.x = 2000 + 50 - 240;
   camera.y = 1000 + 50 - 135;
   for (int k = 0; k < 70; ++k) kwl_Object_obj_weed_Step_0(w, w);
-  EXPECT_LT(N(weed.fade), 1e-5);
-  EXPECT_GT(N(weed.fade), -0.016);
+  EXPECT_LT(WeedNum(weed.fade), 1e-5);
+  EXPECT_GT(WeedNum(weed.fade), -0.016);
   // Without a camera nothing moves.
-  const double before = N(weed.fade);
+  const double before = WeedNum(weed.fade);
   for (CInstance* c : All(obj::obj_camera)) Instance_Destroy(c);
   kwl_Object_obj_weed_Step_0(w, w);
-  EXPECT_EQ(N(weed.fade), before);
+  EXPECT_EQ(WeedNum(weed.fade), before);
 }
 
 TEST_F(WeedTest, TheFogLayerFollowsTheViewAndDriftsTwoPixelsAFrame) {
@@ -223,9 +223,9 @@ TEST_F(WeedTest, TheFogLayerFollowsTheViewAndDriftsTwoPixelsAFrame) {
   const Value view = views.view_camera[0].value();
   kwl::Call(kwl::kFn<"camera_set_view_pos">, view, 700, 300);
   for (int k = 0; k < 3; ++k) kwl_Object_obj_weed_Draw_72(w, w);
-  EXPECT_EQ(N(kwl::Call(kwl::kFn<"layer_get_x">, fog)), 700 + 4);
-  EXPECT_EQ(N(kwl::Call(kwl::kFn<"layer_get_y">, fog)), 300);
-  EXPECT_EQ(N(Weed(w).scroll), 6);
+  EXPECT_EQ(WeedNum(kwl::Call(kwl::kFn<"layer_get_x">, fog)), 700 + 4);
+  EXPECT_EQ(WeedNum(kwl::Call(kwl::kFn<"layer_get_y">, fog)), 300);
+  EXPECT_EQ(WeedNum(Weed(w).scroll), 6);
 }
 
 TEST_F(WeedTest, GhostsCrossTheViewFromEitherSideOnTheirLayers) {
@@ -237,25 +237,25 @@ TEST_F(WeedTest, GhostsCrossTheViewFromEitherSideOnTheirLayers) {
   int none = 0;
   std::set<double> sides;
   for (int k = 0; k < 60; ++k) {
-    const size_t before = All(obj_weed_ghost).size() + All(obj_weed_ghost2).size();
+    const size_t before = All(kWeedGhost).size() + All(kWeedGhost2).size();
     kwl_Object_obj_weed_Alarm_1(w, w);
-    const double again = N(Weed(w).alarm[1].value());
+    const double again = WeedNum(Weed(w).alarm[1].value());
     EXPECT_TRUE(again == 300 || again == 360 || again == 420) << again;
-    const size_t after = All(obj_weed_ghost).size() + All(obj_weed_ghost2).size();
+    const size_t after = All(kWeedGhost).size() + All(kWeedGhost2).size();
     if (after == before) ++none;
   }
   EXPECT_GT(none, 0) << "one time in five, no ghost";
   EXPECT_LT(none, 30);
-  for (int32_t object : {obj_weed_ghost, obj_weed_ghost2}) {
-    const std::string layer = object == obj_weed_ghost ? "Ghost1" : "Ghost2";
+  for (int32_t object : {kWeedGhost, kWeedGhost2}) {
+    const std::string layer = object == kWeedGhost ? "Ghost1" : "Ghost2";
     for (CInstance* i : All(object)) {
       const Ghost g(i);
-      const double dir = N(g.dir), xx = N(g.xx);
-      EXPECT_EQ(N(g.x), 0);
-      EXPECT_TRUE(N(g.y) >= 0 && N(g.y) <= 200);
+      const double dir = WeedNum(g.dir), xx = WeedNum(g.xx);
+      EXPECT_EQ(WeedNum(g.x), 0);
+      EXPECT_TRUE(WeedNum(g.y) >= 0 && WeedNum(g.y) <= 200);
       EXPECT_TRUE((xx == -64 && dir >= 0.5 && dir <= 1) || (xx == 544 && dir <= -0.5 && dir >= -1)) << xx << " " << dir;
       sides.insert(xx);
-      EXPECT_EQ(N(g.layer), N(kwl::Call(kwl::kFn<"layer_get_id">, layer.c_str())));
+      EXPECT_EQ(WeedNum(g.layer), WeedNum(kwl::Call(kwl::kFn<"layer_get_id">, layer.c_str())));
     }
   }
   EXPECT_EQ(sides.size(), 2u);

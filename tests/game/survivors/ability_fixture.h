@@ -17,11 +17,12 @@
 
 namespace gametest {
 
-// Key codes of the default bindings that the abilities read besides the arrows.
-enum AbilityKey { kKeyA = 90, kKeyB = 88, kKeyC = 67 };
-
 class AbilityTest : public SceneTest {
  protected:
+  // Key codes of the default bindings that the abilities read besides the arrows.
+  // Members, as the other survivor fixture has the same names and both may share a unity batch.
+  enum AbilityKey { kKeyA = 90, kKeyB = 88, kKeyC = 67 };
+
   void SetUp() override {
     SceneTest::SetUp();
     if (HasFatalFailure()) return;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace gametest;
 
-constexpr int32_t kHealBar = 113, kCamera = 34, kBarSprite = 478;
+constexpr int32_t kHealBarObject = 113, kCamera = 34, kBarSprite = 478;
 // The bar's sprite: 32 x 6 with its origin at (16, 3).
 constexpr int kLeft = 16, kTop = 3, kWidth = 32, kHeight = 6;
 
@@ -59,7 +59,7 @@ TEST_F(HealBarDeviceTest, TheBarIsDrawnAtItsFrameRelativeToTheCamera) {
   CInstance* camera = Instance_CreateDepth(kCamera, 0, nullptr, nullptr, 0, 0);
   Placed(camera).x = 100;
   Placed(camera).y = 50;
-  CInstance* bar = Instance_CreateDepth(kHealBar, 0, nullptr, nullptr, 0, 0);
+  CInstance* bar = Instance_CreateDepth(kHealBarObject, 0, nullptr, nullptr, 0, 0);
   Placed(bar).x = 300.6;
   Placed(bar).y = 200.4;
   Placed(bar).image_index = 8.5;

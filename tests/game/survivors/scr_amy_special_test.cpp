@@ -12,7 +12,7 @@ using namespace gametest;
 using game::Survivor;
 
 constexpr const char* kAmySpecial = "kwl_Script_scr_amy_special";
-constexpr double kX = 500;
+constexpr double kAmyX = 500;
 constexpr int kSoundHighJump = 157, kSoundHammer = 85;
 // Indices of the two hammer sprites in the networked effect table.
 constexpr int kEffectHammer = 9, kEffectHammerExe = 10;
@@ -22,7 +22,7 @@ class AmyTest : public SpecialTest {
   // amy standing still on the floor, facing right, both abilities ready.
   void Fresh() {
     ClearScene();
-    StandOnFloor(kAmy, kX);
+    StandOnFloor(kAmy, kAmyX);
     const Survivor a(player());
     a.xspd = 0;
     a.gspd = 0;
@@ -150,7 +150,7 @@ TEST_F(AmyTest, TheHammerEffectsLieInFrontOfHerAndHerKeysTurnHer) {
       const std::vector<int>& m = effects[i];
       ASSERT_EQ(m.size(), 15u);
       const int x = m[2] | (m[3] << 8), y = m[4] | (m[5] << 8);
-      EXPECT_EQ(x, int(kX + 2 + double(i) * 10 * c.wantFacing)) << i;
+      EXPECT_EQ(x, int(kAmyX + 2 + double(i) * 10 * c.wantFacing)) << i;
       EXPECT_GE(y, int(kStanding) - 7) << i;
       EXPECT_LE(y, int(kStanding) - 1) << i;
       // Not fading, scale 1, still horizontally, rising 1 a step, at speed 0.5.
@@ -235,7 +235,7 @@ TEST_F(AmyTest, WithoutALocalPlayerTheHammerIsPlacedAtAmy) {
   Amy({kKeyB});
   const auto effects = Sent(125);
   ASSERT_EQ(effects.size(), 4u);
-  EXPECT_EQ(effects[3][2] | (effects[3][3] << 8), int(kX) + 32);
+  EXPECT_EQ(effects[3][2] | (effects[3][3] << 8), int(kAmyX) + 32);
   EXPECT_EQ(effects[3][8], kEffectHammerExe);
   EXPECT_DOUBLE_EQ(Num(a.attackTimer), 299);
 }
@@ -243,7 +243,7 @@ TEST_F(AmyTest, WithoutALocalPlayerTheHammerIsPlacedAtAmy) {
 // Through her own step: the movement script calls the ability, a crouch and a
 // jump make her rise.
 TEST_F(AmyTest, HerStepRunsTheAbility) {
-  StandOnFloor(kAmy, kX);
+  StandOnFloor(kAmy, kAmyX);
   Forget();
   const Survivor a(player());
   Hold(kKeyDown);

@@ -12,18 +12,18 @@ using namespace gametest;
 using game::Survivor;
 
 constexpr const char* kCreamSpecial = "kwl_Script_scr_cream_special";
-constexpr double kX = 500;
+constexpr double kCreamX = 500;
 constexpr int kSoundDash = 83, kSoundRings = 84;
 constexpr int32_t kNoRingsArea = 20, kRedRing = 243;
-// The placement point of cream standing at kX: beside her, nearer facing left.
-constexpr int kSpotRight = int(kX) - 12, kSpotLeft = int(kX) - 5, kSpotY = 382 - 16;  // standing on the floor: y 382
+// The placement point of cream standing at kCreamX: beside her, nearer facing left.
+constexpr int kSpotRight = int(kCreamX) - 12, kSpotLeft = int(kCreamX) - 5, kSpotY = 382 - 16;  // standing on the floor: y 382
 
 class CreamTest : public SpecialTest {
  protected:
   // cream standing still on the floor, facing right, every ability ready.
   void Fresh() {
     ClearScene();
-    StandOnFloor(kCream, kX);
+    StandOnFloor(kCream, kCreamX);
     const Survivor c(player());
     c.xspd = 0;
     c.gspd = 0;
@@ -176,7 +176,7 @@ TEST_F(CreamTest, APlacementIsRefusedWhereTheSpotIsBlocked) {
   const Case cases[] = {
       {"open ground", [](auto&, auto&) {}, false},
       {"in the air", [](auto&, const Survivor& c) { c.isGrounded = false; }, true},
-      {"inside a no-ring area", [](auto&, auto&) { Put(kNoRingsArea, kX, kStanding); }, true},
+      {"inside a no-ring area", [](auto&, auto&) { Put(kNoRingsArea, kCreamX, kStanding); }, true},
       {"terrain within 32 of the spot", [](CreamTest& t, auto&) { t.Solid(kSpotRight - 8, kSpotY - 46, 16, 16); },
        true},
       {"terrain 36 from the spot", [](CreamTest& t, auto&) { t.Solid(kSpotRight - 8, kSpotY - 52, 16, 16); }, false},
@@ -188,12 +188,12 @@ TEST_F(CreamTest, APlacementIsRefusedWhereTheSpotIsBlocked) {
          t.Solid(kSpotRight + 35, kSpotY - 8, 16, 16);
        },
        true},
-      {"exe form near a red ring", [](auto&, const Survivor& c) { c.revivalTimes = 2; Put(kRedRing, kX + 60, kStanding); },
+      {"exe form near a red ring", [](auto&, const Survivor& c) { c.revivalTimes = 2; Put(kRedRing, kCreamX + 60, kStanding); },
        true},
       {"exe form far from a red ring",
-       [](auto&, const Survivor& c) { c.revivalTimes = 2; Put(kRedRing, kX + 400, kStanding); }, false},
+       [](auto&, const Survivor& c) { c.revivalTimes = 2; Put(kRedRing, kCreamX + 400, kStanding); }, false},
       {"revived once, near a red ring",
-       [](auto&, const Survivor& c) { c.revivalTimes = 1; Put(kRedRing, kX + 60, kStanding); }, false},
+       [](auto&, const Survivor& c) { c.revivalTimes = 1; Put(kRedRing, kCreamX + 60, kStanding); }, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -358,7 +358,7 @@ TEST_F(CreamTest, AbilitiesReturnOnTheCallTheLockLeaves) {
 // Through her own step: the movement script calls the ability; a placement
 // keeps her in place and goes out on the 60th step.
 TEST_F(CreamTest, HerStepRunsThePlacement) {
-  StandOnFloor(kCream, kX);
+  StandOnFloor(kCream, kCreamX);
   Step(5);
   Forget();
   const Survivor c(player());
@@ -369,7 +369,7 @@ TEST_F(CreamTest, HerStepRunsThePlacement) {
   EXPECT_TRUE(Sent(124).empty());
   Step(1);
   EXPECT_EQ(Sent(124).size(), 1u);
-  EXPECT_DOUBLE_EQ(Num(c.x), kX);
+  EXPECT_DOUBLE_EQ(Num(c.x), kCreamX);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ using namespace gametest;
 using game::Survivor;
 
 constexpr const char* kEggSpecial = "kwl_Script_scr_egg_special";
-constexpr double kX = 500;
+constexpr double kEggX = 500;
 constexpr int kSoundBoost = 95, kSoundShield = 96, kSoundTracker = 98;
 constexpr int32_t kNoTrackerArea = 20;
 
@@ -21,7 +21,7 @@ class EggTest : public SpecialTest {
   // egg standing still on the floor, facing right, every ability ready.
   void Fresh() {
     ClearScene();
-    StandOnFloor(kEgg, kX);
+    StandOnFloor(kEgg, kEggX);
     const Survivor e(player());
     e.image_xscale = 1;
     e.yspd = 0;
@@ -149,19 +149,19 @@ TEST_F(EggTest, ATrackerNeedsACrouchOnSolidGroundBesideHerFeet) {
       {"standing on the floor", 2048, 1, none, true, false},
       {"crouching in the air", 2048, 1, [&](auto& e) { crouch(e); e.isGrounded = false; }, false, false},
       {"crouching inside a no-tracker area",
-       2048, 1, [&](auto& e) { crouch(e); Instance_CreateDepth(kNoTrackerArea, 0, nullptr, nullptr, kX, kStanding); },
+       2048, 1, [&](auto& e) { crouch(e); Instance_CreateDepth(kNoTrackerArea, 0, nullptr, nullptr, kEggX, kStanding); },
        false, false},
       {"tracker recharging", 2048, 1, [&](auto& e) { crouch(e); e.trackerRecharge = 10; }, true, false},
       {"without controls", 2048, 1, [&](auto& e) { crouch(e); game::global.playerControls = false; }, true, false},
-      {"facing right past the edge", kX + 6, 1, crouch, false, false},
-      {"facing left from the edge", kX + 6, -1, crouch, true, true},
-      {"facing exactly 0 probes on the left", kX + 6, 0, crouch, true, true},
+      {"facing right past the edge", kEggX + 6, 1, crouch, false, false},
+      {"facing left from the edge", kEggX + 6, -1, crouch, true, true},
+      {"facing exactly 0 probes on the left", kEggX + 6, 0, crouch, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClearScene();
     Block(0, kFloor, c.floorRight, 64);
-    Spawn(kEgg, kX, kStanding);
+    Spawn(kEgg, kEggX, kStanding);
     Forget();
     const Survivor e(player());
     e.isGrounded = true;
@@ -174,7 +174,7 @@ TEST_F(EggTest, ATrackerNeedsACrouchOnSolidGroundBesideHerFeet) {
     if (c.placed) {
       // egg's own x, not the probe's.
       std::vector<int> want = {0, 79};
-      for (int b : U16(int(kX))) want.push_back(b);
+      for (int b : U16(int(kEggX))) want.push_back(b);
       for (int b : U16(int(kFloor))) want.push_back(b);
       ASSERT_EQ(Sent(79).size(), 1u);
       EXPECT_EQ(Sent(79)[0], want);
@@ -231,7 +231,7 @@ TEST_F(EggTest, AbilitiesReturnOnTheCallTheLockLeaves) {
 // Through its own step: the movement script calls the ability; a boost in a
 // jump throws egg up again.
 TEST_F(EggTest, ItsStepRunsTheBoost) {
-  StandOnFloor(kEgg, kX);
+  StandOnFloor(kEgg, kEggX);
   Forget();
   const Survivor e(player());
   Tap(kKeyJump);

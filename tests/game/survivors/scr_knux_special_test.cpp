@@ -12,10 +12,10 @@
 namespace {
 
 using namespace gametest;
-using Calls = std::vector<std::string>;
+using KnuxCalls = std::vector<std::string>;
 
 constexpr const char* kKnuxSpecial = "kwl_Script_scr_knux_special";
-constexpr double kAcc = 0.046835;
+constexpr double kKnuxAcc = 0.046835;
 
 class KnuxSpecialTest : public AbilityTest {
  protected:
@@ -41,10 +41,10 @@ TEST_F(KnuxSpecialTest, EachAbilityStartsOnItsKeyOnlyWhereAndWhenItMay) {
     std::vector<int> pressed, held;
     bool gliding, attacking;
     double glideTimer, attackTimer, glideXspd, xspd, yspd, xscale, frame;
-    Calls calls;
+    KnuxCalls calls;
   };
   auto none = [](const game::Survivor&) {};
-  const Calls punch = {"play 85", "emit 85"};
+  const KnuxCalls punch = {"play 85", "emit 85"};
   const Case cases[] = {
       {"a glide facing right", none, {kKeyA}, {}, true, false, 900, 0, 5, 5, 1, 1, 0, {}},
       {"a glide facing left", [](auto& s) { s.image_xscale = -1; }, {kKeyA}, {}, true, false, 900, 0, -5, -5, 1, 1, 4,
@@ -116,15 +116,15 @@ TEST_F(KnuxSpecialTest, TheGlideIsSteeredByTheHeldArrowsAndFramedByItsSpeed) {
     double to, frame;  // frame 7: unchanged
   };
   const Case cases[] = {
-      {"left from full right", 5, {kKeyLeft}, 5 - 2 * kAcc, 0},
+      {"left from full right", 5, {kKeyLeft}, 5 - 2 * kKnuxAcc, 0},
       {"drifting at 1.5", 1.5, {}, 1.5, 1},
       {"drifting at 0.5", 0.5, {}, 0.5, 2},
       {"drifting at -0.5", -0.5, {}, -0.5, 3},
       {"left at -5 stays", -5, {kKeyLeft}, -5, 4},
       {"right at 5 stays", 5, {kKeyRight}, 5, 0},
-      {"past -5 the frame stays", -4.95, {kKeyLeft}, -4.95 - 2 * kAcc, 7},
-      {"past 5 still the first frame", 4.95, {kKeyRight}, 4.95 + 2 * kAcc, 0},
-      {"both arrows steer left", 0, {kKeyLeft, kKeyRight}, -2 * kAcc, 3},
+      {"past -5 the frame stays", -4.95, {kKeyLeft}, -4.95 - 2 * kKnuxAcc, 7},
+      {"past 5 still the first frame", 4.95, {kKeyRight}, 4.95 + 2 * kKnuxAcc, 0},
+      {"both arrows steer left", 0, {kKeyLeft, kKeyRight}, -2 * kKnuxAcc, 3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

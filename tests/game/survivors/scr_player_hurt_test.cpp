@@ -23,8 +23,8 @@ struct Killer : game::Survivor {
   Field<"lost"> lost{*this};
 };
 
-struct Records : kwl::View {
-  Records() : View(kwl::Place::Target(game::object::obj_achivements)) {}
+struct HurtRecords : kwl::View {
+  HurtRecords() : View(kwl::Place::Target(game::object::obj_achivements)) {}
   Field<"rSallyShield"> rSallyShield{*this};
   Field<"wasHurt"> wasHurt{*this};
   Field<"achivements"> achivements{*this};
@@ -55,7 +55,7 @@ class HurtTest : public SceneTest {
     SceneTest::SetUp();
     m_sounds = std::make_unique<ScriptDouble>("kwl_Script_net_sound_emit", &RecordSound);
     s_sounds.clear();
-    Records().rSallyShield = 0;
+    HurtRecords().rSallyShield = 0;
     Clock().timeMinutes = 5;
     Clock().timeSeconds = 0;
     // save and show as harmless methods.
@@ -81,11 +81,11 @@ class HurtTest : public SceneTest {
   std::unique_ptr<ScriptDouble> m_sounds;
 };
 
-using Bytes = std::vector<std::vector<int>>;
+using HurtBytes = std::vector<std::vector<int>>;
 
 // A quick effect the hurt announces to the match (message 125 over UDP) at the
 // player's place (500, 382): facing, index in the networked effect table, speed.
-std::vector<int> QuickEffect(int facing, int effect, bool halfSpeed = false) {
+std::vector<int> HurtQuickEffect(int facing, int effect, bool halfSpeed = false) {
   return {1, 125, 244, 1, 126, 1, 0, facing & 0xFF, effect, 0, 0, 0, 0, halfSpeed ? 0 : 128, 63};
 }
 
@@ -97,17 +97,17 @@ TEST_F(HurtTest, AHitCostsHitPointsKnocksBackAndProtects) {
     std::function<void(HurtTest&)> hit;
     double hp, xspd, yspd, hurttime, rings;
     bool isHurt;
-    Bytes messages;
+    HurtBytes messages;
     std::vector<int> sounds;
   };
   auto none = [](const Killer&) {};
   const Case cases[] = {
-      {"a hit of 30", kTails, none, [](HurtTest& t) { t.Hurt(30); }, 70, 4, -6, 180, 0, true, {{0, 136, 3, 30}, QuickEffect(1, 2)}, {153}},
+      {"a hit of 30", kTails, none, [](HurtTest& t) { t.Hurt(30); }, 70, 4, -6, 180, 0, true, {{0, 136, 3, 30}, HurtQuickEffect(1, 2)}, {153}},
       {"in the last minute", kTails, [](auto&) { Clock().timeMinutes = 0; Clock().timeSeconds = 45; },
-       [](HurtTest& t) { t.Hurt(30, -2, -3); }, 70, -2, -3, 60, 0, true, {{0, 136, 3, 30}, QuickEffect(-1, 2)}, {153}},
+       [](HurtTest& t) { t.Hurt(30, -2, -3); }, 70, -2, -3, 60, 0, true, {{0, 136, 3, 30}, HurtQuickEffect(-1, 2)}, {153}},
       {"rings go instead of the hurt sound", kKnux, [](auto& s) { s.rings = 12; },
        [](HurtTest& t) { t.Hurt(10); }, 90, 4, -6, 180, 0, true,
-       {{0, 136, 3, 10}, QuickEffect(1, 5, true), QuickEffect(1, 2)}, {182}},
+       {{0, 136, 3, 10}, HurtQuickEffect(1, 5, true), HurtQuickEffect(1, 2)}, {182}},
       {"a bounce", kCream, none, [](HurtTest& t) { t.Hurt(0, 1, 2, kwl::SoundRef(62)); },
        100, 1, 2, 0, 0, false, {{0, 136, 3, 0}}, {62}},
       {"a knock without damage is silent", kCream, none, [](HurtTest& t) { t.Hurt(0, 1, 2); },
@@ -117,9 +117,9 @@ TEST_F(HurtTest, AHitCostsHitPointsKnocksBackAndProtects) {
       {"while protected, knocked back anyway", kAmy, [](auto& s) { s.hurttime = 10; },
        [](HurtTest& t) { t.Hurt(30, 1, 2, Value(), Value(), true); }, 100, 1, 2, 10, 0, false, {}, {}},
       {"the exe form loses no hit points", kEgg, [](auto& s) { s.revivalTimes = 2; s.rings = 3; },
-       [](HurtTest& t) { t.Hurt(10); }, 100, 4, -6, 180, 0, true, {QuickEffect(1, 5, true), QuickEffect(1, 2)}, {182}},
+       [](HurtTest& t) { t.Hurt(10); }, 100, 4, -6, 180, 0, true, {HurtQuickEffect(1, 5, true), HurtQuickEffect(1, 2)}, {182}},
       {"sally's shield", kSally, [](auto& s) { s.shieldTimer = 5; s.hp = 15; }, [](HurtTest& t) { t.Hurt(10); },
-       15, 0, 0, 60, 0, false, {QuickEffect(1, 6)}, {185}},
+       15, 0, 0, 60, 0, false, {HurtQuickEffect(1, 6)}, {185}},
       {"the match is over", kAmy, [](auto&) {}, [](HurtTest& t) {
          SetGameEnds(true);
          t.Hurt(30);
@@ -131,7 +131,7 @@ TEST_F(HurtTest, AHitCostsHitPointsKnocksBackAndProtects) {
       {"the killer after its win", kExe, [](auto& s) { s.won = true; s.lost = false; },
        [](HurtTest& t) { t.Hurt(30); }, 10000, 0, 0, 0, 0, false, {}, {}},
       {"the killer loses rings only", kExe, [](auto& s) { s.won = false; s.lost = false; s.rings = 2; },
-       [](HurtTest& t) { t.Hurt(30); }, 10000, 4, -6, 180, 0, true, {QuickEffect(1, 5, true), QuickEffect(1, 2)}, {182}},
+       [](HurtTest& t) { t.Hurt(30); }, 10000, 4, -6, 180, 0, true, {HurtQuickEffect(1, 5, true), HurtQuickEffect(1, 2)}, {182}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -164,7 +164,7 @@ TEST_F(HurtTest, AFatalHitReportsWhatWasLeftAndKillsAtOnce) {
   s.shards = 3;
   s.chunkX = 40;
   Hurt(30, 7, 8);
-  EXPECT_EQ(Recorded().messages, (Bytes{{0, 136, 3, 20}, {0, 120, 1, 1}, QuickEffect(1, 3)}));
+  EXPECT_EQ(Recorded().messages, (HurtBytes{{0, 136, 3, 20}, {0, 120, 1, 1}, HurtQuickEffect(1, 3)}));
   EXPECT_TRUE(bool(s.isDead));
   EXPECT_EQ(Num(s.hp), 0);
   EXPECT_EQ(Num(s.rings), 0);
@@ -191,9 +191,9 @@ TEST_F(HurtTest, TheSecondShieldBlockAtLowHealthEarnsTheAchievementOnce) {
     s.shieldTimer = 5;
     s.hurttime = 0;
     Hurt(10);
-    EXPECT_EQ(Num(Records().rSallyShield), block);
-    EXPECT_EQ(bool(Records().achivements[32]), block >= 2);
-    EXPECT_EQ(Num(Records().pelcoins), block >= 2 ? 75 : 0);
+    EXPECT_EQ(Num(HurtRecords().rSallyShield), block);
+    EXPECT_EQ(bool(HurtRecords().achivements[32]), block >= 2);
+    EXPECT_EQ(Num(HurtRecords().pelcoins), block >= 2 ? 75 : 0);
   }
 }
 

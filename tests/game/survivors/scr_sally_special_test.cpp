@@ -13,12 +13,12 @@
 namespace {
 
 using namespace gametest;
-using Calls = std::vector<std::string>;
-using Bytes = std::vector<int>;
+using SallyCalls = std::vector<std::string>;
+using SallyBytes = std::vector<int>;
 
 constexpr const char* kSallySpecial = "kwl_Script_scr_sally_special";
-constexpr double kAcc = 0.046875;
-constexpr double kBrake = 2.5 * kAcc;  // the slide's deceleration on flat ground
+constexpr double kSallyAcc = 0.046875;
+constexpr double kBrake = 2.5 * kSallyAcc;  // the slide's deceleration on flat ground
 
 struct Sally : game::Survivor {
   using Survivor::Survivor;
@@ -27,13 +27,13 @@ struct Sally : game::Survivor {
 
 // Message 125 as the scene records it: a quick effect at (x, y), its index in
 // the networked effect table, its scale and animation speed.
-Bytes QuickEffect(int x, int y, int effect, bool fullSpeed) {
-  Bytes bytes = {1, 125};
+SallyBytes SallyQuickEffect(int x, int y, int effect, bool fullSpeed) {
+  SallyBytes bytes = {1, 125};
   for (int v : {x, y}) {
     bytes.push_back(v & 0xFF);
     bytes.push_back((v >> 8) & 0xFF);
   }
-  const Bytes rest = {0, 1, effect, 0, 0, 0, 0, fullSpeed ? 128 : 0, 63};
+  const SallyBytes rest = {0, 1, effect, 0, 0, 0, 0, fullSpeed ? 128 : 0, 63};
   bytes.insert(bytes.end(), rest.begin(), rest.end());
   return bytes;
 }
@@ -64,7 +64,7 @@ TEST_F(SallySpecialTest, EachAbilityStartsOnItsKeyOnlyWhereAndWhenItMay) {
     std::vector<int> pressed, held;
     bool attacking, sliding;
     double attackTimer, shieldTimer, shieldRechrage, slideSpeed, xspd, xscale, frame;
-    Calls calls;
+    SallyCalls calls;
   };
   auto none = [](const Sally&) {};
   auto grounded = [](double xspd) {
@@ -74,7 +74,7 @@ TEST_F(SallySpecialTest, EachAbilityStartsOnItsKeyOnlyWhereAndWhenItMay) {
       s.xspd = xspd;
     };
   };
-  const Calls attack = {"play 85", "emit 85"}, shield = {"play 184", "emit 184"}, slide = {"play 186", "emit 186"};
+  const SallyCalls attack = {"play 85", "emit 85"}, shield = {"play 184", "emit 184"}, slide = {"play 186", "emit 186"};
   const Case cases[] = {
       {"an air attack", none, {kKeyB}, {}, true, false, 899, 0, 0, 5, 0, 1, 0, attack},
       {"an air attack turned left", none, {kKeyB}, {kKeyLeft}, true, false, 899, 0, 0, 5, 0, -1, 0, attack},
@@ -160,12 +160,12 @@ TEST_F(SallySpecialTest, EachAbilityStartsOnItsKeyOnlyWhereAndWhenItMay) {
 TEST_F(SallySpecialTest, AShieldLastsThreeHundredCallsAndItsCooldownRunsAfterIt) {
   struct Case {
     double revivalTimes, cooldown;
-    Calls ending;
-    std::vector<Bytes> messages;
+    SallyCalls ending;
+    std::vector<SallyBytes> messages;
   };
   const Case cases[] = {
       {0, 1800, {}, {}},
-      {2, 900, {"play 185", "message 125", "emit 185"}, {QuickEffect(501, 300, 12, true)}},
+      {2, 900, {"play 185", "message 125", "emit 185"}, {SallyQuickEffect(501, 300, 12, true)}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.revivalTimes);
@@ -272,12 +272,12 @@ TEST_F(SallySpecialTest, ASlideEndsWhenStunnedAirborneAtARoomEdgeOrStopped) {
 TEST_F(SallySpecialTest, TheDustFallsBehindOnEveryFifthPixelAndIsHeardOnlyHere) {
   struct Case {
     double x, slideSpeed;
-    std::vector<Bytes> messages;
+    std::vector<SallyBytes> messages;
   };
   const Case cases[] = {
-      {500, 6, {QuickEffect(492, 320, 7, false)}},
-      {500, -6, {QuickEffect(508, 320, 7, false)}},
-      {505.4, 6, {QuickEffect(497, 320, 7, false)}},
+      {500, 6, {SallyQuickEffect(492, 320, 7, false)}},
+      {500, -6, {SallyQuickEffect(508, 320, 7, false)}},
+      {505.4, 6, {SallyQuickEffect(497, 320, 7, false)}},
       {501, 6, {}},
       {504.9, -6, {}},
   };
@@ -291,7 +291,7 @@ TEST_F(SallySpecialTest, TheDustFallsBehindOnEveryFifthPixelAndIsHeardOnlyHere) 
     Take();
     Call();
     EXPECT_EQ(Recorded().messages, k.messages);
-    EXPECT_EQ(Take(), k.messages.empty() ? Calls{} : (Calls{"message 125", "play 186"}));
+    EXPECT_EQ(Take(), k.messages.empty() ? SallyCalls{} : (SallyCalls{"message 125", "play 186"}));
     ClearScene();
   }
 }
@@ -308,7 +308,7 @@ TEST_F(SallySpecialTest, WithoutTheLocalPlayerTheEffectsAreLeftOutQuietly) {
   Take();
   Call();
   EXPECT_TRUE(Recorded().messages.empty());
-  EXPECT_EQ(Take(), (Calls{"play 185", "emit 185", "play 186"}));
+  EXPECT_EQ(Take(), (SallyCalls{"play 185", "emit 185", "play 186"}));
   EXPECT_EQ(Num(s.shieldTimer), 0);
   EXPECT_EQ(Num(s.xspd), 6 - kBrake);
 }

@@ -36,8 +36,8 @@ struct Healer : kwl::View {
   Field<"isLookingUp"> isLookingUp{*this};
 };
 
-struct Records : kwl::View {
-  Records() : View(kwl::Place::Target(game::object::obj_achivements)) {}
+struct HealRecords : kwl::View {
+  HealRecords() : View(kwl::Place::Target(game::object::obj_achivements)) {}
   Field<"rHeals"> rHeals{*this};
   Field<"rHealPlayer"> rHealPlayer{*this};
   Field<"achivements"> achivements{*this};
@@ -80,7 +80,7 @@ class HealTest : public SceneTest {
     // The revival script runs beside the heal in the puppet's end step: out of the way.
     m_revive = std::make_unique<ScriptDouble>("kwl_Script_scr_survivor_revive", &Nothing);
     game::global.playerControls = true;
-    const Records records;
+    const HealRecords records;
     records.rHeals = 0;
     records.rHealPlayer = -1;
     records.save = kwl::MethodOf(&RecordSave, nullptr);
@@ -324,7 +324,7 @@ TEST_F(HealTest, HealingDifferentPlayersEarnsTheHealAchievements) {
     SCOPED_TRACE(c.what);
     ClearScene();
     StandOnFloor(c.healer, 500);
-    const Records records;
+    const HealRecords records;
     records.rHeals = 0;
     records.rHealPlayer = -1;
     records.pelcoins = 0;

@@ -13,11 +13,12 @@
 
 namespace gametest {
 
-// Key codes of the default bindings for the ability keys.
-enum AbilityKey { kKeyA = 90, kKeyB = 88, kKeyC = 67 };
-
 class SpecialTest : public SceneTest {
  protected:
+  // Key codes of the default bindings for the ability keys.
+  // Members, as the other survivor fixture has the same names and both may share a unity batch.
+  enum AbilityKey { kKeyA = 90, kKeyB = 88, kKeyC = 67 };
+
   void SetUp() override {
     SceneTest::SetUp();
     if (HasFatalFailure()) return;

@@ -18,19 +18,19 @@ namespace {
 
 using namespace gametest;
 using kwl::Value;
-using Event = void (*)(CInstance*, CInstance*);
+using AnimationEvent = void (*)(CInstance*, CInstance*);
 
-struct Character {
+struct AnimatedCharacter {
   const char* name;
   int32_t object;
-  Event endStep, preDraw;
+  AnimationEvent endStep, preDraw;
 };
-const Character kAmy{"amy", 17, &kwl_Object_obj_amy_Step_2, &kwl_Object_obj_amy_Draw_76};
-const Character kCream{"cream", 47, &kwl_Object_obj_cream_Step_2, &kwl_Object_obj_cream_Draw_76};
-const Character kEgg{"egg", 72, &kwl_Object_obj_egg_Step_2, &kwl_Object_obj_egg_Draw_76};
-const Character kKnux{"knux", 121, &kwl_Object_obj_knux_Step_2, &kwl_Object_obj_knux_Draw_76};
-const Character kSally{"sally", 253, &kwl_Object_obj_sally_Step_2, &kwl_Object_obj_sally_Draw_76};
-const Character kTails{"tails", 272, &kwl_Object_obj_tails_Step_2, &kwl_Object_obj_tails_Draw_76};
+const AnimatedCharacter kAmyCharacter{"amy", 17, &kwl_Object_obj_amy_Step_2, &kwl_Object_obj_amy_Draw_76};
+const AnimatedCharacter kCreamCharacter{"cream", 47, &kwl_Object_obj_cream_Step_2, &kwl_Object_obj_cream_Draw_76};
+const AnimatedCharacter kEggCharacter{"egg", 72, &kwl_Object_obj_egg_Step_2, &kwl_Object_obj_egg_Draw_76};
+const AnimatedCharacter kKnuxCharacter{"knux", 121, &kwl_Object_obj_knux_Step_2, &kwl_Object_obj_knux_Draw_76};
+const AnimatedCharacter kSallyCharacter{"sally", 253, &kwl_Object_obj_sally_Step_2, &kwl_Object_obj_sally_Draw_76};
+const AnimatedCharacter kTailsCharacter{"tails", 272, &kwl_Object_obj_tails_Step_2, &kwl_Object_obj_tails_Draw_76};
 
 struct Animated : game::Survivor {
   using Survivor::Survivor;
@@ -39,7 +39,7 @@ struct Animated : game::Survivor {
   Field<"image_number"> image_number{*this};
 };
 
-CInstance* Make(const Character& c) {
+CInstance* MakeCharacter(const AnimatedCharacter& c) {
   return Instance_CreateDepth(c.object, 0, nullptr, nullptr, 300, 200);
 }
 
@@ -48,57 +48,57 @@ using Arrange = std::function<void(const Animated&)>;
 TEST_F(SceneTest, TheEndStepCondensesTheFlagsIntoTheCharactersState) {
   struct Case {
     const char* what;
-    const Character& c;
+    const AnimatedCharacter& c;
     Arrange set;
     int state;
   };
   auto grounded = [](const Animated& s) { s.isGrounded = true; };
   const Case cases[] = {
-      {"standing still", kTails, grounded, 0},
+      {"standing still", kTailsCharacter, grounded, 0},
       {"an emote stays while nothing else applies",
-       kTails, [](auto& s) { s.isGrounded = true; s.emotion = true; s.state = 10; }, 10},
-      {"moving replaces an emote", kTails,
+       kTailsCharacter, [](auto& s) { s.isGrounded = true; s.emotion = true; s.state = 10; }, 10},
+      {"moving replaces an emote", kTailsCharacter,
        [](auto& s) { s.isGrounded = true; s.emotion = true; s.state = 10; s.xspd = 3; }, 1},
-      {"walking below the run threshold", kAmy, [](auto& s) { s.isGrounded = true; s.xspd = 7.99; }, 1},
-      {"running at the threshold", kAmy, [](auto& s) { s.isGrounded = true; s.xspd = -8; }, 2},
-      {"cream runs from 6", kCream, [](auto& s) { s.isGrounded = true; s.xspd = 6; }, 2},
-      {"egg walks below 6", kEgg, [](auto& s) { s.isGrounded = true; s.xspd = 5.9; }, 1},
-      {"dead and hurt", kKnux, [](auto& s) { s.isDead = true; s.isHurt = true; }, 6},
-      {"shocked", kSally, [](auto& s) { s.isGrounded = true; s.shockedTimer = 3; }, 6},
-      {"a shock within the epsilon of 0 is none", kSally,
+      {"walking below the run threshold", kAmyCharacter, [](auto& s) { s.isGrounded = true; s.xspd = 7.99; }, 1},
+      {"running at the threshold", kAmyCharacter, [](auto& s) { s.isGrounded = true; s.xspd = -8; }, 2},
+      {"cream runs from 6", kCreamCharacter, [](auto& s) { s.isGrounded = true; s.xspd = 6; }, 2},
+      {"egg walks below 6", kEggCharacter, [](auto& s) { s.isGrounded = true; s.xspd = 5.9; }, 1},
+      {"dead and hurt", kKnuxCharacter, [](auto& s) { s.isDead = true; s.isHurt = true; }, 6},
+      {"shocked", kSallyCharacter, [](auto& s) { s.isGrounded = true; s.shockedTimer = 3; }, 6},
+      {"a shock within the epsilon of 0 is none", kSallyCharacter,
        [](auto& s) { s.isGrounded = true; s.shockedTimer = 0.000001; }, 0},
-      {"amy's high jump outranks her attack", kAmy, [](auto& s) { s.isHJ = true; s.isAttacking = true; }, 15},
-      {"knux attacking on the ground", kKnux, [](auto& s) { s.isGrounded = true; s.isAttacking = true; }, 15},
-      {"knux attacking in the air", kKnux, [](auto& s) { s.isAttacking = true; }, 14},
-      {"knux stuck", kKnux, [](auto& s) { s.isStuck = true; s.isGliding = true; }, 18},
-      {"knux gliding", kKnux, [](auto& s) { s.isGliding = true; }, 16},
-      {"amy hurt on a zipline in the air", kAmy, [](auto& s) { s.isHurt = true; s.isZipline = true; }, 17},
-      {"cream hurt on a zipline in the air", kCream, [](auto& s) { s.isHurt = true; s.isZipline = true; }, 5},
-      {"egg on a zipline", kEgg, [](auto& s) { s.isZipline = true; }, 15},
-      {"tails on a zipline", kTails, [](auto& s) { s.isZipline = true; }, 16},
-      {"sally on a zipline", kSally, [](auto& s) { s.isZipline = true; }, 17},
-      {"a zipline that touches the ground ends, walking", kKnux,
+      {"amy's high jump outranks her attack", kAmyCharacter, [](auto& s) { s.isHJ = true; s.isAttacking = true; }, 15},
+      {"knux attacking on the ground", kKnuxCharacter, [](auto& s) { s.isGrounded = true; s.isAttacking = true; }, 15},
+      {"knux attacking in the air", kKnuxCharacter, [](auto& s) { s.isAttacking = true; }, 14},
+      {"knux stuck", kKnuxCharacter, [](auto& s) { s.isStuck = true; s.isGliding = true; }, 18},
+      {"knux gliding", kKnuxCharacter, [](auto& s) { s.isGliding = true; }, 16},
+      {"amy hurt on a zipline in the air", kAmyCharacter, [](auto& s) { s.isHurt = true; s.isZipline = true; }, 17},
+      {"cream hurt on a zipline in the air", kCreamCharacter, [](auto& s) { s.isHurt = true; s.isZipline = true; }, 5},
+      {"egg on a zipline", kEggCharacter, [](auto& s) { s.isZipline = true; }, 15},
+      {"tails on a zipline", kTailsCharacter, [](auto& s) { s.isZipline = true; }, 16},
+      {"sally on a zipline", kSallyCharacter, [](auto& s) { s.isZipline = true; }, 17},
+      {"a zipline that touches the ground ends, walking", kKnuxCharacter,
        [](auto& s) { s.isZipline = true; s.isGrounded = true; s.xspd = 2; }, 1},
-      {"cream spawning rings", kCream, [](auto& s) { s.ringsSpawn = 1; s.isFlying = true; }, 15},
-      {"cream flying", kCream, [](auto& s) { s.isFlying = true; }, 14},
-      {"tails charging", kTails, [](auto& s) { s.attackCharge = 1; s.isHurt = true; }, 15},
-      {"tails after its attack", kTails, [](auto& s) { s.attackAfter = 1; }, 15},
-      {"tails flying", kTails, [](auto& s) { s.isFlying = true; }, 14},
-      {"sally hurt while sliding", kSally, [](auto& s) { s.isHurt = true; s.isSliding = true; }, 5},
-      {"sally sliding", kSally, [](auto& s) { s.isSliding = true; s.isAttacking = true; }, 15},
-      {"sally attacking", kSally, [](auto& s) { s.isAttacking = true; }, 14},
-      {"looking up", kEgg, [](auto& s) { s.isGrounded = true; s.isLookingUp = true; s.isLookingDown = true; }, 7},
-      {"crouching", kEgg, [](auto& s) { s.isGrounded = true; s.isLookingDown = true; }, 8},
-      {"spinning", kTails, [](auto& s) { s.isGrounded = true; s.isSpinning = true; s.xspd = 9; }, 12},
-      {"an edge outranks walking", kTails, [](auto& s) { s.isGrounded = true; s.isOnEdge = true; s.xspd = 1; }, 13},
-      {"jumping", kAmy, [](auto& s) { s.isJumping = true; }, 3},
-      {"falling", kAmy, [](auto&) {}, 4},
-      {"egg's double-jump boost", kEgg, [](auto& s) { s.djumpRecharge = -1; s.y = 121; }, 14},
-      {"egg falling once its boost has recharged", kEgg, [](auto& s) { s.djumpRecharge = 0; }, 4},
+      {"cream spawning rings", kCreamCharacter, [](auto& s) { s.ringsSpawn = 1; s.isFlying = true; }, 15},
+      {"cream flying", kCreamCharacter, [](auto& s) { s.isFlying = true; }, 14},
+      {"tails charging", kTailsCharacter, [](auto& s) { s.attackCharge = 1; s.isHurt = true; }, 15},
+      {"tails after its attack", kTailsCharacter, [](auto& s) { s.attackAfter = 1; }, 15},
+      {"tails flying", kTailsCharacter, [](auto& s) { s.isFlying = true; }, 14},
+      {"sally hurt while sliding", kSallyCharacter, [](auto& s) { s.isHurt = true; s.isSliding = true; }, 5},
+      {"sally sliding", kSallyCharacter, [](auto& s) { s.isSliding = true; s.isAttacking = true; }, 15},
+      {"sally attacking", kSallyCharacter, [](auto& s) { s.isAttacking = true; }, 14},
+      {"looking up", kEggCharacter, [](auto& s) { s.isGrounded = true; s.isLookingUp = true; s.isLookingDown = true; }, 7},
+      {"crouching", kEggCharacter, [](auto& s) { s.isGrounded = true; s.isLookingDown = true; }, 8},
+      {"spinning", kTailsCharacter, [](auto& s) { s.isGrounded = true; s.isSpinning = true; s.xspd = 9; }, 12},
+      {"an edge outranks walking", kTailsCharacter, [](auto& s) { s.isGrounded = true; s.isOnEdge = true; s.xspd = 1; }, 13},
+      {"jumping", kAmyCharacter, [](auto& s) { s.isJumping = true; }, 3},
+      {"falling", kAmyCharacter, [](auto&) {}, 4},
+      {"egg's double-jump boost", kEggCharacter, [](auto& s) { s.djumpRecharge = -1; s.y = 121; }, 14},
+      {"egg falling once its boost has recharged", kEggCharacter, [](auto& s) { s.djumpRecharge = 0; }, 4},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.c.name) + ": " + k.what);
-    CInstance* i = Make(k.c);
+    CInstance* i = MakeCharacter(k.c);
     const Animated s(i);
     k.set(s);
     k.c.endStep(i, i);
@@ -140,17 +140,17 @@ int SpriteOf(const Animated& s) { return s.sprite_index.value().integer(); }
 
 TEST_F(SceneTest, ThePreDrawShowsTheStatesSpriteOfTheRightForm) {
   struct Case {
-    const Character& c;
+    const AnimatedCharacter& c;
     int state, revivalTimes, sprite;
   };
   const Case cases[] = {
-      {kTails, 5, 1, 843}, {kTails, 5, 2, 337}, {kTails, 12, 0, 845}, {kTails, 3, 0, 845},
-      {kKnux, 18, 0, 509}, {kEgg, 15, 2, 275}, {kAmy, 16, 0, 627}, {kCream, 0, 0, 195},
-      {kSally, 17, 2, 329},
+      {kTailsCharacter, 5, 1, 843}, {kTailsCharacter, 5, 2, 337}, {kTailsCharacter, 12, 0, 845}, {kTailsCharacter, 3, 0, 845},
+      {kKnuxCharacter, 18, 0, 509}, {kEggCharacter, 15, 2, 275}, {kAmyCharacter, 16, 0, 627}, {kCreamCharacter, 0, 0, 195},
+      {kSallyCharacter, 17, 2, 329},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.c.name) + " state " + std::to_string(k.state));
-    CInstance* i = Make(k.c);
+    CInstance* i = MakeCharacter(k.c);
     const Animated s(i);
     s.state = k.state;
     s.revivalTimes = k.revivalTimes;
@@ -163,7 +163,7 @@ TEST_F(SceneTest, ThePreDrawShowsTheStatesSpriteOfTheRightForm) {
 TEST_F(SceneTest, ThePreDrawSetsEachStatesPlaybackAndFrameRules) {
   struct Case {
     const char* what;
-    const Character& c;
+    const AnimatedCharacter& c;
     int state;
     Arrange set;
     double speed, index;  // nan: left as set up
@@ -172,44 +172,44 @@ TEST_F(SceneTest, ThePreDrawSetsEachStatesPlaybackAndFrameRules) {
   const double keep = std::nan("");
   auto nothing = [](auto&) {};
   const Case cases[] = {
-      {"tails walking", kTails, 1, [](auto& s) { s.xspd = 1.1; }, 0.1, keep},
-      {"amy walking", kAmy, 1, [](auto& s) { s.xspd = -1.1; }, 0.3, keep},
-      {"running at the floor rate", kKnux, 2, [](auto& s) { s.xspd = 8; }, 0.5, keep},
-      {"running fast", kKnux, 2, [](auto& s) { s.xspd = 12; }, 0.6, keep},
-      {"spinning", kCream, 12, [](auto& s) { s.xspd = 5; }, 1, keep},
-      {"down on the ground holds its last frame", kEgg, 6,
+      {"tails walking", kTailsCharacter, 1, [](auto& s) { s.xspd = 1.1; }, 0.1, keep},
+      {"amy walking", kAmyCharacter, 1, [](auto& s) { s.xspd = -1.1; }, 0.3, keep},
+      {"running at the floor rate", kKnuxCharacter, 2, [](auto& s) { s.xspd = 8; }, 0.5, keep},
+      {"running fast", kKnuxCharacter, 2, [](auto& s) { s.xspd = 12; }, 0.6, keep},
+      {"spinning", kCreamCharacter, 12, [](auto& s) { s.xspd = 5; }, 1, keep},
+      {"down on the ground holds its last frame", kEggCharacter, 6,
        [](auto& s) { s.isGrounded = true; s.image_index = 3.5; }, 1, 3},
-      {"down in the air keeps its frame", kEgg, 6, [](auto& s) { s.image_index = 1; }, 0, 1},
-      {"down in the exe form loops", kEgg, 6, [](auto& s) { s.revivalTimes = 2; s.image_index = 2; }, 0.5, 2},
-      {"amy looking up stays on frame 1", kAmy, 7, [](auto& s) { s.image_index = 2.5; }, 1, 1},
-      {"tails looking down plays slowly", kTails, 8, [](auto& s) { s.image_index = 0.5; }, 0.2, 0.5},
-      {"egg looking up holds its last frame", kEgg, 7, [](auto& s) { s.image_index = 3.2; }, 1, 3},
-      {"sally rising in her jump stands still", kSally, 3, [](auto& s) { s.yspd = -2; s.image_index = 2; }, 0, 2},
-      {"sally falling in her jump plays to the end", kSally, 3,
+      {"down in the air keeps its frame", kEggCharacter, 6, [](auto& s) { s.image_index = 1; }, 0, 1},
+      {"down in the exe form loops", kEggCharacter, 6, [](auto& s) { s.revivalTimes = 2; s.image_index = 2; }, 0.5, 2},
+      {"amy looking up stays on frame 1", kAmyCharacter, 7, [](auto& s) { s.image_index = 2.5; }, 1, 1},
+      {"tails looking down plays slowly", kTailsCharacter, 8, [](auto& s) { s.image_index = 0.5; }, 0.2, 0.5},
+      {"egg looking up holds its last frame", kEggCharacter, 7, [](auto& s) { s.image_index = 3.2; }, 1, 3},
+      {"sally rising in her jump stands still", kSallyCharacter, 3, [](auto& s) { s.yspd = -2; s.image_index = 2; }, 0, 2},
+      {"sally falling in her jump plays to the end", kSallyCharacter, 3,
        [](auto& s) { s.yspd = 2; s.image_index = 3.5; }, 1, 3},
-      {"egg's jump shows rising", kEgg, 3, [](auto& s) { s.yspd = -1; s.image_speed = 0.7; }, 0.7, 0},
-      {"knux falling shows falling", kKnux, 4, [](auto& s) { s.yspd = 1; s.image_speed = 0.7; }, 0.7, 1},
-      {"amy hurt", kAmy, 5, [](auto& s) { s.image_index = 2; }, 0, 0},
-      {"sally hurt", kSally, 5, [](auto& s) { s.image_index = 2; }, 0.4, 2},
-      {"egg's boost has no recipe", kEgg, 14, [](auto& s) { s.image_speed = 0.7; s.image_index = 1; }, 0.7, 1},
-      {"tails on a zipline", kTails, 16, [](auto& s) { s.image_index = 2; }, 0, 0},
-      {"knux gliding faces right", kKnux, 16, [](auto& s) { s.image_xscale = -1; }, 0, keep},
-      {"the edge faces the drop", kCream, 13, [](auto& s) { s.edgeDir = -1; }, 1, keep},
-      {"amy's attack ends at its last frame", kAmy, 14,
+      {"egg's jump shows rising", kEggCharacter, 3, [](auto& s) { s.yspd = -1; s.image_speed = 0.7; }, 0.7, 0},
+      {"knux falling shows falling", kKnuxCharacter, 4, [](auto& s) { s.yspd = 1; s.image_speed = 0.7; }, 0.7, 1},
+      {"amy hurt", kAmyCharacter, 5, [](auto& s) { s.image_index = 2; }, 0, 0},
+      {"sally hurt", kSallyCharacter, 5, [](auto& s) { s.image_index = 2; }, 0.4, 2},
+      {"egg's boost has no recipe", kEggCharacter, 14, [](auto& s) { s.image_speed = 0.7; s.image_index = 1; }, 0.7, 1},
+      {"tails on a zipline", kTailsCharacter, 16, [](auto& s) { s.image_index = 2; }, 0, 0},
+      {"knux gliding faces right", kKnuxCharacter, 16, [](auto& s) { s.image_xscale = -1; }, 0, keep},
+      {"the edge faces the drop", kCreamCharacter, 13, [](auto& s) { s.edgeDir = -1; }, 1, keep},
+      {"amy's attack ends at its last frame", kAmyCharacter, 14,
        [](auto& s) { s.isAttacking = true; s.image_index = 3; }, 0.3, 3, false},
-      {"amy's attack before its last frame", kAmy, 14,
+      {"amy's attack before its last frame", kAmyCharacter, 14,
        [](auto& s) { s.isAttacking = true; s.image_index = 2; }, 0.3, 2, true},
-      {"amy's high jump ends at its last frame", kAmy, 15,
+      {"amy's high jump ends at its last frame", kAmyCharacter, 15,
        [](auto& s) { s.isHJ = true; s.image_index = 3; }, 0.3, 3, false},
-      {"amy's jump ends at its last frame", kAmy, 3,
+      {"amy's jump ends at its last frame", kAmyCharacter, 3,
        [](auto& s) { s.isJumping = true; s.image_index = 3; }, 1.1, 3, false},
-      {"sally's attack ends on its last frame", kSally, 14,
+      {"sally's attack ends on its last frame", kSallyCharacter, 14,
        [](auto& s) { s.isAttacking = true; s.image_index = 3.5; }, 1, 3, false},
-      {"idle", kTails, 0, nothing, 1, keep},
+      {"idle", kTailsCharacter, 0, nothing, 1, keep},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.c.name) + ": " + k.what);
-    CInstance* i = Make(k.c);
+    CInstance* i = MakeCharacter(k.c);
     const Animated s(i);
     s.state = k.state;
     // Every placeholder character sprite has four frames.
@@ -226,14 +226,14 @@ TEST_F(SceneTest, ThePreDrawSetsEachStatesPlaybackAndFrameRules) {
     if (k.state == 13) {
       EXPECT_EQ(Num(s.image_xscale), -1);
     }
-    if (k.state == 16 && k.c.object == kKnux.object) {
+    if (k.state == 16 && k.c.object == kKnuxCharacter.object) {
       EXPECT_EQ(Num(s.image_xscale), 1);
     }
-    if (k.c.object == kAmy.object && (k.state == 14 || k.state == 15 || k.state == 3)) {
+    if (k.c.object == kAmyCharacter.object && (k.state == 14 || k.state == 15 || k.state == 3)) {
       const bool flag = k.state == 14 ? bool(s.isAttacking) : k.state == 15 ? bool(s.isHJ) : bool(s.isJumping);
       EXPECT_EQ(flag, k.flagAfter);
     }
-    if (k.c.object == kSally.object && k.state == 14) {
+    if (k.c.object == kSallyCharacter.object && k.state == 14) {
       EXPECT_EQ(bool(s.isAttacking), k.flagAfter);
     }
     ClearScene();
@@ -250,7 +250,7 @@ TEST_F(SceneTest, KnuxIdleInTheMarijunaRoomShowsItsOwnSprite) {
     Room_Goto(k.room);
     Run_ApplyRoomChange();
     ASSERT_EQ(g_CurrentRoomIndex, k.room);
-    CInstance* i = Make(kKnux);
+    CInstance* i = MakeCharacter(kKnuxCharacter);
     const Animated s(i);
     s.revivalTimes = k.revivalTimes;
     s.state = 0;
@@ -308,7 +308,7 @@ TEST_F(SceneTest, TheScriptFilesBindTheirFunctionsAsGlobalMethods) {
 TEST_F(SceneTest, TailsStopsItsFlightSoundOnceItNoLongerFlies) {
   for (bool flying : {true, false}) {
     SCOPED_TRACE(flying);
-    CInstance* i = Make(kTails);
+    CInstance* i = MakeCharacter(kTailsCharacter);
     const Animated s(i);
     kwl::Frame frame("test", i, i);
     kwl::audio_play_sound(kwl::SoundRef(201), 0, true);

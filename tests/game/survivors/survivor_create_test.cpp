@@ -34,7 +34,7 @@ int CountInstances() {
   return n;
 }
 
-CInstance* Make(int32_t object, double x = 300, double y = 200) {
+CInstance* MakeInstance(int32_t object, double x = 300, double y = 200) {
   return Instance_CreateDepth(object, 0, nullptr, nullptr, float(x), float(y));
 }
 
@@ -85,7 +85,7 @@ TEST_F(SceneTest, EverySurvivorStartsWithItsTableOfValues) {
   };
   for (int c = 0; c < 6; ++c) {
     SCOPED_TRACE(kSurvivors[c].name);
-    CInstance* s = Make(kSurvivors[c].object);
+    CInstance* s = MakeInstance(kSurvivors[c].object);
     for (const Expect& e : expects) {
       SCOPED_TRACE(e.variable);
       const double want = (&e.amy)[c];
@@ -117,9 +117,9 @@ TEST_F(SceneTest, EverySurvivorStartsWithItsTableOfValues) {
 TEST_F(SceneTest, ASurvivorMakesItsPuppetAndSensorsAndTailsItsTail) {
   for (const Survivor& survivor : kSurvivors) {
     SCOPED_TRACE(survivor.name);
-    CInstance* earlierPuppet = Make(game::object::obj_revival_puppet);
+    CInstance* earlierPuppet = MakeInstance(game::object::obj_revival_puppet);
     const int before = CountInstances();
-    CInstance* s = Make(survivor.object, 123, 321);
+    CInstance* s = MakeInstance(survivor.object, 123, 321);
     const bool tails = survivor.object == 272;
     EXPECT_EQ(CountInstances() - before, 1 + (tails ? 10 : 9));
     // One of each sensor and (tails) one tail, at the survivor's place.
@@ -150,7 +150,7 @@ TEST_F(SceneTest, ASurvivorMakesItsPuppetAndSensorsAndTailsItsTail) {
 }
 
 CInstance* s_specialSelf = nullptr;
-RValue* RecordSpecial(CInstance* self, CInstance*, RValue* result, int argc, RValue**) {
+RValue* RecordSpecialSelf(CInstance* self, CInstance*, RValue* result, int argc, RValue**) {
   s_specialSelf = argc == 0 ? self : nullptr;
   return result;
 }
@@ -158,9 +158,9 @@ RValue* RecordSpecial(CInstance* self, CInstance*, RValue* result, int argc, RVa
 TEST_F(SceneTest, ASurvivorsAbilityIsItsOwnSpecialScriptCalledOnIt) {
   for (const Survivor& survivor : kSurvivors) {
     SCOPED_TRACE(survivor.name);
-    ScriptDouble special(survivor.special, &RecordSpecial);
+    ScriptDouble special(survivor.special, &RecordSpecialSelf);
     s_specialSelf = nullptr;
-    CInstance* s = Make(survivor.object);
+    CInstance* s = MakeInstance(survivor.object);
     const game::Survivor view(s);
     // A script reference (tag "script", the script's id), not a method value.
     const Value held = view.specialFunc.value();

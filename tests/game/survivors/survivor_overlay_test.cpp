@@ -27,10 +27,10 @@ struct Placed : kwl::View {
   Field<"y"> y{*this};
 };
 
-using Event = void (*)(CInstance*, CInstance*);
+using OverlayEvent = void (*)(CInstance*, CInstance*);
 struct Events {
   Character character;
-  Event gui, end, alarm;
+  OverlayEvent gui, end, alarm;
   double head;
 };
 const Events kEvents[] = {
@@ -62,7 +62,7 @@ RValue* RecordNumber(CInstance*, CInstance*, RValue* result, int argc, RValue** 
   return result;
 }
 
-void RunEvent(Event event, CInstance* i) {
+void RunEvent(OverlayEvent event, CInstance* i) {
   kwl::Frame frame("test", i, i);
   event(i, i);
 }

@@ -39,7 +39,7 @@ struct BloodOverlay : kwl::View {
   Field<"bloodFade"> bloodFade{*this};
 };
 
-struct Animated : game::Survivor {
+struct StepAnimated : game::Survivor {
   using Survivor::Survivor;
   Field<"image_speed"> image_speed{*this};
 };
@@ -63,7 +63,7 @@ RValue* RecordCheckWin(CInstance*, CInstance*, RValue* result, int, RValue**) {
   Recorded().calls.push_back("checkwin");
   return result;
 }
-RValue* RecordSpecial(CInstance*, CInstance*, RValue* result, int, RValue**) {
+RValue* RecordSpecialCall(CInstance*, CInstance*, RValue* result, int, RValue**) {
   Recorded().calls.push_back("special");
   return result;
 }
@@ -94,7 +94,7 @@ class SurvivorStepTest : public SceneTest {
   // A survivor in the air at (500, 300), not animating.
   CInstance* Airborne(Character c) {
     CInstance* s = Spawn(c, 500, 300);
-    Animated(s).image_speed = 0;
+    StepAnimated(s).image_speed = 0;
     return s;
   }
 };
@@ -157,7 +157,7 @@ TEST_F(SurvivorStepTest, AShockClearsCreamsDashAndRingsAndTailsCharge) {
 }
 
 TEST_F(SurvivorStepTest, TailsWithoutMovementRunsItsSpecialInsteadOfTheShock) {
-  ScriptDouble special("kwl_Script_scr_tails_special", &RecordSpecial);
+  ScriptDouble special("kwl_Script_scr_tails_special", &RecordSpecialCall);
   const game::Survivor s(StandOnFloor(kTails, 500));
   s.canMove = false;
   s.shockedTimer = 40;
@@ -190,7 +190,7 @@ TEST_F(SurvivorStepTest, TailsDropsItsChargeWhenHurtDownDeadShockedOrOnAZipline)
       {"on a zipline", [](auto& s) { s.isZipline = true; }, true},
   };
   // The step's own rule, without the ability (which would fire the charge).
-  ScriptDouble special("kwl_Script_scr_tails_special", &RecordSpecial);
+  ScriptDouble special("kwl_Script_scr_tails_special", &RecordSpecialCall);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     // In the air: on the ground the movement step would end a hurt first.
