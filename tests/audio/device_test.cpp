@@ -36,7 +36,7 @@ const char* PulseServer() {
   return server;
 }
 
-std::string TempDir() {
+std::string MakeAudioTempDir() {
   char pattern[] = "/tmp/orv-audio-XXXXXX";
   return mkdtemp(pattern);
 }
@@ -102,7 +102,7 @@ struct FallbackRow {
 
 TEST(OutputFallback, ChoosesByWhatIsPresentAndPrintsTheChoice) {
   ASSERT_TRUE(PulseServer());
-  std::string dir = TempDir();
+  std::string dir = MakeAudioTempDir();
   std::string wav = WriteFile(dir + "/tone.wav", ToneWav(0.2));
   const std::string tool = std::string(ORV_BUILD_DIR) + "/orvolith-play-wav";
   const char* kRefused = "Error: PulseAudio context failed to connect: Connection refused\n";
@@ -132,7 +132,7 @@ TEST(OutputFallback, ChoosesByWhatIsPresentAndPrintsTheChoice) {
 }
 
 TEST(OutputFallback, RefusedWavFileIsReportedAndNothingPlays) {
-  std::string dir = TempDir();
+  std::string dir = MakeAudioTempDir();
   std::vector<uint8_t> bad = ToneWav(0.01);
   bad[20] = 3;  // format tag: floating point
   std::string wav = WriteFile(dir + "/float.wav", bad);
@@ -145,7 +145,7 @@ TEST(OutputFallback, RefusedWavFileIsReportedAndNothingPlays) {
 }
 
 TEST(SystemOpenAL, MixedOutputReachesTheLibrarysWaveWriter) {
-  std::string dir = TempDir();
+  std::string dir = MakeAudioTempDir();
   std::string wav = WriteFile(dir + "/tone.wav", ToneWav(0.5));
   WriteFile(dir + "/alsoft.conf", [&] {
     std::string conf = "[general]\ndrivers=wave\n[wave]\nfile=" + dir + "/out.wav\n";

@@ -10,10 +10,10 @@ using namespace audiotest;
 
 namespace {
 
-const AudioDeviceProperties kDevice{48000, 2};
+const AudioDeviceProperties kStereoDevice{48000, 2};
 
-std::shared_ptr<AudioEffect> Make(uint32_t kind, std::vector<double> values) {
-  return AudioEffect_Create(kind, values.data(), &kDevice);
+std::shared_ptr<AudioEffect> MakeEffect(uint32_t kind, std::vector<double> values) {
+  return AudioEffect_Create(kind, values.data(), &kStereoDevice);
 }
 
 // Mono block: an impulse of the given height, then silence.
@@ -26,7 +26,7 @@ std::vector<float> Impulse(float height, int frames) {
 TEST(GainEffectTest, ImpulseIsScaledWithoutClipping) {
   const std::pair<double, float> rows[] = {{0.0, 0.0f}, {2.0, 1.6f}, {0.5, 0.4f}, {-3.0, 0.0f}};
   for (auto [gain, expected] : rows) {
-    auto effect = Make(GainEffectKind, {0, gain});
+    auto effect = MakeEffect(GainEffectKind, {0, gain});
     std::vector<float> block = Impulse(0.8f, 4);
     effect->Process(block.data(), 1, 4);
     EXPECT_FLOAT_EQ(block[0], expected) << gain;
@@ -35,7 +35,7 @@ TEST(GainEffectTest, ImpulseIsScaledWithoutClipping) {
 }
 
 TEST(BitcrusherEffectTest, QuantisesToTheResolutionSteps) {
-  auto effect = Make(BitcrusherEffectKind, {0, 1, 1, 16, 1});
+  auto effect = MakeEffect(BitcrusherEffectKind, {0, 1, 1, 16, 1});
   std::vector<float> block = {0.3f, -0.3f, 3.0f, 1e-5f, 0.0f};
   effect->Process(block.data(), 1, 5);
   EXPECT_FLOAT_EQ(block[0], float(std::round(0.3f * 32767.0) / 32767.0));
@@ -45,7 +45,7 @@ TEST(BitcrusherEffectTest, QuantisesToTheResolutionSteps) {
 }
 
 TEST(BitcrusherEffectTest, HoldRefreshesEveryFactorFramesAcrossBlocks) {
-  auto effect = Make(BitcrusherEffectKind, {0, 1, 4, 16, 1});
+  auto effect = MakeEffect(BitcrusherEffectKind, {0, 1, 4, 16, 1});
   std::vector<float> first = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
   effect->Process(first.data(), 1, 6);
   std::vector<float> second = {0.7f, 0.8f, 0.9f};
@@ -58,7 +58,7 @@ TEST(BitcrusherEffectTest, HoldRefreshesEveryFactorFramesAcrossBlocks) {
 }
 
 TEST(BitcrusherEffectTest, MixChangeFadesOverTheRamp) {
-  auto effect = Make(BitcrusherEffectKind, {0, 1, 1, 2, 0.8});
+  auto effect = MakeEffect(BitcrusherEffectKind, {0, 1, 1, 2, 0.8});
   effect->SetParameter(4, 0.0);
   std::vector<float> block(800, 0.6f);  // resolution 2 crushes 0.6 to 1
   effect->Process(block.data(), 1, 800);
@@ -70,7 +70,7 @@ TEST(BitcrusherEffectTest, MixChangeFadesOverTheRamp) {
 
 TEST(TremoloEffectTest, SquareShapeAlternatesSilenceAndFullLevel) {
   // Rate 20 Hz at 48 kHz: a period of 2400 frames; intensity 1, shape 3.
-  auto effect = Make(TremoloEffectKind, {0, 20, 1, 0, 3});
+  auto effect = MakeEffect(TremoloEffectKind, {0, 20, 1, 0, 3});
   std::vector<float> block(2400, 0.5f);
   effect->Process(block.data(), 1, 2400);
   EXPECT_FLOAT_EQ(block[10], 0.0f);
@@ -80,14 +80,14 @@ TEST(TremoloEffectTest, SquareShapeAlternatesSilenceAndFullLevel) {
 }
 
 TEST(TremoloEffectTest, ZeroIntensityPassesTheSignal) {
-  auto effect = Make(TremoloEffectKind, {0, 5, 0, 0, 2});
+  auto effect = MakeEffect(TremoloEffectKind, {0, 5, 0, 0, 2});
   std::vector<float> block = Impulse(0.9f, 64);
   effect->Process(block.data(), 1, 64);
   EXPECT_FLOAT_EQ(block[0], 0.9f);
 }
 
 TEST(TremoloEffectTest, OffsetPutsOddChannelsInAntiphase) {
-  auto effect = Make(TremoloEffectKind, {0, 20, 1, 0.5, 3});
+  auto effect = MakeEffect(TremoloEffectKind, {0, 20, 1, 0.5, 3});
   std::vector<float> block(2 * 2400, 0.5f);
   effect->Process(block.data(), 2, 2400);
   for (int f : {10, 1190, 1300, 2390}) EXPECT_FLOAT_EQ(block[2 * f] + block[2 * f + 1], 0.5f) << f;
@@ -127,7 +127,7 @@ TEST(AudioLFOTest, NoSampleRateHoldsThePhase) {
 TEST(EffectBypass, PositiveValuesBypassOthersDoNot) {
   const std::pair<double, bool> rows[] = {{0.5, true}, {1.0, true}, {-1.0, false}, {std::nan(""), false}, {0.0, false}};
   for (auto [value, bypassed] : rows) {
-    auto effect = Make(GainEffectKind, {0, 0.0});
+    auto effect = MakeEffect(GainEffectKind, {0, 0.0});
     effect->SetParameter(0, value);
     EXPECT_EQ(effect->IsBypassed(), bypassed) << value;
     std::vector<float> block = Impulse(0.5f, 1);
@@ -137,7 +137,7 @@ TEST(EffectBypass, PositiveValuesBypassOthersDoNot) {
 }
 
 TEST(EffectBypass, BypassedBitcrusherKeepsItsCounterRunning) {
-  auto effect = Make(BitcrusherEffectKind, {1, 1, 3, 16, 1});
+  auto effect = MakeEffect(BitcrusherEffectKind, {1, 1, 3, 16, 1});
   std::vector<float> block = {0.1f, 0.2f, 0.3f, 0.4f};
   effect->Process(block.data(), 1, 4);
   EXPECT_EQ(block[2], 0.3f);  // passed unchanged
@@ -151,9 +151,9 @@ TEST(EffectBypass, BypassedBitcrusherKeepsItsCounterRunning) {
 
 TEST(EffectFactory, UnknownKindMakesNothingAndTakesNoId) {
   uint32_t before = AudioEffect_PeekNextId();
-  EXPECT_EQ(Make(12, {0}), nullptr);
+  EXPECT_EQ(MakeEffect(12, {0}), nullptr);
   EXPECT_EQ(AudioEffect_PeekNextId(), before);
-  auto gain = Make(GainEffectKind, {0, 1});
+  auto gain = MakeEffect(GainEffectKind, {0, 1});
   EXPECT_EQ(gain->GetId(), before);
   std::vector<float> empty;
   gain->Process(empty.data(), 2, 0);  // a block of 0 frames changes nothing

@@ -11,10 +11,10 @@ using namespace audiotest;
 
 namespace {
 
-const AudioDeviceProperties kDevice{48000, 1};
+const AudioDeviceProperties kMonoDevice{48000, 1};
 
-std::shared_ptr<AudioEffect> Make(uint32_t kind, std::vector<double> values,
-                                  const AudioDeviceProperties& device = kDevice) {
+std::shared_ptr<AudioEffect> MakeMonoEffect(uint32_t kind, std::vector<double> values,
+                                  const AudioDeviceProperties& device = kMonoDevice) {
   return AudioEffect_Create(kind, values.data(), &device);
 }
 
@@ -44,14 +44,14 @@ TEST(BiquadFilterTest, ParametersAreClampedToTheDeviceRate) {
       {LoShelfEffectKind, {0, 200, 2, 4}, 0, 10, 2, 4},  // no device: 0.45 x 0 is below 10
   };
   for (const Row& r : rows) {
-    auto effect = Make(r.kind, r.values, {r.rate, 1});
+    auto effect = MakeMonoEffect(r.kind, r.values, {r.rate, 1});
     auto* f = static_cast<BiquadFilterEffect*>(effect.get());
     EXPECT_DOUBLE_EQ(f->GetFrequency(), r.frequency) << r.kind << " at " << r.rate;
     EXPECT_DOUBLE_EQ(f->GetQ(), r.q);
     EXPECT_DOUBLE_EQ(f->GetGain(), r.gain);
   }
   // A device change keeps a stored frequency above the new limit.
-  auto effect = Make(LPF2EffectKind, {0, 20000, 1});
+  auto effect = MakeMonoEffect(LPF2EffectKind, {0, 20000, 1});
   AudioDeviceProperties slow{22050, 1};
   effect->OnDeviceChanged(&slow);
   EXPECT_DOUBLE_EQ(static_cast<BiquadFilterEffect*>(effect.get())->GetFrequency(), 20000);
@@ -78,14 +78,14 @@ TEST(BiquadFilterTest, EachKindShapesSinesAsItShould) {
       {"gain 1 changes nothing", PeakEQEffectKind, {0, 1000, 1, 1}, 1000, 1.0},
   };
   for (const Row& r : rows) {
-    auto effect = Make(r.kind, r.values);
+    auto effect = MakeMonoEffect(r.kind, r.values);
     EXPECT_NEAR(SineLevel(*effect, r.frequency), r.level, 0.05 * r.level + 0.002) << r.name;
   }
 }
 
 TEST(BiquadFilterTest, BypassPassesTheInputWhileTheMemoryFollowsIt) {
-  auto steady = Make(LPF2EffectKind, {0, 1000, 1});
-  auto bypassed = Make(LPF2EffectKind, {1, 1000, 1});
+  auto steady = MakeMonoEffect(LPF2EffectKind, {0, 1000, 1});
+  auto bypassed = MakeMonoEffect(LPF2EffectKind, {1, 1000, 1});
   std::vector<float> input(400);
   for (size_t i = 0; i < input.size(); ++i) input[i] = float(std::sin(0.05 * double(i)) + (i % 7 == 0 ? 0.5 : 0.0));
   std::vector<float> a = input, b = input;
@@ -99,8 +99,8 @@ TEST(BiquadFilterTest, BypassPassesTheInputWhileTheMemoryFollowsIt) {
 }
 
 TEST(BiquadFilterTest, ChannelsKeepTheirOwnMemory) {
-  auto filter = Make(LPF2EffectKind, {0, 1000, 1}, {48000, 2});
-  auto mono = Make(LPF2EffectKind, {0, 1000, 1});
+  auto filter = MakeMonoEffect(LPF2EffectKind, {0, 1000, 1}, {48000, 2});
+  auto mono = MakeMonoEffect(LPF2EffectKind, {0, 1000, 1});
   std::vector<float> stereo(200), left(100);
   for (int i = 0; i < 100; ++i) {
     left[size_t(i)] = stereo[size_t(2 * i)] = float(i % 10) / 10.0f;
@@ -112,15 +112,15 @@ TEST(BiquadFilterTest, ChannelsKeepTheirOwnMemory) {
 }
 
 TEST(EQEffectTest, BandsRunInOrderAndBypassGivesTheDryInput) {
-  auto eq = Make(EQEffectKind, {0});
+  auto eq = MakeMonoEffect(EQEffectKind, {0});
   auto* e = static_cast<EQEffect*>(eq.get());
   std::vector<float> block = {0.5f, -0.25f, 0.125f};
   std::vector<float> copy = block;
   eq->Process(copy.data(), 1, 3);
   EXPECT_EQ(copy, block);  // no bands
 
-  auto shelf = Make(LoShelfEffectKind, {0, 1000, 1, 4});
-  auto twin = Make(LoShelfEffectKind, {0, 1000, 1, 4});
+  auto shelf = MakeMonoEffect(LoShelfEffectKind, {0, 1000, 1, 4});
+  auto twin = MakeMonoEffect(LoShelfEffectKind, {0, 1000, 1, 4});
   e->SetBand(1, shelf);
   EXPECT_NEAR(SineLevel(*eq, 30), 4.0, 0.2);
   SineLevel(*twin, 30);
@@ -138,10 +138,10 @@ TEST(EQEffectTest, BandsRunInOrderAndBypassGivesTheDryInput) {
 }
 
 TEST(EQEffectTest, BandsAreHeldWeaklyAndSlotsOutsideAreIgnored) {
-  auto eq = Make(EQEffectKind, {0});
+  auto eq = MakeMonoEffect(EQEffectKind, {0});
   auto* e = static_cast<EQEffect*>(eq.get());
   {
-    auto gain = Make(GainEffectKind, {0, 0.5});
+    auto gain = MakeMonoEffect(GainEffectKind, {0, 0.5});
     e->SetBand(0, gain);
     std::vector<float> block = {1.0f};
     eq->Process(block.data(), 1, 1);
@@ -151,8 +151,8 @@ TEST(EQEffectTest, BandsAreHeldWeaklyAndSlotsOutsideAreIgnored) {
   std::vector<float> block = {1.0f};
   eq->Process(block.data(), 1, 1);
   EXPECT_EQ(block[0], 1.0f);
-  e->SetBand(8, Make(GainEffectKind, {0, 0}));
-  e->SetBand(-1, Make(GainEffectKind, {0, 0}));
+  e->SetBand(8, MakeMonoEffect(GainEffectKind, {0, 0}));
+  e->SetBand(-1, MakeMonoEffect(GainEffectKind, {0, 0}));
   eq->Process(block.data(), 1, 1);
   EXPECT_EQ(block[0], 1.0f);
 }

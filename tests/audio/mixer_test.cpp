@@ -19,11 +19,11 @@ struct Pan {
   float x, z;            // relative position of the source
   float left, right;     // expected gain on each output channel for a mono source
 };
-constexpr float kHalf = 0.70710677f;
-constexpr Pan kAhead{0, -1, kHalf, kHalf};
+constexpr float kEqualPowerGain = 0.70710677f;
+constexpr Pan kAhead{0, -1, kEqualPowerGain, kEqualPowerGain};
 constexpr Pan kRight{1, 0, 0, 1};
 constexpr Pan kLeft{-1, 0, 1, 0};
-constexpr Pan kAtListener{0, 0, kHalf, kHalf};  // h = 0: 1/sqrt(2) on both
+constexpr Pan kAtListener{0, 0, kEqualPowerGain, kEqualPowerGain};  // h = 0: 1/sqrt(2) on both
 
 struct RenderRow {
   const char* name;

@@ -42,7 +42,7 @@ struct RunResult {
 
 // Runs a runner (the built one by default) with `args` (no shell), collecting its
 // standard output.
-RunResult RunRunner(const std::vector<std::string>& args, std::string exe = std::string(ORV_BUILD_DIR) + "/orvolith") {
+RunResult RunEntryRunner(const std::vector<std::string>& args, std::string exe = std::string(ORV_BUILD_DIR) + "/orvolith") {
   RunResult result;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return result;
@@ -132,7 +132,7 @@ class EntryTest : public testing::Test {
 
 TEST_F(EntryTest, MissingGameFileIsReportedAndEndsWithStatusOne) {
   const std::string missing = dir_ + "/missing.unx";
-  RunResult r = RunRunner({"-game", missing});
+  RunResult r = RunEntryRunner({"-game", missing});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind(kBanner, 0), 0u) << r.out;  // the banner comes first
   EXPECT_NE(r.out.find(std::string(kBanner) + "CommandLine: -game " + missing + " \n"), std::string::npos)
@@ -147,21 +147,21 @@ TEST_F(EntryTest, MissingGameFileIsReportedAndEndsWithStatusOne) {
 
 TEST_F(EntryTest, ArgumentWithBlankIsQuotedAndReadBackWhole) {
   const std::string missing = MakeDir("dir with blank") + "/missing game.unx";
-  RunResult r = RunRunner({"-game", missing, "tab\tbed"});
+  RunResult r = RunEntryRunner({"-game", missing, "tab\tbed"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("CommandLine: -game \"" + missing + "\" \"tab\tbed\" \n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("FAILED to load File missing game.unx\n"), std::string::npos) << r.out;
 }
 
 TEST_F(EntryTest, HeadlessWithoutGamePathEndsWithStatusOne) {
-  RunResult r = RunRunner({"-headless", "-game"});
+  RunResult r = RunEntryRunner({"-headless", "-game"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("CommandLine: -headless -game \n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("FAILED to load File"), std::string::npos) << r.out;
 }
 
 TEST_F(EntryTest, WithoutGameSwitchTheDefaultGameBesideTheProgramIsUsed) {
-  RunResult r = RunRunner({}, LoneRunner());
+  RunResult r = RunEntryRunner({}, LoneRunner());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("CommandLine: \n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("-game not provided, defaulting to game.unx\n"), std::string::npos);
@@ -171,7 +171,7 @@ TEST_F(EntryTest, WithoutGameSwitchTheDefaultGameBesideTheProgramIsUsed) {
 
 TEST_F(EntryTest, ReadableGameRunsAndTheProcessEndsWithStatusZero) {
   const std::string game = WriteGame("game.unx");
-  RunResult r = RunRunner({"-game", game});
+  RunResult r = RunEntryRunner({"-game", game});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Game path: " + game + "\n"), std::string::npos) << r.out;
   EXPECT_EQ(Count(r.out, "MemoryManager allocated: "), 1u);
@@ -180,7 +180,7 @@ TEST_F(EntryTest, ReadableGameRunsAndTheProcessEndsWithStatusZero) {
 TEST_F(EntryTest, SplashBesideTheGameIsShownAndTheGameStillRuns) {
   const std::string game = WriteGame("game.unx");
   std::ofstream(Path("splash.png"), std::ios::binary) << "\x89PNG";
-  RunResult r = RunRunner({"-game", game});
+  RunResult r = RunEntryRunner({"-game", game});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("Unable to load the splash file"), std::string::npos);
 }
@@ -188,7 +188,7 @@ TEST_F(EntryTest, SplashBesideTheGameIsShownAndTheGameStillRuns) {
 TEST_F(EntryTest, ExitRunsTheSecondGameInTheSameProcess) {
   const std::string first = WriteGame("first.unx");
   const std::string missing = dir_ + "/second.unx";
-  RunResult r = RunRunner({"-game", first, "-exit", missing});
+  RunResult r = RunEntryRunner({"-game", first, "-exit", missing});
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_EQ(Count(r.out, "MemoryManager allocated: "), 2u) << r.out;
   EXPECT_EQ(Count(r.out, "CommandLine: "), 1u);
@@ -203,7 +203,7 @@ TEST_F(EntryTest, ExitWithTwoReadableGamesEndsWithStatusZeroAfterBoth) {
   const std::string first = WriteGame("first.unx");
   const std::string second = WriteGame("second game.unx");
   const std::string trace = Path("trace.txt");
-  RunResult r = RunRunner({"-debugoutput", trace, "-game", first, "-exit", second});
+  RunResult r = RunEntryRunner({"-debugoutput", trace, "-game", first, "-exit", second});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Count(r.out, "MemoryManager allocated: "), 2u) << r.out;
   EXPECT_EQ(Count(r.out, "Corvantis v2026.0.999.32908"), 2u);
@@ -219,7 +219,7 @@ TEST_F(EntryTest, ExitWithTwoReadableGamesEndsWithStatusZeroAfterBoth) {
 
 TEST_F(EntryTest, ArgumentsBeyondTheCommandLineBlockAreLeftOutWhole) {
   const std::string arg(100, 'x');
-  RunResult r = RunRunner(std::vector<std::string>(100, arg), LoneRunner());
+  RunResult r = RunEntryRunner(std::vector<std::string>(100, arg), LoneRunner());
   EXPECT_EQ(r.status, 1);
   // 81 arguments of 101 bytes fit the 8192-byte block; the console then cuts the
   // printed line to its 4095-character buffer, line end included.

@@ -39,8 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string g_log;
-void Capture(const char* text) { g_log += text; }
+std::string g_startupLog;
+void CaptureStartupLog(const char* text) { g_startupLog += text; }
 
 // Position of each text in order inside `log`; fails at the first one missing or
 // out of order.
@@ -93,11 +93,11 @@ const std::vector<std::string> kStartUpTrace = {
 
 TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
   Console_EnableDebugOutput();
-  g_ConsoleLogHook = Capture;
-  g_log.clear();
+  g_ConsoleLogHook = CaptureStartupLog;
+  g_startupLog.clear();
   Function_Reset();
   InitKwLFunctions();
-  EXPECT_EQ(g_log,
+  EXPECT_EQ(g_startupLog,
             "Game..Math..Graphic..File..Resource..Interaction..3D..Particle..Misc..Time..DS..Sound..Physics..Gamepad.."
             "Buffers..Networking..Shaders..Orvo..Multiplayer..Fini\n");
   // Families in order: an earlier family's builtin has a lower index.
@@ -121,14 +121,14 @@ TEST(InitKwLFunctions, RegistersTheFamiliesInOrderOnce) {
   static const BuiltinRow notBuilt[] = {{"orv_test_not_built", nullptr, -1}};
   const BuiltinGroup groups[] = {BuiltinGroup_Of(notBuilt)};
   Builtin_RegisterFamily("Test", groups);
-  g_log.clear();
+  g_startupLog.clear();
   RValue result;
   RValue_SetReal(&result, 1);
   const int32_t stub = Function_FindBuiltin("orv_test_not_built");
   EXPECT_TRUE(Function_CallBuiltin(stub, result, nullptr, nullptr, 0, nullptr));
   EXPECT_TRUE(Function_CallBuiltin(stub, result, nullptr, nullptr, 0, nullptr));
   EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
-  EXPECT_EQ(g_log, "orv_test_not_built is not built yet\n");
+  EXPECT_EQ(g_startupLog, "orv_test_not_built is not built yet\n");
 
   // A second pre-scan in the same pass registers nothing twice.
   const int32_t count = Function_Count();
@@ -179,11 +179,11 @@ class StartUpPassTest : public ::testing::Test {
     m_game = WriteGame(m_dir, "StartTest", 320, 240);
   }
 
-  // In the child: one pass, its trace in g_log.
+  // In the child: one pass, its trace in g_startupLog.
   void RunPass(bool failGraphics) {
     setenv("DISPLAY", "", 1);
     Console_EnableDebugOutput();
-    g_ConsoleLogHook = Capture;
+    g_ConsoleLogHook = CaptureStartupLog;
     Runner_ParseCommandLine(("-headless -trace -game " + m_game).c_str());
     LoadSave_SetBundleRoot((m_dir + "/").c_str());
     g_GR_D3D_InitFails = failGraphics;
@@ -204,9 +204,9 @@ TEST_F(StartUpPassTest, TraceFollowsItsOrder) {
       {
         RunPass(false);
         // The effects manager's line comes right before the render state's.
-        bool ok = InOrder(g_log, kStartUpTrace) && g_log.find("Wallpaper Network") == std::string::npos &&
-                  g_log.find("Done g_EffectsManager.Init()\nDone RenderStateManager\n") != std::string::npos;
-        if (!ok) std::fprintf(stderr, "%s\n", g_log.c_str());
+        bool ok = InOrder(g_startupLog, kStartUpTrace) && g_startupLog.find("Wallpaper Network") == std::string::npos &&
+                  g_startupLog.find("Done g_EffectsManager.Init()\nDone RenderStateManager\n") != std::string::npos;
+        if (!ok) std::fprintf(stderr, "%s\n", g_startupLog.c_str());
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -218,11 +218,11 @@ TEST_F(StartUpPassTest, AFailingGraphicsStartEndsTheStartUp) {
       {
         g_GameRunning = false;
         RunPass(true);
-        bool ok = g_log.find("Init Graphics\nGR_D3D_Init()\n") != std::string::npos &&
-                  g_log.find("Tileset_InitTextures()") == std::string::npos &&
-                  g_log.find("IO Init") == std::string::npos && g_log.find("Run_Start") == std::string::npos &&
+        bool ok = g_startupLog.find("Init Graphics\nGR_D3D_Init()\n") != std::string::npos &&
+                  g_startupLog.find("Tileset_InitTextures()") == std::string::npos &&
+                  g_startupLog.find("IO Init") == std::string::npos && g_startupLog.find("Run_Start") == std::string::npos &&
                   !g_GameRunning && Runner_StartFailed();
-        if (!ok) std::fprintf(stderr, "%s\n", g_log.c_str());
+        if (!ok) std::fprintf(stderr, "%s\n", g_startupLog.c_str());
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -326,3 +326,9 @@ TEST(RunnerProgram, ClosingTheWindowEndsTheMainLoop) {
 }
 
 }  // namespace
+
+// Xlib's macros end with this file: the files compiled after it in one batch use
+// these names for their own things.
+#undef Bool
+#undef None
+#undef Status

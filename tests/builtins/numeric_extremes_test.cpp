@@ -96,3 +96,5 @@ TEST_F(NumericExtremes, EveryBuiltinTakesNaNInfinitiesAndHugeNumbersWithoutUndef
 }
 
 }  // namespace
+
+#undef ORV_LEAKS_CHECKED

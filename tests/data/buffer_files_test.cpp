@@ -23,16 +23,16 @@ class BufferFiles : public DataFilesTest {
   }
 };
 
-RValue BufferRef(int32_t index) { return Ref(kRefTagBuffer, index); }
+RValue FileBufferRef(int32_t index) { return Ref(kRefTagBuffer, index); }
 
 }  // namespace
 
 TEST_F(BufferFiles, SaveWritesTheUsedPartAndLoadReadsItBack) {
   const int32_t b = Buffer_Create(64, BUFFER_FIXED, 4);
   Buffer_Get(b)->WriteBlock(1, "0123456789", 10);
-  EXPECT_EQ(Call("buffer_save", {BufferRef(b), Str("out.bin")}).Number(), 0);
+  EXPECT_EQ(Call("buffer_save", {FileBufferRef(b), Str("out.bin")}).Number(), 0);
   EXPECT_EQ(Get("save", "out.bin"), "0123456789");
-  Call("buffer_save_ext", {BufferRef(b), Str("part.bin"), Real(3), Real(4)});
+  Call("buffer_save_ext", {FileBufferRef(b), Str("part.bin"), Real(3), Real(4)});
   EXPECT_EQ(Get("save", "part.bin"), "3456");
   Value loaded = Call("buffer_load", {Str("out.bin")});
   ASSERT_EQ(loaded.Kind(), VALUE_REF);
@@ -44,15 +44,15 @@ TEST_F(BufferFiles, SaveWritesTheUsedPartAndLoadReadsItBack) {
   EXPECT_EQ(l->alignment, 1);
   // An empty used part writes an empty file.
   const int32_t empty = Buffer_Create(8, BUFFER_FIXED, 1);
-  Call("buffer_save", {BufferRef(empty), Str("empty.bin")});
+  Call("buffer_save", {FileBufferRef(empty), Str("empty.bin")});
   EXPECT_TRUE(Exists("save", "empty.bin"));
   EXPECT_EQ(Get("save", "empty.bin"), "");
   // Loads look in the save area, then the bundle; partial loads copy a slice.
   Put("bundle", "tune.dat", "ABCDEFGH");
   const int32_t target = Buffer_Create(4, BUFFER_FIXED, 1);
-  Call("buffer_load_partial", {BufferRef(target), Str("tune.dat"), Real(2), Real(3), Real(1)});
+  Call("buffer_load_partial", {FileBufferRef(target), Str("tune.dat"), Real(2), Real(3), Real(1)});
   EXPECT_EQ(Bytes(target), std::string("\0CDE", 4));
-  Call("buffer_load_ext", {BufferRef(target), Str("tune.dat"), Real(2)});
+  Call("buffer_load_ext", {FileBufferRef(target), Str("tune.dat"), Real(2)});
   EXPECT_EQ(Bytes(target), std::string("\0CAB", 4));
 }
 
@@ -61,7 +61,7 @@ TEST_F(BufferFiles, AFailedSaveLeavesTheOldFileWhole) {
   // The temporary the save writes first cannot be made: a directory is in the way.
   std::filesystem::create_directories(root_ + "/save/keep.bin.tmp" + std::to_string(::getpid()));
   const int32_t b = Holding("new");
-  Call("buffer_save", {BufferRef(b), Str("keep.bin")});
+  Call("buffer_save", {FileBufferRef(b), Str("keep.bin")});
   EXPECT_EQ(Get("save", "keep.bin"), "old contents");
 }
 
@@ -95,22 +95,22 @@ TEST_F(BufferFiles, DamagedOrMissingInputFailsCleanly) {
 
 TEST_F(BufferFiles, DigestsOfRangesAndWraps) {
   const int32_t abc = Holding("abc");
-  EXPECT_EQ(Call("buffer_crc32", {BufferRef(abc), Real(0), Real(3)}).Number(), 3403398717.0);
-  EXPECT_EQ(Call("buffer_md5", {BufferRef(abc), Real(0), Real(-1)}).Text(), "900150983cd24fb0d6963f7d28e17f72");
-  EXPECT_EQ(Call("buffer_sha1", {BufferRef(abc), Real(0), Real(-1)}).Text(),
+  EXPECT_EQ(Call("buffer_crc32", {FileBufferRef(abc), Real(0), Real(3)}).Number(), 3403398717.0);
+  EXPECT_EQ(Call("buffer_md5", {FileBufferRef(abc), Real(0), Real(-1)}).Text(), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(Call("buffer_sha1", {FileBufferRef(abc), Real(0), Real(-1)}).Text(),
             "a9993e364706816aba3e25717850c26c9cd0d89d");
-  EXPECT_EQ(Call("buffer_crc32", {BufferRef(abc), Real(0), Real(0)}).Number(), 4294967295.0);
+  EXPECT_EQ(Call("buffer_crc32", {FileBufferRef(abc), Real(0), Real(0)}).Number(), 4294967295.0);
   // Over a wrap buffer a range past the end continues at byte 0: "cab".
   const int32_t wrap = Holding("abc", BUFFER_WRAP);
-  EXPECT_EQ(Call("buffer_md5", {BufferRef(wrap), Real(2), Real(3)}).Text(),
-            Call("buffer_md5", {BufferRef(Holding("cab")), Real(0), Real(3)}).Text());
+  EXPECT_EQ(Call("buffer_md5", {FileBufferRef(wrap), Real(2), Real(3)}).Text(),
+            Call("buffer_md5", {FileBufferRef(Holding("cab")), Real(0), Real(3)}).Text());
   // Other kinds clamp the range to the buffer.
-  EXPECT_EQ(Call("buffer_md5", {BufferRef(abc), Real(-5), Real(100)}).Text(), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(Call("buffer_md5", {FileBufferRef(abc), Real(-5), Real(100)}).Text(), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST_F(BufferFiles, Base64RoundTrips) {
   const int32_t b = Holding(std::string("\x01\xff\x10", 3));
-  Value text = Call("buffer_base64_encode", {BufferRef(b), Real(0), Real(-1)});
+  Value text = Call("buffer_base64_encode", {FileBufferRef(b), Real(0), Real(-1)});
   EXPECT_EQ(text.Text(), "Af8Q");
   Value decoded = Call("buffer_base64_decode", {Str("Af8Q")});
   ASSERT_EQ(decoded.Kind(), VALUE_REF);
@@ -130,7 +130,7 @@ TEST_F(BufferFiles, Base64RoundTrips) {
     EXPECT_EQ(none.Index(), -1) << bad;
   }
   const int32_t into = Buffer_Create(4, BUFFER_FIXED, 1);
-  Call("buffer_base64_decode_ext", {BufferRef(into), Str("QUJD"), Real(2)});
+  Call("buffer_base64_decode_ext", {FileBufferRef(into), Str("QUJD"), Real(2)});
   EXPECT_EQ(Bytes(into), std::string("\0\0AB", 4));
 }
 
@@ -138,18 +138,18 @@ TEST_F(BufferFiles, CompressionRoundTripsAndRefusesDamage) {
   std::string text;
   for (int i = 0; i < 500; ++i) text += "network message " + std::to_string(i % 7) + ";";
   const int32_t source = Holding(text);
-  Value packed = Call("buffer_compress", {BufferRef(source), Real(0), Real(-1)});
+  Value packed = Call("buffer_compress", {FileBufferRef(source), Real(0), Real(-1)});
   ASSERT_EQ(packed.Kind(), VALUE_REF);
   ASSERT_GE(packed.Index(), 0);
   EXPECT_LT(Buffer_Get(packed.Index())->size, text.size() / 4);
-  Value unpacked = Call("buffer_decompress", {BufferRef(packed.Index())});
+  Value unpacked = Call("buffer_decompress", {FileBufferRef(packed.Index())});
   ASSERT_GE(unpacked.Index(), 0);
   EXPECT_EQ(Bytes(unpacked.Index()), text);
   // A fast source gives fast buffers whose position is at their end.
   const int32_t fast = Buffer_Create(int32_t(text.size()), BUFFER_FAST, 1);
   Buffer_Get(fast)->WriteBlock(1, text.data(), int32_t(text.size()));
-  Value fastPacked = Call("buffer_compress", {BufferRef(fast), Real(0), Real(-1)});
-  Value fastBack = Call("buffer_decompress", {BufferRef(fastPacked.Index())});
+  Value fastPacked = Call("buffer_compress", {FileBufferRef(fast), Real(0), Real(-1)});
+  Value fastBack = Call("buffer_decompress", {FileBufferRef(fastPacked.Index())});
   IBuffer* fb = Buffer_Get(fastBack.Index());
   EXPECT_EQ(fb->type, BUFFER_FAST);
   EXPECT_EQ(fb->position, fb->size);
@@ -159,14 +159,14 @@ TEST_F(BufferFiles, CompressionRoundTripsAndRefusesDamage) {
   const std::string whole(reinterpret_cast<const char*>(p->data), p->size);
   for (const std::string& damaged : {std::string("not a zlib stream"), whole.substr(0, whole.size() / 2),
                                      std::string("\x78\x9c", 2)}) {
-    Value v = Call("buffer_decompress", {BufferRef(Holding(damaged))});
+    Value v = Call("buffer_decompress", {FileBufferRef(Holding(damaged))});
     EXPECT_EQ(v.Index(), -1);
   }
   EXPECT_NE(console.text.find("inflate failed with error:"), std::string::npos);
-  EXPECT_EQ(Call("buffer_decompress", {BufferRef(Buffer_Create(0, BUFFER_GROW, 1))}).Index(), -1);
+  EXPECT_EQ(Call("buffer_decompress", {FileBufferRef(Buffer_Create(0, BUFFER_GROW, 1))}).Index(), -1);
   const int32_t gone = Buffer_Create(1, BUFFER_GROW, 1);
   Buffer_Delete(gone);
-  EXPECT_EQ(ErrorIn("buffer_compress", {BufferRef(gone), Real(0), Real(-1)}),
+  EXPECT_EQ(ErrorIn("buffer_compress", {FileBufferRef(gone), Real(0), Real(-1)}),
             "Error in buffer_compress(): Illegal Buffer Index");
 }
 
@@ -183,12 +183,12 @@ TEST_F(BufferFiles, FillRepeatsAtTheAlignment) {
   for (const Row& r : rows) {
     const int32_t b = Buffer_Create(12, BUFFER_FIXED, 4);
     std::memset(Buffer_Get(b)->data, 9, 12);
-    Call("buffer_fill", {BufferRef(b), Real(r.offset), Real(BUFFER_U8), Real(7), Real(r.size)});
+    Call("buffer_fill", {FileBufferRef(b), Real(r.offset), Real(BUFFER_U8), Real(7), Real(r.size)});
     for (int i = 0; i < 10; ++i) EXPECT_EQ(Buffer_Get(b)->data[i], r.bytes[size_t(i)]) << r.offset << "/" << i;
   }
   // A wrap buffer fills across its end.
   const int32_t w = Buffer_Create(4, BUFFER_WRAP, 1);
-  Call("buffer_fill", {BufferRef(w), Real(2), Real(BUFFER_U16), Real(0x0201), Real(4)});
+  Call("buffer_fill", {FileBufferRef(w), Real(2), Real(BUFFER_U16), Real(0x0201), Real(4)});
   EXPECT_EQ(Bytes(w), std::string("\x01\x02\x01\x02", 4));
   EXPECT_EQ(Buffer_Get(w)->usedSize, 4u);
 }
@@ -196,17 +196,17 @@ TEST_F(BufferFiles, FillRepeatsAtTheAlignment) {
 TEST_F(BufferFiles, CopiesPlainAndStrided) {
   const int32_t source = Holding("0123456789");
   const int32_t target = Buffer_Create(6, BUFFER_FIXED, 1);
-  EXPECT_EQ(ErrorIn("buffer_copy", {BufferRef(source), Real(0), Real(4), BufferRef(source), Real(0)}),
+  EXPECT_EQ(ErrorIn("buffer_copy", {FileBufferRef(source), Real(0), Real(4), FileBufferRef(source), Real(0)}),
             "Source and Destination buffers can't be the same");
   const int32_t gone = Buffer_Create(1, BUFFER_GROW, 1);
   Buffer_Delete(gone);
-  EXPECT_EQ(ErrorIn("buffer_copy", {BufferRef(source), Real(0), Real(4), BufferRef(gone), Real(0)}),
+  EXPECT_EQ(ErrorIn("buffer_copy", {FileBufferRef(source), Real(0), Real(4), FileBufferRef(gone), Real(0)}),
             "Illegal Destination Buffer Index " + std::to_string(gone));
-  Call("buffer_copy", {BufferRef(source), Real(2), Real(4), BufferRef(target), Real(1)});
+  Call("buffer_copy", {FileBufferRef(source), Real(2), Real(4), FileBufferRef(target), Real(1)});
   EXPECT_EQ(Bytes(target), std::string("\0002345\0", 6));
   // A source with nothing used copies nothing.
   const int32_t unused = Buffer_Create(4, BUFFER_FIXED, 1);
-  Call("buffer_copy", {BufferRef(unused), Real(0), Real(4), BufferRef(target), Real(0)});
+  Call("buffer_copy", {FileBufferRef(unused), Real(0), Real(4), FileBufferRef(target), Real(0)});
   EXPECT_EQ(Bytes(target)[1], '2');
   // Strided: 2 bytes every 4, three times; the fixed destination ends the copy.
   const int32_t strided = Buffer_Create(5, BUFFER_FIXED, 1);

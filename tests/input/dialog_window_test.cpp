@@ -160,3 +160,9 @@ TEST_F(DialogInWindow, AMessageBoxClosedByItsWindowLetsTheNextOneOpen) {
 }
 
 }  // namespace
+
+// Xlib's macros end with this file: the files compiled after it in one batch use
+// these names for their own things.
+#undef Bool
+#undef None
+#undef Status

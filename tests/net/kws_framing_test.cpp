@@ -22,7 +22,7 @@ Bytes Header(uint32_t magic, uint32_t second, int32_t size) {
 }
 
 // A framed message whose payload is `length` bytes of `fill`.
-Bytes Framed(int32_t length, uint8_t fill) {
+Bytes KwsFramed(int32_t length, uint8_t fill) {
   Bytes out = Header(kKwsMagic, 12, length);
   out.insert(out.end(), size_t(length), fill);
   return out;
@@ -63,16 +63,16 @@ struct FramingCase {
 };
 
 TEST(KwsFraming, DeliversWhatEachReadCompletes) {
-  const Bytes a = Framed(3, 'a');
-  const Bytes big = Framed(200, 'x');
-  const Bytes ten = Framed(10, 't');
+  const Bytes a = KwsFramed(3, 'a');
+  const Bytes big = KwsFramed(200, 'x');
+  const Bytes ten = KwsFramed(10, 't');
   const FramingCase cases[] = {
-      {"empty payload", 0, false, 100, {Framed(0, 0)}, {Bytes{}}, 0},
+      {"empty payload", 0, false, 100, {KwsFramed(0, 0)}, {Bytes{}}, 0},
       {"split across two reads", 0, false, 100, {Bytes(a.begin(), a.begin() + 7), Bytes(a.begin() + 7, a.end())},
        {Bytes(3, 'a')}, 0},
       {"header split after one byte", 0, false, 100, {Bytes(a.begin(), a.begin() + 1), Bytes(a.begin() + 1, a.end())},
        {Bytes(3, 'a')}, 0},
-      {"three in one read", 0, false, 100, {Cat({Framed(1, '1'), Framed(2, '2'), Framed(3, '3')})},
+      {"three in one read", 0, false, 100, {Cat({KwsFramed(1, '1'), KwsFramed(2, '2'), KwsFramed(3, '3')})},
        {Bytes(1, '1'), Bytes(2, '2'), Bytes(3, '3')}, 0},
       {"oversized complete message skipped", 0, false, 100, {Cat({big, ten})}, {Bytes(10, 't')}, 1},
       {"oversized rest discarded across reads", 0, false, 100,
@@ -84,7 +84,7 @@ TEST(KwsFraming, DeliversWhatEachReadCompletes) {
       {"unframed datagram", 1, false, 100, {Bytes{9, 8, 7, 6, 5}}, {Bytes{9, 8, 7, 6, 5}}, 0},
       {"datagram announcing more than it holds", 1, false, 100, {Cat({Header(kKwsMagic, 12, 50), Bytes(4, 'q')})},
        {Cat({Header(kKwsMagic, 12, 50), Bytes(4, 'q')})}, 0},
-      {"datagram with two messages gives the first", 1, false, 100, {Cat({Framed(2, 'f'), Framed(2, 's')})},
+      {"datagram with two messages gives the first", 1, false, 100, {Cat({KwsFramed(2, 'f'), KwsFramed(2, 's')})},
        {Bytes(2, 'f'), Bytes(2, 's')}, 0},
       {"length near the int limit", 0, false, 0x4000000, {Header(kKwsMagic, 12, 0x7FFFFFFF), a}, {}, 1},
   };
@@ -106,7 +106,7 @@ TEST(KwsFraming, OversizedMessageNamesItsSize) {
   qkSocket socket(0, 100);
   socket.m_index = 7;
   CaptureConsole console;
-  Feed(socket, {Framed(200, 'x')});
+  Feed(socket, {KwsFramed(200, 'x')});
   EXPECT_EQ(console.text,
             "WARNING: Discarding 200 byte message on socket 7 - use network_set_config() to increase message size "
             "limit\n");
@@ -118,7 +118,7 @@ TEST(KwsFraming, DebuggerPacketsAreDeliveredWholeAndNeverStall) {
   EXPECT_EQ(Feed(socket, {packet}), std::vector<Bytes>{packet});
   // A packet claiming a size below its own header still moves the reader on.
   const Bytes tiny = Header(kDebugPacketMagic, kDebugPacketWord, 0);
-  EXPECT_EQ(Feed(socket, {Cat({tiny, Framed(1, 'k')})}), (std::vector<Bytes>{tiny, Bytes(1, 'k')}));
+  EXPECT_EQ(Feed(socket, {Cat({tiny, KwsFramed(1, 'k')})}), (std::vector<Bytes>{tiny, Bytes(1, 'k')}));
 }
 
 TEST(KwsFraming, CarryHoldsOnlyWhatArrived) {

@@ -11,7 +11,7 @@ using namespace nettest;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> BytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 class ReliableUdp : public NetTest {
  protected:
@@ -42,7 +42,7 @@ class ReliableUdp : public NetTest {
 };
 
 TEST_F(ReliableUdp, ChecksIncomingPackets) {
-  const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, 77, Bytes("data").data(), 4);
+  const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, 77, BytesOf("data").data(), 4);
   ASSERT_EQ(packet.size(), 16u);
   EXPECT_EQ(Kws_ReadU32(packet.data()), CRC32_Buffer(packet.data() + 4, 12));
   std::vector<uint8_t> flipped = packet;
@@ -58,10 +58,10 @@ TEST_F(ReliableUdp, ChecksIncomingPackets) {
       {"new reliable", packet, "data", ""},
       {"the same again", packet, "<none>", "Already received packet 77 from 10.0.0.1:4000"},
       {"one bit off", flipped, "<none>", "RELY: crc on incoming packet from 10.0.0.1:4000 does not match"},
-      {"unreliable", ReliableUdp_BuildPacket(kRelyUnreliable, 0, Bytes("u").data(), 1), "u", ""},
+      {"unreliable", ReliableUdp_BuildPacket(kRelyUnreliable, 0, BytesOf("u").data(), 1), "u", ""},
       {"unknown type", unknown, "<none>", "(unknown type)"},
       {"too short", {1, 2, 3}, "<none>", "does not match"},
-      {"type 1 without a sequence", ReliableUdp_BuildPacket(kRelyUnreliable, 0, Bytes("abc").data(), 3), "abc", ""},
+      {"type 1 without a sequence", ReliableUdp_BuildPacket(kRelyUnreliable, 0, BytesOf("abc").data(), 3), "abc", ""},
   };
   for (const ReceiveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,7 +87,7 @@ std::vector<uint8_t> AckList(std::initializer_list<uint32_t> sequences, uint32_t
 
 TEST_F(ReliableUdp, AcknowledgementRemovesOnlyWhatItNames) {
   // Sends from an index not in use fail but are kept, as every sent packet is.
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReliableUdp_Send(900, "127.0.0.1", 9, Bytes("x").data(), 1), -1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReliableUdp_Send(900, "127.0.0.1", 9, BytesOf("x").data(), 1), -1);
   const std::vector<uint32_t> pending = ReliableUdp_PendingSequences();
   ASSERT_EQ(pending.size(), 3u);
   EXPECT_EQ(Receive(AckList({pending[1]}), 9, 900, "127.0.0.1"), "<none>");
@@ -117,7 +117,7 @@ TEST_F(ReliableUdp, OnlyThePeerAPacketWentToAcknowledgesIt) {
   for (const AckCase& c : cases) {
     SCOPED_TRACE(c.name);
     ReliableUdp_Reset();
-    ReliableUdp_Send(900, "localhost", 9, Bytes("x").data(), 1);
+    ReliableUdp_Send(900, "localhost", 9, BytesOf("x").data(), 1);
     const std::vector<uint32_t> pending = ReliableUdp_PendingSequences();
     ASSERT_EQ(pending.size(), 1u);
     Receive(AckList({pending[0]}), c.port, c.socket, c.host);
@@ -151,7 +151,7 @@ TEST_F(ReliableUdp, PacketsNeverAcknowledgedGiveUpOnTheirPeer) {
 
 TEST_F(ReliableUdp, SpoofedSendersCannotGrowThePeerTable) {
   // Valid packets from ever new ports, as a sender forging its address would send.
-  const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, 7, Bytes("s").data(), 1);
+  const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, 7, BytesOf("s").data(), 1);
   EXPECT_EQ(Receive(packet, 1), "s");
   for (int port = 2; port <= kRelyPeerLimit + 100; ++port) {
     EXPECT_EQ(Receive(packet, port), "s");
@@ -185,7 +185,7 @@ TEST_F(ReliableUdp, SendsHeaderedDatagramsAndAcknowledgesInRounds) {
   // Three packets from the peer within one round: one 24-byte acknowledgement list.
   EventLog log;
   for (uint32_t sequence : {11u, 12u, 13u}) {
-    const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, sequence, Bytes("p").data(), 1);
+    const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, sequence, BytesOf("p").data(), 1);
     peer.SendTo(socketPort, std::string(packet.begin(), packet.end()));
   }
   EXPECT_EQ(PollEvents(log, 3).size(), 3u) << console.text;
@@ -234,7 +234,7 @@ TEST_F(ReliableUdp, FullRingIsAcknowledgedAtOnce) {
   EventLog log;
   constexpr uint32_t kFill = kRelyRingSize - 1;
   for (uint32_t sequence = 1; sequence <= kFill; ++sequence) {
-    const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, sequence, Bytes("f").data(), 1);
+    const std::vector<uint8_t> packet = ReliableUdp_BuildPacket(kRelyReliable, sequence, BytesOf("f").data(), 1);
     peer.SendTo(socketPort, std::string(packet.begin(), packet.end()));
     if (sequence % 32 == 0) PollEvents(log, 32);  // keep the socket's queue short
   }

@@ -15,7 +15,7 @@ using namespace runtest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu;
+constexpr uint32_t kRedPixel = 0xFF0000FFu, kGreenPixel = 0x00FF00FFu;
 
 class ParticleGameImages : public RunTrace {};
 
@@ -24,12 +24,12 @@ TEST_F(ParticleGameImages, EmbeddedShapesAndSprites) {
   orvbuild::GameFileBuilder b = DefaultGame();
   orvbuild::Image star(64, 64);
   for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) star.set(x, y, kRed);
+    for (int x = 0; x < 64; ++x) star.set(x, y, kRedPixel);
   }
   b.add_embedded_image("pt_shape_star", star);
   orvbuild::Image green(8, 8);
   for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) green.set(x, y, kGreen);
+    for (int x = 0; x < 8; ++x) green.set(x, y, kGreenPixel);
   }
   b.add_sprite(0, "spr_green", 8, 8).origin(4, 4).frames.push_back(green);
   Start(b);
@@ -77,7 +77,7 @@ TEST_F(ParticleGameImages, AShapeMadeWhileDrawingKeepsTheEmbeddedOnes) {
   orvbuild::GameFileBuilder b = DefaultGame();
   orvbuild::Image star(64, 64);
   for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) star.set(x, y, kRed);
+    for (int x = 0; x < 64; ++x) star.set(x, y, kRedPixel);
   }
   b.add_embedded_image("pt_shape_star", star);
   Start(b);

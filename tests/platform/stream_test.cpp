@@ -329,7 +329,7 @@ TEST(Stream, FromHexTextLeavesBorrowedBytesAlone) {
 // --- decompression ---
 
 std::string g_ConsoleText;
-void CaptureConsole(const char* text) { g_ConsoleText += text; }
+void CaptureStreamConsole(const char* text) { g_ConsoleText += text; }
 
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& data) {
   uLongf size = compressBound(uLong(data.size()));
@@ -375,7 +375,7 @@ TEST(Stream, DecompressRoundTrip) {
     s.Seek(4, 0);
 
     g_ConsoleText.clear();
-    g_ConsoleLogHook = CaptureConsole;
+    g_ConsoleLogHook = CaptureStreamConsole;
     CStream* out = ZDecompressStream(&s);
     g_ConsoleLogHook = nullptr;
     ASSERT_NE(out, nullptr) << c.what;

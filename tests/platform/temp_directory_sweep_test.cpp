@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Put(const std::string& path, const std::string& text) {
+void PutSweepFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path) << text;
 }
@@ -94,11 +94,11 @@ class TempDirectorySweep : public ::testing::Test {
 TEST_F(TempDirectorySweep, EndedRunnersGoRunningOnesAndOthersStay) {
   // One killed by SIGKILL, its directory with nested files and a link out.
   const std::string outside = Made("outside");
-  Put(outside + "/keep.txt", "mine");
+  PutSweepFile(outside + "/keep.txt", "mine");
   const std::string killed = Made("Game.k1LLed");
   Child victim(killed);
   ASSERT_TRUE(victim.Marked());
-  Put(killed + "/work/deep/file.bin", "x");
+  PutSweepFile(killed + "/work/deep/file.bin", "x");
   fs::create_symlink(outside, killed + "/work/link");
   victim.Kill();
   const std::string dead = ReadWholeFile(killed + "/" + kTempDirectoryMarkName);  // a mark of an ended process
@@ -135,10 +135,10 @@ TEST_F(TempDirectorySweep, EndedRunnersGoRunningOnesAndOthersStay) {
   // Marks naming the running child's id with another start (the id given to a
   // new process since), or another boot.
   const std::string reused = Made("Game.Reused");
-  Put(reused + "/" + kTempDirectoryMarkName,
+  PutSweepFile(reused + "/" + kTempDirectoryMarkName,
       live[0] + " " + std::to_string(std::stoull(live[1]) + 1) + " " + live[2] + "\n");
   const std::string rebooted = Made("Game.Reboot");
-  Put(rebooted + "/" + kTempDirectoryMarkName,
+  PutSweepFile(rebooted + "/" + kTempDirectoryMarkName,
       live[0] + " " + live[1] + " 00000000-0000-4000-8000-000000000000\n");
 
   // Others: not marked (a runner that has not marked it yet), a damaged mark, a
@@ -146,17 +146,17 @@ TEST_F(TempDirectorySweep, EndedRunnersGoRunningOnesAndOthersStay) {
   // a file of the name, and a link of the name to an ended runner's directory.
   const std::string unmarked = Made("Game.NoMark");
   const std::string damaged = Made("Game.Damage");
-  Put(damaged + "/" + kTempDirectoryMarkName, "not a mark\n");
+  PutSweepFile(damaged + "/" + kTempDirectoryMarkName, "not a mark\n");
   const std::string linkedMark = Made("Game.LinkMk");
-  Put(outside + "/dead-mark", dead);
+  PutSweepFile(outside + "/dead-mark", dead);
   fs::create_symlink(outside + "/dead-mark", linkedMark + "/" + kTempDirectoryMarkName);
   const std::string other = Made("Other.abcdef");
-  Put(other + "/" + kTempDirectoryMarkName, dead);
+  PutSweepFile(other + "/" + kTempDirectoryMarkName, dead);
   const std::string shortName = Made("Game.abc");
-  Put(shortName + "/" + kTempDirectoryMarkName, dead);
-  Put(At("Game.AFile1"), dead);
+  PutSweepFile(shortName + "/" + kTempDirectoryMarkName, dead);
+  PutSweepFile(At("Game.AFile1"), dead);
   const std::string target = Made("target");
-  Put(target + "/" + kTempDirectoryMarkName, dead);
+  PutSweepFile(target + "/" + kTempDirectoryMarkName, dead);
   fs::create_symlink(target, At("Game.Linked"));
 
   EXPECT_EQ(TempDirectory_SweepEnded(m_temp.Path().c_str(), "Game"), 4);

@@ -12,7 +12,7 @@ namespace {
 std::vector<std::string> g_seen;
 
 // Records what its argument holds: a struct's member "a", or the argument's kind.
-void Record(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+void RecordArgument(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
   if (argc < 1) return g_seen.push_back("no argument");
   const RValue* v = &args[0];
   if (RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr) {
@@ -30,7 +30,7 @@ TEST_F(RunTrace, MainThreadCallbacksGetTheirJsonArgument) {
   g_GCSettings.timeBudget = 10000000;
   g_seen.clear();
   RValue callable;
-  callable.obj = Function_CreateNative(Record, 1, false);
+  callable.obj = Function_CreateNative(RecordArgument, 1, false);
   callable.flags = 0;
   callable.kind = VALUE_OBJECT;
   Run_QueueMainThreadCallback(&callable, "{\"a\": 3}");

@@ -31,7 +31,7 @@ struct Call {
 };
 Call g_Call;
 
-RValue* Record(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
+RValue* RecordCall(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
   g_Call.self = reinterpret_cast<QkObjectBase*>(self);
   g_Call.other = reinterpret_cast<QkObjectBase*>(other);
   g_Call.selfId = CInstance_GetId(g_Call.self);
@@ -125,7 +125,7 @@ TEST_P(RetiredInstances, BindLeaveCollectReuseCall) {
   ASSERT_NE(ring, nullptr);
   ASSERT_NE(persistent, nullptr);
   RValue method;
-  CScriptRef_CreateMethod(&method, Record, AsObject(ring));
+  CScriptRef_CreateMethod(&method, RecordCall, AsObject(ring));
   QkObjectBase* function = method.obj;
   QkObjectBase* holder = c.holder == Holder::Itself       ? AsObject(ring)
                          : c.holder == Holder::Persistent ? AsObject(persistent)
@@ -206,7 +206,7 @@ TEST_P(QueuedMethod, BeforeItsInstanceLeftIsMarkedSafely) {
   CInstance* ring = CInstance_Find(100001);
   ASSERT_NE(ring, nullptr);
   RValue method;
-  CScriptRef_CreateMethod(&method, Record, AsObject(ring));
+  CScriptRef_CreateMethod(&method, RecordCall, AsObject(ring));
   QkObjectBase* function = method.obj;
   Keep(AsObject(ring), "ringBreak", method);
   {

@@ -30,7 +30,7 @@ SeqTrack Track(std::string type, std::string name = "") {
   t.name = std::move(name);
   return t;
 }
-SeqKeyframe Frame(float frame, float length, SeqKey key) {
+SeqKeyframe MakeKeyframe(float frame, float length, SeqKey key) {
   SeqKeyframe k;
   k.frame = frame;
   k.length = length;
@@ -105,7 +105,7 @@ TEST_F(SeqnReader, ReadsEveryTrackKind) {
       key.text = "hello";
       if (k.trackType == kTrackBool) key.a = 0x101;  // only the low byte is the value
       if (k.trackType == kTrackText) key.a = 2;      // wrap is set only by exactly 1
-      t.keyframes.push_back(Frame(5, 10, key));
+      t.keyframes.push_back(MakeKeyframe(5, 10, key));
     }
     q.tracks.push_back(t);
   }
@@ -169,7 +169,7 @@ TEST_F(SeqnReader, SubTracksTagsLinksAndTrackIds) {
   GameFileBuilder b;
   SeqSequence& q = b.add_sequence(0, "seq");
   SeqTrack a = Track("GraphicTrack", "a");
-  a.keyframes.push_back(Frame(0, 5, Key(3)));
+  a.keyframes.push_back(MakeKeyframe(0, 5, Key(3)));
   SeqTrack a1 = Track("RealTrack", "IMAGE_ANGLE");
   a1.parameter = 8;
   SeqTrack a2 = Track("RealTrack", "position");
@@ -180,11 +180,11 @@ TEST_F(SeqnReader, SubTracksTagsLinksAndTrackIds) {
   const int32_t firstId = Track_NextId();
   SeqTrack linked = Track("GraphicTrack", "linked");
   linked.tags = {{0, firstId}};  // a: read earlier, so the keyframes go there
-  linked.keyframes.push_back(Frame(10, 5, Key(4)));
+  linked.keyframes.push_back(MakeKeyframe(10, 5, Key(4)));
   q.tracks.push_back(linked);
   SeqTrack forward = Track("GraphicTrack", "forward");
   forward.tags = {{0, firstId + 100}};  // not read yet: keyframes stay with the track
-  forward.keyframes.push_back(Frame(0, 5, Key(5)));
+  forward.keyframes.push_back(MakeKeyframe(0, 5, Key(5)));
   q.tracks.push_back(forward);
   SequenceChunks chunks(b);
   CSequence* seq = SequenceManager::GetSequence(0);
@@ -247,7 +247,7 @@ TEST_F(SeqnReader, CurvesOfTheTableOfTracksAndOfKeys) {
   SeqKey k = Key(0, 2);
   k.embedded = true;
   k.curve = Ramp("", 8);
-  real.keyframes.push_back(Frame(0, 10, k));
+  real.keyframes.push_back(MakeKeyframe(0, 10, k));
   q.tracks.push_back(real);
   SequenceChunks chunks(b);
   EXPECT_TRUE(AnimCurveManager::CurveExists(0));
@@ -271,7 +271,7 @@ TEST_F(SeqnReader, DamagedChunksAreReportedAndLeaveNoHalfBuiltSequence) {
   GameFileBuilder b;
   SeqSequence& q = b.add_sequence(0, "seq_whole");
   q.tracks.push_back(Track("GraphicTrack", "g"));
-  q.tracks[0].keyframes.push_back(Frame(0, 5, Key(1)));
+  q.tracks[0].keyframes.push_back(MakeKeyframe(0, 5, Key(1)));
   b.add_sequence(1, "seq_damaged").tracks.push_back(Track("GraphicTrack", "h"));
   SequenceChunks chunks(b);
   ASSERT_TRUE(SequenceManager::Exists(1));
@@ -319,7 +319,7 @@ TEST_F(SeqnReader, ARecordReadAtAnOffsetIsWholeOrNone) {
   SeqSequence& q = b.add_sequence(0, "seq_own");
   q.length = 4;
   q.tracks.push_back(Track("SpriteFramesTrack", "frames"));
-  q.tracks[0].keyframes.push_back(Frame(0, 2, Key(1)));
+  q.tracks[0].keyframes.push_back(MakeKeyframe(0, 2, Key(1)));
   SequenceChunks chunks(b);
   uint32_t record = 0;
   std::memcpy(&record, chunks.file.data() + chunks.seqnAt + 8, 4);

@@ -24,8 +24,8 @@
 
 namespace {
 
-const char* const kAtlas = "hero.png\nsize: 64, 64\ntorso\n  xy: 0, 0\n  size: 2, 2\n";
-const char* const kJson = R"({"bones": [{"name": "root"}],
+const char* const kAsyncLoadAtlas = "hero.png\nsize: 64, 64\ntorso\n  xy: 0, 0\n  size: 2, 2\n";
+const char* const kAsyncLoadJson = R"({"bones": [{"name": "root"}],
   "slots": [{"name": "body", "bone": "root", "attachment": "torso"}],
   "skins": [{"name": "default", "attachments": {"body": {"torso": {"width": 2, "height": 2}}}}],
   "animations": {"idle": {}}})";
@@ -54,7 +54,7 @@ class SkeletonAsyncLoad : public FileAreasTest {
   }
   void PutSkeleton(const std::string& json, const std::string& page) {
     Put("bundle", "hero.json", json);
-    Put("bundle", "hero.atlas", kAtlas);
+    Put("bundle", "hero.atlas", kAsyncLoadAtlas);
     Put("bundle", "hero.png", page);
   }
   // Frames pass (the pump runs once each) until no load is left; generous for a
@@ -85,7 +85,7 @@ class SkeletonAsyncLoad : public FileAreasTest {
 };
 
 TEST_F(SkeletonAsyncLoad, TheSkeletonAndItsPagesArriveThroughThePump) {
-  PutSkeleton(kJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
+  PutSkeleton(kAsyncLoadJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
   int32_t index = -1;
   const std::string event = Load("hero.json", &index);
   ASSERT_GE(index, 0);
@@ -122,8 +122,8 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
   const Case cases[] = {
       {"no files: found nowhere at once, nothing read", "", "", false, "http 0 status -3", ""},
       {"damaged JSON", "{\"bones\": [{\"name\": 5}]", "", true, "http 200 status -4", "Error: "},
-      {"no atlas beside the JSON", kJson, "", true, "http 200 status -4", "Error: atlas file missing"},
-      {"ASTC page: the skeleton comes, the page stays without texture", kJson,
+      {"no atlas beside the JSON", kAsyncLoadJson, "", true, "http 200 status -4", "Error: atlas file missing"},
+      {"ASTC page: the skeleton comes, the page stays without texture", kAsyncLoadJson,
        Le32(0x5CA1AB13) + std::string(12, '\x01'), true, "http 200 status 0",
        "ASTC images cannot be decoded on this device"},
   };
@@ -148,7 +148,7 @@ TEST_F(SkeletonAsyncLoad, FailuresAnswerThroughTheEvent) {
 
 // A sprite deleted before its load ends never receives the skeleton.
 TEST_F(SkeletonAsyncLoad, ASpriteGoneMeanwhileIsLeftAlone) {
-  PutSkeleton(kJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
+  PutSkeleton(kAsyncLoadJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
   const int32_t id = Async_TakeRequestId() + 1;
   const int32_t index = Sprite_AddExt("hero.json", 1, 0, 0, false);
   ASSERT_GE(index, 0);
@@ -170,7 +170,7 @@ TEST_F(SkeletonAsyncLoad, ASpriteGoneMeanwhileIsLeftAlone) {
 
 // Shutdown with loads queued or fetching: each one is waited for or dropped.
 TEST_F(SkeletonAsyncLoad, DroppingLoadsLeavesNothingBehind) {
-  PutSkeleton(kJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
+  PutSkeleton(kAsyncLoadJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
   for (int i = 0; i < 8; ++i) Sprite_AddExt("hero.json", 1, 0, 0, false);
   TextureLoadManager_Pump();  // the fetches start
   TextureLoadManager::Get().FreeAll();
@@ -185,7 +185,7 @@ namespace {
 // sprite_add and sprite_replace of a ".json" make a skeleton sprite at once:
 // its frames uncounted, its box the full image of the skeleton's bounds.
 TEST_F(SkeletonAsyncLoad, SpriteAddAndReplaceOfASkeletonFile) {
-  PutSkeleton(kJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
+  PutSkeleton(kAsyncLoadJson, "RAW " + Le32(2) + Le32(2) + Le32(0) + kTexels);
   const int32_t added = Sprite_Add("hero.json", 1, false, false, false, false, 5, 6);
   ASSERT_GE(added, 0);
   const int32_t replaced = Sprite_New("spr_plain");

@@ -15,8 +15,8 @@
 
 namespace {
 
-const char* const kAtlas = "p.png\nsize: 8, 8\nface\n  xy: 0, 0\n  size: 8, 8\n";
-const char* const kJson = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "face"}],
+const char* const kChunkAtlas = "p.png\nsize: 8, 8\nface\n  xy: 0, 0\n  size: 8, 8\n";
+const char* const kChunkJson = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "face"}],
   "skins": [{"name": "default", "attachments": {"s": {"face": {"width": 8, "height": 8}}}}],
   "animations": {"idle": {}}})";
 
@@ -37,8 +37,8 @@ struct Chunk {
 
 struct Payload {
   uint32_t format = 2;
-  std::string json = testsupport::ScrambleSkeletonText(kJson);
-  std::string atlas = testsupport::ScrambleSkeletonText(kAtlas);
+  std::string json = testsupport::ScrambleSkeletonText(kChunkJson);
+  std::string atlas = testsupport::ScrambleSkeletonText(kChunkAtlas);
   uint32_t jsonLength = 0xFFFFFFFF, atlasLength = 0xFFFFFFFF;  // the texts' own unless set
   uint32_t pages = 1;
   bool pageRecords = true;

@@ -32,7 +32,7 @@ constexpr int kWidth = 320, kHeight = 240;
 // One 20 x 20 region on the root, its picture red above and blue below; "flip"
 // moves the root 40 to the right and turns it half round. A box and a clip
 // polygon sit on two more slots.
-const char* const kJson = R"({
+const char* const kCardJson = R"({
   "bones": [{"name": "root"}],
   "slots": [{"name": "body", "bone": "root", "attachment": "card"},
             {"name": "hit", "bone": "root", "attachment": "box"}],
@@ -42,7 +42,7 @@ const char* const kJson = R"({
   "animations": {"idle": {},
                  "flip": {"bones": {"root": {"rotate": [{"angle": 180}], "translate": [{"x": 40}]}}},
                  "slide": {"bones": {"root": {"translate": [{"time": 0}, {"time": 1, "x": 40}]}}}}})";
-const char* const kAtlas = "card.png\nsize: 4, 4\ncard\n  xy: 0, 0\n  size: 4, 4\n";
+const char* const kCardAtlas = "card.png\nsize: 4, 4\ncard\n  xy: 0, 0\n  size: 4, 4\n";
 
 uint32_t Pixel(int x, int y) {
   uint32_t value = 0;
@@ -77,11 +77,11 @@ class SkeletonDrawTest : public testing::Test {
     ASSERT_GE(texture, 0);
     entry.texture = static_cast<int16_t>(texture);
     sprite.frameEntries = {&entry};
-    Load(kAtlas);
+    Load(kCardAtlas);
   }
   // Embedded form: scrambled texts, one page record on the sprite's entry.
   void Load(const std::string& atlas) { LoadInto(&skeleton, atlas); }
-  void LoadInto(CSkeletonSprite* into, const std::string& atlas, const std::string& json = kJson) {
+  void LoadInto(CSkeletonSprite* into, const std::string& atlas, const std::string& json = kCardJson) {
     std::string block = testsupport::ScrambleSkeletonText(json) + testsupport::ScrambleSkeletonText(atlas);
     const int32_t record[3] = {4, 4, 0};
     block.append(reinterpret_cast<const char*>(record), sizeof record);
@@ -93,7 +93,7 @@ class SkeletonDrawTest : public testing::Test {
   void PutSkeletonSprite(CSprite* shown) {
     shown->kind = SPRITE_KIND_SKELETON;
     shown->skeleton = new CSkeletonSprite();
-    LoadInto(shown->skeleton, kAtlas);
+    LoadInto(shown->skeleton, kCardAtlas);
     Sprite_Put(0, shown, "spr_card", false);
   }
   void TearDown() override {
@@ -282,11 +282,11 @@ TEST_F(SkeletonDrawTest, DarkColourReachesATintShader) {
   tint.sources[2] = vs;
   tint.sources[3] = fs;
   ASSERT_TRUE(Shader_LoadStandardUniforms(&tint)) << (tint.errorText != nullptr ? tint.errorText : "");
-  std::string json = kJson;
+  std::string json = kCardJson;
   const std::string plainSlot = R"("attachment": "card"})";
   json.replace(json.find(plainSlot), plainSlot.size(), R"("attachment": "card", "dark": "00FF00"})");
   CSkeletonSprite dark;
-  LoadInto(&dark, kAtlas, json);
+  LoadInto(&dark, kCardAtlas, json);
   constexpr uint32_t kYellow = 0x00FFFF, kCyan = 0xFFFF00;
   struct Case {
     const char* what;
@@ -314,3 +314,9 @@ TEST_F(SkeletonDrawTest, DarkColourReachesATintShader) {
 }
 
 }  // namespace
+
+// Xlib's macros end with this file: the files compiled after it in one batch use
+// these names for their own things.
+#undef Bool
+#undef None
+#undef Status

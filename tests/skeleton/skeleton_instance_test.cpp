@@ -15,7 +15,7 @@ namespace {
 
 // "spin" turns the root 0 -> 100 degrees over 1 s with a "tick" key at 0.45 s
 // and 0.95 s; "other" holds it at 50. A 10 x 10 box sits on the root.
-const char* const kJson = R"({
+const char* const kInstanceJson = R"({
   "bones": [{"name": "root"}],
   "slots": [{"name": "hit", "bone": "root", "attachment": "box"}, {"name": "look", "bone": "root", "attachment": "a"}],
   "skins": [{"name": "default", "attachments": {
@@ -28,7 +28,7 @@ const char* const kJson = R"({
              "events": [{"time": 0.45, "name": "tick", "int": 1}, {"time": 0.95, "name": "tick", "int": 2}]},
     "other": {"bones": {"root": {"rotate": [{"time": 0, "angle": 50}]}}}}})";
 
-const char* const kAtlas = "p.png\nsize: 4, 4\na\n  xy: 0, 0\n  size: 1, 1\nb\n  xy: 1, 0\n  size: 2, 2\nc\n  xy: 0, 2\n  size: 2, 2\n";
+const char* const kInstanceAtlas = "p.png\nsize: 4, 4\na\n  xy: 0, 0\n  size: 1, 1\nb\n  xy: 1, 0\n  size: 2, 2\nc\n  xy: 0, 2\n  size: 2, 2\n";
 
 std::vector<SkeletonKeyEvent> g_events;
 void Collect(CInstance*, const SkeletonKeyEvent& e) { g_events.push_back(e); }
@@ -37,7 +37,7 @@ class InstanceFixture : public testing::Test {
  protected:
   void SetUp() override {
     g_GameTimer.SetFPS(10);  // 10 frames per 1 s animation
-    ASSERT_TRUE(sprite.LoadFromText(kAtlas, kJson, "")) << console.text;
+    ASSERT_TRUE(sprite.LoadFromText(kInstanceAtlas, kInstanceJson, "")) << console.text;
     instance = std::make_unique<CSkeletonInstance>(&sprite);
     Skeleton_SetEventHandler(Collect);
     g_events.clear();

@@ -13,7 +13,7 @@
 namespace {
 
 // A 10 x 10 box on the root; "idle" turns it 90 degrees over 1 s.
-const char* const kJson = R"({
+const char* const kGlueJson = R"({
   "bones": [{"name": "root"}],
   "slots": [{"name": "hit", "bone": "root", "attachment": "box"}],
   "skins": [{"name": "default", "attachments": {
@@ -30,7 +30,7 @@ class SkeletonInstances : public testing::Test {
     skeletal.kind = SPRITE_KIND_SKELETON;
     skeletal.collisionKind = SPRITE_COLLISION_SKELETON;
     skeletal.skeleton = new CSkeletonSprite();
-    ASSERT_TRUE(skeletal.skeleton->LoadFromText("", kJson, "")) << console.text;
+    ASSERT_TRUE(skeletal.skeleton->LoadFromText("", kGlueJson, "")) << console.text;
     Sprite_Put(0, &plain, "spr_plain", false);
     Sprite_Put(1, &skeletal, "spr_skeleton", false);
     a = new CInstance(100, 100, 100001, 0, false);
@@ -89,7 +89,7 @@ TEST_F(SkeletonInstances, ANewSkeletonOnTheSpriteGivesANewPose) {
   ASSERT_NE(a->GetSkeletonInstance(), nullptr);
   SkeletonSprite_Free(skeletal.skeleton);
   skeletal.skeleton = new CSkeletonSprite();
-  ASSERT_TRUE(skeletal.skeleton->LoadFromText("", kJson, ""));
+  ASSERT_TRUE(skeletal.skeleton->LoadFromText("", kGlueJson, ""));
   CSkeletonInstance* pose = a->GetSkeletonInstance();
   ASSERT_NE(pose, nullptr);
   EXPECT_EQ(pose->Source(), skeletal.skeleton);

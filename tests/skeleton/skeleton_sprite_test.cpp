@@ -14,8 +14,8 @@
 
 namespace {
 
-const char* const kAtlas = "hero.png\nsize: 64, 64\ntorso\n  xy: 0, 0\n  size: 32, 32\nhat\n  xy: 32, 0\n  size: 16, 16\n";
-const char* const kJson = R"({
+const char* const kSpriteAtlas = "hero.png\nsize: 64, 64\ntorso\n  xy: 0, 0\n  size: 32, 32\nhat\n  xy: 32, 0\n  size: 16, 16\n";
+const char* const kSpriteJson = R"({
   "bones": [{"name": "root"}, {"name": "neck", "parent": "root", "y": 20}],
   "slots": [{"name": "body", "bone": "root", "attachment": "torso"}, {"name": "head", "bone": "neck"}],
   "skins": [{"name": "default", "attachments": {"body": {"torso": {"width": 32, "height": 32}},
@@ -59,7 +59,7 @@ TEST(SkeletonSprite, PathSplitsIntoDirectoryAndName) {
 TEST(SkeletonSprite, NamesInDataOrderAndSlotAttachmentsSortedOnce) {
   CaptureConsole console;
   CSkeletonSprite s;
-  ASSERT_TRUE(s.LoadFromText(kAtlas, kJson, "")) << console.text;
+  ASSERT_TRUE(s.LoadFromText(kSpriteAtlas, kSpriteJson, "")) << console.text;
   EXPECT_TRUE(s.IsValid());
   std::vector<std::string> names;
   s.ListAnimationNames(&names);
@@ -77,18 +77,18 @@ TEST(SkeletonSprite, NamesInDataOrderAndSlotAttachmentsSortedOnce) {
 TEST(SkeletonSprite, DamagedTextFailsWithTheReadersMessage) {
   CaptureConsole console;
   CSkeletonSprite s;
-  EXPECT_FALSE(s.LoadFromText(kAtlas, R"({"bones": [{"name": "a", "parent": "b"}]})", ""));
+  EXPECT_FALSE(s.LoadFromText(kSpriteAtlas, R"({"bones": [{"name": "a", "parent": "b"}]})", ""));
   EXPECT_FALSE(s.IsValid());
   EXPECT_NE(console.text.find("Error: bone \"a\""), std::string::npos) << console.text;
-  EXPECT_FALSE(s.LoadFromText("size: 1, 1\n", kJson, ""));
+  EXPECT_FALSE(s.LoadFromText("size: 1, 1\n", kSpriteJson, ""));
   EXPECT_NE(console.text.find("Error: atlas line 1"), std::string::npos) << console.text;
   EXPECT_EQ(s.GetAtlasPageCount(), 0);
   EXPECT_EQ(s.GetAtlasPageTexture(0), -1);
 }
 
 TEST(SkeletonSprite, EmbeddedPagesTakeTheSpritesEntriesAndExtraPagesShareTheLast) {
-  const std::string atlas = std::string(kAtlas) + "\nsecond.png\nsize: 8, 8\n\nthird.png\nsize: 8, 8\n";
-  std::string block = testsupport::ScrambleSkeletonText(kJson) + testsupport::ScrambleSkeletonText(atlas);
+  const std::string atlas = std::string(kSpriteAtlas) + "\nsecond.png\nsize: 8, 8\n\nthird.png\nsize: 8, 8\n";
+  std::string block = testsupport::ScrambleSkeletonText(kSpriteJson) + testsupport::ScrambleSkeletonText(atlas);
   const int32_t records[6] = {64, 64, 0, 128, 32, 0};
   block.append(reinterpret_cast<const char*>(records), sizeof records);
   TPageEntry first{}, second{};
@@ -98,7 +98,7 @@ TEST(SkeletonSprite, EmbeddedPagesTakeTheSpritesEntriesAndExtraPagesShareTheLast
   sprite.frameEntries = {&first, &second};
   CSkeletonSprite s;
   ASSERT_TRUE(s.LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
-                             static_cast<int32_t>(std::strlen(kJson)), static_cast<int32_t>(atlas.size()), 2, &sprite));
+                             static_cast<int32_t>(std::strlen(kSpriteJson)), static_cast<int32_t>(atlas.size()), 2, &sprite));
   sprite.frameEntries.clear();
   EXPECT_EQ(s.GetAtlasPageCount(), 3);
   EXPECT_EQ(s.GetAtlasPageTexture(0), 7);
@@ -110,7 +110,7 @@ TEST(SkeletonSprite, EmbeddedPagesTakeTheSpritesEntriesAndExtraPagesShareTheLast
 
 TEST(SkeletonSprite, EmbeddedLengthsPastTheBlockAreRefused) {
   CaptureConsole console;
-  const std::string block = testsupport::ScrambleSkeletonText(kJson);
+  const std::string block = testsupport::ScrambleSkeletonText(kSpriteJson);
   CSkeletonSprite s;
   EXPECT_FALSE(s.LoadEmbedded(reinterpret_cast<const uint8_t*>(block.data()), block.size(),
                               static_cast<int32_t>(block.size()), 10, 0, nullptr));
@@ -123,7 +123,7 @@ class SkeletonFiles : public FileAreasTest {};
 
 TEST_F(SkeletonFiles, JsonWithoutItsAtlasFails) {
   CaptureConsole console;
-  Put("bundle", "hero.json", kJson);
+  Put("bundle", "hero.json", kSpriteJson);
   CSkeletonSprite s;
   EXPECT_FALSE(s.LoadFromFile("hero.json"));
   EXPECT_FALSE(s.IsValid());
@@ -133,9 +133,9 @@ TEST_F(SkeletonFiles, JsonWithoutItsAtlasFails) {
 TEST_F(SkeletonFiles, SaveAreaPairWinsOverTheBundle) {
   CaptureConsole console;
   Put("bundle", "hero.json", R"({"bones": [{"name": "bundled"}]})");
-  Put("bundle", "hero.atlas", kAtlas);
-  Put("save", "hero.json", kJson);
-  Put("save", "hero.atlas", kAtlas);
+  Put("bundle", "hero.atlas", kSpriteAtlas);
+  Put("save", "hero.json", kSpriteJson);
+  Put("save", "hero.atlas", kSpriteAtlas);
   CSkeletonSprite s;
   ASSERT_TRUE(s.LoadFromFile("hero.json")) << console.text;
   std::vector<std::string> bones;
@@ -173,8 +173,8 @@ TEST_F(SkeletonFiles, RawPagesBecomeTexturesAndUndecodablePagesAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CaptureConsole console;
-    Put("bundle", "hero.json", kJson);
-    Put("bundle", "hero.atlas", kAtlas);
+    Put("bundle", "hero.json", kSpriteJson);
+    Put("bundle", "hero.atlas", kSpriteAtlas);
     Put("bundle", "hero.png", c.page);
     CSkeletonSprite s;
     ASSERT_TRUE(s.LoadFromFile("hero.json")) << console.text;

@@ -35,20 +35,20 @@ struct Frame {
   }
 };
 
-std::string Text(const NineSliceQuad& q) {
+std::string QuadText(const NineSliceQuad& q) {
   char b[160];
   std::snprintf(b, sizeof b, "[%g,%g-%g,%g <- %g,%g-%g,%g]", q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1);
   return b;
 }
 
-std::string Text(const std::vector<NineSliceQuad>& qs) {
+std::string QuadText(const std::vector<NineSliceQuad>& qs) {
   std::string s;
-  for (const NineSliceQuad& q : qs) s += Text(q);
+  for (const NineSliceQuad& q : qs) s += QuadText(q);
   return s;
 }
 
 // The quads whose target starts at (x, y).
-std::vector<NineSliceQuad> At(const std::vector<NineSliceQuad>& qs, float x, float y) {
+std::vector<NineSliceQuad> QuadsAt(const std::vector<NineSliceQuad>& qs, float x, float y) {
   std::vector<NineSliceQuad> out;
   for (const NineSliceQuad& q : qs) {
     if (q.x0 == x && q.y0 == y) out.push_back(q);
@@ -77,7 +77,7 @@ TEST(NineSliceLayout, CellsAtTargetSizes) {
   };
   for (const Case& c : cases) {
     Frame f;
-    EXPECT_EQ(Text(f.Lay(c.w, c.h)), c.expected) << c.w << " x " << c.h;
+    EXPECT_EQ(QuadText(f.Lay(c.w, c.h)), c.expected) << c.w << " x " << c.h;
   }
 }
 
@@ -90,9 +90,9 @@ TEST(NineSliceLayout, RepeatedCentreTilesAndCutsTheLastOnes) {
                [](const NineSliceQuad& q) { return q.x0 >= 8 && q.x1 <= 92 && q.y0 >= 8 && q.y1 <= 42; });
   ASSERT_EQ(centre.size(), 18u);  // 6 columns by 3 rows
   // Whole tiles show the 16 x 16 centre source 1:1.
-  EXPECT_EQ(Text(At(qs, 24, 8)), "[24,8-40,24 <- 8,8-24,24]");
+  EXPECT_EQ(QuadText(QuadsAt(qs, 24, 8)), "[24,8-40,24 <- 8,8-24,24]");
   // The last column is 4 wide, the last row 2 high, their sources cut alike.
-  EXPECT_EQ(Text(At(qs, 88, 40)), "[88,40-92,42 <- 8,8-12,10]");
+  EXPECT_EQ(QuadText(QuadsAt(qs, 88, 40)), "[88,40-92,42 <- 8,8-12,10]");
 }
 
 TEST(NineSliceLayout, MirroredSingleAndHiddenCells) {
@@ -100,28 +100,28 @@ TEST(NineSliceLayout, MirroredSingleAndHiddenCells) {
   mirror.nine.SetTileMode(NINESLICE_CENTRE, NINESLICE_MIRROR);
   const auto m = mirror.Lay(100, 50);
   // Odd columns run their source right to left; even ones do not.
-  EXPECT_EQ(Text(At(m, 8, 8)), "[8,8-24,24 <- 8,8-24,24]");
-  EXPECT_EQ(Text(At(m, 24, 8)), "[24,8-40,24 <- 24,8-8,24]");
-  EXPECT_EQ(Text(At(m, 56, 8)), "[56,8-72,24 <- 24,8-8,24]");
+  EXPECT_EQ(QuadText(QuadsAt(m, 8, 8)), "[8,8-24,24 <- 8,8-24,24]");
+  EXPECT_EQ(QuadText(QuadsAt(m, 24, 8)), "[24,8-40,24 <- 24,8-8,24]");
+  EXPECT_EQ(QuadText(QuadsAt(m, 56, 8)), "[56,8-72,24 <- 24,8-8,24]");
   // Odd rows run bottom to top.
-  EXPECT_EQ(Text(At(m, 8, 24)), "[8,24-24,40 <- 8,24-24,8]");
+  EXPECT_EQ(QuadText(QuadsAt(m, 8, 24)), "[8,24-24,40 <- 8,24-24,8]");
 
   Frame single;
   single.nine.SetTileMode(NINESLICE_TOP, NINESLICE_SINGLE);
   const auto s = single.Lay(100, 50);
   // One 16 x 8 tile at the edge's left end; the rest of the edge is empty.
-  EXPECT_EQ(Text(At(s, 8, 0)), "[8,0-24,8 <- 8,0-24,8]");
-  EXPECT_TRUE(At(s, 24, 0).empty());
+  EXPECT_EQ(QuadText(QuadsAt(s, 8, 0)), "[8,0-24,8 <- 8,0-24,8]");
+  EXPECT_TRUE(QuadsAt(s, 24, 0).empty());
   EXPECT_EQ(s.size(), 9u);
 
   Frame unknown;  // an unknown mode draws like single
   unknown.nine.SetTileMode(NINESLICE_TOP, 7);
-  EXPECT_EQ(Text(unknown.Lay(100, 50)), Text(s));
+  EXPECT_EQ(QuadText(unknown.Lay(100, 50)), QuadText(s));
 
   Frame hidden;
   hidden.nine.SetTileMode(NINESLICE_LEFT, NINESLICE_HIDE);
   const auto h = hidden.Lay(100, 50);
-  EXPECT_TRUE(At(h, 0, 8).empty());
+  EXPECT_TRUE(QuadsAt(h, 0, 8).empty());
   EXPECT_EQ(h.size(), 8u);  // corners and the centre stay
 }
 
@@ -143,15 +143,15 @@ TEST(NineSliceLayout, CroppedEntryDrawsOnlyTheVisibleParts) {
   // corner its first 4 pixels.
   Frame f(4, 0, 24, 32);
   const auto qs = f.Lay(100, 50);
-  EXPECT_EQ(Text(At(qs, 4, 0)), "[4,0-8,8 <- 4,0-8,8]");
-  EXPECT_EQ(Text(At(qs, 8, 0)), "[8,0-92,8 <- 8,0-24,8]");
-  EXPECT_EQ(Text(At(qs, 92, 0)), "[92,0-96,8 <- 24,0-28,8]");
+  EXPECT_EQ(QuadText(QuadsAt(qs, 4, 0)), "[4,0-8,8 <- 4,0-8,8]");
+  EXPECT_EQ(QuadText(QuadsAt(qs, 8, 0)), "[8,0-92,8 <- 8,0-24,8]");
+  EXPECT_EQ(QuadText(QuadsAt(qs, 92, 0)), "[92,0-96,8 <- 24,0-28,8]");
   // A crop that starts inside the centre moves the centre's start in proportion.
   Frame g(12, 0, 20, 32);
   const auto gs = g.Lay(100, 50);
   // 4 of the 16 centre pixels are gone: 84 * 4 / 16 = 21 target pixels.
-  EXPECT_EQ(Text(At(gs, 29, 0)), "[29,0-92,8 <- 12,0-24,8]");
-  EXPECT_TRUE(At(gs, 0, 0).empty());
+  EXPECT_EQ(QuadText(QuadsAt(gs, 29, 0)), "[29,0-92,8 <- 12,0-24,8]");
+  EXPECT_TRUE(QuadsAt(gs, 0, 0).empty());
 }
 
 TEST(NineSliceLayout, InsetsOutsideTheFrameReadNothingOutsideIt) {
@@ -166,10 +166,10 @@ TEST(NineSliceLayout, InsetsOutsideTheFrameReadNothingOutsideIt) {
       for (int32_t slot = 0; slot < 5; ++slot) f.nine.SetTileMode(slot, mode);
       for (const NineSliceQuad& q : f.Lay(c.w, c.h)) {
         for (float u : {q.u0, q.u1, q.v0, q.v1}) {
-          EXPECT_GE(u, 0) << Text(q);
-          EXPECT_LE(u, 32) << Text(q);
+          EXPECT_GE(u, 0) << QuadText(q);
+          EXPECT_LE(u, 32) << QuadText(q);
         }
-        EXPECT_TRUE(std::isfinite(q.x0) && std::isfinite(q.x1)) << Text(q);
+        EXPECT_TRUE(std::isfinite(q.x0) && std::isfinite(q.x1)) << QuadText(q);
       }
     }
   }

@@ -42,7 +42,7 @@ std::unique_ptr<CSprite> MaskSprite(int32_t maskKind, int originX = 0, int origi
 
 // Where a sprite lies at (x, y) with scale and angle, its box as the instance
 // side computes it for an unrotated, unscaled placement.
-MaskPlace At(const CSprite& s, float x, float y, float scale = 1, float angle = 0) {
+MaskPlace MaskPlaceAt(const CSprite& s, float x, float y, float scale = 1, float angle = 0) {
   const float l = x + (s.bboxLeft - float(s.originX)) * scale, t = y + (s.bboxTop - float(s.originY)) * scale;
   const float r = l + (s.bboxRight - s.bboxLeft + 1) * scale, b = t + (s.bboxBottom - s.bboxTop + 1) * scale;
   if (angle != 0) return MaskPlace{x, y, scale, scale, angle, {x - 20, y - 20, x + 20, y + 20}};
@@ -158,7 +158,7 @@ TEST(SpriteMask, PlacedFrameTests) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto s = MaskSprite(c.maskKind);
-    const MaskPlace at = At(*s, 100, 100, 1, c.angle);
+    const MaskPlace at = MaskPlaceAt(*s, 100, 100, 1, c.angle);
     bool hit = false;
     switch (c.query) {
       case 'p': hit = s->CollidePoint(0, at, c.x1, c.y1); break;
@@ -178,7 +178,7 @@ TEST(SpriteMask, PlacedFrameTests) {
 // room column 100.
 TEST(SpriteMask, PointsMeetTheFrameAtTheTruncatedPosition) {
   const auto l = MaskSprite(MASK_KIND_PRECISE);
-  const MaskPlace at = At(*l, 100.75f, 100.25f);
+  const MaskPlace at = MaskPlaceAt(*l, 100.75f, 100.25f);
   EXPECT_TRUE(l->CollidePoint(0, at, 100.5f, 104.5f));
   EXPECT_TRUE(l->CollideLine(0, at, 100.5f, 104.5f, 100.5f, 104.5f));
   EXPECT_FALSE(l->CollidePoint(0, at, 101.5f, 104.5f));
@@ -203,11 +203,11 @@ TEST(SpriteMask, WholeLinesSampleTheSameAlongEitherAxis) {
   const auto left = edge(true), top = edge(false);
   // Within the box the other coordinate runs from 100.95 down to 100.55: the
   // first column (or row) after the first step.
-  EXPECT_TRUE(left->CollideLineInclusive(0, At(*left, 100, 100), 101, 100, 100, 120));
-  EXPECT_TRUE(top->CollideLineInclusive(0, At(*top, 100, 100), 100, 101, 120, 100));
+  EXPECT_TRUE(left->CollideLineInclusive(0, MaskPlaceAt(*left, 100, 100), 101, 100, 100, 120));
+  EXPECT_TRUE(top->CollideLineInclusive(0, MaskPlaceAt(*top, 100, 100), 100, 101, 120, 100));
   // One pixel further out they miss alike.
-  EXPECT_FALSE(left->CollideLineInclusive(0, At(*left, 100, 100), 102, 100, 101, 120));
-  EXPECT_FALSE(top->CollideLineInclusive(0, At(*top, 100, 100), 100, 102, 120, 101));
+  EXPECT_FALSE(left->CollideLineInclusive(0, MaskPlaceAt(*left, 100, 100), 102, 100, 101, 120));
+  EXPECT_FALSE(top->CollideLineInclusive(0, MaskPlaceAt(*top, 100, 100), 100, 102, 120, 101));
 }
 
 TEST(SpriteMask, FrameAgainstFrame) {
@@ -226,7 +226,7 @@ TEST(SpriteMask, FrameAgainstFrame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const MaskPlace a = At(*l, 100, 100), b = At(*ellipse, c.bx, c.by);
+    const MaskPlace a = MaskPlaceAt(*l, 100, 100), b = MaskPlaceAt(*ellipse, c.bx, c.by);
     EXPECT_EQ(l->CollideSprite(0, a, ellipse.get(), 0, b), c.hit);
     EXPECT_EQ(ellipse->CollideSprite(0, b, l.get(), 0, a), c.hit);
     // Whole-pixel form: boxes include their far edge, so shrink them by one.
@@ -235,21 +235,21 @@ TEST(SpriteMask, FrameAgainstFrame) {
     EXPECT_EQ(l->CollideSpriteInclusive(0, ia, ellipse.get(), 0, ib), c.hit);
   }
   // A zero scale never collides; a sprite without frames never collides.
-  MaskPlace flat = At(*l, 100, 100);
+  MaskPlace flat = MaskPlaceAt(*l, 100, 100);
   flat.xscale = 0;
-  EXPECT_FALSE(l->CollideSprite(0, flat, ellipse.get(), 0, At(*ellipse, 96, 100)));
+  EXPECT_FALSE(l->CollideSprite(0, flat, ellipse.get(), 0, MaskPlaceAt(*ellipse, 96, 100)));
   CSprite empty;
-  EXPECT_FALSE(empty.CollidePoint(0, At(empty, 0, 0), 0.5f, 0.5f));
+  EXPECT_FALSE(empty.CollidePoint(0, MaskPlaceAt(empty, 0, 0), 0.5f, 0.5f));
 }
 
 TEST(SpriteMask, ScaledAndMirroredFrames) {
   const auto l = MaskSprite(MASK_KIND_PRECISE, 5, 5);
   // Scale 2 around the origin (5, 5): frame column 0 covers room 90..92.
-  MaskPlace at = At(*l, 100, 100, 2);
+  MaskPlace at = MaskPlaceAt(*l, 100, 100, 2);
   EXPECT_TRUE(l->CollidePoint(0, at, 91.5f, 100));
   EXPECT_FALSE(l->CollidePoint(0, at, 92.5f, 100));
   // Mirrored: frame column 0 now lies right of the origin, room 104..105.
-  at = At(*l, 100, 100, -1);
+  at = MaskPlaceAt(*l, 100, 100, -1);
   at.yscale = 1;
   at.box[1] = 95, at.box[3] = 105;
   EXPECT_TRUE(l->CollidePoint(0, at, 104.5f, 100.5f));
@@ -405,7 +405,7 @@ TEST(SpriteMask, AHiddenCentreNeverCollidesEvenUnscaled) {
   nine->BuildShapeMask(nullptr, &nine->ownedMasks[0], solid.data(), solid.size(), MASK_KIND_PRECISE, 0);
   auto block = MaskSprite(MASK_KIND_RECTANGLE);
   block->bboxRight = block->bboxBottom = 1;
-  const MaskPlace at = At(*nine, 100, 100), blockAt = At(*block, 104, 104);
+  const MaskPlace at = MaskPlaceAt(*nine, 100, 100), blockAt = MaskPlaceAt(*block, 104, 104);
   for (bool words : {true, false}) {
     g_SpriteMaskWordPath = words;
     EXPECT_FALSE(nine->CollideSprite(0, at, block.get(), 0, blockAt)) << "word path " << words;

@@ -22,7 +22,7 @@ using namespace gamedata;
 
 namespace {
 
-std::string TempDir(const std::string& name) {
+std::string BuilderTempDir(const std::string& name) {
   std::string d = testing::TempDir() + "orv_builder_" + name + "_" + std::to_string(getpid());
   mkdir(d.c_str(), 0777);
   return d;
@@ -84,7 +84,7 @@ TEST(Description, SameDescriptionTwiceGivesTheSameBytes) {
 }
 
 TEST(Description, ImagesFromFilesAreSplitIntoFrames) {
-  std::string dir = TempDir("images");
+  std::string dir = BuilderTempDir("images");
   Image strip(12, 5);
   for (int x = 0; x < 12; ++x)
     for (int y = 0; y < 5; ++y)
@@ -224,7 +224,7 @@ TEST(Description, MalformedDescriptionsAreRejectedWithTheirReason) {
                         "vector": [{"polygon": [[0, 0], [8, 0]], "colour": "#FF0000"}]}]})",
        "sprite 0 \"spr_a\": vector frame 0: a polygon needs 3 to 4096 points"},
   };
-  std::string dir = TempDir("bad");
+  std::string dir = BuilderTempDir("bad");
   for (const Case& c : cases) {
     std::string path = Write(dir, "bad.json", c.json);
     BuildOutput out;
@@ -261,7 +261,7 @@ int RunTool(const std::string& args, std::string* err_text = nullptr) {
 
 TEST(Command, WritesTheSameFileAsTheLibraryPlusItsSideFiles) {
   ASSERT_EQ(access(kTool.c_str(), X_OK), 0) << kTool;
-  std::string dir = TempDir("cmd_ok");
+  std::string dir = BuilderTempDir("cmd_ok");
   std::string desc = Write(dir, "d.json", R"({
     "texture_groups": [{"index": 1, "name": "Far", "load_type": 2, "directory": "pages"}],
     "audio_groups": [{"index": 0, "name": "audiogroup_default"}, {"index": 1, "name": "music", "file": "music.dat"}],
@@ -281,7 +281,7 @@ TEST(Command, WritesTheSameFileAsTheLibraryPlusItsSideFiles) {
 
 TEST(Command, AFailedBuildLeavesTheOldFileAndNoTemporaryFile) {
   ASSERT_EQ(access(kTool.c_str(), X_OK), 0) << kTool;
-  std::string dir = TempDir("cmd_bad");
+  std::string dir = BuilderTempDir("cmd_bad");
   std::string out = dir + "/game.unx";
   std::ofstream(out) << "old contents";
   std::string desc = Write(dir, "d.json", R"({"objects": [{"index": 0, "name": "obj_a", "parent": 4}]})");
@@ -294,7 +294,7 @@ TEST(Command, AFailedBuildLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST(Command, WriteFileAtomicReportsAndCleansUpWhenTheTargetCannotBeReplaced) {
-  std::string dir = TempDir("atomic");
+  std::string dir = BuilderTempDir("atomic");
   std::string target = dir + "/is_a_dir";
   mkdir(target.c_str(), 0777);
   mkdir((target + "/x").c_str(), 0777);  // rename over a non-empty directory fails

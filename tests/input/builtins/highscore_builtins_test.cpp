@@ -16,7 +16,7 @@ namespace {
 
 using namespace io_test;
 
-BuiltinFn Builtin(const char* name) {
+BuiltinFn HighscoreBuiltin(const char* name) {
   if (Function_FindBuiltin("highscore_add") < 0) Interaction_RegisterBuiltins();
   BuiltinFn fn = nullptr;
   Function_GetBuiltin(Function_FindBuiltin(name), nullptr, &fn, nullptr);
@@ -33,21 +33,21 @@ class HighScores : public ::testing::Test {
     m_oldSave = LoadSave_GetSaveArea();
     LoadSave_SetSaveArea((m_root.string() + "/").c_str());
     HighScore_Load();  // no file yet: only forgets changes of earlier tests
-    Call(Builtin("highscore_clear"));
+    Call(HighscoreBuiltin("highscore_clear"));
   }
   void TearDown() override {
     HighScore_Clear();
     LoadSave_SetSaveArea(m_oldSave.c_str());
     std::filesystem::remove_all(m_root);
   }
-  void Add(const char* name, int score) { Call(Builtin("highscore_add"), {Str(name), Real(score)}); }
+  void Add(const char* name, int score) { Call(HighscoreBuiltin("highscore_add"), {Str(name), Real(score)}); }
   std::vector<int> Scores() {
     std::vector<int> out;
     for (int place = 1; place <= kHighScorePlaces; ++place)
-      out.push_back(int(Call(Builtin("highscore_value"), {Real(place)}).real()));
+      out.push_back(int(Call(HighscoreBuiltin("highscore_value"), {Real(place)}).real()));
     return out;
   }
-  std::string Name(int place) { return Call(Builtin("highscore_name"), {Real(place)}).text(); }
+  std::string Name(int place) { return Call(HighscoreBuiltin("highscore_name"), {Real(place)}).text(); }
   std::vector<uint8_t> FileBytes() {
     return testsupport::ReadFileBytes(m_root / kHighScoreFile);
   }
@@ -80,7 +80,7 @@ TEST_F(HighScores, InsertionKeepsTheTableOrdered) {
       {"a negative score only beats nothing", {}, -3, V(10, 0), 0},
   };
   for (const auto& c : cases) {
-    Call(Builtin("highscore_clear"));
+    Call(HighscoreBuiltin("highscore_clear"));
     for (int s : c.start) Add("old", s);
     Add("new", c.score);
     EXPECT_EQ(Scores(), c.scores) << c.what;
@@ -90,11 +90,11 @@ TEST_F(HighScores, InsertionKeepsTheTableOrdered) {
     }
     EXPECT_EQ(landed, c.place) << c.what;
   }
-  Call(Builtin("highscore_clear"));
+  Call(HighscoreBuiltin("highscore_clear"));
   EXPECT_EQ(Name(1), "<nobody>");
   EXPECT_EQ(Name(0), "");
   EXPECT_EQ(Name(11), "");
-  EXPECT_EQ(Call(Builtin("highscore_value"), {Real(-1)}).real(), 0);
+  EXPECT_EQ(Call(HighscoreBuiltin("highscore_value"), {Real(-1)}).real(), 0);
 }
 
 TEST_F(HighScores, TheFileKeepsNamesScoresAndPadding) {
@@ -163,9 +163,9 @@ TEST(InteractionUnsupported, InfoBuiltinsOnlySayTheyAreNotSupported) {
   IO_KeyDownCode('A');
   IO_StepInput();
   ASSERT_TRUE(IO_KeyboardCheck('A'));
-  Result shown = Call(Builtin("show_info"));
+  Result shown = Call(HighscoreBuiltin("show_info"));
   EXPECT_FALSE(IO_KeyboardCheck('A')) << "show_info clears input";
-  Result loaded = Call(Builtin("load_info"), {Str("game.info")});
+  Result loaded = Call(HighscoreBuiltin("load_info"), {Str("game.info")});
   EXPECT_EQ(loaded.kind(), VALUE_REAL);
   EXPECT_EQ(loaded.real(), 0);
   EXPECT_EQ(console.text, "show_info(str) not supported\nload_info(str) not supported\n");
@@ -178,7 +178,7 @@ TEST(InteractionUnsupported, BrowserInputCaptureDoesNothing) {
   IO_StepInput();  // the first step takes no events
   IO_KeyDownCode('A');
   IO_StepInput();
-  Call(Builtin("browser_input_capture"), {Real(1)});
+  Call(HighscoreBuiltin("browser_input_capture"), {Real(1)});
   EXPECT_TRUE(IO_KeyboardCheck('A'));
   EXPECT_EQ(console.text, "");
   IO_Clear();

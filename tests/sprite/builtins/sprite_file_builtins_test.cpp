@@ -27,15 +27,15 @@ using namespace builtin_test;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kClear = 0;
+constexpr uint32_t kRedPixel = 0xFF0000FFu, kGreenPixel = 0xFF00FF00u, kClearPixel = 0;
 
 // An 8 x 2 strip: a red left half with one clear pixel, a green right half.
 std::vector<uint32_t> Strip() {
   std::vector<uint32_t> px(16);
   for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 8; ++x) px[size_t(y * 8 + x)] = x < 4 ? kRed : kGreen;
+    for (int x = 0; x < 8; ++x) px[size_t(y * 8 + x)] = x < 4 ? kRedPixel : kGreenPixel;
   }
-  px[0] = kClear;
+  px[0] = kClearPixel;
   return px;
 }
 
@@ -99,9 +99,9 @@ TEST_F(SpriteFileBuiltins, ImagesLoadFromTheSaveAreaTheBundleAndDataUris) {
     EXPECT_EQ(s->originX, 3);
     ASSERT_EQ(s->frameBitmaps.size(), 2u);
     // The image's own alpha is kept (no background removal asked for).
-    EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kClear);
-    EXPECT_EQ(s->frameBitmaps[0].Pixels()[1], kRed);
-    EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kGreen);
+    EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kClearPixel);
+    EXPECT_EQ(s->frameBitmaps[0].Pixels()[1], kRedPixel);
+    EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kGreenPixel);
   }
 }
 
@@ -184,9 +184,9 @@ TEST_F(SpriteFileBuiltins, AddExtAnswersThroughTheImageLoadedEvent) {
   // and column still hold opaque pixels, so it is the whole 4 x 2 frame.
   EXPECT_EQ(Sprite_Get(next)->bboxRight, 3);
   // A strip whose frames hold one opaque pixel each: (2, 1) and (1, 0).
-  std::vector<uint32_t> dots(16, kClear);
-  dots[1 * 8 + 2] = kRed;
-  dots[0 * 8 + 4 + 1] = kGreen;
+  std::vector<uint32_t> dots(16, kClearPixel);
+  dots[1 * 8 + 2] = kRedPixel;
+  dots[0 * 8 + 4 + 1] = kGreenPixel;
   ASSERT_TRUE(write_png_file("dots.png", reinterpret_cast<const uint8_t*>(dots.data()), 8, 2, -1));
   NextEvent([] { Call("sprite_add_ext", {Str("dots.png"), Real(2), Real(0), Real(0), Bool(false)}); });
   const CSprite* d = Sprite_Get(next + 1);
@@ -257,7 +257,7 @@ TEST_F(SpriteFileBuiltins, SavedFramesReadBackPixelForPixel) {
     int32_t width;
     std::vector<uint32_t> pixels;
   } saved[] = {
-      {"frame1.png", 4, std::vector<uint32_t>(8, kGreen)},
+      {"frame1.png", 4, std::vector<uint32_t>(8, kGreenPixel)},
       {"all.png", 8, Strip()},
   };
   for (const auto& s : saved) {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace builtin_test;
 
-constexpr int32_t kFontTag = 0x01000006;
+constexpr int32_t kFontRefTag = 0x01000006;
 constexpr int32_t kSpriteTag = 0x01000001;
 
 class FontTableBuiltinsTest : public DigitFontsTest {
@@ -27,7 +27,7 @@ class FontTableBuiltinsTest : public DigitFontsTest {
 };
 
 TEST_F(FontTableBuiltinsTest, ExistsAndNameReadTheirArgumentEachItsOwnWay) {
-  ASSERT_EQ(Call("font_delete", {Ref(kFontTag, 1)})->real, 1.0);
+  ASSERT_EQ(Call("font_delete", {Ref(kFontRefTag, 1)})->real, 1.0);
   struct Case {
     const char* what;
     RValue (*arg)();
@@ -35,9 +35,9 @@ TEST_F(FontTableBuiltinsTest, ExistsAndNameReadTheirArgumentEachItsOwnWay) {
     const char* name;  // null: font_get_name raises an error
   };
   const Case cases[] = {
-      {"a font reference", [] { return Ref(kFontTag, 0); }, 1.0, "__newfont0"},
+      {"a font reference", [] { return Ref(kFontRefTag, 0); }, 1.0, "__newfont0"},
       {"a plain number", [] { return Real(0); }, 1.0, "__newfont0"},
-      {"a deleted font", [] { return Ref(kFontTag, 1); }, 0.0, "<undefined>"},
+      {"a deleted font", [] { return Ref(kFontRefTag, 1); }, 0.0, "<undefined>"},
       {"an index beyond the table", [] { return Real(40); }, 0.0, "<undefined>"},
       {"a negative index", [] { return Real(-1); }, 0.0, "<undefined>"},
       {"undefined", [] { return Undef(); }, 0.0, nullptr},
@@ -59,7 +59,7 @@ TEST_F(FontTableBuiltinsTest, ExistsAndNameReadTheirArgumentEachItsOwnWay) {
 TEST_F(FontTableBuiltinsTest, FaceQueries) {
   CFontKw* font = Font_Get(0);
   ASSERT_NE(font, nullptr);
-  ASSERT_EQ(Call("font_delete", {Ref(kFontTag, 1)})->real, 1.0);
+  ASSERT_EQ(Call("font_delete", {Ref(kFontRefTag, 1)})->real, 1.0);
   struct Case {
     const char* builtin;
     double withFont;  // NaN: a string result
@@ -76,8 +76,8 @@ TEST_F(FontTableBuiltinsTest, FaceQueries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.builtin);
-    Held with = Call(c.builtin, {Ref(kFontTag, 0)});
-    Held without = Call(c.builtin, {Ref(kFontTag, 1)});
+    Held with = Call(c.builtin, {Ref(kFontRefTag, 0)});
+    Held without = Call(c.builtin, {Ref(kFontRefTag, 1)});
     if (std::isnan(c.withFont)) {
       EXPECT_EQ(Text(with), font->GetFaceName());
       EXPECT_EQ(Text(without), "");
@@ -93,9 +93,9 @@ TEST_F(FontTableBuiltinsTest, FaceQueries) {
 }
 
 TEST_F(FontTableBuiltinsTest, DeleteOnceThenError) {
-  EXPECT_EQ(Call("font_delete", {Ref(kFontTag, 0)})->real, 1.0);
+  EXPECT_EQ(Call("font_delete", {Ref(kFontRefTag, 0)})->real, 1.0);
   EXPECT_EQ(Font_Exists(0), false);
-  EXPECT_EQ(ErrorOf("font_delete", {Ref(kFontTag, 0)}), "Trying to delete non-existing font.");
+  EXPECT_EQ(ErrorOf("font_delete", {Ref(kFontRefTag, 0)}), "Trying to delete non-existing font.");
   EXPECT_NE(ErrorOf("font_delete", {Real(40)}).find("invalid reference to"), std::string::npos);
   EXPECT_EQ(Font_Exists(1), true);
 }
@@ -142,7 +142,7 @@ TEST_F(FontTableBuiltinsTest, ReplaceFromSprite) {
     const char* builtin = c.map ? "font_replace_sprite_ext" : "font_replace_sprite";
     double done = -2;
     const std::string error = script_test::ErrorOf([&] {
-      done = Call(builtin, {Ref(kFontTag, c.font), Real(c.sprite), c.map ? Str("xyz") : Real(c.first),
+      done = Call(builtin, {Ref(kFontRefTag, c.font), Real(c.sprite), c.map ? Str("xyz") : Real(c.first),
                               Bool(false), Real(0)})->real;
     });
     EXPECT_EQ(error, c.error);
@@ -162,7 +162,7 @@ TEST_F(FontTableBuiltinsTest, ReplaceFromSprite) {
   EXPECT_EQ(ErrorOf("font_replace_sprite", {Real(1), Real(9), Real(48), Bool(false), Real(0)}),
             "Trying to replace font from non-existing sprite.");
   // An empty slot is reported first.
-  ASSERT_EQ(Call("font_delete", {Ref(kFontTag, 1)})->real, 1.0);
+  ASSERT_EQ(Call("font_delete", {Ref(kFontRefTag, 1)})->real, 1.0);
   EXPECT_EQ(ErrorOf("font_replace_sprite", {Real(1), Real(0), Real(48), Bool(false), Real(0)}),
             "Trying to replace non-existing font.");
 }

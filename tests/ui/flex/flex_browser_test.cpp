@@ -144,29 +144,29 @@ void Apply(flex::Style& s, const std::string& css) {
   }
 }
 
-flex::Node* Build(std::vector<std::unique_ptr<flex::Node>>& owned, const CaseNode& c) {
+flex::Node* BuildBrowserNode(std::vector<std::unique_ptr<flex::Node>>& owned, const CaseNode& c) {
   owned.push_back(std::make_unique<flex::Node>());
   flex::Node* n = owned.back().get();
   Apply(n->Mutable(), c.css);
-  for (const CaseNode& k : c.children) n->InsertChild(Build(owned, k), n->ChildCount());
+  for (const CaseNode& k : c.children) n->InsertChild(BuildBrowserNode(owned, k), n->ChildCount());
   return n;
 }
 
 // Pre-order boxes relative to the root: x, y, w, h.
-void Collect(const flex::Node* n, float ox, float oy, std::vector<std::vector<float>>& out) {
+void CollectBrowserBoxes(const flex::Node* n, float ox, float oy, std::vector<std::vector<float>>& out) {
   const flex::Layout& l = n->GetLayout();
   const bool hidden = n->GetStyle().display == flex::Display::None;
   const float x = ox + l.left, y = oy + l.top;
   out.push_back(hidden ? std::vector<float>{} : std::vector<float>{x, y, l.width, l.height});
-  for (size_t i = 0; i < n->ChildCount(); ++i) Collect(n->Child(i), x, y, out);
+  for (size_t i = 0; i < n->ChildCount(); ++i) CollectBrowserBoxes(n->Child(i), x, y, out);
 }
 
 std::vector<std::vector<float>> Layout(const Case& c, float pointScale) {
   std::vector<std::unique_ptr<flex::Node>> owned;
-  flex::Node* root = Build(owned, c.root);
+  flex::Node* root = BuildBrowserNode(owned, c.root);
   flex::CalculateLayout(root, flex::kUndefined, flex::kUndefined, flex::Direction::LTR, pointScale);
   std::vector<std::vector<float>> out;
-  Collect(root, 0, 0, out);
+  CollectBrowserBoxes(root, 0, 0, out);
   return out;
 }
 

@@ -19,7 +19,7 @@ void PrintTo(const Box& b, std::ostream* os) { *os << "{" << b.left << ", " << b
 
 namespace {
 
-struct Case {
+struct LayoutCase {
   const char* name;
   Spec tree;
   float width, height;
@@ -28,7 +28,7 @@ struct Case {
 
 const Spec k50{{W(50), H(50)}, {}};
 
-std::vector<Case> Cases() {
+std::vector<LayoutCase> Cases() {
   return {
       {"row places items in order", {{Row()}, {k50, k50, k50}}, 200, 100,
        {{0, 0, 200, 100}, {0, 0, 50, 50}, {50, 0, 50, 50}, {100, 0, 50, 50}}},
@@ -207,19 +207,19 @@ std::vector<Case> Cases() {
   };
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
-class FlexTable : public testing::TestWithParam<Case> {};
+class FlexTable : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(FlexTable, MatchesExpectedBoxes) {
-  const Case& c = GetParam();
+  const LayoutCase& c = GetParam();
   Tree t;
   Build(t, c.tree);
   flex::CalculateLayout(t.root, c.width, c.height, flex::Direction::LTR);
   EXPECT_EQ(Boxes(t.root), c.boxes) << c.name;
 }
 
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
+std::string CaseName(const testing::TestParamInfo<LayoutCase>& info) {
   std::string out;
   for (const char* p = info.param.name; *p; ++p) out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return out;
