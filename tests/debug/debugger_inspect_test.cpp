@@ -387,3 +387,8 @@ TEST_F(DebuggerInspect, FlexPanelNodesAreReadOnlyInABatch) {
 }
 
 }  // namespace
+
+// Xlib came in above: its None and Bool macros would rewrite the names of files
+// compiled after this one in the same batch.
+#undef None
+#undef Bool

@@ -27,7 +27,7 @@ using gfxtest::Pixel;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kGreen = 0xFF00FF00u;
+constexpr uint32_t kSpriteSurfaceRed = 0xFF0000FFu, kSpriteSurfaceBlue = 0xFFFF0000u, kSpriteSurfaceGreen = 0xFF00FF00u;
 constexpr int32_t kRefTagSurface = 0x08000004;
 
 RValue Num(double d) {
@@ -79,7 +79,7 @@ class SpriteSurfaceBuiltinsTest : public GLTest {
   int32_t Surface() {
     m_surface = GR_Surface_Create(6, 4, -1, kSurfaceRGBA8);
     EXPECT_TRUE(GR_Surface_SetTarget(0, m_surface, -1));
-    GR_Draw_Clear(kBlue);
+    GR_Draw_Clear(kSpriteSurfaceBlue);
     GR_Draw_SetColour(0x0000FF);
     GR_Draw_Rectangle(false, 0, 0, 3, 4);  // pixels 0..2 by 0..3
     GR_Draw_SetColour(0);
@@ -104,21 +104,21 @@ TEST_F(SpriteSurfaceBuiltinsTest, FramesFromASurfaceAreItsPixelsAndDrawAsThem) {
   CSprite* s = Sprite_Get(index);
   ASSERT_EQ(s->frameBitmaps.size(), 1u);
   EXPECT_EQ(s->width, 6);
-  EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kRed);
-  EXPECT_EQ(s->frameBitmaps[0].Pixels()[5], kBlue);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kSpriteSurfaceRed);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[5], kSpriteSurfaceBlue);
   // A second frame from a 3 x 2 part is scaled to the sprite's size.
   Call("sprite_add_from_surface", {Ref(kRefTagSprite, index), Ref(kRefTagSurface, surface), Num(3), Num(0), Num(3),
                                    Num(2), Num(0), Num(0)});
   ASSERT_EQ(s->frameCount, 2);
   EXPECT_EQ(s->frameBitmaps[1].GetWidth(), 6);
-  EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kBlue);
+  EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kSpriteSurfaceBlue);
   ASSERT_GE(s->frameTextures[1], 0);
   s->DrawSimple(0, 40, 30);
   s->DrawSimple(1, 60, 30);
   Graphics::Flush();
-  ExpectShown(40, 30, kRed);
-  ExpectShown(45, 33, kBlue);
-  ExpectShown(60, 30, kBlue);
+  ExpectShown(40, 30, kSpriteSurfaceRed);
+  ExpectShown(45, 33, kSpriteSurfaceBlue);
+  ExpectShown(60, 30, kSpriteSurfaceBlue);
 }
 
 TEST_F(SpriteSurfaceBuiltinsTest, RectanglesLargerThanAnyImageAreRefusedBeforeTheyAreRead) {
@@ -151,16 +151,16 @@ TEST_F(SpriteSurfaceBuiltinsTest, DuplicateOfADataFileSpriteReadsItsPageBack) {
   CSprite* s = Sprite_Get(int32_t(copy));
   ASSERT_EQ(s->frameBitmaps.size(), 1u);
   EXPECT_FALSE(s->fromGameData);
-  EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kRed);
-  EXPECT_EQ(s->frameBitmaps[0].Pixels()[15], kGreen);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kSpriteSurfaceRed);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[15], kSpriteSurfaceGreen);
   // Editable now: a merge of the original adds its frame read back the same way.
   Call("sprite_merge", {Ref(kRefTagSprite, int32_t(copy)), Ref(kRefTagSprite, 0)});
   ASSERT_EQ(s->frameCount, 2);
-  EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kRed);
+  EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kSpriteSurfaceRed);
   s->DrawSimple(1, 100, 80);
   Graphics::Flush();
-  ExpectShown(100, 80, kRed);
-  ExpectShown(103, 83, kGreen);
+  ExpectShown(100, 80, kSpriteSurfaceRed);
+  ExpectShown(103, 83, kSpriteSurfaceGreen);
   // The hull of the paged frame: its four corners.
   RValue result;
   RValue_SetUndefined(&result);
@@ -177,7 +177,7 @@ TEST_F(SpriteSurfaceBuiltinsTest, DuplicateOfADataFileSpriteReadsItsPageBack) {
 TEST_F(SpriteSurfaceBuiltinsTest, FramesKeptOnlyInATextureSurviveCopiesAndMerges) {
   // A 4 x 2 texture: red left half, blue right half; two 4 x 4 frames, each
   // one half placed at (1, 1).
-  const uint32_t texels[8] = {kRed, kRed, kBlue, kBlue, kRed, kRed, kBlue, kBlue};
+  const uint32_t texels[8] = {kSpriteSurfaceRed, kSpriteSurfaceRed, kSpriteSurfaceBlue, kSpriteSurfaceBlue, kSpriteSurfaceRed, kSpriteSurfaceRed, kSpriteSurfaceBlue, kSpriteSurfaceBlue};
   const int32_t texture = GR_Texture_CreateFromPixels(4, 2, texels, int32_t(sizeof texels), kSurfaceRGBA8, 0);
   ASSERT_GE(texture, 0);
   CSprite* loaded = Sprite_Put(5, nullptr, "spr_loaded", true);
@@ -196,10 +196,10 @@ TEST_F(SpriteSurfaceBuiltinsTest, FramesKeptOnlyInATextureSurviveCopiesAndMerges
   Sprite_Get(int32_t(copy))->DrawSimple(1, 110, 80);
   Sprite_Get(0)->DrawSimple(1, 120, 80);
   Graphics::Flush();
-  ExpectShown(101, 81, kRed);
+  ExpectShown(101, 81, kSpriteSurfaceRed);
   ExpectShown(100, 80, 0);  // outside the trimmed part
-  ExpectShown(112, 82, kBlue);
-  ExpectShown(121, 82, kBlue);
+  ExpectShown(112, 82, kSpriteSurfaceBlue);
+  ExpectShown(121, 82, kSpriteSurfaceBlue);
 
   // Merged into itself: four frames, the first two its own.
   Call("sprite_merge", {Ref(kRefTagSprite, 5), Ref(kRefTagSprite, 5)});
@@ -207,10 +207,10 @@ TEST_F(SpriteSurfaceBuiltinsTest, FramesKeptOnlyInATextureSurviveCopiesAndMerges
   GR_Draw_Clear(0);
   for (int f = 0; f < 4; ++f) loaded->DrawSimple(f, 100.0f + 10 * f, 80);
   Graphics::Flush();
-  ExpectShown(101, 81, kRed);
-  ExpectShown(111, 81, kBlue);
-  ExpectShown(121, 81, kRed);
-  ExpectShown(132, 82, kBlue);
+  ExpectShown(101, 81, kSpriteSurfaceRed);
+  ExpectShown(111, 81, kSpriteSurfaceBlue);
+  ExpectShown(121, 81, kSpriteSurfaceRed);
+  ExpectShown(132, 82, kSpriteSurfaceBlue);
 }
 
 // Masks are made from pixels read back from the frame's page, which must hold
