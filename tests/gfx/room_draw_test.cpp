@@ -81,7 +81,7 @@ std::vector<ScriptTableRow> MakeRows(std::integer_sequence<int, Rows...>) {
   return {KwlRow(names[Rows].c_str(), DrawFn<Rows>, nullptr)...};
 }
 
-const CompiledCodeModule* Module() {
+const CompiledCodeModule* RoomDrawModule() {
   static std::vector<ScriptTableRow> rows = MakeRows(std::make_integer_sequence<int, kRowCount>());
   static CompiledCodeModule module = {nullptr, 0, 0, 0, kRowCount, nullptr, nullptr, rows.data(), nullptr};
   return &module;
@@ -103,7 +103,7 @@ class RoomDrawTest : public GLTest {
     Trace() = DrawTrace{};
     g_CommandLine.codeExecution = true;
     gfxtest::PrepareRoomRun();
-    CompiledCode_SetModule(Module());
+    CompiledCode_SetModule(RoomDrawModule());
   }
 
   void TearDown() override {
