@@ -33,7 +33,7 @@
 
 namespace {
 
-RValue Real(double v) {
+RValue InspectedReal(double v) {
   RValue r;
   RValue_SetReal(&r, v);
   return r;
@@ -118,13 +118,13 @@ class DebuggerInspect : public InstanceFixture {
 TEST_F(DebuggerInspect, ListsArePagedByFifty) {
   auto* list = new CDS_List;
   for (int k = 0; k < 120; ++k) {
-    RValue v = Real(k);
+    RValue v = InspectedReal(k);
     list->Add(&v);
   }
   const int32_t big = Keep(g_DsLists, list, m_lists);
   auto* small = new CDS_List;
   for (int k = 0; k < 3; ++k) {
-    RValue v = Real(10 * k);
+    RValue v = InspectedReal(10 * k);
     small->Add(&v);
   }
   const int32_t little = Keep(g_DsLists, small, m_lists);
@@ -150,7 +150,7 @@ TEST_F(DebuggerInspect, AGridIsSentByColumnsOrWholeWhenSmall) {
   auto* grid = new CDS_Grid(20, 20);
   for (int x = 0; x < 20; ++x) {
     for (int y = 0; y < 20; ++y) {
-      RValue v = Real(100 * x + y);
+      RValue v = InspectedReal(100 * x + y);
       grid->Set(x, y, &v);
     }
   }
@@ -177,7 +177,7 @@ TEST_F(DebuggerInspect, StacksQueuesAndPriorityQueuesInTheirOwnOrder) {
   auto* queue = new CDS_Queue;
   auto* priority = new CDS_Priority;
   for (int k = 1; k <= 3; ++k) {
-    RValue v = Real(k), p = Real(10 * k);
+    RValue v = InspectedReal(k), p = InspectedReal(10 * k);
     stack->Push(&v);
     queue->Enqueue(&v);
     priority->Add(&v, &p);
@@ -203,12 +203,12 @@ TEST_F(DebuggerInspect, AValueIsWrittenOnlyInsideAStructure) {
   auto* list = new CDS_List;
   auto* queue = new CDS_Queue;
   for (int k = 0; k < 3; ++k) {
-    RValue v = Real(k);
+    RValue v = InspectedReal(k);
     list->Add(&v);
     queue->Enqueue(&v);
   }
   auto* map = new CDS_Map;
-  RValue key, value = Real(1);
+  RValue key, value = InspectedReal(1);
   RValue_SetString(&key, "gold");
   map->Add(&key, &value);
   RValue_Free(&key);
@@ -292,7 +292,7 @@ TEST_F(DebuggerInspect, InstancesStructsAndArraysThatAreGoneAnswerAsMissing) {
   RValue array;
   RValue_SetUndefined(&array);
   for (int k = 0; k < 3; ++k) {
-    RValue v = Real(k + 1);
+    RValue v = InspectedReal(k + 1);
     RValue_SetIndexed(&array, &v, nullptr, k);
   }
   int notAnObject = 0;
@@ -387,3 +387,8 @@ TEST_F(DebuggerInspect, FlexPanelNodesAreReadOnlyInABatch) {
 }
 
 }  // namespace
+
+// Xlib came in above: its None and Bool macros would rewrite the names of files
+// compiled after this one in the same batch.
+#undef None
+#undef Bool

@@ -34,7 +34,7 @@ class Collect : public tagIConsole {
   std::string out;
 };
 
-RValue Real(double v) {
+RValue PrintedReal(double v) {
   RValue r;
   RValue_SetReal(&r, v);
   return r;
@@ -106,7 +106,7 @@ TEST_F(DebuggerValues, DebugTextOfEveryKind) {
   RValue array, nested, empty, text, object, orphan;
   RValue_SetUndefined(&array);
   for (int k = 0; k < 31; ++k) {
-    RValue v = Real(k);
+    RValue v = PrintedReal(k);
     RValue_SetIndexed(&array, &v, nullptr, k);
   }
   RValue_SetUndefined(&nested);
@@ -114,7 +114,7 @@ TEST_F(DebuggerValues, DebugTextOfEveryKind) {
     RValue inner;
     RValue_SetUndefined(&inner);
     for (int j = 0; j <= k; ++j) {
-      RValue v = Real(k + j + 1);
+      RValue v = PrintedReal(k + j + 1);
       RValue_SetIndexed(&inner, &v, nullptr, j);
     }
     RValue_SetIndexed(&nested, &inner, nullptr, k);
@@ -143,7 +143,7 @@ TEST_F(DebuggerValues, DebugTextOfEveryKind) {
   for (int k = 1; k < 30; ++k) thirty += " ," + std::to_string(k);
   thirty += " ...  }";
 
-  const RValue three = Real(3), half = Real(3.5), huge = Real(1e15);
+  const RValue three = PrintedReal(3), half = PrintedReal(3.5), huge = PrintedReal(1e15);
   const struct {
     const RValue* value;
     std::string text;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kMagenta = 0xFFFF00FFu, kGreen = 0xFF00FF00u, kClear = 0;
+constexpr uint32_t kMagenta = 0xFFFF00FFu, kBitmapGreen = 0xFF00FF00u, kClear = 0;
 
 // A bitmap of `format` whose rows hold `bytes` (pitch bytes each).
 std::unique_ptr<TBitmap> Source(int32_t format, int32_t width, int32_t height, const std::vector<uint8_t>& bytes) {
@@ -97,11 +97,11 @@ TEST(Bitmap32, RectanglesMustLieInsideTheSource) {
 
 TEST(Bitmap32, KeyedBackgroundTakesAnOpaqueNeighboursColour) {
   // The bottom-left pixel is magenta: every magenta pixel is keyed out.
-  const std::vector<uint32_t> px = {kMagenta, kGreen,  //
+  const std::vector<uint32_t> px = {kMagenta, kBitmapGreen,  //
                                     kMagenta, kMagenta};
   const CBitmap32 b(px.data(), 2, 2, true, false, false);
-  EXPECT_EQ(Words(b), (std::vector<uint32_t>{kGreen & 0xFFFFFFu, kGreen,  //
-                                             0x00FF00FFu, kGreen & 0xFFFFFFu}));
+  EXPECT_EQ(Words(b), (std::vector<uint32_t>{kBitmapGreen & 0xFFFFFFu, kBitmapGreen,  //
+                                             0x00FF00FFu, kBitmapGreen & 0xFFFFFFu}));
   // The same through a 24-bit bitmap: made opaque first, then keyed.
   const std::unique_ptr<TBitmap> source =
       Source(BITMAP_FORMAT_24, 2, 2, {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF, 0, 0xFF});
@@ -125,7 +125,7 @@ TEST(Bitmap32, SofteningTakesAlphaOnceForEachTransparentNeighbour) {
     EXPECT_EQ(b.Pixels()[1] & 0xFFFFFFu, c.opaque & 0xFFFFFFu) << c.what;
   }
   // Without keying there is nothing to soften.
-  const std::vector<uint32_t> px = {kMagenta, kGreen};
+  const std::vector<uint32_t> px = {kMagenta, kBitmapGreen};
   EXPECT_EQ(Words(CBitmap32(px.data(), 2, 1, false, true, false)), px);
 }
 
@@ -206,7 +206,7 @@ TEST(Bitmap32, ToTBitmapIsA32BitCopy) {
 }
 
 TEST(Bitmap32, CopiesOwnTheirPixels) {
-  const std::vector<uint32_t> px = {kGreen, kMagenta};
+  const std::vector<uint32_t> px = {kBitmapGreen, kMagenta};
   CBitmap32 a(px.data(), 2, 1, false, false, true);
   CBitmap32 copy(a);
   a.Pixels()[0] = kClear;

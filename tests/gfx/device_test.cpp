@@ -33,7 +33,18 @@
 #include "runtime/value/string_helpers.h"
 #include "tools/builder/image.h"
 
-using namespace gfxtest;
+// Named one by one: a using-directive would carry gfxtest's names (its
+// CaptureConsole among them) into the files batched after this one.
+using gfxtest::Channel;
+using gfxtest::g_calls;
+using gfxtest::g_console;
+using gfxtest::InstallCounters;
+using gfxtest::kHeight;
+using gfxtest::kUniform3fv;
+using gfxtest::kUniformMatrix4fv;
+using gfxtest::kWidth;
+using gfxtest::Pixel;
+using gfxtest::RemoveCounters;
 
 namespace {
 
@@ -97,7 +108,7 @@ TEST_F(CapabilityTest, AnisotropyNeedsTheExtensionAndAnAcceptedProbe) {
 }
 
 TEST_F(CapabilityTest, UnparsableVersionsAndMissingGlsl) {
-  g_ConsoleLogHook = CaptureConsole;
+  g_ConsoleLogHook = gfxtest::CaptureConsole;
   g_console.clear();
   Graphics::DetectCapabilitiesFrom("unknown vendor text", nullptr, nullptr, nullptr);
   EXPECT_EQ(g_GLCaps.major, 1);
@@ -160,7 +171,7 @@ TEST(PngDecode, PixelsHeaderAndDamagedData) {
   EXPECT_EQ(pixels[(1 * 3 + 2) * 4 + 2], 0xCC);
   PNG_FreePixels(pixels);
 
-  g_ConsoleLogHook = CaptureConsole;
+  g_ConsoleLogHook = gfxtest::CaptureConsole;
   g_console.clear();
   EXPECT_EQ(PNG_Decode(png.data(), png.size() / 2, &w, &h, 0), nullptr);
   EXPECT_EQ(w, -1);
@@ -393,7 +404,7 @@ TEST_F(GLTest, SamplersGetStagesWithTheBaseTextureFirst) {
 }
 
 TEST_F(GLTest, CompileErrorsAreReportedAndGiveNoProgram) {
-  g_ConsoleLogHook = CaptureConsole;
+  g_ConsoleLogHook = gfxtest::CaptureConsole;
   char* error = nullptr;
   int32_t stage = -1;
   EXPECT_EQ(Shader_CreateProgram("#version 120\nvoid main() { gl_Position = vec4(1.0); }\n", "#version 120\nvoid main() { oops }\n",
@@ -462,7 +473,7 @@ TEST_F(GLTest, ProgramsFromFilesTakeTheBuiltinHeader) {
       "void main() { gl_Position = kw_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * in_Position; }\n");
   put("bundle", "shape.fsh",
       "void main() { vec4 c = texture2D(kw_BaseTexture, vec2(0.0)); DoAlphaTest(c); gl_FragColor = c; }\n");
-  g_ConsoleLogHook = CaptureConsole;
+  g_ConsoleLogHook = gfxtest::CaptureConsole;
   const int32_t index = Shader_CreateProgramFromFiles("shape.vsh", "shape.fsh");
   ASSERT_GE(index, 0) << g_console;
   const ShaderProgram* program = Shader_GetProgram(index);

@@ -20,7 +20,17 @@
 #include "runtime/platform/timing.h"
 #include "tools/builder/image.h"
 
-using namespace gfxtest;
+// Named one by one: a using-directive would carry all of gfxtest's names into
+// the files batched after this one.
+using gfxtest::Channel;
+using gfxtest::g_calls;
+using gfxtest::InstallCounters;
+using gfxtest::kDrawArrays;
+using gfxtest::kHeight;
+using gfxtest::kMapBufferRange;
+using gfxtest::kWidth;
+using gfxtest::Pixel;
+using gfxtest::RemoveCounters;
 
 namespace {
 

@@ -151,3 +151,8 @@ void ForgetRoomRun() {
 }
 
 }  // namespace gfxtest
+
+// Xlib came in above: its None and Bool macros would rewrite the names of files
+// compiled after this one in the same batch.
+#undef None
+#undef Bool

@@ -31,7 +31,7 @@ GifColour Fixed(const GifColour& c) {
   return {e.red, e.green, e.blue};
 }
 
-bool Near(const GifColour& a, const GifColour& b, int tolerance) {
+bool NearColour(const GifColour& a, const GifColour& b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
@@ -122,8 +122,8 @@ TEST_F(GifCaptureTest, FramesKeepTheirDelaysLoopAndShowTheSurface) {
       for (int i = 0; i < kW; ++i) {
         const GifColour* source = Source(frames[f].x + i, frames[f].y + j);
         const GifColour& got = read.frames[f].pixels[size_t(j) * kW + size_t(i)];
-        const bool ok = frames[f].fixed ? Near(got, source ? Fixed(*source) : white, 0)
-                                        : Near(got, source ? *source : black, 10);
+        const bool ok = frames[f].fixed ? NearColour(got, source ? Fixed(*source) : white, 0)
+                                        : NearColour(got, source ? *source : black, 10);
         if (!ok && wrong++ == 0) first = std::to_string(i) + "," + std::to_string(j) + " got " + Show(got);
       }
     }
@@ -178,7 +178,7 @@ TEST_F(GifCaptureTest, TrainingNeedsEnoughPixelsButTheFixedPaletteDoesNot) {
   ASSERT_TRUE(read.ok);
   ASSERT_EQ(read.frames.size(), 1u);
   EXPECT_EQ(read.frames[0].delay, 4);
-  EXPECT_TRUE(Near(read.frames[0].pixels[0], Fixed(kQuadrant[0]), 0));
+  EXPECT_TRUE(NearColour(read.frames[0].pixels[0], Fixed(kQuadrant[0]), 0));
 }
 
 }  // namespace

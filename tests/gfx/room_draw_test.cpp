@@ -81,14 +81,14 @@ std::vector<ScriptTableRow> MakeRows(std::integer_sequence<int, Rows...>) {
   return {KwlRow(names[Rows].c_str(), DrawFn<Rows>, nullptr)...};
 }
 
-const CompiledCodeModule* Module() {
+const CompiledCodeModule* RoomDrawModule() {
   static std::vector<ScriptTableRow> rows = MakeRows(std::make_integer_sequence<int, kRowCount>());
   static CompiledCodeModule module = {nullptr, 0, 0, 0, kRowCount, nullptr, nullptr, rows.data(), nullptr};
   return &module;
 }
 
 // RGBA of a tile image quadrant colour, and the same as read from the window.
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlue = 0x0000FFFFu, kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kRoomRed = 0xFF0000FFu, kRoomGreen = 0x00FF00FFu, kRoomBlue = 0x0000FFFFu, kRoomWhite = 0xFFFFFFFFu;
 uint32_t WindowRGBA(int x, int y) {
   const uint32_t p = Pixel(x, y);
   return (uint32_t(gfxtest::Channel(p, 0)) << 24) | (uint32_t(gfxtest::Channel(p, 1)) << 16) |
@@ -103,7 +103,7 @@ class RoomDrawTest : public GLTest {
     Trace() = DrawTrace{};
     g_CommandLine.codeExecution = true;
     gfxtest::PrepareRoomRun();
-    CompiledCode_SetModule(Module());
+    CompiledCode_SetModule(RoomDrawModule());
   }
 
   void TearDown() override {
@@ -169,7 +169,7 @@ TEST_F(RoomDrawTest, TilemapCellsAreMirroredFlippedAndRotated) {
   for (int y = 0; y < 16; ++y) {
     for (int x = 16; x < 32; ++x) {
       const bool right = x >= 24, bottom = y >= 8;
-      img.set(x, y, bottom ? (right ? kWhite : kBlue) : (right ? kGreen : kRed));
+      img.set(x, y, bottom ? (right ? kRoomWhite : kRoomBlue) : (right ? kRoomGreen : kRoomRed));
     }
   }
   ts.image = img;
@@ -187,11 +187,11 @@ TEST_F(RoomDrawTest, TilemapCellsAreMirroredFlippedAndRotated) {
     uint32_t tl, tr, bl, br;
   };
   const Case cases[] = {
-      {"plain", kRed, kGreen, kBlue, kWhite},
-      {"mirrored", kGreen, kRed, kWhite, kBlue},
-      {"flipped", kBlue, kWhite, kRed, kGreen},
-      {"rotated clockwise: the left column becomes the top row, read bottom to top", kBlue, kRed, kWhite, kGreen},
-      {"mirrored and flipped, then rotated", kGreen, kWhite, kRed, kBlue},
+      {"plain", kRoomRed, kRoomGreen, kRoomBlue, kRoomWhite},
+      {"mirrored", kRoomGreen, kRoomRed, kRoomWhite, kRoomBlue},
+      {"flipped", kRoomBlue, kRoomWhite, kRoomRed, kRoomGreen},
+      {"rotated clockwise: the left column becomes the top row, read bottom to top", kRoomBlue, kRoomRed, kRoomWhite, kRoomGreen},
+      {"mirrored and flipped, then rotated", kRoomGreen, kRoomWhite, kRoomRed, kRoomBlue},
   };
   for (int cell = 0; cell < 5; ++cell) {
     const Case& c = cases[cell];
@@ -259,10 +259,10 @@ TEST_F(RoomDrawTest, DrawingFollowsTheViewsCameraAndTheGuiPassTheWindow) {
     GR_Draw_Rectangle(false, 300, 220, 310, 230);  // GUI space: the window's pixels here
   };
   Draw();
-  EXPECT_EQ(WindowRGBA(2, 2), kRed);
-  EXPECT_EQ(WindowRGBA(38, 38), kRed);
+  EXPECT_EQ(WindowRGBA(2, 2), kRoomRed);
+  EXPECT_EQ(WindowRGBA(38, 38), kRoomRed);
   EXPECT_EQ(WindowRGBA(42, 42), 0x000000FFu);
-  EXPECT_EQ(WindowRGBA(305, 225), kGreen);
+  EXPECT_EQ(WindowRGBA(305, 225), kRoomGreen);
   EXPECT_EQ(g_RoomViewCurrent, 0);
   g_CameraManager->DestroyCamera(camera->GetID());
 }
@@ -293,14 +293,14 @@ TEST_F(RoomDrawTest, WithTheApplicationSurfaceOffTheRoomDrawsStraightToTheWindow
   EXPECT_FALSE(GR_Surface_Exists(surface));
   EXPECT_EQ(g_ApplicationSurface, kNoApplicationSurface);
   EXPECT_FALSE(g_ApplicationSurfaceInUse);
-  EXPECT_EQ(WindowRGBA(100, 100), kBlue);
+  EXPECT_EQ(WindowRGBA(100, 100), kRoomBlue);
   // Enabled again: a new surface, and the frame reaches the window through it.
   g_ApplicationSurfaceEnabled = true;
   gfxtest::ResetDeviceForTest();
   Draw();
   EXPECT_TRUE(g_ApplicationSurfaceInUse);
   EXPECT_TRUE(GR_Surface_Exists(g_ApplicationSurface));
-  EXPECT_EQ(WindowRGBA(100, 100), kBlue);
+  EXPECT_EQ(WindowRGBA(100, 100), kRoomBlue);
 }
 
 // A game that turns automatic drawing of the application surface off draws it
@@ -325,8 +325,8 @@ TEST_F(RoomDrawTest, PostDrawPutsTheApplicationSurfaceTheVariableNamesOnTheWindo
   };
   Draw();
   EXPECT_TRUE(exists);
-  EXPECT_EQ(WindowRGBA(100, 100), kBlue);
-  EXPECT_EQ(WindowRGBA(gfxtest::kWidth - 1, gfxtest::kHeight - 1), kBlue);
+  EXPECT_EQ(WindowRGBA(100, 100), kRoomBlue);
+  EXPECT_EQ(WindowRGBA(gfxtest::kWidth - 1, gfxtest::kHeight - 1), kRoomBlue);
   builtin_test::Call("application_surface_draw_enable", {script_test::Bool(true)});
 }
 
@@ -394,8 +394,8 @@ TEST_F(RoomDrawTest, TheApplicationSurfaceReachesTheWindowTheSameByCopyAndByDraw
     Draw();
     EXPECT_EQ(gfxtest::g_calls.count[gfxtest::kBlitFramebuffer], c.copied ? 1 : 0);
     const uint32_t red = (c.writeMask & 1) != 0 ? 0 : clearRed << 24;  // the red of the surface's own pixels is 0 but for its red block
-    EXPECT_EQ(WindowRGBA(2, 2), (c.writeMask & 1) != 0 ? kRed : (red | 0x000000FFu));
-    EXPECT_EQ(WindowRGBA(W - 3, H - 3), red | kBlue);
+    EXPECT_EQ(WindowRGBA(2, 2), (c.writeMask & 1) != 0 ? kRoomRed : (red | 0x000000FFu));
+    EXPECT_EQ(WindowRGBA(W - 3, H - 3), red | kRoomBlue);
     // The surface holds green at half alpha over transparent black; the window's
     // colour must not be mixed in.
     const uint32_t half = WindowRGBA(104, 104);
@@ -548,7 +548,7 @@ TEST_F(RoomDrawTest, ALayerFilterDrawsInTheRoom) {
   AddRedBackgroundRoom(b);
   Start(b);
   Draw();
-  EXPECT_EQ(WindowRGBA(160, 120), kRed);
+  EXPECT_EQ(WindowRGBA(160, 120), kRoomRed);
   RValue fx;
   fx.obj = EffectsManager_CreateEffect("filter_swap");
   ASSERT_NE(fx.obj, nullptr);
@@ -559,13 +559,13 @@ TEST_F(RoomDrawTest, ALayerFilterDrawsInTheRoom) {
   g_RunRoom->AddEffectLayerId(layer->id);  // as layer_set_fx lists it
   layer->effectEnabled = layer->effectRequested = 1;
   Draw();
-  EXPECT_EQ(WindowRGBA(160, 120), kGreen);
+  EXPECT_EQ(WindowRGBA(160, 120), kRoomGreen);
   EXPECT_EQ(GR_Surface_StackDepth(), 0);
   // Switched off (taking effect at the next step), the layer draws as it is.
   layer->effectRequested = 0;
   LayerEffects_Step(g_RunRoom);
   Draw();
-  EXPECT_EQ(WindowRGBA(160, 120), kRed);
+  EXPECT_EQ(WindowRGBA(160, 120), kRoomRed);
 }
 
 // A layer named "filter_..." gets the filter named "_" + its name at game start,
@@ -579,7 +579,7 @@ TEST_F(RoomDrawTest, AFilterLayerGetsItsEffectAtGameStart) {
   r.add_layer("filter_missing", 3, gamedata::LAYER_INSTANCES, 40).effect_enabled = true;  // no shader: no effect
   Start(b);
   Draw();
-  EXPECT_EQ(WindowRGBA(160, 120), kGreen);
+  EXPECT_EQ(WindowRGBA(160, 120), kRoomGreen);
   int effects = 0;
   for (CLayer* layer = g_RunRoom->layerHead; layer != nullptr; layer = layer->next) {
     effects += EffectInstance_IsInstance(&layer->effect) ? 1 : 0;
@@ -603,7 +603,7 @@ TEST_F(RoomDrawTest, ALayerStartsWithTheFilterAndValuesTheRoomGivesIt) {
   bg.effect_values = {{"g_Paint", 0}, {"g_Paint", 1}, {"g_Paint", 0}, {"g_Paint", 1}};
   Start(b);
   Draw();
-  EXPECT_EQ(WindowRGBA(160, 120), kGreen) << "painted with the room's values, not the description's defaults";
+  EXPECT_EQ(WindowRGBA(160, 120), kRoomGreen) << "painted with the room's values, not the description's defaults";
   EffectInstance* fx = nullptr;
   for (CLayer* layer = g_RunRoom->layerHead; layer != nullptr; layer = layer->next)
     if (EffectInstance_IsInstance(&layer->effect)) fx = EffectInstance_From(&layer->effect);

@@ -38,7 +38,7 @@ uint32_t WindowRGB(int x, int y) {
          uint32_t(gfxtest::Channel(p, 2));
 }
 // Lit pixels in the box [x0, x1) x [y0, y1).
-int Lit(int x0, int y0, int x1, int y1) {
+int LitInSequence(int x0, int y0, int x1, int y1) {
   int n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) n += WindowRGB(x, y) != 0;
@@ -179,12 +179,12 @@ TEST_F(SequenceDrawTest, ATextTrackDrawsItsTextWhereItsNodeIs) {
   // (150, 80) after ten.
   Run_Step();
   Draw();
-  EXPECT_GT(Lit(114, 62, 144, 82), 10);
-  EXPECT_EQ(Lit(0, 0, 110, 240), 0);
+  EXPECT_GT(LitInSequence(114, 62, 144, 82), 10);
+  EXPECT_EQ(LitInSequence(0, 0, 110, 240), 0);
   for (int i = 0; i < 9; ++i) Run_Step();
   Draw();
-  EXPECT_GT(Lit(150, 80, 180, 100), 10);
-  EXPECT_EQ(Lit(0, 0, 146, 240), 0);
+  EXPECT_GT(LitInSequence(150, 80, 180, 100), 10);
+  EXPECT_EQ(LitInSequence(0, 0, 146, 240), 0);
 }
 
 // The mask (red, 8x8) moves along the position track over a green 64x64
@@ -217,11 +217,11 @@ TEST_F(SequenceDrawTest, AClipMaskShowsItsSubjectOnlyUnderItsMovingMask) {
   Run_Step();
   Draw();
   for (const Probe& p : first) EXPECT_EQ(WindowRGB(p.x, p.y), p.rgb) << "step 1 at " << p.x << "," << p.y;
-  EXPECT_EQ(Lit(100, 50, 164, 114), 64);
+  EXPECT_EQ(LitInSequence(100, 50, 164, 114), 64);
   for (int i = 0; i < 9; ++i) Run_Step();
   Draw();
   for (const Probe& p : tenth) EXPECT_EQ(WindowRGB(p.x, p.y), p.rgb) << "step 10 at " << p.x << "," << p.y;
-  EXPECT_EQ(Lit(100, 50, 164, 114), 64);
+  EXPECT_EQ(LitInSequence(100, 50, 164, 114), 64);
 }
 
 // A clip inside another clip's subject shows its own subject only where both
@@ -242,11 +242,11 @@ TEST_F(SequenceDrawTest, NestedAndSideBySideClipMasksLimitOnlyTheirOwnSubjects) 
   for (int frame = 0; frame < 2; ++frame) {  // the marks are gone again for the next frame
     Run_Step();
     Draw();
-    EXPECT_EQ(Lit(108, 50, 116, 66), 8 * 16);
-    EXPECT_EQ(Lit(100, 50, 108, 66), 0);
-    EXPECT_EQ(Lit(116, 50, 124, 66), 0);
-    EXPECT_EQ(Lit(132, 90, 148, 106), 16 * 16);
-    EXPECT_EQ(Lit(100, 50, 164, 114), 8 * 16 + 16 * 16);
+    EXPECT_EQ(LitInSequence(108, 50, 116, 66), 8 * 16);
+    EXPECT_EQ(LitInSequence(100, 50, 108, 66), 0);
+    EXPECT_EQ(LitInSequence(116, 50, 124, 66), 0);
+    EXPECT_EQ(LitInSequence(132, 90, 148, 106), 16 * 16);
+    EXPECT_EQ(LitInSequence(100, 50, 164, 114), 8 * 16 + 16 * 16);
     EXPECT_EQ(WindowRGB(112, 58), 0x00FF00u);
     EXPECT_EQ(WindowRGB(140, 98), 0x00FF00u);
   }
@@ -390,7 +390,7 @@ TEST_F(SequenceDrawTest, ATurnedTrackInAStretchedGroupIsDrawnSheared) {
   ASSERT_TRUE(m_game.Start());
   Run_Step();
   Draw();
-  const int lit = Lit(40, 0, 200, 120);
+  const int lit = LitInSequence(40, 0, 200, 120);
   EXPECT_GT(lit, 470);
   EXPECT_LT(lit, 560);
 }

@@ -32,7 +32,7 @@ using gfxtest::Pixel;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlue = 0x0000FFFFu, kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kSpriteDrawRed = 0xFF0000FFu, kSpriteDrawGreen = 0x00FF00FFu, kSpriteDrawBlue = 0x0000FFFFu, kSpriteDrawWhite = 0xFFFFFFFFu;
 constexpr uint32_t kYellow = 0xFFFF00FFu;
 
 class SpriteDrawTest : public GLTest {
@@ -52,12 +52,12 @@ class SpriteDrawTest : public GLTest {
     b.header().project = "SpriteDraw";
     orvbuild::Image quad(8, 8);
     for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) quad.set(x, y, y < 4 ? (x < 4 ? kRed : kGreen) : (x < 4 ? kBlue : kWhite));
+      for (int x = 0; x < 8; ++x) quad.set(x, y, y < 4 ? (x < 4 ? kSpriteDrawRed : kSpriteDrawGreen) : (x < 4 ? kSpriteDrawBlue : kSpriteDrawWhite));
     }
     b.add_sprite(0, "spr_quad", 8, 8).origin(4, 4).frames.push_back(quad);
     orvbuild::Image block(16, 16);
     for (int y = 2; y < 6; ++y) {
-      for (int x = 10; x < 14; ++x) block.set(x, y, kGreen);
+      for (int x = 10; x < 14; ++x) block.set(x, y, kSpriteDrawGreen);
     }
     b.add_sprite(1, "spr_block", 16, 16).frames.push_back(block);
     // Sprites 2 and 3: 8 x 8 nine-slice frames with 2-pixel insets: red corners,
@@ -67,7 +67,7 @@ class SpriteDrawTest : public GLTest {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         const bool midX = x >= 2 && x < 6, midY = y >= 2 && y < 6;
-        nine.set(x, y, !midX && !midY ? kRed : !midY ? kGreen : !midX ? kWhite : x < 4 ? kBlue : kYellow);
+        nine.set(x, y, !midX && !midY ? kSpriteDrawRed : !midY ? kSpriteDrawGreen : !midX ? kSpriteDrawWhite : x < 4 ? kSpriteDrawBlue : kYellow);
       }
     }
     orvbuild::NineSlice settings;
@@ -80,8 +80,8 @@ class SpriteDrawTest : public GLTest {
     // Sprite 4: vector frames, a red 10 x 10 square and a green right triangle
     // (its right angle top left), origin at the centre.
     orvbuild::Sprite& vec = b.add_sprite(4, "spr_vector", 10, 10).origin(5, 5);
-    vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kRed));
-    vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {0, 10}}, kGreen));
+    vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, kSpriteDrawRed));
+    vec.vector_shapes.push_back(orvbuild::VectorPolygon({{0, 0}, {10, 0}, {0, 10}}, kSpriteDrawGreen));
     b.add_object(0, "obj_a");
     b.add_room(0, "room0", gfxtest::kWidth, gfxtest::kHeight);
     ASSERT_TRUE(m_game.Load(b.build()));

@@ -27,16 +27,16 @@ using gfxtest::Pixel;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu, kBlue = 0xFFFF0000u, kGreen = 0xFF00FF00u;
+constexpr uint32_t kSpriteSurfaceRed = 0xFF0000FFu, kSpriteSurfaceBlue = 0xFFFF0000u, kSpriteSurfaceGreen = 0xFF00FF00u;
 constexpr int32_t kRefTagSurface = 0x08000004;
 
-RValue Num(double d) {
+RValue NumValue(double d) {
   RValue v;
   RValue_SetReal(&v, d);
   return v;
 }
 
-RValue Ref(int32_t tag, int32_t index) {
+RValue SurfaceRef(int32_t tag, int32_t index) {
   RValue v;
   RValue_SetUndefined(&v);
   Result_SetRef(v, tag, index);
@@ -79,7 +79,7 @@ class SpriteSurfaceBuiltinsTest : public GLTest {
   int32_t Surface() {
     m_surface = GR_Surface_Create(6, 4, -1, kSurfaceRGBA8);
     EXPECT_TRUE(GR_Surface_SetTarget(0, m_surface, -1));
-    GR_Draw_Clear(kBlue);
+    GR_Draw_Clear(kSpriteSurfaceBlue);
     GR_Draw_SetColour(0x0000FF);
     GR_Draw_Rectangle(false, 0, 0, 3, 4);  // pixels 0..2 by 0..3
     GR_Draw_SetColour(0);
@@ -97,40 +97,40 @@ class SpriteSurfaceBuiltinsTest : public GLTest {
 
 TEST_F(SpriteSurfaceBuiltinsTest, FramesFromASurfaceAreItsPixelsAndDrawAsThem) {
   const int32_t surface = Surface();
-  const double made = Call("sprite_create_from_surface", {Ref(kRefTagSurface, surface), Num(0), Num(0), Num(6),
-                                                          Num(4), Num(0), Num(0), Num(0), Num(0)});
+  const double made = Call("sprite_create_from_surface", {SurfaceRef(kRefTagSurface, surface), NumValue(0), NumValue(0), NumValue(6),
+                                                          NumValue(4), NumValue(0), NumValue(0), NumValue(0), NumValue(0)});
   ASSERT_GE(made, 1);
   const int32_t index = int32_t(made);
   CSprite* s = Sprite_Get(index);
   ASSERT_EQ(s->frameBitmaps.size(), 1u);
   EXPECT_EQ(s->width, 6);
-  EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kRed);
-  EXPECT_EQ(s->frameBitmaps[0].Pixels()[5], kBlue);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kSpriteSurfaceRed);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[5], kSpriteSurfaceBlue);
   // A second frame from a 3 x 2 part is scaled to the sprite's size.
-  Call("sprite_add_from_surface", {Ref(kRefTagSprite, index), Ref(kRefTagSurface, surface), Num(3), Num(0), Num(3),
-                                   Num(2), Num(0), Num(0)});
+  Call("sprite_add_from_surface", {SurfaceRef(kRefTagSprite, index), SurfaceRef(kRefTagSurface, surface), NumValue(3), NumValue(0), NumValue(3),
+                                   NumValue(2), NumValue(0), NumValue(0)});
   ASSERT_EQ(s->frameCount, 2);
   EXPECT_EQ(s->frameBitmaps[1].GetWidth(), 6);
-  EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kBlue);
+  EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kSpriteSurfaceBlue);
   ASSERT_GE(s->frameTextures[1], 0);
   s->DrawSimple(0, 40, 30);
   s->DrawSimple(1, 60, 30);
   Graphics::Flush();
-  ExpectShown(40, 30, kRed);
-  ExpectShown(45, 33, kBlue);
-  ExpectShown(60, 30, kBlue);
+  ExpectShown(40, 30, kSpriteSurfaceRed);
+  ExpectShown(45, 33, kSpriteSurfaceBlue);
+  ExpectShown(60, 30, kSpriteSurfaceBlue);
 }
 
 TEST_F(SpriteSurfaceBuiltinsTest, RectanglesLargerThanAnyImageAreRefusedBeforeTheyAreRead) {
   const int32_t surface = Surface();
   gfxtest::g_console.clear();
   g_ConsoleLogHook = gfxtest::CaptureConsole;
-  const double made = Call("sprite_create_from_surface", {Ref(kRefTagSurface, surface), Num(0), Num(0),
-                                                          Num(100000), Num(100000), Num(0), Num(0), Num(0), Num(0)});
-  const double good = Call("sprite_create_from_surface", {Ref(kRefTagSurface, surface), Num(0), Num(0), Num(6),
-                                                          Num(4), Num(0), Num(0), Num(0), Num(0)});
-  Call("sprite_add_from_surface", {Ref(kRefTagSprite, int32_t(good)), Ref(kRefTagSurface, surface), Num(0), Num(0),
-                                   Num(4), Num(70000), Num(0), Num(0)});
+  const double made = Call("sprite_create_from_surface", {SurfaceRef(kRefTagSurface, surface), NumValue(0), NumValue(0),
+                                                          NumValue(100000), NumValue(100000), NumValue(0), NumValue(0), NumValue(0), NumValue(0)});
+  const double good = Call("sprite_create_from_surface", {SurfaceRef(kRefTagSurface, surface), NumValue(0), NumValue(0), NumValue(6),
+                                                          NumValue(4), NumValue(0), NumValue(0), NumValue(0), NumValue(0)});
+  Call("sprite_add_from_surface", {SurfaceRef(kRefTagSprite, int32_t(good)), SurfaceRef(kRefTagSurface, surface), NumValue(0), NumValue(0),
+                                   NumValue(4), NumValue(70000), NumValue(0), NumValue(0)});
   g_ConsoleLogHook = nullptr;
   // The sprite is made, and stays empty; the other gets no frame.
   ASSERT_GE(made, 1);
@@ -146,25 +146,25 @@ TEST_F(SpriteSurfaceBuiltinsTest, RectanglesLargerThanAnyImageAreRefusedBeforeTh
 }
 
 TEST_F(SpriteSurfaceBuiltinsTest, DuplicateOfADataFileSpriteReadsItsPageBack) {
-  const double copy = Call("sprite_duplicate", {Ref(kRefTagSprite, 0)});
+  const double copy = Call("sprite_duplicate", {SurfaceRef(kRefTagSprite, 0)});
   ASSERT_GE(copy, 1);
   CSprite* s = Sprite_Get(int32_t(copy));
   ASSERT_EQ(s->frameBitmaps.size(), 1u);
   EXPECT_FALSE(s->fromGameData);
-  EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kRed);
-  EXPECT_EQ(s->frameBitmaps[0].Pixels()[15], kGreen);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[0], kSpriteSurfaceRed);
+  EXPECT_EQ(s->frameBitmaps[0].Pixels()[15], kSpriteSurfaceGreen);
   // Editable now: a merge of the original adds its frame read back the same way.
-  Call("sprite_merge", {Ref(kRefTagSprite, int32_t(copy)), Ref(kRefTagSprite, 0)});
+  Call("sprite_merge", {SurfaceRef(kRefTagSprite, int32_t(copy)), SurfaceRef(kRefTagSprite, 0)});
   ASSERT_EQ(s->frameCount, 2);
-  EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kRed);
+  EXPECT_EQ(s->frameBitmaps[1].Pixels()[0], kSpriteSurfaceRed);
   s->DrawSimple(1, 100, 80);
   Graphics::Flush();
-  ExpectShown(100, 80, kRed);
-  ExpectShown(103, 83, kGreen);
+  ExpectShown(100, 80, kSpriteSurfaceRed);
+  ExpectShown(103, 83, kSpriteSurfaceGreen);
   // The hull of the paged frame: its four corners.
   RValue result;
   RValue_SetUndefined(&result);
-  RValue arg = Ref(kRefTagSprite, 0);
+  RValue arg = SurfaceRef(kRefTagSprite, 0);
   Function_CallBuiltin(Function_FindBuiltin("sprite_get_convex_hull"), result, nullptr, nullptr, 1, &arg);
   ASSERT_EQ(RValue_Kind(&result), uint32_t(VALUE_ARRAY));
   EXPECT_EQ(result.arr->length, 8);
@@ -177,7 +177,7 @@ TEST_F(SpriteSurfaceBuiltinsTest, DuplicateOfADataFileSpriteReadsItsPageBack) {
 TEST_F(SpriteSurfaceBuiltinsTest, FramesKeptOnlyInATextureSurviveCopiesAndMerges) {
   // A 4 x 2 texture: red left half, blue right half; two 4 x 4 frames, each
   // one half placed at (1, 1).
-  const uint32_t texels[8] = {kRed, kRed, kBlue, kBlue, kRed, kRed, kBlue, kBlue};
+  const uint32_t texels[8] = {kSpriteSurfaceRed, kSpriteSurfaceRed, kSpriteSurfaceBlue, kSpriteSurfaceBlue, kSpriteSurfaceRed, kSpriteSurfaceRed, kSpriteSurfaceBlue, kSpriteSurfaceBlue};
   const int32_t texture = GR_Texture_CreateFromPixels(4, 2, texels, int32_t(sizeof texels), kSurfaceRGBA8, 0);
   ASSERT_GE(texture, 0);
   CSprite* loaded = Sprite_Put(5, nullptr, "spr_loaded", true);
@@ -188,29 +188,29 @@ TEST_F(SpriteSurfaceBuiltinsTest, FramesKeptOnlyInATextureSurviveCopiesAndMerges
   const TPageEntry entries[2] = {{0, 0, 2, 2, 1, 1, 2, 2, 4, 4, 0}, {2, 0, 2, 2, 1, 1, 2, 2, 4, 4, 0}};
   loaded->TakeOwnedEntries(entries, 2, texture);
 
-  const double copy = Call("sprite_duplicate", {Ref(kRefTagSprite, 5)});
+  const double copy = Call("sprite_duplicate", {SurfaceRef(kRefTagSprite, 5)});
   ASSERT_GE(copy, 6);
-  Call("sprite_assign", {Ref(kRefTagSprite, 0), Ref(kRefTagSprite, 5)});
+  Call("sprite_assign", {SurfaceRef(kRefTagSprite, 0), SurfaceRef(kRefTagSprite, 5)});
   GR_Draw_Clear(0);
   Sprite_Get(int32_t(copy))->DrawSimple(0, 100, 80);
   Sprite_Get(int32_t(copy))->DrawSimple(1, 110, 80);
   Sprite_Get(0)->DrawSimple(1, 120, 80);
   Graphics::Flush();
-  ExpectShown(101, 81, kRed);
+  ExpectShown(101, 81, kSpriteSurfaceRed);
   ExpectShown(100, 80, 0);  // outside the trimmed part
-  ExpectShown(112, 82, kBlue);
-  ExpectShown(121, 82, kBlue);
+  ExpectShown(112, 82, kSpriteSurfaceBlue);
+  ExpectShown(121, 82, kSpriteSurfaceBlue);
 
   // Merged into itself: four frames, the first two its own.
-  Call("sprite_merge", {Ref(kRefTagSprite, 5), Ref(kRefTagSprite, 5)});
+  Call("sprite_merge", {SurfaceRef(kRefTagSprite, 5), SurfaceRef(kRefTagSprite, 5)});
   ASSERT_EQ(loaded->frameCount, 4);
   GR_Draw_Clear(0);
   for (int f = 0; f < 4; ++f) loaded->DrawSimple(f, 100.0f + 10 * f, 80);
   Graphics::Flush();
-  ExpectShown(101, 81, kRed);
-  ExpectShown(111, 81, kBlue);
-  ExpectShown(121, 81, kRed);
-  ExpectShown(132, 82, kBlue);
+  ExpectShown(101, 81, kSpriteSurfaceRed);
+  ExpectShown(111, 81, kSpriteSurfaceBlue);
+  ExpectShown(121, 81, kSpriteSurfaceRed);
+  ExpectShown(132, 82, kSpriteSurfaceBlue);
 }
 
 // Masks are made from pixels read back from the frame's page, which must hold
@@ -229,14 +229,14 @@ TEST_F(SpriteSurfaceBuiltinsTest, MasksRefuseAFramePageInAnotherFormat) {
       "GenerateBitmapDataForFrame() - can't use texture with format surface_r8unorm, must be surface_rgba8unorm";
   for (int32_t kind : {MASK_KIND_PRECISE, MASK_KIND_ELLIPSE}) {
     EXPECT_EQ(builtin_test::ErrorOf("sprite_collision_mask",
-                                    {Num(5), Num(1), Num(SPRITE_BBOX_MANUAL), Num(0), Num(0), Num(3), Num(3),
-                                     Num(kind), Num(0)}),
+                                    {NumValue(5), NumValue(1), NumValue(SPRITE_BBOX_MANUAL), NumValue(0), NumValue(0), NumValue(3), NumValue(3),
+                                     NumValue(kind), NumValue(0)}),
               refused)
         << kind;
   }
   // A rectangle over a given box reads nothing.
-  EXPECT_EQ(builtin_test::ErrorOf("sprite_collision_mask", {Num(5), Num(1), Num(SPRITE_BBOX_MANUAL), Num(0), Num(0),
-                                                            Num(3), Num(3), Num(MASK_KIND_RECTANGLE), Num(0)}),
+  EXPECT_EQ(builtin_test::ErrorOf("sprite_collision_mask", {NumValue(5), NumValue(1), NumValue(SPRITE_BBOX_MANUAL), NumValue(0), NumValue(0),
+                                                            NumValue(3), NumValue(3), NumValue(MASK_KIND_RECTANGLE), NumValue(0)}),
             "");
   s->frameEntries.clear();
   s->frameCount = 0;

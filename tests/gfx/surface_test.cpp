@@ -28,9 +28,9 @@ using gfxtest::Pixel;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu;   // 0xAABBGGRR
-constexpr uint32_t kBlue = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kSurfaceRed = 0xFF0000FFu;   // 0xAABBGGRR
+constexpr uint32_t kSurfaceBlue = 0xFFFF0000u;
+constexpr uint32_t kSurfaceGreen = 0xFF00FF00u;
 
 class SurfaceTest : public GLTest {
  protected:
@@ -116,15 +116,15 @@ TEST_F(SurfaceTest, DrawnIntoReadBackAndDrawnOntoTheWindowTheRightWayUp) {
   const int32_t s = Make(16, 8);
   ASSERT_TRUE(GR_Surface_SetTarget(0, s, -1));
   EXPECT_FALSE(Graphics::IsBackBufferTarget());
-  GR_Draw_Clear(kBlue);
+  GR_Draw_Clear(kSurfaceBlue);
   GR_Draw_SetColour(0x0000FF);  // red
   GR_Draw_Rectangle(false, 0, 0, 4, 2);  // covers pixels 0..3 by 0..1
   ASSERT_TRUE(GR_Surface_ResetTarget());
   EXPECT_TRUE(Graphics::IsBackBufferTarget());
-  EXPECT_EQ(SurfacePixel(s, 0, 0), kRed);
-  EXPECT_EQ(SurfacePixel(s, 3, 1), kRed);
-  EXPECT_EQ(SurfacePixel(s, 4, 0), kBlue);
-  EXPECT_EQ(SurfacePixel(s, 15, 7), kBlue);
+  EXPECT_EQ(SurfacePixel(s, 0, 0), kSurfaceRed);
+  EXPECT_EQ(SurfacePixel(s, 3, 1), kSurfaceRed);
+  EXPECT_EQ(SurfacePixel(s, 4, 0), kSurfaceBlue);
+  EXPECT_EQ(SurfacePixel(s, 15, 7), kSurfaceBlue);
 
   GR_Surface_Draw_Simple(s, 10, 20);
   Graphics::Flush();
@@ -137,7 +137,7 @@ TEST_F(SurfaceTest, DrawnIntoReadBackAndDrawnOntoTheWindowTheRightWayUp) {
 TEST_F(SurfaceTest, AReadOutsideTheSurfaceIsTransparentBlackThere) {
   const int32_t s = Make(8, 8);
   ASSERT_TRUE(GR_Surface_SetTarget(0, s, -1));
-  GR_Draw_Clear(kGreen);
+  GR_Draw_Clear(kSurfaceGreen);
   GR_Surface_ResetTarget();
   gfxtest::g_console.clear();
   g_ConsoleLogHook = gfxtest::CaptureConsole;
@@ -229,19 +229,19 @@ TEST_F(SurfaceTest, MissingSurfacesAndBadStagesAreRefused) {
 TEST_F(SurfaceTest, ANewStageTargetClearsOnlyItsOwnAttachment) {
   if (Graphics::GetMaxDrawBuffers() < 2) GTEST_SKIP() << "one draw buffer";
   // On the window: no attachment to clear, and the back buffer keeps its red.
-  GR_Draw_Clear(kRed);
+  GR_Draw_Clear(kSurfaceRed);
   const int32_t extra = Make(8, 8);
   ASSERT_TRUE(GR_Surface_SetTarget(1, extra, -1));
-  EXPECT_EQ(Pixel(3, 3), kRed);
+  EXPECT_EQ(Pixel(3, 3), kSurfaceRed);
   // Under a stage-0 surface: the new stage-1 surface starts transparent black,
   // the stage-0 surface keeps what was drawn.
   const int32_t base = Make(8, 8);
   const int32_t second = Make(8, 8);
   ASSERT_TRUE(GR_Surface_SetTarget(0, base, -1));
-  GR_Draw_Clear(kGreen);
+  GR_Draw_Clear(kSurfaceGreen);
   ASSERT_TRUE(GR_Surface_SetTarget(1, second, -1));
   ASSERT_TRUE(GR_Surface_ResetTarget());
-  EXPECT_EQ(SurfacePixel(base, 4, 4), kGreen);
+  EXPECT_EQ(SurfacePixel(base, 4, 4), kSurfaceGreen);
   EXPECT_EQ(SurfacePixel(second, 4, 4), 0u);
 }
 
@@ -260,11 +260,11 @@ TEST_F(SurfaceTest, ClearsFollowTheViewportAndScissor) {
   // A full-window viewport clears everything even under a smaller scissor.
   GR_D3D_SetViewport(0, 0, gfxtest::kWidth, gfxtest::kHeight);
   Graphics::SetScissor(0, 0, 10, 10);
-  Graphics::Clear(kRed, 0, 1, 1.0f);
+  Graphics::Clear(kSurfaceRed, 0, 1, 1.0f);
   EXPECT_EQ(Channel(Pixel(200, 200), 0), 255);
   // A partial viewport clears only the scissor rectangle it set.
   GR_D3D_SetViewport(10, 10, 100, 100);
-  Graphics::Clear(kBlue, 0, 1, 1.0f);
+  Graphics::Clear(kSurfaceBlue, 0, 1, 1.0f);
   EXPECT_EQ(Channel(Pixel(50, 50), 2), 255);
   EXPECT_EQ(Channel(Pixel(200, 200), 0), 255);
   EXPECT_EQ(Channel(Pixel(5, 5), 0), 255);
@@ -302,16 +302,16 @@ TEST_F(SurfaceTest, CopyingPartOfATextureIntoAnotherTarget) {
   const int32_t from = Make(8, 8);
   const int32_t to = Make(8, 8);
   GR_Surface_SetTarget(0, from, -1);
-  GR_Draw_Clear(kGreen);
+  GR_Draw_Clear(kSurfaceGreen);
   GR_Surface_ResetTarget();
   GR_Surface_SetTarget(0, to, -1);
-  GR_Draw_Clear(kRed);
+  GR_Draw_Clear(kSurfaceRed);
   GR_Surface_ResetTarget();
   Graphics::CopyTextureToTarget(GR_Surface_GetDeviceTexture(to), 2, 2, GR_Surface_GetDeviceTexture(from), 0, 0, 3, 3);
-  EXPECT_EQ(SurfacePixel(to, 1, 1), kRed);
-  EXPECT_EQ(SurfacePixel(to, 2, 2), kGreen);
-  EXPECT_EQ(SurfacePixel(to, 4, 4), kGreen);
-  EXPECT_EQ(SurfacePixel(to, 5, 5), kRed);
+  EXPECT_EQ(SurfacePixel(to, 1, 1), kSurfaceRed);
+  EXPECT_EQ(SurfacePixel(to, 2, 2), kSurfaceGreen);
+  EXPECT_EQ(SurfacePixel(to, 4, 4), kSurfaceGreen);
+  EXPECT_EQ(SurfacePixel(to, 5, 5), kSurfaceRed);
   EXPECT_TRUE(Graphics::IsBackBufferTarget());
 }
 
@@ -320,14 +320,14 @@ TEST_F(SurfaceTest, CopyingPartOfATextureIntoAnotherTarget) {
 TEST_F(SurfaceTest, BufferBytesRoundTripThroughASurface) {
   const int32_t s = Make(4, 2);
   GR_Surface_SetTarget(0, s, -1);
-  GR_Draw_Clear(kBlue);
+  GR_Draw_Clear(kSurfaceBlue);
   GR_Surface_ResetTarget();
 
   std::unique_ptr<IBuffer> in(Buffer_NewObject(4 * 2 * 4, BUFFER_FIXED, 1));
   for (int32_t i = 0; i < 4 * 2 * 4; ++i) in->Data()[i] = uint8_t(i * 7 + 1);
   std::unique_ptr<IBuffer> tooShort(Buffer_NewObject(4 * 2 * 4 - 1, BUFFER_FIXED, 1));
   tooShort->SetSurface(s, 0);
-  EXPECT_EQ(SurfacePixel(s, 0, 0), kBlue);
+  EXPECT_EQ(SurfacePixel(s, 0, 0), kSurfaceBlue);
 
   in->SetSurface(s, 0);
   std::unique_ptr<IBuffer> out(Buffer_NewObject(0, BUFFER_GROW, 1));

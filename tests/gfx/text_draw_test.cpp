@@ -35,9 +35,9 @@ using gfxtest::Pixel;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kTextRed = 0xFF0000FFu;
+constexpr uint32_t kTextBlack = 0xFF000000u;
+constexpr uint32_t kTextWhite = 0xFFFFFFFFu;
 
 class TextDrawTest : public GLTest {
  protected:
@@ -69,7 +69,7 @@ class TextDrawTest : public GLTest {
   int32_t SquareFont() {
     std::vector<uint32_t> texels(16 * 16, 0x00FFFFFFu);
     for (int y = 2; y < 6; ++y)
-      for (int x = 2; x < 6; ++x) texels[y * 16 + x] = kWhite;
+      for (int x = 2; x < 6; ++x) texels[y * 16 + x] = kTextWhite;
     m_page = TPageEntry{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, static_cast<int16_t>(Texture(16, texels))};
     CFontKw* font = texttest::MakeFont({{' ', 3}, {'a', 5, 2, 2, 4, 4}}, 10, &m_page);
     const int32_t index = Font_AddMade(font);
@@ -109,10 +109,10 @@ TEST_F(TextDrawTest, DrawTextExtWrapsSeparatesAndTintsTheGlyphs) {
     uint32_t expected;
   };
   const Probe probes[] = {
-      {10, 20, kRed},   {13, 23, kRed},   {14, 21, kBlack}, {15, 21, kRed}, {18, 23, kRed},
-      {19, 21, kBlack}, {11, 24, kBlack}, {11, 19, kBlack}, {9, 21, kBlack},
+      {10, 20, kTextRed},   {13, 23, kTextRed},   {14, 21, kTextBlack}, {15, 21, kTextRed}, {18, 23, kTextRed},
+      {19, 21, kTextBlack}, {11, 24, kTextBlack}, {11, 19, kTextBlack}, {9, 21, kTextBlack},
       // The wrapped line, 20 pixels below, holds one glyph.
-      {11, 40, kRed},   {13, 43, kRed},   {16, 41, kBlack}, {11, 39, kBlack}, {11, 44, kBlack},
+      {11, 40, kTextRed},   {13, 43, kTextRed},   {16, 41, kTextBlack}, {11, 39, kTextBlack}, {11, 44, kTextBlack},
   };
   for (const Probe& p : probes) EXPECT_EQ(Pixel(p.x, p.y), p.expected) << p.x << "," << p.y;
 }
@@ -150,16 +150,16 @@ TEST_F(TextDrawTest, AlignmentMovesTheBlockAsTheDrawFormsSay) {
   GR_Text_SetAlign(1, 2);
   GR_Text_Draw("aa", -1, -1, 100, 100);
   Graphics::Flush();
-  EXPECT_EQ(Pixel(95, 90), kWhite);
-  EXPECT_EQ(Pixel(94, 90), kBlack);
-  EXPECT_EQ(Pixel(95, 89), kBlack);
-  EXPECT_EQ(Pixel(103, 93), kWhite);
+  EXPECT_EQ(Pixel(95, 90), kTextWhite);
+  EXPECT_EQ(Pixel(94, 90), kTextBlack);
+  EXPECT_EQ(Pixel(95, 89), kTextBlack);
+  EXPECT_EQ(Pixel(103, 93), kTextWhite);
   // The colour form moves up by the separation instead.
   GR_Text_SetAlign(0, 2);
   GR_Text_DrawColour("a", 30, -1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 200, 100, 1.0f, 0xFFFFFF);
   Graphics::Flush();
-  EXPECT_EQ(Pixel(200, 70), kWhite);
-  EXPECT_EQ(Pixel(200, 69), kBlack);
+  EXPECT_EQ(Pixel(200, 70), kTextWhite);
+  EXPECT_EQ(Pixel(200, 69), kTextBlack);
 }
 
 TEST_F(TextDrawTest, CornerColoursBlendAcrossTheLine) {
@@ -181,11 +181,11 @@ TEST_F(TextDrawTest, TransformedTextTurnsAboutItsPoint) {
   GR_Text_DrawTransformed("aa", -1, -1, 100, 150, 2, 2, 90);
   Graphics::Flush();
   // The first glyph covers x 100..108, y 142..150 (its local left edge at the point).
-  EXPECT_EQ(Pixel(103, 146), kWhite);
+  EXPECT_EQ(Pixel(103, 146), kTextWhite);
   // The second glyph starts 10 pixels further up.
-  EXPECT_EQ(Pixel(103, 136), kWhite);
-  EXPECT_EQ(Pixel(103, 141), kBlack);
-  EXPECT_EQ(Pixel(99, 146), kBlack);
+  EXPECT_EQ(Pixel(103, 136), kTextWhite);
+  EXPECT_EQ(Pixel(103, 141), kTextBlack);
+  EXPECT_EQ(Pixel(99, 146), kTextBlack);
 }
 
 TEST_F(TextDrawTest, SdfGlyphDrawsItsCoreAndOutline) {
@@ -211,18 +211,18 @@ TEST_F(TextDrawTest, SdfGlyphDrawsItsCoreAndOutline) {
   // The quad starts spread + 1 pixels up and left of the pen: texel t lands on x - 9 + t.
   GR_Text_Draw("o", -1, -1, 100, 100);
   Graphics::Flush();
-  EXPECT_EQ(Pixel(107, 107), kWhite);        // the core
-  EXPECT_EQ(Pixel(103, 107), kWhite);        // 3.5 inside the edge
-  EXPECT_EQ(Pixel(117, 107), kRed);          // 2.5 outside the edge: the outline
-  EXPECT_EQ(Pixel(107, 97), kRed);
-  EXPECT_EQ(Pixel(121, 107), kBlack);        // past the outline
-  EXPECT_EQ(Pixel(90, 90), kBlack);
+  EXPECT_EQ(Pixel(107, 107), kTextWhite);        // the core
+  EXPECT_EQ(Pixel(103, 107), kTextWhite);        // 3.5 inside the edge
+  EXPECT_EQ(Pixel(117, 107), kTextRed);          // 2.5 outside the edge: the outline
+  EXPECT_EQ(Pixel(107, 97), kTextRed);
+  EXPECT_EQ(Pixel(121, 107), kTextBlack);        // past the outline
+  EXPECT_EQ(Pixel(90, 90), kTextBlack);
   // Without effects the plain SDF shader draws only the core.
   fx.enabled = false;
   GR_Text_Draw("o", -1, -1, 200, 100);
   Graphics::Flush();
-  EXPECT_EQ(Pixel(207, 107), kWhite);
-  EXPECT_EQ(Pixel(217, 107), kBlack);
+  EXPECT_EQ(Pixel(207, 107), kTextWhite);
+  EXPECT_EQ(Pixel(217, 107), kTextBlack);
 }
 
 // The float vectors sent to uniform locations while a capture is installed.

@@ -34,8 +34,8 @@ using gfxtest::Pixel;
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kFrameBlack = 0xFF000000u;
+constexpr uint32_t kFrameWhite = 0xFFFFFFFFu;
 
 // Lit pixels (any channel above 64) of a rectangle of the back buffer.
 int LitIn(int x0, int y0, int x1, int y1) {
@@ -130,7 +130,7 @@ class FramedTextTest : public GLTest {
     Font_FreeAll();
     std::vector<uint32_t> texels(16 * 16, 0x00FFFFFFu);
     for (int y = 2; y < 6; ++y)
-      for (int x = 2; x < 6; ++x) texels[y * 16 + x] = kWhite;
+      for (int x = 2; x < 6; ++x) texels[y * 16 + x] = kFrameWhite;
     m_texture = GR_Texture_CreateFromPixels(16, 16, texels.data(), 16 * 16 * 4, kSurfaceRGBA8, 0);
     m_page = TPageEntry{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, static_cast<int16_t>(m_texture)};
     m_font = Font_AddMade(texttest::MakeFont({{' ', 3}, {'a', 5, 2, 2, 4, 4}}, 10, &m_page));
@@ -174,19 +174,19 @@ class FramedTextTest : public GLTest {
 
 TEST_F(FramedTextTest, OverflowingLinesAreCutAtTheFrame) {
   DrawThreeLinesFramed();
-  EXPECT_EQ(Pixel(61, 51), kWhite);
-  EXPECT_EQ(Pixel(66, 53), kWhite);
-  EXPECT_EQ(Pixel(61, 61), kBlack);
-  EXPECT_EQ(Pixel(61, 71), kBlack);
+  EXPECT_EQ(Pixel(61, 51), kFrameWhite);
+  EXPECT_EQ(Pixel(66, 53), kFrameWhite);
+  EXPECT_EQ(Pixel(61, 61), kFrameBlack);
+  EXPECT_EQ(Pixel(61, 71), kFrameBlack);
 
   // Unframed, the same text draws whole.
   m_element.wrap = 0;
   m_element.y = 120;
   Layer_DrawText(&m_element);
   Graphics::Flush();
-  EXPECT_EQ(Pixel(61, 121), kWhite);
-  EXPECT_EQ(Pixel(61, 131), kWhite);
-  EXPECT_EQ(Pixel(61, 141), kWhite);
+  EXPECT_EQ(Pixel(61, 121), kFrameWhite);
+  EXPECT_EQ(Pixel(61, 131), kFrameWhite);
+  EXPECT_EQ(Pixel(61, 141), kFrameWhite);
 }
 
 TEST_F(FramedTextTest, AClipLeavesNoMarkAndPutsTheStatesBack) {
@@ -212,8 +212,8 @@ TEST_F(FramedTextTest, AClipLeavesNoMarkAndPutsTheStatesBack) {
   m_element.x = 150;
   Layer_DrawText(&m_element);
   Graphics::Flush();
-  EXPECT_EQ(Pixel(151, 51), kWhite);
-  EXPECT_EQ(Pixel(151, 61), kBlack);
+  EXPECT_EQ(Pixel(151, 51), kFrameWhite);
+  EXPECT_EQ(Pixel(151, 61), kFrameBlack);
 }
 
 TEST_F(FramedTextTest, TextDrawsInTheCurrentFontOrElseTheDefaultOne) {

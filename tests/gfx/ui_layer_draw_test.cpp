@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint32_t kBadge = 0x20C040FFu;  // 0xRRGGBBAA
 
-uint32_t WindowRGB(int x, int y) {
+uint32_t UiWindowRGB(int x, int y) {
   const uint32_t p = Pixel(x, y);
   return (uint32_t(gfxtest::Channel(p, 0)) << 16) | (uint32_t(gfxtest::Channel(p, 1)) << 8) | gfxtest::Channel(p, 2);
 }
@@ -92,22 +92,22 @@ TEST_F(UILayerDraw, ElementsAppearWhereTheLayoutPutThem) {
   if (IsSkipped()) return;
   Start(1);
   Draw();
-  EXPECT_EQ(WindowRGB(100, 50), 0x20C040u);
-  EXPECT_EQ(WindowRGB(115, 65), 0x20C040u);
-  EXPECT_EQ(WindowRGB(99, 50), 0x000000u);
-  EXPECT_EQ(WindowRGB(116, 66), 0x000000u);
+  EXPECT_EQ(UiWindowRGB(100, 50), 0x20C040u);
+  EXPECT_EQ(UiWindowRGB(115, 65), 0x20C040u);
+  EXPECT_EQ(UiWindowRGB(99, 50), 0x000000u);
+  EXPECT_EQ(UiWindowRGB(116, 66), 0x000000u);
   // The layer's x offset moves it at the next frame.
   kw::uilayer::UILayer_Registry()[0]->offsetX = 30;
   Draw();
-  EXPECT_EQ(WindowRGB(100, 50), 0x000000u);
-  EXPECT_EQ(WindowRGB(130, 50), 0x20C040u);
+  EXPECT_EQ(UiWindowRGB(100, 50), 0x000000u);
+  EXPECT_EQ(UiWindowRGB(130, 50), 0x20C040u);
 }
 
 TEST_F(UILayerDraw, AHiddenLayerDrawsNothing) {
   if (IsSkipped()) return;
   Start(0);
   Draw();
-  EXPECT_EQ(WindowRGB(108, 58), 0x000000u);
+  EXPECT_EQ(UiWindowRGB(108, 58), 0x000000u);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ using quelnet::Channel;
 constexpr int kCream = 5, kKnux = 2;
 
 // A survivor's connection that keeps every reliable message it receives.
-struct Peer : orvtest::RecordingPeer {
-  Peer() : RecordingPeer(true) {}
+struct CreamPeer : orvtest::RecordingPeer {
+  CreamPeer() : RecordingPeer(true) {}
   uint16_t nid = 0;
   // The 57 messages that place a ring at a position.
   std::vector<quelnet::Message> Placed() const {
@@ -48,13 +48,13 @@ class CreamRings : public ::testing::Test {
         "--no-udp", "--bots", "1", "--killer", "bot", "--skip-vote", "--countdown", "0", "--min-players", "2",
         "--select", "3", "--load-timeout", "0.3", "--match", "300", "--rings", "4", "--ring-respawn", "0.1", "--seed", "5"});
     ASSERT_TRUE(server->running());
-    for (Peer* p : {&cream, &other}) {
+    for (CreamPeer* p : {&cream, &other}) {
       p->nid = p->peer.Connect(server->port()) ? p->peer.JoinLobby("survivor") : 0;
       ASSERT_NE(p->nid, 0) << server->Log();
     }
     ASSERT_TRUE(cream.Pick(kCream)) << server->Log();
     ASSERT_TRUE(other.Pick(kKnux)) << server->Log();
-    for (Peer* p : {&cream, &other})
+    for (CreamPeer* p : {&cream, &other})
       ASSERT_TRUE(p->Until([&] { return !p->Of(msg::kServerReady).empty(); }, 20)) << server->Log();
   }
   // Waits until both have heard of `n` rings placed at a position.
@@ -64,7 +64,7 @@ class CreamRings : public ::testing::Test {
   }
 
   std::unique_ptr<orvtest::ServerProcess> server;
-  Peer cream, other;
+  CreamPeer cream, other;
 };
 
 TEST_F(CreamRings, ThePlacementPutsRingsAtTheSpotForEveryone) {
@@ -85,7 +85,7 @@ TEST_F(CreamRings, ThePlacementPutsRingsAtTheSpotForEveryone) {
     SCOPED_TRACE(c.what);
     cream.peer.SendMessage(msg::kCreamRings, {c.x, c.y, c.strong});
     ASSERT_TRUE(BothHear(seen + c.xs.size())) << server->Log();
-    for (Peer* p : {&cream, &other}) {
+    for (CreamPeer* p : {&cream, &other}) {
       const auto placed = p->Placed();
       ASSERT_EQ(placed.size(), seen + c.xs.size());
       for (size_t i = 0; i < c.xs.size(); ++i) {

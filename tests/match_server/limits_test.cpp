@@ -19,14 +19,14 @@
 namespace {
 
 namespace msg = quelnet::msg;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double SecondsSince(SteadyClock::time_point t) { return std::chrono::duration<double>(SteadyClock::now() - t).count(); }
 
 // Polls the server's log until it holds `text` or the time runs out.
 bool LogSays(const orvtest::ServerProcess& server, const std::string& text, double seconds) {
-  auto until = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < until) {
+  auto until = SteadyClock::now() + std::chrono::duration<double>(seconds);
+  while (SteadyClock::now() < until) {
     if (server.Log().find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -56,7 +56,7 @@ class MatchConnectionLimits : public ::testing::Test {
 TEST_F(MatchConnectionLimits, PingsBeyondTheRateGoUnanswered) {
   ASSERT_NO_FATAL_FAILURE(Open({"--rate", "10", "--burst", "10"}));
   orvtest::RawPeer pinger;
-  Clock::time_point connected = Clock::now();
+  SteadyClock::time_point connected = SteadyClock::now();
   ASSERT_TRUE(pinger.Connect(server->port()));
   quelnet::Bytes pings;
   for (uint64_t i = 1; i <= 1000; ++i) quelnet::AppendPing(pings, quelnet::FrameType::Ping, i);
@@ -251,7 +251,7 @@ TEST_F(MatchConnectionLimits, EightAddressesHoldingAllTheyCanLeaveRoomForANewcom
     }
   }
   EXPECT_LE(squatters.size(), size_t(48)) << server->Log();
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   orvtest::LobbyPeer newcomer;
   ASSERT_TRUE(newcomer.Connect(server->port()));
   const bool in = newcomer.PollUntil(

@@ -28,9 +28,9 @@ int64_t F(const Message& m, size_t i) { return m.fields[i].value.i; }
 
 // A survivor on the server's map, who keeps every message it hears (both
 // channels come over the connection without datagrams).
-class Player : public orvtest::RecordingPeer {
+class MapPlayer : public orvtest::RecordingPeer {
  public:
-  explicit Player(int map)
+  explicit MapPlayer(int map)
       : m_server({"--no-udp", "--bots", "1", "--killer", "bot", "--skip-vote", "--countdown", "0", "--select",
                   "0.2", "--load-timeout", "0.3", "--match", "300", "--rings", "0", "--map", std::to_string(map),
                   "--seed", "5"}) {}
@@ -52,7 +52,7 @@ class Player : public orvtest::RecordingPeer {
 
 bool InRoom(int64_t x, int64_t y, int w, int h) { return x >= 0 && x < w && y >= 0 && y < h; }
 
-struct Case {
+struct ObjectCase {
   const char* what;
   int map;
   uint8_t id;
@@ -64,7 +64,7 @@ struct Case {
 
 TEST(ServerObjects, EachMapHearsItsObjectsWithFieldsThatFitItsRoom) {
   const auto R = Channel::Reliable, U = Channel::Unreliable;
-  const Case cases[] = {
+  const ObjectCase cases[] = {
       {"RavineMist: an eater placed in the room, facing right", 1, kRingEater, R, 0, 1,
        [](const Message& m) { return F(m, 1) >= 1 && F(m, 1) <= 255 && InRoom(F(m, 2), F(m, 3), 2048, 2304) && F(m, 4) == 0; }},
       {"RavineMist: the eater roams, its state its facing", 1, kRingEater, U, 1, 5,
@@ -108,15 +108,15 @@ TEST(ServerObjects, EachMapHearsItsObjectsWithFieldsThatFitItsRoom) {
   };
   for (int map : {1, 16, 9, 4, 6, 18, 8}) {
     SCOPED_TRACE("map " + std::to_string(map));
-    Player player(map);
+    MapPlayer player(map);
     ASSERT_TRUE(player.Join()) << player.Log();
     const auto heardAll = [&] {
-      for (const Case& c : cases)
+      for (const ObjectCase& c : cases)
         if (c.map == map && player.Of(c.id, c.channel, c.kind).size() < c.least) return false;
       return true;
     };
     EXPECT_TRUE(player.Until(heardAll, 20)) << player.Log();
-    for (const Case& c : cases) {
+    for (const ObjectCase& c : cases) {
       if (c.map != map) continue;
       SCOPED_TRACE(c.what);
       const auto heard = player.Of(c.id, c.channel, c.kind);
@@ -133,14 +133,14 @@ TEST(ServerObjects, EachMapHearsItsObjectsWithFieldsThatFitItsRoom) {
     // Only this map's objects.
     for (uint8_t id : kServerMade) {
       bool ours = false;
-      for (const Case& c : cases) ours = ours || (c.map == map && c.id == id);
+      for (const ObjectCase& c : cases) ours = ours || (c.map == map && c.id == id);
       if (!ours) EXPECT_TRUE(player.Of(id, Channel::Reliable).empty() && player.Of(id, Channel::Unreliable).empty()) << int(id);
     }
   }
 }
 
 TEST(ServerObjects, AMapWithoutThemHearsNone) {
-  Player player(0);
+  MapPlayer player(0);
   ASSERT_TRUE(player.Join()) << player.Log();
   // Past the time the objects would have come on their own maps.
   ASSERT_TRUE(player.Until([&] { return !player.Of(quelnet::msg::kServerReady, Channel::Reliable).empty(); }, 20));
@@ -154,7 +154,7 @@ TEST(ServerObjects, AMapWithoutThemHearsNone) {
 TEST(ServerObjects, ReportsOfAPlayerChangeTheObjectsOnce) {
   {
     SCOPED_TRACE("an eater killed is removed by its one-byte id, once");
-    Player player(1);
+    MapPlayer player(1);
     ASSERT_TRUE(player.Join()) << player.Log();
     ASSERT_TRUE(player.Until([&] { return !player.Of(kRingEater, Channel::Reliable, 0).empty(); }, 20));
     const int64_t id = F(player.Of(kRingEater, Channel::Reliable, 0).front(), 1);
@@ -175,7 +175,7 @@ TEST(ServerObjects, ReportsOfAPlayerChangeTheObjectsOnce) {
   }
   {
     SCOPED_TRACE("a shard taken names its collector and counts once");
-    Player player(1);
+    MapPlayer player(1);
     ASSERT_TRUE(player.Join()) << player.Log();
     ASSERT_TRUE(player.Until([&] { return player.Of(kShardEvent, Channel::Reliable, 0).size() >= 6; }, 20));
     player.Send(kTakeShard, {4});
@@ -197,7 +197,7 @@ TEST(ServerObjects, ReportsOfAPlayerChangeTheObjectsOnce) {
   }
   {
     SCOPED_TRACE("a sisi on the floor falls no more; the others do");
-    Player player(16);
+    MapPlayer player(16);
     ASSERT_TRUE(player.Join()) << player.Log();
     ASSERT_TRUE(player.Until([&] { return !player.Of(kSisi, Channel::Unreliable).empty(); }, 20));
     player.Send(kSisiLanded, {1});

@@ -12,7 +12,7 @@
 namespace Rollback {
 namespace {
 
-GameInput Input(std::vector<uint8_t> bytes) {
+GameInput DeltaInput(std::vector<uint8_t> bytes) {
   GameInput input;
   input.Init(bytes.data(), int32_t(bytes.size()));
   return input;
@@ -35,7 +35,7 @@ Coded Code(const std::vector<GameInput>& run, GameInput reference) {
 }
 
 TEST(InputDelta, TwoChangedBitsOfATwoByteInputAreABitList) {
-  const Coded coded = Code({Input({0x05, 0x00})}, Input({0x00, 0x00}));
+  const Coded coded = Code({DeltaInput({0x05, 0x00})}, DeltaInput({0x00, 0x00}));
   // 1 | 00 | 1,0000,1 | 1,0100,1 | 0
   ASSERT_EQ(coded.bits, 16);
   EXPECT_EQ(coded.bytes[0], 0x09);
@@ -55,9 +55,9 @@ TEST(InputDelta, TheFormAndItsLengthFollowTheCosts) {
        1 + 2 + (1 + 4 + 8) + 1},                          // size 16: byte list, 4-bit byte numbers
   };
   for (const Case& c : cases) {
-    const Coded coded = Code({Input(c.input)}, Input(c.reference));
+    const Coded coded = Code({DeltaInput(c.input)}, DeltaInput(c.reference));
     EXPECT_EQ(coded.bits, c.bits) << c.input.size();
-    GameInput decoded = Input(c.reference);
+    GameInput decoded = DeltaInput(c.reference);
     BitReader reader{coded.bytes.data(), coded.bits, 0};
     ASSERT_TRUE(GameInput::ReadDelta(&decoded, &reader, true));
     EXPECT_EQ(reader._offset, coded.bits);
@@ -70,10 +70,10 @@ TEST(InputDelta, ARunDecodesBackInputByInput) {
   uint32_t x = 7;
   for (int i = 0; i < 40; i++) {
     x = x * 1103515245u + 12345u;
-    run.push_back(Input({uint8_t(x >> 16), uint8_t((x >> 24) & (i % 3 == 0 ? 0xFF : 0x01)), 0}));
+    run.push_back(DeltaInput({uint8_t(x >> 16), uint8_t((x >> 24) & (i % 3 == 0 ? 0xFF : 0x01)), 0}));
   }
-  const Coded coded = Code(run, Input({0, 0, 0}));
-  GameInput decoded = Input({0, 0, 0});
+  const Coded coded = Code(run, DeltaInput({0, 0, 0}));
+  GameInput decoded = DeltaInput({0, 0, 0});
   BitReader reader{coded.bytes.data(), coded.bits, 0};
   for (const GameInput& expected : run) {
     ASSERT_TRUE(GameInput::ReadDelta(&decoded, &reader, true));
@@ -81,15 +81,15 @@ TEST(InputDelta, ARunDecodesBackInputByInput) {
   }
   EXPECT_EQ(reader._offset, coded.bits);
   // Consumed without applying, the reference stays.
-  GameInput untouched = Input({9, 9, 9});
+  GameInput untouched = DeltaInput({9, 9, 9});
   BitReader again{coded.bytes.data(), coded.bits, 0};
   for (size_t i = 0; i < run.size(); i++) ASSERT_TRUE(GameInput::ReadDelta(&untouched, &again, false));
   EXPECT_EQ(untouched.bits[0], 9);
 }
 
 TEST(InputDelta, StreamsThatEndEarlyOrNameWhatTheInputLacksAreRefused) {
-  const Coded coded = Code({Input({0x05, 0x00})}, Input({0, 0}));
-  GameInput decoded = Input({0, 0});
+  const Coded coded = Code({DeltaInput({0x05, 0x00})}, DeltaInput({0, 0}));
+  GameInput decoded = DeltaInput({0, 0});
   BitReader shortReader{coded.bytes.data(), coded.bits - 1, 0};
   EXPECT_FALSE(GameInput::ReadDelta(&decoded, &shortReader, true));
 
@@ -102,7 +102,7 @@ TEST(InputDelta, StreamsThatEndEarlyOrNameWhatTheInputLacksAreRefused) {
   writer.Write(200, 8);
   writer.Write(0xAA, 8);
   writer.Write(0, 1);
-  GameInput wide = Input(std::vector<uint8_t>(20, 0));
+  GameInput wide = DeltaInput(std::vector<uint8_t>(20, 0));
   BitReader reader{bytes, writer._offset, 0};
   EXPECT_FALSE(GameInput::ReadDelta(&wide, &reader, true));
   // A bit list of a one-byte input naming bit 12.
@@ -114,7 +114,7 @@ TEST(InputDelta, StreamsThatEndEarlyOrNameWhatTheInputLacksAreRefused) {
   w2.Write(12, 4);
   w2.Write(1, 1);
   w2.Write(0, 1);
-  GameInput narrow = Input({0});
+  GameInput narrow = DeltaInput({0});
   BitReader r2{bits, w2._offset, 0};
   EXPECT_FALSE(GameInput::ReadDelta(&narrow, &r2, true));
   EXPECT_EQ(narrow.bits[0], 0);

@@ -7,7 +7,7 @@
 namespace Rollback {
 namespace {
 
-GameInput Input(int32_t generation, int32_t frame, uint8_t bits) {
+GameInput QueuedInput(int32_t generation, int32_t frame, uint8_t bits) {
   GameInput input;
   input.Init(&bits, 1);
   input.generation = generation;
@@ -42,7 +42,7 @@ TEST(RollbackGameInput, DescribesBitsLeastSignificantFirst) {
 }
 
 TEST(RollbackGameInput, EqualComparesWhatItIsAsked) {
-  GameInput a = Input(1, 5, 0x03), b = Input(2, 6, 0x03), c = Input(1, 5, 0x07);
+  GameInput a = QueuedInput(1, 5, 0x03), b = QueuedInput(2, 6, 0x03), c = QueuedInput(1, 5, 0x07);
   EXPECT_TRUE(a.Equal(b, true));
   EXPECT_FALSE(a.Equal(b, false));
   EXPECT_FALSE(a.Equal(c, true));
@@ -79,7 +79,7 @@ TEST(RollbackInputQueue, DelayPadsTheStartWithBlankInputs) {
   InputQueue queue;
   queue.Init(0, 1);
   queue.SetFrameDelay(3);
-  std::vector<GameInput> stored = queue.AddInput(Input(0, 0, 0x09));
+  std::vector<GameInput> stored = queue.AddInput(QueuedInput(0, 0, 0x09));
   EXPECT_EQ(Frames(stored), (std::vector<int32_t>{0, 1, 2, 3}));
   for (int i = 0; i < 3; i++) EXPECT_EQ(stored[i].bits[0], 0) << i;
   EXPECT_EQ(stored[3].bits[0], 0x09);
@@ -93,20 +93,20 @@ TEST(RollbackInputQueue, LateInputsAreDroppedAndGapsRepeatThePreviousInput) {
   InputQueue queue;
   queue.Init(0, 1);
   // Frames 0..11 stored without delay, then a delay of 2.
-  for (int32_t f = 0; f <= 11; f++) ASSERT_EQ(queue.AddInput(Input(0, f, static_cast<uint8_t>(f))).size(), 1u);
+  for (int32_t f = 0; f <= 11; f++) ASSERT_EQ(queue.AddInput(QueuedInput(0, f, static_cast<uint8_t>(f))).size(), 1u);
   queue.SetFrameDelay(2);
-  EXPECT_TRUE(queue.AddInput(Input(0, 9, 0x40)).empty());  // target 11, expected 12
-  std::vector<GameInput> stored = queue.AddInput(Input(0, 10, 0x41));
+  EXPECT_TRUE(queue.AddInput(QueuedInput(0, 9, 0x40)).empty());  // target 11, expected 12
+  std::vector<GameInput> stored = queue.AddInput(QueuedInput(0, 10, 0x41));
   EXPECT_EQ(Frames(stored), (std::vector<int32_t>{12}));
-  stored = queue.AddInput(Input(0, 11, 0x42));
+  stored = queue.AddInput(QueuedInput(0, 11, 0x42));
   EXPECT_EQ(Frames(stored), (std::vector<int32_t>{13}));
 
   // A jump leaves a gap padded with the previous input in the same generation.
   InputQueue gap;
   gap.Init(0, 1);
-  gap.AddInput(Input(0, 0, 0x11));
+  gap.AddInput(QueuedInput(0, 0, 0x11));
   gap.SetFrameDelay(3);
-  stored = gap.AddInput(Input(0, 1, 0x22));
+  stored = gap.AddInput(QueuedInput(0, 1, 0x22));
   EXPECT_EQ(Frames(stored), (std::vector<int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(stored[0].bits[0], 0x11);
   EXPECT_EQ(stored[2].bits[0], 0x11);
@@ -116,13 +116,13 @@ TEST(RollbackInputQueue, LateInputsAreDroppedAndGapsRepeatThePreviousInput) {
 TEST(RollbackInputQueue, PredictionOfANewGenerationIsBlankAndEndsWhenConfirmed) {
   InputQueue queue;
   queue.Init(0, 1);
-  GameInput out = Input(9, 9, 0xAA);
+  GameInput out = QueuedInput(9, 9, 0xAA);
   EXPECT_FALSE(queue.GetInput(0, 0, &out));
   EXPECT_EQ(out.bits[0], 0);
   EXPECT_EQ(out.generation, 0);
   EXPECT_EQ(out.frame, 0);
   EXPECT_EQ(queue._prediction.frame, 0);
-  queue.AddInput(Input(0, 0, 0x00));
+  queue.AddInput(QueuedInput(0, 0, 0x00));
   EXPECT_EQ(queue._prediction.frame, -1);
   EXPECT_EQ(queue.FirstIncorrectFrame(), -1);
   EXPECT_TRUE(queue.GetInput(0, 0, &out));
@@ -131,18 +131,18 @@ TEST(RollbackInputQueue, PredictionOfANewGenerationIsBlankAndEndsWhenConfirmed) 
 TEST(RollbackInputQueue, PredictionRepeatsTheLastInputAndMarksTheFirstMismatch) {
   InputQueue queue;
   queue.Init(0, 1);
-  queue.AddInput(Input(0, 0, 0x01));
+  queue.AddInput(QueuedInput(0, 0, 0x01));
   GameInput out;
   for (int32_t f = 1; f <= 4; f++) {
     EXPECT_FALSE(queue.GetInput(0, f, &out));
     EXPECT_EQ(out.bits[0], 0x01);
     EXPECT_EQ(out.frame, f);
   }
-  queue.AddInput(Input(0, 1, 0x01));  // as predicted
+  queue.AddInput(QueuedInput(0, 1, 0x01));  // as predicted
   EXPECT_EQ(queue.FirstIncorrectFrame(), -1);
-  queue.AddInput(Input(0, 2, 0x03));  // wrong
+  queue.AddInput(QueuedInput(0, 2, 0x03));  // wrong
   EXPECT_EQ(queue.FirstIncorrectFrame(), 2);
-  queue.AddInput(Input(0, 3, 0x07));  // a second mismatch does not move it
+  queue.AddInput(QueuedInput(0, 3, 0x07));  // a second mismatch does not move it
   EXPECT_EQ(queue.FirstIncorrectFrame(), 2);
   queue.ResetPrediction(2);
   EXPECT_EQ(queue.FirstIncorrectFrame(), -1);
@@ -154,11 +154,11 @@ TEST(RollbackInputQueue, PredictionRepeatsTheLastInputAndMarksTheFirstMismatch) 
 TEST(RollbackInputQueue, InputOfAnotherGenerationLeavesThePredictionAlone) {
   InputQueue queue;
   queue.Init(0, 1);
-  queue.AddInput(Input(0, 0, 0x01));
+  queue.AddInput(QueuedInput(0, 0, 0x01));
   GameInput out;
   queue.GetInput(0, 1, &out);
   GameInput before = queue._prediction;
-  queue.AddInput(Input(1, 1, 0x0F));  // a new generation starts at its first frame
+  queue.AddInput(QueuedInput(1, 1, 0x0F));  // a new generation starts at its first frame
   EXPECT_EQ(queue._prediction.frame, before.frame);
   EXPECT_EQ(queue._prediction.generation, 0);
   EXPECT_EQ(queue.FirstIncorrectFrame(), -1);
@@ -169,21 +169,21 @@ TEST(RollbackInputQueue, FramesBeforeTheStartFrameHaveNoInput) {
   InputQueue queue;
   queue.Init(0, 1);
   queue.SetStartFrame(9);
-  GameInput out = Input(7, 7, 0x77);
+  GameInput out = QueuedInput(7, 7, 0x77);
   EXPECT_FALSE(queue.GetInput(0, 5, &out));
   EXPECT_EQ(out.frame, 7);
   EXPECT_EQ(out.bits[0], 0x77);
   EXPECT_EQ(queue.LastConfirmedFrame(), 9);
   // A late joiner's loaded state gives the last frame its generation.
   queue.SetGenerationOfLastFrame(0, 9);
-  EXPECT_EQ(Frames(queue.AddInput(Input(0, 10, 0x01))), (std::vector<int32_t>{10}));
+  EXPECT_EQ(Frames(queue.AddInput(QueuedInput(0, 10, 0x01))), (std::vector<int32_t>{10}));
 }
 
 TEST(RollbackInputQueue, DiscardBlanksTheDelayedStartOfTheNewGeneration) {
   InputQueue queue;
   queue.Init(0, 1);
   queue.SetFrameDelay(2);
-  for (int32_t f = 0; f < 10; f++) queue.AddInput(Input(0, f, 0x05));  // stored at 0..11
+  for (int32_t f = 0; f < 10; f++) queue.AddInput(QueuedInput(0, f, 0x05));  // stored at 0..11
   queue.DiscardFromFrame(8, 8);
   GameInput out;
   for (int32_t f : {8, 9}) {
@@ -199,7 +199,7 @@ TEST(RollbackInputQueue, DiscardBlanksTheDelayedStartOfTheNewGeneration) {
 TEST(RollbackInputQueue, RingKeepsTheLast128Frames) {
   InputQueue queue;
   queue.Init(0, 1);
-  for (int32_t f = 0; f < 200; f++) queue.AddInput(Input(0, f, static_cast<uint8_t>(f)));
+  for (int32_t f = 0; f < 200; f++) queue.AddInput(QueuedInput(0, f, static_cast<uint8_t>(f)));
   GameInput out;
   EXPECT_FALSE(queue.GetConfirmedInput(71, &out));
   ASSERT_TRUE(queue.GetConfirmedInput(72, &out));

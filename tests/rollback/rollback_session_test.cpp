@@ -10,10 +10,10 @@ namespace Rollback {
 namespace {
 
 // A back end that counts its polls and reports its deletion.
-class ProbeBackend : public Backend {
+class SessionProbeBackend : public Backend {
  public:
-  explicit ProbeBackend(bool* deleted) : deleted_(deleted) {}
-  ~ProbeBackend() override { *deleted_ = true; }
+  explicit SessionProbeBackend(bool* deleted) : deleted_(deleted) {}
+  ~SessionProbeBackend() override { *deleted_ = true; }
   int32_t Poll() override { return 42; }
   int32_t AddPlayer(const BackendPlayer&, int32_t* handle) override {
     *handle = 7;
@@ -44,7 +44,7 @@ TEST(RollbackSessionHandle, WithoutABackEndEveryOperationAnswersAtOnce) {
 TEST(RollbackSessionHandle, ForwardsToTheActiveBackEndAndReplacesIt) {
   RollbackSession session;
   bool firstDeleted = false, secondDeleted = false;
-  session.Start(std::make_unique<ProbeBackend>(&firstDeleted));
+  session.Start(std::make_unique<SessionProbeBackend>(&firstDeleted));
   int32_t handle = -1;
   EXPECT_EQ(session.AddPlayer(BackendPlayer{}, &handle), kResultOk);
   EXPECT_EQ(handle, 7);
@@ -54,7 +54,7 @@ TEST(RollbackSessionHandle, ForwardsToTheActiveBackEndAndReplacesIt) {
   EXPECT_EQ(session.Stats().frameRate, 60);
   EXPECT_EQ(session.Stats().handleOwned[0], 300);
   EXPECT_EQ(session.SetFrameDelay(2), kResultUnsupported);  // the probe offers no delay
-  session.Start(std::make_unique<ProbeBackend>(&secondDeleted));
+  session.Start(std::make_unique<SessionProbeBackend>(&secondDeleted));
   EXPECT_TRUE(firstDeleted);
   EXPECT_FALSE(secondDeleted);
   rollback_test::TestGame game;

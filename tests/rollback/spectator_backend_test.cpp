@@ -15,8 +15,8 @@
 namespace Rollback {
 namespace {
 
-int32_t g_now = 1000;
-int32_t Clock() { return g_now; }
+int32_t g_spectatorNow = 1000;
+int32_t SpectatorClock() { return g_spectatorNow; }
 
 // The host's side: one endpoint that pushes every player's input of a frame.
 struct Host : Udp::Callbacks {
@@ -41,8 +41,8 @@ struct Host : Udp::Callbacks {
 class SpectatorBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_now = 1000;
-    SetClockForTesting(Clock);
+    g_spectatorNow = 1000;
+    SetClockForTesting(SpectatorClock);
     spectator = std::make_unique<SpectatorBackend>(&game, 0, 2, 3, "127.0.0.1", host.udp.BoundPort());
     game.backend = spectator.get();
     host.endpoint._send_latency = host.endpoint._oop_percent = 0;
@@ -53,7 +53,7 @@ class SpectatorBackendTest : public ::testing::Test {
   void TearDown() override { SetClockForTesting(nullptr); }
   void Pump(int ms) {
     for (int i = 0; i < ms; i++) {
-      g_now++;
+      g_spectatorNow++;
       host.sinks.Service();
       spectator->Poll();
     }

@@ -10,7 +10,7 @@
 namespace Rollback {
 namespace {
 
-std::vector<uint8_t> Bytes(const UdpMsg& msg) {
+std::vector<uint8_t> WireBytes(const UdpMsg& msg) {
   std::vector<uint8_t> out(size_t(msg.Size()));
   EXPECT_EQ(UdpMsg_Write(msg, out.data(), int32_t(out.size())), msg.Size());
   return out;
@@ -34,7 +34,7 @@ TEST(UdpMsg, EveryKindHasItsSizeOnTheWire) {
     UdpMsg msg(c.type);
     msg.u.input.num_bits = uint16_t(c.bits);
     EXPECT_EQ(msg.Size(), c.size) << int(c.type) << " bits " << c.bits;
-    EXPECT_EQ(Bytes(msg).size(), size_t(c.size));
+    EXPECT_EQ(WireBytes(msg).size(), size_t(c.size));
   }
 }
 
@@ -47,7 +47,7 @@ TEST(UdpMsg, HeaderAndAckWordsHaveTheirLayouts) {
   input.u.input.ack_frame = -1;
   input.u.input.start_frame = 7;
   input.u.input.generation = 2;
-  const std::vector<uint8_t> b = Bytes(input);
+  const std::vector<uint8_t> b = WireBytes(input);
   EXPECT_EQ(U32At(b, 0), 0x11223344u);
   EXPECT_EQ(b[4], 3);
   EXPECT_EQ(b[5] | b[6] << 8, 0xBEEF);
@@ -58,7 +58,7 @@ TEST(UdpMsg, HeaderAndAckWordsHaveTheirLayouts) {
   EXPECT_EQ(U32At(b, 56), 0xFFFFFFFEu);  // frame -1 in bits 1-31, no disconnect request
   UdpMsg ack(UdpMsg::InputAck);
   ack.u.input_ack.ack_frame = -1;
-  EXPECT_EQ(U32At(Bytes(ack), 16), 0x7FFFFFFFu);
+  EXPECT_EQ(U32At(WireBytes(ack), 16), 0x7FFFFFFFu);
 
   UdpMsg back;
   ASSERT_TRUE(UdpMsg_Read(b.data(), int32_t(b.size()), &back));
@@ -66,7 +66,7 @@ TEST(UdpMsg, HeaderAndAckWordsHaveTheirLayouts) {
   EXPECT_FALSE(back.u.input.disconnect_requested);
   EXPECT_EQ(back.u.input.start_frame, 7);
   EXPECT_EQ(back.u.input.generation, 2);
-  const std::vector<uint8_t> a = Bytes(ack);
+  const std::vector<uint8_t> a = WireBytes(ack);
   ASSERT_TRUE(UdpMsg_Read(a.data(), int32_t(a.size()), &back));
   EXPECT_EQ(back.u.input_ack.ack_frame, -1);
 }
@@ -92,7 +92,7 @@ TEST(UdpMsg, ReceivedDatagramsShorterThanTheirKindAreRefused) {
   for (const Case& c : cases) {
     UdpMsg msg(c.type);
     msg.u.input.num_bits = uint16_t(c.bits);
-    const std::vector<uint8_t> b = Bytes(msg);
+    const std::vector<uint8_t> b = WireBytes(msg);
     UdpMsg out;
     EXPECT_TRUE(UdpMsg_Read(b.data(), int32_t(b.size()), &out)) << int(c.type);
     EXPECT_FALSE(UdpMsg_Read(b.data(), int32_t(b.size()) - 1, &out)) << int(c.type);

@@ -19,7 +19,7 @@ namespace Rollback {
 namespace {
 
 int32_t g_now = 1000;
-int32_t TestClock() { return g_now; }
+int32_t ProtocolClock() { return g_now; }
 
 // A socket that drops one datagram in `every`, or records instead of sending.
 class TestSocket : public UdpBackend {
@@ -77,7 +77,7 @@ class UdpProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_now = 1000;
-    SetClockForTesting(TestClock);
+    SetClockForTesting(ProtocolClock);
     srand(7);
     a = std::make_unique<Side>();
     b = std::make_unique<Side>();

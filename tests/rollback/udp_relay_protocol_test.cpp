@@ -16,8 +16,8 @@
 namespace Rollback {
 namespace {
 
-int32_t g_now = 5000;
-int32_t Clock() { return g_now; }
+int32_t g_relayNow = 5000;
+int32_t RelayClock() { return g_relayNow; }
 
 class FakeRelay {
  public:
@@ -82,8 +82,8 @@ struct Client : Udp::Callbacks {
 class RelayClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_now = 5000;
-    SetClockForTesting(Clock);
+    g_relayNow = 5000;
+    SetClockForTesting(RelayClock);
     client = std::make_unique<Client>(fake.port());
   }
   void TearDown() override { SetClockForTesting(nullptr); }
@@ -94,7 +94,7 @@ class RelayClientTest : public ::testing::Test {
     std::vector<UdpRelayMsg> others;
     for (const UdpRelayMsg& msg : fake.Receive()) {
       if (msg.IsKind(UdpRelayMsg::Ping)) {
-        g_now += delay;
+        g_relayNow += delay;
         UdpRelayMsg pong(UdpRelayMsg::Pong);
         pong.u.ping.timestamp = msg.u.ping.timestamp;
         fake.Send(pong, 0);
@@ -176,9 +176,9 @@ TEST_F(RelayClientTest, ChatRecordsLeaveAtMostOneEveryHundredMilliseconds) {
   UdpRelayMsg ack(UdpRelayMsg::MsgAck);
   ack.u.msg_ack.acked_id = first[0].hdr.message_id;
   fake.Send(ack, 0);
-  g_now += 50;
+  g_relayNow += 50;
   EXPECT_TRUE(chats(Step()).empty());
-  g_now += 60;
+  g_relayNow += 60;
   auto later = chats(Step());
   ASSERT_EQ(later.size(), 1u);
   EXPECT_STREQ(later[0].u.chat.content, "two");

@@ -85,7 +85,7 @@ std::string WithBuiltin(F call) {
 }
 
 // Formats a double result so that NaN and integers compare as text.
-std::string Text(double d) {
+std::string RealText(double d) {
   char b[64];
   std::snprintf(b, sizeof b, "%.17g", d);
   return b;
@@ -108,8 +108,8 @@ std::string RunCase(const GetterCase& c) {
 auto Int32Getter = [](const RValue* a) { return std::to_string(QkGetInt32(a, 1)); };
 auto Uint32Getter = [](const RValue* a) { return std::to_string(QkGetUint32(a, 1)); };
 auto Int64Getter = [](const RValue* a) { return std::to_string(QkGetInt64(a, 1)); };
-auto RealGetter = [](const RValue* a) { return Text(QkGetReal(a, 1)); };
-auto FloatGetter = [](const RValue* a) { return Text(double(QkGetFloat(a, 1))); };
+auto RealGetter = [](const RValue* a) { return RealText(QkGetReal(a, 1)); };
+auto FloatGetter = [](const RValue* a) { return RealText(double(QkGetFloat(a, 1))); };
 auto BoolGetter = [](const RValue* a) { return std::string(QkGetBool(a, 1) ? "true" : "false"); };
 auto PtrOrIntGetter = [](const RValue* a) { return std::to_string(int64_t(QkGetPtrOrInt(a, 1))); };
 auto StringGetter = [](const RValue* a) { return std::string(QkGetString(a, 1)); };
@@ -160,7 +160,7 @@ TEST(ArgumentGetters, Table) {
       {"i64 int32 sign-extended", I32(-2), Int64Getter, "-2"},
       {"i64 ptr", Ptr(&local), Int64Getter, gi32 + "ptr) expecting a Number"},
       // QkGetReal
-      {"real int64", I64(1LL << 40), RealGetter, Text(double(1LL << 40))},
+      {"real int64", I64(1LL << 40), RealGetter, RealText(double(1LL << 40))},
       {"real string", Str("2.5"), RealGetter, "2.5"},
       {"real instance", Obj(instance), RealGetter, gi32 + "struct) expecting a Number (QkGR)"},
       {"real bool", Bool(true), RealGetter, "1"},
@@ -170,7 +170,7 @@ TEST(ArgumentGetters, Table) {
       {"float trailing no-break space", Str("-1.5\xC2\xA0"), FloatGetter, "-1.5"},
       {"float lone minus", Str("-"), FloatGetter, gi32 + "string) expecting a Number (QkGF)"},
       {"float instance", Obj(instance), FloatGetter, "100007"},
-      {"float rounds", Real(0.1), FloatGetter, Text(double(0.1f))},
+      {"float rounds", Real(0.1), FloatGetter, RealText(double(0.1f))},
       // QkGetBool
       {"bool 0.5", Real(0.5), BoolGetter, "false"},
       {"bool 0.6", Real(0.6), BoolGetter, "true"},
@@ -432,7 +432,7 @@ TEST(ValueConversions, Table) {
   QkObjectBase* instance = Instance(100011);
   QkObjectBase* plain = Struct();
   int local = 0;
-  auto real = [](const RValue* v) { return Text(RValue_ToReal(v)); };
+  auto real = [](const RValue* v) { return RealText(RValue_ToReal(v)); };
   auto i32 = [](const RValue* v) { return std::to_string(RValue_ToInt32(v)); };
   auto i64 = [](const RValue* v) { return std::to_string(RValue_ToInt64(v)); };
   auto boolean = [](const RValue* v) { return std::string(RValue_ToBool(v) ? "true" : "false"); };

@@ -46,13 +46,13 @@ void WantsNumber(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetReal(&result, QkGetReal(args, 0));
 }
 
-std::string g_log;
-void Capture(const char* text) { g_log += text; }
+std::string g_callLog;
+void CaptureCallLog(const char* text) { g_callLog += text; }
 
 // The references a compiled unit would hold, filled by name at load (here, by the
 // test's SetUp).
-FunctionRef g_Functions[] = {{"call_test_recorder", -1}, {"call_test_wants_number", -1}, {nullptr, -1}};
-VariableRef g_Variables[] = {{"hits", -1}, {nullptr, -1}};
+FunctionRef g_CallFunctions[] = {{"call_test_recorder", -1}, {"call_test_wants_number", -1}, {nullptr, -1}};
+VariableRef g_CallVariables[] = {{"hits", -1}, {nullptr, -1}};
 enum { FN_recorder, FN_wants_number };
 enum { VAR_hits };
 
@@ -60,17 +60,17 @@ enum { VAR_hits };
 void kwl_Object_obj_counter_Step_0(CInstance* self, CInstance* other) {
   CompiledFrameScope frame("kwl_Object_obj_counter_Step_0", 1);
   KwlValue hits, counted, text("x");
-  Kwl_GetSelfVar(self, g_Variables[VAR_hits], &hits);
-  Kwl_CallBuiltin(self, other, &counted, g_Functions[FN_recorder], &hits, &text);
+  Kwl_GetSelfVar(self, g_CallVariables[VAR_hits], &hits);
+  Kwl_CallBuiltin(self, other, &counted, g_CallFunctions[FN_recorder], &hits, &text);
   hits = (RValue_Kind(&hits) == VALUE_REAL ? hits.real : 0.0) + counted.real;
-  Kwl_SetSelfVar(self, g_Variables[VAR_hits], &hits);
+  Kwl_SetSelfVar(self, g_CallVariables[VAR_hits], &hits);
 }
 
 // function twice_of(n) { return call_test_recorder(n) * 2; }
 RValue* kwl_Script_twice_of(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
   CompiledFrameScope frame("kwl_Script_twice_of", 1);
   KwlValue counted;
-  Kwl_CallBuiltin(self, other, &counted, g_Functions[FN_recorder], Kwl_Arg(argc, args, 0));
+  Kwl_CallBuiltin(self, other, &counted, g_CallFunctions[FN_recorder], Kwl_Arg(argc, args, 0));
   RValue_Free(result);
   RValue_SetReal(result, counted.real * 2);
   return result;
@@ -92,11 +92,11 @@ class CodeCallTest : public ::testing::Test {
     for (auto [name, fn] : {std::pair{"call_test_recorder", &Recorder}, std::pair{"call_test_wants_number", &WantsNumber}}) {
       if (Function_FindBuiltin(name) < 0) Function_Add(name, fn, -1, false);
     }
-    for (FunctionRef* f = g_Functions; f->name != nullptr; ++f) f->id = Function_FindBuiltin(f->name);
-    g_Variables[VAR_hits].id = Variable_GetOrAddId("hits");
+    for (FunctionRef* f = g_CallFunctions; f->name != nullptr; ++f) f->id = Function_FindBuiltin(f->name);
+    g_CallVariables[VAR_hits].id = Variable_GetOrAddId("hits");
     g_seen = Seen{};
-    g_log.clear();
-    g_ConsoleLogHook = Capture;
+    g_callLog.clear();
+    g_ConsoleLogHook = CaptureCallLog;
     m_self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
     m_other = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
   }
@@ -112,13 +112,13 @@ class CodeCallTest : public ::testing::Test {
 };
 
 TEST_F(CodeCallTest, ABuiltinGetsCopiesAnUndefinedResultAndIsCurrentDuringTheCall) {
-  BuiltinFunction* before = Function_GetEntry(g_Functions[FN_wants_number].id);
+  BuiltinFunction* before = Function_GetEntry(g_CallFunctions[FN_wants_number].id);
   g_CurrentBuiltin = before;
   RValue result;
   RValue_SetString(&result, "released before the call");
   RefString* old = result.str;
   old->refcount++;  // keep it alive to see the release
-  Kwl_CallBuiltin(Self(), Other(), &result, g_Functions[FN_recorder]);
+  Kwl_CallBuiltin(Self(), Other(), &result, g_CallFunctions[FN_recorder]);
   EXPECT_EQ(old->refcount, 1);
   RefString_Release(old);
   EXPECT_EQ(g_seen.argc, 0);
@@ -132,7 +132,7 @@ TEST_F(CodeCallTest, ABuiltinGetsCopiesAnUndefinedResultAndIsCurrentDuringTheCal
   // Strings pass without a new reference: the builtin only borrows them.
   KwlValue text("shared");
   const int32_t count = text.str->refcount;
-  Kwl_CallBuiltin(Self(), Other(), &result, g_Functions[FN_recorder], &text);
+  Kwl_CallBuiltin(Self(), Other(), &result, g_CallFunctions[FN_recorder], &text);
   EXPECT_EQ(g_seen.argc, 1);
   EXPECT_EQ(g_seen.first.str, text.str);
   EXPECT_EQ(text.str->refcount, count);
@@ -142,7 +142,7 @@ TEST_F(CodeCallTest, ErrorsNameTheRunningBuiltinAndUnresolvedReferencesAreRefuse
   KwlValue text("not a number");
   RValue result;
   RValue_SetUndefined(&result);
-  std::string message = ErrorOf([&] { Kwl_CallBuiltin(Self(), Other(), &result, g_Functions[FN_wants_number], &text); });
+  std::string message = ErrorOf([&] { Kwl_CallBuiltin(Self(), Other(), &result, g_CallFunctions[FN_wants_number], &text); });
   EXPECT_NE(message.find("call_test_wants_number argument 1 incorrect type"), std::string::npos) << message;
 
   FunctionRef unresolved{"no_such_builtin", -1};
@@ -153,7 +153,7 @@ TEST_F(CodeCallTest, ErrorsNameTheRunningBuiltinAndUnresolvedReferencesAreRefuse
 }
 
 TEST_F(CodeCallTest, FormattingCallsTheStringBuiltinWithoutMakingItCurrent) {
-  BuiltinFunction* before = Function_GetEntry(g_Functions[FN_recorder].id);
+  BuiltinFunction* before = Function_GetEntry(g_CallFunctions[FN_recorder].id);
   g_CurrentBuiltin = before;
   KwlValue format("{0}"), value(3.0), result(1.0);
   Kwl_Format(Self(), Other(), &result, &format, &value);
@@ -164,7 +164,7 @@ TEST_F(CodeCallTest, FormattingCallsTheStringBuiltinWithoutMakingItCurrent) {
 
 TEST_F(CodeCallTest, CallableValuesReachBuiltinsAndBadCalleesAreErrors) {
   RValue callee;
-  RValue_SetReal(&callee, g_Functions[FN_recorder].id);
+  RValue_SetReal(&callee, g_CallFunctions[FN_recorder].id);
   KwlValue argument(7.0), result;
   Kwl_CallMethod(Self(), Other(), &result, &callee, &argument);
   EXPECT_EQ(g_seen.argc, 1);
@@ -202,7 +202,7 @@ TEST_F(CodeCallTest, HandWrittenCompiledFunctionsReadLikeTheirScripts) {
   // An event: self's variable grows by what the builtin returns (2 arguments).
   kwl_Object_obj_counter_Step_0(Self(), Other());
   kwl_Object_obj_counter_Step_0(Self(), Other());
-  const RValue* hits = m_self->FindSlot(g_Variables[VAR_hits].id);
+  const RValue* hits = m_self->FindSlot(g_CallVariables[VAR_hits].id);
   ASSERT_NE(hits, nullptr);
   EXPECT_EQ(hits->real, 4.0);
   EXPECT_EQ(g_seen.self, Self());

@@ -26,47 +26,47 @@ struct Call {
   int argc;
   RValue** args;
 };
-std::vector<Call> g_calls;
-std::string g_log;
-void Capture(const char* text) { g_log += text; }
+std::vector<Call> g_executeCalls;
+std::string g_executeLog;
+void CaptureExecuteLog(const char* text) { g_executeLog += text; }
 
 bool g_errorFlagAtEntry = false;
 void kwl_Object_obj_a_Create_0(CInstance* self, CInstance* other) {
   g_errorFlagAtEntry = g_CodeErrorFlag;
-  g_calls.push_back({"create", self, other, -1, nullptr});
+  g_executeCalls.push_back({"create", self, other, -1, nullptr});
 }
 
 RValue* kwl_Script_answer(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
-  g_calls.push_back({"answer", self, other, argc, args});
+  g_executeCalls.push_back({"answer", self, other, argc, args});
   RValue_Free(result);
   RValue_SetReal(result, 42);
   return result;
 }
 
 RValue* kwl_GlobalScript_setup(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args) {
-  g_calls.push_back({"setup", self, other, argc, args});
+  g_executeCalls.push_back({"setup", self, other, argc, args});
   return result;
 }
 
-void kwl_Room_room_a_Create(CInstance* self, CInstance* other) { g_calls.push_back({"room", self, other, -1, nullptr}); }
+void kwl_Room_room_a_Create(CInstance* self, CInstance* other) { g_executeCalls.push_back({"room", self, other, -1, nullptr}); }
 
-ScriptTableRow g_Table[] = {
+ScriptTableRow g_ExecuteTable[] = {
     KwlRow("kwl_Object_obj_a_Create_0", kwl_Object_obj_a_Create_0, nullptr),
     KwlRow("kwl_Script_answer", kwl_Script_answer, nullptr),
     KwlRow("kwl_GlobalScript_setup", kwl_GlobalScript_setup, nullptr),
     KwlRow("kwl_Room_room_a_Create", kwl_Room_room_a_Create, nullptr),
 };
-const CompiledCodeModule kModule = {nullptr, 0, 0, 0, 4, nullptr, nullptr, g_Table, nullptr};
+const CompiledCodeModule kExecuteModule = {nullptr, 0, 0, 0, 4, nullptr, nullptr, g_ExecuteTable, nullptr};
 
 class CodeExecuteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_calls.clear();
-    g_log.clear();
-    g_ConsoleLogHook = Capture;
+    g_executeCalls.clear();
+    g_executeLog.clear();
+    g_ConsoleLogHook = CaptureExecuteLog;
     g_CommandLine.codeExecution = true;
     g_CommandLine.trace = false;
-    CompiledCode_SetModule(&kModule);
+    CompiledCode_SetModule(&kExecuteModule);
     CompiledCode_InitLink(&m_link);
     GameData_SetLink(&m_link);
     m_self = QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -102,22 +102,22 @@ TEST_F(CodeExecuteTest, UnitsCallTheirRowsWithSelfAndOther) {
       {3, "room", 0, -1},
   };
   for (const auto& c : cases) {
-    g_calls.clear();
+    g_executeCalls.clear();
     CCode code(c.codeIndex, 0);
     EXPECT_EQ(code.m_kind, kCodeKindCompiled);
     EXPECT_EQ(code.m_isScript, c.isScript) << c.what;
-    EXPECT_STREQ(code.m_name, g_Table[c.codeIndex].name);
+    EXPECT_STREQ(code.m_name, g_ExecuteTable[c.codeIndex].name);
     EXPECT_STREQ(code.m_source, "");
     RValue result;
     RValue_SetUndefined(&result);
     EXPECT_TRUE(Code_Execute(Self(), Other(), &code, &result, 0));
-    ASSERT_EQ(g_calls.size(), 1u) << c.what;
-    EXPECT_EQ(g_calls[0].what, c.what);
-    EXPECT_EQ(g_calls[0].self, Self());
-    EXPECT_EQ(g_calls[0].other, Other());
-    EXPECT_EQ(g_calls[0].argc, c.argc);
+    ASSERT_EQ(g_executeCalls.size(), 1u) << c.what;
+    EXPECT_EQ(g_executeCalls[0].what, c.what);
+    EXPECT_EQ(g_executeCalls[0].self, Self());
+    EXPECT_EQ(g_executeCalls[0].other, Other());
+    EXPECT_EQ(g_executeCalls[0].argc, c.argc);
     if (c.argc == 0) {
-      EXPECT_EQ(g_calls[0].args, nullptr);
+      EXPECT_EQ(g_executeCalls[0].args, nullptr);
     }
   }
 }
@@ -130,16 +130,16 @@ TEST_F(CodeExecuteTest, TraceNamesEveryUnitAndOldExecRunsNothing) {
   g_CommandLine.trace = true;
   Code_Execute(Self(), Other(), &event, &result, 0);
   Code_Execute(Self(), Other(), &script, &result, 0);
-  EXPECT_EQ(g_log, "script = kwl_Object_obj_a_Create_0\nscript = kwl_Script_answer\n");
+  EXPECT_EQ(g_executeLog, "script = kwl_Object_obj_a_Create_0\nscript = kwl_Script_answer\n");
   EXPECT_EQ(result.real, 42.0);
 
   g_CommandLine.codeExecution = false;  // -oldexec
-  g_calls.clear();
-  g_log.clear();
+  g_executeCalls.clear();
+  g_executeLog.clear();
   EXPECT_TRUE(Code_Execute(Self(), Other(), &event, &result, 0));
   EXPECT_TRUE(Code_Execute(Self(), Other(), &script, nullptr, 0));
-  EXPECT_TRUE(g_calls.empty());
-  EXPECT_EQ(g_log, "");
+  EXPECT_TRUE(g_executeCalls.empty());
+  EXPECT_EQ(g_executeLog, "");
 }
 
 // The error flag (what event dispatch reads) describes the unit that ran last:
@@ -170,11 +170,11 @@ TEST_F(CodeExecuteTest, AConstantUnitCopiesItsValueWithAReference) {
   EXPECT_EQ(result.str, constant.m_constant.str);
   EXPECT_EQ(result.str->refcount, 2);
   RValue_Free(&result);
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(g_executeCalls.empty());
   // Any other kind runs nothing.
   CCode other(0, 5);
   EXPECT_TRUE(Code_Execute(Self(), Other(), &other, &result, 0));
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(g_executeCalls.empty());
 }
 
 TEST_F(CodeExecuteTest, ConstructorBitAndTheListOfUnits) {
@@ -183,7 +183,7 @@ TEST_F(CodeExecuteTest, ConstructorBitAndTheListOfUnits) {
     CCode constructor(static_cast<int32_t>(0x80000001u), 0);
     EXPECT_EQ(constructor.m_codeIndex, 1);
     EXPECT_EQ(constructor.m_flags & kCodeFlagConstructor, kCodeFlagConstructor);
-    EXPECT_EQ(constructor.m_row, &g_Table[1]);
+    EXPECT_EQ(constructor.m_row, &g_ExecuteTable[1]);
     EXPECT_EQ(Code_ListHead(), &constructor);
     EXPECT_EQ(Code_ListedCount(), before + 1);
     QkObjectBase* statics = constructor.GetStaticStruct();
@@ -218,10 +218,10 @@ TEST_F(CodeExecuteTest, TheCodeTableKeepsPositionsAndNullEntries) {
   // The table grows past any initial size.
   for (int i = 0; i < 40; ++i) Code_Add(i % 4, 0);
   EXPECT_EQ(Code_GetCount(), 47);
-  EXPECT_STREQ(Code_Get(46)->m_name, g_Table[39 % 4].name);
+  EXPECT_STREQ(Code_Get(46)->m_name, g_ExecuteTable[39 % 4].name);
   Code_Execute(Self(), Other(), Code_Get(b), nullptr, 0);
-  ASSERT_EQ(g_calls.size(), 1u);
-  EXPECT_EQ(g_calls[0].what, "room");
+  ASSERT_EQ(g_executeCalls.size(), 1u);
+  EXPECT_EQ(g_executeCalls[0].what, "room");
 }
 
 }  // namespace

@@ -29,16 +29,16 @@
 
 namespace {
 
-std::vector<std::string> g_calls;
-std::string g_log;
-void Capture(const char* text) { g_log += text; }
+std::vector<std::string> g_linkCalls;
+std::string g_linkLog;
+void CaptureLinkLog(const char* text) { g_linkLog += text; }
 
 // ---- The compiled module: what the game code would hand over ---------------
 
-VariableRef g_Variables[] = {{"link_score", -1}, {nullptr, -1}};
-FunctionRef g_Functions[] = {{"kwl_Script_add", -1}, {"link_test_twice", -1}, {nullptr, -1}};
-VariableRef* g_VariableList[] = {&g_Variables[0], nullptr};
-FunctionRef* g_FunctionList[] = {&g_Functions[0], &g_Functions[1], nullptr};
+VariableRef g_LinkVariables[] = {{"link_score", -1}, {nullptr, -1}};
+FunctionRef g_LinkFunctions[] = {{"kwl_Script_add", -1}, {"link_test_twice", -1}, {nullptr, -1}};
+VariableRef* g_LinkVariableList[] = {&g_LinkVariables[0], nullptr};
+FunctionRef* g_LinkFunctionList[] = {&g_LinkFunctions[0], &g_LinkFunctions[1], nullptr};
 enum { VAR_score };
 enum { FN_add, FN_twice };
 
@@ -53,7 +53,7 @@ ScriptRef g_RefEnder{"kwl_GlobalScript_ender", 100006};
 // function add(a, b) { return a + b; }
 RValue* kwl_Script_add(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
   CompiledFrameScope frame("kwl_Script_add", 1);
-  g_calls.push_back("add");
+  g_linkCalls.push_back("add");
   RValue_Free(result);
   RValue_SetReal(result, Kwl_Arg(argc, args, 0)->real + Kwl_Arg(argc, args, 1)->real);
   return result;
@@ -62,38 +62,38 @@ RValue* kwl_Script_add(CInstance*, CInstance*, RValue* result, int argc, RValue*
 // global.score = 10;
 RValue* kwl_GlobalScript_first(CInstance* self, CInstance* other, RValue* result, int argc, RValue**) {
   CompiledFrameScope frame("kwl_GlobalScript_first", 1);
-  g_calls.push_back(std::string("first") + (self == other && argc == 0 ? "" : " (odd call)"));
+  g_linkCalls.push_back(std::string("first") + (self == other && argc == 0 ? "" : " (odd call)"));
   KwlValue ten(10.0);
-  Kwl_SetGlobalVar(g_Variables[VAR_score], &ten);
+  Kwl_SetGlobalVar(g_LinkVariables[VAR_score], &ten);
   return result;
 }
 
 // global.score = add(global.score, 5);
 RValue* kwl_GlobalScript_second(CInstance* self, CInstance* other, RValue* result, int, RValue**) {
   CompiledFrameScope frame("kwl_GlobalScript_second", 1);
-  g_calls.push_back("second");
+  g_linkCalls.push_back("second");
   KwlValue score, five(5.0), sum;
-  Kwl_GetGlobalVar(g_Variables[VAR_score], &score);
+  Kwl_GetGlobalVar(g_LinkVariables[VAR_score], &score);
   Kwl_CallScript(kwl_Script_add, self, other, &sum, &score, &five);
-  Kwl_SetGlobalVar(g_Variables[VAR_score], &sum);
+  Kwl_SetGlobalVar(g_LinkVariables[VAR_score], &sum);
   return result;
 }
 
 // game_end() as the pending-room code sees it.
 RValue* kwl_GlobalScript_ender(CInstance*, CInstance*, RValue* result, int, RValue**) {
-  g_calls.push_back("ender");
+  g_linkCalls.push_back("ender");
   g_NewRoom = -100;
   return result;
 }
 
-void kwl_Object_obj_a_Step_0(CInstance*, CInstance*) { g_calls.push_back("step"); }
+void kwl_Object_obj_a_Step_0(CInstance*, CInstance*) { g_linkCalls.push_back("step"); }
 
 RValue* kwl_Script_Point(CInstance*, CInstance*, RValue* result, int, RValue**) {
-  g_calls.push_back("Point");
+  g_linkCalls.push_back("Point");
   return result;
 }
 
-ScriptTableRow g_Table[] = {
+ScriptTableRow g_LinkTable[] = {
     KwlRow("kwl_Script_add", kwl_Script_add, &g_RefAdd),
     KwlRow("kwl_GlobalScript_first", kwl_GlobalScript_first, &g_RefFirst),
     KwlRow("kwl_GlobalScript_second", kwl_GlobalScript_second, &g_RefSecond),
@@ -103,14 +103,14 @@ ScriptTableRow g_Table[] = {
     KwlRow("kwl_GlobalScript_ender", kwl_GlobalScript_ender, &g_RefEnder),
 };
 
-CompiledFrame* g_Head = nullptr;
+CompiledFrame* g_LinkHead = nullptr;
 
-const CompiledCodeModule kModule = {
-    nullptr, 0, 1, 1, static_cast<int32_t>(std::size(g_Table)), g_VariableList, g_FunctionList, g_Table, &g_Head,
+const CompiledCodeModule kLinkModule = {
+    nullptr, 0, 1, 1, static_cast<int32_t>(std::size(g_LinkTable)), g_LinkVariableList, g_LinkFunctionList, g_LinkTable, &g_LinkHead,
 };
 
 void Twice(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
-  g_calls.push_back("twice argc " + std::to_string(argc) + " current " + Function_GetName(g_CurrentBuiltin));
+  g_linkCalls.push_back("twice argc " + std::to_string(argc) + " current " + Function_GetName(g_CurrentBuiltin));
   RValue_SetReal(&result, argc > 0 ? 2 * args[0].real : -1);
 }
 
@@ -119,7 +119,7 @@ void Twice(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
 std::vector<uint8_t> BuildFile(const std::vector<int>& globals) {
   orvbuild::GameFileBuilder b;
   b.header().project = "LinkTest";
-  for (const ScriptTableRow& row : g_Table) b.add_code(row.name);
+  for (const ScriptTableRow& row : g_LinkTable) b.add_code(row.name);
   b.add_code("kwl_Script_extra");
   b.add_script(0, "kwl_Script_add", 0);
   b.add_script(2, "kwl_Script_Point", 4, true);
@@ -137,15 +137,15 @@ class CodeLinkTest : public ::testing::Test {
     g_CommandLine.headless = true;
     g_CommandLine.codeExecution = true;
     g_CommandLine.trace = false;
-    g_calls.clear();
-    g_log.clear();
-    g_ConsoleLogHook = Capture;
+    g_linkCalls.clear();
+    g_linkLog.clear();
+    g_ConsoleLogHook = CaptureLinkLog;
     g_NewRoom = 0;
-    g_Variables[0].id = -1;
-    g_Functions[0].id = g_Functions[1].id = -1;
+    g_LinkVariables[0].id = -1;
+    g_LinkFunctions[0].id = g_LinkFunctions[1].id = -1;
     Boot_StartAreas();
     if (Function_FindBuiltin("link_test_twice") < 0) Function_Add("link_test_twice", Twice, 1, false);
-    CompiledCode_SetModule(&kModule);
+    CompiledCode_SetModule(&kLinkModule);
   }
 
   void Load(const std::vector<int>& globals) {
@@ -175,19 +175,19 @@ TEST_F(CodeLinkTest, TheLinkCopiesTheModuleAndStubsRowsWithoutCode) {
   EXPECT_FALSE(CompiledCode_InitLink(&link));
   EXPECT_EQ(link.scriptCount, 7);
   EXPECT_EQ(link.globalNameCount, 1);
-  EXPECT_EQ(link.scriptTable, g_Table);
-  EXPECT_EQ(link.variableRefs, g_VariableList);
-  EXPECT_EQ(g_CompiledStackHead, &g_Head);
-  EXPECT_FALSE(ScriptRow_IsStub(&g_Table[0]));
-  EXPECT_TRUE(ScriptRow_IsStub(&g_Table[5]));
-  EXPECT_EQ(CompiledCode_CountVariableRefs(g_VariableList), 1);
-  EXPECT_EQ(CompiledCode_CountFunctionRefs(g_FunctionList), 2);
+  EXPECT_EQ(link.scriptTable, g_LinkTable);
+  EXPECT_EQ(link.variableRefs, g_LinkVariableList);
+  EXPECT_EQ(g_CompiledStackHead, &g_LinkHead);
+  EXPECT_FALSE(ScriptRow_IsStub(&g_LinkTable[0]));
+  EXPECT_TRUE(ScriptRow_IsStub(&g_LinkTable[5]));
+  EXPECT_EQ(CompiledCode_CountVariableRefs(g_LinkVariableList), 1);
+  EXPECT_EQ(CompiledCode_CountFunctionRefs(g_LinkFunctionList), 2);
   // Without a module the link is empty and the runtime keeps its own stack head.
   CompiledCode_SetModule(nullptr);
   EXPECT_FALSE(CompiledCode_InitLink(&link));
   EXPECT_EQ(link.scriptCount, 0);
   EXPECT_EQ(link.scriptTable, nullptr);
-  EXPECT_NE(g_CompiledStackHead, &g_Head);
+  EXPECT_NE(g_CompiledStackHead, &g_LinkHead);
 }
 
 TEST_F(CodeLinkTest, ScriptsBindToTheirRowsAndNamesResolve) {
@@ -199,11 +199,11 @@ TEST_F(CodeLinkTest, ScriptsBindToTheirRowsAndNamesResolve) {
     const char* name;
     const ScriptTableRow* row;
   } cases[] = {
-      {0, true, "add", &g_Table[0]},
+      {0, true, "add", &g_LinkTable[0]},
       {1, false, "<undefined>", nullptr},
-      {2, true, "Point", &g_Table[4]},  // a constructor still runs its row (bit 31 cleared)
-      {3, true, "missing", &g_Table[5]},
-      {5, true, "add", &g_Table[0]},
+      {2, true, "Point", &g_LinkTable[4]},  // a constructor still runs its row (bit 31 cleared)
+      {3, true, "missing", &g_LinkTable[5]},
+      {5, true, "add", &g_LinkTable[0]},
       {6, false, "<undefined>", nullptr},
       {-1, false, "<undefined>", nullptr},
   };
@@ -231,19 +231,19 @@ TEST_F(CodeLinkTest, ScriptsBindToTheirRowsAndNamesResolve) {
   EXPECT_EQ(g_RefAdd.id, 100000);
   EXPECT_EQ(g_RefPoint.id, 100002);
   EXPECT_EQ(g_RefFirst.id, 100001);
-  EXPECT_EQ(g_Functions[FN_add].id, 100000);
-  EXPECT_EQ(g_Functions[FN_twice].id, Function_FindBuiltin("link_test_twice"));
-  EXPECT_GE(g_Variables[VAR_score].id, 100000);
+  EXPECT_EQ(g_LinkFunctions[FN_add].id, 100000);
+  EXPECT_EQ(g_LinkFunctions[FN_twice].id, Function_FindBuiltin("link_test_twice"));
+  EXPECT_GE(g_LinkVariables[VAR_score].id, 100000);
 }
 
 TEST_F(CodeLinkTest, GlobalScriptsRunOnceInOrderWithTheGlobalObject) {
   Load({1, 2});
   ASSERT_TRUE(Script_Prepare());
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"first", "second", "add"}));
+  EXPECT_EQ(g_linkCalls, (std::vector<std::string>{"first", "second", "add"}));
   EXPECT_EQ(Script_GetGlobalCount(), 2);
   RValue score;
   RValue_SetUndefined(&score);
-  Variable_GetGlobal(g_Variables[VAR_score].id, kArrayIndexWhole, &score, false, false);
+  Variable_GetGlobal(g_LinkVariables[VAR_score].id, kArrayIndexWhole, &score, false, false);
   EXPECT_EQ(score.real, 15.0);
   ASSERT_NE(Script_GetMethodPrototype(), nullptr);
   EXPECT_STREQ(Script_GetMethodPrototype()->m_className, "[[Method]]");
@@ -252,7 +252,7 @@ TEST_F(CodeLinkTest, GlobalScriptsRunOnceInOrderWithTheGlobalObject) {
 TEST_F(CodeLinkTest, AGlobalScriptThatEndsTheGameStopsTheRest) {
   Load({1, 6, 2});
   ASSERT_TRUE(Script_Prepare());
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"first", "ender"}));
+  EXPECT_EQ(g_linkCalls, (std::vector<std::string>{"first", "ender"}));
 }
 
 TEST_F(CodeLinkTest, RowsWithoutCodeRunAStubThatSaysSo) {
@@ -271,10 +271,10 @@ TEST_F(CodeLinkTest, RowsWithoutCodeRunAStubThatSaysSo) {
   EXPECT_TRUE(Script_Perform(100003, nullptr, nullptr, 0, &result, nullptr));
   EXPECT_TRUE(Script_Perform(100003, nullptr, nullptr, 0, &result, nullptr));
   EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
-  EXPECT_NE(g_log.find("Compiled code missing: kwl_Script_extra\n"), std::string::npos) << g_log;
+  EXPECT_NE(g_linkLog.find("Compiled code missing: kwl_Script_extra\n"), std::string::npos) << g_linkLog;
   const std::string missing = "Compiled code missing: kwl_Script_missing\n";
-  EXPECT_EQ(g_log.find(missing), g_log.rfind(missing)) << "once per row";
-  EXPECT_NE(g_log.find(missing), std::string::npos);
+  EXPECT_EQ(g_linkLog.find(missing), g_linkLog.rfind(missing)) << "once per row";
+  EXPECT_NE(g_linkLog.find(missing), std::string::npos);
   // A unit for that index is a script unit bound to the same stub row.
   CCode unit(7, 0);
   EXPECT_EQ(unit.m_isScript, 1);
@@ -296,10 +296,10 @@ TEST_F(CodeLinkTest, AMethodOfARowWithoutCodeNamesThatRow) {
   }
   const std::string missing = "Compiled code missing: kwl_Script_missing\n";
   const std::string extra = "Compiled code missing: kwl_Script_extra\n";
-  EXPECT_NE(g_log.find(missing), std::string::npos) << g_log;
-  EXPECT_EQ(g_log.find(missing), g_log.rfind(missing)) << g_log;
-  EXPECT_NE(g_log.find(extra), std::string::npos) << g_log;
-  EXPECT_EQ(g_log.find("code missing: kwl_GlobalScript_first"), std::string::npos) << g_log;
+  EXPECT_NE(g_linkLog.find(missing), std::string::npos) << g_linkLog;
+  EXPECT_EQ(g_linkLog.find(missing), g_linkLog.rfind(missing)) << g_linkLog;
+  EXPECT_NE(g_linkLog.find(extra), std::string::npos) << g_linkLog;
+  EXPECT_EQ(g_linkLog.find("code missing: kwl_GlobalScript_first"), std::string::npos) << g_linkLog;
 }
 
 TEST_F(CodeLinkTest, ScriptPerformRunsScriptsAndBuiltinsAndRestoresTheArguments) {
@@ -318,12 +318,12 @@ TEST_F(CodeLinkTest, ScriptPerformRunsScriptsAndBuiltinsAndRestoresTheArguments)
   EXPECT_TRUE(Script_Perform(100000, nullptr, nullptr, 2, &result, args));
   g_CommandLine.trace = false;
   EXPECT_EQ(result.real, 42.0);
-  EXPECT_NE(g_log.find("script call = kwl_Script_add\n"), std::string::npos);
+  EXPECT_NE(g_linkLog.find("script call = kwl_Script_add\n"), std::string::npos);
 
   const int32_t twice = Function_FindBuiltin("link_test_twice");
   EXPECT_TRUE(Script_Perform(twice, nullptr, nullptr, 1, &result, args));
   EXPECT_EQ(result.real, 4.0);
-  EXPECT_EQ(g_calls.back(), "twice argc 1 current link_test_twice");
+  EXPECT_EQ(g_linkCalls.back(), "twice argc 1 current link_test_twice");
 
   ScriptArgumentRecord record{2, args};
   EXPECT_TRUE(Script_PerformArgs(100000, nullptr, nullptr, 2, &result, &record));
@@ -352,10 +352,10 @@ TEST_F(CodeLinkTest, LookupsByFunctionAndCodeIndexCacheMissesToo) {
 TEST_F(CodeLinkTest, AReloadEmptiesTheTablesFirst) {
   Load({});
   Load({});
-  EXPECT_NE(g_log.find("Script_Init called with Script_Main_number 6\n"), std::string::npos) << g_log;
+  EXPECT_NE(g_linkLog.find("Script_Init called with Script_Main_number 6\n"), std::string::npos) << g_linkLog;
   EXPECT_EQ(Script_GetCount(), 6);
   Script_Free();
-  EXPECT_NE(g_log.find("Script_Free called with 6 and global 0\n"), std::string::npos);
+  EXPECT_NE(g_linkLog.find("Script_Free called with 6 and global 0\n"), std::string::npos);
   EXPECT_EQ(Script_GetCount(), 0);
   EXPECT_STREQ(Script_GetName(0), "<undefined>");
 }

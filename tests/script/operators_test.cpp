@@ -31,13 +31,13 @@ struct Expect {
   std::string text;
   std::string error;
 };
-Expect Real(double d) { return {VALUE_REAL, d, 0, "", ""}; }
-Expect Int32(int32_t n) { return {VALUE_INT32, 0, n, "", ""}; }
-Expect Int64(int64_t n) { return {VALUE_INT64, 0, n, "", ""}; }
-Expect Text(const char* s) { return {VALUE_STRING, 0, 0, s, ""}; }
-Expect Error(const char* e) { return {0, 0, 0, "", e}; }
+Expect ExpectReal(double d) { return {VALUE_REAL, d, 0, "", ""}; }
+Expect ExpectInt32(int32_t n) { return {VALUE_INT32, 0, n, "", ""}; }
+Expect ExpectInt64(int64_t n) { return {VALUE_INT64, 0, n, "", ""}; }
+Expect ExpectText(const char* s) { return {VALUE_STRING, 0, 0, s, ""}; }
+Expect ExpectError(const char* e) { return {0, 0, 0, "", e}; }
 
-std::string Describe(const RValue& v) {
+std::string DescribeOperatorResult(const RValue& v) {
   switch (RValue_Kind(&v)) {
     case VALUE_REAL:
       return "real " + std::to_string(v.real);
@@ -65,7 +65,7 @@ void Check(const char* what, const std::function<void()>& run, const RValue& res
     return;
   }
   ASSERT_EQ(error, "") << what;
-  ASSERT_EQ(RValue_Kind(&result), e.kind) << what << ": got " << Describe(result);
+  ASSERT_EQ(RValue_Kind(&result), e.kind) << what << ": got " << DescribeOperatorResult(result);
   switch (e.kind) {
     case VALUE_REAL:
       if (std::isnan(e.real)) {
@@ -121,73 +121,73 @@ TEST_F(ValueOperators, InPlaceOperatorsKindByKind) {
   };
   Row rows[] = {
       // +=
-      {"real += real", RValue_AddAssign, R(1.5), R(2), Real(3.5)},
-      {"real += string", RValue_AddAssign, R(1), S("2.5"), Real(3.5)},
-      {"real += int64", RValue_AddAssign, R(1), N64(2), Real(3)},
-      {"bool += real", RValue_AddAssign, B(true), R(2), Real(3)},
-      {"int32 += int32", RValue_AddAssign, N32(2147483647), N32(1), Int32(INT_MIN)},
-      {"int32 += int64", RValue_AddAssign, N32(-5), N64(10000000000), Int64(9999999995)},
-      {"int32 += real", RValue_AddAssign, N32(2), R(0.5), Real(2.5)},
-      {"int32 += bool", RValue_AddAssign, N32(2), B(true), Int32(3)},
-      {"int64 += int32", RValue_AddAssign, N64(INT64_MAX), N32(1), Int64(INT64_MIN)},
-      {"int64 += real", RValue_AddAssign, N64(4), R(0.25), Real(4.25)},
-      {"string += string", RValue_AddAssign, S("ab"), S("cd"), Text("abcd")},
-      {"string += real", RValue_AddAssign, S("10"), R(3), Error("unable to add a number to string")},
+      {"real += real", RValue_AddAssign, R(1.5), R(2), ExpectReal(3.5)},
+      {"real += string", RValue_AddAssign, R(1), S("2.5"), ExpectReal(3.5)},
+      {"real += int64", RValue_AddAssign, R(1), N64(2), ExpectReal(3)},
+      {"bool += real", RValue_AddAssign, B(true), R(2), ExpectReal(3)},
+      {"int32 += int32", RValue_AddAssign, N32(2147483647), N32(1), ExpectInt32(INT_MIN)},
+      {"int32 += int64", RValue_AddAssign, N32(-5), N64(10000000000), ExpectInt64(9999999995)},
+      {"int32 += real", RValue_AddAssign, N32(2), R(0.5), ExpectReal(2.5)},
+      {"int32 += bool", RValue_AddAssign, N32(2), B(true), ExpectInt32(3)},
+      {"int64 += int32", RValue_AddAssign, N64(INT64_MAX), N32(1), ExpectInt64(INT64_MIN)},
+      {"int64 += real", RValue_AddAssign, N64(4), R(0.25), ExpectReal(4.25)},
+      {"string += string", RValue_AddAssign, S("ab"), S("cd"), ExpectText("abcd")},
+      {"string += real", RValue_AddAssign, S("10"), R(3), ExpectError("unable to add a number to string")},
       {"undefined += real", RValue_AddAssign, U, R(1),
-       Error("invalid type for += lhs=undefined (type=5), rhs=1 (type=0)")},
-      {"real += bad text", RValue_AddAssign, R(1), S("abc"), Error("unable to convert string \"abc\" to number")},
+       ExpectError("invalid type for += lhs=undefined (type=5), rhs=1 (type=0)")},
+      {"real += bad text", RValue_AddAssign, R(1), S("abc"), ExpectError("unable to convert string \"abc\" to number")},
       // The unset operand's text form raises first; the texts formed so far are freed.
-      {"ptr -= unset", RValue_SubAssign, P, Unset, Error("STRING argument is unset")},
-      {"unset += real", RValue_AddAssign, Unset, R(1), Error("STRING argument is unset")},
+      {"ptr -= unset", RValue_SubAssign, P, Unset, ExpectError("STRING argument is unset")},
+      {"unset += real", RValue_AddAssign, Unset, R(1), ExpectError("STRING argument is unset")},
       // -=
-      {"string -= real", RValue_SubAssign, S("10"), R(3), Real(7)},
-      {"string -= string", RValue_SubAssign, S("10"), S("4"), Real(6)},
-      {"int32 -= int32", RValue_SubAssign, N32(INT_MIN), N32(1), Int32(INT_MAX)},
-      {"int32 -= int64", RValue_SubAssign, N32(1), N64(3), Int64(-2)},
-      {"bool -= real", RValue_SubAssign, B(false), R(1), Real(-1)},
-      {"int64 -= real", RValue_SubAssign, N64(1), R(0.5), Real(0.5)},
-      {"ptr -= real", RValue_SubAssign, P, R(1), Error("invalid type for -= lhs=0x10 (type=3), rhs=1 (type=0)")},
+      {"string -= real", RValue_SubAssign, S("10"), R(3), ExpectReal(7)},
+      {"string -= string", RValue_SubAssign, S("10"), S("4"), ExpectReal(6)},
+      {"int32 -= int32", RValue_SubAssign, N32(INT_MIN), N32(1), ExpectInt32(INT_MAX)},
+      {"int32 -= int64", RValue_SubAssign, N32(1), N64(3), ExpectInt64(-2)},
+      {"bool -= real", RValue_SubAssign, B(false), R(1), ExpectReal(-1)},
+      {"int64 -= real", RValue_SubAssign, N64(1), R(0.5), ExpectReal(0.5)},
+      {"ptr -= real", RValue_SubAssign, P, R(1), ExpectError("invalid type for -= lhs=0x10 (type=3), rhs=1 (type=0)")},
       // *=
-      {"real *= string", RValue_MulAssign, R(3), S("ab"), Text("ababab")},
-      {"int32 *= string", RValue_MulAssign, N32(2), S("xy"), Text("xyxy")},
-      {"real 0 *= string", RValue_MulAssign, R(0), S("ab"), Text("")},
-      {"real -1 *= string", RValue_MulAssign, R(-1), S("ab"), Text("")},
-      {"string *= real", RValue_MulAssign, S("ab"), R(5), Error("invalid type for *= lhs=ab (type=1), rhs=5 (type=0)")},
-      {"real *= real", RValue_MulAssign, R(1.5), R(4), Real(6)},
-      {"int32 *= int32", RValue_MulAssign, N32(65536), N32(65536), Int32(0)},
-      {"int32 *= int64", RValue_MulAssign, N32(3), N64(4), Int64(12)},
-      {"int32 *= real", RValue_MulAssign, N32(3), R(0.5), Real(1.5)},
-      {"int32 *= bool", RValue_MulAssign, N32(3), B(true), Real(3)},
-      {"int64 *= int32", RValue_MulAssign, N64(1LL << 40), N32(4), Int64(1LL << 42)},
-      {"int64 *= real", RValue_MulAssign, N64(3), R(0.5), Real(1.5)},
+      {"real *= string", RValue_MulAssign, R(3), S("ab"), ExpectText("ababab")},
+      {"int32 *= string", RValue_MulAssign, N32(2), S("xy"), ExpectText("xyxy")},
+      {"real 0 *= string", RValue_MulAssign, R(0), S("ab"), ExpectText("")},
+      {"real -1 *= string", RValue_MulAssign, R(-1), S("ab"), ExpectText("")},
+      {"string *= real", RValue_MulAssign, S("ab"), R(5), ExpectError("invalid type for *= lhs=ab (type=1), rhs=5 (type=0)")},
+      {"real *= real", RValue_MulAssign, R(1.5), R(4), ExpectReal(6)},
+      {"int32 *= int32", RValue_MulAssign, N32(65536), N32(65536), ExpectInt32(0)},
+      {"int32 *= int64", RValue_MulAssign, N32(3), N64(4), ExpectInt64(12)},
+      {"int32 *= real", RValue_MulAssign, N32(3), R(0.5), ExpectReal(1.5)},
+      {"int32 *= bool", RValue_MulAssign, N32(3), B(true), ExpectReal(3)},
+      {"int64 *= int32", RValue_MulAssign, N64(1LL << 40), N32(4), ExpectInt64(1LL << 42)},
+      {"int64 *= real", RValue_MulAssign, N64(3), R(0.5), ExpectReal(1.5)},
       // /=
-      {"int32 /= int32", RValue_DivAssign, N32(7), N32(2), Int32(3)},
-      {"int32 /= int32 negative", RValue_DivAssign, N32(-7), N32(2), Int32(-3)},
-      {"int32 /= real", RValue_DivAssign, N32(7), R(2), Real(3.5)},
-      {"int32 /= int64", RValue_DivAssign, N32(7), N64(2), Int64(3)},
-      {"int32 min /= -1", RValue_DivAssign, N32(INT_MIN), N32(-1), Int32(INT_MIN)},
-      {"int64 min /= -1", RValue_DivAssign, N64(INT64_MIN), N32(-1), Int64(INT64_MIN)},
-      {"real /= 0", RValue_DivAssign, R(1), R(0), Real(inf)},
-      {"real 0 /= 0", RValue_DivAssign, R(0), R(0), Real(NAN)},
-      {"string /= real", RValue_DivAssign, S("9"), R(2), Real(4.5)},
-      {"int32 /= int32 0", RValue_DivAssign, N32(1), N32(0), Error("divide by zero")},
-      {"int64 /= int32 0", RValue_DivAssign, N64(1), N32(0), Error("divide by zero")},
-      {"real /= ptr", RValue_DivAssign, R(1), P, Error("invalid type for /= lhs=1 (type=0), rhs=0x10 (type=3)")},
+      {"int32 /= int32", RValue_DivAssign, N32(7), N32(2), ExpectInt32(3)},
+      {"int32 /= int32 negative", RValue_DivAssign, N32(-7), N32(2), ExpectInt32(-3)},
+      {"int32 /= real", RValue_DivAssign, N32(7), R(2), ExpectReal(3.5)},
+      {"int32 /= int64", RValue_DivAssign, N32(7), N64(2), ExpectInt64(3)},
+      {"int32 min /= -1", RValue_DivAssign, N32(INT_MIN), N32(-1), ExpectInt32(INT_MIN)},
+      {"int64 min /= -1", RValue_DivAssign, N64(INT64_MIN), N32(-1), ExpectInt64(INT64_MIN)},
+      {"real /= 0", RValue_DivAssign, R(1), R(0), ExpectReal(inf)},
+      {"real 0 /= 0", RValue_DivAssign, R(0), R(0), ExpectReal(NAN)},
+      {"string /= real", RValue_DivAssign, S("9"), R(2), ExpectReal(4.5)},
+      {"int32 /= int32 0", RValue_DivAssign, N32(1), N32(0), ExpectError("divide by zero")},
+      {"int64 /= int32 0", RValue_DivAssign, N64(1), N32(0), ExpectError("divide by zero")},
+      {"real /= ptr", RValue_DivAssign, R(1), P, ExpectError("invalid type for /= lhs=1 (type=0), rhs=0x10 (type=3)")},
       {"undefined /= real", RValue_DivAssign, U, R(1),
-       Error("invalid type for /= lhs=undefined (type=5), rhs=1 (type=0)")},
+       ExpectError("invalid type for /= lhs=undefined (type=5), rhs=1 (type=0)")},
       // %=
-      {"real -7 %= 3", RValue_ModAssign, R(-7), R(3), Real(-1)},
-      {"int32 -7 %= 3", RValue_ModAssign, N32(-7), N32(3), Int32(-1)},
-      {"int32 %= int64", RValue_ModAssign, N32(7), N64(4), Int64(3)},
-      {"int32 %= real", RValue_ModAssign, N32(7), R(2.5), Real(2)},
-      {"int64 %= int32", RValue_ModAssign, N64(-9), N32(4), Int64(-1)},
-      {"int32 min %= -1", RValue_ModAssign, N32(INT_MIN), N32(-1), Int32(0)},
-      {"string %= real", RValue_ModAssign, S("7.5"), R(2), Real(1.5)},
-      {"real 5 %= 0", RValue_ModAssign, R(5), R(0), Error("unable to mod by 0")},
-      {"real 5 %= -0", RValue_ModAssign, R(5), R(-0.0), Error("unable to mod by 0")},
-      {"int32 %= int32 0", RValue_ModAssign, N32(5), N32(0), Error("unable to mod by 0")},
-      {"string %= 0", RValue_ModAssign, S("5"), R(0), Error("unable to mod by 0")},
-      {"int32 %= ptr", RValue_ModAssign, N32(5), P, Error("invalid type for %= lhs=5 (type=7), rhs=0x10 (type=3)")},
+      {"real -7 %= 3", RValue_ModAssign, R(-7), R(3), ExpectReal(-1)},
+      {"int32 -7 %= 3", RValue_ModAssign, N32(-7), N32(3), ExpectInt32(-1)},
+      {"int32 %= int64", RValue_ModAssign, N32(7), N64(4), ExpectInt64(3)},
+      {"int32 %= real", RValue_ModAssign, N32(7), R(2.5), ExpectReal(2)},
+      {"int64 %= int32", RValue_ModAssign, N64(-9), N32(4), ExpectInt64(-1)},
+      {"int32 min %= -1", RValue_ModAssign, N32(INT_MIN), N32(-1), ExpectInt32(0)},
+      {"string %= real", RValue_ModAssign, S("7.5"), R(2), ExpectReal(1.5)},
+      {"real 5 %= 0", RValue_ModAssign, R(5), R(0), ExpectError("unable to mod by 0")},
+      {"real 5 %= -0", RValue_ModAssign, R(5), R(-0.0), ExpectError("unable to mod by 0")},
+      {"int32 %= int32 0", RValue_ModAssign, N32(5), N32(0), ExpectError("unable to mod by 0")},
+      {"string %= 0", RValue_ModAssign, S("5"), R(0), ExpectError("unable to mod by 0")},
+      {"int32 %= ptr", RValue_ModAssign, N32(5), P, ExpectError("invalid type for %= lhs=5 (type=7), rhs=0x10 (type=3)")},
   };
   for (Row& row : rows) {
     RValue target = row.lhs();
@@ -207,19 +207,19 @@ TEST_F(ValueOperators, NumberOperandForms) {
     Expect expect;
   };
   Row rows[] = {
-      {"int32 += int", [](RValue* t) { RValue_AddAssignInt(t, 1); }, I32(INT_MAX), Int32(INT_MIN)},
-      {"bool += int", [](RValue* t) { RValue_AddAssignInt(t, 2); }, Bool(true), Real(3)},
-      {"int64 += int", [](RValue* t) { RValue_AddAssignInt(t, -1); }, I64(0), Int64(-1)},
+      {"int32 += int", [](RValue* t) { RValue_AddAssignInt(t, 1); }, I32(INT_MAX), ExpectInt32(INT_MIN)},
+      {"bool += int", [](RValue* t) { RValue_AddAssignInt(t, 2); }, Bool(true), ExpectReal(3)},
+      {"int64 += int", [](RValue* t) { RValue_AddAssignInt(t, -1); }, I64(0), ExpectInt64(-1)},
       {"undefined += int", [](RValue* t) { RValue_AddAssignInt(t, 4); }, Undef(),
-       Error("invalid type for += lhs=undefined (type=5), rhs=4 (type=0)")},
-      {"int32 += double", [](RValue* t) { RValue_AddAssignReal(t, 0.5); }, I32(1), Real(1.5)},
-      {"int64 += double", [](RValue* t) { RValue_AddAssignReal(t, 0.5); }, I64(2), Real(2.5)},
-      {"real 2.9 |= 4", [](RValue* t) { RValue_OrAssignInt(t, 4); }, script_test::Real(2.9), Int64(6)},
-      {"real -2.9 |= 0", [](RValue* t) { RValue_OrAssignInt(t, 0); }, script_test::Real(-2.9), Int64(-2)},
-      {"real NaN |= 1", [](RValue* t) { RValue_OrAssignInt(t, 1); }, script_test::Real(NAN), Int64(INT64_MIN | 1)},
-      {"int32 |= int", [](RValue* t) { RValue_OrAssignInt(t, 8); }, I32(1), Int32(9)},
+       ExpectError("invalid type for += lhs=undefined (type=5), rhs=4 (type=0)")},
+      {"int32 += double", [](RValue* t) { RValue_AddAssignReal(t, 0.5); }, I32(1), ExpectReal(1.5)},
+      {"int64 += double", [](RValue* t) { RValue_AddAssignReal(t, 0.5); }, I64(2), ExpectReal(2.5)},
+      {"real 2.9 |= 4", [](RValue* t) { RValue_OrAssignInt(t, 4); }, script_test::Real(2.9), ExpectInt64(6)},
+      {"real -2.9 |= 0", [](RValue* t) { RValue_OrAssignInt(t, 0); }, script_test::Real(-2.9), ExpectInt64(-2)},
+      {"real NaN |= 1", [](RValue* t) { RValue_OrAssignInt(t, 1); }, script_test::Real(NAN), ExpectInt64(INT64_MIN | 1)},
+      {"int32 |= int", [](RValue* t) { RValue_OrAssignInt(t, 8); }, I32(1), ExpectInt32(9)},
       {"undefined |= int", [](RValue* t) { RValue_OrAssignInt(t, 8); }, Undef(),
-       Error("invalid type for |= lhs=undefined (type=5), rhs=8 (type=0)")},
+       ExpectError("invalid type for |= lhs=undefined (type=5), rhs=8 (type=0)")},
   };
   for (Row& row : rows) {
     RValue target = row.lhs;
@@ -242,13 +242,13 @@ TEST_F(ValueOperators, IncrementsKeepTheOldValue) {
     Expect after;
   };
   Row rows[] = {
-      {"bool true ++", true, [] { return Bool(true); }, Real(2)},
-      {"string ++", true, [] { return Str("4"); }, Real(5)},
-      {"int32 max ++", true, [] { return I32(INT_MAX); }, Int32(INT_MIN)},
-      {"int64 --", false, [] { return I64(0); }, Int64(-1)},
-      {"real --", false, [] { return script_test::Real(0.5); }, Real(-0.5)},
-      {"undefined ++", true, [] { return Undef(); }, Error("invalid type for ++ lhs=undefined (type=5), rhs=undefined (type=5)")},
-      {"ptr --", false, [] { return Ptr(reinterpret_cast<void*>(0x20)); }, Error("invalid type for -- lhs=0x20 (type=3), rhs=0x20 (type=3)")},
+      {"bool true ++", true, [] { return Bool(true); }, ExpectReal(2)},
+      {"string ++", true, [] { return Str("4"); }, ExpectReal(5)},
+      {"int32 max ++", true, [] { return I32(INT_MAX); }, ExpectInt32(INT_MIN)},
+      {"int64 --", false, [] { return I64(0); }, ExpectInt64(-1)},
+      {"real --", false, [] { return script_test::Real(0.5); }, ExpectReal(-0.5)},
+      {"undefined ++", true, [] { return Undef(); }, ExpectError("invalid type for ++ lhs=undefined (type=5), rhs=undefined (type=5)")},
+      {"ptr --", false, [] { return Ptr(reinterpret_cast<void*>(0x20)); }, ExpectError("invalid type for -- lhs=0x20 (type=3), rhs=0x20 (type=3)")},
   };
   for (Row& row : rows) {
     RValue x = row.x();

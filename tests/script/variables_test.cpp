@@ -227,7 +227,7 @@ bool Write(const char* name, RValue value, int32_t index = INT_MIN) {
   RValue_Free(&value);
   return ok;
 }
-std::string Text(RValue v) {
+std::string StringText(RValue v) {
   std::string text = RValue_Kind(&v) == VALUE_STRING && v.str && v.str->text ? v.str->text : "<not text>";
   RValue_Free(&v);
   return text;
@@ -253,11 +253,11 @@ TEST(BuiltinVariables, ArgumentsOfTheRunningScript) {
   g_CurrentArguments = {args, 2};
   EXPECT_EQ(Read("argument_count").real, 2.0);
   EXPECT_EQ(Read("argument0").real, 7.0);
-  EXPECT_EQ(Text(Read("argument1")), "two");
+  EXPECT_EQ(StringText(Read("argument1")), "two");
   EXPECT_EQ(RValue_Kind(&args[1]), VALUE_STRING);  // the read copied, the argument keeps its text
   EXPECT_EQ(args[1].str->refcount, 1);
   EXPECT_EQ(Read("argument2").kind, VALUE_UNDEFINED);
-  EXPECT_EQ(Text(Read("argument", 1)), "two");
+  EXPECT_EQ(StringText(Read("argument", 1)), "two");
   RValue out;
   RValue_SetUndefined(&out);
   EXPECT_EQ(ErrorOf([&] { Variable_GetBuiltIn(nullptr, BuiltinVariable_Find("argument"), 2, &out); }),
@@ -304,8 +304,8 @@ TEST(BuiltinVariables, GameHeaderValues) {
     EXPECT_EQ(Read("debug_mode").real, flags == 0 ? 1.0 : 0.0) << int(flags);
   }
   EXPECT_EQ(Read("game_id").real, 4242.0);
-  EXPECT_EQ(Text(Read("game_display_name")), "Shown Name");
-  EXPECT_EQ(Text(Read("game_project_name")), "ProjectName");
+  EXPECT_EQ(StringText(Read("game_display_name")), "Shown Name");
+  EXPECT_EQ(StringText(Read("game_project_name")), "ProjectName");
   g_GameHeader = saved;
 }
 
@@ -414,9 +414,9 @@ TEST(BuiltinVariables, RoomAndViews) {
   EXPECT_TRUE(views[7].visible);
   EXPECT_EQ(Read("view_visible", 7).real, 1.0);
   EXPECT_TRUE(Write("room_caption", Str("Hello")));
-  EXPECT_EQ(Text(Read("room_caption")), "Hello");
+  EXPECT_EQ(StringText(Read("room_caption")), "Hello");
   EXPECT_TRUE(Write("room_caption", Real(3)));  // not a string: no caption
-  EXPECT_EQ(Text(Read("room_caption")), "");
+  EXPECT_EQ(StringText(Read("room_caption")), "");
 
   // instance_id[k]: the k-th instance of the room, or instance -4 past the end.
   // The room deletes its instances when it ends.
@@ -434,7 +434,7 @@ TEST(BuiltinVariables, RoomAndViews) {
 TEST(BuiltinVariables, DirectoriesEndInASeparator) {
   EnsureBuiltins();
   LoadSave_SetSaveArea("/tmp/save");
-  EXPECT_EQ(Text(Read("game_save_id")), "/tmp/save/");
+  EXPECT_EQ(StringText(Read("game_save_id")), "/tmp/save/");
   LoadSave_SetSaveArea(nullptr);
   struct Case {
     const char* gamePath;
@@ -442,17 +442,17 @@ TEST(BuiltinVariables, DirectoriesEndInASeparator) {
   };
   for (Case c : {Case{"/games/demo/data.win", "/games/demo/"}, Case{"data.win", "/"}, Case{"/data.win", "/"}}) {
     LoadSave_SetWorkingDirectoryFromPath(c.gamePath);
-    EXPECT_EQ(Text(Read("working_directory")), c.dir) << c.gamePath;
+    EXPECT_EQ(StringText(Read("working_directory")), c.dir) << c.gamePath;
   }
   LoadSave_SetWorkingDirectoryFromPath(nullptr);
-  std::string program = Text(Read("program_directory"));
+  std::string program = StringText(Read("program_directory"));
   EXPECT_EQ(program.back(), '/');
 }
 
 TEST(BuiltinVariables, CaptionsShareTheirRecord) {
   EnsureBuiltins();
   Run_InitScoreCaptions();
-  EXPECT_EQ(Text(Read("caption_score")), "Score: ");
+  EXPECT_EQ(StringText(Read("caption_score")), "Score: ");
   RValue caption = Str("Points: ");
   EXPECT_TRUE(Variable_SetBuiltIn(nullptr, BuiltinVariable_Find("caption_score"), INT_MIN, &caption));
   EXPECT_EQ(caption.str->refcount, 2);
@@ -461,10 +461,10 @@ TEST(BuiltinVariables, CaptionsShareTheirRecord) {
   EXPECT_EQ(caption.str->refcount, 3);
   RValue_Free(&read);
   RValue_Free(&caption);
-  EXPECT_EQ(Text(Read("caption_score")), "Points: ");
+  EXPECT_EQ(StringText(Read("caption_score")), "Points: ");
   // A value that is not a string leaves the caption as it is.
   EXPECT_TRUE(Write("caption_score", Real(1)));
-  EXPECT_EQ(Text(Read("caption_score")), "Points: ");
+  EXPECT_EQ(StringText(Read("caption_score")), "Points: ");
   Run_InitScoreCaptions();
 }
 
@@ -720,7 +720,7 @@ TEST_F(VariableAccess, GlobalsByIdAndByTarget) {
   EXPECT_TRUE(Variable_SetValue(&global, m_name, INT_MIN, &value));
   RValue_Free(&value);
   EXPECT_TRUE(Variable_GetValue(&global, m_name, INT_MIN, &out, false, false));
-  EXPECT_EQ(Text(out), "hi");
+  EXPECT_EQ(StringText(out), "hi");
   EXPECT_FALSE(Variable_IsMarkedGlobal(m_score));
 }
 

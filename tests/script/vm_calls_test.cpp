@@ -58,7 +58,7 @@ void VmtDirt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
   RValue_SetReal(&result, dirty);
 }
 
-std::string Num(double x) { return "push.d " + std::to_string(x) + "\nconv.d.v\n"; }
+std::string PushReal(double x) { return "push.d " + std::to_string(x) + "\nconv.d.v\n"; }
 
 class VMCalls : public InstanceFixture {
  protected:
@@ -143,12 +143,12 @@ TEST_F(VMCalls, RecursionRunsInOneContextAndGrowsTheStack) {
   // sum(n) = n <= 0 ? 0 : n + sum(n - 1)
   Function("vmt_sum",
            ".args 1\n"
-           "push.v arg.argument0\n" + Num(0) + "set.v.v le\nbf more\n" + Num(0) + "ret.v\n"
+           "push.v arg.argument0\n" + PushReal(0) + "set.v.v le\nbf more\n" + PushReal(0) + "ret.v\n"
            "more:\npush.v arg.argument0\n" +
-               CallGlobal("vmt_sum", "push.v arg.argument0\n" + Num(1) + "sub.v.v\n", 1) + "add.v.v\nret.v\n");
-  EXPECT_EQ(RunReal(CallGlobal("vmt_sum", Num(10), 1) + "ret.v"), 55);
+               CallGlobal("vmt_sum", "push.v arg.argument0\n" + PushReal(1) + "sub.v.v\n", 1) + "add.v.v\nret.v\n");
+  EXPECT_EQ(RunReal(CallGlobal("vmt_sum", PushReal(10), 1) + "ret.v"), 55);
   // 3000 frames: the stack block is replaced by larger ones on the way down.
-  EXPECT_EQ(RunReal(CallGlobal("vmt_sum", Num(3000), 1) + "ret.v"), 3000.0 * 3001 / 2);
+  EXPECT_EQ(RunReal(CallGlobal("vmt_sum", PushReal(3000), 1) + "ret.v"), 3000.0 * 3001 / 2);
   EXPECT_EQ(VM_ContextCount(), 0);
 }
 
@@ -156,24 +156,24 @@ TEST_F(VMCalls, EveryEntryFindsTheStackBelowItsItemsZeroed) {
   // Entries that leave values, frame records, with records and caught
   // exceptions on their stack, or that grew it; each is followed by an entry
   // that counts what it finds below its own items.
-  Function("vmt_deep", ".args 1\npush.v arg.argument0\n" + Num(0) + "set.v.v le\nbf more\n" + Num(0) +
+  Function("vmt_deep", ".args 1\npush.v arg.argument0\n" + PushReal(0) + "set.v.v le\nbf more\n" + PushReal(0) +
                            "ret.v\nmore:\npush.v arg.argument0\n" +
-                           CallGlobal("vmt_deep", "push.v arg.argument0\n" + Num(1) + "sub.v.v\n", 1) + "add.v.v\nret.v\n");
-  Function("vmt_throw9", Num(9) + "call.i @@throw@@ 1\npopz.v\nexit.e");
+                           CallGlobal("vmt_deep", "push.v arg.argument0\n" + PushReal(1) + "sub.v.v\n", 1) + "add.v.v\nret.v\n");
+  Function("vmt_throw9", PushReal(9) + "call.i @@throw@@ 1\npopz.v\nexit.e");
   std::string many;
-  for (int k = 0; k < 40; ++k) many += Num(k + 1);
+  for (int k = 0; k < 40; ++k) many += PushReal(k + 1);
   for (int k = 0; k < 39; ++k) many += "add.v.v\n";
   const struct {
     const char* what;
     std::string code;
   } cases[] = {
       {"many values", many + "ret.v"},
-      {"a script call", CallGlobal("vmt_deep", Num(5), 1) + "ret.v"},
-      {"a caught exception", ".locals 1\ntry handler -1\n" + Num(3) + Num(4) + CallGlobal("vmt_throw9", "", 0) +
-                                 "popz.v\npopz.v\npopz.v\nuntry\n" + Num(0) + "ret.v\nhandler:\ncatch local.vmt_e\nuntry\n"
+      {"a script call", CallGlobal("vmt_deep", PushReal(5), 1) + "ret.v"},
+      {"a caught exception", ".locals 1\ntry handler -1\n" + PushReal(3) + PushReal(4) + CallGlobal("vmt_throw9", "", 0) +
+                                 "popz.v\npopz.v\npopz.v\nuntry\n" + PushReal(0) + "ret.v\nhandler:\ncatch local.vmt_e\nuntry\n"
                                  "push.v local.vmt_e\nret.v\n"},
-      {"a grown stack", CallGlobal("vmt_deep", Num(400), 1) + "ret.v"},
-      {"a nested entry", Num(6) + "push.v global.vmt_deep\ncall.i vmt_call 2\nret.v"},
+      {"a grown stack", CallGlobal("vmt_deep", PushReal(400), 1) + "ret.v"},
+      {"a nested entry", PushReal(6) + "push.v global.vmt_deep\ncall.i vmt_call 2\nret.v"},
   };
   Unit count = Assemble("call.i vmt_dirt 0\nret.v");
   for (const auto& c : cases) {
@@ -190,9 +190,9 @@ TEST_F(VMCalls, EveryEntryFindsTheStackBelowItsItemsZeroed) {
 }
 
 TEST_F(VMCalls, HowACalledFunctionEndsDecidesItsResult) {
-  Function("vmt_ret", Num(4) + "ret.v");
+  Function("vmt_ret", PushReal(4) + "ret.v");
   Function("vmt_exit", "exit.e");
-  Function("vmt_falls", Num(4) + "popz.v");
+  Function("vmt_falls", PushReal(4) + "popz.v");
   // Declared with three arguments, called with one: the others are undefined.
   Function("vmt_third", ".args 3\npush.v arg.argument2\nret.v");
   Function("vmt_count", ".args 3\npush.b.v builtin.argument_count\nret.v");
@@ -204,7 +204,7 @@ TEST_F(VMCalls, HowACalledFunctionEndsDecidesItsResult) {
       {"vmt_count", "real 3"},
   };
   for (const auto& c : cases) {
-    Unit unit = Assemble(CallGlobal(c.f, Num(1), 1) + "ret.v");
+    Unit unit = Assemble(CallGlobal(c.f, PushReal(1), 1) + "ret.v");
     RValue r = RunUnit(unit.get(), m_self);
     std::string seen = RValue_Kind(&r) == VALUE_UNDEFINED ? "undefined"
                        : RValue_Kind(&r) == VALUE_REAL    ? "real " + std::to_string(int(r.real))
@@ -217,16 +217,16 @@ TEST_F(VMCalls, HowACalledFunctionEndsDecidesItsResult) {
 TEST_F(VMCalls, NativeCodeInBetweenEntersTheInterpreterAgain) {
   // vmt_double(x) = 2x, called from interpreted code through a native builtin.
   Function("vmt_double", ".args 1\npush.v arg.argument0\npush.v arg.argument0\nadd.v.v\nret.v");
-  EXPECT_EQ(RunReal(Num(21) + "push.v global.vmt_double\ncall.i vmt_call 2\nret.v"), 42);
+  EXPECT_EQ(RunReal(PushReal(21) + "push.v global.vmt_double\ncall.i vmt_call 2\nret.v"), 42);
   // Self and other pass through: the function sees the caller's self.
-  Function("vmt_mark", Num(7) + "pop.v.v self.vmt_marked\nexit.e");
-  RunReal(Num(0) + "push.v global.vmt_mark\ncall.i vmt_call 2\nret.v");
+  Function("vmt_mark", PushReal(7) + "pop.v.v self.vmt_marked\nexit.e");
+  RunReal(PushReal(0) + "push.v global.vmt_mark\ncall.i vmt_call 2\nret.v");
   EXPECT_EQ(Member(m_self, "vmt_marked").real, 7);
 }
 
 TEST_F(VMCalls, TryStatementsTakeExceptionsFromEveryDirection) {
   // A function that throws 5, and one that divides by zero.
-  Function("vmt_throw5", Num(5) + "call.i @@throw@@ 1\npopz.v\nexit.e");
+  Function("vmt_throw5", PushReal(5) + "call.i @@throw@@ 1\npopz.v\nexit.e");
   Function("vmt_divide", "push.i 1\npush.i 0\ndiv.i.i\nconv.i.v\nret.v");
   const std::string catchAndReturn =
       "catch local.vmt_e\nuntry\npush.v local.vmt_e\nret.v\n";
@@ -235,20 +235,20 @@ TEST_F(VMCalls, TryStatementsTakeExceptionsFromEveryDirection) {
     std::string code;
     std::string expected;
   } cases[] = {
-      {"a throw in the same function", ".locals 1\ntry handler -1\n" + Num(5) + "call.i @@throw@@ 1\npopz.v\nuntry\n" +
-                                           Num(0) + "ret.v\nhandler:\n" + catchAndReturn,
+      {"a throw in the same function", ".locals 1\ntry handler -1\n" + PushReal(5) + "call.i @@throw@@ 1\npopz.v\nuntry\n" +
+                                           PushReal(0) + "ret.v\nhandler:\n" + catchAndReturn,
        "real 5"},
       {"a throw in a called function", ".locals 1\ntry handler -1\n" + CallGlobal("vmt_throw5", "", 0) + "popz.v\nuntry\n" +
-                                           Num(0) + "ret.v\nhandler:\n" + catchAndReturn,
+                                           PushReal(0) + "ret.v\nhandler:\n" + catchAndReturn,
        "real 5"},
       {"a throw with native code in between",
-       ".locals 1\ntry handler -1\n" + Num(0) + "push.v global.vmt_throw5\ncall.i vmt_call 2\npopz.v\nuntry\n" + Num(0) +
+       ".locals 1\ntry handler -1\n" + PushReal(0) + "push.v global.vmt_throw5\ncall.i vmt_call 2\npopz.v\nuntry\n" + PushReal(0) +
            "ret.v\nhandler:\n" + catchAndReturn,
        "real 5"},
-      {"a runtime error", ".locals 1\ntry handler -1\n" + CallGlobal("vmt_divide", "", 0) + "popz.v\nuntry\n" + Num(0) +
+      {"a runtime error", ".locals 1\ntry handler -1\n" + CallGlobal("vmt_divide", "", 0) + "popz.v\nuntry\n" + PushReal(0) +
                               "ret.v\nhandler:\n" + "catch local.vmt_e\nuntry\npush.v local.vmt_e\nret.v\n",
        "error struct DoDiv :: Divide by zero"},
-      {"a compiled catch on the way", Num(0) + "pop.v.v self.vmt_unused\npush.v global.vmt_throw5\ncall.i vmt_guard 1\nret.v",
+      {"a compiled catch on the way", PushReal(0) + "pop.v.v self.vmt_unused\npush.v global.vmt_throw5\ncall.i vmt_guard 1\nret.v",
        "string caught Unable to find a handler for exception 5\n"},
   };
   for (const auto& c : cases) {
@@ -268,14 +268,14 @@ TEST_F(VMCalls, TryStatementsTakeExceptionsFromEveryDirection) {
 }
 
 TEST_F(VMCalls, FinallyRunsAndTheExceptionGoesOn) {
-  Unit unit = Assemble(".locals 1\ntry -1 fin\n" + Num(7) + "call.i @@throw@@ 1\npopz.v\nuntry\n"
-                       "fin:\n" + Num(1) + "pop.v.v global.vmt_ran\nendfinally\n" + Num(0) + "ret.v");
+  Unit unit = Assemble(".locals 1\ntry -1 fin\n" + PushReal(7) + "call.i @@throw@@ 1\npopz.v\nuntry\n"
+                       "fin:\n" + PushReal(1) + "pop.v.v global.vmt_ran\nendfinally\n" + PushReal(0) + "ret.v");
   // Nothing outside the function takes a plain number: it becomes a runtime error.
   EXPECT_EQ(ErrorRunning(unit.get(), m_self), "Unable to find a handler for exception 7\n");
   EXPECT_EQ(Global("vmt_ran").real, 1);
   // Without an exception the finally block runs once and the function goes on.
-  Unit quiet = Assemble(".locals 1\n" + Num(0) + "pop.v.v global.vmt_ran\ntry -1 fin\nuntry\nb fin\nfin:\n"
-                        "push.v global.vmt_ran\n" + Num(1) + "add.v.v\npop.v.v global.vmt_ran\nendfinally\n" + Num(3) + "ret.v");
+  Unit quiet = Assemble(".locals 1\n" + PushReal(0) + "pop.v.v global.vmt_ran\ntry -1 fin\nuntry\nb fin\nfin:\n"
+                        "push.v global.vmt_ran\n" + PushReal(1) + "add.v.v\npop.v.v global.vmt_ran\nendfinally\n" + PushReal(3) + "ret.v");
   RValue r = RunUnit(quiet.get(), m_self);
   EXPECT_EQ(r.real, 3);
   EXPECT_EQ(Global("vmt_ran").real, 1);
@@ -283,16 +283,16 @@ TEST_F(VMCalls, FinallyRunsAndTheExceptionGoesOn) {
 
 TEST_F(VMCalls, CatchThenFinallyThenOn) {
   // try { throw 2 } catch (e) { global.vmt_log = e * 10 } finally { global.vmt_log += 1 }; return global.vmt_log
-  Unit unit = Assemble(".locals 1\ntry handler fin\n" + Num(2) + "call.i @@throw@@ 1\npopz.v\nuntry\nb fin\n"
-                       "handler:\ncatch local.vmt_e\npush.v local.vmt_e\n" + Num(10) + "mul.v.v\npop.v.v global.vmt_log\nuntry\n"
-                       "fin:\npush.v global.vmt_log\n" + Num(1) + "add.v.v\npop.v.v global.vmt_log\nendfinally\n"
+  Unit unit = Assemble(".locals 1\ntry handler fin\n" + PushReal(2) + "call.i @@throw@@ 1\npopz.v\nuntry\nb fin\n"
+                       "handler:\ncatch local.vmt_e\npush.v local.vmt_e\n" + PushReal(10) + "mul.v.v\npop.v.v global.vmt_log\nuntry\n"
+                       "fin:\npush.v global.vmt_log\n" + PushReal(1) + "add.v.v\npop.v.v global.vmt_log\nendfinally\n"
                        "push.v global.vmt_log\nret.v");
   RValue r = RunUnit(unit.get(), m_self);
   EXPECT_EQ(r.real, 21);
 }
 
 TEST_F(VMCalls, AnExceptionNothingTakesLeavesAsANativeException) {
-  Unit unit = Assemble(Num(1) + "pop.v.v self.vmt_before\npush.i 1\npush.i 0\ndiv.i.i\nconv.i.v\nret.v");
+  Unit unit = Assemble(PushReal(1) + "pop.v.v self.vmt_before\npush.i 1\npush.i 0\ndiv.i.i\nconv.i.v\nret.v");
   EXPECT_EQ(ErrorRunning(unit.get(), m_self), "DoDiv :: Divide by zero");
   EXPECT_EQ(Member(m_self, "vmt_before").real, 1);
   EXPECT_EQ(VM_ContextCount(), 0);
@@ -307,9 +307,9 @@ TEST_F(VMCalls, WithBlocksVisitTargetsAndRestoreSelf) {
   for (CInstance* i : {a, b, c}) InRoom(i);
   // Each pass numbers its self; afterwards the count is written on the caller's self.
   const std::string body =
-      "push.v global.vmt_count\n" + Num(1) + "add.v.v\ndup.v 0\npop.v.v global.vmt_count\npop.v.v self.vmt_seen\n";
+      "push.v global.vmt_count\n" + PushReal(1) + "add.v.v\ndup.v 0\npop.v.v global.vmt_count\npop.v.v self.vmt_seen\n";
   auto with = [&](const std::string& target) {
-    return Num(0) + "pop.v.v global.vmt_count\n" + target + "pushenv end\nbody:\n" + body +
+    return PushReal(0) + "pop.v.v global.vmt_count\n" + target + "pushenv end\nbody:\n" + body +
            "end:\npopenv body\npush.v global.vmt_count\npop.v.v self.vmt_after\npush.v global.vmt_count\nret.v";
   };
   EXPECT_EQ(RunReal(with("push.i 0\n")), 2);  // object 0 and its child
@@ -320,7 +320,7 @@ TEST_F(VMCalls, WithBlocksVisitTargetsAndRestoreSelf) {
   EXPECT_EQ(RunReal(with("push.i -4\n")), 0);  // noone
   EXPECT_EQ(RunReal(with("push.i 100099\n")), 0);  // no such instance
   // A struct on the stack.
-  EXPECT_EQ(RunReal(Num(0) + "pop.v.v global.vmt_count\ncall.i @@NewKwLObject@@ 0\npushenv value end\nbody:\n" + body +
+  EXPECT_EQ(RunReal(PushReal(0) + "pop.v.v global.vmt_count\ncall.i @@NewKwLObject@@ 0\npushenv value end\nbody:\n" + body +
                     "end:\npopenv body\npush.v global.vmt_count\nret.v"),
             1);
   Unit global = Assemble("push.i -5\npushenv end\nbody:\nend:\npopenv body\nexit.e");
@@ -334,9 +334,9 @@ TEST_F(VMCalls, WithBlocksOverAValueTarget) {
   AddFamily();
   for (int k = 0; k < 3; ++k) InRoom(Make(0));
   const std::string body =
-      "push.v global.vmt_count\n" + Num(1) + "add.v.v\npop.v.v global.vmt_count\n";
+      "push.v global.vmt_count\n" + PushReal(1) + "add.v.v\npop.v.v global.vmt_count\n";
   auto with = [&](const std::string& target, const char* form = "push.i -9\npushenv end\n") {
-    return Num(0) + "pop.v.v global.vmt_count\n" + target + form + "body:\n" + body +
+    return PushReal(0) + "pop.v.v global.vmt_count\n" + target + form + "body:\n" + body +
            "end:\npopenv body\npush.v global.vmt_count\nret.v";
   };
   const struct {
@@ -345,15 +345,15 @@ TEST_F(VMCalls, WithBlocksOverAValueTarget) {
     double passes;  // -1: the error below
     const char* error;
   } cases[] = {
-      {"an object index", with(Num(0)), 3, ""},
+      {"an object index", with(PushReal(0)), 3, ""},
       {"a struct", with("call.i @@NewKwLObject@@ 0\n"), 1, ""},
       {"undefined", with("push.b.v builtin.undefined\n"), 0, ""},
       {"a pointer", with("push.b.v builtin.pointer_null\n"), -1, "invalid with reference"},
       {"a struct in the struct form", with("call.i @@NewKwLObject@@ 0\n", "pushenv value end\n"), 1, ""},
-      {"a number in the struct form", with(Num(0), "pushenv value end\n"), -1, "FOo"},
+      {"a number in the struct form", with(PushReal(0), "pushenv value end\n"), -1, "FOo"},
       // -9 computed at run time: nothing below it is taken for a target.
       {"a computed -9",
-       Num(-9) + "pop.v.v global.vmt_n\n" + Num(0) + "push.v global.vmt_n\nconv.v.i\npushenv end\nbody:\nend:\n"
+       PushReal(-9) + "pop.v.v global.vmt_n\n" + PushReal(0) + "push.v global.vmt_n\nconv.v.i\npushenv end\nbody:\nend:\n"
                  "popenv body\npopz.v\nexit.e",
        -1, "invalid with reference"},
   };
@@ -394,14 +394,14 @@ TEST_F(VMCalls, WithBlockOrderFollowsTheNumberOfTargets) {
   }
   Resolve();
   const std::string body =
-      "push.v global.vmt_count\n" + Num(1) + "add.v.v\ndup.v 0\npop.v.v global.vmt_count\npop.v.v self.vmt_seen\n";
+      "push.v global.vmt_count\n" + PushReal(1) + "add.v.v\ndup.v 0\npop.v.v global.vmt_count\npop.v.v self.vmt_seen\n";
   for (const Case& k : cases) {
     std::vector<CInstance*> made;
     for (int i = 0; i < k.instances; ++i) made.push_back(Make(k.target >= 0 ? k.target : 0));
     if (k.target == -3) {
       for (CInstance* i : made) InRoom(i);
     }
-    const std::string text = Num(0) + "pop.v.v global.vmt_count\npush.i " + std::to_string(k.target) +
+    const std::string text = PushReal(0) + "pop.v.v global.vmt_count\npush.i " + std::to_string(k.target) +
                              "\npushenv end\nbody:\n" + body + "end:\npopenv body\npush.v global.vmt_count\nret.v";
     EXPECT_EQ(RunReal(text), k.instances) << k.what;
     std::string order(size_t(k.instances), '?');
@@ -417,15 +417,15 @@ TEST_F(VMCalls, BreakingOutOfAWithAndThrowingOutOfOne) {
   AddFamily();
   for (int k = 0; k < 5; ++k) InRoom(Make(0));
   // Leave after the first pass: the other targets are dropped, self restored.
-  Unit early = Assemble(Num(0) + "pop.v.v global.vmt_count\npush.i 0\npushenv end\nbody:\n"
-                        "push.v global.vmt_count\n" + Num(1) + "add.v.v\npop.v.v global.vmt_count\npopenv break\nb out\n"
-                        "end:\npopenv body\nout:\n" + Num(1) + "pop.v.v self.vmt_out\npush.v global.vmt_count\nret.v");
+  Unit early = Assemble(PushReal(0) + "pop.v.v global.vmt_count\npush.i 0\npushenv end\nbody:\n"
+                        "push.v global.vmt_count\n" + PushReal(1) + "add.v.v\npop.v.v global.vmt_count\npopenv break\nb out\n"
+                        "end:\npopenv body\nout:\n" + PushReal(1) + "pop.v.v self.vmt_out\npush.v global.vmt_count\nret.v");
   RValue r = RunUnit(early.get(), m_self);
   EXPECT_EQ(r.real, 1);
   EXPECT_EQ(Member(m_self, "vmt_out").real, 1);
   // An exception out of the body: the catch runs as the caller's self again, and
   // the record's target list goes with the unwound stack.
-  Unit thrown = Assemble(".locals 1\ntry handler -1\npush.i 0\npushenv end\nbody:\n" + Num(9) +
+  Unit thrown = Assemble(".locals 1\ntry handler -1\npush.i 0\npushenv end\nbody:\n" + PushReal(9) +
                          "call.i @@throw@@ 1\npopz.v\nend:\npopenv body\nuntry\nexit.e\n"
                          "handler:\ncatch local.vmt_e\nuntry\npush.v local.vmt_e\npop.v.v self.vmt_caught\nexit.e");
   RunUnit(thrown.get(), m_self);
@@ -453,7 +453,7 @@ void OnBreakpoint(const uint32_t*, int32_t entry) {
 // unhandled leaves the debugger a copy of the context it left.
 TEST_F(VMCalls, AnUnhandledExceptionLeavesTheDebuggerACopyOfItsContext) {
   VM_SetDebuggerAttached(true);
-  Unit unit = Assemble(Num(9) + "call.i @@throw@@ 1\npopz.v\nexit.e", "vmt_unhandled");
+  Unit unit = Assemble(PushReal(9) + "call.i @@throw@@ 1\npopz.v\nexit.e", "vmt_unhandled");
   EXPECT_NE(ErrorRunning(unit.get(), m_self), "");
   const VMExec* kept = VM_UnhandledExceptionContext();
   ASSERT_NE(kept, nullptr);
@@ -462,7 +462,7 @@ TEST_F(VMCalls, AnUnhandledExceptionLeavesTheDebuggerACopyOfItsContext) {
 }
 
 TEST_F(VMCalls, TheDebugLoopStopsAtArmedBreakpoints) {
-  Unit unit = Assemble(Num(2) + Num(3) + "add.v.v\nret.v");
+  Unit unit = Assemble(PushReal(2) + PushReal(3) + "add.v.v\nret.v");
   auto* add = reinterpret_cast<uint32_t*>(unit->m_bytecode->m_code + 32);  // after two 16-byte pushes
   Breakpoints_Clear();
   ASSERT_EQ(Breakpoints_Add(add, 0, nullptr), 0);
@@ -491,7 +491,7 @@ void StepOnce(const uint32_t*, int32_t entry) {
 }
 
 TEST_F(VMCalls, AStepStopsBeforeTheNextInstruction) {
-  Unit unit = Assemble(Num(2) + Num(3) + "add.v.v\nret.v");
+  Unit unit = Assemble(PushReal(2) + PushReal(3) + "add.v.v\nret.v");
   auto* add = reinterpret_cast<uint32_t*>(unit->m_bytecode->m_code + 32);
   Breakpoints_Clear();
   ASSERT_EQ(Breakpoints_Add(add, 0, nullptr), 0);

@@ -36,15 +36,15 @@ void VmtNull(RValue& result, CInstance*, CInstance*, int, RValue*) {
   result.kind = VALUE_NULL;
 }
 
-std::string Str(int k) { return "push.d " + std::to_string(k) + "\nconv.d.v\ncall.i vmt_str 1\n"; }
-std::string Num(double x) {
+std::string PushString(int k) { return "push.d " + std::to_string(k) + "\nconv.d.v\ncall.i vmt_str 1\n"; }
+std::string PushNumber(double x) {
   char text[64];
   std::snprintf(text, sizeof text, "push.d %.17g\nconv.d.v\n", x);
   return text;
 }
 
 // "kind value" of a result.
-std::string Describe(const RValue& v) {
+std::string DescribeOpcodeResult(const RValue& v) {
   char text[256];
   switch (RValue_Kind(&v)) {
     case VALUE_REAL:
@@ -85,7 +85,7 @@ class VMOpcodes : public ::testing::Test {
     std::string described;
     const std::string error = ErrorOf([&] {
       RValue r = RunUnit(unit.get(), m_self, m_self);
-      described = Describe(r);
+      described = DescribeOpcodeResult(r);
       RValue_Free(&r);
     });
     return error.empty() ? described : "error: " + error;
@@ -102,17 +102,17 @@ struct Case {
 
 TEST_F(VMOpcodes, ArithmeticComparisonAndConversionTable) {
   const std::vector<Case> cases = {
-      {"real plus numeric string on top", Num(2) + Str(5) + "add.v.v\nret.v", "real 5"},
-      {"the string is truncated to an integer", Num(2) + Str(6) + "add.v.v\nret.v", "real 5"},
-      {"string below a number", Str(5) + Num(2) + "add.v.v\nret.v", "error: DoAdd :: Execution Error"},
-      {"strings join", Str(0) + Str(1) + "add.v.v\nret.v", "string ababc"},
-      {"a count repeats a string", Num(3) + Str(0) + "mul.v.v\nret.v", "string ababab"},
-      {"a count of 0", Num(0) + Str(0) + "mul.v.v\nret.v", "string "},
-      {"a negative count", Num(-2) + Str(0) + "mul.v.v\nret.v", "string "},
-      {"a string count", Str(0) + Num(3) + "mul.v.v\nret.v", "error: DoMul :: Execution Error"},
-      {"an int32 added to a real value", Num(2.5) + "push.i -3\nadd.i.v\nret.v", "real -0.5"},
-      {"a double taken from a real value", Num(2.5) + "push.d 0.25\nsub.d.v\nret.v", "real 2.25"},
-      {"a real value times an int32", Num(1.5) + "push.i 4\nmul.i.v\nret.v", "real 6"},
+      {"real plus numeric string on top", PushNumber(2) + PushString(5) + "add.v.v\nret.v", "real 5"},
+      {"the string is truncated to an integer", PushNumber(2) + PushString(6) + "add.v.v\nret.v", "real 5"},
+      {"string below a number", PushString(5) + PushNumber(2) + "add.v.v\nret.v", "error: DoAdd :: Execution Error"},
+      {"strings join", PushString(0) + PushString(1) + "add.v.v\nret.v", "string ababc"},
+      {"a count repeats a string", PushNumber(3) + PushString(0) + "mul.v.v\nret.v", "string ababab"},
+      {"a count of 0", PushNumber(0) + PushString(0) + "mul.v.v\nret.v", "string "},
+      {"a negative count", PushNumber(-2) + PushString(0) + "mul.v.v\nret.v", "string "},
+      {"a string count", PushString(0) + PushNumber(3) + "mul.v.v\nret.v", "error: DoMul :: Execution Error"},
+      {"an int32 added to a real value", PushNumber(2.5) + "push.i -3\nadd.i.v\nret.v", "real -0.5"},
+      {"a double taken from a real value", PushNumber(2.5) + "push.d 0.25\nsub.d.v\nret.v", "real 2.25"},
+      {"a real value times an int32", PushNumber(1.5) + "push.i 4\nmul.i.v\nret.v", "real 6"},
       {"an int32 added to an int64 value", "push.l 9000000000\nconv.l.v\npush.i 1\nadd.i.v\nret.v", "int64 9000000001"},
       {"an int32 added to a true value", "push.b true\nconv.b.v\npush.i 1\nadd.i.v\nret.v", "real 2"},
       {"an int32 added to an undefined value", "push.b.v builtin.undefined\npush.i 1\nadd.i.v\nret.v",
@@ -127,52 +127,52 @@ TEST_F(VMOpcodes, ArithmeticComparisonAndConversionTable) {
        "real -2147483648"},
       {"real division by 0", "push.d 1\npush.d 0\ndiv.d.d\nconv.d.v\nret.v", "real inf"},
       {"int64 arithmetic", "push.l 9000000000\npush.i 2\nmul.i.l\nconv.l.v\nret.v", "int64 18000000000"},
-      {"undefined operand", "push.b.v builtin.undefined\n" + Num(1) + "add.v.v\nret.v", "error: DoAdd :2: undefined value"},
-      {"sub names its own errors", Num(1) + "push.b.v builtin.undefined\nsub.v.v\nret.v",
+      {"undefined operand", "push.b.v builtin.undefined\n" + PushNumber(1) + "add.v.v\nret.v", "error: DoAdd :2: undefined value"},
+      {"sub names its own errors", PushNumber(1) + "push.b.v builtin.undefined\nsub.v.v\nret.v",
        "error: DoSub :1: undefined value"},
-      {"unparsable string in sub", Str(1) + Num(1) + "sub.v.v\nret.v", "error: unable to convert string \"abc\" to float"},
+      {"unparsable string in sub", PushString(1) + PushNumber(1) + "sub.v.v\nret.v", "error: unable to convert string \"abc\" to float"},
       {"bool and bool", "push.b true\npush.b false\nor.b.b\nconv.b.v\nret.v", "bool 1"},
       {"shr with the mask bit", "push.i -8\npush.i 1\n.word 0x14228000\nconv.i.v\nret.v", "real 2147483644"},
       {"shl of int32", "push.i 3\npush.i 4\nshl.i.i\nconv.i.v\nret.v", "real 48"},
       {"neg", "push.d 2\nneg.d\nconv.d.v\nret.v", "real -2"},
       {"not of int32", "push.i 5\nnot.i\nconv.i.v\nret.v", "real -6"},
-      {"neg of a word", Str(1) + "neg.v\nret.v", "error: unable to convert string \"abc\" to float"},
+      {"neg of a word", PushString(1) + "neg.v\nret.v", "error: unable to convert string \"abc\" to float"},
       {"neg of a true value keeps it a bool", "push.b true\nconv.b.v\nneg.v\nret.v", "bool 1"},
-      {"null compared below", "call.i vmt_null 0\n" + Num(1) + "set.v.v eq\nconv.b.v\nret.v",
+      {"null compared below", "call.i vmt_null 0\n" + PushNumber(1) + "set.v.v eq\nconv.b.v\nret.v",
        "error: DoSet :2: Malformed variable"},
-      {"null compared on top", Num(1) + "call.i vmt_null 0\nset.v.v ne\nconv.b.v\nret.v",
+      {"null compared on top", PushNumber(1) + "call.i vmt_null 0\nset.v.v ne\nconv.b.v\nret.v",
        "error: DoSet :1: Malformed variable"},
       {"null against null", "call.i vmt_null 0\ncall.i vmt_null 0\nset.v.v eq\nconv.b.v\nret.v",
        "error: DoSet :2: Malformed variable"},
       {"sum within epsilon", "push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nset.d.d eq\nconv.b.v\nret.v", "bool 1"},
-      {"values within epsilon", Num(0.3) + "push.d 0.1\npush.d 0.2\nadd.d.d\nset.d.v eq\nconv.b.v\nret.v", "bool 1"},
-      {"values less", Num(2) + Num(3) + "set.v.v lt\nconv.b.v\nret.v", "bool 1"},
-      {"values less or equal", Num(3) + Num(3) + "set.v.v le\nconv.b.v\nret.v", "bool 1"},
-      {"values greater", Num(2) + Num(3) + "set.v.v gt\nconv.b.v\nret.v", "bool 0"},
-      {"values greater or equal", Num(2) + Num(3) + "set.v.v ge\nconv.b.v\nret.v", "bool 0"},
-      {"values not equal", Num(2) + Num(3) + "set.v.v ne\nconv.b.v\nret.v", "bool 1"},
-      {"a true value equals 1", "push.b true\nconv.b.v\n" + Num(1) + "set.v.v eq\nconv.b.v\nret.v", "bool 1"},
+      {"values within epsilon", PushNumber(0.3) + "push.d 0.1\npush.d 0.2\nadd.d.d\nset.d.v eq\nconv.b.v\nret.v", "bool 1"},
+      {"values less", PushNumber(2) + PushNumber(3) + "set.v.v lt\nconv.b.v\nret.v", "bool 1"},
+      {"values less or equal", PushNumber(3) + PushNumber(3) + "set.v.v le\nconv.b.v\nret.v", "bool 1"},
+      {"values greater", PushNumber(2) + PushNumber(3) + "set.v.v gt\nconv.b.v\nret.v", "bool 0"},
+      {"values greater or equal", PushNumber(2) + PushNumber(3) + "set.v.v ge\nconv.b.v\nret.v", "bool 0"},
+      {"values not equal", PushNumber(2) + PushNumber(3) + "set.v.v ne\nconv.b.v\nret.v", "bool 1"},
+      {"a true value equals 1", "push.b true\nconv.b.v\n" + PushNumber(1) + "set.v.v eq\nconv.b.v\nret.v", "bool 1"},
       {"infinities of one sign are equal", "push.d 1\npush.d 0\ndiv.d.d\nconv.d.v\npush.d 1\npush.d 0\ndiv.d.d\n"
                                            "set.d.v eq\nconv.b.v\nret.v",
        "bool 1"},
-      {"not a number is unequal", "push.d 0\npush.d 0\ndiv.d.d\nconv.d.v\n" + Num(1) + "set.v.v ne\nconv.b.v\nret.v",
+      {"not a number is unequal", "push.d 0\npush.d 0\ndiv.d.d\nconv.d.v\n" + PushNumber(1) + "set.v.v ne\nconv.b.v\nret.v",
        "bool 1"},
-      {"not a number is not less", "push.d 0\npush.d 0\ndiv.d.d\nconv.d.v\n" + Num(1) + "set.v.v lt\nconv.b.v\nret.v",
+      {"not a number is not less", "push.d 0\npush.d 0\ndiv.d.d\nconv.d.v\n" + PushNumber(1) + "set.v.v lt\nconv.b.v\nret.v",
        "bool 0"},
-      {"strings differ", Str(1) + Str(2) + "set.v.v eq\nconv.b.v\nret.v", "bool 0"},
-      {"strings order", Str(1) + Str(2) + "set.v.v lt\nconv.b.v\nret.v", "bool 1"},
+      {"strings differ", PushString(1) + PushString(2) + "set.v.v eq\nconv.b.v\nret.v", "bool 0"},
+      {"strings order", PushString(1) + PushString(2) + "set.v.v lt\nconv.b.v\nret.v", "bool 1"},
       {"undefined equals undefined", "push.b.v builtin.undefined\npush.b.v builtin.undefined\nset.v.v eq\nconv.b.v\nret.v",
        "bool 1"},
-      {"a word against a number: equal", Str(1) + Num(1) + "set.v.v eq\nconv.b.v\nret.v", "bool 0"},
-      {"a word against a number: not equal", Str(1) + Num(1) + "set.v.v ne\nconv.b.v\nret.v", "bool 1"},
-      {"a word against a number: less", Str(1) + Num(1) + "set.v.v lt\nconv.b.v\nret.v",
+      {"a word against a number: equal", PushString(1) + PushNumber(1) + "set.v.v eq\nconv.b.v\nret.v", "bool 0"},
+      {"a word against a number: not equal", PushString(1) + PushNumber(1) + "set.v.v ne\nconv.b.v\nret.v", "bool 1"},
+      {"a word against a number: less", PushString(1) + PushNumber(1) + "set.v.v lt\nconv.b.v\nret.v",
        "error: unable to convert string \"abc\" to float"},
-      {"TRUE to bool", Str(3) + "conv.v.b\nconv.b.v\nret.v", "bool 1"},
-      {"yes to bool", Str(4) + "conv.v.s\nconv.s.b\nconv.b.v\nret.v", "error: unable to convert string \"yes\" to bool"},
+      {"TRUE to bool", PushString(3) + "conv.v.b\nconv.b.v\nret.v", "bool 1"},
+      {"yes to bool", PushString(4) + "conv.v.s\nconv.s.b\nconv.b.v\nret.v", "error: unable to convert string \"yes\" to bool"},
       {"-1 to bool", "push.i -1\nconv.i.b\nconv.b.v\nret.v", "bool 0"},
       {"float 2.7 to double", "push.f 2.7\nconv.f.d\nconv.d.v\nret.v", "real 2"},
       {"a real as text", "push.d 2.5\nconv.d.s\nconv.s.v\nret.v", "string 2.5"},
-      {"text of a value", Num(12) + "conv.v.s\nconv.s.v\nret.v", "string 12"},
+      {"text of a value", PushNumber(12) + "conv.v.s\nconv.s.v\nret.v", "string 12"},
       {"int64 to value", "push.l 5\nconv.l.v\nret.v", "int64 5"},
       {"a bad conversion", "push.b.v builtin.undefined\nconv.v.d\nconv.d.v\nret.v",
        "error: DoConv :1: illegal undefined/null use"},
@@ -180,11 +180,11 @@ TEST_F(VMOpcodes, ArithmeticComparisonAndConversionTable) {
        "error: DoConv :1: illegal undefined/null use"},
       {"null is false", "call.i vmt_null 0\nconv.v.b\nconv.b.v\nret.v", "bool 0"},
       // Only a pointer is an illegal pointer: a struct is no operand at all.
-      {"a struct operand", "call.i @@NewKwLObject@@ 0\n" + Num(1) + "add.v.v\nret.v",
+      {"a struct operand", "call.i @@NewKwLObject@@ 0\n" + PushNumber(1) + "add.v.v\nret.v",
        "error: DoAdd :2: Malformed variable"},
-      {"a struct operand on top", Num(1) + "call.i @@NewKwLObject@@ 0\nmul.v.v\nret.v",
+      {"a struct operand on top", PushNumber(1) + "call.i @@NewKwLObject@@ 0\nmul.v.v\nret.v",
        "error: Variable is malformed"},
-      {"a pointer operand", "push.b.v builtin.pointer_null\n" + Num(1) + "sub.v.v\nret.v",
+      {"a pointer operand", "push.b.v builtin.pointer_null\n" + PushNumber(1) + "sub.v.v\nret.v",
        "error: DoSub :2: illegal pointer use"},
       {"structs compare as pointers", "call.i @@NewKwLObject@@ 0\ndup.v 0\nset.v.v eq\nconv.b.v\nret.v", "bool 1"},
   };
@@ -196,7 +196,7 @@ TEST_F(VMOpcodes, ArithmeticComparisonAndConversionTable) {
 TEST_F(VMOpcodes, RepetitionPastTheLongestStringFailsAsAnAllocation) {
   const auto saved = g_PlatformHooks.reportError;
   g_PlatformHooks.reportError = [](const char* message) { Code_Error("%s", message); };
-  EXPECT_EQ(Outcome(Num(2147483647) + Str(0) + "mul.v.v\nret.v"),
+  EXPECT_EQ(Outcome(PushNumber(2147483647) + PushString(0) + "mul.v.v\nret.v"),
             "error: Memory allocation failed: Attempting to allocate 4294967295 bytes\n");
   g_PlatformHooks.reportError = saved;
 }
@@ -204,7 +204,7 @@ TEST_F(VMOpcodes, RepetitionPastTheLongestStringFailsAsAnAllocation) {
 // A report of interpreted code counts actions from the current action; the
 // running function's name is no action number, even when it names an object.
 TEST_F(VMOpcodes, ReportOfInterpretedObjectCodeNamesTheCurrentAction) {
-  Unit unit = Assemble(Str(5) + Num(2) + "add.v.v\nret.v", "kwl_Object_obj_a_Step_3");
+  Unit unit = Assemble(PushString(5) + PushNumber(2) + "add.v.v\nret.v", "kwl_Object_obj_a_Step_3");
   ASSERT_NE(unit, nullptr);
   std::string longMessage;
   try {
@@ -223,39 +223,39 @@ TEST_F(VMOpcodes, StackAndVariableTable) {
   char unsetPushLocal[160];
   std::snprintf(unsetPushLocal, sizeof unsetPushLocal, "error: local variable vmt_x(%d) not set before reading it.", x);
   const std::vector<Case> cases = {
-      {"dup doubles", Num(4) + "dup.v 0\nadd.v.v\nret.v", "real 8"},
-      {"dup swap exchanges", Num(1) + Num(2) + "dup.v swap 1 1\nsub.v.v\nret.v", "real 1"},
-      {"without the swap", Num(1) + Num(2) + "sub.v.v\nret.v", "real -1"},
-      {"a string dup is a copy", Str(0) + "conv.v.s\ndup.s 0\nadd.s.s\nconv.s.v\nret.v", "string abab"},
+      {"dup doubles", PushNumber(4) + "dup.v 0\nadd.v.v\nret.v", "real 8"},
+      {"dup swap exchanges", PushNumber(1) + PushNumber(2) + "dup.v swap 1 1\nsub.v.v\nret.v", "real 1"},
+      {"without the swap", PushNumber(1) + PushNumber(2) + "sub.v.v\nret.v", "real -1"},
+      {"a string dup is a copy", PushString(0) + "conv.v.s\ndup.s 0\nadd.s.s\nconv.s.v\nret.v", "string abab"},
       {"pop swap puts the top under the next word", "push.i 10\npush.i 3\npopv.e.i 1 0\nsub.i.i\nconv.i.v\nret.v",
        "real -7"},
       {"pop swap counts 4-byte words: a double is two", "push.d 10\npush.i 3\npopv.e.i 2 0\nsub.d.i\nconv.d.v\nret.v",
        "real -7"},
-      {"locals", ".locals 1\n" + Num(6) + "pop.v.v local.vmt_x\npush.v local.vmt_x\npush.l.v local.vmt_x\nadd.v.v\nret.v",
+      {"locals", ".locals 1\n" + PushNumber(6) + "pop.v.v local.vmt_x\npush.v local.vmt_x\npush.l.v local.vmt_x\nadd.v.v\nret.v",
        "real 12"},
       {"an unset local", ".locals 1\npush.v local.vmt_x\nret.v", unsetLocal},
       {"an unset local, fast form", ".locals 1\npush.l.v local.vmt_x\nret.v", unsetPushLocal},
-      {"self", Num(3) + "pop.v.v self.vmt_x\npush.v self.vmt_x\nret.v", "real 3"},
-      {"globals", Num(9) + "pop.v.v global.vmt_x\npush.g.v global.vmt_x\nret.v", "real 9"},
+      {"self", PushNumber(3) + "pop.v.v self.vmt_x\npush.v self.vmt_x\nret.v", "real 3"},
+      {"globals", PushNumber(9) + "pop.v.v global.vmt_x\npush.g.v global.vmt_x\nret.v", "real 9"},
       {"array element write and read",
-       ".locals 1\npush.i 2\n" + Num(5) + "pop.v.v local.vmt_x[]\npush.i 2\npush.v local.vmt_x[]\nret.v", "real 5"},
+       ".locals 1\npush.i 2\n" + PushNumber(5) + "pop.v.v local.vmt_x[]\npush.i 2\npush.v local.vmt_x[]\nret.v", "real 5"},
       {"element out of range",
-       ".locals 1\npush.i 0\n" + Num(5) + "pop.v.v local.vmt_x[]\npush.i 3\npush.v local.vmt_x[]\nret.v",
+       ".locals 1\npush.i 0\n" + PushNumber(5) + "pop.v.v local.vmt_x[]\npush.i 3\npush.v local.vmt_x[]\nret.v",
        "error: Push :: Execution Error - Variable Index [3] out of range [1] - -7.vmt_x(" + std::to_string(x) + ",3)"},
-      {"index check passes 31999", "push.i 31999\nchkindex\npopz.i\n" + Num(1) + "ret.v", "real 1"},
-      {"index check at 32000", "push.i 32000\nchkindex\npopz.i\n" + Num(1) + "ret.v", "error: Array index must be < 32000"},
-      {"negative index", "push.i -1\nchkindex\npopz.i\n" + Num(1) + "ret.v", "error: Array index must be positive"},
+      {"index check passes 31999", "push.i 31999\nchkindex\npopz.i\n" + PushNumber(1) + "ret.v", "real 1"},
+      {"index check at 32000", "push.i 32000\nchkindex\npopz.i\n" + PushNumber(1) + "ret.v", "error: Array index must be < 32000"},
+      {"negative index", "push.i -1\nchkindex\npopz.i\n" + PushNumber(1) + "ret.v", "error: Array index must be positive"},
       {"pushref", "pushref 3 7\nret.v", "kind 15"},
       {"isnullish", ".locals 1\npush.b.v builtin.undefined\nisnullish\nconv.b.v\npop.v.v local.vmt_x\npopz.v\n"
                     "push.v local.vmt_x\nret.v",
        "bool 1"},
-      {"unknown break", "break 0x1234\n" + Num(1) + "ret.v", "error: Unhandled break instruction ff0f1234"},
-      {"falling off the end leaves the top value", Num(4), "real 4"},
-      {"exit leaves nothing", Num(4) + "popz.v\nexit.e", "undefined"},
-      {"branches", "push.b false\nbt skip\n" + Num(1) + "ret.v\nskip:\n" + Num(2) + "ret.v", "real 1"},
-      {"taken branch", "push.b true\nbt skip\n" + Num(1) + "ret.v\nskip:\n" + Num(2) + "ret.v", "real 2"},
+      {"unknown break", "break 0x1234\n" + PushNumber(1) + "ret.v", "error: Unhandled break instruction ff0f1234"},
+      {"falling off the end leaves the top value", PushNumber(4), "real 4"},
+      {"exit leaves nothing", PushNumber(4) + "popz.v\nexit.e", "undefined"},
+      {"branches", "push.b false\nbt skip\n" + PushNumber(1) + "ret.v\nskip:\n" + PushNumber(2) + "ret.v", "real 1"},
+      {"taken branch", "push.b true\nbt skip\n" + PushNumber(1) + "ret.v\nskip:\n" + PushNumber(2) + "ret.v", "real 2"},
       {"an invalid builtin index", "call.i #99998 0\nret.v", "error: attempting to call invalid function with script index 99998"},
-      {"an invalid value call", "push.i -1\nconv.i.v\n" + Num(99997) + "call.v 0\nret.v",
+      {"an invalid value call", "push.i -1\nconv.i.v\n" + PushNumber(99997) + "call.v 0\nret.v",
        "error: attempting to call invalid function with script index 99997"},
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(c.code), c.expected) << c.what;
@@ -298,7 +298,7 @@ TEST_F(VMOpcodes, AVariablePushReadsWithAnEmptyOwnerEntry) {
 TEST_F(VMOpcodes, ASwallowedErrorEndsTheFunction) {
   // While errors are swallowed the function ends at the next dispatch: the store
   // after the failing read never runs.
-  Unit unit = Assemble(".locals 1\npush.v local.vmt_x\npopz.v\n" + Num(1) + "pop.v.v self.vmt_after\n");
+  Unit unit = Assemble(".locals 1\npush.v local.vmt_x\npopz.v\n" + PushNumber(1) + "pop.v.v self.vmt_after\n");
   g_CodeErrorSwallow = true;
   g_CodeErrorFlag = false;
   RValue r = RunUnit(unit.get(), m_self);

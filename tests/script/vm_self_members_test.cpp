@@ -20,7 +20,7 @@ using namespace vm_test;
 
 namespace {
 
-std::string Describe(const RValue& v) {
+std::string DescribeMemberValue(const RValue& v) {
   switch (RValue_Kind(&v)) {
     case VALUE_REAL:
       return "real " + std::to_string(v.real);
@@ -88,7 +88,7 @@ class VMSelfMembers : public InstanceFixture {
   }
   static std::string Member(QkObjectBase* o, const char* name) {
     const RValue* slot = o->FindSlot(Variable_GetOrAddId(name));
-    return slot == nullptr ? "missing" : Describe(*slot);
+    return slot == nullptr ? "missing" : DescribeMemberValue(*slot);
   }
 
   // The value, error and the named members after running `code` on a fresh self.
@@ -99,7 +99,7 @@ class VMSelfMembers : public InstanceFixture {
     std::string value;
     const std::string error = ErrorOf([&] {
       RValue r = RunUnit(unit.get(), self, self);
-      value = Describe(r);
+      value = DescribeMemberValue(r);
       RValue_Free(&r);
     });
     VM_SetDebuggerAttached(false);

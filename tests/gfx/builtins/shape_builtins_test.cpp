@@ -26,7 +26,7 @@ using gfxtest::Pixel;
 
 namespace {
 
-constexpr double kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+constexpr double kShapeRed = 0x0000FF, kShapeGreen = 0x00FF00, kShapeBlue = 0xFF0000;
 
 struct Probe {
   int x, y;
@@ -93,16 +93,16 @@ TEST_F(ShapeBuiltinsTest, EachShapeCoversItsArea) {
       {"draw_roundrect_ext", {150, 10, 190, 50, 30, 30, 0}, {{153, 13, 0, 0, 0}, {170, 30, 255, 0, 0}}},
       {"draw_line_width", {200, 20, 260, 20, 6}, {{230, 21, 255, 0, 0}, {230, 26, 0, 0, 0}}},
       {"draw_line_width", {200, 20, 200, 20, 6}, {{200, 20, 0, 0, 0}}},
-      {"draw_rectangle_colour", {10, 100, 50, 140, kRed, kGreen, kBlue, 0xFFFFFF, 0},
+      {"draw_rectangle_colour", {10, 100, 50, 140, kShapeRed, kShapeGreen, kShapeBlue, 0xFFFFFF, 0},
        {{10, 100, 255, 0, 0}, {49, 100, 0, 255, 0}, {49, 139, 0, 0, 255}, {10, 139, 255, 255, 255}}},
-      {"draw_triangle_colour", {60, 100, 100, 100, 60, 140, kGreen, kGreen, kGreen, 0}, {{65, 105, 0, 255, 0}}},
-      {"draw_circle_colour", {150, 120, 15, kGreen, kBlue, 0}, {{150, 120, 0, 255, 0}}},
-      {"draw_ellipse_colour", {200, 100, 240, 140, kGreen, kGreen, 0}, {{220, 120, 0, 255, 0}}},
-      {"draw_roundrect_colour", {250, 100, 300, 140, kGreen, kGreen, 0}, {{275, 120, 0, 255, 0}}},
-      {"draw_roundrect_colour_ext", {250, 100, 300, 140, 40, 30, kGreen, kGreen, 0}, {{252, 102, 0, 0, 0}}},
+      {"draw_triangle_colour", {60, 100, 100, 100, 60, 140, kShapeGreen, kShapeGreen, kShapeGreen, 0}, {{65, 105, 0, 255, 0}}},
+      {"draw_circle_colour", {150, 120, 15, kShapeGreen, kShapeBlue, 0}, {{150, 120, 0, 255, 0}}},
+      {"draw_ellipse_colour", {200, 100, 240, 140, kShapeGreen, kShapeGreen, 0}, {{220, 120, 0, 255, 0}}},
+      {"draw_roundrect_colour", {250, 100, 300, 140, kShapeGreen, kShapeGreen, 0}, {{275, 120, 0, 255, 0}}},
+      {"draw_roundrect_colour_ext", {250, 100, 300, 140, 40, 30, kShapeGreen, kShapeGreen, 0}, {{252, 102, 0, 0, 0}}},
       // Called with its registered 7 arguments: one colour, filled.
-      {"draw_roundrect_colour_ext", {250, 100, 300, 140, 40, 30, kGreen}, {{275, 120, 0, 255, 0}, {252, 102, 0, 0, 0}}},
-      {"draw_line_width_colour", {200, 200, 260, 200, 6, kGreen, kGreen}, {{230, 200, 0, 255, 0}}},
+      {"draw_roundrect_colour_ext", {250, 100, 300, 140, 40, 30, kShapeGreen}, {{275, 120, 0, 255, 0}, {252, 102, 0, 0, 0}}},
+      {"draw_line_width_colour", {200, 200, 260, 200, 6, kShapeGreen, kShapeGreen}, {{230, 200, 0, 255, 0}}},
       // The head is as long as the line when the size is larger: nothing behind the start.
       {"draw_arrow", {20, 200, 60, 200, 100}, {{30, 200, 255, 0, 0}, {15, 200, 0, 0, 0}}},
       {"draw_button", {100, 160, 140, 200, 1}, {{101, 162, 255, 255, 255}, {138, 198, 128, 128, 128},
@@ -124,8 +124,8 @@ TEST_F(ShapeBuiltinsTest, EachShapeCoversItsArea) {
 TEST_F(ShapeBuiltinsTest, OneLinePrimitivesLandWhereAsked) {
   Draw("draw_line", {200, 60, 260, 60});
   Draw("draw_point", {300, 200});
-  Draw("draw_line_colour", {200, 80, 260, 80, kRed, kRed});
-  Draw("draw_point_colour", {280, 200, kRed});
+  Draw("draw_line_colour", {200, 80, 260, 80, kShapeRed, kShapeRed});
+  Draw("draw_point_colour", {280, 200, kShapeRed});
   Draw("draw_rectangle", {10, 10, 30, 30, 1});
   Draw("draw_circle", {100, 100, 20, 1});
   EXPECT_TRUE(RedAround(230, 60));
@@ -151,7 +151,7 @@ TEST_F(ShapeBuiltinsTest, HealthbarColourFollowsTheAmount) {
   };
   for (const auto& c : cases) {
     gfxtest::ResetDeviceForTest();
-    Draw("draw_healthbar", {10, 100, 110, 110, c.amount, kGreen, kRed, kBlue, c.direction, c.showBack, 0});
+    Draw("draw_healthbar", {10, 100, 110, 110, c.amount, kShapeGreen, kShapeRed, kShapeBlue, c.direction, c.showBack, 0});
     EXPECT_TRUE(Near(c.probe, 3)) << c.amount << " at " << c.probe.x << " is " << Show(c.probe.x, c.probe.y);
   }
 }
@@ -165,7 +165,7 @@ TEST_F(ShapeBuiltinsTest, HealthbarBorderGoesRoundTheBarAndADrawnBackRoundTheBox
   };
   GR_Draw_SetColour(0xFFFFFF);
   Draw("draw_rectangle", {0, 0, 200, 200, 0});
-  Draw("draw_healthbar", {10, 100, 110, 120, 50, kGreen, kRed, kBlue, 0, 0, 1});
+  Draw("draw_healthbar", {10, 100, 110, 120, 50, kShapeGreen, kShapeRed, kShapeBlue, 0, 0, 1});
   EXPECT_TRUE(Near({35, 110, 128, 0, 128}, 3)) << Show(35, 110);  // the bar, half way across
   EXPECT_TRUE(blackAcross(58, 61)) << Show(60, 110);                // its right edge
   EXPECT_FALSE(blackAcross(106, 112)) << Show(110, 110);            // no box without a back
@@ -174,7 +174,7 @@ TEST_F(ShapeBuiltinsTest, HealthbarBorderGoesRoundTheBarAndADrawnBackRoundTheBox
   gfxtest::ResetDeviceForTest();
   GR_Draw_SetColour(0xFFFFFF);
   Draw("draw_rectangle", {0, 0, 200, 200, 0});
-  Draw("draw_healthbar", {10, 100, 110, 120, 50, kGreen, kRed, kBlue, 0, 1, 1});
+  Draw("draw_healthbar", {10, 100, 110, 120, 50, kShapeGreen, kShapeRed, kShapeBlue, 0, 1, 1});
   EXPECT_TRUE(blackAcross(58, 61)) << Show(60, 110);
   EXPECT_TRUE(blackAcross(106, 112)) << Show(110, 110);
   EXPECT_TRUE(Near({90, 110, 0, 255, 0}, 3)) << Show(90, 110);  // the back past the bar
@@ -254,7 +254,7 @@ TEST_F(ShapeBuiltinsTest, PrimitivesDrawOnlyWholeOnes) {
   // Vertex colours carry their own alpha.
   gfxtest::ResetDeviceForTest();
   Draw("draw_primitive_begin", {4});
-  for (int i = 0; i < 3; ++i) Draw("draw_vertex_colour", {corners[i][0], corners[i][1], kGreen, 1});
+  for (int i = 0; i < 3; ++i) Draw("draw_vertex_colour", {corners[i][0], corners[i][1], kShapeGreen, 1});
   Draw("draw_primitive_end", {});
   EXPECT_GT(Channel(Pixel(160, 110), 1), 250);
 }

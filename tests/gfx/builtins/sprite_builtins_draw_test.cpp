@@ -25,9 +25,9 @@ using gfxtest::Pixel;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlue = 0x0000FFFFu, kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kSpriteRed = 0xFF0000FFu, kSpriteGreen = 0x00FF00FFu, kSpriteBlue = 0x0000FFFFu, kSpriteWhite = 0xFFFFFFFFu;
 
-struct Probe {
+struct SpriteProbe {
   int x, y;
   int r, g, b;
 };
@@ -43,11 +43,11 @@ class SpriteBuiltinsDrawTest : public GLTest {
     b.header().project = "SpriteBuiltins";
     orvbuild::Image quad(8, 8);
     for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) quad.set(x, y, y < 4 ? (x < 4 ? kRed : kGreen) : (x < 4 ? kBlue : kWhite));
+      for (int x = 0; x < 8; ++x) quad.set(x, y, y < 4 ? (x < 4 ? kSpriteRed : kSpriteGreen) : (x < 4 ? kSpriteBlue : kSpriteWhite));
     }
     b.add_sprite(0, "spr_quad", 8, 8).frames.push_back(quad);
     auto& frames = b.add_sprite(1, "spr_frames", 4, 4);
-    for (uint32_t c : {kRed, kGreen, kBlue, kWhite}) {
+    for (uint32_t c : {kSpriteRed, kSpriteGreen, kSpriteBlue, kSpriteWhite}) {
       orvbuild::Image f(4, 4);
       for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) f.set(x, y, c);
@@ -74,7 +74,7 @@ class SpriteBuiltinsDrawTest : public GLTest {
     Function_CallBuiltin(index, result, self, nullptr, int(args.size()), args.data());
     RValue_Free(&result);
   }
-  static void Expect(const Probe& p, const char* what) {
+  static void Expect(const SpriteProbe& p, const char* what) {
     const uint32_t px = Pixel(p.x, p.y);
     EXPECT_LE(std::abs(Channel(px, 0) - p.r), 2) << what << " at " << p.x << "," << p.y;
     EXPECT_LE(std::abs(Channel(px, 1) - p.g), 2) << what << " at " << p.x << "," << p.y;
@@ -97,7 +97,7 @@ TEST_F(SpriteBuiltinsDrawTest, EachFormPlacesTintsAndFadesAsItsArgumentsSay) {
   struct Case {
     const char* name;
     std::vector<double> args;
-    std::vector<Probe> probes;
+    std::vector<SpriteProbe> probes;
   };
   const Case cases[] = {
       {"draw_sprite", {0, 0, 10, 10}, {{11, 11, 255, 0, 0}, {15, 11, 0, 255, 0}, {15, 15, 255, 255, 255}, {18, 11, 0, 0, 0}}},
@@ -135,7 +135,7 @@ TEST_F(SpriteBuiltinsDrawTest, EachFormPlacesTintsAndFadesAsItsArgumentsSay) {
   for (const Case& c : cases) Call(c.name, c.args);
   Graphics::Flush();
   for (const Case& c : cases) {
-    for (const Probe& p : c.probes) Expect(p, c.name);
+    for (const SpriteProbe& p : c.probes) Expect(p, c.name);
   }
 }
 
@@ -211,12 +211,12 @@ TEST_F(SpriteBuiltinsDrawTest, SpriteFontTextDrawsFramesAndSkipsSpaces) {
   GR_Text_DrawColour("D", -1, -1, 0xFF0000, 0xFF0000, 0xFF0000, 40, 150, 1.0f, 0xFF0000);
   Graphics::Flush();
   GR_Text_SetFont(-1);
-  const Probe probes[] = {
+  const SpriteProbe probes[] = {
       {11, 151, 255, 0, 0},   {16, 151, 0, 255, 0}, {21, 151, 0, 0, 0},   {26, 151, 255, 255, 255},
       {29, 151, 0, 0, 0},     {17, 177, 255, 0, 0}, {19, 171, 0, 0, 0},   {21, 171, 0, 255, 0},
       {41, 151, 0, 0, 255},
   };
-  for (const Probe& p : probes) Expect(p, "sprite font");
+  for (const SpriteProbe& p : probes) Expect(p, "sprite font");
 }
 
 // sphere_is_visible tests a sphere against the view the device draws with.

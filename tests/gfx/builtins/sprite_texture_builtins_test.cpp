@@ -28,7 +28,7 @@ using script_test::Real;
 
 namespace {
 
-RValue Arr(std::vector<double> items) {
+RValue RealArray(std::vector<double> items) {
   RValue v;
   RValue_SetUndefined(&v);
   ArrayRef* array = Array_NewValue(&v, int32_t(items.size()));
@@ -155,24 +155,24 @@ TEST_F(SpriteTextureBuiltinsTest, SkeletonSpritesPrefetchAndFlushTheirAtlasPages
             "sprite_flush: spine sprite atlas texture not valid (sprite id 5)\n");
   // A skeleton sprite ends the array forms' walk.
   m_console->text.clear();
-  EXPECT_EQ(Call("sprite_flush_multi", Arr({4, 2})), -1);
+  EXPECT_EQ(Call("sprite_flush_multi", RealArray({4, 2})), -1);
   EXPECT_EQ(m_console->text, "");
   for (int i = 0; i < 2; ++i) Sprite_Put(4 + i, nullptr, nullptr, false);
 }
 
 TEST_F(SpriteTextureBuiltinsTest, ArrayFormsStopAtAVectorSprite) {
-  EXPECT_EQ(Call("sprite_prefetch_multi", Arr({0, 1})), 0);
+  EXPECT_EQ(Call("sprite_prefetch_multi", RealArray({0, 1})), 0);
   ASSERT_TRUE(OnDevice(0));
   ASSERT_TRUE(OnDevice(1));
   // The vector sprite ends the walk: sprites 0 and 1 keep their pages.
-  EXPECT_EQ(Call("sprite_flush_multi", Arr({2, 0, 1})), -1);
+  EXPECT_EQ(Call("sprite_flush_multi", RealArray({2, 0, 1})), -1);
   EXPECT_EQ(m_console->text, "sprite_flush_multi: not supported for vector sprites (sprite id 2)\n");
   EXPECT_TRUE(OnDevice(0));
   EXPECT_TRUE(OnDevice(1));
-  EXPECT_EQ(Call("sprite_flush_multi", Arr({0, 1, 3})), -1);
+  EXPECT_EQ(Call("sprite_flush_multi", RealArray({0, 1, 3})), -1);
   EXPECT_FALSE(OnDevice(0));
   EXPECT_FALSE(OnDevice(1));
-  EXPECT_EQ(Call("sprite_flush_multi", Arr({})), 0);
+  EXPECT_EQ(Call("sprite_flush_multi", RealArray({})), 0);
 
   m_console->text.clear();
   EXPECT_EQ(Call("sprite_prefetch_multi", Real(0)), -1);

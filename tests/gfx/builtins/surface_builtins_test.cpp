@@ -21,7 +21,7 @@ using gfxtest::Pixel;
 
 namespace {
 
-constexpr double kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+constexpr double kSurfaceBuiltinRed = 0x0000FF, kSurfaceBuiltinGreen = 0x00FF00, kSurfaceBuiltinBlue = 0xFF0000;
 
 class SurfaceBuiltinsTest : public GLTest {
  protected:
@@ -157,27 +157,27 @@ TEST_F(SurfaceBuiltinsTest, CompiledCodeSetsTheStageZeroTarget) {
 
 TEST_F(SurfaceBuiltinsTest, GetPixelReadsEachFormat) {
   const int32_t rgba = Make(4, 4);
-  Fill(rgba, kRed, 0.5);
+  Fill(rgba, kSurfaceBuiltinRed, 0.5);
   Held ext = Call("surface_getpixel_ext", {Real(rgba), Real(1), Real(2)});
   const auto packed = uint32_t(ext->real);
   EXPECT_EQ(packed & 0xFFFFFF, 0x0000FFu);
   EXPECT_NEAR(double(packed >> 24), 128, 1);
-  EXPECT_EQ(Call("surface_getpixel", {Real(rgba), Real(1), Real(2)})->real, kRed);  // alpha dropped
+  EXPECT_EQ(Call("surface_getpixel", {Real(rgba), Real(1), Real(2)})->real, kSurfaceBuiltinRed);  // alpha dropped
   EXPECT_EQ(Call("surface_getpixel", {Real(rgba), Real(4), Real(0)})->real, 0);     // outside
 
   const int32_t f32 = Make(4, 4, 10);
-  Fill(f32, kRed, 1);
+  Fill(f32, kSurfaceBuiltinRed, 1);
   EXPECT_EQ(Items(Call("surface_getpixel", {Real(f32), Real(0), Real(0)})), "1,0,0");
   EXPECT_EQ(Items(Call("surface_getpixel_ext", {Real(f32), Real(0), Real(0)})), "1,0,0,0");
 
   const int32_t r8 = Make(4, 4, 12);
-  Fill(r8, kRed, 1);
+  Fill(r8, kSurfaceBuiltinRed, 1);
   EXPECT_EQ(Call("surface_getpixel_ext", {Real(r8), Real(3), Real(3)})->real, 255);
 }
 
 TEST_F(SurfaceBuiltinsTest, SaveWritesAPngIntoABuffer) {
   const int32_t s = Make(6, 4);
-  Fill(s, kGreen, 1);
+  Fill(s, kSurfaceBuiltinGreen, 1);
   Call("surface_set_target", {Real(s)});
   GR_Draw_SetColour(0x0000FF);
   Call("draw_rectangle", {Real(0), Real(0), Real(2), Real(1), Real(0)});
@@ -204,8 +204,8 @@ TEST_F(SurfaceBuiltinsTest, SaveWritesAPngIntoABuffer) {
 
 TEST_F(SurfaceBuiltinsTest, CopyReplacesPixelsAlphaIncluded) {
   const int32_t src = Make(4, 4), dest = Make(8, 8);
-  Fill(src, kBlue, 0.25);
-  Fill(dest, kGreen, 1);
+  Fill(src, kSurfaceBuiltinBlue, 0.25);
+  Fill(dest, kSurfaceBuiltinGreen, 1);
   Call("surface_copy_part", {Real(dest), Real(2), Real(3), Real(src), Real(0), Real(0), Real(2), Real(2)});
   const auto inside = uint32_t(Call("surface_getpixel_ext", {Real(dest), Real(3), Real(4)})->real);
   EXPECT_EQ(inside & 0xFFFFFF, 0xFF0000u);
@@ -219,7 +219,7 @@ TEST_F(SurfaceBuiltinsTest, CopyReplacesPixelsAlphaIncluded) {
 // one just outside.
 TEST_F(SurfaceBuiltinsTest, DrawFormsPlaceTheSurface) {
   const int32_t s = Make(10, 10);
-  Fill(s, kRed, 1);
+  Fill(s, kSurfaceBuiltinRed, 1);
   struct Case {
     const char* name;
     std::vector<double> args;

@@ -25,7 +25,7 @@ using gfxtest::Pixel;
 
 namespace {
 
-constexpr double kRed = 0x0000FF, kGreen = 0x00FF00;
+constexpr double kVertexRed = 0x0000FF, kVertexGreen = 0x00FF00;
 
 class VertexBufferBuiltinsTest : public GLTest {
  protected:
@@ -72,7 +72,7 @@ class VertexBufferBuiltinsTest : public GLTest {
 };
 
 TEST_F(VertexBufferBuiltinsTest, SubmittedAndFrozenBuffersDrawTheirVertices) {
-  const int32_t b = Triangles(Quad(20, 20, 60, 60), kRed);
+  const int32_t b = Triangles(Quad(20, 20, 60, 60), kVertexRed);
   EXPECT_EQ(Call("vertex_get_number", {Real(b)})->real, 6);
   EXPECT_EQ(Call("vertex_submit", {Real(b), Real(kPrimTriangleList), Real(-1)})->real, -1);
   EXPECT_GT(Channel(Pixel(40, 40), 0), 250);
@@ -100,7 +100,7 @@ TEST_F(VertexBufferBuiltinsTest, OneBufferOfEachFormatDraws) {
     std::vector<std::pair<const char*, std::vector<double>>> writes;
   } cases[] = {
       {{"vertex_format_add_position_3d", "vertex_format_add_colour"},
-       {{"vertex_position_3d", {0, 0, 0}}, {"vertex_colour", {kGreen, 1}}}},
+       {{"vertex_position_3d", {0, 0, 0}}, {"vertex_colour", {kVertexGreen, 1}}}},
       {{"vertex_format_add_position", "vertex_format_add_normal", "vertex_format_add_colour",
         "vertex_format_add_texcoord"},
        {{"vertex_position", {0, 0}}, {"vertex_normal", {0, 0, 1}}, {"vertex_argb", {0xFF00FF00}},
@@ -133,13 +133,13 @@ TEST_F(VertexBufferBuiltinsTest, CheckedWritersFindTheirElement) {
   Call("vertex_begin", {Real(b), Real(f)});
   {
     CaptureConsole console;
-    Call("vertex_colour", {Real(b), Real(kRed), Real(1)});
+    Call("vertex_colour", {Real(b), Real(kVertexRed), Real(1)});
     Call("vertex_texcoord", {Real(b), Real(0.25), Real(0.5)});
     EXPECT_EQ(console.calls.size(), 2u);
     EXPECT_NE(console.text.find("warning - vertex_colour - vertex buffer is being filled out of order"),
               std::string::npos);
   }
-  EXPECT_EQ(ErrorOf("vertex_colour", {Real(b), Real(kRed), Real(1)}),
+  EXPECT_EQ(ErrorOf("vertex_colour", {Real(b), Real(kVertexRed), Real(1)}),
             "VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
   EXPECT_EQ(ErrorOf("vertex_end", {Real(b)}), "Must finish writing vertex before end.");
   Call("vertex_texcoord", {Real(b), Real(0.75), Real(1)});  // the second texture coordinate
@@ -263,7 +263,7 @@ TEST_F(VertexBufferBuiltinsTest, BadBuffersFormatsAndCalls) {
     for (double a : c.args) args.push_back(Real(a));
     EXPECT_EQ(ErrorOf(c.name, std::move(args)), c.error) << c.name;
   }
-  const int32_t done = Triangles(Quad(0, 0, 4, 4), kRed);
+  const int32_t done = Triangles(Quad(0, 0, 4, 4), kVertexRed);
   const struct {
     std::vector<double> args;
     const char* error;
@@ -344,7 +344,7 @@ TEST_F(VertexBufferBuiltinsTest, LongRunsAreCutIntoBatches) {
   Call("vertex_begin", {Real(b), Real(m_pc)});
   for (int i = 0; i < 20000; ++i) {
     Call("vertex_position", {Real(b), Real(i % 300), Real(i % 7)});
-    Call("vertex_colour", {Real(b), Real(kRed), Real(1)});
+    Call("vertex_colour", {Real(b), Real(kVertexRed), Real(1)});
   }
   Call("vertex_end", {Real(b)});
   Graphics::Flush();
@@ -398,7 +398,7 @@ TEST_F(VertexBufferBuiltinsTest, ReleaseModeWritersStayInsideTheBlock) {
   for (int i = 0; i < 21; ++i) {
     Call("vertex_position", {Real(c), Real(i), Real(0)});
     if (i == 20) EXPECT_EQ(Call("vertex_get_buffer_size", {Real(c)})->real, 256);
-    Call("vertex_colour", {Real(c), Real(kRed), Real(1)});
+    Call("vertex_colour", {Real(c), Real(kVertexRed), Real(1)});
   }
   EXPECT_EQ(Call("vertex_get_buffer_size", {Real(c)})->real, 12 + 256 + 128);
   // The checks are back with validation.
@@ -414,7 +414,7 @@ namespace {
 // Release mode: vertex_submit and its _ext form draw without their checks
 // (only the negative offset is refused) and vertex_freeze freezes without them.
 TEST_F(VertexBufferBuiltinsTest, ReleaseModeSubmitsAndFreezesWithoutChecks) {
-  const int32_t b = Triangles(Quad(20, 20, 60, 60), kRed);
+  const int32_t b = Triangles(Quad(20, 20, 60, 60), kVertexRed);
   EXPECT_EQ(ErrorOf("vertex_submit_ext", {Real(b), Real(7), Real(-1), Real(0), Real(6)}),
             "vertex_submit_ext: Primitive type error.");
   Graphics::Flush();
