@@ -29,7 +29,7 @@ namespace {
 
 using namespace orvgame;
 
-const Catalogue& TheCatalogue() {
+const Catalogue& TheArtCatalogue() {
   static const Catalogue c = LoadCatalogue(std::string(ORV_SOURCE_DIR) + "/game/data");
   return c;
 }
@@ -37,7 +37,7 @@ const Catalogue& TheCatalogue() {
 orvbuild::GameFileBuilder& TheBuilder() {
   static orvbuild::GameFileBuilder b = [] {
     orvbuild::GameFileBuilder built;
-    FillBuilder(TheCatalogue(), built);
+    FillBuilder(TheArtCatalogue(), built);
     return built;
   }();
   return b;
@@ -207,7 +207,7 @@ std::vector<std::string> Each(const std::string& utf8) {
   for (char32_t c : orvbuild::DecodeUtf8(utf8)) out.push_back(orvbuild::EncodeUtf8(c));
   return out;
 }
-std::vector<std::string> Numbers(int first, int last) {
+std::vector<std::string> NumberTexts(int first, int last) {
   std::vector<std::string> out;
   for (int n = first; n <= last; ++n) out.push_back(std::to_string(n));
   return out;
@@ -219,12 +219,12 @@ std::vector<TextSheet> TextSheets() {
        Each("abcdefghijklmnopqrstuvwxyz-,1234567890.':()%?"
             "\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b\u043c\u043d\u043e\u043f"
             "\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044a\u044b\u044c\u044d\u044e\u044f+")},
-      {632, orvbuild::kFixed5x8Path, 8, true, Numbers(0, 9)},
+      {632, orvbuild::kFixed5x8Path, 8, true, NumberTexts(0, 9)},
       {184, orvbuild::kDejaVuBoldPath, 12, false, Each("0123456789:")},
-      {857, orvbuild::kDejaVuBoldPath, 18, false, Numbers(1, 10)},
-      {862, orvbuild::kDejaVuBoldPath, 18, false, Numbers(0, 30)},
-      {864, orvbuild::kDejaVuBoldPath, 13, false, Numbers(0, 7)},
-      {441, orvbuild::kDejaVuBoldPath, 11, false, Numbers(0, 30)},
+      {857, orvbuild::kDejaVuBoldPath, 18, false, NumberTexts(1, 10)},
+      {862, orvbuild::kDejaVuBoldPath, 18, false, NumberTexts(0, 30)},
+      {864, orvbuild::kDejaVuBoldPath, 13, false, NumberTexts(0, 7)},
+      {441, orvbuild::kDejaVuBoldPath, 11, false, NumberTexts(0, 30)},
   };
 }
 
@@ -372,7 +372,7 @@ TEST(SurvivorHudArt, IconsTellSurvivorsApartAndShowTheirHealth) {
 // piece): a slope leaves the corner above its surface clear, a platform is painted
 // otherwise.
 TEST(GroundArt, SlopeAndPlatformSpritesDifferFromTheBlock) {
-  const Catalogue& cat = TheCatalogue();
+  const Catalogue& cat = TheArtCatalogue();
   const auto sprite_of = [&](const char* object) { return cat.objects[size_t(cat.ObjectIndex(object))].sprite; };
   const orvbuild::Image& block = FirstFrame(sprite_of("obj_solid_block2"));
   constexpr int kGrid = 16;
@@ -396,7 +396,7 @@ TEST(GroundArt, SlopeAndPlatformSpritesDifferFromTheBlock) {
 // surface climbs across its piece (clear above it), a block is ground throughout,
 // and a platform shares no colour with the blocks.
 TEST(GroundArt, MapPicturesDrawSlopesAndPlatformsApartFromBlocks) {
-  const Catalogue& cat = TheCatalogue();
+  const Catalogue& cat = TheArtCatalogue();
   int pictures = 0, slopes = 0, platforms = 0;
   for (const MapEntry& m : kMaps) {
     SCOPED_TRACE(m.room);

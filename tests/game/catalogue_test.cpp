@@ -33,7 +33,7 @@ using namespace orvgame;
 
 const std::string kData = std::string(ORV_SOURCE_DIR) + "/game/data";
 
-const Catalogue& TheCatalogue() {
+const Catalogue& TheGameCatalogue() {
   static const Catalogue c = LoadCatalogue(kData);
   return c;
 }
@@ -42,14 +42,14 @@ const Catalogue& TheCatalogue() {
 // image); the tests that look into it only read it.
 orvbuild::GameFileBuilder& TheFilledBuilder() {
   static orvbuild::GameFileBuilder b;
-  static const bool filled = (FillBuilder(TheCatalogue(), b), true);
+  static const bool filled = (FillBuilder(TheGameCatalogue(), b), true);
   (void)filled;
   return b;
 }
 
 std::vector<uint8_t> BuildBytes() {
   orvbuild::GameFileBuilder b;
-  FillBuilder(TheCatalogue(), b);
+  FillBuilder(TheGameCatalogue(), b);
   return b.build();
 }
 
@@ -102,8 +102,8 @@ struct FileView {
 
 TEST(GameCatalogue, ScriptTableHasTheGamesRowCounts) {
   std::map<CodeKind, int> counts;
-  for (const CodeRow& row : TheCatalogue().code.rows) counts[row.kind]++;
-  EXPECT_EQ(TheCatalogue().code.rows.size(), 1762u);
+  for (const CodeRow& row : TheGameCatalogue().code.rows) counts[row.kind]++;
+  EXPECT_EQ(TheGameCatalogue().code.rows.size(), 1762u);
   EXPECT_EQ(counts[CodeKind::Script], 201);
   EXPECT_EQ(counts[CodeKind::GlobalScript], 59);
   EXPECT_EQ(counts[CodeKind::ObjectEvent] + counts[CodeKind::UnplacedEvent], 765);
@@ -205,7 +205,7 @@ TEST(GameCatalogue, DamagedParticleRowsAreRefused) {
 }
 
 TEST(GameCatalogue, EveryCodeRecordOfTheFileResolvesToItsRow) {
-  const Catalogue& cat = TheCatalogue();
+  const Catalogue& cat = TheGameCatalogue();
   FileView f(TheFile());
   const std::vector<CodeRow>& rows = cat.code.rows;
 
@@ -337,7 +337,7 @@ TEST(GameCatalogue, NetworkExtensionDeclaresItsFourFunctions) {
 }
 
 TEST(GameCatalogue, IndicesTheGameNamesHoldTheNamedAssets) {
-  const Catalogue& cat = TheCatalogue();
+  const Catalogue& cat = TheGameCatalogue();
   FileView f(TheFile());
   std::vector<uint32_t> objects = f.List(f.Data(gamedata::TAG_OBJT));
   std::vector<uint32_t> rooms = f.List(f.Data(gamedata::TAG_ROOM));
@@ -385,7 +385,7 @@ TEST(GameCatalogue, IndicesTheGameNamesHoldTheNamedAssets) {
 // The game's rates (image_speed) are images per step: every sprite plays at one
 // image per game frame, the stomp ball's explosion and a character alike.
 TEST(GameCatalogue, EverySpritePlaysOneImagePerGameFrame) {
-  const Catalogue& cat = TheCatalogue();
+  const Catalogue& cat = TheGameCatalogue();
   orvbuild::GameFileBuilder& b = TheFilledBuilder();
   const int ball = cat.objects[86].sprite;
   ASSERT_GE(ball, 0) << "obj_exetior_stompballs has a sprite";
@@ -400,7 +400,6 @@ TEST(GameCatalogue, EverySpritePlaysOneImagePerGameFrame) {
 // frame by frame the coloured part of their middle row grows, from none in the
 // first frame to the whole inside in the last.
 TEST(GameCatalogue, MetersFillFrameByFrame) {
-  const Catalogue& cat = TheCatalogue();
   orvbuild::GameFileBuilder& b = TheFilledBuilder();
   for (int sprite : {478, 854}) {
     SCOPED_TRACE(sprite);
@@ -465,7 +464,6 @@ TEST(GameCatalogue, HudBadgesThatCannotShowTheirCaptionAreRefused) {
 // The achievements page draws row i of sprite 87 (38 pixels high) for
 // achievement i: every row carries a name of its own in white, inside the row.
 TEST(GameCatalogue, TheAchievementSheetNamesEveryRowInItsOwnBand) {
-  const Catalogue& cat = TheCatalogue();
   orvbuild::GameFileBuilder& b = TheFilledBuilder();
   const orvbuild::Sprite& s = b.sprite(87);
   ASSERT_EQ(s.frames.size(), 1u);
@@ -495,7 +493,7 @@ TEST(GameCatalogue, TheAchievementSheetNamesEveryRowInItsOwnBand) {
 // code), each its own, covering the room from the message's place at its
 // origin, with the OK button drawn where the message takes its click.
 TEST(GameCatalogue, TheErrorRoomHasAStillPictureForEveryErrorCode) {
-  const Catalogue& cat = TheCatalogue();
+  const Catalogue& cat = TheGameCatalogue();
   orvbuild::GameFileBuilder& b = TheFilledBuilder();
   const int messageObject = cat.ObjectIndex("obj_message");
   const int sprite = cat.objects[size_t(messageObject)].sprite;
@@ -553,7 +551,7 @@ TEST(GameCatalogue, CharacterSpritesCarryTheirPaletteColoursExactly) {
 }
 
 TEST(GameCatalogue, MapTerrainHasEveryKindOfGroundInsideTheRoom) {
-  const Catalogue& cat = TheCatalogue();
+  const Catalogue& cat = TheGameCatalogue();
   int maps = 0, tiled = 0;
   for (const RoomEntry& r : cat.rooms) {
     if (r.kind != "map") continue;
@@ -600,7 +598,7 @@ TEST(GameCatalogue, MapTerrainHasEveryKindOfGroundInsideTheRoom) {
 // lays them) from their offsets down, cover each terrain piece; rooms wider or
 // taller than a texture page included.
 TEST(GameCatalogue, EveryMapsGroundIsDrawnWhereItStands) {
-  const Catalogue& cat = TheCatalogue();
+  const Catalogue& cat = TheGameCatalogue();
   orvbuild::GameFileBuilder& b = TheFilledBuilder();
   int checked = 0;
   for (const RoomEntry& r : cat.rooms) {
@@ -641,7 +639,7 @@ TEST(GameCatalogue, EveryMapsGroundIsDrawnWhereItStands) {
 // along its floor stands in the way: a start inside an ice block put the player
 // on the block's edge, where it bounced for the whole match.
 TEST(GameCatalogue, NoListedObjectStandsOnAPlaceWherePlayersEnter) {
-  const Catalogue& cat = TheCatalogue();
+  const Catalogue& cat = TheGameCatalogue();
   orvbuild::GameFileBuilder& b = TheFilledBuilder();
   std::set<int> entries;
   for (const char* name : {"obj_spawnpoint", "obj_exespawn", "obj_respawn", "obj_respawn_fallback"})
@@ -677,7 +675,7 @@ TEST(GameCatalogue, NoListedObjectStandsOnAPlaceWherePlayersEnter) {
 }
 
 TEST(GameCatalogue, LinkTableMatchesTheDataFileRowForRow) {
-  const CodeTable& code = TheCatalogue().code;
+  const CodeTable& code = TheGameCatalogue().code;
   ASSERT_EQ(g_GameScriptCount, int32_t(code.rows.size()));
   const CompiledCodeModule* module = CompiledCode_GetModule();
   ASSERT_NE(module, nullptr);

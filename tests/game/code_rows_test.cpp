@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadReadmeFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
@@ -59,7 +59,7 @@ TEST(CodeRows, EveryRowOfTheLinkTableIsListedOnce) {
 // README's account of what runs is the link table's own, so it cannot drift:
 // after writing a row's code, run scripts/game-code-rows --update.
 TEST(CodeRows, ReadmeSummaryIsCurrent) {
-  const std::string readme = ReadFile(std::string(ORV_SOURCE_DIR) + "/README.md");
+  const std::string readme = ReadReadmeFile(std::string(ORV_SOURCE_DIR) + "/README.md");
   const size_t begin = readme.find(kCodeReportBegin);
   const size_t end = readme.find(kCodeReportEnd);
   ASSERT_NE(begin, std::string::npos);

@@ -12,7 +12,7 @@ using game::achievements::DecodeRecord;
 using game::achievements::EncodeRecord;
 using game::achievements::Record;
 
-Record Sample() {
+Record SampleBytesRecord() {
   Record r;
   r.pelcoins = 1234567890123;
   r.survWins = 1;
@@ -35,7 +35,7 @@ TEST(AchievementsBytes, TheDefaultRecordIs86ZeroBytes) {
 }
 
 TEST(AchievementsBytes, EveryFieldComesBackInItsPlace) {
-  const Record in = Sample();
+  const Record in = SampleBytesRecord();
   const std::string bytes = EncodeRecord(in);
   // 86 + three indices + "Act9\0" "Fart\0" "\0".
   EXPECT_EQ(bytes.size(), 86u + 3 + 5 + 5 + 1);
@@ -75,7 +75,7 @@ TEST(AchievementsBytes, ListsLongerThanACountByteKeepTheirFirst255) {
 }
 
 TEST(AchievementsBytes, DamagedFilesAreRefusedAndTheTargetKept) {
-  const std::string good = EncodeRecord(Sample());
+  const std::string good = EncodeRecord(SampleBytesRecord());
   std::string flagTwo = std::string(86, '\0');
   flagTwo[40] = 2;  // an achievement flag (they start after 8 + 16 + 10 + 1 bytes)
   std::string characterFlag = std::string(86, '\0');
@@ -112,12 +112,12 @@ TEST(AchievementsBytes, DamagedFilesAreRefusedAndTheTargetKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Record out = Sample();
+    Record out = SampleBytesRecord();
     std::string error;
     EXPECT_FALSE(DecodeRecord(c.bytes, &out, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(out.pelcoins, Sample().pelcoins);
-    EXPECT_EQ(out.maps, Sample().maps);
+    EXPECT_EQ(out.pelcoins, SampleBytesRecord().pelcoins);
+    EXPECT_EQ(out.maps, SampleBytesRecord().maps);
   }
 }
 

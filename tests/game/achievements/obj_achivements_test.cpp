@@ -32,13 +32,13 @@ CInstance* RecordInstance() { return Instance_Resolve(game::achievements::kObjAc
 
 int Length(const kwl::Value& array) { return int(kwl::array_length(array).real()); }
 
-std::vector<double> Numbers(const kwl::Value& array) {
+std::vector<double> ArrayNumbers(const kwl::Value& array) {
   std::vector<double> out;
   for (int i = 0; i < Length(array); ++i) out.push_back(kwl::array_get(array, i).num().real());
   return out;
 }
 
-Record Sample() {
+Record SampleSavedRecord() {
   Record r;
   r.pelcoins = 777;
   r.exeKills = 12;
@@ -100,9 +100,9 @@ TEST_F(AchievementsRecordTest, SaveThenLoadGivesEveryFieldBackAndFoldsNewUnlocks
   kwl::Call(kwl::kFn<"array_push">, maps, "Act9");
   kwl::Call(kwl::kFn<"array_push">, maps, "NotPerfect");
   CallMethod(a.save.value());
-  EXPECT_EQ(Numbers(a.changed.value()), std::vector<double>{7});
+  EXPECT_EQ(ArrayNumbers(a.changed.value()), std::vector<double>{7});
   CallMethod(a.save.value());
-  EXPECT_EQ(Numbers(a.changed.value()), std::vector<double>{7});
+  EXPECT_EQ(ArrayNumbers(a.changed.value()), std::vector<double>{7});
   // The previous save became the backup.
   EXPECT_EQ(ReadFile(BackupPath()), ReadFile(MainPath()));
 
@@ -119,7 +119,7 @@ TEST_F(AchievementsRecordTest, SaveThenLoadGivesEveryFieldBackAndFoldsNewUnlocks
   EXPECT_FALSE(bool(a.tails));
   EXPECT_TRUE(bool(a.achivements[7]));
   EXPECT_TRUE(bool(a.prevAchivements[7]));
-  EXPECT_EQ(Numbers(a.changed.value()), std::vector<double>{7});
+  EXPECT_EQ(ArrayNumbers(a.changed.value()), std::vector<double>{7});
   EXPECT_EQ(Num(a.mapCount), 2);
   ASSERT_EQ(Length(a.maps.value()), 2);
   const kwl::Value second = kwl::array_get(a.maps.value(), 1);
@@ -136,7 +136,7 @@ TEST_F(AchievementsRecordTest, SaveThenLoadGivesEveryFieldBackAndFoldsNewUnlocks
 // Damaged main files, each with a good backup: the backup's record is taken and
 // written at once; the good backup stays the backup.
 TEST_F(AchievementsRecordTest, ADamagedFileTakesTheBackupAndKeepsItAsTheBackup) {
-  const std::string good = EncodeRecord(Sample());
+  const std::string good = EncodeRecord(SampleSavedRecord());
   const std::string cases[] = {
       std::string(1, '\0'),                 // nearly empty
       std::string(85, '\0'),                // cut after the achievement flags
@@ -175,7 +175,7 @@ TEST_F(AchievementsRecordTest, AHugeBalanceIsClampedOnReadAndWrittenBackWhole) {
   for (const Case& c : cases) {
     for (bool backupOnly : {false, true}) {
       SCOPED_TRACE(std::to_string(c.stored) + (backupOnly ? " in the backup only" : ""));
-      Record r = Sample();
+      Record r = SampleSavedRecord();
       r.pelcoins = c.stored;
       const std::string bytes = EncodeRecord(r);
       StartWith(backupOnly ? "" : bytes, backupOnly ? bytes : "");
@@ -228,7 +228,7 @@ TEST_F(AchievementsRecordTest, DamagedFilesWithoutAGoodBackupGiveTheDefaultsAndS
 }
 
 TEST_F(AchievementsRecordTest, RoomStartClearsTheMatchCountersOnly) {
-  StartWith(EncodeRecord(Sample()), "");
+  StartWith(EncodeRecord(SampleSavedRecord()), "");
   const Achievements a(RecordInstance());
   CInstance* self = RecordInstance();
   const Achievements& view = a;

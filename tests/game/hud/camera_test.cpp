@@ -15,7 +15,7 @@ namespace {
 using namespace gametest;
 using kwl::Value;
 
-struct Local : kwl::View {
+struct CameraLocal : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -37,7 +37,7 @@ class CameraTest : public SceneTest {
   CInstance* PlaceAll(double x, double y, bool grounded) {
     m_local = Spawn(kTails, x, y);
     kwl::Frame frame("test", m_local, m_local);
-    const Local p(m_local);
+    const CameraLocal p(m_local);
     p.isGrounded = grounded;
     p.isLookingDown = false;
     p.isLookingUp = false;
@@ -107,7 +107,7 @@ TEST_F(CameraTest, LookingDownMovesTheViewAfterNinetyStepsUpToAHundredPixels) {
   kwl::Frame frame("test", m_camera, m_camera);
   const game::Camera c(m_camera);
   c.dist = 0;
-  Local(m_local).isLookingDown = true;
+  CameraLocal(m_local).isLookingDown = true;
   PreDraw(90);
   EXPECT_EQ(Num(c.dist), 0);
   EXPECT_EQ(Num(c.look_timer), 90);
@@ -119,7 +119,7 @@ TEST_F(CameraTest, LookingDownMovesTheViewAfterNinetyStepsUpToAHundredPixels) {
   EXPECT_EQ(Num(c.dist), 100);
   EXPECT_EQ(CamY(), 600 - 135 + 100);
   // Released: the timer drops at once and the offset returns by 2 a frame.
-  Local(m_local).isLookingDown = false;
+  CameraLocal(m_local).isLookingDown = false;
   PreDraw(1);
   EXPECT_EQ(Num(c.look_timer), 0);
   EXPECT_EQ(Num(c.dist), 98);
@@ -226,7 +226,7 @@ TEST_F(CameraTest, AfterDeathTheHoldTurnsToSpectatingUnlessThePlayerLives) {
     c.alarm[1] = Value(50);
     PreDraw();  // armed once per entry into the hold
     EXPECT_EQ(Value(c.alarm[1].value()).num().real(), 50);
-    Local(m_local).hp = k.hp;
+    CameraLocal(m_local).hp = k.hp;
     c.spectatingInd = 2;
     kwl_Object_obj_camera_Alarm_1(m_camera, m_camera);
     EXPECT_EQ(Num(game::global.cameraMode), k.modeAfter);

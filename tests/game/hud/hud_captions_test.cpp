@@ -26,11 +26,11 @@ namespace {
 
 using namespace gametest;
 
-constexpr int32_t kPlayerUi = 199;
+constexpr int32_t kCaptionPlayerUi = 199;
 constexpr int kWindowWidth = 480, kWindowHeight = 270;
 constexpr uint32_t kWhiteTint = 0xFFFFFF, kRedTint = 0x0000FF;  // as the game writes colours: red in the low byte
 
-using Local = HudCharacter;
+using CaptionLocal = HudCharacter;
 
 using Point = std::pair<int, int>;  // GUI coordinates
 
@@ -67,7 +67,7 @@ class HudCaptionsTest : public HudDeviceTest {
     return DrawRecorder::Drawn();
   }
   static void DrawHud() {
-    CInstance* ui = Instance_CreateDepth(kPlayerUi, 0, nullptr, nullptr, 0, 0);
+    CInstance* ui = Instance_CreateDepth(kCaptionPlayerUi, 0, nullptr, nullptr, 0, 0);
     kwl_Object_obj_playerui_Draw_64(ui, ui);
     Instance_Destroy(ui);
   }
@@ -112,16 +112,16 @@ TEST_F(HudCaptionsTest, EveryReadyIconShowsItsWholeCaptionOnScreenAndUncovered) 
   struct Case {
     const char* what;
     Character c;
-    std::function<void(const Local&)> set;
+    std::function<void(const CaptionLocal&)> set;
     int key = 0;  // held while the HUD is drawn
   };
-  const auto killer = [](const Local& s) {
+  const auto killer = [](const CaptionLocal& s) {
     s.isJumping = true;
     s.attackTimer = 0;
     s.slimeTimer = -1200;
   };
   const auto stuck = [killer](bool grounded, double dir) {
-    return [=](const Local& s) {
+    return [=](const CaptionLocal& s) {
       killer(s);
       s.stuckTimer = 16;
       s.isGrounded = grounded;
@@ -129,37 +129,37 @@ TEST_F(HudCaptionsTest, EveryReadyIconShowsItsWholeCaptionOnScreenAndUncovered) 
     };
   };
   const auto exetior = [killer](bool grounded) {
-    return [=](const Local& s) {
+    return [=](const CaptionLocal& s) {
       killer(s);
       s.isGrounded = grounded;
       s.bringTimer = 0;
       s.canSpawnRings = true;
     };
   };
-  const auto survivor = [](bool revived, std::function<void(const Local&)> ready) {
-    return [=](const Local& s) {
+  const auto survivor = [](bool revived, std::function<void(const CaptionLocal&)> ready) {
+    return [=](const CaptionLocal& s) {
       s.state = 0;  // idle: the emotion icon shows too
       s.attackTimer = 0;
       s.revivalTimes = revived ? 2 : 0;
       ready(s);
     };
   };
-  const auto tails = [](const Local& s) { s.flyTimer = -420; };
-  const auto knux = [](const Local& s) { s.glideTimer = 0; };
-  const auto egg = [](const Local& s) {
+  const auto tails = [](const CaptionLocal& s) { s.flyTimer = -420; };
+  const auto knux = [](const CaptionLocal& s) { s.glideTimer = 0; };
+  const auto egg = [](const CaptionLocal& s) {
     s.djumpRecharge = 0;
     s.shieldRechrage = 0;
     s.trackerRecharge = 0;
     s.isColliding = true;
   };
-  const auto amy = [](const Local& s) { s.hjumpTimer = 0; };
-  const auto cream = [](const Local& s) {
+  const auto amy = [](const CaptionLocal& s) { s.hjumpTimer = 0; };
+  const auto cream = [](const CaptionLocal& s) {
     s.flyTimer = 0;
     s.dashTimer = 0;
     s.ringsTimer = 0;
     s.isColliding = false;
   };
-  const auto sally = [](const Local& s) {
+  const auto sally = [](const CaptionLocal& s) {
     s.shieldRechrage = 0;
     s.isGrounded = false;
   };
@@ -205,7 +205,7 @@ TEST_F(HudCaptionsTest, EveryReadyIconShowsItsWholeCaptionOnScreenAndUncovered) 
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const Local s(Spawn(k.c, 500, 300));
+    const CaptionLocal s(Spawn(k.c, 500, 300));
     game::global.playerControls = true;  // some killers arrive with the controls held back
     s.isGrounded = false;
     s.isJumping = false;

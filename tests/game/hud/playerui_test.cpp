@@ -23,7 +23,7 @@ using kwl::Value;
 constexpr int32_t kPlayerUi = 199;
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0x0000FF;  // as the game writes colours: red in the low byte
 
-using Local = HudCharacter;
+using PlayerUiLocal = HudCharacter;
 
 // One read-back point in GUI coordinates: the icon expected there (by its
 // sprite, frame and origin) with its tint and alpha; sprite -1 for nothing.
@@ -93,7 +93,7 @@ TEST_F(PlayerUiTest, KillerIconsShowTheirReadiness) {
   struct Case {
     const char* what;
     Character c;
-    std::function<void(const ::Local&)> set;
+    std::function<void(const ::PlayerUiLocal&)> set;
     std::vector<Probe> probes;
   };
   const Case cases[] = {
@@ -168,7 +168,7 @@ TEST_F(PlayerUiTest, KillerIconsShowTheirReadiness) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const ::Local s(Local(k.c));
+    const ::PlayerUiLocal s(Local(k.c));
     s.isGrounded = false;
     s.isJumping = false;
     k.set(s);
@@ -180,7 +180,7 @@ TEST_F(PlayerUiTest, KillerIconsShowTheirReadiness) {
 TEST_F(PlayerUiTest, ExellerShowsItsCloneSwitchWhileAnUpOrDownKeyIsHeld) {
   for (int key : {kKeyDown, kKeyUp}) {
     SCOPED_TRACE(key);
-    const ::Local s(Local(kExeller));
+    const ::PlayerUiLocal s(Local(kExeller));
     s.attackTimer = 180;
     s.cloneTimer = 1800;
     s.cloneCount = 2;
@@ -197,7 +197,7 @@ TEST_F(PlayerUiTest, SurvivorIconsShowTheirReadiness) {
   struct Case {
     const char* what;
     Character c;
-    std::function<void(const ::Local&)> set;
+    std::function<void(const ::PlayerUiLocal&)> set;
     std::vector<Probe> probes;
   };
   const Case cases[] = {
@@ -281,7 +281,7 @@ TEST_F(PlayerUiTest, SurvivorIconsShowTheirReadiness) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const ::Local s(Local(k.c));
+    const ::PlayerUiLocal s(Local(k.c));
     s.isGrounded = false;
     s.revivalTimes = 0;
     k.set(s);
@@ -305,7 +305,7 @@ TEST_F(PlayerUiTest, TheEmotionIconShowsForAnIdleOrEmotingSurvivorOnly) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const ::Local s(Local(k.c));
+    const ::PlayerUiLocal s(Local(k.c));
     s.state = k.state;
     s.emotion = k.emotion;
     Expect({k.shown ? Probe{460, 222, 455, 0, 470, 222} : Black(460, 222)});
@@ -318,7 +318,7 @@ TEST_F(PlayerUiTest, NothingIsDrawnWithTheHudOffOrNoLivingPlayer) {
   for (Off off : {Off::Hud, Off::Dead, Off::Missing}) {
     SCOPED_TRACE(int(off));
     game::global.showHud = true;
-    const ::Local s(Local(kAmy));
+    const ::PlayerUiLocal s(Local(kAmy));
     s.state = 0;
     s.attackTimer = 0;
     s.hjumpTimer = 0;
@@ -331,7 +331,7 @@ TEST_F(PlayerUiTest, NothingIsDrawnWithTheHudOffOrNoLivingPlayer) {
 }
 
 TEST_F(PlayerUiTest, ACharacterNumberOutsideTheTablesGetsOnlyTheEmotionIcon) {
-  const ::Local s(Local(kAmy));
+  const ::PlayerUiLocal s(Local(kAmy));
   s.state = 0;
   s.hjumpTimer = 0;
   game::global.character = 9;

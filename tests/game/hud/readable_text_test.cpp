@@ -16,7 +16,7 @@
 
 namespace {
 
-const kwl::Script scr_text_spr("kwl_Script_scr_text_spr");
+const kwl::Script readable_text_spr("kwl_Script_scr_text_spr");
 
 // The 5 x 8 cell of a character, as the face draws it from the cell's corner.
 orvbuild::Image Cell(const std::string& c) {
@@ -43,7 +43,7 @@ TEST_F(ReadableTextTest, DrawnTextIsTheFontsGlyphs) {
   gametest::ResetGameDevice();
   {
     kwl::Frame frame("readable text test", nullptr, nullptr);
-    scr_text_spr(8, 8, text.c_str());
+    readable_text_spr(8, 8, text.c_str());
   }
   int pen = 8, lit = 0;
   for (char ch : text) {

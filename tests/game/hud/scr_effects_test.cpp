@@ -31,11 +31,11 @@ struct Effect : kwl::View {
   Field<"palleteFrom"> palleteFrom{*this};
 };
 
-double N(const kwl::Value& v) { return v.num().real(); }
+double EffectNum(const kwl::Value& v) { return v.num().real(); }
 
 using QuickEffects = gametest::GameTest;
 
-CInstance* Made(const kwl::Value& v) { return Instance_Resolve(int32_t(N(v))); }
+CInstance* Made(const kwl::Value& v) { return Instance_Resolve(int32_t(EffectNum(v))); }
 
 TEST_F(QuickEffects, TheQuickEffectsDefaultsAndItsChoices) {
   const kwl::Script quick("kwl_Script_scr_effect_quick");
@@ -64,12 +64,12 @@ TEST_F(QuickEffects, TheQuickEffectsDefaultsAndItsChoices) {
     ASSERT_NE(i, nullptr);
     const Effect e(i);
     EXPECT_EQ(i->i_objindex, c.object);
-    EXPECT_EQ(N(e.depth.value()), -200);
-    EXPECT_EQ(N(e.sprite_index.value()), kFourImages);
-    EXPECT_EQ(N(c.object == kFade ? e.fadeSpeed.value() : e.image_speed.value()), c.rate);
-    EXPECT_EQ(N(e.hspeed.value()), c.hspeed);
-    EXPECT_EQ(N(e.vspeed.value()), c.vspeed);
-    EXPECT_EQ(N(e.image_blend.value()), 16777215);
+    EXPECT_EQ(EffectNum(e.depth.value()), -200);
+    EXPECT_EQ(EffectNum(e.sprite_index.value()), kFourImages);
+    EXPECT_EQ(EffectNum(c.object == kFade ? e.fadeSpeed.value() : e.image_speed.value()), c.rate);
+    EXPECT_EQ(EffectNum(e.hspeed.value()), c.hspeed);
+    EXPECT_EQ(EffectNum(e.vspeed.value()), c.vspeed);
+    EXPECT_EQ(EffectNum(e.image_blend.value()), 16777215);
   }
   // Act9 is dark: its effects are black.
   const int32_t room = g_CurrentRoomIndex;
@@ -77,9 +77,9 @@ TEST_F(QuickEffects, TheQuickEffectsDefaultsAndItsChoices) {
   const Effect dark(Made(quick(10, 20, sprite)));
   const Effect darkCopy(Made(kwl::Script("kwl_Script_scr_effect_fade_quick")(10, 20, sprite)));
   g_CurrentRoomIndex = room;
-  EXPECT_EQ(N(dark.image_blend.value()), 0);
-  EXPECT_EQ(N(darkCopy.image_blend.value()), 0);
-  EXPECT_EQ(N(darkCopy.fadeSpeed.value()), 0.05);
+  EXPECT_EQ(EffectNum(dark.image_blend.value()), 0);
+  EXPECT_EQ(EffectNum(darkCopy.image_blend.value()), 0);
+  EXPECT_EQ(EffectNum(darkCopy.fadeSpeed.value()), 0.05);
   EXPECT_EQ(kwl::array_length(darkCopy.palleteFrom.value()).real(), 1);
 }
 
@@ -87,7 +87,7 @@ TEST_F(QuickEffects, TheQuickEffectsDefaultsAndItsChoices) {
 // effect goes in the step that finds it past its last image.
 TEST_F(QuickEffects, AnAnimatedEffectEndsAfterItsLastImage) {
   const kwl::Value made = kwl::Script("kwl_Script_scr_effect_quick")(10, 20, kwl::SpriteRef(kFourImages));
-  const double images = N(Effect(Made(made)).image_number.value());
+  const double images = EffectNum(Effect(Made(made)).image_number.value());
   ASSERT_GT(images, 1);
   int steps = 0;
   while (kwl::instance_exists(made) && steps < 100) {
@@ -109,7 +109,7 @@ TEST_F(QuickEffects, FadesEndOnTheirLastStep) {
     CInstance* i = Instance_CreateDepth(c.object, 0, nullptr, nullptr, 0, 0);
     for (int step = 1; step < c.lastStep; ++step) Instance_PerformEvent(i, i, kStepEvent, 0);
     EXPECT_TRUE(Instance_FlagsActive(i->i_flags));
-    EXPECT_GT(N(Effect(i).image_alpha.value()), 0);
+    EXPECT_GT(EffectNum(Effect(i).image_alpha.value()), 0);
     Instance_PerformEvent(i, i, kStepEvent, 0);
     EXPECT_FALSE(Instance_FlagsActive(i->i_flags));
   }

@@ -46,7 +46,7 @@ struct Thing : kwl::View {
   Field<"shardCount"> shardCount{*this};
 };
 
-double N(const kwl::Value& v) { return v.num().real(); }
+double ArrowNum(const kwl::Value& v) { return v.num().real(); }
 
 CInstance* Make(int32_t object, double x, double y) { return Instance_CreateDepth(object, 0, nullptr, nullptr, x, y); }
 
@@ -67,20 +67,20 @@ TEST_F(SceneTest, TheTrackerArrowFollowsItsTargetWhileThePlayerLives) {
   const Thing p(StandOnFloor(kKnux, 500));
   CInstance* arrow = Make(kTracker, 500, 400);
   const Arrow a(arrow);
-  EXPECT_EQ(N(a.depth.value()), -200);
+  EXPECT_EQ(ArrowNum(a.depth.value()), -200);
   RunEvent(kwl_Object_obj_surv_indicator_Step_0, arrow);
   EXPECT_FALSE(kwl::Value(a.visible.value()).truthy());  // no target
   CInstance* puppet = PuppetAt(500, kStanding - 100, 3);
   a.target = Id(puppet);
   RunEvent(kwl_Object_obj_surv_indicator_Step_0, arrow);
-  EXPECT_NEAR(N(a.image_angle.value()), 90, 1e-9);  // straight up
+  EXPECT_NEAR(ArrowNum(a.image_angle.value()), 90, 1e-9);  // straight up
   EXPECT_TRUE(kwl::Value(a.visible.value()).truthy());
   p.isDead = true;
   RunEvent(kwl_Object_obj_surv_indicator_Step_0, arrow);
   EXPECT_FALSE(kwl::Value(a.visible.value()).truthy());
   p.isDead = false;
   RunEvent(kwl_Object_obj_surv_indicator_Alarm_0, arrow);
-  EXPECT_EQ(N(a.target.value()), -4);
+  EXPECT_EQ(ArrowNum(a.target.value()), -4);
   EXPECT_FALSE(kwl::Value(a.visible.value()).truthy());
 }
 
@@ -91,13 +91,13 @@ TEST_F(SceneTest, TheDemonsArrowPointsAtTheNearestKiller) {
   const Arrow a(arrow);
   a.image_angle = 33;
   RunEvent(kwl_Object_obj_demon_indicator_Step_0, arrow);
-  EXPECT_EQ(N(a.image_angle.value()), 33);  // nobody: kept
+  EXPECT_EQ(ArrowNum(a.image_angle.value()), 33);  // nobody: kept
   PuppetAt(900, kStanding, 0);        // a killer far right
   PuppetAt(550, kStanding, 2);        // a survivor close by
   CInstance* near = PuppetAt(200, kStanding, 0);  // the nearer killer, left
   RunEvent(kwl_Object_obj_demon_indicator_Step_0, arrow);
-  EXPECT_EQ(N(a.target.value()), double(near->i_id));
-  EXPECT_NEAR(N(a.image_angle.value()), 180, 1e-9);
+  EXPECT_EQ(ArrowNum(a.target.value()), double(near->i_id));
+  EXPECT_NEAR(ArrowNum(a.image_angle.value()), 180, 1e-9);
   EXPECT_TRUE(kwl::Value(a.visible.value()).truthy());
 }
 
@@ -130,7 +130,7 @@ TEST_F(SceneTest, TheLanternArrowAimsAtItsLanternAndEndsWithADemonOrADeadPlayer)
     const kwl::Value id = Id(arrow);
     RunEvent(kwl_Object_obj_surv_lampindicator_Step_0, arrow);
     EXPECT_EQ(kwl::instance_exists(id), c.stays);
-    if (c.stays) EXPECT_NEAR(N(a.image_angle.value()), c.angle, 1e-9);
+    if (c.stays) EXPECT_NEAR(ArrowNum(a.image_angle.value()), c.angle, 1e-9);
     ClearScene();
   }
 }
@@ -163,7 +163,7 @@ TEST_F(SceneTest, TheRingArrowWaitsForTheMapsShards) {
     RunEvent(kwl_Object_obj_surv_ringindicator_Step_0, arrow);
     const Arrow a(arrow);
     EXPECT_EQ(kwl::Value(a.visible.value()).truthy(), c.shown);
-    if (c.shown) EXPECT_NEAR(N(a.image_angle.value()), 180, 1e-9);
+    if (c.shown) EXPECT_NEAR(ArrowNum(a.image_angle.value()), 180, 1e-9);
     ClearScene();
   }
 }
@@ -188,7 +188,7 @@ TEST_F(SceneTest, ArrowsAreDrawnAtThePlayerInTheViewTheDemonsOverItsHead) {
     DrawRecorder recorder;
     RunEvent(kwl_Object_obj_surv_indicator_Draw_64, tracker);
     RunEvent(kwl_Object_obj_demon_indicator_Draw_64, demon);
-    const double gy = std::ceil(N(p.y.value()) - 200);
+    const double gy = std::ceil(ArrowNum(p.y.value()) - 200);
     ASSERT_EQ(DrawRecorder::Of(807).size(), 1u);
     EXPECT_EQ(DrawRecorder::Of(807)[0].x, 201);
     EXPECT_EQ(DrawRecorder::Of(807)[0].y, gy);

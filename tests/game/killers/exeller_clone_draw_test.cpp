@@ -18,14 +18,14 @@ using kwl::Call;
 using kwl::kFn;
 using kwl::Value;
 
-constexpr int kX = 100, kY = 100;
-constexpr int32_t kClone = 79, kIdleSprite = 390, kPaletteOwner = 43;
+constexpr int kCloneX = 100, kCloneY = 100;
+constexpr int32_t kDrawnClone = 79, kIdleSprite = 390, kPaletteOwner = 43;
 
-struct Registry : kwl::View {
-  Registry() : View(kwl::Place::Global()) {}
+struct ClonePaletteRegistry : kwl::View {
+  ClonePaletteRegistry() : View(kwl::Place::Global()) {}
   Field<"palettes"> palettes{*this};
 };
-struct Entry : kwl::View {
+struct ClonePaletteEntry : kwl::View {
   using View::View;
   Field<"from"> from{*this};
   Field<"to"> to{*this};
@@ -38,8 +38,8 @@ class ExellerCloneDrawTest : public SceneTest {
     SceneTest::SetUp();
     ResetGameDevice();
     kwl::Frame frame("test", nullptr, nullptr);
-    const Value entries = Call(kFn<"ds_map_find_value">, Registry().palettes.value(), kPaletteOwner);
-    const Entry e(kwl::Place::Of(kwl::array_get(entries, 0)));
+    const Value entries = Call(kFn<"ds_map_find_value">, ClonePaletteRegistry().palettes.value(), kPaletteOwner);
+    const ClonePaletteEntry e(kwl::Place::Of(kwl::array_get(entries, 0)));
     m_from = e.from.value();
     m_to = e.to.value();
   }
@@ -54,11 +54,11 @@ class ExellerCloneDrawTest : public SceneTest {
     game::global.palleteFrom = exeller ? m_from : Call(kFn<"@@NewKwLArray@@">);
     game::global.palleteTo = exeller ? m_to : Call(kFn<"@@NewKwLArray@@">);
   }
-  // The clone idle at (kX, kY), frame 0, drawn by its own Draw event; the
+  // The clone idle at (kCloneX, kCloneY), frame 0, drawn by its own Draw event; the
   // pixels of a column through its body.
   std::vector<uint32_t> Draw(const Value& target) {
     ResetGameDevice();
-    CInstance* i = Instance_CreateDepth(kClone, 0, nullptr, nullptr, kX, kY);
+    CInstance* i = Instance_CreateDepth(kDrawnClone, 0, nullptr, nullptr, kCloneX, kCloneY);
     const game::ExellerClone clone(i);
     clone.sprite_index = kwl::SpriteRef(kIdleSprite);
     clone.target = target;
@@ -70,7 +70,7 @@ class ExellerCloneDrawTest : public SceneTest {
       ADD_FAILURE() << "script error in the clone's Draw event";
     }
     std::vector<uint32_t> column;
-    for (int dy = -20; dy <= 20; dy += 4) column.push_back(DevicePixel(kX, kY + dy) & 0xFFFFFFu);
+    for (int dy = -20; dy <= 20; dy += 4) column.push_back(DevicePixel(kCloneX, kCloneY + dy) & 0xFFFFFFu);
     Instance_Destroy(i);
     return column;
   }

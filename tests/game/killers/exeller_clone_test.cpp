@@ -42,7 +42,7 @@ struct Located : kwl::View {
   Field<"image_blend"> image_blend{*this};
 };
 
-double Num(const Value& v) { return v.num().real(); }
+double CloneNum(const Value& v) { return v.num().real(); }
 std::string Name(const Value& v) {
   return RValue_Kind(&v) == VALUE_STRING && v.str != nullptr ? v.str->text : "<not text>";
 }
@@ -159,18 +159,18 @@ TEST_F(ExellerCloneTest, CreationGivesItsValuesAndOnTheSurvivorsSideTheKillersPu
       if (c.target && game::Puppet(i).character == 0) target = double(i->i_id);
     game::global.character = c.character;
     const game::ExellerClone clone(Clone(100, 200));
-    EXPECT_EQ(Num(clone.nid.value()), 0);
+    EXPECT_EQ(CloneNum(clone.nid.value()), 0);
     EXPECT_EQ(Name(clone.pname.value()), "");
-    EXPECT_EQ(Num(clone.pindex.value()), 0);
-    EXPECT_EQ(Num(clone.nicknameWidth.value()), 0);
-    EXPECT_EQ(Num(clone.depth.value()), 8);
-    EXPECT_EQ(Num(clone.target.value()), target);
-    EXPECT_EQ(Num(clone.image_blend.value()), 16777215);  // not the dark map
+    EXPECT_EQ(CloneNum(clone.pindex.value()), 0);
+    EXPECT_EQ(CloneNum(clone.nicknameWidth.value()), 0);
+    EXPECT_EQ(CloneNum(clone.depth.value()), 8);
+    EXPECT_EQ(CloneNum(clone.target.value()), target);
+    EXPECT_EQ(CloneNum(clone.image_blend.value()), 16777215);  // not the dark map
     ClearScene();
   }
   // On the dark map the clone is black.
   g_CurrentRoomIndex = 0;
-  EXPECT_EQ(Num(game::ExellerClone(Clone(100, 200)).image_blend.value()), 0);
+  EXPECT_EQ(CloneNum(game::ExellerClone(Clone(100, 200)).image_blend.value()), 0);
 }
 
 TEST_F(ExellerCloneTest, ItStandsInTheKillersIdlePoseOnlyOnGround) {
@@ -216,7 +216,7 @@ TEST_F(ExellerCloneTest, APlacementInsideTheDoorObjectIsPushedRightUntilClear) {
   door->SetImageYScale(4);
   CInstance* clone = Clone(110, 250);
   Step(clone);
-  const double x = Num(game::ExellerClone(clone).x.value());
+  const double x = CloneNum(game::ExellerClone(clone).x.value());
   EXPECT_GT(x, 110);
   kwl::Frame frame("test", clone, clone);
   EXPECT_FALSE(kwl::place_meeting(x, 250, kwl::ObjectRef(kDoor)));
@@ -301,7 +301,7 @@ TEST_F(ExellerCloneTest, OnTheOneMapThatLiftsItTheCloneRisesOutOfTheTerrain) {
     Block(0, 400, 400, 64);
     CInstance* clone = Clone(100, 387);  // its rectangle reaches y 405: 5 pixels into the block
     Run(kwl_Object_obj_exeller_clone_Draw_76, clone);
-    EXPECT_EQ(Num(game::ExellerClone(clone).y.value()), room == 19 ? 382 : 387);
+    EXPECT_EQ(CloneNum(game::ExellerClone(clone).y.value()), room == 19 ? 382 : 387);
     ClearScene();
   }
 }
@@ -329,7 +329,7 @@ TEST_F(ExellerCloneTest, TheGuiLayerShowsTheSlotOrTheName) {
   for (int frame = 0; frame < 2; ++frame) Run(kwl_Object_obj_exeller_clone_Draw_64, clone);
   EXPECT_EQ(g_texts, (std::vector<std::string>{"0 0 \"sonic\" undefined undefined", "45 137 \"sonic\" 255 1",
                                                "45 137 \"sonic\" 255 1"}));
-  EXPECT_EQ(Num(game::ExellerClone(clone).nicknameWidth.value()), 30);
+  EXPECT_EQ(CloneNum(game::ExellerClone(clone).nicknameWidth.value()), 30);
   // On the dark map the name is dark grey; an empty name is measured every frame.
   g_texts.clear();
   g_CurrentRoomIndex = 0;

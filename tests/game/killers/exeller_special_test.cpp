@@ -18,7 +18,7 @@ using namespace killertest;
 using kwl::Value;
 
 constexpr int kKeyAttack = 88, kKeySpecial = 67;
-constexpr int32_t kClone = 79;
+constexpr int32_t kSpecialClone = 79;
 
 RValue* RecordEmit(CInstance*, CInstance*, RValue* r, int argc, RValue** args) { return Record("emit", r, argc, args); }
 RValue* RecordEffect(CInstance*, CInstance*, RValue* r, int argc, RValue** args) {
@@ -73,7 +73,7 @@ class ExellerSpecialTest : public SceneTest {
     Eller().cloneCount = (slot0 != -1) + (slot1 != -1);
   }
   static CInstance* Clone(double nid, double x = 100, double y = 300) {
-    CInstance* i = Instance_CreateDepth(kClone, 0, nullptr, nullptr, float(x), float(y));
+    CInstance* i = Instance_CreateDepth(kSpecialClone, 0, nullptr, nullptr, float(x), float(y));
     game::ExellerClone(i).nid = nid;
     return i;
   }

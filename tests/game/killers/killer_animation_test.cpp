@@ -36,11 +36,11 @@ int TableKey(Character who) {
   }
 }
 
-using Event = void (*)(CInstance*, CInstance*);
-struct Events {
-  Event endStep, preDraw, animationEnd;
+using AnimationEvent = void (*)(CInstance*, CInstance*);
+struct AnimationEvents {
+  AnimationEvent endStep, preDraw, animationEnd;
 };
-Events EventsOf(Character who) {
+AnimationEvents EventsOf(Character who) {
   switch (who) {
     case kExeller: return {kwl_Object_obj_exeller_Step_2, kwl_Object_obj_exeller_Draw_76, kwl_Object_obj_exeller_Other_7};
     case kExetior: return {kwl_Object_obj_exetior_Step_2, kwl_Object_obj_exetior_Draw_76, kwl_Object_obj_exetior_Other_7};

@@ -19,7 +19,7 @@ using kwl::Call;
 using kwl::kFn;
 using kwl::Value;
 
-constexpr int kX = 100, kY = 100;
+constexpr int kKillerX = 100, kKillerY = 100;
 constexpr int32_t kFadeEffect = 235, kChaosDrop = 36;
 
 struct Drawn : game::Killer {
@@ -29,23 +29,23 @@ struct Drawn : game::Killer {
   Field<"depth"> depth{*this};
 };
 
-struct Registry : kwl::View {
-  Registry() : View(kwl::Place::Global()) {}
+struct KillerPaletteRegistry : kwl::View {
+  KillerPaletteRegistry() : View(kwl::Place::Global()) {}
   Field<"palettes"> palettes{*this};
 };
-struct Entry : kwl::View {
+struct KillerPaletteEntry : kwl::View {
   using View::View;
   Field<"from"> from{*this};
   Field<"to"> to{*this};
 };
 
-using Event = void (*)(CInstance*, CInstance*);
-struct Events {
+using DrawEvent = void (*)(CInstance*, CInstance*);
+struct DrawEvents {
   Character who;
   int owner;  // palette owner
-  Event preDraw, draw, gui;
+  DrawEvent preDraw, draw, gui;
 };
-const Events kKillers[] = {
+const DrawEvents kKillers[] = {
     {kExe, 40, kwl_Object_obj_exe_Draw_76, kwl_Object_obj_exe_Draw_0, kwl_Object_obj_exe_Draw_64},
     {kChaos, 41, kwl_Object_obj_chaos_Draw_76, kwl_Object_obj_chaos_Draw_0, kwl_Object_obj_chaos_Draw_64},
     {kExetior, 42, kwl_Object_obj_exetior_Draw_76, kwl_Object_obj_exetior_Draw_0, kwl_Object_obj_exetior_Draw_64},
@@ -84,14 +84,14 @@ class KillerDrawTest : public SceneTest {
       game::global.palleteTo = Call(kFn<"@@NewKwLArray@@">);
       return;
     }
-    const Value entries = Call(kFn<"ds_map_find_value">, Registry().palettes.value(), owner);
-    const Entry e(kwl::Place::Of(kwl::array_get(entries, 0)));
+    const Value entries = Call(kFn<"ds_map_find_value">, KillerPaletteRegistry().palettes.value(), owner);
+    const KillerPaletteEntry e(kwl::Place::Of(kwl::array_get(entries, 0)));
     game::global.palleteFrom = e.from.value();
     game::global.palleteTo = e.to.value();
   }
-  // The killer idle at (kX, kY), frame 0, drawn by its own events.
-  CInstance* DrawKiller(const Events& k, const std::function<void(const Drawn&)>& set = [](const Drawn&) {}) {
-    CInstance* i = Spawn(k.who, kX, kY);
+  // The killer idle at (kKillerX, kKillerY), frame 0, drawn by its own events.
+  CInstance* DrawKiller(const DrawEvents& k, const std::function<void(const Drawn&)>& set = [](const Drawn&) {}) {
+    CInstance* i = Spawn(k.who, kKillerX, kKillerY);
     const Drawn d(i);
     kwl::Frame frame("test", i, i);
     d.state = 0;
@@ -135,17 +135,17 @@ class KillerDrawTest : public SceneTest {
 };
 
 TEST_F(KillerDrawTest, EachKillerIsSeenInItsPalette) {
-  for (const Events& k : kKillers) {
+  for (const DrawEvents& k : kKillers) {
     SCOPED_TRACE(k.owner);
     // Its own colours: rows through the body, none of them black.
     std::vector<uint32_t> plain;
     ResetGameDevice();
     UsePalette(-1);
     DrawKiller(k);
-    for (int dy = -20; dy <= 20; dy += 4) plain.push_back(DevicePixel(kX, kY + dy));
+    for (int dy = -20; dy <= 20; dy += 4) plain.push_back(DevicePixel(kKillerX, kKillerY + dy));
     for (uint32_t p : plain) EXPECT_NE(p & 0xFFFFFFu, 0u);
     // Outside the body the screen stays black.
-    EXPECT_EQ(DevicePixel(kX - 19, kY - 23) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(DevicePixel(kKillerX - 19, kKillerY - 23) & 0xFFFFFFu, 0u);
     ClearScene();
     // In its palette: each colour replaced where the palette names it.
     ResetGameDevice();
@@ -155,7 +155,7 @@ TEST_F(KillerDrawTest, EachKillerIsSeenInItsPalette) {
     for (size_t r = 0; r < plain.size(); ++r) {
       const uint32_t want = Swapped(plain[r]);
       swapped += (want & 0xFFFFFFu) != (plain[r] & 0xFFFFFFu);
-      ExpectNear(DevicePixel(kX, kY - 20 + 4 * int(r)), want);
+      ExpectNear(DevicePixel(kKillerX, kKillerY - 20 + 4 * int(r)), want);
     }
     EXPECT_GT(swapped, 0) << "the palette replaced none of the colours looked at";
     ClearScene();
@@ -176,16 +176,16 @@ TEST_F(KillerDrawTest, HurtHiddenOrShockedKillersAreHalfSeen) {
       {"hurt, already fainter", [](const Drawn& d) { d.hurttime = 10; d.image_alpha = 0.2; }, 0.5},
       {"its own transparency", [](const Drawn& d) { d.image_alpha = 0.25; }, 0.25},
   };
-  for (const Events& killer : kKillers) {
+  for (const DrawEvents& killer : kKillers) {
     ResetGameDevice();
     DrawKiller(killer);
-    const uint32_t full = DevicePixel(kX, kY);
+    const uint32_t full = DevicePixel(kKillerX, kKillerY);
     ClearScene();
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + " " + std::to_string(killer.owner));
       ResetGameDevice();
       DrawKiller(killer, c.set);
-      ExpectNear(DevicePixel(kX, kY), full, c.scale);
+      ExpectNear(DevicePixel(kKillerX, kKillerY), full, c.scale);
       ClearScene();
     }
   }
@@ -205,8 +205,8 @@ TEST_F(KillerDrawTest, TheTrailLeavesAfterImagesAndChaosLeavesDrops) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.who));
-    const Events* k = nullptr;
-    for (const Events& e : kKillers)
+    const DrawEvents* k = nullptr;
+    for (const DrawEvents& e : kKillers)
       if (e.who == c.who) k = &e;
     s_images = 0;
     CInstance* i = DrawKiller(*k, [&](const Drawn& d) {
@@ -241,7 +241,7 @@ TEST_F(KillerDrawTest, TheTrailLeavesAfterImagesAndChaosLeavesDrops) {
 
 TEST_F(KillerDrawTest, ADeadKillerIsHeldStill) {
   UsePalette(-1);
-  for (const Events& k : kKillers) {
+  for (const DrawEvents& k : kKillers) {
     SCOPED_TRACE(k.owner);
     CInstance* i = DrawKiller(k, [](const Drawn& d) {
       d.isDead = true;
@@ -267,7 +267,7 @@ TEST_F(KillerDrawTest, TheSlowedMarkerSitsOverTheKillerOnTheScreen) {
     int sx, sy;  // the marker's place: its 16 x 16 square is centred there
   };
   const Case cases[] = {{true, 0, 0, 101, 31}, {true, 40, 10, 61, 21}, {false, 0, 0, 101, 31}};
-  for (const Events& k : kKillers) {
+  for (const DrawEvents& k : kKillers) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(k.owner) + (c.slow ? " slow" : " not slow") + " camera " + std::to_string(c.cx));
       CInstance* camera = Instance_CreateDepth(game::killer::kCamera, 0, nullptr, nullptr, 0, 0);

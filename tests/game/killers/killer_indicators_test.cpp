@@ -55,7 +55,7 @@ bool B(const kwl::Value& v) { return v.truthy(); }
 
 CInstance* Make(int32_t object, double x, double y) { return Instance_CreateDepth(object, 0, nullptr, nullptr, x, y); }
 
-CInstance* Survivor(double x, double y, bool redRing = false, double hp = 100, double revivalTimes = 0) {
+CInstance* SpawnSurvivor(double x, double y, bool redRing = false, double hp = 100, double revivalTimes = 0) {
   CInstance* p = Make(kPuppet, x, y);
   const Body b(p);
   b.hp = hp;
@@ -95,8 +95,8 @@ TEST_F(SceneTest, TheArrowsSearchTheNearestSurvivorOrARedRingHolder) {
     SCOPED_TRACE(c.what);
     const Body killer(StandOnFloor(kExe, 500));
     killer.invisTimer = c.unseen ? 100 : 0;
-    if (c.left >= 0) Survivor(500 - c.left, kStanding, c.leftRed);
-    Survivor(500 + c.right, kStanding, false, c.rightDown ? 0 : 100);
+    if (c.left >= 0) SpawnSurvivor(500 - c.left, kStanding, c.leftRed);
+    SpawnSurvivor(500 + c.right, kStanding, false, c.rightDown ? 0 : 100);
     CInstance* arrow = First(kExeArrow);
     ASSERT_NE(arrow, nullptr);
     Indicator(arrow).image_angle = 77;
@@ -113,7 +113,7 @@ TEST_F(SceneTest, TheArrowsSearchTheNearestSurvivorOrARedRingHolder) {
 
 TEST_F(SceneTest, ExetiorsArrowShowsForItsTimerAndExellersOneStepLate) {
   StandOnFloor(kExeller, 500);
-  Survivor(300, kStanding);
+  SpawnSurvivor(300, kStanding);
   CInstance* exetior = First(kExetiorArrow);
   CInstance* exeller = First(kExellerArrow);
   ASSERT_NE(exetior, nullptr);
@@ -128,7 +128,7 @@ TEST_F(SceneTest, ExetiorsArrowShowsForItsTimerAndExellersOneStepLate) {
   // Exeller's arrow: red-ring holders only, shown from the step after one is found
   // to the step after it is gone.
   std::vector<bool> visible;
-  CInstance* holder = Survivor(700, kStanding, true);
+  CInstance* holder = SpawnSurvivor(700, kStanding, true);
   for (int step = 0; step < 3; ++step) {
     RunEvent(kwl_Object_obj_exeller_indicator_Step_2, exeller);
     visible.push_back(B(Indicator(exeller).visible.value()));

@@ -15,7 +15,7 @@ namespace {
 using namespace gametest;
 using kwl::Value;
 
-std::string Text(const RValue* v) {
+std::string TableText(const RValue* v) {
   if (RValue_Kind(v) == VALUE_UNDEFINED) return "undefined";
   if (RValue_Kind(v) == VALUE_BOOL) return RValue_ToBool(v) ? "true" : "false";
   char text[32];
@@ -23,20 +23,20 @@ std::string Text(const RValue* v) {
   return text;
 }
 
-RValue* Record(const char* what, RValue* result, int argc, RValue** args) {
+RValue* TableRecord(const char* what, RValue* result, int argc, RValue** args) {
   std::string call = what;
-  for (int i = 0; i < argc; ++i) call += " " + Text(args[i]);
+  for (int i = 0; i < argc; ++i) call += " " + TableText(args[i]);
   Recorded().calls.push_back(call);
   return result;
 }
-RValue* RecordEmitAt(CInstance*, CInstance*, RValue* r, int argc, RValue** args) { return Record("emit_at", r, argc, args); }
+RValue* RecordEmitAt(CInstance*, CInstance*, RValue* r, int argc, RValue** args) { return TableRecord("emit_at", r, argc, args); }
 RValue* RecordPlay3d(CInstance*, CInstance*, RValue* r, int argc, RValue** args) {
   // The emitter is the puppet's own; only the sound and its settings are compared.
-  return Record("play3d", r, argc - 1, args + 1);
+  return TableRecord("play3d", r, argc - 1, args + 1);
 }
-RValue* RecordEmit(CInstance*, CInstance*, RValue* r, int argc, RValue** args) { return Record("emit", r, argc, args); }
+RValue* RecordEmit(CInstance*, CInstance*, RValue* r, int argc, RValue** args) { return TableRecord("emit", r, argc, args); }
 
-struct Puppet : kwl::View {
+struct TablePuppet : kwl::View {
   using View::View;
   Field<"master_id"> master_id{*this};
   Field<"character"> character{*this};
@@ -69,7 +69,7 @@ class KillerTest : public SceneTest {
     for (Value& a : args) argv.push_back(&a);
     Value result;
     script(nullptr, nullptr, &result, int(argv.size()), argv.data());
-    return Text(&result);
+    return TableText(&result);
   }
 
  private:
@@ -139,7 +139,7 @@ TEST_F(KillerTest, ALethalHurtIsConfirmedToTheKillerOnly) {
     for (int id : {11, 12}) {
       if (id == 12 && !k.killerHasPuppet) continue;
       CInstance* p = Instance_CreateDepth(223, 0, nullptr, nullptr, 700, 300);
-      const Puppet v(p);
+      const TablePuppet v(p);
       v.master_id = id;
       v.character = id == 12 ? k.character : 2;
       v.exeCharacter = id == 12 ? k.killer : -1;

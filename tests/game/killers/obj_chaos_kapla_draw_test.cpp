@@ -18,7 +18,7 @@ using kwl::kFn;
 using kwl::Value;
 
 constexpr int kX = 100, kY = 100;
-constexpr int32_t kDrop = 36, kPuppet = 223, kScratchRoom = 7;
+constexpr int32_t kDrawnDrop = 36, kDrawnPuppet = 223, kDrawScratchRoom = 7;
 constexpr int kChaosOwner = 41;  // palette owner of the chaos killer's colours
 
 struct Registry : kwl::View {
@@ -30,7 +30,7 @@ struct Entry : kwl::View {
   Field<"from"> from{*this};
   Field<"to"> to{*this};
 };
-struct Puppet : kwl::View {
+struct KaplaDrawPuppet : kwl::View {
   using View::View;
   Field<"character"> character{*this};
   Field<"fromPallete"> fromPallete{*this};
@@ -46,7 +46,7 @@ class ChaosKaplaDrawTest : public SceneTest {
   }
   void TearDown() override {
     if (IsSkipped()) return;
-    g_CurrentRoomIndex = kScratchRoom;
+    g_CurrentRoomIndex = kDrawScratchRoom;
     SceneTest::TearDown();
   }
   // The chaos palette (entry 0 of its owner), or none.
@@ -67,7 +67,7 @@ class ChaosKaplaDrawTest : public SceneTest {
   // whole sprite read back.
   std::vector<uint32_t> DrawDrop() {
     ResetGameDevice();
-    CInstance* d = Instance_CreateDepth(kDrop, 0, nullptr, nullptr, kX, kY);
+    CInstance* d = Instance_CreateDepth(kDrawnDrop, 0, nullptr, nullptr, kX, kY);
     kwl::Frame frame("test", d, d);
     kwl_Object_obj_chaos_kapla_Draw_0(d, d);
     std::vector<uint32_t> pixels;
@@ -92,11 +92,11 @@ TEST_F(ChaosKaplaDrawTest, ADropIsSeenInTheChaosPlayersPalette) {
   // On a survivor's machine: the killer puppet's palette, whatever the local one.
   UseLocal(false);
   game::global.character = 3;
-  CInstance* p = Instance_CreateDepth(kPuppet, 0, nullptr, nullptr, 300, 300);
+  CInstance* p = Instance_CreateDepth(kDrawnPuppet, 0, nullptr, nullptr, 300, 300);
   {
     const auto [from, to] = Palette(true);
     kwl::Frame frame("test", p, p);
-    const Puppet v(p);
+    const KaplaDrawPuppet v(p);
     v.character = 0;
     v.fromPallete = from;
     v.toPallete = to;

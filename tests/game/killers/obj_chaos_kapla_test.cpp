@@ -30,18 +30,18 @@ struct Drop : kwl::View {
   Field<"target"> target{*this};
 };
 
-struct Puppet : kwl::View {
+struct KaplaPuppet : kwl::View {
   using View::View;
   Field<"character"> character{*this};
   Field<"fromPallete"> fromPallete{*this};
   Field<"toPallete"> toPallete{*this};
 };
 
-std::string Text(const RValue* v) {
+std::string KaplaText(const RValue* v) {
   return RValue_Kind(v) == VALUE_STRING ? std::string(v->str->text) : killertest::Text(v);
 }
 RValue* RecordPalette(CInstance*, CInstance*, RValue* r, int argc, RValue** args) {
-  Recorded().calls.push_back("palette " + (argc > 0 ? Text(args[0]) : "") + " " + (argc > 1 ? Text(args[1]) : ""));
+  Recorded().calls.push_back("palette " + (argc > 0 ? KaplaText(args[0]) : "") + " " + (argc > 1 ? KaplaText(args[1]) : ""));
   return r;
 }
 void RecordDrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*) {
@@ -59,7 +59,7 @@ class ChaosKaplaTest : public SceneTest {
   static CInstance* PuppetOf(int character, const char* palette) {
     CInstance* p = Instance_CreateDepth(kPuppet, 0, nullptr, nullptr, 100, 100);
     kwl::Frame frame("test", p, p);
-    const Puppet v(p);
+    const KaplaPuppet v(p);
     v.character = character;
     v.fromPallete = (std::string(palette) + "From").c_str();
     v.toPallete = (std::string(palette) + "To").c_str();
@@ -117,7 +117,7 @@ TEST_F(ChaosKaplaTest, OnASurvivorsMachineADropTakesTheLastKillerPuppet) {
     if (k.chosen == kLastVisited) {
       kwl::Frame frame("test", nullptr, nullptr);
       kwl::With(kwl::ObjectRef(kPuppet), [&](CInstance* p) {
-        if (Puppet(p).character == 0) expected = double(p->i_id);
+        if (KaplaPuppet(p).character == 0) expected = double(p->i_id);
         return true;
       });
     }

@@ -15,7 +15,7 @@ namespace {
 using namespace killertest;
 using kwl::Value;
 
-constexpr int32_t kBall = 86, kPuppet = 223, kCamera = 34;
+constexpr int32_t kBall = 86, kStompPuppet = 223, kStompCamera = 34;
 constexpr double kMenace = 16734126, kDarkGrey = 4210752, kWhite = 16777215;
 constexpr int kKillerNid = 5;
 // A case's target: the killer puppet that comes last in instance order.
@@ -107,7 +107,7 @@ class StompBallsTest : public SceneTest {
     return i;
   }
   static CInstance* MakePuppet(double nid, int character, const char* palette, double x = 300, double y = 300) {
-    CInstance* i = Instance_CreateDepth(kPuppet, 0, nullptr, nullptr, float(x), float(y));
+    CInstance* i = Instance_CreateDepth(kStompPuppet, 0, nullptr, nullptr, float(x), float(y));
     kwl::Frame frame("test", i, i);
     const Remote p(i);
     p.master_id = nid;
@@ -169,7 +169,7 @@ TEST_F(StompBallsTest, ABallIsTintedByTheKillersPaletteAndDarkGreyInTheFirstMap)
     std::vector<CInstance*> killers;
     {
       kwl::Frame frame("test", nullptr, nullptr);
-      kwl::With(kwl::ObjectRef(kPuppet), [&](CInstance* p) {
+      kwl::With(kwl::ObjectRef(kStompPuppet), [&](CInstance* p) {
         if (Remote(p).character == 0) killers.push_back(p);
         return true;
       });
@@ -205,7 +205,7 @@ TEST_F(StompBallsTest, TheVolumeFallsFromFullAtTheListeningPointToNothingAt700Pi
   Block(0, kFloor, 2048, 64);
   Spawn(kTails, 100, kStanding);
   MakePuppet(kKillerNid, 0, "blue");
-  CInstance* camera = Instance_CreateDepth(kCamera, 0, nullptr, nullptr, 0, 0);
+  CInstance* camera = Instance_CreateDepth(kStompCamera, 0, nullptr, nullptr, 0, 0);
   const Place view(camera);
   CInstance* i = MakeBall(kStompX, kBallY, 1);
   const Ball b(i);

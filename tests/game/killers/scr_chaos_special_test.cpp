@@ -12,7 +12,7 @@ namespace {
 using namespace killertest;
 using kwl::Value;
 
-constexpr const char* kRow = "kwl_Script_scr_chaos_special";
+constexpr const char* kChaosSpecialRow = "kwl_Script_scr_chaos_special";
 constexpr double kAcc = 0.056875, kSlimeAcc = 0.0853125;
 
 struct Chaos : game::Killer {
@@ -94,7 +94,7 @@ TEST_F(ChaosSpecialTest, TheAttackKeyAttacksOnTheGroundAndDashesInTheAir) {
     s.isSpinning = false;
     for (int key : k.held) Down(key);
     Forget();
-    Call(kRow, player(), {kKeyAttack});
+    Call(kChaosSpecialRow, player(), {kKeyAttack});
     for (int key : k.held) Up(key);
     Settle();
     EXPECT_EQ(Num(s.image_xscale), k.xscale);
@@ -128,11 +128,11 @@ TEST_F(ChaosSpecialTest, AnAirDashHoldsItsSpeedFourteenCallsThenSlows) {
   s.isGrounded = false;
   s.prevGrounded = false;
   Down(kKeyUp);
-  Call(kRow, player(), {kKeyAttack});
+  Call(kChaosSpecialRow, player(), {kKeyAttack});
   Up(kKeyUp);
   int fast = 1;
   for (int n = 0; n < 40 && bool(s.isAttacking); ++n) {
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
     if (bool(s.isAttacking)) ++fast;
     // The call ends with the dash: the stick window does not run down.
     EXPECT_EQ(Num(s.dashedIntoPussy), 24);
@@ -143,7 +143,7 @@ TEST_F(ChaosSpecialTest, AnAirDashHoldsItsSpeedFourteenCallsThenSlows) {
   EXPECT_EQ(Num(s.yspd), -2);
   EXPECT_EQ(Num(s.effectTime), 0);
   // Once the dash is over the stick window runs down.
-  Call(kRow, player());
+  Call(kChaosSpecialRow, player());
   EXPECT_EQ(Num(s.dashedIntoPussy), 23);
 }
 
@@ -172,7 +172,7 @@ TEST_F(ChaosSpecialTest, AGroundAttackStopsAFallAndRaisesDustOnEveryFourthPixel)
     s.attackTimer = 50;
     s.yspd = 3;
     Forget();
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
     EXPECT_EQ(Num(s.yspd), 0);
     EXPECT_TRUE(bool(s.isAttacking));
     const std::vector<SentEffect> expected = {{int(k.x - k.xscale * 8), 320, 228}};
@@ -187,7 +187,7 @@ TEST_F(ChaosSpecialTest, TheSlimeFormStartsFasterAndWithoutLookingOrSpinning) {
   s.isJumping = true;
   Forget();
   // Both keys at once: the attack and the form start in the same call.
-  Call(kRow, player(), {kKeyAttack, kKeySpecial});
+  Call(kChaosSpecialRow, player(), {kKeyAttack, kKeySpecial});
   EXPECT_TRUE(bool(s.isAttacking));
   EXPECT_EQ(Num(s.slimeTimer), 899);
   EXPECT_FALSE(bool(s.slimeAnim));
@@ -201,7 +201,7 @@ TEST_F(ChaosSpecialTest, TheSlimeFormStartsFasterAndWithoutLookingOrSpinning) {
   // The jump rule waits while the form lasts.
   s.isAttacking = false;
   s.isJumping = true;
-  Call(kRow, player(), {kKeyJump});
+  Call(kChaosSpecialRow, player(), {kKeyJump});
   EXPECT_TRUE(bool(s.isJumping));
 }
 
@@ -235,7 +235,7 @@ TEST_F(ChaosSpecialTest, TheSlimeFormEndsByKeyAfterTenStepsOrByForce) {
     s.canSpin = false;
     k.set(s);
     Forget();
-    Call(kRow, player(), k.key ? std::vector<int>{kKeySpecial} : std::vector<int>{});
+    Call(kChaosSpecialRow, player(), k.key ? std::vector<int>{kKeySpecial} : std::vector<int>{});
     game::global.playerControls = true;
     EXPECT_EQ(Num(s.slimeTimer), k.ends ? -1 : k.timer - 1);
     EXPECT_EQ(Num(s.acc), k.ends ? kAcc : kSlimeAcc);
@@ -250,29 +250,29 @@ TEST_F(ChaosSpecialTest, TheSlimeFormEndsByKeyAfterTenStepsOrByForce) {
 
 TEST_F(ChaosSpecialTest, TheSlimeFormRunsOutThenCoolsDownTwelveHundredSteps) {
   const Chaos s(MakeChaos());
-  Call(kRow, player(), {kKeySpecial});
+  Call(kChaosSpecialRow, player(), {kKeySpecial});
   int calls = 1;
   while (s.slimeTimer > 0 && calls < 5000) {
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
     ++calls;
   }
   EXPECT_EQ(calls, 900);
   Forget();
-  Call(kRow, player(), {kKeySpecial});
+  Call(kChaosSpecialRow, player(), {kKeySpecial});
   ++calls;
   // Its end comes in the next call; the key does not restart it.
   EXPECT_EQ(SentSounds(), std::vector<int>{78});
   EXPECT_EQ(Num(s.slimeTimer), -1);
   EXPECT_EQ(Num(s.acc), kAcc);
   while (s.slimeTimer > -1200 && calls < 5000) {
-    Call(kRow, player(), {kKeySpecial});
+    Call(kChaosSpecialRow, player(), {kKeySpecial});
     ++calls;
   }
   EXPECT_EQ(calls, 2100);
   EXPECT_EQ(Num(s.slimeTimer), -1200);
-  Call(kRow, player());
+  Call(kChaosSpecialRow, player());
   EXPECT_EQ(Num(s.slimeTimer), -1200);
-  Call(kRow, player(), {kKeySpecial});
+  Call(kChaosSpecialRow, player(), {kKeySpecial});
   EXPECT_EQ(Num(s.slimeTimer), 899);
 }
 
@@ -284,10 +284,10 @@ TEST_F(ChaosSpecialTest, AnAirborneSlimeKeepsItsTrailGoing) {
     s.prevGrounded = grounded;
     s.slimeTimer = 400;
     s.effectTime = 0;
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
     EXPECT_EQ(Num(s.effectTime), grounded ? 0 : 6);
     s.effectTime = 3;
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
     EXPECT_EQ(Num(s.effectTime), 3);
     ClearScene();
   }
@@ -317,7 +317,7 @@ TEST_F(ChaosSpecialTest, TheJumpKeyEndsAJumpOutsideTheSlimeForm) {
     s.isZipline = k.zipline;
     s.canMove = k.canMove;
     game::global.playerControls = k.controls;
-    Call(kRow, player(), {kKeyJump});
+    Call(kChaosSpecialRow, player(), {kKeyJump});
     EXPECT_EQ(bool(s.isJumping), !k.ends);
     game::global.playerControls = true;
     ClearScene();
@@ -332,15 +332,15 @@ TEST_F(ChaosSpecialTest, AReleasedKeyClearsItsLatchWhateverTheControls) {
   s.upPressed = true;
   Down(kKeyRight);
   Down(kKeyUp);
-  Call(kRow, player());
+  Call(kChaosSpecialRow, player());
   EXPECT_TRUE(bool(s.rightPressed));
   Up(kKeyRight);
-  Call(kRow, player());
+  Call(kChaosSpecialRow, player());
   EXPECT_FALSE(bool(s.rightPressed));
   EXPECT_TRUE(bool(s.leftPressed));
   EXPECT_TRUE(bool(s.upPressed));
   Up(kKeyUp);
-  Call(kRow, player());
+  Call(kChaosSpecialRow, player());
   EXPECT_FALSE(bool(s.upPressed));
   EXPECT_TRUE(bool(s.leftPressed));
 }
@@ -367,7 +367,7 @@ TEST_F(ChaosSpecialTest, AStuckKillerIsReleasedAtOnceByAnyReleaseCondition) {
     k.set(s);
     s.isJumping = true;
     Forget();
-    Call(kRow, player(), {kKeyAttack});
+    Call(kChaosSpecialRow, player(), {kKeyAttack});
     EXPECT_EQ(Num(s.stuckTimer), 0);
     EXPECT_TRUE(bool(s.canMove));
     EXPECT_TRUE(bool(s.canSpin));
@@ -389,7 +389,7 @@ TEST_F(ChaosSpecialTest, AStuckKillerSlidesToAHaltOrClingsAndItsAttackClockWaits
     s.isAttacking = true;
     s.angle = 0.5;
     Forget();
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
     EXPECT_NEAR(Num(s.xspd), 3 - kAcc * 8 - std::sin(0.5) * 0.225, 1e-9);
     // Dust from the attack still marked and from the slide, both behind the
     // facing it had before the hold turned it.
@@ -408,7 +408,7 @@ TEST_F(ChaosSpecialTest, AStuckKillerSlidesToAHaltOrClingsAndItsAttackClockWaits
     SCOPED_TRACE("on a wall");
     const Chaos s(MakeStuck(false, 1));
     s.yspd = 5;
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
     EXPECT_EQ(Num(s.yspd), 0);
     EXPECT_EQ(Num(s.stuckTimer), 29);
     EXPECT_EQ(Num(s.image_xscale), 1);
@@ -449,7 +449,7 @@ TEST_F(ChaosSpecialTest, ABreakOutNeedsTheAttackKeyAFreshDirectionAndTheFirstHal
     k.set(s);
     for (int key : k.held) Down(key);
     Forget();
-    Call(kRow, player(), k.attack ? std::vector<int>{kKeyAttack} : std::vector<int>{});
+    Call(kChaosSpecialRow, player(), k.attack ? std::vector<int>{kKeyAttack} : std::vector<int>{});
     for (int key : k.held) Up(key);
     Settle();
     EXPECT_EQ(Num(s.stuckTimer), k.breaks ? 0 : k.timer - 1);
@@ -467,7 +467,7 @@ TEST_F(ChaosSpecialTest, AGroundBreakOutRollsAwayForEightCalls) {
   s.image_xscale = 1;
   s.dashedIntoPussy = 5;
   Down(kKeyLeft);
-  Call(kRow, player(), {kKeyAttack});
+  Call(kChaosSpecialRow, player(), {kKeyAttack});
   Up(kKeyLeft);
   EXPECT_EQ(Num(s.dashDirX), -1);
   EXPECT_EQ(Num(s.dashDirY), 0);
@@ -479,7 +479,7 @@ TEST_F(ChaosSpecialTest, AGroundBreakOutRollsAwayForEightCalls) {
     EXPECT_TRUE(bool(s.isSpinning));
     ++rolling;
     s.gspd = 0;
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
   }
   // Eight rolling calls: the break-out call, six more with time left, and the
   // one that ends the dash.
@@ -492,7 +492,7 @@ TEST_F(ChaosSpecialTest, AGroundBreakOutRollsAwayForEightCalls) {
 TEST_F(ChaosSpecialTest, AWallBreakOutRisesFourteenCallsThenFacesTheWall) {
   const Chaos s(MakeStuck(false, 1));
   Down(kKeyUp);
-  Call(kRow, player(), {kKeyAttack});
+  Call(kChaosSpecialRow, player(), {kKeyAttack});
   Up(kKeyUp);
   EXPECT_EQ(Num(s.dashDirX), 0);
   EXPECT_EQ(Num(s.dashDirY), -1.4);
@@ -501,7 +501,7 @@ TEST_F(ChaosSpecialTest, AWallBreakOutRisesFourteenCallsThenFacesTheWall) {
   EXPECT_TRUE(bool(s.isAttacking));
   std::vector<double> rise;
   for (int n = 0; n < 15; ++n) {
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
     rise.push_back(Num(s.yspd));
     EXPECT_EQ(Num(s.xspd), 0);
   }
@@ -511,7 +511,7 @@ TEST_F(ChaosSpecialTest, AWallBreakOutRisesFourteenCallsThenFacesTheWall) {
   int facing = 0;
   for (int n = 0; n < 20 && s.stuckDashTimer > 0; ++n) {
     s.image_xscale = 1;
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
     EXPECT_EQ(Num(s.image_xscale), -1);
     ++facing;
   }
@@ -542,7 +542,7 @@ TEST_F(ChaosSpecialTest, AStuckDashIsCancelledByAnyCancelCondition) {
     s.canMove = false;
     s.gspd = 1;
     k.set(s);
-    Call(kRow, player());
+    Call(kChaosSpecialRow, player());
     EXPECT_EQ(Num(s.stuckDashTimer), 0);
     EXPECT_TRUE(bool(s.canMove));
     EXPECT_FALSE(bool(s.isAttacking));
@@ -554,7 +554,7 @@ TEST_F(ChaosSpecialTest, AStuckDashIsCancelledByAnyCancelCondition) {
 TEST_F(ChaosSpecialTest, AStuckStateRunsOutAndGivesBackMovement) {
   const Chaos s(MakeStuck(true, 1, 1));
   Down(kKeyRight);
-  Call(kRow, player(), {kKeyAttack});
+  Call(kChaosSpecialRow, player(), {kKeyAttack});
   Up(kKeyRight);
   EXPECT_EQ(Num(s.stuckTimer), 0);
   EXPECT_TRUE(bool(s.canMove));
@@ -562,7 +562,7 @@ TEST_F(ChaosSpecialTest, AStuckStateRunsOutAndGivesBackMovement) {
   EXPECT_EQ(Num(s.stuckDashTimer), 0);
   EXPECT_TRUE(SentSounds().empty());
   // The attack clock runs again.
-  Call(kRow, player());
+  Call(kChaosSpecialRow, player());
   EXPECT_EQ(Num(s.attackTimer), 139);
 }
 
@@ -571,14 +571,14 @@ TEST_F(ChaosSpecialTest, WithoutTheAchievementsObjectDashesAndBreakOutsStillWork
   Instance_Destroy(FirstOf(game::object::obj_achivements));
   g_RunRoom->RemoveDestroyedInstances(true);
   Down(kKeyUp);
-  Call(kRow, player(), {kKeyAttack});
+  Call(kChaosSpecialRow, player(), {kKeyAttack});
   Up(kKeyUp);
   EXPECT_EQ(Num(s.stuckDashTimer), 7);
   EXPECT_EQ(Num(s.effectTime), 20);
   ClearScene();
   const Chaos d(MakeChaos());
   d.isGrounded = false;
-  Call(kRow, player(), {kKeyAttack});
+  Call(kChaosSpecialRow, player(), {kKeyAttack});
   EXPECT_TRUE(bool(d.isAttacking));
   EXPECT_EQ(Num(d.effectTime), 20);
 }

@@ -11,7 +11,7 @@ namespace {
 using namespace killertest;
 using kwl::Value;
 
-constexpr const char* kRow = "kwl_Script_scr_exe_special";
+constexpr const char* kExeSpecialRow = "kwl_Script_scr_exe_special";
 
 struct Exe : game::Killer {
   using Killer::Killer;
@@ -68,7 +68,7 @@ TEST_F(ExeSpecialTest, TheSpecialKeyStartsEndsOrWaitsByTheInvisibilityTimer) {
     game::global.playerControls = k.controls;
     s.invisTimer = k.invis;
     Forget();
-    Call(kRow, player(), {kKeySpecial});
+    Call(kExeSpecialRow, player(), {kKeySpecial});
     EXPECT_EQ(Num(s.invisTimer), k.after);
     std::vector<int> sent = SentSounds();
     if (k.laugh) {
@@ -88,7 +88,7 @@ TEST_F(ExeSpecialTest, VanishingLaughsOnlyHereAndOnlyWhenNoVoicePlays) {
     const Exe s(MakeExe());
     Forget();
     if (voice) VoicePlaying();
-    Call(kRow, player(), {kKeySpecial});
+    Call(kExeSpecialRow, player(), {kKeySpecial});
     EXPECT_EQ(Num(s.invisTimer), 899);
     EXPECT_TRUE(Playing(100));
     EXPECT_EQ(Playing(103) || Playing(104), !voice);
@@ -103,7 +103,7 @@ TEST_F(ExeSpecialTest, TheEndLaughIsSilencedByAPlayingVoiceAndComesInBothForms) 
   Forget();
   VoicePlaying();
   s.invisTimer = 0;
-  Call(kRow, player());
+  Call(kExeSpecialRow, player());
   EXPECT_EQ(SentSounds(), std::vector<int>{100});
   EXPECT_EQ(Num(s.invisTimer), -1);
   // Quiet: one laugh each time, 101 for about half the draws, 102 for the rest.
@@ -111,7 +111,7 @@ TEST_F(ExeSpecialTest, TheEndLaughIsSilencedByAPlayingVoiceAndComesInBothForms) 
   for (int n = 0; n < 60; ++n) {
     Forget();
     s.invisTimer = 0;
-    Call(kRow, player());
+    Call(kExeSpecialRow, player());
     const std::vector<int> sent = SentSounds();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], 100);
@@ -125,17 +125,17 @@ TEST_F(ExeSpecialTest, TheEndLaughIsSilencedByAPlayingVoiceAndComesInBothForms) 
 
 TEST_F(ExeSpecialTest, InvisibilityLastsItsStepsThenCoolsDown) {
   const Exe s(MakeExe());
-  Call(kRow, player(), {kKeySpecial});
+  Call(kExeSpecialRow, player(), {kKeySpecial});
   int invisible = 0, calls = 1;
   while (s.invisTimer > 0 && calls < 5000) {
     ++invisible;
-    Call(kRow, player());
+    Call(kExeSpecialRow, player());
     ++calls;
   }
   // Invisible from the start call through 899 more, visible at 0.
   EXPECT_EQ(invisible, 899);
   Forget();
-  Call(kRow, player());
+  Call(kExeSpecialRow, player());
   ++calls;
   EXPECT_EQ(Num(s.invisTimer), -1);
   // The end effects come in the call after the one that reached 0.
@@ -144,18 +144,18 @@ TEST_F(ExeSpecialTest, InvisibilityLastsItsStepsThenCoolsDown) {
   EXPECT_EQ(ended.front(), 100);
   // Pressing during the cooldown changes nothing.
   Forget();
-  Call(kRow, player(), {kKeySpecial});
+  Call(kExeSpecialRow, player(), {kKeySpecial});
   ++calls;
   EXPECT_TRUE(SentSounds().empty());
   while (s.invisTimer > -1200 && calls < 5000) {
-    Call(kRow, player());
+    Call(kExeSpecialRow, player());
     ++calls;
   }
   // Ready again 2100 calls after the start; it stays there.
   EXPECT_EQ(calls, 2100);
-  Call(kRow, player());
+  Call(kExeSpecialRow, player());
   EXPECT_EQ(Num(s.invisTimer), -1200);
-  Call(kRow, player(), {kKeySpecial});
+  Call(kExeSpecialRow, player(), {kKeySpecial});
   EXPECT_EQ(Num(s.invisTimer), 899);
 }
 
@@ -196,7 +196,7 @@ TEST_F(ExeSpecialTest, TheAttackKeyAttacksWithItsCooldownAndFacing) {
     game::global.playerControls = k.controls;
     for (int key : k.held) Down(key);
     Forget();
-    Call(kRow, player(), {kKeyAttack});
+    Call(kExeSpecialRow, player(), {kKeyAttack});
     for (int key : k.held) Up(key);
     Settle();
     EXPECT_EQ(bool(s.isAttacking), k.attacks);
@@ -214,16 +214,16 @@ TEST_F(ExeSpecialTest, TheAttackKeyAttacksWithItsCooldownAndFacing) {
 TEST_F(ExeSpecialTest, TheAttackKeepsItsSpeedAndInvisibilityCancelsIt) {
   const Exe s(MakeExe());
   s.xspd = 6.5;
-  Call(kRow, player(), {kKeyAttack});
+  Call(kExeSpecialRow, player(), {kKeyAttack});
   EXPECT_EQ(Num(s.attackSpeed), 6.5);
   EXPECT_TRUE(bool(s.isAttacking));
   // Vanishing in the middle of it ends the attack; its timer waits.
   const double timer = Num(s.attackTimer);
-  Call(kRow, player(), {kKeySpecial});
+  Call(kExeSpecialRow, player(), {kKeySpecial});
   EXPECT_FALSE(bool(s.isAttacking));
   EXPECT_EQ(Num(s.attackTimer), timer);
   // The attack key does nothing while invisible.
-  Call(kRow, player(), {kKeyAttack});
+  Call(kExeSpecialRow, player(), {kKeyAttack});
   EXPECT_FALSE(bool(s.isAttacking));
 }
 
@@ -262,7 +262,7 @@ TEST_F(ExeSpecialTest, ARunningAttackRaisesDustOnEveryFourthPixel) {
     s.image_xscale = k.xscale;
     s.attackTimer = 30;
     Forget();
-    Call(kRow, player());
+    Call(kExeSpecialRow, player());
     const std::vector<SentEffect> expected = {{int(k.x - k.xscale * 8), 320, 228}};
     EXPECT_EQ(SentEffects(), k.dust ? expected : std::vector<SentEffect>{});
     ClearScene();
@@ -282,7 +282,7 @@ TEST_F(ExeSpecialTest, TheMatchsEndMakesItVisibleReadyAndIdle) {
       s.lost = true;
     }
     Forget();
-    Call(kRow, player());
+    Call(kExeSpecialRow, player());
     EXPECT_EQ(Num(s.invisTimer), -1200);
     EXPECT_FALSE(bool(s.isAttacking));
     EXPECT_EQ(Num(s.attackTimer), 0);
@@ -297,7 +297,7 @@ TEST_F(ExeSpecialTest, TheJumpKeyEndsAJumpUnderControlOnly) {
     const Exe s(MakeExe());
     s.isJumping = true;
     game::global.playerControls = controls;
-    Call(kRow, player(), {kKeyJump});
+    Call(kExeSpecialRow, player(), {kKeyJump});
     EXPECT_EQ(bool(s.isJumping), !controls);
     ClearScene();
   }
@@ -307,9 +307,9 @@ TEST_F(ExeSpecialTest, WithoutTheAchievementsObjectInvisibilityStillWorks) {
   const Exe s(MakeExe());
   Instance_Destroy(FirstOf(game::object::obj_achivements));
   g_RunRoom->RemoveDestroyedInstances(true);
-  Call(kRow, player(), {kKeySpecial});
+  Call(kExeSpecialRow, player(), {kKeySpecial});
   EXPECT_EQ(Num(s.invisTimer), 899);
-  Call(kRow, player(), {kKeySpecial});
+  Call(kExeSpecialRow, player(), {kKeySpecial});
   EXPECT_EQ(Num(s.invisTimer), -1);
 }
 

@@ -23,12 +23,12 @@ namespace {
 
 using namespace sessiontest;
 
-struct MapCase {
+struct MapPictureCase {
   int map;       // the server's map number
   int32_t room;  // its room
   const char* name;
 };
-const MapCase kMaps[] = {
+const MapPictureCase kMaps[] = {
     {0, 9, "HideAndSeek2"},      {1, 21, "RavineMist"},     {2, 5, "DotDotDot"},     {3, 4, "DesertTown"},
     {4, 29, "YouCantRun"},       {5, 11, "LimpCity"},       {6, 19, "NotPerfect"},   {7, 10, "KindaFair"},
     {8, 0, "Act9"},              {9, 18, "NastyParadise"},  {10, 20, "PricelessFreedom"},
@@ -37,7 +37,7 @@ const MapCase kMaps[] = {
     {19, 15, "Marijuna"},        {20, 6, "Fart"},
 };
 
-struct Body : kwl::View {
+struct PictureBody : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"isGrounded"> isGrounded{*this};
@@ -84,9 +84,9 @@ bool FieldHidden() {
   return hidden;
 }
 
-void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MapPictureCase& c, std::ostream* os) { *os << c.name; }
 
-class MapPictureSession : public WholeSession, public testing::WithParamInterface<MapCase> {};
+class MapPictureSession : public WholeSession, public testing::WithParamInterface<MapPictureCase> {};
 
 // Writes the picture as a binary PPM when ORV_MAP_PICTURES names a folder
 // (to look at what a failure saw).
@@ -102,7 +102,7 @@ void Keep(const std::vector<uint32_t>& px, const std::string& name) {
 }
 
 TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
-  const MapCase c = GetParam();
+  const MapPictureCase c = GetParam();
   std::vector<std::string> options = kShortPhases;
   for (size_t i = 0; i + 1 < options.size(); ++i) {
     if (options[i] == "--map") options[i + 1] = std::to_string(c.map);
@@ -132,7 +132,7 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
         if (!kwl::instance_exists(player)) return false;
         ++controlled;
         kwl::Frame frame("test", nullptr, nullptr);
-        const Body body(kwl::Place::Of(player));
+        const PictureBody body(kwl::Place::Of(player));
         const bool onGround = bool(body.isGrounded);
         grounded += onGround;
         standing = onGround ? standing + 1 : 0;
@@ -188,7 +188,7 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
   };
   kwl::Frame frame("test", nullptr, nullptr);
   const CInstance* player = CInstance_Find(int32_t(game::global.player.num().real()));
-  const Body body(kwl::Place::Of(game::global.player.value()));
+  const PictureBody body(kwl::Place::Of(game::global.player.value()));
   const kwl::Value camera = kwl::Call(kwl::kFn<"view_get_camera">, 0);
   const double viewX = kwl::Call(kwl::kFn<"camera_get_view_x">, camera).num().real();
   const double viewY = kwl::Call(kwl::kFn<"camera_get_view_y">, camera).num().real();
@@ -231,6 +231,6 @@ TEST_P(MapPictureSession, ThePlayerSeesTheMapAndTheGroundUnderItsFeet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapPictureSession, testing::ValuesIn(kMaps),
-                         [](const testing::TestParamInfo<MapCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MapPictureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,12 +13,12 @@ namespace {
 
 using namespace sessiontest;
 
-struct MapCase {
+struct MapSessionCase {
   int map;       // the server's map number
   int32_t room;  // its room
   const char* name;
 };
-const MapCase kCases[] = {{0, 9, "HideAndSeek2"}, {14, 1, "AngelIsland"}, {15, 24, "TortureCave"}};
+const MapSessionCase kCases[] = {{0, 9, "HideAndSeek2"}, {14, 1, "AngelIsland"}, {15, 24, "TortureCave"}};
 
 constexpr int32_t kTile = 273, kSpringUp = 216, kSpike = 260, kSpringParent = 263, kHauntSpring = 111;
 
@@ -32,7 +32,7 @@ bool SpringNear(double x, int32_t except) {
   return false;
 }
 
-struct Body : kwl::View {
+struct MapBody : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -42,10 +42,10 @@ struct Body : kwl::View {
   Field<"isZipline"> isZipline{*this};
 };
 
-class MapSession : public WholeSessionRun, public testing::WithParamInterface<MapCase> {};
+class MapSession : public WholeSessionRun, public testing::WithParamInterface<MapSessionCase> {};
 
 TEST_P(MapSession, ASurvivorCrossesASpringAndSpikesOnTheMap) {
-  const MapCase c = GetParam();
+  const MapSessionCase c = GetParam();
   std::vector<std::string> options = kShortPhases;
   // The match long enough for both drops, and on Angel Island for a zipline
   // ride between them, on a machine loaded enough to slow the game to half
@@ -73,7 +73,7 @@ TEST_P(MapSession, ASurvivorCrossesASpringAndSpikesOnTheMap) {
     const kwl::Value player = game::global.player.value();
     if (!kwl::instance_exists(player)) return;
     kwl::Frame frame("test", nullptr, nullptr);
-    const Body p(kwl::Place::Of(player));
+    const MapBody p(kwl::Place::Of(player));
     // A zipline may catch the dropped player on Angel Island: the drop onto
     // the spikes is made again once the ride is over.
     if (phase == 2 && !hurt && bool(p.isZipline)) phase = 1;
@@ -118,6 +118,6 @@ TEST_P(MapSession, ASurvivorCrossesASpringAndSpikesOnTheMap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapSession, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<MapCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MapSessionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,14 +15,14 @@ using gametest::TextOf;
 using kwl::Value;
 namespace lv = game::level;
 
-constexpr int kAlarmEvent = 2, kDrawEvent = 8;
+constexpr int kResultsAlarmEvent = 2, kResultsDrawEvent = 8;
 
-struct Written {
+struct ResultsWritten {
   double x, y;
   std::string text;
   double colour;
 };
-std::vector<Written> g_written;
+std::vector<ResultsWritten> g_written;
 
 RValue* TextDouble(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
   const auto arg = [&](int i) { return i < argc ? Value::Of(*args[i]) : Value(); };
@@ -33,7 +33,7 @@ RValue* TextDouble(CInstance*, CInstance*, RValue* result, int argc, RValue** ar
 }
 
 using Card = game::level::ResultsCard;
-struct Screen : kwl::View {
+struct ResultsScreenView : kwl::View {
   using View::View;
   Field<"index"> index{*this};
   Field<"showBlack"> showBlack{*this};
@@ -64,9 +64,9 @@ class ResultsScreen : public LevelTest {
   // What one draw of the card wrote, as "x:text".
   static std::vector<std::string> DrawCard(CInstance* card) {
     g_written.clear();
-    Instance_PerformEvent(card, card, kDrawEvent, 0);
+    Instance_PerformEvent(card, card, kResultsDrawEvent, 0);
     std::vector<std::string> out;
-    for (const Written& w : g_written) out.push_back(std::to_string(int(w.x)) + ":" + w.text);
+    for (const ResultsWritten& w : g_written) out.push_back(std::to_string(int(w.x)) + ":" + w.text);
     return out;
   }
 };
@@ -74,7 +74,7 @@ class ResultsScreen : public LevelTest {
 TEST_F(ResultsScreen, TheScreenAsksForTheRecordsAndStartsCovered) {
   gametest::MessageRecorder recorder;
   CInstance* screen = Make(lv::object::obj_results);
-  const Screen s(screen);
+  const ResultsScreenView s(screen);
   EXPECT_EQ(s.index.num().real(), 0);
   EXPECT_TRUE(s.showBlack.value().truthy());
   EXPECT_EQ(s.result.num().real(), 0);
@@ -141,7 +141,7 @@ TEST_F(ResultsScreen, AGreyCardWritesGreyAndTheKillersPortraitTurns) {
   CInstance* card = MakeCard(0, 8421504);
   DrawCard(card);
   ASSERT_FALSE(g_written.empty());
-  for (const Written& w : g_written) EXPECT_EQ(w.colour, 8421504) << w.text;
+  for (const ResultsWritten& w : g_written) EXPECT_EQ(w.colour, 8421504) << w.text;
   EXPECT_NEAR(Card(card).frame.num().real(), 0.15, 1e-9);
   DrawCard(card);
   EXPECT_NEAR(Card(card).frame.num().real(), 0.30, 1e-9);
@@ -167,8 +167,8 @@ TEST_F(ResultsScreen, TheMusicFollowsTheResult) {
   for (const auto& [result, played] : cases) {
     SCOPED_TRACE(result);
     g_music.clear();
-    Screen(screen).result = result;
-    Instance_PerformEvent(screen, screen, kAlarmEvent, 0);
+    ResultsScreenView(screen).result = result;
+    Instance_PerformEvent(screen, screen, kResultsAlarmEvent, 0);
     EXPECT_EQ(g_music, played);
   }
 }

@@ -27,7 +27,7 @@ CInstance* MakeRing(int32_t object, double x, double y, int iid, int nid) {
   return i;
 }
 
-int Count(int32_t object) {
+int InstanceCount(int32_t object) {
   return int(kwl::Call(kwl::kFn<"instance_number">, kwl::ObjectRef(object)).num().real());
 }
 
@@ -103,7 +103,7 @@ TEST_F(SceneTest, WhoTakesAndWhoBreaksARing) {
     if (c.broken) expected.push_back({1, 93, 500 & 0xff, 500 >> 8, int(kStanding) & 0xff, int(kStanding) >> 8, 0, 0x42});
     if (c.taken || c.broken) expected.push_back({0, 92, 1, 9, 0});
     EXPECT_EQ(Recorded().messages, expected);
-    EXPECT_EQ(Count(obj::obj_ringpart), c.broken ? 4 : 0);
+    EXPECT_EQ(InstanceCount(obj::obj_ringpart), c.broken ? 4 : 0);
     EXPECT_EQ(bool(Ring(ring).used), c.taken || c.broken);
     ClearScene();
   }
@@ -161,7 +161,7 @@ TEST_F(SceneTest, ABrokenRingsPiecesFlyApartFallAndFade) {
   }
   // All gone once the longest life has run out.
   Step(540 - 180);
-  EXPECT_EQ(Count(obj::obj_ringpart), 0);
+  EXPECT_EQ(InstanceCount(obj::obj_ringpart), 0);
 }
 
 TEST_F(SceneTest, TheRedRingIsTakenOnlyBySurvivorsNotUnderItsEffect) {
@@ -192,7 +192,7 @@ TEST_F(SceneTest, TheRedRingIsTakenOnlyBySurvivorsNotUnderItsEffect) {
     StepRing(ring, obj::obj_redring);
     const Messages expected = c.taken ? Messages{{0, 92, 2, 5, 0}} : Messages{};
     EXPECT_EQ(Recorded().messages, expected);
-    EXPECT_EQ(Count(obj::obj_ringpart), 0);  // never broken
+    EXPECT_EQ(InstanceCount(obj::obj_ringpart), 0);  // never broken
     ClearScene();
   }
 }

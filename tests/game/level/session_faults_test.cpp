@@ -14,9 +14,9 @@ namespace {
 
 using namespace sessiontest;
 
-constexpr int32_t kCamera = 34;
+constexpr int32_t kFaultCamera = 34;
 
-struct Position : kwl::View {
+struct FaultPosition : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -60,8 +60,8 @@ TEST_F(SessionFaults, TheWatchedKillerLeavesAtTheEndingWhileOthersTookRings) {
     if (Client().gameEnds.value().truthy() &&
         !kwl::Call(kwl::kFn<"ds_map_exists">, players, Client().exeId.value()).truthy()) {
       killerGone = true;
-      if (Count(kCamera) > 0) {
-        const game::Camera camera(kwl::Place::Target(kCamera));
+      if (Count(kFaultCamera) > 0) {
+        const game::Camera camera(kwl::Place::Target(kFaultCamera));
         const kwl::Value watched = camera.spectatingObj.value();
         cameraChoseAgain = cameraChoseAgain || kwl::IsNoone(watched) || kwl::instance_exists(watched);
         EXPECT_TRUE(kwl::IsNoone(watched) || kwl::instance_exists(watched));
@@ -97,7 +97,7 @@ TEST_F(SessionFaults, TheChaosKillerRunsIntoTheWallsOfItsMap) {
       return;
     }
     HoldOnly(direction > 0 ? game::global.KeyRight.value().integer() : game::global.KeyLeft.value().integer());
-    const double x = Position(kwl::Place::Of(player)).x.num().real();
+    const double x = FaultPosition(kwl::Place::Of(player)).x.num().real();
     stalled = x == lastX ? stalled + 1 : 0;
     lastX = x;
     if (stalled == 20) {

@@ -14,7 +14,7 @@ namespace {
 
 using namespace sessiontest;
 
-constexpr int32_t kPuppet = 223;
+constexpr int32_t kPlayersPuppet = 223;
 
 struct Drawn {
   double puppets = 0;             // draws of a puppet's body
@@ -23,9 +23,9 @@ struct Drawn {
   std::set<int> characters;       // the characters those were drawn as
 };
 Drawn s_drawn;
-BuiltinFn s_drawExt = nullptr;
+BuiltinFn s_playersDrawExt = nullptr;
 
-struct Shown : kwl::View {
+struct PlayersShown : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -35,9 +35,9 @@ struct Shown : kwl::View {
 };
 
 // draw_sprite_ext passed through to the device, noting every puppet's body.
-void WatchDraw(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-  if (self != nullptr && self->i_object != nullptr && self->i_object->m_index == kPuppet && argc >= 4) {
-    const Shown p(self);
+void WatchPlayersDraw(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+  if (self != nullptr && self->i_object != nullptr && self->i_object->m_index == kPlayersPuppet && argc >= 4) {
+    const PlayersShown p(self);
     // The body is the puppet's first draw of its frame: its own sprite at its place.
     if (RValue_ToReal(&args[0]) == p.sprite_index.num().real()) {
       ++s_drawn.puppets;
@@ -51,7 +51,7 @@ void WatchDraw(RValue& result, CInstance* self, CInstance* other, int argc, RVal
       }
     }
   }
-  s_drawExt(result, self, other, argc, args);
+  s_playersDrawExt(result, self, other, argc, args);
 }
 
 class SessionPlayersTest : public WholeSessionRun {
@@ -61,12 +61,12 @@ class SessionPlayersTest : public WholeSessionRun {
     if (IsSkipped()) return;
     const char* found = nullptr;
     int32_t argc = 0;
-    Function_GetBuiltin(Function_FindBuiltin("draw_sprite_ext"), &found, &s_drawExt, &argc);
-    Function_Replace("draw_sprite_ext", &WatchDraw);
+    Function_GetBuiltin(Function_FindBuiltin("draw_sprite_ext"), &found, &s_playersDrawExt, &argc);
+    Function_Replace("draw_sprite_ext", &WatchPlayersDraw);
     s_drawn = Drawn();
   }
   void TearDown() override {
-    if (!IsSkipped()) Function_Replace("draw_sprite_ext", s_drawExt);
+    if (!IsSkipped()) Function_Replace("draw_sprite_ext", s_playersDrawExt);
     WholeSessionRun::TearDown();
   }
   void Pick(bool killer);

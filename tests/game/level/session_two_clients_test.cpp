@@ -38,9 +38,9 @@ namespace {
 
 using namespace sessiontest;
 
-constexpr int32_t kPuppet = 223;
+constexpr int32_t kTwoClientsPuppet = 223;
 
-struct Shown : kwl::View {
+struct TwoClientsShown : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -50,7 +50,7 @@ struct Shown : kwl::View {
 };
 
 // This game's player where it stands.
-struct Body : kwl::View {
+struct TwoClientsBody : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -152,11 +152,11 @@ void Keep(const Shot& shot, const std::string& path) {
 // The players whose puppets were drawn at their own place (away from the
 // room's origin), with the characters they were drawn as.
 std::map<int, std::set<int>> s_drawnAtPlace;
-BuiltinFn s_drawExt = nullptr;
+BuiltinFn s_twoClientsDrawExt = nullptr;
 
-void WatchDraw(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-  if (self != nullptr && self->i_object != nullptr && self->i_object->m_index == kPuppet && argc >= 4) {
-    const Shown p(self);
+void WatchTwoClientsDraw(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+  if (self != nullptr && self->i_object != nullptr && self->i_object->m_index == kTwoClientsPuppet && argc >= 4) {
+    const TwoClientsShown p(self);
     const double x = std::floor(p.x.num().real()), y = std::floor(p.y.num().real());
     // The body: the puppet's own sprite at its place.
     if (RValue_ToReal(&args[0]) == p.sprite_index.num().real() && RValue_ToReal(&args[2]) == x &&
@@ -164,7 +164,7 @@ void WatchDraw(RValue& result, CInstance* self, CInstance* other, int argc, RVal
       s_drawnAtPlace[int(p.master_id.num().real())].insert(int(p.character.num().real()));
     }
   }
-  s_drawExt(result, self, other, argc, args);
+  s_twoClientsDrawExt(result, self, other, argc, args);
 }
 
 class TwoClientsTest : public WholeSessionRun {
@@ -174,8 +174,8 @@ class TwoClientsTest : public WholeSessionRun {
     if (IsSkipped()) return;
     const char* found = nullptr;
     int32_t argc = 0;
-    Function_GetBuiltin(Function_FindBuiltin("draw_sprite_ext"), &found, &s_drawExt, &argc);
-    Function_Replace("draw_sprite_ext", &WatchDraw);
+    Function_GetBuiltin(Function_FindBuiltin("draw_sprite_ext"), &found, &s_twoClientsDrawExt, &argc);
+    Function_Replace("draw_sprite_ext", &WatchTwoClientsDraw);
     s_drawnAtPlace.clear();
     char pattern[] = "/tmp/orv_two_clients.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -183,7 +183,7 @@ class TwoClientsTest : public WholeSessionRun {
   }
   void TearDown() override {
     if (IsSkipped()) return;
-    Function_Replace("draw_sprite_ext", s_drawExt);
+    Function_Replace("draw_sprite_ext", s_twoClientsDrawExt);
     StopRunner();
     if (HasFailure()) {
       // The console without the lines naming code not written yet.
@@ -294,10 +294,10 @@ class TwoClientsTest : public WholeSessionRun {
   // the ground so that it lands on whatever is there; false when that is
   // beyond the room's walls.
   static bool StandBeside(CInstance* runnerPuppet, double dx) {
-    const Shown runner(runnerPuppet);
+    const TwoClientsShown runner(runnerPuppet);
     const double x = std::floor(runner.x.num().real()) + dx;
     if (x < 96 || x > kwl::builtin.room_width.num().real() - 96) return false;
-    const Body me(kwl::Place::Of(game::global.player.value()));
+    const TwoClientsBody me(kwl::Place::Of(game::global.player.value()));
     me.x = x;
     me.y = std::floor(runner.y.num().real()) - 48;
     me.xspd = 0;
@@ -380,20 +380,20 @@ TEST_F(TwoClientsTest, EachClientShowsTheOthersPlayerWithTheLooksItBought) {
     CInstance* runner = nullptr;
     CInstance* other = nullptr;
     for (CInstance* i = g_RunRoom->active.head; i != nullptr; i = i->i_roomnext) {
-      if (i->i_objindex != kPuppet) continue;
-      (Shown(i).master_id == runnerId ? runner : other) = i;
+      if (i->i_objindex != kTwoClientsPuppet) continue;
+      (TwoClientsShown(i).master_id == runnerId ? runner : other) = i;
     }
     // Past the match's end the runner's camera turns to the killer.
     if (seen || runner == nullptr || !kwl::instance_exists(player) || Client().gameEnds.value().truthy()) return;
     // The runner's player still (its puppet had its first state, and a
     // player spawned on a slope slides down it for a while).
-    const Shown at(runner);
+    const TwoClientsShown at(runner);
     const double rx = at.x.num().real(), ry = at.y.num().real();
     runnerStill = rx == runnerX && ry == runnerY && (rx != 0 || ry != 0) ? runnerStill + 1 : 0;
     runnerX = rx;
     runnerY = ry;
     if (runnerStill < 30) return;
-    const Body me(kwl::Place::Of(player));
+    const TwoClientsBody me(kwl::Place::Of(player));
     const double mx = std::floor(me.x.num().real()), my = std::floor(me.y.num().real());
     stillFrames = mx == myX && my == myY ? stillFrames + 1 : 0;
     myX = mx;
@@ -414,8 +414,8 @@ TEST_F(TwoClientsTest, EachClientShowsTheOthersPlayerWithTheLooksItBought) {
     // A second still, and a picture every third of a second after that.
     if (stillFrames < 60 || stillFrames % 20 != 0 || !picture.Find(m_runner)) return;
     // Not while the virtual killer passes by.
-    if (other != nullptr && std::hypot(Shown(other).x.num().real() - me.x.num().real(),
-                                       Shown(other).y.num().real() - me.y.num().real()) < 110)
+    if (other != nullptr && std::hypot(TwoClientsShown(other).x.num().real() - me.x.num().real(),
+                                       TwoClientsShown(other).y.num().real() - me.y.num().real()) < 110)
       return;
     // The runner's camera on its own player (standing: centred, within the room).
     const double viewX = std::clamp(std::floor(at.x.num().real()) - RunnerPicture::kWidth / 2, 0.0,

@@ -64,7 +64,7 @@ constexpr int32_t kRainDrop = 97, kMirroredSound = 142;
 // Frames the survivor spends at each object, running into it from its left.
 constexpr int kFramesAtObject = 5;
 
-struct Body : kwl::View {
+struct StageBody : kwl::View {
   using View::View;
   Field<"x"> x{*this};
   Field<"y"> y{*this};
@@ -131,7 +131,7 @@ TEST_P(StageSession, TheSurvivorReachesEveryStageObjectOfTheMap) {
     // The route starts with the controls; a ride (a zipline, a lift) that
     // takes them later does not hold it up.
     if (next == 0 && atObject == 0 && !game::global.playerControls.value().truthy()) return;
-    const Body p(kwl::Place::Of(player));
+    const StageBody p(kwl::Place::Of(player));
     if (atObject == 0) {
       CInstance* target = CInstance_Find(route[next]);
       if (target == nullptr) {

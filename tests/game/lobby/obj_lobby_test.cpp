@@ -18,7 +18,7 @@ using gametest::TextOf;
 using gametest::Typed;
 using kwl::Value;
 
-constexpr int kLeft = 37, kRight = 39, kA = 90, kB = 88;
+constexpr int kLobbyLeft = 37, kLobbyRight = 39, kLobbyA = 90, kLobbyB = 88;
 constexpr int kCursorSound = 167, kVoteSound = 168, kReadySound = 178;
 
 int s_resets = 0;
@@ -134,8 +134,8 @@ TEST_F(LobbyController, TheVoteCursorWrapsAndWaitsForTheScreen) {
     bool sound;
   };
   const Case cases[] = {
-      {"left of the first map", kLeft, 2, true}, {"left", kLeft, 1, true},
-      {"right", kRight, 2, true},                {"right of the last map", kRight, 0, true},
+      {"left of the first map", kLobbyLeft, 2, true}, {"left", kLobbyLeft, 1, true},
+      {"right", kLobbyRight, 2, true},                {"right of the last map", kLobbyRight, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,25 +147,25 @@ TEST_F(LobbyController, TheVoteCursorWrapsAndWaitsForTheScreen) {
     EXPECT_EQ(Playing(kCursorSound), c.sound);
   }
   Controller().mapFade = 0.99;
-  StepWith({kLeft});
-  StepWith({kA});
+  StepWith({kLobbyLeft});
+  StepWith({kLobbyA});
   EXPECT_EQ(Controller().mapChosen.num().real(), 0);
   EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(LobbyController, AVoteIsCastOnceAndOneKeyActsPerStep) {
   OpenVote();
-  StepWith({kLeft, kA});  // the cursor moves; no vote in the same step
+  StepWith({kLobbyLeft, kLobbyA});  // the cursor moves; no vote in the same step
   EXPECT_TRUE(Sent().empty());
   EXPECT_EQ(Controller().mapChosen.num().real(), 2);
   Silence();
-  StepWith({kA});
+  StepWith({kLobbyA});
   EXPECT_EQ(Sent(), (std::vector<std::vector<int>>{{0, 119, 2}}));
   EXPECT_TRUE(Controller().mapChose.value().truthy());
   EXPECT_TRUE(Playing(kVoteSound));
   // Cast: the cursor is still, and the ready toggle refuses the client's vote state.
-  StepWith({kRight});
-  StepWith({kA});
+  StepWith({kLobbyRight});
+  StepWith({kLobbyA});
   EXPECT_EQ(Controller().mapChosen.num().real(), 2);
   EXPECT_EQ(Sent().size(), 1u);
   EXPECT_FALSE(Controller().isReady.value().truthy());
@@ -191,8 +191,8 @@ TEST_F(LobbyController, ReadyTogglesOnlyWhenNothingElseHasTheKeys) {
     l.canUse = c.canUse;
     l.chatMode = c.chatMode;
     l.voteKick = c.voteKick;
-    StepWith({kA});
-    StepWith({kA});
+    StepWith({kLobbyA});
+    StepWith({kLobbyA});
     const std::vector<std::vector<int>> both = {{0, 104, 1}, {0, 104, 0}};
     EXPECT_EQ(Sent(), c.sends ? both : std::vector<std::vector<int>>{});
     EXPECT_FALSE(l.isReady.value().truthy());
@@ -223,7 +223,7 @@ TEST_F(LobbyController, LeavingResetsTheClientOnlyFromAFreeGatheringLobby) {
     l.chatMode = c.chatMode;
     l.voteKick = c.voteKick;
     l.state = c.state;
-    StepWith({kB});
+    StepWith({kLobbyB});
     EXPECT_EQ(s_resets, c.leaves ? 1 : 0);
   }
 }

@@ -16,7 +16,7 @@ namespace {
 using gametest::LobbyTest;
 using kwl::Value;
 
-constexpr int kLeft = 37, kRight = 39, kA = 90, kB = 88;
+constexpr int kKickLeft = 37, kKickRight = 39, kKickA = 90, kKickB = 88;
 
 struct Selector : kwl::View {
   using View::View;
@@ -69,15 +69,15 @@ TEST_F(VoteKickTest, TheSelectorWalksTheOtherReadyPlayersAndSendsItsChoice) {
     kwl::Frame frame("test", ClientInstance(), ClientInstance());
     game::lobby::Record(kwl::Place::Of(RecordOf(12))).pending = true;
   }
-  DrawWith(s, {kLeft});
+  DrawWith(s, {kKickLeft});
   EXPECT_EQ(Ind(s), 1);  // the last of the two eligible players
-  DrawWith(s, {kLeft, kRight});
+  DrawWith(s, {kKickLeft, kKickRight});
   EXPECT_EQ(Ind(s), 1);
-  DrawWith(s, {kRight});
+  DrawWith(s, {kKickRight});
   EXPECT_EQ(Ind(s), 0);
-  DrawWith(s, {kRight});
+  DrawWith(s, {kKickRight});
   // The player sent is the one selected before this frame's move; confirm wins over cancel.
-  DrawWith(s, {kA, kB, kLeft});
+  DrawWith(s, {kKickA, kKickB, kKickLeft});
   EXPECT_EQ(Sent(), (std::vector<std::vector<int>>{{0, 129, 13, 0}}));
   EXPECT_FALSE(Open());
   EXPECT_FALSE(Controller().voteKick.value().truthy());
@@ -85,7 +85,7 @@ TEST_F(VoteKickTest, TheSelectorWalksTheOtherReadyPlayersAndSendsItsChoice) {
 
 TEST_F(VoteKickTest, TheSelectorClosesOnCancelWithNobodyOrOutsideTheGathering) {
   CInstance* s = Open(17);
-  DrawWith(s, {kB});
+  DrawWith(s, {kKickB});
   EXPECT_FALSE(Open());
   EXPECT_TRUE(Sent().empty());
   s = Open(17);
@@ -94,7 +94,7 @@ TEST_F(VoteKickTest, TheSelectorClosesOnCancelWithNobodyOrOutsideTheGathering) {
   EXPECT_FALSE(Open());
   EnterLobby();
   s = Open(18);
-  DrawWith(s, {kA});  // alone in the lobby: nobody to choose
+  DrawWith(s, {kKickA});  // alone in the lobby: nobody to choose
   EXPECT_FALSE(Open());
   EXPECT_TRUE(Sent().empty());
 }

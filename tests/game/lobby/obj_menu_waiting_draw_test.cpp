@@ -18,7 +18,7 @@ using kwl::Value;
 namespace sprite = game::waiting::sprite;
 
 constexpr int kLetters = 512;
-const kwl::Script scr_text_spr("kwl_Script_scr_text_spr");
+const kwl::Script waiting_text_spr("kwl_Script_scr_text_spr");
 
 class WaitingDrawing : public WaitingTest {
  protected:
@@ -31,7 +31,7 @@ class WaitingDrawing : public WaitingTest {
   }
   static double Width(const char* text) {
     kwl::Frame frame("test", ScreenInstance(), ScreenInstance());
-    return scr_text_spr(-2000, -200, text).num().real();
+    return waiting_text_spr(-2000, -200, text).num().real();
   }
 };
 
