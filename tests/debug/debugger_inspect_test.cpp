@@ -388,7 +388,4 @@ TEST_F(DebuggerInspect, FlexPanelNodesAreReadOnlyInABatch) {
 
 }  // namespace
 
-// Xlib came in above: its None and Bool macros would rewrite the names of files
-// compiled after this one in the same batch.
-#undef None
-#undef Bool
+#include "support/xlib_words_end.h"

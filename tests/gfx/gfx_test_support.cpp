@@ -152,7 +152,4 @@ void ForgetRoomRun() {
 
 }  // namespace gfxtest
 
-// Xlib came in above: its None and Bool macros would rewrite the names of files
-// compiled after this one in the same batch.
-#undef None
-#undef Bool
+#include "support/xlib_words_end.h"

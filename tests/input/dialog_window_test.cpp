@@ -161,8 +161,4 @@ TEST_F(DialogInWindow, AMessageBoxClosedByItsWindowLetsTheNextOneOpen) {
 
 }  // namespace
 
-// Xlib's macros end with this file: the files compiled after it in one batch use
-// these names for their own things.
-#undef Bool
-#undef None
-#undef Status
+#include "support/xlib_words_end.h"

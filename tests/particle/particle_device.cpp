@@ -39,8 +39,4 @@ Rgb PixelAt(int x, int y) {
 
 }  // namespace particletest
 
-// Xlib's macros end with this file: the files compiled after it in one batch use
-// these names for their own things.
-#undef Bool
-#undef None
-#undef Status
+#include "support/xlib_words_end.h"

@@ -44,7 +44,4 @@ TEST_F(DebugDraw, AQuadInWindowPixelsLandsThereAndTheGamesStateComesBack) {
 
 }  // namespace
 
-// Xlib came in above: its None and Bool macros would rewrite the names of files
-// compiled after this one in the same batch.
-#undef None
-#undef Bool
+#include "support/xlib_words_end.h"

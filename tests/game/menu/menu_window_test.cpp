@@ -36,13 +36,4 @@ TEST_F(MenuWindowTest, KeysAndClicksDriveTheMenuInTheWindow) {
 
 }  // namespace
 
-// Xlib's word macros stop here: files built after this one in the same
-// translation unit use these words as names of their own.
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
-#undef KeyPress
-#undef KeyRelease
-#undef DestroyAll
+#include "support/xlib_words_end.h"

@@ -247,13 +247,4 @@ TEST_F(SessionScreensWindowTest, EachScreenShowsAndNothingOfTheOneBeforeRemains)
 
 }  // namespace
 
-// Xlib's word macros stop here: files built after this one in the same
-// translation unit use these words as names of their own.
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
-#undef KeyPress
-#undef KeyRelease
-#undef DestroyAll
+#include "support/xlib_words_end.h"
