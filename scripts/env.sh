@@ -9,16 +9,17 @@ export CCACHE_BASEDIR="$ORV_ROOT"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 export ORV_JOBS="${ORV_JOBS:-$(nproc)}"
 
+# The test programs share a precompiled header; these let ccache reuse what
+# includes it.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+
 # Builds with glibc's allocator on transparent huge pages, where the kernel gives
 # them on request: the compiler and the linker touch hundreds of megabytes each,
-# and page by page that cost a sixth of a compile in faults and TLB misses. Only
+# and page by page that cost a seventh of a compile in faults and TLB misses. Only
 # the build gets it; the test processes keep their allocators as they are.
 orv_build() {
   GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1" cmake --build "$@"
 }
-# The test programs share a precompiled header; these let ccache reuse what
-# includes it.
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # Configures the test tree: clang with AddressSanitizer and UBSan, the tests, tools
 # and fuzz programs built once from the same objects. The runtime, the game, the
