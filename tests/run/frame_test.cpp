@@ -247,8 +247,11 @@ TEST_F(RunTrace, FrameEndMeasuresDeltaTimeAndGameEndStopsTheLoop) {
 }
 
 // An idle game at a fixed 60 frames a second keeps its speed (each frame lasts a
-// sixtieth of a second) and sleeps the spare time: the main thread's own CPU time
-// stays a small part of the wall time (only the wait's last sub-millisecond spins).
+// sixtieth of a second) and sleeps the spare time: pacing adds only a small part of
+// the time it waits to the main thread's own CPU time (only the wait's last
+// sub-millisecond spins). The frames' own work is measured unpaced and taken off,
+// since on a loaded machine it alone can cost a good part of each period; paced
+// and unpaced runs alternate so that both see the same load.
 TEST_F(RunTrace, AnIdleFrameSleepsWhatIsLeftOfItsPeriod) {
   Start(runtest::DefaultGame());
   Run_Start();
@@ -257,22 +260,34 @@ TEST_F(RunTrace, AnIdleFrameSleepsWhatIsLeftOfItsPeriod) {
   const bool fixed = g_GameTimer.GetFixedStep();
   g_GameTimer.SetFPS(60);
   g_GameTimer.SetFixedStep(true);
-  g_RunTiming.pacingEnabled = true;  // the fixture runs frames back to back
   const auto threadCpu = [] {
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
   };
-  Run_Frame();  // the first frame's wait follows Run_Start's own timing
-  constexpr int kFrames = 30;
-  const int64_t wall0 = Timing_GetMicroseconds(), cpu0 = threadCpu();
-  for (int i = 0; i < kFrames; ++i) Run_Frame();
-  const int64_t wall = Timing_GetMicroseconds() - wall0, cpu = threadCpu() - cpu0;
+  constexpr int kRounds = 3, kFrames = 10;
+  struct Span {
+    int64_t wall = 0, cpu = 0;
+  } work, paced;
+  const auto run = [&](bool pacing, Span& into) {
+    g_RunTiming.pacingEnabled = pacing;  // the fixture runs frames back to back
+    Run_Frame();  // the first frame's wait follows the frames before it
+    const int64_t wall0 = Timing_GetMicroseconds(), cpu0 = threadCpu();
+    for (int i = 0; i < kFrames; ++i) Run_Frame();
+    into.wall += Timing_GetMicroseconds() - wall0;
+    into.cpu += threadCpu() - cpu0;
+  };
+  for (int r = 0; r < kRounds; ++r) {
+    run(false, work);
+    run(true, paced);
+  }
   g_RunTiming.pacingEnabled = false;
   g_GameTimer.SetFixedStep(fixed);
   g_GameTimer.SetFPS(rate);
-  EXPECT_GE(wall, int64_t(kFrames * 1000000 / 60 * 0.95)) << "frames ran faster than the game's speed";
-  EXPECT_LT(cpu, wall / 4) << "the wait spent its time spinning: " << cpu << " us of CPU in " << wall << " us";
+  EXPECT_GE(paced.wall, int64_t(kRounds * kFrames * 1000000 / 60 * 0.95)) << "frames ran faster than the game's speed";
+  const int64_t waited = paced.wall - work.wall, spun = paced.cpu - work.cpu;
+  EXPECT_LT(spun, waited / 4) << "the wait spent its time spinning: " << spun << " us of CPU beyond the frames' "
+                              << work.cpu << " us, in " << waited << " us of waiting";
 }
 
 // The frame's phases appear as timing bars, in order and closed, inside the
