@@ -3,9 +3,13 @@
 # tests in one process; a suite whose name matches ALONE gets one entry per
 # test, "<area>/<Suite>.<Test>", so that its long tests run side by side.
 # Starting a sanitized test program and checking it for leaks at its exit
-# costs a fixed part of a second, more than most tests take.
+# costs a fixed part of a second, more than most tests take. RESOURCE_LOCK names
+# what all the program's entries hold while they run; a suite matching
+# SUITE_LOCKED also holds SUITE_LOCK, so that ctest runs those one at a time and
+# gives the other slots to other tests.
 #   cmake -D EXECUTABLE=... -D CTEST_FILE=... -D AREA=... [-D ALONE=regex]
-#         [-D RESOURCE_LOCK=name] -P discover_suites.cmake
+#         [-D RESOURCE_LOCK=name] [-D SUITE_LOCKED=regex -D SUITE_LOCK=name]
+#         -P discover_suites.cmake
 cmake_minimum_required(VERSION 3.20)
 
 execute_process(COMMAND "${EXECUTABLE}" --gtest_list_tests
@@ -19,10 +23,17 @@ set(open "[==[")
 set(close "]==]")
 
 set(script "")
-set(properties "LABELS ${AREA}")
-if(RESOURCE_LOCK)
-  string(APPEND properties " RESOURCE_LOCK ${RESOURCE_LOCK}")
-endif()
+# The properties of an entry of the current suite (set per suite below).
+macro(suite_properties)
+  set(locks ${RESOURCE_LOCK})
+  if(SUITE_LOCKED AND suite MATCHES "${SUITE_LOCKED}")
+    list(APPEND locks ${SUITE_LOCK})
+  endif()
+  set(properties "LABELS ${AREA}")
+  if(locks)
+    string(APPEND properties " RESOURCE_LOCK \"${locks}\"")
+  endif()
+endmacro()
 
 # Adds one entry running the tests FILTER selects. COST orders a first run
 # (ctest starts the costliest first; later runs use the times it recorded):
@@ -54,6 +65,7 @@ foreach(line IN LISTS lines)
   if(NOT line MATCHES "^  ")
     flush_suite()
     string(REGEX REPLACE "\\.$" "" suite "${line}")
+    suite_properties()
     set(alone FALSE)
     if(ALONE AND suite MATCHES "${ALONE}")
       set(alone TRUE)
