@@ -21,18 +21,19 @@ orv_build() {
   GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1" cmake --build "$@"
 }
 
-# Configures the test tree: clang with AddressSanitizer and UBSan, the tests, tools
-# and fuzz programs built once from the same objects. The runtime, the game, the
-# data-file builder and catalogue and the match server are optimised (the tests
-# spend their time in them); everything else builds at -O0 with line tables only,
-# which saves most of the compile time. A tree that another compiler
-# configured is configured anew.
+# Configures the test tree: clang with AddressSanitizer and UBSan, the tests, tools,
+# fuzz programs and benchmarks built once from the same objects (the last two only
+# as the targets fuzz_all and bench_all). The runtime, the game, the data-file
+# builder and catalogue and the match server are optimised (the tests spend their
+# time in them); everything else builds at -O0 with line tables only, which saves
+# most of the compile time. A tree that another compiler configured is configured
+# anew.
 orv_configure_test_tree() {
   local build=$1
   if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
     rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
   fi
   CC=clang CXX=clang++ cmake -S "$ORV_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_CCACHE="$ORV_CCACHE" \
-    -DORV_FUZZ=ON -DORV_FAST_LINK=ON -DORV_RUNTIME_FLAGS=-O1 \
+    -DORV_FUZZ=ON -DORV_EXTRAS_IN_ALL=OFF -DORV_FAST_LINK=ON -DORV_RUNTIME_FLAGS=-O1 \
     -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O0 -gline-tables-only" >/dev/null
 }
