@@ -10,6 +10,7 @@
 #include <string>
 
 #include "relay_network.h"
+#include "runtime/rollback/lib/network/udp_msg.h"
 #include "runtime/rollback/lib/support.h"
 
 namespace Rollback {
@@ -103,6 +104,29 @@ TEST(Peer2PeerBackend, FourPlayersConfirmTheSameFrames) {
   }
 }
 
+// The first player's machine stalls as the game starts, before any of its
+// inputs went out: the second, hearing nothing from it, waits at the
+// prediction barrier instead of running on past the states it keeps (the
+// rollback to frame 0 once the inputs came would find that state gone).
+TEST(Peer2PeerBackend, TheSecondPlayerWaitsForTheFirstPlayersFirstInputs) {
+  RelayNetwork net(Options());
+  auto& first = net.Add(2, 41);
+  net.Run(200);
+  auto& second = net.Add(2, 42);
+  for (int ms = 0; ms < 10000 && !first.game.HasEvent(kEventRunning); ms++) net.Run(1);
+  ASSERT_EQ(first.Frame(), 0);
+  first.alive = false;
+  net.Run(1500);
+  ASSERT_TRUE(second.game.HasEvent(kEventRunning));
+  EXPECT_LE(second.Frame(), 8);
+  first.alive = true;
+  ASSERT_TRUE(net.RunUntilFrame(120, 30000));
+  net.Run(500);
+  int mismatches = 0;
+  EXPECT_GE(RelayNetwork::Common(first, second, &mismatches), 80);
+  EXPECT_EQ(mismatches, 0);
+}
+
 // The frame the relay placed a late joiner at (-1 before it was placed).
 int32_t JoinFrameOf(const NetPlayer& joiner) {
   int32_t frame = -1;
@@ -156,6 +180,36 @@ TEST(Peer2PeerBackend, ALateJoinerThatNeverSynchronisesDoesNotHoldTheGame) {
   EXPECT_TRUE(survivor.backend->Status(1).disconnected);
   EXPECT_FALSE(survivor.backend->Synchronizing());
   EXPECT_GT(survivor.Frame(), frame + 60);
+}
+
+// The survivor's answers to the joiner's sync requests are lost until the
+// joiner has applied the state it was handed, so it waits with that state a
+// while, and its game steps meanwhile: it must still play the survivor's game
+// from the join on.
+TEST(Peer2PeerBackend, ALateJoinerWhoseStateCameBeforeItsPeersAnswersStartsFromThatState) {
+  RelayNetwork net(Options());
+  auto& survivor = net.Add(2, 91);
+  auto& leaver = net.Add(2, 92);
+  survivor.backend->SetDisconnectTimeout(800);
+  ASSERT_TRUE(net.RunUntilFrame(30, 30000));
+  leaver.alive = false;
+  net.Run(2500);
+  // The joiner's inputs start only once it runs, seconds after the survivor ran on.
+  survivor.backend->SetDisconnectTimeout(8000);
+  auto& joiner = net.Add(2, 93);
+  joiner.stepsWhileWaiting = true;
+  const uint16_t joinerPort = joiner.backend->LocalPort();
+  net.relay.lose = [&](const relay::Address& to, const uint8_t* bytes, int32_t count) {
+    // A peer datagram's kind is its tenth byte.
+    return to.port == joinerPort && joiner.game.loads == 0 && count > 9 && bytes[9] == UdpMsg::SyncReply;
+  };
+  ASSERT_TRUE(net.RunUntilFrame(survivor.Frame() + 240, 60000)) << net.relay.log;
+  ASSERT_TRUE(joiner.game.HasEvent(kEventRunning));
+  EXPECT_GT(joiner.steppedWithState, 0);
+  int mismatches = 0;
+  EXPECT_GE(RelayNetwork::Common(survivor, joiner, &mismatches, JoinFrameOf(joiner)), 150);
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(net.relay.core().ChecksumMismatches(), 0) << net.relay.log;
 }
 
 // Given up on while the relay still holds its seat, a joiner that comes back

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,7 +71,7 @@ class LoopbackRelay {
     core_ = std::make_unique<relay::RelayCore>(
         options,
         [this](const relay::Address& to, const uint8_t* bytes, int32_t count) {
-          if (blackhole) return;
+          if (blackhole || (lose && lose(to, bytes, count))) return;
           sockaddr_in dest{};
           dest.sin_family = AF_INET;
           dest.sin_addr.s_addr = to.ip;
@@ -100,6 +101,8 @@ class LoopbackRelay {
   std::string log;
   int received = 0;
   bool blackhole = false;
+  // Datagrams lost on their way from the relay: true for each one dropped.
+  std::function<bool(const relay::Address& to, const uint8_t* bytes, int32_t count)> lose;
 
  private:
   int fd_ = -1;
@@ -111,6 +114,10 @@ struct NetPlayer {
   NetGame game;
   std::unique_ptr<Rollback::Peer2PeerBackend> backend;
   bool alive = true;
+  // Until it runs, its game steps each frame it may not simulate, changing its
+  // state, as a waiting room does (the engine still animates it).
+  bool stepsWhileWaiting = false;
+  int32_t steppedWithState = 0;  // such frames after a received state was applied
   int32_t sinceFrame = 0;
   uint32_t keys;
 
@@ -131,6 +138,10 @@ struct NetPlayer {
     const uint8_t input = uint8_t((keys >> 16) & 3);
     if (backend->AddLocalInput(backend->LocalPlayer() < 0 ? 0 : backend->LocalPlayer(), &input, 1) !=
         Rollback::kResultOk) {
+      if (stepsWhileWaiting && !game.HasEvent(Rollback::kEventRunning)) {
+        game.state.score++;
+        if (game.loads > 0) steppedWithState++;
+      }
       return;
     }
     uint8_t inputs[8] = {};

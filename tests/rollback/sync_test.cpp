@@ -88,17 +88,22 @@ TEST(RollbackSync, LateRemoteInputsRollBackToTheSameStatesAsAFullyKnownRun) {
   EXPECT_FALSE(game.sync.GetChecksum(-1, nullptr));
 }
 
+// The local player is either of the two: nothing heard from the other (-1)
+// holds it at the barrier too, whether that player comes first or second.
 TEST(RollbackSync, LocalInputStopsAtThePredictionBarrier) {
   struct Case {
-    int32_t frame, remoteConfirmed, result;
-  } cases[] = {{7, -1, 0}, {20, 12, 4}, {20, 13, 0}};
+    int32_t local, frame, remoteConfirmed, result;
+  } cases[] = {{0, 7, -1, 0}, {0, 20, 12, 4}, {0, 20, 13, 0}, {0, 8, -1, 4},
+               {1, 7, -1, 0}, {1, 20, 12, 4}, {1, 20, 13, 0}, {1, 8, -1, 4}};
   for (const Case& c : cases) {
     SyncedGame game(2);
-    for (int32_t f = 0; f < c.frame; f++) game.sync.AddRemoteInput(0, Bits(0, 0, f));
-    for (int32_t f = 0; f <= c.remoteConfirmed; f++) game.sync.AddRemoteInput(1, Bits(0, 0, f));
+    const int32_t remote = 1 - c.local;
+    for (int32_t f = 0; f < c.frame; f++) game.sync.AddRemoteInput(c.local, Bits(0, 0, f));
+    for (int32_t f = 0; f <= c.remoteConfirmed; f++) game.sync.AddRemoteInput(remote, Bits(0, 0, f));
     game.sync.SetFrameCount(c.frame);
     std::vector<GameInput> stored;
-    EXPECT_EQ(game.sync.AddLocalInput(0, Bits(1), game.active, &stored), c.result) << c.frame << "/" << c.remoteConfirmed;
+    EXPECT_EQ(game.sync.AddLocalInput(c.local, Bits(1), game.active, &stored), c.result)
+        << c.local << ": " << c.frame << "/" << c.remoteConfirmed;
     EXPECT_EQ(stored.size(), c.result == 0 ? 1u : 0u);
     EXPECT_EQ(game.sync._rejected_inputs, c.result == 0 ? 0 : 1);
   }

@@ -149,6 +149,7 @@ class Peer2PeerBackend : public Backend, public Udp::Callbacks {
   bool _player_prefs;
   bool _started = false;
   bool _state_ready = true;
+  bool _joined_late = false;  // placed at a join frame of a running game
   int32_t _state_asked_again = 0;
   bool _automatic_delay = false;
   FrameRateMeter _frame_rate;

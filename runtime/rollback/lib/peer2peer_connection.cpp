@@ -232,6 +232,10 @@ void Peer2PeerBackend::CheckInitialSync() {
   if (_started) {
     if (!_running_sent) {
       _running_sent = true;
+      // A late joiner applied its state when it arrived, possibly before its
+      // peers answered; while it waited its game kept stepping (a waiting room
+      // still animates), so its first frame starts from that state again.
+      if (_joined_late && _sync.HasSavedState(_sync._framecount)) _sync.LoadFrame(_sync._framecount);
       SendEvent(MakeEvent(kEventRunning));
     }
     _synchronizing = false;
@@ -263,6 +267,7 @@ void Peer2PeerBackend::OnConnected(const RelayEvent& event) {
     // A running game: this machine joins at that frame once its state arrives.
     _started = true;
     _state_ready = false;
+    _joined_late = true;
     _sync.SetFrameCount(join);
     _join_frames[_local_player] = join;
     _join_frame_set.insert(join);

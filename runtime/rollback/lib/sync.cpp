@@ -40,12 +40,17 @@ void Sync::ResetQueue(int32_t player) { _queues[player].Init(player, _config.inp
 int32_t Sync::GetMinConfirmedFrame(const PlayerMask& active) {
   ROLLBACK_ASSERT(static_cast<int32_t>(active.size()) == _config.numPlayers);
   int32_t result = -1;
+  bool first = true;
   for (int32_t i = 0; i < _config.numPlayers; i++) {
     if (!active[i]) continue;
     int32_t v = _queues[i].LastConfirmedFrame();
     RollbackLog("considering last confirmed frame %d reported by queue %d.\n", v, i);
-    // A -1 from the first active queues is replaced; a later -1 wins as the minimum.
-    result = result == -1 ? v : std::min(result, v);
+    // A queue that holds nothing yet (-1) is the minimum wherever it stands:
+    // passed over in front, it let a second player run on, unchecked by the
+    // prediction barrier, past the states it keeps until the first one's inputs
+    // came, and the rollback then asked for a state no longer held.
+    result = first ? v : std::min(result, v);
+    first = false;
   }
   return result;
 }
