@@ -188,21 +188,17 @@ TEST(Peer2PeerBackend, ALateJoinerThatNeverSynchronisesDoesNotHoldTheGame) {
 // from the join on.
 TEST(Peer2PeerBackend, ALateJoinerWhoseStateCameBeforeItsPeersAnswersStartsFromThatState) {
   RelayNetwork net(Options());
-  auto& survivor = net.Add(2, 91);
-  auto& leaver = net.Add(2, 92);
-  survivor.backend->SetDisconnectTimeout(800);
-  ASSERT_TRUE(net.RunUntilFrame(30, 30000));
-  leaver.alive = false;
-  net.Run(2500);
+  net.relay.lose = [&net](const relay::Address& to, const uint8_t* bytes, int32_t count) {
+    if (net.players.size() < 3) return false;
+    const NetPlayer& joiner = *net.players[2];
+    // A peer datagram's kind is its tenth byte.
+    return to.port == joiner.backend->LocalPort() && joiner.game.loads == 0 && count > 9 &&
+           bytes[9] == UdpMsg::SyncReply;
+  };
+  auto [survivor, joiner] = JoinAFreedSeat(net, 91, 800, 2500);
   // The joiner's inputs start only once it runs, seconds after the survivor ran on.
   survivor.backend->SetDisconnectTimeout(8000);
-  auto& joiner = net.Add(2, 93);
   joiner.stepsWhileWaiting = true;
-  const uint16_t joinerPort = joiner.backend->LocalPort();
-  net.relay.lose = [&](const relay::Address& to, const uint8_t* bytes, int32_t count) {
-    // A peer datagram's kind is its tenth byte.
-    return to.port == joinerPort && joiner.game.loads == 0 && count > 9 && bytes[9] == UdpMsg::SyncReply;
-  };
   ASSERT_TRUE(net.RunUntilFrame(survivor.Frame() + 240, 60000)) << net.relay.log;
   ASSERT_TRUE(joiner.game.HasEvent(kEventRunning));
   EXPECT_GT(joiner.steppedWithState, 0);
