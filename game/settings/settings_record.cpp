@@ -263,6 +263,12 @@ void VariablesToRecord(const Config& config) {
     set(b.member, Value::Of(*globals.Peek(b.global, &scratch)));
   }
   for (int p = 0; p < 9; ++p) {
+    // A record that is no struct any more raises here, as reading its member
+    // does: nothing of it is written.
+    if (record.kindOf() != VALUE_OBJECT) {
+      KwlValue scratch;
+      r.Peek(kPlacements[p].member, &scratch);
+    }
     Value placement = Member(record, kPlacements[p].member);
     // A record left without a placement (a hand-edited file) gets one again.
     if (placement.kindOf() != VALUE_OBJECT) {
