@@ -103,6 +103,13 @@ void kwl_Object_obj_darktower_sisi_Destroy_0(CInstance* selfInstance, CInstance*
   Call(kFn<"audio_emitter_free">, Sisi(selfInstance).emitter.value());
 }
 
+// Clean Up: a sisi the room's end takes (Destroy does not run then) frees its
+// emitter too.
+void kwl_Object_obj_darktower_sisi_CleanUp_0(CInstance* selfInstance, CInstance* other) {
+  Frame frame(__func__, selfInstance, other);
+  game::sound::FreeEmitterIfLive(Sisi(selfInstance).emitter.value());
+}
+
 // _destroy(): the shatter, once: its sound, four fragments, and removal in 60 steps.
 RValue* kwl_Script_anon_40_163_40_kwl_Object_obj_darktower_sisi_Create_0(CInstance* selfInstance, CInstance* other,
                                                                          RValue* result, int, RValue**) {
