@@ -13,6 +13,7 @@
 #include "game/globals/save_files.h"
 #include "runtime/script/arguments.h"
 #include "runtime/platform/loadsave_save.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -219,21 +220,21 @@ Record FoldAndRecord(const Achievements& self) {
     changed = NewArray();
     self.changed = changed;
   }
-  const int32_t n = int32_t(array_length(flags).real());
+  const int32_t n = Real_ToInt32(array_length(flags).real());
   for (int32_t i = 0; i < n; ++i) {
     const Value now = array_get(flags, i);
     if (array_get(previous, i).truthy() != now.truthy()) Call(kFn<"array_push">, changed, double(i));
     array_set(previous, i, now);
   }
   for (int i = 0; i < kAchievementCount; ++i) r.achievements[i] = i < n && array_get(flags, i).truthy();
-  const int32_t changedLength = int32_t(array_length(changed).real());
+  const int32_t changedLength = Real_ToInt32(array_length(changed).real());
   for (int32_t i = 0; i < changedLength; ++i) {
     const double index = WholeOf(array_get(changed, i));
     if (index >= 0 && index < kAchievementCount) r.changed.push_back(uint8_t(index));
   }
   const Value maps = self.maps.value();
   if (maps.kindOf() == VALUE_ARRAY) {
-    const int32_t mapsLength = int32_t(array_length(maps).real());
+    const int32_t mapsLength = Real_ToInt32(array_length(maps).real());
     for (int32_t i = 0; i < mapsLength; ++i) {
       const Value name = array_get(maps, i);
       if (name.kindOf() == VALUE_STRING) r.maps.push_back(QkGetString(&name, 0));

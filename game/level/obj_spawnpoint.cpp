@@ -3,6 +3,7 @@
 // spawn points at random and makes there the player, the camera, the level
 // controller, the survivor's indicators and the pet.
 #include "game/level/level.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -55,7 +56,7 @@ void MakePet(Num sx, Num sy) {
     return;
   }
   const Value pets = Call(kFn<"variable_global_get">, "pets");
-  const Value object = array_get(pets, int32_t(clamp(pet, 0, kSecretPet).real()));
+  const Value object = array_get(pets, Real_ToInt32(clamp(pet, 0, kSecretPet).real()));
   const Value made = instance_create_depth(sx, sy, 0, object);
   Pet(Place::Of(made)).secret = pet - kSecretPet;
 }

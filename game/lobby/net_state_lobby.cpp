@@ -4,6 +4,7 @@
 // choice of map and killer without a vote. The file's global code binds the
 // roster and chat scripts that live beside it.
 #include "game/lobby/lobby.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -152,7 +153,7 @@ void Prefetch(CInstance* backdrop, const Value& map) {
   const BackdropRow r(Place::Of(row));
   const Value tiles = r.tiles.value();
   if (Call(kFn<"is_array">, tiles).truthy()) {
-    const int32_t count = int32_t(array_length(tiles).real());
+    const int32_t count = Real_ToInt32(array_length(tiles).real());
     for (int32_t i = 0; i < count; ++i) Call(kFn<"sprite_prefetch">, array_get(tiles, i));
   }
   Call(kFn<"sprite_prefetch">, r.bg.value());

@@ -7,6 +7,7 @@
 #include "game/hud/sound.h"
 #include "game/player/player.h"
 #include "game/stage/sisi.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 using namespace game;
@@ -74,7 +75,7 @@ void kwl_Object_obj_darktower_sisi_Step_2(CInstance* selfInstance, CInstance* ot
   const Sisi self(selfInstance);
   sound::HearAt(self.emitter.value(), self.x, self.y, kSilentAt, kListenX, kListenY);
   if (self.image_alpha < 1) self.image_alpha += kFadeIn;
-  if (int64_t(builtin.current_time.num().real()) % kDripEvery == 0) {
+  if (Real_ToInt64(builtin.current_time.num().real()) % kDripEvery == 0) {
     instance_create_depth(self.x + 40 + irandom_range(-14, 14), self.y + 40 + irandom_range(-10, 10), self.depth,
                           ObjectRef(stage::object::obj_darktower_kapla));
   }

@@ -5,6 +5,7 @@
 
 #include "game/unlockables/unlockables.h"
 #include "runtime/script/arguments.h"
+#include "runtime/platform/real_to_int.h"
 
 using namespace kwl;
 
@@ -34,7 +35,7 @@ Value Numbers(const std::vector<double>& numbers) {
 std::vector<double> NumbersOf(const Value& array) {
   std::vector<double> out;
   if (array.kindOf() != VALUE_ARRAY) return out;
-  const int32_t n = int32_t(array_length(array).real());
+  const int32_t n = Real_ToInt32(array_length(array).real());
   for (int32_t i = 0; i < n; ++i) {
     const Value v = array_get(array, i);
     const uint32_t k = v.kindOf();
@@ -179,7 +180,7 @@ Record RecordFromVariables(const Unlockables& self) {
   r.pet = NumberOrUnset(self.pet.value());
   const Value trades = self.trades.value();
   if (trades.kindOf() == VALUE_ARRAY) {
-    const int32_t n = int32_t(array_length(trades).real());
+    const int32_t n = Real_ToInt32(array_length(trades).real());
     for (int32_t i = 0; i < n; ++i) {
       const Value key = array_get(trades, i);
       const std::optional<double> number = NumberOrUnset(key);
