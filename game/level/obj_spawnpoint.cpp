@@ -43,7 +43,11 @@ Num ChosenPet() {
   if (!instance_exists(ObjectRef(game::object::obj_unlockables))) return -1;
   const Value owner = Call(kFn<"instance_find">, ObjectRef(game::object::obj_unlockables), 0);
   if (!Call(kFn<"variable_instance_exists">, owner, "pet").truthy()) return -1;
-  return Owned().pet.num();
+  // A file without a pet (or with one that is no number) leaves the variable
+  // so: the Create event's -1, no pet.
+  const Value pet = Owned().pet.value();
+  if (!Call(kFn<"is_numeric">, pet).truthy()) return -1;
+  return pet.num();
 }
 
 void MakePet(Num sx, Num sy) {
