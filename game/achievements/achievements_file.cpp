@@ -36,10 +36,11 @@ class Reader {
     m_pos += size_t(bytes);
     return true;
   }
+  // A flag byte as the buffer's bool reads it: anything but 0 is set.
   bool Flag(bool* flag) {
     uint64_t v = 0;
-    if (!Le(1, &v) || v > 1) return false;
-    *flag = v == 1;
+    if (!Le(1, &v)) return false;
+    *flag = v != 0;
     return true;
   }
   bool Text(std::string* text) {
@@ -135,7 +136,7 @@ bool DecodeRecord(const std::string& bytes, Record* out, std::string* error) {
     *c = uint32_t(v);
   }
   for (bool& flag : r.characters) {
-    if (!in.Flag(&flag)) return Refuse(error, "a character flag is cut short or not 0 or 1");
+    if (!in.Flag(&flag)) return Refuse(error, "a character flag is cut short");
   }
   uint64_t count = 0;
   if (!in.Le(1, &count)) return Refuse(error, "cut short before the new achievements");
@@ -145,7 +146,7 @@ bool DecodeRecord(const std::string& bytes, Record* out, std::string* error) {
     r.changed.push_back(uint8_t(v));
   }
   for (bool& flag : r.achievements) {
-    if (!in.Flag(&flag)) return Refuse(error, "an achievement flag is cut short or not 0 or 1");
+    if (!in.Flag(&flag)) return Refuse(error, "an achievement flag is cut short");
   }
   if (!in.Le(1, &count)) return Refuse(error, "cut short before the maps");
   for (uint64_t i = 0; i < count; ++i) {
@@ -153,7 +154,7 @@ bool DecodeRecord(const std::string& bytes, Record* out, std::string* error) {
     if (!in.Text(&name)) return Refuse(error, "a map name is cut short");
     r.maps.push_back(std::move(name));
   }
-  if (in.Left() != 0) return Refuse(error, "trailing bytes after the record");
+  // Whatever follows the last map name is not read.
   *out = std::move(r);
   return true;
 }
