@@ -135,12 +135,12 @@ void EnteredLobby(const NetClient& self) {
   });
 }
 
-// A selector that sends `packet` with the chosen player. The vote-kick
-// selector's own Create event gives it 127; it is set here for every kind, so
-// that a selector never goes without one.
+// A selector that sends `packet` with the chosen player: the vote to kick keeps
+// the integer 127 its Create event gives it, the others get their id as a
+// 64-bit integer.
 void OpenSelector(int packet) {
   const Selector selector(Place::Of(instance_create_depth(0, 0, 0, ObjectRef(object::obj_lobby_votekick))));
-  selector.packet = Call(kFn<"int64">, packet);
+  if (packet != kVoteKickPacket) selector.packet = Call(kFn<"int64">, packet);
   Typed().keyboard_string = "";
 }
 
