@@ -111,17 +111,16 @@ void WaitingRoster(const Value& buffer) {
   const Value inMatch = Read(buffer, buf::kBool);
   const Value nid = Read(buffer, buf::kU16);
   const Value nickname = Read(buffer, buf::kString);
-  Value entry;
+  Value icon = kInMatchIcon, exe = -1, character = -1;
   if (inMatch.truthy()) {
-    const Value killer = Read(buffer, buf::kBool);
-    const Value character = Read(buffer, buf::kS8);
-    entry = WaitingEntry(nid, kInMatchIcon, nickname, killer, character);
+    exe = Read(buffer, buf::kBool);
+    character = Read(buffer, buf::kS8);
   } else {
-    const Value icon = Read(buffer, buf::kS8);
-    entry = WaitingEntry(nid, icon, nickname, -1, -1);
+    icon = Read(buffer, buf::kS8);
   }
+  // Each screen gets a record of its own, made in its turn.
   With(ObjectRef(object::obj_menu_waiting), [&](CInstance* instance) {
-    Call(kFn<"ds_map_set">, WaitingScreen(instance).players.value(), nid, entry);
+    Call(kFn<"ds_map_set">, WaitingScreen(instance).players.value(), nid, WaitingEntry(nid, icon, nickname, exe, character));
     return true;
   });
   if (!audio_is_playing(SoundRef(snd_join))) audio_play_sound(SoundRef(snd_join), 0, false);

@@ -84,6 +84,24 @@ TEST_F(WaitingScreen, TheRoundsPlayersBecomeItsRecords) {
   EXPECT_EQ(ChatLines(), std::vector<std::string>{"amy: hi~"});
 }
 
+// With two waiting screens each gets a record of its own: a change to one
+// screen's record (its scale, which its drawing grows) leaves the other's.
+TEST_F(WaitingScreen, EachScreenGetsARecordOfItsOwn) {
+  CInstance* second = Instance_CreateDepth(game::waiting::object::obj_menu_waiting, 0, nullptr, nullptr, 0, 0);
+  ASSERT_NE(second, nullptr);
+  Deliver(InRound(3, "knux", false, 2));
+  kwl::Frame frame("test", nullptr, nullptr);
+  std::vector<kwl::Value> records;
+  kwl::With(kwl::ObjectRef(game::waiting::object::obj_menu_waiting), [&](CInstance* i) {
+    records.push_back(kwl::Call(kwl::kFn<"ds_map_find_value">, game::waiting::Waiting(i).players.value(), 3));
+    return true;
+  });
+  ASSERT_EQ(records.size(), 2u);
+  game::waiting::Record(kwl::Place::Of(records[0])).scale = 5;
+  EXPECT_EQ(game::waiting::Record(kwl::Place::Of(records[1])).scale.num().real(), 0);
+  kwl::instance_destroy(kwl::Value(double(second->i_id)));
+}
+
 TEST_F(WaitingScreen, CleanUpDestroysThePlayerMap) {
   const Value players = Screen().players.value();
   Event([](CInstance* i) { kwl_Object_obj_menu_waiting_CleanUp_0(i, i); });
