@@ -11,6 +11,7 @@
 #include "../draw_recorder.h"
 
 #include "game/globals/globals.h"
+#include "runtime/run/instance_create.h"
 #include "runtime/run/room_flow.h"
 
 namespace gametest {
@@ -108,44 +109,45 @@ TEST_F(MenuTest, TheNicknameBoxStartsFromTheStoredNickname) {
 namespace gametest {
 namespace {
 
-// The box that has the keyboard shows it: a caret right after its text,
-// blinking; a box whose row is not selected shows none.
-TEST_F(MenuTest, TheBoxThatHasTheKeyboardShowsACaretAfterItsText) {
-  constexpr int kJoinPage = 1, kCaret = 890;
+// The row's first text box gives the keyboard its text: with a second box
+// added to the same page and row, selecting the row types on from the text of
+// the one the object's instances come to first, not the last. A box draws itself and its text, nothing more, with the keyboard or not.
+TEST_F(MenuTest, TheRowsFirstTextBoxGivesTheKeyboardItsTextAndDrawsNoMore) {
+  constexpr int kJoinPage = 1, kWhiteSprite = 890;
   {
     kwl::Frame frame("menu test", nullptr, nullptr);
     kwl::CallMethod(Menu().changeSubmenu.value(), kJoinPage);
   }
   Step();
-  CInstance* box = WidgetAt(kObjTextbox, kJoinPage, 0);
-  ASSERT_NE(box, nullptr);
-  const std::string text = Text(box, "text");
-  ASSERT_FALSE(text.empty());
-  // The caret stands 1 px past the text's width (6 px a letter here).
-  const double textWidth = [&] {
+  CInstance* first = WidgetAt(kObjTextbox, kJoinPage, 0);
+  ASSERT_NE(first, nullptr);
+  const std::string text = Text(first, "text");
+  CInstance* added = Instance_CreateDepth(kObjTextbox, 0, nullptr, nullptr, 10, 10);
+  ASSERT_NE(added, nullptr);
+  {
     kwl::Frame frame("menu test", nullptr, nullptr);
-    return game::menu::DrawText(-200, -200, kwl::Value(text.c_str())).num().real();
-  }();
-  const auto carets = [&](int ms) {
-    std::vector<DrawnSprite> seen;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-      DrawRecorder recorder;
-      Step();
-      for (const DrawnSprite& d : DrawRecorder::Of(kCaret)) seen.push_back(d);
-    }
-    return seen;
-  };
-  const std::vector<DrawnSprite> shown = carets(1200);
-  ASSERT_FALSE(shown.empty()) << "no caret while the box has the keyboard";
-  for (const DrawnSprite& d : shown) {
-    EXPECT_EQ(d.x, Num(box, "x") + 3 + textWidth);
-    EXPECT_EQ(d.y, Num(box, "y") + 4);
+    const kwl::Place box = kwl::Place::Self(added);
+    kwl::Value page(kJoinPage), row(0), other("second box");
+    box.Set(kwl::kVar<"submenu">, &page);
+    box.Set(kwl::kVar<"bid">, &row);
+    box.Set(kwl::kVar<"text">, &other);
+    // The box the object's instances come to first.
+    std::string expected;
+    kwl::With(kwl::ObjectRef(kObjTextbox), [&](CInstance* i) {
+      if (Num(i, "submenu") != kJoinPage || Num(i, "bid") != 0) return true;
+      expected = Text(i, "text");
+      return false;
+    });
+    ASSERT_TRUE(expected == text || expected == "second box") << expected;
+    kwl::CallMethod(Menu().buttonSelected.value(), 0, -1, 0, false);
+    KwlValue scratch;
+    const kwl::Value typed = kwl::Value::Of(*kwl::Place::Builtins().Peek(kwl::kVar<"keyboard_string">, &scratch));
+    EXPECT_EQ(std::string(QkGetString(&typed, 0)), expected);
   }
-  // Down selects the region row: the box keeps its text and shows no caret.
-  Tap(40);
-  Step();
-  EXPECT_TRUE(carets(1200).empty());
+  DrawRecorder recorder;
+  for (int k = 0; k < 60; ++k) Step();
+  EXPECT_TRUE(DrawRecorder::Of(kWhiteSprite).empty());
+  Instance_Destroy(added);
 }
 
 }  // namespace
