@@ -18,7 +18,6 @@ constexpr int32_t spr_black = 130, spr_background = 856, spr_countdown = 857, sp
                   spr_banner_selector = 859, spr_chatbox = 860, spr_vote_background = 861, spr_timer = 862,
                   spr_thumbnails = 863, spr_vote_digits = 864, spr_charselect_frame = 869, spr_name_plates = 870;
 constexpr int kPortraits = 10, kKillerPortraits = 6;
-constexpr const char* kTaken = "taken";
 
 inline const Script scr_text_spr("kwl_Script_scr_text_spr");
 inline const Script scr_stop_music("kwl_Script_scr_stop_music");
@@ -143,8 +142,6 @@ void DrawCharacterSelect(const Lobby& self) {
   if (shown) Call(kFn<"draw_sprite">, portrait, self.charIndex.value(), 132, 230);
   Sprite(spr_charselect_frame, killer ? 1 : 0, 0, 0);
   hud::DrawKeyHint("{left} {right} choose, {a} picks", kHintRight, kSelectHintTop, hud::HintAlign::kRight);
-  // A survivor another player took shows no portrait: the window says why.
-  if (!shown) scr_text_spr(132 - std::floor(hud::SmallTextWidth(kTaken) / 2), 227, kTaken, kRed);
   Sprite(spr_name_plates, Value(sel), 1, 227);
   ShrinkDigits(self);
   if (global.character == -1 || (global.character == 0 && global.exeCharacter == -1)) {
