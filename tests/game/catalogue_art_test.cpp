@@ -239,10 +239,11 @@ std::vector<bool> LightInk(const orvbuild::Image& img) {
   return ink;
 }
 
+// A bitmap cell's glyph stands at the sprite's origin, where the game's pen is.
 std::vector<bool> FaceInk(const orvbuild::GlyphFace& face, const TextSheet& sheet, const std::string& text, int width,
-                          int height) {
+                          int height, int originX, int originY) {
   orvbuild::Image img(width, height);
-  if (sheet.cell) face.Draw(img, text, 0, 0, 0xFFFFFFFFu);
+  if (sheet.cell) face.Draw(img, text, originX, originY, 0xFFFFFFFFu);
   else face.DrawCentred(img, text, width / 2, height / 2, 0xFFFFFFFFu);
   std::vector<bool> ink(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y)
@@ -267,7 +268,8 @@ TEST(TextSheetArt, EachFrameIsTheGlyphTheGameMapsOntoIt) {
     const orvbuild::GlyphFace face(sheet.face, sheet.size);
     const int w = sprite.frames.front().width, h = sprite.frames.front().height;
     std::vector<std::vector<bool>> expected;
-    for (const std::string& t : sheet.texts) expected.push_back(FaceInk(face, sheet, t, w, h));
+    for (const std::string& t : sheet.texts)
+      expected.push_back(FaceInk(face, sheet, t, w, h, sprite.origin_x, sprite.origin_y));
     for (size_t f = 0; f < sprite.frames.size(); ++f) {
       const std::vector<bool> ink = LightInk(sprite.frames[f]);
       const int own = Mismatch(ink, expected[f]);
