@@ -156,8 +156,8 @@ orvbuild::Image ResultsCard(int frame, int width, int height) {
     const char* name;
   };
   static const std::vector<Column> kLayouts[3] = {
-      {{47, "alive"}, {92, "danger"}, {132, "rings"}, {168, "heal"}, {197, "hurt"}, {226, "stuns"}},
-      {{47, "kills"}, {83, "damage"}, {116, "rings"}, {152, "stunned"}, {203, "alive"}},
+      {{47, "lasted"}, {92, "danger"}, {132, "rings"}, {168, "heal"}, {197, "hurt"}, {226, "stuns"}},
+      {{47, "kills"}, {83, "damage"}, {116, "rings"}, {152, "stunned"}, {203, "lasted"}},
       {{47, "kills"}, {83, "damage"}, {116, "rings"}, {152, "stunned"}},
   };
   orvbuild::Image img(width, height);

@@ -367,6 +367,28 @@ TEST(SurvivorHudArt, IconsTellSurvivorsApartAndShowTheirHealth) {
   }
 }
 
+// A survivor out for good (no health left after a revival: the HUD's bar, and
+// the results card of a survivor who died) shows a red cross over its head; a
+// survivor down but still to be revived shows none, nor does the out-of-play icon.
+TEST(SurvivorHudArt, ASurvivorOutForGoodShowsARedCross) {
+  constexpr int kHealth = 657, kOut = 661;
+  const auto red = [](const orvbuild::Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const uint8_t* p = img.at(x, y);
+        n += p[3] == 255 && p[0] > 200 && p[1] < 80 && p[2] < 80;
+      }
+    return n;
+  };
+  for (int c = 1; c <= 6; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_GE(red(TheBuilder().sprite(kHealth).frames[size_t(7 * (c - 1) + 6)]), 12);
+    EXPECT_EQ(red(TheBuilder().sprite(kHealth).frames[size_t(7 * (c - 1) + 5)]), 0);
+    EXPECT_EQ(red(TheBuilder().sprite(kOut).frames[size_t(c - 1)]), 0);
+  }
+}
+
 // ---- ground -----------------------------------------------------------------
 
 // The terrain objects' own sprites, each against the solid block's, compared at
