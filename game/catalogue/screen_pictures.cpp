@@ -77,6 +77,9 @@ orvbuild::Image MenuPagePicture(int frame, int width, int height) {
     const std::string hint = "type the address, Enter joins, Escape goes back";
     small.Draw(img, hint, 240 - small.Width(hint) / 2, 102, kHint);
   }
+  // The main page's build label (the game's "v mod" and its build number)
+  // stands right of the word that says what it is.
+  if (main) small.Draw(img, "version", 4, height - 10, kHint);
   // The shops' balance: the counter stands right of the word.
   if (frame == 6 || frame == 7) small.Draw(img, "Pelcoins", 334, 12, kHint);
   // A window onto the layer that scrolls behind the bars. The credits' has a light
