@@ -389,6 +389,32 @@ TEST(SurvivorHudArt, ASurvivorOutForGoodShowsARedCross) {
   }
 }
 
+// The hit and special effects the game plays over the characters (its effect
+// table) are flashes of our own: round, their corners clear, fading to nothing
+// over their frames; none is a square that would hide a character.
+TEST(EffectArt, TheEffectTablesPicturesAreFadingFlashesNotSquares) {
+  const int effects[] = {770, 771, 137, 138, 139, 773, 804, 228, 291, 779, 313, 806, 805, 133, 132, 872, 803};
+  const auto ink = [](const orvbuild::Image& img) {
+    double sum = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) sum += img.at(x, y)[3];
+    return sum;
+  };
+  for (int sprite : effects) {
+    SCOPED_TRACE(sprite);
+    const orvbuild::Sprite& s = TheBuilder().sprite(sprite);
+    ASSERT_GE(s.frames.size(), 2u);
+    const orvbuild::Image& first = s.frames.front();
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{first.width - 1, 0}, std::pair{0, first.height - 1},
+                        std::pair{first.width - 1, first.height - 1}})
+      EXPECT_EQ(first.at(x, y)[3], 0) << x << ", " << y;
+    EXPECT_GT(ink(first), 0);
+    EXPECT_LT(ink(s.frames.back()), ink(s.frames[s.frames.size() / 2]));
+  }
+  // Amy's special C pose is her figure, not a square either.
+  EXPECT_GE(ColoursShown(TheBuilder().sprite(627).frames.front(), PaletteColours(4)).size(), 2u);
+}
+
 // ---- ground -----------------------------------------------------------------
 
 // The terrain objects' own sprites, each against the solid block's, compared at
