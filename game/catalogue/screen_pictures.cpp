@@ -10,16 +10,16 @@
 namespace orvgame {
 
 std::string MenuPageTitle(int frame) {
-  static const char* const kTitles[] = {"Orvolith", "Join a game", "Options", "Touch controls", "About",
-                                        "Credits",  "Extras",      "Extras",  "Extras"};
-  return frame >= 0 && frame < 9 ? kTitles[frame] : "";
+  static const char* const kTitles[] = {"Orvolith", "Join a game", "Options", "Touch controls",
+                                        "About",    "Credits",     "Extras",  "Extras"};
+  return frame >= 0 && frame < 8 ? kTitles[frame] : "";
 }
 
 MenuWindow MenuPageWindow(int frame) {
   // The credits scroll behind the bars; the achievements list (its rows 428
   // wide from x 26, the first at y 135) behind the tabs above it.
   if (frame == 5) return {60, 31, 476, 257};
-  if (frame == 7 || frame == 8) return {26, 133, 454, 257};
+  if (frame == 7) return {26, 133, 454, 257};
   return {};
 }
 
@@ -82,19 +82,11 @@ orvbuild::Image MenuPagePicture(int frame, int width, int height) {
   if (main) small.Draw(img, "version", 4, height - 10, kHint);
   // The shops' balance: the counter stands right of the word.
   if (frame >= 6) small.Draw(img, "Pelcoins", 334, 12, kHint);
-  // The achievements page: the list starts under the tabs (at y 135), and the
-  // space between says what it shows and how it moves.
-  if (frame == 8) {
-    static const orvbuild::GlyphFace heading(orvbuild::kDejaVuBoldPath, 13);
-    heading.Draw(img, "Achievements", 28, 84, 0xFFD860FFu);
-    small.Draw(img, "the green ones are yours; each pays its pelcoins once", 28, 104, kHint);
-    small.Draw(img, "up and down keys, the wheel or the arrows scroll the list", 28, 116, kHint);
-  }
   // A window onto the layer that scrolls behind the bars. The credits' has a light
   // edge; the list's has none, as the menu's backdrop behind it is this frame's
   // own body: with the list hidden (pets, taunts) the window is not seen.
   const MenuWindow w = MenuPageWindow(frame);
-  const bool edged = frame != kListFrame && frame != 8;
+  const bool edged = frame != kListFrame;
   if (w.right > w.left) {
     for (int y = w.top - 1; y <= w.bottom; ++y)
       for (int x = w.left - 1; x <= w.right; ++x) {

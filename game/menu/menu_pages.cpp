@@ -64,7 +64,7 @@ const Page kPages[] = {
     {27, {"AboutChaos", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 561},
     {28, {"AboutExetior", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 574},
     {29, {"AboutExeller", "AboutCharacter"}, 4, 2, 0, true, Effect::Portrait, 573},
-    {30, {"Achivements", "ExtraMoney", "ExtraAchivements", "ExtraAchivementsList"}, 8, 1, 0, true},
+    {30, {"Achivements", "ExtraMoney", "ExtraAchivements", "ExtraAchivementsList"}, 7, 1, 0, true},
     {31, {"Achivements", "ExtraMoney", "ExtraTails"}, 6, 4, 4, true},
     {32, {"Achivements", "ExtraMoney", "ExtraKnux"}, 6, 4, 4, true},
     {33, {"Achivements", "ExtraMoney", "ExtraEgg"}, 6, 4, 4, true},

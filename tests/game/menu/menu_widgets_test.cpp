@@ -217,6 +217,20 @@ TEST_F(MenuWidgetsTest, TheAchievementsListScrolls) {
   EXPECT_EQ(Num(list, "tmpScroll"), -height);
 }
 
+// Above the list (which the page starts at y 135) its heading says what it
+// shows and how it scrolls: a picture on the page's own layer, seen only there.
+TEST_F(MenuWidgetsTest, TheAchievementsPageHeadsItsListWithWhatItShows) {
+  constexpr int32_t kHeading = 262;
+  std::vector<CInstance*> headings = All(kHeading);
+  ASSERT_EQ(headings.size(), 1u);
+  Show(30);
+  EXPECT_TRUE(LayerVisible("ExtraAchivements"));
+  EXPECT_LE(Num(headings[0], "bbox_bottom"), orvgame::MenuPageWindow(7).top);
+  EXPECT_GE(Num(headings[0], "bbox_top"), 70) << "clear of the tabs";
+  Show(45);
+  EXPECT_FALSE(LayerVisible("ExtraAchivements"));
+}
+
 // Scrolled to its end, the list shows its last row whole: the row ends at the
 // foot of the page's window onto it, above the bottom bar.
 TEST_F(MenuWidgetsTest, TheAchievementsListsEndShowsItsLastRowWhole) {
@@ -226,7 +240,7 @@ TEST_F(MenuWidgetsTest, TheAchievementsListsEndShowsItsLastRowWhole) {
   const double height = Num(lists[0], "sprite_height");
   constexpr double kFirstRow = 135, kRow = 38, kRows = 50;
   const double lastRowEnd = kFirstRow + kRow * kRows - height;
-  const orvgame::MenuWindow window = orvgame::MenuPageWindow(8);
+  const orvgame::MenuWindow window = orvgame::MenuPageWindow(7);
   EXPECT_LE(lastRowEnd, window.bottom);
   EXPECT_GT(lastRowEnd, window.bottom - kRow / 2) << "the list may scroll no further than its end";
 }
