@@ -80,6 +80,11 @@ orvbuild::Image MenuPagePicture(int frame, int width, int height) {
   // The main page's build label (the game's "v mod" and its build number)
   // stands right of the word that says what it is.
   if (main) small.Draw(img, "version", 4, height - 10, kHint);
+  // The links at the main page's lower right answer a click, not the keys.
+  if (main) small.Draw(img, "links: click", 380, 224, kHint);
+  // The options pages: the fixed keys every page answers (the arrows and the
+  // press key may be bound anew; these two are not).
+  if (frame == 2) small.Draw(img, "Enter presses, Escape: back to the main menu", 4, height - 10, kHint);
   // The shops' balance: the counter stands right of the word.
   if (frame >= 6) small.Draw(img, "Pelcoins", 334, 12, kHint);
   // A window onto the layer that scrolls behind the bars. The credits' has a light

@@ -68,7 +68,8 @@ constexpr double kHintRight = 474, kHintTop = 11, kSelectHintTop = 258;
 
 void DrawGathering(const Lobby& self) {
   Sprite(spr_background, 0, 0, 0);
-  hud::DrawKeyHint("{a} ready, t chat", kHintRight, kHintTop, hud::HintAlign::kRight);
+  // The lobby is left with the back key (Escape does nothing here).
+  hud::DrawKeyHint("{a} ready, t chat, {b} leaves", kHintRight, kHintTop, hud::HintAlign::kRight);
   ShrinkDigits(self);
   if (self.isCounting && !self.voteKick) {
     SpriteExt(spr_countdown, Value(self.countdown - 1), 240, 13, self.countScale, kWhite, 1);
