@@ -72,7 +72,9 @@ class RollbackDeserializer {
   bool ReadCurvePoint(StateReader& in, CCurvePoint* point);
   // A new object of the kind, or null (with an error) for kinds it cannot make.
   QkObjectBase* CreateObjectOfKind(int32_t objectKind);
-  void Error(std::string message) { errors_.push_back(std::move(message)); }
+  // The text is made in its place in the list (a temporary string moved in
+  // there made GCC's optimiser see a copy past the end of the temporary).
+  void Error(const char* message) { errors_.emplace_back(message); }
   // A value read into a temporary moved to its place: a missing instance it
   // waits for is filled there (nowhere when place is null).
   void Relocate(const RValue* from, RValue* place);
