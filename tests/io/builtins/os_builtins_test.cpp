@@ -249,7 +249,11 @@ TEST(FamilyRegistrationTest, OtherPlatformsServicesAnswerTheirFixedReal) {
               {"analytics_event_ext", 0},        {"winphone_tile_wide_content", 0}, {"extension_stubfunc_real", 0},
               {"psn_tick", -1},                  {"switch_get_operation_mode", -1}, {"xboxone_get_user_count", -1},
               {"xboxlive_chat_remove_user", -1}, {"uwp_check_privilege", -1},       {"matchmaking_join_invite", -1},
-              {"ps5_get_game_presets", -1},      {"ps4_gamepad_reset_colour", -1},  {"switch_mask_profanity", -1}};
+              {"ps5_get_game_presets", -1},      {"ps4_gamepad_reset_colour", -1},  {"switch_mask_profanity", -1},
+              // the browser target's own services
+              {"browser_rewarded_ad_load", 0},   {"browser_rewarded_ad_ready", 0},  {"browser_rewarded_ad_show", 0},
+              {"browser_files_sync", 0},         {"browser_share_link", 0},         {"browser_movie_record_start", 0},
+              {"browser_movie_record_stop", 0}};
   for (const auto& row : rows) {
     const int32_t index = Function_FindBuiltin(row.name);
     ASSERT_GE(index, 0) << row.name;
