@@ -305,6 +305,26 @@ TEST_F(PulseDeviceTest, NullDeviceRendersABlockEvery33MillisecondsAndEndsSounds)
   qkalcSetContextsDevice(context, device);
 }
 
+// A device change reopens the output on the same context (with the start-up
+// fallback: the private PulseAudio server here), and the device queries follow it.
+TEST_F(PulseDeviceTest, TheOutputIsReopenedOnTheSameContext) {
+  EXPECT_EQ(Audio_GetOutputDevice(), device);
+  EXPECT_EQ(Audio_GetOutputChannels(), device->outputChannelCount);
+  Audio_ReopenOutputDevice();  // the memory device is closed and freed
+  ALCdevice_struct* reopened = Audio_GetOutputDevice();
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened, context->device);
+  EXPECT_GT(Audio_GetOutputChannels(), 0);
+  EXPECT_EQ(Audio_GetOutputChannels(), reopened->outputChannelCount);
+  device = SwapInMemoryDevice();
+  qkalcMakeContextCurrent(nullptr);
+  EXPECT_EQ(Audio_GetOutputDevice(), nullptr);
+  EXPECT_EQ(Audio_GetOutputChannels(), 0);
+  Audio_ReopenOutputDevice();  // no context: nothing to reopen
+  qkalcMakeContextCurrent(context);
+  EXPECT_EQ(Audio_GetOutputDevice(), device);
+}
+
 TEST_F(PulseDeviceTest, DeviceQueriesAnswerOnlyWhatTheyKnow) {
   LogCatcher log;
   ALCdevice_null null;

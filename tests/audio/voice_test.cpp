@@ -252,6 +252,15 @@ TEST_F(VoiceTest, PlaybackPositionsOfSoundsAndVoices) {
   const int32_t sound = AddConstantSound(48000);  // 1 s
   EXPECT_EQ(QkAL_AudioSetPlaybackPosition(sound, 1.0f), InvalidValue);
   EXPECT_STREQ(QkAL_GetLastError(), "Audio playback position cannot be greater than its duration\n");
+  // Compared with the duration the library answers, in single precision: 0.7f
+  // lies just below the double 0.7, but equals the duration as answered.
+  SoundRecord* record = Audio_LookupAsset(sound);
+  ASSERT_NE(record, nullptr);
+  record->info.duration = 0.7;
+  EXPECT_EQ(QkAL_AudioSetPlaybackPosition(sound, 0.7f), InvalidValue);
+  record->info.duration = -1.0;  // unknown: every position is refused
+  EXPECT_EQ(QkAL_AudioSetPlaybackPosition(sound, 0.0f), InvalidValue);
+  record->info.duration = 1.0;
   ASSERT_EQ(QkAL_AudioSetPlaybackPosition(sound, 0.25f), Ok);
   float position = -1;
   QkAL_AudioGetPlaybackPosition(sound, &position);

@@ -138,8 +138,7 @@ QkALResult QkAL_Tick() {
   if (!engine) return Fail(NotInitialised, qkal::kNoEngine);
   if (engine->IsSuspended()) return Ok;
   AudioLibrary& lib = Audio_Library();
-  if (Audio_ConsumeDeviceChange())
-    if (ALCcontext_struct* context = qkalcGetCurrentContext()) ALCdevice_ReopenOutput(context);
+  if (Audio_ConsumeDeviceChange()) Audio_ReopenOutputDevice();
   if (lib.endOfPlayback) lib.endOfPlayback->Collect();
   for (AudioNoise* v : lib.voices) {
     if (!v->active) continue;
