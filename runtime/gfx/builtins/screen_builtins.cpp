@@ -33,14 +33,14 @@ struct ReadPixels {
 };
 
 // A screenshot is opaque whatever the back buffer's alpha says.
-void SaveRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, const char* who) {
+// `refused` is the error for a target format other than 8-bit RGBA (one %s, the format's name).
+void SaveRect(const char* name, int32_t x, int32_t y, int32_t w, int32_t h, const char* refused) {
   if (name == nullptr) return;
   int32_t format = 0;
   const ReadPixels read(x, y, w, h, &format);
   if (read.pixels == nullptr) return;
   if (format != kSurfaceRGBA8) {
-    Code_Error("%s() trying to save screen from surface with unsupported format %s", who,
-               GR_Surface_FormatName(format));
+    Code_Error(refused, GR_Surface_FormatName(format));
     return;
   }
   const size_t count = size_t(w) * size_t(h);
@@ -53,7 +53,8 @@ BUILTIN(F_ScreenSave) {
   const char* name = QkGetString(args, 0);
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   Window_GetLetterbox(&left, &top, &right, &bottom);
-  SaveRect(name, left, top, right - left, bottom - top, "screen_save");
+  SaveRect(name, left, top, right - left, bottom - top,
+           "screen_save() trying to save screen from surface with unsupported format %s");
 }
 
 BUILTIN(F_ScreenSavePart) {
@@ -64,7 +65,8 @@ BUILTIN(F_ScreenSavePart) {
   w = std::min<int64_t>(w, Window_GetWidth() - x);
   h = std::min<int64_t>(h, Window_GetHeight() - y);
   if (w <= 0 || h <= 0) return;
-  SaveRect(name, int32_t(x), int32_t(y), int32_t(w), int32_t(h), "screen_save_part");
+  SaveRect(name, int32_t(x), int32_t(y), int32_t(w), int32_t(h),
+           "screen_save_part() trying to save screen from surface with unsupported format %s");
 }
 
 // The back-buffer pixel under a room position, as a real with alpha (or an array
