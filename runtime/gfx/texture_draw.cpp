@@ -27,6 +27,7 @@ constexpr float kPointSamplingNudge = 1.0f / 64.0f;
 
 void WriteQuad(Texture* texture, const Quad& q, const uint32_t colours[4]) {
   auto* v = static_cast<VertexTCP*>(Graphics::AllocVerts(kPrimTriangleList, texture, kLayoutTextureColourPosition, 6));
+  if (v == nullptr) return;  // the batch could not grow
   const float z = GR_Draw_GetDepth();
   const float nudge = g_States.GetSamplerState(0, kSS_MagFilter) == 0 ? kPointSamplingNudge : 0.0f;
   const float us[4] = {q.u0, q.u1, q.u1, q.u0};
@@ -245,6 +246,7 @@ bool GR_Texture_Draw_Tiled(int32_t id, bool horizontal, bool vertical, uint32_t 
       const float bottom = top + p->pageHeight * yScale;
       auto* v = static_cast<VertexTCP*>(
           Graphics::AllocVerts(kPrimTriangleFan, p->texture, kLayoutTextureColourPosition, 4));
+      if (v == nullptr) return true;
       const float z = GR_Draw_GetDepth();
       v[0] = {0.0f, 0.0f, colours[0], left, top, z};
       v[1] = {u1, 0.0f, colours[1], right, top, z};

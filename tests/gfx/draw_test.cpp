@@ -18,6 +18,7 @@
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/timing.h"
+#include "runtime/script/code_error.h"
 #include "tools/builder/image.h"
 
 // Named one by one: a using-directive would carry all of gfxtest's names into
@@ -380,6 +381,33 @@ TEST_F(GLTest, ReservationBeyondTheHeadroomFlushesFirst) {
   Graphics::Flush();
   EXPECT_EQ(g_calls.drawCounts, (std::vector<int32_t>{capacity - 3, 1}));
   EXPECT_GE(g_BatchStats.largestBatch, capacity - 3);
+}
+
+// A block that cannot grow (the failure reported, and swallowed here) stays the
+// block and the size the batch goes by: the reservation gets nothing, and a
+// later one that needs more grows it for real.
+TEST_F(GLTest, ABatchWhoseBlockCannotGrowKeepsTheSizeOfTheBlockItHas) {
+  WarmBatch();
+  Graphics::Flush();
+  const int more = 40000;  // 36-byte vertices: more than the warmed block holds
+  const bool swallow = g_CodeErrorSwallow;
+  g_CodeErrorSwallow = true;
+  MemoryManager::FailAllocation(0);
+  void* refused = Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionNormalColourTex, more);
+  MemoryManager::FailAllocation(-1);
+  g_CodeErrorSwallow = swallow;
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(Graphics::BatchCount(), 0);
+  // What the block holds is still taken as before.
+  void* held = Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionNormalColourTex, 1000);
+  ASSERT_NE(held, nullptr);
+  std::memset(held, 0, 1000 * 36);
+  Graphics::Flush();
+  void* grown = Graphics::AllocVerts(kPrimTriangleList, nullptr, kLayoutPositionNormalColourTex, more);
+  ASSERT_NE(grown, nullptr);
+  std::memset(grown, 0, size_t(more) * 36);
+  Graphics::UnallocVerts(more);
+  Graphics::Flush();
 }
 
 TEST_F(GLTest, FlushOfAnEmptyBatchStillSendsDirtyStates) {
