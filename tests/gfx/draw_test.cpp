@@ -410,6 +410,67 @@ TEST_F(GLTest, ABatchWhoseBlockCannotGrowKeepsTheSizeOfTheBlockItHas) {
   Graphics::Flush();
 }
 
+// Whole-texture tiling: a column of tiles from the wrapped position to the
+// region's right end, a row from the wrapped position to its bottom.
+TEST_F(GLTest, AWholeTextureTilesTheRegionFromTheWrappedPosition) {
+  const int32_t texture = FourColourTexture();
+  ASSERT_GE(texture, 0);
+  GR_Draw_Clear(kBlack);
+  Graphics::Flush();
+  const int64_t before = g_BatchStats.drawnVertices;
+  // Tiles of 2: x = 1 wraps to -1, so columns start at -1, 1, ... 9 (six reach 10);
+  // rows at 0, 2, 4.
+  ASSERT_TRUE(GR_Texture_Draw_Tiled(texture, true, true, 0xFFFFFF, 0, 0, 1, 0, 1, 1, 0, 0, 10, 6, 1));
+  Graphics::Flush();
+  EXPECT_EQ(g_BatchStats.drawnVertices - before, 6 * 3 * 4);
+  EXPECT_EQ(Pixel(0, 0), kGreen);  // the second texel column of the tile at -1
+  EXPECT_EQ(Pixel(1, 0), kRed);
+  EXPECT_EQ(Pixel(9, 1), kBlue);
+  EXPECT_EQ(Pixel(10, 5), kWhite);
+  EXPECT_EQ(Pixel(11, 0), kBlack);  // a tile at 11 would start past the region
+  EXPECT_EQ(Pixel(3, 6), kBlack);
+  GR_Texture_Free(texture);
+}
+
+// However large the numbers, a tiled draw lays a bounded number of tiles: one
+// that would lay more refuses, says so and draws nothing.
+TEST_F(GLTest, TiledDrawsThatWouldLayTooManyTilesDrawNothing) {
+  const int32_t texture = FourColourTexture();
+  ASSERT_GE(texture, 0);
+  TPageEntry entry{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, int16_t(texture)};
+  const struct {
+    const char* what;
+    bool whole;
+    float x, scale, region;
+    bool refused;
+  } cases[] = {
+      {"entry tiles of 0.26 over the view", false, 0, 0.13f, 0, true},
+      {"entry tiles of 0.0004 over the view", false, 0, 0.0002f, 0, true},
+      {"entry tiles of 0.6 over the view", false, 0, 0.3f, 0, false},
+      {"whole tiles of 1 over 1100 x 1100", true, 0, 0.5f, 1100, true},
+      {"whole tiles of 1 over 1e6 x 1e6", true, 0, 0.5f, 1e6f, true},
+      {"whole tiles past every integer", true, 0, 1e30f, 1e6f, false},
+      {"a whole tiling from far away", true, 1e30f, 1, 100, false},
+  };
+  for (const auto& c : cases) {
+    gfxtest::g_console.clear();
+    g_ConsoleLogHook = gfxtest::CaptureConsole;
+    Graphics::Flush();
+    const int64_t before = g_BatchStats.drawnVertices;
+    if (c.whole) {
+      GR_Texture_Draw_Tiled(texture, true, true, 0xFFFFFF, 0, 0, c.x, c.x, c.scale, c.scale, 0, 0, c.region, c.region, 1);
+    } else {
+      GR_TPE_Draw_Tiled(&entry, true, true, 0xFFFFFF, 0, 0, c.x, c.x, c.scale, c.scale, 1);
+    }
+    Graphics::Flush();
+    g_ConsoleLogHook = nullptr;
+    const bool said = gfxtest::g_console.find("Tiled drawing refused: ") != std::string::npos;
+    EXPECT_EQ(said, c.refused) << c.what << ": " << gfxtest::g_console;
+    EXPECT_EQ(g_BatchStats.drawnVertices == before, c.refused) << c.what;
+  }
+  GR_Texture_Free(texture);
+}
+
 TEST_F(GLTest, FlushOfAnEmptyBatchStillSendsDirtyStates) {
   InstallCounters();
   g_States.SetRenderState(kRS_ZTestEnable, 1);
