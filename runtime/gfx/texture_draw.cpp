@@ -106,14 +106,15 @@ void Rectangle(Quad& q, float left, float top, float right, float bottom) {
   q.y[2] = q.y[3] = bottom;
 }
 
+// NaN gives 0, as below 0 does.
 uint32_t AlphaByteTruncated(float alpha) {
   const float a = alpha * 255.0f;
-  return a <= 0.0f ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
+  return !(a > 0.0f) ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
 }
 
 uint32_t AlphaByteRounded(float alpha) {
   const float a = std::nearbyint(alpha * 255.0f);
-  return a <= 0.0f ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
+  return !(a > 0.0f) ? 0u : a >= 255.0f ? 255u : static_cast<uint32_t>(a);
 }
 
 void GeneralColours(const uint32_t in[4], uint32_t alphaByte, uint32_t out[4]) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <cmath>
 #include <vector>
 
 #include "gfx_test_support.h"
 #include "runtime/debug/overlay/debug_timing.h"
 #include "runtime/gfx/device_frame.h"
+#include "runtime/gfx/draw_state.h"
 #include "runtime/gfx/gl_device.h"
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/texture.h"
@@ -408,6 +411,37 @@ TEST_F(GLTest, ABatchWhoseBlockCannotGrowKeepsTheSizeOfTheBlockItHas) {
   std::memset(grown, 0, size_t(more) * 36);
   Graphics::UnallocVerts(more);
   Graphics::Flush();
+}
+
+// Whatever number the alpha is, a quad's alpha byte is 0..255: NaN and what is
+// below 0 give 0, what is above 1 gives 255.
+TEST_F(GLTest, AQuadsAlphaOfAnyNumberIsAByte) {
+  const int32_t texture = FourColourTexture();
+  ASSERT_GE(texture, 0);
+  TPageEntry entry{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, int16_t(texture)};
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float alpha;
+    uint32_t byte;
+  } cases[] = {{std::nanf(""), 0}, {-inf, 0}, {-1, 0}, {inf, 255}, {2, 255}, {1, 255}};
+  for (const auto& c : cases) {
+    uint32_t quad[4];
+    GR_Draw_QuadColours(0xFFFFFF, c.alpha, quad);
+    EXPECT_EQ(quad[0] >> 24, c.byte) << c.alpha;
+    for (int form = 0; form < 2; ++form) {
+      Graphics::Flush();
+      if (form == 0) {
+        GR_Texture_Draw_General(texture, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0, 2, 2, 0, 0, 1, 1, 0, c.alpha);
+      } else {
+        GR_TPE_Draw_General(&entry, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0, 2, 2, 0, 0, 1, 1, 0, c.alpha);
+      }
+      ASSERT_EQ(Graphics::BatchCount(), 6) << form;
+      const auto* vertex = reinterpret_cast<const VertexTCP*>(Graphics::BatchMemory());
+      EXPECT_EQ(vertex->colour >> 24, c.byte) << form << " " << c.alpha;
+    }
+  }
+  Graphics::Flush();
+  GR_Texture_Free(texture);
 }
 
 // Whole-texture tiling: a column of tiles from the wrapped position to the
