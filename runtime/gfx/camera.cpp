@@ -233,6 +233,7 @@ void CCameraManager::Reset() {
   }
   for (CCamera*& c : m_viewCameras) c = nullptr;
   m_active = nullptr;
+  DropScriptInstance();
   m_fallback = nullptr;
   m_cachedIndex = -1;
   // The next data file's cameras are searched for from the start again.

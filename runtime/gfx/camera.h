@@ -195,6 +195,8 @@ class CCameraManager {
   CInstance* GetScriptInstance() const { return m_scriptInstance; }
 
  private:
+  // The script instance goes (the collector frees it) and is forgotten.
+  void DropScriptInstance();
   // Grows the table to at least `capacity` slots (new ones empty).
   bool Grow(int32_t capacity);
   // The slot's camera by the table alone, remembering the slot.

@@ -90,6 +90,11 @@ TEST_F(CameraManagerTest, ScriptsRunAsAnInstanceOfTheInternalObject) {
   EXPECT_EQ(g_CameraManager->GetScriptInstance()->i_id, 0);
   g_CameraManager->RoomEnd();
   EXPECT_EQ(g_CameraManager->GetScriptInstance(), nullptr);
+  // A reset (new game data) forgets it too.
+  g_CameraManager->RoomStart();
+  ASSERT_NE(g_CameraManager->GetScriptInstance(), nullptr);
+  g_CameraManager->Reset();
+  EXPECT_EQ(g_CameraManager->GetScriptInstance(), nullptr);
   g_ObjectInternalIndex = saved;
 }
 
