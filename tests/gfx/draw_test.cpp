@@ -18,6 +18,7 @@
 #include "runtime/gfx/texture_draw.h"
 #include "runtime/gfx/texture_table.h"
 #include "runtime/gfx/vertex_stream.h"
+#include "runtime/platform/console.h"
 #include "runtime/platform/game_file.h"
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/timing.h"
