@@ -89,6 +89,9 @@ struct DeviceVertexBuffer {
 namespace Graphics {
 
 // ---- vertex batch ----
+// Room for `count` vertices in the batch; null when its block cannot grow to
+// hold them (the failure is reported as out of memory, which raises unless
+// errors are swallowed).
 void* AllocVerts(int32_t primitiveType, Texture* texture, int32_t layout, int32_t count, int32_t* firstIndex = nullptr);
 void UnallocVerts(int32_t count);
 int32_t GetMaxVerts();

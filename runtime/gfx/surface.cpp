@@ -382,6 +382,15 @@ bool GR_Surface_ResetTarget() {
         g_Console->Output("surface_reset_target failing as RestoreRenderTarget fails %d\n", s_stackLength);
         return false;
       }
+    } else {
+      // The same framebuffer stays: the stage targets set since the entry come
+      // off it and the entry's own go back, or drawing would still reach them.
+      for (int32_t stage = 1; stage < 4; ++stage) {
+        if (e.colourTargets[stage] == s_targets[stage]) continue;
+        const Surface* was = GR_Surface_Get(e.colourTargets[stage]);
+        Texture* colour = was != nullptr ? DeviceOf(was->colourTexture) : nullptr;
+        if (colour == nullptr || !SetRenderTarget(stage, colour, nullptr)) Graphics::DetachStageColour(stage);
+      }
     }
     SetLineFactorForTarget();
   }

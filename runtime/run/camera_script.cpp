@@ -207,9 +207,13 @@ void CCameraManager::RoomStart() {
   RefreshViewCameras();
 }
 
-void CCameraManager::RoomEnd() {
+void CCameraManager::DropScriptInstance() {
   if (m_scriptInstance != nullptr) GCRootContainer_Remove(m_scriptInstance);
   m_scriptInstance = nullptr;
+}
+
+void CCameraManager::RoomEnd() {
+  DropScriptInstance();
   for (int32_t i = m_firstSearched; i < m_capacity; ++i) {
     CCamera* c = m_table[i];
     if (c != nullptr && c->m_roomCreated && !c->m_keep) DestroyCamera(i);

@@ -245,6 +245,24 @@ TEST_F(SurfaceTest, ANewStageTargetClearsOnlyItsOwnAttachment) {
   EXPECT_EQ(SurfacePixel(second, 4, 4), 0u);
 }
 
+// A reset that keeps the stage-0 surface still takes off the stage targets set
+// since its entry: later drawing goes into the stage-0 surface alone.
+TEST_F(SurfaceTest, AResetTakesOffTheStageTargetsSetSinceItsEntry) {
+  if (Graphics::GetMaxDrawBuffers() < 2) GTEST_SKIP() << "one draw buffer";
+  const int32_t a = Make(8, 8);
+  const int32_t b = Make(8, 8);
+  const int32_t stage1 = GR_Surface_GetTargetExt(1);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, a, -1));
+  ASSERT_TRUE(GR_Surface_SetTarget(0, a, -1));
+  ASSERT_TRUE(GR_Surface_SetTarget(1, b, -1));
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(GR_Surface_GetTargetExt(1), stage1);
+  GR_Draw_Clear(kSurfaceGreen);
+  ASSERT_TRUE(GR_Surface_ResetTarget());
+  EXPECT_EQ(SurfacePixel(a, 4, 4), kSurfaceGreen);
+  EXPECT_EQ(SurfacePixel(b, 4, 4), 0u);
+}
+
 TEST_F(SurfaceTest, TheFramebufferStackRefusesWhatItCannotDo) {
   EXPECT_FALSE(RestoreRenderTarget());
   Texture* t = GR_Surface_GetDeviceTexture(Make(4, 4));

@@ -170,7 +170,7 @@ struct SavedRoom {
 struct SavedGame;
 void Cameras_Save(SaveWriter& out);
 bool Cameras_Read(SaveReader& in, SavedGame* out);
-// Every camera the manager owns gives way to the saved ones, at their ids.
+// Every camera gives way to the saved ones, at their ids.
 void Cameras_Load(const SavedGame& game);
 
 // ---- the snapshot ----
