@@ -2,6 +2,7 @@
 
 #include "runtime/platform/memory_manager.h"
 #include "runtime/platform/profile_hooks.h"
+#include "runtime/platform/real_to_int.h"
 #include "runtime/platform/runtime_hash_map.h"
 #include "runtime/script/code_execute.h"
 #include "runtime/script/script_table.h"
@@ -64,6 +65,9 @@ class FunctionObject final : public QkObjectBase {
   // The script a compiled function runs (-1: unknown), so that a call can tell
   // the not-built stub which row it stands for.
   int32_t m_scriptIndex = -1;
+  // The argument count a native function was made with. A call pads to it: the
+  // "length" member a script can overwrite says nothing about what the builtin reads.
+  int32_t m_nativeDeclared = 0;
 };
 
 inline FunctionObject* Impl(CScriptRef* f) { return reinterpret_cast<FunctionObject*>(f); }
@@ -120,8 +124,7 @@ void CallBytecode(FunctionObject* function, CCode* code, CInstance* self, CInsta
     locals->m_prototype = function->m_capturedScope.obj;
     GC_WriteBarrier(locals, locals->m_prototype);
   }
-  const RValue* length = function->FindSlot(LengthId());
-  const int declared = length != nullptr && RValue_Kind(length) == VALUE_REAL ? int(length->real) : 0;
+  const int declared = Method_DeclaredLength(Ref(function));
   RValue* padded = nullptr;
   if (declared > argc) {
     padded = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * size_t(declared), __FILE__, __LINE__, true));
@@ -156,6 +159,30 @@ void CallBytecode(FunctionObject* function, CCode* code, CInstance* self, CInsta
 }  // namespace
 
 // ---- Parts of a function object ------------------------------------------------
+
+int32_t Method_DeclaredLength(CScriptRef* f) {
+  if (f == nullptr) return 0;
+  const RValue* length = Impl(f)->FindSlot(LengthId());
+  if (length == nullptr) return 0;
+  double n = 0;
+  switch (RValue_Kind(length)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+      n = length->real;
+      break;
+    case VALUE_INT32:
+      n = length->i32;
+      break;
+    case VALUE_INT64:
+      n = double(length->i64);
+      break;
+    default:
+      return 0;
+  }
+  const int32_t declared = Real_ToInt32(n);
+  if (declared < 0) return 0;
+  return declared > kMaxDeclaredArguments ? kMaxDeclaredArguments : declared;
+}
 
 QkObjectBase* Method_StaticStruct(CScriptRef* f) { return f != nullptr ? Impl(f)->m_staticStruct : nullptr; }
 QkObjectBase* Method_BoundSelf(CScriptRef* f) {
@@ -272,6 +299,7 @@ QkObjectBase* Function_CreateNative(NativeFunction native, uint32_t length, bool
   function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
   InstallDefaultHooks(function);
   function->m_nativeFunction = reinterpret_cast<decltype(function->m_nativeFunction)>(native);
+  function->m_nativeDeclared = length > uint32_t(kMaxDeclaredArguments) ? kMaxDeclaredArguments : int32_t(length);
   function->m_hasInstanceHook = reinterpret_cast<decltype(function->m_hasInstanceHook)>(&Function_HasInstance);
   if (constructible) {
     function->m_constructHook = reinterpret_cast<decltype(function->m_constructHook)>(&Struct_Construct);
@@ -329,6 +357,7 @@ QkObjectBase* Method_Clone(QkObjectBase* source) {
   copy->m_extensionName = from->m_extensionName;
   copy->m_extensionIndex = from->m_extensionIndex;
   copy->m_scriptIndex = from->m_scriptIndex;
+  copy->m_nativeDeclared = from->m_nativeDeclared;
   GC_PushOwner(copy);
   RValue_CopyNew(&copy->m_capturedScope, &from->m_capturedScope);
   RValue_CopyNew(&copy->m_boundSelf, &from->m_boundSelf);
@@ -388,12 +417,16 @@ void Method_CreateForIndex(RValue* out, int32_t index) {
   } else {
     return;
   }
+  Method_CacheForIndex(index, out->obj);
+}
+
+void Method_CacheForIndex(int32_t index, QkObjectBase* function) {
+  if (function == nullptr) return;
   if (g_IndexMethodCache == nullptr) g_IndexMethodCache = RuntimeHashMap_Create(8, nullptr);
-  if (g_IndexMethodCache != nullptr) {
-    // Shared for the life of the run: the root container keeps it.
-    GCRootContainer_Add(out->obj);
-    RuntimeHashMap_InsertInt(g_IndexMethodCache, index, out->obj);
-  }
+  if (g_IndexMethodCache == nullptr) return;
+  // Shared for the life of the run: the root container keeps it.
+  GCRootContainer_Add(function);
+  RuntimeHashMap_InsertInt(g_IndexMethodCache, index, function);
 }
 
 // ---- Tests --------------------------------------------------------------------
@@ -433,22 +466,8 @@ int32_t CScriptRef_Call(CScriptRef* function, CInstance* self, CInstance* other,
                         RValue* args) {
   if (function == nullptr) return 0;
   if (NativeFunction native = Method_NativeFunction(function)) {
-    // A builtin reads the arguments it declares: missing ones are undefined.
-    const RValue* length = Impl(function)->FindSlot(LengthId());
-    const int declared = length != nullptr && RValue_Kind(length) == VALUE_REAL ? int(length->real) : 0;
-    RValue padded[16];
-    if (argc < declared && declared <= 16) {
-      for (int i = 0; i < declared; ++i) {
-        if (i < argc) {
-          padded[i] = args[i];
-        } else {
-          RValue_SetUndefined(&padded[i]);
-        }
-      }
-      args = padded;
-    }
     const GCOwnerScope owner(AsObject(self));
-    native(*result, self, other, argc, args);
+    Builtin_CallPadded(native, Impl(function)->m_nativeDeclared, *result, self, other, argc, args);
     return 0;
   }
   if (CompiledScriptFunction compiled = Method_CompiledFunction(function)) {
@@ -540,7 +559,8 @@ void RunAccessor(QkObjectBase* object, CScriptRef* function, RValue* out, const 
   RValue* result = out != nullptr ? out : &scratch.v;
   if (NativeFunction native = Method_NativeFunction(function)) {
     const GCOwnerScope owner(object);
-    native(*result, AsInstance(object), AsInstance(object), argc, argc > 0 ? &argumentCopy.v : nullptr);
+    Builtin_CallPadded(native, Impl(function)->m_nativeDeclared, *result, AsInstance(object), AsInstance(object), argc,
+                       argc > 0 ? &argumentCopy.v : nullptr);
   } else if (CompiledScriptFunction compiled = Method_CompiledFunction(function)) {
     const GCOwnerScope owner(object);
     CallCompiled(compiled, AsInstance(object), AsInstance(object), result, argc, &argumentCopy.v);

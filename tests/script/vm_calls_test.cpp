@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,35 @@ TEST_F(VMCalls, HowACalledFunctionEndsDecidesItsResult) {
                                                           : "kind " + std::to_string(RValue_Kind(&r));
     EXPECT_EQ(seen, c.expected) << c.f;
     RValue_Free(&r);
+  }
+}
+
+// A function value's "length" is a member a script can overwrite. Whatever it
+// holds, a call from interpreted or native code pads to a whole number of
+// arguments no larger than a unit can declare, and never fewer than the unit's.
+TEST_F(VMCalls, AnOverwrittenLengthPadsNoFurtherThanAUnitCanDeclare) {
+  Function("vmt_counted", ".args 2\npush.b.v builtin.argument_count\nret.v");
+  RValue method = Global("vmt_counted");
+  ASSERT_TRUE(Method_IsMethod(&method));
+  Unit caller = Assemble(CallGlobal("vmt_counted", "", 0) + "ret.v");
+  const struct {
+    const char* what;
+    double length;
+    double seen;
+  } cases[] = {
+      {"NaN", std::nan(""), 2},     {"infinity", INFINITY, 8191}, {"minus infinity", -INFINITY, 2}, {"negative", -3, 2},
+      {"three and a half", 3.5, 3}, {"a billion", 1e9, 8191},
+  };
+  for (const auto& c : cases) {
+    RValue* length = method.obj->FindSlot(Variable_GetOrAddId("length"));
+    ASSERT_NE(length, nullptr);
+    length->real = c.length;
+    RValue fromBytecode = RunUnit(caller.get(), m_self, m_self);
+    EXPECT_EQ(fromBytecode.real, c.seen) << c.what;
+    RValue fromNative;
+    RValue_SetUndefined(&fromNative);
+    Method_Call(reinterpret_cast<CInstance*>(m_self), nullptr, &fromNative, &method, 0, nullptr);
+    EXPECT_EQ(fromNative.real, c.seen) << c.what;
   }
 }
 
