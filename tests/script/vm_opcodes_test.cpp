@@ -355,6 +355,8 @@ TEST_F(VMOpcodes, KeyedAccessAndArgumentTable) {
       {"an element written by a NaN key", array + "push.b.v builtin.NaN\n" + PushNumber(9) + "pop.v.v keyed.vmt_k\n" +
                                               PushNumber(1) + "ret.v",
        "real 1"},
+      {"a NaN stack-top target names object 0", "push.b.v builtin.NaN\npush.v stacktop.vmt_k\nret.v",
+       "error: Unable to find instance for object index 0"},
       {"an argument number past argument15", "push.v arg.argument_count\nret.v", "undefined"},
       {"a script variable's number as an argument", "push.v arg.vmt_k\nret.v", "undefined"},
   };
