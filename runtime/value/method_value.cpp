@@ -8,6 +8,7 @@
 #include "runtime/script/script_table.h"
 #include "runtime/script/vm_interpreter.h"
 #include "runtime/value/argument_pointers.h"
+#include "runtime/value/arguments_object.h"
 #include "runtime/value/arguments.h"
 #include "runtime/value/code_error.h"
 #include "runtime/value/extension_calls.h"
@@ -116,19 +117,38 @@ void CallCompiled(CompiledScriptFunction function, CInstance* self, CInstance* o
 }
 
 // Runs a bytecode function with its own locals (scoped in the captured scope when
-// it holds a struct) and at least its declared number of arguments.
+// it holds a struct), at least its declared number of arguments and its
+// "Arguments" object. Everything made for the call goes however the call ends.
 void CallBytecode(FunctionObject* function, CCode* code, CInstance* self, CInstance* other, RValue* result, int argc,
                   RValue* args) {
-  QkObjectBase* locals = VM_CreateLocals(code->m_localsCount);
+  if (args == nullptr || argc < 0) argc = 0;
+  struct Cleanup {
+    RValue* padded = nullptr;
+    QkObjectBase* locals = nullptr;
+    QkObjectBase* arguments = nullptr;
+    bool keep = false;
+    ~Cleanup() {
+      MemoryManager::Free(padded);
+      Arguments_Release(arguments);
+      if (locals != nullptr && !keep) {
+        GC_ForgetRemembered(locals);
+        locals->Release(false);
+      }
+    }
+  } cleanup;
+  cleanup.keep = (code->m_flags & 0x6) != 0;
+  cleanup.locals = VM_CreateLocals(code->m_localsCount);
+  QkObjectBase* locals = cleanup.locals;
   if (locals != nullptr && RValue_Kind(&function->m_capturedScope) == VALUE_OBJECT) {
     locals->m_prototype = function->m_capturedScope.obj;
     GC_WriteBarrier(locals, locals->m_prototype);
   }
   const int declared = Method_DeclaredLength(Ref(function));
-  RValue* padded = nullptr;
+  cleanup.arguments = Arguments_Create(function, argc, args, declared);
   if (declared > argc) {
-    padded = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * size_t(declared), __FILE__, __LINE__, true));
-    if (padded != nullptr) {
+    cleanup.padded =
+        static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * size_t(declared), __FILE__, __LINE__, true));
+    if (RValue* padded = cleanup.padded) {
       for (int i = 0; i < declared; ++i) {
         if (i < argc) {
           padded[i] = args[i];
@@ -140,20 +160,8 @@ void CallBytecode(FunctionObject* function, CCode* code, CInstance* self, CInsta
       argc = declared;
     }
   }
-  struct Cleanup {
-    RValue* padded;
-    QkObjectBase* locals;
-    bool keep;
-    ~Cleanup() {
-      MemoryManager::Free(padded);
-      if (locals != nullptr && !keep) {
-        GC_ForgetRemembered(locals);
-        locals->Release(false);
-      }
-    }
-  } cleanup{padded, locals, (code->m_flags & 0x6) != 0};
   const ProfileScope section(kProfileCode, code->m_codeIndex);
-  VM_Execute(code, self, other, result, locals, argc, args);
+  VM_Execute(code, self, other, result, locals, argc, args, cleanup.arguments);
 }
 
 }  // namespace
