@@ -188,10 +188,9 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
       g_CompiledRowCalling = row;
       if (code->m_isScript) {
         // A caller without a result still gives the script somewhere to write.
-        RValue scratch;
-        RValue_SetUndefined(&scratch);
-        ScriptRow_ScriptFn(row)(self, other, result != nullptr ? result : &scratch, 0, nullptr);
-        RValue_Free(&scratch);
+        // It goes however the script ends, a raised error included.
+        RValueTemp scratch;
+        ScriptRow_ScriptFn(row)(self, other, result != nullptr ? result : &scratch.v, 0, nullptr);
       } else {
         ScriptRow_EventFn(row)(self, other);
       }

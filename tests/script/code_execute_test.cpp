@@ -55,13 +55,22 @@ RValue* kwl_GlobalScript_setup(CInstance* self, CInstance* other, RValue* result
 
 void kwl_Room_room_a_Create(CInstance* self, CInstance* other) { g_executeCalls.push_back({"room", self, other, -1, nullptr}); }
 
+// A script that writes its result and then raises.
+RValue* kwl_Script_fails(CInstance*, CInstance*, RValue* result, int, RValue**) {
+  RValue_Free(result);
+  RValue_SetString(result, "written before the error");
+  Code_Error("kwl_Script_fails failed");
+  return result;
+}
+
 ScriptTableRow g_ExecuteTable[] = {
     KwlRow("kwl_Object_obj_a_Create_0", kwl_Object_obj_a_Create_0, nullptr),
     KwlRow("kwl_Script_answer", kwl_Script_answer, nullptr),
     KwlRow("kwl_GlobalScript_setup", kwl_GlobalScript_setup, nullptr),
     KwlRow("kwl_Room_room_a_Create", kwl_Room_room_a_Create, nullptr),
+    KwlRow("kwl_Script_fails", kwl_Script_fails, nullptr),
 };
-const CompiledCodeModule kExecuteModule = {nullptr, 0, 0, 0, 4, nullptr, nullptr, g_ExecuteTable, nullptr};
+const CompiledCodeModule kExecuteModule = {nullptr, 0, 0, 0, 5, nullptr, nullptr, g_ExecuteTable, nullptr};
 
 class CodeExecuteTest : public ::testing::Test {
  protected:
@@ -227,6 +236,14 @@ TEST_F(CodeExecuteTest, TheCodeTableKeepsPositionsAndNullEntries) {
   Code_Execute(Self(), Other(), Code_Get(b), nullptr, 0);
   ASSERT_EQ(g_executeCalls.size(), 1u);
   EXPECT_EQ(g_executeCalls[0].what, "room");
+}
+
+// A script run as a unit for no result writes into a scratch value, which goes
+// however the script ends.
+TEST_F(CodeExecuteTest, AScriptThatRaisesLeavesNoScratchValueBehind) {
+  script_test::EnableRaising();
+  CCode script(4, 0);
+  EXPECT_EQ(script_test::ErrorOf([&] { Code_Execute(Self(), Other(), &script, nullptr, 0); }), "kwl_Script_fails failed");
 }
 
 // An interpreted unit sees the current argument block whoever runs it: the flag
