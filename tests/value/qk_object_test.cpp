@@ -165,7 +165,9 @@ TEST_F(VariableMapTest, RemovedEntriesLeaveTheOthersFound) {
   }
   for (const auto& [id, slot] : reference) ASSERT_EQ(o->FindSlot(id), slot);
   for (int32_t id = 0; id < 300; ++id) {
-    if (!reference.count(id)) ASSERT_EQ(o->FindSlot(id), nullptr) << id;
+    if (!reference.count(id)) {
+      ASSERT_EQ(o->FindSlot(id), nullptr) << id;
+    }
   }
 }
 
