@@ -150,12 +150,13 @@ bool Grow(VariableMap* map) {
 
 }  // namespace
 
-void VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot) {
+bool VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot) {
   GC_VariableMapChanging(map, false);
   // A failed growth keeps inserting into the old block while it has room.
-  if (map->used > map->growThreshold && !Grow(map) && map->used >= map->capacity) return;
+  if (map->used > map->growThreshold && !Grow(map) && map->used >= map->capacity) return false;
   ++map->used;
   PlaceEntry(map, VariableMapEntry{slot, id, (id + 1) & 0x7FFFFFFF});
+  return true;
 }
 
 RValue* VariableMap_Remove(VariableMap* map, int32_t id) {
@@ -265,7 +266,12 @@ RValue* QkObjectBase::AllocSlot(int32_t id) {
   slot->bits = 0;
   slot->flags = 0;
   slot->kind = m_defaultKind;
-  VariableMap_InsertSlot(m_variables, id, slot);
+  if (!VariableMap_InsertSlot(m_variables, id, slot)) {
+    // A full map that cannot grow holds no new variable: the slot goes back, so
+    // that no read or write takes one the map would never give back.
+    GCSlotList_Push(slot, nullptr);
+    return nullptr;
+  }
   return slot;
 }
 

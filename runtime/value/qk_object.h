@@ -58,8 +58,9 @@ struct VariableMap {
 VariableMap* VariableMap_Create(int32_t capacity);
 void VariableMap_Destroy(VariableMap* map);
 // RobinHoodMap::InsertSlot: grows first when used > threshold; replaces the slot
-// of an id that is already present.
-void VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot);
+// of an id that is already present. False when the map is full and cannot grow
+// (the slot is not stored).
+bool VariableMap_InsertSlot(VariableMap* map, int32_t id, RValue* slot);
 // Takes the id's entry out (backward shift, so no tombstones); its slot, or null
 // when the id has no entry.
 RValue* VariableMap_Remove(VariableMap* map, int32_t id);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builtin_test_support.h"
+#include "runtime/value/array_ref.h"
 
 using namespace builtin_test;
 
@@ -105,6 +106,25 @@ TEST_F(ArrayBuiltins, ElementReadsAndWritesWithTheirErrors) {
   EXPECT_EQ(lengths.v.real, 0);
   EXPECT_EQ(width.v.real, 2);
   EXPECT_EQ(notArray.v.real, 0);
+}
+
+// A row another holder shares is copied before a two-index form writes it: the
+// holder keeps what it had, and the grid's own row takes every write.
+TEST_F(ArrayBuiltins, TwoIndexWritesLeaveASharedRowToItsOtherHolders) {
+  void* const saved = g_ArrayOwnerToken;
+  int rowCode = 0, gridCode = 0, callerCode = 0;
+  for (const char* form : {"array_set_2D", "array_set_2D_pre", "array_set_2D_post"}) {
+    g_ArrayOwnerToken = &rowCode;
+    Held row(Nums({1, 2}));
+    g_ArrayOwnerToken = &gridCode;
+    Held grid(Arr({row.Copy()}));
+    g_ArrayOwnerToken = &callerCode;
+    Call(form, {grid.Copy(), Real(0), Real(0), Real(9)});
+    Call(form, {grid.Copy(), Real(0), Real(1), Real(8)});
+    EXPECT_EQ(Items(grid), "[9,8]") << form;
+    EXPECT_EQ(Items(row), "1,2") << form;
+  }
+  g_ArrayOwnerToken = saved;
 }
 
 TEST_F(ArrayBuiltins, CreationCopyingAndEditing) {

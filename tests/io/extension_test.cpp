@@ -670,6 +670,13 @@ TEST_F(ExtensionTest, RunnerInterfaceSlots) {
   EXPECT_EQ(t->Extension_GetOptionReal("orvtest", "none"), 0);
   EXPECT_STREQ(t->Extension_GetVersionByName("orvtest"), "1.0.0");
   EXPECT_EQ(t->Extension_GetVersionByName("nobody"), nullptr);
+  // The typed form fills a value as extension_get_version does.
+  RValue version = Real(1);
+  Extension_GetVersionValue(&version, "orvtest");
+  EXPECT_EQ(TextOf(version), "1.0.0");
+  Extension_GetVersionValue(&version, "nobody");
+  EXPECT_EQ(RValue_Kind(&version), VALUE_UNDEFINED);
+  EXPECT_STREQ(Extension_GetVersionString("orvtest"), "1.0.0");
 }
 
 // Compiled code calls an extension function by function index (500000 + id)

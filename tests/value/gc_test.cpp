@@ -1730,6 +1730,35 @@ TEST(ObjectSetTest, ContainerShrinksWhenMostlyEmpty) {
   c->Release(false);
 }
 
+// A container whose set cannot grow keeps taking objects into its free entries;
+// once full, an object it cannot hold is refused and the add says so (nothing
+// would keep it alive), while one it holds already is still taken.
+TEST(ObjectSetTest, AFullContainerThatCannotGrowRefusesAndSaysSo) {
+  const bool swallow = g_CodeErrorSwallow;
+  g_CodeErrorSwallow = true;  // the failed growths are reported as errors
+  GCObjectContainer* c = new GCObjectContainer();
+  std::vector<QkObjectBase*> objects;
+  for (int i = 0; i < 9; ++i) objects.push_back(QkObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(c->Add(objects[size_t(i)]));
+  for (int i = 5; i < 8; ++i) {
+    MemoryManager::FailAllocation(0);
+    EXPECT_TRUE(c->Add(objects[size_t(i)])) << i;
+  }
+  ASSERT_EQ(c->m_set->capacity, 8);
+  MemoryManager::FailAllocation(0);
+  g_CodeErrorFlag = false;
+  EXPECT_FALSE(c->Add(objects[8]));
+  EXPECT_TRUE(g_CodeErrorFlag);
+  EXPECT_FALSE(c->Contains(objects[8]));
+  MemoryManager::FailAllocation(0);
+  EXPECT_TRUE(c->Add(objects[3]));
+  MemoryManager::FailAllocation(-1);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(c->Contains(objects[size_t(i)])) << i;
+  g_CodeErrorSwallow = swallow;
+  for (QkObjectBase* o : objects) o->Release(false);
+  c->Release(false);
+}
+
 TEST(ObjectSetTest, InsertRemoveAndProbeRulesKeepEveryMember) {
   ObjectSet* set = ObjectSet::Create(16);
   // Addresses 64 bytes apart collide heavily in the low bits of the hash.

@@ -21,7 +21,7 @@ using script_test::Str;
 
 namespace {
 
-std::string Text(const RValue& v) {
+std::string TextOf(const RValue& v) {
   if (RValue_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return "<not a string>";
   return v.str->text;
 }
@@ -141,7 +141,7 @@ TEST_F(ObjectSemanticsTest, ValuesToText) {
   for (const Case& c : cases) {
     RValue out;
     ASSERT_EQ(JS_ToString(&out, &c.in), 0) << c.text;
-    EXPECT_EQ(Text(out), c.text);
+    EXPECT_EQ(TextOf(out), c.text);
     RValue_Free(&out);
   }
   RValue s = Str("same");
@@ -192,7 +192,7 @@ TEST_F(ObjectSemanticsTest, StructsToPrimitives) {
     RValue_SetUndefined(&out);
     ASSERT_EQ(JS_Object_DefaultValue(o, &out, c.hint), c.answer) << c.what;
     if (c.text != nullptr) {
-      EXPECT_EQ(Text(out), c.text) << c.what;
+      EXPECT_EQ(TextOf(out), c.text) << c.what;
     } else if (std::isnan(c.number)) {
       EXPECT_TRUE(std::isnan(out.real)) << c.what;
     } else {
@@ -234,7 +234,7 @@ TEST_F(ObjectSemanticsTest, ObjectConversionTable) {
     }
     RValue text;
     ASSERT_EQ(JS_ToString(&text, &c.value), 0) << c.what;
-    EXPECT_EQ(Text(text), c.asText) << c.what;
+    EXPECT_EQ(TextOf(text), c.asText) << c.what;
     RValue_Free(&text);
     json_object* json = Json_ValueFromRValue(&c.value);
     if (c.asJson == nullptr) {

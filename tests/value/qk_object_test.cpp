@@ -12,6 +12,7 @@
 #include "runtime/platform/memory_manager.h"
 #include "runtime/run/frame.h"
 #include "runtime/run/room_flow.h"
+#include "runtime/script/code_error.h"
 #include "runtime/script/string_helpers.h"
 #include "runtime/script/variable_ids.h"
 #include "runtime/value/gc.h"
@@ -48,6 +49,35 @@ TEST_F(VariableMapTest, SixthVariableGrowsTheMapAndSlotsStayPut) {
   EXPECT_EQ(o->m_variables->used, 6);
   for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(o->FindSlot(100 + i), slots[size_t(i)]);
   EXPECT_EQ(o->FindSlot(105), sixth);
+}
+
+// A full map that cannot grow takes no new variable: no slot is handed out
+// that the map does not hold, so reads of the variable take none from the pool.
+TEST_F(VariableMapTest, AFullMapThatCannotGrowHandsOutNoSlot) {
+  const bool swallow = g_CodeErrorSwallow;
+  g_CodeErrorSwallow = true;  // the failed growths are reported as errors
+  QkObjectBase* o = NewStruct();
+  for (int32_t id = 100; id < 105; ++id) ASSERT_NE(o->GetOwnSlot(id), nullptr);
+  for (int32_t id = 105; id < 108; ++id) {
+    MemoryManager::FailAllocation(0);
+    EXPECT_NE(o->GetOwnSlot(id), nullptr) << id;  // free entries of the old block
+  }
+  ASSERT_EQ(o->m_variables->capacity, 8);
+  ASSERT_EQ(o->m_variables->used, 8);
+  MemoryManager::FailAllocation(0);
+  EXPECT_EQ(o->GetOwnSlot(108), nullptr);
+  const int64_t freeBefore = GCSlots_FreeCount();
+  const int64_t reserveBefore = GCSlots_ReserveBytes();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    MemoryManager::FailAllocation(0);
+    EXPECT_EQ(o->GetOwnSlot(108), nullptr) << attempt;
+    EXPECT_EQ(GCSlots_FreeCount(), freeBefore) << attempt;
+    EXPECT_EQ(GCSlots_ReserveBytes(), reserveBefore) << attempt;
+  }
+  MemoryManager::FailAllocation(-1);
+  EXPECT_NE(o->GetOwnSlot(108), nullptr);
+  EXPECT_EQ(o->m_variables->used, 9);
+  g_CodeErrorSwallow = swallow;
 }
 
 // Ids chosen to collide (equal modulo the capacity) and to wrap past the end.
@@ -135,7 +165,9 @@ TEST_F(VariableMapTest, RemovedEntriesLeaveTheOthersFound) {
   }
   for (const auto& [id, slot] : reference) ASSERT_EQ(o->FindSlot(id), slot);
   for (int32_t id = 0; id < 300; ++id) {
-    if (!reference.count(id)) ASSERT_EQ(o->FindSlot(id), nullptr) << id;
+    if (!reference.count(id)) {
+      ASSERT_EQ(o->FindSlot(id), nullptr) << id;
+    }
   }
 }
 
