@@ -149,7 +149,7 @@ bool UnpackKWS(qkSocket& s, const uint8_t** cursor, const uint8_t** end, const u
 int qkSocket::SendPacket(const void* bytes, int32_t count) {
   if (g_NetworkDebug) {
     g_Console->Output("WRI : ");
-    Network_HexDump(static_cast<const uint8_t*>(bytes), count);
+    Network_HexDump(g_Console, static_cast<const uint8_t*>(bytes), count);
   }
   if (count < 0 || count > INT32_MAX - kKwsHeaderSize || !GrowScratch(count + kKwsHeaderSize)) return -1;
   KwsHeader_Write(m_scratch, count);
@@ -160,7 +160,7 @@ int qkSocket::SendPacket(const void* bytes, int32_t count) {
 void qkSocket::PostData(int32_t count, const uint8_t* bytes, const int32_t* messageType) {
   if (g_NetworkDebug) {
     g_Console->Output("RCV : ");
-    Network_HexDump(bytes, count);
+    Network_HexDump(g_Console, bytes, count);
   }
   if (count > m_copySize) {
     uint8_t* grown = static_cast<uint8_t*>(std::realloc(m_copyBuffer, size_t(count)));

@@ -440,7 +440,9 @@ bool Network_AddressToText(const sockaddr* address, char* text, size_t size) {
 
 int Network_LastError() { return s_lastError; }
 
-void Network_HexDump(const uint8_t* bytes, int32_t count) {
+int32_t Network_GetStatus(int32_t) { return kNetworkStatusConnected; }
+
+void Network_HexDump(tagIConsole* console, const uint8_t* bytes, int32_t count) {
   for (int32_t row = 0; row < count; row += 16) {
     char line[128];
     int used = std::snprintf(line, sizeof line, "%08x :: ", unsigned(row));
@@ -451,6 +453,6 @@ void Network_HexDump(const uint8_t* bytes, int32_t count) {
       const int c = bytes[row + i];
       used += std::snprintf(line + used, sizeof line - size_t(used), " %c", std::isalnum(c) ? c : '.');
     }
-    g_Console->Output("%s\n", line);
+    console->Output("%s\n", line);
   }
 }

@@ -13,8 +13,11 @@
 #include <set>
 #include <vector>
 
+#include "runtime/platform/network_status.h"
+
 class IBuffer;
 class qkServer;
+class tagIConsole;
 class RawWebSocketClient;
 struct WebSocketURL;
 
@@ -153,8 +156,9 @@ char* Network_ResolveToText(const char* host);
 bool Network_AddressToText(const sockaddr* address, char* text, size_t size);
 // The resolver's last failure code (0 when none).
 int Network_LastError();
-// 16 bytes a line: offset, hex bytes, a tab and the printable bytes.
-void Network_HexDump(const uint8_t* bytes, int32_t count);
+// 16 bytes a line to the console: offset, hex bytes, a tab and the printable bytes.
+void Network_HexDump(tagIConsole* console, const uint8_t* bytes, int32_t count);
+
 // Connect time-out in milliseconds (network_set_config option 0).
 extern int32_t g_network_connect_timeout;
 // Connects return at once and finish in the per-step poll (option 1).
