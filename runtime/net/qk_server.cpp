@@ -144,26 +144,22 @@ int32_t qkServer::ProcessStream() {
   SocketTableLock lock;
   DropStalledSetUps();
   if (m_set->Poll(0) <= 0) return 0;
-  // Clients first, the listener last: a client freed while reading must not
-  // have its place taken by one accepted in the same pass.
+  // In entry order, the listener (entry 0) first. The ready entries are taken
+  // before any is served: freeing a client moves the last entry into its place,
+  // and a client accepted now was not polled.
   std::vector<qkSocket*> ready;
-  bool accept = false;
   for (int32_t i = 0; i < m_set->Count(); ++i) {
-    if (!m_set->Readable(i)) continue;
     qkSocket* socket = m_set->SocketAt(i);
+    if (socket == m_listener ? m_set->Test(i, 0) : m_set->Readable(i)) ready.push_back(socket);
+  }
+  for (qkSocket* socket : ready) {
     if (socket == m_listener) {
-      accept = m_set->Test(i, 0);
-    } else {
-      ready.push_back(socket);
+      AcceptClient();
+    } else if (!Socket_ProcessStream(*socket, this)) {
+      g_Console->Output("Client(%d) Disconnected: %s\n", socket->m_index, socket->m_address);
+      DropClient(socket);
     }
   }
-  for (qkSocket* client : ready) {
-    if (!Socket_ProcessStream(*client, this)) {
-      g_Console->Output("Client(%d) Disconnected: %s\n", client->m_index, client->m_address);
-      DropClient(client);
-    }
-  }
-  if (accept) AcceptClient();
   return m_set->Count();
 }
 

@@ -254,3 +254,26 @@ TEST_F(ScriptServer, AServerThatClosesBeforeTheGreetingFailsAtTheTimeOut) {
   for (int i = 0; i < 20; ++i) Network_Poll();
   EXPECT_TRUE(log.Take().empty());
 }
+
+// The listening socket is the poll set's first entry and is served first: in
+// one step a newcomer's connect comes before what the other clients sent.
+TEST_F(ScriptServer, OneStepServesTheNewcomerBeforeTheOtherClients) {
+  const int port = FreePort();
+  EventLog log;
+  const int32_t server = Server(port, 4, true);
+  ASSERT_GE(server, 0);
+  Peer first;
+  ASSERT_TRUE(first.Connect(port));
+  ASSERT_EQ(PollEvents(log, 1).size(), 1u);
+  first.Send("data");
+  Peer second;
+  ASSERT_TRUE(second.Connect(port));
+  // The data and the waiting connection are both there before the step.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Network_Poll();
+  const std::vector<NetEvent> events = log.Take();
+  ASSERT_EQ(events.size(), 2u) << console.text;
+  EXPECT_EQ(events[0]["type"], kNetEventConnect);
+  EXPECT_EQ(events[1]["type"], kNetEventData);
+  EXPECT_EQ(events[1].data, "data");
+}
