@@ -228,8 +228,8 @@ void Debug_SetPaused(bool paused) {
 int32_t Debug_StepKind() { return g_VMStepRequest.kind; }
 
 void Debug_Step(int32_t kind) {
-  // A kind the link does not know steps into.
-  VM_RecordStep(kind >= kDebugStepInto && kind <= kDebugStepOut ? kind : kDebugStepInto);
+  // Kept as sent: a kind the interpreter does not know never stops it.
+  VM_RecordStep(kind);
   s_link.paused = false;
 }
 
