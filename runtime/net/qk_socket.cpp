@@ -346,14 +346,15 @@ int qkSocket::DisableLinger() {
 
 int32_t qkSocket::ReadStream(int32_t count) {
   int32_t held = 0;
-  for (int32_t waiting = BytesAvailable(); waiting > 0; waiting = BytesAvailable()) {
-    if (held + waiting > m_recvSize) {
-      if (!Grow(&m_recvBuffer, &m_recvSize, held + waiting + 0x4000)) break;
+  for (int32_t waiting = BytesAvailable(); waiting > 0 && held < count; waiting = BytesAvailable()) {
+    // Never more than count: what a peer sends beyond it waits in the system.
+    const int32_t take = waiting < count - held ? waiting : count - held;
+    if (held + take > m_recvSize) {
+      if (!Grow(&m_recvBuffer, &m_recvSize, held + take + 0x4000)) break;
     }
-    const int got = Recv(m_recvBuffer + held, waiting, MSG_DONTWAIT);
+    const int got = Recv(m_recvBuffer + held, take, MSG_DONTWAIT);
     if (got <= 0) break;
     held += got;
-    if (got == count) break;
   }
   return held;
 }

@@ -45,6 +45,13 @@ enum SocketClientState : int32_t {
 constexpr int32_t kSocketLimitScript = 0x4000000;  // sockets made by the builtins
 constexpr int32_t kSocketLimitServer = 0x400000;   // listening sockets and accepted clients
 constexpr int32_t kSocketLimitLink = 0x7FFFFFFF;
+// A stream is read and unpacked a piece at a time, so what it holds before a
+// message is whole is one piece and the message so far (within its limit):
+// bytes of a message beyond the limit are skipped as they come. One service
+// of a socket reads at most kStreamReadPerService; the rest waits for the
+// next step.
+constexpr int32_t kStreamReadPiece = 0x40000;
+constexpr int32_t kStreamReadPerService = 0x400000;
 
 class qkSocket {
  public:
@@ -81,7 +88,8 @@ class qkSocket {
   void UpdatePeerName();
   int SetTimeouts(int32_t read, int32_t write);
   int DisableLinger();
-  // Reads what is waiting into the receive buffer; the bytes now held.
+  // Reads what is waiting into the receive buffer, at most count bytes; the
+  // bytes now held.
   int32_t ReadStream(int32_t count);
   // One received message as a data event.
   void PostData(int32_t count, const uint8_t* bytes, const int32_t* messageType);
